@@ -7,8 +7,28 @@
 #include <cstring>
 
 #include "xbase/StandardWrappers.h"
+#include "xbase/XUnit.h"
 
+// Constant-initialised: strings made by other static initialisers find the
+// empty block ready whatever the order.
 XString::EmptyBlock XString::s_Empty = {{1, 0, 1}, {0, 0, 0, 0}};
+
+namespace
+{
+// The string allocator's start-up module. Blocks come straight from malloc,
+// so there is nothing to set up or tear down; the module marks where the
+// string layer starts among the base library's modules.
+int32_t XStringAllocStart()
+{
+    return 0;
+}
+int32_t XStringAllocStop()
+{
+    return 0;
+}
+XUnitModule s_XStringAllocModule = {nullptr, "XStringAlloc", &XStringAllocStart, &XStringAllocStop, 120, &g_XBaseUnit};
+XUnitModuleRegistration s_XStringAllocRegistration(&s_XStringAllocModule);
+} // namespace
 
 namespace
 {
