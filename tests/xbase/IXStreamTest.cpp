@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "xbase/QorPtr.h"
+#include "xbase/Rezur.h"
 #include "xbase/Win32Storage.h"
 #include "xbase/XBufferedStream.h"
 #include "xbase/XMemStorage.h"
@@ -88,5 +89,34 @@ TEST(IXStream, RunTimeClassesCountTheirInstances)
         EXPECT_EQ(pClass->GetInstanceCount(), before + 1);
         p->Release();
         EXPECT_EQ(pClass->GetInstanceCount(), before);
+    }
+}
+
+TEST(IXStream, CreatedByClassGuidThroughTheRegistry)
+{
+    struct Case
+    {
+        QorClass* pClass;
+        const GUID* pClsid;
+        const GUID* pIid;
+    } cases[] = {
+        {&XFakeStream::c_class, &CLSID_XFakeStream, &IID_IXStream},
+        {&XCircularBuffer::c_class, &CLSID_XCircularBuffer, &IID_IXDataBuffer},
+        {&XBufferedStream::c_class, &CLSID_XBufferedStream, &IID_IXStream},
+    };
+    Rezur* pRezur = QorGetRezur();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pClass->GetClassName());
+        bool bRegistered = pRezur->FindClass(c.pClsid) != nullptr;
+        if (!bRegistered)
+            ASSERT_EQ(pRezur->RegisterClass(c.pClass), S_OK);
+        IXUnknown* p = pRezur->CreateInstance(*c.pClsid);
+        ASSERT_NE(p, nullptr);
+        void* pOut = nullptr;
+        ASSERT_EQ(p->QueryInterface(*c.pIid, &pOut), S_OK);
+        EXPECT_EQ(static_cast<IXUnknown*>(pOut)->Release(), 0u); // the query held the only reference
+        if (!bRegistered)
+            pRezur->UnregisterClass(c.pClass);
     }
 }
