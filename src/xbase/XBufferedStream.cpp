@@ -4,6 +4,9 @@
 
 #include "xbase/StandardWrappers.h"
 #include "xbase/Win32Storage.h"
+#include "xbase/XMemStorage.h"
+#include "xbase/Rezur.h"
+#include "xbase/XConfigDb.h"
 #include "xbase/XDebug.h"
 #include "xbase/XUnit.h"
 
@@ -246,5 +249,115 @@ HRESULT XFile::Flush()
         return E_NOTIMPL;
     HRESULT hr = pExtended->Flush();
     pExtended->Release();
+    return hr;
+}
+
+// ---------------------------------------------------------------------------
+// Object-file loading
+
+IXObjectInputStream* QorCreateObjectReader()
+{
+    IXUnknown* pUnk = QorGetRezur()->CreateInstance(CLSID_XBinaryObjectIn);
+    if (!pUnk)
+        return nullptr;
+    IXObjectInputStream* pReader = nullptr;
+    if (XFAILED(pUnk->QueryInterface(IID_IXObjectInputStream, reinterpret_cast<void**>(&pReader))))
+    {
+        // Not a reader: the object has no holder, so take it and let it go.
+        pUnk->AddRef();
+        pUnk->Release();
+        return nullptr;
+    }
+    return pReader;
+}
+
+void QorReportMissingFile(const char* pszPath)
+{
+}
+
+namespace
+{
+XBufferedStream* CreateBufferedStream()
+{
+    IXUnknown* pUnk = QorGetRezur()->CreateInstance(CLSID_XBufferedStream);
+    if (!pUnk)
+        return nullptr;
+    XBufferedStream* pStream = static_cast<XBufferedStream*>(static_cast<IXStream*>(pUnk));
+    pStream->AddRef();
+    return pStream;
+}
+
+// Reads the object graph from the stream with a new reader; the reader and
+// the stream are released before returning.
+HRESULT ReadGraph(IXStream* pInput, IXSerializable** ppRoot, XObjectProgressCallback pfnProgress)
+{
+    IXObjectInputStream* pReader = QorCreateObjectReader();
+    if (!pReader)
+        return E_FAIL;
+    HRESULT hr = pReader->SetStream(pInput);
+    if (XSUCCEEDED(hr))
+    {
+        pReader->SetProgressCallback(pfnProgress);
+        hr = pReader->ReadObject(ppRoot, nullptr);
+    }
+    pReader->Release();
+    return hr;
+}
+} // namespace
+
+HRESULT QorLoadObjectFile(const char* pszPath, IXSerializable** ppRoot, XObjectProgressCallback pfnProgress)
+{
+    XFile* pFile = new XFile;
+    pFile->AddRef();
+    HRESULT hr = pFile->Open(pszPath, kStreamOpenRead);
+    if (XFAILED(hr))
+    {
+        if (g_nQuietMissingFiles == 0)
+            QorReportMissingFile(pszPath);
+        pFile->Release();
+        return hr;
+    }
+
+    int32_t nBuffering = -1;
+    XConfigDb::GetInt("QOR.FileBuffering", &nBuffering);
+    IXStream* pInput = pFile->GetStream();
+    XBufferedStream* pBuffered = nullptr;
+    if (nBuffering != 0)
+    {
+        pBuffered = CreateBufferedStream();
+        if (!pBuffered)
+        {
+            pFile->Release();
+            return E_FAIL;
+        }
+        pBuffered->SetStream(pInput);
+        pInput = pBuffered;
+    }
+    hr = ReadGraph(pInput, ppRoot, pfnProgress);
+    if (XFAILED(hr))
+        QorReportMissingFile(pszPath);
+    if (pBuffered)
+        pBuffered->Release();
+    pFile->Release();
+    return hr;
+}
+
+HRESULT QorLoadObjectMemory(const void* pData, uint32_t nSize, IXSerializable** ppRoot)
+{
+    XBufferedStream* pBuffered = CreateBufferedStream();
+    if (!pBuffered)
+        return E_FAIL;
+    XMemoryStream* pImage = XMemoryStream::CreateInstance(false);
+    pImage->AddRef();
+    HRESULT hr = pImage->SetData(pData, nSize);
+    if (XSUCCEEDED(hr))
+    {
+        pBuffered->SetStream(pImage);
+        hr = ReadGraph(pBuffered, ppRoot, nullptr);
+    }
+    if (XFAILED(hr))
+        QorReportMissingFile(nullptr);
+    pImage->Release();
+    pBuffered->Release();
     return hr;
 }
