@@ -53,6 +53,21 @@ struct XStreamBuffer
     uint32_t nCapacity; // allocated size, which may exceed the data size
 };
 
+// Helpers for implementations: store a count through an optional out
+// argument, and fill a stream's statistics.
+inline void QorStoreCount(uint32_t* pnOut, uint32_t n)
+{
+    if (pnOut)
+        *pnOut = n;
+}
+
+inline void QorFillStreamStats(XStreamStats* pStats, uint32_t nSize, const char* pszName)
+{
+    pStats->nSize = nSize;
+    pStats->pszName = pszName;
+    pStats->nType = kStreamStatTypeStream;
+}
+
 inline constexpr GUID IID_IXSequentialStream = {0x6BCBAC72, 0x2166, 0x4D46, {0x8E, 0xF2, 0xB0, 0x30, 0x0A, 0xBD, 0xB2, 0x96}};
 inline constexpr GUID IID_IXStream = {0x6D19D7F3, 0x3710, 0x43B3, {0xB3, 0x70, 0x05, 0x60, 0x58, 0x1F, 0x36, 0xD0}};
 inline constexpr GUID IID_IXExtendedStream = {0x7F3804E1, 0xC4B1, 0x49A9, {0xA4, 0x70, 0xAC, 0x78, 0x6B, 0x71, 0x88, 0x46}};
