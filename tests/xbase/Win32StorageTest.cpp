@@ -227,3 +227,23 @@ TEST(QorQuietMissingFiles, Counts)
     EXPECT_EQ(g_nQuietMissingFiles, n + 1);
     QorQuietMissingFiles(false);
 }
+
+TEST(XFileSystemStream, OverABorrowedFileLeavesItOpen)
+{
+    FILE* f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    std::fputs("abc", f);
+    {
+        QorPtr<XFileSystemStream> s(new XFileSystemStream(f));
+        uint32_t nPos = 0;
+        s->Seek(0, kSeekCurrent, &nPos);
+        EXPECT_EQ(nPos, 3u);
+        EXPECT_EQ(s->Write("def", 3, nullptr), S_OK);
+    }
+    // Still open after the stream's last release.
+    EXPECT_EQ(std::fseek(f, 0, SEEK_SET), 0);
+    char buf[8] = {};
+    EXPECT_EQ(std::fread(buf, 1, 7, f), 6u);
+    EXPECT_STREQ(buf, "abcdef");
+    std::fclose(f);
+}
