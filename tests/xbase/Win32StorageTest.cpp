@@ -6,6 +6,7 @@
 
 #include "support/TempDir.h"
 #include "xbase/QorPtr.h"
+#include "xbase/XUnit.h"
 
 namespace
 {
@@ -246,4 +247,21 @@ TEST(XFileSystemStream, OverABorrowedFileLeavesItOpen)
     EXPECT_EQ(std::fread(buf, 1, 7, f), 6u);
     EXPECT_STREQ(buf, "abcdef");
     std::fclose(f);
+}
+
+TEST(XFileSystemStorage, StorageModuleReleasesTheDefaultStorageAtShutDown)
+{
+    XUnitModule* pModule = nullptr;
+    for (XUnitModule* p = g_XBaseUnit.m_pModules; p; p = p->m_pNext)
+        if (std::string(p->pszName) == "Storage")
+            pModule = p;
+    ASSERT_NE(pModule, nullptr);
+    EXPECT_EQ(pModule->nPriority, 10);
+    EXPECT_EQ(pModule->pfnStart, nullptr);
+    ASSERT_NE(pModule->pfnStop, nullptr);
+
+    QorGetDefaultStorage();
+    ASSERT_NE(XDefaultFileSystemStorage::GetInstance(), nullptr);
+    EXPECT_EQ(pModule->pfnStop(), 0);
+    EXPECT_EQ(XDefaultFileSystemStorage::GetInstance(), nullptr); // nothing else held it
 }
