@@ -1,5 +1,7 @@
 #include "xmath/XMath.h"
 
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -36,40 +38,34 @@ int32_t TruncateToInt(float f)
     return INT32_MIN;
 }
 
-// The table the reciprocal square roots read: built once, then read-only.
-struct InvSqrtTable
+// The table the reciprocal square roots read. Entry i covers the floats in
+// [0.5, 2) whose top six mantissa bits and lowest exponent bit are i; it
+// holds the top mantissa bits of 1/sqrt of the smallest of them, rounded.
+// Built by the compiler (IEEE square root and division, as at run time), so
+// it is ready before any code runs and reading it costs no first-use check.
+constexpr std::array<uint8_t, 128> MakeInvSqrtTable()
 {
-    uint8_t entries[128];
-
-    InvSqrtTable()
+    std::array<uint8_t, 128> t{};
+    for (uint32_t i = 0; i < 128; ++i)
     {
-        // Entry i covers the floats in [0.5, 2) whose top six mantissa bits
-        // and lowest exponent bit are i; it holds the top mantissa bits of
-        // 1/sqrt of the smallest of them, rounded.
-        for (uint32_t i = 0; i < 128; ++i)
-        {
-            float f = XMath::BitsFloat((i | 0x1F80u) << 17);
-            float r = 1.0f / std::sqrt(f);
-            entries[i] = static_cast<uint8_t>((XMath::FloatBits(r) + 0x2000u) >> 15);
-        }
-        // 1/sqrt(1) is exactly 1, whose mantissa bits are all 0: the entry
-        // would wrap; 255 keeps the estimate just below 1 instead.
-        entries[64] = 255;
+        float f = std::bit_cast<float>((i | 0x1F80u) << 17);
+        float r = 1.0f / __builtin_sqrtf(f);
+        t[i] = static_cast<uint8_t>((std::bit_cast<uint32_t>(r) + 0x2000u) >> 15);
     }
-};
-
-const InvSqrtTable& Table()
-{
-    static const InvSqrtTable s_Table;
-    return s_Table;
+    // 1/sqrt(1) is exactly 1, whose mantissa bits are all 0: the entry would
+    // wrap to 0; 255 keeps the estimate just below 1 instead.
+    t[64] = 255;
+    return t;
 }
+
+constexpr std::array<uint8_t, 128> s_InvSqrtTable = MakeInvSqrtTable();
 
 float RsqrtEstimate(float x)
 {
     uint32_t w = XMath::FloatBits(x);
     uint32_t e = (w >> 23) & 0xFFu;
     uint32_t uExponent = (380u - e) >> 1;
-    uint32_t uMantissa = Table().entries[(w >> 17) & 0x7Fu];
+    uint32_t uMantissa = s_InvSqrtTable[(w >> 17) & 0x7Fu];
     return XMath::BitsFloat((uExponent << 23) | (uMantissa << 15));
 }
 
@@ -229,7 +225,7 @@ const uint8_t* g_pInvSqrtTable = nullptr;
 
 int QorInvSqrtInit()
 {
-    g_pInvSqrtTable = Table().entries;
+    g_pInvSqrtTable = s_InvSqrtTable.data();
     return 0;
 }
 

@@ -47,7 +47,7 @@ float QorRsqrtAccurate(float x);
 
 // The 128-entry reciprocal-square-root table: null until QorInvSqrtInit has
 // run and after QorInvSqrtShutdown. The reciprocal square roots do not depend
-// on it being set: they build the table on first use when needed.
+// on it being set: the table itself is constant data, valid from load.
 extern const uint8_t* g_pInvSqrtTable;
 // Start function of the "InvSqrt" start-up module; returns 0.
 int QorInvSqrtInit();
