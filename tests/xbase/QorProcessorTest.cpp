@@ -1,5 +1,7 @@
 #include "xbase/QorProcessor.h"
 
+#include "xbase/XUnit.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -56,4 +58,12 @@ TEST(QorProcessor, GateClosesAndWaitsForActivitiesUnderWay)
     release = true;
     worker.join();
     EXPECT_TRUE(QorGateIsIdle());
+}
+
+TEST(QorProcessor, FeatureFlagsAreReadWhenTheUnitsStart)
+{
+    g_QorCpuFlags = 0;
+    ASSERT_EQ(QorStartUnits(), 0);
+    EXPECT_EQ(QorGetCpuFlags() & (QOR_CPU_SSE | QOR_CPU_SSE2), QOR_CPU_SSE | QOR_CPU_SSE2);
+    QorStopUnits();
 }
