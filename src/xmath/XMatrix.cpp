@@ -114,32 +114,30 @@ inline void MixRows(float* pA, float* pB, int n, float c, float s)
     }
 }
 
+// Row r (0-based) of the basis: the basis rows are stored contiguously.
+template <class M>
+float* BasisRow(M& m, int r)
+{
+    return &m.m11 + 3 * r;
+}
+
 template <class M>
 void PreRotateXBasis(M& m, float c, float s)
 {
-    float r2[3] = {m.m21, m.m22, m.m23}, r3[3] = {m.m31, m.m32, m.m33};
-    MixRows(r2, r3, 3, c, s);
-    m.m21 = r2[0]; m.m22 = r2[1]; m.m23 = r2[2];
-    m.m31 = r3[0]; m.m32 = r3[1]; m.m33 = r3[2];
+    MixRows(BasisRow(m, 1), BasisRow(m, 2), 3, c, s);
 }
 
 template <class M>
 void PreRotateYBasis(M& m, float c, float s)
 {
     // Ry's rows 3 and 1 are (s, 0, c) and (c, 0, −s): row3' = c·row3 + s·row1.
-    float r1[3] = {m.m11, m.m12, m.m13}, r3[3] = {m.m31, m.m32, m.m33};
-    MixRows(r3, r1, 3, c, s);
-    m.m11 = r1[0]; m.m12 = r1[1]; m.m13 = r1[2];
-    m.m31 = r3[0]; m.m32 = r3[1]; m.m33 = r3[2];
+    MixRows(BasisRow(m, 2), BasisRow(m, 0), 3, c, s);
 }
 
 template <class M>
 void PreRotateZBasis(M& m, float c, float s)
 {
-    float r1[3] = {m.m11, m.m12, m.m13}, r2[3] = {m.m21, m.m22, m.m23};
-    MixRows(r1, r2, 3, c, s);
-    m.m11 = r1[0]; m.m12 = r1[1]; m.m13 = r1[2];
-    m.m21 = r2[0]; m.m22 = r2[1]; m.m23 = r2[2];
+    MixRows(BasisRow(m, 0), BasisRow(m, 1), 3, c, s);
 }
 
 template <class M>
