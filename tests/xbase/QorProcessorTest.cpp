@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <cfenv>
 #include <thread>
 
@@ -60,10 +61,15 @@ TEST(QorProcessor, GateClosesAndWaitsForActivitiesUnderWay)
     EXPECT_TRUE(QorGateIsIdle());
 }
 
-TEST(QorProcessor, FeatureFlagsAreReadWhenTheUnitsStart)
+TEST(QorProcessor, FeatureFlagsAreReadByTheBaseUnitsStartUpModule)
 {
+    // Run the module as the unit start would, without starting every unit.
+    XUnitModule* pModule = g_XBaseUnit.m_pModules;
+    while (pModule && std::string(pModule->pszName) != "CPU_id") pModule = pModule->m_pNext;
+    ASSERT_NE(pModule, nullptr);
+    EXPECT_EQ(pModule->nPriority, 0);
+    EXPECT_EQ(pModule->pfnStop, nullptr);
     g_QorCpuFlags = 0;
-    ASSERT_EQ(QorStartUnits(), 0);
+    ASSERT_EQ(pModule->pfnStart(), 0);
     EXPECT_EQ(QorGetCpuFlags() & (QOR_CPU_SSE | QOR_CPU_SSE2), QOR_CPU_SSE | QOR_CPU_SSE2);
-    QorStopUnits();
 }

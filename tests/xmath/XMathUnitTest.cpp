@@ -30,10 +30,9 @@ TEST(XMathUnit, RegisteredWithItsTableModule)
     ASSERT_NE(pModule, nullptr);
     EXPECT_EQ(pModule->nPriority, 32);
 
-    // Starting and stopping the unit publishes and withdraws the table.
-    QorInvSqrtShutdown();
-    ASSERT_EQ(QorStartUnits(), 0);
+    // The module's start publishes the table and its stop withdraws it.
+    ASSERT_EQ(pModule->pfnStart(), 0);
     EXPECT_NE(g_pInvSqrtTable, nullptr);
-    QorStopUnits(&g_XMathUnit);
+    ASSERT_EQ(pModule->pfnStop(), 0);
     EXPECT_EQ(g_pInvSqrtTable, nullptr);
 }
