@@ -1,0 +1,75 @@
+#include "xbase/QorProcessor.h"
+
+#include "xbase/XUnit.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <cfenv>
+#include <thread>
+
+TEST(QorProcessor, CpuFlagsReportSseOnThisProcessor)
+{
+    // Every x86-64 processor has SSE and SSE2.
+    EXPECT_EQ(QorCpuIdInit(), 0);
+    EXPECT_EQ(QorGetCpuFlags() & (QOR_CPU_SSE | QOR_CPU_SSE2), QOR_CPU_SSE | QOR_CPU_SSE2);
+    EXPECT_EQ(QorGetCpuFlags() & ~0xFu, 0u);
+}
+
+TEST(QorProcessor, DivideByZeroTrapSwitchesOnlyThatException)
+{
+    QorSetDivideByZeroTrap(true);
+    EXPECT_TRUE(QorGetDivideByZeroTrap());
+    EXPECT_EQ(fegetexcept(), FE_DIVBYZERO);
+    QorSetDivideByZeroTrap(false);
+    EXPECT_FALSE(QorGetDivideByZeroTrap());
+    EXPECT_EQ(fegetexcept(), 0);
+}
+
+// The gate closes for good, so its whole life is one test.
+TEST(QorProcessor, GateClosesAndWaitsForActivitiesUnderWay)
+{
+    EXPECT_FALSE(QorGateIsIdle()); // open, even with nothing under way
+
+    uint32_t word = 7;
+    ASSERT_EQ(QorGateEnter(&word), S_OK);
+    EXPECT_EQ(word, 0u);
+
+    std::atomic<bool> release{false};
+    std::atomic<bool> entered{false};
+    std::thread worker([&] {
+        if (QorGateEnter(nullptr) == S_OK)
+        {
+            entered = true;
+            while (!release) std::this_thread::yield();
+            QorGateLeave();
+        }
+    });
+    while (!entered) std::this_thread::yield();
+
+    QorGateClose();
+    word = 7;
+    EXPECT_EQ(QorGateEnter(&word), E_FAIL);
+    EXPECT_EQ(word, 7u);
+    EXPECT_FALSE(QorGateIsIdle());
+
+    QorGateLeave();
+    EXPECT_FALSE(QorGateIsIdle());
+    release = true;
+    worker.join();
+    EXPECT_TRUE(QorGateIsIdle());
+}
+
+TEST(QorProcessor, FeatureFlagsAreReadByTheBaseUnitsStartUpModule)
+{
+    // Run the module as the unit start would, without starting every unit.
+    XUnitModule* pModule = g_XBaseUnit.m_pModules;
+    while (pModule && std::string(pModule->pszName) != "CPU_id") pModule = pModule->m_pNext;
+    ASSERT_NE(pModule, nullptr);
+    EXPECT_EQ(pModule->nPriority, 0);
+    EXPECT_EQ(pModule->pfnStop, nullptr);
+    g_QorCpuFlags = 0;
+    ASSERT_EQ(pModule->pfnStart(), 0);
+    EXPECT_EQ(QorGetCpuFlags() & (QOR_CPU_SSE | QOR_CPU_SSE2), QOR_CPU_SSE | QOR_CPU_SSE2);
+}
