@@ -608,9 +608,11 @@ HRESULT XBinaryObjectIn::Load(IXSerializable** ppRoot)
         m_eState = kStateIdle;
         return hr;
     }
-    ReleaseObjects(false);
     m_Strings.clear();
 
+    // The callbacks' user data are often objects of this archive that nothing
+    // else holds: the table keeps them alive until the callbacks have run,
+    // though references can no longer be read.
     m_eState = kStateCallbacks;
     std::vector<PostLoad> callbacks;
     callbacks.swap(m_PostLoad);
@@ -619,6 +621,7 @@ HRESULT XBinaryObjectIn::Load(IXSerializable** ppRoot)
     for (const PostLoad& cb : callbacks)
         if (cb.pfnCallback)
             cb.pfnCallback(cb.pUserData, this);
+    ReleaseObjects(false);
     m_eState = kStateIdle;
     return S_OK;
 }

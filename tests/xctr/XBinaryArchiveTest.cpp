@@ -401,3 +401,16 @@ TEST_F(XBinaryArchiveTest, WriterKeepsStringIdsAcrossSaves)
     pWriter->Release();
     ReleaseGraph(pRoot);
 }
+
+TEST_F(XBinaryArchiveTest, InputsTheFuzzerFoundLoadOrFailCleanly)
+{
+    // Each once broke the reader; under the sanitizers any bad access or
+    // leak fails this test.
+    for (const char* pszName : {"regressions/postload_unreachable_leaf.qor"})
+    {
+        IXSerializable* pLoaded = nullptr;
+        if (XSUCCEEDED(LoadGraph(ReadDataFile(pszName), &pLoaded)))
+            ReleaseGraph(pLoaded);
+        EXPECT_EQ(LiveTestObjects(), m_nLiveBefore) << pszName;
+    }
+}
