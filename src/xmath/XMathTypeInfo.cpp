@@ -235,4 +235,17 @@ QOR_DEFINE_VALUE_TYPE(XFrustumTypeInfo, "Frustum", 28, 4, (0x360E15F1, 0x439E, 0
     {"Front", 0, 16, &XBase::Float32TypeInfo::c_instance},
     {"Back", 0, 20, &XBase::Float32TypeInfo::c_instance},
     {"Parallel", 0, 24, &XBase::BooleanTypeInfo::c_instance})
+QOR_DEFINE_VALUE_TYPE(XRayTypeInfo, "Ray", 28, 4, (0x26CEA868, 0x7FD1, 0x4C16, 0xB9, 0xFC, 0xEF, 0x0E, 0xEF, 0x70, 0xD3, 0x9A),
+    {"Pos_x", 0, 0, &XBase::Float32TypeInfo::c_instance},
+    {"Pos_y", 0, 4, &XBase::Float32TypeInfo::c_instance},
+    {"Pos_z", 0, 8, &XBase::Float32TypeInfo::c_instance},
+    {"Dir_x", 0, 12, &XBase::Float32TypeInfo::c_instance},
+    {"Dir_y", 0, 16, &XBase::Float32TypeInfo::c_instance},
+    {"Dir_z", 0, 20, &XBase::Float32TypeInfo::c_instance},
+    {"Infinite", 0, 24, &XBase::BooleanTypeInfo::c_instance})
+QOR_DEFINE_VALUE_TYPE(XQuatTypeInfo, "Quat", 16, 4, (0xF691809D, 0xF7F8, 0x4BEA, 0xA4, 0xFB, 0xDF, 0x1E, 0xAC, 0x53, 0x69, 0x73),
+    {"x", 0, 0, &XBase::Float32TypeInfo::c_instance},
+    {"y", 0, 4, &XBase::Float32TypeInfo::c_instance},
+    {"z", 0, 8, &XBase::Float32TypeInfo::c_instance},
+    {"w", 0, 12, &XBase::Float32TypeInfo::c_instance})
 } // namespace XMath

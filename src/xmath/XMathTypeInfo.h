@@ -62,6 +62,8 @@ QOR_DECLARE_VALUE_TYPE(XMatrix4fTypeInfo);
 QOR_DECLARE_VALUE_TYPE(XBoundSphereTypeInfo);
 QOR_DECLARE_VALUE_TYPE(XBoundBoxTypeInfo);
 QOR_DECLARE_VALUE_TYPE(XFrustumTypeInfo);
+QOR_DECLARE_VALUE_TYPE(XRayTypeInfo);
+QOR_DECLARE_VALUE_TYPE(XQuatTypeInfo);
 
 // Kind word shared by every math value type (value-type kind, code 30).
 constexpr uint16_t kMathValueKindWord = 0xE793;
