@@ -54,8 +54,6 @@ XBinaryObjectIn::XBinaryObjectIn() = default;
 XBinaryObjectIn::~XBinaryObjectIn()
 {
     ReleaseObjects(true);
-    if (m_pStream)
-        m_pStream->Release();
     if (m_pResolver)
         m_pResolver->Release();
 }
@@ -64,10 +62,6 @@ HRESULT XBinaryObjectIn::SetStream(IXStream* pStream)
 {
     if (m_eState != kStateIdle)
         return E_FAIL;
-    if (pStream)
-        pStream->AddRef();
-    if (m_pStream)
-        m_pStream->Release();
     m_pStream = pStream;
     return S_OK;
 }

@@ -15,7 +15,9 @@
 
 #include "xbase/IXObjectInputStream.h"
 #include "xbase/IXObjectOutputStream.h"
+#include "xbase/IXStream.h"
 #include "xbase/QorObject.h"
+#include "xbase/QorPtr.h"
 #include "xbase/XBufferedStream.h"
 #include "xbase/XString.h"
 
@@ -128,7 +130,7 @@ private:
     template <class T>
     HRESULT ReadPlain(T* pValues, uint32_t nCount);
 
-    IXStream* m_pStream = nullptr;
+    QorPtr<IXStream> m_pStream;
     State m_eState = kStateIdle;
     // Id-indexed; entry 0 null. Holds one reference per object while loading.
     std::vector<IXSerializable*> m_Objects;

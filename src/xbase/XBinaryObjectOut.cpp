@@ -37,18 +37,12 @@ XBinaryObjectOut::XBinaryObjectOut()
 
 XBinaryObjectOut::~XBinaryObjectOut()
 {
-    if (m_pStream)
-        m_pStream->Release();
 }
 
 HRESULT XBinaryObjectOut::SetStream(IXStream* pStream)
 {
     if (m_eState != kStateIdle)
         return E_FAIL;
-    if (pStream)
-        pStream->AddRef();
-    if (m_pStream)
-        m_pStream->Release();
     m_pStream = pStream;
     return S_OK;
 }

@@ -25,7 +25,9 @@
 #include <vector>
 
 #include "xbase/IXObjectOutputStream.h"
+#include "xbase/IXStream.h"
 #include "xbase/QorObject.h"
+#include "xbase/QorPtr.h"
 #include "xbase/XString.h"
 
 class IXStream;
@@ -138,7 +140,7 @@ private:
         return hr;
     }
 
-    IXStream* m_pStream = nullptr;
+    QorPtr<IXStream> m_pStream;
     State m_eState = kStateIdle;
     std::map<ClassKey, ClassEntry> m_ClassMap;
     std::unordered_map<IXSerializable*, uint32_t> m_ObjectMap;

@@ -184,13 +184,7 @@ int64_t Rounded(float f)
 }
 } // namespace
 
-#define QOR_SF_ADD(Self)                                                                    \
-    Self* Self::AddToClass(const XFieldRecord* pRecord, XContainerClass* pClass)            \
-    {                                                                                       \
-        Self* pFD = new Self(pRecord);                                                      \
-        pClass->AddDescriptor(pFD);                                                         \
-        return pFD;                                                                         \
-    }
+#define QOR_SF_ADD(Self) QOR_IMPLEMENT_ADD_TO_CLASS(Self)
 #define QOR_SF_FLOAT(Self, Expression)                                                      \
     QOR_SF_ADD(Self)                                                                        \
     bool Self::ConvertFloat(float f, void* pOut)                                            \

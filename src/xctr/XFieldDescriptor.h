@@ -144,6 +144,16 @@ protected:
 #define QOR_FIELD_DESCRIPTOR_ADD(Self)                                                        \
     static Self* AddToClass(const XFieldRecord* pRecord, XContainerClass* pClass);
 
+// Defines it: a new descriptor of the record, appended to the class's own
+// descriptors.
+#define QOR_IMPLEMENT_ADD_TO_CLASS(Self)                                                      \
+    Self* Self::AddToClass(const XFieldRecord* pRecord, XContainerClass* pClass)              \
+    {                                                                                         \
+        Self* pFD = new Self(pRecord);                                                        \
+        pClass->AddDescriptor(pFD);                                                           \
+        return pFD;                                                                           \
+    }
+
 // The single-value descriptor classes; they differ in value type and in the
 // float conversion.
 #define QOR_DECLARE_SF_NUMERIC(Self)                                      \

@@ -40,20 +40,8 @@ uint64_t StoredElementSize(QorArrayKind eKind, uint32_t nSize)
 }
 } // namespace
 
-XMFDescriptor* XMFDescriptor::AddToClass(const XFieldRecord* pRecord, XContainerClass* pClass)
-{
-    XMFDescriptor* pFD = new XMFDescriptor(pRecord);
-    pClass->AddDescriptor(pFD);
-    return pFD;
-}
-
-#define QOR_IMPLEMENT_MF(Self)                                                          \
-    Self* Self::AddToClass(const XFieldRecord* pRecord, XContainerClass* pClass)        \
-    {                                                                                   \
-        Self* pFD = new Self(pRecord);                                                  \
-        pClass->AddDescriptor(pFD);                                                     \
-        return pFD;                                                                     \
-    }
+#define QOR_IMPLEMENT_MF(Self) QOR_IMPLEMENT_ADD_TO_CLASS(Self)
+QOR_IMPLEMENT_MF(XMFDescriptor)
 QOR_IMPLEMENT_MF(XMFBoolDescriptor)
 QOR_IMPLEMENT_MF(XMFUint8Descriptor)
 QOR_IMPLEMENT_MF(XMFInt8Descriptor)

@@ -5,17 +5,6 @@
 #include "xbase/XDebug.h"
 #include "xctr/XContainer.h"
 
-HRESULT XSFMathDescriptor::Copy(XContainer* pDest, XContainer* pSrc, XFieldDescriptor* pSrcFD)
-{
-    if (pSrcFD->GetType() != GetType())
-        QorAssertFailed(__FILE__, __LINE__, "pSrcFD->GetType() == GetType()");
-    if (pSrcFD->IsMField() || pSrcFD->GetType()->GetSize() != GetType()->GetSize())
-        return E_INVALIDARG;
-    alignas(8) uint8_t aValue[64] = {};
-    static_cast<XSFDescriptor*>(pSrcFD)->GetValue(pSrc, aValue);
-    return SetValue(pDest, aValue);
-}
-
 void XSFMathDescriptor::SetFromFloats(XContainer* pCtr, uint32_t uMask, float* pFloats)
 {
     if (m_eMode == kMathIgnore)
@@ -58,19 +47,8 @@ void XSFMathDescriptor::SetFromFloats(XContainer* pCtr, uint32_t uMask, float* p
 
 #define QOR_IMPLEMENT_SF_MATH(Self, nComponents, eMode)                                   \
     Self::Self(const XFieldRecord* pRecord) : XSFMathDescriptor(pRecord, nComponents, eMode) {} \
-    Self* Self::AddToClass(const XFieldRecord* pRecord, XContainerClass* pClass)          \
-    {                                                                                     \
-        Self* pFD = new Self(pRecord);                                                    \
-        pClass->AddDescriptor(pFD);                                                       \
-        return pFD;                                                                       \
-    }
-#define QOR_IMPLEMENT_MF(Self)                                                            \
-    Self* Self::AddToClass(const XFieldRecord* pRecord, XContainerClass* pClass)          \
-    {                                                                                     \
-        Self* pFD = new Self(pRecord);                                                    \
-        pClass->AddDescriptor(pFD);                                                       \
-        return pFD;                                                                       \
-    }
+    QOR_IMPLEMENT_ADD_TO_CLASS(Self)
+#define QOR_IMPLEMENT_MF(Self) QOR_IMPLEMENT_ADD_TO_CLASS(Self)
 
 QOR_IMPLEMENT_SF_MATH(XSFVector2fDescriptor, 2, kMathFloats)
 QOR_IMPLEMENT_SF_MATH(XSFVector3fDescriptor, 3, kMathFloats)

@@ -21,7 +21,6 @@ public:
         : XSFDescriptor(pRecord), m_nComponents(nComponents), m_eMode(eMode)
     {
     }
-    HRESULT Copy(XContainer* pDest, XContainer* pSrc, XFieldDescriptor* pSrcFD) override;
     void SetFromFloats(XContainer* pCtr, uint32_t uMask, float* pFloats) override;
     // Not supported for math values: returns 0 and changes nothing.
     HRESULT SetFromText(const char* pszText, XContainer* pCtr) override { return S_OK; }
