@@ -1,5 +1,7 @@
 #include "xbase/XRandom.h"
 
+#include "xbase/Win32Timer.h"
+
 namespace
 {
 inline uint32_t Rotl(uint32_t x, int s) { return (x << s) | (x >> (32 - s)); }
@@ -43,6 +45,8 @@ void Md5Compress(uint32_t h[4], const uint32_t x[16])
     h[3] += d;
 }
 } // namespace
+
+XRandom::XRandom() { Seed(QorGetMilliseconds()); }
 
 void XRandom::Seed(uint32_t uSeed)
 {

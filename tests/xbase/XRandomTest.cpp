@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "xbase/Win32Timer.h"
+
 TEST(XRandom, SeedOneKnownStateAndDraws)
 {
     XRandom r(1);
@@ -103,4 +105,24 @@ TEST(XRandom, FloatRangeAndEdgeWords)
         ASSERT_GE(f, 0.0f);
         ASSERT_LT(f, 1.0f);
     }
+}
+
+namespace
+{
+uint64_t g_FakeTicks = 0;
+uint64_t FakeTicks() { return g_FakeTicks; }
+} // namespace
+
+TEST(XRandom, DefaultConstructionSeedsFromTheEngineClock)
+{
+    QorSetTickSource(&FakeTicks, 1000); // one tick per millisecond
+    g_FakeTicks = 50000;
+    QorGetMilliseconds(); // starts the clock at 0
+    g_FakeTicks += 1234;
+    XRandom fromClock;
+    QorSetTickSource(nullptr, 0);
+
+    XRandom expect(1234);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(fromClock.GetUInt(), expect.GetUInt());
 }
