@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "xbase/IXStream.h"
 #include "xbase/XDebug.h"
 
 namespace
@@ -593,5 +594,65 @@ HRESULT XCryptNumber::IsProbablePrime(XCryptNumber n, bool* pbPrime)
         }
     }
     *pbPrime = true;
+    return S_OK;
+}
+
+// --- Stored form ------------------------------------------------------------
+
+namespace
+{
+HRESULT WriteWord(IXSequentialStream* pStream, uint32_t v)
+{
+    const uint8_t bytes[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+    return pStream->Write(bytes, 4, nullptr);
+}
+
+// A short read is a failure too: a truncated number must not be taken as
+// one whose words happen to be what the buffer held.
+HRESULT ReadWord(IXSequentialStream* pStream, uint32_t* pv)
+{
+    uint8_t bytes[4];
+    uint32_t nRead = 0;
+    HRESULT hr = pStream->Read(bytes, 4, &nRead);
+    if (XFAILED(hr))
+        return hr;
+    if (nRead != 4)
+        return E_FAIL;
+    *pv = uint32_t(bytes[0]) | (uint32_t(bytes[1]) << 8) | (uint32_t(bytes[2]) << 16) | (uint32_t(bytes[3]) << 24);
+    return S_OK;
+}
+} // namespace
+
+HRESULT XCryptNumber::Write(IXSequentialStream* pStream) const
+{
+    if (!pStream)
+        return E_POINTER;
+    const uint32_t n = GetLength();
+    HRESULT hr = WriteWord(pStream, n);
+    for (uint32_t i = 0; i < n && XSUCCEEDED(hr); ++i)
+        hr = WriteWord(pStream, m_Repr->m_pWords[i]);
+    return XFAILED(hr) ? hr : S_OK;
+}
+
+HRESULT XCryptNumber::Read(IXSequentialStream* pStream)
+{
+    if (!pStream)
+        return E_POINTER;
+    uint32_t n = 0;
+    HRESULT hr = ReadWord(pStream, &n);
+    if (XFAILED(hr))
+        return hr;
+    // The count comes from outside: refuse what no key can need before
+    // sizing anything by it.
+    if (n == 0 || n > kMaxStreamWords)
+        return E_FAIL;
+    XCryptNumber number;
+    uint32_t* w = nullptr;
+    if (XFAILED(Allocate(n, &w, &number)))
+        return E_OUTOFMEMORY;
+    for (uint32_t i = 0; i < n; ++i)
+        if (XFAILED(hr = ReadWord(pStream, &w[i])))
+            return hr;
+    Swap(number);
     return S_OK;
 }
