@@ -106,6 +106,35 @@ TEST_F(CryptObjects, ClassesAreRegisteredUnderTheirGuids)
         }
         static_cast<IXUnknown*>(pOwn)->Release();
     }
+
+    // Every class the unit links is one of the five.
+    int nLinked = 0;
+    for (const QorClassRegistrar* p = QorGetClassRegistrars(); p; p = p->pNext)
+    {
+        if (p->pUnit != &g_XCryptUnit)
+            continue;
+        ++nLinked;
+        bool bNamed = false;
+        for (const Case& c : cases)
+            bNamed = bNamed || std::string(c.name) == p->pClass->GetClassName();
+        EXPECT_TRUE(bNamed) << p->pClass->GetClassName();
+    }
+    EXPECT_EQ(nLinked, 5);
+    EXPECT_EQ(QorFindUnit("XCrypt"), &g_XCryptUnit);
+}
+
+TEST(CryptObjectsUnregistered, GenerationFailsWithoutItsClasses)
+{
+    // Only the private key's class is known: its helpers cannot be made.
+    QorClassManager::Shutdown();
+    QorRegisterClass(&XCryptPriKey::c_class);
+    QorClassManager::Initialise();
+    IXCryptPriKey* p = nullptr;
+    ASSERT_EQ(QorGetRezur()->CreateInstance(CLSID_XCryptPriKey, IID_IXCryptPriKey, reinterpret_cast<void**>(&p)), S_OK);
+    EXPECT_EQ(p->Generate(64), E_FAIL);
+    EXPECT_EQ(p->GetPublicKey(), nullptr);
+    p->Release();
+    QorClassManager::Shutdown();
 }
 
 TEST_F(CryptObjects, HasherAndSymKeyObjects)
