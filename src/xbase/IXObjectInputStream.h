@@ -17,8 +17,6 @@ class IXStream;
 class IXTypeResolver;
 class XString;
 
-inline constexpr GUID IID_IXObjectInputStream = {0x20359098, 0xFC0E, 0x444C, {0x83, 0x87, 0x80, 0x3E, 0xBD, 0xA2, 0x0E, 0x37}};
-
 // Called after each object has read itself (loading progress).
 typedef void (*XObjectProgressCallback)();
 // Run after the whole archive was read, by descending priority.

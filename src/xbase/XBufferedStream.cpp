@@ -12,15 +12,6 @@
 
 QOR_IMPLEMENT_CLASS(XBufferedStream, XBufferedStream, &CLSID_XBufferedStream, &g_XBaseUnit)
 
-namespace
-{
-void Store(uint32_t* p, uint32_t n)
-{
-    if (p)
-        *p = n;
-}
-} // namespace
-
 // ---------------------------------------------------------------------------
 // XBufferedStream
 
@@ -90,7 +81,7 @@ HRESULT XBufferedStream::FillWindow(uint32_t nStart)
 
 HRESULT XBufferedStream::Read(void* pBuffer, uint32_t nCount, uint32_t* pnRead)
 {
-    Store(pnRead, 0);
+    QorStoreCount(pnRead, 0);
     uint8_t* pDest = static_cast<uint8_t*>(pBuffer);
     uint32_t nDone = 0;
     while (nDone < nCount)
@@ -99,7 +90,7 @@ HRESULT XBufferedStream::Read(void* pBuffer, uint32_t nCount, uint32_t* pnRead)
         HRESULT hr = FillWindow(nStart);
         if (XFAILED(hr) && hr != XE_STREAM_END)
         {
-            Store(pnRead, nDone);
+            QorStoreCount(pnRead, nDone);
             return hr;
         }
         uint64_t nEnd = static_cast<uint64_t>(m_nWindowStart) + m_nWindowBytes;
@@ -112,14 +103,14 @@ HRESULT XBufferedStream::Read(void* pBuffer, uint32_t nCount, uint32_t* pnRead)
         QorMemcpy(pDest + nDone, m_pBuffer + (m_nPosition - m_nWindowStart), n);
         m_nPosition += n;
         nDone += n;
-        Store(pnRead, nDone);
+        QorStoreCount(pnRead, nDone);
     }
     return S_OK;
 }
 
 HRESULT XBufferedStream::Write(const void* pBuffer, uint32_t nCount, uint32_t* pnWritten)
 {
-    Store(pnWritten, 0);
+    QorStoreCount(pnWritten, 0);
     if (!m_pOutput)
         return E_FAIL;
     // The window may now be stale, and the inner stream sits wherever the
@@ -131,13 +122,13 @@ HRESULT XBufferedStream::Write(const void* pBuffer, uint32_t nCount, uint32_t* p
     uint32_t nWritten = 0;
     hr = m_pOutput->Write(pBuffer, nCount, &nWritten);
     m_nPosition += nWritten;
-    Store(pnWritten, nWritten);
+    QorStoreCount(pnWritten, nWritten);
     return hr;
 }
 
 HRESULT XBufferedStream::Seek(uint32_t nOffset, uint32_t nOrigin, uint32_t* pnOldPosition)
 {
-    Store(pnOldPosition, m_nPosition);
+    QorStoreCount(pnOldPosition, m_nPosition);
     switch (nOrigin)
     {
     case kSeekSet: m_nPosition = nOffset; return S_OK;
@@ -204,7 +195,7 @@ HRESULT XFile::Read(void* pBuffer, uint32_t nCount, uint32_t* pnRead)
 {
     if (!m_pStream)
     {
-        Store(pnRead, 0);
+        QorStoreCount(pnRead, 0);
         return E_FAIL;
     }
     return m_pStream->Read(pBuffer, nCount, pnRead);
@@ -214,7 +205,7 @@ HRESULT XFile::Write(const void* pBuffer, uint32_t nCount, uint32_t* pnWritten)
 {
     if (!m_pStream)
     {
-        Store(pnWritten, 0);
+        QorStoreCount(pnWritten, 0);
         return E_FAIL;
     }
     return m_pStream->Write(pBuffer, nCount, pnWritten);
@@ -224,7 +215,7 @@ HRESULT XFile::Seek(uint32_t nOffset, uint32_t nOrigin, uint32_t* pnOldPosition)
 {
     if (!m_pStream)
     {
-        Store(pnOldPosition, 0);
+        QorStoreCount(pnOldPosition, 0);
         return E_FAIL;
     }
     return m_pStream->Seek(nOffset, nOrigin, pnOldPosition);

@@ -110,7 +110,9 @@ TEST(IXStream, CreatedByClassGuidThroughTheRegistry)
         SCOPED_TRACE(c.pClass->GetClassName());
         bool bRegistered = pRezur->FindClass(c.pClsid) != nullptr;
         if (!bRegistered)
+        {
             ASSERT_EQ(pRezur->RegisterClass(c.pClass), S_OK);
+        }
         IXUnknown* p = pRezur->CreateInstance(*c.pClsid);
         ASSERT_NE(p, nullptr);
         void* pOut = nullptr;

@@ -14,8 +14,8 @@ namespace
 {
 // Extend these lists when the base library gains a unit, module or class.
 const char* const c_aUnits[] = {"XBase"};
-const char* const c_aBaseModules[] = {"QorClass", "Rezur"};
-const char* const c_aBaseClasses[] = {"QorClass"};
+const char* const c_aBaseModules[] = {"QorClass", "Rezur", "Storage"};
+const char* const c_aBaseClasses[] = {"QorClass", "XBufferedStream", "XFakeStream", "XCircularBuffer"};
 } // namespace
 
 TEST(RegistrationTest, UnitsAndModulesRegisteredAtStartUp)
