@@ -14,7 +14,7 @@ namespace
 {
 // Extend these lists when the base library gains a unit, module or class.
 const char* const c_aUnits[] = {"XBase"};
-const char* const c_aBaseModules[] = {"QorClass", "Rezur", "Storage"};
+const char* const c_aBaseModules[] = {"XStringAlloc", "QorClass", "Rezur", "Storage"};
 const char* const c_aBaseClasses[] = {"QorClass", "XBufferedStream", "XFakeStream", "XCircularBuffer"};
 } // namespace
 
@@ -31,7 +31,9 @@ TEST(RegistrationTest, UnitsAndModulesRegisteredAtStartUp)
             bFound = bFound || std::string(p->pszName) == pszModule;
         EXPECT_TRUE(bFound) << pszModule;
     }
-    // The registry's module comes last in the base unit.
+    // The string allocator starts first and the registry's module comes last.
+    ASSERT_NE(g_XBaseUnit.m_pModules, nullptr);
+    EXPECT_STREQ(g_XBaseUnit.m_pModules->pszName, "XStringAlloc");
     XUnitModule* pLast = g_XBaseUnit.m_pModules;
     while (pLast && pLast->m_pNext)
         pLast = pLast->m_pNext;
