@@ -1,16 +1,62 @@
 // The B+ tree against std::map for the operations the tree's users rely on:
-// insert, search, remove, positional access and in-order iteration.
+// insert, search, remove, positional access and in-order iteration. Each
+// benchmark is written once over a small adapter and run for both.
 #include "xbase/XBptree.h"
 
 #include <benchmark/benchmark.h>
 
+#include <iterator>
 #include <map>
 #include <random>
 #include <vector>
 
 namespace
 {
-typedef XBptree<uint32_t, uint32_t, 16> Tree;
+struct TreeAdapter
+{
+    XBptree<uint32_t, uint32_t, 16> tree;
+    void Insert(uint32_t k, uint32_t v) { tree.Insert(k, v); }
+    uint32_t Find(uint32_t k) const
+    {
+        uint32_t v = 0;
+        tree.Search(k, &v);
+        return v;
+    }
+    void Remove(uint32_t k) { tree.Remove(k, nullptr); }
+    uint32_t Count() const { return tree.GetCount(); }
+    uint32_t KeyAt(uint32_t i) const
+    {
+        uint32_t k = 0;
+        tree.GetKeyAt(i, k);
+        return k;
+    }
+    uint32_t SumValues() const
+    {
+        uint32_t sum = 0;
+        XBptree<uint32_t, uint32_t, 16>::Iterator it;
+        for (tree.Begin(it); !it.IsEnd(); it.Next())
+            sum += it.GetValue();
+        return sum;
+    }
+};
+
+struct MapAdapter
+{
+    std::map<uint32_t, uint32_t> map;
+    void Insert(uint32_t k, uint32_t v) { map.emplace(k, v); }
+    uint32_t Find(uint32_t k) const { return map.find(k)->second; }
+    void Remove(uint32_t k) { map.erase(k); }
+    uint32_t Count() const { return static_cast<uint32_t>(map.size()); }
+    // std::map has to step along to a position.
+    uint32_t KeyAt(uint32_t i) const { return std::next(map.begin(), i)->first; }
+    uint32_t SumValues() const
+    {
+        uint32_t sum = 0;
+        for (const auto& kv : map)
+            sum += kv.second;
+        return sum;
+    }
+};
 
 std::vector<uint32_t> RandomKeys(size_t n)
 {
@@ -21,172 +67,85 @@ std::vector<uint32_t> RandomKeys(size_t n)
     return keys;
 }
 
-void BM_Insert_XBptree(benchmark::State& state)
+template <class M> void Fill(M& m, const std::vector<uint32_t>& keys)
 {
-    const auto keys = RandomKeys(state.range(0));
-    for (auto _ : state)
-    {
-        Tree tree;
-        for (uint32_t k : keys)
-            tree.Insert(k, k);
-        benchmark::DoNotOptimize(tree.GetCount());
-    }
-    state.SetItemsProcessed(state.iterations() * keys.size());
-}
-
-void BM_Insert_StdMap(benchmark::State& state)
-{
-    const auto keys = RandomKeys(state.range(0));
-    for (auto _ : state)
-    {
-        std::map<uint32_t, uint32_t> map;
-        for (uint32_t k : keys)
-            map.emplace(k, k);
-        benchmark::DoNotOptimize(map.size());
-    }
-    state.SetItemsProcessed(state.iterations() * keys.size());
-}
-
-void BM_Search_XBptree(benchmark::State& state)
-{
-    const auto keys = RandomKeys(state.range(0));
-    Tree tree;
     for (uint32_t k : keys)
-        tree.Insert(k, k);
+        m.Insert(k, k);
+}
+
+template <class M> void BM_Insert(benchmark::State& state)
+{
+    const auto keys = RandomKeys(state.range(0));
+    for (auto _ : state)
+    {
+        M m;
+        Fill(m, keys);
+        benchmark::DoNotOptimize(m.Count());
+    }
+    state.SetItemsProcessed(state.iterations() * keys.size());
+}
+
+template <class M> void BM_Search(benchmark::State& state)
+{
+    const auto keys = RandomKeys(state.range(0));
+    M m;
+    Fill(m, keys);
     for (auto _ : state)
     {
         uint32_t sum = 0;
         for (uint32_t k : keys)
-        {
-            uint32_t v = 0;
-            tree.Search(k, &v);
-            sum += v;
-        }
+            sum += m.Find(k);
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(state.iterations() * keys.size());
 }
 
-void BM_Search_StdMap(benchmark::State& state)
-{
-    const auto keys = RandomKeys(state.range(0));
-    std::map<uint32_t, uint32_t> map;
-    for (uint32_t k : keys)
-        map.emplace(k, k);
-    for (auto _ : state)
-    {
-        uint32_t sum = 0;
-        for (uint32_t k : keys)
-            sum += map.find(k)->second;
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetItemsProcessed(state.iterations() * keys.size());
-}
-
-void BM_InsertRemove_XBptree(benchmark::State& state)
+template <class M> void BM_InsertRemove(benchmark::State& state)
 {
     const auto keys = RandomKeys(state.range(0));
     for (auto _ : state)
     {
-        Tree tree;
+        M m;
+        Fill(m, keys);
         for (uint32_t k : keys)
-            tree.Insert(k, k);
-        for (uint32_t k : keys)
-            tree.Remove(k, nullptr);
-        benchmark::DoNotOptimize(tree.GetCount());
+            m.Remove(k);
+        benchmark::DoNotOptimize(m.Count());
     }
     state.SetItemsProcessed(state.iterations() * keys.size());
 }
 
-void BM_InsertRemove_StdMap(benchmark::State& state)
+template <class M> void BM_Iterate(benchmark::State& state)
 {
     const auto keys = RandomKeys(state.range(0));
+    M m;
+    Fill(m, keys);
     for (auto _ : state)
-    {
-        std::map<uint32_t, uint32_t> map;
-        for (uint32_t k : keys)
-            map.emplace(k, k);
-        for (uint32_t k : keys)
-            map.erase(k);
-        benchmark::DoNotOptimize(map.size());
-    }
+        benchmark::DoNotOptimize(m.SumValues());
     state.SetItemsProcessed(state.iterations() * keys.size());
 }
 
-void BM_Iterate_XBptree(benchmark::State& state)
+template <class M> void BM_KeyAt(benchmark::State& state)
 {
     const auto keys = RandomKeys(state.range(0));
-    Tree tree;
-    for (uint32_t k : keys)
-        tree.Insert(k, k);
-    for (auto _ : state)
-    {
-        uint32_t sum = 0;
-        Tree::Iterator it;
-        for (tree.Begin(it); !it.IsEnd(); it.Next())
-            sum += it.GetValue();
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetItemsProcessed(state.iterations() * keys.size());
-}
-
-void BM_Iterate_StdMap(benchmark::State& state)
-{
-    const auto keys = RandomKeys(state.range(0));
-    std::map<uint32_t, uint32_t> map;
-    for (uint32_t k : keys)
-        map.emplace(k, k);
-    for (auto _ : state)
-    {
-        uint32_t sum = 0;
-        for (const auto& kv : map)
-            sum += kv.second;
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetItemsProcessed(state.iterations() * keys.size());
-}
-
-// Positional access: the tree walks down once; std::map has to step along.
-void BM_KeyAt_XBptree(benchmark::State& state)
-{
-    const auto keys = RandomKeys(state.range(0));
-    Tree tree;
-    for (uint32_t k : keys)
-        tree.Insert(k, k);
-    const uint32_t n = tree.GetCount();
+    M m;
+    Fill(m, keys);
+    const uint32_t n = m.Count();
     uint32_t i = 0;
     for (auto _ : state)
     {
-        uint32_t k = 0;
-        tree.GetKeyAt(i, k);
-        benchmark::DoNotOptimize(k);
-        i = (i + 7919) % n;
-    }
-}
-
-void BM_KeyAt_StdMap(benchmark::State& state)
-{
-    const auto keys = RandomKeys(state.range(0));
-    std::map<uint32_t, uint32_t> map;
-    for (uint32_t k : keys)
-        map.emplace(k, k);
-    const uint32_t n = static_cast<uint32_t>(map.size());
-    uint32_t i = 0;
-    for (auto _ : state)
-    {
-        benchmark::DoNotOptimize(std::next(map.begin(), i)->first);
+        benchmark::DoNotOptimize(m.KeyAt(i));
         i = (i + 7919) % n;
     }
 }
 } // namespace
 
-BENCHMARK(BM_Insert_XBptree)->Arg(10000);
-BENCHMARK(BM_Insert_StdMap)->Arg(10000);
-BENCHMARK(BM_Search_XBptree)->Arg(10000);
-BENCHMARK(BM_Search_StdMap)->Arg(10000);
-BENCHMARK(BM_InsertRemove_XBptree)->Arg(10000);
-BENCHMARK(BM_InsertRemove_StdMap)->Arg(10000);
-BENCHMARK(BM_Iterate_XBptree)->Arg(10000);
-BENCHMARK(BM_Iterate_StdMap)->Arg(10000);
-BENCHMARK(BM_KeyAt_XBptree)->Arg(10000);
-BENCHMARK(BM_KeyAt_StdMap)->Arg(10000);
+BENCHMARK_TEMPLATE(BM_Insert, TreeAdapter)->Arg(10000);
+BENCHMARK_TEMPLATE(BM_Insert, MapAdapter)->Arg(10000);
+BENCHMARK_TEMPLATE(BM_Search, TreeAdapter)->Arg(10000);
+BENCHMARK_TEMPLATE(BM_Search, MapAdapter)->Arg(10000);
+BENCHMARK_TEMPLATE(BM_InsertRemove, TreeAdapter)->Arg(10000);
+BENCHMARK_TEMPLATE(BM_InsertRemove, MapAdapter)->Arg(10000);
+BENCHMARK_TEMPLATE(BM_Iterate, TreeAdapter)->Arg(10000);
+BENCHMARK_TEMPLATE(BM_Iterate, MapAdapter)->Arg(10000);
+BENCHMARK_TEMPLATE(BM_KeyAt, TreeAdapter)->Arg(10000);
+BENCHMARK_TEMPLATE(BM_KeyAt, MapAdapter)->Arg(10000);

@@ -16,90 +16,48 @@ const char* const kTexts[] = {
     "a rather longer piece of text that is certainly not a short string", "x",
 };
 
-void BM_Copy_XString(benchmark::State& state)
+// Copying, building from C texts, appending and comparing read the same for
+// both string types.
+template <class S> void BM_Copy(benchmark::State& state)
 {
-    XString source(kTexts[4]);
+    S source(kTexts[4]);
     for (auto _ : state)
     {
-        XString copy(source);
+        S copy(source);
         benchmark::DoNotOptimize(copy);
     }
 }
 
-void BM_Copy_StdString(benchmark::State& state)
-{
-    std::string source(kTexts[4]);
-    for (auto _ : state)
-    {
-        std::string copy(source);
-        benchmark::DoNotOptimize(copy);
-    }
-}
-
-void BM_FromText_XString(benchmark::State& state)
+template <class S> void BM_FromText(benchmark::State& state)
 {
     for (auto _ : state)
         for (const char* t : kTexts)
         {
-            XString s(t);
+            S s(t);
             benchmark::DoNotOptimize(s);
         }
 }
 
-void BM_FromText_StdString(benchmark::State& state)
-{
-    for (auto _ : state)
-        for (const char* t : kTexts)
-        {
-            std::string s(t);
-            benchmark::DoNotOptimize(s);
-        }
-}
-
-void BM_Append_XString(benchmark::State& state)
+template <class S> void BM_Append(benchmark::State& state)
 {
     for (auto _ : state)
     {
-        XString s;
+        S s;
         for (int i = 0; i < 64; ++i)
             s += "word ";
         benchmark::DoNotOptimize(s);
     }
 }
 
-void BM_Append_StdString(benchmark::State& state)
+template <class S> void BM_Compare(benchmark::State& state)
 {
-    for (auto _ : state)
-    {
-        std::string s;
-        for (int i = 0; i < 64; ++i)
-            s += "word ";
-        benchmark::DoNotOptimize(s);
-    }
-}
-
-void BM_Compare_XString(benchmark::State& state)
-{
-    std::vector<XString> v(std::begin(kTexts), std::end(kTexts));
+    std::vector<S> v(std::begin(kTexts), std::end(kTexts));
     for (auto _ : state)
     {
         int n = 0;
-        for (const auto& a : v)
-            for (const auto& b : v)
-                n += a < b;
-        benchmark::DoNotOptimize(n);
-    }
-}
-
-void BM_Compare_StdString(benchmark::State& state)
-{
-    std::vector<std::string> v(std::begin(kTexts), std::end(kTexts));
-    for (auto _ : state)
-    {
-        int n = 0;
-        for (const auto& a : v)
-            for (const auto& b : v)
-                n += a < b;
+        for (const auto& x : v)
+            for (const auto& y : v)
+                n += x < y;
         benchmark::DoNotOptimize(n);
     }
 }
@@ -151,14 +109,14 @@ void BM_Replace_StdString(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(BM_Copy_XString);
-BENCHMARK(BM_Copy_StdString);
-BENCHMARK(BM_FromText_XString);
-BENCHMARK(BM_FromText_StdString);
-BENCHMARK(BM_Append_XString);
-BENCHMARK(BM_Append_StdString);
-BENCHMARK(BM_Compare_XString);
-BENCHMARK(BM_Compare_StdString);
+BENCHMARK_TEMPLATE(BM_Copy, XString);
+BENCHMARK_TEMPLATE(BM_Copy, std::string);
+BENCHMARK_TEMPLATE(BM_FromText, XString);
+BENCHMARK_TEMPLATE(BM_FromText, std::string);
+BENCHMARK_TEMPLATE(BM_Append, XString);
+BENCHMARK_TEMPLATE(BM_Append, std::string);
+BENCHMARK_TEMPLATE(BM_Compare, XString);
+BENCHMARK_TEMPLATE(BM_Compare, std::string);
 BENCHMARK(BM_Format_XString);
 BENCHMARK(BM_Format_StdString);
 BENCHMARK(BM_Replace_XString);

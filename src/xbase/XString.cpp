@@ -341,49 +341,36 @@ void XString::SetAt(uint32_t uIndex, char c)
     m_pszData[uIndex] = c;
 }
 
-namespace
-{
-template <int (*Change)(int)> void ChangeCase(const char* pszFrom, char* pszTo, uint32_t nLength)
-{
-    for (uint32_t i = 0; i < nLength; ++i)
-        pszTo[i] = static_cast<char>(Change(static_cast<unsigned char>(pszFrom[i])));
-}
-} // namespace
-
-void XString::MakeLower()
+template <int (*Change)(int)> void XString::ChangeCase()
 {
     uint32_t nLen = GetLength();
     if (nLen == 0)
         return;
-    if (GetHeader()->nRefs <= 1)
+    char* psz = m_pszData;
+    if (GetHeader()->nRefs > 1)
     {
-        ChangeCase<std::tolower>(m_pszData, m_pszData, nLen);
-        return;
+        // Shared: the changed characters go straight into a new block.
+        psz = NewBlock(nLen, nLen + 1);
+        if (!psz)
+            return;
     }
-    char* psz = NewBlock(nLen, nLen + 1);
-    if (!psz)
-        return;
-    ChangeCase<std::tolower>(m_pszData, psz, nLen);
-    Release();
-    m_pszData = psz;
+    for (uint32_t i = 0; i < nLen; ++i)
+        psz[i] = static_cast<char>(Change(static_cast<unsigned char>(m_pszData[i])));
+    if (psz != m_pszData)
+    {
+        Release();
+        m_pszData = psz;
+    }
+}
+
+void XString::MakeLower()
+{
+    ChangeCase<std::tolower>();
 }
 
 void XString::MakeUpper()
 {
-    uint32_t nLen = GetLength();
-    if (nLen == 0)
-        return;
-    if (GetHeader()->nRefs <= 1)
-    {
-        ChangeCase<std::toupper>(m_pszData, m_pszData, nLen);
-        return;
-    }
-    char* psz = NewBlock(nLen, nLen + 1);
-    if (!psz)
-        return;
-    ChangeCase<std::toupper>(m_pszData, psz, nLen);
-    Release();
-    m_pszData = psz;
+    ChangeCase<std::toupper>();
 }
 
 void XString::Truncate(uint32_t nCharCount)
