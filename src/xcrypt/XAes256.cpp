@@ -3,6 +3,8 @@
 #include <array>
 #include <cstring>
 
+#include "xcrypt/XCryptBytes.h"
+
 namespace
 {
 // Tables are computed at compile time from the field arithmetic rather than
@@ -66,19 +68,6 @@ constexpr Tables MakeTables()
 constexpr Tables kT = MakeTables();
 static_assert(kT.sbox[0x00] == 0x63 && kT.sbox[0x53] == 0xED && kT.inv[0x63] == 0x00);
 
-inline uint32_t LoadBE(const uint8_t* p)
-{
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
-
-inline void StoreBE(uint8_t* p, uint32_t v)
-{
-    p[0] = uint8_t(v >> 24);
-    p[1] = uint8_t(v >> 16);
-    p[2] = uint8_t(v >> 8);
-    p[3] = uint8_t(v);
-}
-
 inline uint32_t SubWord(uint32_t w)
 {
     return (uint32_t(kT.sbox[w >> 24]) << 24) | (uint32_t(kT.sbox[(w >> 16) & 0xFF]) << 16) |
@@ -99,7 +88,7 @@ void XAes256::SetKey(const uint8_t abKey[kKeySize])
 {
     std::memmove(m_Key, abKey, kKeySize);
     for (int i = 0; i < 8; ++i)
-        m_EncKeys[i] = LoadBE(m_Key + 4 * i);
+        m_EncKeys[i] = XCryptLoadBE(m_Key + 4 * i);
     uint32_t rcon = 0x01;
     for (int i = 8; i < 60; ++i)
     {
@@ -126,8 +115,8 @@ void XAes256::SetKey(const uint8_t abKey[kKeySize])
 void XAes256::EncryptBlock(const uint8_t* pIn, uint8_t* pOut) const
 {
     const uint32_t* rk = m_EncKeys;
-    uint32_t s0 = LoadBE(pIn) ^ rk[0], s1 = LoadBE(pIn + 4) ^ rk[1];
-    uint32_t s2 = LoadBE(pIn + 8) ^ rk[2], s3 = LoadBE(pIn + 12) ^ rk[3];
+    uint32_t s0 = XCryptLoadBE(pIn) ^ rk[0], s1 = XCryptLoadBE(pIn + 4) ^ rk[1];
+    uint32_t s2 = XCryptLoadBE(pIn + 8) ^ rk[2], s3 = XCryptLoadBE(pIn + 12) ^ rk[3];
     for (int r = 1; r < kRounds; ++r)
     {
         rk += 4;
@@ -148,17 +137,17 @@ void XAes256::EncryptBlock(const uint8_t* pIn, uint8_t* pOut) const
     };
     uint32_t o0 = last(s0, s1, s2, s3, rk[0]), o1 = last(s1, s2, s3, s0, rk[1]);
     uint32_t o2 = last(s2, s3, s0, s1, rk[2]), o3 = last(s3, s0, s1, s2, rk[3]);
-    StoreBE(pOut, o0);
-    StoreBE(pOut + 4, o1);
-    StoreBE(pOut + 8, o2);
-    StoreBE(pOut + 12, o3);
+    XCryptStoreBE(pOut, o0);
+    XCryptStoreBE(pOut + 4, o1);
+    XCryptStoreBE(pOut + 8, o2);
+    XCryptStoreBE(pOut + 12, o3);
 }
 
 void XAes256::DecryptBlock(const uint8_t* pIn, uint8_t* pOut) const
 {
     const uint32_t* rk = m_DecKeys;
-    uint32_t s0 = LoadBE(pIn) ^ rk[0], s1 = LoadBE(pIn + 4) ^ rk[1];
-    uint32_t s2 = LoadBE(pIn + 8) ^ rk[2], s3 = LoadBE(pIn + 12) ^ rk[3];
+    uint32_t s0 = XCryptLoadBE(pIn) ^ rk[0], s1 = XCryptLoadBE(pIn + 4) ^ rk[1];
+    uint32_t s2 = XCryptLoadBE(pIn + 8) ^ rk[2], s3 = XCryptLoadBE(pIn + 12) ^ rk[3];
     for (int r = 1; r < kRounds; ++r)
     {
         rk += 4;
@@ -179,10 +168,10 @@ void XAes256::DecryptBlock(const uint8_t* pIn, uint8_t* pOut) const
     };
     uint32_t o0 = last(s0, s3, s2, s1, rk[0]), o1 = last(s1, s0, s3, s2, rk[1]);
     uint32_t o2 = last(s2, s1, s0, s3, rk[2]), o3 = last(s3, s2, s1, s0, rk[3]);
-    StoreBE(pOut, o0);
-    StoreBE(pOut + 4, o1);
-    StoreBE(pOut + 8, o2);
-    StoreBE(pOut + 12, o3);
+    XCryptStoreBE(pOut, o0);
+    XCryptStoreBE(pOut + 4, o1);
+    XCryptStoreBE(pOut + 8, o2);
+    XCryptStoreBE(pOut + 12, o3);
 }
 
 void XAes256::MakeCounterBlock(uint64_t uCounter, uint8_t abBlock[kBlockSize])

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "xcrypt/XCryptBytes.h"
+
 namespace
 {
 const uint32_t kRound[64] = {
@@ -16,18 +18,6 @@ const uint32_t kRound[64] = {
 
 inline uint32_t Rotr(uint32_t x, int s) { return (x >> s) | (x << (32 - s)); }
 
-inline uint32_t LoadBE(const uint8_t* p)
-{
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
-
-inline void StoreBE(uint8_t* p, uint32_t v)
-{
-    p[0] = uint8_t(v >> 24);
-    p[1] = uint8_t(v >> 16);
-    p[2] = uint8_t(v >> 8);
-    p[3] = uint8_t(v);
-}
 } // namespace
 
 void XSha256::Init()
@@ -43,7 +33,7 @@ void XSha256::Compress(const uint8_t* pBlock)
 {
     uint32_t w[64];
     for (int i = 0; i < 16; ++i)
-        w[i] = LoadBE(pBlock + 4 * i);
+        w[i] = XCryptLoadBE(pBlock + 4 * i);
     for (int i = 16; i < 64; ++i)
     {
         uint32_t s0 = Rotr(w[i - 15], 7) ^ Rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
@@ -114,11 +104,11 @@ void XSha256::Final(uint8_t abDigest[kDigestSize])
         nHeld = 0;
     }
     std::memset(m_Buffer + nHeld, 0, 56 - nHeld);
-    StoreBE(m_Buffer + 56, static_cast<uint32_t>(m_nBits >> 32));
-    StoreBE(m_Buffer + 60, static_cast<uint32_t>(m_nBits));
+    XCryptStoreBE(m_Buffer + 56, static_cast<uint32_t>(m_nBits >> 32));
+    XCryptStoreBE(m_Buffer + 60, static_cast<uint32_t>(m_nBits));
     Compress(m_Buffer);
     for (int i = 0; i < 8; ++i)
-        StoreBE(abDigest + 4 * i, m_State[i]);
+        XCryptStoreBE(abDigest + 4 * i, m_State[i]);
     Init();
 }
 

@@ -26,3 +26,23 @@ inline std::string ToHex(const uint8_t* p, size_t n)
 }
 
 inline std::string ToHex(const std::vector<uint8_t>& v) { return ToHex(v.data(), v.size()); }
+
+#include <gtest/gtest.h>
+
+#include "xbase/QorClassManager.h"
+#include "xcrypt/IXCrypt.h"
+
+// Registers the base and cipher classes with a fresh class manager, so
+// objects can be made by class GUID through the registry.
+class CryptClassesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QorClassManager::Shutdown();
+        RegisterBaseClasses();
+        RegisterCryptClasses();
+        QorClassManager::Initialise();
+    }
+    void TearDown() override { QorClassManager::Shutdown(); }
+};

@@ -18,19 +18,12 @@
 
 namespace
 {
-class CryptObjects : public ::testing::Test
+class CryptObjects : public CryptClassesTest
 {
 protected:
-    void SetUp() override
-    {
-        QorClassManager::Shutdown();
-        RegisterBaseClasses();
-        RegisterCryptClasses();
-        QorClassManager::Initialise();
-    }
     void TearDown() override
     {
-        QorClassManager::Shutdown();
+        CryptClassesTest::TearDown();
         XCryptNumber::FreeCache();
     }
 

@@ -10,26 +10,23 @@
 #include "xbase/QorPtr.h"
 #include "xbase/Win32Storage.h"
 #include "xbase/XMemStorage.h"
+#include "xcrypt/CryptTestUtil.h"
 #include "xcrypt/XAes256.h"
 
 namespace
 {
 const uint8_t kKey[32] = {'p', 'a', 's', 's', 'p', 'h', 'r', 'a', 's', 'e'}; // passphrase, NUL, zeros
 
-class SymKeyFile : public ::testing::Test
+class SymKeyFile : public CryptClassesTest
 {
 protected:
     void SetUp() override
     {
-        QorClassManager::Shutdown();
-        RegisterBaseClasses();
-        RegisterCryptClasses();
-        QorClassManager::Initialise();
+        CryptClassesTest::SetUp();
         m_Aes.SetKey(kKey);
         for (int i = 0; i < 100; ++i)
             m_Plain.push_back(static_cast<char>('A' + i % 26));
     }
-    void TearDown() override { QorClassManager::Shutdown(); }
 
     // The bytes the engine's counter mode makes of the text with counter n.
     std::string Encipher(const std::string& text, uint32_t counter) const
