@@ -2,35 +2,28 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "xcrypt/XCryptNumber.h"
 
 inline XCryptNumber NumberFromHex(const std::string& hex)
 {
-    std::string digits = hex.empty() ? "0" : hex;
-    size_t nWords = (digits.size() + 7) / 8;
+    std::vector<uint32_t> words;
+    for (size_t end = hex.size(); end > 0; end = end >= 8 ? end - 8 : 0)
+    {
+        size_t begin = end >= 8 ? end - 8 : 0;
+        words.push_back(static_cast<uint32_t>(std::stoul(hex.substr(begin, end - begin), nullptr, 16)));
+    }
+    // No leading zero words, as every valid number.
+    while (words.size() > 1 && words.back() == 0)
+        words.pop_back();
+    if (words.empty())
+        words.push_back(0);
     XCryptNumber n;
     uint32_t* w = nullptr;
-    XCryptNumber::Allocate(static_cast<uint32_t>(nWords), &w, &n);
-    for (size_t i = 0; i < nWords; ++i)
-    {
-        size_t end = digits.size() - 8 * i;
-        size_t begin = end >= 8 ? end - 8 : 0;
-        w[i] = static_cast<uint32_t>(std::stoul(digits.substr(begin, end - begin), nullptr, 16));
-    }
-    // Trim leading zero words the way results are trimmed.
-    XCryptNumber one, out;
-    one.SetWord(1);
-    while (nWords > 1 && w[nWords - 1] == 0)
-        --nWords;
-    if (nWords != n.GetLength())
-    {
-        uint32_t* w2 = nullptr;
-        XCryptNumber::Allocate(static_cast<uint32_t>(nWords), &w2, &out);
-        for (size_t i = 0; i < nWords; ++i)
-            w2[i] = w[i];
-        return out;
-    }
+    XCryptNumber::Allocate(static_cast<uint32_t>(words.size()), &w, &n);
+    for (size_t i = 0; i < words.size(); ++i)
+        w[i] = words[i];
     return n;
 }
 
