@@ -322,8 +322,7 @@ HRESULT XCryptNumber::DivMod(XCryptNumber* pQuot, XCryptNumber* pRem, XCryptNumb
     }
 
     // Normalise so the divisor's top bit is set; then each quotient word is
-    // estimated from the window's top two words over (top divisor word + 1),
-    // which never exceeds the true digit, and corrected upwards.
+    // estimated from below and corrected upwards.
     const int s = LeadingZeros(pb[n - 1]);
     uint32_t *A = nullptr, *B = nullptr;
     XCryptNumber Acopy, Bcopy;
@@ -352,14 +351,19 @@ HRESULT XCryptNumber::DivMod(XCryptNumber* pQuot, XCryptNumber* pRem, XCryptNumb
     for (uint32_t i = la - n + 1; i-- > 0;)
     {
         uint32_t* win = A + i; // n + 1 words, top word win[n]
+        // The window's top words over the divisor's top words plus one: never
+        // more than the true digit, and with two divisor words at most one or
+        // two short of it. One divisor word divides exactly.
+        QOR_ASSERT(win[n] <= t); // the digit fits in one word
         uint64_t q;
-        if (t == 0xFFFFFFFFu)
-            q = win[n];
+        if (n == 1)
+            q = ((uint64_t(win[1]) << 32) | win[0]) / t;
         else
         {
-            uint64_t top = (uint64_t(win[n]) << 32) | win[n - 1];
-            QOR_ASSERT(win[n] <= t); // the estimate fits in one word
-            q = top / (uint64_t(t) + 1);
+            using U128 = unsigned __int128;
+            U128 top = (U128(win[n]) << 64) | (U128(win[n - 1]) << 32) | win[n - 2];
+            U128 div = ((U128(t) << 32) | B[n - 2]) + 1;
+            q = static_cast<uint64_t>(top / div);
         }
         if (q)
         {
