@@ -260,7 +260,8 @@ HRESULT XCryptNumber::Mult(XCryptNumber* pOut, XCryptNumber a, XCryptNumber b)
     return W::Finish(pOut);
 }
 
-HRESULT XCryptNumber::ShiftLeft(XCryptNumber* pOut, XCryptNumber a, uint32_t s)
+// Shifts by less than a word; a left shift may need one more word.
+HRESULT XCryptNumber::Shift(XCryptNumber* pOut, XCryptNumber a, uint32_t s, bool bLeft)
 {
     if (!ReprValid(a.m_Repr) || s >= 32)
         return E_FAIL;
@@ -271,36 +272,24 @@ HRESULT XCryptNumber::ShiftLeft(XCryptNumber* pOut, XCryptNumber a, uint32_t s)
     }
     const uint32_t la = a.GetLength();
     const uint32_t* pa = a.GetData();
-    uint32_t* w = W::Prepare(pOut, la + 1);
+    uint32_t* w = W::Prepare(pOut, bLeft ? la + 1 : la);
     if (!w)
         return E_FAIL;
-    uint32_t carry = 0;
-    for (uint32_t i = 0; i < la; ++i)
+    if (bLeft)
     {
-        uint32_t v = pa[i];
-        w[i] = (v << s) | carry;
-        carry = v >> (32 - s);
+        uint32_t carry = 0;
+        for (uint32_t i = 0; i < la; ++i)
+        {
+            w[i] = (pa[i] << s) | carry;
+            carry = pa[i] >> (32 - s);
+        }
+        w[la] = carry;
     }
-    w[la] = carry;
-    return W::Finish(pOut);
-}
-
-HRESULT XCryptNumber::ShiftRight(XCryptNumber* pOut, XCryptNumber a, uint32_t s)
-{
-    if (!ReprValid(a.m_Repr) || s >= 32)
-        return E_FAIL;
-    if (s == 0)
+    else
     {
-        *pOut = a;
-        return S_OK;
+        for (uint32_t i = 0; i < la; ++i)
+            w[i] = (pa[i] >> s) | (i + 1 < la ? pa[i + 1] << (32 - s) : 0u);
     }
-    const uint32_t la = a.GetLength();
-    const uint32_t* pa = a.GetData();
-    uint32_t* w = W::Prepare(pOut, la);
-    if (!w)
-        return E_FAIL;
-    for (uint32_t i = 0; i < la; ++i)
-        w[i] = (pa[i] >> s) | (i + 1 < la ? pa[i + 1] << (32 - s) : 0u);
     return W::Finish(pOut);
 }
 

@@ -82,8 +82,9 @@ public:
     static HRESULT DivMod(XCryptNumber* pQuot, XCryptNumber* pRem, XCryptNumber a, XCryptNumber b);
     static HRESULT Div(XCryptNumber* pOut, XCryptNumber a, XCryptNumber b);
     static HRESULT Mod(XCryptNumber* pOut, XCryptNumber a, XCryptNumber b);
-    static HRESULT ShiftLeft(XCryptNumber* pOut, XCryptNumber a, uint32_t s);  // s < 32
-    static HRESULT ShiftRight(XCryptNumber* pOut, XCryptNumber a, uint32_t s); // s < 32
+    // a * 2^s and a div 2^s for s < 32 (s = 0 shares a's representation).
+    static HRESULT ShiftLeft(XCryptNumber* pOut, XCryptNumber a, uint32_t s) { return Shift(pOut, a, s, true); }
+    static HRESULT ShiftRight(XCryptNumber* pOut, XCryptNumber a, uint32_t s) { return Shift(pOut, a, s, false); }
     static HRESULT ModMult(XCryptNumber* pOut, XCryptNumber a, XCryptNumber b, XCryptNumber m);
     // b^e mod m; b^0 is 1 (reduced mod m).
     static HRESULT ModExp(XCryptNumber* pOut, XCryptNumber b, XCryptNumber e, XCryptNumber m);
@@ -101,6 +102,8 @@ public:
     HRESULT Read(IXSequentialStream* pStream);
 
 private:
+    static HRESULT Shift(XCryptNumber* pOut, XCryptNumber a, uint32_t s, bool bLeft);
+
     XCryptNumberRepr* m_Repr;
 
     friend class XCryptNumberWriter;
