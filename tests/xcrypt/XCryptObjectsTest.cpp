@@ -95,7 +95,9 @@ TEST_F(CryptObjects, ClassesAreRegisteredUnderTheirGuids)
         {
             void* p = nullptr;
             if (other.iid != c.iid)
+            {
                 EXPECT_EQ(pUnk->QueryInterface(*other.iid, &p), E_NOINTERFACE) << c.name;
+            }
         }
         static_cast<IXUnknown*>(pOwn)->Release();
     }
@@ -228,7 +230,9 @@ TEST_F(CryptObjects, StoredNumberFormAndLimits)
         QorPtr<XMemoryStream> in = StreamOf(c.bytes);
         EXPECT_EQ(x.Read(in.Get()), c.expect) << c.what;
         if (XFAILED(c.expect))
+        {
             EXPECT_EQ(NumberToHex(x), "4d") << c.what << ": number changed";
+        }
     }
 }
 
