@@ -6,6 +6,8 @@
 #include "xcrypt/IXCrypt.h"
 #include "xcrypt/XRsaKey.h"
 
+static_assert(IXCryptPriKey::kDefaultBits == XRsaPrivateKey::kDefaultBits, "one default key size");
+
 class XCryptPriKey : public QorObject<IXCryptPriKey, QOR::OnHeap>
 {
     QOR_DECLARE_CLASS(XCryptPriKey)

@@ -216,3 +216,29 @@ TEST(XCryptNumber, SharedRepresentationIsNotWrittenThrough)
     EXPECT_EQ(c.GetData(), before);
     EXPECT_EQ(Hex(c), "fffffffffffffffffffffffe");
 }
+
+TEST(XCryptNumber, ReleasedRepresentationsAreClearedAndReused)
+{
+    N::FreeCache();
+    const uint32_t* first = nullptr;
+    {
+        N secret;
+        uint32_t* w = nullptr;
+        ASSERT_EQ(N::Allocate(5, &w, &secret), S_OK);
+        for (int i = 0; i < 5; ++i)
+            w[i] = 0xDEAD0000u + i;
+        first = secret.GetData();
+    }
+    // Same capacity: the cached representation comes back, its old words
+    // cleared; another capacity gets a different one.
+    N other, again;
+    uint32_t* w6 = nullptr;
+    uint32_t* w5 = nullptr;
+    ASSERT_EQ(N::Allocate(6, &w6, &other), S_OK);
+    EXPECT_NE(w6, first);
+    ASSERT_EQ(N::Allocate(5, &w5, &again), S_OK);
+    EXPECT_EQ(w5, first);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(w5[i], 0u) << i;
+    N::FreeCache();
+}
