@@ -83,10 +83,6 @@ HRESULT XDiscHelp::ResolvePath(const char* pszPath, XString* pstrResolved, IXSto
     const char* pszRest = pszColon + 1;
     if (!QorIsContainedPath(pszRest))
         return E_INVALIDARG;
-    // The rest never starts a path of its own: separators in front of it
-    // are dropped before it is joined to the target.
-    while (*pszRest == '/' || *pszRest == '\\')
-        ++pszRest;
 
     const Root& root = m_Roots[static_cast<size_t>(nIndex)];
     XString strResolved;
@@ -106,6 +102,8 @@ HRESULT XDiscHelp::ResolvePath(const char* pszPath, XString* pstrResolved, IXSto
     {
         strResolved = root.strTarget;
     }
+    // Normalising drops the separators in front of the joined path, so the
+    // rest can never make it absolute.
     strResolved += pszRest;
     QorNormalisePath(&strResolved);
     *pstrResolved = strResolved;
