@@ -2,7 +2,6 @@
 
 #include "xbase/XDebug.h"
 #include "xbase/XLogStream.h"
-#include "xbase/crc.h"
 
 // ---------------------------------------------------------------------------
 // XZipStream
@@ -137,7 +136,8 @@ HRESULT XZipStream::Read(void* pBuffer, uint32_t nCount, uint32_t* pnRead)
     const HRESULT hr = m_nMethod == 8 ? ReadDeflated(pOut, nCount, &nProduced) : ReadStored(pOut, nCount, &nProduced);
     if (XFAILED(hr))
         return hr;
-    m_nRunningCrc = QorCrc32Update(m_nRunningCrc ^ 0xFFFFFFFFu, pOut, nProduced) ^ 0xFFFFFFFFu;
+    // zlib's own CRC-32 (the zip polynomial), which keeps pace with inflate.
+    m_nRunningCrc = static_cast<uint32_t>(crc32(m_nRunningCrc, pOut, nProduced));
     m_nPosition += nProduced;
     QorStoreCount(pnRead, nProduced);
     if (m_nPosition == m_nUncompressedSize && m_nRunningCrc != m_nExpectedCrc)
