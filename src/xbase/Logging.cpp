@@ -203,6 +203,11 @@ int32_t QorLogShutdown()
     if (!l_bLogRunning)
         return 0;
     WriteBanner();
+    // Unit streams still open write to the channels: they go first. (The
+    // engine's shutdown has normally stopped the units already.)
+    for (XUnit* pUnit = QorGetFirstUnit(); pUnit; pUnit = pUnit->m_pNext)
+        if (XUnitContext* pContext = dynamic_cast<XUnitContext*>(pUnit->m_pHook))
+            pContext->Stop(pUnit);
     for (uint32_t uGroup = 0; uGroup < kLogGroupCount; ++uGroup)
     {
         for (XEventLogStream*& pChannel : l_pChannels[uGroup])

@@ -167,3 +167,15 @@ TEST_F(LoggingTest, ShutdownWithoutStartChangesNothing)
     EXPECT_TRUE(QorIsLogRunning());
     EXPECT_NE(QorGetLogChannel(kLogGroupEngine, XUnitContext::kInfo), nullptr);
 }
+
+TEST_F(LoggingTest, LoggingEndedUnderRunningUnitsDropsTheirStreams)
+{
+    ASSERT_EQ(QorEngineInit(), S_OK);
+    XEventLogStream* pUnitStream = QorGetInfoStream();
+    ASSERT_NE(pUnitStream, QorGetLogChannel(kLogGroupApplication, XUnitContext::kInfo));
+    QorLogShutdown();
+    // The getter no longer answers the dropped stream, and writing is safe.
+    ASSERT_NE(QorGetInfoStream(), nullptr);
+    *QorGetInfoStream() << "after the log\n";
+    EXPECT_EQ(QorEngineShutdown(), 0);
+}
