@@ -9,6 +9,7 @@
 #include "xbase/StandardWrappers.h"
 #include "xbase/XDebug.h"
 #include "xbase/XString.h"
+#include "xbase/XTextStream.h"
 #include "xbase/XUnit.h"
 
 extern XUnit g_XBaseUnit;
@@ -154,6 +155,10 @@ uint32_t ParseEnumNumber(const char* pszText)
 
 #define QOR_PRIMITIVE_INTEGER(Name, pszName, uCode, T, pszFormat, Cast)                                \
     QOR_PRIMITIVE_RECORD(Name, pszName, uCode, sizeof(T))                                              \
+    void Name::WriteText(XTextStream* pStream, const void* pValue, const void*)                        \
+    {                                                                                                  \
+        *pStream << static_cast<Cast>(*static_cast<const T*>(pValue));                                 \
+    }                                                                                                  \
     QOR_PRIMITIVE_STREAMS(Name, T)                                                                     \
     HRESULT Name::Format(XString* pOut, const void* pValue, uint32_t, const void*)                     \
     {                                                                                                  \
@@ -196,6 +201,9 @@ HRESULT VoidTypeInfo::Parse(void*, const char*, const void*)
 {
     return S_OK;
 }
+void VoidTypeInfo::WriteText(XTextStream*, const void*, const void*)
+{
+}
 
 QOR_PRIMITIVE_RECORD(BooleanTypeInfo, "Boolean", kTypeBoolean, 1)
 QOR_PRIMITIVE_STREAMS(BooleanTypeInfo, bool)
@@ -203,6 +211,10 @@ HRESULT BooleanTypeInfo::Format(XString* pOut, const void* pValue, uint32_t, con
 {
     *pOut = *static_cast<const uint8_t*>(pValue) ? "true" : "false";
     return S_OK;
+}
+void BooleanTypeInfo::WriteText(XTextStream* pStream, const void* pValue, const void*)
+{
+    *pStream << (*static_cast<const uint8_t*>(pValue) != 0);
 }
 HRESULT BooleanTypeInfo::Parse(void* pValue, const char* pszText, const void*)
 {
@@ -226,6 +238,10 @@ HRESULT BooleanTypeInfo::Parse(void* pValue, const char* pszText, const void*)
         pOut->Format("%f", static_cast<double>(*static_cast<const T*>(pValue)));         \
         return S_OK;                                                                     \
     }                                                                                    \
+    void Name::WriteText(XTextStream* pStream, const void* pValue, const void*)          \
+    {                                                                                    \
+        *pStream << *static_cast<const T*>(pValue);                                      \
+    }                                                                                    \
     HRESULT Name::Parse(void* pValue, const char* pszText, const void*)                  \
     {                                                                                    \
         QOR_ASSERT(pszText);                                                             \
@@ -241,6 +257,10 @@ HRESULT StringTypeInfo::Format(XString* pOut, const void* pValue, uint32_t, cons
 {
     *pOut = *static_cast<const XString*>(pValue);
     return S_OK;
+}
+void StringTypeInfo::WriteText(XTextStream* pStream, const void* pValue, const void*)
+{
+    *pStream << *static_cast<const XString*>(pValue);
 }
 HRESULT StringTypeInfo::Parse(void* pValue, const char* pszText, const void*)
 {
@@ -281,6 +301,10 @@ HRESULT InterfaceTypeInfo::Format(XString* pOut, const void* pValue, uint32_t, c
     pOut->Format("%08" PRIxPTR, reinterpret_cast<uintptr_t>(*static_cast<void* const*>(pValue)));
     return S_OK;
 }
+void InterfaceTypeInfo::WriteText(XTextStream* pStream, const void* pValue, const void*)
+{
+    *pStream << *static_cast<const void* const*>(pValue);
+}
 HRESULT InterfaceTypeInfo::Parse(void* pValue, const char* pszText, const void*)
 {
     // Text never yields a live pointer.
@@ -316,6 +340,10 @@ HRESULT PointerTypeInfo::Format(XString*, const void*, uint32_t, const void*)
 {
     return 0;
 }
+void PointerTypeInfo::WriteText(XTextStream* pStream, const void* pValue, const void*)
+{
+    *pStream << *static_cast<const void* const*>(pValue);
+}
 HRESULT PointerTypeInfo::Parse(void* pValue, const char* pszText, const void*)
 {
     QorAtoi(pszText);
@@ -328,6 +356,17 @@ QOR_PRIMITIVE_STREAMS(EnumTypeInfo, uint32_t)
 HRESULT EnumTypeInfo::Format(XString*, const void*, uint32_t, const void*)
 {
     return E_NOTIMPL;
+}
+void EnumTypeInfo::WriteText(XTextStream* pStream, const void* pValue, const void* pContext)
+{
+    const char* const* ppNames = static_cast<const char* const*>(pContext);
+    uint32_t nNames = 0;
+    uint32_t nPrefix = CommonNamePrefix(ppNames, &nNames);
+    uint32_t u = *static_cast<const uint32_t*>(pValue);
+    if (u < nNames)
+        *pStream << (ppNames[u] + nPrefix);
+    else
+        pStream->Printf("Invalid enum value (%d)", static_cast<int32_t>(u));
 }
 HRESULT EnumTypeInfo::Parse(void* pValue, const char* pszText, const void* pContext)
 {

@@ -6,6 +6,8 @@
 
 #include "xbase/TypeInfo.h"
 
+class XTextStream;
+
 namespace XBase
 {
 // Plain defaults: the stream and parse operations answer E_NOTIMPL.
@@ -18,6 +20,9 @@ public:
     HRESULT ReadValues(IXObjectInputStream* pStream, void* pValues, const char* pszName, uint32_t nCount,
                        const void* pContext) override;
     HRESULT Parse(void* pValue, const char* pszText, const void* pContext) override;
+    // One value as text (integers in the stream's radix and width); the
+    // default writes nothing.
+    virtual void WriteText(XTextStream* pStream, const void* pValue, const void* pContext) {}
 };
 
 #define QOR_DECLARE_PRIMITIVE_TYPE(Name)                                                                      \
@@ -31,6 +36,7 @@ public:
                            const void* pContext) override;                                                    \
         HRESULT Format(XString* pOut, const void* pValue, uint32_t uReserved, const void* pContext) override;  \
         HRESULT Parse(void* pValue, const char* pszText, const void* pContext) override;                      \
+        void WriteText(XTextStream* pStream, const void* pValue, const void* pContext) override;              \
         static Name c_instance;                                                                               \
     }
 

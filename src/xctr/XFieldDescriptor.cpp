@@ -6,9 +6,11 @@
 
 #include "xbase/IXObjectInputStream.h"
 #include "xbase/IXObjectOutputStream.h"
+#include "xbase/PrimitiveTypeInfo.h"
 #include "xbase/StandardWrappers.h"
 #include "xbase/XDebug.h"
 #include "xbase/XString.h"
+#include "xbase/XTextStream.h"
 #include "xctr/XContainer.h"
 
 const TypeAttribute* XFieldDescriptor::FindAttribute(const char* pszName) const
@@ -17,6 +19,19 @@ const TypeAttribute* XFieldDescriptor::FindAttribute(const char* pszName) const
         if (QorStrcmp(p->pszName, pszName) == 0)
             return p;
     return nullptr;
+}
+
+void XFieldDescriptor::PrintValue(XTextStream* pStream, const void* pValue) const
+{
+    XBase::TypeInfo* pType = GetType();
+    if (pType->IsPrimitive())
+    {
+        static_cast<XBase::PrimitiveTypeInfo*>(pType)->WriteText(pStream, pValue, GetElementContext());
+        return;
+    }
+    XString strText;
+    pType->Format(&strText, pValue, 0, GetElementContext());
+    *pStream << strText;
 }
 
 namespace
@@ -134,6 +149,37 @@ void XSFDescriptor::SetFromFloats(XContainer* pCtr, uint32_t uMask, float* pFloa
     alignas(8) uint8_t aValue[64] = {};
     if (pFloats && ConvertFloat(pFloats[0], aValue))
         SetValue(pCtr, aValue);
+}
+
+void XSFDescriptor::Print(XTextStream* pStream, XContainer* pCtr)
+{
+    if (!pCtr)
+    {
+        *pStream << "N/A (temporarily disabled)";
+        return;
+    }
+    PrintValue(pStream, GetAddress(pCtr));
+}
+
+void XSFEnumDescriptor::Print(XTextStream* pStream, XContainer* pCtr)
+{
+    uint32_t u = 0;
+    if (pCtr)
+        GetValue(pCtr, &u);
+    else
+        std::memcpy(&u, m_aDefault, sizeof(u));
+    const char* const* ppNames = static_cast<const char* const*>(GetElementContext());
+    if (!ppNames || !ppNames[0])
+    {
+        *pStream << static_cast<int32_t>(u);
+        return;
+    }
+    uint32_t nNames = 0;
+    uint32_t nPrefix = XBase::CommonNamePrefix(ppNames, &nNames);
+    if (u >= nNames)
+        pStream->Printf("Invalid (%d)", static_cast<int32_t>(u));
+    else
+        *pStream << (ppNames[u] + nPrefix);
 }
 
 HRESULT XSFDescriptor::Write(IXObjectOutputStream* pStream, XContainer* pCtr)

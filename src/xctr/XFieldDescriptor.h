@@ -17,6 +17,7 @@
 
 class XContainer;
 class XContainerClass;
+class XTextStream;
 class IXObjectOutputStream;
 class IXObjectInputStream;
 
@@ -77,6 +78,8 @@ public:
     virtual HRESULT Copy(XContainer* pDest, XContainer* pSrc, XFieldDescriptor* pSrcFD) = 0;
     virtual bool Equals(XContainer* pA, XContainer* pB) = 0;
     virtual void SetFromFloats(XContainer* pCtr, uint32_t uMask, float* pFloats) {}
+    // The value as text; without a container a placeholder.
+    virtual void Print(XTextStream* pStream, XContainer* pCtr) = 0;
     virtual HRESULT Write(IXObjectOutputStream* pStream, XContainer* pCtr) = 0;
     // A null container reads the value and drops it.
     virtual HRESULT Read(IXObjectInputStream* pStream, XContainer* pCtr) = 0;
@@ -97,6 +100,10 @@ public:
 
     void* GetAddress(XContainer* pCtr) const { return reinterpret_cast<uint8_t*>(pCtr) + GetOffset(); }
 
+    // One value of the field's type as text: primitive types write it
+    // themselves, others are formatted into a string first.
+    void PrintValue(XTextStream* pStream, const void* pValue) const;
+
     // The per-field steps of XContainer::Read and a field-by-field write:
     // 1 when the field was skipped, else the descriptor's result.
     static HRESULT ReadField(XContainer* pCtr, XFieldDescriptor* pFD, IXObjectInputStream* pStream);
@@ -116,6 +123,7 @@ public:
     bool Equals(XContainer* pA, XContainer* pB) override;
     // Mask 1 only; the first float converted by the field's kind.
     void SetFromFloats(XContainer* pCtr, uint32_t uMask, float* pFloats) override;
+    void Print(XTextStream* pStream, XContainer* pCtr) override;
     HRESULT Write(IXObjectOutputStream* pStream, XContainer* pCtr) override;
     HRESULT Read(IXObjectInputStream* pStream, XContainer* pCtr) override;
     // Parses the text with the field's type and sets the value when that
@@ -177,7 +185,18 @@ QOR_DECLARE_SF_NUMERIC(XSFUint64Descriptor);
 QOR_DECLARE_SF_NUMERIC(XSFInt64Descriptor);
 QOR_DECLARE_SF_NUMERIC(XSFFloat32Descriptor);
 QOR_DECLARE_SF_NUMERIC(XSFFloat64Descriptor);
-QOR_DECLARE_SF_NUMERIC(XSFEnumDescriptor);
+// Prints the value's name without the prefix all names share, or
+// "Invalid (n)".
+class XSFEnumDescriptor : public XSFDescriptor
+{
+public:
+    using XSFDescriptor::XSFDescriptor;
+    QOR_FIELD_DESCRIPTOR_ADD(XSFEnumDescriptor)
+    void Print(XTextStream* pStream, XContainer* pCtr) override;
+
+protected:
+    bool ConvertFloat(float f, void* pOut) override;
+};
 
 #define QOR_DECLARE_SF_PLAIN(Self)                                        \
     class Self : public XSFDescriptor                                     \

@@ -6,6 +6,7 @@
 #include "xbase/IXObjectOutputStream.h"
 #include "xbase/XDebug.h"
 #include "xbase/XString.h"
+#include "xbase/XTextStream.h"
 #include "xctr/XContainer.h"
 
 QorMFMember::QorMFMember(QorArrayKind eKind, bool bMarked)
@@ -123,6 +124,49 @@ bool XMFDescriptor::Equals(XContainer* pA, XContainer* pB)
     }
     return std::memcmp(a->GetElements(), b->GetElements(),
                        static_cast<size_t>(a->GetElementCount()) * GetElementSize()) == 0;
+}
+
+void XMFDescriptor::Print(XTextStream* pStream, XContainer* pCtr)
+{
+    *pStream << GetType()->GetName();
+    if (!pCtr)
+    {
+        *pStream << "[0] { }";
+        return;
+    }
+    uint32_t nCount = 0;
+    const uint8_t* pElements = GetElements(pCtr, &nCount);
+    *pStream << "[" << nCount << "] { ";
+    for (uint32_t i = 0; i < nCount; ++i)
+    {
+        if (i)
+            *pStream << ", ";
+        PrintValue(pStream, pElements + static_cast<size_t>(i) * GetElementSize());
+    }
+    *pStream << " }";
+}
+
+void XMFDescriptor::PrintLimited(XContainer* pCtr, XTextStream* pStream, uint32_t nLimit, const char* pszPrefix)
+{
+    if (!pCtr)
+        return;
+    uint32_t nCount = 0;
+    const uint8_t* pElements = GetElements(pCtr, &nCount);
+    for (uint32_t i = 0; i < nCount; ++i)
+    {
+        if (i >= nLimit)
+        {
+            *pStream << " ... ";
+            return;
+        }
+        if (i)
+        {
+            *pStream << ", ";
+            if (pszPrefix)
+                *pStream << "\r\n" << pszPrefix;
+        }
+        PrintValue(pStream, pElements + static_cast<size_t>(i) * GetElementSize());
+    }
 }
 
 HRESULT XMFDescriptor::Write(IXObjectOutputStream* pStream, XContainer* pCtr)

@@ -40,6 +40,11 @@ public:
     // The destination shares the source's array.
     HRESULT Copy(XContainer* pDest, XContainer* pSrc, XFieldDescriptor* pSrcFD) override;
     bool Equals(XContainer* pA, XContainer* pB) override;
+    // "Type[n] { a, b }".
+    void Print(XTextStream* pStream, XContainer* pCtr) override;
+    // The elements separated by ", " (a new line with the prefix after each
+    // separator when a prefix is given), " ... " once nLimit are printed.
+    void PrintLimited(XContainer* pCtr, XTextStream* pStream, uint32_t nLimit, const char* pszPrefix);
     // The count, then the elements (bytes for one-byte elements, else
     // through the value type).
     HRESULT Write(IXObjectOutputStream* pStream, XContainer* pCtr) override;

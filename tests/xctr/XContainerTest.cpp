@@ -7,6 +7,8 @@
 
 #include "TestContainers.h"
 #include "support/AssertCatcher.h"
+#include "xbase/XStringStream.h"
+#include "xbase/XTextStream.h"
 #include "xctr/XMathFieldDescriptor.h"
 
 namespace
@@ -216,4 +218,54 @@ TEST_F(XContainerTest, FixedIdTablesMoveClassesAndTheirLiveInstances)
     EXPECT_EQ(XContainerClass::FromId(pAtZero->GetContainerId()), pAtZero);
     EXPECT_EQ(nChanges, 1);
     pLeaf->Release();
+}
+
+namespace
+{
+// Prints a field of pCtr (or with no container) into a string.
+std::string PrintField(XFieldDescriptor* pFD, XContainer* pCtr)
+{
+    XString strText;
+    XStringStream* pTarget = new XStringStream(&strText);
+    pTarget->AddRef();
+    {
+        XTextStream text(pTarget);
+        pFD->Print(&text, pCtr);
+    }
+    pTarget->Release();
+    return std::string(strText);
+}
+} // namespace
+
+TEST_F(XContainerTest, FieldsPrintAsText)
+{
+    const struct
+    {
+        uint32_t nMode;
+        const char* pszText;
+    } modes[] = {{1, "Dynamic"}, {2, "Ignore"}, {3, "Invalid (3)"}};
+    for (const auto& m : modes)
+    {
+        m_pNode->m_eMode = m.nMode;
+        EXPECT_EQ(PrintField(m_pNode->Field(TestNode::kMode), m_pNode), m.pszText);
+    }
+    EXPECT_EQ(PrintField(m_pNode->Field(TestNode::kFlags), nullptr), "N/A (temporarily disabled)");
+    m_pNode->m_nBig = -5000000000LL;
+    EXPECT_EQ(PrintField(m_pNode->Field(TestNode::kBig), m_pNode), "-5000000000");
+    m_pNode->m_vPosition = {1, 2, 3};
+    EXPECT_EQ(PrintField(m_pNode->Field(TestNode::kPosition), m_pNode), "(x = 1.000000, y = 2.000000, z = 3.000000)");
+
+    m_pNode->SetArray<uint8_t>(TestNode::kBytes, {1, 2, 3});
+    EXPECT_EQ(PrintField(m_pNode->Field(TestNode::kBytes), m_pNode), "Uint8[3] { 1, 2, 3 }");
+    EXPECT_EQ(PrintField(m_pNode->Field(TestNode::kBytes), nullptr), "Uint8[0] { }");
+    m_pNode->SetArray<XString>(TestNode::kTags, {XString("a"), XString("b"), XString("c")});
+    XString strText;
+    XStringStream* pTarget = new XStringStream(&strText);
+    pTarget->AddRef();
+    {
+        XTextStream text(pTarget);
+        static_cast<XMFDescriptor*>(m_pNode->Field(TestNode::kTags))->PrintLimited(m_pNode, &text, 2, "> ");
+    }
+    pTarget->Release();
+    EXPECT_STREQ(strText, "a, \r\n> b ... ");
 }
