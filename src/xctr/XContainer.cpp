@@ -453,6 +453,19 @@ HRESULT XContainer::CopyField(uint32_t nFlatPosition, XContainer* pSrc)
     return fields[nFlatPosition]->Copy(this, pSrc, fields[nFlatPosition]);
 }
 
+HRESULT XContainer::CopyFieldAcross(XContainer* pSrc)
+{
+    constexpr uint32_t kDest = 11, kSource = 12;
+    if (!pSrc)
+        return E_POINTER;
+    const std::vector<XFieldDescriptor*>& dest = GetContainerClass()->GetFieldList();
+    const std::vector<XFieldDescriptor*>& source = pSrc->GetContainerClass()->GetFieldList();
+    if (dest.size() <= kDest || source.size() <= kSource || dest[kDest]->GetType() != source[kSource]->GetType() ||
+        dest[kDest]->IsMField() != source[kSource]->IsMField())
+        return E_INVALIDARG;
+    return dest[kDest]->Copy(this, pSrc, source[kSource]);
+}
+
 bool XContainer::FieldsEqual(XContainer* pOther)
 {
     if (!pOther || pOther->GetContainerClass() != GetContainerClass())
@@ -525,6 +538,33 @@ uint32_t XContainer::ReplaceReferences(XContainer* const* ppOld, uint32_t nCount
                 }
             }
         }
+    }
+    return nReplaced;
+}
+
+uint32_t XContainer::ReplaceArrays(QorArray* const* ppOld, QorArray* const* ppNew, uint32_t nCount)
+{
+    uint32_t nReplaced = 0;
+    for (XContainerClass* pClass = State().pFirstClass; pClass; pClass = pClass->GetNextContainerClass())
+    {
+        if (pClass->GetCategory() != QorClass::kCategoryContainer)
+            continue;
+        for (Qor_IdObjectRootBase* pHeader = pClass->GetFirstInstance(); pHeader; pHeader = pHeader->m_pNextInstance)
+            for (XFieldDescriptor* pFD : pClass->GetFieldList())
+            {
+                if (!pFD->IsMField())
+                    continue;
+                QorArray** ppMember = static_cast<XMFDescriptor*>(pFD)->GetMember(static_cast<XContainer*>(pHeader));
+                for (uint32_t j = 0; j < nCount; ++j)
+                {
+                    if (*ppMember == ppOld[j] && ppNew[j])
+                    {
+                        *ppMember = ppNew[j];
+                        ++nReplaced;
+                        break;
+                    }
+                }
+            }
     }
     return nReplaced;
 }

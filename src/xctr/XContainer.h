@@ -18,6 +18,7 @@
 class XFieldDescriptor;
 class XNameIndexMap;
 class XContainer;
+class QorArray;
 
 // A fixed-id table: class GUIDs and the container id each must get; the
 // array ends with a null GUID pointer.
@@ -111,6 +112,9 @@ public:
     // from a container of the same class.
     HRESULT CopyFrom(XContainer* pSrc);
     HRESULT CopyField(uint32_t nFlatPosition, XContainer* pSrc);
+    // Between two classes at fixed flat positions: this container's field 11
+    // takes the value of the source's field 12 (fields of one type).
+    HRESULT CopyFieldAcross(XContainer* pSrc);
     // True when every field compares equal.
     bool FieldsEqual(XContainer* pOther);
     // Drops every object reference held in the container's fields.
@@ -119,6 +123,9 @@ public:
     // Utilities over every live container of category 2.
     static uint32_t ReplaceReferences(XContainer* const* ppOld, uint32_t nCount, XContainer* pNew);
     static uint32_t ShareEqualArrays();
+    // Every multi-value member holding ppOld[j] gets ppNew[j]; reference
+    // counts are the caller's to balance.
+    static uint32_t ReplaceArrays(QorArray* const* ppOld, QorArray* const* ppNew, uint32_t nCount);
 };
 
 // The container setup function's first check, then its fields.

@@ -6,6 +6,7 @@
 
 #include "TestContainers.h"
 #include "xctr/QorArray.h"
+#include "xctr/QorCtrArray.h"
 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 
@@ -147,4 +148,51 @@ TEST_F(QorArrayTest, ReferenceElementOperations)
     EXPECT_EQ(c[1]->QorGetRefCount(), 1u);
     for (XContainer* p : c)
         p->Release();
+}
+
+TEST_F(QorArrayTest, EqualArraysAreSharedAndReferencesReplaced)
+{
+    m_pA->SetArray<float>(TestNode::kWeights, {1, 2});
+    m_pB->SetArray<float>(TestNode::kWeights, {1, 2});
+    EXPECT_NE(ArrayOf(m_pA, TestNode::kWeights), ArrayOf(m_pB, TestNode::kWeights));
+    EXPECT_GE(XContainer::ShareEqualArrays(), 1u);
+    EXPECT_EQ(ArrayOf(m_pA, TestNode::kWeights), ArrayOf(m_pB, TestNode::kWeights));
+    EXPECT_EQ(ArrayOf(m_pA, TestNode::kWeights)->GetRefCount(), 2u);
+
+    XContainer* pOld = NewTestNode();
+    XContainer* pNew = NewTestNode();
+    m_pA->AddChild(pOld);
+    pOld->AddRef();
+    m_pB->m_pParent = pOld;
+    EXPECT_EQ(XContainer::ReplaceReferences(&pOld, 1, pNew), 2u);
+    EXPECT_EQ(m_pB->m_pParent, pNew);
+    EXPECT_EQ(m_pA->GetArray<IXSerializable*>(TestNode::kChildren)[0], static_cast<IXSerializable*>(pNew));
+    EXPECT_EQ(pOld->QorGetRefCount(), 1u);
+    EXPECT_EQ(pNew->QorGetRefCount(), 3u);
+    pOld->Release();
+    pNew->Release();
+}
+
+TEST(QorCtrArrayTest, ReserveGrowsInStepsThatDouble)
+{
+    QorCtrArray array;
+    EXPECT_TRUE(array.Reserve(5));
+    EXPECT_EQ(array.GetCapacity(), 8u);
+    EXPECT_EQ(array.GetGrowCount(), 8u);
+    EXPECT_EQ(array.GetCount(), 0u);
+
+    XContainer* p[3] = {NewTestNode(), NewTestNode(), NewTestNode()};
+    for (XContainer* pObject : p)
+        EXPECT_TRUE(array.Append(pObject));
+    QorCtrArray copy = array;
+    EXPECT_EQ(p[1]->QorGetRefCount(), 3u);
+    EXPECT_TRUE(array.Erase(0, 2));
+    EXPECT_EQ(array.GetCount(), 1u);
+    EXPECT_EQ(array[0], p[2]);
+    EXPECT_EQ(p[1]->QorGetRefCount(), 2u);
+    EXPECT_FALSE(array.Erase(0, 2)); // outside: refused
+    EXPECT_FALSE(array.Set(1, p[0]));
+    EXPECT_FALSE(array.Resize(70000));
+    for (XContainer* pObject : p)
+        pObject->Release();
 }
