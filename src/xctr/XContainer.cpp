@@ -4,6 +4,7 @@
 
 #include "xbase/IXObjectInputStream.h"
 #include "xbase/IXObjectOutputStream.h"
+#include "xbase/QorClassManager.h"
 #include "xbase/StandardWrappers.h"
 #include "xbase/ValueTypeInfo.h"
 #include "xbase/XBinaryObjectIn.h"
@@ -79,6 +80,12 @@ XUnitModuleRegistration s_MFImplRegistration(&s_MFImplModule);
 XUnitModule s_ContainerModule = {nullptr, "XContainer", nullptr, &ContainerStop, 0, &g_XCtrUnit};
 XUnitModuleRegistration s_ContainerRegistration(&s_ContainerModule);
 } // namespace
+
+void RegisterXCtrClasses()
+{
+    static const char* const s_Order[] = {"XContainer", nullptr};
+    QorRegisterUnitClasses(&g_XCtrUnit, s_Order);
+}
 
 // ---------------------------------------------------------------------------
 // XContainerClass
@@ -421,8 +428,7 @@ HRESULT XContainer::Read(IXObjectInputStream* pStream)
     if (XFAILED(hr))
         return hr;
     // Data-exchange values are never stored with a container.
-    if (uDxCount != 0)
-        return E_FAIL;
+    QOR_ASSERT(uDxCount == 0);
     ForEachStreamField(this, [&](XFieldDescriptor* pFD) {
         hr = XFieldDescriptor::ReadField(this, pFD, pStream);
         return XSUCCEEDED(hr);

@@ -403,3 +403,41 @@ HRESULT QorMFIndexOf(QorArray* pArray, XContainer* pObject, uint32_t* pnIndex)
     }
     return E_FAIL;
 }
+
+namespace
+{
+XMFDescriptor* FlatMField(XContainer* pCtr, uint32_t nPosition)
+{
+    const std::vector<XFieldDescriptor*>& fields = pCtr->GetContainerClass()->GetFieldList();
+    if (nPosition >= fields.size() || !fields[nPosition]->IsMField())
+        return nullptr;
+    return static_cast<XMFDescriptor*>(fields[nPosition]);
+}
+} // namespace
+
+bool QorMFArraysDiffer(uint32_t nPositionA, uint32_t nPositionB, XContainer* pA, XContainer* pB)
+{
+    XMFDescriptor* pFA = FlatMField(pA, nPositionA);
+    XMFDescriptor* pFB = FlatMField(pB, nPositionB);
+    if (!pFA || !pFB)
+        return false;
+    uint32_t uElemSize = pFA->GetElementSize();
+    if (pFB->GetType()->GetSize() != uElemSize)
+    {
+        QorAssertFailed(__FILE__, __LINE__, "pSrcFD->GetType()->GetSize() == uElemSize");
+        return false;
+    }
+    QorArray* a = *pFA->GetMember(pA);
+    QorArray* b = *pFB->GetMember(pB);
+    return a != b && a->GetElementCount() == b->GetElementCount() &&
+           std::memcmp(a->GetElements(), b->GetElements(), static_cast<size_t>(a->GetElementCount()) * uElemSize) == 0;
+}
+
+HRESULT QorMFShareField(XContainer* pDest, uint32_t nDestPosition, XContainer* pSrc, uint32_t nSrcPosition)
+{
+    XMFDescriptor* pFD = FlatMField(pDest, nDestPosition);
+    XMFDescriptor* pFS = FlatMField(pSrc, nSrcPosition);
+    if (!pFD || !pFS)
+        return E_INVALIDARG;
+    return pFD->Copy(pDest, pSrc, pFS);
+}

@@ -95,6 +95,11 @@ HRESULT QorMFInsertRefs(XContainer* pCtr, uint32_t nOffset, XContainer* const* p
                         uint32_t nIndex);
 HRESULT QorMFSetRef(XContainer* pCtr, uint32_t nOffset, XContainer* pObject, uint32_t nIndex);
 HRESULT QorMFRemoveRefs(XContainer* pCtr, uint32_t nOffset, uint32_t nIndex, uint32_t nCount);
+// True when fields at flat positions a and b hold different arrays of equal
+// count and bytes.
+bool QorMFArraysDiffer(uint32_t nPositionA, uint32_t nPositionB, XContainer* pA, XContainer* pB);
+// The destination's multi-value field takes the source's array.
+HRESULT QorMFShareField(XContainer* pDest, uint32_t nDestPosition, XContainer* pSrc, uint32_t nSrcPosition);
 bool QorMFContainsKindOf(QorArray* pArray, QorClass* pClass);
 XContainer* QorMFFindKindOf(QorArray* pArray, QorClass* pClass);
 HRESULT QorMFIndexOf(QorArray* pArray, XContainer* pObject, uint32_t* pnIndex);

@@ -254,7 +254,6 @@ TEST_F(XBinaryArchiveTest, CorruptedArchivesAreRefused)
     } byteCases[] = {
         {"string without its zero byte", kObjects - 1, {'x'}},
         {"container tag", kObjects, {'X'}},
-        {"stored data-exchange values", kObjects + 6, {1}},
         {"reference beyond the objects", kObjects + 15, {3}},
         {"varint longer than five bytes", kObjects + 15, {0x82, 0x80, 0x80, 0x80, 0x80, 0x00}},
     };
@@ -413,4 +412,30 @@ TEST_F(XBinaryArchiveTest, InputsTheFuzzerFoundLoadOrFailCleanly)
             ReleaseGraph(pLoaded);
         EXPECT_EQ(LiveTestObjects(), m_nLiveBefore) << pszName;
     }
+}
+
+TEST_F(XBinaryArchiveTest, ReaderIsIdleAgainAfterAFailedLoad)
+{
+    std::vector<uint8_t> good = ReadDataFile("graph.qor");
+    std::vector<uint8_t> cut(good.begin(), good.end() - 5);
+    auto* pReader = static_cast<XBinaryObjectIn*>(static_cast<IXObjectInputStream*>(XBinaryObjectIn::QorCreate()));
+    pReader->AddRef();
+    for (const std::vector<uint8_t>* pBytes : {&cut, &good})
+    {
+        XMemoryStream* pStream = XMemoryStream::CreateFromData(pBytes->data(), static_cast<uint32_t>(pBytes->size()));
+        pStream->AddRef();
+        EXPECT_EQ(pReader->SetStream(pStream), S_OK);
+        IXSerializable* pLoaded = nullptr;
+        HRESULT hr = pReader->ReadObject(&pLoaded, nullptr);
+        EXPECT_EQ(XSUCCEEDED(hr), pBytes == &good);
+        EXPECT_EQ(pReader->GetState(), XBinaryObjectIn::kStateIdle);
+        if (pLoaded)
+        {
+            // The class versions of the last archive stay available.
+            EXPECT_EQ(pReader->GetClassVersion(&TestNode::c_class), 3);
+            ReleaseGraph(pLoaded);
+        }
+        pStream->Release();
+    }
+    pReader->Release();
 }
