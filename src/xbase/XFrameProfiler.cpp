@@ -1,23 +1,16 @@
 #include "xbase/XFrameProfiler.h"
 
 #include <cstdlib>
-#include <cstring>
-#include <ctime>
 
+#include "xbase/StandardWrappers.h"
+#include "xbase/Win32Timer.h"
 #include "xbase/XDebug.h"
 
 XFrameProfiler* XFrameProfiler::c_pTheInstance = nullptr;
 
 int64_t XFrameProfiler::ReadCounter()
 {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
-int64_t XFrameProfiler::GetTicksPerSecond()
-{
-    return 1000000000;
+    return static_cast<int64_t>(QorGetTicks());
 }
 
 XFrameProfiler::XFrameProfiler()
@@ -68,7 +61,7 @@ void XFrameProfiler::StartBracket(const char* pszName)
     if (m_uNumBrackets >= m_uMaxBrackets)
     {
         Bracket* pGrown = static_cast<Bracket*>(std::calloc(m_uMaxBrackets * 2, sizeof(Bracket)));
-        std::memcpy(pGrown, m_pBrackets, m_uMaxBrackets * sizeof(Bracket));
+        QorMemcpy(pGrown, m_pBrackets, m_uMaxBrackets * sizeof(Bracket));
         std::free(m_pBrackets);
         m_pBrackets = pGrown;
         m_uMaxBrackets *= 2;
@@ -100,7 +93,7 @@ void XFrameProfiler::EndBracket(const char* pszName)
     // The bracket stays closed either way; a mismatch means the caller's
     // Start/End pairs are crossed.
     const bool bSame = rBracket.m_pszName == pszName ||
-                       (rBracket.m_pszName && pszName && std::strcmp(rBracket.m_pszName, pszName) == 0);
+                       (rBracket.m_pszName && pszName && QorStrcmp(rBracket.m_pszName, pszName) == 0);
     if (!bSame)
         QorAssertFailed(__FILE__, __LINE__,
                         "rBracket.m_pszName == pszName || QorStrcmp( rBracket.m_pszName, pszName ) == 0");

@@ -36,10 +36,9 @@ public:
     // The one profiler, or null.
     static XFrameProfiler* GetInstance() { return c_pTheInstance; }
 
-    // The counter the records are stamped with: monotonic ticks of
-    // GetTicksPerSecond() per second.
+    // The counter the records are stamped with: the engine's tick count
+    // (QorGetTicks; QorTicksToMicroseconds converts intervals).
     static int64_t ReadCounter();
-    static int64_t GetTicksPerSecond();
 
     // Starts a frame, discarding the previous frame's records.
     void StartFrame();

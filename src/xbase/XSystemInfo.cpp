@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "xbase/StandardFileWrappers.h"
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
 #endif
@@ -18,14 +20,14 @@ namespace
 std::string ReadSmallFile(const char* pszPath, size_t nMax)
 {
     std::string text;
-    FILE* f = std::fopen(pszPath, "rb");
+    FILE* f = QorFopen(pszPath, "rb");
     if (!f)
         return text;
     char buffer[4096];
     size_t n;
-    while (text.size() < nMax && (n = std::fread(buffer, 1, sizeof(buffer), f)) > 0)
+    while (text.size() < nMax && (n = QorFread(buffer, sizeof(buffer), f)) > 0)
         text.append(buffer, n < nMax - text.size() ? n : nMax - text.size());
-    std::fclose(f);
+    QorFclose(f);
     return text;
 }
 
