@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "xbase/XString.h"
+
 namespace
 {
 // The four 256-entry S-boxes. They are not typed in: the published tables
@@ -200,8 +202,9 @@ const uint8_t* XTigerHash::Finish()
     return reinterpret_cast<const uint8_t*>(&m_a);
 }
 
-void XTigerHash::GetHexDigest(char (&szOut)[49]) const
+void XTigerHash::GetHexDigest(XString& strOut) const
 {
+    char szOut[2 * kTigerDigestSize + 1];
     static const char kDigits[] = "0123456789ABCDEF";
     const uint8_t* p = reinterpret_cast<const uint8_t*>(&m_a);
     for (size_t i = 0; i < kTigerDigestSize; ++i)
@@ -209,5 +212,6 @@ void XTigerHash::GetHexDigest(char (&szOut)[49]) const
         szOut[2 * i] = kDigits[p[i] >> 4];
         szOut[2 * i + 1] = kDigits[p[i] & 15];
     }
-    szOut[48] = 0;
+    szOut[2 * kTigerDigestSize] = 0;
+    strOut = szOut;
 }

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+class XString;
+
 struct XTigerHash
 {
     uint8_t m_Block[64];
@@ -19,8 +21,9 @@ struct XTigerHash
     // Pads, compresses the last block and returns the 24 digest bytes (a, b, c
     // each little-endian) inside the record.
     const uint8_t* Finish();
-    // The digest as 48 upper-case hexadecimal digits plus a terminating NUL.
-    void GetHexDigest(char (&szOut)[49]) const;
+    // After Finish: the digest as 48 upper-case hexadecimal digits, high
+    // nibble of each byte first.
+    void GetHexDigest(XString& strOut) const;
     // The Tiger compression of the block buffer into the chaining value.
     void Compress();
 };

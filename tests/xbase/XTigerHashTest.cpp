@@ -1,5 +1,7 @@
 #include "xbase/XTigerHash.h"
 
+#include "xbase/XString.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,9 +16,9 @@ std::string Digest(const std::string& message)
     h.Init();
     h.Update(message.data(), message.size());
     h.Finish();
-    char sz[49];
-    h.GetHexDigest(sz);
-    return sz;
+    XString str;
+    h.GetHexDigest(str);
+    return static_cast<const char*>(str);
 }
 
 std::string DigestBytewise(const std::string& message)
@@ -26,9 +28,9 @@ std::string DigestBytewise(const std::string& message)
     for (char ch : message)
         h.Update(&ch, 1);
     h.Finish();
-    char sz[49];
-    h.GetHexDigest(sz);
-    return sz;
+    XString str;
+    h.GetHexDigest(str);
+    return static_cast<const char*>(str);
 }
 
 // The engine's padding step by step, one byte at a time, over the public
@@ -132,9 +134,9 @@ TEST(XTigerHash, FeedingInPiecesGivesTheSameDigest)
         for (size_t pos = 0, step = 1; pos < n; pos += step, step = step * 2 + 1)
             h.Update(m.data() + pos, std::min(step, n - pos));
         h.Finish();
-        char sz[49];
-        h.GetHexDigest(sz);
-        EXPECT_EQ(std::string(sz), whole);
+        XString str;
+        h.GetHexDigest(str);
+        EXPECT_EQ(std::string(static_cast<const char*>(str)), whole);
     }
 }
 
