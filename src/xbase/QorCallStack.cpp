@@ -152,7 +152,7 @@ __attribute__((noinline)) uint32_t QorCallStack::Capture(uint32_t nSkip)
     return 0;
 }
 
-HRESULT QorFormatCallStack(const QorCallStack& stack, std::string& strOut)
+HRESULT QorFormatCallStack(const QorCallStack& stack, XString& strOut)
 {
     if (!QorInitSymbols())
         return E_FAIL;
@@ -168,7 +168,7 @@ HRESULT QorFormatCallStack(const QorCallStack& stack, std::string& strOut)
     return S_OK;
 }
 
-HRESULT QorFormatCodeAddress(std::string& strOut, uintptr_t uAddress)
+HRESULT QorFormatCodeAddress(XString& strOut, uintptr_t uAddress)
 {
     if (!QorInitSymbols())
         return E_FAIL;
@@ -179,7 +179,7 @@ HRESULT QorFormatCodeAddress(std::string& strOut, uintptr_t uAddress)
     return S_OK;
 }
 
-__attribute__((noinline)) HRESULT QorFormatCurrentCallStack(std::string& strOut)
+__attribute__((noinline)) HRESULT QorFormatCurrentCallStack(XString& strOut)
 {
     // Captured here, so the first line is a location in our caller.
     QorCallStack stack = {};

@@ -8,8 +8,7 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-
+#include "xbase/XString.h"
 #include "xbase/XTypes.h"
 
 constexpr uint32_t kMaxCallStackFrames = 15;
@@ -35,11 +34,11 @@ uint32_t QorCaptureCallStack(uintptr_t* pFrames, uint32_t nSkip);
 // lines are appended to strOut under a process-wide lock, so the lines of two
 // stacks written at once do not interleave. Returns 0, or E_FAIL with nothing
 // appended when symbols are unavailable.
-HRESULT QorFormatCallStack(const QorCallStack& stack, std::string& strOut);
+HRESULT QorFormatCallStack(const QorCallStack& stack, XString& strOut);
 // The same line for one address, without the lock.
-HRESULT QorFormatCodeAddress(std::string& strOut, uintptr_t uAddress);
+HRESULT QorFormatCodeAddress(XString& strOut, uintptr_t uAddress);
 // Captures the caller's stack and formats it.
-HRESULT QorFormatCurrentCallStack(std::string& strOut);
+HRESULT QorFormatCurrentCallStack(XString& strOut);
 
 // Internal: finds the symbol functions (once they are all found they stay
 // found; while any is missing every call looks again), and readies the

@@ -180,18 +180,20 @@ int32_t QorMegabytesToRamGB(uint64_t uMegabytes)
     return static_cast<int32_t>(std::floor(gigabytes + 0.25f));
 }
 
-std::string QorGetOsVersionString()
+XString QorGetOsVersionString()
 {
     struct utsname names;
     if (uname(&names) != 0)
-        return std::string();
+        return XString();
     std::string text = ReadSmallFile("/etc/os-release", 64 * 1024);
     if (text.empty())
         text = ReadSmallFile("/usr/lib/os-release", 64 * 1024);
-    return QorFormatOsVersionString(QorParseOsReleaseName(text), names.sysname, names.release);
+    return XString(QorFormatOsVersionString(QorParseOsReleaseName(text), names.sysname, names.release).c_str());
 }
 
-std::string QorGetCpuBrandString()
+namespace
+{
+std::string CpuBrand()
 {
 #if defined(__x86_64__) || defined(__i386__)
     unsigned a, b, c, d;
@@ -225,6 +227,12 @@ std::string QorGetCpuBrandString()
     const size_t start = text.find_first_not_of(' ', colon + 1);
     return start < end ? text.substr(start, end - start) : std::string();
 #endif
+}
+} // namespace
+
+XString QorGetCpuBrandString()
+{
+    return XString(CpuBrand().c_str());
 }
 
 uint64_t QorGetTotalPhysicalMemoryMB()

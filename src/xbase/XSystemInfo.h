@@ -6,13 +6,15 @@
 #include <cstdint>
 #include <string>
 
+#include "xbase/XString.h"
+
 // The operating-system line: a name ending in one blank, "Os Version
 // <major>.<minor>", a blank and a detail text. Empty when the system cannot
 // be queried.
-std::string QorGetOsVersionString();
+XString QorGetOsVersionString();
 // The processor brand string exactly as the processor reports it (blanks
 // included); empty when the processor has none.
-std::string QorGetCpuBrandString();
+XString QorGetCpuBrandString();
 // Total physical memory in megabytes (bytes >> 20); 0 when the query fails.
 uint64_t QorGetTotalPhysicalMemoryMB();
 // Total physical memory in whole gigabytes: a machine counts one gigabyte

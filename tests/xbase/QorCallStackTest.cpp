@@ -119,32 +119,32 @@ TEST(QorCallStack, CodeAddressLines)
     };
     for (const Case& c : cases)
     {
-        std::string text;
+        XString text;
         EXPECT_EQ(QorFormatCodeAddress(text, c.address), S_OK);
-        EXPECT_EQ(text, c.expected);
+        EXPECT_STREQ(text, c.expected);
     }
 }
 
 TEST(QorCallStack, StackLinesAppendOneLinePerFrame)
 {
     QorCallStack empty = {};
-    std::string text = "kept";
+    XString text = "kept";
     EXPECT_EQ(QorFormatCallStack(empty, text), S_OK);
-    EXPECT_EQ(text, "kept");
+    EXPECT_STREQ(text, "kept");
 
     QorCallStack stack = {};
     stack.m_nFrames = 3;
     stack.m_Frames[0] = 0x10;
     stack.m_Frames[1] = reinterpret_cast<uintptr_t>(&std::terminate);
     stack.m_Frames[2] = 0x20;
-    text.clear();
+    text = "";
     EXPECT_EQ(QorFormatCallStack(stack, text), S_OK);
-    EXPECT_EQ(text, "0x00000010\r\nstd::terminate()\r\n0x00000020\r\n");
+    EXPECT_STREQ(text, "0x00000010\r\nstd::terminate()\r\n0x00000020\r\n");
 
-    text.clear();
+    text = "";
     EXPECT_EQ(QorFormatCurrentCallStack(text), S_OK);
     size_t lines = 0;
-    for (size_t p = 0; (p = text.find("\r\n", p)) != std::string::npos; p += 2)
+    for (const char* p = text; (p = std::strstr(p, "\r\n")) != nullptr; p += 2)
         ++lines;
     EXPECT_GE(lines, 2u);
     EXPECT_LE(lines, kMaxCallStackFrames);
@@ -160,26 +160,26 @@ TEST(QorCallStack, WithoutSymbolFunctionsWritersFailEveryTimeAndCaptureWorks)
     EXPECT_GT(stack.m_nFrames, 0u);
     for (int i = 0; i < 3; ++i)
     {
-        std::string text;
+        XString text;
         EXPECT_EQ(QorFormatCallStack(stack, text), E_FAIL);
         EXPECT_EQ(QorFormatCodeAddress(text, stack.m_Frames[0]), E_FAIL);
-        EXPECT_EQ(text, "");
+        EXPECT_TRUE(text.IsEmpty());
     }
     // Every failed attempt looked again.
     EXPECT_EQ(g_nLookups, 6);
 
     // Once the functions are there, the next writer finds them.
     QorSetSymbolLookup(nullptr);
-    std::string text;
+    XString text;
     EXPECT_EQ(QorFormatCallStack(stack, text), S_OK);
-    EXPECT_FALSE(text.empty());
+    EXPECT_FALSE(text.IsEmpty());
 }
 
 TEST(QorCallStack, OneMissingSymbolFunctionMakesTheWritersFail)
 {
     SymbolLookupGuard guard;
     QorSetSymbolLookup(NoDemangler);
-    std::string text;
+    XString text;
     EXPECT_EQ(QorFormatCodeAddress(text, reinterpret_cast<uintptr_t>(&std::terminate)), E_FAIL);
-    EXPECT_EQ(text, "");
+    EXPECT_TRUE(text.IsEmpty());
 }

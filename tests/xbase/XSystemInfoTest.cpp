@@ -46,8 +46,8 @@ TEST(XSystemInfo, LinuxVersionLine)
     EXPECT_EQ(QorFormatOsVersionString("", "Linux", "5.15.0"), "Linux Os Version 5.15 5.15.0");
     EXPECT_EQ(QorFormatOsVersionString("", "Linux", "weird"), "Linux Os Version 0.0 weird");
 
-    const std::string live = QorGetOsVersionString();
-    EXPECT_NE(live.find(" Os Version "), std::string::npos) << live;
+    const XString live = QorGetOsVersionString();
+    EXPECT_NE(live.Find(" Os Version "), -1) << static_cast<const char*>(live);
 }
 
 TEST(XSystemInfo, OsReleaseNames)
@@ -109,6 +109,6 @@ TEST(XSystemInfo, GigabyteRounding)
 TEST(XSystemInfo, LiveProcessorHasBrandString)
 {
     // Every x86-64 processor has the brand leaves.
-    EXPECT_FALSE(QorGetCpuBrandString().empty());
+    EXPECT_FALSE(QorGetCpuBrandString().IsEmpty());
 }
 #endif
