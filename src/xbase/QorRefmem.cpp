@@ -1,0 +1,22 @@
+#include "xbase/QorRefmem.h"
+
+void QorRefmemLock(QorRefmemHeader* pHeader)
+{
+    if (!pHeader)
+        return;
+    while (__atomic_exchange_n(&pHeader->Lock, 1u, __ATOMIC_ACQUIRE) == 1u)
+    {
+        // Holds are a few instructions long; ease the core while waiting.
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+}
+
+void QorRefmemUnlock(QorRefmemHeader* pHeader)
+{
+    if (!pHeader)
+        return;
+    uint32_t Lock = __atomic_exchange_n(&pHeader->Lock, 0u, __ATOMIC_RELEASE);
+    QOR_ASSERT(Lock != 0);
+}
