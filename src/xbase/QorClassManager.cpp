@@ -1,0 +1,281 @@
+#include "xbase/QorClassManager.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "xbase/QorClass.h"
+#include "xbase/QorObject.h"
+#include "xbase/QorRefArray.h"
+#include "xbase/Rezur.h"
+#include "xbase/StandardWrappers.h"
+#include "xbase/XDebug.h"
+#include "xbase/XUnit.h"
+
+// Plain pointers, zero before any constructor runs: classes may be linked
+// from any static initialiser.
+QorClass* QorClassManager::c_pFirstClass = nullptr;
+QorClass* QorClassManager::c_pPending = nullptr;
+QorClass* QorClassManager::c_pInitialised = nullptr;
+
+namespace
+{
+QorClassRegistrar* g_pFirstRegistrar = nullptr;
+Rezur* g_pRegistryRef = nullptr;
+
+QorRefArray<IQorClassObserver>& Observers()
+{
+    static QorRefArray<IQorClassObserver> s_Observers;
+    return s_Observers;
+}
+} // namespace
+
+void QorTrace(const char*, ...)
+{
+}
+
+void QorLinkClassRegistrar(QorClassRegistrar* pRegistrar)
+{
+    pRegistrar->pNext = g_pFirstRegistrar;
+    g_pFirstRegistrar = pRegistrar;
+}
+
+const QorClassRegistrar* QorGetClassRegistrars()
+{
+    return g_pFirstRegistrar;
+}
+
+void QorRegisterUnitClasses(const XUnit* pUnit, const char* const* pszOrder)
+{
+    std::vector<QorClass*> classes;
+    for (QorClassRegistrar* p = g_pFirstRegistrar; p; p = p->pNext)
+        if (p->pUnit == pUnit)
+            classes.push_back(p->pClass);
+    // The given order first, then the rest by name: the registration order
+    // must not depend on the order the linker placed the files in.
+    auto Rank = [pszOrder](const QorClass* pClass) {
+        uint32_t n = 0;
+        if (pszOrder)
+            for (; pszOrder[n]; ++n)
+                if (QorStrcmp(pszOrder[n], pClass->GetClassName()) == 0)
+                    return n;
+        return n + 1;
+    };
+    std::sort(classes.begin(), classes.end(), [&Rank](const QorClass* a, const QorClass* b) {
+        uint32_t ra = Rank(a), rb = Rank(b);
+        if (ra != rb)
+            return ra < rb;
+        return QorStrcmp(a->GetClassName(), b->GetClassName()) < 0;
+    });
+    for (QorClass* pClass : classes)
+        QorRegisterClass(pClass);
+}
+
+void RegisterBaseClasses()
+{
+    static const char* const s_Order[] = {
+        "XValidatingObjectOutputStream", "XValidatingObjectInputStream", "XNullStream", "XMultiStream",
+        "XMultiStorage", "XCallbackPublisher", "XBufferedStream", "XBinaryObjectOut", "XBinaryObjectIn",
+        "XTypeConverter", "StaticNullStream", "XDxFieldManager", "QorClass", "XRootPublisher", "XBrowseManager",
+        "XFakeStream", "XCircularBuffer", nullptr};
+    QorRegisterUnitClasses(&g_XBaseUnit, s_Order);
+}
+
+void QorRegisterClass(QorClass* pClass)
+{
+    if (!(((pClass) != 0) && QorIsValidAddress((pClass), sizeof(QorClass), false)))
+    {
+        QorAssertFailed(__FILE__, __LINE__,
+                        "((pClass) != 0) && QorIsValidAddress((pClass), sizeof(QorClass), false)");
+        return;
+    }
+    pClass->SetNextClass(QorClassManager::c_pFirstClass);
+    QorClassManager::c_pFirstClass = pClass;
+}
+
+bool QorClassManager::Unlink(QorClass** ppHead, QorClass* pClass)
+{
+    for (QorClass** pp = ppHead; *pp; pp = reinterpret_cast<QorClass**>(&(*pp)->m_pNextType))
+    {
+        if (*pp == pClass)
+        {
+            *pp = pClass->GetNextClass();
+            return true;
+        }
+    }
+    return false;
+}
+
+void QorUnregisterClass(QorClass* pClass)
+{
+    if (!pClass)
+        return;
+    if (pClass->GetClassGuid() && g_pRegistryRef)
+        g_pRegistryRef->UnregisterClass(pClass);
+    QorClassManager::Unlink(pClass->IsInitialised() ? &QorClassManager::c_pInitialised : &QorClassManager::c_pPending,
+                            pClass);
+    pClass->SetNextClass(nullptr);
+}
+
+HRESULT QorClassManager::Initialise()
+{
+    if (!c_pFirstClass)
+        return S_OK;
+    if (!g_pRegistryRef)
+    {
+        g_pRegistryRef = QorGetRezur();
+        g_pRegistryRef->AddRef();
+    }
+    QorClass* pHead = c_pFirstClass;
+    c_pFirstClass = nullptr;
+    QorClass* pLast = nullptr;
+    for (QorClass* p = pHead; p; p = p->GetNextClass())
+    {
+        if (p->GetClassGuid())
+            g_pRegistryRef->RegisterClass(p);
+        p->m_uState |= QorClass::kStateTakenOver;
+        pLast = p;
+    }
+    pLast->SetNextClass(c_pPending);
+    c_pPending = pHead;
+    QOR_ASSERT(c_pFirstClass == 0);
+    return S_OK;
+}
+
+HRESULT QorClassManager::Shutdown()
+{
+    while (c_pInitialised)
+    {
+        QorClass* p = c_pInitialised;
+        QorUnregisterClass(p);
+        if (c_pInitialised == p) // not marked initialised (its set-up failed)
+        {
+            c_pInitialised = p->GetNextClass();
+            p->SetNextClass(nullptr);
+        }
+    }
+    while (c_pPending)
+    {
+        QorClass* p = c_pPending;
+        QorUnregisterClass(p);
+        if (c_pPending == p)
+        {
+            c_pPending = p->GetNextClass();
+            p->SetNextClass(nullptr);
+        }
+    }
+    ClassRegistered().DisconnectAll();
+    if (g_pRegistryRef)
+    {
+        Rezur* pRezur = g_pRegistryRef;
+        g_pRegistryRef = nullptr;
+        pRezur->Release();
+    }
+    return S_OK;
+}
+
+QorClass* QorClassManager::FindClass(const char* pszName)
+{
+    if (!pszName)
+    {
+        QorAssertFailed(__FILE__, __LINE__, "pszStr1 && pszStr2 && \"QorStrcmp does not handle NULL strings\"");
+        return nullptr;
+    }
+    for (QorClass* p = c_pInitialised; p; p = p->GetNextClass())
+        if (QorStrcmp(p->GetClassName(), pszName) == 0)
+            return p;
+    for (QorClass* p = c_pPending; p; p = p->GetNextClass())
+        if (QorStrcmp(p->GetClassName(), pszName) == 0)
+            return p;
+    return nullptr;
+}
+
+void QorClassManager::InitialiseAll()
+{
+    // A class whose parent fails stays at the head of the pending list; it is
+    // set aside so the loop cannot spin on it.
+    QorClass* pFailed = nullptr;
+    QorClass** ppFailedTail = &pFailed;
+    while (c_pPending)
+    {
+        QorClass* p = c_pPending;
+        QorClass::Initialise(p);
+        if (c_pPending == p)
+        {
+            c_pPending = p->GetNextClass();
+            p->SetNextClass(nullptr);
+            *ppFailedTail = p;
+            ppFailedTail = reinterpret_cast<QorClass**>(&p->m_pNextType);
+        }
+    }
+    c_pPending = pFailed;
+}
+
+bool QorClassManager::IsListed(const QorClass* pClass)
+{
+    for (QorClass* pHead : {c_pFirstClass, c_pPending, c_pInitialised})
+        for (QorClass* p = pHead; p; p = p->GetNextClass())
+            if (p == pClass)
+                return true;
+    return false;
+}
+
+void QorClassManager::AddObserver(IQorClassObserver* pObserver)
+{
+    Observers().Append(pObserver);
+}
+
+void QorClassManager::RemoveObserver(IQorClassObserver* pObserver)
+{
+    QorRefArray<IQorClassObserver>& array = Observers();
+    uint32_t nKept = 0;
+    for (uint32_t i = 0; i < array.GetCount(); ++i)
+    {
+        IQorClassObserver* p = array[i];
+        if (p == pObserver)
+            continue;
+        if (nKept != i)
+        {
+            if (p)
+                p->AddRef();
+            IQorClassObserver* pOld = array.GetData()[nKept];
+            array.GetData()[nKept] = p;
+            if (pOld)
+                pOld->Release();
+        }
+        ++nKept;
+    }
+    array.Erase(nKept, array.GetCount());
+}
+
+void QorClassManager::ClearObservers()
+{
+    Observers().Clear();
+}
+
+uint32_t QorClassManager::GetObserverCount()
+{
+    return Observers().GetCount();
+}
+
+void QorClassManager::NotifyClassInitialised(QorClass* pClass)
+{
+    QorRefArray<IQorClassObserver>& array = Observers();
+    for (uint32_t i = 0; i < array.GetCount(); ++i)
+        if (IQorClassObserver* p = array[i])
+            p->OnClassInitialised(pClass);
+    ClassRegistered().Emit(pClass);
+}
+
+QorClassSignal& QorClassManager::ClassRegistered()
+{
+    static QorClassSignal s_Signal;
+    return s_Signal;
+}
+
+XUnit* QorFindUnit(const char* pszName)
+{
+    for (XUnit* p = QorGetFirstUnit(); p; p = p->m_pNext)
+        if (p->pszName && pszName && QorStricmp(p->pszName, pszName) == 0)
+            return p;
+    return nullptr;
+}

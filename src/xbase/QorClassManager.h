@@ -1,0 +1,86 @@
+// The class manager: the lists every run-time class passes through.
+//
+// start-up list (c_pFirstClass): linked by the units' class registration;
+// pending list: taken over at engine start-up, not yet initialised;
+// initialised list: moved there by QorClass::Initialise.
+// All three are chained through the classes' next links, so a class is in at
+// most one list. Used from the main thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "xbase/IXUnknown.h"
+#include "xbase/XInterfaceIds.h"
+#include "xbase/sigslot.h"
+
+class QorClass;
+struct XUnit;
+struct QorClassRegistrar;
+
+// Told when a class has been initialised.
+class IQorClassObserver : public IXUnknown
+{
+public:
+    virtual HRESULT OnClassInitialised(QorClass* pClass) = 0;
+};
+QOR_DECLARE_IID(IQorClassObserver, IID_IQorClassObserver);
+
+// Links a class into the start-up list (reports a null class).
+void QorRegisterClass(QorClass* pClass);
+// Takes the class out of the registry and its class-manager list.
+void QorUnregisterClass(QorClass* pClass);
+
+// Registers, in QorRegisterClass order, every class whose QOR_IMPLEMENT_CLASS
+// names the unit. The names in pszOrder (null-ended, may be null) go first in
+// that order; the unit's other classes follow in name order.
+void QorRegisterUnitClasses(const XUnit* pUnit, const char* const* pszOrder);
+// Every class linked for the unit by QOR_IMPLEMENT_CLASS (static data).
+const QorClassRegistrar* QorGetClassRegistrars();
+
+// The base unit's class registration.
+void RegisterBaseClasses();
+
+// Finds an engine unit by name, ignoring letter case.
+XUnit* QorFindUnit(const char* pszName);
+
+// The engine's trace hook: does nothing.
+void QorTrace(const char* pszFormat, ...);
+
+typedef sigslot::signal1<const QorClass*, sigslot::single_threaded> QorClassSignal;
+
+class QorClassManager
+{
+public:
+    // Takes the start-up list over: registers classes with a GUID in the
+    // central registry and puts them in front of the pending list.
+    static HRESULT Initialise();
+    // Unregisters every class, disconnects the signal, drops the registry.
+    static HRESULT Shutdown();
+    // Exact, case-sensitive name; initialised list first, then pending.
+    static QorClass* FindClass(const char* pszName);
+    // Initialises pending classes until none is left.
+    static void InitialiseAll();
+    static bool IsListed(const QorClass* pClass);
+    static QorClass* GetFirstClass() { return c_pFirstClass; }
+    static QorClass* GetPendingClasses() { return c_pPending; }
+    static QorClass* GetInitialisedClasses() { return c_pInitialised; }
+
+    static void AddObserver(IQorClassObserver* pObserver);
+    static void RemoveObserver(IQorClassObserver* pObserver);
+    static void ClearObservers();
+    static uint32_t GetObserverCount();
+    static void NotifyClassInitialised(QorClass* pClass);
+
+    // Emitted with every class after its initialisation.
+    static QorClassSignal& ClassRegistered();
+
+private:
+    friend class QorClass;
+    friend void QorRegisterClass(QorClass* pClass);
+    friend void QorUnregisterClass(QorClass* pClass);
+    static bool Unlink(QorClass** ppHead, QorClass* pClass);
+
+    static QorClass* c_pFirstClass;
+    static QorClass* c_pPending;
+    static QorClass* c_pInitialised;
+};
