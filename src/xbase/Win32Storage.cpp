@@ -1,0 +1,466 @@
+#include "xbase/Win32Storage.h"
+
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "xbase/StandardFileWrappers.h"
+#include "xbase/XDebug.h"
+#include "xbase/XEntropyPool.h"
+#include "xbase/XUnit.h"
+
+int32_t g_nQuietMissingFiles = 0;
+
+namespace
+{
+IXStorage* g_pDefaultStorage = nullptr;
+
+// Unit shut-down releases the default storage; what is still installed at
+// process exit is released then.
+int32_t StorageModuleStop()
+{
+    QorResetDefaultStorage();
+    return 0;
+}
+XUnitModule s_StorageModule = {nullptr, "Storage", nullptr, &StorageModuleStop, 10, &g_XBaseUnit};
+XUnitModuleRegistration s_StorageModuleRegistration(&s_StorageModule);
+
+struct ExitRelease
+{
+    ~ExitRelease() { QorResetDefaultStorage(); }
+} s_ExitRelease;
+
+void Store(uint32_t* p, uint32_t n)
+{
+    if (p)
+        *p = n;
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.empty() ? "." : path.c_str(), &st) == 0;
+}
+
+// The entry of the folder whose name equals the component ignoring case;
+// the component itself when none does.
+std::string MatchInFolder(const std::string& folder, const std::string& component)
+{
+    DIR* pDir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!pDir)
+        return component;
+    std::string match = component;
+    while (dirent* pEntry = ::readdir(pDir))
+    {
+        if (::strcasecmp(pEntry->d_name, component.c_str()) == 0)
+        {
+            match = pEntry->d_name;
+            break;
+        }
+    }
+    ::closedir(pDir);
+    return match;
+}
+
+// Either slash separates folders; a component not found as written is
+// looked up case-insensitively in the folder resolved so far.
+std::string ResolveFilePath(const std::string& input)
+{
+    std::string path = input;
+    for (char& ch : path)
+        if (ch == '\\')
+            ch = '/';
+    if (path.empty() || Exists(path))
+        return path;
+
+    std::string resolved;
+    size_t pos = 0;
+    if (path[0] == '/')
+    {
+        resolved = "/";
+        pos = 1;
+    }
+    bool bMatching = true; // stop looking once a folder is missing
+    while (pos <= path.size())
+    {
+        size_t end = path.find('/', pos);
+        if (end == std::string::npos)
+            end = path.size();
+        std::string component = path.substr(pos, end - pos);
+        std::string folder = resolved;
+        if (!component.empty() && component != "." && component != ".." && bMatching)
+        {
+            std::string candidate = folder + component;
+            if (!Exists(candidate))
+            {
+                component = MatchInFolder(folder, component);
+                bMatching = Exists(folder + component);
+            }
+        }
+        resolved += component;
+        if (end < path.size())
+            resolved += '/';
+        pos = end + 1;
+    }
+    return resolved;
+}
+
+// The C library mode: "r" for read; then "a" for append, else "w" for
+// write; then "b". Read together with write or append opens for both
+// ("r+b", "a+b"): the C library refuses "rwb".
+std::string ModeString(uint32_t nMode)
+{
+    bool bRead = (nMode & kStreamOpenRead) != 0;
+    bool bAppend = (nMode & kStreamOpenAppend) != 0;
+    bool bWrite = (nMode & kStreamOpenWrite) != 0;
+    if (bRead && bAppend)
+        return "a+b";
+    if (bRead && bWrite)
+        return "w+b";
+    std::string s;
+    if (bRead)
+        s += 'r';
+    if (bAppend)
+        s += 'a';
+    else if (bWrite)
+        s += 'w';
+    return s + 'b';
+}
+
+uint32_t FileLength(FILE* pFile)
+{
+    struct stat st;
+    if (::fstat(fileno(pFile), &st) != 0)
+        return 0;
+    return static_cast<uint32_t>(st.st_size);
+}
+} // namespace
+
+// ---------------------------------------------------------------------------
+// XFileSystemStream
+
+XFileSystemStream::XFileSystemStream() = default;
+
+XFileSystemStream::XFileSystemStream(FILE* pFile) : m_pFile(pFile), m_bBorrowed(true)
+{
+    long n = QorFtell(pFile);
+    m_nPosition = n > 0 ? static_cast<uint32_t>(n) : 0;
+}
+
+XFileSystemStream::~XFileSystemStream()
+{
+    Close();
+    SetStorage(nullptr);
+}
+
+void XFileSystemStream::Close()
+{
+    if (m_pFile && !m_bBorrowed)
+        QorFclose(m_pFile);
+    m_pFile = nullptr;
+    m_bBorrowed = false;
+}
+
+void XFileSystemStream::SetStorage(XFileSystemStorage* pStorage)
+{
+    if (pStorage)
+        pStorage->AddRef();
+    if (m_pStorage)
+        m_pStorage->Release();
+    m_pStorage = pStorage;
+}
+
+HRESULT XFileSystemStream::Open(uint32_t nMode, const char* pszPath)
+{
+    Close();
+    if (!pszPath)
+        return XE_STREAM_OPEN_FAILED;
+    m_pFile = QorFopen(pszPath, ModeString(nMode).c_str());
+    QorEntropyStir();
+    if (!m_pFile)
+        return XE_STREAM_OPEN_FAILED;
+    if (nMode & kStreamOpenAppend)
+        QorFseek(m_pFile, 0, SEEK_END);
+    long n = QorFtell(m_pFile);
+    m_nPosition = n > 0 ? static_cast<uint32_t>(n) : 0;
+    m_nLastOp = 0;
+    return S_OK;
+}
+
+HRESULT XFileSystemStream::Read(void* pBuffer, uint32_t nCount, uint32_t* pnRead)
+{
+    Store(pnRead, 0);
+    QOR_ASSERT(m_pFile);
+    if (!m_pFile)
+        return nCount ? XE_STREAM_END : S_OK;
+    if (m_nLastOp == 1)
+    {
+        // The C library needs a repositioning between writing and reading.
+        if (QorFseek(m_pFile, 0, SEEK_CUR) != 0)
+            return E_FAIL;
+        m_nLastOp = 0;
+    }
+    uint32_t nRequest = nCount;
+    uint32_t nLeft = FileLength(m_pFile) - m_nPosition; // wraps past the end: uncut
+    if (nLeft < nRequest)
+        nRequest = nLeft;
+    uint32_t nRead = nRequest ? static_cast<uint32_t>(QorFread(pBuffer, nRequest, m_pFile)) : 0;
+    if (nRead == nRequest)
+        m_nPosition += nRead;
+    else
+        m_nPosition = static_cast<uint32_t>(QorFtell(m_pFile));
+    Store(pnRead, nRead);
+    m_nLastOp = -1;
+    return (nRead == 0 && nRequest != 0) ? XE_STREAM_END : S_OK;
+}
+
+HRESULT XFileSystemStream::Write(const void* pBuffer, uint32_t nCount, uint32_t* pnWritten)
+{
+    Store(pnWritten, 0);
+    QOR_ASSERT(m_pFile);
+    if (!m_pFile)
+        return nCount ? E_FAIL : S_OK;
+    if (m_nLastOp == -1)
+    {
+        if (QorFseek(m_pFile, 0, SEEK_CUR) != 0)
+            return E_FAIL;
+        m_nLastOp = 0;
+    }
+    uint32_t nWritten = nCount ? static_cast<uint32_t>(QorFwrite(pBuffer, nCount, m_pFile)) : 0;
+    if (nWritten == nCount)
+        m_nPosition += nWritten;
+    else
+        m_nPosition = static_cast<uint32_t>(QorFtell(m_pFile));
+    Store(pnWritten, nWritten);
+    m_nLastOp = 1;
+    // A short write (a full disk) is a failure, not a success with a
+    // smaller count that callers would have to notice.
+    return nWritten == nCount ? S_OK : E_FAIL;
+}
+
+HRESULT XFileSystemStream::Seek(uint32_t nOffset, uint32_t nOrigin, uint32_t* pnOldPosition)
+{
+    Store(pnOldPosition, m_nPosition);
+    QOR_ASSERT(m_pFile);
+    if (!m_pFile)
+        return XE_STREAM_BAD_SEEK;
+    int nResult;
+    switch (nOrigin)
+    {
+    case kSeekSet:
+        if (nOffset == m_nPosition)
+            return S_OK;
+        m_nLastOp = 0;
+        // Positions are unsigned 32-bit: the whole range is reachable.
+        nResult = QorFseek(m_pFile, static_cast<long>(nOffset), SEEK_SET);
+        break;
+    case kSeekCurrent:
+        if (nOffset == 0)
+            return S_OK;
+        m_nLastOp = 0;
+        // Relative offsets are signed: 0xFFFFFFFC moves 4 bytes back.
+        nResult = QorFseek(m_pFile, static_cast<long>(static_cast<int32_t>(nOffset)), SEEK_CUR);
+        break;
+    case kSeekEnd:
+        m_nLastOp = 0;
+        nResult = QorFseek(m_pFile, static_cast<long>(static_cast<int32_t>(nOffset)), SEEK_END);
+        break;
+    default:
+        return XE_STREAM_BAD_ORIGIN;
+    }
+    if (nResult != 0)
+    {
+        m_nPosition = static_cast<uint32_t>(QorFtell(m_pFile));
+        return XE_STREAM_BAD_SEEK;
+    }
+    if (nOrigin == kSeekSet)
+        m_nPosition = nOffset;
+    else if (nOrigin == kSeekCurrent)
+        m_nPosition += nOffset;
+    else
+        m_nPosition = static_cast<uint32_t>(QorFtell(m_pFile));
+    return S_OK;
+}
+
+HRESULT XFileSystemStream::SetSize(uint32_t nSize)
+{
+    return S_OK;
+}
+
+HRESULT XFileSystemStream::Stat(XStreamStats* pStats)
+{
+    QOR_ASSERT(((pStats) != 0) && QorIsValidAddress((pStats), sizeof(XStreamStats), false));
+    if (!pStats)
+        return E_POINTER;
+    uint32_t nSize = 0;
+    if (m_pFile)
+    {
+        long nHere = QorFtell(m_pFile);
+        QorFseek(m_pFile, 0, SEEK_END);
+        nSize = static_cast<uint32_t>(QorFtell(m_pFile));
+        QorFseek(m_pFile, nHere, SEEK_SET);
+    }
+    pStats->nSize = nSize;
+    pStats->pszName = nullptr;
+    pStats->nType = kStreamStatTypeStream;
+    m_nLastOp = 0;
+    return S_OK;
+}
+
+HRESULT XFileSystemStream::Flush()
+{
+    QOR_ASSERT(m_pFile);
+    if (!m_pFile)
+        return E_FAIL;
+    // A flush that cannot write the buffered bytes (a full disk) fails.
+    return std::fflush(m_pFile) == 0 ? S_OK : E_FAIL;
+}
+
+// ---------------------------------------------------------------------------
+// XFileSystemStorage
+
+XFileSystemStorage* XFileSystemStorage::CreateInstance()
+{
+    return new XFileSystemStorage;
+}
+
+void XFileSystemStorage::SetRoot(const char* pszPath)
+{
+    m_strRoot = pszPath ? pszPath : "";
+    uint32_t n = m_strRoot.GetLength();
+    const char* psz = m_strRoot;
+    if (n && psz[n - 1] != '/' && psz[n - 1] != '\\')
+        m_strRoot += "/";
+}
+
+HRESULT XFileSystemStorage::CreateStream(const char* pszPath, uint32_t nMode, IXStream** ppStream)
+{
+    if (!ppStream)
+        return E_POINTER;
+    *ppStream = nullptr;
+    if (!pszPath)
+        return E_INVALIDARG;
+    XFileSystemStream* pStream = new (std::nothrow) XFileSystemStream;
+    if (!pStream)
+        return E_FAIL;
+    pStream->AddRef();
+    pStream->SetStorage(this);
+    // A sub-folder storage opens its paths below its folder.
+    std::string path = ResolveFilePath(std::string(static_cast<const char*>(m_strRoot)) + pszPath);
+    HRESULT hr = pStream->Open(nMode, path.c_str());
+    if (XFAILED(hr))
+    {
+        pStream->Release();
+        return hr;
+    }
+    *ppStream = pStream;
+    return S_OK;
+}
+
+HRESULT XFileSystemStorage::OpenStream(const char* pszPath, uint32_t nMode, IXStream** ppStream)
+{
+    return CreateStream(pszPath, nMode & ~kStreamOpenCreate, ppStream);
+}
+
+HRESULT XFileSystemStorage::CreateStorage(const char* pszPath, uint32_t nMode, IXStorage** ppStorage)
+{
+    if (ppStorage)
+        *ppStorage = nullptr;
+    return S_OK;
+}
+
+HRESULT XFileSystemStorage::OpenStorage(const char* pszPath, uint32_t nMode, IXStorage** ppStorage)
+{
+    if (!ppStorage)
+        return E_POINTER;
+    *ppStorage = nullptr;
+    if (!pszPath)
+        return E_INVALIDARG;
+    std::string path = ResolveFilePath(std::string(static_cast<const char*>(m_strRoot)) + pszPath);
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return E_FAIL;
+    XFileSystemStorage* pStorage = CreateInstance();
+    pStorage->AddRef();
+    pStorage->SetRoot(path.c_str());
+    *ppStorage = pStorage;
+    return S_OK;
+}
+
+HRESULT XFileSystemStorage::EnumElements(IXStorageEnum** ppEnum)
+{
+    if (ppEnum)
+        *ppEnum = nullptr;
+    return S_OK;
+}
+
+HRESULT XFileSystemStorage::Reserved9(uint32_t) { return S_OK; }
+HRESULT XFileSystemStorage::EnableLookAhead(bool) { return E_NOTIMPL; }
+HRESULT XFileSystemStorage::SetLookAheadFile(const char*) { return E_NOTIMPL; }
+bool XFileSystemStorage::Reserved12() { return false; }
+HRESULT XFileSystemStorage::AddRoot(const char*, const char*, IXStorage*) { return E_NOTIMPL; }
+HRESULT XFileSystemStorage::RemoveRoot(const char*) { return E_NOTIMPL; }
+HRESULT XFileSystemStorage::ResolvePath(const char*, XString*, IXStorage** ppStorage)
+{
+    if (ppStorage)
+        *ppStorage = nullptr;
+    return E_NOTIMPL;
+}
+HRESULT XFileSystemStorage::SetFileEventHandler(IXFileEventHandler*) { return E_NOTIMPL; }
+
+// ---------------------------------------------------------------------------
+// XDefaultFileSystemStorage and the default storage
+
+XDefaultFileSystemStorage* XDefaultFileSystemStorage::c_pInstance = nullptr;
+
+XDefaultFileSystemStorage::XDefaultFileSystemStorage()
+{
+    QOR_ASSERT(c_pInstance == 0);
+    c_pInstance = this;
+}
+
+XDefaultFileSystemStorage::~XDefaultFileSystemStorage()
+{
+    if (c_pInstance == this)
+        c_pInstance = nullptr;
+}
+
+XDefaultFileSystemStorage* XDefaultFileSystemStorage::CreateInstance()
+{
+    return new XDefaultFileSystemStorage;
+}
+
+IXStorage* QorGetDefaultStorage()
+{
+    if (!g_pDefaultStorage)
+    {
+        IXStorage* pStorage = XDefaultFileSystemStorage::GetInstance();
+        if (!pStorage)
+            pStorage = XDefaultFileSystemStorage::CreateInstance();
+        pStorage->AddRef();
+        g_pDefaultStorage = pStorage;
+    }
+    return g_pDefaultStorage;
+}
+
+void QorSetDefaultStorage(IXStorage* pStorage)
+{
+    if (pStorage)
+        pStorage->AddRef();
+    IXStorage* pOld = g_pDefaultStorage;
+    g_pDefaultStorage = pStorage;
+    if (pOld)
+        pOld->Release();
+}
+
+void QorResetDefaultStorage()
+{
+    QorSetDefaultStorage(nullptr);
+}
+
+void QorQuietMissingFiles(bool bQuiet)
+{
+    g_nQuietMissingFiles += bQuiet ? 1 : -1;
+}
