@@ -15,6 +15,8 @@
 //     ClassAdded.Emit(7);
 #pragma once
 
+#include <cstddef>
+#include <iterator>
 #include <list>
 #include <set>
 
@@ -211,10 +213,9 @@ public:
     {
         lock_block<mt_policy> lock(this);
         // Only the connections present before the copy are repeated.
-        auto itEnd = m_Connected.end();
-        size_t n = m_Connected.size();
+        const size_t n = m_Connected.size();
         auto it = m_Connected.begin();
-        for (size_t i = 0; i < n && it != itEnd; ++i, ++it)
+        for (size_t i = 0; i < n; ++i, ++it)
             if ((*it)->GetDestination() == pOld)
                 m_Connected.push_back((*it)->CloneFor(pNew));
     }
