@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "xbase/IXStream.h"
 #include "xbase/StandardWrappers.h"
 
 namespace
@@ -72,6 +73,16 @@ void ConvertRow(uint32_t uFormat, const uint8_t* pSrc, uint8_t* pDst, uint32_t u
     }
 }
 
+// Writes all n bytes or fails.
+HRESULT WriteAll(IXStream* pStream, const void* pData, uint32_t nBytes)
+{
+    uint32_t nWritten = 0;
+    const HRESULT hr = pStream->Write(pData, nBytes, &nWritten);
+    if (XFAILED(hr))
+        return hr;
+    return nWritten == nBytes ? S_OK : E_FAIL;
+}
+
 // True when every row of the top level lies inside the pixel bytes.
 bool TopLevelInside(const XBitmapImageView& image)
 {
@@ -120,13 +131,15 @@ uint32_t QorBitmapBitsPerPixel(uint32_t uFormat)
     }
 }
 
-HRESULT QorWriteBitmap(const XBitmapImageView& image, IXBitmapSink& sink)
+HRESULT QorWriteBitmap(const XBitmapImageView& image, IXStream* pStream)
 {
     const uint32_t bitsPerPixel = QorBitmapBitsPerPixel(image.uFormat);
     if (bitsPerPixel == 0)
         return E_FAIL;
     if (!TopLevelInside(image))
         return E_INVALIDARG;
+    if (!pStream)
+        return E_POINTER;
 
     const uint32_t width = image.uWidth;
     const uint32_t height = image.uHeight;
@@ -159,10 +172,10 @@ HRESULT QorWriteBitmap(const XBitmapImageView& image, IXBitmapSink& sink)
     QorWriteLE32(bPalette ? 256 : 0, infoHeader + 32);
     QorWriteLE32(bPalette ? 256 : 0, infoHeader + 36);
 
-    HRESULT hr = sink.Write(fileHeader, kFileHeaderSize);
+    HRESULT hr = WriteAll(pStream, fileHeader, kFileHeaderSize);
     if (XFAILED(hr))
         return hr;
-    hr = sink.Write(infoHeader, kInfoHeaderSize);
+    hr = WriteAll(pStream, infoHeader, kInfoHeaderSize);
     if (XFAILED(hr))
         return hr;
 
@@ -171,7 +184,7 @@ HRESULT QorWriteBitmap(const XBitmapImageView& image, IXBitmapSink& sink)
         for (uint32_t i = 0; i < 256; ++i)
         {
             const uint8_t entry[4] = {static_cast<uint8_t>(i), static_cast<uint8_t>(i), static_cast<uint8_t>(i), 0};
-            hr = sink.Write(entry, 4);
+            hr = WriteAll(pStream, entry, 4);
             if (XFAILED(hr))
                 return hr;
         }
@@ -187,7 +200,7 @@ HRESULT QorWriteBitmap(const XBitmapImageView& image, IXBitmapSink& sink)
     for (uint32_t y = 0; y < height; ++y)
     {
         ConvertRow(image.uFormat, image.pPixels + offset + y * pitch, row.data(), width);
-        hr = sink.Write(row.data(), paddedRow);
+        hr = WriteAll(pStream, row.data(), paddedRow);
         if (XFAILED(hr))
             return hr;
     }

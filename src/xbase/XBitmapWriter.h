@@ -15,6 +15,8 @@
 
 #include "xbase/XTypes.h"
 
+class IXStream;
+
 // Pixel-format codes of the engine's images, by value.
 namespace XBitmap
 {
@@ -44,24 +46,14 @@ struct XBitmapImageView
     uint32_t nLevelPitches;
 };
 
-// Where the file's bytes go. Write returns a success code only when every
-// byte was taken.
-class IXBitmapSink
-{
-public:
-    virtual HRESULT Write(const void* pData, uint32_t nBytes) = 0;
-
-protected:
-    ~IXBitmapSink() = default;
-};
-
-// Writes the file: the headers (one write of 14 bytes, one of 40), the
-// palette (256 writes of 4 bytes) for 8-bit files, then one write per row.
-// Returns S_OK when written; E_FAIL for a refused format; E_INVALIDARG when
-// the top level's rows do not lie inside the pixel bytes (nothing is written
-// in either case); otherwise the first failing write's code, writing nothing
-// after it.
-HRESULT QorWriteBitmap(const XBitmapImageView& image, IXBitmapSink& sink);
+// Writes the file to the stream at its position: the headers (one write of
+// 14 bytes, one of 40), the palette (256 writes of 4 bytes) for 8-bit files,
+// then one write per row. Returns S_OK when written; E_FAIL for a refused
+// format; E_INVALIDARG when the top level's rows do not lie inside the pixel
+// bytes; E_POINTER without a stream (nothing is written in these cases).
+// A failing write ends the file: its code is returned (E_FAIL for a short
+// write that reported success).
+HRESULT QorWriteBitmap(const XBitmapImageView& image, IXStream* pStream);
 
 // Bits per pixel written for a format code, or 0 when it is refused.
 uint32_t QorBitmapBitsPerPixel(uint32_t uFormat);

@@ -9,24 +9,53 @@
 #include <vector>
 
 #include "support/TempDir.h"
+#include "xbase/IXStream.h"
+#include "xbase/QorPtr.h"
+#include "xbase/XMemStorage.h"
 
 namespace
 {
-// Collects the bytes and the size of every write; can fail the n-th write.
-class MemorySink : public IXBitmapSink
+// A stream that collects the bytes and the size of every write; it can fail
+// the n-th write, or take only part of it while reporting success.
+class MemorySink : public IXStream
 {
 public:
     explicit MemorySink(int nFailAt = -1, HRESULT hrFail = E_FAIL) : m_nFailAt(nFailAt), m_hrFail(hrFail) {}
 
-    HRESULT Write(const void* pData, uint32_t nBytes) override
+    HRESULT QueryInterface(REFGUID, void** ppv) override
+    {
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    uint32_t AddRef() override { return 1; }
+    uint32_t Release() override { return 1; }
+    HRESULT Read(void*, uint32_t, uint32_t* pnRead) override
+    {
+        if (pnRead)
+            *pnRead = 0;
+        return XE_STREAM_END;
+    }
+    HRESULT Write(const void* pData, uint32_t nBytes, uint32_t* pnWritten) override
     {
         const int index = static_cast<int>(m_Writes.size());
         m_Writes.push_back(nBytes);
+        uint32_t nTaken = nBytes;
         if (index == m_nFailAt)
-            return m_hrFail;
-        m_Bytes.append(static_cast<const char*>(pData), nBytes);
+        {
+            if (XFAILED(m_hrFail))
+            {
+                *pnWritten = 0;
+                return m_hrFail;
+            }
+            nTaken = nBytes / 2; // short write reported as success
+        }
+        m_Bytes.append(static_cast<const char*>(pData), nTaken);
+        *pnWritten = nTaken;
         return S_OK;
     }
+    HRESULT Seek(uint32_t, uint32_t, uint32_t*) override { return E_NOTIMPL; }
+    HRESULT SetSize(uint32_t) override { return E_NOTIMPL; }
+    HRESULT Stat(XStreamStats*) override { return E_NOTIMPL; }
 
     std::string m_Bytes;
     std::vector<uint32_t> m_Writes;
@@ -120,7 +149,7 @@ TEST(XBitmapWriter, HeadersPaletteAndRowPadding)
         SCOPED_TRACE(::testing::Message() << "format " << c.format << " width " << c.width << " height " << c.height);
         TestImage image(c.format, c.width, c.height, c.bytesPerPixel);
         MemorySink sink;
-        ASSERT_EQ(QorWriteBitmap(image.view, sink), S_OK);
+        ASSERT_EQ(QorWriteBitmap(image.view, &sink), S_OK);
         const std::string& f = sink.m_Bytes;
         const uint32_t imageSize = c.paddedRow * c.height;
         ASSERT_EQ(f.size(), c.pixelOffset + imageSize);
@@ -170,7 +199,7 @@ TEST(XBitmapWriter, PixelConversionFollowsOffsetAndPitch)
         for (uint32_t x = 0; x < 2; ++x)
             std::memcpy(argb.Pixel(x, y, 4), src[y][x], 4);
     MemorySink sink;
-    ASSERT_EQ(QorWriteBitmap(argb.view, sink), S_OK);
+    ASSERT_EQ(QorWriteBitmap(argb.view, &sink), S_OK);
     const std::string rows = sink.m_Bytes.substr(54);
     const std::string expected("\x1e\x14\x0a\x03\x02\x01\0\0"
                                "\x46\x3c\x32\x07\x06\x05\0\0",
@@ -197,18 +226,31 @@ TEST(XBitmapWriter, PixelConversionFollowsOffsetAndPitch)
         image.Pixel(0, 0, 2)[0] = static_cast<uint8_t>(c.in);
         image.Pixel(0, 0, 2)[1] = static_cast<uint8_t>(c.in >> 8);
         MemorySink s;
-        ASSERT_EQ(QorWriteBitmap(image.view, s), S_OK);
+        ASSERT_EQ(QorWriteBitmap(image.view, &s), S_OK);
         EXPECT_EQ(Field16(s.m_Bytes, 54), c.out) << std::hex << c.in;
     }
 }
 
-TEST(XBitmapWriter, LargeScreenshotSize)
+TEST(XBitmapWriter, LargeScreenshotThroughMemoryStream)
 {
     TestImage image(XBitmap::kImageFormat_A8R8G8B8, 1280, 720, 4);
-    MemorySink sink;
-    ASSERT_EQ(QorWriteBitmap(image.view, sink), S_OK);
-    EXPECT_EQ(sink.m_Bytes.size(), 54u + 2764800u);
-    EXPECT_EQ(Field32(sink.m_Bytes, 2), 54u + 2764800u);
+    const uint8_t pixel[4] = {10, 20, 30, 40};
+    std::memcpy(image.Pixel(0, 0, 4), pixel, 4);
+    QorPtr<XMemoryStream> stream(XMemoryStream::CreateInstance());
+    ASSERT_EQ(QorWriteBitmap(image.view, stream.Get()), S_OK);
+    XStreamStats stats = {};
+    ASSERT_EQ(stream->Stat(&stats), S_OK);
+    EXPECT_EQ(stats.nSize, 54u + 2764800u);
+    XStreamBuffer buffer = {};
+    ASSERT_EQ(stream->GetBuffer(&buffer), S_OK);
+    const uint8_t* bytes = static_cast<const uint8_t*>(buffer.pBuffer);
+    EXPECT_EQ(QorReadLE32(bytes + 2), 54u + 2764800u);
+    EXPECT_EQ(bytes[54], 30);
+    EXPECT_EQ(bytes[55], 20);
+    EXPECT_EQ(bytes[56], 10);
+
+    // No stream: nothing to write to.
+    EXPECT_EQ(QorWriteBitmap(image.view, nullptr), E_POINTER);
 }
 
 TEST(XBitmapWriter, RefusedFormatsAndBadViewsWriteNothing)
@@ -227,7 +269,7 @@ TEST(XBitmapWriter, RefusedFormatsAndBadViewsWriteNothing)
     {
         TestImage image(c.format, 2, 2, 4);
         MemorySink sink;
-        EXPECT_EQ(QorWriteBitmap(image.view, sink), c.expected) << c.format;
+        EXPECT_EQ(QorWriteBitmap(image.view, &sink), c.expected) << c.format;
         EXPECT_TRUE(sink.m_Writes.empty());
     }
 
@@ -243,7 +285,7 @@ TEST(XBitmapWriter, RefusedFormatsAndBadViewsWriteNothing)
     for (const XBitmapImageView& v : views)
     {
         MemorySink sink;
-        EXPECT_EQ(QorWriteBitmap(v, sink), E_INVALIDARG);
+        EXPECT_EQ(QorWriteBitmap(v, &sink), E_INVALIDARG);
         EXPECT_TRUE(sink.m_Writes.empty());
     }
 }
@@ -268,9 +310,15 @@ TEST(XBitmapWriter, FirstWriteFailureIsReturnedAndEndsTheFile)
     {
         TestImage image(c.format, 3, 3, c.bytesPerPixel);
         MemorySink sink(c.failAt, kDiskFull);
-        EXPECT_EQ(QorWriteBitmap(image.view, sink), kDiskFull) << c.failAt;
+        EXPECT_EQ(QorWriteBitmap(image.view, &sink), kDiskFull) << c.failAt;
         EXPECT_EQ(sink.m_Writes.size(), static_cast<size_t>(c.failAt + 1));
     }
+
+    // A write that takes only part of the bytes but reports success.
+    TestImage image(XBitmap::kImageFormat_R8G8B8, 3, 3, 3);
+    MemorySink shortSink(2, S_OK);
+    EXPECT_EQ(QorWriteBitmap(image.view, &shortSink), E_FAIL);
+    EXPECT_EQ(shortSink.m_Writes.size(), 3u);
 }
 
 TEST(XBitmapWriter, FilesOpenInImageMagickWithExpectedPixels)
@@ -327,7 +375,7 @@ TEST(XBitmapWriter, FilesOpenInImageMagickWithExpectedPixels)
         std::memcpy(image.Pixel(0, 0, c.bytesPerPixel), c.row0.data(), c.row0.size());
         std::memcpy(image.Pixel(0, 1, c.bytesPerPixel), c.row1.data(), c.row1.size());
         MemorySink sink;
-        ASSERT_EQ(QorWriteBitmap(image.view, sink), S_OK);
+        ASSERT_EQ(QorWriteBitmap(image.view, &sink), S_OK);
         const std::string path = dir.Write(c.name, sink.m_Bytes);
 
         const std::string info = RunCommand("identify -format '%m %w %h' '" + path + "' 2>&1");
