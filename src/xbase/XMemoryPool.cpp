@@ -42,6 +42,11 @@ XMemoryPool::~XMemoryPool()
 
 void* XMemoryPool::AddBlock(uint32_t nSize)
 {
+    return NewBlock(nSize)->pStart;
+}
+
+XMemoryPool::Block* XMemoryPool::NewBlock(size_t nSize)
+{
     Block* pBlock = new Block;
     pBlock->pStart = static_cast<uint8_t*>(::operator new(nSize, std::align_val_t(kBlockAlignment)));
     pBlock->pEnd = pBlock->pStart + nSize;
@@ -49,7 +54,7 @@ void* XMemoryPool::AddBlock(uint32_t nSize)
     pBlock->pNext = m_pHead;
     m_pHead = pBlock;
     m_pCurrent = pBlock;
-    return pBlock->pStart;
+    return pBlock;
 }
 
 void* XMemoryPool::Allocate(uint32_t nBytes, uint32_t nAlign)
@@ -72,10 +77,9 @@ void* XMemoryPool::Allocate(uint32_t nBytes, uint32_t nAlign)
 
     // A fresh block starts on kBlockAlignment; a stricter alignment needs
     // room to pad up to it.
-    const uint32_t nExtra = nAlign > kBlockAlignment ? nAlign - static_cast<uint32_t>(kBlockAlignment) : 0;
-    const uint32_t nNeeded = nBytes + nExtra;
-    AddBlock(m_nBlockSize > nNeeded ? m_nBlockSize : nNeeded);
-    Block* pBlock = m_pHead;
+    const size_t nExtra = nAlign > kBlockAlignment ? nAlign - kBlockAlignment : 0;
+    const size_t nNeeded = static_cast<size_t>(nBytes) + nExtra;
+    Block* pBlock = NewBlock(m_nBlockSize > nNeeded ? m_nBlockSize : nNeeded);
     QOR_ASSERT((size_t)(pBlock->pEnd - pBlock->pFirstFree) > nBytes);
     uint8_t* p = pBlock->pFirstFree + PaddingFor(pBlock->pFirstFree, nAlign);
     pBlock->pFirstFree = p + nBytes;

@@ -59,6 +59,9 @@ public:
     static uint32_t GetDefaultBlockSize();
 
 private:
+    // Links a new, empty block of nSize bytes at the head.
+    Block* NewBlock(size_t nSize);
+
     uint32_t m_nBlockSize;
     Block* m_pHead;
     // Where the search starts. Newer blocks before it have already turned a
