@@ -111,8 +111,14 @@ void QorUnregisterClass(QorClass* pClass)
         return;
     if (pClass->GetClassGuid() && g_pRegistryRef)
         g_pRegistryRef->UnregisterClass(pClass);
-    QorClassManager::Unlink(pClass->IsInitialised() ? &QorClassManager::c_pInitialised : &QorClassManager::c_pPending,
-                            pClass);
+    // A class whose set-up failed sits in the initialised list without the
+    // mark: look in the other list too, or it would stay linked after it is
+    // gone.
+    const bool bInitialised = pClass->IsInitialised();
+    if (!QorClassManager::Unlink(bInitialised ? &QorClassManager::c_pInitialised : &QorClassManager::c_pPending,
+                                 pClass))
+        QorClassManager::Unlink(bInitialised ? &QorClassManager::c_pPending : &QorClassManager::c_pInitialised,
+                                pClass);
     pClass->SetNextClass(nullptr);
 }
 

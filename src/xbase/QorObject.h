@@ -101,7 +101,9 @@ struct OnHeapWithID
     typedef Qor_IdObjectRootBase RootBase;
     static constexpr bool kCounted = true, kFinalRelease = true, kDestroy = true, kWithId = true;
 };
-// Survives count 0; its owner deletes it.
+// Survives count 0; its owner deletes it. (An owner that made such an object
+// through its class's create function calls c_class.UnlinkInstance on it
+// before deleting it: no final-release step runs for this policy.)
 struct OnHeapNoDestroy
 {
     typedef Qor_ObjectRootBase RootBase;
@@ -288,6 +290,13 @@ struct QorClassRegistrarLink
     QOR_CLASS_RECORD_(Self, pGuid, pUnit, 0);                                                     \
     QorClass Self::c_class(&Self::c_record, &Parent::c_class, &Self::QorCreate,                   \
                            QorClass::kCategoryClass, nullptr);                                    \
+    QOR_CLASS_REGISTRAR_(Self, pUnit)
+
+// The general form: record version, category and static-init callback too.
+#define QOR_IMPLEMENT_CLASS_EX(Self, Parent, pGuid, pUnit, uVersion, uCategory, pfnStaticInit)       \
+    QOR_CLASS_RECORD_(Self, pGuid, pUnit, uVersion);                                              \
+    QorClass Self::c_class(&Self::c_record, &Parent::c_class, &Self::QorCreate, (uCategory),      \
+                           (pfnStaticInit));                                                      \
     QOR_CLASS_REGISTRAR_(Self, pUnit)
 
 // As QOR_IMPLEMENT_CLASS for a class that cannot be created by class.

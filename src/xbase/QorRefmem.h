@@ -83,6 +83,21 @@ template <class T> inline size_t BlockBytes(uint32_t n)
     return uBytes <= kQorRefmemMaxBytes ? static_cast<size_t>(uBytes) : 0;
 }
 
+// A fresh block with one holder; null (reported) when memory is short.
+inline QorRefmemHeader* NewBlock(size_t uBytes, uint32_t uTailSize, uint32_t uStopSize)
+{
+    QorRefmemHeader* h = static_cast<QorRefmemHeader*>(std::malloc(uBytes));
+    QOR_ASSERT(h && "QorRefmemResize: out of memory");
+    if (h)
+    {
+        h->Refs = 1;
+        h->Lock = 0;
+        h->Stop = uStopSize;
+        h->Tail = uTailSize;
+    }
+    return h;
+}
+
 // Drops one reference of a locked block; the last one destroys the elements
 // (first to last) and frees the block, which then needs no unlock.
 template <class T> inline void DropLocked(QorRefmemHeader* pHeader)
@@ -178,14 +193,9 @@ template <class T> T* QorRefmemResize(T** ppData, uint32_t uTailSize, uint32_t u
     QorRefmemHeader* h = QorRefmemHeaderOf(*ppData);
     if (!h)
     {
-        h = static_cast<QorRefmemHeader*>(std::malloc(uBytes));
-        QOR_ASSERT(h && "QorRefmemResize: out of memory");
+        h = NewBlock(uBytes, uTailSize, uStopSize);
         if (h)
         {
-            h->Refs = 1;
-            h->Lock = 0;
-            h->Stop = uStopSize;
-            h->Tail = uTailSize;
             Construct(DataOf<T>(h), 0, uTailSize);
             pResult = DataOf<T>(h);
         }
@@ -234,14 +244,9 @@ template <class T> T* QorRefmemResize(T** ppData, uint32_t uTailSize, uint32_t u
         }
         else
         {
-            QorRefmemHeader* hNew = static_cast<QorRefmemHeader*>(std::malloc(uBytes));
-            QOR_ASSERT(hNew && "QorRefmemResize: out of memory");
+            QorRefmemHeader* hNew = NewBlock(uBytes, uTailSize, uStopSize);
             if (hNew)
             {
-                hNew->Refs = 1;
-                hNew->Lock = 0;
-                hNew->Stop = uStopSize;
-                hNew->Tail = uTailSize;
                 const T* pOld = DataOf<T>(h);
                 T* p = DataOf<T>(hNew);
                 const uint32_t uCopy = h->Tail < uTailSize ? h->Tail : uTailSize;

@@ -21,6 +21,14 @@ typename Map::mapped_type EntryAt(const Map& map, uint32_t uIndex)
     return std::next(map.begin(), uIndex)->second;
 }
 
+HRESULT CopyName(const XString& strName, XString* pOut)
+{
+    if (!pOut)
+        return E_POINTER;
+    *pOut = strName;
+    return S_OK;
+}
+
 // Adds and drops a reference: the count before anyone's probe.
 uint32_t ProbeCount(IXUnknown* pUnk)
 {
@@ -117,10 +125,7 @@ HRESULT Rezur::SetHostName(const XString& strName)
 
 HRESULT Rezur::GetHostName(XString* pName)
 {
-    if (!pName)
-        return E_POINTER;
-    *pName = m_strHostName;
-    return S_OK;
+    return CopyName(m_strHostName, pName);
 }
 
 HRESULT Rezur::SetUserName(const XString& strName)
@@ -131,10 +136,7 @@ HRESULT Rezur::SetUserName(const XString& strName)
 
 HRESULT Rezur::GetUserName(XString* pName)
 {
-    if (!pName)
-        return E_POINTER;
-    *pName = m_strUserName;
-    return S_OK;
+    return CopyName(m_strUserName, pName);
 }
 
 HRESULT Rezur::SetApplicationName(const XString& strName)
@@ -145,10 +147,7 @@ HRESULT Rezur::SetApplicationName(const XString& strName)
 
 HRESULT Rezur::GetApplicationName(XString* pName)
 {
-    if (!pName)
-        return E_POINTER;
-    *pName = m_strApplicationName;
-    return S_OK;
+    return CopyName(m_strApplicationName, pName);
 }
 
 HRESULT Rezur::CreateInstance(REFGUID rclsid, REFGUID riid, void** ppv)

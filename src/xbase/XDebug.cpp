@@ -9,7 +9,8 @@
 
 namespace
 {
-bool g_bReportInProgress = false;
+// Per thread: a report on one thread is not "nested" in another's.
+thread_local bool g_bReportInProgress = false;
 std::atomic<QorAssertObserver> g_pfnObserver{nullptr};
 
 bool DebuggerAttached()

@@ -7,8 +7,28 @@
 #include <cstring>
 
 #include "xbase/StandardWrappers.h"
+#include "xbase/XUnit.h"
 
+// Constant-initialised: strings made by other static initialisers find the
+// empty block ready whatever the order.
 XString::EmptyBlock XString::s_Empty = {{1, 0, 1}, {0, 0, 0, 0}};
+
+namespace
+{
+// The string allocator's start-up module. Blocks come straight from malloc,
+// so there is nothing to set up or tear down; the module marks where the
+// string layer starts among the base library's modules.
+int32_t XStringAllocStart()
+{
+    return 0;
+}
+int32_t XStringAllocStop()
+{
+    return 0;
+}
+XUnitModule s_XStringAllocModule = {nullptr, "XStringAlloc", &XStringAllocStart, &XStringAllocStop, 120, &g_XBaseUnit};
+XUnitModuleRegistration s_XStringAllocRegistration(&s_XStringAllocModule);
+} // namespace
 
 namespace
 {
@@ -321,49 +341,36 @@ void XString::SetAt(uint32_t uIndex, char c)
     m_pszData[uIndex] = c;
 }
 
-namespace
-{
-template <int (*Change)(int)> void ChangeCase(const char* pszFrom, char* pszTo, uint32_t nLength)
-{
-    for (uint32_t i = 0; i < nLength; ++i)
-        pszTo[i] = static_cast<char>(Change(static_cast<unsigned char>(pszFrom[i])));
-}
-} // namespace
-
-void XString::MakeLower()
+template <int (*Change)(int)> void XString::ChangeCase()
 {
     uint32_t nLen = GetLength();
     if (nLen == 0)
         return;
-    if (GetHeader()->nRefs <= 1)
+    char* psz = m_pszData;
+    if (GetHeader()->nRefs > 1)
     {
-        ChangeCase<std::tolower>(m_pszData, m_pszData, nLen);
-        return;
+        // Shared: the changed characters go straight into a new block.
+        psz = NewBlock(nLen, nLen + 1);
+        if (!psz)
+            return;
     }
-    char* psz = NewBlock(nLen, nLen + 1);
-    if (!psz)
-        return;
-    ChangeCase<std::tolower>(m_pszData, psz, nLen);
-    Release();
-    m_pszData = psz;
+    for (uint32_t i = 0; i < nLen; ++i)
+        psz[i] = static_cast<char>(Change(static_cast<unsigned char>(m_pszData[i])));
+    if (psz != m_pszData)
+    {
+        Release();
+        m_pszData = psz;
+    }
+}
+
+void XString::MakeLower()
+{
+    ChangeCase<std::tolower>();
 }
 
 void XString::MakeUpper()
 {
-    uint32_t nLen = GetLength();
-    if (nLen == 0)
-        return;
-    if (GetHeader()->nRefs <= 1)
-    {
-        ChangeCase<std::toupper>(m_pszData, m_pszData, nLen);
-        return;
-    }
-    char* psz = NewBlock(nLen, nLen + 1);
-    if (!psz)
-        return;
-    ChangeCase<std::toupper>(m_pszData, psz, nLen);
-    Release();
-    m_pszData = psz;
+    ChangeCase<std::toupper>();
 }
 
 void XString::Truncate(uint32_t nCharCount)
@@ -404,23 +411,40 @@ void XString::Replace(const char* pszSearch, const char* pszReplacement)
         return;
     if (!pszReplacement)
         pszReplacement = "";
-    const uint32_t nSearch = static_cast<uint32_t>(std::strlen(pszSearch));
-    const uint32_t nReplacement = static_cast<uint32_t>(std::strlen(pszReplacement));
-    XString result;
-    const char* pScan = m_pszData;
-    for (;;)
+    const size_t nSearch = std::strlen(pszSearch);
+    const size_t nReplacement = std::strlen(pszReplacement);
+    // Size the result first (occurrences do not overlap), so it is built in
+    // one exact block rather than by repeated appends.
+    uint64_t nNewLength = GetLength();
+    for (const char* p = std::strstr(m_pszData, pszSearch); p; p = std::strstr(p + nSearch, pszSearch))
+        nNewLength = nNewLength - nSearch + nReplacement;
+    if (nNewLength >= kMaxCapacity)
     {
-        const char* pHit = std::strstr(pScan, pszSearch);
-        if (!pHit)
-        {
-            result.Append(pScan, static_cast<uint32_t>(std::strlen(pScan)));
-            break;
-        }
-        result.Append(pScan, static_cast<uint32_t>(pHit - pScan));
-        result.Append(pszReplacement, nReplacement);
+        QOR_ASSERT(nNewLength < 0xFFFFFFFFu && "XString text too long");
+        return;
+    }
+    if (nNewLength == 0)
+    {
+        Release();
+        m_pszData = EmptyData();
+        return;
+    }
+    char* psz = NewBlock(static_cast<uint32_t>(nNewLength), static_cast<uint32_t>(nNewLength) + 1);
+    if (!psz)
+        return;
+    char* pOut = psz;
+    const char* pScan = m_pszData;
+    for (const char* pHit = std::strstr(pScan, pszSearch); pHit; pHit = std::strstr(pScan, pszSearch))
+    {
+        std::memcpy(pOut, pScan, static_cast<size_t>(pHit - pScan));
+        pOut += pHit - pScan;
+        std::memcpy(pOut, pszReplacement, nReplacement);
+        pOut += nReplacement;
         pScan = pHit + nSearch;
     }
-    *this = result;
+    std::memcpy(pOut, pScan, static_cast<size_t>(m_pszData + GetLength() - pScan));
+    Release();
+    m_pszData = psz;
 }
 
 uint32_t XString::GetUTF8Length() const

@@ -125,6 +125,7 @@ private:
     bool Prepare(uint32_t n);
     // Gives the string a private block (same text and capacity) when shared.
     bool MakePrivate();
+    template <int (*Change)(int)> void ChangeCase();
 
     char* m_pszData;
 };

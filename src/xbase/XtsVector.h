@@ -93,35 +93,8 @@ public:
 
     // The value may be an element of this vector: it is copied before the
     // block can move.
-    void PushBack(const T& value)
-    {
-        if (IsOwnElement(value))
-        {
-            T copy(value);
-            PushBack(copy);
-            return;
-        }
-        const uint32_t uCount = GetTailSize();
-        if (!GrowByOne())
-            return;
-        m_pData[uCount] = value;
-    }
-
-    void PushFront(const T& value)
-    {
-        if (IsOwnElement(value))
-        {
-            T copy(value);
-            PushFront(copy);
-            return;
-        }
-        const uint32_t uCount = GetTailSize();
-        if (!GrowByOne())
-            return;
-        for (uint32_t i = uCount; i > 0; --i)
-            m_pData[i] = m_pData[i - 1];
-        m_pData[0] = value;
-    }
+    void PushBack(const T& value) { Insert(value, false); }
+    void PushFront(const T& value) { Insert(value, true); }
 
     // Removes element uIndex keeping the order of the others.
     void RemoveAt(uint32_t uIndex)
@@ -175,6 +148,27 @@ private:
             return;
         QorMemcpy(m_pData, psz, nLength);
         m_pData[nLength] = 0;
+    }
+
+    void Insert(const T& value, bool bFront)
+    {
+        if (IsOwnElement(value))
+        {
+            T copy(value);
+            Insert(copy, bFront);
+            return;
+        }
+        const uint32_t uCount = GetTailSize();
+        if (!GrowByOne())
+            return;
+        if (!bFront)
+        {
+            m_pData[uCount] = value;
+            return;
+        }
+        for (uint32_t i = uCount; i > 0; --i)
+            m_pData[i] = m_pData[i - 1];
+        m_pData[0] = value;
     }
 
     bool IsOwnElement(const T& value) const

@@ -101,6 +101,18 @@ private:
     std::set<_signal_base<mt_policy>*> m_Senders;
 };
 
+// The receiver whose has_slots part is pNewDest. The new receiver is still
+// being constructed when its connections are copied, so it cannot be reached
+// by a checked down-cast yet; its has_slots part sits at the same offset as
+// in the existing receiver of the same type.
+template <class dest_type, class mt_policy>
+dest_type* ReceiverOf(dest_type* pExisting, has_slots<mt_policy>* pNewDest)
+{
+    const std::ptrdiff_t nOffset = reinterpret_cast<char*>(static_cast<has_slots<mt_policy>*>(pExisting)) -
+                                   reinterpret_cast<char*>(pExisting);
+    return reinterpret_cast<dest_type*>(reinterpret_cast<char*>(pNewDest) - nOffset);
+}
+
 template <class mt_policy>
 class _connection_base0
 {
@@ -133,7 +145,7 @@ public:
     _connection_base0<mt_policy>* Clone() override { return new _connection0(*this); }
     _connection_base0<mt_policy>* CloneFor(has_slots<mt_policy>* pNewDest) override
     {
-        return new _connection0(static_cast<dest_type*>(pNewDest), m_pMemFun);
+        return new _connection0(ReceiverOf<dest_type>(m_pObject, pNewDest), m_pMemFun);
     }
 
 private:
@@ -153,7 +165,7 @@ public:
     _connection_base1<arg1_type, mt_policy>* Clone() override { return new _connection1(*this); }
     _connection_base1<arg1_type, mt_policy>* CloneFor(has_slots<mt_policy>* pNewDest) override
     {
-        return new _connection1(static_cast<dest_type*>(pNewDest), m_pMemFun);
+        return new _connection1(ReceiverOf<dest_type>(m_pObject, pNewDest), m_pMemFun);
     }
 
 private:

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "support/AssertCatcher.h"
+#include "xbase/QorClassManager.h"
 #include "xbase/XUnit.h"
 
 namespace
@@ -372,4 +374,21 @@ TEST(QorObjectTest, IsKindOfFollowsParents)
     for (const Case& c : aCases)
         EXPECT_EQ(c.pClass->IsKindOf(c.pOther), c.bExpected) << c.pClass->GetClassName() << " / "
                                                              << c.pOther->GetClassName();
+}
+
+TEST(QorObjectTest, UnitClassesRegisterInTheGivenOrder)
+{
+    QorClassManager::Shutdown();
+    static const char* const s_aOrder[] = {"XOnStack", "XTestSquare", nullptr};
+    QorRegisterUnitClasses(&g_ObjectTestUnit, s_aOrder);
+    // Named classes first in the given order, the others by name; the
+    // start-up list is pushed at its head, so it reads backwards.
+    std::vector<std::string> names;
+    for (QorClass* p = QorClassManager::GetFirstClass(); p; p = p->GetNextClass())
+        names.insert(names.begin(), p->GetClassName());
+    EXPECT_EQ(names, (std::vector<std::string>{"XOnStack", "XTestSquare", "XOnHeap", "XOnHeapNoDestroy",
+                                               "XOnHeapWithID", "XOnStackNoRefCnt", "XTestCube"}));
+    QorClassManager::Initialise();
+    QorClassManager::Shutdown();
+    EXPECT_FALSE(QorClassManager::IsListed(&XTestCube::c_class));
 }

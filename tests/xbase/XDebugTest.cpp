@@ -40,3 +40,29 @@ TEST(XDebug, ValidAddress)
     EXPECT_TRUE(QorIsValidAddress(&x, sizeof(x), true));
     EXPECT_FALSE(QorIsValidAddress(nullptr, 4, false));
 }
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace
+{
+std::atomic<int> g_ThreadReports{0};
+}
+
+TEST(XDebug, ReportsOnSeveralThreadsAreAllDelivered)
+{
+    g_ThreadReports = 0;
+    QorAssertObserver pfnPrevious =
+        QorSetAssertObserver([](const char*, const char*) { g_ThreadReports.fetch_add(1); });
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([] {
+            for (int i = 0; i < 2000; ++i)
+                QOR_ASSERT(i < 0 && "every thread reports");
+        });
+    for (auto& t : threads)
+        t.join();
+    QorSetAssertObserver(pfnPrevious);
+    EXPECT_EQ(g_ThreadReports.load(), 8000);
+}

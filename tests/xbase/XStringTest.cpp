@@ -333,3 +333,18 @@ TEST(XString, Hash)
     EXPECT_NE(QorStringHash("Name"), QorStringHash("name"));
     EXPECT_EQ(QorStringHash("\xFF"), (5381u * 33u) ^ 0xFFu);
 }
+
+#include "xbase/XUnit.h"
+
+TEST(XString, AllocatorModuleIsRegisteredInTheBaseUnit)
+{
+    XUnitModule* pModule = g_XBaseUnit.m_pModules;
+    while (pModule && std::string(pModule->pszName) != "XStringAlloc")
+        pModule = pModule->m_pNext;
+    ASSERT_NE(pModule, nullptr);
+    EXPECT_STREQ(pModule->pszName, "XStringAlloc");
+    EXPECT_EQ(pModule->nPriority, 120);
+    ASSERT_NE(pModule->pfnStart, nullptr);
+    EXPECT_EQ(pModule->pfnStart(), 0);
+    EXPECT_EQ(pModule->pfnStop(), 0);
+}
