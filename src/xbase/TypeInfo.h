@@ -95,8 +95,8 @@ public:
     HRESULT QueryInterface(REFGUID riid, void** ppv) override;
     uint32_t AddRef() override { return 1; }
     uint32_t Release() override { return 1; }
-    // Slot 4 (GetClass) stays abstract; slot 5:
-    virtual const TypeRecord* GetRecord() = 0;
+    // Slot 4 (GetClass) stays abstract. Slot 5, GetRecord, is declared by
+    // TypeInfo and FieldInfo with the record type each describes.
 };
 
 // Describes one type; owns a process-unique 16-bit id.
@@ -105,6 +105,9 @@ class TypeInfo : public MemberInfo
 public:
     TypeInfo();
     ~TypeInfo() override;
+
+    // Slot 5: the type's static record.
+    virtual const TypeRecord* GetRecord() = 0;
 
     // The defaults below signal a programming error (an assertion report)
     // and return "no data" or E_NOTIMPL.
@@ -153,9 +156,21 @@ private:
     uint16_t m_uTypeId;
 };
 
+// The static entry of one field of a value type.
+struct FieldRecord
+{
+    const char* pszName;
+    uint16_t uReserved; // 0
+    uint16_t uOffset;   // of the field within the value
+    TypeInfo* pType;    // the field's own type
+};
+
 // Describes one field of a value type.
 class FieldInfo : public MemberInfo
 {
+public:
+    // Slot 5: the field's static entry.
+    virtual const FieldRecord* GetRecord() = 0;
 };
 
 // The "FromVersion" parameter of an attribute, or null.
