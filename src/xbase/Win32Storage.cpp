@@ -32,12 +32,6 @@ struct ExitRelease
     ~ExitRelease() { QorResetDefaultStorage(); }
 } s_ExitRelease;
 
-void Store(uint32_t* p, uint32_t n)
-{
-    if (p)
-        *p = n;
-}
-
 bool Exists(const std::string& path)
 {
     struct stat st;
@@ -189,51 +183,56 @@ HRESULT XFileSystemStream::Open(uint32_t nMode, const char* pszPath)
     return S_OK;
 }
 
+bool XFileSystemStream::SwitchDirection(int32_t nPreviousOp)
+{
+    // The C library needs a repositioning between writing and reading.
+    if (m_nLastOp != nPreviousOp)
+        return true;
+    if (QorFseek(m_pFile, 0, SEEK_CUR) != 0)
+        return false;
+    m_nLastOp = 0;
+    return true;
+}
+
+void XFileSystemStream::Advance(uint32_t nDone, uint32_t nAsked)
+{
+    // After a short transfer the file knows best where it stands.
+    if (nDone == nAsked)
+        m_nPosition += nDone;
+    else
+        m_nPosition = static_cast<uint32_t>(QorFtell(m_pFile));
+}
+
 HRESULT XFileSystemStream::Read(void* pBuffer, uint32_t nCount, uint32_t* pnRead)
 {
-    Store(pnRead, 0);
+    QorStoreCount(pnRead, 0);
     QOR_ASSERT(m_pFile);
     if (!m_pFile)
         return nCount ? XE_STREAM_END : S_OK;
-    if (m_nLastOp == 1)
-    {
-        // The C library needs a repositioning between writing and reading.
-        if (QorFseek(m_pFile, 0, SEEK_CUR) != 0)
-            return E_FAIL;
-        m_nLastOp = 0;
-    }
+    if (!SwitchDirection(1))
+        return E_FAIL;
     uint32_t nRequest = nCount;
     uint32_t nLeft = FileLength(m_pFile) - m_nPosition; // wraps past the end: uncut
     if (nLeft < nRequest)
         nRequest = nLeft;
     uint32_t nRead = nRequest ? static_cast<uint32_t>(QorFread(pBuffer, nRequest, m_pFile)) : 0;
-    if (nRead == nRequest)
-        m_nPosition += nRead;
-    else
-        m_nPosition = static_cast<uint32_t>(QorFtell(m_pFile));
-    Store(pnRead, nRead);
+    Advance(nRead, nRequest);
+    QorStoreCount(pnRead, nRead);
     m_nLastOp = -1;
     return (nRead == 0 && nRequest != 0) ? XE_STREAM_END : S_OK;
 }
 
 HRESULT XFileSystemStream::Write(const void* pBuffer, uint32_t nCount, uint32_t* pnWritten)
 {
-    Store(pnWritten, 0);
+    QorStoreCount(pnWritten, 0);
     QOR_ASSERT(m_pFile);
     if (!m_pFile)
         return nCount ? E_FAIL : S_OK;
-    if (m_nLastOp == -1)
-    {
-        if (QorFseek(m_pFile, 0, SEEK_CUR) != 0)
-            return E_FAIL;
-        m_nLastOp = 0;
-    }
+    if (!SwitchDirection(-1))
+        return E_FAIL;
     uint32_t nWritten = nCount ? static_cast<uint32_t>(QorFwrite(pBuffer, nCount, m_pFile)) : 0;
-    if (nWritten == nCount)
-        m_nPosition += nWritten;
-    else
-        m_nPosition = static_cast<uint32_t>(QorFtell(m_pFile));
-    Store(pnWritten, nWritten);
+    Advance(nWritten, nCount);
+    QorStoreCount(pnWritten, nWritten);
     m_nLastOp = 1;
     // A short write (a full disk) is a failure, not a success with a
     // smaller count that callers would have to notice.
@@ -242,7 +241,7 @@ HRESULT XFileSystemStream::Write(const void* pBuffer, uint32_t nCount, uint32_t*
 
 HRESULT XFileSystemStream::Seek(uint32_t nOffset, uint32_t nOrigin, uint32_t* pnOldPosition)
 {
-    Store(pnOldPosition, m_nPosition);
+    QorStoreCount(pnOldPosition, m_nPosition);
     QOR_ASSERT(m_pFile);
     if (!m_pFile)
         return XE_STREAM_BAD_SEEK;
@@ -302,9 +301,7 @@ HRESULT XFileSystemStream::Stat(XStreamStats* pStats)
         nSize = static_cast<uint32_t>(QorFtell(m_pFile));
         QorFseek(m_pFile, nHere, SEEK_SET);
     }
-    pStats->nSize = nSize;
-    pStats->pszName = nullptr;
-    pStats->nType = kStreamStatTypeStream;
+    QorFillStreamStats(pStats, nSize, nullptr);
     m_nLastOp = 0;
     return S_OK;
 }

@@ -48,6 +48,10 @@ public:
 
 private:
     void Close();
+    // Repositions in place when the last transfer was nPreviousOp (1 write,
+    // -1 read); false when the C library refuses.
+    bool SwitchDirection(int32_t nPreviousOp);
+    void Advance(uint32_t nDone, uint32_t nAsked);
 
     FILE* m_pFile = nullptr;
     uint32_t m_nPosition = 0;

@@ -4,19 +4,13 @@
 
 #include "xbase/StandardWrappers.h"
 #include "xbase/Win32Storage.h"
+#include "xbase/XMemStorage.h"
+#include "xbase/Rezur.h"
+#include "xbase/XConfigDb.h"
 #include "xbase/XDebug.h"
 #include "xbase/XUnit.h"
 
 QOR_IMPLEMENT_CLASS(XBufferedStream, XBufferedStream, &CLSID_XBufferedStream, &g_XBaseUnit)
-
-namespace
-{
-void Store(uint32_t* p, uint32_t n)
-{
-    if (p)
-        *p = n;
-}
-} // namespace
 
 // ---------------------------------------------------------------------------
 // XBufferedStream
@@ -87,7 +81,7 @@ HRESULT XBufferedStream::FillWindow(uint32_t nStart)
 
 HRESULT XBufferedStream::Read(void* pBuffer, uint32_t nCount, uint32_t* pnRead)
 {
-    Store(pnRead, 0);
+    QorStoreCount(pnRead, 0);
     uint8_t* pDest = static_cast<uint8_t*>(pBuffer);
     uint32_t nDone = 0;
     while (nDone < nCount)
@@ -96,7 +90,7 @@ HRESULT XBufferedStream::Read(void* pBuffer, uint32_t nCount, uint32_t* pnRead)
         HRESULT hr = FillWindow(nStart);
         if (XFAILED(hr) && hr != XE_STREAM_END)
         {
-            Store(pnRead, nDone);
+            QorStoreCount(pnRead, nDone);
             return hr;
         }
         uint64_t nEnd = static_cast<uint64_t>(m_nWindowStart) + m_nWindowBytes;
@@ -109,14 +103,14 @@ HRESULT XBufferedStream::Read(void* pBuffer, uint32_t nCount, uint32_t* pnRead)
         QorMemcpy(pDest + nDone, m_pBuffer + (m_nPosition - m_nWindowStart), n);
         m_nPosition += n;
         nDone += n;
-        Store(pnRead, nDone);
+        QorStoreCount(pnRead, nDone);
     }
     return S_OK;
 }
 
 HRESULT XBufferedStream::Write(const void* pBuffer, uint32_t nCount, uint32_t* pnWritten)
 {
-    Store(pnWritten, 0);
+    QorStoreCount(pnWritten, 0);
     if (!m_pOutput)
         return E_FAIL;
     // The window may now be stale, and the inner stream sits wherever the
@@ -128,13 +122,13 @@ HRESULT XBufferedStream::Write(const void* pBuffer, uint32_t nCount, uint32_t* p
     uint32_t nWritten = 0;
     hr = m_pOutput->Write(pBuffer, nCount, &nWritten);
     m_nPosition += nWritten;
-    Store(pnWritten, nWritten);
+    QorStoreCount(pnWritten, nWritten);
     return hr;
 }
 
 HRESULT XBufferedStream::Seek(uint32_t nOffset, uint32_t nOrigin, uint32_t* pnOldPosition)
 {
-    Store(pnOldPosition, m_nPosition);
+    QorStoreCount(pnOldPosition, m_nPosition);
     switch (nOrigin)
     {
     case kSeekSet: m_nPosition = nOffset; return S_OK;
@@ -201,7 +195,7 @@ HRESULT XFile::Read(void* pBuffer, uint32_t nCount, uint32_t* pnRead)
 {
     if (!m_pStream)
     {
-        Store(pnRead, 0);
+        QorStoreCount(pnRead, 0);
         return E_FAIL;
     }
     return m_pStream->Read(pBuffer, nCount, pnRead);
@@ -211,7 +205,7 @@ HRESULT XFile::Write(const void* pBuffer, uint32_t nCount, uint32_t* pnWritten)
 {
     if (!m_pStream)
     {
-        Store(pnWritten, 0);
+        QorStoreCount(pnWritten, 0);
         return E_FAIL;
     }
     return m_pStream->Write(pBuffer, nCount, pnWritten);
@@ -221,7 +215,7 @@ HRESULT XFile::Seek(uint32_t nOffset, uint32_t nOrigin, uint32_t* pnOldPosition)
 {
     if (!m_pStream)
     {
-        Store(pnOldPosition, 0);
+        QorStoreCount(pnOldPosition, 0);
         return E_FAIL;
     }
     return m_pStream->Seek(nOffset, nOrigin, pnOldPosition);
@@ -246,5 +240,115 @@ HRESULT XFile::Flush()
         return E_NOTIMPL;
     HRESULT hr = pExtended->Flush();
     pExtended->Release();
+    return hr;
+}
+
+// ---------------------------------------------------------------------------
+// Object-file loading
+
+IXObjectInputStream* QorCreateObjectReader()
+{
+    IXUnknown* pUnk = QorGetRezur()->CreateInstance(CLSID_XBinaryObjectIn);
+    if (!pUnk)
+        return nullptr;
+    IXObjectInputStream* pReader = nullptr;
+    if (XFAILED(pUnk->QueryInterface(IID_IXObjectInputStream, reinterpret_cast<void**>(&pReader))))
+    {
+        // Not a reader: the object has no holder, so take it and let it go.
+        pUnk->AddRef();
+        pUnk->Release();
+        return nullptr;
+    }
+    return pReader;
+}
+
+void QorReportMissingFile(const char* pszPath)
+{
+}
+
+namespace
+{
+XBufferedStream* CreateBufferedStream()
+{
+    IXUnknown* pUnk = QorGetRezur()->CreateInstance(CLSID_XBufferedStream);
+    if (!pUnk)
+        return nullptr;
+    XBufferedStream* pStream = static_cast<XBufferedStream*>(static_cast<IXStream*>(pUnk));
+    pStream->AddRef();
+    return pStream;
+}
+
+// Reads the object graph from the stream with a new reader; the reader and
+// the stream are released before returning.
+HRESULT ReadGraph(IXStream* pInput, IXSerializable** ppRoot, XObjectProgressCallback pfnProgress)
+{
+    IXObjectInputStream* pReader = QorCreateObjectReader();
+    if (!pReader)
+        return E_FAIL;
+    HRESULT hr = pReader->SetStream(pInput);
+    if (XSUCCEEDED(hr))
+    {
+        pReader->SetProgressCallback(pfnProgress);
+        hr = pReader->ReadObject(ppRoot, nullptr);
+    }
+    pReader->Release();
+    return hr;
+}
+} // namespace
+
+HRESULT QorLoadObjectFile(const char* pszPath, IXSerializable** ppRoot, XObjectProgressCallback pfnProgress)
+{
+    XFile* pFile = new XFile;
+    pFile->AddRef();
+    HRESULT hr = pFile->Open(pszPath, kStreamOpenRead);
+    if (XFAILED(hr))
+    {
+        if (g_nQuietMissingFiles == 0)
+            QorReportMissingFile(pszPath);
+        pFile->Release();
+        return hr;
+    }
+
+    int32_t nBuffering = -1;
+    XConfigDb::GetInt("QOR.FileBuffering", &nBuffering);
+    IXStream* pInput = pFile->GetStream();
+    XBufferedStream* pBuffered = nullptr;
+    if (nBuffering != 0)
+    {
+        pBuffered = CreateBufferedStream();
+        if (!pBuffered)
+        {
+            pFile->Release();
+            return E_FAIL;
+        }
+        pBuffered->SetStream(pInput);
+        pInput = pBuffered;
+    }
+    hr = ReadGraph(pInput, ppRoot, pfnProgress);
+    if (XFAILED(hr))
+        QorReportMissingFile(pszPath);
+    if (pBuffered)
+        pBuffered->Release();
+    pFile->Release();
+    return hr;
+}
+
+HRESULT QorLoadObjectMemory(const void* pData, uint32_t nSize, IXSerializable** ppRoot)
+{
+    XBufferedStream* pBuffered = CreateBufferedStream();
+    if (!pBuffered)
+        return E_FAIL;
+    XMemoryStream* pImage = XMemoryStream::CreateInstance(false);
+    pImage->AddRef();
+    HRESULT hr = pImage->SetData(pData, nSize);
+    if (XSUCCEEDED(hr))
+    {
+        pBuffered->SetStream(pImage);
+        hr = ReadGraph(pBuffered, ppRoot, nullptr);
+    }
+    if (XFAILED(hr))
+        QorReportMissingFile(nullptr);
+    pImage->Release();
+    pBuffered->Release();
     return hr;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "xbase/IXObjectInputStream.h"
 #include "xbase/IXStream.h"
 #include "xbase/QorObject.h"
 
@@ -87,3 +88,19 @@ public:
 private:
     IXStream* m_pStream = nullptr;
 };
+
+// The binary object reader's class GUID, by which the loaders create it.
+inline constexpr GUID CLSID_XBinaryObjectIn = {0x5CA7F4A6, 0x57EB, 0x4EE2, {0xB2, 0x0A, 0x79, 0xD6, 0x46, 0x13, 0xD9, 0xA4}};
+
+// Reads a binary object file and stores its root object (one reference)
+// through ppRoot, which the caller sets to null first. Unless the
+// configuration key "QOR.FileBuffering" is 0 the file is read through a
+// buffered stream. Returns the open failure or the reader's result.
+HRESULT QorLoadObjectFile(const char* pszPath, IXSerializable** ppRoot, XObjectProgressCallback pfnProgress);
+// The same for a byte image in memory (always read through a buffered stream).
+HRESULT QorLoadObjectMemory(const void* pData, uint32_t nSize, IXSerializable** ppRoot);
+// A new binary object reader (one reference), made through the central
+// registry; null when no reader class is registered.
+IXObjectInputStream* QorCreateObjectReader();
+// Reports a file that could not be opened or read (path may be null).
+void QorReportMissingFile(const char* pszPath);

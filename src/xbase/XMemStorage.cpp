@@ -15,12 +15,6 @@ namespace
 constexpr uint32_t kGrowStep = 16384;
 constexpr uint32_t kRingDefaultCapacity = 8192;
 
-void Store(uint32_t* p, uint32_t n)
-{
-    if (p)
-        *p = n;
-}
-
 // The target of a seek from origin 0, 1 or 2 (the base for 2 given), with
 // 32-bit wrap-around; false for an unknown origin.
 bool SeekTarget(uint32_t nOffset, uint32_t nOrigin, uint32_t nPosition, uint32_t nEnd, uint32_t& nTarget)
@@ -34,11 +28,30 @@ bool SeekTarget(uint32_t nOffset, uint32_t nOrigin, uint32_t nPosition, uint32_t
     }
 }
 
-void FillStats(XStreamStats* pStats, uint32_t nSize, const char* pszName)
+// The bytes a read of nCount at nPosition takes from nDataSize bytes.
+uint32_t Readable(uint32_t nPosition, uint32_t nDataSize, uint32_t nCount)
 {
-    pStats->nSize = nSize;
-    pStats->pszName = pszName;
-    pStats->nType = kStreamStatTypeStream;
+    uint32_t n = nPosition < nDataSize ? nDataSize - nPosition : 0;
+    return n < nCount ? n : nCount;
+}
+
+// Stat and GetBuffer of the two streams over one block of memory.
+HRESULT StatMemory(XStreamStats* pStats, uint32_t nDataSize)
+{
+    QOR_ASSERT(((pStats) != 0) && QorIsValidAddress((pStats), sizeof(XStreamStats), false));
+    if (!pStats)
+        return E_POINTER;
+    QorFillStreamStats(pStats, nDataSize, nullptr);
+    return S_OK;
+}
+
+HRESULT DescribeMemory(XStreamBuffer* pBuffer, uint8_t* pMemory, uint32_t nCapacity)
+{
+    if (!pBuffer)
+        return E_POINTER;
+    pBuffer->pBuffer = pMemory;
+    pBuffer->nCapacity = nCapacity;
+    return S_OK;
 }
 } // namespace
 
@@ -85,21 +98,19 @@ HRESULT XMemoryStream::SetData(const void* pSource, uint32_t n)
 
 HRESULT XMemoryStream::Read(void* pBuffer, uint32_t nCount, uint32_t* pnRead)
 {
-    uint32_t n = m_nPosition < m_nDataSize ? m_nDataSize - m_nPosition : 0;
-    if (n > nCount)
-        n = nCount;
+    uint32_t n = Readable(m_nPosition, m_nDataSize, nCount);
     if (n)
     {
         QorMemcpy(pBuffer, m_pBuffer + m_nPosition, n);
         m_nPosition += n;
     }
-    Store(pnRead, n);
+    QorStoreCount(pnRead, n);
     return S_OK;
 }
 
 HRESULT XMemoryStream::Write(const void* pBuffer, uint32_t nCount, uint32_t* pnWritten)
 {
-    Store(pnWritten, 0);
+    QorStoreCount(pnWritten, 0);
     if (nCount == 0)
         return S_OK;
     if (nCount > UINT32_MAX - m_nPosition)
@@ -118,13 +129,13 @@ HRESULT XMemoryStream::Write(const void* pBuffer, uint32_t nCount, uint32_t* pnW
     QOR_ASSERT(m_pBuffer);
     QorMemcpy(m_pBuffer + m_nPosition, pBuffer, nCount);
     m_nPosition += nCount;
-    Store(pnWritten, nCount);
+    QorStoreCount(pnWritten, nCount);
     return S_OK;
 }
 
 HRESULT XMemoryStream::Seek(uint32_t nOffset, uint32_t nOrigin, uint32_t* pnOldPosition)
 {
-    Store(pnOldPosition, m_nPosition);
+    QorStoreCount(pnOldPosition, m_nPosition);
     uint32_t nTarget;
     if (!SeekTarget(nOffset, nOrigin, m_nPosition, m_nDataSize, nTarget))
         return XE_STREAM_BAD_ORIGIN;
@@ -169,20 +180,12 @@ HRESULT XMemoryStream::SetSize(uint32_t nSize)
 
 HRESULT XMemoryStream::Stat(XStreamStats* pStats)
 {
-    QOR_ASSERT(((pStats) != 0) && QorIsValidAddress((pStats), sizeof(XStreamStats), false));
-    if (!pStats)
-        return E_POINTER;
-    FillStats(pStats, m_nDataSize, nullptr);
-    return S_OK;
+    return StatMemory(pStats, m_nDataSize);
 }
 
 HRESULT XMemoryStream::GetBuffer(XStreamBuffer* pBuffer)
 {
-    if (!pBuffer)
-        return E_POINTER;
-    pBuffer->pBuffer = m_pBuffer;
-    pBuffer->nCapacity = m_nBufferSize;
-    return S_OK;
+    return DescribeMemory(pBuffer, m_pBuffer, m_nBufferSize);
 }
 
 // ---------------------------------------------------------------------------
@@ -205,16 +208,14 @@ void XStaticStream::SetBuffer(void* pBuffer, uint32_t n)
 
 HRESULT XStaticStream::Read(void* pBuffer, uint32_t nCount, uint32_t* pnRead)
 {
-    uint32_t n = m_nPosition < m_nDataSize ? m_nDataSize - m_nPosition : 0;
-    if (n > nCount)
-        n = nCount;
+    uint32_t n = Readable(m_nPosition, m_nDataSize, nCount);
     if (n)
     {
         QOR_ASSERT(m_pBuffer);
         QorMemmove(pBuffer, m_pBuffer + m_nPosition, n);
         m_nPosition += n;
     }
-    Store(pnRead, n);
+    QorStoreCount(pnRead, n);
     return S_OK;
 }
 
@@ -233,13 +234,13 @@ HRESULT XStaticStream::Write(const void* pBuffer, uint32_t nCount, uint32_t* pnW
         QorMemmove(m_pBuffer + m_nPosition, pBuffer, n);
         m_nPosition += n;
     }
-    Store(pnWritten, n);
+    QorStoreCount(pnWritten, n);
     return n == nCount ? S_OK : E_FAIL;
 }
 
 HRESULT XStaticStream::Seek(uint32_t nOffset, uint32_t nOrigin, uint32_t* pnOldPosition)
 {
-    Store(pnOldPosition, m_nPosition);
+    QorStoreCount(pnOldPosition, m_nPosition);
     uint32_t nTarget;
     if (nOrigin == kSeekEnd)
         nTarget = m_nDataSize - nOffset;
@@ -259,20 +260,12 @@ HRESULT XStaticStream::SetSize(uint32_t nSize)
 
 HRESULT XStaticStream::Stat(XStreamStats* pStats)
 {
-    QOR_ASSERT(((pStats) != 0) && QorIsValidAddress((pStats), sizeof(XStreamStats), false));
-    if (!pStats)
-        return E_POINTER;
-    FillStats(pStats, m_nDataSize, nullptr);
-    return S_OK;
+    return StatMemory(pStats, m_nDataSize);
 }
 
 HRESULT XStaticStream::GetBuffer(XStreamBuffer* pBuffer)
 {
-    if (!pBuffer)
-        return E_POINTER;
-    pBuffer->pBuffer = m_pBuffer;
-    pBuffer->nCapacity = m_nBufferSize;
-    return S_OK;
+    return DescribeMemory(pBuffer, m_pBuffer, m_nBufferSize);
 }
 
 // ---------------------------------------------------------------------------
@@ -280,7 +273,7 @@ HRESULT XStaticStream::GetBuffer(XStreamBuffer* pBuffer)
 
 HRESULT XFakeStream::Read(void* pBuffer, uint32_t nCount, uint32_t* pnRead)
 {
-    Store(pnRead, 0);
+    QorStoreCount(pnRead, 0);
     return E_NOTIMPL;
 }
 
@@ -289,13 +282,13 @@ HRESULT XFakeStream::Write(const void* pBuffer, uint32_t nCount, uint32_t* pnWri
     m_nPosition += nCount;
     if (m_nPosition > m_nSize)
         m_nSize = m_nPosition;
-    Store(pnWritten, nCount);
+    QorStoreCount(pnWritten, nCount);
     return S_OK;
 }
 
 HRESULT XFakeStream::Seek(uint32_t nOffset, uint32_t nOrigin, uint32_t* pnOldPosition)
 {
-    Store(pnOldPosition, m_nPosition);
+    QorStoreCount(pnOldPosition, m_nPosition);
     uint32_t nTarget;
     if (!SeekTarget(nOffset, nOrigin, m_nPosition, m_nSize, nTarget))
         return XE_STREAM_BAD_ORIGIN;
@@ -313,7 +306,7 @@ HRESULT XFakeStream::Stat(XStreamStats* pStats)
 {
     if (!pStats)
         return E_POINTER;
-    FillStats(pStats, m_nSize, "fake");
+    QorFillStreamStats(pStats, m_nSize, "fake");
     return S_OK;
 }
 
@@ -332,7 +325,7 @@ XCircularBuffer::~XCircularBuffer()
 
 HRESULT XCircularBuffer::SetCapacity(uint32_t nCapacity, uint32_t* pnOldCapacity)
 {
-    Store(pnOldCapacity, m_nAllocated ? m_nAllocated - 1 : 0);
+    QorStoreCount(pnOldCapacity, m_nAllocated ? m_nAllocated - 1 : 0);
     if (nCapacity == UINT32_MAX)
         return E_OUTOFMEMORY;
     if (nCapacity + 1 != m_nAllocated)
@@ -368,7 +361,7 @@ HRESULT XCircularBuffer::Write(const void* pData, uint32_t nCount, uint32_t* pnW
     uint32_t w = GetFree();
     if (w > nCount)
         w = nCount;
-    Store(pnWritten, w);
+    QorStoreCount(pnWritten, w);
     const uint8_t* pSrc = static_cast<const uint8_t*>(pData);
     uint8_t* pEnd = m_pData + m_nAllocated;
     uint32_t nToEnd = static_cast<uint32_t>(pEnd - m_pWrite);
@@ -420,7 +413,7 @@ HRESULT XCircularBuffer::Skip(uint32_t nCount, uint32_t* pnSkipped)
     uint32_t s = GetUsed();
     if (s > nCount)
         s = nCount;
-    Store(pnSkipped, s);
+    QorStoreCount(pnSkipped, s);
     uint32_t nOffset = static_cast<uint32_t>(m_pRead - m_pData) + s;
     if (nOffset >= m_nAllocated)
         nOffset -= m_nAllocated;
@@ -437,7 +430,7 @@ HRESULT XCircularBuffer::Read(void* pBuffer, uint32_t nCount, uint32_t* pnRead, 
     uint32_t r = nFirst + nSecond;
     if (r > nCount)
         r = nCount;
-    Store(pnRead, r);
+    QorStoreCount(pnRead, r);
     uint32_t nFromFirst = r < nFirst ? r : nFirst;
     uint8_t* pDest = static_cast<uint8_t*>(pBuffer);
     if (nFromFirst)

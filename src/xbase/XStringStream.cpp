@@ -4,15 +4,6 @@
 #include "xbase/XDebug.h"
 #include "xbase/XString.h"
 
-namespace
-{
-void Store(uint32_t* p, uint32_t n)
-{
-    if (p)
-        *p = n;
-}
-} // namespace
-
 bool XStringStream::CheckTarget() const
 {
     QOR_ASSERT(((m_pTargetString) != 0) && QorIsValidAddress((m_pTargetString), sizeof(XString), false));
@@ -21,7 +12,7 @@ bool XStringStream::CheckTarget() const
 
 HRESULT XStringStream::Read(void* pBuffer, uint32_t nCount, uint32_t* pnRead)
 {
-    Store(pnRead, 0);
+    QorStoreCount(pnRead, 0);
     if (!CheckTarget())
         return E_FAIL;
     uint32_t nLength = m_pTargetString->GetLength();
@@ -31,13 +22,13 @@ HRESULT XStringStream::Read(void* pBuffer, uint32_t nCount, uint32_t* pnRead)
     if (n)
         QorMemcpy(pBuffer, static_cast<const char*>(*m_pTargetString) + m_nPosition, n);
     m_nPosition += n;
-    Store(pnRead, n);
+    QorStoreCount(pnRead, n);
     return S_OK;
 }
 
 HRESULT XStringStream::Write(const void* pBuffer, uint32_t nCount, uint32_t* pnWritten)
 {
-    Store(pnWritten, 0);
+    QorStoreCount(pnWritten, 0);
     if (!CheckTarget())
         return E_FAIL;
     uint32_t nLength = m_pTargetString->GetLength();
@@ -54,13 +45,13 @@ HRESULT XStringStream::Write(const void* pBuffer, uint32_t nCount, uint32_t* pnW
     }
     m_pTargetString->Append(static_cast<const char*>(pBuffer), nCount);
     m_nPosition += nCount;
-    Store(pnWritten, nCount);
+    QorStoreCount(pnWritten, nCount);
     return S_OK;
 }
 
 HRESULT XStringStream::Seek(uint32_t nOffset, uint32_t nOrigin, uint32_t* pnOldPosition)
 {
-    Store(pnOldPosition, m_nPosition);
+    QorStoreCount(pnOldPosition, m_nPosition);
     if (!CheckTarget())
         return E_FAIL;
     uint32_t nLength = m_pTargetString->GetLength();
@@ -94,8 +85,6 @@ HRESULT XStringStream::Stat(XStreamStats* pStats)
 {
     if (!CheckTarget() || !pStats)
         return E_FAIL;
-    pStats->nSize = m_pTargetString->GetLength();
-    pStats->pszName = "XStringStream";
-    pStats->nType = kStreamStatTypeStream;
+    QorFillStreamStats(pStats, m_pTargetString->GetLength(), "XStringStream");
     return S_OK;
 }

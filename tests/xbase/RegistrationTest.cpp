@@ -14,8 +14,8 @@ namespace
 {
 // Extend these lists when the base library gains a unit, module or class.
 const char* const c_aUnits[] = {"XBase"};
-const char* const c_aBaseModules[] = {"XStringAlloc", "QorClass", "Rezur"};
-const char* const c_aBaseClasses[] = {"QorClass"};
+const char* const c_aBaseModules[] = {"XStringAlloc", "QorClass", "Rezur", "Storage"};
+const char* const c_aBaseClasses[] = {"QorClass", "XBufferedStream", "XFakeStream", "XCircularBuffer"};
 } // namespace
 
 TEST(RegistrationTest, UnitsAndModulesRegisteredAtStartUp)

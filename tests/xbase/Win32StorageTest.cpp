@@ -6,6 +6,7 @@
 
 #include "support/TempDir.h"
 #include "xbase/QorPtr.h"
+#include "xbase/XUnit.h"
 
 namespace
 {
@@ -226,4 +227,41 @@ TEST(QorQuietMissingFiles, Counts)
     QorQuietMissingFiles(false);
     EXPECT_EQ(g_nQuietMissingFiles, n + 1);
     QorQuietMissingFiles(false);
+}
+
+TEST(XFileSystemStream, OverABorrowedFileLeavesItOpen)
+{
+    FILE* f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    std::fputs("abc", f);
+    {
+        QorPtr<XFileSystemStream> s(new XFileSystemStream(f));
+        uint32_t nPos = 0;
+        s->Seek(0, kSeekCurrent, &nPos);
+        EXPECT_EQ(nPos, 3u);
+        EXPECT_EQ(s->Write("def", 3, nullptr), S_OK);
+    }
+    // Still open after the stream's last release.
+    EXPECT_EQ(std::fseek(f, 0, SEEK_SET), 0);
+    char buf[8] = {};
+    EXPECT_EQ(std::fread(buf, 1, 7, f), 6u);
+    EXPECT_STREQ(buf, "abcdef");
+    std::fclose(f);
+}
+
+TEST(XFileSystemStorage, StorageModuleReleasesTheDefaultStorageAtShutDown)
+{
+    XUnitModule* pModule = nullptr;
+    for (XUnitModule* p = g_XBaseUnit.m_pModules; p; p = p->m_pNext)
+        if (std::string(p->pszName) == "Storage")
+            pModule = p;
+    ASSERT_NE(pModule, nullptr);
+    EXPECT_EQ(pModule->nPriority, 10);
+    EXPECT_EQ(pModule->pfnStart, nullptr);
+    ASSERT_NE(pModule->pfnStop, nullptr);
+
+    QorGetDefaultStorage();
+    ASSERT_NE(XDefaultFileSystemStorage::GetInstance(), nullptr);
+    EXPECT_EQ(pModule->pfnStop(), 0);
+    EXPECT_EQ(XDefaultFileSystemStorage::GetInstance(), nullptr); // nothing else held it
 }
