@@ -156,17 +156,24 @@ std::string Archive(const std::string& payload)
     return "OBJ1" + std::string(reinterpret_cast<const char*>(&len), 4) + payload;
 }
 
-// Registers the stand-in reader and the buffered stream with the registry
-// for one test, and puts the configuration table back afterwards.
+// Puts the stand-in reader (in place of any real reader class) and the
+// buffered stream into the registry for one test, and restores the registry
+// and the configuration table afterwards.
 class QorLoadObjectTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
+        Rezur* pRezur = QorGetRezur();
+        m_pDisplaced = pRezur->FindClass(&CLSID_XBinaryObjectIn);
+        if (m_pDisplaced == &TestReader::c_class)
+            m_pDisplaced = nullptr;
+        if (m_pDisplaced)
+            pRezur->UnregisterClass(m_pDisplaced);
         for (QorClass* p : {static_cast<QorClass*>(&TestReader::c_class), static_cast<QorClass*>(&XBufferedStream::c_class)})
-            if (!QorGetRezur()->FindClass(p->GetClassGuid()))
+            if (!pRezur->FindClass(p->GetClassGuid()))
             {
-                QorGetRezur()->RegisterClass(p);
+                pRezur->RegisterClass(p);
                 m_Registered.push_back(p);
             }
         TestReader::s_nCreated = 0;
@@ -176,9 +183,12 @@ protected:
     {
         for (QorClass* p : m_Registered)
             QorGetRezur()->UnregisterClass(p);
+        if (m_pDisplaced)
+            QorGetRezur()->RegisterClass(m_pDisplaced);
         XConfigDb::SetTable(nullptr);
         QorResetDefaultStorage();
     }
+    QorClass* m_pDisplaced = nullptr;
     std::vector<QorClass*> m_Registered;
     TempDir m_Dir;
 };
