@@ -89,6 +89,16 @@ inline bool QorIsModified(const Qor_IdObjectRootBase& header)
 // ---------------------------------------------------------------------------
 // Creation by class through the central registry
 
+namespace QorDetail
+{
+// The object the registry handed out (as its primary interface) as a T.
+template <class T>
+T* FromPrimary(IXUnknown* pUnk)
+{
+    return pUnk ? static_cast<T*>(static_cast<typename T::QorPrimaryInterface*>(pUnk)) : nullptr;
+}
+} // namespace QorDetail
+
 // A new T (reference count 0: the caller adds the reference it keeps) made by
 // the class registered under T's class GUID; null when T has no GUID or no
 // creatable class is registered under it.
@@ -96,11 +106,7 @@ template <class T>
 T* QorCreateInstance()
 {
     const GUID* pGuid = T::c_class.GetClassGuid();
-    if (!pGuid)
-        return nullptr;
-    IXUnknown* pUnk = QorGetRezur()->CreateInstance(*pGuid);
-    // The create function hands out the object's primary interface.
-    return pUnk ? static_cast<T*>(static_cast<typename T::QorPrimaryInterface*>(pUnk)) : nullptr;
+    return pGuid ? QorDetail::FromPrimary<T>(QorGetRezur()->CreateInstance(*pGuid)) : nullptr;
 }
 
 // The singleton of T's class, made on first request. No reference is added:
@@ -109,10 +115,7 @@ template <class T>
 T* QorGetSingleton()
 {
     const GUID* pGuid = T::c_class.GetClassGuid();
-    if (!pGuid)
-        return nullptr;
-    IXUnknown* pUnk = QorGetRezur()->GetSingleton(*pGuid);
-    return pUnk ? static_cast<T*>(static_cast<typename T::QorPrimaryInterface*>(pUnk)) : nullptr;
+    return pGuid ? QorDetail::FromPrimary<T>(QorGetRezur()->GetSingleton(*pGuid)) : nullptr;
 }
 
 // ---------------------------------------------------------------------------

@@ -18,24 +18,31 @@ void WriteLE16(uint16_t uValue, uint8_t* pBytes)
     pBytes[1] = static_cast<uint8_t>(uValue >> 8);
 }
 
-// Source bytes per pixel of a format the writer accepts.
+// Per accepted format code: source bytes per pixel and bits per pixel
+// written; refused formats have zeros.
+struct FormatLayout
+{
+    uint32_t uSourceBytes;
+    uint32_t uFileBits;
+};
+constexpr FormatLayout kLayouts[] = {
+    {3, 24}, // R8G8B8
+    {4, 24}, // A8R8G8B8
+    {0, 0},  // X8R8G8B8: refused
+    {2, 16}, // X1R5G5B5
+    {2, 16}, // A1R5G5B5
+    {2, 16}, // R5G6B5
+    {1, 8},  // A8
+};
+
+FormatLayout LayoutOf(uint32_t uFormat)
+{
+    return uFormat < sizeof(kLayouts) / sizeof(kLayouts[0]) ? kLayouts[uFormat] : FormatLayout{0, 0};
+}
+
 uint32_t SourceBytesPerPixel(uint32_t uFormat)
 {
-    switch (uFormat)
-    {
-    case XBitmap::kImageFormat_R8G8B8:
-        return 3;
-    case XBitmap::kImageFormat_A8R8G8B8:
-        return 4;
-    case XBitmap::kImageFormat_X1R5G5B5:
-    case XBitmap::kImageFormat_A1R5G5B5:
-    case XBitmap::kImageFormat_R5G6B5:
-        return 2;
-    case XBitmap::kImageFormat_A8:
-        return 1;
-    default:
-        return 0;
-    }
+    return LayoutOf(uFormat).uSourceBytes;
 }
 
 // Converts one source row into the file's pixel layout.
@@ -115,20 +122,7 @@ void QorWriteLE32(uint32_t uValue, uint8_t* pBytes)
 
 uint32_t QorBitmapBitsPerPixel(uint32_t uFormat)
 {
-    switch (uFormat)
-    {
-    case XBitmap::kImageFormat_R8G8B8:
-    case XBitmap::kImageFormat_A8R8G8B8:
-        return 24;
-    case XBitmap::kImageFormat_X1R5G5B5:
-    case XBitmap::kImageFormat_A1R5G5B5:
-    case XBitmap::kImageFormat_R5G6B5:
-        return 16;
-    case XBitmap::kImageFormat_A8:
-        return 8;
-    default:
-        return 0;
-    }
+    return LayoutOf(uFormat).uFileBits;
 }
 
 HRESULT QorWriteBitmap(const XBitmapImageView& image, IXStream* pStream)
