@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "xbase/StandardWrappers.h"
+#include "xbase/XTextStream.h"
 
 namespace
 {
@@ -152,11 +153,11 @@ __attribute__((noinline)) uint32_t QorCallStack::Capture(uint32_t nSkip)
     return 0;
 }
 
-HRESULT QorFormatCallStack(const QorCallStack& stack, XString& strOut)
+namespace
 {
-    if (!QorInitSymbols())
-        return E_FAIL;
-    std::lock_guard<std::mutex> lock(WriteLock());
+// The lines of a whole stack; the caller holds the write lock.
+void AppendStackLines(const QorCallStack& stack, XString& strOut)
+{
     const uint32_t nFrames = stack.m_nFrames < kMaxCallStackFrames ? stack.m_nFrames : kMaxCallStackFrames;
     for (uint32_t i = 0; i < nFrames; ++i)
     {
@@ -165,6 +166,24 @@ HRESULT QorFormatCallStack(const QorCallStack& stack, XString& strOut)
         strOut += szText;
         strOut += "\r\n";
     }
+}
+
+// The line of one address (no lock: one line cannot interleave).
+void AppendAddressLine(uintptr_t uAddress, XString& strOut)
+{
+    char szText[128];
+    FormatAddressText(szText, sizeof(szText), uAddress);
+    strOut += szText;
+    strOut += "\r\n";
+}
+} // namespace
+
+HRESULT QorFormatCallStack(const QorCallStack& stack, XString& strOut)
+{
+    if (!QorInitSymbols())
+        return E_FAIL;
+    std::lock_guard<std::mutex> lock(WriteLock());
+    AppendStackLines(stack, strOut);
     return S_OK;
 }
 
@@ -172,10 +191,7 @@ HRESULT QorFormatCodeAddress(XString& strOut, uintptr_t uAddress)
 {
     if (!QorInitSymbols())
         return E_FAIL;
-    char szText[128];
-    FormatAddressText(szText, sizeof(szText), uAddress);
-    strOut += szText;
-    strOut += "\r\n";
+    AppendAddressLine(uAddress, strOut);
     return S_OK;
 }
 
@@ -185,5 +201,37 @@ __attribute__((noinline)) HRESULT QorFormatCurrentCallStack(XString& strOut)
     QorCallStack stack = {};
     stack.m_nFrames = QorCaptureCallStack(stack.m_Frames, 0);
     const HRESULT hr = QorFormatCallStack(stack, strOut);
+    return hr;
+}
+
+HRESULT QorWriteCallStack(const QorCallStack& stack, XTextStream& out)
+{
+    if (!QorInitSymbols())
+        return E_FAIL;
+    // The stream write stays under the lock too, so the lines of two
+    // stacks written to one stream at once do not interleave.
+    std::lock_guard<std::mutex> lock(WriteLock());
+    XString text;
+    AppendStackLines(stack, text);
+    if (!text.IsEmpty())
+        out << text;
+    return S_OK;
+}
+
+HRESULT QorWriteCodeAddress(XTextStream& out, uintptr_t uAddress)
+{
+    if (!QorInitSymbols())
+        return E_FAIL;
+    XString text;
+    AppendAddressLine(uAddress, text);
+    out << text;
+    return S_OK;
+}
+
+__attribute__((noinline)) HRESULT QorWriteCurrentCallStack(XTextStream& out)
+{
+    QorCallStack stack = {};
+    stack.m_nFrames = QorCaptureCallStack(stack.m_Frames, 0);
+    const HRESULT hr = QorWriteCallStack(stack, out);
     return hr;
 }

@@ -1,6 +1,10 @@
 // Call stacks: capture the return addresses of the current stack, and turn
 // captured stacks or single code addresses into readable lines (undecorated
-// symbol and offset).
+// symbol and offset), appended to a string or written to a text stream.
+//
+// Symbols come from the dynamic symbol table: a program names its own
+// functions only when it exports them (linked with -rdynamic); functions
+// with internal linkage never have a name here.
 //
 // Capturing needs nothing beyond the C library. Writing needs the symbol
 // functions, which are looked up at run time by name, so the program runs
@@ -10,6 +14,8 @@
 #include <cstdint>
 #include "xbase/XString.h"
 #include "xbase/XTypes.h"
+
+class XTextStream;
 
 constexpr uint32_t kMaxCallStackFrames = 15;
 
@@ -39,6 +45,16 @@ HRESULT QorFormatCallStack(const QorCallStack& stack, XString& strOut);
 HRESULT QorFormatCodeAddress(XString& strOut, uintptr_t uAddress);
 // Captures the caller's stack and formats it.
 HRESULT QorFormatCurrentCallStack(XString& strOut);
+
+// The same lines written to a text stream (through its string output, so an
+// escaping stream escapes them). A whole stack is written under the lock
+// that keeps two stacks from interleaving. Each returns 0, or E_FAIL with
+// nothing written when symbols are unavailable.
+HRESULT QorWriteCallStack(const QorCallStack& stack, XTextStream& out);
+HRESULT QorWriteCodeAddress(XTextStream& out, uintptr_t uAddress);
+// Captures the caller's stack and writes it: the first line is a location
+// in the routine that called this function.
+HRESULT QorWriteCurrentCallStack(XTextStream& out);
 
 // Internal: finds the symbol functions (once they are all found they stay
 // found; while any is missing every call looks again), and readies the

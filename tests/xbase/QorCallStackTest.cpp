@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "support/CaptureStream.h"
+#include "xbase/XTextStream.h"
+
 #include <cstring>
 #include <dlfcn.h>
 
@@ -58,6 +61,14 @@ void* CountingNothingFound(const char*)
 void* NoDemangler(const char* pszName)
 {
     return std::strcmp(pszName, "__cxa_demangle") == 0 ? nullptr : dlsym(RTLD_DEFAULT, pszName);
+}
+
+size_t CountLines(const std::string& text)
+{
+    size_t lines = 0;
+    for (size_t p = 0; (p = text.find("\r\n", p)) != std::string::npos; p += 2)
+        ++lines;
+    return lines;
 }
 
 // Restores the real symbol functions when a test ends.
@@ -150,6 +161,69 @@ TEST(QorCallStack, StackLinesAppendOneLinePerFrame)
     EXPECT_LE(lines, kMaxCallStackFrames);
 }
 
+// External linkage, so that the exported symbol table of the test program
+// names it.
+__attribute__((noinline)) HRESULT QorCallStackTestTracedFunction(XTextStream& out)
+{
+    HRESULT hr = QorWriteCurrentCallStack(out);
+    asm volatile("" ::: "memory");
+    return hr;
+}
+
+TEST(QorCallStack, TextStreamWritersGiveTheSameLines)
+{
+    QorCallStack stack = {};
+    stack.m_nFrames = 3;
+    stack.m_Frames[0] = 0x10;
+    stack.m_Frames[1] = reinterpret_cast<uintptr_t>(&std::terminate) + 4;
+    stack.m_Frames[2] = reinterpret_cast<uintptr_t>(&std::terminate);
+
+    CaptureStream capture;
+    {
+        XTextStream out(&capture);
+        EXPECT_EQ(QorWriteCallStack(stack, out), S_OK);
+    }
+    XString formatted;
+    EXPECT_EQ(QorFormatCallStack(stack, formatted), S_OK);
+    EXPECT_EQ(capture.Text(), std::string(formatted));
+    EXPECT_EQ(capture.Text(), "0x00000010\r\nstd::terminate()+0x00000004\r\nstd::terminate()\r\n");
+
+    // An empty record writes nothing at all.
+    capture.Clear();
+    {
+        XTextStream out(&capture);
+        QorCallStack empty = {};
+        EXPECT_EQ(QorWriteCallStack(empty, out), S_OK);
+    }
+    EXPECT_TRUE(capture.Writes().empty());
+
+    // One address, in any radix the stream is set to.
+    capture.Clear();
+    {
+        XTextStream out(&capture);
+        out.Hex();
+        out.SetOptions(1);
+        EXPECT_EQ(QorWriteCodeAddress(out, reinterpret_cast<uintptr_t>(&std::terminate) + 4), S_OK);
+    }
+    EXPECT_EQ(capture.Text(), "std::terminate()+0x00000004\r\n");
+}
+
+TEST(QorCallStack, CurrentStackNamesTheTracedFunction)
+{
+    CaptureStream capture;
+    {
+        XTextStream out(&capture);
+        EXPECT_EQ(QorCallStackTestTracedFunction(out), S_OK);
+    }
+    const std::string& text = capture.Text();
+    // The first line lies in the function that asked for the trace.
+    EXPECT_EQ(text.rfind("QorCallStackTestTracedFunction(XTextStream&)+0x", 0), 0u) << text;
+    EXPECT_GE(CountLines(text), 2u);
+    EXPECT_LE(CountLines(text), kMaxCallStackFrames);
+    // And the test body that called it is named further down.
+    EXPECT_NE(text.find("CurrentStackNamesTheTracedFunction"), std::string::npos) << text;
+}
+
 TEST(QorCallStack, WithoutSymbolFunctionsWritersFailEveryTimeAndCaptureWorks)
 {
     SymbolLookupGuard guard;
@@ -164,9 +238,17 @@ TEST(QorCallStack, WithoutSymbolFunctionsWritersFailEveryTimeAndCaptureWorks)
         EXPECT_EQ(QorFormatCallStack(stack, text), E_FAIL);
         EXPECT_EQ(QorFormatCodeAddress(text, stack.m_Frames[0]), E_FAIL);
         EXPECT_TRUE(text.IsEmpty());
+        CaptureStream capture;
+        {
+            XTextStream out(&capture);
+            EXPECT_EQ(QorWriteCallStack(stack, out), E_FAIL);
+            EXPECT_EQ(QorWriteCodeAddress(out, stack.m_Frames[0]), E_FAIL);
+            EXPECT_EQ(QorWriteCurrentCallStack(out), E_FAIL);
+        }
+        EXPECT_TRUE(capture.Writes().empty());
     }
     // Every failed attempt looked again.
-    EXPECT_EQ(g_nLookups, 6);
+    EXPECT_EQ(g_nLookups, 15);
 
     // Once the functions are there, the next writer finds them.
     QorSetSymbolLookup(nullptr);
