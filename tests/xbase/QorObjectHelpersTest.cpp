@@ -161,6 +161,11 @@ TEST(QorObjectHelpers, CreateInstanceAndSingletonThroughRegistry)
     // A class without a GUID cannot be made by class.
     EXPECT_EQ(QorCreateInstance<XHelperOther>(), nullptr);
 
+    // Each class names its own GUID, a derived class not its parent's.
+    EXPECT_EQ(XHelperBase::GetClassId(), &CLSID_XHelperBase);
+    EXPECT_EQ(XHelperDerived::GetClassId(), &CLSID_XHelperDerived);
+    EXPECT_EQ(XHelperOther::GetClassId(), nullptr);
+
     XHelperBase* pSingle = QorGetSingleton<XHelperBase>();
     ASSERT_NE(pSingle, nullptr);
     QorGetRezur()->RegisterSingleton(CLSID_XHelperBase, pSingle);
