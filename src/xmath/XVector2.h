@@ -31,6 +31,13 @@ struct XVector2f
         out.y = a.y * s;
         return out;
     }
+    // Multiplies by the reciprocal, rounded to float first.
+    static XVector2f& DivideScalar(XVector2f& out, const XVector2f& a, float s)
+    {
+        float r = 1.0f / s;
+        return Scale(out, a, r);
+    }
+    static float Dot(const XVector2f& a, const XVector2f& b) { return a.x * b.x + a.y * b.y; }
     // The scalar a.x * b.y - a.y * b.x.
     static float Cross(const XVector2f& a, const XVector2f& b) { return a.x * b.y - a.y * b.x; }
 
@@ -51,6 +58,29 @@ struct XVector2f
         }
         return *this;
     }
+
+    // Operator forms of Add, Sub, Scale and DivideScalar.
+    friend XVector2f operator+(const XVector2f& a, const XVector2f& b)
+    {
+        XVector2f r;
+        return Add(r, a, b);
+    }
+    friend XVector2f operator-(const XVector2f& a, const XVector2f& b)
+    {
+        XVector2f r;
+        return Sub(r, a, b);
+    }
+    friend XVector2f operator*(const XVector2f& a, float s)
+    {
+        XVector2f r;
+        return Scale(r, a, s);
+    }
+    friend XVector2f operator/(const XVector2f& a, float s)
+    {
+        XVector2f r;
+        return DivideScalar(r, a, s);
+    }
+    XVector2f& operator*=(float s) { return Scale(*this, *this, s); }
 };
 
 struct XVector2s

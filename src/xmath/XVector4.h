@@ -6,6 +6,62 @@
 struct XVector4f
 {
     float x, y, z, w;
+
+    // Binary operations write into a destination and return it; the
+    // destination may be one of the operands.
+    static XVector4f& Add(XVector4f& out, const XVector4f& a, const XVector4f& b)
+    {
+        out.x = a.x + b.x;
+        out.y = a.y + b.y;
+        out.z = a.z + b.z;
+        out.w = a.w + b.w;
+        return out;
+    }
+    static XVector4f& Sub(XVector4f& out, const XVector4f& a, const XVector4f& b)
+    {
+        out.x = a.x - b.x;
+        out.y = a.y - b.y;
+        out.z = a.z - b.z;
+        out.w = a.w - b.w;
+        return out;
+    }
+    static XVector4f& Scale(XVector4f& out, const XVector4f& a, float s)
+    {
+        out.x = a.x * s;
+        out.y = a.y * s;
+        out.z = a.z * s;
+        out.w = a.w * s;
+        return out;
+    }
+    // Multiplies by the reciprocal, rounded to float first.
+    static XVector4f& DivideScalar(XVector4f& out, const XVector4f& a, float s)
+    {
+        float r = 1.0f / s;
+        return Scale(out, a, r);
+    }
+
+    // Operator forms of Add, Sub, Scale and DivideScalar.
+    friend XVector4f operator+(const XVector4f& a, const XVector4f& b)
+    {
+        XVector4f r;
+        return Add(r, a, b);
+    }
+    friend XVector4f operator-(const XVector4f& a, const XVector4f& b)
+    {
+        XVector4f r;
+        return Sub(r, a, b);
+    }
+    friend XVector4f operator*(const XVector4f& a, float s)
+    {
+        XVector4f r;
+        return Scale(r, a, s);
+    }
+    friend XVector4f operator/(const XVector4f& a, float s)
+    {
+        XVector4f r;
+        return DivideScalar(r, a, s);
+    }
+    XVector4f& operator*=(float s) { return Scale(*this, *this, s); }
 };
 
 struct XVector4s
