@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "xmath/XVectorOperators.h"
+
 struct XVector2f
 {
     float x, y;
@@ -58,29 +60,12 @@ struct XVector2f
         }
         return *this;
     }
+};
 
-    // Operator forms of Add, Sub, Scale and DivideScalar.
-    friend XVector2f operator+(const XVector2f& a, const XVector2f& b)
-    {
-        XVector2f r;
-        return Add(r, a, b);
-    }
-    friend XVector2f operator-(const XVector2f& a, const XVector2f& b)
-    {
-        XVector2f r;
-        return Sub(r, a, b);
-    }
-    friend XVector2f operator*(const XVector2f& a, float s)
-    {
-        XVector2f r;
-        return Scale(r, a, s);
-    }
-    friend XVector2f operator/(const XVector2f& a, float s)
-    {
-        XVector2f r;
-        return DivideScalar(r, a, s);
-    }
-    XVector2f& operator*=(float s) { return Scale(*this, *this, s); }
+template <>
+struct QorIsFloatVector<XVector2f>
+{
+    static constexpr bool value = true;
 };
 
 struct XVector2s

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "xmath/XVectorOperators.h"
+
 struct XVector3f
 {
     float x, y, z;
@@ -97,29 +99,12 @@ struct XVector3f
         return std::fabs(x - other.x) <= fTolerance && std::fabs(y - other.y) <= fTolerance &&
                std::fabs(z - other.z) <= fTolerance;
     }
+};
 
-    // Operator forms of Add, Sub, Scale and DivideScalar.
-    friend XVector3f operator+(const XVector3f& a, const XVector3f& b)
-    {
-        XVector3f r;
-        return Add(r, a, b);
-    }
-    friend XVector3f operator-(const XVector3f& a, const XVector3f& b)
-    {
-        XVector3f r;
-        return Sub(r, a, b);
-    }
-    friend XVector3f operator*(const XVector3f& a, float s)
-    {
-        XVector3f r;
-        return Scale(r, a, s);
-    }
-    friend XVector3f operator/(const XVector3f& a, float s)
-    {
-        XVector3f r;
-        return DivideScalar(r, a, s);
-    }
-    XVector3f& operator*=(float s) { return Scale(*this, *this, s); }
+template <>
+struct QorIsFloatVector<XVector3f>
+{
+    static constexpr bool value = true;
 };
 
 struct XVector3s

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "xmath/XVectorOperators.h"
+
 struct XVector4f
 {
     float x, y, z, w;
@@ -39,29 +41,12 @@ struct XVector4f
         float r = 1.0f / s;
         return Scale(out, a, r);
     }
+};
 
-    // Operator forms of Add, Sub, Scale and DivideScalar.
-    friend XVector4f operator+(const XVector4f& a, const XVector4f& b)
-    {
-        XVector4f r;
-        return Add(r, a, b);
-    }
-    friend XVector4f operator-(const XVector4f& a, const XVector4f& b)
-    {
-        XVector4f r;
-        return Sub(r, a, b);
-    }
-    friend XVector4f operator*(const XVector4f& a, float s)
-    {
-        XVector4f r;
-        return Scale(r, a, s);
-    }
-    friend XVector4f operator/(const XVector4f& a, float s)
-    {
-        XVector4f r;
-        return DivideScalar(r, a, s);
-    }
-    XVector4f& operator*=(float s) { return Scale(*this, *this, s); }
+template <>
+struct QorIsFloatVector<XVector4f>
+{
+    static constexpr bool value = true;
 };
 
 struct XVector4s
