@@ -7,6 +7,10 @@
 #include <mutex>
 #include <vector>
 
+#if defined(QOR_HAVE_BACKTRACE)
+#include <backtrace.h>
+#endif
+
 #include "xbase/StandardWrappers.h"
 #include "xbase/XTextStream.h"
 
@@ -65,6 +69,51 @@ void FormatAddressText(char* pszText, uint32_t nSize, uintptr_t uAddress)
     }
     int n = QorSnprintf(pszText, nSize, "0x%08llX", static_cast<unsigned long long>(uAddress));
     QOR_ASSERT(n != -1);
+}
+// The source file and line of an address, from the program's debug
+// information when the build has a reader for it and the address has any.
+struct SourceLine
+{
+    const char* pszFile = nullptr; // lives as long as the process
+    int nLine = 0;
+};
+
+#if defined(QOR_HAVE_BACKTRACE)
+backtrace_state* DebugInfo()
+{
+    // One reader for the process, made on first use and kept: it caches
+    // what it has parsed. Errors (no debug information) only mean no lines.
+    static backtrace_state* s_pState = backtrace_create_state(nullptr, 1, nullptr, nullptr);
+    return s_pState;
+}
+
+// Called for each function inlined at the address, innermost first, then
+// for the function that holds the code: the last call is the location in
+// the function whose symbol the line names.
+int TakeOutermostLine(void* pData, uintptr_t, const char* pszFile, int nLine, const char*)
+{
+    if (pszFile && nLine > 0)
+    {
+        SourceLine* pLine = static_cast<SourceLine*>(pData);
+        pLine->pszFile = pszFile;
+        pLine->nLine = nLine;
+    }
+    return 0;
+}
+
+void IgnoreError(void*, const char*, int) {}
+#endif
+
+SourceLine FindSourceLine(uintptr_t uAddress)
+{
+    SourceLine line;
+#if defined(QOR_HAVE_BACKTRACE)
+    if (backtrace_state* pState = DebugInfo())
+        backtrace_pcinfo(pState, uAddress, TakeOutermostLine, IgnoreError, &line);
+#else
+    (void)uAddress;
+#endif
+    return line;
 }
 } // namespace
 
@@ -155,12 +204,22 @@ __attribute__((noinline)) uint32_t QorCallStack::Capture(uint32_t nSkip)
 
 namespace
 {
-// The lines of a whole stack; the caller holds the write lock.
+// The lines of a whole stack; the caller holds the write lock. A frame with
+// source information starts with "file(line):", as a compiler message does,
+// so an editor can jump to it.
 void AppendStackLines(const QorCallStack& stack, XString& strOut)
 {
     const uint32_t nFrames = stack.m_nFrames < kMaxCallStackFrames ? stack.m_nFrames : kMaxCallStackFrames;
     for (uint32_t i = 0; i < nFrames; ++i)
     {
+        const SourceLine line = FindSourceLine(stack.m_Frames[i]);
+        if (line.pszFile)
+        {
+            char szLine[16];
+            QorSnprintf(szLine, sizeof(szLine), "(%d):", line.nLine);
+            strOut += line.pszFile;
+            strOut += szLine;
+        }
         char szText[512];
         FormatAddressText(szText, sizeof(szText), stack.m_Frames[i]);
         strOut += szText;

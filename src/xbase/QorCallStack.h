@@ -36,12 +36,14 @@ struct QorCallStack
 uint32_t QorCaptureCallStack(uintptr_t* pFrames, uint32_t nSkip);
 
 // One line per frame, each "<symbol>+0x<offset>\r\n", "<symbol>\r\n" at a
-// symbol's first byte, or "0x<address>\r\n" when no symbol is known. The
+// symbol's first byte, or "0x<address>\r\n" when no symbol is known; a
+// frame whose source line the program's debug information gives starts with
+// "<file>(<line>):", as a compiler message does. The
 // lines are appended to strOut under a process-wide lock, so the lines of two
 // stacks written at once do not interleave. Returns 0, or E_FAIL with nothing
 // appended when symbols are unavailable.
 HRESULT QorFormatCallStack(const QorCallStack& stack, XString& strOut);
-// The same line for one address, without the lock.
+// The symbol line for one address (no file part), without the lock.
 HRESULT QorFormatCodeAddress(XString& strOut, uintptr_t uAddress);
 // Captures the caller's stack and formats it.
 HRESULT QorFormatCurrentCallStack(XString& strOut);

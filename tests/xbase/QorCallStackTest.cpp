@@ -5,6 +5,7 @@
 #include "support/CaptureStream.h"
 #include "xbase/XTextStream.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 
@@ -163,9 +164,10 @@ TEST(QorCallStack, StackLinesAppendOneLinePerFrame)
 
 // External linkage, so that the exported symbol table of the test program
 // names it.
+int g_nTracedCallLine = 0;
 __attribute__((noinline)) HRESULT QorCallStackTestTracedFunction(XTextStream& out)
 {
-    HRESULT hr = QorWriteCurrentCallStack(out);
+    HRESULT hr = (g_nTracedCallLine = __LINE__, QorWriteCurrentCallStack(out));
     asm volatile("" ::: "memory");
     return hr;
 }
@@ -217,7 +219,26 @@ TEST(QorCallStack, CurrentStackNamesTheTracedFunction)
     }
     const std::string& text = capture.Text();
     // The first line lies in the function that asked for the trace.
-    EXPECT_EQ(text.rfind("QorCallStackTestTracedFunction(XTextStream&)+0x", 0), 0u) << text;
+    const std::string first = text.substr(0, text.find("\r\n"));
+    const size_t nSymbol = first.find("):QorCallStackTestTracedFunction(XTextStream&)+0x");
+#if defined(__GNUC__) && !defined(__clang__)
+    // With the compiler's debug-information reader: "file(line):symbol",
+    // the line being the call's or one of the few after it (the return
+    // address may belong to the code that follows the call).
+    ASSERT_NE(nSymbol, std::string::npos) << text;
+    const std::string file = first.substr(0, first.rfind('(', nSymbol));
+    EXPECT_EQ(file.substr(file.size() - std::strlen("QorCallStackTest.cpp")), "QorCallStackTest.cpp") << text;
+    const int nLine = std::atoi(first.c_str() + file.size() + 1);
+    EXPECT_GE(nLine, g_nTracedCallLine) << text;
+    EXPECT_LE(nLine, g_nTracedCallLine + 3) << text;
+    // The test body's frame names the test's own file, not a header whose
+    // code was inlined there.
+    const size_t nSecond = text.find("\r\n") + 2;
+    EXPECT_EQ(text.compare(nSecond, file.size() + 1, file + "("), 0) << text;
+#else
+    EXPECT_TRUE(nSymbol != std::string::npos || first.rfind("QorCallStackTestTracedFunction(XTextStream&)+0x", 0) == 0)
+        << text;
+#endif
     EXPECT_GE(CountLines(text), 2u);
     EXPECT_LE(CountLines(text), kMaxCallStackFrames);
     // And the test body that called it is named further down.
