@@ -53,6 +53,8 @@ HRESULT QorFormatCurrentCallStack(XString& strOut);
 // that keeps two stacks from interleaving. Each returns 0, or E_FAIL with
 // nothing written when symbols are unavailable.
 HRESULT QorWriteCallStack(const QorCallStack& stack, XTextStream& out);
+// A single address always gets its symbol line (never the file part),
+// whatever the stream's options say.
 HRESULT QorWriteCodeAddress(XTextStream& out, uintptr_t uAddress);
 // Captures the caller's stack and writes it: the first line is a location
 // in the routine that called this function.

@@ -199,15 +199,16 @@ TEST(QorCallStack, TextStreamWritersGiveTheSameLines)
     }
     EXPECT_TRUE(capture.Writes().empty());
 
-    // One address, in any radix the stream is set to.
+    // One address: the symbol line alone, whatever the stream's radix and
+    // options, also for code that has source lines.
     capture.Clear();
     {
         XTextStream out(&capture);
         out.Hex();
         out.SetOptions(1);
-        EXPECT_EQ(QorWriteCodeAddress(out, reinterpret_cast<uintptr_t>(&std::terminate) + 4), S_OK);
+        EXPECT_EQ(QorWriteCodeAddress(out, reinterpret_cast<uintptr_t>(&QorCallStackTestTracedFunction) + 4), S_OK);
     }
-    EXPECT_EQ(capture.Text(), "std::terminate()+0x00000004\r\n");
+    EXPECT_EQ(capture.Text(), "QorCallStackTestTracedFunction(XTextStream&)+0x00000004\r\n");
 }
 
 TEST(QorCallStack, CurrentStackNamesTheTracedFunction)
