@@ -4,11 +4,10 @@
 
 #include "xbase/XDebug.h"
 #include "xmath/XMath.h"
+#include "xmath/XVectorOperators.h"
 
 #include <cmath>
 #include <cstdint>
-
-#include "xmath/XVectorOperators.h"
 
 struct XVector3f
 {
