@@ -4,10 +4,9 @@
 
 #include "xbase/XDebug.h"
 #include "xmath/XMath.h"
+#include "xmath/XVectorOperators.h"
 
 #include <cstdint>
-
-#include "xmath/XVectorOperators.h"
 
 struct XVector2f
 {
