@@ -255,8 +255,14 @@ IXUnknown* AsUnknown(XContainer* p)
 }
 
 // Index of the first element whose class is pClass or derives from it.
+// Only arrays of container references have classes to look at.
 uint32_t IndexOfKind(QorArray* pArray, QorClass* pClass)
 {
+    if (pArray->GetManager()->GetKind() != kArrayContainer)
+    {
+        QorAssertFailed(__FILE__, __LINE__, "pArray->GetManager()->GetKind() == kArrayContainer");
+        return kQorMFNotFound;
+    }
     IXUnknown** pp = reinterpret_cast<IXUnknown**>(pArray->GetElements());
     for (uint32_t i = 0; i < pArray->GetElementCount(); ++i)
     {
@@ -322,6 +328,11 @@ bool QorMFReplaceOrAppendByClass(XContainer* pCtr, uint32_t nOffset, XContainer*
     QorArray** ppArray = pCtr ? RefMember(pCtr, nOffset) : nullptr;
     if (!pObject || !CheckMember(ppArray))
         return false;
+    if ((*ppArray)->GetManager()->GetKind() != kArrayContainer)
+    {
+        QorAssertFailed(__FILE__, __LINE__, "(*ppArray)->GetManager()->GetKind() == kArrayContainer");
+        return false;
+    }
     // The array is marked changed whichever way the object goes in (a
     // shared array gets its own copy below, which is marked then).
     if (!(*ppArray)->IsShared())

@@ -142,6 +142,19 @@ TEST_F(XMFImplTest, NullContainerIsReportedAndGivesNothing)
     EXPECT_TRUE(catcher.Saw("pCtr != 0"));
 }
 
+TEST_F(XMFImplTest, ClassLookupsRefuseFieldsOfPlainValues)
+{
+    // Floats are no objects: reported, nothing read as a pointer or added.
+    QorMFGetWritableData<float>(m_pNode, &TestNode::m_Weights, nullptr, 2)[0] = 1.0f;
+    AssertCatcher catcher;
+    EXPECT_EQ(QorMFFindByClass(m_pNode, &TestNode::m_Weights, &TestNode::c_class), kQorMFNotFound);
+    EXPECT_FALSE(QorMFReplaceOrAppendByClass(m_pNode, &TestNode::m_Weights, m_pNode));
+    EXPECT_EQ(catcher.Count(), 2u);
+    uint32_t n = 0;
+    QorMFGetData<float>(m_pNode, &TestNode::m_Weights, &n);
+    EXPECT_EQ(n, 2u);
+}
+
 TEST_F(XMFImplTest, SettersMarkTheContainerModified)
 {
     QorResetFlags(*m_pNode);
