@@ -25,7 +25,8 @@ BaseTask::~BaseTask()
 {
     while (m_pHandlerList)
         Unsubscribe(m_pHandlerList);
-    QOR_ASSERT(m_TaskId == (uint32_t)kTaskIdInvalid);
+    if (m_TaskId != kTaskIdInvalid)
+        QorAssertFailed(__FILE__, __LINE__, "m_TaskId == (uint32)kTaskIdInvalid");
 }
 
 HRESULT BaseTask::HandleMessage(Message* pMsg)
