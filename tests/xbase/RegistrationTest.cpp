@@ -15,7 +15,8 @@ namespace
 // Extend these lists when the base library gains a unit, module or class.
 const char* const c_aUnits[] = {"XBase"};
 const char* const c_aBaseModules[] = {"XStringAlloc", "QorClass", "Rezur", "Storage"};
-const char* const c_aBaseClasses[] = {"QorClass", "XBufferedStream", "XFakeStream", "XCircularBuffer"};
+const char* const c_aBaseClasses[] = {"QorClass",    "XBufferedStream", "XFakeStream",      "XCircularBuffer",
+                                      "XNullStream", "XMultiStream",    "StaticNullStream", "XMultiStorage"};
 } // namespace
 
 TEST(RegistrationTest, UnitsAndModulesRegisteredAtStartUp)

@@ -1,0 +1,76 @@
+// Reads little-endian fields from a byte buffer that came from outside
+// (files, archives, network pages) without ever passing its end.
+//
+// Every read checks what remains first. A read that does not fit marks the
+// reader failed, yields 0 and moves nothing; later reads fail too, so a
+// parser may read a whole record and test Ok() once.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+class XBoundedReader
+{
+public:
+    XBoundedReader(const void* pData, uint32_t nSize) : m_pData(static_cast<const uint8_t*>(pData)), m_nSize(nSize) {}
+
+    bool Ok() const { return !m_bFailed; }
+    uint32_t Position() const { return m_nPosition; }
+    uint32_t Remaining() const { return m_bFailed ? 0 : m_nSize - m_nPosition; }
+    // The bytes at the position (valid for Remaining() bytes).
+    const uint8_t* Here() const { return m_pData + m_nPosition; }
+    bool Has(uint32_t nCount) const { return !m_bFailed && nCount <= m_nSize - m_nPosition; }
+
+    bool Skip(uint32_t nCount)
+    {
+        if (!Has(nCount))
+            return Fail();
+        m_nPosition += nCount;
+        return true;
+    }
+    // Moves to an offset from the start; an offset past the end fails.
+    bool SeekTo(uint32_t nOffset)
+    {
+        if (m_bFailed || nOffset > m_nSize)
+            return Fail();
+        m_nPosition = nOffset;
+        return true;
+    }
+    uint8_t U8() { return static_cast<uint8_t>(ReadLE(1)); }
+    uint16_t U16() { return static_cast<uint16_t>(ReadLE(2)); }
+    uint32_t U32() { return ReadLE(4); }
+    // Copies nCount bytes out.
+    bool Bytes(void* pOut, uint32_t nCount)
+    {
+        if (!Has(nCount))
+            return Fail();
+        std::memcpy(pOut, m_pData + m_nPosition, nCount);
+        m_nPosition += nCount;
+        return true;
+    }
+
+private:
+    bool Fail()
+    {
+        m_bFailed = true;
+        return false;
+    }
+    uint32_t ReadLE(uint32_t nBytes)
+    {
+        if (!Has(nBytes))
+        {
+            Fail();
+            return 0;
+        }
+        uint32_t nValue = 0;
+        for (uint32_t i = 0; i < nBytes; ++i)
+            nValue |= static_cast<uint32_t>(m_pData[m_nPosition + i]) << (8 * i);
+        m_nPosition += nBytes;
+        return nValue;
+    }
+
+    const uint8_t* m_pData;
+    uint32_t m_nSize;
+    uint32_t m_nPosition = 0;
+    bool m_bFailed = false;
+};

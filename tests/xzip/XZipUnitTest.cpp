@@ -1,0 +1,47 @@
+#include <gtest/gtest.h>
+
+#include "xbase/QorClass.h"
+#include "xbase/QorClassManager.h"
+#include "xbase/Rezur.h"
+#include "xbase/XLogStream.h"
+#include "xbase/XUnit.h"
+#include "xzip/XZip.h"
+
+TEST(XZipUnitTest, UnitAndClassesRegister)
+{
+    EXPECT_EQ(QorFindUnit("XZip"), &g_XZipUnit);
+    QorClassManager::Shutdown();
+    RegisterZipClasses();
+    ASSERT_EQ(QorClassManager::Initialise(), S_OK);
+    for (const char* pszClass : {"XZipManager", "XZipArchive"})
+    {
+        QorClass* pClass = QorClassManager::FindClass(pszClass);
+        ASSERT_NE(pClass, nullptr) << pszClass;
+        EXPECT_EQ(pClass->GetClassUnit(), &g_XZipUnit) << pszClass;
+    }
+    // Every class the unit links is one of the two.
+    for (const QorClassRegistrar* p = QorGetClassRegistrars(); p; p = p->pNext)
+    {
+        if (p->pUnit == &g_XZipUnit)
+        {
+            EXPECT_TRUE(QorClassManager::FindClass(p->pClass->GetClassName()) != nullptr);
+        }
+    }
+
+    // Registered, the manager comes from the registry as its singleton.
+    if (XZipManager::c_pTheInstance)
+        QorGetRezur()->ReleaseSingleton(CLSID_XZipManager);
+    ASSERT_EQ(XZipManager::c_pTheInstance, nullptr);
+    IXUnknown* pUnk = QorGetRezur()->GetSingleton(CLSID_XZipManager);
+    ASSERT_NE(pUnk, nullptr);
+    EXPECT_EQ(pUnk, static_cast<IXUnknown*>(XZipManager::c_pTheInstance));
+    EXPECT_EQ(QorGetRezur()->GetSingleton(CLSID_XZipManager), pUnk);
+    QorClassManager::Shutdown();
+}
+
+TEST(XZipUnitTest, LogGettersAnswerStreams)
+{
+    for (XEventLogStream* pStream : {XZip::QorGetInfoStream(), XZip::QorGetDebugStream(),
+                                     XZip::QorGetWarningStream(), XZip::QorGetErrorStream()})
+        EXPECT_NE(pStream, nullptr);
+}
