@@ -88,7 +88,7 @@ bool QorConfigFile::Load(const char* pszPath, XCmdLine* pCmdLine)
     QorPtr<IXStream> pStream;
     {
         IXStream* pRaw = nullptr;
-        if (XFAILED(QorGetDefaultStorage()->OpenStream(m_strPath, kStreamOpenRead | kStreamOpenQuiet, &pRaw)) || !pRaw)
+        if (XFAILED(QorGetDefaultStorage()->OpenStream(m_strPath, kStreamOpenRead, &pRaw)) || !pRaw)
             return false;
         pStream = pRaw;
         pRaw->Release();
