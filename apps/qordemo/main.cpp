@@ -19,6 +19,7 @@
 #include "xbase/QorClassManager.h"
 #include "xbase/XEventLog.h"
 #include "xbase/XLogStream.h"
+#include "xbase/XMultiStorage.h"
 #include "xrender/XOpenGLRenderManager.h"
 #include "xs/XCamera.h"
 #include "xzip/XZip.h"
@@ -40,7 +41,11 @@ public:
 
     HRESULT Initialise(uint32_t uSplitFlag) override
     {
-        // The options decide the display settings the window opens with.
+        // "root:" names the working folder, so "/CONFIG:root:/Qor.cfg" reads
+        // a file there. The options decide the display settings the window
+        // opens with.
+        if (GetSearchPath())
+            GetSearchPath()->AddRoot("root", "./", nullptr);
         if (XCmdLine* pCmdLine = GetCommandLinePtr())
             ProcessCommandLine(*pCmdLine);
         return QorTaskAppBase::Initialise(uSplitFlag);
