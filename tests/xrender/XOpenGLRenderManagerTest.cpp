@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "platform/window/XSdlWindow.h"
 #include "support/AssertCatcher.h"
+#include "xapp/Message.h"
 #include "xapp/QorTaskAppBase.h"
 #include "xapp/TaskManager.h"
 #include "xbase/QorClassManager.h"
@@ -142,4 +144,56 @@ TEST(QorTaskAppWindowTest, AltEnterTogglesFullScreenOnce)
     app.Frame(16);
     EXPECT_EQ(pManager->GetSettings().bFullScreen, 1);
     app.Stop();
+}
+
+namespace
+{
+std::vector<std::string> g_Order;
+
+// Notes, when it dies, whether the application still has its render manager.
+class OrderService : public Service
+{
+    QOR_DECLARE_TASK_CLASS(OrderService, XServiceClass)
+public:
+    HRESULT HandleMessage(Message* pMsg) override
+    {
+        if (pMsg->GetMsgId() == kMsgTaskDeath)
+        {
+            auto* pApp = static_cast<QorHelp::QorTaskAppBase*>(QorHelp::QorAppBase::GetApp());
+            g_Order.push_back(pApp->GetRenderManager() ? "service dies, window still open" : "service dies late");
+        }
+        return Service::HandleMessage(pMsg);
+    }
+};
+
+class OrderApp : public QorHelp::QorTaskAppBase
+{
+public:
+    void OnPostInit() override
+    {
+        TaskManager* pTm = GetTaskManager();
+        BaseTask* pFirst = pTm ? pTm->GetTask(pTm->GetFirstChild(kTaskIdRoot)) : nullptr;
+        g_Order.push_back(std::string("post-init: timer ") + (pFirst ? pFirst->GetClass()->GetClassName() : "none") +
+                          ", window " + (GetRenderManager() && GetRenderManager()->GetWindow() ? "open" : "none"));
+    }
+};
+} // namespace
+
+QOR_IMPLEMENT_TASK_CLASS(OrderService, Service, XServiceClass, nullptr, nullptr)
+
+TEST(QorTaskAppWindowTest, StartUpAndShutDownOrder)
+{
+    g_Order.clear();
+    OrderApp app;
+    ASSERT_EQ(app.Start("Order"), S_OK);
+    // The task manager and its timer stand before the window's post-init;
+    // the window exists by then.
+    OrderService* pService = QorNewTask<OrderService>();
+    pService->AddRef();
+    app.GetTaskManager()->AddTask(pService);
+    app.Stop();
+    // Tasks are removed before the render manager and its window go.
+    EXPECT_EQ(g_Order, (std::vector<std::string>{"post-init: timer TimerService, window open",
+                                                 "service dies, window still open"}));
+    pService->Release();
 }
