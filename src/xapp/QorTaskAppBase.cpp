@@ -119,13 +119,12 @@ HRESULT QorTaskAppBase::Initialise(uint32_t uSplitFlag)
 
     IRezur* pRezur = QorGetRezur();
     QOR_ASSERT(m_pTaskManager == 0);
-    if (IXUnknown* pUnk = pRezur->CreateInstance(CLSID_TaskManager))
-        QorQueryInterface(pUnk, static_cast<IXTypedObject**>(reinterpret_cast<void*>(&m_pTaskManager)));
-    if (!m_pTaskManager)
-    {
-        m_pTaskManager = static_cast<TaskManager*>(TaskManager::QorCreate());
-        m_pTaskManager->AddRef();
-    }
+    // A class's create function answers its first interface.
+    IXUnknown* pUnk = pRezur->CreateInstance(CLSID_TaskManager);
+    if (!pUnk)
+        pUnk = TaskManager::QorCreate();
+    m_pTaskManager = static_cast<TaskManager*>(static_cast<IXTypedObject*>(pUnk));
+    m_pTaskManager->AddRef();
     HRESULT hr = m_pTaskManager->Init();
     if (XFAILED(hr))
         return hr;

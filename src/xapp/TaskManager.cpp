@@ -729,24 +729,40 @@ constexpr uint32_t g_uLogicalMask = 0xF;
 constexpr uint32_t g_uGraphicalMask = 0xF;
 XRandom g_LogicRand(0);
 XRandom g_GraphicRand(0);
+
+void CheckLogicalDraw()
+{
+    QOR_ASSERT(TaskManager::GetUpdateType() & g_uLogicalMask);
+}
+
+void CheckGraphicalDraw()
+{
+    QOR_ASSERT(TaskManager::GetUpdateType() & g_uGraphicalMask);
+}
+
+// The float draw scaled to [0, n), truncated.
+int32_t DrawInt(XRandom& rRandom, int32_t n)
+{
+    return static_cast<int32_t>(rRandom.GetFloat() * static_cast<float>(n));
+}
 } // namespace
 
 uint32_t QorLogicRand()
 {
-    QOR_ASSERT(TaskManager::GetUpdateType() & g_uLogicalMask);
+    CheckLogicalDraw();
     return g_LogicRand.GetUInt();
 }
 
 float QorLogicRandFloat()
 {
-    QOR_ASSERT(TaskManager::GetUpdateType() & g_uLogicalMask);
+    CheckLogicalDraw();
     return g_LogicRand.GetFloat();
 }
 
 int32_t QorLogicRandInt(int32_t n)
 {
-    QOR_ASSERT(TaskManager::GetUpdateType() & g_uLogicalMask);
-    return static_cast<int32_t>(g_LogicRand.GetFloat() * static_cast<float>(n));
+    CheckLogicalDraw();
+    return DrawInt(g_LogicRand, n);
 }
 
 void QorGetLogicRandState(uint32_t auState[5])
@@ -766,20 +782,20 @@ void QorSeedLogicRand(uint32_t uSeed)
 
 uint32_t QorGraphicRand()
 {
-    QOR_ASSERT(TaskManager::GetUpdateType() & g_uGraphicalMask);
+    CheckGraphicalDraw();
     return g_GraphicRand.GetUInt();
 }
 
 float QorGraphicRandFloat()
 {
-    QOR_ASSERT(TaskManager::GetUpdateType() & g_uGraphicalMask);
+    CheckGraphicalDraw();
     return g_GraphicRand.GetFloat();
 }
 
 int32_t QorGraphicRandInt(int32_t n)
 {
-    QOR_ASSERT(TaskManager::GetUpdateType() & g_uGraphicalMask);
-    return static_cast<int32_t>(g_GraphicRand.GetFloat() * static_cast<float>(n));
+    CheckGraphicalDraw();
+    return DrawInt(g_GraphicRand, n);
 }
 
 void QorGetGraphicRandState(uint32_t auState[5])
@@ -809,5 +825,5 @@ float QorGraphicRandFloatAny()
 
 int32_t QorGraphicRandIntAny(int32_t n)
 {
-    return static_cast<int32_t>(g_GraphicRand.GetFloat() * static_cast<float>(n));
+    return DrawInt(g_GraphicRand, n);
 }
