@@ -20,6 +20,13 @@ bool IsArgumentEnd(char c)
     return IsBreak(c) || c == ' ';
 }
 
+// Lines are stored under "/name": a name given without its slash finds the
+// same line.
+XString LookupName(const char* pszName)
+{
+    return pszName[0] == '/' ? XString(pszName) : XString("/") + pszName;
+}
+
 // A value that the reader would not give back unchanged.
 bool IsUnsafeValue(const char* pszValue)
 {
@@ -117,9 +124,10 @@ HRESULT QorConfigFile::SetValue(const char* pszName, const char* pszValue)
     if (IsUnsafeValue(pszValue))
         return E_INVALIDARG;
 
+    XString strLookup = LookupName(pszName);
     for (uint32_t i = 0; i < m_uNumUsedLines; ++i)
     {
-        if (m_aLines[i].strName == pszName)
+        if (m_aLines[i].strName == strLookup)
         {
             m_aLines[i].bDisabled = 0;
             m_aLines[i].strValue = pszValue;
@@ -154,9 +162,12 @@ HRESULT QorConfigFile::SetValue(const char* pszName, const char* pszValue)
 
 HRESULT QorConfigFile::Disable(const char* pszName)
 {
-    for (uint32_t i = 0; pszName && i < m_uNumUsedLines; ++i)
+    if (!pszName)
+        return S_FALSE;
+    XString strLookup = LookupName(pszName);
+    for (uint32_t i = 0; i < m_uNumUsedLines; ++i)
     {
-        if (m_aLines[i].strName == pszName)
+        if (m_aLines[i].strName == strLookup)
         {
             if (m_aLines[i].bDisabled)
                 return S_FALSE;

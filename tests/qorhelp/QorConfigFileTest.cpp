@@ -121,6 +121,11 @@ TEST_F(QorConfigFileTest, SetLinesAreRewrittenAndReadBack)
     EXPECT_EQ(file.Disable("/NONE"), S_FALSE);
     EXPECT_EQ(ReadFile(), "//W:1280\r\n\"/TITLE:two words\"\r\n/FS\r\n/H:600\r\n");
     EXPECT_EQ(file.GetLineCount(), 4u);
+
+    // A name without its slash is the same line.
+    EXPECT_EQ(file.SetValue("W", "800"), S_OK);
+    EXPECT_EQ(file.GetLineCount(), 4u);
+    EXPECT_STREQ(QorConfigFile::FormatLine(file.GetLine(0)), "/W:800");
 }
 
 TEST_F(QorConfigFileTest, ValuesThatCannotReadBackAreRefused)
