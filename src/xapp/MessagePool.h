@@ -1,9 +1,11 @@
 // The message pool: one ring buffer from which every message is carved.
 //
-// Allocation bumps one offset; nothing is freed one by one. Each block is
-// preceded by a 32-bit header holding the block's size (header included), so
-// a message of unknown type can be copied. The fence marks where the
-// messages still waiting for delivery begin: a wrap must not run over them.
+// Allocation bumps one offset; nothing is freed one by one. Messages carry a
+// virtual table, so blocks are aligned for pointers: each block is a multiple
+// of 8 bytes and starts with an 8-byte header whose last 32 bits hold the
+// block's size (header included), so a message of unknown type can be
+// copied. The fence marks where the messages still waiting for delivery
+// begin: a wrap must not run over them.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +13,14 @@
 class MessagePool
 {
 public:
+    static constexpr uint32_t kAlignment = 8;
+    static constexpr uint32_t kHeaderSize = 8;
+    // The block a message of uByteCount bytes takes.
+    static constexpr uint32_t BlockSizeOf(uint32_t uByteCount)
+    {
+        return ((uByteCount + kAlignment - 1) & ~(kAlignment - 1)) + kHeaderSize;
+    }
+
     MessagePool() = default;
     ~MessagePool();
     MessagePool(const MessagePool&) = delete;
@@ -23,7 +33,7 @@ public:
     // Frees the buffer; the process-wide pool goes when it is this one.
     void Destroy();
 
-    // A 4-byte-aligned block of uByteCount bytes, or null (reported) when
+    // An 8-byte-aligned block of uByteCount bytes, or null (reported) when
     // the pool has no buffer or a block of that size cannot fit in it.
     void* Allocate(uint32_t uByteCount);
     // True from the buffer's start up to and including its end.

@@ -381,7 +381,8 @@ uint32_t XMessageRelayService::QueueRelay(Message* pMsg, uint32_t uDueTime)
     uint8_t* pCopy = static_cast<uint8_t*>(std::malloc(uBlockSize));
     if (!pCopy)
         return kInvalidRelay;
-    std::memcpy(pCopy, reinterpret_cast<const uint8_t*>(static_cast<const void*>(pMsg)) - 4, uBlockSize);
+    std::memcpy(pCopy, reinterpret_cast<const uint8_t*>(static_cast<const void*>(pMsg)) - MessagePool::kHeaderSize,
+                uBlockSize);
 
     uint32_t uMessageIndex = m_FreeList.back();
     m_FreeList.pop_back();
@@ -391,7 +392,7 @@ uint32_t XMessageRelayService::QueueRelay(Message* pMsg, uint32_t uDueTime)
     QOR_ASSERT(m_aRecords[uMessageIndex].pMessage == 0);
     m_aRecords[uMessageIndex].uDueTime = uDueTime;
     m_aRecords[uMessageIndex].pAllocation = pCopy;
-    m_aRecords[uMessageIndex].pMessage = reinterpret_cast<Message*>(pCopy + 4);
+    m_aRecords[uMessageIndex].pMessage = reinterpret_cast<Message*>(pCopy + MessagePool::kHeaderSize);
     ++m_auGeneration[uMessageIndex];
     ++m_uRequests;
     m_uLongestPending = std::max(m_uLongestPending, static_cast<uint32_t>(m_Pending.size()));
@@ -431,10 +432,11 @@ int32_t XMessageRelayService::Update(uint32_t uTime)
         // the pool only: the copy goes back into the pool first.
         uint32_t uBlockSize = MessagePool::GetBlockSize(m_aRecords[uIndex].pMessage);
         MessagePool* pPool = MessagePool::GetInstance();
-        void* pPooled = pPool ? pPool->Allocate(uBlockSize - 4) : nullptr;
+        void* pPooled = pPool ? pPool->Allocate(uBlockSize - MessagePool::kHeaderSize) : nullptr;
         if (pPooled)
         {
-            std::memcpy(pPooled, static_cast<const void*>(m_aRecords[uIndex].pMessage), uBlockSize - 4);
+            std::memcpy(pPooled, static_cast<const void*>(m_aRecords[uIndex].pMessage),
+                        uBlockSize - MessagePool::kHeaderSize);
             MessageRegistrationService::Broadcast(static_cast<Message*>(pPooled));
             ++m_uDelivered;
         }

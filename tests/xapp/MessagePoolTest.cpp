@@ -6,40 +6,42 @@
 
 TEST(MessagePoolTest, BlocksAreHeaderedAndWrapWhenTheFenceAllows)
 {
+    // Blocks are whole multiples of 8 bytes behind an 8-byte header, so
+    // every message is aligned for its virtual table.
     MessagePool pool;
-    ASSERT_TRUE(pool.Create(64));
+    ASSERT_TRUE(pool.Create(128));
     EXPECT_EQ(MessagePool::GetInstance(), &pool);
     uint8_t* pBase = pool.GetBase();
     pool.SetFence(); // nothing waits for delivery
 
-    EXPECT_EQ(pool.Allocate(12), pBase + 4);
-    EXPECT_EQ(pool.Allocate(12), pBase + 20);
-    void* pThird = pool.Allocate(10); // rounds up to 12
-    EXPECT_EQ(pThird, pBase + 36);
-    EXPECT_EQ(MessagePool::GetBlockSize(pThird), 16u);
-    EXPECT_EQ(pool.GetPosition(), 48u);
+    EXPECT_EQ(pool.Allocate(12), pBase + 8);
+    EXPECT_EQ(pool.Allocate(12), pBase + 32);
+    void* pThird = pool.Allocate(10); // rounds up to 16
+    EXPECT_EQ(pThird, pBase + 56);
+    EXPECT_EQ(MessagePool::GetBlockSize(pThird), 24u);
+    EXPECT_EQ(pool.GetPosition(), 72u);
 
-    // 24 bytes with the header do not fit behind them: back to the start.
+    // 64 bytes with the header do not fit behind them: back to the start.
     AssertCatcher catcher;
-    EXPECT_EQ(pool.Allocate(20), pBase + 4);
+    EXPECT_EQ(pool.Allocate(56), pBase + 8);
     EXPECT_EQ(catcher.Count(), 0u);
-    EXPECT_EQ(pool.GetPosition(), 24u);
+    EXPECT_EQ(pool.GetPosition(), 64u);
 }
 
 TEST(MessagePoolTest, WrapOverWaitingMessagesIsReported)
 {
     MessagePool pool;
-    ASSERT_TRUE(pool.Create(64));
+    ASSERT_TRUE(pool.Create(128));
     pool.Allocate(12);
-    pool.SetFence();   // fence at 16
+    pool.SetFence();   // fence at 24
     pool.Allocate(12); // waiting for delivery
     pool.Allocate(12);
-    pool.Allocate(4);  // position 56
+    pool.Allocate(40); // position 120
     AssertCatcher catcher;
     pool.SetFence();
-    pool.Allocate(12); // fence 56 <= position 56: allowed
+    pool.Allocate(12); // fence 120 <= position 120: allowed
     EXPECT_EQ(catcher.Count(), 0u);
-    pool.Allocate(48); // 52 bytes: wraps, fence 56 > position 16
+    pool.Allocate(104); // 112 bytes: wraps, fence 120 > position 24
     EXPECT_TRUE(catcher.Saw("m_uFence <= m_uBufferPosition"));
 }
 
@@ -48,14 +50,14 @@ TEST(MessagePoolTest, RequestsThatCannotFitAreRefused)
     MessagePool pool;
     ASSERT_TRUE(pool.Create(64));
     AssertCatcher catcher;
-    const uint32_t aSizes[] = {64, 61, 1000, 0xFFFFFFFFu};
+    const uint32_t aSizes[] = {64, 57, 1000, 0xFFFFFFFFu};
     for (uint32_t uSize : aSizes)
     {
         EXPECT_EQ(pool.Allocate(uSize), nullptr) << uSize;
         EXPECT_EQ(pool.GetPosition(), 0u) << uSize;
     }
     EXPECT_TRUE(catcher.Saw("uByteCount < m_uBufferCapacity"));
-    EXPECT_NE(pool.Allocate(60), nullptr); // exactly the whole buffer
+    EXPECT_NE(pool.Allocate(56), nullptr); // exactly the whole buffer
 }
 
 TEST(MessagePoolTest, ContainsCountsTheEndAsInside)
