@@ -119,14 +119,7 @@ HRESULT Qor3dAppBase::Quit()
 
 XDisplaySettings Qor3dAppBase::GetDisplaySettings() const
 {
-    XDisplaySettings settings;
-    settings.uWidth = m_uWidth;
-    settings.uHeight = m_uHeight;
-    settings.uRefreshRate = m_uRefreshRate;
-    settings.uRefreshRate2 = m_uRefreshRate2;
-    settings.uDepth = m_uDepth;
-    settings.uDepth2 = m_uDepth2;
-    settings.nVerticalSync = m_nVerticalSync;
+    XDisplaySettings settings = m_Display;
     settings.bFullScreen = m_uDisplayFlags & kDisplayFullScreen;
     settings.uDisplayOptions = m_uDisplayFlags & kDisplayOptions;
     return settings;
@@ -274,11 +267,11 @@ IXCamera* Qor3dAppBase::GetCamera()
 void Qor3dAppBase::SetDisplay(bool bFullScreen, uint32_t uBitDepth, uint32_t uWidth, uint32_t uHeight, int32_t nVSync,
                               uint32_t uRefreshRate)
 {
-    m_uWidth = uWidth;
-    m_uHeight = uHeight;
-    m_nVerticalSync = nVSync;
-    m_uDepth = m_uDepth2 = static_cast<uint8_t>(uBitDepth);
-    m_uRefreshRate = m_uRefreshRate2 = static_cast<uint8_t>(uRefreshRate);
+    m_Display.uWidth = uWidth;
+    m_Display.uHeight = uHeight;
+    m_Display.nVerticalSync = nVSync;
+    m_Display.uDepth = m_Display.uDepth2 = static_cast<uint8_t>(uBitDepth);
+    m_Display.uRefreshRate = m_Display.uRefreshRate2 = static_cast<uint8_t>(uRefreshRate);
     m_uDisplayFlags = static_cast<uint8_t>((m_uDisplayFlags & ~kDisplayFullScreen) | (bFullScreen ? 1 : 0));
     m_uDisplayFlags |= kDisplayChange;
 }

@@ -94,14 +94,10 @@ protected:
     float m_fTimeScale = 1.0f;
     uint8_t m_uRunningFlags = kRunning;
     int32_t m_nRendererKind = 2;
-    uint32_t m_uWidth = 800;
-    uint32_t m_uHeight = 600;
+    // Size, depths, refresh rates and vertical sync; the full-screen flag
+    // and the display options live in the display flags.
+    XDisplaySettings m_Display;
     uint8_t m_uDisplayFlags = 0;
-    int32_t m_nVerticalSync = 1;
-    uint8_t m_uDepth = 24;
-    uint8_t m_uDepth2 = 32;
-    uint8_t m_uRefreshRate = 60;
-    uint8_t m_uRefreshRate2 = 60;
     IXCamera* m_pCamera = nullptr;
     int32_t m_nLastUpdateTime = 0;
     IXRenderManager* m_pRenderManager = nullptr;

@@ -260,17 +260,17 @@ void QorTaskAppBase::ProcessOption(const XString& strName, const XString& strVal
     else if (strName == "/FS")
         m_uDisplayFlags |= kDisplayFullScreen;
     else if (strName == "/W")
-        m_uWidth = static_cast<uint32_t>(std::atoi(strValue));
+        m_Display.uWidth = static_cast<uint32_t>(std::atoi(strValue));
     else if (strName == "/H")
-        m_uHeight = static_cast<uint32_t>(std::atoi(strValue));
+        m_Display.uHeight = static_cast<uint32_t>(std::atoi(strValue));
     else if (strName == "/LOG")
         QorSetLogLevelMask(strValue == "ALL" ? kLogMaskAll : strValue == "WARN" ? kLogMaskWarn
                                                         : strValue == "ERROR" ? kLogMaskError
                                                                               : 0);
     else if (strName == "/REFRESH")
-        m_uRefreshRate = m_uRefreshRate2 = static_cast<uint8_t>(std::atoi(strValue));
+        m_Display.uRefreshRate = m_Display.uRefreshRate2 = static_cast<uint8_t>(std::atoi(strValue));
     else if (strName == "/VSYNC")
-        m_nVerticalSync = std::atoi(strValue);
+        m_Display.nVerticalSync = std::atoi(strValue);
 }
 
 HRESULT QorTaskAppBase::SetRenderLayerValue(const char* pszLayers, int32_t nValue)
