@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <string>
 #include <cfenv>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <thread>
 
 TEST(QorProcessor, CpuFlagsReportSseOnThisProcessor)
@@ -27,38 +29,77 @@ TEST(QorProcessor, DivideByZeroTrapSwitchesOnlyThatException)
     EXPECT_EQ(fegetexcept(), 0);
 }
 
-// The gate closes for good, so its whole life is one test.
-TEST(QorProcessor, GateClosesAndWaitsForActivitiesUnderWay)
+namespace
 {
-    EXPECT_FALSE(QorGateIsIdle()); // open, even with nothing under way
+// The gate's whole life, from open to idle: the first broken expectation, or
+// null when every one held.
+const char* LiveTheGatesLife()
+{
+    if (QorGateIsIdle())
+        return "the gate is idle before it was closed";
 
     uint32_t word = 7;
-    ASSERT_EQ(QorGateEnter(&word), S_OK);
-    EXPECT_EQ(word, 0u);
+    if (QorGateEnter(&word) != S_OK || word != 0)
+        return "an open gate refused an activity or left its word";
 
+    // 1 once the worker is in, 2 when the gate refused it.
+    std::atomic<int> workerState{0};
     std::atomic<bool> release{false};
-    std::atomic<bool> entered{false};
     std::thread worker([&] {
-        if (QorGateEnter(nullptr) == S_OK)
+        if (QorGateEnter(nullptr) != S_OK)
         {
-            entered = true;
-            while (!release) std::this_thread::yield();
-            QorGateLeave();
+            workerState = 2;
+            return;
         }
+        workerState = 1;
+        while (!release) std::this_thread::yield();
+        QorGateLeave();
     });
-    while (!entered) std::this_thread::yield();
+    while (workerState == 0) std::this_thread::yield();
+    if (workerState != 1)
+    {
+        worker.join();
+        return "an open gate refused the worker";
+    }
 
+    const char* pszBroken = nullptr;
     QorGateClose();
     word = 7;
-    EXPECT_EQ(QorGateEnter(&word), E_FAIL);
-    EXPECT_EQ(word, 7u);
-    EXPECT_FALSE(QorGateIsIdle());
-
+    if (QorGateEnter(&word) != E_FAIL || word != 7)
+        pszBroken = "a closed gate let an activity in or touched its word";
+    else if (QorGateIsIdle())
+        pszBroken = "the gate is idle with two activities under way";
     QorGateLeave();
-    EXPECT_FALSE(QorGateIsIdle());
+    if (!pszBroken && QorGateIsIdle())
+        pszBroken = "the gate is idle with the worker still under way";
     release = true;
     worker.join();
-    EXPECT_TRUE(QorGateIsIdle());
+    if (!pszBroken && !QorGateIsIdle())
+        pszBroken = "the gate is not idle once every activity has left";
+    return pszBroken;
+}
+} // namespace
+
+// Nothing reopens the gate of a process, so its life runs in a process of
+// its own: the test holds however often it is repeated and whatever ran
+// before it.
+TEST(QorProcessor, GateClosesAndWaitsForActivitiesUnderWay)
+{
+    const std::string savedStyle = GTEST_FLAG_GET(death_test_style);
+    // A fresh process rather than a fork, so no gate state and no thread of
+    // the test program comes along.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const char* pszBroken = LiveTheGatesLife();
+            if (pszBroken)
+                std::fprintf(stderr, "%s\n", pszBroken);
+            std::_Exit(pszBroken ? 1 : 0);
+        },
+        testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, savedStyle.c_str());
+    // The test's own process never closed its gate.
+    EXPECT_FALSE(QorGateIsIdle());
 }
 
 TEST(QorProcessor, FeatureFlagsAreReadByTheBaseUnitsStartUpModule)
