@@ -38,18 +38,50 @@ int32_t TruncateToInt(float f)
     return INT32_MIN;
 }
 
+// Correctly rounded single-precision square root of a positive finite float,
+// usable at compile time by any compiler: Newton's method in double gets
+// close, then the float is nudged until the value lies between the midpoints
+// to its neighbours. Those midpoints and their squares are exact in double.
+constexpr float ConstSqrtf(float f)
+{
+    const double x = f;
+    double r = x > 1.0 ? x : 1.0;
+    for (int i = 0; i < 200; ++i)
+    {
+        double next = 0.5 * (r + x / r);
+        if (next == r)
+            break;
+        r = next;
+    }
+    float s = static_cast<float>(r);
+    for (int i = 0; i < 4; ++i)
+    {
+        const uint32_t bits = std::bit_cast<uint32_t>(s);
+        const double up = 0.5 * (static_cast<double>(s) + std::bit_cast<float>(bits + 1));
+        const double down = 0.5 * (static_cast<double>(s) + std::bit_cast<float>(bits - 1));
+        if (up * up < x)
+            s = std::bit_cast<float>(bits + 1);
+        else if (down * down > x)
+            s = std::bit_cast<float>(bits - 1);
+        else
+            break;
+    }
+    return s;
+}
+
 // The table the reciprocal square roots read. Entry i covers the floats in
 // [0.5, 2) whose top six mantissa bits and lowest exponent bit are i; it
 // holds the top mantissa bits of 1/sqrt of the smallest of them, rounded.
-// Built by the compiler (IEEE square root and division, as at run time), so
-// it is ready before any code runs and reading it costs no first-use check.
+// Built by the compiler (correctly rounded square root and IEEE division, as
+// at run time), so it is ready before any code runs and reading it costs no
+// first-use check.
 constexpr std::array<uint8_t, 128> MakeInvSqrtTable()
 {
     std::array<uint8_t, 128> t{};
     for (uint32_t i = 0; i < 128; ++i)
     {
         float f = std::bit_cast<float>((i | 0x1F80u) << 17);
-        float r = 1.0f / __builtin_sqrtf(f);
+        float r = 1.0f / ConstSqrtf(f);
         t[i] = static_cast<uint8_t>((std::bit_cast<uint32_t>(r) + 0x2000u) >> 15);
     }
     // 1/sqrt(1) is exactly 1, whose mantissa bits are all 0: the entry would

@@ -14,9 +14,11 @@ namespace
 {
 // Extend these lists when the base library gains a unit, module or class.
 const char* const c_aUnits[] = {"XBase"};
-const char* const c_aBaseModules[] = {"XStringAlloc", "QorClass", "Rezur", "Storage"};
-const char* const c_aBaseClasses[] = {"QorClass",    "XBufferedStream", "XFakeStream",      "XCircularBuffer",
-                                      "XNullStream", "XMultiStream",    "StaticNullStream", "XMultiStorage"};
+const char* const c_aBaseModules[] = {"XStringAlloc", "QorClass", "Rezur", "Storage", "BaseTypeConverters", "ValueType"};
+const char* const c_aBaseClasses[] = {"QorClass",       "XBufferedStream",    "XFakeStream",      "XCircularBuffer",
+                                      "XNullStream",    "XMultiStream",       "StaticNullStream", "XMultiStorage",
+                                      "XTypeConverter", "XDxFieldManager",    "XCallbackPublisher", "XBinaryObjectOut",
+                                      "XBinaryObjectIn"};
 } // namespace
 
 TEST(RegistrationTest, UnitsAndModulesRegisteredAtStartUp)

@@ -1,0 +1,443 @@
+#include "xctr/XMFDescriptor.h"
+
+#include <cstring>
+
+#include "xbase/IXObjectInputStream.h"
+#include "xbase/IXObjectOutputStream.h"
+#include "xbase/XDebug.h"
+#include "xbase/XString.h"
+#include "xbase/XTextStream.h"
+#include "xctr/XContainer.h"
+
+QorMFMember::QorMFMember(QorArrayKind eKind, bool bMarked)
+{
+    QorArrayManager* pManager = QorArrayManager::ForKind(eKind);
+    m_pArray = bMarked ? pManager->GetMarkedEmptyArray() : pManager->GetEmptyArray();
+    m_pArray->AddRef();
+}
+
+QorMFMember::~QorMFMember()
+{
+    m_pArray->Release();
+}
+
+namespace
+{
+bool CheckMember(QorArray** ppMember)
+{
+    if (!(ppMember && *ppMember))
+    {
+        QorAssertFailed(__FILE__, __LINE__, "((pM) != 0) && QorIsValidAddress((pM), sizeof(QorArray), false)");
+        return false;
+    }
+    return true;
+}
+
+// The stored size of one element: plain values as in memory; references
+// and string ids take at least one byte.
+uint64_t StoredElementSize(QorArrayKind eKind, uint32_t nSize)
+{
+    return eKind == kArrayPlain ? nSize : 1;
+}
+} // namespace
+
+#define QOR_IMPLEMENT_MF(Self) QOR_IMPLEMENT_ADD_TO_CLASS(Self)
+QOR_IMPLEMENT_MF(XMFDescriptor)
+QOR_IMPLEMENT_MF(XMFBoolDescriptor)
+QOR_IMPLEMENT_MF(XMFUint8Descriptor)
+QOR_IMPLEMENT_MF(XMFInt8Descriptor)
+QOR_IMPLEMENT_MF(XMFUint16Descriptor)
+QOR_IMPLEMENT_MF(XMFInt16Descriptor)
+QOR_IMPLEMENT_MF(XMFUint32Descriptor)
+QOR_IMPLEMENT_MF(XMFInt32Descriptor)
+QOR_IMPLEMENT_MF(XMFUint64Descriptor)
+QOR_IMPLEMENT_MF(XMFInt64Descriptor)
+QOR_IMPLEMENT_MF(XMFFloat32Descriptor)
+QOR_IMPLEMENT_MF(XMFFloat64Descriptor)
+QOR_IMPLEMENT_MF(XMFPointerDescriptor)
+QOR_IMPLEMENT_MF(XMFCtrDescriptor)
+QOR_IMPLEMENT_MF(XMFInterfaceDescriptor)
+QOR_IMPLEMENT_MF(XMFStringDescriptor)
+
+QorArray** XMFDescriptor::GetMember(XContainer* pCtr) const
+{
+    return reinterpret_cast<QorArray**>(GetAddress(pCtr));
+}
+
+QorArrayKind XMFDescriptor::GetKind() const
+{
+    switch (GetType()->GetTypeCode())
+    {
+    case XBase::kTypeContainer:
+        return kArrayContainer;
+    case XBase::kTypeInterface:
+        return kArrayInterface;
+    case XBase::kTypeString:
+        return kArrayString;
+    default:
+        return kArrayPlain;
+    }
+}
+
+HRESULT XMFDescriptor::Copy(XContainer* pDest, XContainer* pSrc, XFieldDescriptor* pSrcFD)
+{
+    QOR_ASSERT(pSrc != 0);
+    QOR_ASSERT(pDest != 0);
+    if (!pSrc || !pDest || !pSrcFD)
+        return E_POINTER;
+    if (!(pSrcFD->IsMField() && pSrcFD->GetType() == GetType()))
+    {
+        QorAssertFailed(__FILE__, __LINE__, "pSrcMFD->IsMField() && pSrcMFD->GetType() == GetType()");
+        return E_INVALIDARG;
+    }
+    QorArray** ppSrc = static_cast<XMFDescriptor*>(pSrcFD)->GetMember(pSrc);
+    QorArray** ppDest = GetMember(pDest);
+    if (!CheckMember(ppSrc) || !CheckMember(ppDest))
+        return E_POINTER;
+    QorArray* pOld = *ppDest;
+    (*ppSrc)->AddRef();
+    *ppDest = *ppSrc;
+    pOld->Release();
+    return S_OK;
+}
+
+bool XMFDescriptor::Equals(XContainer* pA, XContainer* pB)
+{
+    QorArray** ppA = GetMember(pA);
+    QorArray** ppB = GetMember(pB);
+    if (!CheckMember(ppA) || !CheckMember(ppB))
+        return false;
+    QorArray* a = *ppA;
+    QorArray* b = *ppB;
+    if (a == b)
+        return true;
+    if (a->GetElementCount() != b->GetElementCount())
+        return false;
+    if (GetKind() == kArrayString)
+    {
+        const XString* sa = reinterpret_cast<const XString*>(a->GetElements());
+        const XString* sb = reinterpret_cast<const XString*>(b->GetElements());
+        for (uint32_t i = 0; i < a->GetElementCount(); ++i)
+            if (!(sa[i] == sb[i]))
+                return false;
+        return true;
+    }
+    return std::memcmp(a->GetElements(), b->GetElements(),
+                       static_cast<size_t>(a->GetElementCount()) * GetElementSize()) == 0;
+}
+
+void XMFDescriptor::Print(XTextStream* pStream, XContainer* pCtr)
+{
+    *pStream << GetType()->GetName();
+    if (!pCtr)
+    {
+        *pStream << "[0] { }";
+        return;
+    }
+    uint32_t nCount = 0;
+    const uint8_t* pElements = GetElements(pCtr, &nCount);
+    *pStream << "[" << nCount << "] { ";
+    for (uint32_t i = 0; i < nCount; ++i)
+    {
+        if (i)
+            *pStream << ", ";
+        PrintValue(pStream, pElements + static_cast<size_t>(i) * GetElementSize());
+    }
+    *pStream << " }";
+}
+
+void XMFDescriptor::PrintLimited(XContainer* pCtr, XTextStream* pStream, uint32_t nLimit, const char* pszPrefix)
+{
+    if (!pCtr)
+        return;
+    uint32_t nCount = 0;
+    const uint8_t* pElements = GetElements(pCtr, &nCount);
+    for (uint32_t i = 0; i < nCount; ++i)
+    {
+        if (i >= nLimit)
+        {
+            *pStream << " ... ";
+            return;
+        }
+        if (i)
+        {
+            *pStream << ", ";
+            if (pszPrefix)
+                *pStream << "\r\n" << pszPrefix;
+        }
+        PrintValue(pStream, pElements + static_cast<size_t>(i) * GetElementSize());
+    }
+}
+
+HRESULT XMFDescriptor::Write(IXObjectOutputStream* pStream, XContainer* pCtr)
+{
+    QorArray** ppArray = GetMember(pCtr);
+    if (!CheckMember(ppArray))
+        return E_POINTER;
+    QorArray* pArray = *ppArray;
+    uint32_t nCount = pArray->GetElementCount();
+    HRESULT hr = pStream->WriteArrayCount(nCount, GetName());
+    if (XFAILED(hr) || nCount == 0)
+        return hr;
+    if (GetElementSize() == 1)
+        return pStream->WriteBytes(pArray->GetElements(), nCount, GetName());
+    return GetType()->WriteValues(pStream, pArray->GetElements(), GetName(), nCount, GetElementContext());
+}
+
+HRESULT XMFDescriptor::Read(IXObjectInputStream* pStream, XContainer* pCtr)
+{
+    uint32_t nCount = 0;
+    HRESULT hr = pStream->ReadArrayCount(&nCount, GetName());
+    if (XFAILED(hr))
+        return hr;
+    if (nCount == 0)
+        return S_OK;
+    uint32_t nSize = GetElementSize();
+    // Size the array only by what the input can really hold.
+    if (!QorInputCanHold(pStream, nCount, StoredElementSize(GetKind(), nSize)))
+        return E_FAIL;
+    uint8_t* pElements = nullptr;
+    if (pCtr)
+    {
+        QorArray** ppArray = GetMember(pCtr);
+        if (!CheckMember(ppArray))
+            return E_POINTER;
+        pElements = QorMFResize(ppArray, nCount, nSize, kResizeDiscard);
+        if (!pElements)
+            return E_OUTOFMEMORY;
+    }
+    if (nSize == 1)
+        return pStream->ReadBytes(pElements, nCount, GetName());
+    return GetType()->ReadValues(pStream, pElements, GetName(), nCount, GetElementContext());
+}
+
+void XMFDescriptor::ClearReferences(XContainer* pCtr)
+{
+    QorArrayKind eKind = GetKind();
+    if (eKind != kArrayContainer && eKind != kArrayInterface)
+        return;
+    QorArray** ppArray = GetMember(pCtr);
+    if (!CheckMember(ppArray))
+        return;
+    QorArray* pOld = *ppArray;
+    *ppArray = pOld->GetManager()->GetEmptyArray();
+    pOld->Release();
+}
+
+const uint8_t* XMFDescriptor::GetElements(XContainer* pCtr, uint32_t* pnCount)
+{
+    QOR_ASSERT(pCtr != 0);
+    QorArray** ppArray = pCtr ? GetMember(pCtr) : nullptr;
+    if (!CheckMember(ppArray))
+    {
+        if (pnCount)
+            *pnCount = 0;
+        return nullptr;
+    }
+    if (pnCount)
+        *pnCount = (*ppArray)->GetElementCount();
+    return (*ppArray)->GetElements();
+}
+
+uint8_t* XMFDescriptor::GetElementsForWrite(XContainer* pCtr, uint32_t nCount, uint32_t uFlags, uint32_t* pnOldCount)
+{
+    QOR_ASSERT(pCtr != 0);
+    QorArray** ppArray = pCtr ? GetMember(pCtr) : nullptr;
+    if (!CheckMember(ppArray))
+        return nullptr;
+    QorArray* pArray = *ppArray;
+    uint32_t nOld = pArray->GetElementCount();
+    if (pnOldCount)
+        *pnOldCount = nOld;
+    if (uFlags & kResizeRelative)
+        nCount += nOld;
+    if ((uFlags & kResizeGrowOnly) && nCount < nOld)
+        nCount = nOld;
+    if (!pArray->IsShared() && nCount == nOld)
+    {
+        pArray->Touch();
+        return pArray->GetElements();
+    }
+    return QorMFResize(ppArray, nCount, GetElementSize(), uFlags);
+}
+
+// ---------------------------------------------------------------------------
+// Reference element operations
+
+namespace
+{
+QorArray** RefMember(XContainer* pCtr, uint32_t nOffset)
+{
+    return reinterpret_cast<QorArray**>(reinterpret_cast<uint8_t*>(pCtr) + nOffset);
+}
+
+IXUnknown** RefsForWrite(QorArray** ppArray, uint32_t nCount)
+{
+    return reinterpret_cast<IXUnknown**>(QorMFResize(ppArray, nCount, sizeof(void*), 0));
+}
+
+IXUnknown* AsUnknown(XContainer* p)
+{
+    return static_cast<IXSerializable*>(p);
+}
+} // namespace
+
+HRESULT QorMFAppendRef(XContainer* pCtr, uint32_t nOffset, XContainer* pObject)
+{
+    if (!pObject)
+        return E_POINTER;
+    return QorMFAppendRefs(pCtr, nOffset, &pObject, 1);
+}
+
+HRESULT QorMFAppendRefs(XContainer* pCtr, uint32_t nOffset, XContainer* const* ppObjects, uint32_t nCount)
+{
+    QorArray** ppArray = RefMember(pCtr, nOffset);
+    if (!CheckMember(ppArray))
+        return E_POINTER;
+    uint32_t nOld = (*ppArray)->GetElementCount();
+    IXUnknown** pp = RefsForWrite(ppArray, nOld + nCount);
+    if (!pp)
+        return E_OUTOFMEMORY;
+    for (uint32_t i = 0; i < nCount; ++i)
+    {
+        pp[nOld + i] = ppObjects[i] ? AsUnknown(ppObjects[i]) : nullptr;
+        if (pp[nOld + i])
+            pp[nOld + i]->AddRef();
+    }
+    return S_OK;
+}
+
+HRESULT QorMFInsertRefs(XContainer* pCtr, uint32_t nOffset, XContainer* const* ppObjects, uint32_t nCount,
+                        uint32_t nIndex)
+{
+    QorArray** ppArray = RefMember(pCtr, nOffset);
+    if (!CheckMember(ppArray))
+        return E_POINTER;
+    uint32_t nOld = (*ppArray)->GetElementCount();
+    if (!(nIndex < nOld))
+        return E_INVALIDARG;
+    IXUnknown** pp = RefsForWrite(ppArray, nOld + nCount);
+    if (!pp)
+        return E_OUTOFMEMORY;
+    std::memmove(pp + nIndex + nCount, pp + nIndex, (nOld - nIndex) * sizeof(void*));
+    for (uint32_t i = 0; i < nCount; ++i)
+    {
+        pp[nIndex + i] = ppObjects[i] ? AsUnknown(ppObjects[i]) : nullptr;
+        if (pp[nIndex + i])
+            pp[nIndex + i]->AddRef();
+    }
+    return S_OK;
+}
+
+HRESULT QorMFSetRef(XContainer* pCtr, uint32_t nOffset, XContainer* pObject, uint32_t nIndex)
+{
+    QorArray** ppArray = RefMember(pCtr, nOffset);
+    if (!CheckMember(ppArray))
+        return E_POINTER;
+    uint32_t nOld = (*ppArray)->GetElementCount();
+    if (!(nIndex < nOld))
+        return E_INVALIDARG;
+    IXUnknown** pp = RefsForWrite(ppArray, nOld);
+    if (!pp)
+        return E_OUTOFMEMORY;
+    IXUnknown* pNew = pObject ? AsUnknown(pObject) : nullptr;
+    if (pNew)
+        pNew->AddRef();
+    if (pp[nIndex])
+        pp[nIndex]->Release();
+    pp[nIndex] = pNew;
+    return S_OK;
+}
+
+HRESULT QorMFRemoveRefs(XContainer* pCtr, uint32_t nOffset, uint32_t nIndex, uint32_t nCount)
+{
+    if (nCount == 0)
+        return S_FALSE;
+    QorArray** ppArray = RefMember(pCtr, nOffset);
+    if (!CheckMember(ppArray))
+        return E_POINTER;
+    uint32_t nOld = (*ppArray)->GetElementCount();
+    if (!(nIndex < nOld) || static_cast<uint64_t>(nIndex) + nCount > nOld)
+        return E_INVALIDARG;
+    IXUnknown** pp = RefsForWrite(ppArray, nOld);
+    if (!pp)
+        return E_OUTOFMEMORY;
+    for (uint32_t i = nIndex; i < nIndex + nCount; ++i)
+        if (pp[i])
+            pp[i]->Release();
+    std::memmove(pp + nIndex, pp + nIndex + nCount, (nOld - nIndex - nCount) * sizeof(void*));
+    std::memset(pp + nOld - nCount, 0, nCount * sizeof(void*));
+    (*ppArray)->SetCount(nOld - nCount);
+    return S_OK;
+}
+
+bool QorMFContainsKindOf(QorArray* pArray, QorClass* pClass)
+{
+    return QorMFFindKindOf(pArray, pClass) != nullptr;
+}
+
+XContainer* QorMFFindKindOf(QorArray* pArray, QorClass* pClass)
+{
+    IXUnknown** pp = reinterpret_cast<IXUnknown**>(pArray->GetElements());
+    for (uint32_t i = 0; i < pArray->GetElementCount(); ++i)
+    {
+        XContainer* p = static_cast<XContainer*>(static_cast<IXSerializable*>(pp[i]));
+        if (p && p->GetClass()->IsKindOf(pClass))
+            return p;
+    }
+    return nullptr;
+}
+
+HRESULT QorMFIndexOf(QorArray* pArray, XContainer* pObject, uint32_t* pnIndex)
+{
+    IXUnknown** pp = reinterpret_cast<IXUnknown**>(pArray->GetElements());
+    IXUnknown* pWanted = pObject ? AsUnknown(pObject) : nullptr;
+    for (uint32_t i = 0; i < pArray->GetElementCount(); ++i)
+    {
+        if (pp[i] == pWanted)
+        {
+            if (pnIndex)
+                *pnIndex = i;
+            return S_OK;
+        }
+    }
+    return E_FAIL;
+}
+
+namespace
+{
+XMFDescriptor* FlatMField(XContainer* pCtr, uint32_t nPosition)
+{
+    const std::vector<XFieldDescriptor*>& fields = pCtr->GetContainerClass()->GetFieldList();
+    if (nPosition >= fields.size() || !fields[nPosition]->IsMField())
+        return nullptr;
+    return static_cast<XMFDescriptor*>(fields[nPosition]);
+}
+} // namespace
+
+bool QorMFArraysDiffer(uint32_t nPositionA, uint32_t nPositionB, XContainer* pA, XContainer* pB)
+{
+    XMFDescriptor* pFA = FlatMField(pA, nPositionA);
+    XMFDescriptor* pFB = FlatMField(pB, nPositionB);
+    if (!pFA || !pFB)
+        return false;
+    uint32_t uElemSize = pFA->GetElementSize();
+    if (pFB->GetType()->GetSize() != uElemSize)
+    {
+        QorAssertFailed(__FILE__, __LINE__, "pSrcFD->GetType()->GetSize() == uElemSize");
+        return false;
+    }
+    QorArray* a = *pFA->GetMember(pA);
+    QorArray* b = *pFB->GetMember(pB);
+    return a != b && a->GetElementCount() == b->GetElementCount() &&
+           std::memcmp(a->GetElements(), b->GetElements(), static_cast<size_t>(a->GetElementCount()) * uElemSize) == 0;
+}
+
+HRESULT QorMFShareField(XContainer* pDest, uint32_t nDestPosition, XContainer* pSrc, uint32_t nSrcPosition)
+{
+    XMFDescriptor* pFD = FlatMField(pDest, nDestPosition);
+    XMFDescriptor* pFS = FlatMField(pSrc, nSrcPosition);
+    if (!pFD || !pFS)
+        return E_INVALIDARG;
+    return pFD->Copy(pDest, pSrc, pFS);
+}

@@ -1,0 +1,262 @@
+#include "TestContainers.h"
+
+#include <cstddef>
+#include <set>
+
+#include "xbase/PrimitiveTypeInfo.h"
+#include "xbase/Rezur.h"
+#include "xbase/XBinaryObjectIn.h"
+#include "xbase/XBinaryObjectOut.h"
+#include "xbase/XMemStorage.h"
+#include "xctr/ContainerTypeInfo.h"
+#include "xctr/XMathFieldDescriptor.h"
+#include "xmath/XMathTypeInfo.h"
+
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+
+std::vector<int32_t> g_PostLoadOrder;
+std::vector<HRESULT> g_PostLoadReadResults;
+
+namespace
+{
+using namespace XBase;
+
+const char* const c_apszModes[] = {"kModeStatic", "kModeDynamic", "kModeIgnore", nullptr};
+const XFieldElement c_ModeElement = {"TestMode", 0, c_apszModes};
+const XFieldElement c_NodeElement = {"TestNode", 0, nullptr};
+
+const TypeAttributeParam c_From3[] = {{"3", "FromVersion"}, {nullptr, nullptr}};
+const TypeAttribute c_SchemaFrom3[] = {{"Schema", c_From3}, {nullptr, nullptr}};
+const TypeAttributeParam c_From2[] = {{"2", "FromVersion"}, {nullptr, nullptr}};
+const TypeAttribute c_ObsoleteFrom2[] = {{"Obsolete", c_From2}, {nullptr, nullptr}};
+
+constexpr uint32_t kStd = kFieldStandard;
+const float c_fDefaultScale = 1.0f;
+
+#define NODE_FIELD(pszName, member, index, flags, type, element, attrs)                                           \
+    {                                                                                                            \
+        pszName, QorFieldPacked(offsetof(TestNode, member), index, (flags) | kStd), type, element, attrs, nullptr, \
+            nullptr, nullptr                                                                                     \
+    }
+
+// Setting Flags through its setter marks the node (bit 0 of the internal
+// flags), so tests can tell the setter ran.
+HRESULT SetFlags(XContainer* pCtr, const void* pValue)
+{
+    TestNode* p = static_cast<TestNode*>(pCtr);
+    p->m_uFlags = *static_cast<const uint32_t*>(pValue);
+    p->SetInternalFlags(p->GetInternalFlags() | 0x01);
+    return S_OK;
+}
+
+const XFieldRecord c_NodeFields[] = {
+    NODE_FIELD("Name", m_strName, TestNode::kName, 0, &StringTypeInfo::c_instance, nullptr, nullptr),
+    {"Flags", QorFieldPacked(offsetof(TestNode, m_uFlags), TestNode::kFlags, kStd), &Uint32TypeInfo::c_instance,
+     nullptr, nullptr, nullptr, &SetFlags, nullptr},
+    NODE_FIELD("Enabled", m_bEnabled, TestNode::kEnabled, 0, &BooleanTypeInfo::c_instance, nullptr, nullptr),
+    NODE_FIELD("Mode", m_eMode, TestNode::kMode, 0, &EnumTypeInfo::c_instance, &c_ModeElement, nullptr),
+    {"Scale", QorFieldPacked(offsetof(TestNode, m_fScale), TestNode::kScale, kStd), &Float32TypeInfo::c_instance,
+     nullptr, nullptr, nullptr, nullptr, &c_fDefaultScale},
+    NODE_FIELD("Big", m_nBig, TestNode::kBig, 0, &Int64TypeInfo::c_instance, nullptr, nullptr),
+    NODE_FIELD("Position", m_vPosition, TestNode::kPosition, 0, &XMath::XVector3fTypeInfo::c_instance, nullptr, nullptr),
+    NODE_FIELD("Colour", m_Colour, TestNode::kColour, 0, &XMath::XColor4ubTypeInfo::c_instance, nullptr, nullptr),
+    NODE_FIELD("Transform", m_Transform, TestNode::kTransform, 0, &XMath::XMatrix4fTypeInfo::c_instance, nullptr, nullptr),
+    NODE_FIELD("Parent", m_pParent, TestNode::kParent, 0, &XCtr::ContainerTypeInfo::c_instance, &c_NodeElement, nullptr),
+    NODE_FIELD("Children", m_Children, TestNode::kChildren, kFieldMulti, &XCtr::ContainerTypeInfo::c_instance, &c_NodeElement, nullptr),
+    NODE_FIELD("Weights", m_Weights, TestNode::kWeights, kFieldMulti, &Float32TypeInfo::c_instance, nullptr, nullptr),
+    NODE_FIELD("Tags", m_Tags, TestNode::kTags, kFieldMulti, &StringTypeInfo::c_instance, nullptr, nullptr),
+    NODE_FIELD("Bytes", m_Bytes, TestNode::kBytes, kFieldMulti, &Uint8TypeInfo::c_instance, nullptr, nullptr),
+    NODE_FIELD("Points", m_Points, TestNode::kPoints, kFieldMulti, &XMath::XVector3fTypeInfo::c_instance, nullptr, nullptr),
+    NODE_FIELD("Handle", m_pHandle, TestNode::kHandle, 0, &PointerTypeInfo::c_instance, nullptr, nullptr),
+    NODE_FIELD("Cache", m_uCache, TestNode::kCache, kFieldTransient, &Uint32TypeInfo::c_instance, nullptr, nullptr),
+    NODE_FIELD("NewField", m_nNewField, TestNode::kNewField, 0, &Int32TypeInfo::c_instance, nullptr, c_SchemaFrom3),
+    NODE_FIELD("OldField", m_nOldField, TestNode::kOldField, kFieldObsolete, &Int32TypeInfo::c_instance, nullptr, c_ObsoleteFrom2),
+};
+static_assert(sizeof(c_NodeFields) / sizeof(c_NodeFields[0]) == TestNode::kFieldCount, "one record per field");
+
+const XFieldRecord c_LeafFields[] = {
+    {"Weight", QorFieldPacked(offsetof(TestLeaf, m_dWeight), TestLeaf::kWeight, kStd), &Float64TypeInfo::c_instance,
+     nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"Other", QorFieldPacked(offsetof(TestLeaf, m_pOther), TestLeaf::kOther, kStd), &InterfaceTypeInfo::c_instance,
+     nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"Priority", QorFieldPacked(offsetof(TestLeaf, m_nPriority), TestLeaf::kPriority, kStd),
+     &Int32TypeInfo::c_instance, nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+
+int32_t TestNodeSetup(QorClass* pClass)
+{
+    auto* p = static_cast<XContainerClass*>(pClass);
+    XSFStringDescriptor::AddToClass(&c_NodeFields[0], p);
+    XSFUint32Descriptor::AddToClass(&c_NodeFields[1], p);
+    XSFBoolDescriptor::AddToClass(&c_NodeFields[2], p);
+    XSFEnumDescriptor::AddToClass(&c_NodeFields[3], p);
+    XSFFloat32Descriptor::AddToClass(&c_NodeFields[4], p);
+    XSFInt64Descriptor::AddToClass(&c_NodeFields[5], p);
+    XSFVector3fDescriptor::AddToClass(&c_NodeFields[6], p);
+    XSFColor4ubDescriptor::AddToClass(&c_NodeFields[7], p);
+    XSFMatrix4fDescriptor::AddToClass(&c_NodeFields[8], p);
+    XSFCtrDescriptor::AddToClass(&c_NodeFields[9], p);
+    XMFCtrDescriptor::AddToClass(&c_NodeFields[10], p);
+    XMFFloat32Descriptor::AddToClass(&c_NodeFields[11], p);
+    XMFStringDescriptor::AddToClass(&c_NodeFields[12], p);
+    XMFUint8Descriptor::AddToClass(&c_NodeFields[13], p);
+    XMFVector3fDescriptor::AddToClass(&c_NodeFields[14], p);
+    XSFPointerDescriptor::AddToClass(&c_NodeFields[15], p);
+    XSFUint32Descriptor::AddToClass(&c_NodeFields[16], p);
+    XSFInt32Descriptor::AddToClass(&c_NodeFields[17], p);
+    XSFInt32Descriptor::AddToClass(&c_NodeFields[18], p);
+    return XContainerClass::FinishSetup(p);
+}
+
+int32_t TestLeafSetup(QorClass* pClass)
+{
+    auto* p = static_cast<XContainerClass*>(pClass);
+    XSFFloat64Descriptor::AddToClass(&c_LeafFields[0], p);
+    XSFInterfaceDescriptor::AddToClass(&c_LeafFields[1], p);
+    XSFInt32Descriptor::AddToClass(&c_LeafFields[2], p);
+    return XContainerClass::FinishSetup(p);
+}
+
+HRESULT PostLoad(void* pUserData, IXObjectInputStream* pStream)
+{
+    g_PostLoadOrder.push_back(static_cast<TestLeaf*>(pUserData)->m_nPriority);
+    IXSerializable* p = nullptr;
+    g_PostLoadReadResults.push_back(pStream->ReadObject(&p, "late"));
+    return S_OK;
+}
+
+template <class T>
+T* NewOf()
+{
+    IXUnknown* pUnk = T::c_class.CreateInstance();
+    T* p = static_cast<T*>(static_cast<IXSerializable*>(pUnk));
+    p->AddRef();
+    return p;
+}
+
+void Collect(XContainer* p, std::set<XContainer*>& seen)
+{
+    if (!p || !seen.insert(p).second)
+        return;
+    if (auto* pNode = dynamic_cast<TestNode*>(p))
+    {
+        Collect(pNode->m_pParent, seen);
+        for (IXSerializable* pChild : pNode->GetArray<IXSerializable*>(TestNode::kChildren))
+            Collect(static_cast<XContainer*>(pChild), seen);
+    }
+    if (auto* pLeaf = dynamic_cast<TestLeaf*>(p))
+    {
+        IXSerializable* pSer = nullptr;
+        if (pLeaf->m_pOther && XSUCCEEDED(QorQueryInterface(pLeaf->m_pOther, &pSer)))
+        {
+            Collect(static_cast<XContainer*>(pSer), seen);
+            pSer->Release();
+        }
+    }
+}
+} // namespace
+
+QOR_IMPLEMENT_CONTAINER(TestNode, XContainer, &CLSID_TestNode, nullptr, 3, &TestNodeSetup)
+QOR_IMPLEMENT_CONTAINER(TestLeaf, TestNode, &CLSID_TestLeaf, nullptr, 1, &TestLeafSetup)
+
+TestNode::~TestNode()
+{
+    if (m_pParent)
+        m_pParent->Release();
+}
+
+void TestNode::AddChild(XContainer* pChild)
+{
+    QorMFAppendRef(this, static_cast<uint32_t>(offsetof(TestNode, m_Children)), pChild);
+}
+
+TestLeaf::~TestLeaf()
+{
+    if (m_pOther)
+        m_pOther->Release();
+}
+
+HRESULT TestLeaf::Read(IXObjectInputStream* pStream)
+{
+    HRESULT hr = XContainer::Read(pStream);
+    if (XSUCCEEDED(hr) && m_nPriority != 0)
+        pStream->AddPostLoadCallback(this, &PostLoad, m_nPriority);
+    return hr;
+}
+
+TestNode* NewTestNode()
+{
+    return NewOf<TestNode>();
+}
+
+TestLeaf* NewTestLeaf()
+{
+    return NewOf<TestLeaf>();
+}
+
+TestClassRegistration::TestClassRegistration()
+{
+    for (QorClass* p : {static_cast<QorClass*>(&XContainer::c_class), static_cast<QorClass*>(&TestNode::c_class),
+                        static_cast<QorClass*>(&TestLeaf::c_class)})
+        QorGetRezur()->RegisterClass(p);
+}
+
+TestClassRegistration::~TestClassRegistration()
+{
+    for (QorClass* p : {static_cast<QorClass*>(&XContainer::c_class), static_cast<QorClass*>(&TestNode::c_class),
+                        static_cast<QorClass*>(&TestLeaf::c_class)})
+        QorGetRezur()->UnregisterClass(p);
+}
+
+uint32_t LiveTestObjects()
+{
+    return TestNode::c_class.GetInstanceCount() + TestLeaf::c_class.GetInstanceCount();
+}
+
+std::vector<uint8_t> SaveGraph(IXSerializable* pRoot, HRESULT* phr)
+{
+    XMemoryStream* pStream = XMemoryStream::CreateInstance();
+    pStream->AddRef();
+    auto* pWriter = static_cast<XBinaryObjectOut*>(static_cast<IXObjectOutputStream*>(XBinaryObjectOut::QorCreate()));
+    pWriter->AddRef();
+    pWriter->SetStream(pStream);
+    HRESULT hr = pWriter->SaveObject(pRoot, "Root");
+    if (phr)
+        *phr = hr;
+    pWriter->Release();
+    XStreamStats stats = {};
+    pStream->Stat(&stats);
+    XStreamBuffer buffer = {};
+    pStream->GetBuffer(&buffer);
+    std::vector<uint8_t> bytes(static_cast<uint8_t*>(buffer.pBuffer), static_cast<uint8_t*>(buffer.pBuffer) + stats.nSize);
+    pStream->Release();
+    return bytes;
+}
+
+HRESULT LoadGraph(const std::vector<uint8_t>& bytes, IXSerializable** ppRoot)
+{
+    XMemoryStream* pStream = XMemoryStream::CreateFromData(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    pStream->AddRef();
+    auto* pReader = static_cast<XBinaryObjectIn*>(static_cast<IXObjectInputStream*>(XBinaryObjectIn::QorCreate()));
+    pReader->AddRef();
+    pReader->SetStream(pStream);
+    HRESULT hr = pReader->ReadObject(ppRoot, nullptr);
+    pReader->Release();
+    pStream->Release();
+    return hr;
+}
+
+void ReleaseGraph(IXSerializable* pRoot)
+{
+    if (!pRoot)
+        return;
+    std::set<XContainer*> seen;
+    Collect(static_cast<XContainer*>(pRoot), seen);
+    for (XContainer* p : seen)
+        p->AddRef();
+    for (XContainer* p : seen)
+        p->ClearReferences();
+    for (XContainer* p : seen)
+        p->Release();
+    pRoot->Release();
+}
