@@ -448,9 +448,19 @@ TEST(XMatrix, AxisAngleOfRotations)
 
 namespace
 {
-XMatrix43f CountingMatrix()
+// A matrix of distinct elements written to a text stream set up as given,
+// followed by a word that shows where the matrix's text ended.
+std::string MatrixText(uint32_t nWidth, uint32_t nPrecision, uint8_t nOptions, bool bEscaping)
 {
-    return {1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f, 9.0f, -10.5f, 11.25f, 0.125f};
+    const XMatrix43f m = {1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f, 9.0f, -10.5f, 11.25f, 0.125f};
+    CaptureStream capture;
+    XTextStream stream(&capture);
+    stream.SetWidth(nWidth);
+    stream.SetPrecision(nPrecision);
+    stream.SetOptions(nOptions);
+    stream.SetEscaping(bEscaping);
+    stream << m << "|after";
+    return capture.Text();
 }
 } // namespace
 
@@ -471,13 +481,8 @@ TEST(XMatrix, PlainTextListsTheElementsInStorageOrder)
     };
     for (const Case& c : cases)
     {
-        CaptureStream capture;
-        XTextStream stream(&capture);
-        stream.SetWidth(c.width);
-        stream.SetPrecision(c.precision);
-        stream.SetOptions(c.options);
-        stream << CountingMatrix();
-        EXPECT_EQ(capture.Text(), c.text) << "width " << c.width << ", precision " << c.precision;
+        EXPECT_EQ(MatrixText(c.width, c.precision, c.options, false), std::string(c.text) + "|after")
+            << "width " << c.width << ", precision " << c.precision;
     }
 }
 
@@ -504,14 +509,5 @@ TEST(XMatrix, TableTextHasOneRowPerMatrixRow)
          "<TR class=instancelist_b><TD>-10.500</TD><TD> 11.250</TD><TD>  0.125</TD></TR>"},
     };
     for (const Case& c : cases)
-    {
-        CaptureStream capture;
-        XTextStream stream(&capture);
-        stream.SetWidth(c.width);
-        stream.SetPrecision(c.precision);
-        stream.SetEscaping(c.escaping);
-        stream.SetOptions(1);
-        stream << CountingMatrix() << "after";
-        EXPECT_EQ(capture.Text(), head + c.rows + "</TABLE>\nafter") << "width " << c.width;
-    }
+        EXPECT_EQ(MatrixText(c.width, c.precision, 1, c.escaping), head + c.rows + "</TABLE>\n|after") << "width " << c.width;
 }
