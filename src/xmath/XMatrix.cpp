@@ -728,14 +728,14 @@ const XMatrix43f& IdentityMatrix43f()
 
 XTextStream& operator<<(XTextStream& stream, const XMatrix43f& m)
 {
-    const float pElements[12] = {m.m11, m.m12, m.m13, m.m21, m.m22, m.m23,
+    const float aElements[12] = {m.m11, m.m12, m.m13, m.m21, m.m22, m.m23,
                                  m.m31, m.m32, m.m33, m.m41, m.m42, m.m43};
     if ((stream.GetOptions() & 1u) == 0)
     {
         for (int i = 0; i < 12; ++i)
         {
             stream.WriteRaw(" ", 1);
-            stream << pElements[i];
+            stream << aElements[i];
         }
         return stream;
     }
@@ -748,7 +748,7 @@ XTextStream& operator<<(XTextStream& stream, const XMatrix43f& m)
         for (int nColumn = 0; nColumn < 3; ++nColumn)
         {
             stream.WriteRaw("<TD>");
-            stream << pElements[nRow * 3 + nColumn];
+            stream << aElements[nRow * 3 + nColumn];
             stream.WriteRaw("</TD>");
         }
         stream.WriteRaw("</TR>");
