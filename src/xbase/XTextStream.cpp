@@ -74,6 +74,11 @@ void XTextStream::WriteRaw(const char* pText, uint32_t nLength)
         m_pStream->Write(pText, nLength, nullptr);
 }
 
+void XTextStream::WriteRaw(const char* pszText)
+{
+    WriteRaw(pszText, static_cast<uint32_t>(QorStrlen(pszText)));
+}
+
 void XTextStream::WriteText(const char* pText, uint32_t nLength)
 {
     if (!IsEscaping())

@@ -62,6 +62,10 @@ public:
     void SetOptions(uint8_t nOptions) { m_nOptions = nOptions; }
 
     IXSequentialStream* GetTarget() const { return m_pStream; }
+    // Writes the bytes to the target as they are: never escaped, never
+    // padded. For writers whose text is markup or already formatted.
+    void WriteRaw(const char* pText, uint32_t nLength);
+    void WriteRaw(const char* pszText);
 
     XTextStream& operator<<(signed char n);
     XTextStream& operator<<(unsigned char n);
@@ -100,7 +104,6 @@ private:
     static constexpr uint32_t kWidthMask = 0xFF;
     static constexpr uint32_t kPrecisionMask = 0x1F00;
 
-    void WriteRaw(const char* pText, uint32_t nLength);
     void WriteText(const char* pText, uint32_t nLength);
     void WriteInteger(int32_t nValue);
 

@@ -9,8 +9,8 @@
 #include <cstdint>
 
 #include "xbase/IXUnknown.h"
-#include "xbase/XUnit.h"
 #include "xcrypt/XCryptNumber.h"
+#include "xcrypt/XCryptUnit.h"
 
 class IXSequentialStream;
 
@@ -111,8 +111,3 @@ public:
 };
 QOR_DECLARE_IID(IXCryptPriKey, IID_IXCryptPriKey);
 
-extern XUnit g_XCryptUnit;
-
-// The cipher unit's class registration (one call at start-up, with the other
-// units' registrations).
-void RegisterCryptClasses();

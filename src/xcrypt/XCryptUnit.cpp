@@ -1,7 +1,6 @@
 // The cipher library's unit record and class registration.
 #include "xbase/QorClassManager.h"
-#include "xbase/XUnit.h"
-#include "xcrypt/IXCrypt.h"
+#include "xcrypt/XCryptUnit.h"
 
 namespace
 {
@@ -15,6 +14,11 @@ namespace
 {
 XUnitRegistration s_XCryptUnitRegistration(&g_XCryptUnit);
 } // namespace
+
+namespace XCrypt
+{
+QOR_IMPLEMENT_UNIT_LOG_GETTERS(&g_XCryptUnit)
+}
 
 void RegisterCryptClasses()
 {

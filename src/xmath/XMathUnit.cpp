@@ -27,3 +27,8 @@ XUnitRegistration s_XMathUnitRegistration(&g_XMathUnit);
 XUnitModule s_InvSqrtModule = {nullptr, "InvSqrt", &InvSqrtModuleStart, &InvSqrtModuleStop, 32, &g_XMathUnit};
 XUnitModuleRegistration s_InvSqrtModuleRegistration(&s_InvSqrtModule);
 } // namespace
+
+namespace XMath
+{
+QOR_IMPLEMENT_UNIT_LOG_GETTERS(&g_XMathUnit)
+}

@@ -1,5 +1,7 @@
 #include "xmath/XMatrix.h"
 
+#include "xbase/XTextStream.h"
+
 #include <cmath>
 #include <utility>
 
@@ -731,3 +733,34 @@ const XMatrix43f& IdentityMatrix43f()
     return s_Identity;
 }
 } // namespace XMath
+
+XTextStream& operator<<(XTextStream& stream, const XMatrix43f& m)
+{
+    const float aElements[12] = {m.m11, m.m12, m.m13, m.m21, m.m22, m.m23,
+                                 m.m31, m.m32, m.m33, m.m41, m.m42, m.m43};
+    if ((stream.GetOptions() & 1u) == 0)
+    {
+        for (int i = 0; i < 12; ++i)
+        {
+            stream.WriteRaw(" ", 1);
+            stream << aElements[i];
+        }
+        return stream;
+    }
+    // Markup goes out as it is: escaping it would show the tags as text.
+    stream.WriteRaw("<TABLE CLASS='instancelist' CELLPADDING=3 CELLSPACING=1>\n");
+    for (int i = 0; i < 4; ++i) stream.WriteRaw("<COLGROUP align=right>");
+    for (int nRow = 0; nRow < 4; ++nRow)
+    {
+        stream.WriteRaw((nRow & 1) ? "<TR class=instancelist_b>" : "<TR class=instancelist_a>");
+        for (int nColumn = 0; nColumn < 3; ++nColumn)
+        {
+            stream.WriteRaw("<TD>");
+            stream << aElements[nRow * 3 + nColumn];
+            stream.WriteRaw("</TD>");
+        }
+        stream.WriteRaw("</TR>");
+    }
+    stream.WriteRaw("</TABLE>\n");
+    return stream;
+}

@@ -172,6 +172,12 @@ struct XMatrix4f
     bool IsEqual(const XMatrix4f& other, float fTolerance) const;
 };
 
+// The twelve elements in storage order, each after a blank, through the text
+// stream's float output. With bit 0 of the stream's options set, an HTML
+// table instead: one row per matrix row, the cells formatted with the
+// stream's width and precision, the row classes alternating a, b.
+XTextStream& operator<<(XTextStream& stream, const XMatrix43f& m);
+
 static_assert(sizeof(XMatrix3f) == 36 && sizeof(XMatrix43f) == 48 && sizeof(XMatrix4f) == 64);
 
 namespace XMath

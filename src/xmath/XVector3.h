@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdint>
 
+class XTextStream;
+
 struct XVector3f
 {
     float x, y, z;
@@ -152,3 +154,8 @@ inline float QorSquaredDistance(const XVector3f& a, const XVector3f& b)
     float dz = b.z - a.z;
     return dx * dx + dy * dy + dz * dz;
 }
+
+// "(x,y,z)" with "%f" (float) or "%d" (16-bit) components, written to the
+// text stream's target as it is (never escaped or padded).
+XTextStream& operator<<(XTextStream& stream, const XVector3f& v);
+XTextStream& operator<<(XTextStream& stream, const XVector3s& v);

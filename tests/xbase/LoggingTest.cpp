@@ -5,6 +5,7 @@
 
 #include "support/CaptureStream.h"
 #include "xbase/Logging.h"
+#include "xbase/Rezur.h"
 #include "xbase/XLogStream.h"
 
 namespace
@@ -23,6 +24,20 @@ protected:
         QorEngineShutdown();
         QorLogShutdown();
         QorSetLogLevelMask(m_uSavedMask);
+        DropUnheldRegistry();
+    }
+
+    // A test program's classes were taken over long before these tests start
+    // the engine, so the class manager takes no registry reference then, and
+    // the registry that receives the user name is held by nobody. It goes
+    // here, so that no later test finds this one's user name in it.
+    static void DropUnheldRegistry()
+    {
+        if (Rezur* pRezur = Rezur::c_pRezur)
+        {
+            pRezur->AddRef();
+            pRezur->Release(); // deletes it only when nothing else holds it
+        }
     }
 
     // Whether the level's fan-out reaches the debugger output; checks that

@@ -1,12 +1,13 @@
 #include "xbase/QorProcessor.h"
 
+#include "support/OwnProcess.h"
 #include "xbase/XUnit.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <string>
 #include <cfenv>
+#include <string>
 #include <thread>
 
 TEST(QorProcessor, CpuFlagsReportSseOnThisProcessor)
@@ -27,38 +28,46 @@ TEST(QorProcessor, DivideByZeroTrapSwitchesOnlyThatException)
     EXPECT_EQ(fegetexcept(), 0);
 }
 
-// The gate closes for good, so its whole life is one test.
+// Nothing reopens the gate of a process, so its life runs in a process of
+// its own.
 TEST(QorProcessor, GateClosesAndWaitsForActivitiesUnderWay)
 {
-    EXPECT_FALSE(QorGateIsIdle()); // open, even with nothing under way
+    ExpectInOwnProcess([] {
+        EXPECT_FALSE(QorGateIsIdle()); // open, even with nothing under way
 
-    uint32_t word = 7;
-    ASSERT_EQ(QorGateEnter(&word), S_OK);
-    EXPECT_EQ(word, 0u);
+        uint32_t word = 7;
+        ASSERT_EQ(QorGateEnter(&word), S_OK);
+        EXPECT_EQ(word, 0u);
 
-    std::atomic<bool> release{false};
-    std::atomic<bool> entered{false};
-    std::thread worker([&] {
-        if (QorGateEnter(nullptr) == S_OK)
-        {
-            entered = true;
+        std::atomic<bool> release{false};
+        std::atomic<int> workerState{0}; // 1 once in, 2 when refused
+        std::thread worker([&] {
+            if (QorGateEnter(nullptr) != S_OK)
+            {
+                workerState = 2;
+                return;
+            }
+            workerState = 1;
             while (!release) std::this_thread::yield();
             QorGateLeave();
-        }
+        });
+        while (workerState == 0) std::this_thread::yield();
+        EXPECT_EQ(workerState, 1);
+
+        QorGateClose();
+        word = 7;
+        EXPECT_EQ(QorGateEnter(&word), E_FAIL);
+        EXPECT_EQ(word, 7u);
+        EXPECT_FALSE(QorGateIsIdle());
+
+        QorGateLeave();
+        EXPECT_EQ(QorGateIsIdle(), workerState != 1); // idle only without the worker
+        release = true;
+        worker.join();
+        EXPECT_TRUE(QorGateIsIdle());
     });
-    while (!entered) std::this_thread::yield();
-
-    QorGateClose();
-    word = 7;
-    EXPECT_EQ(QorGateEnter(&word), E_FAIL);
-    EXPECT_EQ(word, 7u);
+    // The gate of the test program itself was never closed.
     EXPECT_FALSE(QorGateIsIdle());
-
-    QorGateLeave();
-    EXPECT_FALSE(QorGateIsIdle());
-    release = true;
-    worker.join();
-    EXPECT_TRUE(QorGateIsIdle());
 }
 
 TEST(QorProcessor, FeatureFlagsAreReadByTheBaseUnitsStartUpModule)

@@ -7,6 +7,7 @@
 
 #include "TestContainers.h"
 #include "support/AssertCatcher.h"
+#include "support/OwnProcess.h"
 #include "xbase/XStringStream.h"
 #include "xbase/XTextStream.h"
 #include "xctr/XMathFieldDescriptor.h"
@@ -189,35 +190,39 @@ TEST_F(XContainerTest, ReadInternalFlagsKeepOnlyTheSavedBits)
 
 TEST_F(XContainerTest, FixedIdTablesMoveClassesAndTheirLiveInstances)
 {
-    TestLeaf* pLeaf = NewTestLeaf();
-    uint32_t nLeafId = TestLeaf::c_class.GetContainerId();
-    XContainerClass* pAtZero = XContainerClass::FromId(0);
-    ASSERT_NE(pAtZero, &TestLeaf::c_class);
-    EXPECT_EQ(pLeaf->m_uClassId, nLeafId);
-    uint32_t nFound = 99;
-    EXPECT_EQ(XContainerClass::FindContainerId(&CLSID_TestLeaf, &nFound), S_OK);
-    EXPECT_EQ(nFound, nLeafId);
-    const GUID unknown = {1, 2, 3, {4}};
-    EXPECT_EQ(XContainerClass::FindContainerId(&unknown, &nFound), E_FAIL);
+    // A fixed-id table is never withdrawn from a process, so it is registered
+    // in a process of its own.
+    ExpectInOwnProcess([] {
+        TestLeaf* pLeaf = NewTestLeaf();
+        uint32_t nLeafId = TestLeaf::c_class.GetContainerId();
+        XContainerClass* pAtZero = XContainerClass::FromId(0);
+        ASSERT_NE(pAtZero, &TestLeaf::c_class);
+        EXPECT_EQ(pLeaf->m_uClassId, nLeafId);
+        uint32_t nFound = 99;
+        EXPECT_EQ(XContainerClass::FindContainerId(&CLSID_TestLeaf, &nFound), S_OK);
+        EXPECT_EQ(nFound, nLeafId);
+        const GUID unknown = {1, 2, 3, {4}};
+        EXPECT_EQ(XContainerClass::FindContainerId(&unknown, &nFound), E_FAIL);
 
-    int nChanges = 0;
-    struct Observer : sigslot::has_slots<>
-    {
-        int* pCount;
-        void OnIdsChanged() { ++*pCount; }
-    } observer;
-    observer.pCount = &nChanges;
-    XContainerClass::IdsChanged().Connect(&observer, &Observer::OnIdsChanged);
+        int nChanges = 0;
+        struct Observer : sigslot::has_slots<>
+        {
+            int* pCount;
+            void OnIdsChanged() { ++*pCount; }
+        } observer;
+        observer.pCount = &nChanges;
+        XContainerClass::IdsChanged().Connect(&observer, &Observer::OnIdsChanged);
 
-    static const XContainerIdBinding s_Bindings[] = {{&CLSID_TestLeaf, 0}, {nullptr, 0}};
-    ASSERT_EQ(XContainerClass::RegisterIdTable(s_Bindings), S_OK);
-    EXPECT_EQ(TestLeaf::c_class.GetContainerId(), 0u);
-    EXPECT_EQ(XContainerClass::FromId(0), &TestLeaf::c_class);
-    EXPECT_EQ(pLeaf->m_uClassId, 0u); // live instances follow
-    EXPECT_NE(pAtZero->GetContainerId(), 0u);
-    EXPECT_EQ(XContainerClass::FromId(pAtZero->GetContainerId()), pAtZero);
-    EXPECT_EQ(nChanges, 1);
-    pLeaf->Release();
+        static const XContainerIdBinding s_Bindings[] = {{&CLSID_TestLeaf, 0}, {nullptr, 0}};
+        ASSERT_EQ(XContainerClass::RegisterIdTable(s_Bindings), S_OK);
+        EXPECT_EQ(TestLeaf::c_class.GetContainerId(), 0u);
+        EXPECT_EQ(XContainerClass::FromId(0), &TestLeaf::c_class);
+        EXPECT_EQ(pLeaf->m_uClassId, 0u); // live instances follow
+        EXPECT_NE(pAtZero->GetContainerId(), 0u);
+        EXPECT_EQ(XContainerClass::FromId(pAtZero->GetContainerId()), pAtZero);
+        EXPECT_EQ(nChanges, 1);
+        pLeaf->Release();
+    });
 }
 
 namespace

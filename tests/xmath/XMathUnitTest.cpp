@@ -1,5 +1,6 @@
 #include "xmath/XMathUnit.h"
 
+#include "support/UnitLogCheck.h"
 #include "xmath/XMath.h"
 
 #include <gtest/gtest.h>
@@ -35,4 +36,10 @@ TEST(XMathUnit, RegisteredWithItsTableModule)
     EXPECT_NE(g_pInvSqrtTable, nullptr);
     ASSERT_EQ(pModule->pfnStop(), 0);
     EXPECT_EQ(g_pInvSqrtTable, nullptr);
+}
+
+TEST(XMathUnit, LogGettersFollowTheUnitsContext)
+{
+    ExpectUnitLogGetters(&g_XMathUnit, {&XMath::QorGetInfoStream, &XMath::QorGetDebugStream,
+                                        &XMath::QorGetWarningStream, &XMath::QorGetErrorStream});
 }

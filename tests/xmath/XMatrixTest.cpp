@@ -1,11 +1,14 @@
 #include "xmath/XMatrix.h"
 
 #include "MathReference.h"
+#include "support/CaptureStream.h"
+#include "xbase/XTextStream.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -441,4 +444,70 @@ TEST(XMatrix, AxisAngleOfRotations)
     halfTurn.ToAxisAngle(angle, axis);
     EXPECT_TRUE(std::isfinite(axis.x) && std::isfinite(axis.y) && std::isfinite(axis.z));
     EXPECT_TRUE(axis.IsEqual({0, 0, 1}, 1e-3f));
+}
+
+namespace
+{
+// A matrix of distinct elements written to a text stream set up as given,
+// followed by a word that shows where the matrix's text ended.
+std::string MatrixText(uint32_t nWidth, uint32_t nPrecision, uint8_t nOptions, bool bEscaping)
+{
+    const XMatrix43f m = {1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f, 9.0f, -10.5f, 11.25f, 0.125f};
+    CaptureStream capture;
+    XTextStream stream(&capture);
+    stream.SetWidth(nWidth);
+    stream.SetPrecision(nPrecision);
+    stream.SetOptions(nOptions);
+    stream.SetEscaping(bEscaping);
+    stream << m << "|after";
+    return capture.Text();
+}
+} // namespace
+
+TEST(XMatrix, PlainTextListsTheElementsInStorageOrder)
+{
+    struct Case
+    {
+        uint32_t width, precision;
+        uint8_t options;
+        const char* text;
+    } cases[] = {
+        {0, 6, 0,
+         " 1.000000 2.000000 3.000000 4.000000 5.000000 6.000000 7.000000 8.000000 9.000000 -10.500000 11.250000 "
+         "0.125000"},
+        {6, 2, 0, "   1.00   2.00   3.00   4.00   5.00   6.00   7.00   8.00   9.00 -10.50  11.25   0.12"},
+        // Only bit 0 of the options asks for the table.
+        {0, 0, 0xFE, " 1 2 3 4 5 6 7 8 9 -10 11 0"},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(MatrixText(c.width, c.precision, c.options, false), std::string(c.text) + "|after")
+            << "width " << c.width << ", precision " << c.precision;
+    }
+}
+
+TEST(XMatrix, TableTextHasOneRowPerMatrixRow)
+{
+    const std::string head = "<TABLE CLASS='instancelist' CELLPADDING=3 CELLSPACING=1>\n"
+                             "<COLGROUP align=right><COLGROUP align=right><COLGROUP align=right><COLGROUP align=right>";
+    struct Case
+    {
+        uint32_t width, precision;
+        bool escaping;
+        const char* rows;
+    } cases[] = {
+        {0, 1, false,
+         "<TR class=instancelist_a><TD>1.0</TD><TD>2.0</TD><TD>3.0</TD></TR>"
+         "<TR class=instancelist_b><TD>4.0</TD><TD>5.0</TD><TD>6.0</TD></TR>"
+         "<TR class=instancelist_a><TD>7.0</TD><TD>8.0</TD><TD>9.0</TD></TR>"
+         "<TR class=instancelist_b><TD>-10.5</TD><TD>11.2</TD><TD>0.1</TD></TR>"},
+        // Cells take the stream's width; the markup is never escaped.
+        {7, 3, true,
+         "<TR class=instancelist_a><TD>  1.000</TD><TD>  2.000</TD><TD>  3.000</TD></TR>"
+         "<TR class=instancelist_b><TD>  4.000</TD><TD>  5.000</TD><TD>  6.000</TD></TR>"
+         "<TR class=instancelist_a><TD>  7.000</TD><TD>  8.000</TD><TD>  9.000</TD></TR>"
+         "<TR class=instancelist_b><TD>-10.500</TD><TD> 11.250</TD><TD>  0.125</TD></TR>"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MatrixText(c.width, c.precision, 1, c.escaping), head + c.rows + "</TABLE>\n|after") << "width " << c.width;
 }

@@ -3,9 +3,12 @@
 #include "xmath/XVector4.h"
 
 #include "support/AssertCatcher.h"
+#include "support/CaptureStream.h"
+#include "xbase/XTextStream.h"
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 
 TEST(XVector, NormalizeZeroVectorIsReportedAndKept)
@@ -143,4 +146,57 @@ TEST(XVector, ShortMinimumAndMaximumPerComponent)
     m4.Minimize({0, 5, 3, -1});
     EXPECT_EQ(m4.x, 0);
     EXPECT_EQ(m4.w, -1);
+}
+
+TEST(XVector, TextFormsIgnoreTheStreamsWidthAndEscaping)
+{
+    struct Case
+    {
+        XVector3f v;
+        const char* text;
+    } floatCases[] = {
+        {{1.5f, -2.0f, 0.0f}, "(1.500000,-2.000000,0.000000)"},
+        {{0.1f, 1e-7f, -0.0f}, "(0.100000,0.000000,-0.000000)"},
+        // The widest floats still fit the text whole.
+        {{-FLT_MAX, FLT_MAX, 1.0f},
+         "(-340282346638528859811704183484516925440.000000,340282346638528859811704183484516925440.000000,1.000000)"},
+    };
+    struct ShortCase
+    {
+        XVector3s v;
+        const char* text;
+    } shortCases[] = {
+        {{-32768, 0, 32767}, "(-32768,0,32767)"},
+        {{-1, 7, -300}, "(-1,7,-300)"},
+    };
+    for (bool bDecorated : {false, true})
+    {
+        CaptureStream capture;
+        XTextStream stream(&capture);
+        if (bDecorated)
+        {
+            // A width, a precision and escaping change nothing in these forms.
+            stream.SetWidth(30);
+            stream.SetPrecision(1);
+            stream.SetEscaping(true);
+        }
+        for (const Case& c : floatCases)
+        {
+            capture.Clear();
+            stream << c.v;
+            EXPECT_EQ(capture.Text(), c.text);
+        }
+        for (const ShortCase& c : shortCases)
+        {
+            capture.Clear();
+            stream << c.v;
+            EXPECT_EQ(capture.Text(), c.text);
+        }
+    }
+
+    // Outputs chain.
+    CaptureStream capture;
+    XTextStream stream(&capture);
+    stream << XVector3s{1, 2, 3} << " and " << XVector3f{0.5f, 0.25f, 2.0f};
+    EXPECT_EQ(capture.Text(), "(1,2,3) and (0.500000,0.250000,2.000000)");
 }

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "support/UnitLogCheck.h"
 #include "xbase/QorClass.h"
 #include "xbase/QorClassManager.h"
 #include "xbase/Rezur.h"
-#include "xbase/XLogStream.h"
 #include "xbase/XUnit.h"
 #include "xzip/XZip.h"
 
@@ -39,9 +39,8 @@ TEST(XZipUnitTest, UnitAndClassesRegister)
     QorClassManager::Shutdown();
 }
 
-TEST(XZipUnitTest, LogGettersAnswerStreams)
+TEST(XZipUnitTest, LogGettersFollowTheUnitsContext)
 {
-    for (XEventLogStream* pStream : {XZip::QorGetInfoStream(), XZip::QorGetDebugStream(),
-                                     XZip::QorGetWarningStream(), XZip::QorGetErrorStream()})
-        EXPECT_NE(pStream, nullptr);
+    ExpectUnitLogGetters(&g_XZipUnit, {&XZip::QorGetInfoStream, &XZip::QorGetDebugStream,
+                                       &XZip::QorGetWarningStream, &XZip::QorGetErrorStream});
 }
