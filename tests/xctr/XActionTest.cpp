@@ -252,3 +252,25 @@ TEST_F(ActionDispatch, ALateContainerClassGrowsEveryTable)
     EXPECT_EQ((Dispatch<TestSubAction, CtrLate>()), "SubA");
 }
 } // namespace
+
+#include "xbase/XStringStream.h"
+#include "xbase/XTextStream.h"
+#include "xctr/ContainerTypeInfo.h"
+
+TEST(ContainerTypeText, PointerPrintsWithEightHexDigits)
+{
+    XString text;
+    XStringStream* pStream = new XStringStream(&text);
+    pStream->AddRef();
+    {
+        XTextStream s(pStream);
+        void* p = reinterpret_cast<void*>(static_cast<uintptr_t>(0x1234ABC));
+        XCtr::ContainerTypeInfo::c_instance.WriteText(&s, &p, nullptr);
+    }
+    EXPECT_STREQ(text, "0x01234abc");
+    XString formatted("unchanged");
+    void* p = &text;
+    EXPECT_EQ(XCtr::ContainerTypeInfo::c_instance.Format(&formatted, &p, 0, nullptr), S_OK);
+    EXPECT_STREQ(formatted, "unchanged");
+    pStream->Release();
+}
