@@ -43,6 +43,19 @@ std::string Real(T value)
     return std::string(a, r.ptr);
 }
 
+// Writes elements 0..n-1 in order; stops at and returns the first failure.
+template <class F>
+HRESULT ForEach(uint32_t nCount, F fn)
+{
+    for (uint32_t i = 0; i < nCount; ++i)
+    {
+        HRESULT hr = fn(i);
+        if (XFAILED(hr))
+            return hr;
+    }
+    return S_OK;
+}
+
 std::string GuidText(const GUID& g)
 {
     return Number("{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", g.Data1, g.Data2, g.Data3, g.Data4[0],
@@ -264,13 +277,7 @@ HRESULT XXmlObjectOut::Collect(IXSerializable* pObject, const char* pszName)
 
 HRESULT XXmlObjectOut::SaveObjectArray(IXSerializable* const* ppObjects, uint32_t nCount, const char* pszName)
 {
-    for (uint32_t i = 0; i < nCount; ++i)
-    {
-        HRESULT hr = SaveObject(ppObjects ? ppObjects[i] : nullptr, pszName);
-        if (XFAILED(hr))
-            return hr;
-    }
-    return S_OK;
+    return ForEach(nCount, [&](uint32_t i) { return SaveObject(ppObjects ? ppObjects[i] : nullptr, pszName); });
 }
 
 XString XXmlObjectOut::GenerateId()
@@ -401,13 +408,7 @@ HRESULT XXmlObjectOut::EndAttributes(const char*)
 #define QOR_XML_ARRAY(Name, T)                                                              \
     HRESULT XXmlObjectOut::Name##Array(const T* pValues, uint32_t nCount, const char* pszName) \
     {                                                                                      \
-        for (uint32_t i = 0; i < nCount; ++i)                                              \
-        {                                                                                  \
-            HRESULT hr = Name(pValues[i], pszName, false);                                 \
-            if (XFAILED(hr))                                                               \
-                return hr;                                                                 \
-        }                                                                                  \
-        return S_OK;                                                                       \
+        return ForEach(nCount, [&](uint32_t i) { return Name(pValues[i], pszName, false); }); \
     }
 
 QOR_XML_ARRAY(WriteFloat64, double)
@@ -424,24 +425,12 @@ QOR_XML_ARRAY(WriteBool, bool)
 
 HRESULT XXmlObjectOut::WriteGuidArray(const GUID* pValues, uint32_t nCount, const char* pszName)
 {
-    for (uint32_t i = 0; i < nCount; ++i)
-    {
-        HRESULT hr = WriteGuid(&pValues[i], pszName, false);
-        if (XFAILED(hr))
-            return hr;
-    }
-    return S_OK;
+    return ForEach(nCount, [&](uint32_t i) { return WriteGuid(&pValues[i], pszName, false); });
 }
 
 HRESULT XXmlObjectOut::WriteStringArray(const XString* pValues, uint32_t nCount, const char* pszName)
 {
-    for (uint32_t i = 0; i < nCount; ++i)
-    {
-        HRESULT hr = WriteString(&pValues[i], pszName, false);
-        if (XFAILED(hr))
-            return hr;
-    }
-    return S_OK;
+    return ForEach(nCount, [&](uint32_t i) { return WriteString(&pValues[i], pszName, false); });
 }
 
 HRESULT XXmlObjectOut::WriteGuid(const GUID* pValue, const char* pszName, bool bDefault)
@@ -543,13 +532,7 @@ HRESULT XXmlObjectOut::WriteEnum(uint32_t uValue, const char* const* ppszValueNa
 HRESULT XXmlObjectOut::WriteEnumArray(const uint32_t* pValues, uint32_t nCount, const char* const* ppszValueNames,
                                       const char* pszName)
 {
-    for (uint32_t i = 0; i < nCount; ++i)
-    {
-        HRESULT hr = WriteEnum(pValues[i], ppszValueNames, pszName, false);
-        if (XFAILED(hr))
-            return hr;
-    }
-    return S_OK;
+    return ForEach(nCount, [&](uint32_t i) { return WriteEnum(pValues[i], ppszValueNames, pszName, false); });
 }
 
 HRESULT XXmlObjectOut::WriteBytes(const void* pData, uint32_t nCount, const char* pszName)

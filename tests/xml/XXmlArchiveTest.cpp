@@ -13,6 +13,7 @@
 #include "xbase/Win32Storage.h"
 #include "xbase/XBufferedStream.h"
 #include "xbase/XMemStorage.h"
+#include "xbase/XStringStream.h"
 #include "xctr/TestContainers.h"
 #include "xml/XXml.h"
 #include "xml/XXmlBase64.h"
@@ -379,6 +380,23 @@ TEST_F(XmlArchive, WriterFailsInsteadOfWritingWhatCannotBeRead)
         EXPECT_TRUE(XFAILED(hr)) << c.pszWhat;
         p->Release();
     }
+}
+
+TEST_F(XmlArchive, AStreamThatRefusesWritesFailsTheSave)
+{
+    XmlProbe* p = XmlProbe::New();
+    IXStream* pStream = new XStringStream(); // no target string: every write fails
+    pStream->AddRef();
+    auto* pWriter = static_cast<XXmlObjectOut*>(static_cast<IXObjectOutputStream*>(XXmlObjectOut::QorCreate()));
+    pWriter->AddRef();
+    pWriter->SetStream(pStream);
+    {
+        AssertCatcher asserts;
+        EXPECT_TRUE(XFAILED(pWriter->SaveObject(p, "Root")));
+    }
+    pWriter->Release();
+    pStream->Release();
+    p->Release();
 }
 
 TEST_F(XmlArchive, DeepGraphsFailAtTheDepthLimit)
