@@ -364,11 +364,11 @@ XActionClass::~XActionClass()
     for (XActionClass*& p : State().classes)
         if (p == this)
             p = nullptr;
+    // Class objects go at process exit, in an order no file controls: the
+    // dispatch table's own class may be gone already, so the class table is
+    // only cut loose from its owner, not released.
     if (m_pClassTable)
-    {
         m_pClassTable->SetOwner(nullptr, nullptr, true);
-        m_pClassTable->Release();
-    }
 }
 
 uint32_t XActionClass::GetCapabilityMask()
