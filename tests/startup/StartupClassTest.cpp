@@ -15,6 +15,7 @@
 #include "xbase/QorClassManager.h"
 #include "xbase/QorObject.h"
 #include "xbase/XUnit.h"
+#include "xmath/XMathTypeInfo.h"
 
 namespace
 {
@@ -85,10 +86,77 @@ TEST(StartupClasses, TableMatchesWhatIsRegistered)
         EXPECT_TRUE(builtNames.count(entry.first)) << entry.first << " is registered: mark its row built";
 }
 
+// The 48 value type infos of the math unit: record name and value size.
+struct ValueTypeRow
+{
+    XBase::TypeInfo* pType;
+    const char* pszName;
+    uint16_t uSize;
+};
+const ValueTypeRow c_aValueTypes[] = {
+    {&XMath::XColor1fTypeInfo::c_instance, "Color1f", 4},
+    {&XMath::XColor2fTypeInfo::c_instance, "Color2f", 8},
+    {&XMath::XColor3fTypeInfo::c_instance, "Color3f", 12},
+    {&XMath::XColor4fTypeInfo::c_instance, "Color4f", 16},
+    {&XMath::XColor1ubTypeInfo::c_instance, "Color1ub", 1},
+    {&XMath::XColor2ubTypeInfo::c_instance, "Color2ub", 2},
+    {&XMath::XColor3ubTypeInfo::c_instance, "Color3ub", 3},
+    {&XMath::XColor4ubTypeInfo::c_instance, "Color4ub", 4},
+    {&XMath::XColor4444TypeInfo::c_instance, "Color4444", 2},
+    {&XMath::XColor1555TypeInfo::c_instance, "Color1555", 2},
+    {&XMath::XCoord1fTypeInfo::c_instance, "Coord1f", 4},
+    {&XMath::XCoord2fTypeInfo::c_instance, "Coord2f", 8},
+    {&XMath::XCoord3fTypeInfo::c_instance, "Coord3f", 12},
+    {&XMath::XCoord4fTypeInfo::c_instance, "Coord4f", 16},
+    {&XMath::XCoord1sTypeInfo::c_instance, "Coord1s", 2},
+    {&XMath::XCoord2sTypeInfo::c_instance, "Coord2s", 4},
+    {&XMath::XCoord3sTypeInfo::c_instance, "Coord3s", 6},
+    {&XMath::XCoord4sTypeInfo::c_instance, "Coord4s", 8},
+    {&XMath::XCoord1bTypeInfo::c_instance, "Coord1b", 1},
+    {&XMath::XCoord2bTypeInfo::c_instance, "Coord2b", 2},
+    {&XMath::XCoord3bTypeInfo::c_instance, "Coord3b", 3},
+    {&XMath::XCoord4bTypeInfo::c_instance, "Coord4b", 4},
+    {&XMath::XNormal2fTypeInfo::c_instance, "Normal2f", 8},
+    {&XMath::XNormal3fTypeInfo::c_instance, "Normal3f", 12},
+    {&XMath::XNormal4fTypeInfo::c_instance, "Normal4f", 16},
+    {&XMath::XNormal2sTypeInfo::c_instance, "Normal2s", 4},
+    {&XMath::XNormal3sTypeInfo::c_instance, "Normal3s", 6},
+    {&XMath::XNormal4sTypeInfo::c_instance, "Normal4s", 8},
+    {&XMath::XNormal2bTypeInfo::c_instance, "Normal2b", 2},
+    {&XMath::XNormal3bTypeInfo::c_instance, "Normal3b", 3},
+    {&XMath::XNormal4bTypeInfo::c_instance, "Normal4b", 4},
+    {&XMath::XVector2fTypeInfo::c_instance, "Vector2f", 8},
+    {&XMath::XVector3fTypeInfo::c_instance, "Vector3f", 12},
+    {&XMath::XVector4fTypeInfo::c_instance, "Vector4f", 16},
+    {&XMath::XVector2sTypeInfo::c_instance, "Vector2s", 4},
+    {&XMath::XVector3sTypeInfo::c_instance, "Vector3s", 6},
+    {&XMath::XVector4sTypeInfo::c_instance, "Vector4s", 8},
+    {&XMath::XVector2bTypeInfo::c_instance, "Vector2b", 2},
+    {&XMath::XVector3bTypeInfo::c_instance, "Vector3b", 3},
+    {&XMath::XVector4bTypeInfo::c_instance, "Vector4b", 4},
+    {&XMath::XMatrix3fTypeInfo::c_instance, "Matrix3f", 36},
+    {&XMath::XMatrix43fTypeInfo::c_instance, "Matrix43f", 48},
+    {&XMath::XMatrix4fTypeInfo::c_instance, "Matrix4f", 64},
+    {&XMath::XBoundSphereTypeInfo::c_instance, "BoundSphere", 16},
+    {&XMath::XBoundBoxTypeInfo::c_instance, "BoundBox", 24},
+    {&XMath::XFrustumTypeInfo::c_instance, "Frustum", 28},
+    {&XMath::XRayTypeInfo::c_instance, "Ray", 28},
+    {&XMath::XQuatTypeInfo::c_instance, "Quat", 16}};
+
 TEST(StartupClasses, DistinctTypeIdsAndParentsInitialisedFirst)
 {
     std::map<std::string, const QorClassRegistrar*> classes = EngineClasses();
     std::set<uint16_t> ids;
+    static_assert(sizeof(c_aValueTypes) / sizeof(c_aValueTypes[0]) == 48, "every value type");
+    for (const ValueTypeRow& row : c_aValueTypes)
+    {
+        EXPECT_STREQ(row.pType->GetRecord()->pszName, row.pszName);
+        EXPECT_EQ(row.pType->GetSize(), row.uSize) << row.pszName;
+        EXPECT_EQ(row.pType->GetTypeCode(), 30u) << row.pszName;
+        EXPECT_STREQ(row.pType->GetUnit()->pszName, "XMath") << row.pszName;
+        EXPECT_NE(row.pType->GetTypeId(), 0u) << row.pszName;
+        EXPECT_TRUE(ids.insert(row.pType->GetTypeId()).second) << row.pszName;
+    }
     for (const auto& entry : classes)
     {
         uint16_t uId = entry.second->pClass->GetTypeId();
