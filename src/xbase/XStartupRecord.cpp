@@ -79,6 +79,16 @@ const std::vector<XStartupRecord*>& QorGetStartupRecords(uint32_t uKind)
 
 void QorFreeStartupRecords()
 {
+    // The records are static: they go back to the start-up list, so that an
+    // engine started again in the same process distributes them again.
     for (std::vector<XStartupRecord*>& v : State().byKind)
-        std::vector<XStartupRecord*>().swap(v);
+    {
+        std::vector<XStartupRecord*> records;
+        records.swap(v);
+        for (size_t i = records.size(); i-- > 0;)
+        {
+            records[i]->m_pNext = s_pFirstRecord;
+            s_pFirstRecord = records[i];
+        }
+    }
 }

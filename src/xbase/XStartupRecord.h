@@ -44,7 +44,8 @@ void QorLinkStartupRecord(XStartupRecord* pRecord);
 void QorDistributeStartupRecords();
 // The distributed records of a kind, after distributing what is pending.
 const std::vector<XStartupRecord*>& QorGetStartupRecords(uint32_t uKind);
-// Empties the vectors (the base unit's "ComponentRegistry" module stop).
+// Empties the vectors (the base unit's "ComponentRegistry" module stop); the
+// records wait in the start-up list for a later start.
 void QorFreeStartupRecords();
 
 struct XStartupRecordLink

@@ -294,6 +294,71 @@ TEST_F(XmlArchive, ReferencesResolveForwardsAndUnknownOnesReadAsNull)
     pRoot->Release();
 }
 
+struct RecordingHook : IXObjectInputHook
+{
+    void OnObjectRead(uint32_t, IXSerializable*) override {}
+    void OnUnreadValue(IXSerializable*, const char* pszName, const char* pszValue) override
+    {
+        unread.push_back(std::string(pszName) + "=" + pszValue);
+    }
+    void OnMissingValue(IXSerializable*, const char* pszName) override { missing.push_back(pszName); }
+    std::vector<std::string> unread, missing;
+};
+
+// The header is kept, the hook hears what Read left and what it missed, and
+// of two objects with one id the later takes every reference and both sets
+// of fields.
+TEST_F(XmlArchive, HeaderHookAndDuplicateIds)
+{
+    std::string text = "<qorArchive><qorArchiveHeader><unit name='XS'><class name='XNode' instancecount='3' "
+                       "baseid='7'/></unit></qorArchiveHeader><qorObjects>"
+                       "<XmlProbe id='root'><Ref href='dup'/><Extra>5</Extra></XmlProbe>"
+                       "<XmlProbe id='dup'><V>1</V></XmlProbe>"
+                       "<XmlProbe id='dup'><V>2</V></XmlProbe>"
+                       "</qorObjects></qorArchive>";
+    std::vector<std::pair<XmlProbe*, int32_t>> reads;
+    IXSerializable* pRef = nullptr;
+    g_ProbeRead = [&](XmlProbe* pThis, IXObjectInputStream* s) {
+        if (reads.empty())
+            s->ReadObject(&pRef, "Ref");
+        int32_t v = 0;
+        s->ReadInt32(&v, "V");
+        s->ReadInt32(&v, "Absent");
+        reads.push_back({pThis, v});
+        return S_OK;
+    };
+    RecordingHook hook;
+    XMemoryStream* pStream = XMemoryStream::CreateFromData(text.data(), static_cast<uint32_t>(text.size()));
+    pStream->AddRef();
+    auto* pReader = static_cast<XXmlObjectIn*>(static_cast<IXObjectInputStream*>(XXmlObjectIn::QorCreate()));
+    pReader->AddRef();
+    pReader->SetStream(pStream);
+    pReader->SetInputHook(&hook);
+    IXSerializable* pRoot = nullptr;
+    ASSERT_EQ(pReader->ReadObject(&pRoot, nullptr), S_OK);
+    ASSERT_EQ(pReader->GetHeaderUnits().size(), 1u);
+    EXPECT_STREQ(pReader->GetHeaderUnits()[0].strName, "XS");
+    ASSERT_EQ(pReader->GetHeaderUnits()[0].classes.size(), 1u);
+    EXPECT_EQ(pReader->GetHeaderUnits()[0].classes[0].uInstanceCount, 3u);
+    EXPECT_EQ(pReader->GetHeaderUnits()[0].classes[0].uBaseId, 7u);
+    // The later "dup" is read twice (both elements), the earlier never.
+    ASSERT_EQ(reads.size(), 3u);
+    EXPECT_EQ(reads[1].first, reads[2].first);
+    EXPECT_EQ(static_cast<IXSerializable*>(reads[1].first), pRef);
+    EXPECT_EQ(reads[1].second + reads[2].second, 3);
+    EXPECT_EQ(hook.unread, (std::vector<std::string>{"Extra=5", "id=root", "id=dup", "id=dup"}));
+    EXPECT_EQ(hook.missing, (std::vector<std::string>{"V", "Absent", "Absent", "Absent"}));
+    // One reader reads one archive.
+    IXSerializable* pAgain = nullptr;
+    EXPECT_EQ(pReader->ReadObject(&pAgain, nullptr), S_OK);
+    EXPECT_EQ(pAgain, nullptr);
+    EXPECT_EQ(pReader->GetState(), XXml::kStateError);
+    pReader->Release();
+    pStream->Release();
+    pRef->Release();
+    pRoot->Release();
+}
+
 // Graphs of containers with a field of every kind come back equal, and
 // unsigned, 64-bit and float values keep every bit.
 TEST_F(XmlArchive, ContainerGraphsRoundTrip)
