@@ -61,6 +61,9 @@ function(qor_test folder)
   endif()
   string(REPLACE "/" "_" tname "test_${folder}")
   add_executable(${tname} ${srcs} ${QOR_TEST_SUPPORT_SOURCES})
+  # Exported symbols, so that call-stack traces name the program's own
+  # functions (they are looked up in the dynamic symbol table).
+  set_target_properties(${tname} PROPERTIES ENABLE_EXPORTS ON)
   target_include_directories(${tname} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   qor_link(${tname} ${Q_LIBS})
   target_link_libraries(${tname} PRIVATE GTest::gtest GTest::gtest_main Threads::Threads ${Q_SYSTEM})

@@ -1,13 +1,138 @@
-// A small engine program: exercises what the engine has so far and prints what
-// it did. It grows with the engine until the game itself takes its place.
+// The engine program: registers the engine's classes, starts the engine,
+// takes the command line, opens the window and runs the main loop until the
+// window is closed or the frame count given with "/FRAMES:n" has run, then
+// shuts everything down in reverse order.
+//
+// Options: the engine's ("/WIN", "/FS", "/W:n", "/H:n", "/LOG:ALL|WARN|ERROR",
+// "/REFRESH:n", "/VSYNC:n"), "/CONFIG:file" for a file of further options,
+// and "/FRAMES:n".
 #include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <memory>
 
-#include "xbase/XDebug.h"
+#include "qorhelp/QorHelpUnit.h"
+#include "qorhelp/XCmdLine.h"
+#include "xapp/QorTaskAppBase.h"
+#include "xapp/XAppUnit.h"
+#include "xbase/Logging.h"
+#include "xbase/QorClassManager.h"
+#include "xbase/XEventLog.h"
+#include "xbase/XLogStream.h"
+#include "xbase/XMultiStorage.h"
+#include "xrender/XOpenGLRenderManager.h"
+#include "xs/XCamera.h"
+#include "xzip/XZip.h"
+
+namespace
+{
+class QorDemoApp : public QorHelp::QorTaskAppBase
+{
+public:
+    void ProcessOption(const XString& strName, const XString& strValue) override
+    {
+        if (strName == "/CONFIG")
+            LoadConfigFile(strValue);
+        else if (strName == "/FRAMES")
+            m_uFrameLimit = static_cast<uint32_t>(std::atoi(strValue));
+        else
+            QorTaskAppBase::ProcessOption(strName, strValue);
+    }
+
+    HRESULT Initialise(uint32_t uSplitFlag) override
+    {
+        // "root:" names the working folder, so "/CONFIG:root:/Qor.cfg" reads
+        // a file there. The options decide the display settings the window
+        // opens with.
+        if (GetSearchPath())
+            GetSearchPath()->AddRoot("root", "./", nullptr);
+        if (XCmdLine* pCmdLine = GetCommandLinePtr())
+            ProcessCommandLine(*pCmdLine);
+        return QorTaskAppBase::Initialise(uSplitFlag);
+    }
+
+    void Update(uint32_t uMilliseconds) override
+    {
+        QorTaskAppBase::Update(uMilliseconds);
+        if (m_uFrameLimit && GetFrameCount() >= m_uFrameLimit)
+            Quit();
+    }
+
+    bool HasWindow() const { return GetRenderManager() && GetRenderManager()->GetWindow(); }
+
+private:
+    uint32_t m_uFrameLimit = 0; // 0: until the window is closed
+};
+
+void LogError(const char* pszText)
+{
+    std::fprintf(stderr, "qordemo: %s\n", pszText);
+    if (XEventLogStream* pStream = QorGetErrorStream())
+        pStream->Printf("%s\n", pszText);
+}
+
+void RegisterAllClasses()
+{
+    RegisterBaseClasses();
+    RegisterZipClasses();
+    RegisterQorHelpClasses();
+    RegisterXAppClasses();
+    RegisterXSClasses();
+    RegisterXRenderClasses();
+}
+
+int GameMain()
+{
+    QorDemoApp app;
+    HRESULT hr = app.Start("Qor");
+    if (XFAILED(hr) || !app.HasWindow())
+    {
+        LogError(XFAILED(hr) ? "the application could not start" : "no window could be opened");
+        app.Stop();
+        return 1;
+    }
+    app.OnPreRun();
+    app.Run();
+    app.Stop();
+    std::printf("qordemo: %u frames\n", app.GetFrameCount());
+    return 0;
+}
+} // namespace
 
 int main(int argc, char** argv)
 {
-    (void)argc;
-    (void)argv;
-    std::printf("qordemo: engine base library loaded\n");
-    return 0;
+    int nResult = 0;
+    try
+    {
+        RegisterAllClasses();
+        XEventLogHeader header = {};
+        XEventLog::Start(&header);
+        if (XFAILED(QorEngineInit()))
+        {
+            LogError("the engine could not start");
+            return 1;
+        }
+        // The shell has split the arguments already.
+        auto pCmdLine = std::make_unique<XCmdLine>();
+        pCmdLine->SetArgs(static_cast<uint32_t>(argc > 0 ? argc - 1 : 0), argv + 1);
+        SetCommandLinePtr(pCmdLine.get());
+        nResult = GameMain();
+        SetCommandLinePtr(nullptr);
+        pCmdLine.reset();
+        QorEngineShutdown();
+        XEventLog::End();
+    }
+    catch (const std::exception& e)
+    {
+        SetCommandLinePtr(nullptr);
+        LogError(e.what());
+        nResult = 1;
+    }
+    catch (...)
+    {
+        SetCommandLinePtr(nullptr);
+        LogError("unknown exception");
+        nResult = 1;
+    }
+    return nResult;
 }

@@ -232,6 +232,8 @@ IXUnknown* QorCreateObject()
 public:                                                                                            \
     static Kind c_class;                                                                           \
     static const TypeRecord c_record;                                                              \
+    /* The class GUID (null for a class registered without one). */                                \
+    static const GUID* GetClassId() { return c_record.pGuid; }                                     \
     QorClass* GetClass() { return &c_class; }                                                      \
     HRESULT QueryInterface(REFGUID riid, void** ppv) override                                      \
     {                                                                                              \

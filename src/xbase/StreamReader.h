@@ -37,6 +37,7 @@ public:
     // so. On a reversed failure the destination is left untouched.
     HRESULT ReadValue(void* pDest, uint32_t Size);
     HRESULT LoadEndian32(void* pDest) { return ReadValue(pDest, 4); }
+    HRESULT LoadEndian8(void* pDest) { return ReadValue(pDest, 1); }
 
 
     bool IsSwapped() const { return m_bSwap; }

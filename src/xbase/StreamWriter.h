@@ -34,6 +34,7 @@ public:
     // Writes one value of 1, 2, 4 or 8 bytes, reversed when so attached.
     HRESULT WriteValue(const void* pSource, uint32_t Size);
     HRESULT SaveEndian32(const void* pSource) { return WriteValue(pSource, 4); }
+    HRESULT SaveEndian8(const void* pSource) { return WriteValue(pSource, 1); }
 
 
     bool IsSwapped() const { return m_bSwap; }

@@ -226,39 +226,12 @@ void XMFDescriptor::ClearReferences(XContainer* pCtr)
 
 const uint8_t* XMFDescriptor::GetElements(XContainer* pCtr, uint32_t* pnCount)
 {
-    QOR_ASSERT(pCtr != 0);
-    QorArray** ppArray = pCtr ? GetMember(pCtr) : nullptr;
-    if (!CheckMember(ppArray))
-    {
-        if (pnCount)
-            *pnCount = 0;
-        return nullptr;
-    }
-    if (pnCount)
-        *pnCount = (*ppArray)->GetElementCount();
-    return (*ppArray)->GetElements();
+    return QorMFGetData(pCtr, GetOffset(), pnCount);
 }
 
 uint8_t* XMFDescriptor::GetElementsForWrite(XContainer* pCtr, uint32_t nCount, uint32_t uFlags, uint32_t* pnOldCount)
 {
-    QOR_ASSERT(pCtr != 0);
-    QorArray** ppArray = pCtr ? GetMember(pCtr) : nullptr;
-    if (!CheckMember(ppArray))
-        return nullptr;
-    QorArray* pArray = *ppArray;
-    uint32_t nOld = pArray->GetElementCount();
-    if (pnOldCount)
-        *pnOldCount = nOld;
-    if (uFlags & kResizeRelative)
-        nCount += nOld;
-    if ((uFlags & kResizeGrowOnly) && nCount < nOld)
-        nCount = nOld;
-    if (!pArray->IsShared() && nCount == nOld)
-    {
-        pArray->Touch();
-        return pArray->GetElements();
-    }
-    return QorMFResize(ppArray, nCount, GetElementSize(), uFlags);
+    return QorMFGetWritableData(pCtr, GetOffset(), pnOldCount, nCount, GetElementSize(), uFlags);
 }
 
 // ---------------------------------------------------------------------------
@@ -280,7 +253,99 @@ IXUnknown* AsUnknown(XContainer* p)
 {
     return static_cast<IXSerializable*>(p);
 }
+
+// Index of the first element whose class is pClass or derives from it.
+// Only arrays of container references have classes to look at.
+uint32_t IndexOfKind(QorArray* pArray, QorClass* pClass)
+{
+    if (pArray->GetManager()->GetKind() != kArrayContainer)
+    {
+        QorAssertFailed(__FILE__, __LINE__, "pArray->GetManager()->GetKind() == kArrayContainer");
+        return kQorMFNotFound;
+    }
+    IXUnknown** pp = reinterpret_cast<IXUnknown**>(pArray->GetElements());
+    for (uint32_t i = 0; i < pArray->GetElementCount(); ++i)
+    {
+        XContainer* p = static_cast<XContainer*>(static_cast<IXSerializable*>(pp[i]));
+        if (p && p->GetClass()->IsKindOf(pClass))
+            return i;
+    }
+    return kQorMFNotFound;
+}
 } // namespace
+
+const uint8_t* QorMFGetData(XContainer* pCtr, uint32_t nOffset, uint32_t* pnCount)
+{
+    QOR_ASSERT(pCtr != 0);
+    QorArray** ppArray = pCtr ? RefMember(pCtr, nOffset) : nullptr;
+    if (!CheckMember(ppArray))
+    {
+        if (pnCount)
+            *pnCount = 0;
+        return nullptr;
+    }
+    if (pnCount)
+        *pnCount = (*ppArray)->GetElementCount();
+    return (*ppArray)->GetElements();
+}
+
+uint8_t* QorMFGetWritableData(XContainer* pCtr, uint32_t nOffset, uint32_t* pnOldCount, uint32_t nCount,
+                              uint32_t nSize, uint32_t uFlags)
+{
+    QOR_ASSERT(pCtr != 0);
+    QorArray** ppArray = pCtr ? RefMember(pCtr, nOffset) : nullptr;
+    if (!CheckMember(ppArray))
+        return nullptr;
+    QorArray* pArray = *ppArray;
+    uint32_t nOld = pArray->GetElementCount();
+    if (pnOldCount)
+        *pnOldCount = nOld;
+    if (uFlags & kResizeRelative)
+        nCount += nOld;
+    if ((uFlags & kResizeGrowOnly) && nCount < nOld)
+        nCount = nOld;
+    if (!pArray->IsShared() && nCount == nOld)
+    {
+        pArray->Touch();
+        return pArray->GetElements();
+    }
+    return QorMFResize(ppArray, nCount, nSize, uFlags);
+}
+
+uint32_t QorMFFindByClass(XContainer* pCtr, uint32_t nOffset, QorClass* pClass)
+{
+    QOR_ASSERT(pCtr != 0);
+    QorArray** ppArray = pCtr ? RefMember(pCtr, nOffset) : nullptr;
+    if (!CheckMember(ppArray))
+        return kQorMFNotFound;
+    return IndexOfKind(*ppArray, pClass);
+}
+
+bool QorMFReplaceOrAppendByClass(XContainer* pCtr, uint32_t nOffset, XContainer* pObject)
+{
+    QOR_ASSERT(pCtr != 0);
+    QOR_ASSERT(pObject != 0);
+    QorArray** ppArray = pCtr ? RefMember(pCtr, nOffset) : nullptr;
+    if (!pObject || !CheckMember(ppArray))
+        return false;
+    if ((*ppArray)->GetManager()->GetKind() != kArrayContainer)
+    {
+        QorAssertFailed(__FILE__, __LINE__, "(*ppArray)->GetManager()->GetKind() == kArrayContainer");
+        return false;
+    }
+    // The array is marked changed whichever way the object goes in (a
+    // shared array gets its own copy below, which is marked then).
+    if (!(*ppArray)->IsShared())
+        (*ppArray)->Touch();
+    const uint32_t nIndex = IndexOfKind(*ppArray, pObject->GetClass());
+    if (nIndex != kQorMFNotFound)
+    {
+        QorMFSetRef(pCtr, nOffset, pObject, nIndex);
+        return true;
+    }
+    QorMFAppendRef(pCtr, nOffset, pObject);
+    return false;
+}
 
 HRESULT QorMFAppendRef(XContainer* pCtr, uint32_t nOffset, XContainer* pObject)
 {
@@ -378,14 +443,10 @@ bool QorMFContainsKindOf(QorArray* pArray, QorClass* pClass)
 
 XContainer* QorMFFindKindOf(QorArray* pArray, QorClass* pClass)
 {
-    IXUnknown** pp = reinterpret_cast<IXUnknown**>(pArray->GetElements());
-    for (uint32_t i = 0; i < pArray->GetElementCount(); ++i)
-    {
-        XContainer* p = static_cast<XContainer*>(static_cast<IXSerializable*>(pp[i]));
-        if (p && p->GetClass()->IsKindOf(pClass))
-            return p;
-    }
-    return nullptr;
+    const uint32_t nIndex = IndexOfKind(pArray, pClass);
+    if (nIndex == kQorMFNotFound)
+        return nullptr;
+    return static_cast<XContainer*>(static_cast<IXSerializable*>(reinterpret_cast<IXUnknown**>(pArray->GetElements())[nIndex]));
 }
 
 HRESULT QorMFIndexOf(QorArray* pArray, XContainer* pObject, uint32_t* pnIndex)

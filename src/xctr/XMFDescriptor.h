@@ -86,6 +86,27 @@ QOR_DECLARE_MF(XMFCtrDescriptor);
 QOR_DECLARE_MF(XMFInterfaceDescriptor);
 QOR_DECLARE_MF(XMFStringDescriptor);
 
+// Element access by the member's byte offset in the container (the typed
+// forms, which take the member itself, are in XMFImpl.h). A null container
+// is reported ("pCtr != 0") and gives null, 0 or -1.
+//
+// The elements, read-only, and their count (0 on failure).
+const uint8_t* QorMFGetData(XContainer* pCtr, uint32_t nOffset, uint32_t* pnCount);
+// Elements of an unshared array of the requested count (see the resize
+// flags): an unshared array of the same count is only marked changed,
+// anything else goes through QorMFResize. The count before goes through
+// pnOldCount when given. Null when memory ran out.
+uint8_t* QorMFGetWritableData(XContainer* pCtr, uint32_t nOffset, uint32_t* pnOldCount, uint32_t nCount,
+                              uint32_t nSize, uint32_t uFlags);
+constexpr uint32_t kQorMFNotFound = 0xFFFFFFFFu;
+// Index of the first element (of a container-reference member) whose class
+// is pClass or derives from it; kQorMFNotFound when there is none.
+uint32_t QorMFFindByClass(XContainer* pCtr, uint32_t nOffset, QorClass* pClass);
+// Replaces the first element whose class is pObject's class or derives from
+// it and returns true; appends pObject and returns false when there is none
+// (or when the object is null, which is reported).
+bool QorMFReplaceOrAppendByClass(XContainer* pCtr, uint32_t nOffset, XContainer* pObject);
+
 // Element operations on container-reference members (member at byte offset
 // nOffset of pCtr). An index or range outside the array fails with
 // E_INVALIDARG and changes nothing.

@@ -238,6 +238,16 @@ float QorSqrt(float x)
     return std::sqrt(x);
 }
 
+float QorPow(float a, float b)
+{
+    return static_cast<float>(std::pow(static_cast<double>(a), static_cast<double>(b)));
+}
+
+bool QorIsFinite(float x)
+{
+    return std::isfinite(x);
+}
+
 float QorRsqrt(float x)
 {
     x = std::fabs(x);

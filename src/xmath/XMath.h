@@ -39,6 +39,24 @@ float BitsFloat(uint32_t u);
 
 // The run time's square root of x, rounded to float.
 float QorSqrt(float x);
+// a to the power b, computed in double precision and rounded to float.
+float QorPow(float a, float b);
+// True unless x is infinite or NaN.
+bool QorIsFinite(float x);
+// Four consecutive floats (a colour, a quaternion, a four-vector) set from
+// four values, or copied from another four (the two may not overlap).
+inline void QorSet4f(float* pDest, float a, float b, float c, float d)
+{
+    pDest[0] = a;
+    pDest[1] = b;
+    pDest[2] = c;
+    pDest[3] = d;
+}
+inline void QorCopy4f(float* pDest, const float* pSource)
+{
+    QorSet4f(pDest, pSource[0], pSource[1], pSource[2], pSource[3]);
+}
+
 // Reciprocal square root: table estimate and one Newton step (about 0.1 %).
 // The sign of x is ignored; 0 gives a large finite value.
 float QorRsqrt(float x);

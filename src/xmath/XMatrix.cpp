@@ -388,6 +388,14 @@ void XMatrix43f::TransformPoint(const XVector3f& p, XVector3f& out) const
     out = {x, y, z};
 }
 
+void XMatrix43f::TransformVector(const XVector3f& v, XVector3f& out) const
+{
+    float x = v.x * m11 + v.y * m21 + v.z * m31;
+    float y = v.x * m12 + v.y * m22 + v.z * m32;
+    float z = v.x * m13 + v.y * m23 + v.z * m33;
+    out = {x, y, z};
+}
+
 void XMatrix43f::PreScale(float x, float y, float z) { PreScaleBasis(*this, x, y, z); }
 void XMatrix43f::RotateX(float fAngle) { float s, c; XMath::SinCos(fAngle, &s, &c); RotateXBasis(*this, c, s); }
 void XMatrix43f::RotateY(float fAngle) { float s, c; XMath::SinCos(fAngle, &s, &c); RotateYBasis(*this, c, s); }

@@ -86,6 +86,8 @@ struct XMatrix43f
     static XMatrix43f& Multiply(XMatrix43f& out, const XMatrix43f& a, const XMatrix43f& b);
     // out = p·M.
     void TransformPoint(const XVector3f& p, XVector3f& out) const;
+    // out = v·basis: a direction, so the translation does not apply.
+    void TransformVector(const XVector3f& v, XVector3f& out) const;
 
     // Basis operations, as on XMatrix3f; the translation is untouched.
     void PreScale(float x, float y, float z);

@@ -4,6 +4,7 @@
 
 #include "xbase/XDebug.h"
 #include "xmath/XMath.h"
+#include "xmath/XVectorOperators.h"
 
 #include <cstdint>
 
@@ -31,6 +32,13 @@ struct XVector2f
         out.y = a.y * s;
         return out;
     }
+    // Multiplies by the reciprocal, rounded to float first.
+    static XVector2f& DivideScalar(XVector2f& out, const XVector2f& a, float s)
+    {
+        float r = 1.0f / s;
+        return Scale(out, a, r);
+    }
+    static float Dot(const XVector2f& a, const XVector2f& b) { return a.x * b.x + a.y * b.y; }
     // The scalar a.x * b.y - a.y * b.x.
     static float Cross(const XVector2f& a, const XVector2f& b) { return a.x * b.y - a.y * b.x; }
 
@@ -51,6 +59,12 @@ struct XVector2f
         }
         return *this;
     }
+};
+
+template <>
+struct QorIsFloatVector<XVector2f>
+{
+    static constexpr bool value = true;
 };
 
 struct XVector2s

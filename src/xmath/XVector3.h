@@ -4,6 +4,7 @@
 
 #include "xbase/XDebug.h"
 #include "xmath/XMath.h"
+#include "xmath/XVectorOperators.h"
 
 #include <cmath>
 #include <cstdint>
@@ -97,6 +98,12 @@ struct XVector3f
         return std::fabs(x - other.x) <= fTolerance && std::fabs(y - other.y) <= fTolerance &&
                std::fabs(z - other.z) <= fTolerance;
     }
+};
+
+template <>
+struct QorIsFloatVector<XVector3f>
+{
+    static constexpr bool value = true;
 };
 
 struct XVector3s

@@ -3,9 +3,50 @@
 
 #include <cstdint>
 
+#include "xmath/XVectorOperators.h"
+
 struct XVector4f
 {
     float x, y, z, w;
+
+    // Binary operations write into a destination and return it; the
+    // destination may be one of the operands.
+    static XVector4f& Add(XVector4f& out, const XVector4f& a, const XVector4f& b)
+    {
+        out.x = a.x + b.x;
+        out.y = a.y + b.y;
+        out.z = a.z + b.z;
+        out.w = a.w + b.w;
+        return out;
+    }
+    static XVector4f& Sub(XVector4f& out, const XVector4f& a, const XVector4f& b)
+    {
+        out.x = a.x - b.x;
+        out.y = a.y - b.y;
+        out.z = a.z - b.z;
+        out.w = a.w - b.w;
+        return out;
+    }
+    static XVector4f& Scale(XVector4f& out, const XVector4f& a, float s)
+    {
+        out.x = a.x * s;
+        out.y = a.y * s;
+        out.z = a.z * s;
+        out.w = a.w * s;
+        return out;
+    }
+    // Multiplies by the reciprocal, rounded to float first.
+    static XVector4f& DivideScalar(XVector4f& out, const XVector4f& a, float s)
+    {
+        float r = 1.0f / s;
+        return Scale(out, a, r);
+    }
+};
+
+template <>
+struct QorIsFloatVector<XVector4f>
+{
+    static constexpr bool value = true;
 };
 
 struct XVector4s

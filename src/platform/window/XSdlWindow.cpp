@@ -1,0 +1,181 @@
+#include "platform/window/XSdlWindow.h"
+
+#include <SDL.h>
+#include <SDL_opengl.h>
+
+XSdlWindow* XSdlWindow::c_pOpenWindow = nullptr;
+
+XSdlWindow::~XSdlWindow()
+{
+    Destroy();
+}
+
+bool XSdlWindow::Create(const char* pszTitle, uint32_t uWidth, uint32_t uHeight, bool bFullScreen, int32_t nVSync)
+{
+    if (m_pWindow)
+    {
+        SDL_Window* pWindow = static_cast<SDL_Window*>(m_pWindow);
+        SDL_SetWindowSize(pWindow, static_cast<int>(uWidth), static_cast<int>(uHeight));
+        SDL_GL_SetSwapInterval(nVSync ? 1 : 0);
+        return SetFullScreen(bFullScreen);
+    }
+    if (!m_bVideoStarted)
+    {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            return false;
+        m_bVideoStarted = true;
+    }
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    Uint32 uFlags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | (bFullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    SDL_Window* pWindow = SDL_CreateWindow(pszTitle ? pszTitle : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                           static_cast<int>(uWidth), static_cast<int>(uHeight), uFlags);
+    if (!pWindow)
+        return false;
+    SDL_GLContext pContext = SDL_GL_CreateContext(pWindow);
+    if (!pContext)
+    {
+        SDL_DestroyWindow(pWindow);
+        return false;
+    }
+    m_pWindow = pWindow;
+    m_pContext = pContext;
+    m_bFullScreen = bFullScreen;
+    // Some drivers (an X server without the extension) refuse this.
+    SDL_GL_SetSwapInterval(nVSync ? 1 : 0);
+    SDL_DisableScreenSaver();
+    c_pOpenWindow = this;
+    return true;
+}
+
+void XSdlWindow::Destroy()
+{
+    if (m_pContext)
+        SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_pContext));
+    if (m_pWindow)
+        SDL_DestroyWindow(static_cast<SDL_Window*>(m_pWindow));
+    m_pContext = nullptr;
+    m_pWindow = nullptr;
+    if (c_pOpenWindow == this)
+    {
+        c_pOpenWindow = nullptr;
+        SDL_EnableScreenSaver();
+    }
+    if (m_bVideoStarted)
+    {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        m_bVideoStarted = false;
+    }
+}
+
+bool XSdlWindow::SetFullScreen(bool bFullScreen)
+{
+    if (!m_pWindow)
+        return false;
+    if (SDL_SetWindowFullscreen(static_cast<SDL_Window*>(m_pWindow), bFullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+        return false;
+    m_bFullScreen = bFullScreen;
+    return true;
+}
+
+void XSdlWindow::Present()
+{
+    if (!m_pWindow)
+        return;
+    SDL_GL_MakeCurrent(static_cast<SDL_Window*>(m_pWindow), static_cast<SDL_GLContext>(m_pContext));
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    SDL_GL_SwapWindow(static_cast<SDL_Window*>(m_pWindow));
+}
+
+void XSdlWindow::GetSize(uint32_t* puWidth, uint32_t* puHeight) const
+{
+    int nWidth = 0, nHeight = 0;
+    if (m_pWindow)
+        SDL_GetWindowSize(static_cast<SDL_Window*>(m_pWindow), &nWidth, &nHeight);
+    *puWidth = static_cast<uint32_t>(nWidth);
+    *puHeight = static_cast<uint32_t>(nHeight);
+}
+
+void XSdlWindow::SetEventCallback(XWindowEventCallback pfnCallback, void* pContext)
+{
+    m_pfnCallback = pfnCallback;
+    m_pCallbackContext = pContext;
+}
+
+void XSdlWindow::Dispatch(uint32_t uEvent, uint32_t uParam)
+{
+    if (m_pfnCallback)
+        m_pfnCallback(uEvent, uParam, m_pCallbackContext);
+}
+
+bool XSdlWindow::PumpEvents()
+{
+    if (!SDL_WasInit(SDL_INIT_VIDEO))
+        return false;
+    bool bQuit = false;
+    SDL_Event event;
+    while (SDL_PollEvent(&event))
+    {
+        XSdlWindow* pWindow = c_pOpenWindow;
+        switch (event.type)
+        {
+        case SDL_QUIT:
+            bQuit = true;
+            if (pWindow)
+                pWindow->Dispatch(kWindowEventQuit, 0);
+            break;
+        case SDL_WINDOWEVENT:
+            if (!pWindow)
+                break;
+            switch (event.window.event)
+            {
+            case SDL_WINDOWEVENT_CLOSE:
+                pWindow->Dispatch(kWindowEventClose, 0);
+                break;
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_RESTORED:
+                pWindow->Dispatch(kWindowEventShow, 1);
+                break;
+            case SDL_WINDOWEVENT_HIDDEN:
+            case SDL_WINDOWEVENT_MINIMIZED:
+                pWindow->Dispatch(kWindowEventHide, 0);
+                break;
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                pWindow->Dispatch(kWindowEventDeactivate, 0);
+                break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+                pWindow->Dispatch(kWindowEventActivate, 1);
+                break;
+            default:
+                break;
+            }
+            break;
+        case SDL_KEYDOWN:
+            // Alt+Enter toggles full screen once per press.
+            if (pWindow && !event.key.repeat && event.key.keysym.sym == SDLK_RETURN &&
+                (event.key.keysym.mod & KMOD_ALT))
+                pWindow->Dispatch(kWindowEventToggleFullScreen, 0);
+            break;
+        default:
+            break;
+        }
+    }
+    return bQuit;
+}
+
+bool XSdlWindow::PostCloseRequest()
+{
+    if (!c_pOpenWindow || !SDL_WasInit(SDL_INIT_VIDEO))
+        return false;
+    SDL_Event event = {};
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = SDL_WINDOWEVENT_CLOSE;
+    event.window.windowID = SDL_GetWindowID(static_cast<SDL_Window*>(c_pOpenWindow->m_pWindow));
+    return SDL_PushEvent(&event) == 1;
+}
+
+const char* XSdlWindow::GetError()
+{
+    return SDL_GetError();
+}

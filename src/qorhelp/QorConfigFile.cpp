@@ -1,0 +1,213 @@
+#include "qorhelp/QorConfigFile.h"
+
+#include <cstring>
+#include <vector>
+
+#include "qorhelp/XCmdLine.h"
+#include "xbase/IXStream.h"
+#include "xbase/QorPtr.h"
+#include "xbase/Win32Storage.h"
+
+namespace
+{
+bool IsBreak(char c)
+{
+    return c == '\t' || c == '\n' || c == '\r';
+}
+
+bool IsArgumentEnd(char c)
+{
+    return IsBreak(c) || c == ' ';
+}
+
+// Lines are stored under "/name": a name given without its slash finds the
+// same line.
+XString LookupName(const char* pszName)
+{
+    return pszName[0] == '/' ? XString(pszName) : XString("/") + pszName;
+}
+
+// A value that the reader would not give back unchanged.
+bool IsUnsafeValue(const char* pszValue)
+{
+    for (const char* p = pszValue; *p; ++p)
+        if (*p == '"' || IsBreak(*p) || (p[0] == '/' && p[1] == '/'))
+            return true;
+    return false;
+}
+} // namespace
+
+void QorConfigFile::StripComments(char* pszText)
+{
+    char* pOut = pszText;
+    const char* p = pszText;
+    bool bInQuotes = false;
+    while (*p)
+    {
+        char c = *p;
+        if (IsBreak(c))
+        {
+            if (pOut != pszText && pOut[-1] != ' ')
+                *pOut++ = ' ';
+            ++p;
+        }
+        else if (c == '"')
+        {
+            bInQuotes = !bInQuotes;
+            *pOut++ = c;
+            ++p;
+        }
+        else if (c == '/' && p[1] == '/')
+        {
+            if (bInQuotes)
+            {
+                // Up to the closing quote, which is then copied by the
+                // quote rule and ends the quotes.
+                while (*p && *p != '"')
+                    ++p;
+            }
+            else
+            {
+                // One argument: up to white space outside quotes; quotes in
+                // the comment still toggle, so a quoted argument goes whole.
+                while (*p && (bInQuotes || !IsArgumentEnd(*p)))
+                {
+                    if (*p == '"')
+                        bInQuotes = !bInQuotes;
+                    ++p;
+                }
+            }
+        }
+        else
+        {
+            *pOut++ = c;
+            ++p;
+        }
+    }
+    *pOut = 0;
+}
+
+bool QorConfigFile::Load(const char* pszPath, XCmdLine* pCmdLine)
+{
+    SetPath(pszPath);
+    if (m_strPath.IsEmpty())
+        return false;
+    QorPtr<IXStream> pStream;
+    {
+        IXStream* pRaw = nullptr;
+        if (XFAILED(QorGetDefaultStorage()->OpenStream(m_strPath, kStreamOpenRead, &pRaw)) || !pRaw)
+            return false;
+        pStream = pRaw;
+        pRaw->Release();
+    }
+    XStreamStats stats = {};
+    if (XFAILED(pStream->Stat(&stats)))
+        return false;
+    std::vector<char> text(static_cast<size_t>(stats.nSize) + 2, 0);
+    uint32_t uRead = 0;
+    if (stats.nSize && XFAILED(pStream->Read(text.data(), stats.nSize, &uRead)))
+        return false;
+    text[uRead] = 0;
+    text[uRead + 1] = 0;
+    pStream = nullptr;
+    StripComments(text.data());
+    pCmdLine->Parse(text.data());
+    return true;
+}
+
+HRESULT QorConfigFile::SetValue(const char* pszName, const char* pszValue)
+{
+    if (!pszName)
+        return E_POINTER;
+    if (!pszValue)
+        pszValue = "";
+    if (IsUnsafeValue(pszValue))
+        return E_INVALIDARG;
+
+    XString strLookup = LookupName(pszName);
+    for (uint32_t i = 0; i < m_uNumUsedLines; ++i)
+    {
+        if (m_aLines[i].strName == strLookup)
+        {
+            m_aLines[i].bDisabled = 0;
+            m_aLines[i].strValue = pszValue;
+            return Save();
+        }
+    }
+
+    // A new line from the name read as option text: quotes dropped, two or
+    // more leading slashes mark it disabled, the name ends at ':'.
+    XString strText(pszName);
+    strText.Replace("\"", "");
+    const char* p = strText;
+    uint32_t uSlashes = 0;
+    while (p[uSlashes] == '/')
+        ++uSlashes;
+    const char* pszBare = p + uSlashes;
+    const char* pszColon = std::strchr(pszBare, ':');
+    ConfigLine line;
+    line.bDisabled = uSlashes >= 2 ? 1 : 0;
+    line.strName = "/";
+    line.strName.Append(pszBare, pszColon ? static_cast<uint32_t>(pszColon - pszBare)
+                                          : static_cast<uint32_t>(std::strlen(pszBare)));
+    line.strValue = pszValue;
+    if (m_uNumUsedLines >= kMaxConfigLines - 1)
+    {
+        QorAssertFailed(__FILE__, __LINE__, "m_uNumUsedLines < kMaxConfigLines-1");
+        return E_OUTOFMEMORY;
+    }
+    m_aLines[m_uNumUsedLines++] = line;
+    return Save();
+}
+
+HRESULT QorConfigFile::Disable(const char* pszName)
+{
+    if (!pszName)
+        return S_FALSE;
+    XString strLookup = LookupName(pszName);
+    for (uint32_t i = 0; i < m_uNumUsedLines; ++i)
+    {
+        if (m_aLines[i].strName == strLookup)
+        {
+            if (m_aLines[i].bDisabled)
+                return S_FALSE;
+            m_aLines[i].bDisabled = 1;
+            return Save();
+        }
+    }
+    return S_FALSE;
+}
+
+XString QorConfigFile::FormatLine(const ConfigLine& line)
+{
+    XString strText(line.bDisabled ? "/" : "");
+    strText += line.strName;
+    if (!line.strValue.IsEmpty())
+    {
+        strText += ":";
+        strText += line.strValue;
+    }
+    if (strText.Find(' ') >= 0)
+        strText = XString("\"") + strText + "\"";
+    return strText;
+}
+
+HRESULT QorConfigFile::Save() const
+{
+    IXStream* pRaw = nullptr;
+    HRESULT hr = QorGetDefaultStorage()->OpenStream(m_strPath, kStreamOpenWrite | kStreamOpenCreate, &pRaw);
+    if (XFAILED(hr) || !pRaw)
+        return XFAILED(hr) ? hr : E_FAIL;
+    QorPtr<IXStream> pStream(pRaw);
+    pRaw->Release();
+    HRESULT hrWrite = S_OK;
+    for (uint32_t i = 0; i < m_uNumUsedLines; ++i)
+    {
+        XString strText = FormatLine(m_aLines[i]);
+        strText += "\r\n";
+        HRESULT hrLine = pStream->Write(static_cast<const char*>(strText), strText.GetLength(), nullptr);
+        if (XFAILED(hrLine))
+            hrWrite = hrLine;
+    }
+    return hrWrite;
+}

@@ -1,0 +1,58 @@
+// The configuration file: a text file of further options ("/W:1280 /FS"),
+// with "//" comments, and the small table of lines that the program sets at
+// run time and writes back to it.
+#pragma once
+
+#include <cstdint>
+
+#include "xbase/XString.h"
+#include "xbase/XTypes.h"
+
+class XCmdLine;
+
+struct ConfigLine
+{
+    XString strName;  // always one leading '/'
+    XString strValue; // may be empty
+    uint8_t bDisabled = 0; // written with a second '/' in front of the name
+};
+
+class QorConfigFile
+{
+public:
+    static constexpr uint32_t kMaxConfigLines = 20;
+
+    // Remembers the path (empty for null) and splits the file's text into
+    // pCmdLine. False, with pCmdLine untouched, when the file cannot be read.
+    bool Load(const char* pszPath, XCmdLine* pCmdLine);
+    const XString& GetPath() const { return m_strPath; }
+    void SetPath(const char* pszPath) { m_strPath = pszPath ? pszPath : ""; }
+
+    // Sets or adds a line (the name given as option text, "/W"), then saves.
+    // A value holding a double quote, "//", a tab or a line break could not
+    // be read back as written: it is refused with E_INVALIDARG and nothing
+    // changes. A twentieth line is reported and refused (E_OUTOFMEMORY).
+    HRESULT SetValue(const char* pszName, const char* pszValue);
+    // Marks a line disabled and saves; 1 when there is no such line or it is
+    // disabled already.
+    HRESULT Disable(const char* pszName);
+    // Writes the lines, each followed by "\r\n"; the storage's error when the
+    // file cannot be created.
+    HRESULT Save() const;
+
+    uint32_t GetLineCount() const { return m_uNumUsedLines; }
+    const ConfigLine& GetLine(uint32_t uIndex) const { return m_aLines[uIndex]; }
+    // The text a line is saved as.
+    static XString FormatLine(const ConfigLine& line);
+
+    // Rewrites configuration text in place: line breaks and tabs become one
+    // space, "//" comments are removed (one argument outside quotes, up to
+    // the closing quote inside them). pszText must be writable and
+    // NUL-terminated.
+    static void StripComments(char* pszText);
+
+private:
+    XString m_strPath;
+    ConfigLine m_aLines[kMaxConfigLines];
+    uint32_t m_uNumUsedLines = 0;
+};

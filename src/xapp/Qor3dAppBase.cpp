@@ -1,0 +1,277 @@
+#include "xapp/Qor3dAppBase.h"
+
+#include <xmmintrin.h>
+
+#include "platform/window/XSdlWindow.h"
+#include "qorhelp/QorHelpUnit.h"
+#include "xapp/Message.h"
+#include "xbase/Rezur.h"
+#include "xbase/Win32Timer.h"
+#include "xbase/XLogStream.h"
+#include "xbase/XTextStream.h"
+
+using QorHelp::Qor3dAppBase;
+using QorHelp::XFrameStats;
+
+QOR_IMPLEMENT_CLASS(Qor3dAppBase, QorAppBase, nullptr, &g_QorHelpUnit)
+
+namespace
+{
+XTextStream* g_pFpsStream = nullptr;
+} // namespace
+
+XTextStream* QorHelp::QorGetFpsStream()
+{
+    return g_pFpsStream;
+}
+
+void XFrameStats::Reset()
+{
+    *this = XFrameStats();
+}
+
+void XFrameStats::Start(uint32_t uNow)
+{
+    m_uLastFrameTime = uNow;
+    m_uFrameCounter = 0;
+}
+
+void XFrameStats::End(uint32_t uNow)
+{
+    ++m_uFrameCounter;
+    int32_t nIndex = static_cast<int32_t>(m_uFrameCounter);
+    int32_t nFrames = m_nPreviousIndex < 0 ? 0 : nIndex - m_nPreviousIndex;
+    float fMilliseconds = static_cast<float>(uNow - m_uLastFrameTime);
+    m_nTotalFrames += nFrames - m_anFrames[m_uPosition];
+    m_dTotalMilliseconds += static_cast<double>(fMilliseconds) - m_afMilliseconds[m_uPosition];
+    m_anFrames[m_uPosition] = nFrames;
+    m_afMilliseconds[m_uPosition] = fMilliseconds;
+    m_uPosition = (m_uPosition + 1) % kSamples;
+    m_nPreviousIndex = nIndex;
+    m_uLastFrameTime = uNow;
+}
+
+double XFrameStats::GetFps() const
+{
+    if (m_dTotalMilliseconds <= 0.001)
+        return 0.0;
+    return static_cast<double>(m_nTotalFrames) * 1000.0 / m_dTotalMilliseconds;
+}
+
+Qor3dAppBase::Qor3dAppBase()
+{
+    IXUnknown* pUnk = QorGetRezur()->CreateInstance(CLSID_XNullStream);
+    if (!pUnk)
+        pUnk = XNullStream::QorCreate();
+    if (pUnk)
+        QorQueryInterface(pUnk, &m_pNullStream);
+    delete g_pFpsStream;
+    g_pFpsStream = new XTextStream(m_pNullStream);
+}
+
+Qor3dAppBase::~Qor3dAppBase()
+{
+    if (m_pCamera)
+        m_pCamera->Release();
+    if (m_pRenderManager)
+        m_pRenderManager->Release();
+    m_pCamera = nullptr;
+    m_pRenderManager = nullptr;
+    // Whether the null-stream writer or one the render manager made, the
+    // stream has no other holder.
+    delete g_pFpsStream;
+    g_pFpsStream = nullptr;
+    if (m_pNullStream)
+        m_pNullStream->Release();
+    m_pNullStream = nullptr;
+}
+
+uint32_t Qor3dAppBase::WindowEvent(Message* pMsg)
+{
+    if (!pMsg)
+        return 0;
+    switch (pMsg->GetMsgId())
+    {
+    case kMsgWindowClose:
+    case kMsgQuit:
+        m_uRunningFlags &= static_cast<uint8_t>(~kRunning);
+        return 0;
+    case kMsgToggleFullScreen:
+        m_uDisplayFlags |= kDisplayToggle;
+        return 1;
+    default:
+        return 1;
+    }
+}
+
+float Qor3dAppBase::SetTimeScale(float fFactor)
+{
+    float fPrevious = m_fTimeScale;
+    m_fTimeScale = fFactor;
+    return fPrevious;
+}
+
+HRESULT Qor3dAppBase::Quit()
+{
+    m_uRunningFlags &= static_cast<uint8_t>(~kRunning);
+    return S_OK;
+}
+
+XDisplaySettings Qor3dAppBase::GetDisplaySettings() const
+{
+    XDisplaySettings settings = m_Display;
+    settings.bFullScreen = m_uDisplayFlags & kDisplayFullScreen;
+    settings.uDisplayOptions = m_uDisplayFlags & kDisplayOptions;
+    return settings;
+}
+
+HRESULT Qor3dAppBase::CreateRenderManagerAndCamera()
+{
+    if (m_nRendererKind == 2)
+    {
+        if (IXUnknown* pUnk = QorGetRezur()->CreateInstance(CLSID_XOpenGLRenderManager))
+            QorQueryInterface(pUnk, &m_pRenderManager);
+        if (m_pRenderManager)
+            m_pRenderManager->SetDisplaySettings(GetDisplaySettings());
+    }
+    else if (m_nRendererKind == 1 || m_nRendererKind == 7)
+        QOR_ASSERT(false);
+    else
+        QOR_ASSERT(0);
+
+    if (IXUnknown* pUnk = QorGetRezur()->CreateInstance(CLSID_XCamera))
+        QorQueryInterface(pUnk, &m_pCamera);
+    QOR_ASSERT(m_pCamera != 0);
+    if (m_pCamera)
+    {
+        m_pCamera->SetPosition(7.0f, 10.0f, 4.0f);
+        m_pCamera->SetTarget(0.0f, 0.0f, 0.0f);
+        m_pCamera->SetUpVector(0.0f, 1.0f, 0.0f);
+        m_pCamera->SetFrustum(-0.64f, 0.64f, -0.48f, 0.48f, 1.0f, 1000.0f);
+    }
+    return S_OK;
+}
+
+HRESULT Qor3dAppBase::Initialise(uint32_t uFlag)
+{
+    return CreateRenderManagerAndCamera();
+}
+
+HRESULT Qor3dAppBase::Shutdown()
+{
+    if (m_pRenderManager)
+    {
+        m_pRenderManager->Shutdown();
+        m_pRenderManager->Release();
+        m_pRenderManager = nullptr;
+    }
+    return S_OK;
+}
+
+uint32_t Qor3dAppBase::PumpEvents()
+{
+    QOR_ASSERT((m_uLoopFlags & kLoopInEventPump) == 0 && "m_bInEventPump == false");
+    m_uLoopFlags |= kLoopInEventPump;
+    bool bQuit = XSdlWindow::PumpEvents();
+    m_uLoopFlags &= static_cast<uint8_t>(~kLoopInEventPump);
+    return bQuit ? 1 : 0;
+}
+
+void Qor3dAppBase::Update(uint32_t uMilliseconds)
+{
+    // Single-precision SSE arithmetic must round alike on every machine:
+    // round to nearest, no flush-to-zero or denormals-are-zero, every
+    // exception masked.
+    constexpr uint32_t kDeterministicMxcsr = 0x1F80;
+    if ((_mm_getcsr() & 0xFFC0u) != kDeterministicMxcsr)
+        _mm_setcsr(kDeterministicMxcsr);
+}
+
+void Qor3dAppBase::Frame(uint32_t uElapsed)
+{
+    ++m_uFrameCount;
+    uint32_t uFrameTime = m_uFixedStep ? m_uFixedStep
+                                       : (uElapsed > kMaxFrameMilliseconds ? kMaxFrameMilliseconds : uElapsed);
+    uFrameTime = static_cast<uint32_t>(static_cast<float>(uFrameTime) * m_fTimeScale);
+    if (uFrameTime == 0)
+        uFrameTime = 1;
+    if (IsTaskManagerPaused())
+        uFrameTime = 0;
+
+    if ((m_uLoopFlags & kLoopFrameWork) && (m_uRunningFlags & kRunning))
+    {
+        uint64_t nStart = QorGetTicks();
+        Update(uFrameTime);
+        m_nLastUpdateTime = static_cast<int32_t>(QorTicksToMicroseconds(QorGetTicks() - nStart));
+        PumpEvents();
+        if (m_uDisplayFlags & kDisplayToggle)
+        {
+            m_uDisplayFlags ^= kDisplayFullScreen;
+            if (m_pRenderManager)
+                m_pRenderManager->SetFullScreen((m_uDisplayFlags & kDisplayFullScreen) != 0);
+            m_uDisplayFlags &= static_cast<uint8_t>(~kDisplayToggle);
+        }
+        else if (m_uDisplayFlags & kDisplayChange)
+        {
+            if (m_pRenderManager)
+            {
+                m_pRenderManager->SetDisplaySettings(GetDisplaySettings());
+                m_pRenderManager->SetFullScreen((m_uDisplayFlags & kDisplayFullScreen) != 0);
+            }
+            m_uDisplayFlags &= static_cast<uint8_t>(~kDisplayChange);
+        }
+    }
+    if (m_pRenderManager)
+        m_pRenderManager->Render(uFrameTime);
+}
+
+HRESULT Qor3dAppBase::Run()
+{
+    OnStartRun();
+    uint32_t uNow = QorGetMilliseconds();
+    m_uLastLoopTime = uNow;
+    m_FrameStats.Start(uNow);
+    while (m_uRunningFlags & kRunning)
+    {
+        if (g_pFpsStream && !(m_pRenderManager && m_pRenderManager->IsRenderingSuspended()))
+            g_pFpsStream->Printf("FPS: %3.1f\n", m_FrameStats.GetFps());
+        uNow = QorGetMilliseconds();
+        uint32_t uElapsed = uNow - m_uLastLoopTime;
+        m_uLastLoopTime = uNow;
+        if (m_uRunningFlags & kRunning)
+            Frame(uElapsed);
+        m_FrameStats.End(QorGetMilliseconds());
+    }
+    return S_OK;
+}
+
+void Qor3dAppBase::SetFpsStream(const char* pszArgument)
+{
+    if (!m_pRenderManager)
+        return;
+    XTextStream* pStream = m_pRenderManager->CreateTextStream(pszArgument);
+    if (!pStream)
+        return;
+    delete g_pFpsStream;
+    g_pFpsStream = pStream;
+    m_uLoopFlags &= static_cast<uint8_t>(~kLoopOwnsFpsStream);
+}
+
+IXCamera* Qor3dAppBase::GetCamera()
+{
+    if (m_pCamera)
+        m_pCamera->AddRef();
+    return m_pCamera;
+}
+
+void Qor3dAppBase::SetDisplay(bool bFullScreen, uint32_t uBitDepth, uint32_t uWidth, uint32_t uHeight, int32_t nVSync,
+                              uint32_t uRefreshRate)
+{
+    m_Display.uWidth = uWidth;
+    m_Display.uHeight = uHeight;
+    m_Display.nVerticalSync = nVSync;
+    m_Display.uDepth = m_Display.uDepth2 = static_cast<uint8_t>(uBitDepth);
+    m_Display.uRefreshRate = m_Display.uRefreshRate2 = static_cast<uint8_t>(uRefreshRate);
+    m_uDisplayFlags = static_cast<uint8_t>((m_uDisplayFlags & ~kDisplayFullScreen) | (bFullScreen ? 1 : 0));
+    m_uDisplayFlags |= kDisplayChange;
+}

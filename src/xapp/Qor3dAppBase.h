@@ -1,0 +1,114 @@
+// The real-time application: display settings, the render manager that owns
+// the window, the default camera, and the main loop with its frame-time
+// rules (a 150 ms cap, a fixed step, a time scale, pause), the window event
+// pump, full-screen toggling and frame statistics.
+#pragma once
+
+#include <cstdint>
+
+#include "qorhelp/IXRenderManager.h"
+#include "qorhelp/QorAppBase.h"
+
+class XTextStream;
+class IXStream;
+
+namespace QorHelp
+{
+// Frames per second over the last 100 samples.
+class XFrameStats
+{
+public:
+    static constexpr uint32_t kSamples = 100;
+
+    void Reset();
+    // Takes uNow (ms) as the last frame time and zeroes the frame counter.
+    void Start(uint32_t uNow);
+    // Counts a frame and adds a sample of the time since the last one.
+    void End(uint32_t uNow);
+    double GetFps() const;
+    uint32_t GetFrameCounter() const { return m_uFrameCounter; }
+
+private:
+    int32_t m_anFrames[kSamples] = {};
+    float m_afMilliseconds[kSamples] = {};
+    uint32_t m_uPosition = 0;
+    int32_t m_nPreviousIndex = -1;
+    int64_t m_nTotalFrames = 0;
+    double m_dTotalMilliseconds = 0.0;
+    uint32_t m_uLastFrameTime = 0;
+    uint32_t m_uFrameCounter = 0;
+};
+
+class Qor3dAppBase : public QorAppBase
+{
+    QOR_DECLARE_CLASS(Qor3dAppBase)
+
+public:
+    static constexpr uint32_t kMaxFrameMilliseconds = 150;
+
+    // Running-flag, display-flag and loop-flag bits.
+    static constexpr uint8_t kRunning = 1;
+    static constexpr uint8_t kDisplayFullScreen = 1, kDisplayOptions = 6, kDisplayToggle = 8, kDisplayChange = 16;
+    static constexpr uint8_t kLoopFrameWork = 2, kLoopInEventPump = 8, kLoopOwnsFpsStream = 16;
+
+    Qor3dAppBase();
+    ~Qor3dAppBase() override;
+
+    uint32_t WindowEvent(Message* pMsg) override;
+    float SetTimeScale(float fFactor) override;
+    HRESULT Quit() override;
+    HRESULT Run() override;
+    HRESULT Initialise(uint32_t uFlag) override;
+    HRESULT Shutdown() override;
+
+    virtual HRESULT ExtensionHookA(uint32_t uArg1, uint32_t uArg2) { return S_OK; }
+    virtual HRESULT ExtensionHookB(uint32_t uArg1, uint32_t uArg2) { return S_OK; }
+    // Drains the waiting window events; 1 when a quit request was met.
+    virtual uint32_t PumpEvents();
+    virtual void OnStartRun() {}
+    virtual void Frame(uint32_t uElapsed);
+    // Keeps the floating-point environment deterministic; the task
+    // application replaces it with the per-frame update.
+    virtual void Update(uint32_t uMilliseconds);
+    virtual void ExtensionHookC(uint32_t uValue) {}
+
+    void SetFpsStream(const char* pszArgument);
+    IXCamera* GetCamera();
+    void SetFixedStep(uint32_t uMilliseconds) { m_uFixedStep = uMilliseconds; }
+    void SetDisplay(bool bFullScreen, uint32_t uBitDepth, uint32_t uWidth, uint32_t uHeight, int32_t nVSync,
+                    uint32_t uRefreshRate);
+    XDisplaySettings GetDisplaySettings() const;
+
+    bool IsRunning() const { return (m_uRunningFlags & kRunning) != 0; }
+    uint32_t GetFrameCount() const { return m_uFrameCount; }
+    uint8_t GetDisplayFlags() const { return m_uDisplayFlags; }
+    IXRenderManager* GetRenderManager() const { return m_pRenderManager; }
+    XFrameStats& GetFrameStats() { return m_FrameStats; }
+
+protected:
+    // True while the task manager is paused: every frame then lasts 0 ms.
+    virtual bool IsTaskManagerPaused() const { return false; }
+    // Creates the render manager with the display settings, then the camera.
+    HRESULT CreateRenderManagerAndCamera();
+
+    float m_fTimeScale = 1.0f;
+    uint8_t m_uRunningFlags = kRunning;
+    int32_t m_nRendererKind = 2;
+    // Size, depths, refresh rates and vertical sync; the full-screen flag
+    // and the display options live in the display flags.
+    XDisplaySettings m_Display;
+    uint8_t m_uDisplayFlags = 0;
+    IXCamera* m_pCamera = nullptr;
+    int32_t m_nLastUpdateTime = 0;
+    IXRenderManager* m_pRenderManager = nullptr;
+    IXStream* m_pNullStream = nullptr;
+    uint8_t m_uLoopFlags = kLoopFrameWork | kLoopOwnsFpsStream;
+    uint32_t m_uFixedStep = 0;
+    uint32_t m_uFrameCount = 0;
+    XFrameStats m_FrameStats;
+    uint32_t m_uLastLoopTime = 0;
+};
+
+// The frames-per-second text stream (a null sink until SetFpsStream).
+XTextStream* QorGetFpsStream();
+} // namespace QorHelp

@@ -1,0 +1,284 @@
+#include "xapp/QorTaskAppBase.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "qorhelp/QorHelpUnit.h"
+#include "qorhelp/XCmdLine.h"
+#include "xapp/Message.h"
+#include "xapp/TaskManager.h"
+#include "xapp/XAppIds.h"
+#include "xbase/Logging.h"
+#include "xbase/QorClassManager.h"
+#include "xbase/Rezur.h"
+
+using QorHelp::QorTaskAppBase;
+
+QOR_IMPLEMENT_CLASS(QorTaskAppBase, Qor3dAppBase, nullptr, &g_QorHelpUnit)
+
+namespace QorHelp
+{
+// Keeps the window's event callback attached when the render manager makes
+// a new window.
+class QorTaskAppBaseRenderEventHandler : public QorObject<IXRenderEventHandler, QOR::OnHeap>
+{
+    QOR_DECLARE_OBJECT(QorTaskAppBaseRenderEventHandler)
+    QOR_BEGIN_INTERFACE_MAP(QorTaskAppBaseRenderEventHandler)
+        QOR_INTERFACE_ENTRY(IXRenderEventHandler)
+    QOR_END_INTERFACE_MAP()
+
+public:
+    explicit QorTaskAppBaseRenderEventHandler(IXRenderManager* pRenderManager) : m_pRenderManager(pRenderManager) {}
+    HRESULT OnRenderEvent1() override { return S_OK; }
+    HRESULT OnWindowLost() override { return S_OK; }
+    HRESULT OnWindowRecreated() override
+    {
+        if (m_pRenderManager)
+            if (IXWindow* pWindow = m_pRenderManager->GetWindow())
+                pWindow->SetWindowEventCallback(&QorWindowEventCallback, nullptr);
+        return S_OK;
+    }
+    HRESULT OnRenderEvent4() override { return S_OK; }
+
+    // The render manager goes first at shutdown: forget it then.
+    void Detach() { m_pRenderManager = nullptr; }
+
+private:
+    IXRenderManager* m_pRenderManager;
+};
+} // namespace QorHelp
+
+uint32_t QorHelp::QorWindowEventCallback(uint32_t uEvent, uint32_t uParam, void* pContext)
+{
+    if (!TaskManager::GetInstance() || !QorAppBase::GetApp())
+        return 0;
+    WindowSystemEvent* pMsg = QorNewMessage<WindowSystemEvent>(static_cast<uint16_t>(uEvent), uParam);
+    return QorAppBase::GetApp()->WindowEvent(pMsg);
+}
+
+QorTaskAppBase::QorTaskAppBase() = default;
+
+QorTaskAppBase::~QorTaskAppBase()
+{
+    if (m_pTaskManager)
+        m_pTaskManager->Release();
+    m_pTaskManager = nullptr;
+    if (m_pRenderEventHandler)
+        m_pRenderEventHandler->Release();
+    m_pRenderEventHandler = nullptr;
+}
+
+bool QorTaskAppBase::IsPaused() const
+{
+    return m_nPauseCount > 0 || (m_pTaskManager && m_pTaskManager->IsPaused());
+}
+
+bool QorTaskAppBase::IsTaskManagerPaused() const
+{
+    return m_pTaskManager && m_pTaskManager->IsPaused();
+}
+
+HRESULT QorTaskAppBase::SetTime(uint32_t uMilliseconds)
+{
+    if (!m_pTaskManager)
+        return E_FAIL;
+    m_pTaskManager->RebaseTime(uMilliseconds);
+    m_uRunningTime = uMilliseconds;
+    return S_OK;
+}
+
+HRESULT QorTaskAppBase::Pause()
+{
+    if (m_nPauseCount++ == 0)
+    {
+        if (m_pTaskManager)
+            m_pTaskManager->RequestPause();
+        return S_OK;
+    }
+    return S_FALSE;
+}
+
+HRESULT QorTaskAppBase::Resume()
+{
+    if (--m_nPauseCount == 0)
+    {
+        if (m_pTaskManager)
+            m_pTaskManager->RequestResume();
+        return S_OK;
+    }
+    return S_FALSE;
+}
+
+HRESULT QorTaskAppBase::Initialise(uint32_t uSplitFlag)
+{
+    // Classes still waiting for their one-time set-up get it now, quietly.
+    uint32_t uMask = QorGetLogLevelMask();
+    QorSetLogLevelMask(kLogMaskError);
+    QorClassManager::InitialiseAll();
+    QorSetLogLevelMask(uMask);
+
+    IRezur* pRezur = QorGetRezur();
+    QOR_ASSERT(m_pTaskManager == 0);
+    // A class's create function answers its first interface.
+    IXUnknown* pUnk = pRezur->CreateInstance(CLSID_TaskManager);
+    if (!pUnk)
+        pUnk = TaskManager::QorCreate();
+    m_pTaskManager = static_cast<TaskManager*>(static_cast<IXTypedObject*>(pUnk));
+    m_pTaskManager->AddRef();
+    HRESULT hr = m_pTaskManager->Init();
+    if (XFAILED(hr))
+        return hr;
+    m_pTaskManager->SetSplitMode(uSplitFlag != 0);
+
+    IXUnknown* pTimer = pRezur->CreateInstance(CLSID_TimerService);
+    BaseTask* pTimerTask = pTimer ? static_cast<BaseTask*>(static_cast<IXSerializable*>(pTimer))
+                                  : static_cast<BaseTask*>(TimerService::QorCreate());
+    m_pTaskManager->AddTask(pTimerTask);
+
+    CreateRenderManagerAndCamera();
+    PostInit();
+
+    if (m_pRenderManager)
+    {
+        if (IXWindow* pWindow = m_pRenderManager->GetWindow())
+            pWindow->SetWindowEventCallback(&QorWindowEventCallback, nullptr);
+        m_pRenderEventHandler = new QorTaskAppBaseRenderEventHandler(m_pRenderManager);
+        m_pRenderEventHandler->AddRef();
+        m_pRenderManager->AddRenderEventHandler(m_pRenderEventHandler);
+    }
+    return S_OK;
+}
+
+void QorTaskAppBase::PostInit()
+{
+    if (m_pRenderManager)
+        m_nRenderValue = m_pRenderManager->GetRenderValue();
+    OnPostInit();
+    if (m_pRenderManager)
+        m_pRenderManager->PostInit();
+}
+
+HRESULT QorTaskAppBase::Shutdown()
+{
+    if (m_pTaskManager)
+        m_pTaskManager->RemoveAllTasks();
+    if (m_pRenderManager)
+    {
+        if (m_pRenderEventHandler)
+        {
+            m_pRenderManager->RemoveRenderEventHandler(m_pRenderEventHandler);
+            m_pRenderEventHandler->Detach();
+        }
+        m_pRenderManager->Shutdown();
+        m_pRenderManager->Release();
+        m_pRenderManager = nullptr;
+    }
+    return S_OK;
+}
+
+void QorTaskAppBase::Update(uint32_t uMilliseconds)
+{
+    Qor3dAppBase::Update(uMilliseconds);
+    if (!m_pTaskManager)
+        return;
+    if (m_pTaskManager->IsPaused())
+        m_uPausedTime += uMilliseconds;
+    else
+        m_uRunningTime += uMilliseconds;
+    uint32_t uTime = m_uRunningTime + (m_pTaskManager->IsPaused() ? m_uPausedTime : 0);
+    m_pTaskManager->Update(&uTime);
+}
+
+void QorTaskAppBase::ExtensionHookC(uint32_t uValue)
+{
+    if (m_pRenderManager)
+        m_pRenderManager->SetDisplayOption(uValue);
+}
+
+HRESULT QorTaskAppBase::SetConfigFloat(const char* pszName, float fValue)
+{
+    XString strValue;
+    strValue.Format("%f", static_cast<double>(fValue));
+    return SetConfigValue(pszName, strValue);
+}
+
+HRESULT QorTaskAppBase::SetConfigUnsigned(const char* pszName, uint32_t uValue)
+{
+    XString strValue;
+    strValue.Format("%u", uValue);
+    return SetConfigValue(pszName, strValue);
+}
+
+HRESULT QorTaskAppBase::SetConfigInt(const char* pszName, int32_t nValue)
+{
+    XString strValue;
+    strValue.Format("%i", nValue);
+    return SetConfigValue(pszName, strValue);
+}
+
+HRESULT QorTaskAppBase::SetConfigValue(const char* pszName, const char* pszValue)
+{
+    return m_ConfigFile.SetValue(pszName, pszValue);
+}
+
+HRESULT QorTaskAppBase::SetConfigFlag(const char* pszName)
+{
+    return SetConfigValue(pszName, "");
+}
+
+HRESULT QorTaskAppBase::DisableConfigValue(const char* pszName)
+{
+    return m_ConfigFile.Disable(pszName);
+}
+
+HRESULT QorTaskAppBase::SaveConfigFile()
+{
+    return m_ConfigFile.Save();
+}
+
+void QorTaskAppBase::ProcessCommandLine(const XCmdLine& cmdLine)
+{
+    for (uint32_t i = 0; i < cmdLine.GetCount(); ++i)
+    {
+        XString strName, strValue;
+        XCmdLine::SplitOption(cmdLine.GetArg(i), &strName, &strValue);
+        ProcessOption(strName, strValue);
+    }
+}
+
+void QorTaskAppBase::LoadConfigFile(const char* pszPath)
+{
+    XCmdLine cmdLine;
+    if (m_ConfigFile.Load(pszPath, &cmdLine))
+        ProcessCommandLine(cmdLine);
+}
+
+void QorTaskAppBase::ProcessOption(const XString& strName, const XString& strValue)
+{
+    if (strName == "/WIN")
+        m_uDisplayFlags &= static_cast<uint8_t>(~kDisplayFullScreen);
+    else if (strName == "/FS")
+        m_uDisplayFlags |= kDisplayFullScreen;
+    else if (strName == "/W")
+        m_Display.uWidth = static_cast<uint32_t>(std::atoi(strValue));
+    else if (strName == "/H")
+        m_Display.uHeight = static_cast<uint32_t>(std::atoi(strValue));
+    else if (strName == "/LOG")
+        QorSetLogLevelMask(strValue == "ALL" ? kLogMaskAll : strValue == "WARN" ? kLogMaskWarn
+                                                        : strValue == "ERROR" ? kLogMaskError
+                                                                              : 0);
+    else if (strName == "/REFRESH")
+        m_Display.uRefreshRate = m_Display.uRefreshRate2 = static_cast<uint8_t>(std::atoi(strValue));
+    else if (strName == "/VSYNC")
+        m_Display.nVerticalSync = std::atoi(strValue);
+}
+
+HRESULT QorTaskAppBase::SetRenderLayerValue(const char* pszLayers, int32_t nValue)
+{
+    return m_pRenderManager ? m_pRenderManager->SetLayerValue(pszLayers, nValue) : E_FAIL;
+}
+
+HRESULT QorTaskAppBase::GetRenderLayerValue(const char* pszLayer, int32_t* pnValue)
+{
+    return m_pRenderManager ? m_pRenderManager->GetLayerValue(pszLayer, pnValue) : E_FAIL;
+}

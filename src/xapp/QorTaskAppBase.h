@@ -1,0 +1,86 @@
+// The application class games derive from: on top of the real-time
+// application it creates the engine task manager and the standing services,
+// turns every frame into a task-manager update with a game clock that stops
+// while paused, keeps the configuration file, and handles the engine's
+// command-line options.
+#pragma once
+
+#include <cstdint>
+
+#include "qorhelp/QorConfigFile.h"
+#include "xapp/Qor3dAppBase.h"
+
+class TaskManager;
+class XCmdLine;
+
+namespace QorHelp
+{
+class QorTaskAppBaseRenderEventHandler;
+
+class QorTaskAppBase : public Qor3dAppBase
+{
+    QOR_DECLARE_CLASS(QorTaskAppBase)
+
+public:
+    QorTaskAppBase();
+    ~QorTaskAppBase() override;
+
+    HRESULT SetTime(uint32_t uMilliseconds) override;
+    // Nested: only the first Pause and the last Resume reach the task
+    // manager (0); the others return 1.
+    HRESULT Pause() override;
+    HRESULT Resume() override;
+    HRESULT Initialise(uint32_t uSplitFlag) override;
+    HRESULT Shutdown() override;
+    void Update(uint32_t uMilliseconds) override;
+    void ExtensionHookC(uint32_t uValue) override;
+
+    // Configuration lines, saved to the configuration file at once.
+    virtual HRESULT SetConfigFloat(const char* pszName, float fValue);
+    virtual HRESULT SetConfigUnsigned(const char* pszName, uint32_t uValue);
+    virtual HRESULT SetConfigInt(const char* pszName, int32_t nValue);
+    virtual HRESULT SetConfigValue(const char* pszName, const char* pszValue);
+    virtual HRESULT SetConfigFlag(const char* pszName);
+    virtual HRESULT DisableConfigValue(const char* pszName);
+    virtual HRESULT ReleaseDeviceResources() { return S_OK; }
+    virtual HRESULT RecreateDeviceResources() { return S_OK; }
+    virtual void OnPostInit() {}
+    virtual void OnPreRun() {}
+    // Every argument, first to last, through ProcessOption.
+    virtual void ProcessCommandLine(const XCmdLine& cmdLine);
+    // Remembers the file as the configuration file and processes its options.
+    virtual void LoadConfigFile(const char* pszPath);
+    // The engine's options: "/WIN", "/FS", "/W", "/H", "/LOG", "/REFRESH",
+    // "/VSYNC". Derived applications handle theirs and call this for the rest.
+    virtual void ProcessOption(const XString& strName, const XString& strValue);
+    virtual HRESULT SaveConfigFile();
+    virtual void PostInit();
+
+    bool IsPaused() const;
+    TaskManager* GetTaskManager() const { return m_pTaskManager; }
+    uint32_t GetRunningTime() const { return m_uRunningTime; }
+    uint32_t GetPausedTime() const { return m_uPausedTime; }
+    const QorConfigFile& GetConfigFile() const { return m_ConfigFile; }
+    HRESULT SetRenderLayerValue(const char* pszLayers, int32_t nValue);
+    HRESULT GetRenderLayerValue(const char* pszLayer, int32_t* pnValue);
+    void SetUseInput(bool bUse) { m_bUseInput = bUse ? 1 : 0; }
+
+protected:
+    bool IsTaskManagerPaused() const override;
+
+    int32_t m_nPauseCount = 0;
+    TaskManager* m_pTaskManager = nullptr;
+    uint8_t m_bUseInput = 1;
+    QorTaskAppBaseRenderEventHandler* m_pRenderEventHandler = nullptr;
+    int32_t m_nRenderValue = 0;
+    uint32_t m_uRunningTime = 0;
+    uint32_t m_uPausedTime = 0;
+    QorConfigFile m_ConfigFile;
+    bool m_bMarkersRegistered = false;
+};
+
+// The window-event callback installed on the render manager's window: turns
+// window events into window-system messages for the application. Does
+// nothing (0) while no task manager exists.
+uint32_t QorWindowEventCallback(uint32_t uEvent, uint32_t uParam, void* pContext);
+} // namespace QorHelp

@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "qorhelp/QorConfigFile.h"
+#include "qorhelp/XCmdLine.h"
+#include "support/AssertCatcher.h"
+
+namespace
+{
+std::string Strip(const char* pszText)
+{
+    std::vector<char> buffer(pszText, pszText + std::strlen(pszText) + 1);
+    QorConfigFile::StripComments(buffer.data());
+    return buffer.data();
+}
+
+class QorConfigFileTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char szTemplate[] = "/tmp/qor_cfg_XXXXXX";
+        int fd = mkstemp(szTemplate);
+        ASSERT_GE(fd, 0);
+        close(fd);
+        m_Path = szTemplate;
+    }
+    void TearDown() override { std::remove(m_Path.c_str()); }
+
+    void WriteFile(const std::string& text)
+    {
+        std::ofstream(m_Path, std::ios::binary) << text;
+    }
+    std::string ReadFile() const
+    {
+        std::ifstream in(m_Path, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    std::vector<std::string> LoadArgs(QorConfigFile& file)
+    {
+        XCmdLine cmd;
+        EXPECT_TRUE(file.Load(m_Path.c_str(), &cmd));
+        std::vector<std::string> args;
+        for (uint32_t i = 0; i < cmd.GetCount(); ++i)
+            args.emplace_back(static_cast<const char*>(cmd.GetArg(i)));
+        return args;
+    }
+
+    std::string m_Path;
+};
+} // namespace
+
+TEST(QorConfigFileTextTest, CommentsAndLineBreaks)
+{
+    struct Case
+    {
+        const char* pszIn;
+        const char* pszOut;
+    } const aCases[] = {
+        // A comment removes one argument, not the rest of the line.
+        {"//W:1024 /H:768", " /H:768"},
+        {"/W:1280 //H:720 /FS", "/W:1280  /FS"},
+        // Breaks become one space, none at the start or after a space.
+        {"\r\n/A\r\n/B\t/C", "/A /B /C"},
+        {"/A \n/B", "/A /B"},
+        // A comment spans a whole quoted argument.
+        {"//\"a b\" /C", " /C"},
+        // Inside quotes: up to the closing quote, which stays.
+        {"\"/P:x//y z\" /C", "\"/P:x\" /C"},
+        {"/URL:a//b", "/URL:a"},
+    };
+    for (const Case& c : aCases)
+        EXPECT_EQ(Strip(c.pszIn), c.pszOut) << "in: " << c.pszIn;
+}
+
+TEST_F(QorConfigFileTest, ReadsOptionsWithComments)
+{
+    WriteFile("/W:1280 //H:720 /FS\r\n//note\r\n\"/LOG:ALL\"\r\n");
+    QorConfigFile file;
+    EXPECT_EQ(LoadArgs(file), (std::vector<std::string>{"/W:1280", "/FS", "/LOG:ALL"}));
+    EXPECT_STREQ(file.GetPath(), m_Path.c_str());
+}
+
+TEST_F(QorConfigFileTest, MissingFileIsIgnored)
+{
+    QorConfigFile file;
+    XCmdLine cmd;
+    cmd.Parse("untouched");
+    EXPECT_FALSE(file.Load("/nonexistent/dir/none.cfg", &cmd));
+    EXPECT_EQ(cmd.GetCount(), 1u);
+    EXPECT_FALSE(file.Load(nullptr, &cmd));
+    EXPECT_STREQ(file.GetPath(), "");
+}
+
+TEST_F(QorConfigFileTest, SetLinesAreRewrittenAndReadBack)
+{
+    WriteFile("/OLD:1\r\n");
+    QorConfigFile file;
+    LoadArgs(file);
+    EXPECT_EQ(file.SetValue("/W", "1280"), S_OK);
+    EXPECT_EQ(file.SetValue("/TITLE", "two words"), S_OK);
+    EXPECT_EQ(file.SetValue("/FS", ""), S_OK);
+    EXPECT_EQ(file.SetValue("//H:99", "720"), S_OK); // a disabled new line; its value replaced
+    // Lines never set during the run are not kept.
+    EXPECT_EQ(ReadFile(), "/W:1280\r\n\"/TITLE:two words\"\r\n/FS\r\n//H:720\r\n");
+    EXPECT_EQ(LoadArgs(file), (std::vector<std::string>{"/W:1280", "/TITLE:two words", "/FS"}));
+
+    // Setting again re-enables and replaces; disabling writes a second slash.
+    EXPECT_EQ(file.SetValue("/H", "600"), S_OK);
+    EXPECT_EQ(file.Disable("/W"), S_OK);
+    EXPECT_EQ(file.Disable("/W"), S_FALSE);
+    EXPECT_EQ(file.Disable("/NONE"), S_FALSE);
+    EXPECT_EQ(ReadFile(), "//W:1280\r\n\"/TITLE:two words\"\r\n/FS\r\n/H:600\r\n");
+    EXPECT_EQ(file.GetLineCount(), 4u);
+
+    // A name without its slash is the same line.
+    EXPECT_EQ(file.SetValue("W", "800"), S_OK);
+    EXPECT_EQ(file.GetLineCount(), 4u);
+    EXPECT_STREQ(QorConfigFile::FormatLine(file.GetLine(0)), "/W:800");
+}
+
+TEST_F(QorConfigFileTest, ValuesThatCannotReadBackAreRefused)
+{
+    QorConfigFile file;
+    file.SetPath(m_Path.c_str());
+    EXPECT_EQ(file.SetValue("/A", "ok"), S_OK);
+    const char* apszBad[] = {"say \"hi\"", "a//b", "line\nbreak", "tab\there"};
+    for (const char* pszBad : apszBad)
+        EXPECT_EQ(file.SetValue("/B", pszBad), E_INVALIDARG) << pszBad;
+    EXPECT_EQ(file.GetLineCount(), 1u);
+    EXPECT_EQ(ReadFile(), "/A:ok\r\n");
+}
+
+TEST_F(QorConfigFileTest, TwentiethLineIsRefused)
+{
+    QorConfigFile file;
+    file.SetPath(m_Path.c_str());
+    for (int i = 0; i < 19; ++i)
+        ASSERT_EQ(file.SetValue(("/K" + std::to_string(i)).c_str(), "1"), S_OK);
+    AssertCatcher catcher;
+    EXPECT_EQ(file.SetValue("/K19", "1"), E_OUTOFMEMORY);
+    EXPECT_TRUE(catcher.Saw("m_uNumUsedLines < kMaxConfigLines-1"));
+    EXPECT_EQ(file.GetLineCount(), 19u);
+}
+
+TEST_F(QorConfigFileTest, SaveReportsAnUnwritableFile)
+{
+    QorConfigFile file;
+    file.SetPath("/nonexistent/dir/out.cfg");
+    EXPECT_TRUE(XFAILED(file.SetValue("/A", "1")));
+}

@@ -1,0 +1,306 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <xmmintrin.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "TaskTestSupport.h"
+#include "qorhelp/XCmdLine.h"
+#include "support/AssertCatcher.h"
+#include "xapp/Message.h"
+#include "xapp/Qor3dAppBase.h"
+#include "xapp/QorTaskAppBase.h"
+#include "xapp/TaskManager.h"
+#include "xbase/Logging.h"
+#include "xbase/Rezur.h"
+#include "xbase/Win32Timer.h"
+#include "xbase/XMultiStorage.h"
+
+namespace
+{
+// A clock the test moves by hand, in milliseconds.
+uint64_t g_uFakeTicks = 0;
+uint64_t FakeTicks()
+{
+    return g_uFakeTicks;
+}
+
+class FakeClock
+{
+public:
+    FakeClock()
+    {
+        g_uFakeTicks = 0;
+        QorSetTickSource(&FakeTicks, 1000);
+    }
+    ~FakeClock() { QorSetTickSource(nullptr, 0); }
+};
+
+// A real-time application whose frames record their time; each update moves
+// the fake clock by the next stall of the script and quits after the last.
+class Recording3dApp : public QorHelp::Qor3dAppBase
+{
+public:
+    std::vector<uint32_t> m_Stalls;
+    std::vector<uint32_t> m_FrameTimes;
+    void Update(uint32_t uMilliseconds) override
+    {
+        m_FrameTimes.push_back(uMilliseconds);
+        size_t n = m_FrameTimes.size();
+        if (n <= m_Stalls.size())
+            g_uFakeTicks += m_Stalls[n - 1];
+        if (n >= m_Stalls.size())
+            Quit();
+    }
+};
+
+class RecordingTaskApp : public QorHelp::QorTaskAppBase
+{
+public:
+    std::vector<std::pair<std::string, std::string>> m_Options;
+    void ProcessOption(const XString& strName, const XString& strValue) override
+    {
+        m_Options.emplace_back(static_cast<const char*>(strName), static_cast<const char*>(strValue));
+        if (strName == "/CONFIG")
+            LoadConfigFile(strValue);
+        else
+            QorTaskAppBase::ProcessOption(strName, strValue);
+    }
+};
+} // namespace
+
+TEST(Qor3dAppBaseTest, FrameTimeIsCappedScaledAndFixed)
+{
+    struct Case
+    {
+        uint32_t uFixedStep;
+        float fScale;
+        uint32_t uElapsed;
+        uint32_t uExpected;
+    } const aCases[] = {
+        {0, 1.0f, 16, 16},
+        {0, 1.0f, 150, 150},
+        {0, 1.0f, 400, 150},          // a stall is capped
+        {0, 1.0f, 0xFFFFFFF0u, 150},  // a wrapped clock too
+        {0, 2.0f, 400, 300},          // the cap comes before the scale
+        {0, 0.001f, 16, 1},           // truncates to 0, which becomes 1
+        {0, 1.0f, 0, 1},
+        {33, 1.0f, 400, 33},          // a fixed step whatever the frame took
+        {33, 1.0f, 5, 33},
+        {33, 0.5f, 5, 16},
+    };
+    for (const Case& c : aCases)
+    {
+        Recording3dApp app;
+        app.SetFixedStep(c.uFixedStep);
+        app.SetTimeScale(c.fScale);
+        app.Frame(c.uElapsed);
+        ASSERT_EQ(app.m_FrameTimes.size(), 1u);
+        EXPECT_EQ(app.m_FrameTimes[0], c.uExpected) << c.uElapsed << " ms, step " << c.uFixedStep << ", scale "
+                                                    << c.fScale;
+        EXPECT_EQ(app.GetFrameCount(), 1u);
+    }
+}
+
+TEST(Qor3dAppBaseTest, RunMeasuresFramesWithTheEngineClock)
+{
+    FakeClock clock;
+    Recording3dApp app;
+    // The first frame sees 0 ms (taken as 1); each later one the stall of the
+    // update before it, capped at 150.
+    app.m_Stalls = {16, 400, 33, 0};
+    EXPECT_EQ(app.Run(), S_OK);
+    EXPECT_EQ(app.m_FrameTimes, (std::vector<uint32_t>{1, 16, 150, 33}));
+    EXPECT_FALSE(app.IsRunning());
+    // 4 frames over 449 ms, the first sample counting no frame.
+    EXPECT_NEAR(app.GetFrameStats().GetFps(), 3.0 * 1000.0 / 449.0, 1e-6);
+}
+
+TEST(Qor3dAppBaseTest, WindowEventsEndTheLoopAndToggleFullScreen)
+{
+    MessagePool pool;
+    ASSERT_TRUE(pool.Create(1024));
+    Recording3dApp app;
+    EXPECT_EQ(app.WindowEvent(QorNewMessage<WindowSystemEvent>(kMsgWindowShow, 1u)), 1u);
+    EXPECT_TRUE(app.IsRunning());
+    EXPECT_EQ(app.WindowEvent(QorNewMessage<WindowSystemEvent>(kMsgToggleFullScreen, 0u)), 1u);
+    EXPECT_EQ(app.GetDisplayFlags() & QorHelp::Qor3dAppBase::kDisplayToggle, QorHelp::Qor3dAppBase::kDisplayToggle);
+    // The toggle flips full screen once, at the end of the frame's update.
+    app.Frame(16);
+    EXPECT_EQ(app.GetDisplayFlags(), QorHelp::Qor3dAppBase::kDisplayFullScreen);
+    app.Frame(16);
+    EXPECT_EQ(app.GetDisplayFlags(), QorHelp::Qor3dAppBase::kDisplayFullScreen);
+
+    EXPECT_EQ(app.WindowEvent(QorNewMessage<WindowSystemEvent>(kMsgWindowClose, 0u)), 0u);
+    EXPECT_FALSE(app.IsRunning());
+    // A quit ends the loop too; a closed loop still draws the frame in flight.
+    app.m_FrameTimes.clear();
+    app.Frame(16);
+    EXPECT_TRUE(app.m_FrameTimes.empty());
+    EXPECT_EQ(app.WindowEvent(nullptr), 0u);
+}
+
+TEST(Qor3dAppBaseTest, UpdateRestoresDeterministicFloatingPoint)
+{
+    Recording3dApp app;
+    unsigned int uSaved = _mm_getcsr();
+    _mm_setcsr(0x1F80 | 0x6000 | 0x8040); // round toward zero, FTZ and DAZ
+    app.Qor3dAppBase::Update(16);
+    EXPECT_EQ(_mm_getcsr() & 0xFFC0u, 0x1F80u);
+    _mm_setcsr(uSaved);
+}
+
+namespace
+{
+// A task application started for one test (no render manager or camera
+// class is linked into this test program).
+class QorTaskAppTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        AssertCatcher catcher;
+        ASSERT_EQ(m_App.Start("Task App"), S_OK);
+        EXPECT_TRUE(catcher.Saw("m_pCamera != 0"));
+        g_TaskLog.clear();
+    }
+    void TearDown() override { m_App.Stop(); }
+
+    RecordingTaskApp m_App;
+};
+} // namespace
+
+TEST_F(QorTaskAppTest, StartCreatesTheTaskManagerAndTimerAndStopRemovesThem)
+{
+    TaskManager* pTm = m_App.GetTaskManager();
+    ASSERT_NE(pTm, nullptr);
+    EXPECT_EQ(TaskManager::GetInstance(), pTm);
+    EXPECT_TRUE(pTm->IsSplitMode());
+    BaseTask* pTimer = pTm->GetTask(pTm->GetFirstChild(kTaskIdRoot));
+    ASSERT_NE(pTimer, nullptr);
+    EXPECT_STREQ(pTimer->GetClass()->GetClassName(), "TimerService");
+
+    m_App.Update(25);
+    EXPECT_EQ(TimerService::GetTime(), 20u); // due at 0, 10 and 20
+
+    ScriptedService* pService = QorNewTask<ScriptedService>();
+    pService->AddRef();
+    pTm->AddTask(pService);
+    m_App.Stop();
+    // Shut-down removes every task (each gets its death message first).
+    EXPECT_EQ(pTm->GetFirstChild(kTaskIdRoot), 0u);
+    EXPECT_EQ(pService->GetTaskId(), kTaskIdInvalid);
+    EXPECT_EQ(g_TaskLog.back(), "s:msg@66");
+    XString strName;
+    QorGetRezur()->GetApplicationName(&strName);
+    EXPECT_STREQ(strName, "");
+    pService->Release();
+}
+
+TEST_F(QorTaskAppTest, NestedPauseAndGameTime)
+{
+    TaskManager* pTm = m_App.GetTaskManager();
+    EXPECT_EQ(m_App.Pause(), S_OK);
+    EXPECT_EQ(m_App.Pause(), S_FALSE);
+    EXPECT_TRUE(m_App.IsPaused());
+    m_App.Update(10); // the request applies during this update
+    EXPECT_TRUE(pTm->IsPaused());
+    EXPECT_EQ(m_App.Resume(), S_FALSE);
+    m_App.Update(10);
+    EXPECT_TRUE(pTm->IsPaused()); // only the last Resume reaches the manager
+
+    // While paused the frame passes 0 ms, so the game clock stands; the
+    // task-manager time still moves with the paused time.
+    m_App.Frame(40);
+    EXPECT_EQ(m_App.GetRunningTime(), 10u);
+    m_App.Update(30);
+    EXPECT_EQ(m_App.GetRunningTime(), 10u);
+    EXPECT_EQ(m_App.GetPausedTime(), 40u);
+    EXPECT_EQ(pTm->GetGraphicalTime(), 50u);
+
+    // The resume applies during the next update, which still counts as
+    // paused; after it the task-manager time is the running time again.
+    EXPECT_EQ(m_App.Resume(), S_OK);
+    m_App.Update(10);
+    EXPECT_FALSE(pTm->IsPaused());
+    EXPECT_FALSE(m_App.IsPaused());
+    EXPECT_EQ(m_App.GetPausedTime(), 50u);
+    m_App.Update(10);
+    EXPECT_EQ(pTm->GetGraphicalTime(), 20u);
+
+    // SetTime rebases: the next update passes 5000 plus the frame.
+    EXPECT_EQ(m_App.SetTime(5000), S_OK);
+    m_App.Update(16);
+    EXPECT_EQ(pTm->GetGraphicalTime(), 5016u);
+}
+
+TEST_F(QorTaskAppTest, EngineOptions)
+{
+    XCmdLine cmd;
+    cmd.Parse("/FS /W:1280 /H:720 /REFRESH:75 /VSYNC:0 /UNKNOWN:1");
+    m_App.ProcessCommandLine(cmd);
+    XDisplaySettings settings = m_App.GetDisplaySettings();
+    EXPECT_EQ(settings.bFullScreen, 1);
+    EXPECT_EQ(settings.uWidth, 1280u);
+    EXPECT_EQ(settings.uHeight, 720u);
+    EXPECT_EQ(settings.uRefreshRate, 75);
+    EXPECT_EQ(settings.uRefreshRate2, 75);
+    EXPECT_EQ(settings.nVerticalSync, 0);
+    cmd.Parse("/WIN");
+    m_App.ProcessCommandLine(cmd);
+    EXPECT_EQ(m_App.GetDisplaySettings().bFullScreen, 0);
+
+    uint32_t uSavedMask = QorGetLogLevelMask();
+    struct Case
+    {
+        const char* pszValue;
+        uint32_t uMask;
+    } const aCases[] = {{"ALL", 63}, {"WARN", 54}, {"ERROR", 20}, {"warn", 0}, {"", 0}};
+    for (const Case& c : aCases)
+    {
+        m_App.ProcessOption("/LOG", c.pszValue);
+        EXPECT_EQ(QorGetLogLevelMask(), c.uMask) << c.pszValue;
+    }
+    QorSetLogLevelMask(uSavedMask);
+}
+
+TEST_F(QorTaskAppTest, ConfigurationFileOptionsAndLines)
+{
+    char szPath[] = "/tmp/qor_taskcfg_XXXXXX";
+    int fd = mkstemp(szPath);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    std::ofstream(szPath, std::ios::binary) << "/W:1280 //H:720 /FS";
+    // The application's search path opens rooted paths only: "cfg:" names
+    // the temporary folder.
+    std::string strPath = szPath;
+    std::string strFolder = strPath.substr(0, strPath.rfind('/') + 1);
+    char szCwd[4096];
+    ASSERT_NE(getcwd(szCwd, sizeof(szCwd)), nullptr);
+    ASSERT_EQ(chdir(strFolder.c_str()), 0);
+    m_App.GetSearchPath()->AddRoot("cfg", "./", nullptr);
+    std::string strRooted = "cfg:" + strPath.substr(strFolder.size());
+
+    XCmdLine cmd;
+    cmd.Parse(("/CONFIG:" + strRooted).c_str());
+    m_App.ProcessCommandLine(cmd);
+    XDisplaySettings settings = m_App.GetDisplaySettings();
+    EXPECT_EQ(settings.uWidth, 1280u);
+    EXPECT_EQ(settings.uHeight, 600u); // commented out
+    EXPECT_EQ(settings.bFullScreen, 1);
+
+    EXPECT_EQ(m_App.SetConfigInt("/W", -5), S_OK);
+    EXPECT_EQ(m_App.SetConfigUnsigned("/H", 720u), S_OK);
+    EXPECT_EQ(m_App.SetConfigFloat("/GAMMA", 1.5f), S_OK);
+    EXPECT_EQ(m_App.SetConfigFlag("/FS"), S_OK);
+    EXPECT_EQ(m_App.DisableConfigValue("/FS"), S_OK);
+    std::ifstream in(szPath, std::ios::binary);
+    std::string strText((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(strText, "/W:-5\r\n/H:720\r\n/GAMMA:1.500000\r\n//FS\r\n");
+    EXPECT_EQ(chdir(szCwd), 0);
+    std::remove(szPath);
+}
