@@ -72,9 +72,10 @@ public:
     virtual void OnObjectRead(uint32_t nObject, IXSerializable* pObject) = 0;
     // Not called by the binary reader.
     virtual void OnObjectReady(uint32_t nObject, IXSerializable* pObject) {}
-    // Text readers.
-    virtual void OnElementBegin(const char* pszName) {}
-    virtual void OnElementEnd(const char* pszName) {}
+    // Text readers: a value the object's Read left unread, and a value it
+    // asked for that the archive lacks.
+    virtual void OnUnreadValue(IXSerializable* pObject, const char* pszName, const char* pszValue) {}
+    virtual void OnMissingValue(IXSerializable* pObject, const char* pszName) {}
 };
 
 // Answered by readers of outside data: what is left of the input, so that a

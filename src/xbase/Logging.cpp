@@ -9,6 +9,7 @@
 #include "xbase/StandardWrappers.h"
 #include "xbase/Win32Storage.h"
 #include "xbase/XEventLog.h"
+#include "xbase/XStartupRecord.h"
 #include "xbase/XLogStream.h"
 
 namespace
@@ -316,6 +317,7 @@ HRESULT QorEngineInit()
     XString strUser;
     if (XSUCCEEDED(QorGetSystemUserName(&strUser)))
         QorGetRezur()->SetUserName(strUser);
+    QorDistributeStartupRecords();
     QorStartUnits();
     l_bEngineStarted = true;
     return S_OK;

@@ -38,6 +38,11 @@ void QorSetReferenceBreaker(QorReferenceBreaker pfnBreaker)
     s_pfnBreaker = pfnBreaker;
 }
 
+QorReferenceBreaker QorGetReferenceBreaker()
+{
+    return s_pfnBreaker;
+}
+
 bool QorInputCanHold(IXObjectInputStream* pStream, uint64_t nCount, uint64_t nElementSize)
 {
     IXInputLimits* pLimits = nullptr;

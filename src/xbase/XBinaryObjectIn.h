@@ -28,6 +28,7 @@ class IXStream;
 // library installs the breaker for containers.
 typedef void (*QorReferenceBreaker)(IXSerializable* pObject);
 void QorSetReferenceBreaker(QorReferenceBreaker pfnBreaker);
+QorReferenceBreaker QorGetReferenceBreaker();
 
 class XBinaryObjectIn : public QorObject<IXObjectInputStream, QOR::OnHeap>, public IXInputLimits
 {

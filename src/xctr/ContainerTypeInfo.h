@@ -16,7 +16,10 @@ public:
     // refused: the slot stays null and the read fails.
     HRESULT ReadValues(IXObjectInputStream* pStream, void* pValues, const char* pszName, uint32_t nCount,
                        const void* pContext) override;
+    // A reference has no text form: 0, and nothing written.
     HRESULT Format(XString* pOut, const void* pValue, uint32_t uReserved, const void* pContext) override;
+    // The pointer as "0x" and at least eight hexadecimal digits.
+    void WriteText(XTextStream* pStream, const void* pValue, const void* pContext) override;
     static ContainerTypeInfo c_instance;
 };
 } // namespace XCtr

@@ -9,6 +9,7 @@
 #include "xbase/ValueTypeInfo.h"
 #include "xbase/XBinaryObjectIn.h"
 #include "xbase/XDebug.h"
+#include "xbase/XTextStream.h"
 #include "xbase/XUnit.h"
 #include "xctr/ContainerTypeInfo.h"
 #include "xctr/QorArray.h"
@@ -648,9 +649,14 @@ HRESULT ContainerTypeInfo::ReadValues(IXObjectInputStream* pStream, void* pValue
     return hr;
 }
 
-HRESULT ContainerTypeInfo::Format(XString* pOut, const void* pValue, uint32_t, const void*)
+HRESULT ContainerTypeInfo::Format(XString*, const void*, uint32_t, const void*)
 {
-    pOut->Format("%p", *static_cast<void* const*>(pValue));
     return S_OK;
+}
+
+void ContainerTypeInfo::WriteText(XTextStream* pStream, const void* pValue, const void*)
+{
+    if (pStream && pValue)
+        *pStream << *static_cast<void* const*>(pValue);
 }
 } // namespace XCtr

@@ -18,7 +18,7 @@ const char* const c_aBaseModules[] = {"XStringAlloc", "QorClass", "Rezur", "Stor
 const char* const c_aBaseClasses[] = {"QorClass",       "XBufferedStream",    "XFakeStream",      "XCircularBuffer",
                                       "XNullStream",    "XMultiStream",       "StaticNullStream", "XMultiStorage",
                                       "XTypeConverter", "XDxFieldManager",    "XCallbackPublisher", "XBinaryObjectOut",
-                                      "XBinaryObjectIn"};
+                                      "XBinaryObjectIn", "XRootPublisher", "XBrowseManager"};
 } // namespace
 
 TEST(RegistrationTest, UnitsAndModulesRegisteredAtStartUp)

@@ -13,7 +13,7 @@ TEST(XCtrRegistrationTest, UnitModulesAndClasses)
     std::vector<std::string> modules;
     for (XUnitModule* p = g_XCtrUnit.m_pModules; p; p = p->m_pNext)
         modules.push_back(p->pszName);
-    EXPECT_EQ(modules, (std::vector<std::string>{"MFImpl", "XContainer"})); // by descending priority
+    EXPECT_EQ(modules, (std::vector<std::string>{"MFImpl", "XAction", "XContainer"})); // by descending priority
 
     QorClassManager::Shutdown();
     RegisterXCtrClasses();

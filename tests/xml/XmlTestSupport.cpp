@@ -1,0 +1,66 @@
+#include "xml/XmlTestSupport.h"
+
+#include "xbase/XMemStorage.h"
+
+extern XUnit g_XXmlUnit;
+
+std::function<HRESULT(XmlProbe*, IXObjectInputStream*)> g_ProbeRead;
+
+namespace
+{
+const GUID CLSID_XmlProbe = {0x2C9F7A10, 0x55E1, 0x4C0B, {0x8A, 0x3D, 0x61, 0x0E, 0x92, 0x4F, 0x17, 0xA8}};
+
+// The reader creates probes through the class; they answer to g_ProbeRead.
+IXUnknown* CreateProbe()
+{
+    XmlProbe* p = static_cast<XmlProbe*>(static_cast<IXSerializable*>(XmlProbe::QorCreate()));
+    p->m_Read = [p](IXObjectInputStream* s) { return g_ProbeRead ? g_ProbeRead(p, s) : S_OK; };
+    return static_cast<IXSerializable*>(p);
+}
+} // namespace
+
+// A data class as far as the reader can tell (container category).
+QOR_CLASS_RECORD_(XmlProbe, &CLSID_XmlProbe, nullptr, 0);
+QorClass XmlProbe::c_class(&XmlProbe::c_record, &XmlProbe::c_class, &CreateProbe, QorClass::kCategoryContainer,
+                           nullptr);
+
+XmlProbe* XmlProbe::New()
+{
+    XmlProbe* p = static_cast<XmlProbe*>(static_cast<IXSerializable*>(QorCreate()));
+    p->AddRef();
+    return p;
+}
+
+std::string SaveXml(IXSerializable* pRoot, HRESULT* phr, XXmlObjectOut** ppKeep)
+{
+    XMemoryStream* pStream = XMemoryStream::CreateInstance();
+    pStream->AddRef();
+    auto* pWriter = static_cast<XXmlObjectOut*>(static_cast<IXObjectOutputStream*>(XXmlObjectOut::QorCreate()));
+    pWriter->AddRef();
+    pWriter->SetStream(pStream);
+    HRESULT hr = pWriter->SaveObject(pRoot, "Root");
+    if (phr)
+        *phr = hr;
+    pWriter->Release();
+    XStreamStats stats = {};
+    pStream->Stat(&stats);
+    XStreamBuffer buffer = {};
+    pStream->GetBuffer(&buffer);
+    std::string text(static_cast<char*>(buffer.pBuffer), stats.nSize);
+    pStream->Release();
+    return text;
+}
+
+HRESULT LoadXml(const std::string& text, IXSerializable** ppRoot, IXObjectInputHook* pHook)
+{
+    XMemoryStream* pStream = XMemoryStream::CreateFromData(text.data(), static_cast<uint32_t>(text.size()));
+    pStream->AddRef();
+    auto* pReader = static_cast<XXmlObjectIn*>(static_cast<IXObjectInputStream*>(XXmlObjectIn::QorCreate()));
+    pReader->AddRef();
+    pReader->SetStream(pStream);
+    pReader->SetInputHook(pHook);
+    HRESULT hr = pReader->ReadObject(ppRoot, nullptr);
+    pReader->Release();
+    pStream->Release();
+    return hr;
+}
