@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <charconv>
+#include <clocale>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <locale.h>
 
 #include "xbase/IXStream.h"
 #include "xbase/QorClassManager.h"
@@ -35,12 +37,23 @@ std::string Number(const char* pszFormat, ...)
     return std::string(a, n > 0 ? static_cast<size_t>(n) : 0);
 }
 
+// Reals keep the archive's established text form, "%g" of the value as a
+// double: six significant digits, so 1234.5678 is stored as 1234.57. Files
+// written so far rely on it; a binary archive keeps every bit. The C locale's
+// decimal point is used whatever the user's locale.
 template <class T>
 std::string Real(T value)
 {
     char a[64];
-    std::to_chars_result r = std::to_chars(a, a + sizeof(a), value);
-    return std::string(a, r.ptr);
+    locale_t c = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0));
+    locale_t old = c ? uselocale(c) : static_cast<locale_t>(0);
+    int n = std::snprintf(a, sizeof(a), "%g", static_cast<double>(value));
+    if (c)
+    {
+        uselocale(old);
+        freelocale(c);
+    }
+    return std::string(a, n > 0 ? static_cast<size_t>(n) : 0);
 }
 
 // Writes elements 0..n-1 in order; stops at and returns the first failure.

@@ -23,7 +23,7 @@
 // The writer fails, instead of leaving a file that cannot be read back, when
 // a text cannot be carried by XML (control bytes, invalid UTF-8), a name is
 // not an XML name, the graph is deeper than kMaxDepth, or the stream refuses
-// a write. Floats are written in the shortest form that reads back exactly.
+// a write. Reals are written with "%g" (six significant digits).
 #pragma once
 
 #include <cstdint>

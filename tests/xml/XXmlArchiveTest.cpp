@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
@@ -411,9 +412,23 @@ TEST_F(XmlArchive, ContainerGraphsRoundTrip)
     EXPECT_EQ(pRoot2->m_nBig, pRoot->m_nBig);
     EXPECT_EQ(pRoot2->m_fScale, 0.1f);
     EXPECT_EQ(pRoot2->m_eMode, 2u);
-    EXPECT_EQ(std::memcmp(&pRoot2->m_vPosition, &pRoot->m_vPosition, sizeof(XVector3f)), 0);
-    EXPECT_EQ(std::memcmp(&pRoot2->m_Transform, &pRoot->m_Transform, sizeof(XMatrix4f)), 0);
-    EXPECT_EQ(pRoot2->GetArray<float>(TestNode::kWeights), pRoot->GetArray<float>(TestNode::kWeights));
+    // Reals travel as "%g" text: six significant digits.
+    auto SixDigits = [](float v) {
+        char a[64];
+        std::snprintf(a, sizeof(a), "%g", static_cast<double>(v));
+        return std::strtof(a, nullptr);
+    };
+    const float* pPos = reinterpret_cast<const float*>(&pRoot->m_vPosition);
+    const float* pPos2 = reinterpret_cast<const float*>(&pRoot2->m_vPosition);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(pPos2[i], SixDigits(pPos[i])) << i;
+    const float* pMat = reinterpret_cast<const float*>(&pRoot->m_Transform);
+    const float* pMat2 = reinterpret_cast<const float*>(&pRoot2->m_Transform);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(pMat2[i], SixDigits(pMat[i])) << i;
+    EXPECT_EQ(pRoot2->GetArray<float>(TestNode::kWeights), (std::vector<float>{1.5f, 1234.57f, -0.0f}));
+    EXPECT_NE(text.find("1234.57"), std::string::npos);
+    EXPECT_EQ(text.find("1234.5678"), std::string::npos);
     EXPECT_TRUE(std::signbit(pRoot2->GetArray<float>(TestNode::kWeights)[2]));
     std::vector<XString> tags = pRoot2->GetArray<XString>(TestNode::kTags);
     ASSERT_EQ(tags.size(), 3u);
