@@ -245,7 +245,7 @@ public:                                                                         
     static const TypeRecord c_record;                                                              \
     /* The class GUID (null for a class registered without one). */                                \
     static const GUID* GetClassId() { return c_record.pGuid; }                                     \
-    /* Virtual: through a base class pointer it still names the object's */                      \
+    /* Virtual: through a base class pointer it still names the object's */                        \
     /* own class, so checked casts down a class chain work. */                                     \
     virtual QorClass* GetClass() { return &c_class; }                                              \
     HRESULT QueryInterface(REFGUID riid, void** ppv) override                                      \
