@@ -190,6 +190,17 @@ public:
     uint32_t QorGetRefCount() const { return this->m_nRefCnt.load(std::memory_order_relaxed); }
 };
 
+// AddRef of the most-derived class Self, by Self's own policy (a derived
+// class may count differently from its base, e.g. a static instance).
+template <class Self>
+uint32_t QorPolicyAddRef(Self* pSelf)
+{
+    if constexpr (Self::QorPolicy::kCounted)
+        return QorCountAddRef(*pSelf);
+    else
+        return 1;
+}
+
 // Release of the most-derived class Self.
 template <class Self>
 uint32_t QorPolicyRelease(Self* pSelf, QorClass* pClass)
@@ -234,12 +245,14 @@ public:                                                                         
     static const TypeRecord c_record;                                                              \
     /* The class GUID (null for a class registered without one). */                                \
     static const GUID* GetClassId() { return c_record.pGuid; }                                     \
-    QorClass* GetClass() { return &c_class; }                                                      \
+    /* Virtual: through a base class pointer it still names the object's */                        \
+    /* own class, so checked casts down a class chain work. */                                     \
+    virtual QorClass* GetClass() { return &c_class; }                                              \
     HRESULT QueryInterface(REFGUID riid, void** ppv) override                                      \
     {                                                                                              \
         return QorInternalQueryInterface(_QorGetEntries(), static_cast<void*>(this), riid, ppv);   \
     }                                                                                              \
-    uint32_t AddRef() override { return QorObject<QorPrimaryInterface, QorPolicy>::AddRef(); }     \
+    uint32_t AddRef() override { return QorPolicyAddRef<Self>(this); }                             \
     uint32_t Release() override { return QorPolicyRelease<Self>(this, &c_class); }                 \
     static IXUnknown* QorCreate() { return QorCreateObject<Self>(); }                              \
                                                                                                    \
@@ -255,7 +268,7 @@ public:                                                                         
     {                                                                                              \
         return QorInternalQueryInterface(_QorGetEntries(), static_cast<void*>(this), riid, ppv);   \
     }                                                                                              \
-    uint32_t AddRef() override { return QorObject<QorPrimaryInterface, QorPolicy>::AddRef(); }     \
+    uint32_t AddRef() override { return QorPolicyAddRef<Self>(this); }                             \
     uint32_t Release() override { return QorPolicyRelease<Self>(this, nullptr); }                  \
                                                                                                    \
 private:

@@ -9,7 +9,7 @@
 QOR_IMPLEMENT_CLASS(XMultiStream, XMultiStream, &CLSID_XMultiStream, &g_XBaseUnit)
 QOR_IMPLEMENT_CLASS(XNullStream, XNullStream, &CLSID_XNullStream, &g_XBaseUnit)
 // One static instance, never made by class.
-QOR_IMPLEMENT_ABSTRACT_CLASS(StaticNullStream, StaticNullStream, nullptr, &g_XBaseUnit)
+QOR_IMPLEMENT_ABSTRACT_CLASS(StaticNullStream, XNullStream, nullptr, &g_XBaseUnit)
 
 namespace
 {

@@ -153,9 +153,13 @@ public:
 };
 
 // The process has one, made on first use (GetInstance) and kept to the end.
-// It counts no references and leaves every out argument untouched.
-class StaticNullStream : public QorObject<IXStream, QOR::OnStackNoRefCnt>
+// A kind of null stream (a checked cast to XNullStream finds it), but it
+// counts no references and leaves every out argument untouched.
+class StaticNullStream : public XNullStream
 {
+public:
+    typedef QOR::OnStackNoRefCnt QorPolicy;
+
     QOR_DECLARE_CLASS(StaticNullStream)
     QOR_BEGIN_INTERFACE_MAP(StaticNullStream)
         QOR_INTERFACE_ENTRY(IXStream)

@@ -19,7 +19,10 @@ namespace
 XUnitRegistration s_XRenderUnitRegistration(&g_XRenderUnit);
 } // namespace
 
-QOR_IMPLEMENT_CLASS(XOpenGLRenderManager, XOpenGLRenderManager, &CLSID_XOpenGLRenderManager, &g_XRenderUnit)
+// One per process: the first request through the central registry makes it
+// and registers it there; later requests get the same manager.
+QOR_IMPLEMENT_SINGLETON_CLASS(XOpenGLRenderManager, XOpenGLRenderManager, &CLSID_XOpenGLRenderManager,
+                              &g_XRenderUnit)
 
 void RegisterXRenderClasses()
 {

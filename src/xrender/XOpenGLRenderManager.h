@@ -9,13 +9,14 @@
 #include "platform/window/XSdlWindow.h"
 #include "qorhelp/IXRenderManager.h"
 #include "xbase/QorObject.h"
+#include "xbase/QorSingletonClass.h"
 
 extern XUnit g_XRenderUnit;
 void RegisterXRenderClasses();
 
 class XOpenGLRenderManager : public QorObject<IXRenderManager, QOR::OnHeap>, public IXWindow
 {
-    QOR_DECLARE_CLASS(XOpenGLRenderManager)
+    QOR_DECLARE_SINGLETON_CLASS(XOpenGLRenderManager)
     QOR_BEGIN_INTERFACE_MAP(XOpenGLRenderManager)
         QOR_INTERFACE_ENTRY(IXRenderManager)
         QOR_INTERFACE_ENTRY(IXTypedObject)

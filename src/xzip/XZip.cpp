@@ -42,7 +42,7 @@ namespace XZip
 QOR_IMPLEMENT_UNIT_LOG_GETTERS(&g_XZipUnit)
 }
 
-QOR_IMPLEMENT_CLASS(XZipManager, XZipManager, &CLSID_XZipManager, &g_XZipUnit)
+QOR_IMPLEMENT_SINGLETON_CLASS(XZipManager, XZipManager, &CLSID_XZipManager, &g_XZipUnit)
 QOR_IMPLEMENT_CLASS(XZipArchive, XZipArchive, &CLSID_XZipArchive, &g_XZipUnit)
 
 void RegisterZipClasses()
@@ -54,14 +54,7 @@ void RegisterZipClasses()
 // ---------------------------------------------------------------------------
 // XZipManager
 
-XZipManager* XZipManager::c_pTheInstance = nullptr;
-
-XZipManager::XZipManager()
-{
-    QOR_ASSERT(c_pTheInstance == 0);
-    c_pTheInstance = this;
-    QorGetRezur()->RegisterSingleton(CLSID_XZipManager, static_cast<IXZipManager*>(this));
-}
+XZipManager::XZipManager() = default;
 
 XZipManager::~XZipManager()
 {
@@ -69,19 +62,13 @@ XZipManager::~XZipManager()
         c_pTheInstance = nullptr;
 }
 
-void XZipManager::QorFinalRelease(QorClass* pClass)
-{
-    if (c_pTheInstance == this)
-        c_pTheInstance = nullptr;
-    QorObject<IXZipManager, QOR::OnHeap>::QorFinalRelease(pClass);
-}
-
 XZipManager* XZipManager::GetInstance()
 {
     if (c_pTheInstance)
         return c_pTheInstance;
     // Through the registry when the class is registered there; else straight
-    // through the class (the constructor registers the singleton either way).
+    // through the class (its create function registers the singleton either
+    // way).
     IXUnknown* pUnk = QorGetRezur()->GetSingleton(CLSID_XZipManager);
     if (!pUnk && !c_pTheInstance)
         c_class.CreateInstance();

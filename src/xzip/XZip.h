@@ -19,6 +19,7 @@
 #include "xbase/IXStream.h"
 #include "xbase/Logging.h"
 #include "xbase/QorObject.h"
+#include "xbase/QorSingletonClass.h"
 
 struct XUnit;
 extern XUnit g_XZipUnit;
@@ -48,14 +49,14 @@ public:
 
 class XZipManager : public QorObject<IXZipManager, QOR::OnHeap>
 {
-    QOR_DECLARE_CLASS(XZipManager)
+    QOR_DECLARE_SINGLETON_CLASS(XZipManager)
     QOR_BEGIN_INTERFACE_MAP(XZipManager)
         QOR_INTERFACE_ENTRY_IID(IID_IXUnknown, IXZipManager)
     QOR_END_INTERFACE_MAP()
 
 public:
-    // Reports a second instance. The new manager registers itself with the
-    // central registry as the singleton of its class, which keeps it.
+    // Made once by its singleton class (a request through the central
+    // registry), which registers it there; the registry keeps it.
     XZipManager();
     ~XZipManager() override;
 
@@ -63,17 +64,14 @@ public:
     HRESULT OpenArchive(const char* pszPath, IXStorage** ppArchive) override;
 
     // The singleton (borrowed), made through the central registry when none
-    // exists.
+    // exists. Its final release forgets it, so a later request makes a new
+    // manager.
     static XZipManager* GetInstance();
-    // Clears the instance pointer, so a later request makes a new manager.
-    void QorFinalRelease(QorClass* pClass);
 
     // The open archives in order of creation (not counted).
     const std::vector<XZipArchive*>& GetArchives() const { return m_archiveList; }
     void AddArchive(XZipArchive* pArchive);
     void RemoveArchive(XZipArchive* pArchive);
-
-    static XZipManager* c_pTheInstance;
 
 private:
     std::vector<XZipArchive*> m_archiveList;

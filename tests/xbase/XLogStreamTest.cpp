@@ -158,6 +158,34 @@ TEST(XLogStreamTest, NullStreamsDiscard)
     EXPECT_EQ(pStatic->Release(), 1u);
 }
 
+TEST(XLogStreamTest, StaticNullStreamIsAKindOfNullStream)
+{
+    StaticNullStream* pStatic = StaticNullStream::GetInstance();
+    IXStream* pStream = pStatic;
+    XNullStream* pAsNull = pStatic;
+    EXPECT_EQ(pAsNull->GetClass(), &StaticNullStream::c_class);
+    EXPECT_EQ(StaticNullStream::c_class.GetParent(), &XNullStream::c_class);
+
+    AssertCatcher catcher;
+    EXPECT_EQ(QorCast<XNullStream>(pAsNull), pAsNull);
+    EXPECT_EQ(QorCast<StaticNullStream>(pAsNull), pStatic);
+    EXPECT_EQ(catcher.Count(), 0u);
+    // Reached through its base, it still keeps its own rules.
+    uint32_t nCount = 5;
+    EXPECT_EQ(pAsNull->Write("abc", 3, &nCount), S_OK);
+    EXPECT_EQ(nCount, 5u);
+    EXPECT_EQ(pAsNull->Read(&nCount, 1, nullptr), S_OK);
+    EXPECT_EQ(pStream->AddRef(), 1u);
+    EXPECT_EQ(pStream->Release(), 1u);
+
+    // A plain null stream is not the static one.
+    XNullStream* pNull = XNullStream::CreateInstance();
+    pNull->AddRef();
+    EXPECT_EQ(QorCast<StaticNullStream>(pNull), nullptr);
+    EXPECT_TRUE(catcher.Saw("IsKindOf"));
+    pNull->Release();
+}
+
 TEST(XLogStreamTest, NullTargetIsReported)
 {
     AssertCatcher catcher;

@@ -10,6 +10,7 @@
 #include "xapp/QorTaskAppBase.h"
 #include "xapp/TaskManager.h"
 #include "xbase/QorClassManager.h"
+#include "xbase/Rezur.h"
 #include "xrender/XOpenGLRenderManager.h"
 #include "xs/XCamera.h"
 
@@ -39,11 +40,36 @@ uint32_t RecordEvent(uint32_t uEvent, uint32_t uParam, void* pContext)
 }
 } // namespace
 
+TEST(XOpenGLRenderManagerTest, OneManagerComesFromTheRegistryUntilItIsReleased)
+{
+    QorGetRezur()->ReleaseSingleton(CLSID_XOpenGLRenderManager);
+    ASSERT_EQ(XOpenGLRenderManager::c_pTheInstance, nullptr);
+    IXUnknown* pFirst = QorGetRezur()->CreateInstance(CLSID_XOpenGLRenderManager);
+    ASSERT_NE(pFirst, nullptr);
+    EXPECT_EQ(pFirst, static_cast<IXUnknown*>(static_cast<IXRenderManager*>(XOpenGLRenderManager::c_pTheInstance)));
+    // A second creation by class and the singleton look-up answer the same
+    // object, which the registry keeps alive on its own.
+    EXPECT_EQ(QorGetRezur()->CreateInstance(CLSID_XOpenGLRenderManager), pFirst);
+    EXPECT_EQ(QorGetRezur()->GetSingleton(CLSID_XOpenGLRenderManager), pFirst);
+    EXPECT_EQ(XOpenGLRenderManager::c_pTheInstance->QorGetRefCount(), 1u);
+
+    // Held elsewhere, the registry may not let it go.
+    pFirst->AddRef();
+    EXPECT_NE(QorGetRezur()->ReleaseSingleton(CLSID_XOpenGLRenderManager), S_OK);
+    pFirst->Release();
+    EXPECT_EQ(QorGetRezur()->ReleaseSingleton(CLSID_XOpenGLRenderManager), S_OK);
+    EXPECT_EQ(XOpenGLRenderManager::c_pTheInstance, nullptr);
+    IXUnknown* pNext = QorGetRezur()->GetSingleton(CLSID_XOpenGLRenderManager);
+    ASSERT_NE(pNext, nullptr);
+    EXPECT_EQ(pNext, static_cast<IXUnknown*>(static_cast<IXRenderManager*>(XOpenGLRenderManager::c_pTheInstance)));
+    EXPECT_EQ(QorGetRezur()->ReleaseSingleton(CLSID_XOpenGLRenderManager), S_OK);
+}
+
 TEST(XOpenGLRenderManagerTest, OwnsTheWindowPresentsAndReportsWindowEvents)
 {
-    XOpenGLRenderManager* pManager = static_cast<XOpenGLRenderManager*>(
-        static_cast<IXRenderManager*>(XOpenGLRenderManager::QorCreate()));
-    pManager->AddRef();
+    IXRenderManager* pInterface = nullptr;
+    ASSERT_EQ(QorQueryInterface(QorGetRezur()->CreateInstance(CLSID_XOpenGLRenderManager), &pInterface), S_OK);
+    XOpenGLRenderManager* pManager = static_cast<XOpenGLRenderManager*>(pInterface);
     EXPECT_EQ(pManager->GetWindow(), nullptr);
     XDisplaySettings settings;
     settings.uWidth = 320;
@@ -72,6 +98,8 @@ TEST(XOpenGLRenderManagerTest, OwnsTheWindowPresentsAndReportsWindowEvents)
     EXPECT_EQ(pManager->GetWindow(), nullptr);
     EXPECT_EQ(pManager->Render(16), S_OK); // nothing to draw on
     pManager->Release();
+    // The next user gets a fresh manager.
+    EXPECT_EQ(QorGetRezur()->ReleaseSingleton(CLSID_XOpenGLRenderManager), S_OK);
 }
 
 TEST(XOpenGLRenderManagerTest, CameraViewMatrix)
@@ -110,6 +138,8 @@ TEST(QorTaskAppWindowTest, AWindowCloseEndsTheLoopAfterItsFrame)
 {
     ClosingApp app;
     AssertCatcher catcher;
+    // The manager outlives an application; this one counts its own frames.
+    QorGetRezur()->ReleaseSingleton(CLSID_XOpenGLRenderManager);
     ASSERT_EQ(app.Start("Window Test"), S_OK);
     EXPECT_EQ(catcher.Count(), 0u); // render manager and camera both made
     ASSERT_NE(app.GetRenderManager(), nullptr);

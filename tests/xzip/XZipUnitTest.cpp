@@ -36,6 +36,9 @@ TEST(XZipUnitTest, UnitAndClassesRegister)
     ASSERT_NE(pUnk, nullptr);
     EXPECT_EQ(pUnk, static_cast<IXUnknown*>(XZipManager::c_pTheInstance));
     EXPECT_EQ(QorGetRezur()->GetSingleton(CLSID_XZipManager), pUnk);
+    // Creating by class answers the one manager too, never a second one.
+    EXPECT_EQ(QorGetRezur()->CreateInstance(CLSID_XZipManager), pUnk);
+    EXPECT_EQ(XZipManager::c_class.GetCategory(), uint32_t{QorClass::kCategorySingleton});
     QorClassManager::Shutdown();
 }
 
