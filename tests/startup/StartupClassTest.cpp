@@ -185,7 +185,9 @@ TEST(StartupClasses, DistinctTypeIdsAndParentsInitialisedFirst)
     {
         QorClass* pClass = entry.second->pClass;
         if (!pClass->IsRoot() && Position(pClass) < static_cast<std::ptrdiff_t>(recorder.order.size()))
+        {
             EXPECT_LT(Position(pClass->GetParent()), Position(pClass)) << entry.first;
+        }
     }
     QorClassManager::Shutdown();
 }

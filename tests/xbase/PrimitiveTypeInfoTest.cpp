@@ -35,14 +35,36 @@ TEST(PrimitiveTypeInfoTest, IntegerTextsAreCheckedAgainstTheRangeAndCut)
         int64_t stored = 0;
         switch (c.pType->GetSize())
         {
-        case 1: stored = c.pType == &Int8TypeInfo::c_instance ? *reinterpret_cast<int8_t*>(&value) : *reinterpret_cast<uint8_t*>(&value); break;
-        case 2: stored = *reinterpret_cast<uint16_t*>(&value); break;
-        case 4: stored = *reinterpret_cast<int32_t*>(&value); break;
+        case 1:
+        {
+            int8_t i8;
+            uint8_t u8;
+            std::memcpy(&i8, &value, 1);
+            std::memcpy(&u8, &value, 1);
+            stored = c.pType == &Int8TypeInfo::c_instance ? int64_t{i8} : int64_t{u8};
+            break;
+        }
+        case 2:
+        {
+            uint16_t u16;
+            std::memcpy(&u16, &value, 2);
+            stored = u16;
+            break;
+        }
+        case 4:
+        {
+            int32_t i32;
+            std::memcpy(&i32, &value, 4);
+            stored = i32;
+            break;
+        }
         default: stored = value; break;
         }
         EXPECT_EQ(stored, c.nExpected) << c.pType->GetName() << " " << c.pszText;
         if (c.pszReport)
+        {
             EXPECT_TRUE(catcher.Saw(c.pszReport)) << c.pszText;
+        }
         else
             EXPECT_EQ(catcher.Count(), 0u) << c.pszText;
     }

@@ -245,7 +245,9 @@ TEST_F(ActionDispatch, ALateContainerClassGrowsEveryTable)
     pAction->GetDispatchTable()->GetMethods(&nAfter);
     EXPECT_EQ(nAfter, XContainerClass::GetContainerClassCount());
     if (bNew)
+    {
         EXPECT_EQ(nAfter, nBefore + 1);
+    }
     EXPECT_EQ(TestAction::c_class.GetDirectTable().size(), nAfter);
     pAction->Release();
     EXPECT_EQ((Dispatch<TestAction, CtrLate>()), "MethodC");

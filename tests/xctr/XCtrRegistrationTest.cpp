@@ -23,7 +23,11 @@ TEST(XCtrRegistrationTest, UnitModulesAndClasses)
     EXPECT_EQ(pClass->GetClassUnit(), &g_XCtrUnit);
     EXPECT_EQ(pClass->GetCategory(), QorClass::kCategoryContainer);
     for (const QorClassRegistrar* p = QorGetClassRegistrars(); p; p = p->pNext)
+    {
         if (p->pUnit == &g_XCtrUnit)
+        {
             EXPECT_TRUE(QorClassManager::IsListed(p->pClass)) << p->pClass->GetClassName();
+        }
+    }
     QorClassManager::Shutdown();
 }
