@@ -237,6 +237,18 @@ IXUnknown* QorCreateObject()
     return static_cast<typename T::QorPrimaryInterface*>(pObj);
 }
 
+// GetClass overrides IXTypedObject's slot for typed interfaces and starts the
+// virtual for the others, so the macro cannot say `override`; clang would
+// otherwise flag every class that marks its other slots.
+#if defined(__clang__)
+#define QOR_GETCLASS_BEGIN                                                                         \
+    _Pragma("clang diagnostic push") _Pragma("clang diagnostic ignored \"-Winconsistent-missing-override\"")
+#define QOR_GETCLASS_END _Pragma("clang diagnostic pop")
+#else
+#define QOR_GETCLASS_BEGIN
+#define QOR_GETCLASS_END
+#endif
+
 // Declares the run-time class and the IXUnknown and IXTypedObject slots of an
 // object class (see the example at the top). Kind is the run-time class type.
 #define QOR_DECLARE_CLASS_KIND(Self, Kind)                                                         \
@@ -247,7 +259,7 @@ public:                                                                         
     static const GUID* GetClassId() { return c_record.pGuid; }                                     \
     /* Virtual: through a base class pointer it still names the object's */                        \
     /* own class, so checked casts down a class chain work. */                                     \
-    virtual QorClass* GetClass() { return &c_class; }                                              \
+    QOR_GETCLASS_BEGIN virtual QorClass* GetClass() { return &c_class; } QOR_GETCLASS_END          \
     HRESULT QueryInterface(REFGUID riid, void** ppv) override                                      \
     {                                                                                              \
         return QorInternalQueryInterface(_QorGetEntries(), static_cast<void*>(this), riid, ppv);   \
