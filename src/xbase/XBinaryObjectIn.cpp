@@ -365,11 +365,8 @@ HRESULT XBinaryObjectIn::ReadInterface(void** ppInterface, REFGUID riid, const c
     if (XFAILED(hr) || !pObject)
         return hr;
     hr = pObject->QueryInterface(riid, ppInterface);
-    if (XFAILED(hr))
-    {
-        QorAssertFailed(__FILE__, __LINE__, "SUCCEEDED(hr) && \"Interface not supported\"");
+    if (!QOR_CHECK(XSUCCEEDED(hr), "SUCCEEDED(hr) && \"Interface not supported\""))
         *ppInterface = nullptr;
-    }
     pObject->Release();
     return hr;
 }
@@ -555,9 +552,7 @@ HRESULT XBinaryObjectIn::Load(IXSerializable** ppRoot)
     m_eState = kStateLoading;
     m_PostLoad.clear();
     HRESULT hr = E_FAIL;
-    if (!m_pStream)
-        QorAssertFailed(__FILE__, __LINE__, "m_pStream != 0");
-    else
+    if (QOR_CHECK(m_pStream, "m_pStream != 0"))
     {
         XStreamStats stats = {};
         uint32_t nPosition = 0;
