@@ -82,7 +82,11 @@ void RegisterBaseClasses()
 
 void QorRegisterClass(QorClass* pClass)
 {
-    if (!(((pClass) != 0) && QorIsValidAddress((pClass), sizeof(QorClass), false)))
+    // A class object cannot be probed for readability here; what can be
+    // checked is that it is set and aligned as a class object must be.
+    // (The report keeps its long-standing text: logs and tests match it.)
+    const bool bAligned = (reinterpret_cast<uintptr_t>(pClass) % alignof(QorClass)) == 0;
+    if (!(((pClass) != 0) && QorIsValidAddress((pClass), sizeof(QorClass), false) && bAligned))
     {
         QorAssertFailed(__FILE__, __LINE__,
                         "((pClass) != 0) && QorIsValidAddress((pClass), sizeof(QorClass), false)");
