@@ -1,4 +1,4 @@
-// The scene graph's unit "XS": its record, its registration order of the
+// The scene graph's unit "XS": its record, the registration order of its
 // run-time classes and its log streams.
 #pragma once
 
@@ -7,7 +7,7 @@
 #include "xbase/Logging.h"
 #include "xbase/XUnit.h"
 
-extern XUnit g_XSUnit;
+QOR_DECLARE_UNIT(XS)
 
 // One row of the unit's class list: the class and, for a container class,
 // its parent (null for the run-time classes that are not containers).
@@ -18,13 +18,10 @@ struct XSClassListEntry
 };
 
 // The unit's classes in registration order (284 rows, classes of other
-// libraries and of work still to come included), and their number.
+// libraries and of work still to come included), and their number. Classes
+// that are not built yet are skipped when the unit registers its classes,
+// so the order of those that are holds as more arrive.
 const XSClassListEntry* XSGetClassList(uint32_t* pnCount);
-
-// Links the unit's classes into the start-up class list in the order of the
-// class list; classes of the unit that are not built yet are skipped, so the
-// order of those that are holds as more arrive.
-void RegisterXSClasses();
 
 // The unit's log streams: its own while it runs, else the default channels.
 namespace XS

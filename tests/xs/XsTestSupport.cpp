@@ -4,6 +4,7 @@
 
 #include "xbase/Logging.h"
 #include "xbase/QorClassManager.h"
+#include "xbase/XUnit.h"
 #include "xs/XSUnit.h"
 
 namespace
@@ -13,9 +14,7 @@ class XsEnvironment : public ::testing::Environment
 public:
     void SetUp() override
     {
-        RegisterBaseClasses();
-        RegisterXCtrClasses();
-        RegisterXSClasses();
+        QorRegisterAllUnitClasses();
         ASSERT_EQ(QorEngineInit(), S_OK);
         QorClassManager::InitialiseAll();
     }
