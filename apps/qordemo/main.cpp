@@ -93,8 +93,7 @@ int main(int argc, char** argv)
     try
     {
         QorRegisterAllUnitClasses();
-        XEventLogHeader header = {};
-        XEventLog::Start(&header);
+        QorEventLogStart();
         if (XFAILED(QorEngineInit()))
         {
             LogError("the engine could not start");
@@ -108,7 +107,7 @@ int main(int argc, char** argv)
         SetCommandLinePtr(nullptr);
         pCmdLine.reset();
         QorEngineShutdown();
-        XEventLog::End();
+        QorEventLogEnd();
     }
     catch (const std::exception& e)
     {

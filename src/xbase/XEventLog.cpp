@@ -280,3 +280,23 @@ void ResetForTest()
     s_pHeader = nullptr;
 }
 } // namespace XEventLog
+
+namespace
+{
+XEventLogHeader s_ProgramHeader = {};
+bool s_bProgramLogStarted = false;
+} // namespace
+
+XEventLogHeader* QorEventLogStart()
+{
+    s_bProgramLogStarted = true;
+    return XEventLog::Start(&s_ProgramHeader);
+}
+
+void QorEventLogEnd()
+{
+    if (!s_bProgramLogStarted)
+        return;
+    s_bProgramLogStarted = false;
+    XEventLog::End();
+}
