@@ -1,0 +1,11 @@
+// The input devices' unit "QorInput": the device manager and the device
+// classes. (The input service itself is a class of the application
+// framework's unit.)
+#pragma once
+
+#include "xbase/XUnit.h"
+
+extern XUnit g_QorInputUnit;
+
+// Registers the unit's classes with the class manager's start-up list.
+void RegisterQorInputClasses();
