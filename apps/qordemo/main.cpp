@@ -11,6 +11,7 @@
 #include <exception>
 #include <memory>
 
+#include "input/QorInputUnit.h"
 #include "qorhelp/QorHelpUnit.h"
 #include "qorhelp/XCmdLine.h"
 #include "xapp/QorTaskAppBase.h"
@@ -77,6 +78,7 @@ void RegisterAllClasses()
     RegisterZipClasses();
     RegisterQorHelpClasses();
     RegisterXAppClasses();
+    RegisterQorInputClasses();
     RegisterXSClasses();
     RegisterXRenderClasses();
 }
