@@ -208,24 +208,26 @@ IQorInputDevice* QorInputDeviceManagerDx::Lookup(uint32_t uDeviceType, uint32_t 
     }
 }
 
-HRESULT QorInputDeviceManagerDx::AddElementWatch(XDeviceCallback pfnCallback, const XDeviceEvent* pFilter)
+HRESULT QorInputDeviceManagerDx::RouteWatch(WatchOperation operation, XDeviceCallback pfnCallback,
+                                            const XDeviceEvent* pFilter)
 {
     IQorInputDevice* pDevice = pFilter ? Lookup(pFilter->uDeviceType, pFilter->uDeviceIndex) : nullptr;
     if (!pDevice)
         return E_FAIL;
+    // The device sees its own index where the caller gave the controller's.
     XDeviceEvent filter = *pFilter;
     filter.uDeviceIndex = static_cast<XInputDeviceCore*>(pDevice)->GetDeviceIndex();
-    return pDevice->AddElementWatch(pfnCallback, &filter);
+    return (pDevice->*operation)(pfnCallback, &filter);
+}
+
+HRESULT QorInputDeviceManagerDx::AddElementWatch(XDeviceCallback pfnCallback, const XDeviceEvent* pFilter)
+{
+    return RouteWatch(&IQorInputDevice::AddElementWatch, pfnCallback, pFilter);
 }
 
 HRESULT QorInputDeviceManagerDx::RemoveElementWatch(XDeviceCallback pfnCallback, const XDeviceEvent* pFilter)
 {
-    IQorInputDevice* pDevice = pFilter ? Lookup(pFilter->uDeviceType, pFilter->uDeviceIndex) : nullptr;
-    if (!pDevice)
-        return E_FAIL;
-    XDeviceEvent filter = *pFilter;
-    filter.uDeviceIndex = static_cast<XInputDeviceCore*>(pDevice)->GetDeviceIndex();
-    return pDevice->RemoveElementWatch(pfnCallback, &filter);
+    return RouteWatch(&IQorInputDevice::RemoveElementWatch, pfnCallback, pFilter);
 }
 
 namespace
@@ -244,7 +246,8 @@ bool CallbackRange(uint32_t uDeviceType, uint32_t uCount, uint32_t* puFirst, uin
 }
 } // namespace
 
-HRESULT QorInputDeviceManagerDx::AddDeviceCallback(XDeviceCallback pfnCallback, uint32_t uDeviceType)
+HRESULT QorInputDeviceManagerDx::RouteCallback(CallbackOperation operation, XDeviceCallback pfnCallback,
+                                               uint32_t uDeviceType)
 {
     uint32_t uFirst, uEnd;
     if (!CallbackRange(uDeviceType, static_cast<uint32_t>(m_deviceList.size()), &uFirst, &uEnd))
@@ -252,26 +255,21 @@ HRESULT QorInputDeviceManagerDx::AddDeviceCallback(XDeviceCallback pfnCallback, 
     HRESULT hrResult = S_OK;
     for (uint32_t i = uFirst; i < uEnd; ++i)
     {
-        HRESULT hr = m_deviceList[i]->AddCallback(pfnCallback);
+        HRESULT hr = (m_deviceList[i]->*operation)(pfnCallback);
         if (XFAILED(hr))
             hrResult = hr;
     }
     return hrResult;
 }
 
+HRESULT QorInputDeviceManagerDx::AddDeviceCallback(XDeviceCallback pfnCallback, uint32_t uDeviceType)
+{
+    return RouteCallback(&IQorInputDevice::AddCallback, pfnCallback, uDeviceType);
+}
+
 HRESULT QorInputDeviceManagerDx::RemoveDeviceCallback(XDeviceCallback pfnCallback, uint32_t uDeviceType)
 {
-    uint32_t uFirst, uEnd;
-    if (!CallbackRange(uDeviceType, static_cast<uint32_t>(m_deviceList.size()), &uFirst, &uEnd))
-        return E_FAIL;
-    HRESULT hrResult = S_OK;
-    for (uint32_t i = uFirst; i < uEnd; ++i)
-    {
-        HRESULT hr = m_deviceList[i]->RemoveCallback(pfnCallback);
-        if (XFAILED(hr))
-            hrResult = hr;
-    }
-    return hrResult;
+    return RouteCallback(&IQorInputDevice::RemoveCallback, pfnCallback, uDeviceType);
 }
 
 HRESULT QorInputDeviceManagerDx::GetDeviceState(uint32_t uDeviceType, uint32_t uControllerIndex,

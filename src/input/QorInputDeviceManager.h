@@ -119,6 +119,12 @@ public:
 private:
     // The device for (type, controller index), or null.
     IQorInputDevice* Lookup(uint32_t uDeviceType, uint32_t uControllerIndex);
+    typedef HRESULT (IQorInputDevice::*WatchOperation)(XDeviceCallback, const XDeviceEvent*);
+    typedef HRESULT (IQorInputDevice::*CallbackOperation)(XDeviceCallback);
+    // The watch operation on the device the filter names.
+    HRESULT RouteWatch(WatchOperation operation, XDeviceCallback pfnCallback, const XDeviceEvent* pFilter);
+    // The callback operation on every device of the type; the last failure.
+    HRESULT RouteCallback(CallbackOperation operation, XDeviceCallback pfnCallback, uint32_t uDeviceType);
     void CheckDevice(uint32_t uIndex);
     template <class Operation>
     HRESULT ForEachConnected(Operation operation);

@@ -28,6 +28,9 @@ public:
     HRESULT Reserved1() override { return S_OK; }
     HRESULT Reserved2() override { return S_OK; }
     HRESULT ReleaseAll() override { return ReleaseAllOf(this); }
+    // Keyboards and mice have no motors.
+    HRESULT SetVibration(uint32_t uLight, uint32_t uHeavy) override { return S_OK; }
+    HRESULT StopVibration() override { return S_OK; }
 
 protected:
     // Opens the platform device and acquires it; the failure is answered.
@@ -55,8 +58,6 @@ public:
     HRESULT Update(IXDeviceState** ppState) override;
     uint32_t GetDeviceType() override { return kDeviceType_Keyboard; }
     HRESULT GetElementName(uint32_t uElementType, uint32_t uElementIndex, XString* pName) override;
-    HRESULT SetVibration(uint32_t uLight, uint32_t uHeavy) override { return S_OK; }
-    HRESULT StopVibration() override { return S_OK; }
 
 private:
     XPlatformInput::XInputEntry m_aReadBuffer[kInputReadBufferSize];
@@ -77,8 +78,6 @@ public:
     HRESULT Update(IXDeviceState** ppState) override;
     uint32_t GetDeviceType() override { return kDeviceType_Mouse; }
     HRESULT GetElementName(uint32_t uElementType, uint32_t uElementIndex, XString* pName) override;
-    HRESULT SetVibration(uint32_t uLight, uint32_t uHeavy) override { return S_OK; }
-    HRESULT StopVibration() override { return S_OK; }
 
 private:
     XPlatformInput::XInputEntry m_aReadBuffer[kInputReadBufferSize];
