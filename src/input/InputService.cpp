@@ -41,7 +41,7 @@ uint32_t JoystickPovMessage::GetDirection() const
 
 InputService::InputService()
 {
-    QOR_ASSERT(c_pInstance == nullptr);
+    QOR_CHECK(c_pInstance == nullptr, "c_pInstance == 0");
     c_pInstance = this;
     IXInputService::c_pCurrent = this;
 }
@@ -72,11 +72,8 @@ HRESULT InputService::CreateDeviceManager()
     if (!pUnk)
         pUnk = QorInputDeviceManagerDx::QorCreate();
     m_pInputManager = static_cast<IQorInputDeviceManager*>(pUnk);
-    if (!m_pInputManager)
-    {
-        QorAssertFailed(__FILE__, __LINE__, "m_pInputManager");
+    if (!QOR_CHECK(m_pInputManager, "m_pInputManager"))
         return E_FAIL;
-    }
     m_pInputManager->AddRef();
     m_pInputManager->RefreshConnectedDevices(false);
     m_pInputManager->AddDeviceCallback(&OnDeviceEvent, kDeviceType_Keyboard);

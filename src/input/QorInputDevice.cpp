@@ -145,11 +145,8 @@ HRESULT XInputDeviceCore::ReleaseAllOf(XDeviceState* pState)
 HRESULT XInputDeviceCore::FallbackElementName(uint32_t uElementType, uint32_t uElementIndex, XString* pName)
 {
     static const char* const c_apszWords[] = {"Button ", "Axis ", "Diff ", "POV "};
-    if (uElementType >= 4)
-    {
-        QorAssertFailed(__FILE__, __LINE__, "false");
+    if (!QOR_CHECK(uElementType < 4, "false"))
         return E_FAIL;
-    }
     pName->Format("%s%u", c_apszWords[uElementType], uElementIndex);
     return S_OK;
 }

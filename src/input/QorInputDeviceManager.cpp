@@ -197,7 +197,7 @@ IQorInputDevice* QorInputDeviceManagerDx::Lookup(uint32_t uDeviceType, uint32_t 
     {
     case kDeviceType_Keyboard:
     case kDeviceType_Mouse:
-        QOR_ASSERT(uControllerIndex == 0);
+        QOR_CHECK(uControllerIndex == 0, "uControllerIndex == 0");
         return uDeviceType < uCount ? m_deviceList[uDeviceType] : nullptr;
     case kDeviceType_Pad:
         return uCount > 2 && uControllerIndex < uCount - 2 ? m_deviceList[uControllerIndex + 2] : nullptr;
@@ -326,10 +326,7 @@ HRESULT QorInputDeviceManagerDx::BroadcastReserved2()
 
 IQorInputDevice* QorInputDeviceManagerDx::GetConnectedDevice(uint32_t uDeviceIndex)
 {
-    if (uDeviceIndex >= m_connectedDeviceList.size())
-    {
-        QorAssertFailed(__FILE__, __LINE__, "uDeviceIndex<m_connectedDeviceList.size()");
+    if (!QOR_CHECK(uDeviceIndex < m_connectedDeviceList.size(), "uDeviceIndex<m_connectedDeviceList.size()"))
         return nullptr;
-    }
     return m_connectedDeviceList[uDeviceIndex];
 }

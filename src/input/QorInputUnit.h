@@ -5,7 +5,4 @@
 
 #include "xbase/XUnit.h"
 
-extern XUnit g_QorInputUnit;
-
-// Registers the unit's classes with the class manager's start-up list.
-void RegisterQorInputClasses();
+QOR_DECLARE_UNIT(QorInput)

@@ -156,21 +156,16 @@ HRESULT XJoystickDeviceDx::Update(IXDeviceState** ppState)
             event.SetFloat((uData & 0xFFFF) == 0xFFFF ? -1.0f : static_cast<float>(uData) * kRadiansPerHundredth);
         }
         else
-        {
-            QorAssertFailed(__FILE__, __LINE__, "false");
-            bReport = false;
-        }
+            bReport = QOR_CHECK(false, "false"); // an offset outside the data format
 
         for (size_t w = 0; w < m_Watches.size(); ++w)
         {
             const XDeviceEvent& filter = m_Watches[w].event;
             if (filter.uElementType == kElement_Pov)
                 continue;
-            if (filter.uElementType != kElement_Button && filter.uElementType != kElement_Axis)
-            {
-                QorAssertFailed(__FILE__, __LINE__, "false");
+            // Watches of other elements are a caller's mistake.
+            if (!QOR_CHECK(filter.uElementType == kElement_Button || filter.uElementType == kElement_Axis, "false"))
                 return E_FAIL;
-            }
             if (bReport && filter.uElementType == event.uElementType && filter.uElementIndex == event.uElementIndex)
                 FireWatch(w, event.uValue);
         }

@@ -87,11 +87,8 @@ HRESULT XKeyboardDeviceDx::Update(IXDeviceState** ppState)
         m_buttonStates[uKey] = uDown;
         for (size_t w = 0; w < m_Watches.size(); ++w)
         {
-            if (m_Watches[w].event.uElementType != kElement_Button)
-            {
-                QorAssertFailed(__FILE__, __LINE__, "false");
+            if (!QOR_CHECK(m_Watches[w].event.uElementType == kElement_Button, "false"))
                 return E_FAIL;
-            }
             if (m_Watches[w].event.uElementIndex == uKey)
                 FireWatch(w, uDown);
         }
@@ -160,22 +157,16 @@ HRESULT XMouseDeviceDx::Update(IXDeviceState** ppState)
         {
             // A button the device does not have is skipped, not written past
             // the end of the button array.
-            if (uElement >= m_buttonStates.size())
-            {
-                QorAssertFailed(__FILE__, __LINE__, "(int32) m_buttonStates.size() > iButtonIndex");
+            if (!QOR_CHECK(uElement < m_buttonStates.size(), "(int32) m_buttonStates.size() > iButtonIndex"))
                 continue;
-            }
             m_buttonStates[uElement] = m_aReadBuffer[i].uData != 0 ? 1 : 0;
             uValue = m_buttonStates[uElement];
         }
         for (size_t w = 0; w < m_Watches.size(); ++w)
         {
             const XDeviceEvent& filter = m_Watches[w].event;
-            if (filter.uElementType != kElement_Button && filter.uElementType != kElement_Diff)
-            {
-                QorAssertFailed(__FILE__, __LINE__, "false");
+            if (!QOR_CHECK(filter.uElementType == kElement_Button || filter.uElementType == kElement_Diff, "false"))
                 return E_FAIL;
-            }
             if ((filter.uElementType == kElement_Diff) == bAxis && filter.uElementIndex == uElement)
                 FireWatch(w, uValue);
         }
