@@ -73,21 +73,19 @@ private:
     float m_fValue;
 };
 
-// Kind 0 move, 2 button down, 3 button up, 4 wheel; the raw movement in
-// counts, the accumulated position in -1..1 and the scaled wheel movement.
-class MouseEventMessage : public Message
+// The mouse device's message shares its id and layout with the window's
+// mouse event: kind 0 move, 2 button down, 3 button up, 4 wheel; the raw
+// movement in counts in the x and y words, then the accumulated position in
+// -1..1 and the scaled wheel movement in the three floats.
+class MouseEventMessage : public Win32MouseEvent
 {
 public:
     static constexpr uint32_t kMove = 0, kButtonDown = 2, kButtonUp = 3, kWheel = 4;
-    MouseEventMessage() : Message(kMsgMouseEvent) {}
-    uint32_t m_uKind = 0;
-    uint32_t m_uButton = 0;
-    int16_t m_nDx = 0;
-    int16_t m_nDy = 0;
-    uint8_t m_uFlags = 0;
-    float m_fX = 0.0f;
-    float m_fY = 0.0f;
-    float m_fWheel = 0.0f;
+    int16_t GetDx() const { return m_nX; }
+    int16_t GetDy() const { return m_nY; }
+    float GetX() const { return m_afValues[0]; }
+    float GetY() const { return m_afValues[1]; }
+    float GetWheel() const { return m_afValues[2]; }
 };
 
 // A hat's angle in radians clockwise from up; negative when centred.

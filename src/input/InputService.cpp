@@ -260,12 +260,12 @@ void InputService::HandleMouse(const XDeviceEvent& event)
             if (event.uElementIndex == 2)
             {
                 pMsg->m_uKind = MouseEventMessage::kWheel;
-                pMsg->m_fWheel = static_cast<float>(nDelta) * m_fWheelScale;
+                pMsg->m_afValues[2] = static_cast<float>(nDelta) * m_fWheelScale;
             }
             else
             {
                 pMsg->m_uKind = MouseEventMessage::kMove;
-                (event.uElementIndex == 0 ? pMsg->m_nDx : pMsg->m_nDy) = ToCounts(nDelta);
+                (event.uElementIndex == 0 ? pMsg->m_nX : pMsg->m_nY) = ToCounts(nDelta);
             }
         }
     }
@@ -276,8 +276,8 @@ void InputService::HandleMouse(const XDeviceEvent& event)
     }
     if (pMsg)
     {
-        pMsg->m_fX = m_fMouseX;
-        pMsg->m_fY = m_fMouseY;
+        pMsg->m_afValues[0] = m_fMouseX;
+        pMsg->m_afValues[1] = m_fMouseY;
     }
     Publish(pMsg);
 }

@@ -69,16 +69,13 @@ int32_t XJoystickDeviceDx::VibrationMagnitude(float fMinimum, float fMaximum, ui
 
 HRESULT XJoystickDeviceDx::Init(int32_t nInstance, uint32_t uDeviceIndex)
 {
-    m_uDeviceIndex = uDeviceIndex;
-    delete m_pDevice;
-    m_pDevice = XBufferedDevice::Open(DeviceKind::kJoystick, nInstance, kInputReadBufferSize);
+    HRESULT hr = Open(DeviceKind::kJoystick, nInstance, uDeviceIndex);
     if (!m_pDevice)
-        return E_FAIL;
+        return hr;
     // An axis the device lacks has an empty range and reads 0.
     for (uint32_t k = 0; k < kAxisCount; ++k)
         if (XFAILED(m_pDevice->GetAxisRange(k, &m_anAxisMin[k], &m_anAxisMax[k])))
             m_anAxisMin[k] = m_anAxisMax[k] = 0;
-    HRESULT hr = m_pDevice->Acquire();
     if (XFAILED(hr))
         return hr;
     int32_t anAxes[kJoystickAxisCount];

@@ -55,7 +55,7 @@ std::string Describe(Message* pMsg)
     {
         auto* p = static_cast<MouseEventMessage*>(pMsg);
         snprintf(sz, sizeof(sz), "mouse %u button %u move %d %d at %.4f %.4f wheel %.2f", p->m_uKind, p->m_uButton,
-                 p->m_nDx, p->m_nDy, p->m_fX, p->m_fY, p->m_fWheel);
+                 p->GetDx(), p->GetDy(), p->GetX(), p->GetY(), p->GetWheel());
         break;
     }
     default:
