@@ -3,6 +3,9 @@
 #include <SDL.h>
 #include <SDL_opengl.h>
 
+#include <cstdio>
+#include <cstring>
+
 XSdlWindow* XSdlWindow::c_pOpenWindow = nullptr;
 
 XSdlWindow::~XSdlWindow()
@@ -16,7 +19,7 @@ bool XSdlWindow::Create(const char* pszTitle, uint32_t uWidth, uint32_t uHeight,
     {
         SDL_Window* pWindow = static_cast<SDL_Window*>(m_pWindow);
         SDL_SetWindowSize(pWindow, static_cast<int>(uWidth), static_cast<int>(uHeight));
-        SDL_GL_SetSwapInterval(nVSync ? 1 : 0);
+        SetSwapInterval(nVSync);
         return SetFullScreen(bFullScreen);
     }
     if (!m_bVideoStarted)
@@ -41,11 +44,22 @@ bool XSdlWindow::Create(const char* pszTitle, uint32_t uWidth, uint32_t uHeight,
     m_pWindow = pWindow;
     m_pContext = pContext;
     m_bFullScreen = bFullScreen;
-    // Some drivers (an X server without the extension) refuse this.
-    SDL_GL_SetSwapInterval(nVSync ? 1 : 0);
+    SetSwapInterval(nVSync);
+    const char* pszRenderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    std::snprintf(m_szRenderer, sizeof(m_szRenderer), "%s", pszRenderer ? pszRenderer : "unknown");
     SDL_DisableScreenSaver();
     c_pOpenWindow = this;
     return true;
+}
+
+void XSdlWindow::SetSwapInterval(int32_t nVSync)
+{
+    // Some drivers (an X server without the extension) refuse this.
+    const bool bTaken = SDL_GL_SetSwapInterval(nVSync ? 1 : 0) == 0 && SDL_GL_GetSwapInterval() != 0;
+    const char* pszDriver = SDL_GetCurrentVideoDriver();
+    const bool bDisplay =
+        pszDriver && std::strcmp(pszDriver, "offscreen") != 0 && std::strcmp(pszDriver, "dummy") != 0;
+    m_bVSync = nVSync && bTaken && bDisplay;
 }
 
 void XSdlWindow::Destroy()
@@ -56,6 +70,8 @@ void XSdlWindow::Destroy()
         SDL_DestroyWindow(static_cast<SDL_Window*>(m_pWindow));
     m_pContext = nullptr;
     m_pWindow = nullptr;
+    m_bVSync = false;
+    m_szRenderer[0] = 0;
     if (c_pOpenWindow == this)
     {
         c_pOpenWindow = nullptr;
@@ -83,9 +99,16 @@ void XSdlWindow::Present()
     if (!m_pWindow)
         return;
     SDL_GL_MakeCurrent(static_cast<SDL_Window*>(m_pWindow), static_cast<SDL_GLContext>(m_pContext));
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClearColor(m_afClearColour[0], m_afClearColour[1], m_afClearColour[2], 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     SDL_GL_SwapWindow(static_cast<SDL_Window*>(m_pWindow));
+}
+
+void XSdlWindow::SetClearColour(float fRed, float fGreen, float fBlue)
+{
+    m_afClearColour[0] = fRed;
+    m_afClearColour[1] = fGreen;
+    m_afClearColour[2] = fBlue;
 }
 
 void XSdlWindow::GetSize(uint32_t* puWidth, uint32_t* puHeight) const
@@ -173,6 +196,11 @@ bool XSdlWindow::PostCloseRequest()
     event.window.event = SDL_WINDOWEVENT_CLOSE;
     event.window.windowID = SDL_GetWindowID(static_cast<SDL_Window*>(c_pOpenWindow->m_pWindow));
     return SDL_PushEvent(&event) == 1;
+}
+
+const char* XSdlWindow::GetVideoDriver()
+{
+    return SDL_GetCurrentVideoDriver();
 }
 
 const char* XSdlWindow::GetError()
