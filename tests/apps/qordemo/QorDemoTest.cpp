@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -20,31 +23,43 @@ struct DemoRun
 {
     int nExitCode = -1;
     std::string out, err;
-    double dCpuSeconds = 0.0;  // user + system time of the program
+    double dCpuSeconds = 0.0; // user + system time of the program
     double dWallSeconds = 0.0;
 };
 
-// Runs the demo with the arguments and the video driver, output to files.
-DemoRun RunDemo(const std::vector<std::string>& args, const char* pszVideoDriver = "offscreen")
+double Seconds(const struct timeval& tv)
+{
+    return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) / 1e6;
+}
+
+// Runs the demo with the arguments on the video driver; standard output
+// comes back through a pipe, standard error through a file. With
+// dInterruptAfter, the program gets SIGINT (what Ctrl+C sends) that many
+// seconds after it has printed its start-up line.
+DemoRun RunDemo(const std::vector<std::string>& args, const char* pszVideoDriver = "offscreen",
+                double dInterruptAfter = 0.0)
 {
     TempDir dir;
-    const std::string outPath = dir.File("out.txt"), errPath = dir.File("err.txt");
-    std::vector<char*> argv;
+    const std::string errPath = dir.File("err.txt");
     std::string program = QOR_DEMO_PATH;
-    argv.push_back(program.data());
     std::vector<std::string> copies = args;
+    std::vector<char*> argv = {program.data()};
     for (std::string& arg : copies)
         argv.push_back(arg.data());
     argv.push_back(nullptr);
 
+    DemoRun run;
+    int anPipe[2];
+    if (pipe(anPipe) != 0)
+        return run;
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid == 0)
     {
-        const int nOut = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int nErr = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (nOut < 0 || nErr < 0 || dup2(nOut, 1) < 0 || dup2(nErr, 2) < 0)
+        if (nErr < 0 || dup2(anPipe[1], 1) < 0 || dup2(nErr, 2) < 0)
             _exit(126);
+        close(anPipe[0]);
         setenv("SDL_VIDEODRIVER", pszVideoDriver, 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         // Mesa unloads its drivers before exit, leaving leak reports that
@@ -53,18 +68,43 @@ DemoRun RunDemo(const std::vector<std::string>& args, const char* pszVideoDriver
         execv(argv[0], argv.data());
         _exit(127);
     }
-    DemoRun run;
+    close(anPipe[1]);
     if (pid < 0)
+    {
+        close(anPipe[0]);
         return run;
+    }
+    bool bInterrupted = dInterruptAfter <= 0.0;
+    std::chrono::steady_clock::time_point interruptAt{};
+    for (;;)
+    {
+        if (!bInterrupted && interruptAt != std::chrono::steady_clock::time_point{} &&
+            std::chrono::steady_clock::now() >= interruptAt)
+        {
+            kill(pid, SIGINT);
+            bInterrupted = true;
+        }
+        struct pollfd poller = {anPipe[0], POLLIN, 0};
+        if (poll(&poller, 1, 50) <= 0)
+            continue;
+        char acBuffer[4096];
+        const ssize_t nRead = read(anPipe[0], acBuffer, sizeof(acBuffer));
+        if (nRead <= 0)
+            break;
+        run.out.append(acBuffer, static_cast<size_t>(nRead));
+        if (!bInterrupted && interruptAt == std::chrono::steady_clock::time_point{} &&
+            run.out.find("to quit\n") != std::string::npos)
+            interruptAt = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                                                 std::chrono::duration<double>(dInterruptAfter));
+    }
+    close(anPipe[0]);
     int nStatus = 0;
     struct rusage usage = {};
     if (wait4(pid, &nStatus, 0, &usage) != pid)
         return run;
     run.dWallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     run.nExitCode = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : 128 + WTERMSIG(nStatus);
-    run.dCpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                      static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    run.out = dir.Read("out.txt");
+    run.dCpuSeconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
     run.err = dir.Read("err.txt");
     return run;
 }
@@ -92,15 +132,21 @@ TEST(QorDemo, HelpOptionsPrintTheOptionsAndExitWithZero)
 
 // Offscreen there is no display to wait for: the loop must wait for the
 // frame ticks itself (60 a second here), even with vertical sync asked for,
-// instead of spinning a core. The bound is generous: a program that spins
-// uses about one CPU second per second; a waiting one a small fraction,
-// mostly its start.
+// instead of spinning a core. Run for 3 seconds after start-up, then
+// interrupted as Ctrl+C would: a spinning loop draws thousands of frames and
+// uses about a CPU second per second (less only on a machine so busy that
+// it gets less); a waiting one draws about 180 and uses a small fraction,
+// mostly its start. The bounds are generous.
 TEST(QorDemo, IdleProgramWaitsForFrameTicksInsteadOfSpinning)
 {
-    const DemoRun run = RunDemo({"/WIN", "/W:320", "/H:240", "/VSYNC:1", "/FRAMES:180"});
+    const DemoRun run = RunDemo({"/WIN", "/W:320", "/H:240", "/VSYNC:1"}, "offscreen", 3.0);
     ASSERT_EQ(run.nExitCode, 0) << run.out << run.err;
-    EXPECT_TRUE(Contains(run.out, "qordemo: 180 frames")) << run.out;
-    EXPECT_GE(run.dWallSeconds, 2.9); // 180 frames at 60 a second
+    unsigned uFrames = 0;
+    const size_t nAt = run.out.find("qordemo: ", run.out.find("to quit\n"));
+    ASSERT_NE(nAt, std::string::npos) << run.out;
+    ASSERT_EQ(std::sscanf(run.out.c_str() + nAt, "qordemo: %u frames", &uFrames), 1) << run.out;
+    EXPECT_GT(uFrames, 0u);
+    EXPECT_LT(uFrames, 300u) << "frames in about 3 s";
     EXPECT_LT(run.dCpuSeconds, 0.5 * run.dWallSeconds) << run.dCpuSeconds << " CPU s over " << run.dWallSeconds
                                                        << " s";
 }
