@@ -19,18 +19,17 @@
 #include <exception>
 #include <memory>
 
-#include "qorhelp/QorHelpUnit.h"
+#include "platform/window/XSdlWindow.h"
 #include "qorhelp/XCmdLine.h"
 #include "xapp/QorTaskAppBase.h"
-#include "xapp/XAppUnit.h"
 #include "xbase/Logging.h"
 #include "xbase/QorClassManager.h"
 #include "xbase/XEventLog.h"
 #include "xbase/XLogStream.h"
 #include "xbase/XMultiStorage.h"
+#include "xbase/XUnit.h"
 #include "xrender/XOpenGLRenderManager.h"
 #include "xs/XCamera.h"
-#include "xzip/XZip.h"
 
 namespace
 {
@@ -149,16 +148,6 @@ void LogError(const char* pszText)
         pStream->Printf("%s\n", pszText);
 }
 
-void RegisterAllClasses()
-{
-    RegisterBaseClasses();
-    RegisterZipClasses();
-    RegisterQorHelpClasses();
-    RegisterXAppClasses();
-    RegisterXSClasses();
-    RegisterXRenderClasses();
-}
-
 int GameMain()
 {
     QorDemoApp app;
@@ -201,7 +190,7 @@ int main(int argc, char** argv)
     {
         // What the log levels route to the debugger output is shown.
         XDebugOutStream::SetCopyToStandardError(true);
-        RegisterAllClasses();
+        QorRegisterAllUnitClasses();
         XEventLogHeader header = {};
         XEventLog::Start(&header);
         if (XFAILED(QorEngineInit()))
