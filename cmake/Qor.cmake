@@ -65,6 +65,9 @@ set(QOR_TEST_UNITY_BATCH 8 CACHE STRING "Test files per unity batch")
 function(qor_test_target target)
   target_compile_options(${target} PRIVATE ${QOR_TEST_COMPILE_OPTIONS})
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  # GoogleTest's compile definitions too: the precompiled header is used
+  # only where they match.
+  target_link_libraries(${target} PRIVATE GTest::gtest)
   if(TARGET qor_test_support AND NOT target STREQUAL "qor_test_support")
     target_precompile_headers(${target} REUSE_FROM qor_test_support)
   endif()

@@ -19,7 +19,7 @@
 #include "xml/XXml.h"
 #include "xml/XXmlBase64.h"
 #include "xml/XXmlInstanceTag.h"
-#include "xml/XmlTestSupport.h"
+#include "support/XmlTestSupport.h"
 
 namespace
 {
