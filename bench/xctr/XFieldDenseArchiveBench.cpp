@@ -8,7 +8,7 @@
 
 #include "xbase/XBinaryObjectIn.h"
 #include "xbase/XMemStorage.h"
-#include "xctr/TestContainers.h"
+#include "support/TestContainers.h"
 
 namespace
 {
