@@ -7,6 +7,7 @@
 #include <cstring>
 
 XSdlWindow* XSdlWindow::c_pOpenWindow = nullptr;
+char XSdlWindow::c_szError[256] = {};
 XInputEventSink XSdlWindow::c_pfnInputSink = nullptr;
 void* XSdlWindow::c_pInputSinkContext = nullptr;
 
@@ -27,7 +28,7 @@ bool XSdlWindow::Create(const char* pszTitle, uint32_t uWidth, uint32_t uHeight,
     if (!m_bVideoStarted)
     {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-            return false;
+            return KeepError();
         m_bVideoStarted = true;
     }
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
@@ -36,13 +37,15 @@ bool XSdlWindow::Create(const char* pszTitle, uint32_t uWidth, uint32_t uHeight,
     SDL_Window* pWindow = SDL_CreateWindow(pszTitle ? pszTitle : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                            static_cast<int>(uWidth), static_cast<int>(uHeight), uFlags);
     if (!pWindow)
-        return false;
+        return KeepError();
     SDL_GLContext pContext = SDL_GL_CreateContext(pWindow);
     if (!pContext)
     {
+        KeepError();
         SDL_DestroyWindow(pWindow);
         return false;
     }
+    c_szError[0] = 0;
     m_pWindow = pWindow;
     m_pContext = pContext;
     m_bFullScreen = bFullScreen;
@@ -213,7 +216,15 @@ const char* XSdlWindow::GetVideoDriver()
     return SDL_GetCurrentVideoDriver();
 }
 
+// Later SDL calls (other subsystems starting) overwrite SDL's error text:
+// the reason a window failed is copied when it fails.
+bool XSdlWindow::KeepError()
+{
+    std::snprintf(c_szError, sizeof(c_szError), "%s", SDL_GetError());
+    return false;
+}
+
 const char* XSdlWindow::GetError()
 {
-    return SDL_GetError();
+    return c_szError[0] ? c_szError : SDL_GetError();
 }

@@ -70,9 +70,11 @@ public:
     // Puts a close request for the open window into the event queue (the
     // same path as the user closing it).
     static bool PostCloseRequest();
+    // Why the last window failed to open (else SDL's latest error text).
     static const char* GetError();
 
 private:
+    static bool KeepError();
     void Dispatch(uint32_t uEvent, uint32_t uParam);
     void SetSwapInterval(int32_t nVSync);
 
@@ -86,6 +88,7 @@ private:
     XWindowEventCallback m_pfnCallback = nullptr;
     void* m_pCallbackContext = nullptr;
 
+    static char c_szError[256];
     static XSdlWindow* c_pOpenWindow;
     static XInputEventSink c_pfnInputSink;
     static void* c_pInputSinkContext;
