@@ -3,6 +3,7 @@
 #include "xbase/XDebug.h"
 #include "xbase/XLogStream.h"
 #include "xbase/crc.h"
+#include "xzip/XZipUnit.h"
 
 // ---------------------------------------------------------------------------
 // XZipStream
