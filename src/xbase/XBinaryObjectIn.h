@@ -109,6 +109,11 @@ private:
         uint32_t nInstanceCount;
         GUID guid;
     };
+    struct ClassVersion
+    {
+        QorClass* pClass;
+        uint8_t uVersion;
+    };
     struct PostLoad
     {
         void* pUserData;
@@ -139,6 +144,8 @@ private:
     uint32_t m_nRootId = 0;
     uint32_t m_uVersion = 0;
     std::vector<TypeEntry> m_Types;
+    // The stored version of each class asked for during this load.
+    std::vector<ClassVersion> m_ClassVersions;
     std::vector<XString> m_Strings;
     XObjectProgressCallback m_pfnProgress = nullptr;
     // The stream while a load runs, with what remains of it.
