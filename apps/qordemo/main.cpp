@@ -6,6 +6,7 @@
 // Options: the engine's ("/WIN", "/FS", "/W:n", "/H:n", "/LOG:ALL|WARN|ERROR",
 // "/REFRESH:n", "/VSYNC:n"), "/CONFIG:file" for a file of further options,
 // and "/FRAMES:n".
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -34,7 +35,17 @@ public:
         if (strName == "/CONFIG")
             LoadConfigFile(strValue);
         else if (strName == "/FRAMES")
-            m_uFrameLimit = static_cast<uint32_t>(std::atoi(strValue));
+        {
+            int64_t nFrames = 0;
+            if (XCmdLine::ParseNumber(strValue, 0, UINT32_MAX, &nFrames))
+                m_uFrameLimit = static_cast<uint32_t>(nFrames);
+            else
+            {
+                std::fprintf(stderr, "qordemo: /FRAMES:%s is not a frame count (a whole number from 0 to %u)\n",
+                             static_cast<const char*>(strValue), UINT32_MAX);
+                m_bBadOption = true;
+            }
+        }
         else
             QorTaskAppBase::ProcessOption(strName, strValue);
     }
@@ -48,6 +59,10 @@ public:
             GetSearchPath()->AddRoot("root", "./", nullptr);
         if (XCmdLine* pCmdLine = GetCommandLinePtr())
             ProcessCommandLine(*pCmdLine);
+        // The program's own options are checked before a window opens: a
+        // run with a bad one would not do what was asked.
+        if (m_bBadOption)
+            return E_INVALIDARG;
         return QorTaskAppBase::Initialise(uSplitFlag);
     }
 
@@ -59,9 +74,11 @@ public:
     }
 
     bool HasWindow() const { return GetRenderManager() && GetRenderManager()->GetWindow(); }
+    bool HasBadOption() const { return m_bBadOption; }
 
 private:
     uint32_t m_uFrameLimit = 0; // 0: until the window is closed
+    bool m_bBadOption = false;
 };
 
 void LogError(const char* pszText)
@@ -85,6 +102,11 @@ int GameMain()
 {
     QorDemoApp app;
     HRESULT hr = app.Start("Qor");
+    if (app.HasBadOption())
+    {
+        app.Stop();
+        return 2;
+    }
     if (XFAILED(hr) || !app.HasWindow())
     {
         LogError(XFAILED(hr) ? "the application could not start" : "no window could be opened");
