@@ -19,6 +19,8 @@ constexpr GUID c_XZipUnitGuid = {0x1FB19B7C, 0xD8A8, 0x4CE2, {0xAD, 0x06, 0x59, 
 XUnitContext g_XZipContext;
 
 constexpr uint32_t kEndRecordSignature = 0x06054b50;
+constexpr uint32_t kZip64LocatorSignature = 0x07064b50;
+constexpr uint32_t kZip64LocatorSize = 20;
 constexpr uint32_t kCentralHeaderSignature = 0x02014b50;
 constexpr uint32_t kLocalHeaderSignature = 0x04034b50;
 constexpr uint32_t kEndRecordSize = 22;
@@ -231,6 +233,18 @@ HRESULT XZipArchive::ReadDirectory(uint32_t nFileSize)
         Fail("no end record");
         return E_FAIL;
     }
+    // A zip64 archive keeps its true entry count (past 65,535) and
+    // directory place in records this reader does not read: serving the
+    // part the classic end record names would hide the rest silently.
+    if (nEndPos >= kZip64LocatorSize)
+    {
+        XBoundedReader locator(tail.data() + nEndPos - kZip64LocatorSize, kZip64LocatorSize);
+        if (locator.U32() == kZip64LocatorSignature)
+        {
+            Fail("a zip64 archive (more than 65,535 entries or 4 GiB): its directory cannot be listed whole");
+            return E_FAIL;
+        }
+    }
     XBoundedReader end(tail.data() + nEndPos, kEndRecordSize);
     end.SeekTo(10);
     const uint32_t nEntries = end.U16();
@@ -294,6 +308,12 @@ HRESULT XZipArchive::ReadDirectory(uint32_t nFileSize)
             if (entry.Name[i] == '\\')
                 entry.Name[i] = '/';
         m_Files.push_back(entry);
+    }
+    // More headers than the end record counts: its 16-bit count wrapped.
+    if (reader.Remaining() >= 4 && reader.U32() == kCentralHeaderSignature)
+    {
+        Fail("the directory holds more entries than the end record counts; it cannot be listed whole");
+        return E_FAIL;
     }
     return S_OK;
 }
