@@ -12,18 +12,16 @@
 #include <exception>
 #include <memory>
 
-#include "qorhelp/QorHelpUnit.h"
 #include "qorhelp/XCmdLine.h"
 #include "xapp/QorTaskAppBase.h"
-#include "xapp/XAppUnit.h"
 #include "xbase/Logging.h"
 #include "xbase/QorClassManager.h"
 #include "xbase/XEventLog.h"
 #include "xbase/XLogStream.h"
 #include "xbase/XMultiStorage.h"
+#include "xbase/XUnit.h"
 #include "xrender/XOpenGLRenderManager.h"
 #include "xs/XCamera.h"
-#include "xzip/XZip.h"
 
 namespace
 {
@@ -88,16 +86,6 @@ void LogError(const char* pszText)
         pStream->Printf("%s\n", pszText);
 }
 
-void RegisterAllClasses()
-{
-    RegisterBaseClasses();
-    RegisterZipClasses();
-    RegisterQorHelpClasses();
-    RegisterXAppClasses();
-    RegisterXSClasses();
-    RegisterXRenderClasses();
-}
-
 int GameMain()
 {
     QorDemoApp app;
@@ -126,7 +114,7 @@ int main(int argc, char** argv)
     int nResult = 0;
     try
     {
-        RegisterAllClasses();
+        QorRegisterAllUnitClasses();
         XEventLogHeader header = {};
         XEventLog::Start(&header);
         if (XFAILED(QorEngineInit()))
