@@ -9,7 +9,7 @@
 
 #include "xbase/XBinaryObjectIn.h"
 #include "xbase/XMemStorage.h"
-#include "xctr/TestContainers.h"
+#include "support/TestContainers.h"
 #include "xctr/XMFDescriptor.h"
 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"

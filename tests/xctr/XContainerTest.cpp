@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "TestContainers.h"
+#include "support/TestContainers.h"
 #include "support/AssertCatcher.h"
 #include "support/OwnProcess.h"
 #include "xbase/XStringStream.h"
