@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "platform/window/XSdlWindow.h"
+#include "qorhelp/XWindowEvents.h"
 #include "xbase/IXUnknown.h"
 
 class XTextStream;
