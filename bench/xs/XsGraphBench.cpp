@@ -9,10 +9,8 @@
 #include "xbase/Logging.h"
 #include "xbase/QorClassManager.h"
 #include "xbase/Rezur.h"
-#include "xbase/XBinaryObjectIn.h"
-#include "xbase/XBinaryObjectOut.h"
-#include "xbase/XMemStorage.h"
 #include "xbase/XUnit.h"
+#include "xctr/TestContainers.h"
 #include "xs/XS_Main.h"
 
 namespace
@@ -64,44 +62,12 @@ XGroup* BuildGraph()
     return pRoot;
 }
 
-std::vector<uint8_t> Write(IXSerializable* pRoot)
-{
-    XMemoryStream* pStream = XMemoryStream::CreateInstance();
-    pStream->AddRef();
-    auto* pWriter = static_cast<XBinaryObjectOut*>(static_cast<IXObjectOutputStream*>(XBinaryObjectOut::QorCreate()));
-    pWriter->AddRef();
-    pWriter->SetStream(pStream);
-    pWriter->SaveObject(pRoot, "Root");
-    pWriter->Release();
-    XStreamStats stats = {};
-    pStream->Stat(&stats);
-    XStreamBuffer buffer = {};
-    pStream->GetBuffer(&buffer);
-    std::vector<uint8_t> bytes(static_cast<uint8_t*>(buffer.pBuffer), static_cast<uint8_t*>(buffer.pBuffer) + stats.nSize);
-    pStream->Release();
-    return bytes;
-}
-
-IXSerializable* Read(const std::vector<uint8_t>& bytes)
-{
-    XMemoryStream* pStream = XMemoryStream::CreateFromData(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    pStream->AddRef();
-    auto* pReader = static_cast<XBinaryObjectIn*>(static_cast<IXObjectInputStream*>(XBinaryObjectIn::QorCreate()));
-    pReader->AddRef();
-    pReader->SetStream(pStream);
-    IXSerializable* pRoot = nullptr;
-    pReader->ReadObject(&pRoot, nullptr);
-    pReader->Release();
-    pStream->Release();
-    return pRoot;
-}
-
 const std::vector<uint8_t>& Archive()
 {
     static const std::vector<uint8_t> s_Bytes = [] {
         StartEngine();
         XGroup* pRoot = BuildGraph();
-        std::vector<uint8_t> bytes = Write(pRoot);
+        std::vector<uint8_t> bytes = SaveGraph(pRoot);
         pRoot->Release();
         return bytes;
     }();
@@ -114,9 +80,10 @@ void BM_CreateWriteRead(benchmark::State& state)
     for (auto _ : state)
     {
         XGroup* pRoot = BuildGraph();
-        std::vector<uint8_t> bytes = Write(pRoot);
+        std::vector<uint8_t> bytes = SaveGraph(pRoot);
         pRoot->Release();
-        IXSerializable* pLoaded = Read(bytes);
+        IXSerializable* pLoaded = nullptr;
+        LoadGraph(bytes, &pLoaded);
         if (!pLoaded || bytes.size() != reference.size())
             state.SkipWithError("round trip failed");
         if (pLoaded)
