@@ -107,6 +107,11 @@ protected:
     uint32_t m_uFrameCount = 0;
     XFrameStats m_FrameStats;
     uint32_t m_uLastLoopTime = 0;
+
+private:
+    // Without vertical sync nothing else paces a windowed loop.
+    void WaitForFrameTick();
+    uint64_t m_nNextFrameTick = 0; // engine ticks; 0 before the first frame
 };
 
 // The frames-per-second text stream (a null sink until SetFpsStream).
