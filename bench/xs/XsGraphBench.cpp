@@ -10,7 +10,7 @@
 #include "xbase/QorClassManager.h"
 #include "xbase/Rezur.h"
 #include "xbase/XUnit.h"
-#include "xctr/TestContainers.h"
+#include "support/TestContainers.h"
 #include "xs/XS_Main.h"
 
 namespace

@@ -8,9 +8,9 @@
 
 #include "XsTestSupport.h"
 #include "support/AssertCatcher.h"
-#include "xctr/TestContainers.h"
+#include "support/TestContainers.h"
 #include "xctr/XMFImpl.h"
-#include "xml/XmlTestSupport.h"
+#include "support/XmlTestSupport.h"
 #include "xs/XCamera.h"
 #include "xs/XS_Main.h"
 
