@@ -7,13 +7,13 @@
 
 #include <cstdint>
 
+#include "qorhelp/IXCamera.h"
 #include "qorhelp/XWindowEvents.h"
 #include "xbase/IXUnknown.h"
 
 class XTextStream;
 
 inline constexpr GUID CLSID_XOpenGLRenderManager = {0x93D5E7BA, 0x0629, 0x43EC, {0xA7, 0xAA, 0xD6, 0x2D, 0x39, 0xB0, 0xE4, 0x9A}};
-inline constexpr GUID CLSID_XCamera = {0xFFE4C5F7, 0x607D, 0x4DAC, {0x9B, 0xCC, 0x95, 0x38, 0xB4, 0x09, 0xCF, 0xB7}};
 
 // The display settings handed to the render manager.
 struct XDisplaySettings
@@ -82,14 +82,3 @@ public:
 };
 QOR_DECLARE_IID(IXRenderManager, IID_IXRenderManager);
 
-class IXCamera : public IXUnknown
-{
-public:
-    virtual void SetPosition(float x, float y, float z) = 0;
-    virtual void SetTarget(float x, float y, float z) = 0;
-    virtual void SetUpVector(float x, float y, float z) = 0;
-    virtual void SetFrustum(float fLeft, float fRight, float fBottom, float fTop, float fNear, float fFar) = 0;
-    // 16 floats, rows of the view matrix; recomputed when the view changed.
-    virtual void GetViewMatrix(float afMatrix[16]) = 0;
-};
-QOR_DECLARE_IID(IXCamera, IID_IXCamera);

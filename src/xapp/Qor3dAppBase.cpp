@@ -149,8 +149,8 @@ HRESULT Qor3dAppBase::CreateRenderManagerAndCamera()
     {
         m_pCamera->SetPosition(7.0f, 10.0f, 4.0f);
         m_pCamera->SetTarget(0.0f, 0.0f, 0.0f);
-        m_pCamera->SetUpVector(0.0f, 1.0f, 0.0f);
-        m_pCamera->SetFrustum(-0.64f, 0.64f, -0.48f, 0.48f, 1.0f, 1000.0f);
+        m_pCamera->SetUp(0.0f, 1.0f, 0.0f);
+        m_pCamera->SetFrustum({-0.64f, 0.64f, -0.48f, 0.48f, 1.0f, 1000.0f, 0});
     }
     return S_OK;
 }

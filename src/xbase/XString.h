@@ -46,6 +46,13 @@ public:
     void Assign(const char* pszText, uint32_t nCount);
     void AssignLeft(const XString& source, uint32_t n);
     void AssignRight(const XString& source, uint32_t n);
+    // The last n characters (bytes), or the whole string when it is shorter.
+    XString Right(uint32_t n) const
+    {
+        XString out;
+        out.AssignRight(*this, n);
+        return out;
+    }
     void AssignLeftUTF8(const XString& source, uint32_t n);
     void AssignRightUTF8(const XString& source, uint32_t n);
     const char* AssignWide(const char16_t* pszWide);

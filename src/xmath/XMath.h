@@ -43,6 +43,11 @@ float QorSqrt(float x);
 float QorPow(float a, float b);
 // True unless x is infinite or NaN.
 bool QorIsFinite(float x);
+// The same, under the name the bound checks of the scene code use.
+inline bool VazFinite(float x)
+{
+    return QorIsFinite(x);
+}
 // Four consecutive floats (a colour, a quaternion, a four-vector) set from
 // four values, or copied from another four (the two may not overlap).
 inline void QorSet4f(float* pDest, float a, float b, float c, float d)

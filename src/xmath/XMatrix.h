@@ -110,6 +110,9 @@ struct XMatrix43f
     // General affine inverse into out. A singular or non-finite basis gives
     // E_FAIL and leaves out unchanged; otherwise S_OK.
     HRESULT Invert(XMatrix43f& out) const;
+    // The same with the destination first: basis inverted (its failure is
+    // the result), translation -(t·basis⁻¹).
+    static HRESULT InvertAffine(XMatrix43f& out, const XMatrix43f& in) { return in.Invert(out); }
     // Inverse for an orthonormal basis, in place: basis transposed,
     // translation -(t·basisᵀ).
     void InvertRigid();
@@ -133,6 +136,12 @@ struct XMatrix4f
     // 0, 1); sine and cosine from the C run time.
     void SetRotation(float x, float y, float z, float fAngle);
     void SetRotation(const XVector3f& axis, float fAngle) { SetRotation(axis.x, axis.y, axis.z, fAngle); }
+    // The four rows of a 4x3 matrix with the fourth column (0, 0, 0, 1).
+    static void FromMatrix43f(XMatrix4f& out, const XMatrix43f& in)
+    {
+        out = {in.m11, in.m12, in.m13, 0.0f, in.m21, in.m22, in.m23, 0.0f,
+               in.m31, in.m32, in.m33, 0.0f, in.m41, in.m42, in.m43, 1.0f};
+    }
 
     static XMatrix4f& Multiply(XMatrix4f& out, const XMatrix4f& a, const XMatrix4f& b);
     // out = a·b with a taken as 4x4 with fourth column (0, 0, 0, 1).
@@ -179,6 +188,9 @@ struct XMatrix4f
 XTextStream& operator<<(XTextStream& stream, const XMatrix43f& m);
 
 static_assert(sizeof(XMatrix3f) == 36 && sizeof(XMatrix43f) == 48 && sizeof(XMatrix4f) == 64);
+
+// The 3x3 matrix under the name the scene code uses for it.
+using XMatrix33f = XMatrix3f;
 
 namespace XMath
 {

@@ -42,12 +42,9 @@ class XNode : public XContainer
     QOR_CONTAINER(XS_XNODE)
 public:
     XString GetName() override { return m_strName; }
-    // Both bounds at once (the bound action's result).
-    void SetBounds(const XBoundSphere& sphere, const XBoundBox& box)
-    {
-        m_Bounds = sphere;
-        m_BoundBox = box;
-    }
+    // Copies a bounding sphere (centre, then radius) into "Bounds"; marks
+    // nothing. The bound action calls it with what it computed.
+    static void SetBounds(XNode* pNode, const void* pValue);
 };
 
 // A node with children, visited in array order.

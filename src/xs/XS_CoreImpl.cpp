@@ -1,4 +1,6 @@
 // The core scene classes (see XS_Core.h).
+#include <cstring>
+
 #include "xctr/XContainerDeclImpl.h"
 #include "xctr/XMFImpl.h"
 #include "xs/XS_Core.h"
@@ -17,6 +19,11 @@ QOR_DEFINE_CONTAINER(XS_XDATAFLOAT, &g_XSUnit)
 QOR_DEFINE_CONTAINER(XS_XDATAVECTOR4F, &g_XSUnit)
 QOR_DEFINE_CONTAINER(XS_XDATAMATRIXHANDLES, &g_XSUnit)
 QOR_DEFINE_CONTAINER(XS_XNAMEDATTRIBUTE, &g_XSUnit)
+
+void XNode::SetBounds(XNode* pNode, const void* pValue)
+{
+    std::memcpy(&pNode->m_Bounds, pValue, sizeof(pNode->m_Bounds));
+}
 
 HRESULT XInteriorNode::AddChild(XNode* pChild)
 {

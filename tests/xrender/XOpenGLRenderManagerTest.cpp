@@ -107,9 +107,8 @@ TEST(XOpenGLRenderManagerTest, CameraViewMatrix)
     ASSERT_EQ(QorQueryInterface(XCamera::QorCreate(), &pCamera), S_OK);
     pCamera->SetPosition(0.0f, 0.0f, 5.0f);
     pCamera->SetTarget(0.0f, 0.0f, 0.0f);
-    pCamera->SetUpVector(0.0f, 1.0f, 0.0f);
-    float afView[16];
-    pCamera->GetViewMatrix(afView);
+    pCamera->SetUp(0.0f, 1.0f, 0.0f);
+    const float* afView = &pCamera->GetViewMatrix().m11;
     // Looking down -z from z = 5: identity rotation, the eye moved to the origin.
     const float afExpected[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -5, 1};
     for (int i = 0; i < 16; ++i)

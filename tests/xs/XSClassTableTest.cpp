@@ -37,6 +37,8 @@ struct FieldRow
     uint32_t nIndex = 0;
     std::string name, type, def, element, enumName, description;
     bool bMulti = false, bTransient = false;
+    // Archived as null by the class's own Write (not a transient field).
+    bool bUnarchived = false;
     int32_t nSchema = -1, nObsolete = -1;
 };
 
@@ -133,6 +135,8 @@ Table ReadTable()
                     f.nObsolete = std::stoi(value);
                 else if (key == "transient")
                     f.bTransient = true;
+                else if (key == "unarchived")
+                    f.bUnarchived = true;
                 else if (key == "element")
                     f.element = value;
                 else if (key == "enum")
@@ -728,7 +732,7 @@ TEST(XsClassTable, EveryClassRoundTripsThroughBinaryAndXmlArchives)
 
         for (const FieldRow* f : AllRows(row))
         {
-            bool bStored = !f->bTransient && f->nObsolete < 0;
+            bool bStored = !f->bTransient && !f->bUnarchived && f->nObsolete < 0;
             ExpectField(AsContainer(pBinary), pCtr, *f, bStored, "binary");
             ExpectField(AsContainer(pXml), pCtr, *f, bStored, "xml");
         }
@@ -762,7 +766,7 @@ TEST(XsClassTable, OlderArchivesKeepTheDefaultsOfLaterFieldsAndDropObsoleteOnes)
                 ASSERT_NE(pOwner, nullptr);
                 bool bInArchive = pOwner->name != older.declaring || f->nSchema < 0 ||
                                   older.uVersion >= static_cast<uint32_t>(f->nSchema);
-                bool bStored = bInArchive && !f->bTransient && f->nObsolete < 0;
+                bool bStored = bInArchive && !f->bTransient && !f->bUnarchived && f->nObsolete < 0;
                 ExpectField(AsContainer(pLoaded), pCtr, *f, bStored, "older");
             }
             pLoaded->Release();
@@ -791,6 +795,33 @@ TEST(XsClassTable, ClassesSitInTheUnitClassList)
         ASSERT_NE(it, position.end()) << row.name;
         ASSERT_NE(pList[it->second].pszParent, nullptr) << row.name;
         EXPECT_EQ(row.parent, pList[it->second].pszParent) << row.name;
+    }
+}
+
+// Archives of every class cut short at every length are refused or read
+// without a fault, and leave nothing alive: counts and sizes are checked
+// against what the stream still holds before anything is made.
+TEST(XsClassTable, CutArchivesAreRefusedCleanly)
+{
+    uint32_t nLiveBefore = XsLiveObjects();
+    for (const ClassRow& row : TheTable().classes)
+    {
+        SCOPED_TRACE(row.name);
+        XContainer* pCtr = XsCreate(QorGuidFromText(row.guid.c_str()));
+        ASSERT_NE(pCtr, nullptr);
+        Poke(pCtr, row);
+        HRESULT hr = E_FAIL;
+        std::vector<uint8_t> bytes = SaveGraph(pCtr, &hr);
+        pCtr->Release();
+        ASSERT_EQ(hr, S_OK);
+        for (size_t n = 0; n < bytes.size(); ++n)
+        {
+            std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
+            IXSerializable* pLoaded = nullptr;
+            if (XSUCCEEDED(LoadGraph(cut, &pLoaded)) && pLoaded)
+                pLoaded->Release();
+            ASSERT_EQ(XsLiveObjects(), nLiveBefore) << "cut at " << n;
+        }
     }
 }
 } // namespace
