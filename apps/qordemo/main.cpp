@@ -13,6 +13,7 @@
 // scenes are drawn, the window's colour drifts slowly so that a running
 // program does not look hung.
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,7 +42,17 @@ public:
         if (strName == "/CONFIG")
             LoadConfigFile(strValue);
         else if (strName == "/FRAMES")
-            m_uFrameLimit = static_cast<uint32_t>(std::atoi(strValue));
+        {
+            int64_t nFrames = 0;
+            if (XCmdLine::ParseNumber(strValue, 0, UINT32_MAX, &nFrames))
+                m_uFrameLimit = static_cast<uint32_t>(nFrames);
+            else
+            {
+                std::fprintf(stderr, "qordemo: /FRAMES:%s is not a frame count (a whole number from 0 to %u)\n",
+                             static_cast<const char*>(strValue), UINT32_MAX);
+                m_bBadOption = true;
+            }
+        }
         else
             QorTaskAppBase::ProcessOption(strName, strValue);
     }
@@ -55,6 +66,10 @@ public:
             GetSearchPath()->AddRoot("root", "./", nullptr);
         if (XCmdLine* pCmdLine = GetCommandLinePtr())
             ProcessCommandLine(*pCmdLine);
+        // The program's own options are checked before a window opens: a
+        // run with a bad one would not do what was asked.
+        if (m_bBadOption)
+            return E_INVALIDARG;
         return QorTaskAppBase::Initialise(uSplitFlag);
     }
 
@@ -67,6 +82,7 @@ public:
     }
 
     bool HasWindow() const { return GetRenderManager() && GetRenderManager()->GetWindow(); }
+    bool HasBadOption() const { return m_bBadOption; }
     uint32_t GetFrameLimit() const { return m_uFrameLimit; }
 
     // The line that says the program runs and how to leave it.
@@ -115,6 +131,7 @@ private:
     }
 
     uint32_t m_uFrameLimit = 0; // 0: until the window is closed
+    bool m_bBadOption = false;
     double m_dSeconds = 0.0;
 };
 
@@ -152,6 +169,11 @@ int GameMain()
 {
     QorDemoApp app;
     HRESULT hr = app.Start("Qor");
+    if (app.HasBadOption())
+    {
+        app.Stop();
+        return 2;
+    }
     if (XFAILED(hr) || !app.HasWindow())
     {
         if (XFAILED(hr))

@@ -1,12 +1,16 @@
 #include "qorhelp/QorConfigFile.h"
 
+#include <cctype>
 #include <cstring>
 #include <vector>
 
 #include "qorhelp/XCmdLine.h"
 #include "xbase/IXStream.h"
+#include "xbase/Logging.h"
 #include "xbase/QorPtr.h"
 #include "xbase/Win32Storage.h"
+#include "xbase/XLogStream.h"
+#include "xbase/XSaveFile.h"
 
 namespace
 {
@@ -27,11 +31,14 @@ XString LookupName(const char* pszName)
     return pszName[0] == '/' ? XString(pszName) : XString("/") + pszName;
 }
 
-// A value that the reader would not give back unchanged.
-bool IsUnsafeValue(const char* pszValue)
+// A text that the reader would not give back unchanged: the reader splits
+// at every white-space character but the space inside the quotes a saved
+// line gets, so any other one would cut the line and could start a new
+// option.
+bool IsUnsafeText(const char* pszText)
 {
-    for (const char* p = pszValue; *p; ++p)
-        if (*p == '"' || IsBreak(*p) || (p[0] == '/' && p[1] == '/'))
+    for (const char* p = pszText; *p; ++p)
+        if (*p == '"' || (*p != ' ' && std::isspace(static_cast<unsigned char>(*p))) || (p[0] == '/' && p[1] == '/'))
             return true;
     return false;
 }
@@ -103,6 +110,12 @@ bool QorConfigFile::Load(const char* pszPath, XCmdLine* pCmdLine)
     XStreamStats stats = {};
     if (XFAILED(pStream->Stat(&stats)))
         return false;
+    if (stats.nSize > kMaxConfigFileSize)
+    {
+        QorGetErrorStream()->Printf("Configuration file %s refused: larger than %u bytes\n",
+                                    static_cast<const char*>(m_strPath), kMaxConfigFileSize);
+        return false;
+    }
     std::vector<char> text(static_cast<size_t>(stats.nSize) + 2, 0);
     uint32_t uRead = 0;
     if (stats.nSize && XFAILED(pStream->Read(text.data(), stats.nSize, &uRead)))
@@ -121,7 +134,14 @@ HRESULT QorConfigFile::SetValue(const char* pszName, const char* pszValue)
         return E_POINTER;
     if (!pszValue)
         pszValue = "";
-    if (IsUnsafeValue(pszValue))
+    if (IsUnsafeText(pszValue))
+        return E_INVALIDARG;
+    // A name's own slashes are fine ("//W" marks a line disabled); what
+    // follows them must read back as one argument too.
+    const char* pszNameText = pszName;
+    while (*pszNameText == '/')
+        ++pszNameText;
+    if (IsUnsafeText(pszNameText))
         return E_INVALIDARG;
 
     XString strLookup = LookupName(pszName);
@@ -194,20 +214,18 @@ XString QorConfigFile::FormatLine(const ConfigLine& line)
 
 HRESULT QorConfigFile::Save() const
 {
-    IXStream* pRaw = nullptr;
-    HRESULT hr = QorGetDefaultStorage()->OpenStream(m_strPath, kStreamOpenWrite | kStreamOpenCreate, &pRaw);
-    if (XFAILED(hr) || !pRaw)
-        return XFAILED(hr) ? hr : E_FAIL;
-    QorPtr<IXStream> pStream(pRaw);
-    pRaw->Release();
-    HRESULT hrWrite = S_OK;
-    for (uint32_t i = 0; i < m_uNumUsedLines; ++i)
+    // The old file stays whole until the new one is complete on the disk.
+    XSaveFile save;
+    HRESULT hr = save.Open(m_strPath);
+    if (XFAILED(hr))
+        return hr;
+    for (uint32_t i = 0; i < m_uNumUsedLines && XSUCCEEDED(hr); ++i)
     {
         XString strText = FormatLine(m_aLines[i]);
         strText += "\r\n";
-        HRESULT hrLine = pStream->Write(static_cast<const char*>(strText), strText.GetLength(), nullptr);
-        if (XFAILED(hrLine))
-            hrWrite = hrLine;
+        hr = save.GetStream()->Write(static_cast<const char*>(strText), strText.GetLength(), nullptr);
     }
-    return hrWrite;
+    if (XSUCCEEDED(hr))
+        hr = save.Commit();
+    return hr;
 }

@@ -21,23 +21,31 @@ class QorConfigFile
 {
 public:
     static constexpr uint32_t kMaxConfigLines = 20;
+    // A larger file is refused with a logged error: option text is short,
+    // and a size read from something else (a device) must not become an
+    // allocation.
+    static constexpr uint32_t kMaxConfigFileSize = 1u << 20;
 
     // Remembers the path (empty for null) and splits the file's text into
-    // pCmdLine. False, with pCmdLine untouched, when the file cannot be read.
+    // pCmdLine. False, with pCmdLine untouched, when the file cannot be read
+    // or is larger than kMaxConfigFileSize.
     bool Load(const char* pszPath, XCmdLine* pCmdLine);
     const XString& GetPath() const { return m_strPath; }
     void SetPath(const char* pszPath) { m_strPath = pszPath ? pszPath : ""; }
 
     // Sets or adds a line (the name given as option text, "/W"), then saves.
-    // A value holding a double quote, "//", a tab or a line break could not
-    // be read back as written: it is refused with E_INVALIDARG and nothing
-    // changes. A twentieth line is reported and refused (E_OUTOFMEMORY).
+    // A name or value holding a double quote, "//" (past the name's leading
+    // slashes) or any white-space character but the space could not be read
+    // back as written: it is refused with E_INVALIDARG and nothing changes.
+    // A twentieth line is reported and refused (E_OUTOFMEMORY).
     HRESULT SetValue(const char* pszName, const char* pszValue);
     // Marks a line disabled and saves; 1 when there is no such line or it is
     // disabled already.
     HRESULT Disable(const char* pszName);
-    // Writes the lines, each followed by "\r\n"; the storage's error when the
-    // file cannot be created.
+    // Writes the lines, each followed by "\r\n", into a new file that then
+    // replaces the old one (XSaveFile); the storage's error when the file
+    // cannot be created, E_FAIL when writing or putting it in place fails
+    // (the old file is then unchanged).
     HRESULT Save() const;
 
     uint32_t GetLineCount() const { return m_uNumUsedLines; }

@@ -1,6 +1,8 @@
 #include "qorhelp/XCmdLine.h"
 
 #include <cctype>
+#include <charconv>
+#include <cstring>
 
 namespace
 {
@@ -89,4 +91,21 @@ void XCmdLine::SplitOption(const XString& strArg, XString* pstrName, XString* ps
     }
     pstrName->Assign(strArg, static_cast<uint32_t>(nColon));
     *pstrValue = static_cast<const char*>(strArg) + nColon + 1;
+}
+
+bool XCmdLine::ParseNumber(const char* pszValue, int64_t nMin, int64_t nMax, int64_t* pnValue)
+{
+    if (!pszValue || !pnValue)
+        return false;
+    const char* pBegin = pszValue;
+    const char* pEnd = pszValue + std::strlen(pszValue);
+    if (pBegin != pEnd && *pBegin == '+')
+        ++pBegin;
+    // from_chars reads in the C locale and refuses what does not fit.
+    int64_t nValue = 0;
+    const std::from_chars_result result = std::from_chars(pBegin, pEnd, nValue);
+    if (pBegin == pEnd || result.ec != std::errc() || result.ptr != pEnd || nValue < nMin || nValue > nMax)
+        return false;
+    *pnValue = nValue;
+    return true;
 }

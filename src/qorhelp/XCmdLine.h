@@ -30,6 +30,11 @@ public:
     // the whole argument is the name and the value is empty.
     static void SplitOption(const XString& strArg, XString* pstrName, XString* pstrValue);
 
+    // Reads an option's value as a whole decimal number (an optional sign,
+    // then digits, nothing else) from nMin to nMax. False, with *pnValue
+    // untouched, for anything else: empty, other characters, out of range.
+    static bool ParseNumber(const char* pszValue, int64_t nMin, int64_t nMax, int64_t* pnValue);
+
 private:
     std::vector<XString> m_Args;
 };

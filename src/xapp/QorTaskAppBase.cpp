@@ -12,6 +12,7 @@
 #include "xbase/Logging.h"
 #include "xbase/QorClassManager.h"
 #include "xbase/Rezur.h"
+#include "xbase/XLogStream.h"
 
 using QorHelp::QorTaskAppBase;
 
@@ -304,29 +305,82 @@ void QorTaskAppBase::ProcessCommandLine(const XCmdLine& cmdLine)
 
 void QorTaskAppBase::LoadConfigFile(const char* pszPath)
 {
+    const char* pszName = pszPath ? pszPath : "";
+    for (const XString& strLoading : m_ConfigsLoading)
+    {
+        if (strLoading == pszName)
+        {
+            QorGetErrorStream()->Printf("Configuration file %s includes itself; not read again\n", pszName);
+            return;
+        }
+    }
+    if (m_ConfigsLoading.size() >= kMaxConfigDepth)
+    {
+        QorGetErrorStream()->Printf("Configuration file %s refused: files nested deeper than %u\n", pszName,
+                                    kMaxConfigDepth);
+        return;
+    }
+    m_ConfigsLoading.emplace_back(pszName);
     XCmdLine cmdLine;
     if (m_ConfigFile.Load(pszPath, &cmdLine))
         ProcessCommandLine(cmdLine);
+    m_ConfigsLoading.pop_back();
 }
+
+namespace
+{
+// The option's number when it is whole and within its range; else a
+// warning naming the option, and false.
+bool ReadOption(const XString& strName, const XString& strValue, int64_t nMin, int64_t nMax, int64_t* pnValue)
+{
+    if (XCmdLine::ParseNumber(strValue, nMin, nMax, pnValue))
+        return true;
+    QorGetWarningStream()->Printf("Option %s:%s ignored: a whole number from %lld to %lld is needed\n",
+                                  static_cast<const char*>(strName), static_cast<const char*>(strValue),
+                                  static_cast<long long>(nMin), static_cast<long long>(nMax));
+    return false;
+}
+} // namespace
 
 void QorTaskAppBase::ProcessOption(const XString& strName, const XString& strValue)
 {
+    int64_t nValue = 0;
     if (strName == "/WIN")
         m_uDisplayFlags &= static_cast<uint8_t>(~kDisplayFullScreen);
     else if (strName == "/FS")
         m_uDisplayFlags |= kDisplayFullScreen;
     else if (strName == "/W")
-        m_Display.uWidth = static_cast<uint32_t>(std::atoi(strValue));
+    {
+        if (ReadOption(strName, strValue, 1, kMaxDisplaySize, &nValue))
+            m_Display.uWidth = static_cast<uint32_t>(nValue);
+    }
     else if (strName == "/H")
-        m_Display.uHeight = static_cast<uint32_t>(std::atoi(strValue));
+    {
+        if (ReadOption(strName, strValue, 1, kMaxDisplaySize, &nValue))
+            m_Display.uHeight = static_cast<uint32_t>(nValue);
+    }
     else if (strName == "/LOG")
+    {
+        const bool bKnown = strValue == "ALL" || strValue == "WARN" || strValue == "ERROR";
+        if (!bKnown)
+            QorGetWarningStream()->Printf("Option /LOG:%s: not ALL, WARN or ERROR; logging switched off\n",
+                                          static_cast<const char*>(strValue));
         QorSetLogLevelMask(strValue == "ALL" ? kLogMaskAll : strValue == "WARN" ? kLogMaskWarn
                                                         : strValue == "ERROR" ? kLogMaskError
                                                                               : 0);
+    }
     else if (strName == "/REFRESH")
-        m_Display.uRefreshRate = m_Display.uRefreshRate2 = static_cast<uint8_t>(std::atoi(strValue));
+    {
+        // Both refresh fields are one byte.
+        if (ReadOption(strName, strValue, 1, 255, &nValue))
+            m_Display.uRefreshRate = m_Display.uRefreshRate2 = static_cast<uint8_t>(nValue);
+    }
     else if (strName == "/VSYNC")
-        m_Display.nVerticalSync = std::atoi(strValue);
+    {
+        // -1 asks for adaptive sync, 0 for none, n for every n-th refresh.
+        if (ReadOption(strName, strValue, -1, 4, &nValue))
+            m_Display.nVerticalSync = static_cast<int32_t>(nValue);
+    }
 }
 
 HRESULT QorTaskAppBase::SetRenderLayerValue(const char* pszLayers, int32_t nValue)

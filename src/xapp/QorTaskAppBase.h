@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "qorhelp/QorConfigFile.h"
 #include "xapp/Qor3dAppBase.h"
@@ -51,10 +52,20 @@ public:
     // Every argument, first to last, through ProcessOption.
     virtual void ProcessCommandLine(const XCmdLine& cmdLine);
     // Remembers the file as the configuration file and processes its options.
+    // A file may name further files; one already being read (a file that
+    // includes itself, or two that include each other) and a file nested
+    // deeper than kMaxConfigDepth are refused with a logged error.
     virtual void LoadConfigFile(const char* pszPath);
     // The engine's options: "/WIN", "/FS", "/W", "/H", "/LOG", "/REFRESH",
     // "/VSYNC". Derived applications handle theirs and call this for the rest.
+    // Configuration files reach here while the game runs, so a bad value
+    // never stops it: a number that is not whole or out of its range is
+    // ignored (the setting keeps its value) with a warning naming the
+    // option; an unknown "/LOG" level switches logging off, with a warning.
     virtual void ProcessOption(const XString& strName, const XString& strValue);
+
+    static constexpr uint32_t kMaxConfigDepth = 8;
+    static constexpr uint32_t kMaxDisplaySize = 16384;
     virtual HRESULT SaveConfigFile();
     virtual void PostInit();
 
@@ -81,6 +92,7 @@ protected:
     uint32_t m_uRunningTime = 0;
     uint32_t m_uPausedTime = 0;
     QorConfigFile m_ConfigFile;
+    std::vector<XString> m_ConfigsLoading; // the files being read, outermost first
     bool m_bMarkersRegistered = false;
 };
 

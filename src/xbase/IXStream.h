@@ -36,6 +36,9 @@ constexpr uint32_t kStreamOpenWrite = 2;  // truncating, unless append
 constexpr uint32_t kStreamOpenCreate = 4;
 constexpr uint32_t kStreamOpenAppend = 8; // writes go to the end
 constexpr uint32_t kStreamOpenQuiet = 16; // a failed open is not reported to the file-event handler
+// With kStreamOpenWrite: a file storage writes into a temporary file beside
+// the destination, which only XSaveFile::Commit puts in its place.
+constexpr uint32_t kStreamOpenSave = 32;
 
 // Element kind written by every stream's Stat.
 constexpr uint32_t kStreamStatTypeStream = 2;

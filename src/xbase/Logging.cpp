@@ -330,6 +330,7 @@ int32_t QorEngineShutdown()
     QorGetRezur()->ReleaseUnusedSingletons();
     QorStopUnits();
     QorClassManager::Shutdown();
+    Rezur::ReleaseOwnReference();
     QorLogShutdown();
     l_bEngineStarted = false;
     l_bEngineShutDown = true;

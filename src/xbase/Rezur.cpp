@@ -42,6 +42,17 @@ Rezur::Rezur() : m_strHostName("localhost")
 {
     QOR_ASSERT(c_pRezur == 0);
     c_pRezur = this;
+    AddRef();
+    m_bHoldsItself = true;
+}
+
+void Rezur::ReleaseOwnReference()
+{
+    Rezur* pRezur = c_pRezur;
+    if (!pRezur || !pRezur->m_bHoldsItself)
+        return;
+    pRezur->m_bHoldsItself = false;
+    pRezur->Release();
 }
 
 Rezur::~Rezur()

@@ -106,6 +106,14 @@ public:
     // Releases every singleton still registered, then the registry goes.
     void QorFinalRelease(QorClass* pClass);
 
+    // The registry holds one reference to itself from its creation, so that
+    // a user's query and release (an archive reader asking for the type
+    // resolver before any engine start-up) cannot take it back to 0 and
+    // destroy it under everyone else. Engine shut-down drops that reference
+    // here; the registry then goes once nothing else holds it. No effect
+    // when there is no registry or it was dropped already.
+    static void ReleaseOwnReference();
+
     // The one registry, or null before its first use.
     static Rezur* c_pRezur;
 
@@ -118,6 +126,7 @@ private:
     std::map<GUID, XBase::TypeInfo*> m_Types;
     std::map<GUID, QorClass*> m_Classes;
     std::map<GUID, IXUnknown*> m_Singletons;
+    bool m_bHoldsItself = false;
 };
 
 // The registry, made when it does not exist yet.

@@ -11,12 +11,11 @@ StreamWriter::~StreamWriter()
 
 HRESULT StreamWriter::Open(const char* pszPath, bool bReversed)
 {
-    IXStream* pStream = nullptr;
-    HRESULT hr = QorGetDefaultStorage()->OpenStream(pszPath, kStreamOpenWrite, &pStream);
+    Close();
+    HRESULT hr = m_Save.Open(pszPath);
     if (XFAILED(hr))
         return hr;
-    hr = Attach(bReversed, pStream);
-    pStream->Release();
+    hr = Attach(bReversed, m_Save.GetStream());
     return XFAILED(hr) ? hr : S_OK;
 }
 
@@ -28,6 +27,7 @@ HRESULT StreamWriter::Attach(bool bReversed, IXStream* pStream)
         m_pStream->Release();
     m_pStream = pStream;
     m_bSwap = bReversed;
+    m_bWriteFailed = false;
     HRESULT hr = WriteMark();
     return XFAILED(hr) ? hr : S_OK;
 }
@@ -43,14 +43,24 @@ HRESULT StreamWriter::Close()
     if (m_pStream)
         m_pStream->Release();
     m_pStream = nullptr;
-    return S_OK;
+    if (!m_Save.GetStream())
+        return S_OK;
+    if (m_bWriteFailed)
+    {
+        m_Save.Abandon();
+        return E_FAIL;
+    }
+    return m_Save.Commit();
 }
 
 HRESULT StreamWriter::WriteBytes(const void* pSource, uint32_t n)
 {
     if (!m_pStream)
         return E_FAIL;
-    return m_pStream->Write(pSource, n, nullptr);
+    HRESULT hr = m_pStream->Write(pSource, n, nullptr);
+    if (XFAILED(hr))
+        m_bWriteFailed = true;
+    return hr;
 }
 
 HRESULT StreamWriter::WriteValue(const void* pSource, uint32_t Size)

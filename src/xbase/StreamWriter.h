@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "xbase/XSaveFile.h"
 #include "xbase/XTypes.h"
 
 class IXStream;
@@ -22,12 +23,15 @@ public:
     StreamWriter(const StreamWriter&) = delete;
     StreamWriter& operator=(const StreamWriter&) = delete;
 
-    // Opens the path for writing through the default storage and attaches
-    // it with the given order.
+    // Opens the path for saving through the default storage (XSaveFile) and
+    // attaches it with the given order.
     HRESULT Open(const char* pszPath, bool bReversed);
     // Holds the stream, sets the order and writes the mark.
     HRESULT Attach(bool bReversed, IXStream* pStream);
     HRESULT WriteMark();
+    // Drops the stream. A file opened with Open is put in place only when
+    // every write succeeded (else E_FAIL and the old file stays); the
+    // destructor closes the same way.
     HRESULT Close();
 
     virtual HRESULT WriteBytes(const void* pSource, uint32_t n);
@@ -42,5 +46,7 @@ public:
 
 private:
     bool m_bSwap = false;
+    bool m_bWriteFailed = false;
     IXStream* m_pStream = nullptr;
+    XSaveFile m_Save;
 };

@@ -1,13 +1,20 @@
 #include "xbase/Win32Storage.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <string>
 
 #include "xbase/StandardFileWrappers.h"
 #include "xbase/XDebug.h"
+#include "xbase/XDiscHelp.h"
 #include "xbase/XEntropyPool.h"
 #include "xbase/XUnit.h"
 
@@ -115,13 +122,65 @@ std::string ModeString(uint32_t nMode)
     return s + 'b';
 }
 
+// Stream sizes and positions are 32-bit: a longer file reads as the
+// largest size they can express.
 uint32_t FileLength(FILE* pFile)
 {
     struct stat st;
-    if (::fstat(fileno(pFile), &st) != 0)
+    if (::fstat(fileno(pFile), &st) != 0 || st.st_size < 0)
         return 0;
-    return static_cast<uint32_t>(st.st_size);
+    const uint64_t nSize = static_cast<uint64_t>(st.st_size);
+    return nSize > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(nSize);
 }
+
+bool IsFolder(FILE* pFile)
+{
+    struct stat st;
+    return ::fstat(fileno(pFile), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsSave(uint32_t nMode)
+{
+    return (nMode & kStreamOpenSave) && (nMode & kStreamOpenWrite) && !(nMode & (kStreamOpenRead | kStreamOpenAppend));
+}
+
+// A path below a storage's root: refused (empty result) when it would
+// leave the root; without a root, the path unchanged.
+bool RootedPath(const XString& strRoot, const char* pszPath, std::string* pOut)
+{
+    if (strRoot.IsEmpty())
+    {
+        *pOut = pszPath;
+        return true;
+    }
+    XString strJoined;
+    if (!QorJoinContainedPath(strRoot, pszPath, &strJoined))
+        return false;
+    *pOut = static_cast<const char*>(strJoined);
+    return true;
+}
+
+// Makes sure the directory entry of a renamed file reaches the disk too.
+bool SyncFolder(const std::string& folder)
+{
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    // Some file systems cannot sync a folder (EINVAL): the rename stands.
+    bool bOk = ::fsync(fd) == 0 || errno == EINVAL;
+    ::close(fd);
+    return bOk;
+}
+
+std::string FolderOf(const std::string& path)
+{
+    size_t nSlash = path.rfind('/');
+    if (nSlash == std::string::npos)
+        return ".";
+    return nSlash == 0 ? "/" : path.substr(0, nSlash);
+}
+
+std::atomic<uint32_t> s_nSaveSerial{0};
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -141,12 +200,98 @@ XFileSystemStream::~XFileSystemStream()
     SetStorage(nullptr);
 }
 
-void XFileSystemStream::Close()
+HRESULT XFileSystemStream::Close()
 {
-    if (m_pFile && !m_bBorrowed)
-        QorFclose(m_pFile);
+    HRESULT hr = S_OK;
+    if (m_pFile && !m_bBorrowed && QorFclose(m_pFile) != 0)
+        hr = E_FAIL;
     m_pFile = nullptr;
     m_bBorrowed = false;
+    if (!m_strSaveTemp.IsEmpty())
+    {
+        // Not committed: the destination keeps its old content.
+        ::unlink(m_strSaveTemp);
+        m_strSaveTemp = "";
+        m_strSaveTarget = "";
+    }
+    return hr;
+}
+
+HRESULT XFileSystemStream::OpenForSave(const char* pszPath)
+{
+    // A link as destination: the file it names is replaced, the link stays.
+    std::string target = pszPath;
+    struct stat st;
+    if (::lstat(pszPath, &st) == 0 && S_ISLNK(st.st_mode))
+    {
+        char* pszReal = ::realpath(pszPath, nullptr);
+        if (!pszReal)
+            return XE_STREAM_OPEN_FAILED;
+        target = pszReal;
+        std::free(pszReal);
+    }
+    bool bExists = ::stat(target.c_str(), &st) == 0;
+    if (bExists && !S_ISREG(st.st_mode))
+        return XE_STREAM_OPEN_FAILED;
+
+    // The temporary file sits in the destination's folder, so the rename
+    // stays on one file system and replaces the destination in one step.
+    const std::string folder = FolderOf(target);
+    const std::string base = target.substr(target.rfind('/') == std::string::npos ? 0 : target.rfind('/') + 1);
+    int fd = -1;
+    std::string temp;
+    for (int nTry = 0; nTry < 100 && fd < 0; ++nTry)
+    {
+        temp = folder + "/." + base + ".save-" + std::to_string(::getpid()) + "-" +
+               std::to_string(s_nSaveSerial.fetch_add(1));
+        // 0666 less the process's umask, as a plain new file gets.
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return XE_STREAM_OPEN_FAILED;
+    }
+    if (fd < 0)
+        return XE_STREAM_OPEN_FAILED;
+    if (bExists && ::fchmod(fd, st.st_mode & 07777) != 0)
+    {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return XE_STREAM_OPEN_FAILED;
+    }
+    m_pFile = ::fdopen(fd, "wb");
+    QorEntropyStir();
+    if (!m_pFile)
+    {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return XE_STREAM_OPEN_FAILED;
+    }
+    m_strSaveTemp = temp.c_str();
+    m_strSaveTarget = target.c_str();
+    return S_OK;
+}
+
+HRESULT XFileSystemStream::CommitSave()
+{
+    if (!m_pFile)
+        return E_FAIL;
+    if (m_bBorrowed)
+        return std::fflush(m_pFile) == 0 ? S_OK : E_FAIL;
+    bool bOk = std::fflush(m_pFile) == 0 && ::fsync(fileno(m_pFile)) == 0;
+    const std::string temp = static_cast<const char*>(m_strSaveTemp);
+    const std::string target = static_cast<const char*>(m_strSaveTarget);
+    m_strSaveTemp = "";
+    m_strSaveTarget = "";
+    bOk = XSUCCEEDED(Close()) && bOk;
+    if (temp.empty())
+        return bOk ? S_OK : E_FAIL;
+    if (bOk)
+        bOk = ::rename(temp.c_str(), target.c_str()) == 0;
+    if (!bOk)
+    {
+        ::unlink(temp.c_str());
+        return E_FAIL;
+    }
+    return SyncFolder(FolderOf(target)) ? S_OK : E_FAIL;
 }
 
 void XFileSystemStream::SetStorage(XFileSystemStorage* pStorage)
@@ -163,10 +308,21 @@ HRESULT XFileSystemStream::Open(uint32_t nMode, const char* pszPath)
     Close();
     if (!pszPath)
         return XE_STREAM_OPEN_FAILED;
+    m_nLastOp = 0;
+    m_nPosition = 0;
+    if (IsSave(nMode))
+        return OpenForSave(pszPath);
     m_pFile = QorFopen(pszPath, ModeString(nMode).c_str());
     QorEntropyStir();
     if (!m_pFile)
         return XE_STREAM_OPEN_FAILED;
+    // The C library opens a folder for reading; as a stream it has no
+    // bytes and an absurd size.
+    if (IsFolder(m_pFile))
+    {
+        Close();
+        return XE_STREAM_OPEN_FAILED;
+    }
     if (nMode & kStreamOpenAppend)
         QorFseek(m_pFile, 0, SEEK_END);
     long n = QorFtell(m_pFile);
@@ -288,10 +444,10 @@ HRESULT XFileSystemStream::Stat(XStreamStats* pStats)
     uint32_t nSize = 0;
     if (m_pFile)
     {
-        long nHere = QorFtell(m_pFile);
-        QorFseek(m_pFile, 0, SEEK_END);
-        nSize = static_cast<uint32_t>(QorFtell(m_pFile));
-        QorFseek(m_pFile, nHere, SEEK_SET);
+        // Bytes still in the C library's buffer count too.
+        if (m_nLastOp == 1)
+            std::fflush(m_pFile);
+        nSize = FileLength(m_pFile);
     }
     QorFillStreamStats(pStats, nSize, nullptr);
     m_nLastOp = 0;
@@ -337,7 +493,13 @@ HRESULT XFileSystemStorage::CreateStream(const char* pszPath, uint32_t nMode, IX
     pStream->AddRef();
     pStream->SetStorage(this);
     // A sub-folder storage opens its paths below its folder.
-    std::string path = ResolveFilePath(std::string(static_cast<const char*>(m_strRoot)) + pszPath);
+    std::string rooted;
+    if (!RootedPath(m_strRoot, pszPath, &rooted))
+    {
+        pStream->Release();
+        return E_INVALIDARG;
+    }
+    std::string path = ResolveFilePath(rooted);
     HRESULT hr = pStream->Open(nMode, path.c_str());
     if (XFAILED(hr))
     {
@@ -367,7 +529,10 @@ HRESULT XFileSystemStorage::OpenStorage(const char* pszPath, uint32_t nMode, IXS
     *ppStorage = nullptr;
     if (!pszPath)
         return E_INVALIDARG;
-    std::string path = ResolveFilePath(std::string(static_cast<const char*>(m_strRoot)) + pszPath);
+    std::string rooted;
+    if (!RootedPath(m_strRoot, pszPath, &rooted))
+        return E_INVALIDARG;
+    std::string path = ResolveFilePath(rooted);
     struct stat st;
     if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return E_FAIL;

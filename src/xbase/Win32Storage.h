@@ -32,8 +32,16 @@ public:
     ~XFileSystemStream() override;
 
     // Opens the path (already resolved) in the given open mode; closes a
-    // file already open first. XE_STREAM_OPEN_FAILED when it cannot.
+    // file already open first. XE_STREAM_OPEN_FAILED when it cannot, or
+    // when the path names a folder. With kStreamOpenSave (and write, without
+    // read or append) the bytes go to a temporary file in the destination's
+    // folder until CommitSave.
     HRESULT Open(uint32_t nMode, const char* pszPath);
+    // Flushes, syncs and closes the file, checking each step; for a save,
+    // then renames the temporary file over the destination. Any failure
+    // removes the temporary file and leaves the destination as it was.
+    // The stream is closed afterwards either way.
+    HRESULT CommitSave();
     void SetStorage(XFileSystemStorage* pStorage);
 
     // XE_STREAM_END when a read of a positive count found nothing.
@@ -47,7 +55,10 @@ public:
 
 
 private:
-    void Close();
+    // The result of closing; an unfinished save is abandoned (its temporary
+    // file removed).
+    HRESULT Close();
+    HRESULT OpenForSave(const char* pszPath);
     // Repositions in place when the last transfer was nPreviousOp (1 write,
     // -1 read); false when the C library refuses.
     bool SwitchDirection(int32_t nPreviousOp);
@@ -58,6 +69,8 @@ private:
     int32_t m_nLastOp = 0; // 0 none or a seek since, 1 write, -1 read
     XFileSystemStorage* m_pStorage = nullptr;
     bool m_bBorrowed = false;
+    XString m_strSaveTarget; // the destination of an unfinished save, else empty
+    XString m_strSaveTemp;
 };
 
 class XFileSystemStorage : public QorObject<IXStorage, QOR::OnHeap>
@@ -71,7 +84,10 @@ public:
     static XFileSystemStorage* CreateInstance();
 
     // The folder below which this storage opens paths; "/" is appended
-    // unless the text is empty or already ends in a separator.
+    // unless the text is empty or already ends in a separator. A storage
+    // with a root keeps every path inside it: a path with a ".." component
+    // or a drive form is refused (E_INVALIDARG). Without a root, paths pass
+    // to the C library unchanged.
     void SetRoot(const char* pszPath);
     const XString& GetRoot() const { return m_strRoot; }
 

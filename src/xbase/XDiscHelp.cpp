@@ -81,30 +81,25 @@ HRESULT XDiscHelp::ResolvePath(const char* pszPath, XString* pstrResolved, IXSto
     if (nIndex < 0)
         return E_FAIL;
     const char* pszRest = pszColon + 1;
-    if (!QorIsContainedPath(pszRest))
-        return E_INVALIDARG;
 
     const Root& root = m_Roots[static_cast<size_t>(nIndex)];
-    XString strResolved;
+    const char* pszTarget = root.strTarget;
     if (root.pStorage && ppStorage)
     {
         // Inside the root's own storage the target's folder part counts:
         // "./commondata" names "commondata" there.
-        const char* pszTarget = root.strTarget;
         if (const char* pszTargetColon = QorStrchr(pszTarget, ':'))
             pszTarget = pszTargetColon + 1;
         if (const char* pszDotSlash = QorStrstr(pszTarget, "./"))
             pszTarget = pszDotSlash + 2;
-        strResolved = pszTarget;
+    }
+    XString strResolved;
+    if (!QorJoinContainedPath(pszTarget, pszRest, &strResolved))
+        return E_INVALIDARG;
+    if (root.pStorage && ppStorage)
         *ppStorage = root.pStorage;
-    }
-    else
-    {
-        strResolved = root.strTarget;
-    }
     // Normalising drops the separators in front of the joined path, so the
     // rest can never make it absolute.
-    strResolved += pszRest;
     QorNormalisePath(&strResolved);
     *pstrResolved = strResolved;
     return S_OK;
@@ -152,5 +147,25 @@ bool QorIsContainedPath(const char* pszPath)
         if (p - pStart == 2 && pStart[0] == '.' && pStart[1] == '.')
             return false;
     }
+    return true;
+}
+
+bool QorJoinContainedPath(const char* pszBase, const char* pszRest, XString* pstrOut)
+{
+    if (!pszBase || !QorIsContainedPath(pszRest))
+        return false;
+    uint32_t nBase = static_cast<uint32_t>(QorStrlen(pszBase));
+    // A base of only separators is the file system's root: keep one.
+    while (nBase > 1 && (pszBase[nBase - 1] == '/' || pszBase[nBase - 1] == '\\'))
+        --nBase;
+    while (*pszRest == '/' || *pszRest == '\\')
+        ++pszRest;
+    XString strOut;
+    strOut.Append(pszBase, nBase);
+    const bool bBaseEndsInSeparator = nBase && (pszBase[nBase - 1] == '/' || pszBase[nBase - 1] == '\\');
+    if (nBase && *pszRest && !bBaseEndsInSeparator)
+        strOut += '/';
+    strOut += pszRest;
+    *pstrOut = strOut;
     return true;
 }

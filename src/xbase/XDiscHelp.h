@@ -69,3 +69,9 @@ void QorNormalisePath(XString* pstrPath);
 // True when the text, taken as a relative path, stays below its start: no
 // ".." component and no colon (drive forms).
 bool QorIsContainedPath(const char* pszPath);
+// The one way a path below a root is made: false (and the out string
+// untouched) when the rest would leave the base (QorIsContainedPath);
+// else the base without its trailing separators, one '/', and the rest
+// without its leading ones. An empty base gives the rest alone, an empty
+// rest the base alone. "data" and "sibling/x" give "data/sibling/x".
+bool QorJoinContainedPath(const char* pszBase, const char* pszRest, XString* pstrOut);

@@ -34,16 +34,21 @@ struct Tables
 constexpr Tables MakeTables()
 {
     Tables t;
+    // Powers of the generator 3 walk every non-zero element once; the
+    // inverse of 3^i is 3^(255-i). Walking them once keeps the compile-time
+    // work small enough for every compiler's constant-evaluation limit.
+    std::array<uint8_t, 256> power{}, logOf{};
+    uint8_t p = 1;
+    for (int i = 0; i < 255; ++i)
+    {
+        power[i] = p;
+        logOf[p] = static_cast<uint8_t>(i);
+        p = Mul(p, 3);
+    }
     for (int x = 0; x < 256; ++x)
     {
         // Multiplicative inverse (0 maps to 0), then the affine transform.
-        uint8_t invx = 0;
-        for (int y = 1; y < 256 && x != 0; ++y)
-            if (Mul(static_cast<uint8_t>(x), static_cast<uint8_t>(y)) == 1)
-            {
-                invx = static_cast<uint8_t>(y);
-                break;
-            }
+        const uint8_t invx = x == 0 ? 0 : power[(255 - logOf[x]) % 255];
         uint8_t s = static_cast<uint8_t>(invx ^ Rotl8(invx, 1) ^ Rotl8(invx, 2) ^ Rotl8(invx, 3) ^ Rotl8(invx, 4) ^ 0x63);
         t.sbox[x] = s;
         t.inv[s] = static_cast<uint8_t>(x);

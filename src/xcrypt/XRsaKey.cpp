@@ -155,9 +155,26 @@ HRESULT XRsaGenerate(uint32_t nBits, XRandomFill pfnFill, void* pContext, XRsaPr
     return S_OK;
 }
 
+uint32_t XRsaBitLength(const N& x)
+{
+    const uint32_t* pWords = nullptr;
+    uint32_t nWords = 0;
+    x.GetWords(&pWords, &nWords);
+    while (nWords && pWords[nWords - 1] == 0)
+        --nWords;
+    if (!nWords)
+        return 0;
+    uint32_t nBits = (nWords - 1) * 32;
+    for (uint32_t w = pWords[nWords - 1]; w; w >>= 1)
+        ++nBits;
+    return nBits;
+}
+
 HRESULT XRsaCheckPublic(const N& e, const N& n)
 {
     if (XFAILED(e.IsValid()) || XFAILED(n.IsValid()))
+        return E_FAIL;
+    if (XRsaBitLength(n) > XRsaPrivateKey::kMaxBits || XRsaBitLength(e) > XRsaPrivateKey::kMaxBits)
         return E_FAIL;
     if ((e.GetData()[0] & 1u) == 0 || (n.GetData()[0] & 1u) == 0 || e.Compare(Word(3)) < 0 || n.Compare(e) <= 0)
         return E_FAIL;

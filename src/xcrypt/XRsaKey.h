@@ -16,7 +16,11 @@ struct XRsaPrivateKey
 {
     static constexpr uint32_t kDefaultBits = 544;
     static constexpr uint32_t kMinBits = 32;
-    static constexpr uint32_t kMaxBits = 16384;
+    // Also the largest modulus or exponent a key read from outside may have:
+    // one operation with a key of 65,536 bits takes minutes, and a peer
+    // must not be able to stall the program with one. Keys made here stay
+    // within it, so they load back.
+    static constexpr uint32_t kMaxBits = 4096;
     static constexpr uint32_t kPublicExponent = 65537;
 
     XCryptNumber m_Exponent;    // d
@@ -47,7 +51,9 @@ HRESULT XRsaGenerate(uint32_t nBits, XRandomFill pfnFill, void* pContext, XRsaPr
                      XCryptNumber* pPublicExponent);
 
 // Checks applied to keys read from a stream: valid numbers, an odd modulus
-// above an odd exponent of at least 3.
+// above an odd exponent of at least 3, neither longer than kMaxBits bits.
 HRESULT XRsaCheckPublic(const XCryptNumber& e, const XCryptNumber& n);
+// The position of the highest set bit plus one; 0 for zero.
+uint32_t XRsaBitLength(const XCryptNumber& x);
 // The private numbers agree with each other and with the public key.
 HRESULT XRsaCheckPrivate(const XRsaPrivateKey& key, const XCryptNumber& e, const XCryptNumber& n);

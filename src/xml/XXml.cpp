@@ -7,6 +7,7 @@
 #include "xbase/Win32Storage.h"
 #include "xbase/XBufferedStream.h"
 #include "xbase/XLogStream.h"
+#include "xbase/XSaveFile.h"
 #include "xml/XXmlInstanceTag.h"
 #include "xml/XXmlObjectIn.h"
 #include "xml/XXmlObjectOut.h"
@@ -50,11 +51,10 @@ void Trace(const char* pszFormat, const char* pszPath)
 
 HRESULT QorSaveObjectXml(const char* pszPath, IXSerializable* pObject)
 {
-    IXStorage* pStorage = QorGetDefaultStorage();
-    IXStream* pStream = nullptr;
-    // Write, create and truncate: a shorter archive must not keep the tail
-    // of an older file.
-    HRESULT hr = pStorage ? pStorage->CreateStream(pszPath, kStreamOpenWrite | kStreamOpenCreate, &pStream) : E_FAIL;
+    // A new file replaces the old one only once it is whole.
+    XSaveFile save;
+    HRESULT hr = save.Open(pszPath, nullptr, false);
+    IXStream* pStream = save.GetStream();
     if (XFAILED(hr) || !pStream)
     {
         Trace("QorSaveObjectXml: failed to open file '%s'!\n", pszPath ? pszPath : "");
@@ -63,7 +63,9 @@ HRESULT QorSaveObjectXml(const char* pszPath, IXSerializable* pObject)
     IXObjectOutputStream* pWriter = nullptr;
     hr = QorGetRezur()->CreateInstance(CLSID_XXmlObjectOut, IID_IXObjectOutputStream,
                                        reinterpret_cast<void**>(&pWriter));
-    if (XSUCCEEDED(hr) && pWriter)
+    if (XSUCCEEDED(hr) && !pWriter)
+        hr = E_FAIL;
+    if (XSUCCEEDED(hr))
     {
         pWriter->SetStream(pStream);
         hr = pWriter->SaveObject(pObject, pszPath);
@@ -71,7 +73,12 @@ HRESULT QorSaveObjectXml(const char* pszPath, IXSerializable* pObject)
             Trace("QorSaveObjectXml: SaveObject failed on file '%s'!\n", pszPath);
         pWriter->Release();
     }
-    pStream->Release();
+    if (XSUCCEEDED(hr))
+    {
+        hr = save.Commit();
+        if (XFAILED(hr))
+            Trace("QorSaveObjectXml: could not write file '%s' to the disk!\n", pszPath);
+    }
     return hr;
 }
 

@@ -16,6 +16,8 @@
 namespace
 {
 constexpr uint32_t kEndRecordSignature = 0x06054b50;
+constexpr uint32_t kZip64LocatorSignature = 0x07064b50;
+constexpr uint32_t kZip64LocatorSize = 20;
 constexpr uint32_t kCentralHeaderSignature = 0x02014b50;
 constexpr uint32_t kLocalHeaderSignature = 0x04034b50;
 constexpr uint32_t kEndRecordSize = 22;
@@ -210,6 +212,18 @@ HRESULT XZipArchive::ReadDirectory(uint32_t nFileSize)
         Fail("no end record");
         return E_FAIL;
     }
+    // A zip64 archive keeps its true entry count (past 65,535) and
+    // directory place in records this reader does not read: serving the
+    // part the classic end record names would hide the rest silently.
+    if (nEndPos >= kZip64LocatorSize)
+    {
+        XBoundedReader locator(tail.data() + nEndPos - kZip64LocatorSize, kZip64LocatorSize);
+        if (locator.U32() == kZip64LocatorSignature)
+        {
+            Fail("a zip64 archive (more than 65,535 entries or 4 GiB): its directory cannot be listed whole");
+            return E_FAIL;
+        }
+    }
     XBoundedReader end(tail.data() + nEndPos, kEndRecordSize);
     end.SeekTo(10);
     const uint32_t nEntries = end.U16();
@@ -273,6 +287,12 @@ HRESULT XZipArchive::ReadDirectory(uint32_t nFileSize)
             if (entry.Name[i] == '\\')
                 entry.Name[i] = '/';
         m_Files.push_back(entry);
+    }
+    // More headers than the end record counts: its 16-bit count wrapped.
+    if (reader.Remaining() >= 4 && reader.U32() == kCentralHeaderSignature)
+    {
+        Fail("the directory holds more entries than the end record counts; it cannot be listed whole");
+        return E_FAIL;
     }
     return S_OK;
 }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <fstream>
 #include <sstream>
@@ -133,11 +135,20 @@ TEST_F(QorConfigFileTest, ValuesThatCannotReadBackAreRefused)
     QorConfigFile file;
     file.SetPath(m_Path.c_str());
     EXPECT_EQ(file.SetValue("/A", "ok"), S_OK);
-    const char* apszBad[] = {"say \"hi\"", "a//b", "line\nbreak", "tab\there"};
+    // Every white-space character but the (quoted) space would split the
+    // line on reading; a form feed or vertical tab could slip in an option.
+    const char* apszBad[] = {"say \"hi\"", "a//b", "line\nbreak", "tab\there", "cr\rhere",
+                             "x\f/CONFIG:evil.cfg", "x\v/FS"};
     for (const char* pszBad : apszBad)
+    {
         EXPECT_EQ(file.SetValue("/B", pszBad), E_INVALIDARG) << pszBad;
+        EXPECT_EQ(file.SetValue((std::string("/N") + pszBad).c_str(), "1"), E_INVALIDARG) << pszBad;
+    }
     EXPECT_EQ(file.GetLineCount(), 1u);
     EXPECT_EQ(ReadFile(), "/A:ok\r\n");
+    // The space is fine: the line is quoted and reads back whole.
+    EXPECT_EQ(file.SetValue("/B", "two words"), S_OK);
+    EXPECT_EQ(LoadArgs(file), (std::vector<std::string>{"/A:ok", "/B:two words"}));
 }
 
 TEST_F(QorConfigFileTest, TwentiethLineIsRefused)
@@ -157,4 +168,38 @@ TEST_F(QorConfigFileTest, SaveReportsAnUnwritableFile)
     QorConfigFile file;
     file.SetPath("/nonexistent/dir/out.cfg");
     EXPECT_TRUE(XFAILED(file.SetValue("/A", "1")));
+}
+
+TEST_F(QorConfigFileTest, SaveThatCannotCompleteKeepsTheOldFile)
+{
+    WriteFile("/OLD:1\r\n");
+    QorConfigFile file;
+    file.SetPath(m_Path.c_str());
+    // A file-size limit below the new text: the write fails part way, the
+    // save reports it and the old file is untouched.
+    rlimit old = {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    void (*pfnOld)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 16;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const HRESULT hr = file.SetValue("/A", "a value longer than the sixteen bytes allowed");
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, pfnOld);
+    EXPECT_TRUE(XFAILED(hr));
+    EXPECT_EQ(ReadFile(), "/OLD:1\r\n");
+}
+
+TEST_F(QorConfigFileTest, FoldersAndHugeFilesAreRefused)
+{
+    QorConfigFile file;
+    XCmdLine cmd;
+    cmd.Parse("/KEEP");
+    // A folder opens in the C library; it must not be read as a file.
+    EXPECT_FALSE(file.Load("/tmp", &cmd));
+    EXPECT_EQ(cmd.GetCount(), 1u);
+    // Past the size cap: refused without reading.
+    ASSERT_EQ(truncate(m_Path.c_str(), QorConfigFile::kMaxConfigFileSize + 1), 0);
+    EXPECT_FALSE(file.Load(m_Path.c_str(), &cmd));
+    EXPECT_EQ(cmd.GetCount(), 1u);
 }

@@ -12,6 +12,8 @@
 #include "qorhelp/XCmdLine.h"
 #include "support/AssertCatcher.h"
 #include "support/FakeTicks.h"
+#include "support/LogCapture.h"
+#include "support/TempDir.h"
 #include "xapp/Message.h"
 #include "xapp/Qor3dAppBase.h"
 #include "xapp/QorTaskAppBase.h"
@@ -248,6 +250,35 @@ TEST_F(QorTaskAppTest, EngineOptions)
     m_App.ProcessCommandLine(cmd);
     EXPECT_EQ(m_App.GetDisplaySettings().bFullScreen, 0);
 
+    // Bad numbers keep the previous value and are warned about by name.
+    struct Bad
+    {
+        const char* pszOption;
+    } const aBad[] = {{"/W:0"}, {"/H:0"}, {"/W:-1280"}, {"/W:abc"}, {"/H:720px"}, {"/W:"},
+                      {"/W:99999999999999999999"}, {"/H:2147483648"}, {"/REFRESH:999"}, {"/REFRESH:0"},
+                      {"/REFRESH:256"}, {"/VSYNC:2147483648"}, {"/VSYNC:x"}, {"/VSYNC:5"}};
+    for (const Bad& b : aBad)
+    {
+        SCOPED_TRACE(b.pszOption);
+        LogCapture log;
+        cmd.Parse(b.pszOption);
+        m_App.ProcessCommandLine(cmd);
+        XDisplaySettings now = m_App.GetDisplaySettings();
+        EXPECT_EQ(now.uWidth, 1280u);
+        EXPECT_EQ(now.uHeight, 720u);
+        EXPECT_EQ(now.uRefreshRate, 75);
+        EXPECT_EQ(now.uRefreshRate2, 75);
+        EXPECT_EQ(now.nVerticalSync, 0);
+        std::string name(b.pszOption);
+        EXPECT_TRUE(log.Saw("Option " + name.substr(0, name.find(':')))) << log.Text();
+    }
+    cmd.Parse("/W:+640 /H:16384 /REFRESH:255 /VSYNC:-1");
+    m_App.ProcessCommandLine(cmd);
+    EXPECT_EQ(m_App.GetDisplaySettings().uWidth, 640u);
+    EXPECT_EQ(m_App.GetDisplaySettings().uHeight, 16384u);
+    EXPECT_EQ(m_App.GetDisplaySettings().uRefreshRate, 255);
+    EXPECT_EQ(m_App.GetDisplaySettings().nVerticalSync, -1);
+
     uint32_t uSavedMask = QorGetLogLevelMask();
     struct Case
     {
@@ -256,8 +287,15 @@ TEST_F(QorTaskAppTest, EngineOptions)
     } const aCases[] = {{"ALL", 63}, {"WARN", 54}, {"ERROR", 20}, {"warn", 0}, {"", 0}};
     for (const Case& c : aCases)
     {
-        m_App.ProcessOption("/LOG", c.pszValue);
+        bool bWarned = false;
+        {
+            LogCapture log;
+            m_App.ProcessOption("/LOG", c.pszValue);
+            bWarned = log.Saw("Option /LOG");
+        }
         EXPECT_EQ(QorGetLogLevelMask(), c.uMask) << c.pszValue;
+        // An unknown level keeps its meaning (logging off) but is warned about.
+        EXPECT_EQ(bWarned, c.uMask == 0) << c.pszValue;
     }
     QorSetLogLevelMask(uSavedMask);
 }
@@ -297,4 +335,48 @@ TEST_F(QorTaskAppTest, ConfigurationFileOptionsAndLines)
     EXPECT_EQ(strText, "/W:-5\r\n/H:720\r\n/GAMMA:1.500000\r\n//FS\r\n");
     EXPECT_EQ(chdir(szCwd), 0);
     std::remove(szPath);
+}
+
+TEST_F(QorTaskAppTest, ConfigurationFilesThatIncludeEachOtherAreRefused)
+{
+    // Root targets are relative to the working folder.
+    TempDir dir;
+    char szCwd[4096];
+    ASSERT_NE(getcwd(szCwd, sizeof(szCwd)), nullptr);
+    ASSERT_EQ(chdir(dir.Path().string().c_str()), 0);
+    m_App.GetSearchPath()->AddRoot("cfg", "./", nullptr);
+    dir.Write("self.cfg", "/W:100 /CONFIG:cfg:self.cfg");
+    dir.Write("a.cfg", "/W:200 /CONFIG:cfg:b.cfg");
+    dir.Write("b.cfg", "/H:300 /CONFIG:cfg:a.cfg");
+    // A chain deeper than the cap, each file under another name.
+    for (uint32_t i = 0; i < 20; ++i)
+        dir.Write("deep" + std::to_string(i) + ".cfg", "/W:" + std::to_string(i + 1) + " /CONFIG:cfg:deep" +
+                                                         std::to_string(i + 1) + ".cfg");
+    struct Case
+    {
+        const char* pszFile;
+        const char* pszMessage;
+        size_t nConfigOptions; // each file is read once: its /CONFIG seen once
+    } const aCases[] = {
+        {"cfg:self.cfg", "includes itself", 1},
+        {"cfg:a.cfg", "includes itself", 2},
+    };
+    for (const Case& c : aCases)
+    {
+        SCOPED_TRACE(c.pszFile);
+        m_App.m_Options.clear();
+        LogCapture log;
+        m_App.LoadConfigFile(c.pszFile);
+        size_t nConfigs = 0;
+        for (const auto& option : m_App.m_Options)
+            nConfigs += option.first == "/CONFIG" ? 1 : 0;
+        EXPECT_EQ(nConfigs, c.nConfigOptions);
+        EXPECT_TRUE(log.Saw(c.pszMessage)) << log.Text();
+    }
+    m_App.m_Options.clear();
+    LogCapture log;
+    m_App.LoadConfigFile("cfg:deep0.cfg");
+    EXPECT_EQ(m_App.GetDisplaySettings().uWidth, QorHelp::QorTaskAppBase::kMaxConfigDepth);
+    EXPECT_TRUE(log.Saw("nested deeper than")) << log.Text();
+    EXPECT_EQ(chdir(szCwd), 0);
 }

@@ -132,9 +132,12 @@ protected:
     }
     void TearDown() override
     {
-        // The class manager's reference is the last: the registry goes and
-        // takes the singletons still registered with it.
+        // The class manager's reference and the registry's own, which
+        // engine shut-down drops, are the last: the registry goes and takes
+        // the singletons still registered with it.
         QorClassManager::Shutdown();
+        EXPECT_NE(Rezur::c_pRezur, nullptr);
+        Rezur::ReleaseOwnReference();
         EXPECT_EQ(Rezur::c_pRezur, nullptr);
         EXPECT_EQ(g_nAlive, 0);
     }
@@ -285,10 +288,29 @@ TEST(RezurLifeTest, SecondRegistryIsReported)
         Rezur* pSecond = new Rezur();
         EXPECT_TRUE(catcher.Saw("c_pRezur == 0"));
         EXPECT_EQ(Rezur::c_pRezur, pSecond);
-        pSecond->AddRef();
-        pSecond->Release();
+        Rezur::ReleaseOwnReference();
+        EXPECT_EQ(Rezur::c_pRezur, nullptr);
     }
     Rezur::c_pRezur = pFirst;
     pFirst->Release();
+    EXPECT_EQ(Rezur::c_pRezur, pFirst); // it still holds itself
+    Rezur::ReleaseOwnReference();
+    EXPECT_EQ(Rezur::c_pRezur, nullptr);
+}
+
+TEST(RezurLifeTest, AQueryAndReleaseBeforeStartUpLeavesTheRegistry)
+{
+    // A user that asks the registry for an interface and releases it before
+    // any engine start-up must not take it to 0: it holds itself.
+    QorClassManager::Shutdown();
+    Rezur::ReleaseOwnReference();
+    Rezur* pRezur = QorGetRezur();
+    IXTypeResolver* pResolver = nullptr;
+    ASSERT_EQ(QorQueryInterface(static_cast<IRezur*>(pRezur), &pResolver), S_OK);
+    pResolver->Release();
+    EXPECT_EQ(Rezur::c_pRezur, pRezur);
+    EXPECT_EQ(QorGetRezur(), pRezur);
+    Rezur::ReleaseOwnReference();
+    Rezur::ReleaseOwnReference(); // once only
     EXPECT_EQ(Rezur::c_pRezur, nullptr);
 }

@@ -151,6 +151,7 @@ TEST_F(XMultiStorageTest, RootPathsResolve)
     m_pMulti->AddRoot("common", "./commondata", &common);
     m_pMulti->AddRoot("vdrive", "V:/games/data", &common);
     m_pMulti->AddRoot("", "empty/", nullptr);
+    m_pMulti->AddRoot("rel", "data", nullptr);
 
     struct Case
     {
@@ -169,6 +170,12 @@ TEST_F(XMultiStorageTest, RootPathsResolve)
         {"common:/Scripts/X.lef", false, S_OK, "./commondata/Scripts/X.lef", false},
         {"vdrive:/x.bin", true, S_OK, "games/data/x.bin", true},
         {":/a.txt", true, S_OK, "empty/a.txt", false},
+        // Target and rest meet at exactly one separator, whichever ends or
+        // starts with one: a target without one never reaches a sibling.
+        {"rel:sibling/x", true, S_OK, "data/sibling/x", false},
+        {"rel:/sibling/x", true, S_OK, "data/sibling/x", false},
+        {"common:Scripts/X.lef", true, S_OK, "commondata/Scripts/X.lef", true},
+        {"rel:", true, S_OK, "data", false},
         {"Default.cfg", true, E_FAIL, "", false},
         {"C:/x", true, E_FAIL, "", false},
         {"Data:/Foo.qor", true, E_FAIL, "", false},

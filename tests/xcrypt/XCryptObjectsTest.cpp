@@ -323,3 +323,47 @@ TEST_F(CryptObjects, KeyPairGenerationStorageAndChecks)
     small->GetModulus(&kept);
     EXPECT_EQ(kept.Compare(out), 0);
 }
+
+TEST_F(CryptObjects, OversizedPublicKeysAreRefused)
+{
+    // A key from a peer: exponent then modulus, each a word count and words.
+    // An operation with a huge modulus would take minutes, so anything past
+    // the size limit is refused at load, the exponent too.
+    auto KeyBytes = [](uint32_t nExponentWords, uint32_t nModulusWords) {
+        std::vector<uint8_t> v;
+        auto Word = [&v](uint32_t w) {
+            for (int i = 0; i < 4; ++i)
+                v.push_back(static_cast<uint8_t>(w >> (8 * i)));
+        };
+        Word(nExponentWords);
+        for (uint32_t i = 0; i < nExponentWords; ++i)
+            Word(i == 0 ? 65537u : (i + 1 == nExponentWords ? 1u : 0u));
+        Word(nModulusWords);
+        for (uint32_t i = 0; i < nModulusWords; ++i)
+            Word(0xFFFFFFFFu);
+        return v;
+    };
+    const uint32_t nMaxWords = XRsaPrivateKey::kMaxBits / 32;
+    struct Case
+    {
+        const char* pszWhat;
+        std::vector<uint8_t> bytes;
+        HRESULT expect;
+    } const aCases[] = {
+        {"largest modulus", KeyBytes(1, nMaxWords), S_OK},
+        {"modulus a word over", KeyBytes(1, nMaxWords + 1), E_FAIL},
+        {"65,536-bit modulus", KeyBytes(1, 2048), E_FAIL},
+        {"exponent past the limit", KeyBytes(nMaxWords + 1, nMaxWords + 2), E_FAIL},
+    };
+    for (const Case& c : aCases)
+    {
+        QorPtr<IXCryptPubKey> pub = Create<IXCryptPubKey>(CLSID_XCryptPubKey);
+        QorPtr<XMemoryStream> in = StreamOf(c.bytes);
+        EXPECT_EQ(pub->Load(in.Get()), c.expect) << c.pszWhat;
+    }
+    XCryptNumber big;
+    big = NumberFromHex("1" + std::string(1024, '0')); // 2^4096
+    EXPECT_EQ(XRsaBitLength(big), 4097u);
+    EXPECT_EQ(XRsaBitLength(NumberFromWord(0)), 0u);
+    EXPECT_EQ(XRsaBitLength(NumberFromWord(1)), 1u);
+}

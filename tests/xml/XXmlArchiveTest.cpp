@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/AssertCatcher.h"
+#include "support/OwnProcess.h"
 #include "support/TempDir.h"
 #include "xbase/QorClassManager.h"
 #include "xbase/Rezur.h"
@@ -633,6 +634,35 @@ TEST_F(XmlArchive, TagsGiveIdsUnlessTakenOrNull)
     pRoot->Release();
     pA->Release();
     pB->Release();
+}
+
+TEST(XmlArchiveRegistry, XmlThenBinaryLoadsInOneProcess)
+{
+    // A fresh process that never started the engine: nothing but the
+    // registry itself holds it. An XML reader's query and release of the
+    // type resolver must leave it, and its classes, for the binary load.
+    ExpectInOwnProcess([] {
+        TestClassRegistration registration;
+        for (QorClass* p : {static_cast<QorClass*>(&XContainer::c_class), static_cast<QorClass*>(&TestNode::c_class),
+                            static_cast<QorClass*>(&TestLeaf::c_class)})
+            QorClass::Initialise(p);
+        TestNode* pRoot = NewTestNode();
+        pRoot->m_strName = "binary";
+        const std::vector<uint8_t> bytes = SaveGraph(pRoot);
+        pRoot->Release();
+
+        Rezur* pRezur = QorGetRezur();
+        IXUnknown* pReader = XXmlObjectIn::QorCreate();
+        pReader->AddRef();
+        pReader->Release();
+        EXPECT_EQ(Rezur::c_pRezur, pRezur);
+
+        IXSerializable* pBack = nullptr;
+        ASSERT_EQ(LoadGraph(bytes, &pBack), S_OK);
+        EXPECT_STREQ(static_cast<TestNode*>(static_cast<XContainer*>(pBack))->m_strName, "binary");
+        ReleaseGraph(pBack);
+        EXPECT_EQ(LiveTestObjects(), 0u);
+    });
 }
 
 TEST(XmlUnit, RegistersItsClassesAndModule)

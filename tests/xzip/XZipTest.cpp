@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/AssertCatcher.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 #include "xbase/Rezur.h"
 #include "xbase/Win32Storage.h"
@@ -479,6 +480,12 @@ TEST_F(XZipTest, DamagedArchivesFailCleanly)
              Put16(b, nEnd + 10, 200);
          },
          false, nullptr},
+        {"fewer entries counted than present",
+         [](std::string& b) {
+             const size_t nEnd = b.rfind(std::string("PK\x05\x06", 4));
+             Put16(b, nEnd + 10, 1);
+         },
+         false, nullptr},
         {"directory past the file",
          [](std::string& b) {
              const size_t nEnd = b.rfind(std::string("PK\x05\x06", 4));
@@ -529,6 +536,66 @@ TEST_F(XZipTest, DamagedArchivesFailCleanly)
         EXPECT_EQ(ReadEntry(pArchive, "readme.txt"), ReadFile(s_pDir->File("src/readme.txt"))) << c.pszName;
         pArchive->Release();
     }
+}
+
+namespace
+{
+// A zip64 archive of nEntries empty stored entries, laid out as the
+// standard tools write one past 65,535 entries: the zip64 end record and
+// its locator in front of a classic end record whose counts say 0xFFFF.
+std::string Zip64Archive(uint32_t nEntries)
+{
+    std::string local, central;
+    auto Add16 = [](std::string& b, uint32_t v) { b.append({static_cast<char>(v), static_cast<char>(v >> 8)}); };
+    auto Add32 = [&](std::string& b, uint32_t v) { Add16(b, v & 0xFFFF); Add16(b, v >> 16); };
+    auto Add64 = [&](std::string& b, uint64_t v) { Add32(b, static_cast<uint32_t>(v)); Add32(b, static_cast<uint32_t>(v >> 32)); };
+    for (uint32_t i = 0; i < nEntries; ++i)
+    {
+        const std::string name = "f" + std::to_string(i);
+        const uint32_t nOffset = static_cast<uint32_t>(local.size());
+        Add32(local, 0x04034b50);
+        Add16(local, 20); Add16(local, 0); Add16(local, 0); Add32(local, 0); // version, flags, method, time
+        Add32(local, 0); Add32(local, 0); Add32(local, 0);                   // CRC-32, sizes
+        Add16(local, static_cast<uint32_t>(name.size())); Add16(local, 0);
+        local += name;
+        Add32(central, 0x02014b50);
+        Add16(central, 45); Add16(central, 20); Add16(central, 0); Add16(central, 0); Add32(central, 0);
+        Add32(central, 0); Add32(central, 0); Add32(central, 0);
+        Add16(central, static_cast<uint32_t>(name.size())); Add16(central, 0); Add16(central, 0);
+        Add16(central, 0); Add16(central, 0); Add32(central, 0); // disk, attributes
+        Add32(central, nOffset);
+        central += name;
+    }
+    std::string b = local + central;
+    const uint64_t nZip64End = b.size();
+    Add32(b, 0x06064b50);
+    Add64(b, 44);
+    Add16(b, 45); Add16(b, 45); Add32(b, 0); Add32(b, 0);
+    Add64(b, nEntries); Add64(b, nEntries); Add64(b, central.size()); Add64(b, local.size());
+    Add32(b, 0x07064b50);
+    Add32(b, 0); Add64(b, nZip64End); Add32(b, 1);
+    Add32(b, 0x06054b50);
+    Add16(b, 0); Add16(b, 0); Add16(b, 0xFFFF); Add16(b, 0xFFFF);
+    Add32(b, static_cast<uint32_t>(central.size())); Add32(b, static_cast<uint32_t>(local.size()));
+    Add16(b, 0);
+    return b;
+}
+} // namespace
+
+TEST_F(XZipTest, Zip64ArchivesAreRefusedWithAMessage)
+{
+    // Serving the first 65,535 of 70,000 entries would hide the rest.
+    const std::string path = s_pDir->File("many.zip");
+    WriteFile(path, Zip64Archive(70000));
+    // The standard tool lists every entry: the fixture is a true zip64 archive.
+    const std::string listing = Capture("unzip -Z1 " + Quote(path) + " | wc -l");
+    EXPECT_EQ(std::stoul(listing), 70000u);
+    LogCapture log;
+    HRESULT hr = S_OK;
+    EXPECT_EQ(Open(path, &hr), nullptr);
+    EXPECT_EQ(hr, E_FAIL);
+    EXPECT_TRUE(log.Saw("zip64")) << log.Text();
+    EXPECT_TRUE(XZipManager::GetInstance()->GetArchives().empty());
 }
 
 TEST_F(XZipTest, RandomDamageNeverHangsOrReadsOutside)
