@@ -19,11 +19,30 @@ function(qor_link_item out lib)
   endif()
 endfunction()
 
-# qor_library(<name> <folder> [DEPS <lib>...] [SYSTEM <lib>...])
-# Sources are every .cpp below <folder>; DEPS are engine libraries below it.
+# qor_library(<name> <folder> [FOLDERS <folder>...] [DEPS <lib>...]
+#             [LINK_ONLY <lib>...] [SYSTEM <lib>...])
+# Sources are every .cpp below <folder> (and the further FOLDERS); DEPS are
+# engine libraries below it whose headers it includes. LINK_ONLY libraries are
+# linked without being included, for the classes and modules they register at
+# start-up: say why beside the declaration. The layering test checks every
+# include against DEPS and LINK_ONLY, and every DEPS entry against the
+# includes.
 function(qor_library name folder)
-  cmake_parse_arguments(Q "" "" "DEPS;SYSTEM" ${ARGN})
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
+  cmake_parse_arguments(Q "" "" "FOLDERS;DEPS;LINK_ONLY;SYSTEM" ${ARGN})
+  set(folders ${folder} ${Q_FOLDERS})
+  set(srcs "")
+  set(relFolders "")
+  foreach(f IN LISTS folders)
+    file(GLOB_RECURSE fsrcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${f}/*.cpp)
+    list(APPEND srcs ${fsrcs})
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/${f})
+    list(APPEND relFolders ${rel})
+  endforeach()
+  qor_layer_list(lFolders ${relFolders})
+  qor_layer_list(lDeps ${Q_DEPS})
+  qor_layer_list(lLinkOnly ${Q_LINK_ONLY})
+  set_property(GLOBAL APPEND PROPERTY QOR_LAYERS "library ${name} ${lFolders} ${lDeps} ${lLinkOnly}")
+  list(APPEND Q_DEPS ${Q_LINK_ONLY})
   if(NOT srcs)
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${QOR_INCLUDE_ROOTS})
@@ -41,6 +60,32 @@ function(qor_library name folder)
     target_link_libraries(${name} PUBLIC ${item})
   endforeach()
   target_link_libraries(${name} PUBLIC ${Q_SYSTEM})
+endfunction()
+
+# One field of the layer map: the items joined with ',', or '-' for none.
+function(qor_layer_list out)
+  if(ARGN)
+    list(JOIN ARGN "," joined)
+    set(${out} "${joined}" PARENT_SCOPE)
+  else()
+    set(${out} "-" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# Writes the layer map of every library declared so far (include roots and
+# libraries with their folders, dependencies and link-only dependencies) for
+# the layering test.
+function(qor_write_layer_map path)
+  set(lines "")
+  foreach(root IN LISTS QOR_INCLUDE_ROOTS)
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${root})
+    string(APPEND lines "root ${rel}\n")
+  endforeach()
+  get_property(libs GLOBAL PROPERTY QOR_LAYERS)
+  foreach(lib IN LISTS libs)
+    string(APPEND lines "${lib}\n")
+  endforeach()
+  file(WRITE ${path} "${lines}")
 endfunction()
 
 # qor_link(<target> <lib>...): link engine libraries whole-archive.

@@ -213,8 +213,7 @@ int main(int argc, char** argv)
         // What the log levels route to the debugger output is shown.
         XDebugOutStream::SetCopyToStandardError(true);
         QorRegisterAllUnitClasses();
-        XEventLogHeader header = {};
-        XEventLog::Start(&header);
+        QorEventLogStart();
         if (XFAILED(QorEngineInit()))
         {
             LogError("the engine could not start");
@@ -228,7 +227,7 @@ int main(int argc, char** argv)
         SetCommandLinePtr(nullptr);
         pCmdLine.reset();
         QorEngineShutdown();
-        XEventLog::End();
+        QorEventLogEnd();
     }
     catch (const std::exception& e)
     {

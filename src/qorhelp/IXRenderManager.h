@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "platform/window/XSdlWindow.h"
 #include "qorhelp/IXCamera.h"
+#include "qorhelp/XWindowEvents.h"
 #include "xbase/IXUnknown.h"
 
 class XTextStream;

@@ -171,11 +171,8 @@ HRESULT QorConfigFile::SetValue(const char* pszName, const char* pszValue)
     line.strName.Append(pszBare, pszColon ? static_cast<uint32_t>(pszColon - pszBare)
                                           : static_cast<uint32_t>(std::strlen(pszBare)));
     line.strValue = pszValue;
-    if (m_uNumUsedLines >= kMaxConfigLines - 1)
-    {
-        QorAssertFailed(__FILE__, __LINE__, "m_uNumUsedLines < kMaxConfigLines-1");
+    if (!QOR_CHECK(m_uNumUsedLines < kMaxConfigLines - 1, "m_uNumUsedLines < kMaxConfigLines-1"))
         return E_OUTOFMEMORY;
-    }
     m_aLines[m_uNumUsedLines++] = line;
     return Save();
 }

@@ -64,11 +64,8 @@ HRESULT XCmdLine::Parse(const char* pszText)
 const XString& XCmdLine::GetArg(uint32_t uIndex) const
 {
     static const XString s_Empty;
-    if (uIndex >= m_Args.size())
-    {
-        QorAssertFailed(__FILE__, __LINE__, "uIndex < m_pImpl->m_Args.size()");
+    if (!QOR_CHECK(uIndex < m_Args.size(), "uIndex < m_pImpl->m_Args.size()"))
         return s_Empty;
-    }
     return m_Args[uIndex];
 }
 

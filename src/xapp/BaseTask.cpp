@@ -25,8 +25,7 @@ BaseTask::~BaseTask()
 {
     while (m_pHandlerList)
         Unsubscribe(m_pHandlerList);
-    if (m_TaskId != kTaskIdInvalid)
-        QorAssertFailed(__FILE__, __LINE__, "m_TaskId == (uint32)kTaskIdInvalid");
+    QOR_CHECK(m_TaskId == kTaskIdInvalid, "m_TaskId == (uint32)kTaskIdInvalid");
 }
 
 HRESULT BaseTask::HandleMessage(Message* pMsg)

@@ -49,12 +49,10 @@ void* MessagePool::Allocate(uint32_t uByteCount)
         return nullptr;
     // A block that could never fit is refused before anything moves: it
     // would otherwise be written past the end of the buffer.
-    if (uByteCount >= m_uBufferCapacity || uByteCount > m_uBufferCapacity - kHeaderSize ||
-        BlockSizeOf(uByteCount) > m_uBufferCapacity)
-    {
-        QorAssertFailed(__FILE__, __LINE__, "uByteCount < m_uBufferCapacity");
+    if (!QOR_CHECK(uByteCount < m_uBufferCapacity && uByteCount <= m_uBufferCapacity - kHeaderSize &&
+                       BlockSizeOf(uByteCount) <= m_uBufferCapacity,
+                   "uByteCount < m_uBufferCapacity"))
         return nullptr;
-    }
     uint32_t uBlockSize = BlockSizeOf(uByteCount);
     if (m_uBufferCapacity - m_uBufferPosition < uBlockSize)
     {

@@ -87,8 +87,7 @@ void MessageInterest::Recycle()
             }
         }
     }
-    if (!bFound)
-        QorAssertFailed(__FILE__, __LINE__, "Attempted to unregister a message interest that does not exist!");
+    QOR_CHECK(bFound, "Attempted to unregister a message interest that does not exist!");
     m_uTaskId = kTaskIdInvalid;
     m_uMsgId = 0;
     m_uRefs = 0;
@@ -186,14 +185,11 @@ HRESULT MessageRegistrationService::RegisterMessage(const char* pMessage)
             m_apNames[i] = pMessage;
             return S_OK;
         }
-        if (QorStrcmp(m_apNames[i], pMessage) == 0)
-        {
-            QorAssertFailed(__FILE__, __LINE__, "message name registered twice");
+        if (!QOR_CHECK(QorStrcmp(m_apNames[i], pMessage) != 0, "message name registered twice"))
             return E_FAIL;
-        }
         i = (i + 1) % c_uMaxMessages;
     } while (i != uHashValue);
-    QorAssertFailed(__FILE__, __LINE__, "message name table is full");
+    QOR_CHECK(false, "message name table is full");
     return E_FAIL;
 }
 
@@ -259,14 +255,11 @@ HRESULT MessageRegistrationService::AddInterest(BaseTask* pTask, uint32_t MsgId,
         uList = kListEntities;
         break;
     default:
-        QorAssertFailed(__FILE__, __LINE__, "interest of a task that is no service or entity");
+        QOR_CHECK(false, "interest of a task that is no service or entity");
         return E_FAIL;
     }
-    if (m_pPool->Free.empty())
-    {
-        QorAssertFailed(__FILE__, __LINE__, "message interest pool exhausted");
+    if (!QOR_CHECK(!m_pPool->Free.empty(), "message interest pool exhausted"))
         return E_FAIL;
-    }
     MessageInterest* pInterest = m_pPool->Free.back();
     m_pPool->Free.pop_back();
     pInterest->m_uTaskId = pTask->GetTaskId();
@@ -367,16 +360,10 @@ XMessageRelayService::~XMessageRelayService()
 uint32_t XMessageRelayService::QueueRelay(Message* pMsg, uint32_t uDueTime)
 {
     MessagePool* pPool = MessagePool::GetInstance();
-    if (!pMsg || !pPool || !pPool->Contains(pMsg))
-    {
-        QorAssertFailed(__FILE__, __LINE__, "MessagePool::GetInstance()->Contains(pMsg)");
+    if (!QOR_CHECK(pMsg && pPool && pPool->Contains(pMsg), "MessagePool::GetInstance()->Contains(pMsg)"))
         return kInvalidRelay;
-    }
-    if (m_FreeList.empty())
-    {
-        QorAssertFailed(__FILE__, __LINE__, "uMessageIndex<kMaxRelayMessages");
+    if (!QOR_CHECK(!m_FreeList.empty(), "uMessageIndex<kMaxRelayMessages"))
         return kInvalidRelay;
-    }
     uint32_t uBlockSize = MessagePool::GetBlockSize(pMsg);
     uint8_t* pCopy = static_cast<uint8_t*>(std::malloc(uBlockSize));
     if (!pCopy)

@@ -49,8 +49,7 @@ private:
 void CheckPooled(const Message* pMsg)
 {
     MessagePool* pPool = MessagePool::GetInstance();
-    if (!pPool || !pPool->Contains(pMsg))
-        QorAssertFailed(__FILE__, __LINE__, "MessagePool::GetInstance()->Contains(pMsg)");
+    QOR_CHECK(pPool && pPool->Contains(pMsg), "MessagePool::GetInstance()->Contains(pMsg)");
 }
 
 int32_t ReadConfig(const char* pszKey, int32_t nDefault)
@@ -83,12 +82,10 @@ HRESULT TaskManager::Init()
 
     // Every range needs its end marker and at least one usable slot, and
     // ids address at most 4096 slots.
-    if (nPoolSize <= 0 || nMaxTasks > static_cast<int32_t>(kMaxSlots) || nMaxLogic < 2 || nMaxServices < 2 ||
-        nMaxTasks - 1 - nMaxLogic - nMaxServices < 2)
-    {
-        QorAssertFailed(__FILE__, __LINE__, "task table sizes leave a category without slots");
+    if (!QOR_CHECK(nPoolSize > 0 && nMaxTasks <= static_cast<int32_t>(kMaxSlots) && nMaxLogic >= 2 &&
+                       nMaxServices >= 2 && nMaxTasks - 1 - nMaxLogic - nMaxServices >= 2,
+                   "task table sizes leave a category without slots"))
         return E_FAIL;
-    }
     if (!m_MessagePool.Create(static_cast<uint32_t>(nPoolSize)))
         return E_FAIL;
 
@@ -235,12 +232,9 @@ uint32_t TaskManager::AddTask(BaseTask* pTask, uint32_t uParentId)
     QOR_ASSERT(rTcb.m_NextSiblingTaskSlotId < m_uTaskControlBlockCapacity);
     // The range's last slot links to itself: it ends the free list and is
     // never handed out, so a full range is refused here.
-    if (m_uFirstFreeTaskControlBlock[uCategory] == rTcb.m_NextSiblingTaskSlotId)
-    {
-        QorAssertFailed(__FILE__, __LINE__,
-                        "m_uFirstFreeTaskControlBlock[eTaskCategory] != rTcb.m_NextSiblingTaskSlotId");
+    if (!QOR_CHECK(m_uFirstFreeTaskControlBlock[uCategory] != rTcb.m_NextSiblingTaskSlotId,
+                   "m_uFirstFreeTaskControlBlock[eTaskCategory] != rTcb.m_NextSiblingTaskSlotId"))
         return kTaskIdInvalid;
-    }
     m_uFirstFreeTaskControlBlock[uCategory] = rTcb.m_NextSiblingTaskSlotId;
     rTcb.m_bFree = 0;
     rTcb.m_FirstChildSlotId = 0;

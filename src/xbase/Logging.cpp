@@ -131,13 +131,10 @@ int32_t QorLogInit()
     if (l_bLogRunning)
         return 0;
     l_pDebuggerStream = new (std::nothrow) XDebugOutStream;
-    if (l_pDebuggerStream)
+    if (QOR_CHECK(l_pDebuggerStream, "l_pDebuggerStream && \"NULL DebuggerStream\""))
         l_pDebuggerStream->AddRef();
-    else
-        QorAssertFailed(__FILE__, __LINE__, "l_pDebuggerStream && \"NULL DebuggerStream\"");
     l_pTimeDebugStream = new (std::nothrow) XTimeStream(l_pDebuggerStream);
-    if (!l_pTimeDebugStream)
-        QorAssertFailed(__FILE__, __LINE__, "l_pTimeDebugStream && \"NULL TimeDebugStream\"");
+    QOR_CHECK(l_pTimeDebugStream, "l_pTimeDebugStream && \"NULL TimeDebugStream\"");
 
     // Standard output is borrowed, never closed.
     if (stdout)
@@ -156,8 +153,7 @@ int32_t QorLogInit()
     }
     for (XLogChannelGroup& group : l_Groups)
     {
-        if (!group.m_pTargetStreams[kTargetLog])
-            QorAssertFailed(__FILE__, __LINE__, "m_pTargetStreams[kTargetLog]");
+        QOR_CHECK(group.m_pTargetStreams[kTargetLog], "m_pTargetStreams[kTargetLog]");
         for (uint32_t uLevel = 0; uLevel < kLogLevelCount; ++uLevel)
         {
             XMultiStream* pFanOut = XMultiStream::CreateInstance();

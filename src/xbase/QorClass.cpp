@@ -55,11 +55,8 @@ QorClass* QorClass::GetClass()
 
 IXUnknown* QorClass::CreateInstance()
 {
-    if (!m_pfnCreateInstance)
-    {
-        QorAssertFailed(__FILE__, __LINE__, "m_pfnCreateInstance");
+    if (!QOR_CHECK(m_pfnCreateInstance, "m_pfnCreateInstance"))
         return nullptr;
-    }
     if (!IsInitialised())
         Initialise(this);
     return m_pfnCreateInstance();

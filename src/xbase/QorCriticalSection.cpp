@@ -45,8 +45,7 @@ bool QorCriticalSectionImpl::c_pInstanceUsed[kMaxCriticalSections];
 
 QorCriticalSectionImpl::QorCriticalSectionImpl(const char* pName) noexcept
 {
-    if (std::strlen(pName) >= kMaxCriticalSectionNameLength)
-        QorAssertFailed(__FILE__, __LINE__, "QorStrlen( pName ) < kMaxCriticalSectionNameLength");
+    QOR_CHECK(std::strlen(pName) < kMaxCriticalSectionNameLength, "QorStrlen( pName ) < kMaxCriticalSectionNameLength");
     // Too long a name is cut to what the record holds.
     std::strncpy(m_szName, pName, kMaxCriticalSectionNameLength - 1);
     m_szName[kMaxCriticalSectionNameLength - 1] = '\0';

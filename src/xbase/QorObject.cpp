@@ -16,8 +16,7 @@ HRESULT QorInternalQueryInterface(const _QOR_INTMAP_ENTRY* pEntries, void* pThis
             *ppv = nullptr;
         return ppv ? E_NOINTERFACE : E_POINTER;
     }
-    if (pEntries->pFunc != _QOR_SIMPLEMAPENTRY)
-        QorAssertFailed(__FILE__, __LINE__, "pEntries->pFunc == ((_QOR_CREATORARGFUNC*)1)");
+    QOR_CHECK(pEntries->pFunc == _QOR_SIMPLEMAPENTRY, "pEntries->pFunc == ((_QOR_CREATORARGFUNC*)1)");
     if (!ppv)
         return E_POINTER;
     *ppv = nullptr;

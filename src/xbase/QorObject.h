@@ -133,11 +133,8 @@ inline uint32_t QorCountAddRef(QorObjectBase& header)
     uint16_t uOld = header.m_nRefCnt.load(std::memory_order_relaxed);
     for (;;)
     {
-        if (uOld == 0xFFFF)
-        {
-            QorAssertFailed(__FILE__, __LINE__, "m_nRefCnt != 0xffff");
+        if (!QOR_CHECK(uOld != 0xFFFF, "m_nRefCnt != 0xffff"))
             return uOld;
-        }
         if (header.m_nRefCnt.compare_exchange_weak(uOld, static_cast<uint16_t>(uOld + 1), std::memory_order_relaxed))
             return uOld;
     }
@@ -151,11 +148,8 @@ inline uint32_t QorCountRelease(QorObjectBase& header, bool* pbReachedZero)
     uint16_t uOld = header.m_nRefCnt.load(std::memory_order_relaxed);
     for (;;)
     {
-        if (uOld == 0)
-        {
-            QorAssertFailed(__FILE__, __LINE__, "m_nRefCnt");
+        if (!QOR_CHECK(uOld != 0, "m_nRefCnt"))
             return 0;
-        }
         if (uOld == 0xFFFF)
             return uOld;
         if (header.m_nRefCnt.compare_exchange_weak(uOld, static_cast<uint16_t>(uOld - 1), std::memory_order_acq_rel))
@@ -345,10 +339,7 @@ T* QorCast(U* pObj)
     if (!pObj)
         return nullptr;
     QorClass* pClass = pObj->GetClass();
-    if (!pClass || !pClass->IsKindOf(&T::c_class))
-    {
-        QorAssertFailed(__FILE__, __LINE__, "pObj->GetClass()->IsKindOf(&T::c_class)");
+    if (!QOR_CHECK(pClass && pClass->IsKindOf(&T::c_class), "pObj->GetClass()->IsKindOf(&T::c_class)"))
         return nullptr;
-    }
     return static_cast<T*>(pObj);
 }

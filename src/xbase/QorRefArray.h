@@ -68,11 +68,8 @@ public:
 
     void Resize(uint32_t nEltCount)
     {
-        if (!(nEltCount <= kMaxArrayElementCount))
-        {
-            QorAssertFailed(__FILE__, __LINE__, "nEltCount <= kMaxArrayElementCount");
+        if (!QOR_CHECK(nEltCount <= kMaxArrayElementCount, "nEltCount <= kMaxArrayElementCount"))
             nEltCount = kMaxArrayElementCount;
-        }
         if (nEltCount <= m_nCapacity)
         {
             for (uint32_t i = nEltCount; i < m_nCount; ++i)
@@ -102,11 +99,8 @@ public:
     {
         if (m_nCapacity >= nMinCapacity)
             return;
-        if (!(m_nCapacity < kMaxArrayElementCount))
-        {
-            QorAssertFailed(__FILE__, __LINE__, "m_nCapacity < kMaxArrayElementCount");
+        if (!QOR_CHECK(m_nCapacity < kMaxArrayElementCount, "m_nCapacity < kMaxArrayElementCount"))
             return;
-        }
         QOR_ASSERT((m_nGrowCount & ~(m_nGrowCount - 1)) == m_nGrowCount);
         const uint32_t uGrow = m_nGrowCount ? m_nGrowCount : 65536u;
         const uint32_t uNewCapacity = (nMinCapacity + uGrow) / uGrow * uGrow;
@@ -120,11 +114,8 @@ public:
     // Inserts p (with a reference) at nPos; returns the slot.
     T** Insert(uint32_t nPos, T* p)
     {
-        if (nPos > m_nCount)
-        {
-            QorAssertFailed(__FILE__, __LINE__, "nPos <= m_nCount");
+        if (!QOR_CHECK(nPos <= m_nCount, "nPos <= m_nCount"))
             nPos = m_nCount;
-        }
         Reserve(m_nCount + 1);
         if (m_nCount >= m_nCapacity)
             return nullptr; // full at 65535 elements (reported by Reserve)

@@ -31,11 +31,8 @@ IXUnknown* QorSingletonReturn()
 template <class T>
 IXUnknown* QorSingletonCreate()
 {
-    if (T::c_pTheInstance)
-    {
-        QorAssertFailed(__FILE__, __LINE__, "c_pTheInstance == 0");
+    if (!QOR_CHECK(!T::c_pTheInstance, "c_pTheInstance == 0"))
         return QorSingletonReturn<T>();
-    }
     T* pObj = new T();
     T::c_pTheInstance = pObj;
     T::c_class.LinkInstance(pObj);

@@ -56,11 +56,9 @@ uint32_t QorTicksToMicroseconds(uint64_t nTime)
     // tick rate still converts exactly; a product past 64 bits is reported
     // as the 64-bit overflow it would have been.
     unsigned __int128 n = static_cast<unsigned __int128>(nTime) * 1000000u;
-    if ((n >> 64) != 0)
-        QorAssertFailed(__FILE__, __LINE__, "n >= nTime");
+    QOR_CHECK((n >> 64) == 0, "n >= nTime");
     unsigned __int128 nResult = n / static_cast<uint64_t>(QorGetTickFrequency());
-    if (nResult > 0xFFFFFFFFu)
-        QorAssertFailed(__FILE__, __LINE__, "n <= 0xFFFFFFFF");
+    QOR_CHECK(nResult <= 0xFFFFFFFFu, "n <= 0xFFFFFFFF");
     return static_cast<uint32_t>(nResult);
 }
 

@@ -13,8 +13,6 @@ QOR_IMPLEMENT_CLASS(XBinaryObjectIn, XBinaryObjectIn, &CLSID_XBinaryObjectIn, &g
 
 namespace
 {
-QorReferenceBreaker s_pfnBreaker = nullptr;
-
 uint32_t GetU32(const uint8_t* p)
 {
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
@@ -31,16 +29,6 @@ GUID GetGuid(const uint8_t* p)
     return g;
 }
 } // namespace
-
-void QorSetReferenceBreaker(QorReferenceBreaker pfnBreaker)
-{
-    s_pfnBreaker = pfnBreaker;
-}
-
-QorReferenceBreaker QorGetReferenceBreaker()
-{
-    return s_pfnBreaker;
-}
 
 bool QorInputCanHold(IXObjectInputStream* pStream, uint64_t nCount, uint64_t nElementSize)
 {
@@ -67,6 +55,7 @@ HRESULT XBinaryObjectIn::SetStream(IXStream* pStream)
     if (m_eState != kStateIdle)
         return E_FAIL;
     m_pStream = pStream;
+    m_Input.End();
     return S_OK;
 }
 
@@ -113,31 +102,12 @@ HRESULT XBinaryObjectIn::AddPostLoadCallback(void* pUserData, XPostLoadCallback 
 
 HRESULT XBinaryObjectIn::ReadRaw(void* pBuffer, uint64_t nBytes)
 {
-    if (nBytes == 0)
-        return S_OK;
-    if (!m_pStream || nBytes > m_nRemaining)
-        return E_FAIL;
-    uint32_t nRead = 0;
-    HRESULT hr = m_pStream->Read(pBuffer, static_cast<uint32_t>(nBytes), &nRead);
-    if (XFAILED(hr))
-        return hr;
-    if (nRead != nBytes)
-        return E_FAIL;
-    m_nRemaining -= nBytes;
-    return S_OK;
+    return m_Input.Read(pBuffer, nBytes);
 }
 
 HRESULT XBinaryObjectIn::Skip(uint64_t nBytes)
 {
-    if (nBytes == 0)
-        return S_OK;
-    if (!m_pStream || nBytes > m_nRemaining)
-        return E_FAIL;
-    HRESULT hr = m_pStream->Seek(static_cast<uint32_t>(nBytes), kSeekCurrent, nullptr);
-    if (XFAILED(hr))
-        return hr;
-    m_nRemaining -= nBytes;
-    return S_OK;
+    return m_Input.Skip(nBytes);
 }
 
 HRESULT XBinaryObjectIn::ReadVarint(uint32_t* puValue)
@@ -283,7 +253,7 @@ HRESULT XBinaryObjectIn::ReadBytes(void* pData, uint32_t nCount, const char*)
 
 HRESULT XBinaryObjectIn::ReadChunk(const void* pTag, uint32_t nTagLength, const char*)
 {
-    if (nTagLength > m_nRemaining)
+    if (!m_Input.Has(nTagLength))
         return E_FAIL;
     // Tags are short (every container starts with one): no allocation for them.
     uint8_t aShort[16];
@@ -300,7 +270,7 @@ HRESULT XBinaryObjectIn::ReadArrayCount(uint32_t* pnCount, const char*)
     uint32_t nCount = 0;
     HRESULT hr = ReadVarint(&nCount);
     // Every stored element takes at least one byte.
-    if (XSUCCEEDED(hr) && nCount > m_nRemaining)
+    if (XSUCCEEDED(hr) && !m_Input.CanHold(nCount, 1))
         hr = E_FAIL;
     if (pnCount)
         *pnCount = XSUCCEEDED(hr) ? nCount : 0;
@@ -368,11 +338,8 @@ HRESULT XBinaryObjectIn::ReadInterface(void** ppInterface, REFGUID riid, const c
     if (XFAILED(hr) || !pObject)
         return hr;
     hr = pObject->QueryInterface(riid, ppInterface);
-    if (XFAILED(hr))
-    {
-        QorAssertFailed(__FILE__, __LINE__, "SUCCEEDED(hr) && \"Interface not supported\"");
+    if (!QOR_CHECK(XSUCCEEDED(hr), "SUCCEEDED(hr) && \"Interface not supported\""))
         *ppInterface = nullptr;
-    }
     pObject->Release();
     return hr;
 }
@@ -413,11 +380,11 @@ HRESULT XBinaryObjectIn::ReadHeader()
     m_nTypeCount = GetU32(a + 24);
     m_nHeaderObjectCount = GetU32(a + 28);
     m_nRootId = GetU32(a + 32);
-    if (static_cast<uint64_t>(m_nTypeCount) * QorArchive::kTypeEntrySize > m_nRemaining)
+    if (!m_Input.CanHold(m_nTypeCount, QorArchive::kTypeEntrySize))
         return E_FAIL;
     // An archive holds its root at least; an object count beyond the bytes
     // of the whole input cannot be honest and would size the table by it.
-    if (m_nHeaderObjectCount == 0 || m_nHeaderObjectCount > m_nRemaining + QorArchive::kHeaderSize)
+    if (m_nHeaderObjectCount == 0 || m_nHeaderObjectCount > m_Input.Remaining() + QorArchive::kHeaderSize)
         return E_FAIL;
     if (m_nRootId == 0 || m_nRootId > m_nHeaderObjectCount)
         return E_FAIL;
@@ -482,7 +449,7 @@ HRESULT XBinaryObjectIn::ReadStringTable()
         return E_FAIL;
     uint32_t nCount = GetU32(a + 4);
     uint32_t nDataSize = GetU32(a + 8);
-    if (static_cast<uint64_t>(nCount) * 4 + nDataSize > m_nRemaining)
+    if (!m_Input.Has(static_cast<uint64_t>(nCount) * 4 + nDataSize))
         return E_FAIL;
     std::vector<uint8_t> offsets(static_cast<size_t>(nCount) * 4);
     std::vector<char> data(nDataSize);
@@ -548,10 +515,11 @@ HRESULT XBinaryObjectIn::CreateObjects()
 
 void XBinaryObjectIn::ReleaseObjects(bool bBreakReferences)
 {
-    if (bBreakReferences && s_pfnBreaker)
+    QorReferenceBreaker pfnBreaker = QorGetReferenceBreaker();
+    if (bBreakReferences && pfnBreaker)
         for (IXSerializable* pObject : m_Objects)
             if (pObject)
-                s_pfnBreaker(pObject);
+                pfnBreaker(pObject);
     std::vector<IXSerializable*> objects;
     objects.swap(m_Objects);
     for (IXSerializable* pObject : objects)
@@ -569,16 +537,9 @@ HRESULT XBinaryObjectIn::Load(IXSerializable** ppRoot)
     m_PostLoad.clear();
     m_ClassVersions.clear();
     HRESULT hr = E_FAIL;
-    if (!m_pStream)
-        QorAssertFailed(__FILE__, __LINE__, "m_pStream != 0");
-    else
+    if (QOR_CHECK(m_pStream, "m_pStream != 0"))
     {
-        XStreamStats stats = {};
-        uint32_t nPosition = 0;
-        hr = m_pStream->Stat(&stats);
-        if (XSUCCEEDED(hr))
-            hr = m_pStream->Seek(0, kSeekCurrent, &nPosition);
-        m_nRemaining = (XSUCCEEDED(hr) && nPosition <= stats.nSize) ? stats.nSize - nPosition : 0;
+        hr = m_Input.Begin(m_pStream.Get());
         if (XSUCCEEDED(hr))
             hr = ReadHeader();
         if (XSUCCEEDED(hr))

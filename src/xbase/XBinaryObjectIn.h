@@ -18,17 +18,12 @@
 #include "xbase/IXStream.h"
 #include "xbase/QorObject.h"
 #include "xbase/QorPtr.h"
+#include "xbase/XBoundedReader.h"
 #include "xbase/XBufferedStream.h"
+#include "xbase/XReferenceBreaker.h"
 #include "xbase/XString.h"
 
 class IXStream;
-
-// Breaks the references an object holds to others, so that a graph left
-// half-read by a failed load (cycles included) can be freed. The container
-// library installs the breaker for containers.
-typedef void (*QorReferenceBreaker)(IXSerializable* pObject);
-void QorSetReferenceBreaker(QorReferenceBreaker pfnBreaker);
-QorReferenceBreaker QorGetReferenceBreaker();
 
 class XBinaryObjectIn : public QorObject<IXObjectInputStream, QOR::OnHeap>, public IXInputLimits
 {
@@ -95,7 +90,7 @@ public:
     uint8_t GetClassVersion(QorClass* pClass) override;
 
     // IXInputLimits: bytes left between the read position and the end.
-    uint64_t GetRemainingBytes() override { return m_nRemaining; }
+    uint64_t GetRemainingBytes() override { return m_Input.Remaining(); }
 
     // The steps of a load, in order.
     virtual HRESULT ReadHeader();
@@ -153,5 +148,6 @@ private:
     std::vector<ClassVersion> m_ClassVersions;
     std::vector<XString> m_Strings;
     XObjectProgressCallback m_pfnProgress = nullptr;
-    uint64_t m_nRemaining = 0;
+    // The stream while a load runs, with what remains of it.
+    XBoundedStreamReader m_Input;
 };

@@ -66,7 +66,7 @@ HRESULT XBinaryObjectOut::Primitive(const void* pData, uint32_t nBytes)
         return Note(hr);
     }
     default:
-        QorAssertFailed(__FILE__, __LINE__, "Internal error");
+        QOR_CHECK(false, "Internal error");
         return E_FAIL;
     }
 }
@@ -111,9 +111,8 @@ void XBinaryObjectOut::Collect(IXSerializable* pObject)
     if (m_ObjectMap.count(pObject))
         return;
     QorClass* pClass = pObject->GetClass();
-    if (!pClass)
+    if (!QOR_CHECK(pClass, "pObject->GetClass()"))
     {
-        QorAssertFailed(__FILE__, __LINE__, "pObject->GetClass()");
         Note(E_FAIL);
         return;
     }
@@ -135,11 +134,8 @@ HRESULT XBinaryObjectOut::SaveGraph(IXSerializable* pRoot)
     QOR_ASSERT(m_eState == kStateIdle);
     if (!pRoot)
         return E_POINTER;
-    if (!m_pStream)
-    {
-        QorAssertFailed(__FILE__, __LINE__, "m_pStream");
+    if (!QOR_CHECK(m_pStream, "m_pStream"))
         return E_FAIL;
-    }
     m_pRoot = pRoot;
     m_hrFirstFailure = S_OK;
     m_ClassMap.clear();
@@ -197,16 +193,15 @@ HRESULT XBinaryObjectOut::SaveObject(IXSerializable* pObject, const char*)
         if (!pObject)
             return WriteVarint(0);
         auto it = m_ObjectMap.find(pObject);
-        if (it == m_ObjectMap.end())
+        if (!QOR_CHECK(it != m_ObjectMap.end(), "it != m_ObjectMap.end()"))
         {
-            QorAssertFailed(__FILE__, __LINE__, "it != m_ObjectMap.end()");
             Note(E_FAIL);
             return WriteVarint(0);
         }
         return WriteVarint(it->second);
     }
     }
-    QorAssertFailed(__FILE__, __LINE__, "Internal error");
+    QOR_CHECK(false, "Internal error");
     return E_FAIL;
 }
 
@@ -300,11 +295,10 @@ HRESULT XBinaryObjectOut::WriteString(const XString* pValue, const char*, bool)
     if (m_eState != kStateWriting)
         return Primitive(nullptr, 0);
     auto it = m_Strings.find(*pValue);
-    if (it == m_Strings.end())
+    // A string the collection pass never saw has no id in the table already
+    // written.
+    if (!QOR_CHECK(it != m_Strings.end(), "it != m_Strings.end()"))
     {
-        // A string the collection pass never saw has no id in the table
-        // already written.
-        QorAssertFailed(__FILE__, __LINE__, "it != m_Strings.end()");
         Note(E_FAIL);
         return WriteVarint(0);
     }

@@ -1,13 +1,25 @@
-// Reads little-endian fields from a byte buffer that came from outside
-// (files, archives, network pages) without ever passing its end.
+// The bounded readers of outside input (files, archives, saves, script
+// modules, network pages): every count, size and index read from the input
+// is checked against what remains before anything is read, sized or
+// allocated by it. A parser that needs a new kind of check adds it here, so
+// that every parser gains it.
 //
-// Every read checks what remains first. A read that does not fit marks the
-// reader failed, yields 0 and moves nothing; later reads fail too, so a
-// parser may read a whole record and test Ok() once.
+// XBoundedReader reads little-endian fields from a byte buffer without ever
+// passing its end. A read that does not fit marks the reader failed, yields 0
+// and moves nothing; later reads fail too, so a parser may read a whole
+// record and test Ok() once.
+//
+// XBoundedStreamReader reads from a stream: what remains is counted from the
+// position where reading began to the stream's end, and a read or skip that
+// does not fit fails with E_FAIL and moves nothing.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
+
+#include "xbase/XTypes.h"
+
+class IXStream;
 
 class XBoundedReader
 {
@@ -73,4 +85,36 @@ private:
     uint32_t m_nSize;
     uint32_t m_nPosition = 0;
     bool m_bFailed = false;
+};
+
+class XBoundedStreamReader
+{
+public:
+    // Begins at the stream's position (the stream is borrowed): what remains
+    // is its size past that position. A stream that cannot tell its size or
+    // position fails, leaving nothing to read.
+    HRESULT Begin(IXStream* pStream);
+    // Nothing more to read until the next Begin.
+    void End()
+    {
+        m_pStream = nullptr;
+        m_nRemaining = 0;
+    }
+
+    uint64_t Remaining() const { return m_nRemaining; }
+    bool Has(uint64_t nBytes) const { return nBytes <= m_nRemaining; }
+    // True when nCount elements of nElementSize bytes each fit in what
+    // remains: check a count read from the input before sizing anything by it.
+    bool CanHold(uint64_t nCount, uint64_t nElementSize) const
+    {
+        return nElementSize == 0 || nCount <= m_nRemaining / nElementSize;
+    }
+
+    // Reads exactly nBytes (a short read fails).
+    HRESULT Read(void* pBuffer, uint64_t nBytes);
+    HRESULT Skip(uint64_t nBytes);
+
+private:
+    IXStream* m_pStream = nullptr;
+    uint64_t m_nRemaining = 0;
 };

@@ -145,7 +145,7 @@ HRESULT XBufferedStream::Seek(uint32_t nOffset, uint32_t nOrigin, uint32_t* pnOl
         return S_OK;
     }
     default:
-        QorAssertFailed(__FILE__, __LINE__, "Internal error");
+        QOR_CHECK(false, "Internal error");
         return E_INVALIDARG;
     }
 }

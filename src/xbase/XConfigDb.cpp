@@ -33,11 +33,8 @@ const XConfigEntry* g_pTable = c_ConfigTable;
 
 HRESULT XConfigDb::GetInt(const char* pszKey, int32_t* pnValue)
 {
-    if (!pszKey)
-    {
-        QorAssertFailed(__FILE__, __LINE__, "QorStricmp does not handle NULL strings");
+    if (!QOR_CHECK(pszKey, "QorStricmp does not handle NULL strings"))
         return E_FAIL;
-    }
     // Every entry is compared, the last one included.
     for (const XConfigEntry* p = g_pTable; p && p->pszKey; ++p)
     {

@@ -147,11 +147,8 @@ IXDxFieldDescriptor* XDxFieldManager::FindDescriptor(const char* pszName)
 
 IXDxFieldDescriptor* XDxFieldManager::GetDescriptor(uint32_t nIndex)
 {
-    if (!(nIndex < m_Descriptors.GetCount()))
-    {
-        QorAssertFailed(__FILE__, __LINE__, "nIndex < m_Descriptors.size()");
+    if (!QOR_CHECK(nIndex < m_Descriptors.GetCount(), "nIndex < m_Descriptors.size()"))
         return nullptr;
-    }
     return m_Descriptors[nIndex];
 }
 
@@ -194,11 +191,8 @@ IXDxRefDescriptor* XDxFieldManager::CreateRefDescriptor(const char* pszName)
 uint8_t* XDxFieldManager::GetBlockForWrite(Qor_IdObjectRootBase* pObject, uint32_t uEnd)
 {
     uint32_t nIndex = pObject->GetDxIndex();
-    if (!(nIndex < m_CtrData.size()))
-    {
-        QorAssertFailed(__FILE__, __LINE__, "nIndex < m_CtrData.size()");
+    if (!QOR_CHECK(nIndex < m_CtrData.size(), "nIndex < m_CtrData.size()"))
         return nullptr;
-    }
     if (nIndex == 0)
     {
         if (m_uFreeHead)
@@ -209,11 +203,8 @@ uint8_t* XDxFieldManager::GetBlockForWrite(Qor_IdObjectRootBase* pObject, uint32
         else
         {
             nIndex = static_cast<uint32_t>(m_CtrData.size());
-            if (!(nIndex < kMaxDxIndex))
-            {
-                QorAssertFailed(__FILE__, __LINE__, "nIndex < (1 << 24)");
+            if (!QOR_CHECK(nIndex < kMaxDxIndex, "nIndex < (1 << 24)"))
                 return nullptr;
-            }
             m_CtrData.push_back(nullptr);
             m_NextFree.push_back(0);
         }
@@ -237,11 +228,8 @@ uint8_t* XDxFieldManager::GetBlockForWrite(Qor_IdObjectRootBase* pObject, uint32
 const uint8_t* XDxFieldManager::GetBlockForRead(Qor_IdObjectRootBase* pObject, uint32_t uEnd)
 {
     uint32_t nIndex = pObject->GetDxIndex();
-    if (!(nIndex < m_CtrData.size()))
-    {
-        QorAssertFailed(__FILE__, __LINE__, "nIndex < m_CtrData.size()");
+    if (!QOR_CHECK(nIndex < m_CtrData.size(), "nIndex < m_CtrData.size()"))
         return nullptr;
-    }
     ValueRecord* pRecord = m_CtrData[nIndex];
     if (!pRecord || pRecord->uSize < uEnd)
         return nullptr;
@@ -251,11 +239,8 @@ const uint8_t* XDxFieldManager::GetBlockForRead(Qor_IdObjectRootBase* pObject, u
 void XDxFieldManager::ReleaseObject(Qor_IdObjectRootBase* pObject)
 {
     uint32_t nIndex = pObject->GetDxIndex();
-    if (!nIndex)
-    {
-        QorAssertFailed(__FILE__, __LINE__, "nDxIndex");
+    if (!QOR_CHECK(nIndex, "nDxIndex"))
         return;
-    }
     if (!(nIndex < m_CtrData.size()) || !m_CtrData[nIndex])
         return;
     for (uint32_t i = 0; i < m_Descriptors.GetCount(); ++i)

@@ -78,11 +78,8 @@ void DeliverData(uint16_t uToken, const void* pPayload, uint32_t uSize, const ch
         return;
     }
     const uint32_t uTextLength = static_cast<uint32_t>(QorStrlen(pszText));
-    if (uSize != 0 && !pPayload)
-    {
-        QorAssertFailed(__FILE__, __LINE__, "pDest && pSrc && \"QorMemcpy does not accept NULL pointers\"");
+    if (!QOR_CHECK(uSize == 0 || pPayload, "pDest && pSrc && \"QorMemcpy does not accept NULL pointers\""))
         uSize = 0;
-    }
     const uint32_t uTotal = uSize + uTextLength;
     uint8_t* pTemp = static_cast<uint8_t*>(std::malloc(uTotal ? uTotal : 1));
     if (!pTemp)
@@ -97,11 +94,8 @@ void DeliverData(uint16_t uToken, const void* pPayload, uint32_t uSize, const ch
 
 void TextEvent(uint16_t uToken, const char* pszText)
 {
-    if (!pszText)
-    {
-        QorAssertFailed(__FILE__, __LINE__, "pszText && \"QorStrlen does not handle NULL strings\"");
+    if (!QOR_CHECK(pszText, "pszText && \"QorStrlen does not handle NULL strings\""))
         return;
-    }
     DeliverData(uToken, nullptr, 0, pszText);
 }
 } // namespace
@@ -166,11 +160,9 @@ uint16_t RegisterEvent(const char* pszName)
         if (QorStrcmp(s_LogData.m_apNames[i], pszName) == 0)
             return static_cast<uint16_t>(i);
     // The table has fixed room; a name past it would be stored outside.
-    if (s_LogData.m_uRegisteredEventCount >= kEventLogMaxEvents)
-    {
-        QorAssertFailed(__FILE__, __LINE__, "s_LogData.m_uRegisteredEventCount < kEventLogMaxEvents");
+    if (!QOR_CHECK(s_LogData.m_uRegisteredEventCount < kEventLogMaxEvents,
+                   "s_LogData.m_uRegisteredEventCount < kEventLogMaxEvents"))
         return kEventTokenInvalid;
-    }
     s_LogData.m_apNames[s_LogData.m_uRegisteredEventCount] = pszName;
     return static_cast<uint16_t>(s_LogData.m_uRegisteredEventCount++);
 }
@@ -182,11 +174,8 @@ uint32_t GetEventCount()
 
 const char* GetEventName(uint32_t uEventToken)
 {
-    if (!(uEventToken < s_LogData.m_uRegisteredEventCount))
-    {
-        QorAssertFailed(__FILE__, __LINE__, "uEventToken < s_LogData.m_uRegisteredEventCount");
+    if (!QOR_CHECK(uEventToken < s_LogData.m_uRegisteredEventCount, "uEventToken < s_LogData.m_uRegisteredEventCount"))
         return nullptr;
-    }
     return s_LogData.m_apNames[uEventToken];
 }
 
@@ -291,3 +280,23 @@ void ResetForTest()
     s_pHeader = nullptr;
 }
 } // namespace XEventLog
+
+namespace
+{
+XEventLogHeader s_ProgramHeader = {};
+bool s_bProgramLogStarted = false;
+} // namespace
+
+XEventLogHeader* QorEventLogStart()
+{
+    s_bProgramLogStarted = true;
+    return XEventLog::Start(&s_ProgramHeader);
+}
+
+void QorEventLogEnd()
+{
+    if (!s_bProgramLogStarted)
+        return;
+    s_bProgramLogStarted = false;
+    XEventLog::End();
+}

@@ -77,3 +77,11 @@ uint16_t GetCloseBracketToken();
 // state, as at load.
 void ResetForTest();
 } // namespace XEventLog
+
+// The program entry's pair around the engine's run. QorEventLogStart, called
+// once before the engine starts, starts the event log over a settings record
+// that lives for the whole run and returns it; QorEventLogEnd, called once
+// after the engine has shut down, ends the log (end event and end-of-log
+// signal to the callback) when QorEventLogStart started it.
+XEventLogHeader* QorEventLogStart();
+void QorEventLogEnd();

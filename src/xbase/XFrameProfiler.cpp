@@ -94,9 +94,7 @@ void XFrameProfiler::EndBracket(const char* pszName)
     // Start/End pairs are crossed.
     const bool bSame = rBracket.m_pszName == pszName ||
                        (rBracket.m_pszName && pszName && QorStrcmp(rBracket.m_pszName, pszName) == 0);
-    if (!bSame)
-        QorAssertFailed(__FILE__, __LINE__,
-                        "rBracket.m_pszName == pszName || QorStrcmp( rBracket.m_pszName, pszName ) == 0");
+    QOR_CHECK(bSame, "rBracket.m_pszName == pszName || QorStrcmp( rBracket.m_pszName, pszName ) == 0");
 }
 
 void XFrameProfiler::AddEvent(const char* pszName)

@@ -19,9 +19,8 @@ HRESULT XLafStream::NextRecord()
 {
     if (m_bBroken || !m_pInner)
         return E_FAIL;
-    if (m_nCurr != m_nHead)
+    if (!QOR_CHECK(m_nCurr == m_nHead, "m_nCurr == m_nHead"))
     {
-        QorAssertFailed(__FILE__, __LINE__, "m_nCurr == m_nHead");
         // The inner stream still stands inside the record: read the rest
         // away so that the next header is read from its place.
         uint8_t aScratch[4096];
@@ -41,9 +40,8 @@ HRESULT XLafStream::NextRecord()
     HRESULT hResult = m_pInner->Read(aHeader, sizeof(aHeader), &nRead);
     if (XSUCCEEDED(hResult) && nRead != sizeof(aHeader))
         hResult = XE_STREAM_END;
-    if (!XSUCCEEDED(hResult))
+    if (!QOR_CHECK(XSUCCEEDED(hResult), "XSUCCEEDED(hResult)"))
     {
-        QorAssertFailed(__FILE__, __LINE__, "XSUCCEEDED(hResult)");
         m_bBroken = true;
         return E_FAIL;
     }
@@ -51,9 +49,8 @@ HRESULT XLafStream::NextRecord()
                           (static_cast<uint32_t>(aHeader[2]) << 16) | (static_cast<uint32_t>(aHeader[3]) << 24);
     // The data starts after the header; an end before that (or a start past
     // the 32-bit range) would make the record's size wrap.
-    if (m_nHead > 0xFFFFFFFFu - 4 || nEnd < m_nHead + 4)
+    if (!QOR_CHECK(m_nHead <= 0xFFFFFFFFu - 4 && nEnd >= m_nHead + 4, "m_nHead <= nEnd"))
     {
-        QorAssertFailed(__FILE__, __LINE__, "m_nHead <= nEnd");
         m_bBroken = true;
         return E_FAIL;
     }
@@ -78,7 +75,7 @@ HRESULT XLafStream::Read(void* pBuffer, uint32_t nCount, uint32_t* pnRead)
 
 HRESULT XLafStream::Write(const void*, uint32_t, uint32_t*)
 {
-    QorAssertFailed(__FILE__, __LINE__, "false");
+    QOR_CHECK(false, "false");
     return E_NOTIMPL;
 }
 
@@ -87,18 +84,17 @@ HRESULT XLafStream::Seek(uint32_t nOffset, uint32_t nOrigin, uint32_t* pnOldPosi
     QorStoreCount(pnOldPosition, m_nCurr - m_nTail);
     const uint32_t nPosition = nOffset;
     const uint32_t nMode = nOrigin;
-    if (!((nMode != kSeekSet) || (m_nCurr == m_nTail + nPosition)))
-        QorAssertFailed(__FILE__, __LINE__, "(nMode != kSeekSet) || (m_nCurr == m_nTail + nPosition)");
-    if (!((nMode != kSeekEnd) || (m_nCurr == m_nHead - nPosition)))
-        QorAssertFailed(__FILE__, __LINE__, "(nMode != kSeekEnd) || (m_nCurr == m_nHead - nPosition)");
-    if (!((nMode != kSeekCurrent) || (nPosition == 0)))
-        QorAssertFailed(__FILE__, __LINE__, "(nMode != kSeekCurrent) || (nPosition == 0)");
+    QOR_CHECK((nMode != kSeekSet) || (m_nCurr == m_nTail + nPosition),
+              "(nMode != kSeekSet) || (m_nCurr == m_nTail + nPosition)");
+    QOR_CHECK((nMode != kSeekEnd) || (m_nCurr == m_nHead - nPosition),
+              "(nMode != kSeekEnd) || (m_nCurr == m_nHead - nPosition)");
+    QOR_CHECK((nMode != kSeekCurrent) || (nPosition == 0), "(nMode != kSeekCurrent) || (nPosition == 0)");
     return S_OK;
 }
 
 HRESULT XLafStream::SetSize(uint32_t)
 {
-    QorAssertFailed(__FILE__, __LINE__, "false");
+    QOR_CHECK(false, "false");
     return E_NOTIMPL;
 }
 

@@ -267,11 +267,8 @@ uint32_t XMultiStorage::GetStorageCount()
 
 IXStorage* XMultiStorage::GetStorage(uint32_t nIndex)
 {
-    if (!(nIndex < m_StorageArray.size()))
-    {
-        QorAssertFailed(__FILE__, __LINE__, "nIndex < m_StorageArray.size()");
+    if (!QOR_CHECK(nIndex < m_StorageArray.size(), "nIndex < m_StorageArray.size()"))
         return nullptr;
-    }
     return m_StorageArray[nIndex];
 }
 

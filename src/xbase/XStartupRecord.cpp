@@ -49,11 +49,8 @@ void QorDistributeStartupRecords()
     {
         s_pFirstRecord = pRecord->m_pNext;
         pRecord->m_pNext = nullptr;
-        if (pRecord->uKind >= kStartupRecordKinds)
-        {
-            QorAssertFailed(__FILE__, __LINE__, "pRecord->uKind < kStartupRecordKinds");
+        if (!QOR_CHECK(pRecord->uKind < kStartupRecordKinds, "pRecord->uKind < kStartupRecordKinds"))
             continue;
-        }
         State().byKind[pRecord->uKind].push_back(pRecord);
         if (pRecord->pfnCallback)
             pRecord->pfnCallback(pRecord);

@@ -62,7 +62,7 @@ HRESULT XStringStream::Seek(uint32_t nOffset, uint32_t nOrigin, uint32_t* pnOldP
     case kSeekCurrent: nTarget = m_nPosition + nOffset; break;
     case kSeekEnd: nTarget = nLength + nOffset; break;
     default:
-        QorAssertFailed(__FILE__, __LINE__, "Internal error");
+        QOR_CHECK(false, "Internal error");
         nTarget = m_nPosition;
         break;
     }

@@ -260,11 +260,8 @@ XTextStream& XTextStream::Printf(const char* pszFormat, ...)
     for (uint32_t nSize = 1024; nSize != 0 && nSize <= 0x40000000u; nSize *= 2)
     {
         char* pTempAlloc = static_cast<char*>(std::malloc(nSize));
-        if (!pTempAlloc)
-        {
-            QorAssertFailed(__FILE__, __LINE__, "pTempAlloc");
+        if (!QOR_CHECK(pTempAlloc, "pTempAlloc"))
             break;
-        }
         va_copy(attempt, args);
         n = QorVsnprintf(pTempAlloc, nSize, pszFormat, attempt);
         va_end(attempt);

@@ -42,11 +42,8 @@ uint32_t QorArray::Release()
 {
     if (IsStatic())
         return 1;
-    if (m_nRefs == 0)
-    {
-        QorAssertFailed(__FILE__, __LINE__, "m_nRefs");
+    if (!QOR_CHECK(m_nRefs != 0, "m_nRefs"))
         return 0;
-    }
     if (--m_nRefs == 0)
     {
         this->~QorArray();

@@ -98,11 +98,8 @@ XActionBase::XActionBase()
     QorClass* pTableClass = &XActionDispatchTable::c_class;
     if (!pTableClass->IsInitialised())
         QorClass::Initialise(pTableClass);
-    if (!pTableClass->GetCreateFunction())
-    {
-        QorAssertFailed(__FILE__, __LINE__, "m_pfnCreateInstance");
+    if (!QOR_CHECK(pTableClass->GetCreateFunction(), "m_pfnCreateInstance"))
         return;
-    }
     IXUnknown* pUnk = pTableClass->CreateInstance();
     m_pTable = static_cast<XActionDispatchTable*>(static_cast<IXActionDispatchTable*>(pUnk));
     m_pTable->AddRef();
@@ -211,11 +208,8 @@ HRESULT XActionDispatchTable::SetParent(IXActionDispatchTable* pParent)
 
 uint8_t XActionDispatchTable::GetBindingByte(uint32_t nCtrId) const
 {
-    if (!(nCtrId < m_MethodBindingTable.size()))
-    {
-        QorAssertFailed(__FILE__, __LINE__, "nCtrId < m_MethodBindingTable.size()");
+    if (!QOR_CHECK(nCtrId < m_MethodBindingTable.size(), "nCtrId < m_MethodBindingTable.size()"))
         return 0;
-    }
     return m_MethodBindingTable[nCtrId];
 }
 
@@ -227,11 +221,9 @@ void XActionDispatchTable::InvalidateAllDispatchTables()
 
 void XActionDispatchTable::SetMethod(uint32_t nCtrId, QorActionMethod_t pfnMethod, uint8_t uByte)
 {
-    if (!(nCtrId < m_MethodTable.size()) || !(nCtrId < m_MethodBindingTable.size()))
-    {
-        QorAssertFailed(__FILE__, __LINE__, "nCtrId < m_MethodTable.size()");
+    if (!QOR_CHECK(nCtrId < m_MethodTable.size() && nCtrId < m_MethodBindingTable.size(),
+                   "nCtrId < m_MethodTable.size()"))
         return;
-    }
     uint8_t c = uByte & 3;
     uint8_t uOld = m_MethodBindingTable[nCtrId];
     uint8_t d = uOld & 3;
@@ -302,18 +294,12 @@ QorActionMethod_t* XActionDispatchTable::GetMethods(uint32_t* pnCount)
     }
     if (!m_pParent)
     {
-        if (!m_pOwnerAction)
-        {
-            QorAssertFailed(__FILE__, __LINE__, "pActionInstance != 0");
+        if (!QOR_CHECK(m_pOwnerAction, "pActionInstance != 0"))
             return Result(m_MethodTable);
-        }
         XActionClass* pClass = m_pOwnerAction->GetActionClass();
         XActionDispatchTable* pClsTbl = pClass ? pClass->GetClassTable() : nullptr;
-        if (!pClsTbl)
-        {
-            QorAssertFailed(__FILE__, __LINE__, "pClsTbl != 0");
+        if (!QOR_CHECK(pClsTbl, "pClsTbl != 0"))
             return Result(m_MethodTable);
-        }
         pClsTbl->AddRef();
         m_pParent = pClsTbl;
     }
@@ -397,8 +383,7 @@ int32_t XActionClass::Register(QorClass* pClass)
         classes.push_back(pThis);
     }
     pThis->SetContainerId(nId);
-    if (pThis->GetContainerId() != nId)
-        QorAssertFailed(__FILE__, __LINE__, "m_nID == nID");
+    QOR_CHECK(pThis->GetContainerId() == nId, "m_nID == nID");
     if (State().bInitialised)
         pThis->Initialise();
     return 0;
@@ -438,31 +423,24 @@ int32_t XActionClass::Initialise()
             p->Initialise();
     uint32_t nCount = 0;
     QorActionMethod_t* pfns = m_pClassTable->GetMethods(&nCount);
-    if (nCount < m_DispatchTable.size() ||
-        (!m_DispatchTable.empty() &&
-         std::memcmp(pfns, m_DispatchTable.data(), m_DispatchTable.size() * sizeof(QorActionMethod_t)) != 0))
-        QorAssertFailed(__FILE__, __LINE__,
-                        "QorMemcmp( pfns, pfns2, m_DispatchTable.size() * sizeof(QorActionMethod_t*)) == 0");
+    QOR_CHECK(nCount >= m_DispatchTable.size() &&
+                  (m_DispatchTable.empty() ||
+                   std::memcmp(pfns, m_DispatchTable.data(), m_DispatchTable.size() * sizeof(QorActionMethod_t)) == 0),
+              "QorMemcmp( pfns, pfns2, m_DispatchTable.size() * sizeof(QorActionMethod_t*)) == 0");
     return 0;
 }
 
 QorActionMethod_t XActionClass::GetMethod(uint32_t nCtrId) const
 {
-    if (!(nCtrId < m_DispatchTable.size()))
-    {
-        QorAssertFailed(__FILE__, __LINE__, "nCtrId < m_DispatchTable.size()");
+    if (!QOR_CHECK(nCtrId < m_DispatchTable.size(), "nCtrId < m_DispatchTable.size()"))
         return &DefaultActionMethod;
-    }
     return m_DispatchTable[nCtrId];
 }
 
 void XActionClass::SetMethod(uint32_t nCtrId, QorActionMethod_t pfnMethod, uint32_t uListMode)
 {
-    if (!(nCtrId < m_DispatchTable.size()))
-    {
-        QorAssertFailed(__FILE__, __LINE__, "nCtrId < m_DispatchTable.size()");
+    if (!QOR_CHECK(nCtrId < m_DispatchTable.size(), "nCtrId < m_DispatchTable.size()"))
         return;
-    }
     uint8_t uState = m_BindingState[nCtrId];
     if (uState == 1 || (uState == 2 && uListMode == 0))
         return;
@@ -501,9 +479,7 @@ void XActionClass::BuildDispatchTable()
         {
             if (!p->pClassId)
             {
-                if (p->pfnMethod)
-                    QorAssertFailed(__FILE__, __LINE__,
-                                    "Method binding list contains a null CLSID and will be truncated!");
+                QOR_CHECK(!p->pfnMethod, "Method binding list contains a null CLSID and will be truncated!");
                 break;
             }
             uint32_t nId = 0;

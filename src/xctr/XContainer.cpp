@@ -7,8 +7,8 @@
 #include "xbase/QorClassManager.h"
 #include "xbase/StandardWrappers.h"
 #include "xbase/ValueTypeInfo.h"
-#include "xbase/XBinaryObjectIn.h"
 #include "xbase/XDebug.h"
+#include "xbase/XReferenceBreaker.h"
 #include "xbase/XTextStream.h"
 #include "xctr/ContainerTypeInfo.h"
 #include "xctr/QorArray.h"
@@ -83,11 +83,8 @@ XContainerClass::~XContainerClass()
 
 XFieldDescriptor* XContainerClass::GetOwnDescriptor(uint32_t i)
 {
-    if (!(i < m_OwnDescriptors.size()))
-    {
-        QorAssertFailed(__FILE__, __LINE__, "__n < size()");
+    if (!QOR_CHECK(i < m_OwnDescriptors.size(), "__n < size()"))
         return nullptr;
-    }
     return m_OwnDescriptors[i];
 }
 
@@ -121,11 +118,8 @@ uint32_t XContainerClass::AssignId(XContainerClass* pClass)
     else
     {
         nId = static_cast<uint32_t>(classes.size());
-        if (nId >= kMaxContainerClasses)
-        {
-            QorAssertFailed(__FILE__, __LINE__, "m_nID == nID");
+        if (!QOR_CHECK(nId < kMaxContainerClasses, "m_nID == nID"))
             return pClass->GetContainerId();
-        }
         classes.push_back(pClass);
     }
     pClass->SetContainerId(nId);
@@ -192,11 +186,8 @@ void XContainerClass::ApplyFixedIds()
     std::vector<XContainerClass*> newClasses(allocMask.size(), nullptr);
     for (size_t i = 0; i < n; ++i)
     {
-        if (newClasses[newId[i]] != nullptr)
-        {
-            QorAssertFailed(__FILE__, __LINE__, "NewClassArray[ NewId[n] ] == 0");
+        if (!QOR_CHECK(newClasses[newId[i]] == nullptr, "NewClassArray[ NewId[n] ] == 0"))
             continue;
-        }
         newClasses[newId[i]] = classes[i];
     }
     std::vector<XContainerClass*> oldClasses;
@@ -230,11 +221,8 @@ void XContainerClass::BuildFieldList(XContainerClass* pClass)
     uint32_t nCount = 0;
     for (QorClass* p = pClass; p;)
     {
-        if (!(nCount < kMaxDepth))
-        {
-            QorAssertFailed(__FILE__, __LINE__, "nCount < kMaxDepth");
+        if (!QOR_CHECK(nCount < kMaxDepth, "nCount < kMaxDepth"))
             break;
-        }
         aChain[nCount++] = static_cast<XContainerClass*>(p);
         if (p->IsRoot())
             break;
@@ -260,11 +248,8 @@ void XContainerClass::BuildFieldList(XContainerClass* pClass)
 XContainerClass* XContainerClass::FromId(uint32_t nCtrId)
 {
     std::vector<XContainerClass*>& classes = State().classes;
-    if (!(nCtrId < classes.size()))
-    {
-        QorAssertFailed(__FILE__, __LINE__, "nCtrId < c_ContainerClassArray.size()");
+    if (!QOR_CHECK(nCtrId < classes.size(), "nCtrId < c_ContainerClassArray.size()"))
         return nullptr;
-    }
     return classes[nCtrId];
 }
 
@@ -432,11 +417,9 @@ HRESULT XContainer::Read(IXObjectInputStream* pStream)
 
 HRESULT XContainer::CopyFrom(XContainer* pSrc)
 {
-    if (!pSrc || pSrc->GetContainerClass() != GetContainerClass())
-    {
-        QorAssertFailed(__FILE__, __LINE__, "pSrc->GetContainerClass() == GetContainerClass()");
+    if (!QOR_CHECK(pSrc && pSrc->GetContainerClass() == GetContainerClass(),
+                   "pSrc->GetContainerClass() == GetContainerClass()"))
         return E_INVALIDARG;
-    }
     const std::vector<XFieldDescriptor*>& fields = GetContainerClass()->GetFieldList();
     for (size_t i = fields.size(); i-- > 0;)
         if (!(fields[i]->GetFlags() & kFieldObsolete))

@@ -147,8 +147,7 @@ HRESULT XSFDescriptor::SetValue(XContainer* pCtr, const void* pValue)
 
 HRESULT XSFDescriptor::Copy(XContainer* pDest, XContainer* pSrc, XFieldDescriptor* pSrcFD)
 {
-    if (pSrcFD->GetType() != GetType())
-        QorAssertFailed(__FILE__, __LINE__, "pSrcFD->GetType() == GetType()");
+    QOR_CHECK(pSrcFD->GetType() == GetType(), "pSrcFD->GetType() == GetType()");
     if (pSrcFD->IsMField() || pSrcFD->GetType()->GetSize() != GetType()->GetSize())
         return E_INVALIDARG;
     alignas(8) uint8_t aValue[64] = {};
@@ -163,8 +162,7 @@ bool XSFDescriptor::Equals(XContainer* pA, XContainer* pB)
 
 void XSFDescriptor::SetFromFloats(XContainer* pCtr, uint32_t uMask, float* pFloats)
 {
-    if (uMask != 1)
-        QorAssertFailed(__FILE__, __LINE__, "nMask == 1");
+    QOR_CHECK(uMask == 1, "nMask == 1");
     alignas(8) uint8_t aValue[64] = {};
     if (pFloats && ConvertFloat(pFloats[0], aValue))
         SetValue(pCtr, aValue);
@@ -361,11 +359,8 @@ void XSFStringDescriptor::LoadDirect(const void* pMember, void* pOut)
 
 HRESULT XSFStringDescriptor::Copy(XContainer* pDest, XContainer* pSrc, XFieldDescriptor* pSrcFD)
 {
-    if (pSrcFD->GetType() != GetType())
-    {
-        QorAssertFailed(__FILE__, __LINE__, "pSFD->GetType() == GetType()");
+    if (!QOR_CHECK(pSrcFD->GetType() == GetType(), "pSFD->GetType() == GetType()"))
         return E_INVALIDARG;
-    }
     XString value;
     static_cast<XSFDescriptor*>(pSrcFD)->GetValue(pSrc, &value);
     return SetValue(pDest, &value);

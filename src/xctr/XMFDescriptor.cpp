@@ -25,11 +25,8 @@ namespace
 {
 bool CheckMember(QorArray** ppMember)
 {
-    if (!(ppMember && *ppMember))
-    {
-        QorAssertFailed(__FILE__, __LINE__, "((pM) != 0) && QorIsValidAddress((pM), sizeof(QorArray), false)");
+    if (!QOR_CHECK(ppMember && *ppMember, "((pM) != 0) && QorIsValidAddress((pM), sizeof(QorArray), false)"))
         return false;
-    }
     return true;
 }
 
@@ -85,11 +82,9 @@ HRESULT XMFDescriptor::Copy(XContainer* pDest, XContainer* pSrc, XFieldDescripto
     QOR_ASSERT(pDest != 0);
     if (!pSrc || !pDest || !pSrcFD)
         return E_POINTER;
-    if (!(pSrcFD->IsMField() && pSrcFD->GetType() == GetType()))
-    {
-        QorAssertFailed(__FILE__, __LINE__, "pSrcMFD->IsMField() && pSrcMFD->GetType() == GetType()");
+    if (!QOR_CHECK(pSrcFD->IsMField() && pSrcFD->GetType() == GetType(),
+                   "pSrcMFD->IsMField() && pSrcMFD->GetType() == GetType()"))
         return E_INVALIDARG;
-    }
     QorArray** ppSrc = static_cast<XMFDescriptor*>(pSrcFD)->GetMember(pSrc);
     QorArray** ppDest = GetMember(pDest);
     if (!CheckMember(ppSrc) || !CheckMember(ppDest))
@@ -258,11 +253,9 @@ IXUnknown* AsUnknown(XContainer* p)
 // Only arrays of container references have classes to look at.
 uint32_t IndexOfKind(QorArray* pArray, QorClass* pClass)
 {
-    if (pArray->GetManager()->GetKind() != kArrayContainer)
-    {
-        QorAssertFailed(__FILE__, __LINE__, "pArray->GetManager()->GetKind() == kArrayContainer");
+    if (!QOR_CHECK(pArray->GetManager()->GetKind() == kArrayContainer,
+                   "pArray->GetManager()->GetKind() == kArrayContainer"))
         return kQorMFNotFound;
-    }
     IXUnknown** pp = reinterpret_cast<IXUnknown**>(pArray->GetElements());
     for (uint32_t i = 0; i < pArray->GetElementCount(); ++i)
     {
@@ -328,11 +321,9 @@ bool QorMFReplaceOrAppendByClass(XContainer* pCtr, uint32_t nOffset, XContainer*
     QorArray** ppArray = pCtr ? RefMember(pCtr, nOffset) : nullptr;
     if (!pObject || !CheckMember(ppArray))
         return false;
-    if ((*ppArray)->GetManager()->GetKind() != kArrayContainer)
-    {
-        QorAssertFailed(__FILE__, __LINE__, "(*ppArray)->GetManager()->GetKind() == kArrayContainer");
+    if (!QOR_CHECK((*ppArray)->GetManager()->GetKind() == kArrayContainer,
+                   "(*ppArray)->GetManager()->GetKind() == kArrayContainer"))
         return false;
-    }
     // The array is marked changed whichever way the object goes in (a
     // shared array gets its own copy below, which is marked then).
     if (!(*ppArray)->IsShared())
@@ -483,11 +474,8 @@ bool QorMFArraysDiffer(uint32_t nPositionA, uint32_t nPositionB, XContainer* pA,
     if (!pFA || !pFB)
         return false;
     uint32_t uElemSize = pFA->GetElementSize();
-    if (pFB->GetType()->GetSize() != uElemSize)
-    {
-        QorAssertFailed(__FILE__, __LINE__, "pSrcFD->GetType()->GetSize() == uElemSize");
+    if (!QOR_CHECK(pFB->GetType()->GetSize() == uElemSize, "pSrcFD->GetType()->GetSize() == uElemSize"))
         return false;
-    }
     QorArray* a = *pFA->GetMember(pA);
     QorArray* b = *pFB->GetMember(pB);
     return a != b && a->GetElementCount() == b->GetElementCount() &&

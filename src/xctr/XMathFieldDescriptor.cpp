@@ -10,8 +10,7 @@ void XSFMathDescriptor::SetFromFloats(XContainer* pCtr, uint32_t uMask, float* p
     if (m_eMode == kMathIgnore)
         return;
     uint32_t uMaxMask = (1u << m_nComponents) - 1;
-    if (!((uMask & uMaxMask) && !(uMask & ~uMaxMask)))
-        QorAssertFailed(__FILE__, __LINE__, "(nMask & kMaxMask) && !(nMask & ~kMaxMask)");
+    QOR_CHECK((uMask & uMaxMask) && !(uMask & ~uMaxMask), "(nMask & kMaxMask) && !(nMask & ~kMaxMask)");
     if (!pFloats)
         return;
     alignas(8) uint8_t aCurrent[64] = {};

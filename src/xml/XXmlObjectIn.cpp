@@ -10,9 +10,9 @@
 #include "xbase/IXStream.h"
 #include "xbase/QorClassManager.h"
 #include "xbase/Rezur.h"
-#include "xbase/XBinaryObjectIn.h"
 #include "xbase/XDebug.h"
 #include "xbase/XLogStream.h"
+#include "xbase/XReferenceBreaker.h"
 #include "xbase/XTempString.h"
 #include "xml/XXmlBase64.h"
 #include "xml/XXmlUnit.h"
@@ -451,7 +451,7 @@ void XXmlObjectIn::StartElement(const char* pszName, const char** ppszAttributes
     case kStateError:
         break;
     default:
-        QorAssertFailed(__FILE__, __LINE__, "false && \"Unknown state!\"");
+        QOR_CHECK(false, "false && \"Unknown state!\"");
         break;
     }
 }
@@ -493,7 +493,7 @@ void XXmlObjectIn::EndElement(const char* pszName)
     case kStateError:
         break;
     default:
-        QorAssertFailed(__FILE__, __LINE__, "false && \"Unknown state!\"");
+        QOR_CHECK(false, "false && \"Unknown state!\"");
         break;
     }
 }
@@ -517,9 +517,8 @@ void XXmlObjectIn::ObjectStart(const char* pszName, const char** ppszAttributes)
         }
         IXUnknown* pUnk = pClass->CreateInstance();
         IXSerializable* pObj = nullptr;
-        if (!pUnk || XFAILED(QorQueryInterface(pUnk, &pObj)) || !pObj)
+        if (!QOR_CHECK(pUnk && XSUCCEEDED(QorQueryInterface(pUnk, &pObj)) && pObj, "pObj != 0"))
         {
-            QorAssertFailed(__FILE__, __LINE__, "pObj != 0");
             if (pUnk)
             {
                 pUnk->AddRef();
@@ -533,11 +532,8 @@ void XXmlObjectIn::ObjectStart(const char* pszName, const char** ppszAttributes)
     }
     auto it = std::find_if(m_ObjectData.attributes.begin(), m_ObjectData.attributes.end(),
                            [](const XmlAttribute& a) { return a.strName == "id"; });
-    if (it == m_ObjectData.attributes.end())
-    {
-        QorAssertFailed(__FILE__, __LINE__, "itAttr != m_ObjectData.m_AttributeList.end()");
+    if (!QOR_CHECK(it != m_ObjectData.attributes.end(), "itAttr != m_ObjectData.m_AttributeList.end()"))
         return;
-    }
     auto itId = m_ObjectIdMap.find(it->strValue);
     if (itId != m_ObjectIdMap.end() && itId->second < m_Objects.size() && m_Objects[itId->second])
     {
@@ -926,10 +922,8 @@ HRESULT XXmlObjectIn::EndAttributes(const char* pszName)
 {
     if (!m_pCurrentElement)
     {
-        if (m_bGroupMissing)
-            m_bGroupMissing = false;
-        else
-            QorAssertFailed(__FILE__, __LINE__, "m_pCurrentElement != 0");
+        QOR_CHECK(m_bGroupMissing, "m_pCurrentElement != 0");
+        m_bGroupMissing = false;
         return S_OK;
     }
     m_pCurrentElement = nullptr;

@@ -258,7 +258,7 @@ HRESULT XXmlObjectOut::SaveObject(IXSerializable* pObject, const char* pszName)
         return m_Buffer.size() >= kFlushSize ? Flush() : S_OK;
     }
     default:
-        QorAssertFailed(__FILE__, __LINE__, "false");
+        QOR_CHECK(false, "false");
         return S_OK;
     }
 }
@@ -517,11 +517,8 @@ HRESULT XXmlObjectOut::WriteBool(bool bValue, const char* pszName, bool bDefault
 HRESULT XXmlObjectOut::WriteEnum(uint32_t uValue, const char* const* ppszValueNames, const char* pszName,
                                  bool bDefault)
 {
-    if (!ppszValueNames || !ppszValueNames[0])
-    {
-        QorAssertFailed(__FILE__, __LINE__, "ppIt[0]");
+    if (!QOR_CHECK(ppszValueNames && ppszValueNames[0], "ppIt[0]"))
         return Fail(E_INVALIDARG);
-    }
     size_t nPrefix = std::strlen(ppszValueNames[0]);
     uint32_t uEnumCount = 1;
     for (const char* const* pp = ppszValueNames + 1; *pp; ++pp, ++uEnumCount)
@@ -533,11 +530,8 @@ HRESULT XXmlObjectOut::WriteEnum(uint32_t uValue, const char* const* ppszValueNa
     }
     if (uEnumCount == 1)
         nPrefix = 0;
-    if (!(uValue < uEnumCount))
-    {
-        QorAssertFailed(__FILE__, __LINE__, "uEnumValue < uEnumCount");
+    if (!QOR_CHECK(uValue < uEnumCount, "uEnumValue < uEnumCount"))
         return Fail(E_INVALIDARG);
-    }
     return WriteSingle(ppszValueNames[uValue] + nPrefix, pszName, bDefault, true);
 }
 

@@ -64,11 +64,8 @@ void XZipManager::AddArchive(XZipArchive* pArchive)
 void XZipManager::RemoveArchive(XZipArchive* pArchive)
 {
     auto it = std::find(m_archiveList.begin(), m_archiveList.end(), pArchive);
-    if (!(it != m_archiveList.end()))
-    {
-        QorAssertFailed(__FILE__, __LINE__, "it != m_archiveList.end()");
+    if (!QOR_CHECK(it != m_archiveList.end(), "it != m_archiveList.end()"))
         return;
-    }
     m_archiveList.erase(it);
 }
 
@@ -77,11 +74,8 @@ HRESULT XZipManager::OpenArchiveFromStream(IXStream* pStream, IXStorage** ppArch
     if (!ppArchive)
         return E_POINTER;
     *ppArchive = nullptr;
-    if (!pStream)
-    {
-        QorAssertFailed(__FILE__, __LINE__, "pStream != 0");
+    if (!QOR_CHECK(pStream, "pStream != 0"))
         return E_POINTER;
-    }
     XZipArchive* pArchive = static_cast<XZipArchive*>(static_cast<IXStorage*>(XZipArchive::c_class.CreateInstance()));
     if (!pArchive)
         return E_OUTOFMEMORY;
@@ -274,10 +268,10 @@ HRESULT XZipArchive::ReadDirectory(uint32_t nFileSize)
             Fail("a central-directory header runs past the directory");
             return E_FAIL;
         }
-        if (!(nNameLength + 1 < sizeof(entry.Name)))
+        // Never copied past the field: the entry is left out.
+        if (!QOR_CHECK(nNameLength + 1 < sizeof(entry.Name),
+                       "header.filename_length + 1 < (int)sizeof(m_pFiles->Name)"))
         {
-            // Never copied past the field: the entry is left out.
-            QorAssertFailed(__FILE__, __LINE__, "header.filename_length + 1 < (int)sizeof(m_pFiles->Name)");
             Fail("an entry name is too long; the entry is left out");
             continue;
         }

@@ -177,12 +177,9 @@ HRESULT XZipStream::SetSize(uint32_t)
 
 HRESULT XZipStream::Stat(XStreamStats* pStats)
 {
-    if (!(((pStats) != 0) && QorIsValidAddress((pStats), sizeof(XStreamStats), false)))
-    {
-        QorAssertFailed(__FILE__, __LINE__,
-                        "((pStats) != 0) && QorIsValidAddress((pStats), sizeof(XStreamStats), false)");
+    if (!QOR_CHECK(((pStats) != 0) && QorIsValidAddress((pStats), sizeof(XStreamStats), false),
+                   "((pStats) != 0) && QorIsValidAddress((pStats), sizeof(XStreamStats), false)"))
         return E_POINTER;
-    }
     QorFillStreamStats(pStats, m_nUncompressedSize, nullptr);
     return S_OK;
 }

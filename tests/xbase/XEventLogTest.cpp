@@ -190,3 +190,27 @@ TEST_F(XEventLogTest, NameTableRefusesNamesPastItsRoom)
     EXPECT_EQ(XEventLog::GetEventName(kEventLogMaxEvents), nullptr);
     EXPECT_TRUE(catcher.Saw("uEventToken < s_LogData.m_uRegisteredEventCount"));
 }
+
+// The program entry's pair: the settings record lives for the run, and the
+// end reaches the callback only after a start, once.
+TEST_F(XEventLogTest, ProgramEntryStartAndEnd)
+{
+    XEventLog::SetCallback(&m_Recorder);
+    QorEventLogEnd(); // nothing started: nothing sent
+    EXPECT_TRUE(m_Recorder.m_Events.empty());
+
+    XEventLogHeader* pHeader = QorEventLogStart();
+    ASSERT_NE(pHeader, nullptr);
+    EXPECT_EQ(pHeader, XEventLog::GetHeader());
+    EXPECT_EQ(pHeader->uMagic0, 0xBEEF1024u);
+    EXPECT_EQ(pHeader->uMagic2, 0x98761234u);
+    ASSERT_EQ(m_Recorder.m_Events.size(), 1u);
+    EXPECT_EQ(m_Recorder.m_Events[0].uToken, XEventLog::GetStartToken());
+
+    QorEventLogEnd();
+    QorEventLogEnd(); // a second end sends nothing more
+    ASSERT_EQ(m_Recorder.m_Events.size(), 3u);
+    EXPECT_EQ(m_Recorder.m_Events[1].uToken, XEventLog::GetEndToken());
+    EXPECT_EQ(m_Recorder.m_Events[2].uToken, kEventLogEndSignal);
+    EXPECT_EQ(m_Recorder.m_Events[2].uSize, kEventLogEndSignalSize);
+}

@@ -12,7 +12,6 @@
 #include "xbase/QorClassManager.h"
 #include "xbase/Rezur.h"
 #include "xrender/XOpenGLRenderManager.h"
-#include "xrender/XRenderUnit.h"
 #include "xs/XCamera.h"
 
 namespace
@@ -25,8 +24,7 @@ public:
     {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         setenv("SDL_AUDIODRIVER", "dummy", 0);
-        RegisterXRenderClasses();
-        RegisterXSClasses();
+        QorRegisterAllUnitClasses();
         QorClassManager::Initialise();
     }
 };

@@ -6,20 +6,7 @@
 
 #include <cstdint>
 
-// Event codes, equal to the engine's window and quit message ids.
-enum XWindowEventCode : uint32_t
-{
-    kWindowEventClose = 256,
-    kWindowEventShow = 257,
-    kWindowEventHide = 258,
-    kWindowEventDeactivate = 259,
-    kWindowEventActivate = 260,
-    kWindowEventQuit = 512,
-    kWindowEventToggleFullScreen = 513,
-};
-
-// Returns non-zero when the event was consumed.
-typedef uint32_t (*XWindowEventCallback)(uint32_t uEvent, uint32_t uParam, void* pContext);
+#include "qorhelp/XWindowEvents.h"
 
 // Sees every event the pump drains (pEvent is an SDL_Event), after the
 // window has taken what it needs: the input layer reads keys, buttons,

@@ -25,10 +25,7 @@ int32_t Find(const char* pszName)
 
 bool CheckIndex(uint32_t uRealm)
 {
-    if (uRealm < XPlatform::kRealm_Limit)
-        return true;
-    QorAssertFailed(__FILE__, __LINE__, "Realm < kRealm_Limit");
-    return false;
+    return QOR_CHECK(uRealm < XPlatform::kRealm_Limit, "Realm < kRealm_Limit");
 }
 } // namespace
 
@@ -49,7 +46,7 @@ int32_t RegisterRealm(const char* pszName)
             return static_cast<int32_t>(i);
         }
     }
-    QorAssertFailed(__FILE__, __LINE__, "false");
+    QOR_CHECK(false, "false");
     return -1;
 }
 

@@ -1,0 +1,3 @@
+#pragma once
+#include <cstdint>
+#include "high/High.h"
