@@ -53,7 +53,7 @@ bool XParseLipSync(const void* pData, uint32_t nSize, std::vector<XLipSyncEntry>
             {
                 const void* pEnd = std::memchr(pLine + 6, '<', nLength - 6);
                 uint32_t nPath = pEnd ? static_cast<uint32_t>(static_cast<const char*>(pEnd) - (pLine + 6)) : nLength - 6;
-                entry.Path = XString(pLine + 6, nPath);
+                entry.Path = nPath ? XString(pLine + 6, nPath) : XString();
                 entry.Values.clear();
                 bInEntry = true;
             }

@@ -233,6 +233,7 @@ TEST(XLipSyncTest, ReadsEntriesAndStopsAtTheirEnd)
         {"<name>A/B</name>\n1\n;\n<name>A/C</name>\nten\n;\n", false, 1, {1}}, // not a number
         {"<name>A/B</name>\n4294967296\n;\n", false, 0, {}},                   // beyond 32 bits
         {"<name>A/B</name>\r\n5\r\n;\r\n", true, 1, {5}},
+        {"<name>", false, 0, {}}, // the data ends right after the tag
     };
     for (const Case& c : cases)
     {
