@@ -1,29 +1,23 @@
 #include "sound/XMusicInstance.h"
 
+#include <algorithm>
+
 #include "platform/audio/XAudioEventSystem.h"
 #include "sound/XSoundUnit.h"
 
 QOR_IMPLEMENT_CLASS(XMusicInstance, XMusicInstance, &CLSID_XMusicInstance, &g_XSoundUnit)
 
-XMusicInstance* XMusicInstance::c_pFirst = nullptr;
+std::vector<XMusicInstance*> XMusicInstance::c_Live;
 
 XMusicInstance::XMusicInstance()
 {
-    m_pNext = c_pFirst;
-    if (c_pFirst)
-        c_pFirst->m_pPrevious = this;
-    c_pFirst = this;
+    c_Live.push_back(this);
 }
 
 XMusicInstance::~XMusicInstance()
 {
     ReleaseCue();
-    if (m_pPrevious)
-        m_pPrevious->m_pNext = m_pNext;
-    else
-        c_pFirst = m_pNext;
-    if (m_pNext)
-        m_pNext->m_pPrevious = m_pPrevious;
+    c_Live.erase(std::find(c_Live.begin(), c_Live.end(), this));
 }
 
 void XMusicInstance::Attach(XAudioEventSystem* pSystem, XAudioEvent* pCue)
@@ -48,7 +42,7 @@ void XMusicInstance::Detach()
 
 void XMusicInstance::DetachAll()
 {
-    for (XMusicInstance* p = c_pFirst; p; p = p->m_pNext)
+    for (XMusicInstance* p : c_Live)
         p->Detach();
 }
 

@@ -2,6 +2,8 @@
 // manager can detach them when its system goes away first.
 #pragma once
 
+#include <vector>
+
 #include "sound/IXAudioManager.h"
 #include "xbase/QorObject.h"
 
@@ -36,7 +38,5 @@ private:
 
     XAudioEvent* m_pCue = nullptr;
     XAudioEventSystem* m_pSystem = nullptr;
-    XMusicInstance* m_pNext = nullptr;
-    XMusicInstance* m_pPrevious = nullptr;
-    static XMusicInstance* c_pFirst;
+    static std::vector<XMusicInstance*> c_Live;
 };
