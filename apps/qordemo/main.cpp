@@ -11,18 +11,16 @@
 #include <exception>
 #include <memory>
 
-#include "qorhelp/QorHelpUnit.h"
 #include "qorhelp/XCmdLine.h"
 #include "xapp/QorTaskAppBase.h"
-#include "xapp/XAppUnit.h"
 #include "xbase/Logging.h"
 #include "xbase/QorClassManager.h"
 #include "xbase/XEventLog.h"
 #include "xbase/XLogStream.h"
 #include "xbase/XMultiStorage.h"
+#include "xbase/XUnit.h"
 #include "xrender/XOpenGLRenderManager.h"
 #include "xs/XCamera.h"
-#include "xzip/XZip.h"
 
 namespace
 {
@@ -71,16 +69,6 @@ void LogError(const char* pszText)
         pStream->Printf("%s\n", pszText);
 }
 
-void RegisterAllClasses()
-{
-    RegisterBaseClasses();
-    RegisterZipClasses();
-    RegisterQorHelpClasses();
-    RegisterXAppClasses();
-    RegisterXSClasses();
-    RegisterXRenderClasses();
-}
-
 int GameMain()
 {
     QorDemoApp app;
@@ -104,7 +92,7 @@ int main(int argc, char** argv)
     int nResult = 0;
     try
     {
-        RegisterAllClasses();
+        QorRegisterAllUnitClasses();
         XEventLogHeader header = {};
         XEventLog::Start(&header);
         if (XFAILED(QorEngineInit()))
