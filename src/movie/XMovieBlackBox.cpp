@@ -111,7 +111,7 @@ HRESULT XMovieBlackBoxPC::Open(const char* pszName, bool bLoop)
     // Quieter than 0.1 is silence; the volume comes back at Stop.
     m_fSavedVolume = m_fVolume;
     m_pDecoder->SetVolume(m_fVolume < 0.1f ? 0.0f : m_fVolume);
-    QOR_ASSERT(m_pUpload->GetPixelBuffer() == 0);
+    QOR_CHECK(m_pUpload->GetPixelBuffer() == 0, "m_uPBO == 0");
     return S_OK;
 }
 
@@ -122,8 +122,7 @@ bool XMovieBlackBoxPC::Update(int32_t* pnTimeMs)
     if (m_pDecoder->HasNewFrame() && m_pDecoder->GetFrame(&pPixels, &uWidth, &uHeight, &uIndex))
     {
         XMovieTextureMap* pMap = m_pPlayer ? m_pPlayer->GetTextureMap() : nullptr;
-        QOR_ASSERT(pMap);
-        if (pMap)
+        if (QOR_CHECK(pMap, "addr"))
         {
             if (!pMap->uTexture)
                 pMap->uTexture = XGlMovieUpload::CreateTexture();

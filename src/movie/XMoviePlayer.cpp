@@ -63,8 +63,7 @@ bool XMoviePlayer::OpenBackEnd(const char* pszName, bool bLoop)
     if (!m_BlackBox)
         QorGetRezur()->CreateInstance(CLSID_XMovieBlackBoxNull, IID_IXMovieBlackBox,
                                       reinterpret_cast<void**>(&m_BlackBox));
-    QOR_ASSERT(m_BlackBox);
-    if (!m_BlackBox)
+    if (!QOR_CHECK(m_BlackBox, "m_BlackBox"))
         return false;
     HRESULT hr = m_BlackBox->Init(this);
     if (XSUCCEEDED(hr))

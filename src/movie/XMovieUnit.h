@@ -1,12 +1,11 @@
-// The unit "XMovie": the movie manager, the player and its back ends.
+// The unit "XMovie": the movie manager, the player and its back ends, with
+// the unit's log streams.
 #pragma once
 
 #include "xbase/Logging.h"
 #include "xbase/XUnit.h"
 
-extern XUnit g_XMovieUnit;
-
-void RegisterXMovieClasses();
+QOR_DECLARE_UNIT(XMovie)
 
 namespace XMovie
 {

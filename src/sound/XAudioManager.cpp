@@ -162,8 +162,7 @@ HRESULT XAudioManager::CreateSoundInstance(const XString& strPath, IXSoundInstan
         return S_OK;
     IXSoundInstance* pNew = nullptr;
     QorGetRezur()->CreateInstance(CLSID_XSoundInstance, IID_IXSoundInstance, reinterpret_cast<void**>(&pNew));
-    QOR_ASSERT(pNew != 0);
-    if (!pNew)
+    if (!QOR_CHECK(pNew, "pInst != 0"))
         return E_FAIL;
     XAudioEvent* pEvent = m_pSystem->GetEvent(strPath);
     if (!pEvent)
@@ -336,8 +335,7 @@ HRESULT XAudioManager::LoadLipSync(Group& group)
 
 void XAudioManager::FreeGroup(Group& group)
 {
-    QOR_ASSERT(group.pGroup != 0);
-    if (group.pGroup)
+    if (QOR_CHECK(group.pGroup, "m_aAudioGroups[i].m_pGroup != 0"))
         group.pGroup->FreeData();
     group.bLoaded = false;
 }
@@ -375,8 +373,7 @@ bool XAudioManager::EventExists(const char* pszPath)
 
 HRESULT XAudioManager::LoadProject(const char* pszFile)
 {
-    QOR_ASSERT(m_pSystem != 0);
-    if (!m_pSystem || !pszFile)
+    if (!QOR_CHECK(m_pSystem, "m_pFMOD != 0") || !pszFile)
         return S_OK;
     m_pSystem->LoadProject(pszFile);
     ApplyVolumes();
@@ -420,8 +417,7 @@ HRESULT XAudioManager::GetMemoryStats(uint32_t* puCurrent, uint32_t* puMaximum, 
 HRESULT XAudioManager::GetLipSyncHash(IXSoundInstance* pInstance, uint32_t uVariation, int32_t* pnHash)
 {
     XSoundInstance* pSound = QorCast<XSoundInstance>(pInstance);
-    QOR_ASSERT(pSound && pSound->GetEvent() != 0);
-    if (!pSound || !pSound->GetEvent())
+    if (!QOR_CHECK(pSound && pSound->GetEvent(), "pSound->m_pEvent != 0"))
         return E_FAIL;
     if (pnHash)
         *pnHash = -1;
@@ -457,8 +453,7 @@ HRESULT XAudioManager::StartVoice(uint32_t uVoiceId, uint32_t uValue, uint32_t u
             pVoiceInfo = &voice;
             break;
         }
-    QOR_ASSERT(pVoiceInfo != 0);
-    if (!pVoiceInfo || !m_pSystem)
+    if (!QOR_CHECK(pVoiceInfo, "pVoiceInfo != 0") || !m_pSystem)
         return E_FAIL;
     IXDataBuffer* pRing = nullptr;
     QorGetRezur()->CreateInstance(CLSID_XCircularBuffer, IID_IXDataBuffer, reinterpret_cast<void**>(&pRing));

@@ -21,8 +21,7 @@ XListener::~XListener()
 // direction.
 void XListener::AimCamera()
 {
-    QOR_ASSERT(m_pListCam);
-    if (!m_pListCam)
+    if (!QOR_CHECK(m_pListCam, "m_pListCam"))
         return;
     m_pListCam->SetPosition(m_Position.x, m_Position.y, m_Position.z);
     m_pListCam->SetTarget(m_Position.x + 2.0f * m_Forward.x, m_Position.y + 2.0f * m_Forward.y,
@@ -60,7 +59,7 @@ HRESULT XListener::SetVelocity(const XVector3f* pVelocity)
 
 HRESULT XListener::GetPosition(XVector3f* pPosition)
 {
-    QOR_ASSERT(m_pListCam);
+    QOR_CHECK(m_pListCam, "m_pListCam");
     if (pPosition)
         *pPosition = m_Position;
     return S_OK;
@@ -84,8 +83,7 @@ HRESULT XListener::GetVelocity(XVector3f* pVelocity)
 
 void XListener::GetViewMatrix(float afMatrix[16])
 {
-    QOR_ASSERT(m_pListCam);
-    if (m_pListCam)
+    if (QOR_CHECK(m_pListCam, "m_pListCam"))
         m_pListCam->GetViewMatrix(afMatrix);
     else
         for (int i = 0; i < 16; ++i)

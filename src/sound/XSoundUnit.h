@@ -1,14 +1,11 @@
 // The unit "XSound": the audio manager, the listener and the sound and
-// music instances.
+// music instances, with the unit's log streams.
 #pragma once
 
 #include "xbase/Logging.h"
 #include "xbase/XUnit.h"
 
-extern XUnit g_XSoundUnit;
-
-// Registers the unit's classes with the class manager's start-up list.
-void RegisterXSoundClasses();
+QOR_DECLARE_UNIT(XSound)
 
 namespace XSound
 {

@@ -23,6 +23,7 @@
 #include "support/TempDir.h"
 #include "xbase/QorClassManager.h"
 #include "xbase/Rezur.h"
+#include "xbase/XUnit.h"
 
 namespace
 {
@@ -36,7 +37,7 @@ public:
     {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         setenv("SDL_AUDIODRIVER", "dummy", 0);
-        RegisterXMovieClasses();
+        QorRegisterAllUnitClasses();
         QorClassManager::Initialise();
         g_pWindow = new XSdlWindow();
         ASSERT_TRUE(g_pWindow->Create("movies", 64, 48, false, 0)) << XSdlWindow::GetError();

@@ -14,7 +14,7 @@
 #include "xbase/QorClassManager.h"
 #include "xbase/Rezur.h"
 #include "xbase/Win32Storage.h"
-#include "xs/XCamera.h"
+#include "xbase/XUnit.h"
 
 using namespace wavefixture;
 
@@ -26,9 +26,7 @@ public:
     void SetUp() override
     {
         setenv("SDL_AUDIODRIVER", "dummy", 0);
-        RegisterBaseClasses();
-        RegisterXSoundClasses();
-        RegisterXSClasses();
+        QorRegisterAllUnitClasses();
         QorClassManager::Initialise();
     }
 };
