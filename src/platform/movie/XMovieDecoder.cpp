@@ -54,6 +54,8 @@ struct XMovieDecoder::State
     // Newest under the lock unless the game thread holds Newest.
     std::vector<uint8_t> Newest, Back;
     uint32_t uWidth = 0, uHeight = 0;       // of Newest
+    uint32_t uOpenWidth = 0, uOpenHeight = 0; // the stream's size as opened
+    double dDuration = 0.0;
     uint32_t uBackWidth = 0, uBackHeight = 0;
     uint32_t uIndex = 0, uBackIndex = 0;
     double dPosition = 0.0;
@@ -316,6 +318,16 @@ bool XMovieDecoder::Open(const char* pszPath)
     }
     pState->nAudioStream = av_find_best_stream(pState->pFormat, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     pState->OpenSound();
+    // Read before the thread starts: the codec context is the thread's from
+    // then on.
+    int nWidth = pState->pVideo->width, nHeight = pState->pVideo->height;
+    if (nWidth > 0 && nHeight > 0 && nWidth <= static_cast<int>(kMaxSide) && nHeight <= static_cast<int>(kMaxSide))
+    {
+        pState->uOpenWidth = static_cast<uint32_t>(nWidth);
+        pState->uOpenHeight = static_cast<uint32_t>(nHeight);
+    }
+    if (pState->pFormat->duration != AV_NOPTS_VALUE && pState->pFormat->duration > 0)
+        pState->dDuration = pState->pFormat->duration / static_cast<double>(AV_TIME_BASE);
     State* p = pState.get();
     pState->Thread = std::thread([p] { p->Run(); });
     m_pState = std::move(pState);
@@ -397,12 +409,10 @@ void XMovieDecoder::GetSize(uint32_t* puWidth, uint32_t* puHeight)
             w = m_pState->uWidth;
             h = m_pState->uHeight;
         }
-        else if (m_pState->pVideo && m_pState->pVideo->width > 0 && m_pState->pVideo->height > 0 &&
-                 m_pState->pVideo->width <= static_cast<int>(kMaxSide) &&
-                 m_pState->pVideo->height <= static_cast<int>(kMaxSide))
+        else
         {
-            w = static_cast<uint32_t>(m_pState->pVideo->width);
-            h = static_cast<uint32_t>(m_pState->pVideo->height);
+            w = m_pState->uOpenWidth;
+            h = m_pState->uOpenHeight;
         }
     }
     *puWidth = w;
@@ -429,9 +439,7 @@ double XMovieDecoder::GetPosition()
 
 double XMovieDecoder::GetDuration()
 {
-    if (!m_pState || !m_pState->pFormat || m_pState->pFormat->duration == AV_NOPTS_VALUE)
-        return 0.0;
-    return m_pState->pFormat->duration / static_cast<double>(AV_TIME_BASE);
+    return m_pState ? m_pState->dDuration : 0.0;
 }
 
 void XMovieDecoder::SetVolume(float fVolume)
