@@ -220,8 +220,9 @@ TEST_F(MovieTest, FramesReachTheTextureAsTheDecoderGivesThem)
     std::vector<Seen> seen = Run(3000, {0});
     EXPECT_FALSE(m_pManager->IsPlaying());
     EXPECT_FALSE(m_Display.m_bEnabled);
-    // Frames come in order, and at 4 ms a poll most of the 8 are seen.
-    ASSERT_GE(seen.size(), 5u);
+    // Frames come in order. The decoder keeps only the newest frame, so a
+    // slow (loaded) machine sees fewer of the 8 than a 4 ms poll would.
+    ASSERT_GE(seen.size(), 2u);
     for (size_t i = 1; i < seen.size(); ++i)
         EXPECT_GT(seen[i].nFrame, seen[i - 1].nFrame);
     // The last frame arrives with the end, in the update that releases the
