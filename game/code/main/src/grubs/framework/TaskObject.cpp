@@ -9,7 +9,7 @@
 uint8_t g_CreationEnabled = 1;
 
 QOR_IMPLEMENT_CLASS(TaskObject, TaskObject, &CLSID_TaskObject, &g_GameUnit)
-QOR_IMPLEMENT_CLASS(BaseManager, TaskObject, &CLSID_BaseManager, &g_GameUnit)
+QOR_IMPLEMENT_TASK_CLASS(BaseManager, TaskObject, XEntityClass, &CLSID_BaseManager, &g_GameUnit)
 
 TaskObject::TaskObject()
 {

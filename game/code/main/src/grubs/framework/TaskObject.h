@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "xapp/BaseTask.h"
 #include "xbase/QorObject.h"
 #include "xbase/QorPtr.h"
 
@@ -77,8 +78,9 @@ private:
     TaskObject* m_pParent = nullptr;
 };
 
-// The base of the managers in the task tree; no data of its own.
+// The base of the managers in the task tree; no data of its own. Its class
+// is of the engine's entity kind, as are the entities'.
 class BaseManager : public TaskObject
 {
-    QOR_DECLARE_CLASS(BaseManager)
+    QOR_DECLARE_TASK_CLASS(BaseManager, XEntityClass)
 };
