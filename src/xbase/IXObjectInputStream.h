@@ -21,6 +21,10 @@ class XString;
 typedef void (*XObjectProgressCallback)();
 // Run after the whole archive was read, by descending priority.
 typedef HRESULT (*XPostLoadCallback)(void* pUserData, IXObjectInputStream* pStream);
+// Told of one counted reference an object holds (the readers' clean-up
+// walks loaded graphs with it); bShared is set for a reference kept in
+// storage that other holders share, so it may not be the object's own.
+typedef void (*QorReferenceVisit)(IXUnknown* pTarget, bool bShared, void* pContext);
 
 class IXObjectInputStream : public IXUnknown
 {

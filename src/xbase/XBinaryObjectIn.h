@@ -30,6 +30,22 @@ typedef void (*QorReferenceBreaker)(IXSerializable* pObject);
 void QorSetReferenceBreaker(QorReferenceBreaker pfnBreaker);
 QorReferenceBreaker QorGetReferenceBreaker();
 
+// Calls pfnVisit with every counted reference an object holds to another.
+// The container library installs the visitor for containers.
+typedef void (*QorReferenceVisitor)(IXSerializable* pObject, QorReferenceVisit pfnVisit, void* pContext);
+void QorSetReferenceVisitor(QorReferenceVisitor pfnVisitor);
+QorReferenceVisitor QorGetReferenceVisitor();
+
+// After a successful load, while the reader's table still holds one
+// reference to each object it made: breaks the references of every object
+// that neither the root nor an object held from outside the table reaches,
+// so that cycles among them go when the table lets them go (crafted
+// archives hold such islands; the class instance lists would keep them
+// alive unseen). An object counts as held from outside when its reference
+// count exceeds the table's reference plus those the table's objects hold
+// to it; what a hook or a post-load callback kept stays whole.
+void QorBreakUnreachable(const std::vector<IXSerializable*>& objects, IXSerializable* pRoot);
+
 class XBinaryObjectIn : public QorObject<IXObjectInputStream, QOR::OnHeap>, public IXInputLimits
 {
     QOR_DECLARE_CLASS(XBinaryObjectIn)
