@@ -219,6 +219,23 @@ void XMFDescriptor::ClearReferences(XContainer* pCtr)
     pOld->Release();
 }
 
+void XMFDescriptor::VisitReferences(XContainer* pCtr, QorReferenceVisit pfnVisit, void* pContext)
+{
+    QorArrayKind eKind = GetKind();
+    if (eKind != kArrayContainer && eKind != kArrayInterface)
+        return;
+    QorArray** ppArray = GetMember(pCtr);
+    if (!CheckMember(ppArray))
+        return;
+    const bool bShared = (*ppArray)->IsShared();
+    uint32_t n = 0;
+    const uint8_t* pElements = GetElements(pCtr, &n);
+    IXUnknown* const* pp = reinterpret_cast<IXUnknown* const*>(pElements);
+    for (uint32_t i = 0; pp && i < n; ++i)
+        if (pp[i])
+            pfnVisit(pp[i], bShared, pContext);
+}
+
 const uint8_t* XMFDescriptor::GetElements(XContainer* pCtr, uint32_t* pnCount)
 {
     return QorMFGetData(pCtr, GetOffset(), pnCount);
