@@ -206,13 +206,19 @@ HRESULT XMFDescriptor::Read(IXObjectInputStream* pStream, XContainer* pCtr)
     return GetType()->ReadValues(pStream, pElements, GetName(), nCount, GetElementContext());
 }
 
-void XMFDescriptor::ClearReferences(XContainer* pCtr)
+QorArray** XMFDescriptor::GetReferenceMember(XContainer* pCtr) const
 {
     QorArrayKind eKind = GetKind();
     if (eKind != kArrayContainer && eKind != kArrayInterface)
-        return;
+        return nullptr;
     QorArray** ppArray = GetMember(pCtr);
-    if (!CheckMember(ppArray))
+    return CheckMember(ppArray) ? ppArray : nullptr;
+}
+
+void XMFDescriptor::ClearReferences(XContainer* pCtr)
+{
+    QorArray** ppArray = GetReferenceMember(pCtr);
+    if (!ppArray)
         return;
     QorArray* pOld = *ppArray;
     *ppArray = pOld->GetManager()->GetEmptyArray();
@@ -221,11 +227,8 @@ void XMFDescriptor::ClearReferences(XContainer* pCtr)
 
 void XMFDescriptor::VisitReferences(XContainer* pCtr, QorReferenceVisit pfnVisit, void* pContext)
 {
-    QorArrayKind eKind = GetKind();
-    if (eKind != kArrayContainer && eKind != kArrayInterface)
-        return;
-    QorArray** ppArray = GetMember(pCtr);
-    if (!CheckMember(ppArray))
+    QorArray** ppArray = GetReferenceMember(pCtr);
+    if (!ppArray)
         return;
     const bool bShared = (*ppArray)->IsShared();
     uint32_t n = 0;

@@ -60,6 +60,8 @@ public:
     uint8_t* GetElementsForWrite(XContainer* pCtr, uint32_t nCount, uint32_t uFlags, uint32_t* pnOldCount);
 
     QorArray** GetMember(XContainer* pCtr) const;
+    // The member of a field of object references; null for other kinds.
+    QorArray** GetReferenceMember(XContainer* pCtr) const;
     QorArrayKind GetKind() const;
     uint32_t GetElementSize() const { return GetType()->GetSize(); }
 };
