@@ -48,68 +48,52 @@ TEST(XsAttributes, EachAttributeClassHasItsOwnKindAndItsObjectsCarryIt)
     EXPECT_EQ(XsLiveObjects(), 0u);
 }
 
+struct EqualCase
+{
+    const char* pszWhat;
+    bool bEnableA, bEnableB;
+    uint8_t uFlagsA, uFlagsB;
+    bool bSameFields;
+    bool bEqual;
+};
+
+// Is-equal of two new T set up as the case says; when the fields are to
+// differ, Differ changes the second one. Both directions must agree.
+template <class T, class F>
+bool EqualFor(const EqualCase& c, F Differ)
+{
+    T* a = XsNew<T>();
+    T* b = XsNew<T>();
+    a->m_bEnable = c.bEnableA, b->m_bEnable = c.bEnableB;
+    a->SetInternalFlags(c.uFlagsA), b->SetInternalFlags(c.uFlagsB);
+    if (!c.bSameFields)
+        Differ(b);
+    bool bEqual = a->IsEqual(b);
+    EXPECT_EQ(b->IsEqual(a), bEqual);
+    a->Release();
+    b->Release();
+    return bEqual;
+}
+
 TEST(XsAttributes, IsEqualComparesStateAndTakesTheSharedDisabledShortcut)
 {
-    struct Case
-    {
-        const char* pszWhat;
-        bool bEnableA, bEnableB;
-        uint8_t uFlagsA, uFlagsB;
-        bool bSameFields;
-        bool bEqual;
-    };
-    const Case aCases[] = {
+    const EqualCase aCases[] = {
         {"both disabled and shared, fields differ", false, false, 0x01, 0x01, false, true},
         {"both disabled, one not shared, fields differ", false, false, 0x01, 0x00, false, false},
         {"both disabled, neither shared, same fields", false, false, 0x00, 0x00, true, true},
         {"both enabled and shared, fields differ", true, true, 0x01, 0x01, false, false},
         {"both enabled and shared, same fields", true, true, 0x01, 0x01, true, true},
     };
-    for (const Case& c : aCases)
+    // The attributes with the shortcut, each with a field that differs.
+    for (const EqualCase& c : aCases)
     {
         SCOPED_TRACE(c.pszWhat);
-        // The alpha test, the fog, the stencil and depth tests and the
-        // lighting switch share the shortcut; the fields that differ are
-        // the reference value, the colour, the mask, the far value and the
-        // ambient colour.
-        auto* a = XsNew<XAlphaTest>();
-        auto* b = XsNew<XAlphaTest>();
-        a->m_bEnable = c.bEnableA, b->m_bEnable = c.bEnableB;
-        a->SetInternalFlags(c.uFlagsA), b->SetInternalFlags(c.uFlagsB);
-        b->m_fRefValue = c.bSameFields ? 0.0f : 0.5f;
-        EXPECT_EQ(a->IsEqual(b), c.bEqual);
-        EXPECT_EQ(b->IsEqual(a), c.bEqual);
-
-        auto* f = XsNew<XFog>();
-        auto* g = XsNew<XFog>();
-        f->m_bEnable = c.bEnableA, g->m_bEnable = c.bEnableB;
-        f->SetInternalFlags(c.uFlagsA), g->SetInternalFlags(c.uFlagsB);
-        g->m_Color = c.bSameFields ? f->m_Color : XColor4f{1, 0, 0, 1};
-        EXPECT_EQ(f->IsEqual(g), c.bEqual);
-
-        auto* s = XsNew<XStencilTest>();
-        auto* t = XsNew<XStencilTest>();
-        s->m_bEnable = c.bEnableA, t->m_bEnable = c.bEnableB;
-        s->SetInternalFlags(c.uFlagsA), t->SetInternalFlags(c.uFlagsB);
-        t->m_uTestMask = c.bSameFields ? 255 : 15;
-        EXPECT_EQ(s->IsEqual(t), c.bEqual);
-
-        auto* d = XsNew<XDepthTest>();
-        auto* e = XsNew<XDepthTest>();
-        d->m_bEnable = c.bEnableA, e->m_bEnable = c.bEnableB;
-        d->SetInternalFlags(c.uFlagsA), e->SetInternalFlags(c.uFlagsB);
-        e->m_fFarZ = c.bSameFields ? 1.0f : 0.5f;
-        EXPECT_EQ(d->IsEqual(e), c.bEqual);
-
-        auto* l = XsNew<XLightingEnable>();
-        auto* m = XsNew<XLightingEnable>();
-        l->m_bEnable = c.bEnableA, m->m_bEnable = c.bEnableB;
-        l->SetInternalFlags(c.uFlagsA), m->SetInternalFlags(c.uFlagsB);
-        m->m_AmbientColor = c.bSameFields ? l->m_AmbientColor : XColor4f{1, 1, 1, 1};
-        EXPECT_EQ(l->IsEqual(m), c.bEqual);
-
-        for (XContainer* p : std::initializer_list<XContainer*>{a, b, f, g, s, t, d, e, l, m})
-            p->Release();
+        EXPECT_EQ(EqualFor<XAlphaTest>(c, [](XAlphaTest* p) { p->m_fRefValue = 0.5f; }), c.bEqual);
+        EXPECT_EQ(EqualFor<XFog>(c, [](XFog* p) { p->m_Color = {1, 0, 0, 1}; }), c.bEqual);
+        EXPECT_EQ(EqualFor<XStencilTest>(c, [](XStencilTest* p) { p->m_uTestMask = 15; }), c.bEqual);
+        EXPECT_EQ(EqualFor<XDepthTest>(c, [](XDepthTest* p) { p->m_fFarZ = 0.5f; }), c.bEqual);
+        EXPECT_EQ(EqualFor<XLightingEnable>(c, [](XLightingEnable* p) { p->m_AmbientColor = {1, 1, 1, 1}; }),
+                  c.bEqual);
     }
 
     // Attributes without the shortcut compare their fields whatever the
