@@ -98,10 +98,20 @@ void BM_ReadDatumFileBytes(benchmark::State& state)
 }
 BENCHMARK(BM_ReadDatumFileBytes)->Unit(benchmark::kMillisecond);
 
+// One untimed load first: the node pool then holds its blocks, as it does
+// in the game once the first files are loaded, and the first run does not
+// pay for the memory's first touch alone.
+void WarmPool(const std::string& text)
+{
+    if (Script::Datum* pRoot = Script::Datum::LoadText(text.data(), static_cast<uint32_t>(text.size()), "warm"))
+        pRoot->Release();
+}
+
 void BM_LoadDatumFile(benchmark::State& state)
 {
     const Files& f = Build();
     Script::Datum::Init();
+    WarmPool(ReadFile(f.datumPath));
     for (auto _ : state)
     {
         Script::Datum* pRoot = Script::Datum::Load(f.datumPath.c_str());
@@ -117,13 +127,35 @@ void BM_LoadDatumFile(benchmark::State& state)
 }
 BENCHMARK(BM_LoadDatumFile)->Unit(benchmark::kMillisecond);
 
+// Parsing alone, from the text in memory.
+void BM_ParseDatumText(benchmark::State& state)
+{
+    const Files& f = Build();
+    const std::string text = ReadFile(f.datumPath);
+    Script::Datum::Init();
+    WarmPool(text);
+    for (auto _ : state)
+    {
+        Script::Datum* pRoot = Script::Datum::LoadText(text.data(), static_cast<uint32_t>(text.size()), "bench");
+        if (!pRoot)
+        {
+            state.SkipWithError("the generated datum text did not parse");
+            break;
+        }
+        pRoot->Release();
+    }
+    Script::Datum::Term();
+    SetRates(state, f.nDatumBytes, f.nNodes);
+}
+BENCHMARK(BM_ParseDatumText)->Unit(benchmark::kMillisecond);
+
 // Python's json loading the equivalent file, timed inside Python (without
-// the interpreter's start).
+// the interpreter's start) in processor time, as the other rates are.
 void BM_PythonJsonLoad(benchmark::State& state)
 {
     const Files& f = Build();
-    const std::string command = "python3 -c \"import json,sys,time\nt=time.perf_counter()\nwith open(sys.argv[1],'rb') as h: "
-                                "json.loads(h.read())\nprint(time.perf_counter()-t)\" '" +
+    const std::string command = "python3 -c \"import json,sys,time\nt=time.process_time()\nwith open(sys.argv[1],'rb') as h: "
+                                "json.loads(h.read())\nprint(time.process_time()-t)\" '" +
                                 f.jsonPath + "' 2>/dev/null";
     for (auto _ : state)
     {
