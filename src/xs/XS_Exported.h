@@ -193,20 +193,14 @@ inline constexpr const char* c_apszTriggerBoxFlags[] = {"PositionLocked", "Posit
     FIELD(Vector3f, m_vLower, "vLower", Single, {})                                                         \
     FIELD(Vector3f, m_vTriggerCamPos, "vTriggerCamPos", Single, {})
 
-#define XS_EXPORTED_CLASS(Self, Parent, BLOCK) \
-    class Self : public Parent                 \
-    {                                          \
-        QOR_CONTAINER(BLOCK)                   \
-    };
-XS_EXPORTED_CLASS(XPathFinderData, XContainer, XS_XPATHFINDERDATA)
-XS_EXPORTED_CLASS(XCollisionGeometry, XNode, XS_XCOLLISIONGEOMETRY)
-XS_EXPORTED_CLASS(XCollisionData, XContainer, XS_XCOLLISIONDATA)
-XS_EXPORTED_CLASS(XBoundBoxGroup, XGroup, XS_XBOUNDBOXGROUP)
-XS_EXPORTED_CLASS(XRegionData, XContainer, XS_XREGIONDATA)
-XS_EXPORTED_CLASS(XPositionData, XContainer, XS_XPOSITIONDATA)
-XS_EXPORTED_CLASS(XLightGrid, XContainer, XS_XLIGHTGRID)
-XS_EXPORTED_CLASS(XSceneryEffectData, XContainer, XS_XSCENERYEFFECTDATA)
-XS_EXPORTED_CLASS(DOdovoRadozuzoRedu, XContainer, XS_DODOVORADOZUZOREDU)
-XS_EXPORTED_CLASS(XDetailObjectsData, XContainer, XS_XDETAILOBJECTSDATA)
-XS_EXPORTED_CLASS(XTriggerBox, XContainer, XS_XTRIGGERBOX)
-#undef XS_EXPORTED_CLASS
+XS_PLAIN_CLASS(XPathFinderData, XContainer, XS_XPATHFINDERDATA)
+XS_PLAIN_CLASS(XCollisionGeometry, XNode, XS_XCOLLISIONGEOMETRY)
+XS_PLAIN_CLASS(XCollisionData, XContainer, XS_XCOLLISIONDATA)
+XS_PLAIN_CLASS(XBoundBoxGroup, XGroup, XS_XBOUNDBOXGROUP)
+XS_PLAIN_CLASS(XRegionData, XContainer, XS_XREGIONDATA)
+XS_PLAIN_CLASS(XPositionData, XContainer, XS_XPOSITIONDATA)
+XS_PLAIN_CLASS(XLightGrid, XContainer, XS_XLIGHTGRID)
+XS_PLAIN_CLASS(XSceneryEffectData, XContainer, XS_XSCENERYEFFECTDATA)
+XS_PLAIN_CLASS(DOdovoRadozuzoRedu, XContainer, XS_DODOVORADOZUZOREDU)
+XS_PLAIN_CLASS(XDetailObjectsData, XContainer, XS_XDETAILOBJECTSDATA)
+XS_PLAIN_CLASS(XTriggerBox, XContainer, XS_XTRIGGERBOX)

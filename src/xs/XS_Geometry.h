@@ -36,13 +36,6 @@ class XVertexDataSet : public XContainer
 #define XS_XCOLORSET(CLASS, FIELD) CLASS(XColorSet, XVertexDataSet, "{7245A8DC-FC83-4375-BC62-5D6A2E48B277}", 0)
 #define XS_XTEXCOORDSET(CLASS, FIELD) CLASS(XTexCoordSet, XVertexDataSet, "{1918AFD0-3D89-4FC8-AE3F-D129A8F7F7D0}", 0)
 
-// A class with nothing but its block.
-#define XS_PLAIN_CLASS(Self, Parent, BLOCK) \
-    class Self : public Parent             \
-    {                                      \
-        QOR_CONTAINER(BLOCK)               \
-    };
-
 XS_PLAIN_CLASS(XCoordSet, XVertexDataSet, XS_XCOORDSET)
 XS_PLAIN_CLASS(XNormalSet, XVertexDataSet, XS_XNORMALSET)
 XS_PLAIN_CLASS(XBinormalSet, XVertexDataSet, XS_XBINORMALSET)
@@ -163,7 +156,9 @@ XS_PLAIN_CLASS(XMultiTexCoordSet, XTexCoordSet, XS_XMULTITEXCOORDSET)
 // past the set's elements or the set has no per-vertex elements (constant
 // colours, multiple texture-coordinate sets).
 uint32_t XsDecodeVertex(XVertexDataSet* pSet, uint32_t nIndex, float aOut[4]);
-// The element count of a set's per-vertex array (0 for sets without one).
+// The element count of a set's per-vertex array: 0 for sets without one,
+// and for the other platform's skinned coordinates, whose grouping only its
+// tools know; whole vertices of "WeightCount" weights for weight sets.
 uint32_t XsVertexCount(XVertexDataSet* pSet);
 
 // ---------------------------------------------------------------------------

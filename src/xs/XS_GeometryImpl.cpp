@@ -76,8 +76,10 @@ namespace
 // is a multi-value field of numbers. Null for the sets without one.
 XMFDescriptor* ElementField(XVertexDataSet* pSet)
 {
+    // The other platform's skinned coordinates are plain floats whose
+    // grouping only its tools know.
     if (!pSet || pSet->GetClass() == &XConstColorSet::c_class || QorCast<XMultiTexCoordSet>(pSet) ||
-        QorCast<XWeightSet>(pSet))
+        QorCast<XWeightSet>(pSet) || QorCast<XNgcSkinCoordSet>(pSet))
         return nullptr;
     const std::vector<XFieldDescriptor*>& list = pSet->GetContainerClass()->GetFieldList();
     if (list.size() < 3 || !list[2]->IsMField())

@@ -179,9 +179,11 @@ struct AlphaScan
     uint32_t Kind() const { return bPartial ? kImageAlphaBlended : (bZero ? kImageAlphaTested : kImageAlphaOpaque); }
 };
 
-// Calls f(texel bytes) for every texel of level 0 whose bytes lie inside
-// "Data" (texels of bits / 8 bytes, or nibbles for 4 bits: f gets the byte
-// and which nibble). Stops early when f returns false.
+// Calls f(texel bytes, nibble) for every texel of level 0 (texels of
+// bits / 8 bytes, or nibbles for 4 bits, the first texel of a byte in its
+// high nibble). A level 0 that does not lie inside "Data" with rows of at
+// least its texels is reported and nothing is scanned. Stops early when f
+// returns false.
 template <class F>
 void ForEachTexel(XImage* pImage, uint32_t uBits, F f)
 {
@@ -189,20 +191,25 @@ void ForEachTexel(XImage* pImage, uint32_t uBits, F f)
     const uint8_t* pData = QorMFGetData<uint8_t>(pImage, &XImage::m_Data, &nData);
     const uint32_t* pStrides = QorMFGetData<uint32_t>(pImage, &XImage::m_Strides, &nStrides);
     const uint32_t* pOffsets = QorMFGetData<uint32_t>(pImage, &XImage::m_Offsets, &nOffsets);
+    const uint64_t w = pImage->m_uWidth, h = pImage->m_uHeight;
+    if (w == 0 || h == 0)
+        return;
+    const uint64_t uRowBytes = (w * uBits + 7) / 8;
     const uint64_t uOffset = nOffsets ? pOffsets[0] : 0;
-    const uint64_t uStride = nStrides ? pStrides[0] : static_cast<uint64_t>(pImage->m_uWidth) * uBits / 8;
-    for (uint64_t y = 0; y < pImage->m_uHeight; ++y)
-        for (uint64_t x = 0; x < pImage->m_uWidth; ++x)
+    const uint64_t uStride = nStrides ? pStrides[0] : w * uBits / 8;
+    if (!QOR_CHECK(uStride >= uRowBytes && uOffset + uStride * (h - 1) + uRowBytes <= nData,
+                   "the image's first level lies inside its data"))
+        return;
+    for (uint64_t y = 0; y < h; ++y)
+    {
+        const uint8_t* pRow = pData + uOffset + y * uStride;
+        for (uint64_t x = 0; x < w; ++x)
         {
-            uint64_t uByte = uOffset + y * uStride + x * uBits / 8;
-            uint64_t uLast = uByte + (uBits >= 8 ? uBits / 8 - 1 : 0);
-            if (uLast >= nData)
-                continue;
-            // Two texels per byte: the first in the high nibble.
-            uint32_t uNibble = uBits == 4 ? static_cast<uint32_t>(1 - (x & 1)) : 0;
-            if (!f(pData + uByte, uNibble))
+            const uint32_t uNibble = uBits == 4 ? static_cast<uint32_t>(1 - (x & 1)) : 0;
+            if (!f(pRow + x * uBits / 8, uNibble))
                 return;
         }
+    }
 }
 } // namespace
 

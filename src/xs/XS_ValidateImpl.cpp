@@ -47,7 +47,9 @@ bool ParallelSets(XContainer* pOwner, const std::vector<XVertexDataSet*>& sets, 
     uint64_t nVertices = 0;
     for (XVertexDataSet* pSet : sets)
     {
-        if (!pSet || pSet->GetClass() == &XConstColorSet::c_class)
+        // A constant colour has no per-vertex data; the other platform's
+        // skinned coordinates have no vertex count of their own.
+        if (!pSet || pSet->GetClass() == &XConstColorSet::c_class || QorCast<XNgcSkinCoordSet>(pSet))
             continue;
         if (auto* pWeights = QorCast<XWeightSet>(pSet))
             if (!XsCheckWeights(pWeights, pWhy))

@@ -387,6 +387,7 @@ TEST(XsImages, AlphaKindByFormatAndByScanningTexels)
         {"ARGB all opaque", kImageFormat_A8R8G8B8, 2, {1, 2, 3, 255, 4, 5, 6, 255}, none, kImageAlphaOpaque, false},
         {"ARGB cut-out", kImageFormat_A8R8G8B8, 2, {1, 2, 3, 0, 4, 5, 6, 255}, none, kImageAlphaTested, false},
         {"ARGB partial", kImageFormat_A8R8G8B8, 2, {1, 2, 3, 0, 4, 5, 6, 128}, none, kImageAlphaBlended, false},
+        {"ARGB shorter than its level", kImageFormat_A8R8G8B8, 2, {1, 2, 3, 0}, none, kImageAlphaOpaque, true},
         {"P8 through the palette", kImageFormat_P8, 3, {0, 1, 0}, [] { return NewPalette(8, {255, 0}); },
          kImageAlphaTested, false},
         {"P8 unused partial entry", kImageFormat_P8, 2, {0, 0}, [] { return NewPalette(8, {255, 7}); },
