@@ -4,9 +4,13 @@
 // is released again; a loaded payload (geometry, vertex and index sets,
 // images, culling trees, visibility data, string tables, skeletons) is
 // checked the way its consumers check it and, when it passes, walked.
-// AddressSanitizer reports any bad access and LeakSanitizer any leak.
+// AddressSanitizer reports any bad access. LeakSanitizer cannot see objects
+// left alive (the class instance lists keep them reachable), so the live
+// instances are counted around every load.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -22,6 +26,16 @@
 namespace
 {
 uint32_t g_uSink = 0;
+
+// Live instances of the test classes and of every scene-graph class.
+uint32_t LiveObjects()
+{
+    uint32_t n = LiveTestObjects();
+    for (const QorClassRegistrar* p = QorGetClassRegistrars(); p; p = p->pNext)
+        if (p->pUnit == &g_XSUnit && p->pClass->IsKindOf(&XContainer::c_class))
+            n += p->pClass->GetInstanceCount();
+    return n;
+}
 
 void WalkVertices(XVertexDataSet* pSet)
 {
@@ -92,12 +106,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     static TestClassRegistration s_Registration;
     (void)s_bStarted;
     std::vector<uint8_t> bytes(pData, pData + nSize);
+    const uint32_t nBefore = LiveObjects();
     IXSerializable* pRoot = nullptr;
     if (XSUCCEEDED(LoadGraph(bytes, &pRoot)))
     {
         if (pRoot)
             Exercise(static_cast<XContainer*>(pRoot));
         ReleaseGraph(pRoot);
+    }
+    if (LiveObjects() != nBefore)
+    {
+        std::fprintf(stderr, "a load left %u objects alive\n", LiveObjects() - nBefore);
+        std::abort();
     }
     return 0;
 }
