@@ -44,70 +44,8 @@ const T& Dummy()
 }
 } // namespace PropertyDetail
 
-template <class T, int32_t size>
-class PropertyArray
-{
-    static_assert(size >= 1, "a property array has at least one element");
-
-public:
-    PropertyArray() { PropertyDetail::ZeroPlain(m_Values); }
-
-    const T& Get(int32_t nIndex) const
-    {
-        if (!PropertyDetail::CheckIndex(nIndex, size))
-            return PropertyDetail::Dummy<T>();
-        return m_Values[nIndex];
-    }
-    const T& operator[](int32_t nIndex) const { return Get(nIndex); }
-
-    void Set(int32_t nIndex, const T& Value)
-    {
-        if (!PropertyDetail::CheckIndex(nIndex, size))
-            return;
-        if (!QOR_CHECK((0 <= nIndex) && (nIndex < static_cast<int32_t>(sizeof(m_Values) / sizeof(m_Values[0]))),
-                       "(0 <= nIndex) && (nIndex < (sizeof(m_Values) / sizeof(m_Values[0])))"))
-            return;
-        m_Values[nIndex] = Value;
-    }
-
-    // Calls a member operation of element nIndex with up to four further
-    // arguments; an index out of range is reported and calls nothing (the
-    // result is then a value-initialised R).
-    template <class R, class C, class... P, class... A>
-    R Invoke(int32_t nIndex, R (C::*pfn)(P...), const A&... args)
-    {
-        static_assert(sizeof...(A) <= 4, "Invoke hands on at most four arguments");
-        if (!PropertyDetail::CheckIndex(nIndex, size))
-        {
-            if constexpr (std::is_void_v<R>)
-                return;
-            else
-                return R{};
-        }
-        return (m_Values[nIndex].*pfn)(args...);
-    }
-
-    template <class R, class C, class... P, class... A>
-    R Invoke(int32_t nIndex, R (C::*pfn)(P...) const, const A&... args) const
-    {
-        static_assert(sizeof...(A) <= 4, "Invoke hands on at most four arguments");
-        if (!PropertyDetail::CheckIndex(nIndex, size))
-        {
-            if constexpr (std::is_void_v<R>)
-                return;
-            else
-                return R{};
-        }
-        return (m_Values[nIndex].*pfn)(args...);
-    }
-
-    static constexpr int32_t GetSize() { return size; }
-
-private:
-    T m_Values[size];
-};
-
 // The second array template (the camera code's): access and assignment only.
+// The general array below builds on it.
 template <class T, int32_t size>
 class LocalPropertyArray
 {
@@ -130,8 +68,60 @@ public:
     }
     static constexpr int32_t GetSize() { return size; }
 
-private:
+protected:
     T m_Values[size];
+};
+
+template <class T, int32_t size>
+class PropertyArray : public LocalPropertyArray<T, size>
+{
+    using Base = LocalPropertyArray<T, size>;
+
+public:
+    using Base::Get;
+    const T& operator[](int32_t nIndex) const { return Get(nIndex); }
+
+    // The general array checks the index twice: against its size and
+    // against its storage.
+    void Set(int32_t nIndex, const T& Value)
+    {
+        if (!PropertyDetail::CheckIndex(nIndex, size))
+            return;
+        if (!QOR_CHECK((0 <= nIndex) && (nIndex < static_cast<int32_t>(sizeof(this->m_Values) / sizeof(this->m_Values[0]))),
+                       "(0 <= nIndex) && (nIndex < (sizeof(m_Values) / sizeof(m_Values[0])))"))
+            return;
+        this->m_Values[nIndex] = Value;
+    }
+
+    // Calls a member operation of element nIndex with up to four further
+    // arguments; an index out of range is reported and calls nothing (the
+    // result is then a value-initialised R).
+    template <class R, class C, class... P, class... A>
+    R Invoke(int32_t nIndex, R (C::*pfn)(P...), const A&... args)
+    {
+        static_assert(sizeof...(A) <= 4, "Invoke hands on at most four arguments");
+        if (!PropertyDetail::CheckIndex(nIndex, size))
+        {
+            if constexpr (std::is_void_v<R>)
+                return;
+            else
+                return R{};
+        }
+        return (this->m_Values[nIndex].*pfn)(args...);
+    }
+    template <class R, class C, class... P, class... A>
+    R Invoke(int32_t nIndex, R (C::*pfn)(P...) const, const A&... args) const
+    {
+        static_assert(sizeof...(A) <= 4, "Invoke hands on at most four arguments");
+        if (!PropertyDetail::CheckIndex(nIndex, size))
+        {
+            if constexpr (std::is_void_v<R>)
+                return;
+            else
+                return R{};
+        }
+        return (this->m_Values[nIndex].*pfn)(args...);
+    }
 };
 
 // An array of the engine's counted smart pointers: storing takes a reference
