@@ -17,6 +17,9 @@ namespace
 using Script::Value;
 
 constexpr HRESULT kAbort = static_cast<HRESULT>(0x80004004u);
+// Instructions an atomic section may run past the end of the count before
+// the machine is failed: a section that never ends would hang the game.
+constexpr uint32_t kMaxAtomicOverrun = 1u << 22;
 // The unsigned less-or-equal, reached only through the generic form.
 constexpr uint32_t kOp_LeU = 0x10000;
 
@@ -62,12 +65,19 @@ HRESULT Vmach::Exec(uint32_t nBudget)
     m_Ic = nBudget;
     const uint32_t* pBegin = m_pChunk->CodeBegin();
     const uint32_t* pEnd = m_pChunk->CodeEnd();
+    uint32_t nOverrun = 0;
     for (;;)
     {
         if (m_nAtomic == 0 && m_Ic == 0)
             return S_OK;
         if (m_Ic > 0)
             --m_Ic;
+        else if (++nOverrun > kMaxAtomicOverrun)
+        {
+            Report(kReport_Failure, "Script::Vmach::Exec : *** FAILURE ***\n\t...atomic section runs too long\n");
+            m_pIp = nullptr;
+            return E_FAIL;
+        }
         uint32_t nOp = *m_pIp++;
         HRESULT hr = Step(nOp);
         if (!m_pIp)

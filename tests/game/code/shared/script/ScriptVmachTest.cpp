@@ -110,6 +110,14 @@ TEST_F(ScriptVmachTest, FaultsEndTheMachineWithTheirMessage)
     }
 }
 
+TEST_F(ScriptVmachTest, AnAtomicSectionThatNeverEndsFailsTheMachine)
+{
+    Start("EnterAtomic\nloop:\nBru loop\n");
+    Script::Pump();
+    EXPECT_EQ(Script::GetMachineCount(), 0u);
+    EXPECT_NE(AllReports().find("Script::Vmach::Exec : *** FAILURE ***\n\t...atomic section runs too long\n"), std::string::npos);
+}
+
 TEST_F(ScriptVmachTest, HaltInsideAnAtomicSectionEndsTheRun)
 {
     Start("EnterAtomic\nHalt\n");
