@@ -6,11 +6,13 @@
 #include "xs/XS_Actions.h"
 #include "xs/XS_Core.h"
 #include "xs/XS_CustomShaders.h"
+#include "xs/XS_Geometry.h"
 #include "xs/XS_Main.h"
 #include "xs/XS_PsShaders.h"
 #include "xs/XS_ShaderLibrary.h"
 #include "xs/XS_Shaders.h"
 #include "xs/XS_SlShaders.h"
+#include "xs/XS_Skinning.h"
 
 HRESULT QorDispatchChildren(XInteriorNode* pNode, XActionBase* pAction)
 {
@@ -123,6 +125,53 @@ HRESULT ShapeMethod(XActionBase* pAction, XContainer* pCtr)
     XShape* pShape = static_cast<XShape*>(pCtr);
     Visit(pAction, pShape->m_pShader.Get());
     return Visit(pAction, pShape->m_pGeometry.Get());
+}
+
+HRESULT SkinMethod(XActionBase* pAction, XContainer* pCtr)
+{
+    HRESULT hr = Visit(pAction, static_cast<XSkin*>(pCtr)->m_pSkeleton.Get());
+    if (hr < 0)
+        return hr;
+    return QorCallClassMethod(&XInteriorNode::c_class, pAction, pCtr);
+}
+
+HRESULT GeoSetMethod(XActionBase* pAction, XContainer* pCtr)
+{
+    XGeoSet* pGeo = static_cast<XGeoSet*>(pCtr);
+    for (XContainer* p : {pGeo->m_pCoordSet.Get(), pGeo->m_pColorSet.Get(), pGeo->m_pNormalSet.Get(),
+                          pGeo->m_pTexCoordSet.Get(), pGeo->m_pWeightSet.Get()})
+        Visit(pAction, p);
+    return S_OK;
+}
+
+HRESULT IndexedGeoSetMethod(XActionBase* pAction, XContainer* pCtr)
+{
+    XContainer* pIndexSet = static_cast<XIndexedGeoSet*>(pCtr)->m_pIndexSet.Get();
+    if (!pIndexSet)
+        return S_OK;
+    HRESULT hr = Visit(pAction, pIndexSet);
+    return hr < 0 ? hr : GeoSetMethod(pAction, pCtr);
+}
+
+HRESULT SlGeoSetMethod(XActionBase* pAction, XContainer* pCtr)
+{
+    XSlGeoSet* pGeo = static_cast<XSlGeoSet*>(pCtr);
+    Visit(pAction, pGeo->m_pIndexSet.Get());
+    VisitAllIgnoring(pAction, pGeo->m_VertexData);
+    return S_OK;
+}
+
+HRESULT FullScreenQuadMethod(XActionBase*, XContainer*)
+{
+    // Every action that meets a full-screen quad must bind its own method.
+    QOR_CHECK(false, "This action has not been implemented!");
+    return E_FAIL;
+}
+
+HRESULT MultiTexCoordSetMethod(XActionBase* pAction, XContainer* pCtr)
+{
+    VisitAllIgnoring(pAction, static_cast<XMultiTexCoordSet*>(pCtr)->m_TexCoordSets);
+    return S_OK;
 }
 
 HRESULT SimpleShaderMethod(XActionBase* pAction, XContainer* pCtr)
@@ -433,6 +482,7 @@ const XMethodBinding c_XActionMethods[] = {
     {&XDetail::c_clsid, &CoreMethod, 1, 0},
     {&XTraversalMask::c_clsid, &TraversalMaskMethod, 1, 0},
     {&XShape::c_clsid, &ShapeMethod, 1, 0},
+    {&XSkin::c_clsid, &SkinMethod, 1, 0},
     {&XSimpleShader::c_clsid, &SimpleShaderMethod, 1, 0},
     {&XMultiShader::c_clsid, &MultiShaderMethod, 1, 0},
     {&XEnvironmentMapShader::c_clsid, &EnvironmentMapShaderMethod, 1, 0},
@@ -447,8 +497,13 @@ const XMethodBinding c_XActionMethods[] = {
     {&XMultiTexFont::c_clsid, &MultiTexFontMethod, 1, 0},
     {&XMultiTexFontPage::c_clsid, &MultiTexFontPageMethod, 1, 0},
     {&XTextureMap::c_clsid, &TextureMapMethod, 1, 0},
+    {&XGeoSet::c_clsid, &GeoSetMethod, 1, 0},
+    {&XIndexedGeoSet::c_clsid, &IndexedGeoSetMethod, 1, 0},
+    {&XSlGeoSet::c_clsid, &SlGeoSetMethod, 1, 0},
+    {&XFullScreenQuad::c_clsid, &FullScreenQuadMethod, 1, 0},
     {&XMultiTextureStage::c_clsid, &MultiTextureStageMethod, 1, 0},
     {&XTextureStage::c_clsid, &TextureStageMethod, 1, 0},
+    {&XMultiTexCoordSet::c_clsid, &MultiTexCoordSetMethod, 1, 0},
     {&XDisplayList::c_clsid, &DisplayListMethod, 1, 0},
     {&XExternalReference::c_clsid, &ExternalReferenceMethod, 1, 0},
     {&XBinSelector::c_clsid, &BinGroupMethod, 1, 0},

@@ -15,6 +15,7 @@
 #include "xctr/XMFImpl.h"
 #include "xs/XS_Actions.h"
 #include "xs/XS_Main.h"
+#include "xs/XS_Skinning.h"
 
 namespace
 {
@@ -235,6 +236,7 @@ TEST_F(XsActions, BindingTheInteriorNodeTakesOverGroupsAndSelectors)
     EXPECT_EQ(Run<InteriorAction>(GroupOfTwo<XBinSelector>(nullptr)), "I");
     EXPECT_EQ(Run<InteriorAction>(GroupOfTwo<XBinModifier>(nullptr)), "I");
     EXPECT_EQ(Run<InteriorAction>(GroupOfTwo<XPlatformSelector>(nullptr)), "I");
+    EXPECT_EQ(Run<InteriorAction>(GroupOfTwo<XSkin>(nullptr)), "I");
     // The platform selector's own standard method stays when it is not
     // named: a PC selector hands over to the derived interior method.
     XPlatformSelector* pSelector = GroupOfTwo<XPlatformSelector>(nullptr);
