@@ -2,13 +2,11 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <thread>
 #include <unistd.h>
 
 #include "net/XIp4Address.h"
@@ -74,10 +72,14 @@ XTcpConnection::XTcpConnection()
 
 XTcpConnection::~XTcpConnection()
 {
+    // The sending side is shut first, so what was written still reaches the
+    // peer; what the peer has already sent is drained, so the close does not
+    // reset the connection. Nothing here waits for the peer: the owner is
+    // usually the main loop.
     Disconnect();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kCloseWaitMilliseconds);
-    while (m_nSocket >= 0 && GetConnected() != kDisconnected && std::chrono::steady_clock::now() < deadline)
-        QorSocketWait(m_nSocket, POLLIN, 10);
+    for (uint32_t i = 0; i < kCloseDrainPasses && m_nSocket >= 0; ++i)
+        if (GetConnected() == kDisconnected || !(QorSocketWait(m_nSocket, POLLIN, 0) & POLLIN))
+            break;
     CloseSocket();
     m_uState = kDisconnected;
     if (m_pReceive)

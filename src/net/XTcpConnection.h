@@ -31,9 +31,8 @@ class XTcpConnection : public QorObject<IXConnection, QOR::OnHeap>
 public:
     static constexpr uint32_t kReceiveBufferSize = 8192;
     static constexpr uint32_t kPumpBytes = 1024;
-    // How long destruction waits for the peer to finish closing. Bounded
-    // short: the owner is usually the main loop.
-    static constexpr uint32_t kCloseWaitMilliseconds = 500;
+    // Reads of waiting data that destruction makes before it closes.
+    static constexpr uint32_t kCloseDrainPasses = 16;
 
     // A new connection made through the registry (directly when the class
     // is not registered), with one reference for the caller.
