@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -23,6 +24,9 @@ bool LoopbackClient::Connect(uint16_t uPort)
 {
     Close();
     m_nSocket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Small writes go at once: tests send commands a few bytes at a time.
+    int nOne = 1;
+    setsockopt(m_nSocket, IPPROTO_TCP, TCP_NODELAY, &nOne, sizeof(nOne));
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(uPort);
