@@ -31,6 +31,30 @@ XIp4Address* XIp4Address::New()
     return pAddress;
 }
 
+bool XIp4Address::FormatListenAddress(const char* pszValue, uint16_t uDefaultPort, char (&szOut)[64])
+{
+    char szHost[48] = "127.0.0.1";
+    unsigned long uPort = uDefaultPort;
+    if (!pszValue || *pszValue == '\0')
+    {
+    }
+    else if (std::strspn(pszValue, "0123456789") == std::strlen(pszValue))
+        uPort = std::strtoul(pszValue, nullptr, 10);
+    else
+    {
+        const char* pszColon = std::strchr(pszValue, ':');
+        size_t nHost = pszColon ? static_cast<size_t>(pszColon - pszValue) : std::strlen(pszValue);
+        if (nHost >= sizeof(szHost))
+            return false;
+        std::memcpy(szHost, pszValue, nHost);
+        szHost[nHost] = '\0';
+        if (pszColon)
+            uPort = std::strtoul(pszColon + 1, nullptr, 10);
+    }
+    std::snprintf(szOut, sizeof(szOut), "%s:%lu", szHost, uPort & 0xFFFFul);
+    return true;
+}
+
 HRESULT XIp4Address::SetFromString(const char* pszText)
 {
     if (!pszText)

@@ -20,6 +20,12 @@ class XIp4Address : public QorObject<IXNetAddress, QOR::OnHeap>
     QOR_END_INTERFACE_MAP()
 
 public:
+    // The listening address of a debug service from a setting: a bare port,
+    // "host" or "host:port"; the host defaults to 127.0.0.1 and the port to
+    // uDefaultPort (also for an empty or null value). False when the host
+    // does not fit the output.
+    static bool FormatListenAddress(const char* pszValue, uint16_t uDefaultPort, char (&szOut)[64]);
+
     // A new address made through the registry (directly when the class is
     // not registered), with one reference for the caller.
     static XIp4Address* New();

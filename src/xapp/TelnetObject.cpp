@@ -144,28 +144,8 @@ int32_t CommandLength(const uint8_t* p, uint32_t n)
 void TelnetObject::Configure(const char* pszAddress)
 {
     s_szConfigured[0] = '\0';
-    if (!pszAddress)
-        return;
-    // A bare port, or a host with or without a port.
-    char szHost[48] = "127.0.0.1";
-    unsigned uPort = kDefaultPort;
-    if (*pszAddress == '\0')
-    {
-    }
-    else if (std::strspn(pszAddress, "0123456789") == std::strlen(pszAddress))
-        uPort = static_cast<unsigned>(std::strtoul(pszAddress, nullptr, 10));
-    else
-    {
-        const char* pszColon = std::strchr(pszAddress, ':');
-        size_t nHost = pszColon ? static_cast<size_t>(pszColon - pszAddress) : std::strlen(pszAddress);
-        if (nHost >= sizeof(szHost))
-            return;
-        std::memcpy(szHost, pszAddress, nHost);
-        szHost[nHost] = '\0';
-        if (pszColon)
-            uPort = static_cast<unsigned>(std::strtoul(pszColon + 1, nullptr, 10));
-    }
-    std::snprintf(s_szConfigured, sizeof(s_szConfigured), "%s:%u", szHost, uPort & 0xFFFFu);
+    if (pszAddress && !XIp4Address::FormatListenAddress(pszAddress, kDefaultPort, s_szConfigured))
+        s_szConfigured[0] = '\0';
 }
 
 bool TelnetObject::IsConfigured()
