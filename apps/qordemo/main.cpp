@@ -5,12 +5,17 @@
 //
 // Options: the engine's ("/WIN", "/FS", "/W:n", "/H:n", "/LOG:ALL|WARN|ERROR",
 // "/REFRESH:n", "/VSYNC:n"), "/CONFIG:file" for a file of further options,
-// and "/FRAMES:n".
+// "/FRAMES:n", and the debug services, each off unless named and listening
+// on 127.0.0.1: "/TELNET[:port]", "/HTTP:port" with "/WEBROOT:folder",
+// "/PROFILE[:port]"; "/EVENTPIPE:name" streams the event log to a local
+// socket of that name in the runtime folder.
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <memory>
 
+#include "analytics/XAnalyticsUnit.h"
+#include "net/XNetUnit.h"
 #include "qorhelp/QorHelpUnit.h"
 #include "qorhelp/XCmdLine.h"
 #include "xapp/QorTaskAppBase.h"
@@ -21,11 +26,15 @@
 #include "xbase/XLogStream.h"
 #include "xbase/XMultiStorage.h"
 #include "xrender/XOpenGLRenderManager.h"
+#include "util/XEventLogPipeConnection.h"
+#include "util/XUtilUnit.h"
 #include "xs/XCamera.h"
 #include "xzip/XZip.h"
 
 namespace
 {
+void LogError(const char* pszText);
+
 class QorDemoApp : public QorHelp::QorTaskAppBase
 {
 public:
@@ -35,6 +44,8 @@ public:
             LoadConfigFile(strValue);
         else if (strName == "/FRAMES")
             m_uFrameLimit = static_cast<uint32_t>(std::atoi(strValue));
+        else if (strName == "/EVENTPIPE")
+            OpenEventPipe(strValue);
         else
             QorTaskAppBase::ProcessOption(strName, strValue);
     }
@@ -51,8 +62,32 @@ public:
         return QorTaskAppBase::Initialise(uSplitFlag);
     }
 
+    ~QorDemoApp() override
+    {
+        if (m_pEventPipe)
+            m_pEventPipe->Release();
+    }
+
+    // Streams the event log to a viewer on the named local socket; every
+    // frame then logs a marker.
+    void OpenEventPipe(const char* pszName)
+    {
+        if (m_pEventPipe)
+            return;
+        m_pEventPipe = new XEventLogPipeConnection();
+        m_pEventPipe->AddRef();
+        if (m_pEventPipe->Open(pszName, false) != S_OK)
+        {
+            m_pEventPipe->Release();
+            m_pEventPipe = nullptr;
+            LogError("the event socket could not be opened");
+        }
+    }
+
     void Update(uint32_t uMilliseconds) override
     {
+        if (m_pEventPipe)
+            XEventLog::Marker("qordemo.Frame");
         QorTaskAppBase::Update(uMilliseconds);
         if (m_uFrameLimit && GetFrameCount() >= m_uFrameLimit)
             Quit();
@@ -62,6 +97,7 @@ public:
 
 private:
     uint32_t m_uFrameLimit = 0; // 0: until the window is closed
+    XEventLogPipeConnection* m_pEventPipe = nullptr;
 };
 
 void LogError(const char* pszText)
@@ -76,6 +112,9 @@ void RegisterAllClasses()
     RegisterBaseClasses();
     RegisterZipClasses();
     RegisterQorHelpClasses();
+    RegisterXNetClasses();
+    RegisterXUtilClasses();
+    RegisterXAnalyticsClasses();
     RegisterXAppClasses();
     RegisterXSClasses();
     RegisterXRenderClasses();
