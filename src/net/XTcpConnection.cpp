@@ -23,16 +23,6 @@ namespace
 // per thread, since connections of different threads may pump at once.
 thread_local uint8_t t_aScratch[XTcpConnection::kPumpBytes];
 
-IXDataBuffer* NewReceiveBuffer()
-{
-    IXUnknown* pUnk = QorGetRezur()->CreateInstance(CLSID_XCircularBuffer);
-    if (!pUnk)
-        pUnk = XCircularBuffer::QorCreate();
-    IXDataBuffer* pBuffer = static_cast<IXDataBuffer*>(pUnk);
-    pBuffer->AddRef();
-    return pBuffer;
-}
-
 // poll() bits of one socket with no wait: readable, writable, error.
 struct Readiness
 {
@@ -65,9 +55,21 @@ XTcpConnection* XTcpConnection::New()
     return pConnection;
 }
 
+IXDataBuffer* XTcpConnection::NewReceiveBuffer(uint32_t nCapacity)
+{
+    IXUnknown* pUnk = QorGetRezur()->CreateInstance(CLSID_XCircularBuffer);
+    if (!pUnk)
+        pUnk = XCircularBuffer::QorCreate();
+    IXDataBuffer* pBuffer = static_cast<IXDataBuffer*>(pUnk);
+    pBuffer->AddRef();
+    if (nCapacity != kReceiveBufferSize)
+        pBuffer->SetCapacity(nCapacity, nullptr);
+    return pBuffer;
+}
+
 XTcpConnection::XTcpConnection()
 {
-    m_pReceive = NewReceiveBuffer();
+    m_pReceive = NewReceiveBuffer(kReceiveBufferSize);
 }
 
 XTcpConnection::~XTcpConnection()

@@ -37,6 +37,9 @@ public:
     // A new connection made through the registry (directly when the class
     // is not registered), with one reference for the caller.
     static XTcpConnection* New();
+    // A ring buffer for received bytes, made through the registry (directly
+    // when the class is not registered), with one reference for the caller.
+    static IXDataBuffer* NewReceiveBuffer(uint32_t nCapacity);
 
     XTcpConnection();
     ~XTcpConnection() override;

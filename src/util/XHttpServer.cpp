@@ -213,9 +213,14 @@ HRESULT XHttpServer::SetPublisher(IXPublisher* pPublisher)
 {
     if (pPublisher)
         pPublisher->AddRef();
-    if (m_pPublisher)
-        m_pPublisher->Release();
-    m_pPublisher = pPublisher;
+    IXPublisher* pOld = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_PublisherLock);
+        pOld = m_pPublisher;
+        m_pPublisher = pPublisher;
+    }
+    if (pOld)
+        pOld->Release();
     return S_OK;
 }
 
@@ -393,17 +398,27 @@ void XHttpServer::ServeGet(Client& client)
     XMemoryStream* pStream = XMemoryStream::CreateInstance();
     pStream->AddRef();
     HRESULT hr = S_OK;
-    if (m_pPublisher)
+    // The request holds its own reference: the main thread may replace the
+    // publisher meanwhile.
+    IXPublisher* pPublisher = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_PublisherLock);
+        pPublisher = m_pPublisher;
+        if (pPublisher)
+            pPublisher->AddRef();
+    }
+    if (pPublisher)
     {
         try
         {
-            hr = m_pPublisher->Publish(reinterpret_cast<uintptr_t>(client.szPath),
-                                       reinterpret_cast<uintptr_t>(static_cast<IXStream*>(pStream)));
+            hr = pPublisher->Publish(reinterpret_cast<uintptr_t>(client.szPath),
+                                     reinterpret_cast<uintptr_t>(static_cast<IXStream*>(pStream)));
         }
         catch (...)
         {
             hr = E_FAIL;
         }
+        pPublisher->Release();
     }
     if (XFAILED(hr))
     {

@@ -98,6 +98,7 @@ public:
     HRESULT GetInfo(uint16_t* puPort, char* pszBuffer, uint32_t uSize) override;
     HRESULT Stop() override;
     HRESULT SetPublisher(IXPublisher* pPublisher) override;
+    // Borrowed; the main thread's view.
     IXPublisher* GetPublisher() override { return m_pPublisher; }
 
     bool IsRunning() const { return m_RootThread.joinable(); }
@@ -138,6 +139,7 @@ private:
     bool SendBytes(Client& client, const void* pData, uint32_t n);
     void JoinFinishedClients(bool bAll);
 
+    std::mutex m_PublisherLock;
     IXPublisher* m_pPublisher = nullptr;
     char m_szWebRoot[kMaxPath + 1] = {};
     // The web root with every link resolved; empty when there is none.

@@ -8,10 +8,8 @@
 #include "net/XTcpConnection.h"
 #include "xapp/XAppUnit.h"
 #include "xbase/Logging.h"
-#include "xbase/Rezur.h"
 #include "xbase/XDebug.h"
 #include "xbase/XLogStream.h"
-#include "xbase/XMemStorage.h"
 #include "xbase/XString.h"
 
 bool TelnetObject::c_bInitialised = false;
@@ -95,17 +93,6 @@ void Drop(IXConnection*& pClient)
     }
 }
 
-IXDataBuffer* NewReceiveBuffer()
-{
-    IXUnknown* pUnk = QorGetRezur()->CreateInstance(CLSID_XCircularBuffer);
-    if (!pUnk)
-        pUnk = XCircularBuffer::QorCreate();
-    IXDataBuffer* pBuffer = static_cast<IXDataBuffer*>(pUnk);
-    pBuffer->AddRef();
-    pBuffer->SetCapacity(TelnetObject::kReceiveBufferSize, nullptr);
-    return pBuffer;
-}
-
 int32_t FirstFreeMenuSlot()
 {
     for (uint32_t i = 0; i < TelnetObject::kMaxServices; ++i)
@@ -168,7 +155,7 @@ void TelnetObject::Init()
         slot.bJustConnected = false;
         if (slot.pReceive)
             slot.pReceive->Release();
-        slot.pReceive = NewReceiveBuffer();
+        slot.pReceive = XTcpConnection::NewReceiveBuffer(kReceiveBufferSize);
         slot.Commands.clear();
     }
     s_pListener = XTcpConnection::New();
