@@ -14,22 +14,17 @@
 #include <exception>
 #include <memory>
 
-#include "analytics/XAnalyticsUnit.h"
-#include "net/XNetUnit.h"
-#include "qorhelp/QorHelpUnit.h"
 #include "qorhelp/XCmdLine.h"
 #include "xapp/QorTaskAppBase.h"
-#include "xapp/XAppUnit.h"
 #include "xbase/Logging.h"
 #include "xbase/QorClassManager.h"
 #include "xbase/XEventLog.h"
 #include "xbase/XLogStream.h"
 #include "xbase/XMultiStorage.h"
-#include "xrender/XOpenGLRenderManager.h"
+#include "xbase/XUnit.h"
 #include "util/XEventLogPipeConnection.h"
-#include "util/XUtilUnit.h"
+#include "xrender/XOpenGLRenderManager.h"
 #include "xs/XCamera.h"
-#include "xzip/XZip.h"
 
 namespace
 {
@@ -107,19 +102,6 @@ void LogError(const char* pszText)
         pStream->Printf("%s\n", pszText);
 }
 
-void RegisterAllClasses()
-{
-    RegisterBaseClasses();
-    RegisterZipClasses();
-    RegisterQorHelpClasses();
-    RegisterXNetClasses();
-    RegisterXUtilClasses();
-    RegisterXAnalyticsClasses();
-    RegisterXAppClasses();
-    RegisterXSClasses();
-    RegisterXRenderClasses();
-}
-
 int GameMain()
 {
     QorDemoApp app;
@@ -143,7 +125,7 @@ int main(int argc, char** argv)
     int nResult = 0;
     try
     {
-        RegisterAllClasses();
+        QorRegisterAllUnitClasses();
         XEventLogHeader header = {};
         XEventLog::Start(&header);
         if (XFAILED(QorEngineInit()))

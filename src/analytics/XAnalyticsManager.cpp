@@ -52,9 +52,8 @@ XPlaytomicAnalyticsManager::~XPlaytomicAnalyticsManager()
 
 HRESULT XPlaytomicAnalyticsManager::Start(int32_t nGameId, const char* pszGameGuid)
 {
-    QOR_ASSERT(m_PlaytomicInst == NULL);
-    QOR_ASSERT(pszGameGuid != NULL);
-    if (m_PlaytomicInst || !pszGameGuid || !s_pfnKitFactory)
+    if (!QOR_CHECK(m_PlaytomicInst == nullptr, "m_PlaytomicInst == NULL") ||
+        !QOR_CHECK(pszGameGuid != nullptr, "GameGUID != NULL") || !s_pfnKitFactory)
         return E_FAIL;
     m_PlaytomicInst = s_pfnKitFactory(nGameId, pszGameGuid);
     if (!m_PlaytomicInst)
@@ -67,7 +66,7 @@ HRESULT XPlaytomicAnalyticsManager::Start(int32_t nGameId, const char* pszGameGu
 
 HRESULT XPlaytomicAnalyticsManager::Stop()
 {
-    QOR_ASSERT(m_PlaytomicInst != NULL);
+    QOR_CHECK(m_PlaytomicInst != nullptr, "m_PlaytomicInst != NULL");
     delete m_PlaytomicInst;
     m_PlaytomicInst = nullptr;
     return S_OK;

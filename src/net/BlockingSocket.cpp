@@ -51,7 +51,7 @@ bool BlockingSocket::Wait(short nEvents, int nSeconds)
 
 void BlockingSocket::Create()
 {
-    QOR_ASSERT(m_hSocket == -1);
+    QOR_CHECK(m_hSocket == -1, "m_hSocket == 0");
     m_hSocket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (m_hSocket < 0)
         throw "Create";
@@ -61,22 +61,22 @@ void BlockingSocket::Create()
 
 void BlockingSocket::Bind(const SocketAddress& addr)
 {
-    QOR_ASSERT(m_hSocket != -1);
+    QOR_CHECK(m_hSocket != -1, "m_hSocket != 0");
     if (bind(m_hSocket, reinterpret_cast<const sockaddr*>(&addr), sizeof(sockaddr_in)) != 0)
         throw "Bind";
 }
 
 void BlockingSocket::Listen()
 {
-    QOR_ASSERT(m_hSocket != -1);
+    QOR_CHECK(m_hSocket != -1, "m_hSocket != 0");
     if (listen(m_hSocket, 5) != 0)
         throw "Listen";
 }
 
 bool BlockingSocket::Accept(BlockingSocket& sConnect, SocketAddress* pPeer)
 {
-    QOR_ASSERT(m_hSocket != -1);
-    QOR_ASSERT(sConnect.m_hSocket == -1);
+    QOR_CHECK(m_hSocket != -1, "m_hSocket != 0");
+    QOR_CHECK(sConnect.m_hSocket == -1, "sConnect.m_hSocket == 0");
     SocketAddress peer;
     socklen_t nLength = sizeof(sockaddr_in);
     int h = accept4(m_hSocket, reinterpret_cast<sockaddr*>(&peer), &nLength, SOCK_CLOEXEC);
@@ -111,14 +111,14 @@ void BlockingSocket::Cleanup()
 
 void BlockingSocket::Connect(const SocketAddress& addr)
 {
-    QOR_ASSERT(m_hSocket != -1);
+    QOR_CHECK(m_hSocket != -1, "m_hSocket != 0");
     if (connect(m_hSocket, reinterpret_cast<const sockaddr*>(&addr), sizeof(sockaddr_in)) != 0)
         throw "Connect";
 }
 
 int BlockingSocket::Send(const void* pData, int nLength, int nSeconds)
 {
-    QOR_ASSERT(m_hSocket != -1);
+    QOR_CHECK(m_hSocket != -1, "m_hSocket != 0");
     if (!Wait(POLLOUT, nSeconds))
         throw "Send timeout";
     ssize_t n = send(m_hSocket, pData, static_cast<size_t>(nLength), MSG_NOSIGNAL);
@@ -138,7 +138,7 @@ int BlockingSocket::WriteAll(const void* pData, int nLength, int nSeconds)
 
 int BlockingSocket::Receive(void* pBuffer, int nSize, int nSeconds)
 {
-    QOR_ASSERT(m_hSocket != -1);
+    QOR_CHECK(m_hSocket != -1, "m_hSocket != 0");
     if (!Wait(POLLIN, nSeconds))
         throw "Receive timeout";
     ssize_t n = recv(m_hSocket, pBuffer, static_cast<size_t>(nSize), 0);
@@ -149,7 +149,7 @@ int BlockingSocket::Receive(void* pBuffer, int nSize, int nSeconds)
 
 int BlockingSocket::ReceiveDatagram(void* pBuffer, int nSize, SocketAddress* pFrom, int nSeconds)
 {
-    QOR_ASSERT(m_hSocket != -1);
+    QOR_CHECK(m_hSocket != -1, "m_hSocket != 0");
     if (!Wait(POLLIN, nSeconds))
         throw "Receive timeout";
     SocketAddress from;
@@ -164,7 +164,7 @@ int BlockingSocket::ReceiveDatagram(void* pBuffer, int nSize, SocketAddress* pFr
 
 int BlockingSocket::SendDatagram(const void* pData, int nLength, const SocketAddress& to, int nSeconds)
 {
-    QOR_ASSERT(m_hSocket != -1);
+    QOR_CHECK(m_hSocket != -1, "m_hSocket != 0");
     if (!Wait(POLLOUT, nSeconds))
         throw "Send timeout";
     ssize_t n = sendto(m_hSocket, pData, static_cast<size_t>(nLength), MSG_NOSIGNAL,
@@ -176,7 +176,7 @@ int BlockingSocket::SendDatagram(const void* pData, int nLength, const SocketAdd
 
 void BlockingSocket::GetPeerName(SocketAddress* pAddr)
 {
-    QOR_ASSERT(m_hSocket != -1);
+    QOR_CHECK(m_hSocket != -1, "m_hSocket != 0");
     socklen_t nLength = sizeof(sockaddr_in);
     if (getpeername(m_hSocket, reinterpret_cast<sockaddr*>(pAddr), &nLength) != 0)
         throw "GetPeerName";
@@ -184,7 +184,7 @@ void BlockingSocket::GetPeerName(SocketAddress* pAddr)
 
 void BlockingSocket::GetSockName(SocketAddress* pAddr)
 {
-    QOR_ASSERT(m_hSocket != -1);
+    QOR_CHECK(m_hSocket != -1, "m_hSocket != 0");
     socklen_t nLength = sizeof(sockaddr_in);
     if (getsockname(m_hSocket, reinterpret_cast<sockaddr*>(pAddr), &nLength) != 0)
         throw "GetSockName";
@@ -240,8 +240,8 @@ int BlockingSocket::ReadHeaderLine(char* pszDestination)
         pch2 = static_cast<char*>(std::memchr(m_pReadBuf + m_uHeld, '\n', static_cast<size_t>(n)));
         m_uHeld += static_cast<uint32_t>(n);
     }
-    QOR_ASSERT((pch2) > m_pReadBuf);
-    QOR_ASSERT(pch2 > m_pReadBuf && *(pch2 - 1) == '\r');
+    QOR_CHECK(pch2 > m_pReadBuf, "(pch2) > m_pReadBuf");
+    QOR_CHECK(pch2 > m_pReadBuf && *(pch2 - 1) == '\r', "*(pch2 - 1) == '\\r'");
     uint32_t n = static_cast<uint32_t>(pch2 - m_pReadBuf) + 1;
     // The line end is CR LF, or a lone LF from clients that send no CR.
     uint32_t nEnd = (pch2 > m_pReadBuf && *(pch2 - 1) == '\r') ? 2 : 1;

@@ -97,11 +97,9 @@ void XTcpConnection::CloseSocket()
 
 HRESULT XTcpConnection::PrepareAddress(IXNetAddress* pAddress)
 {
-    if (!pAddress || !pAddress->GetClass() || !pAddress->GetClass()->IsKindOf(&XIp4Address::c_class))
-    {
-        QorAssertFailed(__FILE__, __LINE__, "false");
+    bool bIp4 = pAddress && pAddress->GetClass() && pAddress->GetClass()->IsKindOf(&XIp4Address::c_class);
+    if (!QOR_CHECK(bIp4, "false"))
         return E_POINTER;
-    }
     XIp4Address* pCopy = XIp4Address::New();
     pCopy->SetFromString(pAddress->GetString(2));
     if (m_pAddress)
@@ -118,11 +116,10 @@ HRESULT XTcpConnection::Connect(IXNetAddress* pAddress)
     if (XFAILED(hr))
         return hr;
     m_nSocket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    QOR_ASSERT(m_nSocket >= 0);
-    if (m_nSocket < 0)
+    if (!QOR_CHECK(m_nSocket >= 0, "m_socket != (SOCKET)(~0)"))
         return E_FAIL;
     int iError = fcntl(m_nSocket, F_SETFL, fcntl(m_nSocket, F_GETFL) | O_NONBLOCK) == -1 ? errno : 0;
-    QOR_ASSERT(iError == 0);
+    QOR_CHECK(iError == 0, "iError == 0");
     sockaddr_in addr;
     m_pAddress->ToSockAddr(&addr);
     if (connect(m_nSocket, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0 || errno == EINPROGRESS)
@@ -309,7 +306,7 @@ HRESULT XTcpConnection::Stat(XStreamStats* pStats)
 {
     if (m_uState == kConnected)
     {
-        QOR_ASSERT(pStats);
+        QOR_CHECK(pStats != nullptr, "pStats");
         if (pStats)
             QorFillStreamStats(pStats, m_pReceive->GetUsed(), m_pAddress ? m_pAddress->GetString(2) : nullptr);
     }
@@ -364,7 +361,7 @@ bool XTcpConnection::HasPacket(uint32_t* pnLength)
     uint8_t a[4];
     uint32_t uReadBytes = 0;
     m_pReceive->Read(a, 4, &uReadBytes, false);
-    QOR_ASSERT(uReadBytes == sizeof(uint32_t));
+    QOR_CHECK(uReadBytes == sizeof(uint32_t), "uReadBytes == sizeof( uint32 )");
     uint32_t nLength = static_cast<uint32_t>(a[0]) | static_cast<uint32_t>(a[1]) << 8 |
                        static_cast<uint32_t>(a[2]) << 16 | static_cast<uint32_t>(a[3]) << 24;
     QorStoreCount(pnLength, nLength);

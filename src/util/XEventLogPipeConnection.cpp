@@ -207,8 +207,8 @@ void XEventLogPipeConnection::OnLogEvent(uint32_t uToken, const void* pPayload, 
     }
     for (uint32_t uEventToken = m_uNamesSent; uEventToken <= uToken && m_bConnected; ++uEventToken)
     {
-        QOR_ASSERT(uEventToken < XEventLog::GetEventCount());
-        if (uEventToken >= XEventLog::GetEventCount() || !AppendName(XEventLog::GetEventName(uEventToken)))
+        if (!QOR_CHECK(uEventToken < XEventLog::GetEventCount(), "uEventToken < s_LogData.m_uRegisteredEventCount") ||
+            !AppendName(XEventLog::GetEventName(uEventToken)))
             return;
         ++m_uNamesSent;
     }

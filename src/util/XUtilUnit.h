@@ -5,11 +5,10 @@
 #include "xbase/Logging.h"
 #include "xbase/XUnit.h"
 
-extern XUnit g_XUtilUnit;
+QOR_DECLARE_UNIT(XUtil)
 
-// Registers the unit's classes with the class manager's start-up list.
-void RegisterXUtilClasses();
-
+// The unit's log streams: its own name-prefixed streams while it runs, the
+// application channels otherwise.
 namespace XUtil
 {
 QOR_DECLARE_UNIT_LOG_GETTERS()

@@ -142,7 +142,8 @@ bool TelnetObject::IsConfigured()
 
 void TelnetObject::Init()
 {
-    QOR_ASSERT(!c_bInitialised);
+    if (!QOR_CHECK(!c_bInitialised, "!c_bInitialised"))
+        return;
     if (!IsConfigured())
     {
         QorGetUnitLogStream(&g_XAppUnit, XUnitContext::kInfo)->Printf("Telnet console off: no address configured\n");
@@ -401,8 +402,7 @@ int32_t TelnetObject::RegisterService(const char* pszName)
 
 void TelnetObject::UnregisterService(uint32_t uTelnetId)
 {
-    QOR_ASSERT(uTelnetId < kMaxServices);
-    if (!ValidId(uTelnetId))
+    if (!QOR_CHECK(uTelnetId < kMaxServices, "uTelnetId < kMaxServices") || !c_bInitialised)
         return;
     ReturnToMenu(uTelnetId);
     s_aServices[uTelnetId].szName[0] = '\0';
@@ -499,7 +499,7 @@ void TelnetObject::PumpService(uint32_t uTelnetId)
     else if (nLine >= 0)
     {
         uint32_t uCommandLength = static_cast<uint32_t>(nLine);
-        QOR_ASSERT(uCommandLength < kMaxCommand);
+        QOR_CHECK(uCommandLength < kMaxCommand, "uCommandLength < 255");
         // The line is copied before it is consumed, and only as much of it
         // as the line buffer holds.
         char szLine[kMaxCommand + 1];

@@ -10,7 +10,7 @@ TelnetService* TelnetService::c_pTheInstance = nullptr;
 
 TelnetService::TelnetService()
 {
-    QOR_ASSERT(c_pTheInstance == 0);
+    QOR_CHECK(c_pTheInstance == nullptr, "c_pTheInstance == 0");
     c_pTheInstance = this;
 }
 

@@ -7,12 +7,10 @@
 #include "xbase/IXObjectInputStream.h"
 #include "xbase/IXObjectOutputStream.h"
 #include "xbase/StandardWrappers.h"
+#include "xbase/XBaseUnit.h"
 #include "xbase/XDebug.h"
 #include "xbase/XString.h"
 #include "xbase/XTextStream.h"
-#include "xbase/XUnit.h"
-
-extern XUnit g_XBaseUnit;
 
 namespace XBase
 {

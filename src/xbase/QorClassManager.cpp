@@ -46,9 +46,12 @@ const QorClassRegistrar* QorGetClassRegistrars()
 
 void QorRegisterUnitClasses(const XUnit* pUnit, const char* const* pszOrder)
 {
+    // A class already listed stays put: linking it again would tie its list
+    // into a ring. So a unit registered twice (once by its own call, once by
+    // the list of all units) is harmless.
     std::vector<QorClass*> classes;
     for (QorClassRegistrar* p = g_pFirstRegistrar; p; p = p->pNext)
-        if (p->pUnit == pUnit)
+        if (p->pUnit == pUnit && !QorClassManager::IsListed(p->pClass))
             classes.push_back(p->pClass);
     // The given order first, then the rest by name: the registration order
     // must not depend on the order the linker placed the files in.
@@ -70,24 +73,25 @@ void QorRegisterUnitClasses(const XUnit* pUnit, const char* const* pszOrder)
         QorRegisterClass(pClass);
 }
 
-void RegisterBaseClasses()
+// A program's static initialisers run in link order, a library's before those
+// of the libraries it links, so the unit list holds the higher layers first.
+// Walking it backwards registers the base library first and the program's
+// own layers last, the order start-up has always used (the task manager and
+// the render manager's window rely on it).
+void QorRegisterAllUnitClasses()
 {
-    static const char* const s_Order[] = {
-        "XValidatingObjectOutputStream", "XValidatingObjectInputStream", "XNullStream", "XMultiStream",
-        "XMultiStorage", "XCallbackPublisher", "XBufferedStream", "XBinaryObjectOut", "XBinaryObjectIn",
-        "XTypeConverter", "StaticNullStream", "XDxFieldManager", "QorClass", "XRootPublisher", "XBrowseManager",
-        "XFakeStream", "XCircularBuffer", nullptr};
-    QorRegisterUnitClasses(&g_XBaseUnit, s_Order);
+    std::vector<XUnit*> units;
+    for (XUnit* pUnit = QorGetFirstUnit(); pUnit; pUnit = pUnit->m_pNext)
+        units.push_back(pUnit);
+    for (auto it = units.rbegin(); it != units.rend(); ++it)
+        QorRegisterUnitClasses(*it, (*it)->m_ppszClassOrder);
 }
 
 void QorRegisterClass(QorClass* pClass)
 {
-    if (!(((pClass) != 0) && QorIsValidAddress((pClass), sizeof(QorClass), false)))
-    {
-        QorAssertFailed(__FILE__, __LINE__,
-                        "((pClass) != 0) && QorIsValidAddress((pClass), sizeof(QorClass), false)");
+    if (!QOR_CHECK(pClass && QorIsValidAddress(pClass, sizeof(QorClass), false),
+                   "((pClass) != 0) && QorIsValidAddress((pClass), sizeof(QorClass), false)"))
         return;
-    }
     pClass->SetNextClass(QorClassManager::c_pFirstClass);
     QorClassManager::c_pFirstClass = pClass;
 }
@@ -181,11 +185,8 @@ HRESULT QorClassManager::Shutdown()
 
 QorClass* QorClassManager::FindClass(const char* pszName)
 {
-    if (!pszName)
-    {
-        QorAssertFailed(__FILE__, __LINE__, "pszStr1 && pszStr2 && \"QorStrcmp does not handle NULL strings\"");
+    if (!QOR_CHECK(pszName, "pszStr1 && pszStr2 && \"QorStrcmp does not handle NULL strings\""))
         return nullptr;
-    }
     for (QorClass* p = c_pInitialised; p; p = p->GetNextClass())
         if (QorStrcmp(p->GetClassName(), pszName) == 0)
             return p;

@@ -11,10 +11,10 @@
 
 #include "xbase/IXUnknown.h"
 #include "xbase/XInterfaceIds.h"
+#include "xbase/XUnit.h"
 #include "xbase/sigslot.h"
 
 class QorClass;
-struct XUnit;
 struct QorClassRegistrar;
 
 // Told when a class has been initialised.
@@ -30,15 +30,10 @@ void QorRegisterClass(QorClass* pClass);
 // Takes the class out of the registry and its class-manager list.
 void QorUnregisterClass(QorClass* pClass);
 
-// Registers, in QorRegisterClass order, every class whose QOR_IMPLEMENT_CLASS
-// names the unit. The names in pszOrder (null-ended, may be null) go first in
-// that order; the unit's other classes follow in name order.
-void QorRegisterUnitClasses(const XUnit* pUnit, const char* const* pszOrder);
-// Every class linked for the unit by QOR_IMPLEMENT_CLASS (static data).
+// Units register their classes with QorRegisterUnitClasses and
+// QorRegisterAllUnitClasses (xbase/XUnit.h).
+// Every class linked for a unit by QOR_IMPLEMENT_CLASS (static data).
 const QorClassRegistrar* QorGetClassRegistrars();
-
-// The base unit's class registration.
-void RegisterBaseClasses();
 
 // Finds an engine unit by name, ignoring letter case.
 XUnit* QorFindUnit(const char* pszName);

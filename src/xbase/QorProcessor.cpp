@@ -84,15 +84,3 @@ bool QorGateIsIdle()
 {
     return s_bGateClosed.load() && s_nGateCount.load() == 0;
 }
-
-namespace
-{
-// The start-up module that reads the feature flags once the units start.
-int32_t CpuIdModuleStart()
-{
-    return QorCpuIdInit();
-}
-
-XUnitModule s_CpuIdModule = {nullptr, "CPU_id", &CpuIdModuleStart, nullptr, 0, &g_XBaseUnit};
-XUnitModuleRegistration s_CpuIdModuleRegistration(&s_CpuIdModule);
-} // namespace

@@ -17,16 +17,8 @@ namespace
 {
 IXStorage* g_pDefaultStorage = nullptr;
 
-// Unit shut-down releases the default storage; what is still installed at
-// process exit is released then.
-int32_t StorageModuleStop()
-{
-    QorResetDefaultStorage();
-    return 0;
-}
-XUnitModule s_StorageModule = {nullptr, "Storage", nullptr, &StorageModuleStop, 10, &g_XBaseUnit};
-XUnitModuleRegistration s_StorageModuleRegistration(&s_StorageModule);
-
+// What is still installed at process exit is released then (the base
+// unit's "Storage" module releases it when the units stop).
 struct ExitRelease
 {
     ~ExitRelease() { QorResetDefaultStorage(); }

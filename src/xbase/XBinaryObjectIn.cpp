@@ -5,10 +5,9 @@
 
 #include "xbase/IXStream.h"
 #include "xbase/Rezur.h"
+#include "xbase/XBaseUnit.h"
 #include "xbase/XBinaryObjectOut.h"
 #include "xbase/XDebug.h"
-
-extern XUnit g_XBaseUnit;
 
 QOR_IMPLEMENT_CLASS(XBinaryObjectIn, XBinaryObjectIn, &CLSID_XBinaryObjectIn, &g_XBaseUnit)
 

@@ -3,9 +3,8 @@
 #include <cstring>
 
 #include "xbase/IXStream.h"
+#include "xbase/XBaseUnit.h"
 #include "xbase/XDebug.h"
-
-extern XUnit g_XBaseUnit;
 
 QOR_IMPLEMENT_CLASS(XBinaryObjectOut, XBinaryObjectOut, &CLSID_XBinaryObjectOut, &g_XBaseUnit)
 

@@ -1,5 +1,5 @@
 #include "xbase/XCallbackPublisher.h"
 
-extern XUnit g_XBaseUnit;
+#include "xbase/XBaseUnit.h"
 
 QOR_IMPLEMENT_CLASS(XCallbackPublisher, XCallbackPublisher, &CLSID_XCallbackPublisher, &g_XBaseUnit)

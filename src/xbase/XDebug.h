@@ -21,6 +21,26 @@ bool QorIsValidAddress(const void* pPtr, size_t nBytes, bool bWrite);
         if (!(expr)) QorAssertFailed(__FILE__, __LINE__, #expr);      \
     } while (0)
 
+// Reports a fixed text when the condition is false, carries on, and yields
+// the condition, so a check and its way out read as one line:
+//
+//     if (!QOR_CHECK(nIndex < nCount, "nIndex < nCount"))
+//         return E_INVALIDARG;
+//
+// The text is a fixed report string, not the stringified condition: logs,
+// observers and tests match reports by their text, and a report keeps its
+// text when the code around it changes (several texts name what the check
+// means rather than the variables the code tests today). It must be a string
+// literal.
+#define QOR_CHECK(cond, text) QorCheck(static_cast<bool>(cond), __FILE__, __LINE__, "" text)
+
+inline bool QorCheck(bool bCondition, const char* pszFile, int nLine, const char* pszText)
+{
+    if (!bCondition)
+        QorAssertFailed(pszFile, nLine, pszText);
+    return bCondition;
+}
+
 // Test hook: an observer that sees every formatted report ("ASSERT(%s) :
 // Line=%d, File=%s"). Production code never installs one, so reports go
 // nowhere. Returns the previous observer.

@@ -4,9 +4,7 @@
 
 #include "xbase/PrimitiveTypeInfo.h"
 #include "xbase/StandardWrappers.h"
-#include "xbase/XUnit.h"
-
-extern XUnit g_XBaseUnit;
+#include "xbase/XBaseUnit.h"
 
 QOR_IMPLEMENT_SINGLETON_CLASS(XDxFieldManager, XDxFieldManager, &CLSID_XDxFieldManager, &g_XBaseUnit)
 

@@ -28,16 +28,6 @@ bool IsDistributed(const XStartupRecord* pRecord)
             return true;
     return false;
 }
-
-int32_t ComponentRegistryStop()
-{
-    QorFreeStartupRecords();
-    return 0;
-}
-
-XUnitModule s_ComponentRegistryModule = {nullptr, "ComponentRegistry", nullptr, &ComponentRegistryStop, 10,
-                                         &g_XBaseUnit};
-XUnitModuleRegistration s_ComponentRegistryRegistration(&s_ComponentRegistryModule);
 } // namespace
 
 void QorLinkStartupRecord(XStartupRecord* pRecord)

@@ -15,23 +15,6 @@ XString::EmptyBlock XString::s_Empty = {{1, 0, 1}, {0, 0, 0, 0}};
 
 namespace
 {
-// The string allocator's start-up module. Blocks come straight from malloc,
-// so there is nothing to set up or tear down; the module marks where the
-// string layer starts among the base library's modules.
-int32_t XStringAllocStart()
-{
-    return 0;
-}
-int32_t XStringAllocStop()
-{
-    return 0;
-}
-XUnitModule s_XStringAllocModule = {nullptr, "XStringAlloc", &XStringAllocStart, &XStringAllocStop, 120, &g_XBaseUnit};
-XUnitModuleRegistration s_XStringAllocRegistration(&s_XStringAllocModule);
-} // namespace
-
-namespace
-{
 constexpr uint64_t kMaxCapacity = 0xFFFFFFFFu;
 
 inline bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }

@@ -3,9 +3,7 @@
 #include <cstring>
 
 #include "xbase/PrimitiveTypeInfo.h"
-#include "xbase/XUnit.h"
-
-extern XUnit g_XBaseUnit;
+#include "xbase/XBaseUnit.h"
 
 QOR_IMPLEMENT_SINGLETON_CLASS(XTypeConverter, XTypeConverter, &CLSID_XTypeConverter, &g_XBaseUnit)
 
@@ -53,42 +51,6 @@ float ToFloat(S v)
 }
 
 IXTypeConverter* s_pValueTypeConverter = nullptr;
-
-int32_t BaseTypeConvertersStart()
-{
-    IXUnknown* pUnk = QorGetRezur()->GetSingleton(CLSID_XTypeConverter);
-    // Without the class registered there is nothing to fill; the unit still
-    // starts.
-    if (pUnk)
-        XTypeConverter::RegisterBaseConverters(static_cast<IXTypeConverter*>(pUnk));
-    return S_OK;
-}
-
-int32_t BaseTypeConvertersStop()
-{
-    if (XTypeConverter::c_pTheInstance)
-        QorGetRezur()->UnregisterSingleton(CLSID_XTypeConverter, XTypeConverter::c_pTheInstance);
-    return S_OK;
-}
-
-int32_t ValueTypeStart()
-{
-    IXUnknown* pUnk = QorGetRezur()->GetSingleton(CLSID_XTypeConverter);
-    QorSetValueTypeConverter(static_cast<IXTypeConverter*>(pUnk));
-    return S_OK;
-}
-
-int32_t ValueTypeStop()
-{
-    QorSetValueTypeConverter(nullptr);
-    return S_OK;
-}
-
-XUnitModule s_BaseTypeConvertersModule = {nullptr, "BaseTypeConverters", &BaseTypeConvertersStart,
-                                          &BaseTypeConvertersStop, 0, &g_XBaseUnit};
-XUnitModuleRegistration s_BaseTypeConvertersRegistration(&s_BaseTypeConvertersModule);
-XUnitModule s_ValueTypeModule = {nullptr, "ValueType", &ValueTypeStart, &ValueTypeStop, 0, &g_XBaseUnit};
-XUnitModuleRegistration s_ValueTypeRegistration(&s_ValueTypeModule);
 } // namespace
 
 IXTypeConverter* QorGetValueTypeConverter()

@@ -1,17 +1,24 @@
 // Engine units and their start-up modules.
 //
 // Each engine library and the game is one unit: a static record with a name,
-// a GUID, a priority, a hook told when the unit starts and stops, and a list
-// of modules (named start and stop functions with a priority of their own).
-// Records are plain constant-initialised data linked into lists that need no
-// constructor, so units and modules can register from any static initialiser
-// in any order:
+// a GUID, a priority, a hook told when the unit starts and stops, a list of
+// modules (named start and stop functions with a priority of their own) and
+// the order its classes register in. Records are plain constant-initialised
+// data linked into lists that need no constructor, so units and modules can
+// register from any static initialiser in any order.
 //
-//     XUnitContext g_XMathContext;
-//     XUnit g_XMathUnit = {"XMath", nullptr, nullptr, &c_XMathGuid, 0, &g_XMathContext, false, true};
-//     static XUnitRegistration s_XMathUnit(&g_XMathUnit);
-//     static XUnitModule s_InvSqrt = {nullptr, "InvSqrt", &InvSqrtStart, nullptr, 32, &g_XMathUnit};
-//     static XUnitModuleRegistration s_InvSqrtReg(&s_InvSqrt);
+// Every library keeps its unit in one file pair, <Lib>Unit.h/.cpp, written
+// with the macros below rather than by filling the record field by field:
+//
+//     // XMathUnit.h
+//     QOR_DECLARE_UNIT(XMath)            // g_XMathUnit, RegisterXMathClasses()
+//
+//     // XMathUnit.cpp
+//     namespace { constexpr GUID c_XMathUnitGuid = {...}; }
+//     QOR_DEFINE_UNIT(XMath, c_XMathUnitGuid)           // no classes
+//     QOR_DEFINE_UNIT(XApp, c_XAppUnitGuid, "BaseTask", "Service")
+//                                         // classes named parents first
+//     QOR_UNIT_MODULE(XMath, "InvSqrt", 32, &InvSqrtStart, &InvSqrtStop)
 //
 // QorStartUnits starts every unit in list order (each unit's modules by
 // descending priority, stopping at the first failure); QorStopUnits stops
@@ -57,6 +64,9 @@ struct XUnit
     // The unit's log streams write to the application channels (else to the
     // engine channels).
     bool m_bApplicationChannels;
+    // The class names registered first, parents before children; null ends
+    // the list. May be null: the unit's classes then register by name.
+    const char* const* m_ppszClassOrder = nullptr;
 };
 
 // Links the unit into the unit list after every unit of equal or higher
@@ -72,6 +82,14 @@ int32_t QorStartUnits();
 // Stops pUnit and every unit after it, the last first (null: the whole list).
 int32_t QorStopUnits(XUnit* pUnit = nullptr);
 XUnit* QorGetFirstUnit();
+
+// Links the unit's classes (those QOR_IMPLEMENT_CLASS gave the unit) into the
+// class manager's start-up list: the names in pszOrder first, in that order,
+// then the rest by name. A class already listed is left where it is.
+void QorRegisterUnitClasses(const XUnit* pUnit, const char* const* pszOrder);
+// The one registration list of programs and tests: every linked unit's
+// classes, unit by unit in the unit list's order, each in its own order.
+void QorRegisterAllUnitClasses();
 
 // Static registration helpers.
 struct XUnitRegistration
@@ -130,5 +148,47 @@ struct XUnitLogStreamFactory
 };
 void QorSetUnitLogStreamFactory(const XUnitLogStreamFactory* pFactory);
 
-// The engine base library's unit, "XBase".
-extern XUnit g_XBaseUnit;
+// The record g_<Lib>Unit and the registration function Register<Lib>Classes()
+// of the unit named "<Lib>", declared in <Lib>Unit.h.
+#define QOR_DECLARE_UNIT(Lib)   \
+    extern XUnit g_##Lib##Unit; \
+    void Register##Lib##Classes();
+
+// Defines the unit "<Lib>" with the GUID constant Guid: its record, its log
+// context, its registration in the unit list and Register<Lib>Classes(). The
+// optional names after the GUID are the classes registered first, parents
+// before children (lookups by name then find a base class before the classes
+// derived from it); the unit's other classes follow by name.
+#define QOR_DEFINE_UNIT(Lib, Guid, ...)                                                                \
+    namespace                                                                                          \
+    {                                                                                                  \
+    XUnitContext g_##Lib##Context;                                                                     \
+    const char* const c_apsz##Lib##ClassOrder[] = {__VA_ARGS__ __VA_OPT__(, ) nullptr};                \
+    }                                                                                                  \
+    constinit XUnit g_##Lib##Unit = {#Lib, nullptr, nullptr, &(Guid), 0, &g_##Lib##Context,            \
+                                     false, true,  c_apsz##Lib##ClassOrder};                            \
+    namespace                                                                                          \
+    {                                                                                                  \
+    XUnitRegistration s_##Lib##UnitRegistration(&g_##Lib##Unit);                                       \
+    }                                                                                                  \
+    void Register##Lib##Classes() { QorRegisterUnitClasses(&g_##Lib##Unit, c_apsz##Lib##ClassOrder); }
+
+// Defines and registers one start-up module of the unit "<Lib>": Name is its
+// text name, nPriority orders it (higher starts first, stops last), and
+// pfnStart and pfnStop may be null. Write a unit's modules in its unit file,
+// highest priority first, so that modules of equal priority start in the
+// order they are written.
+#define QOR_UNIT_MODULE(Lib, Name, nPriority, pfnStart, pfnStop) \
+    QOR_UNIT_MODULE_(Lib, Name, nPriority, pfnStart, pfnStop, __COUNTER__)
+#define QOR_UNIT_MODULE_(Lib, Name, nPriority, pfnStart, pfnStop, n) \
+    QOR_UNIT_MODULE__(Lib, Name, nPriority, pfnStart, pfnStop, n)
+#define QOR_UNIT_MODULE__(Lib, Name, nPriority, pfnStart, pfnStop, n)                         \
+    namespace                                                                                 \
+    {                                                                                         \
+    XUnitModule s_##Lib##Module##n = {nullptr, Name, pfnStart, pfnStop, nPriority, &g_##Lib##Unit}; \
+    XUnitModuleRegistration s_##Lib##ModuleRegistration##n(&s_##Lib##Module##n);              \
+    }
+
+// The engine base library's unit, "XBase" (defined in XBaseUnit.cpp): every
+// file of the base library names it, so it is declared here.
+QOR_DECLARE_UNIT(XBase)

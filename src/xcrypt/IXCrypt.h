@@ -1,7 +1,7 @@
 // The cipher toolkit's interfaces, interface ids and class GUIDs.
 //
 // Objects are created through the central registry by class GUID (after
-// RegisterCryptClasses at start-up) and used through these interfaces.
+// RegisterXCryptClasses at start-up) and used through these interfaces.
 // Slot order matters to callers that were built against it: the IXUnknown
 // slots, each interface's own slots in the order below, then GetClass.
 #pragma once

@@ -5,10 +5,7 @@
 #include "xbase/Logging.h"
 #include "xbase/XUnit.h"
 
-extern XUnit g_XCryptUnit;
-
-// One call at start-up, with the other units' registrations.
-void RegisterCryptClasses();
+QOR_DECLARE_UNIT(XCrypt)
 
 // The unit's own name-prefixed streams while it runs, the application
 // channels otherwise.

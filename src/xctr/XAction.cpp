@@ -5,8 +5,8 @@
 #include "xbase/QorClassManager.h"
 #include "xbase/QorProcessor.h"
 #include "xbase/XDebug.h"
-#include "xbase/XUnit.h"
 #include "xctr/XContainer.h"
+#include "xctr/XCtrUnit.h"
 
 namespace
 {
@@ -83,14 +83,6 @@ struct HelperAtStartUp
     HelperAtStartUp() { Helper(); }
 } s_HelperAtStartUp;
 
-int32_t XActionModuleStop()
-{
-    XAction::c_class.FreeDirectTable();
-    return 0;
-}
-
-XUnitModule s_XActionModule = {nullptr, "XAction", nullptr, &XActionModuleStop, 10, &g_XCtrUnit};
-XUnitModuleRegistration s_XActionRegistration(&s_XActionModule);
 } // namespace
 
 HRESULT DefaultActionMethod(XActionBase*, XContainer*)

@@ -10,18 +10,15 @@
 #include "xbase/XBinaryObjectIn.h"
 #include "xbase/XDebug.h"
 #include "xbase/XTextStream.h"
-#include "xbase/XUnit.h"
 #include "xctr/ContainerTypeInfo.h"
 #include "xctr/QorArray.h"
+#include "xctr/XCtrUnit.h"
 #include "xctr/XMFDescriptor.h"
 
 namespace
 {
-constexpr GUID c_XCtrUnitGuid = {0xEA63281A, 0xFBDB, 0x4E98, {0x86, 0x19, 0xD0, 0x0E, 0x54, 0x52, 0x71, 0x1D}};
 constexpr uint32_t kMaxContainerClasses = 1024;
 constexpr uint32_t kMaxDepth = 32;
-
-XUnitContext g_XCtrContext;
 
 // The process-wide container state, built on first use so that static
 // class objects can join it from any static initialiser.
@@ -51,42 +48,7 @@ struct BreakerInstall
 {
     BreakerInstall() { QorSetReferenceBreaker(&BreakReferences); }
 } s_BreakerInstall;
-
-int32_t MFImplStart()
-{
-    QorArrayManager::CreateEmptyArrays();
-    return 0;
-}
-
-int32_t MFImplStop()
-{
-    QorArrayManager::FreeEmptyArrays();
-    return 0;
-}
-
-int32_t ContainerStop()
-{
-    XContainerClass::ReleaseAllClasses();
-    return 0;
-}
 } // namespace
-
-XUnit g_XCtrUnit = {"XCtr", nullptr, nullptr, &c_XCtrUnitGuid, 0, &g_XCtrContext, false, true};
-
-namespace
-{
-XUnitRegistration s_XCtrUnitRegistration(&g_XCtrUnit);
-XUnitModule s_MFImplModule = {nullptr, "MFImpl", &MFImplStart, &MFImplStop, 90, &g_XCtrUnit};
-XUnitModuleRegistration s_MFImplRegistration(&s_MFImplModule);
-XUnitModule s_ContainerModule = {nullptr, "XContainer", nullptr, &ContainerStop, 0, &g_XCtrUnit};
-XUnitModuleRegistration s_ContainerRegistration(&s_ContainerModule);
-} // namespace
-
-void RegisterXCtrClasses()
-{
-    static const char* const s_Order[] = {"XContainer", nullptr};
-    QorRegisterUnitClasses(&g_XCtrUnit, s_Order);
-}
 
 // ---------------------------------------------------------------------------
 // XContainerClass

@@ -135,8 +135,3 @@ public:
                                   QorClass::kCategoryContainer, (pfnSetup));                              \
     QOR_CLASS_REGISTRAR_(Self, pUnit)
 
-extern XUnit g_XCtrUnit;
-
-// The container unit's class registration: links its classes into the
-// pending class list (run with the other units' registrations at start-up).
-void RegisterXCtrClasses();

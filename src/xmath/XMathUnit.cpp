@@ -1,4 +1,4 @@
-// The math unit "XMath" and its start-up module "InvSqrt".
+// The math unit's record and its start-up module "InvSqrt".
 #include "xmath/XMathUnit.h"
 
 #include "xmath/XMath.h"
@@ -6,27 +6,20 @@
 namespace
 {
 constexpr GUID c_XMathUnitGuid = {0x30EFC2E6, 0x7073, 0x4983, {0xB4, 0x95, 0xA6, 0x0B, 0x65, 0xEE, 0x48, 0x24}};
-XUnitContext g_XMathContext;
 
-int32_t InvSqrtModuleStart()
+int32_t InvSqrtStart()
 {
     return QorInvSqrtInit();
 }
 
-int32_t InvSqrtModuleStop()
+int32_t InvSqrtStop()
 {
     return QorInvSqrtShutdown();
 }
 } // namespace
 
-XUnit g_XMathUnit = {"XMath", nullptr, nullptr, &c_XMathUnitGuid, 0, &g_XMathContext, false, true};
-
-namespace
-{
-XUnitRegistration s_XMathUnitRegistration(&g_XMathUnit);
-XUnitModule s_InvSqrtModule = {nullptr, "InvSqrt", &InvSqrtModuleStart, &InvSqrtModuleStop, 32, &g_XMathUnit};
-XUnitModuleRegistration s_InvSqrtModuleRegistration(&s_InvSqrtModule);
-} // namespace
+QOR_DEFINE_UNIT(XMath, c_XMathUnitGuid)
+QOR_UNIT_MODULE(XMath, "InvSqrt", 32, &InvSqrtStart, &InvSqrtStop)
 
 namespace XMath
 {

@@ -1,11 +1,11 @@
-// The math unit's record: registered at static initialisation; its start-up
-// module "InvSqrt" (priority 32) publishes the reciprocal-square-root table.
+// The math unit "XMath": its record and its log streams. Its start-up module
+// "InvSqrt" (priority 32) publishes the reciprocal-square-root table.
 #pragma once
 
 #include "xbase/Logging.h"
 #include "xbase/XUnit.h"
 
-extern XUnit g_XMathUnit;
+QOR_DECLARE_UNIT(XMath)
 
 // The unit's log streams: its own name-prefixed streams while it runs, the
 // application channels otherwise.

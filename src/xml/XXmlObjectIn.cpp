@@ -14,8 +14,8 @@
 #include "xbase/XDebug.h"
 #include "xbase/XLogStream.h"
 #include "xbase/XTempString.h"
-#include "xml/XXml.h"
 #include "xml/XXmlBase64.h"
+#include "xml/XXmlUnit.h"
 
 using namespace XXml;
 

@@ -13,11 +13,10 @@
 #include "xbase/XDebug.h"
 #include "xml/XXmlBase64.h"
 #include "xml/XXmlInstanceTag.h"
+#include "xml/XXmlUnit.h"
 
 using namespace XXml;
 
-extern XUnit g_XXmlUnit;
-extern bool g_bXXmlTaggingEnabled;
 
 QOR_IMPLEMENT_CLASS(XXmlObjectOut, XXmlObjectOut, &CLSID_XXmlObjectOut, &g_XXmlUnit)
 

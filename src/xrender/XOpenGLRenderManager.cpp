@@ -3,31 +3,13 @@
 #include <algorithm>
 
 #include "xbase/QorClassManager.h"
-#include "xbase/XUnit.h"
 #include "xbase/Rezur.h"
-
-namespace
-{
-constexpr GUID c_XRenderUnitGuid = {0x48D660C8, 0x5A92, 0x4E16, {0x82, 0xBA, 0x5F, 0x6D, 0xD7, 0x9A, 0xB5, 0x43}};
-XUnitContext g_XRenderContext;
-} // namespace
-
-XUnit g_XRenderUnit = {"XRender", nullptr, nullptr, &c_XRenderUnitGuid, 0, &g_XRenderContext, false, true};
-
-namespace
-{
-XUnitRegistration s_XRenderUnitRegistration(&g_XRenderUnit);
-} // namespace
+#include "xrender/XRenderUnit.h"
 
 // One per process: the first request through the central registry makes it
 // and registers it there; later requests get the same manager.
 QOR_IMPLEMENT_SINGLETON_CLASS(XOpenGLRenderManager, XOpenGLRenderManager, &CLSID_XOpenGLRenderManager,
                               &g_XRenderUnit)
-
-void RegisterXRenderClasses()
-{
-    QorRegisterUnitClasses(&g_XRenderUnit, nullptr);
-}
 
 XOpenGLRenderManager::XOpenGLRenderManager() = default;
 

@@ -11,9 +11,6 @@
 #include "xbase/QorObject.h"
 #include "xbase/QorSingletonClass.h"
 
-extern XUnit g_XRenderUnit;
-void RegisterXRenderClasses();
-
 class XOpenGLRenderManager : public QorObject<IXRenderManager, QOR::OnHeap>, public IXWindow
 {
     QOR_DECLARE_SINGLETON_CLASS(XOpenGLRenderManager)

@@ -10,14 +10,11 @@
 #include "xbase/XBoundedReader.h"
 #include "xbase/XEntropyPool.h"
 #include "xbase/XLogStream.h"
-#include "xbase/XUnit.h"
 #include "xzip/XZipStream.h"
+#include "xzip/XZipUnit.h"
 
 namespace
 {
-constexpr GUID c_XZipUnitGuid = {0x1FB19B7C, 0xD8A8, 0x4CE2, {0xAD, 0x06, 0x59, 0x36, 0x56, 0xBB, 0x19, 0x61}};
-XUnitContext g_XZipContext;
-
 constexpr uint32_t kEndRecordSignature = 0x06054b50;
 constexpr uint32_t kCentralHeaderSignature = 0x02014b50;
 constexpr uint32_t kLocalHeaderSignature = 0x04034b50;
@@ -30,26 +27,8 @@ constexpr uint32_t kEndSearchSize = kEndRecordSize + 0xFFFF;
 constexpr uint32_t kMaxPath = 256;
 } // namespace
 
-XUnit g_XZipUnit = {"XZip", nullptr, nullptr, &c_XZipUnitGuid, 0, &g_XZipContext, false, true};
-
-namespace
-{
-XUnitRegistration s_XZipUnitRegistration(&g_XZipUnit);
-} // namespace
-
-namespace XZip
-{
-QOR_IMPLEMENT_UNIT_LOG_GETTERS(&g_XZipUnit)
-}
-
 QOR_IMPLEMENT_SINGLETON_CLASS(XZipManager, XZipManager, &CLSID_XZipManager, &g_XZipUnit)
 QOR_IMPLEMENT_CLASS(XZipArchive, XZipArchive, &CLSID_XZipArchive, &g_XZipUnit)
-
-void RegisterZipClasses()
-{
-    static const char* const s_Order[] = {"XZipManager", "XZipArchive", nullptr};
-    QorRegisterUnitClasses(&g_XZipUnit, s_Order);
-}
 
 // ---------------------------------------------------------------------------
 // XZipManager

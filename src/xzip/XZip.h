@@ -17,20 +17,8 @@
 #include <vector>
 
 #include "xbase/IXStream.h"
-#include "xbase/Logging.h"
 #include "xbase/QorObject.h"
 #include "xbase/QorSingletonClass.h"
-
-struct XUnit;
-extern XUnit g_XZipUnit;
-
-namespace XZip
-{
-QOR_DECLARE_UNIT_LOG_GETTERS()
-}
-
-// Registers the zip unit's run-time classes (XZipManager, XZipArchive).
-void RegisterZipClasses();
 
 inline constexpr GUID CLSID_XZipManager = {0x7C969D97, 0x60AA, 0x4C5E, {0xB2, 0x46, 0xA9, 0xF3, 0x0C, 0x82, 0xA9, 0x44}};
 inline constexpr GUID CLSID_XZipArchive = {0x8A3A6B6E, 0x0F1B, 0x4D0E, {0x8A, 0xE6, 0xB7, 0xDA, 0xAA, 0x50, 0x2F, 0x1A}};

@@ -2,6 +2,7 @@
 
 #include "xbase/XDebug.h"
 #include "xbase/XLogStream.h"
+#include "xzip/XZipUnit.h"
 
 // ---------------------------------------------------------------------------
 // XZipStream

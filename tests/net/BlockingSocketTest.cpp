@@ -77,7 +77,7 @@ TEST(BlockingSocketTest, FailuresThrowTheirNames)
         catch (const char*)
         {
         }
-        EXPECT_TRUE(catcher.Saw("m_hSocket == -1"));
+        EXPECT_TRUE(catcher.Saw("m_hSocket == 0"));
     }
     try
     {

@@ -47,7 +47,7 @@ TEST(RegistrationTest, UnitsAndModulesRegisteredAtStartUp)
 TEST(RegistrationTest, BaseClassesRegistered)
 {
     QorClassManager::Shutdown();
-    RegisterBaseClasses();
+    RegisterXBaseClasses();
     QorClassManager::Initialise();
     for (const char* pszClass : c_aBaseClasses)
     {

@@ -31,6 +31,7 @@ inline std::string ToHex(const std::vector<uint8_t>& v) { return ToHex(v.data(),
 
 #include "xbase/QorClassManager.h"
 #include "xcrypt/IXCrypt.h"
+#include "xcrypt/XCryptUnit.h"
 
 // Registers the base and cipher classes with a fresh class manager, so
 // objects can be made by class GUID through the registry.
@@ -40,8 +41,8 @@ protected:
     void SetUp() override
     {
         QorClassManager::Shutdown();
-        RegisterBaseClasses();
-        RegisterCryptClasses();
+        RegisterXBaseClasses();
+        RegisterXCryptClasses();
         QorClassManager::Initialise();
     }
     void TearDown() override { QorClassManager::Shutdown(); }

@@ -6,6 +6,7 @@
 #include "xbase/QorClassManager.h"
 #include "xbase/XUnit.h"
 #include "xctr/XContainer.h"
+#include "xctr/XCtrUnit.h"
 
 TEST(XCtrRegistrationTest, UnitModulesAndClasses)
 {

@@ -1,8 +1,7 @@
 #include "xml/XmlTestSupport.h"
 
 #include "xbase/XMemStorage.h"
-
-extern XUnit g_XXmlUnit;
+#include "xml/XXmlUnit.h"
 
 std::function<HRESULT(XmlProbe*, IXObjectInputStream*)> g_ProbeRead;
 

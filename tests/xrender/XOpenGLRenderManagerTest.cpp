@@ -12,6 +12,7 @@
 #include "xbase/QorClassManager.h"
 #include "xbase/Rezur.h"
 #include "xrender/XOpenGLRenderManager.h"
+#include "xrender/XRenderUnit.h"
 #include "xs/XCamera.h"
 
 namespace

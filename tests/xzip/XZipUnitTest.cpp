@@ -6,12 +6,13 @@
 #include "xbase/Rezur.h"
 #include "xbase/XUnit.h"
 #include "xzip/XZip.h"
+#include "xzip/XZipUnit.h"
 
 TEST(XZipUnitTest, UnitAndClassesRegister)
 {
     EXPECT_EQ(QorFindUnit("XZip"), &g_XZipUnit);
     QorClassManager::Shutdown();
-    RegisterZipClasses();
+    RegisterXZipClasses();
     ASSERT_EQ(QorClassManager::Initialise(), S_OK);
     for (const char* pszClass : {"XZipManager", "XZipArchive"})
     {

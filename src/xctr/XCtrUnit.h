@@ -1,0 +1,6 @@
+// The container unit "XCtr": its record and its class registration.
+#pragma once
+
+#include "xbase/XUnit.h"
+
+QOR_DECLARE_UNIT(XCtr)
