@@ -99,7 +99,12 @@ bool XHttpServer::IsConfigured()
 
 XHttpServer::XHttpServer()
 {
-    if (IXUnknown* pUnk = QorGetRezur()->GetSingleton(CLSID_XRootPublisher))
+    // The root publisher, made by its class when the registry does not know
+    // it yet: without a publisher every page would be an empty one.
+    IXUnknown* pUnk = QorGetRezur()->GetSingleton(CLSID_XRootPublisher);
+    if (!pUnk)
+        pUnk = XRootPublisher::c_class.GetCreateFunction()();
+    if (pUnk)
         QorQueryInterface(pUnk, &m_pPublisher);
     c_class.SetCallback(&WriteStatistics);
     if (!s_Settings.bEnabled)
