@@ -4,6 +4,7 @@
 #include "net/XNetUnit.h"
 #include "net/XTcpConnection.h"
 #include "support/UnitLogCheck.h"
+#include "xbase/QorClass.h"
 #include "xbase/QorClassManager.h"
 #include "xbase/Rezur.h"
 

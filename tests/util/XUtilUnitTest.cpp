@@ -2,6 +2,7 @@
 
 #include "support/UnitLogCheck.h"
 #include "util/XUtilUnit.h"
+#include "xbase/QorClass.h"
 #include "xbase/QorClassManager.h"
 
 TEST(XUtilUnitTest, UnitClassesAndLogGetters)
