@@ -200,7 +200,7 @@ def run_checks(telnet, http, profile, pipe_path):
     data = b""
     end = time.time() + 5
     ev.settimeout(0.2)
-    while time.time() < end and not take_packets(data, False)[0]:
+    while time.time() < end and len(take_packets(data, False)[0]) < 3:
         try:
             data += ev.recv(65536)
         except socket.timeout:

@@ -19,6 +19,7 @@
 #include "xbase/Logging.h"
 #include "xbase/QorClassManager.h"
 #include "xbase/XEventLog.h"
+#include "xbase/XFrameProfiler.h"
 #include "xbase/XLogStream.h"
 #include "xbase/XMultiStorage.h"
 #include "xbase/XUnit.h"
@@ -83,7 +84,13 @@ public:
     {
         if (m_pEventPipe)
             XEventLog::Marker("qordemo.Frame");
+        // A bracket round the update, so a profiling client sees the frame.
+        XFrameProfiler* pProfiler = XFrameProfiler::GetInstance();
+        if (pProfiler)
+            pProfiler->StartBracket("qordemo.Update");
         QorTaskAppBase::Update(uMilliseconds);
+        if (pProfiler)
+            pProfiler->EndBracket("qordemo.Update");
         if (m_uFrameLimit && GetFrameCount() >= m_uFrameLimit)
             Quit();
     }
