@@ -89,7 +89,10 @@ void QorRegisterAllUnitClasses()
 
 void QorRegisterClass(QorClass* pClass)
 {
-    if (!QOR_CHECK(pClass && QorIsValidAddress(pClass, sizeof(QorClass), false),
+    // A class object cannot be probed for readability here; what can be
+    // checked is that it is set and aligned as a class object must be.
+    const bool bAligned = (reinterpret_cast<uintptr_t>(pClass) % alignof(QorClass)) == 0;
+    if (!QOR_CHECK(pClass && QorIsValidAddress(pClass, sizeof(QorClass), false) && bAligned,
                    "((pClass) != 0) && QorIsValidAddress((pClass), sizeof(QorClass), false)"))
         return;
     pClass->SetNextClass(QorClassManager::c_pFirstClass);

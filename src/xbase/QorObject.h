@@ -123,9 +123,11 @@ struct OnStackNoRefCnt
 };
 } // namespace QOR
 
-// The counting rules of the counted policies. The count is 16 bits: an AddRef
-// at 65535 is reported and refused (a wrap to 0 would free an object that is
-// still held), and a Release at 0 is reported and changes nothing.
+// The counting rules of the counted policies. The count is 16 bits and
+// saturates: an AddRef at 65535 is reported and refused (a wrap to 0 would
+// free an object that is still held), and from then on the count stays at
+// 65535, since how many holders there really are is no longer known; such an
+// object is never freed. A Release at 0 is reported and changes nothing.
 inline uint32_t QorCountAddRef(QorObjectBase& header)
 {
     uint16_t uOld = header.m_nRefCnt.load(std::memory_order_relaxed);
@@ -154,6 +156,8 @@ inline uint32_t QorCountRelease(QorObjectBase& header, bool* pbReachedZero)
             QorAssertFailed(__FILE__, __LINE__, "m_nRefCnt");
             return 0;
         }
+        if (uOld == 0xFFFF)
+            return uOld;
         if (header.m_nRefCnt.compare_exchange_weak(uOld, static_cast<uint16_t>(uOld - 1), std::memory_order_acq_rel))
         {
             *pbReachedZero = (uOld == 1);

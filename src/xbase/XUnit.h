@@ -162,16 +162,24 @@ void QorSetUnitLogStreamFactory(const XUnitLogStreamFactory* pFactory);
 #define QOR_DEFINE_UNIT(Lib, Guid, ...)                                                                \
     namespace                                                                                          \
     {                                                                                                  \
-    XUnitContext g_##Lib##Context;                                                                     \
     const char* const c_apsz##Lib##ClassOrder[] = {__VA_ARGS__ __VA_OPT__(, ) nullptr};                \
     }                                                                                                  \
+    QOR_DEFINE_UNIT_WITH_ORDER(Lib, Guid, c_apsz##Lib##ClassOrder)
+
+// The same for a unit whose class order is a long table of its own: ppszOrder
+// is a null-ended array of class names defined before.
+#define QOR_DEFINE_UNIT_WITH_ORDER(Lib, Guid, ppszOrder)                                               \
+    namespace                                                                                          \
+    {                                                                                                  \
+    XUnitContext g_##Lib##Context;                                                                     \
+    }                                                                                                  \
     constinit XUnit g_##Lib##Unit = {#Lib, nullptr, nullptr, &(Guid), 0, &g_##Lib##Context,            \
-                                     false, true,  c_apsz##Lib##ClassOrder};                            \
+                                     false, true,  (ppszOrder)};                                       \
     namespace                                                                                          \
     {                                                                                                  \
     XUnitRegistration s_##Lib##UnitRegistration(&g_##Lib##Unit);                                       \
     }                                                                                                  \
-    void Register##Lib##Classes() { QorRegisterUnitClasses(&g_##Lib##Unit, c_apsz##Lib##ClassOrder); }
+    void Register##Lib##Classes() { QorRegisterUnitClasses(&g_##Lib##Unit, (ppszOrder)); }
 
 // Defines and registers one start-up module of the unit "<Lib>": Name is its
 // text name, nPriority orders it (higher starts first, stops last), and

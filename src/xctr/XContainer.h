@@ -87,6 +87,12 @@ class XContainer : public QorObject<IXSerializable, QOR::OnHeapWithID>
 public:
     // Bits of the top flags byte a container saves and copies.
     static constexpr uint8_t kInternalFlagMask = 0x0D;
+    // The changed bit: set at construction and by setters, cleared by
+    // whoever has used the new values; never saved.
+    static constexpr uint8_t kInternalFlagChanged = 0x02;
+    // The class category of containers (classes declared in a block
+    // inherit their parent's).
+    static constexpr uint32_t c_uCategory = QorClass::kCategoryContainer;
 
     XContainer() = default;
     ~XContainer() override = default;
@@ -107,6 +113,10 @@ public:
         m_uFlags = (m_uFlags & ~(static_cast<uint32_t>(kInternalFlagMask) << 24)) |
                    (static_cast<uint32_t>(uFlags & kInternalFlagMask) << 24);
     }
+
+    bool IsChanged() const { return ((m_uFlags >> 24) & kInternalFlagChanged) != 0; }
+    void SetChanged() { m_uFlags |= static_cast<uint32_t>(kInternalFlagChanged) << 24; }
+    void ClearChanged() { m_uFlags &= ~(static_cast<uint32_t>(kInternalFlagChanged) << 24); }
 
     // Every non-obsolete field (transient ones too) and the internal flags
     // from a container of the same class.

@@ -2,14 +2,10 @@
 
 #include <cmath>
 
-#include "xbase/QorClassManager.h"
-#include "xbase/XUnit.h"
+#include "xs/XSUnit.h"
 
 namespace
 {
-constexpr GUID c_XSUnitGuid = {0x9F243C6C, 0x25D3, 0x4EBF, {0xA7, 0xFC, 0xDE, 0xCE, 0xAF, 0x71, 0xE1, 0x96}};
-XUnitContext g_XSContext;
-
 void Normalise(float v[3])
 {
     float fLength = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
@@ -33,19 +29,7 @@ float Dot(const float a[3], const float b[3])
 }
 } // namespace
 
-XUnit g_XSUnit = {"XS", nullptr, nullptr, &c_XSUnitGuid, 0, &g_XSContext, false, true};
-
-namespace
-{
-XUnitRegistration s_XSUnitRegistration(&g_XSUnit);
-} // namespace
-
 QOR_IMPLEMENT_CLASS(XCamera, XCamera, &CLSID_XCamera, &g_XSUnit)
-
-void RegisterXSClasses()
-{
-    QorRegisterUnitClasses(&g_XSUnit, nullptr);
-}
 
 void XCamera::SetPosition(float x, float y, float z)
 {

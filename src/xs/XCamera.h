@@ -6,8 +6,7 @@
 #include "qorhelp/IXRenderManager.h"
 #include "xbase/QorObject.h"
 
-extern XUnit g_XSUnit;
-void RegisterXSClasses();
+#include "xs/XSUnit.h"
 
 class XCamera : public QorObject<IXCamera, QOR::OnHeap>
 {

@@ -241,3 +241,18 @@ TEST(QorClassTest, ClassObjectsAreStaticPublishers)
     EXPECT_EQ(pOut, static_cast<IXCallbackPublisher*>(&meta));
     EXPECT_EQ(meta.QueryInterface(IID_IXTypedObject, &pOut), E_NOINTERFACE);
 }
+
+// A null or misaligned class object is reported with the registration's
+// fixed text and not linked.
+TEST(QorClassRegistration, RefusesNullAndMisalignedClassObjects)
+{
+    QorClass* pFirst = QorClassManager::GetFirstClass();
+    alignas(QorClass) static unsigned char s_aBytes[sizeof(QorClass) + alignof(QorClass)];
+    for (QorClass* pBad : {static_cast<QorClass*>(nullptr), reinterpret_cast<QorClass*>(s_aBytes + 1)})
+    {
+        AssertCatcher catcher;
+        QorRegisterClass(pBad);
+        EXPECT_TRUE(catcher.Saw("((pClass) != 0) && QorIsValidAddress((pClass), sizeof(QorClass), false)"));
+        EXPECT_EQ(QorClassManager::GetFirstClass(), pFirst);
+    }
+}

@@ -273,9 +273,13 @@ TEST(QorObjectTest, CountNeverWrapsToZero)
         EXPECT_TRUE(catcher.Saw("m_nRefCnt != 0xffff"));
     }
     EXPECT_EQ(p->QorGetRefCount(), 0xFFFFu);
-    for (uint32_t i = 0; i < 0xFFFE; ++i)
-        p->Release();
+    // Saturated: the holders can no longer be counted, so releases leave the
+    // count where it is and the object is never freed.
+    for (uint32_t i = 0; i < 0x1FFFF; ++i)
+        EXPECT_EQ(p->Release(), 0xFFFFu);
     EXPECT_EQ(g_nDestroyed, 0);
+    // A test-only reset lets the object go.
+    p->m_nRefCnt.store(1);
     EXPECT_EQ(p->Release(), 0u);
     EXPECT_EQ(g_nDestroyed, 1);
 

@@ -1,0 +1,23 @@
+// Shared set-up of the scene-graph tests: the engine is started once with
+// the base, container and scene-graph classes registered, and a few helpers
+// create scene objects by class and count what is alive.
+#pragma once
+
+#include <cstdint>
+
+#include "xbase/Rezur.h"
+#include "xctr/XContainer.h"
+
+// A new object of the class registered under the GUID, with one reference;
+// null when nothing is registered under it.
+XContainer* XsCreate(const GUID& clsid);
+
+// A new T (created through its class), with one reference.
+template <class T>
+T* XsNew()
+{
+    return static_cast<T*>(XsCreate(T::c_clsid));
+}
+
+// Live instances of every scene-graph container class.
+uint32_t XsLiveObjects();
