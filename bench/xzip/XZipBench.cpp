@@ -1,7 +1,8 @@
 // Reading a large deflated entry through the zip storage, against raw zlib
-// inflation of the same compressed bytes. Both read from memory and deliver
-// 64 KB pieces, so the difference is the storage's own cost: its input
-// refills, its bounds checks and the CRC-32 it keeps.
+// inflation of the same compressed bytes, with and without zlib's crc32 over
+// the output. All read from memory and deliver 64 KB pieces, so the
+// difference is the storage's own cost: its input refills, its bounds checks
+// and the CRC-32 it keeps.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -139,12 +140,15 @@ void BM_ZipStorageRead(benchmark::State& state)
     pFile->Release();
 }
 
-void BM_RawInflate(benchmark::State& state)
+// Raw inflation, and with bChecksum zlib's crc32 over each piece as well:
+// the least a checked read of the entry can cost.
+void RawInflate(benchmark::State& state, bool bChecksum)
 {
     const Fixture& f = GetFixture();
     std::vector<char> piece(kPiece);
     for (auto _ : state)
     {
+        uLong uCrc = crc32(0L, Z_NULL, 0);
         z_stream z = {};
         inflateInit2(&z, -15);
         z.next_in = const_cast<Bytef*>(f.compressed.data());
@@ -156,16 +160,30 @@ void BM_RawInflate(benchmark::State& state)
             z.next_out = reinterpret_cast<Bytef*>(piece.data());
             z.avail_out = kPiece;
             nResult = inflate(&z, Z_NO_FLUSH);
+            if (bChecksum)
+                uCrc = crc32(uCrc, reinterpret_cast<const Bytef*>(piece.data()), kPiece - z.avail_out);
             nTotal += kPiece - z.avail_out;
         }
         inflateEnd(&z);
         if (nTotal != kEntrySize)
             state.SkipWithError("short inflate");
         benchmark::DoNotOptimize(nTotal);
+        benchmark::DoNotOptimize(uCrc);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kEntrySize);
+}
+
+void BM_RawInflate(benchmark::State& state)
+{
+    RawInflate(state, false);
+}
+
+void BM_RawInflateCrc(benchmark::State& state)
+{
+    RawInflate(state, true);
 }
 } // namespace
 
 BENCHMARK(BM_ZipStorageRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawInflate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawInflateCrc)->Unit(benchmark::kMillisecond);

@@ -17,6 +17,32 @@ bool s_bDivideByZeroTrap = false;
 // flag just before the close still counts itself in and is waited for.
 std::atomic<bool> s_bGateClosed{false};
 std::atomic<int32_t> s_nGateCount{0};
+
+// Read once by whichever comes first, the start-up module or a fast path.
+std::atomic<uint32_t> s_uCpuExtensions{0};
+std::atomic<bool> s_bCpuExtensionsRead{false};
+std::atomic<bool> s_bFastPaths{true};
+
+uint32_t ReadCpuExtensions()
+{
+    unsigned int a = 0, b = 0, c = 0, d = 0;
+    uint32_t uFlags = 0;
+    if (__get_cpuid(1, &a, &b, &c, &d))
+    {
+        if (c & (1u << 19)) uFlags |= QOR_CPUX_SSE41;
+        if (c & (1u << 1)) uFlags |= QOR_CPUX_PCLMUL;
+        if (c & (1u << 25)) uFlags |= QOR_CPUX_AES;
+    }
+    if (__get_cpuid_max(0, nullptr) >= 7 && __get_cpuid_count(7, 0, &a, &b, &c, &d))
+        if (b & (1u << 29)) uFlags |= QOR_CPUX_SHA;
+    return uFlags;
+}
+
+void NoteCpuExtensions()
+{
+    s_uCpuExtensions.store(ReadCpuExtensions(), std::memory_order_relaxed);
+    s_bCpuExtensionsRead.store(true, std::memory_order_release);
+}
 } // namespace
 
 void QorCpuId(uint32_t* pEax, uint32_t* pEbx, uint32_t* pEcx, uint32_t* pEdx)
@@ -39,12 +65,35 @@ int QorCpuIdInit()
     if (d & (1u << 31)) uFlags |= QOR_CPU_EDX31;
     if (d & (1u << 30)) uFlags |= QOR_CPU_EDX30;
     g_QorCpuFlags |= uFlags;
+    NoteCpuExtensions();
     return 0;
 }
 
 uint32_t QorGetCpuFlags()
 {
     return g_QorCpuFlags;
+}
+
+uint32_t QorGetCpuExtensions()
+{
+    if (!s_bCpuExtensionsRead.load(std::memory_order_acquire))
+        NoteCpuExtensions();
+    return s_uCpuExtensions.load(std::memory_order_relaxed);
+}
+
+uint32_t QorGetFastPathFeatures()
+{
+    return s_bFastPaths.load(std::memory_order_relaxed) ? QorGetCpuExtensions() : 0u;
+}
+
+void QorSetFastPathsEnabled(bool bEnabled)
+{
+    s_bFastPaths.store(bEnabled, std::memory_order_relaxed);
+}
+
+bool QorGetFastPathsEnabled()
+{
+    return s_bFastPaths.load(std::memory_order_relaxed);
 }
 
 void QorSetDivideByZeroTrap(bool bEnable)

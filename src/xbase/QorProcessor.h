@@ -16,6 +16,29 @@ constexpr uint32_t QOR_CPU_EDX30 = 1u << 3; // EDX bit 30
 // 0 until QorCpuIdInit has run.
 extern uint32_t g_QorCpuFlags;
 
+// Instruction-set extensions that the checksum and cipher fast paths use,
+// kept in a word of their own so that g_QorCpuFlags reads as before.
+constexpr uint32_t QOR_CPUX_SSE41 = 1u << 0;  // leaf 1 ECX bit 19
+constexpr uint32_t QOR_CPUX_PCLMUL = 1u << 1; // leaf 1 ECX bit 1
+constexpr uint32_t QOR_CPUX_AES = 1u << 2;    // leaf 1 ECX bit 25
+constexpr uint32_t QOR_CPUX_SHA = 1u << 3;    // leaf 7 EBX bit 29
+
+// The extensions the processor has, filled by QorCpuIdInit (or on first use
+// when code runs before the base unit has started).
+uint32_t QorGetCpuExtensions();
+// The extensions a fast path may use now: those the processor has, or none
+// while fast paths are switched off. Every fast path gives the same result
+// as its portable code; the switch lets tests check the portable code on any
+// machine.
+uint32_t QorGetFastPathFeatures();
+void QorSetFastPathsEnabled(bool bEnabled);
+bool QorGetFastPathsEnabled();
+// True when every extension in uMask is usable by a fast path now.
+inline bool QorFastPathHas(uint32_t uMask)
+{
+    return (QorGetFastPathFeatures() & uMask) == uMask;
+}
+
 // Start function of the "CPU_id" start-up module: reads CPUID leaf 1 and ORs
 // the feature bits into g_QorCpuFlags. Returns 0. Safe to call more than once.
 int QorCpuIdInit();

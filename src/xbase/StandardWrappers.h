@@ -28,14 +28,10 @@ inline int QorStrcmp(const char* pszStr1, const char* pszStr2)
     QOR_ASSERT(pszStr1 && pszStr2 && "QorStrcmp does not handle NULL strings");
     if (!pszStr1 || !pszStr2)
         return (pszStr1 == pszStr2) ? 0 : (pszStr1 ? 1 : -1);
-    const unsigned char* a = reinterpret_cast<const unsigned char*>(pszStr1);
-    const unsigned char* b = reinterpret_cast<const unsigned char*>(pszStr2);
-    while (*a == *b && *a)
-    {
-        ++a;
-        ++b;
-    }
-    return (*a < *b) ? -1 : (*a > *b) ? 1 : 0;
+    // The C library compares as unsigned bytes, a word at a time; only the
+    // sign of its answer is kept.
+    const int n = std::strcmp(pszStr1, pszStr2);
+    return (n > 0) - (n < 0);
 }
 
 inline int QorStrncmp(const char* pszStr1, const char* pszStr2, size_t count)

@@ -79,13 +79,15 @@ public:
     uint32_t GetShareCount() const { return GetHeader()->nRefs; }
     bool IsSharedEmpty() const { return m_pszData == EmptyData(); }
 
+    // Two strings always hold text (the shared empty block at least), so
+    // they go straight to the C library's compare.
     friend bool operator==(const XString& a, const XString& b)
     {
-        return a.m_pszData == b.m_pszData || a.Compare(b.m_pszData) == 0;
+        return a.m_pszData == b.m_pszData || __builtin_strcmp(a.m_pszData, b.m_pszData) == 0;
     }
     friend bool operator==(const XString& a, const char* b) { return a.Compare(b) == 0; }
-    friend bool operator<(const XString& a, const XString& b) { return a.Compare(b.m_pszData) < 0; }
-    friend bool operator>(const XString& a, const XString& b) { return a.Compare(b.m_pszData) > 0; }
+    friend bool operator<(const XString& a, const XString& b) { return __builtin_strcmp(a.m_pszData, b.m_pszData) < 0; }
+    friend bool operator>(const XString& a, const XString& b) { return __builtin_strcmp(a.m_pszData, b.m_pszData) > 0; }
 
 private:
     struct EmptyBlock

@@ -8,7 +8,11 @@
 #include "xbase/XTypes.h"
 
 // The running update without inversions: the value after nCount bytes.
+// Takes the processor's carry-less multiply where it has one, eight bytes a
+// step through eight tables otherwise; the value is the one-table loop's.
 uint32_t QorCrc32Update(uint32_t uRunning, const void* pData, uint32_t nCount);
+// The one-table loop, a byte a step: the reference the fast paths match.
+uint32_t QorCrc32UpdateBytewise(uint32_t uRunning, const void* pData, uint32_t nCount);
 
 class XCrc32
 {

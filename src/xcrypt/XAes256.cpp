@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "xcrypt/XCryptBytes.h"
+#include "xcrypt/XCryptHardware.h"
 
 namespace
 {
@@ -186,6 +187,12 @@ void XAes256::Crypt(uint32_t uCounterLow, uint32_t uCounterHigh, const void* pSr
     const uint8_t* src = static_cast<const uint8_t*>(pSrc);
     uint8_t* dst = static_cast<uint8_t*>(pDst);
     uint64_t c = (static_cast<uint64_t>(uCounterHigh) << 32) | uCounterLow;
+    // The processor path is also constant-time; the tables below are not.
+    if (XAes256HardwareUsable())
+    {
+        XAes256CtrHardware(m_EncKeys, c, src, dst, nCount);
+        return;
+    }
     size_t k = static_cast<size_t>(c % kBlockSize);
     uint8_t block[kBlockSize];
     uint8_t stream[kBlockSize];

@@ -3,10 +3,9 @@
 #include <cstring>
 
 #include "xcrypt/XCryptBytes.h"
+#include "xcrypt/XCryptHardware.h"
 
-namespace
-{
-const uint32_t kRound[64] = {
+alignas(16) const uint32_t kXSha256Round[64] = {
     0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
     0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
     0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
@@ -16,6 +15,8 @@ const uint32_t kRound[64] = {
     0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
     0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
 
+namespace
+{
 inline uint32_t Rotr(uint32_t x, int s) { return (x >> s) | (x << (32 - s)); }
 
 } // namespace
@@ -44,7 +45,7 @@ void XSha256::Compress(const uint8_t* pBlock)
     uint32_t e = m_State[4], f = m_State[5], g = m_State[6], h = m_State[7];
     for (int i = 0; i < 64; ++i)
     {
-        uint32_t t1 = h + (Rotr(e, 6) ^ Rotr(e, 11) ^ Rotr(e, 25)) + ((e & f) ^ (~e & g)) + kRound[i] + w[i];
+        uint32_t t1 = h + (Rotr(e, 6) ^ Rotr(e, 11) ^ Rotr(e, 25)) + ((e & f) ^ (~e & g)) + kXSha256Round[i] + w[i];
         uint32_t t2 = (Rotr(a, 2) ^ Rotr(a, 13) ^ Rotr(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
         h = g;
         g = f;
@@ -65,6 +66,17 @@ void XSha256::Compress(const uint8_t* pBlock)
     m_State[7] += h;
 }
 
+void XSha256::CompressBlocks(const uint8_t* pBlocks, size_t nBlocks)
+{
+    if (XSha256HardwareUsable())
+    {
+        XSha256CompressHardware(m_State, pBlocks, nBlocks);
+        return;
+    }
+    for (; nBlocks; --nBlocks, pBlocks += 64)
+        Compress(pBlocks);
+}
+
 void XSha256::Update(const void* pData, size_t nCount)
 {
     const uint8_t* p = static_cast<const uint8_t*>(pData);
@@ -80,14 +92,13 @@ void XSha256::Update(const void* pData, size_t nCount)
         nCount -= nTake;
         if (nHeld + nTake < 64)
             return;
-        Compress(m_Buffer);
+        CompressBlocks(m_Buffer, 1);
     }
-    while (nCount >= 64)
+    if (nCount >= 64)
     {
-        std::memcpy(m_Buffer, p, 64);
-        Compress(m_Buffer);
-        p += 64;
-        nCount -= 64;
+        CompressBlocks(p, nCount / 64);
+        p += nCount & ~size_t(63);
+        nCount &= 63;
     }
     if (nCount)
         std::memcpy(m_Buffer, p, nCount);
@@ -100,13 +111,13 @@ void XSha256::Final(uint8_t abDigest[kDigestSize])
     if (nHeld > 56)
     {
         std::memset(m_Buffer + nHeld, 0, 64 - nHeld);
-        Compress(m_Buffer);
+        CompressBlocks(m_Buffer, 1);
         nHeld = 0;
     }
     std::memset(m_Buffer + nHeld, 0, 56 - nHeld);
     XCryptStoreBE(m_Buffer + 56, static_cast<uint32_t>(m_nBits >> 32));
     XCryptStoreBE(m_Buffer + 60, static_cast<uint32_t>(m_nBits));
-    Compress(m_Buffer);
+    CompressBlocks(m_Buffer, 1);
     for (int i = 0; i < 8; ++i)
         XCryptStoreBE(abDigest + 4 * i, m_State[i]);
     Init();

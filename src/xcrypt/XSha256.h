@@ -21,7 +21,10 @@ public:
     void Hash(const void* pData, size_t nCount, uint8_t abDigest[kDigestSize]);
 
 private:
+    // One block by the portable code, the reference of the processor path.
     void Compress(const uint8_t* pBlock);
+    // Whole blocks by the processor path where there is one.
+    void CompressBlocks(const uint8_t* pBlocks, size_t nBlocks);
 
     uint32_t m_State[8];
     uint64_t m_nBits;

@@ -2,6 +2,7 @@
 
 #include "xbase/XDebug.h"
 #include "xbase/XLogStream.h"
+#include "xbase/crc.h"
 #include "xzip/XZipUnit.h"
 
 // ---------------------------------------------------------------------------
@@ -137,8 +138,9 @@ HRESULT XZipStream::Read(void* pBuffer, uint32_t nCount, uint32_t* pnRead)
     const HRESULT hr = m_nMethod == 8 ? ReadDeflated(pOut, nCount, &nProduced) : ReadStored(pOut, nCount, &nProduced);
     if (XFAILED(hr))
         return hr;
-    // zlib's own CRC-32 (the zip polynomial), which keeps pace with inflate.
-    m_nRunningCrc = static_cast<uint32_t>(crc32(m_nRunningCrc, pOut, nProduced));
+    // The engine's CRC-32 (the zip polynomial) with the standard inversions
+    // around the raw update; it runs well ahead of inflate.
+    m_nRunningCrc = ~QorCrc32Update(~m_nRunningCrc, pOut, nProduced);
     m_nPosition += nProduced;
     QorStoreCount(pnRead, nProduced);
     if (m_nPosition == m_nUncompressedSize && m_nRunningCrc != m_nExpectedCrc)

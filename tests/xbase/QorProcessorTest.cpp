@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <cfenv>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -81,4 +83,34 @@ TEST(QorProcessor, FeatureFlagsAreReadByTheBaseUnitsStartUpModule)
     g_QorCpuFlags = 0;
     ASSERT_EQ(pModule->pfnStart(), 0);
     EXPECT_EQ(QorGetCpuFlags() & (QOR_CPU_SSE | QOR_CPU_SSE2), QOR_CPU_SSE | QOR_CPU_SSE2);
+}
+
+// The extensions the fast paths use agree with what the kernel reports for
+// this processor, and the switch hides them all.
+TEST(QorProcessor, ExtensionsMatchTheKernelsViewAndTheSwitchHidesThem)
+{
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    std::string line, flags;
+    while (std::getline(cpuinfo, line))
+        if (line.rfind("flags", 0) == 0)
+        {
+            flags = line.substr(line.find(':') + 1) + " ";
+            break;
+        }
+    if (flags.empty())
+        GTEST_SKIP() << "no processor flags to compare with";
+    auto Has = [&](const char* pszName) { return flags.find(std::string(" ") + pszName + " ") != std::string::npos; };
+    const uint32_t uExt = QorGetCpuExtensions();
+    EXPECT_EQ((uExt & QOR_CPUX_SSE41) != 0, Has("sse4_1"));
+    EXPECT_EQ((uExt & QOR_CPUX_PCLMUL) != 0, Has("pclmulqdq"));
+    EXPECT_EQ((uExt & QOR_CPUX_AES) != 0, Has("aes"));
+    EXPECT_EQ((uExt & QOR_CPUX_SHA) != 0, Has("sha_ni"));
+
+    ASSERT_TRUE(QorGetFastPathsEnabled());
+    EXPECT_EQ(QorGetFastPathFeatures(), uExt);
+    QorSetFastPathsEnabled(false);
+    EXPECT_EQ(QorGetFastPathFeatures(), 0u);
+    EXPECT_FALSE(QorFastPathHas(QOR_CPUX_SSE41));
+    QorSetFastPathsEnabled(true);
+    EXPECT_EQ(QorGetFastPathFeatures(), uExt);
 }

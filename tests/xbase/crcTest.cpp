@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "support/AssertCatcher.h"
+#include "support/FastPaths.h"
+#include "xbase/XRandom.h"
 
 namespace
 {
@@ -77,4 +79,38 @@ TEST(XCrc32, Reflect)
     };
     for (const Case& c : cases)
         EXPECT_EQ(XCrc32::Reflect(c.v, c.bits), c.expect) << c.v << "/" << c.bits;
+}
+
+// Every length from 0 to 4,096, at a random alignment, from a random running
+// value and split at a random point, gives the one-table loop's value: with
+// the processor's fast path and with the portable eight-table path.
+TEST(XCrc32, FastPathsMatchTheOneTableLoop)
+{
+    std::vector<uint8_t> data(4096 + 16);
+    XRandom r(17);
+    for (auto& b : data)
+        b = static_cast<uint8_t>(r.GetUInt());
+    for (bool bFast : {true, false})
+    {
+        FastPathsAs mode(bFast);
+        for (uint32_t n = 0; n <= 4096; ++n)
+        {
+            const uint8_t* p = data.data() + r.GetUInt() % 16;
+            const uint32_t uStart = r.GetUInt();
+            const uint32_t nSplit = n ? r.GetUInt() % (n + 1) : 0;
+            const uint32_t uExpected = QorCrc32UpdateBytewise(uStart, p, n);
+            ASSERT_EQ(QorCrc32Update(uStart, p, n), uExpected) << "fast " << bFast << " length " << n;
+            ASSERT_EQ(QorCrc32Update(QorCrc32Update(uStart, p, nSplit), p + nSplit, n - nSplit), uExpected)
+                << "fast " << bFast << " length " << n << " split " << nSplit;
+        }
+        // Compute goes through the same update in 8 KB slices.
+        std::vector<uint8_t> big(3 * 8192 + 77);
+        for (auto& b : big)
+            b = static_cast<uint8_t>(r.GetUInt());
+        XCrc32 crc;
+        crc.SetBuffer(big.data(), static_cast<int32_t>(big.size()));
+        uint32_t out = 0;
+        ASSERT_EQ(crc.Compute(&out), S_OK);
+        EXPECT_EQ(out, ~QorCrc32UpdateBytewise(0xFFFFFFFFu, big.data(), static_cast<uint32_t>(big.size())));
+    }
 }

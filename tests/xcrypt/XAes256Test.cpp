@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "support/FastPaths.h"
+#include "xbase/XRandom.h"
 #include "xcrypt/CryptTestUtil.h"
 
 namespace
@@ -140,4 +142,42 @@ TEST(XAes256, CounterModeIsItsOwnInverseInPlace)
     EXPECT_NE(work, data);
     key.Crypt(1000, 3, work.data(), work.data(), work.size());
     EXPECT_EQ(work, data);
+}
+
+// Counter mode through the processor path (where this machine has one)
+// equals the table path for every length from 0 to 4,096, from a random
+// counter (often inside a block), in one call, in two calls split at a
+// random point, and in place.
+TEST(XAes256, ProcessorPathMatchesTablePath)
+{
+    XRandom r(11);
+    std::vector<uint8_t> keyBytes(32), data(4096);
+    for (auto& b : keyBytes)
+        b = static_cast<uint8_t>(r.GetUInt());
+    for (auto& b : data)
+        b = static_cast<uint8_t>(r.GetUInt());
+    XAes256 key;
+    key.SetKey(keyBytes.data());
+    auto Run = [&](bool bFast, uint64_t c, size_t n, size_t nSplit) {
+        FastPathsAs mode(bFast);
+        std::vector<uint8_t> whole(n), split(n), inPlace(data.begin(), data.begin() + static_cast<ptrdiff_t>(n));
+        key.Crypt(static_cast<uint32_t>(c), static_cast<uint32_t>(c >> 32), data.data(), whole.data(), n);
+        key.Crypt(static_cast<uint32_t>(c), static_cast<uint32_t>(c >> 32), data.data(), split.data(), nSplit);
+        const uint64_t c2 = c + nSplit;
+        key.Crypt(static_cast<uint32_t>(c2), static_cast<uint32_t>(c2 >> 32), data.data() + nSplit,
+                  split.data() + nSplit, n - nSplit);
+        key.Crypt(static_cast<uint32_t>(c), static_cast<uint32_t>(c >> 32), inPlace.data(), inPlace.data(), n);
+        return std::vector<std::vector<uint8_t>>{whole, split, inPlace};
+    };
+    for (size_t n = 0; n <= data.size(); ++n)
+    {
+        // Counters near the top of the 64-bit range wrap as the table path's do.
+        const uint64_t c = (n % 7 == 0) ? ~uint64_t(0) - (r.GetUInt() % 64)
+                                        : (uint64_t(r.GetUInt()) << 32) | r.GetUInt();
+        const size_t nSplit = r.GetUInt() % (n + 1);
+        auto expected = Run(false, c, n, nSplit);
+        auto fast = Run(true, c, n, nSplit);
+        ASSERT_EQ(fast, expected) << "length " << n << " counter " << c << " split " << nSplit;
+        ASSERT_EQ(expected[2], expected[0]);
+    }
 }

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "support/FastPaths.h"
+#include "xbase/XRandom.h"
 #include "xcrypt/CryptTestUtil.h"
 
 namespace
@@ -70,4 +72,34 @@ TEST(XSha256, FinalRestartsAndHashIgnoresPendingData)
     h.Update("half a message", 14);
     h.Hash("abc", 3, d2);
     EXPECT_EQ(ToHex(d2, 32), ToHex(d1, 32));
+}
+
+// The processor path (where this machine has one) gives the portable code's
+// digest for every length from 0 to 4,096 fed in two pieces split at a
+// random point; so does the portable code itself.
+TEST(XSha256, ProcessorPathMatchesPortableCode)
+{
+    std::vector<uint8_t> data(4096);
+    XRandom r(5);
+    for (auto& b : data)
+        b = static_cast<uint8_t>(r.GetUInt());
+    for (size_t n = 0; n <= data.size(); ++n)
+    {
+        const size_t nSplit = r.GetUInt() % (n + 1);
+        uint8_t expected[32];
+        {
+            FastPathsAs portable(false);
+            XSha256().Hash(data.data(), n, expected);
+        }
+        for (bool bFast : {true, false})
+        {
+            FastPathsAs mode(bFast);
+            XSha256 h;
+            h.Update(data.data(), nSplit);
+            h.Update(data.data() + nSplit, n - nSplit);
+            uint8_t digest[32];
+            h.Final(digest);
+            ASSERT_EQ(ToHex(digest, 32), ToHex(expected, 32)) << "fast " << bFast << " length " << n << " split " << nSplit;
+        }
+    }
 }
