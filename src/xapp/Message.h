@@ -24,7 +24,16 @@ enum : uint16_t
     kMsgAppActivate = 260,
     kMsgQuit = 512,
     kMsgToggleFullScreen = 513,
+    kMsgKeyboard = 4096,
+    kMsgKeyboardStatus = 4098,
+    kMsgPadStatus = 4099,
+    kMsgMouseStatus = 4100,
+    kMsgJoystickButton = 4101,
+    kMsgJoystickAxis = 4102,
     kMsgMouseEvent = 4103,
+    kMsgJoystickPov = 4105,
+    kMsgPointerEvent = 4106,
+    kMsgAccelerometerEvent = 4107,
     kMsgBaseUser = 0x8000, // + the index of a registered message name
 };
 

@@ -9,6 +9,7 @@
 #include "qorhelp/QorHelpUnit.h"
 #include "qorhelp/XCmdLine.h"
 #include "util/XHttpServer.h"
+#include "xapp/IXInputService.h"
 #include "xapp/Message.h"
 #include "xapp/TaskManager.h"
 #include "xapp/TelnetObject.h"
@@ -36,12 +37,20 @@ class QorTaskAppBaseRenderEventHandler : public QorObject<IXRenderEventHandler, 
 public:
     explicit QorTaskAppBaseRenderEventHandler(IXRenderManager* pRenderManager) : m_pRenderManager(pRenderManager) {}
     HRESULT OnRenderEvent1() override { return S_OK; }
-    HRESULT OnWindowLost() override { return S_OK; }
+    // The window is about to go: so are the devices read through it.
+    HRESULT OnWindowLost() override
+    {
+        if (IXInputService* pInput = IXInputService::GetCurrent())
+            pInput->ReleaseDeviceManager();
+        return S_OK;
+    }
     HRESULT OnWindowRecreated() override
     {
         if (m_pRenderManager)
             if (IXWindow* pWindow = m_pRenderManager->GetWindow())
                 pWindow->SetWindowEventCallback(&QorWindowEventCallback, nullptr);
+        if (IXInputService* pInput = IXInputService::GetCurrent())
+            pInput->CreateDeviceManager();
         return S_OK;
     }
     HRESULT OnRenderEvent4() override { return S_OK; }
@@ -58,8 +67,24 @@ uint32_t QorHelp::QorWindowEventCallback(uint32_t uEvent, uint32_t uParam, void*
 {
     if (!TaskManager::GetInstance() || !QorAppBase::GetApp())
         return 0;
-    WindowSystemEvent* pMsg = QorNewMessage<WindowSystemEvent>(static_cast<uint16_t>(uEvent), uParam);
-    return QorAppBase::GetApp()->WindowEvent(pMsg);
+    if (uEvent != kMsgAppActivate)
+        return QorAppBase::GetApp()->WindowEvent(
+            QorNewMessage<WindowSystemEvent>(static_cast<uint16_t>(uEvent), uParam));
+    // Re-creating the devices can make the window system activate the window
+    // again: that nested activation is ignored.
+    static bool s_bActivating = false;
+    if (s_bActivating)
+        return 0;
+    s_bActivating = true;
+    if (IXInputService* pInput = IXInputService::GetCurrent())
+    {
+        pInput->ReleaseDeviceManager();
+        pInput->CreateDeviceManager();
+    }
+    uint32_t uResult =
+        QorAppBase::GetApp()->WindowEvent(QorNewMessage<WindowSystemEvent>(kMsgAppActivate, uParam));
+    s_bActivating = false;
+    return uResult;
 }
 
 QorTaskAppBase::QorTaskAppBase() = default;
@@ -69,6 +94,9 @@ QorTaskAppBase::~QorTaskAppBase()
     if (m_pTaskManager)
         m_pTaskManager->Release();
     m_pTaskManager = nullptr;
+    if (m_pInput)
+        m_pInput->Release();
+    m_pInput = nullptr;
     if (m_pAnalyticsManager)
         m_pAnalyticsManager->Release();
     m_pAnalyticsManager = nullptr;
@@ -158,6 +186,20 @@ HRESULT QorTaskAppBase::Initialise(uint32_t uSplitFlag)
         m_pRenderEventHandler = new QorTaskAppBaseRenderEventHandler(m_pRenderManager);
         m_pRenderEventHandler->AddRef();
         m_pRenderManager->AddRenderEventHandler(m_pRenderEventHandler);
+    }
+
+    if (m_bUseInput)
+    {
+        QOR_ASSERT(m_pInput == 0);
+        // Only a program that links the input library knows the class.
+        if (IXUnknown* pInput = pRezur->CreateInstance(CLSID_InputService))
+        {
+            if (m_pInput)
+                m_pInput->Release();
+            m_pInput = static_cast<BaseTask*>(static_cast<IXSerializable*>(pInput));
+            m_pInput->AddRef();
+            m_pTaskManager->AddTask(m_pInput);
+        }
     }
     return S_OK;
 }
@@ -287,6 +329,20 @@ void QorTaskAppBase::Update(uint32_t uMilliseconds)
     m_pTaskManager->Update(&uTime);
     if (m_pAnalyticsManager)
         m_pAnalyticsManager->Update(uMilliseconds);
+}
+
+HRESULT QorTaskAppBase::ReleaseDeviceResources()
+{
+    if (IXInputService* pInput = IXInputService::GetCurrent())
+        pInput->ReleaseDeviceManager();
+    return S_OK;
+}
+
+HRESULT QorTaskAppBase::RecreateDeviceResources()
+{
+    if (IXInputService* pInput = IXInputService::GetCurrent())
+        pInput->CreateDeviceManager();
+    return S_OK;
 }
 
 void QorTaskAppBase::ExtensionHookC(uint32_t uValue)

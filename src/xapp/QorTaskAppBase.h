@@ -11,6 +11,7 @@
 #include "xbase/XString.h"
 #include "xapp/Qor3dAppBase.h"
 
+class BaseTask;
 class TaskManager;
 class XCmdLine;
 class IXAnalyticsManager;
@@ -45,8 +46,9 @@ public:
     virtual HRESULT SetConfigValue(const char* pszName, const char* pszValue);
     virtual HRESULT SetConfigFlag(const char* pszName);
     virtual HRESULT DisableConfigValue(const char* pszName);
-    virtual HRESULT ReleaseDeviceResources() { return S_OK; }
-    virtual HRESULT RecreateDeviceResources() { return S_OK; }
+    // Release, or re-create, the input service's devices.
+    virtual HRESULT ReleaseDeviceResources();
+    virtual HRESULT RecreateDeviceResources();
     virtual void OnPostInit() {}
     virtual void OnPreRun() {}
     // Every argument, first to last, through ProcessOption.
@@ -79,6 +81,7 @@ public:
 
     bool IsPaused() const;
     TaskManager* GetTaskManager() const { return m_pTaskManager; }
+    BaseTask* GetInputService() const { return m_pInput; }
     uint32_t GetRunningTime() const { return m_uRunningTime; }
     uint32_t GetPausedTime() const { return m_uPausedTime; }
     const QorConfigFile& GetConfigFile() const { return m_ConfigFile; }
@@ -92,6 +95,8 @@ protected:
     int32_t m_nPauseCount = 0;
     TaskManager* m_pTaskManager = nullptr;
     uint8_t m_bUseInput = 1;
+    // Made by class id when the input library is linked, else null.
+    BaseTask* m_pInput = nullptr;
     QorTaskAppBaseRenderEventHandler* m_pRenderEventHandler = nullptr;
     int32_t m_nRenderValue = 0;
     uint32_t m_uRunningTime = 0;
@@ -110,6 +115,8 @@ protected:
 
 // The window-event callback installed on the render manager's window: turns
 // window events into window-system messages for the application. Does
-// nothing (0) while no task manager exists.
+// nothing (0) while no task manager exists. Activation first releases and
+// re-creates the input service's devices; an activation that arrives while
+// one is being handled is ignored (0).
 uint32_t QorWindowEventCallback(uint32_t uEvent, uint32_t uParam, void* pContext);
 } // namespace QorHelp

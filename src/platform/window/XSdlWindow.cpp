@@ -4,6 +4,8 @@
 #include <SDL_opengl.h>
 
 XSdlWindow* XSdlWindow::c_pOpenWindow = nullptr;
+XInputEventSink XSdlWindow::c_pfnInputSink = nullptr;
+void* XSdlWindow::c_pInputSinkContext = nullptr;
 
 XSdlWindow::~XSdlWindow()
 {
@@ -109,9 +111,15 @@ void XSdlWindow::Dispatch(uint32_t uEvent, uint32_t uParam)
         m_pfnCallback(uEvent, uParam, m_pCallbackContext);
 }
 
+void XSdlWindow::SetInputEventSink(XInputEventSink pfnSink, void* pContext)
+{
+    c_pfnInputSink = pfnSink;
+    c_pInputSinkContext = pContext;
+}
+
 bool XSdlWindow::PumpEvents()
 {
-    if (!SDL_WasInit(SDL_INIT_VIDEO))
+    if (!SDL_WasInit(SDL_INIT_EVENTS))
         return false;
     bool bQuit = false;
     SDL_Event event;
@@ -160,6 +168,8 @@ bool XSdlWindow::PumpEvents()
         default:
             break;
         }
+        if (c_pfnInputSink)
+            c_pfnInputSink(&event, c_pInputSinkContext);
     }
     return bQuit;
 }

@@ -21,6 +21,11 @@ enum XWindowEventCode : uint32_t
 // Returns non-zero when the event was consumed.
 typedef uint32_t (*XWindowEventCallback)(uint32_t uEvent, uint32_t uParam, void* pContext);
 
+// Sees every event the pump drains (pEvent is an SDL_Event), after the
+// window has taken what it needs: the input layer reads keys, buttons,
+// movement, pads and focus changes from the one event queue this way.
+typedef void (*XInputEventSink)(const void* pEvent, void* pContext);
+
 class XSdlWindow
 {
 public:
@@ -46,8 +51,12 @@ public:
     void SetEventCallback(XWindowEventCallback pfnCallback, void* pContext);
 
     // Drains every waiting event without blocking; window events go to the
-    // open window's callback. True when a quit request was among them.
+    // open window's callback, then every event to the input sink. True when
+    // a quit request was among them. Works without a window as long as some
+    // SDL subsystem that delivers events is running.
     static bool PumpEvents();
+    // One sink at a time; null removes it.
+    static void SetInputEventSink(XInputEventSink pfnSink, void* pContext);
     // Puts a close request for the open window into the event queue (the
     // same path as the user closing it).
     static bool PostCloseRequest();
@@ -64,4 +73,6 @@ private:
     void* m_pCallbackContext = nullptr;
 
     static XSdlWindow* c_pOpenWindow;
+    static XInputEventSink c_pfnInputSink;
+    static void* c_pInputSinkContext;
 };
