@@ -51,25 +51,75 @@ function(qor_link target)
   endforeach()
 endfunction()
 
-# qor_test(<folder> LIBS <lib>...): one GoogleTest program per test folder,
-# made of every .cpp in tests/<folder>, registered with CTest as one test.
+# Test programs are built for compile speed: the engine libraries they link
+# keep the build type's optimisation, but the test code itself is compiled
+# without it and with line tables only (enough for file:line in sanitizer
+# reports and failures), which more than halves its compile time.
+set(QOR_TEST_COMPILE_OPTIONS -O0 -g1)
+option(QOR_TEST_UNITY "Compile each test program's files in batches (unity build)" ON)
+set(QOR_TEST_UNITY_BATCH 8 CACHE STRING "Test files per unity batch")
+
+# qor_test_target(<target>): the compile settings every test program and
+# test fixture library shares. The GoogleTest header is precompiled once, in
+# the support library, and reused by every test program (the flags match).
+function(qor_test_target target)
+  target_compile_options(${target} PRIVATE ${QOR_TEST_COMPILE_OPTIONS})
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  # GoogleTest's compile definitions too: the precompiled header is used
+  # only where they match.
+  target_link_libraries(${target} PRIVATE GTest::gtest)
+  if(TARGET qor_test_support AND NOT target STREQUAL "qor_test_support")
+    target_precompile_headers(${target} REUSE_FROM qor_test_support)
+  endif()
+endfunction()
+
+# qor_test(<folder> LIBS <lib>... [SYSTEM <lib>...] [FIXTURES <lib>...]
+#          [ENVIRONMENT <VAR=value>...] [NO_UNITY]):
+# one GoogleTest program per test folder, made of every .cpp in
+# tests/<folder>, linked with the support library and any fixture libraries
+# (such as qor_test_containers). Each test case is its own CTest test, so a
+# failure names its test and `ctest -j` shares the cases out; the cases are
+# listed when ctest runs, not at build time (a sanitizer build needs its
+# run-time options for that, which only the test run sets).
+# Files are compiled in unity batches unless NO_UNITY is given: a folder
+# whose files cannot share a translation unit (clashing private names) says
+# so, and the sanitizer build of scripts/test compiles every file on its
+# own, so a file that leans on a neighbour's includes or helpers fails there.
 function(qor_test folder)
-  cmake_parse_arguments(Q "" "" "LIBS;SYSTEM" ${ARGN})
+  cmake_parse_arguments(Q "NO_UNITY" "" "LIBS;SYSTEM;FIXTURES;ENVIRONMENT" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
   if(NOT srcs)
     return()
   endif()
   string(REPLACE "/" "_" tname "test_${folder}")
-  add_executable(${tname} ${srcs} ${QOR_TEST_SUPPORT_SOURCES})
+  add_executable(${tname} ${srcs})
   # Exported symbols, so that call-stack traces name the program's own
   # functions (they are looked up in the dynamic symbol table).
   set_target_properties(${tname} PROPERTIES ENABLE_EXPORTS ON)
-  target_include_directories(${tname} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  if(QOR_TEST_UNITY AND NOT Q_NO_UNITY)
+    set_target_properties(${tname} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QOR_TEST_UNITY_BATCH})
+    # A batch includes the test files, so GCC takes a fixture class in a
+    # file's anonymous namespace for one declared in a header.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${tname} PRIVATE -Wno-subobject-linkage)
+    endif()
+  endif()
+  qor_test_target(${tname})
   qor_link(${tname} ${Q_LIBS})
-  target_link_libraries(${tname} PRIVATE GTest::gtest GTest::gtest_main Threads::Threads ${Q_SYSTEM})
+  qor_link(${tname} ${Q_FIXTURES})
+  target_link_libraries(${tname} PRIVATE qor_test_support GTest::gtest_main ${Q_SYSTEM})
   target_compile_definitions(${tname} PRIVATE QOR_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
-  add_test(NAME ${tname} COMMAND ${tname} --gtest_brief=1)
-  set_tests_properties(${tname} PROPERTIES TIMEOUT 600)
+  gtest_discover_tests(${tname} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+    EXTRA_ARGS --gtest_brief=1 PROPERTIES TIMEOUT 600)
+  # A list-valued property does not survive the discovery's argument
+  # passing: the environment is set on the listed cases by a script ctest
+  # reads after the list.
+  if(Q_ENVIRONMENT)
+    set(env_script ${CMAKE_CURRENT_BINARY_DIR}/${tname}_environment.cmake)
+    file(WRITE ${env_script}
+      "if(${tname}_TESTS)\n  set_tests_properties(\${${tname}_TESTS} PROPERTIES ENVIRONMENT [==[${Q_ENVIRONMENT}]==])\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_script})
+  endif()
 endfunction()
 
 # qor_bench(<folder> LIBS <lib>...): one Google Benchmark program per folder.

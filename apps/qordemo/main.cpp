@@ -8,12 +8,22 @@
 // "/FRAMES:n", and the debug services, each off unless named and listening
 // on 127.0.0.1: "/TELNET[:port]", "/HTTP:port" with "/WEBROOT:folder",
 // "/PROFILE[:port]"; "/EVENTPIPE:name" streams the event log to a local
-// socket of that name in the runtime folder.
+// socket of that name in the runtime folder. "/?", "-h" or "--help" prints
+// them.
+//
+// It says what it is doing: one line when the window is open (its size, the
+// video driver, the OpenGL renderer, how to quit), the reason when the window
+// cannot open, and the log levels "/LOG:" picks on standard error. Until
+// scenes are drawn, the window's colour drifts slowly so that a running
+// program does not look hung.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <memory>
 
+#include "platform/window/XSdlWindow.h"
 #include "qorhelp/XCmdLine.h"
 #include "xapp/QorTaskAppBase.h"
 #include "xbase/Logging.h"
@@ -91,16 +101,92 @@ public:
         QorTaskAppBase::Update(uMilliseconds);
         if (pProfiler)
             pProfiler->EndBracket("qordemo.Update");
+        DriftColour(uMilliseconds);
         if (m_uFrameLimit && GetFrameCount() >= m_uFrameLimit)
             Quit();
     }
 
     bool HasWindow() const { return GetRenderManager() && GetRenderManager()->GetWindow(); }
+    uint32_t GetFrameLimit() const { return m_uFrameLimit; }
+
+    // The line that says the program runs and how to leave it.
+    void PrintStartLine()
+    {
+        XOpenGLRenderManager* pManager = GetOpenGLManager();
+        if (!pManager)
+            return;
+        const XSdlWindow& window = pManager->GetPlatformWindow();
+        uint32_t uWidth = 0, uHeight = 0;
+        window.GetSize(&uWidth, &uHeight);
+        const char* pszDriver = XSdlWindow::GetVideoDriver();
+        std::printf("qordemo: %ux%u %s on the %s video driver, OpenGL renderer %s, ", uWidth, uHeight,
+                    GetDisplaySettings().bFullScreen ? "full screen" : "window", pszDriver ? pszDriver : "unknown",
+                    window.GetRenderer());
+        if (window.IsVSyncInEffect())
+            std::printf("vertical sync on; ");
+        else
+            std::printf("%u frames a second at most; ", m_Display.uRefreshRate ? m_Display.uRefreshRate : 60);
+        if (m_uFrameLimit)
+            std::printf("stops after %u frames, or ", m_uFrameLimit);
+        std::printf("close the window or press Ctrl+C to quit\n");
+        std::fflush(stdout);
+    }
 
 private:
+    XOpenGLRenderManager* GetOpenGLManager() const
+    {
+        return dynamic_cast<XOpenGLRenderManager*>(GetRenderManager());
+    }
+
+    // Three slow waves a third of a turn apart: the clear colour walks
+    // around dim hues, one round in about 20 seconds.
+    void DriftColour(uint32_t uMilliseconds)
+    {
+        XOpenGLRenderManager* pManager = GetOpenGLManager();
+        if (!pManager)
+            return;
+        m_dSeconds += uMilliseconds / 1000.0;
+        constexpr double kTurn = 6.283185307179586;
+        const double dPhase = m_dSeconds * kTurn / 20.0;
+        auto Wave = [dPhase, kTurn](double dShift) {
+            return static_cast<float>(0.2 + 0.15 * std::sin(dPhase + dShift * kTurn / 3.0));
+        };
+        pManager->SetClearColour(Wave(0), Wave(1), Wave(2));
+    }
+
     uint32_t m_uFrameLimit = 0; // 0: until the window is closed
     XEventLogPipeConnection* m_pEventPipe = nullptr;
+    double m_dSeconds = 0.0;
 };
+
+const char c_szUsage[] =
+    "Usage: qordemo [options]\n"
+    "Starts the engine, opens a window and runs the main loop until the window\n"
+    "is closed.\n"
+    "\n"
+    "  /WIN, /FS              window (the default) or full screen\n"
+    "  /W:width /H:height     the window's size (800x600)\n"
+    "  /VSYNC:0|1             vertical sync off or on (on); without it the loop\n"
+    "                         waits for the next refresh tick\n"
+    "  /REFRESH:hz            the refresh rate (60)\n"
+    "  /LOG:ALL|WARN|ERROR    the log levels written to standard error\n"
+    "  /CONFIG:root:/file.cfg a file of further options (\"root:\" is the\n"
+    "                         working folder; \"//\" comments out an option)\n"
+    "  /FRAMES:n              stop after n frames\n"
+    "  /TELNET[:port]         the telnet service console on 127.0.0.1 (2323)\n"
+    "  /HTTP:port             the debug HTTP server on 127.0.0.1, serving files\n"
+    "  /WEBROOT:folder        from this folder (none without it)\n"
+    "  /PROFILE[:port]        the profiling stream on 127.0.0.1 (2324)\n"
+    "  /EVENTPIPE:name        the event log on a local socket of that name in\n"
+    "                         the runtime folder\n"
+    "  /?, -h, --help         print this and exit\n"
+    "\n"
+    "Without a display: SDL_VIDEODRIVER=offscreen qordemo /FRAMES:100\n";
+
+bool IsHelpOption(const char* pszArg)
+{
+    return std::strcmp(pszArg, "/?") == 0 || std::strcmp(pszArg, "-h") == 0 || std::strcmp(pszArg, "--help") == 0;
+}
 
 void LogError(const char* pszText)
 {
@@ -115,10 +201,19 @@ int GameMain()
     HRESULT hr = app.Start("Qor");
     if (XFAILED(hr) || !app.HasWindow())
     {
-        LogError(XFAILED(hr) ? "the application could not start" : "no window could be opened");
+        if (XFAILED(hr))
+            LogError("the application could not start");
+        else
+        {
+            XString strText;
+            const char* pszReason = XSdlWindow::GetError();
+            strText.Format("no window could be opened: %s", pszReason && *pszReason ? pszReason : "no reason given");
+            LogError(strText);
+        }
         app.Stop();
         return 1;
     }
+    app.PrintStartLine();
     app.OnPreRun();
     app.Run();
     app.Stop();
@@ -129,9 +224,19 @@ int GameMain()
 
 int main(int argc, char** argv)
 {
+    for (int i = 1; i < argc; ++i)
+    {
+        if (IsHelpOption(argv[i]))
+        {
+            std::fputs(c_szUsage, stdout);
+            return 0;
+        }
+    }
     int nResult = 0;
     try
     {
+        // What the log levels route to the debugger output is shown.
+        XDebugOutStream::SetCopyToStandardError(true);
         QorRegisterAllUnitClasses();
         XEventLogHeader header = {};
         XEventLog::Start(&header);

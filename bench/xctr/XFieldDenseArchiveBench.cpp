@@ -4,11 +4,15 @@
 // over moving bytes. Reported in bytes per second of archive.
 #include <benchmark/benchmark.h>
 
+#include <cstddef>
 #include <vector>
 
 #include "xbase/XBinaryObjectIn.h"
 #include "xbase/XMemStorage.h"
-#include "xctr/TestContainers.h"
+#include "support/TestContainers.h"
+#include "xctr/XMFDescriptor.h"
+
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 
 namespace
 {
@@ -20,6 +24,7 @@ const std::vector<uint8_t>& FieldDenseArchive()
     static std::vector<uint8_t> s_Bytes = [] {
         QorClass::Initialise(&TestLeaf::c_class);
         TestNode* pRoot = NewTestNode();
+        std::vector<XContainer*> leaves;
         for (int i = 0; i < kObjects; ++i)
         {
             TestLeaf* pLeaf = NewTestLeaf();
@@ -34,9 +39,12 @@ const std::vector<uint8_t>& FieldDenseArchive()
             pLeaf->m_dWeight = i * 0.25;
             pLeaf->m_pParent = pRoot; // a counted reference
             pRoot->AddRef();
-            pRoot->AddChild(pLeaf);
-            pLeaf->Release();
+            leaves.push_back(pLeaf);
         }
+        QorMFAppendRefs(pRoot, static_cast<uint32_t>(offsetof(TestNode, m_Children)), leaves.data(),
+                        static_cast<uint32_t>(leaves.size()));
+        for (XContainer* pLeaf : leaves)
+            pLeaf->Release();
         HRESULT hr = S_OK;
         std::vector<uint8_t> bytes = SaveGraph(pRoot, &hr);
         ReleaseGraph(pRoot);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "xbase/XMemStorage.h"
-#include "xctr/TestContainers.h"
+#include "support/TestContainers.h"
 #include "xml/XXmlObjectIn.h"
 #include "xml/XXmlObjectOut.h"
 

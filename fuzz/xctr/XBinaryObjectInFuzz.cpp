@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "xctr/TestContainers.h"
+#include "support/TestContainers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
 {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "xbase/XMemStorage.h"
-#include "xctr/TestContainers.h"
+#include "support/TestContainers.h"
 #include "xml/XXmlObjectIn.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)

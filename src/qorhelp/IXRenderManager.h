@@ -76,6 +76,9 @@ public:
     virtual HRESULT GetLayerValue(const char* pszLayer, int32_t* pnValue) = 0;
     virtual HRESULT AddRenderEventHandler(IXRenderEventHandler* pHandler) = 0;
     virtual HRESULT RemoveRenderEventHandler(IXRenderEventHandler* pHandler) = 0;
+    // True when presenting a frame waits for the display's vertical blank,
+    // which then paces the main loop.
+    virtual bool IsVSyncInEffect() = 0;
 };
 QOR_DECLARE_IID(IXRenderManager, IID_IXRenderManager);
 

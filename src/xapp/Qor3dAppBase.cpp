@@ -2,6 +2,9 @@
 
 #include <xmmintrin.h>
 
+#include <chrono>
+#include <thread>
+
 #include "platform/window/XSdlWindow.h"
 #include "qorhelp/QorHelpUnit.h"
 #include "xapp/Message.h"
@@ -239,9 +242,12 @@ HRESULT Qor3dAppBase::Run()
     uint32_t uNow = QorGetMilliseconds();
     m_uLastLoopTime = uNow;
     m_FrameStats.Start(uNow);
+    m_nNextFrameTick = 0;
     while (m_uRunningFlags & kRunning)
     {
-        if (g_pFpsStream && !(m_pRenderManager && m_pRenderManager->IsRenderingSuspended()))
+        // The text is formatted only when a stream that shows it was set.
+        if (g_pFpsStream && !(m_uLoopFlags & kLoopOwnsFpsStream) &&
+            !(m_pRenderManager && m_pRenderManager->IsRenderingSuspended()))
             g_pFpsStream->Printf("FPS: %3.1f\n", m_FrameStats.GetFps());
         uNow = QorGetMilliseconds();
         uint32_t uElapsed = uNow - m_uLastLoopTime;
@@ -255,8 +261,30 @@ HRESULT Qor3dAppBase::Run()
             pProfiler->EndFrame();
         m_ProfileStream.Serve(pProfiler);
         m_FrameStats.End(QorGetMilliseconds());
+        if (m_uRunningFlags & kRunning)
+            WaitForFrameTick();
     }
     return S_OK;
+}
+
+// A window whose frames do not wait for the vertical blank would otherwise
+// be redrawn as fast as the machine allows, keeping a core busy for a scene
+// that changes at most once a frame tick: wait for the next tick of the
+// display's refresh rate (60 Hz when unset). A loop that fell more than a
+// tick behind starts counting afresh instead of hurrying to catch up. A loop
+// without a window (a test driving frames) is not paced.
+void Qor3dAppBase::WaitForFrameTick()
+{
+    if (!m_pRenderManager || !m_pRenderManager->GetWindow() || m_pRenderManager->IsVSyncInEffect())
+        return;
+    const uint32_t uHz = m_Display.uRefreshRate ? m_Display.uRefreshRate : 60;
+    const uint64_t nPeriod = static_cast<uint64_t>(QorGetTickFrequency()) / uHz;
+    const uint64_t nNow = QorGetTicks();
+    if (m_nNextFrameTick == 0 || nNow > m_nNextFrameTick + nPeriod)
+        m_nNextFrameTick = nNow;
+    m_nNextFrameTick += nPeriod;
+    if (m_nNextFrameTick > nNow)
+        std::this_thread::sleep_for(std::chrono::microseconds(QorTicksToMicroseconds(m_nNextFrameTick - nNow)));
 }
 
 void Qor3dAppBase::SetFpsStream(const char* pszArgument)

@@ -117,6 +117,11 @@ protected:
     // it records only while a profiling client asks for frames.
     XFrameProfiler* m_pFrameProfiler = nullptr;
     XProfileStream m_ProfileStream;
+
+private:
+    // Without vertical sync nothing else paces a windowed loop.
+    void WaitForFrameTick();
+    uint64_t m_nNextFrameTick = 0; // engine ticks; 0 before the first frame
 };
 
 // The frames-per-second text stream (a null sink until SetFpsStream).

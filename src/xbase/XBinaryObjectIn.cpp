@@ -285,11 +285,14 @@ HRESULT XBinaryObjectIn::ReadChunk(const void* pTag, uint32_t nTagLength, const 
 {
     if (nTagLength > m_nRemaining)
         return E_FAIL;
-    std::vector<uint8_t> buffer(nTagLength);
-    HRESULT hr = ReadRaw(buffer.data(), nTagLength);
+    // Tags are short (every container starts with one): no allocation for them.
+    uint8_t aShort[16];
+    std::vector<uint8_t> buffer(nTagLength > sizeof(aShort) ? nTagLength : 0);
+    uint8_t* pBuffer = nTagLength > sizeof(aShort) ? buffer.data() : aShort;
+    HRESULT hr = ReadRaw(pBuffer, nTagLength);
     if (XFAILED(hr))
         return hr;
-    return (nTagLength == 0 || std::memcmp(buffer.data(), pTag, nTagLength) == 0) ? S_OK : E_FAIL;
+    return (nTagLength == 0 || std::memcmp(pBuffer, pTag, nTagLength) == 0) ? S_OK : E_FAIL;
 }
 
 HRESULT XBinaryObjectIn::ReadArrayCount(uint32_t* pnCount, const char*)
@@ -378,11 +381,21 @@ uint8_t XBinaryObjectIn::GetClassVersion(QorClass* pClass)
 {
     if (!pClass)
         return 0;
+    // Each class is looked up in the type table once per load; containers
+    // ask for every class of theirs.
+    for (const ClassVersion& known : m_ClassVersions)
+        if (known.pClass == pClass)
+            return known.uVersion;
+    uint8_t uVersion = pClass->GetVersion();
     if (const GUID* pGuid = pClass->GetClassGuid())
         for (const TypeEntry& entry : m_Types)
             if (std::memcmp(&entry.guid, pGuid, sizeof(GUID)) == 0)
-                return static_cast<uint8_t>(entry.uVersion);
-    return pClass->GetVersion();
+            {
+                uVersion = static_cast<uint8_t>(entry.uVersion);
+                break;
+            }
+    m_ClassVersions.push_back({pClass, uVersion});
+    return uVersion;
 }
 
 // ---------------------------------------------------------------------------
@@ -554,6 +567,7 @@ HRESULT XBinaryObjectIn::Load(IXSerializable** ppRoot)
     *ppRoot = nullptr;
     m_eState = kStateLoading;
     m_PostLoad.clear();
+    m_ClassVersions.clear();
     HRESULT hr = E_FAIL;
     if (!m_pStream)
         QorAssertFailed(__FILE__, __LINE__, "m_pStream != 0");

@@ -114,6 +114,11 @@ private:
         uint32_t nInstanceCount;
         GUID guid;
     };
+    struct ClassVersion
+    {
+        QorClass* pClass;
+        uint8_t uVersion;
+    };
     struct PostLoad
     {
         void* pUserData;
@@ -144,6 +149,8 @@ private:
     uint32_t m_nRootId = 0;
     uint32_t m_uVersion = 0;
     std::vector<TypeEntry> m_Types;
+    // The stored version of each class asked for during this load.
+    std::vector<ClassVersion> m_ClassVersions;
     std::vector<XString> m_Strings;
     XObjectProgressCallback m_pfnProgress = nullptr;
     uint64_t m_nRemaining = 0;

@@ -1,5 +1,7 @@
 #include "xbase/XLogStream.h"
 
+#include <cstdio>
+
 #include "xbase/QorPointerList.h"
 #include "xbase/StandardWrappers.h"
 #include "xbase/Win32Timer.h"
@@ -280,9 +282,18 @@ HRESULT XDebugOutStream::Read(void*, uint32_t, uint32_t*)
     return E_NOTIMPL;
 }
 
-HRESULT XDebugOutStream::Write(const void*, uint32_t, uint32_t*)
+bool XDebugOutStream::c_bCopyToStandardError = false;
+
+HRESULT XDebugOutStream::Write(const void* pBuffer, uint32_t nCount, uint32_t*)
 {
+    if (c_bCopyToStandardError && pBuffer && nCount)
+        std::fwrite(pBuffer, 1, nCount, stderr);
     return S_OK;
+}
+
+void XDebugOutStream::SetCopyToStandardError(bool bCopy)
+{
+    c_bCopyToStandardError = bCopy;
 }
 
 HRESULT XDebugOutStream::Seek(uint32_t, uint32_t, uint32_t*)

@@ -186,9 +186,18 @@ class XDebugOutStream : public QorObject<IXStream, QOR::OnHeap>
 
 public:
     HRESULT Read(void* pBuffer, uint32_t nCount, uint32_t* pnRead) override;
-    // Accepts the text and passes it nowhere; the out count is untouched.
+    // Accepts the text and passes it nowhere, unless copying to standard
+    // error is on; the out count is untouched.
     HRESULT Write(const void* pBuffer, uint32_t nCount, uint32_t* pnWritten) override;
     HRESULT Seek(uint32_t nOffset, uint32_t nOrigin, uint32_t* pnOldPosition) override;
     HRESULT SetSize(uint32_t nSize) override;
     HRESULT Stat(XStreamStats* pStats) override;
+
+    // No debugger listens here: a program that wants the text the log
+    // levels route to the debugger output (the levels its "/LOG:" option
+    // picks) has it copied to standard error. Off by default.
+    static void SetCopyToStandardError(bool bCopy);
+
+private:
+    static bool c_bCopyToStandardError;
 };

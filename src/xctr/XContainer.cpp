@@ -241,6 +241,15 @@ void XContainerClass::BuildFieldList(XContainerClass* pClass)
         p = p->GetParent();
     }
     pClass->m_FieldList.clear();
+    pClass->m_ReadSteps.clear();
+    for (uint32_t i = 0; i < nCount && !aChain[i]->IsRoot(); ++i)
+        for (XFieldDescriptor* pFD : aChain[i]->m_OwnDescriptors)
+            if (!(pFD->GetFlags() & kFieldTransient))
+            {
+                XContainerClass* pDeclaring = FindDeclaringClass(pClass, pFD->GetIndex());
+                QOR_ASSERT(pDeclaring != 0);
+                pClass->m_ReadSteps.push_back({pFD, pDeclaring ? pDeclaring : pClass});
+            }
     while (nCount-- > 0)
         for (XFieldDescriptor* pFD : aChain[nCount]->m_OwnDescriptors)
             pClass->m_FieldList.push_back(pFD);
@@ -313,6 +322,7 @@ void XContainerClass::ReleaseAllClasses()
             delete pFD;
         p->m_OwnDescriptors.clear();
         p->m_FieldList.clear();
+        p->m_ReadSteps.clear();
         delete p->m_pNameIndex;
         p->m_pNameIndex = nullptr;
     }
@@ -392,11 +402,32 @@ HRESULT XContainer::Read(IXObjectInputStream* pStream)
         return hr;
     // Data-exchange values are never stored with a container.
     QOR_ASSERT(uDxCount == 0);
-    ForEachStreamField(this, [&](XFieldDescriptor* pFD) {
-        hr = XFieldDescriptor::ReadField(this, pFD, pStream);
-        return XSUCCEEDED(hr);
-    });
-    return XFAILED(hr) ? hr : S_OK;
+    const std::vector<XContainerClass::ReadStep>& steps = GetContainerClass()->GetReadSteps();
+    if (steps.empty())
+    {
+        // A class whose field list was never built: walk its classes.
+        ForEachStreamField(this, [&](XFieldDescriptor* pFD) {
+            hr = XFieldDescriptor::ReadField(this, pFD, pStream);
+            return XSUCCEEDED(hr);
+        });
+        return XFAILED(hr) ? hr : S_OK;
+    }
+    // Fields of one class come together, so the archive is asked for each
+    // class's version once per container.
+    XContainerClass* pVersionClass = nullptr;
+    uint8_t uVersion = 0;
+    for (const XContainerClass::ReadStep& step : steps)
+    {
+        if (step.pVersionClass != pVersionClass)
+        {
+            pVersionClass = step.pVersionClass;
+            uVersion = pStream->GetClassVersion(pVersionClass);
+        }
+        hr = XFieldDescriptor::ReadFieldAtVersion(this, step.pFD, pStream, uVersion);
+        if (XFAILED(hr))
+            return hr;
+    }
+    return S_OK;
 }
 
 HRESULT XContainer::CopyFrom(XContainer* pSrc)

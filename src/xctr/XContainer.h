@@ -65,11 +65,23 @@ public:
 
     XContainerClass* GetNextContainerClass() const { return m_pNextContainerClass; }
 
+    // A stored field in the order a container's data holds it (most-derived
+    // class first, transient fields left out), with the class whose stored
+    // version decides whether it is there. Built with the flat field list,
+    // so loads do no per-field class work.
+    struct ReadStep
+    {
+        XFieldDescriptor* pFD;
+        XContainerClass* pVersionClass;
+    };
+    const std::vector<ReadStep>& GetReadSteps() const { return m_ReadSteps; }
+
 private:
     static void ApplyFixedIds();
 
     std::vector<XFieldDescriptor*> m_OwnDescriptors;
     std::vector<XFieldDescriptor*> m_FieldList;
+    std::vector<ReadStep> m_ReadSteps;
     XNameIndexMap* m_pNameIndex = nullptr;
     XContainerClass* m_pNextContainerClass = nullptr;
 };

@@ -13,6 +13,31 @@
 #include "xbase/XTextStream.h"
 #include "xctr/XContainer.h"
 
+namespace
+{
+// The class version from which an attribute's "FromVersion" applies, or -1
+// when the field has no such attribute.
+int32_t FromVersion(const XFieldDescriptor* pFD, const char* pszAttribute)
+{
+    const TypeAttribute* pAttr = pFD->FindAttribute(pszAttribute);
+    if (!pAttr)
+        return -1;
+    const TypeAttributeParam* pParam = XBase::FindFromVersion(pAttr);
+    return pParam && pParam->pszValue ? static_cast<uint8_t>(QorAtoi(pParam->pszValue)) : 0;
+}
+} // namespace
+
+XFieldDescriptor::XFieldDescriptor(const XFieldRecord* pRecord) : m_pRecord(pRecord)
+{
+    // Records are static tables, so what their attributes say never changes:
+    // loads ask for these for every field of every object.
+    if (m_pRecord)
+    {
+        m_nSchemaFrom = static_cast<int16_t>(FromVersion(this, "Schema"));
+        m_nObsoleteFrom = static_cast<int16_t>(FromVersion(this, "Obsolete"));
+    }
+}
+
 const TypeAttribute* XFieldDescriptor::FindAttribute(const char* pszName) const
 {
     for (const TypeAttribute* p = m_pRecord->pAttributes; p && p->pszName; ++p)
@@ -34,20 +59,6 @@ void XFieldDescriptor::PrintValue(XTextStream* pStream, const void* pValue) cons
     *pStream << strText;
 }
 
-namespace
-{
-// The class version from which an attribute's "FromVersion" applies, or -1
-// when the field has no such attribute.
-int32_t FromVersion(const XFieldDescriptor* pFD, const char* pszAttribute)
-{
-    const TypeAttribute* pAttr = pFD->FindAttribute(pszAttribute);
-    if (!pAttr)
-        return -1;
-    const TypeAttributeParam* pParam = XBase::FindFromVersion(pAttr);
-    return pParam && pParam->pszValue ? static_cast<uint8_t>(QorAtoi(pParam->pszValue)) : 0;
-}
-} // namespace
-
 HRESULT XFieldDescriptor::ReadField(XContainer* pCtr, XFieldDescriptor* pFD, IXObjectInputStream* pStream)
 {
     QOR_ASSERT(pCtr != 0);
@@ -59,15 +70,23 @@ HRESULT XFieldDescriptor::ReadField(XContainer* pCtr, XFieldDescriptor* pFD, IXO
         return S_FALSE;
     XContainerClass* pClass = XContainerClass::FindDeclaringClass(pCtr->GetContainerClass(), pFD->GetIndex());
     QOR_ASSERT(pClass != 0);
-    uint8_t uVersion = pStream->GetClassVersion(pClass ? pClass : pCtr->GetClass());
+    return ReadFieldAtVersion(pCtr, pFD, pStream, pStream->GetClassVersion(pClass ? pClass : pCtr->GetClass()));
+}
+
+HRESULT XFieldDescriptor::ReadFieldAtVersion(XContainer* pCtr, XFieldDescriptor* pFD, IXObjectInputStream* pStream,
+                                             uint8_t uVersion)
+{
+    const uint32_t uFlags = pFD->GetFlags();
+    if (uFlags & kFieldTransient)
+        return S_FALSE;
     if (uFlags & kFieldObsolete)
     {
-        int32_t nFrom = FromVersion(pFD, "Obsolete");
+        const int32_t nFrom = pFD->m_nObsoleteFrom;
         if (nFrom >= 0 && uVersion < nFrom)
             return pFD->Read(pStream, nullptr);
         return S_FALSE;
     }
-    int32_t nFrom = FromVersion(pFD, "Schema");
+    const int32_t nFrom = pFD->m_nSchemaFrom;
     if (nFrom < 0 || uVersion >= nFrom)
         return pFD->Read(pStream, pCtr);
     return S_FALSE;

@@ -71,7 +71,7 @@ constexpr uint32_t QorFieldPacked(uint32_t uOffset, uint32_t uIndex, uint32_t uF
 class XFieldDescriptor
 {
 public:
-    explicit XFieldDescriptor(const XFieldRecord* pRecord) : m_pRecord(pRecord) {}
+    explicit XFieldDescriptor(const XFieldRecord* pRecord);
     virtual ~XFieldDescriptor() = default;
 
     // Copies the value pSrcFD describes in pSrc into this field of pDest.
@@ -108,9 +108,21 @@ public:
     // 1 when the field was skipped, else the descriptor's result.
     static HRESULT ReadField(XContainer* pCtr, XFieldDescriptor* pFD, IXObjectInputStream* pStream);
     static HRESULT WriteField(XContainer* pCtr, XFieldDescriptor* pFD, IXObjectOutputStream* pStream);
+    // ReadField once the archive's version of the declaring class is known.
+    static HRESULT ReadFieldAtVersion(XContainer* pCtr, XFieldDescriptor* pFD, IXObjectInputStream* pStream,
+                                      uint8_t uVersion);
+
+    // The class versions from which the "Schema" and "Obsolete" attributes
+    // apply, -1 without the attribute; read from the record once.
+    int32_t GetSchemaFromVersion() const { return m_nSchemaFrom; }
+    int32_t GetObsoleteFromVersion() const { return m_nObsoleteFrom; }
 
 protected:
     const XFieldRecord* m_pRecord;
+
+private:
+    int16_t m_nSchemaFrom = -1;
+    int16_t m_nObsoleteFrom = -1;
 };
 
 // Base of single-value descriptors.

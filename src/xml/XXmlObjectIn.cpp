@@ -32,9 +32,18 @@ void Trace(const char* pszText)
 
 // The element text is unescaped once more after the parser's pass: "&lt;",
 // "&gt;" and "&amp;" become "<", ">" and "&" in one left-to-right scan.
-std::string Unescape(const std::string& text)
+// Text without '&' is taken as it stands (its buffer moves, nothing is
+// copied); text is left empty.
+void TakeUnescaped(std::string& text, std::string* pOut)
 {
-    std::string out;
+    if (text.find('&') == std::string::npos)
+    {
+        pOut->swap(text);
+        text.clear();
+        return;
+    }
+    std::string& out = *pOut;
+    out.clear();
     out.reserve(text.size());
     for (size_t i = 0; i < text.size();)
     {
@@ -47,7 +56,16 @@ std::string Unescape(const std::string& text)
         else
             out += text[i++];
     }
-    return out;
+    text.clear();
+}
+
+// FNV-1a of a field name, so that a lookup compares names only on a match.
+uint32_t NameHash(const char* psz)
+{
+    uint32_t h = 2166136261u;
+    for (; *psz; ++psz)
+        h = (h ^ static_cast<uint8_t>(*psz)) * 16777619u;
+    return h;
 }
 
 // Decimal integer: leading white space, an optional sign, digits up to the
@@ -226,15 +244,18 @@ void XXmlObjectIn::Error(const char* pszMessage)
         XML_StopParser(m_pXmlParser, XML_FALSE);
 }
 
-XML_Parser XXmlObjectIn::CreateParser()
+XML_Parser XXmlObjectIn::CreateParser(bool bTextHandlers)
 {
     XML_Parser p = XML_ParserCreate(nullptr);
     if (!p)
         return nullptr;
     XML_SetUserData(p, this);
     XML_SetElementHandler(p, &OnStartElement, &OnEndElement);
-    XML_SetCharacterDataHandler(p, &OnCharacterData);
-    XML_SetCdataSectionHandler(p, &OnStartCdata, &OnEndCdata);
+    if (bTextHandlers)
+    {
+        XML_SetCharacterDataHandler(p, &OnCharacterData);
+        XML_SetCdataSectionHandler(p, &OnStartCdata, &OnEndCdata);
+    }
     // An archive has no document type. Refusing one refuses every entity
     // definition with it, so no entity can expand into more text.
     XML_SetStartDoctypeDeclHandler(p, &OnDoctype);
@@ -250,7 +271,7 @@ HRESULT XXmlObjectIn::Parse()
     uint32_t nStart = 0;
     if (XFAILED(m_pStream->Seek(0, kSeekCurrent, &nStart)))
         nStart = 0;
-    m_pXmlParser = CreateParser();
+    m_pXmlParser = CreateParser(false);
     if (!m_pXmlParser)
         return E_OUTOFMEMORY;
     if (m_eState != kStateError)
@@ -292,7 +313,7 @@ HRESULT XXmlObjectIn::Parse()
                 hrResult = hr;
                 break;
             }
-            m_pXmlParser = CreateParser();
+            m_pXmlParser = CreateParser(true);
             if (!m_pXmlParser)
             {
                 hrResult = E_OUTOFMEMORY;
@@ -417,6 +438,7 @@ void XXmlObjectIn::StartElement(const char* pszName, const char** ppszAttributes
         {
             XmlFieldElement element;
             element.strName = pszName;
+            element.uNameHash = NameHash(pszName);
             for (const char** pp = ppszAttributes; pp[0]; pp += 2)
                 element.attributes.push_back({XString(pp[0]), XString(pp[1])});
             m_ObjectData.fields.push_back(std::move(element));
@@ -690,8 +712,10 @@ std::list<XXmlObjectIn::XmlFieldElement>::iterator XXmlObjectIn::FindField(const
 {
     if (!pszName)
         return m_ObjectData.fields.end();
-    return std::find_if(m_ObjectData.fields.begin(), m_ObjectData.fields.end(),
-                        [pszName](const XmlFieldElement& e) { return e.strName == pszName; });
+    const uint32_t uHash = NameHash(pszName);
+    return std::find_if(m_ObjectData.fields.begin(), m_ObjectData.fields.end(), [pszName, uHash](const XmlFieldElement& e) {
+        return e.uNameHash == uHash && e.strName == pszName;
+    });
 }
 
 bool XXmlObjectIn::Lookup(const char* pszName, std::string* pText, bool bTellHook)
@@ -713,7 +737,7 @@ bool XXmlObjectIn::Lookup(const char* pszName, std::string* pText, bool bTellHoo
     auto it = FindField(pszName);
     if (it != m_ObjectData.fields.end() && !it->content.empty())
     {
-        *pText = Unescape(it->content);
+        TakeUnescaped(it->content, pText);
         m_ObjectData.fields.erase(it);
         return true;
     }
@@ -879,9 +903,12 @@ HRESULT XXmlObjectIn::ReadArrayCount(uint32_t* pnCount, const char* pszName)
 {
     uint64_t nCount = 0;
     if (pszName)
+    {
+        const uint32_t uHash = NameHash(pszName);
         for (const XmlFieldElement& e : m_ObjectData.fields)
-            if (e.strName == pszName)
+            if (e.uNameHash == uHash && e.strName == pszName)
                 nCount += e.bCdata ? e.content.size() : 1;
+    }
     if (pnCount)
         *pnCount = static_cast<uint32_t>(std::min<uint64_t>(nCount, UINT32_MAX));
     return S_OK;

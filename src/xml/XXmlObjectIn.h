@@ -118,6 +118,7 @@ private:
     struct XmlFieldElement
     {
         XString strName;
+        uint32_t uNameHash = 0; // compared before the name itself
         std::string content;
         bool bCdata = false;
         bool bDecoded = false;
@@ -145,7 +146,9 @@ private:
     static void OnDoctype(void* pUser, const char*, const char*, const char*, int);
 
     HRESULT Parse();
-    XML_Parser CreateParser();
+    // The first pass looks at elements only: without text handlers the
+    // parser does not hand over character data at all.
+    XML_Parser CreateParser(bool bTextHandlers);
     void StartElement(const char* pszName, const char** ppszAttributes);
     void EndElement(const char* pszName);
     void ObjectStart(const char* pszName, const char** ppszAttributes);

@@ -39,11 +39,16 @@ public:
     HRESULT GetLayerValue(const char* pszLayer, int32_t* pnValue) override { return E_FAIL; }
     HRESULT AddRenderEventHandler(IXRenderEventHandler* pHandler) override;
     HRESULT RemoveRenderEventHandler(IXRenderEventHandler* pHandler) override;
+    bool IsVSyncInEffect() override { return m_Window.IsVSyncInEffect(); }
 
     HRESULT SetWindowEventCallback(XWindowEventCallback pfnCallback, void* pContext) override;
 
     uint32_t GetFramesPresented() const { return m_uFramesPresented; }
     const XDisplaySettings& GetSettings() const { return m_Settings; }
+    // The window, for what a program reports about it (renderer, driver).
+    const XSdlWindow& GetPlatformWindow() const { return m_Window; }
+    // The colour each frame is cleared to until scenes are drawn.
+    void SetClearColour(float fRed, float fGreen, float fBlue) { m_Window.SetClearColour(fRed, fGreen, fBlue); }
 
 private:
     XSdlWindow m_Window;

@@ -30,7 +30,7 @@ struct Packet
     std::vector<Record> records;
 };
 
-uint32_t LE(const std::string& s, size_t at, size_t n)
+uint32_t ReadLE(const std::string& s, size_t at, size_t n)
 {
     uint32_t v = 0;
     for (size_t i = 0; i < n; ++i)
@@ -46,11 +46,11 @@ bool ParsePackets(const std::string& s, std::vector<Packet>* pPackets)
     {
         if (s.size() - at < 8)
             return false;
-        uint32_t uFollowing = LE(s, at, 4);
+        uint32_t uFollowing = ReadLE(s, at, 4);
         if (uFollowing < 4 || s.size() - at - 4 < uFollowing)
             return false;
         Packet packet;
-        packet.uDeclaredCount = LE(s, at + 4, 4);
+        packet.uDeclaredCount = ReadLE(s, at + 4, 4);
         size_t p = at + 8, end = at + 4 + uFollowing;
         while (p < end)
         {
@@ -68,8 +68,8 @@ bool ParsePackets(const std::string& s, std::vector<Packet>* pPackets)
             {
                 if (end - p < 4)
                     return false;
-                r.uId = LE(s, p, 2);
-                size_t n = LE(s, p + 2, 2);
+                r.uId = ReadLE(s, p, 2);
+                size_t n = ReadLE(s, p + 2, 2);
                 if (end - p - 4 < n)
                     return false;
                 r.strBytes = s.substr(p + 4, n);

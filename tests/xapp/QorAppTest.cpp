@@ -13,6 +13,7 @@
 #include "net/IXConnection.h"
 #include "qorhelp/XCmdLine.h"
 #include "support/AssertCatcher.h"
+#include "support/FakeTicks.h"
 #include "xapp/Message.h"
 #include "xapp/Qor3dAppBase.h"
 #include "xapp/QorTaskAppBase.h"
@@ -26,19 +27,12 @@
 
 namespace
 {
-// A clock the test moves by hand, in milliseconds.
-uint64_t g_uFakeTicks = 0;
-uint64_t FakeTicks()
-{
-    return g_uFakeTicks;
-}
-
 class FakeClock
 {
 public:
     FakeClock()
     {
-        g_uFakeTicks = 0;
+        g_nFakeTicks = 0;
         QorSetTickSource(&FakeTicks, 1000);
     }
     ~FakeClock() { QorSetTickSource(nullptr, 0); }
@@ -56,7 +50,7 @@ public:
         m_FrameTimes.push_back(uMilliseconds);
         size_t n = m_FrameTimes.size();
         if (n <= m_Stalls.size())
-            g_uFakeTicks += m_Stalls[n - 1];
+            g_nFakeTicks += m_Stalls[n - 1];
         if (n >= m_Stalls.size())
             Quit();
     }

@@ -10,7 +10,7 @@ QOR_IMPLEMENT_TASK_CLASS(ScriptedLogicEntity, LogicEntity, XLogicEntityClass, nu
 
 namespace
 {
-void Log(const std::string& name, const char* pszWhat, uint32_t uTime)
+void AddLogLine(const std::string& name, const char* pszWhat, uint32_t uTime)
 {
     g_TaskLog.push_back(name + ":" + pszWhat + "@" + std::to_string(uTime));
 }
@@ -18,33 +18,33 @@ void Log(const std::string& name, const char* pszWhat, uint32_t uTime)
 
 int32_t ScriptedService::LogicalUpdate(uint32_t uTime)
 {
-    Log(m_Name, "L", uTime);
+    AddLogLine(m_Name, "L", uTime);
     m_LogicalTimes.push_back(uTime);
     return m_nLogicalResult;
 }
 
 int32_t ScriptedService::GraphicalUpdate(uint32_t uTime)
 {
-    Log(m_Name, "G", uTime);
+    AddLogLine(m_Name, "G", uTime);
     return m_nGraphicalResult;
 }
 
 int32_t ScriptedService::Update(uint32_t uTime)
 {
-    Log(m_Name, "U", uTime);
+    AddLogLine(m_Name, "U", uTime);
     return m_nUpdateResult;
 }
 
 HRESULT ScriptedService::HandleMessage(Message* pMsg)
 {
-    Log(m_Name, "msg", pMsg->GetMsgId());
+    AddLogLine(m_Name, "msg", pMsg->GetMsgId());
     m_uLastType = TaskManager::GetUpdateType();
     return Service::HandleMessage(pMsg);
 }
 
 HRESULT ScriptedEntity::HandleMessage(Message* pMsg)
 {
-    Log(m_Name, "msg", pMsg->GetMsgId());
+    AddLogLine(m_Name, "msg", pMsg->GetMsgId());
     m_uLastType = TaskManager::GetUpdateType();
     Entity::HandleMessage(pMsg);
     return pMsg->GetMsgId() == kMsgTaskDeath || pMsg->GetMsgId() == kMsgTaskBirth ? S_OK : m_hrResult;

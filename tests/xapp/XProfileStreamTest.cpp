@@ -29,7 +29,7 @@ struct Parsed
     std::vector<std::pair<uint32_t, uint16_t>> markers;
 };
 
-uint32_t LE(const std::string& s, size_t at, size_t n)
+uint32_t ReadLE(const std::string& s, size_t at, size_t n)
 {
     uint32_t v = 0;
     for (size_t i = 0; i < n; ++i)
@@ -40,11 +40,11 @@ uint32_t LE(const std::string& s, size_t at, size_t n)
 // Takes packets off the front of the text; false when none is whole.
 bool TakePacket(std::string& s, Parsed* p)
 {
-    if (s.size() < 4 || s.size() < LE(s, 0, 4))
+    if (s.size() < 4 || s.size() < ReadLE(s, 0, 4))
         return false;
-    p->uLength = LE(s, 0, 4);
-    p->uDuration = LE(s, 4, 4);
-    uint32_t b = LE(s, 8, 4), m = LE(s, 12, 4), n = LE(s, 16, 4);
+    p->uLength = ReadLE(s, 0, 4);
+    p->uDuration = ReadLE(s, 4, 4);
+    uint32_t b = ReadLE(s, 8, 4), m = ReadLE(s, 12, 4), n = ReadLE(s, 16, 4);
     size_t at = 20;
     for (uint32_t i = 0; i < n; ++i)
     {
@@ -54,7 +54,7 @@ bool TakePacket(std::string& s, Parsed* p)
         at += 2 + strName.size() + 1;
     }
     for (uint32_t i = 0; i < b; ++i, at += 11)
-        p->brackets.push_back({LE(s, at, 4), LE(s, at + 4, 4), static_cast<uint8_t>(LE(s, at + 8, 1)),
+        p->brackets.push_back({LE(s, at, 4), ReadLE(s, at + 4, 4), static_cast<uint8_t>(LE(s, at + 8, 1)),
                                static_cast<uint16_t>(LE(s, at + 9, 2))});
     for (uint32_t i = 0; i < m; ++i, at += 6)
         p->markers.emplace_back(LE(s, at, 4), static_cast<uint16_t>(LE(s, at + 4, 2)));

@@ -3,12 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "support/AssertCatcher.h"
+#include "support/FakeTicks.h"
 
 namespace
 {
-uint64_t g_nFakeTicks = 0;
-uint64_t FakeTicks() { return g_nFakeTicks; }
-
 class Win32TimerTest : public ::testing::Test
 {
 protected:

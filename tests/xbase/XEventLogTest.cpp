@@ -4,17 +4,12 @@
 #include <vector>
 
 #include "support/AssertCatcher.h"
+#include "support/FakeTicks.h"
 #include "xbase/Win32Timer.h"
 #include "xbase/XEventLog.h"
 
 namespace
 {
-uint64_t g_nFakeTicks = 0;
-uint64_t FakeTicks()
-{
-    return g_nFakeTicks;
-}
-
 struct Recorded
 {
     uint32_t uToken;

@@ -4,17 +4,12 @@
 
 #include "support/AssertCatcher.h"
 #include "support/CaptureStream.h"
+#include "support/FakeTicks.h"
 #include "xbase/Win32Timer.h"
 #include "xbase/XLogStream.h"
 
 namespace
 {
-uint64_t g_nFakeTicks = 0;
-uint64_t FakeTicks()
-{
-    return g_nFakeTicks;
-}
-
 HRESULT WriteText(IXSequentialStream* pStream, const std::string& text)
 {
     return pStream->Write(text.data(), static_cast<uint32_t>(text.size()), nullptr);

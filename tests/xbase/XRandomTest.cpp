@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "support/FakeTicks.h"
 #include "xbase/Win32Timer.h"
 
 TEST(XRandom, SeedOneKnownStateAndDraws)
@@ -107,18 +108,12 @@ TEST(XRandom, FloatRangeAndEdgeWords)
     }
 }
 
-namespace
-{
-uint64_t g_FakeTicks = 0;
-uint64_t FakeTicks() { return g_FakeTicks; }
-} // namespace
-
 TEST(XRandom, DefaultConstructionSeedsFromTheEngineClock)
 {
     QorSetTickSource(&FakeTicks, 1000); // one tick per millisecond
-    g_FakeTicks = 50000;
+    g_nFakeTicks = 50000;
     QorGetMilliseconds(); // starts the clock at 0
-    g_FakeTicks += 1234;
+    g_nFakeTicks += 1234;
     XRandom fromClock;
     QorSetTickSource(nullptr, 0);
 

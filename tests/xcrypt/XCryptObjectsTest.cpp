@@ -173,7 +173,7 @@ TEST_F(CryptObjects, HasherAndSymKeyObjects)
 namespace
 {
 int g_nReseeds = 0;
-HRESULT CountingEntropy(void* pDest)
+HRESULT ReseedCountingEntropy(void* pDest)
 {
     ++g_nReseeds;
     std::memset(pDest, g_nReseeds, 32);
@@ -188,7 +188,7 @@ TEST_F(CryptObjects, RandomSourceNeedsItsSourcesAndReseeds)
     EXPECT_EQ(r->Fill(out, sizeof(out)), E_FAIL);
 
     r->SetSources(Create<IXCryptSymKey>(CLSID_XCryptSymKey).Get(), Create<IXCryptHasher>(CLSID_XCryptHasher).Get());
-    static_cast<XCryptRandom*>(r.Get())->SetEntropySource(&CountingEntropy);
+    static_cast<XCryptRandom*>(r.Get())->SetEntropySource(&ReseedCountingEntropy);
     g_nReseeds = 0;
     ASSERT_EQ(r->Fill(out, 20), S_OK);
     EXPECT_EQ(g_nReseeds, 2);

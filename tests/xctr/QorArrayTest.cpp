@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "TestContainers.h"
+#include "support/TestContainers.h"
 #include "xctr/QorArray.h"
 #include "xctr/QorCtrArray.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "support/AssertCatcher.h"
-#include "xctr/TestContainers.h"
+#include "support/TestContainers.h"
 #include "xctr/XAction.h"
 
 namespace

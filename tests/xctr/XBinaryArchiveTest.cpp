@@ -8,7 +8,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "TestContainers.h"
+#include "support/TestContainers.h"
 #include "support/AssertCatcher.h"
 #include "xbase/Rezur.h"
 #include "xbase/XBinaryObjectIn.h"

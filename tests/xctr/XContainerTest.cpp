@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "TestContainers.h"
+#include "support/TestContainers.h"
 #include "support/AssertCatcher.h"
 #include "support/OwnProcess.h"
 #include "xbase/XStringStream.h"
@@ -44,6 +44,27 @@ TEST_F(XContainerTest, FlatFieldListsPutInheritedFieldsFirst)
     EXPECT_EQ(XContainerClass::FindDeclaringClass(pLeafClass, TestLeaf::kOther), pLeafClass);
     EXPECT_EQ(XContainerClass::FindDeclaringClass(pLeafClass, TestNode::kName), &TestNode::c_class);
     EXPECT_EQ(XContainerClass::FindDeclaringClass(pLeafClass, 200), nullptr);
+
+    // The read steps: the stored order (the leaf's own fields, then the
+    // node's), transient Cache left out, each with its declaring class and
+    // the schema versions its record gives.
+    const std::vector<XContainerClass::ReadStep>& steps = pLeafClass->GetReadSteps();
+    ASSERT_EQ(steps.size(), fields.size() - 1);
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(steps[i].pFD, fields[TestLeaf::kWeight + i]);
+        EXPECT_EQ(steps[i].pVersionClass, pLeafClass);
+    }
+    for (uint32_t i = 3; i < steps.size(); ++i)
+    {
+        EXPECT_EQ(steps[i].pVersionClass, &TestNode::c_class) << steps[i].pFD->GetName();
+        EXPECT_NE(steps[i].pFD, fields[TestNode::kCache]);
+    }
+    EXPECT_EQ(steps[3].pFD, fields[TestNode::kName]);
+    EXPECT_EQ(fields[TestNode::kNewField]->GetSchemaFromVersion(), 3);
+    EXPECT_EQ(fields[TestNode::kNewField]->GetObsoleteFromVersion(), -1);
+    EXPECT_EQ(fields[TestNode::kOldField]->GetObsoleteFromVersion(), 2);
+    EXPECT_EQ(fields[TestNode::kName]->GetSchemaFromVersion(), -1);
     pLeaf->Release();
 }
 

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "TestContainers.h"
+#include "support/TestContainers.h"
 #include "support/AssertCatcher.h"
 #include "xctr/XMFImpl.h"
 

@@ -15,11 +15,11 @@
 #include "xbase/XBufferedStream.h"
 #include "xbase/XMemStorage.h"
 #include "xbase/XStringStream.h"
-#include "xctr/TestContainers.h"
+#include "support/TestContainers.h"
 #include "xml/XXml.h"
 #include "xml/XXmlBase64.h"
 #include "xml/XXmlInstanceTag.h"
-#include "xml/XmlTestSupport.h"
+#include "support/XmlTestSupport.h"
 
 namespace
 {

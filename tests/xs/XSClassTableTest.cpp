@@ -20,11 +20,11 @@
 #include "xbase/QorClassManager.h"
 #include "xbase/XBinaryObjectOut.h"
 #include "xctr/ContainerTypeInfo.h"
-#include "xctr/TestContainers.h"
+#include "support/TestContainers.h"
 #include "xctr/XContainerDecl.h"
 #include "xctr/XMFDescriptor.h"
 #include "xmath/XMathTypeInfo.h"
-#include "xml/XmlTestSupport.h"
+#include "support/XmlTestSupport.h"
 #include "xs/XSUnit.h"
 
 namespace

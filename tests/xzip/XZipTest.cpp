@@ -130,18 +130,21 @@ void MakeSourceTree(const TempDir& dir)
     dir.Write("src/Data/big.bin", big);
 }
 
+// Writes one archive per (output, mode) pair after the source folder, in one
+// interpreter start (each test case runs in its own process and makes them).
 const char c_szPythonZip[] = R"(
 import os, sys, zipfile
-src, out, mode = sys.argv[1:4]
-method = zipfile.ZIP_STORED if mode == 'stored' else zipfile.ZIP_DEFLATED
-with zipfile.ZipFile(out, 'w', method) as z:
-    for root, dirs, files in os.walk(src):
-        dirs.sort()
-        for name in sorted(files):
-            path = os.path.join(root, name)
-            z.write(path, os.path.relpath(path, src))
-    if mode == 'longname':
-        z.writestr('n' * 150 + '.txt', b'hidden')
+src = sys.argv[1]
+for out, mode in zip(sys.argv[2::2], sys.argv[3::2]):
+    method = zipfile.ZIP_STORED if mode == 'stored' else zipfile.ZIP_DEFLATED
+    with zipfile.ZipFile(out, 'w', method) as z:
+        for root, dirs, files in os.walk(src):
+            dirs.sort()
+            for name in sorted(files):
+                path = os.path.join(root, name)
+                z.write(path, os.path.relpath(path, src))
+        if mode == 'longname':
+            z.writestr('n' * 150 + '.txt', b'hidden')
 )";
 
 class XZipTest : public testing::Test
@@ -161,9 +164,8 @@ protected:
             "cd " + src + " && zip -q -X -D -r " + Quote(out + "/xd.zip") + " .",
             "cd " + src + " && zip -q -r " + Quote(out + "/comment.zip") + " . && zip -q -z " +
                 Quote(out + "/comment.zip") + " < " + Quote(out + "/comment.txt"),
-            "python3 " + Quote(out + "/pyzip.py") + " " + src + " " + Quote(out + "/py-stored.zip") + " stored",
-            "python3 " + Quote(out + "/pyzip.py") + " " + src + " " + Quote(out + "/py-deflated.zip") + " deflated",
-            "python3 " + Quote(out + "/pyzip.py") + " " + src + " " + Quote(out + "/longname.zip") + " longname",
+            "python3 " + Quote(out + "/pyzip.py") + " " + src + " " + Quote(out + "/py-stored.zip") + " stored " +
+                Quote(out + "/py-deflated.zip") + " deflated " + Quote(out + "/longname.zip") + " longname",
         };
         for (const std::string& command : aCommands)
             ASSERT_EQ(RunCommand(command), 0) << command;

@@ -3,7 +3,11 @@
 #include <SDL.h>
 #include <SDL_opengl.h>
 
+#include <cstdio>
+#include <cstring>
+
 XSdlWindow* XSdlWindow::c_pOpenWindow = nullptr;
+char XSdlWindow::c_szError[256] = {};
 XInputEventSink XSdlWindow::c_pfnInputSink = nullptr;
 void* XSdlWindow::c_pInputSinkContext = nullptr;
 
@@ -18,13 +22,13 @@ bool XSdlWindow::Create(const char* pszTitle, uint32_t uWidth, uint32_t uHeight,
     {
         SDL_Window* pWindow = static_cast<SDL_Window*>(m_pWindow);
         SDL_SetWindowSize(pWindow, static_cast<int>(uWidth), static_cast<int>(uHeight));
-        SDL_GL_SetSwapInterval(nVSync ? 1 : 0);
+        SetSwapInterval(nVSync);
         return SetFullScreen(bFullScreen);
     }
     if (!m_bVideoStarted)
     {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-            return false;
+            return KeepError();
         m_bVideoStarted = true;
     }
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
@@ -33,21 +37,34 @@ bool XSdlWindow::Create(const char* pszTitle, uint32_t uWidth, uint32_t uHeight,
     SDL_Window* pWindow = SDL_CreateWindow(pszTitle ? pszTitle : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                            static_cast<int>(uWidth), static_cast<int>(uHeight), uFlags);
     if (!pWindow)
-        return false;
+        return KeepError();
     SDL_GLContext pContext = SDL_GL_CreateContext(pWindow);
     if (!pContext)
     {
+        KeepError();
         SDL_DestroyWindow(pWindow);
         return false;
     }
+    c_szError[0] = 0;
     m_pWindow = pWindow;
     m_pContext = pContext;
     m_bFullScreen = bFullScreen;
-    // Some drivers (an X server without the extension) refuse this.
-    SDL_GL_SetSwapInterval(nVSync ? 1 : 0);
+    SetSwapInterval(nVSync);
+    const char* pszRenderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    std::snprintf(m_szRenderer, sizeof(m_szRenderer), "%s", pszRenderer ? pszRenderer : "unknown");
     SDL_DisableScreenSaver();
     c_pOpenWindow = this;
     return true;
+}
+
+void XSdlWindow::SetSwapInterval(int32_t nVSync)
+{
+    // Some drivers (an X server without the extension) refuse this.
+    const bool bTaken = SDL_GL_SetSwapInterval(nVSync ? 1 : 0) == 0 && SDL_GL_GetSwapInterval() != 0;
+    const char* pszDriver = SDL_GetCurrentVideoDriver();
+    const bool bDisplay =
+        pszDriver && std::strcmp(pszDriver, "offscreen") != 0 && std::strcmp(pszDriver, "dummy") != 0;
+    m_bVSync = nVSync && bTaken && bDisplay;
 }
 
 void XSdlWindow::Destroy()
@@ -58,6 +75,8 @@ void XSdlWindow::Destroy()
         SDL_DestroyWindow(static_cast<SDL_Window*>(m_pWindow));
     m_pContext = nullptr;
     m_pWindow = nullptr;
+    m_bVSync = false;
+    m_szRenderer[0] = 0;
     if (c_pOpenWindow == this)
     {
         c_pOpenWindow = nullptr;
@@ -85,9 +104,16 @@ void XSdlWindow::Present()
     if (!m_pWindow)
         return;
     SDL_GL_MakeCurrent(static_cast<SDL_Window*>(m_pWindow), static_cast<SDL_GLContext>(m_pContext));
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClearColor(m_afClearColour[0], m_afClearColour[1], m_afClearColour[2], 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     SDL_GL_SwapWindow(static_cast<SDL_Window*>(m_pWindow));
+}
+
+void XSdlWindow::SetClearColour(float fRed, float fGreen, float fBlue)
+{
+    m_afClearColour[0] = fRed;
+    m_afClearColour[1] = fGreen;
+    m_afClearColour[2] = fBlue;
 }
 
 void XSdlWindow::GetSize(uint32_t* puWidth, uint32_t* puHeight) const
@@ -185,7 +211,20 @@ bool XSdlWindow::PostCloseRequest()
     return SDL_PushEvent(&event) == 1;
 }
 
+const char* XSdlWindow::GetVideoDriver()
+{
+    return SDL_GetCurrentVideoDriver();
+}
+
+// Later SDL calls (other subsystems starting) overwrite SDL's error text:
+// the reason a window failed is copied when it fails.
+bool XSdlWindow::KeepError()
+{
+    std::snprintf(c_szError, sizeof(c_szError), "%s", SDL_GetError());
+    return false;
+}
+
 const char* XSdlWindow::GetError()
 {
-    return SDL_GetError();
+    return c_szError[0] ? c_szError : SDL_GetError();
 }

@@ -44,9 +44,19 @@ public:
     bool IsOpen() const { return m_pWindow != nullptr; }
     bool SetFullScreen(bool bFullScreen);
     bool IsFullScreen() const { return m_bFullScreen; }
-    // Clears the back buffer and shows it.
+    // Clears the back buffer to the clear colour (black until set) and shows
+    // it.
     void Present();
+    void SetClearColour(float fRed, float fGreen, float fBlue);
     void GetSize(uint32_t* puWidth, uint32_t* puHeight) const;
+    // True when showing a frame waits for the display's vertical blank: sync
+    // was asked for, the driver took it, and there is a display to wait for
+    // (the offscreen and dummy drivers have none).
+    bool IsVSyncInEffect() const { return m_bVSync; }
+    // The OpenGL renderer's name, empty while no window is open.
+    const char* GetRenderer() const { return m_szRenderer; }
+    // The name of the video driver in use, or null before video starts.
+    static const char* GetVideoDriver();
 
     void SetEventCallback(XWindowEventCallback pfnCallback, void* pContext);
 
@@ -60,18 +70,25 @@ public:
     // Puts a close request for the open window into the event queue (the
     // same path as the user closing it).
     static bool PostCloseRequest();
+    // Why the last window failed to open (else SDL's latest error text).
     static const char* GetError();
 
 private:
+    static bool KeepError();
     void Dispatch(uint32_t uEvent, uint32_t uParam);
+    void SetSwapInterval(int32_t nVSync);
 
     void* m_pWindow = nullptr;  // SDL_Window
     void* m_pContext = nullptr; // SDL_GLContext
     bool m_bFullScreen = false;
+    bool m_bVSync = false;
+    float m_afClearColour[3] = {0.0f, 0.0f, 0.0f};
+    char m_szRenderer[128] = {};
     bool m_bVideoStarted = false;
     XWindowEventCallback m_pfnCallback = nullptr;
     void* m_pCallbackContext = nullptr;
 
+    static char c_szError[256];
     static XSdlWindow* c_pOpenWindow;
     static XInputEventSink c_pfnInputSink;
     static void* c_pInputSinkContext;

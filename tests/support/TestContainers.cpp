@@ -1,4 +1,4 @@
-#include "TestContainers.h"
+#include "support/TestContainers.h"
 
 #include <cstddef>
 #include <set>

@@ -1,4 +1,4 @@
-#include "xml/XmlTestSupport.h"
+#include "support/XmlTestSupport.h"
 
 #include "xbase/XMemStorage.h"
 #include "xml/XXmlUnit.h"
