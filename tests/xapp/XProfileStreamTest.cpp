@@ -48,16 +48,16 @@ bool TakePacket(std::string& s, Parsed* p)
     size_t at = 20;
     for (uint32_t i = 0; i < n; ++i)
     {
-        uint16_t uId = static_cast<uint16_t>(LE(s, at, 2));
+        uint16_t uId = static_cast<uint16_t>(ReadLE(s, at, 2));
         std::string strName(s.c_str() + at + 2);
         p->names.emplace_back(uId, strName);
         at += 2 + strName.size() + 1;
     }
     for (uint32_t i = 0; i < b; ++i, at += 11)
         p->brackets.push_back({LE(s, at, 4), ReadLE(s, at + 4, 4), static_cast<uint8_t>(LE(s, at + 8, 1)),
-                               static_cast<uint16_t>(LE(s, at + 9, 2))});
+                               static_cast<uint16_t>(ReadLE(s, at + 9, 2))});
     for (uint32_t i = 0; i < m; ++i, at += 6)
-        p->markers.emplace_back(LE(s, at, 4), static_cast<uint16_t>(LE(s, at + 4, 2)));
+        p->markers.emplace_back(ReadLE(s, at, 4), static_cast<uint16_t>(ReadLE(s, at + 4, 2)));
     EXPECT_EQ(at, p->uLength);
     s.erase(0, p->uLength);
     return true;
