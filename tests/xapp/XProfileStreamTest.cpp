@@ -54,7 +54,7 @@ bool TakePacket(std::string& s, Parsed* p)
         at += 2 + strName.size() + 1;
     }
     for (uint32_t i = 0; i < b; ++i, at += 11)
-        p->brackets.push_back({LE(s, at, 4), ReadLE(s, at + 4, 4), static_cast<uint8_t>(LE(s, at + 8, 1)),
+        p->brackets.push_back({ReadLE(s, at, 4), ReadLE(s, at + 4, 4), static_cast<uint8_t>(ReadLE(s, at + 8, 1)),
                                static_cast<uint16_t>(ReadLE(s, at + 9, 2))});
     for (uint32_t i = 0; i < m; ++i, at += 6)
         p->markers.emplace_back(ReadLE(s, at, 4), static_cast<uint16_t>(ReadLE(s, at + 4, 2)));
