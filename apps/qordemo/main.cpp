@@ -5,7 +5,11 @@
 //
 // Options: the engine's ("/WIN", "/FS", "/W:n", "/H:n", "/LOG:ALL|WARN|ERROR",
 // "/REFRESH:n", "/VSYNC:n"), "/CONFIG:file" for a file of further options,
-// and "/FRAMES:n"; "/?", "-h" or "--help" prints them.
+// "/FRAMES:n", and the debug services, each off unless named and listening
+// on 127.0.0.1: "/TELNET[:port]", "/HTTP:port" with "/WEBROOT:folder",
+// "/PROFILE[:port]"; "/EVENTPIPE:name" streams the event log to a local
+// socket of that name in the runtime folder. "/?", "-h" or "--help" prints
+// them.
 //
 // It says what it is doing: one line when the window is open (its size, the
 // video driver, the OpenGL renderer, how to quit), the reason when the window
@@ -26,14 +30,18 @@
 #include "xbase/Logging.h"
 #include "xbase/QorClassManager.h"
 #include "xbase/XEventLog.h"
+#include "xbase/XFrameProfiler.h"
 #include "xbase/XLogStream.h"
 #include "xbase/XMultiStorage.h"
 #include "xbase/XUnit.h"
+#include "util/XEventLogPipeConnection.h"
 #include "xrender/XOpenGLRenderManager.h"
 #include "xs/XCamera.h"
 
 namespace
 {
+void LogError(const char* pszText);
+
 class QorDemoApp : public QorHelp::QorTaskAppBase
 {
 public:
@@ -53,6 +61,8 @@ public:
                 m_bBadOption = true;
             }
         }
+        else if (strName == "/EVENTPIPE")
+            OpenEventPipe(strValue);
         else
             QorTaskAppBase::ProcessOption(strName, strValue);
     }
@@ -73,9 +83,39 @@ public:
         return QorTaskAppBase::Initialise(uSplitFlag);
     }
 
+    ~QorDemoApp() override
+    {
+        if (m_pEventPipe)
+            m_pEventPipe->Release();
+    }
+
+    // Streams the event log to a viewer on the named local socket; every
+    // frame then logs a marker.
+    void OpenEventPipe(const char* pszName)
+    {
+        if (m_pEventPipe)
+            return;
+        m_pEventPipe = new XEventLogPipeConnection();
+        m_pEventPipe->AddRef();
+        if (m_pEventPipe->Open(pszName, false) != S_OK)
+        {
+            m_pEventPipe->Release();
+            m_pEventPipe = nullptr;
+            LogError("the event socket could not be opened");
+        }
+    }
+
     void Update(uint32_t uMilliseconds) override
     {
+        if (m_pEventPipe)
+            XEventLog::Marker("qordemo.Frame");
+        // A bracket round the update, so a profiling client sees the frame.
+        XFrameProfiler* pProfiler = XFrameProfiler::GetInstance();
+        if (pProfiler)
+            pProfiler->StartBracket("qordemo.Update");
         QorTaskAppBase::Update(uMilliseconds);
+        if (pProfiler)
+            pProfiler->EndBracket("qordemo.Update");
         DriftColour(uMilliseconds);
         if (m_uFrameLimit && GetFrameCount() >= m_uFrameLimit)
             Quit();
@@ -132,6 +172,7 @@ private:
 
     uint32_t m_uFrameLimit = 0; // 0: until the window is closed
     bool m_bBadOption = false;
+    XEventLogPipeConnection* m_pEventPipe = nullptr;
     double m_dSeconds = 0.0;
 };
 
@@ -149,6 +190,12 @@ const char c_szUsage[] =
     "  /CONFIG:root:/file.cfg a file of further options (\"root:\" is the\n"
     "                         working folder; \"//\" comments out an option)\n"
     "  /FRAMES:n              stop after n frames\n"
+    "  /TELNET[:port]         the telnet service console on 127.0.0.1 (2323)\n"
+    "  /HTTP:port             the debug HTTP server on 127.0.0.1, serving files\n"
+    "  /WEBROOT:folder        from this folder (none without it)\n"
+    "  /PROFILE[:port]        the profiling stream on 127.0.0.1 (2324)\n"
+    "  /EVENTPIPE:name        the event log on a local socket of that name in\n"
+    "                         the runtime folder\n"
     "  /?, -h, --help         print this and exit\n"
     "\n"
     "Without a display: SDL_VIDEODRIVER=offscreen qordemo /FRAMES:100\n";

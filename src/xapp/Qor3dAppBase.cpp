@@ -10,6 +10,7 @@
 #include "xapp/Message.h"
 #include "xbase/Rezur.h"
 #include "xbase/Win32Timer.h"
+#include "xbase/XFrameProfiler.h"
 #include "xbase/XLogStream.h"
 #include "xbase/XTextStream.h"
 
@@ -70,6 +71,11 @@ Qor3dAppBase::Qor3dAppBase()
         QorQueryInterface(pUnk, &m_pNullStream);
     delete g_pFpsStream;
     g_pFpsStream = new XTextStream(m_pNullStream);
+    if (!XFrameProfiler::GetInstance())
+    {
+        m_pFrameProfiler = new XFrameProfiler();
+        m_pFrameProfiler->EnableProfiling(false);
+    }
 }
 
 Qor3dAppBase::~Qor3dAppBase()
@@ -87,6 +93,8 @@ Qor3dAppBase::~Qor3dAppBase()
     if (m_pNullStream)
         m_pNullStream->Release();
     m_pNullStream = nullptr;
+    delete m_pFrameProfiler;
+    m_pFrameProfiler = nullptr;
 }
 
 uint32_t Qor3dAppBase::WindowEvent(Message* pMsg)
@@ -244,8 +252,14 @@ HRESULT Qor3dAppBase::Run()
         uNow = QorGetMilliseconds();
         uint32_t uElapsed = uNow - m_uLastLoopTime;
         m_uLastLoopTime = uNow;
+        XFrameProfiler* pProfiler = XFrameProfiler::GetInstance();
+        if (pProfiler)
+            pProfiler->StartFrame();
         if (m_uRunningFlags & kRunning)
             Frame(uElapsed);
+        if (pProfiler)
+            pProfiler->EndFrame();
+        m_ProfileStream.Serve(pProfiler);
         m_FrameStats.End(QorGetMilliseconds());
         if (m_uRunningFlags & kRunning)
             WaitForFrameTick();

@@ -8,9 +8,11 @@
 
 #include "qorhelp/IXRenderManager.h"
 #include "qorhelp/QorAppBase.h"
+#include "xapp/XProfileStream.h"
 
 class XTextStream;
 class IXStream;
+class XFrameProfiler;
 
 namespace QorHelp
 {
@@ -84,6 +86,10 @@ public:
     uint8_t GetDisplayFlags() const { return m_uDisplayFlags; }
     IXRenderManager* GetRenderManager() const { return m_pRenderManager; }
     XFrameStats& GetFrameStats() { return m_FrameStats; }
+    // The listening endpoint of the profiling stream (null: off).
+    void SetProfileListener(IXConnection* pListener) { m_ProfileStream.SetListener(pListener); }
+    XProfileStream& GetProfileStream() { return m_ProfileStream; }
+    XFrameProfiler* GetFrameProfiler() const { return m_pFrameProfiler; }
 
 protected:
     // True while the task manager is paused: every frame then lasts 0 ms.
@@ -107,6 +113,10 @@ protected:
     uint32_t m_uFrameCount = 0;
     XFrameStats m_FrameStats;
     uint32_t m_uLastLoopTime = 0;
+    // The frame profiler this application made (null when one existed);
+    // it records only while a profiling client asks for frames.
+    XFrameProfiler* m_pFrameProfiler = nullptr;
+    XProfileStream m_ProfileStream;
 
 private:
     // Without vertical sync nothing else paces a windowed loop.

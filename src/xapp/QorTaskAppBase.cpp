@@ -3,11 +3,17 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "analytics/XAnalyticsManager.h"
+#include "net/XIp4Address.h"
+#include "net/XTcpConnection.h"
 #include "qorhelp/QorHelpUnit.h"
 #include "qorhelp/XCmdLine.h"
+#include "util/XHttpServer.h"
 #include "xapp/IXInputService.h"
 #include "xapp/Message.h"
 #include "xapp/TaskManager.h"
+#include "xapp/TelnetObject.h"
+#include "xapp/TelnetService.h"
 #include "xapp/XAppIds.h"
 #include "xbase/Logging.h"
 #include "xbase/QorClassManager.h"
@@ -92,6 +98,12 @@ QorTaskAppBase::~QorTaskAppBase()
     if (m_pInput)
         m_pInput->Release();
     m_pInput = nullptr;
+    if (m_pAnalyticsManager)
+        m_pAnalyticsManager->Release();
+    m_pAnalyticsManager = nullptr;
+    if (m_pHttpServer)
+        m_pHttpServer->Release();
+    m_pHttpServer = nullptr;
     if (m_pRenderEventHandler)
         m_pRenderEventHandler->Release();
     m_pRenderEventHandler = nullptr;
@@ -163,6 +175,7 @@ HRESULT QorTaskAppBase::Initialise(uint32_t uSplitFlag)
     BaseTask* pTimerTask = pTimer ? static_cast<BaseTask*>(static_cast<IXSerializable*>(pTimer))
                                   : static_cast<BaseTask*>(TimerService::QorCreate());
     m_pTaskManager->AddTask(pTimerTask);
+    StartDebugServices();
 
     CreateRenderManagerAndCamera();
     PostInit();
@@ -192,6 +205,89 @@ HRESULT QorTaskAppBase::Initialise(uint32_t uSplitFlag)
     return S_OK;
 }
 
+void QorTaskAppBase::StartDebugServices()
+{
+    // Each only when an option asked for it; all listen on loopback unless
+    // the option names another address.
+    if (TelnetObject::IsConfigured() && !TelnetService::c_pTheInstance)
+    {
+        IXUnknown* pUnk = QorGetRezur()->CreateInstance(CLSID_TelnetService);
+        BaseTask* pTask = pUnk ? static_cast<BaseTask*>(static_cast<IXSerializable*>(pUnk))
+                               : static_cast<BaseTask*>(TelnetService::QorCreate());
+        m_pTaskManager->AddTask(pTask);
+    }
+    if (m_bHttpWanted && !m_pHttpServer)
+    {
+        XHttpServer::Configure(m_uHttpPort, m_strWebRoot.IsEmpty() ? nullptr : static_cast<const char*>(m_strWebRoot));
+        IXUnknown* pUnk = QorGetRezur()->GetSingleton(CLSID_XHttpServer);
+        if (!pUnk)
+            pUnk = XHttpServer::c_class.GetCreateFunction()();
+        if (pUnk)
+            QorQueryInterface(pUnk, &m_pHttpServer);
+    }
+    if (m_bProfileWanted && !m_ProfileStream.GetListener())
+    {
+        char szAddress[64];
+        if (XIp4Address::FormatListenAddress(m_strProfileAddress, kDefaultProfilePort, szAddress))
+        {
+            XTcpConnection* pListener = XTcpConnection::New();
+            XIp4Address* pAddress = XIp4Address::New();
+            if (XSUCCEEDED(pAddress->SetFromString(szAddress)) && XSUCCEEDED(pListener->Listen(pAddress)))
+                SetProfileListener(pListener);
+            pAddress->Release();
+            pListener->Release();
+        }
+    }
+}
+
+void QorTaskAppBase::StartAnalytics(int32_t nGameId, const char* pszKey)
+{
+    QOR_ASSERT(!m_pAnalyticsManager);
+    if (m_pAnalyticsManager)
+        m_pAnalyticsManager->Release();
+    m_pAnalyticsManager = nullptr;
+    IXUnknown* pUnk = QorGetRezur()->CreateInstance(CLSID_XAnalyticsManager);
+    if (!pUnk)
+        pUnk = XAnalyticsManager::c_class.GetCreateFunction()();
+    if (pUnk)
+        QorQueryInterface(pUnk, &m_pAnalyticsManager);
+    if (m_pAnalyticsManager)
+        m_pAnalyticsManager->Start(nGameId, pszKey);
+}
+
+void QorTaskAppBase::StartDefaultAnalytics()
+{
+    QOR_ASSERT(!m_pAnalyticsManager);
+    int32_t nGameId = 0;
+    const char* pszKey = nullptr;
+    if (XPlaytomicAnalyticsManager::GetConfiguration(&nGameId, &pszKey))
+    {
+        IXUnknown* pUnk = QorGetRezur()->CreateInstance(CLSID_XPlaytomicAnalyticsManager);
+        if (!pUnk)
+            pUnk = XPlaytomicAnalyticsManager::c_class.GetCreateFunction()();
+        IXAnalyticsManager* pManager = nullptr;
+        if (pUnk)
+            QorQueryInterface(pUnk, &pManager);
+        if (pManager && XSUCCEEDED(pManager->Start(nGameId, pszKey)))
+        {
+            if (m_pAnalyticsManager)
+                m_pAnalyticsManager->Release();
+            m_pAnalyticsManager = pManager;
+            return;
+        }
+        if (pManager)
+            pManager->Release();
+    }
+    StartAnalytics(nGameId, pszKey);
+}
+
+IXAnalyticsManager* QorTaskAppBase::GetAnalyticsManager()
+{
+    if (!m_pAnalyticsManager)
+        StartAnalytics(0, nullptr);
+    return m_pAnalyticsManager;
+}
+
 void QorTaskAppBase::PostInit()
 {
     if (m_pRenderManager)
@@ -216,6 +312,8 @@ HRESULT QorTaskAppBase::Shutdown()
         m_pRenderManager->Release();
         m_pRenderManager = nullptr;
     }
+    if (m_pAnalyticsManager)
+        m_pAnalyticsManager->Stop();
     return S_OK;
 }
 
@@ -230,6 +328,8 @@ void QorTaskAppBase::Update(uint32_t uMilliseconds)
         m_uRunningTime += uMilliseconds;
     uint32_t uTime = m_uRunningTime + (m_pTaskManager->IsPaused() ? m_uPausedTime : 0);
     m_pTaskManager->Update(&uTime);
+    if (m_pAnalyticsManager)
+        m_pAnalyticsManager->Update(uMilliseconds);
 }
 
 HRESULT QorTaskAppBase::ReleaseDeviceResources()
@@ -380,6 +480,25 @@ void QorTaskAppBase::ProcessOption(const XString& strName, const XString& strVal
         // -1 asks for adaptive sync, 0 for none, n for every n-th refresh.
         if (ReadOption(strName, strValue, -1, 4, &nValue))
             m_Display.nVerticalSync = static_cast<int32_t>(nValue);
+    }
+    else if (strName == "/TELNET")
+        TelnetObject::Configure(strValue);
+    else if (strName == "/HTTP")
+    {
+        // No port: any free one.
+        nValue = 0;
+        if (strValue.IsEmpty() || ReadOption(strName, strValue, 0, UINT16_MAX, &nValue))
+        {
+            m_bHttpWanted = true;
+            m_uHttpPort = static_cast<uint16_t>(nValue);
+        }
+    }
+    else if (strName == "/WEBROOT")
+        m_strWebRoot = strValue;
+    else if (strName == "/PROFILE")
+    {
+        m_bProfileWanted = true;
+        m_strProfileAddress = strValue;
     }
 }
 

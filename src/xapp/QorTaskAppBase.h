@@ -9,11 +9,14 @@
 #include <vector>
 
 #include "qorhelp/QorConfigFile.h"
+#include "xbase/XString.h"
 #include "xapp/Qor3dAppBase.h"
 
 class BaseTask;
 class TaskManager;
 class XCmdLine;
+class IXAnalyticsManager;
+class IXHttpServer;
 
 namespace QorHelp
 {
@@ -57,7 +60,12 @@ public:
     // deeper than kMaxConfigDepth are refused with a logged error.
     virtual void LoadConfigFile(const char* pszPath);
     // The engine's options: "/WIN", "/FS", "/W", "/H", "/LOG", "/REFRESH",
-    // "/VSYNC". Derived applications handle theirs and call this for the rest.
+    // "/VSYNC"; and the debug services, each off unless named: "/TELNET"
+    // (the telnet service console; value: port or host:port, loopback by
+    // default), "/HTTP" (the debug HTTP server; value: port, none for any
+    // free one) with "/WEBROOT" (its file folder), "/PROFILE" (the profiling
+    // stream; value as for "/TELNET"). Derived applications handle theirs
+    // and call this for the rest.
     // Configuration files reach here while the game runs, so a bad value
     // never stops it: a number that is not whole or out of its range is
     // ignored (the setting keeps its value) with a warning naming the
@@ -68,6 +76,19 @@ public:
     static constexpr uint32_t kMaxDisplaySize = 16384;
     virtual HRESULT SaveConfigFile();
     virtual void PostInit();
+    // Starts the debug services that options asked for (Initialise does).
+    void StartDebugServices();
+
+    // The port of the profiling stream when "/PROFILE" names none.
+    static constexpr uint16_t kDefaultProfilePort = 2324;
+
+    // Analytics: a manager made through the registry and started with the
+    // game id and key. The default one needs an analytics kit and a
+    // configured key; without them it falls back on the null manager.
+    void StartAnalytics(int32_t nGameId, const char* pszKey);
+    void StartDefaultAnalytics();
+    // The manager; the null one is started first when there is none.
+    IXAnalyticsManager* GetAnalyticsManager();
 
     bool IsPaused() const;
     TaskManager* GetTaskManager() const { return m_pTaskManager; }
@@ -94,6 +115,14 @@ protected:
     QorConfigFile m_ConfigFile;
     std::vector<XString> m_ConfigsLoading; // the files being read, outermost first
     bool m_bMarkersRegistered = false;
+    IXAnalyticsManager* m_pAnalyticsManager = nullptr;
+    IXHttpServer* m_pHttpServer = nullptr;
+    // Debug services asked for by options: started by Initialise.
+    bool m_bHttpWanted = false;
+    uint16_t m_uHttpPort = 0;
+    XString m_strWebRoot;
+    XString m_strProfileAddress;
+    bool m_bProfileWanted = false;
 };
 
 // The window-event callback installed on the render manager's window: turns

@@ -3,13 +3,15 @@
 
 #include "xbase/IXUnknown.h"
 
-// A publisher callback: two 32-bit arguments, a 32-bit result.
-typedef HRESULT (*XPublisherCallback)(uint32_t uArg1, uint32_t uArg2);
+// A publisher callback: two pointer-sized arguments (publishers are handed
+// addresses, such as a page path and the stream that receives the page), a
+// 32-bit result.
+typedef HRESULT (*XPublisherCallback)(uintptr_t uArg1, uintptr_t uArg2);
 
 class IXPublisher : public IXUnknown
 {
 public:
-    virtual HRESULT Publish(uint32_t uArg1, uint32_t uArg2) = 0;
+    virtual HRESULT Publish(uintptr_t uArg1, uintptr_t uArg2) = 0;
     virtual const void* GetPublisherInfo() = 0;
 };
 QOR_DECLARE_IID(IXPublisher, IID_IXPublisher);

@@ -66,7 +66,7 @@ void QorClass::ReservedClassOperation(uint32_t, uint32_t)
 {
 }
 
-HRESULT QorClass::Publish(uint32_t, uint32_t)
+HRESULT QorClass::Publish(uintptr_t, uintptr_t)
 {
     return E_FAIL;
 }

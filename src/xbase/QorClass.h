@@ -65,7 +65,7 @@ public:
     virtual void ReservedClassOperation(uint32_t uArg1, uint32_t uArg2);
 
     // Publisher side: a class publishes nothing.
-    HRESULT Publish(uint32_t uArg1, uint32_t uArg2) override;
+    HRESULT Publish(uintptr_t uArg1, uintptr_t uArg2) override;
     const void* GetPublisherInfo() override { return nullptr; }
     HRESULT SetCallback(XPublisherCallback pfnCallback) override;
 

@@ -17,7 +17,7 @@ class XCallbackPublisher : public QorObject<IXCallbackPublisher, QOR::OnHeap>
 
 public:
     // The callback's result; E_FAIL without a callback.
-    HRESULT Publish(uint32_t uArg1, uint32_t uArg2) override
+    HRESULT Publish(uintptr_t uArg1, uintptr_t uArg2) override
     {
         return m_pfnCallback ? m_pfnCallback(uArg1, uArg2) : E_FAIL;
     }

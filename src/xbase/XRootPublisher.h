@@ -86,7 +86,7 @@ public:
     XRootPublisher();
     ~XRootPublisher() override;
 
-    HRESULT Publish(uint32_t, uint32_t) override { return E_FAIL; }
+    HRESULT Publish(uintptr_t, uintptr_t) override { return E_FAIL; }
     const void* GetPublisherInfo() override { return nullptr; }
 
     IXBrowseManager* GetBrowseManager() const { return m_pBrowseManager; }

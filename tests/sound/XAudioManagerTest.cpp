@@ -25,7 +25,10 @@ class SoundEnvironment : public ::testing::Environment
 public:
     void SetUp() override
     {
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        // The tests mix by hand. A driver that does not exist leaves the
+        // layer without an output device, so no device thread drains voices
+        // and instances between a test's steps.
+        setenv("SDL_AUDIODRIVER", "none", 1);
         QorRegisterAllUnitClasses();
         QorClassManager::Initialise();
     }
@@ -70,6 +73,7 @@ protected:
     void StartSystem()
     {
         ASSERT_EQ(m_pManager->InitSystem(), S_OK);
+        ASSERT_FALSE(System()->HasDevice()) << "the tests mix by hand";
         m_pManager->SetMediaPath((m_Dir.Path().string() + "/audio/").c_str());
         m_pManager->LoadProject(m_Dir.File("audio/game.proj").c_str());
         ASSERT_TRUE(m_pManager->IsProjectLoaded("Game"));

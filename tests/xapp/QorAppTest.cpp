@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "TaskTestSupport.h"
+#include "analytics/XAnalyticsManager.h"
+#include "net/IXConnection.h"
 #include "qorhelp/XCmdLine.h"
 #include "support/AssertCatcher.h"
 #include "support/FakeTicks.h"
@@ -18,6 +20,8 @@
 #include "xapp/Qor3dAppBase.h"
 #include "xapp/QorTaskAppBase.h"
 #include "xapp/TaskManager.h"
+#include "xapp/TelnetObject.h"
+#include "xapp/TelnetService.h"
 #include "xbase/Logging.h"
 #include "xbase/Rezur.h"
 #include "xbase/Win32Timer.h"
@@ -379,4 +383,39 @@ TEST_F(QorTaskAppTest, ConfigurationFilesThatIncludeEachOtherAreRefused)
     EXPECT_EQ(m_App.GetDisplaySettings().uWidth, QorHelp::QorTaskAppBase::kMaxConfigDepth);
     EXPECT_TRUE(log.Saw("nested deeper than")) << log.Text();
     EXPECT_EQ(chdir(szCwd), 0);
+}
+
+TEST_F(QorTaskAppTest, DebugServicesStartOnlyWhenAnOptionAsksForThem)
+{
+    TaskManager* pTm = m_App.GetTaskManager();
+    m_App.StartDebugServices();
+    EXPECT_EQ(TelnetService::c_pTheInstance, nullptr);
+    EXPECT_EQ(m_App.GetProfileStream().GetListener(), nullptr);
+
+    // Ephemeral loopback ports (the HTTP server's start is tested with it).
+    XCmdLine cmd;
+    cmd.Parse("/TELNET:127.0.0.1:0 /PROFILE:127.0.0.1:0");
+    m_App.ProcessCommandLine(cmd);
+    m_App.StartDebugServices();
+
+    ASSERT_NE(TelnetService::c_pTheInstance, nullptr);
+    EXPECT_EQ(pTm->GetTask(TelnetService::c_pTheInstance->GetTaskId()), TelnetService::c_pTheInstance);
+    EXPECT_TRUE(TelnetObject::IsInitialised());
+    EXPECT_NE(TelnetObject::GetListenPort(), 0);
+    ASSERT_NE(m_App.GetProfileStream().GetListener(), nullptr);
+    EXPECT_EQ(m_App.GetProfileStream().GetListener()->GetConnected(), uint32_t{IXConnection::kListening});
+
+    m_App.Stop();
+    EXPECT_FALSE(TelnetObject::IsInitialised());
+    TelnetObject::Configure(nullptr);
+}
+
+TEST_F(QorTaskAppTest, AnalyticsFallBackOnTheNullManager)
+{
+    m_App.StartDefaultAnalytics(); // no kit and no key here
+    IXAnalyticsManager* pManager = m_App.GetAnalyticsManager();
+    ASSERT_NE(pManager, nullptr);
+    EXPECT_EQ(pManager->GetClass(), &XAnalyticsManager::c_class);
+    EXPECT_EQ(pManager->LogPlay(), E_NOTIMPL);
+    m_App.Update(16); // updates the manager without effect
 }

@@ -84,9 +84,9 @@ HRESULT Twice(const void*, TypeInfo*, void* pDest, TypeInfo*, uint32_t nCount)
 }
 
 uint32_t s_uLastPublish = 0;
-HRESULT Record(uint32_t a, uint32_t b)
+HRESULT Record(uintptr_t a, uintptr_t b)
 {
-    s_uLastPublish = a + b;
+    s_uLastPublish = static_cast<uint32_t>(a + b);
     return 7;
 }
 } // namespace

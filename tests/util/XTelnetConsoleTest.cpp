@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "support/LoopbackClient.h"
+#include "util/XTelnetConsole.h"
+
+namespace
+{
+uint16_t WaitForPort(XTelnetConsole& console)
+{
+    for (int i = 0; i < 2000 && console.GetPort() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return console.GetPort();
+}
+
+bool WaitForClient(XTelnetConsole& console, bool bWanted)
+{
+    for (int i = 0; i < 2000 && console.HasClient() != bWanted; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return console.HasClient() == bWanted;
+}
+} // namespace
+
+TEST(XTelnetConsoleTest, ServesOneSessionAtATimeUntilExit)
+{
+    XTelnetConsole* pConsole = new XTelnetConsole();
+    pConsole->AddRef();
+    EXPECT_EQ(pConsole->Write("lost", 4, nullptr), E_FAIL); // nobody to send to
+    EXPECT_EQ(pConsole->Read(nullptr, 1, nullptr), E_NOTIMPL);
+    ASSERT_EQ(pConsole->Start(0), S_OK);
+    uint16_t uPort = WaitForPort(*pConsole);
+    ASSERT_NE(uPort, 0);
+
+    LoopbackClient client;
+    ASSERT_TRUE(client.Connect(uPort));
+    ASSERT_TRUE(client.ReadUntil("QOR Telnet Server V0.0.1\r\n\r\n\r\n>"));
+    ASSERT_TRUE(WaitForClient(*pConsole, true));
+
+    // Typing is echoed as it arrives; every line gets a new prompt.
+    client.Send("hello\r\n");
+    EXPECT_TRUE(client.ReadUntil("hello\r\n>"));
+    uint32_t nWritten = 0;
+    EXPECT_EQ(pConsole->Write("log line\r\n", 10, &nWritten), S_OK);
+    EXPECT_EQ(nWritten, 10u);
+    EXPECT_TRUE(client.ReadUntil("log line\r\n"));
+
+    // A line that merely begins with "exit" ends the session too.
+    client.Send("exits\r\n");
+    EXPECT_TRUE(client.ReadUntilClosed());
+    EXPECT_TRUE(WaitForClient(*pConsole, false));
+    EXPECT_EQ(pConsole->Write("x", 1, nullptr), E_FAIL);
+
+    // The next client is served.
+    LoopbackClient next;
+    ASSERT_TRUE(next.Connect(uPort));
+    EXPECT_TRUE(next.ReadUntil(">"));
+    // A line longer than the destination is cut, not overrun, and a lone LF
+    // ends a line as well.
+    next.Send(std::string(200, 'z') + "\n");
+    EXPECT_TRUE(next.ReadUntil(std::string(200, 'z') + "\n>"));
+
+    // Releasing the console stops it even with a client connected.
+    auto start = std::chrono::steady_clock::now();
+    pConsole->Release();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_TRUE(next.ReadUntilClosed());
+}
+
+TEST(XTelnetConsoleTest, APeerThatClosesEndsOnlyItsSession)
+{
+    XTelnetConsole console;
+    ASSERT_EQ(console.Start(0), S_OK);
+    uint16_t uPort = WaitForPort(console);
+    ASSERT_NE(uPort, 0);
+    {
+        LoopbackClient client;
+        ASSERT_TRUE(client.Connect(uPort));
+        ASSERT_TRUE(client.ReadUntil(">"));
+        ASSERT_TRUE(WaitForClient(console, true));
+    }
+    EXPECT_TRUE(WaitForClient(console, false));
+    LoopbackClient again;
+    ASSERT_TRUE(again.Connect(uPort));
+    EXPECT_TRUE(again.ReadUntil(">"));
+    console.Stop();
+}
