@@ -9,47 +9,44 @@ QOR_DEFINE_CONTAINER(XS_XINDEXEDLINESTRIPSET, &g_XSUnit)
 
 namespace
 {
+struct StripCounts
+{
+    uint32_t nEntries = 0;
+    uint32_t nSegments = 0;
+};
+
 // The entries and segments of the first nStrips strips (as many as there
 // are lengths).
-void CountStrips(const QorMFMember& lengths, uint32_t nStrips, uint32_t* pnEntries, uint32_t* pnSegments)
+StripCounts CountStrips(const QorMFMember& lengths, uint32_t nStrips)
 {
     const uint32_t n = nStrips < lengths.GetCount() ? nStrips : lengths.GetCount();
     const uint16_t* p = lengths.Elements<uint16_t>();
-    uint32_t nEntries = 0, nSegments = 0;
+    StripCounts counts;
     for (uint32_t i = 0; i < n; ++i)
     {
-        nEntries += p[i];
-        nSegments += p[i] > 0 ? p[i] - 1u : 0u;
+        counts.nEntries += p[i];
+        counts.nSegments += p[i] > 0 ? p[i] - 1u : 0u;
     }
-    *pnEntries = nEntries;
-    *pnSegments = nSegments;
+    return counts;
 }
 } // namespace
 
 uint32_t XLineStripSet::GetUsedVertexCount() const
 {
-    uint32_t nEntries = 0, nSegments = 0;
-    CountStrips(m_StripLength, m_uPrimitiveCount, &nEntries, &nSegments);
-    return nEntries;
+    return CountStrips(m_StripLength, m_uPrimitiveCount).nEntries;
 }
 
 uint32_t XLineStripSet::GetSegmentCount() const
 {
-    uint32_t nEntries = 0, nSegments = 0;
-    CountStrips(m_StripLength, m_uPrimitiveCount, &nEntries, &nSegments);
-    return nSegments;
+    return CountStrips(m_StripLength, m_uPrimitiveCount).nSegments;
 }
 
 uint32_t XIndexedLineStripSet::GetUsedIndexCount() const
 {
-    uint32_t nEntries = 0, nSegments = 0;
-    CountStrips(m_StripLength, m_uPrimitiveCount, &nEntries, &nSegments);
-    return nEntries;
+    return CountStrips(m_StripLength, m_uPrimitiveCount).nEntries;
 }
 
 uint32_t XIndexedLineStripSet::GetSegmentCount() const
 {
-    uint32_t nEntries = 0, nSegments = 0;
-    CountStrips(m_StripLength, m_uPrimitiveCount, &nEntries, &nSegments);
-    return nSegments;
+    return CountStrips(m_StripLength, m_uPrimitiveCount).nSegments;
 }
