@@ -17,10 +17,7 @@
     FIELD(Float32, m_fFarClip, "FarClip", Single, 0.0f)                                                     \
     FIELD(Vector2f, m_Aperture, "Aperture", Single, {})
 
-class XSceneCamera : public XNode
-{
-    QOR_CONTAINER(XS_XSCENECAMERA)
-};
+XS_PLAIN_CLASS(XSceneCamera, XNode, XS_XSCENECAMERA)
 
 // One matrix for the draw action: a world matrix here, the view and the
 // projection in the subclasses. Archives of version 0 stored a frustum
@@ -30,25 +27,16 @@ class XSceneCamera : public XNode
     FIELD(Uint16, m_uFrustumIntersectionMask, "FrustumIntersectionMask", Single, 0, .Obsolete(1))           \
     FIELD(Matrix4f, m_Matrix, "Matrix", Single, c_IdentityMatrix4f)
 
-class XMatrixEntry : public XContainer
-{
-    QOR_CONTAINER(XS_XMATRIXENTRY)
-};
+XS_PLAIN_CLASS(XMatrixEntry, XContainer, XS_XMATRIXENTRY)
 
 #define XS_XPROJECTIONMATRIXENTRY(CLASS, FIELD)                                                             \
     CLASS(XProjectionMatrixEntry, XMatrixEntry, "{6FB60C8C-6D1D-4E7F-92C2-B5ECA14E48E9}", 0)
 
-class XProjectionMatrixEntry : public XMatrixEntry
-{
-    QOR_CONTAINER(XS_XPROJECTIONMATRIXENTRY)
-};
+XS_PLAIN_CLASS(XProjectionMatrixEntry, XMatrixEntry, XS_XPROJECTIONMATRIXENTRY)
 
 #define XS_XVIEWMATRIXENTRY(CLASS, FIELD) CLASS(XViewMatrixEntry, XMatrixEntry, "{6734C849-75B9-4057-A32A-47E7DB1BBE23}", 0)
 
-class XViewMatrixEntry : public XMatrixEntry
-{
-    QOR_CONTAINER(XS_XVIEWMATRIXENTRY)
-};
+XS_PLAIN_CLASS(XViewMatrixEntry, XMatrixEntry, XS_XVIEWMATRIXENTRY)
 
 // The camera. Three out-of-date flags drive lazy rebuilds: the view (set by
 // the position, target and up setters), the camera matrix (set by those and

@@ -89,10 +89,7 @@ public:
 // Base of every group core.
 #define XS_XCORE(CLASS, FIELD) CLASS(XCore, XContainer, "{342A9484-87C8-4D47-B5A2-76A71267E169}", 0)
 
-class XCore : public XContainer
-{
-    QOR_CONTAINER(XS_XCORE)
-};
+XS_PLAIN_CLASS(XCore, XContainer, XS_XCORE)
 
 // A drawable leaf: one geometry drawn with one shader.
 #define XS_XSHAPE(CLASS, FIELD)                                                                             \
@@ -114,10 +111,7 @@ public:
 // Base of the parameter blocks shapes carry.
 #define XS_XPARAMETERCHUNK(CLASS, FIELD) CLASS(XParameterChunk, XContainer, "{8C883ED9-6A31-4D63-A1AA-173636EC85AA}", 0)
 
-class XParameterChunk : public XContainer
-{
-    QOR_CONTAINER(XS_XPARAMETERCHUNK)
-};
+XS_PLAIN_CLASS(XParameterChunk, XContainer, XS_XPARAMETERCHUNK)
 
 class XSceneFunc;
 class XActionBase;
@@ -151,10 +145,7 @@ public:
     FIELD(Bool, m_bResolveColour, "ResolveColour", Single, true)                                            \
     FIELD(Bool, m_bResolveDepth, "ResolveDepth", Single, true)
 
-class XRenderCanvas : public XContainer
-{
-    QOR_CONTAINER(XS_XRENDERCANVAS)
-};
+XS_PLAIN_CLASS(XRenderCanvas, XContainer, XS_XRENDERCANVAS)
 
 // Named values that shader parameters point at.
 #define XS_XDATA(CLASS, FIELD)                                                                              \
@@ -172,28 +163,19 @@ public:
     CLASS(XDataMatrix4f, XData, "{AE3FE1BF-33B5-4968-9D83-DA02BB658145}", 0)                                \
     FIELD(Matrix4f, m_Value, "Value", Single, c_IdentityMatrix4f)
 
-class XDataMatrix4f : public XData
-{
-    QOR_CONTAINER(XS_XDATAMATRIX4F)
-};
+XS_PLAIN_CLASS(XDataMatrix4f, XData, XS_XDATAMATRIX4F)
 
 #define XS_XDATAFLOAT(CLASS, FIELD)                                                                         \
     CLASS(XDataFloat, XData, "{98185C11-708C-4C36-B891-6394D7CF6C43}", 0)                                   \
     FIELD(Float32, m_fValue, "Value", Single, 0.0f)
 
-class XDataFloat : public XData
-{
-    QOR_CONTAINER(XS_XDATAFLOAT)
-};
+XS_PLAIN_CLASS(XDataFloat, XData, XS_XDATAFLOAT)
 
 #define XS_XDATAVECTOR4F(CLASS, FIELD)                                                                      \
     CLASS(XDataVector4f, XData, "{3DDECDAE-00E8-4E8E-BE1F-B9BBB78429A2}", 0)                                \
     FIELD(Vector4f, m_Value, "Value", Single, {})
 
-class XDataVector4f : public XData
-{
-    QOR_CONTAINER(XS_XDATAVECTOR4F)
-};
+XS_PLAIN_CLASS(XDataVector4f, XData, XS_XDATAVECTOR4F)
 
 #define XS_XDATAMATRIXHANDLES(CLASS, FIELD)                                                                 \
     CLASS(XDataMatrixHandles, XData, "{5D1CD37A-686B-4391-B4C6-5751CE2DAC9B}", 0)                           \
@@ -201,10 +183,7 @@ class XDataVector4f : public XData
     FIELD(Uint32, m_uWorldView, "WorldView", Single, 0)                                                     \
     FIELD(Uint32, m_uWorldViewProj, "WorldViewProj", Single, 0)
 
-class XDataMatrixHandles : public XData
-{
-    QOR_CONTAINER(XS_XDATAMATRIXHANDLES)
-};
+XS_PLAIN_CLASS(XDataMatrixHandles, XData, XS_XDATAMATRIXHANDLES)
 
 // A named reference to a data value with a cached API handle. Archives of
 // versions 0 and 1 stored the handle itself ("ApiHandle"), which is read and

@@ -22,10 +22,7 @@
     FIELD(Float32, m_fSurfaceOffsetU, "SurfaceOffsetU", Single, 0.0f)                                       \
     FIELD(Float32, m_fSurfaceOffsetV, "SurfaceOffsetV", Single, 0.0f)
 
-class XWaterShader : public XShader
-{
-    QOR_CONTAINER(XS_XWATERSHADER)
-};
+XS_PLAIN_CLASS(XWaterShader, XShader, XS_XWATERSHADER)
 
 // The renderer binds "BaseTexture" with a texture matrix that translates by
 // the base offsets.
@@ -40,10 +37,7 @@ class XWaterShader : public XShader
     FIELD(Float32, m_fCloudOffsetV, "CloudOffsetV", Single, 0.0f)                                           \
     FIELD(Float32, m_fScaleFactor, "ScaleFactor", Single, 0.0f)
 
-class XCloudShader : public XShader
-{
-    QOR_CONTAINER(XS_XCLOUDSHADER)
-};
+XS_PLAIN_CLASS(XCloudShader, XShader, XS_XCLOUDSHADER)
 
 // Six face images, uploaded as +X, -X, +Y, -Y, +Z, -Z in field order.
 #define XS_XCUBETEXTUREMAP(CLASS, FIELD)                                                                    \
@@ -56,10 +50,7 @@ class XCloudShader : public XShader
     FIELD(Ctr, m_pFront, "Front", Single, nullptr, .Element("XImage"))                                      \
     FIELD(Ctr, m_pBack, "Back", Single, nullptr, .Element("XImage"))
 
-class XCubeTextureMap : public XTextureStage
-{
-    QOR_CONTAINER(XS_XCUBETEXTUREMAP)
-};
+XS_PLAIN_CLASS(XCubeTextureMap, XTextureStage, XS_XCUBETEXTUREMAP)
 
 // A base texture on the first unit and a sphere-mapped reflection on the
 // second, combined by "BlendType".
@@ -70,25 +61,16 @@ class XCubeTextureMap : public XTextureStage
     FIELD(Ctr, m_Attributes, "Attributes", Multi, {}, .Element("XAttribute"))                               \
     FIELD(Enum, m_eBlendType, "BlendType", Single, kOglBlendAdd, .Enum("OglBlend", c_apszOglBlend))
 
-class XEnvironmentMapShader : public XShader
-{
-    QOR_CONTAINER(XS_XENVIRONMENTMAPSHADER)
-};
+XS_PLAIN_CLASS(XEnvironmentMapShader, XShader, XS_XENVIRONMENTMAPSHADER)
 
 #define XS_XTEXTURESPHERICAL(CLASS, FIELD)                                                                  \
     CLASS(XTextureSpherical, XTextureGen, "{AD4E1856-BE25-496A-B937-EAEEFBC5B60D}", 0)
 
-class XTextureSpherical : public XTextureGen
-{
-    QOR_CONTAINER(XS_XTEXTURESPHERICAL)
-};
+XS_PLAIN_CLASS(XTextureSpherical, XTextureGen, XS_XTEXTURESPHERICAL)
 
 // An image with a depth: "Width" and "Height" give the slice size.
 #define XS_XIMAGE3D(CLASS, FIELD)                                                                           \
     CLASS(XImage3D, XImage, "{46C978A7-A263-4D3B-91EC-D2478C46DBDD}", 0)                                    \
     FIELD(Uint16, m_uDepth, "Depth", Single, 0)
 
-class XImage3D : public XImage
-{
-    QOR_CONTAINER(XS_XIMAGE3D)
-};
+XS_PLAIN_CLASS(XImage3D, XImage, XS_XIMAGE3D)

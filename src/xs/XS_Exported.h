@@ -42,20 +42,14 @@ public:
     FIELD(Uint16, m_uLeft, "Left", Single, 0)                                                               \
     FIELD(Uint16, m_uRight, "Right", Single, 0)
 
-class XVisibilityDataItem : public XContainer
-{
-    QOR_CONTAINER(XS_XVISIBILITYDATAITEM)
-};
+XS_PLAIN_CLASS(XVisibilityDataItem, XContainer, XS_XVISIBILITYDATAITEM)
 
 #define XS_XVISIBILITYDATA(CLASS, FIELD)                                                                    \
     CLASS(XVisibilityData, XContainer, "{0DDCF601-D963-4871-AEF9-63340C2BF681}", 0)                         \
     FIELD(Ctr, m_Data, "Data", Multi, {}, .Element("XVisibilityDataItem"))                                  \
     FIELD(Ctr, m_Shapes, "Shapes", Multi, {}, .Element("XShape"))
 
-class XVisibilityData : public XContainer
-{
-    QOR_CONTAINER(XS_XVISIBILITYDATA)
-};
+XS_PLAIN_CLASS(XVisibilityData, XContainer, XS_XVISIBILITYDATA)
 
 // Strings as three flat arrays: the 16-bit characters of all strings, and
 // per string its start in them and its length.

@@ -23,10 +23,7 @@
     FIELD(Int32, m_nSlHandle, "SlHandle", Single, -1, .Transient())                                         \
     FIELD(Int32, m_nVbHandle, "VbHandle", Single, 0, .Transient())
 
-class XVertexDataSet : public XContainer
-{
-    QOR_CONTAINER(XS_XVERTEXDATASET)
-};
+XS_PLAIN_CLASS(XVertexDataSet, XContainer, XS_XVERTEXDATASET)
 
 // The families: what the elements mean. They add no fields.
 #define XS_XCOORDSET(CLASS, FIELD) CLASS(XCoordSet, XVertexDataSet, "{3F6F9329-3368-46C9-8C1F-5D7068E5B6FB}", 0)

@@ -107,10 +107,7 @@ constexpr uint16_t kImageFlagAlphaMask = 0x6;
           .Enum("PaletteFormat", c_apszPaletteFormat))                                                      \
     FIELD(Uint8, m_Data, "Data", Multi, {})
 
-class XPalette : public XContainer
-{
-    QOR_CONTAINER(XS_XPALETTE)
-};
+XS_PLAIN_CLASS(XPalette, XContainer, XS_XPALETTE)
 
 #define XS_XIMAGE(CLASS, FIELD)                                                                             \
     CLASS(XImage, XContainer, "{963FBF22-3230-4C89-A440-9566FEC7DAA4}", 6)                                  \

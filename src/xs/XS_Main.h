@@ -52,20 +52,14 @@ extern const char* const c_apszPlatformEnum[];
     CLASS(XSwitch, XCore, "{6D0B4510-61B3-44F0-A283-C117E3B45ABF}", 0)                                      \
     FIELD(Bitfield64, m_uChildMask, "ChildMask", Single, 0)
 
-class XSwitch : public XCore
-{
-    QOR_CONTAINER(XS_XSWITCH)
-};
+XS_PLAIN_CLASS(XSwitch, XCore, XS_XSWITCH)
 
 // Visits only the child at "SelectedChild" (none when past the end).
 #define XS_XCHILDSELECTOR(CLASS, FIELD)                                                                     \
     CLASS(XChildSelector, XCore, "{8E446EEA-06D9-4573-ABD0-99632618C817}", 0)                               \
     FIELD(Uint32, m_uSelectedChild, "SelectedChild", Single, 0)
 
-class XChildSelector : public XCore
-{
-    QOR_CONTAINER(XS_XCHILDSELECTOR)
-};
+XS_PLAIN_CLASS(XChildSelector, XCore, XS_XCHILDSELECTOR)
 
 // The local matrix of the group's children.
 #define XS_XMATRIX(CLASS, FIELD)                                                                            \
@@ -123,29 +117,20 @@ public:
     FIELD(Coord3f, m_RotatePivot, "RotatePivot", Single, {}, .MarksChanged())                               \
     FIELD(Coord3f, m_ScalePivot, "ScalePivot", Single, {}, .MarksChanged())
 
-class XPivotTransform : public XTransform
-{
-    QOR_CONTAINER(XS_XPIVOTTRANSFORM)
-};
+XS_PLAIN_CLASS(XPivotTransform, XTransform, XS_XPIVOTTRANSFORM)
 
 #define XS_XJOINTTRANSFORM(CLASS, FIELD)                                                                    \
     CLASS(XJointTransform, XTransform, "{2752EA87-BAD4-48EC-AF92-86470A92B186}", 0)                         \
     FIELD(Vector3f, m_RotateAxis, "RotateAxis", Single, {}, .MarksChanged())                                \
     FIELD(Vector3f, m_JointOrientation, "JointOrientation", Single, {}, .MarksChanged())
 
-class XJointTransform : public XTransform
-{
-    QOR_CONTAINER(XS_XJOINTTRANSFORM)
-};
+XS_PLAIN_CLASS(XJointTransform, XTransform, XS_XJOINTTRANSFORM)
 
 // A transform whose subtree keeps its scale but none of the rotation above.
 #define XS_XVIEWPLANEALIGNTRANSFORM(CLASS, FIELD)                                                           \
     CLASS(XViewPlaneAlignTransform, XTransform, "{87D5E0B2-BB99-47FE-AE60-30CF894CCD79}", 0)
 
-class XViewPlaneAlignTransform : public XTransform
-{
-    QOR_CONTAINER(XS_XVIEWPLANEALIGNTRANSFORM)
-};
+XS_PLAIN_CLASS(XViewPlaneAlignTransform, XTransform, XS_XVIEWPLANEALIGNTRANSFORM)
 
 // Children are visited only by actions whose flag word shares a bit with
 // "Mask"; the default admits every action with any of bits 0 to 30.
@@ -165,10 +150,7 @@ public:
     FIELD(Float32, m_fDetail, "Detail", Single, 0.0f)                                                       \
     FIELD(Enum, m_eDetailMode, "DetailMode", Single, kDetailModeDynamic, .Enum("DetailMode", c_apszDetailMode))
 
-class XDetail : public XCore
-{
-    QOR_CONTAINER(XS_XDETAIL)
-};
+XS_PLAIN_CLASS(XDetail, XCore, XS_XDETAIL)
 
 // Child i covers the distances from range i-1 to range i.
 #define XS_XDETAILSWITCH(CLASS, FIELD)                                                                      \
@@ -176,30 +158,21 @@ class XDetail : public XCore
     FIELD(Coord3f, m_Center, "Center", Single, {})                                                          \
     FIELD(Float32, m_Range, "Range", Multi, {})
 
-class XDetailSwitch : public XDetail
-{
-    QOR_CONTAINER(XS_XDETAILSWITCH)
-};
+XS_PLAIN_CLASS(XDetailSwitch, XDetail, XS_XDETAILSWITCH)
 
 #define XS_XBINSELECTOR(CLASS, FIELD)                                                                       \
     CLASS(XBinSelector, XGroup, "{D6A2E9C4-C341-496C-80B7-BE5DD0F3739B}", 0)                                \
     FIELD(Uint8, m_uOpaqueBin, "OpaqueBin", Single, 1)                                                      \
     FIELD(Uint8, m_uTransparentBin, "TransparentBin", Single, 2)
 
-class XBinSelector : public XGroup
-{
-    QOR_CONTAINER(XS_XBINSELECTOR)
-};
+XS_PLAIN_CLASS(XBinSelector, XGroup, XS_XBINSELECTOR)
 
 #define XS_XBINMODIFIER(CLASS, FIELD)                                                                       \
     CLASS(XBinModifier, XGroup, "{E23BC99B-DF77-4542-9F75-BE560952B306}", 0)                                \
     FIELD(Int8, m_nOpaqueModifier, "OpaqueModifier", Single, 0)                                             \
     FIELD(Int8, m_nTransparentModifier, "TransparentModifier", Single, 0)
 
-class XBinModifier : public XGroup
-{
-    QOR_CONTAINER(XS_XBINMODIFIER)
-};
+XS_PLAIN_CLASS(XBinModifier, XGroup, XS_XBINMODIFIER)
 
 #define XS_XPLATFORMSELECTOR(CLASS, FIELD)                                                                  \
     CLASS(XPlatformSelector, XInteriorNode, "{CB936D86-7C8B-4C6B-9183-BE29146C0A37}", 0)                    \
@@ -215,10 +188,7 @@ public:
 
 #define XS_XPROXY(CLASS, FIELD) CLASS(XProxy, XNode, "{3F53286E-6847-46D1-A9D3-5BE9E91D3A15}", 0)
 
-class XProxy : public XNode
-{
-    QOR_CONTAINER(XS_XPROXY)
-};
+XS_PLAIN_CLASS(XProxy, XNode, XS_XPROXY)
 
 // One of several containers, by index.
 #define XS_XCONTAINERSELECTOR(CLASS, FIELD)                                                                 \
@@ -258,35 +228,23 @@ public:
     CLASS(XDisplayList, XContainer, "{79CFC642-E57F-469B-8C47-8A7EA890A8EE}", 0)                            \
     FIELD(Pointer, m_Children, "Children", Multi, {})
 
-class XDisplayList : public XContainer
-{
-    QOR_CONTAINER(XS_XDISPLAYLIST)
-};
+XS_PLAIN_CLASS(XDisplayList, XContainer, XS_XDISPLAYLIST)
 
 #define XS_XUNFILTEREDDISPLAYLIST(CLASS, FIELD)                                                             \
     CLASS(XUnfilteredDisplayList, XContainer, "{1AAE6D7E-3C5D-48CA-90A6-843CBE376957}", 0)                  \
     FIELD(Uint32, m_DisplayListStream, "DisplayListStream", Multi, {})
 
-class XUnfilteredDisplayList : public XContainer
-{
-    QOR_CONTAINER(XS_XUNFILTEREDDISPLAYLIST)
-};
+XS_PLAIN_CLASS(XUnfilteredDisplayList, XContainer, XS_XUNFILTEREDDISPLAYLIST)
 
 #define XS_XRENDERCOPY(CLASS, FIELD)                                                                        \
     CLASS(XRenderCopy, XShape, "{DB38E73B-29E7-4F11-8C38-8FAFEA88297A}", 0)                                 \
     FIELD(Ctr, m_pImage, "Image", Single, nullptr, .Element("XImage"))
 
-class XRenderCopy : public XShape
-{
-    QOR_CONTAINER(XS_XRENDERCOPY)
-};
+XS_PLAIN_CLASS(XRenderCopy, XShape, XS_XRENDERCOPY)
 
 #define XS_XRENDERSETTARGET(CLASS, FIELD) CLASS(XRenderSetTarget, XShape, "{E80445E4-3879-4EEC-9134-87A0103E538A}", 0)
 
-class XRenderSetTarget : public XShape
-{
-    QOR_CONTAINER(XS_XRENDERSETTARGET)
-};
+XS_PLAIN_CLASS(XRenderSetTarget, XShape, XS_XRENDERSETTARGET)
 
 #define XS_XBLUREFFECT(CLASS, FIELD)                                                                        \
     CLASS(XBlurEffect, XShape, "{9347EB99-17A2-45DD-86E4-F665E0F12720}", 0)                                 \
@@ -294,24 +252,15 @@ class XRenderSetTarget : public XShape
     FIELD(Uint32, m_uBlurSeparation, "BlurSeparation", Single, 1)                                           \
     FIELD(Color4ub, m_FeedbackColour, "FeedbackColour", Single, (XColor4ub{255, 255, 255, 255}))
 
-class XBlurEffect : public XShape
-{
-    QOR_CONTAINER(XS_XBLUREFFECT)
-};
+XS_PLAIN_CLASS(XBlurEffect, XShape, XS_XBLUREFFECT)
 
 #define XS_XFOCUSBLURSHAPE(CLASS, FIELD) CLASS(XFocusBlurShape, XShape, "{9E6D41B2-A8EF-4EBE-A463-28565669502B}", 0)
 
-class XFocusBlurShape : public XShape
-{
-    QOR_CONTAINER(XS_XFOCUSBLURSHAPE)
-};
+XS_PLAIN_CLASS(XFocusBlurShape, XShape, XS_XFOCUSBLURSHAPE)
 
 #define XS_XBLOOMSHAPE(CLASS, FIELD) CLASS(XBloomShape, XShape, "{A69D7DDB-8499-4109-A552-AFD7C84A65BD}", 0)
 
-class XBloomShape : public XShape
-{
-    QOR_CONTAINER(XS_XBLOOMSHAPE)
-};
+XS_PLAIN_CLASS(XBloomShape, XShape, XS_XBLOOMSHAPE)
 
 // ---------------------------------------------------------------------------
 // Export attributes and the info node: data archives carry for tools.
@@ -335,55 +284,37 @@ inline constexpr const char* c_apszExportAttributeType[] = {"kExportAttributeNon
     FIELD(Enum, m_eAttributeType, "AttributeType", Single, kExportAttributeNone,                            \
           .Enum("ExportAttributeType", c_apszExportAttributeType))
 
-class XExportAttribute : public XContainer
-{
-    QOR_CONTAINER(XS_XEXPORTATTRIBUTE)
-};
+XS_PLAIN_CLASS(XExportAttribute, XContainer, XS_XEXPORTATTRIBUTE)
 
 #define XS_XEXPORTATTRIBUTEINT(CLASS, FIELD)                                                                \
     CLASS(XExportAttributeInt, XExportAttribute, "{3A944E12-533B-48BB-83C4-31F9C721F51B}", 0)               \
     FIELD(Int32, m_nIntAttribute, "IntAttribute", Single, 0)
 
-class XExportAttributeInt : public XExportAttribute
-{
-    QOR_CONTAINER(XS_XEXPORTATTRIBUTEINT)
-};
+XS_PLAIN_CLASS(XExportAttributeInt, XExportAttribute, XS_XEXPORTATTRIBUTEINT)
 
 #define XS_XEXPORTATTRIBUTEBOOL(CLASS, FIELD)                                                               \
     CLASS(XExportAttributeBool, XExportAttribute, "{0BAE18FF-3243-4D48-840D-845F6DAD0385}", 0)              \
     FIELD(Bool, m_bBoolAttribute, "BoolAttribute", Single, false)
 
-class XExportAttributeBool : public XExportAttribute
-{
-    QOR_CONTAINER(XS_XEXPORTATTRIBUTEBOOL)
-};
+XS_PLAIN_CLASS(XExportAttributeBool, XExportAttribute, XS_XEXPORTATTRIBUTEBOOL)
 
 #define XS_XEXPORTATTRIBUTESTRING(CLASS, FIELD)                                                             \
     CLASS(XExportAttributeString, XExportAttribute, "{3D4352B8-BCF3-4844-8A9A-02B0255EEB90}", 0)            \
     FIELD(String, m_strStringAttribute, "StringAttribute", Single, "")
 
-class XExportAttributeString : public XExportAttribute
-{
-    QOR_CONTAINER(XS_XEXPORTATTRIBUTESTRING)
-};
+XS_PLAIN_CLASS(XExportAttributeString, XExportAttribute, XS_XEXPORTATTRIBUTESTRING)
 
 #define XS_XEXPORTATTRIBUTEFLOAT(CLASS, FIELD)                                                              \
     CLASS(XExportAttributeFloat, XExportAttribute, "{E868B773-F15E-4E58-BCA4-56C584D2A5AA}", 0)             \
     FIELD(Float32, m_fFloatAttribute, "FloatAttribute", Single, 0.0f)
 
-class XExportAttributeFloat : public XExportAttribute
-{
-    QOR_CONTAINER(XS_XEXPORTATTRIBUTEFLOAT)
-};
+XS_PLAIN_CLASS(XExportAttributeFloat, XExportAttribute, XS_XEXPORTATTRIBUTEFLOAT)
 
 #define XS_XQORINFONODE(CLASS, FIELD)                                                                       \
     CLASS(XQorInfoNode, XContainer, "{E6FBE86E-C6DD-4383-A13D-D1409DFCB6E2}", 0)                            \
     FIELD(Ctr, m_Attributes, "Attributes", Multi, {}, .Element("XExportAttribute"))
 
-class XQorInfoNode : public XContainer
-{
-    QOR_CONTAINER(XS_XQORINFONODE)
-};
+XS_PLAIN_CLASS(XQorInfoNode, XContainer, XS_XQORINFONODE)
 
 // ---------------------------------------------------------------------------
 // Particle bases: the particle system derives its modules, emitters and
@@ -393,10 +324,7 @@ class XQorInfoNode : public XContainer
     CLASS(XPfxModuleBase, XContainer, "{E92688FA-C763-4AFB-95C1-77970AB27C38}", 0)                          \
     FIELD(Bool, m_bEnabled, "Enabled", Single, true)
 
-class XPfxModuleBase : public XContainer
-{
-    QOR_CONTAINER(XS_XPFXMODULEBASE)
-};
+XS_PLAIN_CLASS(XPfxModuleBase, XContainer, XS_XPFXMODULEBASE)
 
 #define XS_XPFXEMITTERBASE(CLASS, FIELD)                                                                    \
     CLASS(XPfxEmitterBase, XNode, "{225F9819-4C8D-4F0F-9016-DDE102BAB067}", 3)                              \
@@ -404,10 +332,7 @@ class XPfxModuleBase : public XContainer
     FIELD(Ctr, m_Children, "Children", Multi, {}, .Element("XNode").Schema(2))                              \
     FIELD(FourCC, m_uPassTag, "PassTag", Single, 0, .Schema(3))
 
-class XPfxEmitterBase : public XNode
-{
-    QOR_CONTAINER(XS_XPFXEMITTERBASE)
-};
+XS_PLAIN_CLASS(XPfxEmitterBase, XNode, XS_XPFXEMITTERBASE)
 
 // An effect node; its children are its emitters and other nodes. The world
 // position and rotation are written by the cull-sort each frame.

@@ -38,7 +38,4 @@ public:
     FIELD(Ctr, m_Geosets, "Geosets", Multi, {}, .Element("XPsGeoSet"))                                      \
     FIELD(Bool, m_Visibilities, "Visibilities", Multi, {}, .Transient())
 
-class XPsMultiGeoSet : public XGeometry
-{
-    QOR_CONTAINER(XS_XPSMULTIGEOSET)
-};
+XS_PLAIN_CLASS(XPsMultiGeoSet, XGeometry, XS_XPSMULTIGEOSET)

@@ -44,26 +44,17 @@ public:
 
 #define XS_XPSVERTPROG(CLASS, FIELD) CLASS(XPsVertProg, XPsProg, "{BEE7F452-0358-4086-9074-D3946024DDD9}", 0)
 
-class XPsVertProg : public XPsProg
-{
-    QOR_CONTAINER(XS_XPSVERTPROG)
-};
+XS_PLAIN_CLASS(XPsVertProg, XPsProg, XS_XPSVERTPROG)
 
 #define XS_XPSSKINNEDVERTPROG(CLASS, FIELD)                                                                 \
     CLASS(XPsSkinnedVertProg, XPsProg, "{97038477-EEC7-41D9-97B4-BD92E9A0B2C5}", 0)                         \
     FIELD(Uint16, m_uBoneCount, "BoneCount", Single, 0)
 
-class XPsSkinnedVertProg : public XPsProg
-{
-    QOR_CONTAINER(XS_XPSSKINNEDVERTPROG)
-};
+XS_PLAIN_CLASS(XPsSkinnedVertProg, XPsProg, XS_XPSSKINNEDVERTPROG)
 
 #define XS_XPSFRAGPROG(CLASS, FIELD) CLASS(XPsFragProg, XPsProg, "{2A1490B4-5690-4D60-BF8C-50615B55B8BE}", 0)
 
-class XPsFragProg : public XPsProg
-{
-    QOR_CONTAINER(XS_XPSFRAGPROG)
-};
+XS_PLAIN_CLASS(XPsFragProg, XPsProg, XS_XPSFRAGPROG)
 
 // A program delivered as a precompiled image: only stored. The precompiled
 // kinds are not kinds of the vertex or fragment programs.
@@ -71,34 +62,22 @@ class XPsFragProg : public XPsProg
     CLASS(XPsPreCompiledProg, XPsProg, "{30E8FE80-17AD-479F-A237-31857EC8A644}", 0)                         \
     FIELD(Uint8, m_Data, "Data", Multi, {})
 
-class XPsPreCompiledProg : public XPsProg
-{
-    QOR_CONTAINER(XS_XPSPRECOMPILEDPROG)
-};
+XS_PLAIN_CLASS(XPsPreCompiledProg, XPsProg, XS_XPSPRECOMPILEDPROG)
 
 #define XS_XPSPRECOMPILEDVERTPROG(CLASS, FIELD)                                                             \
     CLASS(XPsPreCompiledVertProg, XPsPreCompiledProg, "{FE57CDAE-1B37-4B46-959C-62DB9CDC457E}", 0)
 
-class XPsPreCompiledVertProg : public XPsPreCompiledProg
-{
-    QOR_CONTAINER(XS_XPSPRECOMPILEDVERTPROG)
-};
+XS_PLAIN_CLASS(XPsPreCompiledVertProg, XPsPreCompiledProg, XS_XPSPRECOMPILEDVERTPROG)
 
 #define XS_XPSPRECOMPILEDSKINNEDVERTPROG(CLASS, FIELD)                                                      \
     CLASS(XPsPreCompiledSkinnedVertProg, XPsPreCompiledProg, "{466A5107-477F-423E-8779-DAE865C601F2}", 0)
 
-class XPsPreCompiledSkinnedVertProg : public XPsPreCompiledProg
-{
-    QOR_CONTAINER(XS_XPSPRECOMPILEDSKINNEDVERTPROG)
-};
+XS_PLAIN_CLASS(XPsPreCompiledSkinnedVertProg, XPsPreCompiledProg, XS_XPSPRECOMPILEDSKINNEDVERTPROG)
 
 #define XS_XPSPRECOMPILEDFRAGPROG(CLASS, FIELD)                                                             \
     CLASS(XPsPreCompiledFragProg, XPsPreCompiledProg, "{EB7DEE59-8AA6-49B0-BD5A-C21DB2D64381}", 0)
 
-class XPsPreCompiledFragProg : public XPsPreCompiledProg
-{
-    QOR_CONTAINER(XS_XPSPRECOMPILEDFRAGPROG)
-};
+XS_PLAIN_CLASS(XPsPreCompiledFragProg, XPsPreCompiledProg, XS_XPSPRECOMPILEDFRAGPROG)
 
 enum PsProgTypeEnum : uint32_t
 {
@@ -253,10 +232,7 @@ public:
     FIELD(Uint32, m_uObsoleteApiHandle, "ApiHandle", Single, 0, .Obsolete(2))                               \
     FIELD(Uint32, m_uObsoleteUApiHandle, "uApiHandle", Single, 0, .Transient().Obsolete(3))
 
-class XPsProxyTexture : public XPsTextureReference
-{
-    QOR_CONTAINER(XS_XPSPROXYTEXTURE)
-};
+XS_PLAIN_CLASS(XPsProxyTexture, XPsTextureReference, XS_XPSPROXYTEXTURE)
 
 // ---------------------------------------------------------------------------
 // Programmable geometry streams and shapes
@@ -297,10 +273,7 @@ extern const char* const c_apszPsVertexStreamUsage[];
           .Enum("PsVertexStreamUsageEnum", c_apszPsVertexStreamUsage).Schema(3))                            \
     FIELD(Bool, m_bDynamic, "Dynamic", Single, false, .Schema(4))
 
-class XPsVertexDataSet : public XContainer
-{
-    QOR_CONTAINER(XS_XPSVERTEXDATASET)
-};
+XS_PLAIN_CLASS(XPsVertexDataSet, XContainer, XS_XPSVERTEXDATASET)
 
 // A drawable node for programmable shaders. The handle lists and their
 // valid flags are the renderer's caches, filled on first draw.
@@ -339,29 +312,20 @@ public:
     CLASS(XPsSkinShape, XPsShape, "{15B3FB68-7701-4C84-99F4-738B935061D3}", 0)                              \
     FIELD(Ctr, m_Bones, "Bones", Multi, {}, .Element("XBone"))
 
-class XPsSkinShape : public XPsShape
-{
-    QOR_CONTAINER(XS_XPSSKINSHAPE)
-};
+XS_PLAIN_CLASS(XPsSkinShape, XPsShape, XS_XPSSKINSHAPE)
 
 #define XS_XPSGEOBATCH(CLASS, FIELD)                                                                        \
     CLASS(XPsGeoBatch, XContainer, "{B7281CCD-13B0-459D-9302-107529791938}", 0)                             \
     FIELD(Ctr, m_pGeometry, "Geometry", Single, nullptr, .Element("XPsGeoSet"))                             \
     FIELD(Ctr, m_Uniforms, "Uniforms", Multi, {}, .Element("XUniformInstance"))
 
-class XPsGeoBatch : public XContainer
-{
-    QOR_CONTAINER(XS_XPSGEOBATCH)
-};
+XS_PLAIN_CLASS(XPsGeoBatch, XContainer, XS_XPSGEOBATCH)
 
 #define XS_XPSMULTISHAPE(CLASS, FIELD)                                                                      \
     CLASS(XPsMultiShape, XPsShape, "{60EF73E5-F324-4CF9-A321-FFDC9BDE9A5B}", 0)                             \
     FIELD(Ctr, m_Batches, "Batches", Multi, {}, .Element("XPsGeoBatch"))
 
-class XPsMultiShape : public XPsShape
-{
-    QOR_CONTAINER(XS_XPSMULTISHAPE)
-};
+XS_PLAIN_CLASS(XPsMultiShape, XPsShape, XS_XPSMULTISHAPE)
 
 // ---------------------------------------------------------------------------
 // Programmable texture fonts

@@ -10,10 +10,7 @@
 #define XS_XSHADERLIBRARYNODE(CLASS, FIELD)                                                                 \
     CLASS(XShaderLibraryNode, XContainer, "{CF540081-295D-4FF1-B341-20E994C36EA3}", 0)
 
-class XShaderLibraryNode : public XContainer
-{
-    QOR_CONTAINER(XS_XSHADERLIBRARYNODE)
-};
+XS_PLAIN_CLASS(XShaderLibraryNode, XContainer, XS_XSHADERLIBRARYNODE)
 
 // Known by its instance's "Name".
 #define XS_XSHADERLIBRARYSHADER(CLASS, FIELD)                                                               \

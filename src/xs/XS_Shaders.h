@@ -37,10 +37,7 @@ public:
     FIELD(Ctr, m_TextureStages, "TextureStages", Multi, {}, .Element("XTextureStage"))                      \
     FIELD(Ctr, m_Attributes, "Attributes", Multi, {}, .Element("XAttribute"))
 
-class XSimpleShader : public XShader
-{
-    QOR_CONTAINER(XS_XSIMPLESHADER)
-};
+XS_PLAIN_CLASS(XSimpleShader, XShader, XS_XSIMPLESHADER)
 
 class XTextureStage;
 
@@ -66,10 +63,7 @@ public:
     CLASS(XMultiShader, XShader, "{29081EF5-4287-43BA-8F57-8756FC2CF6F4}", 0)                               \
     FIELD(Ctr, m_Shaders, "Shaders", Multi, {}, .Element("XSimpleShader"))
 
-class XMultiShader : public XShader
-{
-    QOR_CONTAINER(XS_XMULTISHADER)
-};
+XS_PLAIN_CLASS(XMultiShader, XShader, XS_XMULTISHADER)
 
 #define XS_XMULTITEXSHADER(CLASS, FIELD)                                                                    \
     CLASS(XMultiTexShader, XShader, "{2ACCB1D3-7864-4B28-84F8-458F441BE900}", 0)                            \
@@ -143,20 +137,14 @@ inline constexpr const char* c_apszOglBlend[] = {"kOglBlendReplace", "kOglBlendM
     FIELD(Matrix4f, m_ObsoleteMatrix, "Matrix", Single, c_IdentityMatrix4f, .Obsolete(2))                   \
     FIELD(Ctr, m_pTextureGen, "TextureGen", Single, nullptr, .Element("XTextureGen").Schema(2))
 
-class XTextureStage : public XContainer
-{
-    QOR_CONTAINER(XS_XTEXTURESTAGE)
-};
+XS_PLAIN_CLASS(XTextureStage, XContainer, XS_XTEXTURESTAGE)
 
 // A stage that names its image.
 #define XS_XTEXTUREMAP(CLASS, FIELD)                                                                        \
     CLASS(XTextureMap, XTextureStage, "{EDE002E0-1BD1-4B80-8A2E-C2A042C58B1A}", 0)                          \
     FIELD(Ctr, m_pTexture, "Texture", Single, nullptr, .Element("XImage"))
 
-class XTextureMap : public XTextureStage
-{
-    QOR_CONTAINER(XS_XTEXTUREMAP)
-};
+XS_PLAIN_CLASS(XTextureMap, XTextureStage, XS_XTEXTUREMAP)
 
 // Adds the fixed-function texture environment.
 #define XS_XOGLTEXTUREMAP(CLASS, FIELD)                                                                     \
@@ -164,10 +152,7 @@ class XTextureMap : public XTextureStage
     FIELD(Enum, m_eBlend, "Blend", Single, kOglBlendModulate, .Enum("OglBlend", c_apszOglBlend))            \
     FIELD(Color4f, m_BlendColor, "BlendColor", Single, (XColor4f{0.0f, 0.0f, 0.0f, 1.0f}))
 
-class XOglTextureMap : public XTextureMap
-{
-    QOR_CONTAINER(XS_XOGLTEXTUREMAP)
-};
+XS_PLAIN_CLASS(XOglTextureMap, XTextureMap, XS_XOGLTEXTUREMAP)
 
 // Binds the image to the Cg sampler parameter named "SlName".
 #define XS_XSLTEXTUREMAP(CLASS, FIELD)                                                                      \
@@ -176,28 +161,19 @@ class XOglTextureMap : public XTextureMap
     FIELD(Uint32, m_uSlApiHandle, "SlApiHandle", Single, 0, .Transient())                                   \
     FIELD(Bool, m_bDataModified, "DataModified", Single, false, .Schema(2))
 
-class XSlTextureMap : public XOglTextureMap
-{
-    QOR_CONTAINER(XS_XSLTEXTUREMAP)
-};
+XS_PLAIN_CLASS(XSlTextureMap, XOglTextureMap, XS_XSLTEXTUREMAP)
 
 #define XS_XSLSHADOWMAP(CLASS, FIELD)                                                                       \
     CLASS(XSlShadowMap, XSlTextureMap, "{0C41C60C-3F21-4531-B36D-71146CD55167}", 0)                         \
     FIELD(Ctr, m_pShadowMappedLight, "ShadowMappedLight", Single, nullptr, .Element("XOglShadowSpotLight"))
 
-class XSlShadowMap : public XSlTextureMap
-{
-    QOR_CONTAINER(XS_XSLSHADOWMAP)
-};
+XS_PLAIN_CLASS(XSlShadowMap, XSlTextureMap, XS_XSLSHADOWMAP)
 
 #define XS_XSLPROXYTEXTURE(CLASS, FIELD)                                                                    \
     CLASS(XSlProxyTexture, XSlTextureMap, "{9759F007-DD25-49C9-B614-E6A9929A1ADF}", 0)                      \
     FIELD(String, m_strSlBufferName, "SlBufferName", Single, "")
 
-class XSlProxyTexture : public XSlTextureMap
-{
-    QOR_CONTAINER(XS_XSLPROXYTEXTURE)
-};
+XS_PLAIN_CLASS(XSlProxyTexture, XSlTextureMap, XS_XSLPROXYTEXTURE)
 
 // A cube of six face maps: "Top" is the -Y face and "Bottom" the +Y face.
 #define XS_XSLCUBETEXTURE(CLASS, FIELD)                                                                     \
@@ -209,10 +185,7 @@ class XSlProxyTexture : public XSlTextureMap
     FIELD(Ctr, m_pFront, "Front", Single, nullptr, .Element("XSlTextureMap"))                               \
     FIELD(Ctr, m_pBack, "Back", Single, nullptr, .Element("XSlTextureMap"))
 
-class XSLCubeTexture : public XSlTextureMap
-{
-    QOR_CONTAINER(XS_XSLCUBETEXTURE)
-};
+XS_PLAIN_CLASS(XSLCubeTexture, XSlTextureMap, XS_XSLCUBETEXTURE)
 
 // The renderer copies part of the frame buffer into one shared texture; the
 // stage's "Image" is not used.
@@ -220,29 +193,20 @@ class XSLCubeTexture : public XSlTextureMap
     CLASS(XScreenCopy, XTextureStage, "{8D86D960-1AE0-4F3A-99DA-40DFC4166758}", 0)                          \
     FIELD(Ctr, m_pImage, "Image", Single, nullptr, .Element("XImage"))
 
-class XScreenCopy : public XTextureStage
-{
-    QOR_CONTAINER(XS_XSCREENCOPY)
-};
+XS_PLAIN_CLASS(XScreenCopy, XTextureStage, XS_XSCREENCOPY)
 
 #define XS_XMULTITEXTURESTAGE(CLASS, FIELD)                                                                 \
     CLASS(XMultiTextureStage, XContainer, "{E98B5BF7-1A83-4081-B0F8-F3373D27A1BD}", 0)                      \
     FIELD(Ctr, m_TextureStages, "TextureStages", Multi, {}, .Element("XTextureStage"))
 
-class XMultiTextureStage : public XContainer
-{
-    QOR_CONTAINER(XS_XMULTITEXTURESTAGE)
-};
+XS_PLAIN_CLASS(XMultiTextureStage, XContainer, XS_XMULTITEXTURESTAGE)
 
 // ---------------------------------------------------------------------------
 // Texture-coordinate generators
 
 #define XS_XTEXTUREGEN(CLASS, FIELD) CLASS(XTextureGen, XContainer, "{8A314940-920F-42EA-A576-9AEFD6D624D3}", 0)
 
-class XTextureGen : public XContainer
-{
-    QOR_CONTAINER(XS_XTEXTUREGEN)
-};
+XS_PLAIN_CLASS(XTextureGen, XContainer, XS_XTEXTUREGEN)
 
 // "Matrix" is loaded as the texture matrix, its 16 floats in the order the
 // graphics API takes them. Its setter copies them and marks nothing.
@@ -250,10 +214,7 @@ class XTextureGen : public XContainer
     CLASS(XTextureMatrix, XTextureGen, "{9DE53889-C3F3-4D9A-8ACC-CE6D6CAAB8F0}", 0)                         \
     FIELD(Matrix4f, m_Matrix, "Matrix", Single, c_IdentityMatrix4f)
 
-class XTextureMatrix : public XTextureGen
-{
-    QOR_CONTAINER(XS_XTEXTUREMATRIX)
-};
+XS_PLAIN_CLASS(XTextureMatrix, XTextureGen, XS_XTEXTUREMATRIX)
 
 // A texture matrix derived from repeat, offset and rotation: a coordinate t
 // becomes R(RotateUV) (RepeatUV t + Offset - (0.5, 0.5)) + (0.5, 0.5), R a
@@ -285,10 +246,7 @@ public:
 #define XS_XGENERICTEXTUREGEN(CLASS, FIELD)                                                                 \
     CLASS(XGenericTextureGen, XTextureMatrix, "{127D47DA-456A-45E4-82D4-368E571C23E3}", 0)
 
-class XGenericTextureGen : public XTextureMatrix
-{
-    QOR_CONTAINER(XS_XGENERICTEXTUREGEN)
-};
+XS_PLAIN_CLASS(XGenericTextureGen, XTextureMatrix, XS_XGENERICTEXTUREGEN)
 
 #define XS_XTEXTUREPLACEMENT2DPARAMETERS(CLASS, FIELD)                                                      \
     CLASS(XTexturePlacement2DParameters, XParameterChunk, "{97B5C6D6-F1EB-44D4-B6C0-67A82ACD6ACB}", 0)      \
@@ -296,10 +254,7 @@ class XGenericTextureGen : public XTextureMatrix
     FIELD(Vector2f, m_RepeatUV, "RepeatUV", Single, (XVector2f{1.0f, 1.0f}), .MarksChanged())               \
     FIELD(Float32, m_fRotateUV, "RotateUV", Single, 0.0f, .MarksChanged())
 
-class XTexturePlacement2DParameters : public XParameterChunk
-{
-    QOR_CONTAINER(XS_XTEXTUREPLACEMENT2DPARAMETERS)
-};
+XS_PLAIN_CLASS(XTexturePlacement2DParameters, XParameterChunk, XS_XTEXTUREPLACEMENT2DPARAMETERS)
 
 // ---------------------------------------------------------------------------
 // Uniforms: named values handed to program parameters.
@@ -320,43 +275,28 @@ public:
 #define XS_XUNIFORMWORLDVIEWMATRIX(CLASS, FIELD)                                                            \
     CLASS(XUniformWorldViewMatrix, XUniform, "{BD1D787F-BF5A-48A6-A915-769A9EC98BFB}", 0)
 
-class XUniformWorldViewMatrix : public XUniform
-{
-    QOR_CONTAINER(XS_XUNIFORMWORLDVIEWMATRIX)
-};
+XS_PLAIN_CLASS(XUniformWorldViewMatrix, XUniform, XS_XUNIFORMWORLDVIEWMATRIX)
 
 #define XS_XUNIFORMWORLDVIEWPROJECTIONMATRIX(CLASS, FIELD)                                                  \
     CLASS(XUniformWorldViewProjectionMatrix, XUniform, "{E30BE9BF-9F3B-46FB-B604-19E3F13AEB99}", 0)
 
-class XUniformWorldViewProjectionMatrix : public XUniform
-{
-    QOR_CONTAINER(XS_XUNIFORMWORLDVIEWPROJECTIONMATRIX)
-};
+XS_PLAIN_CLASS(XUniformWorldViewProjectionMatrix, XUniform, XS_XUNIFORMWORLDVIEWPROJECTIONMATRIX)
 
 #define XS_XUNIFORMVIEWMATRIXINVERSE(CLASS, FIELD)                                                          \
     CLASS(XUniformViewMatrixInverse, XUniform, "{B0DEA6C3-D4C6-4ACB-BBC9-05C7AC608793}", 0)
 
-class XUniformViewMatrixInverse : public XUniform
-{
-    QOR_CONTAINER(XS_XUNIFORMVIEWMATRIXINVERSE)
-};
+XS_PLAIN_CLASS(XUniformViewMatrixInverse, XUniform, XS_XUNIFORMVIEWMATRIXINVERSE)
 
 #define XS_XUNIFORMMATRIX4F(CLASS, FIELD)                                                                   \
     CLASS(XUniformMatrix4f, XUniform, "{0C44391A-4A9C-408A-979A-3AA3F9057FDE}", 0)                          \
     FIELD(Matrix4f, m_Value, "Value", Single, c_IdentityMatrix4f)
 
-class XUniformMatrix4f : public XUniform
-{
-    QOR_CONTAINER(XS_XUNIFORMMATRIX4F)
-};
+XS_PLAIN_CLASS(XUniformMatrix4f, XUniform, XS_XUNIFORMMATRIX4F)
 
 #define XS_XUNIFORMSHADOWMATRIX(CLASS, FIELD)                                                               \
     CLASS(XUniformShadowMatrix, XUniformMatrix4f, "{5DECDFCF-5888-481E-817F-EF5C9587C07D}", 0)
 
-class XUniformShadowMatrix : public XUniformMatrix4f
-{
-    QOR_CONTAINER(XS_XUNIFORMSHADOWMATRIX)
-};
+XS_PLAIN_CLASS(XUniformShadowMatrix, XUniformMatrix4f, XS_XUNIFORMSHADOWMATRIX)
 
 // "Data" holds packed 32-bit floats (48 bytes per bone matrix when the
 // cull-sort action fills it).
@@ -376,25 +316,16 @@ public:
     CLASS(XUniformFloat, XUniform, "{E3334EF4-D990-4A73-BA40-55B26BCAF25A}", 0)                             \
     FIELD(Float32, m_fValue, "Value", Single, 0.0f)
 
-class XUniformFloat : public XUniform
-{
-    QOR_CONTAINER(XS_XUNIFORMFLOAT)
-};
+XS_PLAIN_CLASS(XUniformFloat, XUniform, XS_XUNIFORMFLOAT)
 
 #define XS_XUNIFORMTIME(CLASS, FIELD) CLASS(XUniformTime, XUniform, "{16042AD4-9403-4A6C-95D9-C01577F38F9A}", 0)
 
-class XUniformTime : public XUniform
-{
-    QOR_CONTAINER(XS_XUNIFORMTIME)
-};
+XS_PLAIN_CLASS(XUniformTime, XUniform, XS_XUNIFORMTIME)
 
 #define XS_XUNIFORMGAMETIME(CLASS, FIELD)                                                                   \
     CLASS(XUniformGameTime, XUniform, "{B4A82F40-8E8E-4E44-A6AB-2777B4A7F217}", 0)
 
-class XUniformGameTime : public XUniform
-{
-    QOR_CONTAINER(XS_XUNIFORMGAMETIME)
-};
+XS_PLAIN_CLASS(XUniformGameTime, XUniform, XS_XUNIFORMGAMETIME)
 
 #define XS_XUNIFORMVECTOR4F(CLASS, FIELD)                                                                   \
     CLASS(XUniformVector4f, XUniform, "{4DB65027-36FA-4B14-A188-6C1293F3B56F}", 0)                          \
@@ -411,10 +342,7 @@ public:
     CLASS(XUniformVector2f, XUniform, "{6DF26D42-447B-4D55-91C2-5DBFD09A836B}", 0)                          \
     FIELD(Vector2f, m_Value, "Value", Single, (XVector2f{0.0f, 0.0f}))
 
-class XUniformVector2f : public XUniform
-{
-    QOR_CONTAINER(XS_XUNIFORMVECTOR2F)
-};
+XS_PLAIN_CLASS(XUniformVector2f, XUniform, XS_XUNIFORMVECTOR2F)
 
 // The size of a named render buffer's image; the draw action resolves the
 // name again after its setter marks the uniform changed.
@@ -423,10 +351,7 @@ class XUniformVector2f : public XUniform
     FIELD(String, m_strRenderCanvasBufferName, "RenderCanvasBufferName", Single, "", .MarksChanged())       \
     FIELD(Ctr, m_pTextureMap, "TextureMap", Single, nullptr, .Element("XTextureMap").Transient())
 
-class XUniformTextureSize : public XUniformVector2f
-{
-    QOR_CONTAINER(XS_XUNIFORMTEXTURESIZE)
-};
+XS_PLAIN_CLASS(XUniformTextureSize, XUniformVector2f, XS_XUNIFORMTEXTURESIZE)
 
 // The eleven light values, in the order their parameter handles are kept.
 enum LightDataHandleEnum : uint32_t
@@ -472,10 +397,7 @@ public:
     FIELD(String, m_strProxyName, "ProxyName", Single, "", .MarksChanged())                                 \
     FIELD(Ctr, m_pUniform, "Uniform", Single, nullptr, .Element("XUniform"))
 
-class XUniformProxy : public XUniform
-{
-    QOR_CONTAINER(XS_XUNIFORMPROXY)
-};
+XS_PLAIN_CLASS(XUniformProxy, XUniform, XS_XUNIFORMPROXY)
 
 // Binds a uniform to the program parameter of the same name and caches the
 // parameter's handle (0: not looked up). Archives below version 2 stored
@@ -508,10 +430,7 @@ public:
     FIELD(Coord2f, m_CharCoords, "CharCoords", Multi, {})                                                   \
     FIELD(Vector2f, m_CharSizes, "CharSizes", Multi, {})
 
-class XTexFont : public XSimpleShader
-{
-    QOR_CONTAINER(XS_XTEXFONT)
-};
+XS_PLAIN_CLASS(XTexFont, XSimpleShader, XS_XTEXFONT)
 
 #define XS_XMULTITEXFONTPAGE(CLASS, FIELD)                                                                  \
     CLASS(XMultiTexFontPage, XShader, "{10003B16-5AA5-40E1-8959-F9BF067DD4BC}", 0)                          \
@@ -522,10 +441,7 @@ class XTexFont : public XSimpleShader
     FIELD(Vector2f, m_Bearings, "Bearings", Multi, {})                                                      \
     FIELD(Float32, m_Advances, "Advances", Multi, {})
 
-class XMultiTexFontPage : public XShader
-{
-    QOR_CONTAINER(XS_XMULTITEXFONTPAGE)
-};
+XS_PLAIN_CLASS(XMultiTexFontPage, XShader, XS_XMULTITEXFONTPAGE)
 
 #define XS_XMULTITEXFONT(CLASS, FIELD)                                                                      \
     CLASS(XMultiTexFont, XShader, "{933DD818-FFC9-4034-BA1C-CFAC496E0281}", 0)                              \
@@ -538,7 +454,4 @@ class XMultiTexFontPage : public XShader
     FIELD(Float32, m_fDescent, "Descent", Single, 0.0f)                                                     \
     FIELD(Uint16, m_Kerning, "Kerning", Multi, {})
 
-class XMultiTexFont : public XShader
-{
-    QOR_CONTAINER(XS_XMULTITEXFONT)
-};
+XS_PLAIN_CLASS(XMultiTexFont, XShader, XS_XMULTITEXFONT)

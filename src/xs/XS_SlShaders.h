@@ -99,10 +99,7 @@ public:
 // Carried as data only.
 #define XS_XSLGEOMPROG(CLASS, FIELD) CLASS(XSlGeomProg, XSlProg, "{DDA8CAAF-0225-4A8C-BD23-7EB21F74FA06}", 0)
 
-class XSlGeomProg : public XSlProg
-{
-    QOR_CONTAINER(XS_XSLGEOMPROG)
-};
+XS_PLAIN_CLASS(XSlGeomProg, XSlProg, XS_XSLGEOMPROG)
 
 #define XS_XSLCGPROG(CLASS, FIELD)                                                                          \
     CLASS(XSlCgProg, XSlProg, "{997C6533-3459-4E8E-AF67-C757ABEB9B04}", 0)                                  \
@@ -111,10 +108,7 @@ class XSlGeomProg : public XSlProg
     FIELD(Uint32, m_uCgVertexProgram, "CgVertexProgram", Single, 0)                                         \
     FIELD(Uint32, m_uCgFragmentProgram, "CgFragmentProgram", Single, 0)
 
-class XSlCgProg : public XSlProg
-{
-    QOR_CONTAINER(XS_XSLCGPROG)
-};
+XS_PLAIN_CLASS(XSlCgProg, XSlProg, XS_XSLCGPROG)
 
 // The programs that run together. Archives below version 3 carry
 // "ApiHandle" and "Dirty", which are read and dropped.

@@ -46,10 +46,7 @@ public:
 #define XS_XBILLBOARDSPRITESET(CLASS, FIELD)                                                                \
     CLASS(XBillboardSpriteSet, XSpriteSet, "{4985D553-9683-4548-AAC6-A3C71E896C68}", 0)
 
-class XBillboardSpriteSet : public XSpriteSet
-{
-    QOR_CONTAINER(XS_XBILLBOARDSPRITESET)
-};
+XS_PLAIN_CLASS(XBillboardSpriteSet, XSpriteSet, XS_XBILLBOARDSPRITESET)
 
 // The plane axes are run-time values the renderer fills.
 #define XS_XPLANEALIGNEDSPRITESET(CLASS, FIELD)                                                             \
@@ -57,10 +54,7 @@ class XBillboardSpriteSet : public XSpriteSet
     FIELD(Vector3f, m_PlaneXAxis, "PlaneXAxis", Single, {}, .Transient())                                   \
     FIELD(Vector3f, m_PlaneYAxis, "PlaneYAxis", Single, {}, .Transient())
 
-class XPlaneAlignedSpriteSet : public XSpriteSet
-{
-    QOR_CONTAINER(XS_XPLANEALIGNEDSPRITESET)
-};
+XS_PLAIN_CLASS(XPlaneAlignedSpriteSet, XSpriteSet, XS_XPLANEALIGNEDSPRITESET)
 
 // A depth image and 3-D sizes; note the order of its fields.
 #define XS_XDEPTHSPRITESET(CLASS, FIELD)                                                                    \
