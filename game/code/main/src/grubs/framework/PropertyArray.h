@@ -25,8 +25,6 @@ inline bool CheckIndex(int32_t nIndex, int32_t nSize)
     return QOR_CHECK((0 <= nIndex) && (nIndex < nSize), "(0 <= nIndex) && (nIndex < size)");
 }
 
-// What an out-of-range read answers: a zeroed element of the type, shared
-// and read-only.
 // Zeroes an array of a type without a constructor of its own, padding
 // included; elements with a constructor have been built by it.
 template <class T, size_t N>
@@ -36,6 +34,8 @@ void ZeroPlain(T (&aValues)[N])
         std::memset(static_cast<void*>(aValues), 0, sizeof(aValues));
 }
 
+// What an out-of-range read answers: a zeroed element of the type, shared
+// and read-only.
 template <class T>
 const T& Dummy()
 {
@@ -99,18 +99,18 @@ public:
     template <class R, class C, class... P, class... A>
     R Invoke(int32_t nIndex, R (C::*pfn)(P...), const A&... args)
     {
-        static_assert(sizeof...(A) <= 4, "Invoke hands on at most four arguments");
-        if (!PropertyDetail::CheckIndex(nIndex, size))
-        {
-            if constexpr (std::is_void_v<R>)
-                return;
-            else
-                return R{};
-        }
-        return (this->m_Values[nIndex].*pfn)(args...);
+        return InvokeOn<R>(*this, nIndex, pfn, args...);
     }
     template <class R, class C, class... P, class... A>
     R Invoke(int32_t nIndex, R (C::*pfn)(P...) const, const A&... args) const
+    {
+        return InvokeOn<R>(*this, nIndex, pfn, args...);
+    }
+
+private:
+    // One body for the const and the non-const member operations.
+    template <class R, class Self, class Pfn, class... A>
+    static R InvokeOn(Self& self, int32_t nIndex, Pfn pfn, const A&... args)
     {
         static_assert(sizeof...(A) <= 4, "Invoke hands on at most four arguments");
         if (!PropertyDetail::CheckIndex(nIndex, size))
@@ -120,7 +120,7 @@ public:
             else
                 return R{};
         }
-        return (this->m_Values[nIndex].*pfn)(args...);
+        return (self.m_Values[nIndex].*pfn)(args...);
     }
 };
 
