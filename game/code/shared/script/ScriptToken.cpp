@@ -300,4 +300,11 @@ bool ParseGuid(const char* pText, uint32_t nLength, GUID* pGuid)
     }
     return true;
 }
+
+void ReadNameArguments(const char** ppNames, uint32_t nCount, va_list args)
+{
+    for (uint32_t i = 0; i < nCount; ++i)
+        ppNames[i] = va_arg(args, const char*);
+}
+
 } // namespace Script

@@ -14,6 +14,7 @@
 // thread only: the counts are plain integers.
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 
 #include "xbase/XTypes.h"
@@ -119,4 +120,9 @@ HRESULT AssignText(const Token& token, XString& strOut);
 // Parses the 37-character GUID text form "{XXXXXXXX-XXXX-XXXX-XXXXXXXXXXXXXXXX}".
 // On failure the parts already read may have been stored.
 bool ParseGuid(const char* pText, uint32_t nLength, GUID* pGuid);
+// Copies nCount name arguments (const char*) of a variadic call into
+// ppNames: the enumerant look-ups that take their names as arguments share
+// it with those that take an array.
+void ReadNameArguments(const char** ppNames, uint32_t nCount, va_list args);
+
 } // namespace Script

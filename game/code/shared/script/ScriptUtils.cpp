@@ -5,6 +5,7 @@
 
 #include "script/ScriptDatum.h"
 #include "script/ScriptReport.h"
+#include "script/ScriptToken.h"
 #include "xbase/XDebug.h"
 #include "xbase/XString.h"
 #include "xmath/XColor.h"
@@ -198,8 +199,7 @@ HRESULT ToIndex(const Datum* pParent, const char* pszPath, uint32_t* pIndex, uin
     std::vector<const char*> names(nCount);
     va_list args;
     va_start(args, nCount);
-    for (uint32_t i = 0; i < nCount; ++i)
-        names[i] = va_arg(args, const char*);
+    ReadNameArguments(names.data(), nCount, args);
     va_end(args);
     return ToIndex(pParent, pszPath, pIndex, names.data(), nCount);
 }

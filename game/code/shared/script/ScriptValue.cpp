@@ -694,8 +694,7 @@ HRESULT Value::GetUint(uint32_t* pIndex, uint32_t nCount, ...)
     std::vector<const char*> names(nCount);
     va_list args;
     va_start(args, nCount);
-    for (uint32_t i = 0; i < nCount; ++i)
-        names[i] = va_arg(args, const char*);
+    ReadNameArguments(names.data(), nCount, args);
     va_end(args);
     return GetUint(pIndex, names.data(), nCount);
 }
