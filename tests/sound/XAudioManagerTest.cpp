@@ -28,7 +28,7 @@ public:
         // The tests mix by hand. A driver that does not exist leaves the
         // layer without an output device, so no device thread drains voices
         // and instances between a test's steps.
-        setenv("SDL_AUDIODRIVER", "qor-no-output", 1);
+        setenv("SDL_AUDIODRIVER", "none", 1);
         QorRegisterAllUnitClasses();
         QorClassManager::Initialise();
     }

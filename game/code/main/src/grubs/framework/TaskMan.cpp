@@ -93,7 +93,7 @@ int32_t TaskMan::LogicalUpdate(uint32_t uEngineTime)
             m_GameClock += kStepMs;
         m_LogicalTotal += kStepMs;
         m_pHooks->ScriptPump();
-        Walk(&TaskMan::UpdateLogical);
+        Walk<&TaskObject::LogicalUpdate>(m_GameClock);
     }
     m_InUpdate = 0;
     m_pHooks->ProcessSnapshotRequests();
@@ -106,7 +106,7 @@ int32_t TaskMan::GraphicalUpdate(uint32_t uEngineTime)
     Property::SetMode(Property::kMode_Graphical);
     m_pHooks->PlatformUpdate();
     m_GraphicalClock += uEngineTime - m_LastEngineTime;
-    Walk(&TaskMan::UpdateGraphical);
+    Walk<&TaskObject::GraphicalUpdate>(m_GraphicalClock);
     m_LastEngineTime = uEngineTime;
     Property::SetMode(Property::kMode_Outside);
     return kUpdateNextFrame;
@@ -118,44 +118,30 @@ int32_t TaskMan::GraphicalUpdate(uint32_t uEngineTime)
 // takes the next sibling before it visits a child; when that sibling has
 // left the parent meanwhile, it goes on from the child if the child is still
 // there.
-void TaskMan::UpdateLogical(TaskObject* pObj)
+template <int32_t (TaskObject::*Update)(uint32_t)>
+void TaskMan::UpdateTree(TaskObject* pObj, uint32_t uClock)
 {
     if (!pObj || pObj->m_Suspended)
         return;
-    pObj->LogicalUpdate(m_GameClock);
+    (pObj->*Update)(uClock);
     TaskObject* pChild = pObj->m_pFirstChild.Get();
     while (pChild)
     {
         TaskObject* pNext = pChild->m_pNextSibling.Get();
-        UpdateLogical(pChild);
+        UpdateTree<Update>(pChild, uClock);
         if (pNext && pNext->m_pParent != pObj)
             pNext = pChild->m_pParent == pObj ? pChild->m_pNextSibling.Get() : nullptr;
         pChild = pNext;
     }
 }
 
-void TaskMan::UpdateGraphical(TaskObject* pObj)
-{
-    if (!pObj || pObj->m_Suspended)
-        return;
-    pObj->GraphicalUpdate(m_GraphicalClock);
-    TaskObject* pChild = pObj->m_pFirstChild.Get();
-    while (pChild)
-    {
-        TaskObject* pNext = pChild->m_pNextSibling.Get();
-        UpdateGraphical(pChild);
-        if (pNext && pNext->m_pParent != pObj)
-            pNext = pChild->m_pParent == pObj ? pChild->m_pNextSibling.Get() : nullptr;
-        pChild = pNext;
-    }
-}
-
-void TaskMan::Walk(void (TaskMan::*pfnWalk)(TaskObject*))
+template <int32_t (TaskObject::*Update)(uint32_t)>
+void TaskMan::Walk(uint32_t uClock)
 {
     // The root is held too: a SetRoot during the walk must not free it.
     QorPtr<TaskObject> pRoot = m_pRoot;
     ++m_uWalkDepth;
-    (this->*pfnWalk)(pRoot.Get());
+    UpdateTree<Update>(pRoot.Get(), uClock);
     if (--m_uWalkDepth == 0 && !m_Deferred.empty())
     {
         // Released after the walk, in removal order, from a list of their

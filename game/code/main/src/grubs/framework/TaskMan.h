@@ -96,9 +96,11 @@ public:
     bool IsLocked() const { return m_bLocked != 0; }
 
 private:
-    void UpdateLogical(TaskObject* pObj);
-    void UpdateGraphical(TaskObject* pObj);
-    void Walk(void (TaskMan::*pfnWalk)(TaskObject*));
+    // The depth-first walk of one update, from the root.
+    template <int32_t (TaskObject::*Update)(uint32_t)>
+    void Walk(uint32_t uClock);
+    template <int32_t (TaskObject::*Update)(uint32_t)>
+    void UpdateTree(TaskObject* pObj, uint32_t uClock);
     // Keeps a node that leaves the tree during a walk alive until the walk
     // ends.
     void Defer(TaskObject* pObj);
