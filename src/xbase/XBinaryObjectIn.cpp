@@ -54,8 +54,9 @@ HRESULT XBinaryObjectIn::SetStream(IXStream* pStream)
 {
     if (m_eState != kStateIdle)
         return E_FAIL;
-    m_pStream = pStream;
+    // The reader lets go of the old stream before it may go.
     m_Input.End();
+    m_pStream = pStream;
     return S_OK;
 }
 
@@ -100,23 +101,13 @@ HRESULT XBinaryObjectIn::AddPostLoadCallback(void* pUserData, XPostLoadCallback 
 // ---------------------------------------------------------------------------
 // Bounded reading
 
-HRESULT XBinaryObjectIn::ReadRaw(void* pBuffer, uint64_t nBytes)
-{
-    return m_Input.Read(pBuffer, nBytes);
-}
-
-HRESULT XBinaryObjectIn::Skip(uint64_t nBytes)
-{
-    return m_Input.Skip(nBytes);
-}
-
 HRESULT XBinaryObjectIn::ReadVarint(uint32_t* puValue)
 {
     uint32_t uValue = 0;
     for (uint32_t i = 0; i < 5; ++i)
     {
         uint8_t b = 0;
-        HRESULT hr = ReadRaw(&b, 1);
+        HRESULT hr = m_Input.ReadByte(&b);
         if (XFAILED(hr))
         {
             *puValue = 0;
@@ -568,6 +559,8 @@ HRESULT XBinaryObjectIn::Load(IXSerializable** ppRoot)
                 m_pfnProgress();
         }
     }
+    // The stream stands where reading stopped.
+    m_Input.End();
     if (XFAILED(hr))
     {
         if (*ppRoot)

@@ -124,8 +124,8 @@ private:
     HRESULT Load(IXSerializable** ppRoot);
     HRESULT CreateObjects();
     void ReleaseObjects(bool bBreakReferences);
-    HRESULT ReadRaw(void* pBuffer, uint64_t nBytes);
-    HRESULT Skip(uint64_t nBytes);
+    HRESULT ReadRaw(void* pBuffer, uint64_t nBytes) { return m_Input.Read(pBuffer, nBytes); }
+    HRESULT Skip(uint64_t nBytes) { return m_Input.Skip(nBytes); }
     HRESULT ReadVarint(uint32_t* puValue);
     HRESULT ReadReference(IXSerializable** ppObject);
     template <class T>

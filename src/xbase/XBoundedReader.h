@@ -11,7 +11,8 @@
 //
 // XBoundedStreamReader reads from a stream: what remains is counted from the
 // position where reading began to the stream's end, and a read or skip that
-// does not fit fails with E_FAIL and moves nothing.
+// does not fit fails with E_FAIL and moves nothing. Small reads are served
+// inline from a window of bytes already at hand.
 #pragma once
 
 #include <cstdint>
@@ -111,16 +112,23 @@ private:
 class XBoundedStreamReader
 {
 public:
+    XBoundedStreamReader() = default;
+    ~XBoundedStreamReader();
+    XBoundedStreamReader(const XBoundedStreamReader&) = delete;
+    XBoundedStreamReader& operator=(const XBoundedStreamReader&) = delete;
+
     // Begins at the stream's position (the stream is borrowed): what remains
     // is its size past that position. A stream that cannot tell its size or
     // position fails, leaving nothing to read.
+    //
+    // Values are served from a window of bytes, so that a small read costs a
+    // bound check and a copy: a memory stream's own buffer, read in place,
+    // or else a block read ahead from the stream. Until End the reader owns
+    // the stream's position: nothing else may read, write or move the stream.
     HRESULT Begin(IXStream* pStream);
-    // Nothing more to read until the next Begin.
-    void End()
-    {
-        m_pStream = nullptr;
-        m_nRemaining = 0;
-    }
+    // Puts the stream at the position reading reached; nothing more to read
+    // until the next Begin.
+    void End();
 
     uint64_t Remaining() const { return m_nRemaining; }
     bool Has(uint64_t nBytes) const { return nBytes <= m_nRemaining; }
@@ -131,11 +139,64 @@ public:
         return nElementSize == 0 || nCount <= m_nRemaining / nElementSize;
     }
 
-    // Reads exactly nBytes (a short read fails).
-    HRESULT Read(void* pBuffer, uint64_t nBytes);
-    HRESULT Skip(uint64_t nBytes);
+    // Reads exactly nBytes; a read that does not fit fails and moves nothing.
+    HRESULT Read(void* pBuffer, uint64_t nBytes)
+    {
+        // The window never holds more than remains. An empty read takes the
+        // slow path (the window may have no address then).
+        if (nBytes - 1 < m_nWindow)
+        {
+            std::memcpy(pBuffer, m_pWindow, nBytes);
+            Consume(nBytes);
+            return S_OK;
+        }
+        return ReadSlow(pBuffer, nBytes);
+    }
+    HRESULT ReadByte(uint8_t* pByte)
+    {
+        if (m_nWindow)
+        {
+            *pByte = *m_pWindow;
+            Consume(1);
+            return S_OK;
+        }
+        return ReadSlow(pByte, 1);
+    }
+    HRESULT Skip(uint64_t nBytes)
+    {
+        if (nBytes <= m_nWindow)
+        {
+            Consume(nBytes);
+            return S_OK;
+        }
+        return SkipSlow(nBytes);
+    }
+
+    // The size of the blocks read ahead from streams that are not in memory.
+    static constexpr uint32_t kReadAheadSize = 16384;
 
 private:
+    void Consume(uint64_t nBytes)
+    {
+        m_pWindow += nBytes;
+        m_nWindow -= nBytes;
+        m_nRemaining -= nBytes;
+        m_nPosition += static_cast<uint32_t>(nBytes);
+    }
+    HRESULT ReadSlow(void* pBuffer, uint64_t nBytes);
+    HRESULT SkipSlow(uint64_t nBytes);
+    // Reads exactly nBytes from the stream (which may give fewer per call);
+    // a stream that fails or ends early ends the reading.
+    HRESULT ReadFromStream(void* pBuffer, uint32_t nBytes);
+    HRESULT Stop(HRESULT hr);
+
     IXStream* m_pStream = nullptr;
     uint64_t m_nRemaining = 0;
+    // The window: bytes already fetched, never more than remain.
+    const uint8_t* m_pWindow = nullptr;
+    uint64_t m_nWindow = 0;
+    // The stream position reading has reached.
+    uint32_t m_nPosition = 0;
+    // The read-ahead block, made on first use and kept.
+    uint8_t* m_pReadAhead = nullptr;
 };

@@ -3,11 +3,12 @@
 #include <cstddef>
 #include <set>
 
+#include "support/MemoryArchive.h"
 #include "xbase/PrimitiveTypeInfo.h"
+#include "xbase/QorPtr.h"
 #include "xbase/Rezur.h"
 #include "xbase/XBinaryObjectIn.h"
 #include "xbase/XBinaryObjectOut.h"
-#include "xbase/XMemStorage.h"
 #include "xctr/ContainerTypeInfo.h"
 #include "xctr/XMathFieldDescriptor.h"
 #include "xmath/XMathTypeInfo.h"
@@ -215,35 +216,14 @@ uint32_t LiveTestObjects()
 
 std::vector<uint8_t> SaveGraph(IXSerializable* pRoot, HRESULT* phr)
 {
-    XMemoryStream* pStream = XMemoryStream::CreateInstance();
-    pStream->AddRef();
-    auto* pWriter = static_cast<XBinaryObjectOut*>(static_cast<IXObjectOutputStream*>(XBinaryObjectOut::QorCreate()));
-    pWriter->AddRef();
-    pWriter->SetStream(pStream);
-    HRESULT hr = pWriter->SaveObject(pRoot, "Root");
-    if (phr)
-        *phr = hr;
-    pWriter->Release();
-    XStreamStats stats = {};
-    pStream->Stat(&stats);
-    XStreamBuffer buffer = {};
-    pStream->GetBuffer(&buffer);
-    std::vector<uint8_t> bytes(static_cast<uint8_t*>(buffer.pBuffer), static_cast<uint8_t*>(buffer.pBuffer) + stats.nSize);
-    pStream->Release();
-    return bytes;
+    QorPtr<IXObjectOutputStream> pWriter(static_cast<IXObjectOutputStream*>(XBinaryObjectOut::QorCreate()));
+    return SaveToMemory<std::vector<uint8_t>>(pWriter.Get(), pRoot, phr);
 }
 
 HRESULT LoadGraph(const std::vector<uint8_t>& bytes, IXSerializable** ppRoot)
 {
-    XMemoryStream* pStream = XMemoryStream::CreateFromData(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    pStream->AddRef();
-    auto* pReader = static_cast<XBinaryObjectIn*>(static_cast<IXObjectInputStream*>(XBinaryObjectIn::QorCreate()));
-    pReader->AddRef();
-    pReader->SetStream(pStream);
-    HRESULT hr = pReader->ReadObject(ppRoot, nullptr);
-    pReader->Release();
-    pStream->Release();
-    return hr;
+    QorPtr<IXObjectInputStream> pReader(static_cast<IXObjectInputStream*>(XBinaryObjectIn::QorCreate()));
+    return LoadFromMemory(pReader.Get(), bytes.data(), bytes.size(), ppRoot);
 }
 
 void ReleaseGraph(IXSerializable* pRoot)

@@ -1,6 +1,7 @@
 #include "support/XmlTestSupport.h"
 
-#include "xbase/XMemStorage.h"
+#include "support/MemoryArchive.h"
+#include "xbase/QorPtr.h"
 #include "xml/XXmlUnit.h"
 
 std::function<HRESULT(XmlProbe*, IXObjectInputStream*)> g_ProbeRead;
@@ -30,36 +31,15 @@ XmlProbe* XmlProbe::New()
     return p;
 }
 
-std::string SaveXml(IXSerializable* pRoot, HRESULT* phr, XXmlObjectOut** ppKeep)
+std::string SaveXml(IXSerializable* pRoot, HRESULT* phr, XXmlObjectOut**)
 {
-    XMemoryStream* pStream = XMemoryStream::CreateInstance();
-    pStream->AddRef();
-    auto* pWriter = static_cast<XXmlObjectOut*>(static_cast<IXObjectOutputStream*>(XXmlObjectOut::QorCreate()));
-    pWriter->AddRef();
-    pWriter->SetStream(pStream);
-    HRESULT hr = pWriter->SaveObject(pRoot, "Root");
-    if (phr)
-        *phr = hr;
-    pWriter->Release();
-    XStreamStats stats = {};
-    pStream->Stat(&stats);
-    XStreamBuffer buffer = {};
-    pStream->GetBuffer(&buffer);
-    std::string text(static_cast<char*>(buffer.pBuffer), stats.nSize);
-    pStream->Release();
-    return text;
+    QorPtr<IXObjectOutputStream> pWriter(static_cast<IXObjectOutputStream*>(XXmlObjectOut::QorCreate()));
+    return SaveToMemory<std::string>(pWriter.Get(), pRoot, phr);
 }
 
 HRESULT LoadXml(const std::string& text, IXSerializable** ppRoot, IXObjectInputHook* pHook)
 {
-    XMemoryStream* pStream = XMemoryStream::CreateFromData(text.data(), static_cast<uint32_t>(text.size()));
-    pStream->AddRef();
-    auto* pReader = static_cast<XXmlObjectIn*>(static_cast<IXObjectInputStream*>(XXmlObjectIn::QorCreate()));
-    pReader->AddRef();
-    pReader->SetStream(pStream);
+    QorPtr<IXObjectInputStream> pReader(static_cast<IXObjectInputStream*>(XXmlObjectIn::QorCreate()));
     pReader->SetInputHook(pHook);
-    HRESULT hr = pReader->ReadObject(ppRoot, nullptr);
-    pReader->Release();
-    pStream->Release();
-    return hr;
+    return LoadFromMemory(pReader.Get(), text.data(), text.size(), ppRoot);
 }
