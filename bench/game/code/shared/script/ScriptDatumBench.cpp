@@ -107,17 +107,20 @@ void WarmPool(const std::string& text)
         pRoot->Release();
 }
 
-void BM_LoadDatumFile(benchmark::State& state)
+// Times one load per iteration after warming the node pool with the text;
+// every loaded tree is released before the next.
+template <class Load>
+void TimeLoads(benchmark::State& state, const std::string& text, const char* pszError, Load load)
 {
     const Files& f = Build();
     Script::Datum::Init();
-    WarmPool(ReadFile(f.datumPath));
+    WarmPool(text);
     for (auto _ : state)
     {
-        Script::Datum* pRoot = Script::Datum::Load(f.datumPath.c_str());
+        Script::Datum* pRoot = load();
         if (!pRoot)
         {
-            state.SkipWithError("the generated datum file did not load");
+            state.SkipWithError(pszError);
             break;
         }
         pRoot->Release();
@@ -125,27 +128,21 @@ void BM_LoadDatumFile(benchmark::State& state)
     Script::Datum::Term();
     SetRates(state, f.nDatumBytes, f.nNodes);
 }
+
+void BM_LoadDatumFile(benchmark::State& state)
+{
+    const Files& f = Build();
+    TimeLoads(state, ReadFile(f.datumPath), "the generated datum file did not load",
+              [&] { return Script::Datum::Load(f.datumPath.c_str()); });
+}
 BENCHMARK(BM_LoadDatumFile)->Unit(benchmark::kMillisecond);
 
 // Parsing alone, from the text in memory.
 void BM_ParseDatumText(benchmark::State& state)
 {
-    const Files& f = Build();
-    const std::string text = ReadFile(f.datumPath);
-    Script::Datum::Init();
-    WarmPool(text);
-    for (auto _ : state)
-    {
-        Script::Datum* pRoot = Script::Datum::LoadText(text.data(), static_cast<uint32_t>(text.size()), "bench");
-        if (!pRoot)
-        {
-            state.SkipWithError("the generated datum text did not parse");
-            break;
-        }
-        pRoot->Release();
-    }
-    Script::Datum::Term();
-    SetRates(state, f.nDatumBytes, f.nNodes);
+    const std::string text = ReadFile(Build().datumPath);
+    TimeLoads(state, text, "the generated datum text did not parse",
+              [&] { return Script::Datum::LoadText(text.data(), static_cast<uint32_t>(text.size()), "bench"); });
 }
 BENCHMARK(BM_ParseDatumText)->Unit(benchmark::kMillisecond);
 
