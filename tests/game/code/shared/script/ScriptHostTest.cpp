@@ -18,15 +18,9 @@
 namespace
 {
 using ScriptTest::AllReports;
+using ScriptTest::GetU;
 using ScriptTest::Assemble;
 using ScriptTest::LoadSource;
-
-uint32_t GetU(const char* pszName)
-{
-    uint32_t n = 0xDEADBEEF;
-    Script::FindGlobal(Script::Token::CalcHash(pszName)).GetUint(&n);
-    return n;
-}
 
 // A fibre that counts its runs in an export and then sleeps.
 std::string Sleeper(const char* pszCounter, uint32_t nDelay)

@@ -11,6 +11,7 @@
 #include "lefasm/LefAsm.h"
 #include "script/Script.h"
 #include "script/ScriptReport.h"
+#include "script/ScriptToken.h"
 #include "xbase/IXStream.h"
 #include "xbase/StreamReader.h"
 #include "xbase/XMemStorage.h"
@@ -48,6 +49,15 @@ inline std::string AllReports()
     for (uint32_t i = 0; i < Script::GetReportCount(); ++i)
         s += static_cast<const char*>(Script::GetReportLine(i));
     return s;
+}
+
+// A global's value as an unsigned number; 0xDEADBEEF when there is no such
+// global or it is not a number.
+inline uint32_t GetU(const char* pszName)
+{
+    uint32_t n = 0xDEADBEEF;
+    Script::FindGlobal(Script::Token::CalcHash(pszName)).GetUint(&n);
+    return n;
 }
 
 class HostFixture : public ::testing::Test

@@ -15,6 +15,7 @@
 namespace
 {
 using ScriptTest::AllReports;
+using ScriptTest::GetU;
 using ScriptTest::LoadSource;
 
 class ScriptNativesTest : public ScriptTest::HostFixture
@@ -27,12 +28,6 @@ protected:
         ASSERT_EQ(LoadSource("n", source), S_OK) << AllReports();
         ASSERT_EQ(Script::Exec("n", nullptr), S_OK);
         Script::Pump();
-    }
-    static uint32_t GetU(const char* pszName)
-    {
-        uint32_t n = 0xDEADBEEF;
-        Script::FindGlobal(Script::Token::CalcHash(pszName)).GetUint(&n);
-        return n;
     }
 };
 

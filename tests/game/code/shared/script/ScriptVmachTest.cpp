@@ -12,14 +12,8 @@
 namespace
 {
 using ScriptTest::AllReports;
+using ScriptTest::GetU;
 using ScriptTest::LoadSource;
-
-uint32_t GetU(const char* pszName)
-{
-    uint32_t n = 0xDEADBEEF;
-    Script::FindGlobal(Script::Token::CalcHash(pszName)).GetUint(&n);
-    return n;
-}
 
 class ScriptVmachTest : public ScriptTest::HostFixture
 {
