@@ -599,6 +599,29 @@ IXStorage* QorGetDefaultStorage()
     return g_pDefaultStorage;
 }
 
+bool QorReadWholeFile(const char* pszPath, uint32_t nMaxSize, std::vector<uint8_t>* pData, bool bQuiet)
+{
+    pData->clear();
+    IXStream* pStream = nullptr;
+    if (XFAILED(QorGetDefaultStorage()->OpenStream(pszPath, kStreamOpenRead | (bQuiet ? kStreamOpenQuiet : 0),
+                                                   &pStream)) ||
+        !pStream)
+        return false;
+    XStreamStats stats = {};
+    bool bOk = XSUCCEEDED(pStream->Stat(&stats)) && stats.nSize <= nMaxSize;
+    if (bOk)
+    {
+        pData->resize(stats.nSize);
+        uint32_t nRead = 0;
+        bOk = stats.nSize == 0 ||
+              (XSUCCEEDED(pStream->Read(pData->data(), stats.nSize, &nRead)) && nRead == stats.nSize);
+    }
+    pStream->Release();
+    if (!bOk)
+        pData->clear();
+    return bOk;
+}
+
 void QorSetDefaultStorage(IXStorage* pStorage)
 {
     if (pStorage)

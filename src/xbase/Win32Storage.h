@@ -7,6 +7,8 @@
 // folder. That happens here, once, so callers never retry.
 #pragma once
 
+#include <vector>
+
 #include <cstdint>
 #include <cstdio>
 
@@ -136,6 +138,11 @@ IXStorage* QorGetDefaultStorage();
 void QorSetDefaultStorage(IXStorage* pStorage);
 // Releases the installed storage.
 void QorResetDefaultStorage();
+
+// Reads a whole file of the default storage into pData: false when it
+// cannot be opened or read, or is larger than nMaxSize bytes (then nothing
+// is read). Quiet opens report no missing file to the file-event handler.
+bool QorReadWholeFile(const char* pszPath, uint32_t nMaxSize, std::vector<uint8_t>* pData, bool bQuiet = false);
 
 // While the counter is above 0, loaders do not report files they fail to
 // open: true raises it, false lowers it.

@@ -48,6 +48,27 @@ public:
         m_nPosition = nOffset;
         return true;
     }
+    // The next line of a text: the bytes up to a line feed (not included;
+    // a carriage return before it is dropped too), or up to the end. False
+    // at the end of the data, and for a line longer than nMaxLength, which
+    // fails the reader.
+    bool Line(const char** ppLine, uint32_t* pnLength, uint32_t nMaxLength)
+    {
+        if (m_bFailed || m_nPosition >= m_nSize)
+            return false;
+        const uint8_t* pStart = m_pData + m_nPosition;
+        uint32_t nRemaining = m_nSize - m_nPosition;
+        const void* pFeed = std::memchr(pStart, '\n', nRemaining);
+        uint32_t nLength = pFeed ? static_cast<uint32_t>(static_cast<const uint8_t*>(pFeed) - pStart) : nRemaining;
+        if (nLength > nMaxLength)
+            return Fail();
+        m_nPosition += nLength + (pFeed ? 1 : 0);
+        if (nLength && pStart[nLength - 1] == '\r')
+            --nLength;
+        *ppLine = reinterpret_cast<const char*>(pStart);
+        *pnLength = nLength;
+        return true;
+    }
     uint8_t U8() { return static_cast<uint8_t>(ReadLE(1)); }
     uint16_t U16() { return static_cast<uint16_t>(ReadLE(2)); }
     uint32_t U32() { return ReadLE(4); }

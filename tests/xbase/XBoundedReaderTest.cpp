@@ -1,8 +1,10 @@
-// The stream-backed bounded reader: what remains counts from where reading
-// began, and nothing that does not fit is read, skipped or sized.
+// The bounded readers: what remains counts from where reading began, nothing
+// that does not fit is read, skipped or sized, and lines stay within their limit.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "xbase/IXStream.h"
 #include "xbase/QorPtr.h"
@@ -72,4 +74,27 @@ TEST(XBoundedStreamReader, CountsReadFromTheInputAreCheckedBeforeUse)
         EXPECT_EQ(reader.CanHold(c.nCount, c.nElementSize), c.bFits) << c.nCount << " x " << c.nElementSize;
     EXPECT_TRUE(reader.Has(10));
     EXPECT_FALSE(reader.Has(11));
+}
+
+TEST(XBoundedReaderTest, LinesEndAtFeedsCarriageReturnsOrTheEnd)
+{
+    const std::string text = "one\r\n\ntwo\nthree";
+    XBoundedReader reader(text.data(), static_cast<uint32_t>(text.size()));
+    std::vector<std::string> lines;
+    const char* p = nullptr;
+    uint32_t n = 0;
+    while (reader.Line(&p, &n, 16))
+        lines.emplace_back(p, n);
+    EXPECT_EQ(lines, (std::vector<std::string>{"one", "", "two", "three"}));
+    EXPECT_TRUE(reader.Ok());
+    EXPECT_EQ(reader.Remaining(), 0u);
+
+    // A line longer than allowed fails the reader and every later read.
+    const std::string wide = "short\n" + std::string(17, 'x') + "\nafter\n";
+    XBoundedReader bounded(wide.data(), static_cast<uint32_t>(wide.size()));
+    ASSERT_TRUE(bounded.Line(&p, &n, 16));
+    EXPECT_FALSE(bounded.Line(&p, &n, 16));
+    EXPECT_FALSE(bounded.Ok());
+    EXPECT_FALSE(bounded.Line(&p, &n, 16));
+    EXPECT_EQ(bounded.U8(), 0u);
 }

@@ -1,0 +1,282 @@
+// The engine's event-based audio layer: projects of events loaded by name,
+// groups whose sample data is loaded and freed as screens need them, event
+// instances looked up by "group/event" path and played with parameters,
+// eight categories with volume, pause and stop, music cues, a 3-D listener,
+// named reverb presets and user PCM streams, mixed into one SDL2 audio
+// device.
+//
+// Threads: every operation belongs to the game thread except Mix, which the
+// audio device calls on its own thread, and the read functions of user
+// streams, which Mix calls. One lock keeps the mixer's view of instances,
+// categories and the listener whole; group data is decoded on a loader
+// thread and only reaches the mixer once its group reports it loaded.
+//
+// Reverb presets are named and can be selected and read back, but the mix
+// applies no reverb: the ambient setting is kept for a later effect stage.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/audio/XAudioProject.h"
+#include "platform/audio/XWaveFile.h"
+
+class XAudioEventSystem;
+class XAudioGroup;
+
+enum XAudioLoadState : uint32_t
+{
+    kAudioGroupUnloaded = 0,
+    kAudioGroupLoaded = 1,
+    kAudioGroupLoading = 2,
+};
+
+// Event properties by index.
+enum XAudioEventProperty : int32_t
+{
+    kEventPropertyVolume = 1,   // the instance's volume factor
+    kEventPropertyPitch = 3,    // the instance's playback rate factor
+    kEventPropertyPitchSet = 4, // the same factor, as the game sets it
+    kEventPropertyMode = 14,    // kEventMode3D or kEventMode2D
+    kEventPropertyLoop = 35,    // 1 for a looping event, else 0
+    kEventPropertyLength = 48,  // kEventLength...
+};
+inline constexpr float kEventMode2D = 8.0f;
+inline constexpr float kEventMode3D = 16.0f;
+inline constexpr float kEventLengthNone = 0.0f;    // no sound to play
+inline constexpr float kEventLengthOneShot = 1.0f; // plays once for a known time
+inline constexpr float kEventLengthLooping = 2.0f; // plays until stopped
+
+// Output format of the mix.
+inline constexpr uint32_t kAudioOutputRate = 48000;
+inline constexpr uint32_t kAudioOutputChannels = 2;
+
+// Fills pBuffer with nBytes of 16-bit mono PCM (native byte order); called
+// on the audio thread.
+typedef void (*XAudioStreamRead)(void* pUser, void* pBuffer, uint32_t nBytes);
+
+struct XAudioReverb
+{
+    int32_t nEnvironment = -1; // -1 off; else the preset's index in its project
+    std::string Name;
+};
+
+// One instance of an event. Made by XAudioEventSystem::GetEvent and given
+// back with ReleaseEvent.
+class XAudioEvent
+{
+public:
+    const std::string& GetPath() const;
+    XAudioGroup* GetParentGroup() const { return m_pGroup; }
+
+    // Picks the variation the "MultiSelect" parameter names (the first one
+    // without it) and plays it from the start. False when the group's data
+    // is not loaded or the variation has no samples.
+    bool Start();
+    // Immediate, or faded out over kAudioFadeMilliseconds.
+    void Stop(bool bImmediate);
+    void SetPaused(bool bPaused);
+    bool GetPaused() const;
+    bool IsPlaying() const;
+    void Set3DAttributes(const float afPosition[3]);
+    void Get3DAttributes(float afPosition[3]) const;
+
+    uint32_t GetNumParameters() const { return static_cast<uint32_t>(m_Parameters.size()); }
+    // -1 when there is none of that name.
+    int32_t FindParameter(const char* pszName) const;
+    // Index -1 is the primary parameter, the first one.
+    bool GetParameterInfo(int32_t nIndex, std::string* pName, float* pfMin, float* pfMax) const;
+    bool SetParameterValue(int32_t nIndex, float fValue);
+    bool GetParameterValue(int32_t nIndex, float* pfValue) const;
+    // Lets a looping sound play out to its end.
+    bool KeyOff();
+
+    bool GetProperty(int32_t nIndex, float* pfValue) const;
+    bool SetProperty(int32_t nIndex, float fValue);
+    // The playing (else the first) variation's length, scaled by the pitch;
+    // 0 without samples.
+    uint32_t GetLengthMs() const;
+    // Hands the instance back to the system, which releases it once it has
+    // finished playing (the caller must not use it afterwards).
+    void SetAutoRelease();
+
+private:
+    friend class XAudioEventSystem;
+    friend class XAudioGroup;
+    XAudioEvent() = default;
+    int32_t ResolveIndex(int32_t nIndex) const;
+
+    XAudioEventSystem* m_pSystem = nullptr;
+    const XAudioEventDef* m_pDef = nullptr;
+    XAudioGroup* m_pGroup = nullptr;
+    uint32_t m_uEventInGroup = 0;
+    std::vector<XAudioParameterDef> m_Parameters;
+    std::vector<float> m_Values;
+    float m_fVolume = 1.0f;
+    float m_fPitch = 1.0f;
+    float m_afPosition[3] = {0.0f, 0.0f, 0.0f};
+    bool m_bAutoRelease = false;
+    // Mixer state, under the system's lock.
+    const XWaveSamples* m_pSamples = nullptr;
+    uint32_t m_uVariation = 0;
+    double m_dPosition = 0.0;
+    float m_fFade = 1.0f;
+    float m_fFadeStep = 0.0f;
+    bool m_bPlaying = false;
+    bool m_bPaused = false;
+    bool m_bLoop = false;
+};
+
+inline constexpr uint32_t kAudioFadeMilliseconds = 100;
+
+// A group of a loaded project: its sample data is loaded and freed as one.
+class XAudioGroup
+{
+public:
+    const std::string& GetPath() const;
+    bool HasProperty(const char* pszName) const;
+    // Reads the group's sample files on the calling thread and decodes them
+    // on a loader thread; GetLoadState answers kAudioGroupLoading until they
+    // are ready. A missing or unreadable file is logged and leaves its
+    // variation silent.
+    void LoadDataAsync();
+    XAudioLoadState GetLoadState() const { return static_cast<XAudioLoadState>(m_uState.load()); }
+    // Stops the group's playing instances and frees its data, waiting for a
+    // load in progress to end.
+    void FreeData();
+
+private:
+    friend class XAudioEventSystem;
+    friend class XAudioEvent;
+    XAudioGroup() = default;
+    const XAudioGroupDef& Def() const;
+
+    XAudioEventSystem* m_pSystem = nullptr;
+    const XAudioProjectDef* m_pProject = nullptr;
+    uint32_t m_uIndex = 0;
+    std::atomic<uint32_t> m_uState{kAudioGroupUnloaded};
+    std::atomic<bool> m_bCancel{false};
+    std::thread m_Loader;
+    // Per event of the group, per sound; written by the loader thread
+    // before the state turns loaded, read by others only after.
+    std::vector<std::vector<XWaveSamples>> m_Samples;
+};
+
+class XAudioStream;
+
+class XAudioEventSystem
+{
+public:
+    XAudioEventSystem();
+    ~XAudioEventSystem();
+    XAudioEventSystem(const XAudioEventSystem&) = delete;
+    XAudioEventSystem& operator=(const XAudioEventSystem&) = delete;
+
+    // Opens the output device. Without a device (no driver, or bOpenDevice
+    // false) the system still works and Mix can be called by hand: that is
+    // the silent output. Always true.
+    bool Init(bool bOpenDevice = true);
+    bool HasDevice() const { return m_uDevice != 0; }
+    // Stops everything, frees all projects and closes the device.
+    void Release();
+
+    // Sample files are found below this path (with a trailing separator).
+    void SetMediaPath(const char* pszPath);
+    const std::string& GetMediaPath() const { return m_MediaPath; }
+    // Reads and parses a project file through the default storage; a
+    // project of a name already loaded is not loaded again.
+    bool LoadProject(const char* pszFile);
+    bool IsProjectLoaded(const char* pszName) const;
+
+    XAudioGroup* GetGroup(const char* pszPath);
+    bool EventExists(const char* pszPath) const;
+    // A new instance of the event, or null for an unknown path. The group's
+    // data is loaded (blocking) when it is not yet.
+    XAudioEvent* GetEvent(const char* pszPath);
+    void ReleaseEvent(XAudioEvent* pEvent);
+    // Starts an instance that releases itself when it has finished.
+    XAudioEvent* GetFireAndForgetEvent(const char* pszPath);
+    // Stops every instance of the path (fading out unless immediate); the
+    // count stopped.
+    uint32_t StopEvents(const char* pszPath, bool bImmediate);
+
+    // Categories by index (g_apszAudioCategoryNames); -1 for another name.
+    static int32_t FindCategory(const char* pszName);
+    void SetCategoryVolume(uint32_t uCategory, float fVolume);
+    float GetCategoryVolume(uint32_t uCategory) const;
+    void SetCategoryPaused(uint32_t uCategory, bool bPaused);
+    bool IsCategoryPaused(uint32_t uCategory) const;
+    // "master" stops every event.
+    void StopCategory(uint32_t uCategory);
+
+    void Set3DListener(const float afPosition[3], const float afForward[3], const float afUp[3]);
+    void Get3DListener(float afPosition[3], float afForward[3], float afUp[3]) const;
+
+    bool GetReverbPreset(const char* pszName, XAudioReverb* pReverb) const;
+    void SetReverbAmbient(const XAudioReverb& reverb);
+    XAudioReverb GetReverbAmbient() const;
+
+    // The instance of a music cue's event (release it with ReleaseEvent), or
+    // null for an unknown cue.
+    XAudioEvent* PrepareCue(uint32_t uId);
+
+    // A user stream of 16-bit mono PCM at uRate, playing at once.
+    XAudioStream* CreateStream(uint32_t uRate, XAudioStreamRead pfnRead, void* pUser);
+    void SetStreamMuted(XAudioStream* pStream, bool bMuted);
+    void ReleaseStream(XAudioStream* pStream);
+
+    // Releases fire-and-forget instances that have finished.
+    void Update();
+
+    // Mixes nFrames stereo frames of 16-bit samples at kAudioOutputRate.
+    void Mix(int16_t* pOut, uint32_t nFrames);
+
+    // Bytes of decoded sample data now and at most so far.
+    void GetMemoryStats(uint32_t* puCurrent, uint32_t* puMaximum) const;
+
+    // Test hook: while held, loader threads wait before decoding, so a group
+    // stays in kAudioGroupLoading.
+    void HoldLoading(bool bHold);
+
+private:
+    friend class XAudioEvent;
+    friend class XAudioGroup;
+    struct Project;
+    struct Category
+    {
+        float fVolume = 1.0f;
+        bool bPaused = false;
+    };
+
+    const XAudioEventDef* FindEventDef(const char* pszPath, const Project** ppProject) const;
+    XAudioEvent* NewEvent(const char* pszPath);
+    void MixEvent(XAudioEvent* pEvent, float* pMix, uint32_t nFrames);
+    void AddSampleBytes(int64_t nBytes);
+    static void DeviceCallback(void* pUser, uint8_t* pStream, int nLength);
+
+    mutable std::mutex m_Lock;
+    std::vector<std::unique_ptr<Project>> m_Projects;
+    std::vector<std::unique_ptr<XAudioEvent>> m_Events;
+    std::vector<std::unique_ptr<XAudioStream>> m_Streams;
+    Category m_aCategories[kAudioCategoryCount];
+    float m_afListenerPosition[3] = {0.0f, 0.0f, 0.0f};
+    float m_afListenerForward[3] = {0.0f, 0.0f, 1.0f};
+    float m_afListenerUp[3] = {0.0f, 1.0f, 0.0f};
+    XAudioReverb m_Reverb;
+    std::string m_MediaPath;
+    std::vector<float> m_MixBuffer;
+    std::vector<int16_t> m_StreamBuffer;
+    uint32_t m_uDevice = 0;
+    bool m_bAudioStarted = false;
+    std::atomic<int64_t> m_nSampleBytes{0};
+    std::atomic<int64_t> m_nSampleBytesMax{0};
+    std::mutex m_HoldLock;
+    std::condition_variable m_HoldChanged;
+    bool m_bHold = false;
+};

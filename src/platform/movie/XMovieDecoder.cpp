@@ -1,0 +1,459 @@
+#include "platform/movie/XMovieDecoder.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/imgutils.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "xbase/Logging.h"
+#include "xbase/XLogStream.h"
+
+namespace
+{
+constexpr int kSoundRate = 48000;
+// Sound queued ahead of the picture is kept under this many bytes (about a
+// second of 16-bit stereo), so a long file cannot fill memory.
+constexpr uint32_t kMaxQueuedSoundBytes = kSoundRate * 4;
+
+typedef std::chrono::steady_clock Clock;
+} // namespace
+
+struct XMovieDecoder::State
+{
+    AVFormatContext* pFormat = nullptr;
+    AVCodecContext* pVideo = nullptr;
+    AVCodecContext* pAudio = nullptr;
+    int nVideoStream = -1;
+    int nAudioStream = -1;
+    SwsContext* pScale = nullptr;
+    SwrContext* pResample = nullptr;
+    SDL_AudioDeviceID uDevice = 0;
+    bool bAudioStarted = false;
+
+    std::thread Thread;
+    std::mutex Lock;
+    std::condition_variable Wake;
+    bool bStop = false;
+    bool bRestart = false;
+
+    // Frames: the decode thread converts into Back, then swaps it with
+    // Newest under the lock unless the game thread holds Newest.
+    std::vector<uint8_t> Newest, Back;
+    uint32_t uWidth = 0, uHeight = 0;       // of Newest
+    uint32_t uOpenWidth = 0, uOpenHeight = 0; // the stream's size as opened
+    double dDuration = 0.0;
+    uint32_t uBackWidth = 0, uBackHeight = 0;
+    uint32_t uIndex = 0, uBackIndex = 0;
+    double dPosition = 0.0;
+    bool bNewFrame = false;
+    bool bHeld = false;
+    bool bComplete = false;
+    std::atomic<float> fVolume{1.0f};
+
+    ~State() { Free(); }
+
+    void Free()
+    {
+        if (uDevice)
+            SDL_CloseAudioDevice(uDevice);
+        uDevice = 0;
+        if (bAudioStarted)
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        bAudioStarted = false;
+        sws_freeContext(pScale);
+        pScale = nullptr;
+        swr_free(&pResample);
+        avcodec_free_context(&pVideo);
+        avcodec_free_context(&pAudio);
+        avformat_close_input(&pFormat);
+    }
+
+    bool OpenCodec(int nStream, AVCodecContext** ppContext)
+    {
+        const AVCodecParameters* pParameters = pFormat->streams[nStream]->codecpar;
+        const AVCodec* pCodec = avcodec_find_decoder(pParameters->codec_id);
+        if (!pCodec)
+            return false;
+        *ppContext = avcodec_alloc_context3(pCodec);
+        if (!*ppContext || avcodec_parameters_to_context(*ppContext, pParameters) < 0)
+            return false;
+        (*ppContext)->thread_count = 1;
+        return avcodec_open2(*ppContext, pCodec, nullptr) >= 0;
+    }
+
+    void OpenSound()
+    {
+        if (nAudioStream < 0 || !OpenCodec(nAudioStream, &pAudio))
+        {
+            avcodec_free_context(&pAudio);
+            nAudioStream = -1;
+            return;
+        }
+        AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+        if (swr_alloc_set_opts2(&pResample, &stereo, AV_SAMPLE_FMT_S16, kSoundRate, &pAudio->ch_layout,
+                                pAudio->sample_fmt, pAudio->sample_rate, 0, nullptr) < 0 ||
+            swr_init(pResample) < 0)
+        {
+            swr_free(&pResample);
+            avcodec_free_context(&pAudio);
+            nAudioStream = -1;
+            return;
+        }
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+            return;
+        bAudioStarted = true;
+        SDL_AudioSpec want = {};
+        want.freq = kSoundRate;
+        want.format = AUDIO_S16SYS;
+        want.channels = 2;
+        want.samples = 1024;
+        uDevice = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+        if (uDevice)
+            SDL_PauseAudioDevice(uDevice, 0);
+    }
+
+    // Converts one decoded picture into Back; false when its size is out
+    // of bounds.
+    bool Convert(const AVFrame* pFrame)
+    {
+        if (pFrame->width <= 0 || pFrame->height <= 0 || pFrame->width > static_cast<int>(kMaxSide) ||
+            pFrame->height > static_cast<int>(kMaxSide))
+            return false;
+        pScale = sws_getCachedContext(pScale, pFrame->width, pFrame->height,
+                                      static_cast<AVPixelFormat>(pFrame->format), pFrame->width, pFrame->height,
+                                      AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr);
+        if (!pScale)
+            return false;
+        uBackWidth = static_cast<uint32_t>(pFrame->width);
+        uBackHeight = static_cast<uint32_t>(pFrame->height);
+        Back.resize(static_cast<size_t>(uBackWidth) * uBackHeight * 4);
+        uint8_t* apDest[4] = {Back.data(), nullptr, nullptr, nullptr};
+        int anStride[4] = {static_cast<int>(uBackWidth * 4), 0, 0, 0};
+        sws_scale(pScale, pFrame->data, pFrame->linesize, 0, pFrame->height, apDest, anStride);
+        return true;
+    }
+
+    void QueueSound(const AVFrame* pFrame)
+    {
+        if (!uDevice || !pResample)
+            return;
+        int nOut = swr_get_out_samples(pResample, pFrame->nb_samples);
+        if (nOut <= 0)
+            return;
+        std::vector<int16_t> samples(static_cast<size_t>(nOut) * 2);
+        uint8_t* pOut = reinterpret_cast<uint8_t*>(samples.data());
+        int nDone = swr_convert(pResample, &pOut, nOut, const_cast<const uint8_t**>(pFrame->extended_data),
+                                pFrame->nb_samples);
+        if (nDone <= 0)
+            return;
+        float fGain = fVolume.load();
+        if (fGain < 1.0f)
+            for (int i = 0; i < nDone * 2; ++i)
+                samples[i] = static_cast<int16_t>(samples[i] * fGain);
+        if (SDL_GetQueuedAudioSize(uDevice) < kMaxQueuedSoundBytes)
+            SDL_QueueAudio(uDevice, samples.data(), static_cast<Uint32>(nDone * 4));
+    }
+
+    // Waits until the clock reaches the frame's time; false when the wait
+    // was cut short by a stop or a restart.
+    bool WaitFor(Clock::time_point start, double dSeconds)
+    {
+        std::unique_lock<std::mutex> lock(Lock);
+        auto when = start + std::chrono::microseconds(static_cast<int64_t>(dSeconds * 1e6));
+        Wake.wait_until(lock, when, [this] { return bStop || bRestart; });
+        return !bStop && !bRestart;
+    }
+
+    void Publish(double dSeconds)
+    {
+        std::lock_guard<std::mutex> lock(Lock);
+        ++uBackIndex;
+        // While the game thread holds the newest frame this one is dropped:
+        // the next one will be newer still.
+        if (bHeld)
+            return;
+        Newest.swap(Back);
+        uWidth = uBackWidth;
+        uHeight = uBackHeight;
+        uIndex = uBackIndex - 1;
+        dPosition = dSeconds;
+        bNewFrame = true;
+    }
+
+    void DrainVideo(AVFrame* pFrame, Clock::time_point start)
+    {
+        AVStream* pStream = pFormat->streams[nVideoStream];
+        double dStart = pStream->start_time != AV_NOPTS_VALUE ? pStream->start_time * av_q2d(pStream->time_base) : 0.0;
+        while (avcodec_receive_frame(pVideo, pFrame) == 0)
+        {
+            int64_t nPts = pFrame->best_effort_timestamp;
+            double dSeconds = nPts != AV_NOPTS_VALUE ? nPts * av_q2d(pStream->time_base) - dStart : 0.0;
+            bool bConverted = Convert(pFrame);
+            av_frame_unref(pFrame);
+            if (!bConverted)
+                continue;
+            if (!WaitFor(start, std::max(0.0, dSeconds)))
+                return;
+            Publish(dSeconds);
+        }
+    }
+
+    void DrainSound(AVFrame* pFrame)
+    {
+        while (avcodec_receive_frame(pAudio, pFrame) == 0)
+        {
+            QueueSound(pFrame);
+            av_frame_unref(pFrame);
+        }
+    }
+
+    void Run()
+    {
+        AVPacket* pPacket = av_packet_alloc();
+        AVFrame* pFrame = av_frame_alloc();
+        Clock::time_point start = Clock::now();
+        bool bEnded = false;
+        for (;;)
+        {
+            {
+                std::unique_lock<std::mutex> lock(Lock);
+                if (bEnded)
+                    Wake.wait(lock, [this] { return bStop || bRestart; });
+                if (bStop)
+                    break;
+                if (bRestart)
+                {
+                    bRestart = false;
+                    bEnded = false;
+                    bComplete = false;
+                    uBackIndex = 0;
+                    lock.unlock();
+                    av_seek_frame(pFormat, -1, 0, AVSEEK_FLAG_BACKWARD);
+                    avcodec_flush_buffers(pVideo);
+                    if (pAudio)
+                        avcodec_flush_buffers(pAudio);
+                    if (uDevice)
+                        SDL_ClearQueuedAudio(uDevice);
+                    start = Clock::now();
+                }
+            }
+            int nRead = av_read_frame(pFormat, pPacket);
+            if (nRead < 0)
+            {
+                // The end: what the decoders still hold comes out first.
+                avcodec_send_packet(pVideo, nullptr);
+                DrainVideo(pFrame, start);
+                if (pAudio)
+                {
+                    avcodec_send_packet(pAudio, nullptr);
+                    DrainSound(pFrame);
+                }
+                std::lock_guard<std::mutex> lock(Lock);
+                if (!bStop && !bRestart)
+                {
+                    bComplete = true;
+                    bEnded = true;
+                }
+                continue;
+            }
+            if (pPacket->stream_index == nVideoStream)
+            {
+                // A damaged packet is skipped; the decoder goes on.
+                avcodec_send_packet(pVideo, pPacket);
+                DrainVideo(pFrame, start);
+            }
+            else if (pPacket->stream_index == nAudioStream && pAudio)
+            {
+                avcodec_send_packet(pAudio, pPacket);
+                DrainSound(pFrame);
+            }
+            av_packet_unref(pPacket);
+        }
+        av_frame_free(&pFrame);
+        av_packet_free(&pPacket);
+    }
+};
+
+XMovieDecoder::XMovieDecoder() = default;
+
+XMovieDecoder::~XMovieDecoder()
+{
+    Close();
+}
+
+bool XMovieDecoder::Open(const char* pszPath)
+{
+    Close();
+    auto pState = std::make_unique<State>();
+    av_log_set_level(AV_LOG_ERROR);
+    if (!pszPath || avformat_open_input(&pState->pFormat, pszPath, nullptr, nullptr) < 0)
+    {
+        QorGetWarningStream()->Printf("Movie %s cannot be opened\n", pszPath ? pszPath : "");
+        return false;
+    }
+    if (avformat_find_stream_info(pState->pFormat, nullptr) < 0)
+    {
+        QorGetWarningStream()->Printf("Movie %s has no readable streams\n", pszPath);
+        return false;
+    }
+    pState->nVideoStream = av_find_best_stream(pState->pFormat, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (pState->nVideoStream < 0 || !pState->OpenCodec(pState->nVideoStream, &pState->pVideo))
+    {
+        QorGetWarningStream()->Printf("Movie %s has no video that can be decoded\n", pszPath);
+        return false;
+    }
+    pState->nAudioStream = av_find_best_stream(pState->pFormat, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    pState->OpenSound();
+    // Read before the thread starts: the codec context is the thread's from
+    // then on.
+    int nWidth = pState->pVideo->width, nHeight = pState->pVideo->height;
+    if (nWidth > 0 && nHeight > 0 && nWidth <= static_cast<int>(kMaxSide) && nHeight <= static_cast<int>(kMaxSide))
+    {
+        pState->uOpenWidth = static_cast<uint32_t>(nWidth);
+        pState->uOpenHeight = static_cast<uint32_t>(nHeight);
+    }
+    if (pState->pFormat->duration != AV_NOPTS_VALUE && pState->pFormat->duration > 0)
+        pState->dDuration = pState->pFormat->duration / static_cast<double>(AV_TIME_BASE);
+    State* p = pState.get();
+    pState->Thread = std::thread([p] { p->Run(); });
+    m_pState = std::move(pState);
+    return true;
+}
+
+void XMovieDecoder::Close()
+{
+    if (!m_pState)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_pState->Lock);
+        m_pState->bStop = true;
+    }
+    m_pState->Wake.notify_all();
+    if (m_pState->Thread.joinable())
+        m_pState->Thread.join();
+    m_pState.reset();
+}
+
+bool XMovieDecoder::IsOpen() const
+{
+    return m_pState != nullptr;
+}
+
+void XMovieDecoder::Restart()
+{
+    if (!m_pState)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_pState->Lock);
+        m_pState->bRestart = true;
+        m_pState->bComplete = false;
+    }
+    m_pState->Wake.notify_all();
+}
+
+bool XMovieDecoder::HasNewFrame()
+{
+    if (!m_pState)
+        return false;
+    std::lock_guard<std::mutex> lock(m_pState->Lock);
+    return m_pState->bNewFrame;
+}
+
+bool XMovieDecoder::GetFrame(const uint8_t** ppPixels, uint32_t* puWidth, uint32_t* puHeight, uint32_t* puIndex)
+{
+    if (!m_pState)
+        return false;
+    std::lock_guard<std::mutex> lock(m_pState->Lock);
+    if (m_pState->Newest.empty())
+        return false;
+    m_pState->bHeld = true;
+    m_pState->bNewFrame = false;
+    *ppPixels = m_pState->Newest.data();
+    *puWidth = m_pState->uWidth;
+    *puHeight = m_pState->uHeight;
+    if (puIndex)
+        *puIndex = m_pState->uIndex;
+    return true;
+}
+
+void XMovieDecoder::ReleaseFrame()
+{
+    if (!m_pState)
+        return;
+    std::lock_guard<std::mutex> lock(m_pState->Lock);
+    m_pState->bHeld = false;
+}
+
+void XMovieDecoder::GetSize(uint32_t* puWidth, uint32_t* puHeight)
+{
+    uint32_t w = 0, h = 0;
+    if (m_pState)
+    {
+        std::lock_guard<std::mutex> lock(m_pState->Lock);
+        if (m_pState->uWidth)
+        {
+            w = m_pState->uWidth;
+            h = m_pState->uHeight;
+        }
+        else
+        {
+            w = m_pState->uOpenWidth;
+            h = m_pState->uOpenHeight;
+        }
+    }
+    *puWidth = w;
+    *puHeight = h;
+}
+
+bool XMovieDecoder::TakeCompleteEvent()
+{
+    if (!m_pState)
+        return false;
+    std::lock_guard<std::mutex> lock(m_pState->Lock);
+    bool b = m_pState->bComplete;
+    m_pState->bComplete = false;
+    return b;
+}
+
+double XMovieDecoder::GetPosition()
+{
+    if (!m_pState)
+        return 0.0;
+    std::lock_guard<std::mutex> lock(m_pState->Lock);
+    return m_pState->dPosition;
+}
+
+double XMovieDecoder::GetDuration()
+{
+    return m_pState ? m_pState->dDuration : 0.0;
+}
+
+void XMovieDecoder::SetVolume(float fVolume)
+{
+    if (m_pState)
+        m_pState->fVolume = std::clamp(fVolume, 0.0f, 1.0f);
+}
+
+float XMovieDecoder::GetVolume() const
+{
+    return m_pState ? m_pState->fVolume.load() : 0.0f;
+}
+
+bool XMovieDecoder::HasSound() const
+{
+    return m_pState && m_pState->uDevice != 0;
+}

@@ -1,0 +1,56 @@
+// Decodes one movie file with FFmpeg on a thread of its own and keeps the
+// newest video frame as 32-bit BGRA pixels, released to the program at the
+// pace of the movie's timestamps; the sound, when the file has any, plays
+// through an SDL2 audio device. No FFmpeg or SDL header leaks out of here.
+//
+// The game thread asks for frames the way a memory renderer offers them:
+// has-new-frame, get-frame (the pixels stay valid until release-frame),
+// release-frame and get-size.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+class XMovieDecoder
+{
+public:
+    // Frames larger than this on either side are refused.
+    static constexpr uint32_t kMaxSide = 8192;
+
+    XMovieDecoder();
+    ~XMovieDecoder();
+    XMovieDecoder(const XMovieDecoder&) = delete;
+    XMovieDecoder& operator=(const XMovieDecoder&) = delete;
+
+    // Opens the file and starts decoding from its start. False (with the
+    // reason logged) when it has no video FFmpeg can decode.
+    bool Open(const char* pszPath);
+    // Stops the thread and the sound and frees everything.
+    void Close();
+    bool IsOpen() const;
+    // Back to the start: timestamps count again from now.
+    void Restart();
+
+    bool HasNewFrame();
+    // The newest frame; its pixels stay valid until ReleaseFrame. The index
+    // counts frames decoded since the start (or the last restart).
+    bool GetFrame(const uint8_t** ppPixels, uint32_t* puWidth, uint32_t* puHeight, uint32_t* puIndex);
+    void ReleaseFrame();
+    // The video size (0 x 0 before the first frame is known).
+    void GetSize(uint32_t* puWidth, uint32_t* puHeight);
+
+    // True once after the decoder has passed the last frame of the file.
+    bool TakeCompleteEvent();
+    // Seconds: the newest frame's time, and the file's length (0 unknown).
+    double GetPosition();
+    double GetDuration();
+
+    // Sound volume factor from 0 to 1.
+    void SetVolume(float fVolume);
+    float GetVolume() const;
+    bool HasSound() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> m_pState;
+};

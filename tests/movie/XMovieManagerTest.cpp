@@ -1,0 +1,350 @@
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <SDL_opengl.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "movie/XMovieBlackBox.h"
+#include "movie/XMovieManager.h"
+#include "movie/XMoviePlayer.h"
+#include "movie/XMovieUnit.h"
+#include "platform/movie/XGlMovieUpload.h"
+#include "platform/movie/XMovieDecoder.h"
+#include "platform/window/XSdlWindow.h"
+#include "support/TempDir.h"
+#include "xbase/QorClassManager.h"
+#include "xbase/Rezur.h"
+#include "xbase/XUnit.h"
+
+namespace
+{
+XSdlWindow* g_pWindow = nullptr;
+
+// A window of SDL's offscreen driver gives the GL context movies upload to.
+class MovieEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        QorRegisterAllUnitClasses();
+        QorClassManager::Initialise();
+        g_pWindow = new XSdlWindow();
+        ASSERT_TRUE(g_pWindow->Create("movies", 64, 48, false, 0)) << XSdlWindow::GetError();
+    }
+    void TearDown() override
+    {
+        delete g_pWindow;
+        g_pWindow = nullptr;
+    }
+};
+const ::testing::Environment* const g_pMovieEnvironment = ::testing::AddGlobalTestEnvironment(new MovieEnvironment);
+
+class Display : public IXMovieDisplay
+{
+public:
+    HRESULT QueryInterface(REFGUID, void** ppv) override
+    {
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    uint32_t AddRef() override { return ++m_uRefs; }
+    uint32_t Release() override { return --m_uRefs; }
+    void Enable(bool bEnable) override
+    {
+        m_bEnabled = bEnable;
+        m_nEnables += bEnable ? 1 : 0;
+    }
+    uint32_t m_uRefs = 0;
+    bool m_bEnabled = true;
+    int m_nEnables = 0;
+};
+
+struct Clip
+{
+    std::string Name; // without ".wmv"
+    uint32_t uWidth = 0, uHeight = 0;
+    std::vector<uint8_t> Raw; // every frame as BGRA, as the ffmpeg tool decodes it
+    uint32_t FrameCount() const { return static_cast<uint32_t>(Raw.size() / (uWidth * uHeight * 4)); }
+};
+
+// Clips are made once with the ffmpeg tool: 8 frames at 25 per second.
+class Clips
+{
+public:
+    Clips()
+    {
+        Make("a", "testsrc=size=64x48:rate=25", 64, 48, true);
+        Make("b", "smptebars=size=64x48:rate=25", 64, 48, false);
+        Make("c", "testsrc2=size=32x24:rate=25", 32, 24, false);
+    }
+    const Clip& Get(int i) const { return m_Clips[i]; }
+    std::string Dir() const { return m_Dir.Path().string(); }
+
+private:
+    void Make(const char* pszName, const char* pszSource, uint32_t uWidth, uint32_t uHeight, bool bSound)
+    {
+        Clip clip;
+        clip.Name = m_Dir.File(pszName);
+        clip.uWidth = uWidth;
+        clip.uHeight = uHeight;
+        std::string command = "ffmpeg -hide_banner -loglevel error -y -f lavfi -i " + std::string(pszSource);
+        if (bSound)
+            command += " -f lavfi -i sine=frequency=440:sample_rate=22050 -c:a wmav2 -t 0.32";
+        command += " -frames:v 8 -pix_fmt yuv420p -c:v wmv2 " + clip.Name + ".wmv && ffmpeg -hide_banner -loglevel "
+                   "error -y -i " + clip.Name + ".wmv -fps_mode passthrough -f rawvideo -pix_fmt bgra " + clip.Name +
+                   ".raw";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        std::ifstream file(clip.Name + ".raw", std::ios::binary);
+        clip.Raw.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        EXPECT_EQ(clip.FrameCount(), 8u);
+        m_Clips.push_back(std::move(clip));
+    }
+    TempDir m_Dir;
+    std::vector<Clip> m_Clips;
+};
+
+const Clips& GetClips()
+{
+    static Clips* s_pClips = new Clips();
+    return *s_pClips;
+}
+
+std::vector<uint8_t> ReadTexture(uint32_t uTexture, uint32_t* puWidth, uint32_t* puHeight)
+{
+    GLint nWidth = 0, nHeight = 0;
+    glBindTexture(GL_TEXTURE_2D, uTexture);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &nWidth);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &nHeight);
+    std::vector<uint8_t> pixels(static_cast<size_t>(nWidth) * nHeight * 4);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    *puWidth = static_cast<uint32_t>(nWidth);
+    *puHeight = static_cast<uint32_t>(nHeight);
+    return pixels;
+}
+
+// Largest difference of any byte between the texture and a reference frame.
+int FrameDifference(const std::vector<uint8_t>& texture, const Clip& clip, uint32_t uFrame)
+{
+    size_t nBytes = static_cast<size_t>(clip.uWidth) * clip.uHeight * 4;
+    if (texture.size() != nBytes || (uFrame + 1) * nBytes > clip.Raw.size())
+        return 256;
+    int nMax = 0;
+    for (size_t i = 0; i < nBytes; ++i)
+        nMax = std::max(nMax, std::abs(texture[i] - clip.Raw[uFrame * nBytes + i]));
+    return nMax;
+}
+
+struct Seen
+{
+    int32_t nListIndex;
+    int64_t nFrame;
+};
+
+class MovieTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        GetClips();
+        IXUnknown* pUnknown = QorGetRezur()->CreateInstance(CLSID_XMovieManager);
+        ASSERT_NE(pUnknown, nullptr);
+        ASSERT_EQ(pUnknown->QueryInterface(IID_IXMovieManager, reinterpret_cast<void**>(&m_pManager)), S_OK);
+        m_pManager->SetDisplay(&m_Display);
+        EXPECT_FALSE(m_Display.m_bEnabled);
+    }
+    void TearDown() override
+    {
+        m_pManager->Release();
+        QorGetRezur()->ReleaseSingleton(CLSID_XMovieManager);
+        EXPECT_EQ(XMovieManager::c_pTheInstance, nullptr);
+        EXPECT_EQ(XMoviePlayer::c_pTheInstance, nullptr);
+        EXPECT_EQ(m_Display.m_uRefs, 0u);
+    }
+    XMoviePlayer* Player() { return static_cast<XMovieManager*>(m_pManager)->GetPlayer(); }
+    XMovieBlackBoxPC* BackEnd() { return static_cast<XMovieBlackBoxPC*>(Player()->GetBackEnd()); }
+
+    // Runs frames every 4 ms until the movie ends or the time is up; each
+    // new upload is compared with the reference frame of its movie.
+    std::vector<Seen> Run(int nMilliseconds, const std::vector<int>& clipOfIndex)
+    {
+        std::vector<Seen> seen;
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(nMilliseconds);
+        while (m_pManager->IsPlaying() && std::chrono::steady_clock::now() < end)
+        {
+            m_pManager->Update(0);
+            XMovieBlackBoxPC* pBackEnd = BackEnd();
+            if (pBackEnd && pBackEnd->GetUploadedFrame() >= 0 &&
+                (seen.empty() || seen.back().nFrame != pBackEnd->GetUploadedFrame() ||
+                 seen.back().nListIndex != Player()->GetListIndex()))
+            {
+                Seen s = {Player()->GetListIndex(), pBackEnd->GetUploadedFrame()};
+                seen.push_back(s);
+                uint32_t uWidth = 0, uHeight = 0;
+                std::vector<uint8_t> texture = ReadTexture(Player()->GetTextureMap()->uTexture, &uWidth, &uHeight);
+                const Clip& clip = GetClips().Get(clipOfIndex[s.nListIndex]);
+                EXPECT_EQ(uWidth, clip.uWidth);
+                EXPECT_EQ(uHeight, clip.uHeight);
+                EXPECT_LE(FrameDifference(texture, clip, static_cast<uint32_t>(s.nFrame)), 3)
+                    << "movie " << s.nListIndex << " frame " << s.nFrame;
+                EXPECT_TRUE(m_Display.m_bEnabled);
+                EXPECT_EQ(pBackEnd->GetPixelBuffer() != 0, XGlMovieUpload().HasPixelBuffers());
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(4));
+        }
+        return seen;
+    }
+
+    IXMovieManager* m_pManager = nullptr;
+    Display m_Display;
+};
+} // namespace
+
+TEST_F(MovieTest, FramesReachTheTextureAsTheDecoderGivesThem)
+{
+    ASSERT_EQ(m_pManager->Play(GetClips().Get(0).Name.c_str(), 64, 48, 1.0f), S_OK);
+    EXPECT_TRUE(m_pManager->IsPlaying());
+    m_pManager->Update(0);
+    EXPECT_EQ(Player()->GetLastTimeMs(), 0); // the first update is time 0
+    std::vector<Seen> seen = Run(3000, {0});
+    EXPECT_FALSE(m_pManager->IsPlaying());
+    EXPECT_FALSE(m_Display.m_bEnabled);
+    // Frames come in order. The decoder keeps only the newest frame, so a
+    // slow (loaded) machine sees fewer of the 8 than a 4 ms poll would.
+    ASSERT_GE(seen.size(), 2u);
+    for (size_t i = 1; i < seen.size(); ++i)
+        EXPECT_GT(seen[i].nFrame, seen[i - 1].nFrame);
+    // The last frame arrives with the end, in the update that releases the
+    // back end: the texture holds it.
+    uint32_t uWidth = 0, uHeight = 0;
+    std::vector<uint8_t> texture = ReadTexture(Player()->GetTextureMap()->uTexture, &uWidth, &uHeight);
+    EXPECT_LE(FrameDifference(texture, GetClips().Get(0), 7), 3);
+}
+
+TEST_F(MovieTest, APlayListOfThreePlaysInOrderAndLoopsWhenAsked)
+{
+    const Clips& clips = GetClips();
+    char names[3][kMovieNameLength] = {};
+    for (int i = 0; i < 3; ++i)
+    {
+        ASSERT_LT(clips.Get(i).Name.size(), kMovieNameLength);
+        std::strcpy(names[i], clips.Get(i).Name.c_str());
+    }
+    ASSERT_EQ(m_pManager->PlayList(3, names[0], 64, 48, 1.0f), S_OK);
+    // The third movie is smaller: the texture and its pixel buffer follow.
+    std::vector<Seen> seen = Run(5000, {0, 1, 2});
+    EXPECT_FALSE(m_pManager->IsPlaying());
+    std::set<int32_t> movies;
+    for (size_t i = 0; i < seen.size(); ++i)
+    {
+        movies.insert(seen[i].nListIndex);
+        if (i)
+        {
+            EXPECT_GE(seen[i].nListIndex, seen[i - 1].nListIndex);
+        }
+    }
+    EXPECT_EQ(movies, (std::set<int32_t>{0, 1, 2}));
+
+    m_pManager->SetOptions(true, true);
+    ASSERT_EQ(m_pManager->PlayList(3, names[0], 64, 48, 1.0f), S_OK);
+    seen = Run(2000, {0, 1, 2});
+    EXPECT_TRUE(m_pManager->IsPlaying());
+    bool bWrapped = false;
+    for (size_t i = 1; i < seen.size(); ++i)
+        bWrapped = bWrapped || (seen[i - 1].nListIndex == 2 && seen[i].nListIndex == 0);
+    EXPECT_TRUE(bWrapped);
+    m_pManager->Stop();
+    EXPECT_FALSE(m_pManager->IsPlaying());
+    EXPECT_FALSE(m_Display.m_bEnabled);
+    EXPECT_EQ(Player()->GetBackEnd(), nullptr);
+}
+
+TEST_F(MovieTest, ALoopingMovieRestartsAndKeepsPlaying)
+{
+    m_pManager->SetOptions(false, true);
+    EXPECT_FALSE(m_pManager->GetUserFlag());
+    ASSERT_EQ(m_pManager->Play(GetClips().Get(0).Name.c_str(), 64, 48, 0.05f), S_OK);
+    // Quieter than 0.1 plays silent.
+    EXPECT_EQ(BackEnd()->GetDecoder()->GetVolume(), 0.0f);
+    std::vector<Seen> seen = Run(900, {0});
+    EXPECT_TRUE(m_pManager->IsPlaying());
+    bool bRestarted = false;
+    for (size_t i = 1; i < seen.size(); ++i)
+        bRestarted = bRestarted || seen[i].nFrame < seen[i - 1].nFrame;
+    EXPECT_TRUE(bRestarted);
+    m_pManager->Stop();
+}
+
+TEST_F(MovieTest, AMissingMovieEndsAtTheNextUpdate)
+{
+    ASSERT_EQ(m_pManager->Play((GetClips().Dir() + "/nothing").c_str(), 64, 48, 1.0f), S_OK);
+    EXPECT_TRUE(m_pManager->IsPlaying());
+    m_pManager->Update(0);
+    EXPECT_FALSE(m_pManager->IsPlaying());
+
+    // The null back end ends every movie at once.
+    IXMovieBlackBox* pNull = nullptr;
+    ASSERT_EQ(QorGetRezur()->CreateInstance(CLSID_XMovieBlackBoxNull, IID_IXMovieBlackBox,
+                                            reinterpret_cast<void**>(&pNull)),
+              S_OK);
+    int32_t nTime = -1;
+    EXPECT_EQ(pNull->Open("anything", true), S_OK);
+    EXPECT_FALSE(pNull->Update(&nTime));
+    EXPECT_EQ(nTime, 0);
+    pNull->Release();
+}
+
+TEST(XGlMovieUploadTest, TheTextureAndPixelBufferFollowASizeChange)
+{
+    XGlMovieUpload upload;
+    uint32_t uTexture = XGlMovieUpload::CreateTexture();
+    ASSERT_NE(uTexture, 0u);
+    std::vector<uint8_t> big(64 * 48 * 4, 0x40), small(16 * 8 * 4);
+    for (size_t i = 0; i < small.size(); ++i)
+        small[i] = static_cast<uint8_t>(i);
+    ASSERT_TRUE(upload.Upload(uTexture, true, big.data(), 64, 48));
+    if (upload.HasPixelBuffers())
+    {
+        EXPECT_EQ(upload.GetPixelBufferSize(), 64u * 48u * 4u);
+    }
+    // Not asked to define, but the size changed: defined anew.
+    ASSERT_TRUE(upload.Upload(uTexture, false, small.data(), 16, 8));
+    uint32_t uWidth = 0, uHeight = 0;
+    EXPECT_EQ(ReadTexture(uTexture, &uWidth, &uHeight), small);
+    EXPECT_EQ(uWidth, 16u);
+    EXPECT_EQ(uHeight, 8u);
+    if (upload.HasPixelBuffers())
+    {
+        EXPECT_EQ(upload.GetPixelBufferSize(), 16u * 8u * 4u);
+    }
+    // A released buffer comes back with the next upload.
+    upload.ReleasePixelBuffer();
+    EXPECT_EQ(upload.GetPixelBuffer(), 0u);
+    small[0] = 0xFF;
+    ASSERT_TRUE(upload.Upload(uTexture, false, small.data(), 16, 8));
+    EXPECT_EQ(ReadTexture(uTexture, &uWidth, &uHeight), small);
+    EXPECT_EQ(upload.GetPixelBuffer() != 0, upload.HasPixelBuffers());
+    XGlMovieUpload::DeleteTexture(uTexture);
+}
+
+TEST(XMovieDecoderTest, RefusesWhatItCannotDecode)
+{
+    TempDir dir;
+    XMovieDecoder decoder;
+    EXPECT_FALSE(decoder.Open(dir.File("missing.wmv").c_str()));
+    std::string junk = dir.Write("junk.wmv", std::string(4096, 'x'));
+    EXPECT_FALSE(decoder.Open(junk.c_str()));
+    EXPECT_FALSE(decoder.IsOpen());
+    EXPECT_FALSE(decoder.HasNewFrame());
+}

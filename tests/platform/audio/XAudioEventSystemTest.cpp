@@ -1,0 +1,408 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "platform/audio/XAudioEventSystem.h"
+#include "platform/audio/XAudioProject.h"
+#include "platform/audio/XWaveFile.h"
+#include "support/TempDir.h"
+#include "support/WaveFixture.h"
+#include "xbase/Win32Storage.h"
+
+using namespace wavefixture;
+
+namespace
+{
+constexpr uint32_t kRate = kAudioOutputRate;
+
+const char* const c_pszProject = R"(# test project
+project Test
+reverb Cave
+group Tones
+event A440
+category SFX
+sound a440.wav
+event Loop
+category Music
+sound a440.wav
+loop 1
+event Fast
+sound a440.wav
+pitch 2
+event Pair
+sound a440.wav
+sound k1000.wav
+parameter Speed 0 10
+event Space
+3d 1
+distance 1 100
+sound k1000.wav
+group Other
+event Short
+category Speech
+sound short.wav
+cue 3 Tones/Loop
+)";
+
+class AudioLayerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Dir.Write("a440.wav", MakeWave(Tone(440.0, 0.5f, 44100, 1.0), 44100, 1));
+        m_Dir.Write("k1000.wav", MakeWave(Tone(1000.0, 0.5f, kRate, 1.0), kRate, 1));
+        m_Dir.Write("short.wav", MakeWave(Tone(1000.0, 0.5f, kRate, 0.05), kRate, 1));
+        m_Dir.Write("test.proj", c_pszProject);
+        ASSERT_TRUE(m_System.Init(false));
+        m_System.SetMediaPath((m_Dir.Path().string() + "/").c_str());
+        ASSERT_TRUE(m_System.LoadProject(m_Dir.File("test.proj").c_str()));
+    }
+    void TearDown() override { QorResetDefaultStorage(); }
+
+    std::vector<int16_t> Mix(uint32_t nFrames)
+    {
+        std::vector<int16_t> out(nFrames * 2);
+        m_System.Mix(out.data(), nFrames);
+        return out;
+    }
+
+    TempDir m_Dir;
+    XAudioEventSystem m_System;
+};
+} // namespace
+
+TEST(XWaveFileTest, ReadsTheSupportedLayoutsAndRefusesTheRest)
+{
+    std::vector<float> samples = {0.0f, 0.5f, -0.5f, 1.0f};
+    struct Case
+    {
+        uint16_t uChannels, uBits;
+    } cases[] = {{1, 16}, {2, 16}, {1, 8}, {2, 32}};
+    for (const Case& c : cases)
+    {
+        std::string wave = MakeWave(samples, 22050, c.uChannels, c.uBits);
+        XWaveSamples out;
+        ASSERT_TRUE(XReadWave(wave.data(), static_cast<uint32_t>(wave.size()), &out, nullptr)) << c.uBits;
+        EXPECT_EQ(out.uRate, 22050u);
+        EXPECT_EQ(out.uChannels, c.uChannels);
+        ASSERT_EQ(out.Samples.size(), samples.size());
+        for (size_t i = 0; i < samples.size(); ++i)
+            EXPECT_NEAR(out.Samples[i], samples[i], 0.01f) << c.uBits << " " << i;
+    }
+
+    std::string good = MakeWave(samples, 22050, 1);
+    auto patched = [&](size_t nOffset, uint16_t uValue) {
+        std::string s = good;
+        s[nOffset] = static_cast<char>(uValue & 0xFF);
+        s[nOffset + 1] = static_cast<char>(uValue >> 8);
+        return s;
+    };
+    std::string bad[] = {
+        good.substr(0, 11),          // shorter than the RIFF header
+        "RIFX" + good.substr(4),     // another container
+        good.substr(0, good.size() - 2), // data chunk runs past the end
+        patched(20, 2),              // compressed format
+        patched(22, 3),              // three channels
+        patched(24, 500),            // rate too low
+        patched(32, 7),              // block size that does not match
+        patched(34, 12),             // 12-bit samples
+        good.substr(0, 12) + good.substr(36), // data before the format
+    };
+    for (const std::string& s : bad)
+    {
+        XWaveSamples out;
+        const char* pszError = nullptr;
+        EXPECT_FALSE(XReadWave(s.data(), static_cast<uint32_t>(s.size()), &out, &pszError));
+        EXPECT_NE(pszError, nullptr);
+    }
+}
+
+TEST(XAudioProjectTest, ParsesGroupsEventsAndCues)
+{
+    XAudioProjectDef project;
+    std::string error;
+    ASSERT_TRUE(XParseAudioProject(c_pszProject, static_cast<uint32_t>(strlen(c_pszProject)), &project, &error))
+        << error;
+    EXPECT_EQ(project.Name, "Test");
+    ASSERT_EQ(project.Groups.size(), 2u);
+    EXPECT_EQ(project.Groups[0].Events.size(), 5u);
+    ASSERT_EQ(project.Events.size(), 6u);
+    const XAudioEventDef& loop = project.Events[1];
+    EXPECT_EQ(loop.Path, "Tones/Loop");
+    EXPECT_EQ(loop.uCategory, 2u);
+    EXPECT_TRUE(loop.bLoop);
+    EXPECT_FLOAT_EQ(project.Events[2].fPitch, 2.0f);
+    EXPECT_EQ(project.Events[3].Sounds.size(), 2u);
+    ASSERT_EQ(project.Events[3].Parameters.size(), 1u);
+    EXPECT_FLOAT_EQ(project.Events[3].Parameters[0].fMax, 10.0f);
+    EXPECT_TRUE(project.Events[4].b3D);
+    EXPECT_EQ(project.Events[5].uGroup, 1u);
+    ASSERT_EQ(project.Cues.size(), 1u);
+    EXPECT_EQ(project.Cues[0].EventPath, "Tones/Loop");
+    EXPECT_EQ(project.Reverbs, std::vector<std::string>{"Cave"});
+}
+
+TEST(XAudioProjectTest, RefusesBrokenProjectsWithTheLine)
+{
+    const char* apszBad[] = {
+        "group G\nevent E\n",                            // no project name
+        "project P\nevent E\n",                          // event outside a group
+        "project P\ngroup G\nevent E\ncategory Loud\n",  // unknown category
+        "project P\ngroup G\nevent E\nevent E\n",        // declared twice
+        "project P\ngroup G\nevent E\nvolume 1,5\n",     // not a C-locale number
+        "project P\ngroup G\nevent E\npitch 0\n",        // out of range
+        "project P\ngroup G\nevent E\ndistance 5 1\n",   // maximum below minimum
+        "project P\ngroup G\nevent E\nloop yes\n",       // not a flag
+        "project P\ngroup G\nevent E\nsound ../x.wav\n", // leaves the media folder
+        "project P\ncue 1 G/E\n",                        // cue of an unknown event
+        "project P\nvolume 1\n",                         // setting outside an event
+        "project P\nfrobnicate\n",                       // unknown keyword
+    };
+    for (const char* psz : apszBad)
+    {
+        XAudioProjectDef project;
+        std::string error;
+        EXPECT_FALSE(XParseAudioProject(psz, static_cast<uint32_t>(strlen(psz)), &project, &error)) << psz;
+        EXPECT_EQ(error.rfind("line ", 0), 0u) << error;
+    }
+    std::string longLine = "project P\n# " + std::string(kAudioProjectMaxLine, 'x') + "\n";
+    XAudioProjectDef project;
+    EXPECT_FALSE(XParseAudioProject(longLine.data(), static_cast<uint32_t>(longLine.size()), &project, nullptr));
+}
+
+TEST_F(AudioLayerTest, MixesATwoDimensionalToneAtItsLevelAndFrequency)
+{
+    XAudioEvent* pEvent = m_System.GetEvent("Tones/A440");
+    ASSERT_NE(pEvent, nullptr);
+    EXPECT_EQ(m_System.GetGroup("Tones")->GetLoadState(), kAudioGroupLoaded);
+    ASSERT_TRUE(pEvent->Start());
+    std::vector<int16_t> out = Mix(kRate / 2);
+    // A sine of amplitude 0.5 has an RMS of 0.5 / sqrt(2) in both channels.
+    EXPECT_NEAR(Rms(out.data(), kRate / 2, 0), 0.3536, 0.01);
+    EXPECT_NEAR(Rms(out.data(), kRate / 2, 1), 0.3536, 0.01);
+    EXPECT_NEAR(Frequency(out.data(), kRate / 2, kRate, 0), 440.0, 2.0);
+
+    m_System.SetCategoryVolume(0, 0.5f);
+    out = Mix(kRate / 10);
+    EXPECT_NEAR(Rms(out.data(), kRate / 10, 0), 0.1768, 0.01);
+    m_System.SetCategoryVolume(5, 0.5f); // master scales every category
+    out = Mix(kRate / 10);
+    EXPECT_NEAR(Rms(out.data(), kRate / 10, 0), 0.0884, 0.01);
+
+    m_System.SetCategoryPaused(0, true);
+    out = Mix(1000);
+    EXPECT_EQ(Rms(out.data(), 1000, 0), 0.0);
+    m_System.SetCategoryPaused(0, false);
+    pEvent->SetPaused(true);
+    out = Mix(1000);
+    EXPECT_EQ(Rms(out.data(), 1000, 0), 0.0);
+    pEvent->SetPaused(false);
+    m_System.StopCategory(0);
+    EXPECT_FALSE(pEvent->IsPlaying());
+    m_System.ReleaseEvent(pEvent);
+}
+
+TEST_F(AudioLayerTest, PitchAndVariationsChangeWhatIsHeard)
+{
+    XAudioEvent* pFast = m_System.GetEvent("Tones/Fast");
+    ASSERT_TRUE(pFast->Start());
+    std::vector<int16_t> out = Mix(kRate / 4);
+    EXPECT_NEAR(Frequency(out.data(), kRate / 4, kRate, 0), 880.0, 4.0);
+    EXPECT_EQ(pFast->GetLengthMs(), 500u); // one second at twice the rate
+    pFast->Stop(true);
+
+    XAudioEvent* pPair = m_System.GetEvent("Tones/Pair");
+    int32_t nSelect = pPair->FindParameter("MultiSelect");
+    ASSERT_EQ(nSelect, 1); // after the declared parameter
+    float fMin = -1.0f, fMax = -1.0f;
+    ASSERT_TRUE(pPair->GetParameterInfo(nSelect, nullptr, &fMin, &fMax));
+    EXPECT_EQ(fMin, 0.0f);
+    EXPECT_EQ(fMax, 2.0f);
+    ASSERT_TRUE(pPair->SetParameterValue(nSelect, 1.5f));
+    ASSERT_TRUE(pPair->Start());
+    out = Mix(kRate / 4);
+    EXPECT_NEAR(Frequency(out.data(), kRate / 4, kRate, 0), 1000.0, 4.0);
+    m_System.ReleaseEvent(pFast);
+    m_System.ReleaseEvent(pPair);
+}
+
+TEST_F(AudioLayerTest, ThreeDimensionalSoundsFollowTheListener)
+{
+    XAudioEvent* pEvent = m_System.GetEvent("Tones/Space");
+    float afSound[3] = {2.0f, 0.0f, 0.0f};
+    pEvent->Set3DAttributes(afSound);
+    ASSERT_TRUE(pEvent->Start());
+    float afPosition[3] = {0.0f, 0.0f, 0.0f}, afUp[3] = {0.0f, 1.0f, 0.0f};
+    float afForward[3] = {0.0f, 0.0f, -1.0f};
+    m_System.Set3DListener(afPosition, afForward, afUp);
+    std::vector<int16_t> out = Mix(kRate / 10);
+    // Facing -z, +x is to the right: all of it in the right channel, at
+    // half the level (inverse distance from 1 unit, at 2 units).
+    EXPECT_LT(Rms(out.data(), kRate / 10, 0), 0.001);
+    EXPECT_NEAR(Rms(out.data(), kRate / 10, 1), 0.3536 * 0.5 * 1.4142, 0.01);
+    afForward[2] = 1.0f; // turned round: now it is on the left
+    m_System.Set3DListener(afPosition, afForward, afUp);
+    out = Mix(kRate / 10);
+    EXPECT_LT(Rms(out.data(), kRate / 10, 1), 0.001);
+    EXPECT_GT(Rms(out.data(), kRate / 10, 0), 0.2);
+    afSound[0] = 200.0f; // beyond the maximum distance
+    pEvent->Set3DAttributes(afSound);
+    out = Mix(1000);
+    EXPECT_EQ(Rms(out.data(), 1000, 0) + Rms(out.data(), 1000, 1), 0.0);
+    m_System.ReleaseEvent(pEvent);
+}
+
+TEST_F(AudioLayerTest, OneShotsEndLoopsGoOnUntilKeyedOff)
+{
+    XAudioEvent* pShort = m_System.GetEvent("Other/Short");
+    ASSERT_TRUE(pShort->Start());
+    Mix(kRate / 40);
+    EXPECT_TRUE(pShort->IsPlaying());
+    Mix(kRate / 20);
+    EXPECT_FALSE(pShort->IsPlaying());
+
+    XAudioEvent* pLoop = m_System.GetEvent("Tones/Loop");
+    ASSERT_TRUE(pLoop->Start());
+    Mix(kRate * 3 / 2);
+    EXPECT_TRUE(pLoop->IsPlaying());
+    EXPECT_TRUE(pLoop->KeyOff());
+    Mix(kRate);
+    EXPECT_FALSE(pLoop->IsPlaying());
+
+    // A fade-out takes its time, then ends the sound.
+    ASSERT_TRUE(pLoop->Start());
+    pLoop->Stop(false);
+    Mix(kRate * kAudioFadeMilliseconds / 2000);
+    EXPECT_TRUE(pLoop->IsPlaying());
+    Mix(kRate * kAudioFadeMilliseconds / 1000);
+    EXPECT_FALSE(pLoop->IsPlaying());
+
+    // Fire-and-forget instances go at the next update after they end.
+    XAudioEvent* pOnce = m_System.GetFireAndForgetEvent("Other/Short");
+    ASSERT_TRUE(pOnce->Start());
+    EXPECT_EQ(m_System.StopEvents("Other/Short", true), 1u);
+    m_System.Update();
+    EXPECT_EQ(m_System.StopEvents("Other/Short", true), 0u);
+    m_System.ReleaseEvent(pShort);
+    m_System.ReleaseEvent(pLoop);
+}
+
+TEST_F(AudioLayerTest, GroupsLoadOnALoaderThreadAndFreeTheirData)
+{
+    XAudioGroup* pGroup = m_System.GetGroup("Other");
+    ASSERT_NE(pGroup, nullptr);
+    EXPECT_EQ(m_System.GetGroup("Missing"), nullptr);
+    m_System.HoldLoading(true);
+    pGroup->LoadDataAsync();
+    EXPECT_EQ(pGroup->GetLoadState(), kAudioGroupLoading);
+    m_System.HoldLoading(false);
+    for (int i = 0; i < 400 && pGroup->GetLoadState() == kAudioGroupLoading; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(pGroup->GetLoadState(), kAudioGroupLoaded);
+    uint32_t uCurrent = 0, uMaximum = 0;
+    m_System.GetMemoryStats(&uCurrent, &uMaximum);
+    EXPECT_EQ(uCurrent, 2400u * sizeof(float));
+
+    XAudioEvent* pEvent = m_System.GetEvent("Other/Short");
+    ASSERT_TRUE(pEvent->Start());
+    pGroup->FreeData();
+    EXPECT_FALSE(pEvent->IsPlaying());
+    EXPECT_FALSE(pEvent->Start());
+    m_System.GetMemoryStats(&uCurrent, &uMaximum);
+    EXPECT_EQ(uCurrent, 0u);
+    EXPECT_EQ(uMaximum, 2400u * sizeof(float));
+
+    // Freeing a load that is held cancels it.
+    m_System.HoldLoading(true);
+    pGroup->LoadDataAsync();
+    pGroup->FreeData();
+    EXPECT_EQ(pGroup->GetLoadState(), kAudioGroupUnloaded);
+    m_System.HoldLoading(false);
+    m_System.ReleaseEvent(pEvent);
+}
+
+TEST_F(AudioLayerTest, StreamsPlayWhatTheirReadFunctionGives)
+{
+    struct Source
+    {
+        int16_t nValue = 0;
+        uint32_t nBytes = 0;
+        static void Read(void* pUser, void* pBuffer, uint32_t nBytes)
+        {
+            Source* p = static_cast<Source*>(pUser);
+            int16_t* pSamples = static_cast<int16_t*>(pBuffer);
+            for (uint32_t i = 0; i < nBytes / 2; ++i)
+                pSamples[i] = p->nValue;
+            p->nBytes += nBytes;
+        }
+    } source;
+    source.nValue = 8000;
+    XAudioStream* pStream = m_System.CreateStream(11025, &Source::Read, &source);
+    ASSERT_NE(pStream, nullptr);
+    std::vector<int16_t> out = Mix(kRate);
+    // One second pulls one second of source samples.
+    EXPECT_NEAR(source.nBytes / 2.0, 11025.0, 1.0);
+    EXPECT_NEAR(out[kRate], 8000, 2);
+    m_System.SetStreamMuted(pStream, true);
+    out = Mix(100);
+    EXPECT_EQ(out[50], 0);
+    m_System.ReleaseStream(pStream);
+    EXPECT_EQ(m_System.CreateStream(100, &Source::Read, &source), nullptr); // rate too low
+}
+
+TEST_F(AudioLayerTest, ReverbPresetsAreNamedAndKept)
+{
+    XAudioReverb reverb;
+    EXPECT_FALSE(m_System.GetReverbPreset("Hall", &reverb));
+    ASSERT_TRUE(m_System.GetReverbPreset("Cave", &reverb));
+    EXPECT_EQ(reverb.nEnvironment, 0);
+    m_System.SetReverbAmbient(reverb);
+    EXPECT_EQ(m_System.GetReverbAmbient().Name, "Cave");
+    EXPECT_TRUE(m_System.IsProjectLoaded("Test"));
+    EXPECT_FALSE(m_System.IsProjectLoaded("Other"));
+    XAudioEvent* pCue = m_System.PrepareCue(3);
+    ASSERT_NE(pCue, nullptr);
+    EXPECT_EQ(pCue->GetPath(), "Tones/Loop");
+    EXPECT_EQ(m_System.PrepareCue(4), nullptr);
+    m_System.ReleaseEvent(pCue);
+}
+
+// The whole path to a device: SDL's disk driver writes the mixed output to
+// a file at the pace of a real device.
+TEST(XAudioDeviceTest, TheDiskDriverRecordsTheMix)
+{
+    TempDir dir;
+    dir.Write("k1000.wav", MakeWave(Tone(1000.0, 0.25f, kRate, 1.0), kRate, 1));
+    dir.Write("p.proj", "project P\ngroup G\nevent Tone\nloop 1\nsound k1000.wav\n");
+    std::string output = dir.File("out.raw");
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
+    {
+        XAudioEventSystem system;
+        ASSERT_TRUE(system.Init(true));
+        ASSERT_TRUE(system.HasDevice());
+        system.SetMediaPath((dir.Path().string() + "/").c_str());
+        ASSERT_TRUE(system.LoadProject(dir.File("p.proj").c_str()));
+        XAudioEvent* pEvent = system.GetEvent("G/Tone");
+        ASSERT_TRUE(pEvent->Start());
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        system.Release();
+    }
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    QorResetDefaultStorage();
+    std::ifstream file(output, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    size_t nFrames = bytes.size() / 4;
+    ASSERT_GT(nFrames, static_cast<size_t>(kRate / 10));
+    const int16_t* p = reinterpret_cast<const int16_t*>(bytes.data());
+    // The first buffers may be mixed before the event starts: measure the
+    // last tenth of a second.
+    const int16_t* pTail = p + (nFrames - kRate / 10) * 2;
+    EXPECT_NEAR(Rms(pTail, kRate / 10, 0), 0.1768, 0.01);
+    EXPECT_NEAR(Rms(pTail, kRate / 10, 1), 0.1768, 0.01);
+    EXPECT_NEAR(Frequency(pTail, kRate / 10, kRate, 1), 1000.0, 15.0);
+}
