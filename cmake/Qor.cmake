@@ -179,3 +179,34 @@ function(qor_bench folder)
   qor_link(${bname} ${Q_LIBS})
   target_link_libraries(${bname} PRIVATE benchmark::benchmark benchmark::benchmark_main ${Q_SYSTEM})
 endfunction()
+
+# qor_fuzz(<name> SOURCES <file>... LIBS <lib>... [CORPUS <folder>...]
+#          [MAX_LEN <bytes>])
+# Every libFuzzer program is declared through here (QOR_FUZZ=ON, clang): it
+# links the fuzzer's driver and the engine libraries whole-archive, sees the
+# test fixtures under tests/, and is listed in <build>/fuzz-targets.txt, one
+# line per program: its name, the longest input to try, and its seed folders
+# (below the source tree). scripts/fuzz builds and runs what is listed.
+function(qor_fuzz name)
+  cmake_parse_arguments(Q "" "MAX_LEN" "SOURCES;LIBS;CORPUS" ${ARGN})
+  add_executable(${name} ${Q_SOURCES})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  qor_link(${name} ${Q_LIBS})
+  if(NOT Q_MAX_LEN)
+    set(Q_MAX_LEN 4096)
+  endif()
+  string(JOIN " " line ${name} ${Q_MAX_LEN} ${Q_CORPUS})
+  set_property(GLOBAL APPEND PROPERTY QOR_FUZZ_LINES "${line}")
+  set_property(GLOBAL APPEND PROPERTY QOR_FUZZ_TARGETS ${name})
+endfunction()
+
+# Writes the list of declared fuzz programs and a target that builds them
+# all; called once after every qor_fuzz.
+function(qor_fuzz_finish)
+  get_property(lines GLOBAL PROPERTY QOR_FUZZ_LINES)
+  get_property(targets GLOBAL PROPERTY QOR_FUZZ_TARGETS)
+  string(JOIN "\n" text ${lines})
+  file(WRITE ${CMAKE_BINARY_DIR}/fuzz-targets.txt "${text}\n")
+  add_custom_target(fuzz_all DEPENDS ${targets})
+endfunction()

@@ -144,8 +144,8 @@ bool IsSave(uint32_t nMode)
     return (nMode & kStreamOpenSave) && (nMode & kStreamOpenWrite) && !(nMode & (kStreamOpenRead | kStreamOpenAppend));
 }
 
-// A path below a storage's root: refused (empty result) when it would
-// leave the root; without a root, the path unchanged.
+// The path below a storage's root; false when it would leave the root.
+// Without a root, the path unchanged.
 bool RootedPath(const XString& strRoot, const char* pszPath, std::string* pOut)
 {
     if (strRoot.IsEmpty())

@@ -594,6 +594,7 @@ HRESULT XBinaryObjectIn::Load(IXSerializable** ppRoot)
     for (const PostLoad& cb : callbacks)
         if (cb.pfnCallback)
             cb.pfnCallback(cb.pUserData, this);
+    QorBreakUnreachable(m_Objects, *ppRoot);
     ReleaseObjects(false);
     m_eState = kStateIdle;
     return S_OK;

@@ -18,7 +18,7 @@
 
 #include "xbase/XTypes.h"
 
-struct IXSequentialStream;
+class IXSequentialStream;
 
 struct XCryptNumberRepr
 {

@@ -44,9 +44,20 @@ void BreakReferences(IXSerializable* pObject)
         static_cast<XContainer*>(pObject)->ClearReferences();
 }
 
+void VisitReferences(IXSerializable* pObject, QorReferenceVisit pfnVisit, void* pContext)
+{
+    QorClass* pClass = pObject->GetClass();
+    if (pClass && pClass->IsKindOf(&XContainer::c_class))
+        static_cast<XContainer*>(pObject)->VisitReferences(pfnVisit, pContext);
+}
+
 struct BreakerInstall
 {
-    BreakerInstall() { QorSetReferenceBreaker(&BreakReferences); }
+    BreakerInstall()
+    {
+        QorSetReferenceBreaker(&BreakReferences);
+        QorSetReferenceVisitor(&VisitReferences);
+    }
 } s_BreakerInstall;
 } // namespace
 
@@ -463,6 +474,12 @@ void XContainer::ClearReferences()
 {
     for (XFieldDescriptor* pFD : GetContainerClass()->GetFieldList())
         pFD->ClearReferences(this);
+}
+
+void XContainer::VisitReferences(QorReferenceVisit pfnVisit, void* pContext)
+{
+    for (XFieldDescriptor* pFD : GetContainerClass()->GetFieldList())
+        pFD->VisitReferences(this, pfnVisit, pContext);
 }
 
 uint32_t XContainer::ReplaceReferences(XContainer* const* ppOld, uint32_t nCount, XContainer* pNew)

@@ -12,6 +12,7 @@
 
 #include "xbase/QorObject.h"
 #include "xbase/TypeInfo.h"
+#include "xbase/XReferenceBreaker.h"
 #include "xbase/XString.h"
 #include "xbase/sigslot.h"
 
@@ -141,6 +142,8 @@ public:
     bool FieldsEqual(XContainer* pOther);
     // Drops every object reference held in the container's fields.
     void ClearReferences();
+    // Calls pfnVisit with every object reference the container's fields hold.
+    void VisitReferences(QorReferenceVisit pfnVisit, void* pContext);
 
     // Utilities over every live container of category 2.
     static uint32_t ReplaceReferences(XContainer* const* ppOld, uint32_t nCount, XContainer* pNew);

@@ -309,6 +309,12 @@ void XSFCtrDescriptor::ClearReferences(XContainer* pCtr)
     StoreDirect(GetAddress(pCtr), &pNull);
 }
 
+void XSFCtrDescriptor::VisitReferences(XContainer* pCtr, QorReferenceVisit pfnVisit, void* pContext)
+{
+    if (IXUnknown* p = *static_cast<IXUnknown* const*>(GetAddress(pCtr)))
+        pfnVisit(p, false, pContext);
+}
+
 HRESULT XSFInterfaceDescriptor::Write(IXObjectOutputStream* pStream, XContainer* pCtr)
 {
     IXUnknown* p = nullptr;

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "xbase/TypeInfo.h"
+#include "xbase/XReferenceBreaker.h"
 
 class XContainer;
 class XContainerClass;
@@ -85,6 +86,8 @@ public:
     virtual HRESULT Read(IXObjectInputStream* pStream, XContainer* pCtr) = 0;
     // Drops every object reference the field holds (reader clean-up).
     virtual void ClearReferences(XContainer* pCtr) {}
+    // Calls pfnVisit with every object reference the field holds.
+    virtual void VisitReferences(XContainer* pCtr, QorReferenceVisit pfnVisit, void* pContext) {}
 
     const XFieldRecord* GetRecord() const { return m_pRecord; }
     XBase::TypeInfo* GetType() const { return m_pRecord->pType; }
@@ -239,6 +242,7 @@ public:
     QOR_FIELD_DESCRIPTOR_ADD(XSFCtrDescriptor)
     HRESULT Write(IXObjectOutputStream* pStream, XContainer* pCtr) override;
     void ClearReferences(XContainer* pCtr) override;
+    void VisitReferences(XContainer* pCtr, QorReferenceVisit pfnVisit, void* pContext) override;
 
 protected:
     void StoreDirect(void* pMember, const void* pValue) override;

@@ -206,17 +206,37 @@ HRESULT XMFDescriptor::Read(IXObjectInputStream* pStream, XContainer* pCtr)
     return GetType()->ReadValues(pStream, pElements, GetName(), nCount, GetElementContext());
 }
 
-void XMFDescriptor::ClearReferences(XContainer* pCtr)
+QorArray** XMFDescriptor::GetReferenceMember(XContainer* pCtr) const
 {
     QorArrayKind eKind = GetKind();
     if (eKind != kArrayContainer && eKind != kArrayInterface)
-        return;
+        return nullptr;
     QorArray** ppArray = GetMember(pCtr);
-    if (!CheckMember(ppArray))
+    return CheckMember(ppArray) ? ppArray : nullptr;
+}
+
+void XMFDescriptor::ClearReferences(XContainer* pCtr)
+{
+    QorArray** ppArray = GetReferenceMember(pCtr);
+    if (!ppArray)
         return;
     QorArray* pOld = *ppArray;
     *ppArray = pOld->GetManager()->GetEmptyArray();
     pOld->Release();
+}
+
+void XMFDescriptor::VisitReferences(XContainer* pCtr, QorReferenceVisit pfnVisit, void* pContext)
+{
+    QorArray** ppArray = GetReferenceMember(pCtr);
+    if (!ppArray)
+        return;
+    const bool bShared = (*ppArray)->IsShared();
+    uint32_t n = 0;
+    const uint8_t* pElements = GetElements(pCtr, &n);
+    IXUnknown* const* pp = reinterpret_cast<IXUnknown* const*>(pElements);
+    for (uint32_t i = 0; pp && i < n; ++i)
+        if (pp[i])
+            pfnVisit(pp[i], bShared, pContext);
 }
 
 const uint8_t* XMFDescriptor::GetElements(XContainer* pCtr, uint32_t* pnCount)

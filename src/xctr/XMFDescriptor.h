@@ -51,6 +51,8 @@ public:
     // A count of 0 leaves the member as it is.
     HRESULT Read(IXObjectInputStream* pStream, XContainer* pCtr) override;
     void ClearReferences(XContainer* pCtr) override;
+    // Elements of an array other holders share are visited as shared.
+    void VisitReferences(XContainer* pCtr, QorReferenceVisit pfnVisit, void* pContext) override;
 
     const uint8_t* GetElements(XContainer* pCtr, uint32_t* pnCount);
     // Elements of an unshared array of the requested count (see the resize
@@ -58,6 +60,8 @@ public:
     uint8_t* GetElementsForWrite(XContainer* pCtr, uint32_t nCount, uint32_t uFlags, uint32_t* pnOldCount);
 
     QorArray** GetMember(XContainer* pCtr) const;
+    // The member of a field of object references; null for other kinds.
+    QorArray** GetReferenceMember(XContainer* pCtr) const;
     QorArrayKind GetKind() const;
     uint32_t GetElementSize() const { return GetType()->GetSize(); }
 };

@@ -652,6 +652,7 @@ HRESULT XXmlObjectIn::ReadObject(IXSerializable** ppObject, const char* pszName)
         for (const PostLoad& call : calls)
             if (call.pfnCallback)
                 call.pfnCallback(call.pUserData, this);
+        QorBreakUnreachable(m_Objects, m_Objects.size() > 1 ? m_Objects[1] : nullptr);
         return S_OK;
     }
     case kStateInObject:

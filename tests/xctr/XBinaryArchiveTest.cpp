@@ -414,6 +414,62 @@ TEST_F(XBinaryArchiveTest, InputsTheFuzzerFoundLoadOrFailCleanly)
     }
 }
 
+TEST_F(XBinaryArchiveTest, ObjectsTheRootDoesNotReachGoWithTheLoad)
+{
+    // The root holds a plain node, two nodes that hold each other, a node
+    // that holds itself in its children and a leaf that holds itself through
+    // its interface field. With the header's root id pointed at each object
+    // in turn, as a crafted archive may, the others are islands the root
+    // does not reach, cycles included; no load may leave any alive.
+    TestNode* pRoot = NewTestNode();
+    TestNode* pPlain = NewTestNode();
+    TestNode* pX = NewTestNode();
+    TestNode* pY = NewTestNode();
+    TestNode* pSelf = NewTestNode();
+    TestLeaf* pLeaf = NewTestLeaf();
+    for (TestNode* p : {pPlain, pX, pSelf, static_cast<TestNode*>(pLeaf)})
+    {
+        pRoot->AddChild(p);
+        p->Release();
+    }
+    pX->m_pParent = pY; // holds the first reference to pY
+    pX->AddRef();
+    pY->m_pParent = pX;
+    pSelf->AddChild(pSelf);
+    pLeaf->AddRef();
+    pLeaf->m_pOther = static_cast<IXSerializable*>(pLeaf);
+    HRESULT hr = E_FAIL;
+    const std::vector<uint8_t> bytes = SaveGraph(pRoot, &hr);
+    ASSERT_EQ(hr, S_OK);
+    ReleaseGraph(pRoot);
+    ASSERT_EQ(LiveTestObjects(), m_nLiveBefore);
+
+    // Ids are given class by class, so the saved root need not be id 1.
+    uint32_t nObjects = 0, nSavedRoot = 0;
+    std::memcpy(&nObjects, &bytes[28], 4);
+    std::memcpy(&nSavedRoot, &bytes[32], 4);
+    ASSERT_EQ(nObjects, 6u);
+    for (uint32_t nRootId = 1; nRootId <= nObjects; ++nRootId)
+    {
+        std::vector<uint8_t> crafted = bytes;
+        std::memcpy(&crafted[32], &nRootId, 4);
+        IXSerializable* pLoaded = nullptr;
+        ASSERT_EQ(LoadGraph(crafted, &pLoaded), S_OK) << nRootId;
+        // While the saved root is held, what it reaches is whole.
+        if (nRootId == nSavedRoot)
+        {
+            const std::vector<IXSerializable*> kids = AsNode(pLoaded)->GetArray<IXSerializable*>(TestNode::kChildren);
+            ASSERT_EQ(kids.size(), 4u);
+            // The cycle of two it reaches stays closed.
+            TestNode* pCycle = AsNode(kids[1]);
+            ASSERT_NE(pCycle->m_pParent, nullptr);
+            EXPECT_EQ(static_cast<TestNode*>(pCycle->m_pParent)->m_pParent, static_cast<XContainer*>(pCycle));
+        }
+        ReleaseGraph(pLoaded);
+        EXPECT_EQ(LiveTestObjects(), m_nLiveBefore) << "root id " << nRootId;
+    }
+}
+
 TEST_F(XBinaryArchiveTest, ReaderIsIdleAgainAfterAFailedLoad)
 {
     std::vector<uint8_t> good = ReadDataFile("graph.qor");

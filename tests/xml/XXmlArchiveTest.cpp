@@ -440,6 +440,31 @@ TEST_F(XmlArchive, ContainerGraphsRoundTrip)
     ReleaseGraph(pRoot);
 }
 
+TEST_F(XmlArchive, ObjectsTheRootDoesNotReachGoWithTheLoad)
+{
+    // Besides its root a crafted document holds islands: two objects that
+    // hold each other, one that holds itself in its children, a leaf that
+    // holds itself through its interface field. The fixture checks that no
+    // instance is left once the root goes.
+    const std::string text = "<?xml version='1.0' ?><qorArchive><qorObjects>"
+                             "<TestNode id='r'><Name>root</Name><Children href='k'/></TestNode>"
+                             "<TestNode id='k'><Parent href='r'/></TestNode>"
+                             "<TestNode id='a'><Parent href='b'/></TestNode>"
+                             "<TestNode id='b'><Parent href='a'/></TestNode>"
+                             "<TestNode id='c'><Children href='c'/></TestNode>"
+                             "<TestLeaf id='d'><Other href='d'/></TestLeaf>"
+                             "</qorObjects></qorArchive>";
+    IXSerializable* pRoot = nullptr;
+    ASSERT_EQ(LoadXml(text, &pRoot), S_OK);
+    EXPECT_EQ(LiveTestObjects(), 2u); // the root and the child it reaches
+    TestNode* pNode = static_cast<TestNode*>(static_cast<XContainer*>(pRoot));
+    EXPECT_STREQ(pNode->m_strName, "root");
+    std::vector<IXSerializable*> kids = pNode->GetArray<IXSerializable*>(TestNode::kChildren);
+    ASSERT_EQ(kids.size(), 1u);
+    EXPECT_EQ(static_cast<TestNode*>(static_cast<XContainer*>(kids[0]))->m_pParent, static_cast<XContainer*>(pNode));
+    ReleaseGraph(pRoot);
+}
+
 TEST_F(XmlArchive, WriterFailsInsteadOfWritingWhatCannotBeRead)
 {
     struct Case

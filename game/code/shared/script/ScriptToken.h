@@ -1,16 +1,40 @@
-// Script names: the case-insensitive 32-bit name hash.
+// Script names and tokens.
 //
-// Compiled modules store the hashes of exported entries, globals and named
-// arguments, events are raised by the hash of their name and datum children
-// are found by it, so the values must not change: h = 5381, then for each
-// byte h = (h * 33) XOR the byte (ASCII letters lower-cased, every byte taken
-// as signed and widened with its sign), modulo 2^32.
+// The case-insensitive 32-bit name hash: compiled modules store the hashes
+// of exported entries, globals and named arguments, events are raised by the
+// hash of their name and datum children are found by it, so the values must
+// not change: h = 5381, then for each byte h = (h * 33) XOR the byte (ASCII
+// letters lower-cased, every byte taken as signed and widened with its sign),
+// modulo 2^32.
+//
+// A token is one pointer to NUL-terminated text, with a header of reference
+// count, lexical kind, cached hash and length directly before the text.
+// Copies share the buffer; tokens never change in place except that the hash
+// is filled on first use. Every empty token shares one static buffer. Main
+// thread only: the counts are plain integers.
 #pragma once
 
 #include <cstdint>
 
+#include "xbase/XTypes.h"
+
+class XString;
+
 namespace Script
 {
+// The lexical kinds of tokens (the accept kinds of the datum lexer).
+enum TokenKind : int32_t
+{
+    kToken_End = 0,         // end of text; the kind of the empty token
+    kToken_Skip = 1,        // white space or a comment; never returned
+    kToken_Identifier = 2,  // letter, '_' or '[' then letters, digits, '_' or ']'
+    kToken_String = 3,      // quoted text (held without the quotes)
+    kToken_Signed = 4,      // '+' or '-' then decimal digits
+    kToken_Unsigned = 5,    // decimal digits, a lone 0, or 0x and hex digits
+    kToken_Float = 6,       // a decimal number of kind 4 or 5, '.', digits
+    kToken_Punctuation = 7, // any other printable character or pair
+};
+
 class Token
 {
 public:
@@ -18,5 +42,81 @@ public:
     static uint32_t CalcHash(const char* pszText);
     // The same for nLength bytes that need no terminator.
     static uint32_t CalcHash(uint32_t nLength, const char* pText);
+
+    Token() : m_pText(EmptyText()) {}
+    Token(const Token& other) : m_pText(other.m_pText) { AddRef(); }
+    Token& operator=(const Token& other);
+    ~Token() { Release(); }
+
+    // A new buffer holding a copy of nLength characters with the kind;
+    // length 0 gives the empty token.
+    HRESULT Assign(int32_t nKind, const char* pText, uint32_t nLength);
+    // The same for a C text; null or empty gives the empty token.
+    HRESULT AssignText(const char* pszText, int32_t nKind);
+    void Clear();
+
+    const char* GetText() const { return m_pText; }
+    uint32_t GetLength() const { return static_cast<uint32_t>(Head()->nLength); }
+    int32_t GetKind() const { return Head()->nKind; }
+    bool IsEmpty() const { return Head()->nLength == 0; }
+    // Computed on first request and kept in the buffer.
+    uint32_t GetHash() const;
+
+    // Equal hashes and texts equal without regard to case.
+    bool operator==(const Token& other) const;
+    bool operator!=(const Token& other) const { return !(*this == other); }
+    // Texts equal without regard to case.
+    bool operator==(const char* pszText) const;
+    // Ascending by hash, then by the case-insensitive text.
+    bool operator<(const Token& other) const { return Compare(other) < 0; }
+    int Compare(const Token& other) const;
+
+    // Conversions of the text; each reports its failure in the script log
+    // and returns E_FAIL, leaving the output untouched.
+    HRESULT ToNumber(float* pValue) const;
+    HRESULT ToNumber(uint32_t* pValue) const;
+    HRESULT ToNumber(uint16_t* pValue) const;
+    HRESULT ToNumber(uint8_t* pValue) const;
+    HRESULT ToNumber(int32_t* pValue) const;
+    HRESULT ToNumber(int16_t* pValue) const;
+    HRESULT ToNumber(int8_t* pValue) const;
+    HRESULT ToBool(bool* pValue) const;
+    HRESULT ToGuid(GUID* pValue) const;
+
+    // Formats into a 2048-byte buffer (C locale) and assigns the text with
+    // the kind. The token is emptied first; a text of 2048 bytes or more is
+    // reported and fails.
+    static HRESULT PrintF(Token& token, int32_t nKind, const char* pszFormat, ...)
+        __attribute__((format(printf, 3, 4)));
+
+private:
+    struct Header
+    {
+        int32_t nRefs;
+        int32_t nKind;
+        uint32_t nHash; // 0: not computed yet
+        int32_t nLength;
+    };
+    static_assert(sizeof(Header) == 16, "token header layout");
+    struct EmptyBlock
+    {
+        Header header;
+        char szText[4];
+    };
+    static EmptyBlock s_Empty;
+    static char* EmptyText() { return s_Empty.szText; }
+    Header* Head() const { return reinterpret_cast<Header*>(m_pText) - 1; }
+    void AddRef();
+    void Release();
+
+    char* m_pText;
 };
+
+// Copies the token's text into the string (the shared empty string for an
+// empty text). Returns 0.
+HRESULT AssignText(const Token& token, XString& strOut);
+
+// Parses the 37-character GUID text form "{XXXXXXXX-XXXX-XXXX-XXXXXXXXXXXXXXXX}".
+// On failure the parts already read may have been stored.
+bool ParseGuid(const char* pText, uint32_t nLength, GUID* pGuid);
 } // namespace Script

@@ -1,0 +1,167 @@
+#include "script/ScriptLexer.h"
+
+#include "script/ScriptReport.h"
+
+namespace
+{
+constexpr int kStates = 20;
+
+struct StateTable
+{
+    int32_t aAccept[kStates];
+    uint8_t aNext[kStates][256];
+
+    void Set(int nFrom, unsigned char c, int nTo) { aNext[nFrom][c] = static_cast<uint8_t>(nTo); }
+    template <class F> void SetIf(int nFrom, int nTo, F pred)
+    {
+        for (int c = 0; c < 256; ++c)
+            if (pred(static_cast<unsigned char>(c)))
+                aNext[nFrom][c] = static_cast<uint8_t>(nTo);
+    }
+
+    StateTable() : aAccept{0, 1, 7, 1, 2, 0, 3, 5, 0, 5, 5, 7, 4, 0, 6, 7, 7, 7, 7, 7}, aNext{}
+    {
+        auto letter = [](unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+        auto digit = [](unsigned char c) { return c >= '0' && c <= '9'; };
+        auto hex = [&](unsigned char c) { return digit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); };
+        auto space = [](unsigned char c) { return c == ' ' || (c >= 9 && c <= 13); };
+        // State 0: the start of a token. Printable characters without a
+        // state of their own are one-character punctuation (state 15).
+        SetIf(0, 15, [](unsigned char c) { return c >= 0x21 && c <= 0x7E; });
+        SetIf(0, 1, space);
+        Set(0, '/', 2);
+        SetIf(0, 4, letter);
+        Set(0, '_', 4);
+        Set(0, '[', 4);
+        Set(0, '"', 5);
+        Set(0, '0', 7);
+        SetIf(0, 10, [](unsigned char c) { return c >= '1' && c <= '9'; });
+        Set(0, '+', 11);
+        Set(0, '-', 11);
+        Set(0, ':', 16);
+        Set(0, '=', 17);
+        Set(0, '>', 18);
+        Set(0, '<', 19);
+        SetIf(1, 1, space);
+        Set(2, '/', 3);
+        SetIf(3, 3, [](unsigned char c) { return c != 0 && c != '\n'; });
+        SetIf(4, 4, [&](unsigned char c) { return letter(c) || digit(c) || c == '_' || c == ']'; });
+        SetIf(5, 5, [](unsigned char c) { return c != 0 && c != '"'; });
+        Set(5, '"', 6);
+        Set(6, '"', 5);
+        Set(7, 'x', 8);
+        Set(7, 'X', 8);
+        Set(7, '.', 13);
+        SetIf(8, 9, hex);
+        SetIf(9, 9, hex);
+        SetIf(10, 10, digit);
+        Set(10, '.', 13);
+        SetIf(11, 12, digit);
+        SetIf(12, 12, digit);
+        Set(12, '.', 13);
+        SetIf(13, 14, digit);
+        SetIf(14, 14, digit);
+        Set(16, '=', 15);
+        Set(17, '=', 15);
+        Set(18, '=', 15);
+        Set(19, '=', 15);
+        Set(19, '>', 15);
+    }
+};
+
+const StateTable& Table()
+{
+    static const StateTable s_Table;
+    return s_Table;
+}
+} // namespace
+
+namespace Script
+{
+Lexer::Lexer() = default;
+Lexer::~Lexer() = default;
+
+char Lexer::Read()
+{
+    if (m_pHead >= m_pTail)
+        return 0;
+    char c = *m_pHead++;
+    if (c == '\n')
+        ++m_nLine;
+    else if (c == 0)
+        m_pHead = m_pTail; // a NUL byte ends the text like its tail
+    return c;
+}
+
+void Lexer::PushBack(char c)
+{
+    --m_pHead;
+    if (c == '\n')
+        --m_nLine;
+}
+
+HRESULT Lexer::Init(const char* pszFileName, const char* pHead, const char* pTail)
+{
+    m_FileName.AssignText(pszFileName, kToken_String);
+    m_pHead = pHead;
+    m_pTail = pTail;
+    m_nTokenLine = 1;
+    m_nLine = 1;
+    return Next();
+}
+
+HRESULT Lexer::Next()
+{
+    const StateTable& t = Table();
+    int nState = 0;
+    char c = 0;
+    do
+    {
+        m_nTokenLine = m_nLine;
+        m_Buffer.clear();
+        nState = 0;
+        c = Read();
+        for (;;)
+        {
+            int nNext = t.aNext[nState][static_cast<unsigned char>(c)];
+            if (nNext == 0)
+                break;
+            m_Buffer.push_back(c);
+            nState = nNext;
+            c = Read();
+        }
+        // A NUL is not pushed back: inside the text it ends it like the tail.
+        if (c != 0)
+            PushBack(c);
+    } while (t.aAccept[nState] == kToken_Skip);
+    m_nKind = t.aAccept[nState];
+    if (m_nKind == kToken_End && c != 0)
+    {
+        Report(kReport_Failure, "Script::Lexer::Next : *** FAILURE ***\n\t...Unexpected '%s' in '%s' (%d)\n", m_Buffer.c_str(),
+               m_FileName.GetText(), m_nTokenLine);
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
+int32_t Lexer::Classify(const char* pText, uint32_t nLength)
+{
+    const StateTable& t = Table();
+    int nState = 0;
+    for (uint32_t i = 0; i < nLength; ++i)
+    {
+        nState = t.aNext[nState][static_cast<unsigned char>(pText[i])];
+        if (nState == 0)
+            return -1;
+    }
+    int32_t nKind = t.aAccept[nState];
+    return (nKind == kToken_End || nKind == kToken_Skip) ? -1 : nKind;
+}
+
+HRESULT Lexer::GetToken(Token& token) const
+{
+    if (m_nKind == kToken_String && m_Buffer.size() >= 2)
+        return token.Assign(m_nKind, m_Buffer.data() + 1, static_cast<uint32_t>(m_Buffer.size() - 2));
+    return token.Assign(m_nKind, m_Buffer.data(), static_cast<uint32_t>(m_Buffer.size()));
+}
+} // namespace Script

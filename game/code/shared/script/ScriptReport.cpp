@@ -1,0 +1,90 @@
+#include "script/ScriptReport.h"
+
+#include "script/ScriptNumber.h"
+#include "xbase/XDebug.h"
+#include "xbase/XString.h"
+
+namespace
+{
+// The spool: 63 messages, then the marker line in the 64th place.
+struct Spool
+{
+    int32_t nRefs = 0;
+    uint32_t nCount = 0;
+    bool bRecording = false;
+    XString aLines[Script::kReportMaxLines];
+
+    void Clear()
+    {
+        for (uint32_t i = 0; i < nCount; ++i)
+            aLines[i] = XString();
+        nCount = 0;
+    }
+};
+
+Spool& TheSpool()
+{
+    static Spool s_Spool;
+    return s_Spool;
+}
+
+constexpr uint32_t kLineSize = 1024;
+} // namespace
+
+namespace Script
+{
+void InitReport()
+{
+    Spool& s = TheSpool();
+    if (s.nRefs++ == 0)
+        s.Clear();
+}
+
+void TermReport()
+{
+    Spool& s = TheSpool();
+    if (s.nRefs == 0)
+        return;
+    if (--s.nRefs == 0)
+        s.Clear();
+}
+
+void ReportV(int32_t nLevel, const char* pszFormat, va_list args)
+{
+    Spool& s = TheSpool();
+    // A continuation line belongs to the message before it.
+    if (nLevel <= 3)
+        s.bRecording = true;
+    else if (nLevel > 4)
+        s.bRecording = false;
+    if (!s.bRecording || s.nCount >= kReportMaxLines)
+        return;
+    char szLine[kLineSize];
+    szLine[0] = 0;
+    Number::FormatV(szLine, sizeof(szLine), pszFormat, args);
+    szLine[kLineSize - 1] = 0;
+    s.aLines[s.nCount++] = szLine;
+    if (s.nCount == kReportMaxLines - 1)
+        s.aLines[s.nCount++] = "Too many errors. Stopped recording\n";
+}
+
+void Report(int32_t nLevel, const char* pszFormat, ...)
+{
+    va_list args;
+    va_start(args, pszFormat);
+    ReportV(nLevel, pszFormat, args);
+    va_end(args);
+}
+
+uint32_t GetReportCount() { return TheSpool().nCount; }
+
+bool IsReportFull() { return TheSpool().nCount == kReportMaxLines; }
+
+XString GetReportLine(uint32_t nIndex)
+{
+    Spool& s = TheSpool();
+    if (!QOR_CHECK(nIndex < s.nCount, "Index < g_Count"))
+        return XString();
+    return s.aLines[nIndex];
+}
+} // namespace Script
