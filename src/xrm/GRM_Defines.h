@@ -36,13 +36,15 @@ inline constexpr GUID GUID_BundleStringTables = {
     0x856168EF, 0xD8F9, 0x436E, {0x8F, 0x6B, 0x0B, 0x91, 0xF9, 0x26, 0xA9, 0xA4}};
 
 // The instance as a T, checked by resource type: a mismatch is reported and
-// the instance is still returned; null stays null.
+// gives null (an object of another kind is never handed out as a T); null
+// stays null.
 template <class T, class I> T* GrmInstanceCast(I* pOriginalInstance)
 {
     if (!pOriginalInstance)
         return nullptr;
-    QOR_CHECK(T::GetStaticResourceType() == pOriginalInstance->GetResourceType(),
-              "RequiredInterface::GetStaticResourceType() == pOriginalInstance->GetResourceType()");
+    if (!QOR_CHECK(T::GetStaticResourceType() == pOriginalInstance->GetResourceType(),
+                   "RequiredInterface::GetStaticResourceType() == pOriginalInstance->GetResourceType()"))
+        return nullptr;
     return static_cast<T*>(pOriginalInstance);
 }
 
@@ -51,8 +53,9 @@ template <class T, class D> T* GrmDescriptorCast(D* pOriginalDescriptor)
 {
     if (!pOriginalDescriptor)
         return nullptr;
-    QOR_CHECK(T::GetStaticType() == pOriginalDescriptor->GetType(),
-              "RequiredDescriptor::GetStaticType() == pOriginalDescriptor->GetType()");
+    if (!QOR_CHECK(T::GetStaticType() == pOriginalDescriptor->GetType(),
+                   "RequiredDescriptor::GetStaticType() == pOriginalDescriptor->GetType()"))
+        return nullptr;
     return static_cast<T*>(pOriginalDescriptor);
 }
 

@@ -77,11 +77,6 @@ uint16_t Allocated(uint32_t uType)
     const PoolOps& ops = c_aPools[uType];
     return ops.pfnCapacity ? static_cast<uint16_t>(ops.pfnCapacity() - ops.pfnFree()) : 0;
 }
-
-XBaseResourceDescriptor* AsBase(IXBaseResourceDescriptor* p)
-{
-    return static_cast<XBaseResourceDescriptor*>(p);
-}
 } // namespace
 
 IXGraphicalResourceManager* GrmGetManager()

@@ -212,11 +212,14 @@ TEST_F(ManagerTest, CreateInstanceMatchingAndTypedCreation)
     EXPECT_EQ(GrmGetDescriptor<XNullDescriptor>(pNull.Get()), m_pManager->FindDescriptor("NullPlain"));
     AssertCatcher asserts;
     IXResourceInstance* pAsInstance = pNull.Get();
-    EXPECT_EQ(GrmInstanceCast<XTestKindInstance>(pAsInstance), pAsInstance);
+    EXPECT_EQ(GrmInstanceCast<XTestKindInstance>(pAsInstance), nullptr); // reported, never mis-typed
     EXPECT_TRUE(asserts.Saw("GetStaticResourceType"));
-    EXPECT_EQ(GrmDescriptorCast<XTestKindDescriptor>(m_pManager->FindDescriptor("NullPlain")),
-              m_pManager->FindDescriptor("NullPlain"));
+    EXPECT_EQ(GrmDescriptorCast<XTestKindDescriptor>(m_pManager->FindDescriptor("NullPlain")), nullptr);
     EXPECT_TRUE(asserts.Saw("GetStaticType"));
+    QorPtr<XTestKindInstance> pWrongKind;
+    EXPECT_EQ(GrmCreateInstance<XTestKindInstance>("NullPlain", pWrongKind, "P:B", false), S_OK);
+    EXPECT_FALSE(pWrongKind); // the instance made is released again
+    EXPECT_EQ(m_pScript->FindLayer("P:B")->GetNode()->GetChildCount(), 1u);
     EXPECT_EQ(GrmInstanceCast<XNullInstance>(static_cast<IXResourceInstance*>(nullptr)), nullptr);
     pNull = nullptr;
     EXPECT_EQ(m_pScript->FindLayer("P:B")->GetNode()->GetChildCount(), 0u);
