@@ -80,7 +80,8 @@ void QorFieldBuilder::Fill(QorFieldEntry* pEntry, const char* pszName, uint32_t 
     XFieldSetter pfnSet = attrs.pfnSetter;
     if (attrs.bMarksChanged && !pfnSet)
     {
-        // Only plain single values have a storing setter that marks.
+        // Only single values (plain data and strings) have a storing setter
+        // that marks.
         QOR_ASSERT(!bMulti);
         if (!bMulti)
             pfnSet = pfnMarking;

@@ -265,15 +265,21 @@ private:
 };
 
 // The setter of a .MarksChanged() field: stores the value and sets the
-// container's changed bit. Only plain values can be stored this way.
+// container's changed bit. Plain values and strings can be stored this way.
 template <class C, auto pMember>
 HRESULT QorMarkingFieldSetter(XContainer* pCtr, const void* pValue)
 {
     typedef std::remove_reference_t<decltype(static_cast<C*>(pCtr)->*pMember)> Value;
+    C* pSelf = static_cast<C*>(pCtr);
     if constexpr (std::is_trivially_copyable_v<Value> && !std::is_pointer_v<Value>)
     {
-        C* pSelf = static_cast<C*>(pCtr);
         std::memcpy(&(pSelf->*pMember), pValue, sizeof(Value));
+        pSelf->SetChanged();
+        return S_OK;
+    }
+    else if constexpr (std::is_same_v<Value, XString>)
+    {
+        pSelf->*pMember = *static_cast<const XString*>(pValue);
         pSelf->SetChanged();
         return S_OK;
     }

@@ -1,13 +1,15 @@
-// Every scene class against its table (tests/data/xs/classes.txt): created
+// Every scene class against its table (tests/data/xs/classes*.txt): created
 // by GUID, parent, version, fields in order with their kinds, types,
 // attributes and defaults; archived and read back through binary and XML
 // archives; read from archives of older class versions. A class is added by
 // adding its rows to the data file, not by adding a test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -35,8 +37,10 @@ namespace
 struct FieldRow
 {
     uint32_t nIndex = 0;
-    std::string name, type, def, element, enumName, description;
+    std::string name, type, def, element, enumName, description, domainMin, domainMax;
     bool bMulti = false, bTransient = false;
+    // The field's setter sets the container's changed bit.
+    bool bMarks = false;
     // Archived as null by the class's own Write (not a transient field).
     bool bUnarchived = false;
     int32_t nSchema = -1, nObsolete = -1;
@@ -52,6 +56,7 @@ struct ClassRow
 {
     std::string name, parent, guid;
     uint32_t uVersion = 0;
+    uint32_t uCategory = 2;
     std::vector<FieldRow> fields;
     std::vector<OlderRow> older;
 };
@@ -93,10 +98,26 @@ std::vector<std::string> Tokens(const std::string& line)
     return out;
 }
 
-Table ReadTable()
+// Every classes*.txt file of the data folder, classes.txt first, the
+// others by name.
+std::vector<std::string> TableFiles()
 {
-    Table table;
-    std::ifstream in(std::string(QOR_TEST_DATA_DIR) + "/xs/classes.txt");
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(QOR_TEST_DATA_DIR) + "/xs"))
+    {
+        std::string name = entry.path().filename().string();
+        if (name.rfind("classes", 0) == 0 && entry.path().extension() == ".txt" && name != "classes.txt")
+            files.push_back(entry.path().string());
+    }
+    std::sort(files.begin(), files.end());
+    files.insert(files.begin(), std::string(QOR_TEST_DATA_DIR) + "/xs/classes.txt");
+    return files;
+}
+
+void ReadTableFile(Table& table, const std::string& file)
+{
+    std::ifstream in(file);
+    EXPECT_TRUE(in.good()) << file;
     std::string line;
     while (std::getline(in, line))
     {
@@ -112,6 +133,13 @@ Table ReadTable()
             row.parent = t.at(2);
             row.guid = t.at(3);
             row.uVersion = static_cast<uint32_t>(std::stoul(t.at(4)));
+            for (size_t i = 5; i < t.size(); ++i)
+            {
+                if (t[i].rfind("category=", 0) == 0)
+                    row.uCategory = static_cast<uint32_t>(std::stoul(t[i].substr(9)));
+                else
+                    ADD_FAILURE() << "unknown class attribute " << t[i];
+            }
             table.classes.push_back(row);
         }
         else if (t[0] == "older")
@@ -143,6 +171,14 @@ Table ReadTable()
                     f.enumName = value;
                 else if (key == "desc")
                     f.description = value;
+                else if (key == "marks")
+                    f.bMarks = true;
+                else if (key == "domain")
+                {
+                    size_t comma = value.find(',');
+                    f.domainMin = value.substr(0, comma);
+                    f.domainMax = comma == std::string::npos ? "" : value.substr(comma + 1);
+                }
                 else
                     ADD_FAILURE() << "unknown attribute " << a;
             }
@@ -151,6 +187,13 @@ Table ReadTable()
         else
             ADD_FAILURE() << "unknown line " << line;
     }
+}
+
+Table ReadTable()
+{
+    Table table;
+    for (const std::string& file : TableFiles())
+        ReadTableFile(table, file);
     return table;
 }
 
@@ -629,7 +672,7 @@ TEST(XsClassTable, EveryClassIsCreatedByGuidWithItsFieldsAndDefaults)
         EXPECT_STREQ(pClass->GetClassName(), row.name.c_str());
         EXPECT_STREQ(pClass->GetParent()->GetClassName(), row.parent.c_str());
         EXPECT_EQ(pClass->GetVersion(), row.uVersion);
-        EXPECT_EQ(pClass->GetCategory(), 2u);
+        EXPECT_EQ(pClass->GetCategory(), row.uCategory);
         EXPECT_EQ(pClass->GetClassUnit(), &g_XSUnit);
         EXPECT_TRUE(pCtr->IsChanged());
         EXPECT_EQ(pCtr->QorGetRefCount(), 1u);
@@ -658,6 +701,13 @@ TEST(XsClassTable, EveryClassIsCreatedByGuidWithItsFieldsAndDefaults)
             EXPECT_EQ(pObsolete ? std::atoi(pObsolete->pParams[0].pszValue) : -1, f.nObsolete);
             const TypeAttribute* pDescription = pFD->FindAttribute("Description");
             EXPECT_EQ(pDescription ? std::string(pDescription->pParams[0].pszValue) : std::string(), f.description);
+            const TypeAttribute* pDomain = pFD->FindAttribute("Domain");
+            EXPECT_EQ(pDomain != nullptr, !f.domainMin.empty());
+            if (pDomain && !f.domainMin.empty())
+            {
+                EXPECT_EQ(std::string(pDomain->pParams[0].pszValue), f.domainMin);
+                EXPECT_EQ(std::string(pDomain->pParams[1].pszValue), f.domainMax);
+            }
             const XFieldElement* pElement = pFD->GetRecord()->pElement;
             if (!f.element.empty() || !f.enumName.empty())
             {
@@ -743,6 +793,45 @@ TEST(XsClassTable, EveryClassRoundTripsThroughBinaryAndXmlArchives)
     EXPECT_EQ(XsLiveObjects(), 0u);
 }
 
+// Setting a field through its descriptor sets the changed bit exactly for
+// the fields whose rows say "marks" (the same value as before included).
+TEST(XsClassTable, FieldSettersMarkTheContainerChangedWhereTheTablesSaySo)
+{
+    for (const ClassRow& row : TheTable().classes)
+    {
+        SCOPED_TRACE(row.name);
+        XContainer* pCtr = XsCreate(QorGuidFromText(row.guid.c_str()));
+        ASSERT_NE(pCtr, nullptr);
+        uint32_t n = 0;
+        for (const FieldRow* f : AllRows(row))
+        {
+            ++n;
+            if (f->bMulti || f->type == "Ctr" || f->type == "Pointer" || f->nObsolete >= 0)
+                continue;
+            SCOPED_TRACE(f->name);
+            auto* pFD = static_cast<XSFDescriptor*>(Field(pCtr, *f));
+            ASSERT_NE(pFD, nullptr);
+            for (int nPass = 0; nPass < 2; ++nPass) // a new value, then the same again
+            {
+                pCtr->ClearChanged();
+                if (f->type == "String")
+                {
+                    XString value("set text");
+                    EXPECT_EQ(pFD->SetValue(pCtr, &value), S_OK);
+                }
+                else
+                {
+                    std::vector<uint8_t> bytes = PokeBytes(*FindType(f->type), n, *f);
+                    EXPECT_EQ(pFD->SetValue(pCtr, bytes.data()), S_OK);
+                }
+                EXPECT_EQ(pCtr->IsChanged(), f->bMarks);
+            }
+        }
+        pCtr->Release();
+    }
+    EXPECT_EQ(XsLiveObjects(), 0u);
+}
+
 TEST(XsClassTable, OlderArchivesKeepTheDefaultsOfLaterFieldsAndDropObsoleteOnes)
 {
     uint32_t nCases = 0;
@@ -757,6 +846,22 @@ TEST(XsClassTable, OlderArchivesKeepTheDefaultsOfLaterFieldsAndDropObsoleteOnes)
             Poke(pCtr, row);
             XContainerClass* pDeclaring = ClassOf(older.declaring);
             ASSERT_NE(pDeclaring, nullptr);
+            // Only the object itself is written at the older version: a
+            // referenced object of the declaring class would be written at
+            // the current one under the older stamp, so none is kept.
+            for (const FieldRow* f : AllRows(row))
+            {
+                if (f->bMulti || f->type != "Ctr")
+                    continue;
+                auto* pFD = static_cast<XSFDescriptor*>(Field(pCtr, *f));
+                IXUnknown* pTarget = nullptr;
+                pFD->GetValue(pCtr, &pTarget);
+                if (pTarget && static_cast<IXSerializable*>(pTarget)->GetClass()->IsKindOf(pDeclaring))
+                {
+                    IXUnknown* pNull = nullptr;
+                    pFD->SetValue(pCtr, &pNull);
+                }
+            }
             IXSerializable* pLoaded = nullptr;
             ASSERT_EQ(LoadGraph(SaveOlder(pCtr, pDeclaring, older.uVersion), &pLoaded), S_OK);
             ASSERT_NE(pLoaded, nullptr);

@@ -1,0 +1,24 @@
+#include "grubs/framework/BaseEntity.h"
+
+#include "grubs/framework/GameIds.h"
+#include "grubs/framework/GameUnit.h"
+
+QOR_IMPLEMENT_TASK_CLASS(BaseEntity, TaskObject, XEntityClass, &CLSID_BaseEntity, &g_GameUnit)
+
+namespace
+{
+StoryAppendWordsFunc g_pfnAppendWords = nullptr;
+}
+
+StoryAppendWordsFunc SetStoryAppendWords(StoryAppendWordsFunc pfn)
+{
+    StoryAppendWordsFunc pfnOld = g_pfnAppendWords;
+    g_pfnAppendWords = pfn;
+    return pfnOld;
+}
+
+void AppendStoryWords(StoryHelper* pHelper, const char* pszWords)
+{
+    if (g_pfnAppendWords)
+        g_pfnAppendWords(pHelper, pszWords);
+}

@@ -1,0 +1,48 @@
+// The seams of the logical step: the subsystems the game task manager pumps
+// every step (platform services, replays, the network game, local users,
+// the logical GUI input, the front end, the GUI, the in-game helper, the
+// script machine, data snapshots) and the computer player's shot
+// simulation. Each operation's default does nothing, so the step runs with
+// none of them present; the application installs one object that forwards
+// to the subsystems it has built.
+#pragma once
+
+#include <cstdint>
+
+class TaskManHooks
+{
+public:
+    virtual ~TaskManHooks() = default;
+
+    // Pumps, in the order the logical step calls them.
+    virtual void PlatformUpdate() {}
+    // Replay playback: this step's channel values (only while a replay
+    // manager exists; the hook decides).
+    virtual void ReplayPlayStep() {}
+    virtual void NetGamePumpFirst() {}
+    virtual void UsersUpdate() {}
+    // The logical GUI input, given the game clock.
+    virtual void LogicalGuiInputUpdate(uint32_t uGameClock) {}
+    // Replay recording: the end-of-step mark.
+    virtual void ReplayEndStep() {}
+    virtual void NetGamePumpSecond() {}
+    // While the front end is entered: its per-step callbacks, given the
+    // step length.
+    virtual void FrontEndStep(uint32_t uStepMs) {}
+    virtual void GuiUpdate() {}
+    // The in-game helper's step callback, when it has installed one.
+    virtual void InGameStepCallback() {}
+    // The script machine's pump, while it is started.
+    virtual void ScriptPump() {}
+    // Queued snapshot saves and restores, between two steps.
+    virtual void ProcessSnapshotRequests() {}
+
+    // States the step reads.
+    // The in-game menu helper's logic-halt flag: no clock moves, no walk.
+    virtual bool IsLogicHalted() { return false; }
+    // In-game time paused: the paused clock moves instead of the game clock.
+    virtual bool IsInGameTimePaused() { return false; }
+    // The computer player's shot simulation and its own clock.
+    virtual bool IsSimulatingShot() { return false; }
+    virtual uint32_t GetSimulationTime() { return 0; }
+};

@@ -1,0 +1,77 @@
+#include "FrameworkTestSupport.h"
+
+#include <cstring>
+
+std::vector<std::string> g_FrameworkLog;
+
+QOR_IMPLEMENT_CLASS(LoggingObject, TaskObject, nullptr, nullptr)
+
+int32_t LoggingObject::LogicalUpdate(uint32_t uClock)
+{
+    ++m_uUpdates;
+    g_FrameworkLog.push_back(m_Name + ":L@" + std::to_string(uClock));
+    if (m_pRemoveFrom)
+        TaskMan::GetInstance()->RemoveChild(m_pRemoveFrom, m_pRemoveWhom ? m_pRemoveWhom : this);
+    return 1;
+}
+
+int32_t LoggingObject::GraphicalUpdate(uint32_t uClock)
+{
+    g_FrameworkLog.push_back(m_Name + ":G@" + std::to_string(uClock));
+    return 1;
+}
+
+void LoggingObject::Shutdown()
+{
+    g_FrameworkLog.push_back(m_Name + ":S");
+}
+
+uint32_t LoggingObject::SaveData(uint8_t* pDest)
+{
+    uint32_t n = TaskObject::SaveData(pDest);
+    if (!m_Data.empty())
+        std::memcpy(pDest + n, m_Data.data(), m_Data.size());
+    return n + static_cast<uint32_t>(m_Data.size());
+}
+
+uint32_t LoggingObject::LoadData(const uint8_t* pSource)
+{
+    uint32_t n = TaskObject::LoadData(pSource);
+    if (!m_Data.empty())
+        std::memcpy(m_Data.data(), pSource + n, m_Data.size());
+    return n + static_cast<uint32_t>(m_Data.size());
+}
+
+void GameTreeFixture::SetUp()
+{
+    g_FrameworkLog.clear();
+    m_pEngine = static_cast<TaskManager*>(TaskManager::QorCreate());
+    m_pEngine->AddRef();
+    ASSERT_EQ(m_pEngine->Init(), S_OK);
+    m_pEngine->SetSplitMode(true);
+    m_pTaskMan = static_cast<TaskMan*>(TaskMan::QorCreate());
+    m_pTaskMan->AddRef();
+    m_pEngine->AddTask(m_pTaskMan);
+    m_pRoot = static_cast<LoggingObject*>(LoggingObject::QorCreate());
+    m_pRoot->m_Name = "root";
+    m_pTaskMan->SetRoot(m_pRoot);
+}
+
+void GameTreeFixture::TearDown()
+{
+    m_pTaskMan->RemoveChildren(m_pRoot);
+    m_pTaskMan->SetRoot(nullptr);
+    m_pEngine->Shutdown();
+    m_pEngine->Release();
+    m_pTaskMan->Release();
+    g_FrameworkLog.clear();
+}
+
+LoggingObject* GameTreeFixture::Make(const char* pszName, TaskObject* pParent)
+{
+    LoggingObject* pObj = static_cast<LoggingObject*>(LoggingObject::QorCreate());
+    pObj->m_Name = pszName;
+    if (pParent)
+        m_pTaskMan->AddChild(pParent, pObj);
+    return pObj;
+}
