@@ -1,6 +1,9 @@
 // Feeds arbitrary bytes to the binary archive reader with the test container
-// classes registered, so that archives can name real classes and fields.
-// A load either fails cleanly or gives a graph that is released again;
+// classes and every scene-graph class registered, so that archives can name
+// real classes and fields. A load either fails cleanly or gives a graph that
+// is released again; a loaded payload (geometry, vertex and index sets,
+// images, culling trees, visibility data, string tables, skeletons) is
+// checked the way its consumers check it and, when it passes, walked.
 // AddressSanitizer reports any bad access. LeakSanitizer cannot see objects
 // left alive (the class instance lists keep them reachable), so the live
 // instances are counted around every load.
@@ -8,21 +11,112 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "support/TestContainers.h"
+#include "xbase/QorClassManager.h"
+#include "xbase/XUnit.h"
+#include "xs/XS_Exported.h"
+#include "xs/XS_Geometry.h"
+#include "xs/XS_Image.h"
+#include "xs/XS_Skinning.h"
+#include "xs/XS_Validate.h"
+
+namespace
+{
+uint32_t g_uSink = 0;
+
+// Live instances of the test classes and of every scene-graph class.
+uint32_t LiveObjects()
+{
+    uint32_t n = LiveTestObjects();
+    for (const QorClassRegistrar* p = QorGetClassRegistrars(); p; p = p->pNext)
+        if (p->pUnit == &g_XSUnit && p->pClass->IsKindOf(&XContainer::c_class))
+            n += p->pClass->GetInstanceCount();
+    return n;
+}
+
+void WalkVertices(XVertexDataSet* pSet)
+{
+    float a[4];
+    for (uint32_t i = 0, n = XsVertexCount(pSet); i < n; ++i)
+        g_uSink += XsDecodeVertex(pSet, i, a);
+}
+
+// What a consumer does with a payload once its check has passed.
+void Exercise(XContainer* p)
+{
+    if (auto* pGeometry = QorCast<XGeometry>(p))
+    {
+        g_uSink += static_cast<uint32_t>(XsTriangleCount(pGeometry));
+        auto* pIndexed = QorCast<XIndexedGeoSet>(pGeometry);
+        if (XsCheckGeometry(pGeometry) && pIndexed)
+        {
+            std::vector<uint32_t> indices;
+            auto* pCoords = QorCast<XVertexDataSet>(pIndexed->m_pCoordSet.Get());
+            if (pCoords && XsGetIndices(QorCast<XIndexArray>(pIndexed->m_pIndexSet.Get()), &indices))
+            {
+                float a[4];
+                for (uint32_t i : indices)
+                    g_uSink += XsDecodeVertex(pCoords, i, a);
+            }
+        }
+    }
+    if (auto* pSet = QorCast<XVertexDataSet>(p))
+        WalkVertices(pSet);
+    if (auto* pWeights = QorCast<XWeightSet>(p))
+        XsCheckWeights(pWeights);
+    if (auto* pImage = QorCast<XImage>(p))
+        if (XsCheckImage(pImage))
+            g_uSink += XImage::UpdateAlphaKind(pImage);
+    if (auto* pTree = QorCast<XTreeCullNode>(p))
+        if (XsCheckTreeCull(pTree, UINT64_MAX))
+        {
+            // Visit from the root, skipping subtrees through "NextOutside",
+            // and read each visited node's visibility row.
+            const uint16_t* pNext = pTree->m_NextOutside.Elements<uint16_t>();
+            const uint8_t* pPvs = pTree->m_PVS.Elements<uint8_t>();
+            const uint32_t n = pTree->GetNodeCount();
+            for (uint32_t k = 0; k < n; k = (k & 1) ? pNext[k] : k + 1)
+                g_uSink += pPvs[k * XTreeCullNode::PvsRowBytes(n)];
+        }
+    if (auto* pData = QorCast<XVisibilityData>(p))
+        XsCheckVisibilityData(pData);
+    if (auto* pTable = QorCast<XStringTable>(p))
+        if (XsCheckStringTable(pTable))
+        {
+            std::u16string text;
+            for (uint32_t i = 0; i < pTable->GetStringCount(); ++i)
+                g_uSink += pTable->GetString(i, &text) ? static_cast<uint32_t>(text.size()) : 0;
+        }
+    if (auto* pSkeleton = QorCast<XSkeleton>(p))
+        XsCheckSkeleton(pSkeleton);
+}
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
 {
+    static const bool s_bStarted = [] {
+        QorRegisterAllUnitClasses();
+        QorEngineInit();
+        QorClassManager::InitialiseAll();
+        return true;
+    }();
     static TestClassRegistration s_Registration;
+    (void)s_bStarted;
     std::vector<uint8_t> bytes(pData, pData + nSize);
-    const uint32_t nBefore = LiveTestObjects();
+    const uint32_t nBefore = LiveObjects();
     IXSerializable* pRoot = nullptr;
     if (XSUCCEEDED(LoadGraph(bytes, &pRoot)))
-        ReleaseGraph(pRoot);
-    if (LiveTestObjects() != nBefore)
     {
-        std::fprintf(stderr, "a load left %u objects alive\n", LiveTestObjects() - nBefore);
+        if (pRoot)
+            Exercise(static_cast<XContainer*>(pRoot));
+        ReleaseGraph(pRoot);
+    }
+    if (LiveObjects() != nBefore)
+    {
+        std::fprintf(stderr, "a load left %u objects alive\n", LiveObjects() - nBefore);
         std::abort();
     }
     return 0;

@@ -87,6 +87,16 @@ public:
 };
 QOR_DECLARE_IID(IXInputLimits, IID_IXInputLimits);
 
+// Answered by writers that store numbers as their little-endian in-memory
+// bytes (the binary archive): an array of plain values then goes out as one
+// block of bytes, exactly what writing it value by value would give.
+class IXRawValueOutput : public IXUnknown
+{
+public:
+    virtual HRESULT WriteRawValues(const void* pData, uint64_t nBytes) = 0;
+};
+QOR_DECLARE_IID(IXRawValueOutput, IID_IXRawValueOutput);
+
 // True when nCount elements of nElementSize stored bytes each can still be
 // in pStream's input (always true for streams without limits).
 bool QorInputCanHold(IXObjectInputStream* pStream, uint64_t nCount, uint64_t nElementSize);

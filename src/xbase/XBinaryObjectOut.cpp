@@ -387,6 +387,23 @@ HRESULT XBinaryObjectOut::WriteBytes(const void* pData, uint32_t nCount, const c
     return Primitive(pData, nCount);
 }
 
+HRESULT XBinaryObjectOut::WriteRawValues(const void* pData, uint64_t nBytes)
+{
+    const uint8_t* p = static_cast<const uint8_t*>(pData);
+    // The byte stream takes 32-bit lengths.
+    constexpr uint64_t kStep = 0x40000000u;
+    while (nBytes > 0)
+    {
+        uint32_t n = static_cast<uint32_t>(nBytes < kStep ? nBytes : kStep);
+        HRESULT hr = Primitive(p, n);
+        if (XFAILED(hr))
+            return hr;
+        p += n;
+        nBytes -= n;
+    }
+    return S_OK;
+}
+
 HRESULT XBinaryObjectOut::WriteChunk(const void* pTag, uint32_t nTagLength, const char*)
 {
     return Primitive(pTag, nTagLength);

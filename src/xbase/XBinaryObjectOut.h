@@ -46,11 +46,12 @@ constexpr uint32_t kStringHeaderSize = 12;
 constexpr uint32_t kMaxClassName = 31;
 } // namespace QorArchive
 
-class XBinaryObjectOut : public QorObject<IXObjectOutputStream, QOR::OnHeap>
+class XBinaryObjectOut : public QorObject<IXObjectOutputStream, QOR::OnHeap>, public IXRawValueOutput
 {
     QOR_DECLARE_CLASS(XBinaryObjectOut)
     QOR_BEGIN_INTERFACE_MAP(XBinaryObjectOut)
         QOR_INTERFACE_ENTRY(IXObjectOutputStream)
+        QOR_INTERFACE_ENTRY(IXRawValueOutput)
     QOR_END_INTERFACE_MAP()
 
 public:
@@ -102,6 +103,8 @@ public:
     HRESULT WriteEnumArray(const uint32_t* pValues, uint32_t nCount, const char* const* ppszValueNames,
                            const char* pszName) override;
     HRESULT WriteBytes(const void* pData, uint32_t nCount, const char* pszName) override;
+    // IXRawValueOutput: the bytes as they are, in one write.
+    HRESULT WriteRawValues(const void* pData, uint64_t nBytes) override;
     HRESULT WriteChunk(const void* pTag, uint32_t nTagLength, const char* pszName) override;
     HRESULT WriteArrayCount(uint32_t nCount, const char* pszName) override;
 

@@ -1,5 +1,6 @@
 #include "xctr/XMFDescriptor.h"
 
+#include <bit>
 #include <cstring>
 
 #include "xbase/IXObjectInputStream.h"
@@ -7,6 +8,7 @@
 #include "xbase/XDebug.h"
 #include "xbase/XString.h"
 #include "xbase/XTextStream.h"
+#include "xbase/ValueTypeInfo.h"
 #include "xctr/XContainer.h"
 
 QorMFMember::QorMFMember(QorArrayKind eKind, bool bMarked)
@@ -35,6 +37,68 @@ bool CheckMember(QorArray** ppMember)
 uint64_t StoredElementSize(QorArrayKind eKind, uint32_t nSize)
 {
     return eKind == kArrayPlain ? nSize : 1;
+}
+
+static_assert(std::endian::native == std::endian::little, "the archive's numbers are the in-memory bytes");
+
+// Values that the binary archive stores as their in-memory bytes: numbers
+// (not booleans, which are read back as 0 or 1), and value types made only
+// of such numbers laid end to end. An array of them travels as one block.
+bool IsRawStorable(XBase::TypeInfo* pType)
+{
+    if (pType->IsPrimitive())
+    {
+        switch (pType->GetTypeCode())
+        {
+        case XBase::kTypeInt8:
+        case XBase::kTypeUint8:
+        case XBase::kTypeInt16:
+        case XBase::kTypeUint16:
+        case XBase::kTypeInt32:
+        case XBase::kTypeUint32:
+        case XBase::kTypeFourCC:
+        case XBase::kTypeInt64:
+        case XBase::kTypeUint64:
+        case XBase::kTypeFloat32:
+        case XBase::kTypeFloat64:
+        case XBase::kTypeEnum:
+        case XBase::kTypeBitfield32:
+        case XBase::kTypeBitfield64:
+            return true;
+        default:
+            return false;
+        }
+    }
+    auto* pValueType = dynamic_cast<XBase::ValueTypeInfo*>(pType);
+    if (!pValueType || pValueType->GetFieldCount() == 0)
+        return false;
+    uint32_t uEnd = 0;
+    for (uint32_t i = 0; i < pValueType->GetFieldCount(); ++i)
+    {
+        const XBase::FieldRecord* pField = pValueType->GetFieldRecord(i);
+        if (!pField->pType || pField->uOffset != uEnd || !IsRawStorable(pField->pType))
+            return false;
+        uEnd += pField->pType->GetSize();
+    }
+    return uEnd == pType->GetSize();
+}
+
+// Reads nBytes of raw values in as few calls as the 32-bit reads allow (a
+// null destination skips them).
+HRESULT ReadRawValues(IXObjectInputStream* pStream, uint8_t* pDest, uint64_t nBytes, const char* pszName)
+{
+    constexpr uint64_t kStep = 0x40000000u;
+    while (nBytes > 0)
+    {
+        uint32_t n = static_cast<uint32_t>(nBytes < kStep ? nBytes : kStep);
+        HRESULT hr = pStream->ReadBytes(pDest, n, pszName);
+        if (XFAILED(hr))
+            return hr;
+        if (pDest)
+            pDest += n;
+        nBytes -= n;
+    }
+    return S_OK;
 }
 } // namespace
 
@@ -176,6 +240,18 @@ HRESULT XMFDescriptor::Write(IXObjectOutputStream* pStream, XContainer* pCtr)
         return hr;
     if (GetElementSize() == 1)
         return pStream->WriteBytes(pArray->GetElements(), nCount, GetName());
+    // Vertex, index and pixel arrays: the count, then the elements as one
+    // block, when the writer stores numbers as they lie in memory.
+    if (IsRawStorable(GetType()))
+    {
+        IXRawValueOutput* pRaw = nullptr;
+        if (XSUCCEEDED(QorQueryInterface(pStream, &pRaw)) && pRaw)
+        {
+            hr = pRaw->WriteRawValues(pArray->GetElements(), static_cast<uint64_t>(nCount) * GetElementSize());
+            pRaw->Release();
+            return hr;
+        }
+    }
     return GetType()->WriteValues(pStream, pArray->GetElements(), GetName(), nCount, GetElementContext());
 }
 
@@ -202,7 +278,16 @@ HRESULT XMFDescriptor::Read(IXObjectInputStream* pStream, XContainer* pCtr)
             return E_OUTOFMEMORY;
     }
     if (nSize == 1)
-        return pStream->ReadBytes(pElements, nCount, GetName());
+    {
+        hr = pStream->ReadBytes(pElements, nCount, GetName());
+        // A boolean is 0 or 1 in memory whatever byte the input held.
+        if (XSUCCEEDED(hr) && pElements && GetType()->GetTypeCode() == XBase::kTypeBoolean)
+            for (uint32_t i = 0; i < nCount; ++i)
+                pElements[i] = pElements[i] != 0;
+        return hr;
+    }
+    if (!pStream->IsTextFormat() && IsRawStorable(GetType()))
+        return ReadRawValues(pStream, pElements, static_cast<uint64_t>(nCount) * nSize, GetName());
     return GetType()->ReadValues(pStream, pElements, GetName(), nCount, GetElementContext());
 }
 

@@ -27,6 +27,13 @@ inline constexpr XBoundBox c_EmptyBoundBox = {FLT_MAX, FLT_MAX, FLT_MAX, -FLT_MA
 inline constexpr XMatrix4f c_IdentityMatrix4f = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 inline constexpr XMatrix43f c_IdentityMatrix43f = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
 
+// A class with nothing but its block.
+#define XS_PLAIN_CLASS(Self, Parent, BLOCK) \
+    class Self : public Parent             \
+    {                                      \
+        QOR_CONTAINER(BLOCK)               \
+    };
+
 // Base of every node.
 #define XS_XNODE(CLASS, FIELD)                                                                              \
     CLASS(XNode, XContainer, "{BF1E8B2B-025D-4EB2-B937-05575E5771D3}", 3)                                   \

@@ -39,6 +39,8 @@ struct FieldRow
     uint32_t nIndex = 0;
     std::string name, type, def, element, enumName, description, domainMin, domainMax;
     bool bMulti = false, bTransient = false;
+    // A bulk array (vertex, index and pixel data): kind bit 0x40.
+    bool bBulk = false;
     // The field's setter sets the container's changed bit.
     bool bMarks = false;
     // Archived as null by the class's own Write (not a transient field).
@@ -163,6 +165,8 @@ void ReadTableFile(Table& table, const std::string& file)
                     f.nObsolete = std::stoi(value);
                 else if (key == "transient")
                     f.bTransient = true;
+                else if (key == "bulk")
+                    f.bBulk = true;
                 else if (key == "unarchived")
                     f.bUnarchived = true;
                 else if (key == "element")
@@ -213,6 +217,7 @@ enum class Comp
     U8,
     I8,
     U16,
+    I16,
     U32,
     I32,
     U64,
@@ -232,6 +237,7 @@ const TypeRow c_aTypes[] = {
     {"Int8", &XBase::Int8TypeInfo::c_instance, Comp::I8, 1},
     {"Uint8", &XBase::Uint8TypeInfo::c_instance, Comp::U8, 1},
     {"Uint16", &XBase::Uint16TypeInfo::c_instance, Comp::U16, 1},
+    {"Int16", &XBase::Int16TypeInfo::c_instance, Comp::I16, 1},
     {"Int32", &XBase::Int32TypeInfo::c_instance, Comp::I32, 1},
     {"Uint32", &XBase::Uint32TypeInfo::c_instance, Comp::U32, 1},
     {"Float32", &XBase::Float32TypeInfo::c_instance, Comp::F32, 1},
@@ -247,6 +253,12 @@ const TypeRow c_aTypes[] = {
     {"Coord2f", &XMath::XCoord2fTypeInfo::c_instance, Comp::F32, 2},
     {"Coord3f", &XMath::XCoord3fTypeInfo::c_instance, Comp::F32, 3},
     {"Coord4f", &XMath::XCoord4fTypeInfo::c_instance, Comp::F32, 4},
+    {"Coord2s", &XMath::XCoord2sTypeInfo::c_instance, Comp::I16, 2},
+    {"Coord3s", &XMath::XCoord3sTypeInfo::c_instance, Comp::I16, 3},
+    {"Coord4s", &XMath::XCoord4sTypeInfo::c_instance, Comp::I16, 4},
+    {"Normal3s", &XMath::XNormal3sTypeInfo::c_instance, Comp::I16, 3},
+    {"Normal3b", &XMath::XNormal3bTypeInfo::c_instance, Comp::I8, 3},
+    {"Normal4b", &XMath::XNormal4bTypeInfo::c_instance, Comp::I8, 4},
     {"Normal3f", &XMath::XNormal3fTypeInfo::c_instance, Comp::F32, 3},
     {"Normal4f", &XMath::XNormal4fTypeInfo::c_instance, Comp::F32, 4},
     {"Color3f", &XMath::XColor3fTypeInfo::c_instance, Comp::F32, 3},
@@ -278,6 +290,7 @@ uint32_t CompSize(Comp c)
     case Comp::Bool:
         return 1;
     case Comp::U16:
+    case Comp::I16:
         return 2;
     case Comp::U64:
         return 8;
@@ -306,6 +319,7 @@ void PutComp(std::vector<uint8_t>& out, Comp c, double d)
         break;
     }
     case Comp::I32:
+    case Comp::I16:
     case Comp::I8:
     {
         int64_t n = static_cast<int64_t>(d);
@@ -351,7 +365,7 @@ std::vector<uint8_t> DefaultBytes(const FieldRow& f, const TypeRow& type)
             v = -FLT_MAX;
         else if (p == "true" || p == "false")
             v = p == "true" ? 1 : 0;
-        else if (!f.enumName.empty() && (p[0] == 'k'))
+        else if (!f.enumName.empty() && !(p[0] >= '0' && p[0] <= '9'))
         {
             const std::vector<std::string>& names = TheTable().enums.at(f.enumName);
             size_t i = 0;
@@ -385,6 +399,7 @@ std::vector<uint8_t> PokeBytes(const TypeRow& type, uint32_t n, const FieldRow& 
             v = f.def == "true" ? 0 : 1;
             break;
         case Comp::I8:
+        case Comp::I16:
         case Comp::I32:
             v = -3.0 - n - i;
             break;
@@ -691,6 +706,7 @@ TEST(XsClassTable, EveryClassIsCreatedByGuidWithItsFieldsAndDefaults)
             EXPECT_STREQ(pFD->GetName(), f.name.c_str());
             EXPECT_EQ(pFD->IsMField(), f.bMulti);
             EXPECT_EQ((pFD->GetFlags() & kFieldTransient) != 0, f.bTransient);
+            EXPECT_EQ((pFD->GetFlags() & kFieldVertexData) != 0, f.bBulk);
             EXPECT_EQ((pFD->GetFlags() & kFieldObsolete) != 0, f.nObsolete >= 0);
             const TypeRow* pType = FindType(f.type);
             ASSERT_NE(pType, nullptr) << f.type;
