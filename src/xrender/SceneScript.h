@@ -25,7 +25,7 @@
 
 #include "xbase/IXUnknown.h"
 #include "xbase/XString.h"
-#include "xs/XImageFormat.h"
+#include "xs/XS_Image.h"
 #include "xs/XS_Core.h"
 
 class IXCamera;

@@ -2,7 +2,7 @@
 #include "xsogl/XOglRenderSurface.h"
 
 #include "xbase/QorObjectHelpers.h"
-#include "xs/XImageFormat.h"
+#include "xs/XS_Image.h"
 #include "xsogl/XSOglUnit.h"
 
 QOR_IMPLEMENT_CLASS(XOglRenderSurface, XOglRenderSurface, &CLSID_XOglRenderSurface, &g_XSOglUnit)
