@@ -1,9 +1,10 @@
 // Shaders beyond the general-purpose ones: water and cloud layers, an
-// environment map with a sphere-mapped reflection, the cube texture map
-// and the spherical texture-coordinate generator. (The fog attribute is
-// with the other attributes.)
+// environment map with a sphere-mapped reflection, the cube texture map,
+// the spherical texture-coordinate generator and the three-dimensional
+// image. (The fog attribute is with the other attributes.)
 #pragma once
 
+#include "xs/XS_Image.h"
 #include "xs/XS_Shaders.h"
 
 // Only stored: the content that uses it gives its fields their meaning.
@@ -80,4 +81,14 @@ class XEnvironmentMapShader : public XShader
 class XTextureSpherical : public XTextureGen
 {
     QOR_CONTAINER(XS_XTEXTURESPHERICAL)
+};
+
+// An image with a depth: "Width" and "Height" give the slice size.
+#define XS_XIMAGE3D(CLASS, FIELD)                                                                           \
+    CLASS(XImage3D, XImage, "{46C978A7-A263-4D3B-91EC-D2478C46DBDD}", 0)                                    \
+    FIELD(Uint16, m_uDepth, "Depth", Single, 0)
+
+class XImage3D : public XImage
+{
+    QOR_CONTAINER(XS_XIMAGE3D)
 };

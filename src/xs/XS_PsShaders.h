@@ -327,6 +327,12 @@ public:
     // are asked in that order.
     HRESULT UpdateTextureParameterHandles(IXProgramCompiler* pCompiler);
     uint32_t GetTextureParameterHandle(uint32_t i) const;
+    // While the geometry handles are not valid: one handle per stream of
+    // the programmable geometry set, the vertex program's parameter named
+    // by the stream's "PsParameterName" (0 when there is none: the stream
+    // is then not bound).
+    HRESULT UpdateGeometryParameterHandles(IXProgramCompiler* pCompiler);
+    uint32_t GetGeometryParameterHandle(uint32_t i) const;
 };
 
 #define XS_XPSSKINSHAPE(CLASS, FIELD)                                                                       \

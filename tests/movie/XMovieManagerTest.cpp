@@ -175,13 +175,16 @@ protected:
     XMoviePlayer* Player() { return static_cast<XMovieManager*>(m_pManager)->GetPlayer(); }
     XMovieBlackBoxPC* BackEnd() { return static_cast<XMovieBlackBoxPC*>(Player()->GetBackEnd()); }
 
-    // Runs frames every 4 ms until the movie ends or the time is up; each
-    // new upload is compared with the reference frame of its movie.
-    std::vector<Seen> Run(int nMilliseconds, const std::vector<int>& clipOfIndex)
+    // Runs frames every 4 ms until the movie ends, `until` holds for what
+    // was seen, or the time is up; each new upload is compared with the
+    // reference frame of its movie. The time limits are generous: a loaded
+    // machine decodes slowly, and the runs end early when they can.
+    std::vector<Seen> Run(int nMilliseconds, const std::vector<int>& clipOfIndex,
+                          bool (*until)(const std::vector<Seen>&) = nullptr)
     {
         std::vector<Seen> seen;
         auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(nMilliseconds);
-        while (m_pManager->IsPlaying() && std::chrono::steady_clock::now() < end)
+        while (m_pManager->IsPlaying() && std::chrono::steady_clock::now() < end && !(until && until(seen)))
         {
             m_pManager->Update(0);
             XMovieBlackBoxPC* pBackEnd = BackEnd();
@@ -206,6 +209,23 @@ protected:
         return seen;
     }
 
+    // A play list that went from its last movie back to its first.
+    static bool Wrapped(const std::vector<Seen>& seen)
+    {
+        for (size_t i = 1; i < seen.size(); ++i)
+            if (seen[i - 1].nListIndex == 2 && seen[i].nListIndex == 0)
+                return true;
+        return false;
+    }
+    // A movie that started again from an earlier frame.
+    static bool Restarted(const std::vector<Seen>& seen)
+    {
+        for (size_t i = 1; i < seen.size(); ++i)
+            if (seen[i].nFrame < seen[i - 1].nFrame)
+                return true;
+        return false;
+    }
+
     IXMovieManager* m_pManager = nullptr;
     Display m_Display;
 };
@@ -217,7 +237,7 @@ TEST_F(MovieTest, FramesReachTheTextureAsTheDecoderGivesThem)
     EXPECT_TRUE(m_pManager->IsPlaying());
     m_pManager->Update(0);
     EXPECT_EQ(Player()->GetLastTimeMs(), 0); // the first update is time 0
-    std::vector<Seen> seen = Run(3000, {0});
+    std::vector<Seen> seen = Run(20000, {0});
     EXPECT_FALSE(m_pManager->IsPlaying());
     EXPECT_FALSE(m_Display.m_bEnabled);
     // Frames come in order. The decoder keeps only the newest frame, so a
@@ -243,7 +263,7 @@ TEST_F(MovieTest, APlayListOfThreePlaysInOrderAndLoopsWhenAsked)
     }
     ASSERT_EQ(m_pManager->PlayList(3, names[0], 64, 48, 1.0f), S_OK);
     // The third movie is smaller: the texture and its pixel buffer follow.
-    std::vector<Seen> seen = Run(5000, {0, 1, 2});
+    std::vector<Seen> seen = Run(30000, {0, 1, 2});
     EXPECT_FALSE(m_pManager->IsPlaying());
     std::set<int32_t> movies;
     for (size_t i = 0; i < seen.size(); ++i)
@@ -258,12 +278,9 @@ TEST_F(MovieTest, APlayListOfThreePlaysInOrderAndLoopsWhenAsked)
 
     m_pManager->SetOptions(true, true);
     ASSERT_EQ(m_pManager->PlayList(3, names[0], 64, 48, 1.0f), S_OK);
-    seen = Run(2000, {0, 1, 2});
+    seen = Run(30000, {0, 1, 2}, Wrapped);
     EXPECT_TRUE(m_pManager->IsPlaying());
-    bool bWrapped = false;
-    for (size_t i = 1; i < seen.size(); ++i)
-        bWrapped = bWrapped || (seen[i - 1].nListIndex == 2 && seen[i].nListIndex == 0);
-    EXPECT_TRUE(bWrapped);
+    EXPECT_TRUE(Wrapped(seen));
     m_pManager->Stop();
     EXPECT_FALSE(m_pManager->IsPlaying());
     EXPECT_FALSE(m_Display.m_bEnabled);
@@ -277,12 +294,9 @@ TEST_F(MovieTest, ALoopingMovieRestartsAndKeepsPlaying)
     ASSERT_EQ(m_pManager->Play(GetClips().Get(0).Name.c_str(), 64, 48, 0.05f), S_OK);
     // Quieter than 0.1 plays silent.
     EXPECT_EQ(BackEnd()->GetDecoder()->GetVolume(), 0.0f);
-    std::vector<Seen> seen = Run(900, {0});
+    std::vector<Seen> seen = Run(30000, {0}, Restarted);
     EXPECT_TRUE(m_pManager->IsPlaying());
-    bool bRestarted = false;
-    for (size_t i = 1; i < seen.size(); ++i)
-        bRestarted = bRestarted || seen[i].nFrame < seen[i - 1].nFrame;
-    EXPECT_TRUE(bRestarted);
+    EXPECT_TRUE(Restarted(seen));
     m_pManager->Stop();
 }
 

@@ -2,7 +2,7 @@
 // the order of the unit's class list, so that the list holds them in
 // reverse order, in front of the classes of the units registered before,
 // with the last built class of the list at the head. Every row of the list
-// that names a container gives that container's parent.
+// that names a container is built, with that container's parent.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -44,9 +44,10 @@ TEST(XsClassOrder, UnitClassesAreListedInReverseOrderInFrontOfEarlierUnits)
         ASSERT_NE(it->second->GetParent(), nullptr) << pList[i].pszName;
         EXPECT_STREQ(it->second->GetParent()->GetClassName(), pList[i].pszParent) << pList[i].pszName;
     }
-    // Every class of the unit sits in its list.
+    // Every class of the unit sits in its list, and every container of the
+    // list is built.
     EXPECT_EQ(expected.size(), built.size());
-    RecordProperty("BuiltContainerRows", static_cast<int>(nBuiltContainers));
+    EXPECT_EQ(nBuiltContainers, 255u);
 
     QorClassManager::Shutdown();
     RegisterXBaseClasses();

@@ -1,0 +1,32 @@
+// Feeds arbitrary bytes to the module loader as a ".lef" stream; whatever
+// loads runs as a fibre for a few pumps and is freed again (events are not
+// raised: a handler runs without a count and may loop for a long time). Faults must end
+// the machine, never the process, and nothing may outlive the shut-down.
+#include <cstddef>
+#include <cstdint>
+
+#include "script/Script.h"
+#include "xbase/StreamReader.h"
+#include "xbase/XMemStorage.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
+{
+    if (nSize > (1u << 20))
+        return 0;
+    if (Script::Init() != S_OK)
+        return 0;
+    XMemoryStream* pStream = XMemoryStream::CreateFromData(pData, static_cast<uint32_t>(nSize));
+    pStream->AddRef();
+    StreamReader reader;
+    if (reader.Attach(pStream) == S_OK && Script::LoadChunk("fuzz", reader) == S_OK)
+    {
+        Script::Exec("fuzz", nullptr);
+        for (int i = 0; i < 4; ++i)
+            Script::Pump();
+        Script::Free("fuzz");
+    }
+    reader.Close();
+    pStream->Release();
+    Script::Term();
+    return 0;
+}

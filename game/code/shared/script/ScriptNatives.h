@@ -1,0 +1,40 @@
+// The native function table: the 80 functions through which scripts reach
+// the game, published in the global value store as method values under the
+// hashes of their names, and the five built-in game globals published with
+// them. Natives read their named arguments from the top of the calling
+// machine's stack and write their results into the same slots.
+#pragma once
+
+#include <cstdint>
+
+#include "xbase/XTypes.h"
+
+namespace Script
+{
+class Store;
+class Stack;
+
+constexpr uint32_t kNativeCount = 80;
+// Key of the built-in text global that no game code reads.
+constexpr uint32_t kDefaultTextKey = 0x8F71CD3Du;
+
+HRESULT RegisterNatives(Store* pStore);
+void UnregisterNatives(Store* pStore);
+HRESULT RegisterGlobals(Store* pStore);
+void UnregisterGlobals(Store* pStore);
+
+// The script name of a row, and its key.
+const char* GetNativeName(uint32_t nRow);
+uint32_t GetNativeKey(uint32_t nRow);
+
+// The game state a script may request, while one exists: the index of the
+// goal state (0 boot .. 6 exit) and the pending flag.
+struct GameStateLink
+{
+    uint32_t* pGoal;
+    bool* pPending;
+};
+void SetGameStateLink(const GameStateLink* pLink);
+// Whether a camera manager exists (printing needs one).
+void SetCameraPresent(bool bPresent);
+} // namespace Script

@@ -1,0 +1,35 @@
+// The standard traversal every scene action starts from: how a walk goes
+// into a group's children, through a group's core, from a shape to its
+// shader and geometry, from a shader to its attributes and textures.
+//
+// The root action binds these methods for the scene classes; an action
+// class derived from it overrides only the classes it treats differently.
+// The transform cores are bound sticky: an action that overrides XMatrix
+// still gets the matrix rebuild first, then its own XMatrix method.
+#pragma once
+
+#include <cstdint>
+
+#include "xctr/XAction.h"
+
+class QorClass;
+class XInteriorNode;
+class XTransform;
+
+// Visits each child in order; the first negative result stops the loop and
+// is returned. The node must not be null.
+HRESULT QorDispatchChildren(XInteriorNode* pNode, XActionBase* pAction);
+// Calls the method the action binds to the class for the container: how a
+// method hands a container on to its parent class's method in this action.
+HRESULT QorCallClassMethod(QorClass* pClass, XActionBase* pAction, XContainer* pContainer);
+
+// Rebuilds the transform's "Matrix" from its inputs while its changed bit
+// is set, then clears the bit. Handles the pivot and joint variants.
+void QorUpdateTransformMatrix(XTransform* pTransform);
+
+// The group whose core is being visited: set by the group method, never
+// cleared by the standard methods.
+inline XContainer* QorCurrentGroup(XActionBase* pAction)
+{
+    return pAction->GetParentContainer();
+}

@@ -1,0 +1,202 @@
+// The machine's execution loop and its control instructions, run as
+// fibres through the host.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ScriptModuleSupport.h"
+#include "script/Script.h"
+#include "script/ScriptToken.h"
+#include "script/ScriptVmach.h"
+
+namespace
+{
+using ScriptTest::AllReports;
+using ScriptTest::LoadSource;
+
+uint32_t GetU(const char* pszName)
+{
+    uint32_t n = 0xDEADBEEF;
+    Script::FindGlobal(Script::Token::CalcHash(pszName)).GetUint(&n);
+    return n;
+}
+
+class ScriptVmachTest : public ScriptTest::HostFixture
+{
+protected:
+    uint32_t Start(const std::string& source)
+    {
+        EXPECT_EQ(LoadSource("m", source), S_OK) << AllReports();
+        uint32_t nFibre = 0;
+        EXPECT_EQ(Script::Exec("m", &nFibre), S_OK);
+        return nFibre;
+    }
+};
+
+TEST_F(ScriptVmachTest, EachFibreRunsAThousandInstructionsPerPump)
+{
+    Start(".export C u:0\nloop:\nPushG C\nIncU\nPopG C\nBru loop\n");
+    Script::Pump();
+    EXPECT_EQ(GetU("C"), 250u);
+    Script::Pump();
+    EXPECT_EQ(GetU("C"), 500u);
+}
+
+TEST_F(ScriptVmachTest, YieldEndsTheRun)
+{
+    Start(".export C u:0\nPushU 1\nPopG C\nYield\nPushU 2\nPopG C\nHalt\n");
+    Script::Pump();
+    EXPECT_EQ(GetU("C"), 1u);
+    Script::Pump();
+    EXPECT_EQ(GetU("C"), 2u);
+    EXPECT_EQ(Script::GetMachineCount(), 0u);
+}
+
+TEST_F(ScriptVmachTest, AtomicSectionRunsPastTheBudgetAndTheRunEndsWhenItIsLeft)
+{
+    std::string src = ".export C u:0\n";
+    for (int i = 0; i < 999; ++i)
+        src += "Nop\n";
+    // Entered with one instruction left in the count.
+    src += "EnterAtomic\nPushU 1\nPopG C\nYield\nLeaveAtomic\nPushU 2\nPopG C\nHalt\n";
+    Start(src);
+    Script::Pump();
+    EXPECT_EQ(GetU("C"), 1u);
+    Script::Pump();
+    EXPECT_EQ(GetU("C"), 2u);
+}
+
+TEST_F(ScriptVmachTest, FaultsEndTheMachineWithTheirMessage)
+{
+    struct Case
+    {
+        const char* pszSource;
+        const char* pszMessage;
+    } cases[] = {
+        {".word 0\n", "invalid op code in script"},
+        {".word 2\n", "invalid op code in script"},
+        {".word 5\n", "invalid op code in script"},
+        {".word 207\n", "invalid op code in script"},
+        {".word 241\n", "invalid op code in script"},
+        {".word 262\n", "invalid op code in script"},
+        {"LeaveAtomic\nHalt\n", "Script::Vmach::LeaveAtomic : *** FAILURE ***\n\t...not inside an atomic section\n"},
+        {"PushU 3\nRet\n", "Script::Vmach::Exec : *** FAILURE ***\n\t...instruction pointer is outside of the code segment\n"},
+        {"PushU 4\nRet\n", "Script::Vmach::Ret : *** FAILURE ***\n\t...invalid destination address for return\n"},
+        {"Nop\n", "instruction pointer is outside of the code segment"},
+        {"PushT #0\nHalt\n", "Script::Vmach::PushT : *** FAILURE ***\n\t...inline buffer offset out of range\n"},
+        {"PushSsr 0\nHalt\n", "Script::Vmach::PushSsr : *** FAILURE ***\n\t...static segment relative offset out of range\n"},
+        {"PopSsr 0\nHalt\n", "Script::Vmach::PopSsr : *** FAILURE ***\n\t...static segment relative offset out of range\n"},
+        {"PushS #5\nPushG #0\nHalt\n", "operand is not a bound global"},
+        {"PushU 1\n", "instruction pointer is outside of the code segment"},
+        {"PushU\n", "missing operand"},
+        {"Throw\nHalt\n", "exception block"},
+    };
+    for (const Case& c : cases)
+    {
+        Restart();
+        std::string src = c.pszSource;
+        if (src == "PushU\n")
+            src = ".word 45\n"; // an operand word past the code end
+        ASSERT_EQ(LoadSource("m", src), S_OK) << c.pszSource;
+        ASSERT_EQ(Script::Exec("m", nullptr), S_OK);
+        Script::Pump();
+        EXPECT_EQ(Script::GetMachineCount(), 0u) << c.pszSource;
+        std::string reports = AllReports();
+        if (std::string(c.pszMessage) == "missing operand")
+            EXPECT_NE(reports.find("instruction pointer is outside of the code segment"), std::string::npos) << reports;
+        else
+            EXPECT_NE(reports.find(c.pszMessage), std::string::npos) << c.pszSource << "\n" << reports;
+        EXPECT_NE(reports.find("\t...from 'm'\n"), std::string::npos) << c.pszSource;
+    }
+}
+
+TEST_F(ScriptVmachTest, AnAtomicSectionThatNeverEndsFailsTheMachine)
+{
+    Start("EnterAtomic\nloop:\nBru loop\n");
+    Script::Pump();
+    EXPECT_EQ(Script::GetMachineCount(), 0u);
+    EXPECT_NE(AllReports().find("Script::Vmach::Exec : *** FAILURE ***\n\t...atomic section runs too long\n"), std::string::npos);
+}
+
+TEST_F(ScriptVmachTest, HaltInsideAnAtomicSectionEndsTheRun)
+{
+    Start("EnterAtomic\nHalt\n");
+    Script::Pump();
+    EXPECT_EQ(Script::GetMachineCount(), 0u);
+    EXPECT_EQ(AllReports(), "");
+}
+
+TEST_F(ScriptVmachTest, BreakDoesNothingWithoutATracerAndCallsOne)
+{
+    Start("Break\nBreak\nHalt\n");
+    static int s_nBreaks;
+    s_nBreaks = 0;
+    Script::Pump();
+    EXPECT_EQ(s_nBreaks, 0);
+    Script::Vmach::SetTracer([](Script::Vmach&) { ++s_nBreaks; });
+    Start("Break\nBreak\nHalt\n");
+    Script::Pump();
+    Script::Vmach::SetTracer(nullptr);
+    EXPECT_EQ(s_nBreaks, 2);
+}
+
+TEST_F(ScriptVmachTest, CallsReturnAndFramesHoldArguments)
+{
+    // f(x) = x * 2 through a call, the argument read from the frame.
+    Start(".export R s:0\nPushS 21\nCall double\nSubSp 1\nHalt\n"
+          "double:\nEnterBp\nPushBp #-3\nPushS 2\nMulS\nPopG R\nLeaveBp\nRet\n");
+    Script::Pump();
+    int32_t n = 0;
+    EXPECT_EQ(Script::FindGlobal(Script::Token::CalcHash("R")).GetSint(&n), S_OK);
+    EXPECT_EQ(n, 42) << AllReports();
+}
+
+TEST_F(ScriptVmachTest, ThrowsAndAbortingNativesUnwindToTheHandler)
+{
+    const char* apszThrowers[] = {"Throw\n", "CallNative Throw\n"};
+    for (const char* pszThrow : apszThrowers)
+    {
+        Restart();
+        Start(std::string(".import Throw\n.export C u:0\n.export Depth u:0\n"
+                          "EnterEp handler\nPushU 5\nPushU 6\n") +
+              pszThrow +
+              "PushU 1\nPopG C\nHalt\n"
+              "handler:\nPushU 2\nPopG C\nHalt\n");
+        Script::Pump();
+        EXPECT_EQ(GetU("C"), 2u) << pszThrow << AllReports();
+    }
+    EXPECT_NE(AllReports().find("ScriptThrowHook : +++ WARNING +++\n\t...throwing an exception\n"), std::string::npos);
+    // A protected block left normally continues at its operand.
+    Restart();
+    Start(".export C u:0\nEnterEp handler\nPushU 7\nSubSp 1\nLeaveEp after\nhandler:\nPushU 2\nPopG C\nHalt\n"
+          "after:\nPushU 3\nPopG C\nHalt\n");
+    Script::Pump();
+    EXPECT_EQ(GetU("C"), 3u) << AllReports();
+}
+
+TEST_F(ScriptVmachTest, EventHandlersRunToCompletionAndLeaveTheMainCodeWhereItWas)
+{
+    Start(".export Count u:0\n.export Main u:0\n.event OnEnterTurn onturn\n.event OnEnterTurn onturn\n"
+          "loop:\nPushG Main\nIncU\nPopG Main\nYield\nBru loop\n"
+          "onturn:\nPushG Count\nIncU\nPopG Count\nHalt\n");
+    Script::Pump();
+    EXPECT_EQ(GetU("Main"), 1u);
+    EXPECT_EQ(Script::Call("OnEnterTurn"), S_OK);
+    EXPECT_EQ(GetU("Count"), 2u);
+    EXPECT_EQ(Script::Call("OnLeaveTurn"), S_OK);
+    EXPECT_EQ(GetU("Count"), 2u);
+    Script::Pump();
+    EXPECT_EQ(GetU("Main"), 2u);
+    EXPECT_EQ(Script::GetMachineCount(), 1u);
+}
+
+TEST_F(ScriptVmachTest, AFailingHandlerIsLoggedAndTheMachineGoesOn)
+{
+    Start(".export Main u:0\n.event OnZoomIn bad\nloop:\nPushG Main\nIncU\nPopG Main\nYield\nBru loop\nbad:\nPushU 0\nDecU\nHalt\n");
+    Script::Call("OnZoomIn");
+    EXPECT_NE(AllReports().find("unsigned underflow on decrement"), std::string::npos);
+    EXPECT_NE(AllReports().find("\t...from 'm'\n"), std::string::npos);
+    Script::Pump();
+    EXPECT_EQ(GetU("Main"), 1u);
+}
+} // namespace
