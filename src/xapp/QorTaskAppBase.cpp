@@ -18,6 +18,7 @@
 #include "xbase/Logging.h"
 #include "xbase/QorClassManager.h"
 #include "xbase/Rezur.h"
+#include "qorhelp/IXGraphicalResourceManager.h"
 #include "xbase/XLogStream.h"
 
 using QorHelp::QorTaskAppBase;
@@ -511,3 +512,81 @@ HRESULT QorTaskAppBase::GetRenderLayerValue(const char* pszLayer, int32_t* pnVal
 {
     return m_pRenderManager ? m_pRenderManager->GetLayerValue(pszLayer, pnValue) : E_FAIL;
 }
+
+namespace
+{
+// The manager's answer, or the fallback when the program has no manager.
+template <class R, class F> R WithGrm(R fallback, F&& call)
+{
+    IXGraphicalResourceManager* pManager = QorGetGraphicalResourceManager();
+    return pManager ? call(pManager) : fallback;
+}
+} // namespace
+
+namespace QorHelp
+{
+HRESULT GrmCreateInstance(const char* pszName, IXResourceInstance** ppInstance, const char* pszLayers, bool bRealTime)
+{
+    return WithGrm(E_FAIL, [&](auto* p) { return p->CreateInstance(pszName, ppInstance, pszLayers, bRealTime); });
+}
+
+IXBaseResourceDescriptor* GrmFindResourceId(const char* pszName)
+{
+    return WithGrm<IXBaseResourceDescriptor*>(nullptr, [&](auto* p) { return p->FindDescriptor(pszName); });
+}
+
+HRESULT GrmLoadBundle(const char* pszName)
+{
+    return WithGrm(E_FAIL, [&](auto* p) { return p->LoadBundle(pszName); });
+}
+
+HRESULT GrmLoadBundleFrom(const char* pszName, const void* pBuffer, uint32_t uLength)
+{
+    return WithGrm(E_FAIL, [&](auto* p) { return p->LoadBundleFrom(pszName, pBuffer, uLength); });
+}
+
+HRESULT GrmUnloadBundle(const char* pszName)
+{
+    return WithGrm(E_FAIL, [&](auto* p) { return p->UnloadBundle(pszName); });
+}
+
+HRESULT GrmLoadResource(const char* pszFolder, const char* pszName)
+{
+    return WithGrm(E_FAIL, [&](auto* p) { return p->LoadResource(pszFolder, pszName); });
+}
+
+HRESULT GrmReleaseResource(const char* pszName)
+{
+    return WithGrm(E_FAIL, [&](auto* p) { return p->ReleaseResource(pszName); });
+}
+
+HRESULT GrmLoadSection(uint8_t uSection)
+{
+    return WithGrm(E_FAIL, [&](auto* p) { return p->LoadSection(uSection); });
+}
+
+HRESULT GrmUnloadSection(uint8_t uSection)
+{
+    return WithGrm(E_FAIL, [&](auto* p) { return p->UnloadSection(uSection); });
+}
+
+uint32_t GrmGetResourceCount()
+{
+    return WithGrm(0u, [&](auto* p) { return p->GetResourceCount(); });
+}
+
+uint32_t GrmGetBundleResourceCount(const char* pszBundle)
+{
+    return WithGrm(0u, [&](auto* p) { return p->GetBundleResourceCount(pszBundle); });
+}
+
+HRESULT GrmGetBundleResourceName(XString* pName, const char* pszBundle, uint32_t uIndex)
+{
+    return WithGrm(E_FAIL, [&](auto* p) { return p->GetBundleResourceName(pName, pszBundle, uIndex); });
+}
+
+bool GrmNextResource(uint32_t* puCursor, IXBaseResourceDescriptor** ppDescriptor)
+{
+    return WithGrm(false, [&](auto* p) { return p->NextResource(puCursor, ppDescriptor); });
+}
+} // namespace QorHelp

@@ -13,6 +13,8 @@
 #include "xapp/Qor3dAppBase.h"
 
 class BaseTask;
+class IXBaseResourceDescriptor;
+class IXResourceInstance;
 class TaskManager;
 class XCmdLine;
 class IXAnalyticsManager;
@@ -131,4 +133,24 @@ protected:
 // re-creates the input service's devices; an activation that arrives while
 // one is being handled is ignored (0).
 uint32_t QorWindowEventCallback(uint32_t uEvent, uint32_t uParam, void* pContext);
+
+// Front doors to the graphical resource manager: each fetches the manager
+// singleton from the central registry (making it on first use) and forwards
+// its arguments and result. Without a manager in the program they fail
+// (E_FAIL, 0, null or false).
+HRESULT GrmCreateInstance(const char* pszName, IXResourceInstance** ppInstance, const char* pszLayers,
+                          bool bRealTime);
+// The descriptor of a loaded resource (its id), null when the name is unknown.
+IXBaseResourceDescriptor* GrmFindResourceId(const char* pszName);
+HRESULT GrmLoadBundle(const char* pszName);
+HRESULT GrmLoadBundleFrom(const char* pszName, const void* pBuffer, uint32_t uLength);
+HRESULT GrmUnloadBundle(const char* pszName);
+HRESULT GrmLoadResource(const char* pszFolder, const char* pszName);
+HRESULT GrmReleaseResource(const char* pszName);
+HRESULT GrmLoadSection(uint8_t uSection);
+HRESULT GrmUnloadSection(uint8_t uSection);
+uint32_t GrmGetResourceCount();
+uint32_t GrmGetBundleResourceCount(const char* pszBundle);
+HRESULT GrmGetBundleResourceName(XString* pName, const char* pszBundle, uint32_t uIndex);
+bool GrmNextResource(uint32_t* puCursor, IXBaseResourceDescriptor** ppDescriptor);
 } // namespace QorHelp

@@ -591,6 +591,11 @@ char16_t* QorUTF8ToWide(const char* pszText, char16_t* pBuffer)
     return pBuffer;
 }
 
+char16_t* QorUTF8ToWideBuffer(const XString& str, char16_t (&aBuffer)[64])
+{
+    return str.GetWide(aBuffer);
+}
+
 uint32_t QorStringHash(const char* pszText)
 {
     uint32_t h = 5381;

@@ -155,5 +155,8 @@ char* QorUTF8Encode(char16_t c, char* pBuffer, uint32_t* pnBytes);
 // buffer one of 2 * length + 2 bytes is taken with malloc (the caller frees
 // it); null when that fails.
 char16_t* QorUTF8ToWide(const char* pszText, char16_t* pBuffer);
+// The text in a 64-unit buffer: at most 63 decoded characters, one unit
+// each, and a terminating 0 (window titles). Returns the buffer.
+char16_t* QorUTF8ToWideBuffer(const XString& str, char16_t (&aBuffer)[64]);
 // h = 5381; h = (h * 33) ^ byte for every byte, 32-bit unsigned.
 uint32_t QorStringHash(const char* pszText);

@@ -60,7 +60,7 @@ std::map<std::string, const QorClassRegistrar*> EngineClasses()
 TEST(StartupClasses, TableMatchesWhatIsRegistered)
 {
     std::vector<Row> rows = ReadTable();
-    ASSERT_EQ(rows.size(), 649u);
+    ASSERT_EQ(rows.size(), 650u);
     std::map<std::string, const QorClassRegistrar*> classes = EngineClasses();
     std::set<std::string> builtNames;
     for (const Row& row : rows)

@@ -259,6 +259,8 @@ TEST(XString, WideConversions)
     EXPECT_EQ(std::u16string(wide), u"A\u00E9");
     XString(std::string(100, 'x').c_str()).GetWide(wide);
     EXPECT_EQ(std::u16string(wide).size(), 63u);
+    EXPECT_EQ(QorUTF8ToWideBuffer(XString("\xE2\x82\xAC!"), wide), wide);
+    EXPECT_EQ(std::u16string(wide), u"\u20AC!");
 
     char16_t* p = QorUTF8ToWide("\xC3\xA9", nullptr);
     ASSERT_NE(p, nullptr);

@@ -1,0 +1,157 @@
+// Null descriptors and instances.
+#include "xrm/XNullResource.h"
+
+#include "xctr/XContainerDeclImpl.h"
+#include "xrender/SceneScript.h"
+
+QOR_DEFINE_CONTAINER(XRM_XNULLDESCRIPTOR, &g_XrmUnit)
+
+XResourcePool<XNullInstance> XNullDescriptor::c_Pool;
+uint32_t XNullDescriptor::c_uLive = 0;
+uint32_t XNullInstance::c_uConstructed = 0;
+uint32_t XNullInstance::c_uInitialised = 0;
+
+XNullDescriptor::XNullDescriptor()
+{
+    ++c_uLive;
+}
+
+XNullDescriptor::~XNullDescriptor()
+{
+    --c_uLive;
+}
+
+HRESULT XNullDescriptor::LoadFrom(IXBaseResourceDescriptor* pOriginal)
+{
+    QOR_CHECK(pOriginal && GetStaticType() == pOriginal->GetType(),
+              "RequiredDescriptor::GetStaticType() == pOriginalDescriptor->GetType()");
+    SetLoaded(true);
+    return S_OK;
+}
+
+HRESULT XNullDescriptor::Load()
+{
+    SetLoaded(true);
+    return S_OK;
+}
+
+HRESULT XNullDescriptor::PostLoad()
+{
+    return QOR_CHECK(IsLoaded(), "false") ? S_OK : E_FAIL;
+}
+
+HRESULT XNullDescriptor::Unload()
+{
+    SetLoaded(false);
+    return S_OK;
+}
+
+HRESULT XNullDescriptor::CreateInstance(IXResourceInstance** ppInstance, const char* pszLayers, bool bRealTime)
+{
+    XNullInstance* pInstance = c_Pool.Take();
+    if (!QOR_CHECK(pInstance != nullptr, "false"))
+        return E_FAIL;
+    const HRESULT hr = GrmCreatePooledInstance(this, pInstance, ppInstance, pszLayers, bRealTime);
+    if (XFAILED(hr))
+        c_Pool.Give(pInstance->GetPoolIndex());
+    return hr;
+}
+
+HRESULT XNullDescriptor::ReleaseInstance(IXResourceInstance* pInstance)
+{
+    const HRESULT hr = GrmReleasePooledInstance(this, pInstance);
+    c_Pool.Give(pInstance->GetPoolIndex());
+    return hr;
+}
+
+int32_t XNullDescriptor::FindFirstInstance()
+{
+    return c_Pool.FindUsed(0, this);
+}
+
+IXResourceInstance* XNullDescriptor::NextInstance(int32_t* pnPosition)
+{
+    return c_Pool.Next(pnPosition, this);
+}
+
+XNullInstance::XNullInstance()
+{
+    ++c_uConstructed;
+}
+
+XNullInstance::~XNullInstance()
+{
+    QOR_CHECK(!IsUsed(), "m_uRefs == 0");
+    --c_uConstructed;
+}
+
+HRESULT XNullInstance::Initialise(IXBaseResourceDescriptor* pDescriptor, const char* pszLayers, bool bRealTime)
+{
+    HRESULT hr = XGraphBasedInstance::Initialise(pDescriptor, pszLayers, bRealTime);
+    if (XFAILED(hr))
+        return hr;
+    if (!QOR_CHECK(pDescriptor != nullptr, "pDescriptor != 0") ||
+        !QOR_CHECK(pDescriptor->GetType() == kRDT_Null, "pDescriptor->GetType() == kRDT_Null"))
+        return E_FAIL;
+    QOR_CHECK(pDescriptor->IsLoaded(), "pDescriptor->IsLoaded()");
+    // The group's name is bounded: "Instance-" and at most 246 bytes of id.
+    const XString strId(pDescriptor->GetResourceId());
+    const XString strName = XString("Instance-") + XString(strId, 0, strId.GetLength() < 246 ? strId.GetLength() : 246);
+    if (!CreateRoot(strName))
+        return E_FAIL;
+    m_Position = {0, 0, 0};
+    m_Rotation = {0, 0, 0};
+    m_Scale = {1, 1, 1};
+    XTransform* pTransform = GetRootTransform();
+    pTransform->SetScale(1, 1, 1);
+    pTransform->SetTranslate(0, 0, 0);
+    pTransform->SetRotate(0, 0, 0);
+    SetDescriptorRef(pDescriptor);
+    // A null instance takes one layer: the whole text names it. A name the
+    // script does not know leaves the instance in no layer.
+    IXGraphicalResourceManager* pManager = GrmGetManager();
+    SceneScript* pScript = pManager ? pManager->GetSceneScript() : nullptr;
+    if (SceneLayer* pLayer = pScript ? pScript->FindLayer(pszLayers ? pszLayers : "") : nullptr)
+    {
+        pLayer->GetNode()->AddChild(m_pRoot);
+        pLayer->GetNode()->SetChanged();
+    }
+    else
+        ClearLayers(); // joined no layer: the final release leaves every layer alone
+    m_uFlags |= kFlagVisible;
+    ++c_uInitialised;
+    m_pParent = nullptr;
+    m_bTransformApplied = true;
+    m_bListed = false;
+    return S_OK;
+}
+
+uint8_t XNullInstance::GetSectionId()
+{
+    if (!QOR_CHECK(m_pDescriptor != nullptr, "m_pDescriptor != 0"))
+        return 0;
+    return *m_pDescriptor->GetSectionId();
+}
+
+HRESULT XNullInstance::OnFinalRelease()
+{
+    if (m_bListed)
+    {
+        if (IXGraphicalResourceManager* pManager = GrmGetManager())
+            pManager->RemoveFromUpdateList(this);
+        m_bListed = false;
+    }
+    const HRESULT hr = XGraphBasedInstance::OnFinalRelease();
+    if (m_pDescriptor)
+        m_pDescriptor->ReleaseInstance(this);
+    ClearDescriptor();
+    --c_uInitialised;
+    return hr;
+}
+
+void XNullInstance::ClearTransformFlags()
+{
+    m_bTransformApplied = false;
+    if (XTransform* pTransform = GetRootTransform())
+        pTransform->ClearChanged();
+}

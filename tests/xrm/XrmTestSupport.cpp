@@ -1,0 +1,181 @@
+#include "XrmTestSupport.h"
+
+#include "support/TestContainers.h"
+#include "xbase/Logging.h"
+#include "xbase/QorClassManager.h"
+#include "xbase/QorObjectHelpers.h"
+#include "xbase/XUnit.h"
+#include "xctr/XContainerDeclImpl.h"
+#include "xctr/XObjectList.h"
+
+QOR_DEFINE_CONTAINER(XRMTEST_XTESTKINDDESCRIPTOR, nullptr)
+
+std::vector<std::pair<std::string, float>> g_TestUpdates;
+
+namespace
+{
+class XrmEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        QorRegisterAllUnitClasses();
+        ASSERT_EQ(QorEngineInit(), S_OK);
+        QorGetRezur()->RegisterClass(&XTestKindDescriptor::c_class);
+        QorClassManager::InitialiseAll();
+    }
+    void TearDown() override
+    {
+        XTestKindDescriptor::Pool().SetMaxInstances(0);
+        QorGetRezur()->UnregisterClass(&XTestKindDescriptor::c_class);
+        QorEngineShutdown();
+    }
+};
+const ::testing::Environment* const g_pXrmEnvironment = ::testing::AddGlobalTestEnvironment(new XrmEnvironment);
+
+XCullSortAction* FakeCullSort()
+{
+    static int s_nAction = 0;
+    return reinterpret_cast<XCullSortAction*>(&s_nAction);
+}
+} // namespace
+
+XResourcePool<XTestKindInstance>& XTestKindDescriptor::Pool()
+{
+    static XResourcePool<XTestKindInstance> s_Pool;
+    return s_Pool;
+}
+
+HRESULT XTestKindDescriptor::CreateInstance(IXResourceInstance** ppInstance, const char* pszLayers, bool bRealTime)
+{
+    XTestKindInstance* pInstance = Pool().Take();
+    if (!QOR_CHECK(pInstance != nullptr, "false"))
+        return E_FAIL;
+    const HRESULT hr = GrmCreatePooledInstance(this, pInstance, ppInstance, pszLayers, bRealTime);
+    if (XFAILED(hr))
+        Pool().Give(pInstance->GetPoolIndex());
+    return hr;
+}
+
+HRESULT XTestKindDescriptor::ReleaseInstance(IXResourceInstance* pInstance)
+{
+    const HRESULT hr = GrmReleasePooledInstance(this, pInstance);
+    Pool().Give(pInstance->GetPoolIndex());
+    return hr;
+}
+
+int32_t XTestKindDescriptor::FindFirstInstance()
+{
+    return Pool().FindUsed(0, this);
+}
+
+IXResourceInstance* XTestKindDescriptor::NextInstance(int32_t* pnPosition)
+{
+    return Pool().Next(pnPosition, this);
+}
+
+HRESULT XTestKindInstance::Initialise(IXBaseResourceDescriptor* pDescriptor, const char* pszLayers, bool bRealTime)
+{
+    XGraphBasedInstance::Initialise(pDescriptor, pszLayers, bRealTime);
+    if (pszLayers && std::string(pszLayers) == "fail")
+        return E_FAIL;
+    if (!CreateRoot((std::string("Instance-") + pDescriptor->GetResourceId()).c_str()))
+        return E_FAIL;
+    XGroup* pArm = QorCreateInstance<XGroup>();
+    pArm->m_strName = "Arm";
+    XTransform* pArmTransform = XTransform::Create();
+    pArmTransform->SetTranslate(1, 2, 3);
+    pArmTransform->SetRotate(0, 0, 0.5f);
+    pArm->SetCore(pArmTransform);
+    pArmTransform->Release();
+    XInteriorNode* pHand = QorCreateInstance<XInteriorNode>();
+    pHand->m_strName = "Hand";
+    XNode* pTip = QorCreateInstance<XNode>();
+    pTip->m_strName = "Tip";
+    pArm->AddChild(pHand);
+    pArm->AddChild(pTip);
+    m_pRoot->AddChild(pArm);
+    SetDescriptorRef(pDescriptor);
+    for (uint32_t i = 0; m_aLayers[i] != -1; ++i)
+        AddToLayer(m_aLayers[i]);
+    m_uFlags |= kFlagVisible;
+    return S_OK;
+}
+
+HRESULT XTestKindInstance::Update(float fSeconds)
+{
+    g_TestUpdates.push_back({m_strLabel, fSeconds});
+    if (m_pfnOnUpdate)
+        m_pfnOnUpdate(this);
+    return S_OK;
+}
+
+HRESULT XTestKindInstance::OnFinalRelease()
+{
+    const HRESULT hr = XGraphBasedInstance::OnFinalRelease();
+    if (m_pDescriptor)
+        m_pDescriptor->ReleaseInstance(this);
+    ClearDescriptor();
+    m_strLabel.clear();
+    m_pfnOnUpdate = nullptr;
+    return hr;
+}
+
+SceneScript* NewTestScript(const char* pszExtraPass)
+{
+    SceneScript* pScript = new SceneScript(1280, 720);
+    pScript->AddRef();
+    const std::string text = std::string("Define Pass 'P' Using Canvas None { 'A' 'B' 'C' Shared 'Shared' }\n"
+                                         "Define Pass 'Q' Using Canvas None { 'A' 'B' 'C' 'D' 'E' 'F' 'G' 'H' }\n") +
+                             pszExtraPass;
+    EXPECT_EQ(pScript->Parse(text.c_str()), S_OK);
+    return pScript;
+}
+
+void GrmFixture::SetUp()
+{
+    g_TestUpdates.clear();
+    m_pManager = QorGetSingleton<XGraphicalResourceManager>();
+    ASSERT_NE(m_pManager, nullptr);
+    m_pManager->AddRef();
+    for (const auto& [uType, uCount] : Pools())
+        ASSERT_EQ(m_pManager->SetMaxInstances(uType, uCount), S_OK);
+    XTestKindDescriptor::Pool().SetMaxInstances(8);
+    ASSERT_EQ(m_pManager->Initialise(FakeCullSort()), S_OK);
+    m_pScript = NewTestScript();
+    ASSERT_EQ(m_pManager->SetSceneScript(m_pScript), S_OK);
+}
+
+void GrmFixture::TearDown()
+{
+    m_pScript->Release();
+    m_pManager->Release();
+    EXPECT_EQ(QorGetRezur()->ReleaseSingleton(CLSID_XGraphicalResourceManager), S_OK);
+    EXPECT_EQ(GrmGetManager(), nullptr);
+    EXPECT_EQ(XNullDescriptor::GetLiveCount(), 0u);
+    EXPECT_EQ(XTestKindDescriptor::c_class.GetInstanceCount(), 0u);
+    for (uint32_t u : XBaseResourceDescriptor::c_uSectionInstanceCount)
+        EXPECT_EQ(u, 0u);
+}
+
+std::vector<uint8_t> MakeArchive(const std::vector<std::pair<GUID, XContainer*>>& objects)
+{
+    XObjectList* pList = QorCreateInstance<XObjectList>();
+    pList->AddRef();
+    for (const auto& [type, pObject] : objects)
+        pList->AddObject(type, pObject);
+    HRESULT hr = E_FAIL;
+    std::vector<uint8_t> bytes = SaveGraph(pList, &hr);
+    EXPECT_EQ(hr, S_OK);
+    pList->Release();
+    return bytes;
+}
+
+XTestKindInstance* NewTestInstance(IXGraphicalResourceManager* pManager, const char* pszName, const char* pszLayers,
+                                   bool bRealTime)
+{
+    IXResourceInstance* pInstance = nullptr;
+    if (XFAILED(pManager->CreateInstance(pszName, &pInstance, pszLayers, bRealTime)))
+        return nullptr;
+    return GrmInstanceCast<XTestKindInstance>(pInstance);
+}
