@@ -1,0 +1,163 @@
+#include "grubs/framework/Dictionary.h"
+
+#include <array>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "grubs/framework/BoundedValueReader.h"
+#include "grubs/framework/Property.h"
+#include "xbase/StreamReader.h"
+#include "xbase/StreamWriter.h"
+#include "xbase/XDebug.h"
+
+namespace
+{
+constexpr uint32_t kBucketCount = 50;
+constexpr uint32_t kNone = ~0u;
+// The kinds an atom of the saved record may have; the dictionary adds only
+// ordinary names (kind 0).
+constexpr uint8_t kKindLimit = 5;
+
+// The lexicon: atoms by code, and chains of codes by name length modulo 50,
+// newest first. An empty code (possible in a loaded record) holds no atom.
+struct Lexicon
+{
+    struct Atom
+    {
+        bool m_bPresent = false;
+        uint8_t m_Kind = 0;
+        std::string m_Name;
+        uint32_t m_Next = kNone;
+    };
+    std::vector<Atom> m_Atoms;
+    std::array<uint32_t, kBucketCount> m_Heads;
+
+    Lexicon() { m_Heads.fill(kNone); }
+
+    uint32_t Find(const char* pszName, uint32_t nLength) const
+    {
+        for (uint32_t c = m_Heads[nLength % kBucketCount]; c != kNone; c = m_Atoms[c].m_Next)
+        {
+            const Atom& a = m_Atoms[c];
+            if (a.m_Name.size() == nLength && std::memcmp(a.m_Name.data(), pszName, nLength) == 0)
+                return c;
+        }
+        return kNone;
+    }
+    void Link(uint32_t Code)
+    {
+        Atom& a = m_Atoms[Code];
+        uint32_t& rHead = m_Heads[a.m_Name.size() % kBucketCount];
+        a.m_Next = rHead;
+        rHead = Code;
+    }
+    uint32_t Add(const char* pszName, uint32_t nLength)
+    {
+        uint32_t Code = static_cast<uint32_t>(m_Atoms.size());
+        Atom& a = m_Atoms.emplace_back();
+        a.m_bPresent = true;
+        a.m_Name.assign(pszName, nLength);
+        Link(Code);
+        return Code;
+    }
+};
+
+Lexicon* g_pLexicon = nullptr;
+
+Lexicon& GetLexicon()
+{
+    if (!g_pLexicon)
+        g_pLexicon = new Lexicon;
+    return *g_pLexicon;
+}
+} // namespace
+
+namespace Dictionary
+{
+uint32_t Lookup(const char* pszName)
+{
+    QOR_CHECK(Property::g_Mode == Property::kMode_Logical, "Property::g_Mode == Property::kMode_Logical");
+    Lexicon& lexicon = GetLexicon();
+    uint32_t nLength = pszName ? static_cast<uint32_t>(std::strlen(pszName)) : 0;
+    if (nLength == 0)
+        return kNoName;
+    if (!QOR_CHECK(nLength <= kMaxNameLength, "Length <= kMaxNameLength"))
+        return kNoName;
+    uint32_t Code = lexicon.Find(pszName, nLength);
+    return Code != kNone ? Code : lexicon.Add(pszName, nLength);
+}
+
+void GetString(uint32_t Id, XString& rOut)
+{
+    rOut = "";
+    if (Id == kNoName)
+        return;
+    const Lexicon& lexicon = GetLexicon();
+    if (!QOR_CHECK(Id < lexicon.m_Atoms.size(), "Code < m_Count") || !QOR_CHECK(lexicon.m_Atoms[Id].m_bPresent, "m_Array[Code] != 0"))
+        return;
+    const std::string& name = lexicon.m_Atoms[Id].m_Name;
+    rOut.Assign(name.data(), static_cast<uint32_t>(name.size()));
+}
+
+uint32_t GetCount()
+{
+    return g_pLexicon ? static_cast<uint32_t>(g_pLexicon->m_Atoms.size()) : 0;
+}
+
+HRESULT Save(StreamWriter& rWriter)
+{
+    const Lexicon& lexicon = GetLexicon();
+    uint32_t nCount = static_cast<uint32_t>(lexicon.m_Atoms.size());
+    HRESULT hr = rWriter.SaveEndian32(&nCount);
+    for (uint32_t i = 0; XSUCCEEDED(hr) && i < nCount; ++i)
+    {
+        const Lexicon::Atom& a = lexicon.m_Atoms[i];
+        uint8_t aHead[3] = {static_cast<uint8_t>(a.m_bPresent ? 1 : 0), a.m_Kind, static_cast<uint8_t>(a.m_Name.size())};
+        hr = rWriter.WriteBytes(aHead, a.m_bPresent ? 3 : 1);
+        if (XSUCCEEDED(hr) && a.m_bPresent)
+            hr = rWriter.WriteBytes(a.m_Name.data(), static_cast<uint32_t>(a.m_Name.size()));
+    }
+    return hr;
+}
+
+HRESULT Load(StreamReader& rReader)
+{
+    Lexicon loaded;
+    {
+        BoundedValueReader in(rReader);
+        uint32_t nCount = 0;
+        // Every code takes at least its present byte.
+        if (in.U32(nCount) && !in.CanHold(nCount, 1))
+            in.Fail();
+        if (in.Ok())
+            loaded.m_Atoms.resize(nCount);
+        for (uint32_t i = 0; in.Ok() && i < nCount; ++i)
+        {
+            uint8_t bPresent = 0, Kind = 0, nLength = 0;
+            if (!in.U8(bPresent) || !bPresent)
+                continue;
+            char aName[256];
+            if (in.U8(Kind) && in.U8(nLength) && (Kind >= kKindLimit || nLength == 0 || nLength > kMaxNameLength))
+                in.Fail();
+            if (!in.Bytes(aName, nLength))
+                break;
+            Lexicon::Atom& a = loaded.m_Atoms[i];
+            a.m_bPresent = true;
+            a.m_Kind = Kind;
+            a.m_Name.assign(aName, nLength);
+            loaded.Link(i);
+        }
+        if (!in.Ok())
+            return in.Result();
+    }
+    GetLexicon() = std::move(loaded);
+    return S_OK;
+}
+
+void Shutdown()
+{
+    delete g_pLexicon;
+    g_pLexicon = nullptr;
+}
+} // namespace Dictionary

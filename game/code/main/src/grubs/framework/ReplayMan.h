@@ -1,0 +1,218 @@
+// Replays: a recording of one turn is a data snapshot of the whole
+// simulation taken when the recording starts, plus the stream of the
+// player's logical input channel values, step by step. Playing back restores
+// the snapshot and feeds the recorded values, one recorded step per logical
+// step, into the input path the player used, so the deterministic simulation
+// repeats the turn. A recording also keeps event markers for the replay
+// cameras and 32-bit values that objects record and read back in order.
+//
+// The input stream, byte by byte: c and 4 bytes (channel c, 0..126, took the
+// float that follows, native order); c|0x80 and o (channel c took the value
+// channel o holds); 255 ends a step in which the game time advanced, and
+// closing a recording adds one more 255.
+//
+// Slots: 0 is the current segment, 1 to 5 temporary segments, other ids
+// (6 to 9) kept segments, which are saved to and loaded from the kept-replays
+// file "root:/replay_test.bin".
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "grubs/framework/DataSnapshot.h"
+#include "xapp/BaseTask.h"
+#include "xbase/QorPtr.h"
+
+class IXStream;
+
+struct ReplayMarker
+{
+    uint32_t m_Kind;
+    int32_t m_A;
+    int32_t m_B;
+    int32_t m_C;
+    uint32_t m_Time; // game time of the step, ms
+    int32_t m_D;
+    int32_t m_E;
+};
+static_assert(sizeof(ReplayMarker) == 28);
+
+struct ReplayValue
+{
+    uint32_t m_Key;
+    uint32_t m_Value;
+};
+static_assert(sizeof(ReplayValue) == 8);
+
+// One recording. Each of its three arrays has a start, a cursor (the write
+// position while recording, the read position while playing) and a stop (the
+// end of the recorded data once the recording is closed).
+class ReplaySeg : public QorAutoObject
+{
+public:
+    uint32_t m_Id = 0;
+    DataSnapshot m_Snapshot;
+    int64_t m_RecordTime = 0;
+
+    std::vector<uint8_t> m_Inp; // its size is the capacity
+    uint32_t m_InpTail = 0;
+    uint32_t m_InpStop = 0;
+    std::vector<ReplayValue> m_Values;
+    uint32_t m_ValueCursor = 0;
+    uint32_t m_ValueLimit = 0;
+    std::vector<ReplayMarker> m_Markers;
+    uint32_t m_MarkerCursor = 0;
+    uint32_t m_MarkerLimit = 0;
+    // Set while the segment is being recorded: its data ends at the cursors;
+    // otherwise at the stops.
+    bool m_bRecording = false;
+
+    // Appends while recording.
+    void AppendInput(const void* pBytes, uint32_t n);
+    HRESULT AddMarker(const ReplayMarker& rMarker);
+    void AddValue(uint32_t Key, uint32_t Value);
+    // Puts every cursor back at its start (before a playback).
+    void Rewind();
+    // Ends the recording: the stops move to the cursors.
+    void Close();
+    void FreeBuffers();
+    // No snapshot taken or queued and no input recorded.
+    bool IsEmpty() const;
+    // The recorded amounts (to the cursors while recording, else the stops).
+    uint32_t GetInputSize() const { return m_bRecording ? m_InpTail : m_InpStop; }
+    uint32_t GetValueCount() const { return m_bRecording ? m_ValueCursor : m_ValueLimit; }
+    uint32_t GetMarkerCount() const { return m_bRecording ? m_MarkerCursor : m_MarkerLimit; }
+};
+
+// Segments in order of addition; removal moves the last one into the gap.
+class ReplaySet : public QorAutoObject
+{
+public:
+    ReplaySeg* Find(uint32_t Id) const;
+    // As Find, reporting "Seg != 0" when there is none.
+    ReplaySeg* Get(uint32_t Id) const;
+    void Add(ReplaySeg* pSeg);
+    void Remove(ReplaySeg* pSeg);
+    void Clear() { m_Segs.clear(); }
+    uint32_t GetCount() const { return static_cast<uint32_t>(m_Segs.size()); }
+    ReplaySeg* GetAt(uint32_t i) const { return m_Segs[i].Get(); }
+    void Swap(ReplaySet& rOther) { m_Segs.swap(rOther.m_Segs); }
+
+private:
+    std::vector<QorPtr<ReplaySeg>> m_Segs;
+};
+
+// What the replay manager needs of the input system, the local users, the
+// turn and the clock. The defaults: no channels, no turn, no peep.
+class ReplayHooks
+{
+public:
+    virtual ~ReplayHooks() = default;
+    // The logical input channels (the replay device has one action each).
+    virtual uint32_t GetChannelCount() { return 0; }
+    // Whether the users record the channel.
+    virtual bool IsChannelRecorded(uint32_t /*uChannel*/) { return true; }
+    // Whether the turn statistics exist.
+    virtual bool HasTurnStats() { return true; }
+    // The GUI user of the local peep that plays the current turn's team, or
+    // -1 when no local peep plays it.
+    virtual int32_t GetTurnGuiUser() { return -1; }
+    // Recording: the manager's input target joins and leaves the peep.
+    virtual void AttachTarget() {}
+    virtual void DetachTarget() {}
+    // Playback: the replay binder (the replay device's actions bound to the
+    // recorded channels) is pushed on and popped off the peep.
+    virtual void PushBinder() {}
+    virtual void PopBinder() {}
+    // The team of a grub (-1: none).
+    virtual int32_t GetGrubTeam(int32_t /*nGrub*/) { return -1; }
+    // Seconds since 1970 when a recording starts: stored with the
+    // recording, never fed to the simulation.
+    virtual int64_t GetWallClock();
+};
+
+class ReplayMan : public Service
+{
+    QOR_DECLARE_TASK_CLASS(ReplayMan, XServiceClass)
+
+public:
+    enum Mode : uint32_t
+    {
+        kMode_Record = 0,
+        kMode_Playback = 1,
+        kMode_Limit = 2, // idle
+    };
+    static constexpr uint32_t kChannelLimit = 0x7F;
+    static constexpr uint8_t kStepEnd = 255;
+    static constexpr uint32_t kFileVersion = 10;
+    static constexpr uint32_t kFirstTemporary = 1;
+    static constexpr uint32_t kLastTemporary = 5;
+    static constexpr uint32_t kFirstKept = 6;
+    static constexpr uint32_t kLastKept = 9;
+    static constexpr const char* kFileName = "root:/replay_test.bin";
+
+    ReplayMan();
+    ~ReplayMan() override;
+    static ReplayMan* GetInstance() { return c_pTheInstance; }
+
+    int32_t LogicalUpdate(uint32_t) override { return 33; }
+
+    void SetHooks(ReplayHooks* pHooks);
+
+    // Recording and playback.
+    HRESULT Start(uint32_t Mode);
+    void Stop();
+    void PlayStep();
+    void EndStep();
+    void RecordInputChange(uint32_t uChannel, float fValue);
+    void WriteValue(uint32_t Key, uint32_t Value);
+    bool ReadValue(uint32_t Key, uint32_t* pValue);
+    void AddEvent(uint32_t Kind, int32_t a, int32_t b, int32_t c, int32_t d);
+    void RecordHealthChange(int32_t nGrub, int32_t nAmount, int32_t x, int32_t y);
+    void RecordMarker(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e);
+    const ReplayMarker* FindMarker(uint32_t Kind, uint32_t n) const;
+
+    uint32_t GetMode() const { return m_Mode; }
+    ReplaySeg* GetCurrent() const { return m_pCurrent.Get(); }
+    ReplaySeg* GetActive() const { return m_pActive.Get(); }
+    ReplaySet& GetTemporarySet() { return *m_pTemporary; }
+    ReplaySet& GetKeptSet() { return *m_pKept; }
+    // The value the replay source holds for a channel (0 outside the range):
+    // what playback feeds to the input system.
+    float GetSourceValue(uint32_t uChannel) const;
+
+    // Slots.
+    bool GetReplayTime(uint32_t Id, int64_t* pTime) const;
+    bool HasTemporaryReplay(uint32_t Id) const;
+    bool HasKeptReplay(uint32_t Id) const;
+    uint32_t FindFreePermanentSlot() const;
+    uint32_t ChooseTemporarySlot() const;
+    void DeleteReplay(uint32_t Id);
+    HRESULT MoveReplay(uint32_t From, uint32_t To);
+
+    // The kept set in the kept-replays format. Loading reads the whole file
+    // into a set of its own and replaces the kept set only when all of it
+    // read; otherwise the kept set stays as it was.
+    HRESULT SaveKeptReplays(IXStream* pStream);
+    HRESULT LoadKeptReplays(IXStream* pStream);
+    // "root:/replay_test.bin" through the default storage. Saving writes a
+    // temporary file and renames it over the old one.
+    HRESULT LoadReplayFile();
+    HRESULT SaveReplayFile();
+
+private:
+    bool IsSuspended() const;
+    uint32_t GetTime() const;
+    bool NextStepTime();
+
+    uint32_t m_Mode = kMode_Limit;
+    QorPtr<ReplaySeg> m_pCurrent;
+    QorPtr<ReplaySet> m_pTemporary;
+    QorPtr<ReplaySet> m_pKept;
+    QorPtr<ReplaySeg> m_pActive;
+    std::vector<float> m_Source;
+    int64_t m_LastStepTime = -1;
+    ReplayHooks* m_pHooks;
+
+    static ReplayMan* c_pTheInstance;
+};
