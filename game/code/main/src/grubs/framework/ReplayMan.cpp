@@ -372,8 +372,10 @@ const ReplayMarker* ReplayMan::FindMarker(uint32_t Kind, uint32_t n) const
 
 bool ReplayMan::GetReplayTime(uint32_t Id, int64_t* pTime) const
 {
+    // The current slot always has a segment: it is empty until something
+    // is recorded into it.
     const ReplaySeg* pSeg = Id == 0 ? m_pCurrent.Get() : IsTemporaryId(Id) ? m_pTemporary->Find(Id) : m_pKept->Find(Id);
-    if (!pSeg || pSeg->IsEmpty())
+    if (!pSeg || (Id == 0 && pSeg->IsEmpty()))
         return false;
     if (pTime)
         *pTime = pSeg->m_RecordTime;

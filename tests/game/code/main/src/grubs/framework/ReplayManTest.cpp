@@ -1,0 +1,269 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "SnapshotTestSupport.h"
+#include "support/AssertCatcher.h"
+#include "support/TempDir.h"
+#include "xbase/Win32Storage.h"
+#include "xbase/XMemStorage.h"
+
+namespace
+{
+using ReplayManTest = SnapshotFixture;
+
+std::vector<uint8_t> RecordedInput(const ReplaySeg& rSeg)
+{
+    return std::vector<uint8_t>(rSeg.m_Inp.begin(), rSeg.m_Inp.begin() + rSeg.GetInputSize());
+}
+
+std::vector<uint8_t> FloatRecord(uint8_t Channel, float fValue)
+{
+    std::vector<uint8_t> bytes(5, Channel);
+    std::memcpy(bytes.data() + 1, &fValue, 4);
+    return bytes;
+}
+
+std::vector<uint8_t> Concat(std::initializer_list<std::vector<uint8_t>> parts)
+{
+    std::vector<uint8_t> all;
+    for (const std::vector<uint8_t>& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+std::string StreamBytes(IXStream* pStream)
+{
+    XStreamBuffer buffer = {};
+    static_cast<XMemoryStream*>(pStream)->GetBuffer(&buffer);
+    XStreamStats stats = {};
+    pStream->Stat(&stats);
+    return std::string(static_cast<const char*>(buffer.pBuffer), stats.nSize);
+}
+
+// Moves the current segment into a kept slot with a few values and markers
+// of its own.
+void KeepRecording(ReplayMan* pReplay, uint32_t Id)
+{
+    ASSERT_EQ(pReplay->MoveReplay(0, Id), S_OK);
+}
+} // namespace
+
+TEST_F(ReplayManTest, AReplayedTurnEndsInTheStateOfTheLiveTurn)
+{
+    // Channel 3 copies channel 0 at times: written as a two-byte reference.
+    m_Hooks.m_Script = {{0, 0, 0, 0}, {1, 0, 0, 0}, {1, 0.25f, 1, 0}, {0.5f, 0.25f, 0, 0.5f},
+                        {0.5f, 0.25f, 0, 0.5f}, {0, 1, 1, 0.25f}, {1, 1, 1, 1}, {0, 0, 0, 0}};
+    Steps(2);
+    ASSERT_EQ(m_pReplay->Start(ReplayMan::kMode_Record), S_OK);
+    // The snapshot is taken at the end of the next step; nothing is
+    // recorded while it is queued.
+    const DataSnapshot& rSnapshot = m_pReplay->GetCurrent()->m_Snapshot;
+    EXPECT_TRUE(rSnapshot.IsQueued());
+    Step();
+    EXPECT_FALSE(rSnapshot.IsQueued());
+    EXPECT_EQ(rSnapshot.GetFlags(), DataSnapshot::kFlag_Full | (DataSnapshot::kFlag_GuiUser0 << 1));
+    EXPECT_EQ(m_pReplay->GetCurrent()->GetInputSize(), 0u);
+    const uint32_t uStartHash = StateHash();
+    Steps(5);
+    m_pReplay->Stop();
+    const uint32_t uLiveHash = StateHash();
+    EXPECT_NE(uLiveHash, uStartHash);
+    EXPECT_EQ(m_pReplay->GetMode(), ReplayMan::kMode_Limit);
+
+    // Steps 3 to 7 of the script, each ended by 255; one more 255 closes.
+    const std::vector<uint8_t> End = {255};
+    const std::vector<uint8_t> recorded =
+        Concat({FloatRecord(0, 0.5f), FloatRecord(1, 0.25f), {3 | 0x80, 0}, End,           // 3 takes 0's value
+                End,                                                                      // nothing changed
+                {0 | 0x80, 2}, FloatRecord(1, 1), {2 | 0x80, 1}, FloatRecord(3, 0.25f), End, // 0 takes 2's 0
+                {0 | 0x80, 1}, {3 | 0x80, 0}, End,                                        // 1 and 2 unchanged
+                FloatRecord(0, 0), {1 | 0x80, 0}, {2 | 0x80, 0}, {3 | 0x80, 0}, End, End});
+    EXPECT_EQ(RecordedInput(*m_pReplay->GetCurrent()), recorded);
+
+    // The game goes on elsewhere, then the turn is played back: the
+    // snapshot comes back at the end of the step, then one recorded step
+    // feeds each logical step.
+    m_Hooks.m_Script.push_back({0.75f, 0, 1, 1});
+    Steps(4);
+    ASSERT_EQ(m_pReplay->Start(ReplayMan::kMode_Playback), S_OK);
+    Step();
+    EXPECT_EQ(StateHash(), uStartHash);
+    Steps(5);
+    EXPECT_EQ(StateHash(), uLiveHash);
+    m_pReplay->Stop();
+
+    // Kept after the playback, the segment still holds all of its input.
+    ASSERT_EQ(m_pReplay->MoveReplay(0, 6), S_OK);
+    XMemoryStream* pStream = XMemoryStream::CreateInstance();
+    pStream->AddRef();
+    ASSERT_EQ(m_pReplay->SaveKeptReplays(pStream), S_OK);
+    m_pReplay->DeleteReplay(6);
+    pStream->Seek(0, kSeekSet, nullptr);
+    ASSERT_EQ(m_pReplay->LoadKeptReplays(pStream), S_OK);
+    pStream->Release();
+    ASSERT_TRUE(m_pReplay->HasKeptReplay(6));
+    EXPECT_EQ(RecordedInput(*m_pReplay->GetKeptSet().Find(6)), recorded);
+}
+
+TEST_F(ReplayManTest, PlaybackNeedsARecordingAndSkipsWhatTheDeviceLacks)
+{
+    AssertCatcher catcher;
+    EXPECT_EQ(m_pReplay->Start(ReplayMan::kMode_Playback), E_FAIL);
+    EXPECT_EQ(m_pReplay->GetMode(), ReplayMan::kMode_Limit);
+    EXPECT_EQ(m_pReplay->GetActive(), nullptr);
+    EXPECT_NE(m_pReplay->Start(ReplayMan::kMode_Limit), S_OK);
+    EXPECT_TRUE(catcher.Saw("(Mode == kMode_Record) || (Mode == kMode_Playback)"));
+
+    // A recording whose input names a channel the device does not have,
+    // and ends inside a record.
+    Steps(1);
+    ReplaySeg* pSeg = m_pReplay->GetCurrent();
+    ASSERT_EQ(pSeg->m_Snapshot.Save(DataSnapshot::kFlag_Tree), S_OK);
+    pSeg->m_Inp = Concat({FloatRecord(10, 9), FloatRecord(1, 0.5f), {255}, {0x80 | 2, 1}, {0x80 | 3, 40}, {255}, FloatRecord(0, 1)});
+    pSeg->m_Inp.resize(pSeg->m_Inp.size() - 2);
+    pSeg->m_InpStop = static_cast<uint32_t>(pSeg->m_Inp.size());
+    ASSERT_EQ(m_pReplay->Start(ReplayMan::kMode_Playback), S_OK);
+    EXPECT_NE(m_pReplay->Start(ReplayMan::kMode_Record), S_OK);
+    EXPECT_TRUE(catcher.Saw("m_Mode == kMode_Limit"));
+    Step();
+    catcher.Clear();
+    Step();
+    EXPECT_TRUE(catcher.Saw("Index < GetDevice()->GetActionCount()"));
+    EXPECT_EQ(g_TestInput, (std::array<float, kTestChannels>{0, 0.5f, 0, 0}));
+    Step();
+    // Channel 3 took channel 40's value: no such channel, so 0.
+    EXPECT_EQ(g_TestInput, (std::array<float, kTestChannels>{0, 0.5f, 0.5f, 0}));
+    catcher.Clear();
+    Step();
+    EXPECT_TRUE(catcher.Saw("m_InpTail + Size <= m_InpStop"));
+    EXPECT_EQ(g_TestInput, (std::array<float, kTestChannels>{0, 0.5f, 0.5f, 0}));
+    EXPECT_EQ(pSeg->m_InpTail, pSeg->m_InpStop);
+    m_pReplay->Stop();
+}
+
+TEST_F(ReplayManTest, ChannelsAtOrAbove127AreNeverWritten)
+{
+    ASSERT_EQ(m_pReplay->Start(ReplayMan::kMode_Record), S_OK);
+    Step();
+    AssertCatcher catcher;
+    m_pReplay->RecordInputChange(127, 1.0f);
+    m_pReplay->RecordInputChange(200, 1.0f);
+    EXPECT_TRUE(catcher.Saw("Channel < 0x7F"));
+    EXPECT_EQ(m_pReplay->GetCurrent()->GetInputSize(), 0u);
+    m_pReplay->Stop();
+}
+
+TEST_F(ReplayManTest, ValuesAndMarkersAreRecordedAndReadBackInOrder)
+{
+    ASSERT_EQ(m_pReplay->Start(ReplayMan::kMode_Record), S_OK);
+    // Nothing is kept while the snapshot is queued.
+    m_pReplay->WriteValue(1, 99);
+    m_pReplay->RecordHealthChange(2, -30, 5, 6);
+    Step();
+    m_pReplay->WriteValue(1, 10);
+    m_pReplay->WriteValue(2, 20);
+    m_pReplay->WriteValue(1, 11);
+    m_pReplay->AddEvent(5, 1, 0, 7, 8); // grub 1, team 0
+    m_pReplay->AddEvent(5, 3, 0, 7, 8); // grub 3, team 0 again: dropped
+    m_pReplay->AddEvent(5, 4, 0, 9, 9); // team 1
+    m_pReplay->RecordHealthChange(2, -30, 5, 6);
+    m_pReplay->RecordMarker(2, 4, 0x101, 11, 12);
+    const uint32_t uTime = m_pTaskMan->GetTime();
+    Step();
+    m_pReplay->Stop();
+
+    const ReplaySeg& rSeg = *m_pReplay->GetCurrent();
+    ASSERT_EQ(rSeg.GetValueCount(), 3u);
+    ASSERT_EQ(rSeg.GetMarkerCount(), 4u);
+    const ReplayMarker& rDeath = rSeg.m_Markers[3];
+    EXPECT_EQ(std::vector<int32_t>({int32_t(rDeath.m_Kind), rDeath.m_A, rDeath.m_B, rDeath.m_C, int32_t(rDeath.m_Time), rDeath.m_D, rDeath.m_E}),
+              std::vector<int32_t>({7, 2, 4, 1, int32_t(uTime), 11, 12}));
+    EXPECT_EQ(rSeg.m_Markers[2].m_C, -30);
+
+    ASSERT_EQ(m_pReplay->Start(ReplayMan::kMode_Playback), S_OK);
+    Step();
+    uint32_t uValue = 0;
+    EXPECT_FALSE(m_pReplay->ReadValue(2, &uValue));
+    EXPECT_TRUE(m_pReplay->ReadValue(1, &uValue));
+    EXPECT_EQ(uValue, 10u);
+    EXPECT_TRUE(m_pReplay->ReadValue(2, &uValue));
+    EXPECT_TRUE(m_pReplay->ReadValue(1, &uValue));
+    EXPECT_EQ(uValue, 11u);
+    EXPECT_FALSE(m_pReplay->ReadValue(1, &uValue));
+    ASSERT_NE(m_pReplay->FindMarker(5, 1), nullptr);
+    EXPECT_EQ(m_pReplay->FindMarker(5, 1)->m_A, 4);
+    EXPECT_EQ(m_pReplay->FindMarker(5, 2), nullptr);
+    // Events during a playback leave the recorded markers alone.
+    m_pReplay->AddEvent(6, 0, 0, 0, 0);
+    EXPECT_EQ(m_pReplay->FindMarker(5, 0)->m_A, 1);
+    EXPECT_EQ(rSeg.GetMarkerCount(), 4u);
+    m_pReplay->Stop();
+    AssertCatcher catcher;
+    EXPECT_EQ(m_pReplay->FindMarker(5, 0), nullptr);
+    EXPECT_TRUE(catcher.Saw("m_Mode == kMode_Playback"));
+}
+
+TEST_F(ReplayManTest, SlotsAreChosenMovedAndDeleted)
+{
+    auto Seg = [](uint32_t Id, int64_t Time) {
+        ReplaySeg* pSeg = new ReplaySeg;
+        pSeg->m_Id = Id;
+        pSeg->m_RecordTime = Time;
+        return pSeg;
+    };
+    ReplaySet& rTemp = m_pReplay->GetTemporarySet();
+    ReplaySet& rKept = m_pReplay->GetKeptSet();
+    for (uint32_t Id : {1u, 3u, 4u, 5u})
+        rTemp.Add(Seg(Id, 100 + Id));
+    EXPECT_EQ(m_pReplay->ChooseTemporarySlot(), 2u);
+    rTemp.Add(Seg(2, 105));
+    // All held: the latest recording, the lower id on equal times.
+    EXPECT_EQ(m_pReplay->ChooseTemporarySlot(), 2u);
+
+    for (uint32_t Id : {6u, 8u, 9u})
+        rKept.Add(Seg(Id, Id));
+    EXPECT_EQ(m_pReplay->FindFreePermanentSlot(), 7u);
+    rKept.Add(Seg(7, 7));
+    EXPECT_EQ(m_pReplay->FindFreePermanentSlot(), 0u);
+    int64_t Time = 0;
+    EXPECT_TRUE(m_pReplay->GetReplayTime(8, &Time));
+    EXPECT_EQ(Time, 8);
+    EXPECT_FALSE(m_pReplay->GetReplayTime(0, &Time)); // nothing recorded yet
+
+    // Moving into a held temporary slot replaces its holder.
+    m_pReplay->GetCurrent()->m_RecordTime = 500;
+    m_pReplay->GetCurrent()->AppendInput("\xFF", 1);
+    ASSERT_EQ(m_pReplay->MoveReplay(0, 2), S_OK);
+    EXPECT_EQ(rTemp.GetCount(), 5u);
+    EXPECT_EQ(rTemp.Find(2)->m_RecordTime, 500);
+    EXPECT_NE(m_pReplay->GetCurrent(), nullptr);
+    EXPECT_EQ(m_pReplay->GetCurrent()->GetInputSize(), 0u);
+    ASSERT_EQ(m_pReplay->MoveReplay(2, 7), S_OK);
+    EXPECT_EQ(rKept.GetCount(), 4u);
+    EXPECT_EQ(rKept.Find(7)->m_RecordTime, 500);
+    EXPECT_FALSE(m_pReplay->HasTemporaryReplay(2));
+    EXPECT_EQ(m_pReplay->MoveReplay(2, 7), E_FAIL);
+    ASSERT_EQ(m_pReplay->MoveReplay(7, 0), S_OK);
+    EXPECT_EQ(m_pReplay->GetCurrent()->m_RecordTime, 500);
+    EXPECT_TRUE(m_pReplay->GetReplayTime(0, &Time));
+    m_pReplay->DeleteReplay(0);
+    EXPECT_NE(m_pReplay->GetCurrent(), nullptr);
+    EXPECT_EQ(m_pReplay->GetCurrent()->GetInputSize(), 0u);
+
+    // Removing the first of three moves the third into its place.
+    ReplaySet set;
+    ReplaySeg* pA = Seg(1, 0);
+    ReplaySeg* pC = Seg(3, 0);
+    set.Add(pA);
+    set.Add(Seg(2, 0));
+    set.Add(pC);
+    set.Remove(pA);
+    EXPECT_EQ(set.GetAt(0), pC);
+    EXPECT_EQ(set.GetCount(), 2u);
+    AssertCatcher catcher;
+    EXPECT_EQ(set.Get(1), nullptr);
+    EXPECT_TRUE(catcher.Saw("Seg != 0"));
+}
