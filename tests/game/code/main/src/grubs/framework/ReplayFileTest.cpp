@@ -1,0 +1,233 @@
+// The kept-replays file: written through the default storage, read back by
+// the manager and by an independent reader, and refused whole when any part
+// of it is damaged.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include "SnapshotTestSupport.h"
+#include "support/TempDir.h"
+#include "xbase/IXStream.h"
+#include "xbase/Win32Storage.h"
+#include "xbase/XMultiStorage.h"
+
+namespace
+{
+// Reads the file with Python's struct module and prints what it holds; the
+// data CRC is checked against zlib's.
+const char* const c_pszReader = R"PY(
+import struct, sys, zlib
+b = open(sys.argv[1], 'rb').read()
+p = 0
+def take(fmt):
+    global p
+    v = struct.unpack_from('<' + fmt, b, p)
+    p += struct.calcsize('<' + fmt)
+    return v if len(v) > 1 else v[0]
+def raw(n):
+    global p
+    v = b[p:p + n]
+    assert len(v) == n
+    p += n
+    return v
+assert take('H') == 0x00FF
+version, count = take('II')
+print('version', version, 'count', count)
+for _ in range(count):
+    sid, when = take('Iq')
+    flags, header, landcrc, datacrc = take('HIII')
+    land = raw(take('I'))
+    data = raw(take('I'))
+    if flags & 4:
+        assert zlib.crc32(data) == datacrc and zlib.crc32(land) == landcrc
+    assert len(data) == 0 or struct.unpack_from('<H', data, 0)[0] == flags
+    inp = raw(take('I'))
+    values = [take('II') for _ in range(take('I'))]
+    markers = [take('IiiiIii') for _ in range(take('I'))]
+    print('seg', sid, when, hex(flags), header, len(land), len(data), inp.hex())
+    print(' values', ' '.join('%d:%d' % v for v in values))
+    print(' markers', ' '.join(','.join(str(x) for x in m) for m in markers))
+assert p == len(b)
+)PY";
+
+std::string Hex(const ReplaySeg& rSeg)
+{
+    std::string s;
+    char a[3];
+    for (uint32_t i = 0; i < rSeg.GetInputSize(); ++i)
+    {
+        std::snprintf(a, sizeof(a), "%02x", rSeg.m_Inp[i]);
+        s += a;
+    }
+    return s;
+}
+
+// What the independent reader should print for the kept set.
+std::string Expected(ReplaySet& rKept)
+{
+    std::ostringstream out;
+    out << "version 10 count " << rKept.GetCount() << "\n";
+    for (uint32_t i = 0; i < rKept.GetCount(); ++i)
+    {
+        const ReplaySeg& r = *rKept.GetAt(i);
+        char flags[16];
+        std::snprintf(flags, sizeof(flags), "0x%x", r.m_Snapshot.GetFlags());
+        out << "seg " << r.m_Id << " " << r.m_RecordTime << " " << flags << " " << r.m_Snapshot.GetHeaderSize() << " "
+            << r.m_Snapshot.GetLandSize() << " " << r.m_Snapshot.GetSnapSize() << " " << Hex(r) << "\n values";
+        for (uint32_t v = 0; v < r.GetValueCount(); ++v)
+            out << (v ? " " : " ") << r.m_Values[v].m_Key << ":" << r.m_Values[v].m_Value;
+        out << "\n markers";
+        for (uint32_t m = 0; m < r.GetMarkerCount(); ++m)
+        {
+            const ReplayMarker& k = r.m_Markers[m];
+            out << " " << k.m_Kind << "," << k.m_A << "," << k.m_B << "," << k.m_C << "," << k.m_Time << "," << k.m_D << "," << k.m_E;
+        }
+        out << "\n";
+    }
+    return out.str();
+}
+
+std::string RunCommand(const std::string& command)
+{
+    std::string output;
+    FILE* pPipe = popen(command.c_str(), "r");
+    if (!pPipe)
+        return output;
+    char aBuffer[4096];
+    size_t n;
+    while ((n = std::fread(aBuffer, 1, sizeof(aBuffer), pPipe)) > 0)
+        output.append(aBuffer, n);
+    EXPECT_EQ(pclose(pPipe), 0) << output;
+    return output;
+}
+
+class ReplayFileTest : public SnapshotFixture
+{
+protected:
+    void SetUp() override
+    {
+        SnapshotFixture::SetUp();
+        // "root:" names the test's folder.
+        m_pFiles = XFileSystemStorage::CreateInstance();
+        m_pFiles->AddRef();
+        m_pFiles->SetRoot(m_Dir.Path().string().c_str());
+        m_pMulti = XMultiStorage::CreateInstance();
+        m_pMulti->AddRef();
+        m_pMulti->AddStorage(m_pFiles);
+        m_pMulti->AddRoot("root", "./", nullptr);
+        QorSetDefaultStorage(m_pMulti);
+        m_Parts.m_Land = {9, 8, 7};
+        // A recorded turn kept in slot 6 ...
+        m_Hooks.m_Script = {{0, 0, 0, 0}, {1, 0, 1, 0}, {1, 0.5f, 0, 1}, {0, 0, 1, 1}};
+        Step();
+        EXPECT_EQ(m_pReplay->Start(ReplayMan::kMode_Record), S_OK);
+        Steps(3);
+        m_pReplay->WriteValue(7, 70);
+        m_pReplay->RecordMarker(3, 4, 1, -5, -6);
+        m_pReplay->RecordHealthChange(1, -25, 100, -200);
+        m_pReplay->Stop();
+        EXPECT_EQ(m_pReplay->MoveReplay(0, 6), S_OK);
+        // ... and one of values and markers alone in slot 9.
+        ReplaySeg* pSeg = new ReplaySeg;
+        pSeg->m_Id = 9;
+        pSeg->m_RecordTime = -3;
+        pSeg->AddValue(1, 0xFFFFFFFF);
+        pSeg->AddValue(2, 3);
+        pSeg->AddMarker(ReplayMarker{5, 2, 0, 0, 99, -2147483647 - 1, 2147483647});
+        pSeg->Close();
+        m_pReplay->GetKeptSet().Add(pSeg);
+    }
+    void TearDown() override
+    {
+        QorResetDefaultStorage();
+        m_pMulti->Release();
+        m_pFiles->Release();
+        SnapshotFixture::TearDown();
+    }
+    std::string FilePath() const { return m_Dir.File("replay_test.bin"); }
+
+    TempDir m_Dir;
+    XFileSystemStorage* m_pFiles = nullptr;
+    XMultiStorage* m_pMulti = nullptr;
+};
+} // namespace
+
+TEST_F(ReplayFileTest, KeptReplaysSaveAndLoadAndAnotherReaderAgrees)
+{
+    ASSERT_EQ(m_pReplay->SaveReplayFile(), S_OK);
+    // Saved beside and renamed: nothing else is left in the folder.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_Dir.Path()), std::filesystem::directory_iterator()), 1);
+    const std::string expected = Expected(m_pReplay->GetKeptSet());
+    EXPECT_NE(expected.find("seg 6 1700000000 0xf97f"), std::string::npos) << expected;
+
+    m_Dir.Write("reader.py", c_pszReader);
+    EXPECT_EQ(RunCommand("python3 '" + m_Dir.File("reader.py") + "' '" + FilePath() + "' 2>&1"), expected);
+
+    // Loaded into an emptied kept set: the same segments in file order.
+    const std::string bytes = m_Dir.Read("replay_test.bin");
+    m_pReplay->GetKeptSet().Clear();
+    ASSERT_EQ(m_pReplay->LoadReplayFile(), S_OK);
+    EXPECT_EQ(Expected(m_pReplay->GetKeptSet()), expected);
+    ReplaySeg* pLoaded = m_pReplay->GetKeptSet().Find(6);
+    ASSERT_NE(pLoaded, nullptr);
+    EXPECT_EQ(pLoaded->m_InpTail, pLoaded->m_InpStop);
+    EXPECT_EQ(pLoaded->m_Snapshot.Check(), S_OK);
+    ASSERT_EQ(m_pReplay->SaveReplayFile(), S_OK);
+    EXPECT_EQ(m_Dir.Read("replay_test.bin"), bytes);
+
+    // The loaded recording plays back: its snapshot restores this tree.
+    ASSERT_EQ(m_pReplay->MoveReplay(6, 0), S_OK);
+    ASSERT_EQ(m_pReplay->Start(ReplayMan::kMode_Playback), S_OK);
+    Steps(4);
+    m_pReplay->Stop();
+    EXPECT_EQ(g_TestInput, (std::array<float, kTestChannels>{0, 0, 1, 1}));
+}
+
+TEST_F(ReplayFileTest, ADamagedFileIsRefusedAndTheKeptSetStays)
+{
+    ASSERT_EQ(m_pReplay->SaveReplayFile(), S_OK);
+    const std::string good = m_Dir.Read("replay_test.bin");
+    const std::string expected = Expected(m_pReplay->GetKeptSet());
+    auto Patch = [&](size_t nOffset, const std::string& bytes) {
+        std::string s = good;
+        s.replace(nOffset, bytes.size(), bytes);
+        return s;
+    };
+    // Offsets in the first segment: mark 2, version 4, count 4, id 4,
+    // time 8, then the snapshot's flags at 22.
+    const size_t nSnapshot = 22;
+    const size_t nDataSize = nSnapshot + 2 + 12 + 4 + 3; // after the 3 landscape bytes
+    struct Case
+    {
+        const char* pszWhat;
+        std::string bytes;
+    } cases[] = {
+        {"empty", ""},
+        {"the mark alone", good.substr(0, 2)},
+        {"version 9", Patch(2, std::string("\x09", 1))},
+        {"version 11", Patch(2, std::string("\x0B", 1))},
+        {"a count beyond the file", Patch(6, std::string("\xFF\xFF\xFF\x0F", 4))},
+        {"one segment more than held", Patch(6, std::string("\x03", 1))},
+        {"a data size beyond the file", Patch(nDataSize, std::string("\xFF\xFF\xFF\x7F", 4))},
+        {"a landscape size beyond the file", Patch(nSnapshot + 14, std::string("\xF0\xFF\xFF\xFF", 4))},
+        {"a changed tree byte", Patch(nDataSize + 4 + 30, std::string("\x5A", 1))},
+        {"a header larger than the data", Patch(nSnapshot + 2, std::string("\xFF\xFF\x00\x00", 4))},
+        {"the last byte missing", good.substr(0, good.size() - 1)},
+        {"cut in the middle", good.substr(0, good.size() / 2)},
+        {"a marker count beyond the file", Patch(good.size() - 4 - 28, std::string("\x02", 1))},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pszWhat);
+        m_Dir.Write("replay_test.bin", c.bytes);
+        EXPECT_NE(m_pReplay->LoadReplayFile(), S_OK);
+        EXPECT_EQ(Expected(m_pReplay->GetKeptSet()), expected);
+    }
+    // No file at all: refused too.
+    std::filesystem::remove(FilePath());
+    EXPECT_NE(m_pReplay->LoadReplayFile(), S_OK);
+    EXPECT_EQ(Expected(m_pReplay->GetKeptSet()), expected);
+}
