@@ -186,8 +186,11 @@ HRESULT DataSnapshot::Save(uint16_t Flags)
             return E_FAIL;
         HeaderSize = TreeHeaderSize(pTaskMan->GetTreeStateSize());
     }
-    // Built aside and put in place whole: a failed save keeps the old state.
-    std::vector<uint8_t> data(static_cast<size_t>(HeaderSize) + nStreamSize, 0);
+    // Built in the spare buffer and swapped in whole: a failed save keeps the
+    // old snapshot. Both buffers are kept between saves; every byte of the
+    // new size is written below (the header, the tree, the stream part).
+    std::vector<uint8_t>& data = m_Spare;
+    data.resize(static_cast<size_t>(HeaderSize) + nStreamSize);
     std::memcpy(data.data(), &Flags, 2);
     if (Flags & kFlag_Tree)
     {

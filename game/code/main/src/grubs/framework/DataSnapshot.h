@@ -142,6 +142,7 @@ private:
     uint16_t m_Flags = 0;
     std::vector<uint8_t> m_Data;
     std::vector<uint8_t> m_Land;
+    std::vector<uint8_t> m_Spare; // the next save is built here
     uint32_t m_HeaderSize = 0;
     uint32_t m_LandCrc = 0;
     uint32_t m_DataCrc = 0;
