@@ -12,8 +12,9 @@ namespace
 // Per thread: a report on one thread is not "nested" in another's.
 thread_local bool g_bReportInProgress = false;
 std::atomic<QorAssertObserver> g_pfnObserver{nullptr};
+} // namespace
 
-bool DebuggerAttached()
+bool QorIsDebuggerAttached()
 {
     // /proc/self/status names the tracer's pid; 0 means none.
     int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
@@ -33,7 +34,6 @@ bool DebuggerAttached()
         ++p;
     return *p != '0';
 }
-} // namespace
 
 void QorAssertFailed(const char* pszFile, int nLine, const char* pszExpression)
 {
@@ -41,7 +41,7 @@ void QorAssertFailed(const char* pszFile, int nLine, const char* pszExpression)
     {
         // A report raised while one is being formatted: break into the
         // debugger when there is one, otherwise just return.
-        if (DebuggerAttached())
+        if (QorIsDebuggerAttached())
             ::raise(SIGTRAP);
         return;
     }

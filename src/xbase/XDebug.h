@@ -11,6 +11,9 @@
 // being formatted traps into the debugger (only when one is attached).
 void QorAssertFailed(const char* pszFile, int nLine, const char* pszExpression);
 
+// True when a debugger traces the process.
+bool QorIsDebuggerAttached();
+
 // True when pPtr is not null and nBytes from it can be read (and written when
 // bWrite is set).
 bool QorIsValidAddress(const void* pPtr, size_t nBytes, bool bWrite);
