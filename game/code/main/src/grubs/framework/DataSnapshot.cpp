@@ -208,6 +208,11 @@ HRESULT DataSnapshot::Save(uint16_t Flags)
         if (XSUCCEEDED(hr))
             hr = WriteStreamPart(Flags, writer);
         writer.Close();
+        // The second pass must fill exactly what the first measured: no
+        // byte of the buffer is left from an earlier save.
+        uint32_t nWritten = 0;
+        if (XSUCCEEDED(hr) && (XFAILED(buffer.m_p->Seek(0, kSeekCurrent, &nWritten)) || nWritten != nStreamSize))
+            hr = E_FAIL;
         if (XFAILED(hr))
             return hr;
     }

@@ -154,9 +154,14 @@ TEST_F(AuditTest, ARunWritesItsSaveStream)
     EXPECT_EQ(stored.Channel(3), Bytes32(kRecord_Message) + Bytes32(0) + Bytes32(7) + std::string("step 5", 7) + Bytes32(kRecord_End) + Bytes32(10) +
                                      std::string("***END***", 10));
     EXPECT_EQ(stored.Channel(1), "");
-    // No object of the run is left behind.
+    // No object of this process is left behind (other processes' runs
+    // have names of their own).
+    const std::string mine = "-" + std::to_string(getpid()) + "-";
     for (const auto& rEntry : std::filesystem::directory_iterator("/dev/shm"))
-        EXPECT_EQ(rEntry.path().filename().string().find("Audit_"), std::string::npos) << rEntry.path();
+    {
+        const std::string name = rEntry.path().filename().string();
+        EXPECT_FALSE(name.find("Audit_") != std::string::npos && name.find(mine) != std::string::npos) << name;
+    }
 }
 
 TEST_F(AuditTest, ASecondRunReportsTheFirstDifferingChunk)

@@ -148,6 +148,15 @@ TEST_F(DataSnapshotTest, PartsAreWrittenAndReadInOrderUnderTheirBits)
     ASSERT_EQ(snapshot.Load(), S_OK);
     EXPECT_EQ(m_Parts.m_Log, (std::vector<std::string>{"save:input", "save:input", "load:input"}));
 
+    // A part that writes less than it measured fails the save, and the
+    // snapshot keeps what it held.
+    const uint32_t uSize = snapshot.GetSnapSize();
+    const std::vector<uint8_t> before(snapshot.GetData(), snapshot.GetData() + uSize);
+    m_Parts.m_bUnsteady = true;
+    EXPECT_NE(snapshot.Save(DataSnapshot::kFlag_Tree), S_OK);
+    EXPECT_EQ(std::vector<uint8_t>(snapshot.GetData(), snapshot.GetData() + snapshot.GetSnapSize()), before);
+    m_Parts.m_bUnsteady = false;
+
     // The tree alone: a header of 26 + the objects' data, and a stream part
     // of the mark and the logical GUI input.
     m_Parts.m_bNetwork = false;

@@ -1,13 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "SnapshotTestSupport.h"
 #include "support/AssertCatcher.h"
-#include "support/TempDir.h"
-#include "xbase/Win32Storage.h"
 #include "xbase/XMemStorage.h"
 
 namespace
@@ -34,21 +31,6 @@ std::vector<uint8_t> Concat(std::initializer_list<std::vector<uint8_t>> parts)
     return all;
 }
 
-std::string StreamBytes(IXStream* pStream)
-{
-    XStreamBuffer buffer = {};
-    static_cast<XMemoryStream*>(pStream)->GetBuffer(&buffer);
-    XStreamStats stats = {};
-    pStream->Stat(&stats);
-    return std::string(static_cast<const char*>(buffer.pBuffer), stats.nSize);
-}
-
-// Moves the current segment into a kept slot with a few values and markers
-// of its own.
-void KeepRecording(ReplayMan* pReplay, uint32_t Id)
-{
-    ASSERT_EQ(pReplay->MoveReplay(0, Id), S_OK);
-}
 } // namespace
 
 TEST_F(ReplayManTest, AReplayedTurnEndsInTheStateOfTheLiveTurn)

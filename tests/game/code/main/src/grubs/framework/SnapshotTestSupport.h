@@ -58,7 +58,15 @@ public:
     HRESULT LoadScript(StreamReader& r) override { return Get(r, "script", m_Script); }
     HRESULT SaveStory(StreamWriter& w) override { return Put(w, "story", m_Story); }
     HRESULT LoadStory(StreamReader& r) override { return Get(r, "story", m_Story); }
-    HRESULT SaveGuiInput(StreamWriter& w) override { return Put(w, "input", m_GuiInput); }
+    // An unsteady part writes less on every second save (the writing pass
+    // after the measuring one).
+    bool m_bUnsteady = false;
+    uint32_t m_uInputSaves = 0;
+    HRESULT SaveGuiInput(StreamWriter& w) override
+    {
+        bool bShort = m_bUnsteady && (m_uInputSaves++ & 1);
+        return Put(w, "input", bShort ? m_GuiInput.substr(1) : m_GuiInput);
+    }
     HRESULT LoadGuiInput(StreamReader& r) override { return Get(r, "input", m_GuiInput); }
     HRESULT SaveGuiUser(uint32_t u, StreamWriter& w) override { return Put(w, "user" + std::to_string(u), m_Users[u]); }
     HRESULT LoadGuiUser(uint32_t u, StreamReader& r) override { return Get(r, "user" + std::to_string(u), m_Users[u]); }
