@@ -28,9 +28,15 @@ def dump_pillow(name):
         open(name + ".rgba", "wb").write(im.convert("RGBA").tobytes())
 
 
+# ImageMagick keeps a file's row order as metadata; its pixels as shown are
+# those after applying it.
 def dump_magick(name):
-    data = subprocess.run(["convert", name, "-depth", "8", "rgba:-"], check=True, capture_output=True).stdout
+    data = subprocess.run(["convert", name, "-auto-orient", "-depth", "8", "rgba:-"], check=True,
+                          capture_output=True).stdout
     open(name + ".rgba", "wb").write(data)
+    # Both tools see the same picture in every file.
+    with Image.open(name) as im:
+        assert im.convert("RGBA").tobytes() == data, name
 
 
 src = source_rgba()
@@ -44,6 +50,8 @@ for stem, im in (("rgb", rgb), ("rgba", src), ("grey", grey), ("palette", pal)):
         for top in (False, True):
             name = "pil_%s%s%s.tga" % (stem, "_rle" if rle else "", "_top" if top else "")
             im.save(name, compression="tga_rle" if rle else None, orientation=1 if top else -1)
+            dump_pillow(name)
+            dump_magick(name)
             dump_pillow(name)
 
 # ImageMagick: the same kinds from the same pixels.
