@@ -58,8 +58,10 @@ public:
             {
                 if (XFAILED(m_In.Read(pOut, m_uComponents)))
                     break;
-                for (uint32_t i = 1; i < n; ++i)
-                    std::memcpy(pOut + i * m_uComponents, pOut, m_uComponents);
+                // The run doubles itself: log2(n) copies instead of n.
+                const size_t uBytes = static_cast<size_t>(n) * m_uComponents;
+                for (size_t uDone = m_uComponents; uDone < uBytes; uDone *= 2)
+                    std::memcpy(pOut + uDone, pOut, std::min(uDone, uBytes - uDone));
             }
             else if (XFAILED(m_In.Read(pOut, static_cast<uint64_t>(n) * m_uComponents)))
                 break;
