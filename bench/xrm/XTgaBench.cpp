@@ -12,27 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "xbase/QorClassManager.h"
+#include "support/EngineStart.h"
 #include "xbase/QorObjectHelpers.h"
 #include "xbase/XMemStorage.h"
-#include "xbase/XUnit.h"
 #include "xrm/XTgaLoader.h"
 #include "xs/XS_Image.h"
 
 namespace
 {
 constexpr uint32_t kSize = 2048;
-
-void StartEngine()
-{
-    static const bool s_bStarted = [] {
-        QorRegisterAllUnitClasses();
-        QorEngineInit();
-        QorClassManager::InitialiseAll();
-        return true;
-    }();
-    (void)s_bStarted;
-}
 
 // A picture with flat bands (long runs) and textured stretches (raw
 // packets), as painted game textures have.
@@ -106,7 +94,7 @@ const std::vector<uint8_t>& File(bool bRle)
 
 void BM_LoaderDecode(benchmark::State& state)
 {
-    StartEngine();
+    QorStartEngineOnce();
     const std::vector<uint8_t>& file = File(state.range(0) != 0);
     XMemoryStream* pStream = XMemoryStream::CreateFromData(file.data(), static_cast<uint32_t>(file.size()));
     pStream->AddRef();

@@ -10,10 +10,9 @@
 #include <cstdlib>
 #include <cstdio>
 
-#include "xbase/QorClassManager.h"
+#include "support/EngineStart.h"
 #include "xbase/QorObjectHelpers.h"
 #include "xbase/XMemStorage.h"
-#include "xbase/XUnit.h"
 #include "xrm/XTgaLoader.h"
 #include "xs/XS_Image.h"
 #include "xs/XS_Validate.h"
@@ -39,13 +38,7 @@ void Walk(const TgaImage* pImg)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
 {
-    static const bool s_bStarted = [] {
-        QorRegisterAllUnitClasses();
-        QorEngineInit();
-        QorClassManager::InitialiseAll();
-        return true;
-    }();
-    (void)s_bStarted;
+    QorStartEngineOnce();
     if (nSize > 0xFFFFFFFFu)
         return 0;
     const uint32_t nBefore = LiveObjects();
