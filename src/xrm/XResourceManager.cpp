@@ -247,61 +247,47 @@ HRESULT XResourceManager::AddGraphSet(const char* pszName, XContainer* pGraphSet
     return Add(&m_GraphSets, pszName, pGraphSet);
 }
 
-HRESULT XResourceManager::GetImage(const char* pszName, XImage** ppImage)
+// A cached object with a reference for the caller, else what the handler
+// loads, cached under the name. A handler's success without an object is
+// no success.
+template <class T>
+HRESULT XResourceManager::Get(std::vector<Entry>* pEntries, const char* pszName, T** ppOut, const char* pszOutCheck,
+                              HRESULT (IXResourceRequestHandler::*pfnRequest)(const char*, T**))
 {
-    if (!QOR_CHECK(ppImage != nullptr, "ppImage != 0"))
+    if (!QorCheck(ppOut != nullptr, __FILE__, __LINE__, pszOutCheck))
         return E_INVALIDARG;
-    *ppImage = nullptr;
+    *ppOut = nullptr;
     if (!QOR_CHECK(pszName != nullptr, "pszName != 0"))
         return E_INVALIDARG;
-    if (XContainer* pCached = Find(m_Images, pszName))
+    if (XContainer* pCached = Find(*pEntries, pszName))
     {
         pCached->AddRef();
-        *ppImage = static_cast<XImage*>(pCached);
+        *ppOut = static_cast<T*>(pCached);
         return S_OK;
     }
     if (!m_pRequestHandler)
         return E_FAIL;
-    XImage* pImage = nullptr;
-    const HRESULT hr = m_pRequestHandler->RequestImage(pszName, &pImage);
-    if (XFAILED(hr) || !pImage)
+    T* pLoaded = nullptr;
+    const HRESULT hr = (m_pRequestHandler->*pfnRequest)(pszName, &pLoaded);
+    if (XFAILED(hr) || !pLoaded)
     {
-        // A handler's success without an image is no success.
-        if (pImage)
-            pImage->Release();
+        if (pLoaded)
+            pLoaded->Release();
         return XFAILED(hr) ? hr : E_FAIL;
     }
-    AddImage(pszName, pImage);
-    *ppImage = pImage;
+    Add(pEntries, pszName, pLoaded);
+    *ppOut = pLoaded;
     return hr;
+}
+
+HRESULT XResourceManager::GetImage(const char* pszName, XImage** ppImage)
+{
+    return Get(&m_Images, pszName, ppImage, "ppImage != 0", &IXResourceRequestHandler::RequestImage);
 }
 
 HRESULT XResourceManager::GetGraphSet(const char* pszName, XContainer** ppGraphSet)
 {
-    if (!QOR_CHECK(ppGraphSet != nullptr, "ppGraphSet != 0"))
-        return E_INVALIDARG;
-    *ppGraphSet = nullptr;
-    if (!QOR_CHECK(pszName != nullptr, "pszName != 0"))
-        return E_INVALIDARG;
-    if (XContainer* pCached = Find(m_GraphSets, pszName))
-    {
-        pCached->AddRef();
-        *ppGraphSet = pCached;
-        return S_OK;
-    }
-    if (!m_pRequestHandler)
-        return E_FAIL;
-    XContainer* pGraphSet = nullptr;
-    const HRESULT hr = m_pRequestHandler->RequestGraphSet(pszName, &pGraphSet);
-    if (XFAILED(hr) || !pGraphSet)
-    {
-        if (pGraphSet)
-            pGraphSet->Release();
-        return XFAILED(hr) ? hr : E_FAIL;
-    }
-    AddGraphSet(pszName, pGraphSet);
-    *ppGraphSet = pGraphSet;
-    return hr;
+    return Get(&m_GraphSets, pszName, ppGraphSet, "ppGraphSet != 0", &IXResourceRequestHandler::RequestGraphSet);
 }
 
 HRESULT XResourceManager::GetResource(const char* pszName, XContainer** ppObject)

@@ -86,6 +86,9 @@ private:
     };
     static XContainer* Find(const std::vector<Entry>& entries, const char* pszName);
     static HRESULT Add(std::vector<Entry>* pEntries, const char* pszName, XContainer* pObject);
+    template <class T>
+    HRESULT Get(std::vector<Entry>* pEntries, const char* pszName, T** ppOut, const char* pszOutCheck,
+                HRESULT (IXResourceRequestHandler::*pfnRequest)(const char*, T**));
 
     IXResourceRequestHandler* m_pRequestHandler = nullptr;
     std::vector<Entry> m_Images;
