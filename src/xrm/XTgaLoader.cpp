@@ -311,8 +311,8 @@ HRESULT XTgaLoader::ConvertToImage(TgaImage* pImg, XImage* pImage)
         pPalette = QorCreateInstance<XPalette>();
         if (!pPalette)
             return E_OUTOFMEMORY;
-        pImage->m_pPalette.Set(pPalette); // releases a palette it had
     }
+    pImage->m_pPalette.Set(pPalette); // releases a palette it had; none for direct colour
     pImage->m_eFormat = eFormat;
     pImage->m_uWidth = static_cast<uint16_t>(uWidth);
     pImage->m_uHeight = static_cast<uint16_t>(uHeight);

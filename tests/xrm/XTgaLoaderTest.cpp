@@ -329,7 +329,17 @@ TEST(XTgaLoader, ColourMapEntriesLandAtTheirOwnIndices)
     XImage* pImage = nullptr;
     ASSERT_EQ(Load(f.Bytes(), &pImage), S_OK);
     EXPECT_EQ(TopDownRgba(pImage), (std::vector<uint8_t>{10, 20, 30, 128, 40, 50, 60, 255}));
+
+    // A grey image read into the same image leaves no palette behind.
+    f.uType = 3, f.uMapType = 0, f.uMapLength = 0, f.uMapFirst = 0, f.uMapBits = 0, f.body = {7, 8};
+    QorPtr<XTgaLoader> loader(QorCreateInstance<XTgaLoader>());
+    IXStream* pGrey = StreamOf(f.Bytes());
+    ASSERT_EQ(loader->ReadImage(pGrey, pImage), S_OK);
+    pGrey->Release();
+    EXPECT_EQ(pImage->m_eFormat, kImageFormat_A8);
+    EXPECT_EQ(pImage->GetPalette(), nullptr);
     pImage->Release();
+    EXPECT_EQ(XPalette::c_class.GetInstanceCount(), 0u);
 }
 
 TEST(XTgaLoader, TheFlipFlagAsksForTheOtherRowOrder)
