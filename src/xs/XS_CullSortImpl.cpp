@@ -57,16 +57,6 @@ T* CreateByClass(const GUID& clsid)
     return pT;
 }
 
-template <class T>
-void SetRef(T*& pSlot, T* pNew)
-{
-    if (pNew)
-        pNew->AddRef();
-    if (pSlot)
-        pSlot->Release();
-    pSlot = pNew;
-}
-
 XCullSortAction* Self(XActionBase* pAction)
 {
     return static_cast<XCullSortAction*>(pAction);
@@ -450,8 +440,8 @@ XCullSortAction::XCullSortAction()
 
 void XCullSortAction::ReleaseBin(ShapeBin& bin)
 {
-    SetRef<IXCamera>(bin.pCamera, nullptr);
-    SetRef<IXCamera>(bin.pPrevCamera, nullptr);
+    QorSetInterface<IXCamera>(bin.pCamera, nullptr);
+    QorSetInterface<IXCamera>(bin.pPrevCamera, nullptr);
 }
 
 XCullSortAction::~XCullSortAction()
@@ -459,11 +449,11 @@ XCullSortAction::~XCullSortAction()
     for (ShapeBin& bin : m_ShapeBinList)
         ReleaseBin(bin);
     for (XContainer*& p : m_pScenePrepFunc)
-        SetRef<XContainer>(p, nullptr);
+        QorSetInterface<XContainer>(p, nullptr);
     for (XContainer*& p : m_pSceneCleanupFunc)
-        SetRef<XContainer>(p, nullptr);
-    SetRef<XContainer>(m_pDisplayList, nullptr);
-    SetRef<XLightScope>(m_pDefaultLightScope, nullptr);
+        QorSetInterface<XContainer>(p, nullptr);
+    QorSetInterface<XContainer>(m_pDisplayList, nullptr);
+    QorSetInterface<XLightScope>(m_pDefaultLightScope, nullptr);
     for (XCullSortEntry* p : m_ArenaBlocks)
         ::operator delete(p);
 }
@@ -507,7 +497,7 @@ HRESULT XCullSortAction::SetBinCamera(uint32_t nBin, IXCamera* pCamera)
 {
     if (!BinIndexValid(nBin, "Invalid bin specified"))
         return E_FAIL;
-    SetRef(m_ShapeBinList[nBin].pCamera, pCamera);
+    QorSetInterface(m_ShapeBinList[nBin].pCamera, pCamera);
     return S_OK;
 }
 
@@ -524,7 +514,7 @@ HRESULT XCullSortAction::ReplaceDisplayList(uint32_t uMode)
                                   : CreateByClass<XUnfilteredDisplayList>(XUnfilteredDisplayList::c_clsid);
     if (!pNew)
         return E_OUTOFMEMORY;
-    SetRef<XContainer>(m_pDisplayList, nullptr);
+    QorSetInterface<XContainer>(m_pDisplayList, nullptr);
     m_pDisplayList = pNew;
     return S_OK;
 }
@@ -547,9 +537,9 @@ HRESULT XCullSortAction::SetBinCount(uint32_t n)
     for (uint32_t i = n; i < m_ShapeBinList.size(); ++i)
         ReleaseBin(m_ShapeBinList[i]);
     for (size_t i = n; i < m_pScenePrepFunc.size(); ++i)
-        SetRef<XContainer>(m_pScenePrepFunc[i], nullptr);
+        QorSetInterface<XContainer>(m_pScenePrepFunc[i], nullptr);
     for (size_t i = n; i < m_pSceneCleanupFunc.size(); ++i)
-        SetRef<XContainer>(m_pSceneCleanupFunc[i], nullptr);
+        QorSetInterface<XContainer>(m_pSceneCleanupFunc[i], nullptr);
     const size_t nOld = m_ShapeBinList.size();
     m_ShapeBinList.resize(n);
     for (size_t i = nOld; i < n; ++i)
@@ -621,7 +611,7 @@ HRESULT XCullSortAction::SetScenePrepFunc(uint32_t nBin, XContainer* pFunc)
 {
     if (!QOR_CHECK(nBin < m_pScenePrepFunc.size(), "nBin < m_pScenePrepFunc.size()"))
         return E_INVALIDARG;
-    SetRef(m_pScenePrepFunc[nBin], pFunc);
+    QorSetInterface(m_pScenePrepFunc[nBin], pFunc);
     return S_OK;
 }
 
@@ -629,7 +619,7 @@ HRESULT XCullSortAction::SetSceneCleanupFunc(uint32_t nBin, XContainer* pFunc)
 {
     if (!QOR_CHECK(nBin < m_pSceneCleanupFunc.size(), "nBin < m_pSceneCleanupFunc.size()"))
         return E_INVALIDARG;
-    SetRef(m_pSceneCleanupFunc[nBin], pFunc);
+    QorSetInterface(m_pSceneCleanupFunc[nBin], pFunc);
     return S_OK;
 }
 
@@ -691,7 +681,7 @@ HRESULT XCullSortAction::ResetBins()
         bin.entries.clear();
         bin.uSortMode = kBinSortNone;
         bin.bDirty = false;
-        SetRef<IXCamera>(bin.pPrevCamera, nullptr);
+        QorSetInterface<IXCamera>(bin.pPrevCamera, nullptr);
     }
     m_uShaderHash = m_uUniformHash = 0;
     m_bMatrixLimitReported = m_bLightLimitReported = false;
@@ -863,7 +853,7 @@ XDisplayList* XCullSortAction::SortAndBuild()
             break;
         }
         bin.uPrevSortMode = bin.uSortMode;
-        SetRef(bin.pPrevCamera, bin.pCamera);
+        QorSetInterface(bin.pPrevCamera, bin.pCamera);
         bin.bDirty = false;
         ++nRendered;
         nEntries += static_cast<uint32_t>(e.size());

@@ -196,12 +196,9 @@ XDrawAction::~XDrawAction()
 {
     for (XAttribute* p : m_Overrides)
         p->Release();
-    if (m_pStateManager)
-        m_pStateManager->Release();
-    if (m_pContext)
-        m_pContext->Release();
-    if (m_pFont)
-        m_pFont->Release();
+    QorSetInterface<IXStateManager>(m_pStateManager, nullptr);
+    QorSetInterface<IXRenderContext>(m_pContext, nullptr);
+    QorSetInterface<XContainer>(m_pFont, nullptr);
 }
 
 HRESULT XDrawAction::Apply(XContainer*)
@@ -222,13 +219,7 @@ HRESULT XDrawAction::End(XContainer*)
 HRESULT XDrawAction::SetRenderContext(IXRenderContext* pContext)
 {
     if (pContext != m_pContext)
-    {
-        if (pContext)
-            pContext->AddRef();
-        if (m_pContext)
-            m_pContext->Release();
-        m_pContext = pContext;
-    }
+        QorSetInterface(m_pContext, pContext);
     return pContext ? S_OK : E_INVALIDARG;
 }
 
@@ -271,11 +262,7 @@ const XMatrix4f& XDrawAction::GetInverseViewMatrix()
 
 HRESULT XDrawAction::SetFont(XContainer* pFont)
 {
-    if (pFont)
-        pFont->AddRef();
-    if (m_pFont)
-        m_pFont->Release();
-    m_pFont = pFont;
+    QorSetInterface(m_pFont, pFont);
     return S_OK;
 }
 
@@ -377,9 +364,5 @@ HRESULT XDrawAction::ApplyMatrices()
 
 void XDrawAction::SetStateManager(IXStateManager* pManager)
 {
-    if (pManager)
-        pManager->AddRef();
-    if (m_pStateManager)
-        m_pStateManager->Release();
-    m_pStateManager = pManager;
+    QorSetInterface(m_pStateManager, pManager);
 }
