@@ -13,10 +13,8 @@
 #include <vector>
 
 #include "qorhelp/IXCamera.h"
-#include "xbase/Logging.h"
-#include "xbase/QorClassManager.h"
+#include "support/EngineStart.h"
 #include "xbase/Rezur.h"
-#include "xbase/XUnit.h"
 #include "xs/XCamera.h"
 #include "xs/XS_CullSort.h"
 #include "xs/XS_Draw.h"
@@ -65,14 +63,8 @@ namespace
 {
 void StartCullSortEngine()
 {
-    static const bool s_bStarted = [] {
-        QorRegisterAllUnitClasses();
-        QorEngineInit();
-        QorClassManager::InitialiseAll();
-        XActionClass::InitialiseActionSystem();
-        return true;
-    }();
-    (void)s_bStarted;
+    QorStartEngineOnce();
+    XActionClass::InitialiseActionSystem();
 }
 
 template <class T>
