@@ -308,13 +308,13 @@ HRESULT PfxEffectMethod(XActionBase* pAction, XContainer* pCtr)
     if (!pEffect->m_uPlaying)
         return S_OK;
     XCullSortAction* pThis = Self(pAction);
-    XMatrix4f local;
-    local.SetIdentity();
-    local.RotateX(pEffect->m_EffectRotation.x);
-    local.RotateY(pEffect->m_EffectRotation.y);
-    local.RotateZ(pEffect->m_EffectRotation.z);
-    local.m41 = pEffect->m_EffectPosition.x, local.m42 = pEffect->m_EffectPosition.y,
-    local.m43 = pEffect->m_EffectPosition.z;
+    XMatrix3f rotation;
+    const XCoord3f& r = pEffect->m_EffectRotation;
+    QorEulerRotation(XVector3f{r.x, r.y, r.z}, kRotateOrderXYZ, rotation);
+    const XCoord3f& t = pEffect->m_EffectPosition;
+    const XMatrix4f local = {rotation.m11, rotation.m12, rotation.m13, 0.0f, rotation.m21, rotation.m22,
+                             rotation.m23, 0.0f, rotation.m31, rotation.m32, rotation.m33, 0.0f,
+                             t.x,          t.y,          t.z,          1.0f};
     XMatrix4f world;
     XMatrix4f::Multiply(world, local, pThis->GetCurrentMatrix());
     pEffect->m_EffectWsPosition = {world.m41, world.m42, world.m43};

@@ -4,6 +4,7 @@
 // at and its pooled matrix entries.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -391,5 +392,28 @@ TEST_F(XsCullSort, UnfilteredModeBuildsNothing)
     EXPECT_TRUE(catcher.Saw("false"));
     m_pAction->SetDisplayListMode(0);
     EXPECT_EQ(Describe(m_pAction, Frame(kBinSortNone, kBinSortNone)), "P V W0 s");
+}
+} // namespace
+
+namespace
+{
+TEST_F(XsCullSort, ParticleEffectsArePlacedAndEmittersFiled)
+{
+    XTransform* pMove = XsNew<XTransform>();
+    pMove->SetTranslate(10.0f, 0.0f, 0.0f);
+    XGroup* pMoved = NewGroup(m_pRoot, pMove);
+    XPfxEffectBase* pEffect = Adopt(pMoved, XsNew<XPfxEffectBase>());
+    pEffect->m_EffectPosition = {1.0f, 2.0f, 3.0f};
+    pEffect->m_strName = "fx";
+    XPfxEmitterBase* pEmitter = Adopt(pMoved, XsNew<XPfxEmitterBase>());
+    pEmitter->m_strName = "e";
+    Frame(kBinSortNone, kBinSortNone);
+    // The effect's world place is written every frame; an effect with no
+    // live particles is not drawn, an emitter always goes to the class-0 bin.
+    EXPECT_FLOAT_EQ(pEffect->m_EffectWsPosition.x, 11.0f);
+    EXPECT_FLOAT_EQ(pEffect->m_EffectWsPosition.y, 2.0f);
+    EXPECT_FLOAT_EQ(pEffect->m_EffectWsPosition.z, 3.0f);
+    EXPECT_NEAR(std::fabs(pEffect->m_EffectWsRotation.w), 1.0f, 1e-6f);
+    EXPECT_EQ(BinNames(m_pAction, 0), "e");
 }
 } // namespace
