@@ -61,8 +61,9 @@ public:
     virtual HRESULT ResetBins() = 0;
     virtual HRESULT SetBinCount(uint32_t n) = 0;
     virtual uint32_t GetBinCount() = 0;
-    // Bin and class indices out of range are refused: reported, E_INVALIDARG
-    // (setters) or the value of bin 0 / class 0 as a stand-in (getters: 0).
+    // Bin and class indices out of range are refused and reported: setters
+    // return E_INVALIDARG (SetBinCamera E_FAIL) and change nothing; getters
+    // answer null, mode 4 (disabled) or bin 0.
     virtual HRESULT SetBinSortMode(uint32_t nBin, uint32_t uMode) = 0;
     virtual uint32_t GetBinSortMode(uint32_t nBin) = 0;
     virtual HRESULT SetGeomClassBin(uint32_t eClass, uint32_t nBin) = 0;
@@ -158,8 +159,9 @@ public:
 
     // --- The traversal's state, used by the action's methods ---------------
     const XMatrix4f& GetCurrentMatrix() const { return *m_pCurrentMatrix; }
-    // Runs the current group's children under new := local × current.
-    HRESULT PushMatrix(const XMatrix4f& local, XContainer* pCore);
+    // Runs the current group's children with the world matrix in force
+    // replaced (the caller has already composed it with the current one).
+    HRESULT PushMatrix(const XMatrix4f& world);
     // Files the drawable into the bin of the geometry class (through the
     // class map). A refused entry (a limit reached) is reported once a
     // frame and leaves the drawable out.

@@ -138,7 +138,7 @@ HRESULT MatrixMethod(XActionBase* pAction, XContainer* pCtr)
         m.m21 = 0.0f, m.m22 = s.y, m.m23 = 0.0f;
         m.m31 = 0.0f, m.m32 = 0.0f, m.m33 = s.z;
     }
-    return pThis->PushMatrix(m, pCtr);
+    return pThis->PushMatrix(m);
 }
 
 HRESULT DetailSwitchMethod(XActionBase* pAction, XContainer* pCtr)
@@ -688,11 +688,11 @@ HRESULT XCullSortAction::ResetBins()
     return S_OK;
 }
 
-HRESULT XCullSortAction::PushMatrix(const XMatrix4f& local, XContainer*)
+HRESULT XCullSortAction::PushMatrix(const XMatrix4f& world)
 {
     const XMatrix4f* pSaved = m_pCurrentMatrix;
     ++m_uGeneration;
-    m_pCurrentMatrix = &local;
+    m_pCurrentMatrix = &world;
     XInteriorNode* pGroup = CurrentGroupNode(this);
     HRESULT hr = pGroup ? QorDispatchChildren(pGroup, this) : S_OK;
     ++m_uGeneration;

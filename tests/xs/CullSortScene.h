@@ -9,12 +9,12 @@
 #include "xs/XS_CullSort.h"
 #include "xs/XS_Shaders.h"
 
+// Made by class id through the registry, as the render manager makes it.
 inline XCullSortAction* NewCullSort()
 {
-    IXUnknown* pUnk = XCullSortAction::c_class.CreateInstance();
-    XCullSortAction* p = static_cast<XCullSortAction*>(static_cast<IXCullSortAction*>(pUnk));
-    p->AddRef();
-    return p;
+    IXCullSortAction* p = nullptr;
+    QorGetRezur()->CreateInstance(CLSID_XCullSortAction, IID_IXCullSortAction, reinterpret_cast<void**>(&p));
+    return static_cast<XCullSortAction*>(p);
 }
 
 inline IXCamera* NewViewCamera()
