@@ -11,8 +11,8 @@
 
 #include "CullSortScene.h"
 #include "XsTestSupport.h"
-#include "support/AssertCatcher.h"
 #include "qorhelp/IXCamera.h"
+#include "support/AssertCatcher.h"
 #include "xbase/Rezur.h"
 #include "xctr/XMFImpl.h"
 #include "xs/XCamera.h"
@@ -263,8 +263,8 @@ TEST_F(XsCullSort, SkinnedShapeGetsOneMatrixPerBone)
     pUniform->Release();
     Frame(kBinSortNone, kBinSortNone);
     uint32_t nBytes = 0;
-    const float* f = reinterpret_cast<const float*>(
-        QorMFGetData<uint8_t>(pArray, &XUniformMatrixArray::m_Data, &nBytes));
+    const float* f =
+        reinterpret_cast<const float*>(QorMFGetData<uint8_t>(pArray, &XUniformMatrixArray::m_Data, &nBytes));
     ASSERT_EQ(nBytes, 2u * 48u);
     const float expected[24] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 5, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 2, 5};
     for (int i = 0; i < 24; ++i)
@@ -393,10 +393,7 @@ TEST_F(XsCullSort, UnfilteredModeBuildsNothing)
     m_pAction->SetDisplayListMode(0);
     EXPECT_EQ(Describe(m_pAction, Frame(kBinSortNone, kBinSortNone)), "P V W0 s");
 }
-} // namespace
 
-namespace
-{
 TEST_F(XsCullSort, ParticleEffectsArePlacedAndEmittersFiled)
 {
     XTransform* pMove = XsNew<XTransform>();
@@ -415,5 +412,104 @@ TEST_F(XsCullSort, ParticleEffectsArePlacedAndEmittersFiled)
     EXPECT_FLOAT_EQ(pEffect->m_EffectWsPosition.z, 3.0f);
     EXPECT_NEAR(std::fabs(pEffect->m_EffectWsRotation.w), 1.0f, 1e-6f);
     EXPECT_EQ(BinNames(m_pAction, 0), "e");
+}
+
+TEST_F(XsCullSort, SelectionCoresPickTheirChildren)
+{
+    enum Kind
+    {
+        kSelector,
+        kDetail,
+        kMask,
+        kSwitch
+    };
+    struct Case
+    {
+        Kind eKind;
+        float fValue;
+        const char* pszFiled; // of the children "a", "b", "c"
+    };
+    auto make = [](const Case& c) -> XCore* {
+        switch (c.eKind)
+        {
+        case kSelector:
+        {
+            XChildSelector* p = XsNew<XChildSelector>();
+            p->m_uSelectedChild = static_cast<uint32_t>(c.fValue);
+            return p;
+        }
+        case kDetail:
+        {
+            XDetail* p = XsNew<XDetail>();
+            p->m_fDetail = c.fValue;
+            return p;
+        }
+        case kMask:
+        {
+            XTraversalMask* p = XsNew<XTraversalMask>();
+            p->m_uMask = static_cast<uint32_t>(c.fValue);
+            return p;
+        }
+        default:
+            return XsNew<XSwitch>();
+        }
+    };
+    const Case cases[] = {
+        {kSelector, 1, "b"}, {kSelector, 3, ""}, {kDetail, 1.7f, "b"}, {kDetail, -3, "a"},
+        {kDetail, 9, "c"},   {kMask, 1, "abc"},  {kMask, 2, ""},       {kSwitch, 0, "abc"},
+    };
+    for (const Case& c : cases)
+    {
+        m_pRoot->Release();
+        m_pRoot = XsNew<XGroup>();
+        XGroup* pGroup = NewGroup(m_pRoot, make(c));
+        for (const char* psz : {"a", "b", "c"})
+            NewShape(pGroup, psz);
+        Frame(kBinSortNone, kBinSortNone);
+        EXPECT_EQ(BinNames(m_pAction, 0), c.pszFiled) << c.eKind << " " << c.fValue;
+    }
+}
+
+TEST_F(XsCullSort, PassTagsAndSkeletonUpdates)
+{
+    // A programmable shape with a pass tag is filed only in that pass (or
+    // when either tag is 0).
+    struct Case
+    {
+        uint32_t uShapeTag, uPassTag;
+        bool bFiled;
+    };
+    XPsShape* pShape = Adopt(m_pRoot, XsNew<XPsShape>());
+    pShape->m_strName = "p";
+    for (const Case& c : {Case{0, 0, true}, Case{7, 0, true}, Case{0, 7, true}, Case{7, 7, true}, Case{7, 8, false}})
+    {
+        pShape->m_uPassTag = c.uShapeTag;
+        m_pAction->ResetBins();
+        m_pAction->SetBinSortMode(0, kBinSortNone);
+        m_pAction->Begin(m_pRoot);
+        m_pAction->SetPassTag(c.uPassTag);
+        m_pAction->CacheMethods();
+        QorApplyAction(m_pAction, m_pRoot);
+        EXPECT_EQ(BinNames(m_pAction, 0), c.bFiled ? "p" : "") << c.uShapeTag << " " << c.uPassTag;
+    }
+
+    // Two skins sharing a skeleton update it once; under a group with the
+    // no-update bit, not at all.
+    m_pRoot->Release();
+    m_pRoot = XsNew<XGroup>();
+    XBone* pBone = XsNew<XBone>();
+    pBone->m_PoseMatrix.SetTranslation(1.0f, 0.0f, 0.0f);
+    XGroup* pQuiet = NewGroup(m_pRoot);
+    pQuiet->m_uFlags |= 0x20u << 24;
+    for (XInteriorNode* pParent : {static_cast<XInteriorNode*>(pQuiet), static_cast<XInteriorNode*>(m_pRoot)})
+        Adopt(pParent, XsNew<XSkin>())->m_pSkeleton.Set(pBone);
+    pBone->m_Transform = c_IdentityMatrix4f;
+    Frame(kBinSortNone, kBinSortNone);
+    EXPECT_FLOAT_EQ(pBone->m_Transform.m41, 1.0f);
+    pBone->m_Transform = c_IdentityMatrix4f;
+    static_cast<XSkin*>(m_pRoot->GetChild(1))->m_pSkeleton.Set(nullptr);
+    Frame(kBinSortNone, kBinSortNone);
+    EXPECT_FLOAT_EQ(pBone->m_Transform.m41, 0.0f); // only the quiet skin has it now
+    pBone->Release();
 }
 } // namespace
