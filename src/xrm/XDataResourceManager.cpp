@@ -86,6 +86,7 @@ XDataResourceManager::XDataResourceManager()
     m_uMaxHooks = ConfigCount("DRM.MaxHooks", kDefaultMaxHooks, 0, kMaxHooksLimit);
     m_pDataInstances.assign(m_uMaxInstances, nullptr);
     m_Tombstones.assign(m_uMaxInstances, false);
+    m_SlotHashes.assign(m_uMaxInstances, 0);
     m_Hooks.resize(m_uMaxHooks);
     m_FreeHooks.reserve(m_uMaxHooks);
     for (uint32_t i = 0; i < m_uMaxHooks; ++i)
@@ -136,6 +137,11 @@ uint16_t XDataResourceManager::HashName(const char* pszName) const
 {
     if (!QOR_CHECK(pszName != nullptr, "pString != 0"))
         return 0;
+    return static_cast<uint16_t>(FullHash(pszName) % m_uMaxInstances);
+}
+
+uint32_t XDataResourceManager::FullHash(const char* pszName)
+{
     uint32_t h = 0;
     for (const char* p = pszName; *p; ++p)
     {
@@ -145,7 +151,7 @@ uint16_t XDataResourceManager::HashName(const char* pszName) const
         if (g)
             h = h ^ g ^ (g >> 24);
     }
-    return static_cast<uint16_t>(h % m_uMaxInstances);
+    return h;
 }
 
 void XDataResourceManager::ClearNameCache()
@@ -175,7 +181,10 @@ HRESULT XDataResourceManager::FindIndex(const XString& name, uint16_t* puIndex)
             return S_OK;
         }
     }
-    uint32_t uIndex = HashName(pszName);
+    // Each slot keeps its name's full hash, so most slots of a probe are
+    // passed without comparing texts.
+    const uint32_t uHash = FullHash(pszName);
+    uint32_t uIndex = uHash % m_uMaxInstances;
     for (uint32_t n = 0; n < m_uMaxInstances; ++n)
     {
         XDataResourceDescriptor* pResource = Slot(static_cast<uint16_t>(uIndex));
@@ -184,7 +193,7 @@ HRESULT XDataResourceManager::FindIndex(const XString& name, uint16_t* puIndex)
             *puIndex = static_cast<uint16_t>(uIndex);
             return E_FAIL;
         }
-        if (pResource && std::strcmp(pResource->GetName(), pszName) == 0)
+        if (pResource && m_SlotHashes[uIndex] == uHash && std::strcmp(pResource->GetName(), pszName) == 0)
         {
             cached.uKey = uKey;
             cached.uIndex = static_cast<uint16_t>(uIndex);
@@ -225,6 +234,7 @@ XDataResourceDescriptor* XDataResourceManager::CreateInSlot(uint16_t uIndex, uin
     }
     pResource->AddRef();
     m_pDataInstances[uIndex] = pResource;
+    m_SlotHashes[uIndex] = FullHash(name);
     pResource->SetName(name);
     pResource->SetSection(static_cast<uint8_t>(uSection));
     pResource->SetFlags(uStoredFlags);
@@ -479,6 +489,7 @@ HRESULT XDataResourceManager::RenameData(const XString& oldName, const XString& 
     if (!QOR_CHECK(uNew != kDrmNoSlot, "resIndex != 0xffff"))
         return E_FAIL;
     m_pDataInstances[uNew] = pResource;
+    m_SlotHashes[uNew] = FullHash(newName);
     EmptySlot(uOld);
     pResource->SetName(newName);
     // The hooks follow the value to its new slot.
@@ -866,6 +877,13 @@ HRESULT XDataResourceManager::LoadBankFile(const char* pszPath, uint32_t uSectio
         pFile->Release();
         return hr;
     }
+    hr = LoadBankStream(pFile->GetStream(), uSection, uFlags);
+    pFile->Release();
+    return hr;
+}
+
+HRESULT XDataResourceManager::LoadBankStream(IXStream* pStream, uint32_t uSection, uint32_t uFlags)
+{
     IXObjectInputStream* pReader = nullptr;
     if (uFlags & kDrmBinaryBank)
         pReader = CreateObject<XBinaryObjectIn>();
@@ -875,12 +893,11 @@ HRESULT XDataResourceManager::LoadBankFile(const char* pszPath, uint32_t uSectio
     {
         ReportError(1, "the flags name no bank format");
         QOR_CHECK(false, "false");
-        pFile->Release();
         return E_FAIL;
     }
     pReader->AddRef();
-    // The readers check every size and count against what the file holds.
-    hr = pReader->SetStream(pFile->GetStream());
+    // The readers check every size and count against what the stream holds.
+    HRESULT hr = pReader->SetStream(pStream);
     if (XSUCCEEDED(hr))
     {
         pReader->SetTypeResolver(m_pClassResolver);
@@ -890,7 +907,6 @@ HRESULT XDataResourceManager::LoadBankFile(const char* pszPath, uint32_t uSectio
     else
         ReportError(1, "the bank could not be read");
     pReader->Release();
-    pFile->Release();
     return hr;
 }
 

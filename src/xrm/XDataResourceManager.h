@@ -14,6 +14,8 @@
 
 #include <vector>
 
+class IXStream;
+
 #include "xbase/QorSingletonClass.h"
 #include "xbase/Rezur.h"
 #include "xbase/IXObjectOutputStream.h"
@@ -139,6 +141,8 @@ public:
     HRESULT FindIndex(const XString& name, uint16_t* puIndex);
     // The start slot of a name (ELF hash of its signed characters).
     uint16_t HashName(const char* pszName) const;
+    // The ELF hash of a name's characters taken as signed bytes.
+    static uint32_t FullHash(const char* pszName);
     void ClearNameCache();
     // Raises the error level to the report's and adds the text to the log;
     // the new error level.
@@ -153,6 +157,10 @@ public:
     // Hook record i of the fixed array (null past it).
     const UpdateHookInfo* GetHookRecord(uint32_t i) const { return i < m_uMaxHooks ? &m_Hooks[i] : nullptr; }
     bool IsInitialised() const { return m_bInitialised; }
+    // The bank file's read once it is open: the reader of the format the
+    // flags name (0x20 binary, else 0x40 XML) with the error-reporting
+    // resolvers. Errors are not cleared first.
+    HRESULT LoadBankStream(IXStream* pStream, uint32_t uSection, uint32_t uFlags);
     // Adds every value of the bank with the section and flags.
     HRESULT AddBank(XDataBank* pBank, uint32_t uSection, uint32_t uFlags);
 
@@ -179,6 +187,7 @@ private:
     bool m_bInitialised = false;
     std::vector<XDataResourceDescriptor*> m_pDataInstances;
     std::vector<bool> m_Tombstones;
+    std::vector<uint32_t> m_SlotHashes; // the full name hash of each occupied slot
     struct CacheEntry
     {
         uintptr_t uKey = 0;
