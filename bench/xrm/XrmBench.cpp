@@ -188,7 +188,7 @@ struct DataTable
     std::vector<XString> copies;
     explicit DataTable(uint32_t n)
     {
-        StartEngine();
+        QorStartEngineOnce();
         p = QorGetSingleton<XDataResourceManager>();
         p->AddRef();
         p->Initialise();

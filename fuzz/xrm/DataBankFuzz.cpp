@@ -11,11 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "xbase/Logging.h"
-#include "xbase/QorClassManager.h"
+#include "support/EngineStart.h"
 #include "xbase/QorObjectHelpers.h"
 #include "xbase/XMemStorage.h"
-#include "xbase/XUnit.h"
 #include "xrm/XDataResourceManager.h"
 
 namespace
@@ -32,9 +30,7 @@ uint32_t LiveContainers()
 XDataResourceManager* Manager()
 {
     static XDataResourceManager* s_pManager = [] {
-        QorRegisterAllUnitClasses();
-        QorEngineInit();
-        QorClassManager::InitialiseAll();
+        QorStartEngineOnce();
         XDataResourceManager* p = QorGetSingleton<XDataResourceManager>();
         p->AddRef();
         p->Initialise();
