@@ -13,6 +13,7 @@
 #include "xbase/QorObject.h"
 #include "xbase/XDebug.h"
 #include "xbase/XString.h"
+#include "xrm/GRM_Defines.h"
 
 class IXObjectInputStream;
 class IXObjectOutputStream;
@@ -171,14 +172,10 @@ QOR_DECLARE_IID(IXDataResourceManager, IID_IXDataResourceManager);
 // reference is added.
 IXDataResourceManager* QorGetDataResourceManager();
 
-// The data resource as a T, checked by type id: a mismatch is reported and
-// gives null (a value is never handed out as another type); null stays null.
+// The data resource as a T, checked by type id exactly as the graphical
+// instances are (GrmInstanceCast): a mismatch is reported and gives null (a
+// value is never handed out as another type); null stays null.
 template <class T, class I> T* DrmResourceCast(I* pOriginalInstance)
 {
-    if (!pOriginalInstance)
-        return nullptr;
-    if (!QOR_CHECK(T::GetStaticResourceType() == pOriginalInstance->GetResourceType(),
-                   "RequiredInterface::GetStaticResourceType() == pOriginalInstance->GetResourceType()"))
-        return nullptr;
-    return static_cast<T*>(pOriginalInstance);
+    return GrmInstanceCast<T>(pOriginalInstance);
 }

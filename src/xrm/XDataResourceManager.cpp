@@ -612,76 +612,54 @@ HRESULT XDataResourceManager::RemoveUpdateHook(UpdateHookInfo* pHook)
 // ---------------------------------------------------------------------------
 // Reading values
 
+template <class T, class Copy> HRESULT XDataResourceManager::ReadAs(const XString& name, bool bHasOut, Copy copy)
+{
+    T* pResource = FindTyped<T>(name);
+    if (!pResource || !bHasOut)
+        return E_FAIL;
+    copy(pResource);
+    return S_OK;
+}
+
 HRESULT XDataResourceManager::GetData(const XString& name, uint8_t* pColor)
 {
-    XColorResource* pResource = FindTyped<XColorResource>(name);
-    if (!pResource || !pColor)
-        return E_FAIL;
-    std::memcpy(pColor, pResource->GetValue(), 4);
-    return S_OK;
+    return ReadAs<XColorResource>(name, pColor, [&](auto* p) { std::memcpy(pColor, p->GetValue(), 4); });
 }
 
 HRESULT XDataResourceManager::GetData(const XString& name, XStringTable** ppTable)
 {
-    XStringTableResource* pResource = FindTyped<XStringTableResource>(name);
-    if (!pResource || !ppTable)
-        return E_FAIL;
-    *ppTable = pResource->GetValue();
-    return S_OK;
+    return ReadAs<XStringTableResource>(name, ppTable, [&](auto* p) { *ppTable = p->GetValue(); });
 }
 
 HRESULT XDataResourceManager::GetData(const XString& name, XContainer** ppContainer)
 {
-    XContainerResource* pResource = FindTyped<XContainerResource>(name);
-    if (!pResource || !ppContainer)
-        return E_FAIL;
-    *ppContainer = pResource->GetValue();
-    return S_OK;
+    return ReadAs<XContainerResource>(name, ppContainer, [&](auto* p) { *ppContainer = p->GetValue(); });
 }
 
 HRESULT XDataResourceManager::GetData(const XString& name, const char** ppszValue)
 {
-    XStringResource* pResource = FindTyped<XStringResource>(name);
-    if (!pResource || !ppszValue)
-        return E_FAIL;
-    *ppszValue = pResource->GetValue();
-    return S_OK;
+    return ReadAs<XStringResource>(name, ppszValue, [&](auto* p) { *ppszValue = p->GetValue(); });
 }
 
 HRESULT XDataResourceManager::GetData(const XString& name, float* pVector3)
 {
-    XVectorResource* pResource = FindTyped<XVectorResource>(name);
-    if (!pResource || !pVector3)
-        return E_FAIL;
-    std::memcpy(pVector3, pResource->GetValue(), 3 * sizeof(float));
-    return S_OK;
+    return ReadAs<XVectorResource>(name, pVector3,
+                                   [&](auto* p) { std::memcpy(pVector3, p->GetValue(), 3 * sizeof(float)); });
 }
 
 HRESULT XDataResourceManager::GetData(const XString& name, float& fValue)
 {
-    XFloatResource* pResource = FindTyped<XFloatResource>(name);
-    if (!pResource)
-        return E_FAIL;
-    fValue = pResource->GetValue();
-    return S_OK;
+    return ReadAs<XFloatResource>(name, true, [&](auto* p) { fValue = p->GetValue(); });
 }
 
 HRESULT XDataResourceManager::GetData(const XString& name, uint32_t& uValue)
 {
-    XUintResource* pResource = FindTyped<XUintResource>(name);
-    if (!pResource)
-        return E_FAIL;
-    uValue = pResource->GetValue();
-    return S_OK;
+    return ReadAs<XUintResource>(name, true, [&](auto* p) { uValue = p->GetValue(); });
 }
 
 HRESULT XDataResourceManager::GetData(const XString& name, int32_t& nValue)
 {
-    XIntResource* pResource = FindTyped<XIntResource>(name);
-    if (!pResource)
-        return E_FAIL;
-    nValue = pResource->GetValue();
-    return S_OK;
+    return ReadAs<XIntResource>(name, true, [&](auto* p) { nValue = p->GetValue(); });
 }
 
 HRESULT XDataResourceManager::GetDataType(const XString& name, uint32_t* puType)
@@ -770,12 +748,13 @@ template <class Pred> XDataBank* XDataResourceManager::CollectBank(Pred select, 
     return pBank;
 }
 
-HRESULT XDataResourceManager::SaveBank(IXObjectOutputStream* pStream, uint32_t uSection)
+template <class Pred> HRESULT XDataResourceManager::WriteBank(IXObjectOutputStream* pStream, Pred select)
 {
     if (!pStream)
         return E_POINTER;
-    XDataBank* pBank = CollectBank(
-        [&](XDataResourceDescriptor* p) { return p->GetSection() == static_cast<uint8_t>(uSection); }, false);
+    // A caller's stream gets the bank in table order, its root unnamed and
+    // its section left at 0.
+    XDataBank* pBank = CollectBank(select, false);
     if (!pBank)
         return E_FAIL;
     const HRESULT hr = pStream->SaveObject(pBank, nullptr);
@@ -783,16 +762,15 @@ HRESULT XDataResourceManager::SaveBank(IXObjectOutputStream* pStream, uint32_t u
     return XFAILED(hr) ? hr : S_OK;
 }
 
+HRESULT XDataResourceManager::SaveBank(IXObjectOutputStream* pStream, uint32_t uSection)
+{
+    return WriteBank(pStream,
+                     [&](XDataResourceDescriptor* p) { return p->GetSection() == static_cast<uint8_t>(uSection); });
+}
+
 HRESULT XDataResourceManager::SaveBankByFlags(IXObjectOutputStream* pStream, uint32_t uFlagMask)
 {
-    if (!pStream)
-        return E_POINTER;
-    XDataBank* pBank = CollectBank([&](XDataResourceDescriptor* p) { return (p->GetFlags() & uFlagMask) != 0; }, false);
-    if (!pBank)
-        return E_FAIL;
-    const HRESULT hr = pStream->SaveObject(pBank, nullptr);
-    pBank->Release();
-    return XFAILED(hr) ? hr : S_OK;
+    return WriteBank(pStream, [&](XDataResourceDescriptor* p) { return (p->GetFlags() & uFlagMask) != 0; });
 }
 
 HRESULT XDataResourceManager::SaveBankFile(const char* pszPath, uint32_t uSection, uint32_t uFlags)
@@ -838,27 +816,29 @@ HRESULT XDataResourceManager::SaveBankFile(const char* pszPath, uint32_t uSectio
     return XFAILED(hr) ? hr : S_OK;
 }
 
+HRESULT XDataResourceManager::EnterRoot(HRESULT hrRead, IXSerializable* pRoot, uint32_t uSection, uint32_t uFlags)
+{
+    HRESULT hr = hrRead;
+    if (XFAILED(hr))
+        ReportError(1, "the bank could not be read");
+    else if (XDataBank* pBank = QorDynamicCast<XDataBank>(pRoot))
+        hr = AddBank(pBank, uSection, uFlags);
+    else
+    {
+        ReportError(1, "the bank's root object is not a data bank");
+        hr = E_FAIL;
+    }
+    if (pRoot)
+        pRoot->Release();
+    return hr;
+}
+
 HRESULT XDataResourceManager::ReadBank(IXObjectInputStream* pReader, const char* pszName, uint32_t uSection,
                                        uint32_t uFlags)
 {
     IXSerializable* pRoot = nullptr;
     const HRESULT hr = pReader->ReadObject(&pRoot, pszName);
-    if (XFAILED(hr))
-    {
-        ReportError(1, "the bank could not be read");
-        if (pRoot)
-            pRoot->Release();
-        return hr;
-    }
-    XDataBank* pBank = QorDynamicCast<XDataBank>(pRoot);
-    HRESULT hrResult = E_FAIL;
-    if (!pBank)
-        ReportError(1, "the bank's root object is not a data bank");
-    else
-        hrResult = AddBank(pBank, uSection, uFlags);
-    if (pRoot)
-        pRoot->Release();
-    return hrResult;
+    return EnterRoot(hr, pRoot, uSection, uFlags);
 }
 
 HRESULT XDataResourceManager::LoadBankFile(const char* pszPath, uint32_t uSection, uint32_t uFlags)
@@ -916,22 +896,7 @@ HRESULT XDataResourceManager::LoadBankFromMemory(const void* pData, uint32_t nLe
     ClearErrors();
     IXSerializable* pRoot = nullptr;
     const HRESULT hr = pData ? QorLoadObjectMemory(pData, nLength, &pRoot) : E_INVALIDARG;
-    if (XFAILED(hr))
-    {
-        ReportError(1, "the bank could not be read");
-        if (pRoot)
-            pRoot->Release();
-        return hr;
-    }
-    XDataBank* pBank = QorDynamicCast<XDataBank>(pRoot);
-    HRESULT hrResult = E_FAIL;
-    if (!pBank)
-        ReportError(1, "the bank's root object is not a data bank");
-    else
-        hrResult = AddBank(pBank, uSection, uFlags);
-    if (pRoot)
-        pRoot->Release();
-    return hrResult;
+    return EnterRoot(hr, pRoot, uSection, uFlags);
 }
 
 HRESULT XDataResourceManager::LoadBank(IXObjectInputStream* pStream)
@@ -940,23 +905,10 @@ HRESULT XDataResourceManager::LoadBank(IXObjectInputStream* pStream)
         return E_POINTER;
     IXSerializable* pRoot = nullptr;
     const HRESULT hr = pStream->ReadObject(&pRoot, nullptr);
+    // Reports of the read itself are not kept; the values update existing
+    // names and keep their sections.
     ClearErrors();
-    if (XFAILED(hr))
-    {
-        ReportError(1, "the bank could not be read");
-        if (pRoot)
-            pRoot->Release();
-        return hr;
-    }
-    XDataBank* pBank = QorDynamicCast<XDataBank>(pRoot);
-    HRESULT hrResult = E_FAIL;
-    if (!pBank)
-        ReportError(1, "the bank's root object is not a data bank");
-    else
-        hrResult = AddBank(pBank, 0, kDrmUpdateExisting | kDrmKeepSection);
-    if (pRoot)
-        pRoot->Release();
-    return hrResult;
+    return EnterRoot(hr, pRoot, 0, kDrmUpdateExisting | kDrmKeepSection);
 }
 
 namespace

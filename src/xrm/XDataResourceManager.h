@@ -183,6 +183,14 @@ private:
     // Collects the details of every value selected into a new bank.
     template <class Pred> XDataBank* CollectBank(Pred select, bool bSorted);
     HRESULT ReadBank(IXObjectInputStream* pReader, const char* pszName, uint32_t uSection, uint32_t uFlags);
+    // The end of every load: a failed read or a root that is no bank is
+    // reported at level 1, a bank is entered; the root is released.
+    HRESULT EnterRoot(HRESULT hrRead, IXSerializable* pRoot, uint32_t uSection, uint32_t uFlags);
+    // Writes the bank of the selected values to a caller's stream.
+    template <class Pred> HRESULT WriteBank(IXObjectOutputStream* pStream, Pred select);
+    // GetData of a T: E_FAIL for an absent name, another type or no out
+    // argument; else copy(resource).
+    template <class T, class Copy> HRESULT ReadAs(const XString& name, bool bHasOut, Copy copy);
 
     bool m_bInitialised = false;
     std::vector<XDataResourceDescriptor*> m_pDataInstances;
