@@ -65,7 +65,7 @@ XStateManagerSingleton::~XStateManagerSingleton()
 {
     // The managers hold the defaults without references: they forget them.
     for (XStateManager* pManager = XStateManager::GetFirst(); pManager; pManager = pManager->GetNext())
-        pManager->GrowTables(0);
+        pManager->ForgetDefaults();
     for (XAttribute* pDefault : m_Default)
         if (pDefault)
             pDefault->Release();
@@ -153,17 +153,16 @@ XStateManager::~XStateManager()
         *ppLink = m_pNext;
 }
 
+void XStateManager::ForgetDefaults()
+{
+    std::fill(m_DefaultState.begin(), m_DefaultState.end(), nullptr);
+    std::fill(m_ApiState.begin(), m_ApiState.end(), nullptr);
+    std::fill(m_DefaultStageState.begin(), m_DefaultStageState.end(), nullptr);
+    std::fill(m_ApiStageState.begin(), m_ApiStageState.end(), nullptr);
+}
+
 void XStateManager::GrowTables(uint32_t nCount)
 {
-    if (nCount == 0)
-    {
-        // The defaults are going away.
-        std::fill(m_DefaultState.begin(), m_DefaultState.end(), nullptr);
-        std::fill(m_ApiState.begin(), m_ApiState.end(), nullptr);
-        std::fill(m_DefaultStageState.begin(), m_DefaultStageState.end(), nullptr);
-        std::fill(m_ApiStageState.begin(), m_ApiStageState.end(), nullptr);
-        return;
-    }
     const uint32_t nOld = static_cast<uint32_t>(m_DefaultState.size());
     if (nCount <= nOld)
         return;

@@ -121,6 +121,9 @@ public:
     // Grows the kind tables to n entries (new defaults taken, applied state
     // empty); called by the singleton when kinds are added.
     void GrowTables(uint32_t nCount);
+    // Empties every entry: the process-wide defaults are going away, and
+    // what was applied is unknown from now on.
+    void ForgetDefaults();
     XStateManager* GetNext() const { return m_pNext; }
     static XStateManager* GetFirst() { return c_pFirst; }
 
