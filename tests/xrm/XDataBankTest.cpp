@@ -293,7 +293,9 @@ TEST_F(DrmBanks, BadBanksRaiseTheirErrorLevels)
         AssertCatcher asserts;
         const HRESULT hr = m_pManager->LoadBankFile(c.path.c_str(), 0, c.uFlags | kDrmUpdateExisting);
         if (c.nFails >= 0)
+        {
             EXPECT_EQ(XFAILED(hr), c.nFails == 1) << std::hex << hr;
+        }
         EXPECT_EQ(m_pManager->GetErrorLevel(), c.nLevel) << m_pManager->GetErrorLog();
     }
 }

@@ -12,6 +12,7 @@
 #include "support/AssertCatcher.h"
 #include "xbase/QorObjectHelpers.h"
 #include "xbase/XConfigDb.h"
+#include "xctr/XMFImpl.h"
 #include "xrm/XDataResourceManager.h"
 #include "xs/XS_Exported.h"
 #include "DrmTestSupport.h"
