@@ -217,6 +217,13 @@ HRESULT XStateManager::ComposeStates(XAttribute* const* ppAttributes, uint32_t n
     return S_OK;
 }
 
+XAttribute* const* XStateManager::GetStateSet(uint32_t* pnCount)
+{
+    if (pnCount)
+        *pnCount = static_cast<uint32_t>(m_DefaultState.size());
+    return m_DefaultState.data();
+}
+
 HRESULT XStateManager::ApplyStates(XAttribute* const* ppAttributes, uint32_t nCount)
 {
     XStateManagerSingleton::Get()->Sync();

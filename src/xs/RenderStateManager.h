@@ -21,6 +21,7 @@
 
 #include "xbase/QorSingletonClass.h"
 #include "xbase/sigslot.h"
+#include "xs/IXStateManager.h"
 
 class IXAction;
 class QorClass;
@@ -74,11 +75,11 @@ private:
 inline constexpr GUID CLSID_XStateManager = {0x94EE9F3E, 0x30B5, 0x4D3D, {0x9B, 0x5F, 0x4F, 0xAC, 0x86, 0x69, 0x65, 0xAD}};
 
 // The cache one draw action uses (a registry singleton).
-class XStateManager : public QorObject<IXUnknown, QOR::OnHeap>
+class XStateManager : public QorObject<IXStateManager, QOR::OnHeap>
 {
     QOR_DECLARE_SINGLETON_CLASS(XStateManager)
     QOR_BEGIN_INTERFACE_MAP(XStateManager)
-        QOR_INTERFACE_ENTRY(IXUnknown)
+        QOR_INTERFACE_ENTRY(IXStateManager)
     QOR_END_INTERFACE_MAP()
 
 public:
@@ -98,7 +99,10 @@ public:
     // attributes (a later one of the same kind wins). What was applied is
     // left alone: the new defaults arrive with the next shape that leaves
     // their kind out.
-    HRESULT ComposeStates(XAttribute* const* ppAttributes, uint32_t nCount);
+    HRESULT ComposeStates(XAttribute* const* ppAttributes, uint32_t nCount) override;
+    // The defaults as composed, one per kind (entry 0 empty): the draw
+    // action's state set.
+    XAttribute* const* GetStateSet(uint32_t* pnCount) override;
     // Applies one shape's attributes and puts back the defaults of the
     // kinds it leaves out, each only when needed. Dispatch results are not
     // examined.

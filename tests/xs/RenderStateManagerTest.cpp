@@ -208,6 +208,13 @@ TEST_F(RenderStates, ComposedOverridesBecomeTheDefaultsUntilComposedAway)
     ASSERT_EQ(m_pManager->ComposeStates(aOverrides, 3), S_OK);
     // Nothing is applied by composing itself.
     EXPECT_EQ(g_Applied, Applied{});
+    // The composed set, as the draw action reads it, holds one per kind.
+    uint32_t nSet = 0;
+    XAttribute* const* ppSet = static_cast<IXStateManager*>(m_pManager)->GetStateSet(&nSet);
+    ASSERT_EQ(nSet, m_nKinds);
+    EXPECT_EQ(ppSet[pOverride->GetAttributeIndex()], pOverride);
+    EXPECT_EQ(ppSet[pLater->GetAttributeIndex()], pLater);
+    EXPECT_EQ(ppSet[0], nullptr);
     Apply({});
     // The later override of a kind wins.
     EXPECT_NE(std::find(g_Applied.begin(), g_Applied.end(), pOverride), g_Applied.end());
