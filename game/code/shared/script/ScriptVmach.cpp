@@ -1069,11 +1069,14 @@ HRESULT Vmach::Operator(uint32_t nOp)
             return Fault("ModS", "signed modulo by zero");
         if (l == INT32_MIN && r == -1)
             return Fault("ModS", "signed overflow on modulo");
-        int32_t n = l % r;
+        // Added in 64 bits: with a divisor near -2147483648 the sum leaves
+        // the 32-bit range; it is asserted (it is negative) and pushed
+        // wrapped to 32 bits.
+        int64_t n = l % r;
         if (n < 0)
             n += r;
         QOR_CHECK(n >= 0, "S2 >= 0");
-        return s.Push(n);
+        return s.Push(static_cast<int32_t>(static_cast<uint32_t>(n)));
     }
     case kOp_ModF:
     {
