@@ -154,6 +154,18 @@ struct FastIndex
 constexpr FastIndex kFastIndex;
 // Every case on the general path.
 constexpr uint8_t kNoFastIndex[kOp_LeU + 1] = {};
+
+// Case number to the address of its handler, from the handlers listed in
+// the order above (the general path first).
+struct HandlerTable
+{
+    void* a[kOp_LeU + 1];
+    HandlerTable(void* const* ppHandlers, const uint8_t* pIndex)
+    {
+        for (uint32_t i = 0; i <= kOp_LeU; ++i)
+            a[i] = ppHandlers[pIndex[i]];
+    }
+};
 static_assert(sizeof(kFastOps) / sizeof(kFastOps[0]) < 255, "fast path index fits a byte");
 
 // Raw kinds whose values hold no buffer and no reference, so that they are
@@ -193,7 +205,6 @@ HRESULT Vmach::Exec(uint32_t nBudget)
     Value* pCap;
     Value* pStatics;
     uint32_t nStatics;
-    const uint8_t* const pFast = g_bFastPaths ? kFastIndex.a : kNoFastIndex;
 
 #define VM_LOAD()                                                                                                              \
     do                                                                                                                         \
@@ -219,11 +230,15 @@ HRESULT Vmach::Exec(uint32_t nBudget)
 #define QOR_VM_LABEL(name) &&L_##name,
     static void* const s_apLabels[] = {&&L_Slow, QOR_VM_FAST(QOR_VM_LABEL)};
 #undef QOR_VM_LABEL
+    static const HandlerTable s_Fast(s_apLabels, kFastIndex.a);
+    static const HandlerTable s_General(s_apLabels, kNoFastIndex);
+    void* const* const pHandlers = g_bFastPaths ? s_Fast.a : s_General.a;
 #define VM_CASE(name)                                                                                                          \
     case kOp_##name:                                                                                                           \
     L_##name:
-#define VM_DISPATCH(n) goto* s_apLabels[pFast[n]]
+#define VM_DISPATCH(n) goto* pHandlers[n]
 #else
+    const uint8_t* const pFast = g_bFastPaths ? kFastIndex.a : kNoFastIndex;
 #define VM_CASE(name) case kOp_##name:
 #define VM_DISPATCH(n)                                                                                                         \
     do                                                                                                                         \
@@ -249,14 +264,17 @@ HRESULT Vmach::Exec(uint32_t nBudget)
     } while (0)
 
 // Values written in place: kind and datum, with the datum's unused bytes
-// zero as the setters leave them.
+// zero as the setters leave them. The datum is built whole and stored in
+// one piece, so that the next instruction's read of it is served straight
+// from that store.
 #define VM_PUT(v, kind, field, x)                                                                                              \
     do                                                                                                                         \
     {                                                                                                                          \
+        Value::Data dPut = {0};                                                                                                \
+        dPut.field = (x);                                                                                                      \
         Value& rPut = (v);                                                                                                     \
         rPut.m_nType = (kind);                                                                                                 \
-        rPut.m_Data.nRaw = 0;                                                                                                  \
-        rPut.m_Data.field = (x);                                                                                               \
+        rPut.m_Data = dPut;                                                                                                    \
     } while (0)
 #define VM_PUT_B(v, x) VM_PUT(v, Value::kType_Bool, b, (x) ? 1 : 0)
 #define VM_PUT_U(v, x) VM_PUT(v, Value::kType_Uint, u, static_cast<uint32_t>(x))
@@ -307,6 +325,32 @@ HRESULT Vmach::Exec(uint32_t nBudget)
         if (post)                                                                                                              \
             goto L_Slow;                                                                                                       \
         PUT(pSp[-2], x);                                                                                                       \
+        VM_DROP();                                                                                                             \
+        VM_NEXT();                                                                                                             \
+    }
+// Comparisons: when a conditional branch follows that its own fast path
+// would take (a count left for it, its operand word inside the code, a
+// destination the branch check passes), it is taken here at once, without
+// the bool between them; otherwise the bool is pushed for the next
+// instruction.
+#define VM_COMPARE(name, kind, field, T, expr)                                                                                 \
+    VM_CASE(name)                                                                                                              \
+    {                                                                                                                          \
+        if (pSp - pBp < 2 || pSp[-1].m_nType != (kind) || pSp[-2].m_nType != (kind))                                           \
+            goto L_Slow;                                                                                                       \
+        const T l = pSp[-2].m_Data.field;                                                                                      \
+        const T r = pSp[-1].m_Data.field;                                                                                      \
+        const bool x = (expr);                                                                                                 \
+        if (ic != 0 && (ip[0] == kOp_Brt || ip[0] == kOp_Brf) && ip + 1 < pEnd && ip[1] <= nCodeSize)                          \
+        {                                                                                                                      \
+            --ic;                                                                                                              \
+            const bool bJump = x == (ip[0] == kOp_Brt);                                                                        \
+            VM_DROP();                                                                                                         \
+            VM_DROP();                                                                                                         \
+            ip = bJump ? pBegin + ip[1] : ip + 2;                                                                              \
+            VM_NEXT();                                                                                                         \
+        }                                                                                                                      \
+        VM_PUT_B(pSp[-2], x);                                                                                                  \
         VM_DROP();                                                                                                             \
         VM_NEXT();                                                                                                             \
     }
@@ -555,25 +599,25 @@ L_Switch:
     // Comparisons.
     VM_BINARY(EqB, B, b, uint8_t, false, (l != 0) == (r != 0), false, VM_PUT_B)
     VM_BINARY(NeB, B, b, uint8_t, false, (l != 0) != (r != 0), false, VM_PUT_B)
-    VM_BINARY(EqU, U, u, uint32_t, false, l == r, false, VM_PUT_B)
-    VM_BINARY(NeU, U, u, uint32_t, false, l != r, false, VM_PUT_B)
-    VM_BINARY(EqS, S, s, int32_t, false, l == r, false, VM_PUT_B)
-    VM_BINARY(NeS, S, s, int32_t, false, l != r, false, VM_PUT_B)
-    VM_BINARY(EqF, F, f, float, false, l == r, false, VM_PUT_B)
-    VM_BINARY(NeF, F, f, float, false, l != r, false, VM_PUT_B)
-    VM_BINARY(LtU, U, u, uint32_t, false, l < r, false, VM_PUT_B)
-    VM_BINARY(LtS, S, s, int32_t, false, l < r, false, VM_PUT_B)
+    VM_COMPARE(EqU, U, u, uint32_t, l == r)
+    VM_COMPARE(NeU, U, u, uint32_t, l != r)
+    VM_COMPARE(EqS, S, s, int32_t, l == r)
+    VM_COMPARE(NeS, S, s, int32_t, l != r)
+    VM_COMPARE(EqF, F, f, float, l == r)
+    VM_COMPARE(NeF, F, f, float, l != r)
+    VM_COMPARE(LtU, U, u, uint32_t, l < r)
+    VM_COMPARE(LtS, S, s, int32_t, l < r)
     // The one comparison that answers with a float.
     VM_BINARY(LtF, F, f, float, false, l < r ? 1.0f : 0.0f, false, VM_PUT_F)
-    VM_BINARY(LeU, U, u, uint32_t, false, l <= r, false, VM_PUT_B)
-    VM_BINARY(LeS, S, s, int32_t, false, l <= r, false, VM_PUT_B)
-    VM_BINARY(LeF, F, f, float, false, l <= r, false, VM_PUT_B)
-    VM_BINARY(GeU, U, u, uint32_t, false, l >= r, false, VM_PUT_B)
-    VM_BINARY(GeS, S, s, int32_t, false, l >= r, false, VM_PUT_B)
-    VM_BINARY(GeF, F, f, float, false, l >= r, false, VM_PUT_B)
-    VM_BINARY(GtU, U, u, uint32_t, false, l > r, false, VM_PUT_B)
-    VM_BINARY(GtS, S, s, int32_t, false, l > r, false, VM_PUT_B)
-    VM_BINARY(GtF, F, f, float, false, l > r, false, VM_PUT_B)
+    VM_COMPARE(LeU, U, u, uint32_t, l <= r)
+    VM_COMPARE(LeS, S, s, int32_t, l <= r)
+    VM_COMPARE(LeF, F, f, float, l <= r)
+    VM_COMPARE(GeU, U, u, uint32_t, l >= r)
+    VM_COMPARE(GeS, S, s, int32_t, l >= r)
+    VM_COMPARE(GeF, F, f, float, l >= r)
+    VM_COMPARE(GtU, U, u, uint32_t, l > r)
+    VM_COMPARE(GtS, S, s, int32_t, l > r)
+    VM_COMPARE(GtF, F, f, float, l > r)
 
     // Generic operators.
     VM_GENERIC1(Not)
@@ -675,6 +719,7 @@ L_Outside:
 #undef VM_PUSH
 #undef VM_BINARY
 #undef VM_UNARY
+#undef VM_COMPARE
 #undef VM_GENERIC1
 #undef VM_GENERIC2
 }

@@ -166,6 +166,14 @@ TEST_F(ScriptFastPathTest, BranchesAndTheCodeEnd)
         "PushU 1\nPopG C\nHalt\n",
         ".export C u:0\nPushTrue\nBrf a\nPushU 1\nPopG C\na:\nPushFalse\nBrf b\nHalt\nb:\nPushFalse\nBrt c\nPushG C\nPushU 2\n"
         "AddU\nPopG C\nc:\nPushTrue\nBrt d\nHalt\nd:\nPushG C\nPushU 4\nAddU\nPopG C\nHalt\n",
+        // A comparison followed by a branch whose destination, operand word
+        // or condition kind stops them running as one.
+        "PushU 1\nPushU 2\nLtU\nBrt #900\nHalt\n",
+        "PushU 1\nPushU 2\nLtU\nBrf #900\nHalt\n",
+        "PushS 1\nPushS 2\nGtS\nBrt #8\n",
+        "PushF 1\nPushF 2\nLeF\n.word 13\n",
+        "PushF 1\nPushF 2\nLtF\nBrf x\nHalt\nx:\nPushU 1\nHalt\n",
+        "PushU 1\nPushS 2\nLt\nBrt x\nHalt\nx:\nPushU 1\nHalt\n",
         "AddSp 1\nBrt x\nx:\nHalt\n",
         "Brf x\nx:\nHalt\n",
         "PushTrue\nBrt #900\nHalt\n",
@@ -196,6 +204,18 @@ TEST_F(ScriptFastPathTest, BranchesAndTheCodeEnd)
         for (int i = 0; i < nNops; ++i)
             src += "Nop\n";
         ExpectSameBothWays({src + "PushU0\n"}, 3);
+    }
+    // A comparison as the last instruction of the count, its branch the
+    // first of the next run; and inside an atomic section past the count.
+    for (int nNops : {996, 997, 998})
+    {
+        std::string src = ".export C u:0\n";
+        for (int i = 0; i < nNops; ++i)
+            src += "Nop\n";
+        ExpectSameBothWays({src + "PushU 1\nPushU 2\nLtU\nBrf done\nPushG C\nIncU\nPopG C\ndone:\nYield\nBru done\n"}, 3);
+        ExpectSameBothWays({src + "EnterAtomic\nPushU 1\nPushU 2\nGeU\nBrt done\nPushG C\nIncU\nPopG C\ndone:\nLeaveAtomic\nYield\n"
+                                  "Bru done\n"},
+                           3);
     }
     ExpectSameBothWays({".export C u:0\nEnterAtomic\nloop:\nPushG C\nIncU\nPopG C\nPushG C\nPushU 700\nLtU\nBrt loop\nLeaveAtomic\nYield\n"
                         "PushU 1\nPopG C\nloop2:\nPushU 1\nPushG C\nAddU\nPopG C\nBru loop2\n"},
