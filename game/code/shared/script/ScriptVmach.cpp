@@ -190,8 +190,6 @@ HRESULT Vmach::Exec(uint32_t nBudget)
     const uint32_t* const pBegin = m_pChunk->CodeBegin();
     const uint32_t* const pEnd = m_pChunk->CodeEnd();
     const uint32_t nCodeSize = m_pChunk->CodeSize();
-    const uint8_t* const pTags = m_pChunk->Tags();
-    const Chunk::Link* const pLinks = m_pChunk->Links();
     Stack& stack = m_Stack;
     uint32_t nOverrun = 0;
     uint32_t nOp = 0, nCase = 0, nWord = 0;
@@ -199,7 +197,6 @@ HRESULT Vmach::Exec(uint32_t nBudget)
 
     const uint32_t* ip = m_pIp;
     uint32_t ic = m_Ic;
-    Value* pHead;
     Value* pSp;
     Value* pBp;
     Value* pCap;
@@ -211,10 +208,9 @@ HRESULT Vmach::Exec(uint32_t nBudget)
     {                                                                                                                          \
         ip = m_pIp;                                                                                                            \
         ic = m_Ic;                                                                                                             \
-        pHead = stack.m_pHead;                                                                                                 \
-        pSp = pHead + stack.m_nSp;                                                                                             \
-        pBp = pHead + stack.m_nBp;                                                                                             \
-        pCap = pHead + stack.m_nCapacity;                                                                                      \
+        pSp = stack.m_pHead + stack.m_nSp;                                                                                     \
+        pBp = stack.m_pHead + stack.m_nBp;                                                                                     \
+        pCap = stack.m_pHead + stack.m_nCapacity;                                                                              \
         pStatics = m_Statics.data();                                                                                           \
         nStatics = static_cast<uint32_t>(m_Statics.size());                                                                    \
     } while (0)
@@ -223,7 +219,7 @@ HRESULT Vmach::Exec(uint32_t nBudget)
     {                                                                                                                          \
         m_pIp = ip;                                                                                                            \
         m_Ic = ic;                                                                                                             \
-        stack.m_nSp = static_cast<uint32_t>(pSp - pHead);                                                                      \
+        stack.m_nSp = static_cast<uint32_t>(pSp - stack.m_pHead);                                                              \
     } while (0)
 
 #if QOR_VM_GOTO
@@ -432,11 +428,11 @@ L_Switch:
     {
         VM_OPERAND();
         const uint32_t nIndex = static_cast<uint32_t>(ip - pBegin);
-        if (pTags[nIndex] != Chunk::kWord_Linked || !pLinks[nWord].pNative)
+        if (m_pChunk->GetTag(nIndex) != Chunk::kWord_Linked || !m_pChunk->GetLink(nWord).pNative)
             goto L_Slow;
         ++ip;
         VM_STORE();
-        hr = pLinks[nWord].pNative->pfnEntry(stack, m_pStore);
+        hr = m_pChunk->GetLink(nWord).pNative->pfnEntry(stack, m_pStore);
         // The native may have stopped this machine (a fibre killing itself).
         if (hr == kAbort && m_pIp)
             hr = DoThrow();
@@ -499,10 +495,11 @@ L_Switch:
     VM_CASE(PushBp)
     {
         VM_OPERAND();
-        const int64_t nSlot = (pBp - pHead) + static_cast<int64_t>(static_cast<int32_t>(nWord));
-        if (pSp == pCap || nSlot < 0 || nSlot >= pSp - pHead || !IsPlain(pHead[nSlot].m_nType))
+        // The slot bp + offset must lie from the head up to below the top.
+        const int64_t nOffset = static_cast<int32_t>(nWord);
+        if (pSp == pCap || nOffset < stack.m_pHead - pBp || nOffset >= pSp - pBp || !IsPlain(pBp[nOffset].m_nType))
             goto L_Slow;
-        VM_COPY(*pSp, pHead[nSlot]);
+        VM_COPY(*pSp, pBp[nOffset]);
         ++pSp;
         ++ip;
         VM_NEXT();
@@ -510,12 +507,13 @@ L_Switch:
     VM_CASE(PopBp)
     {
         VM_OPERAND();
-        const int64_t nSlot = (pBp - pHead) + static_cast<int64_t>(static_cast<int32_t>(nWord));
-        if (pSp - pBp < 1 || nSlot < 0 || nSlot >= pSp - pHead || !IsPlain(pHead[nSlot].m_nType) || !IsPlain(pSp[-1].m_nType))
+        const int64_t nOffset = static_cast<int32_t>(nWord);
+        if (pSp - pBp < 1 || nOffset < stack.m_pHead - pBp || nOffset >= pSp - pBp || !IsPlain(pBp[nOffset].m_nType) ||
+            !IsPlain(pSp[-1].m_nType))
             goto L_Slow;
         // Popping into the top slot itself leaves nothing behind, as in
         // the general path.
-        VM_COPY(pHead[nSlot], pSp[-1]);
+        VM_COPY(pBp[nOffset], pSp[-1]);
         VM_DROP();
         ++ip;
         VM_NEXT();
@@ -524,9 +522,9 @@ L_Switch:
     {
         VM_OPERAND();
         const uint32_t nIndex = static_cast<uint32_t>(ip - pBegin);
-        if (pTags[nIndex] != Chunk::kWord_Linked || pSp == pCap)
+        if (m_pChunk->GetTag(nIndex) != Chunk::kWord_Linked || pSp == pCap)
             goto L_Slow;
-        const Value* pGlobal = pLinks[nWord].pValue;
+        const Value* pGlobal = m_pChunk->GetLink(nWord).pValue;
         if (!pGlobal || !IsPlain(pGlobal->m_nType))
             goto L_Slow;
         VM_COPY(*pSp, *pGlobal);
@@ -538,9 +536,9 @@ L_Switch:
     {
         VM_OPERAND();
         const uint32_t nIndex = static_cast<uint32_t>(ip - pBegin);
-        if (pTags[nIndex] != Chunk::kWord_Linked || pSp - pBp < 1 || !IsPlain(pSp[-1].m_nType))
+        if (m_pChunk->GetTag(nIndex) != Chunk::kWord_Linked || pSp - pBp < 1 || !IsPlain(pSp[-1].m_nType))
             goto L_Slow;
-        Value* pGlobal = pLinks[nWord].pValue;
+        Value* pGlobal = m_pChunk->GetLink(nWord).pValue;
         if (!pGlobal || !IsPlain(pGlobal->m_nType))
             goto L_Slow;
         VM_COPY(*pGlobal, pSp[-1]);
