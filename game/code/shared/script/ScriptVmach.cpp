@@ -308,13 +308,16 @@ HRESULT Vmach::Exec(uint32_t nBudget)
     } while (0)
 // Binary operators: l and r are the operands' data, x the computed result;
 // pre is tested before computing, post after.
+// The two operands of a binary operator as l and r, both of that raw kind.
+#define VM_OPERANDS(kind, field, T)                                                                                            \
+    if (pSp - pBp < 2 || pSp[-1].m_nType != (kind) || pSp[-2].m_nType != (kind))                                               \
+        goto L_Slow;                                                                                                           \
+    const T l = pSp[-2].m_Data.field;                                                                                          \
+    const T r = pSp[-1].m_Data.field;
 #define VM_BINARY(name, kind, field, T, pre, expr, post, PUT)                                                                  \
     VM_CASE(name)                                                                                                              \
     {                                                                                                                          \
-        if (pSp - pBp < 2 || pSp[-1].m_nType != (kind) || pSp[-2].m_nType != (kind))                                           \
-            goto L_Slow;                                                                                                       \
-        const T l = pSp[-2].m_Data.field;                                                                                      \
-        const T r = pSp[-1].m_Data.field;                                                                                      \
+        VM_OPERANDS(kind, field, T)                                                                                            \
         if (pre)                                                                                                               \
             goto L_Slow;                                                                                                       \
         const auto x = (expr);                                                                                                 \
@@ -332,10 +335,7 @@ HRESULT Vmach::Exec(uint32_t nBudget)
 #define VM_COMPARE(name, kind, field, T, expr)                                                                                 \
     VM_CASE(name)                                                                                                              \
     {                                                                                                                          \
-        if (pSp - pBp < 2 || pSp[-1].m_nType != (kind) || pSp[-2].m_nType != (kind))                                           \
-            goto L_Slow;                                                                                                       \
-        const T l = pSp[-2].m_Data.field;                                                                                      \
-        const T r = pSp[-1].m_Data.field;                                                                                      \
+        VM_OPERANDS(kind, field, T)                                                                                            \
         const bool x = (expr);                                                                                                 \
         if (ic != 0 && (ip[0] == kOp_Brt || ip[0] == kOp_Brf) && ip + 1 < pEnd && ip[1] <= nCodeSize)                          \
         {                                                                                                                      \
@@ -717,6 +717,7 @@ L_Outside:
 #undef VM_PUSH
 #undef VM_BINARY
 #undef VM_UNARY
+#undef VM_OPERANDS
 #undef VM_COMPARE
 #undef VM_GENERIC1
 #undef VM_GENERIC2
