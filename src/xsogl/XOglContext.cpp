@@ -14,6 +14,7 @@
 #include "xs/XS_Core.h"
 #include "xs/XS_Image.h"
 #include "xs/XS_Shaders.h"
+#include "xsogl/XOglApiResourceManager.h"
 #include "xsogl/XOglCaps.h"
 #include "xsogl/XOglWindow.h"
 #include "xsogl/XSOglUnit.h"
@@ -68,7 +69,7 @@ XTextureMap* TextureOf(XContainer* p)
 }
 } // namespace
 
-XOglContext::XOglContext() = default;
+XOglContext::XOglContext() : m_pLedger(XOglApiResourceManager::Get()) {}
 
 XOglContext::~XOglContext()
 {
@@ -77,12 +78,18 @@ XOglContext::~XOglContext()
     ClearFallbackProxy();
     ClearSurfacesAndCanvases();
     ReleaseAllOf(m_Proxies);
+    if (m_pLedger)
+        m_pLedger->Release();
 }
 
 void XOglContext::DestroyGlContext()
 {
     if (!m_pGlContext)
         return;
+    // The GL objects go while their context is still current.
+    SDL_Window* pWindow = m_pTargetWindow ? static_cast<SDL_Window*>(m_pTargetWindow->GetWindowHandle()) : nullptr;
+    if (m_pLedger && pWindow && SDL_GL_MakeCurrent(pWindow, static_cast<SDL_GLContext>(m_pGlContext)) == 0)
+        m_pLedger->ReleaseAll();
     if (g_pApiState == &m_ApiState)
         g_pApiState = nullptr;
     SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_pGlContext));
@@ -551,3 +558,20 @@ HRESULT XOglContext::ClearFallbackProxy()
     Hold<XUniformProxy>(m_pFallbackProxy, nullptr);
     return S_OK;
 }
+
+#define QOR_FORWARD_TO_LEDGER(Name)                                                                           \
+    HRESULT XOglContext::Name(XContainer* pOwner, uint32_t uHandle)                                           \
+    {                                                                                                         \
+        return m_pLedger ? m_pLedger->Name(pOwner, uHandle) : E_FAIL;                                         \
+    }
+QOR_FORWARD_TO_LEDGER(RegisterTexture)
+QOR_FORWARD_TO_LEDGER(UnregisterTexture)
+QOR_FORWARD_TO_LEDGER(RegisterSlProgram)
+QOR_FORWARD_TO_LEDGER(UnregisterSlProgram)
+QOR_FORWARD_TO_LEDGER(RegisterPsProgram)
+QOR_FORWARD_TO_LEDGER(UnregisterPsProgram)
+QOR_FORWARD_TO_LEDGER(RegisterDisplayList)
+QOR_FORWARD_TO_LEDGER(UnregisterDisplayList)
+QOR_FORWARD_TO_LEDGER(RegisterBuffer)
+QOR_FORWARD_TO_LEDGER(UnregisterBuffer)
+#undef QOR_FORWARD_TO_LEDGER

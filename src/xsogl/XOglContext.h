@@ -13,6 +13,7 @@
 #include "xsogl/XglApiState.h"
 
 class IXOglWindow;
+class XOglApiResourceManager;
 class IXOglRenderSurface;
 class XContainer;
 class XUniform;
@@ -125,6 +126,18 @@ public:
     HRESULT AttachContext(void* pGlContext, IXUnknown* pTarget) override;
     void* GetGlContext() override { return m_pGlContext; }
 
+    // Registration of GL objects, forwarded to the ledger.
+    HRESULT RegisterTexture(XContainer* pOwner, uint32_t uHandle);
+    HRESULT UnregisterTexture(XContainer* pOwner, uint32_t uHandle);
+    HRESULT RegisterSlProgram(XContainer* pOwner, uint32_t uHandle);
+    HRESULT UnregisterSlProgram(XContainer* pOwner, uint32_t uHandle);
+    HRESULT RegisterPsProgram(XContainer* pOwner, uint32_t uHandle);
+    HRESULT UnregisterPsProgram(XContainer* pOwner, uint32_t uHandle);
+    HRESULT RegisterDisplayList(XContainer* pOwner, uint32_t uHandle);
+    HRESULT UnregisterDisplayList(XContainer* pOwner, uint32_t uHandle);
+    HRESULT RegisterBuffer(XContainer* pOwner, uint32_t uHandle);
+    HRESULT UnregisterBuffer(XContainer* pOwner, uint32_t uHandle);
+
     uint32_t GetFramebufferName() const { return m_uFramebuffer; }
     uint32_t GetVendor() const { return m_uVendor; }
     XglApiState& GetApiState() { return m_ApiState; }
@@ -146,6 +159,7 @@ private:
 
     IXOglWindow* m_pTargetWindow = nullptr;
     IXOglRenderSurface* m_pTargetSurface = nullptr;
+    XOglApiResourceManager* m_pLedger = nullptr;
     void* m_pGlContext = nullptr; // SDL_GLContext
     XglApiState m_ApiState;
     bool m_bProbed = false;

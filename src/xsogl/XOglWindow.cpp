@@ -16,8 +16,6 @@
 
 QOR_IMPLEMENT_CLASS(XOglWindow, XOglWindow, &CLSID_XOglWindow, &g_XSOglUnit)
 QOR_IMPLEMENT_CLASS(XOglScreen, XOglScreen, &CLSID_XOglScreen, &g_XSOglUnit)
-QOR_IMPLEMENT_CLASS(XOglDisplayMode, XOglDisplayMode, &CLSID_XOglDisplayMode, &g_XSOglUnit)
-QOR_IMPLEMENT_CLASS(XOglPixelFormat, XOglPixelFormat, &CLSID_XOglPixelFormat, &g_XSOglUnit)
 
 namespace
 {
@@ -68,7 +66,7 @@ XOglWindow* FindWindow(void* pHandle)
 template <class T>
 T* NewObject()
 {
-    T* p = static_cast<T*>(static_cast<typename T::QorPrimaryInterface*>(T::QorCreate()));
+    T* p = new T();
     p->AddRef();
     return p;
 }

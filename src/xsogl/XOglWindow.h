@@ -49,14 +49,12 @@ inline constexpr GUID IID_IXOglWindow = {0x8A51C2F3, 0x0D67, 0x4B1E, {0xA4, 0x39
 inline constexpr GUID IID_IXWindowSurface = {0x49D0E7A8, 0x6B25, 0x4C3F, {0x81, 0x5A, 0xE2, 0x07, 0x9C, 0x34, 0x6F, 0xB1}};
 inline constexpr GUID CLSID_XOglWindow = {0xC5E8A2D1, 0x4F63, 0x4B97, {0x8D, 0x1E, 0x30, 0xA9, 0x57, 0xB2, 0x6C, 0x04}};
 inline constexpr GUID CLSID_XOglScreen = {0x71B3F0E6, 0x2A98, 0x4C5D, {0xB6, 0x47, 0x9E, 0x13, 0x08, 0xD5, 0xA2, 0x7F}};
-inline constexpr GUID CLSID_XOglDisplayMode = {
-    0x2F9C4D7B, 0x8E01, 0x4A36, {0x95, 0x6B, 0xC4, 0x1D, 0x72, 0xE8, 0x0A, 0x53}};
-inline constexpr GUID CLSID_XOglPixelFormat = {
-    0xA07D5E1C, 0x3B48, 0x4F92, {0x8C, 0x25, 0x6D, 0xB0, 0x19, 0xF4, 0x7E, 0x3A}};
 
 class XOglDisplayMode;
 class XOglPixelFormat;
 
+// Display modes and pixel formats are value objects the screen and window
+// make themselves (no run-time class).
 class IXOglDisplayMode : public IXUnknown
 {
 public:
@@ -72,7 +70,7 @@ QOR_DECLARE_IID(IXOglDisplayMode, IID_IXOglDisplayMode);
 
 class XOglDisplayMode : public QorObject<IXOglDisplayMode, QOR::OnHeap>
 {
-    QOR_DECLARE_CLASS(XOglDisplayMode)
+    QOR_DECLARE_OBJECT(XOglDisplayMode)
     QOR_BEGIN_INTERFACE_MAP(XOglDisplayMode)
         QOR_INTERFACE_ENTRY(IXOglDisplayMode)
     QOR_END_INTERFACE_MAP()
@@ -95,7 +93,7 @@ public:
 // operations are these.
 class XOglPixelFormat : public QorObject<IXOglPixelFormat, QOR::OnHeap>
 {
-    QOR_DECLARE_CLASS(XOglPixelFormat)
+    QOR_DECLARE_OBJECT(XOglPixelFormat)
     QOR_BEGIN_INTERFACE_MAP(XOglPixelFormat)
         QOR_INTERFACE_ENTRY(IXOglPixelFormat)
     QOR_END_INTERFACE_MAP()

@@ -22,39 +22,10 @@
 #include "xsogl/XOglCaps.h"
 #include "xsogl/XOglContext.h"
 #include "xsogl/XOglWindow.h"
+#include "XsoglTestSupport.h"
 
 namespace
 {
-void Register()
-{
-    static const bool s_bRegistered = [] {
-        QorRegisterAllUnitClasses();
-        QorClassManager::Initialise();
-        return true;
-    }();
-    (void)s_bRegistered;
-}
-
-template <class T>
-T* Make(const GUID& clsid)
-{
-    Register();
-    IXUnknown* pUnk = QorGetRezur()->CreateInstance(clsid);
-    auto* p = static_cast<T*>(static_cast<typename T::QorPrimaryInterface*>(pUnk));
-    if (p)
-        p->AddRef();
-    return p;
-}
-
-template <class T>
-T* NewCtr()
-{
-    Register();
-    IXSerializable* p = nullptr;
-    QorGetRezur()->CreateInstance(T::c_clsid, IID_IXSerializable, reinterpret_cast<void**>(&p));
-    return static_cast<T*>(static_cast<XContainer*>(p));
-}
-
 size_t CodePoints(const char* psz)
 {
     size_t n = 0;
@@ -66,9 +37,9 @@ size_t CodePoints(const char* psz)
 // A window of the given size with a current context on it.
 struct LiveContext
 {
-    XOglScreen* pScreen = Make<XOglScreen>(CLSID_XOglScreen);
-    XOglWindow* pWindow = Make<XOglWindow>(CLSID_XOglWindow);
-    XOglContext* pContext = Make<XOglContext>(CLSID_XOglContext);
+    XOglScreen* pScreen = XsoglMake<XOglScreen>(CLSID_XOglScreen);
+    XOglWindow* pWindow = XsoglMake<XOglWindow>(CLSID_XOglWindow);
+    XOglContext* pContext = XsoglMake<XOglContext>(CLSID_XOglContext);
     HRESULT hrWindow = E_FAIL;
     HRESULT hrContext = E_FAIL;
 
@@ -121,7 +92,7 @@ TEST(XOglWindow, OpensAtTheClientSizeWithTheTitleCutTo63)
     EXPECT_EQ(live.pWindow->SetSize(0, 10), E_FAIL);
 
     // Without a window the size and position operations fail.
-    XOglWindow* pNone = Make<XOglWindow>(CLSID_XOglWindow);
+    XOglWindow* pNone = XsoglMake<XOglWindow>(CLSID_XOglWindow);
     EXPECT_EQ(pNone->GetSize(&w, &h), E_FAIL);
     EXPECT_EQ(pNone->SetPosition(1, 1), E_FAIL);
     EXPECT_EQ(pNone->GetPosition(nullptr, nullptr), E_FAIL);
@@ -133,7 +104,7 @@ TEST(XOglWindow, OpensAtTheClientSizeWithTheTitleCutTo63)
 
 TEST(XOglScreen, DisplayModesAreEnumeratedOncePerScreen)
 {
-    XOglScreen* pScreen = Make<XOglScreen>(CLSID_XOglScreen);
+    XOglScreen* pScreen = XsoglMake<XOglScreen>(CLSID_XOglScreen);
     const uint32_t uBefore = XOglScreen::DisplayModeEnumerations();
     uint32_t n1 = 0, n2 = 0;
     XOglDisplayMode* const* p1 = pScreen->EnumDisplayModes(&n1);
@@ -191,9 +162,9 @@ TEST(XOglContext, CreatesACurrentContextAndProbesWhatTheDriverLists)
 
 TEST(XOglContext, CreateFailsWithoutAGlWindowAndKeepsNothing)
 {
-    Register();
-    XOglContext* pContext = Make<XOglContext>(CLSID_XOglContext);
-    XOglWindow* pWindow = Make<XOglWindow>(CLSID_XOglWindow); // no native window
+    XsoglRegister();
+    XOglContext* pContext = XsoglMake<XOglContext>(CLSID_XOglContext);
+    XOglWindow* pWindow = XsoglMake<XOglWindow>(CLSID_XOglWindow); // no native window
     EXPECT_EQ(pContext->Create(static_cast<IXOglWindow*>(pWindow)), E_FAIL);
     EXPECT_EQ(pContext->GetTargetWindow(), nullptr);
     EXPECT_EQ(pContext->GetGlContext(), nullptr);
@@ -282,7 +253,7 @@ TEST(XOglWindow, ReadPixelsReadsTheTrueWidthAndPadsRows)
     live.pContext->SetClearColour(afGreen);
     live.pContext->Clear(3);
     live.pWindow->Present();
-    XImage* pImage = NewCtr<XImage>();
+    XImage* pImage = XsoglNewCtr<XImage>();
     ASSERT_EQ(live.pWindow->ReadPixels(0, 0, 30, 4, pImage, 0, 0), S_OK);
     EXPECT_EQ(pImage->m_uWidth, 32);
     EXPECT_EQ(pImage->m_uHeight, 4);
@@ -302,9 +273,9 @@ TEST(XOglWindow, ReadPixelsReadsTheTrueWidthAndPadsRows)
 
 TEST(XOglContext, CanvasBindingCalls)
 {
-    Register();
+    XsoglRegister();
     XGlRecorder::Install();
-    XOglContext* pContext = Make<XOglContext>(CLSID_XOglContext);
+    XOglContext* pContext = XsoglMake<XOglContext>(CLSID_XOglContext);
     ASSERT_EQ(pContext->CreateRenderSurface("d24", 16, 16, kImageFormat_D24), S_OK);
     EXPECT_EQ(pContext->CreateRenderSurface("d24", 16, 16, kImageFormat_D24), E_FAIL);
     EXPECT_EQ(pContext->CreateRenderSurface("D24", 16, 16, kImageFormat_A8R8G8B8), S_OK); // names are case-sensitive
@@ -357,15 +328,15 @@ TEST(XOglContext, CanvasBindingCalls)
 
 TEST(XOglContext, ProxiesVendorsAndBadSurfaces)
 {
-    Register();
-    XOglContext* pContext = Make<XOglContext>(CLSID_XOglContext);
+    XsoglRegister();
+    XOglContext* pContext = XsoglMake<XOglContext>(CLSID_XOglContext);
     EXPECT_EQ(pContext->FindUniformProxy("sun"), nullptr);
-    XUniformFloat* pValue = NewCtr<XUniformFloat>();
+    XUniformFloat* pValue = XsoglNewCtr<XUniformFloat>();
     EXPECT_EQ(pContext->SetFallbackUniform(pValue), S_OK);
     XUniformProxy* pFallback = pContext->FindUniformProxy("sun");
     ASSERT_NE(pFallback, nullptr);
     EXPECT_STREQ(static_cast<const char*>(pFallback->m_strProxyName), "FallbackProxy");
-    XUniformProxy* pSun = NewCtr<XUniformProxy>();
+    XUniformProxy* pSun = XsoglNewCtr<XUniformProxy>();
     pSun->m_strProxyName = "sun";
     {
         AssertCatcher asserts;
