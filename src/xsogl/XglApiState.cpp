@@ -25,6 +25,19 @@ void SetClientArray(GLenum uArray, bool bOn)
         g_Gl.DisableClientState(uArray);
 }
 
+// Switches off the 1D, 2D and 3D targets that are both applied (c) and
+// named in the mask.
+void DisableTargets(uint8_t c, uint8_t uMask)
+{
+    const uint8_t u = c & uMask;
+    if (u & kXglUnit1D)
+        g_Gl.Disable(GL_TEXTURE_1D);
+    if (u & kXglUnit2D)
+        g_Gl.Disable(GL_TEXTURE_2D);
+    if (u & kXglUnit3D)
+        g_Gl.Disable(GL_TEXTURE_3D);
+}
+
 // Only the wanted target and the ones GL ranks above it matter: cube map
 // over 3D over 2D over 1D.
 void ApplyUnitTargets(uint32_t uUnit)
@@ -41,12 +54,7 @@ void ApplyUnitTargets(uint32_t uUnit)
             QOR_CHECK(g_bTextureCubeMap, "g_bTextureCubeMap");
             g_Gl.Enable(GL_TEXTURE_CUBE_MAP);
         }
-        if (c & kXglUnit1D)
-            g_Gl.Disable(GL_TEXTURE_1D);
-        if (c & kXglUnit2D)
-            g_Gl.Disable(GL_TEXTURE_2D);
-        if (c & kXglUnit3D)
-            g_Gl.Disable(GL_TEXTURE_3D);
+        DisableTargets(c, kXglUnit1D | kXglUnit2D | kXglUnit3D);
     }
     else
     {
@@ -59,27 +67,16 @@ void ApplyUnitTargets(uint32_t uUnit)
         {
             if (!(c & kXglUnit2D))
                 g_Gl.Enable(GL_TEXTURE_2D);
-            if (c & kXglUnit3D)
-                g_Gl.Disable(GL_TEXTURE_3D);
+            DisableTargets(c, kXglUnit3D);
         }
         else if (w & kXglUnit1D)
         {
             if (!(c & kXglUnit1D))
                 g_Gl.Enable(GL_TEXTURE_1D);
-            if (c & kXglUnit2D)
-                g_Gl.Disable(GL_TEXTURE_2D);
-            if (c & kXglUnit3D)
-                g_Gl.Disable(GL_TEXTURE_3D);
+            DisableTargets(c, kXglUnit2D | kXglUnit3D);
         }
         else
-        {
-            if (c & kXglUnit1D)
-                g_Gl.Disable(GL_TEXTURE_1D);
-            if (c & kXglUnit2D)
-                g_Gl.Disable(GL_TEXTURE_2D);
-            if (c & kXglUnit3D)
-                g_Gl.Disable(GL_TEXTURE_3D);
-        }
+            DisableTargets(c, kXglUnit1D | kXglUnit2D | kXglUnit3D);
         if (c & kXglUnitCube)
             g_Gl.Disable(GL_TEXTURE_CUBE_MAP);
     }
