@@ -16,26 +16,13 @@
 #include "xctr/XAction.h"
 #include "xmath/XMatrix.h"
 #include "xs/IXRenderContext.h"
+#include "xs/IXStateManager.h"
 
 class XAttribute;
 class XContainer;
 
 inline constexpr GUID CLSID_XDrawAction = {0xB58EC014, 0x7B7E, 0x43B3, {0x9E, 0xA8, 0x8F, 0x84, 0xF7, 0x03, 0xF5, 0xF4}};
 inline constexpr GUID IID_IXDrawAction = {0x0E6B9A31, 0x7C24, 0x4E58, {0xB1, 0x9D, 0x25, 0x63, 0xAF, 0x80, 0x1C, 0x4E}};
-inline constexpr GUID IID_IXStateManager = {0x5A38C1E7, 0x2D90, 0x4B6F, {0x8C, 0x54, 0xE1, 0x07, 0x3B, 0xD2, 0x69, 0xA8}};
-
-// The render-state manager as the draw action uses it: it keeps one
-// attribute per render-state kind, the kind's default unless overridden.
-class IXStateManager : public IXUnknown
-{
-public:
-    // Recomposes the full state set: every kind's default, then the given
-    // attributes over their kinds.
-    virtual HRESULT ComposeStates(XAttribute* const* ppAttributes, uint32_t nCount) = 0;
-    // The composed set (one attribute per kind) and its length.
-    virtual XAttribute* const* GetStateSet(uint32_t* pnCount) = 0;
-};
-QOR_DECLARE_IID(IXStateManager, IID_IXStateManager);
 
 class IXDrawAction : public IXAction
 {
