@@ -17,9 +17,11 @@
 #include "xctr/XMFImpl.h"
 #include "xctr/XObjectList.h"
 #include "xrender/SceneScript.h"
+#include "qorhelp/IXResourceManager.h"
 #include "xrm/XGraphBasedInstance.h"
 #include "xrm/XNullResource.h"
 #include "xrm/XResourceInstance.h"
+#include "xs/XS_CullSort.h"
 
 QOR_DEFINE_CONTAINER(XRM_XBUNDLESTRINGTABLES, &g_XrmUnit)
 QOR_IMPLEMENT_SINGLETON_CLASS(XGraphicalResourceManager, XGraphicalResourceManager, &CLSID_XGraphicalResourceManager,
@@ -128,9 +130,19 @@ HRESULT XGraphicalResourceManager::Initialise(XCullSortAction* pCullSort)
             return hr;
     }
     m_uFlags |= kFlagInitialised;
-    // The cull-sort action keeps its 141 bins (140 for the 70 layers' two
-    // bins each, and a last one); the scene actions set them up on it.
     m_pCullSort = pCullSort;
+    if (pCullSort)
+    {
+        // Two bins for each of the scene script's 70 layers: the even one
+        // sorted by render state, the odd one back to front; the last bin
+        // is never drawn.
+        pCullSort->SetBinCount(kCullSortBins);
+        pCullSort->SetGeomClassBin(0, 0);
+        pCullSort->SetGeomClassBin(1, 1);
+        for (uint32_t nBin = 0; nBin + 1 < kCullSortBins; ++nBin)
+            pCullSort->SetBinSortMode(nBin, nBin & 1);
+        pCullSort->SetBinSortMode(kCullSortBins - 1, 4);
+    }
     if (QorClass* pFogClass = FindClassByName("XFog"))
     {
         IXUnknown* pFog = pFogClass->CreateInstance();
@@ -929,6 +941,16 @@ HRESULT XGraphicalResourceManager::RequestSection(const uint32_t* pRequest)
     return S_OK;
 }
 
+namespace
+{
+// What the unloaded descriptors alone used goes from the scene cache too.
+void PurgeSceneCache()
+{
+    if (IXResourceManager* pCache = QorGetResourceManager())
+        pCache->Purge(false);
+}
+} // namespace
+
 HRESULT XGraphicalResourceManager::UnloadSection(uint8_t uSection)
 {
     if (!CheckSection(uSection, true) || !m_aSectionLoaded[uSection])
@@ -941,6 +963,7 @@ HRESULT XGraphicalResourceManager::UnloadSection(uint8_t uSection)
         if (pDescriptor && pDescriptor->IsLoaded() && *pDescriptor->GetSectionId() == uSection)
             if (const HRESULT r = pDescriptor->Unload(); XFAILED(r))
                 hr = r;
+    PurgeSceneCache();
     return hr;
 }
 
@@ -954,6 +977,7 @@ HRESULT XGraphicalResourceManager::TrimSection(uint8_t uSection)
             pDescriptor->GetNumInstances() == 0)
             if (const HRESULT r = pDescriptor->Unload(); XFAILED(r))
                 hr = r;
+    PurgeSceneCache();
     return hr;
 }
 
