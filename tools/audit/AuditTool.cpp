@@ -175,7 +175,8 @@ void Serve(Mapping& rMap, const Geometry& g)
         {
             nData = static_cast<uint32_t>(it->second.data.size());
             uLink = it->second.uLink;
-            std::memcpy(reinterpret_cast<uint8_t*>(w) + kHeader, it->second.data.data(), nData);
+            if (nData)
+                std::memcpy(reinterpret_cast<uint8_t*>(w) + kHeader, it->second.data.data(), nData);
         }
         Store32(w + g.wSize, nData + kHeader);
         Store32(w + g.wLink, uLink);

@@ -10,6 +10,7 @@
 
 #include "FuzzGame.h"
 #include "grubs/framework/Dictionary.h"
+#include "support/CaptureStream.h"
 #include "xbase/StreamReader.h"
 #include "xbase/StreamWriter.h"
 #include "xbase/XMemStorage.h"
@@ -18,20 +19,12 @@ namespace
 {
 std::string Written(const DataSnapshot& rSnapshot)
 {
-    XMemoryStream* pOut = XMemoryStream::CreateInstance();
-    pOut->AddRef();
-    {
-        StreamWriter writer;
-        if (writer.Attach(false, pOut) != S_OK || rSnapshot.Write(writer) != S_OK)
-            std::abort();
-    }
-    XStreamBuffer buffer = {};
-    pOut->GetBuffer(&buffer);
-    XStreamStats stats = {};
-    pOut->Stat(&stats);
-    std::string bytes(static_cast<const char*>(buffer.pBuffer), stats.nSize);
-    pOut->Release();
-    return bytes;
+    CaptureStream out;
+    StreamWriter writer;
+    if (writer.Attach(false, &out) != S_OK || rSnapshot.Write(writer) != S_OK)
+        std::abort();
+    writer.Close();
+    return out.Text();
 }
 
 HRESULT Read(DataSnapshot& rSnapshot, const void* pData, size_t nSize)

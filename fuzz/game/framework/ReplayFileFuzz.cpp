@@ -8,23 +8,17 @@
 #include <string>
 
 #include "FuzzGame.h"
+#include "support/CaptureStream.h"
 #include "xbase/XMemStorage.h"
 
 namespace
 {
 std::string Saved(ReplayMan* pReplay)
 {
-    XMemoryStream* pOut = XMemoryStream::CreateInstance();
-    pOut->AddRef();
-    if (pReplay->SaveKeptReplays(pOut) != S_OK)
+    CaptureStream out;
+    if (pReplay->SaveKeptReplays(&out) != S_OK)
         std::abort();
-    XStreamBuffer buffer = {};
-    pOut->GetBuffer(&buffer);
-    XStreamStats stats = {};
-    pOut->Stat(&stats);
-    std::string bytes(static_cast<const char*>(buffer.pBuffer), stats.nSize);
-    pOut->Release();
-    return bytes;
+    return out.Text();
 }
 
 HRESULT Load(ReplayMan* pReplay, const void* pData, size_t nSize)

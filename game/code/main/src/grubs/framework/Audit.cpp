@@ -118,6 +118,27 @@ HRESULT CompareWith(uint32_t uStream, uint32_t uChannel, const uint8_t* pData, u
     return S_OK;
 }
 
+// Compares the data chunk by chunk with each active stream from uFirst to
+// the twin stream (a chunk that differs in one is not read from the next;
+// the first difference ends the comparison), then writes it to the save
+// stream.
+HRESULT CompareAndSave(uint32_t uChannel, uint32_t uFirst, const void* pData, uint32_t nSize, const CallStack& rSave)
+{
+    const uint8_t* p = static_cast<const uint8_t*>(pData);
+    bool bDiffers = false;
+    HRESULT hr;
+    for (uint32_t nOffset = 0; nOffset < nSize && !bDiffers; nOffset += kChunkBytes)
+    {
+        uint32_t nChunk = nSize - nOffset < kChunkBytes ? nSize - nOffset : kChunkBytes;
+        for (uint32_t s = uFirst; s <= kStream_Twin && !bDiffers; ++s)
+            if (IsOn(s, uChannel) && XFAILED(hr = CompareWith(s, uChannel, p, nOffset, nChunk, rSave, &bDiffers)))
+                return hr;
+    }
+    if (IsOn(kStream_Save, uChannel) && XFAILED(hr = WriteChannel(uChannel, pData, nSize)))
+        return hr;
+    return S_OK;
+}
+
 // The common head of Compare and Load: the heads read and written, and a
 // kind mismatch broken. *pbStop: the call ends with S_OK.
 HRESULT Begin(uint32_t uChannel, uint32_t uKind, const char* pszNote, CallStack* pSave, bool* pbStop)
@@ -343,20 +364,9 @@ HRESULT Compare(uint32_t uChannel, const char* pszNote, const void* pData, uint3
     CallStack save;
     bool bStop;
     HRESULT hr = Begin(uChannel, kRecord_Compare, pszNote, &save, &bStop);
-    if (XFAILED(hr) || bStop)
-        return hr;
-    const uint8_t* p = static_cast<const uint8_t*>(pData);
-    bool bDiffers = false;
-    for (uint32_t nOffset = 0; nOffset < nSize && !bDiffers; nOffset += kChunkBytes)
-    {
-        uint32_t nChunk = nSize - nOffset < kChunkBytes ? nSize - nOffset : kChunkBytes;
-        for (uint32_t s = kStream_Load; s <= kStream_Twin && !bDiffers; ++s)
-            if (IsOn(s, uChannel) && XFAILED(hr = CompareWith(s, uChannel, p, nOffset, nChunk, save, &bDiffers)))
-                return hr;
-    }
-    if (IsOn(kStream_Save, uChannel) && XFAILED(hr = WriteChannel(uChannel, pData, nSize)))
-        return hr;
-    return S_OK;
+    if (XSUCCEEDED(hr) && !bStop)
+        hr = CompareAndSave(uChannel, kStream_Load, pData, nSize, save);
+    return hr;
 }
 
 HRESULT Load(uint32_t uChannel, const char* pszNote, void* pData, uint32_t nSize)
@@ -368,19 +378,10 @@ HRESULT Load(uint32_t uChannel, const char* pszNote, void* pData, uint32_t nSize
     HRESULT hr = Begin(uChannel, kRecord_Load, pszNote, &save, &bStop);
     if (XFAILED(hr) || bStop)
         return hr;
+    // The recorded data replaces the caller's before it is compared and saved.
     if (IsOn(kStream_Load, uChannel) && nSize && XFAILED(hr = ReadChannel(uChannel, kStream_Load, pData, nSize)))
         return hr;
-    const uint8_t* p = static_cast<const uint8_t*>(pData);
-    bool bDiffers = false;
-    for (uint32_t nOffset = 0; IsOn(kStream_Twin, uChannel) && nOffset < nSize && !bDiffers; nOffset += kChunkBytes)
-    {
-        uint32_t nChunk = nSize - nOffset < kChunkBytes ? nSize - nOffset : kChunkBytes;
-        if (XFAILED(hr = CompareWith(kStream_Twin, uChannel, p, nOffset, nChunk, save, &bDiffers)))
-            return hr;
-    }
-    if (IsOn(kStream_Save, uChannel) && XFAILED(hr = WriteChannel(uChannel, pData, nSize)))
-        return hr;
-    return S_OK;
+    return CompareAndSave(uChannel, kStream_Twin, pData, nSize, save);
 }
 
 HRESULT Message(uint32_t uChannel, const char* pszNote, const char* pszFormat, ...)

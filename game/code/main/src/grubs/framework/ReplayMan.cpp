@@ -598,23 +598,22 @@ HRESULT ReplayMan::LoadKeptReplays(IXStream* pStream)
 {
     StreamReader reader;
     HRESULT hr = reader.Attach(pStream);
-    QorPtr<ReplaySet> pLoaded = new ReplaySet;
-    if (XSUCCEEDED(hr))
-        hr = LoadKept(reader, *pLoaded);
-    reader.Close();
-    if (XSUCCEEDED(hr))
-        m_pKept->Swap(*pLoaded);
-    return hr;
+    return ReplaceKept(reader, hr);
 }
 
 HRESULT ReplayMan::LoadReplayFile()
 {
     StreamReader reader;
     HRESULT hr = reader.Open(kFileName);
+    return ReplaceKept(reader, hr);
+}
+
+HRESULT ReplayMan::ReplaceKept(StreamReader& rReader, HRESULT hr)
+{
     QorPtr<ReplaySet> pLoaded = new ReplaySet;
     if (XSUCCEEDED(hr))
-        hr = LoadKept(reader, *pLoaded);
-    reader.Close();
+        hr = LoadKept(rReader, *pLoaded);
+    rReader.Close();
     if (XSUCCEEDED(hr))
         m_pKept->Swap(*pLoaded);
     return hr;

@@ -24,6 +24,7 @@
 #include "xbase/QorPtr.h"
 
 class IXStream;
+class StreamReader;
 
 struct ReplayMarker
 {
@@ -201,6 +202,9 @@ public:
     HRESULT SaveReplayFile();
 
 private:
+    // Reads the kept set from an attached reader (hOpen: how attaching
+    // went) and puts it in place when all of it read.
+    HRESULT ReplaceKept(StreamReader& rReader, HRESULT hOpen);
     bool IsSuspended() const;
     uint32_t GetTime() const;
     bool NextStepTime();

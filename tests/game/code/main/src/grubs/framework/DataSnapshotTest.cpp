@@ -6,6 +6,7 @@
 
 #include "support/AssertCatcher.h"
 #include "SnapshotTestSupport.h"
+#include "support/CaptureStream.h"
 #include "grubs/framework/Dictionary.h"
 #include "xapp/TaskManager.h"
 #include "xbase/StreamReader.h"
@@ -42,19 +43,12 @@ using DataSnapshotTest = SnapshotFixture;
 
 std::string Serialised(const DataSnapshot& rSnapshot)
 {
-    XMemoryStream* pStream = XMemoryStream::CreateInstance();
-    pStream->AddRef();
+    CaptureStream out;
     StreamWriter w;
-    EXPECT_EQ(w.Attach(false, pStream), S_OK);
+    EXPECT_EQ(w.Attach(false, &out), S_OK);
     EXPECT_EQ(rSnapshot.Write(w), S_OK);
     w.Close();
-    XStreamBuffer buffer = {};
-    pStream->GetBuffer(&buffer);
-    XStreamStats stats = {};
-    pStream->Stat(&stats);
-    std::string bytes(static_cast<const char*>(buffer.pBuffer), stats.nSize);
-    pStream->Release();
-    return bytes;
+    return out.Text();
 }
 
 HRESULT ReadSerialised(DataSnapshot& rSnapshot, const std::string& bytes)

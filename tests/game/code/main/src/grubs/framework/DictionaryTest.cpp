@@ -5,6 +5,7 @@
 #include "support/AssertCatcher.h"
 #include "grubs/framework/Dictionary.h"
 #include "grubs/framework/Property.h"
+#include "support/CaptureStream.h"
 #include "xbase/StreamReader.h"
 #include "xbase/StreamWriter.h"
 #include "xbase/XMemStorage.h"
@@ -33,19 +34,12 @@ protected:
     // The dictionary's saved record, mark first.
     static std::string Saved()
     {
-        XMemoryStream* pStream = XMemoryStream::CreateInstance();
-        pStream->AddRef();
+        CaptureStream out;
         StreamWriter w;
-        EXPECT_EQ(w.Attach(false, pStream), S_OK);
+        EXPECT_EQ(w.Attach(false, &out), S_OK);
         EXPECT_EQ(Dictionary::Save(w), S_OK);
         w.Close();
-        XStreamBuffer buffer = {};
-        pStream->GetBuffer(&buffer);
-        XStreamStats stats = {};
-        pStream->Stat(&stats);
-        std::string bytes(static_cast<const char*>(buffer.pBuffer), stats.nSize);
-        pStream->Release();
-        return bytes;
+        return out.Text();
     }
     static HRESULT Restore(const std::string& bytes)
     {
@@ -123,7 +117,7 @@ TEST_F(DictionaryTest, ABadRecordLeavesTheDictionaryAsItWas)
         std::string bytes;
     } cases[] = {
         {"count beyond the bytes", mark + std::string("\xFF\xFF\xFF\x7F\x01", 5)},
-        {"cut inside a name", mark + std::string("\x01\x00\x00\x00\x01\x00\x05Sh", 11)},
+        {"cut inside a name", mark + std::string("\x01\x00\x00\x00\x01\x00\x05Sh", 9)},
         {"empty name", mark + std::string("\x01\x00\x00\x00\x01\x00\x00", 7)},
         {"name longer than 64", mark + std::string("\x01\x00\x00\x00\x01\x00\x41", 7) + std::string(65, 'n')},
         {"unknown kind", mark + std::string("\x01\x00\x00\x00\x01\x05\x01z", 8)},

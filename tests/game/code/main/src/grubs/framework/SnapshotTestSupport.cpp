@@ -41,7 +41,8 @@ uint32_t FakeParts::SaveLandscape(uint8_t* pDest, uint32_t uCapacity)
     uint32_t n = static_cast<uint32_t>(m_Land.size());
     if (n > uCapacity)
         return 0;
-    std::memcpy(pDest, m_Land.data(), n);
+    if (n)
+        std::memcpy(pDest, m_Land.data(), n);
     m_Log.push_back("save:land");
     return n;
 }
