@@ -188,3 +188,13 @@ bool QorClass::UnitHasLiveInstances(const XUnit* pUnit)
             return true;
     return false;
 }
+
+bool QorIsArchiveDataClass(QorClass* pClass)
+{
+    if (!pClass)
+        return false;
+    const uint32_t uCategory = pClass->GetCategory();
+    if (uCategory == QorClass::kCategoryContainer || uCategory == QorClass::kCategoryAttribute)
+        return true;
+    return uCategory == QorClass::kCategoryClass && pClass->FindAttribute(c_pszArchiveDataAttribute) != nullptr;
+}

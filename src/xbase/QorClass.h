@@ -24,6 +24,10 @@ typedef IXUnknown* (*QorCreateFunc)();
 // A class's one-time set-up; a negative result fails the initialisation.
 typedef int32_t (*QorStaticInitFunc)(QorClass* pClass);
 
+// The record attribute of a class that is not a container but whose objects
+// are plain data archives may hold (a self-serialising data object).
+inline constexpr const char* c_pszArchiveDataAttribute = "ArchiveData";
+
 // Names a class's run-time class object.
 #define XRUNTIME_CLASS(Class) (&Class::c_class)
 
@@ -136,3 +140,9 @@ private:
     XPublisherCallback m_pfnCallback;
     Qor_IdObjectRootBase* m_pFirstInstance;
 };
+
+// True for the classes whose objects archives may make: containers,
+// render-state attributes and classes whose record carries the
+// "ArchiveData" attribute. Never a singleton, a service or any other class
+// whose creation has effects beyond itself.
+bool QorIsArchiveDataClass(QorClass* pClass);
