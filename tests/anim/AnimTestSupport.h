@@ -16,7 +16,7 @@
 template <class T>
 T* AnimNew()
 {
-    IXUnknown* p = QorGetRezur()->CreateInstance(T::c_clsid);
+    IXUnknown* p = QorGetRezur()->CreateInstance(*T::c_class.GetClassGuid());
     T* pObj = p ? static_cast<T*>(static_cast<typename T::QorPrimaryInterface*>(p)) : nullptr;
     if (pObj)
         pObj->AddRef();
