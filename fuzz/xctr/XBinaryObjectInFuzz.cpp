@@ -1,9 +1,11 @@
 // Feeds arbitrary bytes to the binary archive reader with the test container
-// classes and every scene-graph class registered, so that archives can name
-// real classes and fields. A load either fails cleanly or gives a graph that
+// classes, every scene-graph class and the animation classes registered, so
+// that archives can name real classes and fields. A load either fails cleanly or gives a graph that
 // is released again; a loaded payload (geometry, vertex and index sets,
 // images, culling trees, visibility data, string tables, skeletons) is
-// checked the way its consumers check it and, when it passes, walked.
+// checked the way its consumers check it and, when it passes, walked; a clip
+// library has its curves evaluated and a paper-clip library that passes its
+// check is played.
 // AddressSanitizer reports any bad access. LeakSanitizer cannot see objects
 // left alive (the class instance lists keep them reachable), so the live
 // instances are counted around every load.
@@ -14,9 +16,14 @@
 #include <string>
 #include <vector>
 
+#include "anim/XAnimClipLibrary.h"
+#include "anim/XPaperClipInstance.h"
+#include "anim/XSAnimUnit.h"
 #include "support/TestContainers.h"
 #include "xbase/QorClassManager.h"
+#include "xbase/QorObjectHelpers.h"
 #include "xbase/XUnit.h"
+#include "xs/XS_Core.h"
 #include "xs/XS_Exported.h"
 #include "xs/XS_Geometry.h"
 #include "xs/XS_Image.h"
@@ -27,14 +34,45 @@ namespace
 {
 uint32_t g_uSink = 0;
 
-// Live instances of the test classes and of every scene-graph class.
+// Live instances of the test classes, of every scene-graph class and of
+// every animation class.
 uint32_t LiveObjects()
 {
     uint32_t n = LiveTestObjects();
     for (const QorClassRegistrar* p = QorGetClassRegistrars(); p; p = p->pNext)
-        if (p->pUnit == &g_XSUnit && p->pClass->IsKindOf(&XContainer::c_class))
+        if ((p->pUnit == &g_XSUnit && p->pClass->IsKindOf(&XContainer::c_class)) || p->pUnit == &g_XSAnimUnit)
             n += p->pClass->GetInstanceCount();
     return n;
+}
+
+// Every curve of a loaded clip library at a few times around its keys.
+void ExerciseLibrary(XAnimClipLibrary* pLibrary)
+{
+    for (uint32_t c = 0; c < pLibrary->GetClipCount(); ++c)
+        for (XAnimCurve& curve : *pLibrary->GetClipCurves(c))
+            for (float t : {-7.5f, -0.25f, 0.0f, 0.5f, 1.0f, 3.75f, 1.0e6f})
+                g_uSink += EvaluateCurve(&curve, t) > 0.0f ? 1u : 0u;
+}
+
+// A paper-clip library that passes its check is played for a few frames.
+void ExercisePaperClips(XPaperClipLibrary* pLibrary)
+{
+    if (!XPaperClipInstance::CheckLibrary(pLibrary))
+        return;
+    XGroup* pGraph = QorCreateInstance<XGroup>();
+    XPaperClipInstance* pPlayer = QorCreateInstance<XPaperClipInstance>();
+    pGraph->AddRef();
+    pPlayer->AddRef();
+    if (XSUCCEEDED(pPlayer->Initialise(pLibrary, pGraph)))
+        for (uint32_t c = 0; c < pLibrary->GetClipCount(); ++c)
+        {
+            pPlayer->Play(static_cast<int32_t>(c), true);
+            pPlayer->SetPlayTime(0.0f);
+            for (float t : {0.0f, 0.5f, 1.0f, 7.0f})
+                pPlayer->Update(t);
+        }
+    pPlayer->Release();
+    pGraph->Release();
 }
 
 void WalkVertices(XVertexDataSet* pSet)
@@ -92,6 +130,8 @@ void Exercise(XContainer* p)
         }
     if (auto* pSkeleton = QorCast<XSkeleton>(p))
         XsCheckSkeleton(pSkeleton);
+    if (auto* pPaper = QorDynamicCast<XPaperClipLibrary>(p))
+        ExercisePaperClips(pPaper);
 }
 } // namespace
 
@@ -110,9 +150,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     IXSerializable* pRoot = nullptr;
     if (XSUCCEEDED(LoadGraph(bytes, &pRoot)))
     {
-        if (pRoot)
-            Exercise(static_cast<XContainer*>(pRoot));
-        ReleaseGraph(pRoot);
+        if (pRoot && pRoot->GetClass() == &XAnimClipLibrary::c_class)
+        {
+            ExerciseLibrary(static_cast<XAnimClipLibrary*>(pRoot));
+            pRoot->Release();
+        }
+        else
+        {
+            if (pRoot)
+                Exercise(static_cast<XContainer*>(pRoot));
+            ReleaseGraph(pRoot);
+        }
     }
     if (LiveObjects() != nBefore)
     {

@@ -14,7 +14,8 @@ Line format:
   key <time> <value> <in x> <in y> <out x> <out y>
   sample <time> <value>
 
-Usage: make_curves.py > curves.txt
+Usage: make_curves.py > curves.txt (Debian python3 with python3-numpy and
+python3-scipy)
 """
 import math
 
