@@ -8,9 +8,8 @@
 #include <vector>
 
 #include "anim/XAnimInstance.h"
-#include "xbase/QorClassManager.h"
+#include "support/EngineStart.h"
 #include "xbase/QorObjectHelpers.h"
-#include "xbase/XUnit.h"
 #include "xctr/XFieldDescriptor.h"
 #include "xs/XS_Core.h"
 #include "xs/XS_Main.h"
@@ -19,17 +18,6 @@ namespace
 {
 constexpr uint32_t kInstances = 1024;
 constexpr uint32_t kCurves = 30;
-
-void StartEngine()
-{
-    static const bool s_bStarted = [] {
-        QorRegisterAllUnitClasses();
-        QorEngineInit();
-        QorClassManager::InitialiseAll();
-        return true;
-    }();
-    (void)s_bStarted;
-}
 
 uint8_t FieldIndex(XContainer* pCtr, const char* pszName)
 {
@@ -48,7 +36,7 @@ struct Fixture
 
     Fixture()
     {
-        StartEngine();
+        QorStartEngineOnce();
         XGroup* pProbe = QorCreateInstance<XGroup>();
         XTransform* pProbeCore = QorCreateInstance<XTransform>();
         pProbe->AddRef();
