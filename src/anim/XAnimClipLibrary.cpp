@@ -352,7 +352,7 @@ HRESULT XAnimClipLibrary::Read(IXObjectInputStream* pStream)
     return XFAILED(hr) ? hr : S_OK;
 }
 
-HRESULT XAnimClipLibrary::ReadAttributes(IXObjectInputStream* pStream)
+HRESULT XAnimClipLibrary::ReadAttributes(IXObjectInputStream* pStream, uint32_t* pnClips)
 {
     uint32_t nAttributes = 0;
     HRESULT hr = ReadCount(pStream, &nAttributes, kMinAttributeBytes, UINT16_MAX, "bad attribute count");
@@ -376,15 +376,13 @@ HRESULT XAnimClipLibrary::ReadAttributes(IXObjectInputStream* pStream)
             return E_FAIL;
         }
     }
-    return S_OK;
+    return ReadCount(pStream, pnClips, kMinClipBytes, UINT16_MAX, "bad clip count");
 }
 
 HRESULT XAnimClipLibrary::ReadCulled(IXObjectInputStream* pStream)
 {
-    HRESULT hr = ReadAttributes(pStream);
     uint32_t nClips = 0;
-    if (XSUCCEEDED(hr))
-        hr = ReadCount(pStream, &nClips, kMinClipBytes, UINT16_MAX, "bad clip count");
+    HRESULT hr = ReadAttributes(pStream, &nClips);
     if (XFAILED(hr))
         return hr;
     const uint32_t nAttributes = GetAttributeCount();
@@ -423,10 +421,8 @@ HRESULT XAnimClipLibrary::ReadCulled(IXObjectInputStream* pStream)
 
 HRESULT XAnimClipLibrary::ReadFull(IXObjectInputStream* pStream)
 {
-    HRESULT hr = ReadAttributes(pStream);
     uint32_t nClips = 0;
-    if (XSUCCEEDED(hr))
-        hr = ReadCount(pStream, &nClips, kMinClipBytes, UINT16_MAX, "bad clip count");
+    HRESULT hr = ReadAttributes(pStream, &nClips);
     if (XFAILED(hr))
         return hr;
     const uint32_t nAttributes = GetAttributeCount();

@@ -85,7 +85,8 @@ public:
     }
 
 private:
-    HRESULT ReadAttributes(IXObjectInputStream* pStream);
+    // The attributes, then the clip count that follows them.
+    HRESULT ReadAttributes(IXObjectInputStream* pStream, uint32_t* pnClips);
     HRESULT ReadFull(IXObjectInputStream* pStream);
     void Clear();
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "anim/XSAnimUnit.h"
+#include "support/EngineStart.h"
 #include "support/TestContainers.h"
 #include "xbase/QorClassManager.h"
 #include "xbase/XUnit.h"
@@ -13,12 +14,7 @@ namespace
 class AnimEnvironment : public ::testing::Environment
 {
 public:
-    void SetUp() override
-    {
-        QorRegisterAllUnitClasses();
-        ASSERT_EQ(QorEngineInit(), S_OK);
-        QorClassManager::InitialiseAll();
-    }
+    void SetUp() override { QorStartEngineOnce(); }
     void TearDown() override { QorEngineShutdown(); }
 };
 
