@@ -415,15 +415,27 @@ HRESULT XPaperClipInstance::GetNodeTransform(int32_t nNodeId, XMatrix43f* pMatri
     return S_OK;
 }
 
+namespace
+{
+// The first texture stage of the shader as a texture map, or null.
+XOglTextureMap* FirstTextureMap(XSimpleShader* pShader)
+{
+    if (!pShader || pShader->m_TextureStages.GetCount() == 0)
+        return nullptr;
+    return QorCast<XOglTextureMap>(static_cast<XContainer*>(pShader->m_TextureStages.Elements<IXSerializable*>()[0]));
+}
+} // namespace
+
 void XPaperClipInstance::SetTexture(XImage* pTexture)
 {
-    XSimpleShader* pShader = GetShader();
-    if (!pShader || pShader->m_TextureStages.GetCount() == 0)
-        return;
-    XOglTextureMap* pMap = QorCast<XOglTextureMap>(
-        static_cast<XContainer*>(pShader->m_TextureStages.Elements<IXSerializable*>()[0]));
-    if (pMap)
+    if (XOglTextureMap* pMap = FirstTextureMap(GetShader()))
         pMap->m_pTexture.Set(pTexture);
+}
+
+XImage* XPaperClipInstance::GetTexture()
+{
+    XOglTextureMap* pMap = FirstTextureMap(GetShader());
+    return pMap ? QorCast<XImage>(pMap->m_pTexture.Get()) : nullptr;
 }
 
 XSimpleShader* XPaperClipInstance::GetShader()

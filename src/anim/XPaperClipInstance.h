@@ -95,6 +95,8 @@ public:
                             uint32_t uColour) override;
     HRESULT ClearModifiers() override;
     XColor4ubSet* GetColorSet() { return m_pColorSet; }
+    // The image of the first texture stage of the shape's shader, or null.
+    XImage* GetTexture();
 
     int32_t GetCurrentFrame() const { return m_nCurrentFrame; }
     float GetPlayTime() const { return m_fPlayTime; }

@@ -14,6 +14,8 @@
 #include "xmath/XMatrix.h"
 #include "xs/XS_Core.h"
 #include "xs/XS_Geometry.h"
+#include "xs/XS_Image.h"
+#include "xs/XS_Shaders.h"
 
 namespace
 {
@@ -156,6 +158,20 @@ TEST(PaperClip, ModifiersAndPieceTransforms)
     pInstance->ClearModifiers();
     pInstance->Update(0.0f);
     EXPECT_FLOAT_EQ(Coords(pInstance)[4].x, 1.0f);
+
+    // The texture goes to the first stage of the library's shader.
+    EXPECT_EQ(pInstance->GetTexture(), nullptr); // no shader
+    XSimpleShader* pShader = AnimNew<XSimpleShader>();
+    XOglTextureMap* pMap = AnimNew<XOglTextureMap>();
+    QorMFAppendRef(pShader, &XSimpleShader::m_TextureStages, pMap);
+    pInstance->SetShader(pShader);
+    EXPECT_EQ(pInstance->GetShader(), pShader);
+    XImage* pImage = AnimNew<XImage>();
+    pInstance->SetTexture(pImage);
+    EXPECT_EQ(pInstance->GetTexture(), pImage);
+    pImage->Release();
+    pMap->Release();
+    pShader->Release();
 
     XMatrix43f m{};
     pInstance->GetNodeTransform(1, &m);
