@@ -135,6 +135,12 @@ T* NewOf()
     return p;
 }
 
+bool IsContainer(IXSerializable* p)
+{
+    QorClass* pClass = p ? p->GetClass() : nullptr;
+    return pClass && pClass->IsKindOf(&XContainer::c_class);
+}
+
 void Collect(XContainer* p, std::set<XContainer*>& seen)
 {
     if (!p || !seen.insert(p).second)
@@ -150,7 +156,10 @@ void Collect(XContainer* p, std::set<XContainer*>& seen)
         IXSerializable* pSer = nullptr;
         if (pLeaf->m_pOther && XSUCCEEDED(QorQueryInterface(pLeaf->m_pOther, &pSer)))
         {
-            Collect(static_cast<XContainer*>(pSer), seen);
+            // Serialisable objects that are not containers hold nothing
+            // this walk can break.
+            if (IsContainer(pSer))
+                Collect(static_cast<XContainer*>(pSer), seen);
             pSer->Release();
         }
     }
@@ -231,7 +240,8 @@ void ReleaseGraph(IXSerializable* pRoot)
     if (!pRoot)
         return;
     std::set<XContainer*> seen;
-    Collect(static_cast<XContainer*>(pRoot), seen);
+    if (IsContainer(pRoot))
+        Collect(static_cast<XContainer*>(pRoot), seen);
     for (XContainer* p : seen)
         p->AddRef();
     for (XContainer* p : seen)
