@@ -110,7 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     IXSerializable* pRoot = nullptr;
     if (XSUCCEEDED(LoadGraph(bytes, &pRoot)))
     {
-        if (pRoot)
+        // Archives may also hold data that is not a container (graph sets).
+        if (pRoot && pRoot->GetClass()->IsKindOf(&XContainer::c_class))
             Exercise(static_cast<XContainer*>(pRoot));
         ReleaseGraph(pRoot);
     }

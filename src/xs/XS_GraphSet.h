@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "xbase/QorObject.h"
+#include "xbase/XReferenceBreaker.h"
 #include "xbase/XString.h"
 
 inline constexpr GUID CLSID_XGraphSet = {0x64BF3D0B, 0x3941, 0x40BB, {0xB1, 0x79, 0x8F, 0x88, 0x2D, 0x14, 0x44, 0x9B}};
@@ -38,13 +39,16 @@ public:
 };
 QOR_DECLARE_IID(IXGraphSet, IID_IXGraphSet);
 
-class XGraphSet : public QorObject<IXGraphSet, QOR::OnHeap>
+// The archive readers' clean-up breaks and visits a set's references like
+// a container's (IXReferenceHolder), so cycles through a set can go.
+class XGraphSet : public QorObject<IXGraphSet, QOR::OnHeap>, public IXReferenceHolder
 {
     QOR_DECLARE_CLASS(XGraphSet)
     QOR_BEGIN_INTERFACE_MAP(XGraphSet)
         QOR_INTERFACE_ENTRY(IXGraphSet)
         QOR_INTERFACE_ENTRY(IXSerializable)
         QOR_INTERFACE_ENTRY(IXTypedObject)
+        QOR_INTERFACE_ENTRY(IXReferenceHolder)
     QOR_END_INTERFACE_MAP()
 
 public:
@@ -63,6 +67,9 @@ public:
     uint32_t CountGraphsOfType(const GUID& type) override;
     HRESULT GetGraphOfType(const GUID& type, uint32_t n, IXSerializable** ppGraph) override;
     HRESULT FindGraph(const GUID& type, const char* pszName, IXSerializable** ppGraph) override;
+    // Releases every graph and keeps the items (types and names).
+    void ClearReferences() override;
+    void VisitReferences(QorReferenceVisit pfnVisit, void* pContext) override;
 
     // The fewest bytes an item takes in a binary archive: its GUID, a
     // reference and a string id.

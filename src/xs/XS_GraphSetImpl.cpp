@@ -173,3 +173,21 @@ HRESULT XGraphSet::FindGraph(const GUID& type, const char* pszName, IXSerializab
             return Hand(item.pGraph, ppGraph);
     return E_FAIL;
 }
+
+void XGraphSet::ClearReferences()
+{
+    for (Item& item : m_Items)
+    {
+        IXSerializable* pGraph = item.pGraph;
+        item.pGraph = nullptr;
+        if (pGraph)
+            pGraph->Release();
+    }
+}
+
+void XGraphSet::VisitReferences(QorReferenceVisit pfnVisit, void* pContext)
+{
+    for (const Item& item : m_Items)
+        if (item.pGraph)
+            pfnVisit(item.pGraph, false, pContext);
+}

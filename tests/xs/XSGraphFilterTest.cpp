@@ -279,4 +279,40 @@ TEST_F(XsGraphFilter, GraphSetRoundTripsThroughAnArchive)
     EXPECT_LT(LoadGraph(bytes, &pBad), 0);
     ReleaseGraph(pBad);
 }
+
+TEST_F(XsGraphFilter, CyclesThroughAGraphSetAreFreed)
+{
+    TestClassRegistration registration;
+    const uint32_t nTestObjects = LiveTestObjects();
+    // The set holds a leaf that holds the set.
+    XGraphSet* pSet = XGraphSet::Create();
+    TestLeaf* pLeaf = NewTestLeaf();
+    pLeaf->m_pOther = static_cast<IXGraphSet*>(pSet);
+    pSet->AddRef();
+    pSet->AddGraph(c_TypeA, pLeaf, "leaf");
+    HRESULT hr = E_FAIL;
+    std::vector<uint8_t> bytes = SaveGraph(pSet, &hr);
+    ASSERT_EQ(hr, S_OK);
+    pLeaf->m_pOther = nullptr;
+    pSet->Release();
+    pSet->Release();
+    pLeaf->Release();
+    ASSERT_EQ(XGraphSet::c_class.GetInstanceCount(), 0u);
+
+    IXSerializable* pLoaded = nullptr;
+    ASSERT_EQ(LoadGraph(bytes, &pLoaded), S_OK);
+    EXPECT_EQ(XGraphSet::c_class.GetInstanceCount(), 1u);
+    EXPECT_EQ(LiveTestObjects(), nTestObjects + 1);
+    ReleaseGraph(pLoaded);
+    // Every cut of the archive either loads or fails; nothing stays alive.
+    for (size_t n = 0; n < bytes.size(); n += 7)
+    {
+        std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
+        IXSerializable* pCut = nullptr;
+        if (XSUCCEEDED(LoadGraph(cut, &pCut)))
+            ReleaseGraph(pCut);
+    }
+    EXPECT_EQ(XGraphSet::c_class.GetInstanceCount(), 0u);
+    EXPECT_EQ(LiveTestObjects(), nTestObjects);
+}
 } // namespace graph_filter_test
