@@ -13,7 +13,9 @@
 
 #include "support/TestContainers.h"
 #include "xbase/QorClassManager.h"
+#include "xbase/Logging.h"
 #include "xbase/XUnit.h"
+#include "xs/XSUnit.h"
 #include "xs/XS_GraphSet.h"
 
 namespace
