@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "support/EngineStart.h"
 #include "support/TestContainers.h"
 #include "xbase/Logging.h"
 #include "xbase/QorClassManager.h"
@@ -22,17 +23,6 @@ namespace
 {
 constexpr uint32_t kNames = 1920;
 constexpr uint32_t kInstances = 1024;
-
-void StartEngine()
-{
-    static const bool s_bStarted = [] {
-        QorRegisterAllUnitClasses();
-        QorEngineInit();
-        QorClassManager::InitialiseAll();
-        return true;
-    }();
-    (void)s_bStarted;
-}
 
 // Names as the game writes them: a kind, a family and a number.
 std::string NameOf(uint32_t i)
@@ -54,7 +44,7 @@ struct Manager
     XGraphicalResourceManager* p = nullptr;
     explicit Manager(uint32_t uNulls)
     {
-        StartEngine();
+        QorStartEngineOnce();
         p = QorGetSingleton<XGraphicalResourceManager>();
         p->AddRef();
         p->SetMaxInstances(kRDT_Null, uNulls);

@@ -10,6 +10,7 @@
 #include "xbase/QorClassManager.h"
 #include "xbase/Rezur.h"
 #include "xbase/XUnit.h"
+#include "support/EngineStart.h"
 #include "support/TestContainers.h"
 #include "xs/XS_Main.h"
 
@@ -17,17 +18,6 @@ namespace
 {
 constexpr uint32_t kGroups = 1000;
 constexpr uint32_t kShapesPerGroup = 98; // with the group and its transform: 100 per group
-
-void StartEngine()
-{
-    static const bool s_bStarted = [] {
-        QorRegisterAllUnitClasses();
-        QorEngineInit();
-        QorClassManager::InitialiseAll();
-        return true;
-    }();
-    (void)s_bStarted;
-}
 
 template <class T>
 T* New()
@@ -65,7 +55,7 @@ XGroup* BuildGraph()
 const std::vector<uint8_t>& Archive()
 {
     static const std::vector<uint8_t> s_Bytes = [] {
-        StartEngine();
+        QorStartEngineOnce();
         XGroup* pRoot = BuildGraph();
         std::vector<uint8_t> bytes = SaveGraph(pRoot);
         pRoot->Release();

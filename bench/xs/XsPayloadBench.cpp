@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include "support/EngineStart.h"
 #include "support/TestContainers.h"
 #include "xbase/QorClassManager.h"
 #include "xbase/Rezur.h"
@@ -61,9 +62,7 @@ void WriteFile(const std::string& path, XContainer* pRoot)
 const std::vector<std::string>& PayloadFiles()
 {
     static const std::vector<std::string> s_Paths = [] {
-        QorRegisterAllUnitClasses();
-        QorEngineInit();
-        QorClassManager::InitialiseAll();
+        QorStartEngineOnce();
         auto* pMesh = New<XIndexedTriangleSet>();
         pMesh->m_uPrimitiveCount = kIndices / 3;
         auto* pCoords = New<XCoord3fSet>();

@@ -270,9 +270,14 @@ void XContainerClass::BuildFieldList(XContainerClass* pClass)
                 QOR_ASSERT(pDeclaring != 0);
                 pClass->m_ReadSteps.push_back({pFD, pDeclaring ? pDeclaring : pClass});
             }
+    pClass->m_ReferenceFields.clear();
     while (nCount-- > 0)
         for (XFieldDescriptor* pFD : aChain[nCount]->m_OwnDescriptors)
+        {
             pClass->m_FieldList.push_back(pFD);
+            if (pFD->HoldsReferences())
+                pClass->m_ReferenceFields.push_back(pFD);
+        }
     delete pClass->m_pNameIndex;
     pClass->m_pNameIndex = nullptr;
 }
@@ -340,6 +345,7 @@ void XContainerClass::ReleaseAllClasses()
         p->m_OwnDescriptors.clear();
         p->m_FieldList.clear();
         p->m_ReadSteps.clear();
+        p->m_ReferenceFields.clear();
         delete p->m_pNameIndex;
         p->m_pNameIndex = nullptr;
     }
@@ -493,13 +499,13 @@ bool XContainer::FieldsEqual(XContainer* pOther)
 
 void XContainer::ClearReferences()
 {
-    for (XFieldDescriptor* pFD : GetContainerClass()->GetFieldList())
+    for (XFieldDescriptor* pFD : GetContainerClass()->GetReferenceFields())
         pFD->ClearReferences(this);
 }
 
 void XContainer::VisitReferences(QorReferenceVisit pfnVisit, void* pContext)
 {
-    for (XFieldDescriptor* pFD : GetContainerClass()->GetFieldList())
+    for (XFieldDescriptor* pFD : GetContainerClass()->GetReferenceFields())
         pFD->VisitReferences(this, pfnVisit, pContext);
 }
 

@@ -76,6 +76,8 @@ public:
         XContainerClass* pVersionClass;
     };
     const std::vector<ReadStep>& GetReadSteps() const { return m_ReadSteps; }
+    // The fields of the flat list that can hold object references.
+    const std::vector<XFieldDescriptor*>& GetReferenceFields() const { return m_ReferenceFields; }
 
 private:
     static void ApplyFixedIds();
@@ -83,6 +85,7 @@ private:
     std::vector<XFieldDescriptor*> m_OwnDescriptors;
     std::vector<XFieldDescriptor*> m_FieldList;
     std::vector<ReadStep> m_ReadSteps;
+    std::vector<XFieldDescriptor*> m_ReferenceFields;
     XNameIndexMap* m_pNameIndex = nullptr;
     XContainerClass* m_pNextContainerClass = nullptr;
 };

@@ -88,6 +88,10 @@ public:
     virtual void ClearReferences(XContainer* pCtr) {}
     // Calls pfnVisit with every object reference the field holds.
     virtual void VisitReferences(XContainer* pCtr, QorReferenceVisit pfnVisit, void* pContext) {}
+    // Whether the field can hold object references: a descriptor that
+    // overrides the two calls above says so here, since the container class
+    // lists such fields once and the sweeps after a load walk only those.
+    virtual bool HoldsReferences() const { return false; }
 
     const XFieldRecord* GetRecord() const { return m_pRecord; }
     XBase::TypeInfo* GetType() const { return m_pRecord->pType; }
@@ -243,6 +247,7 @@ public:
     HRESULT Write(IXObjectOutputStream* pStream, XContainer* pCtr) override;
     void ClearReferences(XContainer* pCtr) override;
     void VisitReferences(XContainer* pCtr, QorReferenceVisit pfnVisit, void* pContext) override;
+    bool HoldsReferences() const override { return true; }
 
 protected:
     void StoreDirect(void* pMember, const void* pValue) override;

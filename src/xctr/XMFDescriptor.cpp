@@ -300,6 +300,12 @@ QorArray** XMFDescriptor::GetReferenceMember(XContainer* pCtr) const
     return CheckMember(ppArray) ? ppArray : nullptr;
 }
 
+bool XMFDescriptor::HoldsReferences() const
+{
+    const QorArrayKind eKind = GetKind();
+    return eKind == kArrayContainer || eKind == kArrayInterface;
+}
+
 void XMFDescriptor::ClearReferences(XContainer* pCtr)
 {
     QorArray** ppArray = GetReferenceMember(pCtr);

@@ -53,6 +53,8 @@ public:
     void ClearReferences(XContainer* pCtr) override;
     // Elements of an array other holders share are visited as shared.
     void VisitReferences(XContainer* pCtr, QorReferenceVisit pfnVisit, void* pContext) override;
+    // Arrays of containers or interfaces.
+    bool HoldsReferences() const override;
 
     const uint8_t* GetElements(XContainer* pCtr, uint32_t* pnCount);
     // Elements of an unshared array of the requested count (see the resize

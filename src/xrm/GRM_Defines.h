@@ -69,3 +69,11 @@ template <class T, class I> T* GrmGetDescriptor(I* pInstance)
 // by the manager's constructor, cleared by its destructor); null when none
 // exists. Unlike QorGetGraphicalResourceManager it never makes one.
 IXGraphicalResourceManager* GrmGetManager();
+
+class XAttribute;
+class XPsMultiTexFont;
+// Puts the attribute into every page of the font's "FontPages", in order,
+// as QorSetAttribute does for one shader instance: how a text applies one
+// of its shared render states to all of its font. True when some page
+// already held an attribute of that class and had it replaced.
+bool QorSetFontPagesAttribute(XPsMultiTexFont* pFont, XAttribute* pAttribute);

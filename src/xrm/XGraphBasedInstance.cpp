@@ -8,6 +8,8 @@
 #include "xbase/QorObjectHelpers.h"
 #include "xctr/XMFImpl.h"
 #include "xrender/SceneScript.h"
+#include "xrm/GRM_Defines.h"
+#include "xs/XS_PsShaders.h"
 
 namespace
 {
@@ -550,4 +552,15 @@ HRESULT XGraphBasedInstance::SetLayerOrder(const char* pszLayers, uint32_t uPosi
 HRESULT XGraphBasedInstance::MoveToFront(const char* pszLayers)
 {
     return OrderInLayers(pszLayers, true, 0);
+}
+
+bool QorSetFontPagesAttribute(XPsMultiTexFont* pFont, XAttribute* pAttribute)
+{
+    if (!QOR_CHECK(pFont != nullptr, "pFont"))
+        return false;
+    bool bReplaced = false;
+    const uint32_t nPages = pFont->m_FontPages.GetCount();
+    for (uint32_t i = 0; i < nPages; ++i)
+        bReplaced |= QorSetAttribute(pFont->GetPage(i), pAttribute);
+    return bReplaced;
 }

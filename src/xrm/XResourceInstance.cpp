@@ -5,8 +5,10 @@
 #include <cstring>
 
 #include "xmath/XMath.h"
+#include "xmath/XMatrix.h"
 #include "xrender/SceneScript.h"
 #include "xrm/XBaseResourceDescriptor.h"
+#include "xs/XS_Actions.h"
 
 namespace
 {
@@ -15,62 +17,18 @@ void Identity(XMatrix43f& m)
     m = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
 }
 
-struct Basis
+// diag(scale) times the rotation basis, then the translation row.
+void Compose(const XMatrix3f& b, const XVector3f& scale, const XVector3f& t, XMatrix43f& out)
 {
-    float m[3][3];
-};
-
-Basis Multiply(const Basis& a, const Basis& b)
-{
-    Basis r{};
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j];
-    return r;
+    out = {b.m11 * scale.x, b.m12 * scale.x, b.m13 * scale.x, b.m21 * scale.y, b.m22 * scale.y, b.m23 * scale.y,
+           b.m31 * scale.z, b.m32 * scale.z, b.m33 * scale.z, t.x,             t.y,             t.z};
 }
 
-// Row-vector rotations about the fixed axes.
-Basis RotationAbout(int nAxis, float fAngle)
+XMatrix3f EulerBasis(const XVector3f& r, uint32_t uOrder)
 {
-    float s = 0, c = 1;
-    XMath::SinCos(fAngle, &s, &c);
-    switch (nAxis)
-    {
-    case 0:
-        return {{{1, 0, 0}, {0, c, s}, {0, -s, c}}};
-    case 1:
-        return {{{c, 0, -s}, {0, 1, 0}, {s, 0, c}}};
-    default:
-        return {{{c, s, 0}, {-s, c, 0}, {0, 0, 1}}};
-    }
-}
-
-// The rotation basis of Euler angles applied in the order's sequence
-// (order 0: about x, then y, then z).
-Basis EulerBasis(const XVector3f& r, uint32_t uOrder)
-{
-    static const int c_aOrders[6][3] = {{0, 1, 2}, {1, 2, 0}, {2, 0, 1}, {0, 2, 1}, {1, 0, 2}, {2, 1, 0}};
-    const int* pAxes = c_aOrders[uOrder < 6 ? uOrder : 0];
-    const float aAngles[3] = {r.x, r.y, r.z};
-    Basis b = RotationAbout(pAxes[0], aAngles[pAxes[0]]);
-    b = Multiply(b, RotationAbout(pAxes[1], aAngles[pAxes[1]]));
-    return Multiply(b, RotationAbout(pAxes[2], aAngles[pAxes[2]]));
-}
-
-void Compose(const Basis& b, const XVector3f& scale, const XVector3f& t, XMatrix43f& out)
-{
-    out.m11 = b.m[0][0] * scale.x;
-    out.m12 = b.m[0][1] * scale.x;
-    out.m13 = b.m[0][2] * scale.x;
-    out.m21 = b.m[1][0] * scale.y;
-    out.m22 = b.m[1][1] * scale.y;
-    out.m23 = b.m[1][2] * scale.y;
-    out.m31 = b.m[2][0] * scale.z;
-    out.m32 = b.m[2][1] * scale.z;
-    out.m33 = b.m[2][2] * scale.z;
-    out.m41 = t.x;
-    out.m42 = t.y;
-    out.m43 = t.z;
+    XMatrix3f b;
+    QorEulerRotation(r, uOrder, b);
+    return b;
 }
 
 bool Equal(const XVector3f& a, const XVector3f& b)
@@ -228,7 +186,8 @@ void XResourceInstance::BuildLocalMatrix(const XVector3f& position, const XVecto
 
 void XResourceInstance::BuildChildMatrix(uint32_t uRotateOrder, XMatrix43f& out)
 {
-    const Basis identity = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    XMatrix3f identity;
+    identity.SetIdentity();
     const XVector3f one = {1, 1, 1}, zero = {0, 0, 0};
     XMatrix43f filtered;
     Compose((m_uInheritMask & 2) ? EulerBasis(m_Rotation, uRotateOrder) : identity,

@@ -15,6 +15,8 @@
 class QorClass;
 class XInteriorNode;
 class XTransform;
+struct XMatrix3f;
+struct XVector3f;
 
 // Visits each child in order; the first negative result stops the loop and
 // is returned. The node must not be null.
@@ -26,6 +28,10 @@ HRESULT QorCallClassMethod(QorClass* pClass, XActionBase* pAction, XContainer* p
 // Rebuilds the transform's "Matrix" from its inputs while its changed bit
 // is set, then clears the bit. Handles the pivot and joint variants.
 void QorUpdateTransformMatrix(XTransform* pTransform);
+// The rotation basis of Euler angles in one of the six rotate orders, the
+// first-named axis applied first (row vectors); an order past the last
+// counts as XYZ. Everything that places objects by Euler angles shares it.
+void QorEulerRotation(const XVector3f& angles, uint32_t eOrder, XMatrix3f& out);
 
 // The group whose core is being visited: set by the group method, never
 // cleared by the standard methods.

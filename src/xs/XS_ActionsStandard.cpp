@@ -4,6 +4,7 @@
 #include "xbase/QorObjectHelpers.h"
 #include "xbase/XDebug.h"
 #include "xmath/XMath.h"
+#include "xmath/XMatrix.h"
 #include "xs/XS_Actions.h"
 #include "xs/XS_Core.h"
 #include "xs/XS_CustomShaders.h"
@@ -412,84 +413,70 @@ HRESULT TransformMethod(XActionBase* pAction, XContainer* pCtr)
 
 // --- Transform rebuild --------------------------------------------------------
 
-struct M3
+void Store(XMatrix43f& out, const XMatrix3f& b, float tx, float ty, float tz)
 {
-    float m[3][3];
-};
-
-M3 Mul(const M3& a, const M3& b)
-{
-    M3 r{};
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j];
-    return r;
+    out = {b.m11, b.m12, b.m13, b.m21, b.m22, b.m23, b.m31, b.m32, b.m33, tx, ty, tz};
 }
 
-M3 AxisRotation(int nAxis, float fAngle)
+XMatrix3f Scaling(const XVector3f& s)
 {
-    float s, c;
-    XMath::SinCos(fAngle, &s, &c);
-    switch (nAxis)
-    {
-    case 0:
-        return {{{1, 0, 0}, {0, c, s}, {0, -s, c}}};
-    case 1:
-        return {{{c, 0, -s}, {0, 1, 0}, {s, 0, c}}};
-    default:
-        return {{{c, s, 0}, {-s, c, 0}, {0, 0, 1}}};
-    }
+    XMatrix3f m;
+    m.SetScale(s);
+    return m;
 }
 
-// The product of the three axis rotations, the first-named axis first.
-M3 Rotation(const XVector3f& angles, uint32_t eOrder)
+XMatrix3f Product(const XMatrix3f& a, const XMatrix3f& b)
+{
+    XMatrix3f r;
+    return XMatrix3f::Multiply(r, a, b);
+}
+} // namespace
+
+void QorEulerRotation(const XVector3f& angles, uint32_t eOrder, XMatrix3f& out)
 {
     static const int c_anOrder[6][3] = {{0, 1, 2}, {1, 2, 0}, {2, 0, 1}, {0, 2, 1}, {1, 0, 2}, {2, 1, 0}};
     const int* pOrder = c_anOrder[eOrder < 6 ? eOrder : 0];
     const float af[3] = {angles.x, angles.y, angles.z};
-    M3 r = AxisRotation(pOrder[0], af[pOrder[0]]);
-    r = Mul(r, AxisRotation(pOrder[1], af[pOrder[1]]));
-    return Mul(r, AxisRotation(pOrder[2], af[pOrder[2]]));
+    out.SetIdentity();
+    for (int i = 0; i < 3; ++i)
+    {
+        const int nAxis = pOrder[i];
+        if (nAxis == 0)
+            out.RotateX(af[0]);
+        else if (nAxis == 1)
+            out.RotateY(af[1]);
+        else
+            out.RotateZ(af[2]);
+    }
 }
-
-M3 Scaling(const XVector3f& s)
-{
-    return {{{s.x, 0, 0}, {0, s.y, 0}, {0, 0, s.z}}};
-}
-
-void Store(XMatrix43f& out, const M3& b, float tx, float ty, float tz)
-{
-    out = {b.m[0][0], b.m[0][1], b.m[0][2], b.m[1][0], b.m[1][1], b.m[1][2],
-           b.m[2][0], b.m[2][1], b.m[2][2], tx,        ty,        tz};
-}
-} // namespace
 
 void QorUpdateTransformMatrix(XTransform* pTransform)
 {
     if (!pTransform || !pTransform->IsChanged())
         return;
-    const M3 r = Rotation(pTransform->m_Rotate, pTransform->m_eRotateOrder);
+    XMatrix3f r;
+    QorEulerRotation(pTransform->m_Rotate, pTransform->m_eRotateOrder, r);
     const XVector3f& t = pTransform->m_Translate;
     if (XPivotTransform* pPivot = QorDynamicCast<XPivotTransform>(static_cast<XContainer*>(pTransform)))
     {
         // The rotation turns about the pivot; the scale has no pivot.
-        const M3 b = Mul(r, Scaling(pTransform->m_Scale));
+        const XMatrix3f b = Product(r, Scaling(pTransform->m_Scale));
         const XCoord3f& p = pPivot->m_RotatePivot;
-        float pr[3];
-        for (int j = 0; j < 3; ++j)
-            pr[j] = p.x * r.m[0][j] + p.y * r.m[1][j] + p.z * r.m[2][j];
+        const float pr[3] = {p.x * r.m11 + p.y * r.m21 + p.z * r.m31, p.x * r.m12 + p.y * r.m22 + p.z * r.m32,
+                             p.x * r.m13 + p.y * r.m23 + p.z * r.m33};
         Store(pTransform->m_Matrix, b, p.x - pr[0] + t.x, p.y - pr[1] + t.y, p.z - pr[2] + t.z);
     }
     else if (XJointTransform* pJoint = QorDynamicCast<XJointTransform>(static_cast<XContainer*>(pTransform)))
     {
-        const M3 ra = Rotation(pJoint->m_RotateAxis, kRotateOrderXYZ);
-        const M3 ro = Rotation(pJoint->m_JointOrientation, kRotateOrderXYZ);
-        const M3 b = Mul(Mul(Mul(Scaling(pTransform->m_Scale), ra), r), ro);
+        XMatrix3f ra, ro;
+        QorEulerRotation(pJoint->m_RotateAxis, kRotateOrderXYZ, ra);
+        QorEulerRotation(pJoint->m_JointOrientation, kRotateOrderXYZ, ro);
+        const XMatrix3f b = Product(Product(Product(Scaling(pTransform->m_Scale), ra), r), ro);
         Store(pTransform->m_Matrix, b, t.x, t.y, t.z);
     }
     else
     {
-        Store(pTransform->m_Matrix, Mul(Scaling(pTransform->m_Scale), r), t.x, t.y, t.z);
+        Store(pTransform->m_Matrix, Product(Scaling(pTransform->m_Scale), r), t.x, t.y, t.z);
     }
     pTransform->ClearChanged();
 }

@@ -470,6 +470,69 @@ TEST_F(XBinaryArchiveTest, ObjectsTheRootDoesNotReachGoWithTheLoad)
     }
 }
 
+TEST_F(XBinaryArchiveTest, SweepAfterALoadKeepsAndBreaksLargeGraphsWhole)
+{
+    // Thousands of objects, so the sweep's address lookups collide: the root
+    // holds a ring of nodes (each holds the next as its parent) and a leaf.
+    // Loaded whole, every node and the ring stay; loaded with the leaf as
+    // the root, the ring is an island and all of it goes.
+    constexpr uint32_t kRing = 3000;
+    TestNode* pRoot = NewTestNode();
+    std::vector<TestNode*> ring;
+    for (uint32_t i = 0; i < kRing; ++i)
+    {
+        ring.push_back(NewTestNode());
+        pRoot->AddChild(ring.back());
+        ring.back()->Release();
+    }
+    for (uint32_t i = 0; i < kRing; ++i)
+    {
+        ring[i]->m_pParent = ring[(i + 1) % kRing];
+        ring[(i + 1) % kRing]->AddRef();
+    }
+    TestLeaf* pLeaf = NewTestLeaf();
+    pRoot->AddChild(pLeaf);
+    pLeaf->Release();
+    HRESULT hr = E_FAIL;
+    const std::vector<uint8_t> bytes = SaveGraph(pRoot, &hr);
+    ASSERT_EQ(hr, S_OK);
+    ReleaseGraph(pRoot);
+    ASSERT_EQ(LiveTestObjects(), m_nLiveBefore);
+
+    IXSerializable* pLoaded = nullptr;
+    ASSERT_EQ(LoadGraph(bytes, &pLoaded), S_OK);
+    EXPECT_EQ(LiveTestObjects(), m_nLiveBefore + kRing + 2);
+    const std::vector<IXSerializable*> kids = AsNode(pLoaded)->GetArray<IXSerializable*>(TestNode::kChildren);
+    ASSERT_EQ(kids.size(), kRing + 1);
+    XContainer* pFirst = static_cast<XContainer*>(kids[0]);
+    XContainer* pWalk = pFirst;
+    for (uint32_t i = 0; i < kRing && pWalk; ++i)
+        pWalk = static_cast<TestNode*>(pWalk)->m_pParent;
+    EXPECT_EQ(pWalk, pFirst);
+    ReleaseGraph(pLoaded);
+    ASSERT_EQ(LiveTestObjects(), m_nLiveBefore);
+
+    // Ids are given class by class, so the one leaf is the first or the last.
+    uint32_t nObjects = 0;
+    std::memcpy(&nObjects, &bytes[28], 4);
+    ASSERT_EQ(nObjects, kRing + 2);
+    bool bLeafFound = false;
+    for (uint32_t nRootId : {1u, nObjects})
+    {
+        std::vector<uint8_t> crafted = bytes;
+        std::memcpy(&crafted[32], &nRootId, 4);
+        ASSERT_EQ(LoadGraph(crafted, &pLoaded), S_OK) << nRootId;
+        if (dynamic_cast<TestLeaf*>(static_cast<XContainer*>(pLoaded)))
+        {
+            bLeafFound = true;
+            EXPECT_EQ(LiveTestObjects(), m_nLiveBefore + 1);
+        }
+        ReleaseGraph(pLoaded);
+        EXPECT_EQ(LiveTestObjects(), m_nLiveBefore) << "root id " << nRootId;
+    }
+    EXPECT_TRUE(bLeafFound);
+}
+
 TEST_F(XBinaryArchiveTest, ReaderIsIdleAgainAfterAFailedLoad)
 {
     std::vector<uint8_t> good = ReadDataFile("graph.qor");

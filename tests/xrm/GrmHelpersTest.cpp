@@ -4,6 +4,11 @@
 
 #include "XrmTestSupport.h"
 #include "xapp/QorTaskAppBase.h"
+#include "xbase/Rezur.h"
+#include "xctr/XMFImpl.h"
+#include "xrm/GRM_Defines.h"
+#include "xs/XS_Attributes.h"
+#include "xs/XS_PsShaders.h"
 
 namespace
 {
@@ -31,5 +36,40 @@ TEST_F(HelperTest, ResourceCallsReachTheManagerSingleton)
     EXPECT_EQ(QorHelp::GrmUnloadBundle("Pair"), S_OK);
     EXPECT_EQ(QorHelp::GrmUnloadSection(3), S_OK);
     EXPECT_EQ(QorHelp::GrmReleaseResource("Never"), S_OK);
+}
+
+template <class T>
+QorPtr<T> Make()
+{
+    IXSerializable* p = nullptr;
+    EXPECT_EQ(QorGetRezur()->CreateInstance(T::c_clsid, IID_IXSerializable, reinterpret_cast<void**>(&p)), S_OK);
+    QorPtr<T> ptr(static_cast<T*>(static_cast<XContainer*>(p)));
+    if (p)
+        p->Release();
+    return ptr;
+}
+
+TEST_F(HelperTest, FontPagesAttributeGoesIntoEveryPage)
+{
+    QorPtr<XPsMultiTexFont> pFont = Make<XPsMultiTexFont>();
+    QorPtr<XPsMultiTexFontPage> apPages[2] = {Make<XPsMultiTexFontPage>(), Make<XPsMultiTexFontPage>()};
+    for (auto& pPage : apPages)
+        ASSERT_EQ(QorMFAppendRef(pFont.Get(), &XPsMultiTexFont::m_FontPages, pPage.Get()), S_OK);
+    // Only the first page holds a depth test already.
+    QorPtr<XDepthTest> pOld = Make<XDepthTest>();
+    ASSERT_FALSE(QorSetAttribute(apPages[0].Get(), pOld.Get()));
+
+    QorPtr<XDepthTest> pNew = Make<XDepthTest>();
+    EXPECT_TRUE(QorSetFontPagesAttribute(pFont.Get(), pNew.Get()));
+    for (auto& pPage : apPages)
+    {
+        ASSERT_EQ(pPage->GetAttributeCount(), 1u);
+        EXPECT_EQ(pPage->GetAttribute(0), pNew.Get());
+    }
+    // A class no page holds is appended everywhere and replaces nothing.
+    QorPtr<XBlendModeGL> pBlend = Make<XBlendModeGL>();
+    EXPECT_FALSE(QorSetFontPagesAttribute(pFont.Get(), pBlend.Get()));
+    for (auto& pPage : apPages)
+        EXPECT_EQ(pPage->GetAttributeCount(), 2u);
 }
 } // namespace
