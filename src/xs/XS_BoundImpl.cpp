@@ -86,18 +86,27 @@ HRESULT XBoundAction::SetBox(const XBoundBox& box)
     return S_OK;
 }
 
-HRESULT XBoundAction::GrowTotalBox(const XBoundBox& box)
+namespace
 {
-    // An empty box adds nothing.
-    if (box.IsEmpty())
-        return S_OK;
-    XBoundBox& t = m_TotalBox;
+// Grows the box to take in the other.
+void Enclose(XBoundBox& t, const XBoundBox& box)
+{
     t.min_x = std::fmin(t.min_x, box.min_x);
     t.min_y = std::fmin(t.min_y, box.min_y);
     t.min_z = std::fmin(t.min_z, box.min_z);
     t.max_x = std::fmax(t.max_x, box.max_x);
     t.max_y = std::fmax(t.max_y, box.max_y);
     t.max_z = std::fmax(t.max_z, box.max_z);
+}
+} // namespace
+
+HRESULT XBoundAction::GrowTotalBox(const XBoundBox& box)
+{
+    // An empty box adds nothing.
+    if (box.IsEmpty())
+        return S_OK;
+    XBoundBox& t = m_TotalBox;
+    Enclose(t, box);
     QOR_CHECK(t.min_x <= t.max_x, "pBox->m_Min.x <= pBox->m_Max.x");
     QOR_CHECK(t.min_y <= t.max_y, "pBox->m_Min.y <= pBox->m_Max.y");
     QOR_CHECK(t.min_z <= t.max_z, "pBox->m_Min.z <= pBox->m_Max.z");
@@ -123,6 +132,13 @@ namespace
 XBoundAction* Bound(XActionBase* pAction)
 {
     return static_cast<XBoundAction*>(pAction);
+}
+
+// Element i of a list of references, when it is a T.
+template <class T>
+T* ElementAs(const QorMFMember& list, uint32_t i)
+{
+    return QorDynamicCast<T>(static_cast<XContainer*>(list.Elements<IXSerializable*>()[i]));
 }
 
 HRESULT VisitBound(XActionBase* pAction, XContainer* pCtr)
@@ -242,8 +258,7 @@ HRESULT PsShaderInstanceMethod(XActionBase* pAction, XContainer* pCtr)
     XBoundAction* p = Bound(pAction);
     for (uint32_t i = 0; i < pShader->m_Uniforms.GetCount(); ++i)
     {
-        XUniformInstance* pInstance =
-            QorDynamicCast<XUniformInstance>(static_cast<XContainer*>(pShader->m_Uniforms.Elements<IXSerializable*>()[i]));
+        XUniformInstance* pInstance = ElementAs<XUniformInstance>(pShader->m_Uniforms, i);
         XUniformMatrix4f* pMatrix = pInstance ? QorDynamicCast<XUniformMatrix4f>(pInstance->m_pContents.Get()) : nullptr;
         if (!pMatrix || !(pMatrix->m_strName == "deQuantValues"))
             continue;
@@ -325,12 +340,7 @@ bool PositionBox(XBoundAction* p, const XPsVertexDataSet* pSet, XBoundBox* pBox)
             std::memcpy(a, pVertex, sizeof(a));
             p->GetMatrix().TransformPoint({a[0], a[1], a[2]}, v);
         }
-        pBox->min_x = std::fmin(pBox->min_x, v.x);
-        pBox->min_y = std::fmin(pBox->min_y, v.y);
-        pBox->min_z = std::fmin(pBox->min_z, v.z);
-        pBox->max_x = std::fmax(pBox->max_x, v.x);
-        pBox->max_y = std::fmax(pBox->max_y, v.y);
-        pBox->max_z = std::fmax(pBox->max_z, v.z);
+        Enclose(*pBox, {v.x, v.y, v.z, v.x, v.y, v.z});
     }
     return true;
 }
@@ -341,8 +351,7 @@ HRESULT PsGeoSetMethod(XActionBase* pAction, XContainer* pCtr)
     XBoundAction* p = Bound(pAction);
     for (uint32_t i = 0; i < pGeo->m_VertexData.GetCount(); ++i)
     {
-        XPsVertexDataSet* pSet =
-            QorDynamicCast<XPsVertexDataSet>(static_cast<XContainer*>(pGeo->m_VertexData.Elements<IXSerializable*>()[i]));
+        XPsVertexDataSet* pSet = ElementAs<XPsVertexDataSet>(pGeo->m_VertexData, i);
         XBoundBox box;
         if (!pSet || !IsPositionStream(pSet) || !PositionBox(p, pSet, &box))
             continue;

@@ -19,14 +19,6 @@
 
 namespace bound_test
 {
-template <class T>
-T* AddTo(XInteriorNode* pParent, T* p)
-{
-    pParent->AddChild(p);
-    p->Release();
-    return p;
-}
-
 // A shape whose two points lie at x = c - 1 and x = c + 1: its sphere is
 // centred at (c, 0, 0) with radius 1.
 XShape* UnitShape(float c)
@@ -82,13 +74,13 @@ protected:
 TEST_F(XsBound, GroupsTakeTheUnionOfTheirChildren)
 {
     XGroup* pRoot = XsNew<XGroup>();
-    XShape* pA = AddTo(pRoot, UnitShape(0.0f));
-    XShape* pB = AddTo(pRoot, UnitShape(4.0f));
-    XGroup* pEmpty = AddTo(pRoot, XsNew<XGroup>());
+    XShape* pA = XsAdopt(pRoot, UnitShape(0.0f));
+    XShape* pB = XsAdopt(pRoot, UnitShape(4.0f));
+    XGroup* pEmpty = XsAdopt(pRoot, XsNew<XGroup>());
     // A group holding only a light gets no sphere from what was bounded
     // before it.
-    XGroup* pLit = AddTo(pRoot, XsNew<XGroup>());
-    AddTo(pLit, XsNew<XPointLight>());
+    XGroup* pLit = XsAdopt(pRoot, XsNew<XGroup>());
+    XsAdopt(pLit, XsNew<XPointLight>());
     ASSERT_EQ(m_pBound->Apply(pRoot), S_OK);
 
     ExpectSphere(pA->m_Bounds, 0, 0, 0, 1);
@@ -107,12 +99,12 @@ TEST_F(XsBound, GroupsTakeTheUnionOfTheirChildren)
 TEST_F(XsBound, TransformsMoveTheGroupSphereAndTheTotalBox)
 {
     XGroup* pRoot = XsNew<XGroup>();
-    XGroup* pMoved = AddTo(pRoot, XsNew<XGroup>());
+    XGroup* pMoved = XsAdopt(pRoot, XsNew<XGroup>());
     XTransform* pTransform = XsNew<XTransform>();
     pTransform->SetTranslate(10.0f, 0.0f, 0.0f);
     pMoved->SetCore(pTransform);
     pTransform->Release();
-    XShape* pShape = AddTo(pMoved, UnitShape(0.0f));
+    XShape* pShape = XsAdopt(pMoved, UnitShape(0.0f));
     ASSERT_EQ(m_pBound->Apply(pRoot), S_OK);
 
     // The shape keeps its own space; its group lands in the root's.
@@ -129,7 +121,7 @@ TEST_F(XsBound, CoordinateLayoutsAndInterleavedSets)
     XGroup* pRoot = XsNew<XGroup>();
     // 16-bit coordinates scaled per axis (value x scale / 32768), and by a
     // power of two.
-    XShape* pScaled = AddTo(pRoot, XsNew<XShape>());
+    XShape* pScaled = XsAdopt(pRoot, XsNew<XShape>());
     XTriangleSet* pGeo = XsNew<XTriangleSet>();
     XCoord3sSet_4fScale* pScaledCoords = XsNew<XCoord3sSet_4fScale>();
     pScaledCoords->m_Scale = {2.0f, 4.0f, 8.0f, 100.0f};
@@ -141,7 +133,7 @@ TEST_F(XsBound, CoordinateLayoutsAndInterleavedSets)
     pScaled->m_pGeometry.Set(pGeo);
     pGeo->Release();
 
-    XShape* pFixed = AddTo(pRoot, XsNew<XShape>());
+    XShape* pFixed = XsAdopt(pRoot, XsNew<XShape>());
     pGeo = XsNew<XTriangleSet>();
     XCoord3sSet_1uScale* pFixedCoords = XsNew<XCoord3sSet_1uScale>();
     pFixedCoords->m_uFractionalBits = 4;
@@ -152,7 +144,7 @@ TEST_F(XsBound, CoordinateLayoutsAndInterleavedSets)
     pFixed->m_pGeometry.Set(pGeo);
     pGeo->Release();
 
-    XShape* pInterleaved = AddTo(pRoot, XsNew<XShape>());
+    XShape* pInterleaved = XsAdopt(pRoot, XsNew<XShape>());
     XInterleavedGeoSet* pInter = XsNew<XInterleavedGeoSet>();
     pInterleaved->m_pGeometry.Set(pInter);
     pInter->Release();

@@ -15,18 +15,10 @@
 
 namespace scene_test
 {
-template <class T>
-T* AddTo(XInteriorNode* pParent, T* p)
-{
-    pParent->AddChild(p);
-    p->Release();
-    return p;
-}
-
 // A group under the parent whose core is a transform moving by (x, y, z).
 XGroup* Moved(XInteriorNode* pParent, float x, float y, float z, XTransform** ppCore = nullptr)
 {
-    XGroup* pGroup = AddTo(pParent, XsNew<XGroup>());
+    XGroup* pGroup = XsAdopt(pParent, XsNew<XGroup>());
     XTransform* pTransform = XsNew<XTransform>();
     pTransform->SetTranslate(x, y, z);
     pGroup->SetCore(pTransform);
@@ -70,20 +62,20 @@ TEST_F(XsScene, GatherRegistersItemsWithTheirTransformChains)
     XGroup* pRoot = XsNew<XGroup>();
     XTransform *pOuter = nullptr, *pInner = nullptr;
     XGroup* pInnerGroup = Moved(Moved(pRoot, 1, 0, 0, &pOuter), 0, 2, 0, &pInner);
-    XSceneCamera* pCamera = AddTo(pInnerGroup, XsNew<XSceneCamera>());
-    XProxy* pNestedProxy = AddTo(pInnerGroup, XsNew<XProxy>());
-    AddTo(pRoot, XsNew<XProxy>()); // under the root: not registered
-    XPointLight* pRootLight = AddTo(pRoot, XsNew<XPointLight>());
+    XSceneCamera* pCamera = XsAdopt(pInnerGroup, XsNew<XSceneCamera>());
+    XProxy* pNestedProxy = XsAdopt(pInnerGroup, XsNew<XProxy>());
+    XsAdopt(pRoot, XsNew<XProxy>()); // under the root: not registered
+    XPointLight* pRootLight = XsAdopt(pRoot, XsNew<XPointLight>());
     // Subtrees skipped by a traversal mask or a platform selector.
-    XGroup* pMasked = AddTo(pRoot, XsNew<XGroup>());
+    XGroup* pMasked = XsAdopt(pRoot, XsNew<XGroup>());
     XTraversalMask* pMask = XsNew<XTraversalMask>();
     pMask->m_uMask = 0;
     pMasked->SetCore(pMask);
     pMask->Release();
-    AddTo(pMasked, XsNew<XSceneCamera>());
-    XPlatformSelector* pSelector = AddTo(pRoot, XsNew<XPlatformSelector>());
+    XsAdopt(pMasked, XsNew<XSceneCamera>());
+    XPlatformSelector* pSelector = XsAdopt(pRoot, XsNew<XPlatformSelector>());
     pSelector->m_ePlatform = kPlatformPS2;
-    AddTo(pSelector, XsNew<XSceneCamera>());
+    XsAdopt(pSelector, XsNew<XSceneCamera>());
 
     ASSERT_EQ(m_pGather->Apply(pRoot), S_OK);
     ASSERT_EQ(m_pScene->GetCameraCount(), 1u);

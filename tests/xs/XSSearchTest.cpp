@@ -21,12 +21,7 @@ T* Named(XInteriorNode* pParent, const char* pszName)
 {
     T* p = XsNew<T>();
     p->m_strName = pszName;
-    if (pParent)
-    {
-        pParent->AddChild(p);
-        p->Release();
-    }
-    return p;
+    return pParent ? XsAdopt(pParent, p) : p;
 }
 
 template <class T>

@@ -71,8 +71,7 @@ T* ShapeWith(XInteriorNode* pParent)
     T* pShader = XsNew<T>();
     pShape->m_pShader.Set(pShader);
     pShader->Release();
-    pParent->AddChild(pShape);
-    pShape->Release();
+    XsAdopt(pParent, pShape);
     return pShader;
 }
 
@@ -91,9 +90,7 @@ TEST_F(XsShaderAttribute, ReplacesAttributesOfTheSameClassInEveryShader)
 {
     XGroup* pRoot = XsNew<XGroup>();
     XSimpleShader* pSimple = ShapeWith<XSimpleShader>(pRoot);
-    XGroup* pInner = XsNew<XGroup>();
-    pRoot->AddChild(pInner);
-    pInner->Release();
+    XGroup* pInner = XsAdopt(pRoot, XsNew<XGroup>());
     XPsShaderInstance* pPs = ShapeWith<XPsShaderInstance>(pInner);
 
     XSetShaderAttributeAction* pAction = XSetShaderAttributeAction::Create();
