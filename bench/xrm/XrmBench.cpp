@@ -1,7 +1,9 @@
 // Resource lookups by name through the manager's trie, against a hash map
 // keyed on folded names (the reference folds each query, as the trie does
 // by its alphabet); and one manager Update over 1,024 instances, against
-// calling the same instances' Update from a plain array.
+// calling the same instances' Update from a plain array; and data-value
+// lookups in the data resource manager's 6,050-slot table filled to 50% and
+// to 95%, against a hash map holding the same names.
 #include <benchmark/benchmark.h>
 
 #include <cctype>
@@ -17,6 +19,7 @@
 #include "xbase/XUnit.h"
 #include "xctr/XObjectList.h"
 #include "xrm/XGraphicalResourceManager.h"
+#include "xrm/XDataResourceManager.h"
 #include "xrm/XNullResource.h"
 
 namespace
@@ -162,4 +165,103 @@ void BM_PlainArrayUpdate1024(benchmark::State& state)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kInstances);
 }
 BENCHMARK(BM_PlainArrayUpdate1024);
+
+// ---------------------------------------------------------------------------
+// Data values
+
+constexpr uint32_t kDataSlots = 6050;
+
+// Tunable names as the game writes them.
+std::string DataNameOf(uint32_t i)
+{
+    static const char* const c_apszGroups[] = {"Weapons", "Physics", "Camera", "Audio", "Menu"};
+    return std::string(c_apszGroups[i % 5]) + ".Item" + std::to_string(i) + ".Value";
+}
+
+// A data manager of 6,050 slots holding the first n names; the names kept
+// as the strings they were set with (what game code holds on to) and as
+// separate copies (no shared characters, so no cache hits).
+struct DataTable
+{
+    XDataResourceManager* p = nullptr;
+    std::vector<XString> names;
+    std::vector<XString> copies;
+    explicit DataTable(uint32_t n)
+    {
+        QorStartEngineOnce();
+        p = QorGetSingleton<XDataResourceManager>();
+        p->AddRef();
+        p->Initialise();
+        for (uint32_t i = 0; i < n; ++i)
+        {
+            names.emplace_back(DataNameOf(i).c_str());
+            p->SetData(names.back(), static_cast<int32_t>(i), 0, 0);
+        }
+        // Queried in a scattered order.
+        for (uint32_t i = 0; i < n; ++i)
+            copies.emplace_back(DataNameOf((i * 7919u) % n).c_str());
+        std::vector<XString> scattered;
+        for (uint32_t i = 0; i < n; ++i)
+            scattered.push_back(names[(i * 7919u) % n]);
+        names.swap(scattered);
+    }
+    ~DataTable()
+    {
+        p->Release();
+        QorGetRezur()->ReleaseSingleton(CLSID_XDataResourceManager);
+    }
+};
+
+uint32_t FilledCount(const benchmark::State& state)
+{
+    return static_cast<uint32_t>(kDataSlots * state.range(0) / 100);
+}
+
+void BM_DataValueHeldName(benchmark::State& state)
+{
+    DataTable table(FilledCount(state));
+    for (auto _ : state)
+        for (const XString& name : table.names)
+        {
+            int32_t n = 0;
+            benchmark::DoNotOptimize(table.p->GetData(name, n));
+            benchmark::DoNotOptimize(n);
+        }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * table.names.size());
+}
+BENCHMARK(BM_DataValueHeldName)->Arg(50)->Arg(95);
+
+void BM_DataValueCopiedName(benchmark::State& state)
+{
+    DataTable table(FilledCount(state));
+    for (auto _ : state)
+        for (const XString& name : table.copies)
+        {
+            int32_t n = 0;
+            benchmark::DoNotOptimize(table.p->GetData(name, n));
+            benchmark::DoNotOptimize(n);
+        }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * table.copies.size());
+}
+BENCHMARK(BM_DataValueCopiedName)->Arg(50)->Arg(95);
+
+void BM_DataValueUnorderedMap(benchmark::State& state)
+{
+    const uint32_t n = FilledCount(state);
+    std::unordered_map<std::string, int32_t> map;
+    map.reserve(kDataSlots);
+    for (uint32_t i = 0; i < n; ++i)
+        map.emplace(DataNameOf(i), static_cast<int32_t>(i));
+    std::vector<std::string> queries;
+    for (uint32_t i = 0; i < n; ++i)
+        queries.push_back(DataNameOf((i * 7919u) % n));
+    for (auto _ : state)
+        for (const std::string& q : queries)
+        {
+            auto it = map.find(q);
+            benchmark::DoNotOptimize(it == map.end() ? -1 : it->second);
+        }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * n);
+}
+BENCHMARK(BM_DataValueUnorderedMap)->Arg(50)->Arg(95);
 } // namespace

@@ -27,6 +27,8 @@ enum ResourceDescriptorType : uint32_t
 // Slots of the descriptor table, and resource sections (ids 0 to 199).
 inline constexpr uint32_t kMaxResources = 1920;
 inline constexpr uint32_t kMaxSections = 200;
+// The shape bins the manager sets up on the cull-sort action it is given.
+inline constexpr uint32_t kCullSortBins = 141;
 
 // The type every descriptor of a bundle or section file is listed under.
 inline constexpr GUID GUID_GraphicalResource = {

@@ -20,6 +20,7 @@
 #include "xrm/XGraphBasedInstance.h"
 #include "xrm/XNullResource.h"
 #include "xrm/XResourceInstance.h"
+#include "xs/XS_CullSort.h"
 
 QOR_DEFINE_CONTAINER(XRM_XBUNDLESTRINGTABLES, &g_XrmUnit)
 QOR_IMPLEMENT_SINGLETON_CLASS(XGraphicalResourceManager, XGraphicalResourceManager, &CLSID_XGraphicalResourceManager,
@@ -128,9 +129,19 @@ HRESULT XGraphicalResourceManager::Initialise(XCullSortAction* pCullSort)
             return hr;
     }
     m_uFlags |= kFlagInitialised;
-    // The cull-sort action keeps its 141 bins (140 for the 70 layers' two
-    // bins each, and a last one); the scene actions set them up on it.
     m_pCullSort = pCullSort;
+    if (pCullSort)
+    {
+        // Two bins for each of the scene script's 70 layers: the even one
+        // sorted by render state, the odd one back to front; the last bin
+        // is never drawn.
+        pCullSort->SetBinCount(kCullSortBins);
+        pCullSort->SetGeomClassBin(0, 0);
+        pCullSort->SetGeomClassBin(1, 1);
+        for (uint32_t nBin = 0; nBin + 1 < kCullSortBins; ++nBin)
+            pCullSort->SetBinSortMode(nBin, nBin & 1);
+        pCullSort->SetBinSortMode(kCullSortBins - 1, 4);
+    }
     if (QorClass* pFogClass = FindClassByName("XFog"))
     {
         IXUnknown* pFog = pFogClass->CreateInstance();

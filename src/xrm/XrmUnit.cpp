@@ -7,4 +7,6 @@ constexpr GUID c_XrmUnitGuid = {0x3C0B6A52, 0x41D7, 0x4F0E, {0x9A, 0x64, 0x2B, 0
 } // namespace
 
 QOR_DEFINE_UNIT(Xrm, c_XrmUnitGuid, "XBaseResourceDescriptor", "XNullDescriptor", "XBundleStringTables",
-                "XGraphicalResourceManager")
+                "XGraphicalResourceManager", "XResourceDetails", "XIntResourceDetails", "XUintResourceDetails",
+                "XStringResourceDetails", "XFloatResourceDetails", "XVectorResourceDetails",
+                "XContainerResourceDetails", "XColorResourceDetails", "XDataBank", "XDataResourceManager")

@@ -3,6 +3,7 @@
 #include "xs/XSUnit.h"
 
 #include "xbase/QorClassManager.h"
+#include "xs/RenderStateManager.h"
 
 namespace
 {
@@ -316,8 +317,27 @@ constexpr uint32_t kClassCount = sizeof(c_aClassList) / sizeof(c_aClassList[0]);
 static_assert(kClassCount == 284, "the unit lists 284 classes");
 } // namespace
 
-// No start-up modules; the unit context's four log-stream slots start empty.
+// The unit context's four log-stream slots start empty.
 QOR_DEFINE_UNIT_WITH_ORDER(XS, c_XSUnitGuid, c_apszClassOrder)
+
+namespace
+{
+// The render-state manager's process-wide part follows class registration
+// from start-up on; its defaults are made when a manager first needs them.
+int32_t StateManagerStart()
+{
+    XStateManagerSingleton::Get();
+    return 0;
+}
+
+int32_t StateManagerStop()
+{
+    XStateManagerSingleton::Destroy();
+    return 0;
+}
+} // namespace
+
+QOR_UNIT_MODULE(XS, "StateManager", 0, &StateManagerStart, &StateManagerStop)
 
 const XSClassListEntry* XSGetClassList(uint32_t* pnCount)
 {

@@ -211,7 +211,7 @@ TEST(StartupClasses, UnitsAndModulesRegistered)
         {"XAction", "XCtr", 10, false}, {"XContainer", "XCtr", 0, false},
         {"XXml_tagging", "XXml", 0, false},
         {"XEntityClass", "XApp", 0, true}, {"XServiceClass", "XApp", 0, true},
-        {"XLogicEntityClass", "XApp", 0, true}, {"StateManager", "XS", 0, true},
+        {"XLogicEntityClass", "XApp", 0, true}, {"StateManager", "XS", 0, false},
         {"SkinInvSqrt", "XS", 32, true}, {"XSAnimVoodoo", "XSAnim", 0, true},
         {"XPfxVoodoo", "XPfx", 0, true},
     };

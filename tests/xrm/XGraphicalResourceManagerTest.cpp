@@ -14,6 +14,7 @@
 #include "xbase/QorObjectHelpers.h"
 #include "xctr/XMFImpl.h"
 #include "xctr/XObjectList.h"
+#include "xs/XS_CullSort.h"
 
 namespace
 {
@@ -24,6 +25,18 @@ void RecordProgress(uint32_t uIndex, uint32_t uCount)
 }
 
 using ManagerTest = GrmFixture;
+
+TEST_F(ManagerTest, InitialiseSetsUpTheCullSortBins)
+{
+    // Two bins a layer, the even one by render state and the odd one back
+    // to front, and a last bin that is never drawn.
+    EXPECT_EQ(m_pCullSort->GetBinCount(), kCullSortBins);
+    EXPECT_EQ(m_pCullSort->GetGeomClassBin(0), 0u);
+    EXPECT_EQ(m_pCullSort->GetGeomClassBin(1), 1u);
+    for (uint32_t nBin = 0; nBin + 1 < kCullSortBins; ++nBin)
+        ASSERT_EQ(m_pCullSort->GetBinSortMode(nBin), nBin % 2) << nBin;
+    EXPECT_EQ(m_pCullSort->GetBinSortMode(kCullSortBins - 1), 4u);
+}
 
 TEST_F(ManagerTest, BundlesKeepTheFirstOfEqualNamesAndReportProgress)
 {

@@ -4,9 +4,11 @@
 #include "xbase/Logging.h"
 #include "xbase/QorClassManager.h"
 #include "xbase/QorObjectHelpers.h"
+#include "xbase/Rezur.h"
 #include "xbase/XUnit.h"
 #include "xctr/XContainerDeclImpl.h"
 #include "xctr/XObjectList.h"
+#include "xs/XS_CullSort.h"
 
 QOR_DEFINE_CONTAINER(XRMTEST_XTESTKINDDESCRIPTOR, nullptr)
 
@@ -33,11 +35,6 @@ public:
 };
 const ::testing::Environment* const g_pXrmEnvironment = ::testing::AddGlobalTestEnvironment(new XrmEnvironment);
 
-XCullSortAction* FakeCullSort()
-{
-    static int s_nAction = 0;
-    return reinterpret_cast<XCullSortAction*>(&s_nAction);
-}
 } // namespace
 
 XResourcePool<XTestKindInstance>& XTestKindDescriptor::Pool()
@@ -141,7 +138,10 @@ void GrmFixture::SetUp()
     for (const auto& [uType, uCount] : Pools())
         ASSERT_EQ(m_pManager->SetMaxInstances(uType, uCount), S_OK);
     XTestKindDescriptor::Pool().SetMaxInstances(8);
-    ASSERT_EQ(m_pManager->Initialise(FakeCullSort()), S_OK);
+    ASSERT_EQ(QorGetRezur()->CreateInstance(CLSID_XCullSortAction, IID_IXCullSortAction,
+                                            reinterpret_cast<void**>(&m_pCullSort)),
+              S_OK);
+    ASSERT_EQ(m_pManager->Initialise(static_cast<XCullSortAction*>(m_pCullSort)), S_OK);
     m_pScript = NewTestScript();
     ASSERT_EQ(m_pManager->SetSceneScript(m_pScript), S_OK);
 }
@@ -151,6 +151,9 @@ void GrmFixture::TearDown()
     m_pScript->Release();
     m_pManager->Release();
     EXPECT_EQ(QorGetRezur()->ReleaseSingleton(CLSID_XGraphicalResourceManager), S_OK);
+    // The manager keeps a plain pointer to the action: it goes after it.
+    if (m_pCullSort)
+        m_pCullSort->Release();
     EXPECT_EQ(GrmGetManager(), nullptr);
     EXPECT_EQ(XNullDescriptor::GetLiveCount(), 0u);
     EXPECT_EQ(XTestKindDescriptor::c_class.GetInstanceCount(), 0u);

@@ -15,6 +15,7 @@
 #include "xrm/XGraphBasedInstance.h"
 #include "xrm/XNullResource.h"
 
+class IXCullSortAction;
 class XTestKindInstance;
 
 // A kind for tests, made like the null kind: its instances record every
@@ -74,6 +75,7 @@ protected:
 
     XGraphicalResourceManager* m_pManager = nullptr;
     SceneScript* m_pScript = nullptr;
+    IXCullSortAction* m_pCullSort = nullptr;
 };
 
 // A bundle archive whose root object list holds the objects with their types.

@@ -1,0 +1,949 @@
+// The cull-sort action (see XS_CullSort.h): the bins, the per-frame pools,
+// the traversal methods and the display-list build.
+#include "xs/XS_CullSort.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "qorhelp/IXCamera.h"
+#include "xbase/QorObjectHelpers.h"
+#include "xbase/Rezur.h"
+#include "xbase/XDebug.h"
+#include "xctr/XMFImpl.h"
+#include "xmath/XQuat.h"
+#include "xs/XCamera.h"
+#include "xs/XS_Actions.h"
+#include "xs/XS_Lights.h"
+#include "xs/XS_Main.h"
+#include "xs/XS_PsShaders.h"
+#include "xs/XS_Shaders.h"
+#include "xs/XS_Skinning.h"
+
+QOR_IMPLEMENT_ACTION(XCullSortAction, XAction, &CLSID_XCullSortAction, &g_XSUnit)
+
+static_assert(sizeof(void*) != 8 || sizeof(XCullSortEntry) == 32, "a sort entry is 32 bytes on 64-bit");
+
+namespace
+{
+// Skips its subtree when set in a group's internal flag byte.
+constexpr uint8_t kGroupHidden = 0x04;
+// Keeps skeletons below the group from being updated.
+constexpr uint8_t kGroupNoSkeletonUpdate = 0x20;
+
+uint8_t HeaderFlagByte(const XContainer* pCtr)
+{
+    return static_cast<uint8_t>(pCtr->m_uFlags >> 24);
+}
+
+// The 16-bit identity hash: the object's address folded.
+uint16_t IdentityHash(const void* p)
+{
+    uint64_t v = reinterpret_cast<uintptr_t>(p);
+    v ^= v >> 32;
+    return static_cast<uint16_t>(v ^ (v >> 16));
+}
+
+template <class T>
+T* CreateByClass(const GUID& clsid)
+{
+    IXSerializable* p = nullptr;
+    if (XFAILED(QorGetRezur()->CreateInstance(clsid, IID_IXSerializable, reinterpret_cast<void**>(&p))) || !p)
+        return nullptr;
+    T* pT = QorCast<T>(static_cast<XContainer*>(p));
+    if (!pT)
+        p->Release();
+    return pT;
+}
+
+XCullSortAction* Self(XActionBase* pAction)
+{
+    return static_cast<XCullSortAction*>(pAction);
+}
+
+XInteriorNode* CurrentGroupNode(XActionBase* pAction)
+{
+    return QorCast<XInteriorNode>(QorCurrentGroup(pAction));
+}
+
+HRESULT Visit(XActionBase* pAction, XContainer* pCtr)
+{
+    return pCtr ? QorApplyAction(pAction, pCtr) : S_OK;
+}
+
+// The root action's method for the container's own class: what "standard"
+// means for the classes this action treats like every other action.
+HRESULT StandardMethod(XActionBase* pAction, XContainer* pCtr)
+{
+    uint32_t n = 0;
+    XActionDispatchTable* pTable = XAction::c_class.GetClassTable();
+    QorActionMethod_t* pMethods = pTable ? pTable->GetMethods(&n) : nullptr;
+    const uint32_t nId = pCtr->GetContainerClass()->GetContainerId();
+    QorActionMethod_t pfn = pMethods && nId < n ? pMethods[nId] : &DefaultActionMethod;
+    return pfn(pAction, pCtr);
+}
+
+HRESULT NothingMethod(XActionBase*, XContainer*)
+{
+    return S_OK;
+}
+
+HRESULT DispatchChildrenMethod(XActionBase* pAction, XContainer* pCtr)
+{
+    return QorDispatchChildren(static_cast<XInteriorNode*>(pCtr), pAction);
+}
+
+HRESULT ChildSelectorMethod(XActionBase* pAction, XContainer* pCtr)
+{
+    XInteriorNode* pGroup = CurrentGroupNode(pAction);
+    const uint32_t nChild = static_cast<XChildSelector*>(pCtr)->m_uSelectedChild;
+    if (!pGroup || nChild >= pGroup->GetChildCount())
+        return S_OK;
+    return Visit(pAction, pGroup->GetChild(nChild));
+}
+
+HRESULT GroupMethod(XActionBase* pAction, XContainer* pCtr)
+{
+    XGroup* pGroup = static_cast<XGroup*>(pCtr);
+    const uint8_t uFlags = HeaderFlagByte(pGroup);
+    if ((uFlags & kGroupHidden) || static_cast<int8_t>(pGroup->m_uVisible) <= 0)
+        return S_OK;
+    XCullSortAction* pThis = Self(pAction);
+    const bool bSaved = pThis->m_bSkeletonUpdate;
+    if (uFlags & kGroupNoSkeletonUpdate)
+        pThis->m_bSkeletonUpdate = false;
+    HRESULT hr;
+    if (XContainer* pCore = pGroup->m_pCore.Get())
+    {
+        pAction->SetParentContainer(pGroup);
+        hr = QorApplyAction(pAction, pCore);
+    }
+    else
+        hr = QorDispatchChildren(pGroup, pAction);
+    pThis->m_bSkeletonUpdate = bSaved;
+    return hr;
+}
+
+HRESULT MatrixMethod(XActionBase* pAction, XContainer* pCtr)
+{
+    XMatrix* pMatrix = static_cast<XMatrix*>(pCtr);
+    XCullSortAction* pThis = Self(pAction);
+    XMatrix4f m;
+    XMatrix4f::MultiplyAffine(m, pMatrix->m_Matrix, pThis->GetCurrentMatrix());
+    if (pCtr->GetContainerClass() == &XViewPlaneAlignTransform::c_class)
+    {
+        const XVector3f& s = static_cast<XViewPlaneAlignTransform*>(pCtr)->m_Scale;
+        m.m11 = s.x, m.m12 = 0.0f, m.m13 = 0.0f;
+        m.m21 = 0.0f, m.m22 = s.y, m.m23 = 0.0f;
+        m.m31 = 0.0f, m.m32 = 0.0f, m.m33 = s.z;
+    }
+    return pThis->PushMatrix(m);
+}
+
+HRESULT DetailSwitchMethod(XActionBase* pAction, XContainer* pCtr)
+{
+    XCullSortAction* pThis = Self(pAction);
+    XInteriorNode* pGroup = CurrentGroupNode(pAction);
+    if (!pGroup)
+        return S_OK;
+    uint32_t nRanges = 0;
+    const float* pRanges = QorMFGetData<float>(static_cast<XDetailSwitch*>(pCtr), &XDetailSwitch::m_Range, &nRanges);
+    const float fMin = pThis->m_fMinDistance, fMax = pThis->m_fMaxDistance;
+    const bool bLimited = pThis->m_bDistanceLimited;
+    pThis->m_bDistanceLimited = true;
+    pThis->m_fMinDistance = -1e38f;
+    HRESULT hr = S_OK;
+    const uint32_t n = std::min(nRanges, pGroup->GetChildCount());
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        const float fRange = pRanges[i];
+        pThis->m_fMaxDistance = fRange;
+        hr = Visit(pAction, pGroup->GetChild(i));
+        if (hr < 0)
+            break;
+        pThis->m_fMinDistance = fRange;
+    }
+    pThis->m_fMinDistance = fMin, pThis->m_fMaxDistance = fMax;
+    pThis->m_bDistanceLimited = bLimited;
+    return hr < 0 ? hr : S_OK;
+}
+
+HRESULT DetailMethod(XActionBase* pAction, XContainer* pCtr)
+{
+    XInteriorNode* pGroup = CurrentGroupNode(pAction);
+    if (!pGroup || pGroup->GetChildCount() == 0)
+        return S_OK;
+    const float f = static_cast<XDetail*>(pCtr)->m_fDetail;
+    const float fLast = static_cast<float>(pGroup->GetChildCount() - 1);
+    // Truncated toward zero, then held within the children (NaN counts as 0).
+    const float fClamped = f > 0.0f ? std::min(std::trunc(f), fLast) : 0.0f;
+    return Visit(pAction, pGroup->GetChild(static_cast<uint32_t>(fClamped)));
+}
+
+HRESULT ShapeMethod(XActionBase* pAction, XContainer* pCtr)
+{
+    XShape* pShape = static_cast<XShape*>(pCtr);
+    XCullSortAction* pThis = Self(pAction);
+    const uint32_t eClass = pShape->GetTransparencyMode() == kGeomClassTransparent ? kGeomClassTransparent
+                                                                                    : kGeomClassOpaque;
+    if (XContainer* pShader = pShape->m_pShader.Get())
+    {
+        // Every shader keys its shapes by its identity; programmable
+        // instances set the same and their uniforms add to the low half.
+        pThis->m_uShaderHash = IdentityHash(pShader);
+        pThis->m_uUniformHash = 0;
+        QorApplyAction(pAction, pShader);
+    }
+    else
+        pThis->m_uShaderHash = pThis->m_uUniformHash = 0;
+    pThis->AddToClass(eClass, pShape);
+    return S_OK;
+}
+
+HRESULT PsShapeMethod(XActionBase* pAction, XContainer* pCtr)
+{
+    const uint32_t uShapeTag = static_cast<XPsShape*>(pCtr)->m_uPassTag;
+    const uint32_t uTag = Self(pAction)->m_uPassTag;
+    if (uShapeTag && uTag && uShapeTag != uTag)
+        return S_OK;
+    return QorCallClassMethod(&XShape::c_class, pAction, pCtr);
+}
+
+HRESULT PsSkinShapeMethod(XActionBase* pAction, XContainer* pCtr)
+{
+    XCullSortAction* pThis = Self(pAction);
+    XPsSkinShape* pSaved = pThis->m_pCurrentSkinShape;
+    pThis->m_pCurrentSkinShape = static_cast<XPsSkinShape*>(pCtr);
+    HRESULT hr = QorCallClassMethod(&XPsShape::c_class, pAction, pCtr);
+    // The bones belong to this shape's uniforms only.
+    pThis->m_pCurrentSkinShape = pSaved;
+    return hr;
+}
+
+HRESULT BoneMethod(XActionBase* pAction, XContainer* pCtr)
+{
+    XBone* pBone = static_cast<XBone*>(pCtr);
+    XMatrix4f::Multiply(pBone->m_Transform, pBone->m_PoseMatrix, Self(pAction)->GetCurrentMatrix());
+    if (pBone->GetChildCount() == 0)
+        return S_OK;
+    return QorDispatchChildren(pBone, pAction);
+}
+
+HRESULT SkinMethod(XActionBase* pAction, XContainer* pCtr)
+{
+    XSkin* pSkin = static_cast<XSkin*>(pCtr);
+    if (!pSkin->IsVisible())
+        return S_OK;
+    XCullSortAction* pThis = Self(pAction);
+    XContainer* pSkeleton = pSkin->m_pSkeleton.Get();
+    if (pThis->m_bSkeletonUpdate && pSkeleton && pSkeleton != pThis->m_pLastSkeleton)
+    {
+        QorApplyAction(pAction, pSkeleton);
+        pThis->m_pLastSkeleton = pSkeleton;
+    }
+    return QorDispatchChildren(pSkin, pAction);
+}
+
+HRESULT PsShaderInstanceMethod(XActionBase* pAction, XContainer* pCtr)
+{
+    XPsShaderInstance* pInstance = static_cast<XPsShaderInstance*>(pCtr);
+    Self(pAction)->m_uShaderHash = IdentityHash(pInstance);
+    const uint32_t n = pInstance->m_Uniforms.GetCount();
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        XContainer* pElement = static_cast<XContainer*>(pInstance->m_Uniforms.Elements<IXSerializable*>()[i]);
+        if (XUniformInstance* pUniform = QorCast<XUniformInstance>(pElement))
+            Visit(pAction, pUniform->m_pContents.Get());
+    }
+    return S_OK;
+}
+
+HRESULT UniformInstanceMethod(XActionBase* pAction, XContainer* pCtr)
+{
+    Self(pAction)->m_uUniformHash ^= IdentityHash(pCtr);
+    Visit(pAction, static_cast<XUniformInstance*>(pCtr)->m_pContents.Get());
+    return S_OK;
+}
+
+HRESULT UniformMatrixArrayMethod(XActionBase* pAction, XContainer* pCtr)
+{
+    XPsSkinShape* pSkin = Self(pAction)->m_pCurrentSkinShape;
+    if (!pSkin)
+        return S_OK;
+    const uint32_t nBones = pSkin->m_Bones.GetCount();
+    constexpr uint32_t kBytesPerBone = sizeof(XMatrix43f);
+    static_assert(kBytesPerBone == 48, "a bone is a 4x3 float matrix");
+    uint8_t* pData = QorMFGetWritableData<uint8_t>(static_cast<XUniformMatrixArray*>(pCtr), &XUniformMatrixArray::m_Data,
+                                                   nullptr, nBones * kBytesPerBone);
+    if (!pData)
+        return S_OK;
+    for (uint32_t i = 0; i < nBones; ++i)
+    {
+        XMatrix43f m = c_IdentityMatrix43f;
+        if (XBone* pBone = QorCast<XBone>(static_cast<XContainer*>(pSkin->m_Bones.Elements<IXSerializable*>()[i])))
+            m.FromMatrix4f(pBone->m_Transform);
+        std::memcpy(pData + i * kBytesPerBone, &m, kBytesPerBone);
+    }
+    pCtr->SetChanged();
+    return S_OK;
+}
+
+HRESULT LightScopeMethod(XActionBase* pAction, XContainer* pCtr)
+{
+    XCullSortAction* pThis = Self(pAction);
+    XLightScope* pSaved = pThis->m_pCurrentLightScope;
+    pThis->m_pCurrentLightScope = static_cast<XLightScope*>(pCtr);
+    XInteriorNode* pGroup = CurrentGroupNode(pAction);
+    HRESULT hr = pGroup ? QorDispatchChildren(pGroup, pAction) : S_OK;
+    pThis->m_pCurrentLightScope = pSaved;
+    return hr;
+}
+
+// The world matrix of a particle effect: the current matrix turned by the
+// effect's rotation (x, then y, then z) and moved by its position.
+HRESULT PfxEffectMethod(XActionBase* pAction, XContainer* pCtr)
+{
+    XPfxEffectBase* pEffect = static_cast<XPfxEffectBase*>(pCtr);
+    if (!pEffect->m_uPlaying)
+        return S_OK;
+    XCullSortAction* pThis = Self(pAction);
+    XMatrix3f rotation;
+    const XCoord3f& r = pEffect->m_EffectRotation;
+    QorEulerRotation(XVector3f{r.x, r.y, r.z}, kRotateOrderXYZ, rotation);
+    const XCoord3f& t = pEffect->m_EffectPosition;
+    const XMatrix4f local = {rotation.m11, rotation.m12, rotation.m13, 0.0f, rotation.m21, rotation.m22,
+                             rotation.m23, 0.0f, rotation.m31, rotation.m32, rotation.m33, 0.0f,
+                             t.x,          t.y,          t.z,          1.0f};
+    XMatrix4f world;
+    XMatrix4f::Multiply(world, local, pThis->GetCurrentMatrix());
+    pEffect->m_EffectWsPosition = {world.m41, world.m42, world.m43};
+
+    // A mirrored matrix: its third row is not the cross product of the
+    // first two.
+    const XMatrix4f& c = pThis->GetCurrentMatrix();
+    const float fMirror = (c.m31 - (c.m12 * c.m23 - c.m13 * c.m22)) + (c.m32 - (c.m13 * c.m21 - c.m11 * c.m23)) +
+                          (c.m33 - (c.m11 * c.m22 - c.m12 * c.m21));
+    XQuat q;
+    if (std::fabs(fMirror) > 1.0f)
+    {
+        // x negated, then half a turn about y: diag(1, 1, -1).
+        XMatrix4f fix;
+        fix.SetScale(1.0f, 1.0f, -1.0f);
+        XMatrix4f fixed;
+        XMatrix4f::Multiply(fixed, fix, world);
+        q.FromMatrix(fixed);
+        const float fLen = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+        if (fLen > 0.0f)
+            q = {q.x / fLen, q.y / fLen, q.z / fLen, q.w / fLen};
+    }
+    else
+        q.FromMatrix(world);
+    pEffect->m_EffectWsRotation = q;
+
+    pEffect->Update(pThis->m_fTime);
+    if (pEffect->GetParticleCount() > 0)
+        pThis->AddToClass(kGeomClassOpaque, pEffect);
+    return S_OK;
+}
+
+HRESULT PfxEmitterMethod(XActionBase* pAction, XContainer* pCtr)
+{
+    XPfxEmitterBase* pEmitter = static_cast<XPfxEmitterBase*>(pCtr);
+    Self(pAction)->AddToClass(kGeomClassOpaque, pEmitter);
+    for (uint32_t i = 0; i < pEmitter->m_Children.GetCount(); ++i)
+        Visit(pAction, static_cast<XContainer*>(pEmitter->m_Children.Elements<IXSerializable*>()[i]));
+    return S_OK;
+}
+
+const XMethodBinding c_XCullSortActionMethods[] = {
+    {&XCore::c_clsid, &StandardMethod, 1, 0},
+    {&XChildSelector::c_clsid, &ChildSelectorMethod, 1, 0},
+    {&XSwitch::c_clsid, &StandardMethod, 1, 0},
+    {&XTraversalMask::c_clsid, &StandardMethod, 1, 0},
+    {&XNode::c_clsid, &NothingMethod, 1, 0},
+    {&XGeometry::c_clsid, &NothingMethod, 1, 0},
+    {&XPlatformSelector::c_clsid, &StandardMethod, 1, 0},
+    {&XDetailSwitch::c_clsid, &DetailSwitchMethod, 1, 0},
+    {&XMatrix::c_clsid, &MatrixMethod, 1, 0},
+    {&XInteriorNode::c_clsid, &DispatchChildrenMethod, 1, 0},
+    {&XGroup::c_clsid, &GroupMethod, 1, 0},
+    {&XPsShape::c_clsid, &PsShapeMethod, 1, 0},
+    {&XShape::c_clsid, &ShapeMethod, 1, 0},
+    {&XDetail::c_clsid, &DetailMethod, 1, 0},
+    {&XBone::c_clsid, &BoneMethod, 1, 0},
+    {&XSkin::c_clsid, &SkinMethod, 1, 0},
+    {&XPsSkinShape::c_clsid, &PsSkinShapeMethod, 1, 0},
+    {&XPsShaderInstance::c_clsid, &PsShaderInstanceMethod, 1, 0},
+    {&XUniformInstance::c_clsid, &UniformInstanceMethod, 1, 0},
+    {&XUniformMatrixArray::c_clsid, &UniformMatrixArrayMethod, 1, 0},
+    {&XBinSelector::c_clsid, &GroupMethod, 1, 0},
+    {&XBinModifier::c_clsid, &GroupMethod, 1, 0},
+    {&XLightScope::c_clsid, &LightScopeMethod, 1, 0},
+    {&XPfxEffectBase::c_clsid, &PfxEffectMethod, 1, 0},
+    {&XPfxEmitterBase::c_clsid, &PfxEmitterMethod, 1, 0},
+    {nullptr, nullptr, 0, 0}};
+} // namespace
+
+QOR_ACTION_METHODS(XCullSortAction, &CLSID_XCullSortAction, c_XCullSortActionMethods)
+
+// --- Pools --------------------------------------------------------------------
+
+XCullSortAction::ContainerPool::~ContainerPool()
+{
+    // The pool's reference and the permanent one; after a stray release the
+    // first of them is the last.
+    for (XMatrixEntry* p : m_Items)
+        if (p->Release() != 0)
+            p->Release();
+}
+
+XMatrixEntry* XCullSortAction::ContainerPool::Take()
+{
+    if (m_nUsed == m_Items.size())
+    {
+        m_Items.reserve(m_Items.size() + m_nBlock);
+        for (uint32_t i = 0; i < m_nBlock; ++i)
+        {
+            XMatrixEntry* p = CreateByClass<XMatrixEntry>(*m_pClassId);
+            if (!p)
+                break;
+            p->AddRef(); // permanent
+            m_Items.push_back(p);
+        }
+        if (m_nUsed == m_Items.size())
+            return nullptr;
+    }
+    return m_Items[m_nUsed++];
+}
+
+// --- Construction -------------------------------------------------------------
+
+XCullSortAction::XCullSortAction()
+    : m_MatrixPool(&XMatrixEntry::c_clsid, kMatrixPoolBlock),
+      m_ProjectionPool(&XProjectionMatrixEntry::c_clsid, kCameraPoolBlock),
+      m_ViewPool(&XViewMatrixEntry::c_clsid, kCameraPoolBlock)
+{
+    m_Identity.SetIdentity();
+    m_pCurrentMatrix = &m_Identity;
+    m_ShapeBinList.resize(2);
+    m_ShapeBinList[0].uSortMode = kBinSortStateKey;
+    m_ShapeBinList[1].uSortMode = kBinSortBackToFront;
+    for (ShapeBin& bin : m_ShapeBinList)
+        bin.entries.reserve(64);
+    m_pScenePrepFunc.assign(3, nullptr);
+    m_pSceneCleanupFunc.assign(3, nullptr);
+    m_ScenesToRender.assign(3, 1);
+    m_pDisplayList = CreateByClass<XDisplayList>(XDisplayList::c_clsid);
+    m_strName = "Unset";
+}
+
+void XCullSortAction::ReleaseBin(ShapeBin& bin)
+{
+    QorSetInterface<IXCamera>(bin.pCamera, nullptr);
+    QorSetInterface<IXCamera>(bin.pPrevCamera, nullptr);
+}
+
+XCullSortAction::~XCullSortAction()
+{
+    for (ShapeBin& bin : m_ShapeBinList)
+        ReleaseBin(bin);
+    for (XContainer*& p : m_pScenePrepFunc)
+        QorSetInterface<XContainer>(p, nullptr);
+    for (XContainer*& p : m_pSceneCleanupFunc)
+        QorSetInterface<XContainer>(p, nullptr);
+    QorSetInterface<XContainer>(m_pDisplayList, nullptr);
+    QorSetInterface<XLightScope>(m_pDefaultLightScope, nullptr);
+    for (XCullSortEntry* p : m_ArenaBlocks)
+        ::operator delete(p);
+}
+
+// --- Interface ----------------------------------------------------------------
+
+HRESULT XCullSortAction::Begin(XContainer*)
+{
+    m_pCurrentLightScope = m_pDefaultLightScope;
+    m_fMinDistance = -1e38f, m_fMaxDistance = 1e38f;
+    m_pLastSkeleton = nullptr;
+    m_bSkeletonUpdate = true;
+    m_pCurrentMatrix = &m_Identity;
+    m_uGeneration = 0;
+    m_uLastEntryGeneration = 0xFFFFFFFFu;
+    m_uPassTag = 0;
+    m_bDistanceLimited = false;
+    m_pCurrentSkinShape = nullptr;
+    return S_OK;
+}
+
+HRESULT XCullSortAction::End(XContainer*)
+{
+    return S_OK;
+}
+
+HRESULT XCullSortAction::ReserveDisplayList(uint32_t n)
+{
+    if (m_uDisplayListMode == 0)
+        QorMFGetWritableData<void*>(static_cast<XDisplayList*>(m_pDisplayList), &XDisplayList::m_Children, nullptr,
+                                    2 * n);
+    return S_OK;
+}
+
+bool XCullSortAction::BinIndexValid(uint32_t nBin, const char* pszText) const
+{
+    return QorCheck(nBin < m_ShapeBinList.size(), __FILE__, __LINE__, pszText);
+}
+
+HRESULT XCullSortAction::SetBinCamera(uint32_t nBin, IXCamera* pCamera)
+{
+    if (!BinIndexValid(nBin, "Invalid bin specified"))
+        return E_FAIL;
+    QorSetInterface(m_ShapeBinList[nBin].pCamera, pCamera);
+    return S_OK;
+}
+
+IXCamera* XCullSortAction::GetBinCamera(uint32_t nBin)
+{
+    if (!BinIndexValid(nBin, "Invalid bin specified"))
+        return nullptr;
+    return m_ShapeBinList[nBin].pCamera;
+}
+
+HRESULT XCullSortAction::ReplaceDisplayList(uint32_t uMode)
+{
+    XContainer* pNew = uMode == 0 ? static_cast<XContainer*>(CreateByClass<XDisplayList>(XDisplayList::c_clsid))
+                                  : CreateByClass<XUnfilteredDisplayList>(XUnfilteredDisplayList::c_clsid);
+    if (!pNew)
+        return E_OUTOFMEMORY;
+    QorSetInterface<XContainer>(m_pDisplayList, nullptr);
+    m_pDisplayList = pNew;
+    return S_OK;
+}
+
+HRESULT XCullSortAction::SetDisplayListMode(uint32_t uMode)
+{
+    const uint32_t uNew = uMode == 0 ? 0 : 1;
+    if (uNew != m_uDisplayListMode)
+    {
+        HRESULT hr = ReplaceDisplayList(uNew);
+        if (XFAILED(hr))
+            return hr;
+    }
+    m_uDisplayListMode = uNew;
+    return S_OK;
+}
+
+HRESULT XCullSortAction::SetBinCount(uint32_t n)
+{
+    for (uint32_t i = n; i < m_ShapeBinList.size(); ++i)
+        ReleaseBin(m_ShapeBinList[i]);
+    for (size_t i = n; i < m_pScenePrepFunc.size(); ++i)
+        QorSetInterface<XContainer>(m_pScenePrepFunc[i], nullptr);
+    for (size_t i = n; i < m_pSceneCleanupFunc.size(); ++i)
+        QorSetInterface<XContainer>(m_pSceneCleanupFunc[i], nullptr);
+    const size_t nOld = m_ShapeBinList.size();
+    m_ShapeBinList.resize(n);
+    for (size_t i = nOld; i < n; ++i)
+        m_ShapeBinList[i].uSortMode = kBinSortStateKey;
+    for (ShapeBin& bin : m_ShapeBinList)
+        bin.entries.reserve(16);
+    m_pScenePrepFunc.resize(n, nullptr);
+    m_pSceneCleanupFunc.resize(n, nullptr);
+    m_ScenesToRender.resize(n, 1);
+    for (uint8_t& b : m_GeomClassBins)
+        if (b >= n)
+            b = 0;
+    return S_OK;
+}
+
+HRESULT XCullSortAction::SetBinSortMode(uint32_t nBin, uint32_t uMode)
+{
+    if (!BinIndexValid(nBin, "nBin < m_ShapeBinList.size()"))
+        return E_INVALIDARG;
+    m_ShapeBinList[nBin].uSortMode = uMode;
+    return S_OK;
+}
+
+uint32_t XCullSortAction::GetBinSortMode(uint32_t nBin)
+{
+    if (!BinIndexValid(nBin, "nBin < m_ShapeBinList.size()"))
+        return kBinSortDisabled;
+    return m_ShapeBinList[nBin].uSortMode;
+}
+
+HRESULT XCullSortAction::SetGeomClassBin(uint32_t eClass, uint32_t nBin)
+{
+    if (!QOR_CHECK(eClass < kGeomClassCount, "eClass < kGeomClassCount"))
+        return E_INVALIDARG;
+    if (!BinIndexValid(nBin, "nBin < m_ShapeBinList.size()") || nBin > 0xFF)
+        return E_INVALIDARG;
+    m_GeomClassBins[eClass] = static_cast<uint8_t>(nBin);
+    return S_OK;
+}
+
+uint32_t XCullSortAction::GetGeomClassBin(uint32_t eClass)
+{
+    if (!QOR_CHECK(eClass < kGeomClassCount, "eClass < kGeomClassCount"))
+        return 0;
+    return m_GeomClassBins[eClass];
+}
+
+HRESULT XCullSortAction::SetPassTag(uint32_t uTag)
+{
+    m_uPassTag = uTag;
+    return S_OK;
+}
+
+HRESULT XCullSortAction::GetPassTag(uint32_t* puTag)
+{
+    if (!puTag)
+        return E_POINTER;
+    *puTag = m_uPassTag;
+    return S_OK;
+}
+
+HRESULT XCullSortAction::SetTimeStep(float fSeconds)
+{
+    m_fTime = fSeconds;
+    return S_OK;
+}
+
+HRESULT XCullSortAction::SetScenePrepFunc(uint32_t nBin, XContainer* pFunc)
+{
+    if (!QOR_CHECK(nBin < m_pScenePrepFunc.size(), "nBin < m_pScenePrepFunc.size()"))
+        return E_INVALIDARG;
+    QorSetInterface(m_pScenePrepFunc[nBin], pFunc);
+    return S_OK;
+}
+
+HRESULT XCullSortAction::SetSceneCleanupFunc(uint32_t nBin, XContainer* pFunc)
+{
+    if (!QOR_CHECK(nBin < m_pSceneCleanupFunc.size(), "nBin < m_pSceneCleanupFunc.size()"))
+        return E_INVALIDARG;
+    QorSetInterface(m_pSceneCleanupFunc[nBin], pFunc);
+    return S_OK;
+}
+
+HRESULT XCullSortAction::SetAllScenesToRender(uint8_t uFlag)
+{
+    std::fill(m_ScenesToRender.begin(), m_ScenesToRender.end(), uFlag);
+    return S_OK;
+}
+
+HRESULT XCullSortAction::SetSceneToRender(uint32_t nBin, uint8_t uFlag)
+{
+    if (!QOR_CHECK(nBin < m_ScenesToRender.size(), "nBin < m_ScenesToRender.size() && \"Invalid bin specified\""))
+        return E_INVALIDARG;
+    m_ScenesToRender[nBin] = uFlag;
+    return S_OK;
+}
+
+HRESULT XCullSortAction::SetForcedDistance(float fDistance)
+{
+    m_fForcedDistance = fDistance;
+    return S_OK;
+}
+
+void XCullSortAction::SetName(const char* pszName)
+{
+    m_strName = pszName ? pszName : "";
+}
+
+const std::vector<XCullSortEntry*>& XCullSortAction::GetBinEntries(uint32_t nBin) const
+{
+    static const std::vector<XCullSortEntry*> s_None;
+    if (!BinIndexValid(nBin, "Invalid bin specified"))
+        return s_None;
+    return m_ShapeBinList[nBin].entries;
+}
+
+// --- Per frame ----------------------------------------------------------------
+
+HRESULT XCullSortAction::ResetBins()
+{
+    if (!m_pDefaultLightScope)
+    {
+        m_pDefaultLightScope = CreateByClass<XLightScope>(XLightScope::c_clsid);
+        if (!m_pDefaultLightScope)
+            return E_OUTOFMEMORY;
+    }
+    m_MatrixPool.Rewind();
+    m_ProjectionPool.Rewind();
+    m_ViewPool.Rewind();
+    m_nArenaUsed = 0;
+    m_MatrixList.clear();
+    m_Lights.clear();
+    m_Lights.push_back(m_pDefaultLightScope);
+    m_pCurrentLightScope = m_pDefaultLightScope;
+    m_nLastLightIndex = 0;
+    m_strName = "Unset";
+    for (ShapeBin& bin : m_ShapeBinList)
+    {
+        bin.entries.clear();
+        bin.uSortMode = kBinSortNone;
+        bin.bDirty = false;
+        QorSetInterface<IXCamera>(bin.pPrevCamera, nullptr);
+    }
+    m_uShaderHash = m_uUniformHash = 0;
+    m_bMatrixLimitReported = m_bLightLimitReported = false;
+    return S_OK;
+}
+
+HRESULT XCullSortAction::PushMatrix(const XMatrix4f& world)
+{
+    const XMatrix4f* pSaved = m_pCurrentMatrix;
+    ++m_uGeneration;
+    m_pCurrentMatrix = &world;
+    XInteriorNode* pGroup = CurrentGroupNode(this);
+    HRESULT hr = pGroup ? QorDispatchChildren(pGroup, this) : S_OK;
+    ++m_uGeneration;
+    m_pCurrentMatrix = pSaved;
+    return hr;
+}
+
+XCullSortEntry* XCullSortAction::NewEntry()
+{
+    constexpr uint32_t kPerBlock = kArenaBlockBytes / sizeof(XCullSortEntry);
+    const uint32_t nBlock = m_nArenaUsed / kPerBlock;
+    if (nBlock == m_ArenaBlocks.size())
+        m_ArenaBlocks.push_back(static_cast<XCullSortEntry*>(::operator new(kArenaBlockBytes)));
+    XCullSortEntry* p = m_ArenaBlocks[nBlock] + (m_nArenaUsed % kPerBlock);
+    ++m_nArenaUsed;
+    return p;
+}
+
+void XCullSortAction::ReportLimitOnce(bool& bReported, const char* pszText)
+{
+    if (!bReported)
+        QorAssertFailed(__FILE__, __LINE__, pszText);
+    bReported = true;
+}
+
+void XCullSortAction::AddToClass(uint32_t eClass, XNode* pDrawable)
+{
+    AddToBin(m_GeomClassBins[eClass < kGeomClassCount ? eClass : 0], pDrawable);
+}
+
+void XCullSortAction::AddToBin(uint32_t nBin, XNode* pDrawable)
+{
+    if (nBin >= m_ShapeBinList.size())
+        return;
+    ShapeBin& bin = m_ShapeBinList[nBin];
+    if (bin.uSortMode == kBinSortDisabled)
+        return;
+
+    // Both limits are checked before anything changes, so a refused shape
+    // leaves the frame's lists as they were.
+    XLightScope* pScope = m_pCurrentLightScope ? m_pCurrentLightScope : m_pDefaultLightScope;
+    const bool bSameLight = m_nLastLightIndex < m_Lights.size() && pScope == m_Lights[m_nLastLightIndex];
+    const bool bNewLight = !bSameLight && pScope != m_pDefaultLightScope;
+    if (bNewLight && m_Lights.size() >= kMaxLightScopes)
+    {
+        ReportLimitOnce(m_bLightLimitReported, "m_Lights.size() < (1<<15)");
+        return;
+    }
+    const bool bNewMatrix = m_uGeneration != m_uLastEntryGeneration || m_MatrixList.empty();
+    if (bNewMatrix && m_MatrixList.size() >= kMaxMatrixEntries)
+    {
+        ReportLimitOnce(m_bMatrixLimitReported, "m_MatrixList.size() < (1<<16)");
+        return;
+    }
+    if (bNewMatrix)
+    {
+        XMatrixEntry* pEntry = m_MatrixPool.Take();
+        if (!pEntry)
+            return;
+        pEntry->m_Matrix = *m_pCurrentMatrix;
+        m_MatrixList.push_back(pEntry);
+        m_uLastEntryGeneration = m_uGeneration;
+    }
+    uint32_t nLight = 0;
+    if (bSameLight)
+        nLight = m_nLastLightIndex;
+    else if (bNewLight)
+    {
+        m_Lights.push_back(pScope);
+        nLight = m_nLastLightIndex = static_cast<uint32_t>(m_Lights.size() - 1);
+    }
+
+    XCullSortEntry* pEntry = NewEntry();
+    pEntry->pDrawable = pDrawable;
+    pEntry->uStateKey = static_cast<uint32_t>(m_uShaderHash) << 16 | m_uUniformHash;
+    pEntry->fDistance = 0.0f;
+    pEntry->uIndices = static_cast<uint32_t>(m_MatrixList.size() - 1) | (nLight << 16);
+    pEntry->fMinDistance = m_fMinDistance;
+    pEntry->fMaxDistance = m_fMaxDistance;
+    pEntry->uFlags = m_bDistanceLimited ? XCullSortEntry::kDistanceLimited : 0;
+    bin.entries.push_back(pEntry);
+    bin.bDirty = true;
+}
+
+void XCullSortAction::UpdateDistances(ShapeBin& bin, bool bLimitedOnly)
+{
+    const XMatrix4f* pView = bin.pCamera ? &bin.pCamera->GetViewMatrix() : nullptr;
+    for (XCullSortEntry* pEntry : bin.entries)
+    {
+        if (bLimitedOnly && !(pEntry->uFlags & XCullSortEntry::kDistanceLimited))
+            continue;
+        if (m_fForcedDistance != 0.0f)
+        {
+            pEntry->fDistance = m_fForcedDistance;
+            continue;
+        }
+        const XBoundSphere& s = pEntry->pDrawable->m_Bounds;
+        const XMatrix4f& w = m_MatrixList[pEntry->GetMatrixIndex()]->m_Matrix;
+        float x = s.x * w.m11 + s.y * w.m21 + s.z * w.m31 + w.m41;
+        float y = s.x * w.m12 + s.y * w.m22 + s.z * w.m32 + w.m42;
+        float z = s.x * w.m13 + s.y * w.m23 + s.z * w.m33 + w.m43;
+        if (pView)
+        {
+            const XMatrix4f& v = *pView;
+            const float vx = x * v.m11 + y * v.m21 + z * v.m31 + v.m41;
+            const float vy = x * v.m12 + y * v.m22 + z * v.m32 + v.m42;
+            const float vz = x * v.m13 + y * v.m23 + z * v.m33 + v.m43;
+            x = vx, y = vy, z = vz;
+        }
+        pEntry->fDistance = std::sqrt(x * x + y * y + z * z);
+    }
+}
+
+XDisplayList* XCullSortAction::SortAndBuild()
+{
+    uint32_t nRendered = 0, nEntries = 0;
+    for (size_t b = 0; b < m_ShapeBinList.size(); ++b)
+    {
+        if (b >= m_ScenesToRender.size() || !m_ScenesToRender[b])
+            continue;
+        ShapeBin& bin = m_ShapeBinList[b];
+        const bool bCameraChanged = bin.pCamera != bin.pPrevCamera;
+        const bool bStale = bin.bDirty || bCameraChanged || bin.uPrevSortMode != bin.uSortMode;
+        std::vector<XCullSortEntry*>& e = bin.entries;
+        switch (bin.uSortMode)
+        {
+        case kBinSortStateKey:
+            if (bStale)
+            {
+                UpdateDistances(bin, true);
+                std::sort(e.begin(), e.end(),
+                          [](const XCullSortEntry* a, const XCullSortEntry* b) { return a->uStateKey < b->uStateKey; });
+            }
+            break;
+        case kBinSortBackToFront:
+        case kBinSortFrontToBack:
+            if (bStale)
+            {
+                UpdateDistances(bin, false);
+                if (bin.uSortMode == kBinSortBackToFront)
+                    std::sort(e.begin(), e.end(), [](const XCullSortEntry* a, const XCullSortEntry* b) {
+                        return a->fDistance > b->fDistance;
+                    });
+                else
+                    std::sort(e.begin(), e.end(), [](const XCullSortEntry* a, const XCullSortEntry* b) {
+                        return a->fDistance < b->fDistance;
+                    });
+            }
+            break;
+        case kBinSortNone:
+            if (bin.bDirty || bCameraChanged)
+                UpdateDistances(bin, true);
+            break;
+        case kBinSortDisabled:
+            break;
+        default:
+            QOR_CHECK(false, "false");
+            break;
+        }
+        bin.uPrevSortMode = bin.uSortMode;
+        QorSetInterface(bin.pPrevCamera, bin.pCamera);
+        bin.bDirty = false;
+        ++nRendered;
+        nEntries += static_cast<uint32_t>(e.size());
+    }
+
+    if (m_uDisplayListMode != 0)
+    {
+        QOR_CHECK(false, "false");
+        return nullptr;
+    }
+    XDisplayList* pList = static_cast<XDisplayList*>(m_pDisplayList);
+    if (!pList)
+        return nullptr;
+    const uint64_t nMax64 = 5ull * nEntries + 2ull * nRendered;
+    if (!QOR_CHECK(nMax64 <= 0xFFFFFFFFull, "display list size fits 32 bits"))
+        return nullptr;
+    const uint32_t nMax = static_cast<uint32_t>(nMax64);
+    void** ppOut = QorMFGetWritableData<void*>(pList, &XDisplayList::m_Children, nullptr, nMax);
+    if (!ppOut && nMax)
+        return nullptr;
+    uint32_t nOut = 0;
+    bool bFull = false;
+    auto emit = [&](void* p) {
+        if (nOut >= nMax)
+        {
+            if (!bFull)
+                QorAssertFailed(__FILE__, __LINE__, "uint(pInfo->m_ppChildren - pInfo->m_ppStart) <= pInfo->m_nMaxCount");
+            bFull = true;
+            return;
+        }
+        ppOut[nOut++] = p;
+    };
+
+    const XMatrix4f* pLastProjection = nullptr;
+    const XMatrix4f* pLastView = nullptr;
+    uint32_t nLastWorld = 0xFFFFFFFFu, nLastLight = 0;
+    for (size_t b = 0; b < m_ShapeBinList.size() && !bFull; ++b)
+    {
+        if (b >= m_ScenesToRender.size() || !m_ScenesToRender[b])
+            continue;
+        ShapeBin& bin = m_ShapeBinList[b];
+        if (b < m_pScenePrepFunc.size() && m_pScenePrepFunc[b])
+            emit(m_pScenePrepFunc[b]);
+        for (XCullSortEntry* pEntry : bin.entries)
+        {
+            if (bFull)
+                break;
+            if ((pEntry->uFlags & XCullSortEntry::kDistanceLimited) &&
+                (pEntry->fMinDistance > pEntry->fDistance || pEntry->fDistance >= pEntry->fMaxDistance))
+                continue;
+            if (bin.pCamera)
+            {
+                const XMatrix4f* pProjection = &bin.pCamera->GetProjectionMatrix();
+                if (pProjection != pLastProjection)
+                {
+                    if (XMatrixEntry* pMatrix = m_ProjectionPool.Take())
+                    {
+                        pMatrix->m_Matrix = *pProjection;
+                        emit(pMatrix);
+                    }
+                    pLastProjection = pProjection;
+                }
+                const XMatrix4f* pView = &bin.pCamera->GetViewMatrix();
+                if (pView != pLastView)
+                {
+                    if (XMatrixEntry* pMatrix = m_ViewPool.Take())
+                    {
+                        pMatrix->m_Matrix = *pView;
+                        emit(pMatrix);
+                    }
+                    pLastView = pView;
+                }
+            }
+            const uint32_t nWorld = pEntry->GetMatrixIndex();
+            if (nWorld != nLastWorld)
+            {
+                emit(m_MatrixList[nWorld]);
+                nLastWorld = nWorld;
+            }
+            const uint32_t nLight = pEntry->GetLightIndex();
+            if (nLight != nLastLight)
+            {
+                emit(m_Lights[nLight]);
+                nLastLight = nLight;
+            }
+            emit(pEntry->pDrawable);
+        }
+        if (b < m_pSceneCleanupFunc.size() && m_pSceneCleanupFunc[b])
+            emit(m_pSceneCleanupFunc[b]);
+    }
+    QorMFGetWritableData<void*>(pList, &XDisplayList::m_Children, nullptr, nOut);
+    return pList;
+}
