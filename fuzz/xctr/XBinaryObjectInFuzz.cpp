@@ -72,7 +72,7 @@ void Exercise(XContainer* p)
         XsCheckWeights(pWeights);
     if (auto* pImage = QorCast<XImage>(p))
         if (XsCheckImage(pImage))
-            g_uSink += XImage::UpdateAlphaKind(pImage);
+            g_uSink += XImage::ComputeAlphaClass(pImage);
     if (auto* pTree = QorCast<XTreeCullNode>(p))
         if (XsCheckTreeCull(pTree, UINT64_MAX))
         {

@@ -1,8 +1,9 @@
 // Images and palettes: the pixels of one texture with their mip levels, and
 // the colour table of the indexed formats. The layout of "Strides",
 // "Offsets" and "Data" is part of the archive format; AllocateMipLevels
-// computes it and UpdateAlphaKind classifies an image's alpha, the one
-// implementation every converter and loader calls.
+// computes it and ComputeAlphaClass classifies an image's alpha, the one
+// implementation every converter and loader calls. The operations on whole
+// images (colour keying, resizing, format conversion) live here too.
 #pragma once
 
 #include "xs/XS_Core.h"
@@ -138,9 +139,24 @@ public:
     // total beyond 32-bit offsets, is reported and changes nothing: E_FAIL.
     static HRESULT AllocateMipLevels(XImage* pImage);
     // Stores the alpha kind in bits 1 and 2 of "Flags" (see ImageAlphaKind),
-    // by format, or by scanning the texels of level 0 (A8R8G8B8) or the
-    // palette alpha of their indices (P8, P4, P2P8, P2P4). Returns the kind.
-    static uint32_t UpdateAlphaKind(XImage* pImage);
+    // by format, or by scanning the texels of level 0 (A8R8G8B8, and the
+    // alpha bit of A1R5G5B5) or the palette alpha of their indices (P8, P4,
+    // P2P8, P2P4; the 4-bit formats hold two indices per byte, the first in
+    // the high nibble). Returns the kind.
+    static uint32_t ComputeAlphaClass(XImage* pImage);
+    // Makes the pixels of a single-level R8G8B8 image that equal the key
+    // (components 0 or 1, each taken as the byte -trunc(c) mod 256)
+    // transparent: the image becomes A8R8G8B8, key pixels (0, 0, 0, 0) and
+    // the others opaque, alpha kind "tested". S_OK when keyed, S_FALSE when
+    // nothing matched or the format has no alpha to key (A8R8G8B8, A8,
+    // indexed, 1555, or more than one level); E_NOTIMPL, reported, for the
+    // 16-bit opaque formats, a matching X8R8G8B8 image and the compressed
+    // and console formats.
+    static HRESULT ApplyColourKey(XImage* pImage, const float afKey[3]);
+    // Rescales level 0 to the new size as a single-level image (see
+    // QorScaleImage), after classifying the alpha. A size the format cannot
+    // be scaled to is refused with E_NOTIMPL and the image stays as it was.
+    static HRESULT Resize(XImage* pImage, uint32_t uNewWidth, uint32_t uNewHeight);
 
     // A process-wide serial number (the first image has 1; wraps at 16
     // bits), and a word for the renderer; neither is archived.
@@ -161,3 +177,55 @@ struct XImageLevelLayout
 };
 bool XsImageLevelLayout(uint32_t eFormat, uint32_t uWidth, uint32_t uHeight, uint32_t nLevel,
                         XImageLevelLayout* pOut);
+
+// True for the formats whose texels index a palette.
+inline bool XsIsIndexedFormat(uint32_t eFormat)
+{
+    return eFormat == kImageFormat_P8 || eFormat == kImageFormat_P4 || eFormat == kImageFormat_P2P8 ||
+           eFormat == kImageFormat_P2P4;
+}
+
+// One channel of an image for the filtered rescale: uWidth x uHeight
+// samples of one byte, uPixelStep bytes apart within a row, rows uRowBytes
+// apart from pData on.
+struct XImageChannel
+{
+    uint32_t uWidth = 0, uHeight = 0, uRowBytes = 0, uPixelStep = 1;
+    uint8_t* pData = nullptr;
+};
+// A reconstruction filter: its weight at a distance of x source samples.
+typedef double (*XImageFilter)(double x);
+// sinc(x) sinc(x / 3) inside |x| < 3.
+double QorLanczos3Filter(double x);
+// The cubic (2|x| - 3) x^2 + 1 inside |x| < 1.
+double QorHermiteFilter(double x);
+// General filtered rescaling of one channel, separably: rows first, then
+// columns. Each destination sample centred at (i + 0.5) / scale in the
+// source sums the source samples within the filter's support (widened by
+// the reduction factor when shrinking), with weights normalised to 1;
+// results are rounded and clamped to bytes.
+void QorScaleImageChannel(const XImageChannel& dst, const XImageChannel& src, XImageFilter pfnFilter, double fSupport);
+
+// Rescales the pixels of one level into another of the given size, by
+// format: 24- and 32-bit colour with Lanczos3 per channel (with alpha kind
+// "tested" every alpha then becomes 0 or 255 at 128); 1555, X555 and 565
+// only by exact halving (the mean of each 2x2 block; the alpha bit when at
+// least three of the four are set); A8 by exact halving (mean, or 0/255 at
+// a block sum of 512 for alpha kind "tested") and otherwise with the Hermite
+// filter; P8 only by exact halving, taking each block's top-left index.
+// Other formats and sizes are refused with E_NOTIMPL (a P8 size with the
+// report "QorScaleImageP8 not implemented for this size texture and this
+// size target") and the destination is not written.
+HRESULT QorScaleImage(uint32_t uOldHeight, uint32_t eFormat, uint32_t uNewHeight, uint32_t uNewWidth,
+                      const uint8_t* pSource, uint32_t uSourceRowBytes, uint32_t uOldWidth, uint8_t* pDest,
+                      uint32_t uDestRowBytes, uint32_t uAlphaClass);
+
+// Converts every level of the image to another format in place (the image
+// keeps its identity): S_OK, or the same format at once. E_NOTIMPL, with
+// the image unchanged, for a pair of formats no converter handles, a target
+// without a layout, and the console conversions whose layouts are not
+// defined here; E_FAIL when the image's levels do not lie inside its data.
+// Converters: A8R8G8B8, R8G8B8 and A1R5G5B5 among each other; R8G8B8 and
+// A8R8G8B8 to NgcRGBA8; A8R8G8B8 and A1R5G5B5 to NgcRGB5A3; R5G6B5,
+// A8R8G8B8 and R8G8B8 to NgcR5G6B5; P8 to NgcCI8 and to NgcIndirect.
+HRESULT QorConvertImageFormat(XImage* pImage, uint32_t eFormat);

@@ -33,23 +33,6 @@
 namespace
 {
 // Fills a multi-value member with the given elements.
-template <class T, class C, class D>
-void SetArray(D* pCtr, QorMFMember C::*pField, const std::vector<T>& values)
-{
-    T* p = QorMFGetWritableData<T>(pCtr, pField, nullptr, static_cast<uint32_t>(values.size()));
-    if (!values.empty())
-        std::memcpy(p, values.data(), values.size() * sizeof(T));
-}
-
-template <class T, class C, class D>
-std::vector<T> GetArray(D* pCtr, QorMFMember C::*pField)
-{
-    uint32_t n = 0;
-    const T* p = QorMFGetData<T>(pCtr, pField, &n);
-    return std::vector<T>(p, p + n);
-}
-
-// A binary round trip of one object; the copy has one reference.
 template <class T>
 T* BinaryCopy(T* pObject)
 {
@@ -286,6 +269,11 @@ TEST(XsImages, MipLevelsAreLaidOutByFormat)
 {
     const LayoutCase aCases[] = {
         {"64x32 A8R8G8B8", kImageFormat_A8R8G8B8, 64, 32, 3, {256, 128, 64}, {0, 8192, 10240}, 10752},
+        {"256x128 A8R8G8B8 down to 1x1", kImageFormat_A8R8G8B8, 256, 128, 9,
+         {1024, 512, 256, 128, 64, 32, 16, 8, 4},
+         {0, 131072, 163840, 172032, 174080, 174592, 174720, 174752, 174760}, 174764},
+        {"100x60 DXT1", kImageFormat_DXT1, 100, 60, 2, {3000, 832}, {0, 3000}, 3832},
+        {"2x1 A8 stays 1x1", kImageFormat_A8, 2, 1, 3, {2, 1, 1}, {0, 2, 3}, 4},
         {"5x3 DXT1", kImageFormat_DXT1, 5, 3, 2, {16, 8}, {0, 16}, 24},
         {"1x1 DXT5", kImageFormat_DXT5, 1, 1, 1, {16}, {0}, 16},
         {"8x8 DXT3 to 1x1", kImageFormat_DXT3, 8, 8, 4, {64, 16, 16, 16}, {0, 64, 80, 96}, 112},
@@ -415,7 +403,7 @@ TEST(XsImages, AlphaKindByFormatAndByScanningTexels)
         if (XPalette* pPalette = c.palette())
             Attach(pImage->m_pPalette, pPalette);
         AssertCatcher asserts;
-        EXPECT_EQ(XImage::UpdateAlphaKind(pImage), c.uKind);
+        EXPECT_EQ(XImage::ComputeAlphaClass(pImage), c.uKind);
         EXPECT_EQ(pImage->m_uFlags, 0x41 | (c.uKind << 1));
         EXPECT_EQ(asserts.Count() > 0, c.bReported);
         pImage->Release();

@@ -4,9 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include "xbase/Rezur.h"
 #include "xctr/XContainer.h"
+#include "xctr/XMFImpl.h"
 
 // A new object of the class registered under the GUID, with one reference;
 // null when nothing is registered under it.
@@ -30,4 +33,22 @@ T* XsAdopt(Parent* pParent, T* pChild)
     pParent->AddChild(pChild);
     pChild->Release();
     return pChild;
+}
+
+// Replaces a multi-value field's elements.
+template <class T, class C, class D>
+void SetArray(D* pCtr, QorMFMember C::*pField, const std::vector<T>& values)
+{
+    T* p = QorMFGetWritableData<T>(pCtr, pField, nullptr, static_cast<uint32_t>(values.size()));
+    if (!values.empty())
+        std::memcpy(p, values.data(), values.size() * sizeof(T));
+}
+
+// A multi-value field's elements.
+template <class T, class C, class D>
+std::vector<T> GetArray(D* pCtr, QorMFMember C::*pField)
+{
+    uint32_t n = 0;
+    const T* p = QorMFGetData<T>(pCtr, pField, &n);
+    return std::vector<T>(p, p + n);
 }
