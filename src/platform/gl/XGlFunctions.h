@@ -1,0 +1,137 @@
+// The one table of OpenGL entry points. Nothing in the engine links the GL
+// library or calls a GL function by its linker name: every call goes through
+// g_Gl, which a loader fills. The real loader asks the window system for each
+// entry point by name; the recording table answers every call with a stub
+// that counts it, so tests and benchmarks can see exactly which GL calls a
+// piece of code makes without a GL context.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The GL scalar types, declared exactly as the system GL header declares
+// them (a repeated identical typedef is harmless), so this header stays free
+// of GL headers and their prototypes.
+typedef unsigned int GLenum;
+typedef unsigned int GLbitfield;
+typedef unsigned int GLuint;
+typedef int GLint;
+typedef int GLsizei;
+typedef unsigned char GLboolean;
+typedef unsigned char GLubyte;
+typedef float GLfloat;
+typedef float GLclampf;
+typedef double GLclampd;
+typedef void GLvoid;
+typedef ptrdiff_t GLsizeiptrARB;
+
+// Every entry point the engine uses: return type, name without the "gl"
+// prefix, parameter list, argument list.
+#define QOR_GL_FUNCTIONS(X)                                                                                   \
+    X(const GLubyte*, GetString, (GLenum name), (name))                                                      \
+    X(GLenum, GetError, (), ())                                                                              \
+    X(void, GetIntegerv, (GLenum pname, GLint* params), (pname, params))                                     \
+    X(void, GetFloatv, (GLenum pname, GLfloat* params), (pname, params))                                     \
+    X(void, GetBooleanv, (GLenum pname, GLboolean* params), (pname, params))                                 \
+    X(void, Enable, (GLenum cap), (cap))                                                                     \
+    X(void, Disable, (GLenum cap), (cap))                                                                    \
+    X(void, Hint, (GLenum target, GLenum mode), (target, mode))                                              \
+    X(void, Clear, (GLbitfield mask), (mask))                                                                \
+    X(void, ClearColor, (GLclampf r, GLclampf g, GLclampf b, GLclampf a), (r, g, b, a))                      \
+    X(void, ClearDepth, (GLclampd depth), (depth))                                                           \
+    X(void, ClearStencil, (GLint s), (s))                                                                    \
+    X(void, DepthMask, (GLboolean flag), (flag))                                                             \
+    X(void, ColorMask, (GLboolean r, GLboolean g, GLboolean b, GLboolean a), (r, g, b, a))                   \
+    X(void, DepthFunc, (GLenum func), (func))                                                                \
+    X(void, PolygonMode, (GLenum face, GLenum mode), (face, mode))                                           \
+    X(void, LightModeli, (GLenum pname, GLint param), (pname, param))                                        \
+    X(void, Viewport, (GLint x, GLint y, GLsizei w, GLsizei h), (x, y, w, h))                                \
+    X(void, MatrixMode, (GLenum mode), (mode))                                                               \
+    X(void, LoadMatrixf, (const GLfloat* m), (m))                                                            \
+    X(void, LoadIdentity, (), ())                                                                            \
+    X(void, DrawBuffer, (GLenum mode), (mode))                                                               \
+    X(void, ReadBuffer, (GLenum mode), (mode))                                                               \
+    X(void, PixelStorei, (GLenum pname, GLint param), (pname, param))                                        \
+    X(void, ReadPixels, (GLint x, GLint y, GLsizei w, GLsizei h, GLenum format, GLenum type, GLvoid* pixels),  \
+      (x, y, w, h, format, type, pixels))                                                                    \
+    X(void, Finish, (), ())                                                                                  \
+    X(void, GenTextures, (GLsizei n, GLuint* names), (n, names))                                             \
+    X(void, DeleteTextures, (GLsizei n, const GLuint* names), (n, names))                                    \
+    X(void, BindTexture, (GLenum target, GLuint name), (target, name))                                       \
+    X(void, TexParameteri, (GLenum target, GLenum pname, GLint param), (target, pname, param))               \
+    X(void, TexImage2D,                                                                                      \
+      (GLenum target, GLint level, GLint internalFormat, GLsizei w, GLsizei h, GLint border, GLenum format,   \
+       GLenum type, const GLvoid* pixels),                                                                   \
+      (target, level, internalFormat, w, h, border, format, type, pixels))                                   \
+    X(GLuint, GenLists, (GLsizei range), (range))                                                            \
+    X(void, DeleteLists, (GLuint list, GLsizei range), (list, range))                                        \
+    X(void, NewList, (GLuint list, GLenum mode), (list, mode))                                               \
+    X(void, EndList, (), ())                                                                                 \
+    X(void, CallList, (GLuint list), (list))                                                                 \
+    X(void, Color4f, (GLfloat r, GLfloat g, GLfloat b, GLfloat a), (r, g, b, a))                             \
+    X(void, EnableClientState, (GLenum array), (array))                                                      \
+    X(void, DisableClientState, (GLenum array), (array))                                                     \
+    X(void, VertexPointer, (GLint size, GLenum type, GLsizei stride, const GLvoid* p), (size, type, stride, p)) \
+    X(void, NormalPointer, (GLenum type, GLsizei stride, const GLvoid* p), (type, stride, p))                 \
+    X(void, ColorPointer, (GLint size, GLenum type, GLsizei stride, const GLvoid* p), (size, type, stride, p))  \
+    X(void, TexCoordPointer, (GLint size, GLenum type, GLsizei stride, const GLvoid* p),                     \
+      (size, type, stride, p))                                                                               \
+    X(void, DrawArrays, (GLenum mode, GLint first, GLsizei count), (mode, first, count))                     \
+    X(void, DrawElements, (GLenum mode, GLsizei count, GLenum type, const GLvoid* indices),                  \
+      (mode, count, type, indices))                                                                          \
+    X(void, ActiveTextureARB, (GLenum unit), (unit))                                                         \
+    X(void, ClientActiveTextureARB, (GLenum unit), (unit))                                                   \
+    X(void, GenFramebuffersEXT, (GLsizei n, GLuint* names), (n, names))                                      \
+    X(void, DeleteFramebuffersEXT, (GLsizei n, const GLuint* names), (n, names))                             \
+    X(void, BindFramebufferEXT, (GLenum target, GLuint name), (target, name))                                \
+    X(void, FramebufferTexture2DEXT, (GLenum target, GLenum attachment, GLenum textarget, GLuint tex, GLint level), \
+      (target, attachment, textarget, tex, level))                                                           \
+    X(GLenum, CheckFramebufferStatusEXT, (GLenum target), (target))                                          \
+    X(void, GenBuffersARB, (GLsizei n, GLuint* names), (n, names))                                           \
+    X(void, DeleteBuffersARB, (GLsizei n, const GLuint* names), (n, names))                                  \
+    X(void, BindBufferARB, (GLenum target, GLuint name), (target, name))                                     \
+    X(void, BufferDataARB, (GLenum target, GLsizeiptrARB size, const GLvoid* data, GLenum usage),            \
+      (target, size, data, usage))
+
+// The indices of the entry points, for the recording table's counters.
+enum XGlFunctionId : uint32_t
+{
+#define QOR_GL_ID(R, N, P, A) kGl_##N,
+    QOR_GL_FUNCTIONS(QOR_GL_ID)
+#undef QOR_GL_ID
+    kGl_Count
+};
+
+struct XGlFunctions
+{
+#define QOR_GL_MEMBER(R, N, P, A) R(*N) P = nullptr;
+    QOR_GL_FUNCTIONS(QOR_GL_MEMBER)
+#undef QOR_GL_MEMBER
+};
+
+// The table every GL call goes through. Empty (all null) until a loader
+// fills it.
+extern XGlFunctions g_Gl;
+
+// Resolves one entry point by its full name ("glClear"); null when absent.
+typedef void* (*XGlResolver)(const char* pszName);
+// The window-system extension string (the counterpart of the GL extension
+// string for the context's platform), or null when there is none.
+typedef const char* (*XGlPlatformExtensions)();
+
+// Fills g_Gl through the resolver and keeps it as the resolver of extension
+// entry points. Answers how many entry points did not resolve (their slots
+// stay null).
+uint32_t XGlLoad(XGlResolver pfnResolve, XGlPlatformExtensions pfnPlatform = nullptr);
+// The resolver and platform-extension source the table was last loaded
+// with (null before any load).
+XGlResolver XGlGetResolver();
+XGlPlatformExtensions XGlGetPlatformExtensions();
+// True when every name of the null-terminated list resolves through the
+// current resolver (an empty list resolves trivially).
+bool XGlResolveAll(const char* const* ppszNames);
+// The name of an entry point ("glClear").
+const char* XGlFunctionName(uint32_t uId);
+// The table entry of a full name ("glClear"), or kGl_Count when it is not
+// one of the table's names.
+uint32_t XGlFunctionIdOf(const char* pszName);

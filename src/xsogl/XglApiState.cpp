@@ -1,0 +1,286 @@
+#include "xsogl/XglApiState.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+
+#include "platform/gl/XGlFunctions.h"
+#include "xbase/XDebug.h"
+#include "xsogl/XOglCaps.h"
+
+XglApiState* g_pApiState = nullptr;
+
+namespace
+{
+uint8_t ClampUnits(GLint n)
+{
+    return static_cast<uint8_t>(std::clamp(n, 1, 16));
+}
+
+void SetClientArray(GLenum uArray, bool bOn)
+{
+    if (bOn)
+        g_Gl.EnableClientState(uArray);
+    else
+        g_Gl.DisableClientState(uArray);
+}
+
+// Switches off the 1D, 2D and 3D targets that are both applied (c) and
+// named in the mask.
+void DisableTargets(uint8_t c, uint8_t uMask)
+{
+    const uint8_t u = c & uMask;
+    if (u & kXglUnit1D)
+        g_Gl.Disable(GL_TEXTURE_1D);
+    if (u & kXglUnit2D)
+        g_Gl.Disable(GL_TEXTURE_2D);
+    if (u & kXglUnit3D)
+        g_Gl.Disable(GL_TEXTURE_3D);
+}
+
+// Only the wanted target and the ones GL ranks above it matter: cube map
+// over 3D over 2D over 1D.
+void ApplyUnitTargets(uint32_t uUnit)
+{
+    XglApiState& s = *g_pApiState;
+    const uint8_t w = s.m_WantedUnits[uUnit] & kXglUnitTargets;
+    const uint8_t c = s.m_ApiUnits[uUnit] & kXglUnitTargets;
+    if (w == c)
+        return;
+    if (w & kXglUnitCube)
+    {
+        if (!(c & kXglUnitCube))
+        {
+            QOR_CHECK(g_bTextureCubeMap, "g_bTextureCubeMap");
+            g_Gl.Enable(GL_TEXTURE_CUBE_MAP);
+        }
+        DisableTargets(c, kXglUnit1D | kXglUnit2D | kXglUnit3D);
+    }
+    else
+    {
+        if (w & kXglUnit3D)
+        {
+            if (!(c & kXglUnit3D))
+                g_Gl.Enable(GL_TEXTURE_3D);
+        }
+        else if (w & kXglUnit2D)
+        {
+            if (!(c & kXglUnit2D))
+                g_Gl.Enable(GL_TEXTURE_2D);
+            DisableTargets(c, kXglUnit3D);
+        }
+        else if (w & kXglUnit1D)
+        {
+            if (!(c & kXglUnit1D))
+                g_Gl.Enable(GL_TEXTURE_1D);
+            DisableTargets(c, kXglUnit2D | kXglUnit3D);
+        }
+        else
+            DisableTargets(c, kXglUnit1D | kXglUnit2D | kXglUnit3D);
+        if (c & kXglUnitCube)
+            g_Gl.Disable(GL_TEXTURE_CUBE_MAP);
+    }
+    s.m_ApiUnits[uUnit] = static_cast<uint8_t>((s.m_ApiUnits[uUnit] & ~kXglUnitTargets) | w);
+}
+} // namespace
+
+void XglInitUnitCounts()
+{
+    GLint nUnits = 0, nImageUnits = 0;
+    g_Gl.GetIntegerv(GL_MAX_TEXTURE_UNITS, &nUnits);
+    g_Gl.GetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS_ARB, &nImageUnits);
+    g_pApiState->m_uTextureUnitCount = ClampUnits(nUnits);
+    g_pApiState->m_uImageUnitCount = ClampUnits(nImageUnits);
+}
+
+void XglSetActiveUnit(uint32_t n)
+{
+    QOR_CHECK(n < g_pApiState->m_uImageUnitCount, "n < g_pApiState->m_uImageUnitCount");
+    if (n != g_pApiState->m_uActiveUnit)
+    {
+        g_pApiState->m_uActiveUnit = static_cast<uint8_t>(n);
+        g_Gl.ActiveTextureARB(GL_TEXTURE0 + n);
+    }
+}
+
+void XglSetClientActiveUnit(uint32_t n)
+{
+    QOR_CHECK(n < g_pApiState->m_uImageUnitCount, "n < g_pApiState->m_uImageUnitCount");
+    if (n != g_pApiState->m_uClientActiveUnit)
+    {
+        g_pApiState->m_uClientActiveUnit = static_cast<uint8_t>(n);
+        g_Gl.ClientActiveTextureARB(GL_TEXTURE0 + n);
+    }
+}
+
+void XglWantTextureTarget(uint32_t uTarget)
+{
+    uint8_t& bits = g_pApiState->m_WantedUnits[g_pApiState->m_uActiveUnit & 15];
+    uint8_t uWanted = 0;
+    switch (uTarget)
+    {
+    case GL_TEXTURE_1D:
+        uWanted = kXglUnit1D;
+        break;
+    case GL_TEXTURE_2D:
+        uWanted = kXglUnit2D;
+        break;
+    case GL_TEXTURE_CUBE_MAP:
+        uWanted = kXglUnitCube;
+        break;
+    default:
+        QOR_CHECK(false, "false");
+        return;
+    }
+    bits = static_cast<uint8_t>((bits & ~kXglUnitTargets) | uWanted);
+}
+
+void XglClearTextureTargets(uint32_t uUnit)
+{
+    if (uUnit < 16)
+        g_pApiState->m_WantedUnits[uUnit] &= static_cast<uint8_t>(~kXglUnitTargets);
+}
+
+void XglSetUnitsInUse(uint32_t n)
+{
+    g_pApiState->m_uUnitsInUse = static_cast<uint8_t>(std::min(n, 16u));
+}
+
+void XglSetColor(float r, float g, float b, float a)
+{
+    float* p = g_pApiState->m_Color;
+    p[0] = r;
+    p[1] = g;
+    p[2] = b;
+    p[3] = a;
+}
+
+void XglWantClientArray(uint32_t uArray, bool bOn)
+{
+    const uint32_t uIndex = uArray - GL_VERTEX_ARRAY;
+    if (uIndex >= kXglArrayCount)
+    {
+        QOR_CHECK(false, "false");
+        return;
+    }
+    g_pApiState->m_WantedArrays[uIndex] = bOn ? 1 : 0;
+}
+
+void XglWantTexCoordArray()
+{
+    g_pApiState->m_WantedUnits[g_pApiState->m_uClientActiveUnit & 15] |= kXglUnitTexCoords;
+}
+
+void XglClearTexCoordArray()
+{
+    g_pApiState->m_WantedUnits[g_pApiState->m_uClientActiveUnit & 15] &= static_cast<uint8_t>(~kXglUnitTexCoords);
+}
+
+void XglMarkTexCoordArrayOff()
+{
+    const uint32_t u = g_pApiState->m_uClientActiveUnit & 15;
+    g_pApiState->m_WantedUnits[u] &= static_cast<uint8_t>(~kXglUnitTexCoords);
+    g_pApiState->m_ApiUnits[u] &= static_cast<uint8_t>(~kXglUnitTexCoords);
+}
+
+void XglFlushTextureUnits()
+{
+    XglApiState& s = *g_pApiState;
+    for (uint32_t n = 0; n < s.m_uImageUnitCount; ++n)
+    {
+        // A unit whose state already matches needs no selection.
+        const bool bUnused = n >= s.m_uUnitsInUse;
+        const uint8_t w = bUnused ? 0 : (s.m_WantedUnits[n] & kXglUnitTargets);
+        if (bUnused)
+            s.m_WantedUnits[n] &= static_cast<uint8_t>(~kXglUnitTargets);
+        if (w == (s.m_ApiUnits[n] & kXglUnitTargets))
+            continue;
+        XglSetActiveUnit(n);
+        ApplyUnitTargets(n);
+    }
+    XglSetActiveUnit(0);
+}
+
+void XglFlushClientArrays()
+{
+    XglApiState& s = *g_pApiState;
+    for (uint32_t u = 0; u < kXglArrayCount; ++u)
+    {
+        if (u == kXglTexCoordArray || s.m_WantedArrays[u] == s.m_ApiArrays[u])
+            continue;
+        s.m_ApiArrays[u] = s.m_WantedArrays[u];
+        SetClientArray(GL_VERTEX_ARRAY + u, s.m_ApiArrays[u] != 0);
+    }
+}
+
+void XglFlushTexCoordArrays()
+{
+    XglApiState& s = *g_pApiState;
+    for (uint32_t n = 0; n < s.m_uImageUnitCount; ++n)
+    {
+        if (n >= s.m_uUnitsInUse && (s.m_WantedUnits[n] & kXglUnitTexCoords))
+            s.m_WantedUnits[n] &= static_cast<uint8_t>(~kXglUnitTexCoords);
+        const uint8_t w = s.m_WantedUnits[n] & kXglUnitTexCoords;
+        if (w == (s.m_ApiUnits[n] & kXglUnitTexCoords))
+            continue;
+        XglSetClientActiveUnit(n);
+        s.m_ApiUnits[n] = static_cast<uint8_t>((s.m_ApiUnits[n] & ~kXglUnitTexCoords) | w);
+        SetClientArray(GL_TEXTURE_COORD_ARRAY, w != 0);
+    }
+    XglSetClientActiveUnit(0);
+}
+
+void XglFlushState()
+{
+    XglFlushTextureUnits();
+    XglApiState& s = *g_pApiState;
+    const float* c = s.m_Color;
+    if (!s.m_bColorApplied || !std::equal(c, c + 4, s.m_ApiColor))
+    {
+        g_Gl.Color4f(c[0], c[1], c[2], c[3]);
+        std::copy(c, c + 4, s.m_ApiColor);
+        s.m_bColorApplied = true;
+    }
+    XglFlushClientArrays();
+    XglFlushTexCoordArrays();
+    if (s.m_ApiArrays[kXglColorArray])
+        s.m_bColorApplied = false;
+}
+
+void XglDrawArrays(uint32_t uMode, int32_t nFirst, int32_t nCount)
+{
+    XglFlushState();
+    g_Gl.DrawArrays(uMode, nFirst, nCount);
+}
+
+void XglDrawElements(uint32_t uMode, int32_t nCount, uint32_t uType, const void* pIndices)
+{
+    XglFlushState();
+    g_Gl.DrawElements(uMode, nCount, uType, pIndices);
+}
+
+void XglDisableTexCoordArrays()
+{
+    XglApiState& s = *g_pApiState;
+    for (uint32_t n = 0; n < s.m_uImageUnitCount; ++n)
+    {
+        if (!(s.m_ApiUnits[n] & kXglUnitTexCoords))
+            continue;
+        s.m_ApiUnits[n] &= static_cast<uint8_t>(~kXglUnitTexCoords);
+        s.m_WantedUnits[n] &= static_cast<uint8_t>(~kXglUnitTexCoords);
+        XglSetClientActiveUnit(n);
+        g_Gl.DisableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
+    XglSetClientActiveUnit(0);
+}
+
+void XglResetTexGen()
+{
+    if (g_pApiState->m_uActiveUnit >= g_pApiState->m_uTextureUnitCount)
+        return;
+    g_Gl.Disable(GL_TEXTURE_GEN_S);
+    g_Gl.Disable(GL_TEXTURE_GEN_T);
+    g_Gl.MatrixMode(GL_TEXTURE);
+    g_Gl.LoadIdentity();
+    g_Gl.MatrixMode(GL_MODELVIEW);
+}

@@ -1,0 +1,361 @@
+// The window, screen and render context on a real GL context (SDL's
+// offscreen driver over EGL on Mesa, set for every test of this folder),
+// and the context's canvas binding against the recording GL table.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <GL/gl.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/gl/XGlFunctions.h"
+#include "platform/gl/XGlRecorder.h"
+#include "support/AssertCatcher.h"
+#include "xbase/QorClassManager.h"
+#include "xbase/Rezur.h"
+#include "xbase/XUnit.h"
+#include "xs/XS_Core.h"
+#include "xs/XS_Image.h"
+#include "xs/XS_Shaders.h"
+#include "xsogl/XOglCaps.h"
+#include "xsogl/XOglContext.h"
+#include "xsogl/XOglWindow.h"
+#include "XsoglTestSupport.h"
+
+namespace
+{
+size_t CodePoints(const char* psz)
+{
+    size_t n = 0;
+    for (; *psz; ++psz)
+        n += (static_cast<unsigned char>(*psz) & 0xC0) != 0x80;
+    return n;
+}
+
+// A window of the given size with a current context on it.
+struct LiveContext
+{
+    XOglScreen* pScreen = XsoglMake<XOglScreen>(CLSID_XOglScreen);
+    XOglWindow* pWindow = XsoglMake<XOglWindow>(CLSID_XOglWindow);
+    XOglContext* pContext = XsoglMake<XOglContext>(CLSID_XOglContext);
+    HRESULT hrWindow = E_FAIL;
+    HRESULT hrContext = E_FAIL;
+
+    LiveContext(int32_t w, int32_t h, const char* pszTitle = "test")
+    {
+        XGlLoad(nullptr); // the context loads the real table
+        hrWindow = pWindow->CreateDisplayWindow(pScreen, XString(pszTitle), 0, 0, w, h, nullptr, false);
+        if (hrWindow >= 0)
+            hrContext = pContext->Create(static_cast<IXOglWindow*>(pWindow));
+    }
+    ~LiveContext()
+    {
+        pContext->Release();
+        pWindow->Release();
+        pScreen->Release();
+        XGlLoad(nullptr);
+    }
+};
+
+GLuint NewTexture(GLint internalFormat, GLenum format, GLenum type, int w, int h)
+{
+    GLuint u = 0;
+    g_Gl.GenTextures(1, &u);
+    g_Gl.BindTexture(GL_TEXTURE_2D, u);
+    g_Gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    g_Gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    g_Gl.TexImage2D(GL_TEXTURE_2D, 0, internalFormat, w, h, 0, format, type, nullptr);
+    g_Gl.BindTexture(GL_TEXTURE_2D, 0);
+    return u;
+}
+} // namespace
+
+TEST(XOglWindow, OpensAtTheClientSizeWithTheTitleCutTo63)
+{
+    std::string strTitle;
+    for (int i = 0; i < 50; ++i)
+        strTitle += "\xC3\xA9"; // two-byte characters count once each
+    strTitle += std::string(50, 'x');
+    LiveContext live(320, 200, strTitle.c_str());
+    ASSERT_EQ(live.hrWindow, S_OK) << SDL_GetError();
+    int32_t w = 0, h = 0;
+    EXPECT_EQ(live.pWindow->GetSize(&w, &h), S_OK);
+    EXPECT_EQ(w, 320);
+    EXPECT_EQ(h, 200);
+    EXPECT_EQ(CodePoints(live.pWindow->GetTitle()), 63u);
+    EXPECT_EQ(std::strncmp(live.pWindow->GetTitle(), strTitle.c_str(), 100), 0);
+    EXPECT_STREQ(SDL_GetWindowTitle(static_cast<SDL_Window*>(live.pWindow->GetWindowHandle())),
+                 live.pWindow->GetTitle());
+    EXPECT_EQ(XOglWindow::MainWindowHandle(), live.pWindow->GetWindowHandle());
+    EXPECT_EQ(live.pWindow->SetSize(0, 10), E_FAIL);
+
+    // Without a window the size and position operations fail.
+    XOglWindow* pNone = XsoglMake<XOglWindow>(CLSID_XOglWindow);
+    EXPECT_EQ(pNone->GetSize(&w, &h), E_FAIL);
+    EXPECT_EQ(pNone->SetPosition(1, 1), E_FAIL);
+    EXPECT_EQ(pNone->GetPosition(nullptr, nullptr), E_FAIL);
+    AssertCatcher asserts;
+    EXPECT_EQ(pNone->GetPixelFormat(), nullptr);
+    EXPECT_EQ(asserts.Count(), 1u);
+    pNone->Release();
+}
+
+TEST(XOglScreen, DisplayModesAreEnumeratedOncePerScreen)
+{
+    XOglScreen* pScreen = XsoglMake<XOglScreen>(CLSID_XOglScreen);
+    const uint32_t uBefore = XOglScreen::DisplayModeEnumerations();
+    uint32_t n1 = 0, n2 = 0;
+    XOglDisplayMode* const* p1 = pScreen->EnumDisplayModes(&n1);
+    XOglDisplayMode* const* p2 = pScreen->EnumDisplayModes(&n2);
+    EXPECT_EQ(XOglScreen::DisplayModeEnumerations(), uBefore + 1);
+    EXPECT_EQ(n1, n2);
+    EXPECT_EQ(p1, p2);
+    ASSERT_GT(n1, 0u);
+    uint32_t w = 0, h = 0;
+    p1[0]->GetModeSize(&w, &h); // the offscreen driver's one mode is 0 x 0
+    EXPECT_EQ(p1[0]->GetModeKind(), 2u);
+    XOglDevMode dev;
+    EXPECT_EQ(p1[0]->GetDevMode(&dev), &dev);
+    EXPECT_EQ(dev.uWidth, w);
+    uint32_t uResW = 0;
+    EXPECT_EQ(pScreen->GetResolution(&uResW, nullptr), S_OK);
+    EXPECT_GT(uResW, 0u);
+
+    uint32_t nFormats = 0;
+    XOglPixelFormat* const* pFormats = pScreen->EnumPixelFormats(&nFormats);
+    ASSERT_EQ(nFormats, 1u);
+    EXPECT_EQ(pFormats[0]->GetDepthBits(), 24u);
+    EXPECT_EQ(pFormats[0]->GetBufferCount(), 2u);
+    EXPECT_TRUE(pFormats[0]->IsRgba());
+    pScreen->Release();
+}
+
+TEST(XOglContext, CreatesACurrentContextAndProbesWhatTheDriverLists)
+{
+    LiveContext live(64, 48);
+    ASSERT_EQ(live.hrContext, S_OK) << SDL_GetError();
+    EXPECT_EQ(g_pApiState, &live.pContext->GetApiState());
+    EXPECT_NE(live.pContext->GetFramebufferName(), 0u);
+    EXPECT_EQ(live.pContext->GetTargetWindow(), static_cast<IXOglWindow*>(live.pWindow));
+    EXPECT_GE(live.pContext->GetApiState().m_uImageUnitCount, 1);
+
+    // Each GL name the probe asks about is listed exactly when the driver
+    // says so through SDL's own look-up.
+    for (const XGlCapability* p = XGlCapabilities(); p->pszName; ++p)
+        if (std::strncmp(p->pszName, "GL_", 3) == 0)
+            EXPECT_EQ(HasGlExtension(p->pszName), SDL_GL_ExtensionSupported(p->pszName) == SDL_TRUE) << p->pszName;
+    EXPECT_TRUE(g_bFramebufferObject);
+    EXPECT_TRUE(g_bMultitexture);
+    EXPECT_FALSE(g_bCreateShader);
+
+    XOglPixelFormat* pFormat = static_cast<XOglPixelFormat*>(live.pWindow->GetPixelFormat());
+    ASSERT_NE(pFormat, nullptr);
+    EXPECT_GE(pFormat->GetDepthBits(), 24u);
+    pFormat->Release();
+
+    EXPECT_EQ(live.pContext->ReleaseCurrent(), S_OK);
+    EXPECT_EQ(g_pApiState, nullptr);
+    EXPECT_EQ(live.pContext->MakeCurrent(), S_OK);
+}
+
+TEST(XOglContext, CreateFailsWithoutAGlWindowAndKeepsNothing)
+{
+    XsoglRegister();
+    XOglContext* pContext = XsoglMake<XOglContext>(CLSID_XOglContext);
+    XOglWindow* pWindow = XsoglMake<XOglWindow>(CLSID_XOglWindow); // no native window
+    EXPECT_EQ(pContext->Create(static_cast<IXOglWindow*>(pWindow)), E_FAIL);
+    EXPECT_EQ(pContext->GetTargetWindow(), nullptr);
+    EXPECT_EQ(pContext->GetGlContext(), nullptr);
+    EXPECT_EQ(pContext->Create(nullptr), E_FAIL);
+    EXPECT_EQ(pContext->MakeCurrent(), E_FAIL);
+    pWindow->Release();
+    pContext->Release();
+}
+
+TEST(XOglContext, DepthClearWorksWithDepthWritesOff)
+{
+    LiveContext live(32, 32);
+    ASSERT_EQ(live.hrContext, S_OK);
+    live.pContext->SetClearDepth(0.25f);
+    g_Gl.DepthMask(GL_FALSE);
+    EXPECT_EQ(live.pContext->Clear(2), S_OK);
+    GLboolean bWrite = GL_TRUE;
+    g_Gl.GetBooleanv(GL_DEPTH_WRITEMASK, &bWrite);
+    EXPECT_EQ(bWrite, GL_FALSE);
+    float fDepth = 0.0f;
+    g_Gl.ReadPixels(4, 4, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &fDepth);
+    EXPECT_NEAR(fDepth, 0.25f, 1e-3f);
+    EXPECT_NEAR(live.pContext->GetClearDepth(), 0.25f, 1e-6f);
+    EXPECT_EQ(live.pContext->Clear(0), S_OK);
+}
+
+TEST(XOglContext, CanvasesBindThroughOneFramebufferAndCheckOutComplete)
+{
+    LiveContext live(64, 64);
+    ASSERT_EQ(live.hrContext, S_OK);
+    XOglContext& c = *live.pContext;
+    ASSERT_EQ(c.CreateRenderSurface("colour", 64, 64, kImageFormat_A8R8G8B8), S_OK);
+    ASSERT_EQ(c.CreateRenderSurface("depth", 64, 64, kImageFormat_D24), S_OK);
+    ASSERT_EQ(c.CreateRenderSurface("packed", 64, 64, kImageFormat_D24S8), S_OK);
+    c.FindRenderSurface("colour")->m_uApiHandle = NewTexture(GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 64, 64);
+    c.FindRenderSurface("depth")->m_uApiHandle =
+        NewTexture(GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, 64, 64);
+    c.FindRenderSurface("packed")->m_uApiHandle =
+        NewTexture(GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, 64, 64);
+    ASSERT_EQ(c.CreateCanvas("colourOnly", "colour", true, nullptr, false), S_OK);
+    ASSERT_EQ(c.CreateCanvas("depthOnly", nullptr, false, "depth", true), S_OK);
+    ASSERT_EQ(c.CreateCanvas("both", "colour", true, "packed", true), S_OK);
+
+    for (const char* pszCanvas : {"colourOnly", "depthOnly", "both"})
+    {
+        EXPECT_EQ(c.SetCanvas(c.FindCanvas(pszCanvas)), S_OK) << pszCanvas;
+        GLint nBound = -1;
+        g_Gl.GetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &nBound);
+        EXPECT_EQ(static_cast<GLuint>(nBound), c.GetFramebufferName()) << pszCanvas;
+        EXPECT_EQ(g_Gl.CheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT),
+                  static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE_EXT));
+        EXPECT_EQ(c.GetCanvas(), c.FindCanvas(pszCanvas));
+    }
+
+    // Drawing into the colour canvas lands in its texture.
+    ASSERT_EQ(c.SetCanvas(c.FindCanvas("colourOnly")), S_OK);
+    const float afRed[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+    c.SetClearColour(afRed);
+    c.Clear(1);
+    uint8_t aPixel[4] = {};
+    g_Gl.ReadPixels(10, 10, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, aPixel);
+    EXPECT_EQ(aPixel[0], 255);
+    EXPECT_EQ(aPixel[1], 0);
+
+    // Null restores the window with colour and depth writes on.
+    EXPECT_EQ(c.SetCanvas(c.FindCanvas("depthOnly")), S_OK);
+    EXPECT_EQ(c.SetCanvas(nullptr), S_OK);
+    GLint nBound = -1;
+    g_Gl.GetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &nBound);
+    EXPECT_EQ(nBound, 0);
+    GLboolean abMask[4] = {};
+    g_Gl.GetBooleanv(GL_COLOR_WRITEMASK, abMask);
+    GLboolean bDepth = GL_FALSE;
+    g_Gl.GetBooleanv(GL_DEPTH_WRITEMASK, &bDepth);
+    EXPECT_TRUE(abMask[0] && abMask[1] && abMask[2] && abMask[3]);
+    EXPECT_EQ(bDepth, GL_TRUE);
+    EXPECT_EQ(c.GetCanvas(), nullptr);
+}
+
+TEST(XOglWindow, ReadPixelsReadsTheTrueWidthAndPadsRows)
+{
+    LiveContext live(40, 8);
+    ASSERT_EQ(live.hrContext, S_OK);
+    const float afGreen[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+    live.pContext->SetViewport(0, 0, 40, 8);
+    live.pContext->SetClearColour(afGreen);
+    live.pContext->Clear(3);
+    live.pWindow->Present();
+    XImage* pImage = XsoglNewCtr<XImage>();
+    ASSERT_EQ(live.pWindow->ReadPixels(0, 0, 30, 4, pImage, 0, 0), S_OK);
+    EXPECT_EQ(pImage->m_uWidth, 32);
+    EXPECT_EQ(pImage->m_uHeight, 4);
+    const uint8_t* p = pImage->m_Data.Elements<uint8_t>();
+    ASSERT_EQ(pImage->m_Data.GetCount(), 32u * 4u * 3u);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 32; ++x)
+        {
+            const uint8_t* px = p + (y * 32 + x) * 3;
+            const uint8_t uGreen = x < 30 ? 255 : 0; // padding stays black
+            EXPECT_EQ(px[1], uGreen) << x << "," << y;
+            EXPECT_EQ(px[0], 0);
+        }
+    EXPECT_EQ(live.pWindow->ReadPixels(0, 0, 0, 4, pImage, 0, 0), E_FAIL);
+    pImage->Release();
+}
+
+TEST(XOglContext, CanvasBindingCalls)
+{
+    XsoglRegister();
+    XGlRecorder::Install();
+    XOglContext* pContext = XsoglMake<XOglContext>(CLSID_XOglContext);
+    ASSERT_EQ(pContext->CreateRenderSurface("d24", 16, 16, kImageFormat_D24), S_OK);
+    EXPECT_EQ(pContext->CreateRenderSurface("d24", 16, 16, kImageFormat_D24), E_FAIL);
+    EXPECT_EQ(pContext->CreateRenderSurface("D24", 16, 16, kImageFormat_A8R8G8B8), S_OK); // names are case-sensitive
+    XTextureMap* pDepth = pContext->FindRenderSurface("d24");
+    ASSERT_NE(pDepth, nullptr);
+    EXPECT_EQ(pDepth->m_eMinFilter, kFilterModeNearest);
+    EXPECT_EQ(pContext->FindRenderSurface("D24")->m_eMinFilter, kFilterModeLinear);
+    EXPECT_EQ(pContext->FindRenderSurface("none"), nullptr);
+    pContext->SetDefaultSurface(pDepth);
+    EXPECT_EQ(pContext->FindRenderSurface("none"), pDepth);
+    pContext->ClearDefaultSurface();
+    EXPECT_EQ(pContext->CreateCanvas("c", "missing", true, nullptr, false), E_FAIL);
+    pDepth->m_uApiHandle = 7;
+    ASSERT_EQ(pContext->CreateCanvas("shadow", nullptr, false, "d24", true), S_OK);
+
+    XGlRecorder::SetLogging(true);
+    EXPECT_EQ(pContext->SetCanvas(pContext->FindCanvas("shadow")), S_OK);
+    std::vector<std::vector<int64_t>> calls;
+    for (const XGlCall& call : XGlRecorder::Log())
+        calls.push_back({call.uFunction, call.anArgs[0], call.anArgs[1], call.anArgs[3]});
+    const std::vector<std::vector<int64_t>> expected = {
+        {kGl_BindFramebufferEXT, GL_FRAMEBUFFER_EXT, 0, 0},
+        {kGl_FramebufferTexture2DEXT, GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, 0},
+        {kGl_FramebufferTexture2DEXT, GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, 7},
+        {kGl_FramebufferTexture2DEXT, GL_FRAMEBUFFER_EXT, GL_STENCIL_ATTACHMENT_EXT, 0},
+        {kGl_ColorMask, GL_FALSE, GL_FALSE, GL_FALSE},
+        {kGl_DepthMask, GL_TRUE, 0, 0},
+        {kGl_DrawBuffer, GL_NONE, 0, 0},
+        {kGl_ReadBuffer, GL_NONE, 0, 0},
+        {kGl_CheckFramebufferStatusEXT, GL_FRAMEBUFFER_EXT, 0, 0},
+    };
+    EXPECT_EQ(calls, expected);
+
+    // An incomplete framebuffer fails and leaves the canvas current.
+    XGlRecorder::SetFramebufferStatus(GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT_EXT);
+    EXPECT_EQ(pContext->SetCanvas(pContext->FindCanvas("shadow")), E_FAIL);
+    EXPECT_EQ(pContext->GetCanvas(), pContext->FindCanvas("shadow"));
+
+    // Clear(0) still clears (an empty mask); a GL error after it is reported.
+    XGlRecorder::ClearCounts();
+    EXPECT_EQ(pContext->Clear(0), S_OK);
+    EXPECT_EQ(XGlRecorder::Calls(kGl_Clear), 1u);
+    AssertCatcher asserts;
+    XGlRecorder::RaiseError(GL_INVALID_OPERATION);
+    EXPECT_EQ(pContext->Clear(1), S_OK);
+    EXPECT_TRUE(asserts.Saw("OGL Clear failed"));
+    pContext->Release();
+    XGlLoad(nullptr);
+}
+
+TEST(XOglContext, ProxiesVendorsAndBadSurfaces)
+{
+    XsoglRegister();
+    XOglContext* pContext = XsoglMake<XOglContext>(CLSID_XOglContext);
+    EXPECT_EQ(pContext->FindUniformProxy("sun"), nullptr);
+    XUniformFloat* pValue = XsoglNewCtr<XUniformFloat>();
+    EXPECT_EQ(pContext->SetFallbackUniform(pValue), S_OK);
+    XUniformProxy* pFallback = pContext->FindUniformProxy("sun");
+    ASSERT_NE(pFallback, nullptr);
+    EXPECT_STREQ(static_cast<const char*>(pFallback->m_strProxyName), "FallbackProxy");
+    XUniformProxy* pSun = XsoglNewCtr<XUniformProxy>();
+    pSun->m_strProxyName = "sun";
+    {
+        AssertCatcher asserts;
+        EXPECT_EQ(pContext->AddUniformProxy(pSun), E_INVALIDARG); // no uniform
+        EXPECT_EQ(pContext->AddUniformProxy(nullptr), E_INVALIDARG);
+        EXPECT_EQ(pContext->AddRenderSurface(nullptr), E_INVALIDARG);
+        EXPECT_EQ(asserts.Count(), 3u);
+    }
+    pSun->m_pUniform.Set(pValue);
+    EXPECT_EQ(pContext->AddUniformProxy(pSun), S_OK);
+    EXPECT_EQ(pContext->FindUniformProxy("sun"), pSun);
+    pContext->ClearUniformProxies();
+    EXPECT_EQ(pContext->FindUniformProxy("sun"), nullptr);
+    pSun->Release();
+    pValue->Release();
+
+    const std::pair<const char*, uint32_t> aVendors[] = {
+        {"ATI Technologies", 2}, {"NVIDIA Corporation", 1}, {"Intel", 3}, {"Mesa", 0}, {"", 0}, {nullptr, 0}};
+    for (const auto& v : aVendors)
+        EXPECT_EQ(XOglContext::VendorOf(v.first), v.second) << (v.first ? v.first : "null");
+    pContext->Release();
+}

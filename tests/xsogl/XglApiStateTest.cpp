@@ -1,0 +1,180 @@
+// The GL state cache, counted through the recording GL table.
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <vector>
+
+#include "platform/gl/XGlFunctions.h"
+#include "platform/gl/XGlRecorder.h"
+#include "support/AssertCatcher.h"
+#include "xsogl/XOglCaps.h"
+#include "xsogl/XglApiState.h"
+
+namespace
+{
+struct CacheFixture : ::testing::Test
+{
+    XglApiState state;
+    void SetUp() override
+    {
+        XGlRecorder::Install();
+        XGlRecorder::SetInteger(GL_MAX_TEXTURE_UNITS, 4);
+        XGlRecorder::SetInteger(GL_MAX_TEXTURE_IMAGE_UNITS_ARB, 8);
+        g_pApiState = &state;
+        XglInitUnitCounts();
+        XGlRecorder::ClearCounts();
+        XGlRecorder::SetLogging(true);
+    }
+    void TearDown() override { g_pApiState = nullptr; }
+
+    // One textured, coloured draw as the geometry methods ask for it.
+    static void TexturedDraw()
+    {
+        WantTextured();
+        XglDrawArrays(GL_TRIANGLES, 0, 3);
+    }
+    static void WantTextured()
+    {
+        XglSetUnitsInUse(2);
+        XglSetActiveUnit(1);
+        XglWantTextureTarget(GL_TEXTURE_2D);
+        XglSetActiveUnit(0);
+        XglWantTextureTarget(GL_TEXTURE_2D);
+        XglSetColor(1.0f, 0.5f, 0.25f, 1.0f);
+        XglWantClientArray(GL_VERTEX_ARRAY, true);
+        XglWantClientArray(GL_NORMAL_ARRAY, true);
+        XglSetClientActiveUnit(1);
+        XglWantTexCoordArray();
+        XglSetClientActiveUnit(0);
+        XglWantTexCoordArray();
+    }
+
+    static std::vector<uint32_t> Calls()
+    {
+        std::vector<uint32_t> ids;
+        for (const XGlCall& c : XGlRecorder::Log())
+            ids.push_back(c.uFunction);
+        return ids;
+    }
+};
+} // namespace
+
+TEST_F(CacheFixture, UnitCountsAreClampedFromGl)
+{
+    EXPECT_EQ(state.m_uTextureUnitCount, 4);
+    EXPECT_EQ(state.m_uImageUnitCount, 8);
+    XGlRecorder::SetInteger(GL_MAX_TEXTURE_UNITS, 0);
+    XGlRecorder::SetInteger(GL_MAX_TEXTURE_IMAGE_UNITS_ARB, 32);
+    XglInitUnitCounts();
+    EXPECT_EQ(state.m_uTextureUnitCount, 1);
+    EXPECT_EQ(state.m_uImageUnitCount, 16);
+}
+
+TEST_F(CacheFixture, TheSecondOfTwoIdenticalDrawsIssuesOnlyTheDrawCall)
+{
+    TexturedDraw();
+    EXPECT_GT(XGlRecorder::TotalCalls(), 5u);
+    EXPECT_EQ(XGlRecorder::Calls(kGl_EnableClientState), 4u); // vertex, normal, two coordinate arrays
+    EXPECT_EQ(XGlRecorder::Calls(kGl_Enable), 2u);            // 2-D on units 0 and 1
+    EXPECT_EQ(state.m_uActiveUnit, 0);
+    EXPECT_EQ(state.m_uClientActiveUnit, 0);
+    // The unit selections of the requests are the draw code's own; what the
+    // draw adds is the draw call alone.
+    WantTextured();
+    XGlRecorder::ClearCounts();
+    XglDrawArrays(GL_TRIANGLES, 0, 3);
+    EXPECT_EQ(Calls(), std::vector<uint32_t>{kGl_DrawArrays});
+
+    // A draw with a colour array leaves GL's colour undefined: the next
+    // draw gives it again.
+    XglWantClientArray(GL_COLOR_ARRAY, true);
+    XglDrawArrays(GL_TRIANGLES, 0, 3);
+    XglWantClientArray(GL_COLOR_ARRAY, false);
+    XGlRecorder::ClearCounts();
+    XglDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_SHORT, nullptr);
+    EXPECT_EQ(XGlRecorder::Calls(kGl_Color4f), 1u);
+    EXPECT_EQ(XGlRecorder::Calls(kGl_DisableClientState), 1u);
+}
+
+TEST_F(CacheFixture, UnitsPastTheOnesInUseAreSwitchedOffAtTheFlush)
+{
+    TexturedDraw();
+    XglSetUnitsInUse(1);
+    XGlRecorder::ClearCounts();
+    XglFlushState();
+    // Unit 1 loses its 2-D target and its coordinate array; unit 0 keeps both.
+    const auto& log = XGlRecorder::Log();
+    std::vector<std::pair<uint32_t, int64_t>> calls;
+    for (const XGlCall& c : log)
+        calls.emplace_back(c.uFunction, c.anArgs[0]);
+    const std::vector<std::pair<uint32_t, int64_t>> expected = {
+        {kGl_ActiveTextureARB, GL_TEXTURE1},        {kGl_Disable, GL_TEXTURE_2D},
+        {kGl_ActiveTextureARB, GL_TEXTURE0},        {kGl_ClientActiveTextureARB, GL_TEXTURE1},
+        {kGl_DisableClientState, GL_TEXTURE_COORD_ARRAY}, {kGl_ClientActiveTextureARB, GL_TEXTURE0},
+    };
+    EXPECT_EQ(calls, expected);
+    EXPECT_EQ(state.m_WantedUnits[1], 0);
+}
+
+TEST_F(CacheFixture, TargetChangesFollowTheirPriority)
+{
+    g_bTextureCubeMap = true;
+    struct Case
+    {
+        uint8_t uApplied;
+        uint8_t uWanted;
+        std::vector<std::pair<uint32_t, int64_t>> expected;
+    };
+    const Case aCases[] = {
+        {kXglUnit2D, kXglUnitCube, {{kGl_Enable, GL_TEXTURE_CUBE_MAP}, {kGl_Disable, GL_TEXTURE_2D}}},
+        {kXglUnitCube, kXglUnit2D, {{kGl_Enable, GL_TEXTURE_2D}, {kGl_Disable, GL_TEXTURE_CUBE_MAP}}},
+        {kXglUnit3D, kXglUnit2D, {{kGl_Enable, GL_TEXTURE_2D}, {kGl_Disable, GL_TEXTURE_3D}}},
+        {kXglUnit2D, kXglUnit1D, {{kGl_Enable, GL_TEXTURE_1D}, {kGl_Disable, GL_TEXTURE_2D}}},
+        {kXglUnit2D | kXglUnit1D, 0, {{kGl_Disable, GL_TEXTURE_1D}, {kGl_Disable, GL_TEXTURE_2D}}},
+        {kXglUnit2D, kXglUnit3D, {{kGl_Enable, GL_TEXTURE_3D}}},
+        {kXglUnit2D, kXglUnit2D, {}},
+    };
+    for (const Case& c : aCases)
+    {
+        state.m_ApiUnits[0] = c.uApplied;
+        state.m_WantedUnits[0] = c.uWanted;
+        state.m_uUnitsInUse = 1;
+        XGlRecorder::ClearCounts();
+        XglFlushTextureUnits();
+        std::vector<std::pair<uint32_t, int64_t>> calls;
+        for (const XGlCall& call : XGlRecorder::Log())
+            calls.emplace_back(call.uFunction, call.anArgs[0]);
+        EXPECT_EQ(calls, c.expected) << int(c.uApplied) << " -> " << int(c.uWanted);
+        EXPECT_EQ(state.m_ApiUnits[0] & kXglUnitTargets, c.uWanted);
+    }
+}
+
+TEST_F(CacheFixture, BadUnitsAndTargetsAreReported)
+{
+    AssertCatcher asserts;
+    XglSetActiveUnit(8);
+    EXPECT_EQ(asserts.Count(), 1u);
+    XglWantTextureTarget(GL_TEXTURE_3D); // 3-D is set by the texture code itself
+    EXPECT_EQ(asserts.Count(), 2u);
+    EXPECT_EQ(state.m_WantedUnits[0], 0);
+}
+
+TEST_F(CacheFixture, DisablingCoordinateArraysAndResettingTexGen)
+{
+    TexturedDraw();
+    XGlRecorder::ClearCounts();
+    XglDisableTexCoordArrays();
+    EXPECT_EQ(XGlRecorder::Calls(kGl_DisableClientState), 2u);
+    EXPECT_EQ(state.m_ApiUnits[0] & kXglUnitTexCoords, 0);
+    EXPECT_EQ(state.m_WantedUnits[1] & kXglUnitTexCoords, 0);
+    EXPECT_EQ(state.m_uClientActiveUnit, 0);
+
+    XGlRecorder::ClearCounts();
+    XglResetTexGen();
+    EXPECT_EQ(XGlRecorder::TotalCalls(), 5u);
+    state.m_uActiveUnit = 5; // beyond the fixed-function units
+    XGlRecorder::ClearCounts();
+    XglResetTexGen();
+    EXPECT_EQ(XGlRecorder::TotalCalls(), 0u);
+}
