@@ -3,9 +3,10 @@
 // that archives can name real classes and fields. A load either fails cleanly or gives a graph that
 // is released again; a loaded payload (geometry, vertex and index sets,
 // images, culling trees, visibility data, string tables, skeletons) is
-// checked the way its consumers check it and, when it passes, walked; a clip
-// library has its curves evaluated and a paper-clip library that passes its
-// check is played.
+// checked the way its consumers check it and, when it passes, walked. A
+// graph set at the root is read back item by item and searched by type and
+// name; a clip library has its curves evaluated, and a paper-clip library
+// that passes its check is played.
 // AddressSanitizer reports any bad access. LeakSanitizer cannot see objects
 // left alive (the class instance lists keep them reachable), so the live
 // instances are counted around every load.
@@ -16,16 +17,16 @@
 #include <string>
 #include <vector>
 
+#include "support/EngineStart.h"
+#include "support/TestContainers.h"
 #include "anim/XAnimClipLibrary.h"
 #include "anim/XPaperClipInstance.h"
 #include "anim/XSAnimUnit.h"
-#include "support/TestContainers.h"
-#include "xbase/QorClassManager.h"
 #include "xbase/QorObjectHelpers.h"
-#include "xbase/XUnit.h"
 #include "xs/XS_Core.h"
 #include "xs/XS_Exported.h"
 #include "xs/XS_Geometry.h"
+#include "xs/XS_GraphSet.h"
 #include "xs/XS_Image.h"
 #include "xs/XS_Skinning.h"
 #include "xs/XS_Validate.h"
@@ -34,11 +35,11 @@ namespace
 {
 uint32_t g_uSink = 0;
 
-// Live instances of the test classes, of every scene-graph class and of
-// every animation class.
+// Live instances of the test classes, of every scene-graph container
+// class, of graph sets and of every animation class.
 uint32_t LiveObjects()
 {
-    uint32_t n = LiveTestObjects();
+    uint32_t n = LiveTestObjects() + XGraphSet::c_class.GetInstanceCount();
     for (const QorClassRegistrar* p = QorGetClassRegistrars(); p; p = p->pNext)
         if ((p->pUnit == &g_XSUnit && p->pClass->IsKindOf(&XContainer::c_class)) || p->pUnit == &g_XSAnimUnit)
             n += p->pClass->GetInstanceCount();
@@ -133,34 +134,44 @@ void Exercise(XContainer* p)
     if (auto* pPaper = QorDynamicCast<XPaperClipLibrary>(p))
         ExercisePaperClips(pPaper);
 }
+
+void ExerciseGraphSet(XGraphSet* pSet)
+{
+    for (uint32_t i = 0; i < pSet->GetGraphCount(); ++i)
+    {
+        GUID type{};
+        XString name;
+        IXSerializable* pGraph = nullptr;
+        if (XFAILED(pSet->GetGraph(i, &type, &pGraph, &name)))
+            continue;
+        g_uSink += pSet->CountGraphsOfType(type) + name.GetLength();
+        IXSerializable* pFound = nullptr;
+        if (XSUCCEEDED(pSet->FindGraph(type, name, &pFound)) && pFound)
+            pFound->Release();
+        if (pGraph)
+            pGraph->Release();
+    }
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
 {
-    static const bool s_bStarted = [] {
-        QorRegisterAllUnitClasses();
-        QorEngineInit();
-        QorClassManager::InitialiseAll();
-        return true;
-    }();
+    QorStartEngineOnce();
     static TestClassRegistration s_Registration;
-    (void)s_bStarted;
     std::vector<uint8_t> bytes(pData, pData + nSize);
     const uint32_t nBefore = LiveObjects();
     IXSerializable* pRoot = nullptr;
     if (XSUCCEEDED(LoadGraph(bytes, &pRoot)))
     {
-        if (pRoot && pRoot->GetClass() == &XAnimClipLibrary::c_class)
-        {
+        // Archives may also hold data that is not a container (graph sets,
+        // clip libraries).
+        if (pRoot && pRoot->GetClass()->IsKindOf(&XContainer::c_class))
+            Exercise(static_cast<XContainer*>(pRoot));
+        else if (pRoot && pRoot->GetClass() == &XGraphSet::c_class)
+            ExerciseGraphSet(static_cast<XGraphSet*>(pRoot));
+        else if (pRoot && pRoot->GetClass() == &XAnimClipLibrary::c_class)
             ExerciseLibrary(static_cast<XAnimClipLibrary*>(pRoot));
-            pRoot->Release();
-        }
-        else
-        {
-            if (pRoot)
-                Exercise(static_cast<XContainer*>(pRoot));
-            ReleaseGraph(pRoot);
-        }
+        ReleaseGraph(pRoot);
     }
     if (LiveObjects() != nBefore)
     {

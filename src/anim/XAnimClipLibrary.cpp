@@ -10,18 +10,9 @@
 #include "xbase/XDebug.h"
 #include "xbase/XLogStream.h"
 
-// Mesh archives hold libraries: the record marks the class as plain data
-// that archive readers may make.
-namespace
-{
-const TypeAttribute c_aLibraryAttributes[] = {{c_pszArchiveDataAttribute, nullptr}, {nullptr, nullptr}};
-}
-const TypeRecord XAnimClipLibrary::c_record = {"XAnimClipLibrary", 0, sizeof(XAnimClipLibrary),
-                                               &CLSID_XAnimClipLibrary, &g_XSAnimUnit, 0, 0,
-                                               c_aLibraryAttributes, nullptr};
-QorClass XAnimClipLibrary::c_class(&XAnimClipLibrary::c_record, &XAnimClipLibrary::c_class,
-                                   &XAnimClipLibrary::QorCreate, QorClass::kCategoryClass, nullptr);
-QOR_CLASS_REGISTRAR_(XAnimClipLibrary, &g_XSAnimUnit)
+// Mesh archives hold libraries: a plain class whose objects archives may make.
+QOR_IMPLEMENT_CLASS_EX(XAnimClipLibrary, XAnimClipLibrary, &CLSID_XAnimClipLibrary, &g_XSAnimUnit, 0,
+                       QorClass::kCategoryClass | QorClass::kArchiveData, nullptr)
 
 namespace
 {

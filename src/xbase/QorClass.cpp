@@ -35,7 +35,7 @@ QorClass::QorClass(const TypeRecord* pRecord, QorClass* pParent, QorCreateFunc p
 {
     m_uContainerIdWord &= ~0x3FFu;
     m_uState &= static_cast<uint8_t>(~(kStateInitialised | kStateTakenOver));
-    m_uCategoryWord = (m_uCategoryWord & ~0xFu) | (uCategory & 0xF);
+    m_uCategoryWord = (m_uCategoryWord & ~(0xFu | kArchiveData)) | (uCategory & (0xFu | kArchiveData));
 }
 
 QorClass::~QorClass()
@@ -187,14 +187,4 @@ bool QorClass::UnitHasLiveInstances(const XUnit* pUnit)
         if (p->GetClassUnit() == pUnit && p->GetInstanceCount() > 0)
             return true;
     return false;
-}
-
-bool QorIsArchiveDataClass(QorClass* pClass)
-{
-    if (!pClass)
-        return false;
-    const uint32_t uCategory = pClass->GetCategory();
-    if (uCategory == QorClass::kCategoryContainer || uCategory == QorClass::kCategoryAttribute)
-        return true;
-    return uCategory == QorClass::kCategoryClass && pClass->FindAttribute(c_pszArchiveDataAttribute) != nullptr;
 }

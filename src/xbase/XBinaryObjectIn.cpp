@@ -477,7 +477,7 @@ HRESULT XBinaryObjectIn::CreateObjects()
         QorClass* pClass = pRezur->FindClass(&entry.guid);
         // Archive data makes data objects only: never a singleton, a service
         // or any other class whose creation has effects beyond itself.
-        if (!pClass || !QorIsArchiveDataClass(pClass))
+        if (!pClass || !pClass->IsArchiveData())
             return E_FAIL;
         for (uint32_t i = 0; i < entry.nInstanceCount; ++i)
         {

@@ -509,7 +509,7 @@ void XXmlObjectIn::ObjectStart(const char* pszName, const char** ppszAttributes)
         QorClass* pClass = m_pTypeResolver ? m_pTypeResolver->ResolveClassByName(pszName) : nullptr;
         // Archive data makes data objects only: never a singleton, a service
         // or any class whose creation has effects beyond itself.
-        if (!pClass || !QorIsArchiveDataClass(pClass))
+        if (!pClass || !pClass->IsArchiveData())
         {
             Error(XTempString<256>("Unable to resolve type '%s'\n", pszName));
             return;
