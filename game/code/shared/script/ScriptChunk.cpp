@@ -201,7 +201,11 @@ HRESULT Chunk::LoadSource(StreamReader& reader)
     }
     if (!CountFits(reader, n, 4))
         return TooMany("LoadSource");
-    m_Code.resize(n);
+    // One zero word past the end: an opcode the machine never accepts, so
+    // running off the end of the code is caught where the next opcode is
+    // read.
+    m_Code.assign(static_cast<size_t>(n) + 1, 0);
+    m_nCode = n;
     m_Tags.assign(n, kWord_Plain);
     for (uint32_t i = 0; i < n; ++i)
         if (XFAILED(hr = reader.LoadEndian32(&m_Code[i])))
@@ -231,13 +235,13 @@ HRESULT Chunk::LoadRebase(StreamReader& reader)
             Report(kReport_Failure, "Script::Chunk::LoadRebase : *** FAILURE ***\n\t...couldn't load rebase offset\n");
             return hr;
         }
-        if (k >= m_Code.size() || m_Tags[k] != kWord_Plain)
+        if (k >= m_nCode || m_Tags[k] != kWord_Plain)
         {
             Report(kReport_Failure, "Script::Chunk::LoadRebase : *** FAILURE ***\n\t...rebase offset exceeds source buffer size\n");
             return E_FAIL;
         }
         // The word stays a word offset; it must name a word of the code.
-        if (m_Code[k] >= m_Code.size())
+        if (m_Code[k] >= m_nCode)
         {
             Report(kReport_Failure, "Script::Chunk::LoadRebase : *** FAILURE ***\n\t...invalid rebased address in source buffer instruction\n");
             return E_FAIL;
@@ -267,7 +271,7 @@ HRESULT Chunk::LoadLinker(StreamReader& reader)
             Report(kReport_Failure, "Script::Chunk::LoadLinker : *** FAILURE ***\n\t...couldn't linker offset\n");
             return hr;
         }
-        if (k >= m_Code.size() || m_Tags[k] != kWord_Plain)
+        if (k >= m_nCode || m_Tags[k] != kWord_Plain)
         {
             Report(kReport_Failure, "Script::Chunk::LoadLinker : *** FAILURE ***\n\t...linker offset exceeds source buffer size\n");
             return E_FAIL;
@@ -355,7 +359,7 @@ HRESULT Chunk::LoadAsynch(StreamReader& reader)
             Report(kReport_Failure, "Script::Chunk::LoadAsynch : *** FAILURE ***\n\t...couldn't read asynch buffer data\n");
             return hr;
         }
-        if (e.nOffset >= m_Code.size())
+        if (e.nOffset >= m_nCode)
         {
             Report(kReport_Failure, "Script::Chunk::LoadAsynch : *** FAILURE ***\n\t...asynch offset exceeds source buffer size\n");
             return E_FAIL;
@@ -373,7 +377,7 @@ HRESULT Chunk::LoadRecode(StreamReader& reader)
         Report(kReport_Failure, "Script::Chunk::LoadRecode : *** FAILURE ***\n\t...couldn't read recode offset\n");
         return hr;
     }
-    if (n != kNoRecode && n >= m_Code.size())
+    if (n != kNoRecode && n >= m_nCode)
     {
         Report(kReport_Failure, "Script::Chunk::LoadRecode : *** FAILURE ***\n\t...recode offset exceeds source buffer size\n");
         return E_FAIL;

@@ -80,10 +80,13 @@ public:
     HRESULT Load(StreamReader& reader);
 
     const uint32_t* CodeBegin() const { return m_Code.data(); }
-    const uint32_t* CodeEnd() const { return m_Code.data() + m_Code.size(); }
-    uint32_t CodeSize() const { return static_cast<uint32_t>(m_Code.size()); }
+    // The code end is followed by one zero word (never a valid opcode).
+    const uint32_t* CodeEnd() const { return m_Code.data() + m_nCode; }
+    uint32_t CodeSize() const { return m_nCode; }
     WordTag GetTag(uint32_t nWord) const { return static_cast<WordTag>(m_Tags[nWord]); }
     const Link& GetLink(uint32_t nIndex) const { return m_Links[nIndex]; }
+    const uint8_t* Tags() const { return m_Tags.data(); }
+    const Link* Links() const { return m_Links.data(); }
     uint32_t LinkCount() const { return static_cast<uint32_t>(m_Links.size()); }
     const std::vector<Value>& Statics() const { return m_Statics; }
     const std::vector<char>& Inline() const { return m_Inline; }
@@ -111,6 +114,7 @@ private:
     Arena* m_pArena;
     std::vector<std::string> m_Depends;
     std::vector<uint32_t> m_Code;
+    uint32_t m_nCode = 0;
     std::vector<uint8_t> m_Tags;
     std::vector<Link> m_Links;
     std::vector<uint32_t> m_ExportKeys;

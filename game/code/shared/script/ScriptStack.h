@@ -82,6 +82,9 @@ public:
     Value* GetSlot(uint32_t nIndex) { return nIndex < m_nSp ? &m_pHead[nIndex] : nullptr; }
 
 private:
+    // The machine's fast paths work on the slots and the top directly.
+    friend class Vmach;
+
     HRESULT Grow(uint32_t nSlots);
     void ClearFrom(uint32_t nFrom, uint32_t nTo);
     void Settle(uint32_t nOldSp);

@@ -100,6 +100,10 @@ public:
     const void* GetBufferData() const;
 
 private:
+    // The machine's fast paths read and write the kind and datum of plain
+    // values (no buffer, no reference) directly.
+    friend class Vmach;
+
     struct Buffer
     {
         int32_t nRefs;

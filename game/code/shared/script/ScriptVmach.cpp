@@ -20,10 +20,60 @@ constexpr HRESULT kAbort = static_cast<HRESULT>(0x80004004u);
 // Instructions an atomic section may run past the end of the count before
 // the machine is failed: a section that never ends would hang the game.
 constexpr uint32_t kMaxAtomicOverrun = 1u << 22;
-// The unsigned less-or-equal, reached only through the generic form.
-constexpr uint32_t kOp_LeU = 0x10000;
+// The unsigned less-or-equal, reached only through the generic form: a
+// case number just past the opcodes, never read from code.
+constexpr uint32_t kOp_LeU = Script::kOpcodeLimit + 1;
+// The kind given for an operand that is not on the stack: equal to none.
+constexpr uint32_t kKind_Missing = 0xFFFFFFFFu;
+
+// The typed form a generic operator runs for operands of these kinds (the
+// kinds after following references); 0 for an opcode that is not generic.
+constexpr uint32_t ChooseTyped(uint32_t nOp, uint32_t nLeft, uint32_t nRight)
+{
+    using namespace Script;
+    auto either = [&](uint32_t nType) { return nRight == nType || nLeft == nType; };
+    auto arith = [&](uint32_t u, uint32_t s, uint32_t f) {
+        return either(Value::kType_Float) ? f : either(Value::kType_Sint) ? s : either(Value::kType_Uint) ? u : f;
+    };
+    auto bits = [&](uint32_t b, uint32_t u, uint32_t s) {
+        return either(Value::kType_Bool) ? b : either(Value::kType_Sint) ? s : either(Value::kType_Uint) ? u : b;
+    };
+    auto equal = [&](uint32_t b, uint32_t u, uint32_t s, uint32_t f, uint32_t t) {
+        return either(Value::kType_Text) ? t : either(Value::kType_Float) ? f : either(Value::kType_Sint) ? s
+                                                                           : either(Value::kType_Uint) ? u : b;
+    };
+    auto unary = [&](uint32_t u, uint32_t s, uint32_t f) {
+        return nRight == Value::kType_Uint ? u : nRight == Value::kType_Sint ? s : f;
+    };
+    const bool bSigned = nRight == Value::kType_Sint && nLeft == Value::kType_Sint;
+    switch (nOp)
+    {
+    case kOp_Not: return nRight == Value::kType_Uint ? kOp_NotU : nRight == Value::kType_Sint ? kOp_NotS : kOp_NotB;
+    case kOp_And: return bits(kOp_AndB, kOp_AndU, kOp_AndS);
+    case kOp_Or: return bits(kOp_OrB, kOp_OrU, kOp_OrS);
+    case kOp_Xor: return bits(kOp_XorB, kOp_XorU, kOp_XorS);
+    case kOp_Shl: return bSigned ? kOp_ShlS : kOp_ShlU;
+    case kOp_Shr: return bSigned ? kOp_ShrS : kOp_ShrU;
+    case kOp_Neg: return nRight == Value::kType_Bool ? kOp_NotB : unary(kOp_NegU, kOp_NegS, kOp_NegF);
+    case kOp_Inc: return unary(kOp_IncU, kOp_IncS, kOp_IncF);
+    case kOp_Dec: return unary(kOp_DecU, kOp_DecS, kOp_DecF);
+    case kOp_Add: return arith(kOp_AddU, kOp_AddS, kOp_AddF);
+    case kOp_Sub: return arith(kOp_SubU, kOp_SubS, kOp_SubF);
+    case kOp_Mul: return arith(kOp_MulU, kOp_MulS, kOp_MulF);
+    case kOp_Div: return arith(kOp_DivU, kOp_DivS, kOp_DivF);
+    case kOp_Mod: return arith(kOp_ModU, kOp_ModS, kOp_ModF);
+    case kOp_Eq: return equal(kOp_EqB, kOp_EqU, kOp_EqS, kOp_EqF, kOp_EqT);
+    case kOp_Ne: return equal(kOp_NeB, kOp_NeU, kOp_NeS, kOp_NeF, kOp_NeT);
+    case kOp_Lt: return arith(kOp_LtU, kOp_LtS, kOp_LtF);
+    case kOp_Le: return arith(kOp_LeU, kOp_LeS, kOp_LeF);
+    case kOp_Ge: return arith(kOp_GeU, kOp_GeS, kOp_GeF);
+    case kOp_Gt: return arith(kOp_GtU, kOp_GtS, kOp_GtF);
+    default: return 0;
+    }
+}
 
 Script::Vmach::Tracer g_pfnTracer = nullptr;
+bool g_bFastPaths = true;
 
 HRESULT Fault(const char* pszName, const char* pszReason)
 {
@@ -47,6 +97,7 @@ HRESULT PopText(Script::Stack& s, Value& v, const char** ppText)
 namespace Script
 {
 void Vmach::SetTracer(Tracer pfnTracer) { g_pfnTracer = pfnTracer; }
+void Vmach::SetFastPaths(bool bOn) { g_bFastPaths = bOn; }
 
 Vmach::Vmach(Chunk* pChunk, Store* pStore) : m_pStore(pStore), m_pChunk(pChunk), m_Statics(pChunk->Statics())
 {
@@ -58,47 +109,621 @@ uint32_t Vmach::GetOffset() const
     return m_pIp ? static_cast<uint32_t>(m_pIp - m_pChunk->CodeBegin()) : 0xFFFFFFFFu;
 }
 
+// The fast paths of the loop. Each handles its instruction only in the
+// common case (operands of the raw kinds it works on, room on the stack, an
+// operand word inside the code, no fault) and otherwise hands the
+// instruction, untouched, to Step, which does everything the general way
+// with every check and message. A fast path therefore changes nothing
+// before it is sure to complete, and its result equals Step's.
+//
+// The loop keeps the instruction pointer, the count and the stack cursors in
+// locals, writing them back before anything else may look at them (Step, a
+// native, a return). Running off the end of the code is caught where the
+// next opcode is read: the word past the end is 0, never a valid opcode, and
+// the count running out looks at the pointer before ending the run, so the
+// failure comes exactly where the pointer is checked after each instruction.
+#define QOR_VM_FAST(X)                                                                                                         \
+    X(Nop) X(Halt) X(Yield) X(Bru) X(Brt) X(Brf) X(CallNative)                                                                 \
+    X(PushTrue) X(PushFalse) X(PushU0) X(PushU1) X(PushU) X(PushS0) X(PushS1) X(PushS) X(PushF0) X(PushF1) X(PushF)          \
+    X(PushG) X(PushSsr) X(PushBp) X(PopG) X(PopSsr) X(PopBp)                                                                   \
+    X(NotB) X(NotU) X(NotS) X(AndB) X(AndU) X(AndS) X(OrB) X(OrU) X(OrS) X(XorB) X(XorU) X(XorS)                              \
+    X(ShlU) X(ShlS) X(ShrU) X(ShrS) X(NegU) X(NegS) X(NegF) X(IncU) X(IncS) X(IncF) X(DecU) X(DecS) X(DecF)                   \
+    X(AddU) X(AddS) X(AddF) X(SubU) X(SubS) X(SubF) X(MulU) X(MulS) X(MulF) X(DivU) X(DivS) X(DivF) X(ModU)                   \
+    X(EqB) X(NeB) X(EqU) X(NeU) X(EqS) X(NeS) X(EqF) X(NeF)                                                                    \
+    X(LtU) X(LtS) X(LtF) X(LeU) X(LeS) X(LeF) X(GeU) X(GeS) X(GeF) X(GtU) X(GtS) X(GtF)                                        \
+    X(Not) X(And) X(Or) X(Xor) X(Shl) X(Shr) X(Neg) X(Inc) X(Dec) X(Add) X(Sub) X(Mul) X(Div) X(Mod)                           \
+    X(Eq) X(Ne) X(Lt) X(Le) X(Ge) X(Gt)
+
+namespace
+{
+#define QOR_VM_OPCODE(name) kOp_##name,
+constexpr uint32_t kFastOps[] = {QOR_VM_FAST(QOR_VM_OPCODE)};
+#undef QOR_VM_OPCODE
+
+// Case number (an opcode, or kOp_LeU) to the position of its fast path in
+// the list above plus one; 0 for the general path.
+struct FastIndex
+{
+    uint8_t a[kOp_LeU + 1] = {};
+    constexpr FastIndex()
+    {
+        for (uint32_t i = 0; i < sizeof(kFastOps) / sizeof(kFastOps[0]); ++i)
+            a[kFastOps[i]] = static_cast<uint8_t>(i + 1);
+    }
+};
+constexpr FastIndex kFastIndex;
+// Every case on the general path.
+constexpr uint8_t kNoFastIndex[kOp_LeU + 1] = {};
+
+// Case number to the address of its handler, from the handlers listed in
+// the order above (the general path first).
+struct HandlerTable
+{
+    void* a[kOp_LeU + 1];
+    HandlerTable(void* const* ppHandlers, const uint8_t* pIndex)
+    {
+        for (uint32_t i = 0; i <= kOp_LeU; ++i)
+            a[i] = ppHandlers[pIndex[i]];
+    }
+};
+static_assert(sizeof(kFastOps) / sizeof(kFastOps[0]) < 255, "fast path index fits a byte");
+
+// Raw kinds whose values hold no buffer and no reference, so that they are
+// copied and cleared as plain bits.
+constexpr bool IsPlain(uint32_t nType) { return nType < 6 && nType != Script::Value::kType_Text; }
+} // namespace
+
+#if defined(__GNUC__)
+#define QOR_VM_GOTO 1
+#else
+#define QOR_VM_GOTO 0
+#endif
+
 HRESULT Vmach::Exec(uint32_t nBudget)
 {
     if (!m_pIp)
         return S_OK;
     m_Ic = nBudget;
-    const uint32_t* pBegin = m_pChunk->CodeBegin();
-    const uint32_t* pEnd = m_pChunk->CodeEnd();
+    if (m_nAtomic == 0 && m_Ic == 0)
+        return S_OK;
+
+    const uint32_t* const pBegin = m_pChunk->CodeBegin();
+    const uint32_t* const pEnd = m_pChunk->CodeEnd();
+    const uint32_t nCodeSize = m_pChunk->CodeSize();
+    Stack& stack = m_Stack;
     uint32_t nOverrun = 0;
-    for (;;)
-    {
-        if (m_nAtomic == 0 && m_Ic == 0)
-            return S_OK;
-        if (m_Ic > 0)
-            --m_Ic;
-        else if (++nOverrun > kMaxAtomicOverrun)
-        {
-            Report(kReport_Failure, "Script::Vmach::Exec : *** FAILURE ***\n\t...atomic section runs too long\n");
-            m_pIp = nullptr;
-            return E_FAIL;
-        }
-        uint32_t nOp = *m_pIp++;
-        HRESULT hr = Step(nOp);
-        if (!m_pIp)
-        {
-            QOR_CHECK(m_Ic == 0, "m_Ic == 0");
-            m_Ic = 0;
-            return hr;
-        }
-        if (m_pIp < pBegin || m_pIp >= pEnd)
-        {
-            Report(kReport_Failure, "Script::Vmach::Exec : *** FAILURE ***\n\t...instruction pointer is outside of the code segment\n");
-            hr = E_FAIL;
-        }
-        if (XFAILED(hr))
-        {
-            m_pIp = nullptr;
-            m_Ic = 0;
-            return hr;
-        }
+    uint32_t nOp = 0, nCase = 0, nWord = 0;
+    HRESULT hr = S_OK;
+
+    const uint32_t* ip = m_pIp;
+    uint32_t ic = m_Ic;
+    Value* pSp;
+    Value* pBp;
+    Value* pCap;
+    Value* pStatics;
+    uint32_t nStatics;
+
+#define VM_LOAD()                                                                                                              \
+    do                                                                                                                         \
+    {                                                                                                                          \
+        ip = m_pIp;                                                                                                            \
+        ic = m_Ic;                                                                                                             \
+        pSp = stack.m_pHead + stack.m_nSp;                                                                                     \
+        pBp = stack.m_pHead + stack.m_nBp;                                                                                     \
+        pCap = stack.m_pHead + stack.m_nCapacity;                                                                              \
+        pStatics = m_Statics.data();                                                                                           \
+        nStatics = static_cast<uint32_t>(m_Statics.size());                                                                    \
+    } while (0)
+#define VM_STORE()                                                                                                             \
+    do                                                                                                                         \
+    {                                                                                                                          \
+        m_pIp = ip;                                                                                                            \
+        m_Ic = ic;                                                                                                             \
+        stack.m_nSp = static_cast<uint32_t>(pSp - stack.m_pHead);                                                              \
+    } while (0)
+
+#if QOR_VM_GOTO
+#define QOR_VM_LABEL(name) &&L_##name,
+    static void* const s_apLabels[] = {&&L_Slow, QOR_VM_FAST(QOR_VM_LABEL)};
+#undef QOR_VM_LABEL
+    static const HandlerTable s_Fast(s_apLabels, kFastIndex.a);
+    static const HandlerTable s_General(s_apLabels, kNoFastIndex);
+    void* const* const pHandlers = g_bFastPaths ? s_Fast.a : s_General.a;
+#define VM_CASE(name)                                                                                                          \
+    case kOp_##name:                                                                                                           \
+    L_##name:
+#define VM_DISPATCH(n) goto* pHandlers[n]
+#else
+    const uint8_t* const pFast = g_bFastPaths ? kFastIndex.a : kNoFastIndex;
+#define VM_CASE(name) case kOp_##name:
+#define VM_DISPATCH(n)                                                                                                         \
+    do                                                                                                                         \
+    {                                                                                                                          \
+        nCase = (n);                                                                                                           \
+        if (!pFast[nCase])                                                                                                     \
+            goto L_Slow;                                                                                                       \
+        goto L_Switch;                                                                                                         \
+    } while (0)
+#endif
+// The count, then the next opcode (anything above the table takes the
+// general path, which refuses it).
+#define VM_NEXT()                                                                                                              \
+    do                                                                                                                         \
+    {                                                                                                                          \
+        if (ic == 0)                                                                                                           \
+            goto L_Budget;                                                                                                     \
+        --ic;                                                                                                                  \
+        nOp = *ip++;                                                                                                           \
+        if (nOp > kOpcodeLimit)                                                                                                \
+            goto L_Slow;                                                                                                       \
+        VM_DISPATCH(nOp);                                                                                                      \
+    } while (0)
+
+// Values written in place: kind and datum, with the datum's unused bytes
+// zero as the setters leave them. The datum is built whole and stored in
+// one piece, so that the next instruction's read of it is served straight
+// from that store.
+#define VM_PUT(v, kind, field, x)                                                                                              \
+    do                                                                                                                         \
+    {                                                                                                                          \
+        Value::Data dPut = {0};                                                                                                \
+        dPut.field = (x);                                                                                                      \
+        Value& rPut = (v);                                                                                                     \
+        rPut.m_nType = (kind);                                                                                                 \
+        rPut.m_Data = dPut;                                                                                                    \
+    } while (0)
+#define VM_PUT_B(v, x) VM_PUT(v, Value::kType_Bool, b, (x) ? 1 : 0)
+#define VM_PUT_U(v, x) VM_PUT(v, Value::kType_Uint, u, static_cast<uint32_t>(x))
+#define VM_PUT_S(v, x) VM_PUT(v, Value::kType_Sint, s, static_cast<int32_t>(x))
+#define VM_PUT_F(v, x) VM_PUT(v, Value::kType_Float, f, static_cast<float>(x))
+#define VM_COPY(dst, src)                                                                                                      \
+    do                                                                                                                         \
+    {                                                                                                                          \
+        (dst).m_nType = (src).m_nType;                                                                                         \
+        (dst).m_Data.nRaw = (src).m_Data.nRaw;                                                                                 \
+    } while (0)
+// Pops the top slot, which holds a plain value.
+#define VM_DROP()                                                                                                              \
+    do                                                                                                                         \
+    {                                                                                                                          \
+        --pSp;                                                                                                                 \
+        pSp->m_nType = Value::kType_None;                                                                                      \
+        pSp->m_Data.nRaw = 0;                                                                                                  \
+    } while (0)
+// The operand word, without moving past it yet.
+#define VM_OPERAND()                                                                                                           \
+    do                                                                                                                         \
+    {                                                                                                                          \
+        if (ip == pEnd)                                                                                                        \
+            goto L_Slow;                                                                                                       \
+        nWord = *ip;                                                                                                           \
+    } while (0)
+#define VM_PUSH(PUT, x)                                                                                                        \
+    do                                                                                                                         \
+    {                                                                                                                          \
+        if (pSp == pCap)                                                                                                       \
+            goto L_Slow;                                                                                                       \
+        PUT(*pSp, x);                                                                                                          \
+        ++pSp;                                                                                                                 \
+    } while (0)
+// Binary operators: l and r are the operands' data, x the computed result;
+// pre is tested before computing, post after.
+// The two operands of a binary operator as l and r, both of that raw kind.
+#define VM_OPERANDS(kind, field, T)                                                                                            \
+    if (pSp - pBp < 2 || pSp[-1].m_nType != (kind) || pSp[-2].m_nType != (kind))                                               \
+        goto L_Slow;                                                                                                           \
+    const T l = pSp[-2].m_Data.field;                                                                                          \
+    const T r = pSp[-1].m_Data.field;
+#define VM_BINARY(name, kind, field, T, pre, expr, post, PUT)                                                                  \
+    VM_CASE(name)                                                                                                              \
+    {                                                                                                                          \
+        VM_OPERANDS(kind, field, T)                                                                                            \
+        if (pre)                                                                                                               \
+            goto L_Slow;                                                                                                       \
+        const auto x = (expr);                                                                                                 \
+        if (post)                                                                                                              \
+            goto L_Slow;                                                                                                       \
+        PUT(pSp[-2], x);                                                                                                       \
+        VM_DROP();                                                                                                             \
+        VM_NEXT();                                                                                                             \
     }
+// Comparisons: when a conditional branch follows that its own fast path
+// would take (a count left for it, its operand word inside the code, a
+// destination the branch check passes), it is taken here at once, without
+// the bool between them; otherwise the bool is pushed for the next
+// instruction.
+#define VM_COMPARE(name, kind, field, T, expr)                                                                                 \
+    VM_CASE(name)                                                                                                              \
+    {                                                                                                                          \
+        VM_OPERANDS(kind, field, T)                                                                                            \
+        const bool x = (expr);                                                                                                 \
+        if (ic != 0 && (ip[0] == kOp_Brt || ip[0] == kOp_Brf) && ip + 1 < pEnd && ip[1] <= nCodeSize)                          \
+        {                                                                                                                      \
+            --ic;                                                                                                              \
+            const bool bJump = x == (ip[0] == kOp_Brt);                                                                        \
+            VM_DROP();                                                                                                         \
+            VM_DROP();                                                                                                         \
+            ip = bJump ? pBegin + ip[1] : ip + 2;                                                                              \
+            VM_NEXT();                                                                                                         \
+        }                                                                                                                      \
+        VM_PUT_B(pSp[-2], x);                                                                                                  \
+        VM_DROP();                                                                                                             \
+        VM_NEXT();                                                                                                             \
+    }
+#define VM_UNARY(name, kind, field, T, pre, expr, post, PUT)                                                                   \
+    VM_CASE(name)                                                                                                              \
+    {                                                                                                                          \
+        if (pSp - pBp < 1 || pSp[-1].m_nType != (kind))                                                                        \
+            goto L_Slow;                                                                                                       \
+        const T v = pSp[-1].m_Data.field;                                                                                      \
+        if (pre)                                                                                                               \
+            goto L_Slow;                                                                                                       \
+        const auto x = (expr);                                                                                                 \
+        if (post)                                                                                                              \
+            goto L_Slow;                                                                                                       \
+        PUT(pSp[-1], x);                                                                                                       \
+        VM_NEXT();                                                                                                             \
+    }
+// Generic operators run the typed form chosen from the raw kinds, which
+// equal the kinds Is() sees as long as neither is a reference.
+#define VM_GENERIC2(name)                                                                                                      \
+    VM_CASE(name)                                                                                                              \
+    {                                                                                                                          \
+        if (pSp - pBp < 2 || pSp[-1].m_nType == Value::kType_Xref || pSp[-2].m_nType == Value::kType_Xref)                     \
+            goto L_Slow;                                                                                                       \
+        VM_DISPATCH(ChooseTyped(kOp_##name, pSp[-2].m_nType, pSp[-1].m_nType));                                                \
+    }
+#define VM_GENERIC1(name)                                                                                                      \
+    VM_CASE(name)                                                                                                              \
+    {                                                                                                                          \
+        if (pSp - pBp < 1 || pSp[-1].m_nType == Value::kType_Xref)                                                             \
+            goto L_Slow;                                                                                                       \
+        VM_DISPATCH(ChooseTyped(kOp_##name, kKind_Missing, pSp[-1].m_nType));                                                  \
+    }
+
+    constexpr uint32_t B = Value::kType_Bool, U = Value::kType_Uint, S = Value::kType_Sint, F = Value::kType_Float;
+
+    VM_LOAD();
+    // The first instruction, as after any other.
+    VM_NEXT();
+
+#if !QOR_VM_GOTO
+L_Switch:
+#endif
+    switch (nCase)
+    {
+    VM_CASE(Nop) { VM_NEXT(); }
+    VM_CASE(Halt)
+    {
+        ip = nullptr;
+        ic = 0;
+        VM_STORE();
+        return S_OK;
+    }
+    VM_CASE(Yield)
+    {
+        ic = 0;
+        VM_NEXT();
+    }
+    VM_CASE(Bru)
+    {
+        VM_OPERAND();
+        if (nWord > nCodeSize)
+            goto L_Slow;
+        ip = pBegin + nWord;
+        VM_NEXT();
+    }
+    VM_CASE(Brt)
+    VM_CASE(Brf)
+    {
+        VM_OPERAND();
+        if (nWord > nCodeSize || pSp - pBp < 1 || pSp[-1].m_nType != B)
+            goto L_Slow;
+        const bool bJump = (pSp[-1].m_Data.b != 0) == (nOp == kOp_Brt);
+        VM_DROP();
+        ip = bJump ? pBegin + nWord : ip + 1;
+        VM_NEXT();
+    }
+    VM_CASE(CallNative)
+    {
+        VM_OPERAND();
+        const uint32_t nIndex = static_cast<uint32_t>(ip - pBegin);
+        if (m_pChunk->GetTag(nIndex) != Chunk::kWord_Linked || !m_pChunk->GetLink(nWord).pNative)
+            goto L_Slow;
+        ++ip;
+        VM_STORE();
+        hr = m_pChunk->GetLink(nWord).pNative->pfnEntry(stack, m_pStore);
+        // The native may have stopped this machine (a fibre killing itself).
+        if (hr == kAbort && m_pIp)
+            hr = DoThrow();
+        goto L_After;
+    }
+
+    VM_CASE(PushTrue) { VM_PUSH(VM_PUT_B, true); VM_NEXT(); }
+    VM_CASE(PushFalse) { VM_PUSH(VM_PUT_B, false); VM_NEXT(); }
+    VM_CASE(PushU0) { VM_PUSH(VM_PUT_U, 0u); VM_NEXT(); }
+    VM_CASE(PushU1) { VM_PUSH(VM_PUT_U, 1u); VM_NEXT(); }
+    VM_CASE(PushS0) { VM_PUSH(VM_PUT_S, 0); VM_NEXT(); }
+    VM_CASE(PushS1) { VM_PUSH(VM_PUT_S, 1); VM_NEXT(); }
+    VM_CASE(PushF0) { VM_PUSH(VM_PUT_F, 0.0f); VM_NEXT(); }
+    VM_CASE(PushF1) { VM_PUSH(VM_PUT_F, 1.0f); VM_NEXT(); }
+    VM_CASE(PushU)
+    {
+        VM_OPERAND();
+        VM_PUSH(VM_PUT_U, nWord);
+        ++ip;
+        VM_NEXT();
+    }
+    VM_CASE(PushS)
+    {
+        VM_OPERAND();
+        VM_PUSH(VM_PUT_S, nWord);
+        ++ip;
+        VM_NEXT();
+    }
+    VM_CASE(PushF)
+    {
+        VM_OPERAND();
+        float f;
+        std::memcpy(&f, &nWord, 4);
+        if (!std::isfinite(f))
+            goto L_Slow;
+        VM_PUSH(VM_PUT_F, f);
+        ++ip;
+        VM_NEXT();
+    }
+    VM_CASE(PushSsr)
+    {
+        VM_OPERAND();
+        if (nWord >= nStatics || !IsPlain(pStatics[nWord].m_nType) || pSp == pCap)
+            goto L_Slow;
+        VM_COPY(*pSp, pStatics[nWord]);
+        ++pSp;
+        ++ip;
+        VM_NEXT();
+    }
+    VM_CASE(PopSsr)
+    {
+        VM_OPERAND();
+        if (nWord >= nStatics || pSp - pBp < 1 || !IsPlain(pSp[-1].m_nType) || !IsPlain(pStatics[nWord].m_nType))
+            goto L_Slow;
+        VM_COPY(pStatics[nWord], pSp[-1]);
+        VM_DROP();
+        ++ip;
+        VM_NEXT();
+    }
+    VM_CASE(PushBp)
+    {
+        VM_OPERAND();
+        // The slot bp + offset must lie from the head up to below the top.
+        const int64_t nOffset = static_cast<int32_t>(nWord);
+        if (pSp == pCap || nOffset < stack.m_pHead - pBp || nOffset >= pSp - pBp || !IsPlain(pBp[nOffset].m_nType))
+            goto L_Slow;
+        VM_COPY(*pSp, pBp[nOffset]);
+        ++pSp;
+        ++ip;
+        VM_NEXT();
+    }
+    VM_CASE(PopBp)
+    {
+        VM_OPERAND();
+        const int64_t nOffset = static_cast<int32_t>(nWord);
+        if (pSp - pBp < 1 || nOffset < stack.m_pHead - pBp || nOffset >= pSp - pBp || !IsPlain(pBp[nOffset].m_nType) ||
+            !IsPlain(pSp[-1].m_nType))
+            goto L_Slow;
+        // Popping into the top slot itself leaves nothing behind, as in
+        // the general path.
+        VM_COPY(pBp[nOffset], pSp[-1]);
+        VM_DROP();
+        ++ip;
+        VM_NEXT();
+    }
+    VM_CASE(PushG)
+    {
+        VM_OPERAND();
+        const uint32_t nIndex = static_cast<uint32_t>(ip - pBegin);
+        if (m_pChunk->GetTag(nIndex) != Chunk::kWord_Linked || pSp == pCap)
+            goto L_Slow;
+        const Value* pGlobal = m_pChunk->GetLink(nWord).pValue;
+        if (!pGlobal || !IsPlain(pGlobal->m_nType))
+            goto L_Slow;
+        VM_COPY(*pSp, *pGlobal);
+        ++pSp;
+        ++ip;
+        VM_NEXT();
+    }
+    VM_CASE(PopG)
+    {
+        VM_OPERAND();
+        const uint32_t nIndex = static_cast<uint32_t>(ip - pBegin);
+        if (m_pChunk->GetTag(nIndex) != Chunk::kWord_Linked || pSp - pBp < 1 || !IsPlain(pSp[-1].m_nType))
+            goto L_Slow;
+        Value* pGlobal = m_pChunk->GetLink(nWord).pValue;
+        if (!pGlobal || !IsPlain(pGlobal->m_nType))
+            goto L_Slow;
+        VM_COPY(*pGlobal, pSp[-1]);
+        VM_DROP();
+        ++ip;
+        VM_NEXT();
+    }
+
+    // Logic and bits.
+    VM_UNARY(NotB, B, b, uint8_t, false, v == 0, false, VM_PUT_B)
+    VM_UNARY(NotU, U, u, uint32_t, false, ~v, false, VM_PUT_U)
+    VM_UNARY(NotS, S, s, int32_t, false, ~v, false, VM_PUT_S)
+    VM_BINARY(AndB, B, b, uint8_t, false, l != 0 && r != 0, false, VM_PUT_B)
+    VM_BINARY(AndU, U, u, uint32_t, false, l & r, false, VM_PUT_U)
+    VM_BINARY(AndS, S, s, int32_t, false, l & r, false, VM_PUT_S)
+    VM_BINARY(OrB, B, b, uint8_t, false, l != 0 || r != 0, false, VM_PUT_B)
+    VM_BINARY(OrU, U, u, uint32_t, false, l | r, false, VM_PUT_U)
+    VM_BINARY(OrS, S, s, int32_t, false, l | r, false, VM_PUT_S)
+    VM_BINARY(XorB, B, b, uint8_t, false, (l != 0) != (r != 0), false, VM_PUT_B)
+    VM_BINARY(XorU, U, u, uint32_t, false, l ^ r, false, VM_PUT_U)
+    VM_BINARY(XorS, S, s, int32_t, false, l ^ r, false, VM_PUT_S)
+
+    // Shifts.
+    VM_BINARY(ShlU, U, u, uint32_t, r >= 32, l << r, false, VM_PUT_U)
+    VM_BINARY(ShrU, U, u, uint32_t, r >= 32, l >> r, false, VM_PUT_U)
+    VM_BINARY(ShlS, S, s, int32_t, r < 0 || r >= 32, static_cast<uint32_t>(l) << r, false, VM_PUT_S)
+    VM_BINARY(ShrS, S, s, int32_t, r < 0 || r >= 32, l >> r, false, VM_PUT_S)
+
+    // Negation, increment, decrement.
+    VM_UNARY(NegU, U, u, uint32_t, false, 0u - v, false, VM_PUT_U)
+    VM_UNARY(NegS, S, s, int32_t, false, 0u - static_cast<uint32_t>(v), false, VM_PUT_S)
+    VM_UNARY(NegF, F, f, float, false, -v, false, VM_PUT_F)
+    VM_UNARY(IncU, U, u, uint32_t, v == 0xFFFFFFFFu, v + 1, false, VM_PUT_U)
+    VM_UNARY(IncS, S, s, int32_t, v == INT32_MAX, v + 1, false, VM_PUT_S)
+    VM_UNARY(IncF, F, f, float, false, v + 1.0f, !std::isfinite(x), VM_PUT_F)
+    VM_UNARY(DecU, U, u, uint32_t, v == 0, v - 1, false, VM_PUT_U)
+    VM_UNARY(DecS, S, s, int32_t, v == INT32_MIN, v - 1, false, VM_PUT_S)
+    VM_UNARY(DecF, F, f, float, false, v - 1.0f, !std::isfinite(x), VM_PUT_F)
+
+    // Arithmetic; a checked fault takes the general path, which reports it.
+    VM_BINARY(AddU, U, u, uint32_t, false, static_cast<uint64_t>(l) + r, x > 0xFFFFFFFFu, VM_PUT_U)
+    VM_BINARY(AddS, S, s, int32_t, false, static_cast<int64_t>(l) + r, x < INT32_MIN || x > INT32_MAX, VM_PUT_S)
+    VM_BINARY(AddF, F, f, float, false, l + r, !std::isfinite(x), VM_PUT_F)
+    VM_BINARY(SubU, U, u, uint32_t, r > l, l - r, false, VM_PUT_U)
+    VM_BINARY(SubS, S, s, int32_t, false, static_cast<int64_t>(l) - r, x < INT32_MIN || x > INT32_MAX, VM_PUT_S)
+    VM_BINARY(SubF, F, f, float, false, l - r, !std::isfinite(x), VM_PUT_F)
+    VM_BINARY(MulU, U, u, uint32_t, false, static_cast<uint64_t>(l) * r, (x >> 32) != 0, VM_PUT_U)
+    VM_BINARY(MulS, S, s, int32_t, false, static_cast<uint64_t>(static_cast<int64_t>(l) * r),
+              (x >> 32) != 0 && (x >> 32) != 0xFFFFFFFFu, VM_PUT_S)
+    VM_BINARY(MulF, F, f, float, false, l * r, !std::isfinite(x), VM_PUT_F)
+    VM_BINARY(DivU, U, u, uint32_t, r == 0, l / r, false, VM_PUT_U)
+    VM_BINARY(DivS, S, s, int32_t, r == 0 || (l == INT32_MIN && r == -1), l / r, false, VM_PUT_S)
+    VM_BINARY(DivF, F, f, float, r == 0.0f, l / r, !std::isfinite(x), VM_PUT_F)
+    VM_BINARY(ModU, U, u, uint32_t, r == 0, l % r, false, VM_PUT_U)
+
+    // Comparisons.
+    VM_BINARY(EqB, B, b, uint8_t, false, (l != 0) == (r != 0), false, VM_PUT_B)
+    VM_BINARY(NeB, B, b, uint8_t, false, (l != 0) != (r != 0), false, VM_PUT_B)
+    VM_COMPARE(EqU, U, u, uint32_t, l == r)
+    VM_COMPARE(NeU, U, u, uint32_t, l != r)
+    VM_COMPARE(EqS, S, s, int32_t, l == r)
+    VM_COMPARE(NeS, S, s, int32_t, l != r)
+    VM_COMPARE(EqF, F, f, float, l == r)
+    VM_COMPARE(NeF, F, f, float, l != r)
+    VM_COMPARE(LtU, U, u, uint32_t, l < r)
+    VM_COMPARE(LtS, S, s, int32_t, l < r)
+    // The one comparison that answers with a float.
+    VM_BINARY(LtF, F, f, float, false, l < r ? 1.0f : 0.0f, false, VM_PUT_F)
+    VM_COMPARE(LeU, U, u, uint32_t, l <= r)
+    VM_COMPARE(LeS, S, s, int32_t, l <= r)
+    VM_COMPARE(LeF, F, f, float, l <= r)
+    VM_COMPARE(GeU, U, u, uint32_t, l >= r)
+    VM_COMPARE(GeS, S, s, int32_t, l >= r)
+    VM_COMPARE(GeF, F, f, float, l >= r)
+    VM_COMPARE(GtU, U, u, uint32_t, l > r)
+    VM_COMPARE(GtS, S, s, int32_t, l > r)
+    VM_COMPARE(GtF, F, f, float, l > r)
+
+    // Generic operators.
+    VM_GENERIC1(Not)
+    VM_GENERIC2(And)
+    VM_GENERIC2(Or)
+    VM_GENERIC2(Xor)
+    VM_GENERIC2(Shl)
+    VM_GENERIC2(Shr)
+    VM_GENERIC1(Neg)
+    VM_GENERIC1(Inc)
+    VM_GENERIC1(Dec)
+    VM_GENERIC2(Add)
+    VM_GENERIC2(Sub)
+    VM_GENERIC2(Mul)
+    VM_GENERIC2(Div)
+    VM_GENERIC2(Mod)
+    VM_GENERIC2(Eq)
+    VM_GENERIC2(Ne)
+    VM_GENERIC2(Lt)
+    VM_GENERIC2(Le)
+    VM_GENERIC2(Ge)
+    VM_GENERIC2(Gt)
+    default:
+        goto L_Slow;
+    }
+
+// The count has run out: the pointer is checked first (the last
+// instruction may have left it at the end), then the run ends unless an
+// atomic section goes on.
+L_Budget:
+    if (ip == pEnd)
+        goto L_Outside;
+    if (m_nAtomic == 0)
+    {
+        VM_STORE();
+        return S_OK;
+    }
+    if (++nOverrun > kMaxAtomicOverrun)
+    {
+        Report(kReport_Failure, "Script::Vmach::Exec : *** FAILURE ***\n\t...atomic section runs too long\n");
+        ip = nullptr;
+        ic = 0;
+        VM_STORE();
+        return E_FAIL;
+    }
+    nOp = *ip++;
+    if (nOp > kOpcodeLimit)
+        goto L_Slow;
+    VM_DISPATCH(nOp);
+
+// The general path for the instruction whose opcode was just read (the
+// pointer is past the opcode word).
+L_Slow:
+    if (ip - 1 == pEnd)
+        goto L_Outside;
+    VM_STORE();
+    hr = Step(nOp);
+L_After:
+    if (!m_pIp)
+    {
+        QOR_CHECK(m_Ic == 0, "m_Ic == 0");
+        m_Ic = 0;
+        return hr;
+    }
+    if (m_pIp < pBegin || m_pIp >= pEnd)
+    {
+        Report(kReport_Failure, "Script::Vmach::Exec : *** FAILURE ***\n\t...instruction pointer is outside of the code segment\n");
+        hr = E_FAIL;
+    }
+    if (XFAILED(hr))
+    {
+        m_pIp = nullptr;
+        m_Ic = 0;
+        return hr;
+    }
+    VM_LOAD();
+    VM_NEXT();
+
+L_Outside:
+    Report(kReport_Failure, "Script::Vmach::Exec : *** FAILURE ***\n\t...instruction pointer is outside of the code segment\n");
+    ip = nullptr;
+    ic = 0;
+    VM_STORE();
+    return E_FAIL;
+
+#undef VM_LOAD
+#undef VM_STORE
+#undef VM_CASE
+#undef VM_DISPATCH
+#undef VM_NEXT
+#undef VM_PUT
+#undef VM_PUT_B
+#undef VM_PUT_U
+#undef VM_PUT_S
+#undef VM_PUT_F
+#undef VM_COPY
+#undef VM_DROP
+#undef VM_OPERAND
+#undef VM_PUSH
+#undef VM_BINARY
+#undef VM_UNARY
+#undef VM_OPERANDS
+#undef VM_COMPARE
+#undef VM_GENERIC1
+#undef VM_GENERIC2
 }
+#undef QOR_VM_FAST
+#undef QOR_VM_GOTO
 
 HRESULT Vmach::CallExport(uint32_t nKey)
 {
@@ -330,43 +955,8 @@ uint32_t Vmach::Generic(uint32_t nOp)
     uint32_t nSp = m_Stack.GetSp();
     const Value* pR = nSp >= 1 ? m_Stack.GetSlot(nSp - 1) : nullptr;
     const Value* pL = nSp >= 2 ? m_Stack.GetSlot(nSp - 2) : nullptr;
-    auto either = [&](uint32_t nType) { return (pR && pR->Is(nType)) || (pL && pL->Is(nType)); };
-    auto one = [&](uint32_t nType) { return pR && pR->Is(nType); };
-    auto arith = [&](uint32_t u, uint32_t s, uint32_t f) {
-        return either(Value::kType_Float) ? f : either(Value::kType_Sint) ? s : either(Value::kType_Uint) ? u : f;
-    };
-    auto bits = [&](uint32_t b, uint32_t u, uint32_t s) {
-        return either(Value::kType_Bool) ? b : either(Value::kType_Sint) ? s : either(Value::kType_Uint) ? u : b;
-    };
-    auto equal = [&](uint32_t b, uint32_t u, uint32_t s, uint32_t f, uint32_t t) {
-        return either(Value::kType_Text) ? t : either(Value::kType_Float) ? f : either(Value::kType_Sint) ? s
-                                                                           : either(Value::kType_Uint) ? u : b;
-    };
-    auto unary = [&](uint32_t u, uint32_t s, uint32_t f) { return one(Value::kType_Uint) ? u : one(Value::kType_Sint) ? s : f; };
-    switch (nOp)
-    {
-    case kOp_Not: return one(Value::kType_Uint) ? kOp_NotU : one(Value::kType_Sint) ? kOp_NotS : kOp_NotB;
-    case kOp_And: return bits(kOp_AndB, kOp_AndU, kOp_AndS);
-    case kOp_Or: return bits(kOp_OrB, kOp_OrU, kOp_OrS);
-    case kOp_Xor: return bits(kOp_XorB, kOp_XorU, kOp_XorS);
-    case kOp_Shl: return (pR && pL && pR->Is(Value::kType_Sint) && pL->Is(Value::kType_Sint)) ? kOp_ShlS : kOp_ShlU;
-    case kOp_Shr: return (pR && pL && pR->Is(Value::kType_Sint) && pL->Is(Value::kType_Sint)) ? kOp_ShrS : kOp_ShrU;
-    case kOp_Neg: return one(Value::kType_Bool) ? kOp_NotB : unary(kOp_NegU, kOp_NegS, kOp_NegF);
-    case kOp_Inc: return unary(kOp_IncU, kOp_IncS, kOp_IncF);
-    case kOp_Dec: return unary(kOp_DecU, kOp_DecS, kOp_DecF);
-    case kOp_Add: return arith(kOp_AddU, kOp_AddS, kOp_AddF);
-    case kOp_Sub: return arith(kOp_SubU, kOp_SubS, kOp_SubF);
-    case kOp_Mul: return arith(kOp_MulU, kOp_MulS, kOp_MulF);
-    case kOp_Div: return arith(kOp_DivU, kOp_DivS, kOp_DivF);
-    case kOp_Mod: return arith(kOp_ModU, kOp_ModS, kOp_ModF);
-    case kOp_Eq: return equal(kOp_EqB, kOp_EqU, kOp_EqS, kOp_EqF, kOp_EqT);
-    case kOp_Ne: return equal(kOp_NeB, kOp_NeU, kOp_NeS, kOp_NeF, kOp_NeT);
-    case kOp_Lt: return arith(kOp_LtU, kOp_LtS, kOp_LtF);
-    case kOp_Le: return arith(kOp_LeU, kOp_LeS, kOp_LeF);
-    case kOp_Ge: return arith(kOp_GeU, kOp_GeS, kOp_GeF);
-    case kOp_Gt: return arith(kOp_GtU, kOp_GtS, kOp_GtF);
-    default: return 0;
-    }
+    auto kind = [](const Value* p) { return p ? p->Target()->m_nType : kKind_Missing; };
+    return ChooseTyped(nOp, kind(pL), kind(pR));
 }
 
 HRESULT Vmach::Operator(uint32_t nOp)
@@ -523,11 +1113,14 @@ HRESULT Vmach::Operator(uint32_t nOp)
             return Fault("ModS", "signed modulo by zero");
         if (l == INT32_MIN && r == -1)
             return Fault("ModS", "signed overflow on modulo");
-        int32_t n = l % r;
+        // Added in 64 bits: with a divisor near -2147483648 the sum leaves
+        // the 32-bit range; it is asserted (it is negative) and pushed
+        // wrapped to 32 bits.
+        int64_t n = l % r;
         if (n < 0)
             n += r;
         QOR_CHECK(n >= 0, "S2 >= 0");
-        return s.Push(n);
+        return s.Push(static_cast<int32_t>(static_cast<uint32_t>(n)));
     }
     case kOp_ModF:
     {

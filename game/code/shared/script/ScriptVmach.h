@@ -27,6 +27,10 @@ public:
     // instruction does nothing.
     typedef void (*Tracer)(Vmach& machine);
     static void SetTracer(Tracer pfnTracer);
+    // Whether the loop may take its fast paths for common cases (on unless
+    // switched off). Both ways give the same results, state and reports;
+    // tests run programs both ways to show it.
+    static void SetFastPaths(bool bOn);
 
     Vmach(Chunk* pChunk, Store* pStore);
     virtual ~Vmach() = default;

@@ -11,6 +11,7 @@
 #include "script/Script.h"
 #include "script/ScriptReport.h"
 #include "script/ScriptToken.h"
+#include "xbase/XDebug.h"
 
 namespace
 {
@@ -175,6 +176,14 @@ TEST_F(ScriptOperatorTest, NegativeRemaindersOfNegativeDivisorsAreAssertedAndPus
 {
     EXPECT_EQ(Run("ModS", "PushS -7", "PushS -2"), "s:-3");
     EXPECT_EQ(Run("ModS", "PushS 7", "PushS -2"), "s:1");
+    // The adjusted remainder leaves the 32-bit range: asserted, and pushed
+    // wrapped rather than overflowing.
+    static std::string s_Asserted;
+    s_Asserted.clear();
+    QorAssertObserver pfnOld = QorSetAssertObserver([](const char*, const char* pszExpression) { s_Asserted += pszExpression; });
+    EXPECT_EQ(Run("ModS", "PushS -1", "PushS -2147483648"), "s:2147483647");
+    QorSetAssertObserver(pfnOld);
+    EXPECT_EQ(s_Asserted, "S2 >= 0");
 }
 
 TEST_F(ScriptOperatorTest, OverflowingQuotientFailsTheMachineWithAMessage)
