@@ -1,9 +1,12 @@
 // Feeds arbitrary bytes to the binary archive reader with the test container
-// classes and every scene-graph class registered, so that archives can name
-// real classes and fields. A load either fails cleanly or gives a graph that
+// classes, every scene-graph class and the animation classes registered, so
+// that archives can name real classes and fields. A load either fails cleanly or gives a graph that
 // is released again; a loaded payload (geometry, vertex and index sets,
 // images, culling trees, visibility data, string tables, skeletons) is
-// checked the way its consumers check it and, when it passes, walked.
+// checked the way its consumers check it and, when it passes, walked. A
+// graph set at the root is read back item by item and searched by type and
+// name; a clip library has its curves evaluated, and a paper-clip library
+// that passes its check is played.
 // AddressSanitizer reports any bad access. LeakSanitizer cannot see objects
 // left alive (the class instance lists keep them reachable), so the live
 // instances are counted around every load.
@@ -14,11 +17,16 @@
 #include <string>
 #include <vector>
 
+#include "support/EngineStart.h"
 #include "support/TestContainers.h"
-#include "xbase/QorClassManager.h"
-#include "xbase/XUnit.h"
+#include "anim/XAnimClipLibrary.h"
+#include "anim/XPaperClipInstance.h"
+#include "anim/XSAnimUnit.h"
+#include "xbase/QorObjectHelpers.h"
+#include "xs/XS_Core.h"
 #include "xs/XS_Exported.h"
 #include "xs/XS_Geometry.h"
+#include "xs/XS_GraphSet.h"
 #include "xs/XS_Image.h"
 #include "xs/XS_Skinning.h"
 #include "xs/XS_Validate.h"
@@ -27,14 +35,45 @@ namespace
 {
 uint32_t g_uSink = 0;
 
-// Live instances of the test classes and of every scene-graph class.
+// Live instances of the test classes, of every scene-graph container
+// class, of graph sets and of every animation class.
 uint32_t LiveObjects()
 {
-    uint32_t n = LiveTestObjects();
+    uint32_t n = LiveTestObjects() + XGraphSet::c_class.GetInstanceCount();
     for (const QorClassRegistrar* p = QorGetClassRegistrars(); p; p = p->pNext)
-        if (p->pUnit == &g_XSUnit && p->pClass->IsKindOf(&XContainer::c_class))
+        if ((p->pUnit == &g_XSUnit && p->pClass->IsKindOf(&XContainer::c_class)) || p->pUnit == &g_XSAnimUnit)
             n += p->pClass->GetInstanceCount();
     return n;
+}
+
+// Every curve of a loaded clip library at a few times around its keys.
+void ExerciseLibrary(XAnimClipLibrary* pLibrary)
+{
+    for (uint32_t c = 0; c < pLibrary->GetClipCount(); ++c)
+        for (XAnimCurve& curve : *pLibrary->GetClipCurves(c))
+            for (float t : {-7.5f, -0.25f, 0.0f, 0.5f, 1.0f, 3.75f, 1.0e6f})
+                g_uSink += EvaluateCurve(&curve, t) > 0.0f ? 1u : 0u;
+}
+
+// A paper-clip library that passes its check is played for a few frames.
+void ExercisePaperClips(XPaperClipLibrary* pLibrary)
+{
+    if (!XPaperClipInstance::CheckLibrary(pLibrary))
+        return;
+    XGroup* pGraph = QorCreateInstance<XGroup>();
+    XPaperClipInstance* pPlayer = QorCreateInstance<XPaperClipInstance>();
+    pGraph->AddRef();
+    pPlayer->AddRef();
+    if (XSUCCEEDED(pPlayer->Initialise(pLibrary, pGraph)))
+        for (uint32_t c = 0; c < pLibrary->GetClipCount(); ++c)
+        {
+            pPlayer->Play(static_cast<int32_t>(c), true);
+            pPlayer->SetPlayTime(0.0f);
+            for (float t : {0.0f, 0.5f, 1.0f, 7.0f})
+                pPlayer->Update(t);
+        }
+    pPlayer->Release();
+    pGraph->Release();
 }
 
 void WalkVertices(XVertexDataSet* pSet)
@@ -92,26 +131,46 @@ void Exercise(XContainer* p)
         }
     if (auto* pSkeleton = QorCast<XSkeleton>(p))
         XsCheckSkeleton(pSkeleton);
+    if (auto* pPaper = QorDynamicCast<XPaperClipLibrary>(p))
+        ExercisePaperClips(pPaper);
+}
+
+void ExerciseGraphSet(XGraphSet* pSet)
+{
+    for (uint32_t i = 0; i < pSet->GetGraphCount(); ++i)
+    {
+        GUID type{};
+        XString name;
+        IXSerializable* pGraph = nullptr;
+        if (XFAILED(pSet->GetGraph(i, &type, &pGraph, &name)))
+            continue;
+        g_uSink += pSet->CountGraphsOfType(type) + name.GetLength();
+        IXSerializable* pFound = nullptr;
+        if (XSUCCEEDED(pSet->FindGraph(type, name, &pFound)) && pFound)
+            pFound->Release();
+        if (pGraph)
+            pGraph->Release();
+    }
 }
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
 {
-    static const bool s_bStarted = [] {
-        QorRegisterAllUnitClasses();
-        QorEngineInit();
-        QorClassManager::InitialiseAll();
-        return true;
-    }();
+    QorStartEngineOnce();
     static TestClassRegistration s_Registration;
-    (void)s_bStarted;
     std::vector<uint8_t> bytes(pData, pData + nSize);
     const uint32_t nBefore = LiveObjects();
     IXSerializable* pRoot = nullptr;
     if (XSUCCEEDED(LoadGraph(bytes, &pRoot)))
     {
-        if (pRoot)
+        // Archives may also hold data that is not a container (graph sets,
+        // clip libraries).
+        if (pRoot && pRoot->GetClass()->IsKindOf(&XContainer::c_class))
             Exercise(static_cast<XContainer*>(pRoot));
+        else if (pRoot && pRoot->GetClass() == &XGraphSet::c_class)
+            ExerciseGraphSet(static_cast<XGraphSet*>(pRoot));
+        else if (pRoot && pRoot->GetClass() == &XAnimClipLibrary::c_class)
+            ExerciseLibrary(static_cast<XAnimClipLibrary*>(pRoot));
         ReleaseGraph(pRoot);
     }
     if (LiveObjects() != nBefore)

@@ -35,7 +35,7 @@ QorClass::QorClass(const TypeRecord* pRecord, QorClass* pParent, QorCreateFunc p
 {
     m_uContainerIdWord &= ~0x3FFu;
     m_uState &= static_cast<uint8_t>(~(kStateInitialised | kStateTakenOver));
-    m_uCategoryWord = (m_uCategoryWord & ~0xFu) | (uCategory & 0xF);
+    m_uCategoryWord = (m_uCategoryWord & ~(0xFu | kArchiveData)) | (uCategory & (0xFu | kArchiveData));
 }
 
 QorClass::~QorClass()

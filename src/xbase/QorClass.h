@@ -42,6 +42,10 @@ public:
         kCategoryService = 10,
         kCategoryLogicEntity = 11,
     };
+    // Or'ed into the category given to the constructor: a plain class whose
+    // objects archives may hold (data only, made without effects beyond
+    // themselves). Containers and attributes are archive data already.
+    static constexpr uint32_t kArchiveData = 1u << 24;
 
     // Does not link the class anywhere: a unit's class registration does that
     // (QorRegisterClass). pParent may be the class itself (a root).
@@ -81,6 +85,12 @@ public:
     bool IsInitialised() const { return (m_uState & kStateInitialised) != 0; }
     bool IsTakenOver() const { return (m_uState & kStateTakenOver) != 0; }
     uint32_t GetCategory() const { return m_uCategoryWord & 0xF; }
+    // Whether archives may create objects of the class.
+    bool IsArchiveData() const
+    {
+        return GetCategory() == kCategoryContainer || GetCategory() == kCategoryAttribute ||
+               (m_uCategoryWord & kArchiveData) != 0;
+    }
     uint32_t GetInstanceCount() const;
     QorClass* GetParent() const { return m_pParent; }
     bool IsRoot() const { return m_pParent == this || m_pParent == nullptr; }

@@ -477,8 +477,7 @@ HRESULT XBinaryObjectIn::CreateObjects()
         QorClass* pClass = pRezur->FindClass(&entry.guid);
         // Archive data makes data objects only: never a singleton, a service
         // or any other class whose creation has effects beyond itself.
-        if (!pClass || (pClass->GetCategory() != QorClass::kCategoryContainer &&
-                        pClass->GetCategory() != QorClass::kCategoryAttribute))
+        if (!pClass || !pClass->IsArchiveData())
             return E_FAIL;
         for (uint32_t i = 0; i < entry.nInstanceCount; ++i)
         {

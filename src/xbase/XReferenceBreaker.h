@@ -8,8 +8,7 @@
 
 #include <vector>
 
-class IXSerializable;
-class IXUnknown;
+#include "xbase/IXUnknown.h"
 
 typedef void (*QorReferenceBreaker)(IXSerializable* pObject);
 void QorSetReferenceBreaker(QorReferenceBreaker pfnBreaker);
@@ -36,3 +35,16 @@ QorReferenceVisitor QorGetReferenceVisitor();
 // to it; what a hook or a post-load callback kept stays whole. Does nothing
 // until both hooks are installed.
 void QorBreakUnreachable(const std::vector<IXSerializable*>& objects, IXSerializable* pRoot);
+
+// Archive data other than containers that holds counted references to
+// other objects answers this, so that the hooks above can break and visit
+// its references too.
+inline constexpr GUID IID_IXReferenceHolder = {0x1D6E93B2, 0x5C08, 0x4A7F, {0x83, 0x2E, 0x9B, 0x41, 0x6A, 0xF0, 0xD5, 0x17}};
+class IXReferenceHolder : public IXUnknown
+{
+public:
+    // Releases every reference the object holds to others.
+    virtual void ClearReferences() = 0;
+    virtual void VisitReferences(QorReferenceVisit pfnVisit, void* pContext) = 0;
+};
+QOR_DECLARE_IID(IXReferenceHolder, IID_IXReferenceHolder);

@@ -37,11 +37,27 @@ ContainerState& State()
     return *s_pState;
 }
 
+// Other archive data that holds references (a graph set) answers for its
+// own.
+IXReferenceHolder* HolderOf(IXSerializable* pObject)
+{
+    IXReferenceHolder* pHolder = nullptr;
+    QorClass* pClass = pObject->GetClass();
+    if (pClass && pClass->IsArchiveData() && XSUCCEEDED(QorQueryInterface(pObject, &pHolder)))
+        return pHolder;
+    return nullptr;
+}
+
 void BreakReferences(IXSerializable* pObject)
 {
     QorClass* pClass = pObject->GetClass();
     if (pClass && pClass->IsKindOf(&XContainer::c_class))
         static_cast<XContainer*>(pObject)->ClearReferences();
+    else if (IXReferenceHolder* pHolder = HolderOf(pObject))
+    {
+        pHolder->ClearReferences();
+        pHolder->Release();
+    }
 }
 
 void VisitReferences(IXSerializable* pObject, QorReferenceVisit pfnVisit, void* pContext)
@@ -49,6 +65,11 @@ void VisitReferences(IXSerializable* pObject, QorReferenceVisit pfnVisit, void* 
     QorClass* pClass = pObject->GetClass();
     if (pClass && pClass->IsKindOf(&XContainer::c_class))
         static_cast<XContainer*>(pObject)->VisitReferences(pfnVisit, pContext);
+    else if (IXReferenceHolder* pHolder = HolderOf(pObject))
+    {
+        pHolder->VisitReferences(pfnVisit, pContext);
+        pHolder->Release();
+    }
 }
 
 struct BreakerInstall

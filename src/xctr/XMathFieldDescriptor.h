@@ -24,6 +24,8 @@ public:
     void SetFromFloats(XContainer* pCtr, uint32_t uMask, float* pFloats) override;
     // Not supported for math values: returns 0 and changes nothing.
     HRESULT SetFromText(const char* pszText, XContainer* pCtr) override { return S_OK; }
+    // The components a value has (3 for a 3-vector, 16 for a 4x4 matrix).
+    uint32_t GetComponentCount() const { return m_nComponents; }
 
 private:
     uint32_t m_nComponents;

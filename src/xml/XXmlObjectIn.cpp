@@ -509,8 +509,7 @@ void XXmlObjectIn::ObjectStart(const char* pszName, const char** ppszAttributes)
         QorClass* pClass = m_pTypeResolver ? m_pTypeResolver->ResolveClassByName(pszName) : nullptr;
         // Archive data makes data objects only: never a singleton, a service
         // or any class whose creation has effects beyond itself.
-        if (!pClass || (pClass->GetCategory() != QorClass::kCategoryContainer &&
-                        pClass->GetCategory() != QorClass::kCategoryAttribute))
+        if (!pClass || !pClass->IsArchiveData())
         {
             Error(XTempString<256>("Unable to resolve type '%s'\n", pszName));
             return;

@@ -17,6 +17,7 @@
 #include "xctr/XMFImpl.h"
 #include "xctr/XObjectList.h"
 #include "xrender/SceneScript.h"
+#include "qorhelp/IXResourceManager.h"
 #include "xrm/XGraphBasedInstance.h"
 #include "xrm/XNullResource.h"
 #include "xrm/XResourceInstance.h"
@@ -940,6 +941,16 @@ HRESULT XGraphicalResourceManager::RequestSection(const uint32_t* pRequest)
     return S_OK;
 }
 
+namespace
+{
+// What the unloaded descriptors alone used goes from the scene cache too.
+void PurgeSceneCache()
+{
+    if (IXResourceManager* pCache = QorGetResourceManager())
+        pCache->Purge(false);
+}
+} // namespace
+
 HRESULT XGraphicalResourceManager::UnloadSection(uint8_t uSection)
 {
     if (!CheckSection(uSection, true) || !m_aSectionLoaded[uSection])
@@ -952,6 +963,7 @@ HRESULT XGraphicalResourceManager::UnloadSection(uint8_t uSection)
         if (pDescriptor && pDescriptor->IsLoaded() && *pDescriptor->GetSectionId() == uSection)
             if (const HRESULT r = pDescriptor->Unload(); XFAILED(r))
                 hr = r;
+    PurgeSceneCache();
     return hr;
 }
 
@@ -965,6 +977,7 @@ HRESULT XGraphicalResourceManager::TrimSection(uint8_t uSection)
             pDescriptor->GetNumInstances() == 0)
             if (const HRESULT r = pDescriptor->Unload(); XFAILED(r))
                 hr = r;
+    PurgeSceneCache();
     return hr;
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "xbase/QorObjectHelpers.h"
+#include "qorhelp/IXResourceManager.h"
 #include "xctr/XAction.h"
 #include "xs/XSUnit.h"
 #include "xs/XS_Attributes.h"
@@ -116,6 +117,11 @@ void XStateManagerSingleton::Sync()
             {
                 pDefault->SetInternalFlags(pDefault->GetInternalFlags() | kFlagDefault);
                 m_Default[k] = pDefault;
+                // Offered to the shared pool, so that an equal attribute
+                // shared later is this one.
+                if (IXResourceManager* pCache = QorGetResourceManager())
+                    if (XAttribute* pShared = pCache->ShareAttribute(pDefault))
+                        pShared->Release();
             }
     }
     c_nAttributeCount = static_cast<uint32_t>(m_Default.size());

@@ -1,6 +1,7 @@
 // The standard method list of the root action and the transform rebuild.
 #include <cmath>
 
+#include "xbase/QorObjectHelpers.h"
 #include "xbase/XDebug.h"
 #include "xmath/XMath.h"
 #include "xmath/XMatrix.h"
@@ -9,6 +10,7 @@
 #include "xs/XS_CustomShaders.h"
 #include "xs/XS_Geometry.h"
 #include "xs/XS_Main.h"
+#include "xs/XS_PsGeometry.h"
 #include "xs/XS_PsShaders.h"
 #include "xs/XS_ShaderLibrary.h"
 #include "xs/XS_Shaders.h"
@@ -355,6 +357,28 @@ HRESULT PsGeoBatchMethod(XActionBase* pAction, XContainer* pCtr)
     return Visit(pAction, pBatch->m_pGeometry.Get());
 }
 
+HRESULT PsGeoSetMethod(XActionBase* pAction, XContainer* pCtr)
+{
+    XPsGeoSet* pGeo = static_cast<XPsGeoSet*>(pCtr);
+    VisitAllIgnoring(pAction, pGeo->m_VertexData);
+    Visit(pAction, pGeo->m_pIndexSet.Get());
+    return S_OK;
+}
+
+// The sets whose visibility is true; two lists of different lengths are
+// reported and only the indices both have are visited.
+HRESULT PsMultiGeoSetMethod(XActionBase* pAction, XContainer* pCtr)
+{
+    XPsMultiGeoSet* pMulti = static_cast<XPsMultiGeoSet*>(pCtr);
+    const uint32_t nSets = pMulti->m_Geosets.GetCount(), nFlags = pMulti->m_Visibilities.GetCount();
+    QOR_CHECK(nSets == nFlags, "Visibility array is not the same size as the geoset array in a MultiGeoSet");
+    const bool* pVisible = pMulti->m_Visibilities.Elements<bool>();
+    for (uint32_t i = 0; i < nSets && i < nFlags; ++i)
+        if (pVisible[i])
+            Visit(pAction, At(pMulti->m_Geosets, i));
+    return S_OK;
+}
+
 HRESULT PsShaderPrototypeMethod(XActionBase* pAction, XContainer* pCtr)
 {
     VisitAllIgnoring(pAction, static_cast<XPsShaderPrototype*>(pCtr)->m_Programs);
@@ -433,7 +457,7 @@ void QorUpdateTransformMatrix(XTransform* pTransform)
     XMatrix3f r;
     QorEulerRotation(pTransform->m_Rotate, pTransform->m_eRotateOrder, r);
     const XVector3f& t = pTransform->m_Translate;
-    if (XPivotTransform* pPivot = QorCast<XPivotTransform>(static_cast<XContainer*>(pTransform)))
+    if (XPivotTransform* pPivot = QorDynamicCast<XPivotTransform>(static_cast<XContainer*>(pTransform)))
     {
         // The rotation turns about the pivot; the scale has no pivot.
         const XMatrix3f b = Product(r, Scaling(pTransform->m_Scale));
@@ -442,7 +466,7 @@ void QorUpdateTransformMatrix(XTransform* pTransform)
                              p.x * r.m13 + p.y * r.m23 + p.z * r.m33};
         Store(pTransform->m_Matrix, b, p.x - pr[0] + t.x, p.y - pr[1] + t.y, p.z - pr[2] + t.z);
     }
-    else if (XJointTransform* pJoint = QorCast<XJointTransform>(static_cast<XContainer*>(pTransform)))
+    else if (XJointTransform* pJoint = QorDynamicCast<XJointTransform>(static_cast<XContainer*>(pTransform)))
     {
         XMatrix3f ra, ro;
         QorEulerRotation(pJoint->m_RotateAxis, kRotateOrderXYZ, ra);
@@ -501,7 +525,9 @@ const XMethodBinding c_XActionMethods[] = {
     {&XPsMultiShape::c_clsid, &PsMultiShapeMethod, 1, 0},
     {&XUniformProxy::c_clsid, &UniformProxyMethod, 1, 0},
     {&XUniformInstance::c_clsid, &UniformInstanceMethod, 1, 0},
+    {&XPsGeoSet::c_clsid, &PsGeoSetMethod, 1, 0},
     {&XPsGeoBatch::c_clsid, &PsGeoBatchMethod, 1, 0},
+    {&XPsMultiGeoSet::c_clsid, &PsMultiGeoSetMethod, 1, 0},
     {&XPsShaderPrototype::c_clsid, &PsShaderPrototypeMethod, 1, 0},
     {&XPsShaderInstance::c_clsid, &PsShaderInstanceMethod, 1, 0},
     {&XPsTextureReference::c_clsid, &PsTextureReferenceMethod, 1, 0},

@@ -212,7 +212,7 @@ TEST(StartupClasses, UnitsAndModulesRegistered)
         {"XXml_tagging", "XXml", 0, false},
         {"XEntityClass", "XApp", 0, true}, {"XServiceClass", "XApp", 0, true},
         {"XLogicEntityClass", "XApp", 0, true}, {"StateManager", "XS", 0, false},
-        {"SkinInvSqrt", "XS", 32, true}, {"XSAnimVoodoo", "XSAnim", 0, true},
+        {"SkinInvSqrt", "XS", 32, true}, {"XSAnimVoodoo", "XSAnim", 0, false},
         {"XPfxVoodoo", "XPfx", 0, true},
     };
     for (const ModuleRow& row : modules)

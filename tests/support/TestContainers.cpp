@@ -9,6 +9,7 @@
 #include "xbase/Rezur.h"
 #include "xbase/XBinaryObjectIn.h"
 #include "xbase/XBinaryObjectOut.h"
+#include "xbase/XReferenceBreaker.h"
 #include "xctr/ContainerTypeInfo.h"
 #include "xctr/XMathFieldDescriptor.h"
 #include "xmath/XMathTypeInfo.h"
@@ -135,25 +136,46 @@ T* NewOf()
     return p;
 }
 
-void Collect(XContainer* p, std::set<XContainer*>& seen)
+bool IsContainer(IXSerializable* p)
+{
+    QorClass* pClass = p ? p->GetClass() : nullptr;
+    return pClass && pClass->IsKindOf(&XContainer::c_class);
+}
+
+void Collect(IXSerializable* p, std::set<IXSerializable*>& seen);
+
+void CollectTarget(IXUnknown* pTarget, bool, void* pContext)
+{
+    IXSerializable* pSer = nullptr;
+    if (pTarget && XSUCCEEDED(QorQueryInterface(pTarget, &pSer)))
+    {
+        Collect(pSer, *static_cast<std::set<IXSerializable*>*>(pContext));
+        pSer->Release();
+    }
+}
+
+// Every object reachable from p: the test classes' own references, and for
+// other objects (archive data that is not a container, such as a graph
+// set) what the container library's reference visitor reports.
+void Collect(IXSerializable* p, std::set<IXSerializable*>& seen)
 {
     if (!p || !seen.insert(p).second)
         return;
-    if (auto* pNode = dynamic_cast<TestNode*>(p))
+    if (!IsContainer(p))
+    {
+        if (QorReferenceVisitor pfnVisitor = QorGetReferenceVisitor())
+            pfnVisitor(p, &CollectTarget, &seen);
+        return;
+    }
+    if (auto* pNode = dynamic_cast<TestNode*>(static_cast<XContainer*>(p)))
     {
         Collect(pNode->m_pParent, seen);
         for (IXSerializable* pChild : pNode->GetArray<IXSerializable*>(TestNode::kChildren))
-            Collect(static_cast<XContainer*>(pChild), seen);
+            Collect(pChild, seen);
     }
-    if (auto* pLeaf = dynamic_cast<TestLeaf*>(p))
-    {
-        IXSerializable* pSer = nullptr;
-        if (pLeaf->m_pOther && XSUCCEEDED(QorQueryInterface(pLeaf->m_pOther, &pSer)))
-        {
-            Collect(static_cast<XContainer*>(pSer), seen);
-            pSer->Release();
-        }
-    }
+    if (auto* pLeaf = dynamic_cast<TestLeaf*>(static_cast<XContainer*>(p)))
+        if (pLeaf->m_pOther)
+            CollectTarget(pLeaf->m_pOther, false, &seen);
 }
 } // namespace
 
@@ -230,13 +252,18 @@ void ReleaseGraph(IXSerializable* pRoot)
 {
     if (!pRoot)
         return;
-    std::set<XContainer*> seen;
-    Collect(static_cast<XContainer*>(pRoot), seen);
-    for (XContainer* p : seen)
+    std::set<IXSerializable*> seen;
+    Collect(pRoot, seen);
+    for (IXSerializable* p : seen)
         p->AddRef();
-    for (XContainer* p : seen)
-        p->ClearReferences();
-    for (XContainer* p : seen)
+    for (IXSerializable* p : seen)
+    {
+        if (IsContainer(p))
+            static_cast<XContainer*>(p)->ClearReferences();
+        else if (QorReferenceBreaker pfnBreaker = QorGetReferenceBreaker())
+            pfnBreaker(p);
+    }
+    for (IXSerializable* p : seen)
         p->Release();
     pRoot->Release();
 }

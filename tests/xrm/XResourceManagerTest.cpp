@@ -12,6 +12,7 @@
 #include "xbase/QorObjectHelpers.h"
 #include "xctr/XMFImpl.h"
 #include "xrm/XResourceManager.h"
+#include "xs/RenderStateManager.h"
 #include "xs/XS_Attributes.h"
 #include "xs/XS_Image.h"
 
@@ -380,6 +381,31 @@ TEST_F(ResourceCacheTest, PurgeDropsOnlyWhatTheCacheAloneHolds)
     pMaterial->Release();
     EXPECT_EQ(m_pCache->Purge(false), S_OK);
     EXPECT_EQ(m_pCache->GetSharedAttributeCount(), 0u);
+}
+
+TEST(XResourceManager, RenderStateDefaultsAreOfferedToTheSharedPool)
+{
+    // A fresh process-wide render-state part makes its defaults while the
+    // cache exists: an equal attribute shared later is the default.
+    XStateManagerSingleton::Destroy();
+    XResourceManager* pCache = QorGetSingleton<XResourceManager>();
+    ASSERT_NE(pCache, nullptr);
+    pCache->AddRef();
+    XStateManagerSingleton* pStates = XStateManagerSingleton::Get();
+    pStates->Sync();
+    XAttribute* pDefault =
+        pStates->GetDefaultState(XStateManagerSingleton::GetAttributeIndex(XCullFace::c_class.GetContainerId()));
+    ASSERT_NE(pDefault, nullptr);
+    XCullFace* pEqual = QorCreateInstance<XCullFace>();
+    pEqual->AddRef();
+    XAttribute* pShared = pCache->ShareAttribute(pEqual);
+    EXPECT_EQ(pShared, pDefault);
+    pShared->Release();
+    pEqual->Release();
+    pCache->Release();
+    EXPECT_EQ(QorGetRezur()->ReleaseSingleton(CLSID_XResourceManager), S_OK);
+    XStateManagerSingleton::Destroy();
+    EXPECT_EQ(XCullFace::c_class.GetInstanceCount(), 0u);
 }
 
 TEST(XResourceManager, TheDefaultHandlerLoadsAndTheCacheKeeps)

@@ -25,6 +25,16 @@ T* XsNew()
 // Live instances of every scene-graph container class.
 uint32_t XsLiveObjects();
 
+// Appends the child to the parent's children (which then hold it) and drops
+// the caller's reference; returns the child.
+template <class Parent, class T>
+T* XsAdopt(Parent* pParent, T* pChild)
+{
+    pParent->AddChild(pChild);
+    pChild->Release();
+    return pChild;
+}
+
 // Replaces a multi-value field's elements.
 template <class T, class C, class D>
 void SetArray(D* pCtr, QorMFMember C::*pField, const std::vector<T>& values)
