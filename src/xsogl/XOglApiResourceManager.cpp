@@ -67,9 +67,13 @@ XOglApiResourceManager::~XOglApiResourceManager()
 
 XOglApiResourceManager* XOglApiResourceManager::Get()
 {
-    XOglApiResourceManager* p = QorGetSingleton<XOglApiResourceManager>();
-    if (p)
-        p->AddRef();
+    // The class's create function makes the singleton once and returns it
+    // after that.
+    IXUnknown* pUnk = QorGetRezur()->CreateInstance(CLSID_XOglApiResourceManager);
+    if (!pUnk)
+        return nullptr;
+    auto* p = static_cast<XOglApiResourceManager*>(static_cast<IXOglApiResourceManager*>(pUnk));
+    p->AddRef();
     return p;
 }
 

@@ -40,6 +40,7 @@ class XOglApiResource : public QorObject<IXUnknown, QOR::OnStack>
 {
     QOR_DECLARE_OBJECT(XOglApiResource)
     QOR_BEGIN_INTERFACE_MAP(XOglApiResource)
+        QOR_INTERFACE_ENTRY(IXUnknown)
     QOR_END_INTERFACE_MAP()
 public:
     // Count 0: the GL object goes and the record leaves the ledger.

@@ -144,8 +144,11 @@ TEST(XOglContext, CreatesACurrentContextAndProbesWhatTheDriverLists)
     // Each GL name the probe asks about is listed exactly when the driver
     // says so through SDL's own look-up.
     for (const XGlCapability* p = XGlCapabilities(); p->pszName; ++p)
-        if (std::strncmp(p->pszName, "GL_", 3) == 0)
-            EXPECT_EQ(HasGlExtension(p->pszName), SDL_GL_ExtensionSupported(p->pszName) == SDL_TRUE) << p->pszName;
+    {
+        if (std::strncmp(p->pszName, "GL_", 3) != 0)
+            continue;
+        EXPECT_EQ(HasGlExtension(p->pszName), SDL_GL_ExtensionSupported(p->pszName) == SDL_TRUE) << p->pszName;
+    }
     EXPECT_TRUE(g_bFramebufferObject);
     EXPECT_TRUE(g_bMultitexture);
     EXPECT_FALSE(g_bCreateShader);
