@@ -33,7 +33,7 @@ class IXResourceRequestHandler : public IXTypedObject
 {
 public:
     virtual HRESULT RequestImage(const char* pszName, XImage** ppImage) = 0;
-    virtual HRESULT RequestGraphSet(const char* pszName, XContainer** ppGraphSet) = 0;
+    virtual HRESULT RequestGraphSet(const char* pszName, IXSerializable** ppGraphSet) = 0;
     // Kept in its place; answers E_NOTIMPL with a null output.
     virtual HRESULT RequestOther(const char* pszName, XContainer** ppObject) = 0;
 };
@@ -47,17 +47,17 @@ public:
     // Caches the object under the name (the cache adds its reference);
     // E_INVALIDARG for a null name or object.
     virtual HRESULT AddImage(const char* pszName, XImage* pImage) = 0;
-    virtual HRESULT AddGraphSet(const char* pszName, XContainer* pGraphSet) = 0;
+    virtual HRESULT AddGraphSet(const char* pszName, IXSerializable* pGraphSet) = 0;
     // The object cached under the name (compared without regard to case),
     // else what the request handler loads, which is cached under the name.
     // E_FAIL without a handler; the handler's failure is returned and
     // nothing is cached.
     virtual HRESULT GetImage(const char* pszName, XImage** ppImage) = 0;
-    virtual HRESULT GetGraphSet(const char* pszName, XContainer** ppGraphSet) = 0;
+    virtual HRESULT GetGraphSet(const char* pszName, IXSerializable** ppGraphSet) = 0;
     // By the name's extension: "tga", "tif" and "tiff" as an image, "rtg" as
     // a graph set, "qor" as an object archive whose root is an image or a
     // graph set; a cached image or graph set of the name first.
-    virtual HRESULT GetResource(const char* pszName, XContainer** ppObject) = 0;
+    virtual HRESULT GetResource(const char* pszName, IXSerializable** ppObject) = 0;
     // The pooled attribute equal to the given one, else the given one, now
     // pooled; either way with a reference for the caller.
     virtual XAttribute* ShareAttribute(XAttribute* pAttribute) = 0;

@@ -30,13 +30,11 @@ XImage* AsImage(IXSerializable* pRoot)
 
 // The archive root as a graph set, or null (also while no graph-set class
 // is registered).
-XContainer* AsGraphSet(IXSerializable* pRoot)
+IXSerializable* AsGraphSet(IXSerializable* pRoot)
 {
     QorClass* pGraphSet = QorGetRezur()->ResolveClassByName("XGraphSet");
     QorClass* pClass = pRoot ? pRoot->GetClass() : nullptr;
-    return pGraphSet && pClass && pClass->IsKindOf(pGraphSet) && pClass->IsKindOf(&XContainer::c_class)
-               ? static_cast<XContainer*>(pRoot)
-               : nullptr;
+    return pGraphSet && pClass && pClass->IsKindOf(pGraphSet) ? pRoot : nullptr;
 }
 
 // The text after the name's last ".", or null without one.
@@ -160,7 +158,7 @@ HRESULT XResourceRequestHandler::RequestImage(const char* pszName, XImage** ppIm
     return hr;
 }
 
-HRESULT XResourceRequestHandler::RequestGraphSet(const char* pszName, XContainer** ppGraphSet)
+HRESULT XResourceRequestHandler::RequestGraphSet(const char* pszName, IXSerializable** ppGraphSet)
 {
     if (!QOR_CHECK(ppGraphSet != nullptr, "ppGraphSet"))
         return E_INVALIDARG;
@@ -175,7 +173,7 @@ HRESULT XResourceRequestHandler::RequestGraphSet(const char* pszName, XContainer
             pRoot->Release();
         return hr;
     }
-    if (XContainer* pGraphSet = AsGraphSet(pRoot))
+    if (IXSerializable* pGraphSet = AsGraphSet(pRoot))
     {
         *ppGraphSet = pGraphSet;
         return S_OK;
@@ -218,7 +216,7 @@ HRESULT XResourceManager::SetRequestHandler(IXResourceRequestHandler* pHandler)
     return S_OK;
 }
 
-XContainer* XResourceManager::Find(const std::vector<Entry>& entries, const char* pszName)
+IXSerializable* XResourceManager::Find(const std::vector<Entry>& entries, const char* pszName)
 {
     for (const Entry& entry : entries)
         if (QorStricmp(entry.strName.c_str(), pszName) == 0)
@@ -226,7 +224,7 @@ XContainer* XResourceManager::Find(const std::vector<Entry>& entries, const char
     return nullptr;
 }
 
-HRESULT XResourceManager::Add(std::vector<Entry>* pEntries, const char* pszName, XContainer* pObject)
+HRESULT XResourceManager::Add(std::vector<Entry>* pEntries, const char* pszName, IXSerializable* pObject)
 {
     pObject->AddRef();
     pEntries->push_back({pszName, pObject});
@@ -240,7 +238,7 @@ HRESULT XResourceManager::AddImage(const char* pszName, XImage* pImage)
     return Add(&m_Images, pszName, pImage);
 }
 
-HRESULT XResourceManager::AddGraphSet(const char* pszName, XContainer* pGraphSet)
+HRESULT XResourceManager::AddGraphSet(const char* pszName, IXSerializable* pGraphSet)
 {
     if (!QOR_CHECK(pszName != nullptr, "pszName != 0") || !QOR_CHECK(pGraphSet != nullptr, "pGraphSet != 0"))
         return E_INVALIDARG;
@@ -259,7 +257,7 @@ HRESULT XResourceManager::Get(std::vector<Entry>* pEntries, const char* pszName,
     *ppOut = nullptr;
     if (!QOR_CHECK(pszName != nullptr, "pszName != 0"))
         return E_INVALIDARG;
-    if (XContainer* pCached = Find(*pEntries, pszName))
+    if (IXSerializable* pCached = Find(*pEntries, pszName))
     {
         pCached->AddRef();
         *ppOut = static_cast<T*>(pCached);
@@ -285,19 +283,19 @@ HRESULT XResourceManager::GetImage(const char* pszName, XImage** ppImage)
     return Get(&m_Images, pszName, ppImage, "ppImage != 0", &IXResourceRequestHandler::RequestImage);
 }
 
-HRESULT XResourceManager::GetGraphSet(const char* pszName, XContainer** ppGraphSet)
+HRESULT XResourceManager::GetGraphSet(const char* pszName, IXSerializable** ppGraphSet)
 {
     return Get(&m_GraphSets, pszName, ppGraphSet, "ppGraphSet != 0", &IXResourceRequestHandler::RequestGraphSet);
 }
 
-HRESULT XResourceManager::GetResource(const char* pszName, XContainer** ppObject)
+HRESULT XResourceManager::GetResource(const char* pszName, IXSerializable** ppObject)
 {
     if (!QOR_CHECK(ppObject != nullptr, "ppCtr != 0"))
         return E_INVALIDARG;
     *ppObject = nullptr;
     if (!QOR_CHECK(pszName != nullptr, "pszName != 0"))
         return E_INVALIDARG;
-    XContainer* pCached = Find(m_Images, pszName);
+    IXSerializable* pCached = Find(m_Images, pszName);
     if (!pCached)
         pCached = Find(m_GraphSets, pszName);
     if (pCached)
@@ -335,7 +333,7 @@ HRESULT XResourceManager::GetResource(const char* pszName, XContainer** ppObject
         *ppObject = pImage; // the load's reference goes to the caller
         return S_OK;
     }
-    if (XContainer* pGraphSet = AsGraphSet(pRoot))
+    if (IXSerializable* pGraphSet = AsGraphSet(pRoot))
     {
         AddGraphSet(pszName, pGraphSet);
         *ppObject = pGraphSet;
@@ -373,7 +371,7 @@ bool DropUnheld(std::vector<T>* pItems, GetObject fObject)
     bool bRemoved = false;
     for (size_t i = 0; i < pItems->size();)
     {
-        XContainer* pObject = fObject((*pItems)[i]);
+        IXUnknown* pObject = fObject((*pItems)[i]);
         pObject->AddRef();
         const uint32_t nRefCnt = pObject->Release();
         QOR_CHECK(nRefCnt != 0, "nRefCnt");

@@ -41,7 +41,7 @@ public:
     HRESULT RequestImage(const char* pszName, XImage** ppImage) override;
     // The archive's root when it is a graph set ("XGraphSet" or a class
     // derived from it), else E_FAIL.
-    HRESULT RequestGraphSet(const char* pszName, XContainer** ppGraphSet) override;
+    HRESULT RequestGraphSet(const char* pszName, IXSerializable** ppGraphSet) override;
     HRESULT RequestOther(const char* pszName, XContainer** ppObject) override;
 
 private:
@@ -65,10 +65,10 @@ public:
 
     HRESULT SetRequestHandler(IXResourceRequestHandler* pHandler) override;
     HRESULT AddImage(const char* pszName, XImage* pImage) override;
-    HRESULT AddGraphSet(const char* pszName, XContainer* pGraphSet) override;
+    HRESULT AddGraphSet(const char* pszName, IXSerializable* pGraphSet) override;
     HRESULT GetImage(const char* pszName, XImage** ppImage) override;
-    HRESULT GetGraphSet(const char* pszName, XContainer** ppGraphSet) override;
-    HRESULT GetResource(const char* pszName, XContainer** ppObject) override;
+    HRESULT GetGraphSet(const char* pszName, IXSerializable** ppGraphSet) override;
+    HRESULT GetResource(const char* pszName, IXSerializable** ppObject) override;
     // Equal means XAttribute::IsEqual: same class, same state.
     XAttribute* ShareAttribute(XAttribute* pAttribute) override;
     HRESULT Purge(bool bReleaseAll) override;
@@ -82,10 +82,10 @@ private:
     struct Entry
     {
         std::string strName;
-        XContainer* pObject; // one reference
+        IXSerializable* pObject; // one reference
     };
-    static XContainer* Find(const std::vector<Entry>& entries, const char* pszName);
-    static HRESULT Add(std::vector<Entry>* pEntries, const char* pszName, XContainer* pObject);
+    static IXSerializable* Find(const std::vector<Entry>& entries, const char* pszName);
+    static HRESULT Add(std::vector<Entry>* pEntries, const char* pszName, IXSerializable* pObject);
     template <class T>
     HRESULT Get(std::vector<Entry>* pEntries, const char* pszName, T** ppOut, const char* pszOutCheck,
                 HRESULT (IXResourceRequestHandler::*pfnRequest)(const char*, T**));

@@ -14,6 +14,7 @@
 #include "xrm/XResourceManager.h"
 #include "xs/RenderStateManager.h"
 #include "xs/XS_Attributes.h"
+#include "xs/XS_GraphSet.h"
 #include "xs/XS_Image.h"
 
 namespace
@@ -86,14 +87,15 @@ public:
         (*ppImage)->AddRef();
         return m_hrAnswer;
     }
-    HRESULT RequestGraphSet(const char* pszName, XContainer** ppGraphSet) override
+    HRESULT RequestGraphSet(const char* pszName, IXSerializable** ppGraphSet) override
     {
         m_Requests.push_back(std::string("graph set ") + pszName);
         *ppGraphSet = nullptr;
         if (XFAILED(m_hrAnswer) || !m_bGiveObject)
             return m_hrAnswer;
-        *ppGraphSet = QorCreateInstance<XPalette>(); // any container stands for a graph set here
-        (*ppGraphSet)->AddRef();
+        XPalette* pStandIn = QorCreateInstance<XPalette>(); // any object stands for a graph set here
+        pStandIn->AddRef();
+        *ppGraphSet = pStandIn;
         return m_hrAnswer;
     }
     HRESULT RequestOther(const char*, XContainer** ppObject) override
@@ -197,13 +199,35 @@ TEST(XResourceRequestHandler, PrefersTheArchiveThenThePlainFile)
     EXPECT_EQ(XImage::c_class.GetInstanceCount(), 0u);
 
     // Graph sets come only from archives of exactly the name.
-    XContainer* pGraphSet = nullptr;
+    IXSerializable* pGraphSet = nullptr;
     dir.Write("scene.rtg", ImageArchive(1));
     EXPECT_EQ(pHandler->RequestGraphSet(dir.File("scene.rtg").c_str(), &pGraphSet), E_FAIL);
     EXPECT_EQ(pGraphSet, nullptr);
     EXPECT_TRUE(XFAILED(pHandler->RequestGraphSet(dir.File("none.rtg").c_str(), &pGraphSet)));
-    EXPECT_EQ(pHandler->RequestOther("x", &pGraphSet), E_NOTIMPL);
-    EXPECT_EQ(pGraphSet, nullptr);
+    XContainer* pOther = nullptr;
+    EXPECT_EQ(pHandler->RequestOther("x", &pOther), E_NOTIMPL);
+    EXPECT_EQ(pOther, nullptr);
+
+    // An archive whose root is a graph set is one.
+    {
+        XGraphSet* pStored = XGraphSet::Create();
+        XPalette* pGraph = QorCreateInstance<XPalette>();
+        pGraph->AddRef();
+        const GUID type = {0x1D2C3B4A, 0x5F6E, 0x7A8B, {0x9C, 0xAD, 0xBE, 0xCF, 0xD0, 0xE1, 0xF2, 0x03}};
+        ASSERT_EQ(pStored->AddGraph(type, pGraph, "only"), S_OK);
+        pGraph->Release();
+        HRESULT hrSave = E_FAIL;
+        const std::vector<uint8_t> setBytes = SaveGraph(pStored, &hrSave);
+        ASSERT_EQ(hrSave, S_OK);
+        pStored->Release();
+        dir.Write("real.rtg", std::string(setBytes.begin(), setBytes.end()));
+    }
+    ASSERT_EQ(pHandler->RequestGraphSet(dir.File("real.rtg").c_str(), &pGraphSet), S_OK);
+    ASSERT_NE(pGraphSet, nullptr);
+    ASSERT_EQ(pGraphSet->GetClass(), &XGraphSet::c_class);
+    EXPECT_EQ(static_cast<XGraphSet*>(pGraphSet)->GetGraphCount(), 1u);
+    pGraphSet->Release();
+    EXPECT_EQ(XGraphSet::c_class.GetInstanceCount(), 0u);
     pHandler->Release();
     EXPECT_EQ(XImage::c_class.GetInstanceCount(), 0u);
 }
@@ -224,12 +248,12 @@ TEST_F(ResourceCacheTest, ANameIsLoadedOnceWhateverItsCase)
     EXPECT_EQ(m_pCache->GetImageCount(), 1u);
 
     // Graph sets follow the same rule.
-    XContainer* apSets[2] = {};
+    IXSerializable* apSets[2] = {};
     ASSERT_EQ(m_pCache->GetGraphSet("Level.rtg", &apSets[0]), S_OK);
     ASSERT_EQ(m_pCache->GetGraphSet("level.RTG", &apSets[1]), S_OK);
     EXPECT_EQ(apSets[0], apSets[1]);
     EXPECT_EQ(Refs(apSets[0]), 3u);
-    for (XContainer* p : apSets)
+    for (IXSerializable* p : apSets)
         p->Release();
     EXPECT_EQ(m_pHandler->m_Requests.size(), 2u);
 }
@@ -254,7 +278,7 @@ TEST_F(ResourceCacheTest, FailedRequestsCacheNothing)
         m_pHandler->m_hrAnswer = c.hrAnswer;
         m_pHandler->m_bGiveObject = c.bGiveObject;
         XImage* pImage = nullptr;
-        XContainer* pSet = nullptr;
+        IXSerializable* pSet = nullptr;
         EXPECT_EQ(m_pCache->GetImage("a.tga", &pImage), c.hr);
         EXPECT_EQ(m_pCache->GetGraphSet("a.rtg", &pSet), c.hr);
         EXPECT_EQ(pImage, nullptr);
@@ -295,7 +319,7 @@ TEST_F(ResourceCacheTest, ResourcesAreFoundByTheirExtension)
     {
         SCOPED_TRACE(c.name);
         m_pHandler->m_Requests.clear();
-        XContainer* pObject = nullptr;
+        IXSerializable* pObject = nullptr;
         const size_t nCached = m_pCache->GetImageCount() + m_pCache->GetGraphSetCount();
         EXPECT_EQ(m_pCache->GetResource(c.name.c_str(), &pObject), c.hr);
         EXPECT_EQ(pObject != nullptr, XSUCCEEDED(c.hr));
@@ -306,14 +330,14 @@ TEST_F(ResourceCacheTest, ResourcesAreFoundByTheirExtension)
         {
             EXPECT_EQ(Refs(pObject), 2u);
             // Asked again, from the cache, with a reference of its own.
-            XContainer* pAgain = nullptr;
+            IXSerializable* pAgain = nullptr;
             EXPECT_EQ(m_pCache->GetResource(c.name.c_str(), &pAgain), S_OK);
             EXPECT_EQ(pAgain, pObject);
             pAgain->Release();
             pObject->Release();
         }
     }
-    XContainer* pObject = nullptr;
+    IXSerializable* pObject = nullptr;
     ASSERT_EQ(m_pCache->GetResource(image.c_str(), &pObject), S_OK);
     EXPECT_EQ(static_cast<XImage*>(pObject)->m_uWidth, 4);
     pObject->Release();
@@ -357,7 +381,7 @@ TEST_F(ResourceCacheTest, PurgeDropsOnlyWhatTheCacheAloneHolds)
     XMaterial* pMaterial = QorCreateInstance<XMaterial>();
     pMaterial->AddRef();
     m_pCache->ShareAttribute(pMaterial)->Release();
-    XContainer* pSet = nullptr;
+    IXSerializable* pSet = nullptr;
     ASSERT_EQ(m_pCache->GetGraphSet("set.rtg", &pSet), S_OK);
     pSet->Release();
 
