@@ -11,6 +11,7 @@
 #include "xrm/XTgaLoader.h"
 #include "xs/XSUnit.h"
 #include "xs/XS_Attributes.h"
+#include "xs/XS_GraphSet.h"
 #include "xs/XS_Image.h"
 
 QOR_IMPLEMENT_CLASS(XResourceRequestHandler, XResourceRequestHandler, &CLSID_XResourceRequestHandler, &g_XSUnit)
@@ -28,13 +29,28 @@ XImage* AsImage(IXSerializable* pRoot)
                                                         : nullptr;
 }
 
-// The archive root as a graph set, or null (also while no graph-set class
-// is registered).
+// The archive root as a graph set, or null.
 IXSerializable* AsGraphSet(IXSerializable* pRoot)
 {
-    QorClass* pGraphSet = QorGetRezur()->ResolveClassByName("XGraphSet");
     QorClass* pClass = pRoot ? pRoot->GetClass() : nullptr;
-    return pGraphSet && pClass && pClass->IsKindOf(pGraphSet) ? pRoot : nullptr;
+    return pClass && pClass->IsKindOf(&XGraphSet::c_class) ? pRoot : nullptr;
+}
+
+// Loads an object archive: its root with the load's reference, or the
+// load's failure with nothing held.
+HRESULT LoadRoot(const char* pszName, IXSerializable** ppRoot)
+{
+    *ppRoot = nullptr;
+    IXSerializable* pRoot = nullptr;
+    const HRESULT hr = QorLoadObjectFile(pszName, &pRoot, nullptr);
+    if (XFAILED(hr))
+    {
+        if (pRoot)
+            pRoot->Release();
+        return hr;
+    }
+    *ppRoot = pRoot;
+    return hr;
 }
 
 // The text after the name's last ".", or null without one.
@@ -109,9 +125,9 @@ HRESULT XResourceRequestHandler::RequestImage(const char* pszName, XImage** ppIm
         const std::string archive = std::string(pszName) + ".qor";
         IXSerializable* pRoot = nullptr;
         QorQuietMissingFiles(true);
-        const HRESULT hr = QorLoadObjectFile(archive.c_str(), &pRoot, nullptr);
+        LoadRoot(archive.c_str(), &pRoot);
         QorQuietMissingFiles(false);
-        if (XImage* pImage = XSUCCEEDED(hr) ? AsImage(pRoot) : nullptr)
+        if (XImage* pImage = AsImage(pRoot))
         {
             pImage->m_strName = pszName;
             *ppImage = pImage; // the load's reference goes to the caller
@@ -166,13 +182,8 @@ HRESULT XResourceRequestHandler::RequestGraphSet(const char* pszName, IXSerializ
     if (!QOR_CHECK(pszName != nullptr, "pszName"))
         return E_INVALIDARG;
     IXSerializable* pRoot = nullptr;
-    const HRESULT hr = QorLoadObjectFile(pszName, &pRoot, nullptr);
-    if (XFAILED(hr))
-    {
-        if (pRoot)
-            pRoot->Release();
+    if (const HRESULT hr = LoadRoot(pszName, &pRoot); XFAILED(hr))
         return hr;
-    }
     if (IXSerializable* pGraphSet = AsGraphSet(pRoot))
     {
         *ppGraphSet = pGraphSet;
@@ -320,13 +331,8 @@ HRESULT XResourceManager::GetResource(const char* pszName, IXSerializable** ppOb
     if (QorStricmp(pszExtension, "QOR") != 0)
         return E_INVALIDARG;
     IXSerializable* pRoot = nullptr;
-    const HRESULT hr = QorLoadObjectFile(pszName, &pRoot, nullptr);
-    if (XFAILED(hr))
-    {
-        if (pRoot)
-            pRoot->Release();
+    if (const HRESULT hr = LoadRoot(pszName, &pRoot); XFAILED(hr))
         return hr;
-    }
     if (XImage* pImage = AsImage(pRoot))
     {
         AddImage(pszName, pImage);
