@@ -5,16 +5,16 @@
 
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <map>
 #include <unistd.h>
 #include <string>
 #include <vector>
 
+#include "FrameworkTestSupport.h"
 #include "grubs/framework/Audit.h"
 #include "support/AssertCatcher.h"
 #include "support/TempDir.h"
-#include "xbase/Win32Storage.h"
-#include "xbase/XMultiStorage.h"
 
 // Inside the audit's namespace: its names read as they stand, without
 // leaking into the other tests of a unity batch.
@@ -72,18 +72,11 @@ class AuditTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_pFiles = XFileSystemStorage::CreateInstance();
-        m_pFiles->AddRef();
-        m_pFiles->SetRoot(m_Dir.Path().string().c_str());
-        m_pMulti = XMultiStorage::CreateInstance();
-        m_pMulti->AddRef();
-        m_pMulti->AddStorage(m_pFiles);
         // Roots resolve to paths under the current folder, as the game's data
         // roots do; the test works in its own.
         m_Previous = std::filesystem::current_path();
         std::filesystem::current_path(m_Dir.Path());
-        m_pMulti->AddRoot("root", "./", nullptr);
-        QorSetDefaultStorage(m_pMulti);
+        m_Root.emplace(m_Dir.Path().string());
         ResetForTests();
         SetToolPath(QOR_AUDIT_TOOL_PATH);
         SetBreakHook(KeepDivergence);
@@ -99,9 +92,7 @@ protected:
     void TearDown() override
     {
         ResetForTests();
-        QorResetDefaultStorage();
-        m_pMulti->Release();
-        m_pFiles->Release();
+        m_Root.reset();
         std::filesystem::current_path(m_Previous);
     }
 
@@ -131,8 +122,7 @@ protected:
 
     TempDir m_Dir;
     std::filesystem::path m_Previous;
-    XFileSystemStorage* m_pFiles = nullptr;
-    XMultiStorage* m_pMulti = nullptr;
+    std::optional<TestRootStorage> m_Root;
     std::vector<uint8_t> m_Big, m_Record, m_Loaded;
 };
 } // namespace

@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "xbase/Win32Storage.h"
+#include "xbase/XMultiStorage.h"
+
 std::vector<std::string> g_FrameworkLog;
 
 QOR_IMPLEMENT_CLASS(LoggingObject, TaskObject, nullptr, nullptr)
@@ -74,4 +77,22 @@ LoggingObject* GameTreeFixture::Make(const char* pszName, TaskObject* pParent)
     if (pParent)
         m_pTaskMan->AddChild(pParent, pObj);
     return pObj;
+}
+
+TestRootStorage::TestRootStorage(const std::string& folder)
+    : m_pFiles(XFileSystemStorage::CreateInstance()), m_pMulti(XMultiStorage::CreateInstance())
+{
+    m_pFiles->AddRef();
+    m_pFiles->SetRoot(folder.c_str());
+    m_pMulti->AddRef();
+    m_pMulti->AddStorage(m_pFiles);
+    m_pMulti->AddRoot("root", "./", nullptr);
+    QorSetDefaultStorage(m_pMulti);
+}
+
+TestRootStorage::~TestRootStorage()
+{
+    QorResetDefaultStorage();
+    m_pMulti->Release();
+    m_pFiles->Release();
 }

@@ -5,14 +5,13 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 
 #include "SnapshotTestSupport.h"
 #include "support/TempDir.h"
 #include "xbase/IXStream.h"
-#include "xbase/Win32Storage.h"
-#include "xbase/XMultiStorage.h"
 
 namespace
 {
@@ -111,14 +110,7 @@ protected:
     {
         SnapshotFixture::SetUp();
         // "root:" names the test's folder.
-        m_pFiles = XFileSystemStorage::CreateInstance();
-        m_pFiles->AddRef();
-        m_pFiles->SetRoot(m_Dir.Path().string().c_str());
-        m_pMulti = XMultiStorage::CreateInstance();
-        m_pMulti->AddRef();
-        m_pMulti->AddStorage(m_pFiles);
-        m_pMulti->AddRoot("root", "./", nullptr);
-        QorSetDefaultStorage(m_pMulti);
+        m_Root.emplace(m_Dir.Path().string());
         m_Parts.m_Land = {9, 8, 7};
         // A recorded turn kept in slot 6 ...
         m_Hooks.m_Script = {{0, 0, 0, 0}, {1, 0, 1, 0}, {1, 0.5f, 0, 1}, {0, 0, 1, 1}};
@@ -142,16 +134,13 @@ protected:
     }
     void TearDown() override
     {
-        QorResetDefaultStorage();
-        m_pMulti->Release();
-        m_pFiles->Release();
+        m_Root.reset();
         SnapshotFixture::TearDown();
     }
     std::string FilePath() const { return m_Dir.File("replay_test.bin"); }
 
     TempDir m_Dir;
-    XFileSystemStorage* m_pFiles = nullptr;
-    XMultiStorage* m_pMulti = nullptr;
+    std::optional<TestRootStorage> m_Root;
 };
 } // namespace
 
