@@ -5,12 +5,19 @@
 #include "grubs/framework/GameIds.h"
 #include "grubs/framework/GameUnit.h"
 #include "grubs/framework/Property.h"
+#include "script/Script.h"
 #include "xapp/Message.h"
 #include "xbase/XDebug.h"
 
 QOR_IMPLEMENT_TASK_CLASS(TaskMan, Service, XServiceClass, &CLSID_TaskMan, &g_GameUnit)
 
 TaskMan* TaskMan::c_pTheInstance = nullptr;
+
+void TaskManHooks::ScriptPump()
+{
+    if (Script::IsInitialised())
+        Script::Pump();
+}
 
 namespace
 {

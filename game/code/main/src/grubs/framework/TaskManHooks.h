@@ -32,8 +32,10 @@ public:
     virtual void GuiUpdate() {}
     // The in-game helper's step callback, when it has installed one.
     virtual void InGameStepCallback() {}
-    // The script machine's pump, while it is started.
-    virtual void ScriptPump() {}
+    // The script machine's pump: by default Script::Pump, while the script
+    // system is initialised. An application replaces it only to pump
+    // scripts some other way.
+    virtual void ScriptPump();
     // Queued snapshot saves and restores, between two steps.
     virtual void ProcessSnapshotRequests() {}
 

@@ -6,6 +6,11 @@
 
 #include "FrameworkTestSupport.h"
 #include "grubs/framework/Property.h"
+#include "lefasm/LefAsm.h"
+#include "script/Script.h"
+#include "script/ScriptToken.h"
+#include "xbase/StreamReader.h"
+#include "xbase/XMemStorage.h"
 #include "support/AssertCatcher.h"
 
 using Log = std::vector<std::string>;
@@ -187,6 +192,69 @@ TEST_F(GameTreeFixture, StepPumpsInOrderAndClocksFollowHaltAndPause)
     EXPECT_EQ(m_pTaskMan->GetTime(), 4242u);
     m_pTaskMan->SetHooks(nullptr);
     EXPECT_EQ(m_pTaskMan->GetTime(), 33u);
+}
+
+namespace
+{
+// Hooks that only halt the logic: the script pump is the default one.
+class HaltingHooks : public TaskManHooks
+{
+public:
+    bool m_bHalted = false;
+    bool IsLogicHalted() override { return m_bHalted; }
+};
+
+// Loads a module whose one fibre counts its runs in the export "Runs" and
+// sleeps until the next pump, and starts that fibre.
+void StartCountingFibre()
+{
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(LefAsm::Assemble(".import Sleep\n.export Runs u:0\nloop:\nPushG Runs\nIncU\nPopG Runs\nPushU 0\n"
+                                 "CallNative Sleep\nSubSp 1\nBru loop\n",
+                                 &bytes, &error))
+        << error;
+    XMemoryStream* pStream = XMemoryStream::CreateFromData(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    pStream->AddRef();
+    StreamReader reader;
+    ASSERT_EQ(reader.Attach(pStream), S_OK);
+    ASSERT_EQ(Script::LoadChunk("counter", reader), S_OK);
+    reader.Close();
+    pStream->Release();
+    ASSERT_EQ(Script::Exec("counter", nullptr), S_OK);
+}
+
+uint32_t Runs()
+{
+    uint32_t n = 0xDEADBEEF;
+    Script::FindGlobal(Script::Token::CalcHash("Runs")).GetUint(&n);
+    return n;
+}
+} // namespace
+
+// The step pumps the script machine once per 33 ms step by itself, unless
+// the logic is halted; with the script system not started it pumps nothing.
+TEST_F(GameTreeFixture, EveryLogicalStepPumpsTheScriptsOnce)
+{
+    Frame(0);
+    ASSERT_EQ(Script::Init(), S_OK);
+    StartCountingFibre();
+    Frame(33);
+    EXPECT_EQ(Runs(), 1u);
+    Frame(133);
+    EXPECT_EQ(Runs(), 4u);
+
+    HaltingHooks hooks;
+    m_pTaskMan->SetHooks(&hooks);
+    Frame(166);
+    EXPECT_EQ(Runs(), 5u);
+    hooks.m_bHalted = true;
+    Frame(199);
+    EXPECT_EQ(Runs(), 5u);
+    m_pTaskMan->SetHooks(nullptr);
+    Script::Term();
+    Frame(232);
+    EXPECT_FALSE(Script::IsInitialised());
 }
 
 TEST_F(GameTreeFixture, PropertyModeIsLogicalOrGraphicalDuringTheStepsAndOutsideBetween)
