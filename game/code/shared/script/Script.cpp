@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "script/ScriptChunk.h"
@@ -26,8 +27,12 @@ using namespace Script;
 
 struct ScriptRecord
 {
-    explicit ScriptRecord(Chunk::Arena* pArena, const char* pszName) : chunk(pArena), nRefs(1), name(pszName) {}
-    Chunk chunk;
+    explicit ScriptRecord(Chunk::Arena* pArena, const char* pszName)
+        : pChunk(std::make_unique<Chunk>(pArena)), nRefs(1), name(pszName)
+    {
+    }
+    // Replaced whole when the modules are read again at a recode point.
+    std::unique_ptr<Chunk> pChunk;
     uint32_t nRefs;
     std::string name;
 };
@@ -42,17 +47,67 @@ struct Machine : Vmach
     uint32_t nDelay = 0;
 };
 
+// While the modules are read again at a recode point (see ReloadModules):
+// the modules being replaced, the one whose exports are being published,
+// and the one being destroyed.
+bool g_bReloading = false;
+std::vector<const Chunk*> g_OldChunks;
+const Chunk* g_pPublishingOld = nullptr;
+const Chunk* g_pDyingChunk = nullptr;
+
+bool HoldsGlobal(const Chunk* pChunk, const Value* pValue)
+{
+    const std::vector<Value>& globals = const_cast<Chunk*>(pChunk)->Globals();
+    return !globals.empty() && pValue >= globals.data() && pValue < globals.data() + globals.size();
+}
+
+bool HoldsOldGlobal(const Value* pValue)
+{
+    for (const Chunk* p : g_OldChunks)
+        if (HoldsGlobal(p, pValue))
+            return true;
+    return false;
+}
+
 class ArenaInst : public Chunk::Arena
 {
 public:
     explicit ArenaInst(Store* pStore) : m_pStore(pStore) {}
-    HRESULT Insert(uint32_t nKey, Value* pValue) override { return m_pStore->Insert(nKey, pValue); }
-    Value* Lookup(uint32_t nKey) override { return m_pStore->Find(nKey); }
-    HRESULT Remove(uint32_t nKey) override { return m_pStore->Remove(nKey); }
-    HRESULT LoadScript(const char* pszName) override { return Script::Load(pszName); }
-    HRESULT FreeScript(const char* pszName) override { return Script::Free(pszName); }
+    HRESULT Insert(uint32_t nKey, Value* pValue) override
+    {
+        // A new module takes over its old self's store entries in place.
+        if (g_pPublishingOld)
+        {
+            Value* pOld = m_pStore->Find(nKey);
+            if (pOld && HoldsGlobal(g_pPublishingOld, pOld))
+                return m_pStore->Rebind(nKey, pValue);
+        }
+        return m_pStore->Insert(nKey, pValue);
+    }
+    Value* Lookup(uint32_t nKey) override
+    {
+        // An export no new module took over is going: never link to it.
+        Value* p = m_pStore->Find(nKey);
+        return p && !g_OldChunks.empty() && HoldsOldGlobal(p) ? nullptr : p;
+    }
+    HRESULT Remove(uint32_t nKey) override
+    {
+        // A replaced module gives up only what its successor did not take.
+        if (g_pDyingChunk)
+        {
+            Value* p = m_pStore->Find(nKey);
+            if (!p || !HoldsGlobal(g_pDyingChunk, p))
+                return S_OK;
+        }
+        return m_pStore->Remove(nKey);
+    }
+    // A module read again keeps the references it had: its dependencies
+    // are already counted by the module it replaces.
+    HRESULT LoadScript(const char* pszName) override { return g_bReloading ? ReloadDependency(pszName) : Script::Load(pszName); }
+    HRESULT FreeScript(const char* pszName) override { return g_bReloading ? S_OK : Script::Free(pszName); }
 
 private:
+    static HRESULT ReloadDependency(const char* pszName);
     Store* m_pStore;
 };
 
@@ -173,6 +228,76 @@ void DigestNames(XTigerHash& hash)
     for (auto& p : g_Scripts)
         hash.Update(p->name.data(), p->name.size());
 }
+
+HRESULT ArenaInst::ReloadDependency(const char* pszName)
+{
+    if (FindScript(pszName) >= 0)
+        return S_OK;
+    // A dependency the old module did not have is loaded as any other.
+    g_bReloading = false;
+    HRESULT hr = Script::Load(pszName);
+    g_bReloading = true;
+    return hr;
+}
+
+// Reads every loaded module again from its "%s.lef" file, for a snapshot
+// taken at a recode point. Each new module takes its old self's place in
+// the table, with its name and reference count. First every new module
+// publishes its exports, taking over the store entries of the old ones in
+// place (so the store keeps the layout a snapshot of it expects); then every
+// module loads its dependencies and links its imports, which therefore all
+// find new exports; last the old modules go, removing only the exports that
+// no new module took over. A module that fails to load is reported and left
+// as far as it got; nothing links to what is going.
+HRESULT ReloadModules()
+{
+    const size_t nCount = g_Scripts.size();
+    std::vector<std::unique_ptr<StreamReader>> readers;
+    for (size_t i = 0; i < nCount; ++i)
+    {
+        std::string path = g_Scripts[i]->name + ".lef";
+        readers.push_back(std::make_unique<StreamReader>());
+        if (XFAILED(readers.back()->Open(path.c_str())))
+        {
+            Report(kReport_Failure, "Script::Load : *** FAILURE ***\n\t...couldn't open script file '%s'\n", path.c_str());
+            return E_FAIL;
+        }
+    }
+    std::vector<std::unique_ptr<Chunk>> olds;
+    std::vector<bool> failed(nCount, false);
+    g_bReloading = true;
+    for (size_t i = 0; i < nCount; ++i)
+    {
+        ScriptRecord* pRecord = g_Scripts[i].get();
+        olds.push_back(std::exchange(pRecord->pChunk, std::make_unique<Chunk>(g_pArena)));
+        g_OldChunks.push_back(olds.back().get());
+    }
+    for (size_t i = 0; i < nCount; ++i)
+    {
+        g_pPublishingOld = olds[i].get();
+        failed[i] = XFAILED(g_Scripts[i]->pChunk->LoadSections(*readers[i], 0, Chunk::kFirstLinkingSection));
+        g_pPublishingOld = nullptr;
+    }
+    for (size_t i = 0; i < nCount; ++i)
+        if (!failed[i])
+            failed[i] = XFAILED(g_Scripts[i]->pChunk->LoadSections(*readers[i], Chunk::kFirstLinkingSection, Chunk::kSectionCount));
+    for (std::unique_ptr<Chunk>& pOld : olds)
+    {
+        g_pDyingChunk = pOld.get();
+        pOld.reset();
+        g_pDyingChunk = nullptr;
+    }
+    g_OldChunks.clear();
+    g_bReloading = false;
+    HRESULT hr = S_OK;
+    for (size_t i = 0; i < nCount; ++i)
+        if (failed[i])
+        {
+            Report(kReport_Continue, "\t...from script '%s'\n", g_Scripts[i]->name.c_str());
+            hr = E_FAIL;
+        }
+    return hr;
+}
 } // namespace
 
 namespace Script
@@ -278,7 +403,7 @@ HRESULT LoadChunk(const char* pszName, StreamReader& reader)
     }
     g_Scripts.push_back(std::make_unique<ScriptRecord>(g_pArena, pszName));
     ScriptRecord* pRecord = g_Scripts.back().get();
-    if (XSUCCEEDED(pRecord->chunk.Load(reader)))
+    if (XSUCCEEDED(pRecord->pChunk->Load(reader)))
         return S_OK;
     Report(kReport_Continue, "\t...from script '%s'\n", pszName);
     // Dependencies loaded meanwhile may have moved it (a dependency cycle
@@ -288,7 +413,7 @@ HRESULT LoadChunk(const char* pszName, StreamReader& reader)
         {
             std::unique_ptr<ScriptRecord> p = TakeScript(static_cast<uint32_t>(i));
             for (auto& m : g_VmachArray)
-                if (m->GetChunk() == &p->chunk)
+                if (m->GetChunk() == p->pChunk.get())
                     Kill(m.get());
             RemoveDead();
             break;
@@ -334,7 +459,7 @@ HRESULT Exec(const char* pszName, uint32_t* pnFibre)
         ++n;
     while (n == 0 || FindMachine(n));
     g_nFibreCounter = n;
-    auto m = std::make_unique<Machine>(&g_Scripts[i]->chunk, g_pStore);
+    auto m = std::make_unique<Machine>(g_Scripts[i]->pChunk.get(), g_pStore);
     m->nScript = static_cast<uint32_t>(i);
     m->nFibre = n;
     m->nParent = g_FibreIdent;
@@ -530,10 +655,14 @@ HRESULT Load(StreamReader& reader)
         Report(kReport_Failure, "%s", kNotInSynch);
         return E_FAIL;
     }
-    if (nStore && XFAILED(hr = g_pStore->Load(reader)))
-        return hr;
     g_nFibreCounter = nCounter;
     g_VmachArray.clear();
+    // At a recode point the modules are read again before the store's
+    // values are, so that the values land in the new modules' globals.
+    if (g_bRecode && XFAILED(hr = ReloadModules()))
+        return hr;
+    if (nStore && XFAILED(hr = g_pStore->Load(reader)))
+        return hr;
     uint32_t nCount = 0;
     if (XFAILED(hr = reader.LoadEndian32(&nCount)))
         return hr;
@@ -559,7 +688,7 @@ HRESULT Load(StreamReader& reader)
             hr = E_FAIL;
             break;
         }
-        auto m = std::make_unique<Machine>(&g_Scripts[aFields[0]]->chunk, g_pStore);
+        auto m = std::make_unique<Machine>(g_Scripts[aFields[0]]->pChunk.get(), g_pStore);
         m->nScript = aFields[0];
         m->nFibre = aFields[1];
         m->nParent = aFields[2];

@@ -1,6 +1,7 @@
 #include "script/ScriptChunk.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "script/ScriptReport.h"
 #include "xbase/StreamReader.h"
@@ -47,18 +48,21 @@ Chunk::~Chunk()
     }
 }
 
-HRESULT Chunk::Load(StreamReader& reader)
+HRESULT Chunk::LoadSections(StreamReader& reader, uint32_t nFirst, uint32_t nEnd)
 {
     HRESULT (Chunk::*const apfnSections[])(StreamReader&) = {
         &Chunk::LoadGlobal, &Chunk::LoadExport, &Chunk::LoadDepend, &Chunk::LoadImport,
         &Chunk::LoadSource, &Chunk::LoadRebase, &Chunk::LoadLinker, &Chunk::LoadStatic,
         &Chunk::LoadInline, &Chunk::LoadAsynch, &Chunk::LoadRecode,
     };
+    static_assert(std::size(apfnSections) == kSectionCount);
+    uint32_t i = 0;
     for (auto pfn : apfnSections)
     {
-        HRESULT hr = (this->*pfn)(reader);
+        HRESULT hr = i >= nFirst && i < nEnd ? (this->*pfn)(reader) : S_OK;
         if (XFAILED(hr))
             return hr;
+        ++i;
     }
     return S_OK;
 }

@@ -75,9 +75,17 @@ public:
     Chunk(const Chunk&) = delete;
     Chunk& operator=(const Chunk&) = delete;
 
+    static constexpr uint32_t kSectionCount = 11;
+    // The first section that loads dependencies and resolves imports: the
+    // ones before it only publish the module's exports.
+    static constexpr uint32_t kFirstLinkingSection = 2;
+
     // Reads the eleven sections in order, stopping at the first failure
     // (reported and returned); what was read stays until destruction.
-    HRESULT Load(StreamReader& reader);
+    HRESULT Load(StreamReader& reader) { return LoadSections(reader, 0, kSectionCount); }
+    // Reads sections [nFirst, nEnd) only, so that a reload can publish the
+    // exports of every module before any module resolves its imports.
+    HRESULT LoadSections(StreamReader& reader, uint32_t nFirst, uint32_t nEnd);
 
     const uint32_t* CodeBegin() const { return m_Code.data(); }
     // The code end is followed by one zero word (never a valid opcode).

@@ -51,6 +51,19 @@ HRESULT Store::Insert(uint32_t nKey, Value* pValue)
     return S_OK;
 }
 
+HRESULT Store::Rebind(uint32_t nKey, Value* pValue)
+{
+    if (!pValue)
+        return E_POINTER;
+    for (uint32_t i = 0; i < m_nCount; ++i)
+        if (m_pItems[i].nKey == nKey)
+        {
+            m_pItems[i].pValue = pValue;
+            return S_OK;
+        }
+    return E_FAIL;
+}
+
 Value* Store::Find(uint32_t nKey) const
 {
     for (uint32_t i = m_nSorted; i < m_nCount; ++i)

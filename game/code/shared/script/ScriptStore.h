@@ -37,6 +37,10 @@ public:
     Value* Find(uint32_t nKey) const;
     // Keeps both runs in order; an absent key fails (reported).
     HRESULT Remove(uint32_t nKey);
+    // Points a present key at another value in place, leaving the order of
+    // the entries (and so the snapshot structure) as it was; an absent key
+    // fails.
+    HRESULT Rebind(uint32_t nKey, Value* pValue);
     // Makes every entry part of the sorted run.
     void Sort();
     // A reference to the stored value, or an uninitialised value.

@@ -317,4 +317,76 @@ TEST_F(ScriptHostTest, SnapshotOfOtherModulesOrOrderIsRefused)
     ASSERT_EQ(LoadSource("A", "Halt\n"), S_OK);
     EXPECT_EQ(LoadState(ab), E_FAIL);
 }
+
+// A snapshot taken while a fibre is parked at its module's recode point
+// reads every module again from its file: the fibre goes on at the new
+// module's recode point in the new code, the globals keep the snapshot's
+// values, imports link to the new exports, and the reference counts stay.
+TEST_F(ScriptHostTest, ASnapshotAtARecodePointReadsTheModulesAgain)
+{
+    TempDir dir;
+    std::string main = dir.File("main"), data = dir.File("data");
+    auto write = [](const std::string& path, const std::string& source) {
+        std::vector<uint8_t> bytes = Assemble(source);
+        std::ofstream out(path + ".lef", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    };
+    const std::string head = ".import Sleep\n.export Count u:0\n.depend \"" + data + "\"\n.import Step\n.recode parked\n";
+    write(data, ".export Step u:10\nHalt\n");
+    // Counts by one; parks after each sleep.
+    write(main, head + "loop:\nPushG Count\nIncU\nPopG Count\nPushU 0\nCallNative Sleep\nparked:\nSubSp 1\nBru loop\n");
+    ASSERT_EQ(Script::Load(main.c_str()), S_OK) << AllReports();
+    ASSERT_EQ(Script::Exec(main.c_str(), nullptr), S_OK);
+    for (int i = 0; i < 3; ++i)
+        Script::Pump();
+    EXPECT_EQ(GetU("Count"), 3u);
+    std::string parked = SaveState();
+    // After the stream mark: the recode flag.
+    ASSERT_EQ(parked[2], 1) << "the pump did not stop at the recode point";
+    Script::Pump();
+    EXPECT_EQ(GetU("Count"), 4u);
+
+    // Recompiled: counts by the imported step, with its recode point moved.
+    write(main, head + "Nop\nNop\nloop:\nPushG Count\nPushG Step\nAddU\nPopG Count\nPushU 0\nCallNative Sleep\nparked:\n"
+                       "SubSp 1\nBru loop\n");
+    ASSERT_EQ(LoadState(parked), S_OK) << AllReports();
+    EXPECT_EQ(GetU("Count"), 3u);
+    EXPECT_EQ(Script::GetScriptCount(), 2u);
+    EXPECT_EQ(Script::GetScriptRefs(main.c_str()), 1u);
+    EXPECT_EQ(Script::GetScriptRefs(data.c_str()), 1u);
+    Script::Pump();
+    EXPECT_EQ(GetU("Count"), 13u);
+    EXPECT_EQ(AllReports(), "");
+
+    // A module file gone: the load fails with the file's name.
+    std::remove((data + ".lef").c_str());
+    EXPECT_EQ(LoadState(parked), E_FAIL);
+    EXPECT_NE(AllReports().find("couldn't open script file '" + data + ".lef'"), std::string::npos);
+    EXPECT_EQ(Script::GetMachineCount(), 0u);
+}
+
+// A recompiled module that no longer exports what another module imports:
+// the importer fails to load at the reload instead of linking to the old
+// module's global.
+TEST_F(ScriptHostTest, AReloadNeverLinksToAnExportThatIsGoing)
+{
+    TempDir dir;
+    std::string main = dir.File("main"), data = dir.File("data");
+    auto write = [](const std::string& path, const std::string& source) {
+        std::vector<uint8_t> bytes = Assemble(source);
+        std::ofstream out(path + ".lef", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    };
+    write(data, ".export Step u:10\nHalt\n");
+    write(main, ".import Sleep\n.depend \"" + data + "\"\n.import Step\n.recode parked\nloop:\nPushU 0\nCallNative Sleep\n"
+                "parked:\nSubSp 1\nBru loop\n");
+    ASSERT_EQ(Script::Load(main.c_str()), S_OK) << AllReports();
+    ASSERT_EQ(Script::Exec(main.c_str(), nullptr), S_OK);
+    Script::Pump();
+    std::string parked = SaveState();
+    ASSERT_EQ(parked[2], 1);
+    write(data, ".export Other u:10\nHalt\n");
+    EXPECT_EQ(LoadState(parked), E_FAIL);
+    EXPECT_EQ(Script::FindGlobal(Script::Token::CalcHash("Step")).GetType(), uint32_t(Script::Value::kType_None));
+}
 } // namespace
