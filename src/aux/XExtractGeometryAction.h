@@ -8,30 +8,14 @@
 
 #include <cstdint>
 
+#include "aux/IXGeometryCallback.h"
 #include "aux/XMeshBuilder.h"
 #include "xctr/XAction.h"
-
-class XContainer;
-class XShape;
-struct XMatrix43f;
 
 inline constexpr GUID CLSID_XExtractGeometryAction = {
     0xE67F7482, 0xB2C3, 0x4B5E, {0xB0, 0xB5, 0x8C, 0xBC, 0x27, 0x84, 0xF5, 0x31}};
 inline constexpr GUID IID_IXExtractGeometryAction = {
     0xA2B8A194, 0x2761, 0x4EF6, {0xAF, 0x6A, 0xB8, 0x55, 0x83, 0x4E, 0x1B, 0x88}};
-
-// Receives triangles from the extraction: the shape and its shader come
-// first, then that shape's triangles. Not counted: whoever gives it to the
-// action keeps it alive for the traversal.
-class IXGeometryCallback
-{
-public:
-    virtual ~IXGeometryCallback() = default;
-    virtual HRESULT SetShape(XShape* pShape) = 0;
-    virtual HRESULT SetShader(XContainer* pShader) = 0;
-    // Three corners of three floats each.
-    virtual HRESULT AddTriangle(const float* pA, const float* pB, const float* pC) = 0;
-};
 
 class IXExtractGeometryAction : public IXAction
 {
