@@ -49,6 +49,17 @@ typedef ptrdiff_t GLsizeiptrARB;
     X(void, MatrixMode, (GLenum mode), (mode))                                                               \
     X(void, LoadMatrixf, (const GLfloat* m), (m))                                                            \
     X(void, LoadIdentity, (), ())                                                                            \
+    X(void, PushMatrix, (), ())                                                                              \
+    X(void, PopMatrix, (), ())                                                                               \
+    X(void, PushAttrib, (GLbitfield mask), (mask))                                                           \
+    X(void, PopAttrib, (), ())                                                                               \
+    X(void, PushClientAttrib, (GLbitfield mask), (mask))                                                     \
+    X(void, PopClientAttrib, (), ())                                                                         \
+    X(void, Begin, (GLenum mode), (mode))                                                                    \
+    X(void, End, (), ())                                                                                     \
+    X(void, Vertex3f, (GLfloat x, GLfloat y, GLfloat z), (x, y, z))                                          \
+    X(void, TexCoord2f, (GLfloat s, GLfloat t), (s, t))                                                      \
+    X(void, Color4ub, (GLubyte r, GLubyte g, GLubyte b, GLubyte a), (r, g, b, a))                            \
     X(void, DrawBuffer, (GLenum mode), (mode))                                                               \
     X(void, ReadBuffer, (GLenum mode), (mode))                                                               \
     X(void, PixelStorei, (GLenum pname, GLint param), (pname, param))                                        \

@@ -1,0 +1,33 @@
+// The OpenGL draw action: its class, frame counters and matrix loading.
+#include "xsogl/XOglDrawAction.h"
+
+#include <GL/gl.h>
+
+#include "platform/gl/XGlFunctions.h"
+#include "xsogl/XSOglUnit.h"
+
+QOR_IMPLEMENT_ACTION(XOglDrawAction, XDrawAction, &CLSID_XOglDrawAction, &g_XSOglUnit)
+
+HRESULT XOglDrawAction::Begin(XContainer*)
+{
+    m_uTriangleCount = 0;
+    m_uDrawCount = 0;
+    return S_OK;
+}
+
+HRESULT XOglDrawAction::End(XContainer*)
+{
+    m_uLastDrawCount = m_uDrawCount;
+    return S_OK;
+}
+
+HRESULT XOglDrawAction::ApplyMatrices()
+{
+    g_Gl.LoadMatrixf(reinterpret_cast<const float*>(&GetModelViewMatrix()));
+    return S_OK;
+}
+
+void XOglDrawAction::SetSkinPalette(const XMatrix4f* pBones, uint32_t nBones)
+{
+    m_SkinBones.assign(pBones, pBones + (pBones ? nBones : 0));
+}

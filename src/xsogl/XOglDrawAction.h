@@ -1,0 +1,62 @@
+// The OpenGL draw action: the draw traversal that turns scene containers
+// into GL calls through the GL function table and the GL state cache. Its
+// dispatch table binds one method per container class; the geometry and
+// vertex-stream methods live in XOglGeometry.cpp and bind against this
+// class. The action keeps what those methods hand each other while one
+// geometry is drawn (index array, vertex count, weight set), the skin
+// palette of the skinned shape being drawn and the scratch arrays that
+// software skinning writes into.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "xs/XS_Draw.h"
+
+class XWeightSet;
+
+inline constexpr GUID CLSID_XOglDrawAction = {0x685BF5C0, 0x9CEE, 0x4912, {0xB9, 0x1C, 0x75, 0x3C, 0x3D, 0x9E, 0x40, 0xCC}};
+
+class XOglDrawAction : public XDrawAction
+{
+    QOR_DECLARE_CLASS_KIND(XOglDrawAction, XActionClass)
+public:
+    // Bits of the OpenGL flags byte.
+    static constexpr uint8_t kFlagMultiTexCoords = 1u << 3;
+
+    HRESULT Apply(XContainer* pRoot) override { return QorActionImpl<IXDrawAction>::Apply(pRoot); }
+    // A frame's counters start at zero; End keeps the frame's draw count.
+    HRESULT Begin(XContainer* pRoot) override;
+    HRESULT End(XContainer* pRoot) override;
+    // Loads world x view into GL's model-view matrix.
+    HRESULT ApplyMatrices() override;
+
+    // The bones of the skinned shape being drawn (one 4x4 matrix each);
+    // copied. An empty palette ends skinning.
+    void SetSkinPalette(const XMatrix4f* pBones, uint32_t nBones);
+    uint32_t GetBoneCount() const { return static_cast<uint32_t>(m_SkinBones.size()); }
+
+    uint32_t GetTriangleCount() const { return m_uTriangleCount; }
+    uint32_t GetDrawCount() const { return m_uDrawCount; }
+    uint32_t GetLastDrawCount() const { return m_uLastDrawCount; }
+
+    // What the geometry methods hand each other while one geometry is drawn.
+    uint8_t m_uOglFlags = 0;
+    uint32_t m_IndexType = 0;
+    const uint16_t* m_pIndices = nullptr;
+    uint32_t m_uIndexCount = 0;
+    uint32_t m_uMaxIndex = 0; // the largest index of the bound index array
+    uint32_t m_uVertexCount = 0;
+    XWeightSet* m_pWeightSet = nullptr;
+    uint32_t m_uTriangleCount = 0;
+    uint32_t m_uDrawCount = 0;
+    uint32_t m_uLastDrawCount = 0;
+
+    // Software skinning: the bones, the matrices one draw blends with, and
+    // the scratch positions and normals, grown and reused across draws.
+    std::vector<XMatrix4f> m_SkinBones;
+    std::vector<XMatrix4f> m_SkinMatrices;
+    std::vector<const XMatrix4f*> m_SkinMatrixRefs;
+    std::vector<float> m_SkinnedPositions;
+    std::vector<float> m_SkinnedNormals;
+};
