@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/gl/XGlFunctions.h"
@@ -11,8 +12,11 @@
 #include "xbase/QorObjectHelpers.h"
 #include "xbase/Rezur.h"
 #include "xbase/XDebug.h"
+#include "xs/RenderStateManager.h"
+#include "xs/XS_Attributes.h"
 #include "xs/XS_Core.h"
 #include "xs/XS_Image.h"
+#include "xs/XS_PsShaders.h"
 #include "xs/XS_Shaders.h"
 #include "xsogl/XOglApiResourceManager.h"
 #include "xsogl/XOglCaps.h"
@@ -67,6 +71,48 @@ XTextureMap* TextureOf(XContainer* p)
 {
     return p ? QorCast<XTextureMap>(p) : nullptr;
 }
+
+// Calls f for every live instance of exactly the class T.
+template <class T, class F>
+void ForEachLive(F f)
+{
+    for (Qor_IdObjectRootBase* p = T::c_class.GetFirstInstance(); p; p = p->m_pNextInstance)
+        f(static_cast<T*>(static_cast<XContainer*>(p)));
+}
+
+// Changing the render target changes depth writes (and without a depth
+// buffer the depth test) behind the render-state manager's back.
+void ForgetDepthStates(bool bDepthTest)
+{
+    XStateManager* pStates = QorGetStateManager();
+    if (!pStates)
+        return;
+    pStates->Invalidate(&XZBufferWriteEnable::c_class);
+    if (bDepthTest)
+        pStates->Invalidate(&XDepthTest::c_class);
+}
+
+struct OverlayEntry
+{
+    uint32_t uHandle;
+    float fWidth, fHeight;
+};
+
+void AddOverlayEntry(std::vector<OverlayEntry>& entries, XTextureMap* pTexture, float fCellW, float fCellH)
+{
+    if (!pTexture->m_uApiHandle)
+        return;
+    OverlayEntry e{pTexture->m_uApiHandle, fCellW, fCellH};
+    // The image's aspect: the shorter side shrinks.
+    if (XImage* pImage = QorCast<XImage>(pTexture->m_pTexture.Get()); pImage && pImage->m_uWidth && pImage->m_uHeight)
+    {
+        if (pImage->m_uWidth > pImage->m_uHeight)
+            e.fHeight *= static_cast<float>(pImage->m_uHeight) / pImage->m_uWidth;
+        else if (pImage->m_uHeight > pImage->m_uWidth)
+            e.fWidth *= static_cast<float>(pImage->m_uWidth) / pImage->m_uHeight;
+    }
+    entries.push_back(e);
+}
 } // namespace
 
 XOglContext::XOglContext() : m_pLedger(XOglApiResourceManager::Get()) {}
@@ -74,6 +120,9 @@ XOglContext::XOglContext() : m_pLedger(XOglApiResourceManager::Get()) {}
 XOglContext::~XOglContext()
 {
     DestroyGlContext();
+    ResetShapeBindings();
+    InvalidateProxyTextures();
+    InvalidateUniformProxies();
     DropTargets();
     ClearFallbackProxy();
     ClearSurfacesAndCanvases();
@@ -456,6 +505,7 @@ HRESULT XOglContext::SetCanvas(XRenderCanvas* pCanvas)
         g_Gl.DepthMask(GL_TRUE);
         g_Gl.DrawBuffer(GL_BACK);
         g_Gl.ReadBuffer(GL_BACK);
+        ForgetDepthStates(false);
         return S_OK;
     }
     GLuint uColour = 0;
@@ -490,6 +540,7 @@ HRESULT XOglContext::SetCanvas(XRenderCanvas* pCanvas)
     g_Gl.ReadBuffer(uColour ? GL_COLOR_ATTACHMENT0_EXT : GL_NONE);
     if (!uDepth)
         g_Gl.Disable(GL_DEPTH_TEST);
+    ForgetDepthStates(!uDepth);
     return g_Gl.CheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT) == GL_FRAMEBUFFER_COMPLETE_EXT ? S_OK : E_FAIL;
 }
 
@@ -556,6 +607,112 @@ HRESULT XOglContext::SetFallbackUniform(XUniform* pUniform)
 HRESULT XOglContext::ClearFallbackProxy()
 {
     Hold<XUniformProxy>(m_pFallbackProxy, nullptr);
+    return S_OK;
+}
+
+HRESULT XOglContext::SetTextureOverlay(uint32_t uFirstHandle, uint32_t uLastHandle, uint32_t uCellSize)
+{
+    m_uOverlayFirst = uFirstHandle;
+    m_uOverlayLast = uLastHandle;
+    m_uOverlayCell = uCellSize;
+    return S_OK;
+}
+
+HRESULT XOglContext::DrawTextureOverlay()
+{
+    if (!m_uOverlayLast)
+        return S_OK;
+    SetCanvas(nullptr);
+    g_Gl.MatrixMode(GL_PROJECTION);
+    g_Gl.PushMatrix();
+    g_Gl.LoadIdentity();
+    g_Gl.MatrixMode(GL_MODELVIEW);
+    g_Gl.PushMatrix();
+    g_Gl.LoadIdentity();
+    // Everything below is put back by the pops: the state cache and the
+    // render-state manager see no change.
+    g_Gl.PushAttrib(GL_ALL_ATTRIB_BITS);
+    g_Gl.PushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+    g_Gl.Enable(GL_TEXTURE_2D);
+    for (GLenum uCap : {GL_BLEND, GL_CULL_FACE, GL_ALPHA_TEST, GL_LIGHTING})
+        g_Gl.Disable(uCap);
+    g_Gl.DepthFunc(GL_ALWAYS);
+    for (GLenum uArray : {GL_COLOR_ARRAY, GL_EDGE_FLAG_ARRAY, GL_INDEX_ARRAY, GL_NORMAL_ARRAY, GL_TEXTURE_COORD_ARRAY,
+                          GL_VERTEX_ARRAY})
+        g_Gl.DisableClientState(uArray);
+
+    GLint anViewport[4] = {0, 0, 1, 1};
+    g_Gl.GetIntegerv(GL_VIEWPORT, anViewport);
+    const float fCellW = static_cast<float>(m_uOverlayCell) / static_cast<float>(std::max(anViewport[2], 1));
+    const float fCellH = static_cast<float>(m_uOverlayCell) / static_cast<float>(std::max(anViewport[3], 1));
+    std::vector<OverlayEntry> entries;
+    ForEachLive<XTextureMap>([&](XTextureMap* p) { AddOverlayEntry(entries, p, fCellW, fCellH); });
+    ForEachLive<XOglTextureMap>([&](XOglTextureMap* p) { AddOverlayEntry(entries, p, fCellW, fCellH); });
+    std::sort(entries.begin(), entries.end(),
+              [](const OverlayEntry& a, const OverlayEntry& b) { return a.uHandle < b.uHandle; });
+    float x = -1.0f, y = -1.0f;
+    uint32_t uPrevious = 0;
+    for (const OverlayEntry& e : entries)
+    {
+        if (e.uHandle == uPrevious || e.uHandle < m_uOverlayFirst || e.uHandle > m_uOverlayLast)
+            continue;
+        uPrevious = e.uHandle;
+        g_Gl.BindTexture(GL_TEXTURE_2D, e.uHandle);
+        g_Gl.Color4f(1.0f, 1.0f, 1.0f, 1.0f);
+        g_Gl.Begin(GL_QUADS);
+        g_Gl.TexCoord2f(0, 0);
+        g_Gl.Vertex3f(x, y, -1.0f);
+        g_Gl.TexCoord2f(0, 1);
+        g_Gl.Vertex3f(x, y + e.fHeight, -1.0f);
+        g_Gl.TexCoord2f(1, 1);
+        g_Gl.Vertex3f(x + e.fWidth, y + e.fHeight, -1.0f);
+        g_Gl.TexCoord2f(1, 0);
+        g_Gl.Vertex3f(x + e.fWidth, y, -1.0f);
+        g_Gl.End();
+        x += fCellW;
+        if (x > 1.0f - fCellW)
+        {
+            x = -1.0f;
+            y += fCellH;
+        }
+    }
+    g_Gl.PopClientAttrib();
+    g_Gl.PopAttrib();
+    g_Gl.MatrixMode(GL_PROJECTION);
+    g_Gl.PopMatrix();
+    g_Gl.MatrixMode(GL_MODELVIEW);
+    g_Gl.PopMatrix();
+    return S_OK;
+}
+
+HRESULT XOglContext::ResetShapeBindings()
+{
+    auto Reset = [](XPsShape* p) {
+        p->m_bGeometryParameterHandlesValid = false;
+        p->m_bTextureParameterHandlesValid = false;
+    };
+    ForEachLive<XPsShape>(Reset);
+    ForEachLive<XPsSkinShape>(Reset);
+    ForEachLive<XPsMultiShape>(Reset);
+    return S_OK;
+}
+
+HRESULT XOglContext::InvalidateProxyTextures()
+{
+    ForEachLive<XPsProxyTexture>([](XContainer* p) { p->SetChanged(); });
+    return S_OK;
+}
+
+HRESULT XOglContext::InvalidateUniformProxies()
+{
+    ForEachLive<XUniformProxy>([](XContainer* p) { p->SetChanged(); });
+    return S_OK;
+}
+
+HRESULT XOglContext::InvalidatePrograms()
+{
+    ForEachLive<XPsVertProg>([](XContainer* p) { p->SetChanged(); });
+    ForEachLive<XPsFragProg>([](XContainer* p) { p->SetChanged(); });
     return S_OK;
 }
 

@@ -63,6 +63,18 @@ public:
     virtual HRESULT ClearUniformProxies() = 0;
     virtual HRESULT SetFallbackUniform(XUniform* pUniform) = 0;
     virtual HRESULT ClearFallbackProxy() = 0;
+    // The developer overlay: the textures whose handles lie in [first, last]
+    // drawn side by side over the window, cells of the given size. A last
+    // handle of 0 (the default) switches it off.
+    virtual HRESULT DrawTextureOverlay() = 0;
+    virtual HRESULT SetTextureOverlay(uint32_t uFirstHandle, uint32_t uLastHandle, uint32_t uCellSize) = 0;
+    // Forget what GL-side state the scene containers cache: shape bindings,
+    // and the changed bit set on every proxy texture, uniform proxy and
+    // program so they are resolved or compiled again.
+    virtual HRESULT ResetShapeBindings() = 0;
+    virtual HRESULT InvalidateProxyTextures() = 0;
+    virtual HRESULT InvalidateUniformProxies() = 0;
+    virtual HRESULT InvalidatePrograms() = 0;
     // Adopts a GL context made elsewhere (an SDL GL context) for the target.
     virtual HRESULT AttachContext(void* pGlContext, IXUnknown* pTarget) = 0;
     virtual void* GetGlContext() = 0;
@@ -123,6 +135,12 @@ public:
     HRESULT ClearUniformProxies() override;
     HRESULT SetFallbackUniform(XUniform* pUniform) override;
     HRESULT ClearFallbackProxy() override;
+    HRESULT DrawTextureOverlay() override;
+    HRESULT SetTextureOverlay(uint32_t uFirstHandle, uint32_t uLastHandle, uint32_t uCellSize) override;
+    HRESULT ResetShapeBindings() override;
+    HRESULT InvalidateProxyTextures() override;
+    HRESULT InvalidateUniformProxies() override;
+    HRESULT InvalidatePrograms() override;
     HRESULT AttachContext(void* pGlContext, IXUnknown* pTarget) override;
     void* GetGlContext() override { return m_pGlContext; }
 
@@ -156,6 +174,9 @@ private:
     std::vector<XUniformProxy*> m_Proxies;
     XTextureMap* m_pDefaultSurface = nullptr;
     XUniformProxy* m_pFallbackProxy = nullptr;
+    uint32_t m_uOverlayFirst = 0;
+    uint32_t m_uOverlayLast = 0;
+    uint32_t m_uOverlayCell = 128;
 
     IXOglWindow* m_pTargetWindow = nullptr;
     IXOglRenderSurface* m_pTargetSurface = nullptr;

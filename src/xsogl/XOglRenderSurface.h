@@ -79,7 +79,11 @@ public:
     IXOglPixelFormat* GetPixelFormat() override { return nullptr; }
     HRESULT GetSize(int32_t* pnWidth, int32_t* pnHeight) override;
     HRESULT Reserved() override { return E_NOTIMPL; }
-    HRESULT ReadPixels(int32_t, int32_t, int32_t, int32_t, XImage*, uint32_t, uint32_t) override { return E_NOTIMPL; }
+    // Copies a rectangle of what the current context reads from (the bound
+    // canvas) into the image, as the window does; E_FAIL without a current
+    // context or for a rectangle outside the surface.
+    HRESULT ReadPixels(int32_t x, int32_t y, int32_t nWidth, int32_t nHeight, XImage* pImage, uint32_t,
+                       uint32_t) override;
     HRESULT Initialise(IXUnknown* pScreen, int32_t nWidth, int32_t nHeight, IXUnknown* pFormat) override;
 
 private:
@@ -88,6 +92,14 @@ private:
     int32_t m_nWidth = 0;
     int32_t m_nHeight = 0;
 };
+
+// Reads a rectangle of the current read framebuffer into the image as 8-bit
+// RGB. The image is as wide as the rectangle rounded up to 4 pixels: only
+// the rectangle itself is read (nothing outside it is touched) and the
+// padding columns are black. uReadBuffer selects the buffer to read (0
+// keeps the current one) for the read only. Needs a current GL context.
+HRESULT XOglReadPixelsInto(int32_t x, int32_t y, int32_t nWidth, int32_t nHeight, XImage* pImage,
+                           uint32_t uReadBuffer);
 
 // True for the depth formats among the engine's image formats (D16 to
 // D24S8); a number past the known formats is reported and answers false.

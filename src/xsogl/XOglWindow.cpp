@@ -415,31 +415,10 @@ HRESULT XOglWindow::GetMessageCallback(XOglMessageCallback* ppfn, uint32_t* puDa
 HRESULT XOglWindow::ReadPixels(int32_t x, int32_t y, int32_t nWidth, int32_t nHeight, XImage* pImage, uint32_t,
                                uint32_t)
 {
-    if (!pImage || nWidth <= 0 || nHeight <= 0 || nWidth > 0xFFFC || nHeight > 0xFFFF || !m_pWindow ||
-        !SDL_GL_GetCurrentContext() || !g_Gl.ReadPixels)
+    if (!m_pWindow || !SDL_GL_GetCurrentContext())
         return E_FAIL;
-    // Rows are padded to a multiple of 4 pixels; only the rectangle itself is
-    // read, so nothing outside it (or outside the window) is touched.
-    const int32_t nRounded = (nWidth + 3) & ~3;
-    pImage->m_uWidth = static_cast<uint16_t>(nRounded);
-    pImage->m_uHeight = static_cast<uint16_t>(nHeight);
-    pImage->m_eFormat = kImageFormat_R8G8B8;
-    pImage->m_uMipLevels = 1;
-    if (XImage::AllocateMipLevels(pImage) < 0)
-        return E_FAIL;
-    const uint32_t uBytes = static_cast<uint32_t>(nRounded) * static_cast<uint32_t>(nHeight) * 3u;
-    uint8_t* pPixels = QorMFGetWritableData<uint8_t>(pImage, &XImage::m_Data, nullptr, uBytes);
-    if (!pPixels)
-        return E_FAIL;
-    std::memset(pPixels, 0, uBytes);
-    g_Gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
-    g_Gl.PixelStorei(GL_PACK_ROW_LENGTH, nRounded);
-    g_Gl.ReadBuffer(GL_FRONT);
-    g_Gl.ReadPixels(x, y, nWidth, nHeight, GL_RGB, GL_UNSIGNED_BYTE, pPixels);
-    g_Gl.PixelStorei(GL_PACK_ROW_LENGTH, 0);
-    g_Gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
-    g_Gl.ReadBuffer(GL_BACK);
-    return S_OK;
+    // The frame on show.
+    return XOglReadPixelsInto(x, y, nWidth, nHeight, pImage, GL_FRONT);
 }
 
 void XOglWindow::Confine()

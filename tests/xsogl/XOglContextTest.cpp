@@ -16,8 +16,11 @@
 #include "xbase/QorClassManager.h"
 #include "xbase/Rezur.h"
 #include "xbase/XUnit.h"
+#include "xs/RenderStateManager.h"
+#include "xs/XS_Attributes.h"
 #include "xs/XS_Core.h"
 #include "xs/XS_Image.h"
+#include "xs/XS_PsShaders.h"
 #include "xs/XS_Shaders.h"
 #include "xsogl/XOglCaps.h"
 #include "xsogl/XOglContext.h"
@@ -231,6 +234,19 @@ TEST(XOglContext, CanvasesBindThroughOneFramebufferAndCheckOutComplete)
     g_Gl.ReadPixels(10, 10, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, aPixel);
     EXPECT_EQ(aPixel[0], 255);
     EXPECT_EQ(aPixel[1], 0);
+    // A render surface reads what the bound canvas holds, rows padded to 4.
+    XOglRenderSurface* pSurface = XsoglMake<XOglRenderSurface>(CLSID_XOglRenderSurface);
+    pSurface->Initialise(nullptr, 64, 64, nullptr);
+    XImage* pImage = XsoglNewCtr<XImage>();
+    ASSERT_EQ(pSurface->ReadPixels(2, 2, 30, 2, pImage, 0, 0), S_OK);
+    EXPECT_EQ(pImage->m_uWidth, 32);
+    ASSERT_EQ(pImage->m_Data.GetCount(), 32u * 2u * 3u);
+    const uint8_t* pRead = pImage->m_Data.Elements<uint8_t>();
+    EXPECT_EQ(pRead[29 * 3], 255);
+    EXPECT_EQ(pRead[30 * 3], 0); // padding
+    EXPECT_EQ(pSurface->ReadPixels(40, 0, 30, 2, pImage, 0, 0), E_FAIL); // past the surface
+    pImage->Release();
+    pSurface->Release();
 
     // Null restores the window with colour and depth writes on.
     EXPECT_EQ(c.SetCanvas(c.FindCanvas("depthOnly")), S_OK);
@@ -294,8 +310,20 @@ TEST(XOglContext, CanvasBindingCalls)
     pDepth->m_uApiHandle = 7;
     ASSERT_EQ(pContext->CreateCanvas("shadow", nullptr, false, "d24", true), S_OK);
 
+    // Binding a target tells the render-state manager that depth writes
+    // (and, without a depth buffer, the depth test) are no longer known.
+    XStateManager* pStates = QorGetStateManager();
+    pStates->SetAction(nullptr, nullptr);
+    XAttribute* apApplied[] = {XsoglNewCtr<XZBufferWriteEnable>(), XsoglNewCtr<XDepthTest>()};
+    const uint32_t uWrites = apApplied[0]->GetAttributeIndex();
+    const uint32_t uTest = apApplied[1]->GetAttributeIndex();
+    pStates->ApplyStates(apApplied, 2);
+    ASSERT_NE(pStates->GetApiState(uWrites), nullptr);
+
     XGlRecorder::SetLogging(true);
     EXPECT_EQ(pContext->SetCanvas(pContext->FindCanvas("shadow")), S_OK);
+    EXPECT_EQ(pStates->GetApiState(uWrites), nullptr);
+    EXPECT_NE(pStates->GetApiState(uTest), nullptr);
     std::vector<std::vector<int64_t>> calls;
     for (const XGlCall& call : XGlRecorder::Log())
         calls.push_back({call.uFunction, call.anArgs[0], call.anArgs[1], call.anArgs[3]});
@@ -311,6 +339,18 @@ TEST(XOglContext, CanvasBindingCalls)
         {kGl_CheckFramebufferStatusEXT, GL_FRAMEBUFFER_EXT, 0, 0},
     };
     EXPECT_EQ(calls, expected);
+
+    pStates->ApplyStates(apApplied, 2);
+    pContext->FindRenderSurface("D24")->m_uApiHandle = 8;
+    ASSERT_EQ(pContext->CreateCanvas("colour", "D24", false, nullptr, false), S_OK);
+    EXPECT_EQ(pContext->SetCanvas(pContext->FindCanvas("colour")), S_OK);
+    EXPECT_EQ(pStates->GetApiState(uWrites), nullptr);
+    EXPECT_EQ(pStates->GetApiState(uTest), nullptr);
+    pStates->ApplyStates(apApplied, 2);
+    EXPECT_EQ(pContext->SetCanvas(nullptr), S_OK);
+    EXPECT_EQ(pStates->GetApiState(uWrites), nullptr);
+    for (XAttribute* p : apApplied)
+        p->Release();
 
     // An incomplete framebuffer fails and leaves the canvas current.
     XGlRecorder::SetFramebufferStatus(GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT_EXT);
@@ -360,5 +400,68 @@ TEST(XOglContext, ProxiesVendorsAndBadSurfaces)
         {"ATI Technologies", 2}, {"NVIDIA Corporation", 1}, {"Intel", 3}, {"Mesa", 0}, {"", 0}, {nullptr, 0}};
     for (const auto& v : aVendors)
         EXPECT_EQ(XOglContext::VendorOf(v.first), v.second) << (v.first ? v.first : "null");
+    pContext->Release();
+}
+
+TEST(XOglContext, TextureOverlayDrawsTheHandlesInItsRange)
+{
+    XsoglRegister();
+    XGlRecorder::Install();
+    XOglContext* pContext = XsoglMake<XOglContext>(CLSID_XOglContext);
+    std::vector<XTextureMap*> textures;
+    for (uint32_t uHandle : {70009u, 70003u, 70005u, 70005u})
+    {
+        XTextureMap* p = XsoglNewCtr<XTextureMap>();
+        p->m_uApiHandle = uHandle;
+        textures.push_back(p);
+    }
+    XGlRecorder::SetLogging(true);
+    // Off by default: nothing drawn, no state touched.
+    EXPECT_EQ(pContext->DrawTextureOverlay(), S_OK);
+    EXPECT_EQ(XGlRecorder::TotalCalls(), 0u);
+
+    pContext->SetTextureOverlay(70003, 70005, 64);
+    EXPECT_EQ(pContext->DrawTextureOverlay(), S_OK);
+    std::vector<int64_t> bound;
+    for (const XGlCall& call : XGlRecorder::Log())
+        if (call.uFunction == kGl_BindTexture)
+            bound.push_back(call.anArgs[1]);
+    EXPECT_EQ(bound, (std::vector<int64_t>{70003, 70005})); // in order, each once
+    EXPECT_EQ(XGlRecorder::Calls(kGl_Vertex3f), 8u);
+    EXPECT_EQ(XGlRecorder::Calls(kGl_PushAttrib), XGlRecorder::Calls(kGl_PopAttrib));
+    EXPECT_EQ(XGlRecorder::Calls(kGl_PushMatrix), XGlRecorder::Calls(kGl_PopMatrix));
+    for (XTextureMap* p : textures)
+        p->Release();
+    pContext->Release();
+    XGlLoad(nullptr);
+}
+
+TEST(XOglContext, InvalidationsMarkEveryLiveContainer)
+{
+    XsoglRegister();
+    XOglContext* pContext = XsoglMake<XOglContext>(CLSID_XOglContext);
+    XPsProxyTexture* pProxyTexture = XsoglNewCtr<XPsProxyTexture>();
+    XUniformProxy* pProxy = XsoglNewCtr<XUniformProxy>();
+    XPsVertProg* pVert = XsoglNewCtr<XPsVertProg>();
+    XPsFragProg* pFrag = XsoglNewCtr<XPsFragProg>();
+    XPsShape* pShape = XsoglNewCtr<XPsShape>();
+    for (XContainer* p : std::initializer_list<XContainer*>{pProxyTexture, pProxy, pVert, pFrag})
+        p->ClearChanged();
+    pShape->m_bGeometryParameterHandlesValid = true;
+    pShape->m_bTextureParameterHandlesValid = true;
+
+    pContext->InvalidateProxyTextures();
+    EXPECT_TRUE(pProxyTexture->IsChanged());
+    EXPECT_FALSE(pProxy->IsChanged());
+    pContext->InvalidateUniformProxies();
+    EXPECT_TRUE(pProxy->IsChanged());
+    pContext->InvalidatePrograms();
+    EXPECT_TRUE(pVert->IsChanged());
+    EXPECT_TRUE(pFrag->IsChanged());
+    pContext->ResetShapeBindings();
+    EXPECT_FALSE(pShape->m_bGeometryParameterHandlesValid);
+    EXPECT_FALSE(pShape->m_bTextureParameterHandlesValid);
+    for (XContainer* p : std::initializer_list<XContainer*>{pProxyTexture, pProxy, pVert, pFrag, pShape})
+        p->Release();
     pContext->Release();
 }

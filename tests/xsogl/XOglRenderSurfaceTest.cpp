@@ -66,7 +66,7 @@ TEST(XOglRenderSurface, KeepsItsScreenAndSizeButNoPixelFormat)
     EXPECT_EQ(screen.m_uRefs, 1u);
     p->GetSize(nullptr, &h);
     EXPECT_EQ(h, 16);
-    EXPECT_EQ(p->ReadPixels(0, 0, 1, 1, nullptr, 0, 0), E_NOTIMPL);
+    EXPECT_EQ(p->ReadPixels(0, 0, 1, 1, nullptr, 0, 0), E_FAIL); // no current context
     IXRenderTarget* pTarget = nullptr;
     ASSERT_EQ(p->QueryInterface(IID_IXRenderTarget, reinterpret_cast<void**>(&pTarget)), S_OK);
     pTarget->Release();
