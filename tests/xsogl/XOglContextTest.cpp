@@ -6,7 +6,11 @@
 #include <SDL.h>
 #include <GL/gl.h>
 
+#include <cstdio>
 #include <cstring>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -164,6 +168,66 @@ TEST(XOglContext, CreatesACurrentContextAndProbesWhatTheDriverLists)
     EXPECT_EQ(live.pContext->ReleaseCurrent(), S_OK);
     EXPECT_EQ(g_pApiState, nullptr);
     EXPECT_EQ(live.pContext->MakeCurrent(), S_OK);
+}
+
+namespace
+{
+// The extensions of the compatibility profile as glxinfo lists them for the
+// same Mesa (under a private Xvfb when there is no display); empty when the
+// tools are missing.
+std::set<std::string> GlxinfoExtensions()
+{
+    const char* pszCommand = std::getenv("DISPLAY") ? "glxinfo 2>/dev/null" : "xvfb-run -a glxinfo 2>/dev/null";
+    FILE* pPipe = popen(pszCommand, "r");
+    if (!pPipe)
+        return {};
+    std::string strOut;
+    char aBuffer[4096];
+    for (size_t n; (n = std::fread(aBuffer, 1, sizeof aBuffer, pPipe)) > 0;)
+        strOut.append(aBuffer, n);
+    pclose(pPipe);
+    std::set<std::string> names;
+    std::istringstream lines(strOut);
+    std::string strLine;
+    bool bCompat = false, bList = false;
+    while (std::getline(lines, strLine))
+    {
+        if (strLine.find("OpenGL version string:") == 0)
+            bCompat = strLine.find("Compatibility Profile") != std::string::npos;
+        else if (bCompat && strLine == "OpenGL extensions:")
+            bList = true;
+        else if (bList && strLine.empty())
+            break;
+        else if (bList)
+        {
+            std::istringstream words(strLine);
+            for (std::string strWord; words >> strWord;)
+                names.insert(strWord.substr(0, strWord.find(',')));
+        }
+    }
+    return names;
+}
+} // namespace
+
+TEST(XOglContext, ProbedBooleansEqualWhatGlxinfoLists)
+{
+    const std::set<std::string> listed = GlxinfoExtensions();
+    if (listed.empty())
+        GTEST_SKIP() << "glxinfo (mesa-utils) or xvfb-run is not installed";
+    LiveContext live(16, 16);
+    ASSERT_EQ(live.hrContext, S_OK);
+    // The last probe of a boolean decides it.
+    std::map<bool*, bool> expected;
+    for (const XGlCapability* p = XGlCapabilities(); p->pszName; ++p)
+    {
+        const bool bListed = listed.count(p->pszName) != 0;
+        if (std::strncmp(p->pszName, "GL_", 3) == 0)
+            EXPECT_EQ(HasGlExtension(p->pszName), bListed) << p->pszName;
+        expected[p->pbAvailable] = bListed && XGlResolveAll(p->ppszEntryPoints);
+    }
+    for (const XGlCapability* p = XGlCapabilities(); p->pszName; ++p)
+        EXPECT_EQ(*p->pbAvailable, expected[p->pbAvailable]) << p->pszName;
+    EXPECT_TRUE(g_bFramebufferObject);
 }
 
 TEST(XOglContext, CreateFailsWithoutAGlWindowAndKeepsNothing)
