@@ -213,7 +213,9 @@ TEST(XOglContext, ProbedBooleansEqualWhatGlxinfoLists)
 {
     const std::set<std::string> listed = GlxinfoExtensions();
     if (listed.empty())
+    {
         GTEST_SKIP() << "glxinfo (mesa-utils) or xvfb-run is not installed";
+    }
     LiveContext live(16, 16);
     ASSERT_EQ(live.hrContext, S_OK);
     // The last probe of a boolean decides it.
