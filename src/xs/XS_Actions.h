@@ -25,6 +25,13 @@ HRESULT QorDispatchChildren(XInteriorNode* pNode, XActionBase* pAction);
 // method hands a container on to its parent class's method in this action.
 HRESULT QorCallClassMethod(QorClass* pClass, XActionBase* pAction, XContainer* pContainer);
 
+// The standard group and core methods, for actions that bind those classes
+// again below a class of their own: a group with a core makes itself the
+// current group and visits the core, one without visits its children; a
+// core visits the current group's children (none when no group is current).
+HRESULT QorGroupMethod(XActionBase* pAction, XContainer* pGroup);
+HRESULT QorCoreMethod(XActionBase* pAction, XContainer* pCore);
+
 // Rebuilds the transform's "Matrix" from its inputs while its changed bit
 // is set, then clears the bit. Handles the pivot and joint variants.
 void QorUpdateTransformMatrix(XTransform* pTransform);

@@ -432,6 +432,16 @@ XMatrix3f Product(const XMatrix3f& a, const XMatrix3f& b)
 }
 } // namespace
 
+HRESULT QorGroupMethod(XActionBase* pAction, XContainer* pGroup)
+{
+    return GroupMethod(pAction, pGroup);
+}
+
+HRESULT QorCoreMethod(XActionBase* pAction, XContainer* pCore)
+{
+    return CoreMethod(pAction, pCore);
+}
+
 void QorEulerRotation(const XVector3f& angles, uint32_t eOrder, XMatrix3f& out)
 {
     static const int c_anOrder[6][3] = {{0, 1, 2}, {1, 2, 0}, {2, 0, 1}, {0, 2, 1}, {1, 0, 2}, {2, 1, 0}};

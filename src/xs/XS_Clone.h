@@ -29,6 +29,7 @@
 #include <set>
 #include <vector>
 
+#include "xbase/QorPtr.h"
 #include "xctr/XAction.h"
 #include "xs/XS_GraphFilter.h"
 
@@ -117,22 +118,13 @@ template <class Interface>
 class XCloneActionState : public QorActionImpl<Interface>
 {
 public:
-    ~XCloneActionState() override
-    {
-        SetResult(nullptr);
-        if (m_pAttached)
-            m_pAttached->Release();
-    }
+    ~XCloneActionState() override { SetResult(nullptr); }
     HRESULT AttachObject(IXUnknown* pObject) override
     {
-        if (pObject)
-            pObject->AddRef();
-        if (m_pAttached)
-            m_pAttached->Release();
         m_pAttached = pObject;
         return S_OK;
     }
-    IXUnknown* GetAttachedObject() override { return m_pAttached; }
+    IXUnknown* GetAttachedObject() override { return m_pAttached.Get(); }
     HRESULT SetCloneMode(int32_t nMode) override
     {
         m_nMode = nMode;
@@ -152,7 +144,7 @@ public:
     // result becomes the copy. A negative code when no copy could be made.
     HRESULT CopyOrReuse(XContainer* pObject, XContainer** ppCopy);
 
-    IXUnknown* m_pAttached = nullptr;
+    QorPtr<IXUnknown> m_pAttached;
     int32_t m_nMode = 0;
     XContainer* m_pResult = nullptr;
     uintptr_t m_uUserData = 0;

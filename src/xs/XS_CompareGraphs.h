@@ -15,7 +15,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "xbase/QorPtr.h"
 #include "xctr/XAction.h"
+#include "xctr/XContainer.h"
 
 inline constexpr GUID CLSID_XCompareGraphsAction = {0x0970CDCA, 0xE0E8, 0x4EC2, {0x96, 0x4B, 0xFB, 0xFE, 0x2B, 0x9B, 0xDD, 0x1F}};
 inline constexpr GUID IID_IXCompareGraphsAction = {0x3B9E62D1, 0x7A04, 0x4C58, {0xA1, 0x6D, 0x52, 0xE8, 0x0F, 0x93, 0xB4, 0x27}};
@@ -46,7 +48,6 @@ class XCompareGraphsAction : public QorActionImpl<IXCompareGraphsAction>
     QOR_END_INTERFACE_MAP()
 
 public:
-    ~XCompareGraphsAction() override;
     static XCompareGraphsAction* Create();
 
     // 0 equal, 1 different, or a negative failure (no reference graph:
@@ -60,7 +61,7 @@ public:
     // stack.
     HRESULT CompareWithReference(XContainer* pObject);
 
-    XContainer* m_pReference = nullptr;
+    QorPtr<XContainer> m_pReference;
     int32_t m_nMode = kCompareDeep;
     // The objects of the reference graph and of the applied graph being
     // compared, from the roots down.

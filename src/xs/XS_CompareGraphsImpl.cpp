@@ -11,12 +11,6 @@
 
 QOR_IMPLEMENT_ACTION(XCompareGraphsAction, XAction, &CLSID_XCompareGraphsAction, &g_XSUnit)
 
-XCompareGraphsAction::~XCompareGraphsAction()
-{
-    if (m_pReference)
-        m_pReference->Release();
-}
-
 XCompareGraphsAction* XCompareGraphsAction::Create()
 {
     IXCompareGraphsAction* p = nullptr;
@@ -30,19 +24,15 @@ HRESULT XCompareGraphsAction::Begin(XContainer* pRoot)
 {
     m_ReferenceStack.clear();
     m_VisitStack.clear();
-    if (!QOR_CHECK(m_pReference != nullptr, "m_pReference"))
+    if (!QOR_CHECK(m_pReference.Get() != nullptr, "m_pReference"))
         return E_POINTER;
-    m_ReferenceStack.push_back(m_pReference);
+    m_ReferenceStack.push_back(m_pReference.Get());
     m_VisitStack.push_back(pRoot);
     return S_OK;
 }
 
 HRESULT XCompareGraphsAction::SetReferenceGraph(XContainer* pRoot)
 {
-    if (pRoot)
-        pRoot->AddRef();
-    if (m_pReference)
-        m_pReference->Release();
     m_pReference = pRoot;
     return S_OK;
 }

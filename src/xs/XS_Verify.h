@@ -11,9 +11,9 @@
 
 #include <cstdint>
 
+#include "xbase/IXStream.h"
+#include "xbase/QorPtr.h"
 #include "xctr/XAction.h"
-
-class IXStream;
 
 inline constexpr GUID CLSID_XVerifyAction = {0x9C57A2E3, 0x16B4, 0x4F0D, {0x8A, 0x39, 0xE2, 0x70, 0x5D, 0xC1, 0x84, 0x6B}};
 inline constexpr GUID IID_IXVerifyAction = {0x2D41F8B6, 0x5E07, 0x4A93, {0xB8, 0x1C, 0x67, 0xA3, 0x0E, 0x52, 0xF9, 0xD4}};
@@ -40,12 +40,11 @@ class XVerifyAction : public QorActionImpl<IXVerifyAction>
     QOR_END_INTERFACE_MAP()
 
 public:
-    ~XVerifyAction() override;
     static XVerifyAction* Create();
 
     HRESULT Begin(XContainer* pRoot) override;
     HRESULT SetOutputStream(IXStream* pStream) override;
-    IXStream* GetOutputStream() override { return m_pStream; }
+    IXStream* GetOutputStream() override { return m_pStream.Get(); }
     uint32_t GetFirstCounter() override { return m_nFirstCounter; }
     uint32_t GetSecondCounter() override { return m_nSecondCounter; }
 
@@ -54,7 +53,7 @@ public:
     void Report(const char* pszFormat, ...) __attribute__((format(printf, 2, 3)));
 
 private:
-    IXStream* m_pStream = nullptr;
+    QorPtr<IXStream> m_pStream;
     uint32_t m_nFirstCounter = 0;
     uint32_t m_nSecondCounter = 0;
 };

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "xbase/IXStream.h"
-#include "xbase/QorObjectHelpers.h"
 #include "xbase/Rezur.h"
 #include "xctr/XFieldDescriptor.h"
 #include "xs/XSUnit.h"
@@ -19,12 +18,6 @@
 #include "xs/XS_Skinning.h"
 
 QOR_IMPLEMENT_ACTION(XVerifyAction, XAction, &CLSID_XVerifyAction, &g_XSUnit)
-
-XVerifyAction::~XVerifyAction()
-{
-    if (m_pStream)
-        m_pStream->Release();
-}
 
 XVerifyAction* XVerifyAction::Create()
 {
@@ -43,10 +36,6 @@ HRESULT XVerifyAction::Begin(XContainer*)
 
 HRESULT XVerifyAction::SetOutputStream(IXStream* pStream)
 {
-    if (pStream)
-        pStream->AddRef();
-    if (m_pStream)
-        m_pStream->Release();
     m_pStream = pStream;
     return S_OK;
 }
@@ -58,7 +47,7 @@ void XVerifyAction::Report(const char* pszFormat, ...)
     va_start(args, pszFormat);
     int n = std::vsnprintf(szLine, sizeof(szLine), pszFormat, args);
     va_end(args);
-    if (n < 0 || !QOR_CHECK(m_pStream != nullptr, "m_pStream"))
+    if (n < 0 || !QOR_CHECK(m_pStream.Get() != nullptr, "m_pStream"))
         return;
     const uint32_t nLength = n < static_cast<int>(sizeof(szLine)) ? static_cast<uint32_t>(n) : sizeof(szLine) - 1;
     m_pStream->Write(szLine, nLength, nullptr);
@@ -173,25 +162,16 @@ HRESULT InteriorNodeMethod(XActionBase* pAction, XContainer* pCtr)
     return S_OK;
 }
 
+// Findings never stop the walk.
 HRESULT GroupMethod(XActionBase* pAction, XContainer* pCtr)
 {
-    XGroup* pGroup = static_cast<XGroup*>(pCtr);
-    if (XContainer* pCore = pGroup->m_pCore.Get())
-    {
-        pAction->SetParentContainer(pGroup);
-        QorApplyAction(pAction, pCore);
-    }
-    else
-    {
-        QorDispatchChildren(pGroup, pAction);
-    }
+    QorGroupMethod(pAction, pCtr);
     return S_OK;
 }
 
-HRESULT CoreMethod(XActionBase* pAction, XContainer*)
+HRESULT CoreMethod(XActionBase* pAction, XContainer* pCtr)
 {
-    if (XInteriorNode* pGroup = QorDynamicCast<XInteriorNode>(QorCurrentGroup(pAction)))
-        QorDispatchChildren(pGroup, pAction);
+    QorCoreMethod(pAction, pCtr);
     return S_OK;
 }
 
