@@ -23,9 +23,12 @@ XOglApiResourceManager::ProgramDestroyer XOglApiResourceManager::c_pfnDestroyPro
 
 namespace
 {
+// Display lists are bound to their geometry too: nothing unregisters a
+// geometry's list when the geometry dies, so a list-only record would keep
+// a pointer to a dead owner (and the list) until ReleaseAll.
 bool IsOwnerBound(uint32_t uKind)
 {
-    return uKind == kOglResourceTexture || uKind == kOglResourcePsProgram;
+    return uKind == kOglResourceTexture || uKind == kOglResourcePsProgram || uKind == kOglResourceDisplayList;
 }
 } // namespace
 

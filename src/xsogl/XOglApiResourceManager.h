@@ -1,9 +1,9 @@
 // The ledger of GL objects. Every texture, display list, program and buffer
 // object made for a scene container is recorded with its kind, handle and
-// owner. Textures and programmable-shader programs are bound to their owner
-// through its "OpenGLHandle" data-exchange field, so the GL object dies with
-// the owner (or when the owner is registered again); the other kinds are
-// list-only and their users unregister them. ReleaseAll deletes everything
+// owner. Textures, programmable-shader programs and display lists are bound
+// to their owner through its "OpenGLHandle" data-exchange field, so the GL
+// object dies with the owner (or when the owner is registered again); the
+// other kinds are list-only and their users unregister them. ReleaseAll deletes everything
 // and leaves every owner without a GL object, so a new context makes them
 // again on first use.
 #pragma once

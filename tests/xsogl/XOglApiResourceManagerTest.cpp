@@ -86,7 +86,8 @@ TEST_F(LedgerFixture, ReleaseAllDeletesEverythingAndZeroesHandles)
         programs.back()->ClearChanged();
         pLedger->RegisterPsProgram(programs.back(), u);
     }
-    // List-only records: a display list and a buffer nobody unregistered.
+    // A display list (bound to its geometry) and a list-only buffer nobody
+    // unregistered.
     XGeoSet* pGeometry = XsoglNewCtr<XGeoSet>();
     pGeometry->m_uDisplayList = 21;
     pLedger->RegisterDisplayList(pGeometry, 21);
@@ -122,7 +123,7 @@ TEST_F(LedgerFixture, UnregisteringMatchesOwnerAndKind)
     XGeoSet* pGeometry = XsoglNewCtr<XGeoSet>();
     pLedger->RegisterBuffer(pGeometry, 30);
     pLedger->RegisterDisplayList(pGeometry, 31);
-    EXPECT_EQ(pLedger->GetHandle(pGeometry), 0u); // list-only records are not bound to the owner
+    EXPECT_EQ(pLedger->GetHandle(pGeometry), 31u); // the list is bound to its geometry, the buffer is not
     EXPECT_EQ(pLedger->FindHandle(pGeometry, kOglResourceDisplayList), 31u);
     EXPECT_EQ(pLedger->UnregisterDisplayList(pGeometry, 31), S_OK);
     EXPECT_EQ(pLedger->FindHandle(pGeometry, kOglResourceDisplayList), 0u);
@@ -145,6 +146,13 @@ TEST_F(LedgerFixture, UnregisteringMatchesOwnerAndKind)
     EXPECT_EQ(pLedger->GetHandle(pProgram), 0u);
     EXPECT_EQ(pProgram->m_uApiHandle, 0u);
     pProgram->Release();
-    pGeometry->Release();
     EXPECT_TRUE(s_DestroyedPrograms.empty());
+
+    // A geometry's display list goes with the geometry: the ledger keeps no
+    // record of a dead owner.
+    pLedger->RegisterDisplayList(pGeometry, 32);
+    XGlRecorder::ClearCounts();
+    pGeometry->Release();
+    EXPECT_EQ(XGlRecorder::Calls(kGl_DeleteLists), 1u);
+    EXPECT_EQ(pLedger->GetRecordCount(), 0u);
 }

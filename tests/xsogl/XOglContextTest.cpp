@@ -26,8 +26,12 @@
 #include "xs/XS_Image.h"
 #include "xs/XS_PsShaders.h"
 #include "xs/XS_Shaders.h"
+#include "xctr/XMFImpl.h"
+#include "xs/XS_Geometry.h"
 #include "xsogl/XOglCaps.h"
+#include "xsogl/XOglCompileAction.h"
 #include "xsogl/XOglContext.h"
+#include "xsogl/XOglDrawAction.h"
 #include "xsogl/XOglWindow.h"
 #include "XsoglTestSupport.h"
 
@@ -530,4 +534,66 @@ TEST(XOglContext, InvalidationsMarkEveryLiveContainer)
     for (XContainer* p : std::initializer_list<XContainer*>{pProxyTexture, pProxy, pVert, pFrag, pShape})
         p->Release();
     pContext->Release();
+}
+
+TEST(XOglDrawAction, DrawsGeometryAndItsDisplayListOnRealGl)
+{
+    LiveContext live(32, 32);
+    ASSERT_EQ(live.hrContext, S_OK);
+    XActionClass::InitialiseActionSystem();
+    XOglContext& c = *live.pContext;
+    c.SetViewport(0, 0, 32, 32);
+    XMatrix4f identity;
+    identity.SetIdentity();
+    c.SetProjectionMatrix(identity);
+    c.SetModelViewMatrix(identity);
+    g_Gl.Disable(GL_DEPTH_TEST);
+
+    // One triangle over the whole viewport in a constant magenta.
+    XTriangleSet* pSet = XsoglNewCtr<XTriangleSet>();
+    XCoord3fSet* pCoords = XsoglNewCtr<XCoord3fSet>();
+    const XCoord3f aCorners[] = {{-1, -1, 0}, {3, -1, 0}, {-1, 3, 0}};
+    std::copy(std::begin(aCorners), std::end(aCorners),
+              QorMFGetWritableData<XCoord3f>(pCoords, &XCoord3fSet::m_Elements, nullptr, 3));
+    XConstColorSet* pColour = XsoglNewCtr<XConstColorSet>();
+    pColour->m_Color = XColor4f{1, 0, 1, 1};
+    pSet->m_pCoordSet.Set(pCoords);
+    pSet->m_pColorSet.Set(pColour);
+    pSet->m_uPrimitiveCount = 1;
+
+    IXUnknown* pUnk = QorGetRezur()->CreateInstance(CLSID_XOglDrawAction);
+    auto* pDraw = static_cast<XOglDrawAction*>(static_cast<IXDrawAction*>(pUnk));
+    pDraw->AddRef();
+    pUnk = QorGetRezur()->CreateInstance(CLSID_XOglCompileAction);
+    auto* pCompile = static_cast<XOglCompileAction*>(static_cast<IXOglCompileAction*>(pUnk));
+    pCompile->AddRef();
+    pCompile->SetDrawAction(pDraw);
+
+    const float afBlack[4] = {0, 0, 0, 1};
+    c.SetClearColour(afBlack);
+    auto Centre = [] {
+        std::vector<uint8_t> pixel(4);
+        g_Gl.ReadPixels(16, 16, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
+        return pixel;
+    };
+    const std::vector<uint8_t> magenta = {255, 0, 255, 255};
+    c.Clear(3);
+    ASSERT_EQ(pDraw->Apply(pSet), S_OK);
+    EXPECT_EQ(Centre(), magenta);
+
+    // Recorded into a display list once, then drawn through it.
+    ASSERT_EQ(pCompile->Apply(pSet), S_OK);
+    ASSERT_NE(pSet->m_uDisplayList, 0u);
+    c.Clear(3);
+    EXPECT_EQ(Centre()[0], 0);
+    ASSERT_EQ(pDraw->Apply(pSet), S_OK);
+    EXPECT_EQ(Centre(), magenta);
+    EXPECT_EQ(pDraw->GetTriangleCount(), 0u); // the list draws, the counters stay
+    EXPECT_EQ(g_Gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    pCompile->Release();
+    pDraw->Release();
+    pSet->Release(); // its display list goes with it
+    pCoords->Release();
+    pColour->Release();
 }

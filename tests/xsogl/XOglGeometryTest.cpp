@@ -361,7 +361,7 @@ TEST_F(GeometryFixture, TheCompileActionRecordsEachGeometryOnce)
     const uint32_t uList = pLedger->FindHandle(pTriangles, kOglResourceDisplayList);
     EXPECT_NE(uList, 0u);
     EXPECT_EQ(pTriangles->m_uDisplayList, uList);
-    EXPECT_EQ(pLedger->GetHandle(pTriangles), 0u); // lists are not bound to their owner
+    EXPECT_EQ(pLedger->GetHandle(pTriangles), uList); // the list is bound to its geometry
 
     // The draw action now draws it through the list.
     XGlRecorder::ClearCounts();
