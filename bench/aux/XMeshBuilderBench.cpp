@@ -11,10 +11,8 @@
 #include <vector>
 
 #include "aux/XMeshBuilder.h"
-#include "xbase/Logging.h"
-#include "xbase/QorClassManager.h"
+#include "support/EngineStart.h"
 #include "xbase/Rezur.h"
-#include "xbase/XUnit.h"
 
 namespace
 {
@@ -27,13 +25,7 @@ struct Point
 
 IXMeshBuilder* NewBuilder(const std::vector<Point>& grid)
 {
-    static const bool s_bStarted = [] {
-        QorRegisterAllUnitClasses();
-        QorEngineInit();
-        QorClassManager::InitialiseAll();
-        return true;
-    }();
-    (void)s_bStarted;
+    QorStartEngineOnce();
     IXMeshBuilder* p = nullptr;
     QorGetRezur()->CreateInstance(CLSID_XMeshBuilder, IID_IXMeshBuilder, reinterpret_cast<void**>(&p));
     if (!p)

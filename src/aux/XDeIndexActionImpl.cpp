@@ -147,24 +147,12 @@ QorPtr<XContainer> Expanded(XActionBase* pAction, XContainer* pSet)
     return held;
 }
 
-HRESULT CoordSetMethod(XActionBase* pAction, XContainer* pCtr)
+// The expanded copy becomes the result's set in the field.
+template <QorCtrMember XGeoSet::*pField>
+HRESULT ExpandInto(XActionBase* pAction, XContainer* pCtr)
 {
     if (QorPtr<XContainer> p = Expanded(pAction, pCtr))
-        Self(pAction)->m_pResult->m_pCoordSet.Set(p.Get());
-    return S_OK;
-}
-
-HRESULT NormalSetMethod(XActionBase* pAction, XContainer* pCtr)
-{
-    if (QorPtr<XContainer> p = Expanded(pAction, pCtr))
-        Self(pAction)->m_pResult->m_pNormalSet.Set(p.Get());
-    return S_OK;
-}
-
-HRESULT ColorSetMethod(XActionBase* pAction, XContainer* pCtr)
-{
-    if (QorPtr<XContainer> p = Expanded(pAction, pCtr))
-        Self(pAction)->m_pResult->m_pColorSet.Set(p.Get());
+        (Self(pAction)->m_pResult.Get()->*pField).Set(p.Get());
     return S_OK;
 }
 
@@ -212,29 +200,22 @@ HRESULT MultiTexCoordSetMethod(XActionBase* pAction, XContainer* pCtr)
     return S_OK;
 }
 
-HRESULT WeightSetMethod(XActionBase* pAction, XContainer* pCtr)
-{
-    if (QorPtr<XContainer> p = Expanded(pAction, pCtr))
-        Self(pAction)->m_pResult->m_pWeightSet.Set(p.Get());
-    return S_OK;
-}
-
 const XMethodBinding c_XDeindexActionMethods[] = {
     {&XShape::c_clsid, &ShapeMethod, 1, 0},
     {&XGeoSet::c_clsid, &GeoSetMethod, 1, 0},
     {&XIndexedGeoSet::c_clsid, &IndexedGeoSetMethod, 1, 0},
     {&XIndexSet::c_clsid, &IndexSetMethod, 1, 0},
-    {&XCoord3sSet::c_clsid, &CoordSetMethod, 1, 0},
-    {&XCoord3fSet::c_clsid, &CoordSetMethod, 1, 0},
-    {&XCoord4fSet::c_clsid, &CoordSetMethod, 1, 0},
-    {&XNormal3fSet::c_clsid, &NormalSetMethod, 1, 0},
-    {&XColor4fSet::c_clsid, &ColorSetMethod, 1, 0},
-    {&XColor4ubSet::c_clsid, &ColorSetMethod, 1, 0},
+    {&XCoord3sSet::c_clsid, &ExpandInto<&XGeoSet::m_pCoordSet>, 1, 0},
+    {&XCoord3fSet::c_clsid, &ExpandInto<&XGeoSet::m_pCoordSet>, 1, 0},
+    {&XCoord4fSet::c_clsid, &ExpandInto<&XGeoSet::m_pCoordSet>, 1, 0},
+    {&XNormal3fSet::c_clsid, &ExpandInto<&XGeoSet::m_pNormalSet>, 1, 0},
+    {&XColor4fSet::c_clsid, &ExpandInto<&XGeoSet::m_pColorSet>, 1, 0},
+    {&XColor4ubSet::c_clsid, &ExpandInto<&XGeoSet::m_pColorSet>, 1, 0},
     {&XConstColorSet::c_clsid, &ConstColorSetMethod, 1, 0},
     {&XTexCoord2fSet::c_clsid, &TexCoordSetMethod, 1, 0},
     {&XTexCoord4sSet::c_clsid, &TexCoordSetMethod, 1, 0},
     {&XMultiTexCoordSet::c_clsid, &MultiTexCoordSetMethod, 1, 0},
-    {&XWeightSet::c_clsid, &WeightSetMethod, 1, 0},
+    {&XWeightSet::c_clsid, &ExpandInto<&XGeoSet::m_pWeightSet>, 1, 0},
     {nullptr, nullptr, 0, 0}};
 } // namespace
 
