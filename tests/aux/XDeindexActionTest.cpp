@@ -8,10 +8,11 @@
 #include "xs/XS_Geometry.h"
 #include "xs/XS_Skinning.h"
 
+// Named, not anonymous: the folder's test files share unity batches.
+namespace deindex_test
+{
 using namespace geotest;
 
-namespace
-{
 XContainer* Deindex(XContainer* pGeometry, QorPtr<XShape>& pShape)
 {
     pShape = New<XShape>();
@@ -125,4 +126,4 @@ TEST(DeindexAction, KeepsWhatItCannotExpandAndChecksIndices)
     EXPECT_TRUE(asserts.Saw("nIndex < nInCount"));
     EXPECT_EQ(Xs(pOut), (std::vector<float>{0, 1, 0}));
 }
-} // namespace
+} // namespace deindex_test

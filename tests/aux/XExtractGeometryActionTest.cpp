@@ -11,10 +11,11 @@
 #include "xs/XS_Geometry.h"
 #include "xs/XS_Main.h"
 
+// Named, not anonymous: the folder's test files share unity batches.
+namespace extract_test
+{
 using namespace geotest;
 
-namespace
-{
 struct Triangle
 {
     float a[3], b[3], c[3];
@@ -238,4 +239,4 @@ TEST(ExtractGeometryAction, StreamsIntoTheMeshBuilder)
     EXPECT_EQ(GetArray<XCoord3f>(static_cast<XCoord3fSet*>(pOut->m_pCoordSet.Get()), &XCoord3fSet::m_Elements)[3].z,
               1.0f);
 }
-} // namespace
+} // namespace extract_test

@@ -13,10 +13,11 @@
 #include "xs/XS_PsShaders.h"
 #include "xs/XS_Shaders.h"
 
+// Named, not anonymous: the folder's test files share unity batches.
+namespace geoquant_test
+{
 using namespace geotest;
 
-namespace
-{
 HRESULT Quantise(XContainer* pRoot, int32_t nMode)
 {
     QorPtr<IXGeoquantAction> pAction = Create<IXGeoquantAction>(CLSID_XGeoquantAction);
@@ -218,4 +219,4 @@ TEST(GeoquantAction, ProgrammableStreamsAndTheirDequantisationValues)
         EXPECT_EQ(pVector->m_Value.y, 1.0f);
     }
 }
-} // namespace
+} // namespace geoquant_test

@@ -12,10 +12,11 @@
 #include "xs/XS_Shaders.h"
 #include "xs/XS_Skinning.h"
 
+// Named, not anonymous: the folder's test files share unity batches.
+namespace interleave_test
+{
 using namespace geotest;
 
-namespace
-{
 constexpr uint32_t kVertices = 3;
 
 QorPtr<XGeoSet> Geometry()
@@ -181,4 +182,4 @@ TEST(InterleaveGeometryAction, PaletteWeightsAreSpreadByBoneIndex)
     EXPECT_EQ(pOut->m_eWeightFormat, 0u);
     EXPECT_EQ(pOut->m_uStride, 12u);
 }
-} // namespace
+} // namespace interleave_test

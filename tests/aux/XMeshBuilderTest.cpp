@@ -14,10 +14,11 @@
 #include "xs/XS_Geometry.h"
 #include "xs/XS_Skinning.h"
 
+// Named, not anonymous: the folder's test files share unity batches.
+namespace meshbuilder_test
+{
 using namespace geotest;
 
-namespace
-{
 struct P3
 {
     float x, y, z;
@@ -399,4 +400,4 @@ TEST_F(MeshBuilderTest, MoreThan65536VerticesSplitIntoSeveralSets)
     }
     EXPECT_EQ(t, kTriangles);
 }
-} // namespace
+} // namespace meshbuilder_test

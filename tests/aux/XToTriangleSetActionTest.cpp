@@ -10,10 +10,11 @@
 #include "xs/XS_Geometry.h"
 #include "xs/XS_Skinning.h"
 
+// Named, not anonymous: the folder's test files share unity batches.
+namespace totriangles_test
+{
 using namespace geotest;
 
-namespace
-{
 // Vertex v of the source is at (v, 10 v, 0) with colour (v, 0, 0, 255)
 // and weights (v, -v): where a triangle corner came from can be read off
 // every attribute.
@@ -147,4 +148,4 @@ TEST(DataSetIndexer, CopiesValuesOfOneKindWithinBounds)
     EXPECT_TRUE(asserts.Saw("nDestIndex < nDestSize"));
     EXPECT_TRUE(asserts.Saw("GetType() == rhs.GetType()"));
 }
-} // namespace
+} // namespace totriangles_test
