@@ -13,7 +13,7 @@
 
 namespace PalettizeTest
 {
-QorPtr<XPalettizeImagesAction> NewAction()
+QorPtr<XPalettizeImagesAction> NewPalettizeAction()
 {
     QorPtr<XPalettizeImagesAction> p;
     p.Attach(ConvNew<XPalettizeImagesAction>());
@@ -63,7 +63,7 @@ TEST(PalettizeImages, ImagesOfAtMost256ColoursKeepTheirColoursExactly)
             const uint32_t uBytes = eFormat == kImageFormat_R8G8B8 ? 3 : 4;
             const std::vector<uint8_t> pixels = FewColours(32 * 24 + 16 * 12 + 8 * 6 + 4 * 3 + 2 * 1, nColours, uBytes, nColours);
             XImage* pImage = ConvImage(eFormat, 32, 24, pixels, 5);
-            QorPtr<XPalettizeImagesAction> pAction = NewAction();
+            QorPtr<XPalettizeImagesAction> pAction = NewPalettizeAction();
             EXPECT_EQ(pAction->Apply(pImage), S_OK);
             EXPECT_EQ(pImage->m_eFormat, kImageFormat_P8);
             EXPECT_EQ(pImage->m_uMipLevels, 5);
@@ -90,7 +90,7 @@ TEST(PalettizeImages, OpaqueEntriesFillFromTheTopAndUnusedOnesFromTheBottom)
     add(40, 50, 60, 2);
     add(70, 80, 90, 9);
     XImage* pImage = ConvImage(kImageFormat_R8G8B8, 4, 4, pixels);
-    NewAction()->Apply(pImage);
+    NewPalettizeAction()->Apply(pImage);
     const std::vector<uint8_t> palette = ConvGetArray<uint8_t>(pImage->GetPalette(), &XPalette::m_Data);
     EXPECT_EQ(std::vector<uint8_t>(palette.begin(), palette.begin() + 253 * 4), std::vector<uint8_t>(253 * 4, 0));
     EXPECT_EQ(std::vector<uint8_t>(palette.begin() + 253 * 4, palette.end()),
@@ -134,7 +134,7 @@ TEST(PalettizeImages, ManyColoursGetTheNearestOf256Entries)
         pixels[4 * i + 2] = static_cast<uint8_t>(rng()), pixels[4 * i + 3] = static_cast<uint8_t>(rng() | 0x80);
     }
     XImage* pImage = ConvImage(kImageFormat_A8R8G8B8, 256, 256, pixels);
-    NewAction()->Apply(pImage);
+    NewPalettizeAction()->Apply(pImage);
     const std::vector<uint8_t> palette = ConvGetArray<uint8_t>(pImage->GetPalette(), &XPalette::m_Data);
     const std::vector<uint8_t> indices = ConvGetArray<uint8_t>(pImage, &XImage::m_Data);
     std::set<uint8_t> used(indices.begin(), indices.end());
@@ -165,7 +165,7 @@ TEST(PalettizeImages, ManyColoursGetTheNearestOf256Entries)
 
 TEST(PalettizeImages, SettingsAndWhichImagesAreConverted)
 {
-    QorPtr<XPalettizeImagesAction> pAction = NewAction();
+    QorPtr<XPalettizeImagesAction> pAction = NewPalettizeAction();
     EXPECT_EQ(pAction->GetColourCount(), 256u);
     EXPECT_EQ(pAction->GetShaderMode(), 2u);
     pAction->SetColourCount(1000);
@@ -214,7 +214,7 @@ TEST(PalettizeImages, ShaderModeFiveLeavesTheSecondLayerOfMultiTextureShaders)
             (k == 0 ? pShader->m_pLayer1 : pShader->m_pLayer2).Set(pMap);
             pMap->Release();
         }
-        QorPtr<XPalettizeImagesAction> pAction = NewAction();
+        QorPtr<XPalettizeImagesAction> pAction = NewPalettizeAction();
         pAction->SetShaderMode(uMode);
         EXPECT_EQ(pAction->Apply(pShader), S_OK);
         EXPECT_EQ(apImages[0]->m_eFormat, kImageFormat_P8);
