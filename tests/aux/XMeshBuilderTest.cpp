@@ -369,6 +369,67 @@ TEST_F(MeshBuilderTest, WeldingMatchesAnIndependentDeduplication)
 }
 #endif
 
+// Corners scattered within a few tolerances of a handful of centres, on a
+// wall and in a cloud: the builder's welded indices must equal those of the
+// plain definition, a scan of the corner's x bucket in pool order taking
+// the first vertex within the position tolerance.
+TEST_F(MeshBuilderTest, WeldingEqualsAScanOfTheBucketInPoolOrder)
+{
+    for (bool bWall : {false, true})
+    {
+        SCOPED_TRACE(bWall ? "wall" : "cloud");
+        std::mt19937 rng(bWall ? 11 : 12);
+        std::uniform_real_distribution<float> jitter(-0.0012f, 0.0012f);
+        std::uniform_int_distribution<int> centre(0, 30);
+        std::vector<P3> corners(3 * 3000);
+        for (P3& c : corners)
+        {
+            const int k = centre(rng);
+            c = {bWall ? 1.0f : 0.01f * k + jitter(rng), 0.01f * (k % 7) + jitter(rng), 0.01f * (k / 7) + jitter(rng)};
+        }
+        m_pBuilder->Reset();
+        m_pBuilder->SetBuildMode(1);
+        m_pBuilder->SetSingleGroup(1);
+        for (size_t i = 0; i < corners.size(); i += 3)
+            Polygon({corners[i], corners[i + 1], corners[i + 2]});
+        ASSERT_EQ(m_pBuilder->Build(), 1u);
+
+        float fMin = corners[0].x, fMax = corners[0].x;
+        for (const P3& c : corners)
+            fMin = std::min(fMin, c.x), fMax = std::max(fMax, c.x);
+        const float fCell = (fMax - fMin) * (1.0f / 256);
+        const float fTolSq = 0.001f * 0.001f;
+        std::vector<P3> pool;
+        std::vector<uint32_t> bucketOf, expected;
+        for (const P3& c : corners)
+        {
+            const float f = (c.x - fMin) / fCell;
+            const uint32_t n = !(f < 255.0f) ? 255u : f < 0.0f ? 0u : static_cast<uint32_t>(f);
+            uint32_t w = static_cast<uint32_t>(pool.size());
+            for (uint32_t i = 0; i < pool.size(); ++i)
+            {
+                const float dx = pool[i].x - c.x, dy = pool[i].y - c.y, dz = pool[i].z - c.z;
+                if (bucketOf[i] == n && dx * dx + dy * dy + dz * dz <= fTolSq)
+                {
+                    w = i;
+                    break;
+                }
+            }
+            if (w == pool.size())
+            {
+                pool.push_back(c);
+                bucketOf.push_back(n);
+            }
+            expected.push_back(w);
+        }
+        const std::vector<uint16_t> idx = Indices(Set(0));
+        EXPECT_EQ(Coords(Set(0)).size(), pool.size());
+        ASSERT_EQ(idx.size(), expected.size());
+        EXPECT_TRUE(std::equal(idx.begin(), idx.end(), expected.begin()));
+        EXPECT_LT(pool.size(), corners.size() / 2); // the case does weld
+    }
+}
+
 // More welded vertices than 16-bit indices address: the group is split into
 // sets of at most 65536 vertices, polygons kept whole and in order.
 TEST_F(MeshBuilderTest, MoreThan65536VerticesSplitIntoSeveralSets)
