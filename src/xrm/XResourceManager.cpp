@@ -354,7 +354,8 @@ XAttribute* XResourceManager::ShareAttribute(XAttribute* pAttribute)
 {
     if (!QOR_CHECK(pAttribute != nullptr, "pAttribute != 0"))
         return nullptr;
-    for (XAttribute* pShared : m_SharedAttributes)
+    std::vector<XAttribute*>& bucket = m_SharedIndex[pAttribute->GetEqualityHash()];
+    for (XAttribute* pShared : bucket)
         if (pShared == pAttribute || pShared->IsEqual(pAttribute))
         {
             pShared->AddRef();
@@ -362,8 +363,16 @@ XAttribute* XResourceManager::ShareAttribute(XAttribute* pAttribute)
         }
     pAttribute->AddRef(); // the pool's
     m_SharedAttributes.push_back(pAttribute);
+    bucket.push_back(pAttribute);
     pAttribute->AddRef(); // the caller's
     return pAttribute;
+}
+
+void XResourceManager::IndexSharedAttributes()
+{
+    m_SharedIndex.clear();
+    for (XAttribute* pShared : m_SharedAttributes)
+        m_SharedIndex[pShared->GetEqualityHash()].push_back(pShared);
 }
 
 namespace
@@ -413,5 +422,6 @@ HRESULT XResourceManager::Purge(bool bReleaseAll)
         bRemoved = DropUnheld(&m_SharedAttributes, AttributeObject) || bRemoved;
         bRemoved = DropUnheld(&m_GraphSets, EntryObject) || bRemoved;
     }
+    IndexSharedAttributes();
     return S_OK;
 }

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "qorhelp/IXResourceManager.h"
@@ -94,4 +95,9 @@ private:
     std::vector<Entry> m_Images;
     std::vector<Entry> m_GraphSets;
     std::vector<XAttribute*> m_SharedAttributes; // one reference each
+    // The pooled attributes by their equality hash, each bucket in pooling
+    // order: the first equal one of a bucket is the first equal one pooled.
+    // Only looked up, never walked.
+    std::unordered_map<uint64_t, std::vector<XAttribute*>> m_SharedIndex;
+    void IndexSharedAttributes();
 };

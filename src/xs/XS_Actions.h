@@ -24,6 +24,9 @@ HRESULT QorDispatchChildren(XInteriorNode* pNode, XActionBase* pAction);
 // Calls the method the action binds to the class for the container: how a
 // method hands a container on to its parent class's method in this action.
 HRESULT QorCallClassMethod(QorClass* pClass, XActionBase* pAction, XContainer* pContainer);
+// The root action's method for the container's own class: how an action
+// that binds a class of its own still runs the standard visit of it.
+HRESULT QorStandardMethod(XActionBase* pAction, XContainer* pContainer);
 
 // The standard group and core methods, for actions that bind those classes
 // again below a class of their own: a group with a core makes itself the

@@ -46,6 +46,18 @@ HRESULT QorCallClassMethod(QorClass* pClass, XActionBase* pAction, XContainer* p
     return pfn(pAction, pContainer);
 }
 
+HRESULT QorStandardMethod(XActionBase* pAction, XContainer* pContainer)
+{
+    if (!QOR_CHECK(pContainer != nullptr, "pCtr != 0"))
+        return E_POINTER;
+    uint32_t n = 0;
+    XActionDispatchTable* pTable = XAction::c_class.GetClassTable();
+    QorActionMethod_t* pMethods = pTable ? pTable->GetMethods(&n) : nullptr;
+    const uint32_t nId = pContainer->GetContainerClass()->GetContainerId();
+    QorActionMethod_t pfn = pMethods && nId < n ? pMethods[nId] : &DefaultActionMethod;
+    return pfn(pAction, pContainer);
+}
+
 namespace
 {
 // --- Small helpers ------------------------------------------------------------

@@ -163,8 +163,14 @@ public:
     // state: every field that is not transient compares equal. A reference
     // field among them is reported ("false") and makes the answer false.
     virtual bool IsEqual(XAttribute* pOther);
+    // A hash of what IsEqual compares (the class and the fields it reads,
+    // floats with -0 taken as +0), so attributes IsEqual calls equal hash
+    // alike and a pool can narrow its candidates by it before asking.
+    virtual uint64_t GetEqualityHash();
 
 protected:
+    // The hash of the class alone.
+    uint64_t GetClassHash();
     // Every constructor of the chain takes its own class's kind, so the
     // most-derived class's kind is what stays.
     void TakeAttributeIndex(XContainerClass* pClass);
@@ -192,7 +198,9 @@ public:                                                                         
             BothDisabledAndShared(pOther, m_bEnable, static_cast<Self*>(pOther)->m_bEnable)) \
             return true;                                                                   \
         return XAttribute::IsEqual(pOther);                                                \
-    }
+    }                                                                                      \
+    /* Every disabled object may equal every other: they share one hash. */                \
+    uint64_t GetEqualityHash() override { return m_bEnable ? XAttribute::GetEqualityHash() : GetClassHash(); }
 
 #define XS_XMATERIAL(CLASS, FIELD)                                                                          \
     CLASS(XMaterial, XAttribute, "{38CC48EC-6CAF-41FD-B74E-ED5C9E610BAE}", 0)                               \

@@ -76,12 +76,7 @@ HRESULT Visit(XActionBase* pAction, XContainer* pCtr)
 // means for the classes this action treats like every other action.
 HRESULT StandardMethod(XActionBase* pAction, XContainer* pCtr)
 {
-    uint32_t n = 0;
-    XActionDispatchTable* pTable = XAction::c_class.GetClassTable();
-    QorActionMethod_t* pMethods = pTable ? pTable->GetMethods(&n) : nullptr;
-    const uint32_t nId = pCtr->GetContainerClass()->GetContainerId();
-    QorActionMethod_t pfn = pMethods && nId < n ? pMethods[nId] : &DefaultActionMethod;
-    return pfn(pAction, pCtr);
+    return QorStandardMethod(pAction, pCtr);
 }
 
 HRESULT NothingMethod(XActionBase*, XContainer*)

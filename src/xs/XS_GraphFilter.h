@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "xbase/QorObject.h"
+#include "xbase/QorObjectHelpers.h"
 #include "xbase/XString.h"
 #include "xctr/XAction.h"
 
@@ -30,6 +31,28 @@ public:
     virtual IXUnknown* GetAttachedObject() = 0;
 };
 QOR_DECLARE_IID(IXGraphFilterAction, IID_IXGraphFilterAction);
+
+// The part every graph-filter action shares: the one object it holds for
+// its users (a reference, released with the action).
+template <class Interface>
+class QorGraphFilterActionImpl : public QorActionImpl<Interface>
+{
+public:
+    ~QorGraphFilterActionImpl() override
+    {
+        if (m_pAttached)
+            m_pAttached->Release();
+    }
+    HRESULT AttachObject(IXUnknown* pObject) override
+    {
+        QorSetInterface(m_pAttached, pObject);
+        return S_OK;
+    }
+    IXUnknown* GetAttachedObject() override { return m_pAttached; }
+
+private:
+    IXUnknown* m_pAttached = nullptr;
+};
 
 class IXGraphFilter : public IXGraphFilterAction
 {

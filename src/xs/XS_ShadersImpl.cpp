@@ -198,6 +198,56 @@ bool XAttribute::IsEqual(XAttribute* pOther)
     return true;
 }
 
+namespace
+{
+// 64-bit FNV-1a.
+uint64_t HashBytes(uint64_t h, const void* p, size_t n)
+{
+    const uint8_t* pBytes = static_cast<const uint8_t*>(p);
+    for (size_t i = 0; i < n; ++i)
+        h = (h ^ pBytes[i]) * 0x100000001B3ull;
+    return h;
+}
+} // namespace
+
+uint64_t XAttribute::GetClassHash()
+{
+    const uint32_t nId = GetContainerClass()->GetContainerId();
+    return HashBytes(0xCBF29CE484222325ull, &nId, sizeof(nId));
+}
+
+uint64_t XAttribute::GetEqualityHash()
+{
+    uint64_t h = GetClassHash();
+    for (XFieldDescriptor* pFD : GetContainerClass()->GetFieldList())
+    {
+        // Fields IsEqual skips, and kinds it does not compare byte by byte,
+        // stay out: hashing less keeps equal objects together.
+        const uint32_t eType = pFD->GetType()->GetTypeCode();
+        if ((pFD->GetFlags() & kFieldTransient) || pFD->IsMField() || eType == XBase::kTypeContainer ||
+            eType == XBase::kTypeString)
+            continue;
+        const void* pValue = pFD->GetAddress(this);
+        if (eType == XBase::kTypeFloat32)
+        {
+            float f = 0;
+            std::memcpy(&f, pValue, sizeof(f));
+            f = f == 0.0f ? 0.0f : f;
+            h = HashBytes(h, &f, sizeof(f));
+        }
+        else if (eType == XBase::kTypeFloat64)
+        {
+            double d = 0;
+            std::memcpy(&d, pValue, sizeof(d));
+            d = d == 0.0 ? 0.0 : d;
+            h = HashBytes(h, &d, sizeof(d));
+        }
+        else
+            h = HashBytes(h, pValue, pFD->GetType()->GetSize());
+    }
+    return h;
+}
+
 // ---------------------------------------------------------------------------
 // Shaders
 
