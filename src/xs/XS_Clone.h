@@ -112,19 +112,13 @@ public:
 };
 QOR_DECLARE_IID(IXConservativeCloneAction, IID_IXConservativeCloneAction);
 
-// What both clone actions hold: the attached object, the mode, the result
+// What both clone actions hold besides the attached object: the mode, the result
 // (one reference) and the clone map.
 template <class Interface>
-class XCloneActionState : public QorActionImpl<Interface>
+class XCloneActionState : public QorGraphFilterActionImpl<Interface>
 {
 public:
     ~XCloneActionState() override { SetResult(nullptr); }
-    HRESULT AttachObject(IXUnknown* pObject) override
-    {
-        m_pAttached = pObject;
-        return S_OK;
-    }
-    IXUnknown* GetAttachedObject() override { return m_pAttached.Get(); }
     HRESULT SetCloneMode(int32_t nMode) override
     {
         m_nMode = nMode;
@@ -144,7 +138,6 @@ public:
     // result becomes the copy. A negative code when no copy could be made.
     HRESULT CopyOrReuse(XContainer* pObject, XContainer** ppCopy);
 
-    QorPtr<IXUnknown> m_pAttached;
     int32_t m_nMode = 0;
     XContainer* m_pResult = nullptr;
     uintptr_t m_uUserData = 0;
