@@ -218,8 +218,18 @@ private:
         rField = value;
         return S_OK;
     }
-    static HRESULT SetFilter(uint32_t* pMap, uint32_t nIndex, uint32_t eTo);
-    static uint32_t GetFilter(const uint32_t* pMap, uint32_t nIndex);
+    // A map entry, the index checked (reported with the text).
+    static HRESULT SetEntry(uint32_t* pMap, uint32_t nCount, uint32_t nIndex, uint32_t eTo, const char* pszCheck);
+    static uint32_t GetEntry(const uint32_t* pMap, uint32_t nCount, uint32_t nIndex, uint32_t uOutside,
+                             const char* pszCheck);
+    static HRESULT SetFilter(uint32_t* pMap, uint32_t nIndex, uint32_t eTo)
+    {
+        return SetEntry(pMap, kFilterMode_Count, nIndex, eTo, "nIndex < kFilterMode_Count");
+    }
+    static uint32_t GetFilter(const uint32_t* pMap, uint32_t nIndex)
+    {
+        return GetEntry(pMap, kFilterMode_Count, nIndex, kFilterModeNone, "nIndex < kFilterMode_Count");
+    }
     void Resize(XImage* pImage);
     void RewriteForLayout3(XImage* pImage);
     void RewriteForLayout9(XImage* pImage);

@@ -257,19 +257,29 @@ HRESULT XCustomizeTexturesAction::Begin(XContainer*)
     return S_OK;
 }
 
+HRESULT XCustomizeTexturesAction::SetEntry(uint32_t* pMap, uint32_t nCount, uint32_t nIndex, uint32_t eTo,
+                                           const char* pszCheck)
+{
+    if (!QorCheck(nIndex < nCount, __FILE__, __LINE__, pszCheck))
+        return E_INVALIDARG;
+    pMap[nIndex] = eTo;
+    return S_OK;
+}
+
+uint32_t XCustomizeTexturesAction::GetEntry(const uint32_t* pMap, uint32_t nCount, uint32_t nIndex, uint32_t uOutside,
+                                            const char* pszCheck)
+{
+    return QorCheck(nIndex < nCount, __FILE__, __LINE__, pszCheck) ? pMap[nIndex] : uOutside;
+}
+
 HRESULT XCustomizeTexturesAction::SetImageFormatMap(uint32_t eFrom, uint32_t eTo)
 {
-    if (!QOR_CHECK(eFrom < kImageFormat_Count, "eFrom < kImageFormat_Count"))
-        return E_INVALIDARG;
-    m_aeImageFormat[eFrom] = eTo;
-    return S_OK;
+    return SetEntry(m_aeImageFormat, kImageFormat_Count, eFrom, eTo, "eFrom < kImageFormat_Count");
 }
 
 uint32_t XCustomizeTexturesAction::GetImageFormatMap(uint32_t eFrom)
 {
-    if (!QOR_CHECK(eFrom < kImageFormat_Count, "eFrom < kImageFormat_Count"))
-        return kImageFormat_Count;
-    return m_aeImageFormat[eFrom];
+    return GetEntry(m_aeImageFormat, kImageFormat_Count, eFrom, kImageFormat_Count, "eFrom < kImageFormat_Count");
 }
 
 HRESULT XCustomizeTexturesAction::SetSupportedImageFormats(const uint32_t* pFormats, uint32_t nCount)
@@ -294,32 +304,13 @@ HRESULT XCustomizeTexturesAction::SetSupportedImageFormats(const uint32_t* pForm
 
 HRESULT XCustomizeTexturesAction::SetPaletteFormatMap(uint32_t eFrom, uint32_t eTo)
 {
-    if (!QOR_CHECK(eFrom < kPaletteFormat_Count, "eFrom < kPaletteFormat_Count"))
-        return E_INVALIDARG;
-    m_aePaletteFormat[eFrom] = eTo;
-    return S_OK;
+    return SetEntry(m_aePaletteFormat, kPaletteFormat_Count, eFrom, eTo, "eFrom < kPaletteFormat_Count");
 }
 
 uint32_t XCustomizeTexturesAction::GetPaletteFormatMap(uint32_t eFrom)
 {
-    if (!QOR_CHECK(eFrom < kPaletteFormat_Count, "eFrom < kPaletteFormat_Count"))
-        return kPaletteFormat_Count;
-    return m_aePaletteFormat[eFrom];
-}
-
-HRESULT XCustomizeTexturesAction::SetFilter(uint32_t* pMap, uint32_t nIndex, uint32_t eTo)
-{
-    if (!QOR_CHECK(nIndex < kFilterMode_Count, "nIndex < kFilterMode_Count"))
-        return E_INVALIDARG;
-    pMap[nIndex] = eTo;
-    return S_OK;
-}
-
-uint32_t XCustomizeTexturesAction::GetFilter(const uint32_t* pMap, uint32_t nIndex)
-{
-    if (!QOR_CHECK(nIndex < kFilterMode_Count, "nIndex < kFilterMode_Count"))
-        return kFilterModeNone;
-    return pMap[nIndex];
+    return GetEntry(m_aePaletteFormat, kPaletteFormat_Count, eFrom, kPaletteFormat_Count,
+                    "eFrom < kPaletteFormat_Count");
 }
 
 HRESULT XCustomizeTexturesAction::SetMipMapAction(IXCalculateMipMapsAction* pAction)
