@@ -29,7 +29,6 @@
 #include <set>
 #include <vector>
 
-#include "xbase/QorPtr.h"
 #include "xctr/XAction.h"
 #include "xs/XS_GraphFilter.h"
 

@@ -19,6 +19,7 @@
 
 class XAttribute;
 class IXResourceManager;
+class XCompareGraphsAction;
 
 inline constexpr GUID CLSID_XOptimizeAttributesAction = {
     0x8D4CCEB2, 0x2813, 0x4C98, {0xAB, 0x42, 0xB3, 0x72, 0x31, 0x5B, 0xAF, 0x7E}};
@@ -65,8 +66,9 @@ class XOptimizeAttributesAction : public QorGraphFilterActionImpl<IXOptimizeAttr
 public:
     ~XOptimizeAttributesAction() override;
 
-    // Takes the resource manager (once: a second Begin before End keeps
-    // it); End lets it go.
+    // Takes the resource manager and makes the comparer of removed
+    // attributes (once: a second Begin before End keeps both); End lets
+    // both go.
     HRESULT Begin(XContainer* pRoot) override;
     HRESULT End(XContainer* pRoot) override;
 
@@ -87,6 +89,7 @@ private:
     std::vector<XAttribute*> m_RemovedAttributes; // one reference each
     IXUnknown* m_pAuxiliary = nullptr;
     IXResourceManager* m_pManager = nullptr;
+    XCompareGraphsAction* m_pComparer = nullptr; // one reference
     uint8_t m_bMarkShareable = 0;
 };
 

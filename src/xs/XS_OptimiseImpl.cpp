@@ -6,6 +6,7 @@
 #include "xctr/XMFImpl.h"
 #include "xs/XSUnit.h"
 #include "xs/XS_Attributes.h"
+#include "xs/XS_CompareGraphs.h"
 #include "xs/XS_Shaders.h"
 
 QOR_IMPLEMENT_ACTION(XOptimizeAttributesAction, XAction, &CLSID_XOptimizeAttributesAction, &g_XSUnit)
@@ -43,12 +44,17 @@ HRESULT XOptimizeAttributesAction::Begin(XContainer*)
     // A graph filter begins an action twice: the manager is taken once.
     if (!m_pManager)
         QorSetInterface(m_pManager, QorGetResourceManager());
+    if (!m_pComparer)
+        m_pComparer = XCompareGraphsAction::Create();
     return S_OK;
 }
 
 HRESULT XOptimizeAttributesAction::End(XContainer*)
 {
     QorSetInterface<IXResourceManager>(m_pManager, nullptr);
+    if (m_pComparer)
+        m_pComparer->Release();
+    m_pComparer = nullptr;
     return S_OK;
 }
 
@@ -84,10 +90,19 @@ bool XOptimizeAttributesAction::IsRemoved(XAttribute* pAttribute)
     for (QorClass* pClass : m_RemovedClasses)
         if (pClass && pAttribute->GetClass()->IsKindOf(pClass))
             return true;
+    if (m_RemovedAttributes.empty() || !m_pComparer)
+        return false;
+    m_pComparer->SetReferenceGraph(pAttribute);
+    m_pComparer->SetCompareMode(kCompareDeep);
+    bool bRemoved = false;
     for (XAttribute* pRemoved : m_RemovedAttributes)
-        if (pRemoved->IsEqual(pAttribute))
-            return true;
-    return false;
+        if (m_pComparer->Apply(pRemoved) == 0)
+        {
+            bRemoved = true;
+            break;
+        }
+    m_pComparer->SetReferenceGraph(nullptr);
+    return bRemoved;
 }
 
 void XOptimizeAttributesAction::OptimiseAttributes(XContainer* pCtr)
