@@ -6,7 +6,11 @@
 #include <SDL.h>
 #include <GL/gl.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <set>
@@ -596,4 +600,109 @@ TEST(XOglDrawAction, DrawsGeometryAndItsDisplayListOnRealGl)
     pSet->Release(); // its display list goes with it
     pCoords->Release();
     pColour->Release();
+}
+
+namespace
+{
+// Two identical draws of one indexed, textured, coloured triangle through
+// the draw action on real GL, each between glFinish markers so a trace can
+// tell them apart.
+void DrawTwiceBetweenMarkers()
+{
+    LiveContext live(16, 16);
+    ASSERT_EQ(live.hrContext, S_OK);
+    XActionClass::InitialiseActionSystem();
+    XIndexedTriangleSet* pSet = XsoglNewCtr<XIndexedTriangleSet>();
+    XCoord3fSet* pCoords = XsoglNewCtr<XCoord3fSet>();
+    XColor4ubSet* pColours = XsoglNewCtr<XColor4ubSet>();
+    XIndexSet* pIndex = XsoglNewCtr<XIndexSet>();
+    QorMFGetWritableData<XCoord3f>(pCoords, &XCoord3fSet::m_Elements, nullptr, 3);
+    QorMFGetWritableData<XColor4ub>(pColours, &XColor4ubSet::m_Elements, nullptr, 3);
+    uint16_t* pIndices = QorMFGetWritableData<uint16_t>(pIndex, &XIndexSet::m_Index, nullptr, 3);
+    pIndices[0] = 0, pIndices[1] = 1, pIndices[2] = 2;
+    pSet->m_pCoordSet.Set(pCoords);
+    pSet->m_pColorSet.Set(pColours);
+    pSet->m_pIndexSet.Set(pIndex);
+    pSet->m_uPrimitiveCount = 1;
+    IXUnknown* pUnk = QorGetRezur()->CreateInstance(CLSID_XOglDrawAction);
+    auto* pDraw = static_cast<XOglDrawAction*>(static_cast<IXDrawAction*>(pUnk));
+    pDraw->AddRef();
+    for (int i = 0; i < 2; ++i)
+    {
+        g_Gl.Finish();
+        pDraw->Apply(pSet);
+    }
+    g_Gl.Finish();
+    pDraw->Release();
+    for (XContainer* p : std::initializer_list<XContainer*>{pSet, pCoords, pColours, pIndex})
+        p->Release();
+}
+
+std::string RunAndRead(const std::string& strCommand)
+{
+    std::string strOut;
+    if (FILE* pPipe = popen(strCommand.c_str(), "r"))
+    {
+        char aBuffer[4096];
+        for (size_t n; (n = std::fread(aBuffer, 1, sizeof aBuffer, pPipe)) > 0;)
+            strOut.append(aBuffer, n);
+        pclose(pPipe);
+    }
+    return strOut;
+}
+} // namespace
+
+// The same as the recording table shows, under apitrace: the second of two
+// identical draws makes no enable, disable or unit-selection call.
+TEST(XOglDrawAction, TheSecondIdenticalDrawMakesNoStateCallsUnderApitrace)
+{
+    if (std::getenv("QOR_APITRACE_CHILD"))
+    {
+        DrawTwiceBetweenMarkers();
+        return;
+    }
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a traced program cannot preload the tracer ahead of the sanitizer";
+#else
+    if (std::system("command -v apitrace >/dev/null 2>&1") != 0)
+    {
+        GTEST_SKIP() << "apitrace is not installed";
+    }
+    char szTemplate[] = "/tmp/qor_apitrace_XXXXXX";
+    ASSERT_NE(mkdtemp(szTemplate), nullptr);
+    const std::string strTrace = std::string(szTemplate) + "/draws.trace";
+    const std::string strRun = "QOR_APITRACE_CHILD=1 apitrace trace -a egl -o " + strTrace +
+                               " /proc/" + std::to_string(getpid()) +
+                               "/exe --gtest_filter=XOglDrawAction.TheSecondIdenticalDrawMakesNoStateCallsUnderApitrace"
+                               " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(strRun.c_str()), 0);
+    const std::string strDump = RunAndRead("apitrace dump --color=never " + strTrace + " 2>/dev/null");
+    std::remove(strTrace.c_str());
+    rmdir(szTemplate);
+
+    // The calls between the markers, by name.
+    std::vector<std::vector<std::string>> draws;
+    std::istringstream lines(strDump);
+    for (std::string strLine; std::getline(lines, strLine);)
+    {
+        const size_t uName = strLine.find(' ');
+        if (uName == std::string::npos)
+            continue;
+        const std::string strCall = strLine.substr(uName + 1, strLine.find('(') - uName - 1);
+        if (strCall == "glFinish")
+            draws.emplace_back();
+        else if (!draws.empty() && strCall.rfind("gl", 0) == 0)
+            draws.back().push_back(strCall);
+    }
+    ASSERT_EQ(draws.size(), 3u) << strDump.substr(0, 2000);
+    auto Has = [](const std::vector<std::string>& calls, const std::string& strName) {
+        return std::count(calls.begin(), calls.end(), strName);
+    };
+    EXPECT_GT(Has(draws[0], "glEnableClientState"), 0);
+    EXPECT_EQ(Has(draws[1], "glDrawElements"), 1);
+    for (const char* pszState : {"glEnable", "glDisable", "glEnableClientState", "glDisableClientState",
+                                 "glActiveTexture", "glActiveTextureARB", "glClientActiveTexture",
+                                 "glClientActiveTextureARB"})
+        EXPECT_EQ(Has(draws[1], pszState), 0) << pszState;
+#endif
 }
