@@ -102,7 +102,53 @@ typedef ptrdiff_t GLsizeiptrARB;
     X(void, DeleteBuffersARB, (GLsizei n, const GLuint* names), (n, names))                                  \
     X(void, BindBufferARB, (GLenum target, GLuint name), (target, name))                                     \
     X(void, BufferDataARB, (GLenum target, GLsizeiptrARB size, const GLvoid* data, GLenum usage),            \
-      (target, size, data, usage))
+      (target, size, data, usage))                                                                           \
+    QOR_GL_SHADER_FUNCTIONS(X)
+
+// The GLSL entry points the shader layer compiles, links and feeds programs
+// through (GL 2.1).
+#define QOR_GL_SHADER_FUNCTIONS(X)                                                                            \
+    X(GLuint, CreateShader, (GLenum type), (type))                                                           \
+    X(void, DeleteShader, (GLuint shader), (shader))                                                         \
+    X(void, ShaderSource, (GLuint shader, GLsizei n, const char* const* strings, const GLint* lengths),       \
+      (shader, n, strings, lengths))                                                                         \
+    X(void, CompileShader, (GLuint shader), (shader))                                                        \
+    X(void, GetShaderiv, (GLuint shader, GLenum pname, GLint* params), (shader, pname, params))              \
+    X(void, GetShaderInfoLog, (GLuint shader, GLsizei size, GLsizei* length, char* log),                     \
+      (shader, size, length, log))                                                                           \
+    X(GLuint, CreateProgram, (), ())                                                                         \
+    X(void, DeleteProgram, (GLuint program), (program))                                                      \
+    X(void, AttachShader, (GLuint program, GLuint shader), (program, shader))                                \
+    X(void, BindAttribLocation, (GLuint program, GLuint index, const char* name), (program, index, name))    \
+    X(void, LinkProgram, (GLuint program), (program))                                                        \
+    X(void, GetProgramiv, (GLuint program, GLenum pname, GLint* params), (program, pname, params))           \
+    X(void, GetProgramInfoLog, (GLuint program, GLsizei size, GLsizei* length, char* log),                   \
+      (program, size, length, log))                                                                          \
+    X(void, UseProgram, (GLuint program), (program))                                                         \
+    X(GLint, GetUniformLocation, (GLuint program, const char* name), (program, name))                       \
+    X(void, Uniform1i, (GLint location, GLint v), (location, v))                                             \
+    X(void, Uniform1fv, (GLint location, GLsizei n, const GLfloat* v), (location, n, v))                     \
+    X(void, Uniform2fv, (GLint location, GLsizei n, const GLfloat* v), (location, n, v))                     \
+    X(void, Uniform3fv, (GLint location, GLsizei n, const GLfloat* v), (location, n, v))                     \
+    X(void, Uniform4fv, (GLint location, GLsizei n, const GLfloat* v), (location, n, v))                     \
+    X(void, Uniform1iv, (GLint location, GLsizei n, const GLint* v), (location, n, v))                       \
+    X(void, Uniform2iv, (GLint location, GLsizei n, const GLint* v), (location, n, v))                       \
+    X(void, Uniform3iv, (GLint location, GLsizei n, const GLint* v), (location, n, v))                       \
+    X(void, Uniform4iv, (GLint location, GLsizei n, const GLint* v), (location, n, v))                       \
+    X(void, UniformMatrix2fv, (GLint location, GLsizei n, GLboolean t, const GLfloat* v), (location, n, t, v)) \
+    X(void, UniformMatrix3fv, (GLint location, GLsizei n, GLboolean t, const GLfloat* v), (location, n, t, v)) \
+    X(void, UniformMatrix4fv, (GLint location, GLsizei n, GLboolean t, const GLfloat* v), (location, n, t, v)) \
+    X(void, UniformMatrix2x3fv, (GLint location, GLsizei n, GLboolean t, const GLfloat* v), (location, n, t, v)) \
+    X(void, UniformMatrix3x2fv, (GLint location, GLsizei n, GLboolean t, const GLfloat* v), (location, n, t, v)) \
+    X(void, UniformMatrix2x4fv, (GLint location, GLsizei n, GLboolean t, const GLfloat* v), (location, n, t, v)) \
+    X(void, UniformMatrix4x2fv, (GLint location, GLsizei n, GLboolean t, const GLfloat* v), (location, n, t, v)) \
+    X(void, UniformMatrix3x4fv, (GLint location, GLsizei n, GLboolean t, const GLfloat* v), (location, n, t, v)) \
+    X(void, UniformMatrix4x3fv, (GLint location, GLsizei n, GLboolean t, const GLfloat* v), (location, n, t, v)) \
+    X(void, VertexAttribPointer,                                                                             \
+      (GLuint index, GLint size, GLenum type, GLboolean normalized, GLsizei stride, const GLvoid* p),         \
+      (index, size, type, normalized, stride, p))                                                            \
+    X(void, EnableVertexAttribArray, (GLuint index), (index))                                                \
+    X(void, DisableVertexAttribArray, (GLuint index), (index))
 
 // The indices of the entry points, for the recording table's counters.
 enum XGlFunctionId : uint32_t
