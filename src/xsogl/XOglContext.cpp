@@ -115,11 +115,15 @@ void AddOverlayEntry(std::vector<OverlayEntry>& entries, XTextureMap* pTexture, 
 }
 } // namespace
 
-XOglContext::XOglContext() : m_pLedger(XOglApiResourceManager::Get()) {}
+XOglContext::XOglContext() : m_pLedger(XOglApiResourceManager::Get())
+{
+    CreateShaderContext();
+}
 
 XOglContext::~XOglContext()
 {
     DestroyGlContext();
+    DestroyShaderContext();
     ResetShapeBindings();
     InvalidateProxyTextures();
     InvalidateUniformProxies();
@@ -206,6 +210,8 @@ HRESULT XOglContext::AttachContext(void* pGlContext, IXUnknown* pTarget)
         XGlLoadFromSdl();
     MakeCurrent();
     SetDefaultState();
+    if (g_Gl.GetString)
+        m_uVendor = VendorOf(reinterpret_cast<const char*>(g_Gl.GetString(GL_VENDOR)));
     return S_OK;
 }
 

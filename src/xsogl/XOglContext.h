@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "xbase/QorObject.h"
@@ -17,6 +18,8 @@ class XOglApiResourceManager;
 class IXOglRenderSurface;
 class XContainer;
 class XUniform;
+class XPsProg;
+class XString;
 
 inline constexpr GUID IID_IXOglRenderContext = {
     0x5D7A3C19, 0xE42B, 0x4F68, {0x8A, 0x93, 0x1C, 0x6E, 0x05, 0xB7, 0xD2, 0x4F}};
@@ -156,6 +159,27 @@ public:
     HRESULT RegisterBuffer(XContainer* pOwner, uint32_t uHandle);
     HRESULT UnregisterBuffer(XContainer* pOwner, uint32_t uHandle);
 
+    // Shader programs, compiled through the shader layer
+    // (XOglContextPrograms.cpp). Options go to every compilation after
+    // the vendor's define ("-D_ATI", "-D_INTEL").
+    HRESULT SetCompileOptions(const std::vector<XString>& options);
+    // The options array as the compiler gets it (null-terminated).
+    const char* const* GetCompileOptions() const { return m_CompileOptions.data(); }
+    uint32_t GetCompileOptionSlots() const { return static_cast<uint32_t>(m_CompileOptions.size()); }
+    // Compiles the program's text (again), registering it with the ledger.
+    // E_FAIL when the text does not compile cleanly; a text that failed is
+    // not tried again until it (or the options) change.
+    HRESULT CompileProgram(XPsProg* pProgram);
+    uint32_t GetVertexProfile();
+    uint32_t GetFragmentProfile();
+    HRESULT EnableVertexProfile();
+    HRESULT EnableFragmentProfile();
+    HRESULT DisableVertexProfile();
+    HRESULT DisableFragmentProfile();
+    uint32_t GetCgContext() const { return m_uShaderContext; }
+    // What the last failed compilation reported (empty when none failed).
+    const std::string& GetLastCompileListing() const { return m_strCompileListing; }
+
     uint32_t GetFramebufferName() const { return m_uFramebuffer; }
     uint32_t GetVendor() const { return m_uVendor; }
     XglApiState& GetApiState() { return m_ApiState; }
@@ -187,4 +211,17 @@ private:
     int32_t m_anViewport[4] = {};
     uint32_t m_uFramebuffer = 0;
     uint32_t m_uVendor = kOglVendorOther;
+
+    void CreateShaderContext();
+    void DestroyShaderContext();
+    uint32_t m_uShaderContext = 0;
+    uint32_t m_uVertexProfile = 0;
+    uint32_t m_uFragmentProfile = 0;
+    bool m_bVertexProfileEnabled = false;
+    bool m_bFragmentProfileEnabled = false;
+    std::vector<std::string> m_CompileOptionText;
+    std::vector<const char*> m_CompileOptions{nullptr, nullptr};
+    // Keys of the texts that failed to compile with the options in force.
+    std::vector<uint64_t> m_FailedPrograms;
+    std::string m_strCompileListing;
 };
