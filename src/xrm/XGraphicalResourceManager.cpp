@@ -118,6 +118,7 @@ XGraphicalResourceManager::~XGraphicalResourceManager()
     QorSetInterface<SceneScript>(m_pSceneScript, nullptr);
     QorSetInterface<XBundleStringTables>(m_pStringTables, nullptr);
     QorSetInterface<XContainer>(m_pFog, nullptr);
+    ReleaseShaderLibrary();
 }
 
 HRESULT XGraphicalResourceManager::Initialise(XCullSortAction* pCullSort)

@@ -20,6 +20,7 @@
 #include "xs/XS_Core.h"
 
 class XObjectList;
+class XShaderProgLibraryFolder;
 
 // The string tables of the bundles: the names of bundles and scenes, the
 // callback functions and the custom data, each a list of strings.
@@ -70,12 +71,14 @@ public:
     HRESULT Reserved1() override { return IsInitialised() ? E_NOTIMPL : E_FAIL; }
     HRESULT Shutdown() override;
     HRESULT ClearTables() override;
-    // The shader program library comes with the renderer's programs.
-    HRESULT LoadShaderLibrary(const char*) override { return E_NOTIMPL; }
-    XContainer* GetShaderProgram(uint32_t) override { return nullptr; }
-    XContainer* FindShaderProgram(const char*) override { return nullptr; }
-    HRESULT AddShaderProgram(const char*, XContainer*) override { return E_NOTIMPL; }
-    uint32_t GetShaderProgramCount() override { return 0; }
+    // The shader program library (XShaderProgLibrary.cpp): named programs,
+    // merged from further library files, with skinned members (".Skinned.NN")
+    // derived on demand.
+    HRESULT LoadShaderLibrary(const char* pszPath) override;
+    XContainer* GetShaderProgram(uint32_t uIndex) override;
+    XContainer* FindShaderProgram(const char* pszName) override;
+    HRESULT AddShaderProgram(const char* pszName, XContainer* pProgram) override;
+    uint32_t GetShaderProgramCount() override;
     HRESULT LoadStringTablesFrom(const char* pszPath, const void* pBuffer, uint32_t uLength) override;
     HRESULT LoadStringTables(const char* pszPath) override { return LoadStringTablesFrom(pszPath, nullptr, 0); }
     HRESULT SetCallbackFunction(const char* pszName, XGrmFunction pfnFunction) override;
@@ -199,6 +202,8 @@ private:
     uint8_t m_bNumbered = 0;
     uint8_t m_bPathFlag = 0;
     XContainer* m_pFog = nullptr;
+    XShaderProgLibraryFolder* m_pShaderLibrary = nullptr; // one reference
+    void ReleaseShaderLibrary();
     XBundleStringTables* m_pStringTables = nullptr;
     std::vector<CallbackEntry> m_Callbacks;
     std::vector<CustomDataEntry> m_CustomData;
