@@ -9,6 +9,7 @@
 #include "xs/XS_Core.h"
 #include "xs/XS_Image.h"
 #include "xs/XS_Main.h"
+#include "xs/XS_References.h"
 #include "xs/XS_Shaders.h"
 
 QOR_IMPLEMENT_ACTION(XExternalizeAction, XAction, &CLSID_XExternalizeAction, &g_XSAuxUnit)
@@ -57,10 +58,8 @@ HRESULT TextureMapMethod(XActionBase* pAction, XContainer* pCtr)
     // A map that already names its image externally keeps that reference.
     if (!(Options(pAction) & kExternalizeTextures) || QorDynamicCast<XExternalReference>(pTexture))
         return QorApplyAction(pAction, pTexture);
-    IXUnknown* pNew = XExternalReference::c_class.CreateInstance();
     XExternalReference* pReference =
-        pNew ? QorDynamicCast<XExternalReference>(static_cast<XContainer*>(static_cast<IXSerializable*>(pNew)))
-             : nullptr;
+        QorDynamicCast<XExternalReference>(QorCreateContainer(&XExternalReference::c_class));
     if (!pReference)
         return S_OK;
     pReference->AddRef();

@@ -17,6 +17,12 @@ QOR_IMPLEMENT_ACTION(XConservativeCloneAction, XAction, &CLSID_XConservativeClon
 // ---------------------------------------------------------------------------
 // Container references of a container
 
+XContainer* QorCreateContainer(QorClass* pClass)
+{
+    IXUnknown* pNew = pClass ? pClass->CreateInstance() : nullptr;
+    return pNew ? QorDynamicCast<XContainer>(static_cast<IXSerializable*>(pNew)) : nullptr;
+}
+
 XContainer* QorAsContainer(IXUnknown* pObject)
 {
     if (!pObject)
@@ -109,8 +115,7 @@ HRESULT XCloneActionState<Interface>::CopyOrReuse(XContainer* pObject, XContaine
         *ppCopy = pMapped;
         return 1;
     }
-    IXUnknown* pNew = pObject->GetClass()->CreateInstance();
-    XContainer* pCopy = pNew ? static_cast<XContainer*>(static_cast<IXSerializable*>(pNew)) : nullptr;
+    XContainer* pCopy = QorCreateContainer(pObject->GetClass());
     if (!pCopy)
         return E_FAIL;
     // Held while it is filled: a copy starts without references.

@@ -9,6 +9,9 @@
 
 class XFieldDescriptor;
 
+// A new container made by the class (reference count 0: the caller adds the
+// reference it keeps), or null when the class makes none.
+XContainer* QorCreateContainer(QorClass* pClass);
 // The object as a container, or null when it is none (or is null).
 XContainer* QorAsContainer(IXUnknown* pObject);
 // Whether the field holds references to containers (single or multi-value);
