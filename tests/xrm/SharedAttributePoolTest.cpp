@@ -12,6 +12,7 @@
 #include "xs/XS_Core.h"
 #include "xs/XS_Optimise.h"
 #include "xs/XS_Shaders.h"
+#include "xs/XS_Transparency.h"
 
 namespace
 {
@@ -31,6 +32,7 @@ protected:
         EXPECT_EQ(QorGetRezur()->ReleaseSingleton(CLSID_XResourceManager), S_OK);
         EXPECT_EQ(XAlphaTest::c_class.GetInstanceCount(), 0u);
         EXPECT_EQ(XBlendModeGL::c_class.GetInstanceCount(), 0u);
+        EXPECT_EQ(XZBufferWriteEnable::c_class.GetInstanceCount(), 0u);
     }
     template <class T>
     static T* New()
@@ -131,6 +133,24 @@ TEST_F(SharedAttributePool, OptimiserSharesShareableAttributes)
         blends[i]->Release();
     }
     pRoot->Release();
+    m_pPool->Purge(false);
+}
+// The render states the transparency set-up gives shaders come from the
+// pool: two set-up actions hand out the same objects.
+TEST_F(SharedAttributePool, TransparencySetUpSharesItsStates)
+{
+    XInitTransparencyAction* pFirst = New<XInitTransparencyAction>();
+    XInitTransparencyAction* pSecond = New<XInitTransparencyAction>();
+    for (auto e : {XInitTransparencyAction::kBlend, XInitTransparencyAction::kNoDepthWrite,
+                   XInitTransparencyAction::kSoftAlphaTest, XInitTransparencyAction::kHardAlphaTest})
+    {
+        ASSERT_NE(pFirst->GetShared(e), nullptr);
+        EXPECT_EQ(pFirst->GetShared(e), pSecond->GetShared(e));
+    }
+    EXPECT_NE(pFirst->GetShared(XInitTransparencyAction::kSoftAlphaTest),
+              pFirst->GetShared(XInitTransparencyAction::kHardAlphaTest));
+    pFirst->Release();
+    pSecond->Release();
     m_pPool->Purge(false);
 }
 } // namespace

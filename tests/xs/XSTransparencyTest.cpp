@@ -210,6 +210,38 @@ TEST_F(XsTransparency, VertexColoursAndForcing)
     pShader->Release();
 }
 
+// Interleaved vertex colours are read at their offset within each vertex;
+// a vertex count past the data reads no further than the data.
+TEST_F(XsTransparency, InterleavedColourScan)
+{
+    struct Case
+    {
+        uint32_t eFormat; // 1: 32-bit colours, 3: 4444
+        uint32_t uColour, nVertices, uWant;
+    };
+    const Case cases[] = {
+        {1, 0xFF102030u, 3, 0}, {1, 0xFE102030u, 3, 1}, {3, 0xF000u, 3, 0},
+        {3, 0xEFFFu, 3, 1},     {2, 0x00000000u, 3, 0}, {1, 0xFF102030u, 500, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.eFormat << " " << std::hex << c.uColour);
+        XInterleavedGeoSet* pGeo = XsNew<XInterleavedGeoSet>();
+        pGeo->m_eColorFormat = c.eFormat;
+        pGeo->m_uStride = 8;
+        pGeo->m_uColorOffset = 4;
+        pGeo->m_uNumVertices = c.nVertices;
+        std::vector<uint8_t> data(3 * 8, 0xFF);
+        // The last vertex carries the colour under test.
+        for (uint32_t b = 0; b < 4; ++b)
+            data[2 * 8 + 4 + b] = static_cast<uint8_t>(c.eFormat == 3 && b >= 2 ? 0 : c.uColour >> (8 * b));
+        SetArray(pGeo, &XInterleavedGeoSet::m_VertexData, data);
+        ASSERT_EQ(m_pUpdate->Apply(pGeo), S_OK);
+        EXPECT_EQ(pGeo->GetGeomClass(), c.uWant);
+        pGeo->Release();
+    }
+}
+
 class XsInitTransparency : public XsTransparency
 {
 protected:
