@@ -79,3 +79,17 @@ std::vector<uint8_t> QorMedianCutPalette(const uint8_t* pPixels, size_t nPixels,
 // The palette entry nearest to the colour (smallest sum of squared channel
 // differences, the lowest position on a tie); 255 for an empty palette.
 uint8_t QorNearestPaletteEntry(const uint8_t* pPalette, uint32_t nEntries, const uint8_t* pColour);
+
+// The same answer for many colours against one palette: the entries are
+// ordered by their first channel and searched outwards from the colour's,
+// stopping where that channel alone is further than the best found.
+class XNearestPaletteSearch
+{
+public:
+    XNearestPaletteSearch(const uint8_t* pPalette, uint32_t nEntries);
+    uint8_t Find(const uint8_t* pColour) const;
+
+private:
+    const uint8_t* m_pPalette;
+    std::vector<uint8_t> m_Order; // entry positions by first channel, then position
+};

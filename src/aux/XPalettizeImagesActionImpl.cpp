@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstring>
-#include <unordered_map>
 
 #include "aux/XAuxImages.h"
 #include "aux/XSAuxUnit.h"
@@ -192,6 +192,62 @@ uint8_t QorNearestPaletteEntry(const uint8_t* pPalette, uint32_t nEntries, const
     return uBest;
 }
 
+XNearestPaletteSearch::XNearestPaletteSearch(const uint8_t* pPalette, uint32_t nEntries) : m_pPalette(pPalette)
+{
+    for (uint32_t i = 0; i < nEntries && i < XPalettizeImagesAction::kMaxColours; ++i)
+        m_Order.push_back(static_cast<uint8_t>(i));
+    std::stable_sort(m_Order.begin(), m_Order.end(),
+                     [pPalette](uint8_t a, uint8_t b) { return pPalette[4 * a] < pPalette[4 * b]; });
+}
+
+uint8_t XNearestPaletteSearch::Find(const uint8_t* pColour) const
+{
+    if (m_Order.empty())
+        return 255;
+    uint32_t uBestDistance = UINT32_MAX;
+    uint32_t uBest = 255;
+    auto consider = [&](uint8_t uEntry) {
+        const uint8_t* e = m_pPalette + 4 * uEntry;
+        uint32_t uDistance = 0;
+        for (int ch = 0; ch < 4; ++ch)
+        {
+            const int d = static_cast<int>(e[ch]) - pColour[ch];
+            uDistance += static_cast<uint32_t>(d * d);
+        }
+        if (uDistance < uBestDistance || (uDistance == uBestDistance && uEntry < uBest))
+            uBest = uEntry, uBestDistance = uDistance;
+    };
+    // Outwards from the first entry whose first channel reaches the colour's;
+    // a side stops once its first channel alone is further than the best.
+    const ptrdiff_t nStart = std::lower_bound(m_Order.begin(), m_Order.end(), pColour[0],
+                                              [this](uint8_t uEntry, uint8_t v) { return m_pPalette[4 * uEntry] < v; }) -
+                             m_Order.begin();
+    auto beyond = [&](uint8_t uEntry) {
+        const int d = static_cast<int>(m_pPalette[4 * uEntry]) - pColour[0];
+        return static_cast<uint32_t>(d * d) > uBestDistance;
+    };
+    ptrdiff_t up = nStart, down = nStart - 1;
+    const ptrdiff_t n = static_cast<ptrdiff_t>(m_Order.size());
+    while (up < n || down >= 0)
+    {
+        if (up < n)
+        {
+            if (beyond(m_Order[up]))
+                up = n;
+            else
+                consider(m_Order[up++]);
+        }
+        if (down >= 0)
+        {
+            if (beyond(m_Order[down]))
+                down = -1;
+            else
+                consider(m_Order[down--]);
+        }
+    }
+    return static_cast<uint8_t>(uBest);
+}
+
 // ---------------------------------------------------------------------------
 // The action
 
@@ -238,19 +294,11 @@ void XPalettizeImagesAction::Palettize(XImage* pImage)
         std::memcpy(pPaletteData, entries.data(), entries.size());
     pNew->m_pPalette.Set(pPalette.Get());
 
-    // Images repeat their colours: each distinct colour is looked up once.
     uint8_t* pIndices = QorMFGetModifiedData<uint8_t>(pNew.Get(), &XImage::m_Data, nullptr,
                                                       static_cast<uint32_t>(nPixels));
-    std::unordered_map<uint32_t, uint8_t> nearest;
+    const XNearestPaletteSearch search(entries.data(), nEntries);
     for (size_t i = 0; i < nPixels; ++i)
-    {
-        uint32_t uKey;
-        std::memcpy(&uKey, &colours[4 * i], 4);
-        auto [it, bNew] = nearest.try_emplace(uKey, 0);
-        if (bNew)
-            it->second = QorNearestPaletteEntry(entries.data(), nEntries, &colours[4 * i]);
-        pIndices[i] = it->second;
-    }
+        pIndices[i] = search.Find(&colours[4 * i]);
     QorAuxTakeOver(pImage, pNew.Get());
     XImage::ComputeAlphaClass(pImage);
     m_pLastImage = pNew;

@@ -122,6 +122,29 @@ TEST(PalettizeImages, MedianCutSplitsAtHalfThePixelsAlongTheWidestChannel)
     EXPECT_EQ(QorNearestPaletteEntry(twin.data(), 3, probe), 1);
 }
 
+TEST(PalettizeImages, TheOrderedSearchFindsWhatAFullScanFinds)
+{
+    // Palettes of few levels per channel repeat entries and tie often: the
+    // lowest position must still win.
+    std::mt19937 rng(11);
+    for (uint32_t nEntries : {1u, 2u, 17u, 256u})
+        for (uint32_t uLevels : {2u, 5u, 256u})
+        {
+            std::vector<uint8_t> palette(nEntries * 4);
+            for (uint8_t& b : palette)
+                b = static_cast<uint8_t>(rng() % uLevels * (255 / (uLevels - 1)));
+            const XNearestPaletteSearch search(palette.data(), nEntries);
+            for (int k = 0; k < 2000; ++k)
+            {
+                const uint8_t colour[4] = {static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng()),
+                                           static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng())};
+                ASSERT_EQ(search.Find(colour), QorNearestPaletteEntry(palette.data(), nEntries, colour))
+                    << nEntries << " entries, " << uLevels << " levels";
+            }
+        }
+    EXPECT_EQ(XNearestPaletteSearch(nullptr, 0).Find(reinterpret_cast<const uint8_t*>("abcd")), 255);
+}
+
 TEST(PalettizeImages, ManyColoursGetTheNearestOf256Entries)
 {
     // 65536 distinct colours: the histogram is built again with fewer
