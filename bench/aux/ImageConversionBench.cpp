@@ -67,7 +67,10 @@ bool HaveConvert()
 
 constexpr uint32_t kMipSide = 2048;
 
-void BM_MipChainFilteredResample(benchmark::State& state)
+// Halves the source level by level down to 1 x 1, each level made from the
+// one before by pfnHalve (side of the source level, source, destination).
+template <class Halve>
+void MipChain(benchmark::State& state, Halve halve)
 {
     const std::vector<uint8_t> source = Picture(kMipSide, 1);
     for (auto _ : state)
@@ -76,35 +79,32 @@ void BM_MipChainFilteredResample(benchmark::State& state)
         for (uint32_t side = kMipSide; side > 1; side /= 2)
         {
             std::vector<uint8_t> next(static_cast<size_t>(side / 2) * (side / 2) * 4);
-            for (int ch = 0; ch < 4; ++ch)
-            {
-                QorResample::ChannelImage in = QorResample::ChannelView(side, side, level.data() + ch, side * 4, 4);
-                QorResample::ChannelImage out =
-                    QorResample::ChannelView(side / 2, side / 2, next.data() + ch, side / 2 * 4, 4);
-                QorResample::Zoom(&out, &in, &QorResample::Lanczos3Filter, QorResample::kLanczos3Support);
-            }
+            halve(side, level.data(), next.data());
             level.swap(next);
         }
         benchmark::DoNotOptimize(level.data());
     }
 }
+
+void BM_MipChainFilteredResample(benchmark::State& state)
+{
+    MipChain(state, [](uint32_t side, uint8_t* pLevel, uint8_t* pNext) {
+        for (int ch = 0; ch < 4; ++ch)
+        {
+            QorResample::ChannelImage in = QorResample::ChannelView(side, side, pLevel + ch, side * 4, 4);
+            QorResample::ChannelImage out = QorResample::ChannelView(side / 2, side / 2, pNext + ch, side / 2 * 4, 4);
+            QorResample::Zoom(&out, &in, &QorResample::Lanczos3Filter, QorResample::kLanczos3Support);
+        }
+    });
+}
 BENCHMARK(BM_MipChainFilteredResample)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_MipChainImageUnitRescale(benchmark::State& state)
 {
-    const std::vector<uint8_t> source = Picture(kMipSide, 1);
-    for (auto _ : state)
-    {
-        std::vector<uint8_t> level = source;
-        for (uint32_t side = kMipSide; side > 1; side /= 2)
-        {
-            std::vector<uint8_t> next(static_cast<size_t>(side / 2) * (side / 2) * 4);
-            QorScaleImage(side, kImageFormat_A8R8G8B8, side / 2, side / 2, level.data(), side * 4, side, next.data(),
-                          side / 2 * 4, kImageAlphaBlended);
-            level.swap(next);
-        }
-        benchmark::DoNotOptimize(level.data());
-    }
+    MipChain(state, [](uint32_t side, uint8_t* pLevel, uint8_t* pNext) {
+        QorScaleImage(side, kImageFormat_A8R8G8B8, side / 2, side / 2, pLevel, side * 4, side, pNext, side / 2 * 4,
+                      kImageAlphaBlended);
+    });
 }
 BENCHMARK(BM_MipChainImageUnitRescale)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
