@@ -131,7 +131,9 @@ TEST(CompressImages, BlocksEqualTheCompressorToolAtItsFastestQuality)
     const Case cases[] = {{kImageFormat_R8G8B8, 64, 64, true},
                           {kImageFormat_A8R8G8B8, 64, 32, true},
                           {kImageFormat_R8G8B8, 32, 16, false},
-                          {kImageFormat_A8R8G8B8, 16, 16, false}};
+                          {kImageFormat_A8R8G8B8, 16, 16, false},
+                          {kImageFormat_R8G8B8, 24, 20, true},
+                          {kImageFormat_A8R8G8B8, 36, 12, true}};
     TempDir dir;
     for (const Case& c : cases)
     {
