@@ -245,17 +245,9 @@ TEST(XOglContextPrograms, ConstantColourProgramDrawsThroughTheShaderLayer)
     ASSERT_EQ(pContext->CompileProgram(pFrag), S_OK) << pContext->GetLastCompileListing();
     pContext->EnableFragmentProfile();
     XShaderRuntime().BindProgram(pFrag->m_uApiHandle);
-    static const float c_afQuad[] = {-1, -1, 1, -1, 1, 1, -1, 1};
-    g_Gl.Viewport(0, 0, 16, 16);
-    g_Gl.ClearColor(0, 0, 0, 0);
-    // The context tests depth: the quad is drawn over a cleared depth buffer.
-    g_Gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    g_Gl.EnableClientState(GL_VERTEX_ARRAY);
-    g_Gl.VertexPointer(2, GL_FLOAT, 0, c_afQuad);
-    g_Gl.DrawArrays(GL_QUADS, 0, 4);
-    g_Gl.DisableClientState(GL_VERTEX_ARRAY);
     uint8_t au[4] = {};
-    g_Gl.ReadPixels(8, 8, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, au);
+    // The context tests depth: the quad is drawn over a cleared depth buffer.
+    ShaderDrawQuad(au);
     EXPECT_EQ(au[0], 255);
     EXPECT_EQ(au[1], 0);
     EXPECT_EQ(au[2], 255);

@@ -76,13 +76,8 @@ uint32_t XShaderGl::GetCurrentGlProgram() const
 
 bool XShaderGl::BackendCompile(Program& program, std::string& strListing)
 {
-    DropLinks(0);
-    for (const auto& entry : m_Programs)
-        if (entry.second.get() == &program)
-            DropLinks(entry.first);
-    if (program.uBackend && g_Gl.DeleteShader)
-        g_Gl.DeleteShader(program.uBackend);
-    program.uBackend = 0;
+    // A program compiled again leaves its old shader and links behind.
+    BackendDestroy(program);
     if (!HaveGlsl())
     {
         strListing = "(0) : error: the GL context has no GLSL support\n";

@@ -158,6 +158,22 @@ bool ParseTypeName(const std::string& s, XShaderType& t)
     }
     return false;
 }
+// "PREFIX" (index 0) or "PREFIXn" with n below uMax.
+bool SemanticIndex(const std::string& sem, const char* pszPrefix, uint32_t uMax, uint32_t& n)
+{
+    const size_t len = std::strlen(pszPrefix);
+    if (sem.compare(0, len, pszPrefix) != 0)
+        return false;
+    if (sem.size() == len)
+    {
+        n = 0;
+        return true;
+    }
+    if (sem.size() != len + 1 || !std::isdigit(static_cast<unsigned char>(sem[len])))
+        return false;
+    n = static_cast<uint32_t>(sem[len] - '0');
+    return n < uMax;
+}
 } // namespace
 
 struct XShaderTranslator::Impl
@@ -1338,20 +1354,7 @@ struct XShaderTranslator::Impl
     // count; empty when the stage has no such input.
     std::pair<std::string, uint32_t> InputSource(const std::string& sem, XShaderInputSource* pSource, uint32_t* puIndex)
     {
-        auto num = [&](const char* pszPrefix, uint32_t uMax, uint32_t& n) {
-            const size_t len = std::strlen(pszPrefix);
-            if (sem.compare(0, len, pszPrefix) != 0)
-                return false;
-            if (sem.size() == len)
-            {
-                n = 0;
-                return true;
-            }
-            if (sem.size() != len + 1 || !std::isdigit(static_cast<unsigned char>(sem[len])))
-                return false;
-            n = static_cast<uint32_t>(sem[len] - '0');
-            return n < uMax;
-        };
+        auto num = [&](const char* pszPrefix, uint32_t uMax, uint32_t& n) { return SemanticIndex(sem, pszPrefix, uMax, n); };
         uint32_t n = 0;
         if (!bFragment)
         {
@@ -1404,20 +1407,7 @@ struct XShaderTranslator::Impl
 
     std::pair<std::string, uint32_t> OutputTarget(const std::string& sem)
     {
-        auto num = [&](const char* pszPrefix, uint32_t uMax, uint32_t& n) {
-            const size_t len = std::strlen(pszPrefix);
-            if (sem.compare(0, len, pszPrefix) != 0)
-                return false;
-            if (sem.size() == len)
-            {
-                n = 0;
-                return true;
-            }
-            if (sem.size() != len + 1 || !std::isdigit(static_cast<unsigned char>(sem[len])))
-                return false;
-            n = static_cast<uint32_t>(sem[len] - '0');
-            return n < uMax;
-        };
+        auto num = [&](const char* pszPrefix, uint32_t uMax, uint32_t& n) { return SemanticIndex(sem, pszPrefix, uMax, n); };
         uint32_t n = 0;
         if (bFragment)
         {
@@ -1481,6 +1471,31 @@ struct XShaderTranslator::Impl
         return "vec4(" + f + c_apszPad[t.uRows];
     }
 
+    // The varying leaves of a value: a struct's members or the value
+    // itself, each with its GLSL path from strBase.
+    std::vector<std::pair<std::string, const Field*>> Leaves(const Field& f, const std::string& strBase)
+    {
+        std::vector<std::pair<std::string, const Field*>> leaves;
+        if (f.type.eBase == XShaderType::kStruct)
+        {
+            for (const Field& m : structs[static_cast<size_t>(f.type.nStruct)].members)
+                leaves.emplace_back(strBase + "." + RenameMember(m.strName), &m);
+        }
+        else
+            leaves.emplace_back(strBase, &f);
+        return leaves;
+    }
+
+    // Every varying input leaf of the entry function, in order.
+    template <class F>
+    void ForEachEntryInput(F&& fn)
+    {
+        for (const Function::Param& param : functions[static_cast<size_t>(nEntry)].params)
+            if (!param.bUniform && param.bIn)
+                for (const auto& leaf : Leaves(param.field, std::string()))
+                    fn(*leaf.second);
+    }
+
     void EmitMain(std::string& out)
     {
         const Function& f = functions[static_cast<size_t>(nEntry)];
@@ -1503,15 +1518,7 @@ struct XShaderTranslator::Impl
                 return;
             }
             body += "    " + TypeName(param.field.type) + " " + strLocal + ";\n";
-            std::vector<std::pair<std::string, const Field*>> leaves;
-            if (param.field.type.eBase == XShaderType::kStruct)
-            {
-                for (const Field& m : structs[static_cast<size_t>(param.field.type.nStruct)].members)
-                    leaves.emplace_back(strLocal + "." + RenameMember(m.strName), &m);
-            }
-            else
-                leaves.emplace_back(strLocal, &param.field);
-            for (const auto& leaf : leaves)
+            for (const auto& leaf : Leaves(param.field, strLocal))
             {
                 const Field& m = *leaf.second;
                 if (m.strSemantic.empty() || m.nArray >= 0)
@@ -1545,19 +1552,11 @@ struct XShaderTranslator::Impl
         if (f.ret.eBase != XShaderType::kVoid)
         {
             call = "    " + TypeName(f.ret) + " qor_ret = " + call;
-            std::vector<std::pair<std::string, const Field*>> leaves;
             Field whole;
             whole.type = f.ret;
             whole.strName = "return value";
             whole.strSemantic = f.strSemantic;
-            if (f.ret.eBase == XShaderType::kStruct)
-            {
-                for (const Field& m : structs[static_cast<size_t>(f.ret.nStruct)].members)
-                    leaves.emplace_back("qor_ret." + RenameMember(m.strName), &m);
-            }
-            else
-                leaves.emplace_back("qor_ret", &whole);
-            for (const auto& leaf : leaves)
+            for (const auto& leaf : Leaves(whole, "qor_ret"))
             {
                 auto tgt = OutputTarget(leaf.second->strSemantic);
                 if (tgt.first.empty() || leaf.second->nArray >= 0)
@@ -1583,23 +1582,14 @@ struct XShaderTranslator::Impl
         // Vertex inputs that are not conventional become attributes.
         if (!bFragment)
         {
-            const Function& f = functions[static_cast<size_t>(nEntry)];
-            for (const Function::Param& param : f.params)
+            bool bTooMany = false;
+            ForEachEntryInput([&](const Field& m) {
+                bTooMany = bTooMany || (!m.strSemantic.empty() && InputSource(m.strSemantic, nullptr, nullptr).first.empty());
+            });
+            if (bTooMany)
             {
-                if (param.bUniform || !param.bIn)
-                    continue;
-                std::vector<const Field*> leaves;
-                if (param.field.type.eBase == XShaderType::kStruct)
-                    for (const Field& m : structs[static_cast<size_t>(param.field.type.nStruct)].members)
-                        leaves.push_back(&m);
-                else
-                    leaves.push_back(&param.field);
-                for (const Field* m : leaves)
-                    if (!m->strSemantic.empty() && InputSource(m->strSemantic, nullptr, nullptr).first.empty())
-                    {
-                        Error(0, "too many vertex inputs");
-                        return false;
-                    }
+                Error(0, "too many vertex inputs");
+                return false;
             }
             for (const auto& generic : generics)
                 out += "attribute vec4 " + generic.first + ";\n";
@@ -1852,30 +1842,17 @@ bool XShaderTranslator::Resolve(const char* pszPath, XShaderParameterInfo& info)
         m.generics.clear();
         m.genericSemantics.clear();
         // Generic locations follow the order of the entry's inputs.
-        const Function& f = m.functions[static_cast<size_t>(m.nEntry)];
-        for (const Function::Param& param : f.params)
-        {
-            if (param.bUniform || !param.bIn)
-                continue;
-            std::vector<const Field*> leaves;
-            if (param.field.type.eBase == XShaderType::kStruct)
-                for (const Field& member : m.structs[static_cast<size_t>(param.field.type.nStruct)].members)
-                    leaves.push_back(&member);
-            else
-                leaves.push_back(&param.field);
-            for (const Field* leaf : leaves)
+        m.ForEachEntryInput([&](const Field& leaf) {
+            XShaderInputSource e = kShaderInputNone;
+            uint32_t u = 0;
+            if (!leaf.strSemantic.empty())
+                m.InputSource(leaf.strSemantic, &e, &u);
+            if (&leaf == pLeaf)
             {
-                XShaderInputSource e = kShaderInputNone;
-                uint32_t u = 0;
-                if (!leaf->strSemantic.empty())
-                    m.InputSource(leaf->strSemantic, &e, &u);
-                if (leaf == pLeaf)
-                {
-                    info.eSource = e;
-                    info.uSourceIndex = u;
-                }
+                info.eSource = e;
+                info.uSourceIndex = u;
             }
-        }
+        });
     }
     return true;
 }

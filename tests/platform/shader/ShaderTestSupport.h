@@ -1,7 +1,11 @@
-// Checks GLSL text with the reference compiler when it is installed.
+// Checks GLSL text with the reference compiler when it is installed, and
+// draws one quad over a 16 x 16 target for the tests that read pixels.
 #pragma once
 
 #include <gtest/gtest.h>
+#include <GL/gl.h>
+
+#include "platform/gl/XGlFunctions.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -40,3 +44,18 @@ inline std::string ShaderValidate(const std::string& strGlsl, bool bFragment)
             GTEST_SKIP() << "glslangValidator is not installed (package glslang-tools): GLSL not validated";  \
         EXPECT_EQ(ShaderValidate(text, fragment), "");                                                        \
     } while (0)
+
+// Clears colour and depth, fills the 16 x 16 viewport with one quad through
+// the GL table and reads the middle pixel.
+inline void ShaderDrawQuad(uint8_t* pRgba)
+{
+    static const float c_afQuad[] = {-1, -1, 1, -1, 1, 1, -1, 1};
+    g_Gl.Viewport(0, 0, 16, 16);
+    g_Gl.ClearColor(0, 0, 0, 0);
+    g_Gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    g_Gl.EnableClientState(GL_VERTEX_ARRAY);
+    g_Gl.VertexPointer(2, GL_FLOAT, 0, c_afQuad);
+    g_Gl.DrawArrays(GL_QUADS, 0, 4);
+    g_Gl.DisableClientState(GL_VERTEX_ARRAY);
+    g_Gl.ReadPixels(8, 8, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pRgba);
+}

@@ -73,19 +73,6 @@ struct LiveGl
             SDL_DestroyWindow(pWindow);
         SDL_Quit();
     }
-    // Fills the window with one quad and reads the middle pixel.
-    void Draw(uint8_t* pRgba)
-    {
-        static const float c_afQuad[] = {-1, -1, 1, -1, 1, 1, -1, 1};
-        g_Gl.Viewport(0, 0, 16, 16);
-        g_Gl.ClearColor(0, 0, 0, 0);
-        g_Gl.Clear(GL_COLOR_BUFFER_BIT);
-        g_Gl.EnableClientState(GL_VERTEX_ARRAY);
-        g_Gl.VertexPointer(2, GL_FLOAT, 0, c_afQuad);
-        g_Gl.DrawArrays(GL_QUADS, 0, 4);
-        g_Gl.DisableClientState(GL_VERTEX_ARRAY);
-        g_Gl.ReadPixels(8, 8, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pRgba);
-    }
 };
 } // namespace
 
@@ -189,7 +176,7 @@ TEST(XShaderGl, ConstantColourProgramDrawsItsColour)
     rt.BindProgram(uProgram);
     EXPECT_NE(XShaderGl::Instance().GetCurrentGlProgram(), 0u);
     uint8_t auPixel[4] = {};
-    gl.Draw(auPixel);
+    ShaderDrawQuad(auPixel);
     EXPECT_EQ(auPixel[0], 255);
     EXPECT_EQ(auPixel[1], 0);
     EXPECT_EQ(auPixel[2], 255);
@@ -198,7 +185,7 @@ TEST(XShaderGl, ConstantColourProgramDrawsItsColour)
     // Setting the colour reaches the bound program.
     const float afGreen[4] = {0, 1, 0, 1};
     rt.SetParameter4fv(rt.GetNamedParameter(uProgram, "ConstantColor"), afGreen);
-    gl.Draw(auPixel);
+    ShaderDrawQuad(auPixel);
     EXPECT_EQ(auPixel[0], 0);
     EXPECT_EQ(auPixel[1], 255);
     rt.DisableProfile(uProfile);
@@ -248,7 +235,7 @@ TEST(XShaderGl, MatricesKeepRowsThroughMulAndIndexing)
     rt.BindProgram(uVs);
     EXPECT_EQ(rt.GetLastListing(uContext), nullptr);
     uint8_t auPixel[4] = {};
-    gl.Draw(auPixel);
+    ShaderDrawQuad(auPixel);
     EXPECT_NEAR(auPixel[0], 64, 1);
     EXPECT_NEAR(auPixel[1], 128, 1);
     EXPECT_NEAR(auPixel[2], 191, 1);
