@@ -209,6 +209,40 @@ TEST(ReplacePsShader, ShapesGetTheLibraryInstanceWithTheirOwnSettings)
     EXPECT_EQ(lib.pPrototype->GetProgramCount(), 3u);
 }
 
+TEST(ReplacePsShader, OldInstancesSharingUniformsShareTheirCopies)
+{
+    // Two old instances whose uniforms are one set of objects get two new
+    // instances whose uniforms are again one set; an instance with uniforms
+    // of its own gets its own copies.
+    Objects o;
+    Library lib = MakeLibrary(o);
+    XPsShaderInstance* pFirst = MakeOld(o, "Lib|Glow");
+    XPsShaderInstance* pSecond = o.New<XPsShaderInstance>();
+    pSecond->m_strLibraryName = "Lib|Glow";
+    for (uint32_t i = 0; i < pFirst->GetParameterCount(); ++i)
+        QorMFAppendRef(pSecond, &XPsShaderInstance::m_Uniforms, pFirst->GetParameter(i));
+    // Held by its uniform instance alone: not shared.
+    XPsShaderInstance* pOwn = MakeOld(o, "Lib|Glow");
+    XUniformVector4f* pOwnTint = ConvNew<XUniformVector4f>();
+    pOwnTint->m_strName = "tint";
+    pOwn->GetParameter(0)->m_pContents.Set(pOwnTint);
+    pOwnTint->Release();
+    XGroup* pRoot = o.New<XGroup>();
+    XPsShape* pA = ShapeWith<XPsShape>(o, pRoot, pFirst);
+    XPsShape* pB = ShapeWith<XPsShape>(o, pRoot, pSecond);
+    XPsShape* pC = ShapeWith<XPsShape>(o, pRoot, pOwn);
+    QorPtr<XReplacePsShaderAction> pAction = NewReplaceAction();
+    pAction->AddShaderLibrary(lib.pRoot);
+    pAction->Apply(pRoot);
+    auto tintOf = [](XPsShape* pShape) {
+        return static_cast<XPsShaderInstance*>(pShape->m_pShader.Get())->GetParameter(0)->GetContents();
+    };
+    EXPECT_NE(pA->m_pShader.Get(), pB->m_pShader.Get());
+    EXPECT_EQ(tintOf(pA), tintOf(pB));
+    EXPECT_NE(tintOf(pA), tintOf(pC));
+    EXPECT_NE(tintOf(pA), static_cast<XUniform*>(lib.pTint));
+}
+
 TEST(ReplacePsShader, SkinnedShapesInModeTwoGetProgramsOfTheirBoneCount)
 {
     Objects o;
