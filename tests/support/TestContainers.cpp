@@ -1,6 +1,8 @@
 #include "support/TestContainers.h"
 
 #include <cstddef>
+#include <cstdlib>
+#include <cstring>
 #include <set>
 
 #include "support/MemoryArchive.h"
@@ -11,6 +13,7 @@
 #include "xbase/XBinaryObjectOut.h"
 #include "xbase/XReferenceBreaker.h"
 #include "xctr/ContainerTypeInfo.h"
+#include "xctr/XFieldDescriptor.h"
 #include "xctr/XMathFieldDescriptor.h"
 #include "xmath/XMathTypeInfo.h"
 
@@ -266,4 +269,88 @@ void ReleaseGraph(IXSerializable* pRoot)
     for (IXSerializable* p : seen)
         p->Release();
     pRoot->Release();
+}
+
+namespace
+{
+// Writes a container as if its declaring class were stored at an older
+// version: fields of later versions are left out and fields obsolete since
+// then are written. The writer takes the object's class from here, so the
+// archive names the real class.
+class OlderWriter : public QorObject<IXSerializable, QOR::OnHeap>
+{
+    QOR_DECLARE_OBJECT(OlderWriter)
+    QOR_BEGIN_INTERFACE_MAP(OlderWriter)
+        QOR_INTERFACE_ENTRY(IXSerializable)
+    QOR_END_INTERFACE_MAP()
+
+public:
+    OlderWriter(XContainer* pTarget, QorClass* pDeclaring, uint32_t uVersion)
+        : m_pTarget(pTarget), m_pDeclaring(pDeclaring), m_uVersion(uVersion)
+    {
+    }
+    QorClass* GetClass() override { return m_pTarget->GetClass(); }
+    HRESULT Read(IXObjectInputStream*) override { return E_NOTIMPL; }
+    HRESULT Write(IXObjectOutputStream* s) override
+    {
+        s->WriteChunk("CTNR", 4, "Tag");
+        s->WriteUint8(m_pTarget->GetInternalFlags(), "InternalFlags", false);
+        s->WriteUint8(0, "UserFlags", true);
+        s->WriteUint8(0, "DxFieldCount", true);
+        for (QorClass* p = m_pTarget->GetClass(); p && !p->IsRoot(); p = p->GetParent())
+        {
+            uint32_t uVersion = p == m_pDeclaring ? m_uVersion : p->GetVersion();
+            for (XFieldDescriptor* pFD : static_cast<XContainerClass*>(p)->GetOwnDescriptors())
+            {
+                if (pFD->GetFlags() & kFieldTransient)
+                    continue;
+                if (pFD->GetFlags() & kFieldObsolete)
+                {
+                    if (uVersion < FromVersion(pFD, "Obsolete"))
+                        pFD->Write(s, m_pTarget);
+                    continue;
+                }
+                if (uVersion < FromVersion(pFD, "Schema"))
+                    continue;
+                pFD->Write(s, m_pTarget);
+            }
+        }
+        return S_OK;
+    }
+
+    static uint32_t FromVersion(XFieldDescriptor* pFD, const char* pszAttribute)
+    {
+        const TypeAttribute* p = pFD->FindAttribute(pszAttribute);
+        return p ? static_cast<uint32_t>(std::atoi(p->pParams[0].pszValue)) : 0;
+    }
+
+private:
+    XContainer* m_pTarget;
+    QorClass* m_pDeclaring;
+    uint32_t m_uVersion;
+};
+} // namespace
+
+std::vector<uint8_t> SaveOlderGraph(XContainer* pCtr, QorClass* pDeclaring, uint32_t uVersion)
+{
+    OlderWriter* pWriter = new OlderWriter(pCtr, pDeclaring, uVersion);
+    pWriter->AddRef();
+    HRESULT hr = E_FAIL;
+    std::vector<uint8_t> bytes = SaveGraph(pWriter, &hr);
+    pWriter->Release();
+    if (XFAILED(hr) || bytes.size() < QorArchive::kHeaderSize)
+        return {};
+    uint32_t nTypes = 0;
+    std::memcpy(&nTypes, &bytes[24], 4);
+    bool bFound = false;
+    for (uint32_t i = 0; i < nTypes && QorArchive::kHeaderSize + (i + 1) * QorArchive::kTypeEntrySize <= bytes.size(); ++i)
+    {
+        size_t nEntry = QorArchive::kHeaderSize + i * QorArchive::kTypeEntrySize;
+        if (std::strncmp(reinterpret_cast<const char*>(&bytes[nEntry + 32]), pDeclaring->GetClassName(), 32) == 0)
+        {
+            std::memcpy(&bytes[nEntry + 4], &uVersion, 4);
+            bFound = true;
+        }
+    }
+    return bFound ? bytes : std::vector<uint8_t>();
 }

@@ -116,6 +116,11 @@ uint32_t LiveTestObjects();
 std::vector<uint8_t> SaveGraph(IXSerializable* pRoot, HRESULT* phr = nullptr);
 // Loads an archive image; the root (one reference) goes to *ppRoot.
 HRESULT LoadGraph(const std::vector<uint8_t>& bytes, IXSerializable** ppRoot);
+// Binary archive bytes of a container written as if its class pDeclaring
+// (the container's class or a base of it) were stored at uVersion: fields of
+// later versions are left out, fields obsolete since then are written, and
+// the archive's type table gives that version. Empty when writing failed.
+std::vector<uint8_t> SaveOlderGraph(XContainer* pCtr, QorClass* pDeclaring, uint32_t uVersion);
 // Breaks every reference among the containers reachable from pRoot (so
 // cycles can go), then releases pRoot.
 void ReleaseGraph(IXSerializable* pRoot);

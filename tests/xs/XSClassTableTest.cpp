@@ -582,88 +582,6 @@ void ExpectField(XContainer* pLoaded, XContainer* pOriginal, const FieldRow& f, 
     }
 }
 
-// Writes a container as if its declaring class were stored at an older
-// version: fields of later versions are left out and fields obsolete since
-// then are written. The writer takes the object's class from here, so the
-// archive names the real class.
-class OlderWriter : public QorObject<IXSerializable, QOR::OnHeap>
-{
-    QOR_DECLARE_OBJECT(OlderWriter)
-    QOR_BEGIN_INTERFACE_MAP(OlderWriter)
-        QOR_INTERFACE_ENTRY(IXSerializable)
-    QOR_END_INTERFACE_MAP()
-
-public:
-    OlderWriter(XContainer* pTarget, QorClass* pDeclaring, uint32_t uVersion)
-        : m_pTarget(pTarget), m_pDeclaring(pDeclaring), m_uVersion(uVersion)
-    {
-    }
-    QorClass* GetClass() override { return m_pTarget->GetClass(); }
-    HRESULT Read(IXObjectInputStream*) override { return E_NOTIMPL; }
-    HRESULT Write(IXObjectOutputStream* s) override
-    {
-        s->WriteChunk("CTNR", 4, "Tag");
-        s->WriteUint8(m_pTarget->GetInternalFlags(), "InternalFlags", false);
-        s->WriteUint8(0, "UserFlags", true);
-        s->WriteUint8(0, "DxFieldCount", true);
-        for (QorClass* p = m_pTarget->GetClass(); p && !p->IsRoot(); p = p->GetParent())
-        {
-            uint32_t uVersion = p == m_pDeclaring ? m_uVersion : p->GetVersion();
-            for (XFieldDescriptor* pFD : static_cast<XContainerClass*>(p)->GetOwnDescriptors())
-            {
-                if (pFD->GetFlags() & kFieldTransient)
-                    continue;
-                if (pFD->GetFlags() & kFieldObsolete)
-                {
-                    if (uVersion < FromVersion(pFD, "Obsolete"))
-                        pFD->Write(s, m_pTarget);
-                    continue;
-                }
-                if (uVersion < FromVersion(pFD, "Schema"))
-                    continue;
-                pFD->Write(s, m_pTarget);
-            }
-        }
-        return S_OK;
-    }
-
-    static uint32_t FromVersion(XFieldDescriptor* pFD, const char* pszAttribute)
-    {
-        const TypeAttribute* p = pFD->FindAttribute(pszAttribute);
-        return p ? static_cast<uint32_t>(std::atoi(p->pParams[0].pszValue)) : 0;
-    }
-
-private:
-    XContainer* m_pTarget;
-    QorClass* m_pDeclaring;
-    uint32_t m_uVersion;
-};
-
-// The archive with the declaring class's stored version set.
-std::vector<uint8_t> SaveOlder(XContainer* pCtr, QorClass* pDeclaring, uint32_t uVersion)
-{
-    OlderWriter* pWriter = new OlderWriter(pCtr, pDeclaring, uVersion);
-    pWriter->AddRef();
-    HRESULT hr = E_FAIL;
-    std::vector<uint8_t> bytes = SaveGraph(pWriter, &hr);
-    pWriter->Release();
-    EXPECT_EQ(hr, S_OK);
-    uint32_t nTypes = 0;
-    std::memcpy(&nTypes, &bytes[24], 4);
-    bool bFound = false;
-    for (uint32_t i = 0; i < nTypes; ++i)
-    {
-        size_t nEntry = QorArchive::kHeaderSize + i * QorArchive::kTypeEntrySize;
-        if (std::strncmp(reinterpret_cast<const char*>(&bytes[nEntry + 32]), pDeclaring->GetClassName(), 32) == 0)
-        {
-            std::memcpy(&bytes[nEntry + 4], &uVersion, 4);
-            bFound = true;
-        }
-    }
-    EXPECT_TRUE(bFound);
-    return bytes;
-}
-
 XContainer* AsContainer(IXSerializable* p)
 {
     return static_cast<XContainer*>(p);
@@ -879,7 +797,7 @@ TEST(XsClassTable, OlderArchivesKeepTheDefaultsOfLaterFieldsAndDropObsoleteOnes)
                 }
             }
             IXSerializable* pLoaded = nullptr;
-            ASSERT_EQ(LoadGraph(SaveOlder(pCtr, pDeclaring, older.uVersion), &pLoaded), S_OK);
+            ASSERT_EQ(LoadGraph(SaveOlderGraph(pCtr, pDeclaring, older.uVersion), &pLoaded), S_OK);
             ASSERT_NE(pLoaded, nullptr);
             for (const FieldRow* f : AllRows(row))
             {
