@@ -5,8 +5,9 @@
 // images, culling trees, visibility data, string tables, skeletons) is
 // checked the way its consumers check it and, when it passes, walked. A
 // graph set at the root is read back item by item and searched by type and
-// name; a clip library has its curves evaluated, and a paper-clip library
-// that passes its check is played.
+// name; a clip library has its curves evaluated, a paper-clip library
+// that passes its check is played, and a particle effect is started and
+// stepped.
 // AddressSanitizer reports any bad access. LeakSanitizer cannot see objects
 // left alive (the class instance lists keep them reachable), so the live
 // instances are counted around every load.
@@ -22,6 +23,7 @@
 #include "anim/XAnimClipLibrary.h"
 #include "anim/XPaperClipInstance.h"
 #include "anim/XSAnimUnit.h"
+#include "particles/XPfxEmitterGeom.h"
 #include "xbase/QorObjectHelpers.h"
 #include "xs/XS_Core.h"
 #include "xs/XS_Exported.h"
@@ -36,12 +38,13 @@ namespace
 uint32_t g_uSink = 0;
 
 // Live instances of the test classes, of every scene-graph container
-// class, of graph sets and of every animation class.
+// class, of graph sets and of every animation and particle class.
 uint32_t LiveObjects()
 {
     uint32_t n = LiveTestObjects() + XGraphSet::c_class.GetInstanceCount();
     for (const QorClassRegistrar* p = QorGetClassRegistrars(); p; p = p->pNext)
-        if ((p->pUnit == &g_XSUnit && p->pClass->IsKindOf(&XContainer::c_class)) || p->pUnit == &g_XSAnimUnit)
+        if ((p->pUnit == &g_XSUnit && p->pClass->IsKindOf(&XContainer::c_class)) || p->pUnit == &g_XSAnimUnit ||
+            p->pUnit == &g_XPfxUnit)
             n += p->pClass->GetInstanceCount();
     return n;
 }
@@ -74,6 +77,20 @@ void ExercisePaperClips(XPaperClipLibrary* pLibrary)
         }
     pPlayer->Release();
     pGraph->Release();
+}
+
+// A particle effect read from outside bytes, started and stepped.
+template <class Effect, class Start>
+void RunEffect(Effect* pEffect, Start start)
+{
+    pEffect->Reset();
+    start(pEffect);
+    for (float t : {0.0f, 0.05f, 0.1f, 0.3f, 0.35f})
+        pEffect->Update(t);
+    g_uSink += static_cast<uint32_t>(pEffect->CountParticles() + pEffect->GetDrawCount());
+    pEffect->StopEmitters();
+    pEffect->Update(0.4f);
+    pEffect->Stop();
 }
 
 void WalkVertices(XVertexDataSet* pSet)
@@ -133,6 +150,10 @@ void Exercise(XContainer* p)
         XsCheckSkeleton(pSkeleton);
     if (auto* pPaper = QorDynamicCast<XPaperClipLibrary>(p))
         ExercisePaperClips(pPaper);
+    if (auto* pEffect = QorDynamicCast<XPfxEffect>(p))
+        RunEffect(pEffect, [](XPfxEffect* e) { e->ApplyPosition(); });
+    if (auto* pGeomEffect = QorDynamicCast<XPfxParticleEffect>(p))
+        RunEffect(pGeomEffect, [](XPfxParticleEffect* e) { e->ApplyTransform(); });
 }
 
 void ExerciseGraphSet(XGraphSet* pSet)

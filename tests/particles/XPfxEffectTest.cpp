@@ -12,6 +12,7 @@
 
 #include "PfxTestSupport.h"
 #include "support/TempDir.h"
+#include "support/TestContainers.h"
 #include "xctr/XMFImpl.h"
 #include "xs/XS_Attributes.h"
 #include "xs/XS_PsGeometry.h"
@@ -515,5 +516,56 @@ TEST(PfxSoak, DISABLED_FullSoak)
     const uint32_t nLive = PfxLiveObjects();
     Soak(1000, 100000);
     EXPECT_EQ(PfxLiveObjects(), nLive);
+}
+} // namespace
+
+namespace
+{
+void WriteSeed(XContainer* pRoot, const char* pszName)
+{
+    std::vector<uint8_t> bytes = SaveGraph(pRoot);
+    std::ofstream file(std::string(QOR_TEST_DATA_DIR) + "/fuzz/particles/" + pszName, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Writes the seed archives of the archive fuzz target (tests/data/fuzz/
+// particles): run with --gtest_also_run_disabled_tests
+// --gtest_filter=PfxSeeds.* after changing the particle classes.
+TEST(PfxSeeds, DISABLED_WriteFuzzSeeds)
+{
+    XPfxEmissionEmitter* pSpawner = NewSpawner(3);
+    XPfxGravityModule* pGravity = PfxNew<XPfxGravityModule>();
+    PfxAddModule(pSpawner, pGravity);
+    XPfxSizeLifeModule* pSize = PfxNew<XPfxSizeLifeModule>();
+    XAnimChannel* pCurve = PfxLinearChannel({{0.0f, 1.0f}, {1.0f, 2.0f}});
+    pSize->m_pSizeLifeCurve.Set(pCurve);
+    pCurve->Release();
+    PfxAddModule(pSpawner, pSize);
+    for (XPfxModule* pShape : std::initializer_list<XPfxModule*>{PfxNew<XPfxSphereEmission>(), PfxNew<XPfxRingEmission>(),
+                                                                PfxNew<XPfxCubeEmission>(), PfxNew<XPfxRotationEmission>()})
+    {
+        QorMFAppendRef(pSpawner, &XPfxEmitter::m_EmissionModules, pShape);
+        pShape->Release();
+    }
+    XPfxEffect* pEffect = PfxNewEffect({pSpawner});
+    WriteSeed(pEffect, "point_effect.qor");
+    pSpawner->Release();
+    pEffect->Release();
+
+    XPfxEmissionEmitterGeom* pGeomSpawner = PfxNew<XPfxEmissionEmitterGeom>();
+    pGeomSpawner->m_uMaxParticles = 4;
+    XPfxEmitter* pSource = PfxNewEmitter(0, 10.0f, 0.5f, 1.0f, 1.0f);
+    QorMFAppendRef(pGeomSpawner, &XPfxEmitterGeom::m_EmissionModules, PfxEmissionOf(pSource));
+    pSource->Release();
+    XPfxEmitterGeom* pTemplate = NewGeomEmitter(8, 20.0f, 0.2f);
+    XPfxDragModule* pDrag = PfxNew<XPfxDragModule>();
+    QorMFAppendRef(pTemplate, &XPfxEmitterGeom::m_Modules, pDrag);
+    pDrag->Release();
+    pGeomSpawner->m_pEmittedEmissionType.Set(pTemplate);
+    pTemplate->Release();
+    XPfxParticleEffect* pGeomEffect = NewGeomEffect({pGeomSpawner});
+    WriteSeed(pGeomEffect, "geometry_effect.qor");
+    pGeomSpawner->Release();
+    pGeomEffect->Release();
 }
 } // namespace
