@@ -230,10 +230,7 @@ void XShaderGl::BackendBind()
 
 void XShaderGl::Upload(Link& link, Parameter& param)
 {
-    uint32_t uHandle = 0;
-    for (const auto& entry : m_Parameters)
-        if (&entry.second == &param)
-            uHandle = entry.first;
+    const uint32_t uHandle = param.uHandle;
     auto it = link.uploaded.find(uHandle);
     if (it == link.uploaded.end())
     {

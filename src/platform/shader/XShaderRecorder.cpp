@@ -67,8 +67,9 @@ void XShaderRecorder::Note(const char* pszCall, uint32_t uA, uint32_t uB)
     m_Log.push_back({pszCall, uA, uB});
 }
 
-bool XShaderRecorder::BackendCompile(Program&, std::string& strListing)
+bool XShaderRecorder::BackendCompile(Program& program, std::string& strListing)
 {
+    m_Compiled.emplace_back(program.strGlsl, program.translator.IsFragment());
     if (!m_bScripted)
         return true;
     m_bScripted = false;
@@ -78,15 +79,11 @@ bool XShaderRecorder::BackendCompile(Program&, std::string& strListing)
 
 void XShaderRecorder::BackendTexture(Parameter& parameter, bool bEnable)
 {
-    for (const auto& entry : m_Parameters)
-        if (&entry.second == &parameter)
-        {
-            auto it = std::find(m_EnabledTextures.begin(), m_EnabledTextures.end(), entry.first);
-            if (bEnable && it == m_EnabledTextures.end())
-                m_EnabledTextures.push_back(entry.first);
-            else if (!bEnable && it != m_EnabledTextures.end())
-                m_EnabledTextures.erase(it);
-        }
+    auto it = std::find(m_EnabledTextures.begin(), m_EnabledTextures.end(), parameter.uHandle);
+    if (bEnable && it == m_EnabledTextures.end())
+        m_EnabledTextures.push_back(parameter.uHandle);
+    else if (!bEnable && it != m_EnabledTextures.end())
+        m_EnabledTextures.erase(it);
 }
 
 void XShaderRecorder::BackendStateMatrix(XShaderStateMatrix eMatrix, float* pOut)

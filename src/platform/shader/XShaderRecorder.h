@@ -37,6 +37,9 @@ public:
     std::vector<float> GetValues(uint32_t uParameter);
     bool IsTextureEnabled(uint32_t uParameter) const;
     uint32_t GetTexture(uint32_t uParameter);
+    // Every GLSL text compiled so far, with whether it is a fragment
+    // program.
+    const std::vector<std::pair<std::string, bool>>& GetCompiledGlsl() const { return m_Compiled; }
 
 protected:
     void Note(const char* pszCall, uint32_t uA, uint32_t uB) override;
@@ -55,4 +58,5 @@ private:
     bool m_bScripted = false, m_bScriptedFails = false;
     float m_afMatrices[4][16] = {};
     std::vector<uint32_t> m_EnabledTextures;
+    std::vector<std::pair<std::string, bool>> m_Compiled;
 };

@@ -323,6 +323,7 @@ uint32_t XShaderRuntimeCommon::GetNamedParameter(uint32_t uProgram, const char* 
         return 0;
     const uint32_t u = m_uNextHandle++;
     Parameter& param = m_Parameters[u];
+    param.uHandle = u;
     param.uProgram = uProgram;
     param.strPath = pszName;
     param.info = info;

@@ -77,6 +77,7 @@ protected:
     };
     struct Parameter
     {
+        uint32_t uHandle = 0;
         uint32_t uProgram = 0;
         std::string strPath;
         XShaderParameterInfo info;

@@ -155,8 +155,11 @@ TEST(XShaderRecorder, KeepsHandlesValuesAndListings)
     rt.DestroyContext(uContext);
     EXPECT_FALSE(rt.IsProgramCompiled(uProgram));
     EXPECT_EQ(rec.Calls("CompileProgram"), 2u);
+    ASSERT_EQ(rec.GetCompiledGlsl().size(), 2u);
+    const std::string strGlsl = rec.GetCompiledGlsl()[0].first;
     XShaderRecorder::Uninstall();
     EXPECT_EQ(&XShaderRuntime(), static_cast<IXShaderRuntime*>(&XShaderGl::Instance()));
+    QOR_EXPECT_VALID_GLSL(strGlsl, false);
 }
 
 TEST(XShaderGl, ConstantColourProgramDrawsItsColour)

@@ -161,6 +161,9 @@ TEST(XShaderTranslator, RewritesWhatGlslSaysDifferently)
     ASSERT_TRUE(ati.bOk);
     EXPECT_NE(ati.strGlsl.find("* 0.5"), std::string::npos);
     EXPECT_EQ(textured.strGlsl.find("* 0.5"), std::string::npos);
+    QOR_EXPECT_VALID_GLSL(strGlsl, false);
+    QOR_EXPECT_VALID_GLSL(textured.strGlsl, true);
+    QOR_EXPECT_VALID_GLSL(ati.strGlsl, true);
 }
 
 TEST(XShaderTranslator, ParametersResolveByPath)
