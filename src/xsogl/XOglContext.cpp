@@ -646,6 +646,8 @@ HRESULT XOglContext::DrawTextureOverlay()
     for (GLenum uArray : {GL_COLOR_ARRAY, GL_EDGE_FLAG_ARRAY, GL_INDEX_ARRAY, GL_NORMAL_ARRAY, GL_TEXTURE_COORD_ARRAY,
                           GL_VERTEX_ARRAY})
         g_Gl.DisableClientState(uArray);
+    DisableVertexProfile();
+    DisableFragmentProfile();
 
     GLint anViewport[4] = {0, 0, 1, 1};
     g_Gl.GetIntegerv(GL_VIEWPORT, anViewport);

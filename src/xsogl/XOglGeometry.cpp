@@ -20,6 +20,7 @@
 #include "xs/XS_Geometry.h"
 #include "xs/XS_Lines.h"
 #include "xs/XS_Skinning.h"
+#include "xsogl/XOglContext.h"
 #include "xsogl/XOglDrawAction.h"
 #include "xsogl/XOglSkinning.h"
 #include "xsogl/XglApiState.h"
@@ -489,7 +490,19 @@ HRESULT IndexedTriangleFanSetMethod(XActionBase* pAction, XContainer* pCtr)
                       {GL_TRIANGLE_FAN, true, false, c_pszFans});
 }
 
-HRESULT FullScreenQuadMethod(XActionBase*, XContainer*)
+// The OpenGL render context the action draws with, null without one.
+XOglContext* OglContextOf(XOglDrawAction* pThis)
+{
+    IXRenderContext* pContext = pThis->GetRenderContext();
+    IXOglRenderContext* pOgl = nullptr;
+    if (!pContext || XFAILED(pContext->QueryInterface(IID_IXOglRenderContext, reinterpret_cast<void**>(&pOgl))) ||
+        !pOgl)
+        return nullptr;
+    pOgl->Release(); // the action holds its context
+    return static_cast<XOglContext*>(pOgl);
+}
+
+HRESULT FullScreenQuadMethod(XActionBase* pAction, XContainer*)
 {
     g_Gl.MatrixMode(GL_PROJECTION);
     g_Gl.PushMatrix();
@@ -497,6 +510,9 @@ HRESULT FullScreenQuadMethod(XActionBase*, XContainer*)
     g_Gl.MatrixMode(GL_MODELVIEW);
     g_Gl.PushMatrix();
     g_Gl.LoadIdentity();
+    // The quad's corners are already in clip space: no vertex program.
+    if (XOglContext* pContext = OglContextOf(Self(pAction)))
+        pContext->DisableVertexProfile();
     g_Gl.Begin(GL_QUADS);
     g_Gl.Color4ub(1, 1, 1, 1);
     static const float c_afCorners[4][4] = {{-1, -1, 0, 0}, {-1, 1, 0, 1}, {1, 1, 1, 1}, {1, -1, 1, 0}};

@@ -13,6 +13,7 @@
 
 #include "platform/gl/XGlFunctions.h"
 #include "platform/gl/XGlRecorder.h"
+#include "platform/shader/XShaderRecorder.h"
 #include "support/AssertCatcher.h"
 #include "xctr/XMFImpl.h"
 #include "xs/XS_Core.h"
@@ -21,6 +22,7 @@
 #include "xs/XS_Skinning.h"
 #include "xsogl/XOglApiResourceManager.h"
 #include "xsogl/XOglCompileAction.h"
+#include "xsogl/XOglContext.h"
 #include "xsogl/XOglDrawAction.h"
 #include "xsogl/XOglSkinning.h"
 #include "xsogl/XglApiState.h"
@@ -251,10 +253,19 @@ TEST_F(GeometryFixture, PrimitiveKindsAndDisplayLists)
     m_pDraw->Apply(pTriangles);
     EXPECT_EQ(m_State.m_ApiColor[1], 0.25f);
     EXPECT_EQ(m_State.m_ApiArrays[kXglColorArray], 0);
+    // It switches the context's vertex program off.
+    XShaderRecorder& shaders = XShaderRecorder::Install();
+    XOglContext* pContext = XsoglMake<XOglContext>(CLSID_XOglContext);
+    m_pDraw->SetRenderContext(pContext);
+    pContext->EnableVertexProfile();
     XGlRecorder::ClearCounts();
     m_pDraw->Apply(Make<XFullScreenQuad>());
     EXPECT_EQ(XGlRecorder::Calls(kGl_Vertex3f), 4u);
     EXPECT_EQ(XGlRecorder::Calls(kGl_PushMatrix), XGlRecorder::Calls(kGl_PopMatrix));
+    EXPECT_EQ(shaders.Calls("DisableProfile"), 1u);
+    m_pDraw->SetRenderContext(nullptr);
+    pContext->Release();
+    XShaderRecorder::Uninstall();
 }
 
 TEST_F(GeometryFixture, MultipleCoordinateSetsBindOnePerUnit)
