@@ -1,0 +1,40 @@
+#include "AuxTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include "xbase/Logging.h"
+#include "xbase/QorClassManager.h"
+#include "xbase/XUnit.h"
+#include "xctr/XAction.h"
+
+namespace
+{
+class AuxEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        QorRegisterAllUnitClasses();
+        ASSERT_EQ(QorEngineInit(), S_OK);
+        QorClassManager::InitialiseAll();
+        XActionClass::InitialiseActionSystem();
+    }
+    void TearDown() override { QorEngineShutdown(); }
+};
+
+const ::testing::Environment* const g_pAuxEnvironment = ::testing::AddGlobalTestEnvironment(new AuxEnvironment);
+} // namespace
+
+XContainer* AuxCreate(const GUID& clsid)
+{
+    IXSerializable* p = nullptr;
+    if (XFAILED(QorGetRezur()->CreateInstance(clsid, IID_IXSerializable, reinterpret_cast<void**>(&p))) || !p)
+        return nullptr;
+    QorClass* pClass = p->GetClass();
+    if (!pClass || !pClass->IsKindOf(&XContainer::c_class))
+    {
+        p->Release();
+        return nullptr;
+    }
+    return static_cast<XContainer*>(p);
+}

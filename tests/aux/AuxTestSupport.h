@@ -1,0 +1,18 @@
+// Shared set-up of the auxiliary-unit tests: the engine is started once for
+// the program with every unit's classes registered (and the action system
+// initialised), and scene objects are made through their classes.
+#pragma once
+
+#include "xbase/Rezur.h"
+#include "xctr/XContainer.h"
+
+// A new object of the class registered under the GUID, with one reference;
+// null when nothing is registered under it or it is not a container.
+XContainer* AuxCreate(const GUID& clsid);
+
+// A new T (created through its class), with one reference.
+template <class T>
+T* AuxNew()
+{
+    return static_cast<T*>(AuxCreate(T::c_clsid));
+}
