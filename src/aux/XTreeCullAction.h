@@ -175,6 +175,9 @@ private:
     float m_SceneMin[3], m_SceneMax[3];
 
     std::vector<Node> m_Nodes;
+    // Sweep scratch, kept between nodes.
+    struct SortKey;
+    std::vector<SortKey> m_SortMin, m_SortMax;
     // The world positions while the tree is built (three floats a vertex).
     const float* m_pPositions = nullptr;
     XTreeCullNode* m_pTree = nullptr;

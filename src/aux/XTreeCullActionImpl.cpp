@@ -353,15 +353,18 @@ T* NewContainer()
     return static_cast<T*>(static_cast<XContainer*>(p));
 }
 
-// A triangle's key on one axis with its number, so that a sort orders
-// equal keys by position.
-struct SortKey
+} // namespace
+
+// A triangle's key on one axis with its area and its place in the node's
+// list, so that a sort orders equal keys by position and the sweep reads
+// nothing else.
+struct XTreeCullAction::SortKey
 {
     float fKey;
+    float fArea;
     uint32_t nTriangle;
     bool operator<(const SortKey& o) const { return fKey < o.fKey || (fKey == o.fKey && nTriangle < o.nTriangle); }
 };
-} // namespace
 
 // The cost of a plane at s: (area of the triangles not yet passed plus
 // those crossing) x (their count) + (area of those passed plus those
@@ -371,18 +374,21 @@ struct SortKey
 double XTreeCullAction::SweepAxis(const Node& node, uint32_t a, float* pfSplit)
 {
     const size_t n = node.Triangles.size();
-    std::vector<SortKey> byMin(n), byMax(n);
+    std::vector<SortKey>& byMin = m_SortMin;
+    std::vector<SortKey>& byMax = m_SortMax;
+    byMin.resize(n);
+    byMax.resize(n);
     double fAreaR = 0.0;
     for (size_t i = 0; i < n; ++i)
     {
         const Triangle& t = m_Triangles[node.Triangles[i]];
-        byMin[i] = {t.Min[a], static_cast<uint32_t>(i)};
-        byMax[i] = {t.Max[a], static_cast<uint32_t>(i)};
+        byMin[i] = {t.Min[a], t.fArea, static_cast<uint32_t>(i)};
+        byMax[i] = {t.Max[a], t.fArea, static_cast<uint32_t>(i)};
         fAreaR += t.fArea;
     }
     std::sort(byMin.begin(), byMin.end());
     std::sort(byMax.begin(), byMax.end());
-    auto area = [&](const SortKey& k) { return static_cast<double>(m_Triangles[node.Triangles[k.nTriangle]].fArea); };
+    auto area = [](const SortKey& k) { return static_cast<double>(k.fArea); };
 
     double fAreaS = 0.0, fAreaL = 0.0;
     size_t nR = n, nS = 0, nL = 0;
