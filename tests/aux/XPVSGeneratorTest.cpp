@@ -166,7 +166,9 @@ TEST_F(AuxPVS, SameMatrixOnEveryRunAndRowsFollowTheTree)
                 // An interior node is marked wherever a child is.
                 const uint32_t lower = k + 1, upper = pNext[k + 1];
                 if (Bit(pvs, R, n, lower) || Bit(pvs, R, n, upper))
+                {
                     EXPECT_TRUE(Bit(pvs, R, n, k)) << "row " << n << " node " << k;
+                }
             }
         // An interior row is the union of its children's rows.
         for (uint32_t n = 0; n < N; ++n)
