@@ -148,13 +148,15 @@ bool EndsWith(const char* psz, const char* pszTail)
     return n >= m && std::strcmp(psz + n - m, pszTail) == 0;
 }
 
+// A new T with one reference; the load fails without one.
 template <class T>
 T* NewContainer()
 {
-    IXSerializable* p = nullptr;
-    if (XFAILED(QorGetRezur()->CreateInstance(T::c_clsid, IID_IXSerializable, reinterpret_cast<void**>(&p))) || !p)
+    T* p = QorCreateInstance<T>();
+    if (!p)
         throw std::bad_alloc();
-    return static_cast<T*>(static_cast<XContainer*>(p));
+    p->AddRef();
+    return p;
 }
 
 // One counted reference, released with the holder.

@@ -175,8 +175,16 @@ private:
     float m_SceneMin[3], m_SceneMax[3];
 
     std::vector<Node> m_Nodes;
-    // Sweep scratch, kept between nodes.
-    struct SortKey;
+    // A triangle's key on one axis with its area and its place in the
+    // node's list, so that a sort orders equal keys by position and the
+    // sweep reads nothing else. Sweep scratch is kept between nodes.
+    struct SortKey
+    {
+        float fKey;
+        float fArea;
+        uint32_t nTriangle;
+        bool operator<(const SortKey& o) const { return fKey < o.fKey || (fKey == o.fKey && nTriangle < o.nTriangle); }
+    };
     std::vector<SortKey> m_SortMin, m_SortMax;
     // The world positions while the tree is built (three floats a vertex).
     const float* m_pPositions = nullptr;

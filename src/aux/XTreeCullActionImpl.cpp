@@ -344,27 +344,18 @@ float XTreeCullAction::Corner(const Triangle& t, uint32_t c, uint32_t a) const
 
 namespace
 {
+// A new T with one reference, or null.
 template <class T>
 T* NewContainer()
 {
-    IXSerializable* p = nullptr;
-    if (XFAILED(QorGetRezur()->CreateInstance(T::c_clsid, IID_IXSerializable, reinterpret_cast<void**>(&p))) || !p)
-        return nullptr;
-    return static_cast<T*>(static_cast<XContainer*>(p));
+    T* p = QorCreateInstance<T>();
+    if (p)
+        p->AddRef();
+    return p;
 }
 
 } // namespace
 
-// A triangle's key on one axis with its area and its place in the node's
-// list, so that a sort orders equal keys by position and the sweep reads
-// nothing else.
-struct XTreeCullAction::SortKey
-{
-    float fKey;
-    float fArea;
-    uint32_t nTriangle;
-    bool operator<(const SortKey& o) const { return fKey < o.fKey || (fKey == o.fKey && nTriangle < o.nTriangle); }
-};
 
 // The cost of a plane at s: (area of the triangles not yet passed plus
 // those crossing) x (their count) + (area of those passed plus those
