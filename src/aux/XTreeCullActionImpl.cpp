@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "aux/XExtractGeometryAction.h"
+#include "aux/XPruneAction.h"
 #include "aux/XSAuxUnit.h"
 #include "aux/XTreeCullAction.h"
 #include "xbase/Logging.h"
-#include "xbase/QorClassManager.h"
 #include "xbase/QorObjectHelpers.h"
 #include "xbase/Rezur.h"
 #include "xbase/XLogStream.h"
@@ -786,16 +786,11 @@ XContainer* XTreeCullAction::BuildTree()
     {
         // The prune action removes the emptied shapes and what they leave
         // without children.
-        QorClass* pPruneClass = QorClassManager::FindClass("XPruneAction");
-        IXAction* pPrune = nullptr;
-        if (pPruneClass && XSUCCEEDED(QorGetRezur()->CreateInstance(*pPruneClass->GetClassGuid(), IID_IXAction,
-                                                                    reinterpret_cast<void**>(&pPrune))))
+        if (XPruneAction* pPrune = XPruneAction::Create())
         {
             pPrune->Apply(m_pSourceRoot);
             pPrune->Release();
         }
-        else
-            XSAux::QorGetWarningStream()->Printf("Tree-cull: no prune action; the emptied shapes stay\n");
         if (XInteriorNode* pRoot = QorDynamicCast<XInteriorNode>(m_pSourceRoot))
             pRoot->AddChild(m_pGroup);
     }

@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "xbase/Logging.h"
-#include "xbase/QorClassManager.h"
-#include "xbase/XUnit.h"
+#include "support/EngineStart.h"
 #include "xctr/XAction.h"
 
 namespace
@@ -14,12 +12,11 @@ class AuxEnvironment : public ::testing::Environment
 public:
     void SetUp() override
     {
-        QorRegisterAllUnitClasses();
-        ASSERT_EQ(QorEngineInit(), S_OK);
-        QorClassManager::InitialiseAll();
+        // The same start the geometry helpers make, so whichever comes first
+        // starts the engine, once.
+        QorStartEngineOnce();
         XActionClass::InitialiseActionSystem();
     }
-    void TearDown() override { QorEngineShutdown(); }
 };
 
 const ::testing::Environment* const g_pAuxEnvironment = ::testing::AddGlobalTestEnvironment(new AuxEnvironment);

@@ -303,7 +303,8 @@ TEST_F(AuxTreeCull, TransformsApplyAndTheSourceIsConvertedInPlace)
 
     XContainer* pResult = (m_pAction->Apply(m_pRoot), m_pAction->BuildTree());
     EXPECT_EQ(pResult, m_pRoot);
-    ASSERT_GE(m_pRoot->GetChildCount(), 1u);
+    // The emptied shape is pruned, and with it the group it left empty.
+    ASSERT_EQ(m_pRoot->GetChildCount(), 1u);
     XGroup* pGroup = QorDynamicCast<XGroup>(m_pRoot->GetChild(m_pRoot->GetChildCount() - 1));
     ASSERT_NE(pGroup, nullptr);
     const TreeView t = View(QorDynamicCast<XTreeCullNode>(pGroup->m_pCore.Get()));
