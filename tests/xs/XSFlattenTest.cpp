@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "XsTestSupport.h"
+#include "support/AssertCatcher.h"
 #include "xs/XS_Core.h"
 #include "xs/XS_DetailCenters.h"
 #include "xs/XS_Flatten.h"
@@ -251,6 +252,56 @@ TEST_F(XsFlatten, FoldThenCollapseKeepsSharedGraphsIntact)
               1.0f);
     pOther->Release();
     pRoot->Release();
+}
+
+// A shader geometry set is rebuilt: its index set and count carried over,
+// its vertex data in order with the rewritten sets in place. A coordinate
+// set of another format is reported and left as it is.
+TEST_F(XsFlatten, RebuildsShaderGeometryAndLeavesOtherFormats)
+{
+    XGroup* pRoot = XsNew<XGroup>();
+    XGroup* pMoved = MatrixGroup(pRoot, Oblique());
+    XShape* pShape = XsAdopt(pMoved, XsNew<XShape>());
+    XSlGeoSet* pSl = XsNew<XSlGeoSet>();
+    pSl->m_uPrimitiveCount = 7;
+    XIndexSet* pIndices = XsNew<XIndexSet>();
+    pSl->m_pIndexSet.Set(pIndices);
+    XTexCoord2fSet* pUv = XsNew<XTexCoord2fSet>();
+    XCoord3fSet* pCoords = XsNew<XCoord3fSet>();
+    SetArray(pCoords, &XCoord3fSet::m_Elements, c_Points);
+    XNormal3fSet* pNormals = XsNew<XNormal3fSet>();
+    SetArray(pNormals, &XNormal3fSet::m_Elements, c_Normals);
+    for (XContainer* p : std::initializer_list<XContainer*>{pUv, pCoords, pNormals})
+        QorMFAppendRef(pSl, &XSlGeoSet::m_VertexData, p);
+    pShape->m_pGeometry.Set(pSl);
+    XShape* pShortShape = XsAdopt(pMoved, XsNew<XShape>());
+    XGeoSet* pShortGeo = XsNew<XGeoSet>();
+    XCoord3sSet* pShort = XsNew<XCoord3sSet>();
+    pShortGeo->m_pCoordSet.Set(pShort);
+    pShortShape->m_pGeometry.Set(pShortGeo);
+
+    AssertCatcher asserts;
+    Flatten(pRoot, kFlattenFoldTransforms);
+    EXPECT_TRUE(asserts.Saw("false"));
+    XGroup* pMovedNow = static_cast<XGroup*>(pRoot->GetChild(0));
+    XSlGeoSet* pSlNow = static_cast<XSlGeoSet*>(static_cast<XShape*>(pMovedNow->GetChild(0))->m_pGeometry.Get());
+    ASSERT_NE(pSlNow, pSl);
+    EXPECT_EQ(pSlNow->m_uPrimitiveCount, 7u);
+    EXPECT_EQ(pSlNow->m_pIndexSet.Get(), pIndices);
+    ASSERT_EQ(pSlNow->m_VertexData.GetCount(), 3u);
+    XContainer* const* ppData = reinterpret_cast<XContainer* const*>(pSlNow->m_VertexData.Elements<IXSerializable*>());
+    EXPECT_EQ(ppData[0], pUv);
+    EXPECT_NE(ppData[1], pCoords);
+    EXPECT_NE(ppData[2], pNormals);
+    XGeoSet* pAsGeoSet = XsNew<XGeoSet>();
+    pAsGeoSet->m_pCoordSet.Set(ppData[1]);
+    pAsGeoSet->m_pNormalSet.Set(ppData[2]);
+    ExpectFolded(pAsGeoSet, Oblique());
+    EXPECT_EQ(GeometryOf(pMovedNow->GetChild(1))->m_pCoordSet.Get(), pShort);
+
+    for (XContainer* p : std::initializer_list<XContainer*>{pAsGeoSet, pSl, pIndices, pUv, pCoords, pNormals,
+                                                            pShortGeo, pShort, pRoot})
+        p->Release();
 }
 
 // ---------------------------------------------------------------------------
