@@ -281,6 +281,14 @@ void XGraphBasedInstance::RootChildMatrix(XMatrix43f& out)
     ApplyMaskTo(out);
 }
 
+void XGraphBasedInstance::PlaceChildren()
+{
+    XMatrix43f rootChildren;
+    RootChildMatrix(rootChildren);
+    for (uint32_t i = 0; i < m_Children.size(); ++i)
+        PlaceChild(i, rootChildren);
+}
+
 void XGraphBasedInstance::PlaceChild(uint32_t uIndex, const XMatrix43f& rootChildMatrix)
 {
     IXResourceInstance* pChild = m_Children[uIndex];

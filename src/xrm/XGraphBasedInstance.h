@@ -73,6 +73,9 @@ protected:
     // a layer did not hold it.
     HRESULT RemoveFromLayers();
     void ReleaseRoot();
+    // Places every attached child again (after the graph moved under it,
+    // as animation does).
+    void PlaceChildren();
 
     XGroup* m_pRoot = nullptr;
     bool m_bTransformValid = true;

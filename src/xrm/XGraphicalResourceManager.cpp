@@ -19,6 +19,8 @@
 #include "xrender/SceneScript.h"
 #include "qorhelp/IXResourceManager.h"
 #include "xrm/XGraphBasedInstance.h"
+#include "xrm/XCustomResource.h"
+#include "xrm/XMeshDescriptor.h"
 #include "xrm/XNullResource.h"
 #include "xrm/XResourceInstance.h"
 #include "xs/XS_CullSort.h"
@@ -63,8 +65,10 @@ struct PoolOps
 
 const PoolOps c_aPools[kRDT_Count] = {
     {nullptr, nullptr, nullptr, "XBitmapDescriptor::GetNumAllocatedInstances() == 0"},
-    {nullptr, nullptr, nullptr, "XMeshDescriptor::GetNumAllocatedInstances() == 0"},
-    {nullptr, nullptr, nullptr, "XCustomDescriptor::GetNumAllocatedInstances() == 0"},
+    {&XMeshDescriptor::SetMaxInstances, &XMeshDescriptor::GetMaxInstances, &XMeshDescriptor::GetNumFreeInstances,
+     "XMeshDescriptor::GetNumAllocatedInstances() == 0"},
+    {&XCustomDescriptor::SetMaxInstances, &XCustomDescriptor::GetMaxInstances,
+     &XCustomDescriptor::GetNumFreeInstances, "XCustomDescriptor::GetNumAllocatedInstances() == 0"},
     {nullptr, nullptr, nullptr, "XSpriteSetDescriptor::GetNumAllocatedInstances() == 0"},
     {nullptr, nullptr, nullptr, "XTextDescriptor::GetNumAllocatedInstances() == 0"},
     {&XNullDescriptor::SetMaxInstances, &XNullDescriptor::GetMaxInstances, &XNullDescriptor::GetNumFreeInstances,

@@ -1,0 +1,230 @@
+// Custom descriptors and instances.
+#include "xrm/XCustomResource.h"
+
+#include "xbase/QorObjectHelpers.h"
+#include "xctr/XContainerDeclImpl.h"
+#include "xctr/XMFImpl.h"
+#include "xs/XS_Clone.h"
+#include "xs/XS_Shaders.h"
+
+QOR_DEFINE_CONTAINER(XRM_XCUSTOMDESCRIPTOR, &g_XrmUnit)
+
+XResourcePool<XCustomInstance> XCustomDescriptor::c_Pool;
+uint32_t XCustomInstance::c_uConstructed = 0;
+uint32_t XCustomInstance::c_uInitialised = 0;
+
+XCustomDescriptor::XCustomDescriptor() = default;
+
+XCustomDescriptor::~XCustomDescriptor()
+{
+    SetGraph(nullptr);
+}
+
+HRESULT XCustomDescriptor::Write(IXObjectOutputStream* pStream)
+{
+    m_nSceneIndex = -1;
+    return XBaseResourceDescriptor::Write(pStream);
+}
+
+HRESULT XCustomDescriptor::Read(IXObjectInputStream* pStream)
+{
+    const HRESULT hr = XBaseResourceDescriptor::Read(pStream);
+    m_nSceneIndex = -1;
+    return hr;
+}
+
+void XCustomDescriptor::SetGraph(XNode* pGraph)
+{
+    if (pGraph)
+        pGraph->AddRef();
+    if (m_pGraph)
+        m_pGraph->Release();
+    m_pGraph = pGraph;
+}
+
+HRESULT XCustomDescriptor::LoadFrom(IXBaseResourceDescriptor* pOriginal)
+{
+    if (!QOR_CHECK(pOriginal && GetStaticType() == pOriginal->GetType(),
+                   "RequiredDescriptor::GetStaticType() == pOriginalDescriptor->GetType()"))
+        return E_FAIL;
+    const XCustomDescriptor* pSource = static_cast<XCustomDescriptor*>(pOriginal);
+    m_pfnInit = pSource->m_pfnInit;
+    m_pfnInitInstance = pSource->m_pfnInitInstance;
+    m_nCustomData = pSource->m_nCustomData;
+    return Load();
+}
+
+HRESULT XCustomDescriptor::Load()
+{
+    QOR_CHECK(!IsLoaded(), "!IsLoaded()");
+    IXGraphicalResourceManager* pManager = GrmGetManager();
+    auto resolve = [pManager](int32_t nIndex, XGrmFunction* ppfn) {
+        if (nIndex >= 0 && pManager)
+            pManager->GetCallbackFunction(static_cast<uint32_t>(nIndex), ppfn);
+    };
+    if (m_nInitCallbackIndex != -1)
+    {
+        XGrmFunction pfn = nullptr;
+        resolve(m_nInitCallbackIndex, &pfn);
+        m_pfnInit = reinterpret_cast<XCustomInitCallback>(pfn);
+    }
+    if (m_nInitInstCallbackIndex != -1)
+    {
+        XGrmFunction pfn = nullptr;
+        resolve(m_nInitInstCallbackIndex, &pfn);
+        m_pfnInitInstance = reinterpret_cast<XCustomInitInstanceCallback>(pfn);
+    }
+    if (m_nCustomDataIndex != -1 && pManager && m_nCustomDataIndex >= 0)
+        pManager->GetCustomData(static_cast<uint32_t>(m_nCustomDataIndex), &m_nCustomData);
+    SetLoaded(true);
+    return S_OK;
+}
+
+HRESULT XCustomDescriptor::PostLoad()
+{
+    if (!QOR_CHECK(IsLoaded(), "false"))
+        return E_FAIL;
+    if (m_pfnInit)
+        m_pfnInit(this);
+    return S_OK;
+}
+
+HRESULT XCustomDescriptor::Unload()
+{
+    QOR_CHECK(IsLoaded(), "IsLoaded()");
+    SetGraph(nullptr);
+    SetLoaded(false);
+    return S_OK;
+}
+
+HRESULT XCustomDescriptor::CreateInstance(IXResourceInstance** ppInstance, const char* pszLayers, bool bRealTime)
+{
+    XCustomInstance* pInstance = c_Pool.Take();
+    if (!QOR_CHECK(pInstance != nullptr, "false"))
+        return E_FAIL;
+    const HRESULT hr = GrmCreatePooledInstance(this, pInstance, ppInstance, pszLayers, bRealTime);
+    if (XFAILED(hr))
+    {
+        c_Pool.Give(pInstance->GetPoolIndex());
+        return hr;
+    }
+    return m_pfnInitInstance ? m_pfnInitInstance(pInstance) : hr;
+}
+
+HRESULT XCustomDescriptor::ReleaseInstance(IXResourceInstance* pInstance)
+{
+    const HRESULT hr = GrmReleasePooledInstance(this, pInstance);
+    c_Pool.Give(pInstance->GetPoolIndex());
+    return hr;
+}
+
+int32_t XCustomDescriptor::FindFirstInstance()
+{
+    return c_Pool.FindUsed(0, this);
+}
+
+IXResourceInstance* XCustomDescriptor::NextInstance(int32_t* pnPosition)
+{
+    return c_Pool.Next(pnPosition, this);
+}
+
+XCustomInstance::XCustomInstance()
+{
+    ++c_uConstructed;
+}
+
+XCustomInstance::~XCustomInstance()
+{
+    QOR_CHECK(!IsUsed(), "m_uRefs == 0");
+    --c_uConstructed;
+}
+
+HRESULT XCustomInstance::Initialise(IXBaseResourceDescriptor* pDescriptor, const char* pszLayers, bool bRealTime)
+{
+    HRESULT hr = XGraphBasedInstance::Initialise(pDescriptor, pszLayers, bRealTime);
+    if (XFAILED(hr))
+        return hr;
+    if (!QOR_CHECK(pDescriptor != nullptr, "pDescriptor != 0") ||
+        !QOR_CHECK(pDescriptor->GetType() == kRDT_Custom, "pDescriptor->GetType() == kRDT_Custom"))
+        return E_FAIL;
+    QOR_CHECK(pDescriptor->IsLoaded(), "pDescriptor->IsLoaded()");
+    SetDescriptorRef(pDescriptor);
+    XCustomDescriptor* pCustom = static_cast<XCustomDescriptor*>(pDescriptor);
+    XNode* pContent = pCustom->GetGraph();
+    m_bCloned = false;
+    if (pContent && (pCustom->GetFlags() & XCustomDescriptor::kFlagCloneGraph))
+    {
+        XCloneAction* pClone = XCloneAction::Create();
+        if (!pClone)
+            return E_FAIL;
+        pClone->SetCloneMode(kCloneDeep);
+        pClone->AddSharedClass(&XShader::c_class);
+        pClone->Apply(pContent);
+        pContent = QorCast<XNode>(pClone->GetResult());
+        if (pContent)
+            pContent->AddRef();
+        pClone->Release();
+        m_bCloned = true;
+    }
+    else if (pContent)
+        pContent->AddRef();
+    // The group's name is bounded: "Instance-" and at most 246 bytes of id.
+    const XString strId(pDescriptor->GetResourceId());
+    const XString strName = XString("Instance-") + XString(strId, 0, strId.GetLength() < 246 ? strId.GetLength() : 246);
+    if (!CreateRoot(strName))
+    {
+        if (pContent)
+            pContent->Release();
+        return E_FAIL;
+    }
+    XTransform* pTransform = GetRootTransform();
+    pTransform->SetScale(m_Scale.x, m_Scale.y, m_Scale.z);
+    pTransform->SetTranslate(m_Position.x, m_Position.y, m_Position.z);
+    pTransform->SetRotate(m_Rotation.x, m_Rotation.y, m_Rotation.z);
+    if (pContent)
+    {
+        m_pRoot->AddChild(pContent);
+        pContent->Release();
+    }
+    for (uint32_t i = 0; i < kMaxInstanceLayers && m_aLayers[i] != -1; ++i)
+        AddToLayer(m_aLayers[i]);
+    m_uFlags |= kFlagVisible;
+    ++c_uInitialised;
+    m_pParent = nullptr;
+    return S_OK;
+}
+
+uint8_t XCustomInstance::GetSectionId()
+{
+    if (!QOR_CHECK(m_pDescriptor != nullptr, "m_pDescriptor != 0"))
+        return 0;
+    return *m_pDescriptor->GetSectionId();
+}
+
+HRESULT XCustomInstance::OnFinalRelease()
+{
+    const HRESULT hr = XGraphBasedInstance::OnFinalRelease();
+    if (m_pDescriptor)
+        m_pDescriptor->ReleaseInstance(this);
+    ClearDescriptor();
+    --c_uInitialised;
+    return hr;
+}
+
+XNode* XCustomInstance::GetContent()
+{
+    if (!m_pRoot || m_pRoot->GetChildCount() == 0)
+        return nullptr;
+    QOR_CHECK(m_pRoot->GetChildCount() == 1, "uNumChildren == 1");
+    return m_pRoot->GetChild(0);
+}
+
+HRESULT XCustomInstance::SetContent(XNode* pNode)
+{
+    if (!m_pRoot)
+        return E_FAIL;
+    QorMFRemoveRefs(m_pRoot, &XInteriorNode::m_Children, 0, m_pRoot->GetChildCount());
+    if (pNode)
+        m_pRoot->AddChild(pNode);
+    return S_OK;
+}
