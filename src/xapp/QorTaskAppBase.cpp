@@ -16,10 +16,10 @@
 #include "xapp/TelnetService.h"
 #include "xapp/XAppIds.h"
 #include "xbase/Logging.h"
-#include "xbase/QorClassManager.h"
 #include "xbase/Rezur.h"
 #include "qorhelp/IXGraphicalResourceManager.h"
 #include "xbase/XLogStream.h"
+#include "xctr/XAction.h"
 
 using QorHelp::QorTaskAppBase;
 
@@ -153,10 +153,11 @@ HRESULT QorTaskAppBase::Resume()
 
 HRESULT QorTaskAppBase::Initialise(uint32_t uSplitFlag)
 {
-    // Classes still waiting for their one-time set-up get it now, quietly.
+    // Classes still waiting for their one-time set-up get it now, quietly;
+    // then every action class builds its dispatch table.
     uint32_t uMask = QorGetLogLevelMask();
     QorSetLogLevelMask(kLogMaskError);
-    QorClassManager::InitialiseAll();
+    XActionClass::InitialiseActionSystem();
     QorSetLogLevelMask(uMask);
 
     IRezur* pRezur = QorGetRezur();

@@ -143,10 +143,11 @@ public:
     HRESULT CopyFieldAcross(XContainer* pSrc);
     // True when every field compares equal.
     bool FieldsEqual(XContainer* pOther);
-    // Drops every object reference held in the container's fields.
-    void ClearReferences();
+    // Drops every object reference held in the container's fields. A class
+    // that holds references outside its fields extends both.
+    virtual void ClearReferences();
     // Calls pfnVisit with every object reference the container's fields hold.
-    void VisitReferences(QorReferenceVisit pfnVisit, void* pContext);
+    virtual void VisitReferences(QorReferenceVisit pfnVisit, void* pContext);
 
     // Utilities over every live container of category 2.
     static uint32_t ReplaceReferences(XContainer* const* ppOld, uint32_t nCount, XContainer* pNew);

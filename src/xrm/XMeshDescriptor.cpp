@@ -122,6 +122,22 @@ void XMeshDescriptor::ReleaseContent()
     SetRef<XPaperClipLibrary>(m_pPaperClipLibrary, nullptr);
 }
 
+void XMeshDescriptor::ClearReferences()
+{
+    XBaseResourceDescriptor::ClearReferences();
+    ReleaseContent();
+    SetRef<IXGraphSet>(m_pGraphSet, nullptr);
+}
+
+void XMeshDescriptor::VisitReferences(QorReferenceVisit pfnVisit, void* pContext)
+{
+    XBaseResourceDescriptor::VisitReferences(pfnVisit, pContext);
+    IXUnknown* const apHeld[] = {m_pGraphSet, m_pGraphRootNode, m_pAnimInfo, m_pExpandedAnimInfo, m_pPaperClipLibrary};
+    for (IXUnknown* p : apHeld)
+        if (p)
+            pfnVisit(p, false, pContext);
+}
+
 void XMeshDescriptor::SetGraphSet(IXGraphSet* pGraphSet)
 {
     SetRef(m_pGraphSet, pGraphSet);
@@ -276,9 +292,10 @@ void XMeshDescriptor::SetupShadows()
         return;
     pAction->AddRef();
     IXActionDispatchTable* pTable = pAction->GetDispatchTable();
-    pTable->AddMethod(&XSlGeoSet::c_class, &ShadowGeoSetMethod, 1);
-    pTable->AddMethod(&XSlShaderInstance::c_class, &ShadowShaderMethod, 1);
-    pTable->AddMethod(&XNamedAttribute::c_class, &ShadowParameterMethod, 1);
+    // Mode 0: each method serves the derived classes too.
+    pTable->AddMethod(&XSlGeoSet::c_class, &ShadowGeoSetMethod, 0);
+    pTable->AddMethod(&XSlShaderInstance::c_class, &ShadowShaderMethod, 0);
+    pTable->AddMethod(&XNamedAttribute::c_class, &ShadowParameterMethod, 0);
     pAction->Apply(m_pGraphRootNode);
     pAction->Release();
 }

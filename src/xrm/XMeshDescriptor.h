@@ -64,6 +64,11 @@ public:
     int32_t FindFirstInstance() override;
     IXResourceInstance* NextInstance(int32_t* pnPosition) override;
     virtual void SetAnimatedPlacement(bool bOn);
+    // The graph set and the root node, animation info and paper-clip library
+    // are held outside the fields: the archive readers' clean-up sees them
+    // here.
+    void ClearReferences() override;
+    void VisitReferences(QorReferenceVisit pfnVisit, void* pContext) override;
 
     IXGraphSet* GetGraphSet() const { return m_pGraphSet; }
     // Takes a reference; null clears it.

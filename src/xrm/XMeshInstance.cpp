@@ -123,8 +123,9 @@ struct PlainAction
     PlainAction& operator=(const PlainAction&) = delete;
     void Bind(QorClass* pClass, QorActionMethod_t pfn)
     {
+        // Mode 0: the method serves the derived classes too.
         if (pAction)
-            pAction->GetDispatchTable()->AddMethod(pClass, pfn, 1);
+            pAction->GetDispatchTable()->AddMethod(pClass, pfn, 0);
     }
     HRESULT Apply(XContainer* pRoot) { return pAction && pRoot ? pAction->Apply(pRoot) : E_FAIL; }
 };

@@ -6,6 +6,7 @@
 #include "xbase/QorObjectHelpers.h"
 #include "xbase/Rezur.h"
 #include "xbase/XUnit.h"
+#include "xctr/XAction.h"
 #include "xctr/XContainerDeclImpl.h"
 #include "xctr/XObjectList.h"
 #include "xs/XS_CullSort.h"
@@ -25,6 +26,7 @@ public:
         ASSERT_EQ(QorEngineInit(), S_OK);
         QorGetRezur()->RegisterClass(&XTestKindDescriptor::c_class);
         QorClassManager::InitialiseAll();
+        XActionClass::InitialiseActionSystem();
     }
     void TearDown() override
     {
