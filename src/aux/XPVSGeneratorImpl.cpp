@@ -129,9 +129,9 @@ private:
         uint8_t* pPVS = nullptr;
     };
 
-    void Visit(const Tree& tree, uint32_t n, const float* pLo, const float* pHi);
+    void Walk(const Tree& tree, const float* pLo, const float* pHi);
     void SampleCell(const float* pLo, const float* pHi);
-    void MarkAncestors(const Tree& tree, uint32_t m, uint8_t* pRow);
+    void MarkAncestors(const Tree& tree, uint8_t* pRow);
 
     XPVSRandom m_Random{1};
     XRayTraceAction* m_pTracer = nullptr;
@@ -198,59 +198,86 @@ int32_t XPVSGenerator::Generate(XGroup* pGroup)
 
     const float lo[3] = {pMin[0].x, pMin[0].y, pMin[0].z};
     const float hi[3] = {pMax[0].x, pMax[0].y, pMax[0].z};
-    Visit(tree, 0, lo, hi);
+    Walk(tree, lo, hi);
     return 0;
 }
 
-void XPVSGenerator::Visit(const Tree& tree, uint32_t n, const float* pLo, const float* pHi)
+// Depth first from the root, the min side before the max side, so that the
+// leaves take their random numbers in the same order on every run. The
+// walk keeps its own stack: an archived tree may be deep.
+void XPVSGenerator::Walk(const Tree& tree, const float* pLo, const float* pHi)
 {
+    struct Frame
+    {
+        uint32_t n;
+        float Lo[3], Hi[3];
+        bool bChildrenDone;
+    };
     const uint32_t R = tree.nRowBytes;
-    uint8_t* pRow = tree.pPVS + static_cast<size_t>(n) * R;
-    if (tree.pNextOutside[n] == n + 1)
+    std::vector<Frame> stack;
+    stack.push_back({0, {pLo[0], pLo[1], pLo[2]}, {pHi[0], pHi[1], pHi[2]}, false});
+    while (!stack.empty())
     {
-        if (m_pProgress)
-            m_pProgress->Progress(100.0f * static_cast<float>(n) / static_cast<float>(tree.nNodes));
-        m_Visible.clear();
-        SampleCell(pLo, pHi);
-        if (m_bClearRows)
-            std::fill(pRow, pRow + R, uint8_t{0});
-        for (uint32_t k : m_Visible)
-            SetBit(pRow, k);
-        MarkAncestors(tree, 0, pRow);
-        return;
-    }
-    const uint32_t a = tree.pAxes[n];
-    if (!QOR_CHECK(a <= 2, "axis>=0 && axis<=2"))
-        return;
-    const float s = tree.pSplits[n];
-    const uint32_t m = n + 1, c = tree.pNextOutside[n + 1];
-    float lowerHi[3] = {pHi[0], pHi[1], pHi[2]};
-    lowerHi[a] = s;
-    Visit(tree, m, pLo, lowerHi);
-    float upperLo[3] = {pLo[0], pLo[1], pLo[2]};
-    upperLo[a] = s;
-    Visit(tree, c, upperLo, pHi);
-    const uint8_t* pRowM = tree.pPVS + static_cast<size_t>(m) * R;
-    const uint8_t* pRowC = tree.pPVS + static_cast<size_t>(c) * R;
-    for (uint32_t i = 0; i < tree.nNodes; ++i)
-    {
-        const uint8_t uMask = static_cast<uint8_t>(1u << (i % 8));
-        pRow[i / 8] = static_cast<uint8_t>((pRow[i / 8] & ~uMask) |
-                                           ((TestBit(pRowM, i) || TestBit(pRowC, i)) ? uMask : 0));
+        const Frame f = stack.back();
+        const uint32_t n = f.n;
+        uint8_t* pRow = tree.pPVS + static_cast<size_t>(n) * R;
+        if (tree.pNextOutside[n] == n + 1)
+        {
+            stack.pop_back();
+            if (m_pProgress)
+                m_pProgress->Progress(100.0f * static_cast<float>(n) / static_cast<float>(tree.nNodes));
+            m_Visible.clear();
+            SampleCell(f.Lo, f.Hi);
+            if (m_bClearRows)
+                std::fill(pRow, pRow + R, uint8_t{0});
+            for (uint32_t k : m_Visible)
+                SetBit(pRow, k);
+            MarkAncestors(tree, pRow);
+            continue;
+        }
+        const uint32_t a = tree.pAxes[n];
+        if (!QOR_CHECK(a <= 2, "axis>=0 && axis<=2"))
+        {
+            stack.pop_back();
+            continue;
+        }
+        const uint32_t m = n + 1, c = tree.pNextOutside[n + 1];
+        if (!f.bChildrenDone)
+        {
+            // The cells are the split boxes, not the loose node boxes.
+            stack.back().bChildrenDone = true;
+            Frame upper = {c, {f.Lo[0], f.Lo[1], f.Lo[2]}, {f.Hi[0], f.Hi[1], f.Hi[2]}, false};
+            upper.Lo[a] = tree.pSplits[n];
+            Frame lower = {m, {f.Lo[0], f.Lo[1], f.Lo[2]}, {f.Hi[0], f.Hi[1], f.Hi[2]}, false};
+            lower.Hi[a] = tree.pSplits[n];
+            stack.push_back(upper);
+            stack.push_back(lower);
+            continue;
+        }
+        stack.pop_back();
+        const uint8_t* pRowM = tree.pPVS + static_cast<size_t>(m) * R;
+        const uint8_t* pRowC = tree.pPVS + static_cast<size_t>(c) * R;
+        for (uint32_t i = 0; i < tree.nNodes; ++i)
+        {
+            const uint8_t uMask = static_cast<uint8_t>(1u << (i % 8));
+            pRow[i / 8] = static_cast<uint8_t>((pRow[i / 8] & ~uMask) |
+                                               ((TestBit(pRowM, i) || TestBit(pRowC, i)) ? uMask : 0));
+        }
     }
 }
 
-// Sets bit m when a child's bit is set, children first, through the subtree
-// of interior node m (a leaf has nothing below it to mark).
-void XPVSGenerator::MarkAncestors(const Tree& tree, uint32_t m, uint8_t* pRow)
+// Sets the bit of every interior node one of whose children's bits is set,
+// children first: in pre-order a node's children follow it, so a walk
+// from the last node back to the first meets them before it.
+void XPVSGenerator::MarkAncestors(const Tree& tree, uint8_t* pRow)
 {
-    if (tree.pNextOutside[m] == m + 1)
-        return;
-    const uint32_t lower = m + 1, upper = tree.pNextOutside[m + 1];
-    MarkAncestors(tree, lower, pRow);
-    MarkAncestors(tree, upper, pRow);
-    if (TestBit(pRow, lower) || TestBit(pRow, upper))
-        SetBit(pRow, m);
+    for (uint32_t m = tree.nNodes; m-- > 0;)
+    {
+        if (tree.pNextOutside[m] == m + 1)
+            continue;
+        if (TestBit(pRow, m + 1) || TestBit(pRow, tree.pNextOutside[m + 1]))
+            SetBit(pRow, m);
+    }
 }
 
 void XPVSGenerator::SampleCell(const float* pLo, const float* pHi)
