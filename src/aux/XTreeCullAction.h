@@ -21,8 +21,10 @@
 // 65535 nodes, and a node keeps at most 65535 shapes.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <utility>
 #include <vector>
@@ -140,9 +142,23 @@ private:
         std::vector<XShape*> Shapes; // one reference each
     };
 
+    // A triangle's key on one axis with its area and number; equal keys
+    // sort by number, which is also their order in every node's list.
+    struct SortKey
+    {
+        float fKey;
+        float fArea;
+        uint32_t nTriangle;
+        bool operator<(const SortKey& o) const { return fKey < o.fKey || (fKey == o.fKey && nTriangle < o.nTriangle); }
+    };
+    // A node's triangles sorted by minimum and by maximum on x, y and z
+    // (list 2a by minimum, 2a + 1 by maximum), sorted once at the root and
+    // filtered down to the children, while the node waits to be split.
+    using SortedLists = std::array<std::vector<SortKey>, 6>;
+
     void BuildNodes();
-    bool ChooseSplit(const Node& node, uint32_t* puAxis, float* pfSplit);
-    double SweepAxis(const Node& node, uint32_t uAxis, float* pfSplit);
+    bool ChooseSplit(const Node& node, const SortedLists& sorted, uint32_t* puAxis, float* pfSplit);
+    double SweepAxis(const Node& node, const SortedLists& sorted, uint32_t uAxis, float* pfSplit);
     bool SplitNode(uint32_t nNode);
     void RebuildShapes(Node& node, IXMeshBuilder* pBuilder);
     void StoreTree(XTreeCullNode* pTree);
@@ -175,17 +191,9 @@ private:
     float m_SceneMin[3], m_SceneMax[3];
 
     std::vector<Node> m_Nodes;
-    // A triangle's key on one axis with its area and its place in the
-    // node's list, so that a sort orders equal keys by position and the
-    // sweep reads nothing else. Sweep scratch is kept between nodes.
-    struct SortKey
-    {
-        float fKey;
-        float fArea;
-        uint32_t nTriangle;
-        bool operator<(const SortKey& o) const { return fKey < o.fKey || (fKey == o.fKey && nTriangle < o.nTriangle); }
-    };
-    std::vector<SortKey> m_SortMin, m_SortMax;
+    std::vector<std::unique_ptr<SortedLists>> m_Sorted;
+    // Where the split of a node sends each triangle (scratch).
+    std::vector<uint8_t> m_Side;
     // The world positions while the tree is built (three floats a vertex).
     const float* m_pPositions = nullptr;
     XTreeCullNode* m_pTree = nullptr;

@@ -362,23 +362,14 @@ T* NewContainer()
 // crossing) x (their count). A triangle is reached once its minimum lies
 // within the slack of s and passed once its maximum lies below s by more
 // than the slack; the candidates are the triangles' minima in order.
-double XTreeCullAction::SweepAxis(const Node& node, uint32_t a, float* pfSplit)
+double XTreeCullAction::SweepAxis(const Node& node, const SortedLists& sorted, uint32_t a, float* pfSplit)
 {
     const size_t n = node.Triangles.size();
-    std::vector<SortKey>& byMin = m_SortMin;
-    std::vector<SortKey>& byMax = m_SortMax;
-    byMin.resize(n);
-    byMax.resize(n);
+    const std::vector<SortKey>& byMin = sorted[2 * a];
+    const std::vector<SortKey>& byMax = sorted[2 * a + 1];
     double fAreaR = 0.0;
-    for (size_t i = 0; i < n; ++i)
-    {
-        const Triangle& t = m_Triangles[node.Triangles[i]];
-        byMin[i] = {t.Min[a], t.fArea, static_cast<uint32_t>(i)};
-        byMax[i] = {t.Max[a], t.fArea, static_cast<uint32_t>(i)};
-        fAreaR += t.fArea;
-    }
-    std::sort(byMin.begin(), byMin.end());
-    std::sort(byMax.begin(), byMax.end());
+    for (uint32_t i : node.Triangles)
+        fAreaR += m_Triangles[i].fArea;
     auto area = [](const SortKey& k) { return static_cast<double>(k.fArea); };
 
     double fAreaS = 0.0, fAreaL = 0.0;
@@ -418,7 +409,7 @@ double XTreeCullAction::SweepAxis(const Node& node, uint32_t a, float* pfSplit)
     return fBest;
 }
 
-bool XTreeCullAction::ChooseSplit(const Node& node, uint32_t* puAxis, float* pfSplit)
+bool XTreeCullAction::ChooseSplit(const Node& node, const SortedLists& sorted, uint32_t* puAxis, float* pfSplit)
 {
     float ext[3];
     for (int a = 0; a < 3; ++a)
@@ -446,7 +437,7 @@ bool XTreeCullAction::ChooseSplit(const Node& node, uint32_t* puAxis, float* pfS
     for (uint32_t a = 0; a < 3; ++a)
     {
         float s = 0.0f;
-        const double fCost = SweepAxis(node, a, &s) * m_afAxisWeights[a];
+        const double fCost = SweepAxis(node, sorted, a, &s) * m_afAxisWeights[a];
         if (fCost < fBest)
         {
             fBest = fCost;
@@ -465,7 +456,9 @@ bool XTreeCullAction::SplitNode(uint32_t nNode)
     float s = 0.0f;
     // Small nodes are leaves; so is a node no split separates, and every
     // node once the tree could not hold two more.
-    if (T <= m_nMaxLeafTriangles || !ChooseSplit(m_Nodes[nNode], &a, &s) || m_Nodes.size() + 2 > kMaxNodes)
+    std::unique_ptr<SortedLists> sorted = std::move(m_Sorted[nNode]);
+    if (T <= m_nMaxLeafTriangles || !sorted || !ChooseSplit(m_Nodes[nNode], *sorted, &a, &s) ||
+        m_Nodes.size() + 2 > kMaxNodes)
     {
         m_Nodes[nNode].uKind = kLeaf;
         return false;
@@ -484,11 +477,13 @@ bool XTreeCullAction::SplitNode(uint32_t nNode)
         if (t.Max[a] < s - kPlaneSlack)
         {
             lower.Triangles.push_back(i);
+            m_Side[i] = 0;
             continue;
         }
         if (t.Min[a] > s + kPlaneSlack)
         {
             upper.Triangles.push_back(i);
+            m_Side[i] = 1;
             continue;
         }
         // Crossing: the side of its centroid may take it if its box grows
@@ -501,6 +496,7 @@ bool XTreeCullAction::SplitNode(uint32_t nNode)
             {
                 lower.Triangles.push_back(i);
                 lower.Max[a] = std::max(lower.Max[a], t.Max[a]);
+                m_Side[i] = 0;
                 continue;
             }
         }
@@ -511,14 +507,35 @@ bool XTreeCullAction::SplitNode(uint32_t nNode)
             {
                 upper.Triangles.push_back(i);
                 upper.Min[a] = std::min(upper.Min[a], t.Min[a]);
+                m_Side[i] = 1;
                 continue;
             }
         }
         kept.push_back(i);
+        m_Side[i] = 2;
     }
+    // The children's sorted lists are the node's, filtered: only a child
+    // that may be split again needs them.
+    std::unique_ptr<SortedLists> children[2];
+    const size_t aCounts[2] = {lower.Triangles.size(), upper.Triangles.size()};
+    for (int c = 0; c < 2; ++c)
+        if (aCounts[c] > m_nMaxLeafTriangles)
+        {
+            children[c] = std::make_unique<SortedLists>();
+            for (int k = 0; k < 6; ++k)
+            {
+                (*children[c])[k].reserve(aCounts[c]);
+                for (const SortKey& key : (*sorted)[k])
+                    if (m_Side[key.nTriangle] == c)
+                        (*children[c])[k].push_back(key);
+            }
+        }
+    sorted.reset();
     const int32_t nLower = static_cast<int32_t>(m_Nodes.size());
     m_Nodes.push_back(std::move(lower));
     m_Nodes.push_back(std::move(upper));
+    m_Sorted.push_back(std::move(children[0]));
+    m_Sorted.push_back(std::move(children[1]));
     Node& node = m_Nodes[nNode];
     node.Triangles.swap(kept);
     node.uKind = a;
@@ -549,6 +566,24 @@ void XTreeCullAction::BuildNodes()
     }
     std::copy_n(m_SceneMin, 3, root.Min);
     std::copy_n(m_SceneMax, 3, root.Max);
+    m_Sorted.clear();
+    auto sorted = std::make_unique<SortedLists>();
+    for (uint32_t a = 0; a < 3; ++a)
+    {
+        std::vector<SortKey>& byMin = (*sorted)[2 * a];
+        std::vector<SortKey>& byMax = (*sorted)[2 * a + 1];
+        byMin.resize(m_Triangles.size());
+        byMax.resize(m_Triangles.size());
+        for (uint32_t i = 0; i < m_Triangles.size(); ++i)
+        {
+            byMin[i] = {m_Triangles[i].Min[a], m_Triangles[i].fArea, i};
+            byMax[i] = {m_Triangles[i].Max[a], m_Triangles[i].fArea, i};
+        }
+        std::sort(byMin.begin(), byMin.end());
+        std::sort(byMax.begin(), byMax.end());
+    }
+    m_Sorted.push_back(std::move(sorted));
+    m_Side.assign(m_Triangles.size(), 0);
     m_Nodes.push_back(std::move(root));
     // Depth first, the min side's subtree before the max side's: the order
     // in which nodes are made is the order of a recursive build.
@@ -562,6 +597,8 @@ void XTreeCullAction::BuildNodes()
         pending.push_back(static_cast<uint32_t>(m_Nodes[n].nSecondChild));
         pending.push_back(static_cast<uint32_t>(m_Nodes[n].nFirstChild));
     }
+    m_Sorted.clear();
+    std::vector<uint8_t>().swap(m_Side);
 }
 
 void XTreeCullAction::RebuildShapes(Node& node, IXMeshBuilder* pBuilder)
