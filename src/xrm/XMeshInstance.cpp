@@ -370,6 +370,9 @@ HRESULT XMeshInstance::OnFinalRelease()
     SetRef<XConstColorSet>(m_pColorSet, nullptr);
     ClearDescriptor();
     SetRef<XGroup>(m_pLightGroup, nullptr);
+    // The selector groups are the copy's: kept past the release they would
+    // hold part of an unloaded mesh alive until the pool slot is reused.
+    ReleaseSelectors();
     --c_uInitialised;
     return hr;
 }

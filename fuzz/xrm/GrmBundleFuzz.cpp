@@ -1,0 +1,140 @@
+// Feeds arbitrary bytes to the graphical resource manager as a bundle
+// archive: a load either fails cleanly or enters descriptors (meshes,
+// custom and null resources, with their graph sets, scene graphs and
+// animation data), of which one instance each is made and released before
+// the bundle is unloaded again. AddressSanitizer reports any bad access;
+// LeakSanitizer cannot see containers left alive (the class instance lists
+// keep them reachable), so the live containers and descriptors are counted
+// around every input.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <vector>
+
+#include "support/EngineStart.h"
+#include "xbase/QorObjectHelpers.h"
+#include "xbase/XReferenceBreaker.h"
+#include "xctr/XAction.h"
+#include "xrender/SceneScript.h"
+#include "xrm/XGraphBasedInstance.h"
+#include "xrm/XGraphicalResourceManager.h"
+#include "xrm/XMeshDescriptor.h"
+#include "xrm/XMeshInstance.h"
+
+namespace
+{
+uint32_t LiveContainers()
+{
+    uint32_t n = 0;
+    for (const QorClassRegistrar* p = QorGetClassRegistrars(); p; p = p->pNext)
+        if (p->pClass->IsKindOf(&XContainer::c_class))
+            n += p->pClass->GetInstanceCount();
+    return n;
+}
+
+void CollectTarget(IXUnknown* pTarget, bool, void* pContext);
+
+// Every object reachable from p through the references the object model
+// can see.
+void Collect(IXSerializable* p, std::set<IXSerializable*>& seen)
+{
+    if (!p || !seen.insert(p).second)
+        return;
+    if (QorReferenceVisitor pfnVisitor = QorGetReferenceVisitor())
+        pfnVisitor(p, &CollectTarget, &seen);
+}
+
+void CollectTarget(IXUnknown* pTarget, bool, void* pContext)
+{
+    IXSerializable* pSer = nullptr;
+    if (pTarget && XSUCCEEDED(QorQueryInterface(pTarget, &pSer)))
+    {
+        Collect(pSer, *static_cast<std::set<IXSerializable*>*>(pContext));
+        pSer->Release();
+    }
+}
+
+// A crafted bundle can hold reference cycles that its root reaches, and an
+// instance's copy of its graph reproduces them; the manager lets go of its
+// descriptors and instances, not of what they hold. The harness breaks
+// every reference of those graphs first (descriptors keep theirs, which
+// their unloading drops), as an owner of such content would, so that what
+// stays alive afterwards is a real leak.
+void BreakGraphs(const std::vector<IXSerializable*>& roots)
+{
+    std::set<IXSerializable*> seen;
+    for (IXSerializable* pRoot : roots)
+        Collect(pRoot, seen);
+    std::vector<IXSerializable*> objects(seen.begin(), seen.end());
+    for (IXSerializable* p : objects)
+        p->AddRef();
+    QorReferenceBreaker pfnBreaker = QorGetReferenceBreaker();
+    for (IXSerializable* p : objects)
+        if (pfnBreaker && !QorIsKindOf<XBaseResourceDescriptor>(p))
+            pfnBreaker(p);
+    for (IXSerializable* p : objects)
+        p->Release();
+}
+
+XGraphicalResourceManager* Manager()
+{
+    static XGraphicalResourceManager* s_pManager = [] {
+        QorStartEngineOnce();
+        XActionClass::InitialiseActionSystem();
+        XGraphicalResourceManager* p = QorGetSingleton<XGraphicalResourceManager>();
+        p->AddRef();
+        p->SetMaxInstances(kRDT_Mesh, 4);
+        p->SetMaxInstances(kRDT_Custom, 4);
+        p->SetMaxInstances(kRDT_Null, 4);
+        SceneScript* pScript = new SceneScript(640, 480);
+        pScript->AddRef();
+        pScript->Parse("Define Pass 'P' Using Canvas None { 'A' }\n");
+        p->SetSceneScript(pScript);
+        pScript->Release();
+        return p;
+    }();
+    return s_pManager;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
+{
+    XGraphicalResourceManager* pManager = Manager();
+    const uint32_t nBefore = LiveContainers();
+    if (XSUCCEEDED(pManager->LoadBundleFrom("Fuzz", pData, static_cast<uint32_t>(nSize))))
+    {
+        if (const BundleRecord* pRecord = pManager->FindBundle("Fuzz"))
+            for (IXBaseResourceDescriptor* pDescriptor : pRecord->descriptors)
+            {
+                IXResourceInstance* pInstance = nullptr;
+                if (XSUCCEEDED(pDescriptor->CreateInstance(&pInstance, "P:A", false)) && pInstance)
+                {
+                    if (pInstance->GetResourceType() == kRDT_Mesh)
+                    {
+                        XMeshInstance* pMesh = static_cast<XMeshInstance*>(pInstance);
+                        int32_t nHandle = -1;
+                        if (pMesh->GetAnimCount() > 0)
+                            pMesh->PlayAnim(0, false, 1.0f, 0.0f, 0.0f, &nHandle);
+                        pMesh->Update(0.1f);
+                    }
+                    if (XGroup* pRoot = static_cast<XGraphBasedInstance*>(pInstance)->GetRootNode())
+                        BreakGraphs({pRoot});
+                    pInstance->Release();
+                }
+            }
+        if (const BundleRecord* pRecord = pManager->FindBundle("Fuzz"))
+            BreakGraphs(std::vector<IXSerializable*>(pRecord->descriptors.begin(), pRecord->descriptors.end()));
+        pManager->UnloadBundle("Fuzz");
+    }
+    if (LiveContainers() != nBefore || XMeshDescriptor::GetLiveCount() != 0)
+    {
+        std::fprintf(stderr, "a bundle left %u containers alive\n", LiveContainers() - nBefore);
+        for (const QorClassRegistrar* p = QorGetClassRegistrars(); p; p = p->pNext)
+            if (p->pClass->IsKindOf(&XContainer::c_class) && p->pClass->GetInstanceCount() != 0)
+                std::fprintf(stderr, "  %s: %u\n", p->pClass->GetClassName(), p->pClass->GetInstanceCount());
+        std::abort();
+    }
+    return 0;
+}
