@@ -114,7 +114,8 @@ void XPfxEmitter::BuildBasicQuad()
     XBlendModeGL* pBlend = New<XBlendModeGL>();
     if (!pShape || !pGeoSet || !pIndexSet || !pShader || !pPrototype || !pBlend)
     {
-        for (XContainer* p : std::initializer_list<XContainer*>{pShape, pGeoSet, pIndexSet, pShader, pPrototype, pBlend})
+        for (XContainer* p :
+             std::initializer_list<XContainer*>{pShape, pGeoSet, pIndexSet, pShader, pPrototype, pBlend})
             if (p)
                 p->Release();
         return;

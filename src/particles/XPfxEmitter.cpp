@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "particles/XPfxInternal.h"
+#include "particles/XPfxShared.h"
 #include "xctr/XContainerDeclImpl.h"
 #include "xctr/XMFImpl.h"
 #include "xs/XS_PsGeometry.h"
@@ -160,7 +160,8 @@ void XPfxEmitter::Initialise(XPfxEffect* pEffect)
         for (uint32_t i = 0; i < GetModuleCount(); ++i)
             if (XPfxModule* pModule = GetModule(i))
                 m_bScaleVelocityOverridden = m_bScaleVelocityOverridden || pModule->m_bOverrideScaleVelocity;
-        bool bOk = Size<XCoord4f>(this, &XPfxEmitter::m_Positions, n) && Size<XCoord4f>(this, &XPfxEmitter::m_Scales, n) &&
+        bool bOk = Size<XCoord4f>(this, &XPfxEmitter::m_Positions, n) &&
+                   Size<XCoord4f>(this, &XPfxEmitter::m_Scales, n) &&
                    Size<XCoord4f>(this, &XPfxEmitter::m_Rotations, n);
         if (m_bUseVelocitys)
             bOk = bOk && Size<XCoord4f>(this, &XPfxEmitter::m_PositionalVelocitys, n) &&
@@ -219,8 +220,7 @@ void XPfxEmitter::Reset()
         {
             pModule->ModuleReset();
             m_bScaleVelocityOverridden = m_bScaleVelocityOverridden || pModule->m_bOverrideScaleVelocity;
-            m_bRotationalVelocityOverridden =
-                m_bRotationalVelocityOverridden || pModule->m_bOverrideRotationalVelocity;
+            m_bRotationalVelocityOverridden = m_bRotationalVelocityOverridden || pModule->m_bOverrideRotationalVelocity;
         }
     if (XPfxModule* pEmission = QorDynamicCast<XPfxModule>(m_pEmissionModule.Get()))
         pEmission->ModuleReset();
@@ -253,32 +253,22 @@ bool XPfxEmitter::Update(float fTime)
                     pModule->Emit(T, this);
     }
 
-    // The behaviour modules of this step, looked up once.
-    XPfxModule* apModules[32];
-    std::vector<XPfxModule*> more;
-    uint32_t nModules = 0;
-    XPfxModule** ppModules = apModules;
-    if (GetModuleCount() > 32)
-    {
-        more.resize(GetModuleCount());
-        ppModules = more.data();
-    }
-    for (uint32_t m = 0; m < GetModuleCount(); ++m)
-        if (XPfxModule* pModule = GetModule(m))
-            ppModules[nModules++] = pModule;
-
+    // The behaviour modules of this step by pass, looked up once (the
+    // steps run one at a time, on the traversal's thread).
+    static XPfxPassLists s_Passes;
+    s_Passes.Gather(this);
     const bool bVelocities = HasVelocities();
     for (int32_t i = 0; m_pPos && i <= m_nLastActiveParticle; ++i)
     {
-        for (uint32_t m = 0; m < nModules; ++m)
-            ppModules[m]->UpdateScale(T, i, this);
+        for (XPfxModule* pModule : s_Passes.scale)
+            pModule->UpdateScale(T, i, this);
         if (bVelocities && !m_bScaleVelocityOverridden)
             Add4(m_pScale[i], m_pScaleVel[i], dt);
     }
     for (int32_t i = 0; m_pPos && i <= m_nLastActiveParticle; ++i)
     {
-        for (uint32_t m = 0; m < nModules; ++m)
-            ppModules[m]->UpdateVelocity(T, i, this);
+        for (XPfxModule* pModule : s_Passes.velocity)
+            pModule->UpdateVelocity(T, i, this);
         XCoord4f& pos = m_pPos[i];
         if (bVelocities)
         {
@@ -289,28 +279,16 @@ bool XPfxEmitter::Update(float fTime)
         else if (m_pAgeInc)
             pos.w += dt * m_pAgeInc[i];
         if (pos.w > 1.0f)
-        {
-            OnParticleDied(i, T);
-            ReleaseTrackers(i);
-            const int32_t nLast = GetLastActiveParticle();
-            // The last live particle fills the gap; when the one that died
-            // was the last, the slot is only freed.
-            if (nLast > i)
-                MoveParticle(nLast, i);
-            else
-                FreeSlot(i);
-            GetLastActiveParticle();
-        }
+            PfxParticleDied(this, i, T);
     }
     for (int32_t i = 0; m_pPos && i <= m_nLastActiveParticle; ++i)
     {
-        for (uint32_t m = 0; m < nModules; ++m)
-            ppModules[m]->UpdateRotation(T, i, this);
+        for (XPfxModule* pModule : s_Passes.rotation)
+            pModule->UpdateRotation(T, i, this);
         if (bVelocities && !m_bRotationalVelocityOverridden)
             Add4(m_pRot[i], m_pRotVel[i], dt);
     }
-    QOR_CHECK(m_nLastActiveParticle >= -1 && m_nLastActiveParticle <= static_cast<int32_t>(m_uMaxParticles),
-              "(m_LastActiveParticle >= -1) && (m_LastActiveParticle <= (int)m_MaxParticles)");
+    PfxCheckBound(this);
 
     const bool bLifeOver = m_bRemoveFromEffect && m_fEmitterFirstEmit != -1.0f && L != -1.0f &&
                            T > L + m_fEmitterFirstEmit && m_nLastActiveParticle == -1;
@@ -324,8 +302,7 @@ bool XPfxEmitter::Update(float fTime)
     }
     if (T > L && L != -1.0f && m_nLastActiveParticle == -1)
         m_bActive = false;
-    QOR_CHECK(m_nLastActiveParticle >= -1 && m_nLastActiveParticle <= static_cast<int32_t>(m_uMaxParticles),
-              "(m_LastActiveParticle >= -1) && (m_LastActiveParticle <= (int)m_MaxParticles)");
+    PfxCheckBound(this);
     m_fLastUpdateTime = T;
     return true;
 }
@@ -381,9 +358,7 @@ void XPfxEmitter::MoveParticle(int32_t nFrom, int32_t nTo)
 {
     if (nFrom == -1 || nFrom == nTo)
         return;
-    if (!QOR_CHECK(m_pPos && nTo >= 0 && nFrom >= 0 && static_cast<uint32_t>(nTo) < m_uBuiltSlots &&
-                       static_cast<uint32_t>(nFrom) < m_uBuiltSlots,
-                   "(toPos < GetMaxParticles()) && (fromPos < GetMaxParticles())"))
+    if (!PfxCanMove(this, nFrom, nTo))
         return;
     for (uint32_t k = 0; k < GetTrackingCount(); ++k)
         if (XPfxEmitter* pChild = GetTracking(k))
@@ -410,15 +385,12 @@ void XPfxEmitter::MoveParticle(int32_t nFrom, int32_t nTo)
 
 uint32_t XPfxEmitter::RetargetTrackedParticle(uint32_t uFrom, uint32_t uTo)
 {
-    const uint32_t uOld = m_uTrackParticleIDx;
-    if (uOld == uFrom)
-        m_uTrackParticleIDx = uTo;
-    return uOld;
+    return PfxRetarget(this, uFrom, uTo);
 }
 
 XVector3f XPfxEmitter::GetParticlePosition(uint32_t i) const
 {
-    return m_pPos && i < m_uBuiltSlots ? PfxV3(m_pPos[i].x, m_pPos[i].y, m_pPos[i].z) : XVector3f{};
+    return PfxParticlePosition(this, i);
 }
 
 XVector3f XPfxEmitter::GetParticleRotation(uint32_t i) const
@@ -428,7 +400,7 @@ XVector3f XPfxEmitter::GetParticleRotation(uint32_t i) const
 
 float XPfxEmitter::GetParticleLife(uint32_t i) const
 {
-    return m_pPos && i < m_uBuiltSlots ? m_pPos[i].w : 0.0f;
+    return PfxParticleLife(this, i);
 }
 
 float XPfxEmitter::GetParticleSpeed(uint32_t i) const
@@ -452,9 +424,7 @@ int32_t XPfxEmitter::GetDrawCount()
 
 void XPfxEmitter::SetWind(float x, float y, float z)
 {
-    for (uint32_t i = 0; i < GetModuleCount(); ++i)
-        if (auto* pWind = QorDynamicCast<XPfxWindModule>(GetModule(i)))
-            pWind->m_Direction = {x, y, z, 1.0f};
+    PfxSetWind(this, x, y, z);
 }
 
 void XPfxEmitter::StopTracking()
@@ -560,20 +530,7 @@ XPfxEmitter* XPfxEmissionEmitter::SpawnChildEmitter(int32_t nIndex, float fStart
             pClone->Release();
         }
     }
-    for (uint32_t m = 0; m < pChild->GetModuleCount(); ++m)
-    {
-        XPfxModule* pModule = pChild->GetModule(m);
-        XPfxModule* pCopy = nullptr;
-        if (auto* pSize = QorDynamicCast<XPfxSizeLifeModule>(pModule))
-            pCopy = pSize->CloneBorrowingCurve();
-        else
-            pCopy = PfxCopyOf(pModule);
-        if (pCopy)
-        {
-            QorMFSetRef(pChild, &XPfxEmitter::m_Modules, pCopy, m);
-            pCopy->Release();
-        }
-    }
+    PfxCopyModules(pChild, &XPfxEmitter::m_Modules);
     pChild->Initialise(m_pOwnerEffect);
     m_pOwnerEffect->AddChildEmitter(pChild);
     if (pChild->m_uRenderAsFlags == 3)
@@ -649,27 +606,14 @@ void XPfxEffect::Update(float t)
         m_bStartNow = false;
         m_bActive = true;
     }
-    if (t == m_fLastUpdateArgument)
+    float E = 0.0f;
+    if (!PfxEffectTime(this, t, &E))
         return;
-    float E = t - m_fStartTime - m_fTotalPausedTime;
-    if (!m_bIsPaused && m_uPauseCount > 0)
-    {
-        m_bIsPaused = true;
-        m_fTimePaused = E;
-    }
-    else if (m_bIsPaused && m_uPauseCount == 0)
-    {
-        m_bIsPaused = false;
-        const float p = E - m_fTimePaused;
-        m_fTotalPausedTime += p;
-        m_fLastUpdateArgument += p;
-        E -= p;
-    }
     const float fInterval = E - m_fLastEffectTime;
+    bool bKeepAlive = false;
     if (!m_bIsPaused)
     {
         m_fCurrentEffectTime = E;
-        bool bKeepAlive = false;
         m_bStepping = true;
         for (uint32_t n = GetEmitterCount(); n-- > 0;)
         {
@@ -711,36 +655,18 @@ void XPfxEffect::Update(float t)
                 e->m_EmitterVelocity = {(p.x - old.x) * f, (p.y - old.y) * f, (p.z - old.z) * f};
             }
             e->Update(E);
-            bKeepAlive = bKeepAlive || e->m_fStartTimeDelay + e->m_fEmitterLifeSpan > E || e->m_bActive ||
-                         e->m_fEmitterLifeSpan == -1.0f;
+            bKeepAlive = bKeepAlive || PfxKeepsAlive(e, E);
             e->Release();
         }
         m_bStepping = false;
         FlushNewEmitters();
-        m_fLastEffectTime = E;
-        if (!bKeepAlive)
-        {
-            m_bActive = false;
-            if (m_bAutoDisable)
-            {
-                Reset();
-                m_uPlaying = 0;
-                m_bActive = false;
-            }
-        }
     }
-    m_fLastUpdateArgument = t;
-    m_PrevEffectWsPosition = {m_EffectWsPosition.x, m_EffectWsPosition.y, m_EffectWsPosition.z};
+    PfxEndStep(this, t, E, !m_bIsPaused, bKeepAlive);
 }
 
 void XPfxEffect::Reset()
 {
-    m_fTotalPausedTime = 0.0f;
-    m_uPauseCount = 0;
-    m_bActive = false;
-    m_bIsPaused = false;
-    m_fLastUpdateArgument = -0.0001f;
-    m_fLastEffectTime = -0.0001f;
+    PfxResetClock(this);
     FlushNewEmitters();
     for (uint32_t n = GetEmitterCount(); n-- > 0;)
     {
@@ -763,20 +689,12 @@ void XPfxEffect::Reset()
 
 int32_t XPfxEffect::CountParticles() const
 {
-    int32_t n = 0;
-    for (uint32_t i = 0; i < GetEmitterCount(); ++i)
-        if (XPfxEmitter* e = GetEmitter(i))
-            n += e->m_nLastActiveParticle + 1;
-    return n;
+    return PfxCountParticles(this);
 }
 
 int32_t XPfxEffect::GetDrawCount() const
 {
-    int32_t n = 0;
-    for (uint32_t i = 0; i < GetEmitterCount(); ++i)
-        if (XPfxEmitter* e = GetEmitter(i))
-            n += e->GetDrawCount();
-    return n;
+    return PfxCountDraws(this);
 }
 
 void XPfxEffect::ApplyPosition()
@@ -792,36 +710,28 @@ void XPfxEffect::ApplyPosition()
     m_bActive = true;
 }
 
+// The single "EmissionModule" is left running: only the listed emissions
+// stop.
 void XPfxEffect::StopEmitters()
 {
-    for (uint32_t i = 0; i < GetEmitterCount(); ++i)
-        if (XPfxEmitter* e = GetEmitter(i))
-        {
-            e->m_bLoopParticles = false;
-            for (uint32_t m = 0; m < e->GetEmissionModuleCount(); ++m)
-                if (XPfxModule* pModule = e->GetEmissionModuleAt(m))
-                {
-                    pModule->m_bEnabled = false;
-                    e->m_bActive = false;
-                }
-        }
-    for (uint32_t i = 0; i < GetEmitterCount(); ++i)
-        if (XPfxEmitter* e = GetEmitter(i))
-            e->m_bLoopParticles = false;
+    PfxStopEmitters(this, [](XPfxEmitter* e) {
+        for (uint32_t m = 0; m < e->GetEmissionModuleCount(); ++m)
+            if (XPfxModule* pModule = e->GetEmissionModuleAt(m))
+            {
+                pModule->m_bEnabled = false;
+                e->m_bActive = false;
+            }
+    });
 }
 
 void XPfxEffect::SetWind(float x, float y, float z)
 {
-    for (uint32_t i = 0; i < GetEmitterCount(); ++i)
-        if (XPfxEmitter* e = GetEmitter(i))
-            e->SetWind(x, y, z);
+    PfxForEmitters(this, [&](XPfxEmitter* e) { e->SetWind(x, y, z); });
 }
 
 uint16_t XPfxEffect::Resume()
 {
-    if (m_uPauseCount > 0)
-        --m_uPauseCount;
-    return m_uPauseCount;
+    return PfxResume(this);
 }
 
 void XPfxEffect::Stop()

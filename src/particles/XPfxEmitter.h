@@ -34,57 +34,56 @@ constexpr uint32_t kPfxMaxPoolSize = 100000;
 // The life fraction of a free slot.
 constexpr float kPfxFreeLife = 1.1f;
 
-#define PFX_XPFXEMITTER(CLASS, FIELD)                                                                       \
-    CLASS(XPfxEmitter, XPfxEmitterBase, "{F5CF109F-C7BD-415F-9651-2238E0B6F296}", 6)                        \
-    FIELD(BoundBox, m_PfxBoundBox, "BoundBox", Single, c_EmptyBoundBox)                                     \
-    FIELD(Enum, m_ePfxBoundMode, "BoundMode", Single, kUpdateModeDynamic, .Enum("UpdateMode", c_apszUpdateMode)) \
-    FIELD(Coord3f, m_EmitterPosition, "EmitterPosition", Single, {})                                        \
-    FIELD(Coord3f, m_ObsoleteEmitterRotation, "EmitterRotation", Single, {}, .Obsolete(6))                  \
-    FIELD(Vector4f, m_EmitterRotationQuat, "EmitterRotationQuat", Single, {}, .Schema(6))                   \
-    FIELD(Float32, m_fInheritPositionalVelocity, "InheritPositionalVelocity", Single, 0.0f)                 \
-    FIELD(Float32, m_fInheritRotationalVelocity, "InheritRotationalVelocity", Single, 0.0f)                 \
-    FIELD(Bool, m_bUseVelocitys, "UseVelocitys", Single, true)                                              \
-    FIELD(Bool, m_bRemoveFromEffect, "RemoveFromEffect", Single, false)                                     \
-    FIELD(Bool, m_bVisible, "Visible", Single, true)                                                        \
-    FIELD(Bool, m_bCastShadows, "CastShadows", Single, false)                                               \
-    FIELD(Bool, m_bDrawAsMesh, "DrawAsMesh", Single, false)                                                 \
-    FIELD(Bool, m_bStartEmitterOnBirth, "StartEmitterOnBirth", Single, true)                                \
-    FIELD(Bool, m_bObsoleteRenderAsSmoke, "RenderAsSmoke", Single, false, .Obsolete(2))                     \
-    FIELD(Bool, m_bIsInitialized, "IsInitialized", Single, false, .Transient())                             \
-    FIELD(Uint32, m_uMaxParticles, "MaxParticles", Single, 0u)                                              \
-    FIELD(Float32, m_fEmitterLifeSpan, "EmitterLifeSpan", Single, -1.0f)                                    \
-    FIELD(Float32, m_fEmitterFirstEmit, "EmitterFirstEmit", Single, -1.0f, .Transient())                    \
-    FIELD(Float32, m_fStartTimeDelay, "StartTimeDelay", Single, 0.0f)                                       \
-    FIELD(Ctr, m_pEmissionModule, "EmissionModule", Single, nullptr, .Element("XPfxModule"))                \
-    FIELD(Ctr, m_EmissionModules, "EmissionModules", Multi, {}, .Element("XPfxModule").Schema(4))           \
-    FIELD(Ctr, m_Modules, "Modules", Multi, {}, .Element("XPfxModule"))                                     \
-    FIELD(Ctr, m_pMeshShape, "MeshShape", Single, nullptr, .Element("XShape"))                              \
-    FIELD(Uint32, m_uRenderAsFlags, "RenderAsFlags", Single, 1u, .Schema(2))                                \
-    FIELD(Float32, m_fPromoteToSmokeAge, "PromoteToSmokeAge", Single, 0.5f, .Schema(3))                     \
-    FIELD(Bool, m_bParticlesLoop, "ParticlesLoop", Single, false, .Schema(5))                               \
-    FIELD(Float32, m_fParticlesLoopStartAge, "ParticlesLoopStartAge", Single, 0.25f, .Schema(5))            \
-    FIELD(Float32, m_fParticlesLoopEndAge, "ParticlesLoopEndAge", Single, 0.75f, .Schema(5))                \
-    FIELD(Bool, m_bParticlesLoopQuickEnd, "ParticlesLoopQuickEnd", Single, false, .Schema(5))               \
-    FIELD(Coord4f, m_Positions, "Positions", Multi, {}, .Transient())                                       \
-    FIELD(Coord4f, m_Scales, "Scales", Multi, {}, .Transient())                                             \
-    FIELD(Coord4f, m_Rotations, "Rotations", Multi, {}, .Transient())                                       \
-    FIELD(Int32, m_CgIndexs, "CgIndexs", Multi, {}, .Transient())                                           \
-    FIELD(Uint16, m_Indexs, "Indexs", Multi, {}, .Transient())                                              \
-    FIELD(Coord4f, m_cgPositions, "cgPositions", Multi, {}, .Transient())                                   \
-    FIELD(Coord4f, m_cgScales, "cgScales", Multi, {}, .Transient())                                         \
-    FIELD(Coord4f, m_cgRotations, "cgRotations", Multi, {}, .Transient())                                   \
-    FIELD(Uint32, m_ParticleIDs, "ParticleIDs", Multi, {}, .Transient())                                    \
-    FIELD(Ctr, m_pTrackParticleEmitter, "TrackParticleEmitter", Single, nullptr,                            \
-          .Element("XPfxEmitter").Transient())                                                              \
-    FIELD(Uint32, m_uTrackParticleIDx, "TrackParticleIDx", Single, 0xFFFFFFFFu, .Transient())               \
-    FIELD(Ctr, m_TrackingEmitters, "TrackingEmitters", Multi, {}, .Element("XPfxEmitter").Transient())      \
-    FIELD(Coord4f, m_PositionalVelocitys, "PositionalVelocitys", Multi, {}, .Transient())                   \
-    FIELD(Coord4f, m_RotationalVelocitys, "RotationalVelocitys", Multi, {}, .Transient())                   \
-    FIELD(Coord4f, m_ScaleVelocitys, "ScaleVelocitys", Multi, {}, .Transient())                             \
-    FIELD(Float32, m_AgeIncPerSecond, "AgeIncPerSecond", Multi, {}, .Transient())                           \
-    FIELD(Uint32, m_FrameNumbers, "FrameNumbers", Multi, {}, .Transient())                                  \
-    FIELD(Uint32, m_uLastEmittedParticleID, "LastEmittedParticleID", Single, 0u, .Transient())              \
-    FIELD(Uint32, m_uPrevLastActiveParticle, "PrevLastActiveParticle", Single, 0u, .Transient())            \
+#define PFX_XPFXEMITTER(CLASS, FIELD)                                                                                  \
+    CLASS(XPfxEmitter, XPfxEmitterBase, "{F5CF109F-C7BD-415F-9651-2238E0B6F296}", 6)                                   \
+    FIELD(BoundBox, m_PfxBoundBox, "BoundBox", Single, c_EmptyBoundBox)                                                \
+    FIELD(Enum, m_ePfxBoundMode, "BoundMode", Single, kUpdateModeDynamic, .Enum("UpdateMode", c_apszUpdateMode))       \
+    FIELD(Coord3f, m_EmitterPosition, "EmitterPosition", Single, {})                                                   \
+    FIELD(Coord3f, m_ObsoleteEmitterRotation, "EmitterRotation", Single, {}, .Obsolete(6))                             \
+    FIELD(Vector4f, m_EmitterRotationQuat, "EmitterRotationQuat", Single, {}, .Schema(6))                              \
+    FIELD(Float32, m_fInheritPositionalVelocity, "InheritPositionalVelocity", Single, 0.0f)                            \
+    FIELD(Float32, m_fInheritRotationalVelocity, "InheritRotationalVelocity", Single, 0.0f)                            \
+    FIELD(Bool, m_bUseVelocitys, "UseVelocitys", Single, true)                                                         \
+    FIELD(Bool, m_bRemoveFromEffect, "RemoveFromEffect", Single, false)                                                \
+    FIELD(Bool, m_bVisible, "Visible", Single, true)                                                                   \
+    FIELD(Bool, m_bCastShadows, "CastShadows", Single, false)                                                          \
+    FIELD(Bool, m_bDrawAsMesh, "DrawAsMesh", Single, false)                                                            \
+    FIELD(Bool, m_bStartEmitterOnBirth, "StartEmitterOnBirth", Single, true)                                           \
+    FIELD(Bool, m_bObsoleteRenderAsSmoke, "RenderAsSmoke", Single, false, .Obsolete(2))                                \
+    FIELD(Bool, m_bIsInitialized, "IsInitialized", Single, false, .Transient())                                        \
+    FIELD(Uint32, m_uMaxParticles, "MaxParticles", Single, 0u)                                                         \
+    FIELD(Float32, m_fEmitterLifeSpan, "EmitterLifeSpan", Single, -1.0f)                                               \
+    FIELD(Float32, m_fEmitterFirstEmit, "EmitterFirstEmit", Single, -1.0f, .Transient())                               \
+    FIELD(Float32, m_fStartTimeDelay, "StartTimeDelay", Single, 0.0f)                                                  \
+    FIELD(Ctr, m_pEmissionModule, "EmissionModule", Single, nullptr, .Element("XPfxModule"))                           \
+    FIELD(Ctr, m_EmissionModules, "EmissionModules", Multi, {}, .Element("XPfxModule").Schema(4))                      \
+    FIELD(Ctr, m_Modules, "Modules", Multi, {}, .Element("XPfxModule"))                                                \
+    FIELD(Ctr, m_pMeshShape, "MeshShape", Single, nullptr, .Element("XShape"))                                         \
+    FIELD(Uint32, m_uRenderAsFlags, "RenderAsFlags", Single, 1u, .Schema(2))                                           \
+    FIELD(Float32, m_fPromoteToSmokeAge, "PromoteToSmokeAge", Single, 0.5f, .Schema(3))                                \
+    FIELD(Bool, m_bParticlesLoop, "ParticlesLoop", Single, false, .Schema(5))                                          \
+    FIELD(Float32, m_fParticlesLoopStartAge, "ParticlesLoopStartAge", Single, 0.25f, .Schema(5))                       \
+    FIELD(Float32, m_fParticlesLoopEndAge, "ParticlesLoopEndAge", Single, 0.75f, .Schema(5))                           \
+    FIELD(Bool, m_bParticlesLoopQuickEnd, "ParticlesLoopQuickEnd", Single, false, .Schema(5))                          \
+    FIELD(Coord4f, m_Positions, "Positions", Multi, {}, .Transient())                                                  \
+    FIELD(Coord4f, m_Scales, "Scales", Multi, {}, .Transient())                                                        \
+    FIELD(Coord4f, m_Rotations, "Rotations", Multi, {}, .Transient())                                                  \
+    FIELD(Int32, m_CgIndexs, "CgIndexs", Multi, {}, .Transient())                                                      \
+    FIELD(Uint16, m_Indexs, "Indexs", Multi, {}, .Transient())                                                         \
+    FIELD(Coord4f, m_cgPositions, "cgPositions", Multi, {}, .Transient())                                              \
+    FIELD(Coord4f, m_cgScales, "cgScales", Multi, {}, .Transient())                                                    \
+    FIELD(Coord4f, m_cgRotations, "cgRotations", Multi, {}, .Transient())                                              \
+    FIELD(Uint32, m_ParticleIDs, "ParticleIDs", Multi, {}, .Transient())                                               \
+    FIELD(Ctr, m_pTrackParticleEmitter, "TrackParticleEmitter", Single, nullptr, .Element("XPfxEmitter").Transient())  \
+    FIELD(Uint32, m_uTrackParticleIDx, "TrackParticleIDx", Single, 0xFFFFFFFFu, .Transient())                          \
+    FIELD(Ctr, m_TrackingEmitters, "TrackingEmitters", Multi, {}, .Element("XPfxEmitter").Transient())                 \
+    FIELD(Coord4f, m_PositionalVelocitys, "PositionalVelocitys", Multi, {}, .Transient())                              \
+    FIELD(Coord4f, m_RotationalVelocitys, "RotationalVelocitys", Multi, {}, .Transient())                              \
+    FIELD(Coord4f, m_ScaleVelocitys, "ScaleVelocitys", Multi, {}, .Transient())                                        \
+    FIELD(Float32, m_AgeIncPerSecond, "AgeIncPerSecond", Multi, {}, .Transient())                                      \
+    FIELD(Uint32, m_FrameNumbers, "FrameNumbers", Multi, {}, .Transient())                                             \
+    FIELD(Uint32, m_uLastEmittedParticleID, "LastEmittedParticleID", Single, 0u, .Transient())                         \
+    FIELD(Uint32, m_uPrevLastActiveParticle, "PrevLastActiveParticle", Single, 0u, .Transient())                       \
     FIELD(Bool, m_bActive, "Active", Single, false, .Transient())
 
 class XPfxEmitter : public XPfxEmitterBase
@@ -173,14 +172,14 @@ public:
     // Whether a spawned child has nothing left to do.
     bool IsSpentChild(float T) const;
 
-protected:
+    // Frees slot i (a dead particle's).
     void FreeSlot(int32_t i);
     bool m_bEmissionStopped = false;
 };
 
-#define PFX_XPFXEMISSIONEMITTER(CLASS, FIELD)                                                               \
-    CLASS(XPfxEmissionEmitter, XPfxEmitter, "{9C591AB5-F2F8-4624-9980-6885AE208A66}", 2)                    \
-    FIELD(Ctr, m_pEmittedEmissionType, "EmittedEmissionType", Single, nullptr, .Element("XPfxEmitter"))     \
+#define PFX_XPFXEMISSIONEMITTER(CLASS, FIELD)                                                                          \
+    CLASS(XPfxEmissionEmitter, XPfxEmitter, "{9C591AB5-F2F8-4624-9980-6885AE208A66}", 2)                               \
+    FIELD(Ctr, m_pEmittedEmissionType, "EmittedEmissionType", Single, nullptr, .Element("XPfxEmitter"))                \
     FIELD(Uint32, m_uMaxNumEmitters, "MaxNumEmitters", Single, 0u, .Schema(2))
 
 class XPfxEmissionEmitter : public XPfxEmitter
@@ -200,25 +199,25 @@ public:
     XNode* m_pAttachNode = nullptr;
 };
 
-#define PFX_EFFECT_STATE_(FIELD)                                                                            \
-    FIELD(Bool, m_bInitialized, "Initialized", Single, false, .Transient())                                 \
-    FIELD(Bool, m_bIsPaused, "IsPaused", Single, false, .Transient())                                       \
-    FIELD(Bool, m_bStartNow, "StartNow", Single, false, .Transient())                                       \
-    FIELD(Float32, m_fCurrentEffectTime, "CurrentEffectTime", Single, 0.0f, .Transient())                   \
-    FIELD(Float32, m_fTotalPausedTime, "TotalPausedTime", Single, 0.0f, .Transient())                       \
-    FIELD(Float32, m_fTimePaused, "TimePaused", Single, 0.0f, .Transient())                                 \
-    FIELD(Uint16, m_uPauseCount, "PauseCount", Single, 0, .Transient())                                     \
-    FIELD(Bool, m_bActive, "Active", Single, false, .Transient())                                           \
+#define PFX_EFFECT_STATE_(FIELD)                                                                                       \
+    FIELD(Bool, m_bInitialized, "Initialized", Single, false, .Transient())                                            \
+    FIELD(Bool, m_bIsPaused, "IsPaused", Single, false, .Transient())                                                  \
+    FIELD(Bool, m_bStartNow, "StartNow", Single, false, .Transient())                                                  \
+    FIELD(Float32, m_fCurrentEffectTime, "CurrentEffectTime", Single, 0.0f, .Transient())                              \
+    FIELD(Float32, m_fTotalPausedTime, "TotalPausedTime", Single, 0.0f, .Transient())                                  \
+    FIELD(Float32, m_fTimePaused, "TimePaused", Single, 0.0f, .Transient())                                            \
+    FIELD(Uint16, m_uPauseCount, "PauseCount", Single, 0, .Transient())                                                \
+    FIELD(Bool, m_bActive, "Active", Single, false, .Transient())                                                      \
     FIELD(Bool, m_bAutoDisable, "AutoDisable", Single, true, .Transient())
 
-#define PFX_XPFXEFFECT(CLASS, FIELD)                                                                        \
-    CLASS(XPfxEffect, XPfxEffectBase, "{166EA966-F3BF-4ECE-A8D7-21A809669251}", 0)                          \
-    FIELD(BoundBox, m_PfxBoundBox, "BoundBox", Single, c_EmptyBoundBox)                                     \
-    FIELD(Enum, m_ePfxBoundMode, "BoundMode", Single, kUpdateModeDynamic, .Enum("UpdateMode", c_apszUpdateMode)) \
-    FIELD(Ctr, m_Emitters, "Emitters", Multi, {}, .Element("XPfxEmitter"))                                  \
-    FIELD(Bool, m_bCastShadows, "CastShadows", Single, true)                                                \
-    FIELD(Float32, m_fStartTime, "StartTime", Single, 0.0f)                                                 \
-    FIELD(Float32, m_fMaxDuration, "MaxDuration", Single, 0.0f)                                             \
+#define PFX_XPFXEFFECT(CLASS, FIELD)                                                                                   \
+    CLASS(XPfxEffect, XPfxEffectBase, "{166EA966-F3BF-4ECE-A8D7-21A809669251}", 0)                                     \
+    FIELD(BoundBox, m_PfxBoundBox, "BoundBox", Single, c_EmptyBoundBox)                                                \
+    FIELD(Enum, m_ePfxBoundMode, "BoundMode", Single, kUpdateModeDynamic, .Enum("UpdateMode", c_apszUpdateMode))       \
+    FIELD(Ctr, m_Emitters, "Emitters", Multi, {}, .Element("XPfxEmitter"))                                             \
+    FIELD(Bool, m_bCastShadows, "CastShadows", Single, true)                                                           \
+    FIELD(Float32, m_fStartTime, "StartTime", Single, 0.0f)                                                            \
+    FIELD(Float32, m_fMaxDuration, "MaxDuration", Single, 0.0f)                                                        \
     PFX_EFFECT_STATE_(FIELD)
 
 class XPfxEffect : public XPfxEffectBase

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "particles/XPfxInternal.h"
+#include "particles/XPfxShared.h"
 #include "xctr/XContainerDeclImpl.h"
 #include "xctr/XMFImpl.h"
 #include "xs/XS_PsGeometry.h"
@@ -96,13 +96,14 @@ void XPfxEmitterGeom::Initialise(XPfxParticleEffect* pEffect)
             if (XPfxModule* pModule = GetModule(i))
                 m_bScaleVelocityOverridden =
                     m_bScaleVelocityOverridden || (pModule->m_bOverrideScaleVelocity && pModule->m_bEnabled);
-        const bool bOk =
-            Size<XCoord4f>(this, &XPfxEmitterGeom::m_Positions, n) && Size<XCoord4f>(this, &XPfxEmitterGeom::m_Scales, n) &&
-            Size<XQuat>(this, &XPfxEmitterGeom::m_Rotations, n) &&
-            Size<XCoord4f>(this, &XPfxEmitterGeom::m_PositionalVelocitys, n) &&
-            Size<XQuat>(this, &XPfxEmitterGeom::m_RotationalVelocitys, n) &&
-            Size<XCoord4f>(this, &XPfxEmitterGeom::m_ScaleVelocitys, n) &&
-            Size<XCoord4f>(this, &XPfxEmitterGeom::m_UserData, n) && Size<uint32_t>(this, &XPfxEmitterGeom::m_ParticleIDs, n);
+        const bool bOk = Size<XCoord4f>(this, &XPfxEmitterGeom::m_Positions, n) &&
+                         Size<XCoord4f>(this, &XPfxEmitterGeom::m_Scales, n) &&
+                         Size<XQuat>(this, &XPfxEmitterGeom::m_Rotations, n) &&
+                         Size<XCoord4f>(this, &XPfxEmitterGeom::m_PositionalVelocitys, n) &&
+                         Size<XQuat>(this, &XPfxEmitterGeom::m_RotationalVelocitys, n) &&
+                         Size<XCoord4f>(this, &XPfxEmitterGeom::m_ScaleVelocitys, n) &&
+                         Size<XCoord4f>(this, &XPfxEmitterGeom::m_UserData, n) &&
+                         Size<uint32_t>(this, &XPfxEmitterGeom::m_ParticleIDs, n);
         if (uint16_t* pIndexs = Size<uint16_t>(this, &XPfxEmitterGeom::m_Indexs, 4))
             for (uint16_t k = 0; k < 4; ++k)
                 pIndexs[k] = k;
@@ -174,15 +175,11 @@ void XPfxEmitterGeom::Update(float fTime)
             if (L == -1.0f || T < L)
                 pModule->EmitGeom(T, this);
 
-    std::vector<XPfxModule*> modules;
-    modules.reserve(GetModuleCount());
-    for (uint32_t m = 0; m < GetModuleCount(); ++m)
-        if (XPfxModule* pModule = GetModule(m))
-            modules.push_back(pModule);
-
+    static XPfxPassLists s_Passes;
+    s_Passes.Gather(this);
     for (int32_t i = 0; m_pPos && i <= m_nLastActiveParticle; ++i)
     {
-        for (XPfxModule* pModule : modules)
+        for (XPfxModule* pModule : s_Passes.scale)
             pModule->UpdateGeomScale(T, i, this);
         Add4(m_pScale[i], m_pScaleVel[i], dt);
     }
@@ -192,23 +189,14 @@ void XPfxEmitterGeom::Update(float fTime)
         Add4(pos, m_pVel[i], dt);
         if (m_bLoopParticles && pos.w > m_fParticlesLoopEndAge)
             pos.w = m_fParticlesLoopStartAge;
-        for (XPfxModule* pModule : modules)
+        for (XPfxModule* pModule : s_Passes.velocity)
             pModule->UpdateGeomVelocity(T, i, this);
         if (pos.w > 1.0f)
-        {
-            OnParticleDied(i, T);
-            ReleaseTrackers(i);
-            const int32_t nLast = GetLastActiveParticle();
-            if (nLast > i)
-                MoveParticle(nLast, i);
-            else
-                FreeSlot(i);
-            GetLastActiveParticle();
-        }
+            PfxParticleDied(this, i, T);
     }
     for (int32_t i = 0; m_pPos && i <= m_nLastActiveParticle; ++i)
     {
-        for (XPfxModule* pModule : modules)
+        for (XPfxModule* pModule : s_Passes.rotation)
             pModule->UpdateGeomRotation(T, i, this);
         if (dt != 0.0f)
         {
@@ -218,16 +206,13 @@ void XPfxEmitterGeom::Update(float fTime)
             m_pRot[i] = turned;
         }
     }
-    QOR_CHECK(m_nLastActiveParticle >= -1 && m_nLastActiveParticle <= static_cast<int32_t>(m_uMaxParticles),
-              "(m_LastActiveParticle >= -1) && (m_LastActiveParticle <= (int)m_MaxParticles)");
+    PfxCheckBound(this);
     if (T > L && L != -1.0f && m_nLastActiveParticle == -1)
         m_bActive = false;
     // A child that has finished is free for the next particle.
-    if (m_bIsChild && m_pTrackedEmitter && m_nLastActiveParticle == -1 &&
-        (m_bEmissionStopped || (L != -1.0f && T > L)))
+    if (m_bIsChild && m_pTrackedEmitter && m_nLastActiveParticle == -1 && (m_bEmissionStopped || (L != -1.0f && T > L)))
         m_pTrackedEmitter = nullptr;
-    QOR_CHECK(m_nLastActiveParticle >= -1 && m_nLastActiveParticle <= static_cast<int32_t>(m_uMaxParticles),
-              "(m_LastActiveParticle >= -1) && (m_LastActiveParticle <= (int)m_MaxParticles)");
+    PfxCheckBound(this);
     m_fLastUpdateTime = T;
 }
 
@@ -271,9 +256,7 @@ void XPfxEmitterGeom::MoveParticle(int32_t nFrom, int32_t nTo)
 {
     if (nFrom == -1 || nFrom == nTo)
         return;
-    if (!QOR_CHECK(m_pPos && nTo >= 0 && nFrom >= 0 && static_cast<uint32_t>(nTo) < m_uBuiltSlots &&
-                       static_cast<uint32_t>(nFrom) < m_uBuiltSlots,
-                   "(toPos < GetMaxParticles()) && (fromPos < GetMaxParticles())"))
+    if (!PfxCanMove(this, nFrom, nTo))
         return;
     for (uint32_t k = 0; k < GetTrackingCount(); ++k)
         if (XPfxEmitterGeom* pChild = GetTracking(k))
@@ -292,15 +275,12 @@ void XPfxEmitterGeom::MoveParticle(int32_t nFrom, int32_t nTo)
 
 uint32_t XPfxEmitterGeom::RetargetTrackedParticle(uint32_t uFrom, uint32_t uTo)
 {
-    const uint32_t uOld = m_uTrackParticleIDx;
-    if (uOld == uFrom)
-        m_uTrackParticleIDx = uTo;
-    return uOld;
+    return PfxRetarget(this, uFrom, uTo);
 }
 
 XVector3f XPfxEmitterGeom::GetParticlePosition(uint32_t i) const
 {
-    return m_pPos && i < m_uBuiltSlots ? PfxV3(m_pPos[i].x, m_pPos[i].y, m_pPos[i].z) : XVector3f{};
+    return PfxParticlePosition(this, i);
 }
 
 XVector3f XPfxEmitterGeom::GetParticleRotation(uint32_t i) const
@@ -310,7 +290,7 @@ XVector3f XPfxEmitterGeom::GetParticleRotation(uint32_t i) const
 
 float XPfxEmitterGeom::GetParticleLife(uint32_t i) const
 {
-    return m_pPos && i < m_uBuiltSlots ? m_pPos[i].w : 0.0f;
+    return PfxParticleLife(this, i);
 }
 
 XVector3f XPfxEmitterGeom::GetParticleVelocity(uint32_t i) const
@@ -341,9 +321,7 @@ int32_t XPfxEmitterGeom::GetDrawCount()
 
 void XPfxEmitterGeom::SetWind(float x, float y, float z)
 {
-    for (uint32_t i = 0; i < GetModuleCount(); ++i)
-        if (auto* pWind = QorDynamicCast<XPfxWindModule>(GetModule(i)))
-            pWind->m_Direction = {x, y, z, 1.0f};
+    PfxSetWind(this, x, y, z);
 }
 
 void XPfxEmitterGeom::SetWorldTransform(const XVector3f& position, const XQuat& rotation)
@@ -452,20 +430,7 @@ XPfxEmitterGeom* XPfxEmissionEmitterGeom::SpawnChild(int32_t nIndex, float fStar
             }
             break;
         }
-    for (uint32_t m = 0; m < pChild->GetModuleCount(); ++m)
-    {
-        XPfxModule* pModule = pChild->GetModule(m);
-        XPfxModule* pCopy = nullptr;
-        if (auto* pSize = QorDynamicCast<XPfxSizeLifeModule>(pModule))
-            pCopy = pSize->CloneBorrowingCurve();
-        else
-            pCopy = PfxCopyOf(pModule);
-        if (pCopy)
-        {
-            QorMFSetRef(pChild, &XPfxEmitterGeom::m_Modules, pCopy, m);
-            pCopy->Release();
-        }
-    }
+    PfxCopyModules(pChild, &XPfxEmitterGeom::m_Modules);
     pChild->Initialise(m_pOwnerEffect);
     m_pOwnerEffect->AddChildEmitter(pChild, pShape);
     pShape->Release();
@@ -550,27 +515,14 @@ void XPfxParticleEffect::Update(float t)
         m_fLastUpdateArgument = t - 0.001f;
         bFirst = true;
     }
-    if (t == m_fLastUpdateArgument)
+    float E = 0.0f;
+    if (!PfxEffectTime(this, t, &E))
         return;
-    float E = t - m_fStartTime - m_fTotalPausedTime;
-    if (!m_bIsPaused && m_uPauseCount > 0)
-    {
-        m_bIsPaused = true;
-        m_fTimePaused = E;
-    }
-    else if (m_bIsPaused && m_uPauseCount == 0)
-    {
-        m_bIsPaused = false;
-        const float p = E - m_fTimePaused;
-        m_fTotalPausedTime += p;
-        m_fLastUpdateArgument += p;
-        E -= p;
-    }
     const float fInterval = E - m_fLastEffectTime;
+    bool bKeepAlive = false;
     if (!m_bIsPaused)
     {
         m_fCurrentEffectTime = E;
-        bool bKeepAlive = false;
         m_bStepping = true;
         for (uint32_t n = GetEmitterCount(); n-- > 0;)
         {
@@ -617,37 +569,19 @@ void XPfxParticleEffect::Update(float t)
                 }
             }
             e->Update(E);
-            bKeepAlive = bKeepAlive || e->m_fStartTimeDelay + e->m_fEmitterLifeSpan > E || e->m_bActive ||
-                         e->m_fEmitterLifeSpan == -1.0f;
+            bKeepAlive = bKeepAlive || PfxKeepsAlive(e, E);
             e->Release();
         }
         m_bStepping = false;
         FlushNewEmitters();
-        m_fLastEffectTime = E;
-        if (!bKeepAlive)
-        {
-            m_bActive = false;
-            if (m_bAutoDisable)
-            {
-                Reset();
-                m_uPlaying = 0;
-                m_bActive = false;
-            }
-        }
     }
-    m_fLastUpdateArgument = t;
-    m_PrevEffectWsPosition = {m_EffectWsPosition.x, m_EffectWsPosition.y, m_EffectWsPosition.z};
+    PfxEndStep(this, t, E, !m_bIsPaused, bKeepAlive);
     m_PrevEffectWsRotation = m_EffectWsRotation;
 }
 
 void XPfxParticleEffect::Reset()
 {
-    m_fTotalPausedTime = 0.0f;
-    m_uPauseCount = 0;
-    m_bActive = false;
-    m_bIsPaused = false;
-    m_fLastUpdateArgument = -0.0001f;
-    m_fLastEffectTime = -0.0001f;
+    PfxResetClock(this);
     FlushNewEmitters();
     for (uint32_t n = GetEmitterCount(); n-- > 0;)
         if (XPfxEmitterGeom* e = GetEmitter(n))
@@ -656,20 +590,12 @@ void XPfxParticleEffect::Reset()
 
 int32_t XPfxParticleEffect::CountParticles() const
 {
-    int32_t n = 0;
-    for (uint32_t i = 0; i < GetEmitterCount(); ++i)
-        if (XPfxEmitterGeom* e = GetEmitter(i))
-            n += e->m_nLastActiveParticle + 1;
-    return n;
+    return PfxCountParticles(this);
 }
 
 int32_t XPfxParticleEffect::GetDrawCount() const
 {
-    int32_t n = 0;
-    for (uint32_t i = 0; i < GetEmitterCount(); ++i)
-        if (XPfxEmitterGeom* e = GetEmitter(i))
-            n += e->GetDrawCount();
-    return n;
+    return PfxCountDraws(this);
 }
 
 void XPfxParticleEffect::ApplyTransform()
@@ -687,32 +613,22 @@ void XPfxParticleEffect::ApplyTransform()
 
 void XPfxParticleEffect::StopEmitters()
 {
-    for (uint32_t i = 0; i < GetEmitterCount(); ++i)
-        if (XPfxEmitterGeom* e = GetEmitter(i))
-        {
-            e->m_bLoopParticles = false;
-            for (uint32_t m = 0; m < e->GetEmissionModuleCount(); ++m)
-                if (XPfxModule* pModule = e->GetEmissionModuleAt(m))
-                    pModule->StopEmission();
-            e->m_bActive = false;
-        }
-    for (uint32_t i = 0; i < GetEmitterCount(); ++i)
-        if (XPfxEmitterGeom* e = GetEmitter(i))
-            e->m_bLoopParticles = false;
+    PfxStopEmitters(this, [](XPfxEmitterGeom* e) {
+        for (uint32_t m = 0; m < e->GetEmissionModuleCount(); ++m)
+            if (XPfxModule* pModule = e->GetEmissionModuleAt(m))
+                pModule->StopEmission();
+        e->m_bActive = false;
+    });
 }
 
 void XPfxParticleEffect::SetWind(float x, float y, float z)
 {
-    for (uint32_t i = 0; i < GetEmitterCount(); ++i)
-        if (XPfxEmitterGeom* e = GetEmitter(i))
-            e->SetWind(x, y, z);
+    PfxForEmitters(this, [&](XPfxEmitterGeom* e) { e->SetWind(x, y, z); });
 }
 
 uint16_t XPfxParticleEffect::Resume()
 {
-    if (m_uPauseCount > 0)
-        --m_uPauseCount;
-    return m_uPauseCount;
+    return PfxResume(this);
 }
 
 void XPfxParticleEffect::Stop()
@@ -724,18 +640,14 @@ void XPfxParticleEffect::Stop()
 
 bool XPfxParticleEffect::HasEndlessEmitter() const
 {
-    for (uint32_t i = 0; i < GetEmitterCount(); ++i)
-        if (XPfxEmitterGeom* e = GetEmitter(i))
-            if (e->m_fEmitterLifeSpan == -1.0f)
-                return true;
-    return false;
+    bool b = false;
+    PfxForEmitters(this, [&](XPfxEmitterGeom* e) { b = b || e->m_fEmitterLifeSpan == -1.0f; });
+    return b;
 }
 
 bool XPfxParticleEffect::HasLoopingEmitter() const
 {
-    for (uint32_t i = 0; i < GetEmitterCount(); ++i)
-        if (XPfxEmitterGeom* e = GetEmitter(i))
-            if (e->m_bLoopParticles)
-                return true;
-    return false;
+    bool b = false;
+    PfxForEmitters(this, [&](XPfxEmitterGeom* e) { b = b || e->m_bLoopParticles; });
+    return b;
 }

@@ -12,54 +12,54 @@
 #include "particles/XPfxEmitter.h"
 #include "xs/XS_Geometry.h"
 
-#define PFX_XPFXEMITTERGEOM(CLASS, FIELD)                                                                   \
-    CLASS(XPfxEmitterGeom, XGeometry, "{3FD41F5E-8CBF-4213-B6C0-178D87F7CF13}", 2)                          \
-    FIELD(Bool, m_bEnabled, "Enabled", Single, true)                                                        \
-    FIELD(BoundBox, m_PfxBoundBox, "BoundBox", Single, c_EmptyBoundBox)                                     \
-    FIELD(Enum, m_ePfxBoundMode, "BoundMode", Single, kUpdateModeDynamic, .Enum("UpdateMode", c_apszUpdateMode)) \
-    FIELD(Coord3f, m_EmitterPosition, "EmitterPosition", Single, {})                                        \
-    FIELD(Coord3f, m_ObsoleteEmitterRotation, "EmitterRotation", Single, {}, .Obsolete(2))                  \
-    FIELD(Quat, m_EmitterRotationQuat, "EmitterRotationQuat", Single, (XQuat{0.0f, 0.0f, 0.0f, 1.0f}), .Schema(2)) \
-    FIELD(Float32, m_fInheritPositionalVelocity, "InheritPositionalVelocity", Single, 0.0f)                 \
-    FIELD(Float32, m_fInheritRotationalVelocity, "InheritRotationalVelocity", Single, 0.0f)                 \
-    FIELD(Bool, m_bVisible, "Visible", Single, true)                                                        \
-    FIELD(Bool, m_bCastShadows, "CastShadows", Single, false)                                               \
-    FIELD(Bool, m_bDrawAsMesh, "DrawAsMesh", Single, false)                                                 \
-    FIELD(Bool, m_bStartEmitterOnBirth, "StartEmitterOnBirth", Single, true)                                \
-    FIELD(Uint32, m_uMaxParticles, "MaxParticles", Single, 0u)                                              \
-    FIELD(Float32, m_fStartTimeDelay, "StartTimeDelay", Single, 0.0f)                                       \
-    FIELD(Ctr, m_EmissionModules, "EmissionModules", Multi, {}, .Element("XPfxModule"))                     \
-    FIELD(Ctr, m_Modules, "Modules", Multi, {}, .Element("XPfxModule"))                                     \
-    FIELD(Ctr, m_pMeshGeoSet, "MeshGeoSet", Single, nullptr, .Element("XPsGeoSet"))                         \
-    FIELD(Uint32, m_uRenderAsFlags, "RenderAsFlags", Single, 1u)                                            \
-    FIELD(Float32, m_fPromoteToSmokeAge, "PromoteToSmokeAge", Single, 0.5f)                                 \
-    FIELD(Bool, m_bParticlesLoop, "ParticlesLoop", Single, false)                                           \
-    FIELD(Float32, m_fParticlesLoopStartAge, "ParticlesLoopStartAge", Single, 0.25f)                        \
-    FIELD(Float32, m_fParticlesLoopEndAge, "ParticlesLoopEndAge", Single, 0.75f)                            \
-    FIELD(Bool, m_bParticlesLoopQuickEnd, "ParticlesLoopQuickEnd", Single, false)                           \
-    FIELD(Float32, m_fEmitterLifeSpan, "EmitterLifeSpan", Single, -1.0f)                                    \
-    FIELD(Float32, m_fEmitterFirstEmit, "EmitterFirstEmit", Single, -1.0f, .Transient())                    \
-    FIELD(Bool, m_bIsInitialized, "IsInitialized", Single, false, .Transient())                             \
-    FIELD(Coord4f, m_Positions, "Positions", Multi, {}, .Transient())                                       \
-    FIELD(Coord4f, m_Scales, "Scales", Multi, {}, .Transient())                                             \
-    FIELD(Quat, m_Rotations, "Rotations", Multi, {}, .Transient())                                          \
-    FIELD(Uint16, m_Indexs, "Indexs", Multi, {}, .Transient())                                              \
-    FIELD(Coord4f, m_UserData, "UserData", Multi, {}, .Transient())                                         \
-    FIELD(Uint32, m_ParticleIDs, "ParticleIDs", Multi, {}, .Transient())                                    \
-    FIELD(Uint32, m_uTrackParticleIDx, "TrackParticleIDx", Single, 0xFFFFFFFFu, .Transient())               \
-    FIELD(Ctr, m_TrackingEmitters, "TrackingEmitters", Multi, {}, .Element("XPfxEmitterGeom"))              \
-    FIELD(Coord4f, m_PositionalVelocitys, "PositionalVelocitys", Multi, {}, .Transient())                   \
-    FIELD(Quat, m_RotationalVelocitys, "RotationalVelocitys", Multi, {}, .Transient())                      \
-    FIELD(Coord4f, m_ScaleVelocitys, "ScaleVelocitys", Multi, {}, .Transient())                             \
-    FIELD(Uint32, m_uLastEmittedParticleID, "LastEmittedParticleID", Single, 0u, .Transient())              \
-    FIELD(Uint32, m_uPrevLastActiveParticle, "PrevLastActiveParticle", Single, 0u, .Transient())            \
-    FIELD(Bool, m_bActive, "Active", Single, false, .Transient())                                           \
-    FIELD(Uint32, m_uCameraPositionUniform, "CameraPositionUniform", Single, 0xFFFFFFFFu, .Transient())     \
-    FIELD(Uint32, m_uCameraUpUniform, "CameraUpUniform", Single, 0xFFFFFFFFu, .Transient())                 \
-    FIELD(Uint32, m_uCameraLookAtUniform, "CameraLookAtUniform", Single, 0xFFFFFFFFu, .Transient())         \
-    FIELD(Uint32, m_ucgPositions, "cgPositions", Single, 0xFFFFFFFFu, .Transient())                         \
-    FIELD(Uint32, m_ucgScales, "cgScales", Single, 0xFFFFFFFFu, .Transient())                               \
-    FIELD(Uint32, m_ucgRotations, "cgRotations", Single, 0xFFFFFFFFu, .Transient())                         \
+#define PFX_XPFXEMITTERGEOM(CLASS, FIELD)                                                                              \
+    CLASS(XPfxEmitterGeom, XGeometry, "{3FD41F5E-8CBF-4213-B6C0-178D87F7CF13}", 2)                                     \
+    FIELD(Bool, m_bEnabled, "Enabled", Single, true)                                                                   \
+    FIELD(BoundBox, m_PfxBoundBox, "BoundBox", Single, c_EmptyBoundBox)                                                \
+    FIELD(Enum, m_ePfxBoundMode, "BoundMode", Single, kUpdateModeDynamic, .Enum("UpdateMode", c_apszUpdateMode))       \
+    FIELD(Coord3f, m_EmitterPosition, "EmitterPosition", Single, {})                                                   \
+    FIELD(Coord3f, m_ObsoleteEmitterRotation, "EmitterRotation", Single, {}, .Obsolete(2))                             \
+    FIELD(Quat, m_EmitterRotationQuat, "EmitterRotationQuat", Single, (XQuat{0.0f, 0.0f, 0.0f, 1.0f}), .Schema(2))     \
+    FIELD(Float32, m_fInheritPositionalVelocity, "InheritPositionalVelocity", Single, 0.0f)                            \
+    FIELD(Float32, m_fInheritRotationalVelocity, "InheritRotationalVelocity", Single, 0.0f)                            \
+    FIELD(Bool, m_bVisible, "Visible", Single, true)                                                                   \
+    FIELD(Bool, m_bCastShadows, "CastShadows", Single, false)                                                          \
+    FIELD(Bool, m_bDrawAsMesh, "DrawAsMesh", Single, false)                                                            \
+    FIELD(Bool, m_bStartEmitterOnBirth, "StartEmitterOnBirth", Single, true)                                           \
+    FIELD(Uint32, m_uMaxParticles, "MaxParticles", Single, 0u)                                                         \
+    FIELD(Float32, m_fStartTimeDelay, "StartTimeDelay", Single, 0.0f)                                                  \
+    FIELD(Ctr, m_EmissionModules, "EmissionModules", Multi, {}, .Element("XPfxModule"))                                \
+    FIELD(Ctr, m_Modules, "Modules", Multi, {}, .Element("XPfxModule"))                                                \
+    FIELD(Ctr, m_pMeshGeoSet, "MeshGeoSet", Single, nullptr, .Element("XPsGeoSet"))                                    \
+    FIELD(Uint32, m_uRenderAsFlags, "RenderAsFlags", Single, 1u)                                                       \
+    FIELD(Float32, m_fPromoteToSmokeAge, "PromoteToSmokeAge", Single, 0.5f)                                            \
+    FIELD(Bool, m_bParticlesLoop, "ParticlesLoop", Single, false)                                                      \
+    FIELD(Float32, m_fParticlesLoopStartAge, "ParticlesLoopStartAge", Single, 0.25f)                                   \
+    FIELD(Float32, m_fParticlesLoopEndAge, "ParticlesLoopEndAge", Single, 0.75f)                                       \
+    FIELD(Bool, m_bParticlesLoopQuickEnd, "ParticlesLoopQuickEnd", Single, false)                                      \
+    FIELD(Float32, m_fEmitterLifeSpan, "EmitterLifeSpan", Single, -1.0f)                                               \
+    FIELD(Float32, m_fEmitterFirstEmit, "EmitterFirstEmit", Single, -1.0f, .Transient())                               \
+    FIELD(Bool, m_bIsInitialized, "IsInitialized", Single, false, .Transient())                                        \
+    FIELD(Coord4f, m_Positions, "Positions", Multi, {}, .Transient())                                                  \
+    FIELD(Coord4f, m_Scales, "Scales", Multi, {}, .Transient())                                                        \
+    FIELD(Quat, m_Rotations, "Rotations", Multi, {}, .Transient())                                                     \
+    FIELD(Uint16, m_Indexs, "Indexs", Multi, {}, .Transient())                                                         \
+    FIELD(Coord4f, m_UserData, "UserData", Multi, {}, .Transient())                                                    \
+    FIELD(Uint32, m_ParticleIDs, "ParticleIDs", Multi, {}, .Transient())                                               \
+    FIELD(Uint32, m_uTrackParticleIDx, "TrackParticleIDx", Single, 0xFFFFFFFFu, .Transient())                          \
+    FIELD(Ctr, m_TrackingEmitters, "TrackingEmitters", Multi, {}, .Element("XPfxEmitterGeom"))                         \
+    FIELD(Coord4f, m_PositionalVelocitys, "PositionalVelocitys", Multi, {}, .Transient())                              \
+    FIELD(Quat, m_RotationalVelocitys, "RotationalVelocitys", Multi, {}, .Transient())                                 \
+    FIELD(Coord4f, m_ScaleVelocitys, "ScaleVelocitys", Multi, {}, .Transient())                                        \
+    FIELD(Uint32, m_uLastEmittedParticleID, "LastEmittedParticleID", Single, 0u, .Transient())                         \
+    FIELD(Uint32, m_uPrevLastActiveParticle, "PrevLastActiveParticle", Single, 0u, .Transient())                       \
+    FIELD(Bool, m_bActive, "Active", Single, false, .Transient())                                                      \
+    FIELD(Uint32, m_uCameraPositionUniform, "CameraPositionUniform", Single, 0xFFFFFFFFu, .Transient())                \
+    FIELD(Uint32, m_uCameraUpUniform, "CameraUpUniform", Single, 0xFFFFFFFFu, .Transient())                            \
+    FIELD(Uint32, m_uCameraLookAtUniform, "CameraLookAtUniform", Single, 0xFFFFFFFFu, .Transient())                    \
+    FIELD(Uint32, m_ucgPositions, "cgPositions", Single, 0xFFFFFFFFu, .Transient())                                    \
+    FIELD(Uint32, m_ucgScales, "cgScales", Single, 0xFFFFFFFFu, .Transient())                                          \
+    FIELD(Uint32, m_ucgRotations, "cgRotations", Single, 0xFFFFFFFFu, .Transient())                                    \
     FIELD(Uint32, m_ucgUserData, "cgUserData", Single, 0xFFFFFFFFu, .Transient())
 
 class XPfxParticleEffect;
@@ -130,16 +130,15 @@ public:
     XCoord4f* m_pScaleVel = nullptr;
     uint32_t* m_pIds = nullptr;
 
-protected:
+    // Frees slot i (a dead particle's).
     void FreeSlot(int32_t i);
 };
 
-#define PFX_XPFXEMISSIONEMITTERGEOM(CLASS, FIELD)                                                           \
-    CLASS(XPfxEmissionEmitterGeom, XPfxEmitterGeom, "{F4DC52D3-F4CD-4500-B9F2-9046BF98457A}", 0)            \
-    FIELD(Ctr, m_pEmittedEmissionType, "EmittedEmissionType", Single, nullptr, .Element("XPfxEmitterGeom")) \
-    FIELD(Ctr, m_pEmittedEmissionShader, "EmittedEmissionShader", Single, nullptr,                          \
-          .Element("XPsShaderInstance"))                                                                    \
-    FIELD(Uint32, m_uMaxNumEmitters, "MaxNumEmitters", Single, 0u)                                          \
+#define PFX_XPFXEMISSIONEMITTERGEOM(CLASS, FIELD)                                                                      \
+    CLASS(XPfxEmissionEmitterGeom, XPfxEmitterGeom, "{F4DC52D3-F4CD-4500-B9F2-9046BF98457A}", 0)                       \
+    FIELD(Ctr, m_pEmittedEmissionType, "EmittedEmissionType", Single, nullptr, .Element("XPfxEmitterGeom"))            \
+    FIELD(Ctr, m_pEmittedEmissionShader, "EmittedEmissionShader", Single, nullptr, .Element("XPsShaderInstance"))      \
+    FIELD(Uint32, m_uMaxNumEmitters, "MaxNumEmitters", Single, 0u)                                                     \
     FIELD(FourCC, m_uEmittedEmissionPassTag, "EmittedEmissionPassTag", Single, 0u)
 
 class XPfxEmissionEmitterGeom : public XPfxEmitterGeom
@@ -158,15 +157,15 @@ public:
     XNode* m_pAttachNode = nullptr;
 };
 
-#define PFX_XPFXPARTICLEEFFECT(CLASS, FIELD)                                                                \
-    CLASS(XPfxParticleEffect, XPfxEffectBase, "{1F20C9CF-A588-4A00-877B-EAC1B3B42162}", 0)                  \
-    FIELD(BoundBox, m_PfxBoundBox, "BoundBox", Single, c_EmptyBoundBox)                                     \
-    FIELD(Enum, m_ePfxBoundMode, "BoundMode", Single, kUpdateModeDynamic, .Enum("UpdateMode", c_apszUpdateMode)) \
-    FIELD(Ctr, m_Emitters, "Emitters", Multi, {}, .Element("XPfxEmitterGeom"))                              \
-    FIELD(Bool, m_bCastShadows, "CastShadows", Single, true)                                                \
-    FIELD(Float32, m_fStartTime, "StartTime", Single, 0.0f)                                                 \
-    FIELD(Float32, m_fMaxDuration, "MaxDuration", Single, 0.0f)                                             \
-    FIELD(String, m_strLayerNames, "LayerNames", Single, "")                                                \
+#define PFX_XPFXPARTICLEEFFECT(CLASS, FIELD)                                                                           \
+    CLASS(XPfxParticleEffect, XPfxEffectBase, "{1F20C9CF-A588-4A00-877B-EAC1B3B42162}", 0)                             \
+    FIELD(BoundBox, m_PfxBoundBox, "BoundBox", Single, c_EmptyBoundBox)                                                \
+    FIELD(Enum, m_ePfxBoundMode, "BoundMode", Single, kUpdateModeDynamic, .Enum("UpdateMode", c_apszUpdateMode))       \
+    FIELD(Ctr, m_Emitters, "Emitters", Multi, {}, .Element("XPfxEmitterGeom"))                                         \
+    FIELD(Bool, m_bCastShadows, "CastShadows", Single, true)                                                           \
+    FIELD(Float32, m_fStartTime, "StartTime", Single, 0.0f)                                                            \
+    FIELD(Float32, m_fMaxDuration, "MaxDuration", Single, 0.0f)                                                        \
+    FIELD(String, m_strLayerNames, "LayerNames", Single, "")                                                           \
     PFX_EFFECT_STATE_(FIELD)
 
 class XPfxParticleEffect : public XPfxEffectBase

@@ -108,8 +108,7 @@ int32_t PfxLastActive(E* e)
 {
     if (!e->m_pPos)
         e->CacheArrays();
-    while (e->m_nLastActiveParticle >= 0 && e->m_pPos &&
-           !PfxAlive(e->m_pPos[e->m_nLastActiveParticle].w))
+    while (e->m_nLastActiveParticle >= 0 && e->m_pPos && !PfxAlive(e->m_pPos[e->m_nLastActiveParticle].w))
         --e->m_nLastActiveParticle;
     QOR_CHECK(e->m_nLastActiveParticle >= -1 && e->m_nLastActiveParticle <= static_cast<int32_t>(e->m_uMaxParticles),
               "(m_LastActiveParticle >= -1) && (m_LastActiveParticle <= (int) m_MaxParticles)");

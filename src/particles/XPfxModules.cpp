@@ -287,15 +287,17 @@ void RaisePeaks(XPfxEmitter* e, int32_t idx)
             pTemplate->m_nPeakParticleCount = std::max(pTemplate->m_nPeakParticleCount, idx + 1);
 }
 
-// The emission loop shared by the point emissions.
-template <class Spawn>
-void EmitLoop(XPfxEmissionClock& clock, const XPfxEmitPlan& plan, float t, XPfxEmitter* e, float fLow, float fHigh,
-              Spawn spawn)
+// A point emission's step: the plan, then the spawns, each placed later
+// in the step than the one before.
+void EmitPoint(XPfxEmissionClock& clock, float t, float fRate, XPfxEmitter* e, XPfxModule* pEmission)
 {
+    const XPfxEmitPlan plan = PfxPlanEmission(clock, t, fRate, PfxFreeSlots(e));
+    float fLow, fHigh;
+    SpeedRange(clock, t, &fLow, &fHigh);
     float fOffset = 0.0f;
     for (int32_t n = 0; n < plan.nCount; ++n)
     {
-        if (!spawn(e, fOffset, fLow, fHigh))
+        if (!pEmission->CreateParticle(e, fOffset, fLow, fHigh))
             continue;
         fOffset += plan.fInterval;
         clock.fLastEmitTime = plan.fNext;
@@ -478,16 +480,12 @@ void XPfxBasicEmission::Emit(float t, XPfxEmitter* e)
     if (m_fParentVelocityRateMult != 0.0f)
     {
         XPfxEmitter* pTracked = e->GetTrackedEmitter();
-        const float fSpeed = pTracked ? pTracked->GetParticleSpeed(e->m_uTrackParticleIDx)
-                                      : PfxLength(e->m_EmitterVelocity.x, e->m_EmitterVelocity.y,
-                                                  e->m_EmitterVelocity.z);
+        const float fSpeed = pTracked
+                                 ? pTracked->GetParticleSpeed(e->m_uTrackParticleIDx)
+                                 : PfxLength(e->m_EmitterVelocity.x, e->m_EmitterVelocity.y, e->m_EmitterVelocity.z);
         fRate *= fSpeed * m_fParentVelocityRateMult;
     }
-    const XPfxEmitPlan plan = PfxPlanEmission(m_Clock, t, fRate, PfxFreeSlots(e));
-    float fLow, fHigh;
-    SpeedRange(m_Clock, t, &fLow, &fHigh);
-    EmitLoop(m_Clock, plan, t, e, fLow, fHigh,
-             [this](XPfxEmitter* p, float o, float l, float h) { return CreateParticle(p, o, l, h); });
+    EmitPoint(m_Clock, t, fRate, e, this);
 }
 
 bool XPfxBasicEmission::CreateParticle(XPfxEmitter* e, float fOffset, float fLow, float fHigh)
@@ -710,15 +708,15 @@ void XPfxTrailsEmission::ModuleReset()
     ResetClock(m_Clock);
     XPfxRandom& r = PfxPointRandom();
     const uint32_t n = static_cast<uint32_t>(PfxClamp(static_cast<float>(m_nNumTrails), 0.0f, kMaxTrails));
-    XVector3f* p = QorMFGetWritableData<XVector3f>(this, &XPfxTrailsEmission::m_TrailDirections, nullptr, n,
-                                                   kResizeDiscard);
+    XVector3f* p =
+        QorMFGetWritableData<XVector3f>(this, &XPfxTrailsEmission::m_TrailDirections, nullptr, n, kResizeDiscard);
     for (uint32_t k = 0; p && k < n; ++k)
     {
         const uint32_t r1 = r.Next(), r2 = r.Next(), r3 = r.Next();
         const float x = static_cast<float>(r3) / 8388607.0f - 1.0f;
         const float z = static_cast<float>(r1) / 8388607.0f - 1.0f;
-        const float y = m_fMaxSpread == 2.0f ? static_cast<float>(r2) / 8388607.0f - 1.0f
-                                             : static_cast<float>(r2) / 16777215.0f;
+        const float y =
+            m_fMaxSpread == 2.0f ? static_cast<float>(r2) / 8388607.0f - 1.0f : static_cast<float>(r2) / 16777215.0f;
         const float s = QorRsqrt(x * x + y * y + z * z);
         p[k] = {x * s, y * s, z * s};
     }
@@ -728,11 +726,7 @@ void XPfxTrailsEmission::Emit(float t, XPfxEmitter* e)
 {
     if (!m_bEnabled)
         return;
-    const XPfxEmitPlan plan = PfxPlanEmission(m_Clock, t, Sample(m_Clock.pRate, t), PfxFreeSlots(e));
-    float fLow, fHigh;
-    SpeedRange(m_Clock, t, &fLow, &fHigh);
-    EmitLoop(m_Clock, plan, t, e, fLow, fHigh,
-             [this](XPfxEmitter* p, float o, float l, float h) { return CreateParticle(p, o, l, h); });
+    EmitPoint(m_Clock, t, Sample(m_Clock.pRate, t), e, this);
 }
 
 bool XPfxTrailsEmission::CreateParticle(XPfxEmitter* e, float fOffset, float fLow, float fHigh)
@@ -987,9 +981,9 @@ void XPfxGravityModule::UpdateGeomVelocity(float t, int32_t i, XPfxEmitterGeom* 
         return;
     XPfxRandom& r = PfxGeomRandom();
     const float u1 = r.Uniform(), u2 = r.Uniform(), u3 = r.Uniform();
-    const XQuat spin = PfxEulerQuat(Axis(m_MinRandomSpin, m_MaxRandomSpin, 0, u1),
-                                    Axis(m_MinRandomSpin, m_MaxRandomSpin, 1, u2),
-                                    Axis(m_MinRandomSpin, m_MaxRandomSpin, 2, u3));
+    const XQuat spin =
+        PfxEulerQuat(Axis(m_MinRandomSpin, m_MaxRandomSpin, 0, u1), Axis(m_MinRandomSpin, m_MaxRandomSpin, 1, u2),
+                     Axis(m_MinRandomSpin, m_MaxRandomSpin, 2, u3));
     XQuat::Multiply(e->m_pRotVel[i], PfxPartOf(e->m_pRotVel[i], m_fResilience), spin);
 }
 

@@ -47,8 +47,12 @@ XAnimChannel* PfxLinearChannel(std::initializer_list<std::pair<float, float>> ke
         const auto* pPrev = i > 0 ? k + i - 1 : k + i;
         const float dtOut = pNext->first - k[i].first, dvOut = pNext->second - k[i].second;
         const float dtIn = k[i].first - pPrev->first, dvIn = k[i].second - pPrev->second;
-        const float a[6] = {k[i].first, k[i].second, dtIn > 0 ? dtIn : 1.0f, dtIn > 0 ? dvIn : 0.0f,
-                            dtOut > 0 ? dtOut : 1.0f, dtOut > 0 ? dvOut : 0.0f};
+        const float a[6] = {k[i].first,
+                            k[i].second,
+                            dtIn > 0 ? dtIn : 1.0f,
+                            dtIn > 0 ? dvIn : 0.0f,
+                            dtOut > 0 ? dtOut : 1.0f,
+                            dtOut > 0 ? dvOut : 0.0f};
         std::copy(a, a + 6, p + 6 * i);
     }
     return pChannel;

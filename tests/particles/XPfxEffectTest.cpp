@@ -207,7 +207,8 @@ TEST(PfxEffect, ChildEmittersSpawnFollowTheirParticlesAndAreRetired)
         XPfxEmitter* pChild = pSpawner->GetTracking(i);
         ASSERT_NE(pChild, nullptr);
         EXPECT_EQ(pChild->GetTrackedEmitter(), pSpawner);
-        EXPECT_NE(PfxEmissionOf(pChild), PfxEmissionOf(QorDynamicCast<XPfxEmitter>(pSpawner->m_pEmittedEmissionType.Get())));
+        EXPECT_NE(PfxEmissionOf(pChild),
+                  PfxEmissionOf(QorDynamicCast<XPfxEmitter>(pSpawner->m_pEmittedEmissionType.Get())));
         const uint32_t k = pChild->m_uTrackParticleIDx;
         if (k == 0xFFFFFFFFu)
             continue;
@@ -541,8 +542,9 @@ TEST(PfxSeeds, DISABLED_WriteFuzzSeeds)
     pSize->m_pSizeLifeCurve.Set(pCurve);
     pCurve->Release();
     PfxAddModule(pSpawner, pSize);
-    for (XPfxModule* pShape : std::initializer_list<XPfxModule*>{PfxNew<XPfxSphereEmission>(), PfxNew<XPfxRingEmission>(),
-                                                                PfxNew<XPfxCubeEmission>(), PfxNew<XPfxRotationEmission>()})
+    for (XPfxModule* pShape :
+         std::initializer_list<XPfxModule*>{PfxNew<XPfxSphereEmission>(), PfxNew<XPfxRingEmission>(),
+                                            PfxNew<XPfxCubeEmission>(), PfxNew<XPfxRotationEmission>()})
     {
         QorMFAppendRef(pSpawner, &XPfxEmitter::m_EmissionModules, pShape);
         pShape->Release();

@@ -290,8 +290,8 @@ TEST(PfxEmission, SpreadCones)
     {
         float fMin, fMax, fLowestY;
         bool bReachesBelow, bRotated;
-    } const cases[] = {{0.0f, 2.0f, -1.0f, true, false}, {0.0f, 1.0f, 0.0f, false, false},
-                       {0.0f, 0.5f, 0.7f, false, true}};
+    } const cases[] = {
+        {0.0f, 2.0f, -1.0f, true, false}, {0.0f, 1.0f, 0.0f, false, false}, {0.0f, 0.5f, 0.7f, false, true}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.fMax);
