@@ -332,3 +332,64 @@ TEST(PfxRandom, TheStreamsAreIndependentOfEachOtherAndOfTheirUse)
     EXPECT_EQ(PfxGeomRandom().k, copy.k);
 }
 } // namespace
+
+namespace
+{
+// Shapes reshape only the particles created in the step they run in.
+TEST(PfxShapes, ShapesMoveOnlyTheNewParticles)
+{
+    XPfxEmitter* pEmitter = PfxNewEmitter(8, 10.0f, 5.0f);
+    XPfxCubeEmission* pCube = PfxNew<XPfxCubeEmission>();
+    pCube->m_MinInitialPosition = {10.0f, 10.0f, 10.0f};
+    pCube->m_MaxInitialPosition = {11.0f, 12.0f, 13.0f};
+    QorMFAppendRef(pEmitter, &XPfxEmitter::m_EmissionModules, pCube);
+    XPfxEffect* pEffect = PfxNewEffect({pEmitter});
+    pEffect->Update(0.0f);
+    pEffect->Update(0.15f);
+    ASSERT_EQ(pEmitter->m_nLastActiveParticle, 0);
+    const XCoord4f first = pEmitter->m_pPos[0];
+    EXPECT_GE(first.x, 10.0f);
+    EXPECT_LE(first.y, 12.0f);
+    EXPECT_LE(first.z, 13.0f);
+    pEffect->Update(0.3f);
+    ASSERT_GE(pEmitter->m_nLastActiveParticle, 1);
+    EXPECT_EQ(pEmitter->m_pPos[0].x, first.x); // not moved again (no velocity)
+    EXPECT_GE(pEmitter->m_pPos[1].x, 10.0f);
+    // The rotation shape puts every new particle on its circle.
+    XPfxRotationEmission* pCircle = PfxNew<XPfxRotationEmission>();
+    pCircle->m_fRadius = 2.0f;
+    QorMFAppendRef(pEmitter, &XPfxEmitter::m_EmissionModules, pCircle);
+    pEffect->Update(0.45f);
+    const XCoord4f& p = pEmitter->m_pPos[pEmitter->m_nLastActiveParticle];
+    EXPECT_NEAR(p.x * p.x + p.z * p.z, 4.0f, 1e-3f);
+    pCube->Release();
+    pCircle->Release();
+    pEmitter->Release();
+    pEffect->Release();
+    EXPECT_EQ(PfxLiveObjects(), 0u);
+}
+
+// Wind set on the effect reaches every wind module and pushes once a step.
+TEST(PfxShapes, WindIsSetThroughTheEffectAndBlowsOnceAStep)
+{
+    XPfxEmitter* pEmitter = PfxNewEmitter(4, 0.0f);
+    XPfxWindModule* pWind = PfxNew<XPfxWindModule>();
+    pWind->m_fInfluence = 0.5f;
+    pWind->AddRef();
+    PfxAddModule(pEmitter, pWind);
+    XPfxEffect* pEffect = PfxNewEffect({pEmitter});
+    pEffect->SetWind(2.0f, 0.0f, -4.0f);
+    EXPECT_EQ(pWind->m_Direction.x, 2.0f);
+    EXPECT_EQ(pWind->m_Direction.w, 1.0f);
+    pEmitter->Initialise(pEffect);
+    pEmitter->m_pVel[0] = {};
+    pWind->UpdateVelocity(0.0f, 0, pEmitter);
+    EXPECT_EQ(pEmitter->m_pVel[0].x, 1.0f);
+    EXPECT_EQ(pEmitter->m_pVel[0].z, -2.0f);
+    EXPECT_EQ(pEmitter->m_pVel[0].w, 1.0f); // the life rate gains w unscaled
+    pWind->Release();
+    pEmitter->Release();
+    pEffect->Release();
+    EXPECT_EQ(PfxLiveObjects(), 0u);
+}
+} // namespace
