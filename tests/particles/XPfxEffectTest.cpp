@@ -498,6 +498,7 @@ void Soak(uint32_t nEffects, uint32_t nSteps)
     }
     // Each effect holds at most its spawner and one child per particle
     // slot, and the live objects stay near the warm count.
+    EXPECT_GE(nMaxEmitters, 2u);
     EXPECT_LE(nMaxEmitters, 7u);
     const uint32_t nEnd = PfxLiveObjects();
     EXPECT_LE(nEnd, nWarm + nEffects * 6 * 8);
