@@ -157,8 +157,8 @@ void CollectTarget(IXUnknown* pTarget, bool, void* pContext)
     }
 }
 
-// Every object reachable from p: the test classes' own references, and for
-// other objects (archive data that is not a container, such as a graph
+// Every object reachable from p: what a container's fields hold, the test
+// classes' own references, and for other objects (archive data that is not a container, such as a graph
 // set) what the container library's reference visitor reports.
 void Collect(IXSerializable* p, std::set<IXSerializable*>& seen)
 {
@@ -170,6 +170,9 @@ void Collect(IXSerializable* p, std::set<IXSerializable*>& seen)
             pfnVisitor(p, &CollectTarget, &seen);
         return;
     }
+    // Every reference the container's fields hold, so that cycles anywhere
+    // in the graph are broken, not only those through the root.
+    static_cast<XContainer*>(p)->VisitReferences(&CollectTarget, &seen);
     if (auto* pNode = dynamic_cast<TestNode*>(static_cast<XContainer*>(p)))
     {
         Collect(pNode->m_pParent, seen);
