@@ -27,6 +27,7 @@
 #include "xbase/QorObjectHelpers.h"
 #include "xbase/Rezur.h"
 #include "xbase/XLogStream.h"
+#include "xctr/XAction.h"
 #include "xctr/XMFImpl.h"
 #include "xs/XS_Attributes.h"
 #include "xs/XS_Core.h"
@@ -44,6 +45,10 @@ constexpr GUID c_SceneGraphType = {0xE4DBE66A, 0x86FA, 0x456B, {0xA7, 0x3F, 0xF9
 // A read takes at most this many bytes: a longer line arrives in pieces.
 constexpr uint32_t kPieceBytes = 255;
 constexpr uint32_t kBlockBytes = 65536;
+// The deepest hierarchy level a file may use. Each level can cost an action
+// several nested visits (group, core, children), and deeper graphs cannot
+// be walked, or released, without exhausting the stack.
+constexpr uint64_t kMaxLevels = XActionBase::kMaxDepth / 4;
 
 struct RTGException
 {
@@ -494,6 +499,8 @@ void RtgParser::Hierarchy()
         // A node can sit at most one level below the deepest so far.
         const uint64_t nLevel =
             Index(m_Tokens[0].c_str(), m_Levels.size() + 1, "Hierarchy parse error.") + uint64_t{m_nLevelOffset};
+        if (nLevel >= kMaxLevels)
+            Fail("Hierarchy parse error.");
         Held<XGroup> node(NewContainer<XGroup>());
         node->m_strName = Token(2).c_str();
         if (nLevel == 0)

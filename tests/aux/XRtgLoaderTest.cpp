@@ -212,8 +212,12 @@ TEST_F(AuxRtg, MalformedFilesFailCleanly)
         std::string text;
         const char* pszMessage;
     };
+    std::string deep = "HIERARCHY_LIST H 1\n";
+    for (int i = 0; i < 300; ++i)
+        deep += std::to_string(i) + " x n" + std::to_string(i) + "\nrPiv: 0 0 0\n";
     const Case aCases[] = {
         {"unknown keyword", "BOGUS 1\n", "RTG File(1) : Exception: Parse error"},
+        {"hierarchy deeper than a walk can go", deep, "RTG File(514) : Exception: Hierarchy parse error."},
         {"hierarchy without H", "HIERARCHY_LIST X 1\n", "Hierarchy parse error."},
         {"node two levels down", "HIERARCHY_LIST H 1\n0 x A\nrPiv: 0 0 0\n2 x B\n", "RTG File(4) : Exception: Hierarchy parse error."},
         {"negative level", "HIERARCHY_LIST H 1\n-1 x A\n", "Hierarchy parse error."},
