@@ -315,4 +315,56 @@ TEST_F(AuxTreeCull, TransformsApplyAndTheSourceIsConvertedInPlace)
     EXPECT_EQ(pSource->m_pShader.Get(), nullptr);
     pSource->Release();
 }
+
+// A normal only one shape supplies is declared to the rebuild and set for
+// that shape's corners, moved by the inverse transpose of the transform and
+// not renormalised.
+TEST_F(AuxTreeCull, NormalsFollowTheTransformAndOnlyWhereSupplied)
+{
+    XGroup* pScaled = AuxNew<XGroup>();
+    XMatrix* pMatrix = AuxNew<XMatrix>();
+    pMatrix->m_Matrix = {2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+    pScaled->SetCore(pMatrix);
+    pMatrix->Release();
+    m_pRoot->AddChild(pScaled);
+    pScaled->Release();
+    AddShapes({0, 0, 0, 1, 0, 0, 0, 1, 0}, pScaled);
+    AddShapes({5, 0, 0, 6, 0, 0, 5, 1, 0}, pScaled);
+    // The first shape's corners carry the normal (1, 0, 0).
+    XIndexedGeoSet* pSet = QorDynamicCast<XIndexedGeoSet>(QorDynamicCast<XShape>(pScaled->GetChild(0))->m_pGeometry.Get());
+    XNormal3fSet* pNormals = AuxNew<XNormal3fSet>();
+    XNormal3f* pN = QorMFGetWritableData<XNormal3f>(pNormals, &XNormal3fSet::m_Elements, nullptr, 3);
+    for (int i = 0; i < 3; ++i)
+        pN[i] = {1, 0, 0};
+    pSet->m_pNormalSet.Set(pNormals);
+    pNormals->Release();
+
+    // Both shapes share a shader: one rebuilt shape holds both triangles.
+    m_pAction->SetReplaceSource(0);
+    XGroup* pGroup = Build();
+    ASSERT_NE(pGroup, nullptr);
+    ASSERT_EQ(pGroup->GetChildCount(), 1u);
+    XGeoSet* pGeo = QorDynamicCast<XGeoSet>(QorDynamicCast<XShape>(pGroup->GetChild(0))->m_pGeometry.Get());
+    ASSERT_NE(pGeo, nullptr);
+    const auto coords = Array<XCoord3f>(static_cast<XCoord3fSet*>(pGeo->m_pCoordSet.Get()), &XCoord3fSet::m_Elements);
+    XNormal3fSet* pOut = QorDynamicCast<XNormal3fSet>(pGeo->m_pNormalSet.Get());
+    ASSERT_NE(pOut, nullptr);
+    const auto normals = Array<XNormal3f>(pOut, &XNormal3fSet::m_Elements);
+    ASSERT_EQ(normals.size(), coords.size());
+    ASSERT_EQ(coords.size(), 6u);
+    for (size_t v = 0; v < coords.size(); ++v)
+    {
+        SCOPED_TRACE(v);
+        // The scale doubles x: the first triangle spans 0..2, the second 10..12.
+        EXPECT_TRUE(coords[v].x == 0.0f || coords[v].x == 2.0f || coords[v].x == 10.0f || coords[v].x == 12.0f);
+        // The other shape's corners set no normal: the builder keeps the
+        // last one it was given, so only the supplier's are checked.
+        if (coords[v].x < 5.0f)
+        {
+            EXPECT_FLOAT_EQ(normals[v].x, 0.5f);
+            EXPECT_EQ(normals[v].y, 0.0f);
+            EXPECT_EQ(normals[v].z, 0.0f);
+        }
+    }
+}
 } // namespace treecull_test
