@@ -572,3 +572,65 @@ TEST(PfxSeeds, DISABLED_WriteFuzzSeeds)
     pGeomEffect->Release();
 }
 } // namespace
+
+namespace
+{
+// The geometry side of the modules on one particle: the bounce turns the
+// spin by the resilience, drag slows it towards rest (never past it), the
+// follow module's partial weight, and alignment with the motion.
+TEST(PfxGeometry, ModulesOnAGeometryParticle)
+{
+    XPfxEmitterGeom* pEmitter = NewGeomEmitter(2, 0.0f, 1.0f);
+    XPfxParticleEffect* pEffect = NewGeomEffect({pEmitter});
+    pEffect->Update(0.0f);
+    pEmitter->m_fLastUpdateTime = 0.0f;
+    const float s = std::sqrt(0.5f);
+    const XQuat quarter = {0.0f, s, 0.0f, s}; // a quarter turn about y
+    auto Reset = [&] {
+        pEmitter->m_pPos[0] = {0.0f, 0.0f, 0.0f, 0.5f};
+        pEmitter->m_pVel[0] = {1.0f, -4.0f, 0.0f, 0.0f};
+        pEmitter->m_pRot[0] = {0.0f, 0.0f, 0.0f, 1.0f};
+        pEmitter->m_pRotVel[0] = quarter;
+    };
+
+    Reset();
+    XPfxGravityModule* pGravity = PfxNew<XPfxGravityModule>();
+    pGravity->m_Gravity = {};
+    pGravity->m_fResilience = 0.5f;
+    pGravity->UpdateGeomVelocity(0.05f, 0, pEmitter);
+    EXPECT_FLOAT_EQ(pEmitter->m_pVel[0].x, 0.5f);
+    EXPECT_FLOAT_EQ(pEmitter->m_pVel[0].y, 2.0f);
+    EXPECT_NEAR(pEmitter->m_pRotVel[0].y, std::sin(3.14159265f / 8.0f), 1e-4f); // half the quarter turn
+    pGravity->Release();
+
+    Reset();
+    XPfxDragModule* pDrag = PfxNew<XPfxDragModule>();
+    pDrag->m_fRotationalDrag = 100.0f;
+    pDrag->UpdateGeomRotation(0.05f, 0, pEmitter);
+    EXPECT_NEAR(pEmitter->m_pRotVel[0].w, 1.0f, 1e-5f); // at rest, not turned back
+    pDrag->Release();
+
+    Reset();
+    XPfxFollowEmitterModule* pFollow = PfxNew<XPfxFollowEmitterModule>();
+    pFollow->m_fGoalRotationWeight = 0.5f;
+    pEmitter->m_EmitterWsRotation = quarter;
+    pFollow->UpdateGeomRotation(0.05f, 0, pEmitter);
+    EXPECT_NEAR(pEmitter->m_pRot[0].y, std::sin(3.14159265f / 8.0f), 1e-4f);
+    pFollow->Release();
+
+    Reset();
+    XPfxVelocityAlignModule* pAlign = PfxNew<XPfxVelocityAlignModule>();
+    pEmitter->m_pVel[0] = {0.0f, 1.0f, 0.0f, 0.0f};
+    pEmitter->m_EmitterVelocity = {};
+    pAlign->UpdateGeomRotation(0.05f, 0, pEmitter);
+    const XQuat& q = pEmitter->m_pRot[0];
+    EXPECT_NEAR(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w, 1.0f, 1e-4f);
+    EXPECT_NEAR(q.x, 0.0f, 1e-4f); // a turn in the x-y plane only
+    EXPECT_NEAR(q.y, 0.0f, 1e-4f);
+    pAlign->Release();
+
+    pEmitter->Release();
+    pEffect->Release();
+    EXPECT_EQ(PfxLiveObjects(), 0u);
+}
+} // namespace
