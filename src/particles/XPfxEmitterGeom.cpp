@@ -447,13 +447,19 @@ XPfxParticleEffect::~XPfxParticleEffect()
         p->Release();
     for (XNode* p : m_NewShapes)
         p->Release();
+    // The children made while the effect ran go with it: a child that is a
+    // spawner itself may refer back to its own spawner as its template.
     for (uint32_t i = 0; i < GetEmitterCount(); ++i)
         if (XPfxEmitterGeom* e = GetEmitter(i))
         {
             e->m_pOwnerEffect = nullptr;
-            for (uint32_t k = 0; k < e->GetTrackingCount(); ++k)
+            for (uint32_t k = e->GetTrackingCount(); k-- > 0;)
                 if (XPfxEmitterGeom* pChild = e->GetTracking(k))
+                {
                     pChild->m_pTrackedEmitter = nullptr;
+                    if (pChild->m_bIsChild)
+                        QorMFRemoveRefs(e, &XPfxEmitterGeom::m_TrackingEmitters, k, 1);
+                }
         }
 }
 

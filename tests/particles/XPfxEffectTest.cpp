@@ -634,3 +634,45 @@ TEST(PfxGeometry, ModulesOnAGeometryParticle)
     EXPECT_EQ(PfxLiveObjects(), 0u);
 }
 } // namespace
+
+namespace
+{
+// A spawner whose template is a spawner naming the first as its own
+// template: the children made at run time refer back to it, and still go
+// with the effect.
+TEST(PfxEffect, ChildrenThatReferToTheirSpawnerGoWithTheEffect)
+{
+    const uint32_t nLive = PfxLiveObjects();
+    XPfxEmissionEmitter* pSpawner = NewSpawner(0);
+    XPfxEmissionEmitter* pTemplate = NewSpawner(0);
+    pTemplate->m_pEmittedEmissionType.Set(pSpawner);
+    pSpawner->m_pEmittedEmissionType.Set(pTemplate);
+    pTemplate->Release();
+    XPfxEffect* pEffect = PfxNewEffect({pSpawner});
+    Step(pEffect, 0.0f, 0.5f);
+    EXPECT_GT(pEffect->GetEmitterCount(), 1u);
+    pSpawner->m_pEmittedEmissionType.Set(nullptr); // the loaded graph's own cycle
+    pSpawner->Release();
+    pEffect->Release();
+    EXPECT_EQ(PfxLiveObjects(), nLive);
+
+    XPfxEmissionEmitterGeom* pGeomSpawner = PfxNew<XPfxEmissionEmitterGeom>();
+    pGeomSpawner->m_uMaxParticles = 4;
+    XPfxEmitter* pSource = PfxNewEmitter(0, 10.0f, 0.5f, 1.0f, 1.0f);
+    QorMFAppendRef(pGeomSpawner, &XPfxEmitterGeom::m_EmissionModules, PfxEmissionOf(pSource));
+    XPfxEmissionEmitterGeom* pGeomTemplate = PfxNew<XPfxEmissionEmitterGeom>();
+    pGeomTemplate->m_uMaxParticles = 4;
+    QorMFAppendRef(pGeomTemplate, &XPfxEmitterGeom::m_EmissionModules, PfxEmissionOf(pSource));
+    pSource->Release();
+    pGeomTemplate->m_pEmittedEmissionType.Set(pGeomSpawner);
+    pGeomSpawner->m_pEmittedEmissionType.Set(pGeomTemplate);
+    pGeomTemplate->Release();
+    XPfxParticleEffect* pGeomEffect = NewGeomEffect({pGeomSpawner});
+    Step(pGeomEffect, 0.0f, 0.5f);
+    EXPECT_GT(pGeomEffect->GetEmitterCount(), 1u);
+    pGeomSpawner->m_pEmittedEmissionType.Set(nullptr);
+    pGeomSpawner->Release();
+    pGeomEffect->Release();
+    EXPECT_EQ(PfxLiveObjects(), nLive);
+}
+} // namespace
