@@ -209,9 +209,11 @@ void XPfxEmitter::Reset()
         m_pScale[i] = {};
         m_pRot[i] = {};
         if (HasVelocities())
-            m_pVel[i] = m_pRotVel[i] = m_pScaleVel[i] = {};
+            m_pVel[i] = m_pRotVel[i] = {};
         else if (m_pAgeInc)
             m_pAgeInc[i] = 0.0f;
+        if (m_pScaleVel)
+            m_pScaleVel[i] = {};
         m_pIds[i] = 0;
     }
     m_bScaleVelocityOverridden = m_bRotationalVelocityOverridden = false;

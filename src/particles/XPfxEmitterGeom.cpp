@@ -110,6 +110,9 @@ void XPfxEmitterGeom::Initialise(XPfxParticleEffect* pEffect)
         m_uBuiltSlots = bOk ? n : 0;
     }
     CacheArrays();
+    // A new pool starts from zeros; a reset leaves the user data as it is.
+    for (uint32_t i = 0; m_pPos && i < m_uBuiltSlots; ++i)
+        m_pUser[i] = {};
     for (uint32_t i = 0; i < GetEmissionModuleCount(); ++i)
         if (XPfxModule* pModule = GetEmissionModuleAt(i))
             pModule->ModuleInitialise();
