@@ -63,15 +63,6 @@ void FrameValues(const XPaperClip* pClip, uint32_t nPieces, uint32_t f, uint32_t
 }
 
 template <class T>
-T* CreateCounted()
-{
-    T* p = QorCreateInstance<T>();
-    if (p)
-        p->AddRef();
-    return p;
-}
-
-template <class T>
 void ReleaseMember(T*& p)
 {
     if (p)
@@ -180,11 +171,11 @@ HRESULT XPaperClipInstance::Initialise(XPaperClipLibrary* pLibrary, XContainer* 
     ReleaseAll();
     pLibrary->AddRef();
     m_pPaperClipLibrary = pLibrary;
-    m_pShape = CreateCounted<XShape>();
-    m_pGeometry = CreateCounted<XTriangleSet>();
-    m_pCoordSet = CreateCounted<XCoord3fSet>();
-    m_pTexCoordSet = CreateCounted<XTexCoord2fSet>();
-    m_pColorSet = CreateCounted<XColor4ubSet>();
+    m_pShape = QorCreateHeld<XShape>();
+    m_pGeometry = QorCreateHeld<XTriangleSet>();
+    m_pCoordSet = QorCreateHeld<XCoord3fSet>();
+    m_pTexCoordSet = QorCreateHeld<XTexCoord2fSet>();
+    m_pColorSet = QorCreateHeld<XColor4ubSet>();
     if (!m_pShape || !m_pGeometry || !m_pCoordSet || !m_pTexCoordSet || !m_pColorSet)
     {
         ReleaseAll();

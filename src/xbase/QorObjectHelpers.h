@@ -109,6 +109,16 @@ T* QorCreateInstance()
     return pGuid ? QorDetail::FromPrimary<T>(QorGetRezur()->CreateInstance(*pGuid)) : nullptr;
 }
 
+// The same with one reference for the caller, who releases it.
+template <class T>
+T* QorCreateHeld()
+{
+    T* p = QorCreateInstance<T>();
+    if (p)
+        p->AddRef();
+    return p;
+}
+
 // The singleton of T's class, made on first request. No reference is added:
 // a holder that keeps it adds its own.
 template <class T>

@@ -209,3 +209,28 @@ private:
 HRESULT GrmCreatePooledInstance(XBaseResourceDescriptor* pDescriptor, XResourceInstance* pInstance,
                                 IXResourceInstance** ppOut, const char* pszLayers, bool bRealTime);
 HRESULT GrmReleasePooledInstance(XBaseResourceDescriptor* pDescriptor, IXResourceInstance* pInstance);
+
+// The four pool operations of a kind's descriptor, shared by every kind:
+// take an instance (reported and refused when the pool is empty) and hand
+// it out, give it back, and walk the kind's instances of one descriptor.
+template <class TInstance>
+HRESULT GrmCreateFromPool(XResourcePool<TInstance>& pool, XBaseResourceDescriptor* pDescriptor,
+                          IXResourceInstance** ppInstance, const char* pszLayers, bool bRealTime)
+{
+    TInstance* pInstance = pool.Take();
+    if (!QOR_CHECK(pInstance != nullptr, "false"))
+        return E_FAIL;
+    const HRESULT hr = GrmCreatePooledInstance(pDescriptor, pInstance, ppInstance, pszLayers, bRealTime);
+    if (XFAILED(hr))
+        pool.Give(pInstance->GetPoolIndex());
+    return hr;
+}
+
+template <class TInstance>
+HRESULT GrmReleaseToPool(XResourcePool<TInstance>& pool, XBaseResourceDescriptor* pDescriptor,
+                         IXResourceInstance* pInstance)
+{
+    const HRESULT hr = GrmReleasePooledInstance(pDescriptor, pInstance);
+    pool.Give(pInstance->GetPoolIndex());
+    return hr;
+}

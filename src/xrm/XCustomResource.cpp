@@ -35,11 +35,7 @@ HRESULT XCustomDescriptor::Read(IXObjectInputStream* pStream)
 
 void XCustomDescriptor::SetGraph(XNode* pGraph)
 {
-    if (pGraph)
-        pGraph->AddRef();
-    if (m_pGraph)
-        m_pGraph->Release();
-    m_pGraph = pGraph;
+    QorSetInterface(m_pGraph, pGraph);
 }
 
 HRESULT XCustomDescriptor::LoadFrom(IXBaseResourceDescriptor* pOriginal)
@@ -99,23 +95,15 @@ HRESULT XCustomDescriptor::Unload()
 
 HRESULT XCustomDescriptor::CreateInstance(IXResourceInstance** ppInstance, const char* pszLayers, bool bRealTime)
 {
-    XCustomInstance* pInstance = c_Pool.Take();
-    if (!QOR_CHECK(pInstance != nullptr, "false"))
-        return E_FAIL;
-    const HRESULT hr = GrmCreatePooledInstance(this, pInstance, ppInstance, pszLayers, bRealTime);
-    if (XFAILED(hr))
-    {
-        c_Pool.Give(pInstance->GetPoolIndex());
+    const HRESULT hr = GrmCreateFromPool(c_Pool, this, ppInstance, pszLayers, bRealTime);
+    if (XFAILED(hr) || !m_pfnInitInstance)
         return hr;
-    }
-    return m_pfnInitInstance ? m_pfnInitInstance(pInstance) : hr;
+    return m_pfnInitInstance(static_cast<XCustomInstance*>(*ppInstance));
 }
 
 HRESULT XCustomDescriptor::ReleaseInstance(IXResourceInstance* pInstance)
 {
-    const HRESULT hr = GrmReleasePooledInstance(this, pInstance);
-    c_Pool.Give(pInstance->GetPoolIndex());
-    return hr;
+    return GrmReleaseToPool(c_Pool, this, pInstance);
 }
 
 int32_t XCustomDescriptor::FindFirstInstance()
@@ -168,10 +156,7 @@ HRESULT XCustomInstance::Initialise(IXBaseResourceDescriptor* pDescriptor, const
     }
     else if (pContent)
         pContent->AddRef();
-    // The group's name is bounded: "Instance-" and at most 246 bytes of id.
-    const XString strId(pDescriptor->GetResourceId());
-    const XString strName = XString("Instance-") + XString(strId, 0, strId.GetLength() < 246 ? strId.GetLength() : 246);
-    if (!CreateRoot(strName))
+    if (!CreateRoot(GrmInstanceName(pDescriptor)))
     {
         if (pContent)
             pContent->Release();

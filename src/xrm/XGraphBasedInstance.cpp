@@ -9,6 +9,7 @@
 #include "xctr/XMFImpl.h"
 #include "xrender/SceneScript.h"
 #include "xrm/GRM_Defines.h"
+#include "xrm/XBaseResourceDescriptor.h"
 #include "xs/XS_PsShaders.h"
 
 namespace
@@ -101,6 +102,12 @@ void GrmGetCoreMatrix(XMatrix* pCore, XMatrix43f& out)
         pTransform->ClearChanged();
     }
     out = pCore->m_Matrix;
+}
+
+XString GrmInstanceName(IXBaseResourceDescriptor* pDescriptor)
+{
+    const XString strId(pDescriptor->GetResourceId());
+    return XString("Instance-") + XString(strId, 0, strId.GetLength() < 246 ? strId.GetLength() : 246);
 }
 
 bool GrmMatrixRelativeTo(XNode* pRoot, XNode* pTarget, XMatrix43f& out)

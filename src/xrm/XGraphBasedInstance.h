@@ -24,6 +24,10 @@ bool GrmMatrixRelativeTo(XNode* pRoot, XNode* pTarget, XMatrix43f& out);
 // A transform core's matrix, rebuilt from translate, rotate (in its
 // rotation order) and scale first when the core is marked changed.
 void GrmGetCoreMatrix(XMatrix* pCore, XMatrix43f& out);
+// The name of an instance's root group: "Instance-" and the descriptor's
+// resource id, cut to 246 bytes so the whole name keeps within 255.
+XString GrmInstanceName(IXBaseResourceDescriptor* pDescriptor);
+
 
 class XGraphBasedInstance : public XResourceInstance
 {

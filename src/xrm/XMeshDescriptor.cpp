@@ -23,25 +23,6 @@ namespace
 {
 XResourcePool<XMeshInstance> c_Pool;
 
-template <class T>
-void SetRef(T*& rField, T* pValue)
-{
-    if (pValue)
-        pValue->AddRef();
-    if (rField)
-        rField->Release();
-    rField = pValue;
-}
-
-template <class T>
-T* CreateByClass()
-{
-    T* p = QorCreateInstance<T>();
-    if (p)
-        p->AddRef();
-    return p;
-}
-
 // The shadow set-up: the shader instance whose parameters are being
 // visited.
 XSlShaderInstance* g_pShadowShader = nullptr;
@@ -49,8 +30,8 @@ XSlShaderInstance* g_pShadowShader = nullptr;
 HRESULT ShadowGeoSetMethod(XActionBase*, XContainer* pCtr)
 {
     XSlGeoSet* pGeo = static_cast<XSlGeoSet*>(pCtr);
-    XNamedAttribute* pAttribute = CreateByClass<XNamedAttribute>();
-    XDataMatrix4f* pMatrix = CreateByClass<XDataMatrix4f>();
+    XNamedAttribute* pAttribute = QorCreateHeld<XNamedAttribute>();
+    XDataMatrix4f* pMatrix = QorCreateHeld<XDataMatrix4f>();
     if (pAttribute && pMatrix)
     {
         pAttribute->m_strName = "shadowMapMatrix";
@@ -82,8 +63,8 @@ HRESULT ShadowParameterMethod(XActionBase*, XContainer* pCtr)
     XNamedAttribute* pParameter = static_cast<XNamedAttribute*>(pCtr);
     if (!g_pShadowShader || !(pParameter->m_strName == "xPixelOffset"))
         return S_OK;
-    XDataFloat* pValue = CreateByClass<XDataFloat>();
-    XSlShadowMap* pShadowMap = CreateByClass<XSlShadowMap>();
+    XDataFloat* pValue = QorCreateHeld<XDataFloat>();
+    XSlShadowMap* pShadowMap = QorCreateHeld<XSlShadowMap>();
     if (pValue && pShadowMap)
     {
         pValue->m_fValue = 0.0f;
@@ -110,23 +91,23 @@ XMeshDescriptor::XMeshDescriptor()
 XMeshDescriptor::~XMeshDescriptor()
 {
     ReleaseContent();
-    SetRef<IXGraphSet>(m_pGraphSet, nullptr);
+    QorSetInterface<IXGraphSet>(m_pGraphSet, nullptr);
     --c_uLive;
 }
 
 void XMeshDescriptor::ReleaseContent()
 {
-    SetRef<XNode>(m_pGraphRootNode, nullptr);
-    SetRef<XAnimInfo>(m_pAnimInfo, nullptr);
-    SetRef<XExpandedAnimInfo>(m_pExpandedAnimInfo, nullptr);
-    SetRef<XPaperClipLibrary>(m_pPaperClipLibrary, nullptr);
+    QorSetInterface<XNode>(m_pGraphRootNode, nullptr);
+    QorSetInterface<XAnimInfo>(m_pAnimInfo, nullptr);
+    QorSetInterface<XExpandedAnimInfo>(m_pExpandedAnimInfo, nullptr);
+    QorSetInterface<XPaperClipLibrary>(m_pPaperClipLibrary, nullptr);
 }
 
 void XMeshDescriptor::ClearReferences()
 {
     XBaseResourceDescriptor::ClearReferences();
     ReleaseContent();
-    SetRef<IXGraphSet>(m_pGraphSet, nullptr);
+    QorSetInterface<IXGraphSet>(m_pGraphSet, nullptr);
 }
 
 void XMeshDescriptor::VisitReferences(QorReferenceVisit pfnVisit, void* pContext)
@@ -140,7 +121,7 @@ void XMeshDescriptor::VisitReferences(QorReferenceVisit pfnVisit, void* pContext
 
 void XMeshDescriptor::SetGraphSet(IXGraphSet* pGraphSet)
 {
-    SetRef(m_pGraphSet, pGraphSet);
+    QorSetInterface(m_pGraphSet, pGraphSet);
 }
 
 IXSerializable* XMeshDescriptor::FirstGraphOfType(const GUID& type) const
@@ -164,8 +145,8 @@ HRESULT XMeshDescriptor::Write(IXObjectOutputStream* pStream)
         FirstGraphOfType(GUID_MeshClipLibrary))
     {
         m_pGraphSet->RemoveGraphOfType(GUID_MeshClipLibrary, 0);
-        SetRef<XNode>(m_pGraphRootNode, nullptr);
-        SetRef<XAnimInfo>(m_pAnimInfo, nullptr);
+        QorSetInterface<XNode>(m_pGraphRootNode, nullptr);
+        QorSetInterface<XAnimInfo>(m_pAnimInfo, nullptr);
     }
     HRESULT hr = XBaseResourceDescriptor::Write(pStream);
     if (XSUCCEEDED(hr))
@@ -200,7 +181,7 @@ HRESULT XMeshDescriptor::Read(IXObjectInputStream* pStream)
         pObject->QueryInterface(IID_IXGraphSet, reinterpret_cast<void**>(&pGraphSet));
         pObject->Release();
     }
-    SetRef(m_pGraphSet, pGraphSet);
+    QorSetInterface(m_pGraphSet, pGraphSet);
     if (pGraphSet)
         pGraphSet->Release();
     int8_t nSceneIndex = -1;
@@ -217,7 +198,7 @@ HRESULT XMeshDescriptor::Read(IXObjectInputStream* pStream)
         if (XSUCCEEDED(hr))
             hr = pStream->ReadObject(&p, pszName);
         T* pTyped = QorCast<T>(p);
-        SetRef<T>(rField, pTyped);
+        QorSetInterface<T>(rField, pTyped);
         if (p)
             p->Release();
     };
@@ -238,7 +219,7 @@ HRESULT XMeshDescriptor::LoadFrom(IXBaseResourceDescriptor* pOriginal)
     SetLoaded(true);
     SelectAnimInfo();
     XNode* pRoot = QorCast<XNode>(FirstGraphOfType(GUID_MeshSceneGraph));
-    SetRef(m_pGraphRootNode, pRoot);
+    QorSetInterface(m_pGraphRootNode, pRoot);
     return QOR_CHECK(pRoot != nullptr, "false") ? S_OK : E_FAIL;
 }
 
@@ -279,7 +260,7 @@ HRESULT XMeshDescriptor::Unload()
 {
     SetLoaded(false);
     ReleaseContent();
-    SetRef<IXGraphSet>(m_pGraphSet, nullptr);
+    QorSetInterface<IXGraphSet>(m_pGraphSet, nullptr);
     return S_OK;
 }
 
@@ -304,17 +285,17 @@ void XMeshDescriptor::SelectAnimInfo()
 {
     XExpandedAnimInfo* pExpanded =
         QorCast<XExpandedAnimInfo>(FirstGraphOfType(GUID_MeshExpandedAnimInfo));
-    SetRef(m_pExpandedAnimInfo, pExpanded);
+    QorSetInterface(m_pExpandedAnimInfo, pExpanded);
     if (pExpanded)
-        SetRef<XAnimInfo>(m_pAnimInfo, nullptr);
+        QorSetInterface<XAnimInfo>(m_pAnimInfo, nullptr);
     else
-        SetRef(m_pAnimInfo, QorCast<XAnimInfo>(FirstGraphOfType(GUID_MeshAnimInfo)));
+        QorSetInterface(m_pAnimInfo, QorCast<XAnimInfo>(FirstGraphOfType(GUID_MeshAnimInfo)));
     SelectPaperClipLibrary();
 }
 
 void XMeshDescriptor::SelectPaperClipLibrary()
 {
-    SetRef(m_pPaperClipLibrary,
+    QorSetInterface(m_pPaperClipLibrary,
            QorDynamicCast<XPaperClipLibrary>(FirstGraphOfType(GUID_MeshPaperClipLibrary)));
 }
 
@@ -341,7 +322,7 @@ void XMeshDescriptor::SetAnimatedPlacement(bool bOn)
 {
     if (!m_pExpandedAnimInfo)
     {
-        XExpandedAnimInfo* pInfo = CreateByClass<XExpandedAnimInfo>();
+        XExpandedAnimInfo* pInfo = QorCreateHeld<XExpandedAnimInfo>();
         if (!pInfo)
             return;
         m_pExpandedAnimInfo = pInfo;
@@ -352,7 +333,7 @@ void XMeshDescriptor::SetAnimatedPlacement(bool bOn)
     {
         setBit(kAIHasAnimatedAlpha, m_pAnimInfo->m_bHasAnimatedAlpha);
         setBit(kAIHasAnimatedColor, m_pAnimInfo->m_bHasAnimatedColor);
-        SetRef<XAnimInfo>(m_pAnimInfo, nullptr);
+        QorSetInterface<XAnimInfo>(m_pAnimInfo, nullptr);
     }
     setBit(kAIHasAnimatedPlacement, bOn);
 }
@@ -441,20 +422,12 @@ int32_t XMeshDescriptor::FindPaperClip(const char* pszName) const
 
 HRESULT XMeshDescriptor::CreateInstance(IXResourceInstance** ppInstance, const char* pszLayers, bool bRealTime)
 {
-    XMeshInstance* pInstance = c_Pool.Take();
-    if (!QOR_CHECK(pInstance != nullptr, "false"))
-        return E_FAIL;
-    const HRESULT hr = GrmCreatePooledInstance(this, pInstance, ppInstance, pszLayers, bRealTime);
-    if (XFAILED(hr))
-        c_Pool.Give(pInstance->GetPoolIndex());
-    return hr;
+    return GrmCreateFromPool(c_Pool, this, ppInstance, pszLayers, bRealTime);
 }
 
 HRESULT XMeshDescriptor::ReleaseInstance(IXResourceInstance* pInstance)
 {
-    const HRESULT hr = GrmReleasePooledInstance(this, pInstance);
-    c_Pool.Give(pInstance->GetPoolIndex());
-    return hr;
+    return GrmReleaseToPool(c_Pool, this, pInstance);
 }
 
 int32_t XMeshDescriptor::FindFirstInstance()

@@ -27,25 +27,6 @@ namespace
 // (bit 24 of the object header word).
 constexpr uint32_t kHeaderVertexColours = 1u << 24;
 
-template <class T>
-void SetRef(T*& rField, T* pValue)
-{
-    if (pValue)
-        pValue->AddRef();
-    if (rField)
-        rField->Release();
-    rField = pValue;
-}
-
-template <class T>
-T* CreateHeld()
-{
-    T* p = QorCreateInstance<T>();
-    if (p)
-        p->AddRef();
-    return p;
-}
-
 // What the traversal methods below work with: one traversal at a time.
 XMeshInstance* g_pSelectorInstance = nullptr;
 std::vector<XGroup*>* g_pSelectorList = nullptr;
@@ -130,12 +111,6 @@ struct PlainAction
     HRESULT Apply(XContainer* pRoot) { return pAction && pRoot ? pAction->Apply(pRoot) : E_FAIL; }
 };
 
-// "Instance-" and at most 246 bytes of the resource id.
-XString InstanceName(IXBaseResourceDescriptor* pDescriptor)
-{
-    const XString strId(pDescriptor->GetResourceId());
-    return XString("Instance-") + XString(strId, 0, strId.GetLength() < 246 ? strId.GetLength() : 246);
-}
 } // namespace
 
 XMeshInstance::XMeshInstance()
@@ -147,8 +122,8 @@ XMeshInstance::~XMeshInstance()
 {
     QOR_CHECK(!IsUsed(), "m_uRefs == 0");
     ReleaseAnimation();
-    SetRef<XConstColorSet>(m_pColorSet, nullptr);
-    SetRef<XGroup>(m_pLightGroup, nullptr);
+    QorSetInterface<XConstColorSet>(m_pColorSet, nullptr);
+    QorSetInterface<XGroup>(m_pLightGroup, nullptr);
     ReleaseSelectors();
     --c_uConstructed;
 }
@@ -162,11 +137,11 @@ void XMeshInstance::ReleaseSelectors()
 
 void XMeshInstance::ReleaseAnimation()
 {
-    SetRef<XAnimScheduler>(m_pAnimScheduler, nullptr);
-    SetRef<XAnimInstance>(m_pAnimInstance, nullptr);
-    SetRef<XAnimClipLibrary>(m_pClipLibrary, nullptr);
-    SetRef<XPaperClipInstance>(m_pPaperClipInst, nullptr);
-    SetRef<XPaperClipLibrary>(m_pPaperClipLibrary, nullptr);
+    QorSetInterface<XAnimScheduler>(m_pAnimScheduler, nullptr);
+    QorSetInterface<XAnimInstance>(m_pAnimInstance, nullptr);
+    QorSetInterface<XAnimClipLibrary>(m_pClipLibrary, nullptr);
+    QorSetInterface<XPaperClipInstance>(m_pPaperClipInst, nullptr);
+    QorSetInterface<XPaperClipLibrary>(m_pPaperClipLibrary, nullptr);
 }
 
 XMeshDescriptor* XMeshInstance::GetMeshDescriptor() const
@@ -213,7 +188,7 @@ HRESULT XMeshInstance::Initialise(IXBaseResourceDescriptor* pDescriptor, const c
 
     ReleaseAnimation();
     ReleaseRoot();
-    if (!CreateRoot(InstanceName(pDescriptor)))
+    if (!CreateRoot(GrmInstanceName(pDescriptor)))
         return E_FAIL;
     m_Position = {0, 0, 0};
     m_Rotation = {0, 0, 0};
@@ -233,11 +208,11 @@ HRESULT XMeshInstance::Initialise(IXBaseResourceDescriptor* pDescriptor, const c
 
     XNode* pSource = pMesh->GetGraphRootNode();
     GatherSelectors(pSource);
-    SetRef(m_pClipLibrary, pMesh->GetGraphSet() ? pMesh->GetClipLibrary() : nullptr);
-    SetRef(m_pPaperClipLibrary, pMesh->GetPaperClipLibrary());
+    QorSetInterface(m_pClipLibrary, pMesh->GetGraphSet() ? pMesh->GetClipLibrary() : nullptr);
+    QorSetInterface(m_pPaperClipLibrary, pMesh->GetPaperClipLibrary());
     if (m_pPaperClipLibrary && m_pPaperClipLibrary->m_eStatus == kPaperLib_Complete)
     {
-        m_pPaperClipInst = CreateHeld<XPaperClipInstance>();
+        m_pPaperClipInst = QorCreateHeld<XPaperClipInstance>();
         if (m_pPaperClipInst && XSUCCEEDED(m_pPaperClipInst->Initialise(m_pPaperClipLibrary, m_pRoot)))
             m_bPaperAnim = true;
     }
@@ -273,7 +248,7 @@ HRESULT XMeshInstance::Initialise(IXBaseResourceDescriptor* pDescriptor, const c
 
     if (m_uMeshFlags & kMesh_ColorSet)
     {
-        m_pColorSet = CreateHeld<XConstColorSet>();
+        m_pColorSet = QorCreateHeld<XConstColorSet>();
         g_pColorSet = m_pColorSet;
         PlainAction action;
         action.Bind(&XGeoSet::c_class, &ColorSetMethod);
@@ -284,8 +259,8 @@ HRESULT XMeshInstance::Initialise(IXBaseResourceDescriptor* pDescriptor, const c
     }
     if (m_pClipLibrary)
     {
-        m_pAnimInstance = CreateHeld<XAnimInstance>();
-        m_pAnimScheduler = CreateHeld<XAnimScheduler>();
+        m_pAnimInstance = QorCreateHeld<XAnimInstance>();
+        m_pAnimScheduler = QorCreateHeld<XAnimScheduler>();
         if (m_pAnimInstance && m_pAnimScheduler)
         {
             QOR_CHECK(XSUCCEEDED(m_pAnimInstance->SetClipLibrary(m_pClipLibrary)), "((HRESULT)(hRes) >= 0)");
@@ -302,8 +277,8 @@ HRESULT XMeshInstance::Initialise(IXBaseResourceDescriptor* pDescriptor, const c
     m_uMeshFlags |= kMesh_Initialised;
     if (m_uMeshFlags & kMesh_Lighting)
     {
-        SetRef<XGroup>(m_pLightGroup, nullptr);
-        m_pLightGroup = CreateHeld<XGroup>();
+        QorSetInterface<XGroup>(m_pLightGroup, nullptr);
+        m_pLightGroup = QorCreateHeld<XGroup>();
         XLightScope* pScope = QorCreateInstance<XLightScope>();
         if (m_pLightGroup && pScope)
         {
@@ -329,8 +304,8 @@ HRESULT XMeshInstance::Initialise(IXBaseResourceDescriptor* pDescriptor, const c
 void XMeshInstance::AbandonInitialise()
 {
     ReleaseAnimation();
-    SetRef<XConstColorSet>(m_pColorSet, nullptr);
-    SetRef<XGroup>(m_pLightGroup, nullptr);
+    QorSetInterface<XConstColorSet>(m_pColorSet, nullptr);
+    QorSetInterface<XGroup>(m_pLightGroup, nullptr);
     ReleaseSelectors();
     ReleaseRoot();
     m_uMeshFlags = 0;
@@ -367,9 +342,9 @@ HRESULT XMeshInstance::OnFinalRelease()
     if (m_pDescriptor)
         m_pDescriptor->ReleaseInstance(this);
     ReleaseAnimation();
-    SetRef<XConstColorSet>(m_pColorSet, nullptr);
+    QorSetInterface<XConstColorSet>(m_pColorSet, nullptr);
     ClearDescriptor();
-    SetRef<XGroup>(m_pLightGroup, nullptr);
+    QorSetInterface<XGroup>(m_pLightGroup, nullptr);
     // The selector groups are the copy's: kept past the release they would
     // hold part of an unloaded mesh alive until the pool slot is reused.
     ReleaseSelectors();

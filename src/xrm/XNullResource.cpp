@@ -48,20 +48,12 @@ HRESULT XNullDescriptor::Unload()
 
 HRESULT XNullDescriptor::CreateInstance(IXResourceInstance** ppInstance, const char* pszLayers, bool bRealTime)
 {
-    XNullInstance* pInstance = c_Pool.Take();
-    if (!QOR_CHECK(pInstance != nullptr, "false"))
-        return E_FAIL;
-    const HRESULT hr = GrmCreatePooledInstance(this, pInstance, ppInstance, pszLayers, bRealTime);
-    if (XFAILED(hr))
-        c_Pool.Give(pInstance->GetPoolIndex());
-    return hr;
+    return GrmCreateFromPool(c_Pool, this, ppInstance, pszLayers, bRealTime);
 }
 
 HRESULT XNullDescriptor::ReleaseInstance(IXResourceInstance* pInstance)
 {
-    const HRESULT hr = GrmReleasePooledInstance(this, pInstance);
-    c_Pool.Give(pInstance->GetPoolIndex());
-    return hr;
+    return GrmReleaseToPool(c_Pool, this, pInstance);
 }
 
 int32_t XNullDescriptor::FindFirstInstance()
@@ -94,10 +86,7 @@ HRESULT XNullInstance::Initialise(IXBaseResourceDescriptor* pDescriptor, const c
         !QOR_CHECK(pDescriptor->GetType() == kRDT_Null, "pDescriptor->GetType() == kRDT_Null"))
         return E_FAIL;
     QOR_CHECK(pDescriptor->IsLoaded(), "pDescriptor->IsLoaded()");
-    // The group's name is bounded: "Instance-" and at most 246 bytes of id.
-    const XString strId(pDescriptor->GetResourceId());
-    const XString strName = XString("Instance-") + XString(strId, 0, strId.GetLength() < 246 ? strId.GetLength() : 246);
-    if (!CreateRoot(strName))
+    if (!CreateRoot(GrmInstanceName(pDescriptor)))
         return E_FAIL;
     m_Position = {0, 0, 0};
     m_Rotation = {0, 0, 0};
