@@ -695,13 +695,23 @@ HRESULT XOglContext::DrawTextureOverlay()
 
 HRESULT XOglContext::ResetShapeBindings()
 {
+    // The handles name parameters of programs of this context: the next
+    // draw looks them up again.
     auto Reset = [](XPsShape* p) {
         p->m_bGeometryParameterHandlesValid = false;
         p->m_bTextureParameterHandlesValid = false;
+        if (XPsShaderInstance* pShader = QorDynamicCast<XPsShaderInstance>(p->m_pShader.Get()))
+            pShader->InvalidateParameterHandles();
     };
     ForEachLive<XPsShape>(Reset);
     ForEachLive<XPsSkinShape>(Reset);
     ForEachLive<XPsMultiShape>(Reset);
+    ForEachLive<XPsGeoBatch>([](XPsGeoBatch* p) {
+        XUniformInstance* const* ppUniforms = p->m_Uniforms.Elements<XUniformInstance*>();
+        for (uint32_t i = 0; i < p->m_Uniforms.GetCount(); ++i)
+            if (ppUniforms[i])
+                ppUniforms[i]->m_uParameterHandle = 0;
+    });
     return S_OK;
 }
 

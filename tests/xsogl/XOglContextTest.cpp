@@ -523,6 +523,16 @@ TEST(XOglContext, InvalidationsMarkEveryLiveContainer)
         p->ClearChanged();
     pShape->m_bGeometryParameterHandlesValid = true;
     pShape->m_bTextureParameterHandlesValid = true;
+    // Cached parameter handles of the shape's shader and of a geometry batch.
+    XPsShaderInstance* pShader = XsoglNewCtr<XPsShaderInstance>();
+    XUniformInstance* pShaderUniform = XsoglNewCtr<XUniformInstance>();
+    pShaderUniform->m_uParameterHandle = 7;
+    QorMFAppendRef(pShader, &XPsShaderInstance::m_Uniforms, pShaderUniform);
+    pShape->m_pShader.Set(pShader);
+    XPsGeoBatch* pBatch = XsoglNewCtr<XPsGeoBatch>();
+    XUniformInstance* pBatchUniform = XsoglNewCtr<XUniformInstance>();
+    pBatchUniform->m_uParameterHandle = 9;
+    QorMFAppendRef(pBatch, &XPsGeoBatch::m_Uniforms, pBatchUniform);
 
     pContext->InvalidateProxyTextures();
     EXPECT_TRUE(pProxyTexture->IsChanged());
@@ -535,7 +545,10 @@ TEST(XOglContext, InvalidationsMarkEveryLiveContainer)
     pContext->ResetShapeBindings();
     EXPECT_FALSE(pShape->m_bGeometryParameterHandlesValid);
     EXPECT_FALSE(pShape->m_bTextureParameterHandlesValid);
-    for (XContainer* p : std::initializer_list<XContainer*>{pProxyTexture, pProxy, pVert, pFrag, pShape})
+    EXPECT_EQ(pShaderUniform->m_uParameterHandle, 0u);
+    EXPECT_EQ(pBatchUniform->m_uParameterHandle, 0u);
+    for (XContainer* p : std::initializer_list<XContainer*>{pProxyTexture, pProxy, pVert, pFrag, pShape, pShader,
+                                                            pShaderUniform, pBatch, pBatchUniform})
         p->Release();
     pContext->Release();
 }
