@@ -40,6 +40,14 @@ public:
     uint32_t GetDrawCount() const { return m_uDrawCount; }
     uint32_t GetLastDrawCount() const { return m_uLastDrawCount; }
 
+    // Switches the attribute methods read. Wireframe draws every fill mode
+    // as lines; culling-disabled keeps culling off whatever a shape asks;
+    // shadow compare swaps the culled face, since a shadow map drawn from
+    // the light keeps the faces turned away from it.
+    bool m_bWireframe = false;
+    bool m_bCullingDisabled = false;
+    bool m_bShadowCompare = false;
+
     // What the geometry methods hand each other while one geometry is drawn.
     uint8_t m_uOglFlags = 0;
     uint32_t m_IndexType = 0;

@@ -37,6 +37,7 @@
 #include "xsogl/XOglContext.h"
 #include "xsogl/XOglDrawAction.h"
 #include "xsogl/XOglWindow.h"
+#include "XsoglLiveContext.h"
 #include "XsoglTestSupport.h"
 
 namespace
@@ -48,31 +49,6 @@ size_t CodePoints(const char* psz)
         n += (static_cast<unsigned char>(*psz) & 0xC0) != 0x80;
     return n;
 }
-
-// A window of the given size with a current context on it.
-struct LiveContext
-{
-    XOglScreen* pScreen = XsoglMake<XOglScreen>(CLSID_XOglScreen);
-    XOglWindow* pWindow = XsoglMake<XOglWindow>(CLSID_XOglWindow);
-    XOglContext* pContext = XsoglMake<XOglContext>(CLSID_XOglContext);
-    HRESULT hrWindow = E_FAIL;
-    HRESULT hrContext = E_FAIL;
-
-    LiveContext(int32_t w, int32_t h, const char* pszTitle = "test")
-    {
-        XGlLoad(nullptr); // the context loads the real table
-        hrWindow = pWindow->CreateDisplayWindow(pScreen, XString(pszTitle), 0, 0, w, h, nullptr, false);
-        if (hrWindow >= 0)
-            hrContext = pContext->Create(static_cast<IXOglWindow*>(pWindow));
-    }
-    ~LiveContext()
-    {
-        pContext->Release();
-        pWindow->Release();
-        pScreen->Release();
-        XGlLoad(nullptr);
-    }
-};
 
 GLuint NewTexture(GLint internalFormat, GLenum format, GLenum type, int w, int h)
 {

@@ -19,6 +19,7 @@ typedef int GLint;
 typedef int GLsizei;
 typedef unsigned char GLboolean;
 typedef unsigned char GLubyte;
+typedef unsigned short GLushort;
 typedef float GLfloat;
 typedef float GLclampf;
 typedef double GLclampd;
@@ -103,7 +104,26 @@ typedef ptrdiff_t GLsizeiptrARB;
     X(void, BindBufferARB, (GLenum target, GLuint name), (target, name))                                     \
     X(void, BufferDataARB, (GLenum target, GLsizeiptrARB size, const GLvoid* data, GLenum usage),            \
       (target, size, data, usage))                                                                           \
+    QOR_GL_STATE_FUNCTIONS(X)                                                                                \
     QOR_GL_SHADER_FUNCTIONS(X)
+
+// The fixed-function render state the attribute methods set.
+#define QOR_GL_STATE_FUNCTIONS(X)                                                                             \
+    X(void, LineWidth, (GLfloat width), (width))                                                             \
+    X(void, LineStipple, (GLint factor, GLushort pattern), (factor, pattern))                                \
+    X(void, ShadeModel, (GLenum mode), (mode))                                                               \
+    X(void, CullFace, (GLenum mode), (mode))                                                                 \
+    X(void, Materialf, (GLenum face, GLenum pname, GLfloat param), (face, pname, param))                     \
+    X(void, Materialfv, (GLenum face, GLenum pname, const GLfloat* params), (face, pname, params))           \
+    X(void, ColorMaterial, (GLenum face, GLenum mode), (face, mode))                                         \
+    X(void, AlphaFunc, (GLenum func, GLclampf ref), (func, ref))                                             \
+    X(void, StencilFunc, (GLenum func, GLint ref, GLuint mask), (func, ref, mask))                           \
+    X(void, StencilOp, (GLenum fail, GLenum zfail, GLenum zpass), (fail, zfail, zpass))                      \
+    X(void, DepthRange, (GLclampd zNear, GLclampd zFar), (zNear, zFar))                                      \
+    X(void, LightModelfv, (GLenum pname, const GLfloat* params), (pname, params))                            \
+    X(void, PolygonOffset, (GLfloat factor, GLfloat units), (factor, units))                                 \
+    X(void, BlendFunc, (GLenum sfactor, GLenum dfactor), (sfactor, dfactor))                                 \
+    X(void, BlendEquationEXT, (GLenum mode), (mode))
 
 // The GLSL entry points the shader layer compiles, links and feeds programs
 // through (GL 2.1).
