@@ -2,7 +2,8 @@
 // attribute makes through the recording table (every table entry, the
 // draw action's wireframe, culling and shadow switches, subtractive
 // blending with and without its extensions), unknown values from files
-// leaving GL alone with a report, and two blends checked on real GL.
+// leaving GL alone with a report; on real GL, the known answers of two
+// blends and the table entries read back as GL state.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -224,14 +225,18 @@ TEST_F(AttributeFixture, MinusOneBlendsSubtractOnlyWithBothExtensions)
     const Case cases[] = {
         // Source minus one: destination x factor - source.
         {kBlendFactorMinusOne, kBlendFactorOne, true, true,
-         {{kGl_Enable, {GL_BLEND}}, {kGl_BlendFunc, {GL_ONE, GL_ONE}}, {kGl_BlendEquationEXT, {GL_FUNC_REVERSE_SUBTRACT}}}},
+         {{kGl_Enable, {GL_BLEND}},
+          {kGl_BlendFunc, {GL_ONE, GL_ONE}},
+          {kGl_BlendEquationEXT, {GL_FUNC_REVERSE_SUBTRACT}}}},
         {kBlendFactorMinusOne, kBlendFactorSrcAlpha, true, true,
          {{kGl_Enable, {GL_BLEND}},
           {kGl_BlendFunc, {GL_ONE, GL_SRC_ALPHA}},
           {kGl_BlendEquationEXT, {GL_FUNC_REVERSE_SUBTRACT}}}},
         // Destination minus one: source x factor - destination.
         {kBlendFactorDestColor, kBlendFactorMinusOne, true, true,
-         {{kGl_Enable, {GL_BLEND}}, {kGl_BlendFunc, {GL_DST_COLOR, GL_ONE}}, {kGl_BlendEquationEXT, {GL_FUNC_SUBTRACT}}}},
+         {{kGl_Enable, {GL_BLEND}},
+          {kGl_BlendFunc, {GL_DST_COLOR, GL_ONE}},
+          {kGl_BlendEquationEXT, {GL_FUNC_SUBTRACT}}}},
         {kBlendFactorMinusOne, kBlendFactorOne, true, false, {{kGl_Disable, {GL_BLEND}}}},
         {kBlendFactorOne, kBlendFactorMinusOne, false, true, {{kGl_Disable, {GL_BLEND}}}},
     };
@@ -475,5 +480,64 @@ TEST_F(AttributeFixture, BlendsGiveTheirKnownAnswersOnRealGl)
         for (int i = 0; i < 3; ++i)
             EXPECT_NEAR(aPixel[i], c.anExpected[i], 1) << "factors " << c.eSrc << ", " << c.eDest << " channel " << i;
     }
+    EXPECT_EQ(g_Gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(AttributeFixture, EveryTableEntryReadsBackFromRealGl)
+{
+    LiveContext live(16, 16);
+    ASSERT_EQ(live.hrContext, S_OK) << SDL_GetError();
+    const auto Get = [](GLenum uName) {
+        GLint an[2] = {};
+        g_Gl.GetIntegerv(uName, an);
+        return static_cast<GLenum>(an[0]);
+    };
+    auto* pDepth = Make<XDepthTest>();
+    auto* pStencil = Make<XStencilTest>();
+    pStencil->m_bEnable = true;
+    const GLenum aOps[] = {GL_KEEP, GL_ZERO, GL_REPLACE, GL_INCR, GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
+    for (uint32_t e = 0; e < 8; ++e)
+    {
+        pDepth->m_eCompareFunction = pStencil->m_eCompareFunction = e;
+        pStencil->m_eFailOp = e;
+        pStencil->m_eDepthFailOp = (e + 3) % 8;
+        pStencil->m_eDepthPassOp = (e + 5) % 8;
+        QorApplyAction(m_pDraw, pDepth);
+        QorApplyAction(m_pDraw, pStencil);
+        EXPECT_EQ(Get(GL_DEPTH_FUNC), c_aCompare[e]);
+        EXPECT_EQ(Get(GL_STENCIL_FUNC), c_aCompare[e]);
+        EXPECT_EQ(Get(GL_STENCIL_FAIL), aOps[e]);
+        EXPECT_EQ(Get(GL_STENCIL_PASS_DEPTH_FAIL), aOps[(e + 3) % 8]);
+        EXPECT_EQ(Get(GL_STENCIL_PASS_DEPTH_PASS), aOps[(e + 5) % 8]);
+    }
+    auto* pBlend = Make<XBlendModeGL>();
+    for (uint32_t e = 0; e <= kBlendFactorSrcAlphaSaturate; ++e)
+    {
+        pBlend->m_eSourceFactor = e;
+        pBlend->m_eDestFactor = e == kBlendFactorOne ? kBlendFactorOne : kBlendFactorZero; // never opaque
+        QorApplyAction(m_pDraw, pBlend);
+        EXPECT_EQ(Get(GL_BLEND_SRC), c_aBlend[e]) << e;
+        EXPECT_EQ(Get(GL_BLEND_EQUATION), static_cast<GLenum>(GL_FUNC_ADD)) << e;
+    }
+    pBlend->m_eSourceFactor = kBlendFactorSrcAlpha;
+    pBlend->m_eDestFactor = kBlendFactorMinusOne;
+    QorApplyAction(m_pDraw, pBlend);
+    EXPECT_EQ(Get(GL_BLEND_EQUATION), static_cast<GLenum>(GL_FUNC_SUBTRACT));
+    auto* pCull = Make<XCullFace>();
+    pCull->m_eCullMode = kCullModeFront;
+    QorApplyAction(m_pDraw, pCull);
+    EXPECT_EQ(Get(GL_CULL_FACE_MODE), static_cast<GLenum>(GL_FRONT));
+    auto* pFill = Make<XFillMode>();
+    pFill->m_eFillMode = kFillModePoint;
+    QorApplyAction(m_pDraw, pFill);
+    EXPECT_EQ(Get(GL_POLYGON_MODE), static_cast<GLenum>(GL_POINT));
+    auto* pShade = Make<XShadeMode>();
+    pShade->m_eShadeMode = kShadeModeFlat;
+    QorApplyAction(m_pDraw, pShade);
+    EXPECT_EQ(Get(GL_SHADE_MODEL), static_cast<GLenum>(GL_FLAT));
+    auto* pMaterial = Make<XMaterial>();
+    pMaterial->m_eAmbientSource = pMaterial->m_eDiffuseSource = kMaterialColorSourceColor1;
+    QorApplyAction(m_pDraw, pMaterial);
+    EXPECT_EQ(Get(GL_COLOR_MATERIAL_PARAMETER), static_cast<GLenum>(GL_AMBIENT_AND_DIFFUSE));
     EXPECT_EQ(g_Gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
