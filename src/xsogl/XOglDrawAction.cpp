@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 
 #include "platform/gl/XGlFunctions.h"
+#include "xsogl/XOglContext.h"
 #include "xsogl/XSOglUnit.h"
 
 QOR_IMPLEMENT_ACTION(XOglDrawAction, XDrawAction, &CLSID_XOglDrawAction, &g_XSOglUnit)
@@ -12,6 +13,8 @@ HRESULT XOglDrawAction::Begin(XContainer*)
 {
     m_uTriangleCount = 0;
     m_uDrawCount = 0;
+    m_uFontPage = 0;
+    m_pfnLastDraw = nullptr;
     return S_OK;
 }
 
@@ -30,4 +33,15 @@ HRESULT XOglDrawAction::ApplyMatrices()
 void XOglDrawAction::SetSkinPalette(const XMatrix4f* pBones, uint32_t nBones)
 {
     m_SkinBones.assign(pBones, pBones + (pBones ? nBones : 0));
+}
+
+XOglContext* XOglDrawAction::GetOglContext()
+{
+    IXRenderContext* pContext = GetRenderContext();
+    IXOglRenderContext* pOgl = nullptr;
+    if (!pContext || XFAILED(pContext->QueryInterface(IID_IXOglRenderContext, reinterpret_cast<void**>(&pOgl))) ||
+        !pOgl)
+        return nullptr;
+    pOgl->Release(); // the action holds its context
+    return static_cast<XOglContext*>(pOgl);
 }

@@ -13,6 +13,8 @@
 
 #include "xs/XS_Draw.h"
 
+class XContainer;
+class XOglContext;
 class XWeightSet;
 
 inline constexpr GUID CLSID_XOglDrawAction = {0x685BF5C0, 0x9CEE, 0x4912, {0xB9, 0x1C, 0x75, 0x3C, 0x3D, 0x9E, 0x40, 0xCC}};
@@ -21,8 +23,19 @@ class XOglDrawAction : public XDrawAction
 {
     QOR_DECLARE_CLASS_KIND(XOglDrawAction, XActionClass)
 public:
-    // Bits of the OpenGL flags byte.
+    // Bits of the OpenGL flags byte: the shader binds its own texture
+    // units; multi-texture coordinates are bound.
+    static constexpr uint8_t kFlagOwnUnits = 1u << 2;
     static constexpr uint8_t kFlagMultiTexCoords = 1u << 3;
+
+    // A one-shot routine the shader drawn last leaves behind to undo what it
+    // set up; run and cleared once the shape's geometry is drawn.
+    typedef void (*LastDrawCallback_t)(XOglDrawAction* pAction, XContainer* pShader);
+    void RunLastDrawCallback(XContainer* pShader);
+    // Puts GL back to the plain fixed-function state: Cg profiles off,
+    // client unit 0, every unit's default stage, the vertex, normal, colour
+    // and index arrays off, unit 0's wanted target.
+    void ResetApiState();
 
     HRESULT Apply(XContainer* pRoot) override { return QorActionImpl<IXDrawAction>::Apply(pRoot); }
     // A frame's counters start at zero; End keeps the frame's draw count.
@@ -30,6 +43,8 @@ public:
     HRESULT End(XContainer* pRoot) override;
     // Loads world x view into GL's model-view matrix.
     HRESULT ApplyMatrices() override;
+    // The OpenGL render context the action draws with, null without one.
+    XOglContext* GetOglContext();
 
     // The bones of the skinned shape being drawn (one 4x4 matrix each);
     // copied. An empty palette ends skinning.
@@ -56,6 +71,13 @@ public:
     uint32_t m_uMaxIndex = 0; // the largest index of the bound index array
     uint32_t m_uVertexCount = 0;
     XWeightSet* m_pWeightSet = nullptr;
+    LastDrawCallback_t m_pfnLastDraw = nullptr;
+    // The font page the font's method binds (sprite text draws page by page).
+    uint32_t m_uFontPage = 0;
+    // Programmable drawing left in force by the shape drawn before (not
+    // owned here): a fixed-function shader resets GL and clears both.
+    XContainer* m_pSlGeoState = nullptr;
+    XContainer* m_pSlShaderInstance = nullptr;
     uint32_t m_uTriangleCount = 0;
     uint32_t m_uDrawCount = 0;
     uint32_t m_uLastDrawCount = 0;

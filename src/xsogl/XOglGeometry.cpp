@@ -490,18 +490,6 @@ HRESULT IndexedTriangleFanSetMethod(XActionBase* pAction, XContainer* pCtr)
                       {GL_TRIANGLE_FAN, true, false, c_pszFans});
 }
 
-// The OpenGL render context the action draws with, null without one.
-XOglContext* OglContextOf(XOglDrawAction* pThis)
-{
-    IXRenderContext* pContext = pThis->GetRenderContext();
-    IXOglRenderContext* pOgl = nullptr;
-    if (!pContext || XFAILED(pContext->QueryInterface(IID_IXOglRenderContext, reinterpret_cast<void**>(&pOgl))) ||
-        !pOgl)
-        return nullptr;
-    pOgl->Release(); // the action holds its context
-    return static_cast<XOglContext*>(pOgl);
-}
-
 HRESULT FullScreenQuadMethod(XActionBase* pAction, XContainer*)
 {
     g_Gl.MatrixMode(GL_PROJECTION);
@@ -511,7 +499,7 @@ HRESULT FullScreenQuadMethod(XActionBase* pAction, XContainer*)
     g_Gl.PushMatrix();
     g_Gl.LoadIdentity();
     // The quad's corners are already in clip space: no vertex program.
-    if (XOglContext* pContext = OglContextOf(Self(pAction)))
+    if (XOglContext* pContext = Self(pAction)->GetOglContext())
         pContext->DisableVertexProfile();
     g_Gl.Begin(GL_QUADS);
     g_Gl.Color4ub(1, 1, 1, 1);

@@ -93,6 +93,11 @@ void XglInitUnitCounts()
     g_pApiState->m_uImageUnitCount = ClampUnits(nImageUnits);
 }
 
+void XglApplyUnitTargets(uint32_t uUnit)
+{
+    ApplyUnitTargets(uUnit);
+}
+
 void XglSetActiveUnit(uint32_t n)
 {
     QOR_CHECK(n < g_pApiState->m_uImageUnitCount, "n < g_pApiState->m_uImageUnitCount");

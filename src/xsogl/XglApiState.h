@@ -66,6 +66,8 @@ void XglWantClientArray(uint32_t uArray, bool bOn);
 void XglWantTexCoordArray();
 void XglClearTexCoordArray();
 void XglMarkTexCoordArrayOff();
+// Gives GL the wanted targets of a unit, which must be the active one.
+void XglApplyUnitTargets(uint32_t uUnit);
 void XglFlushTextureUnits();
 void XglFlushClientArrays();
 void XglFlushTexCoordArrays();

@@ -23,6 +23,7 @@ typedef unsigned short GLushort;
 typedef float GLfloat;
 typedef float GLclampf;
 typedef double GLclampd;
+typedef double GLdouble;
 typedef void GLvoid;
 typedef ptrdiff_t GLsizeiptrARB;
 
@@ -59,6 +60,13 @@ typedef ptrdiff_t GLsizeiptrARB;
     X(void, Begin, (GLenum mode), (mode))                                                                    \
     X(void, End, (), ())                                                                                     \
     X(void, Vertex3f, (GLfloat x, GLfloat y, GLfloat z), (x, y, z))                                          \
+    X(void, Vertex2i, (GLint x, GLint y), (x, y))                                                            \
+    X(void, Color4fv, (const GLfloat* v), (v))                                                               \
+    X(void, TexEnvi, (GLenum target, GLenum pname, GLint param), (target, pname, param))                     \
+    X(void, TexGeni, (GLenum coord, GLenum pname, GLint param), (coord, pname, param))                       \
+    X(void, MultMatrixf, (const GLfloat* m), (m))                                                            \
+    X(void, Translatef, (GLfloat x, GLfloat y, GLfloat z), (x, y, z))                                        \
+    X(void, Ortho, (GLdouble l, GLdouble r, GLdouble b, GLdouble t, GLdouble n, GLdouble f), (l, r, b, t, n, f)) \
     X(void, TexCoord2f, (GLfloat s, GLfloat t), (s, t))                                                      \
     X(void, Color4ub, (GLubyte r, GLubyte g, GLubyte b, GLubyte a), (r, g, b, a))                            \
     X(void, DrawBuffer, (GLenum mode), (mode))                                                               \

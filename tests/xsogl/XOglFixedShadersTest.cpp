@@ -1,0 +1,505 @@
+// The fixed-function shader and screen-text methods of the draw action,
+// through the recording GL table: what each shader kind gives the texture
+// environment and the units, the routine it leaves to undo that after the
+// shape, and the quads screen text emits. Texture stages are bound by a test
+// method that only records a glBindTexture of the stage's handle, so the
+// order of binding and environment calls shows without real textures.
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/gl/XGlFunctions.h"
+#include "platform/gl/XGlRecorder.h"
+#include "support/AssertCatcher.h"
+#include "xctr/XMFImpl.h"
+#include "xs/RenderStateManager.h"
+#include "xs/XS_Core.h"
+#include "xs/XS_CustomShaders.h"
+#include "xs/XS_Geometry.h"
+#include "xs/XS_Shaders.h"
+#include "xsogl/XOglDrawAction.h"
+#include "xsogl/XglApiState.h"
+#include "XsoglTestSupport.h"
+
+namespace
+{
+// Records the stage's binding as glBindTexture(0, handle).
+HRESULT RecordStage(XActionBase*, XContainer* pCtr)
+{
+    g_Gl.BindTexture(0, static_cast<XTextureStage*>(pCtr)->m_uApiHandle);
+    return S_OK;
+}
+
+struct Call
+{
+    uint32_t uFunction;
+    std::vector<int64_t> args;
+    bool operator==(const Call&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Call& c)
+{
+    os << "gl#" << c.uFunction << "(";
+    for (int64_t n : c.args)
+        os << n << ",";
+    return os << ")";
+}
+
+Call Env(int64_t pname, int64_t param)
+{
+    return {kGl_TexEnvi, {GL_TEXTURE_ENV, pname, param}};
+}
+Call Unit(int64_t n)
+{
+    return {kGl_ActiveTextureARB, {GL_TEXTURE0 + n}};
+}
+Call Bind(int64_t nHandle)
+{
+    return {kGl_BindTexture, {0, nHandle}};
+}
+Call Gl(uint32_t uFunction, std::vector<int64_t> args = {})
+{
+    return {uFunction, std::move(args)};
+}
+
+void Append(std::vector<Call>& to, std::vector<Call> more)
+{
+    to.insert(to.end(), more.begin(), more.end());
+}
+
+std::vector<Call> DefaultEnv()
+{
+    return {Env(GL_TEXTURE_ENV_MODE, GL_MODULATE), Env(GL_COMBINE_RGB, GL_MODULATE),
+            Env(GL_SOURCE0_RGB, GL_TEXTURE),       Env(GL_OPERAND0_RGB, GL_SRC_COLOR),
+            Env(GL_SOURCE1_RGB, GL_PREVIOUS),      Env(GL_OPERAND1_RGB, GL_SRC_COLOR)};
+}
+
+std::vector<Call> Combine(int64_t f, int64_t s0, int64_t s1)
+{
+    return {Env(GL_TEXTURE_ENV_MODE, GL_COMBINE), Env(GL_COMBINE_RGB, f),        Env(GL_SOURCE0_RGB, s0),
+            Env(GL_OPERAND0_RGB, GL_SRC_COLOR),   Env(GL_SOURCE1_RGB, s1),       Env(GL_OPERAND1_RGB, GL_SRC_COLOR)};
+}
+
+// Unit 0 as every two-unit reset leaves it.
+std::vector<Call> ResetUnitZero()
+{
+    std::vector<Call> v{Unit(0)};
+    Append(v, DefaultEnv());
+    Append(v, {Env(GL_SOURCE2_RGB, GL_CONSTANT), Env(GL_OPERAND2_RGB, GL_SRC_ALPHA)});
+    return v;
+}
+
+class FixedShaderFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        XsoglRegister();
+        XActionClass::InitialiseActionSystem();
+        XGlRecorder::Install();
+        XGlRecorder::SetInteger(GL_MAX_TEXTURE_UNITS, 4);
+        XGlRecorder::SetInteger(GL_MAX_TEXTURE_IMAGE_UNITS_ARB, 4);
+        g_pApiState = &m_State;
+        XglInitUnitCounts();
+        IXUnknown* pUnk = QorGetRezur()->CreateInstance(CLSID_XOglDrawAction);
+        m_pDraw = static_cast<XOglDrawAction*>(static_cast<IXDrawAction*>(pUnk));
+        ASSERT_NE(m_pDraw, nullptr);
+        m_pDraw->AddRef();
+        m_pStates = QorGetStateManager();
+        m_pStates->SetAction(m_pDraw, m_pDraw);
+        m_pDraw->SetStateManager(m_pStates);
+        m_pStates->ResizeStageStates(0); // forget stages of earlier tests
+        m_pStates->ResizeStageStates(m_State.m_uImageUnitCount);
+        for (QorClass* pClass : {&XTextureStage::c_class, &XTextureMap::c_class, &XOglTextureMap::c_class,
+                                 &XCubeTextureMap::c_class})
+            m_pDraw->GetDispatchTable()->AddMethod(pClass, &RecordStage, 1);
+        m_pDraw->Begin(nullptr);
+        m_pDraw->CacheMethods();
+        XGlRecorder::ClearCounts();
+        XGlRecorder::SetLogging(true);
+    }
+    void TearDown() override
+    {
+        m_pDraw->SetStateManager(nullptr);
+        m_pStates->SetAction(nullptr, nullptr);
+        m_pDraw->Release();
+        for (XContainer* p : m_Owned)
+            p->Release();
+        g_pApiState = nullptr;
+        XGlLoad(nullptr);
+    }
+
+    template <class T>
+    T* Make()
+    {
+        T* p = XsoglNewCtr<T>();
+        m_Owned.push_back(p);
+        return p;
+    }
+    template <class T = XTextureStage>
+    T* Stage(uint32_t uHandle)
+    {
+        T* p = Make<T>();
+        p->m_uApiHandle = uHandle;
+        return p;
+    }
+
+    // The texture-unit, environment, generation, matrix and binding calls
+    // logged since the last clear (other state is not this code's).
+    static std::vector<Call> Logged()
+    {
+        std::vector<Call> v;
+        for (const XGlCall& c : XGlRecorder::Log())
+        {
+            int nArgs = 0;
+            switch (c.uFunction)
+            {
+            case kGl_TexEnvi:
+            case kGl_TexGeni:
+            case kGl_TexParameteri:
+                nArgs = 3;
+                break;
+            case kGl_BindTexture:
+                nArgs = 2;
+                break;
+            case kGl_ActiveTextureARB:
+            case kGl_MatrixMode:
+                nArgs = 1;
+                break;
+            case kGl_Enable:
+            case kGl_Disable:
+                if (c.anArgs[0] != GL_TEXTURE_GEN_S && c.anArgs[0] != GL_TEXTURE_GEN_T && c.anArgs[0] != GL_TEXTURE_GEN_R)
+                    continue;
+                nArgs = 1;
+                break;
+            case kGl_PushMatrix:
+            case kGl_PopMatrix:
+            case kGl_MultMatrixf:
+            case kGl_LoadIdentity:
+                break;
+            default:
+                continue;
+            }
+            v.push_back({c.uFunction, std::vector<int64_t>(c.anArgs, c.anArgs + nArgs)});
+        }
+        return v;
+    }
+
+    // Draws a shape with the shader and no geometry, so the shader's reset
+    // routine runs right after it.
+    void DrawShape(XContainer* pShader)
+    {
+        auto* pShape = Make<XShape>();
+        pShape->m_pShader.Set(pShader);
+        ASSERT_EQ(QorApplyAction(m_pDraw, pShape), S_OK);
+    }
+
+    XglApiState m_State;
+    XOglDrawAction* m_pDraw = nullptr;
+    XStateManager* m_pStates = nullptr;
+    std::vector<XContainer*> m_Owned;
+};
+} // namespace
+
+TEST_F(FixedShaderFixture, SimpleShaderBindsItsFirstStageOnUnitZeroAlone)
+{
+    auto* pShader = Make<XSimpleShader>();
+    QorMFAppendRef(pShader, &XSimpleShader::m_TextureStages, Stage(7));
+    QorMFAppendRef(pShader, &XSimpleShader::m_TextureStages, Stage(8)); // only the first is drawn
+    XglSetUnitsInUse(3);
+    m_pDraw->m_uOglFlags = XOglDrawAction::kFlagOwnUnits;
+    ASSERT_EQ(QorApplyAction(m_pDraw, pShader), S_OK);
+    EXPECT_EQ(Logged(), std::vector<Call>{Bind(7)});
+    EXPECT_EQ(m_State.m_uUnitsInUse, 1);
+    EXPECT_EQ(m_pDraw->m_uOglFlags, 0);
+
+    // Without a stage unit 0 gets the default stage and no target; a
+    // programmable draw left in force is reset first.
+    auto* pBare = Make<XSimpleShader>();
+    XContainer* pGeoState = Make<XGeoSet>();
+    m_pDraw->m_pSlGeoState = pGeoState;
+    m_State.m_WantedUnits[0] = m_State.m_ApiUnits[0] = kXglUnit2D;
+    m_State.m_ApiArrays[kXglNormalArray] = m_State.m_WantedArrays[kXglNormalArray] = 1;
+    XGlRecorder::ClearCounts();
+    ASSERT_EQ(QorApplyAction(m_pDraw, pBare), S_OK);
+    EXPECT_EQ(m_pDraw->m_pSlGeoState, nullptr);
+    EXPECT_EQ(m_State.m_ApiArrays[kXglNormalArray], 0);
+    EXPECT_EQ(m_pStates->GetApiStageState(0), XStateManagerSingleton::Get()->GetDefaultStage());
+    EXPECT_EQ(m_State.m_ApiUnits[0] & kXglUnitTargets, 0);
+    EXPECT_EQ(XGlRecorder::Calls(kGl_Disable), 1u); // GL_TEXTURE_2D
+}
+
+TEST_F(FixedShaderFixture, LightmapModulatesBothUnitsAndTheShapeResetsThem)
+{
+    auto* pShader = Make<XLightmapShader>();
+    pShader->SetDiffuse(Stage(3));
+    pShader->SetLightmap(Stage(4));
+    m_pDraw->m_uOglFlags = XOglDrawAction::kFlagMultiTexCoords;
+    DrawShape(pShader);
+
+    std::vector<Call> want{Bind(3)};
+    Append(want, Combine(GL_MODULATE, GL_TEXTURE0, GL_TEXTURE1));
+    Append(want, {Unit(1), Bind(4)});
+    Append(want, Combine(GL_MODULATE, GL_PREVIOUS, GL_PRIMARY_COLOR));
+    // The reset after the shape.
+    Append(want, DefaultEnv());
+    Append(want, ResetUnitZero());
+    EXPECT_EQ(Logged(), want);
+    EXPECT_EQ(m_State.m_uUnitsInUse, 2);
+    EXPECT_EQ(m_State.m_WantedUnits[1] & kXglUnitTargets, kXglUnit2D);
+    EXPECT_EQ(m_pDraw->m_uOglFlags, 0); // own units and multi-coordinates cleared
+    EXPECT_EQ(m_pDraw->m_pfnLastDraw, nullptr);
+}
+
+TEST_F(FixedShaderFixture, MultiTexShaderInterpolatesByVertexAlphaOrByCubeReflection)
+{
+    auto* pShader = Make<XMultiTexShader>();
+    pShader->m_pLayer1.Set(Stage(5));
+    pShader->m_pLayer2.Set(Stage(6));
+    DrawShape(pShader);
+    std::vector<Call> want{Bind(5)};
+    Append(want, Combine(GL_INTERPOLATE, GL_TEXTURE0, GL_TEXTURE1));
+    Append(want, {Env(GL_SOURCE2_RGB, GL_PRIMARY_COLOR), Env(GL_OPERAND2_RGB, GL_ONE_MINUS_SRC_ALPHA), Unit(1),
+                  Bind(6)});
+    Append(want, Combine(GL_MODULATE, GL_PREVIOUS, GL_PRIMARY_COLOR));
+    Append(want, DefaultEnv());
+    Append(want, ResetUnitZero());
+    EXPECT_EQ(Logged(), want);
+
+    // A cube-map Layer2 reflects through texture generation on unit 1 under
+    // a pushed texture matrix, all undone after the shape.
+    // (fresh stages: the state manager binds only what changed)
+    pShader->m_pLayer1.Set(Stage(15));
+    pShader->m_pLayer2.Set(Stage<XCubeTextureMap>(9));
+    XGlRecorder::ClearCounts();
+    AssertCatcher catcher; // the recorder's model-view is singular
+    DrawShape(pShader);
+    EXPECT_TRUE(catcher.Saw("invertible model-view"));
+    want = {Bind(15)};
+    Append(want, Combine(GL_INTERPOLATE, GL_TEXTURE0, GL_TEXTURE1));
+    Append(want, {Env(GL_SOURCE2_RGB, GL_TEXTURE0), Env(GL_OPERAND2_RGB, GL_ONE_MINUS_SRC_ALPHA), Unit(1), Bind(9),
+                  Gl(kGl_MatrixMode, {GL_TEXTURE}), Gl(kGl_PushMatrix), Gl(kGl_MultMatrixf),
+                  Gl(kGl_MatrixMode, {GL_MODELVIEW})});
+    for (int64_t c : {GL_S, GL_T, GL_R})
+        want.push_back(Gl(kGl_TexGeni, {c, GL_TEXTURE_GEN_MODE, GL_REFLECTION_MAP}));
+    for (int64_t e : {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R})
+        want.push_back(Gl(kGl_Enable, {e}));
+    for (int64_t w : {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_WRAP_R})
+        want.push_back(Gl(kGl_TexParameteri, {GL_TEXTURE_CUBE_MAP, w, GL_CLAMP_TO_EDGE}));
+    Append(want, Combine(GL_MODULATE, GL_PREVIOUS, GL_PRIMARY_COLOR));
+    Append(want, {Gl(kGl_MatrixMode, {GL_TEXTURE}), Gl(kGl_PopMatrix), Gl(kGl_MatrixMode, {GL_MODELVIEW})});
+    for (int64_t e : {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R})
+        want.push_back(Gl(kGl_Disable, {e}));
+    Append(want, DefaultEnv());
+    Append(want, ResetUnitZero());
+    EXPECT_EQ(Logged(), want);
+    EXPECT_EQ(m_State.m_WantedUnits[1] & kXglUnitTargets, kXglUnitCube);
+}
+
+TEST_F(FixedShaderFixture, TwoTextureShadersOnOneUnitApplyAttributesOnly)
+{
+    m_State.m_uImageUnitCount = 1;
+    auto* pLightmap = Make<XLightmapShader>();
+    pLightmap->SetDiffuse(Stage(3));
+    pLightmap->SetLightmap(Stage(4));
+    auto* pMulti = Make<XMultiTexShader>();
+    AssertCatcher catcher;
+    for (XContainer* pShader : {static_cast<XContainer*>(pLightmap), static_cast<XContainer*>(pMulti)})
+        DrawShape(pShader);
+    // Nothing is bound and no reset selects the missing unit.
+    EXPECT_EQ(Logged(), std::vector<Call>{});
+    EXPECT_FALSE(catcher.Saw("m_uImageUnitCount"));
+    EXPECT_TRUE(catcher.Saw("pShader->GetLayer1() != 0"));
+    EXPECT_TRUE(catcher.Saw("pShader->GetLayer2() != 0"));
+}
+
+TEST_F(FixedShaderFixture, EnvironmentMapSetsUnitOneModeByBlendType)
+{
+    const struct
+    {
+        uint32_t uBlend;
+        int64_t nMode; // 0: no mode given, reported
+    } cases[] = {{kOglBlendReplace, GL_REPLACE},
+                 {kOglBlendModulate, GL_MODULATE},
+                 {kOglBlendDecal, GL_DECAL},
+                 {kOglBlendAdd, GL_ADD},
+                 {kOglBlendBlend, 0}};
+    auto* pShader = Make<XEnvironmentMapShader>();
+    for (const auto& c : cases)
+    {
+        pShader->m_pBaseTexture.Set(Stage<XTextureMap>(1));
+        pShader->m_pReflectionTexture.Set(Stage<XOglTextureMap>(2));
+        pShader->m_eBlendType = static_cast<OglBlend>(c.uBlend);
+        XGlRecorder::ClearCounts();
+        AssertCatcher catcher;
+        DrawShape(pShader);
+        std::vector<Call> want{Bind(1), Unit(1), Bind(2)};
+        if (c.nMode)
+            want.push_back(Env(GL_TEXTURE_ENV_MODE, c.nMode));
+        Append(want, {Gl(kGl_TexGeni, {GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP}),
+                      Gl(kGl_TexGeni, {GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP}), Gl(kGl_Enable, {GL_TEXTURE_GEN_S}),
+                      Gl(kGl_Enable, {GL_TEXTURE_GEN_T}), Unit(0),
+                      // reset after the shape
+                      Unit(1), Gl(kGl_Disable, {GL_TEXTURE_GEN_S}), Gl(kGl_Disable, {GL_TEXTURE_GEN_T}),
+                      Env(GL_TEXTURE_ENV_MODE, GL_MODULATE), Unit(0)});
+        EXPECT_EQ(Logged(), want) << c.uBlend;
+        EXPECT_EQ(catcher.Count(), c.nMode ? 0u : 1u) << c.uBlend;
+        EXPECT_EQ(m_pDraw->m_uOglFlags & XOglDrawAction::kFlagOwnUnits, 0);
+    }
+}
+
+TEST_F(FixedShaderFixture, CloudShaderOffsetsTheTextureMatrixUntilTheShapeEnds)
+{
+    auto* pShader = Make<XCloudShader>();
+    pShader->m_pBaseTexture.Set(Stage<XTextureMap>(4));
+    pShader->m_fBaseOffsetU = 3.0f;
+    pShader->m_fBaseOffsetV = 2.0f;
+    XGlRecorder::SetInteger(GL_MATRIX_MODE, GL_PROJECTION);
+    DrawShape(pShader);
+    const std::vector<Call> want{Gl(kGl_MatrixMode, {GL_TEXTURE}), Gl(kGl_LoadIdentity),
+                                 Bind(4),                          Gl(kGl_MatrixMode, {GL_PROJECTION}),
+                                 Gl(kGl_MatrixMode, {GL_TEXTURE}), Gl(kGl_LoadIdentity),
+                                 Gl(kGl_MatrixMode, {GL_MODELVIEW})};
+    EXPECT_EQ(Logged(), want);
+    EXPECT_EQ(XGlRecorder::Calls(kGl_Translatef), 1u);
+}
+
+TEST_F(FixedShaderFixture, MultiTexFontBindsTheCurrentPageOrTheDefaultStage)
+{
+    auto* pFont = Make<XMultiTexFont>();
+    for (uint32_t u : {11u, 12u})
+    {
+        auto* pPage = Make<XMultiTexFontPage>();
+        pPage->m_pTexture.Set(Stage(u));
+        QorMFAppendRef(pFont, &XMultiTexFont::m_FontPages, pPage);
+    }
+    QorMFAppendRef(pFont, &XMultiTexFont::m_FontPages, Make<XMultiTexFontPage>()); // a page without texture
+    const uint32_t aPages[] = {1, 2, 9};
+    for (uint32_t uPage : aPages)
+    {
+        m_pDraw->m_uFontPage = uPage;
+        XGlRecorder::ClearCounts();
+        ASSERT_EQ(QorApplyAction(m_pDraw, pFont), S_OK);
+        EXPECT_EQ(m_pDraw->GetFont(), pFont);
+        EXPECT_EQ(m_State.m_uUnitsInUse, 1);
+        if (uPage == 1)
+            EXPECT_EQ(Logged(), std::vector<Call>{Bind(12)});
+        else
+            EXPECT_EQ(m_pStates->GetApiStageState(0), XStateManagerSingleton::Get()->GetDefaultStage()) << uPage;
+    }
+}
+
+namespace
+{
+// A font whose glyph c sits at (c, 2c) with extent (1, 3), for the codes
+// below nGlyphs.
+XTexFont* MakeFont(std::vector<XContainer*>& owned, uint32_t nGlyphs)
+{
+    auto* pFont = XsoglNewCtr<XTexFont>();
+    owned.push_back(pFont);
+    auto* pCoords = QorMFGetWritableData<XCoord2f>(pFont, &XTexFont::m_CharCoords, nullptr, nGlyphs);
+    auto* pSizes = QorMFGetWritableData<XVector2f>(pFont, &XTexFont::m_CharSizes, nullptr, nGlyphs);
+    for (uint32_t c = 0; c < nGlyphs; ++c)
+    {
+        pCoords[c] = XCoord2f{float(c), float(2 * c)};
+        pSizes[c] = XVector2f{1.0f, 3.0f};
+    }
+    return pFont;
+}
+
+void SetText(XScreenText* pText, std::vector<const char*> strings, std::vector<XCoord2f> positions,
+             std::vector<uint16_t> sizes, uint32_t nColours)
+{
+    auto* pS = QorMFGetWritableData<XString>(pText, &XScreenText::m_Text, nullptr, uint32_t(strings.size()));
+    for (size_t i = 0; i < strings.size(); ++i)
+        pS[i] = strings[i];
+    std::copy(positions.begin(), positions.end(),
+              QorMFGetWritableData<XCoord2f>(pText, &XScreenText::m_Position, nullptr, uint32_t(positions.size())));
+    std::copy(sizes.begin(), sizes.end(),
+              QorMFGetWritableData<uint16_t>(pText, &XScreenText::m_FontSize, nullptr, uint32_t(sizes.size())));
+    auto* pC = QorMFGetWritableData<XColor4f>(pText, &XScreenText::m_Color, nullptr, nColours);
+    for (uint32_t i = 0; i < nColours; ++i)
+        pC[i] = XColor4f{1, 1, 1, 1};
+}
+
+// The quads' texture coordinates and vertices, in order, and the count of
+// colours given.
+std::vector<Call> Quads()
+{
+    std::vector<Call> v;
+    for (const XGlCall& c : XGlRecorder::Log())
+        if (c.uFunction == kGl_TexCoord2f || c.uFunction == kGl_Vertex2i || c.uFunction == kGl_Color4fv)
+            v.push_back({c.uFunction, c.uFunction == kGl_Color4fv ? std::vector<int64_t>{}
+                                                                    : std::vector<int64_t>{c.anArgs[0], c.anArgs[1]}});
+    return v;
+}
+
+std::vector<Call> Glyph(int64_t c, int64_t x, int64_t y, int64_t s)
+{
+    return {Gl(kGl_TexCoord2f, {c, 2 * c}),     Gl(kGl_Vertex2i, {x, y + s}), Gl(kGl_TexCoord2f, {c + 1, 2 * c}),
+            Gl(kGl_Vertex2i, {x + s, y + s}),   Gl(kGl_TexCoord2f, {c + 1, 2 * c + 3}), Gl(kGl_Vertex2i, {x + s, y}),
+            Gl(kGl_TexCoord2f, {c, 2 * c + 3}), Gl(kGl_Vertex2i, {x, y})};
+}
+} // namespace
+
+TEST_F(FixedShaderFixture, ScreenTextEmitsSquareGlyphsAndSkipsBytesOutsideTheFont)
+{
+    m_pDraw->SetFont(MakeFont(m_Owned, 200)); // codes 200..255 have no glyph
+    auto* pText = Make<XScreenText>();
+    // Positions are truncated; a space and a byte without glyph advance
+    // without a quad; a code above 127 indexes the font unsigned.
+    SetText(pText, {"A B", "\xC0\xF0!"}, {XCoord2f{10.7f, 20.2f}, XCoord2f{0, 5}}, {8, 4}, 2);
+    ASSERT_EQ(QorApplyAction(m_pDraw, pText), S_OK);
+    std::vector<Call> want{Gl(kGl_Color4fv)};
+    Append(want, Glyph('A', 10, 20, 8));
+    Append(want, Glyph('B', 26, 20, 8));
+    want.push_back(Gl(kGl_Color4fv));
+    Append(want, Glyph(0xC0, 0, 5, 4));
+    Append(want, Glyph('!', 8, 5, 4));
+    EXPECT_EQ(Quads(), want);
+    EXPECT_EQ(XGlRecorder::Calls(kGl_Begin), 1u);
+    EXPECT_EQ(XGlRecorder::Calls(kGl_PushMatrix), 2u);
+    EXPECT_EQ(XGlRecorder::Calls(kGl_PopMatrix), 2u);
+    EXPECT_EQ(XGlRecorder::Calls(kGl_Ortho), 1u);
+}
+
+TEST_F(FixedShaderFixture, ScreenTextDrawsOnlyStringsThatHaveAllTheirValues)
+{
+    m_pDraw->SetFont(MakeFont(m_Owned, 128));
+    const struct
+    {
+        uint32_t nPositions, nSizes, nColours;
+        const char* pszReport;
+    } cases[] = {{1, 2, 2, "nCount == nPositionCount"},
+                 {2, 1, 2, "nCount == nSizeCount"},
+                 {2, 2, 1, "nCount == nColorCount"},
+                 {0, 0, 0, "nCount == nPositionCount"}};
+    for (const auto& c : cases)
+    {
+        auto* pText = Make<XScreenText>();
+        SetText(pText, {"A", "B"}, std::vector<XCoord2f>(c.nPositions, XCoord2f{0, 0}),
+                std::vector<uint16_t>(c.nSizes, 2), c.nColours);
+        XGlRecorder::ClearCounts();
+        AssertCatcher catcher;
+        ASSERT_EQ(QorApplyAction(m_pDraw, pText), S_OK);
+        EXPECT_TRUE(catcher.Saw(c.pszReport)) << c.pszReport;
+        const uint32_t nDrawn = std::min({c.nPositions, c.nSizes, c.nColours});
+        EXPECT_EQ(XGlRecorder::Calls(kGl_Vertex2i), 4u * nDrawn) << c.pszReport;
+        EXPECT_EQ(XGlRecorder::Calls(kGl_PopMatrix), 2u);
+    }
+
+    // No strings: both matrices still pushed and popped, an empty quad list.
+    auto* pEmpty = Make<XScreenText>();
+    XGlRecorder::ClearCounts();
+    AssertCatcher quiet;
+    ASSERT_EQ(QorApplyAction(m_pDraw, pEmpty), S_OK);
+    EXPECT_EQ(quiet.Count(), 0u);
+    EXPECT_EQ(XGlRecorder::Calls(kGl_Begin), 1u);
+    EXPECT_EQ(XGlRecorder::Calls(kGl_End), 1u);
+    EXPECT_EQ(XGlRecorder::Calls(kGl_PushMatrix), 2u);
+    EXPECT_EQ(XGlRecorder::Calls(kGl_PopMatrix), 2u);
+}
