@@ -220,27 +220,33 @@ HRESULT MultiTexFontMethod(XActionBase* pAction, XContainer* pCtr)
 // Both two-texture shaders need a second image unit; without one the shape
 // is drawn with the attributes alone and no reset is left behind, since it
 // would select the missing unit.
-bool HasTwoUnits()
+// Registers the reset, applies the attributes and, with two units, binds the
+// first stage on unit 0 as a 2-D texture; false when there is one unit.
+bool BeginTwoUnits(XOglDrawAction* pThis, XOglDrawAction::LastDrawCallback_t pfnReset, const QorMFMember& attributes,
+                   XTextureStage* pFirst)
 {
-    return g_pApiState->m_uImageUnitCount >= 2;
+    const bool bTwoUnits = g_pApiState->m_uImageUnitCount >= 2;
+    if (bTwoUnits)
+        pThis->m_pfnLastDraw = pfnReset;
+    ApplyAttributes(pThis, attributes);
+    if (!bTwoUnits)
+        return false;
+    pThis->m_uOglFlags |= XOglDrawAction::kFlagOwnUnits;
+    XglSetUnitsInUse(2);
+    XglSetActiveUnit(0);
+    XglWantTextureTarget(GL_TEXTURE_2D);
+    SetStage(pThis, pFirst, 0);
+    return true;
 }
 
 HRESULT LightmapShaderMethod(XActionBase* pAction, XContainer* pCtr)
 {
     XOglDrawAction* pThis = Self(pAction);
     XLightmapShader* pShader = static_cast<XLightmapShader*>(pCtr);
-    if (HasTwoUnits())
-        pThis->m_pfnLastDraw = &ResetTwoUnits;
-    ApplyAttributes(pThis, pShader->m_Attributes);
     QOR_CHECK(pShader->GetDiffuse() != nullptr, "pShader->GetDiffuse() != 0");
     QOR_CHECK(pShader->GetLightmap() != nullptr, "pShader->GetLightmap() != 0");
-    if (!HasTwoUnits())
+    if (!BeginTwoUnits(pThis, &ResetTwoUnits, pShader->m_Attributes, pShader->GetDiffuse()))
         return S_OK;
-    pThis->m_uOglFlags |= XOglDrawAction::kFlagOwnUnits;
-    XglSetUnitsInUse(2);
-    XglSetActiveUnit(0);
-    XglWantTextureTarget(GL_TEXTURE_2D);
-    SetStage(pThis, pShader->GetDiffuse(), 0);
     Combine(GL_MODULATE, GL_TEXTURE0, GL_TEXTURE1);
     XglSetActiveUnit(1);
     SetStage(pThis, pShader->GetLightmap(), 1);
@@ -281,18 +287,11 @@ HRESULT MultiTexShaderMethod(XActionBase* pAction, XContainer* pCtr)
     XMultiTexShader* pShader = static_cast<XMultiTexShader*>(pCtr);
     XTextureStage* pLayer2 = pShader->GetLayer2();
     const bool bCube = QorIsKindOf<XCubeTextureMap>(pLayer2);
-    if (HasTwoUnits())
-        pThis->m_pfnLastDraw = bCube ? &ResetCubeReflection : &ResetTwoUnits;
-    ApplyAttributes(pThis, pShader->m_Attributes);
     QOR_CHECK(pShader->GetLayer1() != nullptr, "pShader->GetLayer1() != 0");
     QOR_CHECK(pLayer2 != nullptr, "pShader->GetLayer2() != 0");
-    if (!HasTwoUnits())
+    if (!BeginTwoUnits(pThis, bCube ? &ResetCubeReflection : &ResetTwoUnits, pShader->m_Attributes,
+                       pShader->GetLayer1()))
         return S_OK;
-    pThis->m_uOglFlags |= XOglDrawAction::kFlagOwnUnits;
-    XglSetUnitsInUse(2);
-    XglSetActiveUnit(0);
-    XglWantTextureTarget(GL_TEXTURE_2D);
-    SetStage(pThis, pShader->GetLayer1(), 0);
     // Unit 0 blends Layer1 into Layer2 by the alpha of Layer1's texel (cube
     // case) or of the vertex colour.
     Combine(GL_INTERPOLATE, GL_TEXTURE0, GL_TEXTURE1);
