@@ -34,14 +34,14 @@ HRESULT RecordStage(XActionBase*, XContainer* pCtr)
     return S_OK;
 }
 
-struct Call
+struct ShaderCall
 {
     uint32_t uFunction;
     std::vector<int64_t> args;
-    bool operator==(const Call&) const = default;
+    bool operator==(const ShaderCall&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& os, const Call& c)
+std::ostream& operator<<(std::ostream& os, const ShaderCall& c)
 {
     os << "gl#" << c.uFunction << "(";
     for (int64_t n : c.args)
@@ -49,45 +49,45 @@ std::ostream& operator<<(std::ostream& os, const Call& c)
     return os << ")";
 }
 
-Call Env(int64_t pname, int64_t param)
+ShaderCall Env(int64_t pname, int64_t param)
 {
     return {kGl_TexEnvi, {GL_TEXTURE_ENV, pname, param}};
 }
-Call Unit(int64_t n)
+ShaderCall Unit(int64_t n)
 {
     return {kGl_ActiveTextureARB, {GL_TEXTURE0 + n}};
 }
-Call Bind(int64_t nHandle)
+ShaderCall Bind(int64_t nHandle)
 {
     return {kGl_BindTexture, {0, nHandle}};
 }
-Call Gl(uint32_t uFunction, std::vector<int64_t> args = {})
+ShaderCall Gl(uint32_t uFunction, std::vector<int64_t> args = {})
 {
     return {uFunction, std::move(args)};
 }
 
-void Append(std::vector<Call>& to, std::vector<Call> more)
+void Append(std::vector<ShaderCall>& to, std::vector<ShaderCall> more)
 {
     to.insert(to.end(), more.begin(), more.end());
 }
 
-std::vector<Call> DefaultEnv()
+std::vector<ShaderCall> DefaultEnv()
 {
     return {Env(GL_TEXTURE_ENV_MODE, GL_MODULATE), Env(GL_COMBINE_RGB, GL_MODULATE),
             Env(GL_SOURCE0_RGB, GL_TEXTURE),       Env(GL_OPERAND0_RGB, GL_SRC_COLOR),
             Env(GL_SOURCE1_RGB, GL_PREVIOUS),      Env(GL_OPERAND1_RGB, GL_SRC_COLOR)};
 }
 
-std::vector<Call> Combine(int64_t f, int64_t s0, int64_t s1)
+std::vector<ShaderCall> Combine(int64_t f, int64_t s0, int64_t s1)
 {
     return {Env(GL_TEXTURE_ENV_MODE, GL_COMBINE), Env(GL_COMBINE_RGB, f),        Env(GL_SOURCE0_RGB, s0),
             Env(GL_OPERAND0_RGB, GL_SRC_COLOR),   Env(GL_SOURCE1_RGB, s1),       Env(GL_OPERAND1_RGB, GL_SRC_COLOR)};
 }
 
 // Unit 0 as every two-unit reset leaves it.
-std::vector<Call> ResetUnitZero()
+std::vector<ShaderCall> ResetUnitZero()
 {
-    std::vector<Call> v{Unit(0)};
+    std::vector<ShaderCall> v{Unit(0)};
     Append(v, DefaultEnv());
     Append(v, {Env(GL_SOURCE2_RGB, GL_CONSTANT), Env(GL_OPERAND2_RGB, GL_SRC_ALPHA)});
     return v;
@@ -150,9 +150,9 @@ protected:
 
     // The texture-unit, environment, generation, matrix and binding calls
     // logged since the last clear (other state is not this code's).
-    static std::vector<Call> Logged()
+    static std::vector<ShaderCall> Logged()
     {
-        std::vector<Call> v;
+        std::vector<ShaderCall> v;
         for (const XGlCall& c : XGlRecorder::Log())
         {
             int nArgs = 0;
@@ -213,7 +213,7 @@ TEST_F(FixedShaderFixture, SimpleShaderBindsItsFirstStageOnUnitZeroAlone)
     XglSetUnitsInUse(3);
     m_pDraw->m_uOglFlags = XOglDrawAction::kFlagOwnUnits;
     ASSERT_EQ(QorApplyAction(m_pDraw, pShader), S_OK);
-    EXPECT_EQ(Logged(), std::vector<Call>{Bind(7)});
+    EXPECT_EQ(Logged(), std::vector<ShaderCall>{Bind(7)});
     EXPECT_EQ(m_State.m_uUnitsInUse, 1);
     EXPECT_EQ(m_pDraw->m_uOglFlags, 0);
 
@@ -241,7 +241,7 @@ TEST_F(FixedShaderFixture, LightmapModulatesBothUnitsAndTheShapeResetsThem)
     m_pDraw->m_uOglFlags = XOglDrawAction::kFlagMultiTexCoords;
     DrawShape(pShader);
 
-    std::vector<Call> want{Bind(3)};
+    std::vector<ShaderCall> want{Bind(3)};
     Append(want, Combine(GL_MODULATE, GL_TEXTURE0, GL_TEXTURE1));
     Append(want, {Unit(1), Bind(4)});
     Append(want, Combine(GL_MODULATE, GL_PREVIOUS, GL_PRIMARY_COLOR));
@@ -261,7 +261,7 @@ TEST_F(FixedShaderFixture, MultiTexShaderInterpolatesByVertexAlphaOrByCubeReflec
     pShader->m_pLayer1.Set(Stage(5));
     pShader->m_pLayer2.Set(Stage(6));
     DrawShape(pShader);
-    std::vector<Call> want{Bind(5)};
+    std::vector<ShaderCall> want{Bind(5)};
     Append(want, Combine(GL_INTERPOLATE, GL_TEXTURE0, GL_TEXTURE1));
     Append(want, {Env(GL_SOURCE2_RGB, GL_PRIMARY_COLOR), Env(GL_OPERAND2_RGB, GL_ONE_MINUS_SRC_ALPHA), Unit(1),
                   Bind(6)});
@@ -311,7 +311,7 @@ TEST_F(FixedShaderFixture, TwoTextureShadersOnOneUnitApplyAttributesOnly)
     for (XContainer* pShader : {static_cast<XContainer*>(pLightmap), static_cast<XContainer*>(pMulti)})
         DrawShape(pShader);
     // Nothing is bound and no reset selects the missing unit.
-    EXPECT_EQ(Logged(), std::vector<Call>{});
+    EXPECT_EQ(Logged(), std::vector<ShaderCall>{});
     EXPECT_FALSE(catcher.Saw("m_uImageUnitCount"));
     EXPECT_TRUE(catcher.Saw("pShader->GetLayer1() != 0"));
     EXPECT_TRUE(catcher.Saw("pShader->GetLayer2() != 0"));
@@ -337,7 +337,7 @@ TEST_F(FixedShaderFixture, EnvironmentMapSetsUnitOneModeByBlendType)
         XGlRecorder::ClearCounts();
         AssertCatcher catcher;
         DrawShape(pShader);
-        std::vector<Call> want{Bind(1), Unit(1), Bind(2)};
+        std::vector<ShaderCall> want{Bind(1), Unit(1), Bind(2)};
         if (c.nMode)
             want.push_back(Env(GL_TEXTURE_ENV_MODE, c.nMode));
         Append(want, {Gl(kGl_TexGeni, {GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP}),
@@ -360,7 +360,7 @@ TEST_F(FixedShaderFixture, CloudShaderOffsetsTheTextureMatrixUntilTheShapeEnds)
     pShader->m_fBaseOffsetV = 2.0f;
     XGlRecorder::SetInteger(GL_MATRIX_MODE, GL_PROJECTION);
     DrawShape(pShader);
-    const std::vector<Call> want{Gl(kGl_MatrixMode, {GL_TEXTURE}), Gl(kGl_LoadIdentity),
+    const std::vector<ShaderCall> want{Gl(kGl_MatrixMode, {GL_TEXTURE}), Gl(kGl_LoadIdentity),
                                  Bind(4),                          Gl(kGl_MatrixMode, {GL_PROJECTION}),
                                  Gl(kGl_MatrixMode, {GL_TEXTURE}), Gl(kGl_LoadIdentity),
                                  Gl(kGl_MatrixMode, {GL_MODELVIEW})};
@@ -387,7 +387,7 @@ TEST_F(FixedShaderFixture, MultiTexFontBindsTheCurrentPageOrTheDefaultStage)
         EXPECT_EQ(m_pDraw->GetFont(), pFont);
         EXPECT_EQ(m_State.m_uUnitsInUse, 1);
         if (uPage == 1)
-            EXPECT_EQ(Logged(), std::vector<Call>{Bind(12)});
+            EXPECT_EQ(Logged(), std::vector<ShaderCall>{Bind(12)});
         else
             EXPECT_EQ(m_pStates->GetApiStageState(0), XStateManagerSingleton::Get()->GetDefaultStage()) << uPage;
     }
@@ -428,9 +428,9 @@ void SetText(XScreenText* pText, std::vector<const char*> strings, std::vector<X
 
 // The quads' texture coordinates and vertices, in order, and the count of
 // colours given.
-std::vector<Call> Quads()
+std::vector<ShaderCall> Quads()
 {
-    std::vector<Call> v;
+    std::vector<ShaderCall> v;
     for (const XGlCall& c : XGlRecorder::Log())
         if (c.uFunction == kGl_TexCoord2f || c.uFunction == kGl_Vertex2i || c.uFunction == kGl_Color4fv)
             v.push_back({c.uFunction, c.uFunction == kGl_Color4fv ? std::vector<int64_t>{}
@@ -438,7 +438,7 @@ std::vector<Call> Quads()
     return v;
 }
 
-std::vector<Call> Glyph(int64_t c, int64_t x, int64_t y, int64_t s)
+std::vector<ShaderCall> Glyph(int64_t c, int64_t x, int64_t y, int64_t s)
 {
     return {Gl(kGl_TexCoord2f, {c, 2 * c}),     Gl(kGl_Vertex2i, {x, y + s}), Gl(kGl_TexCoord2f, {c + 1, 2 * c}),
             Gl(kGl_Vertex2i, {x + s, y + s}),   Gl(kGl_TexCoord2f, {c + 1, 2 * c + 3}), Gl(kGl_Vertex2i, {x + s, y}),
@@ -454,7 +454,7 @@ TEST_F(FixedShaderFixture, ScreenTextEmitsSquareGlyphsAndSkipsBytesOutsideTheFon
     // without a quad; a code above 127 indexes the font unsigned.
     SetText(pText, {"A B", "\xC0\xF0!"}, {XCoord2f{10.7f, 20.2f}, XCoord2f{0, 5}}, {8, 4}, 2);
     ASSERT_EQ(QorApplyAction(m_pDraw, pText), S_OK);
-    std::vector<Call> want{Gl(kGl_Color4fv)};
+    std::vector<ShaderCall> want{Gl(kGl_Color4fv)};
     Append(want, Glyph('A', 10, 20, 8));
     Append(want, Glyph('B', 26, 20, 8));
     want.push_back(Gl(kGl_Color4fv));
