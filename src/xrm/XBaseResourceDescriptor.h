@@ -231,6 +231,8 @@ HRESULT GrmReleaseToPool(XResourcePool<TInstance>& pool, XBaseResourceDescriptor
                          IXResourceInstance* pInstance)
 {
     const HRESULT hr = GrmReleasePooledInstance(pDescriptor, pInstance);
-    pool.Give(pInstance->GetPoolIndex());
+    // Through the kind's own class: the instance interface is only declared
+    // here.
+    pool.Give(static_cast<TInstance*>(pInstance)->GetPoolIndex());
     return hr;
 }
