@@ -6,9 +6,11 @@
 // order of binding and environment calls shows without real textures.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -23,14 +25,17 @@
 #include "xs/XS_Shaders.h"
 #include "xsogl/XOglDrawAction.h"
 #include "xsogl/XglApiState.h"
+#include "XsoglLiveContext.h"
 #include "XsoglTestSupport.h"
 
 namespace
 {
-// Records the stage's binding as glBindTexture(0, handle).
+// Records the stage's binding as glBindTexture(0, handle); on real GL the
+// target is 2-D.
+GLenum s_uStageTarget = 0;
 HRESULT RecordStage(XActionBase*, XContainer* pCtr)
 {
-    g_Gl.BindTexture(0, static_cast<XTextureStage*>(pCtr)->m_uApiHandle);
+    g_Gl.BindTexture(s_uStageTarget, static_cast<XTextureStage*>(pCtr)->m_uApiHandle);
     return S_OK;
 }
 
@@ -124,6 +129,7 @@ protected:
     }
     void TearDown() override
     {
+        s_uStageTarget = 0;
         m_pDraw->SetStateManager(nullptr);
         m_pStates->SetAction(nullptr, nullptr);
         m_pDraw->Release();
@@ -502,4 +508,86 @@ TEST_F(FixedShaderFixture, ScreenTextDrawsOnlyStringsThatHaveAllTheirValues)
     EXPECT_EQ(XGlRecorder::Calls(kGl_End), 1u);
     EXPECT_EQ(XGlRecorder::Calls(kGl_PushMatrix), 2u);
     EXPECT_EQ(XGlRecorder::Calls(kGl_PopMatrix), 2u);
+}
+
+namespace
+{
+GLuint OneTexel(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
+{
+    const uint8_t au[4] = {r, g, b, a};
+    GLuint u = 0;
+    g_Gl.GenTextures(1, &u);
+    g_Gl.BindTexture(GL_TEXTURE_2D, u);
+    g_Gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    g_Gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    g_Gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, au);
+    g_Gl.BindTexture(GL_TEXTURE_2D, 0);
+    return u;
+}
+} // namespace
+
+// The combiners as GL computes them: a lightmap multiplies diffuse,
+// lightmap and vertex colour; a multi-texture shader blends Layer1 into
+// Layer2 by the vertex alpha. After the shape's reset a plain textured draw
+// modulates by the vertex colour again.
+TEST_F(FixedShaderFixture, TwoTextureCombinersGiveTheirColoursOnRealGl)
+{
+    LiveContext live(16, 16);
+    ASSERT_EQ(live.hrContext, S_OK) << SDL_GetError();
+    g_pApiState = &live.pContext->GetApiState();
+    ASSERT_GE(g_pApiState->m_uImageUnitCount, 2);
+    m_pStates->ResizeStageStates(0);
+    m_pStates->ResizeStageStates(g_pApiState->m_uImageUnitCount);
+    s_uStageTarget = GL_TEXTURE_2D;
+    for (GLenum uCap : {GL_DEPTH_TEST, GL_CULL_FACE, GL_LIGHTING, GL_BLEND, GL_ALPHA_TEST})
+        g_Gl.Disable(uCap);
+    g_Gl.Viewport(0, 0, 16, 16);
+    g_Gl.MatrixMode(GL_PROJECTION);
+    g_Gl.LoadIdentity();
+    g_Gl.MatrixMode(GL_MODELVIEW);
+    g_Gl.LoadIdentity();
+
+    auto* pLightmap = Make<XLightmapShader>();
+    pLightmap->SetDiffuse(Stage(OneTexel(200, 100, 50, 255)));
+    pLightmap->SetLightmap(Stage(OneTexel(128, 255, 128, 255)));
+    auto* pMulti = Make<XMultiTexShader>();
+    pMulti->m_pLayer1.Set(Stage(OneTexel(255, 0, 0, 255)));
+    pMulti->m_pLayer2.Set(Stage(OneTexel(0, 0, 255, 255)));
+    auto* pSimple = Make<XSimpleShader>();
+    QorMFAppendRef(pSimple, &XSimpleShader::m_TextureStages, Stage(OneTexel(100, 200, 40, 255)));
+    const struct
+    {
+        XContainer* pShader;
+        uint8_t auVertex[4];
+        int anExpected[3];
+    } cases[] = {
+        {pLightmap, {255, 255, 128, 255}, {100, 100, 13}},
+        {pMulti, {255, 255, 255, 64}, {191, 0, 64}},
+        {pSimple, {255, 128, 255, 255}, {100, 100, 40}},
+    };
+    for (const auto& c : cases)
+    {
+        g_Gl.ClearColor(0, 0, 0, 1);
+        // The default depth test comes back with the shader's states.
+        g_Gl.ClearDepth(1.0);
+        g_Gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        ASSERT_EQ(QorApplyAction(m_pDraw, c.pShader), S_OK);
+        XglFlushState();
+        g_Gl.Begin(GL_QUADS);
+        g_Gl.Color4ub(c.auVertex[0], c.auVertex[1], c.auVertex[2], c.auVertex[3]);
+        for (const float* p : {std::array{-1.f, -1.f}.data(), std::array{1.f, -1.f}.data(),
+                               std::array{1.f, 1.f}.data(), std::array{-1.f, 1.f}.data()})
+        {
+            g_Gl.TexCoord2f(0.5f, 0.5f);
+            g_Gl.Vertex3f(p[0], p[1], 0);
+        }
+        g_Gl.End();
+        g_pApiState->m_bColorApplied = false;
+        m_pDraw->RunLastDrawCallback(c.pShader);
+        uint8_t aPixel[4] = {};
+        g_Gl.ReadPixels(8, 8, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, aPixel);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(aPixel[i], c.anExpected[i], 2) << c.pShader->GetClass()->GetClassName() << " channel " << i;
+    }
+    EXPECT_EQ(g_Gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
