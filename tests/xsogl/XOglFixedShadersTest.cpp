@@ -10,7 +10,6 @@
 #include <GL/gl.h>
 
 #include <algorithm>
-#include <array>
 #include <string>
 #include <vector>
 
@@ -575,8 +574,8 @@ TEST_F(FixedShaderFixture, TwoTextureCombinersGiveTheirColoursOnRealGl)
         XglFlushState();
         g_Gl.Begin(GL_QUADS);
         g_Gl.Color4ub(c.auVertex[0], c.auVertex[1], c.auVertex[2], c.auVertex[3]);
-        for (const float* p : {std::array{-1.f, -1.f}.data(), std::array{1.f, -1.f}.data(),
-                               std::array{1.f, 1.f}.data(), std::array{-1.f, 1.f}.data()})
+        static const float c_afCorners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+        for (const auto& p : c_afCorners)
         {
             g_Gl.TexCoord2f(0.5f, 0.5f);
             g_Gl.Vertex3f(p[0], p[1], 0);
