@@ -23,6 +23,7 @@
 #include "xrm/XMeshDescriptor.h"
 #include "xrm/XNullResource.h"
 #include "xrm/XResourceInstance.h"
+#include "xrm/XTextDescriptor.h"
 #include "xs/XS_CullSort.h"
 
 QOR_DEFINE_CONTAINER(XRM_XBUNDLESTRINGTABLES, &g_XrmUnit)
@@ -70,7 +71,8 @@ const PoolOps c_aPools[kRDT_Count] = {
     {&XCustomDescriptor::SetMaxInstances, &XCustomDescriptor::GetMaxInstances,
      &XCustomDescriptor::GetNumFreeInstances, "XCustomDescriptor::GetNumAllocatedInstances() == 0"},
     {nullptr, nullptr, nullptr, "XSpriteSetDescriptor::GetNumAllocatedInstances() == 0"},
-    {nullptr, nullptr, nullptr, "XTextDescriptor::GetNumAllocatedInstances() == 0"},
+    {&XTextDescriptor::SetMaxInstances, &XTextDescriptor::GetMaxInstances, &XTextDescriptor::GetNumFreeInstances,
+     "XTextDescriptor::GetNumAllocatedInstances() == 0"},
     {&XNullDescriptor::SetMaxInstances, &XNullDescriptor::GetMaxInstances, &XNullDescriptor::GetNumFreeInstances,
      "XNullDescriptor::GetNumAllocatedInstances() == 0"},
 };
