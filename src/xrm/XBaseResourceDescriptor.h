@@ -186,6 +186,23 @@ public:
         return pInstance;
     }
 
+    // Adds one to the counter of each used instance's descriptor, found by
+    // its position in pDescriptors.
+    void CountPerResource(IXBaseResourceDescriptor* const* pDescriptors, uint32_t* pCounters, uint32_t uCount) const
+    {
+        for (uint32_t i = 0; i < m_uCapacity; ++i)
+        {
+            if (!m_pInstances[i].IsUsed())
+                continue;
+            for (uint32_t d = 0; d < uCount; ++d)
+                if (pDescriptors[d] == m_pInstances[i].GetDescriptor())
+                {
+                    ++pCounters[d];
+                    break;
+                }
+        }
+    }
+
 private:
     void Free()
     {
@@ -235,4 +252,15 @@ HRESULT GrmReleaseToPool(XResourcePool<TInstance>& pool, XBaseResourceDescriptor
     // here.
     pool.Give(static_cast<TInstance*>(pInstance)->GetPoolIndex());
     return hr;
+}
+
+// Replaces a reference held in a member: the new object gains its reference
+// before the old one loses its own.
+template <class T> void GrmSetRef(T*& rField, T* pValue)
+{
+    if (pValue)
+        pValue->AddRef();
+    if (rField)
+        rField->Release();
+    rField = pValue;
 }

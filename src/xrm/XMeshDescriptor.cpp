@@ -466,18 +466,7 @@ XMeshInstance* XMeshDescriptor::GetPooledInstance(uint32_t uIndex)
 }
 
 void XMeshDescriptor::CountInstancesPerResource(IXBaseResourceDescriptor* const* pDescriptors, uint32_t* pCounters,
-                                                uint32_t uCount)
+                                               uint32_t uCount)
 {
-    for (uint32_t i = 0; i < c_Pool.GetCapacity(); ++i)
-    {
-        XMeshInstance* pInstance = c_Pool.GetInstance(i);
-        if (!pInstance->IsUsed())
-            continue;
-        for (uint32_t d = 0; d < uCount; ++d)
-            if (pDescriptors[d] == pInstance->GetDescriptor())
-            {
-                ++pCounters[d];
-                break;
-            }
-    }
+    c_Pool.CountPerResource(pDescriptors, pCounters, uCount);
 }

@@ -86,15 +86,6 @@ void CreateSharedStates()
     c_apShared[kBlendAdditive] = pAdditive;
 }
 
-template <class T> void SetRef(T*& rField, T* pValue)
-{
-    if (pValue)
-        pValue->AddRef();
-    if (rField)
-        rField->Release();
-    rField = pValue;
-}
-
 void LogRefused(const char* pszWhat)
 {
     if (XEventLogStream* pStream = QorGetUnitLogStream(&g_XrmUnit, XUnitContext::kError))
@@ -136,7 +127,7 @@ XTextDescriptor::~XTextDescriptor()
     ReleaseFragment();
     if (--c_uLiveDescriptors == 0)
         for (XAttribute*& p : c_apShared)
-            SetRef<XAttribute>(p, nullptr);
+            GrmSetRef<XAttribute>(p, nullptr);
 }
 
 XAttribute* XTextDescriptor::GetDepthTestAttribute(bool bOn)
@@ -151,9 +142,9 @@ XAttribute* XTextDescriptor::GetDepthWriteAttribute(bool bOn)
 
 void XTextDescriptor::ReleaseFragment()
 {
-    SetRef<XPsShape>(m_pShape, nullptr);
-    SetRef<XPsMultiTexFont>(m_pMultiTexFont, nullptr);
-    SetRef<XGroup>(m_pTextGroup, nullptr);
+    GrmSetRef<XPsShape>(m_pShape, nullptr);
+    GrmSetRef<XPsMultiTexFont>(m_pMultiTexFont, nullptr);
+    GrmSetRef<XGroup>(m_pTextGroup, nullptr);
 }
 
 void XTextDescriptor::ClearReferences()
@@ -173,7 +164,7 @@ void XTextDescriptor::VisitReferences(QorReferenceVisit pfnVisit, void* pContext
 
 void XTextDescriptor::SetTextGroup(XGroup* pGroup)
 {
-    SetRef(m_pTextGroup, pGroup);
+    GrmSetRef(m_pTextGroup, pGroup);
 }
 
 HRESULT XTextDescriptor::Write(IXObjectOutputStream* pStream)
@@ -228,7 +219,7 @@ HRESULT XTextDescriptor::Read(IXObjectInputStream* pStream)
         IXSerializable* p = nullptr;
         if (XSUCCEEDED(hr))
             hr = pStream->ReadObject(&p, pszName);
-        SetRef<T>(rField, QorCast<T>(p));
+        GrmSetRef<T>(rField, QorCast<T>(p));
         if (p)
             p->Release();
     };
@@ -293,8 +284,8 @@ HRESULT XTextDescriptor::LoadFrom(IXBaseResourceDescriptor* pOriginal)
     const uint32_t uNumChildren = m_pTextGroup ? m_pTextGroup->GetChildCount() : 0;
     QOR_CHECK(uNumChildren == 1, "uNumChildren == 1");
     XPsShape* pShape = uNumChildren > 0 ? QorCast<XPsShape>(m_pTextGroup->GetChild(0)) : nullptr;
-    SetRef(m_pShape, pShape);
-    SetRef(m_pMultiTexFont, pShape ? QorCast<XPsMultiTexFont>(pShape->m_pShader.Get()) : nullptr);
+    GrmSetRef(m_pShape, pShape);
+    GrmSetRef(m_pMultiTexFont, pShape ? QorCast<XPsMultiTexFont>(pShape->m_pShader.Get()) : nullptr);
     return S_OK;
 }
 
@@ -435,94 +426,90 @@ float XTextDescriptor::GetReferenceHeight() const
     return pPage->m_GlyphSizes.Elements<XVector2f>()[0].y;
 }
 
-bool XTextDescriptor::FitStep(uint16_t uCode, float fScale, float fMaxWidth, float* pfTotal) const
-{
-    XGlyphMetrics m;
-    QOR_CHECK(m_pMultiTexFont && m_pMultiTexFont->GetPage(XPsMultiTexFont::PageOf(uCode)),
-              "uFontPage < uNumCharacterPages");
-    if (GrmGetGlyphMetrics(m_pMultiTexFont, uCode, &m))
-        *pfTotal += m.pSize->x * fScale;
-    return *pfTotal <= fMaxWidth;
-}
-
-// The fitting operations scale page glyph widths to the height through the
-// reference height; a font without one (or a zero one) fits nothing rather
-// than dividing by zero.
-uint32_t XTextDescriptor::FitGlyphIndices(const char16_t* pIndices, float fMaxWidth, float fHeight) const
+// Fitting steps through a zero-terminated text one character a call:
+// fnNext(position, code out, units used out) is false at the end and gives
+// a code of -1 for a character that counts without width. Page glyph widths
+// are scaled to the height through the reference height; a font without
+// one (or a zero one) fits nothing rather than dividing by zero.
+template <class F> uint32_t XTextDescriptor::FitRun(float fMaxWidth, float fHeight, F fnNext) const
 {
     const float fReference = GetReferenceHeight();
-    if (!pIndices || fReference == 0.0f)
+    if (fReference == 0.0f)
         return 0;
     const float fScale = fHeight / fReference;
+    const uint32_t uNumCharacterPages = m_pMultiTexFont->m_FontPages.GetCount();
     float fTotal = 0.0f;
-    uint32_t n = 0;
-    for (; pIndices[n] != 0; ++n)
+    uint32_t uPosition = 0;
+    int32_t nCode = -1;
+    uint32_t nUsed = 0;
+    while (fnNext(uPosition, &nCode, &nUsed))
     {
-        if ((pIndices[n] & 0xF000) == 0xF000)
-            continue;
-        uint16_t uCode = 0;
-        if (GlyphCodeOf(pIndices[n], &uCode) && !FitStep(uCode, fScale, fMaxWidth, &fTotal))
-            break;
+        if (nCode >= 0 && nCode < 0xF000)
+        {
+            const uint16_t uCode = static_cast<uint16_t>(nCode);
+            QOR_CHECK(XPsMultiTexFont::PageOf(uCode) < uNumCharacterPages, "uFontPage < uNumCharacterPages");
+            XGlyphMetrics m;
+            if (GrmGetGlyphMetrics(m_pMultiTexFont, uCode, &m))
+                fTotal += m.pSize->x * fScale;
+            if (fTotal > fMaxWidth)
+                break;
+        }
+        uPosition += nUsed;
     }
-    return n;
+    return uPosition;
+}
+
+uint32_t XTextDescriptor::FitGlyphIndices(const char16_t* pIndices, float fMaxWidth, float fHeight) const
+{
+    if (!pIndices)
+        return 0;
+    return FitRun(fMaxWidth, fHeight, [&](uint32_t i, int32_t* pnCode, uint32_t* pnUsed) {
+        uint16_t uCode = 0;
+        *pnUsed = 1;
+        *pnCode = ((pIndices[i] & 0xF000) != 0xF000 && GlyphCodeOf(pIndices[i], &uCode)) ? uCode : -1;
+        return pIndices[i] != 0;
+    });
 }
 
 uint32_t XTextDescriptor::FitWideText(const char16_t* pText, float fMaxWidth, float fHeight) const
 {
-    const float fReference = GetReferenceHeight();
-    if (!pText || fReference == 0.0f)
+    if (!pText)
         return 0;
-    const float fScale = fHeight / fReference;
-    float fTotal = 0.0f;
-    uint32_t n = 0;
-    for (; pText[n] != 0; ++n)
-    {
+    return FitRun(fMaxWidth, fHeight, [&](uint32_t i, int32_t* pnCode, uint32_t* pnUsed) {
         uint16_t uCode = 0;
-        if (WideCode(pText[n], &uCode) && uCode < 0xF000 && !FitStep(uCode, fScale, fMaxWidth, &fTotal))
-            break;
-    }
-    return n;
+        *pnUsed = 1;
+        *pnCode = WideCode(pText[i], &uCode) ? uCode : -1;
+        return pText[i] != 0;
+    });
 }
 
 uint32_t XTextDescriptor::FitByteText(const char* pText, float fMaxWidth, float fHeight)
 {
-    const float fReference = GetReferenceHeight();
-    if (!pText || fReference == 0.0f)
+    if (!pText)
         return 0;
-    const float fScale = fHeight / fReference;
-    const uint32_t nMap = m_pMultiTexFont->m_AsciiMap.GetCount();
-    const uint16_t* pMap = m_pMultiTexFont->m_AsciiMap.Elements<uint16_t>();
-    float fTotal = 0.0f;
-    uint32_t n = 0;
-    for (; pText[n] != 0; ++n)
-    {
-        const uint8_t u = static_cast<uint8_t>(pText[n]);
-        if (!QOR_CHECK(u < nMap, "pCurrentChar[0] < uNumChars"))
-            continue;
-        if (!FitStep(pMap[u], fScale, fMaxWidth, &fTotal))
-            break;
-    }
-    return n;
+    return FitRun(fMaxWidth, fHeight, [&](uint32_t i, int32_t* pnCode, uint32_t* pnUsed) {
+        const uint8_t u = static_cast<uint8_t>(pText[i]);
+        const uint32_t uNumChars = m_pMultiTexFont->m_AsciiMap.GetCount();
+        *pnUsed = 1;
+        *pnCode = -1;
+        if (u != 0 && QOR_CHECK(u < uNumChars, "pCurrentChar[0] < uNumChars"))
+            *pnCode = m_pMultiTexFont->m_AsciiMap.Elements<uint16_t>()[u];
+        return u != 0;
+    });
 }
 
 uint32_t XTextDescriptor::FitUTF8Text(const char* pText, float fMaxWidth, float fHeight) const
 {
-    const float fReference = GetReferenceHeight();
-    if (!pText || fReference == 0.0f)
+    if (!pText)
         return 0;
-    const float fScale = fHeight / fReference;
-    float fTotal = 0.0f;
-    uint32_t nBytes = 0;
-    while (pText[nBytes] != 0)
-    {
-        uint32_t nUsed = 0;
-        const char16_t c = QorUTF8Decode(pText + nBytes, &nUsed);
+    return FitRun(fMaxWidth, fHeight, [&](uint32_t i, int32_t* pnCode, uint32_t* pnUsed) {
+        const char16_t c = QorUTF8Decode(pText + i, pnUsed);
+        if (*pnUsed == 0)
+            *pnUsed = 1;
         uint16_t uCode = 0;
-        if (WideCode(c, &uCode) && uCode < 0xF000 && !FitStep(uCode, fScale, fMaxWidth, &fTotal))
-            break;
-        nBytes += nUsed ? nUsed : 1;
-    }
-    return nBytes;
+        *pnCode = WideCode(c, &uCode) ? uCode : -1;
+        return pText[i] != 0;
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -628,20 +615,12 @@ uint16_t XTextDescriptor::GetCharacterMapEntry(uint32_t uIndex) const
 
 HRESULT XTextDescriptor::CreateInstance(IXResourceInstance** ppInstance, const char* pszLayers, bool bRealTime)
 {
-    XTextInstance* pInstance = c_Pool.Take();
-    if (!QOR_CHECK(pInstance != nullptr, "false"))
-        return E_FAIL;
-    const HRESULT hr = GrmCreatePooledInstance(this, pInstance, ppInstance, pszLayers, bRealTime);
-    if (XFAILED(hr))
-        c_Pool.Give(pInstance->GetPoolIndex());
-    return hr;
+    return GrmCreateFromPool(c_Pool, this, ppInstance, pszLayers, bRealTime);
 }
 
 HRESULT XTextDescriptor::ReleaseInstance(IXResourceInstance* pInstance)
 {
-    const HRESULT hr = GrmReleasePooledInstance(this, pInstance);
-    c_Pool.Give(pInstance->GetPoolIndex());
-    return hr;
+    return GrmReleaseToPool(c_Pool, this, pInstance);
 }
 
 int32_t XTextDescriptor::FindFirstInstance()
@@ -677,18 +656,7 @@ uint16_t XTextDescriptor::GetNumAllocatedInstances()
 }
 
 void XTextDescriptor::CountInstancesPerResource(IXBaseResourceDescriptor* const* pDescriptors, uint32_t* pCounters,
-                                                uint32_t uCount)
+                                               uint32_t uCount)
 {
-    for (uint32_t i = 0; i < c_Pool.GetCapacity(); ++i)
-    {
-        XTextInstance* pInstance = c_Pool.GetInstance(i);
-        if (!pInstance->IsUsed())
-            continue;
-        for (uint32_t j = 0; j < uCount; ++j)
-            if (pDescriptors[j] == pInstance->GetDescriptor())
-            {
-                ++pCounters[j];
-                break;
-            }
-    }
+    c_Pool.CountPerResource(pDescriptors, pCounters, uCount);
 }

@@ -137,8 +137,7 @@ public:
 private:
     // Glyph code of a 16-bit character through the Unicode map.
     bool WideCode(char16_t c, uint16_t* pCode) const;
-    // Adds a glyph's fitted width; false when it overflows the width.
-    bool FitStep(uint16_t uCode, float fScale, float fMaxWidth, float* pfTotal) const;
+    template <class F> uint32_t FitRun(float fMaxWidth, float fHeight, F fnNext) const;
     void ReleaseFragment();
 
     XGroup* m_pTextGroup = nullptr;

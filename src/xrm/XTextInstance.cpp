@@ -17,15 +17,6 @@ uint32_t XTextInstance::c_uInitialised = 0;
 
 namespace
 {
-template <class T> void SetRef(T*& rField, T* pValue)
-{
-    if (pValue)
-        pValue->AddRef();
-    if (rField)
-        rField->Release();
-    rField = pValue;
-}
-
 // A new object of the source's own class with all fields copied; one
 // reference for the caller, null when it cannot be made.
 template <class T> T* NewFieldCopy(T* pSource)
@@ -72,9 +63,9 @@ XTextDescriptor* XTextInstance::TextDescriptor() const
 
 void XTextInstance::ReleaseContent()
 {
-    SetRef<XPsShape>(m_pShape, nullptr);
-    SetRef<XPsMultiTexFont>(m_pFont, nullptr);
-    SetRef<XMultiPageSpriteSet>(m_pMultiPageSpriteSet, nullptr);
+    GrmSetRef<XPsShape>(m_pShape, nullptr);
+    GrmSetRef<XPsMultiTexFont>(m_pFont, nullptr);
+    GrmSetRef<XMultiPageSpriteSet>(m_pMultiPageSpriteSet, nullptr);
     std::vector<uint16_t>().swap(m_Text);
     std::vector<XVector2f>().swap(m_GlyphPositions);
     std::vector<XVector2f>().swap(m_GlyphSizes);
@@ -107,11 +98,11 @@ HRESULT XTextInstance::Initialise(IXBaseResourceDescriptor* pDescriptor, const c
             pShape->Release();
         return E_FAIL;
     }
-    SetRef(m_pMultiPageSpriteSet, pSet);
+    GrmSetRef(m_pMultiPageSpriteSet, pSet);
     if (pText->GetFlags() & kTextFlag_RenderHints)
         pSet->m_uRenderHints = 1;
     m_pShape = pShape;
-    SetRef(m_pFont, QorDynamicCast<XPsMultiTexFont>(pShape->m_pShader.Get()));
+    GrmSetRef(m_pFont, QorDynamicCast<XPsMultiTexFont>(pShape->m_pShader.Get()));
     pShape->m_pGeometry.Set(pSet);
     m_pRoot->AddChild(pShape);
     for (uint32_t i = 0; i < kMaxInstanceLayers && m_aLayers[i] != -1; ++i)
@@ -721,7 +712,7 @@ HRESULT XTextInstance::UseOwnFontAttribute(XAttribute* pAttribute)
     QorSetFontPagesAttribute(pCopy, pAttribute);
     m_pShape->m_pShader.Set(pCopy);
     m_pShape->SetChanged();
-    SetRef(m_pFont, pCopy);
+    GrmSetRef(m_pFont, pCopy);
     pCopy->Release();
     return S_OK;
 }
