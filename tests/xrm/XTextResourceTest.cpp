@@ -3,6 +3,7 @@
 // colours, scrolling and the instance pool.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -616,6 +617,25 @@ TEST_F(TextTest, PoolIteratesInstancesOfOneDescriptorAndRefusesResizingWhileUsed
     c->Release();
     EXPECT_EQ(XTextDescriptor::GetNumAllocatedInstances(), 0u);
     EXPECT_EQ(pText->GetNumInstances(), 0u);
+}
+
+// "NumChars" comes from the file: a count the remaining bytes cannot hold
+// is refused before the map is allocated.
+TEST_F(TextTest, AMapCountBeyondTheDataIsRefused)
+{
+    std::vector<uint8_t> bytes = MakeArchive({{GUID_GraphicalResource, NewText("Huge", 0)}});
+    // The count (5 records) is followed by the scene index, -1.
+    const uint8_t pattern[] = {5, 0, 0, 0, 0xFF};
+    auto it = std::search(bytes.begin(), bytes.end(), std::begin(pattern), std::end(pattern));
+    ASSERT_NE(it, bytes.end());
+    it[0] = 0xFF;
+    it[1] = 0xFF;
+    it[2] = 0xFF;
+    it[3] = 0x7F;
+    AssertCatcher catcher;
+    m_pManager->LoadBundleFrom("Huge", bytes.data(), static_cast<uint32_t>(bytes.size()));
+    EXPECT_EQ(m_pManager->FindDescriptor("Huge"), nullptr);
+    m_pManager->UnloadBundle("Huge");
 }
 
 // The bundle fuzz target also starts from a text bundle of these tests; the
