@@ -38,22 +38,14 @@ enum SharedState
 XAttribute* c_apShared[kSharedStateCount] = {};
 uint32_t c_uLiveDescriptors = 0;
 
-template <class T> T* NewHeld()
-{
-    T* p = QorCreateInstance<T>();
-    if (p)
-        p->AddRef();
-    return p;
-}
-
 void CreateSharedStates()
 {
-    XDepthTest* pTestOn = NewHeld<XDepthTest>();
-    XDepthTest* pTestOff = NewHeld<XDepthTest>();
-    XZBufferWriteEnable* pWriteOn = NewHeld<XZBufferWriteEnable>();
-    XZBufferWriteEnable* pWriteOff = NewHeld<XZBufferWriteEnable>();
-    XBlendModeGL* pNormal = NewHeld<XBlendModeGL>();
-    XBlendModeGL* pAdditive = NewHeld<XBlendModeGL>();
+    XDepthTest* pTestOn = QorCreateHeld<XDepthTest>();
+    XDepthTest* pTestOff = QorCreateHeld<XDepthTest>();
+    XZBufferWriteEnable* pWriteOn = QorCreateHeld<XZBufferWriteEnable>();
+    XZBufferWriteEnable* pWriteOff = QorCreateHeld<XZBufferWriteEnable>();
+    XBlendModeGL* pNormal = QorCreateHeld<XBlendModeGL>();
+    XBlendModeGL* pAdditive = QorCreateHeld<XBlendModeGL>();
     if (pTestOn)
     {
         pTestOn->m_eCompareFunction = kCompareFunctionLessEqual;
@@ -545,7 +537,7 @@ HRESULT XTextDescriptor::SetAdditiveBlend(bool bOn)
 
 HRESULT XTextDescriptor::SetPolygonOffset(float fOffset, float fSlopeScale)
 {
-    XPolygonOffset* pOffset = NewHeld<XPolygonOffset>();
+    XPolygonOffset* pOffset = QorCreateHeld<XPolygonOffset>();
     if (!pOffset || !m_pMultiTexFont)
     {
         if (pOffset)

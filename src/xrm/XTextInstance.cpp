@@ -83,7 +83,7 @@ HRESULT XTextInstance::Initialise(IXBaseResourceDescriptor* pDescriptor, const c
     SetDescriptorRef(pDescriptor);
     XTextDescriptor* pText = TextDescriptor();
     m_Text.clear();
-    if (!pText->GetShape() || !CreateRoot(pDescriptor->GetResourceId()))
+    if (!pText->GetShape() || !CreateRoot(GrmInstanceName(pDescriptor)))
         return E_FAIL;
     XMultiPageSpriteSet* pSet = QorCreateInstance<XMultiPageSpriteSet>();
     XPsShape* pShape = NewFieldCopy(pText->GetShape());
