@@ -243,8 +243,9 @@ HRESULT GrmCreateFromPool(XResourcePool<TInstance>& pool, XBaseResourceDescripto
     return hr;
 }
 
-template <class TInstance, class TGiven>
-HRESULT GrmReleaseToPool(XResourcePool<TInstance>& pool, XBaseResourceDescriptor* pDescriptor, TGiven* pInstance)
+template <class TInstance>
+HRESULT GrmReleaseToPool(XResourcePool<TInstance>& pool, XBaseResourceDescriptor* pDescriptor,
+                         IXResourceInstance* pInstance)
 {
     const HRESULT hr = GrmReleasePooledInstance(pDescriptor, pInstance);
     // Through the kind's own class: the instance interface is only declared
