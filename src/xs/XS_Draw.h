@@ -121,6 +121,8 @@ public:
     // call with the visited object: resolve (when unresolved or changed) and
     // draw through the action's methods.
     static HRESULT DrawProxyTexture(XActionBase* pAction, XContainer* pCtr);
+    // Makes the font current, then draws it as a simple shader.
+    static HRESULT DrawTexFont(XActionBase* pAction, XContainer* pCtr);
     static HRESULT DrawUniformTextureSize(XActionBase* pAction, XContainer* pCtr);
     static HRESULT DrawUniformShadowMatrix(XActionBase* pAction, XContainer* pCtr);
     static HRESULT DrawUniformProxy(XActionBase* pAction, XContainer* pCtr);

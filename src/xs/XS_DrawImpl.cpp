@@ -91,12 +91,6 @@ HRESULT ShapeMethod(XActionBase* pAction, XContainer* pCtr)
     return hr;
 }
 
-HRESULT TexFontMethod(XActionBase* pAction, XContainer* pCtr)
-{
-    Self(pAction)->SetFont(pCtr);
-    return QorCallClassMethod(&XSimpleShader::c_class, pAction, pCtr);
-}
-
 HRESULT PsTexFontMethod(XActionBase* pAction, XContainer* pCtr)
 {
     Self(pAction)->SetFont(pCtr);
@@ -108,7 +102,7 @@ const XMethodBinding c_XDrawActionMethods[] = {
     {&XProjectionMatrixEntry::c_clsid, &ProjectionEntryMethod, 1, 0},
     {&XViewMatrixEntry::c_clsid, &ViewEntryMethod, 1, 0},
     {&XShape::c_clsid, &ShapeMethod, 1, 0},
-    {&XTexFont::c_clsid, &TexFontMethod, 1, 0},
+    {&XTexFont::c_clsid, &XDrawAction::DrawTexFont, 1, 0},
     {&XPsTexFont::c_clsid, &PsTexFontMethod, 1, 0},
     {&XPsProxyTexture::c_clsid, &XDrawAction::DrawProxyTexture, 1, 0},
     {&XUniformTextureSize::c_clsid, &XDrawAction::DrawUniformTextureSize, 1, 0},
@@ -360,6 +354,12 @@ HRESULT XDrawAction::ApplyMatrices()
 {
     QOR_CHECK(false, "You must overide this function with the functionality required by the target platform");
     return E_NOTIMPL;
+}
+
+HRESULT XDrawAction::DrawTexFont(XActionBase* pAction, XContainer* pCtr)
+{
+    Self(pAction)->SetFont(pCtr);
+    return QorCallClassMethod(&XSimpleShader::c_class, pAction, pCtr);
 }
 
 void XDrawAction::SetStateManager(IXStateManager* pManager)

@@ -478,6 +478,9 @@ HRESULT ShapeMethod(XActionBase* pAction, XContainer* pCtr)
 const XMethodBinding c_XOglFixedShaderMethods[] = {
     {&XShape::c_clsid, &ShapeMethod, 1, 0},
     {&XSimpleShader::c_clsid, &SimpleShaderMethod, 1, 0},
+    // Bound again here: the simple-shader binding would otherwise take over
+    // the font, a simple shader itself, and it would never become current.
+    {&XTexFont::c_clsid, &XDrawAction::DrawTexFont, 1, 0},
     {&XMultiTexShader::c_clsid, &MultiTexShaderMethod, 1, 0},
     {&XLightmapShader::c_clsid, &LightmapShaderMethod, 1, 0},
     {&XEnvironmentMapShader::c_clsid, &EnvironmentMapShaderMethod, 1, 0},

@@ -35,6 +35,8 @@ GLenum s_uStageTarget = 0;
 HRESULT RecordStage(XActionBase*, XContainer* pCtr)
 {
     g_Gl.BindTexture(s_uStageTarget, static_cast<XTextureStage*>(pCtr)->m_uApiHandle);
+    if (s_uStageTarget)
+        XglWantTextureTarget(s_uStageTarget);
     return S_OK;
 }
 
@@ -511,17 +513,48 @@ TEST_F(FixedShaderFixture, ScreenTextDrawsOnlyStringsThatHaveAllTheirValues)
 
 namespace
 {
-GLuint OneTexel(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
+GLuint Texels(const uint8_t* pRgba, int nWidth)
 {
-    const uint8_t au[4] = {r, g, b, a};
     GLuint u = 0;
     g_Gl.GenTextures(1, &u);
     g_Gl.BindTexture(GL_TEXTURE_2D, u);
     g_Gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     g_Gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    g_Gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, au);
+    g_Gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, nWidth, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, pRgba);
     g_Gl.BindTexture(GL_TEXTURE_2D, 0);
     return u;
+}
+
+GLuint OneTexel(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
+{
+    const uint8_t au[4] = {r, g, b, a};
+    return Texels(au, 1);
+}
+
+// A 16 x 16 window drawn through the engine's context, with the draw
+// action's state cache pointed at it.
+XglApiState* s_pLiveState = nullptr;
+void PrepareLive(XStateManager* pStates)
+{
+    g_pApiState = s_pLiveState;
+    pStates->ResizeStageStates(0);
+    pStates->ResizeStageStates(g_pApiState->m_uImageUnitCount);
+    s_uStageTarget = GL_TEXTURE_2D;
+    for (GLenum uCap : {GL_DEPTH_TEST, GL_CULL_FACE, GL_LIGHTING, GL_BLEND, GL_ALPHA_TEST})
+        g_Gl.Disable(uCap);
+    g_Gl.Viewport(0, 0, 16, 16);
+    g_Gl.MatrixMode(GL_PROJECTION);
+    g_Gl.LoadIdentity();
+    g_Gl.MatrixMode(GL_MODELVIEW);
+    g_Gl.LoadIdentity();
+}
+
+void ClearLive()
+{
+    g_Gl.ClearColor(0, 0, 0, 1);
+    // The default depth test comes back with the shader's states.
+    g_Gl.ClearDepth(1.0);
+    g_Gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 }
 } // namespace
 
@@ -533,18 +566,9 @@ TEST_F(FixedShaderFixture, TwoTextureCombinersGiveTheirColoursOnRealGl)
 {
     LiveContext live(16, 16);
     ASSERT_EQ(live.hrContext, S_OK) << SDL_GetError();
-    g_pApiState = &live.pContext->GetApiState();
+    s_pLiveState = &live.pContext->GetApiState();
+    PrepareLive(m_pStates);
     ASSERT_GE(g_pApiState->m_uImageUnitCount, 2);
-    m_pStates->ResizeStageStates(0);
-    m_pStates->ResizeStageStates(g_pApiState->m_uImageUnitCount);
-    s_uStageTarget = GL_TEXTURE_2D;
-    for (GLenum uCap : {GL_DEPTH_TEST, GL_CULL_FACE, GL_LIGHTING, GL_BLEND, GL_ALPHA_TEST})
-        g_Gl.Disable(uCap);
-    g_Gl.Viewport(0, 0, 16, 16);
-    g_Gl.MatrixMode(GL_PROJECTION);
-    g_Gl.LoadIdentity();
-    g_Gl.MatrixMode(GL_MODELVIEW);
-    g_Gl.LoadIdentity();
 
     auto* pLightmap = Make<XLightmapShader>();
     pLightmap->SetDiffuse(Stage(OneTexel(200, 100, 50, 255)));
@@ -566,10 +590,7 @@ TEST_F(FixedShaderFixture, TwoTextureCombinersGiveTheirColoursOnRealGl)
     };
     for (const auto& c : cases)
     {
-        g_Gl.ClearColor(0, 0, 0, 1);
-        // The default depth test comes back with the shader's states.
-        g_Gl.ClearDepth(1.0);
-        g_Gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        ClearLive();
         ASSERT_EQ(QorApplyAction(m_pDraw, c.pShader), S_OK);
         XglFlushState();
         g_Gl.Begin(GL_QUADS);
@@ -587,6 +608,46 @@ TEST_F(FixedShaderFixture, TwoTextureCombinersGiveTheirColoursOnRealGl)
         g_Gl.ReadPixels(8, 8, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, aPixel);
         for (int i = 0; i < 3; ++i)
             EXPECT_NEAR(aPixel[i], c.anExpected[i], 2) << c.pShader->GetClass()->GetClassName() << " channel " << i;
+    }
+    EXPECT_EQ(g_Gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// Screen text on real GL: pixels from the top left, y down, each glyph a
+// square of the font size showing its part of the font texture.
+TEST_F(FixedShaderFixture, ScreenTextLandsAtItsPixelsOnRealGl)
+{
+    LiveContext live(16, 16);
+    ASSERT_EQ(live.hrContext, S_OK) << SDL_GetError();
+    s_pLiveState = &live.pContext->GetApiState();
+    PrepareLive(m_pStates);
+    ClearLive();
+    // 'A' is the red left half of the font texture, 'B' the green right.
+    const uint8_t auTexels[8] = {255, 0, 0, 255, 0, 255, 0, 255};
+    XTexFont* pFont = MakeFont(m_Owned, 128);
+    auto* pCoords = QorMFGetWritableData<XCoord2f>(pFont, &XTexFont::m_CharCoords, nullptr, 128);
+    auto* pSizes = QorMFGetWritableData<XVector2f>(pFont, &XTexFont::m_CharSizes, nullptr, 128);
+    pCoords['A'] = XCoord2f{0.0f, 0.0f};
+    pCoords['B'] = XCoord2f{0.5f, 0.0f};
+    pSizes['A'] = pSizes['B'] = XVector2f{0.5f, 1.0f};
+    QorMFAppendRef(pFont, &XSimpleShader::m_TextureStages, Stage(Texels(auTexels, 2)));
+    auto* pText = Make<XScreenText>();
+    SetText(pText, {"AB"}, {XCoord2f{2, 3}}, {4}, 1);
+    ASSERT_EQ(QorApplyAction(m_pDraw, pFont), S_OK); // binds the font and makes it current
+    XglFlushState();
+    ASSERT_EQ(QorApplyAction(m_pDraw, pText), S_OK);
+
+    const struct
+    {
+        int x, y; // from the top left
+        uint8_t auRgb[3];
+    } pixels[] = {{3, 4, {255, 0, 0}}, {5, 6, {255, 0, 0}}, {7, 4, {0, 255, 0}}, {9, 6, {0, 255, 0}},
+                  {3, 2, {0, 0, 0}},   {3, 7, {0, 0, 0}},   {1, 4, {0, 0, 0}},   {10, 4, {0, 0, 0}}};
+    for (const auto& p : pixels)
+    {
+        uint8_t aPixel[4] = {};
+        g_Gl.ReadPixels(p.x, 15 - p.y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, aPixel);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(aPixel[i], p.auRgb[i], 1) << "pixel " << p.x << ", " << p.y << " channel " << i;
     }
     EXPECT_EQ(g_Gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
