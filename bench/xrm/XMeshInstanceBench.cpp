@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "support/EngineStart.h"
+#include "XrmBenchSupport.h"
 #include "xbase/QorObjectHelpers.h"
 #include "xctr/XAction.h"
 #include "xrender/SceneScript.h"
@@ -24,16 +24,8 @@ namespace
 XGraphicalResourceManager* Manager()
 {
     static XGraphicalResourceManager* s_pManager = [] {
-        QorStartEngineOnce();
-        XActionClass::InitialiseActionSystem();
-        XGraphicalResourceManager* p = QorGetSingleton<XGraphicalResourceManager>();
-        p->AddRef();
+        XGraphicalResourceManager* p = XrmBenchManager();
         p->SetMaxInstances(kRDT_Mesh, 8);
-        SceneScript* pScript = new SceneScript(640, 480);
-        pScript->AddRef();
-        pScript->Parse("Define Pass 'P' Using Canvas None { 'A' }\n");
-        p->SetSceneScript(pScript);
-        pScript->Release();
         return p;
     }();
     return s_pManager;

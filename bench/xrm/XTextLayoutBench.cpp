@@ -7,12 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "support/EngineStart.h"
-#include "xbase/QorObjectHelpers.h"
-#include "xctr/XAction.h"
+#include "XrmBenchSupport.h"
 #include "xctr/XMFImpl.h"
-#include "xrender/SceneScript.h"
-#include "xrm/XGraphicalResourceManager.h"
 #include "xrm/XTextDescriptor.h"
 #include "xrm/XTextInstance.h"
 #include "xs/XS_PsShaders.h"
@@ -24,20 +20,7 @@ constexpr uint32_t kPairs = 1000;
 
 void StartManager()
 {
-    static XGraphicalResourceManager* s_pManager = [] {
-        QorStartEngineOnce();
-        XActionClass::InitialiseActionSystem();
-        XGraphicalResourceManager* p = QorGetSingleton<XGraphicalResourceManager>();
-        p->AddRef();
-        p->SetMaxInstances(kRDT_Text, 2);
-        SceneScript* pScript = new SceneScript(640, 480);
-        pScript->AddRef();
-        pScript->Parse("Define Pass 'P' Using Canvas None { 'A' }\n");
-        p->SetSceneScript(pScript);
-        pScript->Release();
-        return p;
-    }();
-    (void)s_pManager;
+    XrmBenchManager()->SetMaxInstances(kRDT_Text, 2);
 }
 
 // Pair i kerns slot (i % 64) after slot (i * 7 % 64), so the text's pairs
