@@ -113,6 +113,7 @@ typedef ptrdiff_t GLsizeiptrARB;
     X(void, BufferDataARB, (GLenum target, GLsizeiptrARB size, const GLvoid* data, GLenum usage),            \
       (target, size, data, usage))                                                                           \
     QOR_GL_STATE_FUNCTIONS(X)                                                                                \
+    QOR_GL_TEXTURE_FUNCTIONS(X)                                                                              \
     QOR_GL_SHADER_FUNCTIONS(X)
 
 // The fixed-function render state the attribute methods set.
@@ -132,6 +133,25 @@ typedef ptrdiff_t GLsizeiptrARB;
     X(void, PolygonOffset, (GLfloat factor, GLfloat units), (factor, units))                                 \
     X(void, BlendFunc, (GLenum sfactor, GLenum dfactor), (sfactor, dfactor))                                 \
     X(void, BlendEquationEXT, (GLenum mode), (mode))
+
+// Texture upload, sampling state and read-back.
+#define QOR_GL_TEXTURE_FUNCTIONS(X)                                                                           \
+    X(void, TexParameterf, (GLenum target, GLenum pname, GLfloat param), (target, pname, param))             \
+    X(void, TexEnvfv, (GLenum target, GLenum pname, const GLfloat* params), (target, pname, params))         \
+    X(void, TexImage3D,                                                                                      \
+      (GLenum target, GLint level, GLint internalFormat, GLsizei w, GLsizei h, GLsizei d, GLint border,      \
+       GLenum format, GLenum type, const GLvoid* pixels),                                                    \
+      (target, level, internalFormat, w, h, d, border, format, type, pixels))                                \
+    X(void, CompressedTexImage2D,                                                                            \
+      (GLenum target, GLint level, GLenum internalFormat, GLsizei w, GLsizei h, GLint border, GLsizei size,  \
+       const GLvoid* data),                                                                                  \
+      (target, level, internalFormat, w, h, border, size, data))                                             \
+    X(void, GetTexImage, (GLenum target, GLint level, GLenum format, GLenum type, GLvoid* pixels),           \
+      (target, level, format, type, pixels))                                                                 \
+    X(void, GetTexParameteriv, (GLenum target, GLenum pname, GLint* params), (target, pname, params))        \
+    X(void, GetTexLevelParameteriv, (GLenum target, GLint level, GLenum pname, GLint* params),               \
+      (target, level, pname, params))                                                                        \
+    X(void, GetTexEnviv, (GLenum target, GLenum pname, GLint* params), (target, pname, params))
 
 // The GLSL entry points the shader layer compiles, links and feeds programs
 // through (GL 2.1).

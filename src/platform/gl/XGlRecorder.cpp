@@ -43,7 +43,7 @@ void Record(uint32_t uFunction, Args... args)
         return;
     XGlCall call{uFunction, {}};
     const int64_t anValues[] = {ArgValue(args)..., 0};
-    for (size_t i = 0; i < sizeof...(Args) && i < 5; ++i)
+    for (size_t i = 0; i < sizeof...(Args) && i < 8; ++i)
         call.anArgs[i] = anValues[i];
     s_State.log.push_back(call);
 }

@@ -1,5 +1,5 @@
 // The recording GL table: every entry point is a stub that counts its calls
-// and, when asked, logs each call with its first integer arguments. Queries
+// and, when asked, logs each call with its first eight integer arguments. Queries
 // answer from a small model: strings and integers the test sets, generated
 // names counting up from 1, a complete framebuffer, no error. Used by unit
 // tests and benchmarks that need no GL context.
@@ -14,7 +14,7 @@
 struct XGlCall
 {
     uint32_t uFunction;
-    int64_t anArgs[5];
+    int64_t anArgs[8];
 };
 
 class XGlRecorder
