@@ -89,4 +89,22 @@ public:
     std::vector<const XMatrix4f*> m_SkinMatrixRefs;
     std::vector<float> m_SkinnedPositions;
     std::vector<float> m_SkinnedNormals;
+
+    // Texture replacement: while on, every fixed-function and shader
+    // texture map is drawn with a stand-in whose levels are painted in the
+    // mip-level colours, one stand-in per image size, found by (log2 width,
+    // log2 height). Sides of 4096 texels and more share the last entry.
+    static constexpr uint32_t kMaxMapPow = 12;
+    HRESULT SetTextureReplacement(bool bOn);
+    bool GetTextureReplacement() const { return m_bTextureReplacement; }
+    // The stand-in for a size, null until a map of that size is drawn.
+    XContainer* GetReplacementMap(uint32_t u, uint32_t v) const
+    {
+        return u < kMaxMapPow && v < kMaxMapPow ? m_apReplacementMaps[u][v] : nullptr;
+    }
+    ~XOglDrawAction() override;
+
+    // Held references; replaced as the texture methods find entries empty.
+    XContainer* m_apReplacementMaps[kMaxMapPow][kMaxMapPow] = {};
+    bool m_bTextureReplacement = false;
 };

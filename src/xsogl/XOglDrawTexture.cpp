@@ -80,7 +80,7 @@ HRESULT XglPlanUpload(const XImage* pImage, bool b3D, int32_t nUnpackAlignment, 
     uint64_t uDepth = 1;
     if (b3D)
     {
-        const XImage3D* p3D = QorCast<XImage3D>(const_cast<XImage*>(pImage));
+        const XImage3D* p3D = QorDynamicCast<XImage3D>(const_cast<XImage*>(pImage));
         uDepth = p3D ? p3D->m_uDepth : 1;
     }
     const uint64_t uAlign = RowAlignment(pFormat->nAlignment ? pFormat->nAlignment : nUnpackAlignment);
@@ -149,7 +149,7 @@ HRESULT XglUploadImage(XImage* pImage, bool b3D, uint32_t uTarget)
         QOR_CHECK(g_bTextureCompressionS3TC, "g_bTextureCompressionS3TC");
     g_Gl.TexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_FALSE);
     const GLenum target = uTarget ? uTarget : (b3D ? GL_TEXTURE_3D : GL_TEXTURE_2D);
-    const XImage3D* p3D = b3D ? QorCast<XImage3D>(pImage) : nullptr;
+    const XImage3D* p3D = b3D ? QorDynamicCast<XImage3D>(pImage) : nullptr;
     const GLsizei nDepth = p3D ? p3D->m_uDepth : 1;
     const GLint nInternal = static_cast<GLint>(pFormat->uInternalFormat);
     for (uint32_t l = 0; l < levels.size(); ++l)
@@ -537,6 +537,77 @@ HRESULT TextureGenMethod(XActionBase*, XContainer*)
     return S_OK;
 }
 
+// floor(log2 n), 0 for 0.
+uint32_t Log2(uint32_t n)
+{
+    uint32_t u = 0;
+    while (n >>= 1)
+        ++u;
+    return u;
+}
+
+// A stand-in of the map's class with every field of the map, its own
+// texture object and the mip-colour copy of the image; null when the copy
+// cannot be made.
+XOglTextureMap* MakeReplacement(XOglTextureMap* pMap, XImage* pImage)
+{
+    IXUnknown* pUnk = pMap->GetClass()->CreateInstance();
+    XContainer* pMade = pUnk ? QorDynamicCast<XContainer>(static_cast<IXSerializable*>(pUnk)) : nullptr;
+    auto* pCopy = QorCast<XOglTextureMap>(pMade);
+    if (!pCopy)
+        return nullptr;
+    pCopy->AddRef();
+    auto* pColours = QorCreateInstance<XImage>();
+    if (!pColours || pCopy->CopyFrom(pMap) < 0)
+    {
+        pCopy->Release();
+        return nullptr;
+    }
+    pColours->AddRef();
+    pCopy->m_uApiHandle = 0;
+    const HRESULT hr = XglBuildMipColourImage(pImage, pColours);
+    pCopy->m_pTexture.Set(pColours);
+    pColours->Release();
+    if (hr < 0)
+    {
+        pCopy->Release();
+        return nullptr;
+    }
+    return pCopy;
+}
+
+// Draws the stand-in for the map's image size instead of the map.
+HRESULT ReplacementMethod(XActionBase* pAction, XContainer* pCtr)
+{
+    XOglDrawAction* pThis = Self(pAction);
+    auto* pMap = static_cast<XOglTextureMap*>(pCtr);
+    XImage* pImage = QorCast<XImage>(pMap->m_pTexture.Get());
+    if (!pImage)
+        return OglTextureMapMethod(pAction, pCtr);
+    uint32_t u = Log2(pImage->m_uWidth), v = Log2(pImage->m_uHeight);
+    QOR_CHECK(u <= XOglDrawAction::kMaxMapPow, "u <= XOglDrawAction::kMaxMapPow");
+    QOR_CHECK(v <= XOglDrawAction::kMaxMapPow, "v <= XOglDrawAction::kMaxMapPow");
+    u = std::min(u, XOglDrawAction::kMaxMapPow - 1);
+    v = std::min(v, XOglDrawAction::kMaxMapPow - 1);
+    auto* pSl = QorDynamicCast<XSlTextureMap>(pMap);
+    XContainer*& rEntry = pThis->m_apReplacementMaps[u][v];
+    if (!rEntry || (pSl && !QorDynamicCast<XSlTextureMap>(rEntry)))
+    {
+        XOglTextureMap* pMade = MakeReplacement(pMap, pImage);
+        if (!pMade) // no stand-in for this image: it shows as it is
+            return pSl ? SlTextureMapMethod(pAction, pCtr) : OglTextureMapMethod(pAction, pCtr);
+        if (rEntry)
+            rEntry->Release();
+        rEntry = pMade;
+    }
+    auto* pReplacement = static_cast<XOglTextureMap*>(rEntry);
+    const HRESULT hr = OglTextureMapMethod(pAction, pReplacement);
+    // The drawn map's sampler is the one its shader reads.
+    if (pSl)
+        BindSampler(pSl, pReplacement->m_uApiHandle);
+    return hr;
+}
+
 const XMethodBinding c_XOglTextureMethods[] = {
     {&XImage::c_clsid, &ImageMethod, 1, 0},
     {&XImage3D::c_clsid, &Image3DMethod, 1, 0},
@@ -555,3 +626,33 @@ const XMethodBinding c_XOglTextureMethods[] = {
 } // namespace
 
 QOR_ACTION_METHODS(XOglDrawAction, &CLSID_XOglDrawAction, c_XOglTextureMethods)
+
+HRESULT XOglDrawAction::SetTextureReplacement(bool bOn)
+{
+    if (bOn == m_bTextureReplacement)
+        return S_FALSE;
+    IXActionDispatchTable* pTable = GetDispatchTable();
+    if (!pTable)
+        return E_FAIL;
+    // Bound for the two classes alone (mode 1 does not reach derived
+    // classes), so cube textures keep their own methods.
+    QorClass* const apClasses[] = {&XOglTextureMap::c_class, &XSlTextureMap::c_class};
+    for (QorClass* pClass : apClasses)
+        if (bOn)
+            pTable->AddMethod(pClass, &ReplacementMethod, 1);
+        else
+            pTable->RemoveMethod(pClass, &ReplacementMethod);
+    m_bTextureReplacement = bOn;
+    return S_OK;
+}
+
+XOglDrawAction::~XOglDrawAction()
+{
+    for (auto& row : m_apReplacementMaps)
+        for (XContainer*& p : row)
+            if (p)
+            {
+                p->Release();
+                p = nullptr;
+            }
+}

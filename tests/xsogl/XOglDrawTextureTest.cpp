@@ -520,3 +520,78 @@ TEST_F(TextureFixture, TheMipColourImageDoublesTheSourceAndPaintsEachLevel)
         EXPECT_EQ(pNone->m_Data.GetCount(), 0u);
     }
 }
+
+TEST_F(TextureFixture, TextureReplacementDrawsOneMipColourStandInPerImageSize)
+{
+    ASSERT_EQ(m_pDraw->SetTextureReplacement(true), S_OK);
+    EXPECT_EQ(m_pDraw->SetTextureReplacement(true), S_FALSE);
+
+    // A 256 x 64 map is drawn with the stand-in of entry (8, 6): the
+    // doubled image with one level more, the map's own texture never made.
+    XOglTextureMap* pMap = Map<XOglTextureMap>(Image(kImageFormat_DXT1, 256, 64, 2));
+    ASSERT_EQ(m_pDraw->Apply(pMap), S_OK);
+    EXPECT_EQ(pMap->m_uApiHandle, 0u);
+    auto* pStandIn = QorCast<XOglTextureMap>(m_pDraw->GetReplacementMap(8, 6));
+    ASSERT_NE(pStandIn, nullptr);
+    EXPECT_NE(pStandIn->m_uApiHandle, 0u);
+    auto* pColours = QorCast<XImage>(pStandIn->m_pTexture.Get());
+    ASSERT_NE(pColours, nullptr);
+    EXPECT_EQ(pColours->m_uWidth, 512);
+    EXPECT_EQ(pColours->m_uHeight, 128);
+    EXPECT_EQ(XGlRecorder::Calls(kGl_TexImage2D), 3u);
+    EXPECT_EQ(XGlRecorder::Calls(kGl_CompressedTexImage2D), 0u);
+
+    // Another map of that size shares the stand-in; a shader map needs a
+    // shader stand-in and replaces it, binding its own sampler to it.
+    XGlRecorder::ClearCounts();
+    ASSERT_EQ(m_pDraw->Apply(Map<XOglTextureMap>(Image(kImageFormat_A8, 256, 64))), S_OK);
+    EXPECT_EQ(XGlRecorder::Calls(kGl_GenTextures), 0u);
+    EXPECT_EQ(m_pDraw->GetReplacementMap(8, 6), pStandIn);
+    XShaderRecorder& shaders = XShaderRecorder::Install();
+    XSlTextureMap* pSl = Map<XSlTextureMap>(Image(kImageFormat_A8, 256, 64));
+    ASSERT_EQ(m_pDraw->Apply(pSl), S_OK);
+    auto* pSlStandIn = QorCast<XSlTextureMap>(m_pDraw->GetReplacementMap(8, 6));
+    ASSERT_NE(pSlStandIn, nullptr);
+    EXPECT_EQ(shaders.Calls("SetTextureParameter"), 1u);
+    XShaderRecorder::Uninstall();
+
+    // Sides of 4096 and more share the table's last entry; 8192 and more
+    // are reported too.
+    const struct
+    {
+        uint16_t w, h;
+        size_t nReports;
+        uint32_t v;
+    } aSides[] = {{4096, 1, 0, 0}, {8192, 2, 1, 1}, {16384, 4, 1, 2}};
+    for (const auto& side : aSides)
+    {
+        auto* pBig = Make<XImage>();
+        pBig->m_eFormat = kImageFormat_A8;
+        pBig->m_uWidth = side.w;
+        pBig->m_uHeight = side.h;
+        pBig->m_uMipLevels = 0; // no pixels needed: levels are only allocated
+        AssertCatcher asserts;
+        EXPECT_EQ(m_pDraw->Apply(Map<XOglTextureMap>(pBig)), S_OK);
+        EXPECT_EQ(asserts.Count(), side.nReports) << side.w;
+        EXPECT_NE(m_pDraw->GetReplacementMap(11, side.v), nullptr) << side.w;
+    }
+
+    // An image whose doubled side does not fit 16 bits is drawn as it is.
+    auto* pWide = Make<XImage>();
+    pWide->m_eFormat = kImageFormat_A8;
+    pWide->m_uWidth = 40000;
+    pWide->m_uHeight = 64; // entry (11, 6), not made yet
+    pWide->m_uMipLevels = 0;
+    XOglTextureMap* pWideMap = Map<XOglTextureMap>(pWide);
+    {
+        AssertCatcher asserts;
+        EXPECT_EQ(m_pDraw->Apply(pWideMap), S_OK);
+        EXPECT_TRUE(asserts.Saw("16-bit"));
+    }
+    EXPECT_NE(pWideMap->m_uApiHandle, 0u);
+
+    // Off: maps draw their own textures again.
+    ASSERT_EQ(m_pDraw->SetTextureReplacement(false), S_OK);
+    ASSERT_EQ(m_pDraw->Apply(pMap), S_OK);
+    EXPECT_NE(pMap->m_uApiHandle, 0u);
+}
