@@ -5,6 +5,7 @@
 #include <GL/glext.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstring>
 
@@ -416,6 +417,14 @@ constexpr GLenum c_aSlCubeTargets[6] = {GL_TEXTURE_CUBE_MAP_POSITIVE_X, GL_TEXTU
                                         GL_TEXTURE_CUBE_MAP_NEGATIVE_Y, GL_TEXTURE_CUBE_MAP_POSITIVE_Y,
                                         GL_TEXTURE_CUBE_MAP_POSITIVE_Z, GL_TEXTURE_CUBE_MAP_NEGATIVE_Z};
 
+// The face fields of either cube class in field order.
+template <class Cube>
+std::array<XContainer*, 6> FaceFields(Cube* pCube)
+{
+    return {pCube->m_pRight.Get(), pCube->m_pLeft.Get(),  pCube->m_pTop.Get(),
+            pCube->m_pBottom.Get(), pCube->m_pFront.Get(), pCube->m_pBack.Get()};
+}
+
 // Faces are uploaded only when the texture object is made.
 HRESULT DrawCube(XActionBase* pAction, XTextureStage* pStage, const CubeFaces& faces)
 {
@@ -458,8 +467,7 @@ HRESULT CubeTextureMapMethod(XActionBase* pAction, XContainer* pCtr)
 {
     auto* pCube = static_cast<XCubeTextureMap*>(pCtr);
     CubeFaces faces;
-    XContainer* const apFaces[6] = {pCube->m_pRight.Get(), pCube->m_pLeft.Get(),  pCube->m_pTop.Get(),
-                                    pCube->m_pBottom.Get(), pCube->m_pFront.Get(), pCube->m_pBack.Get()};
+    const std::array<XContainer*, 6> apFaces = FaceFields(pCube);
     for (uint32_t i = 0; i < 6; ++i)
         faces.apImages[i] = QorCast<XImage>(apFaces[i]);
     faces.pTargets = c_aCubeMapTargets;
@@ -470,8 +478,7 @@ HRESULT SlCubeTextureMethod(XActionBase* pAction, XContainer* pCtr)
 {
     auto* pCube = static_cast<XSLCubeTexture*>(pCtr);
     CubeFaces faces;
-    XContainer* const apFaces[6] = {pCube->m_pRight.Get(), pCube->m_pLeft.Get(),  pCube->m_pTop.Get(),
-                                    pCube->m_pBottom.Get(), pCube->m_pFront.Get(), pCube->m_pBack.Get()};
+    const std::array<XContainer*, 6> apFaces = FaceFields(pCube);
     for (uint32_t i = 0; i < 6; ++i)
         if (XTextureMap* pFace = QorCast<XTextureMap>(apFaces[i]))
             faces.apImages[i] = QorCast<XImage>(pFace->m_pTexture.Get());

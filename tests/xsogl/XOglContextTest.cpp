@@ -162,14 +162,7 @@ namespace
 std::set<std::string> GlxinfoExtensions()
 {
     const char* pszCommand = std::getenv("DISPLAY") ? "glxinfo 2>/dev/null" : "xvfb-run -a glxinfo 2>/dev/null";
-    FILE* pPipe = popen(pszCommand, "r");
-    if (!pPipe)
-        return {};
-    std::string strOut;
-    char aBuffer[4096];
-    for (size_t n; (n = std::fread(aBuffer, 1, sizeof aBuffer, pPipe)) > 0;)
-        strOut.append(aBuffer, n);
-    pclose(pPipe);
+    const std::string strOut = XsoglCommandOutput(pszCommand);
     std::set<std::string> names;
     std::istringstream lines(strOut);
     std::string strLine;
@@ -627,18 +620,6 @@ void DrawTwiceBetweenMarkers()
         p->Release();
 }
 
-std::string RunAndRead(const std::string& strCommand)
-{
-    std::string strOut;
-    if (FILE* pPipe = popen(strCommand.c_str(), "r"))
-    {
-        char aBuffer[4096];
-        for (size_t n; (n = std::fread(aBuffer, 1, sizeof aBuffer, pPipe)) > 0;)
-            strOut.append(aBuffer, n);
-        pclose(pPipe);
-    }
-    return strOut;
-}
 } // namespace
 
 // The same as the recording table shows, under apitrace: the second of two
@@ -665,7 +646,7 @@ TEST(XOglDrawAction, TheSecondIdenticalDrawMakesNoStateCallsUnderApitrace)
                                "/exe --gtest_filter=XOglDrawAction.TheSecondIdenticalDrawMakesNoStateCallsUnderApitrace"
                                " >/dev/null 2>&1";
     ASSERT_EQ(std::system(strRun.c_str()), 0);
-    const std::string strDump = RunAndRead("apitrace dump --color=never " + strTrace + " 2>/dev/null");
+    const std::string strDump = XsoglCommandOutput("apitrace dump --color=never " + strTrace + " 2>/dev/null");
     std::remove(strTrace.c_str());
     rmdir(szTemplate);
 

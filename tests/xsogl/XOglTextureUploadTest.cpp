@@ -120,20 +120,6 @@ std::vector<uint8_t> Counting(size_t n, uint8_t uStart = 1)
     return v;
 }
 
-// The output of a command, read whole.
-std::string Output(const std::string& strCommand)
-{
-    std::string strOut;
-    if (FILE* pPipe = popen(strCommand.c_str(), "r"))
-    {
-        char aBuffer[4096];
-        for (size_t n; (n = std::fread(aBuffer, 1, sizeof aBuffer, pPipe)) > 0;)
-            strOut.append(aBuffer, n);
-        pclose(pPipe);
-    }
-    return strOut;
-}
-
 uint32_t Le32(const std::string& s, size_t at)
 {
     uint32_t u = 0;
@@ -211,7 +197,7 @@ TEST_F(LiveTextureFixture, CompressedImagesMatchImageMagicksDecodeOfItsOwnDdsFil
     {
         const std::string strName = std::string(c.pszName) + ".dds";
         const std::string strFile = dir.File(strName);
-        Output("convert -size 16x8 '" + std::string(c.pszGradient) + "' -define dds:compression=" + c.pszWriter +
+        XsoglCommandOutput("convert -size 16x8 '" + std::string(c.pszGradient) + "' -define dds:compression=" + c.pszWriter +
                " -define dds:mipmaps=2 dds:" + strFile + " 2>/dev/null");
         std::string strDds = dir.Read(strName);
         ASSERT_GT(strDds.size(), 128u) << "ImageMagick wrote no DDS file for " << c.pszName;
@@ -252,7 +238,7 @@ TEST_F(LiveTextureFixture, CompressedImagesMatchImageMagicksDecodeOfItsOwnDdsFil
             EXPECT_EQ(static_cast<size_t>(nSize), levels[l].size()) << c.pszName << " level " << l;
         }
 
-        const std::string strDecoded = Output("convert " + strFile + " -depth 8 rgba:- 2>/dev/null");
+        const std::string strDecoded = XsoglCommandOutput("convert " + strFile + " -depth 8 rgba:- 2>/dev/null");
         ASSERT_EQ(strDecoded.size(), 16u * 8u * 4u) << c.pszName;
         const std::vector<uint8_t> got = ReadBack(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, 16 * 8 * 4);
         int nWorst = 0;

@@ -7,6 +7,9 @@
 #include "xbase/XUnit.h"
 #include "xctr/XContainer.h"
 
+#include <cstdio>
+#include <string>
+
 inline void XsoglRegister()
 {
     static const bool s_bRegistered = [] {
@@ -37,4 +40,19 @@ T* XsoglNewCtr()
     IXSerializable* p = nullptr;
     QorGetRezur()->CreateInstance(T::c_clsid, IID_IXSerializable, reinterpret_cast<void**>(&p));
     return static_cast<T*>(static_cast<XContainer*>(p));
+}
+
+// What a shell command writes to its standard output, read whole (empty
+// when it cannot be started).
+inline std::string XsoglCommandOutput(const std::string& strCommand)
+{
+    std::string strOut;
+    if (FILE* pPipe = popen(strCommand.c_str(), "r"))
+    {
+        char aBuffer[4096];
+        for (size_t n; (n = std::fread(aBuffer, 1, sizeof aBuffer, pPipe)) > 0;)
+            strOut.append(aBuffer, n);
+        pclose(pPipe);
+    }
+    return strOut;
 }
