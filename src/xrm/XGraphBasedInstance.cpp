@@ -429,13 +429,22 @@ HRESULT XGraphBasedInstance::ApplyMatrix(const XMatrix43f& matrix)
     return S_OK;
 }
 
+bool GrmRemoveChild(XInteriorNode* pNode, XContainer* pChild)
+{
+    return pNode && RemoveChild(pNode, pChild);
+}
+
+void GrmSetNodeHidden(XContainer* pNode, bool bHidden)
+{
+    if (!pNode)
+        return;
+    const uint8_t uFlags = pNode->GetInternalFlags();
+    pNode->SetInternalFlags(bHidden ? (uFlags | kInternalFlagHidden) : (uFlags & ~kInternalFlagHidden));
+}
+
 HRESULT XGraphBasedInstance::ApplyVisible(bool bVisible)
 {
-    if (m_pRoot)
-    {
-        const uint8_t uFlags = m_pRoot->GetInternalFlags();
-        m_pRoot->SetInternalFlags(bVisible ? (uFlags & ~kInternalFlagHidden) : (uFlags | kInternalFlagHidden));
-    }
+    GrmSetNodeHidden(m_pRoot, !bVisible);
     return S_OK;
 }
 

@@ -29,6 +29,12 @@ void GrmGetCoreMatrix(XMatrix* pCore, XMatrix43f& out);
 XString GrmInstanceName(IXBaseResourceDescriptor* pDescriptor);
 
 
+// Sets or clears a node's hidden flag (the container flag the renderer
+// skips a node by).
+void GrmSetNodeHidden(XContainer* pNode, bool bHidden);
+// Removes the child from the node's children; false when it was not there.
+bool GrmRemoveChild(XInteriorNode* pNode, XContainer* pChild);
+
 class XGraphBasedInstance : public XResourceInstance
 {
 public:

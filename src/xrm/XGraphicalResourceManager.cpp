@@ -19,6 +19,7 @@
 #include "xrender/SceneScript.h"
 #include "qorhelp/IXResourceManager.h"
 #include "xrm/XGraphBasedInstance.h"
+#include "xrm/XBitmapResource.h"
 #include "xrm/XCustomResource.h"
 #include "xrm/XMeshDescriptor.h"
 #include "xrm/XNullResource.h"
@@ -65,12 +66,14 @@ struct PoolOps
 };
 
 const PoolOps c_aPools[kRDT_Count] = {
-    {nullptr, nullptr, nullptr, "XBitmapDescriptor::GetNumAllocatedInstances() == 0"},
+    {&XBitmapDescriptor::SetMaxInstances, &XBitmapDescriptor::GetMaxInstances,
+     &XBitmapDescriptor::GetNumFreeInstances, "XBitmapDescriptor::GetNumAllocatedInstances() == 0"},
     {&XMeshDescriptor::SetMaxInstances, &XMeshDescriptor::GetMaxInstances, &XMeshDescriptor::GetNumFreeInstances,
      "XMeshDescriptor::GetNumAllocatedInstances() == 0"},
     {&XCustomDescriptor::SetMaxInstances, &XCustomDescriptor::GetMaxInstances,
      &XCustomDescriptor::GetNumFreeInstances, "XCustomDescriptor::GetNumAllocatedInstances() == 0"},
-    {nullptr, nullptr, nullptr, "XSpriteSetDescriptor::GetNumAllocatedInstances() == 0"},
+    {&XSpriteSetDescriptor::SetMaxInstances, &XSpriteSetDescriptor::GetMaxInstances,
+     &XSpriteSetDescriptor::GetNumFreeInstances, "XSpriteSetDescriptor::GetNumAllocatedInstances() == 0"},
     {&XTextDescriptor::SetMaxInstances, &XTextDescriptor::GetMaxInstances, &XTextDescriptor::GetNumFreeInstances,
      "XTextDescriptor::GetNumAllocatedInstances() == 0"},
     {&XNullDescriptor::SetMaxInstances, &XNullDescriptor::GetMaxInstances, &XNullDescriptor::GetNumFreeInstances,

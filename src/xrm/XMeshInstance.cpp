@@ -10,6 +10,7 @@
 #include "anim/XPaperClipInstance.h"
 #include "xbase/QorObjectHelpers.h"
 #include "xctr/XMFImpl.h"
+#include "xrm/XBitmapResource.h"
 #include "xrm/XMeshDescriptor.h"
 #include "xs/XS_Actions.h"
 #include "xs/XS_Clone.h"
@@ -495,13 +496,18 @@ HRESULT XMeshInstance::SetSkinTexture(const char* pszBitmap)
     IXBaseResourceDescriptor* pFound = pManager && pszBitmap ? pManager->FindDescriptor(pszBitmap) : nullptr;
     if (!pFound)
         return E_FAIL;
-    if (!QOR_CHECK(pFound->GetType() == kRDT_Bitmap,
-                   "RequiredDescriptor::GetStaticType() == pOriginalDescriptor->GetType()"))
+    XBitmapDescriptor* pBitmap = GrmDescriptorCast<XBitmapDescriptor>(pFound);
+    if (!pBitmap)
         return E_FAIL;
-    // Bitmap descriptors hand out their texture through the resource
-    // interface of their kind, which they register as the sprite resources
-    // are built.
-    return E_NOTIMPL;
+    // Every simple shader of the mesh takes the texture as its first stage.
+    g_pSkinTexture = pBitmap->GetTexture();
+    if (!g_pSkinTexture)
+        return E_FAIL;
+    PlainAction action;
+    action.Bind(&XSimpleShader::c_class, &SkinTextureMethod);
+    const HRESULT hr = action.Apply(m_pRoot);
+    g_pSkinTexture = nullptr;
+    return hr;
 }
 
 HRESULT XMeshInstance::SetShaderFloat(const char* pszParameter, float fValue)

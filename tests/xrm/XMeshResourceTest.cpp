@@ -19,11 +19,13 @@
 #include "anim/XAnimScheduler.h"
 #include "support/AssertCatcher.h"
 #include "xctr/XMFImpl.h"
+#include "xrm/XBitmapResource.h"
 #include "xrm/XCustomResource.h"
 #include "xrm/XMeshDescriptor.h"
 #include "xrm/XMeshInstance.h"
 #include "xs/XS_GraphSet.h"
 #include "xs/XS_Lights.h"
+#include "xs/XS_PsShaders.h"
 #include "xs/XS_Shaders.h"
 #include "xs/XS_SlShaders.h"
 
@@ -653,3 +655,32 @@ TEST_F(MeshTest, TheFuzzSeedBundleLoads)
     m_pManager->UnloadBundle("Seed");
 }
 } // namespace
+
+TEST_F(MeshTest, SkinTextureIsTheBitmapsTextureInEverySimpleShader)
+{
+    XBitmapDescriptor* pSkin = QorCreateInstance<XBitmapDescriptor>();
+    pSkin->SetResourceId("Skin");
+    XPsTexFont* pFont = QorCreateInstance<XPsTexFont>();
+    XPsTextureReference* pReference = QorCreateInstance<XPsTextureReference>();
+    pReference->m_pTextureMap.Set(QorCreateInstance<XOglTextureMap>());
+    QorMFAppendRef(pFont, &XPsShaderInstance::m_Textures, pReference);
+    pSkin->SetShader(pFont);
+    const std::vector<uint8_t> bundle = MakeArchive(
+        {{GUID_GraphicalResource, NewMesh("Skinned", kMeshFlag_SkinControl, false)}, {GUID_GraphicalResource, pSkin}});
+    ASSERT_EQ(m_pManager->LoadBundleFrom("Skins", bundle.data(), static_cast<uint32_t>(bundle.size())), S_OK);
+    XBitmapDescriptor* pLoaded = GrmDescriptorCast<XBitmapDescriptor>(m_pManager->FindDescriptor("Skin"));
+    ASSERT_NE(pLoaded, nullptr);
+    XMeshInstance* p = NewMeshInstance("Skinned");
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->SetSkinTexture("NoSuchBitmap"), E_FAIL);
+    ASSERT_EQ(p->SetSkinTexture("Skin"), S_OK);
+    XShape* pTint = QorCast<XShape>(GrmFindNode(p->GetRoot(), "Tint"));
+    XSimpleShader* pShader = QorCast<XSimpleShader>(pTint->m_pShader.Get());
+    ASSERT_EQ(pShader->m_TextureStages.GetCount(), 1u);
+    EXPECT_EQ(pShader->m_TextureStages.Elements<XContainer*>()[0], pLoaded->GetTexture());
+    // A second skin replaces the first stage rather than adding one.
+    ASSERT_EQ(p->SetSkinTexture("Skin"), S_OK);
+    EXPECT_EQ(pShader->m_TextureStages.GetCount(), 1u);
+    p->Release();
+    m_pManager->UnloadBundle("Skins");
+}
