@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the graphical resource manager as a bundle
 // archive: a load either fails cleanly or enters descriptors (meshes,
-// custom and null resources, with their graph sets, scene graphs and
+// custom, null, sprite-set and bitmap resources, with their graph sets, scene graphs and
 // animation data), of which one instance each is made and released before
 // the bundle is unloaded again. AddressSanitizer reports any bad access;
 // LeakSanitizer cannot see containers left alive (the class instance lists
@@ -18,6 +18,7 @@
 #include "xbase/XReferenceBreaker.h"
 #include "xctr/XAction.h"
 #include "xrender/SceneScript.h"
+#include "xrm/XBitmapResource.h"
 #include "xrm/XGraphBasedInstance.h"
 #include "xrm/XGraphicalResourceManager.h"
 #include "xrm/XMeshDescriptor.h"
@@ -88,6 +89,8 @@ XGraphicalResourceManager* Manager()
         p->SetMaxInstances(kRDT_Mesh, 4);
         p->SetMaxInstances(kRDT_Custom, 4);
         p->SetMaxInstances(kRDT_Null, 4);
+        p->SetMaxInstances(kRDT_Bitmap, 4);
+        p->SetMaxInstances(kRDT_SpriteSet, 4);
         SceneScript* pScript = new SceneScript(640, 480);
         pScript->AddRef();
         pScript->Parse("Define Pass 'P' Using Canvas None { 'A' }\n");
@@ -119,7 +122,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
                             pMesh->PlayAnim(0, false, 1.0f, 0.0f, 0.0f, &nHandle);
                         pMesh->Update(0.1f);
                     }
-                    if (XGroup* pRoot = static_cast<XGraphBasedInstance*>(pInstance)->GetRootNode())
+                    // Bitmap instances are sprites of their descriptor's
+                    // layer sets, which the unloading drops.
+                    if (pInstance->GetResourceType() == kRDT_Bitmap)
+                        static_cast<XBitmapInstance*>(pInstance)->SetPosition({1, 2, 3}, false);
+                    else if (XGroup* pRoot = static_cast<XGraphBasedInstance*>(pInstance)->GetRootNode())
                         BreakGraphs({pRoot});
                     pInstance->Release();
                 }

@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <limits>
+#include <string>
 
 #include "XrmTestSupport.h"
 #include "qorhelp/IXResourceManager.h"
@@ -333,4 +337,25 @@ TEST_F(BitmapTest, TheShaderReadsBackFromTheArchive)
     EXPECT_EQ(m_pIcon->GetFramesAcross(), 4);
     m_pIcon->SetFrameCount(8);
     EXPECT_EQ(m_pIcon->GetFrameCount(), 8u);
+}
+
+TEST_F(BitmapTest, TheFuzzSeedBundleLoads)
+{
+    const std::string path = std::string(QOR_TEST_DATA_DIR) + "/fuzz/grm_bundle/bitmaps.bin";
+    if (std::getenv("QOR_WRITE_SEEDS"))
+    {
+        const std::vector<uint8_t> bytes = MakeArchive({{GUID_GraphicalResource, NewBitmap("SeedGrid", 0x33, 0, 0)},
+                                                        {GUID_GraphicalResource, NewBitmap("SeedSize", 0, 32, 16)}});
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                    static_cast<std::streamsize>(bytes.size()));
+    }
+    std::ifstream file(path, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty()) << path;
+    ASSERT_EQ(m_pManager->LoadBundleFrom("Seed", bytes.data(), static_cast<uint32_t>(bytes.size())), S_OK);
+    IXResourceInstance* p = nullptr;
+    ASSERT_EQ(m_pManager->CreateInstance("SeedSize", &p, "P:A", false), S_OK);
+    EXPECT_NE(GrmDescriptorCast<XBitmapDescriptor>(p->GetDescriptor())->GetTexture(), nullptr);
+    p->Release();
+    m_pManager->UnloadBundle("Seed");
 }
