@@ -223,27 +223,18 @@ HRESULT XBitmapDescriptor::Unload()
 
 HRESULT XBitmapDescriptor::CreateInstance(IXResourceInstance** ppInstance, const char* pszLayers, bool bRealTime)
 {
-    XBitmapInstance* pInstance = c_Pool.Take();
-    if (!QOR_CHECK(pInstance != nullptr, "false"))
-        return E_FAIL;
-    const HRESULT hr = GrmCreatePooledInstance(this, pInstance, ppInstance, pszLayers, bRealTime);
-    if (XFAILED(hr))
-    {
-        c_Pool.Give(pInstance->GetPoolIndex());
-        return hr;
-    }
-    GrmSetNodeHidden(GetLayerGroup(pInstance->GetLayerIndex()), false);
+    const HRESULT hr = GrmCreateFromPool(c_Pool, this, ppInstance, pszLayers, bRealTime);
+    if (XSUCCEEDED(hr) && *ppInstance)
+        GrmSetNodeHidden(GetLayerGroup(static_cast<XBitmapInstance*>(*ppInstance)->GetLayerIndex()), false);
     return hr;
 }
 
 HRESULT XBitmapDescriptor::ReleaseInstance(IXResourceInstance* pInstance)
 {
     const int32_t nLayer = static_cast<XBitmapInstance*>(pInstance)->GetLayerIndex();
-    const HRESULT hr = GrmReleasePooledInstance(this, pInstance);
     if (const Layer* pLayer = FindLayer(nLayer); pLayer && pLayer->slots.IsEmpty())
         GrmSetNodeHidden(pLayer->pGroup, true);
-    c_Pool.Give(pInstance->GetPoolIndex());
-    return hr;
+    return GrmReleaseToPool(c_Pool, this, pInstance);
 }
 
 int32_t XBitmapDescriptor::FindFirstInstance()

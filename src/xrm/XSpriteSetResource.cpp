@@ -191,20 +191,12 @@ HRESULT XSpriteSetDescriptor::Unload()
 
 HRESULT XSpriteSetDescriptor::CreateInstance(IXResourceInstance** ppInstance, const char* pszLayers, bool bRealTime)
 {
-    XSpriteSetInstance* pInstance = c_Pool.Take();
-    if (!QOR_CHECK(pInstance != nullptr, "false"))
-        return E_FAIL;
-    const HRESULT hr = GrmCreatePooledInstance(this, pInstance, ppInstance, pszLayers, bRealTime);
-    if (XFAILED(hr))
-        c_Pool.Give(pInstance->GetPoolIndex());
-    return hr;
+    return GrmCreateFromPool(c_Pool, this, ppInstance, pszLayers, bRealTime);
 }
 
 HRESULT XSpriteSetDescriptor::ReleaseInstance(IXResourceInstance* pInstance)
 {
-    const HRESULT hr = GrmReleasePooledInstance(this, pInstance);
-    c_Pool.Give(pInstance->GetPoolIndex());
-    return hr;
+    return GrmReleaseToPool(c_Pool, this, pInstance);
 }
 
 int32_t XSpriteSetDescriptor::FindFirstInstance()
@@ -283,7 +275,7 @@ HRESULT XSpriteSetInstance::Initialise(IXBaseResourceDescriptor* pDescriptor, co
     XSpriteSetDescriptor* pSprites = static_cast<XSpriteSetDescriptor*>(pDescriptor);
     XShape* pSourceShape = pSprites->GetShape();
     // A descriptor without its shape (a damaged archive) gives no instance.
-    if (!pSourceShape || !CreateRoot("SpriteSetInstance"))
+    if (!pSourceShape || !CreateRoot(GrmInstanceName(pDescriptor)))
         return E_FAIL;
     ReleaseSpriteShape();
     m_pSpriteShape = QorCast<XShape>(GrmNewContainerCopy(pSourceShape));
