@@ -14,6 +14,7 @@
 #include "xs/XS_PsShaders.h"
 #include "xs/XS_Shaders.h"
 #include "xs/XS_Sprites.h"
+#include "xs/XS_Textures.h"
 
 QOR_DEFINE_CONTAINER(XRM_XBITMAPDESCRIPTOR, &g_XrmUnit)
 
@@ -266,6 +267,33 @@ XOglTextureMap* XBitmapDescriptor::GetTexture()
     return QorCast<XOglTextureMap>(static_cast<XContainer*>(pShader->GetTexture(0)->GetTextureMap()));
 }
 
+namespace
+{
+// A replaced image is prepared as the converter prepares bitmaps: formats
+// converted, mip-maps built, filters remapped to linear minification and
+// magnification with nearest mip-mapping, anisotropy overridden to 1.
+void CustomiseTexture(XOglTextureMap* pMap)
+{
+    XCustomizeTexturesAction* pAction = QorCreateInstance<XCustomizeTexturesAction>();
+    if (!pAction)
+        return;
+    pAction->AddRef();
+    pAction->SetConvertFormats(1);
+    pAction->SetBuildMipMaps(1);
+    pAction->SetRemapFilters(1);
+    for (uint32_t nIndex : {1u, 0u})
+        pAction->SetMinFilterMap(nIndex, kFilterModeLinear);
+    for (uint32_t nIndex : {1u, 0u})
+        pAction->SetMagFilterMap(nIndex, kFilterModeLinear);
+    for (uint32_t nIndex : {2u, 1u, 0u})
+        pAction->SetMipFilterMap(nIndex, kFilterModeNearest);
+    pAction->SetOverrideAnisotropy(1);
+    pAction->SetMaxAnisotropy(1.0f);
+    pAction->Apply(pMap);
+    pAction->Release();
+}
+} // namespace
+
 HRESULT XBitmapDescriptor::ReplaceImage(const char* pszImage)
 {
     if (!IsLoaded())
@@ -304,6 +332,8 @@ HRESULT XBitmapDescriptor::ReplaceImage(const char* pszImage)
     pReference->m_pTextureMap.Set(pMap);
     pReference->m_bDataModified = true;
     pReference->SetChanged();
+    if (!(m_uFlags & kSpriteFlag_KeepReplacedImage))
+        CustomiseTexture(pMap);
     pMap->Release();
     pImages->Purge(false);
     return S_OK;

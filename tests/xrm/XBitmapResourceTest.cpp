@@ -322,6 +322,11 @@ TEST_F(BitmapTest, ReplaceImageSwapsTheTextureAndKeepsItOnFailure)
     EXPECT_EQ(p->GetTextureMap(), pNew);
     EXPECT_EQ(p->GetTextureImage(), pImage);
     p->Release();
+    // Without flag 0x0040 the new map is customised as well.
+    m_pIcon->SetFlags(0);
+    ASSERT_EQ(m_pIcon->ReplaceImage("bitmap-test-new.tga"), S_OK);
+    EXPECT_EQ(m_pIcon->GetTexture()->m_pTexture.Get(), pImage);
+    EXPECT_NE(m_pIcon->GetTexture(), pNew);
     pOld->Release();
     pImage->Release();
     pImages->Purge(true);
