@@ -167,23 +167,6 @@ public:
         return -1;
     }
 
-    // Adds one to pCounters[j] for every used instance whose descriptor is
-    // pDescriptors[j].
-    void CountPerResource(IXBaseResourceDescriptor* const* pDescriptors, uint32_t* pCounters, uint32_t uCount) const
-    {
-        for (uint32_t i = 0; i < m_uCapacity; ++i)
-        {
-            if (!m_pInstances[i].IsUsed())
-                continue;
-            for (uint32_t j = 0; j < uCount; ++j)
-                if (pDescriptors[j] == m_pInstances[i].GetDescriptor())
-                {
-                    ++pCounters[j];
-                    break;
-                }
-        }
-    }
-
     // NextInstance of a kind: the instance at the position (checked), the
     // position moved to the next one of the descriptor or -1.
     IXResourceInstance* Next(int32_t* pnPosition, const IXBaseResourceDescriptor* pDescriptor)
