@@ -19,7 +19,7 @@
 QOR_DEFINE_CONTAINER(XRM_XBITMAPDESCRIPTOR, &g_XrmUnit)
 
 XResourcePool<XBitmapInstance> XBitmapDescriptor::c_Pool;
-XSpriteRenderStates XBitmapDescriptor::c_States;
+XSharedRenderStates XBitmapDescriptor::c_States;
 
 namespace
 {

@@ -200,5 +200,5 @@ private:
     std::vector<Layer> m_Layers; // by render layer index
     std::vector<int32_t> m_LayersInUse;
     static XResourcePool<XBitmapInstance> c_Pool;
-    static XSpriteRenderStates c_States;
+    static XSharedRenderStates c_States;
 };

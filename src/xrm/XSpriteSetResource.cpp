@@ -13,7 +13,7 @@
 QOR_DEFINE_CONTAINER(XRM_XSPRITESETDESCRIPTOR, &g_XrmUnit)
 
 XResourcePool<XSpriteSetInstance> XSpriteSetDescriptor::c_Pool;
-XSpriteRenderStates XSpriteSetDescriptor::c_States;
+XSharedRenderStates XSpriteSetDescriptor::c_States;
 uint32_t XSpriteSetInstance::c_uConstructed = 0;
 uint32_t XSpriteSetInstance::c_uInitialised = 0;
 
@@ -30,75 +30,6 @@ XContainer* GrmNewContainerCopy(XContainer* pSource)
         return nullptr;
     }
     return pCopy;
-}
-
-// ---------------------------------------------------------------------------
-// Shared render states
-
-void XSpriteRenderStates::Acquire()
-{
-    if (m_uUsers++ > 0)
-        return;
-    XDepthTest* pLessEqual = QorCreateInstance<XDepthTest>();
-    XDepthTest* pAlways = QorCreateInstance<XDepthTest>();
-    XZBufferWriteEnable* pWriteOn = QorCreateInstance<XZBufferWriteEnable>();
-    XZBufferWriteEnable* pWriteOff = QorCreateInstance<XZBufferWriteEnable>();
-    XBlendModeGL* pNormal = QorCreateInstance<XBlendModeGL>();
-    XBlendModeGL* pAdditive = QorCreateInstance<XBlendModeGL>();
-    if (pLessEqual)
-    {
-        pLessEqual->m_eCompareFunction = kCompareFunctionLessEqual;
-        pLessEqual->m_bEnable = true;
-    }
-    if (pAlways)
-    {
-        pAlways->m_eCompareFunction = kCompareFunctionAlways;
-        pAlways->m_bEnable = true;
-    }
-    if (pWriteOn)
-        pWriteOn->m_bEnable = true;
-    if (pWriteOff)
-        pWriteOff->m_bEnable = false;
-    for (XBlendModeGL* p : {pNormal, pAdditive})
-        if (p)
-            p->m_eSourceFactor = kBlendFactorSrcAlpha;
-    if (pNormal)
-        pNormal->m_eDestFactor = kBlendFactorOneMinusSrcAlpha;
-    if (pAdditive)
-        pAdditive->m_eDestFactor = kBlendFactorOne;
-    XAttribute* const apMade[6] = {pLessEqual, pAlways, pWriteOn, pWriteOff, pNormal, pAdditive};
-    for (uint32_t i = 0; i < 6; ++i)
-    {
-        m_apStates[i] = apMade[i];
-        if (m_apStates[i])
-            m_apStates[i]->AddRef();
-    }
-}
-
-void XSpriteRenderStates::Release()
-{
-    if (!QOR_CHECK(m_uUsers > 0, "c_uLiveDescriptors > 0") || --m_uUsers > 0)
-        return;
-    for (XAttribute*& p : m_apStates)
-    {
-        if (p)
-            p->Release();
-        p = nullptr;
-    }
-}
-
-void XSpriteRenderStates::Apply(XPsShaderInstance* pShader, uint16_t uFlag, bool bOn, uint16_t* puFlags) const
-{
-    XAttribute* pState = nullptr;
-    if (uFlag == kSpriteFlag_DepthTest)
-        pState = DepthTest(bOn);
-    else if (uFlag == kSpriteFlag_DepthWrite)
-        pState = DepthWrite(bOn);
-    else
-        pState = Blend(bOn);
-    if (pShader && pState)
-        QorSetAttribute(pShader, pState);
-    *puFlags = static_cast<uint16_t>(bOn ? (*puFlags | uFlag) : (*puFlags & ~uFlag));
 }
 
 // ---------------------------------------------------------------------------

@@ -7,7 +7,7 @@
 //
 // The render states that sprite descriptors switch (depth test, depth
 // writing, blending) are a small set of attribute objects shared by every
-// descriptor of one kind; XSpriteRenderStates holds such a set.
+// descriptor of one kind; XSharedRenderStates holds such a set.
 #pragma once
 
 #include "xrm/XBaseResourceDescriptor.h"
@@ -15,6 +15,7 @@
 #include "xmath/XCoord.h"
 #include "xmath/XVector2.h"
 #include "xrm/XGraphBasedInstance.h"
+#include "xrm/XSharedRenderStates.h"
 
 class XAttribute;
 class XImage;
@@ -33,26 +34,6 @@ enum XSpriteResourceFlags : uint16_t
     kSpriteFlag_FrameSizeFromGrid = 0x0020, // bitmaps
     kSpriteFlag_KeepReplacedImage = 0x0040, // bitmaps: no customisation
     kSpriteFlag_RepeatTextures = 0x0080,    // sprite sets
-};
-
-// Six render-state attributes made with the first user and released with
-// the last: depth test less-equal and always, depth writing on and off,
-// normal and additive blending.
-class XSpriteRenderStates
-{
-public:
-    void Acquire();
-    void Release();
-    XAttribute* DepthTest(bool bOn) const { return m_apStates[bOn ? 0 : 1]; }
-    XAttribute* DepthWrite(bool bOn) const { return m_apStates[bOn ? 2 : 3]; }
-    XAttribute* Blend(bool bAdditive) const { return m_apStates[bAdditive ? 5 : 4]; }
-    // Puts the state chosen by a flag bit into the shader and sets or clears
-    // the bit in *puFlags.
-    void Apply(XPsShaderInstance* pShader, uint16_t uFlag, bool bOn, uint16_t* puFlags) const;
-
-private:
-    uint32_t m_uUsers = 0;
-    XAttribute* m_apStates[6] = {};
 };
 
 class XSpriteSetInstance : public XGraphBasedInstance
@@ -184,7 +165,7 @@ public:
 
 private:
     static XResourcePool<XSpriteSetInstance> c_Pool;
-    static XSpriteRenderStates c_States;
+    static XSharedRenderStates c_States;
 };
 
 // The texture map of a sprite shape's shader: the first texture stage of a

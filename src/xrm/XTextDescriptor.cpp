@@ -12,6 +12,7 @@
 #include "xbase/QorObjectHelpers.h"
 #include "xctr/XContainerDeclImpl.h"
 #include "xctr/XMFImpl.h"
+#include "xrm/XSharedRenderStates.h"
 #include "xrm/XTextInstance.h"
 #include "xs/XS_Attributes.h"
 #include "xs/XS_Core.h"
@@ -25,58 +26,7 @@ XResourcePool<XTextInstance> c_Pool;
 
 // The six render states all text descriptors share, made with the first
 // live descriptor and released with the last.
-enum SharedState
-{
-    kDepthTestOn,
-    kDepthTestOff,
-    kDepthWriteOn,
-    kDepthWriteOff,
-    kBlendNormal,
-    kBlendAdditive,
-    kSharedStateCount
-};
-XAttribute* c_apShared[kSharedStateCount] = {};
-uint32_t c_uLiveDescriptors = 0;
-
-void CreateSharedStates()
-{
-    XDepthTest* pTestOn = QorCreateHeld<XDepthTest>();
-    XDepthTest* pTestOff = QorCreateHeld<XDepthTest>();
-    XZBufferWriteEnable* pWriteOn = QorCreateHeld<XZBufferWriteEnable>();
-    XZBufferWriteEnable* pWriteOff = QorCreateHeld<XZBufferWriteEnable>();
-    XBlendModeGL* pNormal = QorCreateHeld<XBlendModeGL>();
-    XBlendModeGL* pAdditive = QorCreateHeld<XBlendModeGL>();
-    if (pTestOn)
-    {
-        pTestOn->m_eCompareFunction = kCompareFunctionLessEqual;
-        pTestOn->m_bEnable = true;
-    }
-    if (pTestOff)
-    {
-        pTestOff->m_eCompareFunction = kCompareFunctionAlways;
-        pTestOff->m_bEnable = true;
-    }
-    if (pWriteOn)
-        pWriteOn->m_bEnable = true;
-    if (pWriteOff)
-        pWriteOff->m_bEnable = false;
-    if (pNormal)
-    {
-        pNormal->m_eSourceFactor = kBlendFactorSrcAlpha;
-        pNormal->m_eDestFactor = kBlendFactorOneMinusSrcAlpha;
-    }
-    if (pAdditive)
-    {
-        pAdditive->m_eSourceFactor = kBlendFactorSrcAlpha;
-        pAdditive->m_eDestFactor = kBlendFactorOne;
-    }
-    c_apShared[kDepthTestOn] = pTestOn;
-    c_apShared[kDepthTestOff] = pTestOff;
-    c_apShared[kDepthWriteOn] = pWriteOn;
-    c_apShared[kDepthWriteOff] = pWriteOff;
-    c_apShared[kBlendNormal] = pNormal;
-    c_apShared[kBlendAdditive] = pAdditive;
-}
+XSharedRenderStates c_States;
 
 void LogRefused(const char* pszWhat)
 {
@@ -110,26 +60,23 @@ bool GrmGetGlyphMetrics(const XPsMultiTexFont* pFont, uint16_t uCode, XGlyphMetr
 
 XTextDescriptor::XTextDescriptor()
 {
-    if (c_uLiveDescriptors++ == 0)
-        CreateSharedStates();
+    c_States.Acquire();
 }
 
 XTextDescriptor::~XTextDescriptor()
 {
     ReleaseFragment();
-    if (--c_uLiveDescriptors == 0)
-        for (XAttribute*& p : c_apShared)
-            GrmSetRef<XAttribute>(p, nullptr);
+    c_States.Release();
 }
 
 XAttribute* XTextDescriptor::GetDepthTestAttribute(bool bOn)
 {
-    return c_apShared[bOn ? kDepthTestOn : kDepthTestOff];
+    return c_States.DepthTest(bOn);
 }
 
 XAttribute* XTextDescriptor::GetDepthWriteAttribute(bool bOn)
 {
-    return c_apShared[bOn ? kDepthWriteOn : kDepthWriteOff];
+    return c_States.DepthWrite(bOn);
 }
 
 void XTextDescriptor::ReleaseFragment()
@@ -529,7 +476,7 @@ HRESULT XTextDescriptor::SetAdditiveBlend(bool bOn)
 {
     if (!QOR_CHECK(m_pMultiTexFont != nullptr, "m_pMultiTexFont != 0"))
         return S_OK;
-    QorSetFontPagesAttribute(m_pMultiTexFont, c_apShared[bOn ? kBlendAdditive : kBlendNormal]);
+    QorSetFontPagesAttribute(m_pMultiTexFont, c_States.Blend(bOn));
     m_uFlags =
         static_cast<uint16_t>(bOn ? (m_uFlags | kTextFlag_AdditiveBlend) : (m_uFlags & ~kTextFlag_AdditiveBlend));
     return S_OK;
