@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 
 #include "platform/gl/XGlFunctions.h"
+#include "xbase/XDebug.h"
 #include "xsogl/XOglContext.h"
 #include "xsogl/XSOglUnit.h"
 
@@ -15,7 +16,40 @@ HRESULT XOglDrawAction::Begin(XContainer*)
     m_uDrawCount = 0;
     m_uFontPage = 0;
     m_pfnLastDraw = nullptr;
+    if (m_bStreamBufferEnabled && !m_bStreamBufferInitialized)
+    {
+        m_StreamBuffer.resize((m_nStreamBufferSize + 15u) / 16u);
+        m_bStreamBufferInitialized = true;
+    }
     return S_OK;
+}
+
+HRESULT XOglDrawAction::SetStreamBufferSize(uint32_t nBytes)
+{
+    m_nStreamBufferSize = nBytes;
+    return S_OK;
+}
+
+static uint64_t StreamRound(uint64_t nBytes)
+{
+    return (nBytes + 15u) & ~uint64_t{15};
+}
+
+bool XOglDrawAction::StreamFits(uint64_t nBytes) const
+{
+    return m_bStreamBufferInitialized && m_nStreamBufferBaseOffset + StreamRound(nBytes) < m_nStreamBufferSize;
+}
+
+void* XOglDrawAction::AllocateStream(uint32_t nBytes)
+{
+    QOR_ASSERT(m_bStreamBufferEnabled);
+    QOR_ASSERT(m_bStreamBufferInitialized);
+    if (!m_bStreamBufferInitialized)
+        return nullptr;
+    uint8_t* p = m_StreamBuffer.data()->aBytes + m_nStreamBufferBaseOffset;
+    m_nStreamBufferBaseOffset += static_cast<uint32_t>(StreamRound(nBytes));
+    QOR_ASSERT(m_nStreamBufferBaseOffset < m_nStreamBufferSize);
+    return p;
 }
 
 HRESULT XOglDrawAction::End(XContainer*)

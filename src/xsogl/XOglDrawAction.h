@@ -104,6 +104,29 @@ public:
     }
     ~XOglDrawAction() override;
 
+    // Per-frame vertex data of sprites and particles: one buffer, allocated
+    // by the first Begin at the configured size and never reallocated, handed
+    // out by a 16-byte-aligned bump pointer that the sprite drawers reset
+    // after every set. A size set after the first Begin has no effect.
+    static constexpr uint32_t kDefaultStreamBufferSize = 131072;
+    HRESULT SetStreamBufferSize(uint32_t nBytes);
+    void* AllocateStream(uint32_t nBytes);
+    // Whether nBytes more can be allocated and leave the offset inside the
+    // buffer.
+    bool StreamFits(uint64_t nBytes) const;
+    void ResetStream() { m_nStreamBufferBaseOffset = 0; }
+    uint32_t GetStreamOffset() const { return m_nStreamBufferBaseOffset; }
+
+    struct alignas(16) XStreamBlock
+    {
+        uint8_t aBytes[16];
+    };
+    std::vector<XStreamBlock> m_StreamBuffer;
+    uint32_t m_nStreamBufferSize = kDefaultStreamBufferSize;
+    uint32_t m_nStreamBufferBaseOffset = 0;
+    bool m_bStreamBufferEnabled = true;
+    bool m_bStreamBufferInitialized = false;
+
     // Held references; replaced as the texture methods find entries empty.
     XContainer* m_apReplacementMaps[kMaxMapPow][kMaxMapPow] = {};
     bool m_bTextureReplacement = false;
