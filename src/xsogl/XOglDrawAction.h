@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "xs/XS_Draw.h"
@@ -27,6 +28,45 @@ public:
     // units; multi-texture coordinates are bound.
     static constexpr uint8_t kFlagOwnUnits = 1u << 2;
     static constexpr uint8_t kFlagMultiTexCoords = 1u << 3;
+    // Lights may be switched on (scene lights, light scopes); a light scope
+    // is being drawn (scoped lights switch on only then).
+    static constexpr uint8_t kFlagLightsAllowed = 1u << 4;
+    static constexpr uint8_t kFlagInLightScope = 1u << 5;
+
+    // What a shader reads of one light (XOglLights.cpp), all in eye space.
+    struct LightRecord
+    {
+        float afDiffuse[4];
+        float afSpecular[4];
+        float afPosition[4]; // w 0 for a direction
+        float afSpotDirection[3];
+        float afHalfDirection[3];
+        float fConstantAttenuation;
+        float fLinearAttenuation;
+        float fQuadraticAttenuation;
+        float fSpotExponent;
+        float fSpotCosCutoff;
+        float fShadow;
+    };
+    // GL has eight fixed-function lights.
+    static constexpr uint32_t kMaxLights = 8;
+    // The next light index, counted; -1 (reported) once all eight are on.
+    int32_t AllocateLightIndex();
+    // Switches off the lights from the count in use up; their records keep
+    // everything but the diffuse colour, which becomes black.
+    void EndOfLights();
+    // The scene's lights take indices from 0 and stay on for the frame:
+    // begin before drawing them, end after; light scopes allocate above.
+    void BeginSceneLights();
+    void EndSceneLights();
+    uint32_t GetLightRecordCount() const { return static_cast<uint32_t>(m_LightRecords.size()); }
+    const LightRecord* GetLightRecord(uint32_t i) const
+    {
+        return i < m_LightRecords.size() ? m_LightRecords[i].get() : nullptr;
+    }
+    uint8_t m_uLightsInUse = 0;
+    uint8_t m_uLightBase = 0;
+    std::vector<std::unique_ptr<LightRecord>> m_LightRecords;
 
     // A one-shot routine the shader drawn last leaves behind to undo what it
     // set up; run and cleared once the shape's geometry is drawn.

@@ -130,6 +130,8 @@ typedef ptrdiff_t GLsizeiptrARB;
     X(void, StencilOp, (GLenum fail, GLenum zfail, GLenum zpass), (fail, zfail, zpass))                      \
     X(void, DepthRange, (GLclampd zNear, GLclampd zFar), (zNear, zFar))                                      \
     X(void, LightModelfv, (GLenum pname, const GLfloat* params), (pname, params))                            \
+    X(void, Lightf, (GLenum light, GLenum pname, GLfloat param), (light, pname, param))                      \
+    X(void, Lightfv, (GLenum light, GLenum pname, const GLfloat* params), (light, pname, params))            \
     X(void, PolygonOffset, (GLfloat factor, GLfloat units), (factor, units))                                 \
     X(void, BlendFunc, (GLenum sfactor, GLenum dfactor), (sfactor, dfactor))                                 \
     X(void, BlendEquationEXT, (GLenum mode), (mode))
