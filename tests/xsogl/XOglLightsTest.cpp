@@ -346,7 +346,9 @@ TEST_F(LightFixture, ANinthLightIsRefusedWithAReport)
     for (const LightCall& c : Logged())
     {
         if (!c.args.empty())
+        {
             EXPECT_LT(c.args[0], GL_LIGHT0 + 8) << c;
+        }
     }
 
     // A scope over a full scene refuses each of its lights as well.
@@ -467,4 +469,117 @@ TEST_F(LightFixture, LightDataUniformFillsItsElevenMembersFromTheRecord)
 
     m_pDraw->m_pSlShaderInstance = nullptr;
     XShaderRecorder::Uninstall();
+}
+
+namespace
+{
+// One channel of fixed-function lighting for a white-specular-free
+// material: the sum over the lights of ambient x material ambient plus
+// max(0, n . l) x diffuse x material diffuse, clamped, as an 8-bit level.
+int ExpectedLevel(const float n[3], const std::vector<const float*>& directions,
+                  const std::vector<const float*>& ambients, const std::vector<const float*>& diffuses,
+                  float fMatAmbient, float fMatDiffuse, int nChannel)
+{
+    double f = 0.0;
+    for (size_t i = 0; i < directions.size(); ++i)
+    {
+        const float* l = directions[i];
+        const double fDot = std::max(0.0, double(n[0]) * l[0] + double(n[1]) * l[1] + double(n[2]) * l[2]);
+        f += double(ambients[i][nChannel]) * fMatAmbient + fDot * diffuses[i][nChannel] * fMatDiffuse;
+    }
+    return static_cast<int>(std::lround(std::clamp(f, 0.0, 1.0) * 255.0));
+}
+} // namespace
+
+TEST_F(LightFixture, LitQuadsOnRealGlMatchLightingComputedHere)
+{
+    LiveContext live(64, 64, "lights");
+    if (live.hrContext < 0)
+        GTEST_SKIP() << "no GL context";
+    g_Gl.Viewport(0, 0, 64, 64);
+    g_Gl.MatrixMode(GL_PROJECTION);
+    g_Gl.LoadIdentity();
+    g_Gl.MatrixMode(GL_MODELVIEW);
+    for (GLenum cap : {GL_DEPTH_TEST, GL_CULL_FACE, GL_TEXTURE_2D, GL_COLOR_MATERIAL, GL_BLEND, GL_ALPHA_TEST})
+        g_Gl.Disable(cap);
+    g_Gl.ShadeModel(GL_SMOOTH);
+    static const float c_afNone[4] = {0, 0, 0, 1};
+    g_Gl.LightModelfv(GL_LIGHT_MODEL_AMBIENT, c_afNone);
+    const float fMatAmbient = 0.5f, fMatDiffuse = 0.75f;
+    const float afMatAmbient[4] = {fMatAmbient, fMatAmbient, fMatAmbient, 1};
+    const float afMatDiffuse[4] = {fMatDiffuse, fMatDiffuse, fMatDiffuse, 1};
+    g_Gl.Materialfv(GL_FRONT_AND_BACK, GL_AMBIENT, afMatAmbient);
+    g_Gl.Materialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, afMatDiffuse);
+    g_Gl.Materialfv(GL_FRONT_AND_BACK, GL_SPECULAR, c_afNone);
+    g_Gl.Materialfv(GL_FRONT_AND_BACK, GL_EMISSION, c_afNone);
+    g_Gl.Enable(GL_LIGHTING);
+
+    // A scene light and a light of a scope, each shining from its own
+    // direction.
+    const float d1[3] = {0.0f, 0.6f, 0.8f};
+    const float d2[3] = {0.8f, 0.0f, 0.6f};
+    const float t[3] = {0, 0, 0};
+    const float a1[3] = {0.1f, 0.05f, 0.0f}, c1[3] = {0.6f, 0.3f, 0.2f};
+    const float a2[3] = {0.05f, 0.1f, 0.1f}, c2[3] = {0.2f, 0.5f, 0.4f};
+    auto* pSceneLight = Make<XDirectionalLight>();
+    pSceneLight->m_AmbientColor = {a1[0], a1[1], a1[2]};
+    pSceneLight->m_DiffuseColor = {c1[0], c1[1], c1[2]};
+    pSceneLight->m_SpecularColor = {0, 0, 0};
+    auto* pScopeLight = Make<XDirectionalLight>();
+    pScopeLight->m_AmbientColor = {a2[0], a2[1], a2[2]};
+    pScopeLight->m_DiffuseColor = {c2[0], c2[1], c2[2]};
+    pScopeLight->m_SpecularColor = {0, 0, 0};
+    m_pDraw->SetWorldMatrix(Placed(d1, t));
+    DrawSceneLights({pSceneLight});
+    m_pDraw->SetWorldMatrix(Placed(d2, t));
+    ASSERT_EQ(QorApplyAction(m_pDraw, Scope({pScopeLight})), S_OK);
+
+    // Four flat quads, one per quarter of the window, each with its own
+    // normal.
+    const float aNormals[4][3] = {{0, 0, 1}, {0.6f, 0, 0.8f}, {0, -0.6f, 0.8f}, {-0.48f, 0.6f, 0.64f}};
+    auto drawQuads = [&] {
+        g_Gl.ClearColor(0, 0, 0, 1);
+        g_Gl.Clear(GL_COLOR_BUFFER_BIT);
+        g_Gl.LoadIdentity();
+        std::vector<float> positions, normals;
+        for (int q = 0; q < 4; ++q)
+        {
+            const float x0 = (q % 2) ? 0.0f : -1.0f, y0 = (q / 2) ? 0.0f : -1.0f;
+            const float corners[4][2] = {{x0, y0}, {x0 + 1, y0}, {x0 + 1, y0 + 1}, {x0, y0 + 1}};
+            for (const auto& c : corners)
+            {
+                positions.insert(positions.end(), {c[0], c[1], 0.0f});
+                normals.insert(normals.end(), aNormals[q], aNormals[q] + 3);
+            }
+        }
+        g_Gl.EnableClientState(GL_VERTEX_ARRAY);
+        g_Gl.EnableClientState(GL_NORMAL_ARRAY);
+        g_Gl.VertexPointer(3, GL_FLOAT, 0, positions.data());
+        g_Gl.NormalPointer(GL_FLOAT, 0, normals.data());
+        g_Gl.DrawArrays(GL_QUADS, 0, 16);
+        g_Gl.DisableClientState(GL_NORMAL_ARRAY);
+        g_Gl.DisableClientState(GL_VERTEX_ARRAY);
+        g_Gl.Finish();
+    };
+    auto check = [&](const std::vector<const float*>& dirs, const std::vector<const float*>& ambients,
+                     const std::vector<const float*>& diffuses) {
+        drawQuads();
+        for (int q = 0; q < 4; ++q)
+        {
+            uint8_t aPixel[4] = {};
+            g_Gl.ReadPixels((q % 2) ? 48 : 16, (q / 2) ? 48 : 16, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, aPixel);
+            for (int ch = 0; ch < 3; ++ch)
+            {
+                const int nWant = ExpectedLevel(aNormals[q], dirs, ambients, diffuses, fMatAmbient, fMatDiffuse, ch);
+                EXPECT_LE(std::abs(int(aPixel[ch]) - nWant), 1)
+                    << "quad " << q << " channel " << ch << ": " << int(aPixel[ch]) << " against " << nWant;
+            }
+        }
+    };
+    // Both lights are on: the scope's light stays on after the scope.
+    check({d1, d2}, {a1, a2}, {c1, c2});
+    // An empty scope switches off the scope's light; the scene's stays.
+    ASSERT_EQ(QorApplyAction(m_pDraw, Scope({})), S_OK);
+    check({d1}, {a1}, {c1});
+    g_Gl.Disable(GL_LIGHTING);
 }
