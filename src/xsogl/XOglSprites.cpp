@@ -203,25 +203,30 @@ enum class SpritePlane
     kEye,
 };
 
+// Counts that disagree would make the drawing loop read past an array.
+bool CountsHoldTogether(uint32_t nDummy, uint32_t nCount, uint32_t nRotCount, uint32_t nSizeCount,
+                        uint32_t nColorCount, uint32_t nEnableCount)
+{
+    return QOR_CHECK(nDummy == nCount, "nDummy == nCount") &&
+           QOR_CHECK(nRotCount == 0 || nRotCount == nCount, "nRotCount == 0 || nRotCount == nCount") &&
+           QOR_CHECK(nSizeCount == 0 || nSizeCount == 1 || nSizeCount == nCount,
+                     "nSizeCount == 0 || nSizeCount == 1 || nSizeCount == nCount") &&
+           QOR_CHECK(nColorCount == 0 || nColorCount == 1 || nColorCount == nCount,
+                     "nColorCount == 0 || nColorCount == 1 || nColorCount == nCount") &&
+           QOR_CHECK(nEnableCount == 0 || nEnableCount == nCount, "nEnableCount == 0 || nEnableCount == nCount");
+}
+
 HRESULT DrawSpriteSet(XActionBase* pAction, XSpriteSet* pSet, SpritePlane ePlane, const float* pX, const float* pY)
 {
     XOglDrawAction* pThis = Self(pAction);
     const uint32_t nCount = pSet->m_FrameNumber.GetCount();
     if (nCount == 0)
         return S_OK;
-    const uint32_t nDummy = pSet->m_Position.GetCount();
     const uint32_t nRotCount = pSet->m_Rotation.GetCount();
     const uint32_t nSizeCount = pSet->m_Size.GetCount();
     const uint32_t nColorCount = pSet->m_Color.GetCount();
     const uint32_t nEnableCount = pSet->m_Enable.GetCount();
-    // Counts that disagree would make the loop read past an array.
-    if (!QOR_CHECK(nDummy == nCount, "nDummy == nCount") ||
-        !QOR_CHECK(nRotCount == 0 || nRotCount == nCount, "nRotCount == 0 || nRotCount == nCount") ||
-        !QOR_CHECK(nSizeCount == 0 || nSizeCount == 1 || nSizeCount == nCount,
-                   "nSizeCount == 0 || nSizeCount == 1 || nSizeCount == nCount") ||
-        !QOR_CHECK(nColorCount == 0 || nColorCount == 1 || nColorCount == nCount,
-                   "nColorCount == 0 || nColorCount == 1 || nColorCount == nCount") ||
-        !QOR_CHECK(nEnableCount == 0 || nEnableCount == nCount, "nEnableCount == 0 || nEnableCount == nCount"))
+    if (!CountsHoldTogether(pSet->m_Position.GetCount(), nCount, nRotCount, nSizeCount, nColorCount, nEnableCount))
         return S_OK;
     FrameTables tables;
     if (!FindTables(pThis->GetFont(), ePlane != SpritePlane::kAxes, &tables))
@@ -409,11 +414,163 @@ HRESULT ParticleSetMethod(XActionBase* pAction, XContainer* pCtr)
     return S_OK;
 }
 
+// ---- text drawn with a multi-page font ----
+
+XContainer* PageAt(const QorMFMember& pages, uint32_t i)
+{
+    return i < pages.GetCount() ? static_cast<XContainer*>(pages.Elements<IXSerializable*>()[i]) : nullptr;
+}
+
+// The glyph tables of page i; empty for a missing page.
+FrameTables PageTables(XContainer* pFont, uint32_t i)
+{
+    if (auto* pFixed = QorCast<XMultiTexFont>(pFont))
+    {
+        if (auto* pPage = QorCast<XMultiTexFontPage>(PageAt(pFixed->m_FontPages, i)))
+            return TablesOf(pPage->m_GlyphCoords, pPage->m_GlyphSizes);
+    }
+    else if (auto* pPs = QorCast<XPsMultiTexFont>(pFont))
+    {
+        if (auto* pPage = QorCast<XPsMultiTexFontPage>(PageAt(pPs->m_FontPages, i)))
+            return TablesOf(pPage->m_GlyphCoords, pPage->m_GlyphSizes);
+    }
+    return {};
+}
+
+// The page's vertical axis runs opposite to a single-page font's.
+void WriteFlippedTexCoords(float* pOut, XCoord2f uv, XVector2f d)
+{
+    const float fTop = 1.0f - (uv.y + d.y), fBottom = 1.0f - uv.y;
+    const float aOut[8] = {uv.x, fTop, uv.x + d.x, fTop, uv.x + d.x, fBottom, uv.x, fBottom};
+    std::copy(aOut, aOut + 8, pOut);
+}
+
+void WriteColour(uint8_t* pOut, const XColor4ub& c)
+{
+    pOut[0] = c.r;
+    pOut[1] = c.g;
+    pOut[2] = c.b;
+    pOut[3] = c.a;
+}
+
+// Draws the sprites on one page; uGradient is already known to be 0..3.
+void DrawPage(XOglDrawAction* pThis, XMultiPageSpriteSet* pSet, uint32_t nPage, uint32_t uGradient)
+{
+    const uint32_t nCount = pSet->m_FrameNumber.GetCount();
+    const uint32_t nRotCount = pSet->m_Rotation.GetCount();
+    const uint32_t nSizeCount = pSet->m_Size.GetCount();
+    const uint32_t nColorCount = pSet->m_Color.GetCount();
+    const uint32_t nEnableCount = pSet->m_Enable.GetCount();
+    const FrameTables tables = PageTables(pThis->GetFont(), nPage);
+    const bool bColours = nColorCount > 1 || uGradient != kGradientNone;
+    QuadArrays arrays;
+    if (!AllocateQuads(pThis, nCount, bColours, &arrays))
+    {
+        pThis->ResetStream();
+        return;
+    }
+    const uint16_t* pFrames = Data<uint16_t>(pSet->m_FrameNumber);
+    const XCoord3f* pPositions = Data<XCoord3f>(pSet->m_Position);
+    const float* pRotations = Data<float>(pSet->m_Rotation);
+    const XVector2f* pSizes = Data<XVector2f>(pSet->m_Size);
+    const XColor4ub* pColours = Data<XColor4ub>(pSet->m_Color);
+    const uint8_t* pEnables = Data<uint8_t>(pSet->m_Enable);
+    const XColor4ub white{255, 255, 255, 255};
+
+    uint32_t nWritten = 0;
+    for (uint32_t i = 0; i < nCount; ++i)
+    {
+        if ((nEnableCount && !pEnables[i]) || (pFrames[i] >> 8) != nPage)
+            continue;
+        const uint32_t f = pFrames[i] & 0xFFu;
+        if (f >= tables.nCount)
+            continue; // a glyph the page does not have
+        WriteFlippedTexCoords(arrays.pCoords + nWritten * 8, tables.pCoords[f], tables.pSizes[f]);
+        if (bColours)
+        {
+            const XColor4ub& c = nColorCount == 0 ? white : pColours[nColorCount == nCount ? i : 0];
+            const bool bGradient = i >= pSet->m_uFirstGradientCharacter;
+            const XColor4ub& top = bGradient && (uGradient == kGradientBottom || uGradient == kGradientBoth)
+                                       ? pSet->m_TopColor : c;
+            const XColor4ub& bottom = bGradient && (uGradient == kGradientTop || uGradient == kGradientBoth)
+                                          ? pSet->m_BottomColor : c;
+            uint8_t* pOut = arrays.pColours + nWritten * 16;
+            WriteColour(pOut, top);
+            WriteColour(pOut + 4, top);
+            WriteColour(pOut + 8, bottom);
+            WriteColour(pOut + 12, bottom);
+        }
+        const XVector2f size = nSizeCount == 0 ? XVector2f{1.0f, 1.0f} : pSizes[nSizeCount == nCount ? i : 0];
+        const Corners c = MakeCorners(size.x, size.y, nRotCount != 0, nRotCount ? pRotations[i] : 0.0f);
+        const float p[3] = {pPositions[i].x, pPositions[i].y, pPositions[i].z};
+        WriteCorners(arrays.pPositions + nWritten * 12, p, c, c_X, c_Y);
+        pThis->m_uTriangleCount += 2;
+        ++nWritten;
+    }
+    if (nWritten)
+    {
+        float colour[4] = {1, 1, 1, 1};
+        if (nColorCount == 1 && !bColours)
+        {
+            const float k = 1.0f / 255.0f;
+            colour[0] = pColours[0].r * k;
+            colour[1] = pColours[0].g * k;
+            colour[2] = pColours[0].b * k;
+            colour[3] = pColours[0].a * k;
+        }
+        XglFlushTextureUnits();
+        DrawQuads(pThis, arrays, nWritten, colour);
+    }
+    pThis->ResetStream();
+}
+
+HRESULT MultiPageSpriteSetMethod(XActionBase* pAction, XContainer* pCtr)
+{
+    XOglDrawAction* pThis = Self(pAction);
+    auto* pSet = static_cast<XMultiPageSpriteSet*>(pCtr);
+    const uint32_t nCount = pSet->m_FrameNumber.GetCount();
+    if (nCount == 0)
+        return S_OK;
+    DisableVertexProfile(pThis);
+    XContainer* pFont = pThis->GetFont();
+    if (!QOR_CHECK(pFont, "pAction->GetFont() && \"There is no active font!\""))
+        return S_OK;
+    if (!CountsHoldTogether(pSet->m_Position.GetCount(), nCount, pSet->m_Rotation.GetCount(),
+                            pSet->m_Size.GetCount(), pSet->m_Color.GetCount(), pSet->m_Enable.GetCount()))
+        return S_OK;
+    uint32_t uGradient = pSet->m_eGradientSettings;
+    if (!QOR_CHECK(uGradient <= kGradientBoth, "false && \"Unknown gradient setting\""))
+        uGradient = kGradientNone;
+    uint32_t nPages = 0;
+    const bool bPs = QorCast<XMultiTexFont>(pFont) == nullptr;
+    if (auto* pFixed = QorCast<XMultiTexFont>(pFont))
+        nPages = pFixed->m_FontPages.GetCount();
+    else if (auto* pPs = QorCast<XPsMultiTexFont>(pFont))
+        nPages = pPs->m_FontPages.GetCount();
+    else
+        QOR_CHECK(false, "Text sprites need a multi-page font");
+    for (uint32_t i = 0; i < nPages; ++i)
+    {
+        DrawPage(pThis, pSet, i, uGradient);
+        ++pThis->m_uFontPage;
+        if (i + 1 < nPages)
+        {
+            // Drawing the font again binds the next page's texture.
+            QorApplyAction(pAction, pFont);
+            if (bPs)
+                DisableVertexProfile(pThis);
+        }
+    }
+    pThis->m_uFontPage = 0;
+    return S_OK;
+}
+
 const XMethodBinding c_XOglSpriteMethods[] = {
     {&XSpriteSet::c_clsid, &SpriteSetMethod, 1, 0},
     {&XBillboardSpriteSet::c_clsid, &BillboardSpriteSetMethod, 1, 0},
     {&XPlaneAlignedSpriteSet::c_clsid, &PlaneAlignedSpriteSetMethod, 1, 0},
     {&XParticleSet::c_clsid, &ParticleSetMethod, 1, 0},
+    {&XMultiPageSpriteSet::c_clsid, &MultiPageSpriteSetMethod, 1, 0},
     {nullptr, nullptr, 0, 0}};
 } // namespace
 

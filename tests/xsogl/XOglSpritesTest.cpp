@@ -386,3 +386,96 @@ TEST_F(SpriteFixture, ParticleFramesPastTheFontAreReportedAndSkipped)
     ASSERT_EQ(XGlRecorder::Calls(kGl_DrawArrays), 1u);
     EXPECT_EQ(Find(kGl_DrawArrays)->anArgs[2], 4);
 }
+
+namespace
+{
+// A two-page font: page 0 has one glyph at (0, 0) sized (0.5, 0.25), page 1
+// one at (0.25, 0.5) sized (0.25, 0.25).
+XMultiTexFont* TwoPageFont(std::vector<XContainer*>& owned)
+{
+    auto* pFont = XsoglNewCtr<XMultiTexFont>();
+    owned.push_back(pFont);
+    const XCoord2f aCoords[] = {{0, 0}, {0.25f, 0.5f}};
+    const XVector2f aSizes[] = {{0.5f, 0.25f}, {0.25f, 0.25f}};
+    auto** ppPages = QorMFGetWritableData<IXSerializable*>(pFont, &XMultiTexFont::m_FontPages, nullptr, 2);
+    for (int i = 0; i < 2; ++i)
+    {
+        auto* pPage = XsoglNewCtr<XMultiTexFontPage>();
+        Fill<XCoord2f>(pPage, &XMultiTexFontPage::m_GlyphCoords, {aCoords[i]});
+        Fill<XVector2f>(pPage, &XMultiTexFontPage::m_GlyphSizes, {aSizes[i]});
+        ppPages[i] = pPage; // the list holds the reference
+    }
+    return pFont;
+}
+} // namespace
+
+TEST_F(SpriteFixture, TextIsDrawnPageByPageWithFlippedCoordinatesAndGradients)
+{
+    m_pDraw->SetFont(TwoPageFont(m_Owned));
+    auto* pSet = Make<XMultiPageSpriteSet>();
+    // Page 1 glyph, page 0 glyph, a page the font does not have, a glyph
+    // past page 0's table.
+    Fill<uint16_t>(pSet, &XMultiPageSpriteSet::m_FrameNumber,
+                   {uint16_t{0x0100}, uint16_t{0x0000}, uint16_t{0x0500}, uint16_t{0x0003}});
+    Fill<XCoord3f>(pSet, &XMultiPageSpriteSet::m_Position,
+                   {XCoord3f{1, 1, 0}, XCoord3f{2, 2, 0}, XCoord3f{3, 3, 0}, XCoord3f{4, 4, 0}});
+    Fill<XColor4ub>(pSet, &XMultiPageSpriteSet::m_Color, {XColor4ub{10, 20, 30, 40}});
+    pSet->m_eGradientSettings = kGradientTop;
+    pSet->m_BottomColor = XColor4ub{1, 2, 3, 4};
+    pSet->m_uFirstGradientCharacter = 1;
+
+    m_pDraw->Begin(nullptr);
+    ASSERT_EQ(m_pDraw->Apply(pSet), S_OK);
+    EXPECT_EQ(m_pDraw->m_uFontPage, 0u);
+    ASSERT_EQ(XGlRecorder::Calls(kGl_DrawArrays), 2u); // one per page, the stray pages never drawn
+    for (const XGlCall& call : XGlRecorder::Log())
+        if (call.uFunction == kGl_DrawArrays)
+            EXPECT_EQ(call.anArgs[2], 4);
+    EXPECT_EQ(m_pDraw->GetTriangleCount(), 4u);
+
+    // The last page drawn is page 1: its one sprite (index 0) is before the
+    // first gradient character, so the colour sits on all four corners.
+    const uint8_t* pBase = static_cast<const uint8_t*>(m_pDraw->AllocateStream(0));
+    EXPECT_EQ(Floats(pBase, 3), (std::vector<float>{0, 0, 0}));
+    EXPECT_EQ(Floats(pBase + 4 * 48, 8), (std::vector<float>{0.25f, 0.25f, 0.5f, 0.25f, 0.5f, 0.5f, 0.25f, 0.5f}));
+    const uint8_t* pColours = pBase + 4 * 48 + 4 * 32;
+    EXPECT_EQ(std::vector<uint8_t>(pColours, pColours + 16),
+              (std::vector<uint8_t>{10, 20, 30, 40, 10, 20, 30, 40, 10, 20, 30, 40, 10, 20, 30, 40}));
+
+    // Drawing page 0 alone shows the gradient: top corners the colour,
+    // bottom corners BottomColor.
+    Fill<uint16_t>(pSet, &XMultiPageSpriteSet::m_FrameNumber,
+                   {uint16_t{0x0500}, uint16_t{0x0000}, uint16_t{0x0500}, uint16_t{0x0500}});
+    XGlRecorder::ClearCounts();
+    m_pDraw->Begin(nullptr);
+    ASSERT_EQ(m_pDraw->Apply(pSet), S_OK);
+    EXPECT_EQ(XGlRecorder::Calls(kGl_DrawArrays), 1u);
+    pBase = static_cast<const uint8_t*>(m_pDraw->AllocateStream(0));
+    EXPECT_EQ(Floats(pBase + 4 * 48, 8), (std::vector<float>{0, 0.75f, 0.5f, 0.75f, 0.5f, 1, 0, 1}));
+    pColours = pBase + 4 * 48 + 4 * 32;
+    EXPECT_EQ(std::vector<uint8_t>(pColours, pColours + 16),
+              (std::vector<uint8_t>{10, 20, 30, 40, 10, 20, 30, 40, 1, 2, 3, 4, 1, 2, 3, 4}));
+}
+
+TEST_F(SpriteFixture, TextWithoutAFontOrWithAnUnknownGradientIsReported)
+{
+    auto* pSet = Make<XMultiPageSpriteSet>();
+    Fill<uint16_t>(pSet, &XMultiPageSpriteSet::m_FrameNumber, {uint16_t{0}});
+    Fill<XCoord3f>(pSet, &XMultiPageSpriteSet::m_Position, {XCoord3f{}});
+    {
+        m_pDraw->SetFont(nullptr);
+        AssertCatcher asserts;
+        m_pDraw->Begin(nullptr);
+        EXPECT_EQ(m_pDraw->Apply(pSet), S_OK);
+        EXPECT_TRUE(asserts.Saw("There is no active font!"));
+        EXPECT_EQ(XGlRecorder::Calls(kGl_DrawArrays), 0u);
+    }
+    m_pDraw->SetFont(TwoPageFont(m_Owned));
+    pSet->m_eGradientSettings = 4;
+    AssertCatcher asserts;
+    m_pDraw->Begin(nullptr);
+    EXPECT_EQ(m_pDraw->Apply(pSet), S_OK);
+    EXPECT_TRUE(asserts.Saw("Unknown gradient setting"));
+    EXPECT_EQ(XGlRecorder::Calls(kGl_DrawArrays), 1u); // drawn without a gradient
+    EXPECT_EQ(XGlRecorder::Calls(kGl_ColorPointer), 0u);
+}
