@@ -118,6 +118,19 @@ public:
     // owned here): a fixed-function shader resets GL and clears both.
     XContainer* m_pSlGeoState = nullptr;
     XContainer* m_pSlShaderInstance = nullptr;
+    // Programmable drawing: the shape and shader instance being drawn (the
+    // shape is held), the programs its prototype bound, the parameter the
+    // uniform and vertex-stream methods write to, the shape's stream
+    // parameters and how many texture parameters its shader bound.
+    XContainer* m_pPsShape = nullptr;
+    XContainer* m_pPsShaderInstance = nullptr;
+    XContainer* m_pVertexProgram = nullptr;
+    XContainer* m_pFragmentProgram = nullptr;
+    uint32_t m_uUniformParameter = 0;
+    uint32_t m_uAttribParameter = 0;
+    const uint32_t* m_puAttribParameters = nullptr;
+    uint32_t m_uBoundTextures = 0;
+    void SetPsShape(XContainer* pShape);
     uint32_t m_uTriangleCount = 0;
     uint32_t m_uDrawCount = 0;
     uint32_t m_uLastDrawCount = 0;

@@ -655,6 +655,7 @@ HRESULT XOglDrawAction::SetTextureReplacement(bool bOn)
 
 XOglDrawAction::~XOglDrawAction()
 {
+    SetPsShape(nullptr);
     for (auto& row : m_apReplacementMaps)
         for (XContainer*& p : row)
             if (p)

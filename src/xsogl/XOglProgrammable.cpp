@@ -1,0 +1,471 @@
+// The programmable-shader methods of the OpenGL draw action: shapes whose
+// look comes from vertex and fragment programs. The shader instance binds
+// the programs, its texture parameters and uniforms through the shader
+// layer; the geometry feeds its vertex streams to the vertex program's
+// varyings by name and draws. Parameter handles are looked up once per
+// shape and kept until something clears the shape's valid flags, so a
+// frame pays for name look-ups only the first time a shape is drawn.
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/gl/XGlFunctions.h"
+#include "platform/shader/IXShaderRuntime.h"
+#include "qorhelp/IXGraphicalResourceManager.h"
+#include "xbase/QorObjectHelpers.h"
+#include "xbase/XDebug.h"
+#include "xs/RenderStateManager.h"
+#include "xs/XS_Actions.h"
+#include "xs/XS_Attributes.h"
+#include "xs/XS_PsGeometry.h"
+#include "xs/XS_PsShaders.h"
+#include "xs/XS_Shaders.h"
+#include "xctr/XMFImpl.h"
+#include "xsogl/XOglContext.h"
+#include "xsogl/XOglDrawAction.h"
+#include "xsogl/XglApiState.h"
+
+namespace
+{
+XOglDrawAction* Self(XActionBase* pAction)
+{
+    return static_cast<XOglDrawAction*>(pAction);
+}
+
+XContainer* At(const QorMFMember& list, uint32_t i)
+{
+    return static_cast<XContainer*>(list.Elements<IXSerializable*>()[i]);
+}
+
+// A program reference stands for the program it found in the library.
+XPsProg* Resolved(XPsProg* pProg)
+{
+    if (auto* pRef = QorDynamicCast<XPsProgReference>(pProg))
+        return pRef->GetProg();
+    return pProg;
+}
+
+// The first referenced parameter of that name in the current shader
+// instance's programs, in list order; 0 when none has it.
+uint32_t FindParameter(XOglDrawAction* pThis, const char* pszName)
+{
+    auto* pInstance = static_cast<XPsShaderInstance*>(pThis->m_pPsShaderInstance);
+    XPsShaderPrototype* pPrototype = pInstance ? pInstance->GetPrototype() : nullptr;
+    if (!pPrototype || !pszName)
+        return 0;
+    IXShaderRuntime& rt = XShaderRuntime();
+    for (uint32_t i = 0; i < pPrototype->GetProgramCount(); ++i)
+    {
+        XPsProg* pProg = Resolved(pPrototype->GetProgram(i));
+        if (!pProg || !pProg->m_uApiHandle)
+            continue;
+        const uint32_t uParameter = rt.GetNamedParameter(pProg->m_uApiHandle, pszName);
+        if (uParameter && rt.IsParameterReferenced(uParameter))
+            return uParameter;
+    }
+    return 0;
+}
+
+void ApplyAttributes(XOglDrawAction* pThis, const QorMFMember& list)
+{
+    auto* pStates = static_cast<XStateManager*>(pThis->GetStateManager());
+    if (!pStates)
+        return;
+    std::vector<XAttribute*> attributes(list.GetCount());
+    for (uint32_t i = 0; i < attributes.size(); ++i)
+        attributes[i] = QorCast<XAttribute>(At(list, i));
+    pStates->ApplyStates(attributes.data(), static_cast<uint32_t>(attributes.size()));
+}
+
+// Undoes the shader's texture parameters once the geometry is drawn and
+// gives every unit its wanted target again, units beyond those in use none.
+void PsReset(XOglDrawAction* pThis, XContainer*)
+{
+    IXShaderRuntime& rt = XShaderRuntime();
+    if (auto* pShape = static_cast<XPsShape*>(pThis->m_pPsShape))
+    {
+        const uint32_t n = std::min(pThis->m_uBoundTextures, pShape->m_TextureParameterHandles.GetCount());
+        for (uint32_t i = 0; i < n; ++i)
+            if (const uint32_t uHandle = pShape->GetTextureParameterHandle(i))
+            {
+                rt.SetTextureParameter(uHandle, 0);
+                rt.DisableTextureParameter(uHandle);
+            }
+    }
+    if (!g_pApiState)
+        return;
+    XglSetActiveUnit(0);
+    XglApplyUnitTargets(0);
+    for (uint32_t u = 0; u < g_pApiState->m_uImageUnitCount; ++u)
+    {
+        XglSetActiveUnit(u);
+        if (u >= g_pApiState->m_uUnitsInUse)
+            XglClearTextureTargets(u);
+        XglApplyUnitTargets(u);
+    }
+}
+
+// ---- shapes ----
+
+HRESULT DrawPsShape(XOglDrawAction* pThis, XPsShape* pShape, XPsMultiShape* pMulti)
+{
+    const uint32_t uKey = *pThis->GetPlatformValue();
+    if (pShape->m_uPassTag && uKey && pShape->m_uPassTag != uKey)
+        return S_OK;
+    pThis->FlushMatrices();
+    pThis->SetPsShape(pShape);
+    XContainer* pShader = pShape->m_pShader.Get();
+    HRESULT hr = pShader ? QorApplyAction(pThis, pShader) : S_OK;
+    for (uint32_t i = 0; i < pShape->m_Uniforms.GetCount(); ++i)
+        if (XContainer* p = At(pShape->m_Uniforms, i))
+            QorApplyAction(pThis, p);
+    pThis->m_puAttribParameters = pShape->m_GeometryParameterHandles.Elements<uint32_t>();
+    if (XContainer* pGeometry = pShape->m_pGeometry.Get())
+        hr = QorApplyAction(pThis, pGeometry);
+    if (pMulti)
+        for (uint32_t i = 0; i < pMulti->m_Batches.GetCount(); ++i)
+            if (XContainer* p = At(pMulti->m_Batches, i))
+                QorApplyAction(pThis, p);
+    pThis->RunLastDrawCallback(pShader);
+    return hr;
+}
+
+HRESULT PsShapeMethod(XActionBase* pAction, XContainer* pCtr)
+{
+    return DrawPsShape(Self(pAction), static_cast<XPsShape*>(pCtr), nullptr);
+}
+
+HRESULT PsMultiShapeMethod(XActionBase* pAction, XContainer* pCtr)
+{
+    auto* pMulti = static_cast<XPsMultiShape*>(pCtr);
+    return DrawPsShape(Self(pAction), pMulti, pMulti);
+}
+
+// ---- shader instance and programs ----
+
+HRESULT PsShaderInstanceMethod(XActionBase* pAction, XContainer* pCtr)
+{
+    XOglDrawAction* pThis = Self(pAction);
+    auto* pInstance = static_cast<XPsShaderInstance*>(pCtr);
+    if (XOglContext* pContext = pThis->GetOglContext())
+    {
+        pContext->EnableVertexProfile();
+        pContext->EnableFragmentProfile();
+    }
+    ApplyAttributes(pThis, pInstance->m_ShaderAttributes);
+    pThis->m_pPsShaderInstance = pInstance;
+    if (XContainer* pPrototype = pInstance->m_pPrototype.Get())
+        QorApplyAction(pAction, pPrototype);
+
+    IXShaderRuntime& rt = XShaderRuntime();
+    auto* pShape = static_cast<XPsShape*>(pThis->m_pPsShape);
+    const uint32_t nTextures = pInstance->GetTextureCount();
+    if (pShape && !pShape->m_bTextureParameterHandlesValid)
+    {
+        uint32_t* pHandles =
+            QorMFGetWritableData<uint32_t>(pShape, &XPsShape::m_TextureParameterHandles, nullptr, nTextures);
+        for (uint32_t i = 0; pHandles && i < nTextures; ++i)
+        {
+            XPsTextureReference* pTexture = pInstance->GetTexture(i);
+            pHandles[i] = pTexture ? FindParameter(pThis, pTexture->m_strPsParameterName) : 0;
+        }
+        pShape->m_bTextureParameterHandlesValid = true;
+    }
+    const uint32_t nHandles = pShape ? pShape->m_TextureParameterHandles.GetCount() : 0;
+    pThis->m_uBoundTextures = nHandles;
+    for (uint32_t i = 0; i < nHandles && i < nTextures; ++i)
+    {
+        const uint32_t uHandle = pShape->GetTextureParameterHandle(i);
+        XPsTextureReference* pTexture = pInstance->GetTexture(i);
+        if (!uHandle || !pTexture)
+            continue;
+        const uint32_t uEnum = rt.GetTextureEnum(uHandle);
+        if (uEnum != 0 && uEnum != GL_INVALID_OPERATION && g_pApiState)
+            XglSetActiveUnit(uEnum - GL_TEXTURE0);
+        pThis->m_uOglFlags |= XOglDrawAction::kFlagOwnUnits;
+        QorApplyAction(pAction, pTexture);
+        XTextureMap* pMap = pTexture->GetTextureMap();
+        rt.SetTextureParameter(uHandle, pMap ? pMap->m_uApiHandle : 0);
+        rt.EnableTextureParameter(uHandle);
+    }
+    for (uint32_t i = 0; i < pInstance->m_Uniforms.GetCount(); ++i)
+        if (XContainer* p = At(pInstance->m_Uniforms, i))
+            QorApplyAction(pAction, p);
+    pThis->m_pfnLastDraw = &PsReset;
+    return S_OK;
+}
+
+HRESULT PsShaderPrototypeMethod(XActionBase* pAction, XContainer* pCtr)
+{
+    auto* pPrototype = static_cast<XPsShaderPrototype*>(pCtr);
+    for (uint32_t i = 0; i < pPrototype->GetProgramCount(); ++i)
+        if (XPsProg* pProg = pPrototype->GetProgram(i))
+            QorApplyAction(pAction, pProg);
+    pPrototype->ClearChanged();
+    return S_OK;
+}
+
+HRESULT BindProgram(XOglDrawAction* pThis, XPsProg* pProg, bool bVertex)
+{
+    if (pProg->IsChanged())
+        if (XOglContext* pContext = pThis->GetOglContext())
+            pContext->CompileProgram(pProg);
+    (bVertex ? pThis->m_pVertexProgram : pThis->m_pFragmentProgram) = pProg;
+    XShaderRuntime().BindProgram(pProg->m_uApiHandle);
+    return S_OK;
+}
+
+HRESULT PsVertProgMethod(XActionBase* pAction, XContainer* pCtr)
+{
+    return BindProgram(Self(pAction), static_cast<XPsProg*>(pCtr), true);
+}
+
+HRESULT PsFragProgMethod(XActionBase* pAction, XContainer* pCtr)
+{
+    return BindProgram(Self(pAction), static_cast<XPsProg*>(pCtr), false);
+}
+
+HRESULT PsSkinnedVertProgMethod(XActionBase* pAction, XContainer* pCtr)
+{
+    auto* pProg = static_cast<XPsSkinnedVertProg*>(pCtr);
+    if (pProg->m_uBoneCount == 0)
+        return S_OK;
+    XOglDrawAction* pThis = Self(pAction);
+    // The bone matrices carry the world transform.
+    pThis->SetWorldMatrix(c_IdentityMatrix4f);
+    pThis->FlushMatrices();
+    return BindProgram(pThis, pProg, true);
+}
+
+HRESULT PsProgReferenceMethod(XActionBase* pAction, XContainer* pCtr)
+{
+    auto* pRef = static_cast<XPsProgReference*>(pCtr);
+    XPsProg* pProg = pRef->GetProg();
+    if (!pProg || pProg->IsChanged())
+    {
+        IXGraphicalResourceManager* pManager = QorGetGraphicalResourceManager();
+        pProg = pManager ? QorCast<XPsProg>(pManager->FindShaderProgram(pRef->m_strName)) : nullptr;
+        QOR_CHECK(pProg != nullptr, "pProg && \"Can't find prog int library!\"");
+        pRef->SetProg(pProg);
+    }
+    return pProg ? QorApplyAction(pAction, pProg) : S_OK;
+}
+
+// ---- geometry ----
+
+HRESULT PsGeoSetMethod(XActionBase* pAction, XContainer* pCtr)
+{
+    XOglDrawAction* pThis = Self(pAction);
+    auto* pGeo = static_cast<XPsGeoSet*>(pCtr);
+    auto* pShape = QorDynamicCast<XPsShape>(pThis->m_pPsShape);
+    IXShaderRuntime& rt = XShaderRuntime();
+    const uint32_t nSets = pGeo->GetStreamCount();
+    if (pShape && !pShape->m_bGeometryParameterHandlesValid)
+    {
+        auto* pVert = static_cast<XPsProg*>(pThis->m_pVertexProgram);
+        uint32_t* pHandles =
+            QorMFGetWritableData<uint32_t>(pShape, &XPsShape::m_GeometryParameterHandles, nullptr, nSets);
+        for (uint32_t i = 0; pHandles && i < nSets; ++i)
+        {
+            XPsVertexDataSet* pSet = pGeo->GetStream(i);
+            pHandles[i] = pVert && pVert->m_uApiHandle && pSet
+                              ? rt.GetNamedParameter(pVert->m_uApiHandle, pSet->m_strPsParameterName)
+                              : 0;
+        }
+        pShape->m_bGeometryParameterHandlesValid = true;
+    }
+    // The shape's handles, read afresh: sizing them may have moved them.
+    const uint32_t nHandles = pShape ? std::min(nSets, pShape->m_GeometryParameterHandles.GetCount()) : 0;
+    const uint32_t* pHandles = pShape ? pShape->m_GeometryParameterHandles.Elements<uint32_t>() : nullptr;
+    pThis->m_puAttribParameters = pHandles;
+    for (uint32_t i = 0; i < nHandles; ++i)
+    {
+        pThis->m_uAttribParameter = pHandles[i];
+        if (XPsVertexDataSet* pSet = pGeo->GetStream(i))
+            QorApplyAction(pAction, pSet);
+    }
+    pThis->m_uAttribParameter = 0;
+
+    if (XContainer* pIndexSet = pGeo->m_pIndexSet.Get())
+    {
+        QorApplyAction(pAction, pIndexSet);
+        const uint32_t uNumPrimitives = pGeo->m_uPrimitiveCount;
+        if (QOR_CHECK(uNumPrimitives > 0, "uNumPrimitives > 0 && \"Bad primitive count!\""))
+        {
+            if (pGeo->m_eType == kPsGeoType_IndexedTriangles)
+                g_Gl.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(3 * uNumPrimitives), pThis->m_IndexType,
+                                  pThis->m_pIndices);
+            else if (pGeo->m_eType == kPsGeoType_IndexedTriangleStrip)
+                g_Gl.DrawElements(GL_TRIANGLE_STRIP, static_cast<GLsizei>(uNumPrimitives + 2), pThis->m_IndexType,
+                                  pThis->m_pIndices);
+        }
+    }
+    else if (pGeo->m_eType == kPsGeoType_Quads)
+        g_Gl.DrawArrays(GL_QUADS, 0, static_cast<GLsizei>(4 * pGeo->m_uPrimitiveCount));
+
+    for (uint32_t i = 0; i < nHandles; ++i)
+        if (pHandles[i])
+            rt.DisableClientState(pHandles[i]);
+    return S_OK;
+}
+
+HRESULT PsVertexDataSetMethod(XActionBase* pAction, XContainer* pCtr)
+{
+    const uint32_t uHandle = Self(pAction)->m_uAttribParameter;
+    if (!uHandle)
+        return S_OK;
+    auto* pSet = static_cast<XPsVertexDataSet*>(pCtr);
+    IXShaderRuntime& rt = XShaderRuntime();
+    rt.EnableClientState(uHandle);
+    rt.SetParameterPointer(uHandle, pSet->m_nDimensions, static_cast<uint32_t>(pSet->m_nFormat), 0,
+                           pSet->m_Data.Elements<uint8_t>());
+    return S_OK;
+}
+
+// ---- textures ----
+
+HRESULT PsTextureReferenceMethod(XActionBase* pAction, XContainer* pCtr)
+{
+    auto* pTexture = static_cast<XPsTextureReference*>(pCtr);
+    if (XContainer* pMap = pTexture->m_pTextureMap.Get())
+        return QorApplyAction(pAction, pMap);
+    return S_OK;
+}
+
+// ---- uniforms ----
+
+HRESULT UniformInstanceMethod(XActionBase* pAction, XContainer* pCtr)
+{
+    XOglDrawAction* pThis = Self(pAction);
+    auto* pInstance = static_cast<XUniformInstance*>(pCtr);
+    XUniform* pUniform = pInstance->GetContents();
+    if (!pInstance->m_uParameterHandle && pUniform)
+        pInstance->m_uParameterHandle = FindParameter(pThis, pUniform->GetUniformName());
+    pThis->m_uUniformParameter = pInstance->m_uParameterHandle;
+    if (pThis->m_uUniformParameter && pUniform)
+        QorApplyAction(pAction, pUniform);
+    return S_OK;
+}
+
+HRESULT UniformFloatMethod(XActionBase* pAction, XContainer* pCtr)
+{
+    XShaderRuntime().SetParameter1f(Self(pAction)->m_uUniformParameter, static_cast<XUniformFloat*>(pCtr)->m_fValue);
+    return S_OK;
+}
+
+HRESULT UniformVector2fMethod(XActionBase* pAction, XContainer* pCtr)
+{
+    XShaderRuntime().SetParameter2fv(Self(pAction)->m_uUniformParameter,
+                                     &static_cast<XUniformVector2f*>(pCtr)->m_Value.x);
+    return S_OK;
+}
+
+HRESULT UniformVector4fMethod(XActionBase* pAction, XContainer* pCtr)
+{
+    XShaderRuntime().SetParameter4fv(Self(pAction)->m_uUniformParameter,
+                                     &static_cast<XUniformVector4f*>(pCtr)->m_Value.x);
+    return S_OK;
+}
+
+HRESULT UniformMatrix4fMethod(XActionBase* pAction, XContainer* pCtr)
+{
+    XShaderRuntime().SetMatrixParameterfc(Self(pAction)->m_uUniformParameter,
+                                          reinterpret_cast<const float*>(&static_cast<XUniformMatrix4f*>(pCtr)->m_Value));
+    return S_OK;
+}
+
+// The array's bytes are its floats: four bytes a value.
+HRESULT UniformMatrixArrayMethod(XActionBase* pAction, XContainer* pCtr)
+{
+    const uint32_t uParameter = Self(pAction)->m_uUniformParameter;
+    if (!uParameter)
+        return S_OK;
+    auto* pArray = static_cast<XUniformMatrixArray*>(pCtr);
+    XShaderRuntime().SetParameterValuefc(uParameter, static_cast<int32_t>(pArray->GetFloatCount()),
+                                         reinterpret_cast<const float*>(pArray->m_Data.Elements<uint8_t>()));
+    return S_OK;
+}
+
+HRESULT UniformTimeMethod(XActionBase* pAction, XContainer*)
+{
+    XOglDrawAction* pThis = Self(pAction);
+    XShaderRuntime().SetParameter1f(pThis->m_uUniformParameter, pThis->GetTime());
+    return S_OK;
+}
+
+HRESULT UniformWorldViewMethod(XActionBase* pAction, XContainer*)
+{
+    XShaderRuntime().SetStateMatrixParameter(Self(pAction)->m_uUniformParameter, kShaderModelViewMatrix,
+                                             kShaderMatrixIdentity);
+    return S_OK;
+}
+
+HRESULT UniformWorldViewProjectionMethod(XActionBase* pAction, XContainer*)
+{
+    XShaderRuntime().SetStateMatrixParameter(Self(pAction)->m_uUniformParameter, kShaderModelViewProjectionMatrix,
+                                             kShaderMatrixIdentity);
+    return S_OK;
+}
+
+HRESULT UniformViewMatrixInverseMethod(XActionBase* pAction, XContainer*)
+{
+    XOglDrawAction* pThis = Self(pAction);
+    if (pThis->m_uUniformParameter)
+        XShaderRuntime().SetMatrixParameterfc(pThis->m_uUniformParameter,
+                                              reinterpret_cast<const float*>(&pThis->GetInverseViewMatrix()));
+    return S_OK;
+}
+
+// The shared draw-action operations are called with a reference held, as
+// they may replace what the action points to.
+template <HRESULT (*Fn)(XActionBase*, XContainer*)>
+HRESULT Held(XActionBase* pAction, XContainer* pCtr)
+{
+    XOglDrawAction* pThis = Self(pAction);
+    pThis->AddRef();
+    const HRESULT hr = Fn(pAction, pCtr);
+    pThis->Release();
+    return hr;
+}
+
+const XMethodBinding c_XOglProgrammableMethods[] = {
+    {&XPsShape::c_clsid, &PsShapeMethod, 1, 0},
+    {&XPsMultiShape::c_clsid, &PsMultiShapeMethod, 1, 0},
+    {&XPsShaderInstance::c_clsid, &PsShaderInstanceMethod, 1, 0},
+    {&XPsShaderPrototype::c_clsid, &PsShaderPrototypeMethod, 1, 0},
+    {&XPsVertProg::c_clsid, &PsVertProgMethod, 1, 0},
+    {&XPsSkinnedVertProg::c_clsid, &PsSkinnedVertProgMethod, 1, 0},
+    {&XPsFragProg::c_clsid, &PsFragProgMethod, 1, 0},
+    {&XPsProgReference::c_clsid, &PsProgReferenceMethod, 1, 0},
+    {&XPsGeoSet::c_clsid, &PsGeoSetMethod, 1, 0},
+    {&XPsVertexDataSet::c_clsid, &PsVertexDataSetMethod, 1, 0},
+    {&XPsTextureReference::c_clsid, &PsTextureReferenceMethod, 1, 0},
+    {&XPsProxyTexture::c_clsid, &Held<&XDrawAction::DrawProxyTexture>, 1, 0},
+    {&XUniformInstance::c_clsid, &UniformInstanceMethod, 1, 0},
+    {&XUniformFloat::c_clsid, &UniformFloatMethod, 1, 0},
+    {&XUniformVector2f::c_clsid, &UniformVector2fMethod, 1, 0},
+    {&XUniformVector4f::c_clsid, &UniformVector4fMethod, 1, 0},
+    {&XUniformMatrix4f::c_clsid, &UniformMatrix4fMethod, 1, 0},
+    {&XUniformMatrixArray::c_clsid, &UniformMatrixArrayMethod, 1, 0},
+    {&XUniformTime::c_clsid, &UniformTimeMethod, 1, 0},
+    {&XUniformGameTime::c_clsid, &UniformTimeMethod, 1, 0},
+    {&XUniformWorldViewMatrix::c_clsid, &UniformWorldViewMethod, 1, 0},
+    {&XUniformWorldViewProjectionMatrix::c_clsid, &UniformWorldViewProjectionMethod, 1, 0},
+    {&XUniformViewMatrixInverse::c_clsid, &UniformViewMatrixInverseMethod, 1, 0},
+    {&XUniformShadowMatrix::c_clsid, &Held<&XDrawAction::DrawUniformShadowMatrix>, 1, 0},
+    {&XUniformTextureSize::c_clsid, &Held<&XDrawAction::DrawUniformTextureSize>, 1, 0},
+    {&XUniformProxy::c_clsid, &Held<&XDrawAction::DrawUniformProxy>, 1, 0},
+    {nullptr, nullptr, 0, 0}};
+} // namespace
+
+QOR_ACTION_METHODS(XOglDrawAction, &CLSID_XOglDrawAction, c_XOglProgrammableMethods)
+
+void XOglDrawAction::SetPsShape(XContainer* pShape)
+{
+    if (pShape)
+        pShape->AddRef();
+    if (m_pPsShape)
+        m_pPsShape->Release();
+    m_pPsShape = pShape;
+}
