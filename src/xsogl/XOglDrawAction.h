@@ -131,6 +131,9 @@ public:
     const uint32_t* m_puAttribParameters = nullptr;
     uint32_t m_uBoundTextures = 0;
     void SetPsShape(XContainer* pShape);
+    // The shading-language program group whose vertex program the next
+    // shading-language geometry feeds (not owned; null: none bound).
+    XContainer* m_pBoundSlShader = nullptr;
     uint32_t m_uTriangleCount = 0;
     uint32_t m_uDrawCount = 0;
     uint32_t m_uLastDrawCount = 0;

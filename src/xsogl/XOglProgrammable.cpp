@@ -20,6 +20,10 @@
 #include "xs/XS_Attributes.h"
 #include "xs/XS_PsGeometry.h"
 #include "xs/XS_PsShaders.h"
+#include "xs/XS_Core.h"
+#include "xs/XS_Geometry.h"
+#include "xs/XS_SlShaders.h"
+#include "xs/XS_Skinning.h"
 #include "xs/XS_Shaders.h"
 #include "xctr/XMFImpl.h"
 #include "xsogl/XOglContext.h"
@@ -469,3 +473,256 @@ void XOglDrawAction::SetPsShape(XContainer* pShape)
         m_pPsShape->Release();
     m_pPsShape = pShape;
 }
+
+// ---- shading-language geometry ----
+
+namespace
+{
+bool ValidHandle(int64_t n)
+{
+    return n != 0 && n != -1;
+}
+
+// A parameter of the bound programs by name: the vertex program first,
+// then the skinned one; only one the program uses counts.
+uint32_t FindSlParameter(const XSlShader::Selection& sel, const char* pszName)
+{
+    IXShaderRuntime& rt = XShaderRuntime();
+    for (XSlProg* pProg : {static_cast<XSlProg*>(sel.pVert), static_cast<XSlProg*>(sel.pSkinned)})
+    {
+        if (!pProg || !ValidHandle(static_cast<int32_t>(pProg->m_uApiHandle)))
+            continue;
+        const uint32_t uParameter = rt.GetNamedParameter(pProg->m_uApiHandle, pszName);
+        if (uParameter && rt.IsParameterReferenced(uParameter))
+            return uParameter;
+    }
+    return 0;
+}
+
+// The set's varying, cached in the set: the first name, else the second;
+// dropped when the program does not use it.
+uint32_t SetParameter(XVertexDataSet* pSet, uint32_t uProgram, const char* pszFirst, const char* pszSecond)
+{
+    if (pSet->m_nSlHandle == -1)
+    {
+        IXShaderRuntime& rt = XShaderRuntime();
+        uint32_t uParameter = uProgram ? rt.GetNamedParameter(uProgram, pszFirst) : 0;
+        if (!uParameter && uProgram)
+            uParameter = rt.GetNamedParameter(uProgram, pszSecond);
+        if (uParameter && !rt.IsParameterReferenced(uParameter))
+            uParameter = 0;
+        pSet->m_nSlHandle = static_cast<int32_t>(uParameter);
+    }
+    return static_cast<uint32_t>(pSet->m_nSlHandle);
+}
+
+void LoadMatrices(const int32_t* pHandles)
+{
+    IXShaderRuntime& rt = XShaderRuntime();
+    if (ValidHandle(pHandles[kVPH_WorldViewProj]))
+        rt.SetStateMatrixParameter(static_cast<uint32_t>(pHandles[kVPH_WorldViewProj]),
+                                   kShaderModelViewProjectionMatrix, kShaderMatrixIdentity);
+    if (ValidHandle(pHandles[kVPH_WorldView]))
+        rt.SetStateMatrixParameter(static_cast<uint32_t>(pHandles[kVPH_WorldView]), kShaderModelViewMatrix,
+                                   kShaderMatrixIdentity);
+}
+
+struct SlStream
+{
+    uint32_t uParameter;
+    enum Kind : uint8_t
+    {
+        kCoord,
+        kNormal,
+        kTangent, // binormals and tangents: no fixed-function array
+        kColour,
+        kTexCoord,
+    } eKind;
+    uint32_t uTexUnit;
+};
+
+void PointFloats(std::vector<SlStream>& used, SlStream::Kind eKind, uint32_t uParameter, int32_t nSize,
+                 const void* pData, uint32_t uTexUnit = 0)
+{
+    if (!uParameter)
+        return;
+    IXShaderRuntime& rt = XShaderRuntime();
+    rt.EnableClientState(uParameter);
+    rt.SetParameterPointer(uParameter, nSize, GL_FLOAT, 0, pData);
+    used.push_back({uParameter, eKind, uTexUnit});
+}
+
+HRESULT SlGeoSetMethod(XActionBase* pAction, XContainer* pCtr)
+{
+    XOglDrawAction* pThis = Self(pAction);
+    auto* pGeo = static_cast<XSlGeoSet*>(pCtr);
+    auto* pShader = QorCast<XSlShader>(pThis->m_pBoundSlShader);
+    if (!pShader)
+        return S_OK;
+    const XSlShader::Selection sel = pShader->SelectPrograms();
+    if (!sel.pVert && !sel.pSkinned)
+        return S_OK;
+    const bool bHardwareSkinning = !sel.pVert;
+    XSlProg* pBinding = sel.pVert ? static_cast<XSlProg*>(sel.pVert) : static_cast<XSlProg*>(sel.pSkinned);
+    const int32_t* pBindingHandles = sel.pVert ? sel.pVert->m_aHandles : sel.pSkinned->m_aHandles;
+    uint32_t& uResolved = sel.pVert ? sel.pVert->m_uReserved : sel.pSkinned->m_uReserved;
+    const uint32_t uProgram = pBinding->m_uApiHandle;
+    pThis->m_pWeightSet = nullptr;
+    IXShaderRuntime& rt = XShaderRuntime();
+
+    for (uint32_t i = 0; i < pGeo->m_Attributes.GetCount(); ++i)
+        if (auto* pAttribute = QorCast<XNamedAttribute>(At(pGeo->m_Attributes, i));
+            pAttribute && !ValidHandle(static_cast<int32_t>(pAttribute->m_uApiHandle)))
+            pAttribute->m_uApiHandle = FindSlParameter(sel, pAttribute->m_strName);
+
+    LoadMatrices(pBindingHandles);
+
+    std::vector<SlStream> used;
+    bool bCoords = false, bColours = false;
+    uint32_t nTexCoordSets = 0;
+    for (uint32_t i = 0; i < pGeo->m_VertexData.GetCount(); ++i)
+    {
+        auto* pSet = QorCast<XVertexDataSet>(At(pGeo->m_VertexData, i));
+        if (!pSet)
+            continue;
+        if (!uResolved)
+            pSet->m_nSlHandle = -1;
+        if (auto* pCoords = QorDynamicCast<XCoord3fSet>(pSet))
+        {
+            if (bCoords)
+                continue;
+            bCoords = true;
+            const uint32_t uParameter = SetParameter(pSet, uProgram, "INvert.Position", "IN.Position");
+            PointFloats(used, SlStream::kCoord, uParameter, 3, pCoords->m_Elements.Elements<float>());
+            pThis->m_uVertexCount = pCoords->m_Elements.GetCount();
+        }
+        else if (auto* pNormals = QorDynamicCast<XNormal3fSet>(pSet))
+            PointFloats(used, SlStream::kNormal, SetParameter(pSet, uProgram, "INvert.Normal", "IN.Normal"), 3,
+                        pNormals->m_Elements.Elements<float>());
+        else if (auto* pBinormals = QorDynamicCast<XBinormal3fSet>(pSet))
+            PointFloats(used, SlStream::kTangent, SetParameter(pSet, uProgram, "INvert.Binormal", "IN.Binormal"), 3,
+                        pBinormals->m_Elements.Elements<float>());
+        else if (auto* pTangents = QorDynamicCast<XTangent3fSet>(pSet))
+            PointFloats(used, SlStream::kTangent, SetParameter(pSet, uProgram, "INvert.Tangent", "IN.Tangent"), 3,
+                        pTangents->m_Elements.Elements<float>());
+        else if (QorDynamicCast<XMultiTexCoordSet>(pSet))
+        {
+            XglSetUnitsInUse(2);
+            QorApplyAction(pAction, pSet);
+            nTexCoordSets += 2;
+        }
+        else if (auto* pTexCoords = QorDynamicCast<XTexCoord2fSet>(pSet))
+        {
+            if (nTexCoordSets >= 2)
+                continue;
+            const uint32_t uParameter =
+                nTexCoordSets == 0 ? SetParameter(pSet, uProgram, "INvert.TexCoord1", "IN.TexCoord1")
+                                   : SetParameter(pSet, uProgram, "INvert.TexCoord2", "IN.TexCoord2");
+            PointFloats(used, SlStream::kTexCoord, uParameter, 2, pTexCoords->m_Elements.Elements<float>(),
+                        nTexCoordSets);
+            ++nTexCoordSets;
+        }
+        else if (auto* pColours = QorDynamicCast<XColor4ubSet>(pSet))
+        {
+            if (bColours)
+                continue;
+            bColours = true;
+            // Colour bytes reach the program as 0..1, as the layer feeds
+            // byte varyings.
+            if (const uint32_t uParameter = SetParameter(pSet, uProgram, "INvert.Colour", "IN.Colour"))
+            {
+                rt.EnableClientState(uParameter);
+                rt.SetParameterPointer(uParameter, 4, GL_UNSIGNED_BYTE, 0, pColours->m_Elements.Elements<uint8_t>());
+                used.push_back({uParameter, SlStream::kColour, 0});
+            }
+        }
+        else if (QorDynamicCast<XWeightSet>(pSet))
+        {
+            QorApplyAction(pAction, pSet);
+            if (bHardwareSkinning)
+            {
+                rt.BindProgram(uProgram);
+                pThis->SetWorldMatrix(c_IdentityMatrix4f);
+                pThis->FlushMatrices();
+                LoadMatrices(sel.pSkinned->m_aHandles);
+            }
+        }
+    }
+    if (sel.pVert)
+        sel.pVert->m_uReserved = 1;
+    if (sel.pSkinned)
+        sel.pSkinned->m_uReserved = 1;
+
+    if (XContainer* pIndexSet = pGeo->m_pIndexSet.Get())
+        QorApplyAction(pAction, pIndexSet);
+    else
+        pThis->m_pIndices = nullptr;
+
+    // Indices come from client memory: a draw that would read past the
+    // bound index array, or without one, is refused with a report.
+    const uint32_t nPrimitives = pGeo->m_uPrimitiveCount;
+    auto fits = [&](uint64_t nStart, uint64_t nCount) {
+        return QOR_CHECK(pThis->m_pIndices && nStart + nCount <= pThis->m_uIndexCount,
+                         "The geometry's primitives must stay inside its index array");
+    };
+    if (pGeo->m_eType == 0)
+    {
+        if (nPrimitives && fits(0, 3ull * nPrimitives))
+            g_Gl.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(3 * nPrimitives), pThis->m_IndexType,
+                              pThis->m_pIndices);
+    }
+    else if (pGeo->m_eType == 1)
+    {
+        const uint32_t nStrips = std::min(nPrimitives, pGeo->m_StripLength.GetCount());
+        QOR_CHECK(nStrips == nPrimitives, "Every strip needs its length");
+        const uint16_t* pLengths = pGeo->m_StripLength.Elements<uint16_t>();
+        uint64_t nStart = 0;
+        for (uint32_t i = 0; i < nStrips; ++i)
+        {
+            const uint32_t nLength = pLengths[i];
+            if (!fits(nStart, nLength))
+                break;
+            g_Gl.DrawElements(GL_TRIANGLE_STRIP, static_cast<GLsizei>(nLength), pThis->m_IndexType,
+                              pThis->m_pIndices + nStart);
+            if (nLength > 2)
+                pThis->m_uTriangleCount += nLength - 2;
+            nStart += nLength;
+        }
+    }
+
+    for (const SlStream& s : used)
+    {
+        rt.DisableClientState(s.uParameter);
+        if (!g_pApiState)
+            continue;
+        switch (s.eKind)
+        {
+        case SlStream::kCoord:
+            g_pApiState->m_WantedArrays[kXglVertexArray] = g_pApiState->m_ApiArrays[kXglVertexArray] = 0;
+            break;
+        case SlStream::kNormal:
+            g_pApiState->m_WantedArrays[kXglNormalArray] = g_pApiState->m_ApiArrays[kXglNormalArray] = 0;
+            break;
+        case SlStream::kTangent:
+            break;
+        case SlStream::kColour:
+            g_pApiState->m_WantedArrays[kXglColorArray] = g_pApiState->m_ApiArrays[kXglColorArray] = 0;
+            break;
+        case SlStream::kTexCoord:
+            XglSetClientActiveUnit(s.uTexUnit);
+            XglMarkTexCoordArrayOff();
+            g_pApiState->m_WantedArrays[kXglTexCoordArray] = g_pApiState->m_ApiArrays[kXglTexCoordArray] = 0;
+            break;
+        }
+    }
+    if (g_pApiState)
+        XglSetClientActiveUnit(0);
+    pThis->m_uTriangleCount += nPrimitives;
+    return S_OK;
+}
+
+const XMethodBinding c_XOglSlGeometryMethods[] = {{&XSlGeoSet::c_clsid, &SlGeoSetMethod, 1, 0},
+                                                   {nullptr, nullptr, 0, 0}};
+} // namespace
+
+QOR_ACTION_METHODS(XOglDrawAction, &CLSID_XOglDrawAction, c_XOglSlGeometryMethods)

@@ -18,6 +18,7 @@
 #include "xs/XS_PsGeometry.h"
 #include "xs/XS_PsShaders.h"
 #include "xs/XS_Shaders.h"
+#include "xs/XS_SlShaders.h"
 #include "xctr/XMFImpl.h"
 #include "xs/XS_Geometry.h"
 #include "xsogl/XOglContext.h"
@@ -345,5 +346,183 @@ TEST_F(ProgrammableFixture, MatrixArrayWithoutParameterSetsNothing)
     QorMFAppendRef(m_pInstance, &XPsShaderInstance::m_Uniforms, Uniform(pArray, "noSuchMatrices"));
     Draw();
     EXPECT_EQ(m_pRecorder->Calls("SetParameterValuefc"), 0u);
+}
+} // namespace
+
+namespace
+{
+const char* const c_pszSlVs = R"(
+struct VIN { float4 Position : POSITION; float3 Normal : NORMAL; float2 TexCoord1 : TEXCOORD0; float4 Colour : COLOR0; };
+uniform float4x4 xWorldViewProjection;
+float4 vs(VIN INvert) : POSITION
+{
+    return mul(INvert.Position, xWorldViewProjection) + float4(INvert.Normal, 0) * INvert.TexCoord1.x * INvert.Colour.x;
+}
+)";
+
+// A set's elements from flat values, N values an element.
+template <class TValue, size_t N>
+struct Element
+{
+    TValue v[N];
+};
+template <size_t N, class TSet, class TValue>
+TSet* Fill(TSet* pSet, std::initializer_list<TValue> values)
+{
+    auto* p = QorMFGetWritableData<Element<TValue, N>>(pSet, &TSet::m_Elements, nullptr,
+                                                       static_cast<uint32_t>(values.size() / N));
+    std::copy(values.begin(), values.end(), &p->v[0]);
+    return pSet;
+}
+
+// Shading-language geometry drawn with a bound vertex program: a triangle
+// with positions, normals, one texture-coordinate set and colours, and a
+// second coordinate set the program does not read.
+class SlGeometryFixture : public ProgrammableFixture
+{
+protected:
+    void SetUp() override
+    {
+        ProgrammableFixture::SetUp();
+        m_pSlVert = Make<XSlVertProg>();
+        const uint32_t uContext = m_pRecorder->CreateContext();
+        m_pSlVert->m_uApiHandle =
+            m_pRecorder->CreateProgram(uContext, c_pszSlVs, kShaderProfileGlslVertex, "vs", nullptr);
+        m_pRecorder->CompileProgram(m_pSlVert->m_uApiHandle);
+        ASSERT_EQ(m_pRecorder->GetLastListing(uContext), nullptr);
+        m_uWvp = m_pRecorder->GetNamedParameter(m_pSlVert->m_uApiHandle, "xWorldViewProjection");
+        m_pSlVert->m_aHandles[kVPH_WorldViewProj] = static_cast<int32_t>(m_uWvp);
+        m_pSlShader = Make<XSlShader>();
+        QorMFAppendRef(m_pSlShader, &XSlShader::m_SlPrograms, m_pSlVert);
+
+        m_pSlGeo = Make<XSlGeoSet>();
+        auto add = [&](XContainer* p) { QorMFAppendRef(m_pSlGeo, &XSlGeoSet::m_VertexData, p); };
+        add(Fill<3, XCoord3fSet, float>(Make<XCoord3fSet>(), {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0}));
+        add(Fill<3, XNormal3fSet, float>(Make<XNormal3fSet>(), {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1}));
+        add(Fill<2, XTexCoord2fSet, float>(Make<XTexCoord2fSet>(), {0, 0, 1, 0, 0, 1, 1, 1}));
+        add(Fill<2, XTexCoord2fSet, float>(Make<XTexCoord2fSet>(), {0, 0, 1, 0, 0, 1, 1, 1}));
+        add(Fill<4, XColor4ubSet, uint8_t>(Make<XColor4ubSet>(), {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255,
+                                                                  9, 9, 9, 9}));
+        m_pIndices = Make<XIndexSet>();
+        m_pSlGeo->m_pIndexSet.Set(m_pIndices);
+        SetIndices({0, 1, 2, 2, 1, 3});
+        m_pSlGeo->m_uPrimitiveCount = 2;
+        m_pDraw->m_pBoundSlShader = m_pSlShader;
+    }
+    void SetIndices(std::initializer_list<uint16_t> values)
+    {
+        uint16_t* p =
+            QorMFGetWritableData<uint16_t>(m_pIndices, &XIndexSet::m_Index, nullptr, static_cast<uint32_t>(values.size()));
+        std::copy(values.begin(), values.end(), p);
+    }
+    void DrawGeo()
+    {
+        m_pRecorder->ClearLog();
+        XGlRecorder::ClearCounts();
+        XGlRecorder::SetLogging(true);
+        ASSERT_EQ(QorApplyAction(m_pDraw, m_pSlGeo), S_OK);
+    }
+    std::vector<std::string> Streams()
+    {
+        return ShaderCalls({"SetStateMatrixParameter", "EnableClientState", "DisableClientState"});
+    }
+
+    XSlVertProg* m_pSlVert = nullptr;
+    XSlShader* m_pSlShader = nullptr;
+    XSlGeoSet* m_pSlGeo = nullptr;
+    XIndexSet* m_pIndices = nullptr;
+    uint32_t m_uWvp = 0;
+};
+
+TEST_F(SlGeometryFixture, StreamsFeedTheBoundProgramAndAreTornDown)
+{
+    m_State.m_WantedArrays[kXglVertexArray] = m_State.m_ApiArrays[kXglVertexArray] = 1;
+    m_State.m_WantedArrays[kXglColorArray] = m_State.m_ApiArrays[kXglColorArray] = 1;
+    DrawGeo();
+    const uint32_t uProg = m_pSlVert->m_uApiHandle;
+    std::vector<uint32_t> params;
+    for (const char* psz : {"INvert.Position", "INvert.Normal", "INvert.TexCoord1", "INvert.Colour"})
+        params.push_back(m_pRecorder->GetNamedParameter(uProg, psz));
+    std::vector<std::string> expected = {"SetStateMatrixParameter(" + std::to_string(m_uWvp) + ")"};
+    for (uint32_t u : params)
+        expected.push_back("EnableClientState(" + std::to_string(u) + ")");
+    for (uint32_t u : params)
+        expected.push_back("DisableClientState(" + std::to_string(u) + ")");
+    EXPECT_EQ(Streams(), expected);
+    EXPECT_EQ(GlDraws(), (std::vector<std::vector<int64_t>>{{kGl_DrawElements, GL_TRIANGLES, 6, GL_UNSIGNED_SHORT}}));
+    EXPECT_EQ(m_pDraw->m_uVertexCount, 4u);
+    EXPECT_EQ(m_pDraw->GetTriangleCount(), 2u);
+    // The fixed-function arrays the streams stood in for are off in the cache.
+    EXPECT_EQ(m_State.m_WantedArrays[kXglVertexArray] | m_State.m_ApiArrays[kXglVertexArray], 0);
+    EXPECT_EQ(m_State.m_WantedArrays[kXglColorArray] | m_State.m_ApiArrays[kXglColorArray], 0);
+    EXPECT_EQ(m_State.m_uClientActiveUnit, 0);
+
+    // Resolved once: the next draw looks nothing up and binds the same.
+    DrawGeo();
+    EXPECT_EQ(m_pRecorder->Calls("GetNamedParameter"), 0u);
+    EXPECT_EQ(Streams(), expected);
+}
+
+TEST_F(SlGeometryFixture, StripsDrawTheirLengthsInOrder)
+{
+    m_pSlGeo->m_eType = 1;
+    uint16_t* pLengths = QorMFGetWritableData<uint16_t>(m_pSlGeo, &XSlGeoSet::m_StripLength, nullptr, 2);
+    pLengths[0] = 4;
+    pLengths[1] = 3;
+    SetIndices({0, 1, 2, 3, 1, 2, 3});
+    DrawGeo();
+    const std::vector<XGlCall>& log = XGlRecorder::Log();
+    std::vector<int64_t> counts;
+    for (const XGlCall& c : log)
+        if (c.uFunction == kGl_DrawElements)
+        {
+            EXPECT_EQ(c.anArgs[0], GL_TRIANGLE_STRIP);
+            counts.push_back(c.anArgs[1]);
+        }
+    EXPECT_EQ(counts, (std::vector<int64_t>{4, 3}));
+    // Each strip's triangles, then the primitive count.
+    EXPECT_EQ(m_pDraw->GetTriangleCount(), 2u + 1u + 2u);
+}
+
+TEST_F(SlGeometryFixture, DrawsThatWouldReadPastTheIndicesAreRefused)
+{
+    struct Case
+    {
+        uint32_t eType;
+        uint32_t nPrimitives;
+        std::vector<uint16_t> lengths;
+        size_t nDraws;
+    } cases[] = {
+        {0, 3, {}, 0},     // nine indices from six
+        {1, 2, {4, 3}, 1}, // the second strip runs past the end
+        {1, 2, {4}, 1},    // a strip without a length
+    };
+    for (const Case& c : cases)
+    {
+        AssertCatcher catcher;
+        m_pSlGeo->m_eType = c.eType;
+        m_pSlGeo->m_uPrimitiveCount = c.nPrimitives;
+        uint16_t* p = QorMFGetWritableData<uint16_t>(m_pSlGeo, &XSlGeoSet::m_StripLength, nullptr,
+                                                     static_cast<uint32_t>(c.lengths.size()));
+        std::copy(c.lengths.begin(), c.lengths.end(), p);
+        DrawGeo();
+        EXPECT_EQ(GlDraws().size(), c.nDraws) << c.eType << " " << c.nPrimitives;
+        EXPECT_GT(catcher.Count(), 0u);
+    }
+    // No index set at all draws nothing.
+    m_pSlGeo->m_pIndexSet.Set(nullptr);
+    m_pSlGeo->m_eType = 0;
+    m_pSlGeo->m_uPrimitiveCount = 1;
+    AssertCatcher catcher;
+    DrawGeo();
+    EXPECT_TRUE(GlDraws().empty());
+}
+
+TEST_F(SlGeometryFixture, NothingIsDrawnWithoutABoundProgram)
+{
+    m_pDraw->m_pBoundSlShader = nullptr;
+    DrawGeo();
+    EXPECT_TRUE(m_pRecorder->Log().empty());
+    EXPECT_TRUE(GlDraws().empty());
 }
 } // namespace
