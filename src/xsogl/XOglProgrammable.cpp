@@ -200,6 +200,25 @@ HRESULT PsShaderInstanceMethod(XActionBase* pAction, XContainer* pCtr)
     return S_OK;
 }
 
+// Fonts drawn with programs are shader instances that also make themselves
+// the action's font, for the sprite drawing that reads their glyph tables.
+HRESULT PsTexFontMethod(XActionBase* pAction, XContainer* pCtr)
+{
+    Self(pAction)->SetFont(pCtr);
+    return PsShaderInstanceMethod(pAction, pCtr);
+}
+
+// A paged font draws the page the sprite drawing is on.
+HRESULT PsMultiTexFontMethod(XActionBase* pAction, XContainer* pCtr)
+{
+    XOglDrawAction* pThis = Self(pAction);
+    auto* pFont = static_cast<XPsMultiTexFont*>(pCtr);
+    pThis->SetFont(pFont);
+    if (XPsMultiTexFontPage* pPage = pFont->GetPage(pThis->m_uFontPage))
+        return PsShaderInstanceMethod(pAction, pPage);
+    return S_OK;
+}
+
 HRESULT PsShaderPrototypeMethod(XActionBase* pAction, XContainer* pCtr)
 {
     auto* pPrototype = static_cast<XPsShaderPrototype*>(pCtr);
@@ -438,6 +457,9 @@ const XMethodBinding c_XOglProgrammableMethods[] = {
     {&XPsMultiShape::c_clsid, &PsMultiShapeMethod, 1, 0},
     {&XPsShaderInstance::c_clsid, &PsShaderInstanceMethod, 1, 0},
     {&XPsShaderPrototype::c_clsid, &PsShaderPrototypeMethod, 1, 0},
+    {&XPsTexFont::c_clsid, &PsTexFontMethod, 1, 0},
+    {&XPsMultiTexFontPage::c_clsid, &PsShaderInstanceMethod, 1, 0},
+    {&XPsMultiTexFont::c_clsid, &PsMultiTexFontMethod, 1, 0},
     {&XPsVertProg::c_clsid, &PsVertProgMethod, 1, 0},
     {&XPsSkinnedVertProg::c_clsid, &PsSkinnedVertProgMethod, 1, 0},
     {&XPsFragProg::c_clsid, &PsFragProgMethod, 1, 0},

@@ -526,3 +526,36 @@ TEST_F(SlGeometryFixture, NothingIsDrawnWithoutABoundProgram)
     EXPECT_TRUE(GlDraws().empty());
 }
 } // namespace
+
+namespace
+{
+TEST_F(ProgrammableFixture, PagedFontBindsThePageTheSpritesAreOn)
+{
+    auto* pFont = Make<XPsMultiTexFont>();
+    for (uint32_t uTexture : {7u, 8u})
+    {
+        auto* pPage = Make<XPsMultiTexFontPage>();
+        pPage->SetPrototype(m_pInstance->GetPrototype());
+        auto* pMap = Make<XTextureMap>();
+        pMap->m_uApiHandle = uTexture;
+        auto* pTexture = Make<XPsTextureReference>();
+        pTexture->m_strPsParameterName = "diffuse";
+        pTexture->m_pTextureMap.Set(pMap);
+        QorMFAppendRef(pPage, &XPsShaderInstance::m_Textures, pTexture);
+        QorMFAppendRef(pFont, &XPsMultiTexFont::m_FontPages, pPage);
+    }
+    m_pShape->m_pShader.Set(pFont);
+    for (uint32_t uPage : {1u, 0u, 2u})
+    {
+        m_pDraw->m_uFontPage = uPage;
+        Draw();
+        EXPECT_EQ(m_pDraw->GetFont(), pFont);
+        std::vector<uint32_t> bound;
+        for (const XShaderRecorder::Call& c : m_pRecorder->Log())
+            if (c.strName == "SetTextureParameter" && c.uB)
+                bound.push_back(c.uB);
+        // A page past the font's binds nothing.
+        EXPECT_EQ(bound, uPage < 2 ? std::vector<uint32_t>{7u + uPage} : std::vector<uint32_t>{}) << uPage;
+    }
+}
+} // namespace
