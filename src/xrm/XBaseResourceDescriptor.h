@@ -112,14 +112,16 @@ template <class TInstance> class XResourcePool
 public:
     ~XResourcePool() { Free(); }
 
-    // Sizes the pool; 0 frees it. Refused (reported, E_FAIL) while
-    // instances are handed out.
+    // Sizes the pool; 0 frees it, and the size it has already keeps it as
+    // it is. Refused (reported, E_FAIL) while instances are handed out.
     HRESULT SetMaxInstances(uint32_t uCount)
     {
         if (!QOR_CHECK(GetNumAllocated() == 0, "false"))
             return E_FAIL;
         if (uCount > 0x7FFF)
             uCount = 0x7FFF; // pool indices are signed 16-bit
+        if (uCount == m_uCapacity)
+            return S_OK;
         Free();
         if (uCount == 0)
             return S_OK;

@@ -574,8 +574,6 @@ IXResourceInstance* XTextDescriptor::NextInstance(int32_t* pnPosition)
 
 HRESULT XTextDescriptor::SetMaxInstances(uint32_t uCount)
 {
-    if (uCount == c_Pool.GetCapacity() && c_Pool.GetNumAllocated() == 0)
-        return S_OK;
     return c_Pool.SetMaxInstances(uCount);
 }
 

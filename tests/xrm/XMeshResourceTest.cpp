@@ -268,9 +268,18 @@ TEST_F(MeshTest, PoolHandsOutItsLastInstanceFirstAndRefusesWhenFull)
     ASSERT_NE(pAgain, nullptr);
     EXPECT_EQ(pAgain->GetPoolIndex(), 4);
     instances[1] = pAgain;
+    {
+        // Resizing, even to the same size, is refused while instances are out.
+        AssertCatcher asserts;
+        EXPECT_EQ(XMeshDescriptor::SetMaxInstances(6), E_FAIL);
+    }
     for (XMeshInstance* p : instances)
         p->Release();
     EXPECT_EQ(XMeshDescriptor::GetNumAllocatedInstances(), 0u);
+    // The size the pool has keeps the pool (and its instances) as it is.
+    XMeshInstance* pFirst = XMeshDescriptor::GetPooledInstance(0);
+    EXPECT_EQ(XMeshDescriptor::SetMaxInstances(6), S_OK);
+    EXPECT_EQ(XMeshDescriptor::GetPooledInstance(0), pFirst);
 }
 
 TEST_F(MeshTest, InstancesShareGeometryAndCopyWhatTheyChange)
