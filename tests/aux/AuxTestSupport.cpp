@@ -22,16 +22,3 @@ public:
 const ::testing::Environment* const g_pAuxEnvironment = ::testing::AddGlobalTestEnvironment(new AuxEnvironment);
 } // namespace
 
-XContainer* AuxCreate(const GUID& clsid)
-{
-    IXSerializable* p = nullptr;
-    if (XFAILED(QorGetRezur()->CreateInstance(clsid, IID_IXSerializable, reinterpret_cast<void**>(&p))) || !p)
-        return nullptr;
-    QorClass* pClass = p->GetClass();
-    if (!pClass || !pClass->IsKindOf(&XContainer::c_class))
-    {
-        p->Release();
-        return nullptr;
-    }
-    return static_cast<XContainer*>(p);
-}

@@ -4,15 +4,13 @@
 #pragma once
 
 #include "xbase/Rezur.h"
+#include "support/TestContainers.h"
 #include "xctr/XContainer.h"
 
-// A new object of the class registered under the GUID, with one reference;
-// null when nothing is registered under it or it is not a container.
-XContainer* AuxCreate(const GUID& clsid);
 
 // A new T (created through its class), with one reference.
 template <class T>
 T* AuxNew()
 {
-    return static_cast<T*>(AuxCreate(T::c_clsid));
+    return static_cast<T*>(NewContainerOfClass(T::c_clsid));
 }

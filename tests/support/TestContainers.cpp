@@ -213,6 +213,20 @@ HRESULT TestLeaf::Read(IXObjectInputStream* pStream)
     return hr;
 }
 
+XContainer* NewContainerOfClass(const GUID& clsid)
+{
+    IXSerializable* p = nullptr;
+    if (XFAILED(QorGetRezur()->CreateInstance(clsid, IID_IXSerializable, reinterpret_cast<void**>(&p))) || !p)
+        return nullptr;
+    QorClass* pClass = p->GetClass();
+    if (!pClass || !pClass->IsKindOf(&XContainer::c_class))
+    {
+        p->Release();
+        return nullptr;
+    }
+    return static_cast<XContainer*>(p);
+}
+
 TestNode* NewTestNode()
 {
     return NewOf<TestNode>();

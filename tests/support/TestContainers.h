@@ -97,6 +97,11 @@ extern std::vector<int32_t> g_PostLoadOrder;
 extern std::vector<HRESULT> g_PostLoadReadResults;
 
 // Created through the test classes, with the first reference held.
+// A new container of the class registered under the GUID, with one
+// reference; null when nothing is registered under it or it is not a
+// container.
+XContainer* NewContainerOfClass(const GUID& clsid);
+
 TestNode* NewTestNode();
 TestLeaf* NewTestLeaf();
 

@@ -599,7 +599,7 @@ TEST(XsClassTable, EveryClassIsCreatedByGuidWithItsFieldsAndDefaults)
         bool bGuidOk = false;
         GUID clsid = QorGuidFromText(row.guid.c_str(), &bGuidOk);
         ASSERT_TRUE(bGuidOk);
-        XContainer* pCtr = XsCreate(clsid);
+        XContainer* pCtr = NewContainerOfClass(clsid);
         ASSERT_NE(pCtr, nullptr);
         XContainerClass* pClass = pCtr->GetContainerClass();
         EXPECT_STREQ(pClass->GetClassName(), row.name.c_str());
@@ -695,7 +695,7 @@ TEST(XsClassTable, EveryClassRoundTripsThroughBinaryAndXmlArchives)
     for (const ClassRow& row : TheTable().classes)
     {
         SCOPED_TRACE(row.name);
-        XContainer* pCtr = XsCreate(QorGuidFromText(row.guid.c_str()));
+        XContainer* pCtr = NewContainerOfClass(QorGuidFromText(row.guid.c_str()));
         ASSERT_NE(pCtr, nullptr);
         Poke(pCtr, row);
 
@@ -734,7 +734,7 @@ TEST(XsClassTable, FieldSettersMarkTheContainerChangedWhereTheTablesSaySo)
     for (const ClassRow& row : TheTable().classes)
     {
         SCOPED_TRACE(row.name);
-        XContainer* pCtr = XsCreate(QorGuidFromText(row.guid.c_str()));
+        XContainer* pCtr = NewContainerOfClass(QorGuidFromText(row.guid.c_str()));
         ASSERT_NE(pCtr, nullptr);
         uint32_t n = 0;
         for (const FieldRow* f : AllRows(row))
@@ -775,7 +775,7 @@ TEST(XsClassTable, OlderArchivesKeepTheDefaultsOfLaterFieldsAndDropObsoleteOnes)
         {
             SCOPED_TRACE(row.name + " with " + older.declaring + " at version " + std::to_string(older.uVersion));
             ++nCases;
-            XContainer* pCtr = XsCreate(QorGuidFromText(row.guid.c_str()));
+            XContainer* pCtr = NewContainerOfClass(QorGuidFromText(row.guid.c_str()));
             ASSERT_NE(pCtr, nullptr);
             Poke(pCtr, row);
             XContainerClass* pDeclaring = ClassOf(older.declaring);
@@ -846,7 +846,7 @@ TEST(XsClassTable, CutArchivesAreRefusedCleanly)
     for (const ClassRow& row : TheTable().classes)
     {
         SCOPED_TRACE(row.name);
-        XContainer* pCtr = XsCreate(QorGuidFromText(row.guid.c_str()));
+        XContainer* pCtr = NewContainerOfClass(QorGuidFromText(row.guid.c_str()));
         ASSERT_NE(pCtr, nullptr);
         Poke(pCtr, row);
         HRESULT hr = E_FAIL;

@@ -32,7 +32,7 @@ TEST(XsAttributes, EachAttributeClassHasItsOwnKindAndItsObjectsCarryIt)
         EXPECT_LT(uKind, XAttributeKindMap::kMaxAttributeCount);
         EXPECT_TRUE(kinds.insert(uKind).second);
         EXPECT_EQ(XAttributeKindMap::GetAttributeClass(uKind), pClass);
-        auto* pAttribute = static_cast<XAttribute*>(XsCreate(*pClass->GetClassGuid()));
+        auto* pAttribute = static_cast<XAttribute*>(NewContainerOfClass(*pClass->GetClassGuid()));
         ASSERT_NE(pAttribute, nullptr);
         EXPECT_EQ(pAttribute->GetAttributeIndex(), uKind);
         pAttribute->Release();
@@ -353,7 +353,7 @@ TEST(XsSlPrograms, ShadersCompileTheFirstProgramOfEachKindAndSkinnedOnlyWithoutA
         std::vector<XSlProg*> programs;
         for (const QorClass* pClass : c.programs)
         {
-            auto* pProg = static_cast<XSlProg*>(XsCreate(*pClass->GetClassGuid()));
+            auto* pProg = static_cast<XSlProg*>(NewContainerOfClass(*pClass->GetClassGuid()));
             pProg->SetShaderProg(c_pszVertexText);
             ASSERT_EQ(QorMFAppendRef(pShader, &XSlShader::m_SlPrograms, pProg), S_OK);
             programs.push_back(pProg);

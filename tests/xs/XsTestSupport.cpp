@@ -24,19 +24,6 @@ public:
 const ::testing::Environment* const g_pXsEnvironment = ::testing::AddGlobalTestEnvironment(new XsEnvironment);
 } // namespace
 
-XContainer* XsCreate(const GUID& clsid)
-{
-    IXSerializable* p = nullptr;
-    if (XFAILED(QorGetRezur()->CreateInstance(clsid, IID_IXSerializable, reinterpret_cast<void**>(&p))) || !p)
-        return nullptr;
-    QorClass* pClass = p->GetClass();
-    if (!pClass || !pClass->IsKindOf(&XContainer::c_class))
-    {
-        p->Release();
-        return nullptr;
-    }
-    return static_cast<XContainer*>(p);
-}
 
 uint32_t XsLiveObjects()
 {

@@ -8,18 +8,16 @@
 #include <vector>
 
 #include "xbase/Rezur.h"
+#include "support/TestContainers.h"
 #include "xctr/XContainer.h"
 #include "xctr/XMFImpl.h"
 
-// A new object of the class registered under the GUID, with one reference;
-// null when nothing is registered under it.
-XContainer* XsCreate(const GUID& clsid);
 
 // A new T (created through its class), with one reference.
 template <class T>
 T* XsNew()
 {
-    return static_cast<T*>(XsCreate(T::c_clsid));
+    return static_cast<T*>(NewContainerOfClass(T::c_clsid));
 }
 
 // Live instances of every scene-graph container class.
