@@ -547,12 +547,8 @@ TEST(XOglDrawAction, DrawsGeometryAndItsDisplayListOnRealGl)
     pSet->m_pColorSet.Set(pColour);
     pSet->m_uPrimitiveCount = 1;
 
-    IXUnknown* pUnk = QorGetRezur()->CreateInstance(CLSID_XOglDrawAction);
-    auto* pDraw = static_cast<XOglDrawAction*>(static_cast<IXDrawAction*>(pUnk));
-    pDraw->AddRef();
-    pUnk = QorGetRezur()->CreateInstance(CLSID_XOglCompileAction);
-    auto* pCompile = static_cast<XOglCompileAction*>(static_cast<IXOglCompileAction*>(pUnk));
-    pCompile->AddRef();
+    auto* pDraw = XsoglMake<XOglDrawAction>(CLSID_XOglDrawAction);
+    auto* pCompile = XsoglMake<XOglCompileAction>(CLSID_XOglCompileAction);
     pCompile->SetDrawAction(pDraw);
 
     const float afBlack[4] = {0, 0, 0, 1};
@@ -606,9 +602,7 @@ void DrawTwiceBetweenMarkers()
     pSet->m_pColorSet.Set(pColours);
     pSet->m_pIndexSet.Set(pIndex);
     pSet->m_uPrimitiveCount = 1;
-    IXUnknown* pUnk = QorGetRezur()->CreateInstance(CLSID_XOglDrawAction);
-    auto* pDraw = static_cast<XOglDrawAction*>(static_cast<IXDrawAction*>(pUnk));
-    pDraw->AddRef();
+    auto* pDraw = XsoglMake<XOglDrawAction>(CLSID_XOglDrawAction);
     for (int i = 0; i < 2; ++i)
     {
         g_Gl.Finish();

@@ -23,13 +23,7 @@
 
 namespace
 {
-// One expected call: the function and its leading integer arguments (float
-// arguments as the recorder logs them, truncated; pointers as 0).
-struct Call
-{
-    uint32_t uFunction;
-    std::vector<int64_t> args;
-};
+using Call = XsoglCall;
 
 using Calls = std::vector<Call>;
 
@@ -61,11 +55,6 @@ Calls Logged(const Calls& expected)
     return calls;
 }
 
-bool operator==(const Call& a, const Call& b)
-{
-    return a.uFunction == b.uFunction && a.args == b.args;
-}
-
 class AttributeFixture : public ::testing::Test
 {
 protected:
@@ -74,10 +63,8 @@ protected:
         XsoglRegister();
         XActionClass::InitialiseActionSystem();
         XGlRecorder::Install();
-        IXUnknown* pUnk = QorGetRezur()->CreateInstance(CLSID_XOglDrawAction);
-        m_pDraw = static_cast<XOglDrawAction*>(static_cast<IXDrawAction*>(pUnk));
+        m_pDraw = XsoglMake<XOglDrawAction>(CLSID_XOglDrawAction);
         ASSERT_NE(m_pDraw, nullptr);
-        m_pDraw->AddRef();
         // A traversal caches the dispatch table first; attributes reach
         // their methods from inside one.
         m_pDraw->CacheMethods();

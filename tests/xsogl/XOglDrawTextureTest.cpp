@@ -42,10 +42,8 @@ protected:
         XglInitUnitCounts();
         g_bTextureCompression = g_bTextureCompressionS3TC = g_bTextureCubeMap = true;
         g_bTextureFilterAnisotropic = false;
-        IXUnknown* pUnk = QorGetRezur()->CreateInstance(CLSID_XOglDrawAction);
-        m_pDraw = static_cast<XOglDrawAction*>(static_cast<IXDrawAction*>(pUnk));
+        m_pDraw = XsoglMake<XOglDrawAction>(CLSID_XOglDrawAction);
         ASSERT_NE(m_pDraw, nullptr);
-        m_pDraw->AddRef();
         XGlRecorder::ClearCounts();
         XGlRecorder::SetLogging(true);
     }

@@ -40,20 +40,7 @@ HRESULT RecordStage(XActionBase*, XContainer* pCtr)
     return S_OK;
 }
 
-struct ShaderCall
-{
-    uint32_t uFunction;
-    std::vector<int64_t> args;
-    bool operator==(const ShaderCall&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const ShaderCall& c)
-{
-    os << "gl#" << c.uFunction << "(";
-    for (int64_t n : c.args)
-        os << n << ",";
-    return os << ")";
-}
+using ShaderCall = XsoglCall;
 
 ShaderCall Env(int64_t pname, int64_t param)
 {
@@ -111,10 +98,8 @@ protected:
         XGlRecorder::SetInteger(GL_MAX_TEXTURE_IMAGE_UNITS_ARB, 4);
         g_pApiState = &m_State;
         XglInitUnitCounts();
-        IXUnknown* pUnk = QorGetRezur()->CreateInstance(CLSID_XOglDrawAction);
-        m_pDraw = static_cast<XOglDrawAction*>(static_cast<IXDrawAction*>(pUnk));
+        m_pDraw = XsoglMake<XOglDrawAction>(CLSID_XOglDrawAction);
         ASSERT_NE(m_pDraw, nullptr);
-        m_pDraw->AddRef();
         m_pStates = QorGetStateManager();
         m_pStates->SetAction(m_pDraw, m_pDraw);
         m_pDraw->SetStateManager(m_pStates);

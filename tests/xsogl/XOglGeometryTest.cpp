@@ -57,10 +57,8 @@ protected:
         g_pApiState = &m_State;
         XglInitUnitCounts();
         XSkinInvSqrtStart();
-        IXUnknown* pUnk = QorGetRezur()->CreateInstance(CLSID_XOglDrawAction);
-        m_pDraw = static_cast<XOglDrawAction*>(static_cast<IXDrawAction*>(pUnk));
+        m_pDraw = XsoglMake<XOglDrawAction>(CLSID_XOglDrawAction);
         ASSERT_NE(m_pDraw, nullptr);
-        m_pDraw->AddRef();
         XGlRecorder::ClearCounts();
         XGlRecorder::SetLogging(true);
     }

@@ -25,20 +25,7 @@
 
 namespace
 {
-struct LightCall
-{
-    uint32_t uFunction;
-    std::vector<int64_t> args;
-    bool operator==(const LightCall&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const LightCall& c)
-{
-    os << "gl#" << c.uFunction << "(";
-    for (int64_t n : c.args)
-        os << n << ",";
-    return os << ")";
-}
+using LightCall = XsoglCall;
 
 LightCall Lfv(int64_t nLight, int64_t pname)
 {
@@ -88,10 +75,8 @@ protected:
         XsoglRegister();
         XActionClass::InitialiseActionSystem();
         XGlRecorder::Install();
-        IXUnknown* pUnk = QorGetRezur()->CreateInstance(CLSID_XOglDrawAction);
-        m_pDraw = static_cast<XOglDrawAction*>(static_cast<IXDrawAction*>(pUnk));
+        m_pDraw = XsoglMake<XOglDrawAction>(CLSID_XOglDrawAction);
         ASSERT_NE(m_pDraw, nullptr);
-        m_pDraw->AddRef();
         m_pDraw->CacheMethods();
         XMatrix4f identity;
         identity.SetIdentity();

@@ -63,10 +63,8 @@ protected:
         XglInitUnitCounts();
         m_pContext = XsoglMake<XOglContext>(CLSID_XOglContext);
         ASSERT_NE(m_pContext, nullptr);
-        IXUnknown* pUnk = QorGetRezur()->CreateInstance(CLSID_XOglDrawAction);
-        m_pDraw = static_cast<XOglDrawAction*>(static_cast<IXDrawAction*>(pUnk));
+        m_pDraw = XsoglMake<XOglDrawAction>(CLSID_XOglDrawAction);
         ASSERT_NE(m_pDraw, nullptr);
-        m_pDraw->AddRef();
         m_pDraw->SetRenderContext(m_pContext);
         m_pStates = QorGetStateManager();
         m_pStates->SetAction(m_pDraw, m_pDraw);

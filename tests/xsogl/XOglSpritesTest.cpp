@@ -79,10 +79,8 @@ protected:
         XGlRecorder::SetInteger(GL_MAX_TEXTURE_IMAGE_UNITS_ARB, 8);
         g_pApiState = &m_State;
         XglInitUnitCounts();
-        IXUnknown* pUnk = QorGetRezur()->CreateInstance(CLSID_XOglDrawAction);
-        m_pDraw = static_cast<XOglDrawAction*>(static_cast<IXDrawAction*>(pUnk));
+        m_pDraw = XsoglMake<XOglDrawAction>(CLSID_XOglDrawAction);
         ASSERT_NE(m_pDraw, nullptr);
-        m_pDraw->AddRef();
         // Two frames: frame 0 at (0, 0) sized (0.5, 0.25), frame 1 at
         // (0.5, 0.25) sized (0.25, 0.5).
         m_pFont = Make<XTexFont>();

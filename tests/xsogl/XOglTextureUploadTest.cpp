@@ -36,10 +36,8 @@ protected:
         XActionClass::InitialiseActionSystem();
         m_pLive = new LiveContext(32, 32);
         ASSERT_EQ(m_pLive->hrContext, S_OK);
-        IXUnknown* pUnk = QorGetRezur()->CreateInstance(CLSID_XOglDrawAction);
-        m_pDraw = static_cast<XOglDrawAction*>(static_cast<IXDrawAction*>(pUnk));
+        m_pDraw = XsoglMake<XOglDrawAction>(CLSID_XOglDrawAction);
         ASSERT_NE(m_pDraw, nullptr);
-        m_pDraw->AddRef();
         g_Gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
     }
     void TearDown() override

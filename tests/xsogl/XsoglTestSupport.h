@@ -2,13 +2,17 @@
 // and objects made by class.
 #pragma once
 
+#include <cstdint>
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/gl/XGlFunctions.h"
 #include "xbase/QorClassManager.h"
 #include "xbase/Rezur.h"
 #include "xbase/XUnit.h"
 #include "xctr/XContainer.h"
-
-#include <cstdio>
-#include <string>
 
 inline void XsoglRegister()
 {
@@ -18,6 +22,24 @@ inline void XsoglRegister()
         return true;
     }();
     (void)s_bRegistered;
+}
+
+// One GL call as the recording table logs it, for comparing call
+// sequences: the function and its leading integer arguments (float
+// arguments truncated, pointers as 0).
+struct XsoglCall
+{
+    uint32_t uFunction;
+    std::vector<int64_t> args;
+    bool operator==(const XsoglCall&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& os, const XsoglCall& c)
+{
+    os << XGlFunctionName(c.uFunction) << "(";
+    for (int64_t n : c.args)
+        os << n << ",";
+    return os << ")";
 }
 
 // A new object of the class, with one reference.
