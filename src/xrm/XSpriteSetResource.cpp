@@ -58,14 +58,15 @@ HRESULT XSpriteSetDescriptor::Read(IXObjectInputStream* pStream)
     return hr;
 }
 
+// Checked: an archive may hold any container in these fields.
 XShape* XSpriteSetDescriptor::GetShape() const
 {
-    return static_cast<XShape*>(m_pShape.Get());
+    return QorDynamicCast<XShape>(m_pShape.Get());
 }
 
 XGroup* XSpriteSetDescriptor::GetGroup() const
 {
-    return static_cast<XGroup*>(m_pGroup.Get());
+    return QorDynamicCast<XGroup>(m_pGroup.Get());
 }
 
 HRESULT XSpriteSetDescriptor::LoadFrom(IXBaseResourceDescriptor* pOriginal)
@@ -209,7 +210,7 @@ HRESULT XSpriteSetInstance::Initialise(IXBaseResourceDescriptor* pDescriptor, co
     if (!pSourceShape || !CreateRoot(GrmInstanceName(pDescriptor)))
         return E_FAIL;
     ReleaseSpriteShape();
-    m_pSpriteShape = QorCast<XShape>(GrmNewContainerCopy(pSourceShape));
+    m_pSpriteShape = static_cast<XShape*>(GrmNewContainerCopy(pSourceShape));
     if (!m_pSpriteShape)
         return E_FAIL;
     // The instance draws its own sprites: a new, empty node of the kind the
