@@ -10,12 +10,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <set>
 #include <vector>
 
 #include "support/EngineStart.h"
+#include "support/TestContainers.h"
 #include "xbase/QorObjectHelpers.h"
-#include "xbase/XReferenceBreaker.h"
 #include "xctr/XAction.h"
 #include "xrender/SceneScript.h"
 #include "xrm/XBitmapResource.h"
@@ -35,48 +34,15 @@ uint32_t LiveContainers()
     return n;
 }
 
-void CollectTarget(IXUnknown* pTarget, bool, void* pContext);
-
-// Every object reachable from p through the references the object model
-// can see.
-void Collect(IXSerializable* p, std::set<IXSerializable*>& seen)
-{
-    if (!p || !seen.insert(p).second)
-        return;
-    if (QorReferenceVisitor pfnVisitor = QorGetReferenceVisitor())
-        pfnVisitor(p, &CollectTarget, &seen);
-}
-
-void CollectTarget(IXUnknown* pTarget, bool, void* pContext)
-{
-    IXSerializable* pSer = nullptr;
-    if (pTarget && XSUCCEEDED(QorQueryInterface(pTarget, &pSer)))
-    {
-        Collect(pSer, *static_cast<std::set<IXSerializable*>*>(pContext));
-        pSer->Release();
-    }
-}
-
 // A crafted bundle can hold reference cycles that its root reaches, and an
 // instance's copy of its graph reproduces them; the manager lets go of its
 // descriptors and instances, not of what they hold. The harness breaks
 // every reference of those graphs first (descriptors keep theirs, which
 // their unloading drops), as an owner of such content would, so that what
 // stays alive afterwards is a real leak.
-void BreakGraphs(const std::vector<IXSerializable*>& roots)
+bool IsDescriptor(IXSerializable* p)
 {
-    std::set<IXSerializable*> seen;
-    for (IXSerializable* pRoot : roots)
-        Collect(pRoot, seen);
-    std::vector<IXSerializable*> objects(seen.begin(), seen.end());
-    for (IXSerializable* p : objects)
-        p->AddRef();
-    QorReferenceBreaker pfnBreaker = QorGetReferenceBreaker();
-    for (IXSerializable* p : objects)
-        if (pfnBreaker && !QorIsKindOf<XBaseResourceDescriptor>(p))
-            pfnBreaker(p);
-    for (IXSerializable* p : objects)
-        p->Release();
+    return QorIsKindOf<XBaseResourceDescriptor>(p);
 }
 
 XGraphicalResourceManager* Manager()
@@ -127,12 +93,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
                     if (pInstance->GetResourceType() == kRDT_Bitmap)
                         static_cast<XBitmapInstance*>(pInstance)->SetPosition({1, 2, 3}, false);
                     else if (XGroup* pRoot = static_cast<XGraphBasedInstance*>(pInstance)->GetRootNode())
-                        BreakGraphs({pRoot});
+                        BreakReferences({pRoot}, &IsDescriptor);
                     pInstance->Release();
                 }
             }
         if (const BundleRecord* pRecord = pManager->FindBundle("Fuzz"))
-            BreakGraphs(std::vector<IXSerializable*>(pRecord->descriptors.begin(), pRecord->descriptors.end()));
+        {
+            const std::vector<IXSerializable*> roots(pRecord->descriptors.begin(), pRecord->descriptors.end());
+            BreakReferences(roots, &IsDescriptor);
+        }
         pManager->UnloadBundle("Fuzz");
     }
     if (LiveContainers() != nBefore || XMeshDescriptor::GetLiveCount() != 0)

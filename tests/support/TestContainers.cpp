@@ -268,16 +268,17 @@ HRESULT LoadGraph(const std::vector<uint8_t>& bytes, IXSerializable** ppRoot)
     return LoadFromMemory(pReader.Get(), bytes.data(), bytes.size(), ppRoot);
 }
 
-void ReleaseGraph(IXSerializable* pRoot)
+void BreakReferences(const std::vector<IXSerializable*>& roots, bool (*pfnKeep)(IXSerializable*))
 {
-    if (!pRoot)
-        return;
     std::set<IXSerializable*> seen;
-    Collect(pRoot, seen);
+    for (IXSerializable* pRoot : roots)
+        Collect(pRoot, seen);
     for (IXSerializable* p : seen)
         p->AddRef();
     for (IXSerializable* p : seen)
     {
+        if (pfnKeep && pfnKeep(p))
+            continue;
         if (IsContainer(p))
             static_cast<XContainer*>(p)->ClearReferences();
         else if (QorReferenceBreaker pfnBreaker = QorGetReferenceBreaker())
@@ -285,6 +286,13 @@ void ReleaseGraph(IXSerializable* pRoot)
     }
     for (IXSerializable* p : seen)
         p->Release();
+}
+
+void ReleaseGraph(IXSerializable* pRoot)
+{
+    if (!pRoot)
+        return;
+    BreakReferences({pRoot});
     pRoot->Release();
 }
 

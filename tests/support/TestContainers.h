@@ -129,3 +129,6 @@ std::vector<uint8_t> SaveOlderGraph(XContainer* pCtr, QorClass* pDeclaring, uint
 // Breaks every reference among the containers reachable from pRoot (so
 // cycles can go), then releases pRoot.
 void ReleaseGraph(IXSerializable* pRoot);
+// Breaks every reference held by the objects reachable from the roots,
+// except the objects pfnKeep (when given) answers true for.
+void BreakReferences(const std::vector<IXSerializable*>& roots, bool (*pfnKeep)(IXSerializable*) = nullptr);
