@@ -108,22 +108,6 @@ bool XVertexArrays::Gather(XContainer* pDest, XContainer* pSrc, const uint32_t* 
     return true;
 }
 
-XContainer* NewContainerCopy(XContainer* pSource)
-{
-    const GUID* pGuid = pSource ? pSource->GetClass()->GetClassGuid() : nullptr;
-    IXUnknown* pUnk = pGuid ? QorGetRezur()->CreateInstance(*pGuid) : nullptr;
-    XContainer* pCopy = QorDetail::FromPrimary<XContainer>(pUnk);
-    if (!pCopy)
-        return nullptr;
-    pCopy->AddRef();
-    if (pCopy->GetClass() != pSource->GetClass() || XFAILED(pCopy->CopyFrom(pSource)))
-    {
-        pCopy->Release();
-        return nullptr;
-    }
-    return pCopy;
-}
-
 void DataSetIndexer::SetDataSet(XVertexDataSet* pSet)
 {
     m_pSet = pSet;

@@ -45,10 +45,6 @@ struct XVertexArrays
     bool Gather(XContainer* pDest, XContainer* pSrc, const uint32_t* pIndices, uint32_t n) const;
 };
 
-// A new container of pSource's class (created through the registry by its
-// class GUID) holding a copy of every field; one reference for the caller,
-// null when the class cannot be created.
-XContainer* NewContainerCopy(XContainer* pSource);
 
 class DataSetIndexer
 {

@@ -137,7 +137,7 @@ QorPtr<XContainer> Expanded(XActionBase* pAction, XContainer* pSet)
     if (!pSelf->m_pResult)
         return nullptr;
     const XVertexArrays arrays = XVertexArrays::Of(pSet);
-    XContainer* pCopy = NewContainerCopy(pSet);
+    XContainer* pCopy = pSet->NewCopy();
     QorPtr<XContainer> held(pCopy);
     if (pCopy)
         pCopy->Release();
@@ -160,7 +160,7 @@ HRESULT ExpandInto(XActionBase* pAction, XContainer* pCtr)
 HRESULT ConstColorSetMethod(XActionBase* pAction, XContainer* pCtr)
 {
     XDeindexAction* pSelf = Self(pAction);
-    XContainer* pCopy = pSelf->m_pResult ? NewContainerCopy(pCtr) : nullptr;
+    XContainer* pCopy = pSelf->m_pResult ? pCtr->NewCopy() : nullptr;
     if (pCopy)
     {
         pSelf->m_pResult->m_pColorSet.Set(pCopy);

@@ -119,7 +119,7 @@ HRESULT Convert(XActionBase* pAction, XGeoSet* pGeo, const QorMFMember& lengths,
     pResult->m_uPrimitiveCount = static_cast<uint32_t>(corners.size() / 3);
     for (Pair& pair : pairs)
     {
-        XContainer* pCopy = NewContainerCopy(pair.src.GetDataSet());
+        XContainer* pCopy = pair.src.GetDataSet()->NewCopy();
         if (!pCopy)
             return S_OK;
         pair.dest.SetDataSet(static_cast<XVertexDataSet*>(pCopy));

@@ -5,6 +5,8 @@
 #include "xbase/IXObjectInputStream.h"
 #include "xbase/IXObjectOutputStream.h"
 #include "xbase/QorClassManager.h"
+#include "xbase/Rezur.h"
+#include "xbase/QorObjectHelpers.h"
 #include "xbase/StandardWrappers.h"
 #include "xbase/ValueTypeInfo.h"
 #include "xbase/XDebug.h"
@@ -451,6 +453,22 @@ HRESULT XContainer::Read(IXObjectInputStream* pStream)
             return hr;
     }
     return S_OK;
+}
+
+XContainer* XContainer::NewCopy()
+{
+    const GUID* pGuid = GetClass()->GetClassGuid();
+    IXUnknown* pUnk = pGuid ? QorGetRezur()->CreateInstance(*pGuid) : nullptr;
+    XContainer* pCopy = QorDetail::FromPrimary<XContainer>(pUnk);
+    if (!pCopy)
+        return nullptr;
+    pCopy->AddRef();
+    if (pCopy->GetClass() != GetClass() || XFAILED(pCopy->CopyFrom(this)))
+    {
+        pCopy->Release();
+        return nullptr;
+    }
+    return pCopy;
 }
 
 HRESULT XContainer::CopyFrom(XContainer* pSrc)

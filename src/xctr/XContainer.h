@@ -137,6 +137,10 @@ public:
     // Every non-obsolete field (transient ones too) and the internal flags
     // from a container of the same class.
     HRESULT CopyFrom(XContainer* pSrc);
+    // A new container of this one's class (made through the registry by its
+    // class GUID) holding a copy of every field; one reference for the
+    // caller, null when the class cannot be made.
+    XContainer* NewCopy();
     HRESULT CopyField(uint32_t nFlatPosition, XContainer* pSrc);
     // Between two classes at fixed flat positions: this container's field 11
     // takes the value of the source's field 12 (fields of one type).

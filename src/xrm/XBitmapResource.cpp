@@ -313,11 +313,12 @@ HRESULT XBitmapDescriptor::ReplaceImage(const char* pszImage)
     // A new texture map, so that the renderer makes a new texture object for
     // it; the old one goes with its last user.
     XContainer* pOld = pReference->GetTextureMap();
-    XOglTextureMap* pMap = pOld ? QorDynamicCast<XOglTextureMap>(GrmNewContainerCopy(pOld)) : nullptr;
+    XContainer* pCopy = pOld ? pOld->NewCopy() : nullptr;
+    XOglTextureMap* pMap = QorDynamicCast<XOglTextureMap>(pCopy);
     if (!pMap)
     {
-        if (XContainer* pWrong = pOld ? GrmNewContainerCopy(pOld) : nullptr)
-            pWrong->Release(); // not a texture map of ours: start from a plain one
+        if (pCopy)
+            pCopy->Release(); // not a texture map of ours: start from a plain one
         pMap = QorCreateInstance<XOglTextureMap>();
         if (!pMap)
         {

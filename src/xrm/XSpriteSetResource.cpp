@@ -17,21 +17,6 @@ XSharedRenderStates XSpriteSetDescriptor::c_States;
 uint32_t XSpriteSetInstance::c_uConstructed = 0;
 uint32_t XSpriteSetInstance::c_uInitialised = 0;
 
-XContainer* GrmNewContainerCopy(XContainer* pSource)
-{
-    const GUID* pGuid = pSource ? pSource->GetClass()->GetClassGuid() : nullptr;
-    XContainer* pCopy = pGuid ? QorDetail::FromPrimary<XContainer>(QorGetRezur()->CreateInstance(*pGuid)) : nullptr;
-    if (!pCopy)
-        return nullptr;
-    pCopy->AddRef();
-    if (pCopy->GetClass() != pSource->GetClass() || XFAILED(pCopy->CopyFrom(pSource)))
-    {
-        pCopy->Release();
-        return nullptr;
-    }
-    return pCopy;
-}
-
 // ---------------------------------------------------------------------------
 // Descriptor
 
@@ -210,7 +195,7 @@ HRESULT XSpriteSetInstance::Initialise(IXBaseResourceDescriptor* pDescriptor, co
     if (!pSourceShape || !CreateRoot(GrmInstanceName(pDescriptor)))
         return E_FAIL;
     ReleaseSpriteShape();
-    m_pSpriteShape = static_cast<XShape*>(GrmNewContainerCopy(pSourceShape));
+    m_pSpriteShape = static_cast<XShape*>(pSourceShape->NewCopy());
     if (!m_pSpriteShape)
         return E_FAIL;
     // The instance draws its own sprites: a new, empty node of the kind the
@@ -225,7 +210,8 @@ HRESULT XSpriteSetInstance::Initialise(IXBaseResourceDescriptor* pDescriptor, co
         pNode = QorCreateInstance<XSpriteSet>();
     // Its own shader too, so that changing its frames leaves the descriptor's
     // alone (the frame arrays are copied on the first write).
-    XContainer* pShader = GrmNewContainerCopy(pSourceShape->m_pShader.Get());
+    XContainer* pSourceShader = pSourceShape->m_pShader.Get();
+    XContainer* pShader = pSourceShader ? pSourceShader->NewCopy() : nullptr;
     (void)QorCast<XPsTexFont>(pShader);
     m_pSpriteShape->m_pGeometry.Set(pNode);
     m_pSpriteShape->m_pShader.Set(pShader);

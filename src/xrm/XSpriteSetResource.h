@@ -174,6 +174,3 @@ private:
 XOglTextureMap* GrmShapeTextureMap(XShape* pShape);
 XImage* GrmShapeTextureImage(XShape* pShape);
 
-// A new object of the source's class with all its fields copied (one
-// reference for the caller), or null.
-XContainer* GrmNewContainerCopy(XContainer* pSource);
