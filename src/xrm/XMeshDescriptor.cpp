@@ -9,6 +9,7 @@
 #include "xctr/XContainerDeclImpl.h"
 #include "xbase/QorObjectHelpers.h"
 #include "xctr/XMFImpl.h"
+#include "xrm/GrmPlainAction.h"
 #include "xrm/XMeshInstance.h"
 #include "xs/XS_Actions.h"
 #include "xs/XS_Core.h"
@@ -268,17 +269,11 @@ void XMeshDescriptor::SetupShadows()
 {
     if (!m_pGraphRootNode)
         return;
-    XAction* pAction = QorCreateInstance<XAction>();
-    if (!pAction)
-        return;
-    pAction->AddRef();
-    IXActionDispatchTable* pTable = pAction->GetDispatchTable();
-    // Mode 0: each method serves the derived classes too.
-    pTable->AddMethod(&XSlGeoSet::c_class, &ShadowGeoSetMethod, 0);
-    pTable->AddMethod(&XSlShaderInstance::c_class, &ShadowShaderMethod, 0);
-    pTable->AddMethod(&XNamedAttribute::c_class, &ShadowParameterMethod, 0);
-    pAction->Apply(m_pGraphRootNode);
-    pAction->Release();
+    GrmPlainAction action;
+    action.Bind(&XSlGeoSet::c_class, &ShadowGeoSetMethod);
+    action.Bind(&XSlShaderInstance::c_class, &ShadowShaderMethod);
+    action.Bind(&XNamedAttribute::c_class, &ShadowParameterMethod);
+    action.Apply(m_pGraphRootNode);
 }
 
 void XMeshDescriptor::SelectAnimInfo()

@@ -11,6 +11,7 @@
 #include "xbase/QorObjectHelpers.h"
 #include "xctr/XMFImpl.h"
 #include "xrm/XBitmapResource.h"
+#include "xrm/GrmPlainAction.h"
 #include "xrm/XMeshDescriptor.h"
 #include "xs/XS_Actions.h"
 #include "xs/XS_Clone.h"
@@ -86,31 +87,6 @@ HRESULT ShaderFloatMethod(XActionBase*, XContainer* pCtr)
     }
     return S_OK;
 }
-
-// A plain action (the standard traversal) with methods of its own.
-struct PlainAction
-{
-    XAction* pAction = QorCreateInstance<XAction>();
-    PlainAction()
-    {
-        if (pAction)
-            pAction->AddRef();
-    }
-    ~PlainAction()
-    {
-        if (pAction)
-            pAction->Release();
-    }
-    PlainAction(const PlainAction&) = delete;
-    PlainAction& operator=(const PlainAction&) = delete;
-    void Bind(QorClass* pClass, QorActionMethod_t pfn)
-    {
-        // Mode 0: the method serves the derived classes too.
-        if (pAction)
-            pAction->GetDispatchTable()->AddMethod(pClass, pfn, 0);
-    }
-    HRESULT Apply(XContainer* pRoot) { return pAction && pRoot ? pAction->Apply(pRoot) : E_FAIL; }
-};
 
 } // namespace
 
@@ -251,7 +227,7 @@ HRESULT XMeshInstance::Initialise(IXBaseResourceDescriptor* pDescriptor, const c
     {
         m_pColorSet = QorCreateHeld<XConstColorSet>();
         g_pColorSet = m_pColorSet;
-        PlainAction action;
+        GrmPlainAction action;
         action.Bind(&XGeoSet::c_class, &ColorSetMethod);
         action.Bind(&XIndexedGeoSet::c_class, &ColorSetMethod);
         action.Bind(&XInterleavedGeoSet::c_class, &ColorSetMethod);
@@ -318,7 +294,7 @@ void XMeshInstance::GatherSelectors(XNode* pGraph)
     if (!pGraph)
         return;
     g_pSelectorList = &m_Selectors;
-    PlainAction action;
+    GrmPlainAction action;
     action.Bind(&XGroup::c_class, &SelectorGroupMethod);
     action.Apply(pGraph);
     g_pSelectorList = nullptr;
@@ -503,7 +479,7 @@ HRESULT XMeshInstance::SetSkinTexture(const char* pszBitmap)
     g_pSkinTexture = pBitmap->GetTexture();
     if (!g_pSkinTexture)
         return E_FAIL;
-    PlainAction action;
+    GrmPlainAction action;
     action.Bind(&XSimpleShader::c_class, &SkinTextureMethod);
     const HRESULT hr = action.Apply(m_pRoot);
     g_pSkinTexture = nullptr;
@@ -516,7 +492,7 @@ HRESULT XMeshInstance::SetShaderFloat(const char* pszParameter, float fValue)
         return E_FAIL;
     g_pszShaderParameter = pszParameter;
     g_fShaderValue = fValue;
-    PlainAction action;
+    GrmPlainAction action;
     action.Bind(&XSlShaderInstance::c_class, &ShaderFloatMethod);
     action.Apply(m_pRoot);
     g_pszShaderParameter = nullptr;
