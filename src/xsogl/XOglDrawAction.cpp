@@ -79,3 +79,44 @@ XOglContext* XOglDrawAction::GetOglContext()
     pOgl->Release(); // the action holds its context
     return static_cast<XOglContext*>(pOgl);
 }
+
+// The switches' GL side effects and method swaps come with the debug modes;
+// until then they only store the switch.
+HRESULT XOglDrawAction::DrawScene(IXScene*)
+{
+    return S_OK;
+}
+
+void XOglDrawAction::SetShadowCompare(bool bOn)
+{
+    m_bShadowCompare = bOn;
+}
+
+void XOglDrawAction::SetWireframe(bool bOn)
+{
+    m_bWireframe = bOn;
+}
+
+void XOglDrawAction::SetCullingDisabled(bool bOn)
+{
+    m_bCullingDisabled = bOn;
+}
+
+void XOglDrawAction::SetDrawBounds(bool bOn)
+{
+    m_bDrawBounds = bOn;
+}
+
+void XOglDrawAction::SetShaderIdColours(bool bOn)
+{
+    m_bShaderIdColours = bOn;
+}
+
+void XOglDrawAction::SetGeometryIdColours(bool bOn)
+{
+    m_bGeometryIdColours = bOn;
+}
+
+void XOglDrawAction::SetScreenSize(uint32_t, uint32_t)
+{
+}

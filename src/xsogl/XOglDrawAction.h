@@ -14,6 +14,7 @@
 
 #include "xs/XS_Draw.h"
 
+class IXScene;
 class XContainer;
 class XOglContext;
 class XWeightSet;
@@ -91,6 +92,36 @@ public:
     void SetSkinPalette(const XMatrix4f* pBones, uint32_t nBones);
     uint32_t GetBoneCount() const { return static_cast<uint32_t>(m_SkinBones.size()); }
 
+    // Switches on the lights the gather-scene action collected, so that the
+    // scene's global lights are on before the passes draw. Does not begin
+    // or end a frame.
+    HRESULT DrawScene(IXScene* pScene);
+    // The draw key: programmable shapes and particle emitters that carry a
+    // non-zero key are skipped while the action's key is non-zero and
+    // different. Kept as the platform value of the generic action.
+    HRESULT SetDrawKey(uint32_t uKey) { return SetPlatformValue(&uKey); }
+    uint32_t* GetDrawKey() { return GetPlatformValue(); }
+    // Overrides become the defaults the state manager restores for their
+    // kinds.
+    HRESULT SetOverrideAttribute(XAttribute* pAttribute) { return SetAttribute(pAttribute); }
+    HRESULT RemoveOverrideAttribute(QorClass* pClass) { return RemoveAttribute(pClass); }
+    // Debug and override switches.
+    void SetShadowCompare(bool bOn);
+    bool GetShadowCompare() const { return m_bShadowCompare; }
+    void SetWireframe(bool bOn);
+    bool GetWireframe() const { return m_bWireframe; }
+    void SetCullingDisabled(bool bOn);
+    bool GetCullingDisabled() const { return m_bCullingDisabled; }
+    void SetDrawBounds(bool bOn);
+    bool GetDrawBounds() const { return m_bDrawBounds; }
+    void SetShaderIdColours(bool bOn);
+    bool GetShaderIdColours() const { return m_bShaderIdColours; }
+    void SetGeometryIdColours(bool bOn);
+    bool GetGeometryIdColours() const { return m_bGeometryIdColours; }
+    // The screen size the screen-copy method copies and restores.
+    static void SetScreenSize(uint32_t uWidth, uint32_t uHeight);
+    uint32_t GetDebugTriangleCount() const { return m_uDebugTriangleCount; }
+
     uint32_t GetTriangleCount() const { return m_uTriangleCount; }
     uint32_t GetDrawCount() const { return m_uDrawCount; }
     uint32_t GetLastDrawCount() const { return m_uLastDrawCount; }
@@ -102,6 +133,10 @@ public:
     bool m_bWireframe = false;
     bool m_bCullingDisabled = false;
     bool m_bShadowCompare = false;
+    bool m_bDrawBounds = false;
+    bool m_bShaderIdColours = false;
+    bool m_bGeometryIdColours = false;
+    uint32_t m_uDebugTriangleCount = 0;
 
     // What the geometry methods hand each other while one geometry is drawn.
     uint8_t m_uOglFlags = 0;
