@@ -106,19 +106,24 @@ XImage* NewImage(uint32_t uWidth, uint32_t uHeight, F fnTexel)
     return pImage;
 }
 
-// A texture stage showing the image (which it then holds).
-XTextureMap* NewMap(XImage* pImage, uint32_t eFilter)
+// Gives the shader a first texture stage showing the image, and drops the
+// caller's reference to the image.
+void AddTexture(XSimpleShader* pShader, XImage* pImage, uint32_t eFilter)
 {
-    XTextureMap* pMap = New<XTextureMap>();
-    if (!pMap)
-        return nullptr;
-    pMap->m_pTexture.Set(pImage);
-    pMap->m_eMagFilter = eFilter;
-    pMap->m_eMinFilter = eFilter;
-    pMap->m_eMipFilter = kFilterModeNone;
-    pMap->m_eAddressModeS = kAddressModeClamp;
-    pMap->m_eAddressModeT = kAddressModeClamp;
-    return pMap;
+    XTextureMap* pMap = pImage ? New<XTextureMap>() : nullptr;
+    if (pMap)
+    {
+        pMap->m_pTexture.Set(pImage);
+        pMap->m_eMagFilter = eFilter;
+        pMap->m_eMinFilter = eFilter;
+        pMap->m_eMipFilter = kFilterModeNone;
+        pMap->m_eAddressModeS = kAddressModeClamp;
+        pMap->m_eAddressModeT = kAddressModeClamp;
+        QorMFAppendRef(pShader, &XSimpleShader::m_TextureStages, pMap);
+        pMap->Release();
+    }
+    if (pImage)
+        pImage->Release();
 }
 
 template <class T>
@@ -167,14 +172,7 @@ XTexFont* NewFont(bool bAdditive)
         pTexel[0] = pTexel[1] = pTexel[2] = 255;
         pTexel[3] = GlyphAlpha(c, x % kCell, kCell - 1 - y % kCell);
     });
-    XTextureMap* pMap = NewMap(pImage, kFilterModeNearest);
-    if (pImage)
-        pImage->Release();
-    if (pMap)
-    {
-        QorMFAppendRef(pFont, &XSimpleShader::m_TextureStages, pMap);
-        pMap->Release();
-    }
+    AddTexture(pFont, pImage, kFilterModeNearest);
     constexpr uint32_t nCodes = (kFontWidth / kCell) * (kFontHeight / kCell);
     auto* pCoords = QorMFGetWritableData<XCoord2f>(pFont, &XTexFont::m_CharCoords, nullptr, nCodes);
     auto* pSizes = QorMFGetWritableData<XVector2f>(pFont, &XTexFont::m_CharSizes, nullptr, nCodes);
@@ -275,14 +273,7 @@ XSimpleShader* NewCubeShader()
         std::memcpy(pTexel, pColour, 3);
         pTexel[3] = 255;
     });
-    XTextureMap* pMap = NewMap(pImage, kFilterModeLinear);
-    if (pImage)
-        pImage->Release();
-    if (pMap)
-    {
-        QorMFAppendRef(pShader, &XSimpleShader::m_TextureStages, pMap);
-        pMap->Release();
-    }
+    AddTexture(pShader, pImage, kFilterModeLinear);
     if (auto* pMaterial = AddAttribute<XMaterial>(pShader))
     {
         pMaterial->m_Diffuse = XColor4f{1.0f, 1.0f, 1.0f, 1.0f};
