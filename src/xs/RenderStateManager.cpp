@@ -313,6 +313,11 @@ HRESULT XStateManager::RestoreDefaults()
     return S_OK;
 }
 
+void XStateManager::ForgetApiStates()
+{
+    std::fill(m_ApiState.begin(), m_ApiState.end(), nullptr);
+}
+
 XContainer* XStateManager::GetApiState(uint32_t nAttrId) const
 {
     return nAttrId < m_ApiState.size() ? m_ApiState[nAttrId] : nullptr;

@@ -116,6 +116,11 @@ public:
     HRESULT Invalidate(QorClass* pClass);
     // Puts every default back; the first negative dispatch result stops it.
     HRESULT RestoreDefaults();
+    // Forgets what was applied for every kind (API state was changed behind
+    // the manager's back), so the next apply of each kind reaches the API.
+    void ForgetApiStates();
+    // The draw action the manager is bound to (null: none).
+    IXAction* GetAction() const { return m_pAction; }
 
     // What was last applied for a kind / a stage (null: apply again).
     XContainer* GetApiState(uint32_t nAttrId) const;

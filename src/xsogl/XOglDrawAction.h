@@ -8,14 +8,18 @@
 // software skinning writes into.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <forward_list>
 #include <memory>
 #include <vector>
 
+#include "xbase/QorPtr.h"
 #include "xs/XS_Draw.h"
 
 class IXScene;
 class XContainer;
+class XNode;
 class XOglContext;
 class XWeightSet;
 
@@ -25,6 +29,10 @@ class XOglDrawAction : public XDrawAction
 {
     QOR_DECLARE_CLASS_KIND(XOglDrawAction, XActionClass)
 public:
+    // Binds the registry's state manager to the action, so render states
+    // are applied through this action's attribute methods.
+    XOglDrawAction();
+
     // Bits of the OpenGL flags byte: the shader binds its own texture
     // units; multi-texture coordinates are bound.
     static constexpr uint8_t kFlagOwnUnits = 1u << 2;
@@ -58,6 +66,7 @@ public:
     void EndOfLights();
     // The scene's lights take indices from 0 and stay on for the frame:
     // begin before drawing them, end after; light scopes allocate above.
+    // DrawScene does both around the scene's light list.
     void BeginSceneLights();
     void EndSceneLights();
     uint32_t GetLightRecordCount() const { return static_cast<uint32_t>(m_LightRecords.size()); }
@@ -78,8 +87,12 @@ public:
     // and index arrays off, unit 0's wanted target.
     void ResetApiState();
 
-    HRESULT Apply(XContainer* pRoot) override { return QorActionImpl<IXDrawAction>::Apply(pRoot); }
-    // A frame's counters start at zero; End keeps the frame's draw count.
+    // Begin, the root's method, End; then, with draw bounds on, the bound
+    // spheres recorded meanwhile. The sphere list is emptied either way.
+    HRESULT Apply(XContainer* pRoot) override;
+    // A frame's counters start at zero and every unit gets the default
+    // stage; End drops the identification keys not seen since Begin and
+    // keeps the frame's draw count.
     HRESULT Begin(XContainer* pRoot) override;
     HRESULT End(XContainer* pRoot) override;
     // Loads world x view into GL's model-view matrix.
@@ -90,7 +103,11 @@ public:
     // The bones of the skinned shape being drawn (one 4x4 matrix each);
     // copied. An empty palette ends skinning.
     void SetSkinPalette(const XMatrix4f* pBones, uint32_t nBones);
-    uint32_t GetBoneCount() const { return static_cast<uint32_t>(m_SkinBones.size()); }
+    // Ends skinning once the skinned shape is drawn: the palette is gone,
+    // the count of its bones stays.
+    void ClearSkinPalette() { m_pSkinPalette = nullptr; }
+    const XMatrix4f* GetSkinPalette() const { return m_pSkinPalette; }
+    uint32_t GetBoneCount() const { return m_uBoneCount; }
 
     // Switches on the lights the gather-scene action collected, so that the
     // scene's global lights are on before the passes draw. Does not begin
@@ -105,7 +122,15 @@ public:
     // kinds.
     HRESULT SetOverrideAttribute(XAttribute* pAttribute) { return SetAttribute(pAttribute); }
     HRESULT RemoveOverrideAttribute(QorClass* pClass) { return RemoveAttribute(pClass); }
-    // Debug and override switches.
+    // Debug and override switches. The three mode switches below swap
+    // methods in the action's own table; switching to the value a switch
+    // has does nothing.
+    struct MethodSwap
+    {
+        QorClass* pClass;
+        QorActionMethod_t pfnMethod; // drawn by while the mode is on
+    };
+    HRESULT SwapMethods(bool bOn, const MethodSwap* pSwaps, uint32_t nSwaps);
     void SetShadowCompare(bool bOn);
     bool GetShadowCompare() const { return m_bShadowCompare; }
     void SetWireframe(bool bOn);
@@ -122,6 +147,49 @@ public:
     static void SetScreenSize(uint32_t uWidth, uint32_t uHeight);
     uint32_t GetDebugTriangleCount() const { return m_uDebugTriangleCount; }
 
+    // Draw bounds: a shape drawn while it is on leaves its bounding sphere
+    // (scale(radius) x translate(centre) x world) in this list; Apply draws
+    // the unit sphere with each matrix after the traversal.
+    void RecordBounds(const XNode* pNode);
+    std::vector<XMatrix4f> m_BoundSpheres;
+    // The translucent unit sphere of 182 points and 360 triangles, built on
+    // first use and kept.
+    XContainer* GetBoundsSphere();
+    // Draws the sphere once per recorded matrix, with draw bounds off so
+    // the spheres record nothing themselves.
+    void DrawBoundSpheres();
+    static constexpr uint32_t kSpherePoints = 182;
+    static constexpr uint32_t kSphereTriangles = 360;
+
+    // Identification colours: each distinct key (an object's address plus
+    // the key base) takes one of 125 slots, handed out in turn and wrapping
+    // round, kept while the key is seen every frame.
+    static constexpr uint32_t kNumReplacementShaders = 125;
+    uint32_t AssignIdSlot(uintptr_t uKey);
+    // The colour of a slot: red, green and blue each one of five levels.
+    static void IdSlotColour(uint32_t uSlot, uint8_t aRgba[4]);
+    // The simple shader that draws a slot's colour (built on first use; null
+    // for a slot past the table, reported).
+    XContainer* GetReplacementShader(uint32_t uIndex);
+    // Added to the geometry and programmable-shape keys; a group's core
+    // adds its own address while it is drawn, so instances shared by two
+    // groups get distinct colours.
+    uintptr_t m_uKeyBase = 0;
+    struct KeyNode
+    {
+        uintptr_t uKey;
+        uint32_t uSlot;
+        bool bUsed;
+    };
+    std::forward_list<KeyNode> m_Keys;
+    uint32_t m_uNextSlot = 0;
+    std::vector<std::array<uint8_t, 4>> m_Palette;
+    std::array<QorPtr<XContainer>, kNumReplacementShaders> m_apReplacementShaders;
+    // The fragment program that draws programmable shapes in one colour
+    // while geometry colours are on, and its colour parameter.
+    QorPtr<XContainer> m_pConstantColourProgram;
+    uint32_t m_uConstantColourParameter = 0;
+
     uint32_t GetTriangleCount() const { return m_uTriangleCount; }
     uint32_t GetDrawCount() const { return m_uDrawCount; }
     uint32_t GetLastDrawCount() const { return m_uLastDrawCount; }
@@ -137,6 +205,7 @@ public:
     bool m_bShaderIdColours = false;
     bool m_bGeometryIdColours = false;
     uint32_t m_uDebugTriangleCount = 0;
+    QorPtr<XContainer> m_pBoundsSphere;
 
     // What the geometry methods hand each other while one geometry is drawn.
     uint8_t m_uOglFlags = 0;
@@ -176,6 +245,8 @@ public:
     // Software skinning: the bones, the matrices one draw blends with, and
     // the scratch positions and normals, grown and reused across draws.
     std::vector<XMatrix4f> m_SkinBones;
+    const XMatrix4f* m_pSkinPalette = nullptr;
+    uint32_t m_uBoneCount = 0;
     std::vector<XMatrix4f> m_SkinMatrices;
     std::vector<const XMatrix4f*> m_SkinMatrixRefs;
     std::vector<float> m_SkinnedPositions;

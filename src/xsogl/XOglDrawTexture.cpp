@@ -638,29 +638,14 @@ HRESULT XOglDrawAction::SetTextureReplacement(bool bOn)
 {
     if (bOn == m_bTextureReplacement)
         return S_FALSE;
-    IXActionDispatchTable* pTable = GetDispatchTable();
-    if (!pTable)
-        return E_FAIL;
     // Bound for the two classes alone (mode 1 does not reach derived
     // classes), so cube textures keep their own methods.
-    QorClass* const apClasses[] = {&XOglTextureMap::c_class, &XSlTextureMap::c_class};
-    for (QorClass* pClass : apClasses)
-        if (bOn)
-            pTable->AddMethod(pClass, &ReplacementMethod, 1);
-        else
-            pTable->RemoveMethod(pClass, &ReplacementMethod);
+    const MethodSwap aSwaps[] = {{&XOglTextureMap::c_class, &ReplacementMethod},
+                                 {&XSlTextureMap::c_class, &ReplacementMethod}};
+    const HRESULT hr = SwapMethods(bOn, aSwaps, 2);
+    if (XFAILED(hr))
+        return hr;
     m_bTextureReplacement = bOn;
     return S_OK;
 }
 
-XOglDrawAction::~XOglDrawAction()
-{
-    SetPsShape(nullptr);
-    for (auto& row : m_apReplacementMaps)
-        for (XContainer*& p : row)
-            if (p)
-            {
-                p->Release();
-                p = nullptr;
-            }
-}

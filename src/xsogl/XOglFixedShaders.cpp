@@ -461,7 +461,7 @@ HRESULT ScreenTextMethod(XActionBase* pAction, XContainer* pCtr)
 }
 
 // The shape: its shader, then its geometry, then whatever the shader left
-// to undo.
+// to undo; with draw bounds on, its bounding sphere is recorded last.
 HRESULT ShapeMethod(XActionBase* pAction, XContainer* pCtr)
 {
     XOglDrawAction* pThis = Self(pAction);
@@ -472,6 +472,7 @@ HRESULT ShapeMethod(XActionBase* pAction, XContainer* pCtr)
     if (XContainer* pGeometry = pShape->m_pGeometry.Get())
         hr = QorApplyAction(pAction, pGeometry);
     pThis->RunLastDrawCallback(pShader);
+    pThis->RecordBounds(pShape);
     return hr;
 }
 

@@ -77,7 +77,8 @@ void DrawElements(XOglDrawAction* pThis, uint32_t uMode, uint32_t nStart, uint32
 bool PrepareSkinMatrices(XOglDrawAction* pThis, bool bPalette)
 {
     const uint32_t nBones = pThis->GetBoneCount();
-    if (!QOR_CHECK(nBones > 0, "A skinned geometry needs the bones of its shape"))
+    const XMatrix4f* pBones = pThis->GetSkinPalette();
+    if (!QOR_CHECK(nBones > 0 && pBones, "A skinned geometry needs the bones of its shape"))
         return false;
     XMatrix4f right;
     if (bPalette)
@@ -97,7 +98,7 @@ bool PrepareSkinMatrices(XOglDrawAction* pThis, bool bPalette)
     pThis->m_SkinMatrixRefs.resize(nBones);
     for (uint32_t i = 0; i < nBones; ++i)
     {
-        XMatrix4f::Multiply(pThis->m_SkinMatrices[i], pThis->m_SkinBones[i], right);
+        XMatrix4f::Multiply(pThis->m_SkinMatrices[i], pBones[i], right);
         pThis->m_SkinMatrixRefs[i] = &pThis->m_SkinMatrices[i];
     }
     return true;

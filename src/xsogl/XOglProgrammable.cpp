@@ -127,6 +127,7 @@ HRESULT DrawPsShape(XOglDrawAction* pThis, XPsShape* pShape, XPsMultiShape* pMul
     pThis->m_puAttribParameters = pShape->m_GeometryParameterHandles.Elements<uint32_t>();
     if (XContainer* pGeometry = pShape->m_pGeometry.Get())
         hr = QorApplyAction(pThis, pGeometry);
+    pThis->RecordBounds(pShape);
     if (pMulti)
         for (uint32_t i = 0; i < pMulti->m_Batches.GetCount(); ++i)
             if (XContainer* p = At(pMulti->m_Batches, i))

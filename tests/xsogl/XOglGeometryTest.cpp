@@ -30,13 +30,6 @@
 
 namespace
 {
-template <class T, class D, class C, class V>
-void Fill(D* pCtr, QorMFMember C::*pField, std::initializer_list<V> values)
-{
-    T* p = QorMFGetWritableData<T>(pCtr, pField, nullptr, static_cast<uint32_t>(values.size()));
-    std::copy(values.begin(), values.end(), p);
-}
-
 XMatrix4f Moved(float x, float y, float z)
 {
     XMatrix4f m;
@@ -275,6 +268,9 @@ TEST_F(GeometryFixture, MultipleCoordinateSetsBindOnePerUnit)
         QorMFAppendRef(pMulti, &XMultiTexCoordSet::m_TexCoordSets, pSet->m_pTexCoordSet.Get());
     pSet->m_pTexCoordSet.Set(pMulti);
     pSet->m_uPrimitiveCount = 1;
+    // The first frame gives every unit the default stage, one unit in use;
+    // the shader that wants two comes after that.
+    m_pDraw->Begin(nullptr);
     XglSetUnitsInUse(2);
     m_pDraw->Apply(pSet);
     EXPECT_EQ(XGlRecorder::Calls(kGl_TexCoordPointer), 2u);

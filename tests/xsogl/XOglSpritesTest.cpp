@@ -60,13 +60,6 @@ const float c_ExpectedSines[256] = {
 -0.382688f, -0.359900f, -0.336895f, -0.313687f, -0.290289f, -0.266717f, -0.242985f, -0.219106f,
 -0.195095f, -0.170967f, -0.146735f, -0.122416f, -0.098022f, -0.073570f, -0.049073f, -0.024546f};
 
-template <class T, class D, class C, class V>
-void Fill(D* pCtr, QorMFMember C::*pField, std::initializer_list<V> values)
-{
-    T* p = QorMFGetWritableData<T>(pCtr, pField, nullptr, static_cast<uint32_t>(values.size()));
-    std::copy(values.begin(), values.end(), p);
-}
-
 class SpriteFixture : public ::testing::Test
 {
 protected:

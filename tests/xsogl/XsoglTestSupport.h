@@ -2,8 +2,10 @@
 // and objects made by class.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "xbase/Rezur.h"
 #include "xbase/XUnit.h"
 #include "xctr/XContainer.h"
+#include "xctr/XMFImpl.h"
 
 inline void XsoglRegister()
 {
@@ -62,6 +65,14 @@ T* XsoglNewCtr()
     IXSerializable* p = nullptr;
     QorGetRezur()->CreateInstance(T::c_clsid, IID_IXSerializable, reinterpret_cast<void**>(&p));
     return static_cast<T*>(static_cast<XContainer*>(p));
+}
+
+// Sets an array field of the container to the values, as elements of T.
+template <class T, class D, class C, class V>
+void Fill(D* pCtr, QorMFMember C::*pField, std::initializer_list<V> values)
+{
+    T* p = QorMFGetWritableData<T>(pCtr, pField, nullptr, static_cast<uint32_t>(values.size()));
+    std::copy(values.begin(), values.end(), p);
 }
 
 // What a shell command writes to its standard output, read whole (empty

@@ -153,7 +153,10 @@ typedef ptrdiff_t GLsizeiptrARB;
     X(void, GetTexParameteriv, (GLenum target, GLenum pname, GLint* params), (target, pname, params))        \
     X(void, GetTexLevelParameteriv, (GLenum target, GLint level, GLenum pname, GLint* params),               \
       (target, level, pname, params))                                                                        \
-    X(void, GetTexEnviv, (GLenum target, GLenum pname, GLint* params), (target, pname, params))
+    X(void, GetTexEnviv, (GLenum target, GLenum pname, GLint* params), (target, pname, params))             \
+    X(void, CopyTexImage2D,                                                                                  \
+      (GLenum target, GLint level, GLenum internalFormat, GLint x, GLint y, GLsizei w, GLsizei h, GLint border), \
+      (target, level, internalFormat, x, y, w, h, border))
 
 // The GLSL entry points the shader layer compiles, links and feeds programs
 // through (GL 2.1).
