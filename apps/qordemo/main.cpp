@@ -35,7 +35,9 @@
 #include "xbase/XMultiStorage.h"
 #include "xbase/XUnit.h"
 #include "util/XEventLogPipeConnection.h"
+#include "xrender/SceneScript.h"
 #include "xrender/XOpenGLRenderManager.h"
+#include "xsogl/XOglWindow.h"
 #include "xs/XCamera.h"
 
 namespace
@@ -131,14 +133,14 @@ public:
         XOpenGLRenderManager* pManager = GetOpenGLManager();
         if (!pManager)
             return;
-        const XSdlWindow& window = pManager->GetPlatformWindow();
-        uint32_t uWidth = 0, uHeight = 0;
-        window.GetSize(&uWidth, &uHeight);
+        int32_t nWidth = 0, nHeight = 0;
+        if (pManager->GetOglWindow())
+            pManager->GetOglWindow()->GetSize(&nWidth, &nHeight);
         const char* pszDriver = XSdlWindow::GetVideoDriver();
-        std::printf("qordemo: %ux%u %s on the %s video driver, OpenGL renderer %s, ", uWidth, uHeight,
+        std::printf("qordemo: %dx%d %s on the %s video driver, OpenGL renderer %s, ", nWidth, nHeight,
                     GetDisplaySettings().bFullScreen ? "full screen" : "window", pszDriver ? pszDriver : "unknown",
-                    window.GetRenderer());
-        if (window.IsVSyncInEffect())
+                    pManager->GetRendererName());
+        if (pManager->IsVSyncInEffect())
             std::printf("vertical sync on; ");
         else
             std::printf("%u frames a second at most; ", m_Display.uRefreshRate ? m_Display.uRefreshRate : 60);
@@ -167,7 +169,21 @@ private:
         auto Wave = [dPhase, kTurn](double dShift) {
             return static_cast<float>(0.2 + 0.15 * std::sin(dPhase + dShift * kTurn / 3.0));
         };
-        pManager->SetClearColour(Wave(0), Wave(1), Wave(2));
+        if (!pManager->GetSceneScript())
+        {
+            // One pass that clears the window.
+            SceneScript* pScript = new SceneScript(static_cast<int16_t>(m_Display.uWidth),
+                                                   static_cast<int16_t>(m_Display.uHeight));
+            pScript->AddRef();
+            if (XSUCCEEDED(pScript->Parse("Define Pass 'Main' Using Canvas None Viewport (0, 0,%100,%100) "
+                                          "Clear Colour (0, 0, 0, 255) Clear Depth { }")))
+                pManager->SetSceneScript(pScript);
+            pScript->Release();
+        }
+        const float afColour[4] = {Wave(0), Wave(1), Wave(2), 1.0f};
+        if (SceneScript* pScript = pManager->GetSceneScript())
+            if (ScenePass* pPass = pScript->FindPass("Main"))
+                pPass->SetClearColour(afColour);
     }
 
     uint32_t m_uFrameLimit = 0; // 0: until the window is closed

@@ -33,16 +33,16 @@ public:
             delete this;
         return u;
     }
-    HRESULT OnRenderEvent1() override { return S_OK; }
-    HRESULT OnWindowLost() override
+    QorClass* GetClass() override { return nullptr; }
+    HRESULT PreDeviceChange(const XDisplaySettings&) override
     {
         XMoviePlayer* pPlayer = XMoviePlayer::c_pTheInstance;
         if (pPlayer && pPlayer->GetBackEnd())
             pPlayer->GetBackEnd()->ReleasePixelBuffer();
         return S_OK;
     }
-    HRESULT OnWindowRecreated() override { return S_OK; }
-    HRESULT OnRenderEvent4() override { return S_OK; }
+    HRESULT PostDeviceChange(const XDisplaySettings&) override { return S_OK; }
+    HRESULT DevicesReleased() override { return S_OK; }
 
 private:
     uint32_t m_uRefs = 0;

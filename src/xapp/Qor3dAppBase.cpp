@@ -22,6 +22,8 @@ QOR_IMPLEMENT_CLASS(Qor3dAppBase, QorAppBase, nullptr, &g_QorHelpUnit)
 namespace
 {
 XTextStream* g_pFpsStream = nullptr;
+// Set while the stream is the render manager's, which deletes it itself.
+bool g_bFpsStreamBorrowed = false;
 } // namespace
 
 XTextStream* QorHelp::QorGetFpsStream()
@@ -69,8 +71,10 @@ Qor3dAppBase::Qor3dAppBase()
         pUnk = XNullStream::QorCreate();
     if (pUnk)
         QorQueryInterface(pUnk, &m_pNullStream);
-    delete g_pFpsStream;
+    if (!g_bFpsStreamBorrowed)
+        delete g_pFpsStream;
     g_pFpsStream = new XTextStream(m_pNullStream);
+    g_bFpsStreamBorrowed = false;
     if (!XFrameProfiler::GetInstance())
     {
         m_pFrameProfiler = new XFrameProfiler();
@@ -86,10 +90,10 @@ Qor3dAppBase::~Qor3dAppBase()
         m_pRenderManager->Release();
     m_pCamera = nullptr;
     m_pRenderManager = nullptr;
-    // Whether the null-stream writer or one the render manager made, the
-    // stream has no other holder.
-    delete g_pFpsStream;
+    if (!g_bFpsStreamBorrowed)
+        delete g_pFpsStream;
     g_pFpsStream = nullptr;
+    g_bFpsStreamBorrowed = false;
     if (m_pNullStream)
         m_pNullStream->Release();
     m_pNullStream = nullptr;
@@ -143,7 +147,10 @@ HRESULT Qor3dAppBase::CreateRenderManagerAndCamera()
         if (IXUnknown* pUnk = QorGetRezur()->CreateInstance(CLSID_XOpenGLRenderManager))
             QorQueryInterface(pUnk, &m_pRenderManager);
         if (m_pRenderManager)
+        {
             m_pRenderManager->SetDisplaySettings(GetDisplaySettings());
+            m_pRenderManager->Initialise();
+        }
     }
     else if (m_nRendererKind == 1 || m_nRendererKind == 7)
         QOR_ASSERT(false);
@@ -233,7 +240,7 @@ void Qor3dAppBase::Frame(uint32_t uElapsed)
         }
     }
     if (m_pRenderManager)
-        m_pRenderManager->Render(uFrameTime);
+        m_pRenderManager->Render(static_cast<int32_t>(uFrameTime));
 }
 
 HRESULT Qor3dAppBase::Run()
@@ -291,11 +298,14 @@ void Qor3dAppBase::SetFpsStream(const char* pszArgument)
 {
     if (!m_pRenderManager)
         return;
-    XTextStream* pStream = m_pRenderManager->CreateTextStream(pszArgument);
+    // The debug-text overlay's stream belongs to the render manager.
+    XTextStream* pStream = m_pRenderManager->CreateDebugText(pszArgument);
     if (!pStream)
         return;
-    delete g_pFpsStream;
+    if (!g_bFpsStreamBorrowed)
+        delete g_pFpsStream;
     g_pFpsStream = pStream;
+    g_bFpsStreamBorrowed = true;
     m_uLoopFlags &= static_cast<uint8_t>(~kLoopOwnsFpsStream);
 }
 

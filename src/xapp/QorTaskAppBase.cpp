@@ -6,6 +6,7 @@
 #include "analytics/XAnalyticsManager.h"
 #include "net/XIp4Address.h"
 #include "net/XTcpConnection.h"
+#include "qorhelp/IXOglApiResourceManager.h"
 #include "qorhelp/QorHelpUnit.h"
 #include "qorhelp/XCmdLine.h"
 #include "util/XHttpServer.h"
@@ -27,8 +28,8 @@ QOR_IMPLEMENT_CLASS(QorTaskAppBase, Qor3dAppBase, nullptr, &g_QorHelpUnit)
 
 namespace QorHelp
 {
-// Keeps the window's event callback attached when the render manager makes
-// a new window.
+// Moves the input devices from the old window to the new one across a
+// display change, and keeps the window's event callback attached.
 class QorTaskAppBaseRenderEventHandler : public QorObject<IXRenderEventHandler, QOR::OnHeap>
 {
     QOR_DECLARE_OBJECT(QorTaskAppBaseRenderEventHandler)
@@ -38,15 +39,15 @@ class QorTaskAppBaseRenderEventHandler : public QorObject<IXRenderEventHandler, 
 
 public:
     explicit QorTaskAppBaseRenderEventHandler(IXRenderManager* pRenderManager) : m_pRenderManager(pRenderManager) {}
-    HRESULT OnRenderEvent1() override { return S_OK; }
+    QorClass* GetClass() override { return nullptr; }
     // The window is about to go: so are the devices read through it.
-    HRESULT OnWindowLost() override
+    HRESULT PreDeviceChange(const XDisplaySettings&) override
     {
         if (IXInputService* pInput = IXInputService::GetCurrent())
             pInput->ReleaseDeviceManager();
         return S_OK;
     }
-    HRESULT OnWindowRecreated() override
+    HRESULT PostDeviceChange(const XDisplaySettings&) override
     {
         if (m_pRenderManager)
             if (IXWindow* pWindow = m_pRenderManager->GetWindow())
@@ -55,7 +56,7 @@ public:
             pInput->CreateDeviceManager();
         return S_OK;
     }
-    HRESULT OnRenderEvent4() override { return S_OK; }
+    HRESULT DevicesReleased() override { return S_OK; }
 
     // The render manager goes first at shutdown: forget it then.
     void Detach() { m_pRenderManager = nullptr; }
@@ -91,8 +92,17 @@ uint32_t QorHelp::QorWindowEventCallback(uint32_t uEvent, uint32_t uParam, void*
 
 QorTaskAppBase::QorTaskAppBase() = default;
 
+// The GL objects go while their context is still current, before the
+// objects that own them (resources, tasks, the render manager) are let go.
+void QorTaskAppBase::ReleaseGlObjects()
+{
+    if (IXOglApiResourceManager* pLedger = QorGetOglApiResourceManager())
+        pLedger->ReleaseAll();
+}
+
 QorTaskAppBase::~QorTaskAppBase()
 {
+    ReleaseGlObjects();
     if (m_pTaskManager)
         m_pTaskManager->Release();
     m_pTaskManager = nullptr;
@@ -295,12 +305,11 @@ void QorTaskAppBase::PostInit()
     if (m_pRenderManager)
         m_nRenderValue = m_pRenderManager->GetRenderValue();
     OnPostInit();
-    if (m_pRenderManager)
-        m_pRenderManager->PostInit();
 }
 
 HRESULT QorTaskAppBase::Shutdown()
 {
+    ReleaseGlObjects();
     if (m_pTaskManager)
         m_pTaskManager->RemoveAllTasks();
     if (m_pRenderManager)
@@ -504,14 +513,14 @@ void QorTaskAppBase::ProcessOption(const XString& strName, const XString& strVal
     }
 }
 
-HRESULT QorTaskAppBase::SetRenderLayerValue(const char* pszLayers, int32_t nValue)
+HRESULT QorTaskAppBase::SetRenderLayerCamera(const char* pszLayers, IXCamera* pCamera)
 {
-    return m_pRenderManager ? m_pRenderManager->SetLayerValue(pszLayers, nValue) : E_FAIL;
+    return m_pRenderManager ? m_pRenderManager->SetLayerCamera(pszLayers, pCamera) : E_FAIL;
 }
 
-HRESULT QorTaskAppBase::GetRenderLayerValue(const char* pszLayer, int32_t* pnValue)
+IXCamera* QorTaskAppBase::GetRenderLayerCamera(const char* pszLayer)
 {
-    return m_pRenderManager ? m_pRenderManager->GetLayerValue(pszLayer, pnValue) : E_FAIL;
+    return m_pRenderManager ? m_pRenderManager->GetLayerCamera(pszLayer) : nullptr;
 }
 
 namespace

@@ -98,12 +98,15 @@ public:
     uint32_t GetRunningTime() const { return m_uRunningTime; }
     uint32_t GetPausedTime() const { return m_uPausedTime; }
     const QorConfigFile& GetConfigFile() const { return m_ConfigFile; }
-    HRESULT SetRenderLayerValue(const char* pszLayers, int32_t nValue);
-    HRESULT GetRenderLayerValue(const char* pszLayer, int32_t* pnValue);
+    // The render manager's layer cameras (comma-separated layer names).
+    HRESULT SetRenderLayerCamera(const char* pszLayers, IXCamera* pCamera);
+    IXCamera* GetRenderLayerCamera(const char* pszLayer);
     void SetUseInput(bool bUse) { m_bUseInput = bUse ? 1 : 0; }
 
 protected:
     bool IsTaskManagerPaused() const override;
+    // Empties the GL object ledger (when the renderer is linked).
+    static void ReleaseGlObjects();
 
     int32_t m_nPauseCount = 0;
     TaskManager* m_pTaskManager = nullptr;

@@ -1,83 +1,684 @@
 #include "xrender/XOpenGLRenderManager.h"
 
 #include <algorithm>
+#include <cstring>
 
+#include "platform/gl/XGlFunctions.h"
+#include "platform/window/XSdlWindow.h"
+#include "qorhelp/IXGraphicalResourceManager.h"
+#include "qorhelp/IXResourceManager.h"
+#include "qorhelp/QorEngineActivity.h"
+#include "xbase/Logging.h"
 #include "xbase/QorClassManager.h"
+#include "xbase/QorObjectHelpers.h"
 #include "xbase/Rezur.h"
+#include "xbase/Win32Storage.h"
+#include "xbase/XLogStream.h"
+#include "xrender/SceneScript.h"
 #include "xrender/XRenderUnit.h"
+#include "xs/XS_Attributes.h"
+#include "xs/XS_Bound.h"
+#include "xs/XS_Core.h"
+#include "xs/XS_CullSort.h"
+#include "xs/XS_Image.h"
+#include "xs/XS_Main.h"
+#include "xs/XS_Scene.h"
+#include "xs/XS_Textures.h"
+#include "xsogl/XOglCompileAction.h"
+#include "xsogl/XOglContext.h"
+#include "xsogl/XOglDrawAction.h"
+#include "xsogl/XOglWindow.h"
 
 // One per process: the first request through the central registry makes it
 // and registers it there; later requests get the same manager.
 QOR_IMPLEMENT_SINGLETON_CLASS(XOpenGLRenderManager, XOpenGLRenderManager, &CLSID_XOpenGLRenderManager,
                               &g_XRenderUnit)
 
-XOpenGLRenderManager::XOpenGLRenderManager() = default;
+namespace
+{
+IXRenderManager* g_pRenderManager = nullptr;
+
+// The screenshot counter: the next "Screen%03d.bmp" tried.
+uint32_t g_uScreenshotCounter = 0;
+
+// A callback node whose header carries this bit (the hidden flag) is not run.
+constexpr uint32_t kHiddenHeaderBit = 1u << 26;
+// The flag byte bit that marks the draw action's default attributes.
+constexpr uint8_t kDefaultAttributeFlag = 0x01;
+// glGetString's name of the renderer string (no GL header here).
+constexpr uint32_t kGlRenderer = 0x1F01;
+// A layer name before a comma fits this many characters less one.
+constexpr size_t kMaxLayerName = 256;
+
+template <class T>
+void ReleaseHeld(T*& p)
+{
+    if (p)
+        p->Release();
+    p = nullptr;
+}
+
+XRenderCanvas* CanvasOf(IXUnknown* pTarget)
+{
+    return pTarget ? static_cast<XRenderCanvas*>(static_cast<IXSerializable*>(pTarget)) : nullptr;
+}
+
+void PutLe16(uint8_t* p, uint32_t v)
+{
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+void PutLe32(uint8_t* p, uint32_t v)
+{
+    PutLe16(p, v);
+    PutLe16(p + 2, v >> 16);
+}
+} // namespace
+
+IXRenderManager* QorGetRenderManager()
+{
+    return g_pRenderManager;
+}
+
+XOpenGLRenderManager::XOpenGLRenderManager()
+{
+    QOR_CHECK(QorGetRenderManager() == nullptr, "QorGetRenderManager() == 0");
+    g_pRenderManager = this;
+    m_pGrm = QorGetGraphicalResourceManager();
+    if (m_pGrm)
+        m_pGrm->AddRef();
+}
 
 XOpenGLRenderManager::~XOpenGLRenderManager()
 {
-    Shutdown();
+    QOR_CHECK(QorGetRenderManager() == this, "QorGetRenderManager() == this");
+    if (g_pRenderManager == this)
+        g_pRenderManager = nullptr;
+    for (IXRenderEventHandler* pHandler : m_Handlers)
+        pHandler->Release();
+    m_Handlers.clear();
+    ReleaseHeld(m_pScript);
+    ReleaseHeld(m_pScene);
+    ReleaseHeld(m_pGather);
+    ReleaseDevices();
+    ReleaseHeld(m_pCullSort);
+    ReleaseHeld(m_pBound);
+    ReleaseHeld(m_pGrm);
 }
 
-HRESULT XOpenGLRenderManager::SetDisplaySettings(const XDisplaySettings& settings)
+// ---- devices ----------------------------------------------------------------
+
+int32_t XOpenGLRenderManager::SelectDisplayMode(IXOglDisplayMode* const* ppModes, uint32_t uCount,
+                                                XDisplaySettings* pSettings)
 {
-    bool bRecreate = m_Window.IsOpen();
-    if (bRecreate)
-        for (IXRenderEventHandler* pHandler : m_Handlers)
-            pHandler->OnWindowLost();
-    m_Settings = settings;
-    const char* pszTitle = "";
-    XString strName;
-    if (XSUCCEEDED(QorGetRezur()->GetApplicationName(&strName)))
-        pszTitle = strName;
-    if (!m_Window.Create(pszTitle, settings.uWidth, settings.uHeight, settings.bFullScreen != 0,
-                         settings.nVerticalSync))
+    int32_t nBest = -1;
+    int32_t nBestScore = -1;
+    for (uint32_t i = 0; i < uCount; ++i)
+    {
+        IXOglDisplayMode* pMode = ppModes[i];
+        if (!pMode)
+            continue;
+        uint32_t uWidth = 0, uHeight = 0;
+        pMode->GetModeSize(&uWidth, &uHeight);
+        // A driver without real modes lists an empty one.
+        if (uWidth == 0 || uHeight == 0)
+            continue;
+        const uint32_t uBits = pMode->GetBitsPerPixel();
+        const uint32_t uRate = pMode->GetRefreshRate();
+        int32_t nScore = 0;
+        nScore += uWidth == pSettings->uWidth ? 3 : 0;
+        nScore += uHeight == pSettings->uHeight ? 3 : 0;
+        nScore += uBits >= pSettings->uDepth ? 2 : 0;
+        nScore += uBits <= pSettings->uDepth2 ? 2 : 0;
+        nScore += uRate >= pSettings->uRefreshRate ? 1 : 0;
+        nScore += uRate <= pSettings->uRefreshRate2 ? 1 : 0;
+        // A later mode must do strictly better.
+        if (nScore > nBestScore)
+        {
+            nBestScore = nScore;
+            nBest = static_cast<int32_t>(i);
+        }
+    }
+    if (nBest < 0)
+        return -1;
+    IXOglDisplayMode* pMode = ppModes[nBest];
+    pMode->GetModeSize(&pSettings->uWidth, &pSettings->uHeight);
+    pSettings->uDepth = pSettings->uDepth2 = pMode->GetBitsPerPixel();
+    pSettings->uRefreshRate = pSettings->uRefreshRate2 = pMode->GetRefreshRate();
+    return nBest;
+}
+
+HRESULT XOpenGLRenderManager::CreateDevices()
+{
+    XDisplaySettings& req = m_Requested;
+    m_pScreen = QorCreateHeld<XOglScreen>();
+    // Why video could not start is what a user needs to hear; later SDL
+    // calls would overwrite it.
+    if (!XSdlWindow::IsVideoRunning())
+        XSdlWindow::KeepLastError();
+    if (!m_pScreen)
         return E_FAIL;
-    if (bRecreate)
-        for (IXRenderEventHandler* pHandler : m_Handlers)
-            pHandler->OnWindowRecreated();
+    if (req.bFullScreen && !m_pExternalWindow)
+    {
+        uint32_t uCount = 0;
+        XOglDisplayMode* const* ppModes = m_pScreen->EnumDisplayModes(&uCount);
+        std::vector<IXOglDisplayMode*> modes(ppModes, ppModes + (ppModes ? uCount : 0));
+        // A mode the display refuses to switch to leaves the request as it
+        // was (the window then covers the desktop).
+        XDisplaySettings chosen = req;
+        const int32_t nMode = SelectDisplayMode(modes.data(), static_cast<uint32_t>(modes.size()), &chosen);
+        if (nMode >= 0 && XSUCCEEDED(m_pScreen->SetDisplayMode(modes[static_cast<uint32_t>(nMode)], 0)))
+            req = chosen;
+    }
+
+    // The last double-buffered format with 5 red bits; the window asks for
+    // its own format whatever is chosen.
+    uint32_t uFormats = 0;
+    XOglPixelFormat* const* ppFormats = m_pScreen->EnumPixelFormats(&uFormats);
+    XOglPixelFormat* pFormat = nullptr;
+    for (uint32_t i = 0; ppFormats && i < uFormats; ++i)
+        if (ppFormats[i]->GetBufferCount() == 2 && ppFormats[i]->GetRedBits() == 5)
+            pFormat = ppFormats[i];
+
+    m_pWindow = QorCreateHeld<XOglWindow>();
+    if (!m_pWindow)
+        return E_FAIL;
+    HRESULT hr = S_OK;
+    if (m_pExternalWindow)
+        hr = m_pWindow->AttachWindow(m_pScreen, m_pExternalWindow);
+    else
+    {
+        XString strTitle;
+        if (XFAILED(QorGetRezur()->GetApplicationName(&strTitle)))
+            strTitle = "";
+        uint32_t uScreenWidth = 0, uScreenHeight = 0;
+        m_pScreen->GetResolution(&uScreenWidth, &uScreenHeight);
+        const int32_t x = static_cast<int32_t>(uScreenWidth / 2) - static_cast<int32_t>(req.uWidth / 2) + 10;
+        const int32_t y = static_cast<int32_t>(uScreenHeight / 2) - static_cast<int32_t>(req.uHeight / 2);
+        hr = m_pWindow->CreateDisplayWindow(m_pScreen, strTitle, x, y, static_cast<int32_t>(req.uWidth),
+                                            static_cast<int32_t>(req.uHeight), pFormat, req.bFullScreen != 0);
+    }
+    if (XFAILED(hr))
+    {
+        if (XSdlWindow::IsVideoRunning())
+            XSdlWindow::KeepLastError();
+        return hr;
+    }
+    m_pWindow->SetMessageCallback(&OnWindowMessage, 0);
+    XSdlWindow::SetWindowProcedure(&RouteEvent, nullptr);
+
+    m_pContext = QorCreateHeld<XOglContext>();
+    if (!m_pContext)
+        return E_FAIL;
+    hr = m_pContext->Create(static_cast<IXOglWindow*>(m_pWindow));
+    if (XSUCCEEDED(hr))
+        hr = m_pContext->MakeCurrent();
+    if (XFAILED(hr))
+        return hr;
+    // A full-screen window covers the display at the mode's size.
+    int32_t nWidth = static_cast<int32_t>(req.uWidth), nHeight = static_cast<int32_t>(req.uHeight);
+    m_pWindow->GetSize(&nWidth, &nHeight);
+    m_pContext->SetViewport(0, 0, nWidth, nHeight);
+    XOglDrawAction::SetScreenSize(static_cast<uint32_t>(nWidth), static_cast<uint32_t>(nHeight));
+
+    m_pDraw = QorCreateHeld<XOglDrawAction>();
+    m_pCompile = QorCreateHeld<XOglCompileAction>();
+    if (!m_pDraw || !m_pCompile)
+        return E_FAIL;
+    m_pDraw->SetRenderContext(m_pContext);
+    m_pCompile->SetDrawAction(m_pDraw);
+
+    m_bVSync = XSdlWindow::ApplySwapInterval(req.nVerticalSync);
+    m_Applied = req;
+    return S_OK;
+}
+
+void XOpenGLRenderManager::ReleaseDevices()
+{
+    if (m_pScreen && m_Applied.bFullScreen)
+        m_pScreen->RestoreDisplayMode();
+    if (m_pWindow)
+        XSdlWindow::SetWindowProcedure(nullptr, nullptr);
+    ReleaseHeld(m_pDraw);
+    ReleaseHeld(m_pContext);
+    ReleaseHeld(m_pWindow);
+    ReleaseHeld(m_pScreen);
+    ReleaseHeld(m_pCompile);
+    m_bVSync = false;
+}
+
+void XOpenGLRenderManager::SetDefaultOverrides()
+{
+    auto Mark = [](XAttribute* p) {
+        p->SetInternalFlags(static_cast<uint8_t>(p->GetInternalFlags() | kDefaultAttributeFlag));
+        return p;
+    };
+    XAttribute* apDefaults[5] = {};
+    if (XCullFace* p = QorCreateHeld<XCullFace>())
+    {
+        p->m_eCullMode = static_cast<decltype(p->m_eCullMode)>(2);
+        apDefaults[0] = Mark(p);
+    }
+    if (XShadeMode* p = QorCreateHeld<XShadeMode>())
+    {
+        p->m_eShadeMode = static_cast<decltype(p->m_eShadeMode)>(2);
+        apDefaults[1] = Mark(p);
+    }
+    if (XFillMode* p = QorCreateHeld<XFillMode>())
+    {
+        p->m_eFillMode = static_cast<decltype(p->m_eFillMode)>(3);
+        apDefaults[2] = Mark(p);
+    }
+    if (XIgnoreVertexAlpha* p = QorCreateHeld<XIgnoreVertexAlpha>())
+    {
+        p->m_bEnable = false;
+        apDefaults[3] = Mark(p);
+    }
+    if (XStencilTest* p = QorCreateHeld<XStencilTest>())
+    {
+        p->m_bEnable = false;
+        apDefaults[4] = Mark(p);
+    }
+    for (XAttribute* p : apDefaults)
+        if (p)
+        {
+            m_pDraw->SetOverrideAttribute(p);
+            p->Release();
+        }
+    // Equal attributes elsewhere then share these records.
+    IXResourceManager* pResources = QorGetResourceManager();
+    if (!pResources)
+        return;
+    uint32_t uCount = 0;
+    XAttribute* const* ppHeld = m_pDraw->GetAttributes(&uCount);
+    std::vector<XAttribute*> held(ppHeld, ppHeld + (ppHeld ? uCount : 0));
+    for (XAttribute* p : held)
+    {
+        XAttribute* pShared = pResources->ShareAttribute(p);
+        if (!pShared)
+            continue;
+        m_pDraw->SetOverrideAttribute(pShared);
+        pShared->Release();
+    }
+}
+
+HRESULT XOpenGLRenderManager::Initialise()
+{
+    HRESULT hr = CreateDevices();
+    if (XFAILED(hr))
+    {
+        ReleaseDevices();
+        return hr;
+    }
+    if (!m_pBound)
+        m_pBound = QorCreateHeld<XBoundAction>();
+    if (!m_pScene)
+        m_pScene = XScene::Create();
+    if (!m_pCullSort)
+        m_pCullSort = QorCreateHeld<XCullSortAction>();
+    if (m_pGrm && m_pCullSort)
+        m_pGrm->Initialise(m_pCullSort);
+    const float afBlack[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    m_pContext->SetClearColour(afBlack);
+    SetDefaultOverrides();
     return S_OK;
 }
 
 HRESULT XOpenGLRenderManager::Shutdown()
 {
-    for (IXRenderEventHandler* pHandler : m_Handlers)
-        pHandler->Release();
-    m_Handlers.clear();
-    m_Window.Destroy();
+    ReleaseDevices();
     return S_OK;
 }
 
 HRESULT XOpenGLRenderManager::SetFullScreen(bool bFullScreen)
 {
-    if (!m_Window.SetFullScreen(bFullScreen))
-        return E_FAIL;
-    m_Settings.bFullScreen = bFullScreen ? 1 : 0;
+    m_Requested.bFullScreen = bFullScreen ? 1 : 0;
+    // Handlers may remove themselves while being told.
+    const std::vector<IXRenderEventHandler*> handlers = m_Handlers;
+    for (IXRenderEventHandler* pHandler : handlers)
+        pHandler->PreDeviceChange(m_Requested);
+    if (m_pCompile)
+        m_pCompile->SetDrawAction(nullptr);
+    ReleaseDevices();
+    for (IXRenderEventHandler* pHandler : handlers)
+        pHandler->DevicesReleased();
+    HRESULT hr = CreateDevices();
+    if (XFAILED(hr))
+    {
+        ReleaseDevices();
+        return hr;
+    }
+    const float afBlack[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    m_pContext->SetClearColour(afBlack);
+    SetDefaultOverrides();
+    for (IXRenderEventHandler* pHandler : handlers)
+        pHandler->PostDeviceChange(m_Applied);
+    if (m_pCompile)
+        m_pCompile->SetDrawAction(m_pDraw);
     return S_OK;
 }
 
-HRESULT XOpenGLRenderManager::SetDisplayOption(uint32_t uValue)
+HRESULT XOpenGLRenderManager::SetDisplaySettings(const XDisplaySettings& settings)
 {
-    m_uDisplayOption = uValue & 1;
+    m_Requested = settings;
     return S_OK;
 }
 
-HRESULT XOpenGLRenderManager::Render(uint32_t uMilliseconds)
+XOglDisplayMode* const* XOpenGLRenderManager::GetDisplayModes(uint32_t* puCount)
 {
-    if (m_bSuspended || !m_Window.IsOpen())
+    if (!m_pScreen)
+    {
+        if (puCount)
+            *puCount = 0;
+        return nullptr;
+    }
+    uint32_t uCount = 0;
+    XOglDisplayMode* const* pp = m_pScreen->EnumDisplayModes(&uCount);
+    if (puCount)
+        *puCount = uCount;
+    return pp;
+}
+
+HRESULT XOpenGLRenderManager::SetExternalWindow(void* pWindowHandle)
+{
+    m_pExternalWindow = pWindowHandle;
+    return S_OK;
+}
+
+IXRenderContext* XOpenGLRenderManager::GetRenderContext()
+{
+    return m_pContext;
+}
+
+IXWindow* XOpenGLRenderManager::GetWindow()
+{
+    return m_pWindow && m_pWindow->GetWindowHandle() ? static_cast<IXWindow*>(this) : nullptr;
+}
+
+const char* XOpenGLRenderManager::GetRendererName() const
+{
+    const char* psz = m_pContext && g_Gl.GetString ? reinterpret_cast<const char*>(g_Gl.GetString(kGlRenderer))
+                                                   : nullptr;
+    return psz ? psz : "";
+}
+
+// ---- window events ------------------------------------------------------------
+
+void XOpenGLRenderManager::RouteEvent(const void* pEvent, void*)
+{
+    XOglWindow::HandleEvent(pEvent);
+}
+
+void XOpenGLRenderManager::OnWindowMessage(void*, const void* pEvent, XOglWindow* pWindow)
+{
+    XOpenGLRenderManager* pThis = c_pTheInstance;
+    if (!pThis || pWindow != pThis->m_pWindow || !pThis->m_pfnEventCallback)
+        return;
+    uint32_t uEvent = 0, uParam = 0;
+    if (XSdlWindow::TranslateEvent(pEvent, &uEvent, &uParam))
+        pThis->m_pfnEventCallback(uEvent, uParam, pThis->m_pEventContext);
+}
+
+HRESULT XOpenGLRenderManager::SetWindowEventCallback(XWindowEventCallback pfnCallback, void* pContext)
+{
+    m_pfnEventCallback = pfnCallback;
+    m_pEventContext = pContext;
+    return S_OK;
+}
+
+// ---- frame ------------------------------------------------------------------
+
+bool XOpenGLRenderManager::IsRenderingSuspended()
+{
+    return g_bEngineSuspended.load();
+}
+
+void XOpenGLRenderManager::SetRenderingSuspended(bool bSuspended)
+{
+    g_bEngineSuspended.store(bSuspended);
+}
+
+HRESULT XOpenGLRenderManager::Render(int32_t nMilliseconds)
+{
+    if (m_bPaused || !m_pScript || g_bEngineSuspended.load())
         return S_OK;
-    m_Window.Present();
-    ++m_uFramesPresented;
+    QorEngineActivityScope activity;
+    if (m_pGrm)
+        m_pGrm->Update(static_cast<float>(nMilliseconds) / 1000.0f);
+    m_nTotalTime += nMilliseconds;
+    if (!m_pDraw || !m_pContext || !m_pCullSort || !m_pWindow)
+        return S_OK;
+    const float fSeconds = static_cast<float>(m_nTotalTime) / 1000.0f;
+    m_pCullSort->SetTimeStep(fSeconds);
+    m_pDraw->SetTime(fSeconds);
+    m_pCullSort->ResetBins();
+
+    // Every layer fills two bins of its own: opaque geometry the first,
+    // blended geometry the second (the first too when neither is sorted).
+    const uint32_t uLayers = m_pScript->GetNumLayers();
+    for (uint32_t i = 0; i < uLayers; ++i)
+    {
+        SceneLayer* pLayer = m_pScript->GetLayer(i);
+        if (!QOR_CHECK(pLayer != nullptr, "The layer's gone missing!"))
+            continue;
+        XInteriorNode* pRoot = pLayer->GetNode();
+        if (!pRoot)
+            continue;
+        uint32_t uPrimary = kSceneSort_State, uSecondary = kSceneSort_State;
+        pLayer->GetSort(&uPrimary, &uSecondary);
+        const uint32_t nBin = 2 * i;
+        const bool bOneBin = uPrimary == kSceneSort_Unsorted && uSecondary == kSceneSort_Unsorted;
+        m_pCullSort->SetGeomClassBin(kGeomClassOpaque, nBin);
+        m_pCullSort->SetGeomClassBin(kGeomClassTransparent, bOneBin ? nBin : nBin + 1);
+        // The frame's reset leaves bins unsorted: the layer's modes hold.
+        m_pCullSort->SetBinSortMode(nBin, uPrimary);
+        m_pCullSort->SetBinSortMode(nBin + 1, uSecondary);
+        m_pCullSort->SetName(pLayer->GetName());
+        m_pCullSort->Apply(pRoot);
+    }
+
+    if (m_pScene)
+        m_pDraw->DrawScene(m_pScene);
+    m_pContext->BeginFrame();
+    const uint32_t uPasses = m_pScript->GetNumPasses();
+    for (uint32_t p = 0; p < uPasses; ++p)
+    {
+        ScenePass* pPass = m_pScript->GetPass(p);
+        m_pCurrentPass = pPass;
+        if (pPass && pPass->IsEnabled())
+            RenderPass(p, pPass);
+    }
+    m_pCurrentPass = nullptr;
+    m_pContext->DrawTextureOverlay();
+    Present();
     return S_OK;
 }
+
+void XOpenGLRenderManager::RenderPass(uint32_t uPass, ScenePass* pPass)
+{
+    if (!pPass->GetCanvasTarget() && pPass->GetCanvasIndex() != -1)
+        EnsureCanvas(pPass);
+
+    // What a shadow pass drew from the light is read through the source
+    // pass's camera.
+    XMatrix4f view, projection;
+    view.SetIdentity();
+    projection.SetIdentity();
+    const ScenePass* pSource = pPass->GetShadowSource();
+    IXCamera* pShadowCamera = pSource ? pSource->GetCameraOverride() : nullptr;
+    if (pShadowCamera)
+    {
+        view = pShadowCamera->GetViewMatrix();
+        projection = pShadowCamera->GetProjectionMatrix();
+    }
+    m_pDraw->SetShadowMatrices(view, projection);
+
+    m_pCullSort->SetAllScenesToRender(0);
+    if (XFAILED(m_pContext->SetCanvas(CanvasOf(pPass->GetCanvasTarget()))))
+        return;
+    float afViewport[4] = {};
+    pPass->GetViewport(afViewport);
+    if (XFAILED(m_pContext->SetViewport(static_cast<int32_t>(afViewport[0]), static_cast<int32_t>(afViewport[1]),
+                                        static_cast<int32_t>(afViewport[2]), static_cast<int32_t>(afViewport[3]))))
+        return;
+    const uint32_t uClear = (pPass->GetClearColourFlag() ? 1u : 0u) | (pPass->GetClearDepthFlag() ? 2u : 0u);
+    if (uClear)
+    {
+        m_pContext->SetClearColour(pPass->GetClearColour());
+        if (XFAILED(m_pContext->Clear(uClear)))
+            return;
+    }
+    const uint32_t uPassCode = *pPass->GetCode();
+    m_pDraw->SetDrawKey(uPassCode);
+    m_pDraw->SetShadowCompare(pPass->IsShadowPass());
+
+    const uint32_t uPositions = pPass->GetNumLayers();
+    for (uint32_t n = 0; n < uPositions; ++n)
+    {
+        SceneLayer* pLayer = m_pScript->GetPassLayer(uPass, n);
+        if (!QOR_CHECK(pLayer != nullptr, "The layer's gone missing!"))
+            continue;
+        if (pLayer->IsEnabled())
+        {
+            // A layer with a code of its own is drawn alone under it.
+            const uint32_t uLayerCode = *pLayer->GetCode();
+            const bool bOwnCode = uLayerCode != 0 && uLayerCode != uPassCode;
+            if (bOwnCode)
+            {
+                DrawCollected();
+                m_pCullSort->SetAllScenesToRender(0);
+                m_pDraw->SetDrawKey(uLayerCode);
+            }
+            IXCamera* pCamera = pPass->GetCameraOverride() ? pPass->GetCameraOverride() : pLayer->GetCamera();
+            const uint32_t nBin = 2 * static_cast<uint32_t>(pLayer->GetIndex());
+            m_pCullSort->SetBinCamera(nBin, pCamera);
+            m_pCullSort->SetBinCamera(nBin + 1, pCamera);
+            m_pCullSort->SetSceneToRender(nBin, 1);
+            m_pCullSort->SetSceneToRender(nBin + 1, 1);
+            if (bOwnCode)
+            {
+                DrawCollected();
+                m_pCullSort->SetAllScenesToRender(0);
+                m_pDraw->SetDrawKey(uPassCode);
+            }
+        }
+        // Callbacks run whether the layer is drawn or not, after what has
+        // been collected so far.
+        bool bFirst = true;
+        const uint32_t uCallbacks = pLayer->GetNumCallbacks();
+        for (uint32_t c = 0; c < uCallbacks; ++c)
+        {
+            XSceneFunc* pFunc = pLayer->GetCallback(c);
+            if (!pFunc || (pFunc->m_uFlags & kHiddenHeaderBit))
+                continue;
+            if (bFirst)
+            {
+                DrawCollected();
+                m_pCullSort->SetAllScenesToRender(0);
+                bFirst = false;
+            }
+            m_pDraw->Apply(pFunc);
+        }
+    }
+    DrawCollected();
+    m_pContext->ClearCanvas();
+}
+
+HRESULT XOpenGLRenderManager::DrawCollected()
+{
+    XDisplayList* pList = m_pCullSort ? m_pCullSort->SortAndBuild() : nullptr;
+    if (!QOR_CHECK(pList != nullptr, "pCtr != 0"))
+        return E_FAIL;
+    if (pList->m_Children.GetCount() == 0)
+        return S_OK;
+    const HRESULT hr = m_pDraw->Apply(pList);
+    return XFAILED(hr) ? hr : S_OK;
+}
+
+HRESULT XOpenGLRenderManager::EnsureSurface(int32_t nSurface)
+{
+    const SceneSurface* pSurface = m_pScript->GetSurface(static_cast<uint32_t>(nSurface));
+    if (!QOR_CHECK(pSurface != nullptr, "pSurface != 0"))
+        return E_FAIL;
+    const char* pszName = pSurface->strName;
+    if (m_pContext->FindRenderSurface(pszName))
+        return S_OK;
+    HRESULT hr = m_pContext->CreateRenderSurface(pszName, static_cast<uint32_t>(pSurface->nWidth),
+                                                 static_cast<uint32_t>(pSurface->nHeight), pSurface->uFormat);
+    if (XFAILED(hr))
+        return hr;
+    XTextureMap* pTexture = m_pContext->FindRenderSurface(pszName);
+    if (!QOR_CHECK(pTexture != nullptr, "This surface was just created - it should exist!"))
+        return E_FAIL;
+    // Drawing the texture once makes its GL texture, which the canvas binds.
+    m_pDraw->Apply(pTexture);
+    return S_OK;
+}
+
+HRESULT XOpenGLRenderManager::EnsureCanvas(ScenePass* pPass)
+{
+    const SceneCanvas* pDef = m_pScript->GetCanvas(static_cast<uint32_t>(pPass->GetCanvasIndex()));
+    if (!QOR_CHECK(pDef != nullptr, "pCanvas != 0"))
+        return E_FAIL;
+    const char* pszName = pDef->strName;
+    XRenderCanvas* pCanvas = m_pContext->FindCanvas(pszName);
+    if (!pCanvas)
+    {
+        const SceneSurface* pColour =
+            pDef->nColourSurface >= 0 ? m_pScript->GetSurface(static_cast<uint32_t>(pDef->nColourSurface)) : nullptr;
+        const SceneSurface* pDepth =
+            pDef->nDepthSurface >= 0 ? m_pScript->GetSurface(static_cast<uint32_t>(pDef->nDepthSurface)) : nullptr;
+        if (pColour && XFAILED(EnsureSurface(pDef->nColourSurface)))
+            QorGetErrorStream()->Printf("Failed to create a colour render surface\n");
+        HRESULT hr = S_OK;
+        if (pDepth && XFAILED(hr = EnsureSurface(pDef->nDepthSurface)))
+        {
+            QorGetErrorStream()->Printf("Failed to create a depth render surface\n");
+            return hr;
+        }
+        hr = m_pContext->CreateCanvas(pszName, pColour ? static_cast<const char*>(pColour->strName) : nullptr,
+                                      pDef->bResolveColour != 0,
+                                      pDepth ? static_cast<const char*>(pDepth->strName) : nullptr,
+                                      pDef->bResolveDepth != 0);
+        if (XFAILED(hr))
+        {
+            QorGetErrorStream()->Printf("Failed to create a render canvas\n");
+            return hr;
+        }
+        pCanvas = m_pContext->FindCanvas(pszName);
+        if (!pCanvas)
+            return E_FAIL;
+    }
+    pPass->SetCanvasTarget(static_cast<IXSerializable*>(pCanvas));
+    return S_OK;
+}
+
+void XOpenGLRenderManager::Present()
+{
+    if (!m_pWindow)
+        return;
+    m_pWindow->Present();
+    ++m_uFramesPresented;
+}
+
+HRESULT XOpenGLRenderManager::SetClearColour(bool bFlag, const float* pRgba)
+{
+    m_bClearColour = bFlag;
+    return m_pContext && pRgba ? m_pContext->SetClearColour(pRgba) : S_OK;
+}
+
+// ---- handlers, layers, script ---------------------------------------------------
 
 HRESULT XOpenGLRenderManager::AddRenderEventHandler(IXRenderEventHandler* pHandler)
 {
     if (!pHandler)
-        return E_POINTER;
-    if (std::find(m_Handlers.begin(), m_Handlers.end(), pHandler) != m_Handlers.end())
-        return S_FALSE;
-    pHandler->AddRef();
-    m_Handlers.push_back(pHandler);
+        return E_INVALIDARG;
+    if (std::find(m_Handlers.begin(), m_Handlers.end(), pHandler) == m_Handlers.end())
+    {
+        pHandler->AddRef();
+        m_Handlers.push_back(pHandler);
+    }
     return S_OK;
 }
 
@@ -85,14 +686,311 @@ HRESULT XOpenGLRenderManager::RemoveRenderEventHandler(IXRenderEventHandler* pHa
 {
     auto it = std::find(m_Handlers.begin(), m_Handlers.end(), pHandler);
     if (it == m_Handlers.end())
-        return E_FAIL;
+        return S_FALSE;
     m_Handlers.erase(it);
     pHandler->Release();
     return S_OK;
 }
 
-HRESULT XOpenGLRenderManager::SetWindowEventCallback(XWindowEventCallback pfnCallback, void* pContext)
+HRESULT XOpenGLRenderManager::GatherScene()
 {
-    m_Window.SetEventCallback(pfnCallback, pContext);
+    if (!m_pScene)
+        m_pScene = XScene::Create();
+    else
+        m_pScene->Clear();
+    if (!m_pGather)
+        m_pGather = XGatherSceneAction::Create();
+    if (!m_pScene || !m_pGather)
+        return E_FAIL;
+    m_pGather->SetScene(m_pScene);
+    if (m_pGrm && m_pGrm->GetLightRoot())
+        m_pGather->Apply(m_pGrm->GetLightRoot());
+    const uint32_t uLayers = m_pScript ? m_pScript->GetNumLayers() : 0;
+    for (uint32_t i = 0; i < uLayers; ++i)
+    {
+        const SceneLayer* pLayer = m_pScript->GetLayer(i);
+        if (pLayer && pLayer->GetNode())
+            m_pGather->Apply(pLayer->GetNode());
+    }
     return S_OK;
+}
+
+HRESULT XOpenGLRenderManager::SetLayerCamera(const char* pszLayers, IXCamera* pCamera)
+{
+    if (!QOR_CHECK(m_pScript != nullptr, "A scene script must exist for this function to work"))
+        return E_FAIL;
+    if (!pszLayers)
+        return E_INVALIDARG;
+    // Names are handled one by one, in order; the first that fails ends the
+    // call, the layers before it keep their new camera.
+    const char* pszName = pszLayers;
+    for (;;)
+    {
+        const char* pszComma = std::strchr(pszName, ',');
+        const size_t uLength = pszComma ? static_cast<size_t>(pszComma - pszName) : std::strlen(pszName);
+        if (!QOR_CHECK(uLength < kMaxLayerName, "Layer name too long"))
+            return E_FAIL;
+        char szName[kMaxLayerName];
+        std::memcpy(szName, pszName, uLength);
+        szName[uLength] = 0;
+        SceneLayer* pLayer = m_pScript->FindLayer(szName);
+        if (!QOR_CHECK(pLayer != nullptr, "The layer could not be found"))
+            return E_FAIL;
+        pLayer->SetCamera(pCamera);
+        if (!pszComma)
+            return S_OK;
+        pszName = pszComma + 1;
+    }
+}
+
+IXCamera* XOpenGLRenderManager::GetLayerCamera(const char* pszLayer)
+{
+    if (!QOR_CHECK(m_pScript != nullptr, "A scene script must exist for this function to work"))
+        return nullptr;
+    const SceneLayer* pLayer = pszLayer ? m_pScript->FindLayer(pszLayer) : nullptr;
+    if (!QOR_CHECK(pLayer != nullptr, "The layer could not be found"))
+        return nullptr;
+    return pLayer->GetCamera();
+}
+
+HRESULT XOpenGLRenderManager::SetDrawAction(IXAction* pAction)
+{
+    XOglDrawAction* pDraw = nullptr;
+    if (pAction)
+    {
+        IXDrawAction* pInterface = nullptr;
+        if (XFAILED(pAction->QueryInterface(IID_IXDrawAction, reinterpret_cast<void**>(&pInterface))))
+            return E_INVALIDARG;
+        pDraw = QorDynamicCast<XOglDrawAction>(static_cast<XDrawAction*>(pInterface));
+        pInterface->Release();
+        if (!pDraw)
+            return E_INVALIDARG;
+    }
+    QorSetInterface(m_pDraw, pDraw);
+    return S_OK;
+}
+
+IXAction* XOpenGLRenderManager::GetDrawAction()
+{
+    return m_pDraw;
+}
+
+HRESULT XOpenGLRenderManager::SetCullSortAction(IXCullSortAction* pAction)
+{
+    QorSetInterface(m_pCullSort, static_cast<XCullSortAction*>(pAction));
+    return S_OK;
+}
+
+IXCullSortAction* XOpenGLRenderManager::GetCullSortAction()
+{
+    return m_pCullSort;
+}
+
+HRESULT XOpenGLRenderManager::SetSceneScript(SceneScript* pScript)
+{
+    if (pScript)
+        pScript->AddRef();
+    SceneScript* pOld = m_pScript;
+    m_pScript = pScript;
+    const HRESULT hr = m_pGrm ? m_pGrm->SetSceneScript(pScript) : S_OK;
+    if (pOld)
+        pOld->Release();
+    return hr;
+}
+
+HRESULT XOpenGLRenderManager::SetLayerScenePrepFunction(uint32_t uLayer, XContainer* pFunction)
+{
+    return m_pCullSort ? m_pCullSort->SetScenePrepFunc(2 * uLayer, pFunction) : E_FAIL;
+}
+
+HRESULT XOpenGLRenderManager::SetLayerSceneCleanupFunction(uint32_t uLayer, XContainer* pFunction)
+{
+    return m_pCullSort ? m_pCullSort->SetSceneCleanupFunc(2 * uLayer, pFunction) : E_FAIL;
+}
+
+// ---- flags and switches ---------------------------------------------------------
+
+XTextStream* XOpenGLRenderManager::CreateDebugText(const char*)
+{
+    // The overlay comes with its own class; until then there is no stream.
+    return m_pDebugStream;
+}
+
+HRESULT XOpenGLRenderManager::EnableDebugText(bool bEnable)
+{
+    m_bDebugText = bEnable;
+    return S_OK;
+}
+
+HRESULT XOpenGLRenderManager::SetPaused(bool bPaused)
+{
+    m_bPaused = bPaused ? 1 : 0;
+    return S_OK;
+}
+
+HRESULT XOpenGLRenderManager::SetDisplayOption(uint32_t uValue)
+{
+    m_uDisplayOption = uValue;
+    return S_OK;
+}
+
+// The render context has nothing to do with either; it would answer success.
+HRESULT XOpenGLRenderManager::ContextOption1(uint32_t)
+{
+    return S_OK;
+}
+
+HRESULT XOpenGLRenderManager::ContextOption2(uint32_t)
+{
+    return S_OK;
+}
+
+HRESULT XOpenGLRenderManager::SetOptionBit(uint32_t uBit, bool bOn)
+{
+    const uint8_t uMask = static_cast<uint8_t>(1u << uBit);
+    m_uOptions = static_cast<uint8_t>(bOn ? (m_uOptions | uMask) : (m_uOptions & ~uMask));
+    return S_OK;
+}
+
+HRESULT XOpenGLRenderManager::SetTextureReplacement(bool bOn)
+{
+    return m_pDraw ? m_pDraw->SetTextureReplacement(bOn) : E_FAIL;
+}
+
+bool XOpenGLRenderManager::GetTextureReplacement()
+{
+    return m_pDraw && m_pDraw->GetTextureReplacement();
+}
+
+HRESULT XOpenGLRenderManager::SetShaderIdColours(bool bOn)
+{
+    if (!m_pDraw)
+        return E_FAIL;
+    m_pDraw->SetShaderIdColours(bOn);
+    return S_OK;
+}
+
+bool XOpenGLRenderManager::GetShaderIdColours()
+{
+    return m_pDraw && m_pDraw->GetShaderIdColours();
+}
+
+HRESULT XOpenGLRenderManager::SetGeometryIdColours(bool bOn)
+{
+    if (!m_pDraw)
+        return E_FAIL;
+    m_pDraw->SetGeometryIdColours(bOn);
+    return S_OK;
+}
+
+bool XOpenGLRenderManager::GetGeometryIdColours()
+{
+    return m_pDraw && m_pDraw->GetGeometryIdColours();
+}
+
+HRESULT XOpenGLRenderManager::SetDrawBounds(bool bOn)
+{
+    if (!m_pDraw)
+        return E_FAIL;
+    m_pDraw->SetDrawBounds(bOn);
+    return S_OK;
+}
+
+bool XOpenGLRenderManager::GetDrawBounds()
+{
+    return m_pDraw && m_pDraw->GetDrawBounds();
+}
+
+uint32_t XOpenGLRenderManager::GetLastDrawCount()
+{
+    return m_pDraw ? m_pDraw->GetLastDrawCount() : 0;
+}
+
+// ---- screenshots ----------------------------------------------------------------
+
+HRESULT XOpenGLRenderManager::WriteBmp(XImage* pImage, IXStream* pStream)
+{
+    if (!pImage || !pStream || pImage->m_eFormat != kImageFormat_R8G8B8)
+        return E_FAIL;
+    const uint32_t uWidth = pImage->m_uWidth, uHeight = pImage->m_uHeight;
+    const uint32_t uPixelBytes = uWidth * uHeight * 3;
+    if (pImage->m_Data.GetCount() < uPixelBytes)
+        return E_FAIL;
+    const uint8_t* pPixels = pImage->m_Data.Elements<uint8_t>();
+    uint8_t aHeader[54] = {'B', 'M'};
+    PutLe32(aHeader + 2, 54 + uPixelBytes);
+    PutLe32(aHeader + 10, 54);
+    PutLe32(aHeader + 14, 40);
+    PutLe32(aHeader + 18, uWidth);
+    PutLe32(aHeader + 22, uHeight);
+    PutLe16(aHeader + 26, 1);
+    PutLe16(aHeader + 28, 24);
+    PutLe32(aHeader + 34, uPixelBytes);
+    PutLe32(aHeader + 38, 2834);
+    PutLe32(aHeader + 42, 2834);
+    uint32_t uWritten = 0;
+    HRESULT hr = pStream->Write(aHeader, sizeof aHeader, &uWritten);
+    if (XFAILED(hr) || uWritten != sizeof aHeader)
+        return XFAILED(hr) ? hr : E_FAIL;
+    // A row at a time, red-green-blue turned into blue-green-red.
+    std::vector<uint8_t> row(uWidth * 3);
+    for (uint32_t y = 0; y < uHeight; ++y)
+    {
+        const uint8_t* pIn = pPixels + static_cast<size_t>(y) * uWidth * 3;
+        for (uint32_t x = 0; x < uWidth; ++x)
+        {
+            row[x * 3 + 0] = pIn[x * 3 + 2];
+            row[x * 3 + 1] = pIn[x * 3 + 1];
+            row[x * 3 + 2] = pIn[x * 3 + 0];
+        }
+        hr = pStream->Write(row.data(), static_cast<uint32_t>(row.size()), &uWritten);
+        if (XFAILED(hr) || uWritten != row.size())
+            return XFAILED(hr) ? hr : E_FAIL;
+    }
+    return S_OK;
+}
+
+HRESULT XOpenGLRenderManager::SaveScreenshot(const char* pszName, IXStorage* pStorage)
+{
+    if (!m_pWindow || !m_pContext)
+        return E_FAIL;
+    XImage* pImage = QorCreateHeld<XImage>();
+    if (!pImage)
+        return E_OUTOFMEMORY;
+    int32_t nWidth = 0, nHeight = 0;
+    m_pWindow->GetSize(&nWidth, &nHeight);
+    HRESULT hr = m_pWindow->ReadPixels(0, 0, nWidth, nHeight, pImage, 0, 0);
+    if (XFAILED(hr))
+    {
+        pImage->Release();
+        return hr;
+    }
+    IXStorage* pStore = pStorage ? pStorage : QorGetDefaultStorage();
+    XString strName;
+    if (pszName)
+        strName = pszName;
+    else
+    {
+        // The first free name; the counter is not advanced after writing, so
+        // the next screenshot skips this file again.
+        for (;;)
+        {
+            strName.Format("Screen%03d.bmp", g_uScreenshotCounter);
+            IXStream* pExisting = nullptr;
+            if (XFAILED(pStore->OpenStream(strName, 1, &pExisting)))
+                break;
+            if (pExisting)
+                pExisting->Release();
+            ++g_uScreenshotCounter;
+        }
+    }
+    IXStream* pStream = nullptr;
+    hr = pStore->CreateStream(strName, 6, &pStream);
+    if (XSUCCEEDED(hr) && pStream)
+    {
+        hr = WriteBmp(pImage, pStream);
+        pStream->Release();
+    }
+    pImage->Release();
+    return hr;
 }

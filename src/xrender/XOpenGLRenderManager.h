@@ -1,20 +1,76 @@
-// The render manager: owns the window and its OpenGL context and presents a
-// frame every time it is asked to render. Scenes, surfaces and the scene
-// script come with the renderer proper; until then a frame is a cleared
-// back buffer.
+// The render manager: owns the OpenGL devices (screen, window, render
+// context, draw action, compile action) and turns one call a frame into a
+// finished picture. It lets the graphical resource manager step its
+// instances, culls and sorts every layer of the scene script into two bins
+// of its own, runs the script's passes in order (each into its canvas or
+// the window, with its viewport, clears, shadow inputs, draw key and the
+// layers' callbacks) and presents. It also switches between windowed and
+// full-screen display, telling the render event handlers before, between
+// and after, and saves screenshots.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
-#include "platform/window/XSdlWindow.h"
 #include "qorhelp/IXRenderManager.h"
 #include "xbase/QorObject.h"
 #include "xbase/QorSingletonClass.h"
 
-class XOpenGLRenderManager : public QorObject<IXRenderManager, QOR::OnHeap>, public IXWindow
+class IXOglDisplayMode;
+class XBoundAction;
+class XCullSortAction;
+class XGatherSceneAction;
+class XImage;
+class XOglCompileAction;
+class XOglContext;
+class XOglDisplayMode;
+class XOglDrawAction;
+class XOglScreen;
+class XOglWindow;
+class XScene;
+class IXStream;
+
+inline constexpr GUID IID_IXOpenGLRenderManager = {
+    0x3F1C7A58, 0xB2E4, 0x4D06, {0x9A, 0x71, 0x5C, 0x08, 0xE6, 0x2B, 0xD4, 0x93}};
+
+// What the OpenGL render manager adds: option bits kept for callers, the
+// draw action's debug switches, the screen's display modes and an outside
+// window to draw into.
+class IXOpenGLRenderManager : public IXRenderManager
+{
+public:
+    virtual HRESULT SetOption0(bool bOn) = 0;
+    virtual bool GetOption0() = 0;
+    virtual HRESULT SetOption1(bool bOn) = 0;
+    virtual bool GetOption1() = 0;
+    virtual bool GetOption2() = 0;
+    virtual HRESULT SetOption2(bool bOn) = 0;
+    // Forwarded to the draw action (no effect without one; false then).
+    virtual HRESULT SetTextureReplacement(bool bOn) = 0;
+    virtual bool GetTextureReplacement() = 0;
+    virtual HRESULT SetShaderIdColours(bool bOn) = 0;
+    virtual bool GetShaderIdColours() = 0;
+    virtual HRESULT SetGeometryIdColours(bool bOn) = 0;
+    virtual bool GetGeometryIdColours() = 0;
+    virtual HRESULT SetDrawBounds(bool bOn) = 0;
+    virtual bool GetDrawBounds() = 0;
+    // The screen's display modes (owned by the screen); null and 0 without
+    // a screen.
+    virtual XOglDisplayMode* const* GetDisplayModes(uint32_t* puCount) = 0;
+    // A window made elsewhere that the next device creation draws into
+    // instead of making its own (null: make one).
+    virtual HRESULT SetExternalWindow(void* pWindowHandle) = 0;
+    virtual HRESULT SetOption4(bool bOn) = 0;
+    // 0.
+    virtual HRESULT Reserved2() = 0;
+};
+QOR_DECLARE_IID(IXOpenGLRenderManager, IID_IXOpenGLRenderManager);
+
+class XOpenGLRenderManager : public QorObject<IXOpenGLRenderManager, QOR::OnHeap>, public IXWindow
 {
     QOR_DECLARE_SINGLETON_CLASS(XOpenGLRenderManager)
     QOR_BEGIN_INTERFACE_MAP(XOpenGLRenderManager)
+        QOR_INTERFACE_ENTRY(IXOpenGLRenderManager)
         QOR_INTERFACE_ENTRY(IXRenderManager)
         QOR_INTERFACE_ENTRY(IXTypedObject)
         QOR_INTERFACE_ENTRY(IXWindow)
@@ -24,38 +80,147 @@ public:
     XOpenGLRenderManager();
     ~XOpenGLRenderManager() override;
 
-    HRESULT SetDisplaySettings(const XDisplaySettings& settings) override;
-    HRESULT PostInit() override { return S_OK; }
+    // IXRenderManager
+    HRESULT Initialise() override;
     HRESULT Shutdown() override;
     HRESULT SetFullScreen(bool bFullScreen) override;
-    HRESULT SetDisplayOption(uint32_t uValue) override;
-    HRESULT Render(uint32_t uMilliseconds) override;
-    bool IsRenderingSuspended() override { return m_bSuspended; }
-    void SetRenderingSuspended(bool bSuspended) override { m_bSuspended = bSuspended; }
-    int32_t GetRenderValue() override { return m_nRenderValue; }
-    IXWindow* GetWindow() override { return m_Window.IsOpen() ? static_cast<IXWindow*>(this) : nullptr; }
-    XTextStream* CreateTextStream(const char* pszArgument) override { return nullptr; }
-    HRESULT SetLayerValue(const char* pszLayers, int32_t nValue) override { return E_FAIL; }
-    HRESULT GetLayerValue(const char* pszLayer, int32_t* pnValue) override { return E_FAIL; }
+    HRESULT SaveScreenshot(const char* pszName, IXStorage* pStorage) override;
+    HRESULT Render(int32_t nMilliseconds) override;
+    void Present() override;
+    HRESULT SetClearColour(bool bFlag, const float* pRgba) override;
+    bool GetClearColourFlag() override { return m_bClearColour; }
+    HRESULT SetDisplaySettings(const XDisplaySettings& settings) override;
+    const XDisplaySettings* GetDisplaySettings() override { return &m_Applied; }
     HRESULT AddRenderEventHandler(IXRenderEventHandler* pHandler) override;
     HRESULT RemoveRenderEventHandler(IXRenderEventHandler* pHandler) override;
-    bool IsVSyncInEffect() override { return m_Window.IsVSyncInEffect(); }
+    IXGraphicalResourceManager* GetGraphicalResourceManager() override { return m_pGrm; }
+    HRESULT GatherScene() override;
+    HRESULT SetLayerCamera(const char* pszLayers, IXCamera* pCamera) override;
+    IXCamera* GetLayerCamera(const char* pszLayer) override;
+    HRESULT SetDrawAction(IXAction* pAction) override;
+    IXAction* GetDrawAction() override;
+    HRESULT SetCullSortAction(IXCullSortAction* pAction) override;
+    IXCullSortAction* GetCullSortAction() override;
+    XTextStream* CreateDebugText(const char* pszFontImage) override;
+    HRESULT EnableDebugText(bool bEnable) override;
+    HRESULT Reserved() override { return E_NOTIMPL; }
+    HRESULT SetPaused(bool bPaused) override;
+    bool IsPaused() override { return m_bPaused != 0; }
+    HRESULT SetDisplayOption(uint32_t uValue) override;
+    uint32_t GetDisplayOption() override { return m_uDisplayOption; }
+    HRESULT ContextOption1(uint32_t uValue) override;
+    HRESULT ContextOption2(uint32_t uValue) override;
+    uint32_t GetSecondOption() override { return m_uSecondOption; }
+    HRESULT SetLayerScenePrepFunction(uint32_t uLayer, XContainer* pFunction) override;
+    HRESULT SetLayerSceneCleanupFunction(uint32_t uLayer, XContainer* pFunction) override;
+    void NoOperation() override {}
+    void ResetTime() override { m_nTotalTime = 0; }
+    float GetTime() override { return static_cast<float>(m_nTotalTime) / 1000.0f; }
+    SceneScript* GetSceneScript() override { return m_pScript; }
+    HRESULT SetSceneScript(SceneScript* pScript) override;
+    IXRenderContext* GetRenderContext() override;
+    ScenePass* GetCurrentPass() override { return m_pCurrentPass; }
+    bool IsRenderingSuspended() override;
+    void SetRenderingSuspended(bool bSuspended) override;
+    int32_t GetRenderValue() override { return m_nRenderValue; }
+    IXWindow* GetWindow() override;
+    bool IsVSyncInEffect() override { return m_bVSync; }
 
+    // IXOpenGLRenderManager
+    HRESULT SetOption0(bool bOn) override { return SetOptionBit(0, bOn); }
+    bool GetOption0() override { return (m_uOptions & 1u) != 0; }
+    HRESULT SetOption1(bool bOn) override { return SetOptionBit(1, bOn); }
+    bool GetOption1() override { return (m_uOptions & 2u) != 0; }
+    bool GetOption2() override { return (m_uOptions & 4u) != 0; }
+    HRESULT SetOption2(bool bOn) override { return SetOptionBit(2, bOn); }
+    HRESULT SetTextureReplacement(bool bOn) override;
+    bool GetTextureReplacement() override;
+    HRESULT SetShaderIdColours(bool bOn) override;
+    bool GetShaderIdColours() override;
+    HRESULT SetGeometryIdColours(bool bOn) override;
+    bool GetGeometryIdColours() override;
+    HRESULT SetDrawBounds(bool bOn) override;
+    bool GetDrawBounds() override;
+    XOglDisplayMode* const* GetDisplayModes(uint32_t* puCount) override;
+    HRESULT SetExternalWindow(void* pWindowHandle) override;
+    HRESULT SetOption4(bool bOn) override { return SetOptionBit(4, bOn); }
+    HRESULT Reserved2() override { return S_OK; }
+
+    // IXWindow: the window's events, as engine window event codes.
     HRESULT SetWindowEventCallback(XWindowEventCallback pfnCallback, void* pContext) override;
 
+    // Draws what the marked bins hold; the draw action's failure or 0.
+    HRESULT DrawCollected();
+    // Finds or makes the pass's canvas (and its surfaces, shared by name)
+    // in the render context and keeps it as the pass's target.
+    HRESULT EnsureCanvas(ScenePass* pPass);
+    // The draw action's count of draws in the last finished frame.
+    uint32_t GetLastDrawCount();
+
+    // The full-screen display mode for the settings: every mode scores +3
+    // for the requested width, +3 for the height, +2 for bits per pixel at
+    // least the minimum and +2 at most the maximum, +1 for a refresh rate at
+    // least the minimum and +1 at most the maximum; the first mode with the
+    // best score wins, and its size, depth and rate replace the requested
+    // ones. The index of the winner, -1 for an empty list.
+    static int32_t SelectDisplayMode(IXOglDisplayMode* const* ppModes, uint32_t uCount, XDisplaySettings* pSettings);
+    // Writes an 8-bit RGB image as an uncompressed 24-bit BMP (rows in image
+    // order, blue-green-red); E_FAIL for any other format.
+    static HRESULT WriteBmp(XImage* pImage, IXStream* pStream);
+
+    // Frames presented since the manager was made.
     uint32_t GetFramesPresented() const { return m_uFramesPresented; }
-    const XDisplaySettings& GetSettings() const { return m_Settings; }
-    // The window, for what a program reports about it (renderer, driver).
-    const XSdlWindow& GetPlatformWindow() const { return m_Window; }
-    // The colour each frame is cleared to until scenes are drawn.
-    void SetClearColour(float fRed, float fGreen, float fBlue) { m_Window.SetClearColour(fRed, fGreen, fBlue); }
+    const XDisplaySettings& GetRequestedSettings() const { return m_Requested; }
+    XOglContext* GetOglContext() const { return m_pContext; }
+    XOglWindow* GetOglWindow() const { return m_pWindow; }
+    XOglDrawAction* GetOglDrawAction() const { return m_pDraw; }
+    XCullSortAction* GetCullSort() const { return m_pCullSort; }
+    // The GL renderer's name, empty without a context.
+    const char* GetRendererName() const;
 
 private:
-    XSdlWindow m_Window;
-    XDisplaySettings m_Settings;
-    bool m_bSuspended = false;
-    int32_t m_nRenderValue = 0;
-    uint32_t m_uDisplayOption = 0;
-    uint32_t m_uFramesPresented = 0;
+    HRESULT CreateDevices();
+    void ReleaseDevices();
+    void SetDefaultOverrides();
+    void RenderPass(uint32_t uPass, ScenePass* pPass);
+    HRESULT EnsureSurface(int32_t nSurface);
+    HRESULT SetOptionBit(uint32_t uBit, bool bOn);
+    static void OnWindowMessage(void* pWindowHandle, const void* pEvent, XOglWindow* pWindow);
+    static void RouteEvent(const void* pEvent, void* pContext);
+
+    // Debug-text overlay: its stream and flag.
+    XTextStream* m_pDebugStream = nullptr;
+    bool m_bDebugText = false;
+    bool m_bClearColour = true;
+    int64_t m_nTotalTime = 0;
+    IXGraphicalResourceManager* m_pGrm = nullptr;
+    XBoundAction* m_pBound = nullptr;
+    XCullSortAction* m_pCullSort = nullptr;
+    XOglScreen* m_pScreen = nullptr;
+    XOglWindow* m_pWindow = nullptr;
+    XOglContext* m_pContext = nullptr;
+    XOglDrawAction* m_pDraw = nullptr;
+    XOglCompileAction* m_pCompile = nullptr;
+    XGatherSceneAction* m_pGather = nullptr;
+    XScene* m_pScene = nullptr;
+    SceneScript* m_pScript = nullptr;
+    ScenePass* m_pCurrentPass = nullptr;
+    XDisplaySettings m_Applied;
+    XDisplaySettings m_Requested;
+    uint8_t m_bPaused = 0;
+    uint32_t m_uDisplayOption = 1;
+    uint32_t m_uSecondOption = 0;
     std::vector<IXRenderEventHandler*> m_Handlers;
+
+    uint8_t m_uOptions = 0; // bits 0, 1, 2 and 4
+    int32_t m_nRenderValue = 0;
+    void* m_pExternalWindow = nullptr;
+
+    XWindowEventCallback m_pfnEventCallback = nullptr;
+    void* m_pEventContext = nullptr;
+    bool m_bVSync = false;
+    uint32_t m_uFramesPresented = 0;
 };
+
+// The one render manager, null when none exists.
+IXRenderManager* QorGetRenderManager();

@@ -1,22 +1,42 @@
 #include <gtest/gtest.h>
 
+#include <GL/gl.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/gl/XGlFunctions.h"
 #include "platform/window/XSdlWindow.h"
+#include "qorhelp/QorEngineActivity.h"
 #include "support/AssertCatcher.h"
+#include "support/TempDir.h"
 #include "xapp/Message.h"
 #include "xapp/QorTaskAppBase.h"
 #include "xapp/TaskManager.h"
+#include "xbase/Logging.h"
 #include "xbase/QorClassManager.h"
+#include "xbase/QorObjectHelpers.h"
 #include "xbase/Rezur.h"
+#include "xbase/Win32Storage.h"
+#include "xctr/XAction.h"
+#include "xrender/SceneScript.h"
 #include "xrender/XOpenGLRenderManager.h"
 #include "xs/XCamera.h"
+#include "xs/XS_Core.h"
+#include "xs/XS_CullSort.h"
+#include "xs/XS_Image.h"
+#include "xs/XS_Textures.h"
+#include "xsogl/XOglContext.h"
+#include "xsogl/XOglDrawAction.h"
+#include "xsogl/XOglWindow.h"
 
 namespace
 {
-// Windows open on SDL's offscreen driver: no display is needed.
+// Windows open on SDL's offscreen driver: no display is needed. The engine
+// runs, so window events reach the callbacks.
 class WindowEnvironment : public ::testing::Environment
 {
 public:
@@ -25,8 +45,11 @@ public:
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         setenv("SDL_AUDIODRIVER", "dummy", 0);
         QorRegisterAllUnitClasses();
-        QorClassManager::Initialise();
+        ASSERT_EQ(QorEngineInit(), S_OK);
+        QorClassManager::InitialiseAll();
+        XActionClass::InitialiseActionSystem();
     }
+    void TearDown() override { QorEngineShutdown(); }
 };
 const ::testing::Environment* const g_pWindowEnvironment =
     ::testing::AddGlobalTestEnvironment(new WindowEnvironment);
@@ -37,6 +60,97 @@ uint32_t RecordEvent(uint32_t uEvent, uint32_t uParam, void* pContext)
     g_Events.push_back(uEvent);
     return 1;
 }
+
+XOpenGLRenderManager* NewManager()
+{
+    QorGetRezur()->ReleaseSingleton(CLSID_XOpenGLRenderManager);
+    IXRenderManager* pInterface = nullptr;
+    QorQueryInterface(QorGetRezur()->CreateInstance(CLSID_XOpenGLRenderManager), &pInterface);
+    return static_cast<XOpenGLRenderManager*>(pInterface);
+}
+
+// What the probe callbacks saw, in order: "name:" then what the probe reads.
+std::vector<std::string> g_Probes;
+
+// The pixel at (1, 1) of what is being drawn into, as "r,g,b".
+std::string PixelText()
+{
+    uint8_t a[4] = {};
+    g_Gl.ReadPixels(1, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, a);
+    char sz[32];
+    std::snprintf(sz, sizeof sz, "%u,%u,%u", a[0], a[1], a[2]);
+    return sz;
+}
+
+// Records its argument, the canvas in force, the viewport and the pixel.
+void Probe(XActionBase* pAction, XSceneFunc* pFunc)
+{
+    auto* pDraw = static_cast<XOglDrawAction*>(static_cast<XDrawAction*>(pAction));
+    const XRenderCanvas* pCanvas = pDraw->GetOglContext() ? pDraw->GetOglContext()->GetCanvas() : nullptr;
+    GLint an[4] = {};
+    g_Gl.GetIntegerv(GL_VIEWPORT, an);
+    char sz[160];
+    std::snprintf(sz, sizeof sz, "%s canvas=%s viewport=%d,%d,%d,%d pixel=%s key=%08X active=%d",
+                  static_cast<const char*>(pFunc->m_pParams),
+                  pCanvas ? static_cast<const char*>(pCanvas->m_strName) : "window", an[0], an[1], an[2], an[3],
+                  PixelText().c_str(), *pDraw->GetDrawKey(), g_nEngineActivityCount.load());
+    g_Probes.emplace_back(sz);
+}
+
+// Records the draw key in force when the bin it was placed in is drawn.
+void KeyProbe(XActionBase* pAction, XSceneFunc* pFunc)
+{
+    auto* pDraw = static_cast<XOglDrawAction*>(static_cast<XDrawAction*>(pAction));
+    char sz[64];
+    std::snprintf(sz, sizeof sz, "%s drawn key=%08X", static_cast<const char*>(pFunc->m_pParams), *pDraw->GetDrawKey());
+    g_Probes.emplace_back(sz);
+}
+
+class RenderManagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        g_Probes.clear();
+        m_pManager = NewManager();
+        ASSERT_NE(m_pManager, nullptr);
+    }
+    void TearDown() override
+    {
+        if (m_pScript)
+            m_pScript->Release();
+        m_pManager->SetSceneScript(nullptr);
+        m_pManager->Shutdown();
+        m_pManager->Release();
+        EXPECT_EQ(QorGetRezur()->ReleaseSingleton(CLSID_XOpenGLRenderManager), S_OK);
+    }
+    void Open(uint32_t uWidth = 64, uint32_t uHeight = 48)
+    {
+        XDisplaySettings settings;
+        settings.uWidth = uWidth;
+        settings.uHeight = uHeight;
+        ASSERT_EQ(m_pManager->SetDisplaySettings(settings), S_OK);
+        ASSERT_EQ(m_pManager->Initialise(), S_OK) << XSdlWindow::GetError();
+    }
+    // Parses the script (with the probe registered as "Probe") and hands it
+    // to the manager.
+    void UseScript(const char* pszText)
+    {
+        if (m_pScript)
+            m_pScript->Release();
+        const XDisplaySettings* pSettings = m_pManager->GetDisplaySettings();
+        m_pScript = new SceneScript(static_cast<int16_t>(pSettings->uWidth), static_cast<int16_t>(pSettings->uHeight));
+        m_pScript->AddRef();
+        ASSERT_EQ(m_pScript->RegisterFunction(&Probe, "Probe"), S_OK);
+        ASSERT_EQ(m_pScript->Parse(pszText), S_OK) << pszText;
+        // The resource manager refuses a script with fewer layers than it holds:
+        // that does not concern these tests.
+        m_pManager->SetSceneScript(m_pScript);
+    }
+
+    XOpenGLRenderManager* m_pManager = nullptr;
+    SceneScript* m_pScript = nullptr;
+};
 } // namespace
 
 TEST(XOpenGLRenderManagerTest, OneManagerComesFromTheRegistryUntilItIsReleased)
@@ -46,6 +160,7 @@ TEST(XOpenGLRenderManagerTest, OneManagerComesFromTheRegistryUntilItIsReleased)
     IXUnknown* pFirst = QorGetRezur()->CreateInstance(CLSID_XOpenGLRenderManager);
     ASSERT_NE(pFirst, nullptr);
     EXPECT_EQ(pFirst, static_cast<IXUnknown*>(static_cast<IXRenderManager*>(XOpenGLRenderManager::c_pTheInstance)));
+    EXPECT_EQ(QorGetRenderManager(), XOpenGLRenderManager::c_pTheInstance);
     // A second creation by class and the singleton look-up answer the same
     // object, which the registry keeps alive on its own.
     EXPECT_EQ(QorGetRezur()->CreateInstance(CLSID_XOpenGLRenderManager), pFirst);
@@ -58,31 +173,23 @@ TEST(XOpenGLRenderManagerTest, OneManagerComesFromTheRegistryUntilItIsReleased)
     pFirst->Release();
     EXPECT_EQ(QorGetRezur()->ReleaseSingleton(CLSID_XOpenGLRenderManager), S_OK);
     EXPECT_EQ(XOpenGLRenderManager::c_pTheInstance, nullptr);
+    EXPECT_EQ(QorGetRenderManager(), nullptr);
     IXUnknown* pNext = QorGetRezur()->GetSingleton(CLSID_XOpenGLRenderManager);
     ASSERT_NE(pNext, nullptr);
-    EXPECT_EQ(pNext, static_cast<IXUnknown*>(static_cast<IXRenderManager*>(XOpenGLRenderManager::c_pTheInstance)));
     EXPECT_EQ(QorGetRezur()->ReleaseSingleton(CLSID_XOpenGLRenderManager), S_OK);
 }
 
-TEST(XOpenGLRenderManagerTest, OwnsTheWindowPresentsAndReportsWindowEvents)
+TEST_F(RenderManagerTest, OwnsTheWindowAndReportsWindowEvents)
 {
-    IXRenderManager* pInterface = nullptr;
-    ASSERT_EQ(QorQueryInterface(QorGetRezur()->CreateInstance(CLSID_XOpenGLRenderManager), &pInterface), S_OK);
-    XOpenGLRenderManager* pManager = static_cast<XOpenGLRenderManager*>(pInterface);
-    EXPECT_EQ(pManager->GetWindow(), nullptr);
-    XDisplaySettings settings;
-    settings.uWidth = 320;
-    settings.uHeight = 240;
-    ASSERT_EQ(pManager->SetDisplaySettings(settings), S_OK) << XSdlWindow::GetError();
-    IXWindow* pWindow = pManager->GetWindow();
+    EXPECT_EQ(m_pManager->GetWindow(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(Open(320, 240));
+    IXWindow* pWindow = m_pManager->GetWindow();
     ASSERT_NE(pWindow, nullptr);
-
-    EXPECT_EQ(pManager->Render(16), S_OK);
-    EXPECT_EQ(pManager->Render(16), S_OK);
-    pManager->SetRenderingSuspended(true);
-    EXPECT_EQ(pManager->Render(16), S_OK);
-    EXPECT_EQ(pManager->GetFramesPresented(), 2u);
-    pManager->SetRenderingSuspended(false);
+    int32_t nWidth = 0, nHeight = 0;
+    m_pManager->GetOglWindow()->GetSize(&nWidth, &nHeight);
+    EXPECT_EQ(nWidth, 320);
+    EXPECT_EQ(nHeight, 240);
+    EXPECT_EQ(m_pManager->GetDisplaySettings()->uWidth, 320u);
 
     g_Events.clear();
     pWindow->SetWindowEventCallback(&RecordEvent, nullptr);
@@ -93,12 +200,11 @@ TEST(XOpenGLRenderManagerTest, OwnsTheWindowPresentsAndReportsWindowEvents)
     EXPECT_EQ(g_Events, (std::vector<uint32_t>{kWindowEventClose}));
     EXPECT_FALSE(XSdlWindow::PumpEvents()); // drained
 
-    EXPECT_EQ(pManager->Shutdown(), S_OK);
-    EXPECT_EQ(pManager->GetWindow(), nullptr);
-    EXPECT_EQ(pManager->Render(16), S_OK); // nothing to draw on
-    pManager->Release();
-    // The next user gets a fresh manager.
-    EXPECT_EQ(QorGetRezur()->ReleaseSingleton(CLSID_XOpenGLRenderManager), S_OK);
+    EXPECT_EQ(m_pManager->Shutdown(), S_OK);
+    EXPECT_EQ(m_pManager->GetWindow(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(UseScript("Define Pass 'P' Using Canvas None { 'A' }"));
+    EXPECT_EQ(m_pManager->Render(16), S_OK); // nothing to draw on
+    EXPECT_EQ(m_pManager->GetFramesPresented(), 0u);
 }
 
 TEST(XOpenGLRenderManagerTest, CameraViewMatrix)
@@ -116,6 +222,443 @@ TEST(XOpenGLRenderManagerTest, CameraViewMatrix)
     pCamera->Release();
 }
 
+// Every pass into the window: the window is bound, each pass's viewport is
+// set, its clears happen and its layers' callbacks run; a pass without
+// layers still clears; a disabled pass does nothing.
+TEST_F(RenderManagerTest, PassesWithoutCanvasDrawIntoTheWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(UseScript("Define Pass 'One' Using Canvas None Viewport (0, 0,%50,%50) Clear Colour (255, 0, 0, 255) Clear Depth\n"
+              "{ 'A' Call Function 'Probe' ('one') }\n"
+              "Define Pass 'Two' Using Canvas None Viewport (8, 4, 16, 12) Clear Colour (0, 255, 0, 255)\n"
+              "{ 'B' Call Function 'Probe' ('two') }\n"
+              "Define Pass 'Off' Using Canvas None Disabled Clear Colour (9, 9, 9, 255) { 'B' }\n"
+              "Define Pass 'Empty' Using Canvas None Viewport (0, 0,%100,%100) Clear Colour (0, 0, 255, 255) { }\n"
+              "Define Pass 'Last' Using Canvas None Viewport (0, 0,%100,%100) { 'A' Call Function 'Probe' ('last') }\n"));
+    EXPECT_EQ(m_pManager->Render(16), S_OK);
+    EXPECT_EQ(g_Probes, (std::vector<std::string>{
+                            "one canvas=window viewport=0,0,32,24 pixel=255,0,0 key=00000000 active=1",
+                            "two canvas=window viewport=8,4,16,12 pixel=0,255,0 key=00000000 active=1",
+                            "last canvas=window viewport=0,0,64,48 pixel=0,0,255 key=00000000 active=1",
+                        }));
+    EXPECT_EQ(m_pManager->GetCurrentPass(), nullptr);
+    EXPECT_EQ(m_pManager->GetFramesPresented(), 1u);
+    EXPECT_EQ(g_nEngineActivityCount.load(), 0);
+    EXPECT_FLOAT_EQ(m_pManager->GetTime(), 0.016f);
+
+    // Paused, suspended or without a script a frame does nothing at all.
+    m_pManager->SetPaused(true);
+    m_pManager->Render(16);
+    m_pManager->SetPaused(false);
+    m_pManager->SetRenderingSuspended(true);
+    EXPECT_TRUE(m_pManager->IsRenderingSuspended());
+    m_pManager->Render(16);
+    m_pManager->SetRenderingSuspended(false);
+    EXPECT_EQ(m_pManager->GetFramesPresented(), 1u);
+    EXPECT_FLOAT_EQ(m_pManager->GetTime(), 0.016f);
+    m_pManager->Render(34);
+    EXPECT_FLOAT_EQ(m_pManager->GetTime(), 0.05f);
+    m_pManager->ResetTime();
+    EXPECT_EQ(m_pManager->GetTime(), 0.0f);
+}
+
+// Two canvases on one colour surface share its render surface; each pass
+// draws into its canvas, and a second frame finds what the first made.
+TEST_F(RenderManagerTest, CanvasesShareSurfacesByName)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(UseScript("Define Surface 'Colour' Format 'ARGB8' Width 32 Height 32\n"
+              "Define Surface 'Depth' Format 'DEPTH24' Width 32 Height 32\n"
+              "Define Canvas 'First' Colour 'Colour' Depth 'Depth'\n"
+              "Define Canvas 'Second' Colour 'Colour' Depth None\n"
+              "Define Pass 'A' Using Canvas 'First' Clear Colour (255, 0, 0, 255) Clear Depth\n"
+              "{ 'L' Call Function 'Probe' ('a') }\n"
+              "Define Pass 'B' Using Canvas 'Second' Clear Colour (0, 0, 255, 255) { 'L' Call Function 'Probe' ('b') }\n"
+              "Define Pass 'C' Using Canvas 'First' { 'L' Call Function 'Probe' ('c') }\n"
+              "Define Pass 'W' Using Canvas None Clear Colour (0, 255, 0, 255) { 'L' Call Function 'Probe' ('w') }\n"));
+    EXPECT_EQ(m_pManager->Render(16), S_OK);
+    EXPECT_EQ(g_Probes, (std::vector<std::string>{
+                            "a canvas=First viewport=0,0,32,32 pixel=255,0,0 key=00000000 active=1",
+                            "b canvas=Second viewport=0,0,32,32 pixel=0,0,255 key=00000000 active=1",
+                            "c canvas=First viewport=0,0,32,32 pixel=0,0,255 key=00000000 active=1",
+                            "w canvas=window viewport=0,0,64,48 pixel=0,255,0 key=00000000 active=1",
+                        }));
+    XOglContext* pContext = m_pManager->GetOglContext();
+    XRenderCanvas* pFirst = pContext->FindCanvas("First");
+    XRenderCanvas* pSecond = pContext->FindCanvas("Second");
+    ASSERT_NE(pFirst, nullptr);
+    ASSERT_NE(pSecond, nullptr);
+    EXPECT_NE(pFirst->m_pColorBuffer.Get(), nullptr);
+    EXPECT_EQ(pFirst->m_pColorBuffer.Get(), pSecond->m_pColorBuffer.Get());
+    EXPECT_EQ(pSecond->m_pDepthBuffer.Get(), nullptr);
+    EXPECT_EQ(m_pScript->FindPass("C")->GetCanvasTarget(), m_pScript->FindPass("A")->GetCanvasTarget());
+
+    g_Probes.clear();
+    EXPECT_EQ(m_pManager->Render(16), S_OK);
+    EXPECT_EQ(g_Probes.size(), 4u);
+    EXPECT_EQ(pContext->FindCanvas("First"), pFirst);
+    EXPECT_EQ(pContext->FindCanvas("Second"), pSecond);
+}
+
+// A canvas that cannot be made leaves its pass drawing into the window, and
+// is tried again the next frame.
+TEST_F(RenderManagerTest, ACanvasThatCannotBeMadeFallsBackToTheWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(UseScript("Define Surface 'Huge' Format 'ARGB8' Width 32 Height 32\n"
+              "Define Canvas 'Big' Colour 'Huge' Depth None\n"
+              "Define Pass 'A' Using Canvas 'Big' Clear Colour (255, 0, 0, 255) { 'L' Call Function 'Probe' ('a') }\n"));
+    // Too large for a render surface.
+    m_pScript->GetSurface(0u)->nWidth = -1;
+    EXPECT_EQ(m_pManager->Render(16), S_OK);
+    ASSERT_EQ(g_Probes.size(), 1u);
+    EXPECT_EQ(g_Probes[0].substr(0, 15), "a canvas=window");
+    EXPECT_EQ(m_pScript->FindPass("A")->GetCanvasTarget(), nullptr);
+    m_pScript->GetSurface(0u)->nWidth = 32;
+    EXPECT_EQ(m_pManager->Render(16), S_OK);
+    ASSERT_EQ(g_Probes.size(), 2u);
+    EXPECT_EQ(g_Probes[1].substr(0, 12), "a canvas=Big");
+}
+
+// A layer whose code differs from its pass's is drawn on its own under its
+// code, and the pass code holds again for the rest; callbacks of a disabled
+// layer still run, a hidden callback does not.
+TEST_F(RenderManagerTest, LayerCodesAndCallbacks)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(UseScript("Define Pass 'P' Code 'PASS' Using Canvas None\n"
+                                      "{ 'Plain' Call Function 'Probe' ('plain') Code 'LAYR' 'Coded' Disabled 'Off' "
+                                      "Call Function 'Probe' ('off') Call Function 'Probe' ('hidden') Code 'PASS' "
+                                      "'Same' }\n"));
+    m_pScript->FindLayer("P:Off")->GetCallback(1)->m_uFlags |= 1u << 26;
+    // Each layer's first bin carries a function that reports the draw key
+    // in force when the bin is drawn.
+    XSceneFunc* apKeys[4] = {};
+    const char* apszNames[4] = {"P:Plain", "P:Coded", "P:Off", "P:Same"};
+    for (int i = 0; i < 4; ++i)
+    {
+        apKeys[i] = QorCreateHeld<XSceneFunc>();
+        apKeys[i]->SetFunction(&KeyProbe, const_cast<char*>(apszNames[i]));
+        const int32_t nLayer = m_pScript->FindLayerIndex(apszNames[i]);
+        ASSERT_EQ(m_pManager->SetLayerScenePrepFunction(static_cast<uint32_t>(nLayer), apKeys[i]), S_OK);
+    }
+    EXPECT_EQ(m_pManager->Render(16), S_OK);
+    for (XSceneFunc* p : apKeys)
+        p->Release();
+    EXPECT_EQ(g_Probes, (std::vector<std::string>{
+                            "P:Plain drawn key=53534150",
+                            "plain canvas=window viewport=0,0,64,48 pixel=0,0,0 key=53534150 active=1",
+                            "P:Coded drawn key=5259414C",
+                            "off canvas=window viewport=0,0,64,48 pixel=0,0,0 key=53534150 active=1",
+                            "P:Same drawn key=53534150",
+                        }));
+}
+
+TEST_F(RenderManagerTest, LayerCamerasByCommaSeparatedNames)
+{
+    {
+        AssertCatcher catcher;
+        EXPECT_EQ(m_pManager->SetLayerCamera("A", nullptr), E_FAIL);
+        EXPECT_TRUE(catcher.Saw("A scene script must exist for this function to work"));
+    }
+    ASSERT_NO_FATAL_FAILURE(UseScript("Define Pass 'P' Using Canvas None { Shared 'A' Shared 'B' Shared 'C' }"));
+    IXCamera* pCamera = QorCreateHeld<XCamera>();
+    ASSERT_NE(pCamera, nullptr);
+    EXPECT_EQ(m_pManager->SetLayerCamera("A,C", pCamera), S_OK);
+    EXPECT_EQ(m_pManager->GetLayerCamera("A"), pCamera);
+    EXPECT_EQ(m_pManager->GetLayerCamera("B"), nullptr);
+    EXPECT_EQ(m_pManager->GetLayerCamera("C"), pCamera);
+    {
+        // The first is set before the second is found missing.
+        AssertCatcher catcher;
+        EXPECT_EQ(m_pManager->SetLayerCamera("B,Nowhere", pCamera), E_FAIL);
+        EXPECT_TRUE(catcher.Saw("The layer could not be found"));
+        EXPECT_EQ(m_pManager->GetLayerCamera("B"), pCamera);
+        EXPECT_EQ(m_pManager->GetLayerCamera("Nowhere"), nullptr);
+    }
+    struct Case
+    {
+        size_t uLength;
+        bool bComma;
+        HRESULT hr;
+    };
+    // Names of 256 characters or more fail, before a comma and after it.
+    for (const Case& tc : {Case{255, true, E_FAIL}, Case{256, true, E_FAIL}, Case{300, false, E_FAIL},
+                           Case{256, false, E_FAIL}})
+    {
+        AssertCatcher catcher;
+        const std::string strNames = std::string(tc.uLength, 'x') + (tc.bComma ? ",A" : "");
+        EXPECT_EQ(m_pManager->SetLayerCamera(strNames.c_str(), nullptr), tc.hr) << tc.uLength;
+        EXPECT_TRUE(catcher.Saw(tc.uLength >= 256 ? "Layer name too long" : "The layer could not be found"));
+        EXPECT_EQ(m_pManager->GetLayerCamera("A"), pCamera) << tc.uLength;
+    }
+    pCamera->Release();
+}
+
+namespace
+{
+XOglDisplayMode* Mode(uint16_t w, uint16_t h, uint8_t uBits, uint16_t uRate)
+{
+    auto* p = new XOglDisplayMode();
+    p->AddRef();
+    p->m_uWidth = w;
+    p->m_uHeight = h;
+    p->m_uBitsPerPixel = uBits;
+    p->m_uRefreshRate = uRate;
+    return p;
+}
+} // namespace
+
+TEST(XOpenGLRenderManagerTest, FullScreenModeSelectionScoresEveryMode)
+{
+    struct Case
+    {
+        const char* pszWhat;
+        std::vector<XOglDevMode> modes;
+        int32_t nWinner;
+    };
+    // The request: 1280 x 720, 32 to 32 bits, 60 to 60 Hz.
+    const Case cases[] = {
+        {"exact at 60 Hz scores 12, at 75 Hz 11", {{1280, 720, 32, 60}, {1280, 720, 32, 75}}, 0},
+        {"a later mode must score more", {{1280, 720, 32, 75}, {1280, 720, 32, 50}}, 0},
+        {"the better later one wins", {{1280, 720, 16, 60}, {1280, 720, 32, 60}}, 1},
+        {"no exact size: the best partial match", {{800, 600, 32, 60}, {1280, 1024, 32, 60}, {1024, 720, 32, 60}}, 1},
+        {"a mode without a size is no mode", {{0, 0, 0, 0}, {640, 480, 32, 60}}, 1},
+        {"empty", {}, -1},
+    };
+    for (const Case& tc : cases)
+    {
+        std::vector<IXOglDisplayMode*> modes;
+        for (const XOglDevMode& m : tc.modes)
+            modes.push_back(Mode(static_cast<uint16_t>(m.uWidth), static_cast<uint16_t>(m.uHeight),
+                                 static_cast<uint8_t>(m.uBitsPerPixel), static_cast<uint16_t>(m.uRefreshRate)));
+        XDisplaySettings settings;
+        settings.uWidth = 1280;
+        settings.uHeight = 720;
+        settings.uDepth = settings.uDepth2 = 32;
+        settings.uRefreshRate = settings.uRefreshRate2 = 60;
+        EXPECT_EQ(XOpenGLRenderManager::SelectDisplayMode(modes.data(), static_cast<uint32_t>(modes.size()), &settings),
+                  tc.nWinner)
+            << tc.pszWhat;
+        if (tc.nWinner >= 0)
+        {
+            // The winner's values become the applied ones.
+            const XOglDevMode& m = tc.modes[static_cast<size_t>(tc.nWinner)];
+            EXPECT_EQ(settings.uWidth, m.uWidth) << tc.pszWhat;
+            EXPECT_EQ(settings.uHeight, m.uHeight) << tc.pszWhat;
+            EXPECT_EQ(settings.uDepth, m.uBitsPerPixel) << tc.pszWhat;
+            EXPECT_EQ(settings.uDepth2, m.uBitsPerPixel) << tc.pszWhat;
+            EXPECT_EQ(settings.uRefreshRate, m.uRefreshRate) << tc.pszWhat;
+            EXPECT_EQ(settings.uRefreshRate2, m.uRefreshRate) << tc.pszWhat;
+        }
+        for (IXOglDisplayMode* p : modes)
+            p->Release();
+    }
+}
+
+namespace
+{
+std::vector<std::string> g_HandlerCalls;
+
+class RecordingHandler : public QorObject<IXRenderEventHandler, QOR::OnHeap>
+{
+    QOR_DECLARE_OBJECT(RecordingHandler)
+    QOR_BEGIN_INTERFACE_MAP(RecordingHandler)
+        QOR_INTERFACE_ENTRY(IXRenderEventHandler)
+    QOR_END_INTERFACE_MAP()
+public:
+    explicit RecordingHandler(const char* pszName) : m_pszName(pszName) {}
+    QorClass* GetClass() override { return nullptr; }
+    HRESULT PreDeviceChange(const XDisplaySettings& s) override { return Note("pre", &s); }
+    HRESULT PostDeviceChange(const XDisplaySettings& s) override { return Note("post", &s); }
+    HRESULT DevicesReleased() override { return Note("released", nullptr); }
+
+private:
+    HRESULT Note(const char* pszWhat, const XDisplaySettings* pSettings)
+    {
+        std::string str = std::string(m_pszName) + " " + pszWhat;
+        if (pSettings)
+            str += pSettings->bFullScreen ? " full" : " windowed";
+        auto* pManager = static_cast<XOpenGLRenderManager*>(QorGetRenderManager());
+        str += pManager->GetOglWindow() ? " +window" : " -window";
+        g_HandlerCalls.push_back(str);
+        return S_OK;
+    }
+    const char* m_pszName;
+};
+} // namespace
+
+TEST_F(RenderManagerTest, FullScreenSwitchTellsHandlersInOrder)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    auto* pFirst = new RecordingHandler("first");
+    auto* pSecond = new RecordingHandler("second");
+    pFirst->AddRef();
+    pSecond->AddRef();
+    EXPECT_EQ(m_pManager->AddRenderEventHandler(pFirst), S_OK);
+    EXPECT_EQ(m_pManager->AddRenderEventHandler(pSecond), S_OK);
+    EXPECT_EQ(m_pManager->AddRenderEventHandler(pFirst), S_OK); // once only
+    g_HandlerCalls.clear();
+    EXPECT_EQ(m_pManager->SetFullScreen(true), S_OK) << XSdlWindow::GetError();
+    EXPECT_EQ(g_HandlerCalls, (std::vector<std::string>{"first pre full +window", "second pre full +window",
+                                                        "first released -window", "second released -window",
+                                                        "first post full +window", "second post full +window"}));
+    EXPECT_EQ(m_pManager->GetDisplaySettings()->bFullScreen, 1);
+    ASSERT_NE(m_pManager->GetWindow(), nullptr);
+
+    // The new devices draw.
+    ASSERT_NO_FATAL_FAILURE(UseScript("Define Pass 'P' Using Canvas None Clear Colour (0, 255, 0, 255) { 'A' Call Function 'Probe' ('p') }"));
+    g_Probes.clear();
+    m_pManager->Render(16);
+    ASSERT_EQ(g_Probes.size(), 1u);
+    EXPECT_NE(g_Probes[0].find("pixel=0,255,0"), std::string::npos) << g_Probes[0];
+
+    EXPECT_EQ(m_pManager->RemoveRenderEventHandler(pFirst), S_OK);
+    EXPECT_EQ(m_pManager->RemoveRenderEventHandler(pFirst), S_FALSE);
+    g_HandlerCalls.clear();
+    EXPECT_EQ(m_pManager->SetFullScreen(false), S_OK);
+    EXPECT_EQ(g_HandlerCalls, (std::vector<std::string>{"second pre windowed +window", "second released -window",
+                                                        "second post windowed +window"}));
+    EXPECT_EQ(m_pManager->GetDisplaySettings()->bFullScreen, 0);
+    pFirst->Release();
+    pSecond->Release();
+}
+
+namespace
+{
+// The fields of a BMP file's two headers.
+struct BmpHeader
+{
+    bool bValid = false;
+    uint32_t uFileSize = 0, uOffset = 0, uInfoSize = 0, uImageSize = 0, uPpmX = 0, uPpmY = 0, uCompression = 0;
+    int32_t nWidth = 0, nHeight = 0;
+    uint16_t uPlanes = 0, uBits = 0;
+};
+
+BmpHeader ReadBmpHeader(const std::string& bytes)
+{
+    BmpHeader h;
+    if (bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M')
+        return h;
+    auto U32 = [&](size_t at) {
+        uint32_t u = 0;
+        for (int i = 3; i >= 0; --i)
+            u = (u << 8) | static_cast<uint8_t>(bytes[at + static_cast<size_t>(i)]);
+        return u;
+    };
+    auto U16 = [&](size_t at) {
+        return static_cast<uint16_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8);
+    };
+    h.bValid = true;
+    h.uFileSize = U32(2);
+    h.uOffset = U32(10);
+    h.uInfoSize = U32(14);
+    h.nWidth = static_cast<int32_t>(U32(18));
+    h.nHeight = static_cast<int32_t>(U32(22));
+    h.uPlanes = U16(26);
+    h.uBits = U16(28);
+    h.uCompression = U32(30);
+    h.uImageSize = U32(34);
+    h.uPpmX = U32(38);
+    h.uPpmY = U32(42);
+    return h;
+}
+
+std::string CommandOutput(const std::string& strCommand)
+{
+    std::string strOut;
+    if (FILE* pPipe = popen(strCommand.c_str(), "r"))
+    {
+        char aBuffer[512];
+        for (size_t n; (n = std::fread(aBuffer, 1, sizeof aBuffer, pPipe)) > 0;)
+            strOut.append(aBuffer, n);
+        pclose(pPipe);
+    }
+    return strOut;
+}
+
+// A storage whose streams refuse every write.
+class RefusingStream : public QorObject<IXStream, QOR::OnHeap>
+{
+    QOR_DECLARE_OBJECT(RefusingStream)
+    QOR_BEGIN_INTERFACE_MAP(RefusingStream)
+        QOR_INTERFACE_ENTRY(IXStream)
+    QOR_END_INTERFACE_MAP()
+public:
+    HRESULT Read(void*, uint32_t, uint32_t* pn) override { return pn ? (*pn = 0, E_FAIL) : E_FAIL; }
+    HRESULT Write(const void*, uint32_t, uint32_t* pn) override { return pn ? (*pn = 0, E_FAIL) : E_FAIL; }
+    HRESULT Seek(uint32_t, uint32_t, uint32_t*) override { return E_FAIL; }
+    HRESULT SetSize(uint32_t) override { return E_FAIL; }
+    HRESULT Stat(XStreamStats*) override { return E_FAIL; }
+};
+
+class RefusingStorage : public XFileSystemStorage
+{
+public:
+    HRESULT CreateStream(const char*, uint32_t, IXStream** ppStream) override
+    {
+        *ppStream = new RefusingStream();
+        (*ppStream)->AddRef();
+        return S_OK;
+    }
+};
+} // namespace
+
+TEST_F(RenderManagerTest, ScreenshotsTakeTheFirstFreeNameAndAreBmpFiles)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(62, 40));
+    ASSERT_NO_FATAL_FAILURE(UseScript("Define Pass 'P' Using Canvas None Clear Colour (255, 128, 0, 255) { }"));
+    m_pManager->Render(16);
+
+    TempDir dir;
+    dir.Write("Screen000.bmp", "x");
+    dir.Write("Screen001.bmp", "x");
+    XFileSystemStorage* pStorage = XFileSystemStorage::CreateInstance();
+    pStorage->AddRef();
+    pStorage->SetRoot(dir.Path().string().c_str());
+    ASSERT_EQ(m_pManager->SaveScreenshot(nullptr, pStorage), S_OK);
+    const std::string bytes = dir.Read("Screen002.bmp");
+    // The window read is 64 pixels wide (62 rounded up to whole words).
+    const BmpHeader h = ReadBmpHeader(bytes);
+    ASSERT_TRUE(h.bValid);
+    EXPECT_EQ(h.uFileSize, 54u + 64u * 40u * 3u);
+    EXPECT_EQ(bytes.size(), h.uFileSize);
+    EXPECT_EQ(h.uOffset, 54u);
+    EXPECT_EQ(h.uInfoSize, 40u);
+    EXPECT_EQ(h.nWidth, 64);
+    EXPECT_EQ(h.nHeight, 40);
+    EXPECT_EQ(h.uPlanes, 1);
+    EXPECT_EQ(h.uBits, 24);
+    EXPECT_EQ(h.uCompression, 0u);
+    EXPECT_EQ(h.uImageSize, 64u * 40u * 3u);
+    EXPECT_EQ(h.uPpmX, 2834u);
+    EXPECT_EQ(h.uPpmY, 2834u);
+    // Blue, green, red: the clear colour of the frame shown.
+    ASSERT_GT(bytes.size(), 57u);
+    EXPECT_EQ(static_cast<uint8_t>(bytes[54]), 0);
+    EXPECT_EQ(static_cast<uint8_t>(bytes[55]), 128);
+    EXPECT_EQ(static_cast<uint8_t>(bytes[56]), 255);
+    const std::string strIdentify = CommandOutput("identify -format '%m %w %h %z' '" + dir.File("Screen002.bmp") + "' 2>&1");
+    if (!strIdentify.empty() && strIdentify.find("not found") == std::string::npos)
+        EXPECT_EQ(strIdentify, "BMP3 64 40 8");
+
+    // The counter is not advanced past the file written: the next one skips
+    // it again.
+    ASSERT_EQ(m_pManager->SaveScreenshot(nullptr, pStorage), S_OK);
+    EXPECT_TRUE(ReadBmpHeader(dir.Read("Screen003.bmp")).bValid);
+    // A name is used as given; a file that cannot be created is reported.
+    ASSERT_EQ(m_pManager->SaveScreenshot("Given.bmp", pStorage), S_OK);
+    EXPECT_TRUE(ReadBmpHeader(dir.Read("Given.bmp")).bValid);
+    EXPECT_LT(m_pManager->SaveScreenshot("no/such/folder/shot.bmp", pStorage), 0);
+    pStorage->Release();
+
+    // The writer's failure is the screenshot's.
+    auto* pRefusing = new RefusingStorage();
+    pRefusing->AddRef();
+    EXPECT_EQ(m_pManager->SaveScreenshot("x.bmp", pRefusing), E_FAIL);
+    pRefusing->Release();
+}
+
 namespace
 {
 // Asks for the window to close after a few frames, as a user would.
@@ -123,12 +666,27 @@ class ClosingApp : public QorHelp::QorTaskAppBase
 {
 public:
     uint32_t m_uCloseAfter = 5;
+    void OnPostInit() override
+    {
+        // A script with one pass, so frames are drawn and presented.
+        m_pScript = new SceneScript(64, 48);
+        m_pScript->AddRef();
+        m_pScript->Parse("Define Pass 'P' Using Canvas None Clear Colour (0, 0, 0, 255) { }");
+        if (GetRenderManager())
+            GetRenderManager()->SetSceneScript(m_pScript);
+    }
     void Update(uint32_t uMilliseconds) override
     {
         QorTaskAppBase::Update(uMilliseconds);
         if (GetFrameCount() == m_uCloseAfter)
             XSdlWindow::PostCloseRequest();
     }
+    ~ClosingApp() override
+    {
+        if (m_pScript)
+            m_pScript->Release();
+    }
+    SceneScript* m_pScript = nullptr;
 };
 } // namespace
 
@@ -153,6 +711,7 @@ TEST(QorTaskAppWindowTest, AWindowCloseEndsTheLoopAfterItsFrame)
     EXPECT_EQ(pManager->GetFramesPresented(), 5u);
     EXPECT_EQ(app.Stop(), S_OK);
     EXPECT_EQ(app.GetRenderManager(), nullptr);
+    EXPECT_EQ(QorGetRezur()->ReleaseSingleton(CLSID_XOpenGLRenderManager), S_OK);
 }
 
 TEST(QorTaskAppWindowTest, AltEnterTogglesFullScreenOnce)
@@ -168,9 +727,15 @@ TEST(QorTaskAppWindowTest, AltEnterTogglesFullScreenOnce)
     QorHelp::QorWindowEventCallback(kWindowEventToggleFullScreen, 0, nullptr);
     app.Frame(16);
     EXPECT_EQ(app.GetDisplayFlags() & QorHelp::Qor3dAppBase::kDisplayFullScreen, 1);
-    EXPECT_EQ(pManager->GetSettings().bFullScreen, 1);
+    EXPECT_EQ(pManager->GetDisplaySettings()->bFullScreen, 1);
+    ASSERT_NE(pManager->GetWindow(), nullptr);
     app.Frame(16);
-    EXPECT_EQ(pManager->GetSettings().bFullScreen, 1);
+    EXPECT_EQ(pManager->GetDisplaySettings()->bFullScreen, 1);
+    // The new window's events still reach the application.
+    XSdlWindow::PumpEvents();
+    ASSERT_TRUE(XSdlWindow::PostCloseRequest());
+    app.Frame(16);
+    EXPECT_FALSE(app.IsRunning());
     app.Stop();
 }
 

@@ -10,6 +10,8 @@ XSdlWindow* XSdlWindow::c_pOpenWindow = nullptr;
 char XSdlWindow::c_szError[256] = {};
 XInputEventSink XSdlWindow::c_pfnInputSink = nullptr;
 void* XSdlWindow::c_pInputSinkContext = nullptr;
+XInputEventSink XSdlWindow::c_pfnWindowProcedure = nullptr;
+void* XSdlWindow::c_pWindowProcedureContext = nullptr;
 
 XSdlWindow::~XSdlWindow()
 {
@@ -59,12 +61,17 @@ bool XSdlWindow::Create(const char* pszTitle, uint32_t uWidth, uint32_t uHeight,
 
 void XSdlWindow::SetSwapInterval(int32_t nVSync)
 {
+    m_bVSync = ApplySwapInterval(nVSync);
+}
+
+bool XSdlWindow::ApplySwapInterval(int32_t nVSync)
+{
     // Some drivers (an X server without the extension) refuse this.
     const bool bTaken = SDL_GL_SetSwapInterval(nVSync ? 1 : 0) == 0 && SDL_GL_GetSwapInterval() != 0;
     const char* pszDriver = SDL_GetCurrentVideoDriver();
     const bool bDisplay =
         pszDriver && std::strcmp(pszDriver, "offscreen") != 0 && std::strcmp(pszDriver, "dummy") != 0;
-    m_bVSync = nVSync && bTaken && bDisplay;
+    return nVSync && bTaken && bDisplay;
 }
 
 void XSdlWindow::Destroy()
@@ -143,6 +150,60 @@ void XSdlWindow::SetInputEventSink(XInputEventSink pfnSink, void* pContext)
     c_pInputSinkContext = pContext;
 }
 
+void XSdlWindow::SetWindowProcedure(XInputEventSink pfnProcedure, void* pContext)
+{
+    c_pfnWindowProcedure = pfnProcedure;
+    c_pWindowProcedureContext = pContext;
+}
+
+bool XSdlWindow::TranslateEvent(const void* pEvent, uint32_t* puEvent, uint32_t* puParam)
+{
+    const SDL_Event& event = *static_cast<const SDL_Event*>(pEvent);
+    uint32_t uEvent = 0, uParam = 0;
+    switch (event.type)
+    {
+    case SDL_QUIT:
+        uEvent = kWindowEventQuit;
+        break;
+    case SDL_WINDOWEVENT:
+        switch (event.window.event)
+        {
+        case SDL_WINDOWEVENT_CLOSE:
+            uEvent = kWindowEventClose;
+            break;
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+            uEvent = kWindowEventShow;
+            uParam = 1;
+            break;
+        case SDL_WINDOWEVENT_HIDDEN:
+        case SDL_WINDOWEVENT_MINIMIZED:
+            uEvent = kWindowEventHide;
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            uEvent = kWindowEventDeactivate;
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            uEvent = kWindowEventActivate;
+            uParam = 1;
+            break;
+        default:
+            break;
+        }
+        break;
+    case SDL_KEYDOWN:
+        // Alt+Enter toggles full screen once per press.
+        if (!event.key.repeat && event.key.keysym.sym == SDLK_RETURN && (event.key.keysym.mod & KMOD_ALT))
+            uEvent = kWindowEventToggleFullScreen;
+        break;
+    default:
+        break;
+    }
+    *puEvent = uEvent;
+    *puParam = uParam;
+    return uEvent != 0;
+}
+
 bool XSdlWindow::PumpEvents()
 {
     if (!SDL_WasInit(SDL_INIT_EVENTS))
@@ -151,49 +212,13 @@ bool XSdlWindow::PumpEvents()
     SDL_Event event;
     while (SDL_PollEvent(&event))
     {
-        XSdlWindow* pWindow = c_pOpenWindow;
-        switch (event.type)
-        {
-        case SDL_QUIT:
+        if (event.type == SDL_QUIT)
             bQuit = true;
-            if (pWindow)
-                pWindow->Dispatch(kWindowEventQuit, 0);
-            break;
-        case SDL_WINDOWEVENT:
-            if (!pWindow)
-                break;
-            switch (event.window.event)
-            {
-            case SDL_WINDOWEVENT_CLOSE:
-                pWindow->Dispatch(kWindowEventClose, 0);
-                break;
-            case SDL_WINDOWEVENT_SHOWN:
-            case SDL_WINDOWEVENT_RESTORED:
-                pWindow->Dispatch(kWindowEventShow, 1);
-                break;
-            case SDL_WINDOWEVENT_HIDDEN:
-            case SDL_WINDOWEVENT_MINIMIZED:
-                pWindow->Dispatch(kWindowEventHide, 0);
-                break;
-            case SDL_WINDOWEVENT_FOCUS_LOST:
-                pWindow->Dispatch(kWindowEventDeactivate, 0);
-                break;
-            case SDL_WINDOWEVENT_FOCUS_GAINED:
-                pWindow->Dispatch(kWindowEventActivate, 1);
-                break;
-            default:
-                break;
-            }
-            break;
-        case SDL_KEYDOWN:
-            // Alt+Enter toggles full screen once per press.
-            if (pWindow && !event.key.repeat && event.key.keysym.sym == SDLK_RETURN &&
-                (event.key.keysym.mod & KMOD_ALT))
-                pWindow->Dispatch(kWindowEventToggleFullScreen, 0);
-            break;
-        default:
-            break;
-        }
+        if (c_pfnWindowProcedure)
+            c_pfnWindowProcedure(&event, c_pWindowProcedureContext);
+        uint32_t uEvent = 0, uParam = 0;
+        if (c_pOpenWindow && TranslateEvent(&event, &uEvent, &uParam))
+            c_pOpenWindow->Dispatch(uEvent, uParam);
         if (c_pfnInputSink)
             c_pfnInputSink(&event, c_pInputSinkContext);
     }
@@ -202,12 +227,15 @@ bool XSdlWindow::PumpEvents()
 
 bool XSdlWindow::PostCloseRequest()
 {
-    if (!c_pOpenWindow || !SDL_WasInit(SDL_INIT_VIDEO))
+    if (!SDL_WasInit(SDL_INIT_VIDEO))
+        return false;
+    SDL_Window* pWindow = c_pOpenWindow ? static_cast<SDL_Window*>(c_pOpenWindow->m_pWindow) : SDL_GL_GetCurrentWindow();
+    if (!pWindow)
         return false;
     SDL_Event event = {};
     event.type = SDL_WINDOWEVENT;
     event.window.event = SDL_WINDOWEVENT_CLOSE;
-    event.window.windowID = SDL_GetWindowID(static_cast<SDL_Window*>(c_pOpenWindow->m_pWindow));
+    event.window.windowID = SDL_GetWindowID(pWindow);
     return SDL_PushEvent(&event) == 1;
 }
 
@@ -222,6 +250,11 @@ bool XSdlWindow::KeepError()
 {
     std::snprintf(c_szError, sizeof(c_szError), "%s", SDL_GetError());
     return false;
+}
+
+bool XSdlWindow::IsVideoRunning()
+{
+    return SDL_WasInit(SDL_INIT_VIDEO) != 0;
 }
 
 const char* XSdlWindow::GetError()

@@ -54,11 +54,29 @@ public:
     static bool PumpEvents();
     // One sink at a time; null removes it.
     static void SetInputEventSink(XInputEventSink pfnSink, void* pContext);
-    // Puts a close request for the open window into the event queue (the
-    // same path as the user closing it).
+    // The window procedure of a window made elsewhere (the renderer's own):
+    // sees every event the pump drains, before the open window and the
+    // input sink. One at a time; null removes it.
+    static void SetWindowProcedure(XInputEventSink pfnProcedure, void* pContext);
+    // The engine's window event code and parameter of an SDL event; false
+    // for an event that is none.
+    static bool TranslateEvent(const void* pEvent, uint32_t* puEvent, uint32_t* puParam);
+    // Sets the current GL context's swap interval (nVSync 0: off). True when
+    // presenting then waits for the vertical blank: the driver took it and
+    // there is a display to wait for (the offscreen and dummy drivers have
+    // none).
+    static bool ApplySwapInterval(int32_t nVSync);
+    // Puts a close request for the open window (else the window of the
+    // current GL context) into the event queue (the same path as the user
+    // closing it).
     static bool PostCloseRequest();
     // Why the last window failed to open (else SDL's latest error text).
     static const char* GetError();
+    // Keeps SDL's latest error text as that reason, for a window made
+    // elsewhere that failed to open; when video is not running, the reason
+    // it could not start.
+    static void KeepLastError() { KeepError(); }
+    static bool IsVideoRunning();
 
 private:
     static bool KeepError();
@@ -79,4 +97,6 @@ private:
     static XSdlWindow* c_pOpenWindow;
     static XInputEventSink c_pfnInputSink;
     static void* c_pInputSinkContext;
+    static XInputEventSink c_pfnWindowProcedure;
+    static void* c_pWindowProcedureContext;
 };
