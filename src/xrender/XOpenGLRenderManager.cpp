@@ -15,6 +15,7 @@
 #include "xbase/Win32Storage.h"
 #include "xbase/XLogStream.h"
 #include "xrender/SceneScript.h"
+#include "xrender/XRenderDebugText.h"
 #include "xrender/XRenderUnit.h"
 #include "xs/XS_Attributes.h"
 #include "xs/XS_Bound.h"
@@ -98,6 +99,10 @@ XOpenGLRenderManager::~XOpenGLRenderManager()
     for (IXRenderEventHandler* pHandler : m_Handlers)
         pHandler->Release();
     m_Handlers.clear();
+    // The overlay's GL objects go while their context still exists.
+    delete m_pDebugText;
+    m_pDebugText = nullptr;
+    m_pDebugStream = nullptr;
     ReleaseHeld(m_pScript);
     ReleaseHeld(m_pScene);
     ReleaseHeld(m_pGather);
@@ -490,6 +495,7 @@ HRESULT XOpenGLRenderManager::Render(int32_t nMilliseconds)
             RenderPass(p, pPass);
     }
     m_pCurrentPass = nullptr;
+    DrawDebugText();
     m_pContext->DrawTextureOverlay();
     Present();
     return S_OK;
@@ -810,16 +816,33 @@ HRESULT XOpenGLRenderManager::SetLayerSceneCleanupFunction(uint32_t uLayer, XCon
 
 // ---- flags and switches ---------------------------------------------------------
 
-XTextStream* XOpenGLRenderManager::CreateDebugText(const char*)
+XTextStream* XOpenGLRenderManager::CreateDebugText(const char* pszFontImage)
 {
-    // The overlay comes with its own class; until then there is no stream.
+    if (!m_pDebugText)
+        m_pDebugText = new XRenderDebugText();
+    m_pDebugStream = m_pDebugText->Create(pszFontImage, QorGetResourceManager());
+    m_bDebugText = true;
     return m_pDebugStream;
 }
 
 HRESULT XOpenGLRenderManager::EnableDebugText(bool bEnable)
 {
     m_bDebugText = bEnable;
+    if (m_pDebugText)
+        m_pDebugText->Enable(bEnable);
     return S_OK;
+}
+
+// The overlay goes over the finished picture, in window pixels.
+void XOpenGLRenderManager::DrawDebugText()
+{
+    if (!m_bDebugText || !m_pDebugText || XFAILED(m_pContext->SetCanvas(nullptr)))
+        return;
+    int32_t nWidth = 0, nHeight = 0;
+    m_pWindow->GetSize(&nWidth, &nHeight);
+    m_pContext->SetViewport(0, 0, nWidth, nHeight);
+    m_pDebugText->Draw(m_pDraw);
+    m_pContext->ClearCanvas();
 }
 
 HRESULT XOpenGLRenderManager::SetPaused(bool bPaused)

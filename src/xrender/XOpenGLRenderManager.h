@@ -27,6 +27,7 @@ class XOglDisplayMode;
 class XOglDrawAction;
 class XOglScreen;
 class XOglWindow;
+class XRenderDebugText;
 class XScene;
 class IXStream;
 
@@ -175,6 +176,7 @@ public:
     XOglWindow* GetOglWindow() const { return m_pWindow; }
     XOglDrawAction* GetOglDrawAction() const { return m_pDraw; }
     XCullSortAction* GetCullSort() const { return m_pCullSort; }
+    XRenderDebugText* GetDebugText() const { return m_pDebugText; }
     // The GL renderer's name, empty without a context.
     const char* GetRendererName() const;
 
@@ -188,7 +190,9 @@ private:
     static void OnWindowMessage(void* pWindowHandle, const void* pEvent, XOglWindow* pWindow);
     static void RouteEvent(const void* pEvent, void* pContext);
 
-    // Debug-text overlay: its stream and flag.
+    // Debug-text overlay: the overlay, its stream and flag.
+    void DrawDebugText();
+    XRenderDebugText* m_pDebugText = nullptr;
     XTextStream* m_pDebugStream = nullptr;
     bool m_bDebugText = false;
     bool m_bClearColour = true;
