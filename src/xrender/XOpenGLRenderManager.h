@@ -176,6 +176,8 @@ public:
     XOglWindow* GetOglWindow() const { return m_pWindow; }
     XOglDrawAction* GetOglDrawAction() const { return m_pDraw; }
     XCullSortAction* GetCullSort() const { return m_pCullSort; }
+    // The lights and cameras GatherScene found.
+    XScene* GetScene() const { return m_pScene; }
     XRenderDebugText* GetDebugText() const { return m_pDebugText; }
     // The GL renderer's name, empty without a context.
     const char* GetRendererName() const;

@@ -25,7 +25,14 @@
 #include "xrender/SceneScript.h"
 #include "xrender/XOpenGLRenderManager.h"
 #include "xs/XCamera.h"
+#include "qorhelp/IXGraphicalResourceManager.h"
+#include "qorhelp/IXOglApiResourceManager.h"
+#include "qorhelp/IXResourceManager.h"
+#include "xs/XS_Attributes.h"
 #include "xs/XS_Core.h"
+#include "xs/XS_Lights.h"
+#include "xs/XS_Main.h"
+#include "xs/XS_Scene.h"
 #include "xs/XS_CullSort.h"
 #include "xs/XS_Image.h"
 #include "xs/XS_Textures.h"
@@ -352,6 +359,68 @@ TEST_F(RenderManagerTest, LayerCodesAndCallbacks)
                             "off canvas=window viewport=0,0,64,48 pixel=0,0,0 key=53534150 active=1",
                             "P:Same drawn key=53534150",
                         }));
+}
+
+// The draw action's defaults: culling, shading and filling modes, vertex
+// alpha and stencil test off, each marked as a default and shared with
+// equal attributes through the resource cache.
+TEST_F(RenderManagerTest, InitialiseSetsSharedDefaultRenderStates)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    uint32_t uCount = 0;
+    XAttribute* const* ppHeld = m_pManager->GetOglDrawAction()->GetAttributes(&uCount);
+    ASSERT_EQ(uCount, 5u);
+    std::vector<std::string> seen;
+    for (uint32_t i = 0; i < uCount; ++i)
+    {
+        XAttribute* p = ppHeld[i];
+        EXPECT_EQ(p->GetInternalFlags() & 1u, 1u) << p->GetClass()->GetClassName();
+        if (auto* pCull = QorDynamicCast<XCullFace>(p))
+            seen.push_back("cull " + std::to_string(pCull->m_eCullMode));
+        else if (auto* pShade = QorDynamicCast<XShadeMode>(p))
+            seen.push_back("shade " + std::to_string(pShade->m_eShadeMode));
+        else if (auto* pFill = QorDynamicCast<XFillMode>(p))
+            seen.push_back("fill " + std::to_string(pFill->m_eFillMode));
+        else if (auto* pAlpha = QorDynamicCast<XIgnoreVertexAlpha>(p))
+            seen.push_back(std::string("vertex alpha ") + (pAlpha->m_bEnable ? "on" : "off"));
+        else if (auto* pStencil = QorDynamicCast<XStencilTest>(p))
+            seen.push_back(std::string("stencil ") + (pStencil->m_bEnable ? "on" : "off"));
+        IXResourceManager* pCache = QorGetResourceManager();
+        ASSERT_NE(pCache, nullptr);
+        XAttribute* pShared = pCache->ShareAttribute(p);
+        EXPECT_EQ(pShared, p) << p->GetClass()->GetClassName();
+        if (pShared)
+            pShared->Release();
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"cull 2", "shade 2", "fill 3", "vertex alpha off", "stencil off"}));
+}
+
+// The scene lists what the light root and every layer hold.
+TEST_F(RenderManagerTest, GatherSceneListsTheLightsOfTheLightRootAndTheLayers)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(UseScript("Define Pass 'P' Using Canvas None { Shared 'A' Shared 'B' }"));
+    IXGraphicalResourceManager* pGrm = m_pManager->GetGraphicalResourceManager();
+    ASSERT_NE(pGrm, nullptr);
+    ASSERT_NE(pGrm->AddLight("Sun", nullptr), nullptr);
+    XDirectionalLight* pLayerLight = QorCreateHeld<XDirectionalLight>();
+    XGroup* pGroup = QorCreateHeld<XGroup>();
+    XTransform* pPlace = QorCreateHeld<XTransform>();
+    ASSERT_TRUE(pLayerLight && pGroup && pPlace);
+    pGroup->SetCore(pPlace);
+    pGroup->AddChild(pLayerLight);
+    m_pScript->FindLayer("B")->GetNode()->AddChild(pGroup);
+    EXPECT_EQ(m_pManager->GatherScene(), S_OK);
+    EXPECT_EQ(m_pManager->GetScene()->GetLightCount(), 2u);
+    // Gathering again starts afresh.
+    EXPECT_EQ(m_pManager->GatherScene(), S_OK);
+    EXPECT_EQ(m_pManager->GetScene()->GetLightCount(), 2u);
+    EXPECT_EQ(pGrm->RemoveLight("Sun"), S_OK);
+    EXPECT_EQ(m_pManager->GatherScene(), S_OK);
+    EXPECT_EQ(m_pManager->GetScene()->GetLightCount(), 1u);
+    pPlace->Release();
+    pGroup->Release();
+    pLayerLight->Release();
 }
 
 TEST_F(RenderManagerTest, LayerCamerasByCommaSeparatedNames)
@@ -742,6 +811,7 @@ TEST(QorTaskAppWindowTest, AltEnterTogglesFullScreenOnce)
 namespace
 {
 std::vector<std::string> g_Order;
+XContainer* g_pLedgerOwner = nullptr;
 
 // Notes, when it dies, whether the application still has its render manager.
 class OrderService : public Service
@@ -754,6 +824,9 @@ public:
         {
             auto* pApp = static_cast<QorHelp::QorTaskAppBase*>(QorHelp::QorAppBase::GetApp());
             g_Order.push_back(pApp->GetRenderManager() ? "service dies, window still open" : "service dies late");
+            IXOglApiResourceManager* pLedger = QorGetOglApiResourceManager();
+            g_Order.push_back(pLedger && g_pLedgerOwner && pLedger->GetHandle(g_pLedgerOwner) ? "GL objects kept"
+                                                                                               : "GL objects gone");
         }
         return Service::HandleMessage(pMsg);
     }
@@ -784,9 +857,16 @@ TEST(QorTaskAppWindowTest, StartUpAndShutDownOrder)
     OrderService* pService = QorNewTask<OrderService>();
     pService->AddRef();
     app.GetTaskManager()->AddTask(pService);
+    // A GL object some resource owns.
+    g_pLedgerOwner = QorCreateHeld<XTextureMap>();
+    ASSERT_EQ(QorGetOglApiResourceManager()->RegisterTexture(g_pLedgerOwner, 4242), S_OK);
+    ASSERT_EQ(QorGetOglApiResourceManager()->GetHandle(g_pLedgerOwner), 4242u);
     app.Stop();
-    // Tasks are removed before the render manager and its window go.
+    // The GL objects go first, then the tasks, then the render manager and
+    // its window.
     EXPECT_EQ(g_Order, (std::vector<std::string>{"post-init: timer TimerService, window open",
-                                                 "service dies, window still open"}));
+                                                 "service dies, window still open", "GL objects gone"}));
     pService->Release();
+    g_pLedgerOwner->Release();
+    g_pLedgerOwner = nullptr;
 }
