@@ -23,12 +23,13 @@ XOglApiResourceManager::ProgramDestroyer XOglApiResourceManager::c_pfnDestroyPro
 
 namespace
 {
-// Display lists are bound to their geometry too: nothing unregisters a
-// geometry's list when the geometry dies, so a list-only record would keep
-// a pointer to a dead owner (and the list) until ReleaseAll.
+// Display lists and shading-language programs are bound to their owners
+// too: nothing unregisters them when the owner dies, so a list-only record
+// would keep a pointer to a dead owner (and the object) until ReleaseAll.
 bool IsOwnerBound(uint32_t uKind)
 {
-    return uKind == kOglResourceTexture || uKind == kOglResourcePsProgram || uKind == kOglResourceDisplayList;
+    return uKind == kOglResourceTexture || uKind == kOglResourcePsProgram || uKind == kOglResourceDisplayList ||
+           uKind == kOglResourceSlProgram;
 }
 } // namespace
 
@@ -148,8 +149,12 @@ void XOglApiResourceManager::UpdateOwner(XContainer* pOwner, uint32_t uKind, uin
             p->m_uDisplayList = 0;
         break;
     case kOglResourceSlProgram:
+        // Compiled again on next use, as in a new GL context.
         if (XSlProg* p = QorCast<XSlProg>(pOwner); p && p->m_uApiHandle == uHandle)
+        {
             p->m_uApiHandle = 0;
+            p->SetChanged();
+        }
         break;
     case kOglResourcePsProgram:
         if (XPsProg* p = QorCast<XPsProg>(pOwner); p && p->m_uApiHandle == uHandle)

@@ -19,6 +19,7 @@ class IXOglRenderSurface;
 class XContainer;
 class XUniform;
 class XPsProg;
+class XSlShader;
 class XString;
 
 inline constexpr GUID IID_IXOglRenderContext = {
@@ -170,6 +171,11 @@ public:
     // E_FAIL when the text does not compile cleanly; a text that failed is
     // not tried again until it (or the options) change.
     HRESULT CompileProgram(XPsProg* pProgram);
+    // Compiles the shading-language shader's selected programs that are
+    // marked changed, each tied to its program in the ledger, with the same
+    // options and the same memory of failed texts. The first failure is
+    // returned.
+    HRESULT CompileSlShader(XSlShader* pShader);
     uint32_t GetVertexProfile();
     uint32_t GetFragmentProfile();
     HRESULT EnableVertexProfile();
@@ -214,6 +220,13 @@ private:
 
     void CreateShaderContext();
     void DestroyShaderContext();
+    // Compiles a created program (sizing "skinMatrixs" first when
+    // uArraySize is not 0); false when the compilation left a listing.
+    bool CompileCreated(uint32_t uHandle, uint32_t uArraySize);
+    // Remembers that the text of this key failed, with its listing.
+    HRESULT CompileFailed(uint64_t uKey, const char* pszListing);
+    bool HasFailedBefore(uint64_t uKey) const;
+    friend class XOglSlCompiler;
     uint32_t m_uShaderContext = 0;
     uint32_t m_uVertexProfile = 0;
     uint32_t m_uFragmentProfile = 0;

@@ -11,7 +11,9 @@
 #include "platform/shader/IXShaderRuntime.h"
 #include "xbase/QorObjectHelpers.h"
 #include "xbase/XDebug.h"
+#include "xs/IXProgramCompiler.h"
 #include "xs/XS_PsShaders.h"
+#include "xs/XS_SlShaders.h"
 #include "xsogl/XOglApiResourceManager.h"
 #include "xsogl/XOglContext.h"
 
@@ -158,6 +160,28 @@ HRESULT XOglContext::SetCompileOptions(const std::vector<XString>& options)
     return S_OK;
 }
 
+bool XOglContext::HasFailedBefore(uint64_t uKey) const
+{
+    return std::find(m_FailedPrograms.begin(), m_FailedPrograms.end(), uKey) != m_FailedPrograms.end();
+}
+
+HRESULT XOglContext::CompileFailed(uint64_t uKey, const char* pszListing)
+{
+    m_strCompileListing = pszListing ? pszListing : "";
+    m_FailedPrograms.push_back(uKey);
+    return E_FAIL;
+}
+
+bool XOglContext::CompileCreated(uint32_t uHandle, uint32_t uArraySize)
+{
+    IXShaderRuntime& rt = XShaderRuntime();
+    if (uArraySize)
+        rt.SetArraySize(rt.GetNamedParameter(uHandle, "skinMatrixs"), static_cast<int32_t>(uArraySize));
+    rt.CompileProgram(uHandle);
+    // Warnings count: a program compiles cleanly or not at all.
+    return rt.GetLastListing(m_uShaderContext) == nullptr;
+}
+
 HRESULT XOglContext::CompileProgram(XPsProg* pProgram)
 {
     if (!QOR_CHECK(pProgram != nullptr, "pProg"))
@@ -188,7 +212,7 @@ HRESULT XOglContext::CompileProgram(XPsProg* pProgram)
         ProgramKey(pszText, pszEntry ? pszEntry : "", uProfile, uArraySize, m_CompileOptions.data());
     // A text that already failed fails the same way until it changes: it
     // is not compiled again on every bind.
-    if (std::find(m_FailedPrograms.begin(), m_FailedPrograms.end(), uKey) != m_FailedPrograms.end())
+    if (HasFailedBefore(uKey))
         return E_FAIL;
 
     IXShaderRuntime& rt = XShaderRuntime();
@@ -203,30 +227,112 @@ HRESULT XOglContext::CompileProgram(XPsProg* pProgram)
         }
         rt.DestroyProgram(uOld);
     }
-    auto fail = [&](const char* pszListing) {
-        m_strCompileListing = pszListing ? pszListing : "";
-        m_FailedPrograms.push_back(uKey);
-        return E_FAIL;
-    };
     if (!pszEntry)
-        return fail("unknown program class");
+        return CompileFailed(uKey, "unknown program class");
     const uint32_t uHandle = rt.CreateProgram(m_uShaderContext, pszText, uProfile, pszEntry, m_CompileOptions.data());
     pProgram->m_uApiHandle = uHandle;
     if (!uHandle)
-        return fail(rt.GetLastListing(m_uShaderContext));
+        return CompileFailed(uKey, rt.GetLastListing(m_uShaderContext));
     if (m_pLedger)
         m_pLedger->RegisterPsProgram(pProgram, uHandle);
     if (!rt.IsProgramCompiled(uHandle))
     {
-        if (uArraySize)
-            rt.SetArraySize(rt.GetNamedParameter(uHandle, "skinMatrixs"), static_cast<int32_t>(uArraySize));
-        rt.CompileProgram(uHandle);
         pProgram->m_bCompiled = true;
-        // Warnings count: a program compiles cleanly or not at all.
-        if (const char* pszListing = rt.GetLastListing(m_uShaderContext))
-            return fail(pszListing);
+        if (!CompileCreated(uHandle, uArraySize))
+            return CompileFailed(uKey, rt.GetLastListing(m_uShaderContext));
     }
     rt.LoadProgram(uHandle);
     pProgram->ClearChanged();
     return S_OK;
+}
+
+// The shading-language programs of the scene graph compile through the
+// render context with the profiles, options and memory of failed texts of
+// the programmable shapes' programs. A program that does not compile
+// cleanly is destroyed at once: its container keeps no handle and stays
+// marked changed, and its text is not compiled again until it changes.
+class XOglSlCompiler final : public IXProgramCompiler
+{
+public:
+    XOglSlCompiler(XOglContext* pContext, const XSlShader::Selection& sel)
+        : m_pContext(pContext), m_apPrograms{sel.pVert, sel.pSkinned, sel.pFrag}
+    {
+    }
+
+    uint32_t CreateProgram(const char* pszSource, const char* pszEntry, XProgramStage eStage,
+                           uint32_t uSkinMatrixCount) override
+    {
+        XOglContext& c = *m_pContext;
+        const uint32_t uProfile =
+            eStage == XProgramStage::Fragment ? c.GetFragmentProfile() : c.GetVertexProfile();
+        const uint64_t uKey = ProgramKey(pszSource, pszEntry, uProfile, uSkinMatrixCount, c.m_CompileOptions.data());
+        if (c.HasFailedBefore(uKey))
+            return 0;
+        IXShaderRuntime& rt = XShaderRuntime();
+        const uint32_t uHandle =
+            rt.CreateProgram(c.m_uShaderContext, pszSource, uProfile, pszEntry, c.m_CompileOptions.data());
+        if (!uHandle)
+        {
+            c.CompileFailed(uKey, rt.GetLastListing(c.m_uShaderContext));
+            return 0;
+        }
+        if (!rt.IsProgramCompiled(uHandle) && !c.CompileCreated(uHandle, uSkinMatrixCount))
+        {
+            c.CompileFailed(uKey, rt.GetLastListing(c.m_uShaderContext));
+            rt.DestroyProgram(uHandle);
+            return 0;
+        }
+        return uHandle;
+    }
+    // The program's record leaves the ledger without deleting anything, so
+    // that the program is destroyed here once.
+    void DestroyProgram(uint32_t uProgram) override
+    {
+        for (XSlProg* pProg : m_apPrograms)
+            if (pProg && pProg->m_uApiHandle == uProgram && m_pContext->m_pLedger)
+                m_pContext->m_pLedger->UnregisterSlProgram(pProg, uProgram);
+        XShaderRuntime().DestroyProgram(uProgram);
+    }
+    void LoadProgram(uint32_t uProgram) override { XShaderRuntime().LoadProgram(uProgram); }
+    uint32_t FindParameter(uint32_t uProgram, const char* pszName) override
+    {
+        return XShaderRuntime().GetNamedParameter(uProgram, pszName);
+    }
+    bool IsParameterReferenced(uint32_t, uint32_t uParameter) override
+    {
+        return XShaderRuntime().IsParameterReferenced(uParameter);
+    }
+
+private:
+    XOglContext* m_pContext;
+    XSlProg* m_apPrograms[3];
+};
+
+HRESULT XOglContext::CompileSlShader(XSlShader* pShader)
+{
+    if (!QOR_CHECK(pShader != nullptr, "pShader != 0"))
+        return E_INVALIDARG;
+    const XSlShader::Selection sel = pShader->SelectPrograms();
+    XSlProg* const apPrograms[] = {sel.pVert, sel.pSkinned, sel.pFrag};
+    bool abCompiled[3] = {};
+    for (int i = 0; i < 3; ++i)
+        abCompiled[i] = apPrograms[i] && apPrograms[i]->IsChanged();
+    XOglSlCompiler compiler(this, sel);
+    const HRESULT hr = pShader->CompilePrograms(&compiler);
+    for (int i = 0; i < 3; ++i)
+    {
+        XSlProg* pProg = apPrograms[i];
+        if (!abCompiled[i])
+            continue;
+        // A new program dies with its container and goes at ReleaseAll;
+        // the geometry drawn with it looks its streams up again.
+        const uint32_t uHandle = pProg->m_uApiHandle;
+        if (uHandle && m_pLedger && m_pLedger->FindHandle(pProg, kOglResourceSlProgram) != uHandle)
+            m_pLedger->RegisterSlProgram(pProg, uHandle);
+        if (pProg == sel.pVert)
+            sel.pVert->m_uReserved = 0;
+        else if (pProg == sel.pSkinned)
+            sel.pSkinned->m_uReserved = 0;
+    }
+    return hr;
 }

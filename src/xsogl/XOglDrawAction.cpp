@@ -57,6 +57,7 @@ XOglDrawAction::~XOglDrawAction()
     if (pStates && pStates->GetAction() == this)
         pStates->SetAction(nullptr, nullptr);
     SetPsShape(nullptr);
+    SetBoundSlShader(nullptr);
     for (auto& row : m_apReplacementMaps)
         for (XContainer*& p : row)
             if (p)

@@ -236,8 +236,9 @@ public:
     uint32_t m_uBoundTextures = 0;
     void SetPsShape(XContainer* pShape);
     // The shading-language program group whose vertex program the next
-    // shading-language geometry feeds (not owned; null: none bound).
+    // shading-language geometry feeds (held; null: none bound).
     XContainer* m_pBoundSlShader = nullptr;
+    void SetBoundSlShader(XContainer* pShader);
     uint32_t m_uTriangleCount = 0;
     uint32_t m_uDrawCount = 0;
     uint32_t m_uLastDrawCount = 0;
@@ -251,6 +252,10 @@ public:
     std::vector<const XMatrix4f*> m_SkinMatrixRefs;
     std::vector<float> m_SkinnedPositions;
     std::vector<float> m_SkinnedNormals;
+    // Shading-language geometry skins its binormals and tangents too, and
+    // hands a skinning program its bones as 3x4 matrices.
+    std::vector<float> m_SkinnedBasis[2];
+    std::vector<float> m_SkinPaletteColumns;
 
     // Texture replacement: while on, every fixed-function and shader
     // texture map is drawn with a stand-in whose levels are painted in the

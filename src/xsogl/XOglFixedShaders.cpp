@@ -376,11 +376,6 @@ HRESULT CloudShaderMethod(XActionBase* pAction, XContainer* pCtr)
     return S_OK;
 }
 
-HRESULT SlShaderInstanceMethod(XActionBase*, XContainer*)
-{
-    return S_OK;
-}
-
 // ---- screen text ----
 
 // One string: square glyphs of the font size from (x, y) rightwards. A
@@ -486,7 +481,6 @@ const XMethodBinding c_XOglFixedShaderMethods[] = {
     {&XLightmapShader::c_clsid, &LightmapShaderMethod, 1, 0},
     {&XEnvironmentMapShader::c_clsid, &EnvironmentMapShaderMethod, 1, 0},
     {&XCloudShader::c_clsid, &CloudShaderMethod, 1, 0},
-    {&XSlShaderInstance::c_clsid, &SlShaderInstanceMethod, 1, 0},
     {&XMultiTexFont::c_clsid, &MultiTexFontMethod, 1, 0},
     {&XScreenText::c_clsid, &ScreenTextMethod, 1, 0},
     {nullptr, nullptr, 0, 0}};

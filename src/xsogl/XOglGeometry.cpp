@@ -69,8 +69,12 @@ void DrawElements(XOglDrawAction* pThis, uint32_t uMode, uint32_t nStart, uint32
     XglDrawElements(uMode, static_cast<int32_t>(nCount), pThis->m_IndexType, pThis->m_pIndices + nStart);
 }
 
+} // namespace
+
 // ---- software skinning ----
 
+namespace
+{
 // The matrices the weight set's vertices blend with. Palette weights blend
 // bone x inverse(world); per-bone weights bone x view. A world matrix
 // without an affine inverse leaves the bones as they are, with a report.
@@ -103,9 +107,9 @@ bool PrepareSkinMatrices(XOglDrawAction* pThis, bool bPalette)
     }
     return true;
 }
+} // namespace
 
-// The palette weights and indices must cover every vertex.
-bool PaletteCovers(XPaletteWeightSet* pWeights, uint32_t nVertices)
+bool XOglPaletteCovers(XPaletteWeightSet* pWeights, uint32_t nVertices)
 {
     const uint64_t nNeeded = static_cast<uint64_t>(nVertices) * pWeights->m_uWeightCount;
     return QOR_CHECK(pWeights->m_uWeightCount > 0 && pWeights->m_Weight.GetCount() >= nNeeded &&
@@ -113,9 +117,7 @@ bool PaletteCovers(XPaletteWeightSet* pWeights, uint32_t nVertices)
                      "Skin weights and palette indices must cover every vertex");
 }
 
-// The positions to draw: the raw ones, or the skinned ones in the action's
-// scratch array. Skinning that cannot go ahead draws the raw positions.
-const float* SkinPositions(XOglDrawAction* pThis, const float* pIn, uint32_t nVertices)
+const float* XOglSkinPositions(XOglDrawAction* pThis, const float* pIn, uint32_t nVertices)
 {
     XWeightSet* pSet = pThis->m_pWeightSet;
     if (!pSet)
@@ -124,7 +126,7 @@ const float* SkinPositions(XOglDrawAction* pThis, const float* pIn, uint32_t nVe
     float* pOut = pThis->m_SkinnedPositions.data();
     if (auto* pPalette = QorCast<XPaletteWeightSet>(pSet))
     {
-        if (!PaletteCovers(pPalette, nVertices) || !PrepareSkinMatrices(pThis, true))
+        if (!XOglPaletteCovers(pPalette, nVertices) || !PrepareSkinMatrices(pThis, true))
             return pIn;
         XSkinBlendPalettePositions(Data<float>(pPalette->m_Weight), Data<uint8_t>(pPalette->m_Indices),
                                    pThis->m_SkinMatrices.data(), pThis->GetBoneCount(), pIn,
@@ -141,6 +143,21 @@ const float* SkinPositions(XOglDrawAction* pThis, const float* pIn, uint32_t nVe
     return pOut;
 }
 
+const float* XOglSkinPaletteNormals(XOglDrawAction* pThis, const float* pIn, uint32_t nVertices,
+                                    std::vector<float>& out)
+{
+    auto* pPalette = QorCast<XPaletteWeightSet>(pThis->m_pWeightSet);
+    if (!pPalette || !XOglPaletteCovers(pPalette, nVertices) || !PrepareSkinMatrices(pThis, true))
+        return pIn;
+    out.resize(static_cast<size_t>(nVertices) * 3);
+    XSkinBlendPaletteNormals(out.data(), Data<uint8_t>(pPalette->m_Indices), pThis->m_SkinMatrices.data(),
+                             pThis->GetBoneCount(), pIn, pPalette->m_uWeightCount, Data<float>(pPalette->m_Weight),
+                             nVertices);
+    return out.data();
+}
+
+namespace
+{
 // ---- geometry sets ----
 
 HRESULT GeoSetMethod(XActionBase* pAction, XContainer* pCtr)
@@ -228,7 +245,7 @@ HRESULT Coord3fSetMethod(XActionBase* pAction, XContainer* pCtr)
         pThis->m_uVertexCount = 0;
         return S_OK;
     }
-    g_Gl.VertexPointer(3, GL_FLOAT, 0, SkinPositions(pThis, Data<float>(coords), nCount));
+    g_Gl.VertexPointer(3, GL_FLOAT, 0, XOglSkinPositions(pThis, Data<float>(coords), nCount));
     XglWantClientArray(GL_VERTEX_ARRAY, true);
     pThis->m_uVertexCount = nCount;
     return S_OK;
@@ -260,16 +277,7 @@ HRESULT Normal3fSetMethod(XActionBase* pAction, XContainer* pCtr)
         XglWantClientArray(GL_NORMAL_ARRAY, false);
         return S_OK;
     }
-    const float* pNormals = Data<float>(normals);
-    if (pPalette && PaletteCovers(pPalette, nCount) && PrepareSkinMatrices(pThis, true))
-    {
-        pThis->m_SkinnedNormals.resize(static_cast<size_t>(nCount) * 3);
-        XSkinBlendPaletteNormals(pThis->m_SkinnedNormals.data(), Data<uint8_t>(pPalette->m_Indices),
-                                 pThis->m_SkinMatrices.data(), pThis->GetBoneCount(), pNormals,
-                                 pPalette->m_uWeightCount, Data<float>(pPalette->m_Weight), nCount);
-        pNormals = pThis->m_SkinnedNormals.data();
-    }
-    g_Gl.NormalPointer(GL_FLOAT, 0, pNormals);
+    g_Gl.NormalPointer(GL_FLOAT, 0, XOglSkinPaletteNormals(pThis, Data<float>(normals), nCount, pThis->m_SkinnedNormals));
     XglWantClientArray(GL_NORMAL_ARRAY, true);
     LimitVertices(pThis, nCount);
     return S_OK;

@@ -28,6 +28,7 @@
 #include "xctr/XMFImpl.h"
 #include "xsogl/XOglContext.h"
 #include "xsogl/XOglDrawAction.h"
+#include "xsogl/XOglSkinning.h"
 #include "xsogl/XglApiState.h"
 
 namespace
@@ -497,7 +498,16 @@ void XOglDrawAction::SetPsShape(XContainer* pShape)
     m_pPsShape = pShape;
 }
 
-// ---- shading-language geometry ----
+// ---- shading-language shaders and geometry ----
+
+void XOglDrawAction::SetBoundSlShader(XContainer* pShader)
+{
+    if (pShader)
+        pShader->AddRef();
+    if (m_pBoundSlShader)
+        m_pBoundSlShader->Release();
+    m_pBoundSlShader = pShader;
+}
 
 namespace
 {
@@ -522,11 +532,12 @@ uint32_t FindSlParameter(const XSlShader::Selection& sel, const char* pszName)
     return 0;
 }
 
-// The set's varying, cached in the set: the first name, else the second;
-// dropped when the program does not use it.
-uint32_t SetParameter(XVertexDataSet* pSet, uint32_t uProgram, const char* pszFirst, const char* pszSecond)
+// A varying kept in its cache: looked up while the cache is -1, by the
+// first name, else the second; dropped (0) when the program does not use
+// it.
+uint32_t CachedParameter(int32_t& nCache, uint32_t uProgram, const char* pszFirst, const char* pszSecond)
 {
-    if (pSet->m_nSlHandle == -1)
+    if (nCache == -1)
     {
         IXShaderRuntime& rt = XShaderRuntime();
         uint32_t uParameter = uProgram ? rt.GetNamedParameter(uProgram, pszFirst) : 0;
@@ -534,9 +545,9 @@ uint32_t SetParameter(XVertexDataSet* pSet, uint32_t uProgram, const char* pszFi
             uParameter = rt.GetNamedParameter(uProgram, pszSecond);
         if (uParameter && !rt.IsParameterReferenced(uParameter))
             uParameter = 0;
-        pSet->m_nSlHandle = static_cast<int32_t>(uParameter);
+        nCache = static_cast<int32_t>(uParameter);
     }
-    return static_cast<uint32_t>(pSet->m_nSlHandle);
+    return static_cast<uint32_t>(nCache);
 }
 
 void LoadMatrices(const int32_t* pHandles)
@@ -550,6 +561,40 @@ void LoadMatrices(const int32_t* pHandles)
                                    kShaderMatrixIdentity);
 }
 
+// The shader of shapes with shading-language geometry: its selected
+// programs, compiled when marked changed, bound for their stages. The
+// geometry drawn next feeds the vertex program. A shader whose vertex
+// program is missing or did not compile binds nothing, and its geometry
+// then draws nothing.
+HRESULT SlShaderInstanceMethod(XActionBase* pAction, XContainer* pCtr)
+{
+    XOglDrawAction* pThis = Self(pAction);
+    pThis->SetBoundSlShader(nullptr);
+    XSlShader* pShader = static_cast<XSlShaderInstance*>(pCtr)->GetSlShader();
+    XOglContext* pContext = pThis->GetOglContext();
+    if (!pShader || !pContext)
+        return S_OK;
+    pContext->CompileSlShader(pShader);
+    const XSlShader::Selection sel = pShader->SelectPrograms();
+    XSlProg* pVertex = sel.pVert ? static_cast<XSlProg*>(sel.pVert) : sel.pSkinned;
+    if (!pVertex || !pVertex->m_uApiHandle)
+        return S_OK;
+    IXShaderRuntime& rt = XShaderRuntime();
+    pContext->EnableVertexProfile();
+    rt.BindProgram(pVertex->m_uApiHandle);
+    // Without a fragment program of its own the shader must not pair with
+    // the one a shape drawn before left bound.
+    if (sel.pFrag && sel.pFrag->m_uApiHandle)
+    {
+        pContext->EnableFragmentProfile();
+        rt.BindProgram(sel.pFrag->m_uApiHandle);
+    }
+    else
+        pContext->DisableFragmentProfile();
+    pThis->SetBoundSlShader(pShader);
+    return S_OK;
+}
+
 struct SlStream
 {
     uint32_t uParameter;
@@ -560,19 +605,86 @@ struct SlStream
         kTangent, // binormals and tangents: no fixed-function array
         kColour,
         kTexCoord,
+        kSkin, // palette indices and weights
     } eKind;
     uint32_t uTexUnit;
 };
 
-void PointFloats(std::vector<SlStream>& used, SlStream::Kind eKind, uint32_t uParameter, int32_t nSize,
-                 const void* pData, uint32_t uTexUnit = 0)
+// What one draw binds: the streams to tear down and the fewest vertices
+// any bound stream holds.
+struct SlBinding
+{
+    std::vector<SlStream> used;
+    uint32_t nVertices = UINT32_MAX;
+
+    void Point(SlStream::Kind eKind, uint32_t uParameter, int32_t nSize, uint32_t uType, const void* pData,
+               uint32_t nCount, uint32_t uTexUnit = 0)
+    {
+        if (!uParameter)
+            return;
+        IXShaderRuntime& rt = XShaderRuntime();
+        rt.EnableClientState(uParameter);
+        rt.SetParameterPointer(uParameter, nSize, uType, 0, pData);
+        used.push_back({uParameter, eKind, uTexUnit});
+        nVertices = std::min(nVertices, nCount);
+    }
+};
+
+// Normals, binormals and tangents: skinned with palette weights when the
+// program does not skin (each kind into its own scratch array, as all are
+// bound at once), as they are otherwise.
+void PointDirections(XOglDrawAction* pThis, SlBinding& binding, SlStream::Kind eKind, uint32_t uParameter,
+                     const QorMFMember& elements, std::vector<float>& scratch, bool bSoftwareSkinning)
 {
     if (!uParameter)
         return;
-    IXShaderRuntime& rt = XShaderRuntime();
-    rt.EnableClientState(uParameter);
-    rt.SetParameterPointer(uParameter, nSize, GL_FLOAT, 0, pData);
-    used.push_back({uParameter, eKind, uTexUnit});
+    const uint32_t nCount = elements.GetCount();
+    const float* pData = elements.Elements<float>();
+    if (bSoftwareSkinning && nCount)
+        pData = XOglSkinPaletteNormals(pThis, pData, nCount, scratch);
+    binding.Point(eKind, uParameter, 3, GL_FLOAT, pData, nCount);
+}
+
+// Hardware skinning: the palette indices and weights, three a vertex, feed
+// the program's "skinIndxs" and "skinWeights" inputs and the bones its
+// "skinMatrixs", one 3x4 matrix each; the positions go in as they are.
+// False, and no positions bound, when the program lacks one of the three or
+// the weights do not fit the vertices and the bones (reported).
+bool BindSkinStreams(XOglDrawAction* pThis, XSlSkinnedVertProg* pProg, uint32_t nVertices, SlBinding& binding)
+{
+    auto* pPalette = QorCast<XPaletteWeightSet>(pThis->m_pWeightSet);
+    if (!QOR_CHECK(pPalette != nullptr, "A skinning program takes palette weights"))
+        return false;
+    const uint32_t uProgram = pProg->m_uApiHandle;
+    const uint32_t uIndices =
+        CachedParameter(pPalette->m_nSlIndexHandle, uProgram, "INvert.skinIndxs", "IN.skinIndxs");
+    const uint32_t uWeights =
+        CachedParameter(pPalette->m_nSlWeightHandle, uProgram, "INvert.skinWeights", "IN.skinWeights");
+    if (!uIndices || !uWeights || !ValidHandle(pProg->m_nSkinMatrixHandle))
+        return false;
+    // The program indexes its bones with what it reads.
+    const uint32_t nBones = std::min<uint32_t>(pThis->GetBoneCount(), pProg->m_uBoneCount);
+    if (!QOR_CHECK(pPalette->m_uWeightCount == 3, "A skinning program takes three weights a vertex") ||
+        !XOglPaletteCovers(pPalette, nVertices) ||
+        !XSkinIndicesBelow(pPalette->m_Indices.Elements<uint8_t>(), 3ull * nVertices, nBones))
+        return false;
+    // Column c of a bone's 3x4 matrix is row c of its 4x4 matrix without
+    // the last element, so that mul(matrix, float4(p, 1)) is p x bone.
+    std::vector<float>& columns = pThis->m_SkinPaletteColumns;
+    columns.resize(12u * nBones);
+    for (uint32_t b = 0; b < nBones; ++b)
+    {
+        const float* pRows = &pThis->m_SkinBones[b].m11;
+        for (uint32_t c = 0; c < 4; ++c)
+            for (uint32_t r = 0; r < 3; ++r)
+                columns[12 * b + 3 * c + r] = pRows[4 * c + r];
+    }
+    XShaderRuntime().SetParameterValuefc(static_cast<uint32_t>(pProg->m_nSkinMatrixHandle),
+                                         static_cast<int32_t>(columns.size()), columns.data());
+    binding.Point(SlStream::kSkin, uWeights, 3, GL_FLOAT, pPalette->m_Weight.Elements<float>(), nVertices);
+    binding.Point(SlStream::kSkin, uIndices, 3, GL_UNSIGNED_BYTE, pPalette->m_Indices.Elements<uint8_t>(),
+                  nVertices);
+    return true;
 }
 
 HRESULT SlGeoSetMethod(XActionBase* pAction, XContainer* pCtr)
@@ -590,6 +702,9 @@ HRESULT SlGeoSetMethod(XActionBase* pAction, XContainer* pCtr)
     const int32_t* pBindingHandles = sel.pVert ? sel.pVert->m_aHandles : sel.pSkinned->m_aHandles;
     uint32_t& uResolved = sel.pVert ? sel.pVert->m_uReserved : sel.pSkinned->m_uReserved;
     const uint32_t uProgram = pBinding->m_uApiHandle;
+    // Programmable state is in force: a fixed-function shader drawn next
+    // puts GL back first.
+    pThis->m_pSlGeoState = pGeo;
     pThis->m_pWeightSet = nullptr;
     IXShaderRuntime& rt = XShaderRuntime();
 
@@ -600,38 +715,78 @@ HRESULT SlGeoSetMethod(XActionBase* pAction, XContainer* pCtr)
 
     LoadMatrices(pBindingHandles);
 
-    std::vector<SlStream> used;
+    // The weights first, as the positions and directions read them
+    // whatever the order of the sets. A skinning program takes the bones
+    // with the world transform in them.
+    bool bWeights = false;
+    for (uint32_t i = 0; i < pGeo->m_VertexData.GetCount(); ++i)
+        if (auto* pWeights = QorDynamicCast<XWeightSet>(At(pGeo->m_VertexData, i)))
+        {
+            if (!uResolved)
+                if (auto* pPalette = QorDynamicCast<XPaletteWeightSet>(pWeights))
+                    pPalette->m_nSlIndexHandle = pPalette->m_nSlWeightHandle = -1;
+            QorApplyAction(pAction, pWeights);
+            bWeights = true;
+        }
+    if (bWeights && bHardwareSkinning)
+    {
+        rt.BindProgram(uProgram);
+        pThis->SetWorldMatrix(c_IdentityMatrix4f);
+        pThis->FlushMatrices();
+        LoadMatrices(sel.pSkinned->m_aHandles);
+    }
+    const bool bSoftwareSkinning = pThis->m_pWeightSet && !bHardwareSkinning;
+
+    SlBinding binding;
     bool bCoords = false, bColours = false;
     uint32_t nTexCoordSets = 0;
     for (uint32_t i = 0; i < pGeo->m_VertexData.GetCount(); ++i)
     {
         auto* pSet = QorCast<XVertexDataSet>(At(pGeo->m_VertexData, i));
-        if (!pSet)
+        if (!pSet || QorDynamicCast<XWeightSet>(pSet))
             continue;
         if (!uResolved)
             pSet->m_nSlHandle = -1;
+        int32_t& nHandle = pSet->m_nSlHandle;
         if (auto* pCoords = QorDynamicCast<XCoord3fSet>(pSet))
         {
             if (bCoords)
                 continue;
             bCoords = true;
-            const uint32_t uParameter = SetParameter(pSet, uProgram, "INvert.Position", "IN.Position");
-            PointFloats(used, SlStream::kCoord, uParameter, 3, pCoords->m_Elements.Elements<float>());
-            pThis->m_uVertexCount = pCoords->m_Elements.GetCount();
+            const uint32_t uParameter = CachedParameter(nHandle, uProgram, "INvert.Position", "IN.Position");
+            const uint32_t nCount = pCoords->m_Elements.GetCount();
+            const float* pPositions = pCoords->m_Elements.Elements<float>();
+            bool bBind = true;
+            if (pThis->m_pWeightSet && bHardwareSkinning)
+                bBind = uParameter && BindSkinStreams(pThis, sel.pSkinned, nCount, binding);
+            else if (bSoftwareSkinning && QorCast<XPaletteWeightSet>(pThis->m_pWeightSet) && uParameter)
+                pPositions = XOglSkinPositions(pThis, pPositions, nCount);
+            if (bBind)
+                binding.Point(SlStream::kCoord, uParameter, 3, GL_FLOAT, pPositions, nCount);
+            pThis->m_uVertexCount = nCount;
         }
         else if (auto* pNormals = QorDynamicCast<XNormal3fSet>(pSet))
-            PointFloats(used, SlStream::kNormal, SetParameter(pSet, uProgram, "INvert.Normal", "IN.Normal"), 3,
-                        pNormals->m_Elements.Elements<float>());
+            PointDirections(pThis, binding, SlStream::kNormal,
+                            CachedParameter(nHandle, uProgram, "INvert.Normal", "IN.Normal"), pNormals->m_Elements,
+                            pThis->m_SkinnedNormals, bSoftwareSkinning);
         else if (auto* pBinormals = QorDynamicCast<XBinormal3fSet>(pSet))
-            PointFloats(used, SlStream::kTangent, SetParameter(pSet, uProgram, "INvert.Binormal", "IN.Binormal"), 3,
-                        pBinormals->m_Elements.Elements<float>());
+            PointDirections(pThis, binding, SlStream::kTangent,
+                            CachedParameter(nHandle, uProgram, "INvert.Binormal", "IN.Binormal"),
+                            pBinormals->m_Elements, pThis->m_SkinnedBasis[0], bSoftwareSkinning);
         else if (auto* pTangents = QorDynamicCast<XTangent3fSet>(pSet))
-            PointFloats(used, SlStream::kTangent, SetParameter(pSet, uProgram, "INvert.Tangent", "IN.Tangent"), 3,
-                        pTangents->m_Elements.Elements<float>());
+            PointDirections(pThis, binding, SlStream::kTangent,
+                            CachedParameter(nHandle, uProgram, "INvert.Tangent", "IN.Tangent"), pTangents->m_Elements,
+                            pThis->m_SkinnedBasis[1], bSoftwareSkinning);
         else if (QorDynamicCast<XMultiTexCoordSet>(pSet))
         {
+            // Bound by the fixed-function method, which counts its
+            // vertices in the action's vertex count.
             XglSetUnitsInUse(2);
+            const uint32_t nSaved = pThis->m_uVertexCount;
+            pThis->m_uVertexCount = binding.nVertices;
             QorApplyAction(pAction, pSet);
+            binding.nVertices = pThis->m_uVertexCount;
+            pThis->m_uVertexCount = nSaved;
             nTexCoordSets += 2;
         }
         else if (auto* pTexCoords = QorDynamicCast<XTexCoord2fSet>(pSet))
@@ -639,10 +794,10 @@ HRESULT SlGeoSetMethod(XActionBase* pAction, XContainer* pCtr)
             if (nTexCoordSets >= 2)
                 continue;
             const uint32_t uParameter =
-                nTexCoordSets == 0 ? SetParameter(pSet, uProgram, "INvert.TexCoord1", "IN.TexCoord1")
-                                   : SetParameter(pSet, uProgram, "INvert.TexCoord2", "IN.TexCoord2");
-            PointFloats(used, SlStream::kTexCoord, uParameter, 2, pTexCoords->m_Elements.Elements<float>(),
-                        nTexCoordSets);
+                nTexCoordSets == 0 ? CachedParameter(nHandle, uProgram, "INvert.TexCoord1", "IN.TexCoord1")
+                                   : CachedParameter(nHandle, uProgram, "INvert.TexCoord2", "IN.TexCoord2");
+            binding.Point(SlStream::kTexCoord, uParameter, 2, GL_FLOAT, pTexCoords->m_Elements.Elements<float>(),
+                          pTexCoords->m_Elements.GetCount(), nTexCoordSets);
             ++nTexCoordSets;
         }
         else if (auto* pColours = QorDynamicCast<XColor4ubSet>(pSet))
@@ -652,23 +807,9 @@ HRESULT SlGeoSetMethod(XActionBase* pAction, XContainer* pCtr)
             bColours = true;
             // Colour bytes reach the program as 0..1, as the layer feeds
             // byte varyings.
-            if (const uint32_t uParameter = SetParameter(pSet, uProgram, "INvert.Colour", "IN.Colour"))
-            {
-                rt.EnableClientState(uParameter);
-                rt.SetParameterPointer(uParameter, 4, GL_UNSIGNED_BYTE, 0, pColours->m_Elements.Elements<uint8_t>());
-                used.push_back({uParameter, SlStream::kColour, 0});
-            }
-        }
-        else if (QorDynamicCast<XWeightSet>(pSet))
-        {
-            QorApplyAction(pAction, pSet);
-            if (bHardwareSkinning)
-            {
-                rt.BindProgram(uProgram);
-                pThis->SetWorldMatrix(c_IdentityMatrix4f);
-                pThis->FlushMatrices();
-                LoadMatrices(sel.pSkinned->m_aHandles);
-            }
+            binding.Point(SlStream::kColour, CachedParameter(nHandle, uProgram, "INvert.Colour", "IN.Colour"), 4,
+                          GL_UNSIGNED_BYTE, pColours->m_Elements.Elements<uint8_t>(),
+                          pColours->m_Elements.GetCount());
         }
     }
     if (sel.pVert)
@@ -682,11 +823,15 @@ HRESULT SlGeoSetMethod(XActionBase* pAction, XContainer* pCtr)
         pThis->m_pIndices = nullptr;
 
     // Indices come from client memory: a draw that would read past the
-    // bound index array, or without one, is refused with a report.
+    // bound index array, or without one, or whose indices run past a bound
+    // stream, is refused with a report.
     const uint32_t nPrimitives = pGeo->m_uPrimitiveCount;
+    const bool bIndicesFit =
+        nPrimitives == 0 || QOR_CHECK(!pThis->m_pIndices || pThis->m_uMaxIndex < binding.nVertices,
+                                      "A draw reads past the bound vertex arrays");
     auto fits = [&](uint64_t nStart, uint64_t nCount) {
-        return QOR_CHECK(pThis->m_pIndices && nStart + nCount <= pThis->m_uIndexCount,
-                         "The geometry's primitives must stay inside its index array");
+        return bIndicesFit && QOR_CHECK(pThis->m_pIndices && nStart + nCount <= pThis->m_uIndexCount,
+                                        "The geometry's primitives must stay inside its index array");
     };
     if (pGeo->m_eType == 0)
     {
@@ -713,8 +858,10 @@ HRESULT SlGeoSetMethod(XActionBase* pAction, XContainer* pCtr)
         }
     }
 
-    for (const SlStream& s : used)
+    for (const SlStream& s : binding.used)
     {
+        if (s.eKind == SlStream::kSkin)
+            continue;
         rt.DisableClientState(s.uParameter);
         if (!g_pApiState)
             continue;
@@ -726,8 +873,6 @@ HRESULT SlGeoSetMethod(XActionBase* pAction, XContainer* pCtr)
         case SlStream::kNormal:
             g_pApiState->m_WantedArrays[kXglNormalArray] = g_pApiState->m_ApiArrays[kXglNormalArray] = 0;
             break;
-        case SlStream::kTangent:
-            break;
         case SlStream::kColour:
             g_pApiState->m_WantedArrays[kXglColorArray] = g_pApiState->m_ApiArrays[kXglColorArray] = 0;
             break;
@@ -736,15 +881,21 @@ HRESULT SlGeoSetMethod(XActionBase* pAction, XContainer* pCtr)
             XglMarkTexCoordArrayOff();
             g_pApiState->m_WantedArrays[kXglTexCoordArray] = g_pApiState->m_ApiArrays[kXglTexCoordArray] = 0;
             break;
+        default:
+            break;
         }
     }
     if (g_pApiState)
         XglSetClientActiveUnit(0);
+    for (const SlStream& s : binding.used)
+        if (s.eKind == SlStream::kSkin)
+            rt.DisableClientState(s.uParameter);
     pThis->m_uTriangleCount += nPrimitives;
     return S_OK;
 }
 
-const XMethodBinding c_XOglSlGeometryMethods[] = {{&XSlGeoSet::c_clsid, &SlGeoSetMethod, 1, 0},
+const XMethodBinding c_XOglSlGeometryMethods[] = {{&XSlShaderInstance::c_clsid, &SlShaderInstanceMethod, 1, 0},
+                                                   {&XSlGeoSet::c_clsid, &SlGeoSetMethod, 1, 0},
                                                    {nullptr, nullptr, 0, 0}};
 } // namespace
 

@@ -1,6 +1,7 @@
 // Software skinning and its reciprocal-square-root table.
 #include "xsogl/XOglSkinning.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -159,4 +160,12 @@ void XSkinBlendPaletteNormals(float* pOut, const uint8_t* pIndices, const XMatri
         return;
     if (!BlendPalette<&AddDirection, true>(pWeights, pIndices, pPalette, nBones, pIn, k, pOut, nVertices))
         QorAssertFailed(__FILE__, __LINE__, c_pszBadIndex);
+}
+
+bool XSkinIndicesBelow(const uint8_t* pIndices, uint64_t n, uint32_t nBones)
+{
+    const bool bBelow = n == 0 || *std::max_element(pIndices, pIndices + n) < nBones;
+    if (!bBelow)
+        QorAssertFailed(__FILE__, __LINE__, c_pszBadIndex);
+    return bBelow;
 }

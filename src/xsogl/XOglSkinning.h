@@ -13,8 +13,11 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 struct XMatrix4f;
+class XOglDrawAction;
+class XPaletteWeightSet;
 
 // The module's start and stop: build and free the 128-byte table.
 int32_t XSkinInvSqrtStart();
@@ -43,3 +46,23 @@ void XSkinBlendPalettePositions(const float* pWeights, const uint8_t* pIndices, 
 // as for the positions.
 void XSkinBlendPaletteNormals(float* pOut, const uint8_t* pIndices, const XMatrix4f* pPalette, uint32_t nBones,
                               const float* pIn, uint32_t k, const float* pWeights, uint32_t nVertices);
+
+// Whether every one of the n palette indices is below nBones; reported once
+// when not.
+bool XSkinIndicesBelow(const uint8_t* pIndices, uint64_t n, uint32_t nBones);
+
+// Skinning of the geometry being drawn with the draw action's weight set and
+// skin palette (XOglGeometry.cpp). Palette weights blend bone x
+// inverse(world) (identity in its place, reported, when the world matrix
+// has no affine inverse); per-bone weights bone x view. Each answers its
+// input when there is nothing to skin or the weights cannot be used
+// (reported).
+//
+// Positions, into the action's scratch positions.
+const float* XOglSkinPositions(XOglDrawAction* pAction, const float* pIn, uint32_t nVertices);
+// Normals and other directions, palette weights only, into out.
+const float* XOglSkinPaletteNormals(XOglDrawAction* pAction, const float* pIn, uint32_t nVertices,
+                                    std::vector<float>& out);
+// Whether the set's weights and palette indices cover nVertices (reported
+// when not).
+bool XOglPaletteCovers(XPaletteWeightSet* pWeights, uint32_t nVertices);

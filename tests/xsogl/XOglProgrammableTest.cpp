@@ -405,7 +405,7 @@ protected:
         m_pSlGeo->m_pIndexSet.Set(m_pIndices);
         SetIndices({0, 1, 2, 2, 1, 3});
         m_pSlGeo->m_uPrimitiveCount = 2;
-        m_pDraw->m_pBoundSlShader = m_pSlShader;
+        m_pDraw->SetBoundSlShader(m_pSlShader);
     }
     void SetIndices(std::initializer_list<uint16_t> values)
     {
@@ -518,7 +518,7 @@ TEST_F(SlGeometryFixture, DrawsThatWouldReadPastTheIndicesAreRefused)
 
 TEST_F(SlGeometryFixture, NothingIsDrawnWithoutABoundProgram)
 {
-    m_pDraw->m_pBoundSlShader = nullptr;
+    m_pDraw->SetBoundSlShader(nullptr);
     DrawGeo();
     EXPECT_TRUE(m_pRecorder->Log().empty());
     EXPECT_TRUE(GlDraws().empty());
