@@ -5,6 +5,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -19,10 +20,13 @@
 #include "xs/XS_PsShaders.h"
 #include "xs/XS_Shaders.h"
 #include "xs/XS_SlShaders.h"
+#include "xs/XS_Skinning.h"
 #include "xctr/XMFImpl.h"
 #include "xs/XS_Geometry.h"
+#include "xsogl/XOglApiResourceManager.h"
 #include "xsogl/XOglContext.h"
 #include "xsogl/XOglDrawAction.h"
+#include "xsogl/XOglSkinning.h"
 #include "xsogl/XglApiState.h"
 #include "XsoglTestSupport.h"
 
@@ -507,9 +511,18 @@ TEST_F(SlGeometryFixture, DrawsThatWouldReadPastTheIndicesAreRefused)
         EXPECT_EQ(GlDraws().size(), c.nDraws) << c.eType << " " << c.nPrimitives;
         EXPECT_GT(catcher.Count(), 0u);
     }
+    // An index past the four vertices of the streams draws nothing.
+    m_pSlGeo->m_eType = 0;
+    m_pSlGeo->m_uPrimitiveCount = 2;
+    SetIndices({0, 1, 2, 2, 1, 4});
+    {
+        AssertCatcher catcher;
+        DrawGeo();
+        EXPECT_TRUE(GlDraws().empty());
+        EXPECT_TRUE(catcher.Saw("A draw reads past the bound vertex arrays"));
+    }
     // No index set at all draws nothing.
     m_pSlGeo->m_pIndexSet.Set(nullptr);
-    m_pSlGeo->m_eType = 0;
     m_pSlGeo->m_uPrimitiveCount = 1;
     AssertCatcher catcher;
     DrawGeo();
@@ -555,5 +568,411 @@ TEST_F(ProgrammableFixture, PagedFontBindsThePageTheSpritesAreOn)
         // A page past the font's binds nothing.
         EXPECT_EQ(bound, uPage < 2 ? std::vector<uint32_t>{7u + uPage} : std::vector<uint32_t>{}) << uPage;
     }
+}
+} // namespace
+
+namespace
+{
+const char* const c_pszSlFs = R"(
+struct p2f { float4 Color : COLOR; };
+void main(out p2f OUT) { OUT.Color = float4(1, 0, 1, 1); }
+)";
+
+// A skinning program: three palette indices (unsigned bytes, read as
+// 0..1) and three weights a vertex, one 3x4 matrix a bone.
+const char* const c_pszSlSkinVs = R"(
+struct VIN { float4 Position : POSITION; float3 skinWeights : BLENDWEIGHT; float3 skinIndxs : BLENDINDICES; };
+uniform float4x4 xWorldViewProjection;
+uniform float3x4 skinMatrixs[];
+float4 vs(VIN INvert) : POSITION
+{
+    float3 i = INvert.skinIndxs * 255.0 + 0.5;
+    float3 w = INvert.skinWeights;
+    float3 p = w.x * mul(skinMatrixs[(int)i.x], INvert.Position) + w.y * mul(skinMatrixs[(int)i.y], INvert.Position)
+             + w.z * mul(skinMatrixs[(int)i.z], INvert.Position);
+    return mul(xWorldViewProjection, float4(p, 1));
+}
+)";
+
+// A plain program reading every direction the geometry can carry.
+const char* const c_pszSlBasisVs = R"(
+struct VIN { float4 Position : POSITION; float3 Normal : NORMAL; float3 Binormal : TEXCOORD5; float3 Tangent : TEXCOORD6; };
+uniform float4x4 xWorldViewProjection;
+float4 vs(VIN INvert) : POSITION
+{
+    return mul(xWorldViewProjection, INvert.Position) + float4(INvert.Normal + INvert.Binormal + INvert.Tangent, 0);
+}
+)";
+
+XMatrix4f SlMoved(float x, float y, float z)
+{
+    XMatrix4f m;
+    m.SetIdentity();
+    m.m41 = x, m.m42 = y, m.m43 = z;
+    return m;
+}
+
+// Shapes drawn with a shading-language shader instance: the instance
+// compiles and binds its shader's programs, the geometry feeds them. The
+// quad of the geometry fixture is drawn; three bones, and palette weights
+// of three bones a vertex, listed after the positions.
+class SlShaderFixture : public SlGeometryFixture
+{
+protected:
+    void SetUp() override
+    {
+        SlGeometryFixture::SetUp();
+        m_pDraw->SetBoundSlShader(nullptr);
+        m_pLedger = XOglApiResourceManager::Get();
+        ASSERT_NE(m_pLedger, nullptr);
+        m_pSlVert->m_uApiHandle = 0;
+        m_pSlVert->SetShaderProg(c_pszSlVs);
+        m_pSlFrag = Make<XSlFragProg>();
+        m_pSlFrag->SetShaderProg(c_pszSlFs);
+        QorMFAppendRef(m_pSlShader, &XSlShader::m_SlPrograms, m_pSlFrag);
+        m_pSlInstance = Make<XSlShaderInstance>();
+        m_pSlInstance->m_pSlShader.Set(m_pSlShader);
+        m_pSlShape = Make<XShape>();
+        m_pSlShape->m_pShader.Set(m_pSlInstance);
+        m_pSlShape->m_pGeometry.Set(m_pSlGeo);
+
+        m_pWeights = Make<XPaletteWeightSet>();
+        m_pWeights->m_uWeightCount = 3;
+        SetWeights({0.5f, 0.5f, 0, 1, 0, 0, 0.25f, 0.75f, 0, 1, 0, 0}, {0, 1, 2, 2, 0, 0, 1, 2, 0, 0, 1, 2});
+        m_Bones = {SlMoved(1, 2, 3), SlMoved(0, 0, 0), SlMoved(-4, 0, 8)};
+        m_Bones[1].m11 = 2.0f;
+        m_pDraw->SetSkinPalette(m_Bones.data(), static_cast<uint32_t>(m_Bones.size()));
+    }
+    void TearDown() override
+    {
+        if (m_pLedger)
+            m_pLedger->Release();
+        SlGeometryFixture::TearDown();
+    }
+    void SetWeights(std::initializer_list<float> weights, std::initializer_list<uint8_t> indices)
+    {
+        std::copy(weights.begin(), weights.end(),
+                  QorMFGetWritableData<float>(m_pWeights, &XWeightSet::m_Weight, nullptr,
+                                              static_cast<uint32_t>(weights.size())));
+        std::copy(indices.begin(), indices.end(),
+                  QorMFGetWritableData<uint8_t>(m_pWeights, &XPaletteWeightSet::m_Indices, nullptr,
+                                                static_cast<uint32_t>(indices.size())));
+    }
+    void SetPrograms(std::initializer_list<XContainer*> programs)
+    {
+        QorMFRemoveRefs(m_pSlShader, &XSlShader::m_SlPrograms, 0, m_pSlShader->m_SlPrograms.GetCount());
+        for (XContainer* p : programs)
+            QorMFAppendRef(m_pSlShader, &XSlShader::m_SlPrograms, p);
+    }
+    // The weights go after the positions.
+    void AddWeights(XWeightSet* pWeights)
+    {
+        QorMFAppendRef(m_pSlGeo, &XSlGeoSet::m_VertexData, pWeights);
+    }
+    // The shader becomes a skinning program of four bones alone, and the
+    // geometry is weighted.
+    XSlSkinnedVertProg* UseSkinningProgram()
+    {
+        auto* pSkinned = Make<XSlSkinnedVertProg>();
+        pSkinned->SetShaderProg(c_pszSlSkinVs);
+        pSkinned->m_uBoneCount = 4;
+        SetPrograms({pSkinned, m_pSlFrag});
+        AddWeights(m_pWeights);
+        return pSkinned;
+    }
+    void DrawShape()
+    {
+        m_pRecorder->ClearLog();
+        XGlRecorder::ClearCounts();
+        XGlRecorder::SetLogging(true);
+        ASSERT_EQ(QorApplyAction(m_pDraw, m_pSlShape), S_OK);
+    }
+    uint32_t SlParam(XSlProg* pProg, const char* pszName)
+    {
+        return m_pRecorder->GetNamedParameter(pProg->m_uApiHandle, pszName);
+    }
+    const void* Pointed(XSlProg* pProg, const char* pszName)
+    {
+        return m_pRecorder->GetPointer(SlParam(pProg, pszName)).pData;
+    }
+    const float* Coords()
+    {
+        return static_cast<XCoord3fSet*>(static_cast<XContainer*>(
+                                             m_pSlGeo->m_VertexData.Elements<IXSerializable*>()[0]))
+            ->m_Elements.Elements<float>();
+    }
+
+    XOglApiResourceManager* m_pLedger = nullptr;
+    XSlFragProg* m_pSlFrag = nullptr;
+    XSlShaderInstance* m_pSlInstance = nullptr;
+    XShape* m_pSlShape = nullptr;
+    XPaletteWeightSet* m_pWeights = nullptr;
+    std::vector<XMatrix4f> m_Bones;
+};
+
+TEST_F(SlShaderFixture, InstanceCompilesAndBindsTheSelectedProgramsOnce)
+{
+    // A skinning program before the vertex program and a second vertex
+    // program are not the shader's.
+    auto* pSkinned = Make<XSlSkinnedVertProg>();
+    pSkinned->SetShaderProg(c_pszSlSkinVs);
+    auto* pSecond = Make<XSlVertProg>();
+    pSecond->SetShaderProg(c_pszSlVs);
+    SetPrograms({pSkinned, m_pSlVert, m_pSlFrag, pSecond});
+    DrawShape();
+    ASSERT_NE(m_pSlVert->m_uApiHandle, 0u) << m_pContext->GetLastCompileListing();
+    ASSERT_NE(m_pSlFrag->m_uApiHandle, 0u) << m_pContext->GetLastCompileListing();
+    EXPECT_EQ(pSkinned->m_uApiHandle, 0u);
+    EXPECT_EQ(pSecond->m_uApiHandle, 0u);
+    EXPECT_FALSE(m_pSlVert->IsChanged());
+    EXPECT_EQ(m_pSlVert->m_aHandles[kVPH_WorldViewProj],
+              static_cast<int32_t>(SlParam(m_pSlVert, "xWorldViewProjection")));
+    EXPECT_EQ(ShaderCalls({"BindProgram"}),
+              (std::vector<std::string>{"BindProgram(" + std::to_string(m_pSlVert->m_uApiHandle) + ")",
+                                        "BindProgram(" + std::to_string(m_pSlFrag->m_uApiHandle) + ")"}));
+    EXPECT_EQ(m_pDraw->m_pBoundSlShader, m_pSlShader);
+    EXPECT_EQ(Pointed(m_pSlVert, "INvert.Position"), Coords());
+    EXPECT_EQ(GlDraws(), (std::vector<std::vector<int64_t>>{{kGl_DrawElements, GL_TRIANGLES, 6, GL_UNSIGNED_SHORT}}));
+    // Each program is ledgered to its container.
+    EXPECT_EQ(m_pLedger->GetHandle(m_pSlVert), m_pSlVert->m_uApiHandle);
+    EXPECT_EQ(m_pLedger->GetHandle(m_pSlFrag), m_pSlFrag->m_uApiHandle);
+
+    // Drawn again: nothing compiles, the same programs bind.
+    DrawShape();
+    EXPECT_EQ(m_pRecorder->Calls("CreateProgram"), 0u);
+    EXPECT_EQ(m_pRecorder->Calls("BindProgram"), 2u);
+
+    // A new text: the old program goes, its record with it, and the
+    // geometry looks its streams up in the new one.
+    const uint32_t uOld = m_pSlVert->m_uApiHandle;
+    const uint32_t nRecords = m_pLedger->GetRecordCount();
+    m_pSlVert->SetShaderProg((std::string(c_pszSlVs) + "\n").c_str());
+    DrawShape();
+    EXPECT_NE(m_pSlVert->m_uApiHandle, uOld);
+    EXPECT_EQ(m_pRecorder->Calls("DestroyProgram"), 1u);
+    EXPECT_EQ(m_pLedger->GetRecordCount(), nRecords);
+    EXPECT_EQ(m_pLedger->GetHandle(m_pSlVert), m_pSlVert->m_uApiHandle);
+    EXPECT_EQ(Pointed(m_pSlVert, "INvert.Position"), Coords());
+}
+
+TEST_F(SlShaderFixture, AShaderThatDoesNotCompileBindsNothingAndIsNotCompiledAgain)
+{
+    // A shape drawn before leaves its fragment program bound.
+    Draw();
+    m_pSlVert->SetShaderProg("float4 vs( {");
+    AssertCatcher catcher;
+    DrawShape();
+    EXPECT_EQ(m_pSlVert->m_uApiHandle, 0u);
+    EXPECT_TRUE(m_pSlVert->IsChanged());
+    EXPECT_EQ(m_pDraw->m_pBoundSlShader, nullptr);
+    EXPECT_EQ(m_pRecorder->Calls("BindProgram"), 0u);
+    EXPECT_TRUE(GlDraws().empty());
+    DrawShape();
+    EXPECT_EQ(m_pRecorder->Calls("CreateProgram"), 0u);
+
+    // Mended, it binds; a shader without a fragment program leaves no
+    // fragment program of another shape bound.
+    m_pSlVert->SetShaderProg(c_pszSlVs);
+    SetPrograms({m_pSlVert});
+    DrawShape();
+    EXPECT_EQ(ShaderCalls({"BindProgram", "UnbindProgram"}),
+              (std::vector<std::string>{"BindProgram(" + std::to_string(m_pSlVert->m_uApiHandle) + ")",
+                                        "UnbindProgram(" + std::to_string(m_pContext->GetFragmentProfile()) + ")"}));
+    EXPECT_EQ(GlDraws().size(), 1u);
+}
+
+TEST_F(SlShaderFixture, ProgramsDieWithTheirContainersAndComeBackAfterReleaseAll)
+{
+    auto* pFrag = XsoglNewCtr<XSlFragProg>();
+    pFrag->SetShaderProg(c_pszSlFs);
+    SetPrograms({m_pSlVert, pFrag});
+    DrawShape();
+    const uint32_t uFrag = pFrag->m_uApiHandle;
+    ASSERT_NE(uFrag, 0u);
+    const uint32_t nRecords = m_pLedger->GetRecordCount();
+    m_pRecorder->ClearLog();
+    SetPrograms({m_pSlVert});
+    pFrag->Release();
+    EXPECT_EQ(m_pLedger->GetRecordCount(), nRecords - 1);
+    EXPECT_EQ(ShaderCalls({"DestroyProgram"}), std::vector<std::string>{"DestroyProgram(" + std::to_string(uFrag) + ")"});
+
+    // A lost context takes every program; the next draw compiles anew.
+    m_pLedger->ReleaseAll();
+    EXPECT_EQ(m_pSlVert->m_uApiHandle, 0u);
+    EXPECT_TRUE(m_pSlVert->IsChanged());
+    DrawShape();
+    EXPECT_NE(m_pSlVert->m_uApiHandle, 0u);
+    EXPECT_EQ(GlDraws().size(), 1u);
+}
+
+TEST_F(SlShaderFixture, ASkinningProgramGetsTheBonesWeightsAndIndices)
+{
+    XSlSkinnedVertProg* pSkinned = UseSkinningProgram();
+    m_pDraw->SetWorldMatrix(SlMoved(5, 5, 5));
+    DrawShape();
+    ASSERT_NE(pSkinned->m_uApiHandle, 0u) << m_pContext->GetLastCompileListing();
+    // The bones carry the world transform.
+    EXPECT_EQ(std::memcmp(&m_pDraw->GetWorldMatrix(), &c_IdentityMatrix4f, sizeof(XMatrix4f)), 0);
+    const uint32_t uMatrices = SlParam(pSkinned, "skinMatrixs");
+    ASSERT_EQ(static_cast<int32_t>(uMatrices), pSkinned->m_nSkinMatrixHandle);
+    // Sized for four bones; three given. Element (r, c) of a bone's 3x4
+    // matrix is element (c, r) of its 4x4 matrix.
+    const std::vector<float> values = m_pRecorder->GetValues(uMatrices);
+    ASSERT_EQ(values.size(), 4u * 12u);
+    for (uint32_t b = 0; b < 3; ++b)
+        for (uint32_t r = 0; r < 3; ++r)
+            for (uint32_t c = 0; c < 4; ++c)
+                EXPECT_EQ(values[12 * b + 4 * r + c], (&m_Bones[b].m11)[4 * c + r]) << b << r << c;
+
+    const XShaderRecorder::Pointer weights = m_pRecorder->GetPointer(SlParam(pSkinned, "INvert.skinWeights"));
+    const XShaderRecorder::Pointer indices = m_pRecorder->GetPointer(SlParam(pSkinned, "INvert.skinIndxs"));
+    EXPECT_EQ(weights.pData, m_pWeights->m_Weight.Elements<float>());
+    EXPECT_EQ(weights.nSize, 3);
+    EXPECT_EQ(weights.uType, static_cast<uint32_t>(GL_FLOAT));
+    EXPECT_EQ(indices.pData, m_pWeights->m_Indices.Elements<uint8_t>());
+    EXPECT_EQ(indices.nSize, 3);
+    EXPECT_EQ(indices.uType, static_cast<uint32_t>(GL_UNSIGNED_BYTE));
+    EXPECT_EQ(Pointed(pSkinned, "INvert.Position"), Coords());
+    EXPECT_EQ(GlDraws().size(), 1u);
+    // Torn down last, after every other stream.
+    const std::vector<std::string> calls = ShaderCalls({"DisableClientState"});
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(calls.end() - 2, calls.end()),
+              (std::vector<std::string>{"DisableClientState(" + std::to_string(SlParam(pSkinned, "INvert.skinWeights")) + ")",
+                                        "DisableClientState(" + std::to_string(SlParam(pSkinned, "INvert.skinIndxs")) + ")"}));
+}
+
+TEST_F(SlShaderFixture, SkinDataThatDoesNotFitBindsNoPositions)
+{
+    XSlSkinnedVertProg* pSkinned = UseSkinningProgram();
+    struct Case
+    {
+        const char* pszWhat;
+        uint32_t nWeightCount;
+        std::vector<float> weights;
+        std::vector<uint8_t> indices;
+        uint32_t nBones;
+        const char* pszReport;
+    } cases[] = {
+        {"two weights a vertex", 2, {1, 0, 1, 0, 1, 0, 1, 0}, {0, 0, 0, 0, 0, 0, 0, 0}, 3,
+         "A skinning program takes three weights a vertex"},
+        {"an index past the palette", 3, std::vector<float>(12, 0.25f), {0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0}, 3,
+         "Skin palette index past the bone count"},
+        {"an index past the program's bones", 3, std::vector<float>(12, 0.25f), {0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0},
+         6, "Skin palette index past the bone count"},
+        {"weights for three vertices of four", 3, std::vector<float>(9, 0.25f), std::vector<uint8_t>(12, 0), 3,
+         "Skin weights and palette indices must cover every vertex"},
+    };
+    const std::vector<XMatrix4f> bones(6, c_IdentityMatrix4f);
+    for (const Case& c : cases)
+    {
+        m_pWeights->m_uWeightCount = static_cast<uint16_t>(c.nWeightCount);
+        std::copy(c.weights.begin(), c.weights.end(),
+                  QorMFGetWritableData<float>(m_pWeights, &XWeightSet::m_Weight, nullptr,
+                                              static_cast<uint32_t>(c.weights.size())));
+        std::copy(c.indices.begin(), c.indices.end(),
+                  QorMFGetWritableData<uint8_t>(m_pWeights, &XPaletteWeightSet::m_Indices, nullptr,
+                                                static_cast<uint32_t>(c.indices.size())));
+        m_pDraw->SetSkinPalette(bones.data(), c.nBones);
+        AssertCatcher catcher;
+        DrawShape();
+        EXPECT_TRUE(catcher.Saw(c.pszReport)) << c.pszWhat;
+        EXPECT_EQ(m_pRecorder->Calls("SetParameterValuefc"), 0u) << c.pszWhat;
+        const std::string strPosition = "EnableClientState(" + std::to_string(SlParam(pSkinned, "INvert.Position")) + ")";
+        const std::vector<std::string> enabled = ShaderCalls({"EnableClientState"});
+        EXPECT_EQ(std::count(enabled.begin(), enabled.end(), strPosition), 0) << c.pszWhat;
+    }
+
+    // Weights without a palette cannot feed a skinning program.
+    auto* pPlain = Make<XWeightSet>();
+    std::fill_n(QorMFGetWritableData<float>(pPlain, &XWeightSet::m_Weight, nullptr, 12), 12, 0.25f);
+    QorMFRemoveRefs(m_pSlGeo, &XSlGeoSet::m_VertexData, m_pSlGeo->m_VertexData.GetCount() - 1, 1);
+    AddWeights(pPlain);
+    AssertCatcher catcher;
+    DrawShape();
+    EXPECT_TRUE(catcher.Saw("A skinning program takes palette weights"));
+    EXPECT_EQ(m_pRecorder->Calls("SetParameterValuefc"), 0u);
+}
+
+// p x m for a point.
+std::vector<float> SlPointTimes(const float* p, const XMatrix4f& m)
+{
+    const float* r = &m.m11;
+    std::vector<float> out(3);
+    for (int c = 0; c < 3; ++c)
+        out[c] = p[0] * r[c] + p[1] * r[4 + c] + p[2] * r[8 + c] + r[12 + c];
+    return out;
+}
+
+TEST_F(SlShaderFixture, WithoutASkinningProgramPositionsAndDirectionsAreSkinnedHere)
+{
+    XSkinInvSqrtStart();
+    auto* pBasis = Make<XSlVertProg>();
+    pBasis->SetShaderProg(c_pszSlBasisVs);
+    SetPrograms({pBasis, m_pSlFrag});
+    QorMFAppendRef(m_pSlGeo, &XSlGeoSet::m_VertexData,
+                   Fill<3, XBinormal3fSet, float>(Make<XBinormal3fSet>(), {1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0}));
+    QorMFAppendRef(m_pSlGeo, &XSlGeoSet::m_VertexData,
+                   Fill<3, XTangent3fSet, float>(Make<XTangent3fSet>(), {0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0}));
+    AddWeights(m_pWeights);
+
+    // Palette skinning blends bone x inverse(world); a world matrix that
+    // has none is left out, with a report.
+    XMatrix4f skewed = SlMoved(1, 0, 0);
+    skewed.m14 = 0.5f;
+    const struct
+    {
+        XMatrix4f world;
+        XMatrix4f inverse;
+        bool bReported;
+    } worlds[] = {{SlMoved(1, 0, 0), SlMoved(-1, 0, 0), false}, {skewed, c_IdentityMatrix4f, true}};
+    for (const auto& w : worlds)
+    {
+        m_pDraw->SetWorldMatrix(w.world);
+        AssertCatcher catcher;
+        DrawShape();
+        ASSERT_NE(pBasis->m_uApiHandle, 0u) << m_pContext->GetLastCompileListing();
+        EXPECT_EQ(catcher.Saw("The world matrix has no affine inverse: skinned without it"), w.bReported);
+        const float* pPositions = m_pDraw->m_SkinnedPositions.data();
+        ASSERT_EQ(Pointed(pBasis, "INvert.Position"), pPositions);
+        const float* pWeights = m_pWeights->m_Weight.Elements<float>();
+        const uint8_t* pIndices = m_pWeights->m_Indices.Elements<uint8_t>();
+        for (uint32_t v = 0; v < 4; ++v)
+        {
+            float expected[3] = {};
+            for (uint32_t j = 0; j < 3; ++j)
+            {
+                XMatrix4f m;
+                XMatrix4f::Multiply(m, m_Bones[pIndices[3 * v + j]], w.inverse);
+                const std::vector<float> p = SlPointTimes(Coords() + 3 * v, m);
+                for (int c = 0; c < 3; ++c)
+                    expected[c] += pWeights[3 * v + j] * p[c];
+            }
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(pPositions[3 * v + c], expected[c], 1e-5f) << v << c;
+        }
+        // Every direction gets its own skinned, unit-length copy.
+        const std::vector<float>* apScratch[] = {&m_pDraw->m_SkinnedNormals, &m_pDraw->m_SkinnedBasis[0],
+                                                &m_pDraw->m_SkinnedBasis[1]};
+        const char* apszNames[] = {"INvert.Normal", "INvert.Binormal", "INvert.Tangent"};
+        for (int k = 0; k < 3; ++k)
+        {
+            ASSERT_EQ(apScratch[k]->size(), 12u) << apszNames[k];
+            EXPECT_EQ(Pointed(pBasis, apszNames[k]), apScratch[k]->data()) << apszNames[k];
+            const float* n = apScratch[k]->data();
+            EXPECT_NEAR(n[0] * n[0] + n[1] * n[1] + n[2] * n[2], 1.0f, 1e-3f) << apszNames[k];
+        }
+        EXPECT_EQ(GlDraws().size(), 1u);
+    }
+
+    // Weights without a palette: positions and normals as they are.
+    auto* pPlain = Make<XWeightSet>();
+    std::fill_n(QorMFGetWritableData<float>(pPlain, &XWeightSet::m_Weight, nullptr, 12), 12, 0.25f);
+    QorMFRemoveRefs(m_pSlGeo, &XSlGeoSet::m_VertexData, m_pSlGeo->m_VertexData.GetCount() - 1, 1);
+    AddWeights(pPlain);
+    DrawShape();
+    EXPECT_EQ(Pointed(pBasis, "INvert.Position"), Coords());
+    EXPECT_NE(Pointed(pBasis, "INvert.Normal"), m_pDraw->m_SkinnedNormals.data());
+    XSkinInvSqrtStop();
 }
 } // namespace

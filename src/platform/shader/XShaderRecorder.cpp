@@ -62,6 +62,25 @@ uint32_t XShaderRecorder::GetTexture(uint32_t uParameter)
     return p ? p->uTexture : 0;
 }
 
+XShaderRecorder::Pointer XShaderRecorder::GetPointer(uint32_t uParameter) const
+{
+    for (const auto& [uHandle, pointer] : m_Pointers)
+        if (uHandle == uParameter)
+            return pointer;
+    return {};
+}
+
+void XShaderRecorder::BackendPointer(Parameter& parameter, int32_t nSize, uint32_t uType, int32_t, const void* pData)
+{
+    for (auto& [uHandle, pointer] : m_Pointers)
+        if (uHandle == parameter.uHandle)
+        {
+            pointer = {pData, nSize, uType};
+            return;
+        }
+    m_Pointers.push_back({parameter.uHandle, {pData, nSize, uType}});
+}
+
 void XShaderRecorder::Note(const char* pszCall, uint32_t uA, uint32_t uB)
 {
     m_Log.push_back({pszCall, uA, uB});

@@ -36,6 +36,14 @@ public:
     // column after column of the GLSL matrix); empty for a bad handle.
     std::vector<float> GetValues(uint32_t uParameter);
     bool IsTextureEnabled(uint32_t uParameter) const;
+    // The array a varying was last pointed at (null data when never).
+    struct Pointer
+    {
+        const void* pData = nullptr;
+        int32_t nSize = 0;
+        uint32_t uType = 0;
+    };
+    Pointer GetPointer(uint32_t uParameter) const;
     uint32_t GetTexture(uint32_t uParameter);
     // Every GLSL text compiled so far, with whether it is a fragment
     // program.
@@ -49,7 +57,7 @@ protected:
     void BackendUpload(Parameter&) override {}
     void BackendTexture(Parameter& parameter, bool bEnable) override;
     void BackendClientState(Parameter&, bool) override {}
-    void BackendPointer(Parameter&, int32_t, uint32_t, int32_t, const void*) override {}
+    void BackendPointer(Parameter& parameter, int32_t nSize, uint32_t uType, int32_t, const void* pData) override;
     void BackendStateMatrix(XShaderStateMatrix eMatrix, float* pOut) override;
 
 private:
@@ -58,5 +66,6 @@ private:
     bool m_bScripted = false, m_bScriptedFails = false;
     float m_afMatrices[4][16] = {};
     std::vector<uint32_t> m_EnabledTextures;
+    std::vector<std::pair<uint32_t, Pointer>> m_Pointers;
     std::vector<std::pair<std::string, bool>> m_Compiled;
 };
