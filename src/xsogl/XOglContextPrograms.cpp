@@ -263,8 +263,7 @@ public:
                            uint32_t uSkinMatrixCount) override
     {
         XOglContext& c = *m_pContext;
-        const uint32_t uProfile =
-            eStage == XProgramStage::Fragment ? c.GetFragmentProfile() : c.GetVertexProfile();
+        const uint32_t uProfile = eStage == XProgramStage::Fragment ? c.GetFragmentProfile() : c.GetVertexProfile();
         const uint64_t uKey = ProgramKey(pszSource, pszEntry, uProfile, uSkinMatrixCount, c.m_CompileOptions.data());
         if (c.HasFailedBefore(uKey))
             return 0;

@@ -277,7 +277,8 @@ HRESULT Normal3fSetMethod(XActionBase* pAction, XContainer* pCtr)
         XglWantClientArray(GL_NORMAL_ARRAY, false);
         return S_OK;
     }
-    g_Gl.NormalPointer(GL_FLOAT, 0, XOglSkinPaletteNormals(pThis, Data<float>(normals), nCount, pThis->m_SkinnedNormals));
+    g_Gl.NormalPointer(GL_FLOAT, 0,
+                       XOglSkinPaletteNormals(pThis, Data<float>(normals), nCount, pThis->m_SkinnedNormals));
     XglWantClientArray(GL_NORMAL_ARRAY, true);
     LimitVertices(pThis, nCount);
     return S_OK;

@@ -656,8 +656,7 @@ bool BindSkinStreams(XOglDrawAction* pThis, XSlSkinnedVertProg* pProg, uint32_t 
     if (!QOR_CHECK(pPalette != nullptr, "A skinning program takes palette weights"))
         return false;
     const uint32_t uProgram = pProg->m_uApiHandle;
-    const uint32_t uIndices =
-        CachedParameter(pPalette->m_nSlIndexHandle, uProgram, "INvert.skinIndxs", "IN.skinIndxs");
+    const uint32_t uIndices = CachedParameter(pPalette->m_nSlIndexHandle, uProgram, "INvert.skinIndxs", "IN.skinIndxs");
     const uint32_t uWeights =
         CachedParameter(pPalette->m_nSlWeightHandle, uProgram, "INvert.skinWeights", "IN.skinWeights");
     if (!uIndices || !uWeights || !ValidHandle(pProg->m_nSkinMatrixHandle))
@@ -682,8 +681,7 @@ bool BindSkinStreams(XOglDrawAction* pThis, XSlSkinnedVertProg* pProg, uint32_t 
     XShaderRuntime().SetParameterValuefc(static_cast<uint32_t>(pProg->m_nSkinMatrixHandle),
                                          static_cast<int32_t>(columns.size()), columns.data());
     binding.Point(SlStream::kSkin, uWeights, 3, GL_FLOAT, pPalette->m_Weight.Elements<float>(), nVertices);
-    binding.Point(SlStream::kSkin, uIndices, 3, GL_UNSIGNED_BYTE, pPalette->m_Indices.Elements<uint8_t>(),
-                  nVertices);
+    binding.Point(SlStream::kSkin, uIndices, 3, GL_UNSIGNED_BYTE, pPalette->m_Indices.Elements<uint8_t>(), nVertices);
     return true;
 }
 
@@ -793,9 +791,9 @@ HRESULT SlGeoSetMethod(XActionBase* pAction, XContainer* pCtr)
         {
             if (nTexCoordSets >= 2)
                 continue;
-            const uint32_t uParameter =
-                nTexCoordSets == 0 ? CachedParameter(nHandle, uProgram, "INvert.TexCoord1", "IN.TexCoord1")
-                                   : CachedParameter(nHandle, uProgram, "INvert.TexCoord2", "IN.TexCoord2");
+            const uint32_t uParameter = nTexCoordSets == 0
+                                            ? CachedParameter(nHandle, uProgram, "INvert.TexCoord1", "IN.TexCoord1")
+                                            : CachedParameter(nHandle, uProgram, "INvert.TexCoord2", "IN.TexCoord2");
             binding.Point(SlStream::kTexCoord, uParameter, 2, GL_FLOAT, pTexCoords->m_Elements.Elements<float>(),
                           pTexCoords->m_Elements.GetCount(), nTexCoordSets);
             ++nTexCoordSets;
@@ -808,8 +806,7 @@ HRESULT SlGeoSetMethod(XActionBase* pAction, XContainer* pCtr)
             // Colour bytes reach the program as 0..1, as the layer feeds
             // byte varyings.
             binding.Point(SlStream::kColour, CachedParameter(nHandle, uProgram, "INvert.Colour", "IN.Colour"), 4,
-                          GL_UNSIGNED_BYTE, pColours->m_Elements.Elements<uint8_t>(),
-                          pColours->m_Elements.GetCount());
+                          GL_UNSIGNED_BYTE, pColours->m_Elements.Elements<uint8_t>(), pColours->m_Elements.GetCount());
         }
     }
     if (sel.pVert)
@@ -826,9 +823,8 @@ HRESULT SlGeoSetMethod(XActionBase* pAction, XContainer* pCtr)
     // bound index array, or without one, or whose indices run past a bound
     // stream, is refused with a report.
     const uint32_t nPrimitives = pGeo->m_uPrimitiveCount;
-    const bool bIndicesFit =
-        nPrimitives == 0 || QOR_CHECK(!pThis->m_pIndices || pThis->m_uMaxIndex < binding.nVertices,
-                                      "A draw reads past the bound vertex arrays");
+    const bool bIndicesFit = nPrimitives == 0 || QOR_CHECK(!pThis->m_pIndices || pThis->m_uMaxIndex < binding.nVertices,
+                                                           "A draw reads past the bound vertex arrays");
     auto fits = [&](uint64_t nStart, uint64_t nCount) {
         return bIndicesFit && QOR_CHECK(pThis->m_pIndices && nStart + nCount <= pThis->m_uIndexCount,
                                         "The geometry's primitives must stay inside its index array");
@@ -895,8 +891,8 @@ HRESULT SlGeoSetMethod(XActionBase* pAction, XContainer* pCtr)
 }
 
 const XMethodBinding c_XOglSlGeometryMethods[] = {{&XSlShaderInstance::c_clsid, &SlShaderInstanceMethod, 1, 0},
-                                                   {&XSlGeoSet::c_clsid, &SlGeoSetMethod, 1, 0},
-                                                   {nullptr, nullptr, 0, 0}};
+                                                  {&XSlGeoSet::c_clsid, &SlGeoSetMethod, 1, 0},
+                                                  {nullptr, nullptr, 0, 0}};
 } // namespace
 
 QOR_ACTION_METHODS(XOglDrawAction, &CLSID_XOglDrawAction, c_XOglSlGeometryMethods)

@@ -10,25 +10,27 @@
 #include <string>
 #include <vector>
 
+#include "../platform/shader/ShaderTestSupport.h"
+#include "XsoglLiveContext.h"
+#include "XsoglTestSupport.h"
 #include "platform/gl/XGlFunctions.h"
 #include "platform/gl/XGlRecorder.h"
 #include "platform/shader/XShaderRecorder.h"
 #include "support/AssertCatcher.h"
+#include "xctr/XMFImpl.h"
 #include "xs/RenderStateManager.h"
 #include "xs/XS_Actions.h"
+#include "xs/XS_Geometry.h"
 #include "xs/XS_PsGeometry.h"
 #include "xs/XS_PsShaders.h"
 #include "xs/XS_Shaders.h"
-#include "xs/XS_SlShaders.h"
 #include "xs/XS_Skinning.h"
-#include "xctr/XMFImpl.h"
-#include "xs/XS_Geometry.h"
+#include "xs/XS_SlShaders.h"
 #include "xsogl/XOglApiResourceManager.h"
 #include "xsogl/XOglContext.h"
 #include "xsogl/XOglDrawAction.h"
 #include "xsogl/XOglSkinning.h"
 #include "xsogl/XglApiState.h"
-#include "XsoglTestSupport.h"
 
 namespace
 {
@@ -665,10 +667,7 @@ protected:
             QorMFAppendRef(m_pSlShader, &XSlShader::m_SlPrograms, p);
     }
     // The weights go after the positions.
-    void AddWeights(XWeightSet* pWeights)
-    {
-        QorMFAppendRef(m_pSlGeo, &XSlGeoSet::m_VertexData, pWeights);
-    }
+    void AddWeights(XWeightSet* pWeights) { QorMFAppendRef(m_pSlGeo, &XSlGeoSet::m_VertexData, pWeights); }
     // The shader becomes a skinning program of four bones alone, and the
     // geometry is weighted.
     XSlSkinnedVertProg* UseSkinningProgram()
@@ -697,8 +696,8 @@ protected:
     }
     const float* Coords()
     {
-        return static_cast<XCoord3fSet*>(static_cast<XContainer*>(
-                                             m_pSlGeo->m_VertexData.Elements<IXSerializable*>()[0]))
+        return static_cast<XCoord3fSet*>(
+                   static_cast<XContainer*>(m_pSlGeo->m_VertexData.Elements<IXSerializable*>()[0]))
             ->m_Elements.Elements<float>();
     }
 
@@ -794,7 +793,8 @@ TEST_F(SlShaderFixture, ProgramsDieWithTheirContainersAndComeBackAfterReleaseAll
     SetPrograms({m_pSlVert});
     pFrag->Release();
     EXPECT_EQ(m_pLedger->GetRecordCount(), nRecords - 1);
-    EXPECT_EQ(ShaderCalls({"DestroyProgram"}), std::vector<std::string>{"DestroyProgram(" + std::to_string(uFrag) + ")"});
+    EXPECT_EQ(ShaderCalls({"DestroyProgram"}),
+              std::vector<std::string>{"DestroyProgram(" + std::to_string(uFrag) + ")"});
 
     // A lost context takes every program; the next draw compiles anew.
     m_pLedger->ReleaseAll();
@@ -838,8 +838,13 @@ TEST_F(SlShaderFixture, ASkinningProgramGetsTheBonesWeightsAndIndices)
     const std::vector<std::string> calls = ShaderCalls({"DisableClientState"});
     ASSERT_GE(calls.size(), 3u);
     EXPECT_EQ(std::vector<std::string>(calls.end() - 2, calls.end()),
-              (std::vector<std::string>{"DisableClientState(" + std::to_string(SlParam(pSkinned, "INvert.skinWeights")) + ")",
-                                        "DisableClientState(" + std::to_string(SlParam(pSkinned, "INvert.skinIndxs")) + ")"}));
+              (std::vector<std::string>{
+                  "DisableClientState(" + std::to_string(SlParam(pSkinned, "INvert.skinWeights")) + ")",
+                  "DisableClientState(" + std::to_string(SlParam(pSkinned, "INvert.skinIndxs")) + ")"}));
+    // What the layer made of the skinning program is GLSL a reference
+    // compiler takes.
+    for (const auto& [strGlsl, bFragment] : m_pRecorder->GetCompiledGlsl())
+        QOR_EXPECT_VALID_GLSL(strGlsl, bFragment);
 }
 
 TEST_F(SlShaderFixture, SkinDataThatDoesNotFitBindsNoPositions)
@@ -854,12 +859,24 @@ TEST_F(SlShaderFixture, SkinDataThatDoesNotFitBindsNoPositions)
         uint32_t nBones;
         const char* pszReport;
     } cases[] = {
-        {"two weights a vertex", 2, {1, 0, 1, 0, 1, 0, 1, 0}, {0, 0, 0, 0, 0, 0, 0, 0}, 3,
+        {"two weights a vertex",
+         2,
+         {1, 0, 1, 0, 1, 0, 1, 0},
+         {0, 0, 0, 0, 0, 0, 0, 0},
+         3,
          "A skinning program takes three weights a vertex"},
-        {"an index past the palette", 3, std::vector<float>(12, 0.25f), {0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0}, 3,
+        {"an index past the palette",
+         3,
+         std::vector<float>(12, 0.25f),
+         {0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0},
+         3,
          "Skin palette index past the bone count"},
-        {"an index past the program's bones", 3, std::vector<float>(12, 0.25f), {0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0},
-         6, "Skin palette index past the bone count"},
+        {"an index past the program's bones",
+         3,
+         std::vector<float>(12, 0.25f),
+         {0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0},
+         6,
+         "Skin palette index past the bone count"},
         {"weights for three vertices of four", 3, std::vector<float>(9, 0.25f), std::vector<uint8_t>(12, 0), 3,
          "Skin weights and palette indices must cover every vertex"},
     };
@@ -878,7 +895,8 @@ TEST_F(SlShaderFixture, SkinDataThatDoesNotFitBindsNoPositions)
         DrawShape();
         EXPECT_TRUE(catcher.Saw(c.pszReport)) << c.pszWhat;
         EXPECT_EQ(m_pRecorder->Calls("SetParameterValuefc"), 0u) << c.pszWhat;
-        const std::string strPosition = "EnableClientState(" + std::to_string(SlParam(pSkinned, "INvert.Position")) + ")";
+        const std::string strPosition =
+            "EnableClientState(" + std::to_string(SlParam(pSkinned, "INvert.Position")) + ")";
         const std::vector<std::string> enabled = ShaderCalls({"EnableClientState"});
         EXPECT_EQ(std::count(enabled.begin(), enabled.end(), strPosition), 0) << c.pszWhat;
     }
@@ -953,7 +971,7 @@ TEST_F(SlShaderFixture, WithoutASkinningProgramPositionsAndDirectionsAreSkinnedH
         }
         // Every direction gets its own skinned, unit-length copy.
         const std::vector<float>* apScratch[] = {&m_pDraw->m_SkinnedNormals, &m_pDraw->m_SkinnedBasis[0],
-                                                &m_pDraw->m_SkinnedBasis[1]};
+                                                 &m_pDraw->m_SkinnedBasis[1]};
         const char* apszNames[] = {"INvert.Normal", "INvert.Binormal", "INvert.Tangent"};
         for (int k = 0; k < 3; ++k)
         {
@@ -974,5 +992,86 @@ TEST_F(SlShaderFixture, WithoutASkinningProgramPositionsAndDirectionsAreSkinnedH
     EXPECT_EQ(Pointed(pBasis, "INvert.Position"), Coords());
     EXPECT_NE(Pointed(pBasis, "INvert.Normal"), m_pDraw->m_SkinnedNormals.data());
     XSkinInvSqrtStop();
+}
+} // namespace
+
+namespace
+{
+// Real GL: a quad over the left half of the window, weighted half to a bone
+// that moves it two units right and half to one that leaves it, is drawn by
+// the skinning program one unit right: over the right half.
+TEST(SlShaderLive, ASkinnedQuadDrawsWhereItsBonesPutIt)
+{
+    XsoglRegister();
+    XActionClass::InitialiseActionSystem();
+    LiveContext live(16, 16, "skinned");
+    if (live.hrContext < 0)
+        GTEST_SKIP() << "no GL context";
+    XOglDrawAction* pDraw = XsoglMake<XOglDrawAction>(CLSID_XOglDrawAction);
+    ASSERT_NE(pDraw, nullptr);
+    pDraw->SetRenderContext(live.pContext);
+    pDraw->Begin(nullptr);
+    pDraw->CacheMethods();
+
+    auto* pSkinned = XsoglNewCtr<XSlSkinnedVertProg>();
+    pSkinned->SetShaderProg(c_pszSlSkinVs);
+    pSkinned->m_uBoneCount = 3;
+    auto* pFrag = XsoglNewCtr<XSlFragProg>();
+    pFrag->SetShaderProg(c_pszSlFs);
+    auto* pShader = XsoglNewCtr<XSlShader>();
+    QorMFAppendRef(pShader, &XSlShader::m_SlPrograms, pSkinned);
+    QorMFAppendRef(pShader, &XSlShader::m_SlPrograms, pFrag);
+    auto* pInstance = XsoglNewCtr<XSlShaderInstance>();
+    pInstance->m_pSlShader.Set(pShader);
+    auto* pGeo = XsoglNewCtr<XSlGeoSet>();
+    QorMFAppendRef(pGeo, &XSlGeoSet::m_VertexData,
+                   Fill<3, XCoord3fSet, float>(XsoglNewCtr<XCoord3fSet>(), {-1, -1, 0, 0, -1, 0, 0, 1, 0, -1, 1, 0}));
+    auto* pWeights = XsoglNewCtr<XPaletteWeightSet>();
+    pWeights->m_uWeightCount = 3;
+    for (uint32_t k = 0; k < 12; ++k)
+    {
+        QorMFGetWritableData<float>(pWeights, &XWeightSet::m_Weight, nullptr, 12)[k] = k % 3 == 2 ? 0.0f : 0.5f;
+        QorMFGetWritableData<uint8_t>(pWeights, &XPaletteWeightSet::m_Indices, nullptr, 12)[k] =
+            static_cast<uint8_t>(k % 3);
+    }
+    QorMFAppendRef(pGeo, &XSlGeoSet::m_VertexData, pWeights);
+    auto* pIndices = XsoglNewCtr<XIndexSet>();
+    const uint16_t aIndex[6] = {0, 1, 2, 0, 2, 3};
+    std::memcpy(QorMFGetWritableData<uint16_t>(pIndices, &XIndexSet::m_Index, nullptr, 6), aIndex, sizeof(aIndex));
+    pGeo->m_pIndexSet.Set(pIndices);
+    pGeo->m_uPrimitiveCount = 2;
+    auto* pShape = XsoglNewCtr<XShape>();
+    pShape->m_pShader.Set(pInstance);
+    pShape->m_pGeometry.Set(pGeo);
+    for (XContainer* p :
+         std::initializer_list<XContainer*>{pSkinned, pFrag, pShader, pInstance, pWeights, pIndices, pGeo})
+        p->Release();
+
+    // The third bone would throw the quad away; its weights are zero.
+    const XMatrix4f bones[] = {SlMoved(2, 0, 0), c_IdentityMatrix4f, SlMoved(100, 0, 0)};
+    pDraw->SetSkinPalette(bones, 3);
+    pDraw->SetViewMatrix(c_IdentityMatrix4f);
+    pDraw->SetWorldMatrix(SlMoved(0, 0.5f, 0)); // replaced by the bones
+    g_Gl.MatrixMode(GL_PROJECTION);
+    g_Gl.LoadIdentity();
+    g_Gl.MatrixMode(GL_MODELVIEW);
+    g_Gl.Viewport(0, 0, 16, 16);
+    g_Gl.Disable(GL_DEPTH_TEST);
+    g_Gl.ClearColor(0, 0, 0, 1);
+    g_Gl.Clear(GL_COLOR_BUFFER_BIT);
+    ASSERT_EQ(QorApplyAction(pDraw, pShape), S_OK);
+    EXPECT_NE(pSkinned->m_uApiHandle, 0u) << live.pContext->GetLastCompileListing();
+    uint8_t auLeft[4] = {}, auRight[4] = {};
+    g_Gl.ReadPixels(3, 8, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, auLeft);
+    g_Gl.ReadPixels(12, 8, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, auRight);
+    EXPECT_EQ(g_Gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_EQ(std::vector<int>(auLeft, auLeft + 3), (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(std::vector<int>(auRight, auRight + 3), (std::vector<int>{255, 0, 255}));
+
+    live.pContext->DisableVertexProfile();
+    live.pContext->DisableFragmentProfile();
+    pShape->Release(); // its programs go while the context is current
+    pDraw->SetRenderContext(nullptr);
+    pDraw->Release();
 }
 } // namespace
