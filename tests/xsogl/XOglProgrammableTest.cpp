@@ -186,12 +186,13 @@ protected:
                 v.push_back({c.uFunction, c.anArgs[0], c.anArgs[1], c.anArgs[2]});
         return v;
     }
-    void Draw()
+    // Draws the shape, or another root, logging afresh.
+    void Draw(XContainer* pRoot = nullptr)
     {
         m_pRecorder->ClearLog();
         XGlRecorder::ClearCounts();
         XGlRecorder::SetLogging(true);
-        ASSERT_EQ(QorApplyAction(m_pDraw, m_pShape), S_OK);
+        ASSERT_EQ(QorApplyAction(m_pDraw, pRoot ? pRoot : m_pShape), S_OK);
     }
 
     XglApiState m_State;
@@ -679,13 +680,6 @@ protected:
         AddWeights(m_pWeights);
         return pSkinned;
     }
-    void DrawShape()
-    {
-        m_pRecorder->ClearLog();
-        XGlRecorder::ClearCounts();
-        XGlRecorder::SetLogging(true);
-        ASSERT_EQ(QorApplyAction(m_pDraw, m_pSlShape), S_OK);
-    }
     uint32_t SlParam(XSlProg* pProg, const char* pszName)
     {
         return m_pRecorder->GetNamedParameter(pProg->m_uApiHandle, pszName);
@@ -718,7 +712,7 @@ TEST_F(SlShaderFixture, InstanceCompilesAndBindsTheSelectedProgramsOnce)
     auto* pSecond = Make<XSlVertProg>();
     pSecond->SetShaderProg(c_pszSlVs);
     SetPrograms({pSkinned, m_pSlVert, m_pSlFrag, pSecond});
-    DrawShape();
+    Draw(m_pSlShape);
     ASSERT_NE(m_pSlVert->m_uApiHandle, 0u) << m_pContext->GetLastCompileListing();
     ASSERT_NE(m_pSlFrag->m_uApiHandle, 0u) << m_pContext->GetLastCompileListing();
     EXPECT_EQ(pSkinned->m_uApiHandle, 0u);
@@ -737,7 +731,7 @@ TEST_F(SlShaderFixture, InstanceCompilesAndBindsTheSelectedProgramsOnce)
     EXPECT_EQ(m_pLedger->GetHandle(m_pSlFrag), m_pSlFrag->m_uApiHandle);
 
     // Drawn again: nothing compiles, the same programs bind.
-    DrawShape();
+    Draw(m_pSlShape);
     EXPECT_EQ(m_pRecorder->Calls("CreateProgram"), 0u);
     EXPECT_EQ(m_pRecorder->Calls("BindProgram"), 2u);
 
@@ -746,7 +740,7 @@ TEST_F(SlShaderFixture, InstanceCompilesAndBindsTheSelectedProgramsOnce)
     const uint32_t uOld = m_pSlVert->m_uApiHandle;
     const uint32_t nRecords = m_pLedger->GetRecordCount();
     m_pSlVert->SetShaderProg((std::string(c_pszSlVs) + "\n").c_str());
-    DrawShape();
+    Draw(m_pSlShape);
     EXPECT_NE(m_pSlVert->m_uApiHandle, uOld);
     EXPECT_EQ(m_pRecorder->Calls("DestroyProgram"), 1u);
     EXPECT_EQ(m_pLedger->GetRecordCount(), nRecords);
@@ -760,20 +754,20 @@ TEST_F(SlShaderFixture, AShaderThatDoesNotCompileBindsNothingAndIsNotCompiledAga
     Draw();
     m_pSlVert->SetShaderProg("float4 vs( {");
     AssertCatcher catcher;
-    DrawShape();
+    Draw(m_pSlShape);
     EXPECT_EQ(m_pSlVert->m_uApiHandle, 0u);
     EXPECT_TRUE(m_pSlVert->IsChanged());
     EXPECT_EQ(m_pDraw->m_pBoundSlShader, nullptr);
     EXPECT_EQ(m_pRecorder->Calls("BindProgram"), 0u);
     EXPECT_TRUE(GlDraws().empty());
-    DrawShape();
+    Draw(m_pSlShape);
     EXPECT_EQ(m_pRecorder->Calls("CreateProgram"), 0u);
 
     // Mended, it binds; a shader without a fragment program leaves no
     // fragment program of another shape bound.
     m_pSlVert->SetShaderProg(c_pszSlVs);
     SetPrograms({m_pSlVert});
-    DrawShape();
+    Draw(m_pSlShape);
     EXPECT_EQ(ShaderCalls({"BindProgram", "UnbindProgram"}),
               (std::vector<std::string>{"BindProgram(" + std::to_string(m_pSlVert->m_uApiHandle) + ")",
                                         "UnbindProgram(" + std::to_string(m_pContext->GetFragmentProfile()) + ")"}));
@@ -785,7 +779,7 @@ TEST_F(SlShaderFixture, ProgramsDieWithTheirContainersAndComeBackAfterReleaseAll
     auto* pFrag = XsoglNewCtr<XSlFragProg>();
     pFrag->SetShaderProg(c_pszSlFs);
     SetPrograms({m_pSlVert, pFrag});
-    DrawShape();
+    Draw(m_pSlShape);
     const uint32_t uFrag = pFrag->m_uApiHandle;
     ASSERT_NE(uFrag, 0u);
     const uint32_t nRecords = m_pLedger->GetRecordCount();
@@ -800,7 +794,7 @@ TEST_F(SlShaderFixture, ProgramsDieWithTheirContainersAndComeBackAfterReleaseAll
     m_pLedger->ReleaseAll();
     EXPECT_EQ(m_pSlVert->m_uApiHandle, 0u);
     EXPECT_TRUE(m_pSlVert->IsChanged());
-    DrawShape();
+    Draw(m_pSlShape);
     EXPECT_NE(m_pSlVert->m_uApiHandle, 0u);
     EXPECT_EQ(GlDraws().size(), 1u);
 }
@@ -809,7 +803,7 @@ TEST_F(SlShaderFixture, ASkinningProgramGetsTheBonesWeightsAndIndices)
 {
     XSlSkinnedVertProg* pSkinned = UseSkinningProgram();
     m_pDraw->SetWorldMatrix(SlMoved(5, 5, 5));
-    DrawShape();
+    Draw(m_pSlShape);
     ASSERT_NE(pSkinned->m_uApiHandle, 0u) << m_pContext->GetLastCompileListing();
     // The bones carry the world transform.
     EXPECT_EQ(std::memcmp(&m_pDraw->GetWorldMatrix(), &c_IdentityMatrix4f, sizeof(XMatrix4f)), 0);
@@ -892,7 +886,7 @@ TEST_F(SlShaderFixture, SkinDataThatDoesNotFitBindsNoPositions)
                                                 static_cast<uint32_t>(c.indices.size())));
         m_pDraw->SetSkinPalette(bones.data(), c.nBones);
         AssertCatcher catcher;
-        DrawShape();
+        Draw(m_pSlShape);
         EXPECT_TRUE(catcher.Saw(c.pszReport)) << c.pszWhat;
         EXPECT_EQ(m_pRecorder->Calls("SetParameterValuefc"), 0u) << c.pszWhat;
         const std::string strPosition =
@@ -907,7 +901,7 @@ TEST_F(SlShaderFixture, SkinDataThatDoesNotFitBindsNoPositions)
     QorMFRemoveRefs(m_pSlGeo, &XSlGeoSet::m_VertexData, m_pSlGeo->m_VertexData.GetCount() - 1, 1);
     AddWeights(pPlain);
     AssertCatcher catcher;
-    DrawShape();
+    Draw(m_pSlShape);
     EXPECT_TRUE(catcher.Saw("A skinning program takes palette weights"));
     EXPECT_EQ(m_pRecorder->Calls("SetParameterValuefc"), 0u);
 }
@@ -948,7 +942,7 @@ TEST_F(SlShaderFixture, WithoutASkinningProgramPositionsAndDirectionsAreSkinnedH
     {
         m_pDraw->SetWorldMatrix(w.world);
         AssertCatcher catcher;
-        DrawShape();
+        Draw(m_pSlShape);
         ASSERT_NE(pBasis->m_uApiHandle, 0u) << m_pContext->GetLastCompileListing();
         EXPECT_EQ(catcher.Saw("The world matrix has no affine inverse: skinned without it"), w.bReported);
         const float* pPositions = m_pDraw->m_SkinnedPositions.data();
@@ -988,7 +982,7 @@ TEST_F(SlShaderFixture, WithoutASkinningProgramPositionsAndDirectionsAreSkinnedH
     std::fill_n(QorMFGetWritableData<float>(pPlain, &XWeightSet::m_Weight, nullptr, 12), 12, 0.25f);
     QorMFRemoveRefs(m_pSlGeo, &XSlGeoSet::m_VertexData, m_pSlGeo->m_VertexData.GetCount() - 1, 1);
     AddWeights(pPlain);
-    DrawShape();
+    Draw(m_pSlShape);
     EXPECT_EQ(Pointed(pBasis, "INvert.Position"), Coords());
     EXPECT_NE(Pointed(pBasis, "INvert.Normal"), m_pDraw->m_SkinnedNormals.data());
     XSkinInvSqrtStop();
