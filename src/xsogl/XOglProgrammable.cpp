@@ -662,8 +662,10 @@ bool BindSkinStreams(XOglDrawAction* pThis, XSlSkinnedVertProg* pProg, uint32_t 
     if (!uIndices || !uWeights || !ValidHandle(pProg->m_nSkinMatrixHandle))
         return false;
     // The program indexes its bones with what it reads.
-    const uint32_t nBones = std::min<uint32_t>(pThis->GetBoneCount(), pProg->m_uBoneCount);
-    if (!QOR_CHECK(pPalette->m_uWeightCount == 3, "A skinning program takes three weights a vertex") ||
+    const XMatrix4f* pBones = pThis->GetSkinPalette();
+    const uint32_t nBones = pBones ? std::min<uint32_t>(pThis->GetBoneCount(), pProg->m_uBoneCount) : 0;
+    if (!QOR_CHECK(pBones != nullptr, "A skinned geometry needs the bones of its shape") ||
+        !QOR_CHECK(pPalette->m_uWeightCount == 3, "A skinning program takes three weights a vertex") ||
         !XOglPaletteCovers(pPalette, nVertices) ||
         !XSkinIndicesBelow(pPalette->m_Indices.Elements<uint8_t>(), 3ull * nVertices, nBones))
         return false;
@@ -673,7 +675,7 @@ bool BindSkinStreams(XOglDrawAction* pThis, XSlSkinnedVertProg* pProg, uint32_t 
     columns.resize(12u * nBones);
     for (uint32_t b = 0; b < nBones; ++b)
     {
-        const float* pRows = &pThis->m_SkinBones[b].m11;
+        const float* pRows = &pBones[b].m11;
         for (uint32_t c = 0; c < 4; ++c)
             for (uint32_t r = 0; r < 3; ++r)
                 columns[12 * b + 3 * c + r] = pRows[4 * c + r];

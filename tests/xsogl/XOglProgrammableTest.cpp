@@ -904,6 +904,16 @@ TEST_F(SlShaderFixture, SkinDataThatDoesNotFitBindsNoPositions)
     Draw(m_pSlShape);
     EXPECT_TRUE(catcher.Saw("A skinning program takes palette weights"));
     EXPECT_EQ(m_pRecorder->Calls("SetParameterValuefc"), 0u);
+
+    // Outside its skinned shape a geometry has no bones to take.
+    QorMFRemoveRefs(m_pSlGeo, &XSlGeoSet::m_VertexData, m_pSlGeo->m_VertexData.GetCount() - 1, 1);
+    AddWeights(m_pWeights);
+    m_pDraw->SetSkinPalette(bones.data(), 3);
+    m_pDraw->ClearSkinPalette();
+    catcher.Clear();
+    Draw(m_pSlShape);
+    EXPECT_TRUE(catcher.Saw("A skinned geometry needs the bones of its shape"));
+    EXPECT_EQ(m_pRecorder->Calls("SetParameterValuefc"), 0u);
 }
 
 // p x m for a point.
