@@ -783,7 +783,10 @@ IXAction* XOpenGLRenderManager::GetDrawAction()
 
 HRESULT XOpenGLRenderManager::SetCullSortAction(IXCullSortAction* pAction)
 {
-    QorSetInterface(m_pCullSort, static_cast<XCullSortAction*>(pAction));
+    XCullSortAction* pCullSort = QorDynamicCast<XCullSortAction>(pAction);
+    if (pAction && !pCullSort)
+        return E_INVALIDARG;
+    QorSetInterface(m_pCullSort, pCullSort);
     return S_OK;
 }
 
@@ -936,9 +939,11 @@ HRESULT XOpenGLRenderManager::WriteBmp(XImage* pImage, IXStream* pStream)
     if (!pImage || !pStream || pImage->m_eFormat != kImageFormat_R8G8B8)
         return E_FAIL;
     const uint32_t uWidth = pImage->m_uWidth, uHeight = pImage->m_uHeight;
-    const uint32_t uPixelBytes = uWidth * uHeight * 3;
-    if (pImage->m_Data.GetCount() < uPixelBytes)
+    // The file size is a 32-bit field.
+    const uint64_t nPixelBytes = static_cast<uint64_t>(uWidth) * uHeight * 3u;
+    if (nPixelBytes > 0xFFFFFFFFu - 54u || pImage->m_Data.GetCount() < nPixelBytes)
         return E_FAIL;
+    const uint32_t uPixelBytes = static_cast<uint32_t>(nPixelBytes);
     const uint8_t* pPixels = pImage->m_Data.Elements<uint8_t>();
     uint8_t aHeader[54] = {'B', 'M'};
     PutLe32(aHeader + 2, 54 + uPixelBytes);

@@ -423,6 +423,30 @@ TEST_F(RenderManagerTest, GatherSceneListsTheLightsOfTheLightRootAndTheLayers)
     pLayerLight->Release();
 }
 
+// Replacing the draw or cull-sort action takes only an action of that kind.
+TEST_F(RenderManagerTest, ReplacedActionsMustBeOfTheirKind)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    XOglDrawAction* pDraw = m_pManager->GetOglDrawAction();
+    XCullSortAction* pCullSort = m_pManager->GetCullSort();
+    pCullSort->AddRef();
+    EXPECT_EQ(m_pManager->SetDrawAction(pCullSort), E_INVALIDARG);
+    EXPECT_EQ(m_pManager->GetDrawAction(), static_cast<IXAction*>(pDraw));
+    EXPECT_EQ(m_pManager->SetCullSortAction(nullptr), S_OK);
+    EXPECT_EQ(m_pManager->GetCullSortAction(), nullptr);
+    EXPECT_EQ(m_pManager->SetCullSortAction(pCullSort), S_OK);
+    EXPECT_EQ(m_pManager->GetCullSortAction(), static_cast<IXCullSortAction*>(pCullSort));
+    pCullSort->Release();
+    XOglDrawAction* pOther = QorCreateHeld<XOglDrawAction>();
+    EXPECT_EQ(m_pManager->SetDrawAction(pOther), S_OK);
+    EXPECT_EQ(m_pManager->GetOglDrawAction(), pOther);
+    // The debug switches reach the draw action in force.
+    EXPECT_EQ(m_pManager->SetDrawBounds(true), S_OK);
+    EXPECT_TRUE(pOther->GetDrawBounds());
+    EXPECT_TRUE(m_pManager->GetDrawBounds());
+    pOther->Release();
+}
+
 TEST_F(RenderManagerTest, LayerCamerasByCommaSeparatedNames)
 {
     {
