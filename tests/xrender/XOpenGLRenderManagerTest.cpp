@@ -39,6 +39,7 @@
 #include "xsogl/XOglContext.h"
 #include "xsogl/XOglDrawAction.h"
 #include "xsogl/XOglWindow.h"
+#include "xsogl/XsoglTestSupport.h"
 
 namespace
 {
@@ -657,19 +658,6 @@ BmpHeader ReadBmpHeader(const std::string& bytes)
     return h;
 }
 
-std::string CommandOutput(const std::string& strCommand)
-{
-    std::string strOut;
-    if (FILE* pPipe = popen(strCommand.c_str(), "r"))
-    {
-        char aBuffer[512];
-        for (size_t n; (n = std::fread(aBuffer, 1, sizeof aBuffer, pPipe)) > 0;)
-            strOut.append(aBuffer, n);
-        pclose(pPipe);
-    }
-    return strOut;
-}
-
 // A storage whose streams refuse every write.
 class RefusingStream : public QorObject<IXStream, QOR::OnHeap>
 {
@@ -731,7 +719,7 @@ TEST_F(RenderManagerTest, ScreenshotsTakeTheFirstFreeNameAndAreBmpFiles)
     EXPECT_EQ(static_cast<uint8_t>(bytes[54]), 0);
     EXPECT_EQ(static_cast<uint8_t>(bytes[55]), 128);
     EXPECT_EQ(static_cast<uint8_t>(bytes[56]), 255);
-    const std::string strIdentify = CommandOutput("identify -format '%m %w %h %z' '" + dir.File("Screen002.bmp") + "' 2>&1");
+    const std::string strIdentify = XsoglCommandOutput("identify -format '%m %w %h %z' '" + dir.File("Screen002.bmp") + "' 2>&1");
     if (!strIdentify.empty() && strIdentify.find("not found") == std::string::npos)
         EXPECT_EQ(strIdentify, "BMP3 64 40 8");
 
