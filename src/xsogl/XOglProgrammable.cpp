@@ -561,6 +561,28 @@ void LoadMatrices(const int32_t* pHandles)
                                    kShaderMatrixIdentity);
 }
 
+// Every shading-language geometry looks its streams and named data up again
+// at its next draw: a vertex program compiled anew (new text, or a new GL
+// context after a display change) has new parameters, and the per-program
+// "resolved" word only reaches the first geometry drawn with it.
+void ForgetSlStreamHandles()
+{
+    for (Qor_IdObjectRootBase* p = XSlGeoSet::c_class.GetFirstInstance(); p; p = p->m_pNextInstance)
+    {
+        auto* pGeo = static_cast<XSlGeoSet*>(static_cast<XContainer*>(p));
+        for (uint32_t i = 0; i < pGeo->m_VertexData.GetCount(); ++i)
+            if (auto* pSet = QorCast<XVertexDataSet>(At(pGeo->m_VertexData, i)))
+            {
+                pSet->m_nSlHandle = -1;
+                if (auto* pPalette = QorDynamicCast<XPaletteWeightSet>(pSet))
+                    pPalette->m_nSlIndexHandle = pPalette->m_nSlWeightHandle = -1;
+            }
+        for (uint32_t i = 0; i < pGeo->m_Attributes.GetCount(); ++i)
+            if (auto* pAttribute = QorCast<XNamedAttribute>(At(pGeo->m_Attributes, i)))
+                pAttribute->m_uApiHandle = 0;
+    }
+}
+
 // The shader of shapes with shading-language geometry: its selected
 // programs, compiled when marked changed, bound for their stages. The
 // geometry drawn next feeds the vertex program. A shader whose vertex
@@ -574,9 +596,12 @@ HRESULT SlShaderInstanceMethod(XActionBase* pAction, XContainer* pCtr)
     XOglContext* pContext = pThis->GetOglContext();
     if (!pShader || !pContext)
         return S_OK;
-    pContext->CompileSlShader(pShader);
     const XSlShader::Selection sel = pShader->SelectPrograms();
     XSlProg* pVertex = sel.pVert ? static_cast<XSlProg*>(sel.pVert) : sel.pSkinned;
+    const bool bRecompiled = pVertex && pVertex->IsChanged() && pVertex->m_bCompiled;
+    pContext->CompileSlShader(pShader);
+    if (bRecompiled && pVertex->m_uApiHandle)
+        ForgetSlStreamHandles();
     if (!pVertex || !pVertex->m_uApiHandle)
         return S_OK;
     IXShaderRuntime& rt = XShaderRuntime();

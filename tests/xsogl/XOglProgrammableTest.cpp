@@ -790,12 +790,31 @@ TEST_F(SlShaderFixture, ProgramsDieWithTheirContainersAndComeBackAfterReleaseAll
     EXPECT_EQ(ShaderCalls({"DestroyProgram"}),
               std::vector<std::string>{"DestroyProgram(" + std::to_string(uFrag) + ")"});
 
-    // A lost context takes every program; the next draw compiles anew.
+    // A second shape with geometry of its own shares the shader.
+    auto* pOther = Make<XSlGeoSet>();
+    QorMFAppendRef(pOther, &XSlGeoSet::m_VertexData,
+                   Fill<3, XCoord3fSet, float>(Make<XCoord3fSet>(), {0, 0, 0, 1, 0, 0, 0, 1, 0}));
+    auto* pOtherIndices = Make<XIndexSet>();
+    std::fill_n(QorMFGetWritableData<uint16_t>(pOtherIndices, &XIndexSet::m_Index, nullptr, 3), 3, uint16_t{0});
+    pOther->m_pIndexSet.Set(pOtherIndices);
+    pOther->m_uPrimitiveCount = 1;
+    auto* pOtherShape = Make<XShape>();
+    pOtherShape->m_pShader.Set(m_pSlInstance);
+    pOtherShape->m_pGeometry.Set(pOther);
+    Draw(pOtherShape);
+
+    // A lost context takes every program; the next draw compiles anew, and
+    // every geometry drawn with it feeds the new program's inputs.
     m_pLedger->ReleaseAll();
     EXPECT_EQ(m_pSlVert->m_uApiHandle, 0u);
     EXPECT_TRUE(m_pSlVert->IsChanged());
     Draw(m_pSlShape);
     EXPECT_NE(m_pSlVert->m_uApiHandle, 0u);
+    EXPECT_EQ(GlDraws().size(), 1u);
+    Draw(pOtherShape);
+    EXPECT_EQ(ShaderCalls({"EnableClientState"}),
+              std::vector<std::string>{"EnableClientState(" + std::to_string(SlParam(m_pSlVert, "INvert.Position")) +
+                                       ")"});
     EXPECT_EQ(GlDraws().size(), 1u);
 }
 
