@@ -219,15 +219,16 @@ public:
     // The font page the font's method binds (sprite text draws page by page).
     uint32_t m_uFontPage = 0;
     // Programmable drawing left in force by the shape drawn before (not
-    // owned here): a fixed-function shader resets GL and clears both.
+    // owned here): a fixed-function shader resets GL and clears both. The
+    // shader instance is the current programmable one, whose programs the
+    // uniform, texture and light-data methods look parameters up in.
     XContainer* m_pSlGeoState = nullptr;
     XContainer* m_pSlShaderInstance = nullptr;
-    // Programmable drawing: the shape and shader instance being drawn (the
-    // shape is held), the programs its prototype bound, the parameter the
-    // uniform and vertex-stream methods write to, the shape's stream
-    // parameters and how many texture parameters its shader bound.
+    // Programmable drawing: the shape being drawn (held), the programs its
+    // prototype bound, the parameter the uniform and vertex-stream methods
+    // write to, the shape's stream parameters and how many texture
+    // parameters its shader bound.
     XContainer* m_pPsShape = nullptr;
-    XContainer* m_pPsShaderInstance = nullptr;
     XContainer* m_pVertexProgram = nullptr;
     XContainer* m_pFragmentProgram = nullptr;
     uint32_t m_uUniformParameter = 0;

@@ -544,15 +544,6 @@ HRESULT TextureGenMethod(XActionBase*, XContainer*)
     return S_OK;
 }
 
-// floor(log2 n), 0 for 0.
-uint32_t Log2(uint32_t n)
-{
-    uint32_t u = 0;
-    while (n >>= 1)
-        ++u;
-    return u;
-}
-
 // A stand-in of the map's class with every field of the map, its own
 // texture object and the mip-colour copy of the image; null when the copy
 // cannot be made.
@@ -591,11 +582,8 @@ HRESULT ReplacementMethod(XActionBase* pAction, XContainer* pCtr)
     XImage* pImage = QorCast<XImage>(pMap->m_pTexture.Get());
     if (!pImage)
         return OglTextureMapMethod(pAction, pCtr);
-    uint32_t u = Log2(pImage->m_uWidth), v = Log2(pImage->m_uHeight);
-    QOR_CHECK(u <= XOglDrawAction::kMaxMapPow, "u <= XOglDrawAction::kMaxMapPow");
-    QOR_CHECK(v <= XOglDrawAction::kMaxMapPow, "v <= XOglDrawAction::kMaxMapPow");
-    u = std::min(u, XOglDrawAction::kMaxMapPow - 1);
-    v = std::min(v, XOglDrawAction::kMaxMapPow - 1);
+    uint32_t u = 0, v = 0;
+    XglReplacementIndex(pImage, &u, &v);
     auto* pSl = QorDynamicCast<XSlTextureMap>(pMap);
     XContainer*& rEntry = pThis->m_apReplacementMaps[u][v];
     if (!rEntry || (pSl && !QorDynamicCast<XSlTextureMap>(rEntry)))
@@ -633,6 +621,27 @@ const XMethodBinding c_XOglTextureMethods[] = {
 } // namespace
 
 QOR_ACTION_METHODS(XOglDrawAction, &CLSID_XOglDrawAction, c_XOglTextureMethods)
+
+namespace
+{
+// floor(log2 n), 0 for 0.
+uint32_t Log2(uint32_t n)
+{
+    uint32_t u = 0;
+    while (n >>= 1)
+        ++u;
+    return u;
+}
+} // namespace
+
+void XglReplacementIndex(const XImage* pImage, uint32_t* pu, uint32_t* pv)
+{
+    uint32_t u = Log2(pImage->m_uWidth), v = Log2(pImage->m_uHeight);
+    QOR_CHECK(u <= XOglDrawAction::kMaxMapPow, "u <= XOglDrawAction::kMaxMapPow");
+    QOR_CHECK(v <= XOglDrawAction::kMaxMapPow, "v <= XOglDrawAction::kMaxMapPow");
+    *pu = std::min(u, XOglDrawAction::kMaxMapPow - 1);
+    *pv = std::min(v, XOglDrawAction::kMaxMapPow - 1);
+}
 
 HRESULT XOglDrawAction::SetTextureReplacement(bool bOn)
 {

@@ -63,6 +63,11 @@ HRESULT XglUploadImage(XImage* pImage, bool b3D, uint32_t uTarget);
 // target; true when the stage asks for mipmapping.
 bool XglApplySampler(XTextureStage* pStage);
 
+// Where an image's stand-in lies in the texture replacement table: log2 of
+// its width and height. Sizes past the table are reported and share its
+// last entry.
+void XglReplacementIndex(const XImage* pImage, uint32_t* pu, uint32_t* pv);
+
 // The mip-level colours of the texture replacement, level 0 first (red,
 // green, blue, alpha).
 inline constexpr uint32_t kXglMipColourCount = 15;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "particles/XPfxEmitterGeom.h"
 #include "platform/gl/XGlFunctions.h"
 #include "platform/shader/IXShaderRuntime.h"
 #include "qorhelp/IXGraphicalResourceManager.h"
@@ -22,12 +23,15 @@
 #include "xs/XS_PsShaders.h"
 #include "xs/XS_Core.h"
 #include "xs/XS_Geometry.h"
+#include "xs/XS_Image.h"
 #include "xs/XS_SlShaders.h"
 #include "xs/XS_Skinning.h"
 #include "xs/XS_Shaders.h"
 #include "xctr/XMFImpl.h"
 #include "xsogl/XOglContext.h"
 #include "xsogl/XOglDrawAction.h"
+#include "xsogl/XOglDrawTexture.h"
+#include "xsogl/XOglProgrammable.h"
 #include "xsogl/XOglSkinning.h"
 #include "xsogl/XglApiState.h"
 
@@ -55,7 +59,7 @@ XPsProg* Resolved(XPsProg* pProg)
 // instance's programs, in list order; 0 when none has it.
 uint32_t FindParameter(XOglDrawAction* pThis, const char* pszName)
 {
-    auto* pInstance = static_cast<XPsShaderInstance*>(pThis->m_pPsShaderInstance);
+    auto* pInstance = QorDynamicCast<XPsShaderInstance>(pThis->m_pSlShaderInstance);
     XPsShaderPrototype* pPrototype = pInstance ? pInstance->GetPrototype() : nullptr;
     if (!pPrototype || !pszName)
         return 0;
@@ -111,6 +115,24 @@ void PsReset(XOglDrawAction* pThis, XContainer*)
     }
 }
 
+// The GL texture a shader parameter samples: with texture replacement on,
+// the stand-in for the map's image size, which drawing the map made; the
+// map's own texture when there is none for that size yet.
+uint32_t BoundTextureName(XOglDrawAction* pThis, XTextureMap* pMap)
+{
+    if (!pMap)
+        return 0;
+    if (pThis->GetTextureReplacement())
+        if (auto* pImage = QorDynamicCast<XImage>(pMap->m_pTexture.Get()))
+        {
+            uint32_t u = 0, v = 0;
+            XglReplacementIndex(pImage, &u, &v);
+            if (auto* pStandIn = QorDynamicCast<XTextureMap>(pThis->GetReplacementMap(u, v)))
+                return pStandIn->m_uApiHandle;
+        }
+    return pMap->m_uApiHandle;
+}
+
 // ---- shapes ----
 
 HRESULT DrawPsShape(XOglDrawAction* pThis, XPsShape* pShape, XPsMultiShape* pMulti)
@@ -118,6 +140,9 @@ HRESULT DrawPsShape(XOglDrawAction* pThis, XPsShape* pShape, XPsMultiShape* pMul
     const uint32_t uKey = *pThis->GetPlatformValue();
     if (pShape->m_uPassTag && uKey && pShape->m_uPassTag != uKey)
         return S_OK;
+    // Particles of an emitter geometry are placed in world space already.
+    if (QorDynamicCast<XPfxEmitterGeom>(pShape->m_pGeometry.Get()))
+        pThis->SetWorldMatrix(c_IdentityMatrix4f);
     pThis->FlushMatrices();
     pThis->SetPsShape(pShape);
     XContainer* pShader = pShape->m_pShader.Get();
@@ -160,7 +185,7 @@ HRESULT PsShaderInstanceMethod(XActionBase* pAction, XContainer* pCtr)
         pContext->EnableFragmentProfile();
     }
     ApplyAttributes(pThis, pInstance->m_ShaderAttributes);
-    pThis->m_pPsShaderInstance = pInstance;
+    pThis->m_pSlShaderInstance = pInstance;
     if (XContainer* pPrototype = pInstance->m_pPrototype.Get())
         QorApplyAction(pAction, pPrototype);
 
@@ -191,8 +216,7 @@ HRESULT PsShaderInstanceMethod(XActionBase* pAction, XContainer* pCtr)
             XglSetActiveUnit(uEnum - GL_TEXTURE0);
         pThis->m_uOglFlags |= XOglDrawAction::kFlagOwnUnits;
         QorApplyAction(pAction, pTexture);
-        XTextureMap* pMap = pTexture->GetTextureMap();
-        rt.SetTextureParameter(uHandle, pMap ? pMap->m_uApiHandle : 0);
+        rt.SetTextureParameter(uHandle, BoundTextureName(pThis, pTexture->GetTextureMap()));
         rt.EnableTextureParameter(uHandle);
     }
     for (uint32_t i = 0; i < pInstance->m_Uniforms.GetCount(); ++i)
@@ -279,10 +303,10 @@ HRESULT PsProgReferenceMethod(XActionBase* pAction, XContainer* pCtr)
 
 // ---- geometry ----
 
-HRESULT PsGeoSetMethod(XActionBase* pAction, XContainer* pCtr)
+} // namespace
+
+uint32_t XOglBindPsStreams(XOglDrawAction* pThis, XPsGeoSet* pGeo)
 {
-    XOglDrawAction* pThis = Self(pAction);
-    auto* pGeo = static_cast<XPsGeoSet*>(pCtr);
     auto* pShape = QorDynamicCast<XPsShape>(pThis->m_pPsShape);
     IXShaderRuntime& rt = XShaderRuntime();
     const uint32_t nSets = pGeo->GetStreamCount();
@@ -308,9 +332,27 @@ HRESULT PsGeoSetMethod(XActionBase* pAction, XContainer* pCtr)
     {
         pThis->m_uAttribParameter = pHandles[i];
         if (XPsVertexDataSet* pSet = pGeo->GetStream(i))
-            QorApplyAction(pAction, pSet);
+            QorApplyAction(pThis, pSet);
     }
     pThis->m_uAttribParameter = 0;
+    return nHandles;
+}
+
+void XOglUnbindPsStreams(XOglDrawAction* pThis, uint32_t nHandles)
+{
+    IXShaderRuntime& rt = XShaderRuntime();
+    for (uint32_t i = 0; i < nHandles; ++i)
+        if (const uint32_t uHandle = pThis->m_puAttribParameters[i])
+            rt.DisableClientState(uHandle);
+}
+
+namespace
+{
+HRESULT PsGeoSetMethod(XActionBase* pAction, XContainer* pCtr)
+{
+    XOglDrawAction* pThis = Self(pAction);
+    auto* pGeo = static_cast<XPsGeoSet*>(pCtr);
+    const uint32_t nHandles = XOglBindPsStreams(pThis, pGeo);
 
     if (XContainer* pIndexSet = pGeo->m_pIndexSet.Get())
     {
@@ -328,10 +370,7 @@ HRESULT PsGeoSetMethod(XActionBase* pAction, XContainer* pCtr)
     }
     else if (pGeo->m_eType == kPsGeoType_Quads)
         g_Gl.DrawArrays(GL_QUADS, 0, static_cast<GLsizei>(4 * pGeo->m_uPrimitiveCount));
-
-    for (uint32_t i = 0; i < nHandles; ++i)
-        if (pHandles[i])
-            rt.DisableClientState(pHandles[i]);
+    XOglUnbindPsStreams(pThis, nHandles);
     return S_OK;
 }
 

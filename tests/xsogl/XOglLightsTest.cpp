@@ -389,7 +389,9 @@ TEST_F(LightFixture, LightDataUniformFillsItsElevenMembersFromTheRecord)
     QorMFAppendRef(pPrototype, &XPsShaderPrototype::m_Programs, pProg);
     auto* pInstance = Make<XPsShaderInstance>();
     pInstance->SetPrototype(pPrototype);
-    m_pDraw->m_pSlShaderInstance = pInstance;
+    // The shader instance drawn becomes the one light data looks in.
+    ASSERT_EQ(QorApplyAction(m_pDraw, pInstance), S_OK);
+    EXPECT_EQ(m_pDraw->m_pSlShaderInstance, pInstance);
 
     auto* pLit = Make<XUniformLightData>();
     pLit->m_strName = "lit";
@@ -434,12 +436,17 @@ TEST_F(LightFixture, LightDataUniformFillsItsElevenMembersFromTheRecord)
     }
     EXPECT_NEAR(r.fSpotCosCutoff, 0.0f, 1e-6f);
 
-    // A light structure without the optional members: what it has is set,
-    // the rest is left alone.
+    // A light structure without the optional members, set as one of the
+    // shader instance's uniforms: what it has is set, the rest is left
+    // alone.
     auto* pDim = Make<XUniformLightData>();
     pDim->m_strName = "dim";
     pDim->m_uLightIndex = 0;
-    ASSERT_EQ(QorApplyAction(m_pDraw, pDim), S_OK);
+    auto* pDimInstance = Make<XUniformInstance>();
+    pDimInstance->SetContents(pDim);
+    QorMFAppendRef(pInstance, &XPsShaderInstance::m_Uniforms, pDimInstance);
+    ASSERT_EQ(QorApplyAction(m_pDraw, pInstance), S_OK);
+    ASSERT_EQ(pDim->GetHandleCount(), static_cast<uint32_t>(kLDH_Count));
     EXPECT_EQ(pDim->GetHandle(kLDH_Shadow), 0u);
     EXPECT_EQ(pDim->GetHandle(kLDH_SpotDirection), 0u);
     EXPECT_EQ(rec.GetValues(pDim->GetHandle(kLDH_Diffuse)), (V{1.0f, 1.0f, 1.0f, 1.0f}));

@@ -21,6 +21,7 @@
 #include "xs/RenderStateManager.h"
 #include "xs/XS_Actions.h"
 #include "xs/XS_Geometry.h"
+#include "xs/XS_Image.h"
 #include "xs/XS_PsGeometry.h"
 #include "xs/XS_PsShaders.h"
 #include "xs/XS_Shaders.h"
@@ -351,6 +352,54 @@ TEST_F(ProgrammableFixture, MatrixArrayWithoutParameterSetsNothing)
     QorMFAppendRef(m_pInstance, &XPsShaderInstance::m_Uniforms, Uniform(pArray, "noSuchMatrices"));
     Draw();
     EXPECT_EQ(m_pRecorder->Calls("SetParameterValuefc"), 0u);
+}
+
+// With texture replacement on, a texture parameter samples the stand-in
+// for its image's size; without one for that size, the map itself.
+TEST_F(ProgrammableFixture, TextureReplacementBindsTheStandInForTheImageSize)
+{
+    auto* pImage = Make<XImage>();
+    m_pInstance->GetTexture(0)->GetTextureMap()->m_pTexture.Set(pImage);
+    auto standIn = [&](uint32_t u, uint32_t v, uint32_t uName) {
+        auto* pMap = Make<XTextureMap>();
+        pMap->m_uApiHandle = uName;
+        pMap->AddRef(); // the action releases its table
+        m_pDraw->m_apReplacementMaps[u][v] = pMap;
+    };
+    standIn(6, 4, 40);
+    standIn(XOglDrawAction::kMaxMapPow - 1, 1, 41);
+    const struct
+    {
+        bool bOn;
+        uint32_t uWidth, uHeight;
+        uint32_t uBound;
+        bool bReported;
+    } cases[] = {
+        {true, 64, 16, 40, false},
+        // Sides round down to a power of two.
+        {true, 96, 16, 40, false},
+        // No stand-in of this size yet.
+        {true, 32, 32, 7, false},
+        {false, 64, 16, 7, false},
+        // The largest sides share the last entry; past the table is reported.
+        {true, 4096, 2, 41, false},
+        {true, 8192, 2, 41, true},
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_GE(m_pDraw->SetTextureReplacement(c.bOn), S_OK);
+        m_pDraw->CacheMethods();
+        pImage->m_uWidth = c.uWidth;
+        pImage->m_uHeight = c.uHeight;
+        AssertCatcher catcher;
+        Draw();
+        uint32_t uBound = 0;
+        for (const XShaderRecorder::Call& call : m_pRecorder->Log())
+            if (call.strName == "SetTextureParameter" && call.uB)
+                uBound = call.uB;
+        EXPECT_EQ(uBound, c.uBound) << c.uWidth << "x" << c.uHeight << " " << c.bOn;
+        EXPECT_EQ(catcher.Saw("u <= XOglDrawAction::kMaxMapPow"), c.bReported) << c.uWidth;
+    }
 }
 } // namespace
 

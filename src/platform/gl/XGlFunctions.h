@@ -101,6 +101,7 @@ typedef ptrdiff_t GLsizeiptrARB;
       (mode, count, type, indices))                                                                          \
     X(void, ActiveTextureARB, (GLenum unit), (unit))                                                         \
     X(void, ClientActiveTextureARB, (GLenum unit), (unit))                                                   \
+    X(void, MultiTexCoord4fvARB, (GLenum unit, const GLfloat* v), (unit, v))                                 \
     X(void, GenFramebuffersEXT, (GLsizei n, GLuint* names), (n, names))                                      \
     X(void, DeleteFramebuffersEXT, (GLsizei n, const GLuint* names), (n, names))                             \
     X(void, BindFramebufferEXT, (GLenum target, GLuint name), (target, name))                                \
