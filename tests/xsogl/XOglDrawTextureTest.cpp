@@ -33,13 +33,7 @@ class TextureFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
-        XsoglRegister();
-        XActionClass::InitialiseActionSystem();
-        XGlRecorder::Install();
-        XGlRecorder::SetInteger(GL_MAX_TEXTURE_UNITS, 4);
-        XGlRecorder::SetInteger(GL_MAX_TEXTURE_IMAGE_UNITS_ARB, 8);
-        g_pApiState = &m_State;
-        XglInitUnitCounts();
+        XsoglRecordingGl(&m_State, 8);
         g_bTextureCompression = g_bTextureCompressionS3TC = g_bTextureCubeMap = true;
         g_bTextureFilterAnisotropic = false;
         m_pDraw = XsoglMake<XOglDrawAction>(CLSID_XOglDrawAction);

@@ -91,13 +91,7 @@ class FixedShaderFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
-        XsoglRegister();
-        XActionClass::InitialiseActionSystem();
-        XGlRecorder::Install();
-        XGlRecorder::SetInteger(GL_MAX_TEXTURE_UNITS, 4);
-        XGlRecorder::SetInteger(GL_MAX_TEXTURE_IMAGE_UNITS_ARB, 4);
-        g_pApiState = &m_State;
-        XglInitUnitCounts();
+        XsoglRecordingGl(&m_State, 4);
         m_pDraw = XsoglMake<XOglDrawAction>(CLSID_XOglDrawAction);
         ASSERT_NE(m_pDraw, nullptr);
         m_pStates = QorGetStateManager();

@@ -42,13 +42,7 @@ class GeometryFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
-        XsoglRegister();
-        XActionClass::InitialiseActionSystem();
-        XGlRecorder::Install();
-        XGlRecorder::SetInteger(GL_MAX_TEXTURE_UNITS, 4);
-        XGlRecorder::SetInteger(GL_MAX_TEXTURE_IMAGE_UNITS_ARB, 8);
-        g_pApiState = &m_State;
-        XglInitUnitCounts();
+        XsoglRecordingGl(&m_State, 8);
         XSkinInvSqrtStart();
         m_pDraw = XsoglMake<XOglDrawAction>(CLSID_XOglDrawAction);
         ASSERT_NE(m_pDraw, nullptr);

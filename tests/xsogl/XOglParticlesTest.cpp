@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "XsoglLiveContext.h"
+#include "XsoglProgrammableRig.h"
 #include "XsoglTestSupport.h"
 #include "particles/XPfxEmitter.h"
 #include "particles/XPfxEmitterGeom.h"
@@ -106,11 +107,6 @@ void CaptureTexCoord(GLenum uUnit, const GLfloat* v)
     s_pfnRecordedTexCoord(uUnit, v);
 }
 
-HRESULT Ignore(XActionBase*, XContainer*)
-{
-    return S_OK;
-}
-
 XMatrix4f Identity()
 {
     XMatrix4f m;
@@ -137,57 +133,20 @@ XMatrix4f CameraView()
 }
 const std::vector<float> c_CameraPosition = {5, 6, 7}, c_CameraUp = {0, 0, 1}, c_CameraThird = {1, 0, 0};
 
-class ParticleFixture : public ::testing::Test
+class ParticleFixture : public XsoglProgrammableRig
 {
 protected:
     void SetUp() override
     {
-        XsoglRegister();
-        XActionClass::InitialiseActionSystem();
-        XGlRecorder::Install();
-        XGlRecorder::SetInteger(GL_MAX_TEXTURE_UNITS, 4);
-        XGlRecorder::SetInteger(GL_MAX_TEXTURE_IMAGE_UNITS_ARB, 4);
+        XsoglProgrammableRig::SetUp();
         s_pfnRecordedTexCoord = g_Gl.MultiTexCoord4fvARB;
         g_Gl.MultiTexCoord4fvARB = &CaptureTexCoord;
-        m_pRecorder = &XShaderRecorder::Install();
-        g_pApiState = &m_State;
-        XglInitUnitCounts();
-        m_pContext = XsoglMake<XOglContext>(CLSID_XOglContext);
-        ASSERT_NE(m_pContext, nullptr);
-        m_pDraw = XsoglMake<XOglDrawAction>(CLSID_XOglDrawAction);
-        ASSERT_NE(m_pDraw, nullptr);
-        m_pDraw->SetRenderContext(m_pContext);
-        m_pStates = QorGetStateManager();
-        m_pStates->SetAction(m_pDraw, m_pDraw);
-        m_pDraw->SetStateManager(m_pStates);
-        m_pStates->ResizeStageStates(0);
-        m_pStates->ResizeStageStates(m_State.m_uImageUnitCount);
-        m_pDraw->GetDispatchTable()->AddMethod(&XTextureMap::c_class, &Ignore, 1);
-        m_pDraw->Begin(nullptr);
-        m_pDraw->CacheMethods();
         m_pDraw->SetViewMatrix(CameraView());
     }
     void TearDown() override
     {
-        m_pDraw->SetStateManager(nullptr);
-        m_pStates->SetAction(nullptr, nullptr);
-        m_pDraw->SetRenderContext(nullptr);
-        m_pDraw->Release();
-        for (XContainer* p : m_Owned)
-            p->Release();
-        m_pContext->Release();
-        g_pApiState = nullptr;
-        XShaderRecorder::Uninstall();
-        XGlLoad(nullptr);
+        XsoglProgrammableRig::TearDown();
         s_TexCoordValues.clear();
-    }
-
-    template <class T>
-    T* Make()
-    {
-        T* p = XsoglNewCtr<T>();
-        m_Owned.push_back(p);
-        return p;
     }
 
     // A shader instance with the vertex program and the textured fragment
@@ -353,12 +312,6 @@ protected:
         return m_pRecorder->GetNamedParameter(pShader->GetPrototype()->GetVertProg()->m_uApiHandle, pszName);
     }
 
-    XglApiState m_State;
-    XShaderRecorder* m_pRecorder = nullptr;
-    XOglContext* m_pContext = nullptr;
-    XOglDrawAction* m_pDraw = nullptr;
-    XStateManager* m_pStates = nullptr;
-    std::vector<XContainer*> m_Owned;
 };
 
 const std::vector<Particle> c_Three = {

@@ -12,6 +12,7 @@
 
 #include "../platform/shader/ShaderTestSupport.h"
 #include "XsoglLiveContext.h"
+#include "XsoglProgrammableRig.h"
 #include "XsoglTestSupport.h"
 #include "platform/gl/XGlFunctions.h"
 #include "platform/gl/XGlRecorder.h"
@@ -50,60 +51,13 @@ uniform float4 tint;
 void main(in V2P IN, out p2f OUT) { OUT.Color = tex2D(diffuse, IN.uv) * tint; }
 )";
 
-HRESULT Ignore(XActionBase*, XContainer*)
-{
-    return S_OK;
-}
-
-class ProgrammableFixture : public ::testing::Test
+class ProgrammableFixture : public XsoglProgrammableRig
 {
 protected:
     void SetUp() override
     {
-        XsoglRegister();
-        XActionClass::InitialiseActionSystem();
-        XGlRecorder::Install();
-        XGlRecorder::SetInteger(GL_MAX_TEXTURE_UNITS, 4);
-        XGlRecorder::SetInteger(GL_MAX_TEXTURE_IMAGE_UNITS_ARB, 4);
-        m_pRecorder = &XShaderRecorder::Install();
-        g_pApiState = &m_State;
-        XglInitUnitCounts();
-        m_pContext = XsoglMake<XOglContext>(CLSID_XOglContext);
-        ASSERT_NE(m_pContext, nullptr);
-        m_pDraw = XsoglMake<XOglDrawAction>(CLSID_XOglDrawAction);
-        ASSERT_NE(m_pDraw, nullptr);
-        m_pDraw->SetRenderContext(m_pContext);
-        m_pStates = QorGetStateManager();
-        m_pStates->SetAction(m_pDraw, m_pDraw);
-        m_pDraw->SetStateManager(m_pStates);
-        m_pStates->ResizeStageStates(0);
-        m_pStates->ResizeStageStates(m_State.m_uImageUnitCount);
-        // Texture upload is the texture methods' business, not this code's.
-        m_pDraw->GetDispatchTable()->AddMethod(&XTextureMap::c_class, &Ignore, 1);
-        m_pDraw->Begin(nullptr);
-        m_pDraw->CacheMethods();
+        XsoglProgrammableRig::SetUp();
         BuildShape();
-    }
-    void TearDown() override
-    {
-        m_pDraw->SetStateManager(nullptr);
-        m_pStates->SetAction(nullptr, nullptr);
-        m_pDraw->SetRenderContext(nullptr);
-        m_pDraw->Release();
-        for (XContainer* p : m_Owned)
-            p->Release();
-        m_pContext->Release();
-        g_pApiState = nullptr;
-        XShaderRecorder::Uninstall();
-        XGlLoad(nullptr);
-    }
-
-    template <class T>
-    T* Make()
-    {
-        T* p = XsoglNewCtr<T>();
-        m_Owned.push_back(p);
-        return p;
     }
 
     XUniformInstance* Uniform(XUniform* pUniform, const char* pszName)
@@ -196,12 +150,6 @@ protected:
         ASSERT_EQ(QorApplyAction(m_pDraw, pRoot ? pRoot : m_pShape), S_OK);
     }
 
-    XglApiState m_State;
-    XShaderRecorder* m_pRecorder = nullptr;
-    XOglContext* m_pContext = nullptr;
-    XOglDrawAction* m_pDraw = nullptr;
-    XStateManager* m_pStates = nullptr;
-    std::vector<XContainer*> m_Owned;
     XPsVertProg* m_pVert = nullptr;
     XPsFragProg* m_pFrag = nullptr;
     XPsShaderInstance* m_pInstance = nullptr;

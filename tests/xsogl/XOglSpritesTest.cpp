@@ -65,13 +65,7 @@ class SpriteFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
-        XsoglRegister();
-        XActionClass::InitialiseActionSystem();
-        XGlRecorder::Install();
-        XGlRecorder::SetInteger(GL_MAX_TEXTURE_UNITS, 4);
-        XGlRecorder::SetInteger(GL_MAX_TEXTURE_IMAGE_UNITS_ARB, 8);
-        g_pApiState = &m_State;
-        XglInitUnitCounts();
+        XsoglRecordingGl(&m_State, 8);
         m_pDraw = XsoglMake<XOglDrawAction>(CLSID_XOglDrawAction);
         ASSERT_NE(m_pDraw, nullptr);
         // Two frames: frame 0 at (0, 0) sized (0.5, 0.25), frame 1 at

@@ -2,6 +2,8 @@
 // and objects made by class.
 #pragma once
 
+#include <GL/gl.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -11,11 +13,14 @@
 #include <vector>
 
 #include "platform/gl/XGlFunctions.h"
+#include "platform/gl/XGlRecorder.h"
 #include "xbase/QorClassManager.h"
 #include "xbase/Rezur.h"
 #include "xbase/XUnit.h"
+#include "xctr/XAction.h"
 #include "xctr/XContainer.h"
 #include "xctr/XMFImpl.h"
+#include "xsogl/XglApiState.h"
 
 inline void XsoglRegister()
 {
@@ -25,6 +30,19 @@ inline void XsoglRegister()
         return true;
     }();
     (void)s_bRegistered;
+}
+
+// The recording GL table, reporting four fixed-function texture units and
+// nImageUnits for programs, with the state cache on it counting them.
+inline void XsoglRecordingGl(XglApiState* pState, int32_t nImageUnits)
+{
+    XsoglRegister();
+    XActionClass::InitialiseActionSystem();
+    XGlRecorder::Install();
+    XGlRecorder::SetInteger(GL_MAX_TEXTURE_UNITS, 4);
+    XGlRecorder::SetInteger(GL_MAX_TEXTURE_IMAGE_UNITS_ARB, nImageUnits);
+    g_pApiState = pState;
+    XglInitUnitCounts();
 }
 
 // One GL call as the recording table logs it, for comparing call
