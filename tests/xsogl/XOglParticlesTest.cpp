@@ -575,8 +575,6 @@ TEST(XOglParticles, BillboardsWithSmokeAgeFilteringOnRealGl)
     c.SetViewport(0, 0, 64, 64);
     c.SetProjectionMatrix(Identity());
     c.SetModelViewMatrix(Identity());
-    g_Gl.Disable(GL_DEPTH_TEST);
-    g_Gl.Disable(GL_CULL_FACE);
 
     const char* const pszVs = R"(
 struct VIN { float4 quadPositions : POSITION; float2 TexCoord1 : TEXCOORD0;
@@ -631,6 +629,9 @@ void main(in V2P IN, out p2f OUT) { OUT.Color = IN.colour; }
     auto* pDraw = XsoglMake<XOglDrawAction>(CLSID_XOglDrawAction);
     pDraw->SetRenderContext(&c);
     pDraw->CacheMethods();
+    // The static quad turns clockwise: billboards are drawn with culling off.
+    pDraw->SetCullingDisabled(true);
+    g_Gl.Disable(GL_DEPTH_TEST);
     const float afBlack[4] = {0, 0, 0, 1};
     c.SetClearColour(afBlack);
     c.Clear(3);
