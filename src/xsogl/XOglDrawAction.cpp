@@ -202,6 +202,8 @@ HRESULT XOglDrawAction::DrawScene(IXScene* pScene)
     const XMatrix4f savedView = GetViewMatrix();
     const XMatrix4f savedWorld = GetWorldMatrix();
     SetViewMatrix(c_IdentityMatrix4f);
+    // Scene lights are global: none of them is held back for a light scope.
+    m_uOglFlags &= static_cast<uint8_t>(~kFlagInLightScope);
     BeginSceneLights();
     for (const SceneLight& light : s_Lights)
     {

@@ -384,6 +384,7 @@ TEST_F(DrawActionFixture, DrawSceneSwitchesOnTheScenesLightsAndResetsTheStates)
     XMatrix* apPath[] = {pCore};
     for (int i = 0; i < 2; ++i)
         ASSERT_EQ(pScene->AddLight(Make<XPointLight>(), 1, apPath, 1), S_OK);
+    m_pDraw->m_uOglFlags |= XOglDrawAction::kFlagInLightScope;
     ClearLog();
     ASSERT_EQ(m_pDraw->DrawScene(pScene), S_OK);
     const std::vector<XsoglCall> lights = Logged({{kGl_Enable, 1}, {kGl_Disable, 1}});
@@ -392,7 +393,7 @@ TEST_F(DrawActionFixture, DrawSceneSwitchesOnTheScenesLightsAndResetsTheStates)
                   1)
             << i;
     EXPECT_EQ(m_pDraw->m_uLightBase, 2u);
-    EXPECT_EQ(m_pDraw->m_uOglFlags & XOglDrawAction::kFlagLightsAllowed, 0);
+    EXPECT_EQ(m_pDraw->m_uOglFlags & (XOglDrawAction::kFlagLightsAllowed | XOglDrawAction::kFlagInLightScope), 0);
     const XOglDrawAction::LightRecord* pRecord = m_pDraw->GetLightRecord(1);
     ASSERT_NE(pRecord, nullptr);
     EXPECT_FLOAT_EQ(pRecord->afPosition[0], 1.0f);
