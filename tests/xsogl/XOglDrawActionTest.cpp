@@ -598,6 +598,10 @@ TEST_F(DrawActionFixture, BoundSpheresAreDrawnAfterTheTraversalAsDebugTriangles)
     EXPECT_EQ(m.m41, 11.0f);
     EXPECT_EQ(m.m42, 2.0f);
     EXPECT_EQ(m.m43, 3.0f);
+    // Programmable shapes leave theirs too.
+    ASSERT_EQ(QorApplyAction(m_pDraw, Make<XPsShape>()), S_OK);
+    EXPECT_EQ(m_pDraw->m_BoundSpheres.size(), 2u);
+    m_pDraw->SetPsShape(nullptr);
 
     auto* pRoot = Make<XGroup>();
     pRoot->AddChild(pShape);
