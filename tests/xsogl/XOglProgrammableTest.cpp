@@ -743,6 +743,8 @@ TEST_F(SlShaderFixture, InstanceCompilesAndBindsTheSelectedProgramsOnce)
     EXPECT_EQ(m_pLedger->GetRecordCount(), nRecords);
     EXPECT_EQ(m_pLedger->GetHandle(m_pSlVert), m_pSlVert->m_uApiHandle);
     EXPECT_EQ(Pointed(m_pSlVert, "INvert.Position"), Coords());
+    for (const auto& [strGlsl, bFragment] : m_pRecorder->GetCompiledGlsl())
+        QOR_EXPECT_VALID_GLSL(strGlsl, bFragment);
 }
 
 TEST_F(SlShaderFixture, AShaderThatDoesNotCompileBindsNothingAndIsNotCompiledAgain)
@@ -1012,6 +1014,8 @@ TEST_F(SlShaderFixture, WithoutASkinningProgramPositionsAndDirectionsAreSkinnedH
     EXPECT_EQ(Pointed(pBasis, "INvert.Position"), Coords());
     EXPECT_NE(Pointed(pBasis, "INvert.Normal"), m_pDraw->m_SkinnedNormals.data());
     XSkinInvSqrtStop();
+    for (const auto& [strGlsl, bFragment] : m_pRecorder->GetCompiledGlsl())
+        QOR_EXPECT_VALID_GLSL(strGlsl, bFragment);
 }
 } // namespace
 
