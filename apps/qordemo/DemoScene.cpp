@@ -374,7 +374,12 @@ void DemoScene::Clear()
     ReleaseHeld(m_pHudCamera);
     if (m_pScript)
     {
-        // The layers' nodes hold the content; the script releases them.
+        // The layers are emptied: whoever still holds the script (the
+        // render manager, until it is given the next one) must not pass
+        // this content on to a script built after it.
+        for (uint32_t i = 0; i < m_pScript->GetNumLayers(); ++i)
+            if (XInteriorNode* pNode = m_pScript->GetLayer(i)->GetNode())
+                QorMFRemoveRefs(pNode, &XInteriorNode::m_Children, 0, pNode->GetChildCount());
         m_pScript->Release();
         m_pScript = nullptr;
     }

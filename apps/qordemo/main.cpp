@@ -13,16 +13,17 @@
 //
 // It says what it is doing: one line when the window is open (its size, the
 // video driver, the OpenGL renderer, how to quit), the reason when the window
-// cannot open, and the log levels "/LOG:" picks on standard error. Until
-// scenes are drawn, the window's colour drifts slowly so that a running
-// program does not look hung.
-#include <cmath>
+// cannot open, and the log levels "/LOG:" picks on standard error. The
+// window shows the demo scene (DemoScene.h): a lit textured cube, a particle
+// fountain, a title and sprites, built again at the new size after every
+// display change.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <utility>
 
 #include "platform/window/XSdlWindow.h"
 #include "qorhelp/XCmdLine.h"
@@ -35,14 +36,39 @@
 #include "xbase/XMultiStorage.h"
 #include "xbase/XUnit.h"
 #include "util/XEventLogPipeConnection.h"
-#include "xrender/SceneScript.h"
 #include "xrender/XOpenGLRenderManager.h"
 #include "xsogl/XOglWindow.h"
 #include "xs/XCamera.h"
+#include "DemoScene.h"
 
 namespace
 {
 void LogError(const char* pszText);
+
+// Notes a display change: the scene is built again for the new devices and
+// size (its textures belonged to the render context that went).
+class DisplayChangeHandler : public QorObject<IXRenderEventHandler, QOR::OnHeap>
+{
+    QOR_DECLARE_OBJECT(DisplayChangeHandler)
+    QOR_BEGIN_INTERFACE_MAP(DisplayChangeHandler)
+        QOR_INTERFACE_ENTRY(IXRenderEventHandler)
+    QOR_END_INTERFACE_MAP()
+
+public:
+    QorClass* GetClass() override { return nullptr; }
+    HRESULT PreDeviceChange(const XDisplaySettings&) override { return S_OK; }
+    HRESULT PostDeviceChange(const XDisplaySettings&) override
+    {
+        m_bChanged = true;
+        return S_OK;
+    }
+    HRESULT DevicesReleased() override { return S_OK; }
+    // Whether the display changed since the last call.
+    bool TakeChange() { return std::exchange(m_bChanged, false); }
+
+private:
+    bool m_bChanged = false;
+};
 
 class QorDemoApp : public QorHelp::QorTaskAppBase
 {
@@ -89,6 +115,8 @@ public:
     {
         if (m_pEventPipe)
             m_pEventPipe->Release();
+        if (m_pDisplayHandler)
+            m_pDisplayHandler->Release();
     }
 
     // Streams the event log to a viewer on the named local socket; every
@@ -116,9 +144,12 @@ public:
         if (pProfiler)
             pProfiler->StartBracket("qordemo.Update");
         QorTaskAppBase::Update(uMilliseconds);
+        // The frame drawn after this update shows the scene at this time.
+        m_dSeconds += uMilliseconds / 1000.0;
+        ShowScene();
+        m_Scene.Update(static_cast<float>(m_dSeconds));
         if (pProfiler)
             pProfiler->EndBracket("qordemo.Update");
-        DriftColour(uMilliseconds);
         if (m_uFrameLimit && GetFrameCount() >= m_uFrameLimit)
             Quit();
     }
@@ -156,40 +187,39 @@ private:
         return dynamic_cast<XOpenGLRenderManager*>(GetRenderManager());
     }
 
-    // Three slow waves a third of a turn apart: the clear colour walks
-    // around dim hues, one round in about 20 seconds.
-    void DriftColour(uint32_t uMilliseconds)
+    // Hands the render manager the demo scene, built for the display's
+    // size: once the window is open, and again after a display change.
+    void ShowScene()
     {
         XOpenGLRenderManager* pManager = GetOpenGLManager();
-        if (!pManager)
+        if (!pManager || !pManager->GetWindow())
             return;
-        m_dSeconds += uMilliseconds / 1000.0;
-        constexpr double kTurn = 6.283185307179586;
-        const double dPhase = m_dSeconds * kTurn / 20.0;
-        auto Wave = [dPhase, kTurn](double dShift) {
-            return static_cast<float>(0.2 + 0.15 * std::sin(dPhase + dShift * kTurn / 3.0));
-        };
-        if (!pManager->GetSceneScript())
+        if (!m_pDisplayHandler)
         {
-            // One pass that clears the window.
-            SceneScript* pScript = new SceneScript(static_cast<int16_t>(m_Display.uWidth),
-                                                   static_cast<int16_t>(m_Display.uHeight));
-            pScript->AddRef();
-            if (XSUCCEEDED(pScript->Parse("Define Pass 'Main' Using Canvas None Viewport (0, 0,%100,%100) "
-                                          "Clear Colour (0, 0, 0, 255) Clear Depth { }")))
-                pManager->SetSceneScript(pScript);
-            pScript->Release();
+            m_pDisplayHandler = new DisplayChangeHandler();
+            m_pDisplayHandler->AddRef();
+            pManager->AddRenderEventHandler(m_pDisplayHandler);
         }
-        const float afColour[4] = {Wave(0), Wave(1), Wave(2), 1.0f};
-        if (SceneScript* pScript = pManager->GetSceneScript())
-            if (ScenePass* pPass = pScript->FindPass("Main"))
-                pPass->SetClearColour(afColour);
+        if (!m_pDisplayHandler->TakeChange() && m_Scene.GetScript())
+            return;
+        const XDisplaySettings* pSettings = pManager->GetDisplaySettings();
+        if (!m_Scene.Build(static_cast<int32_t>(pSettings->uWidth), static_cast<int32_t>(pSettings->uHeight)))
+        {
+            if (!m_bSceneFailed)
+                LogError("the demo scene could not be built");
+            m_bSceneFailed = true;
+            return;
+        }
+        pManager->SetSceneScript(m_Scene.GetScript());
     }
 
     uint32_t m_uFrameLimit = 0; // 0: until the window is closed
     bool m_bBadOption = false;
     XEventLogPipeConnection* m_pEventPipe = nullptr;
-    double m_dSeconds = 0.0;
+    DisplayChangeHandler* m_pDisplayHandler = nullptr;
+    DemoScene m_Scene;
+    bool m_bSceneFailed = false;
+    double m_dSeconds = 0.0; // scene time
 };
 
 const char c_szUsage[] =

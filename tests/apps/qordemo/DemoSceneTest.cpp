@@ -1,125 +1,76 @@
-// The demo scene drawn headless (SDL's offscreen driver over EGL on Mesa):
-// the frame is read back and every element is looked for where the scene
-// puts it, in its own colours.
+// The demo scene drawn headless by the render manager (SDL's offscreen
+// driver over EGL on Mesa): the frame is saved as a screenshot, read back,
+// and every element is looked for where the scene puts it, in its own
+// colours.
 #include <gtest/gtest.h>
-
-#include <GL/gl.h>
 
 #include <cstdlib>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "qordemo/DemoScene.h"
-#include "qorhelp/IXCamera.h"
+#include "support/EngineStart.h"
+#include "support/TempDir.h"
+#include "xbase/QorObjectHelpers.h"
+#include "xbase/Rezur.h"
+#include "xbase/Win32Storage.h"
+#include "xctr/XAction.h"
 #include "xrender/SceneScript.h"
-#include "xs/RenderStateManager.h"
-#include "xs/XS_CullSort.h"
-#include "xs/XS_Main.h"
-#include "xsogl/XOglDrawAction.h"
-#include "xsogl/XsoglLiveContext.h"
+#include "xrender/XOpenGLRenderManager.h"
 
 namespace
 {
 constexpr int32_t kWidth = 320, kHeight = 240;
 
-// Draws a scene script's frame: every layer culled and sorted into its two
-// bins, then each pass clears the window and draws its layers with their
-// cameras.
-class FrameDrawer
+void StartEngine()
 {
-public:
-    explicit FrameDrawer(LiveContext& live) : m_Live(live)
-    {
+    static const bool s_bStarted = [] {
+        QorStartEngineOnce();
         XActionClass::InitialiseActionSystem();
-        m_pDraw = XsoglMake<XOglDrawAction>(CLSID_XOglDrawAction);
-        IXCullSortAction* pCull = nullptr;
-        QorGetRezur()->CreateInstance(CLSID_XCullSortAction, IID_IXCullSortAction, reinterpret_cast<void**>(&pCull));
-        m_pCull = static_cast<XCullSortAction*>(pCull);
-        if (!m_pDraw || !m_pCull)
-            return;
-        m_pDraw->SetRenderContext(live.pContext);
-        m_pStates = QorGetStateManager();
-        m_pStates->SetAction(m_pDraw, m_pDraw);
-        m_pDraw->SetStateManager(m_pStates);
-        m_pStates->ResizeStageStates(0);
-        m_pStates->ResizeStageStates(live.pContext->GetApiState().m_uImageUnitCount);
-    }
-    ~FrameDrawer()
-    {
-        if (m_pStates)
-        {
-            m_pDraw->SetStateManager(nullptr);
-            m_pStates->SetAction(nullptr, nullptr);
-        }
-        if (m_pCull)
-            m_pCull->Release();
-        if (m_pDraw)
-            m_pDraw->Release();
-    }
-    bool IsReady() const { return m_pDraw && m_pCull; }
+        return true;
+    }();
+    (void)s_bStarted;
+}
 
-    void Draw(SceneScript* pScript, int32_t nWidth, int32_t nHeight)
-    {
-        const uint32_t nLayers = pScript->GetNumLayers();
-        m_pCull->SetBinCount(2 * nLayers);
-        for (uint32_t i = 0; i < 2 * nLayers; ++i)
-            m_pCull->SetBinSortMode(i, i & 1);
-        m_pCull->ResetBins();
-        for (uint32_t i = 0; i < nLayers; ++i)
-        {
-            SceneLayer* pLayer = pScript->GetLayer(i);
-            m_pCull->SetGeomClassBin(kGeomClassOpaque, 2 * i);
-            m_pCull->SetGeomClassBin(kGeomClassTransparent, 2 * i + 1);
-            m_pCull->SetName(pLayer->GetName());
-            m_pCull->Apply(pLayer->GetNode());
-        }
-        for (uint32_t p = 0; p < pScript->GetNumPasses(); ++p)
-        {
-            ScenePass* pPass = pScript->GetPass(p);
-            m_Live.pContext->SetViewport(0, 0, nWidth, nHeight);
-            m_Live.pContext->SetClearColour(pPass->GetClearColour());
-            m_Live.pContext->Clear((pPass->GetClearColourFlag() ? 1u : 0u) | (pPass->GetClearDepthFlag() ? 2u : 0u));
-            m_pCull->SetAllScenesToRender(0);
-            for (uint32_t n = 0; n < pPass->GetNumLayers(); ++n)
-            {
-                const auto i = static_cast<uint32_t>(pPass->GetLayerIndex(n));
-                IXCamera* pCamera = pScript->GetLayer(i)->GetCamera();
-                for (uint32_t b : {2 * i, 2 * i + 1})
-                {
-                    m_pCull->SetBinCamera(b, pCamera);
-                    m_pCull->SetSceneToRender(b, 1);
-                }
-            }
-            m_pDraw->Apply(m_pCull->SortAndBuild());
-        }
-        g_Gl.Finish();
-    }
-
-private:
-    LiveContext& m_Live;
-    XOglDrawAction* m_pDraw = nullptr;
-    XCullSortAction* m_pCull = nullptr;
-    XStateManager* m_pStates = nullptr;
-};
-
+// A screenshot read back: 8-bit RGB, rows from the top.
 struct Frame
 {
     int32_t nWidth = 0, nHeight = 0;
-    std::vector<uint8_t> rgba; // rows from the top
+    std::vector<uint8_t> rgb;
 
-    static Frame Read(int32_t nWidth, int32_t nHeight)
+    // The pixels of an uncompressed 24-bit BMP (rows bottom first, blue,
+    // green, red, each row a whole number of 4-byte words); empty when the
+    // bytes are not one.
+    static Frame FromBmp(const std::string& bytes)
     {
         Frame f;
-        f.nWidth = nWidth, f.nHeight = nHeight;
-        f.rgba.resize(static_cast<size_t>(nWidth * nHeight * 4));
-        std::vector<uint8_t> bottomUp(f.rgba.size());
-        g_Gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
-        g_Gl.ReadPixels(0, 0, nWidth, nHeight, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
-        for (int32_t y = 0; y < nHeight; ++y)
-            std::copy_n(bottomUp.begin() + (nHeight - 1 - y) * nWidth * 4, nWidth * 4, f.rgba.begin() + y * nWidth * 4);
+        auto U32 = [&](size_t at) {
+            uint32_t u = 0;
+            for (size_t i = 4; i-- > 0;)
+                u = (u << 8) | static_cast<uint8_t>(bytes[at + i]);
+            return u;
+        };
+        if (bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M' || U32(28) != 24 || U32(30) != 0)
+            return f;
+        const uint32_t uOffset = U32(10), uWidth = U32(18), uHeight = U32(22);
+        const size_t nRow = (uWidth * 3 + 3) / 4 * 4;
+        if (uWidth == 0 || uHeight == 0 || uWidth > 8192 || uHeight > 8192 || bytes.size() < uOffset + nRow * uHeight)
+            return f;
+        f.nWidth = static_cast<int32_t>(uWidth), f.nHeight = static_cast<int32_t>(uHeight);
+        f.rgb.resize(static_cast<size_t>(uWidth) * uHeight * 3);
+        for (uint32_t y = 0; y < uHeight; ++y)
+            for (uint32_t x = 0; x < uWidth; ++x)
+            {
+                const size_t from = uOffset + (uHeight - 1 - y) * nRow + x * 3;
+                uint8_t* p = f.rgb.data() + (static_cast<size_t>(y) * uWidth + x) * 3;
+                p[0] = static_cast<uint8_t>(bytes[from + 2]);
+                p[1] = static_cast<uint8_t>(bytes[from + 1]);
+                p[2] = static_cast<uint8_t>(bytes[from]);
+            }
         return f;
     }
-    const uint8_t* At(int32_t x, int32_t y) const { return rgba.data() + (y * nWidth + x) * 4; }
+    const uint8_t* At(int32_t x, int32_t y) const { return rgb.data() + (y * nWidth + x) * 3; }
     // Pixels of the area that pass the test.
     int Count(const DemoArea& a, const std::function<bool(const uint8_t*)>& fnTest) const
     {
@@ -149,38 +100,56 @@ class DemoSceneFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_pLive = std::make_unique<LiveContext>(kWidth, kHeight, "demo");
-        if (m_pLive->hrContext < 0)
-            GTEST_SKIP() << "no GL context";
-        m_pDrawer = std::make_unique<FrameDrawer>(*m_pLive);
-        ASSERT_TRUE(m_pDrawer->IsReady());
+        StartEngine();
+        IXRenderManager* pInterface = nullptr;
+        QorQueryInterface(QorGetRezur()->CreateInstance(CLSID_XOpenGLRenderManager), &pInterface);
+        m_pManager = static_cast<XOpenGLRenderManager*>(pInterface);
+        ASSERT_NE(m_pManager, nullptr);
+        XDisplaySettings settings;
+        settings.uWidth = kWidth;
+        settings.uHeight = kHeight;
+        m_pManager->SetDisplaySettings(settings);
+        if (XFAILED(m_pManager->Initialise()))
+            GTEST_SKIP() << "no window";
         ASSERT_TRUE(m_Scene.Build(kWidth, kHeight));
+        ASSERT_EQ(m_pManager->SetSceneScript(m_Scene.GetScript()), S_OK);
     }
     void TearDown() override
     {
-        m_pDrawer.reset();
-        m_pLive.reset();
+        if (!m_pManager)
+            return;
+        m_pManager->Shutdown();
+        m_pManager->Release();
+        QorGetRezur()->ReleaseSingleton(CLSID_XOpenGLRenderManager);
     }
 
-    // Runs the scene to fSeconds in 60 steps a second and draws it.
+    // Runs the scene to fSeconds in frames of 1/60 s, each drawn, and takes
+    // a screenshot of the last.
     Frame DrawAt(float fSeconds)
     {
-        for (int i = 1; i <= static_cast<int>(fSeconds * 60.0f); ++i)
+        const int nFrames = static_cast<int>(fSeconds * 60.0f);
+        for (int i = 1; i <= nFrames; ++i)
+        {
             m_Scene.Update(static_cast<float>(i) / 60.0f);
-        m_pDrawer->Draw(m_Scene.GetScript(), kWidth, kHeight);
-        EXPECT_EQ(g_Gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
-        return Frame::Read(kWidth, kHeight);
+            m_pManager->Render(16);
+        }
+        TempDir dir;
+        XFileSystemStorage* pStorage = XFileSystemStorage::CreateInstance();
+        pStorage->AddRef();
+        pStorage->SetRoot(dir.Path().string().c_str());
+        EXPECT_EQ(m_pManager->SaveScreenshot("demo.bmp", pStorage), S_OK);
+        pStorage->Release();
+        return Frame::FromBmp(dir.Read("demo.bmp"));
     }
 
+    XOpenGLRenderManager* m_pManager = nullptr;
     DemoScene m_Scene;
-    std::unique_ptr<LiveContext> m_pLive;
-    std::unique_ptr<FrameDrawer> m_pDrawer;
 };
 } // namespace
 
 TEST(DemoSceneScript, HasOnePassOfThreeLayersIntoTheWindow)
 {
-    XsoglRegister();
+    StartEngine();
     DemoScene scene;
     ASSERT_TRUE(scene.Build(kWidth, kHeight));
     SceneScript* pScript = scene.GetScript();
@@ -206,6 +175,8 @@ TEST(DemoSceneScript, HasOnePassOfThreeLayersIntoTheWindow)
 TEST_F(DemoSceneFixture, EveryElementShowsWhereTheSceneDrawsIt)
 {
     const Frame frame = DrawAt(1.5f);
+    ASSERT_EQ(frame.nWidth, kWidth);
+    ASSERT_EQ(frame.nHeight, kHeight);
     const DemoArea whole = {0, 0, 1, 1};
     // Not blank, and the clear colour shows where nothing is drawn.
     EXPECT_GT(frame.Count(whole, [](const uint8_t* p) { return !IsClear(p); }), kWidth * kHeight / 20);
