@@ -172,9 +172,9 @@ TEST(DemoSceneScript, HasOnePassOfThreeLayersIntoTheWindow)
     EXPECT_EQ(scene.GetScript(), nullptr);
 }
 
-TEST_F(DemoSceneFixture, EveryElementShowsWhereTheSceneDrawsIt)
+// Every element of the scene in its place and colours.
+void ExpectEveryElement(const Frame& frame)
 {
-    const Frame frame = DrawAt(1.5f);
     ASSERT_EQ(frame.nWidth, kWidth);
     ASSERT_EQ(frame.nHeight, kHeight);
     const DemoArea whole = {0, 0, 1, 1};
@@ -202,4 +202,28 @@ TEST_F(DemoSceneFixture, EveryElementShowsWhereTheSceneDrawsIt)
               5 * 40);
     EXPECT_GT(frame.Count(DemoScene::kFountainArea, [](const uint8_t* p) { return p[2] > 150 && p[2] > p[0] + 60; }),
               100);
+}
+
+TEST_F(DemoSceneFixture, EveryElementShowsWhereTheSceneDrawsIt)
+{
+    ExpectEveryElement(DrawAt(1.5f));
+}
+
+// After a display change the program builds the scene again for the new
+// devices (its textures belonged to the old render context) and hands the
+// manager the new script, which takes over what the old one's layers held:
+// the old layers are emptied first, so nothing is drawn twice, and the new
+// scene shows in full.
+TEST_F(DemoSceneFixture, ABuildForNewDevicesReplacesTheOldSceneWhole)
+{
+    DrawAt(0.5f);
+    std::vector<uint32_t> counts;
+    for (uint32_t i = 0; i < m_Scene.GetScript()->GetNumLayers(); ++i)
+        counts.push_back(m_Scene.GetScript()->GetLayer(i)->GetNode()->GetChildCount());
+    ASSERT_EQ(m_pManager->SetFullScreen(false), S_OK);
+    ASSERT_TRUE(m_Scene.Build(kWidth, kHeight));
+    ASSERT_EQ(m_pManager->SetSceneScript(m_Scene.GetScript()), S_OK);
+    for (uint32_t i = 0; i < m_Scene.GetScript()->GetNumLayers(); ++i)
+        EXPECT_EQ(m_Scene.GetScript()->GetLayer(i)->GetNode()->GetChildCount(), counts[i]) << "layer " << i;
+    ExpectEveryElement(DrawAt(1.5f));
 }
