@@ -335,10 +335,17 @@ HRESULT ParticleSetMethod(XActionBase* pAction, XContainer* pCtr)
     const uint32_t uFrameCount = pSet->m_Frame.GetCount();
     const uint32_t uColorCount = pSet->m_Color.GetCount();
     const uint32_t uAlphaCount = pSet->m_Alpha.GetCount();
-    if (!QOR_CHECK(uRotCount == 0 || uRotCount == uCount, "uRotCount == 0 || uRotCount == uCount") ||
-        !QOR_CHECK(uFrameCount == 0 || uFrameCount == uCount, "uFrameCount == 0 || uFrameCount == uCount") ||
-        !QOR_CHECK(uColorCount == 0 || uColorCount == uCount, "uColorCount == 0 || uColorCount == uCount") ||
-        !QOR_CHECK(uAlphaCount == 0 || uAlphaCount == uCount, "uAlphaCount == 0 || uAlphaCount == uCount"))
+    const bool bRotOk = QOR_CHECK(uRotCount == 0 || uRotCount == uCount, "uRotCount == 0 || uRotCount == uCount");
+    const bool bFrameOk =
+        QOR_CHECK(uFrameCount == 0 || uFrameCount == uCount, "uFrameCount == 0 || uFrameCount == uCount");
+    QOR_CHECK(uColorCount == 0 || uColorCount == uCount, "uColorCount == 0 || uColorCount == uCount");
+    QOR_CHECK(uAlphaCount == 0 || uAlphaCount == uCount, "uAlphaCount == 0 || uAlphaCount == uCount");
+    // One colour or one alpha reads only its first entry and holds for the
+    // whole set, so such a set is reported but still drawn; any other count
+    // that differs from the particles' would be read past its end.
+    const bool bColourOk = uColorCount <= 1 || uColorCount == uCount;
+    const bool bAlphaOk = uAlphaCount <= 1 || uAlphaCount == uCount;
+    if (!bRotOk || !bFrameOk || !bColourOk || !bAlphaOk)
         return S_OK;
     FrameTables tables;
     if (!FindTables(pThis->GetFont(), false, &tables))

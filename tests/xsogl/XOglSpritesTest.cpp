@@ -360,6 +360,32 @@ TEST_F(SpriteFixture, ParticleColoursComeFromColourAndAlphaArrays)
               (std::vector<float>{0.25f, 0.5f, 0.75f, 0.125f}));
 }
 
+TEST_F(SpriteFixture, ParticleSetsWithOneColourAreReportedButDrawnInIt)
+{
+    // One Color for three particles reads nothing past the array: drawn in it.
+    auto* pSet = Make<XParticleSet>();
+    Fill<XCoord4f>(pSet, &XParticleSet::m_PositionSize,
+                   {XCoord4f{0, 0, 0, 1}, XCoord4f{1, 1, 1, 1}, XCoord4f{2, 2, 2, 1}});
+    Fill<XColor4f>(pSet, &XParticleSet::m_Color, {XColor4f{0.25f, 0.5f, 0.75f, 1.0f}});
+    {
+        AssertCatcher asserts;
+        Draw(pSet);
+        EXPECT_TRUE(asserts.Saw("uColorCount == 0 || uColorCount == uCount"));
+    }
+    ASSERT_EQ(XGlRecorder::Calls(kGl_DrawArrays), 1u);
+    EXPECT_EQ(Find(kGl_DrawArrays)->anArgs[2], 12);
+    EXPECT_EQ(std::vector<float>(m_State.m_ApiColor, m_State.m_ApiColor + 4),
+              (std::vector<float>{0.25f, 0.5f, 0.75f, 1.0f}));
+
+    // Two colours for three particles would be read past their end: refused.
+    Fill<XColor4f>(pSet, &XParticleSet::m_Color, {XColor4f{1, 0, 0, 1}, XColor4f{0, 1, 0, 1}});
+    XGlRecorder::ClearCounts();
+    AssertCatcher asserts;
+    Draw(pSet);
+    EXPECT_TRUE(asserts.Saw("uColorCount == 0 || uColorCount == uCount"));
+    EXPECT_EQ(XGlRecorder::Calls(kGl_DrawArrays), 0u);
+}
+
 TEST_F(SpriteFixture, ParticleFramesPastTheFontAreReportedAndSkipped)
 {
     auto* pSet = Make<XParticleSet>();
