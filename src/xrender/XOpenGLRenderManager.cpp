@@ -836,11 +836,18 @@ HRESULT XOpenGLRenderManager::EnableDebugText(bool bEnable)
     return S_OK;
 }
 
-// The overlay goes over the finished picture, in window pixels.
+// The overlay goes over the finished picture, in window pixels. Text
+// written while it is switched off is dropped with the frame, so that it
+// neither piles up nor shows all at once when it is switched on again.
 void XOpenGLRenderManager::DrawDebugText()
 {
-    if (!m_bDebugText || !m_pDebugText || XFAILED(m_pContext->SetCanvas(nullptr)))
+    if (!m_pDebugText)
         return;
+    if (!m_bDebugText || XFAILED(m_pContext->SetCanvas(nullptr)))
+    {
+        m_pDebugText->ClearText();
+        return;
+    }
     int32_t nWidth = 0, nHeight = 0;
     m_pWindow->GetSize(&nWidth, &nHeight);
     m_pContext->SetViewport(0, 0, nWidth, nHeight);

@@ -1,7 +1,8 @@
 // The debug-text overlay: the font it builds from an image (glyph grid of a
 // non-square image, render states, the shape that carries it), the layout
-// of the buffered text into lines, the buffer emptied by drawing, and an
-// overlay whose font image cannot be loaded.
+// of the buffered text into lines, the buffer emptied by drawing, an
+// overlay whose font image cannot be loaded, and the overlay drawn over a
+// frame of the render manager on real GL.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,12 +14,15 @@
 #include "xbase/XTextStream.h"
 #include "xctr/XAction.h"
 #include "xctr/XMFImpl.h"
+#include "xrender/SceneScript.h"
+#include "xrender/XOpenGLRenderManager.h"
 #include "xrender/XRenderDebugText.h"
 #include "xs/XS_Attributes.h"
 #include "xs/XS_Core.h"
 #include "xs/XS_Geometry.h"
 #include "xs/XS_Image.h"
 #include "xs/XS_Shaders.h"
+#include "xsogl/XOglWindow.h"
 
 namespace
 {
@@ -311,4 +315,122 @@ TEST_F(DebugTextFixture, AnImageThatCannotBeLoadedLeavesNoScene)
     EXPECT_TRUE(pAction->m_Roots.empty());
     EXPECT_EQ(m_pManager->m_Requests, std::vector<std::string>{"missing.tga"});
     pAction->Release();
+}
+
+namespace
+{
+// A render manager with a 64 x 48 window whose one pass clears it blue.
+class DebugTextFrameFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QorGetRezur()->ReleaseSingleton(CLSID_XOpenGLRenderManager);
+        IXRenderManager* pInterface = nullptr;
+        QorQueryInterface(QorGetRezur()->CreateInstance(CLSID_XOpenGLRenderManager), &pInterface);
+        m_pManager = static_cast<XOpenGLRenderManager*>(pInterface);
+        ASSERT_NE(m_pManager, nullptr);
+        XDisplaySettings settings;
+        settings.uWidth = 64;
+        settings.uHeight = 48;
+        ASSERT_EQ(m_pManager->SetDisplaySettings(settings), S_OK);
+        ASSERT_EQ(m_pManager->Initialise(), S_OK);
+        m_pScript = new SceneScript(64, 48);
+        m_pScript->AddRef();
+        ASSERT_EQ(m_pScript->Parse("Define Pass 'P' Using Canvas None Clear Colour (0, 0, 255, 255) Clear Depth { }"),
+                  S_OK);
+        m_pManager->SetSceneScript(m_pScript);
+    }
+    void TearDown() override
+    {
+        if (IXResourceManager* pCache = QorGetResourceManager())
+            pCache->Purge(true);
+        if (m_pScript)
+            m_pScript->Release();
+        if (m_pManager)
+        {
+            m_pManager->SetSceneScript(nullptr);
+            m_pManager->Shutdown();
+            m_pManager->Release();
+        }
+        QorGetRezur()->ReleaseSingleton(CLSID_XOpenGLRenderManager);
+    }
+
+    // The shown pixel, counted from the window's top left, as r, g, b.
+    std::vector<int> Pixel(int x, int y)
+    {
+        XImage* pImage = QorCreateHeld<XImage>();
+        std::vector<int> rgb;
+        if (m_pManager->GetOglWindow()->ReadPixels(x, 47 - y, 1, 1, pImage, 0, 0) >= 0 &&
+            pImage->m_Data.GetCount() >= 3)
+            rgb.assign(pImage->m_Data.Elements<uint8_t>(), pImage->m_Data.Elements<uint8_t>() + 3);
+        pImage->Release();
+        return rgb;
+    }
+
+    XOpenGLRenderManager* m_pManager = nullptr;
+    SceneScript* m_pScript = nullptr;
+};
+} // namespace
+
+// Glyph 1 is the opaque white top-right cell of the font image, glyph 3 the
+// transparent bottom-right one: the frame shows glyph 1 at line-height size
+// in the overlay's colour, half blended over the picture, glyph 3 not at
+// all (alpha test), an empty line as a gap. The next frame shows nothing
+// more, and text written while the overlay is off never shows.
+TEST_F(DebugTextFrameFixture, TheOverlayShowsOverOneFrameAndNotWhileSwitchedOff)
+{
+    // Texture rows run up from the bottom: the image's top row of cells is
+    // the upper half of the data.
+    XImage* pFont = FontImage(32, 32);
+    uint8_t* pData = QorMFGetWritableData<uint8_t>(pFont, &XImage::m_Data, nullptr, 32 * 32 * 4);
+    std::fill(pData, pData + 4, 0); // glyph 2's corner, made transparent again
+    for (int y = 16; y < 32; ++y)
+        std::fill(pData + (y * 32 + 16) * 4, pData + (y * 32 + 32) * 4, 255);
+    IXResourceManager* pCache = QorGetResourceManager();
+    ASSERT_NE(pCache, nullptr);
+    ASSERT_EQ(pCache->AddImage("DebugFont.tga", pFont), S_OK);
+    pFont->Release();
+
+    XTextStream* pStream = m_pManager->CreateDebugText("DebugFont.tga");
+    ASSERT_NE(pStream, nullptr);
+    ASSERT_NE(m_pManager->GetDebugText()->GetScene(), nullptr);
+    *pStream << "\x01\x03\x01\n\n\x01";
+    EXPECT_EQ(m_pManager->Render(16), S_OK);
+    const std::vector<int> blue{0, 0, 255};
+    const struct
+    {
+        int x, y;
+        bool bGlyph;
+    } samples[] = {{6, 6, true},   {18, 6, false}, {30, 6, true},  {40, 6, false},
+                   {6, 18, false}, {6, 30, true},  {18, 30, false}, {6, 42, false}};
+    for (const auto& s : samples)
+    {
+        const std::vector<int> rgb = Pixel(s.x, s.y);
+        ASSERT_EQ(rgb.size(), 3u);
+        if (!s.bGlyph)
+        {
+            EXPECT_EQ(rgb, blue) << s.x << ", " << s.y;
+            continue;
+        }
+        // (1, 0, 0.5) at alpha 0.5 over blue.
+        EXPECT_NEAR(rgb[0], 128, 2) << s.x << ", " << s.y;
+        EXPECT_NEAR(rgb[1], 0, 2) << s.x << ", " << s.y;
+        EXPECT_NEAR(rgb[2], 191, 2) << s.x << ", " << s.y;
+    }
+
+    // Drawn once: the next frame is the bare picture.
+    EXPECT_EQ(m_pManager->GetDebugText()->GetTextSize(), 0u);
+    m_pManager->Render(16);
+    EXPECT_EQ(Pixel(6, 6), blue);
+
+    // Switched off, the text goes with the frame and does not come back.
+    m_pManager->EnableDebugText(false);
+    *pStream << "\x01";
+    m_pManager->Render(16);
+    EXPECT_EQ(Pixel(6, 6), blue);
+    EXPECT_EQ(m_pManager->GetDebugText()->GetTextSize(), 0u);
+    m_pManager->EnableDebugText(true);
+    m_pManager->Render(16);
+    EXPECT_EQ(Pixel(6, 6), blue);
 }
