@@ -35,40 +35,17 @@
 #include "xsogl/XOglDrawAction.h"
 #include "xsogl/XglApiState.h"
 #include "XsoglLiveContext.h"
+#include "XsoglRecordingFixture.h"
 #include "XsoglTestSupport.h"
 
 namespace
 {
-class DrawActionFixture : public ::testing::Test
+class DrawActionFixture : public XsoglRecordingFixture
 {
 protected:
-    void SetUp() override
-    {
-        XsoglRecordingGl(&m_State, 4);
-        m_pDraw = XsoglMake<XOglDrawAction>(CLSID_XOglDrawAction);
-        ASSERT_NE(m_pDraw, nullptr);
-        m_pStates = QorGetStateManager();
-        m_pDraw->Begin(nullptr);
-        m_pDraw->CacheMethods();
-        XGlRecorder::ClearCounts();
-        XGlRecorder::SetLogging(true);
-    }
-    void TearDown() override
-    {
-        m_pDraw->Release();
-        for (XContainer* p : m_Owned)
-            p->Release();
-        g_pApiState = nullptr;
-        XGlLoad(nullptr);
-    }
-
-    template <class T>
-    T* Make()
-    {
-        T* p = XsoglNewCtr<T>();
-        m_Owned.push_back(p);
-        return p;
-    }
+    DrawActionFixture() : XsoglRecordingFixture({.nImageUnits = 4, .bBegin = true, .bCacheMethods = true}) {}
+    // The registry's manager, which the action finds for itself.
+    void AfterAction() override { m_pStates = QorGetStateManager(); }
 
     // The logged calls of the functions, with their first n arguments.
     static std::vector<XsoglCall> Logged(std::map<uint32_t, int> functions)
@@ -124,11 +101,6 @@ protected:
         auto* pShader = static_cast<XSimpleShader*>(m_pDraw->GetReplacementShader(uSlot));
         return pShader ? static_cast<XContainer*>(pShader->m_TextureStages.Elements<IXSerializable*>()[0]) : nullptr;
     }
-
-    XglApiState m_State;
-    XOglDrawAction* m_pDraw = nullptr;
-    XStateManager* m_pStates = nullptr;
-    std::vector<XContainer*> m_Owned;
 };
 } // namespace
 

@@ -19,6 +19,7 @@
 #include "xsogl/XOglCaps.h"
 #include "xsogl/XOglDrawAction.h"
 #include "XsoglLiveContext.h"
+#include "XsoglRecordingFixture.h"
 #include "XsoglTestSupport.h"
 
 namespace
@@ -55,40 +56,22 @@ Calls Logged(const Calls& expected)
     return calls;
 }
 
-class AttributeFixture : public ::testing::Test
+class AttributeFixture : public XsoglRecordingFixture
 {
 protected:
-    void SetUp() override
+    // A traversal caches the dispatch table first; attributes reach their
+    // methods from inside one.
+    AttributeFixture() : XsoglRecordingFixture({.nImageUnits = 0, .bCacheMethods = true}) {}
+    void BeforeAction() override
     {
-        XsoglRegister();
-        XActionClass::InitialiseActionSystem();
-        XGlRecorder::Install();
-        m_pDraw = XsoglMake<XOglDrawAction>(CLSID_XOglDrawAction);
-        ASSERT_NE(m_pDraw, nullptr);
-        // A traversal caches the dispatch table first; attributes reach
-        // their methods from inside one.
-        m_pDraw->CacheMethods();
         m_bMinMax = g_bBlendMinMax;
         m_bSubtract = g_bBlendSubtract;
         g_bBlendMinMax = g_bBlendSubtract = true;
-        XGlRecorder::SetLogging(true);
     }
-    void TearDown() override
+    void AfterRelease() override
     {
-        m_pDraw->Release();
-        for (XContainer* p : m_Owned)
-            p->Release();
         g_bBlendMinMax = m_bMinMax;
         g_bBlendSubtract = m_bSubtract;
-        XGlLoad(nullptr);
-    }
-
-    template <class T>
-    T* Make()
-    {
-        T* p = XsoglNewCtr<T>();
-        m_Owned.push_back(p);
-        return p;
     }
 
     // Applies the attribute through the draw action's dispatch table and
@@ -101,8 +84,6 @@ protected:
         EXPECT_TRUE(got == expected) << what << "\n  got:      " << Show(got) << "\n  expected: " << Show(expected);
     }
 
-    XOglDrawAction* m_pDraw = nullptr;
-    std::vector<XContainer*> m_Owned;
     bool m_bMinMax = false;
     bool m_bSubtract = false;
 };

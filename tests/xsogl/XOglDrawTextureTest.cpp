@@ -24,38 +24,19 @@
 #include "xsogl/XOglDrawAction.h"
 #include "xsogl/XOglDrawTexture.h"
 #include "xsogl/XglApiState.h"
+#include "XsoglRecordingFixture.h"
 #include "XsoglTestSupport.h"
 
 namespace
 {
-class TextureFixture : public ::testing::Test
+class TextureFixture : public XsoglRecordingFixture
 {
 protected:
-    void SetUp() override
+    TextureFixture() : XsoglRecordingFixture({.nImageUnits = 8}) {}
+    void BeforeAction() override
     {
-        XsoglRecordingGl(&m_State, 8);
         g_bTextureCompression = g_bTextureCompressionS3TC = g_bTextureCubeMap = true;
         g_bTextureFilterAnisotropic = false;
-        m_pDraw = XsoglMake<XOglDrawAction>(CLSID_XOglDrawAction);
-        ASSERT_NE(m_pDraw, nullptr);
-        XGlRecorder::ClearCounts();
-        XGlRecorder::SetLogging(true);
-    }
-    void TearDown() override
-    {
-        m_pDraw->Release();
-        for (XContainer* p : m_Owned)
-            p->Release();
-        g_pApiState = nullptr;
-        XGlLoad(nullptr);
-    }
-
-    template <class T>
-    T* Make()
-    {
-        T* p = XsoglNewCtr<T>();
-        m_Owned.push_back(p);
-        return p;
     }
 
     // An image laid out by the engine's own rule, its bytes counting up.
@@ -99,10 +80,6 @@ protected:
                 n = call.anArgs[2];
         return n;
     }
-
-    XglApiState m_State;
-    XOglDrawAction* m_pDraw = nullptr;
-    std::vector<XContainer*> m_Owned;
 };
 
 void SetOffsets(XImage* pImage, std::initializer_list<uint32_t> offsets)

@@ -25,6 +25,7 @@
 #include "xsogl/XOglDrawAction.h"
 #include "xsogl/XglApiState.h"
 #include "XsoglLiveContext.h"
+#include "XsoglRecordingFixture.h"
 #include "XsoglTestSupport.h"
 
 namespace
@@ -86,46 +87,21 @@ std::vector<ShaderCall> ResetUnitZero()
     return v;
 }
 
-class FixedShaderFixture : public ::testing::Test
+class FixedShaderFixture : public XsoglRecordingFixture
 {
 protected:
-    void SetUp() override
+    FixedShaderFixture()
+        : XsoglRecordingFixture({.nImageUnits = 4, .bStateManager = true, .bBegin = true, .bCacheMethods = true})
     {
-        XsoglRecordingGl(&m_State, 4);
-        m_pDraw = XsoglMake<XOglDrawAction>(CLSID_XOglDrawAction);
-        ASSERT_NE(m_pDraw, nullptr);
-        m_pStates = QorGetStateManager();
-        m_pStates->SetAction(m_pDraw, m_pDraw);
-        m_pDraw->SetStateManager(m_pStates);
-        m_pStates->ResizeStageStates(0); // forget stages of earlier tests
-        m_pStates->ResizeStageStates(m_State.m_uImageUnitCount);
+    }
+    void AfterAction() override
+    {
         for (QorClass* pClass : {&XTextureStage::c_class, &XTextureMap::c_class, &XOglTextureMap::c_class,
                                  &XCubeTextureMap::c_class})
             m_pDraw->GetDispatchTable()->AddMethod(pClass, &RecordStage, 1);
-        m_pDraw->Begin(nullptr);
-        m_pDraw->CacheMethods();
-        XGlRecorder::ClearCounts();
-        XGlRecorder::SetLogging(true);
     }
-    void TearDown() override
-    {
-        s_uStageTarget = 0;
-        m_pDraw->SetStateManager(nullptr);
-        m_pStates->SetAction(nullptr, nullptr);
-        m_pDraw->Release();
-        for (XContainer* p : m_Owned)
-            p->Release();
-        g_pApiState = nullptr;
-        XGlLoad(nullptr);
-    }
+    void BeforeRelease() override { s_uStageTarget = 0; }
 
-    template <class T>
-    T* Make()
-    {
-        T* p = XsoglNewCtr<T>();
-        m_Owned.push_back(p);
-        return p;
-    }
     template <class T = XTextureStage>
     T* Stage(uint32_t uHandle)
     {
@@ -183,11 +159,6 @@ protected:
         pShape->m_pShader.Set(pShader);
         ASSERT_EQ(QorApplyAction(m_pDraw, pShape), S_OK);
     }
-
-    XglApiState m_State;
-    XOglDrawAction* m_pDraw = nullptr;
-    XStateManager* m_pStates = nullptr;
-    std::vector<XContainer*> m_Owned;
 };
 } // namespace
 

@@ -26,6 +26,7 @@
 #include "xsogl/XOglDrawAction.h"
 #include "xsogl/XOglSkinning.h"
 #include "xsogl/XglApiState.h"
+#include "XsoglRecordingFixture.h"
 #include "XsoglTestSupport.h"
 
 namespace
@@ -37,35 +38,12 @@ XMatrix4f Moved(float x, float y, float z)
     return m;
 }
 
-class GeometryFixture : public ::testing::Test
+class GeometryFixture : public XsoglRecordingFixture
 {
 protected:
-    void SetUp() override
-    {
-        XsoglRecordingGl(&m_State, 8);
-        XSkinInvSqrtStart();
-        m_pDraw = XsoglMake<XOglDrawAction>(CLSID_XOglDrawAction);
-        ASSERT_NE(m_pDraw, nullptr);
-        XGlRecorder::ClearCounts();
-        XGlRecorder::SetLogging(true);
-    }
-    void TearDown() override
-    {
-        m_pDraw->Release();
-        for (XContainer* p : m_Owned)
-            p->Release();
-        XSkinInvSqrtStop();
-        g_pApiState = nullptr;
-        XGlLoad(nullptr);
-    }
-
-    template <class T>
-    T* Make()
-    {
-        T* p = XsoglNewCtr<T>();
-        m_Owned.push_back(p);
-        return p;
-    }
+    GeometryFixture() : XsoglRecordingFixture({.nImageUnits = 8}) {}
+    void BeforeAction() override { XSkinInvSqrtStart(); }
+    void AfterRelease() override { XSkinInvSqrtStop(); }
 
     // A triangle's worth of coordinates, normals, byte colours and 2-D
     // texture coordinates on the geometry set.
@@ -107,10 +85,6 @@ protected:
             ids.push_back(call.uFunction);
         return ids;
     }
-
-    XglApiState m_State;
-    XOglDrawAction* m_pDraw = nullptr;
-    std::vector<XContainer*> m_Owned;
 };
 } // namespace
 

@@ -21,6 +21,7 @@
 #include "xs/XS_Shaders.h"
 #include "xsogl/XOglDrawAction.h"
 #include "XsoglLiveContext.h"
+#include "XsoglRecordingFixture.h"
 #include "XsoglTestSupport.h"
 
 namespace
@@ -67,38 +68,16 @@ XMatrix4f Placed(const float d[3], const float t[3])
     return m;
 }
 
-class LightFixture : public ::testing::Test
+class LightFixture : public XsoglRecordingFixture
 {
 protected:
-    void SetUp() override
+    LightFixture() : XsoglRecordingFixture({.nImageUnits = 0, .bCacheMethods = true}) {}
+    void AfterAction() override
     {
-        XsoglRegister();
-        XActionClass::InitialiseActionSystem();
-        XGlRecorder::Install();
-        m_pDraw = XsoglMake<XOglDrawAction>(CLSID_XOglDrawAction);
-        ASSERT_NE(m_pDraw, nullptr);
-        m_pDraw->CacheMethods();
         XMatrix4f identity;
         identity.SetIdentity();
         m_pDraw->SetViewMatrix(identity);
         m_pDraw->SetWorldMatrix(identity);
-        XGlRecorder::ClearCounts();
-        XGlRecorder::SetLogging(true);
-    }
-    void TearDown() override
-    {
-        m_pDraw->Release();
-        for (XContainer* p : m_Owned)
-            p->Release();
-        XGlLoad(nullptr);
-    }
-
-    template <class T>
-    T* Make()
-    {
-        T* p = XsoglNewCtr<T>();
-        m_Owned.push_back(p);
-        return p;
     }
 
     // The light, matrix-load and light-switch calls logged since the last
@@ -151,9 +130,6 @@ protected:
             QorMFAppendRef(pScope, &XLightScope::m_Lights, p);
         return pScope;
     }
-
-    XOglDrawAction* m_pDraw = nullptr;
-    std::vector<XContainer*> m_Owned;
 };
 } // namespace
 

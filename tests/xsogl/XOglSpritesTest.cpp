@@ -20,6 +20,7 @@
 #include "xsogl/XOglDrawAction.h"
 #include "xsogl/XOglSprites.h"
 #include "xsogl/XglApiState.h"
+#include "XsoglRecordingFixture.h"
 #include "XsoglTestSupport.h"
 
 namespace
@@ -60,40 +61,20 @@ const float c_ExpectedSines[256] = {
 -0.382688f, -0.359900f, -0.336895f, -0.313687f, -0.290289f, -0.266717f, -0.242985f, -0.219106f,
 -0.195095f, -0.170967f, -0.146735f, -0.122416f, -0.098022f, -0.073570f, -0.049073f, -0.024546f};
 
-class SpriteFixture : public ::testing::Test
+class SpriteFixture : public XsoglRecordingFixture
 {
 protected:
-    void SetUp() override
+    SpriteFixture() : XsoglRecordingFixture({.nImageUnits = 8}) {}
+    void AfterAction() override
     {
-        XsoglRecordingGl(&m_State, 8);
-        m_pDraw = XsoglMake<XOglDrawAction>(CLSID_XOglDrawAction);
-        ASSERT_NE(m_pDraw, nullptr);
         // Two frames: frame 0 at (0, 0) sized (0.5, 0.25), frame 1 at
         // (0.5, 0.25) sized (0.25, 0.5).
         m_pFont = Make<XTexFont>();
         Fill<XCoord2f>(m_pFont, &XTexFont::m_CharCoords, {XCoord2f{0, 0}, XCoord2f{0.5f, 0.25f}});
         Fill<XVector2f>(m_pFont, &XTexFont::m_CharSizes, {XVector2f{0.5f, 0.25f}, XVector2f{0.25f, 0.5f}});
         m_pDraw->SetFont(m_pFont);
-        XGlRecorder::ClearCounts();
-        XGlRecorder::SetLogging(true);
     }
-    void TearDown() override
-    {
-        m_pDraw->SetFont(nullptr);
-        m_pDraw->Release();
-        for (XContainer* p : m_Owned)
-            p->Release();
-        g_pApiState = nullptr;
-        XGlLoad(nullptr);
-    }
-
-    template <class T>
-    T* Make()
-    {
-        T* p = XsoglNewCtr<T>();
-        m_Owned.push_back(p);
-        return p;
-    }
+    void BeforeRelease() override { m_pDraw->SetFont(nullptr); }
 
     // Two sprites at (10, 20, 3) and (-1, -2, 5) with frames 0 and 1.
     template <class T = XSpriteSet>
@@ -136,10 +117,7 @@ protected:
         return v;
     }
 
-    XglApiState m_State;
-    XOglDrawAction* m_pDraw = nullptr;
     XTexFont* m_pFont = nullptr;
-    std::vector<XContainer*> m_Owned;
 };
 } // namespace
 

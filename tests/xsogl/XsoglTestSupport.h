@@ -32,13 +32,19 @@ inline void XsoglRegister()
     (void)s_bRegistered;
 }
 
-// The recording GL table, reporting four fixed-function texture units and
-// nImageUnits for programs, with the state cache on it counting them.
-inline void XsoglRecordingGl(XglApiState* pState, int32_t nImageUnits)
+// The recording GL table alone, with no state cache on it.
+inline void XsoglRecordingTable()
 {
     XsoglRegister();
     XActionClass::InitialiseActionSystem();
     XGlRecorder::Install();
+}
+
+// The recording GL table, reporting four fixed-function texture units and
+// nImageUnits for programs, with the state cache on it counting them.
+inline void XsoglRecordingGl(XglApiState* pState, int32_t nImageUnits)
+{
+    XsoglRecordingTable();
     XGlRecorder::SetInteger(GL_MAX_TEXTURE_UNITS, 4);
     XGlRecorder::SetInteger(GL_MAX_TEXTURE_IMAGE_UNITS_ARB, nImageUnits);
     g_pApiState = pState;
