@@ -520,10 +520,8 @@ template <class T> T* Entries(XSpriteSet* pSet, QorMFMember XSpriteSet::*pField)
 HRESULT XBitmapInstance::Initialise(IXBaseResourceDescriptor* pDescriptor, const char* pszLayers, bool bRealTime)
 {
     XResourceInstance::Initialise(pDescriptor, pszLayers, bRealTime);
-    if (!QOR_CHECK(pDescriptor != nullptr, "pDescriptor != 0") ||
-        !QOR_CHECK(pDescriptor->GetType() == kRDT_Bitmap, "pDescriptor->GetType() == kRDT_Bitmap"))
+    if (!CheckDescriptorKind(pDescriptor, kRDT_Bitmap, "pDescriptor->GetType() == kRDT_Bitmap"))
         return E_FAIL;
-    QOR_CHECK(pDescriptor->IsLoaded(), "pDescriptor->IsLoaded()");
     SetDescriptorRef(pDescriptor);
     XBitmapDescriptor* pBitmap = static_cast<XBitmapDescriptor*>(pDescriptor);
     const int32_t nLayer = LayerIndexOf(pszLayers);
@@ -599,13 +597,6 @@ void XBitmapInstance::AbandonInitialise()
     ReleaseSpriteShape();
     m_nLayerIndex = -1;
     XResourceInstance::AbandonInitialise();
-}
-
-uint8_t XBitmapInstance::GetSectionId()
-{
-    if (!QOR_CHECK(m_pDescriptor != nullptr, "m_pDescriptor != 0"))
-        return 0;
-    return *m_pDescriptor->GetSectionId();
 }
 
 HRESULT XBitmapInstance::OnFinalRelease()

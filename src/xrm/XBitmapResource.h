@@ -54,7 +54,6 @@ public:
     // One layer name: the layer whose sprite set the instance joins.
     HRESULT Initialise(IXBaseResourceDescriptor* pDescriptor, const char* pszLayers, bool bRealTime) override;
     HRESULT Update(float) override { return S_OK; }
-    uint8_t GetSectionId() override;
     HRESULT OnFinalRelease() override;
     void AbandonInitialise() override;
     HRESULT ApplyPosition(const XVector3f& v) override;

@@ -129,13 +129,10 @@ XCustomInstance::~XCustomInstance()
 
 HRESULT XCustomInstance::Initialise(IXBaseResourceDescriptor* pDescriptor, const char* pszLayers, bool bRealTime)
 {
-    HRESULT hr = XGraphBasedInstance::Initialise(pDescriptor, pszLayers, bRealTime);
-    if (XFAILED(hr))
-        return hr;
-    if (!QOR_CHECK(pDescriptor != nullptr, "pDescriptor != 0") ||
-        !QOR_CHECK(pDescriptor->GetType() == kRDT_Custom, "pDescriptor->GetType() == kRDT_Custom"))
+    // Never fails: a layer name the script does not know is skipped.
+    XGraphBasedInstance::Initialise(pDescriptor, pszLayers, bRealTime);
+    if (!CheckDescriptorKind(pDescriptor, kRDT_Custom, "pDescriptor->GetType() == kRDT_Custom"))
         return E_FAIL;
-    QOR_CHECK(pDescriptor->IsLoaded(), "pDescriptor->IsLoaded()");
     SetDescriptorRef(pDescriptor);
     XCustomDescriptor* pCustom = static_cast<XCustomDescriptor*>(pDescriptor);
     XNode* pContent = pCustom->GetGraph();
@@ -177,13 +174,6 @@ HRESULT XCustomInstance::Initialise(IXBaseResourceDescriptor* pDescriptor, const
     ++c_uInitialised;
     m_pParent = nullptr;
     return S_OK;
-}
-
-uint8_t XCustomInstance::GetSectionId()
-{
-    if (!QOR_CHECK(m_pDescriptor != nullptr, "m_pDescriptor != 0"))
-        return 0;
-    return *m_pDescriptor->GetSectionId();
 }
 
 HRESULT XCustomInstance::OnFinalRelease()

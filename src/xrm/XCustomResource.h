@@ -28,7 +28,6 @@ public:
     const char* GetTypeName() override { return "XCustomInstance"; }
     HRESULT Initialise(IXBaseResourceDescriptor* pDescriptor, const char* pszLayers, bool bRealTime) override;
     HRESULT Update(float) override { return S_OK; }
-    uint8_t GetSectionId() override;
     HRESULT OnFinalRelease() override;
 
     // The root group's only child: null without one, reported with more.

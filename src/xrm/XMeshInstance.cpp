@@ -150,16 +150,15 @@ uint32_t XMeshInstance::ClonePolicy(XContainer* pObject, uintptr_t uInstance)
 
 HRESULT XMeshInstance::Initialise(IXBaseResourceDescriptor* pDescriptor, const char* pszLayers, bool bRealTime)
 {
-    HRESULT hr = XGraphBasedInstance::Initialise(pDescriptor, pszLayers, bRealTime);
+    // Never fails: a layer name the script does not know is skipped.
+    XGraphBasedInstance::Initialise(pDescriptor, pszLayers, bRealTime);
     m_bPlacementAnimated = false;
     m_uMeshFlags = kMesh_AutoUpdate;
     m_bPaperAnim = false;
-    if (XFAILED(hr))
-        return hr;
-    if (!QOR_CHECK(pDescriptor != nullptr, "pDescriptor != 0") ||
-        !QOR_CHECK(pDescriptor->GetType() == kRDT_Mesh, "pDescriptor->GetType() == kRDT_Mesh"))
+    if (!CheckDescriptorKind(pDescriptor, kRDT_Mesh, "pDescriptor->GetType() == kRDT_Mesh"))
         return E_FAIL;
-    if (!QOR_CHECK(pDescriptor->IsLoaded(), "pDescriptor->IsLoaded()"))
+    // Unlike the other kinds, a mesh is not made from a descriptor not loaded.
+    if (!pDescriptor->IsLoaded())
         return E_FAIL;
     XMeshDescriptor* pMesh = static_cast<XMeshDescriptor*>(pDescriptor);
 
@@ -298,13 +297,6 @@ void XMeshInstance::GatherSelectors(XNode* pGraph)
     action.Bind(&XGroup::c_class, &SelectorGroupMethod);
     action.Apply(pGraph);
     g_pSelectorList = nullptr;
-}
-
-uint8_t XMeshInstance::GetSectionId()
-{
-    if (!QOR_CHECK(m_pDescriptor != nullptr, "m_pDescriptor != 0"))
-        return 0;
-    return *m_pDescriptor->GetSectionId();
 }
 
 HRESULT XMeshInstance::OnFinalRelease()

@@ -50,7 +50,6 @@ public:
     const char* GetTypeName() override { return "XMeshInstance"; }
     HRESULT Initialise(IXBaseResourceDescriptor* pDescriptor, const char* pszLayers, bool bRealTime) override;
     HRESULT Update(float fSeconds) override;
-    uint8_t GetSectionId() override;
     HRESULT OnFinalRelease() override;
     HRESULT ApplyVisible(bool bVisible) override;
     void AbandonInitialise() override;

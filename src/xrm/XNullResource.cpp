@@ -79,13 +79,10 @@ XNullInstance::~XNullInstance()
 
 HRESULT XNullInstance::Initialise(IXBaseResourceDescriptor* pDescriptor, const char* pszLayers, bool bRealTime)
 {
-    HRESULT hr = XGraphBasedInstance::Initialise(pDescriptor, pszLayers, bRealTime);
-    if (XFAILED(hr))
-        return hr;
-    if (!QOR_CHECK(pDescriptor != nullptr, "pDescriptor != 0") ||
-        !QOR_CHECK(pDescriptor->GetType() == kRDT_Null, "pDescriptor->GetType() == kRDT_Null"))
+    // Never fails: a layer name the script does not know is skipped.
+    XGraphBasedInstance::Initialise(pDescriptor, pszLayers, bRealTime);
+    if (!CheckDescriptorKind(pDescriptor, kRDT_Null, "pDescriptor->GetType() == kRDT_Null"))
         return E_FAIL;
-    QOR_CHECK(pDescriptor->IsLoaded(), "pDescriptor->IsLoaded()");
     if (!CreateRoot(GrmInstanceName(pDescriptor)))
         return E_FAIL;
     m_Position = {0, 0, 0};
@@ -113,13 +110,6 @@ HRESULT XNullInstance::Initialise(IXBaseResourceDescriptor* pDescriptor, const c
     m_bTransformApplied = true;
     m_bListed = false;
     return S_OK;
-}
-
-uint8_t XNullInstance::GetSectionId()
-{
-    if (!QOR_CHECK(m_pDescriptor != nullptr, "m_pDescriptor != 0"))
-        return 0;
-    return *m_pDescriptor->GetSectionId();
 }
 
 HRESULT XNullInstance::OnFinalRelease()

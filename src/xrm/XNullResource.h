@@ -18,7 +18,6 @@ public:
     const char* GetTypeName() override { return "XNullInstance"; }
     HRESULT Initialise(IXBaseResourceDescriptor* pDescriptor, const char* pszLayers, bool bRealTime) override;
     HRESULT Update(float) override { return E_NOTIMPL; }
-    uint8_t GetSectionId() override;
     HRESULT OnFinalRelease() override;
     // Clears the transform-applied flag and the root transform's changed bit.
     virtual void ClearTransformFlags();

@@ -138,6 +138,25 @@ void XResourceInstance::SetDescriptorRef(IXBaseResourceDescriptor* pDescriptor)
         pOld->Release();
 }
 
+bool XResourceInstance::CheckDescriptorKind(IXBaseResourceDescriptor* pDescriptor, uint32_t uType,
+                                            const char* pszTypeCheck)
+{
+    if (!QOR_CHECK(pDescriptor != nullptr, "pDescriptor != 0"))
+        return false;
+    // The kind's text is a fixed literal of its own, passed through.
+    if (!QorCheck(pDescriptor->GetType() == uType, __FILE__, __LINE__, pszTypeCheck))
+        return false;
+    QOR_CHECK(pDescriptor->IsLoaded(), "pDescriptor->IsLoaded()");
+    return true;
+}
+
+uint8_t XResourceInstance::GetSectionId()
+{
+    if (!QOR_CHECK(m_pDescriptor != nullptr, "m_pDescriptor != 0"))
+        return 0;
+    return *m_pDescriptor->GetSectionId();
+}
+
 HRESULT XResourceInstance::ClearDescriptor()
 {
     SetDescriptorRef(nullptr);

@@ -84,6 +84,8 @@ public:
     bool GetAttached() override { return m_pParent != nullptr; }
     bool IsRealTime() override { return (m_uFlags & kFlagRealTime) != 0; }
     HRESULT Initialise(IXBaseResourceDescriptor* pDescriptor, const char* pszLayers, bool bRealTime) override;
+    // The section of the descriptor; 0 (reported) without one.
+    uint8_t GetSectionId() override;
     HRESULT SetPoolIndex(int16_t nIndex) override;
     int16_t GetPoolIndex() override { return m_nPoolIndex; }
     IXBaseResourceDescriptor* GetDescriptor() override { return m_pDescriptor; }
@@ -141,6 +143,11 @@ protected:
     bool AppendLayer(int32_t nLayer);
     void ClearLayers() { m_aLayers[0] = -1; }
     void SetDescriptorRef(IXBaseResourceDescriptor* pDescriptor);
+    // The opening check of a kind's Initialise: a descriptor must be given
+    // and be of the kind (each reported, with the kind's own check text for
+    // the type, and refused); one not loaded is only reported. False when
+    // refused.
+    static bool CheckDescriptorKind(IXBaseResourceDescriptor* pDescriptor, uint32_t uType, const char* pszTypeCheck);
     // Reference count to 0 without the final release (pool set-up).
     void ResetReferences() { m_uRefWord &= static_cast<uint16_t>(~kRefMask); }
 

@@ -184,10 +184,8 @@ void XSpriteSetInstance::ReleaseSpriteShape()
 HRESULT XSpriteSetInstance::Initialise(IXBaseResourceDescriptor* pDescriptor, const char* pszLayers, bool bRealTime)
 {
     XGraphBasedInstance::Initialise(pDescriptor, pszLayers, bRealTime);
-    if (!QOR_CHECK(pDescriptor != nullptr, "pDescriptor != 0") ||
-        !QOR_CHECK(pDescriptor->GetType() == kRDT_SpriteSet, "pDescriptor->GetType() == kRDT_SpriteSet"))
+    if (!CheckDescriptorKind(pDescriptor, kRDT_SpriteSet, "pDescriptor->GetType() == kRDT_SpriteSet"))
         return E_FAIL;
-    QOR_CHECK(pDescriptor->IsLoaded(), "pDescriptor->IsLoaded()");
     SetDescriptorRef(pDescriptor);
     XSpriteSetDescriptor* pSprites = static_cast<XSpriteSetDescriptor*>(pDescriptor);
     XShape* pSourceShape = pSprites->GetShape();
@@ -231,13 +229,6 @@ HRESULT XSpriteSetInstance::Initialise(IXBaseResourceDescriptor* pDescriptor, co
     pTransform->SetRotate(0, 0, 0);
     ++c_uInitialised;
     return S_OK;
-}
-
-uint8_t XSpriteSetInstance::GetSectionId()
-{
-    if (!QOR_CHECK(m_pDescriptor != nullptr, "m_pDescriptor != 0"))
-        return 0;
-    return *m_pDescriptor->GetSectionId();
 }
 
 HRESULT XSpriteSetInstance::OnFinalRelease()

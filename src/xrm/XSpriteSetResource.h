@@ -48,7 +48,6 @@ public:
     const char* GetTypeName() override { return "XSpriteSetInstance"; }
     HRESULT Initialise(IXBaseResourceDescriptor* pDescriptor, const char* pszLayers, bool bRealTime) override;
     HRESULT Update(float) override { return S_OK; }
-    uint8_t GetSectionId() override;
     HRESULT OnFinalRelease() override;
     void AbandonInitialise() override;
 

@@ -73,13 +73,10 @@ void XTextInstance::ReleaseContent()
 
 HRESULT XTextInstance::Initialise(IXBaseResourceDescriptor* pDescriptor, const char* pszLayers, bool bRealTime)
 {
-    HRESULT hr = XGraphBasedInstance::Initialise(pDescriptor, pszLayers, bRealTime);
-    if (XFAILED(hr))
-        return hr;
-    if (!QOR_CHECK(pDescriptor != nullptr, "pDescriptor != 0") ||
-        !QOR_CHECK(pDescriptor->GetType() == kRDT_Text, "pDescriptor->GetType() == kRDT_Text"))
+    // Never fails: a layer name the script does not know is skipped.
+    XGraphBasedInstance::Initialise(pDescriptor, pszLayers, bRealTime);
+    if (!CheckDescriptorKind(pDescriptor, kRDT_Text, "pDescriptor->GetType() == kRDT_Text"))
         return E_FAIL;
-    QOR_CHECK(pDescriptor->IsLoaded(), "pDescriptor->IsLoaded()");
     SetDescriptorRef(pDescriptor);
     XTextDescriptor* pText = TextDescriptor();
     m_Text.clear();
@@ -126,13 +123,6 @@ void XTextInstance::AbandonInitialise()
 {
     ReleaseContent();
     XGraphBasedInstance::AbandonInitialise();
-}
-
-uint8_t XTextInstance::GetSectionId()
-{
-    if (!QOR_CHECK(m_pDescriptor != nullptr, "m_pDescriptor != 0"))
-        return 0;
-    return *m_pDescriptor->GetSectionId();
 }
 
 HRESULT XTextInstance::OnFinalRelease()

@@ -40,7 +40,6 @@ public:
     const char* GetTypeName() override { return "XTextInstance"; }
     HRESULT Initialise(IXBaseResourceDescriptor* pDescriptor, const char* pszLayers, bool bRealTime) override;
     HRESULT Update(float) override { return S_OK; }
-    uint8_t GetSectionId() override;
     HRESULT OnFinalRelease() override;
     void AbandonInitialise() override;
     virtual int16_t GetPoolIndexAgain() { return GetPoolIndex(); }
