@@ -4,9 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <string>
 
@@ -346,17 +343,11 @@ TEST_F(BitmapTest, TheShaderReadsBackFromTheArchive)
 
 TEST_F(BitmapTest, TheFuzzSeedBundleLoads)
 {
-    const std::string path = std::string(QOR_TEST_DATA_DIR) + "/fuzz/grm_bundle/bitmaps.bin";
-    if (std::getenv("QOR_WRITE_SEEDS"))
-    {
-        const std::vector<uint8_t> bytes = MakeArchive({{GUID_GraphicalResource, NewBitmap("SeedGrid", 0x33, 0, 0)},
-                                                        {GUID_GraphicalResource, NewBitmap("SeedSize", 0, 32, 16)}});
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
-    }
-    std::ifstream file(path, std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    ASSERT_FALSE(bytes.empty()) << path;
+    const std::vector<uint8_t> bytes = FuzzSeedBundle("bitmaps.bin", [&] {
+        return MakeArchive({{GUID_GraphicalResource, NewBitmap("SeedGrid", 0x33, 0, 0)},
+                            {GUID_GraphicalResource, NewBitmap("SeedSize", 0, 32, 16)}});
+    });
+    ASSERT_FALSE(bytes.empty());
     ASSERT_EQ(m_pManager->LoadBundleFrom("Seed", bytes.data(), static_cast<uint32_t>(bytes.size())), S_OK);
     IXResourceInstance* p = nullptr;
     ASSERT_EQ(m_pManager->CreateInstance("SeedSize", &p, "P:A", false), S_OK);

@@ -5,10 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -644,18 +641,12 @@ TEST_F(MeshTest, CustomInstancesShareOrCopyTheGraph)
 // committed seed must still load (QOR_WRITE_SEEDS=1 writes it afresh).
 TEST_F(MeshTest, TheFuzzSeedBundleLoads)
 {
-    const std::string path = std::string(QOR_TEST_DATA_DIR) + "/fuzz/grm_bundle/meshes.bin";
-    if (std::getenv("QOR_WRITE_SEEDS"))
-    {
+    const std::vector<uint8_t> bytes = FuzzSeedBundle("meshes.bin", [&] {
         const uint16_t uFlags = kMeshFlag_Lighting | kMeshFlag_ColorSet;
-        const std::vector<uint8_t> bytes = MakeArchive({{GUID_GraphicalResource, NewMesh("SeedPlain", uFlags, false)},
-                                                        {GUID_GraphicalResource, NewMesh("SeedPaper", 0, true)}});
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
-    }
-    std::ifstream file(path, std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    ASSERT_FALSE(bytes.empty()) << path;
+        return MakeArchive({{GUID_GraphicalResource, NewMesh("SeedPlain", uFlags, false)},
+                            {GUID_GraphicalResource, NewMesh("SeedPaper", 0, true)}});
+    });
+    ASSERT_FALSE(bytes.empty());
     ASSERT_EQ(m_pManager->LoadBundleFrom("Seed", bytes.data(), static_cast<uint32_t>(bytes.size())), S_OK);
     XMeshInstance* p = NewMeshInstance("SeedPaper");
     ASSERT_NE(p, nullptr);

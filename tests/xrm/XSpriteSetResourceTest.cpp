@@ -2,9 +2,6 @@
 // own sprite nodes and frames, and the per-sprite arrays.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "XrmTestSupport.h"
@@ -180,18 +177,11 @@ TEST_F(SpriteSetTest, APlaneAlignedDescriptorGivesPlaneAlignedNodes)
 
 TEST_F(SpriteSetTest, TheFuzzSeedBundleLoads)
 {
-    const std::string path = std::string(QOR_TEST_DATA_DIR) + "/fuzz/grm_bundle/sprites.bin";
-    if (std::getenv("QOR_WRITE_SEEDS"))
-    {
-        const std::vector<uint8_t> bytes =
-            MakeArchive({{GUID_GraphicalResource, NewSprites<XBillboardSpriteSet>("SeedBillboards", 0x93)},
-                         {GUID_GraphicalResource, NewSprites<XPlaneAlignedSpriteSet>("SeedFlat", 0)}});
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
-    }
-    std::ifstream file(path, std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    ASSERT_FALSE(bytes.empty()) << path;
+    const std::vector<uint8_t> bytes = FuzzSeedBundle("sprites.bin", [&] {
+        return MakeArchive({{GUID_GraphicalResource, NewSprites<XBillboardSpriteSet>("SeedBillboards", 0x93)},
+                            {GUID_GraphicalResource, NewSprites<XPlaneAlignedSpriteSet>("SeedFlat", 0)}});
+    });
+    ASSERT_FALSE(bytes.empty());
     ASSERT_EQ(m_pManager->LoadBundleFrom("Seed", bytes.data(), static_cast<uint32_t>(bytes.size())), S_OK);
     XSpriteSetInstance* p = NewInstance("SeedBillboards");
     ASSERT_NE(p, nullptr);

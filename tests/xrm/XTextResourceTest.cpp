@@ -5,8 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -642,16 +640,10 @@ TEST_F(TextTest, AMapCountBeyondTheDataIsRefused)
 // committed seed must still load (QOR_WRITE_SEEDS=1 writes it afresh).
 TEST_F(TextTest, TheFuzzSeedBundleLoads)
 {
-    const std::string path = std::string(QOR_TEST_DATA_DIR) + "/fuzz/grm_bundle/texts.bin";
-    if (std::getenv("QOR_WRITE_SEEDS"))
-    {
-        const std::vector<uint8_t> bytes = MakeArchive({{GUID_GraphicalResource, NewText("SeedText", 0x0200)}});
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
-    }
-    std::ifstream file(path, std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    ASSERT_FALSE(bytes.empty()) << path;
+    const std::vector<uint8_t> bytes = FuzzSeedBundle("texts.bin", [&] {
+        return MakeArchive({{GUID_GraphicalResource, NewText("SeedText", 0x0200)}});
+    });
+    ASSERT_FALSE(bytes.empty());
     ASSERT_EQ(m_pManager->LoadBundleFrom("Seed", bytes.data(), static_cast<uint32_t>(bytes.size())), S_OK);
     XTextInstance* p = NewInstance("SeedText");
     ASSERT_NE(p, nullptr);

@@ -1,5 +1,9 @@
 #include "XrmTestSupport.h"
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
 #include "support/TestContainers.h"
 #include "xbase/Logging.h"
 #include "xbase/QorClassManager.h"
@@ -173,6 +177,22 @@ std::vector<uint8_t> MakeArchive(const std::vector<std::pair<GUID, XContainer*>>
     std::vector<uint8_t> bytes = SaveGraph(pList, &hr);
     EXPECT_EQ(hr, S_OK);
     pList->Release();
+    return bytes;
+}
+
+std::vector<uint8_t> FuzzSeedBundle(const char* pszFile, const std::function<std::vector<uint8_t>()>& makeBundle)
+{
+    const std::string path = std::string(QOR_TEST_DATA_DIR) + "/fuzz/grm_bundle/" + pszFile;
+    if (std::getenv("QOR_WRITE_SEEDS"))
+    {
+        const std::vector<uint8_t> bytes = makeBundle();
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                    static_cast<std::streamsize>(bytes.size()));
+    }
+    std::ifstream file(path, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (bytes.empty())
+        ADD_FAILURE() << path;
     return bytes;
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -93,6 +94,12 @@ template <class T> std::vector<uint8_t> MakeBundle(const std::vector<std::string
     }
     return MakeArchive(objects);
 }
+
+// The committed seed bundle <file> of the bundle fuzz target (in the test
+// data's fuzz/grm_bundle), which the tests of each kind must still load.
+// With QOR_WRITE_SEEDS set it is first written afresh from makeBundle().
+// Empty (and a failure added) when it cannot be read.
+std::vector<uint8_t> FuzzSeedBundle(const char* pszFile, const std::function<std::vector<uint8_t>()>& makeBundle);
 
 // A typed instance from the manager (null on failure).
 XTestKindInstance* NewTestInstance(IXGraphicalResourceManager* pManager, const char* pszName, const char* pszLayers,
