@@ -16,17 +16,10 @@
 #include "xbase/XMemStorage.h"
 #include "xrm/XDataResourceManager.h"
 
+#include "XrmFuzzSupport.h"
+
 namespace
 {
-uint32_t LiveContainers()
-{
-    uint32_t n = 0;
-    for (const QorClassRegistrar* p = QorGetClassRegistrars(); p; p = p->pNext)
-        if (p->pClass->IsKindOf(&XContainer::c_class))
-            n += p->pClass->GetInstanceCount();
-    return n;
-}
-
 XDataResourceManager* Manager()
 {
     static XDataResourceManager* s_pManager = [] {
@@ -43,7 +36,7 @@ XDataResourceManager* Manager()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
 {
     XDataResourceManager* pManager = Manager();
-    const uint32_t nBefore = LiveContainers();
+    const uint32_t nBefore = XrmLiveContainers();
     const uint32_t uFormat = (nSize && pData[0] == '<') ? kDrmXmlBank : kDrmBinaryBank;
     for (int nPass = 0; nPass < 2; ++nPass)
     {
@@ -56,9 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     pManager->Verify();
     pManager->Shutdown();
     pManager->Initialise();
-    if (LiveContainers() != nBefore)
+    if (XrmLiveContainers() != nBefore)
     {
-        std::fprintf(stderr, "a load left %d containers alive\n", static_cast<int>(LiveContainers() - nBefore));
+        std::fprintf(stderr, "a load left %d containers alive\n", static_cast<int>(XrmLiveContainers() - nBefore));
         std::abort();
     }
     return 0;

@@ -23,17 +23,10 @@
 #include "xrm/XMeshDescriptor.h"
 #include "xrm/XMeshInstance.h"
 
+#include "XrmFuzzSupport.h"
+
 namespace
 {
-uint32_t LiveContainers()
-{
-    uint32_t n = 0;
-    for (const QorClassRegistrar* p = QorGetClassRegistrars(); p; p = p->pNext)
-        if (p->pClass->IsKindOf(&XContainer::c_class))
-            n += p->pClass->GetInstanceCount();
-    return n;
-}
-
 // A crafted bundle can hold reference cycles that its root reaches, and an
 // instance's copy of its graph reproduces them; the manager lets go of its
 // descriptors and instances, not of what they hold. The harness breaks
@@ -71,7 +64,7 @@ XGraphicalResourceManager* Manager()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
 {
     XGraphicalResourceManager* pManager = Manager();
-    const uint32_t nBefore = LiveContainers();
+    const uint32_t nBefore = XrmLiveContainers();
     if (XSUCCEEDED(pManager->LoadBundleFrom("Fuzz", pData, static_cast<uint32_t>(nSize))))
     {
         if (const BundleRecord* pRecord = pManager->FindBundle("Fuzz"))
@@ -104,9 +97,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
         }
         pManager->UnloadBundle("Fuzz");
     }
-    if (LiveContainers() != nBefore || XMeshDescriptor::GetLiveCount() != 0)
+    if (XrmLiveContainers() != nBefore || XMeshDescriptor::GetLiveCount() != 0)
     {
-        std::fprintf(stderr, "a bundle left %u containers alive\n", LiveContainers() - nBefore);
+        std::fprintf(stderr, "a bundle left %u containers alive\n", XrmLiveContainers() - nBefore);
         for (const QorClassRegistrar* p = QorGetClassRegistrars(); p; p = p->pNext)
             if (p->pClass->IsKindOf(&XContainer::c_class) && p->pClass->GetInstanceCount() != 0)
                 std::fprintf(stderr, "  %s: %u\n", p->pClass->GetClassName(), p->pClass->GetInstanceCount());
