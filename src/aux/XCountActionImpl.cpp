@@ -2,6 +2,7 @@
 #include "aux/XCountAction.h"
 
 #include "aux/XSAuxUnit.h"
+#include "xbase/QorObjectHelpers.h"
 #include "xbase/Rezur.h"
 #include "xs/XS_Actions.h"
 #include "xs/XS_Core.h"
@@ -11,10 +12,7 @@ QOR_IMPLEMENT_ACTION(XCountAction, XAction, &CLSID_XCountAction, &g_XSAuxUnit)
 
 XCountAction* XCountAction::Create()
 {
-    IXCountAction* p = nullptr;
-    if (XFAILED(QorGetRezur()->CreateInstance(CLSID_XCountAction, IID_IXCountAction, reinterpret_cast<void**>(&p))))
-        return nullptr;
-    return static_cast<XCountAction*>(p);
+    return QorCreateHeld<XCountAction>();
 }
 
 HRESULT XCountAction::Begin(XContainer*)

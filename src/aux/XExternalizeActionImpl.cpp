@@ -16,11 +16,7 @@ QOR_IMPLEMENT_ACTION(XExternalizeAction, XAction, &CLSID_XExternalizeAction, &g_
 
 XExternalizeAction* XExternalizeAction::Create()
 {
-    IXExternalizeAction* p = nullptr;
-    if (XFAILED(QorGetRezur()->CreateInstance(CLSID_XExternalizeAction, IID_IXExternalizeAction,
-                                              reinterpret_cast<void**>(&p))))
-        return nullptr;
-    return static_cast<XExternalizeAction*>(p);
+    return QorCreateHeld<XExternalizeAction>();
 }
 
 HRESULT XExternalizeAction::AttachObject(IXUnknown* pObject)

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "aux/XSAuxUnit.h"
+#include "xbase/QorObjectHelpers.h"
 #include "xbase/Rezur.h"
 #include "xctr/XMFImpl.h"
 #include "xs/XS_Core.h"
@@ -24,10 +25,7 @@ bool HasKeepFlag(XContainer* pCtr)
 
 XPruneAction* XPruneAction::Create()
 {
-    IXPruneAction* p = nullptr;
-    if (XFAILED(QorGetRezur()->CreateInstance(CLSID_XPruneAction, IID_IXPruneAction, reinterpret_cast<void**>(&p))))
-        return nullptr;
-    return static_cast<XPruneAction*>(p);
+    return QorCreateHeld<XPruneAction>();
 }
 
 HRESULT XPruneAction::Apply(XContainer* pRoot)

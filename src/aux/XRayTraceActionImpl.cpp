@@ -6,6 +6,7 @@
 #include "aux/XExtractGeometryAction.h"
 #include "aux/XRayTraceAction.h"
 #include "aux/XSAuxUnit.h"
+#include "xbase/QorObjectHelpers.h"
 #include "xbase/Rezur.h"
 
 QOR_IMPLEMENT_ACTION(XRayTraceAction, XAction, &CLSID_XRayTraceAction, &g_XSAuxUnit)
@@ -121,10 +122,7 @@ float HitTriangle(const Ray& ray, const T& t, bool* pbBack)
 
 XRayTraceAction* XRayTraceAction::Create()
 {
-    IXRayTraceAction* p = nullptr;
-    if (XFAILED(QorGetRezur()->CreateInstance(CLSID_XRayTraceAction, IID_IXRayTraceAction, reinterpret_cast<void**>(&p))))
-        return nullptr;
-    return static_cast<XRayTraceAction*>(p);
+    return QorCreateHeld<XRayTraceAction>();
 }
 
 HRESULT XRayTraceAction::Apply(XContainer* pRoot)

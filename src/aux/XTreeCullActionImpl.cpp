@@ -138,10 +138,7 @@ XTreeCullAction::~XTreeCullAction()
 
 XTreeCullAction* XTreeCullAction::Create()
 {
-    IXTreeCullAction* p = nullptr;
-    if (XFAILED(QorGetRezur()->CreateInstance(CLSID_XTreeCullAction, IID_IXTreeCullAction, reinterpret_cast<void**>(&p))))
-        return nullptr;
-    return static_cast<XTreeCullAction*>(p);
+    return QorCreateHeld<XTreeCullAction>();
 }
 
 HRESULT XTreeCullAction::Begin(XContainer* pRoot)

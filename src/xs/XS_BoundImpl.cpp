@@ -31,10 +31,7 @@ XBoundAction::~XBoundAction()
 
 XBoundAction* XBoundAction::Create()
 {
-    IXBoundAction* p = nullptr;
-    if (XFAILED(QorGetRezur()->CreateInstance(CLSID_XBoundAction, IID_IXBoundAction, reinterpret_cast<void**>(&p))))
-        return nullptr;
-    return static_cast<XBoundAction*>(p);
+    return QorCreateHeld<XBoundAction>();
 }
 
 HRESULT XBoundAction::Begin(XContainer*)

@@ -140,10 +140,7 @@ template class XCloneActionState<IXConservativeCloneAction>;
 
 XCloneAction* XCloneAction::Create()
 {
-    IXCloneAction* p = nullptr;
-    if (XFAILED(QorGetRezur()->CreateInstance(CLSID_XCloneAction, IID_IXCloneAction, reinterpret_cast<void**>(&p))))
-        return nullptr;
-    return static_cast<XCloneAction*>(p);
+    return QorCreateHeld<XCloneAction>();
 }
 
 HRESULT XCloneAction::Begin(XContainer*)
@@ -241,11 +238,7 @@ QOR_ACTION_METHODS(XCloneAction, &CLSID_XCloneAction, c_XCloneActionMethods)
 
 XConservativeCloneAction* XConservativeCloneAction::Create()
 {
-    IXConservativeCloneAction* p = nullptr;
-    if (XFAILED(QorGetRezur()->CreateInstance(CLSID_XConservativeCloneAction, IID_IXConservativeCloneAction,
-                                              reinterpret_cast<void**>(&p))))
-        return nullptr;
-    return static_cast<XConservativeCloneAction*>(p);
+    return QorCreateHeld<XConservativeCloneAction>();
 }
 
 HRESULT XConservativeCloneAction::Begin(XContainer*)

@@ -2,6 +2,7 @@
 // shortcut.
 #include "xs/XS_CompareGraphs.h"
 
+#include "xbase/QorObjectHelpers.h"
 #include "xbase/Rezur.h"
 #include "xctr/XContainer.h"
 #include "xctr/XFieldDescriptor.h"
@@ -13,11 +14,7 @@ QOR_IMPLEMENT_ACTION(XCompareGraphsAction, XAction, &CLSID_XCompareGraphsAction,
 
 XCompareGraphsAction* XCompareGraphsAction::Create()
 {
-    IXCompareGraphsAction* p = nullptr;
-    if (XFAILED(QorGetRezur()->CreateInstance(CLSID_XCompareGraphsAction, IID_IXCompareGraphsAction,
-                                              reinterpret_cast<void**>(&p))))
-        return nullptr;
-    return static_cast<XCompareGraphsAction*>(p);
+    return QorCreateHeld<XCompareGraphsAction>();
 }
 
 HRESULT XCompareGraphsAction::Begin(XContainer* pRoot)

@@ -13,11 +13,7 @@ QOR_IMPLEMENT_ACTION(XUpdateDetailCentersAction, XAction, &CLSID_XUpdateDetailCe
 
 XUpdateDetailCentersAction* XUpdateDetailCentersAction::Create()
 {
-    IXUpdateDetailCenters* p = nullptr;
-    if (XFAILED(QorGetRezur()->CreateInstance(CLSID_XUpdateDetailCentersAction, IID_IXUpdateDetailCenters,
-                                              reinterpret_cast<void**>(&p))))
-        return nullptr;
-    return static_cast<XUpdateDetailCentersAction*>(p);
+    return QorCreateHeld<XUpdateDetailCentersAction>();
 }
 
 HRESULT XUpdateDetailCentersAction::Begin(XContainer* pRoot)

@@ -28,10 +28,7 @@ bool HasKeepFlag(XContainer* pCtr)
 
 XFlattenAction* XFlattenAction::Create()
 {
-    IXFlattenAction* p = nullptr;
-    if (XFAILED(QorGetRezur()->CreateInstance(CLSID_XFlattenAction, IID_IXFlattenAction, reinterpret_cast<void**>(&p))))
-        return nullptr;
-    return static_cast<XFlattenAction*>(p);
+    return QorCreateHeld<XFlattenAction>();
 }
 
 HRESULT XFlattenAction::Apply(XContainer* pRoot)

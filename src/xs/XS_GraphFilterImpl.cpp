@@ -1,6 +1,7 @@
 // Graph filters and their contexts.
 #include "xs/XS_GraphFilter.h"
 
+#include "xbase/QorObjectHelpers.h"
 #include "xbase/Rezur.h"
 #include "xs/XSUnit.h"
 
@@ -33,10 +34,7 @@ XGraphFilter::~XGraphFilter()
 
 XGraphFilter* XGraphFilter::Create()
 {
-    IXGraphFilter* p = nullptr;
-    if (XFAILED(QorGetRezur()->CreateInstance(CLSID_XGraphFilter, IID_IXGraphFilter, reinterpret_cast<void**>(&p))))
-        return nullptr;
-    return static_cast<XGraphFilter*>(p);
+    return QorCreateHeld<XGraphFilter>();
 }
 
 HRESULT XGraphFilter::Apply(XContainer* pRoot)
@@ -140,11 +138,7 @@ XGraphFilterContext::~XGraphFilterContext()
 
 XGraphFilterContext* XGraphFilterContext::Create()
 {
-    IXGraphFilterContext* p = nullptr;
-    if (XFAILED(QorGetRezur()->CreateInstance(CLSID_XGraphFilterContext, IID_IXGraphFilterContext,
-                                              reinterpret_cast<void**>(&p))))
-        return nullptr;
-    return static_cast<XGraphFilterContext*>(p);
+    return QorCreateHeld<XGraphFilterContext>();
 }
 
 HRESULT XGraphFilterContext::SetEntry(const char* pszName, IXUnknown* pObject, int32_t nValue)

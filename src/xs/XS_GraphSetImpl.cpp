@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "xbase/IXObjectInputStream.h"
+#include "xbase/QorObjectHelpers.h"
 #include "xbase/XLogStream.h"
 #include "xbase/IXObjectOutputStream.h"
 #include "xbase/Rezur.h"
@@ -22,10 +23,7 @@ XGraphSet::~XGraphSet()
 
 XGraphSet* XGraphSet::Create()
 {
-    IXGraphSet* p = nullptr;
-    if (XFAILED(QorGetRezur()->CreateInstance(CLSID_XGraphSet, IID_IXGraphSet, reinterpret_cast<void**>(&p))))
-        return nullptr;
-    return static_cast<XGraphSet*>(p);
+    return QorCreateHeld<XGraphSet>();
 }
 
 HRESULT XGraphSet::Write(IXObjectOutputStream* pStream)

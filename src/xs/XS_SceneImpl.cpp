@@ -12,18 +12,6 @@ QOR_IMPLEMENT_CLASS(XScene, XScene, &CLSID_XScene, &g_XSUnit)
 QOR_IMPLEMENT_ACTION(XUpdateAction, XAction, &CLSID_XUpdateAction, &g_XSUnit)
 QOR_IMPLEMENT_ACTION(XGatherSceneAction, XAction, &CLSID_XGatherSceneAction, &g_XSUnit)
 
-namespace
-{
-template <class T, class I>
-T* CreateByClass(const GUID& clsid, const GUID& iid)
-{
-    I* p = nullptr;
-    if (XFAILED(QorGetRezur()->CreateInstance(clsid, iid, reinterpret_cast<void**>(&p))))
-        return nullptr;
-    return static_cast<T*>(p);
-}
-} // namespace
-
 // ---------------------------------------------------------------------------
 // Scene
 
@@ -40,7 +28,7 @@ XScene::~XScene()
 
 XScene* XScene::Create()
 {
-    return CreateByClass<XScene, IXScene>(CLSID_XScene, IID_IXScene);
+    return QorCreateHeld<XScene>();
 }
 
 void XScene::ReleaseEntry(Entry& entry)
@@ -193,7 +181,7 @@ XS_SCENE_LIST_OPERATIONS(Proxy, m_ProxyList, "n < m_ProxyList.size()")
 
 XUpdateAction* XUpdateAction::Create()
 {
-    return CreateByClass<XUpdateAction, IXUpdateAction>(CLSID_XUpdateAction, IID_IXUpdateAction);
+    return QorCreateHeld<XUpdateAction>();
 }
 
 namespace
@@ -217,7 +205,7 @@ XGatherSceneAction::~XGatherSceneAction()
 
 XGatherSceneAction* XGatherSceneAction::Create()
 {
-    return CreateByClass<XGatherSceneAction, IXGatherSceneAction>(CLSID_XGatherSceneAction, IID_IXGatherSceneAction);
+    return QorCreateHeld<XGatherSceneAction>();
 }
 
 HRESULT XGatherSceneAction::Begin(XContainer* pRoot)

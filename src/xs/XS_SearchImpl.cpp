@@ -17,10 +17,7 @@ QOR_IMPLEMENT_ACTION(XSearchAction, XAction, &CLSID_XSearchAction, &g_XSUnit)
 
 XSearchAction* XSearchAction::Create()
 {
-    IXSearchAction* p = nullptr;
-    if (XFAILED(QorGetRezur()->CreateInstance(CLSID_XSearchAction, IID_IXSearchAction, reinterpret_cast<void**>(&p))))
-        return nullptr;
-    return static_cast<XSearchAction*>(p);
+    return QorCreateHeld<XSearchAction>();
 }
 
 HRESULT XSearchAction::Apply(XContainer* pRoot)

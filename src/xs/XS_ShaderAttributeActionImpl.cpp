@@ -1,6 +1,7 @@
 // The set-shader-attribute action.
 #include "xs/XS_ShaderAttributeAction.h"
 
+#include "xbase/QorObjectHelpers.h"
 #include "xbase/Rezur.h"
 #include "xctr/XMFImpl.h"
 #include "xs/XS_Attributes.h"
@@ -17,11 +18,7 @@ XSetShaderAttributeAction::~XSetShaderAttributeAction()
 
 XSetShaderAttributeAction* XSetShaderAttributeAction::Create()
 {
-    IXSetShaderAttributeAction* p = nullptr;
-    if (XFAILED(QorGetRezur()->CreateInstance(CLSID_XSetShaderAttributeAction, IID_IXSetShaderAttributeAction,
-                                              reinterpret_cast<void**>(&p))))
-        return nullptr;
-    return static_cast<XSetShaderAttributeAction*>(p);
+    return QorCreateHeld<XSetShaderAttributeAction>();
 }
 
 HRESULT XSetShaderAttributeAction::SetAttribute(XAttribute* pAttribute)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "xbase/IXStream.h"
+#include "xbase/QorObjectHelpers.h"
 #include "xbase/Rezur.h"
 #include "xctr/XFieldDescriptor.h"
 #include "xs/XSUnit.h"
@@ -21,10 +22,7 @@ QOR_IMPLEMENT_ACTION(XVerifyAction, XAction, &CLSID_XVerifyAction, &g_XSUnit)
 
 XVerifyAction* XVerifyAction::Create()
 {
-    IXVerifyAction* p = nullptr;
-    if (XFAILED(QorGetRezur()->CreateInstance(CLSID_XVerifyAction, IID_IXVerifyAction, reinterpret_cast<void**>(&p))))
-        return nullptr;
-    return static_cast<XVerifyAction*>(p);
+    return QorCreateHeld<XVerifyAction>();
 }
 
 HRESULT XVerifyAction::Begin(XContainer*)
