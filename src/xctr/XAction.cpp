@@ -184,6 +184,8 @@ HRESULT XActionDispatchTable::RemoveMethod(QorClass* pContainerClass, QorActionM
         if (it->pClass == pContainerClass && it->pfnMethod == pfnMethod)
         {
             m_LocalBindings.erase(it);
+            // Built again without the binding, like after AddMethod.
+            m_uTableFlags &= static_cast<uint8_t>(~kBuilt);
             if (m_LocalBindings.empty())
                 m_uTableFlags |= kNoLocalBindings;
             else

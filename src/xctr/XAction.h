@@ -15,7 +15,8 @@
 //     QOR_ACTION_METHODS(XMyAction, &CLSID_XMyAction, c_MyBindings)
 //
 // Tables are built lazily and rebuilt after an invalidation: adding a
-// container class (its ClassAdded signal), AddMethod or SetParent.
+// container class (its ClassAdded signal), AddMethod, RemoveMethod or
+// SetParent.
 #pragma once
 
 #include <cstdint>

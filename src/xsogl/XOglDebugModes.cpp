@@ -156,8 +156,6 @@ XCoord3f SpherePoint(uint32_t i)
 
 // ---- method swaps ----
 
-// The table is rebuilt after an unbinding too: a mode switched off while
-// another mode keeps bindings of its own stops drawing at once.
 HRESULT XOglDrawAction::SwapMethods(bool bOn, const MethodSwap* pSwaps, uint32_t nSwaps)
 {
     XActionDispatchTable* pTable = GetOwnTable();
@@ -168,7 +166,6 @@ HRESULT XOglDrawAction::SwapMethods(bool bOn, const MethodSwap* pSwaps, uint32_t
             pTable->AddMethod(pSwaps[i].pClass, pSwaps[i].pfnMethod, 1);
         else
             pTable->RemoveMethod(pSwaps[i].pClass, pSwaps[i].pfnMethod);
-    pTable->Invalidate();
     return S_OK;
 }
 

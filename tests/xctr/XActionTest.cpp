@@ -221,6 +221,9 @@ TEST_F(ActionDispatch, LocalBindingsOverrideUntilRemoved)
     CtrB* pCtr = New<CtrB>();
     IXActionDispatchTable* pTable = pAction->GetDispatchTable();
     EXPECT_EQ(pTable->AddMethod(&CtrB::c_class, &LocalB, 1), S_OK);
+    // A second local binding stays while the first goes: the table must
+    // still be built again without the removed one.
+    EXPECT_EQ(pTable->AddMethod(&CtrC::c_class, &MethodA, 1), S_OK);
     pAction->Apply(pCtr);
     EXPECT_EQ(g_Calls[1], "LocalB");
     EXPECT_EQ(pTable->RemoveMethod(&CtrB::c_class, &MethodA), E_FAIL);
@@ -228,6 +231,7 @@ TEST_F(ActionDispatch, LocalBindingsOverrideUntilRemoved)
     g_Calls.clear();
     pAction->Apply(pCtr);
     EXPECT_EQ(g_Calls[1], "MethodA");
+    EXPECT_EQ(pTable->RemoveMethod(&CtrC::c_class, &MethodA), S_OK);
     uint32_t nOwn = 0, nClass = 0;
     EXPECT_EQ(pTable->GetMethods(&nOwn), TestAction::c_class.GetClassTable()->GetMethods(&nClass));
     pCtr->Release();
