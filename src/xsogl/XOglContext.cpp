@@ -20,6 +20,7 @@
 #include "xs/XS_Shaders.h"
 #include "xsogl/XOglApiResourceManager.h"
 #include "xsogl/XOglCaps.h"
+#include "xsogl/XOglScreenMatrices.h"
 #include "xsogl/XOglWindow.h"
 #include "xsogl/XSOglUnit.h"
 
@@ -629,12 +630,7 @@ HRESULT XOglContext::DrawTextureOverlay()
     if (!m_uOverlayLast)
         return S_OK;
     SetCanvas(nullptr);
-    g_Gl.MatrixMode(GL_PROJECTION);
-    g_Gl.PushMatrix();
-    g_Gl.LoadIdentity();
-    g_Gl.MatrixMode(GL_MODELVIEW);
-    g_Gl.PushMatrix();
-    g_Gl.LoadIdentity();
+    XglPushScreenMatrices();
     // Everything below is put back by the pops: the state cache and the
     // render-state manager see no change.
     g_Gl.PushAttrib(GL_ALL_ATTRIB_BITS);
@@ -686,10 +682,7 @@ HRESULT XOglContext::DrawTextureOverlay()
     }
     g_Gl.PopClientAttrib();
     g_Gl.PopAttrib();
-    g_Gl.MatrixMode(GL_PROJECTION);
-    g_Gl.PopMatrix();
-    g_Gl.MatrixMode(GL_MODELVIEW);
-    g_Gl.PopMatrix();
+    XglPopScreenMatrices();
     return S_OK;
 }
 

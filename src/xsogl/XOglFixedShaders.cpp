@@ -26,6 +26,7 @@
 #include "xs/XS_SlShaders.h"
 #include "xsogl/XOglContext.h"
 #include "xsogl/XOglDrawAction.h"
+#include "xsogl/XOglScreenMatrices.h"
 #include "xsogl/XglApiState.h"
 
 namespace
@@ -408,14 +409,7 @@ HRESULT ScreenTextMethod(XActionBase* pAction, XContainer* pCtr)
     XScreenText* pText = static_cast<XScreenText*>(pCtr);
     GLint anViewport[4] = {};
     g_Gl.GetIntegerv(GL_VIEWPORT, anViewport);
-    // Pixels from the top left, y down.
-    g_Gl.MatrixMode(GL_PROJECTION);
-    g_Gl.PushMatrix();
-    g_Gl.LoadIdentity();
-    g_Gl.Ortho(0.0, anViewport[2], anViewport[3], 0.0, -1.0, 1.0);
-    g_Gl.MatrixMode(GL_MODELVIEW);
-    g_Gl.PushMatrix();
-    g_Gl.LoadIdentity();
+    XglPushScreenMatrices(anViewport);
 
     const uint32_t nCount = pText->m_Text.GetCount();
     const uint32_t nPositions = pText->m_Position.GetCount();
@@ -448,10 +442,7 @@ HRESULT ScreenTextMethod(XActionBase* pAction, XContainer* pCtr)
     // The colour changed behind the cache: the next flush gives it again.
     g_pApiState->m_bColorApplied = false;
 
-    g_Gl.MatrixMode(GL_PROJECTION);
-    g_Gl.PopMatrix();
-    g_Gl.MatrixMode(GL_MODELVIEW);
-    g_Gl.PopMatrix();
+    XglPopScreenMatrices();
     return S_OK;
 }
 

@@ -22,6 +22,7 @@
 #include "xs/XS_Skinning.h"
 #include "xsogl/XOglContext.h"
 #include "xsogl/XOglDrawAction.h"
+#include "xsogl/XOglScreenMatrices.h"
 #include "xsogl/XOglSkinning.h"
 #include "xsogl/XglApiState.h"
 
@@ -502,12 +503,7 @@ HRESULT IndexedTriangleFanSetMethod(XActionBase* pAction, XContainer* pCtr)
 
 HRESULT FullScreenQuadMethod(XActionBase* pAction, XContainer*)
 {
-    g_Gl.MatrixMode(GL_PROJECTION);
-    g_Gl.PushMatrix();
-    g_Gl.LoadIdentity();
-    g_Gl.MatrixMode(GL_MODELVIEW);
-    g_Gl.PushMatrix();
-    g_Gl.LoadIdentity();
+    XglPushScreenMatrices();
     // The quad's corners are already in clip space: no vertex program.
     if (XOglContext* pContext = Self(pAction)->GetOglContext())
         pContext->DisableVertexProfile();
@@ -523,10 +519,7 @@ HRESULT FullScreenQuadMethod(XActionBase* pAction, XContainer*)
     // The colour changed behind the cache: the next flush gives it again.
     if (g_pApiState)
         g_pApiState->m_bColorApplied = false;
-    g_Gl.MatrixMode(GL_PROJECTION);
-    g_Gl.PopMatrix();
-    g_Gl.MatrixMode(GL_MODELVIEW);
-    g_Gl.PopMatrix();
+    XglPopScreenMatrices();
     return S_OK;
 }
 
