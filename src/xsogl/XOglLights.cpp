@@ -77,8 +77,9 @@ void SetColours(XLight* pLight, GLenum uLight, XOglDrawAction::LightRecord& r)
     g_Gl.Lightfv(uLight, GL_SPECULAR, r.afSpecular);
 }
 
-// Flushes the matrices, takes an index and sets the colours. Null when all
-// eight lights are on (reported by the allocation).
+// Flushes the matrices, takes an index and sets the colours; no light
+// casts a shadow here. Null when all eight lights are on (reported by the
+// allocation).
 XOglDrawAction::LightRecord* StartLight(XOglDrawAction* pThis, XLight* pLight, GLenum& uLight)
 {
     pThis->FlushMatrices();
@@ -88,7 +89,15 @@ XOglDrawAction::LightRecord* StartLight(XOglDrawAction* pThis, XLight* pLight, G
     uLight = GlLight(nIndex);
     XOglDrawAction::LightRecord& r = *pThis->m_LightRecords[static_cast<size_t>(nIndex)];
     SetColours(pLight, uLight, r);
+    r.fShadow = 0.0f;
     return &r;
+}
+
+// StartLight for the kinds that check ShouldSwitchOn first. Null when the
+// light stays off.
+XOglDrawAction::LightRecord* SwitchOnLight(XOglDrawAction* pThis, XLight* pLight, GLenum& uLight)
+{
+    return ShouldSwitchOn(pThis, pLight) ? StartLight(pThis, pLight, uLight) : nullptr;
 }
 
 // A light at the local origin: GL transforms the position by the loaded
@@ -114,11 +123,8 @@ void SetPointPosition(XOglDrawAction* pThis, XPointLight* pLight, GLenum uLight,
 HRESULT DirectionalLightMethod(XActionBase* pAction, XContainer* pCtr)
 {
     XOglDrawAction* pThis = Self(pAction);
-    XLight* pLight = static_cast<XLight*>(pCtr);
-    if (!ShouldSwitchOn(pThis, pLight))
-        return S_OK;
     GLenum uLight = 0;
-    XOglDrawAction::LightRecord* pRecord = StartLight(pThis, pLight, uLight);
+    XOglDrawAction::LightRecord* pRecord = SwitchOnLight(pThis, static_cast<XLight*>(pCtr), uLight);
     if (!pRecord)
         return S_OK;
     // The light shines along its local +Z axis, whose eye-space image is
@@ -139,7 +145,6 @@ HRESULT DirectionalLightMethod(XActionBase* pAction, XContainer* pCtr)
     const float fLength = std::sqrt(h[0] * h[0] + h[1] * h[1] + h[2] * h[2]);
     for (int i = 0; i < 3; ++i)
         pRecord->afHalfDirection[i] = fLength > 0.0f ? h[i] / fLength : 0.0f;
-    pRecord->fShadow = 0.0f;
     g_Gl.Enable(uLight);
     return S_OK;
 }
@@ -148,15 +153,12 @@ HRESULT PointLightMethod(XActionBase* pAction, XContainer* pCtr)
 {
     XOglDrawAction* pThis = Self(pAction);
     XPointLight* pLight = static_cast<XPointLight*>(pCtr);
-    if (!ShouldSwitchOn(pThis, pLight))
-        return S_OK;
     GLenum uLight = 0;
-    XOglDrawAction::LightRecord* pRecord = StartLight(pThis, pLight, uLight);
+    XOglDrawAction::LightRecord* pRecord = SwitchOnLight(pThis, pLight, uLight);
     if (!pRecord)
         return S_OK;
     SetPointPosition(pThis, pLight, uLight, *pRecord);
     pRecord->fSpotCosCutoff = -1.0f; // no cone
-    pRecord->fShadow = 0.0f;
     g_Gl.Enable(uLight);
     return S_OK;
 }
@@ -174,7 +176,6 @@ XOglDrawAction::LightRecord* SetUpSpot(XOglDrawAction* pThis, XSpotLight* pLight
     pRecord->afSpotDirection[0] = -m.m31;
     pRecord->afSpotDirection[1] = -m.m32;
     pRecord->afSpotDirection[2] = -m.m33;
-    pRecord->fShadow = 0.0f;
     g_Gl.Enable(uLight);
     return pRecord;
 }
