@@ -10,32 +10,20 @@
 
 #include "platform/gl/XGlFunctions.h"
 #include "platform/gl/XGlRecorder.h"
-#include "xbase/QorClassManager.h"
-#include "xbase/Rezur.h"
-#include "xbase/XUnit.h"
 #include "xctr/XMFImpl.h"
 #include "xs/XS_Geometry.h"
 #include "xsogl/XOglDrawAction.h"
 #include "xsogl/XglApiState.h"
+
+#include "XOglBenchSupport.h"
 
 namespace
 {
 constexpr int kDraws = 2000;
 constexpr uint32_t kVertices = 24;
 
-template <class T>
-T* NewCtr()
-{
-    IXSerializable* p = nullptr;
-    QorGetRezur()->CreateInstance(T::c_clsid, IID_IXSerializable, reinterpret_cast<void**>(&p));
-    return static_cast<T*>(static_cast<XContainer*>(p));
-}
-
-template <class T, class D, class C>
-void Resize(D* pCtr, QorMFMember C::*pField, uint32_t n)
-{
-    QorMFGetWritableData<T>(pCtr, pField, nullptr, n);
-}
+using xsogl_bench::NewCtr;
+using xsogl_bench::Resize;
 
 struct Scene
 {
@@ -45,19 +33,9 @@ struct Scene
 
     Scene()
     {
-        QorRegisterAllUnitClasses();
-        QorClassManager::Initialise();
-        XActionClass::InitialiseActionSystem();
-        XGlRecorder::Install();
-        XGlRecorder::SetInteger(GL_MAX_TEXTURE_UNITS, 4);
-        XGlRecorder::SetInteger(GL_MAX_TEXTURE_IMAGE_UNITS_ARB, 16);
-        g_pApiState = &state;
-        XglInitUnitCounts();
+        xsogl_bench::RecordingGl(&state, 16);
         XglSetUnitsInUse(1);
-        IXUnknown* pUnk = QorGetRezur()->CreateInstance(CLSID_XOglDrawAction);
-        pDraw = static_cast<XOglDrawAction*>(static_cast<IXDrawAction*>(pUnk));
-        pDraw->AddRef();
-        pDraw->CacheMethods();
+        pDraw = xsogl_bench::NewDrawAction();
         for (int i = 0; i < kDraws; ++i)
         {
             auto* pSet = NewCtr<XIndexedTriangleSet>();

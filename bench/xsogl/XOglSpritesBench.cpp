@@ -11,33 +11,21 @@
 
 #include "platform/gl/XGlFunctions.h"
 #include "platform/gl/XGlRecorder.h"
-#include "xbase/QorClassManager.h"
-#include "xbase/Rezur.h"
-#include "xbase/XUnit.h"
 #include "xctr/XMFImpl.h"
 #include "xs/XS_Shaders.h"
 #include "xs/XS_Sprites.h"
 #include "xsogl/XOglDrawAction.h"
 #include "xsogl/XglApiState.h"
 
+#include "XOglBenchSupport.h"
+
 namespace
 {
 constexpr uint32_t kSprites = 10000;
 constexpr size_t kBytes = size_t{kSprites} * (48 + 32 + 16);
 
-template <class T>
-T* NewCtr()
-{
-    IXSerializable* p = nullptr;
-    QorGetRezur()->CreateInstance(T::c_clsid, IID_IXSerializable, reinterpret_cast<void**>(&p));
-    return static_cast<T*>(static_cast<XContainer*>(p));
-}
-
-template <class T, class D, class C>
-T* Resize(D* pCtr, QorMFMember C::*pField, uint32_t n)
-{
-    return QorMFGetWritableData<T>(pCtr, pField, nullptr, n);
-}
+using xsogl_bench::NewCtr;
+using xsogl_bench::Resize;
 
 struct Scene
 {
@@ -48,17 +36,8 @@ struct Scene
 
     Scene()
     {
-        QorRegisterAllUnitClasses();
-        QorClassManager::Initialise();
-        XActionClass::InitialiseActionSystem();
-        XGlRecorder::Install();
-        XGlRecorder::SetInteger(GL_MAX_TEXTURE_UNITS, 4);
-        g_pApiState = &state;
-        XglInitUnitCounts();
-        IXUnknown* pUnk = QorGetRezur()->CreateInstance(CLSID_XOglDrawAction);
-        pDraw = static_cast<XOglDrawAction*>(static_cast<IXDrawAction*>(pUnk));
-        pDraw->AddRef();
-        pDraw->CacheMethods();
+        xsogl_bench::RecordingGl(&state);
+        pDraw = xsogl_bench::NewDrawAction();
         pDraw->SetStreamBufferSize(static_cast<uint32_t>(kBytes + 4096));
         pFont = NewCtr<XTexFont>();
         XCoord2f* pCoords = Resize<XCoord2f>(pFont, &XTexFont::m_CharCoords, 256);
