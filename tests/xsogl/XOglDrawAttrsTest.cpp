@@ -408,11 +408,7 @@ TEST_F(AttributeFixture, BlendsGiveTheirKnownAnswersOnRealGl)
     ASSERT_TRUE(g_bBlendMinMax && g_bBlendSubtract) << "the driver lacks the blend-equation extensions";
     for (GLenum uCap : {GL_DEPTH_TEST, GL_CULL_FACE, GL_LIGHTING, GL_TEXTURE_2D, GL_ALPHA_TEST})
         g_Gl.Disable(uCap);
-    g_Gl.Viewport(0, 0, 16, 16);
-    g_Gl.MatrixMode(GL_PROJECTION);
-    g_Gl.LoadIdentity();
-    g_Gl.MatrixMode(GL_MODELVIEW);
-    g_Gl.LoadIdentity();
+    LiveClipSpaceView(16);
 
     struct Case
     {

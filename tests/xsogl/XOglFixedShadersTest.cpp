@@ -492,11 +492,7 @@ void PrepareLive(XStateManager* pStates)
     s_uStageTarget = GL_TEXTURE_2D;
     for (GLenum uCap : {GL_DEPTH_TEST, GL_CULL_FACE, GL_LIGHTING, GL_BLEND, GL_ALPHA_TEST})
         g_Gl.Disable(uCap);
-    g_Gl.Viewport(0, 0, 16, 16);
-    g_Gl.MatrixMode(GL_PROJECTION);
-    g_Gl.LoadIdentity();
-    g_Gl.MatrixMode(GL_MODELVIEW);
-    g_Gl.LoadIdentity();
+    LiveClipSpaceView(16);
 }
 
 void ClearLive()

@@ -208,11 +208,7 @@ TEST_F(PyOpenGlCompareFixture, ATexturedQuadWithBlendDepthAndStencilMatchesPyOpe
     g_Gl.FramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_STENCIL_ATTACHMENT_EXT, GL_TEXTURE_2D, auTextures[1], 0);
     ASSERT_EQ(g_Gl.CheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE_EXT));
 
-    g_Gl.Viewport(0, 0, kSize, kSize);
-    g_Gl.MatrixMode(GL_PROJECTION);
-    g_Gl.LoadIdentity();
-    g_Gl.MatrixMode(GL_MODELVIEW);
-    g_Gl.LoadIdentity();
+    LiveClipSpaceView(kSize);
     g_Gl.ClearColor(0.1f, 0.2f, 0.6f, 1.0f);
     g_Gl.ClearDepth(1.0);
     g_Gl.ClearStencil(0);

@@ -33,3 +33,14 @@ struct LiveContext
     LiveContext(const LiveContext&) = delete;
     LiveContext& operator=(const LiveContext&) = delete;
 };
+
+// Draws given in clip space cover the whole of a size x size window: the
+// viewport is the window, both matrices identity, model-view current.
+inline void LiveClipSpaceView(int32_t nSize)
+{
+    g_Gl.Viewport(0, 0, nSize, nSize);
+    g_Gl.MatrixMode(GL_PROJECTION);
+    g_Gl.LoadIdentity();
+    g_Gl.MatrixMode(GL_MODELVIEW);
+    g_Gl.LoadIdentity();
+}
