@@ -29,6 +29,15 @@ std::string Sleeper(const char* pszCounter, uint32_t nDelay)
            "\nPushU " + std::to_string(nDelay) + "\nCallNative Sleep\nSubSp 1\nBru loop\n";
 }
 
+// Assembles the source into the module file the path names, as the
+// compiler would leave it.
+void WriteModuleFile(const std::string& path, const std::string& source)
+{
+    const std::vector<uint8_t> bytes = Assemble(source);
+    std::ofstream out(path + ".lef", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
 class ScriptHostTest : public ScriptTest::HostFixture
 {
 };
@@ -67,14 +76,10 @@ TEST_F(ScriptHostTest, DependenciesLoadFromFilesAndMayFormACycle)
 {
     TempDir dir;
     std::string a = dir.File("A"), b = dir.File("B");
-    auto write = [](const std::string& path, const std::vector<uint8_t>& bytes) {
-        std::ofstream out(path + ".lef", std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    };
     // Each imports what the other exports: exports are published before
     // dependencies load.
-    write(a, Assemble(".export FromA u:1\n.depend \"" + b + "\"\n.import FromB\nPushG FromB\nPopG FromA\nHalt\n"));
-    write(b, Assemble(".export FromB u:2\n.depend \"" + a + "\"\n.import FromA\nHalt\n"));
+    WriteModuleFile(a, ".export FromA u:1\n.depend \"" + b + "\"\n.import FromB\nPushG FromB\nPopG FromA\nHalt\n");
+    WriteModuleFile(b, ".export FromB u:2\n.depend \"" + a + "\"\n.import FromA\nHalt\n");
     ASSERT_EQ(Script::Load(a.c_str()), S_OK) << AllReports();
     EXPECT_EQ(Script::GetScriptCount(), 2u);
     EXPECT_EQ(Script::GetScriptRefs(a.c_str()), 2u);
@@ -326,15 +331,11 @@ TEST_F(ScriptHostTest, ASnapshotAtARecodePointReadsTheModulesAgain)
 {
     TempDir dir;
     std::string main = dir.File("main"), data = dir.File("data");
-    auto write = [](const std::string& path, const std::string& source) {
-        std::vector<uint8_t> bytes = Assemble(source);
-        std::ofstream out(path + ".lef", std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    };
     const std::string head = ".import Sleep\n.export Count u:0\n.depend \"" + data + "\"\n.import Step\n.recode parked\n";
-    write(data, ".export Step u:10\nHalt\n");
+    WriteModuleFile(data, ".export Step u:10\nHalt\n");
     // Counts by one; parks after each sleep.
-    write(main, head + "loop:\nPushG Count\nIncU\nPopG Count\nPushU 0\nCallNative Sleep\nparked:\nSubSp 1\nBru loop\n");
+    WriteModuleFile(
+        main, head + "loop:\nPushG Count\nIncU\nPopG Count\nPushU 0\nCallNative Sleep\nparked:\nSubSp 1\nBru loop\n");
     ASSERT_EQ(Script::Load(main.c_str()), S_OK) << AllReports();
     ASSERT_EQ(Script::Exec(main.c_str(), nullptr), S_OK);
     for (int i = 0; i < 3; ++i)
@@ -347,8 +348,9 @@ TEST_F(ScriptHostTest, ASnapshotAtARecodePointReadsTheModulesAgain)
     EXPECT_EQ(GetU("Count"), 4u);
 
     // Recompiled: counts by the imported step, with its recode point moved.
-    write(main, head + "Nop\nNop\nloop:\nPushG Count\nPushG Step\nAddU\nPopG Count\nPushU 0\nCallNative Sleep\nparked:\n"
-                       "SubSp 1\nBru loop\n");
+    WriteModuleFile(
+        main, head + "Nop\nNop\nloop:\nPushG Count\nPushG Step\nAddU\nPopG Count\nPushU 0\nCallNative Sleep\nparked:\n"
+                     "SubSp 1\nBru loop\n");
     ASSERT_EQ(LoadState(parked), S_OK) << AllReports();
     EXPECT_EQ(GetU("Count"), 3u);
     EXPECT_EQ(Script::GetScriptCount(), 2u);
@@ -372,20 +374,16 @@ TEST_F(ScriptHostTest, AReloadNeverLinksToAnExportThatIsGoing)
 {
     TempDir dir;
     std::string main = dir.File("main"), data = dir.File("data");
-    auto write = [](const std::string& path, const std::string& source) {
-        std::vector<uint8_t> bytes = Assemble(source);
-        std::ofstream out(path + ".lef", std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    };
-    write(data, ".export Step u:10\nHalt\n");
-    write(main, ".import Sleep\n.depend \"" + data + "\"\n.import Step\n.recode parked\nloop:\nPushU 0\nCallNative Sleep\n"
-                "parked:\nSubSp 1\nBru loop\n");
+    WriteModuleFile(data, ".export Step u:10\nHalt\n");
+    WriteModuleFile(main, ".import Sleep\n.depend \"" + data +
+                              "\"\n.import Step\n.recode parked\nloop:\nPushU 0\nCallNative Sleep\n"
+                              "parked:\nSubSp 1\nBru loop\n");
     ASSERT_EQ(Script::Load(main.c_str()), S_OK) << AllReports();
     ASSERT_EQ(Script::Exec(main.c_str(), nullptr), S_OK);
     Script::Pump();
     std::string parked = SaveState();
     ASSERT_EQ(parked[2], 1);
-    write(data, ".export Other u:10\nHalt\n");
+    WriteModuleFile(data, ".export Other u:10\nHalt\n");
     EXPECT_EQ(LoadState(parked), E_FAIL);
     EXPECT_EQ(Script::FindGlobal(Script::Token::CalcHash("Step")).GetType(), uint32_t(Script::Value::kType_None));
 }
