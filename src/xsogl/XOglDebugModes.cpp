@@ -108,17 +108,10 @@ HRESULT ConstantColourProgramMethod(XActionBase* pAction, XContainer*)
     return S_OK;
 }
 
-// A new held container of the class.
-template <class T>
-T* MakeHeld()
-{
-    return QorCreateHeld<T>();
-}
-
 // A one-texel image of the colour, as red, green, blue, alpha bytes.
 XImage* MakeTexel(const uint8_t aRgba[4])
 {
-    XImage* pImage = MakeHeld<XImage>();
+    XImage* pImage = QorCreateHeld<XImage>();
     if (!pImage)
         return nullptr;
     pImage->m_eFormat = kImageFormat_A8R8G8B8;
@@ -229,9 +222,9 @@ XContainer* XOglDrawAction::GetReplacementShader(uint32_t uIndex)
             IdSlotColour(k, m_Palette[k].data());
     }
     XImage* pImage = MakeTexel(m_Palette[uIndex].data());
-    auto* pMap = MakeHeld<XOglTextureMap>();
-    auto* pLighting = MakeHeld<XLightingEnable>();
-    auto* pShader = MakeHeld<XSimpleShader>();
+    auto* pMap = QorCreateHeld<XOglTextureMap>();
+    auto* pLighting = QorCreateHeld<XLightingEnable>();
+    auto* pShader = QorCreateHeld<XSimpleShader>();
     if (pImage && pMap && pLighting && pShader)
     {
         pMap->m_pTexture.Set(pImage);
@@ -274,15 +267,16 @@ XContainer* XOglDrawAction::GetBoundsSphere()
 {
     if (XContainer* pShape = m_pBoundsSphere.Get())
         return pShape;
-    auto* pShape = MakeHeld<XShape>();
-    auto* pShader = MakeHeld<XSimpleShader>();
-    auto* pCull = MakeHeld<XCullFace>();
-    auto* pBlend = MakeHeld<XBlendModeGL>();
-    auto* pDepth = MakeHeld<XDepthTest>();
-    auto* pWrite = MakeHeld<XZBufferWriteEnable>();
-    auto* pGeometry = MakeHeld<XIndexedTriangleSet>();
-    auto* pCoords = MakeHeld<XCoord3fSet>();
-    auto* pIndices = MakeHeld<XIndexSet>();
+    auto* pShape = QorCreateHeld<XShape>();
+    auto* pShader = QorCreateHeld<XSimpleShader>();
+    auto* pCull = QorCreateHeld<XCullFace>();
+    auto* pBlend = QorCreateHeld<XBlendModeGL>();
+    auto* pDepth = QorCreateHeld<XDepthTest>();
+    auto* pWrite = QorCreateHeld<XZBufferWriteEnable>();
+    auto* pGeometry = QorCreateHeld<XIndexedTriangleSet>();
+    auto* pCoords = QorCreateHeld<XCoord3fSet>();
+    auto* pIndices = QorCreateHeld<XIndexSet>();
+    auto* pColour = QorCreateHeld<XConstColorSet>();
     XContainer* const apMade[] = {pShape, pShader, pCull, pBlend, pDepth, pWrite, pGeometry, pCoords, pIndices};
     bool bMade = true;
     for (XContainer* p : apMade)
@@ -333,6 +327,12 @@ XContainer* XOglDrawAction::GetBoundsSphere()
         pGeometry->m_uPrimitiveCount = kSphereTriangles;
         pGeometry->m_pCoordSet.Set(pCoords);
         pGeometry->m_pIndexSet.Set(pIndices);
+        // Faint white, added over the scene.
+        if (pColour)
+        {
+            pColour->m_Color = {1.0f, 1.0f, 1.0f, 0.1f};
+            pGeometry->m_pColorSet.Set(pColour);
+        }
         pShape->m_pShader.Set(pShader);
         pShape->m_pGeometry.Set(pGeometry);
         m_pBoundsSphere = pShape;
@@ -340,6 +340,8 @@ XContainer* XOglDrawAction::GetBoundsSphere()
     for (XContainer* p : apMade)
         if (p)
             p->Release();
+    if (pColour)
+        pColour->Release();
     return m_pBoundsSphere.Get();
 }
 
@@ -348,13 +350,6 @@ void XOglDrawAction::DrawBoundSpheres()
     XContainer* pSphere = GetBoundsSphere();
     if (!pSphere || m_BoundSpheres.empty())
         return;
-    auto* pGeometry = static_cast<XGeoSet*>(static_cast<XShape*>(pSphere)->m_pGeometry.Get());
-    if (auto* pColour = MakeHeld<XConstColorSet>())
-    {
-        pColour->m_Color = {1.0f, 1.0f, 1.0f, 0.1f};
-        pGeometry->m_pColorSet.Set(pColour);
-        pColour->Release();
-    }
     // The spheres count as debug triangles, not as the scene's.
     const uint32_t nSceneTriangles = m_uTriangleCount;
     m_bDrawBounds = false;
