@@ -189,7 +189,8 @@ void BeginMeshShape(XOglDrawAction* pThis, XShape* pShape, XContainer* pShader)
 
 // ---- point emitters ----
 
-HRESULT DrawEmitterBillboards(XOglDrawAction* pThis, XPfxEmitter* pEmitter, const Camera& camera)
+HRESULT DrawEmitterBillboards(XOglDrawAction* pThis, XPfxEmitter* pEmitter, const Camera& camera,
+                              const Particles& particles)
 {
     auto* pShape = QorDynamicCast<XShape>(pEmitter->m_pMeshShape.Get());
     XContainer* pShader = pShape ? pShape->m_pShader.Get() : nullptr;
@@ -211,14 +212,12 @@ HRESULT DrawEmitterBillboards(XOglDrawAction* pThis, XPfxEmitter* pEmitter, cons
     const uint32_t auQuad[2] = {UsedParameter(uProgram, c_pszQuadPositions),
                                 UsedParameter(uProgram, c_pszQuadTexCoords)};
     BindQuad(auQuad);
-    const Particles particles(pEmitter->GetLastActiveParticle(), 1,
-                              {&pEmitter->m_Positions, &pEmitter->m_Rotations, &pEmitter->m_Scales});
     DrawQuads(particles, pEmitter->m_Indexs, pEmitter->m_uRenderAsFlags == 3, pEmitter->m_fPromoteToSmokeAge);
     UnbindQuad(auQuad);
     return S_OK;
 }
 
-HRESULT DrawEmitterMeshes(XOglDrawAction* pThis, XPfxEmitter* pEmitter)
+HRESULT DrawEmitterMeshes(XOglDrawAction* pThis, XPfxEmitter* pEmitter, const Particles& particles)
 {
     auto* pShape = QorDynamicCast<XShape>(pEmitter->m_pMeshShape.Get());
     if (!QOR_CHECK(pShape != nullptr, "pPfxEmitter->GetMeshShape()"))
@@ -230,8 +229,6 @@ HRESULT DrawEmitterMeshes(XOglDrawAction* pThis, XPfxEmitter* pEmitter)
     if (!pGeo || !VertexProgramOf(pShader))
         return S_OK;
     BeginMeshShape(pThis, pShape, pShader);
-    const Particles particles(pEmitter->GetLastActiveParticle(), 1,
-                              {&pEmitter->m_Positions, &pEmitter->m_Rotations, &pEmitter->m_Scales});
     DrawMeshes(pThis, pGeo, particles, pShader);
     return S_OK;
 }
@@ -246,12 +243,14 @@ HRESULT PfxEmitterMethod(XActionBase* pAction, XContainer* pCtr)
     if (!pEmitter->m_bEnabled || !pEmitter->m_bVisible || !pEmitter->m_bIsInitialized)
         return S_OK;
     // Finding the last live particle also points the emitter at its pool.
-    if (pEmitter->GetLastActiveParticle() < 0 || !pEmitter->m_pPos)
+    const int32_t nLast = pEmitter->GetLastActiveParticle();
+    if (nLast < 0 || !pEmitter->m_pPos)
         return S_OK;
     const Camera camera = CameraOf(pThis);
     StoreCamera(pEmitter, camera);
-    const HRESULT hr =
-        pEmitter->m_bDrawAsMesh ? DrawEmitterMeshes(pThis, pEmitter) : DrawEmitterBillboards(pThis, pEmitter, camera);
+    const Particles particles(nLast, 1, {&pEmitter->m_Positions, &pEmitter->m_Rotations, &pEmitter->m_Scales});
+    const HRESULT hr = pEmitter->m_bDrawAsMesh ? DrawEmitterMeshes(pThis, pEmitter, particles)
+                                               : DrawEmitterBillboards(pThis, pEmitter, camera, particles);
     for (uint32_t i = 0; i < pEmitter->m_Children.GetCount(); ++i)
         if (XContainer* pChild = At(pEmitter->m_Children, i))
             QorApplyAction(pThis, pChild);
@@ -272,7 +271,8 @@ HRESULT PfxEffectMethod(XActionBase* pAction, XContainer* pCtr)
 
 // ---- geometry emitters (the geometry of a programmable shape) ----
 
-HRESULT DrawGeomQuads(XOglDrawAction* pThis, XPfxEmitterGeom* pEmitter, const Camera& camera)
+HRESULT DrawGeomQuads(XOglDrawAction* pThis, XPfxEmitterGeom* pEmitter, const Camera& camera,
+                      const Particles& particles)
 {
     auto* pVert = VertexProgramOf(pThis->m_pSlShaderInstance);
     if (!pVert)
@@ -308,22 +308,16 @@ HRESULT DrawGeomQuads(XOglDrawAction* pThis, XPfxEmitterGeom* pEmitter, const Ca
         SetVector(pEmitter->m_uCameraPositionUniform, camera.position);
         SetVector(pEmitter->m_uCameraLookAtUniform, camera.third);
     }
-    const Particles particles(
-        pEmitter->GetLastActiveParticle(), 0,
-        {&pEmitter->m_Positions, &pEmitter->m_Rotations, &pEmitter->m_Scales, &pEmitter->m_UserData});
     DrawQuads(particles, pEmitter->m_Indexs, false, 0.0f);
     UnbindQuad(auQuad);
     return S_OK;
 }
 
-HRESULT DrawGeomMeshes(XOglDrawAction* pThis, XPfxEmitterGeom* pEmitter)
+HRESULT DrawGeomMeshes(XOglDrawAction* pThis, XPfxEmitterGeom* pEmitter, const Particles& particles)
 {
     auto* pGeo = QorDynamicCast<XPsGeoSet>(pEmitter->m_pMeshGeoSet.Get());
     if (!QOR_CHECK(pGeo != nullptr, "pPfxEmitter->GetMeshGeoSet()") || !VertexProgramOf(pThis->m_pSlShaderInstance))
         return S_OK;
-    const Particles particles(
-        pEmitter->GetLastActiveParticle(), 0,
-        {&pEmitter->m_Positions, &pEmitter->m_Rotations, &pEmitter->m_Scales, &pEmitter->m_UserData});
     DrawMeshes(pThis, pGeo, particles, pThis->m_pSlShaderInstance);
     return S_OK;
 }
@@ -334,15 +328,18 @@ HRESULT PfxEmitterGeomMethod(XActionBase* pAction, XContainer* pCtr)
     auto* pEmitter = static_cast<XPfxEmitterGeom*>(pCtr);
     if (!pEmitter->m_bEnabled || !pEmitter->m_bVisible || !pEmitter->m_bIsInitialized)
         return S_OK;
-    if (pEmitter->GetLastActiveParticle() < 0 || !pEmitter->m_pPos)
+    const int32_t nLast = pEmitter->GetLastActiveParticle();
+    if (nLast < 0 || !pEmitter->m_pPos)
         return S_OK;
     // Particles face every way; the culling switch is put back afterwards.
     const bool bCullingDisabled = pThis->GetCullingDisabled();
     pThis->SetCullingDisabled(true);
     const Camera camera = CameraOf(pThis);
     StoreCamera(pEmitter, camera);
-    const HRESULT hr =
-        pEmitter->m_bDrawAsMesh ? DrawGeomMeshes(pThis, pEmitter) : DrawGeomQuads(pThis, pEmitter, camera);
+    const Particles particles(
+        nLast, 0, {&pEmitter->m_Positions, &pEmitter->m_Rotations, &pEmitter->m_Scales, &pEmitter->m_UserData});
+    const HRESULT hr = pEmitter->m_bDrawAsMesh ? DrawGeomMeshes(pThis, pEmitter, particles)
+                                               : DrawGeomQuads(pThis, pEmitter, camera, particles);
     pThis->SetCullingDisabled(bCullingDisabled);
     return hr;
 }
