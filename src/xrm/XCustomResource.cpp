@@ -10,7 +10,6 @@
 QOR_DEFINE_CONTAINER(XRM_XCUSTOMDESCRIPTOR, &g_XrmUnit)
 
 XResourcePool<XCustomInstance> XCustomDescriptor::c_Pool;
-uint32_t XCustomInstance::c_uConstructed = 0;
 uint32_t XCustomInstance::c_uInitialised = 0;
 
 XCustomDescriptor::XCustomDescriptor() = default;
@@ -116,15 +115,9 @@ IXResourceInstance* XCustomDescriptor::NextInstance(int32_t* pnPosition)
     return c_Pool.Next(pnPosition, this);
 }
 
-XCustomInstance::XCustomInstance()
-{
-    ++c_uConstructed;
-}
-
 XCustomInstance::~XCustomInstance()
 {
     QOR_CHECK(!IsUsed(), "m_uRefs == 0");
-    --c_uConstructed;
 }
 
 HRESULT XCustomInstance::Initialise(IXBaseResourceDescriptor* pDescriptor, const char* pszLayers, bool bRealTime)

@@ -21,7 +21,6 @@ class XCustomInstance : public XGraphBasedInstance
 public:
     static constexpr uint32_t GetStaticResourceType() { return kRDT_Custom; }
 
-    XCustomInstance();
     ~XCustomInstance() override;
 
     uint32_t GetResourceType() override { return kRDT_Custom; }
@@ -36,12 +35,12 @@ public:
     HRESULT SetContent(XNode* pNode);
     bool IsCloned() const { return m_bCloned; }
 
-    static uint32_t GetConstructedCount() { return c_uConstructed; }
+    static uint32_t GetConstructedCount() { return GrmConstructedCount<XCustomInstance>::Get(); }
     static uint32_t GetInitialisedCount() { return c_uInitialised; }
 
 private:
     bool m_bCloned = false;
-    static uint32_t c_uConstructed;
+    [[no_unique_address]] GrmConstructedCount<XCustomInstance> m_Constructed;
     static uint32_t c_uInitialised;
 };
 

@@ -20,7 +20,6 @@
 #include "xs/XS_Skinning.h"
 #include "xs/XS_SlShaders.h"
 
-uint32_t XMeshInstance::c_uConstructed = 0;
 uint32_t XMeshInstance::c_uInitialised = 0;
 
 namespace
@@ -90,11 +89,6 @@ HRESULT ShaderFloatMethod(XActionBase*, XContainer* pCtr)
 
 } // namespace
 
-XMeshInstance::XMeshInstance()
-{
-    ++c_uConstructed;
-}
-
 XMeshInstance::~XMeshInstance()
 {
     QOR_CHECK(!IsUsed(), "m_uRefs == 0");
@@ -102,7 +96,6 @@ XMeshInstance::~XMeshInstance()
     QorSetInterface<XConstColorSet>(m_pColorSet, nullptr);
     QorSetInterface<XGroup>(m_pLightGroup, nullptr);
     ReleaseSelectors();
-    --c_uConstructed;
 }
 
 void XMeshInstance::ReleaseSelectors()

@@ -43,7 +43,6 @@ public:
         kMesh_AnimatedColor = 1u << 7,
     };
 
-    XMeshInstance();
     ~XMeshInstance() override;
 
     uint32_t GetResourceType() override { return kRDT_Mesh; }
@@ -120,7 +119,7 @@ public:
     XPaperClipInstance* GetPaperClipInstance() const { return m_pPaperClipInst; }
     bool IsPaperAnim() const { return m_bPaperAnim; }
 
-    static uint32_t GetConstructedCount() { return c_uConstructed; }
+    static uint32_t GetConstructedCount() { return GrmConstructedCount<XMeshInstance>::Get(); }
     static uint32_t GetInitialisedCount() { return c_uInitialised; }
     // The conservative clone's answer for each object of the source graph.
     static uint32_t ClonePolicy(XContainer* pObject, uintptr_t uInstance);
@@ -156,6 +155,6 @@ private:
     XPaperClipInstance* m_pPaperClipInst = nullptr;
     XString m_strAnimName;
 
-    static uint32_t c_uConstructed;
+    [[no_unique_address]] GrmConstructedCount<XMeshInstance> m_Constructed;
     static uint32_t c_uInitialised;
 };

@@ -8,7 +8,6 @@ QOR_DEFINE_CONTAINER(XRM_XNULLDESCRIPTOR, &g_XrmUnit)
 
 XResourcePool<XNullInstance> XNullDescriptor::c_Pool;
 uint32_t XNullDescriptor::c_uLive = 0;
-uint32_t XNullInstance::c_uConstructed = 0;
 uint32_t XNullInstance::c_uInitialised = 0;
 
 XNullDescriptor::XNullDescriptor()
@@ -66,15 +65,9 @@ IXResourceInstance* XNullDescriptor::NextInstance(int32_t* pnPosition)
     return c_Pool.Next(pnPosition, this);
 }
 
-XNullInstance::XNullInstance()
-{
-    ++c_uConstructed;
-}
-
 XNullInstance::~XNullInstance()
 {
     QOR_CHECK(!IsUsed(), "m_uRefs == 0");
-    --c_uConstructed;
 }
 
 HRESULT XNullInstance::Initialise(IXBaseResourceDescriptor* pDescriptor, const char* pszLayers, bool bRealTime)

@@ -11,7 +11,6 @@ class XNullInstance : public XGraphBasedInstance
 public:
     static constexpr uint32_t GetStaticResourceType() { return kRDT_Null; }
 
-    XNullInstance();
     ~XNullInstance() override;
 
     uint32_t GetResourceType() override { return kRDT_Null; }
@@ -27,13 +26,13 @@ public:
     // final release takes it off again.
     void SetListed(bool bListed) { m_bListed = bListed; }
 
-    static uint32_t GetConstructedCount() { return c_uConstructed; }
+    static uint32_t GetConstructedCount() { return GrmConstructedCount<XNullInstance>::Get(); }
     static uint32_t GetInitialisedCount() { return c_uInitialised; }
 
 private:
     bool m_bTransformApplied = false;
     bool m_bListed = false;
-    static uint32_t c_uConstructed;
+    [[no_unique_address]] GrmConstructedCount<XNullInstance> m_Constructed;
     static uint32_t c_uInitialised;
 };
 

@@ -68,6 +68,22 @@ public:
 // Most layers an instance is drawn on: ten entries with the -1 end mark.
 inline constexpr uint32_t kMaxInstanceLayers = 9;
 
+// The count of constructed instances of one kind, held as a member of the
+// kind's instance class so that the kinds need no constructor or destructor
+// of their own to keep it.
+template <class TInstance> class GrmConstructedCount
+{
+public:
+    GrmConstructedCount() { ++c_uCount; }
+    ~GrmConstructedCount() { --c_uCount; }
+    GrmConstructedCount(const GrmConstructedCount&) = delete;
+    GrmConstructedCount& operator=(const GrmConstructedCount&) = delete;
+    static uint32_t Get() { return c_uCount; }
+
+private:
+    static inline uint32_t c_uCount = 0;
+};
+
 class XResourceInstance : public IXResourceInstance
 {
 public:

@@ -14,7 +14,6 @@ QOR_DEFINE_CONTAINER(XRM_XSPRITESETDESCRIPTOR, &g_XrmUnit)
 
 XResourcePool<XSpriteSetInstance> XSpriteSetDescriptor::c_Pool;
 XSharedRenderStates XSpriteSetDescriptor::c_States;
-uint32_t XSpriteSetInstance::c_uConstructed = 0;
 uint32_t XSpriteSetInstance::c_uInitialised = 0;
 
 // ---------------------------------------------------------------------------
@@ -162,16 +161,10 @@ HRESULT XSpriteSetDescriptor::SetAdditiveBlend(bool bOn)
 // ---------------------------------------------------------------------------
 // Instance
 
-XSpriteSetInstance::XSpriteSetInstance()
-{
-    ++c_uConstructed;
-}
-
 XSpriteSetInstance::~XSpriteSetInstance()
 {
     QOR_CHECK(!IsUsed(), "m_uRefs == 0");
     ReleaseSpriteShape();
-    --c_uConstructed;
 }
 
 void XSpriteSetInstance::ReleaseSpriteShape()

@@ -41,7 +41,6 @@ class XSpriteSetInstance : public XGraphBasedInstance
 public:
     static constexpr uint32_t GetStaticResourceType() { return kRDT_SpriteSet; }
 
-    XSpriteSetInstance();
     ~XSpriteSetInstance() override;
 
     uint32_t GetResourceType() override { return kRDT_SpriteSet; }
@@ -87,13 +86,13 @@ public:
     XSpriteSet* GetSpriteSet() const;
     XPsTexFont* GetFont() const;
 
-    static uint32_t GetConstructedCount() { return c_uConstructed; }
+    static uint32_t GetConstructedCount() { return GrmConstructedCount<XSpriteSetInstance>::Get(); }
     static uint32_t GetInitialisedCount() { return c_uInitialised; }
 
 private:
     void ReleaseSpriteShape();
     XShape* m_pSpriteShape = nullptr; // one reference
-    static uint32_t c_uConstructed;
+    [[no_unique_address]] GrmConstructedCount<XSpriteSetInstance> m_Constructed;
     static uint32_t c_uInitialised;
 };
 

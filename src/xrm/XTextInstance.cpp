@@ -12,7 +12,6 @@
 #include "xs/XS_PsShaders.h"
 #include "xs/XS_Sprites.h"
 
-uint32_t XTextInstance::c_uConstructed = 0;
 uint32_t XTextInstance::c_uInitialised = 0;
 
 namespace
@@ -44,16 +43,10 @@ void MarkChanged(XMultiPageSpriteSet* pSet)
 constexpr float kTwoPi = 6.2831855f;
 } // namespace
 
-XTextInstance::XTextInstance()
-{
-    ++c_uConstructed;
-}
-
 XTextInstance::~XTextInstance()
 {
     QOR_CHECK(!IsUsed(), "m_uRefs == 0");
     ReleaseContent();
-    --c_uConstructed;
 }
 
 XTextDescriptor* XTextInstance::TextDescriptor() const

@@ -33,7 +33,6 @@ class XTextInstance : public XGraphBasedInstance
 public:
     static constexpr uint32_t GetStaticResourceType() { return kRDT_Text; }
 
-    XTextInstance();
     ~XTextInstance() override;
 
     uint32_t GetResourceType() override { return kRDT_Text; }
@@ -89,7 +88,7 @@ public:
     XPsShape* GetShape() const { return m_pShape; }
     XPsMultiTexFont* GetFont() const { return m_pFont; }
 
-    static uint32_t GetConstructedCount() { return c_uConstructed; }
+    static uint32_t GetConstructedCount() { return GrmConstructedCount<XTextInstance>::Get(); }
     static uint32_t GetInitialisedCount() { return c_uInitialised; }
 
 private:
@@ -111,6 +110,6 @@ private:
     std::vector<XVector2f> m_GlyphPositions;
     std::vector<XVector2f> m_GlyphSizes;
 
-    static uint32_t c_uConstructed;
+    [[no_unique_address]] GrmConstructedCount<XTextInstance> m_Constructed;
     static uint32_t c_uInitialised;
 };

@@ -12,6 +12,12 @@
 #include "support/FakeTicks.h"
 #include "xbase/QorObjectHelpers.h"
 #include "xbase/Win32Timer.h"
+#include "xrm/XCustomResource.h"
+#include "xrm/XMeshDescriptor.h"
+#include "xrm/XMeshInstance.h"
+#include "xrm/XSpriteSetResource.h"
+#include "xrm/XTextDescriptor.h"
+#include "xrm/XTextInstance.h"
 
 namespace
 {
@@ -96,6 +102,43 @@ TEST_F(InstanceTest, AFailedInitialiseGivesThePoolIndexBackAndChangesNoCount)
     EXPECT_EQ(pInstance->GetPoolIndex(), uFree - 1); // the same slot again
     EXPECT_EQ(XBaseResourceDescriptor::c_uSectionInstanceCount[4], 1u);
     pInstance->Release();
+}
+
+// Every instance a kind's pool makes is counted while it exists, whatever
+// size the pool had before.
+TEST_F(InstanceTest, EachKindCountsTheInstancesItsPoolConstructs)
+{
+    struct Kind
+    {
+        const char* pszName;
+        HRESULT (*pfnSetMax)(uint32_t);
+        uint16_t (*pfnGetMax)();
+        uint32_t (*pfnConstructed)();
+    };
+    const Kind kinds[] = {
+        {"null", &XNullDescriptor::SetMaxInstances, &XNullDescriptor::GetMaxInstances,
+         &XNullInstance::GetConstructedCount},
+        {"custom", &XCustomDescriptor::SetMaxInstances, &XCustomDescriptor::GetMaxInstances,
+         &XCustomInstance::GetConstructedCount},
+        {"mesh", &XMeshDescriptor::SetMaxInstances, &XMeshDescriptor::GetMaxInstances,
+         &XMeshInstance::GetConstructedCount},
+        {"sprite set", &XSpriteSetDescriptor::SetMaxInstances, &XSpriteSetDescriptor::GetMaxInstances,
+         &XSpriteSetInstance::GetConstructedCount},
+        {"text", &XTextDescriptor::SetMaxInstances, &XTextDescriptor::GetMaxInstances,
+         &XTextInstance::GetConstructedCount},
+    };
+    for (const Kind& kind : kinds)
+    {
+        SCOPED_TRACE(kind.pszName);
+        const uint16_t uKept = kind.pfnGetMax();
+        const uint32_t uOutside = kind.pfnConstructed() - uKept;
+        ASSERT_EQ(kind.pfnSetMax(uKept + 3u), S_OK);
+        EXPECT_EQ(kind.pfnConstructed(), uOutside + uKept + 3u);
+        ASSERT_EQ(kind.pfnSetMax(0), S_OK);
+        EXPECT_EQ(kind.pfnConstructed(), uOutside);
+        ASSERT_EQ(kind.pfnSetMax(uKept), S_OK);
+        EXPECT_EQ(kind.pfnConstructed(), uOutside + uKept);
+    }
 }
 
 TEST_F(InstanceTest, LayerListsFromNamesStopAtNine)
