@@ -153,6 +153,16 @@ void DisableVertexProfile(XOglDrawAction* pThis)
         pContext->DisableVertexProfile();
 }
 
+// A byte colour as the four floats GL's current colour takes.
+void UnitColour(const XColor4ub& c, float colour[4])
+{
+    const float k = 1.0f / 255.0f;
+    colour[0] = c.r * k;
+    colour[1] = c.g * k;
+    colour[2] = c.b * k;
+    colour[3] = c.a * k;
+}
+
 // Points GL at the stream arrays and draws nSprites quads.
 void DrawQuads(XOglDrawAction* pThis, const QuadArrays& arrays, uint32_t nSprites, const float colour[4])
 {
@@ -279,14 +289,7 @@ HRESULT DrawSpriteSet(XActionBase* pAction, XSpriteSet* pSet, SpritePlane ePlane
     {
         float colour[4] = {1, 1, 1, 1};
         if (nColorCount == 1)
-        {
-            const XColor4ub& c = pColours[0];
-            const float k = 1.0f / 255.0f;
-            colour[0] = c.r * k;
-            colour[1] = c.g * k;
-            colour[2] = c.b * k;
-            colour[3] = c.a * k;
-        }
+            UnitColour(pColours[0], colour);
         DrawQuads(pThis, arrays, nWritten, colour);
     }
     pThis->ResetStream();
@@ -518,13 +521,7 @@ void DrawPage(XOglDrawAction* pThis, XMultiPageSpriteSet* pSet, uint32_t nPage, 
     {
         float colour[4] = {1, 1, 1, 1};
         if (nColorCount == 1 && !bColours)
-        {
-            const float k = 1.0f / 255.0f;
-            colour[0] = pColours[0].r * k;
-            colour[1] = pColours[0].g * k;
-            colour[2] = pColours[0].b * k;
-            colour[3] = pColours[0].a * k;
-        }
+            UnitColour(pColours[0], colour);
         XglFlushTextureUnits();
         DrawQuads(pThis, arrays, nWritten, colour);
     }
