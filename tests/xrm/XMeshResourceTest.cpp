@@ -637,6 +637,11 @@ TEST_F(MeshTest, CustomInstancesShareOrCopyTheGraph)
     m_pManager->UnloadBundle("Customs");
 }
 
+TEST_F(MeshTest, ANewInstanceStartsAtTheOrigin)
+{
+    ExpectANewInstanceStartsAtTheOrigin(m_pManager, "Plain");
+}
+
 // The bundle fuzz target starts from a mesh bundle of these tests; the
 // committed seed must still load (QOR_WRITE_SEEDS=1 writes it afresh).
 TEST_F(MeshTest, TheFuzzSeedBundleLoads)

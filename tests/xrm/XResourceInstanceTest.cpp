@@ -141,6 +141,11 @@ TEST_F(InstanceTest, EachKindCountsTheInstancesItsPoolConstructs)
     }
 }
 
+TEST_F(InstanceTest, ANewNullInstanceStartsAtTheOrigin)
+{
+    ExpectANewInstanceStartsAtTheOrigin(m_pManager, "Anchor");
+}
+
 TEST_F(InstanceTest, LayerListsFromNamesStopAtNine)
 {
     XTestKindInstance* p = NewTestInstance(m_pManager, "Thing", "P:A,Shared,Nope");

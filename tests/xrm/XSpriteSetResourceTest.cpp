@@ -175,6 +175,11 @@ TEST_F(SpriteSetTest, APlaneAlignedDescriptorGivesPlaneAlignedNodes)
     p->Release();
 }
 
+TEST_F(SpriteSetTest, ANewInstanceStartsAtTheOrigin)
+{
+    ExpectANewInstanceStartsAtTheOrigin(m_pManager, "Dots");
+}
+
 TEST_F(SpriteSetTest, TheFuzzSeedBundleLoads)
 {
     const std::vector<uint8_t> bytes = FuzzSeedBundle("sprites.bin", [&] {

@@ -636,6 +636,11 @@ TEST_F(TextTest, AMapCountBeyondTheDataIsRefused)
     m_pManager->UnloadBundle("Huge");
 }
 
+TEST_F(TextTest, ANewInstanceStartsAtTheOrigin)
+{
+    ExpectANewInstanceStartsAtTheOrigin(m_pManager, "Plain");
+}
+
 // The bundle fuzz target also starts from a text bundle of these tests; the
 // committed seed must still load (QOR_WRITE_SEEDS=1 writes it afresh).
 TEST_F(TextTest, TheFuzzSeedBundleLoads)

@@ -14,6 +14,7 @@
 #include "xctr/XContainerDeclImpl.h"
 #include "xctr/XObjectList.h"
 #include "xs/XS_CullSort.h"
+#include "xs/XS_Main.h"
 
 QOR_DEFINE_CONTAINER(XRMTEST_XTESTKINDDESCRIPTOR, nullptr)
 
@@ -178,6 +179,38 @@ std::vector<uint8_t> MakeArchive(const std::vector<std::pair<GUID, XContainer*>>
     EXPECT_EQ(hr, S_OK);
     pList->Release();
     return bytes;
+}
+
+void ExpectANewInstanceStartsAtTheOrigin(IXGraphicalResourceManager* pManager, const char* pszName,
+                                         const char* pszLayers)
+{
+    IXResourceInstance* pFirst = nullptr;
+    ASSERT_EQ(pManager->CreateInstance(pszName, &pFirst, pszLayers, false), S_OK);
+    pFirst->SetPosition({1, 2, 3}, false);
+    pFirst->SetRotation({0.5f, 0.25f, 0.125f}, false);
+    pFirst->SetScale({2, 3, 4}, false);
+    const int16_t nSlot = pFirst->GetPoolIndex();
+    pFirst->Release();
+    IXResourceInstance* pInstance = nullptr;
+    ASSERT_EQ(pManager->CreateInstance(pszName, &pInstance, pszLayers, false), S_OK);
+    EXPECT_EQ(pInstance->GetPoolIndex(), nSlot);
+    const auto expectVector = [](const XVector3f& v, float x, float y, float z, const char* pszWhat) {
+        EXPECT_EQ(v.x, x) << pszWhat;
+        EXPECT_EQ(v.y, y) << pszWhat;
+        EXPECT_EQ(v.z, z) << pszWhat;
+    };
+    expectVector(*pInstance->GetPosition(), 0, 0, 0, "position");
+    expectVector(*pInstance->GetRotation(), 0, 0, 0, "rotation");
+    expectVector(*pInstance->GetScale(), 1, 1, 1, "scale");
+    XTransform* pTransform = static_cast<XGraphBasedInstance*>(pInstance)->GetRootTransform();
+    EXPECT_NE(pTransform, nullptr);
+    if (pTransform)
+    {
+        expectVector(pTransform->m_Translate, 0, 0, 0, "root translate");
+        expectVector(pTransform->m_Rotate, 0, 0, 0, "root rotate");
+        expectVector(pTransform->m_Scale, 1, 1, 1, "root scale");
+    }
+    pInstance->Release();
 }
 
 std::vector<uint8_t> FuzzSeedBundle(const char* pszFile, const std::function<std::vector<uint8_t>()>& makeBundle)

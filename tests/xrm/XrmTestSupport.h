@@ -101,6 +101,13 @@ template <class T> std::vector<uint8_t> MakeBundle(const std::vector<std::string
 // Empty (and a failure added) when it cannot be read.
 std::vector<uint8_t> FuzzSeedBundle(const char* pszFile, const std::function<std::vector<uint8_t>()>& makeBundle);
 
+// Makes an instance of the resource, moves, turns and scales it, releases it
+// and makes one again (from the same pool slot): the new one must stand at
+// the origin, unrotated and unscaled, in its placement and on its root
+// transform.
+void ExpectANewInstanceStartsAtTheOrigin(IXGraphicalResourceManager* pManager, const char* pszName,
+                                         const char* pszLayers = "P:A");
+
 // A typed instance from the manager (null on failure).
 XTestKindInstance* NewTestInstance(IXGraphicalResourceManager* pManager, const char* pszName, const char* pszLayers,
                                    bool bRealTime = false);
