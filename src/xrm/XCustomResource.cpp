@@ -152,10 +152,7 @@ HRESULT XCustomInstance::Initialise(IXBaseResourceDescriptor* pDescriptor, const
             pContent->Release();
         return E_FAIL;
     }
-    XTransform* pTransform = GetRootTransform();
-    pTransform->SetScale(m_Scale.x, m_Scale.y, m_Scale.z);
-    pTransform->SetTranslate(m_Position.x, m_Position.y, m_Position.z);
-    pTransform->SetRotate(m_Rotation.x, m_Rotation.y, m_Rotation.z);
+    ApplyPlacementToRoot();
     if (pContent)
     {
         m_pRoot->AddChild(pContent);

@@ -184,6 +184,22 @@ XTransform* XGraphBasedInstance::GetRootTransform() const
     return m_pRoot ? QorDynamicCast<XTransform>(m_pRoot->GetCore()) : nullptr;
 }
 
+void XGraphBasedInstance::ApplyPlacementToRoot()
+{
+    XTransform* pTransform = GetRootTransform();
+    pTransform->SetScale(m_Scale.x, m_Scale.y, m_Scale.z);
+    pTransform->SetTranslate(m_Position.x, m_Position.y, m_Position.z);
+    pTransform->SetRotate(m_Rotation.x, m_Rotation.y, m_Rotation.z);
+}
+
+void XGraphBasedInstance::ResetPlacement()
+{
+    m_Position = {0, 0, 0};
+    m_Rotation = {0, 0, 0};
+    m_Scale = {1, 1, 1};
+    ApplyPlacementToRoot();
+}
+
 XInteriorNode* XGraphBasedInstance::GetChildLocator(uint32_t uIndex) const
 {
     return uIndex < m_Links.size() ? m_Links[uIndex].pLocator : nullptr;

@@ -79,6 +79,12 @@ protected:
     // Replaces the root group with a new one named name, holding a new
     // transform as its core; false when either cannot be made.
     bool CreateRoot(const char* pszName);
+    // Puts the stored placement on the root transform: scale, translation,
+    // then rotation.
+    void ApplyPlacementToRoot();
+    // Places the instance at the origin, unrotated and unscaled, both in the
+    // stored placement and on the root transform.
+    void ResetPlacement();
     // Removes the root group from the layers of the layer list; E_FAIL when
     // a layer did not hold it.
     HRESULT RemoveFromLayers();

@@ -169,10 +169,7 @@ HRESULT XMeshInstance::Initialise(IXBaseResourceDescriptor* pDescriptor, const c
             return E_FAIL;
         m_pRoot->SetCore(pAlign);
     }
-    XTransform* pTransform = GetRootTransform();
-    pTransform->SetScale(1, 1, 1);
-    pTransform->SetTranslate(0, 0, 0);
-    pTransform->SetRotate(0, 0, 0);
+    ApplyPlacementToRoot();
     SetDescriptorRef(pDescriptor);
 
     XNode* pSource = pMesh->GetGraphRootNode();

@@ -78,13 +78,7 @@ HRESULT XNullInstance::Initialise(IXBaseResourceDescriptor* pDescriptor, const c
         return E_FAIL;
     if (!CreateRoot(GrmInstanceName(pDescriptor)))
         return E_FAIL;
-    m_Position = {0, 0, 0};
-    m_Rotation = {0, 0, 0};
-    m_Scale = {1, 1, 1};
-    XTransform* pTransform = GetRootTransform();
-    pTransform->SetScale(1, 1, 1);
-    pTransform->SetTranslate(0, 0, 0);
-    pTransform->SetRotate(0, 0, 0);
+    ResetPlacement();
     SetDescriptorRef(pDescriptor);
     // A null instance takes one layer: the whole text names it. A name the
     // script does not know leaves the instance in no layer.

@@ -212,14 +212,8 @@ HRESULT XSpriteSetInstance::Initialise(IXBaseResourceDescriptor* pDescriptor, co
     for (uint32_t i = 0; i < kMaxInstanceLayers && m_aLayers[i] != -1; ++i)
         AddToLayer(m_aLayers[i]);
     m_uFlags |= kFlagVisible;
-    m_Position = {0, 0, 0};
-    m_Rotation = {0, 0, 0};
-    m_Scale = {1, 1, 1};
     m_pParent = nullptr;
-    XTransform* pTransform = GetRootTransform();
-    pTransform->SetScale(1, 1, 1);
-    pTransform->SetTranslate(0, 0, 0);
-    pTransform->SetRotate(0, 0, 0);
+    ResetPlacement();
     ++c_uInitialised;
     return S_OK;
 }

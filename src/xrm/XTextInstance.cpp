@@ -98,16 +98,10 @@ HRESULT XTextInstance::Initialise(IXBaseResourceDescriptor* pDescriptor, const c
     for (uint32_t i = 0; i < kMaxInstanceLayers && m_aLayers[i] != -1; ++i)
         AddToLayer(m_aLayers[i]);
     m_uFlags |= kFlagVisible;
-    m_Position = {0, 0, 0};
-    m_Rotation = {0, 0, 0};
-    m_Scale = {1, 1, 1};
     m_pParent = nullptr;
     m_uAlignment = 0;
     m_uTextFlags = (pText->GetFlags() & kTextFlag_TwoLayer) ? kTwoLayer : 0;
-    XTransform* pTransform = GetRootTransform();
-    pTransform->SetScale(m_Scale.x, m_Scale.y, m_Scale.z);
-    pTransform->SetTranslate(m_Position.x, m_Position.y, m_Position.z);
-    pTransform->SetRotate(m_Rotation.x, m_Rotation.y, m_Rotation.z);
+    ResetPlacement();
     ++c_uInitialised;
     return S_OK;
 }
