@@ -211,7 +211,9 @@ QorArrayManager* QorStringArray::GetManager()
 
 QorArray* QorArrayManager::NewArray(uint32_t nBytes, uint32_t, uint16_t uFlags)
 {
-    void* pBlock = std::malloc(QorArray::kHeaderSize + static_cast<size_t>(nBytes));
+    // Zeroed: elements a caller grows but does not fill are written to
+    // archives and snapshots as they stand, and must not be heap left-overs.
+    void* pBlock = std::calloc(1, QorArray::kHeaderSize + static_cast<size_t>(nBytes));
     if (!pBlock)
         return nullptr;
     QorArray* pArray = nullptr;
@@ -222,11 +224,9 @@ QorArray* QorArrayManager::NewArray(uint32_t nBytes, uint32_t, uint16_t uFlags)
         break;
     case kArrayContainer:
         pArray = new (pBlock) QorContainerArray();
-        std::memset(pArray->GetElements(), 0, nBytes);
         break;
     case kArrayInterface:
         pArray = new (pBlock) QorInterfaceArray();
-        std::memset(pArray->GetElements(), 0, nBytes);
         break;
     case kArrayString:
         pArray = new (pBlock) QorStringArray();

@@ -73,6 +73,19 @@ TEST_F(QorArrayTest, UnsharedPlainArraysGrowByPowersOfTwo)
     EXPECT_EQ(m_pA->GetArray<float>(TestNode::kWeights), (std::vector<float>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
 }
 
+TEST_F(QorArrayTest, GrownElementsStartAtZero)
+{
+    // What a caller grows but does not fill is written to archives as it
+    // stands, so it must never be left-over heap bytes: a fresh array and a
+    // reallocation both start at zero.
+    const auto Weights = [this] { return m_pA->GetArray<float>(TestNode::kWeights); };
+    MF(TestNode::kWeights)->GetElementsForWrite(m_pA, 3, 0, nullptr);
+    EXPECT_EQ(Weights(), (std::vector<float>{0, 0, 0}));
+    float* p = reinterpret_cast<float*>(MF(TestNode::kWeights)->GetElementsForWrite(m_pA, 64, 0, nullptr));
+    p[0] = 5;
+    EXPECT_EQ(Weights(), [] { std::vector<float> v(64, 0.0f); v[0] = 5; return v; }());
+}
+
 TEST_F(QorArrayTest, ResizeFlagsAndSharedEmpties)
 {
     QorArrayManager* pPlain = QorArrayManager::ForKind(kArrayPlain);
