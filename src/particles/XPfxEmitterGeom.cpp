@@ -318,8 +318,13 @@ int32_t XPfxEmitterGeom::GetDrawCount()
     if (!m_bDrawAsMesh)
         return nLive;
     auto* pGeoSet = QorDynamicCast<XPsGeoSet>(m_pMeshGeoSet.Get());
-    auto* pIndices = pGeoSet ? QorDynamicCast<XIndexSet>(pGeoSet->m_pIndexSet.Get()) : nullptr;
-    return nLive * static_cast<int32_t>(pIndices ? pIndices->m_Index.GetCount() : 0);
+    XContainer* pIndices = pGeoSet ? pGeoSet->m_pIndexSet.Get() : nullptr;
+    uint32_t nIndices = 0;
+    if (auto* p16 = QorDynamicCast<XIndexSet>(pIndices))
+        nIndices = p16->m_Index.GetCount();
+    else if (auto* p8 = QorDynamicCast<XIndexSet8>(pIndices))
+        nIndices = p8->m_Index.GetCount();
+    return nLive * static_cast<int32_t>(nIndices);
 }
 
 void XPfxEmitterGeom::SetWind(float x, float y, float z)

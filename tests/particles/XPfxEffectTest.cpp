@@ -432,6 +432,37 @@ TEST(PfxGeometry, AGeometryEffectEmitsFollowsItsRotationAndFinishes)
     EXPECT_EQ(PfxLiveObjects(), 0u);
 }
 
+// A geometry emitter drawn as a mesh counts the mesh's indices, 16- or
+// 8-bit, as a point emitter does.
+TEST(PfxGeometry, DrawCountsCountEightBitIndices)
+{
+    XPfxEmitterGeom* pEmitter = NewGeomEmitter(20, 0.0f, 1.0f);
+    XPfxParticleEffect* pEffect = NewGeomEffect({pEmitter});
+    pEffect->BindEmitters();
+    for (int i = 0; i < 10; ++i)
+        pEmitter->m_pPos[i].w = 0.5f;
+    pEmitter->m_nLastActiveParticle = 9;
+    XPsGeoSet* pGeoSet = PfxNew<XPsGeoSet>();
+    pEmitter->m_pMeshGeoSet.Set(pGeoSet);
+    pEmitter->m_bDrawAsMesh = true;
+    EXPECT_EQ(pEmitter->GetDrawCount(), 0); // no indices
+    XIndexSet8* p8 = PfxNew<XIndexSet8>();
+    QorMFGetWritableData<uint8_t>(p8, &XIndexSet8::m_Index, nullptr, 6);
+    pGeoSet->m_pIndexSet.Set(p8);
+    EXPECT_EQ(pEmitter->GetDrawCount(), 60);
+    EXPECT_EQ(pEffect->GetDrawCount(), 60);
+    XIndexSet* p16 = PfxNew<XIndexSet>();
+    QorMFGetWritableData<uint16_t>(p16, &XIndexSet::m_Index, nullptr, 3);
+    pGeoSet->m_pIndexSet.Set(p16);
+    EXPECT_EQ(pEmitter->GetDrawCount(), 30);
+    p16->Release();
+    p8->Release();
+    pGeoSet->Release();
+    pEmitter->Release();
+    pEffect->Release();
+    EXPECT_EQ(PfxLiveObjects(), 0u);
+}
+
 // Pooled children: after the spawner's reset the next birth reuses the
 // first child instead of making one.
 TEST(PfxGeometry, ChildEmittersAreReusedAfterAReset)
