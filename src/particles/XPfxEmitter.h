@@ -17,6 +17,7 @@
 
 #include <vector>
 
+#include "particles/XPfxFamily.h"
 #include "particles/XPfxModules.h"
 
 class XPfxEffect;
@@ -86,7 +87,7 @@ constexpr float kPfxFreeLife = 1.1f;
     FIELD(Uint32, m_uPrevLastActiveParticle, "PrevLastActiveParticle", Single, 0u, .Transient())                       \
     FIELD(Bool, m_bActive, "Active", Single, false, .Transient())
 
-class XPfxEmitter : public XPfxEmitterBase
+class XPfxEmitter : public XPfxEmitterOps<XPfxEmitter, XPfxEmitterBase>
 {
     QOR_CONTAINER(PFX_XPFXEMITTER)
 public:
@@ -99,17 +100,9 @@ public:
     // left its effect in this step.
     bool Update(float fTime);
 
-    uint32_t GetMaxParticles() const { return m_uMaxParticles; }
-    int32_t GetLastActiveParticle();
-    int32_t FindFreeParticle();
-    int32_t FindParticleById(uint32_t uId) const;
-    void MoveParticle(int32_t nFrom, int32_t nTo);
-    XVector3f GetParticlePosition(uint32_t i) const;
-    XVector3f GetParticleRotation(uint32_t i) const;
-    float GetParticleLife(uint32_t i) const;
+    // The length of the particle's whole velocity element (life rate
+    // included); 0 without velocities or past the pool.
     float GetParticleSpeed(uint32_t i) const;
-    int32_t GetDrawCount();
-    void SetWind(float x, float y, float z);
     // Leaves the particle it follows: off the tracked emitter's list and
     // out of the node it was attached to.
     void StopTracking();
@@ -159,23 +152,29 @@ public:
     void CacheArrays();
     // Whether the particles carry velocities (the three velocity arrays).
     bool HasVelocities() const;
-    // Emission modules in order: the single one first, then the list.
-    uint32_t GetEmissionModuleCount() const { return m_EmissionModules.GetCount(); }
-    XPfxModule* GetEmissionModuleAt(uint32_t i) const;
-    uint32_t GetModuleCount() const { return m_Modules.GetCount(); }
-    XPfxModule* GetModule(uint32_t i) const;
-    uint32_t GetTrackingCount() const { return m_TrackingEmitters.GetCount(); }
-    XPfxEmitter* GetTracking(uint32_t i) const;
     XPfxEmitter* GetTrackedEmitter() const;
-    // Followers of particle i stop following it (it died).
-    void ReleaseTrackers(int32_t i);
     // Whether a spawned child has nothing left to do.
     bool IsSpentChild(float T) const;
 
     // Frees slot i (a dead particle's).
     void FreeSlot(int32_t i);
+    // Set on a child whose particle died: it emits no more.
     bool m_bEmissionStopped = false;
+
+private:
+    friend class XPfxEmitterOps<XPfxEmitter, XPfxEmitterBase>;
+    // Copies particle nFrom's elements into slot nTo in the arrays other
+    // than positions, scales, rotations and ids: the velocities, or the
+    // life rate (and the birth scale where one is kept).
+    void CopyOtherArrays(int32_t nFrom, int32_t nTo);
+    // The geometry of the mesh shape.
+    XContainer* GetMeshGeometry() const;
+    // A child is on its spawner's list exactly while it follows one of its
+    // particles.
+    bool IsFollowing(const XPfxEmitter*) const { return true; }
 };
+
+extern template class XPfxEmitterOps<XPfxEmitter, XPfxEmitterBase>;
 
 #define PFX_XPFXEMISSIONEMITTER(CLASS, FIELD)                                                                          \
     CLASS(XPfxEmissionEmitter, XPfxEmitter, "{9C591AB5-F2F8-4624-9980-6885AE208A66}", 2)                               \
@@ -220,24 +219,17 @@ public:
     FIELD(Float32, m_fMaxDuration, "MaxDuration", Single, 0.0f)                                                        \
     PFX_EFFECT_STATE_(FIELD)
 
-class XPfxEffect : public XPfxEffectBase
+class XPfxEffect : public XPfxEffectOps<XPfxEffect, XPfxEmitter>
 {
     QOR_CONTAINER(PFX_XPFXEFFECT)
 public:
     ~XPfxEffect() override;
     void Update(float fTime) override;
-    int32_t GetParticleCount() override { return CountParticles(); }
     virtual void Reset();
-    int32_t CountParticles() const;
-    int32_t GetDrawCount() const;
 
     void BindEmitters();
     void ApplyPosition();
     void StopEmitters();
-    void SetWind(float x, float y, float z);
-    void Pause() { ++m_uPauseCount; }
-    uint16_t Resume();
-    void Stop();
     void RemoveEmitter(XPfxEmitter* pEmitter);
     // Takes a new child: it joins the emitter list once the current step
     // has finished walking it.
@@ -245,17 +237,10 @@ public:
     // Takes a node out of the effect's children (every occurrence).
     void RemoveChildNode(XNode* pNode);
 
-    uint32_t GetEmitterCount() const { return m_Emitters.GetCount(); }
-    XPfxEmitter* GetEmitter(uint32_t i) const;
-
-    float m_fLastUpdateArgument = -0.0001f;
-    // The effect time of the previous step: the velocity estimate divides
-    // by the effect time elapsed, not by a difference of traversal times.
-    float m_fLastEffectTime = -0.0001f;
-    XVector3f m_PrevEffectWsPosition = {};
-
 private:
+    friend class XPfxEffectOps<XPfxEffect, XPfxEmitter>;
     void FlushNewEmitters();
     std::vector<XPfxEmitter*> m_NewEmitters;
-    bool m_bStepping = false;
 };
+
+extern template class XPfxEffectOps<XPfxEffect, XPfxEmitter>;

@@ -1,7 +1,7 @@
 // Geometry-particle emitters and their effect: every particle is drawn as
 // a copy of a mesh and turns as a quaternion. The pool, the step and the
-// effect's timing follow the point emitters (XPfxEmitter.h); the
-// differences are the quaternion rotations (a particle turns by its
+// effect's timing are those of the point emitters (one code for both, in
+// XPfxFamily.h); the differences are the quaternion rotations (a particle turns by its
 // rotational velocity every tenth of a second), the spread cone of new
 // particles about the emitter's y axis, the per-particle user data handed
 // to the shader, and pooled child emitters that are reused once free.
@@ -64,7 +64,7 @@
 
 class XPfxParticleEffect;
 
-class XPfxEmitterGeom : public XGeometry
+class XPfxEmitterGeom : public XPfxEmitterOps<XPfxEmitterGeom, XGeometry>
 {
     QOR_CONTAINER(PFX_XPFXEMITTERGEOM)
 public:
@@ -75,27 +75,11 @@ public:
     virtual void OnParticleDied(int32_t, float) {}
 
     void Update(float fTime);
-    uint32_t GetMaxParticles() const { return m_uMaxParticles; }
-    int32_t GetLastActiveParticle();
-    int32_t FindFreeParticle();
-    int32_t FindParticleById(uint32_t uId) const;
-    void MoveParticle(int32_t nFrom, int32_t nTo);
-    XVector3f GetParticlePosition(uint32_t i) const;
-    XVector3f GetParticleRotation(uint32_t i) const;
-    float GetParticleLife(uint32_t i) const;
+    // The particle's velocity, plus the emitter's when a module makes the
+    // particles follow the emitter; zeros past the pool.
     XVector3f GetParticleVelocity(uint32_t i) const;
-    int32_t GetDrawCount();
-    void SetWind(float x, float y, float z);
     void SetWorldTransform(const XVector3f& position, const XQuat& rotation);
-
-    uint32_t GetModuleCount() const { return m_Modules.GetCount(); }
-    XPfxModule* GetModule(uint32_t i) const;
-    uint32_t GetEmissionModuleCount() const { return m_EmissionModules.GetCount(); }
-    XPfxModule* GetEmissionModuleAt(uint32_t i) const;
-    uint32_t GetTrackingCount() const { return m_TrackingEmitters.GetCount(); }
-    XPfxEmitterGeom* GetTracking(uint32_t i) const;
     void CacheArrays();
-    void ReleaseTrackers(int32_t i);
 
     XPfxParticleEffect* m_pOwnerEffect = nullptr;
     XVector3f m_EmitterWsPosition = {};
@@ -132,7 +116,21 @@ public:
 
     // Frees slot i (a dead particle's).
     void FreeSlot(int32_t i);
+
+private:
+    friend class XPfxEmitterOps<XPfxEmitterGeom, XGeometry>;
+    // Copies particle nFrom's elements into slot nTo in the arrays other
+    // than positions, scales, rotations and ids: the three velocities and
+    // the user data.
+    void CopyOtherArrays(int32_t nFrom, int32_t nTo);
+    // The mesh drawn for every particle.
+    XContainer* GetMeshGeometry() const { return m_pMeshGeoSet.Get(); }
+    // A child stays on its spawner's list once free (pooled): it follows
+    // only while the spawner is its tracked emitter.
+    bool IsFollowing(const XPfxEmitterGeom* pSpawner) const { return m_pTrackedEmitter == pSpawner; }
 };
+
+extern template class XPfxEmitterOps<XPfxEmitterGeom, XGeometry>;
 
 #define PFX_XPFXEMISSIONEMITTERGEOM(CLASS, FIELD)                                                                      \
     CLASS(XPfxEmissionEmitterGeom, XPfxEmitterGeom, "{F4DC52D3-F4CD-4500-B9F2-9046BF98457A}", 0)                       \
@@ -168,41 +166,30 @@ public:
     FIELD(String, m_strLayerNames, "LayerNames", Single, "")                                                           \
     PFX_EFFECT_STATE_(FIELD)
 
-class XPfxParticleEffect : public XPfxEffectBase
+class XPfxParticleEffect : public XPfxEffectOps<XPfxParticleEffect, XPfxEmitterGeom>
 {
     QOR_CONTAINER(PFX_XPFXPARTICLEEFFECT)
 public:
     ~XPfxParticleEffect() override;
     void Update(float fTime) override;
-    int32_t GetParticleCount() override { return CountParticles(); }
     virtual void Reset();
-    int32_t CountParticles() const;
-    int32_t GetDrawCount() const;
 
     void BindEmitters();
     void ApplyTransform();
     void StopEmitters();
-    void SetWind(float x, float y, float z);
-    void Pause() { ++m_uPauseCount; }
-    uint16_t Resume();
-    void Stop();
     bool HasEndlessEmitter() const;
     bool HasLoopingEmitter() const;
     // Takes a new child emitter and its shape: they join the lists once the
     // current step has finished walking them.
     void AddChildEmitter(XPfxEmitterGeom* pChild, XNode* pShape);
 
-    uint32_t GetEmitterCount() const { return m_Emitters.GetCount(); }
-    XPfxEmitterGeom* GetEmitter(uint32_t i) const;
-
-    float m_fLastUpdateArgument = -0.0001f;
-    float m_fLastEffectTime = -0.0001f;
-    XVector3f m_PrevEffectWsPosition = {};
     XQuat m_PrevEffectWsRotation = {0.0f, 0.0f, 0.0f, 1.0f};
 
 private:
+    friend class XPfxEffectOps<XPfxParticleEffect, XPfxEmitterGeom>;
     void FlushNewEmitters();
     std::vector<XPfxEmitterGeom*> m_NewEmitters;
     std::vector<XNode*> m_NewShapes;
-    bool m_bStepping = false;
 };
+
+extern template class XPfxEffectOps<XPfxParticleEffect, XPfxEmitterGeom>;

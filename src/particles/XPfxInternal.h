@@ -1,6 +1,7 @@
 // What the particle sources share: the two particle random streams, the
-// pool operations that point and geometry emitters have in common, the
-// emission clock, and small vector helpers.
+// emission clock, the free-slot count and copies of modules, and small
+// vector helpers. (The emitters' own shared operations are in
+// XPfxFamily.h.)
 #pragma once
 
 #include <cmath>
@@ -31,8 +32,11 @@ struct XPfxRandom
         j = j == 54 ? 0 : j + 1;
         return v >> 6;
     }
-    float Uniform() { return static_cast<float>(Next()) / 16777215.0f; }
-    float Signed() { return static_cast<float>(Next()) / 8388607.0f - 1.0f; }
+    float Uniform() { return ToUniform(Next()); }
+    float Signed() { return ToSigned(Next()); }
+    // A drawn value (24 bits) as 0..1 and as -1..1.
+    static float ToUniform(uint32_t v) { return static_cast<float>(v) / 16777215.0f; }
+    static float ToSigned(uint32_t v) { return static_cast<float>(v) / 8388607.0f - 1.0f; }
     // lo + (hi - lo) * uniform.
     float Range(float lo, float hi) { return lo + (hi - lo) * Uniform(); }
 };
@@ -60,6 +64,14 @@ inline XVector3f PfxNormalised(float x, float y, float z)
 inline bool PfxAlive(float fLife)
 {
     return fLife >= 0.0f && fLife <= 1.0f;
+}
+// a += b * s, all four components.
+inline void PfxAdd4(XCoord4f& a, const XCoord4f& b, float s)
+{
+    a.x += b.x * s;
+    a.y += b.y * s;
+    a.z += b.z * s;
+    a.w += b.w * s;
 }
 inline float PfxClamp(float v, float lo, float hi)
 {
@@ -100,42 +112,6 @@ struct XPfxEmissionClock;
 // emission, capped by the time since the emission's previous update so that
 // a long pause does not release a burst, and by the free slots.
 XPfxEmitPlan PfxPlanEmission(XPfxEmissionClock& clock, float t, float fRate, uint32_t nFreeSlots);
-
-// Pool operations shared by the point and geometry emitters (both keep the
-// same member names).
-template <class E>
-int32_t PfxLastActive(E* e)
-{
-    if (!e->m_pPos)
-        e->CacheArrays();
-    while (e->m_nLastActiveParticle >= 0 && e->m_pPos && !PfxAlive(e->m_pPos[e->m_nLastActiveParticle].w))
-        --e->m_nLastActiveParticle;
-    QOR_CHECK(e->m_nLastActiveParticle >= -1 && e->m_nLastActiveParticle <= static_cast<int32_t>(e->m_uMaxParticles),
-              "(m_LastActiveParticle >= -1) && (m_LastActiveParticle <= (int) m_MaxParticles)");
-    return e->m_nLastActiveParticle;
-}
-
-template <class E>
-int32_t PfxFindFree(E* e)
-{
-    const int32_t nStart = PfxLastActive(e) + 1;
-    if (!e->m_pPos)
-        return -1;
-    const int32_t nPool = static_cast<int32_t>(e->m_uBuiltSlots);
-    for (int32_t i = nStart; i < nPool; ++i)
-        if (!PfxAlive(e->m_pPos[i].w))
-            return i;
-    return -1;
-}
-
-template <class E>
-int32_t PfxFindById(const E* e, uint32_t uId)
-{
-    for (int32_t i = 0; i <= e->m_nLastActiveParticle && e->m_pIds; ++i)
-        if (e->m_pIds[i] == uId)
-            return i;
-    return -1;
-}
 
 // Free slots of the pool past the last live particle.
 template <class E>

@@ -183,13 +183,28 @@ float Sample(XAnimCurve* pCurve, float t)
     return pCurve ? EvaluateCurve(pCurve, t) : 0.0f;
 }
 
-void BuildClockCurves(XPfxEmissionClock& clock, XContainer* pRate, XContainer* pMin, XContainer* pMax)
+// An emission's run-time curves built from its three curve fields (not
+// for a clone, which borrows them).
+template <class Emission>
+void LoadClockCurves(Emission* p)
 {
+    XPfxEmissionClock& clock = p->m_Clock;
     if (!clock.bOwnsCurves)
         return;
-    clock.pRate = CurveFromChannel(clock.pRate, pRate);
-    clock.pMinVelocity = CurveFromChannel(clock.pMinVelocity, pMin);
-    clock.pMaxVelocity = CurveFromChannel(clock.pMaxVelocity, pMax);
+    clock.pRate = CurveFromChannel(clock.pRate, p->m_pEmissionRateCurve.Get());
+    clock.pMinVelocity = CurveFromChannel(clock.pMinVelocity, p->m_pMinVelocityCurve.Get());
+    clock.pMaxVelocity = CurveFromChannel(clock.pMaxVelocity, p->m_pMaxVelocityCurve.Get());
+}
+
+// An emission's three curve fields rebuilt from its run-time curves, then
+// the emission written.
+template <class Emission>
+HRESULT WriteWithClockCurves(Emission* p, IXObjectOutputStream* pStream)
+{
+    ChannelFromCurve(p->m_pEmissionRateCurve, p->m_Clock.pRate);
+    ChannelFromCurve(p->m_pMinVelocityCurve, p->m_Clock.pMinVelocity);
+    ChannelFromCurve(p->m_pMaxVelocityCurve, p->m_Clock.pMaxVelocity);
+    return p->XPfxModule::Write(pStream);
 }
 
 void FreeClockCurves(XPfxEmissionClock& clock)
@@ -215,15 +230,6 @@ void SpeedRange(XPfxEmissionClock& clock, float t, float* pLow, float* pHigh)
     const float a = Sample(clock.pMinVelocity, t), b = Sample(clock.pMaxVelocity, t);
     *pLow = std::min(a, b);
     *pHigh = std::max(a, b);
-}
-
-XCoord4f& Add4(XCoord4f& a, const XCoord4f& b, float s)
-{
-    a.x += b.x * s;
-    a.y += b.y * s;
-    a.z += b.z * s;
-    a.w += b.w * s;
-    return a;
 }
 
 float Axis(const XCoord3f& lo, const XCoord3f& hi, int n, float u)
@@ -260,11 +266,68 @@ XVector3f RotateRow(const XVector3f& v, const XQuat& q)
                      v.x * m.m13 + v.y * m.m23 + v.z * m.m33};
 }
 
-// The spawn steps the two point emissions share: the slot taken with the
-// next particle id, and the peaks raised (with the tracked particle's life
-// handed to the new one).
-void TakeSlot(XPfxEmitter* e, int32_t idx)
+// The spawn steps the emissions share, for either kind of emitter.
+
+XPfxEmitter* TrackedOf(const XPfxEmitter* e)
 {
+    return e->GetTrackedEmitter();
+}
+XPfxEmitterGeom* TrackedOf(const XPfxEmitterGeom* e)
+{
+    return e->m_pTrackedEmitter;
+}
+// The template of an emission emitter's children (null for another
+// emitter).
+XPfxEmitter* ChildTemplateOf(XPfxEmitter* pSpawner)
+{
+    auto* p = QorDynamicCast<XPfxEmissionEmitter>(pSpawner);
+    return p ? QorDynamicCast<XPfxEmitter>(p->m_pEmittedEmissionType.Get()) : nullptr;
+}
+XPfxEmitterGeom* ChildTemplateOf(XPfxEmitterGeom* pSpawner)
+{
+    auto* p = QorDynamicCast<XPfxEmissionEmitterGeom>(pSpawner);
+    return p ? QorDynamicCast<XPfxEmitterGeom>(p->m_pEmittedEmissionType.Get()) : nullptr;
+}
+
+// The slot of a new particle, or -1 when the pool is full; a particle in
+// slot 0 makes the emitter active.
+template <class Em>
+int32_t FindSlot(Em* e)
+{
+    const int32_t idx = e->FindFreeParticle();
+    if (idx == 0)
+        e->m_bActive = true;
+    return idx;
+}
+
+// A new particle's scale velocity, then three draws passed over.
+template <class Emission, class Em>
+void DrawGrowth(XPfxRandom& r, const Emission& m, Em* e, int32_t idx)
+{
+    const XVector3f sv = Ranged3(r, m.m_MinScaleVelocity, m.m_MaxScaleVelocity);
+    e->m_pScaleVel[idx] = {sv.x, sv.y, sv.z, 0.0f};
+    Discard3(r);
+}
+
+// A new point particle's spin (its own plus the inherited share of the
+// emitter's) and scale velocity.
+template <class Emission>
+void DrawSpinAndGrowth(XPfxRandom& r, const Emission& m, XPfxEmitter* e, int32_t idx)
+{
+    const XVector3f w = Ranged3(r, m.m_MinRotVelocity, m.m_MaxRotVelocity);
+    const XVector3f& er = e->m_EmitterRotationalVelocity;
+    const float k = e->m_fInheritRotationalVelocity;
+    e->m_pRotVel[idx] = {k * er.x + w.x, k * er.y + w.y, k * er.z + w.z, 0.0f};
+    DrawGrowth(r, m, e, idx);
+}
+
+// The slot is taken: the birth scale kept where a module overrides the
+// scale velocity, the next particle id, and the slot the last live one.
+template <class Em>
+void TakeSlot(Em* e, int32_t idx)
+{
+    if (e->m_bScaleVelocityOverridden && e->m_pScaleVel)
+        e->m_pScaleVel[idx] = e->m_pScale[idx];
     e->m_uLastEmittedParticleID += 1;
     e->m_pIds[idx] = e->m_uLastEmittedParticleID;
     QOR_CHECK(idx >= 0 && idx < static_cast<int32_t>(e->GetMaxParticles()),
@@ -272,24 +335,39 @@ void TakeSlot(XPfxEmitter* e, int32_t idx)
     e->m_nLastActiveParticle = idx;
 }
 
-void RaisePeaks(XPfxEmitter* e, int32_t idx)
+// The peaks raised, with the followed particle's life handed to the new
+// one (the w of its scale, and of its birth scale where one is kept).
+template <class Em>
+void RaisePeaks(Em* e, int32_t idx)
 {
     e->m_nPeakParticleCount = std::max(e->m_nPeakParticleCount, idx + 1);
-    XPfxEmitter* pTracked = e->GetTrackedEmitter();
+    Em* pTracked = TrackedOf(e);
     if (!pTracked)
         return;
     const float fLife = pTracked->GetParticleLife(e->m_uTrackParticleIDx);
     e->m_pScale[idx].w = fLife;
     if (e->m_bScaleVelocityOverridden && e->m_pScaleVel)
         e->m_pScaleVel[idx].w = fLife;
-    if (auto* pSpawner = QorDynamicCast<XPfxEmissionEmitter>(pTracked))
-        if (auto* pTemplate = QorDynamicCast<XPfxEmitter>(pSpawner->m_pEmittedEmissionType.Get()))
-            pTemplate->m_nPeakParticleCount = std::max(pTemplate->m_nPeakParticleCount, idx + 1);
+    if (Em* pTemplate = ChildTemplateOf(pTracked))
+        pTemplate->m_nPeakParticleCount = std::max(pTemplate->m_nPeakParticleCount, idx + 1);
 }
 
-// A point emission's step: the plan, then the spawns, each placed later
-// in the step than the one before.
-void EmitPoint(XPfxEmissionClock& clock, float t, float fRate, XPfxEmitter* e, XPfxModule* pEmission)
+// The end of a point spawn: the two per-particle values (the first given,
+// the second drawn), the first handed to the birth scale, and the peaks.
+template <class Emission>
+void FinishPoint(XPfxRandom& r, const Emission& m, XPfxEmitter* e, int32_t idx, float fFirst)
+{
+    e->m_pScale[idx].w = fFirst;
+    e->m_pRot[idx].w = r.Range(m.m_fMinRand2, m.m_fMaxRand2);
+    if (e->m_bScaleVelocityOverridden && e->m_pScaleVel)
+        e->m_pScaleVel[idx].w = fFirst;
+    RaisePeaks(e, idx);
+}
+
+// An emission's step: the plan, then the spawns by create (offset, low
+// speed, high speed), each placed fStep intervals on from the one before.
+template <class Em, class Create>
+void EmitPlanned(XPfxEmissionClock& clock, float t, float fRate, Em* e, float fStep, Create create)
 {
     const XPfxEmitPlan plan = PfxPlanEmission(clock, t, fRate, PfxFreeSlots(e));
     float fLow, fHigh;
@@ -297,15 +375,23 @@ void EmitPoint(XPfxEmissionClock& clock, float t, float fRate, XPfxEmitter* e, X
     float fOffset = 0.0f;
     for (int32_t n = 0; n < plan.nCount; ++n)
     {
-        if (!pEmission->CreateParticle(e, fOffset, fLow, fHigh))
+        if (!create(fOffset, fLow, fHigh))
             continue;
-        fOffset += plan.fInterval;
+        fOffset += fStep * plan.fInterval;
         clock.fLastEmitTime = plan.fNext;
         e->OnParticleBorn(e->m_nLastActiveParticle, t);
         if (e->m_uLastEmittedParticleID == 1)
             e->m_fEmitterFirstEmit = t;
     }
     clock.fLastEmitUpdateTime = t;
+}
+
+// A point emission's step: the spawns placed later in the step one after
+// the other.
+void EmitPoint(XPfxEmissionClock& clock, float t, float fRate, XPfxEmitter* e, XPfxModule* pEmission)
+{
+    EmitPlanned(clock, t, fRate, e, 1.0f,
+                [&](float fOffset, float fLow, float fHigh) { return pEmission->CreateParticle(e, fOffset, fLow, fHigh); });
 }
 
 float DeltaTime(float t, float fLast)
@@ -432,16 +518,13 @@ XPfxBasicEmission::~XPfxBasicEmission()
 
 HRESULT XPfxBasicEmission::Write(IXObjectOutputStream* pStream)
 {
-    ChannelFromCurve(m_pEmissionRateCurve, m_Clock.pRate);
-    ChannelFromCurve(m_pMinVelocityCurve, m_Clock.pMinVelocity);
-    ChannelFromCurve(m_pMaxVelocityCurve, m_Clock.pMaxVelocity);
-    return XPfxModule::Write(pStream);
+    return WriteWithClockCurves(this, pStream);
 }
 
 void XPfxBasicEmission::ModuleInitialise()
 {
     m_bEmissionFinished = false;
-    BuildClockCurves(m_Clock, m_pEmissionRateCurve.Get(), m_pMinVelocityCurve.Get(), m_pMaxVelocityCurve.Get());
+    LoadClockCurves(this);
 }
 
 void XPfxBasicEmission::ModuleReset()
@@ -491,11 +574,9 @@ void XPfxBasicEmission::Emit(float t, XPfxEmitter* e)
 bool XPfxBasicEmission::CreateParticle(XPfxEmitter* e, float fOffset, float fLow, float fHigh)
 {
     XPfxRandom& r = PfxPointRandom();
-    const int32_t idx = e->FindFreeParticle();
+    const int32_t idx = FindSlot(e);
     if (idx < 0)
         return false;
-    if (idx == 0)
-        e->m_bActive = true;
     float fSize = 1.0f;
     XPfxEmitter* pTracked = e->GetTrackedEmitter();
     if (pTracked && m_fParentVelocitySizeMult != 0.0f)
@@ -525,13 +606,7 @@ bool XPfxBasicEmission::CreateParticle(XPfxEmitter* e, float fOffset, float fLow
     e->m_pRot[idx] = {rot.x, rot.y, rot.z, 0.0f};
     if (e->HasVelocities())
     {
-        const XVector3f w = Ranged3(r, m_MinRotVelocity, m_MaxRotVelocity);
-        const XVector3f& er = e->m_EmitterRotationalVelocity;
-        const float k = e->m_fInheritRotationalVelocity;
-        e->m_pRotVel[idx] = {k * er.x + w.x, k * er.y + w.y, k * er.z + w.z, 0.0f};
-        const XVector3f sv = Ranged3(r, m_MinScaleVelocity, m_MaxScaleVelocity);
-        e->m_pScaleVel[idx] = {sv.x, sv.y, sv.z, 0.0f};
-        Discard3(r);
+        DrawSpinAndGrowth(r, *this, e, idx);
         bool bRotate = false;
         XVector3f v = PfxSpreadDirection(r, m_fMinSpread, m_fMaxSpread, fLow, fHigh, m_SpreadAdjust, &bRotate);
         if (bRotate)
@@ -543,24 +618,18 @@ bool XPfxBasicEmission::CreateParticle(XPfxEmitter* e, float fOffset, float fLow
     }
     else
         e->m_pAgeInc[idx] = fRate;
-    if (e->m_bScaleVelocityOverridden && e->m_pScaleVel)
-        e->m_pScaleVel[idx] = scale;
     TakeSlot(e, idx);
     if (e->HasVelocities())
     {
         const XVector3f& ev = e->m_EmitterVelocity;
-        Add4(e->m_pPos[idx], e->m_pVel[idx], fOffset);
-        Add4(e->m_pPos[idx], XCoord4f{ev.x, ev.y, ev.z, 0.0f}, -fOffset);
-        Add4(scale, e->m_pScaleVel[idx], fOffset);
-        Add4(e->m_pRot[idx], e->m_pRotVel[idx], fOffset);
+        PfxAdd4(e->m_pPos[idx], e->m_pVel[idx], fOffset);
+        PfxAdd4(e->m_pPos[idx], XCoord4f{ev.x, ev.y, ev.z, 0.0f}, -fOffset);
+        PfxAdd4(scale, e->m_pScaleVel[idx], fOffset);
+        PfxAdd4(e->m_pRot[idx], e->m_pRotVel[idx], fOffset);
     }
     else
         e->m_pPos[idx].w += fRate * fOffset;
-    scale.w = r.Range(m_fMinRand1, m_fMaxRand1);
-    e->m_pRot[idx].w = r.Range(m_fMinRand2, m_fMaxRand2);
-    if (e->m_bScaleVelocityOverridden && e->m_pScaleVel)
-        e->m_pScaleVel[idx].w = scale.w;
-    RaisePeaks(e, idx);
+    FinishPoint(r, *this, e, idx, r.Range(m_fMinRand1, m_fMaxRand1));
     return true;
 }
 
@@ -579,31 +648,17 @@ void XPfxBasicEmission::EmitGeom(float t, XPfxEmitterGeom* e)
         }
         fRate *= PfxLength(v.x, v.y, v.z) * m_fParentVelocityRateMult;
     }
-    const XPfxEmitPlan plan = PfxPlanEmission(m_Clock, t, fRate, PfxFreeSlots(e));
-    float fLow, fHigh;
-    SpeedRange(m_Clock, t, &fLow, &fHigh);
-    float fOffset = 0.0f;
-    for (int32_t n = 0; n < plan.nCount; ++n)
-    {
-        if (!CreateGeomParticle(e, fOffset, fLow, fHigh))
-            continue;
-        fOffset -= plan.fInterval;
-        m_Clock.fLastEmitTime = plan.fNext;
-        e->OnParticleBorn(e->m_nLastActiveParticle, t);
-        if (e->m_uLastEmittedParticleID == 1)
-            e->m_fEmitterFirstEmit = t;
-    }
-    m_Clock.fLastEmitUpdateTime = t;
+    // The spawns are placed earlier in the step one after the other.
+    EmitPlanned(m_Clock, t, fRate, e, -1.0f,
+                [&](float fOffset, float fLow, float fHigh) { return CreateGeomParticle(e, fOffset, fLow, fHigh); });
 }
 
 bool XPfxBasicEmission::CreateGeomParticle(XPfxEmitterGeom* e, float fOffset, float fLow, float fHigh)
 {
     XPfxRandom& r = PfxGeomRandom();
-    const int32_t idx = e->FindFreeParticle();
+    const int32_t idx = FindSlot(e);
     if (idx < 0)
         return false;
-    if (idx == 0)
-        e->m_bActive = true;
     XPfxEmitterGeom* pTracked = e->m_pTrackedEmitter;
     float fSize = 1.0f;
     if (pTracked && m_fParentVelocitySizeMult != 0.0f)
@@ -631,9 +686,7 @@ bool XPfxBasicEmission::CreateGeomParticle(XPfxEmitterGeom* e, float fOffset, fl
     const XVector3f w = Ranged3(r, m_MinRotVelocity, m_MaxRotVelocity);
     const XQuat inherited = PfxPartOf(e->m_EmitterRotationalVelocity, e->m_fInheritRotationalVelocity);
     XQuat::Multiply(e->m_pRotVel[idx], PfxEulerQuat(0.1f * w.x, 0.1f * w.y, 0.1f * w.z), inherited);
-    const XVector3f sv = Ranged3(r, m_MinScaleVelocity, m_MaxScaleVelocity);
-    e->m_pScaleVel[idx] = {sv.x, sv.y, sv.z, 0.0f};
-    Discard3(r);
+    DrawGrowth(r, *this, e, idx);
     bool bRotate = false;
     XVector3f v = PfxSpreadDirection(r, m_fMinSpread, m_fMaxSpread, fLow, fHigh, m_SpreadAdjust, &bRotate);
     if (bRotate)
@@ -641,19 +694,13 @@ bool XPfxBasicEmission::CreateGeomParticle(XPfxEmitterGeom* e, float fOffset, fl
     const XVector3f& ev = e->m_EmitterVelocity;
     const float k = e->m_fInheritPositionalVelocity;
     e->m_pVel[idx] = {k * ev.x + v.x, k * ev.y + v.y, k * ev.z + v.z, fRate};
-    if (e->m_bScaleVelocityOverridden)
-        e->m_pScaleVel[idx] = scale;
-    e->m_uLastEmittedParticleID += 1;
-    e->m_pIds[idx] = e->m_uLastEmittedParticleID;
-    QOR_CHECK(idx >= 0 && idx < static_cast<int32_t>(e->GetMaxParticles()),
-              "(newLast >= 0) && (newLast < (int)GetMaxParticles())");
-    e->m_nLastActiveParticle = idx;
+    TakeSlot(e, idx);
     if (fOffset != 0.0f)
     {
-        Add4(pos, e->m_pVel[idx], fOffset);
-        Add4(pos, XCoord4f{ev.x, ev.y, ev.z, 0.0f}, fOffset);
+        PfxAdd4(pos, e->m_pVel[idx], fOffset);
+        PfxAdd4(pos, XCoord4f{ev.x, ev.y, ev.z, 0.0f}, fOffset);
         pos.w = 0.0f;
-        Add4(scale, e->m_pScaleVel[idx], fOffset);
+        PfxAdd4(scale, e->m_pScaleVel[idx], fOffset);
         XQuat turned;
         XQuat::Multiply(turned, e->m_pRot[idx], PfxPartOf(e->m_pRotVel[idx], 10.0f * fOffset));
         e->m_pRot[idx] = turned;
@@ -661,17 +708,7 @@ bool XPfxBasicEmission::CreateGeomParticle(XPfxEmitterGeom* e, float fOffset, fl
     const float u1 = r.Range(m_fMinRand1, m_fMaxRand1), u2 = r.Range(m_fMinRand2, m_fMaxRand2);
     const float u3 = r.Uniform(), u4 = r.Uniform();
     e->m_pUser[idx] = {u1, u2, u3, u4};
-    e->m_nPeakParticleCount = std::max(e->m_nPeakParticleCount, idx + 1);
-    if (pTracked)
-    {
-        const float fLifeOfTracked = pTracked->GetParticleLife(e->m_uTrackParticleIDx);
-        scale.w = fLifeOfTracked;
-        if (e->m_bScaleVelocityOverridden)
-            e->m_pScaleVel[idx].w = fLifeOfTracked;
-        if (auto* pSpawner = QorDynamicCast<XPfxEmissionEmitterGeom>(pTracked))
-            if (auto* pTemplate = QorDynamicCast<XPfxEmitterGeom>(pSpawner->m_pEmittedEmissionType.Get()))
-                pTemplate->m_nPeakParticleCount = std::max(pTemplate->m_nPeakParticleCount, idx + 1);
-    }
+    RaisePeaks(e, idx);
     return true;
 }
 
@@ -696,15 +733,12 @@ XPfxTrailsEmission::~XPfxTrailsEmission()
 
 HRESULT XPfxTrailsEmission::Write(IXObjectOutputStream* pStream)
 {
-    ChannelFromCurve(m_pEmissionRateCurve, m_Clock.pRate);
-    ChannelFromCurve(m_pMinVelocityCurve, m_Clock.pMinVelocity);
-    ChannelFromCurve(m_pMaxVelocityCurve, m_Clock.pMaxVelocity);
-    return XPfxModule::Write(pStream);
+    return WriteWithClockCurves(this, pStream);
 }
 
 void XPfxTrailsEmission::ModuleReset()
 {
-    BuildClockCurves(m_Clock, m_pEmissionRateCurve.Get(), m_pMinVelocityCurve.Get(), m_pMaxVelocityCurve.Get());
+    LoadClockCurves(this);
     ResetClock(m_Clock);
     XPfxRandom& r = PfxPointRandom();
     const uint32_t n = static_cast<uint32_t>(PfxClamp(static_cast<float>(m_nNumTrails), 0.0f, kMaxTrails));
@@ -713,10 +747,9 @@ void XPfxTrailsEmission::ModuleReset()
     for (uint32_t k = 0; p && k < n; ++k)
     {
         const uint32_t r1 = r.Next(), r2 = r.Next(), r3 = r.Next();
-        const float x = static_cast<float>(r3) / 8388607.0f - 1.0f;
-        const float z = static_cast<float>(r1) / 8388607.0f - 1.0f;
-        const float y =
-            m_fMaxSpread == 2.0f ? static_cast<float>(r2) / 8388607.0f - 1.0f : static_cast<float>(r2) / 16777215.0f;
+        const float x = XPfxRandom::ToSigned(r3);
+        const float z = XPfxRandom::ToSigned(r1);
+        const float y = m_fMaxSpread == 2.0f ? XPfxRandom::ToSigned(r2) : XPfxRandom::ToUniform(r2);
         const float s = QorRsqrt(x * x + y * y + z * z);
         p[k] = {x * s, y * s, z * s};
     }
@@ -732,11 +765,9 @@ void XPfxTrailsEmission::Emit(float t, XPfxEmitter* e)
 bool XPfxTrailsEmission::CreateParticle(XPfxEmitter* e, float fOffset, float fLow, float fHigh)
 {
     XPfxRandom& r = PfxPointRandom();
-    const int32_t idx = e->FindFreeParticle();
+    const int32_t idx = FindSlot(e);
     if (idx < 0)
         return false;
-    if (idx == 0)
-        e->m_bActive = true;
     const float fSpeed = r.Range(fLow, fHigh);
     // With a zero top speed every particle is as fast as the fastest.
     const float fFraction = fHigh != 0.0f ? fSpeed / fHigh : 1.0f;
@@ -753,13 +784,7 @@ bool XPfxTrailsEmission::CreateParticle(XPfxEmitter* e, float fOffset, float fLo
     e->m_pRot[idx] = {rot.x, rot.y, rot.z, 0.0f};
     if (e->HasVelocities())
     {
-        const XVector3f w = Ranged3(r, m_MinRotVelocity, m_MaxRotVelocity);
-        const XVector3f& er = e->m_EmitterRotationalVelocity;
-        const float k = e->m_fInheritRotationalVelocity;
-        e->m_pRotVel[idx] = {w.x + k * er.x, w.y + k * er.y, w.z + k * er.z, 0.0f};
-        const XVector3f sv = Ranged3(r, m_MinScaleVelocity, m_MaxScaleVelocity);
-        e->m_pScaleVel[idx] = {sv.x, sv.y, sv.z, 0.0f};
-        Discard3(r);
+        DrawSpinAndGrowth(r, *this, e, idx);
         const uint32_t nTrails = m_TrailDirections.GetCount();
         XVector3f d = {};
         if (nTrails > 0)
@@ -771,22 +796,16 @@ bool XPfxTrailsEmission::CreateParticle(XPfxEmitter* e, float fOffset, float fLo
     }
     else
         e->m_pAgeInc[idx] = 1.0f / fLife;
-    if (e->m_bScaleVelocityOverridden && e->m_pScaleVel)
-        e->m_pScaleVel[idx] = scale;
     TakeSlot(e, idx);
     if (e->HasVelocities())
     {
-        Add4(e->m_pPos[idx], e->m_pVel[idx], fOffset);
-        Add4(scale, e->m_pScaleVel[idx], fOffset);
-        Add4(e->m_pRot[idx], e->m_pRotVel[idx], fOffset);
+        PfxAdd4(e->m_pPos[idx], e->m_pVel[idx], fOffset);
+        PfxAdd4(scale, e->m_pScaleVel[idx], fOffset);
+        PfxAdd4(e->m_pRot[idx], e->m_pRotVel[idx], fOffset);
     }
     else
         e->m_pPos[idx].w += e->m_pAgeInc[idx] * fOffset;
-    scale.w = fFraction;
-    e->m_pRot[idx].w = r.Range(m_fMinRand2, m_fMaxRand2);
-    if (e->m_bScaleVelocityOverridden && e->m_pScaleVel)
-        e->m_pScaleVel[idx].w = scale.w;
-    RaisePeaks(e, idx);
+    FinishPoint(r, *this, e, idx, fFraction);
     return true;
 }
 
