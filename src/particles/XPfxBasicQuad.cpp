@@ -1,6 +1,8 @@
 // The default shape of a point emitter without a mesh: "Basic Quad", a
 // 2 x 2 quad in the x-z plane drawn with alpha blending.
+#include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 

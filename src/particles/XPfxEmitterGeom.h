@@ -1,10 +1,11 @@
 // Geometry-particle emitters and their effect: every particle is drawn as
 // a copy of a mesh and turns as a quaternion. The pool, the step and the
 // effect's timing are those of the point emitters (one code for both, in
-// XPfxFamily.h); the differences are the quaternion rotations (a particle turns by its
-// rotational velocity every tenth of a second), the spread cone of new
-// particles about the emitter's y axis, the per-particle user data handed
-// to the shader, and pooled child emitters that are reused once free.
+// XPfxFamily.h); the differences are the quaternion rotations (a particle
+// turns by its rotational velocity every tenth of a second), the spread
+// cone of new particles about the emitter's y axis, the per-particle user
+// data handed to the shader, and pooled child emitters that are reused
+// once free.
 #pragma once
 
 #include <vector>

@@ -390,8 +390,9 @@ void EmitPlanned(XPfxEmissionClock& clock, float t, float fRate, Em* e, float fS
 // the other.
 void EmitPoint(XPfxEmissionClock& clock, float t, float fRate, XPfxEmitter* e, XPfxModule* pEmission)
 {
-    EmitPlanned(clock, t, fRate, e, 1.0f,
-                [&](float fOffset, float fLow, float fHigh) { return pEmission->CreateParticle(e, fOffset, fLow, fHigh); });
+    EmitPlanned(clock, t, fRate, e, 1.0f, [&](float fOffset, float fLow, float fHigh) {
+        return pEmission->CreateParticle(e, fOffset, fLow, fHigh);
+    });
 }
 
 float DeltaTime(float t, float fLast)

@@ -157,7 +157,9 @@ TEST(PfxEmission, CatchUpIsCappedByTheTimeSinceThePreviousUpdate)
         for (int32_t i = 0; i < c.nCount; ++i)
             EXPECT_NEAR(pEmitter->m_pPos[i].w, 0.1f * static_cast<float>(i), 1e-5f);
         if (c.nCount == 2)
+        {
             EXPECT_NEAR(pEmission->m_Clock.fLastEmitTime, t - 0.05f, 1e-5f);
+        }
         EXPECT_EQ(pEmission->m_Clock.fLastEmitUpdateTime, t);
         EXPECT_EQ(pEmitter->m_fEmitterFirstEmit, t);
         pEmitter->Release();
