@@ -119,11 +119,6 @@ XPfxEmitter* XPfxEmitter::GetTrackedEmitter() const
     return QorDynamicCast<XPfxEmitter>(m_pTrackParticleEmitter.Get());
 }
 
-bool XPfxEmitter::HasVelocities() const
-{
-    return m_bUseVelocitys && m_pVel && m_pRotVel && m_pScaleVel;
-}
-
 void XPfxEmitter::CacheArrays()
 {
     const uint32_t n = m_uBuiltSlots;

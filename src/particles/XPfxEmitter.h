@@ -151,7 +151,8 @@ public:
     // hold the whole pool).
     void CacheArrays();
     // Whether the particles carry velocities (the three velocity arrays).
-    bool HasVelocities() const;
+    // Inline: the modules ask for every particle.
+    bool HasVelocities() const { return m_bUseVelocitys && m_pVel && m_pRotVel && m_pScaleVel; }
     XPfxEmitter* GetTrackedEmitter() const;
     // Whether a spawned child has nothing left to do.
     bool IsSpentChild(float T) const;
