@@ -51,7 +51,7 @@ public:
     void ReleaseTrackers(int32_t i);
 
 protected:
-    // The step shared by both families (Part 8.120 and 8.122): emissions,
+    // The step shared by both families: emissions,
     // the scale, position and rotation passes, death and compaction, the
     // end of the emitter's life. Step is the family's part: it is made
     // with (emitter, dt) and gives Scale (i), Move (i, run the velocity
@@ -115,7 +115,7 @@ public:
     XVector3f m_PrevEffectWsPosition = {};
 
 protected:
-    // The effect's step at traversal time t (Part 8.120): binding, the
+    // The effect's step at traversal time t: binding, the
     // start, the pause, every emitter from the last to the first placed by
     // pose (emitter, interval, whether this step starts the effect) and
     // stepped, then the end of the effect when nothing keeps it alive.
