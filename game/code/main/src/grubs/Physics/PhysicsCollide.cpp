@@ -354,7 +354,7 @@ bool PhysicsMan::TestSwept(PhysicsPairTest pTest)
     const XVector2f tA = A.m_vNewPos, tB = B.m_vNewPos;
     const float aA = A.m_fNewAngle, aB = B.m_fNewAngle;
     const XVector2f D{(tA.x - A.m_vPos.x) - (tB.x - B.m_vPos.x), (tA.y - A.m_vPos.y) - (tB.y - B.m_vPos.y)};
-    float L = D.Length();
+    float L = std::sqrt(D.LengthSquared());
     if (!std::isfinite(L))
         L = 0.0f;
     float fSize = SweepSize(m_aSummary[0]);

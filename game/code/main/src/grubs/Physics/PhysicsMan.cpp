@@ -656,14 +656,20 @@ const AvatarDescriptor* PhysicsMan::GetDescriptorSlot(int32_t nIndex) const
 
 uint64_t PhysicsMan::HashState() const
 {
-    uint64_t h = 1469598103934665603ull;
+    // Eight bytes a round (the block is a whole number of words): a
+    // multiply-and-rotate mix, so a single changed byte changes the result.
+    static_assert(sizeof(Data) % 8 == 0);
     const uint8_t* p = reinterpret_cast<const uint8_t*>(&m_Pd);
-    for (size_t i = 0; i < sizeof(m_Pd); ++i)
+    uint64_t h = 1469598103934665603ull;
+    for (size_t i = 0; i < sizeof(Data); i += 8)
     {
-        h ^= p[i];
-        h *= 1099511628211ull;
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        h ^= w;
+        h *= 0x9E3779B97F4A7C15ull;
+        h = (h << 29) | (h >> 35);
     }
-    return h;
+    return h ^ (h >> 31);
 }
 
 // Interactions ---------------------------------------------------------------

@@ -413,37 +413,69 @@ void PhysicsMan::Resolve()
     const bool bSim = m_bSimulationRunning != 0;
     m_fRestitution = -0.8f;
     m_eCallback = bSim ? kCallback_ImpulseSim : kCallback_Impulse;
+
+    // The active positions by level, highest first, each level in active
+    // order (a stable counting sort): a level's avatars are one run, and the
+    // avatars at or above a level are a prefix.
+    int32_t anStart[AVATARS_MAX + 2];
+    for (int32_t l = 0; l <= m_nMaxDepth + 1; ++l)
+        anStart[l] = 0;
+    for (int32_t k = 0; k < nActive; ++k)
+    {
+        const int32_t l = m_apActive[k]->m_nContactLevel;
+        ++anStart[l >= 1 && l <= m_nMaxDepth ? m_nMaxDepth - l + 1 : 0];
+    }
+    // Slot 0 collects levels outside 1..max (none normally), which take no
+    // part; the runs follow it from the highest level down.
+    int32_t nSum = 0;
+    for (int32_t l = 0; l <= m_nMaxDepth; ++l)
+    {
+        const int32_t n = anStart[l];
+        anStart[l] = nSum;
+        nSum += n;
+    }
+    anStart[m_nMaxDepth + 1] = nSum;
+    int32_t anFill[AVATARS_MAX + 2];
+    for (int32_t l = 0; l <= m_nMaxDepth + 1; ++l)
+        anFill[l] = anStart[l];
+    int32_t anOrder[AVATARS_MAX];
+    for (int32_t k = 0; k < nActive; ++k)
+    {
+        const int32_t l = m_apActive[k]->m_nContactLevel;
+        anOrder[anFill[l >= 1 && l <= m_nMaxDepth ? m_nMaxDepth - l + 1 : 0]++] = k;
+    }
+
     for (int32_t nPass = 0; nPass < 5; ++nPass)
     {
         for (m_nCurrentLevel = m_nMaxDepth; m_nCurrentLevel >= 1; --m_nCurrentLevel)
         {
-            const int32_t nLevel = m_nCurrentLevel;
+            const int32_t nRun = m_nMaxDepth - m_nCurrentLevel + 1;
+            const int32_t nFirst = anStart[nRun], nEnd = anStart[nRun + 1];
             for (int32_t nIter = 0; nIter < 4; ++nIter)
             {
-                for (int32_t k = 0; k < nActive; ++k)
-                    if (m_apActive[k]->m_nContactLevel >= nLevel)
-                        m_apActive[k]->Integrate();
+                // Every avatar at this level or above (the levels above are
+                // frozen in the last pass but still move on).
+                for (int32_t i = anStart[1]; i < nEnd; ++i)
+                    m_apActive[anOrder[i]]->Integrate();
                 m_eFilter = bSim ? kFilter_SameLevelSim : kFilter_SameLevel;
                 m_nContactMode = 5;
-                for (int32_t k = 0; k < nActive; ++k)
-                    if (m_apActive[k]->m_nContactLevel == nLevel)
-                    {
-                        SolveLinks(m_auActiveIdents[k]);
-                        ProcessCandidates(m_auActiveIdents[k]);
-                    }
+                for (int32_t i = nFirst; i < nEnd; ++i)
+                {
+                    SolveLinks(m_auActiveIdents[anOrder[i]]);
+                    ProcessCandidates(m_auActiveIdents[anOrder[i]]);
+                }
                 m_eFilter = kFilter_HigherLevel;
                 m_nContactMode = 4;
-                for (int32_t k = 0; k < nActive; ++k)
-                    if (m_apActive[k]->m_nContactLevel == nLevel && (m_apActive[k]->m_uFlags & kAF_InUse))
+                for (int32_t i = nFirst; i < nEnd; ++i)
+                    if (m_apActive[anOrder[i]]->m_uFlags & kAF_InUse)
                     {
-                        SolveLinks(m_auActiveIdents[k]);
-                        ProcessCandidates(m_auActiveIdents[k]);
+                        SolveLinks(m_auActiveIdents[anOrder[i]]);
+                        ProcessCandidates(m_auActiveIdents[anOrder[i]]);
                     }
             }
             if (nPass == 4)
-                for (int32_t k = 0; k < nActive; ++k)
-                    if (m_apActive[k]->m_nContactLevel == nLevel)
-                        m_apActive[k]->MakeImmovable();
+                for (int32_t i = nFirst; i < nEnd; ++i)
+                    m_apActive[anOrder[i]]->MakeImmovable();
         }
         m_fRestitution += 0.3f;
         if (m_fRestitution > 0.0f)
