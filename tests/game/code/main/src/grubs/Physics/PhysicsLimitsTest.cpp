@@ -129,3 +129,51 @@ TEST(PhysicsLimits, DescriptorsByName)
     EXPECT_EQ(9.0f, h.GetAvatar().m_fMass);
     EXPECT_EQ(1u, asserts.Count());
 }
+
+namespace
+{
+class FakeWater : public PhysicsWater
+{
+public:
+    int m_nCalls = 0;
+    float m_fStrength = -1.0f;
+    void TouchWater(const XVector2f& vMin, const XVector2f& vMax, float fStrength, const XVector2f& vVel,
+                    XVector2f& rFlow, float& rDepth, float& rSurface) override
+    {
+        ++m_nCalls;
+        m_fStrength = fStrength;
+        rFlow = {1.0f, 0.0f};
+        rDepth = 3.0f;
+        rSurface = 42.0f;
+    }
+};
+} // namespace
+
+TEST(PhysicsLimits, WaterCouplingOnlyWithAWaterManager)
+{
+    PhysicsWorld world;
+    AvatarIndex_t u = world.Circle(0.0f, 0.0f, 1.0f, 2.0f);
+    world.W(u).m_uMaskA = 0;
+    PhysicsWork& w = world.W(u);
+    w.m_fWaterThreshold = 0.5f;
+    w.m_fWaterMassFactor = 10.0f;
+    w.m_fWaterQueryFactor = 1.0f;
+    w.m_fWaterCap = 0.1f;
+    w.m_fWaterDrag = 0.25f;
+    // No water manager: the coupling is skipped.
+    world.Step();
+    EXPECT_EQ(0.0f, world.A(u).m_vVel.x);
+    EXPECT_FALSE(world.A(u).m_uFlags & kAF_InWater);
+
+    FakeWater water;
+    world.Man().SetWater(&water);
+    world.Step();
+    EXPECT_EQ(1, water.m_nCalls); // the landscape avatar has no threshold
+    EXPECT_TRUE(world.A(u).m_uFlags & kAF_InWater);
+    EXPECT_EQ(42.0f, w.m_fWaterResult);
+    EXPECT_EQ(0.25f, world.A(u).m_fWorkingFriction);
+    // g = min(3 / (10 * 2), 0.1) = 0.1; impulse = d * m * g = 0.2; v += 0.2/2.
+    EXPECT_FLOAT_EQ(0.1f, world.A(u).m_vVel.x);
+    EXPECT_EQ(2.0f, water.m_fStrength);
+    world.Man().SetWater(nullptr);
+}
