@@ -101,55 +101,78 @@ std::string PhysStepScene::Format() const
     return s + sz;
 }
 
-std::vector<uint64_t> RunPhysStepScene(const PhysStepScene& scene)
+PhysStepWorld::PhysStepWorld(const PhysStepScene& scene) : m_pOwners(new AvatarHandle[AVATARS_MAX]), m_fGravity(scene.m_fGravity)
 {
     StaticToken::ClearAll();
     Postmaster_ClearTables();
-    Postmaster* pPost = new Postmaster();
-    pPost->AddRef();
-    pPost->Initialise();
-    PhysicsMan* pMan = new PhysicsMan();
-    pMan->AddRef();
-    pMan->Initialise();
-
-    std::vector<AvatarHandle> owners(scene.m_Bodies.size());
-    for (size_t i = 0; i < scene.m_Bodies.size(); ++i)
-    {
-        const PhysStepScene::Body& b = scene.m_Bodies[i];
-        AvatarHandle& h = owners[i];
-        h.Create(b.bBox ? kAS_Box : kAS_Circle, -1);
-        h.Enable();
-        if (b.bBox)
-            h.SetExtents(b.w, b.h);
-        else
-            h.SetRadius(b.w);
-        h.SetPosition({b.x, b.y});
-        h.SetMass(b.fMass);
-        if (!b.bBox && b.fMass > 0.0f)
-            h.UpdateMomentOfInertia();
-        h.SetElasticity(b.fElasticity);
-        h.SetFriction(b.fFriction);
-        h.GetAvatar().SetVelocity({b.vx, b.vy});
-        h.SetCategoryBitsA(0x80000000u);
-    }
+    m_pPost = new Postmaster();
+    m_pPost->AddRef();
+    m_pPost->Initialise();
+    m_pMan = new PhysicsMan();
+    m_pMan->AddRef();
+    m_pMan->Initialise();
+    std::vector<AvatarIndex_t> idents;
+    for (const PhysStepScene::Body& b : scene.m_Bodies)
+        idents.push_back(AddBody(b));
     for (const PhysStepScene::Link& l : scene.m_Links)
-        pMan->CreateLink(owners[l.a].GetIdent(), owners[l.b].GetIdent(), l.fLength, l.fApart, l.fTogether, 0.0f, 0.0f,
-                         0.0f, 0.0f);
+        m_pMan->CreateLink(idents[l.a], idents[l.b], l.fLength, l.fApart, l.fTogether, 0.0f, 0.0f, 0.0f, 0.0f);
+}
 
+PhysStepWorld::~PhysStepWorld()
+{
+    for (size_t i = 0; i < m_nBodies; ++i)
+        if (m_pOwners[i].IsOwner())
+            m_pOwners[i].Destroy();
+    m_pMan->Release();
+    m_pPost->Release();
+}
+
+uint16_t PhysStepWorld::AddBody(const PhysStepScene::Body& b)
+{
+    if (m_nBodies >= AVATARS_MAX)
+        return kPAI_Invalid;
+    AvatarHandle& h = m_pOwners[m_nBodies++];
+    h.Create(b.bBox ? kAS_Box : kAS_Circle, -1);
+    if (!h.IsValid())
+        return kPAI_Invalid;
+    h.Enable();
+    if (b.bBox)
+        h.SetExtents(b.w, b.h);
+    else
+        h.SetRadius(b.w);
+    h.SetPosition({b.x, b.y});
+    h.SetMass(b.fMass);
+    if (!b.bBox && b.fMass > 0.0f)
+        h.UpdateMomentOfInertia();
+    h.SetElasticity(b.fElasticity);
+    h.SetFriction(b.fFriction);
+    h.GetAvatar().SetVelocity({b.vx, b.vy});
+    h.SetCategoryBitsA(0x80000000u);
+    return h.GetIdent();
+}
+
+void PhysStepWorld::Step()
+{
+    for (size_t i = 0; i < m_nBodies; ++i)
+    {
+        if (!m_pOwners[i].IsValid())
+            continue;
+        PhysicsAvatar& a = m_pOwners[i].GetAvatar();
+        if (a.m_fMass > 0.0f)
+            a.AddImpulse({0.0f, -a.m_fMass * m_fGravity});
+    }
+    m_pMan->LogicalUpdate(0);
+}
+
+std::vector<uint64_t> RunPhysStepScene(const PhysStepScene& scene)
+{
+    PhysStepWorld world(scene);
     std::vector<uint64_t> hashes;
     hashes.reserve(scene.m_uSteps);
     for (uint32_t n = 0; n < scene.m_uSteps; ++n)
     {
-        for (size_t i = 0; i < owners.size(); ++i)
-            if (scene.m_Bodies[i].fMass > 0.0f)
-                owners[i].GetAvatar().AddImpulse({0.0f, -scene.m_Bodies[i].fMass * scene.m_fGravity});
-        pMan->LogicalUpdate(0);
-        hashes.push_back(pMan->HashState());
+        world.Step();
+        hashes.push_back(world.Man().HashState());
     }
-    for (AvatarHandle& h : owners)
-        if (h.IsOwner())
-            h.Destroy();
-    pMan->Release();
-    pPost->Release();
     return hashes;
 }

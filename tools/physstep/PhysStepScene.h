@@ -13,8 +13,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "grubs/Physics/PhysicsAvatar.h"
 
 class Postmaster;
 class PhysicsMan;
@@ -44,6 +47,34 @@ public:
     uint32_t m_uSteps = 0;
 };
 
-// Steps a scene in its own postmaster and physics manager (none may exist
-// yet) and returns the state hash after every step.
+// A postmaster and a physics manager of their own (none may exist yet), on
+// fresh token tables, with the scene's bodies as enabled avatars that
+// collide with everything, and its links.
+class PhysStepWorld
+{
+public:
+    explicit PhysStepWorld(const PhysStepScene& scene);
+    ~PhysStepWorld();
+    PhysStepWorld(const PhysStepWorld&) = delete;
+    PhysStepWorld& operator=(const PhysStepWorld&) = delete;
+
+    // Adds a body (owned by the world); its ident, kPAI_Invalid when full.
+    uint16_t AddBody(const PhysStepScene::Body& body);
+    // Gravity on every body with mass, then one logical update.
+    void Step();
+    PhysicsMan& Man() { return *m_pMan; }
+    Postmaster& Post() { return *m_pPost; }
+    size_t GetBodyCount() const { return m_nBodies; }
+    AvatarHandle& GetBody(size_t i) { return m_pOwners[i]; }
+
+private:
+    Postmaster* m_pPost;
+    PhysicsMan* m_pMan;
+    std::unique_ptr<AvatarHandle[]> m_pOwners;
+    size_t m_nBodies = 0;
+    float m_fGravity;
+};
+
+// Steps a scene in a world of its own and returns the state hash after
+// every step.
 std::vector<uint64_t> RunPhysStepScene(const PhysStepScene& scene);

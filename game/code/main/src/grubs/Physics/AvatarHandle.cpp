@@ -188,7 +188,9 @@ void PhysicsAvatar::DeliverStory(uint32_t BaseId)
         story.SetCurrent(Delivered);
         if (pEntity)
         {
-            pEntity->PreviewStory(pHelper, preview);
+            // The story is closed and being read: nothing is open to describe
+            // the entity into, so the preview reads it as it stands.
+            pEntity->PreviewStory(nullptr, preview);
             PhysicsMan::GetAIHooks().RecordPrediction(pEntity, preview);
         }
         story.SetCurrent(~0u);

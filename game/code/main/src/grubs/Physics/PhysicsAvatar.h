@@ -203,6 +203,19 @@ struct PhysicsLink
 };
 static_assert(sizeof(PhysicsLink) == 32);
 
+// Pair weights: 1/m for a positive mass, 0 for an immovable one, 1 for a
+// yielding one (mass 0), which then takes the whole correction against any
+// partner (two yielding avatars get none). The same rule serves the moments.
+inline void PhysicsPairWeights(float mA, float mB, float& wA, float& wB)
+{
+    wA = mA > 0.0f ? 1.0f / mA : (mA < 0.0f ? 0.0f : 1.0f);
+    wB = mB > 0.0f ? 1.0f / mB : (mB < 0.0f ? 0.0f : 1.0f);
+    if (mA == 0.0f)
+        wB = 0.0f;
+    if (mB == 0.0f)
+        wA = 0.0f;
+}
+
 // The handle of an avatar: the slot and a validation key, 0 for the one
 // handle that owns the avatar, else the slot's key when the reference was
 // taken. A destroyed avatar's slot key moves on, so every reference to it

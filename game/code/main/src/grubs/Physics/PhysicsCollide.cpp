@@ -8,18 +8,6 @@
 
 namespace
 {
-// Pair weights: 1/m for a positive mass, 0 for an immovable one, 1 for a
-// yielding one (mass 0), which then takes the whole correction.
-void PairWeights(float mA, float mB, float& wA, float& wB)
-{
-    wA = mA > 0.0f ? 1.0f / mA : (mA < 0.0f ? 0.0f : 1.0f);
-    wB = mB > 0.0f ? 1.0f / mB : (mB < 0.0f ? 0.0f : 1.0f);
-    if (mA == 0.0f)
-        wB = 0.0f;
-    if (mB == 0.0f)
-        wA = 0.0f;
-}
-
 float SignOf(float f)
 {
     return f > 0.0f ? 1.0f : -1.0f;
@@ -112,7 +100,7 @@ bool PhysicsMan::TestCircleCircle()
     const PhysicsAvatar& A = *m_pA[f];
     const PhysicsAvatar& B = *m_pA[s];
     float wA, wB;
-    PairWeights(A.m_fMass, B.m_fMass, wA, wB);
+    PhysicsPairWeights(A.m_fMass, B.m_fMass, wA, wB);
     if ((m_nContactMode == 1 && wB == 0.0f) || wA + wB == 0.0f)
         return false;
     const float rA = m_aSummary[f].fRadius, rB = m_aSummary[s].fRadius;
@@ -143,7 +131,7 @@ bool PhysicsMan::TestCircleBox()
     const PhysicsAvatar& C = *m_pA[f];
     const PhysicsAvatar& B = *m_pA[s];
     float wC, wB;
-    PairWeights(C.m_fMass, B.m_fMass, wC, wB);
+    PhysicsPairWeights(C.m_fMass, B.m_fMass, wC, wB);
     const float r = m_aSummary[f].fRadius, w = m_aSummary[s].fHalfW, h = m_aSummary[s].fHalfH;
     const XVector2f X{B.m_vDir.x, B.m_vDir.y}, Y{-B.m_vDir.y, B.m_vDir.x};
 

@@ -68,6 +68,11 @@ PhysicsMan::PhysicsMan()
     }
     std::memset(static_cast<void*>(m_aContacts), 0, sizeof(m_aContacts));
     std::memset(static_cast<void*>(m_aInteractions), 0, sizeof(m_aInteractions));
+    // Zeroed handles would read as owners of slot 0: make them empty.
+    for (PhysicsContact& c : m_aContacts)
+        c.m_A = c.m_B = AvatarHandle();
+    for (PhysicsInteraction& i : m_aInteractions)
+        i.m_A = i.m_B = AvatarHandle();
     std::memset(static_cast<void*>(m_aBackupAvatars), 0, sizeof(m_aBackupAvatars));
     std::memset(static_cast<void*>(m_aBackupWork), 0, sizeof(m_aBackupWork));
     std::memset(m_apActive, 0, sizeof(m_apActive));

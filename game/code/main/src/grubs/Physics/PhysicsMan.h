@@ -183,6 +183,9 @@ public:
     bool m_aPairSwapped[6][6];
     // Fills the context's summaries and returns the pair's test.
     PhysicsPairTest SelectPair(bool* pbSwapped);
+    // Puts a pair into the context with no contacts and returns its test
+    // from the shape-pair table (for tests and tools that test one pair).
+    PhysicsPairTest SetPair(AvatarIndex_t uA, AvatarIndex_t uB);
 
     // Shape tests (first and second shape as the pair table gives them).
     bool TestNone() { return false; }
@@ -226,6 +229,8 @@ private:
     void WaterCoupling();
     void Commit();
     bool Admits(AvatarIndex_t a, AvatarIndex_t b) const;
+    PhysicsPairTest BeginPair(AvatarIndex_t uB, const PhysicsCheck& rCheck);
+    bool LinkEnds(AvatarIndex_t uS, int32_t nLink, AvatarIndex_t& rP, XVector2f& rS, XVector2f& rPt) const;
     bool ProcessCandidates(AvatarIndex_t uA);
     bool RunCallback(AvatarIndex_t uA, const PhysicsCheck& rCheck);
     bool GatherRecorder(AvatarIndex_t uA);

@@ -10,16 +10,6 @@
 
 namespace
 {
-void PairWeights(float mA, float mB, float& wA, float& wB)
-{
-    wA = mA > 0.0f ? 1.0f / mA : (mA < 0.0f ? 0.0f : 1.0f);
-    wB = mB > 0.0f ? 1.0f / mB : (mB < 0.0f ? 0.0f : 1.0f);
-    if (mA == 0.0f)
-        wB = 0.0f;
-    if (mB == 0.0f)
-        wA = 0.0f;
-}
-
 inline XVector2f PointVelocity(const PhysicsAvatar& a, const XVector2f& r)
 {
     return {a.m_vVel.x - a.m_fSpin * r.y, a.m_vVel.y + a.m_fSpin * r.x};
@@ -62,6 +52,30 @@ bool PhysicsMan::Admits(AvatarIndex_t a, AvatarIndex_t b) const
     return false;
 }
 
+PhysicsPairTest PhysicsMan::BeginPair(AvatarIndex_t uB, const PhysicsCheck& rCheck)
+{
+    m_pA[1] = &m_Pd.m_pAvatarArray[uB];
+    m_auIdent[1] = uB;
+    m_nPenetrationCount = 0;
+    bool bSwapped = false;
+    PhysicsPairTest pTest = rCheck.m_pSelector(this, rCheck, &bSwapped);
+    m_bTestSwapped = bSwapped;
+    return pTest;
+}
+
+PhysicsPairTest PhysicsMan::SetPair(AvatarIndex_t uA, AvatarIndex_t uB)
+{
+    m_pA[0] = &m_Pd.m_pAvatarArray[uA];
+    m_auIdent[0] = uA;
+    m_pA[1] = &m_Pd.m_pAvatarArray[uB];
+    m_auIdent[1] = uB;
+    m_nPenetrationCount = 0;
+    bool bSwapped = false;
+    PhysicsPairTest pTest = SelectPair(&bSwapped);
+    m_bTestSwapped = bSwapped;
+    return pTest;
+}
+
 bool PhysicsMan::ProcessCandidates(AvatarIndex_t uA)
 {
     PhysicsAvatar& A = m_Pd.m_pAvatarArray[uA];
@@ -73,18 +87,10 @@ bool PhysicsMan::ProcessCandidates(AvatarIndex_t uA)
     const int32_t nEnd = A.m_anCandidates[1];
     for (int32_t i = A.m_anCandidates[0]; i >= 0 && i < nEnd && i < int32_t(CANDIDATES_MAX); ++i)
     {
-        const AvatarIndex_t uB = m_auCandidates[i];
-        if (!Admits(uA, uB))
-            continue;
         const PhysicsCheck& rCheck = m_aChecks[i];
-        if (!rCheck.m_pSelector)
+        if (!Admits(uA, m_auCandidates[i]) || !rCheck.m_pSelector)
             continue;
-        m_pA[1] = &m_Pd.m_pAvatarArray[uB];
-        m_auIdent[1] = uB;
-        m_nPenetrationCount = 0;
-        bool bSwapped = false;
-        PhysicsPairTest pTest = rCheck.m_pSelector(this, rCheck, &bSwapped);
-        m_bTestSwapped = bSwapped;
+        PhysicsPairTest pTest = BeginPair(m_auCandidates[i], rCheck);
         if (TestSwept(pTest) || m_nPenetrationCount > 0)
             bAny = RunCallback(uA, rCheck) || bAny;
     }
@@ -145,8 +151,8 @@ void PhysicsMan::FillContact(PhysicsContact& c, bool bSim)
     const XVector2f vA = PointVelocity(A, rA), vB = PointVelocity(B, rB);
     const XVector2f vRel{vB.x - vA.x, vB.y - vA.y};
     c.m_fApproachSpeed = -XVector2f::Dot(vRel, c.m_vNormal);
-    PairWeights(A.m_fMass, B.m_fMass, c.m_fInvMassA, c.m_fInvMassB);
-    PairWeights(A.m_fMomentOfInertia, B.m_fMomentOfInertia, c.m_fInvMomentA, c.m_fInvMomentB);
+    PhysicsPairWeights(A.m_fMass, B.m_fMass, c.m_fInvMassA, c.m_fInvMassB);
+    PhysicsPairWeights(A.m_fMomentOfInertia, B.m_fMomentOfInertia, c.m_fInvMomentA, c.m_fInvMomentB);
     c.m_fElasticityA = A.m_fElasticity;
     c.m_fElasticityB = B.m_fElasticity;
     c.m_fFrictionA = A.m_fWorkingFriction;
@@ -510,18 +516,10 @@ void PhysicsMan::FinalIntersections()
         for (int32_t i = w.m_anIntersections[0]; i >= 0 && i < w.m_anIntersections[1] && i < int32_t(CANDIDATES_MAX);
              ++i)
         {
-            const AvatarIndex_t uB = m_auCandidates[i];
-            if (!Admits(uA, uB))
-                continue;
             const PhysicsCheck& rCheck = m_aChecks[i];
-            if (!rCheck.m_pSelector)
+            if (!Admits(uA, m_auCandidates[i]) || !rCheck.m_pSelector)
                 continue;
-            m_pA[1] = &m_Pd.m_pAvatarArray[uB];
-            m_auIdent[1] = uB;
-            m_nPenetrationCount = 0;
-            bool bSwapped = false;
-            PhysicsPairTest pTest = rCheck.m_pSelector(this, rCheck, &bSwapped);
-            m_bTestSwapped = bSwapped;
+            PhysicsPairTest pTest = BeginPair(m_auCandidates[i], rCheck);
             (this->*pTest)();
             FinalDispatch(uA, rCheck);
         }
@@ -529,6 +527,27 @@ void PhysicsMan::FinalIntersections()
 }
 
 // Links ----------------------------------------------------------------------
+
+namespace
+{
+XVector2f WorldAnchor(const PhysicsAvatar& a, const XVector2f& v)
+{
+    return {a.m_vNewPos.x + (a.m_vDir.x * v.x - a.m_vDir.y * v.y), a.m_vNewPos.y + (a.m_vDir.y * v.x + a.m_vDir.x * v.y)};
+}
+} // namespace
+
+// The partner of S in a link and both anchors in the world at the new poses.
+bool PhysicsMan::LinkEnds(AvatarIndex_t uS, int32_t nLink, AvatarIndex_t& rP, XVector2f& rS, XVector2f& rPt) const
+{
+    const PhysicsLink& l = m_Pd.m_aLinks[nLink];
+    const bool bA = l.m_uA == uS;
+    rP = bA ? l.m_uB : l.m_uA;
+    if (rP >= AVATARS_MAX)
+        return false;
+    rS = WorldAnchor(m_Pd.m_pAvatarArray[uS], bA ? l.m_vAnchorA : l.m_vAnchorB);
+    rPt = WorldAnchor(m_Pd.m_pAvatarArray[rP], bA ? l.m_vAnchorB : l.m_vAnchorA);
+    return true;
+}
 
 void PhysicsMan::SolveLinks(AvatarIndex_t uS)
 {
@@ -540,28 +559,12 @@ void PhysicsMan::SolveLinks(AvatarIndex_t uS)
             break;
         if (nLink >= m_Pd.m_nLinkCount)
             continue;
-        const PhysicsLink& l = m_Pd.m_aLinks[nLink];
         AvatarIndex_t uP;
-        XVector2f aS, aP;
-        if (l.m_uA == uS)
-        {
-            uP = l.m_uB;
-            aS = l.m_vAnchorA;
-            aP = l.m_vAnchorB;
-        }
-        else
-        {
-            uP = l.m_uA;
-            aS = l.m_vAnchorB;
-            aP = l.m_vAnchorA;
-        }
-        if (uP >= AVATARS_MAX || !Admits(uS, uP))
+        XVector2f wS, wP;
+        if (!LinkEnds(uS, nLink, uP, wS, wP) || !Admits(uS, uP))
             continue;
+        const PhysicsLink& l = m_Pd.m_aLinks[nLink];
         PhysicsAvatar& P = m_Pd.m_pAvatarArray[uP];
-        const XVector2f wS{S.m_vNewPos.x + (S.m_vDir.x * aS.x - S.m_vDir.y * aS.y),
-                           S.m_vNewPos.y + (S.m_vDir.y * aS.x + S.m_vDir.x * aS.y)};
-        const XVector2f wP{P.m_vNewPos.x + (P.m_vDir.x * aP.x - P.m_vDir.y * aP.y),
-                           P.m_vNewPos.y + (P.m_vDir.y * aP.x + P.m_vDir.x * aP.y)};
         const XVector2f m{(wS.x + wP.x) * 0.5f, (wS.y + wP.y) * 0.5f};
         const XVector2f d{wP.x - wS.x, wP.y - wS.y};
         const float q = d.LengthSquared();
@@ -573,8 +576,8 @@ void PhysicsMan::SolveLinks(AvatarIndex_t uS)
         const float s = qq < 1.0f ? qq : 1.0f;
         const float e = qq - 1.0f > 0.0f ? qq - 1.0f : 0.0f;
         float wSm, wPm, iS, iP;
-        PairWeights(S.m_fMass, P.m_fMass, wSm, wPm);
-        PairWeights(S.m_fMomentOfInertia, P.m_fMomentOfInertia, iS, iP);
+        PhysicsPairWeights(S.m_fMass, P.m_fMass, wSm, wPm);
+        PhysicsPairWeights(S.m_fMomentOfInertia, P.m_fMomentOfInertia, iS, iP);
         const XVector2f rS{m.x - S.m_vNewPos.x, m.y - S.m_vNewPos.y};
         const XVector2f rP{m.x - P.m_vNewPos.x, m.y - P.m_vNewPos.y};
         const XVector2f vS = PointVelocity(S, rS), vP = PointVelocity(P, rP);
@@ -603,19 +606,12 @@ void PhysicsMan::AddLinkEdges(AvatarIndex_t uS)
             break;
         if (nLink >= m_Pd.m_nLinkCount)
             continue;
-        const PhysicsLink& l = m_Pd.m_aLinks[nLink];
-        const bool bA = l.m_uA == uS;
-        const AvatarIndex_t uP = bA ? l.m_uB : l.m_uA;
-        if (uP >= AVATARS_MAX)
+        AvatarIndex_t uP;
+        XVector2f wS, wP;
+        if (!LinkEnds(uS, nLink, uP, wS, wP))
             continue;
-        const XVector2f aS = bA ? l.m_vAnchorA : l.m_vAnchorB, aP = bA ? l.m_vAnchorB : l.m_vAnchorA;
-        const PhysicsAvatar& P = m_Pd.m_pAvatarArray[uP];
-        const XVector2f wS{S.m_vNewPos.x + (S.m_vDir.x * aS.x - S.m_vDir.y * aS.y),
-                           S.m_vNewPos.y + (S.m_vDir.y * aS.x + S.m_vDir.x * aS.y)};
-        const XVector2f wP{P.m_vNewPos.x + (P.m_vDir.x * aP.x - P.m_vDir.y * aP.y),
-                           P.m_vNewPos.y + (P.m_vDir.y * aP.x + P.m_vDir.x * aP.y)};
         const XVector2f d{wP.x - wS.x, wP.y - wS.y};
-        if (XVector2f::Dot(P.m_vVel, d) > 0.0f)
+        if (XVector2f::Dot(m_Pd.m_pAvatarArray[uP].m_vVel, d) > 0.0f)
             AddEdge(uS, uP);
     }
 }

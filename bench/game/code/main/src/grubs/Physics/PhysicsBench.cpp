@@ -13,122 +13,65 @@
 #include "grubs/Physics/OrderedSpanArray.h"
 #include "grubs/Physics/PhysicsMan.h"
 #include "grubs/Physics/Postmaster.h"
-#include "grubs/framework/StaticToken.h"
+#include "physstep/PhysStepScene.h"
 
 namespace
 {
-struct Body
-{
-    bool bBox;
-    float x, y, w, h, fMass;
-};
+typedef PhysStepScene::Body Body;
 
-// A physics world built from bodies, gravity applied every step.
+// A physics world of the bodies with gravity, and the reference loop over
+// the same avatars.
 class World
 {
 public:
-    explicit World(const std::vector<Body>& bodies)
-    {
-        StaticToken::ClearAll();
-        Postmaster_ClearTables();
-        m_pPost = new Postmaster();
-        m_pPost->AddRef();
-        m_pPost->Initialise();
-        m_pMan = new PhysicsMan();
-        m_pMan->AddRef();
-        m_pMan->Initialise();
-        m_Owners.resize(bodies.size());
-        for (size_t i = 0; i < bodies.size(); ++i)
-        {
-            const Body& b = bodies[i];
-            AvatarHandle& h = m_Owners[i];
-            h.Create(b.bBox ? kAS_Box : kAS_Circle, -1);
-            h.Enable();
-            if (b.bBox)
-                h.SetExtents(b.w, b.h);
-            else
-                h.SetRadius(b.w);
-            h.SetPosition({b.x, b.y});
-            h.SetMass(b.fMass);
-            if (!b.bBox && b.fMass > 0.0f)
-                h.UpdateMomentOfInertia();
-            h.SetElasticity(0.2f);
-            h.SetFriction(0.7f);
-            h.SetCategoryBitsA(0x80000000u);
-        }
-    }
-    ~World()
-    {
-        for (AvatarHandle& h : m_Owners)
-            if (h.IsOwner())
-                h.Destroy();
-        m_pMan->Release();
-        m_pPost->Release();
-    }
-    void Gravity()
-    {
-        for (AvatarHandle& h : m_Owners)
-        {
-            PhysicsAvatar& a = h.GetAvatar();
-            if (a.m_fMass > 0.0f)
-                a.AddImpulse({0.0f, -0.05f * a.m_fMass});
-        }
-    }
-    void Step()
-    {
-        Gravity();
-        m_pMan->LogicalUpdate(0);
-    }
+    explicit World(const std::vector<Body>& bodies) : m_World(Scene(bodies)) {}
+    void Step() { m_World.Step(); }
     // The reference: integrate, then every pair through the same tests.
     int Reference()
     {
-        PhysicsMan& man = *m_pMan;
-        const size_t n = m_Owners.size();
-        for (AvatarHandle& h : m_Owners)
+        PhysicsMan& man = m_World.Man();
+        const size_t n = m_World.GetBodyCount();
+        for (size_t i = 0; i < n; ++i)
         {
-            PhysicsAvatar& a = h.GetAvatar();
+            PhysicsAvatar& a = m_World.GetBody(i).GetAvatar();
             if (a.m_fMass > 0.0f)
                 a.m_vVel.y -= 0.05f;
             a.m_vNewPos = {a.m_vPos.x + a.m_vVel.x, a.m_vPos.y + a.m_vVel.y};
         }
         int nHits = 0;
         for (size_t i = 0; i < n; ++i)
-        {
-            man.m_pA[0] = &m_Owners[i].GetAvatar();
-            man.m_auIdent[0] = m_Owners[i].GetIdent();
             for (size_t j = i + 1; j < n; ++j)
             {
-                man.m_pA[1] = &m_Owners[j].GetAvatar();
-                man.m_auIdent[1] = m_Owners[j].GetIdent();
-                man.m_nPenetrationCount = 0;
-                bool bSwapped = false;
-                PhysicsPairTest t = man.SelectPair(&bSwapped);
-                man.m_bTestSwapped = bSwapped;
+                PhysicsPairTest t = man.SetPair(m_World.GetBody(i).GetIdent(), m_World.GetBody(j).GetIdent());
                 nHits += (man.*t)() ? 1 : 0;
             }
-        }
-        for (AvatarHandle& h : m_Owners)
+        for (size_t i = 0; i < n; ++i)
         {
-            PhysicsAvatar& a = h.GetAvatar();
+            PhysicsAvatar& a = m_World.GetBody(i).GetAvatar();
             a.m_vPos = a.m_vNewPos;
         }
         return nHits;
     }
-    PhysicsMan& Man() { return *m_pMan; }
+    PhysicsMan& Man() { return m_World.Man(); }
 
 private:
-    Postmaster* m_pPost;
-    PhysicsMan* m_pMan;
-    std::vector<AvatarHandle> m_Owners;
+    static PhysStepScene Scene(const std::vector<Body>& bodies)
+    {
+        PhysStepScene s;
+        s.m_Bodies = bodies;
+        s.m_fGravity = 0.05f;
+        return s;
+    }
+    PhysStepWorld m_World;
 };
 
 // 498 avatars: the pit's floor and walls and 495 circles and boxes.
 std::vector<Body> Pit()
 {
     std::vector<Body> v;
-    v.push_back({true, 0.0f, -10.0f, 400.0f, 10.0f, -1.0f});
-    v.push_back({true, -410.0f, 300.0f, 10.0f, 320.0f, -1.0f});
-    v.push_back({true, 410.0f, 300.0f, 10.0f, 320.0f, -1.0f});
+    v.push_back({true, 0.0f, -10.0f, 400.0f, 10.0f, -1.0f, 0.2f, 0.7f, 0.0f, 0.0f});
+    v.push_back({true, -410.0f, 300.0f, 10.0f, 320.0f, -1.0f, 0.2f, 0.7f, 0.0f, 0.0f});
+    v.push_back({true, 410.0f, 300.0f, 10.0f, 320.0f, -1.0f, 0.2f, 0.7f, 0.0f, 0.0f});
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> jitter(-1.0f, 1.0f), size(3.0f, 6.0f);
     for (int i = 0; i < 495; ++i)
@@ -136,7 +79,7 @@ std::vector<Body> Pit()
         const float x = -380.0f + float(i % 45) * 17.0f + jitter(rng);
         const float y = 10.0f + float(i / 45) * 17.0f;
         const float s = size(rng);
-        v.push_back({i % 4 == 0, x, y, s, s, 1.0f + jitter(rng) * 0.5f});
+        v.push_back({i % 4 == 0, x, y, s, s, 1.0f + jitter(rng) * 0.5f, 0.2f, 0.7f, 0.0f, 0.0f});
     }
     return v;
 }
@@ -144,22 +87,22 @@ std::vector<Body> Pit()
 std::vector<Body> Stack()
 {
     std::vector<Body> v;
-    v.push_back({true, 0.0f, -10.0f, 100.0f, 10.0f, -1.0f});
+    v.push_back({true, 0.0f, -10.0f, 100.0f, 10.0f, -1.0f, 0.2f, 0.7f, 0.0f, 0.0f});
     for (int i = 0; i < 50; ++i)
-        v.push_back({true, 0.0f, 5.0f + 10.0f * float(i), 5.0f, 5.0f, 1.0f});
+        v.push_back({true, 0.0f, 5.0f + 10.0f * float(i), 5.0f, 5.0f, 1.0f, 0.2f, 0.7f, 0.0f, 0.0f});
     return v;
 }
 
 std::vector<Body> Match()
 {
     std::vector<Body> v;
-    v.push_back({true, 0.0f, -10.0f, 1000.0f, 10.0f, -1.0f});
+    v.push_back({true, 0.0f, -10.0f, 1000.0f, 10.0f, -1.0f, 0.2f, 0.7f, 0.0f, 0.0f});
     std::mt19937 rng(11);
     std::uniform_real_distribution<float> x(-900.0f, 900.0f), y(5.0f, 300.0f);
     for (int i = 0; i < 15; ++i)
-        v.push_back({true, x(rng), y(rng), 8.0f, 8.0f, 2.0f});
+        v.push_back({true, x(rng), y(rng), 8.0f, 8.0f, 2.0f, 0.2f, 0.7f, 0.0f, 0.0f});
     for (int i = 0; i < 100; ++i)
-        v.push_back({false, x(rng), y(rng), 6.0f, 6.0f, 1.0f});
+        v.push_back({false, x(rng), y(rng), 6.0f, 6.0f, 1.0f, 0.2f, 0.7f, 0.0f, 0.0f});
     return v;
 }
 

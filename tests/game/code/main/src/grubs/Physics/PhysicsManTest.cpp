@@ -17,14 +17,7 @@ namespace
 // The context of one pair, for testing a shape test on its own.
 bool RunPairTest(PhysicsMan& man, AvatarIndex_t a, AvatarIndex_t b, std::vector<PhysicsContact>* pOut = nullptr)
 {
-    man.m_pA[0] = &man.GetAvatar(a);
-    man.m_pA[1] = &man.GetAvatar(b);
-    man.m_auIdent[0] = a;
-    man.m_auIdent[1] = b;
-    man.m_nPenetrationCount = 0;
-    bool bSwapped = false;
-    PhysicsPairTest t = man.SelectPair(&bSwapped);
-    man.m_bTestSwapped = bSwapped;
+    PhysicsPairTest t = man.SetPair(a, b);
     bool bHit = (man.*t)();
     if (pOut)
         pOut->assign(man.m_aContacts, man.m_aContacts + man.m_nPenetrationCount);

@@ -4,62 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "grubs/framework/StaticToken.h"
-
-PhysicsWorld::PhysicsWorld()
-{
-    StaticToken::ClearAll();
-    Postmaster_ClearTables();
-    m_pPost = new Postmaster();
-    m_pPost->AddRef();
-    m_pPost->Initialise();
-    m_pMan = new PhysicsMan();
-    m_pMan->AddRef();
-    m_pMan->Initialise();
-}
-
-PhysicsWorld::~PhysicsWorld()
-{
-    for (uint32_t i = 0; i < m_nOwners; ++i)
-        if (m_aOwners[i].IsOwner())
-            m_aOwners[i].Destroy();
-    m_pMan->Release();
-    m_pPost->Release();
-}
-
-AvatarIndex_t PhysicsWorld::Circle(float x, float y, float r, float fMass, float fElasticity, float fFriction)
-{
-    AvatarHandle& h = m_aOwners[m_nOwners++];
-    h.Create(kAS_Circle, -1);
-    if (!h.IsValid())
-        return kPAI_Invalid;
-    h.Enable();
-    h.SetRadius(r);
-    h.SetPosition({x, y});
-    h.SetMass(fMass);
-    if (fMass > 0.0f)
-        h.UpdateMomentOfInertia();
-    h.SetElasticity(fElasticity);
-    h.SetFriction(fFriction);
-    h.SetCategoryBitsA(0x80000000u);
-    return h.GetIdent();
-}
-
-AvatarIndex_t PhysicsWorld::Box(float x, float y, float w, float h, float fMass, float fElasticity, float fFriction)
-{
-    AvatarHandle& a = m_aOwners[m_nOwners++];
-    a.Create(kAS_Box, -1);
-    if (!a.IsValid())
-        return kPAI_Invalid;
-    a.Enable();
-    a.SetExtents(w, h);
-    a.SetPosition({x, y});
-    a.SetMass(fMass);
-    a.SetElasticity(fElasticity);
-    a.SetFriction(fFriction);
-    a.SetCategoryBitsA(0x80000000u);
-    return a.GetIdent();
-}
 
 FakeStories::FakeStories()
 {

@@ -10,36 +10,38 @@
 #include "grubs/Physics/PhysicsMan.h"
 #include "grubs/Physics/Postmaster.h"
 #include "grubs/framework/BaseEntity.h"
+#include "physstep/PhysStepScene.h"
 
 class PhysicsWorld
 {
 public:
-    PhysicsWorld();
-    ~PhysicsWorld();
-    PhysicsWorld(const PhysicsWorld&) = delete;
-    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+    PhysicsWorld() : m_World(PhysStepScene()) {}
 
-    PhysicsMan& Man() { return *m_pMan; }
-    Postmaster& Post() { return *m_pPost; }
+    PhysicsMan& Man() { return m_World.Man(); }
+    Postmaster& Post() { return m_World.Post(); }
 
     // An enabled circle or box that collides with every avatar, owned by
     // the world; returns its ident.
-    AvatarIndex_t Circle(float x, float y, float r, float fMass, float fElasticity = 0.0f, float fFriction = 0.0f);
+    AvatarIndex_t Circle(float x, float y, float r, float fMass, float fElasticity = 0.0f, float fFriction = 0.0f)
+    {
+        return m_World.AddBody({false, x, y, r, r, fMass, fElasticity, fFriction, 0.0f, 0.0f});
+    }
     AvatarIndex_t Box(float x, float y, float w, float h, float fMass, float fElasticity = 0.0f,
-                      float fFriction = 0.0f);
-    PhysicsAvatar& A(AvatarIndex_t u) { return m_pMan->GetAvatar(u); }
-    PhysicsWork& W(AvatarIndex_t u) { return m_pMan->GetWork(u); }
+                      float fFriction = 0.0f)
+    {
+        return m_World.AddBody({true, x, y, w, h, fMass, fElasticity, fFriction, 0.0f, 0.0f});
+    }
+    PhysicsAvatar& A(AvatarIndex_t u) { return Man().GetAvatar(u); }
+    PhysicsWork& W(AvatarIndex_t u) { return Man().GetWork(u); }
+    // Logical updates (no gravity).
     void Step(int n = 1)
     {
         for (int i = 0; i < n; ++i)
-            m_pMan->LogicalUpdate(0);
+            Man().LogicalUpdate(0);
     }
 
 private:
-    Postmaster* m_pPost;
-    PhysicsMan* m_pMan;
-    AvatarHandle m_aOwners[AVATARS_MAX];
-    uint32_t m_nOwners = 0;
+    PhysStepWorld m_World;
 };
 
 // A story engine for tests: a story is a list of name/value pairs; closing
