@@ -320,7 +320,9 @@ void BaseLandscape::RebuildCollisionFromMap()
     const uint16_t* pFront = g_pLodLand->GetFrontMap();
     uint32_t uWidth = g_pLodLand->GetMapWidth();
     uint32_t uHeight = g_pLodLand->GetMapHeight();
-    float fThreshold = g_pLodLand->GetBackLayerValue();
+    // The value WriteCollisionToMaps writes for land (the back layer's value
+    // truncated) must read back as land.
+    uint16_t uThreshold = static_cast<uint16_t>(g_pLodLand->GetBackLayerValue());
     m_Collision.BeginBuild(uHeight);
     for (uint32_t c = 0; c < uWidth && c < SpanArray::kMaxSpanLines; ++c)
     {
@@ -329,7 +331,7 @@ void BaseLandscape::RebuildCollisionFromMap()
         for (uint32_t r = 0; r < uHeight; ++r)
         {
             // Span rows count from the top, map rows from the bottom.
-            bool bLand = static_cast<float>(pFront[(uHeight - 1 - r) * uWidth + c]) >= fThreshold;
+            bool bLand = pFront[(uHeight - 1 - r) * uWidth + c] >= uThreshold;
             if (bLand && !bOpen)
                 m_Collision.OpenSpan(r);
             else if (!bLand && bOpen)
