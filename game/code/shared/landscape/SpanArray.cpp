@@ -42,7 +42,9 @@ SpanArray::SpanArray()
 {
     std::memset(m_Nodes, 0, sizeof(m_Nodes));
     std::memset(m_Lines, 0, sizeof(m_Lines));
-    ClearUpdateLines();
+    std::memset(m_UpdateLines, 0xFF, sizeof(m_UpdateLines));
+    std::memset(m_abLoaded, 0, sizeof(m_abLoaded));
+    std::memset(m_auLoaded, 0, sizeof(m_auLoaded));
     if (!ms_bInitialisedArc)
         InitArcTable();
 }
@@ -76,7 +78,14 @@ void SpanArray::InitArcTable()
 
 void SpanArray::ClearUpdateLines()
 {
-    std::memset(m_UpdateLines, 0xFF, sizeof(m_UpdateLines));
+    // Only the loaded lines are reset: the nodes of a line are written when
+    // it loads and never read past its count.
+    for (uint32_t i = 0; i < m_nLoaded; ++i)
+    {
+        m_abLoaded[m_auLoaded[i]] = 0;
+        m_UpdateLines[m_auLoaded[i]].m_NumNodes = kNotLoaded;
+    }
+    m_nLoaded = 0;
 }
 
 void SpanArray::ClearForBuild(uint32_t uHeight)
@@ -340,8 +349,10 @@ SpanArray::UpdateLine* SpanArray::GetUpdateLine(int32_t x)
     if (!QOR_CHECK(x >= 0 && static_cast<uint32_t>(x) < kMaxSpanLines, "Invalid line specified"))
         return nullptr;
     UpdateLine& rUpdate = m_UpdateLines[x];
-    if (rUpdate.m_NumNodes == kNotLoaded)
+    if (!m_abLoaded[x])
     {
+        m_abLoaded[x] = 1;
+        m_auLoaded[m_nLoaded++] = static_cast<uint16_t>(x);
         const SpanLine& rLine = GetLine(static_cast<uint32_t>(x));
         uint32_t nCount = rLine.NumSpans;
         QOR_CHECK(nCount <= kMaxUpdateSpanNodes, "Too many span nodes to fit in update line");
@@ -349,7 +360,6 @@ SpanArray::UpdateLine* SpanArray::GetUpdateLine(int32_t x)
             nCount = kMaxUpdateSpanNodes;
         if (rLine.SpanIndex + nCount > kMaxSpanNodes)
             nCount = 0;
-        std::memset(rUpdate.nodes, 0, sizeof(rUpdate.nodes));
         std::memcpy(rUpdate.nodes, &m_Nodes[m_CurrentBuffer][rLine.SpanIndex], sizeof(SpanNode) * nCount);
         rUpdate.m_NumNodes = static_cast<uint16_t>(nCount);
     }
@@ -358,7 +368,7 @@ SpanArray::UpdateLine* SpanArray::GetUpdateLine(int32_t x)
 
 int32_t SpanArray::GetUpdateCount(uint32_t x) const
 {
-    if (x >= kMaxSpanLines || m_UpdateLines[x].m_NumNodes == kNotLoaded)
+    if (x >= kMaxSpanLines || !m_abLoaded[x])
         return -1;
     return m_UpdateLines[x].m_NumNodes;
 }
@@ -449,38 +459,59 @@ void SpanArray::RemoveSpan(int32_t x, int32_t yStart, int32_t yEnd, bool bForce)
     UpdateLine* pLine = GetUpdateLine(x);
     if (!pLine)
         return;
-    uint32_t i = 0;
-    while (i < pLine->m_NumNodes && i < kMaxUpdateSpanNodes)
+    // One pass that keeps, trims or drops each node in place: a crater
+    // deletes many nodes of a column, which shifting the rest down for each
+    // would repeat. A split happens only when the range lies inside one
+    // node, so nothing has been dropped before it and it can insert.
+    uint32_t nIn = pLine->m_NumNodes < kMaxUpdateSpanNodes ? pLine->m_NumNodes : kMaxUpdateSpanNodes;
+    // Nodes that end above the range stay where they are.
+    uint32_t nOut = 0;
+    while (nOut < nIn && static_cast<int32_t>(pLine->nodes[nOut].End()) < yStart)
+        ++nOut;
+    for (uint32_t i = nOut; i < nIn; ++i)
     {
-        SpanNode& rNode = pLine->nodes[i];
-        int32_t nStart = static_cast<int32_t>(rNode.Start());
-        int32_t nEnd = static_cast<int32_t>(rNode.End());
-        if ((!bForce && (rNode.Element() & 2)) || yEnd < nStart || yStart > nEnd)
+        SpanNode node = pLine->nodes[i];
+        int32_t nStart = static_cast<int32_t>(node.Start());
+        int32_t nEnd = static_cast<int32_t>(node.End());
+        if ((!bForce && (node.Element() & 2)) || yEnd < nStart || yStart > nEnd)
         {
-            ++i;
+            pLine->nodes[nOut++] = node;
             continue;
         }
         if (yStart <= nStart && yEnd >= nEnd)
-        {
-            DeleteNode(*pLine, i);
             continue;
-        }
         if (yStart <= nStart)
-            rNode.SetStart(static_cast<uint32_t>(yEnd + 1));
+            node.SetStart(static_cast<uint32_t>(yEnd + 1));
         else if (yEnd >= nEnd)
-            rNode.SetEnd(static_cast<uint32_t>(yStart - 1));
+            node.SetEnd(static_cast<uint32_t>(yStart - 1));
         else
         {
-            // The split needs a slot; without one the node stays whole.
-            SpanNode lower = SpanNode::Make(static_cast<uint32_t>(yEnd + 1), static_cast<uint32_t>(nEnd), rNode.Element());
+            // The lower piece is not examined again. (Nodes of a column in
+            // row order leave nothing dropped before a split; a column that
+            // is not in order is closed up first.)
+            if (nOut != i)
+            {
+                std::memmove(&pLine->nodes[nOut], &pLine->nodes[i], sizeof(SpanNode) * (nIn - i));
+                nIn -= i - nOut;
+                i = nOut;
+            }
+            pLine->m_NumNodes = static_cast<uint16_t>(nIn);
+            SpanNode lower = SpanNode::Make(static_cast<uint32_t>(yEnd + 1), static_cast<uint32_t>(nEnd), node.Element());
             if (InsertNode(*pLine, i + 1, lower))
             {
-                pLine->nodes[i].SetEnd(static_cast<uint32_t>(yStart - 1));
+                node.SetEnd(static_cast<uint32_t>(yStart - 1));
+                pLine->nodes[nOut++] = node;
+                pLine->nodes[nOut++] = lower;
                 ++i;
+                ++nIn;
+                continue;
             }
         }
-        ++i;
+        pLine->nodes[nOut++] = node;
     }
+    for (uint32_t i = nOut; i < nIn; ++i)
+        pLine->nodes[i] = SpanNode{0, 0};
+    pLine->m_NumNodes = static_cast<uint16_t>(nOut);
     CompactUpdateLine(*pLine);
 }
 
@@ -564,9 +595,12 @@ bool SpanArray::CommitUpdates()
     // wrap and overwrite the columns already written.
     uint32_t nTotal = 0;
     for (uint32_t x = 0; x < m_NumLines; ++x)
+        nTotal += m_Lines[x].NumSpans;
+    for (uint32_t i = 0; i < m_nLoaded; ++i)
     {
-        const UpdateLine& rUpdate = m_UpdateLines[x];
-        nTotal += rUpdate.m_NumNodes == kNotLoaded ? m_Lines[x].NumSpans : rUpdate.m_NumNodes;
+        uint32_t x = m_auLoaded[i];
+        if (x < m_NumLines)
+            nTotal = nTotal - m_Lines[x].NumSpans + m_UpdateLines[x].m_NumNodes;
     }
     if (!QOR_CHECK(nTotal <= kMaxStoredNodes, "Exceeded max span nodes"))
     {
@@ -577,19 +611,34 @@ bool SpanArray::CommitUpdates()
     m_CurrentBuffer ^= 1u;
     SpanNode* pNew = m_Nodes[m_CurrentBuffer];
     uint32_t nNodes = 0;
-    for (uint32_t x = 0; x < m_NumLines; ++x)
+    uint32_t x = 0;
+    while (x < m_NumLines)
     {
-        SpanLine& rLine = m_Lines[x];
-        const UpdateLine& rUpdate = m_UpdateLines[x];
-        if (rUpdate.m_NumNodes == kNotLoaded)
-            std::memcpy(pNew + nNodes, pOld + rLine.SpanIndex, sizeof(SpanNode) * rLine.NumSpans);
-        else
+        if (m_abLoaded[x])
         {
+            SpanLine& rLine = m_Lines[x];
+            const UpdateLine& rUpdate = m_UpdateLines[x];
             rLine.NumSpans = rUpdate.m_NumNodes;
             std::memcpy(pNew + nNodes, rUpdate.nodes, sizeof(SpanNode) * rLine.NumSpans);
+            rLine.SpanIndex = static_cast<uint16_t>(nNodes);
+            nNodes += rLine.NumSpans;
+            ++x;
+            continue;
         }
-        rLine.SpanIndex = static_cast<uint16_t>(nNodes);
-        nNodes += rLine.NumSpans;
+        // Untouched columns that follow each other in the old buffer move
+        // as one block (after a commit every column does).
+        uint32_t nFirst = x;
+        uint32_t nFrom = m_Lines[x].SpanIndex;
+        uint32_t nCount = 0;
+        while (x < m_NumLines && !m_abLoaded[x] && m_Lines[x].SpanIndex == nFrom + nCount)
+        {
+            nCount += m_Lines[x].NumSpans;
+            ++x;
+        }
+        std::memcpy(pNew + nNodes, pOld + nFrom, sizeof(SpanNode) * nCount);
+        for (uint32_t k = nFirst; k < x; ++k)
+            m_Lines[k].SpanIndex = static_cast<uint16_t>(m_Lines[k].SpanIndex - nFrom + nNodes);
+        nNodes += nCount;
     }
     m_NumNodes = static_cast<uint16_t>(nNodes);
     ClearUpdateLines();

@@ -178,6 +178,12 @@ private:
     uint32_t m_CurrentBuffer = 0;
     uint16_t m_MaxLineLength = 0;
     UpdateLine m_UpdateLines[kMaxSpanLines];
+    // Which update lines are loaded, kept apart from the lines themselves so
+    // that a commit tests and resets them without touching each line: a
+    // flag per column and the list of loaded columns.
+    uint8_t m_abLoaded[kMaxSpanLines];
+    uint16_t m_auLoaded[kMaxSpanLines];
+    uint32_t m_nLoaded = 0;
     // Incremental building: the current column and the open node, or -1.
     int32_t m_nCurrentLine = -1;
     int32_t m_nCurrentSpan = -1;

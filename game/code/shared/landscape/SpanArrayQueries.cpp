@@ -195,7 +195,11 @@ bool SpanArray::RectHit(uint32_t x, uint32_t y, uint32_t endx, uint32_t endy, in
         ColumnNodes(c, &pNodes, &nCount);
         for (uint32_t n = 0; n < nCount; ++n)
         {
-            if (pNodes[n].End() > y && pNodes[n].Start() < endy)
+            // Nodes are in row order: once one starts at or below endy, so
+            // do the rest.
+            if (pNodes[n].Start() >= endy)
+                break;
+            if (pNodes[n].End() > y)
             {
                 *pRow = static_cast<int32_t>(pNodes[n].Start() > y ? pNodes[n].Start() : y);
                 return true;
