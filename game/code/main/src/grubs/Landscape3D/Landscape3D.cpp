@@ -230,24 +230,64 @@ void Landscape3D::Carve(const LandPoint& rPosition, float fWorldRadius, const Sp
     int32_t dx1 = ClampInt(nReach, -px - 1, kMapWidth - 1 - px);
     int32_t dy0 = ClampInt(-nReach, 1 - py, kMapHeight - 1 - py);
     int32_t dy1 = ClampInt(nReach, -py, kMapHeight - 1 - py);
+    if (dx0 > dx1 || dy0 > dy1)
+        return;
+    // Each pixel's new value depends on that pixel alone, so the square is
+    // walked row by row through the map's memory. The squared offsets of
+    // the columns and rows are computed once (both ranges lie on the map).
+    float afU2[kMapWidth];
+    float afV2[kMapHeight];
+    for (int32_t dx = dx0; dx <= dx1; ++dx)
+    {
+        float u = static_cast<float>(dx) / fRi;
+        afU2[dx - dx0] = u * u;
+    }
+    for (int32_t dy = dy0; dy <= dy1; ++dy)
+    {
+        float v = static_cast<float>(dy) / fRi;
+        afV2[dy - dy0] = v * v;
+    }
+    // Carving only touches pixels that are empty in the collision map. Going
+    // up the map's rows goes down a column's span rows, so a cursor per
+    // column walks its nodes (in row order) from the bottom.
+    const SpanNode* apNodes[kMapWidth];
+    int32_t anNode[kMapWidth];
     for (int32_t dx = dx0; dx <= dx1; ++dx)
     {
         int32_t c = px + dx;
-        if (c < 0 || c >= kMapWidth)
-            continue;
-        float u = static_cast<float>(dx) / fRi;
-        for (int32_t dy = dy0; dy <= dy1; ++dy)
+        apNodes[dx - dx0] = nullptr;
+        anNode[dx - dx0] = -1;
+        if (pSpans && static_cast<uint32_t>(c) < pSpans->GetNumLines())
         {
-            int32_t j = py + dy;
-            if (j < 1 || j >= kMapHeight)
-                continue;
-            float v = static_cast<float>(dy) / fRi;
-            float N = u * u + v * v;
+            const SpanLine& rLine = pSpans->GetLine(static_cast<uint32_t>(c));
+            if (static_cast<uint32_t>(rLine.SpanIndex) + rLine.NumSpans <= pSpans->GetNumNodes())
+            {
+                apNodes[dx - dx0] = pSpans->LineNodes(rLine);
+                anNode[dx - dx0] = static_cast<int32_t>(rLine.NumSpans) - 1;
+            }
+        }
+    }
+    for (int32_t dy = dy0; dy <= dy1; ++dy)
+    {
+        int32_t j = py + dy;
+        float v2 = afV2[dy - dy0];
+        uint32_t uRow = static_cast<uint32_t>(kMapHeight - j);
+        uint16_t* pRow = &m_pFront[static_cast<size_t>(j) * kMapWidth + px];
+        for (int32_t dx = dx0; dx <= dx1; ++dx)
+        {
+            int32_t k = dx - dx0;
+            float N = afU2[k] + v2;
             if (!(N < 1.5f))
                 continue;
-            // Carving only touches pixels that are empty in the collision map.
-            if (pSpans && pSpans->GetNodeAt(static_cast<uint32_t>(c), static_cast<uint32_t>(kMapHeight - j)))
-                continue;
+            if (pSpans)
+            {
+                const SpanNode* pNodes = apNodes[k];
+                int32_t& rNode = anNode[k];
+                while (rNode >= 0 && pNodes[rNode].Start() > uRow)
+                    --rNode;
+                if (rNode >= 0 && pNodes[rNode].End() >= uRow)
+                    continue;
+            }
             float w = 1.0f;
             float t = 0.0f;
             if (N < 1.0f)
@@ -262,7 +302,7 @@ void Landscape3D::Carve(const LandPoint& rPosition, float fWorldRadius, const Sp
             // stops at 0 instead of wrapping into a tall 16-bit value.
             float fTarget = (m_fBackLayerDepth + t - m_fZeroDepth) / D * M;
             int32_t T = fTarget > 0.0f ? static_cast<int32_t>(fTarget) : 0;
-            uint16_t& rFront = m_pFront[j * kMapWidth + c];
+            uint16_t& rFront = pRow[dx];
             int32_t V = rFront & 0x7FFF;
             if (V > T && w > 0.0f)
             {
