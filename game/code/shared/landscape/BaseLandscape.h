@@ -149,6 +149,14 @@ public:
     uint32_t GetChunkColumns() const { return m_ChunkColumns; }
 
 private:
+    enum class Ray
+    {
+        SolidDown,
+        FreeDown,
+        FreeUp,
+        SolidUp,
+    };
+    float VerticalRay(float x, float y, float fLength, Ray eRay) const;
     // Column and row tests against the map.
     bool IsColumnInside(int32_t c) const { return c >= 0 && c < m_Width; }
     bool IsRowInside(int32_t r) const { return r >= 0 && r < m_Height; }

@@ -46,70 +46,73 @@ bool BaseLandscape::IsColumnEmptyOrFull(float fColumn) const
     return rNode.Start() == 0 && rNode.End() == static_cast<uint32_t>(m_Height);
 }
 
-float BaseLandscape::FirstSolidBelow(float x, float y, float fLength) const
+// The four vertical rays share their clipping: a ray down that starts above
+// the map is shortened to start at the top row (or, for the solid ray with
+// solid outside, stops at once on the row above the map); a ray up that
+// starts above the map starts at the top row and can go no further than
+// row 0. Each pixel query takes 16-bit arguments.
+float BaseLandscape::VerticalRay(float x, float y, float fLength, Ray eRay) const
 {
     int32_t c = WorldToPixelX(x);
     int32_t r = WorldToPixelY(y);
     int32_t nLength = WorldToPixelLength(fLength, m_fPixelsPerWorldY);
     if (!IsColumnInside(c) || r >= m_Height)
         return -1.0f;
+    bool bDown = eRay == Ray::SolidDown || eRay == Ray::FreeDown;
     if (r < 0)
     {
-        if (IsSolidOutside())
+        if (eRay == Ray::SolidDown && IsSolidOutside())
             return PixelToWorldY(0);
-        nLength += r;
-        if (nLength <= 0)
-            return -1.0f;
+        if (bDown)
+        {
+            nLength += r;
+            if (nLength <= 0)
+                return -1.0f;
+        }
         r = 0;
     }
-    nLength = nLength < 0 ? 0 : (nLength > m_Height - r ? m_Height - r : nLength);
-    int32_t nRow = m_Collision.FirstSolidDown(static_cast<uint16_t>(c), static_cast<uint16_t>(r), static_cast<uint16_t>(nLength));
+    int32_t nMax = bDown ? m_Height - r : r;
+    nLength = nLength < 0 ? 0 : (nLength > nMax ? nMax : nLength);
+    uint16_t uC = static_cast<uint16_t>(c);
+    uint16_t uR = static_cast<uint16_t>(r);
+    uint16_t uLength = static_cast<uint16_t>(nLength);
+    int32_t nRow = -1;
+    switch (eRay)
+    {
+    case Ray::SolidDown:
+        nRow = m_Collision.FirstSolidDown(uC, uR, uLength);
+        break;
+    case Ray::FreeDown:
+        nRow = m_Collision.FirstFreeDown(uC, uR, uLength);
+        break;
+    case Ray::FreeUp:
+        nRow = m_Collision.FirstFreeUp(uC, uR, uLength);
+        break;
+    case Ray::SolidUp:
+        nRow = m_Collision.FirstSolidUp(uC, uR, uLength);
+        break;
+    }
     return nRow < 0 ? -1.0f : PixelToWorldY(nRow);
+}
+
+float BaseLandscape::FirstSolidBelow(float x, float y, float fLength) const
+{
+    return VerticalRay(x, y, fLength, Ray::SolidDown);
 }
 
 float BaseLandscape::FirstFreeBelow(float x, float y, float fLength) const
 {
-    int32_t c = WorldToPixelX(x);
-    int32_t r = WorldToPixelY(y);
-    int32_t nLength = WorldToPixelLength(fLength, m_fPixelsPerWorldY);
-    if (!IsColumnInside(c) || r >= m_Height)
-        return -1.0f;
-    if (r < 0)
-    {
-        nLength += r;
-        if (nLength <= 0)
-            return -1.0f;
-        r = 0;
-    }
-    nLength = nLength < 0 ? 0 : (nLength > m_Height - r ? m_Height - r : nLength);
-    int32_t nRow = m_Collision.FirstFreeDown(static_cast<uint16_t>(c), static_cast<uint16_t>(r), static_cast<uint16_t>(nLength));
-    return nRow < 0 ? -1.0f : PixelToWorldY(nRow);
+    return VerticalRay(x, y, fLength, Ray::FreeDown);
 }
 
 float BaseLandscape::FirstFreeAbove(float x, float y, float fLength) const
 {
-    int32_t c = WorldToPixelX(x);
-    int32_t r = WorldToPixelY(y);
-    int32_t nLength = WorldToPixelLength(fLength, m_fPixelsPerWorldY);
-    if (!IsColumnInside(c) || r >= m_Height)
-        return -1.0f;
-    r = r < 0 ? 0 : r;
-    nLength = nLength < 0 ? 0 : (nLength > r ? r : nLength);
-    int32_t nRow = m_Collision.FirstFreeUp(static_cast<uint16_t>(c), static_cast<uint16_t>(r), static_cast<uint16_t>(nLength));
-    return nRow < 0 ? -1.0f : PixelToWorldY(nRow);
+    return VerticalRay(x, y, fLength, Ray::FreeUp);
 }
 
 float BaseLandscape::FirstSolidAbove(float x, float y, float fLength) const
 {
-    int32_t c = WorldToPixelX(x);
-    int32_t r = WorldToPixelY(y);
-    int32_t nLength = WorldToPixelLength(fLength, m_fPixelsPerWorldY);
-    if (!IsColumnInside(c) || r >= m_Height)
-        return -1.0f;
-    r = r < 0 ? 0 : r;
-    nLength = nLength < 0 ? 0 : (nLength > r ? r : nLength);
-    int32_t nRow = m_Collision.FirstSolidUp(static_cast<uint16_t>(c), static_cast<uint16_t>(r), static_cast<uint16_t>(nLength));
-    return nRow < 0 ? -1.0f : PixelToWorldY(nRow);
+    return VerticalRay(x, y, fLength, Ray::SolidUp);
 }
 
 float BaseLandscape::FindSurface(float x, float y, float fLength) const

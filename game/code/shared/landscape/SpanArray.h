@@ -169,6 +169,7 @@ private:
     // The line and node range of column x, checked against the node count.
     bool ColumnNodes(uint32_t x, const SpanNode** ppNodes, uint32_t* pnCount) const;
     void CloseOpenSpanAtBottom();
+    void CheckRectArguments(uint32_t x, uint32_t y, uint32_t endx, uint32_t endy) const;
     bool ClampRange(int32_t x, int32_t* pyStart, int32_t* pyEnd) const;
 
     SpanNode m_Nodes[2][kMaxSpanNodes];

@@ -24,6 +24,14 @@ bool SpanArray::ColumnNodes(uint32_t x, const SpanNode** ppNodes, uint32_t* pnCo
     return true;
 }
 
+void SpanArray::CheckRectArguments(uint32_t x, uint32_t y, uint32_t endx, uint32_t endy) const
+{
+    QOR_CHECK(x < m_NumLines, "Invalid start x position");
+    QOR_CHECK(endx < m_NumLines, "Invalid end x position");
+    QOR_CHECK(x <= endx, "Start x cannot be less than end x position");
+    QOR_CHECK(y <= endy, "Start y cannot be less than end y position");
+}
+
 const SpanNode* SpanArray::GetNodeAt(uint32_t x, uint32_t y) const
 {
     if (m_NumLines == 0)
@@ -183,10 +191,7 @@ int32_t SpanArray::SolidDepthAbove(uint16_t x, uint16_t yTop, uint16_t y) const
 
 bool SpanArray::RectHit(uint32_t x, uint32_t y, uint32_t endx, uint32_t endy, int32_t* pColumn, int32_t* pRow) const
 {
-    QOR_CHECK(x < m_NumLines, "Invalid start x position");
-    QOR_CHECK(endx < m_NumLines, "Invalid end x position");
-    QOR_CHECK(x <= endx, "Start x cannot be less than end x position");
-    QOR_CHECK(y <= endy, "Start y cannot be less than end y position");
+    CheckRectArguments(x, y, endx, endy);
     for (uint32_t c = x; c < endx; ++c)
     {
         *pColumn = static_cast<int32_t>(c);
@@ -211,10 +216,7 @@ bool SpanArray::RectHit(uint32_t x, uint32_t y, uint32_t endx, uint32_t endy, in
 
 bool SpanArray::RectFullySolid(uint32_t x, uint32_t y, uint32_t endx, uint32_t endy, int32_t* pColumn, int32_t* pRow) const
 {
-    QOR_CHECK(x < m_NumLines, "Invalid start x position");
-    QOR_CHECK(endx < m_NumLines, "Invalid end x position");
-    QOR_CHECK(x <= endx, "Start x cannot be less than end x position");
-    QOR_CHECK(y <= endy, "Start y cannot be less than end y position");
+    CheckRectArguments(x, y, endx, endy);
     for (uint32_t c = x; c < endx; ++c)
     {
         *pColumn = static_cast<int32_t>(c);

@@ -14,28 +14,16 @@ namespace
 {
 // A landscape at the game's scale with no visual landscape, its collision
 // map land from row 600 down.
-class BaseLandscapeTest : public testing::Test
+class BaseLandscapeTest : public GameLandscapeTest
 {
 protected:
     void SetUp() override
     {
-        m_pFactory = GetLodLandFactory();
-        SetLodLandFactory(nullptr);
-        m_pLand = std::make_unique<BaseLandscape>();
-        m_pLand->SetScale(0.5f);
-        m_pLand->InitLandscape(false);
+        GameLandscapeTest::SetUp();
         BuildGround(m_pLand->GetCollisionMap(), 600);
         g_bLandscapeChanged = false;
     }
-    void TearDown() override
-    {
-        m_pLand.reset();
-        SetLodLandFactory(m_pFactory);
-    }
     const SpanArray& Map() const { return m_pLand->GetCollisionMap(); }
-
-    LodLandFactory m_pFactory = nullptr;
-    std::unique_ptr<BaseLandscape> m_pLand;
 };
 
 TEST_F(BaseLandscapeTest, SizesAndConversions)

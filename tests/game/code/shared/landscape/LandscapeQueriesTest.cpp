@@ -12,16 +12,12 @@ namespace
 // an overhang at rows 400..420 over columns 100..120; a bump from row 595 at
 // columns 200..204. World y of row r is (767 - r) / 2, world x of column c
 // is c / 2.
-class LandscapeQueriesTest : public testing::Test
+class LandscapeQueriesTest : public GameLandscapeTest
 {
 protected:
     void SetUp() override
     {
-        m_pFactory = GetLodLandFactory();
-        SetLodLandFactory(nullptr);
-        m_pLand = std::make_unique<BaseLandscape>();
-        m_pLand->SetScale(0.5f);
-        m_pLand->InitLandscape(false);
+        GameLandscapeTest::SetUp();
         SpanArray& rMap = m_pLand->GetCollisionMap();
         rMap.BeginBuild(768);
         for (int32_t x = 0; x < 1536; ++x)
@@ -42,14 +38,6 @@ protected:
             rMap.CloseSpan(767);
         }
     }
-    void TearDown() override
-    {
-        m_pLand.reset();
-        SetLodLandFactory(m_pFactory);
-    }
-
-    LodLandFactory m_pFactory = nullptr;
-    std::unique_ptr<BaseLandscape> m_pLand;
 };
 
 TEST_F(LandscapeQueriesTest, PointsAndRaysWithAndWithoutSolidOutside)

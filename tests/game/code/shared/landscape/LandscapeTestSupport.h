@@ -7,6 +7,10 @@
 #include <ostream>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "landscape/BaseLandscape.h"
+#include "landscape/LodLand.h"
 #include "landscape/SpanArray.h"
 #include "landscape/SpanFile.h"
 
@@ -120,3 +124,26 @@ inline bool SameMap(const SpanArray& a, const SpanArray& b)
             return false;
     return true;
 }
+
+// A gameplay landscape at the game's scale with no visual landscape (the
+// factory is put back afterwards); its collision map is left empty.
+class GameLandscapeTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_pFactory = GetLodLandFactory();
+        SetLodLandFactory(nullptr);
+        m_pLand = std::make_unique<BaseLandscape>();
+        m_pLand->SetScale(0.5f);
+        m_pLand->InitLandscape(false);
+    }
+    void TearDown() override
+    {
+        m_pLand.reset();
+        SetLodLandFactory(m_pFactory);
+    }
+
+    LodLandFactory m_pFactory = nullptr;
+    std::unique_ptr<BaseLandscape> m_pLand;
+};

@@ -361,15 +361,13 @@ void Landscape3D::RecessColumn(int32_t x, int32_t y0, int32_t y1)
 
 // --- editor brushes ----------------------------------------------------------------
 
-void Landscape3D::DrawPoint(float x, float y, int32_t nMode)
+bool Landscape3D::IsDrawMode(int32_t nMode)
 {
-    if (!HasMaps())
-        return;
-    int32_t c = SafeTrunc(x);
-    int32_t r = SafeTrunc(768.0f - y);
-    if (c < 0 || c >= kMapWidth || r < 0 || r >= kMapHeight)
-        return;
-    size_t i = static_cast<size_t>(r) * kMapWidth + c;
+    return QOR_CHECK(nMode >= kDraw_AddLand && nMode <= kDraw_Erase, "false && \"invalid draw mode\"");
+}
+
+bool Landscape3D::BrushPixel(size_t i, int32_t nMode, bool bPoint)
+{
     float V = static_cast<float>(m_pFront[i] & 0x7FFF);
     float B = static_cast<float>(m_pBack[i] & 0x7FFF);
     bool bWrite = false;
@@ -385,21 +383,33 @@ void Landscape3D::DrawPoint(float x, float y, int32_t nMode)
         uNew = static_cast<uint16_t>(m_fBackLayerValue);
         break;
     case kDraw_PushBack:
-        bWrite = V > m_fBackLayerValue || V < B;
+        // The point brush also lifts land that lies behind its back face.
+        bWrite = V > m_fBackLayerValue || (bPoint && V < B);
         uNew = static_cast<uint16_t>(m_fBackLayerValue);
         break;
-    case kDraw_Erase:
+    default:
         bWrite = B < V;
         break;
-    default:
-        QOR_CHECK(false, "false && \"invalid draw mode\"");
-        return;
     }
     if (bWrite)
     {
         m_pFront[i] = uNew;
         m_pBack[i] = kEditedBackValue;
     }
+    return bWrite;
+}
+
+void Landscape3D::DrawPoint(float x, float y, int32_t nMode)
+{
+    if (!HasMaps())
+        return;
+    if (!IsDrawMode(nMode))
+        return;
+    int32_t c = SafeTrunc(x);
+    int32_t r = SafeTrunc(768.0f - y);
+    if (c < 0 || c >= kMapWidth || r < 0 || r >= kMapHeight)
+        return;
+    BrushPixel(static_cast<size_t>(r) * kMapWidth + c, nMode, true);
     MarkSectionDirty(r / kSectionPixels, c / kSectionPixels);
 }
 
@@ -407,11 +417,8 @@ void Landscape3D::DrawColumn(int32_t x, int32_t y0, int32_t y1, int32_t nMode)
 {
     if (!HasMaps() || x < 0 || x > kMapWidth - 1 || y0 > kMapHeight - 1 || y1 < 0)
         return;
-    if (nMode < kDraw_AddLand || nMode > kDraw_Erase)
-    {
-        QOR_CHECK(false, "false && \"invalid draw mode\"");
+    if (!IsDrawMode(nMode))
         return;
-    }
     y0 = y0 < 0 ? 0 : y0;
     y1 = y1 > kMapHeight - 1 ? kMapHeight - 1 : y1;
     for (int32_t y = y0; y <= y1; ++y)
@@ -444,11 +451,8 @@ void Landscape3D::DrawRect(float x, float y, float w, float h, int32_t nMode)
 {
     if (!HasMaps())
         return;
-    if (nMode < kDraw_AddLand || nMode > kDraw_Erase)
-    {
-        QOR_CHECK(false, "false && \"invalid draw mode\"");
+    if (!IsDrawMode(nMode))
         return;
-    }
     // The brush reaches 3 pixels past the block; the map's outer two pixels
     // are never drawn.
     int32_t c0 = SafeTrunc(x) - 3;
@@ -461,42 +465,10 @@ void Landscape3D::DrawRect(float x, float y, float w, float h, int32_t nMode)
     r1 = r1 > 766 ? 766 : r1;
     if (c0 > c1 || r0 > r1)
         return;
-    uint16_t uFront = static_cast<uint16_t>(m_fFrontLayerValue);
-    uint16_t uBack = static_cast<uint16_t>(m_fBackLayerValue);
     for (int32_t r = r0; r <= r1; ++r)
-    {
         for (int32_t c = c0; c <= c1; ++c)
-        {
-            size_t i = static_cast<size_t>(r) * kMapWidth + c;
-            float V = static_cast<float>(m_pFront[i] & 0x7FFF);
-            float B = static_cast<float>(m_pBack[i] & 0x7FFF);
-            bool bWrite = false;
-            uint16_t uNew = 0;
-            switch (nMode)
-            {
-            case kDraw_AddLand:
-                bWrite = V < m_fBackLayerValue;
-                uNew = uFront;
-                break;
-            case kDraw_AddBackground:
-                bWrite = V < B;
-                uNew = uBack;
-                break;
-            case kDraw_PushBack:
-                bWrite = V > m_fBackLayerValue;
-                uNew = uBack;
-                break;
-            default:
-                bWrite = B < V;
-                break;
-            }
-            if (!bWrite)
-                continue;
-            m_pFront[i] = uNew;
-            m_pBack[i] = kEditedBackValue;
-            MarkSectionDirty(r / kSectionPixels, c / kSectionPixels);
-        }
-    }
+            if (BrushPixel(static_cast<size_t>(r) * kMapWidth + c, nMode, false))
+                MarkSectionDirty(r / kSectionPixels, c / kSectionPixels);
 }
 
 // --- sections and the per-frame budget ---------------------------------------

@@ -127,6 +127,10 @@ public:
 
 private:
     void Carve(const LandPoint& rPosition, float fWorldRadius, const SpanArray* pSpans);
+    // A brush mode, reported when it is none.
+    static bool IsDrawMode(int32_t nMode);
+    // One pixel of a point or block brush: true when it changed.
+    bool BrushPixel(size_t i, int32_t nMode, bool bPoint);
     static void AddSection(std::vector<Section>& rList, Section s);
     static void PopFront(std::vector<Section>& rList);
     bool HasMaps() const { return m_pFront && m_pBack; }
