@@ -71,7 +71,7 @@ TEST_F(LandscapeWith3DTest, SnapshotIsTheTiledBlockThenTheSpansAndRoundTrips)
     m_pLand->AddMound(200.0f, 200.0f, 20.0f, 10.0f);
     ASSERT_TRUE(m_pLand->LoadSnapshot(snap.data(), uSize));
     EXPECT_TRUE(std::equal(savedFront.begin(), savedFront.end(), Land3D()->GetFrontMap()));
-    for (int32_t i = 0; i < kW * kH; i += 997)
+    for (int32_t i = 0; i < kW * kH; ++i)
         ASSERT_EQ(Land3D()->GetBackMap()[i], 2);
     std::vector<uint8_t> again(uSize);
     ASSERT_EQ(m_pLand->SaveSnapshot(again.data(), uSize), uSize);
