@@ -11,8 +11,8 @@ const char* const kNames[] = {"kGameState_Boot",    "kGameState_Attract", "kGame
 // The fields of the published instance, as the scripts' native sees them.
 Script::GameStateLink g_Link = {nullptr, nullptr};
 
-GameState g_GameState;
-GameState* g_pGameState = &g_GameState;
+constinit GameState g_GameState;
+constinit GameState* g_pGameState = &g_GameState;
 
 // Publishes the instance once the program starts and withdraws it at
 // tear-down, so a script never writes through a destroyed instance.
