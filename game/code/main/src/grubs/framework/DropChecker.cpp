@@ -35,7 +35,8 @@ struct Shape
     const char* pszDesc = "";
 };
 
-template <class T> void ReadKey(const Datum* pPayload, const char* pszKey, T* pValue)
+template <class T>
+void ReadKey(const Datum* pPayload, const char* pszKey, T* pValue)
 {
     HRESULT Result = Script::ToNumber(pPayload, pszKey, pValue);
     QOR_ASSERT(XSUCCEEDED(Result));
@@ -61,7 +62,10 @@ Shape ReadShape(const Datum* pPayload)
 class Probe
 {
 public:
-    Probe(DropCheckWorld& world, uint32_t nAvatar, DropPlacement& drop) : m_World(world), m_nAvatar(nAvatar), m_Drop(drop) {}
+    Probe(DropCheckWorld& world, uint32_t nAvatar, DropPlacement& drop)
+        : m_World(world), m_nAvatar(nAvatar), m_Drop(drop)
+    {
+    }
 
     void MoveTo(float x, float y)
     {
@@ -98,7 +102,8 @@ public:
                     if (!m_World.ExploreAvatarInPlace(m_nAvatar, DropChecker::kLandscapeMask) &&
                         !IsRayBlocked(DropChecker::kLandscapeRayMask))
                         return true;
-                    MoveTo(x0 + static_cast<float>(a - t) * kStep * fStepX, y0 + fDirY * static_cast<float>(t) * kStep * shape.fHeight);
+                    MoveTo(x0 + static_cast<float>(a - t) * kStep * fStepX,
+                           y0 + fDirY * static_cast<float>(t) * kStep * shape.fHeight);
                 }
             }
         }
@@ -121,7 +126,8 @@ public:
                     MoveTo(fFallbackX, fFallbackY);
                     break;
                 }
-                MoveTo(m_Drop.m_Position.x - 0.5f * m_Drop.m_ExtentWidth, m_Drop.m_Position.y - 0.5f * m_Drop.m_ExtentHeight);
+                MoveTo(m_Drop.m_Position.x - 0.5f * m_Drop.m_ExtentWidth,
+                       m_Drop.m_Position.y - 0.5f * m_Drop.m_ExtentHeight);
             }
             if (!IsRayBlocked(DropChecker::kPushOutRayMask))
                 return;
@@ -143,8 +149,14 @@ private:
 
 namespace DropChecker
 {
-void SetWorld(DropCheckWorld* pWorld) { g_pWorld = pWorld; }
-DropCheckWorld* GetWorld() { return g_pWorld; }
+void SetWorld(DropCheckWorld* pWorld)
+{
+    g_pWorld = pWorld;
+}
+DropCheckWorld* GetWorld()
+{
+    return g_pWorld;
+}
 
 bool CheckDrop(int32_t EquipID, uint32_t& rAvatarSlot, DropPlacement& rDrop, float fFallbackX, float fFallbackY)
 {

@@ -67,9 +67,9 @@ public:
 // The fields of the caller's drop record the check reads and moves.
 struct DropPlacement
 {
-    int32_t m_Facing;      // 0 facing left
-    XVector3f m_Position;  // the drop position, moved by the check
-    float m_ExtentWidth;   // the payload's extent
+    int32_t m_Facing;     // 0 facing left
+    XVector3f m_Position; // the drop position, moved by the check
+    float m_ExtentWidth;  // the payload's extent
     float m_ExtentHeight;
 };
 

@@ -64,7 +64,8 @@ void ForgetSections()
     g_Camera.pDatum = nullptr;
 }
 
-template <class T> T ReadNamed(const char* pszKey)
+template <class T>
+T ReadNamed(const char* pszKey)
 {
     T value = 0;
     HRESULT Result = Script::ToNumber(g_pRoot, pszKey, &value);
@@ -72,7 +73,8 @@ template <class T> T ReadNamed(const char* pszKey)
     return XSUCCEEDED(Result) ? value : 0;
 }
 
-template <class T> HRESULT ReadCached(const Datum* pOptions, const char* pszKey, T* pValue)
+template <class T>
+HRESULT ReadCached(const Datum* pOptions, const char* pszKey, T* pValue)
 {
     HRESULT Result = Script::ToNumber(pOptions, pszKey, pValue);
     QOR_ASSERT(XSUCCEEDED(Result));
@@ -151,8 +153,14 @@ void Load()
     Options->Release();
 }
 
-Datum* GetRoot() { return g_pRoot; }
-uint32_t GetChangeCount() { return g_nChangeCount; }
+Datum* GetRoot()
+{
+    return g_pRoot;
+}
+uint32_t GetChangeCount()
+{
+    return g_nChangeCount;
+}
 
 uint32_t GetInterestFromName(const char* pszName)
 {
@@ -198,9 +206,18 @@ void GetRandomLandscapeCamMults(float afOut[2])
     afOut[1] = ReadNamed<float>("RandomLandscapeCamYMult");
 }
 
-uint32_t GetLifeFireFromPhysicsObject() { return ReadNamed<uint32_t>("LifeFireFromPhysicsObject"); }
-uint32_t GetLifeFireFromBarrels() { return ReadNamed<uint32_t>("LifeFireFromBarrels"); }
-uint32_t GetNumFireFromBarrels() { return ReadNamed<uint32_t>("NumFireFromBarrels"); }
+uint32_t GetLifeFireFromPhysicsObject()
+{
+    return ReadNamed<uint32_t>("LifeFireFromPhysicsObject");
+}
+uint32_t GetLifeFireFromBarrels()
+{
+    return ReadNamed<uint32_t>("LifeFireFromBarrels");
+}
+uint32_t GetNumFireFromBarrels()
+{
+    return ReadNamed<uint32_t>("NumFireFromBarrels");
+}
 
 void SetShowMovies(uint32_t nValue)
 {
@@ -218,17 +235,56 @@ void SetTrue(const char* pszPath)
     ++g_nChangeCount;
 }
 
-float GetFlameInitialSpeed() { return g_Flames.fInitialSpeed; }
-uint32_t GetFlameObjectDamage() { return g_Flames.nObjectDamage; }
-float GetFlameObjectPush() { return g_Flames.fObjectPush; }
-uint32_t GetFlameLandBurnTime() { return g_Flames.nLandBurnTime; }
-float GetFlameLandBurnSpeed() { return g_Flames.fLandBurnSpeed; }
-float GetFlameMass() { return g_Flames.fMass; }
-float GetFlameAirRetention() { return g_Flames.fAirRetention; }
-float GetFlameCollisionRadius() { return g_Flames.fCollisionRadius; }
-float GetFlameDamageRadius() { return g_Flames.fDamageRadius; }
-float GetFlameEmberGravityFactor() { return g_Flames.fEmberGravityFactor; }
-float GetFlameEmberWindFactor() { return g_Flames.fEmberWindFactor; }
-int32_t GetFlameInitialEnergy() { return g_Flames.nInitialEnergy; }
-float GetFlameFriction() { return g_Flames.fFriction; }
+float GetFlameInitialSpeed()
+{
+    return g_Flames.fInitialSpeed;
+}
+uint32_t GetFlameObjectDamage()
+{
+    return g_Flames.nObjectDamage;
+}
+float GetFlameObjectPush()
+{
+    return g_Flames.fObjectPush;
+}
+uint32_t GetFlameLandBurnTime()
+{
+    return g_Flames.nLandBurnTime;
+}
+float GetFlameLandBurnSpeed()
+{
+    return g_Flames.fLandBurnSpeed;
+}
+float GetFlameMass()
+{
+    return g_Flames.fMass;
+}
+float GetFlameAirRetention()
+{
+    return g_Flames.fAirRetention;
+}
+float GetFlameCollisionRadius()
+{
+    return g_Flames.fCollisionRadius;
+}
+float GetFlameDamageRadius()
+{
+    return g_Flames.fDamageRadius;
+}
+float GetFlameEmberGravityFactor()
+{
+    return g_Flames.fEmberGravityFactor;
+}
+float GetFlameEmberWindFactor()
+{
+    return g_Flames.fEmberWindFactor;
+}
+int32_t GetFlameInitialEnergy()
+{
+    return g_Flames.nInitialEnergy;
+}
+float GetFlameFriction()
+{
+    return g_Flames.fFriction;
+}
 } // namespace GameOptions

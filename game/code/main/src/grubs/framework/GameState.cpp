@@ -27,7 +27,10 @@ struct Publisher
 } g_Publisher;
 } // namespace
 
-GameState* GameState::GetInstance() { return g_pGameState; }
+GameState* GameState::GetInstance()
+{
+    return g_pGameState;
+}
 
 void GameState::Request(uint32_t State)
 {
@@ -66,7 +69,8 @@ int32_t GameState::AddObserver(Observer pfnCallback, void* pContext)
     for (uint32_t i = 0; i < m_ObserverCount; ++i)
         if (m_ObserverArray[i].pfnCallback == pfnCallback && m_ObserverArray[i].pContext == pContext)
             return static_cast<int32_t>(i);
-    if (!QOR_CHECK(m_ObserverCount != kMaxObservers, "m_ObserverCount != sizeof(m_ObserverArray) / sizeof(m_ObserverArray[0])"))
+    if (!QOR_CHECK(m_ObserverCount != kMaxObservers,
+                   "m_ObserverCount != sizeof(m_ObserverArray) / sizeof(m_ObserverArray[0])"))
         return -1;
     m_ObserverArray[m_ObserverCount] = {pfnCallback, pContext};
     return static_cast<int32_t>(m_ObserverCount++);

@@ -38,5 +38,8 @@ void Release()
     g_bDatumSystem = false;
 }
 
-const Script::Datum* GetDatum() { return g_Data; }
+const Script::Datum* GetDatum()
+{
+    return g_Data;
+}
 } // namespace GrubData

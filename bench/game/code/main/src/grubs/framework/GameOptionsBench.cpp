@@ -22,9 +22,11 @@ namespace
 {
 using Script::Datum;
 
-const char* const kInterestNames[] = {"Flame", "Explosion", "Payload", "MineMovement", "GrubSelectNew", "GrubSelectOld", "PhysicsObject"};
-const char* const kInterestPaths[] = {"Interest.Flame",         "Interest.Explosion",     "Interest.Payload",      "Interest.MineMovement",
-                                      "Interest.GrubSelectNew", "Interest.GrubSelectOld", "Interest.PhysicsObject"};
+const char* const kInterestNames[] = {"Flame",         "Explosion",     "Payload",      "MineMovement",
+                                      "GrubSelectNew", "GrubSelectOld", "PhysicsObject"};
+const char* const kInterestPaths[] = {"Interest.Flame",        "Interest.Explosion",     "Interest.Payload",
+                                      "Interest.MineMovement", "Interest.GrubSelectNew", "Interest.GrubSelectOld",
+                                      "Interest.PhysicsObject"};
 
 std::string OptionsText()
 {
@@ -40,11 +42,13 @@ std::string OptionsText()
             text += "    }\n";
         }
         if (i == 150)
-            text += "    Camera =\n    {\n        LookDelay = 40;\n        Distance = 12.5;\n        Chase =\n        {\n"
-                    "            Close =\n            {\n                LookDelay = 20;\n                Distance = 3.5;\n"
-                    "                LandscapeOffsets =\n                {\n                    Width = 3.25;\n"
-                    "                    Top = 1.5;\n                }\n            }\n            Bounds =\n            {\n"
-                    "                Hori = 0.25;\n                Vert = 0.75;\n            }\n        }\n    }\n";
+            text +=
+                "    Camera =\n    {\n        LookDelay = 40;\n        Distance = 12.5;\n        Chase =\n        {\n"
+                "            Close =\n            {\n                LookDelay = 20;\n                Distance = 3.5;\n"
+                "                LandscapeOffsets =\n                {\n                    Width = 3.25;\n"
+                "                    Top = 1.5;\n                }\n            }\n            Bounds =\n            "
+                "{\n"
+                "                Hori = 0.25;\n                Vert = 0.75;\n            }\n        }\n    }\n";
         text += "    Option" + std::to_string(i) + " = " + std::to_string(i) + ";\n";
     }
     return text + "}\n";

@@ -111,9 +111,10 @@ private:
 
 // Items: 1 a circle searched in the landscape, 2 a box, 3 a descriptor
 // body, 4 an unknown shape, 5 a circle pushed out, 6 no shape at all.
-const char kDropDefaults[] = "Defaults =\n{\n    Payload =\n    {\n        CollisionRadius = 1.5;\n        CollisionWidth = 10.0;\n"
-                         "        CollisionHeight = 20.0;\n        CollisionDesc = \"Crate\";\n"
-                         "        CheckForPlacementInLandscape = true;\n    }\n}\n";
+const char kDropDefaults[] =
+    "Defaults =\n{\n    Payload =\n    {\n        CollisionRadius = 1.5;\n        CollisionWidth = 10.0;\n"
+    "        CollisionHeight = 20.0;\n        CollisionDesc = \"Crate\";\n"
+    "        CheckForPlacementInLandscape = true;\n    }\n}\n";
 
 class DropCheckerTest : public ::testing::Test
 {
@@ -286,7 +287,9 @@ TEST_F(DropCheckerTest, TheLandscapeSearchStopsAtTheFirstFreePlaceInSight)
     const float x0 = 100.0f, y0 = 200.0f;
     // Free at the fourth and fifth positions moved to; the fourth is hidden
     // from the active grub.
-    auto near = [](const XVector3f& p, float x, float y) { return std::abs(p.x - x) < 1e-3f && std::abs(p.y - y) < 1e-3f; };
+    auto near = [](const XVector3f& p, float x, float y) {
+        return std::abs(p.x - x) < 1e-3f && std::abs(p.y - y) < 1e-3f;
+    };
     m_World.m_Overlaps = [&](const XVector3f& p) { return !near(p, x0 + 2.4f, y0) && !near(p, x0 + 1.2f, y0 + 4.8f); };
     m_World.m_Blocked = [&](const XVector3f& p) { return near(p, x0 + 2.4f, y0); };
     EXPECT_TRUE(Check(1));

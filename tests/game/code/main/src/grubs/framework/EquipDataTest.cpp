@@ -18,11 +18,12 @@ namespace
 {
 using Script::Datum;
 
-const char kEquipDefaults[] = "Defaults =\n{\n    CanHoldInFall = true;\n"
-                         "    Payload =\n    {\n        Mass = 1.0;\n        GravityFactor = 1.0;\n        WindFactor = 0.5;\n"
-                         "        Inner =\n        {\n            Deep = 4;\n        }\n    }\n"
-                         "    Gadget =\n    {\n        MinShotPower = 0.1;\n    }\n"
-                         "    Poser =\n    {\n        Speed = 3;\n        Blend = 0.5;\n    }\n}\n";
+const char kEquipDefaults[] =
+    "Defaults =\n{\n    CanHoldInFall = true;\n"
+    "    Payload =\n    {\n        Mass = 1.0;\n        GravityFactor = 1.0;\n        WindFactor = 0.5;\n"
+    "        Inner =\n        {\n            Deep = 4;\n        }\n    }\n"
+    "    Gadget =\n    {\n        MinShotPower = 0.1;\n    }\n"
+    "    Poser =\n    {\n        Speed = 3;\n        Blend = 0.5;\n    }\n}\n";
 
 class EquipDataTest : public ::testing::Test
 {
@@ -52,7 +53,8 @@ protected:
     }
     void WriteItem(int32_t i, const std::string& entries)
     {
-        m_Dir.Write(std::string("Scripts/Equip/") + EquipEnum::GetEquipName(i) + ".txt", "Item =\n{\n" + entries + "}\n");
+        m_Dir.Write(std::string("Scripts/Equip/") + EquipEnum::GetEquipName(i) + ".txt",
+                    "Item =\n{\n" + entries + "}\n");
     }
 
     TempDir m_Dir;
@@ -67,9 +69,9 @@ TEST(EquipEnumTest, RowNamesInIndexOrder)
     {
         int32_t nIndex;
         const char* pszName;
-    } cases[] = {{0, "Nothing"},     {1, "Bazooka"},   {17, "PADDING1"}, {18, "PADDING2"},  {19, "NapalmStrike"},
-                 {44, "GrubSelect"}, {45, "PADDING3"}, {47, "PADDING4"}, {60, "StickUp"},   {-1, "[unknown equip]"},
-                 {61, "[unknown equip]"}};
+    } cases[] = {{0, "Nothing"},       {1, "Bazooka"},          {17, "PADDING1"},       {18, "PADDING2"},
+                 {19, "NapalmStrike"}, {44, "GrubSelect"},      {45, "PADDING3"},       {47, "PADDING4"},
+                 {60, "StickUp"},      {-1, "[unknown equip]"}, {61, "[unknown equip]"}};
     for (const Case& c : cases)
         EXPECT_STREQ(EquipEnum::GetEquipName(c.nIndex), c.pszName) << c.nIndex;
 }

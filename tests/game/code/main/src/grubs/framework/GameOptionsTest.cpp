@@ -18,15 +18,19 @@ namespace
 {
 using Script::Datum;
 
-const char kFlames[] = "    FlameInitialSpeed = 1.5;\n    FlameObjectDamage = 7;\n    FlameObjectPush = 2.5;\n"
-                       "    FlameLandBurnTime = 900;\n    FlameLandBurnSpeed = 0.5;\n    FlameMass = 3.0;\n"
-                       "    FlameAirResistance = 0.25;\n    FlameCollisionRadius = 4.0;\n    FlameDamageRadius = 5.0;\n"
-                       "    FlameEmberGravityFactor = 0.75;\n    FlameEmberWindFactor = 0.125;\n    FlameInitialEnergy = -3;\n"
-                       "    FlameFriction = 0.875;\n";
+const char kFlames[] =
+    "    FlameInitialSpeed = 1.5;\n    FlameObjectDamage = 7;\n    FlameObjectPush = 2.5;\n"
+    "    FlameLandBurnTime = 900;\n    FlameLandBurnSpeed = 0.5;\n    FlameMass = 3.0;\n"
+    "    FlameAirResistance = 0.25;\n    FlameCollisionRadius = 4.0;\n    FlameDamageRadius = 5.0;\n"
+    "    FlameEmberGravityFactor = 0.75;\n    FlameEmberWindFactor = 0.125;\n    FlameInitialEnergy = -3;\n"
+    "    FlameFriction = 0.875;\n";
 
-const char* const kFlameKeys[] = {"FlameInitialSpeed",    "FlameObjectDamage",       "FlameObjectPush",        "FlameLandBurnTime",
-                                  "FlameLandBurnSpeed",   "FlameMass",               "FlameAirResistance",     "FlameCollisionRadius",
-                                  "FlameDamageRadius",    "FlameEmberGravityFactor", "FlameEmberWindFactor",   "FlameInitialEnergy",
+const char* const kFlameKeys[] = {"FlameInitialSpeed",    "FlameObjectDamage",
+                                  "FlameObjectPush",      "FlameLandBurnTime",
+                                  "FlameLandBurnSpeed",   "FlameMass",
+                                  "FlameAirResistance",   "FlameCollisionRadius",
+                                  "FlameDamageRadius",    "FlameEmberGravityFactor",
+                                  "FlameEmberWindFactor", "FlameInitialEnergy",
                                   "FlameFriction"};
 
 std::string OptionReports()
@@ -55,7 +59,10 @@ protected:
         EXPECT_EQ(Datum::GetLiveCount(), m_nLive);
     }
     // Writes the options file with the entries.
-    void WriteOptions(const std::string& entries) { m_Dir.Write("Scripts/GameOptions.txt", "GameOptions =\n{\n" + entries + "}\n"); }
+    void WriteOptions(const std::string& entries)
+    {
+        m_Dir.Write("Scripts/GameOptions.txt", "GameOptions =\n{\n" + entries + "}\n");
+    }
     static Datum* Root() { return GameOptions::GetRoot(); }
 
     TempDir m_Dir;
@@ -159,15 +166,16 @@ TEST_F(GameOptionsTest, InterestLevelsByName)
     {
         const char* pszName;
         uint32_t nLevel;
-    } cases[] = {{"None", kInterest_None},         {"verylow", kInterest_VeryLow}, {"LOW", kInterest_Low},
-                 {"Medium", kInterest_Medium},     {"hIGH", kInterest_High},       {"veryhigh", kInterest_VeryHigh},
-                 {"Max", kInterest_Max},           {"Sideways", kInterest_Max},    {"", kInterest_Max},
+    } cases[] = {{"None", kInterest_None},      {"verylow", kInterest_VeryLow}, {"LOW", kInterest_Low},
+                 {"Medium", kInterest_Medium},  {"hIGH", kInterest_High},       {"veryhigh", kInterest_VeryHigh},
+                 {"Max", kInterest_Max},        {"Sideways", kInterest_Max},    {"", kInterest_Max},
                  {"VeryHighest", kInterest_Max}};
     for (const Case& c : cases)
         EXPECT_EQ(GameOptions::GetInterestFromName(c.pszName), c.nLevel) << c.pszName;
 
-    WriteOptions("    Interest =\n    {\n        Payload = veryhigh;\n        Flame = Max;\n        Explosion = Sideways;\n"
-                 "        Mine = Low;\n        Mine = High;\n        Blank;\n    }\n");
+    WriteOptions(
+        "    Interest =\n    {\n        Payload = veryhigh;\n        Flame = Max;\n        Explosion = Sideways;\n"
+        "        Mine = Low;\n        Mine = High;\n        Blank;\n    }\n");
     GameOptions::Load();
     EXPECT_EQ(GameOptions::GetInterest("Payload"), static_cast<uint32_t>(kInterest_VeryHigh));
     EXPECT_EQ(GameOptions::GetInterest("flame"), static_cast<uint32_t>(kInterest_Max));
@@ -180,9 +188,11 @@ TEST_F(GameOptionsTest, InterestLevelsByName)
 
 TEST_F(GameOptionsTest, WritesBumpTheCounterAndCachedSectionsAreFoundAgain)
 {
-    WriteOptions("    Camera =\n    {\n        Distance = 12.5;\n        Chase =\n        {\n            Close =\n            {\n"
-                 "                LandscapeOffsets =\n                {\n                    Width = 3.25;\n                }\n"
-                 "                LookDelay = 40;\n            }\n        }\n    }\n");
+    WriteOptions(
+        "    Camera =\n    {\n        Distance = 12.5;\n        Chase =\n        {\n            Close =\n            "
+        "{\n"
+        "                LandscapeOffsets =\n                {\n                    Width = 3.25;\n                }\n"
+        "                LookDelay = 40;\n            }\n        }\n    }\n");
     uint32_t nBefore = GameOptions::GetChangeCount();
     GameOptions::Load();
     EXPECT_EQ(GameOptions::GetChangeCount(), nBefore + 1);
@@ -229,7 +239,8 @@ TEST_F(GameOptionsTest, WritesBumpTheCounterAndCachedSectionsAreFoundAgain)
 
 TEST_F(GameOptionsTest, NamedReadsReportAMissingKeyAndGiveZero)
 {
-    WriteOptions("    LifeFireFromPhysicsObject = 150;\n    NumFireFromBarrels = 4;\n    RandomLandscapeCamZMult = 1.5;\n");
+    WriteOptions(
+        "    LifeFireFromPhysicsObject = 150;\n    NumFireFromBarrels = 4;\n    RandomLandscapeCamZMult = 1.5;\n");
     GameOptions::Load();
     AssertCatcher asserts;
     EXPECT_EQ(GameOptions::GetLifeFireFromPhysicsObject(), 150u);

@@ -12,8 +12,14 @@
 namespace
 {
 std::string* g_pCalls = nullptr;
-void NoteA(void* pContext) { *g_pCalls += static_cast<const char*>(pContext); }
-void NoteB(void* pContext) { *g_pCalls += std::string("B") + static_cast<const char*>(pContext); }
+void NoteA(void* pContext)
+{
+    *g_pCalls += static_cast<const char*>(pContext);
+}
+void NoteB(void* pContext)
+{
+    *g_pCalls += std::string("B") + static_cast<const char*>(pContext);
+}
 
 // Runs the steps on a fresh machine and answers what they logged: "R<n>"
 // requests n, "A" applies, "L"/"U" lock and unlock, "O<c>" adds NoteA with
@@ -81,8 +87,7 @@ TEST(GameStateTest, RequestsAppliesLocksAndObserversFollowTheirRules)
         // one first, then the earlier, then finds none.
         {"Oa Ob Oa X X X", kGameState_Boot, kGameState_Attract, true, "+0 +1 +0 -1 -0 --1 ", ""},
         // A sixth observer is reported and not stored.
-        {"Oa Ob Oc Od Oe Of R3 A", kGameState_FrontEnd, kGameState_FrontEnd, false,
-         "+0 +1 +2 +3 +4 +-1  abcde ",
+        {"Oa Ob Oc Od Oe Of R3 A", kGameState_FrontEnd, kGameState_FrontEnd, false, "+0 +1 +2 +3 +4 +-1  abcde ",
          "m_ObserverCount != sizeof(m_ObserverArray) / sizeof(m_ObserverArray[0])"},
     };
     for (const Case& c : cases)
@@ -105,8 +110,9 @@ TEST(GameStateTest, RequestsAppliesLocksAndObserversFollowTheirRules)
 
 TEST(GameStateTest, NamesOfTheSevenStatesAndOfAnyOtherValue)
 {
-    const char* const kNames[] = {"kGameState_Boot",    "kGameState_Attract", "kGameState_TrcCheck", "kGameState_FrontEnd",
-                                  "kGameState_InMatch", "kGameState_Restart", "kGameState_Exit"};
+    const char* const kNames[] = {"kGameState_Boot",     "kGameState_Attract", "kGameState_TrcCheck",
+                                  "kGameState_FrontEnd", "kGameState_InMatch", "kGameState_Restart",
+                                  "kGameState_Exit"};
     AssertCatcher asserts;
     for (uint32_t i = 0; i < 7; ++i)
         EXPECT_STREQ(GameState::GetName(i), kNames[i]);
@@ -125,7 +131,8 @@ protected:
     void Request(const std::string& state)
     {
         Restart();
-        ASSERT_EQ(ScriptTest::LoadSource("s", ".import GameStateSet\nPushT \"" + state + "\"\nCallNative GameStateSet\nSubSp 1\nHalt\n"),
+        ASSERT_EQ(ScriptTest::LoadSource("s", ".import GameStateSet\nPushT \"" + state +
+                                                  "\"\nCallNative GameStateSet\nSubSp 1\nHalt\n"),
                   S_OK)
             << ScriptTest::AllReports();
         ASSERT_EQ(Script::Exec("s", nullptr), S_OK);
@@ -158,12 +165,14 @@ TEST_F(GameStateScriptTest, TheScriptNativeRequestsOnTheOneInstance)
     EXPECT_EQ(pGlobal->GetGoal(), static_cast<uint32_t>(kGameState_FrontEnd));
 
     Request("kGameState_Nowhere");
-    EXPECT_NE(ScriptTest::AllReports().find("ScriptGameStateHook : *** FAILURE ***\n\t...'kGameState_Nowhere' is not a valid game state\n"),
+    EXPECT_NE(ScriptTest::AllReports().find(
+                  "ScriptGameStateHook : *** FAILURE ***\n\t...'kGameState_Nowhere' is not a valid game state\n"),
               std::string::npos);
     GameState::WithdrawFromScripts();
     Request("kGameState_Boot");
-    EXPECT_NE(ScriptTest::AllReports().find("ScriptGameStateHook : *** FAILURE ***\n\t...there is no game state instance\n"),
-              std::string::npos);
+    EXPECT_NE(
+        ScriptTest::AllReports().find("ScriptGameStateHook : *** FAILURE ***\n\t...there is no game state instance\n"),
+        std::string::npos);
     EXPECT_EQ(local.GetGoal(), static_cast<uint32_t>(kGameState_Exit));
     pGlobal->PublishToScripts();
     pGlobal->Apply();
