@@ -1,7 +1,5 @@
 #include "grubs/framework/EquipData.h"
 
-#include <vector>
-
 #include "grubs/framework/EquipEnum.h"
 #include "grubs/framework/TweakCache.h"
 #include "script/ScriptDatum.h"
@@ -87,20 +85,20 @@ void MergeDefaults(Datum* pTarget, Datum* pDefaults)
 {
     if (!pTarget || !pDefaults)
         return;
-    std::vector<Datum*> matches;
     for (int32_t i = 0; i < pDefaults->GetCount(); ++i)
     {
         Datum* pDefault = pDefaults->GetChild(i);
-        // Gathered before merging, so entries appended below are not
-        // visited again for the same default.
-        matches.clear();
+        // Merging into a match changes only the match's own entries, so the
+        // target's children can be walked while merging.
+        bool bFound = false;
         uint32_t nCursor = 0;
         while (Datum* pMatch = pTarget->FindNext(pDefault->GetName(), &nCursor))
-            matches.push_back(pMatch);
-        if (matches.empty())
-            pTarget->AddChild(pDefault);
-        for (Datum* pMatch : matches)
+        {
+            bFound = true;
             MergeDefaults(pMatch, pDefault);
+        }
+        if (!bFound)
+            pTarget->AddChild(pDefault);
     }
 }
 } // namespace EquipData
