@@ -235,6 +235,11 @@ TEST_F(GameOptionsTest, WritesBumpTheCounterAndCachedSectionsAreFoundAgain)
     GameOptions::Load();
     EXPECT_FLOAT_EQ(GameOptions::GetCameraFloat("Distance", nullptr, nullptr, nullptr), 2.0f);
     EXPECT_EQ(GameOptions::GetCameraDatum(nullptr, nullptr, nullptr, nullptr), Root()->Find("Camera"));
+
+    // A new tree keeps nothing cached from the one it replaced.
+    GameOptions::Init();
+    EXPECT_EQ(GameOptions::GetCameraDatum(nullptr, nullptr, nullptr, nullptr), nullptr);
+    EXPECT_EQ(GameOptions::GetInterest("Payload"), static_cast<uint32_t>(kInterest_Max));
 }
 
 TEST_F(GameOptionsTest, NamedReadsReportAMissingKeyAndGiveZero)
