@@ -45,11 +45,19 @@ Flames g_Flames = {};
 
 const char* const kInterestNames[] = {"None", "VeryLow", "Low", "Medium", "High", "VeryHigh"};
 
+// The first child of the name; by text, so the per-frame readers make no
+// name token.
+Datum* FirstChild(const Datum* pParent, const char* pszName)
+{
+    int32_t nIndex = pParent ? pParent->IndexOf(pszName) : -1;
+    return nIndex >= 0 ? pParent->GetChild(nIndex) : nullptr;
+}
+
 Datum* Section(SectionCache& cache)
 {
     if (cache.nCount != g_nChangeCount)
     {
-        cache.pDatum = g_pRoot ? g_pRoot->FindNext(cache.pszName, nullptr) : nullptr;
+        cache.pDatum = FirstChild(g_pRoot, cache.pszName);
         cache.nCount = g_nChangeCount;
     }
     return cache.pDatum;
@@ -181,8 +189,8 @@ const Datum* GetCameraDatum(const char* c1, const char* c2, const char* c3, cons
 {
     const Datum* pDatum = Section(g_Camera);
     for (const char* pszName : {c1, c2, c3, c4})
-        if (pszName && pDatum)
-            pDatum = pDatum->FindNext(pszName, nullptr);
+        if (pszName)
+            pDatum = FirstChild(pDatum, pszName);
     return pDatum;
 }
 
