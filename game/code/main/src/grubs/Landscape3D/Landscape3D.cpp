@@ -1,5 +1,6 @@
 #include "grubs/Landscape3D/Landscape3D.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "landscape/BaseLandscape.h"
@@ -288,14 +289,16 @@ void Landscape3D::Carve(const LandPoint& rPosition, float fWorldRadius, const Sp
                 if (rNode >= 0 && pNodes[rNode].End() >= uRow)
                     continue;
             }
+            // The square root is correctly rounded (as QorSqrt's), the same on
+            // every machine; inline here because it runs for every pixel.
             float w = 1.0f;
             float t = 0.0f;
             if (N < 1.0f)
-                t = -(QorSqrt(1.0f - N) * fWorldRadius);
+                t = -(std::sqrt(1.0f - N) * fWorldRadius);
             else
             {
                 t = fRingTarget;
-                w = 1.0f - 0.5f * (QorSqrt(N) - 1.0f) * fWorldRadius;
+                w = 1.0f - 0.5f * (std::sqrt(N) - 1.0f) * fWorldRadius;
                 w = w > 0.2f ? 0.2f : (w < 0.0f ? 0.0f : w);
             }
             // Large craters reach below height 0 at their centre: the surface
