@@ -8,6 +8,7 @@
 
 #include "PhysicsTestSupport.h"
 #include "grubs/Physics/PhysicalEntity.h"
+#include "grubs/framework/TaskMan.h"
 #include "grubs/framework/Trackable.h"
 #include "support/AssertCatcher.h"
 
@@ -203,4 +204,51 @@ TEST(PhysicalEntity, RegistrationBeyondTheTable)
     EXPECT_EQ(nullptr, entities[AVATARS_MAX]->GetAvatar().GetEntity());
     for (PhysicalEntity* p : entities)
         p->Release();
+}
+
+namespace
+{
+class ShotHooks : public TaskManHooks
+{
+public:
+    bool IsSimulatingShot() override { return true; }
+};
+class RecordingAI : public PhysicsAIHooks
+{
+public:
+    PhysicalEntity* m_pEntity = nullptr;
+    StoryPreview m_Preview{};
+    void RecordPrediction(PhysicalEntity* pEntity, const StoryPreview& rPreview) override
+    {
+        m_pEntity = pEntity;
+        m_Preview = rPreview;
+    }
+};
+} // namespace
+
+TEST(PhysicalEntity, ASimulatedShotPreviewsInsteadOfApplying)
+{
+    EntityWorld w;
+    PhysicalEntity& e = *w.pEntity;
+    TaskMan* pTaskMan = static_cast<TaskMan*>(TaskMan::QorCreate());
+    pTaskMan->AddRef();
+    ShotHooks hooks;
+    pTaskMan->SetHooks(&hooks);
+    RecordingAI ai;
+    PhysicsMan::SetAIHooks(&ai);
+    EXPECT_TRUE(PhysicsMan::IsPredicting());
+
+    e.GetAvatar().DeliverStory(w.stories.Make({{"Shock-Range", 40.0f}, {"Push-Delta-x", 1.0f}, {"Push-Delta-y", 2.0f}}));
+    EXPECT_EQ(&e, ai.m_pEntity);
+    EXPECT_EQ(60.0f, ai.m_Preview.m_afValues[0]);
+    EXPECT_EQ(2.0f, ai.m_Preview.m_afValues[3]);
+    // Nothing applied; every story made for the delivery released.
+    EXPECT_EQ(0, e.GetTotalPendingDamage());
+    EXPECT_EQ(0.0f, w.world.Man().GetWork(e.GetAvatar().GetIdent()).m_vImpulse.x);
+    EXPECT_EQ(1, w.stories.Live());
+
+    PhysicsMan::SetAIHooks(nullptr);
+    pTaskMan->SetHooks(nullptr);
+    pTaskMan->Release();
+    EXPECT_FALSE(PhysicsMan::IsPredicting());
 }
