@@ -293,7 +293,7 @@ void DataPageImpl::AppendDebugText(XString& text, uint32_t uIndent) const
             break;
         }
         case kClassId_Vector:
-            line.Format("%s[] = ", pszName);
+            line.Format("%s[]", pszName);
             break;
         default:
         {
