@@ -7,6 +7,34 @@
 
 namespace XPlatform
 {
+namespace
+{
+// Most transfers are one field of 1, 2, 4 or 8 bytes: copies of a fixed
+// size compile to single moves.
+inline void Copy(uint8_t* pTo, const uint8_t* pFrom, uint32_t n)
+{
+    switch (n)
+    {
+    case 0:
+        return;
+    case 1:
+        *pTo = *pFrom;
+        return;
+    case 2:
+        std::memcpy(pTo, pFrom, 2);
+        return;
+    case 4:
+        std::memcpy(pTo, pFrom, 4);
+        return;
+    case 8:
+        std::memcpy(pTo, pFrom, 8);
+        return;
+    default:
+        std::memcpy(pTo, pFrom, n);
+    }
+}
+} // namespace
+
 void DataBuffImpl::SetParts(uint8_t* pHead1, uint8_t* pStop1, uint8_t* pHead2, uint8_t* pStop2)
 {
     if (!QOR_CHECK(pStop1 >= pHead1 && (pHead1 || !pStop1), "Stop_1 >= Head_1"))
@@ -36,12 +64,10 @@ bool DataBuffImpl::Transfer(uint8_t* pOut, const uint8_t* pIn, uint32_t uCount)
 {
     // Exactly one of pOut (read) and pIn (write) is the caller's buffer.
     auto Move = [&](uint8_t* pCursor, uint32_t uOffs, uint32_t n) {
-        if (n == 0)
-            return;
         if (pOut)
-            std::memcpy(pOut + uOffs, pCursor, n);
+            Copy(pOut + uOffs, pCursor, n);
         else
-            std::memcpy(pCursor, pIn + uOffs, n);
+            Copy(pCursor, pIn + uOffs, n);
     };
     const uint8_t* pStop = m_Part == 0 ? Stop_1 : Stop_2;
     const uint32_t uHere = static_cast<uint32_t>(pStop - m_Cursor);

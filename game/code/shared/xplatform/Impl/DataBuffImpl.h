@@ -12,7 +12,7 @@
 
 namespace XPlatform
 {
-class DataBuffImpl : public DataSizeImpl
+class DataBuffImpl final : public DataSizeImpl
 {
 public:
     static constexpr uint32_t c_ClassId = kClassId_DataBuff;

@@ -35,7 +35,7 @@ public:
     uint32_t GetCode() const { return m_Code; }
     uint32_t GetClass() const { return m_Class; }
     uint32_t GetOffs() const { return m_Offs; }
-    uint32_t GetSize() const { return GetFieldSize(m_Class); }
+    uint32_t GetSize() const { return m_Size; }
     // Text, buffer, vector and page fields hold an object beside the data
     // block; their 4 bytes in the block only address it.
     bool IsHolder() const { return m_Class >= kClassId_String; }
@@ -45,5 +45,6 @@ private:
     uint32_t m_Code;
     uint32_t m_Class;
     uint32_t m_Offs;
+    uint32_t m_Size;
 };
 } // namespace XPlatform

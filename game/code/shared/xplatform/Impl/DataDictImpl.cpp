@@ -140,9 +140,9 @@ Handle<DataPageImpl> DataDictImpl::CreatePage(const char* pszName) const { retur
 
 Handle<DataPageImpl> DataDictImpl::CreatePageByCode(uint32_t uCode) const
 {
-    Handle<DataFormImpl> form = FindForm(uCode);
-    if (!form)
-        return Handle<DataPageImpl>();
-    return Handle<DataPageImpl>(new DataPageImpl(form.Get()));
+    // The form cannot leave the list while the page takes its reference.
+    std::shared_lock lock(m_Lock);
+    DataFormImpl* pForm = SearchLocked(m_Forms, uCode);
+    return Handle<DataPageImpl>(pForm ? new DataPageImpl(pForm) : nullptr);
 }
 } // namespace XPlatform

@@ -16,7 +16,8 @@ DataFormImpl::DataFormImpl(const char* pszName, const char* pszGroup, DataFormIm
 
 bool DataFormImpl::AddDesc(DataDescImpl* pDesc)
 {
-    if (!QOR_CHECK(pDesc != nullptr, "DataDesc != 0"))
+    if (!QOR_CHECK(pDesc != nullptr, "DataDesc != 0") ||
+        !QOR_CHECK(!m_bSealed.load(std::memory_order_relaxed), "!m_bSealed"))
         return false;
     QOR_CHECK(Search(pDesc->GetCode()) == nullptr, "Search(DataDesc->GetCode()) == 0");
     if (!QOR_CHECK(pDesc->GetOffs() >= m_Size, "DataDesc->GetOffs() >= m_Size"))
@@ -26,8 +27,18 @@ bool DataFormImpl::AddDesc(DataDescImpl* pDesc)
         return false;
     m_Descs.PushBack(Handle<DataDescImpl>(pDesc));
     m_Size = static_cast<uint32_t>(uEnd);
+    const XtsVector<Step>& steps = m_Steps;
+    const uint32_t uSteps = steps.GetTailSize();
     if (pDesc->IsHolder())
+    {
         ++m_HolderCount;
+        m_Steps.PushBack({pDesc->GetOffs(), 0, pDesc});
+    }
+    else if (uSteps && !steps[uSteps - 1].pHolder &&
+             steps[uSteps - 1].uOffs + steps[uSteps - 1].uSize == pDesc->GetOffs())
+        m_Steps[uSteps - 1].uSize += pDesc->GetSize();
+    else
+        m_Steps.PushBack({pDesc->GetOffs(), pDesc->GetSize(), nullptr});
     return true;
 }
 

@@ -3,6 +3,7 @@
 // dictionary holds them.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "xbase/XtsVector.h"
@@ -26,7 +27,9 @@ public:
     // Reports "Search(DataDesc->GetCode()) == 0" for a field code already
     // present (and adds it all the same). A field whose offset lies inside
     // the fields laid out is reported "DataDesc->GetOffs() >= m_Size" and
-    // refused: it would overlap them and shrink the block.
+    // refused: it would overlap them and shrink the block. A form that pages
+    // were made of is sealed: a field added then is reported "!m_bSealed"
+    // and refused, since those pages are laid out by the form as it was.
     bool AddDesc(DataDescImpl* pDesc);
     // A new field at the current size, rounded up to the field's size.
     bool AddField(const char* pszName, uint32_t uClassId);
@@ -45,6 +48,20 @@ public:
     // Fields that hold an object (text, buffer, vector, page).
     uint32_t GetHolderCount() const { return m_HolderCount; }
 
+    // The byte form walks a page in steps: a run of value fields that lie
+    // back to back in the data block travels as one piece (the byte form
+    // has no padding, so only runs without gaps merge); every holder field
+    // is a step of its own.
+    struct Step
+    {
+        uint32_t uOffs;
+        uint32_t uSize;              // bytes of the run; 0 for a holder
+        const DataDescImpl* pHolder; // the holder field, or null for a run
+    };
+    const XtsVector<Step>& GetSteps() const { return m_Steps; }
+    // Called by every page made of the form.
+    void Seal() { m_bSealed.store(true, std::memory_order_relaxed); }
+
 private:
     uint32_t m_Code;
     XtsVector<char> m_Group;
@@ -52,5 +69,7 @@ private:
     uint32_t m_Size = 0;
     Handle<DataFormImpl> m_Inherit;
     uint32_t m_HolderCount = 0;
+    XtsVector<Step> m_Steps;
+    std::atomic<bool> m_bSealed{false};
 };
 } // namespace XPlatform

@@ -52,23 +52,34 @@ DataPageImpl::DataPageImpl(DataFormImpl* pForm) : m_Form(pForm)
     s_LiveCount.fetch_add(1, std::memory_order_relaxed);
     if (!QOR_CHECK(pForm != nullptr, "m_Form != 0"))
         return;
-    m_Descs = pForm->GetDescs();
+    pForm->Seal();
     m_Size = pForm->GetSize();
-    m_pData = new uint8_t[m_Size ? m_Size : 1]();
     m_HolderCount = pForm->GetHolderCount();
-    if (m_HolderCount)
-        m_pHolders = new Holder[m_HolderCount];
+    const size_t uHolderBytes = sizeof(Holder) * m_HolderCount;
+    uint8_t* pStore = static_cast<uint8_t*>(::operator new(uHolderBytes + m_Size));
+    m_pHolders = reinterpret_cast<Holder*>(pStore);
+    for (uint32_t i = 0; i < m_HolderCount; ++i)
+        ::new (static_cast<void*>(m_pHolders + i)) Holder();
+    m_pData = pStore + uHolderBytes;
+    std::memset(m_pData, 0, m_Size);
     uint32_t uHolder = 0;
-    for (const Handle<DataDescImpl>& desc : m_Descs)
+    for (const Handle<DataDescImpl>& desc : Descs())
         if (desc->IsHolder())
             Store(FieldOf(*desc), uHolder++);
 }
 
 DataPageImpl::~DataPageImpl()
 {
-    delete[] m_pHolders;
-    delete[] m_pData;
+    for (uint32_t i = 0; i < m_HolderCount; ++i)
+        m_pHolders[i].~Holder();
+    ::operator delete(m_pHolders);
     s_LiveCount.fetch_sub(1, std::memory_order_relaxed);
+}
+
+const HandleVector<DataDescImpl>& DataPageImpl::Descs() const
+{
+    static const HandleVector<DataDescImpl> s_None;
+    return m_Form ? m_Form->GetDescs() : s_None;
 }
 
 int32_t DataPageImpl::GetLiveCount() { return s_LiveCount.load(std::memory_order_relaxed); }
@@ -89,7 +100,7 @@ void DataPageImpl::Check(Result uResult)
 
 Result DataPageImpl::Find(uint32_t uHash, uint32_t uClass, const DataDescImpl** ppDesc) const
 {
-    for (const Handle<DataDescImpl>& desc : m_Descs)
+    for (const Handle<DataDescImpl>& desc : Descs())
     {
         if (desc->GetCode() != uHash)
             continue;
@@ -205,7 +216,7 @@ void DataPageImpl::AppendDebugText(XString& text, uint32_t uIndent) const
     head.Format("%s =", GetDebugName());
     Line(text, uIndent, head);
     Line(text, uIndent, "{");
-    for (const Handle<DataDescImpl>& desc : m_Descs)
+    for (const Handle<DataDescImpl>& desc : Descs())
     {
         const uint8_t* pField = FieldOf(*desc);
         const char* pszName = desc->GetNameText();

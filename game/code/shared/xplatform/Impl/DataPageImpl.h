@@ -106,10 +106,12 @@ private:
     Holder* HolderOf(const DataDescImpl& desc) const;
     void AppendDebugText(XString& text, uint32_t uIndent) const;
 
+    // The form's fields (the form is sealed while pages of it live).
+    const HandleVector<DataDescImpl>& Descs() const;
+
     Handle<DataFormImpl> m_Form;
-    // The form's fields as they stood when the page was made.
-    HandleVector<DataDescImpl> m_Descs;
     uint32_t m_Size = 0;
+    // One allocation: the holders, then the data block.
     uint8_t* m_pData = nullptr;
     Holder* m_pHolders = nullptr;
     uint32_t m_HolderCount = 0;

@@ -1,5 +1,7 @@
 #include "xplatform/Impl/DataSizeImpl.h"
 
+#include <utility>
+
 #include "xbase/XDebug.h"
 #include "xplatform/Impl/DataPageImpl.h"
 
@@ -63,13 +65,10 @@ bool DataSizeImpl::ReadObject(Handle<ObjectImpl>* pObject)
     uint32_t uCode = 0;
     if (uClass != kClassId_DataPage || !ReadUint32(&uCode) || m_Depth >= kMaxPageDepth || !m_Dict)
         return false;
-    Handle<DataFormImpl> form = m_Dict->FindForm(uCode);
-    if (!form)
+    Handle<DataPageImpl> page = m_Dict->CreatePageByCode(uCode);
+    if (!page || !page->Read(this))
         return false;
-    Handle<DataPageImpl> page(new DataPageImpl(form.Get()));
-    if (!page->Read(this))
-        return false;
-    *pObject = page;
+    *pObject = std::move(page);
     return true;
 }
 
@@ -81,16 +80,18 @@ bool DataSizeImpl::WritePage(DataPageImpl& page)
     DepthGuard depth(m_Depth);
     if (!WriteUint32(page.m_Counter))
         return false;
-    for (const Handle<DataDescImpl>& desc : page.m_Descs)
+    if (!page.m_Form)
+        return true;
+    for (const DataFormImpl::Step& step : page.m_Form->GetSteps())
     {
-        const uint32_t uClass = desc->GetClass();
-        if (!desc->IsHolder())
+        if (!step.pHolder)
         {
-            if (!Write(page.FieldOf(*desc), desc->GetSize()))
+            if (!Write(page.m_pData + step.uOffs, step.uSize))
                 return false;
             continue;
         }
-        const DataPageImpl::Holder* pHolder = page.HolderOf(*desc);
+        const uint32_t uClass = step.pHolder->GetClass();
+        const DataPageImpl::Holder* pHolder = page.HolderOf(*step.pHolder);
         if (!pHolder)
             return false;
         if (uClass == kClassId_String || uClass == kClassId_Buffer)
@@ -121,16 +122,18 @@ bool DataSizeImpl::ReadPage(DataPageImpl& page)
     DepthGuard depth(m_Depth);
     if (!ReadUint32(&page.m_Counter))
         return false;
-    for (const Handle<DataDescImpl>& desc : page.m_Descs)
+    if (!page.m_Form)
+        return true;
+    for (const DataFormImpl::Step& step : page.m_Form->GetSteps())
     {
-        const uint32_t uClass = desc->GetClass();
-        if (!desc->IsHolder())
+        if (!step.pHolder)
         {
-            if (!Read(page.FieldOf(*desc), desc->GetSize()))
+            if (!Read(page.m_pData + step.uOffs, step.uSize))
                 return false;
             continue;
         }
-        DataPageImpl::Holder* pHolder = page.HolderOf(*desc);
+        const uint32_t uClass = step.pHolder->GetClass();
+        DataPageImpl::Holder* pHolder = page.HolderOf(*step.pHolder);
         if (!pHolder)
             return false;
         if (uClass == kClassId_String || uClass == kClassId_Buffer)
@@ -151,7 +154,7 @@ bool DataSizeImpl::ReadPage(DataPageImpl& page)
                 if (bText)
                     p[n] = 0;
             }
-            pHolder->Bytes = bytes;
+            pHolder->Bytes = std::move(bytes);
         }
         else if (uClass == kClassId_Vector)
         {
@@ -169,7 +172,7 @@ bool DataSizeImpl::ReadPage(DataPageImpl& page)
                     if (!ReadObject(&p[i]))
                         return false;
             }
-            pHolder->Objects = elements;
+            pHolder->Objects = std::move(elements);
         }
         else
         {

@@ -10,27 +10,7 @@ bool ObjectImpl::Write(StreamImpl*) { return true; }
 bool ObjectImpl::Read(StreamImpl*) { return true; }
 void ObjectImpl::Destroy() { delete this; }
 
-void ObjectImpl::AddRef()
-{
-    const uint32_t uCount = m_RefCount.fetch_add(1, std::memory_order_relaxed) + 1;
-    QOR_CHECK(uCount > 0, "m_RefCount > 0");
-}
-
-void ObjectImpl::Release()
-{
-    // The decision to destroy comes from this release's own decrement: a
-    // compare-exchange never takes the count below 0, and only the release
-    // that took it from 1 sees 1 as the value it replaced.
-    uint32_t uCount = m_RefCount.load(std::memory_order_relaxed);
-    do
-    {
-        if (!QOR_CHECK(uCount > 0, "m_RefCount > 0"))
-            return;
-    } while (!m_RefCount.compare_exchange_weak(uCount, uCount - 1, std::memory_order_acq_rel,
-                                               std::memory_order_relaxed));
-    if (uCount == 1)
-        Destroy();
-}
+void ObjectImpl::ReportCount() { QOR_CHECK(false, "m_RefCount > 0"); }
 
 bool ContainsCode(const CodeList& list, uint64_t uCode)
 {

@@ -37,16 +37,39 @@ public:
     virtual void Destroy();
 
     // Reports "m_RefCount > 0" when the count wraps.
-    void AddRef();
+    void AddRef()
+    {
+        if (m_RefCount.fetch_add(1, std::memory_order_relaxed) == 0xFFFFFFFFu)
+            ReportCount();
+    }
     // Reports "m_RefCount > 0" for a count already at 0 and changes nothing;
     // the release that takes the count from 1 to 0 destroys the object.
-    void Release();
+    void Release()
+    {
+        // The decision to destroy comes from this release's own decrement:
+        // the compare-exchange never takes the count below 0, and only the
+        // release that replaced 1 destroys.
+        uint32_t uCount = m_RefCount.load(std::memory_order_relaxed);
+        do
+        {
+            if (uCount == 0)
+            {
+                ReportCount();
+                return;
+            }
+        } while (!m_RefCount.compare_exchange_weak(uCount, uCount - 1, std::memory_order_acq_rel,
+                                                   std::memory_order_relaxed));
+        if (uCount == 1)
+            Destroy();
+    }
     uint32_t GetRefs() const { return m_RefCount.load(std::memory_order_acquire); }
 
     // Platform objects carry no printable names.
     static const char* GetDebugName() { return "[Debug Only]"; }
 
 private:
+    static void ReportCount();
+
     std::atomic<uint32_t> m_RefCount{0};
 };
 
@@ -70,6 +93,11 @@ public:
             p->AddRef();
             m_p = static_cast<T*>(p);
         }
+    }
+    // Up-cast that takes over the other handle's reference.
+    template <class U>
+    Handle(Handle<U>&& other) noexcept requires std::is_base_of_v<T, U> : m_p(other.Detach())
+    {
     }
     ~Handle() { Reset(); }
 
@@ -99,6 +127,23 @@ public:
         return *this;
     }
 
+    template <class U> Handle& operator=(Handle<U>&& other) noexcept requires std::is_base_of_v<T, U>
+    {
+        T* pOld = m_p;
+        m_p = other.Detach();
+        if (pOld)
+            pOld->Release();
+        return *this;
+    }
+
+    // The pointer, whose reference the caller takes over; the handle is left
+    // empty.
+    T* Detach()
+    {
+        T* p = m_p;
+        m_p = nullptr;
+        return p;
+    }
     void Reset()
     {
         T* pOld = m_p;
