@@ -8,6 +8,9 @@
 #include "xplatform/Impl/DataSizeImpl.h"
 
 static_assert(std::endian::native == std::endian::little, "value fields travel in the machine's order");
+// A holder field's 4 bytes hold an index into the page's holders, never a
+// pointer.
+static_assert(sizeof(uint32_t) == 4 && sizeof(float) == 4 && sizeof(double) == 8, "fixed field widths");
 
 namespace XPlatform
 {

@@ -64,24 +64,4 @@ InvolvedTypeEnum ParseInvolvedType(const char* pszText)
     return static_cast<InvolvedTypeEnum>(Parse(c_apszInvolvedTypes, pszText));
 }
 BanTypeEnum ParseBanType(const char* pszText) { return static_cast<BanTypeEnum>(Parse(c_apszBanTypes, pszText)); }
-
-uint32_t GetFieldSize(uint32_t uClassId)
-{
-    switch (uClassId)
-    {
-    case kClassId_Bool:
-    case kClassId_Uint8:
-    case kClassId_Sint8:
-        return 1;
-    case kClassId_Uint16:
-    case kClassId_Sint16:
-        return 2;
-    case kClassId_Uint64:
-    case kClassId_Sint64:
-    case kClassId_Float64:
-        return 8;
-    default:
-        return 4;
-    }
-}
 } // namespace XPlatform

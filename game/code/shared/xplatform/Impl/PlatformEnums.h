@@ -113,5 +113,29 @@ BanTypeEnum ParseBanType(const char* pszText);
 // Bytes of a field of the class in a page's data block: 1, 2, 8, or 4 for
 // every other class (32-bit values and the holders of texts, buffers,
 // vectors and pages).
-uint32_t GetFieldSize(uint32_t uClassId);
+constexpr uint32_t GetFieldSize(uint32_t uClassId)
+{
+    switch (uClassId)
+    {
+    case kClassId_Bool:
+    case kClassId_Uint8:
+    case kClassId_Sint8:
+        return 1;
+    case kClassId_Uint16:
+    case kClassId_Sint16:
+        return 2;
+    case kClassId_Uint64:
+    case kClassId_Sint64:
+    case kClassId_Float64:
+        return 8;
+    default:
+        return 4;
+    }
+}
+
+// The byte form carries a class in one byte.
+static_assert(kClassId_Limit < 256, "class identifiers fit one byte");
+static_assert(GetFieldSize(kClassId_String) == 4 && GetFieldSize(kClassId_Buffer) == 4 &&
+                  GetFieldSize(kClassId_Vector) == 4 && GetFieldSize(kClassId_DataPage) == 4,
+              "holder fields are 4 bytes on every build");
 } // namespace XPlatform
