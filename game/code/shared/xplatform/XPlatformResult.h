@@ -80,8 +80,14 @@ enum : uint32_t
 };
 } // namespace ResultSlot
 
-constexpr Result MakeResult(uint32_t uSeverity, uint32_t uSlot) { return (uSeverity << 24) | uSlot; }
-constexpr uint32_t GetResultSeverity(Result uCode) { return uCode >> 24; }
+constexpr Result MakeResult(uint32_t uSeverity, uint32_t uSlot)
+{
+    return (uSeverity << 24) | uSlot;
+}
+constexpr uint32_t GetResultSeverity(Result uCode)
+{
+    return uCode >> 24;
+}
 
 #define XPLATFORM_RESULT_CONSTANT(name, severity)                                                                      \
     constexpr Result kResult_##name = MakeResult(severity, ResultSlot::name);

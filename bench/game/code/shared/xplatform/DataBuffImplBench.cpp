@@ -26,14 +26,12 @@ struct FieldDef
 };
 
 const FieldDef c_aFields[] = {
-    {"Turn", kClassId_Uint32},     {"Round", kClassId_Uint32},    {"Team", kClassId_Uint8},
-    {"Grub", kClassId_Uint8},      {"Weapon", kClassId_Uint16},   {"Fuse", kClassId_Uint8},
-    {"Bounce", kClassId_Bool},     {"Aim", kClassId_Sint32},      {"Power", kClassId_Float32},
-    {"PosX", kClassId_Sint32},     {"PosY", kClassId_Sint32},     {"Wind", kClassId_Sint16},
-    {"Seed", kClassId_Uint64},     {"Tick", kClassId_Uint64},     {"Flags", kClassId_Uint32},
-    {"Health", kClassId_Uint16},   {"Sudden", kClassId_Bool},     {"Crate", kClassId_Uint8},
-    {"Ready", kClassId_Bool},      {"Hash", kClassId_Uint32},     {"Name", kClassId_String},
-    {"Grubs", kClassId_Vector},
+    {"Turn", kClassId_Uint32},   {"Round", kClassId_Uint32}, {"Team", kClassId_Uint8},   {"Grub", kClassId_Uint8},
+    {"Weapon", kClassId_Uint16}, {"Fuse", kClassId_Uint8},   {"Bounce", kClassId_Bool},  {"Aim", kClassId_Sint32},
+    {"Power", kClassId_Float32}, {"PosX", kClassId_Sint32},  {"PosY", kClassId_Sint32},  {"Wind", kClassId_Sint16},
+    {"Seed", kClassId_Uint64},   {"Tick", kClassId_Uint64},  {"Flags", kClassId_Uint32}, {"Health", kClassId_Uint16},
+    {"Sudden", kClassId_Bool},   {"Crate", kClassId_Uint8},  {"Ready", kClassId_Bool},   {"Hash", kClassId_Uint32},
+    {"Name", kClassId_String},   {"Grubs", kClassId_Vector},
 };
 
 struct Message
@@ -167,4 +165,3 @@ void BM_FieldReadsByHash(benchmark::State& state)
 }
 BENCHMARK(BM_FieldReadsByHash);
 } // namespace
-

@@ -19,7 +19,10 @@ DataFormImpl* SearchLocked(const HandleVector<DataFormImpl>& forms, uint32_t uCo
     return nullptr;
 }
 
-std::string TextOf(const Script::Token& token) { return std::string(token.GetText(), token.GetLength()); }
+std::string TextOf(const Script::Token& token)
+{
+    return std::string(token.GetText(), token.GetLength());
+}
 } // namespace
 
 void DataDictImpl::AddForm(DataFormImpl* pForm)
@@ -136,7 +139,10 @@ void DataDictImpl::LoadForms(const Script::Datum* pNode, const char* pszGroup)
     }
 }
 
-Handle<DataPageImpl> DataDictImpl::CreatePage(const char* pszName) const { return CreatePageByCode(HashName(pszName)); }
+Handle<DataPageImpl> DataDictImpl::CreatePage(const char* pszName) const
+{
+    return CreatePageByCode(HashName(pszName));
+}
 
 Handle<DataPageImpl> DataDictImpl::CreatePageByCode(uint32_t uCode) const
 {

@@ -21,11 +21,25 @@ std::atomic<int32_t> s_LiveCount{0};
 // Deeper levels of the debug text print no further pages.
 constexpr uint32_t kMaxDebugDepth = 16;
 
-template <class T> void Store(uint8_t* pField, const T& value) { std::memcpy(pField, &value, sizeof(T)); }
-void Store(uint8_t* pField, const bool& value) { *pField = value ? 1 : 0; }
-template <class T> void Load(const uint8_t* pField, T& value) { std::memcpy(&value, pField, sizeof(T)); }
+template <class T>
+void Store(uint8_t* pField, const T& value)
+{
+    std::memcpy(pField, &value, sizeof(T));
+}
+void Store(uint8_t* pField, const bool& value)
+{
+    *pField = value ? 1 : 0;
+}
+template <class T>
+void Load(const uint8_t* pField, T& value)
+{
+    std::memcpy(&value, pField, sizeof(T));
+}
 // Any byte but 0 reads as true, whatever arrived from outside.
-void Load(const uint8_t* pField, bool& value) { value = *pField != 0; }
+void Load(const uint8_t* pField, bool& value)
+{
+    value = *pField != 0;
+}
 
 void Indent(XString& text, uint32_t uIndent)
 {
@@ -41,11 +55,11 @@ void Line(XString& text, uint32_t uIndent, const char* pszLine)
     text += '\n';
 }
 
-// "0x" and two eight-digit halves, high half first.
-void Hex64(XString& text, uint64_t u)
+template <class... Args>
+void AppendFormat(XString& text, const char* pszFormat, Args... args)
 {
     XString part;
-    part.Format("0x%08" PRIX32 "%08" PRIX32, static_cast<uint32_t>(u >> 32), static_cast<uint32_t>(u));
+    part.Format(pszFormat, args...);
     text += part;
 }
 } // namespace
@@ -85,7 +99,10 @@ const HandleVector<DataDescImpl>& DataPageImpl::Descs() const
     return m_Form ? m_Form->GetDescs() : s_None;
 }
 
-int32_t DataPageImpl::GetLiveCount() { return s_LiveCount.load(std::memory_order_relaxed); }
+int32_t DataPageImpl::GetLiveCount()
+{
+    return s_LiveCount.load(std::memory_order_relaxed);
+}
 
 bool DataPageImpl::IsOfForm(uint32_t uCode) const
 {
@@ -236,9 +253,7 @@ void DataPageImpl::AppendDebugText(XString& text, uint32_t uIndent) const
         {
             uint32_t u = 0;
             std::memcpy(&u, pField, desc->GetSize());
-            XString value;
-            value.Format("%" PRIu32, u);
-            line += value;
+            AppendFormat(line, "%" PRIu32, u);
             break;
         }
         case kClassId_Sint8:
@@ -256,9 +271,7 @@ void DataPageImpl::AppendDebugText(XString& text, uint32_t uIndent) const
             }
             else
                 Load(pField, n);
-            XString value;
-            value.Format("%" PRId32, n);
-            line += value;
+            AppendFormat(line, "%" PRId32, n);
             break;
         }
         case kClassId_Uint64:
@@ -271,7 +284,8 @@ void DataPageImpl::AppendDebugText(XString& text, uint32_t uIndent) const
                 line += '-';
                 u = 0 - u;
             }
-            Hex64(line, u);
+            // "0x" and two eight-digit halves, high half first.
+            AppendFormat(line, "0x%08" PRIX32 "%08" PRIX32, static_cast<uint32_t>(u >> 32), static_cast<uint32_t>(u));
             break;
         }
         case kClassId_Float32:
@@ -286,9 +300,7 @@ void DataPageImpl::AppendDebugText(XString& text, uint32_t uIndent) const
             }
             else
                 Load(pField, d);
-            XString value;
-            value.Format("%f", d);
-            line += value;
+            AppendFormat(line, "%f", d);
             break;
         }
         case kClassId_String:

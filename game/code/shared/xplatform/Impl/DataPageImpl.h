@@ -67,10 +67,19 @@ public:
 #define XPLATFORM_PAGE_ACCESS(name, type, cls)                                                                         \
     Result Set##name##ByHash(uint32_t uHash, const type& value);                                                       \
     Result Get##name##ByHash(uint32_t uHash, type& value) const;                                                       \
-    Result Set##name(const char* pszName, const type& value) { return Set##name##ByHash(HashName(pszName), value); }   \
-    Result Get##name(const char* pszName, type& value) const { return Get##name##ByHash(HashName(pszName), value); }   \
+    Result Set##name(const char* pszName, const type& value)                                                           \
+    {                                                                                                                  \
+        return Set##name##ByHash(HashName(pszName), value);                                                            \
+    }                                                                                                                  \
+    Result Get##name(const char* pszName, type& value) const                                                           \
+    {                                                                                                                  \
+        return Get##name##ByHash(HashName(pszName), value);                                                            \
+    }                                                                                                                  \
     /* Where a failure is a programming error: reports "Res == kResult_Success". */                                    \
-    void MustSet##name(const char* pszName, const type& value) { Check(Set##name(pszName, value)); }                   \
+    void MustSet##name(const char* pszName, const type& value)                                                         \
+    {                                                                                                                  \
+        Check(Set##name(pszName, value));                                                                              \
+    }                                                                                                                  \
     type MustGet##name(const char* pszName) const                                                                      \
     {                                                                                                                  \
         type value{};                                                                                                  \
@@ -81,7 +90,10 @@ public:
 #undef XPLATFORM_PAGE_ACCESS
 
     // Sets a text field from a C string (its characters and terminator).
-    void MustSetText(const char* pszName, const char* pszText) { MustSetString(pszName, XtsVector<char>(pszText)); }
+    void MustSetText(const char* pszName, const char* pszText)
+    {
+        MustSetString(pszName, XtsVector<char>(pszText));
+    }
 
     // A diagnostic rendering, one tab per level; object names print as
     // "[Debug Only]".
@@ -102,7 +114,10 @@ private:
     // The field of that code when its size and class match, else the code
     // of the first failed check.
     Result Find(uint32_t uHash, uint32_t uClass, const DataDescImpl** ppDesc) const;
-    uint8_t* FieldOf(const DataDescImpl& desc) const { return m_pData + desc.GetOffs(); }
+    uint8_t* FieldOf(const DataDescImpl& desc) const
+    {
+        return m_pData + desc.GetOffs();
+    }
     Holder* HolderOf(const DataDescImpl& desc) const;
     void AppendDebugText(XString& text, uint32_t uIndent) const;
 

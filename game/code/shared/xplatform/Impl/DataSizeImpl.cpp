@@ -23,7 +23,9 @@ private:
 };
 } // namespace
 
-DataSizeImpl::DataSizeImpl(DataDictImpl* pDict) : m_Dict(pDict) {}
+DataSizeImpl::DataSizeImpl(DataDictImpl* pDict) : m_Dict(pDict)
+{
+}
 
 bool DataSizeImpl::Write(const void*, uint32_t uCount)
 {

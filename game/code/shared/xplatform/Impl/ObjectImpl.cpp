@@ -4,13 +4,28 @@
 
 namespace XPlatform
 {
-ObjectImpl::~ObjectImpl() { QOR_CHECK(m_RefCount.load(std::memory_order_relaxed) == 0, "m_RefCount == 0"); }
+ObjectImpl::~ObjectImpl()
+{
+    QOR_CHECK(m_RefCount.load(std::memory_order_relaxed) == 0, "m_RefCount == 0");
+}
 
-bool ObjectImpl::Write(StreamImpl*) { return true; }
-bool ObjectImpl::Read(StreamImpl*) { return true; }
-void ObjectImpl::Destroy() { delete this; }
+bool ObjectImpl::Write(StreamImpl*)
+{
+    return true;
+}
+bool ObjectImpl::Read(StreamImpl*)
+{
+    return true;
+}
+void ObjectImpl::Destroy()
+{
+    delete this;
+}
 
-void ObjectImpl::ReportCount() { QOR_CHECK(false, "m_RefCount > 0"); }
+void ObjectImpl::ReportCount()
+{
+    QOR_CHECK(false, "m_RefCount > 0");
+}
 
 bool ContainsCode(const CodeList& list, uint64_t uCode)
 {

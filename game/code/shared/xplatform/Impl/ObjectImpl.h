@@ -73,7 +73,8 @@ private:
     std::atomic<uint32_t> m_RefCount{0};
 };
 
-template <class T> class Handle
+template <class T>
+class Handle
 {
 public:
     Handle() = default;
@@ -85,7 +86,8 @@ public:
     Handle(const Handle& other) : Handle(other.m_p) {}
     Handle(Handle&& other) noexcept : m_p(other.m_p) { other.m_p = nullptr; }
     // Kind-tested conversion: holds the object only when it is of T's class.
-    template <class U> explicit Handle(const Handle<U>& other)
+    template <class U>
+    explicit Handle(const Handle<U>& other)
     {
         ObjectImpl* p = other.Get();
         if (p && p->IsKindOf(T::c_ClassId))
@@ -127,7 +129,8 @@ public:
         return *this;
     }
 
-    template <class U> Handle& operator=(Handle<U>&& other) noexcept requires std::is_base_of_v<T, U>
+    template <class U>
+    Handle& operator=(Handle<U>&& other) noexcept requires std::is_base_of_v<T, U>
     {
         T* pOld = m_p;
         m_p = other.Detach();
@@ -157,7 +160,11 @@ public:
     bool IsValid() const { return m_p != nullptr; }
     explicit operator bool() const { return m_p != nullptr; }
     // Up-casts to a handle of a base class.
-    template <class U> operator Handle<U>() const requires std::is_base_of_v<U, T> { return Handle<U>(m_p); }
+    template <class U>
+    operator Handle<U>() const requires std::is_base_of_v<U, T>
+    {
+        return Handle<U>(m_p);
+    }
 
 private:
     T* m_p = nullptr;
@@ -167,21 +174,28 @@ static_assert(sizeof(Handle<ObjectImpl>) == sizeof(void*), "a handle is one poin
 
 // A copy-on-write vector of handles: one pointer to a shared block, growing
 // by exactly one element per push.
-template <class T> using HandleVector = XtsVector<Handle<T>>;
+template <class T>
+using HandleVector = XtsVector<Handle<T>>;
 // A list of 64-bit codes in the same layout.
 using CodeList = XtsVector<uint64_t>;
 
 // The element at the index, or an empty handle for an index at or beyond
 // the count (reported "uIndex < QorRefmemGetTailSize(&m_pData)").
-template <class T> Handle<T> GetElement(const HandleVector<T>& vector, uint32_t uIndex)
+template <class T>
+Handle<T> GetElement(const HandleVector<T>& vector, uint32_t uIndex)
 {
     return vector[uIndex];
 }
 
 // Erasing moves the last element into the gap (the order of the rest is not
 // kept); erasing the last element only shrinks the vector.
-template <class T> void EraseAt(XtsVector<T>& vector, uint32_t uIndex) { vector.RemoveSwap(uIndex); }
-template <class T> void ErasePos(XtsVector<T>& vector, const T* pPos)
+template <class T>
+void EraseAt(XtsVector<T>& vector, uint32_t uIndex)
+{
+    vector.RemoveSwap(uIndex);
+}
+template <class T>
+void ErasePos(XtsVector<T>& vector, const T* pPos)
 {
     const T* pBegin = vector.Begin();
     const uint32_t uIndex = pBegin && pPos >= pBegin ? static_cast<uint32_t>(pPos - pBegin) : 0xFFFFFFFFu;

@@ -12,8 +12,8 @@ namespace
 // Copies Size bytes starting Offs bytes into the two parts, splitting at the
 // end of part 1. Part 2 lies below part 1 in the storage, so a copy that
 // starts in part 2 never splits.
-void CopyParts(uint8_t* Head_1, uint8_t* Stop_1, uint8_t* Head_2, uint32_t Offs, uint8_t* pOut,
-               const uint8_t* pIn, uint32_t Size)
+void CopyParts(uint8_t* Head_1, uint8_t* Stop_1, uint8_t* Head_2, uint32_t Offs, uint8_t* pOut, const uint8_t* pIn,
+               uint32_t Size)
 {
     auto Move = [&](uint8_t* pAt, uint32_t uDone, uint32_t n) {
         if (n == 0)
@@ -43,7 +43,10 @@ WindowTarg::WindowTarg(uint32_t uSize)
     m_Stop = m_Buffer ? m_Buffer + uSize : nullptr;
 }
 
-WindowTarg::~WindowTarg() { std::free(m_Buffer); }
+WindowTarg::~WindowTarg()
+{
+    std::free(m_Buffer);
+}
 
 uint8_t* WindowTarg::Wrap(uint8_t* p, uint32_t Size) const
 {
@@ -109,11 +112,7 @@ bool WindowTarg::PeekUsed(uint32_t Offs, void* pDest, uint32_t Size) const
 {
     if (!QOR_CHECK(static_cast<uint64_t>(Offs) + Size <= GetUsedSize(), "Offs + Size <= GetUsedSize()"))
         return false;
-    if (Size == 0)
-        return true;
-    uint8_t *Head_1, *Stop_1, *Head_2, *Stop_2;
-    GetUsedParts(&Head_1, &Stop_1, &Head_2, &Stop_2);
-    CopyParts(Head_1, Stop_1, Head_2, Offs, static_cast<uint8_t*>(pDest), nullptr, Size);
+    CopyAt(true, Offs, static_cast<uint8_t*>(pDest), nullptr, Size);
     return true;
 }
 
@@ -121,11 +120,19 @@ bool WindowTarg::PokeFree(uint32_t Offs, const void* pSource, uint32_t Size)
 {
     if (!QOR_CHECK(static_cast<uint64_t>(Offs) + Size <= GetFreeSize(), "Offs + Size <= GetFreeSize()"))
         return false;
-    if (Size == 0)
-        return true;
-    uint8_t *Head_1, *Stop_1, *Head_2, *Stop_2;
-    GetFreeParts(&Head_1, &Stop_1, &Head_2, &Stop_2);
-    CopyParts(Head_1, Stop_1, Head_2, Offs, nullptr, static_cast<const uint8_t*>(pSource), Size);
+    CopyAt(false, Offs, nullptr, static_cast<const uint8_t*>(pSource), Size);
     return true;
+}
+
+void WindowTarg::CopyAt(bool bUsed, uint32_t Offs, uint8_t* pOut, const uint8_t* pIn, uint32_t Size) const
+{
+    if (Size == 0)
+        return;
+    uint8_t *Head_1, *Stop_1, *Head_2, *Stop_2;
+    if (bUsed)
+        GetUsedParts(&Head_1, &Stop_1, &Head_2, &Stop_2);
+    else
+        GetFreeParts(&Head_1, &Stop_1, &Head_2, &Stop_2);
+    CopyParts(Head_1, Stop_1, Head_2, Offs, pOut, pIn, Size);
 }
 } // namespace XPlatform

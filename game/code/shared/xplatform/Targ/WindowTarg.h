@@ -46,6 +46,9 @@ public:
 private:
     // The pointer Size bytes after p, wrapped from the end to the start.
     uint8_t* Wrap(uint8_t* p, uint32_t Size) const;
+    // Copies between the caller's bytes and the used (or free) parts from
+    // Offs on; the range was checked by the caller.
+    void CopyAt(bool bUsed, uint32_t Offs, uint8_t* pOut, const uint8_t* pIn, uint32_t Size) const;
 
     uint8_t* m_Buffer;
     uint8_t* m_Head;

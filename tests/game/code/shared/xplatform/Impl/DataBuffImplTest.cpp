@@ -26,13 +26,12 @@ TEST(DataBuffImpl, StreamAcrossTwoParts)
         uint32_t uLeftAfter;
     };
     const Case aCases[] = {
-        {4, 6, 3, true, 7},  // inside part 1
-        {4, 6, 4, true, 6},  // exactly part 1
-        {4, 6, 7, true, 3},  // k = 4 < n: continues into part 2
-        {4, 6, 10, true, 0}, // both parts whole
-        {4, 6, 11, false, 0},
-        {0, 6, 5, true, 1},  // empty part 1
-        {4, 0, 5, false, 0}, // no part 2
+        {4, 6, 3, true, 7},                       // inside part 1
+        {4, 6, 4, true, 6},                       // exactly part 1
+        {4, 6, 7, true, 3},                       // k = 4 < n: continues into part 2
+        {4, 6, 10, true, 0},                      // both parts whole
+        {4, 6, 11, false, 0}, {0, 6, 5, true, 1}, // empty part 1
+        {4, 0, 5, false, 0},                      // no part 2
     };
     for (const Case& c : aCases)
     {
@@ -41,8 +40,8 @@ TEST(DataBuffImpl, StreamAcrossTwoParts)
         uint8_t* pPart2 = abStore;     // part 2 lies below part 1
         uint8_t* pPart1 = abStore + 8; // as in a wrapped window
         const uint8_t abIn[11] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
-        buff->SetParts(c.uPart1 ? pPart1 : nullptr, c.uPart1 ? pPart1 + c.uPart1 : nullptr,
-                       c.uPart2 ? pPart2 : nullptr, c.uPart2 ? pPart2 + c.uPart2 : nullptr);
+        buff->SetParts(c.uPart1 ? pPart1 : nullptr, c.uPart1 ? pPart1 + c.uPart1 : nullptr, c.uPart2 ? pPart2 : nullptr,
+                       c.uPart2 ? pPart2 + c.uPart2 : nullptr);
         EXPECT_EQ(buff->Write(abIn, c.uCount), c.bOk) << c.uPart1 << "/" << c.uCount;
         if (!c.bOk)
         {
@@ -63,8 +62,8 @@ TEST(DataBuffImpl, StreamAcrossTwoParts)
         EXPECT_EQ(std::memcmp(pPart2, abIn + uFirst, c.uCount - uFirst), 0);
         EXPECT_EQ(pPart2[c.uCount - uFirst], 0xEE) << "nothing past the bytes written";
 
-        buff->SetParts(c.uPart1 ? pPart1 : nullptr, c.uPart1 ? pPart1 + c.uPart1 : nullptr,
-                       c.uPart2 ? pPart2 : nullptr, c.uPart2 ? pPart2 + c.uPart2 : nullptr);
+        buff->SetParts(c.uPart1 ? pPart1 : nullptr, c.uPart1 ? pPart1 + c.uPart1 : nullptr, c.uPart2 ? pPart2 : nullptr,
+                       c.uPart2 ? pPart2 + c.uPart2 : nullptr);
         uint8_t abOut[11] = {};
         EXPECT_TRUE(buff->Read(abOut, c.uCount));
         EXPECT_EQ(std::memcmp(abOut, abIn, c.uCount), 0);

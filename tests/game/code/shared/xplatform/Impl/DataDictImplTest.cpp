@@ -22,7 +22,10 @@ void LoadForms(DataDictImpl& dict, const std::string& text, const char* pszGroup
     pRoot->Release();
 }
 
-uint32_t Offs(const DataFormImpl& form, uint32_t uIndex) { return form.GetDesc(uIndex)->GetOffs(); }
+uint32_t Offs(const DataFormImpl& form, uint32_t uIndex)
+{
+    return form.GetDesc(uIndex)->GetOffs();
+}
 
 TEST(DataDictImpl, FormsFromDatumText)
 {
@@ -77,8 +80,10 @@ TEST(DataDictImpl, MalformedDefinitionsAreReportedAndLoadingGoesOn)
     const Case aCases[] = {
         {"f = { A = Nothing { B = kClassId_Uint8; } }", "Inherit != 0", 1, 1},
         {"f = { A = { B = kClassId_Nothing; C = kClassId_Uint8; } }", "ClassId != kClassId_Limit", 1, 1},
-        {"f = { A = { B = kClassId_Uint8; B = kClassId_Uint32; } }", "TempForm->Search(TempDesc->GetCode()) == 0", 1, 2},
-        {"f = { A = { B = kClassId_Uint8; } A = { C = kClassId_Uint8; } }", "SearchForm(DataForm->GetCode()) == 0", 2, 1},
+        {"f = { A = { B = kClassId_Uint8; B = kClassId_Uint32; } }", "TempForm->Search(TempDesc->GetCode()) == 0", 1,
+         2},
+        {"f = { A = { B = kClassId_Uint8; } A = { C = kClassId_Uint8; } }", "SearchForm(DataForm->GetCode()) == 0", 2,
+         1},
     };
     for (const Case& c : aCases)
     {

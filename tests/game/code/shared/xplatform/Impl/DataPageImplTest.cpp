@@ -22,37 +22,95 @@ Handle<DataFormImpl> AllTypesForm()
     return form;
 }
 
-template <class T> T Sample();
-template <> bool Sample() { return true; }
-template <> uint8_t Sample() { return 200; }
-template <> uint16_t Sample() { return 60000; }
-template <> uint32_t Sample() { return 4000000000u; }
-template <> uint64_t Sample() { return 0x0123456789ABCDEFull; }
-template <> int8_t Sample() { return -100; }
-template <> int16_t Sample() { return -30000; }
-template <> int32_t Sample() { return -2000000000; }
-template <> int64_t Sample() { return -0x0123456789ABCDEFll; }
-template <> float Sample() { return 1.5f; }
-template <> double Sample() { return -2.25; }
-template <> XtsVector<char> Sample() { return XtsVector<char>("abc"); }
-template <> HandleVector<ObjectImpl> Sample()
+template <class T>
+T Sample();
+template <>
+bool Sample()
+{
+    return true;
+}
+template <>
+uint8_t Sample()
+{
+    return 200;
+}
+template <>
+uint16_t Sample()
+{
+    return 60000;
+}
+template <>
+uint32_t Sample()
+{
+    return 4000000000u;
+}
+template <>
+uint64_t Sample()
+{
+    return 0x0123456789ABCDEFull;
+}
+template <>
+int8_t Sample()
+{
+    return -100;
+}
+template <>
+int16_t Sample()
+{
+    return -30000;
+}
+template <>
+int32_t Sample()
+{
+    return -2000000000;
+}
+template <>
+int64_t Sample()
+{
+    return -0x0123456789ABCDEFll;
+}
+template <>
+float Sample()
+{
+    return 1.5f;
+}
+template <>
+double Sample()
+{
+    return -2.25;
+}
+template <>
+XtsVector<char> Sample()
+{
+    return XtsVector<char>("abc");
+}
+template <>
+HandleVector<ObjectImpl> Sample()
 {
     HandleVector<ObjectImpl> v;
     v.PushBack(Handle<ObjectImpl>());
     return v;
 }
-template <> Handle<DataPageImpl> Sample()
+template <>
+Handle<DataPageImpl> Sample()
 {
     static Handle<DataFormImpl> s_Form(new DataFormImpl("Inner", "Test"));
     return Handle<DataPageImpl>(new DataPageImpl(s_Form.Get()));
 }
 
-template <class T> bool Same(const T& a, const T& b) { return a == b; }
+template <class T>
+bool Same(const T& a, const T& b)
+{
+    return a == b;
+}
 bool Same(const HandleVector<ObjectImpl>& a, const HandleVector<ObjectImpl>& b)
 {
     return a.GetTailSize() == b.GetTailSize();
 }
-bool Same(const Handle<DataPageImpl>& a, const Handle<DataPageImpl>& b) { return a.Get() == b.Get(); }
+bool Same(const Handle<DataPageImpl>& a, const Handle<DataPageImpl>& b)
+{
+    return a.Get() == b.Get();
+}
 
 struct TypeRow
 {
@@ -170,9 +228,14 @@ TEST(DataPageImpl, DebugText)
     Handle<DataFormImpl> inner(new DataFormImpl("Inner", "Test"));
     inner->AddField("N", kClassId_Sint16);
     Handle<DataFormImpl> form(new DataFormImpl("Outer", "Test"));
-    for (auto [pszName, uClass] : {std::pair{"Flag", kClassId_Bool}, {"Big", kClassId_Sint64}, {"Real", kClassId_Float32},
-                                   {"Name", kClassId_String}, {"Data", kClassId_Buffer}, {"List", kClassId_Vector},
-                                   {"Sub", kClassId_DataPage}, {"None", kClassId_DataPage}})
+    for (auto [pszName, uClass] : {std::pair{"Flag", kClassId_Bool},
+                                   {"Big", kClassId_Sint64},
+                                   {"Real", kClassId_Float32},
+                                   {"Name", kClassId_String},
+                                   {"Data", kClassId_Buffer},
+                                   {"List", kClassId_Vector},
+                                   {"Sub", kClassId_DataPage},
+                                   {"None", kClassId_DataPage}})
         form->AddField(pszName, uClass);
     Handle<DataPageImpl> page(new DataPageImpl(form.Get()));
     page->MustSetBool("Flag", true);

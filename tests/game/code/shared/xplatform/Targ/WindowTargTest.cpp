@@ -123,8 +123,16 @@ TEST(WindowTarg, RequestsPastTheBytesAreRefused)
         bool (*pfn)(WindowTarg&, uint8_t*);
     };
     const Case aCases[] = {
-        {"Size <= GetFreeSize()", [](WindowTarg& t, uint8_t*) { t.AdvanceTail(4); return true; }},
-        {"Size <= GetUsedSize()", [](WindowTarg& t, uint8_t*) { t.AdvanceHead(6); return true; }},
+        {"Size <= GetFreeSize()",
+         [](WindowTarg& t, uint8_t*) {
+             t.AdvanceTail(4);
+             return true;
+         }},
+        {"Size <= GetUsedSize()",
+         [](WindowTarg& t, uint8_t*) {
+             t.AdvanceHead(6);
+             return true;
+         }},
         {"Offs + Size <= GetUsedSize()", [](WindowTarg& t, uint8_t* p) { return t.PeekUsed(3, p, 3); }},
         {"Offs + Size <= GetUsedSize()", [](WindowTarg& t, uint8_t* p) { return t.PeekUsed(0xFFFFFFFF, p, 2); }},
         {"Offs + Size <= GetFreeSize()", [](WindowTarg& t, uint8_t* p) { return t.PokeFree(1, p, 3); }},
