@@ -59,9 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     const int32_t nLive = DataPageImpl::GetLiveCount();
     const uint32_t n = static_cast<uint32_t>(nSize - 1);
     const uint32_t k = n ? pData[0] % (n + 1) : 0;
-    // Part 1 (the first k bytes) sits at the end of the storage, part 2
-    // (the rest) at its start, each in a block of its own so that reading
-    // past a part is caught.
+    // Part 1 takes the first k bytes and part 2 the rest, each in a block of
+    // its own so that reading past a part is caught.
     std::vector<uint8_t> part1(pData + 1, pData + 1 + k);
     std::vector<uint8_t> part2(pData + 1 + k, pData + 1 + n);
     {
