@@ -1,5 +1,6 @@
 // The datum reader over a generated 20 MB file against reading the same
-// bytes and against Python's json module loading an equivalent JSON file,
+// bytes, against rapidjson's DOM parse and Python's json module loading an
+// equivalent JSON file,
 // all in the same run; and typed accessor calls per second against a plain
 // path lookup.
 #include <benchmark/benchmark.h>
@@ -9,6 +10,8 @@
 #include <fstream>
 #include <string>
 #include <unistd.h>
+
+#include <rapidjson/document.h>
 
 #include "script/ScriptDatum.h"
 #include "script/ScriptUtils.h"
@@ -145,6 +148,27 @@ void BM_ParseDatumText(benchmark::State& state)
               [&] { return Script::Datum::LoadText(text.data(), static_cast<uint32_t>(text.size()), "bench"); });
 }
 BENCHMARK(BM_ParseDatumText)->Unit(benchmark::kMillisecond);
+
+// rapidjson's DOM parse of the same content written as JSON, from the text
+// in memory (the reference the datum parse is held to).
+void BM_RapidJsonDomParse(benchmark::State& state)
+{
+    const Files& f = Build();
+    const std::string text = ReadFile(f.jsonPath);
+    for (auto _ : state)
+    {
+        rapidjson::Document doc;
+        doc.Parse(text.data(), text.size());
+        if (doc.HasParseError())
+        {
+            state.SkipWithError("the generated JSON did not parse");
+            break;
+        }
+        benchmark::DoNotOptimize(doc.MemberCount());
+    }
+    SetRates(state, f.nJsonBytes, f.nNodes);
+}
+BENCHMARK(BM_RapidJsonDomParse)->Unit(benchmark::kMillisecond);
 
 // Python's json loading the equivalent file, timed inside Python (without
 // the interpreter's start) in processor time, as the other rates are.
