@@ -21,6 +21,9 @@ namespace
 struct Files
 {
     std::string dir, datumPath, jsonPath;
+    // The same content as JSON laid out as the datum file is (CR LF line
+    // ends, four spaces a level), for rapidjson.
+    std::string prettyJson;
     size_t nDatumBytes = 0, nJsonBytes = 0;
     int64_t nNodes = 0;
 };
@@ -31,7 +34,7 @@ const Files& Build()
 {
     static bool s_bBuilt = [] {
         auto* p = new Files;
-        std::string datum = "Root =\r\n{\r\n", json = "{\"Root\": {";
+        std::string datum = "Root =\r\n{\r\n", json = "{\"Root\": {", pretty = "{\r\n\"Root\" :\r\n{\r\n";
         int64_t nNodes = 1;
         for (int i = 0; datum.size() < 20u * 1024 * 1024; ++i)
         {
@@ -42,10 +45,17 @@ const Files& Build()
             json += std::string(i ? ", " : "") + "\"Item" + n + "\": {\"Name\": \"item " + n + "\", \"Count\": " + n +
                     ", \"Scale\": " + std::to_string(i % 100) + ".25, \"Offset\": -" + n +
                     ", \"Kind\": \"Grub\", \"Flags\": {\"a\": true, \"b\": false}}";
+            pretty += std::string(i ? ",\r\n" : "") + "    \"Item" + n + "\" :\r\n    {\r\n        \"Name\" : \"item " + n +
+                      "\",\r\n        \"Count\" : " + n + ",\r\n        \"Scale\" : " + std::to_string(i % 100) +
+                      ".25,\r\n        \"Offset\" : -" + n +
+                      ",\r\n        \"Kind\" : \"Grub\",\r\n        \"Flags\" :\r\n        {\r\n            \"a\" : true,\r\n"
+                      "            \"b\" : false\r\n        }\r\n    }";
             nNodes += 9;
         }
         datum += "}\r\n";
         json += "}}";
+        pretty += "\r\n}\r\n}\r\n";
+        p->prettyJson = std::move(pretty);
         char szDir[] = "/tmp/datumbench-XXXXXX";
         if (!mkdtemp(szDir))
             std::abort();
@@ -149,12 +159,13 @@ void BM_ParseDatumText(benchmark::State& state)
 }
 BENCHMARK(BM_ParseDatumText)->Unit(benchmark::kMillisecond);
 
-// rapidjson's DOM parse of the same content written as JSON, from the text
-// in memory (the reference the datum parse is held to).
+// rapidjson's DOM parse of the same content written as JSON in the datum
+// file's layout, from the text in memory (the reference the datum parse is
+// held to).
 void BM_RapidJsonDomParse(benchmark::State& state)
 {
     const Files& f = Build();
-    const std::string text = ReadFile(f.jsonPath);
+    const std::string& text = f.prettyJson;
     for (auto _ : state)
     {
         rapidjson::Document doc;
@@ -166,7 +177,7 @@ void BM_RapidJsonDomParse(benchmark::State& state)
         }
         benchmark::DoNotOptimize(doc.MemberCount());
     }
-    SetRates(state, f.nJsonBytes, f.nNodes);
+    SetRates(state, text.size(), f.nNodes);
 }
 BENCHMARK(BM_RapidJsonDomParse)->Unit(benchmark::kMillisecond);
 
