@@ -120,11 +120,19 @@ HRESULT Lexer::Next()
         m_nTokenLine = m_nLine;
         m_pToken = p;
         nState = 0;
-        for (; p < pEnd; ++p)
+        // A run of characters that keep the state (the letters of a name,
+        // the digits of a number, the body of a string or comment) is read
+        // without waiting on each step's state.
+        while (p < pEnd)
         {
-            const int nNext = t.aNext[nState][static_cast<unsigned char>(*p)];
+            const uint8_t* pRow = t.aNext[nState];
+            const int nNext = pRow[static_cast<unsigned char>(*p)];
             if (nNext == 0)
                 break;
+            ++p;
+            if (nNext == nState)
+                while (p < pEnd && pRow[static_cast<unsigned char>(*p)] == nNext)
+                    ++p;
             nState = nNext;
         }
         if (nState == 5 || nState == 6)
@@ -171,10 +179,16 @@ HRESULT Lexer::GetToken(Token& token)
     }
     if (n == 0 || n > kMaxSharedLength)
         return token.Assign(m_nKind, p, n);
-    uint32_t h = 2166136261u ^ static_cast<uint32_t>(m_nKind);
-    for (uint32_t i = 0; i < n; ++i)
-        h = (h ^ static_cast<unsigned char>(p[i])) * 16777619u;
-    Token& recent = m_aRecent[(h ^ (h >> 15)) % kRecentSlots];
+    // The slot comes from the length, the kind and the first and last (up
+    // to) eight bytes; tokens that share it only replace one another.
+    uint64_t nFirst = 0, nLast = 0;
+    const uint32_t nPart = n < 8 ? n : 8;
+    std::memcpy(&nFirst, p, nPart);
+    std::memcpy(&nLast, p + n - nPart, nPart);
+    uint64_t h = (nFirst * 0x9E3779B97F4A7C15ull) ^ (nLast * 0xC2B2AE3D27D4EB4Full) ^ (n * 0x165667B19E3779F9ull) ^
+                 static_cast<uint64_t>(m_nKind);
+    h ^= h >> 29;
+    Token& recent = m_aRecent[static_cast<uint32_t>(h ^ (h >> 32)) % kRecentSlots];
     if (recent.GetLength() == n && recent.GetKind() == m_nKind && std::memcmp(recent.GetText(), p, n) == 0)
     {
         token = recent;
