@@ -181,22 +181,43 @@ HRESULT Lexer::GetToken(Token& token)
         return token.Assign(m_nKind, p, n);
     // The slot comes from the length, the kind and the first and last (up
     // to) eight bytes; tokens that share it only replace one another.
+    // Whole 8-byte loads: a shorter token is read with the bytes after it
+    // (when the text goes on that far) and those are masked off.
     uint64_t nFirst = 0, nLast = 0;
-    const uint32_t nPart = n < 8 ? n : 8;
-    std::memcpy(&nFirst, p, nPart);
-    std::memcpy(&nLast, p + n - nPart, nPart);
+    if (n >= 8)
+    {
+        std::memcpy(&nFirst, p, 8);
+        std::memcpy(&nLast, p + n - 8, 8);
+    }
+    else if (p + 8 <= m_pTail)
+    {
+        std::memcpy(&nFirst, p, 8);
+        nFirst &= ~0ull >> (64 - 8 * n);
+    }
+    else
+    {
+        for (uint32_t i = 0; i < n; ++i)
+            nFirst |= static_cast<uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
+    }
     uint64_t h = (nFirst * 0x9E3779B97F4A7C15ull) ^ (nLast * 0xC2B2AE3D27D4EB4Full) ^ (n * 0x165667B19E3779F9ull) ^
                  static_cast<uint64_t>(m_nKind);
     h ^= h >> 29;
-    Token& recent = m_aRecent[static_cast<uint32_t>(h ^ (h >> 32)) % kRecentSlots];
-    if (recent.GetLength() == n && recent.GetKind() == m_nKind && std::memcmp(recent.GetText(), p, n) == 0)
+    const uint32_t nSlot = static_cast<uint32_t>(h ^ (h >> 32)) % kRecentSlots;
+    // The slot's own hash is looked at first, so that a miss touches only
+    // the lexer.
+    Token& recent = m_aRecent[nSlot];
+    if (m_aRecentHash[nSlot] == h && recent.GetLength() == n && recent.GetKind() == m_nKind &&
+        std::memcmp(recent.GetText(), p, n) == 0)
     {
         token = recent;
         return S_OK;
     }
     HRESULT hr = token.Assign(m_nKind, p, n);
     if (XSUCCEEDED(hr))
+    {
         recent = token;
+        m_aRecentHash[nSlot] = h;
+    }
     return hr;
 }
 } // namespace Script

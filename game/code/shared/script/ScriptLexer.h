@@ -59,5 +59,6 @@ private:
     int32_t m_nKind = kToken_End;
     // Short tokens lately handed out, by a hash of their bytes.
     Token m_aRecent[kRecentSlots];
+    uint64_t m_aRecentHash[kRecentSlots] = {};
 };
 } // namespace Script
