@@ -103,6 +103,9 @@ public:
     const std::vector<uint32_t>& ExportKeys() const { return m_ExportKeys; }
     std::vector<Value>& Globals() { return m_Globals; }
     uint32_t GetRecode() const { return m_nRecode; }
+    // The machine's own form of the code, one case number a word; the
+    // machine builds it on its first run (empty until then).
+    std::vector<uint32_t>& MachineForm() { return m_MachineForm; }
 
     uint32_t m_Refs = 0;
 
@@ -134,5 +137,6 @@ private:
     std::vector<char> m_Inline;
     std::vector<Event> m_Events;
     uint32_t m_nRecode = kNoRecode;
+    std::vector<uint32_t> m_MachineForm;
 };
 } // namespace Script
