@@ -298,7 +298,7 @@ uint32_t XPfxEmissionEmitter::GetChildCap() const
 XPfxEmitter* XPfxEmissionEmitter::SpawnChildEmitter(int32_t nIndex, float fStartTime)
 {
     auto* pTemplate = QorDynamicCast<XPfxEmitter>(m_pEmittedEmissionType.Get());
-    if (!pTemplate || pTemplate == this || !m_pOwnerEffect || GetTrackingCount() >= GetChildCap())
+    if (!pTemplate || pTemplate == this || !m_pOwnerEffect || !PfxRoomForChild(this))
         return nullptr;
     // Children share the template's mesh: a default quad is built once.
     if (!pTemplate->m_pMeshShape.Get())

@@ -226,7 +226,7 @@ XPfxEmitterGeom* XPfxEmissionEmitterGeom::SpawnChild(int32_t nIndex, float fStar
                 pModule->ModuleInitialise();
         return pChild;
     }
-    if (GetTrackingCount() >= GetChildCap())
+    if (!PfxRoomForChild(this))
         return nullptr;
     XPfxEmitterGeom* pChild = PfxCopyOf(pTemplate);
     XPsShape* pShape = QorCreateInstance<XPsShape>();

@@ -134,11 +134,29 @@ uint32_t PfxRetarget(Em* e, uint32_t uFrom, uint32_t uTo)
 // Child emitters of the two emission emitters
 
 // The most children alive at once: "MaxNumEmitters", or one per particle
-// slot when it is 0.
+// slot when it is 0, never more than the fixed bound.
 template <class Em>
 uint32_t PfxChildCap(const Em* e)
 {
-    return e->m_uMaxNumEmitters ? e->m_uMaxNumEmitters : std::max<uint32_t>(e->m_uBuiltSlots, 1u);
+    const uint32_t uAsked = e->m_uMaxNumEmitters ? e->m_uMaxNumEmitters : std::max<uint32_t>(e->m_uBuiltSlots, 1u);
+    return std::min(uAsked, kPfxMaxChildEmitters);
+}
+
+// Logs, once per spawner, that the fixed bound on children held back a
+// child the effect data asked for.
+void PfxReportChildBound(const char* pszSpawner, bool* pbReported);
+
+// Whether the spawner may make one more child; reports the fixed bound
+// when that is what stops it.
+template <class Em>
+bool PfxRoomForChild(Em* e)
+{
+    const uint32_t uCount = e->GetTrackingCount();
+    if (uCount < e->GetChildCap())
+        return true;
+    if (uCount >= kPfxMaxChildEmitters)
+        PfxReportChildBound(e->GetClass()->GetClassName(), &e->m_bChildBoundReported);
+    return false;
 }
 
 // A particle was born: with "StartEmitterOnBirth" a child follows it,
