@@ -1,15 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <string>
 #include <thread>
 
 #include "support/LoopbackClient.h"
+#include "support/LoopbackSocket.h"
 #include "util/XTelnetConsole.h"
 
 namespace
@@ -93,28 +89,6 @@ TEST(XTelnetConsoleTest, APeerThatClosesEndsOnlyItsSession)
     console.Stop();
 }
 
-namespace
-{
-// A loopback client with a small receive window that never reads.
-int ConnectDeafClient(uint16_t uPort)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0)
-        return -1;
-    const int nSmall = 4096;
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &nSmall, sizeof(nSmall));
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(uPort);
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)) != 0)
-    {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-} // namespace
 
 // A client that never reads: writes do not wait for it, it is dropped once
 // its bytes stall (or the queue fills), and the next client gets the
@@ -126,7 +100,8 @@ TEST(XTelnetConsoleTest, AClientThatNeverReadsIsDroppedWithoutHoldingWriters)
     const uint16_t uPort = WaitForPort(console);
     ASSERT_NE(uPort, 0);
 
-    const int fd = ConnectDeafClient(uPort);
+    // A small receive window that it never reads.
+    const int fd = LoopbackSocket::Connect(uPort, 4096);
     ASSERT_GE(fd, 0);
     ASSERT_TRUE(WaitForClient(console, true));
     const std::string chunk(16 * 1024, 'x');
@@ -144,7 +119,7 @@ TEST(XTelnetConsoleTest, AClientThatNeverReadsIsDroppedWithoutHoldingWriters)
     EXPECT_LT(std::chrono::steady_clock::now() - start,
               std::chrono::seconds(XTelnetConsole::kStallSeconds + 3));
     EXPECT_EQ(console.Write("x", 1, nullptr), E_FAIL);
-    ::close(fd);
+    LoopbackSocket::AbortClose(fd);
 
     LoopbackClient reader;
     ASSERT_TRUE(reader.Connect(uPort));
