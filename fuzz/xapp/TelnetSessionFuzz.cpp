@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "support/LoopbackSocket.h"
 #include "xapp/TelnetObject.h"
@@ -51,7 +52,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     // A pass answers with one menu at most (about 3 KB), the echo of at
     // most a receive-buffer's worth of a line, and one error text.
     const size_t nMostPerPass = 4096 + 2 * TelnetObject::kReceiveBufferSize + 1024;
-    for (const std::string& line : LoopbackSocket::Lines(pData, nSize))
+    // At most kMostLines lines one by one; whatever follows goes at once.
+    constexpr size_t kMostLines = 32;
+    std::vector<std::string> lines = LoopbackSocket::Lines(pData, nSize);
+    for (size_t k = kMostLines; k < lines.size(); ++k)
+        lines[kMostLines - 1] += lines[k];
+    if (lines.size() > kMostLines)
+        lines.resize(kMostLines);
+    for (const std::string& line : lines)
     {
         LoopbackSocket::SendNow(fd, line.data(), line.size());
         for (int i = 0; i < 2; ++i)

@@ -154,7 +154,7 @@ public:
     uint32_t GetChildCap() const;
 
     XNode* m_pAttachNode = nullptr;
-    // Whether reaching kPfxMaxChildEmitters was reported.
+    // Whether reaching the fixed bound on children was reported.
     bool m_bChildBoundReported = false;
 };
 
