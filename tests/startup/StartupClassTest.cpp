@@ -1,7 +1,9 @@
 // The start-up class set checked against the one table of expected class
 // records (tests/data/startup/classes.txt): every class built so far is
 // registered with its kind, parent and unit, and every engine class that is
-// registered has a 'built' row. Later work flips rows from 'pending'.
+// registered has a 'built' row. Every engine library is linked, so a class
+// that exists while its row still says 'pending' fails. Later work flips
+// rows from 'pending'.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -72,7 +74,12 @@ TEST(StartupClasses, TableMatchesWhatIsRegistered)
             continue;
         }
         if (!row.bBuilt)
+        {
+            // Every engine library is linked here: a class that is registered
+            // exists, and its row must say so.
+            EXPECT_FALSE(classes.count(row.name)) << row.name << " exists but its row says pending: mark it built";
             continue;
+        }
         builtNames.insert(row.name);
         auto it = classes.find(row.name);
         ASSERT_NE(it, classes.end()) << row.name << " is marked built but not registered";

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "script/ScriptValue.h"
@@ -104,6 +105,13 @@ public:
     std::vector<Value>& Globals() { return m_Globals; }
     uint32_t GetRecode() const { return m_nRecode; }
 
+    // Drops every import that refers into [pBegin, pEnd), the globals of a
+    // module that is going: code that reads or writes such an import then
+    // fails with the import's key instead of touching freed memory.
+    void Unlink(const Value* pBegin, const Value* pEnd);
+    // Whether the link at the index was dropped, with the key it imported.
+    bool IsUnlinked(uint32_t nLink, uint32_t* pKey) const;
+
     uint32_t m_Refs = 0;
 
 private:
@@ -130,6 +138,9 @@ private:
     // other modules hold addresses of its entries.
     std::vector<Value> m_Globals;
     uint32_t m_nExports = 0;
+    std::vector<uint32_t> m_ImportKeys;
+    // Links whose import was dropped, with the import's key.
+    std::vector<std::pair<uint32_t, uint32_t>> m_Unlinked;
     std::vector<Value> m_Statics;
     std::vector<char> m_Inline;
     std::vector<Event> m_Events;
