@@ -28,6 +28,7 @@ struct Row
     std::string unit, name, parent;
     bool bBuilt;
     bool bDiffers;
+    bool bExtra; // registered beyond the table's rows
 };
 
 std::vector<Row> ReadTable()
@@ -45,6 +46,7 @@ std::vector<Row> ReadTable()
         fields >> row.kind >> row.uCategory >> row.unit >> row.name >> row.parent >> status;
         row.bBuilt = status == "built";
         row.bDiffers = status == "differs";
+        row.bExtra = status == "extra";
         rows.push_back(row);
     }
     return rows;
@@ -62,12 +64,12 @@ std::map<std::string, const QorClassRegistrar*> EngineClasses()
 TEST(StartupClasses, TableMatchesWhatIsRegistered)
 {
     std::vector<Row> rows = ReadTable();
-    ASSERT_EQ(rows.size(), 650u);
+    ASSERT_EQ(std::count_if(rows.begin(), rows.end(), [](const Row& row) { return !row.bExtra; }), 650);
     std::map<std::string, const QorClassRegistrar*> classes = EngineClasses();
     std::set<std::string> builtNames;
     for (const Row& row : rows)
     {
-        if (row.bDiffers)
+        if (row.bDiffers || row.bExtra)
         {
             EXPECT_TRUE(classes.count(row.name)) << row.name;
             builtNames.insert(row.name);
