@@ -12,7 +12,6 @@
 #include "xs/XS_Core.h"
 #include "xs/XS_Geometry.h"
 #include "xs/XS_Main.h"
-#include "xs/XS_Search.h"
 #include "xs/XS_Shaders.h"
 
 namespace
@@ -216,23 +215,14 @@ TEST(AnimInstance, BindingsThatCannotBeMadeFail)
     pBare->Release();
 }
 
-// Binding finds its nodes with the scene search action: a path follows
-// ancestors in order, not necessarily on consecutive levels.
 TEST(AnimInstance, PathSearchFollowsAncestorsInOrder)
 {
     Scene scene;
-    XSearchAction* pSearch = XSearchAction::Create();
-    ASSERT_NE(pSearch, nullptr);
-    auto Find = [pSearch](XContainer* pRoot, const char* pszPath) -> XContainer* {
-        pSearch->SetSearchName(pszPath);
-        return pSearch->Apply(pRoot) == S_OK ? pSearch->GetResult() : nullptr;
-    };
-    EXPECT_EQ(Find(scene.pTop, "arm"), scene.pDecoy);
-    EXPECT_EQ(Find(scene.pTop, "root|arm"), scene.pArm);
-    EXPECT_EQ(Find(scene.pTop, "root|hand"), scene.pHand); // levels need not be consecutive
-    EXPECT_EQ(Find(scene.pTop, "top|root|arm|hand"), scene.pHand);
-    EXPECT_EQ(Find(scene.pTop, "hand|root"), nullptr);
-    EXPECT_EQ(Find(scene.pTop, "leg"), nullptr);
-    pSearch->Release();
+    EXPECT_EQ(AnimFindNode(scene.pTop, "arm"), scene.pDecoy);
+    EXPECT_EQ(AnimFindNode(scene.pTop, "root|arm"), scene.pArm);
+    EXPECT_EQ(AnimFindNode(scene.pTop, "root|hand"), scene.pHand); // levels need not be consecutive
+    EXPECT_EQ(AnimFindNode(scene.pTop, "top|root|arm|hand"), scene.pHand);
+    EXPECT_EQ(AnimFindNode(scene.pTop, "hand|root"), nullptr);
+    EXPECT_EQ(AnimFindNode(scene.pTop, "leg"), nullptr);
 }
 } // namespace
