@@ -409,7 +409,7 @@ int32_t TelnetObject::RegisterService(const char* pszName)
             return static_cast<int32_t>(i);
         }
     }
-    QorAssertFailed(__FILE__, __LINE__, "false");
+    QOR_CHECK(false, "false");
     return -1;
 }
 

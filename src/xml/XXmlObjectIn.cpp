@@ -743,9 +743,14 @@ bool XXmlObjectIn::Lookup(const char* pszName, std::string* pText, bool bTellHoo
     if (Take(m_ObjectData.attributes))
         return true;
     auto it = FindField(pszName);
-    if (it != m_ObjectData.fields.end() && !it->content.empty())
+    if (it != m_ObjectData.fields.end())
     {
-        TakeUnescaped(it->content, pText);
+        // An empty element is an empty value, taken like any other so that
+        // the elements of the same name after it keep their places.
+        if (it->content.empty())
+            pText->clear();
+        else
+            TakeUnescaped(it->content, pText);
         m_ObjectData.fields.erase(it);
         return true;
     }

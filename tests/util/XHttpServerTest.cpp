@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -342,4 +343,31 @@ TEST_F(XHttpServerTest, ConnectionsPastTheCapAreRefusedAtOnce)
     idle.clear();
     ASSERT_TRUE(WaitForConnections(m_pServer, 0));
     EXPECT_EQ(Request(m_uPort, "GET /index.html HTTP/1.0\r\n\r\n"), FileReply("<p>index</p>"));
+}
+
+// With no web root configured, the files come from "$QOR/www/" when QOR
+// is set, and there are none when it is not.
+TEST(XHttpConfigTest, WithoutAWebRootFilesComeFromTheQorFolderOrNowhere)
+{
+    TempDir qor;
+    std::filesystem::create_directories(qor.Path() / "www");
+    qor.Write("www/page.html", "from qor");
+    const char* pszSaved = std::getenv("QOR");
+    const bool bHadQor = pszSaved != nullptr;
+    const std::string strSaved = bHadQor ? pszSaved : "";
+    for (bool bSet : {true, false})
+    {
+        if (bSet)
+            setenv("QOR", qor.Path().string().c_str(), 1);
+        else
+            unsetenv("QOR");
+        uint16_t uPort = FreePort();
+        XHttpServer::Configure(uPort, nullptr);
+        ASSERT_NE(QorGetRezur()->GetSingleton(CLSID_XHttpServer), nullptr);
+        EXPECT_EQ(Request(uPort, "GET /page.html HTTP/1.0\r\n\r\n"), bSet ? FileReply("from qor") : NotFound()) << bSet;
+        QorGetRezur()->ReleaseSingleton(CLSID_XHttpServer);
+        XHttpServer::Disable();
+    }
+    if (bHadQor)
+        setenv("QOR", strSaved.c_str(), 1);
 }

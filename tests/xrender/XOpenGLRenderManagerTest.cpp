@@ -730,7 +730,9 @@ TEST_F(RenderManagerTest, ScreenshotsTakeTheFirstFreeNameAndAreBmpFiles)
     EXPECT_EQ(static_cast<uint8_t>(bytes[56]), 255);
     const std::string strIdentify = XsoglCommandOutput("identify -format '%m %w %h %z' '" + dir.File("Screen002.bmp") + "' 2>&1");
     if (!strIdentify.empty() && strIdentify.find("not found") == std::string::npos)
+    {
         EXPECT_EQ(strIdentify, "BMP3 64 40 8");
+    }
 
     // The counter is not advanced past the file written: the next one skips
     // it again.

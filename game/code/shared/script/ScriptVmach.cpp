@@ -963,7 +963,7 @@ L_Outside:
 #undef QOR_VM_FAST
 #undef QOR_VM_GOTO
 
-HRESULT Vmach::CallExport(uint32_t nKey)
+HRESULT Vmach::CallExport(uint32_t nKey, uint32_t nBudget)
 {
     for (const Chunk::Event& e : m_pChunk->Events())
     {
@@ -971,7 +971,15 @@ HRESULT Vmach::CallExport(uint32_t nKey)
             continue;
         const uint32_t* pSaved = m_pIp;
         m_pIp = m_pChunk->CodeBegin() + e.nOffset;
-        HRESULT hr = Exec(0xFFFFFFFFu);
+        m_bYielded = false;
+        HRESULT hr = Exec(nBudget);
+        if (XSUCCEEDED(hr) && m_pIp && !m_bYielded)
+        {
+            Report(kReport_Failure,
+                   "Script::Vmach::CallExport : *** FAILURE ***\n\t...the handler at word %u of event 0x%.8X did not end within %u instructions\n",
+                   e.nOffset, nKey, nBudget);
+            hr = E_FAIL;
+        }
         m_pIp = pSaved;
         if (XFAILED(hr))
             return hr;
@@ -1054,7 +1062,7 @@ HRESULT Vmach::Step(uint32_t nOp)
         m_Ic = 0;
         return S_OK;
     case kOp_Yield:
-        m_Ic = 0;
+        ClearCount();
         return S_OK;
     case kOp_Break:
         if (g_pfnTracer)
@@ -1156,6 +1164,13 @@ HRESULT Vmach::Step(uint32_t nOp)
     case kOp_PopG:
     {
         const char* pszName = nOp == kOp_PushG ? "PushG" : "PopG";
+        uint32_t nKey = 0;
+        // An import whose module has been freed.
+        if (m_pChunk->GetTag(nIndex) == Chunk::kWord_Linked && m_pChunk->IsUnlinked(nWord, &nKey))
+        {
+            Report(kReport_Failure, "Script::Vmach::%s : *** FAILURE ***\n\t...the value 0x%.8X is undefined\n", pszName, nKey);
+            return E_FAIL;
+        }
         if (m_pChunk->GetTag(nIndex) != Chunk::kWord_Linked || !m_pChunk->GetLink(nWord).pValue)
             return Fault(pszName, "operand is not a bound global");
         Value* pGlobal = m_pChunk->GetLink(nWord).pValue;
