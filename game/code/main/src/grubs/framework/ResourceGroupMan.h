@@ -23,6 +23,7 @@
 
 class IXStorage;
 class IXStream;
+class XString;
 
 namespace Script
 {
@@ -112,6 +113,22 @@ public:
     static void LoadDownloadableGroups();
     // Files the groups of a parsed group file found in the folder.
     static void ReadGroups(const char* pszFolder, Script::Datum* pRoot);
+
+    // Single keys of groups found by name (the typed readers): E_FAIL when
+    // no group of the row has the name, else the datum reader's result.
+    static HRESULT GetSpeechBankName(const char* pszName, XString* pOut);
+    static HRESULT GetGravestoneMappedPath(const char* pszName, XString* pOut);
+    static HRESULT GetGravestoneResource(const char* pszName, XString* pOut);
+    static HRESULT GetGrubClassShortName(const char* pszName, const char** ppOut);
+    static HRESULT GetGrubClassMeshResource(const char* pszName, const char** ppOut);
+    static HRESULT GetVictoryDanceAnimName(const char* pszName, XString* pOut);
+    static HRESULT GetHealthBarGameResource(const char* pszName, XString* pOut);
+    // The name of gravestone group 0 (empty without one).
+    static void GetDefaultGravestoneName(XString* pOut);
+    // The "GameName" of a fort drawn with the logic random stream, drawn
+    // again while it equals pszExclude; E_FAIL without a draw when no fort
+    // other than the excluded one exists.
+    static HRESULT PickRandomFort(XString* pOut, const char* pszExclude);
 
     // The archive path hash: 5381, then h * 33 XOR each byte, case-sensitive.
     static uint32_t CalcPathHash(const char* pszPath);
