@@ -78,6 +78,8 @@ ResourceGroupMan::~ResourceGroupMan()
             rEntry.m_Data->Release();
         rRow.clear();
     }
+    for (std::vector<uint32_t>& rHashes : m_Hashes)
+        rHashes.clear();
     for (Archive& rArchive : m_Archives)
     {
         if (rArchive.m_pStorage)
@@ -112,24 +114,29 @@ uint32_t ResourceGroupMan::GetGroupNameHash(uint32_t uType, uint32_t uIndex)
 {
     if (!QOR_CHECK(uIndex < GetGroupCount(uType), "uResourceGroupIndex < rGroups.size()"))
         return 0;
-    return c_pTheInstance->m_Rows[uType][uIndex].m_Data->GetNameHash();
+    return c_pTheInstance->m_Hashes[uType][uIndex];
+}
+
+int32_t ResourceGroupMan::IndexOfHash(uint32_t uType, uint32_t uHash) const
+{
+    const std::vector<uint32_t>& rHashes = m_Hashes[uType];
+    const uint32_t* pHashes = rHashes.data();
+    const int32_t nCount = static_cast<int32_t>(rHashes.size());
+    for (int32_t n = 0; n < nCount; ++n)
+        if (pHashes[n] == uHash)
+            return n;
+    return -1;
 }
 
 HRESULT ResourceGroupMan::FindGroup(uint32_t uType, uint32_t uHash, uint32_t* pIndex)
 {
-    const uint32_t uCount = GetGroupCount(uType);
-    if (uCount == 0)
+    if (GetGroupCount(uType) == 0)
         return E_FAIL;
-    const Entry* pRow = c_pTheInstance->m_Rows[uType].data();
-    for (uint32_t u = 0; u < uCount; ++u)
-    {
-        if (pRow[u].m_Data->GetNameHash() == uHash)
-        {
-            *pIndex = u;
-            return S_OK;
-        }
-    }
-    return E_FAIL;
+    const int32_t nIndex = c_pTheInstance->IndexOfHash(uType, uHash);
+    if (nIndex < 0)
+        return E_FAIL;
+    *pIndex = static_cast<uint32_t>(nIndex);
+    return S_OK;
 }
 
 HRESULT ResourceGroupMan::FindGroupByName(uint32_t uType, const char* pszName, uint32_t* pIndex)
@@ -271,20 +278,23 @@ void ResourceGroupMan::FileGroup(Datum* pGroup, uint32_t uVersion)
         return;
     std::vector<Entry>& rRow = m_Rows[uType];
     const uint32_t uHash = pGroup->GetNameHash();
-    for (Entry& rEntry : rRow)
+    const int32_t nIndex = IndexOfHash(uType, uHash);
+    pGroup->AddRef();
+    if (nIndex < 0)
     {
-        if (rEntry.m_Data->GetNameHash() != uHash)
-            continue;
-        if (uVersion < rEntry.m_Version)
-            return;
-        pGroup->AddRef();
-        rEntry.m_Data->Release();
-        rEntry.m_Data = pGroup;
-        rEntry.m_Version = uVersion;
+        rRow.push_back({uVersion, pGroup});
+        m_Hashes[uType].push_back(uHash);
         return;
     }
-    pGroup->AddRef();
-    rRow.push_back({uVersion, pGroup});
+    Entry& rEntry = rRow[static_cast<size_t>(nIndex)];
+    if (uVersion < rEntry.m_Version)
+    {
+        pGroup->Release();
+        return;
+    }
+    rEntry.m_Data->Release();
+    rEntry.m_Data = pGroup;
+    rEntry.m_Version = uVersion;
 }
 
 void ResourceGroupMan::MakePackKey(uint8_t aKey[32])

@@ -161,8 +161,13 @@ private:
     void MountDataZip(const char* pszZipPath, const char* pszMappedName);
     void LoadLanguage(const char* pszMappedName, const char* pszTranslations);
     void FileGroup(Script::Datum* pGroup, uint32_t uVersion);
+    // The index of the first group of the row with the hash, or -1.
+    int32_t IndexOfHash(uint32_t uType, uint32_t uHash) const;
 
     static ResourceGroupMan* c_pTheInstance;
     std::vector<Entry> m_Rows[kResourceType_Count];
+    // The name hashes of each row's groups, beside the row, so a lookup by
+    // name scans one contiguous run of words.
+    std::vector<uint32_t> m_Hashes[kResourceType_Count];
     std::vector<Archive> m_Archives;
 };
