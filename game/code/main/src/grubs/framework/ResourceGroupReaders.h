@@ -1,0 +1,203 @@
+// The typed readers of resource groups: each turns one group of its row into
+// a flat record whose texts point into the group's datum tree (never copied;
+// groups live as long as the manager). A record is cleared before it is read:
+// texts null, flags false, numbers 0, FEScaleMultiplier 1 and the front-end
+// offset and rotation zero. Keys whose names begin with "?" are optional;
+// every other missing key is reported by the datum reader and its field keeps
+// the cleared value.
+#pragma once
+
+#include <cstdint>
+
+#include "xbase/XTypes.h"
+#include "xmath/XVector3.h"
+
+class XString;
+
+struct SpeechEntry
+{
+    const char* GroupName;
+    const char* Name;
+    const char* Desc;
+    const char* SpeechBankName;
+    const char* ProgressRequired;
+};
+
+struct GravestoneEntry
+{
+    const char* GroupName;
+    const char* Name;
+    const char* Desc;
+    const char* Resource;
+    const char* MappedPath;
+    float FEScaleMultiplier;
+    XVector3f FEOffset;
+    const char* ProgressRequired;
+};
+
+struct GrubAttachment
+{
+    const char* GroupName;
+    const char* Name;
+    const char* Desc;
+    const char* Resource;
+    const char* MappedPath;
+    const char* Locator;
+    bool CoversHead;
+    bool CoversEyes;
+    bool CoversMouth;
+    float FEScaleMultiplier;
+    XVector3f FEOffset;
+    XVector3f FERotation;
+    const char* FEToyLocator;
+    const char* ProgressRequired;
+};
+
+struct GrubClassEntry
+{
+    const char* GroupName;
+    const char* Name;
+    const char* Desc;
+    const char* ShortName;
+    const char* MeshResource;
+    const char* ElectrocutedMeshResource;
+    float DefaultCoyness;
+    float DefaultEyeZone;
+    float DefaultBlendRate;
+    float DefaultNeckInertia;
+    float DefaultNeckBlend;
+    float EyeLevel;
+    float SpeechPitch;
+};
+
+struct VictoryDanceEntry
+{
+    const char* GroupName;
+    const char* Name;
+    const char* Desc;
+    const char* AnimName;
+    const char* MappedPath;
+    const char* FrontendResource;
+    const char* ProgressRequired;
+    float FEScaleMultiplier;
+    XVector3f FEOffset;
+};
+
+struct FortEntry
+{
+    const char* GroupName;
+    const char* Name;
+    const char* Desc;
+    const char* GameName;
+    const char* FrontendResource;
+    const char* MappedPath;
+    float FEScaleMultiplier;
+    XVector3f FEOffset;
+    const char* ProgressRequired;
+};
+
+struct HealthBarEntry
+{
+    const char* GroupName;
+    const char* Name;
+    const char* Desc;
+    const char* GameFile;
+    const char* FrontendResource;
+};
+
+struct HelpDialogEntry
+{
+    const char* GroupName;
+    const char* TitleText;
+    const char* HelpText;
+    const char* SeenID;
+    const char* NarrationID;
+    const char* NarrationBank;
+    bool Seen;
+};
+
+namespace Gui
+{
+// The GUI's name hash: 5381, then h * 33 XOR each signed character,
+// case-sensitive.
+uint32_t Hash(const char* pszText);
+} // namespace Gui
+
+// What the help pages need of player progress; the default knows no gamer,
+// so every criterion reads as locked.
+class ResourceGroupProgress
+{
+public:
+    virtual ~ResourceGroupProgress() = default;
+    // Whether the progress criterion is unlocked for the gamer of the GUI
+    // user's local player.
+    virtual bool IsUnlocked(uint32_t uGuiUser, const char* pszCriterion);
+};
+
+namespace ResourceGroupSpeech
+{
+uint32_t GetSpeechCount();
+HRESULT GetEntry(uint32_t uIndex, SpeechEntry* pOut);
+HRESULT GetEntryByName(const char* pszName, SpeechEntry* pOut);
+} // namespace ResourceGroupSpeech
+
+namespace ResourceGroupGravestone
+{
+uint32_t GetGravestoneCount();
+HRESULT GetEntry(uint32_t uIndex, GravestoneEntry* pOut);
+HRESULT GetEntryByName(const char* pszName, GravestoneEntry* pOut);
+} // namespace ResourceGroupGravestone
+
+namespace ResourceGroupGrubAttachments
+{
+// The variant picks "?MappedPath_<variant>" over "MappedPath" (at most
+// three characters are used).
+HRESULT GetAttachment(uint32_t uIndex, const char* pszVariant, GrubAttachment* pOut);
+HRESULT GetAttachmentByName(const char* pszName, const char* pszVariant, GrubAttachment* pOut);
+uint32_t GetPlainCount();
+uint32_t GetCoveringCount();
+// The first plain attachment, in row order, that is tall exactly when
+// bTall is (its group name begins with "Tall", case-sensitive).
+HRESULT FindPlainAttachment(GrubAttachment* pOut, const char* pszVariant, bool bTall);
+// A plain attachment drawn with the logic random stream; E_FAIL without a
+// draw when there is none.
+HRESULT GetRandomPlainAttachment(GrubAttachment* pOut);
+} // namespace ResourceGroupGrubAttachments
+
+namespace ResourceGroupGrubClass
+{
+HRESULT GetEntry(uint32_t uIndex, GrubClassEntry* pOut);
+HRESULT GetEntryByName(const char* pszName, GrubClassEntry* pOut);
+} // namespace ResourceGroupGrubClass
+
+namespace ResourceGroupVictoryDance
+{
+uint32_t GetVictoryDanceCount();
+HRESULT GetEntry(uint32_t uIndex, VictoryDanceEntry* pOut);
+HRESULT GetEntryByName(const char* pszName, VictoryDanceEntry* pOut);
+} // namespace ResourceGroupVictoryDance
+
+namespace ResourceGroupForts
+{
+uint32_t GetFortCount();
+HRESULT GetEntry(uint32_t uIndex, FortEntry* pOut);
+HRESULT GetEntryByName(const char* pszName, FortEntry* pOut);
+HRESULT GetGameName(const char* pszName, XString* pOut);
+} // namespace ResourceGroupForts
+
+namespace ResourceGroupHealthBars
+{
+uint32_t GetHealthBarCount();
+HRESULT GetEntry(uint32_t uIndex, HealthBarEntry* pOut);
+HRESULT GetEntryByName(const char* pszName, HealthBarEntry* pOut);
+} // namespace ResourceGroupHealthBars
+
+namespace ResourceGroupHelpDialog
+{
+// Null restores the default; not owned.
+void SetProgress(ResourceGroupProgress* pProgress);
+uint32_t GetHelpCount();
+HRESULT GetEntry(uint32_t uIndex, uint32_t uGuiUser, HelpDialogEntry* pOut);
+HRESULT FindEntry(const char* pszName, uint32_t uGuiUser, HelpDialogEntry* pOut);
+HRESULT GetEntryByGuiHash(uint32_t uHash, uint32_t uGuiUser, HelpDialogEntry* pOut);
+} // namespace ResourceGroupHelpDialog
