@@ -456,7 +456,7 @@ bool ReadOption(const XString& strName, const XString& strValue, int64_t nMin, i
 bool QorTaskAppBase::IsEngineOption(const XString& strName)
 {
     // The names ProcessOption below compares against.
-    static const char* const c_apszNames[] = {"/WIN",   "/FS",    "/W",       "/H",   "/LOG",   "/REFRESH",
+    static const char* const c_apszNames[] = {"/WIN",   "/FS",     "/W",    "/H",       "/LOG",    "/REFRESH",
                                               "/VSYNC", "/TELNET", "/HTTP", "/WEBROOT", "/PROFILE"};
     for (const char* pszName : c_apszNames)
         if (strName == pszName)

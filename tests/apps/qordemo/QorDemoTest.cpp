@@ -184,8 +184,7 @@ TEST(QorDemo, StartLineSaysWhatRunsAndHowToQuit)
     const DemoRun run = RunDemo({"/W:320", "/H:240", "/FRAMES:2"});
     ASSERT_EQ(run.nExitCode, 0) << run.out << run.err;
     for (const char* pszPart : {"320x240 window", "the offscreen video driver", "OpenGL renderer ",
-                                "60 frames a second at most", "stops after 2 frames", "press Esc",
-                                "to quit\n"})
+                                "60 frames a second at most", "stops after 2 frames", "press Esc", "to quit\n"})
         EXPECT_TRUE(Contains(run.out, pszPart)) << pszPart << " in " << run.out;
     // The log's banners are for the log's own readers: a run without
     // trouble leaves standard error empty.
