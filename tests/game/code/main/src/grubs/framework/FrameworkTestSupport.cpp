@@ -79,14 +79,14 @@ LoggingObject* GameTreeFixture::Make(const char* pszName, TaskObject* pParent)
     return pObj;
 }
 
-TestRootStorage::TestRootStorage(const std::string& folder)
+TestRootStorage::TestRootStorage(const std::string& folder, const char* pszRoot)
     : m_pFiles(XFileSystemStorage::CreateInstance()), m_pMulti(XMultiStorage::CreateInstance())
 {
     m_pFiles->AddRef();
     m_pFiles->SetRoot(folder.c_str());
     m_pMulti->AddRef();
     m_pMulti->AddStorage(m_pFiles);
-    m_pMulti->AddRoot("root", "./", nullptr);
+    m_pMulti->AddRoot(pszRoot, "./", nullptr);
     QorSetDefaultStorage(m_pMulti);
 }
 

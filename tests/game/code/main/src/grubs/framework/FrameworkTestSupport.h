@@ -20,12 +20,12 @@ extern std::vector<std::string> g_FrameworkLog;
 class XFileSystemStorage;
 class XMultiStorage;
 
-// While it lives, "root:" names the folder through the default storage, as
-// the game's data roots name theirs.
+// While it lives, "root:" (or the root named) names the folder through the
+// default storage, as the game's data roots name theirs.
 class TestRootStorage
 {
 public:
-    explicit TestRootStorage(const std::string& folder);
+    explicit TestRootStorage(const std::string& folder, const char* pszRoot = "root");
     ~TestRootStorage();
     TestRootStorage(const TestRootStorage&) = delete;
     TestRootStorage& operator=(const TestRootStorage&) = delete;
