@@ -1,7 +1,7 @@
 // The engine program: registers the engine's classes, starts the engine,
 // takes the command line, opens the window and runs the main loop until the
-// window is closed or the frame count given with "/FRAMES:n" has run, then
-// shuts everything down in reverse order.
+// window is closed, Esc is pressed or the frame count given with "/FRAMES:n"
+// has run, then shuts everything down in reverse order.
 //
 // Options: the engine's ("/WIN", "/FS", "/W:n", "/H:n", "/LOG:ALL|WARN|ERROR",
 // "/REFRESH:n", "/VSYNC:n"), "/CONFIG:file" for a file of further options,
@@ -13,24 +13,33 @@
 // them.
 //
 // It says what it is doing: one line when the window is open (its size, the
-// video driver, the OpenGL renderer, how to quit), the reason when the window
-// cannot open, and the log levels "/LOG:" picks on standard error. The
+// video driver, the OpenGL renderer, how to quit), one line with the reason
+// when the window cannot open, a warning for each option it does not know
+// and each "/CONFIG" file it cannot read (it still runs), and the log
+// levels "/LOG:" picks on standard error. A window opens only on a display
+// unless SDL_VIDEODRIVER names a driver ("offscreen" runs without one). The
 // window shows the demo scene (DemoScene.h): a lit textured cube, a particle
 // fountain, a title and sprites, built again at the new size after every
 // display change.
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <string>
 #include <utility>
 
+#include "input/InputMessages.h"
 #include "platform/window/XSdlWindow.h"
 #include "qorhelp/XCmdLine.h"
+#include "xapp/BaseTask.h"
 #include "xapp/QorTaskAppBase.h"
+#include "xbase/IXStream.h"
 #include "xbase/Logging.h"
 #include "xbase/QorClassManager.h"
+#include "xbase/Win32Storage.h"
 #include "xbase/XEventLog.h"
 #include "xbase/XFrameProfiler.h"
 #include "xbase/XLogStream.h"
@@ -45,6 +54,66 @@
 namespace
 {
 void LogError(const char* pszText);
+void Warn(const std::string& text);
+
+// The keyboard reports keys by scan code.
+constexpr uint32_t kScanCodeEscape = 1;
+
+// The options this program handles itself; the engine's are known to it.
+const char* const c_apszOwnOptions[] = {"/CONFIG", "/FRAMES", "/EVENTPIPE"};
+
+// The option a user most likely meant by a name that is not known: the
+// same letters in another case, or a value given with '=' instead of ':'.
+// Empty when nothing known is near.
+std::string MeantOption(const std::string& name, const std::string& value)
+{
+    std::string base = name, given = value;
+    const size_t nEquals = name.find('=');
+    if (nEquals != std::string::npos && value.empty())
+    {
+        base = name.substr(0, nEquals);
+        given = name.substr(nEquals + 1);
+    }
+    std::string upper = base;
+    for (char& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    bool bKnown = QorHelp::QorTaskAppBase::IsEngineOption(upper.c_str());
+    for (const char* pszOwn : c_apszOwnOptions)
+        bKnown = bKnown || upper == pszOwn;
+    if (!bKnown)
+        return std::string();
+    return given.empty() ? upper : upper + ":" + given;
+}
+
+// Why a configuration file named with "/CONFIG" cannot be read, or null
+// when it can. The engine passes over such a file in silence.
+const char* ConfigFileProblem(const char* pszPath)
+{
+    if (!pszPath || !*pszPath)
+        return "names no file";
+    IXStorage* pStorage = QorGetDefaultStorage();
+    // The search path opens only paths below one of its roots.
+    XString strResolved;
+    IXStorage* pRootStorage = nullptr; // borrowed
+    if (XFAILED(pStorage->ResolvePath(pszPath, &strResolved, &pRootStorage)))
+        return "is outside the roots (\"root:/\" is the working folder)";
+    IXStream* pStream = nullptr;
+    const HRESULT hr = pStorage->OpenStream(pszPath, kStreamOpenRead | kStreamOpenQuiet, &pStream);
+    if (pStream)
+        pStream->Release();
+    if (XSUCCEEDED(hr) && pStream)
+        return nullptr;
+    IXStorage* pFolder = nullptr;
+    IXStorage* pIn = pRootStorage ? pRootStorage : pStorage;
+    if (XSUCCEEDED(pIn->OpenStorage(strResolved.IsEmpty() ? "." : static_cast<const char*>(strResolved),
+                                    kStreamOpenRead, &pFolder)) &&
+        pFolder)
+    {
+        pFolder->Release();
+        return "is a folder, not a file of options";
+    }
+    return "does not exist";
+}
 
 // Notes a display change: the scene is built again for the new devices and
 // size (its textures belonged to the render context that went).
@@ -77,7 +146,11 @@ public:
     void ProcessOption(const XString& strName, const XString& strValue) override
     {
         if (strName == "/CONFIG")
+        {
+            if (const char* pszProblem = ConfigFileProblem(strValue))
+                Warn("/CONFIG:" + std::string(strValue) + " " + pszProblem + "; no options read from it");
             LoadConfigFile(strValue);
+        }
         else if (strName == "/FRAMES")
         {
             int64_t nFrames = 0;
@@ -93,7 +166,19 @@ public:
         else if (strName == "/EVENTPIPE")
             OpenEventPipe(strValue);
         else
+        {
+            // The engine ignores what it does not know; a mistyped option
+            // would change nothing without a word.
+            if (!IsEngineOption(strName))
+            {
+                const std::string given =
+                    strValue.IsEmpty() ? std::string(strName) : std::string(strName) + ":" + std::string(strValue);
+                const std::string meant = MeantOption(std::string(strName), std::string(strValue));
+                Warn("unknown option " + given + " ignored" +
+                     (meant.empty() ? std::string(" (/? lists the options)") : " (did you mean " + meant + "?)"));
+            }
             QorTaskAppBase::ProcessOption(strName, strValue);
+        }
     }
 
     HRESULT Initialise(uint32_t uSplitFlag) override
@@ -112,8 +197,26 @@ public:
         return QorTaskAppBase::Initialise(uSplitFlag);
     }
 
+    // Esc quits: the input service publishes every key.
+    void ListenForEscape()
+    {
+        if (BaseTask* pInput = GetInputService())
+        {
+            BaseTask::Subscribe(pInput, &m_InputNode, this, &OnInputMessage);
+            m_bListening = true;
+        }
+    }
+
+    void StopListening()
+    {
+        if (m_bListening)
+            BaseTask::Unsubscribe(&m_InputNode);
+        m_bListening = false;
+    }
+
     ~QorDemoApp() override
     {
+        StopListening();
         if (m_pEventPipe)
             m_pEventPipe->Release();
         if (m_pDisplayHandler)
@@ -178,11 +281,22 @@ public:
             std::printf("%u frames a second at most; ", m_Display.uRefreshRate ? m_Display.uRefreshRate : 60);
         if (m_uFrameLimit)
             std::printf("stops after %u frames, or ", m_uFrameLimit);
-        std::printf("close the window or press Ctrl+C to quit\n");
+        std::printf("press Esc, close the window or press Ctrl+C to quit\n");
         std::fflush(stdout);
     }
 
 private:
+    static int32_t OnInputMessage(void* pSubscriber, Message* pMsg)
+    {
+        if (pMsg && pMsg->GetMsgId() == kMsgKeyboard)
+        {
+            const auto* pKey = static_cast<const KeyboardMessage*>(pMsg);
+            if (pKey->IsPressed() && pKey->GetKey() == kScanCodeEscape)
+                static_cast<QorDemoApp*>(pSubscriber)->Quit();
+        }
+        return 0;
+    }
+
     XOpenGLRenderManager* GetOpenGLManager() const
     {
         return dynamic_cast<XOpenGLRenderManager*>(GetRenderManager());
@@ -215,6 +329,8 @@ private:
     }
 
     uint32_t m_uFrameLimit = 0; // 0: until the window is closed
+    MessageHandler m_InputNode;
+    bool m_bListening = false;
     bool m_bBadOption = false;
     XEventLogPipeConnection* m_pEventPipe = nullptr;
     DisplayChangeHandler* m_pDisplayHandler = nullptr;
@@ -225,8 +341,8 @@ private:
 
 const char c_szUsage[] =
     "Usage: qordemo [options]\n"
-    "Starts the engine, opens a window and runs the main loop until the window\n"
-    "is closed.\n"
+    "Starts the engine, opens a window and runs the main loop until Esc is\n"
+    "pressed or the window is closed.\n"
     "\n"
     "  /WIN, /FS              window (the default) or full screen\n"
     "  /W:width /H:height     the window's size (800x600)\n"
@@ -253,11 +369,53 @@ bool IsHelpOption(const char* pszArg)
     return std::strcmp(pszArg, "/?") == 0 || std::strcmp(pszArg, "-h") == 0 || std::strcmp(pszArg, "--help") == 0;
 }
 
-void LogError(const char* pszText)
+// Whether the log levels "/LOG:" picks are copied to standard error: while
+// the engine runs, not around its start and end (the log's banners are for
+// the log's own readers).
+bool g_bLogOnStandardError = false;
+
+void ShowLogOnStandardError(bool bShow)
+{
+    g_bLogOnStandardError = bShow;
+    XDebugOutStream::SetCopyToStandardError(bShow);
+}
+
+// A line for the user on standard error, and the same text for the log's
+// other readers (the log is kept off standard error meanwhile, so the user
+// reads it once).
+void Report(XEventLogStream* pStream, const char* pszText)
 {
     std::fprintf(stderr, "qordemo: %s\n", pszText);
-    if (XEventLogStream* pStream = QorGetErrorStream())
+    XDebugOutStream::SetCopyToStandardError(false);
+    if (pStream)
         pStream->Printf("%s\n", pszText);
+    XDebugOutStream::SetCopyToStandardError(g_bLogOnStandardError);
+}
+
+void LogError(const char* pszText)
+{
+    Report(QorGetErrorStream(), pszText);
+}
+
+void Warn(const std::string& text)
+{
+    Report(QorGetWarningStream(), text.c_str());
+}
+
+// Why no window opened, with what a user needs to act on it: the video
+// system's reason, where it looked for a display, how to run without one.
+std::string NoWindowText()
+{
+    const char* pszReason = XSdlWindow::GetError();
+    std::string text = "no window could be opened: ";
+    text += pszReason && *pszReason ? pszReason : "no reason given";
+    if (!std::getenv("SDL_VIDEODRIVER"))
+    {
+        const char* pszDisplay = std::getenv("DISPLAY");
+        text += pszDisplay && *pszDisplay ? std::string(" (DISPLAY=") + pszDisplay + ")" : " (DISPLAY is not set)";
+    }
+    text += "; to run without a display, set SDL_VIDEODRIVER=offscreen";
+    return text;
 }
 
 int GameMain()
@@ -271,21 +429,16 @@ int GameMain()
     }
     if (XFAILED(hr) || !app.HasWindow())
     {
-        if (XFAILED(hr))
-            LogError("the application could not start");
-        else
-        {
-            XString strText;
-            const char* pszReason = XSdlWindow::GetError();
-            strText.Format("no window could be opened: %s", pszReason && *pszReason ? pszReason : "no reason given");
-            LogError(strText);
-        }
+        const std::string text = XFAILED(hr) ? std::string("the application could not start") : NoWindowText();
+        LogError(text.c_str());
         app.Stop();
         return 1;
     }
     app.PrintStartLine();
+    app.ListenForEscape();
     app.OnPreRun();
     app.Run();
+    app.StopListening();
     app.Stop();
     std::printf("qordemo: %u frames\n", app.GetFrameCount());
     return 0;
@@ -305,8 +458,9 @@ int main(int argc, char** argv)
     int nResult = 0;
     try
     {
-        // What the log levels route to the debugger output is shown.
-        XDebugOutStream::SetCopyToStandardError(true);
+        // Left to itself the video system would fall back to a driver
+        // without a display, and the program would run unseen.
+        XSdlWindow::RequireDisplay();
         QorRegisterAllUnitClasses();
         QorEventLogStart();
         if (XFAILED(QorEngineInit()))
@@ -314,6 +468,8 @@ int main(int argc, char** argv)
             LogError("the engine could not start");
             return 1;
         }
+        // What the log levels route to the debugger output is shown.
+        ShowLogOnStandardError(true);
         // The shell has split the arguments already.
         auto pCmdLine = std::make_unique<XCmdLine>();
         pCmdLine->SetArgs(static_cast<uint32_t>(argc > 0 ? argc - 1 : 0), argv + 1);
@@ -321,6 +477,7 @@ int main(int argc, char** argv)
         nResult = GameMain();
         SetCommandLinePtr(nullptr);
         pCmdLine.reset();
+        ShowLogOnStandardError(false);
         QorEngineShutdown();
         QorEventLogEnd();
     }

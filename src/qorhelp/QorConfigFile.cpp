@@ -123,8 +123,13 @@ bool QorConfigFile::Load(const char* pszPath, XCmdLine* pCmdLine)
     text[uRead] = 0;
     text[uRead + 1] = 0;
     pStream = nullptr;
-    StripComments(text.data());
-    pCmdLine->Parse(text.data());
+    // A UTF-8 byte-order mark (some editors write one) is no part of the
+    // first option.
+    char* pszText = text.data();
+    if (uRead >= 3 && std::memcmp(pszText, "\xEF\xBB\xBF", 3) == 0)
+        pszText += 3;
+    StripComments(pszText);
+    pCmdLine->Parse(pszText);
     return true;
 }
 

@@ -453,6 +453,17 @@ bool ReadOption(const XString& strName, const XString& strValue, int64_t nMin, i
 }
 } // namespace
 
+bool QorTaskAppBase::IsEngineOption(const XString& strName)
+{
+    // The names ProcessOption below compares against.
+    static const char* const c_apszNames[] = {"/WIN",   "/FS",     "/W",    "/H",       "/LOG",    "/REFRESH",
+                                              "/VSYNC", "/TELNET", "/HTTP", "/WEBROOT", "/PROFILE"};
+    for (const char* pszName : c_apszNames)
+        if (strName == pszName)
+            return true;
+    return false;
+}
+
 void QorTaskAppBase::ProcessOption(const XString& strName, const XString& strValue)
 {
     int64_t nValue = 0;

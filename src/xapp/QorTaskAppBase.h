@@ -75,6 +75,10 @@ public:
     // ignored (the setting keeps its value) with a warning naming the
     // option; an unknown "/LOG" level switches logging off, with a warning.
     virtual void ProcessOption(const XString& strName, const XString& strValue);
+    // Whether ProcessOption above knows the name. Unknown options have no
+    // effect and no message here; a program that warns about its users'
+    // mistakes asks this for the names it does not handle itself.
+    static bool IsEngineOption(const XString& strName);
 
     static constexpr uint32_t kMaxConfigDepth = 8;
     static constexpr uint32_t kMaxDisplaySize = 16384;

@@ -12,6 +12,7 @@
 #include "AnimTestSupport.h"
 #include "anim/XAnimCurve.h"
 #include "support/AssertCatcher.h"
+#include "support/TestPaths.h"
 
 namespace
 {

@@ -14,6 +14,7 @@
 #include "aux/XCompressImagesAction.h"
 #include "support/AssertCatcher.h"
 #include "support/TempDir.h"
+#include "support/TestPaths.h"
 #include "xs/XS_Shaders.h"
 
 namespace CompressTest

@@ -16,6 +16,7 @@
 #include "PfxTestSupport.h"
 #include "support/TempDir.h"
 #include "support/TestContainers.h"
+#include "support/TestPaths.h"
 #include "xctr/XMFImpl.h"
 #include "xs/XS_Attributes.h"
 #include "xs/XS_PsGeometry.h"

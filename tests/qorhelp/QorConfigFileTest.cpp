@@ -92,6 +92,30 @@ TEST_F(QorConfigFileTest, ReadsOptionsWithComments)
     EXPECT_STREQ(file.GetPath(), m_Path.c_str());
 }
 
+// Editors on some systems start a UTF-8 file with a byte-order mark: it is
+// not part of the first option. A mark anywhere else, or a lone part of one,
+// stays text.
+TEST_F(QorConfigFileTest, ByteOrderMarkIsSkipped)
+{
+    const struct
+    {
+        const char* pszFile;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"\xEF\xBB\xBF/W:1280 /FS\r\n", {"/W:1280", "/FS"}},
+        {"\xEF\xBB\xBF//W:1280 /FS", {"/FS"}},
+        {"\xEF\xBB\xBF", {}},
+        {"/W:1280 \xEF\xBB\xBF/FS", {"/W:1280", "\xEF\xBB\xBF/FS"}},
+        {"\xEF\xBB/W:1280", {"\xEF\xBB/W:1280"}},
+    };
+    for (const auto& c : cases)
+    {
+        WriteFile(c.pszFile);
+        QorConfigFile file;
+        EXPECT_EQ(LoadArgs(file), c.args) << c.pszFile;
+    }
+}
+
 TEST_F(QorConfigFileTest, MissingFileIsIgnored)
 {
     QorConfigFile file;

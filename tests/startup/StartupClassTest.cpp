@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/TestPaths.h"
 #include "xbase/QorClassManager.h"
 #include "xbase/QorObject.h"
 #include "xbase/XUnit.h"

@@ -304,6 +304,18 @@ TEST_F(QorTaskAppTest, EngineOptions)
     QorSetLogLevelMask(uSavedMask);
 }
 
+// A program warns about the options nobody handles; the engine's own names
+// must count as known, exactly as written (names are case-sensitive and a
+// value follows ':').
+TEST(QorTaskAppOptionNames, EngineOptionsAreKnownAsWritten)
+{
+    for (const char* pszName :
+         {"/WIN", "/FS", "/W", "/H", "/LOG", "/REFRESH", "/VSYNC", "/TELNET", "/HTTP", "/WEBROOT", "/PROFILE"})
+        EXPECT_TRUE(QorHelp::QorTaskAppBase::IsEngineOption(pszName)) << pszName;
+    for (const char* pszName : {"/win", "/W=640", "/CONFIG", "/FRAMES", "WIN", "", "/"})
+        EXPECT_FALSE(QorHelp::QorTaskAppBase::IsEngineOption(pszName)) << pszName;
+}
+
 TEST_F(QorTaskAppTest, ConfigurationFileOptionsAndLines)
 {
     char szPath[] = "/tmp/qor_taskcfg_XXXXXX";

@@ -4,8 +4,10 @@
 
 #include <fstream>
 #include <sstream>
+#include <string>
 
 #include "support/AssertCatcher.h"
+#include "support/TestPaths.h"
 #include "xcrypt/NumberTestUtil.h"
 
 namespace
@@ -21,7 +23,7 @@ N Word(uint32_t v) { return NumberFromWord(v); }
 // random operands (tools/xcrypt/make_number_table.py).
 TEST(XCryptNumber, MatchesIndependentReferenceTable)
 {
-    std::ifstream in(QOR_TEST_DATA_DIR "/xcrypt/number_table.txt");
+    std::ifstream in(std::string(QOR_TEST_DATA_DIR) + "/xcrypt/number_table.txt");
     ASSERT_TRUE(in.good());
     std::string line;
     int nChecked = 0;

@@ -10,6 +10,7 @@
 
 #include "support/TestContainers.h"
 #include "support/AssertCatcher.h"
+#include "support/TestPaths.h"
 #include "xbase/Rezur.h"
 #include "xbase/XBinaryObjectIn.h"
 #include "xbase/XBinaryObjectOut.h"

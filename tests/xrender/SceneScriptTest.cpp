@@ -7,6 +7,7 @@
 
 #include "support/AssertCatcher.h"
 #include "support/LogCapture.h"
+#include "support/TestPaths.h"
 #include "xrender/SceneScript.h"
 
 namespace
@@ -298,7 +299,7 @@ namespace
 {
 TEST(SceneScript, AWholePipelineFileParses)
 {
-    FILE* pFile = std::fopen(QOR_TEST_DATA_DIR "/xrender/SceneScript.xss", "rb");
+    FILE* pFile = std::fopen((std::string(QOR_TEST_DATA_DIR) + "/xrender/SceneScript.xss").c_str(), "rb");
     ASSERT_NE(pFile, nullptr);
     std::string text;
     char buffer[4096];

@@ -14,6 +14,7 @@
 
 #include "support/AssertCatcher.h"
 #include "support/TempDir.h"
+#include "support/TestPaths.h"
 #include "xrm/XResourceTrie.h"
 
 namespace

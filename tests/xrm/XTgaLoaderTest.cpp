@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/AssertCatcher.h"
+#include "support/TestPaths.h"
 #include "xbase/QorObjectHelpers.h"
 #include "xbase/QorPtr.h"
 #include "xbase/XMemStorage.h"

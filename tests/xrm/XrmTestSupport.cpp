@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "support/TestContainers.h"
+#include "support/TestPaths.h"
 #include "xbase/Logging.h"
 #include "xbase/QorClassManager.h"
 #include "xbase/QorObjectHelpers.h"

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "XsTestSupport.h"
+#include "support/TestPaths.h"
 #include "xbase/PrimitiveTypeInfo.h"
 #include "xbase/QorClassManager.h"
 #include "xbase/XBinaryObjectOut.h"

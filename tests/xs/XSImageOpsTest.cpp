@@ -11,6 +11,7 @@
 
 #include "XsTestSupport.h"
 #include "support/AssertCatcher.h"
+#include "support/TestPaths.h"
 #include "xs/XS_Image.h"
 
 namespace

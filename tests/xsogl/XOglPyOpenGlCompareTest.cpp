@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/TempDir.h"
+#include "support/TestPaths.h"
 #include "xctr/XMFImpl.h"
 #include "xs/RenderStateManager.h"
 #include "xs/XS_Attributes.h"

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 XSdlWindow* XSdlWindow::c_pOpenWindow = nullptr;
 char XSdlWindow::c_szError[256] = {};
@@ -250,6 +251,33 @@ bool XSdlWindow::KeepError()
 {
     std::snprintf(c_szError, sizeof(c_szError), "%s", SDL_GetError());
     return false;
+}
+
+void XSdlWindow::RequireDisplay()
+{
+    if (SDL_GetHint(SDL_HINT_VIDEODRIVER))
+        return;
+    // The video system tries the named drivers in turn, as it would all.
+    std::string drivers;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i)
+    {
+        const char* pszName = SDL_GetVideoDriver(i);
+        if (!pszName || std::strcmp(pszName, "offscreen") == 0 || std::strcmp(pszName, "dummy") == 0 ||
+            std::strcmp(pszName, "evdev") == 0)
+            continue;
+        // Without any of these the Wayland library cannot find a compositor
+        // and says so on standard error itself, before the video system's
+        // own reason.
+        if (std::strcmp(pszName, "wayland") == 0 && !SDL_getenv("WAYLAND_DISPLAY") && !SDL_getenv("WAYLAND_SOCKET") &&
+            !SDL_getenv("XDG_RUNTIME_DIR"))
+            continue;
+        if (!drivers.empty())
+            drivers += ',';
+        drivers += pszName;
+    }
+    // A build without any display driver: a name no driver has, so that
+    // video refuses to start.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.empty() ? "display" : drivers.c_str());
 }
 
 bool XSdlWindow::IsVideoRunning()

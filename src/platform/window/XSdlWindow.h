@@ -77,6 +77,13 @@ public:
     // it could not start.
     static void KeepLastError() { KeepError(); }
     static bool IsVideoRunning();
+    // From now on video starts only on a driver that shows windows on a
+    // display, unless the environment names a driver (SDL_VIDEODRIVER, such
+    // as "offscreen" for a run without one): left to itself the video system
+    // would fall back to a driver without a display, and a program would run
+    // unseen. Call before video starts. A window that then cannot open fails
+    // with the video system's reason (GetError).
+    static void RequireDisplay();
 
 private:
     static bool KeepError();

@@ -12,10 +12,13 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/TempDir.h"
+#include "support/TestPaths.h"
 
 namespace
 {
@@ -32,12 +35,17 @@ double Seconds(const struct timeval& tv)
     return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) / 1e6;
 }
 
-// Runs the demo with the arguments on the video driver; standard output
-// comes back through a pipe, standard error through a file. With
-// dInterruptAfter, the program gets SIGINT (what Ctrl+C sends) that many
-// seconds after it has printed its start-up line.
+// Settings of the program's environment: a null value unsets the variable.
+using Environment = std::vector<std::pair<const char*, const char*>>;
+
+// Runs the demo with the arguments on the video driver (none named when
+// null) and the environment settings, in the folder (the caller's when
+// empty); standard output comes back through a pipe, standard error through
+// a file. With dInterruptAfter, the program gets SIGINT (what Ctrl+C sends)
+// that many seconds after it has printed its start-up line.
 DemoRun RunDemo(const std::vector<std::string>& args, const char* pszVideoDriver = "offscreen",
-                double dInterruptAfter = 0.0)
+                double dInterruptAfter = 0.0, const Environment& environment = {},
+                const std::string& folder = std::string())
 {
     TempDir dir;
     const std::string errPath = dir.File("err.txt");
@@ -60,7 +68,19 @@ DemoRun RunDemo(const std::vector<std::string>& args, const char* pszVideoDriver
         if (nErr < 0 || dup2(anPipe[1], 1) < 0 || dup2(nErr, 2) < 0)
             _exit(126);
         close(anPipe[0]);
-        setenv("SDL_VIDEODRIVER", pszVideoDriver, 1);
+        if (!folder.empty() && chdir(folder.c_str()) != 0)
+            _exit(126);
+        if (pszVideoDriver)
+            setenv("SDL_VIDEODRIVER", pszVideoDriver, 1);
+        else
+            unsetenv("SDL_VIDEODRIVER");
+        for (const auto& setting : environment)
+        {
+            if (setting.second)
+                setenv(setting.first, setting.second, 1);
+            else
+                unsetenv(setting.first);
+        }
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         // Mesa unloads its drivers before exit, leaving leak reports that
         // name no frames; leaks are the unit tests' business.
@@ -113,6 +133,14 @@ bool Contains(const std::string& text, const std::string& part)
 {
     return text.find(part) != std::string::npos;
 }
+
+size_t CountLines(const std::string& text)
+{
+    size_t nLines = 0;
+    for (char c : text)
+        nLines += c == '\n' ? 1 : 0;
+    return nLines;
+}
 } // namespace
 
 TEST(QorDemo, HelpOptionsPrintTheOptionsAndExitWithZero)
@@ -156,19 +184,101 @@ TEST(QorDemo, StartLineSaysWhatRunsAndHowToQuit)
     const DemoRun run = RunDemo({"/W:320", "/H:240", "/FRAMES:2"});
     ASSERT_EQ(run.nExitCode, 0) << run.out << run.err;
     for (const char* pszPart : {"320x240 window", "the offscreen video driver", "OpenGL renderer ",
-                                "60 frames a second at most", "stops after 2 frames", "to quit\n"})
+                                "60 frames a second at most", "stops after 2 frames", "press Esc", "to quit\n"})
         EXPECT_TRUE(Contains(run.out, pszPart)) << pszPart << " in " << run.out;
-    // The log starts and ends on standard error.
-    EXPECT_TRUE(Contains(run.err, "Start log @")) << run.err;
+    // The log's banners are for the log's own readers: a run without
+    // trouble leaves standard error empty.
+    EXPECT_EQ(run.err, "");
 }
 
-// A window that cannot open says why, in SDL's words, and the error also
-// reaches the log on standard error.
-TEST(QorDemo, FailedWindowGivesTheVideoSystemsReason)
+// A window that cannot open says why, in SDL's words, once (the log's copy
+// of the error stays off standard error), and how to run without a display.
+TEST(QorDemo, FailedWindowGivesTheVideoSystemsReasonOnce)
 {
     const DemoRun run = RunDemo({"/FRAMES:2", "/LOG:ERROR"}, "no-such-driver");
     EXPECT_EQ(run.nExitCode, 1);
     EXPECT_TRUE(Contains(run.err, "qordemo: no window could be opened: no-such-driver")) << run.err;
-    EXPECT_TRUE(Contains(run.err, "| no window could be opened")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "SDL_VIDEODRIVER=offscreen")) << run.err;
+    EXPECT_EQ(CountLines(run.err), 1u) << run.err;
     EXPECT_EQ(run.out, "");
+}
+
+// Without a display and without a driver asked for, the program must not
+// fall back to running unseen: one line saying why and how to run without
+// one, and a failure. No display is named, or one that nobody serves; the
+// Wayland variables go too, so no compositor of the machine running the
+// test answers instead.
+TEST(QorDemo, NoDisplayStopsWithOneLine)
+{
+    const struct
+    {
+        const char* pszDisplay;
+        const char* pszSaid;
+    } cases[] = {{nullptr, "(DISPLAY is not set)"}, {":64999", "(DISPLAY=:64999)"}};
+    for (const auto& c : cases)
+    {
+        const DemoRun run = RunDemo({"/FRAMES:2"}, nullptr, 0.0,
+                                    {{"DISPLAY", c.pszDisplay},
+                                     {"WAYLAND_DISPLAY", nullptr},
+                                     {"WAYLAND_SOCKET", nullptr},
+                                     {"XDG_RUNTIME_DIR", nullptr}});
+        EXPECT_NE(run.nExitCode, 0) << run.out;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(CountLines(run.err), 1u) << run.err;
+        EXPECT_TRUE(Contains(run.err, "qordemo: no window could be opened: ")) << run.err;
+        EXPECT_TRUE(Contains(run.err, c.pszSaid)) << run.err;
+        EXPECT_TRUE(Contains(run.err, "SDL_VIDEODRIVER=offscreen")) << run.err;
+    }
+}
+
+// Options the program does not know, and configuration files it cannot read,
+// are named on standard error; the program runs all the same (each run here
+// is bounded by a correct /FRAMES:2 besides). Standard error holds exactly
+// the warning.
+TEST(QorDemo, MistakenOptionsAreWarnedAboutAndTheProgramRuns)
+{
+    TempDir dir;
+    dir.Write("opts.cfg", "/W:320");
+    std::filesystem::create_directory(dir.Path() / "folder");
+    const struct
+    {
+        const char* pszOption;
+        const char* pszWarning;
+    } cases[] = {
+        {"/FOO", "qordemo: unknown option /FOO ignored (/? lists the options)\n"},
+        {"/frames:5", "qordemo: unknown option /frames:5 ignored (did you mean /FRAMES:5?)\n"},
+        {"/FRAMES=5", "qordemo: unknown option /FRAMES=5 ignored (did you mean /FRAMES:5?)\n"},
+        {"/w=640", "qordemo: unknown option /w=640 ignored (did you mean /W:640?)\n"},
+        {"-v", "qordemo: unknown option -v ignored (/? lists the options)\n"},
+        {"/CONFIG:root:/missing.cfg", "qordemo: /CONFIG:root:/missing.cfg does not exist; no options read from it\n"},
+        {"/CONFIG:root:/folder",
+         "qordemo: /CONFIG:root:/folder is a folder, not a file of options; no options read from it\n"},
+        {"/CONFIG:root:/../opts.cfg", "qordemo: /CONFIG:root:/../opts.cfg is outside the roots (\"root:/\" is the "
+                                      "working folder); no options read from it\n"},
+        {"/CONFIG:opts.cfg", "qordemo: /CONFIG:opts.cfg is outside the roots (\"root:/\" is the working folder); no "
+                             "options read from it\n"},
+        {"/CONFIG:", "qordemo: /CONFIG: names no file; no options read from it\n"},
+        // Known options, and a file that can be read: nothing to say.
+        {"/CONFIG:root:/opts.cfg", ""},
+        {"/WIN", ""},
+    };
+    for (const auto& c : cases)
+    {
+        const DemoRun run = RunDemo({"/FRAMES:2", c.pszOption}, "offscreen", 0.0, {}, dir.Path().string());
+        EXPECT_EQ(run.nExitCode, 0) << c.pszOption << ": " << run.err;
+        EXPECT_TRUE(Contains(run.out, "qordemo: 2 frames")) << c.pszOption << ": " << run.out;
+        EXPECT_EQ(run.err, c.pszWarning) << c.pszOption;
+    }
+}
+
+// A configuration file saved with a UTF-8 byte-order mark: its first option
+// applies like the others.
+TEST(QorDemo, ConfigurationFileWithByteOrderMarkAppliesItsFirstOption)
+{
+    TempDir dir;
+    dir.Write("Qor.cfg", "\xEF\xBB\xBF/W:320\r\n/H:240\r\n");
+    const DemoRun run = RunDemo({"/FRAMES:2", "/CONFIG:root:/Qor.cfg"}, "offscreen", 0.0, {}, dir.Path().string());
+    ASSERT_EQ(run.nExitCode, 0) << run.err;
+    EXPECT_TRUE(Contains(run.out, "320x240 window")) << run.out;
+    EXPECT_EQ(run.err, "");
 }

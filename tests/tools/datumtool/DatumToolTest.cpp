@@ -6,6 +6,7 @@
 #include <string>
 
 #include "support/TempDir.h"
+#include "support/TestPaths.h"
 
 namespace
 {

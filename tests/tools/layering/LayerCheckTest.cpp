@@ -5,6 +5,7 @@
 #include <string>
 
 #include "../../../tools/layering/LayerCheck.h"
+#include "support/TestPaths.h"
 
 namespace
 {

@@ -11,6 +11,7 @@
 #include "script/Script.h"
 #include "script/ScriptReport.h"
 #include "script/ScriptToken.h"
+#include "support/TestPaths.h"
 #include "xbase/XDebug.h"
 
 namespace

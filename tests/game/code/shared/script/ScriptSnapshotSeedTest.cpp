@@ -14,6 +14,7 @@
 #include "../../../../../fuzz/game/script/ScriptSnapshotModules.h"
 #include "ScriptModuleSupport.h"
 #include "script/Script.h"
+#include "support/TestPaths.h"
 #include "xbase/StreamReader.h"
 #include "xbase/StreamWriter.h"
 #include "xbase/XMemStorage.h"

@@ -15,6 +15,7 @@
 #include "grubs/framework/Audit.h"
 #include "support/AssertCatcher.h"
 #include "support/TempDir.h"
+#include "support/TestPaths.h"
 
 // Inside the audit's namespace: its names read as they stand, without
 // leaking into the other tests of a unity batch.
