@@ -6,6 +6,7 @@
 #include "xbase/Win32Timer.h"
 #include "xbase/XDebug.h"
 #include "xplatform/Impl/PlatformTime.h"
+#include "xplatform/Targ/Local/TargetLocal.h"
 
 namespace XPlatform
 {
@@ -54,15 +55,19 @@ void SwitchMsWin::Run(SwitchMsWin* pSelf)
 
 void SwitchMsWin::Step()
 {
+    std::lock_guard<std::mutex> step(m_StepLock);
     // A reference of the worker's own for the whole step, so a target
-    // exchanged meanwhile is not freed under it.
-    const Handle<TargetImpl> target = GetTarget();
+    // exchanged meanwhile is not freed under it; it is dropped before the
+    // step ends, so the main thread's release is the last.
+    Handle<TargetImpl> target = GetTarget();
     if (target)
         target->Pump();
     Handle<DataPageImpl> page;
     while (m_Work.Pop(page))
         if (target)
             target->Despatch(page);
+    page.Reset();
+    target.Reset();
     m_Steps.fetch_add(1);
 }
 
@@ -104,12 +109,18 @@ void SwitchMsWin::SelectTarget(const char* pszName, Script::Datum* pTargetConfig
     QOR_CHECK(std::strcmp(pszSelect, "") == 0 || std::strcmp(pszSelect, "Rizuz") == 0 ||
                   std::strcmp(pszSelect, "Steam") == 0 || std::strcmp(pszSelect, "Local") == 0,
               "(Select == \"\") || (Select == \"Rizuz\") || (Select == \"Steam\") || (Select == \"Local\")");
-    (void)pTargetConfig;
-    // No backend on this system builds a target yet.
+    // The local target stands in for a platform backend; the others build
+    // none on this system.
     Handle<TargetImpl> target;
+    if (std::strcmp(pszSelect, "Local") == 0)
+        target = TargetLocal::Create(pTargetConfig, GetDict().Get(), this);
     QOR_CHECK(target, "Target != 0");
-    // Released here, on the main thread, after the exchange.
     Handle<TargetImpl> old = ExchangeTarget(std::move(target));
+    // Released here, on the main thread, once the worker is outside any step
+    // that may still use it (a target's data are not shared between threads).
+    {
+        std::lock_guard<std::mutex> step(m_StepLock);
+    }
     old.Reset();
 }
 

@@ -51,6 +51,8 @@ private:
     void Step();
 
     std::thread m_Thread;
+    // Held by the worker for one step.
+    std::mutex m_StepLock;
     std::mutex m_SignalLock;
     std::condition_variable m_SignalCond;
     bool m_Signalled = false;
