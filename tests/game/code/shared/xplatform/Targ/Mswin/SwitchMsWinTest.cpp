@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "script/ScriptDatum.h"
 #include "support/AssertCatcher.h"
@@ -203,5 +205,62 @@ TEST(SwitchMsWin, StuckWorkerIsReportedNeverKilled)
     // last reference to its switch.
     pStuck->m_Hold = false;
     EXPECT_TRUE(WaitFor([&] { return s_TargetsAlive.load() == nAlive; }));
+}
+} // namespace
+
+namespace
+{
+// Answers every page with a new page of the same value on the main pipe,
+// as a service builds its answers.
+class EchoTarget : public TargetImpl
+{
+public:
+    explicit EchoTarget(SwitchImpl* pSwitch) : m_pSwitch(pSwitch) {}
+    bool Despatch(const Handle<DataPageImpl>& page) override
+    {
+        Handle<DataPageImpl> answer = m_pSwitch->CreatePage("Ping");
+        answer->MustSetUint32("Value", page->MustGetUint32("Value"));
+        m_pSwitch->PostToMethods(answer);
+        return true;
+    }
+
+private:
+    // The switch outlives its target.
+    SwitchImpl* m_pSwitch;
+};
+
+TEST(SwitchMsWin, HundredThousandPagesEachWay)
+{
+    const int32_t nLive = DataPageImpl::GetLiveCount();
+    constexpr uint32_t kPages = 100000;
+    {
+        Worker w;
+        w.sw->SetTarget(new EchoTarget(w.sw.Get()));
+        std::vector<uint8_t> seen(kPages, 0);
+        uint32_t uSent = 0, uAnswered = 0;
+        const auto stop = std::chrono::steady_clock::now() + 60s;
+        Handle<DataPageImpl> page;
+        while (uAnswered < kPages && std::chrono::steady_clock::now() < stop)
+        {
+            // Keep a bounded number of pages in flight.
+            for (uint32_t i = 0; i < 64 && uSent < kPages && uSent - uAnswered < 1024; ++i)
+                w.Post(uSent++);
+            bool bAny = false;
+            while (w.sw->PopMain(page))
+            {
+                const uint32_t uValue = page->MustGetUint32("Value");
+                ASSERT_LT(uValue, kPages);
+                EXPECT_EQ(seen[uValue], 0) << uValue;
+                seen[uValue] = 1;
+                ++uAnswered;
+                bAny = true;
+            }
+            if (!bAny)
+                std::this_thread::yield();
+        }
+        EXPECT_EQ(uAnswered, kPages);
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), static_cast<std::ptrdiff_t>(kPages));
+    }
+    EXPECT_EQ(DataPageImpl::GetLiveCount(), nLive);
 }
 } // namespace
