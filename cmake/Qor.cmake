@@ -165,6 +165,13 @@ function(qor_test folder)
       "if(${tname}_TESTS)\n  set_tests_properties(\${${tname}_TESTS} PROPERTIES ENVIRONMENT [==[${Q_ENVIRONMENT}]==])\nendif()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_script})
   endif()
+  # A case that calls GTEST_SKIP exits with success: its summary line marks it
+  # skipped for ctest (the expression has spaces, which the discovery's
+  # argument passing would split, so it is set the same way).
+  set(skip_script ${CMAKE_CURRENT_BINARY_DIR}/${tname}_skips.cmake)
+  file(WRITE ${skip_script}
+    "if(${tname}_TESTS)\n  set_tests_properties(\${${tname}_TESTS} PROPERTIES SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\] 1 test]==])\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${skip_script})
 endfunction()
 
 # qor_bench(<folder> LIBS <lib>...): one Google Benchmark program per folder.

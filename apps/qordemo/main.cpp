@@ -6,7 +6,8 @@
 // Options: the engine's ("/WIN", "/FS", "/W:n", "/H:n", "/LOG:ALL|WARN|ERROR",
 // "/REFRESH:n", "/VSYNC:n"), "/CONFIG:file" for a file of further options,
 // "/FRAMES:n", and the debug services, each off unless named and listening
-// on 127.0.0.1: "/TELNET[:port]", "/HTTP:port" with "/WEBROOT:folder",
+// on 127.0.0.1: "/TELNET[:port]", "/HTTP:port" with "/WEBROOT:folder"
+// (without it the files come from "$QOR/www/" when QOR is set, else none),
 // "/PROFILE[:port]"; "/EVENTPIPE:name" streams the event log to a local
 // socket of that name in the runtime folder. "/?", "-h" or "--help" prints
 // them.
@@ -238,7 +239,8 @@ const char c_szUsage[] =
     "  /FRAMES:n              stop after n frames\n"
     "  /TELNET[:port]         the telnet service console on 127.0.0.1 (2323)\n"
     "  /HTTP:port             the debug HTTP server on 127.0.0.1, serving files\n"
-    "  /WEBROOT:folder        from this folder (none without it)\n"
+    "  /WEBROOT:folder        from this folder; without it from $QOR/www/ when\n"
+    "                         QOR is set, and none otherwise\n"
     "  /PROFILE[:port]        the profiling stream on 127.0.0.1 (2324)\n"
     "  /EVENTPIPE:name        the event log on a local socket of that name in\n"
     "                         the runtime folder\n"

@@ -1,7 +1,9 @@
 // The scheduler: play, queue, cross-fade, stop.
 #include "anim/XAnimScheduler.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "xbase/QorObjectHelpers.h"
 #include "xbase/XDebug.h"
@@ -36,6 +38,13 @@ XScheduledAnim* Find(List& list, int32_t nHandle)
 bool IsFull(uint32_t uFlags)
 {
     return uFlags == XScheduledAnim::kFull || uFlags == 4;
+}
+
+// A weight kept within [0, 1]: overlapping fades of one clip's slot and the
+// share of a fade-in must never push a clip past full weight.
+float Clamp01(float w)
+{
+    return w > 1.0f ? 1.0f : (w > 0.0f ? w : 0.0f);
 }
 } // namespace
 
@@ -377,7 +386,7 @@ HRESULT XAnimScheduler::Update()
             w = 1.0f;
         QOR_CHECK(w <= 1.0f, "fWeight <= 1.0f");
         QOR_CHECK(w >= 0.0f, "fWeight >= 0.0f");
-        SetWeight(p.uClip, w);
+        SetWeight(p.uClip, Clamp01(w));
     }
 
     // The clips a fade-in replaces share what it has not yet taken.
@@ -387,6 +396,7 @@ HRESULT XAnimScheduler::Update()
         if (p.uFlags != XScheduledAnim::kFadingIn)
             continue;
         float fSum = 0.0f;
+        std::vector<uint32_t> summed;
         for (size_t j = 0; j < m_playingAnims.size(); ++j)
         {
             XScheduledAnim& q = m_playingAnims[j];
@@ -394,16 +404,28 @@ HRESULT XAnimScheduler::Update()
                 continue;
             QOR_CHECK(q.uFlags == XScheduledAnim::kFadingOut, "it2->uFlags == 0x00000002");
             q.uFlags = XScheduledAnim::kFadingOut;
-            fSum += GetWeight(q.uClip);
+            // A clip's weight counts once, however many of its starts fade.
+            if (std::find(summed.begin(), summed.end(), q.uClip) == summed.end())
+            {
+                summed.push_back(q.uClip);
+                fSum += GetWeight(q.uClip);
+            }
         }
         if (fSum == 0.0f)
             continue;
         const float fScale = (1.0f - GetWeight(p.uClip)) / fSum;
+        // Two starts of one clip share its one weight: scaled once, and
+        // kept within [0, 1] where their fades overlap.
+        std::vector<uint32_t> scaled;
         for (size_t j = 0; j < m_playingAnims.size(); ++j)
         {
             const XScheduledAnim& q = m_playingAnims[j];
-            if (j != i && !q.bManualWeight && Overlap(p.uClip, q.uClip))
-                SetWeight(q.uClip, GetWeight(q.uClip) * fScale);
+            if (j == i || q.bManualWeight || !Overlap(p.uClip, q.uClip))
+                continue;
+            if (std::find(scaled.begin(), scaled.end(), q.uClip) != scaled.end())
+                continue;
+            scaled.push_back(q.uClip);
+            SetWeight(q.uClip, Clamp01(GetWeight(q.uClip) * fScale));
         }
     }
 

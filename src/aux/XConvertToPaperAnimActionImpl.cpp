@@ -110,7 +110,7 @@ void Blit(XImage* pPage, XImage* pSource, uint32_t x, uint32_t y)
     const uint32_t* pSrc = Pixels32(pSource);
     if (!pSrc)
     {
-        QorAssertFailed(__FILE__, __LINE__, "The Source texture must be 32-bit RGBA8888");
+        QOR_CHECK(false, "The Source texture must be 32-bit RGBA8888");
         return;
     }
     uint8_t* pBytes = QorMFGetModifiedData<uint8_t>(pPage, &XImage::m_Data, nullptr, pPage->m_Data.GetCount());
@@ -225,7 +225,7 @@ bool XConvertToPaperAnimAction::Place(XImage* pImage, std::vector<uint8_t>& grid
                 std::memset(&grid[yy * PW + x], 1, W);
             return true;
         }
-    QorAssertFailed(__FILE__, __LINE__, "Couldn't find space in the texture page for the sub texture.");
+    QOR_CHECK(false, "Couldn't find space in the texture page for the sub texture.");
     return false;
 }
 

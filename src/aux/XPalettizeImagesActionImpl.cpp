@@ -290,8 +290,15 @@ void XPalettizeImagesAction::Palettize(XImage* pImage)
     pPalette->m_uIndexSize = 8;
     uint8_t* pPaletteData = QorMFGetModifiedData<uint8_t>(pPalette.Get(), &XPalette::m_Data, nullptr, 1024);
     std::memset(pPaletteData, 0, 1024);
-    if (!entries.empty())
-        std::memcpy(pPaletteData, entries.data(), entries.size());
+    // The palette format puts red first, as the image's own bytes do: the
+    // quantiser's order is turned back on the way out (the entries keep
+    // their places, so the indices stand).
+    for (uint32_t i = 0; i < nEntries; ++i)
+    {
+        const uint8_t* e = &entries[4 * i];
+        uint8_t* d = pPaletteData + 4 * i;
+        d[0] = e[2], d[1] = e[1], d[2] = e[0], d[3] = e[3];
+    }
     pNew->m_pPalette.Set(pPalette.Get());
 
     uint8_t* pIndices = QorMFGetModifiedData<uint8_t>(pNew.Get(), &XImage::m_Data, nullptr,

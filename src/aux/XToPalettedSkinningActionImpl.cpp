@@ -64,7 +64,7 @@ void XToPalettedSkinningAction::ConvertWeightSet(XWeightSet* pSet)
     pNew->m_uWeightCount = static_cast<uint16_t>(k);
     float* pOutWeights = QorMFGetModifiedData<float>(pNew, &XWeightSet::m_Weight, nullptr, nVertices * k);
     uint8_t* pOutBones = QorMFGetModifiedData<uint8_t>(pNew, &XPaletteWeightSet::m_Indices, nullptr, nVertices * k);
-    if (nVertices * k && (!pOutWeights || !pOutBones))
+    if (nVertices * k != 0 && (!pOutWeights || !pOutBones))
     {
         m_pNewWeightSet = nullptr;
         return;
@@ -158,7 +158,7 @@ void XToPalettedSkinningAction::BuildSkinnedSet(XGeoSet* pGeo)
     }
     else
     {
-        QorAssertFailed(__FILE__, __LINE__, "pack mode converts triangle and strip sets only");
+        QOR_CHECK(false, "pack mode converts triangle and strip sets only");
         return;
     }
     XGeoSet* pNew = m_pNewGeometry.Get();
@@ -296,7 +296,7 @@ HRESULT Coord3sSetMethod(XActionBase* pAction, XContainer*)
 {
     if (!Self(pAction)->IsPacking())
         return S_OK;
-    QorAssertFailed(__FILE__, __LINE__, "0");
+    QOR_CHECK(false, "0");
     return E_NOTIMPL;
 }
 

@@ -119,7 +119,7 @@ const char* XIp4Address::GetString(uint32_t uKind)
                       m_aBytes[2], m_aBytes[3], m_uPort);
         break;
     default:
-        QorAssertFailed(__FILE__, __LINE__, "false");
+        QOR_CHECK(false, "false");
         break;
     }
     return t_szAddressText;

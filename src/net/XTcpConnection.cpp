@@ -262,7 +262,7 @@ uint32_t XTcpConnection::GetConnected()
     case kDisconnected:
         return m_uState;
     default:
-        QorAssertFailed(__FILE__, __LINE__, "false");
+        QOR_CHECK(false, "false");
         return m_uState;
     }
 }

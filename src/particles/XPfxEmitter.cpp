@@ -292,13 +292,13 @@ void XPfxEmissionEmitter::AttachToNode(XNode* pNode)
 
 uint32_t XPfxEmissionEmitter::GetChildCap() const
 {
-    return PfxChildCap(this);
+    return PfxChildCap<XPfxEmitter>(this);
 }
 
 XPfxEmitter* XPfxEmissionEmitter::SpawnChildEmitter(int32_t nIndex, float fStartTime)
 {
     auto* pTemplate = QorDynamicCast<XPfxEmitter>(m_pEmittedEmissionType.Get());
-    if (!pTemplate || pTemplate == this || !m_pOwnerEffect || GetTrackingCount() >= GetChildCap())
+    if (!pTemplate || pTemplate == this || !m_pOwnerEffect || !PfxRoomForChild<XPfxEmitter>(this))
         return nullptr;
     // Children share the template's mesh: a default quad is built once.
     if (!pTemplate->m_pMeshShape.Get())

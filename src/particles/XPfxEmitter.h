@@ -32,6 +32,14 @@ void XPfxSetDebugProgramFiles(const char* pszVertexPath, const char* pszFragment
 // The largest pool an emitter builds; a larger (or zero) "MaxParticles"
 // builds none.
 constexpr uint32_t kPfxMaxPoolSize = 100000;
+// The most children one emission emitter keeps, whatever its
+// "MaxNumEmitters" and "MaxParticles" say: every birth and every move of a
+// particle walks the spawner's children, so the effect data must not be
+// able to make that walk long. Reaching it is reported once per spawner.
+constexpr uint32_t kPfxMaxChildEmitters = 64;
+// The most particle slots a spawner's children hold between them: each
+// child copies the template's pool.
+constexpr uint32_t kPfxMaxChildSlots = 65536;
 // The life fraction of a free slot.
 constexpr float kPfxFreeLife = 1.1f;
 
@@ -193,10 +201,13 @@ public:
     // when there is no template or the children are at their cap.
     XPfxEmitter* SpawnChildEmitter(int32_t nIndex, float fStartTime);
     // The most children alive at once: "MaxNumEmitters", or one per
-    // particle slot when it is 0.
+    // particle slot when it is 0, never more than kPfxMaxChildEmitters nor
+    // than kPfxMaxChildSlots slots between them.
     uint32_t GetChildCap() const;
 
     XNode* m_pAttachNode = nullptr;
+    // Whether reaching the fixed bound on children was reported.
+    bool m_bChildBoundReported = false;
 };
 
 #define PFX_EFFECT_STATE_(FIELD)                                                                                       \

@@ -175,6 +175,7 @@ void XPfxEmitterGeom::SetWorldTransform(const XVector3f& position, const XQuat& 
 
 void XPfxEmissionEmitterGeom::Initialise(XPfxParticleEffect* pEffect)
 {
+    PfxTrimChildren<XPfxEmitterGeom>(this);
     XPfxEmitterGeom::Initialise(pEffect);
 }
 
@@ -201,7 +202,7 @@ void XPfxEmissionEmitterGeom::OnParticleDied(int32_t nIndex, float)
 
 uint32_t XPfxEmissionEmitterGeom::GetChildCap() const
 {
-    return PfxChildCap(this);
+    return PfxChildCap<XPfxEmitterGeom>(this);
 }
 
 XPfxEmitterGeom* XPfxEmissionEmitterGeom::SpawnChild(int32_t nIndex, float fStartTime)
@@ -226,7 +227,7 @@ XPfxEmitterGeom* XPfxEmissionEmitterGeom::SpawnChild(int32_t nIndex, float fStar
                 pModule->ModuleInitialise();
         return pChild;
     }
-    if (GetTrackingCount() >= GetChildCap())
+    if (!PfxRoomForChild<XPfxEmitterGeom>(this))
         return nullptr;
     XPfxEmitterGeom* pChild = PfxCopyOf(pTemplate);
     XPsShape* pShape = QorCreateInstance<XPsShape>();

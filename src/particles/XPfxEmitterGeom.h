@@ -154,6 +154,8 @@ public:
     uint32_t GetChildCap() const;
 
     XNode* m_pAttachNode = nullptr;
+    // Whether reaching the fixed bound on children was reported.
+    bool m_bChildBoundReported = false;
 };
 
 #define PFX_XPFXPARTICLEEFFECT(CLASS, FIELD)                                                                           \

@@ -133,12 +133,55 @@ uint32_t PfxRetarget(Em* e, uint32_t uFrom, uint32_t uTo)
 // ---------------------------------------------------------------------------
 // Child emitters of the two emission emitters
 
+// The fixed bound on a spawner's children, whatever its data says: at most
+// kPfxMaxChildEmitters, and no more than kPfxMaxChildSlots particle slots
+// between them (the children copy the template's pool); at least one.
+template <class Child, class Em>
+uint32_t PfxChildBound(const Em* e)
+{
+    uint32_t uBound = kPfxMaxChildEmitters;
+    if (const auto* pTemplate = QorDynamicCast<Child>(e->m_pEmittedEmissionType.Get()))
+        uBound = std::min(uBound, kPfxMaxChildSlots / std::max(pTemplate->m_uMaxParticles, 1u));
+    return std::max(uBound, 1u);
+}
+
 // The most children alive at once: "MaxNumEmitters", or one per particle
-// slot when it is 0.
-template <class Em>
+// slot when it is 0, never more than the fixed bound.
+template <class Child, class Em>
 uint32_t PfxChildCap(const Em* e)
 {
-    return e->m_uMaxNumEmitters ? e->m_uMaxNumEmitters : std::max<uint32_t>(e->m_uBuiltSlots, 1u);
+    const uint32_t uAsked = e->m_uMaxNumEmitters ? e->m_uMaxNumEmitters : std::max<uint32_t>(e->m_uBuiltSlots, 1u);
+    return std::min(uAsked, PfxChildBound<Child>(e));
+}
+
+// Logs, once per spawner, that the fixed bound on children held back a
+// child the effect data asked for.
+void PfxReportChildBound(const char* pszSpawner, bool* pbReported);
+
+// Whether the spawner may make one more child; reports the fixed bound
+// when that is what stops it.
+template <class Child, class Em>
+bool PfxRoomForChild(Em* e)
+{
+    const uint32_t uCount = e->GetTrackingCount();
+    if (uCount < e->GetChildCap())
+        return true;
+    if (uCount >= PfxChildBound<Child>(e))
+        PfxReportChildBound(e->GetClass()->GetClassName(), &e->m_bChildBoundReported);
+    return false;
+}
+
+// Children on the spawner's list past the fixed bound (an archive may list
+// any number) are dropped, so that no walk over the list is long.
+template <class Child, class Em>
+void PfxTrimChildren(Em* e)
+{
+    const uint32_t uBound = PfxChildBound<Child>(e);
+    const uint32_t uCount = e->GetTrackingCount();
+    if (uCount <= uBound)
+        return;
+    QorMFRemoveRefs(e, &Child::m_TrackingEmitters, uBound, uCount - uBound);
+    PfxReportChildBound(e->GetClass()->GetClassName(), &e->m_bChildBoundReported);
 }
 
 // A particle was born: with "StartEmitterOnBirth" a child follows it,

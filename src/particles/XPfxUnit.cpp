@@ -3,6 +3,9 @@
 // the geometry family last.
 #include "particles/XPfxUnit.h"
 
+#include "particles/XPfxEmitter.h"
+#include "xbase/XLogStream.h"
+
 namespace
 {
 constexpr GUID c_XPfxUnitGuid = {0xD4731750, 0x4564, 0x4E39, {0xA0, 0x6F, 0xE9, 0x63, 0xB2, 0x83, 0xA3, 0x22}};
@@ -24,4 +27,13 @@ QOR_UNIT_MODULE(XPfx, "XPfxVoodoo", 0, &VoodooStart, nullptr)
 namespace XPfx
 {
 QOR_IMPLEMENT_UNIT_LOG_GETTERS(&g_XPfxUnit)
+}
+
+void PfxReportChildBound(const char* pszSpawner, bool* pbReported)
+{
+    if (*pbReported)
+        return;
+    *pbReported = true;
+    XPfx::QorGetWarningStream()->Printf("%s: child emitters held at the bound of %u; the effect asks for more\n",
+                                        pszSpawner, kPfxMaxChildEmitters);
 }

@@ -52,6 +52,9 @@ struct ServerSettings
     bool bHasWebRoot = false;
 };
 ServerSettings s_Settings;
+// Kept apart from the settings that Disable clears: it applies to every
+// start.
+uint32_t s_uMaxConnections = XHttpServer::kDefaultMaxConnections;
 
 using Clock = std::chrono::steady_clock;
 
@@ -156,6 +159,7 @@ HRESULT XHttpServer::Start(uint16_t uPort, const char* pszWebRoot)
         if (realpath(m_szWebRoot, szReal))
             std::snprintf(m_szRealRoot, sizeof(m_szRealRoot), "%s", szReal);
     }
+    m_uMaxConnections = s_uMaxConnections;
     m_nShutdownEvent = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (m_nShutdownEvent < 0)
         return E_FAIL;
@@ -239,6 +243,20 @@ void XHttpServer::NameRootThread()
     pthread_setname_np(pthread_self(), "QOR HTTP root");
 }
 
+uint32_t XHttpServer::GetConnectionCount()
+{
+    std::lock_guard<std::mutex> lock(m_ClientLock);
+    uint32_t n = 0;
+    for (const Client* pClient : m_Clients)
+        n += pClient->bDone.load() ? 0u : 1u;
+    return n;
+}
+
+void XHttpServer::SetMaxConnections(uint32_t uMax)
+{
+    s_uMaxConnections = uMax ? uMax : kDefaultMaxConnections;
+}
+
 void XHttpServer::JoinFinishedClients(bool bAll)
 {
     std::lock_guard<std::mutex> lock(m_ClientLock);
@@ -275,6 +293,18 @@ void XHttpServer::RootThread()
         int nSocket = accept4(m_nListenSocket, reinterpret_cast<sockaddr*>(&peer), &nLength, SOCK_CLOEXEC);
         if (nSocket < 0)
             continue;
+        if (GetConnectionCount() >= m_uMaxConnections)
+        {
+            // Over the cap: refused at once, without a thread and without
+            // waiting for the client.
+            char szReply[320];
+            const uint32_t n = FormatError(kStatusUnavailable, szReply);
+            if (send(nSocket, szReply, n, MSG_DONTWAIT | MSG_NOSIGNAL) > 0)
+                m_uBytesSent += n;
+            shutdown(nSocket, SHUT_WR);
+            QorSocketClose(&nSocket);
+            continue;
+        }
         Client* pClient = new Client;
         pClient->nSocket = nSocket;
         pClient->uAcceptTime = static_cast<uint64_t>(
@@ -447,17 +477,22 @@ bool XHttpServer::SendBytes(Client& client, const void* pData, uint32_t n)
     return nSent == n;
 }
 
-void XHttpServer::SendError(Client& client, uint32_t uCode)
+uint32_t XHttpServer::FormatError(uint32_t uCode, char (&szReply)[320])
 {
     // The status goes in a status line too: without one a client takes the
     // body for a successful reply.
     char szBody[128];
     int nBody = std::snprintf(szBody, sizeof(szBody), "<body><h1>%s</h1></body>", GetStatusText(uCode));
-    char szReply[320];
     int n = std::snprintf(szReply, sizeof(szReply),
                           "HTTP/1.0 %s\r\nContent-Type: text/html\r\nContent-length:%d\r\n\r\n%s",
                           GetStatusText(uCode), nBody, szBody);
-    SendBytes(client, szReply, static_cast<uint32_t>(n));
+    return n > 0 ? static_cast<uint32_t>(n) : 0;
+}
+
+void XHttpServer::SendError(Client& client, uint32_t uCode)
+{
+    char szReply[320];
+    SendBytes(client, szReply, FormatError(uCode, szReply));
 }
 
 bool XHttpServer::SendFile(Client& client)

@@ -9,7 +9,9 @@
 // enabled (Configure); it listens on 127.0.0.1 only, serves files only from
 // inside its web root (symbolic links resolved) and none without one, caps
 // request and path lengths, and gives every wait a deadline that its Stop
-// cuts short.
+// cuts short. At most a few connections are served at once (a setting):
+// one past the cap is answered "503 Service Unavailable" and closed at once,
+// so idle connections cannot pile up threads.
 #pragma once
 
 #include <atomic>
@@ -66,6 +68,8 @@ public:
     // reply to be taken by the client.
     static constexpr uint32_t kReceiveMilliseconds = 2000;
     static constexpr uint32_t kSendMilliseconds = 5000;
+    // Connections served at once unless SetMaxConnections says otherwise.
+    static constexpr uint32_t kDefaultMaxConnections = 8;
 
     // Status texts by error code.
     enum Status : uint32_t
@@ -75,6 +79,7 @@ public:
         kStatusNotFound = 10,
         kStatusInternalError = 11,
         kStatusNotImplemented = 12,
+        kStatusUnavailable = 14,
         kStatusCount = 15,
         kNoError = 0xFFFFFFFFu
     };
@@ -90,6 +95,9 @@ public:
     static void Configure(uint16_t uPort, const char* pszWebRoot);
     static void Disable();
     static bool IsConfigured();
+    // The most connections served at once from the next Start (0: the
+    // default); further ones are refused.
+    static void SetMaxConnections(uint32_t uMax);
 
     XHttpServer();
     ~XHttpServer() override;
@@ -105,6 +113,8 @@ public:
     uint32_t GetRequestCount() const { return m_uRequests.load(); }
     uint32_t GetBytesSent() const { return m_uBytesSent.load(); }
     uint32_t GetBytesReceived() const { return m_uBytesReceived.load(); }
+    // Connections being served now.
+    uint32_t GetConnectionCount();
 
     static const GUID& GetGuid() { return CLSID_XHttpServer; }
     static const char* GetStatusText(uint32_t uCode);
@@ -136,6 +146,8 @@ private:
     bool SendFile(Client& client);
     void SendStream(Client& client, IXStream* pStream);
     void SendError(Client& client, uint32_t uCode);
+    // The whole reply of an error status into the buffer; its length.
+    static uint32_t FormatError(uint32_t uCode, char (&szReply)[320]);
     bool SendBytes(Client& client, const void* pData, uint32_t n);
     void JoinFinishedClients(bool bAll);
 
@@ -145,6 +157,7 @@ private:
     // The web root with every link resolved; empty when there is none.
     char m_szRealRoot[4096] = {};
     uint16_t m_uPort = 0;
+    uint32_t m_uMaxConnections = kDefaultMaxConnections;
     int m_nListenSocket = -1;
     int m_nShutdownEvent = -1;
     std::thread m_RootThread;

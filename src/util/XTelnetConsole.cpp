@@ -1,8 +1,10 @@
 #include "util/XTelnetConsole.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 
@@ -67,19 +69,64 @@ HRESULT XTelnetConsole::Read(void*, uint32_t, uint32_t* pnRead)
 HRESULT XTelnetConsole::Write(const void* pBuffer, uint32_t nCount, uint32_t* pnWritten)
 {
     std::lock_guard<std::mutex> lock(m_Lock);
-    if (!m_pCurrentClient)
-        return E_FAIL;
-    try
-    {
-        m_pCurrentClient->WriteAll(pBuffer, static_cast<int>(nCount), kWriteSeconds);
-    }
-    catch (const char*)
+    if (!m_pCurrentClient || m_bDropped || !QueueLocked(pBuffer, nCount))
     {
         QorStoreCount(pnWritten, 0);
         return E_FAIL;
     }
     QorStoreCount(pnWritten, nCount);
     return S_OK;
+}
+
+bool XTelnetConsole::QueueLocked(const void* pData, uint32_t nCount)
+{
+    if (m_Pending.empty())
+        m_LastProgress = std::chrono::steady_clock::now();
+    if (m_Pending.size() + nCount > kQueueBytes)
+    {
+        DropLocked();
+        return false;
+    }
+    m_Pending.append(static_cast<const char*>(pData), nCount);
+    return FlushLocked();
+}
+
+bool XTelnetConsole::FlushLocked()
+{
+    if (!m_pCurrentClient || m_bDropped)
+        return false;
+    const auto now = std::chrono::steady_clock::now();
+    while (!m_Pending.empty())
+    {
+        const ssize_t n =
+            send(m_pCurrentClient->GetHandle(), m_Pending.data(), m_Pending.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n > 0)
+        {
+            m_Pending.erase(0, static_cast<size_t>(n));
+            m_LastProgress = now;
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+            break;
+        DropLocked();
+        return false;
+    }
+    if (m_Pending.empty())
+        m_LastProgress = now;
+    else if (now - m_LastProgress > std::chrono::seconds(kStallSeconds))
+    {
+        DropLocked();
+        return false;
+    }
+    return true;
+}
+
+void XTelnetConsole::DropLocked()
+{
+    m_bDropped = true;
+    m_Pending.clear();
+    if (m_pCurrentClient)
+        shutdown(m_pCurrentClient->GetHandle(), SHUT_RDWR);
 }
 
 void XTelnetConsole::ConsoleThread()
@@ -105,6 +152,7 @@ void XTelnetConsole::ConsoleThread()
     if (m_bStop)
         shutdown(listener.GetHandle(), SHUT_RDWR);
 
+    static const char c_szBanner[] = "QOR Telnet Server V0.0.1\r\n\r\n\r\n";
     while (!m_bStop)
     {
         BlockingSocket* pClient = new BlockingSocket;
@@ -118,19 +166,32 @@ void XTelnetConsole::ConsoleThread()
             {
                 std::lock_guard<std::mutex> lock(m_Lock);
                 m_pCurrentClient = pClient;
+                m_bDropped = false;
+                m_Pending.clear();
                 if (m_bStop)
                     shutdown(pClient->GetHandle(), SHUT_RDWR);
-            }
-            {
-                std::lock_guard<std::mutex> lock(m_Lock);
-                pClient->Printf("QOR Telnet Server V0.0.1\r\n\r\n\r\n");
+                QueueLocked(c_szBanner, sizeof(c_szBanner) - 1);
             }
             char szLine[128];
             for (;;)
             {
                 {
                     std::lock_guard<std::mutex> lock(m_Lock);
-                    pClient->WriteAll(">", 1, kPromptSeconds);
+                    QueueLocked(">", 1);
+                }
+                // Waits for typing, sending the queue as the client takes
+                // it; a stalled client is dropped here even when nothing
+                // more is written.
+                for (;;)
+                {
+                    {
+                        std::lock_guard<std::mutex> lock(m_Lock);
+                        if (!FlushLocked())
+                            break;
+                    }
+                    pollfd wait = {pClient->GetHandle(), POLLIN, 0};
+                    if (poll(&wait, 1, 100) != 0)
+                        break;
                 }
                 pClient->ReadHeaderLine(szLine);
                 if (std::strncmp(szLine, "exit", 4) == 0)
@@ -144,6 +205,7 @@ void XTelnetConsole::ConsoleThread()
         {
             std::lock_guard<std::mutex> lock(m_Lock);
             m_pCurrentClient = nullptr;
+            m_Pending.clear();
         }
         pClient->Cleanup();
         delete pClient;

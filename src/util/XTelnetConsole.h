@@ -3,11 +3,19 @@
 // echoes what the client types and ends the session when a line begins with
 // "exit". Whatever is written to the stream while a client is connected is
 // sent to that client.
+//
+// Writing never waits for the client: the bytes go to a bounded queue that
+// is sent as the client takes them. A client that takes nothing for
+// kStallSeconds while bytes wait, or lets the queue fill, is dropped and
+// the session freed for the next one. A client that reads but types
+// nothing keeps its session.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "xbase/IXStream.h"
@@ -25,8 +33,10 @@ class XTelnetConsole : public QorObject<IXSequentialStream, QOR::OnHeap>
     QOR_END_INTERFACE_MAP()
 
 public:
-    static constexpr int kWriteSeconds = 2;
-    static constexpr int kPromptSeconds = 10;
+    // How long bytes may wait for a client that takes none before it is
+    // dropped, and the most bytes that wait.
+    static constexpr int kStallSeconds = 3;
+    static constexpr uint32_t kQueueBytes = 64 * 1024;
 
     XTelnetConsole();
     // Stops the thread: the listener and a session in progress are cut.
@@ -45,6 +55,16 @@ public:
 
 private:
     void ConsoleThread();
+    // Queues the bytes for the current client and sends what it takes;
+    // false (the client dropped) when the queue is full or stalled. Called
+    // with m_Lock held.
+    bool QueueLocked(const void* pData, uint32_t nCount);
+    // Sends what the client takes of the queue; false when the client was
+    // dropped for a failed send or a stall. Called with m_Lock held.
+    bool FlushLocked();
+    // Ends the current session: its socket is shut down, which wakes the
+    // console thread. Called with m_Lock held.
+    void DropLocked();
 
     uint16_t m_uPort = 0;
     std::atomic<uint16_t> m_uBoundPort{0};
@@ -55,4 +75,9 @@ private:
     std::mutex m_Lock;
     BlockingSocket* m_pCurrentClient = nullptr;
     int m_nListenHandle = -1;
+    // The bytes waiting for the current client, whether it was dropped, and
+    // when it last took bytes (or the queue was last empty).
+    std::string m_Pending;
+    bool m_bDropped = false;
+    std::chrono::steady_clock::time_point m_LastProgress;
 };

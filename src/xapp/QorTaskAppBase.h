@@ -65,7 +65,9 @@ public:
     // "/VSYNC"; and the debug services, each off unless named: "/TELNET"
     // (the telnet service console; value: port or host:port, loopback by
     // default), "/HTTP" (the debug HTTP server; value: port, none for any
-    // free one) with "/WEBROOT" (its file folder), "/PROFILE" (the profiling
+    // free one) with "/WEBROOT" (its file folder; without it the server
+    // serves "$QOR/www/" when the variable QOR is set, and no files when it
+    // is not), "/PROFILE" (the profiling
     // stream; value as for "/TELNET"). Derived applications handle theirs
     // and call this for the rest.
     // Configuration files reach here while the game runs, so a bad value

@@ -40,6 +40,8 @@ struct ServiceSlot
 
 ServiceSlot s_aServices[TelnetObject::kMaxServices];
 IXConnection* s_apMenu[TelnetObject::kMaxServices] = {};
+// Menu clients whose keys asked for the menu again during this pass.
+bool s_abMenuRedraw[TelnetObject::kMaxServices] = {};
 XTcpConnection* s_pListener = nullptr;
 bool s_bMenuChanged = false;
 int32_t s_nKeepAliveCountdown = kKeepAliveCalls;
@@ -242,6 +244,7 @@ void TelnetObject::AcceptClients()
         return;
     }
     s_apMenu[nSlot] = pClient;
+    s_abMenuRedraw[nSlot] = false;
     DrawMenu(pClient);
 }
 
@@ -292,13 +295,16 @@ void TelnetObject::ProcessMenus()
             pClient = nullptr;
             continue;
         }
-        while (pClient && pClient->GetAvailable() > 0)
+        // A bounded number of keys per client and pass, so a flood of input
+        // cannot hold the main loop; the rest waits for the next pass.
+        char aKeys[kMenuKeysPerUpdate];
+        uint32_t nKeys = 0;
+        const uint32_t nAvailable = pClient->GetAvailable();
+        if (nAvailable > 0)
+            pClient->Read(aKeys, nAvailable < kMenuKeysPerUpdate ? nAvailable : kMenuKeysPerUpdate, &nKeys);
+        for (uint32_t k = 0; pClient && k < nKeys; ++k)
         {
-            char c = 0;
-            uint32_t nRead = 0;
-            pClient->Read(&c, 1, &nRead);
-            if (nRead != 1)
-                break;
+            const char c = aKeys[k];
             const void* p = std::memchr(c_szLower, c, 17);
             const char* pszTable = c_szLower;
             if (!p)
@@ -315,11 +321,14 @@ void TelnetObject::ProcessMenus()
             ServiceSlot& slot = s_aServices[uChoice];
             if (slot.szName[0] == '\0' || slot.pClient)
             {
-                DrawMenu(pClient);
+                // Drawn again once, at the end of the pass, however many
+                // such keys came.
+                s_abMenuRedraw[m] = true;
                 continue;
             }
             slot.pClient = pClient;
             pClient = nullptr;
+            s_abMenuRedraw[m] = false;
             slot.bJustConnected = true;
             slot.Commands.clear();
             if (slot.pReceive)
@@ -338,11 +347,14 @@ void TelnetObject::ProcessMenus()
 
 void TelnetObject::RedrawMenus()
 {
-    if (!c_bInitialised || !s_bMenuChanged)
+    if (!c_bInitialised)
         return;
-    for (IXConnection* pClient : s_apMenu)
-        if (pClient)
-            DrawMenu(pClient);
+    for (uint32_t m = 0; m < kMaxServices; ++m)
+    {
+        if (s_apMenu[m] && (s_bMenuChanged || s_abMenuRedraw[m]))
+            DrawMenu(s_apMenu[m]);
+        s_abMenuRedraw[m] = false;
+    }
     s_bMenuChanged = false;
 }
 
@@ -375,6 +387,7 @@ void TelnetObject::ReturnToMenu(uint32_t uTelnetId)
     else
     {
         s_apMenu[nSlot] = slot.pClient;
+        s_abMenuRedraw[nSlot] = false;
         DrawMenu(slot.pClient);
     }
     slot.pClient = nullptr;
@@ -396,7 +409,7 @@ int32_t TelnetObject::RegisterService(const char* pszName)
             return static_cast<int32_t>(i);
         }
     }
-    QorAssertFailed(__FILE__, __LINE__, "false");
+    QOR_CHECK(false, "false");
     return -1;
 }
 

@@ -18,6 +18,10 @@ public:
     static constexpr uint32_t kMaxServices = 16;
     static constexpr uint32_t kReceiveBufferSize = 8192;
     static constexpr uint32_t kMaxCommand = 255;
+    // The most menu keys read from one client in one pass (Update); a key
+    // that names no free service asks for the menu again, drawn at most
+    // once per pass.
+    static constexpr uint32_t kMenuKeysPerUpdate = 64;
     // The port used when the configuration names none: unprivileged, so
     // starting the console needs no special rights.
     static constexpr uint16_t kDefaultPort = 2323;

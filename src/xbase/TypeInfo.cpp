@@ -16,7 +16,7 @@ uint16_t l_uNextId = 0;
 // the caller, so it is reported; the caller gets the "no data" answer.
 void TypeOperationMissing(const char* pszWhat)
 {
-    QorAssertFailed(__FILE__, __LINE__, pszWhat);
+    QOR_CHECK_TEXT(false, pszWhat);
 }
 } // namespace
 

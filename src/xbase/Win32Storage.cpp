@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "xbase/StandardFileWrappers.h"
@@ -181,6 +183,49 @@ std::string FolderOf(const std::string& path)
 }
 
 std::atomic<uint32_t> s_nSaveSerial{0};
+
+// The process id of a save temporary of the destination named base, from
+// its name ".<base>.save-<pid>-<serial>"; 0 when the name is not of that
+// form.
+pid_t SaveTempOwner(const char* pszName, const std::string& base)
+{
+    const std::string prefix = "." + base + ".save-";
+    if (std::strncmp(pszName, prefix.c_str(), prefix.size()) != 0)
+        return 0;
+    const char* p = pszName + prefix.size();
+    uint64_t uPid = 0;
+    const char* pDigits = p;
+    while (*p >= '0' && *p <= '9' && p - pDigits < 10)
+        uPid = uPid * 10 + static_cast<uint64_t>(*p++ - '0');
+    if (p == pDigits || *p != '-' || uPid == 0 || uPid > INT_MAX)
+        return 0;
+    const char* pSerial = ++p;
+    while (*p >= '0' && *p <= '9')
+        ++p;
+    return p != pSerial && *p == '\0' && p - pSerial <= 10 ? static_cast<pid_t>(uPid) : 0;
+}
+
+// Removes the save temporaries of the destination base in the folder that
+// a killed process left: only regular files named as the saves name them,
+// and only when the process that wrote one no longer runs.
+void RemoveStaleSaveTemps(const std::string& folder, const std::string& base)
+{
+    DIR* pDir = ::opendir(folder.c_str());
+    if (!pDir)
+        return;
+    const pid_t self = ::getpid();
+    while (const dirent* pEntry = ::readdir(pDir))
+    {
+        const pid_t owner = SaveTempOwner(pEntry->d_name, base);
+        if (owner == 0 || owner == self || ::kill(owner, 0) == 0 || errno != ESRCH)
+            continue;
+        const std::string path = folder + "/" + pEntry->d_name;
+        struct stat st;
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            ::unlink(path.c_str());
+    }
+    ::closedir(pDir);
+}
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -238,6 +283,7 @@ HRESULT XFileSystemStream::OpenForSave(const char* pszPath)
     // stays on one file system and replaces the destination in one step.
     const std::string folder = FolderOf(target);
     const std::string base = target.substr(target.rfind('/') == std::string::npos ? 0 : target.rfind('/') + 1);
+    RemoveStaleSaveTemps(folder, base);
     int fd = -1;
     std::string temp;
     for (int nTry = 0; nTry < 100 && fd < 0; ++nTry)

@@ -37,6 +37,12 @@ bool QorIsValidAddress(const void* pPtr, size_t nBytes, bool bWrite);
 // literal.
 #define QOR_CHECK(cond, text) QorCheck(static_cast<bool>(cond), __FILE__, __LINE__, "" text)
 
+// As QOR_CHECK, for a report whose text is chosen or made at run time (a
+// table's entry, a composed line); the text is copied into the report.
+//
+//     QOR_CHECK_TEXT(pTexture != nullptr, pszMissingTexture);
+#define QOR_CHECK_TEXT(cond, pszText) QorCheck(static_cast<bool>(cond), __FILE__, __LINE__, (pszText))
+
 inline bool QorCheck(bool bCondition, const char* pszFile, int nLine, const char* pszText)
 {
     if (!bCondition)

@@ -19,7 +19,9 @@
 // Until Commit succeeds the destination keeps its old content. A failed
 // write or Commit, a full disk, or an XSaveFile destroyed without Commit
 // removes the temporary file; a killed process may leave one behind (named
-// ".<name>.save-<pid>-<n>"), never a cut-short destination.
+// ".<name>.save-<pid>-<n>"), never a cut-short destination. The next save
+// of the same destination removes such leftovers whose process no longer
+// runs (only files named that way, nothing else).
 //
 // A stream from a storage that is not a file system (memory, archives) is
 // written directly; Commit then flushes it when it can.

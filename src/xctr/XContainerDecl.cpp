@@ -9,7 +9,7 @@ QorFieldBuilder::QorFieldBuilder(QorClass* pClass, XContainerClass* pOwn, std::d
     // The setup function of one class must never build another's fields.
     if (pClass != pOwn)
     {
-        QorAssertFailed(__FILE__, __LINE__, "pClass == &c_class");
+        QOR_CHECK(false, "pClass == &c_class");
         m_pOwn = nullptr;
     }
     QorClass* pParent = pOwn ? pOwn->GetParent() : nullptr;

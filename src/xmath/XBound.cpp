@@ -32,8 +32,18 @@ void TransformSphere(const XBoundSphere& in, const M& m, XBoundSphere& out)
     float x = in.x * m.m11 + in.y * m.m21 + in.z * m.m31 + m.m41;
     float y = in.x * m.m12 + in.y * m.m22 + in.z * m.m32 + m.m42;
     float z = in.x * m.m13 + in.y * m.m23 + in.z * m.m33 + m.m43;
-    float s2 = LargerByBits(LargerByBits(RowSquared(m.m11, m.m12, m.m13), RowSquared(m.m21, m.m22, m.m23)),
-                            RowSquared(m.m31, m.m32, m.m33));
+    // s2 bounds the largest squared stretch the basis can apply (the largest
+    // eigenvalue of the Gram matrix of its rows), by the largest row sum of
+    // that matrix's magnitudes: under a shear the longest row alone falls
+    // short, while rotations, uniform and per-axis scales, whose rows are
+    // square to each other, still give the longest row exactly.
+    const float g11 = RowSquared(m.m11, m.m12, m.m13);
+    const float g22 = RowSquared(m.m21, m.m22, m.m23);
+    const float g33 = RowSquared(m.m31, m.m32, m.m33);
+    const float g12 = std::fabs(m.m11 * m.m21 + m.m12 * m.m22 + m.m13 * m.m23);
+    const float g13 = std::fabs(m.m11 * m.m31 + m.m12 * m.m32 + m.m13 * m.m33);
+    const float g23 = std::fabs(m.m21 * m.m31 + m.m22 * m.m32 + m.m23 * m.m33);
+    float s2 = LargerByBits(LargerByBits(g11 + g12 + g13, g22 + g12 + g23), g33 + g13 + g23);
     float fRadius = in.Radius;
     // Within 1 % of unit scale the radius is kept, so rounding noise in a
     // rotation does not make spheres creep.

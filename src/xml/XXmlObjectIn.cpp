@@ -436,12 +436,11 @@ void XXmlObjectIn::StartElement(const char* pszName, const char** ppszAttributes
     case kStateInObject:
         if (!m_bFirstPass)
         {
-            XmlFieldElement element;
-            element.strName = pszName;
+            XmlFieldElement& element = m_ObjectData.fields.emplace_back();
             element.uNameHash = NameHash(pszName);
+            element.strName = FieldName(pszName, element.uNameHash);
             for (const char** pp = ppszAttributes; pp[0]; pp += 2)
                 element.attributes.push_back({XString(pp[0]), XString(pp[1])});
-            m_ObjectData.fields.push_back(std::move(element));
         }
         m_eState = kStateInField;
         break;
@@ -704,7 +703,20 @@ HRESULT XXmlObjectIn::ReadObjectArray(IXSerializable** ppObjects, uint32_t nCoun
 // ---------------------------------------------------------------------------
 // Values
 
-std::list<XXmlObjectIn::XmlFieldElement>::iterator XXmlObjectIn::FindField(const char* pszName)
+const XString& XXmlObjectIn::FieldName(const char* pszName, uint32_t uHash)
+{
+    const uint32_t uSlot = (uHash ^ (uHash >> 16)) % kNameSlots;
+    XString& name = m_aFieldNames[uSlot];
+    if (m_aFieldNameHashes[uSlot] != uHash || std::strcmp(name, pszName) != 0)
+    {
+        name = pszName;
+        m_aFieldNameHashes[uSlot] = uHash;
+    }
+    return name;
+}
+
+std::list<XXmlObjectIn::XmlFieldElement, XXmlObjectIn::NodeRecycler<XXmlObjectIn::XmlFieldElement>>::iterator
+XXmlObjectIn::FindField(const char* pszName)
 {
     if (!pszName)
         return m_ObjectData.fields.end();
@@ -731,9 +743,14 @@ bool XXmlObjectIn::Lookup(const char* pszName, std::string* pText, bool bTellHoo
     if (Take(m_ObjectData.attributes))
         return true;
     auto it = FindField(pszName);
-    if (it != m_ObjectData.fields.end() && !it->content.empty())
+    if (it != m_ObjectData.fields.end())
     {
-        TakeUnescaped(it->content, pText);
+        // An empty element is an empty value, taken like any other so that
+        // the elements of the same name after it keep their places.
+        if (it->content.empty())
+            pText->clear();
+        else
+            TakeUnescaped(it->content, pText);
         m_ObjectData.fields.erase(it);
         return true;
     }

@@ -15,6 +15,7 @@
 // read releases everything it created and hands nothing out.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <list>
 #include <map>
@@ -115,6 +116,70 @@ public:
     const std::vector<XmlArchiveUnit>& GetHeaderUnits() const { return m_Units; }
 
 private:
+    // A field element is made and taken for every value of the document;
+    // their list nodes are kept on the reading thread for the next ones
+    // rather than freed and allocated again.
+    template <class T> struct NodeRecycler
+    {
+        using value_type = T;
+        NodeRecycler() = default;
+        template <class U> NodeRecycler(const NodeRecycler<U>&) {}
+        T* allocate(size_t n)
+        {
+            Spare& spare = Spares();
+            if (n == 1 && spare.pHead)
+            {
+                Link* p = spare.pHead;
+                spare.pHead = p->pNext;
+                --spare.nCount;
+                return reinterpret_cast<T*>(p);
+            }
+            return static_cast<T*>(::operator new(n * sizeof(T)));
+        }
+        void deallocate(T* p, size_t n)
+        {
+            Spare& spare = Spares();
+            if (n == 1 && spare.nCount < kKeep)
+            {
+                Link* pLink = reinterpret_cast<Link*>(p);
+                pLink->pNext = spare.pHead;
+                spare.pHead = pLink;
+                ++spare.nCount;
+                return;
+            }
+            ::operator delete(p);
+        }
+        friend bool operator==(const NodeRecycler&, const NodeRecycler&) { return true; }
+        friend bool operator!=(const NodeRecycler&, const NodeRecycler&) { return false; }
+
+    private:
+        static constexpr size_t kKeep = 4096;
+        struct Link
+        {
+            Link* pNext;
+        };
+        static_assert(sizeof(T) >= sizeof(Link), "a kept node holds its link");
+        struct Spare
+        {
+            Link* pHead = nullptr;
+            size_t nCount = 0;
+            ~Spare()
+            {
+                while (pHead)
+                {
+                    Link* p = pHead;
+                    pHead = p->pNext;
+                    ::operator delete(p);
+                }
+            }
+        };
+        static Spare& Spares()
+        {
+            thread_local Spare s_Spare;
+            return s_Spare;
+        }
+    };
+
     struct XmlFieldElement
     {
         XString strName;
@@ -128,7 +193,7 @@ private:
     {
         IXSerializable* pObject = nullptr; // one reference
         XString strClass;
-        std::list<XmlFieldElement> fields;
+        std::list<XmlFieldElement, NodeRecycler<XmlFieldElement>> fields;
         std::list<XmlAttribute> attributes;
     };
     struct PostLoad
@@ -159,7 +224,9 @@ private:
 
     // Takes the named value out; false when there is none.
     bool Lookup(const char* pszName, std::string* pText, bool bTellHook);
-    std::list<XmlFieldElement>::iterator FindField(const char* pszName);
+    std::list<XmlFieldElement, NodeRecycler<XmlFieldElement>>::iterator FindField(const char* pszName);
+    // The field name's text, shared with the last field of that name seen.
+    const XString& FieldName(const char* pszName, uint32_t uHash);
     template <class T>
     HRESULT ReadInteger(T* pValue, const char* pszName);
     template <class T, class F>
@@ -180,4 +247,8 @@ private:
     bool m_bFirstPass = false;
     bool m_bInCdata = false;
     XML_Parser m_pXmlParser = nullptr;
+    // Field names seen lately, by their hash.
+    static constexpr uint32_t kNameSlots = 64;
+    XString m_aFieldNames[kNameSlots];
+    uint32_t m_aFieldNameHashes[kNameSlots] = {};
 };

@@ -14,6 +14,7 @@
 #include "xbase/Rezur.h"
 #include "xbase/Win32Storage.h"
 #include "xbase/XLogStream.h"
+#include "xbase/XSaveFile.h"
 #include "xrender/SceneScript.h"
 #include "xrender/XRenderDebugText.h"
 #include "xrender/XRenderUnit.h"
@@ -1019,13 +1020,18 @@ HRESULT XOpenGLRenderManager::SaveScreenshot(const char* pszName, IXStorage* pSt
             ++g_uScreenshotCounter;
         }
     }
-    IXStream* pStream = nullptr;
-    hr = pStore->CreateStream(strName, 6, &pStream);
-    if (XSUCCEEDED(hr) && pStream)
-    {
-        hr = WriteBmp(pImage, pStream);
-        pStream->Release();
-    }
+    hr = SaveBmp(pImage, strName, pStore);
     pImage->Release();
+    return hr;
+}
+
+HRESULT XOpenGLRenderManager::SaveBmp(XImage* pImage, const char* pszName, IXStorage* pStorage)
+{
+    XSaveFile save;
+    HRESULT hr = save.Open(pszName, pStorage, false);
+    if (XSUCCEEDED(hr))
+        hr = WriteBmp(pImage, save.GetStream());
+    if (XSUCCEEDED(hr))
+        hr = save.Commit();
     return hr;
 }

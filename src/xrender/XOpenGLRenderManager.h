@@ -168,6 +168,10 @@ public:
     // Writes an 8-bit RGB image as an uncompressed 24-bit BMP (rows in image
     // order, blue-green-red); E_FAIL for any other format.
     static HRESULT WriteBmp(XImage* pImage, IXStream* pStream);
+    // Saves the image as a BMP file under the name (passed to the storage
+    // unchanged), whole or not at all: a failed or interrupted write leaves
+    // the old file, or none, never a cut-off one.
+    static HRESULT SaveBmp(XImage* pImage, const char* pszName, IXStorage* pStorage);
 
     // Frames presented since the manager was made.
     uint32_t GetFramesPresented() const { return m_uFramesPresented; }

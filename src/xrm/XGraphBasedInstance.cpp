@@ -11,6 +11,7 @@
 #include "xrm/GRM_Defines.h"
 #include "xrm/XBaseResourceDescriptor.h"
 #include "xs/XS_PsShaders.h"
+#include "xs/XS_Search.h"
 
 namespace
 {
@@ -77,19 +78,14 @@ XNode* GrmFindNode(XNode* pRoot, const char* pszName)
 {
     if (!pRoot || !pszName)
         return nullptr;
-    std::vector<XNode*> stack{pRoot};
-    while (!stack.empty())
-    {
-        XNode* pNode = stack.back();
-        stack.pop_back();
-        if (pNode->m_strName.Compare(pszName) == 0)
-            return pNode;
-        if (XInteriorNode* pInterior = QorDynamicCast<XInteriorNode>(pNode))
-            for (uint32_t i = pInterior->GetChildCount(); i-- > 0;)
-                if (XNode* pChild = pInterior->GetChild(i))
-                    stack.push_back(pChild);
-    }
-    return nullptr;
+    XSearchAction* pSearch = XSearchAction::Create();
+    if (!pSearch)
+        return nullptr;
+    XNode* pFound = nullptr;
+    if (XSUCCEEDED(pSearch->SetSearchName(pszName)) && pSearch->Apply(pRoot) == S_OK)
+        pFound = QorDynamicCast<XNode>(pSearch->GetResult());
+    pSearch->Release();
+    return pFound;
 }
 
 void GrmGetCoreMatrix(XMatrix* pCore, XMatrix43f& out)

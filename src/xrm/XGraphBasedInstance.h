@@ -14,8 +14,9 @@
 #include "xs/XS_Core.h"
 #include "xs/XS_Main.h"
 
-// The first node named pszName (exact) at or below pRoot, depth first, a
-// node before its children; null when none.
+// The first node named pszName (exact) at or below pRoot, found with the
+// scene search action (depth first, a node before its children); null when
+// none, or when the first container of that name is not a node.
 XNode* GrmFindNode(XNode* pRoot, const char* pszName);
 // The matrix of pTarget relative to pRoot: the product of the transform
 // cores of the groups from pTarget's parent group up to pRoot inclusive

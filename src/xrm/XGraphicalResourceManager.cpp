@@ -185,8 +185,7 @@ HRESULT XGraphicalResourceManager::Shutdown()
     if (bAllocated)
         UnloadIdleSections();
     for (uint32_t uType = 0; uType < kRDT_Count; ++uType)
-        if (Allocated(uType) != 0)
-            QorAssertFailed(__FILE__, __LINE__, c_aPools[uType].pszAllocatedCheck);
+        QOR_CHECK_TEXT(Allocated(uType) == 0, c_aPools[uType].pszAllocatedCheck);
     for (uint32_t i = 0; i < kMaxSections; ++i)
         QOR_CHECK(XBaseResourceDescriptor::c_uSectionInstanceCount[i] == 0,
                   "c_uSectionInstanceCount[ sectionID ] == 0");

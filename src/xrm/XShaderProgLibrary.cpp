@@ -169,7 +169,7 @@ HRESULT XGraphicalResourceManager::LoadShaderLibrary(const char* pszPath)
             else
             {
                 const std::string strReport = std::string("Failed to load Fragment Shader ") + pszFile;
-                QorAssertFailed(__FILE__, __LINE__, strReport.c_str());
+                QOR_CHECK_TEXT(false, strReport.c_str());
             }
         }
         else if (XPsProg* pNewProg = pNew->GetProg())

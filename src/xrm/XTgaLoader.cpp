@@ -358,7 +358,7 @@ HRESULT XTgaLoader::ConvertToImage(TgaImage* pImg, XImage* pImage)
                 pColors[i * 4 + 3] = 255;
             }
         else
-            QorAssertFailed(__FILE__, __LINE__, "false");
+            QOR_CHECK(false, "false");
     }
     return S_OK;
 }

@@ -1,4 +1,6 @@
 // The camera, the scene camera node and the matrix entries (see XCamera.h).
+#include <cmath>
+
 #include "xctr/XContainerDeclImpl.h"
 #include "xs/XCamera.h"
 
@@ -47,20 +49,28 @@ void XCamera::RebuildView()
     z.Normalize();
 
     // Up made perpendicular to z; when up runs along z, world Y, then world
-    // Z take its place.
+    // Z take its place. Parallel is judged on the unit vectors, so that the
+    // length of up does not decide it, and the axes are made square with
+    // cross products, so that what is left of a nearly parallel up after
+    // rounding still gives a rotation.
     const XVector3f aCandidates[3] = {m_Up, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
     XVector3f y = {};
     for (const XVector3f& candidate : aCandidates)
     {
-        XVector3f along;
-        XVector3f::Scale(along, z, XVector3f::Dot(candidate, z));
-        XVector3f::Sub(y, candidate, along);
-        if (y.Length() >= 1e-6f)
+        const float fLength = candidate.Length();
+        if (!(fLength > 0.0f) || !std::isfinite(fLength))
+            continue;
+        XVector3f unit, along;
+        XVector3f::Scale(unit, candidate, 1.0f / fLength);
+        XVector3f::Scale(along, z, XVector3f::Dot(unit, z));
+        XVector3f::Sub(y, unit, along);
+        if (y.Length() >= 1e-5f)
             break;
     }
-    y.Normalize();
     XVector3f x;
     XVector3f::Cross(x, y, z);
+    x.Normalize();
+    XVector3f::Cross(y, z, x);
 
     m_View = {x.x, y.x, z.x, 0.0f, x.y, y.y, z.y, 0.0f, x.z, y.z, z.z, 0.0f,
               -XVector3f::Dot(x, m_Position), -XVector3f::Dot(y, m_Position), -XVector3f::Dot(z, m_Position), 1.0f};
@@ -154,11 +164,8 @@ HRESULT XCamera::SetUp(float x, float y, float z)
 
 HRESULT XCamera::SetFromSceneCamera(XSceneCamera* pCamera, uint32_t nIndex, IXCameraTransformSource* pSource)
 {
-    if (!pCamera)
-    {
-        QorAssertFailed(__FILE__, __LINE__, "pCamera != 0");
+    if (!QOR_CHECK(pCamera != nullptr, "pCamera != 0"))
         return E_POINTER;
-    }
     // Aperture in inches, focal length in millimetres.
     const float w = pCamera->m_Aperture.x * 25.4f * 0.5f;
     const float h = pCamera->m_Aperture.y * 25.4f * 0.5f;
@@ -169,9 +176,7 @@ HRESULT XCamera::SetFromSceneCamera(XSceneCamera* pCamera, uint32_t nIndex, IXCa
     const XMatrix43f* pTransform = nullptr;
     if (pSource)
         pSource->GetCameraTransform(pCamera, nIndex, &pTransform);
-    if (!(pTransform != 0))
-        QorAssertFailed(__FILE__, __LINE__, "pTransform != 0");
-    else
+    if (QOR_CHECK(pTransform != 0, "pTransform != 0"))
     {
         XMatrix4f world;
         XMatrix4f::FromMatrix43f(world, *pTransform);

@@ -708,8 +708,7 @@ XCullSortEntry* XCullSortAction::NewEntry()
 
 void XCullSortAction::ReportLimitOnce(bool& bReported, const char* pszText)
 {
-    if (!bReported)
-        QorAssertFailed(__FILE__, __LINE__, pszText);
+    QOR_CHECK_TEXT(bReported, pszText);
     bReported = true;
 }
 
@@ -875,7 +874,7 @@ XDisplayList* XCullSortAction::SortAndBuild()
         if (nOut >= nMax)
         {
             if (!bFull)
-                QorAssertFailed(__FILE__, __LINE__, "uint(pInfo->m_ppChildren - pInfo->m_ppStart) <= pInfo->m_nMaxCount");
+                QOR_CHECK(false, "uint(pInfo->m_ppChildren - pInfo->m_ppStart) <= pInfo->m_nMaxCount");
             bFull = true;
             return;
         }

@@ -51,11 +51,8 @@ HRESULT ResolveCanvasTexture(XActionBase* pAction, XContainer* pProxy, QorCtrMem
         return S_OK;
     IXRenderContext* pContext = ContextFor(pAction);
     XTextureMap* pTexture = pContext ? pContext->FindCanvasTexture(strName) : nullptr;
-    if (!pTexture)
-    {
-        QorAssertFailed(__FILE__, __LINE__, pszFailure);
+    if (!QOR_CHECK_TEXT(pTexture != nullptr, pszFailure))
         return E_FAIL;
-    }
     textureMap.Set(pTexture);
     pProxy->ClearChanged();
     return S_OK;
@@ -135,7 +132,7 @@ HRESULT XDrawAction::DrawUniformTextureSize(XActionBase* pAction, XContainer* pC
     XImage* pImage = QorCast<XImage>(pTexture->m_pTexture.Get());
     if (!pImage)
     {
-        QorAssertFailed(__FILE__, __LINE__, "XUniformTextureSize: Proxy texture has no image - see log for details");
+        QOR_CHECK(false, "XUniformTextureSize: Proxy texture has no image - see log for details");
         return E_FAIL;
     }
     pUniform->m_Value = {static_cast<float>(pImage->m_uWidth), static_cast<float>(pImage->m_uHeight)};
@@ -160,7 +157,7 @@ HRESULT XDrawAction::DrawUniformProxy(XActionBase* pAction, XContainer* pCtr)
         XUniformProxy* pFound = pContext ? pContext->FindProxyUniform(pProxy->m_strProxyName) : nullptr;
         if (!pFound)
         {
-            QorAssertFailed(__FILE__, __LINE__, "XUniformProxy: Proxy uniform not found - see log for details");
+            QOR_CHECK(false, "XUniformProxy: Proxy uniform not found - see log for details");
             return E_FAIL;
         }
         // A proxy that finds itself keeps what it has.

@@ -143,7 +143,7 @@ HRESULT XImage::AllocateMipLevels(XImage* pImage)
         XImageLevelLayout level;
         if (!XsImageLevelLayout(pImage->m_eFormat, pImage->m_uWidth, pImage->m_uHeight, i, &level))
         {
-            QorAssertFailed(__FILE__, __LINE__, "the image format has a layout rule");
+            QOR_CHECK(false, "the image format has a layout rule");
             return E_FAIL;
         }
         // Offsets and strides are 32-bit: a larger image cannot be laid out.
@@ -648,12 +648,12 @@ HRESULT XImage::ApplyColourKey(XImage* pImage, const float afKey[3])
     const uint32_t eFormat = pImage->m_eFormat;
     if (eFormat == kImageFormat_X1R5G5B5 || eFormat == kImageFormat_R5G6B5)
     {
-        QorAssertFailed(__FILE__, __LINE__, "Not currently supported");
+        QOR_CHECK(false, "Not currently supported");
         return E_NOTIMPL;
     }
     if (eFormat >= kImageFormat_DXT1)
     {
-        QorAssertFailed(__FILE__, __LINE__, "Unknown image format");
+        QOR_CHECK(false, "Unknown image format");
         return E_NOTIMPL;
     }
     if (eFormat != kImageFormat_R8G8B8 && eFormat != kImageFormat_X8R8G8B8)
@@ -674,7 +674,7 @@ HRESULT XImage::ApplyColourKey(XImage* pImage, const float afKey[3])
         return S_FALSE;
     if (eFormat == kImageFormat_X8R8G8B8)
     {
-        QorAssertFailed(__FILE__, __LINE__, "Not currently supported");
+        QOR_CHECK(false, "Not currently supported");
         return E_NOTIMPL;
     }
     HRESULT hr = S_OK;
@@ -931,8 +931,7 @@ HRESULT QorScaleImage(uint32_t uOldHeight, uint32_t eFormat, uint32_t uNewHeight
     case kImageFormat_P8:
         if (!bHalving)
         {
-            QorAssertFailed(__FILE__, __LINE__,
-                            "QorScaleImageP8 not implemented for this size texture and this size target");
+            QOR_CHECK(false, "QorScaleImageP8 not implemented for this size texture and this size target");
             return E_NOTIMPL;
         }
         Halve(pSource, uSourceRowBytes, pDest, uDestRowBytes, uNewWidth, uNewHeight, 1,

@@ -107,17 +107,11 @@ XTransform* XTransform::Create()
 XContainer* XContainerSelector::GetCurrent() const
 {
     uint32_t nChoice = m_uCurrentChoice, nCount = m_Choices.GetCount();
-    if (!(nChoice < nCount))
-    {
-        QorAssertFailed(__FILE__, __LINE__, "nChoice < nCount");
+    if (!QOR_CHECK(nChoice < nCount, "nChoice < nCount"))
         return nullptr;
-    }
     IXSerializable* const* pChoices = m_Choices.Elements<IXSerializable*>();
-    if (!(pChoices[nChoice] != 0))
-    {
-        QorAssertFailed(__FILE__, __LINE__, "pChoices[nChoice] != 0");
+    if (!QOR_CHECK(pChoices[nChoice] != 0, "pChoices[nChoice] != 0"))
         return nullptr;
-    }
     return static_cast<XContainer*>(pChoices[nChoice]);
 }
 

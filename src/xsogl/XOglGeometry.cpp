@@ -93,7 +93,7 @@ bool PrepareSkinMatrices(XOglDrawAction* pThis, bool bPalette)
             right = inverse;
         else
         {
-            QorAssertFailed(__FILE__, __LINE__, "The world matrix has no affine inverse: skinned without it");
+            QOR_CHECK(false, "The world matrix has no affine inverse: skinned without it");
             right.SetIdentity();
         }
     }

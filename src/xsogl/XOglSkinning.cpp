@@ -150,7 +150,7 @@ void XSkinBlendPalettePositions(const float* pWeights, const uint8_t* pIndices, 
                                 uint32_t nBones, const float* pIn, uint32_t k, float* pOut, uint32_t nVertices)
 {
     if (!BlendPalette<&AddPoint, false>(pWeights, pIndices, pPalette, nBones, pIn, k, pOut, nVertices))
-        QorAssertFailed(__FILE__, __LINE__, c_pszBadIndex);
+        QOR_CHECK_TEXT(false, c_pszBadIndex);
 }
 
 void XSkinBlendPaletteNormals(float* pOut, const uint8_t* pIndices, const XMatrix4f* pPalette, uint32_t nBones,
@@ -159,13 +159,12 @@ void XSkinBlendPaletteNormals(float* pOut, const uint8_t* pIndices, const XMatri
     if (!QOR_CHECK(s_pInvSqrtTable != nullptr, "s_pInvSqrtTable != 0"))
         return;
     if (!BlendPalette<&AddDirection, true>(pWeights, pIndices, pPalette, nBones, pIn, k, pOut, nVertices))
-        QorAssertFailed(__FILE__, __LINE__, c_pszBadIndex);
+        QOR_CHECK_TEXT(false, c_pszBadIndex);
 }
 
 bool XSkinIndicesBelow(const uint8_t* pIndices, uint64_t n, uint32_t nBones)
 {
     const bool bBelow = n == 0 || *std::max_element(pIndices, pIndices + n) < nBones;
-    if (!bBelow)
-        QorAssertFailed(__FILE__, __LINE__, c_pszBadIndex);
+    QOR_CHECK_TEXT(bBelow, c_pszBadIndex);
     return bBelow;
 }

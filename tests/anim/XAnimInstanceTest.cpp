@@ -203,7 +203,9 @@ TEST(AnimInstance, BindingsThatCannotBeMadeFail)
         AssertCatcher catcher;
         EXPECT_EQ(pInstance->Bind(scene.pTop), E_FAIL);
         if (c.pszReport)
+        {
             EXPECT_TRUE(catcher.Saw(c.pszReport));
+        }
         // The binding made before the failure remains; the root is not taken.
         EXPECT_EQ(pInstance->GetAttribute(0), scene.pCore);
         EXPECT_EQ(pInstance->GetRoot(), nullptr);

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "AnimTestSupport.h"
 #include "anim/XAnimScheduler.h"
@@ -240,6 +242,64 @@ TEST_F(SchedulerTest, ClipsCutByConflictLoseTheirWeight)
     EXPECT_EQ(Weight(kA), 0.0f);
     EXPECT_EQ(Weight(kC), 0.0f);
     EXPECT_TRUE(m_pScheduler->IsPlaying(hD));
+}
+
+// Random timelines of plays, queued plays, restarts and stops: at every
+// step each clip's weight lies in [0, 1], and while a clip fades in over
+// other clips of its channel, the channel's weights sum to 1.
+TEST_F(SchedulerTest, RandomTimelinesKeepWeightsWithinOneAndCrossFadesWhole)
+{
+    AssertCatcher asserts;
+    uint32_t nState = 12345u;
+    auto Next = [&nState](uint32_t n) {
+        nState = nState * 1664525u + 1013904223u;
+        return (nState >> 8) % n;
+    };
+    const uint32_t aClips[] = {kA, kB, kC};
+    for (int nRun = 0; nRun < 60; ++nRun)
+    {
+        m_pScheduler->Stop(-1);
+        std::vector<int32_t> handles;
+        float t = 0.0f;
+        At(t);
+        for (int nStep = 0; nStep < 80; ++nStep)
+        {
+            const uint32_t nOp = Next(10);
+            if (nOp < 4)
+            {
+                const uint32_t uClip = aClips[Next(3)];
+                const float fDelay = Next(3) == 0 ? 0.05f * static_cast<float>(Next(10)) : 0.0f;
+                const float fBlend = 0.05f * static_cast<float>(Next(12));
+                handles.push_back(Play(uClip, Next(2) == 0, fDelay, 0.5f + 0.25f * static_cast<float>(Next(4)), fBlend));
+            }
+            else if (nOp == 4 && !handles.empty())
+                m_pScheduler->Stop(handles[Next(static_cast<uint32_t>(handles.size()))]);
+            t += 0.01f * static_cast<float>(1 + Next(8));
+            ASSERT_EQ(At(t), S_OK);
+            std::string where = "run " + std::to_string(nRun) + " step " + std::to_string(nStep);
+            for (uint32_t uClip : aClips)
+            {
+                EXPECT_GE(Weight(uClip), 0.0f) << where << " clip " << uClip;
+                EXPECT_LE(Weight(uClip), 1.0f) << where << " clip " << uClip;
+            }
+            // A cross-fade between different clips of channel 0 (A and B):
+            // one fading in, the other fading out, no other start of either.
+            uint32_t nIn = 0, nOut = 0, nA = 0, nB = 0;
+            for (int32_t h : handles)
+                if (const XScheduledAnim* p = m_pScheduler->IsPlaying(h) ? m_pScheduler->GetAnim(h) : nullptr)
+                {
+                    if (p->uClip == kC)
+                        continue;
+                    (p->uClip == kA ? nA : nB) += 1;
+                    nIn += p->uFlags == XScheduledAnim::kFadingIn;
+                    nOut += p->uFlags == XScheduledAnim::kFadingOut;
+                }
+            if (nA == 1 && nB == 1 && nIn == 1 && nOut == 1)
+            {
+                EXPECT_NEAR(Weight(kA) + Weight(kB), 1.0f, 1e-5f) << where;
+            }
+        }
+    }
 }
 
 TEST(AnimScheduler, ReleasedWithoutAnInstance)

@@ -174,7 +174,9 @@ TEST(FilteredResample, Lanczos3OvershootIsClampedToTheByteRange)
             for (int y = 0; y < 2; ++y)
             {
                 if (uField == 255)
+                {
                     EXPECT_GE(out[y * 48 + x], 254) << x;
+                }
                 else
                     EXPECT_EQ(out[y * 48 + x], 0) << x;
             }
@@ -200,7 +202,9 @@ TEST(FilteredResample, InterleavedChannelsResampleLikePlanarOnesAndLeaveTheOther
         for (size_t i = 0; i < got.size(); ++i)
             got[i] = out[4 * i + ch];
         if (ch < 3)
+        {
             EXPECT_EQ(got, ZoomPlanar(planar, sw, sh, dw, dh, &Lanczos3Filter, kLanczos3Support)) << ch;
+        }
         else
             EXPECT_EQ(got, std::vector<uint8_t>(got.size(), 7));
     }

@@ -107,7 +107,9 @@ TEST(GeoquantAction, ColoursNormalsAndTextureCoordinates)
         ASSERT_EQ(Quantise(pGeo.Get(), 9), S_OK);
         // Colours are packed in plain sets only.
         if (bIndexed)
+        {
             EXPECT_TRUE(QorIsKindOf<XColor4ubSet>(pGeo->m_pColorSet.Get()));
+        }
         else
         {
             auto* p4444 = QorDynamicCast<XColor4444Set>(pGeo->m_pColorSet.Get());

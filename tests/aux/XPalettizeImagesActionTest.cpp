@@ -9,6 +9,8 @@
 
 #include "ConversionTestSupport.h"
 #include "aux/XPalettizeImagesAction.h"
+#include "xbase/XMemStorage.h"
+#include "xrm/XTgaLoader.h"
 #include "xs/XS_Shaders.h"
 
 namespace PalettizeTest
@@ -45,7 +47,7 @@ std::vector<uint8_t> Expand(XImage* p, uint32_t uBytes)
     for (uint8_t i : indices)
     {
         const uint8_t* e = &palette[4 * i];
-        out.insert(out.end(), {e[2], e[1], e[0]});
+        out.insert(out.end(), {e[0], e[1], e[2]});
         if (uBytes == 4)
             out.push_back(e[3]);
     }
@@ -77,6 +79,67 @@ TEST(PalettizeImages, ImagesOfAtMost256ColoursKeepTheirColoursExactly)
         }
 }
 
+// The colour of every pixel, through the palette of a paletted image.
+std::vector<uint8_t> PixelColours(XImage* p)
+{
+    const std::vector<uint8_t> data = ConvGetArray<uint8_t>(p, &XImage::m_Data);
+    if (p->m_eFormat != kImageFormat_P8)
+        return data;
+    const std::vector<uint8_t> palette = ConvGetArray<uint8_t>(p->GetPalette(), &XPalette::m_Data);
+    std::vector<uint8_t> out;
+    for (uint8_t i : data)
+        out.insert(out.end(), palette.begin() + 4 * i, palette.begin() + 4 * i + 4);
+    return out;
+}
+
+XImage* LoadTga(const std::vector<uint8_t>& bytes)
+{
+    QorPtr<XTgaLoader> loader;
+    loader.Attach(ConvNew<XTgaLoader>());
+    XImage* pImage = ConvNew<XImage>();
+    IXStream* pStream = XMemoryStream::CreateFromData(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    pStream->AddRef();
+    EXPECT_EQ(loader->ReadImageAndRelease(&pStream, pImage), S_OK) << tga_last_error();
+    return pImage;
+}
+
+// A picture read from a colour-mapped TGA file and the same picture read
+// from a true-colour one and palettised show the same colours: both
+// palettes put red first.
+TEST(PalettizeImages, APalettisedCopyShowsTheColoursOfAColourMappedFile)
+{
+    // Four colours (red, green, blue, alpha), eight pixels of indices.
+    const uint8_t aColours[4][4] = {{200, 10, 30, 255}, {5, 150, 90, 255}, {20, 40, 250, 255}, {90, 80, 70, 128}};
+    const uint8_t aIndices[8] = {0, 1, 2, 3, 3, 2, 1, 0};
+    auto Header = [](uint8_t uType, uint8_t uMapType, uint8_t uMapBits, uint8_t uDepth) {
+        return std::vector<uint8_t>{0, uMapType, uType, 0, 0, static_cast<uint8_t>(uMapType ? 4 : 0), 0, uMapBits, 0, 0,
+                                    0, 0, 4, 0, 2, 0, uDepth, 8};
+    };
+    // The files store blue, green, red, alpha.
+    std::vector<uint8_t> mapped = Header(1, 1, 32, 8);
+    for (const auto& c : aColours)
+        mapped.insert(mapped.end(), {c[2], c[1], c[0], c[3]});
+    mapped.insert(mapped.end(), aIndices, aIndices + 8);
+    std::vector<uint8_t> trueColour = Header(2, 0, 0, 32);
+    for (uint8_t i : aIndices)
+        trueColour.insert(trueColour.end(), {aColours[i][2], aColours[i][1], aColours[i][0], aColours[i][3]});
+
+    XImage* pMapped = LoadTga(mapped);
+    XImage* pCopy = LoadTga(trueColour);
+    ASSERT_EQ(pMapped->m_eFormat, kImageFormat_P8);
+    ASSERT_EQ(pCopy->m_eFormat, kImageFormat_A8R8G8B8);
+    const std::vector<uint8_t> before = PixelColours(pCopy);
+    EXPECT_EQ(NewPalettizeAction()->Apply(pCopy), S_OK);
+    ASSERT_EQ(pCopy->m_eFormat, kImageFormat_P8);
+    EXPECT_EQ(PixelColours(pCopy), before);
+    const std::vector<uint8_t> mappedColours = PixelColours(pMapped);
+    EXPECT_EQ(PixelColours(pCopy), mappedColours);
+    ASSERT_EQ(mappedColours.size(), 32u);
+    EXPECT_EQ(std::vector<uint8_t>(mappedColours.begin(), mappedColours.begin() + 4), (std::vector<uint8_t>{200, 10, 30, 255}));
+    pMapped->Release();
+    pCopy->Release();
+}
+
 TEST(PalettizeImages, OpaqueEntriesFillFromTheTopAndUnusedOnesFromTheBottom)
 {
     // Three colours of a 24-bit image: 253 unused entries (0, 0, 0, 0) at
@@ -94,7 +157,7 @@ TEST(PalettizeImages, OpaqueEntriesFillFromTheTopAndUnusedOnesFromTheBottom)
     const std::vector<uint8_t> palette = ConvGetArray<uint8_t>(pImage->GetPalette(), &XPalette::m_Data);
     EXPECT_EQ(std::vector<uint8_t>(palette.begin(), palette.begin() + 253 * 4), std::vector<uint8_t>(253 * 4, 0));
     EXPECT_EQ(std::vector<uint8_t>(palette.begin() + 253 * 4, palette.end()),
-              (std::vector<uint8_t>{60, 50, 40, 255, 30, 20, 10, 255, 90, 80, 70, 255}));
+              (std::vector<uint8_t>{40, 50, 60, 255, 10, 20, 30, 255, 70, 80, 90, 255}));
     std::vector<uint8_t> expected(16);
     std::fill(expected.begin(), expected.begin() + 5, 254);
     std::fill(expected.begin() + 5, expected.begin() + 7, 253);
@@ -165,7 +228,7 @@ TEST(PalettizeImages, ManyColoursGetTheNearestOf256Entries)
     double fError = 0;
     for (size_t i = 0; i < 65536; i += 97)
     {
-        const uint8_t c[4] = {pixels[4 * i + 2], pixels[4 * i + 1], pixels[4 * i], pixels[4 * i + 3]};
+        const uint8_t c[4] = {pixels[4 * i], pixels[4 * i + 1], pixels[4 * i + 2], pixels[4 * i + 3]};
         uint32_t uBest = UINT32_MAX;
         for (int e = 0; e < 256; ++e)
         {

@@ -210,9 +210,11 @@ TEST(ToPalettedSkinning, PackModeBuildsConsoleSkinnedSets)
                    : ConvGetArray<uint16_t>(static_cast<XPS2SkinnedTriSet*>(pNew), &XPS2SkinnedTriSet::m_BoneIndices);
         EXPECT_EQ(palette, (std::vector<uint16_t>{0, 1, 3, 7}));
         if (bStrip)
+        {
             EXPECT_EQ(ConvGetArray<uint16_t>(static_cast<XPS2SkinnedTriStripSet*>(pNew),
                                              &XPS2SkinnedTriStripSet::m_StripLength),
                       std::vector<uint16_t>{3});
+        }
 
         const std::vector<XCoord4f> pos =
             ConvGetArray<XCoord4f>(static_cast<XCoord4fSet*>(pNew->m_pCoordSet.Get()), &XCoord4fSet::m_Elements);

@@ -6,9 +6,12 @@
 // counts; geometry emitters; and a soak with memory flat.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "PfxTestSupport.h"
 #include "support/TempDir.h"
@@ -705,5 +708,77 @@ TEST(PfxEffect, ChildrenThatReferToTheirSpawnerGoWithTheEffect)
     pGeomSpawner->Release();
     pGeomEffect->Release();
     EXPECT_EQ(PfxLiveObjects(), nLive);
+}
+} // namespace
+
+namespace
+{
+// The most children any emitter of the effect holds.
+template <class Effect>
+uint32_t MostChildren(Effect* pEffect)
+{
+    uint32_t n = 0;
+    for (uint32_t i = 0; i < pEffect->GetEmitterCount(); ++i)
+        if (auto* e = pEffect->GetEmitter(i))
+            n = std::max(n, e->GetTrackingCount());
+    return n;
+}
+
+// Steps an effect read from an archive the way the archive fuzz target
+// does, noting the most children a spawner held.
+template <class Effect, class Start>
+uint32_t RunArchivedEffect(Effect* pEffect, Start start)
+{
+    pEffect->Reset();
+    start(pEffect);
+    uint32_t nMost = 0;
+    for (float t : {0.0f, 0.05f, 0.1f, 0.3f, 0.35f})
+    {
+        pEffect->Update(t);
+        nMost = std::max(nMost, MostChildren(pEffect));
+    }
+    pEffect->StopEmitters();
+    pEffect->Update(0.4f);
+    nMost = std::max(nMost, MostChildren(pEffect));
+    pEffect->Stop();
+    return nMost;
+}
+
+// Two small archives whose spawners ask for a child per particle slot of
+// a pool of 65,531 (one with followers whose particles keep moving): the
+// children stay within the fixed bound, so every birth and move walks a
+// short list and the effects finish at once.
+TEST(PfxEffect, ArchivedEffectsCannotAskForUnboundedChildren)
+{
+    static TestClassRegistration s_Registration;
+    for (const char* pszName :
+         {"fuzz_binary_archive-timeout-particle-children.bin", "fuzz_binary_archive-timeout-particle-followers.bin"})
+    {
+        SCOPED_TRACE(pszName);
+        std::ifstream file(std::string(QOR_TEST_DATA_DIR) + "/fuzz/particles/" + pszName, std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(bytes.empty());
+        const uint32_t nLive = PfxLiveObjects();
+        IXSerializable* pRoot = nullptr;
+        ASSERT_TRUE(XSUCCEEDED(LoadGraph(bytes, &pRoot)));
+        ASSERT_NE(pRoot, nullptr);
+        uint32_t nMost = 0;
+        bool bRan = false;
+        if (auto* pEffect = QorDynamicCast<XPfxEffect>(static_cast<XContainer*>(pRoot)))
+        {
+            nMost = RunArchivedEffect(pEffect, [](XPfxEffect* e) { e->ApplyPosition(); });
+            bRan = true;
+        }
+        if (auto* pGeomEffect = QorDynamicCast<XPfxParticleEffect>(static_cast<XContainer*>(pRoot)))
+        {
+            nMost = RunArchivedEffect(pGeomEffect, [](XPfxParticleEffect* e) { e->ApplyTransform(); });
+            bRan = true;
+        }
+        EXPECT_TRUE(bRan);
+        EXPECT_GT(nMost, 0u);
+        EXPECT_LE(nMost, kPfxMaxChildEmitters);
+        ReleaseGraph(pRoot);
+        EXPECT_EQ(PfxLiveObjects(), nLive);
+    }
 }
 } // namespace

@@ -1,7 +1,9 @@
 // The start-up class set checked against the one table of expected class
 // records (tests/data/startup/classes.txt): every class built so far is
 // registered with its kind, parent and unit, and every engine class that is
-// registered has a 'built' row. Later work flips rows from 'pending'.
+// registered has a 'built' row. Every engine library is linked, so a class
+// that exists while its row still says 'pending' fails. Later work flips
+// rows from 'pending'.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,6 +28,7 @@ struct Row
     std::string unit, name, parent;
     bool bBuilt;
     bool bDiffers;
+    bool bExtra; // registered beyond the table's rows
 };
 
 std::vector<Row> ReadTable()
@@ -43,6 +46,7 @@ std::vector<Row> ReadTable()
         fields >> row.kind >> row.uCategory >> row.unit >> row.name >> row.parent >> status;
         row.bBuilt = status == "built";
         row.bDiffers = status == "differs";
+        row.bExtra = status == "extra";
         rows.push_back(row);
     }
     return rows;
@@ -60,19 +64,24 @@ std::map<std::string, const QorClassRegistrar*> EngineClasses()
 TEST(StartupClasses, TableMatchesWhatIsRegistered)
 {
     std::vector<Row> rows = ReadTable();
-    ASSERT_EQ(rows.size(), 650u);
+    ASSERT_EQ(std::count_if(rows.begin(), rows.end(), [](const Row& row) { return !row.bExtra; }), 650);
     std::map<std::string, const QorClassRegistrar*> classes = EngineClasses();
     std::set<std::string> builtNames;
     for (const Row& row : rows)
     {
-        if (row.bDiffers)
+        if (row.bDiffers || row.bExtra)
         {
             EXPECT_TRUE(classes.count(row.name)) << row.name;
             builtNames.insert(row.name);
             continue;
         }
         if (!row.bBuilt)
+        {
+            // Every engine library is linked here: a class that is registered
+            // exists, and its row must say so.
+            EXPECT_FALSE(classes.count(row.name)) << row.name << " exists but its row says pending: mark it built";
             continue;
+        }
         builtNames.insert(row.name);
         auto it = classes.find(row.name);
         ASSERT_NE(it, classes.end()) << row.name << " is marked built but not registered";

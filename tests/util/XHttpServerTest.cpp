@@ -6,8 +6,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "support/LoopbackClient.h"
 #include "support/TempDir.h"
@@ -280,4 +284,90 @@ TEST(XHttpConfigTest, EnabledServerStartsOnCreationAndPortZeroTakesTheServicePor
     EXPECT_EQ(Request(uPort, "GET /x HTTP/1.0\r\n\r\n"), NotFound());
     QorGetRezur()->ReleaseSingleton(CLSID_XHttpServer);
     XHttpServer::Disable();
+}
+
+namespace
+{
+// Threads of this process now.
+uint32_t ThreadCount()
+{
+    uint32_t n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+        ++n;
+    return n;
+}
+
+bool WaitForConnections(XHttpServer* pServer, uint32_t n)
+{
+    for (int i = 0; i < 2000 && pServer->GetConnectionCount() != n; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return pServer->GetConnectionCount() == n;
+}
+} // namespace
+
+// Idle connections up to the cap hold a thread each; every one past it is
+// answered "503" and closed at once, with no thread of its own. Once the
+// idle ones go, requests are served again.
+TEST_F(XHttpServerTest, ConnectionsPastTheCapAreRefusedAtOnce)
+{
+    m_pServer->Stop();
+    XHttpServer::SetMaxConnections(3);
+    ASSERT_EQ(m_pServer->Start(m_uPort, m_Root.Path().string().c_str()), S_OK);
+    XHttpServer::SetMaxConnections(0);
+    std::vector<std::unique_ptr<LoopbackClient>> idle;
+    for (int i = 0; i < 3; ++i)
+    {
+        idle.push_back(std::make_unique<LoopbackClient>());
+        ASSERT_TRUE(idle.back()->Connect(m_uPort));
+    }
+    ASSERT_TRUE(WaitForConnections(m_pServer, 3));
+    const uint32_t nThreads = ThreadCount();
+
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::unique_ptr<LoopbackClient>> refused;
+    for (int i = 0; i < 50; ++i)
+    {
+        refused.push_back(std::make_unique<LoopbackClient>());
+        ASSERT_TRUE(refused.back()->Connect(m_uPort));
+    }
+    for (auto& pClient : refused)
+    {
+        EXPECT_TRUE(pClient->ReadUntilClosed());
+        EXPECT_EQ(pClient->Received(), ErrorReply("503 Service Unavailable"));
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start,
+              std::chrono::milliseconds(XHttpServer::kReceiveMilliseconds));
+    EXPECT_LE(ThreadCount(), nThreads);
+    EXPECT_EQ(m_pServer->GetConnectionCount(), 3u);
+
+    idle.clear();
+    ASSERT_TRUE(WaitForConnections(m_pServer, 0));
+    EXPECT_EQ(Request(m_uPort, "GET /index.html HTTP/1.0\r\n\r\n"), FileReply("<p>index</p>"));
+}
+
+// With no web root configured, the files come from "$QOR/www/" when QOR
+// is set, and there are none when it is not.
+TEST(XHttpConfigTest, WithoutAWebRootFilesComeFromTheQorFolderOrNowhere)
+{
+    TempDir qor;
+    std::filesystem::create_directories(qor.Path() / "www");
+    qor.Write("www/page.html", "from qor");
+    const char* pszSaved = std::getenv("QOR");
+    const bool bHadQor = pszSaved != nullptr;
+    const std::string strSaved = bHadQor ? pszSaved : "";
+    for (bool bSet : {true, false})
+    {
+        if (bSet)
+            setenv("QOR", qor.Path().string().c_str(), 1);
+        else
+            unsetenv("QOR");
+        uint16_t uPort = FreePort();
+        XHttpServer::Configure(uPort, nullptr);
+        ASSERT_NE(QorGetRezur()->GetSingleton(CLSID_XHttpServer), nullptr);
+        EXPECT_EQ(Request(uPort, "GET /page.html HTTP/1.0\r\n\r\n"), bSet ? FileReply("from qor") : NotFound()) << bSet;
+        QorGetRezur()->ReleaseSingleton(CLSID_XHttpServer);
+        XHttpServer::Disable();
+    }
+    if (bHadQor)
+        setenv("QOR", strSaved.c_str(), 1);
 }

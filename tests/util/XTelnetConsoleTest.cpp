@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "support/LoopbackClient.h"
+#include "support/LoopbackSocket.h"
 #include "util/XTelnetConsole.h"
 
 namespace
@@ -85,5 +86,52 @@ TEST(XTelnetConsoleTest, APeerThatClosesEndsOnlyItsSession)
     LoopbackClient again;
     ASSERT_TRUE(again.Connect(uPort));
     EXPECT_TRUE(again.ReadUntil(">"));
+    console.Stop();
+}
+
+
+// A client that never reads: writes do not wait for it, it is dropped once
+// its bytes stall (or the queue fills), and the next client gets the
+// session. A client that reads but types nothing keeps its session.
+TEST(XTelnetConsoleTest, AClientThatNeverReadsIsDroppedWithoutHoldingWriters)
+{
+    XTelnetConsole console;
+    ASSERT_EQ(console.Start(0), S_OK);
+    const uint16_t uPort = WaitForPort(console);
+    ASSERT_NE(uPort, 0);
+
+    // A small receive window that it never reads.
+    const int fd = LoopbackSocket::Connect(uPort, 4096);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(WaitForClient(console, true));
+    const std::string chunk(16 * 1024, 'x');
+    const auto start = std::chrono::steady_clock::now();
+    uint32_t nWrites = 0;
+    while (console.HasClient() && std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
+    {
+        console.Write(chunk.data(), static_cast<uint32_t>(chunk.size()), nullptr);
+        ++nWrites;
+        if (nWrites > 1024)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    // Dropped well before the writes could have waited for it.
+    EXPECT_FALSE(console.HasClient());
+    EXPECT_LT(std::chrono::steady_clock::now() - start,
+              std::chrono::seconds(XTelnetConsole::kStallSeconds + 3));
+    EXPECT_EQ(console.Write("x", 1, nullptr), E_FAIL);
+    LoopbackSocket::AbortClose(fd);
+
+    LoopbackClient reader;
+    ASSERT_TRUE(reader.Connect(uPort));
+    ASSERT_TRUE(reader.ReadUntil("QOR Telnet Server V0.0.1\r\n\r\n\r\n>"));
+    ASSERT_TRUE(WaitForClient(console, true));
+    // Reads for longer than the stall time, typing nothing.
+    for (int i = 0; i < 2 * XTelnetConsole::kStallSeconds * 5; ++i)
+    {
+        EXPECT_EQ(console.Write("tick\r\n", 6, nullptr), S_OK);
+        reader.ReadFor(100);
+    }
+    EXPECT_TRUE(console.HasClient());
+    EXPECT_NE(reader.Received().find("tick\r\n"), std::string::npos);
     console.Stop();
 }

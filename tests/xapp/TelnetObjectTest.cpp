@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/AssertCatcher.h"
@@ -72,6 +74,42 @@ TEST_F(TelnetObjectTest, MenuListsEveryEmptySlotAndIgnoresOrRedrawsOnKeys)
     EXPECT_EQ(client.Received(), "");
     client.Send("3");
     EXPECT_TRUE(client.ReadUntil("Q. Disconnect", Pump()));
+}
+
+// A flood of keys that name an empty slot: each pass reads a bounded
+// number of them and answers with one menu at most, so the output stays
+// near the input's size over the passes and the client is still served.
+TEST_F(TelnetObjectTest, AFloodOfMenuKeysIsReadInBoundedPassesWithOneMenuEach)
+{
+    LoopbackClient client;
+    Join(client);
+    const uint32_t nKeys = 20000;
+    client.Send(std::string(nKeys, '3'));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    auto CountMenus = [&] {
+        uint32_t n = 0;
+        for (size_t at = client.Received().find("Q. Disconnect"); at != std::string::npos;
+             at = client.Received().find("Q. Disconnect", at + 1))
+            ++n;
+        return n;
+    };
+    TelnetObject::Update();
+    client.ReadFor(100);
+    EXPECT_EQ(CountMenus(), 1u);
+    const uint32_t nPasses = nKeys / TelnetObject::kMenuKeysPerUpdate + 20;
+    for (uint32_t i = 0; i < nPasses; ++i)
+    {
+        TelnetObject::Update();
+        client.ReadFor(1);
+    }
+    client.ReadFor(50, Pump());
+    const uint32_t nMenus = CountMenus();
+    EXPECT_GE(nMenus, nKeys / TelnetObject::kMenuKeysPerUpdate);
+    EXPECT_LE(nMenus, nKeys / TelnetObject::kMenuKeysPerUpdate + 2);
+    client.ClearReceived();
+    client.Send("q");
+    EXPECT_TRUE(client.ReadUntilClosed(Pump()));
+    EXPECT_NE(client.Received().find("Server shutting down - goodbye!"), std::string::npos);
 }
 
 TEST_F(TelnetObjectTest, QuitInEitherCaseSaysGoodbyeAndCloses)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,8 +36,10 @@ QOR_DECLARE_IID(ITestColour, IID_ITestColour);
 namespace
 {
 XUnit g_ObjectTestUnit = {"ObjectTest", nullptr, nullptr, nullptr, 0, nullptr, false, false};
-int g_nDestroyed = 0;
-int g_nFinalReleases = 0;
+// Atomic: objects are also destroyed on other threads (the live-instance
+// test), and ThreadSanitizer runs must stay clean.
+std::atomic<int> g_nDestroyed{0};
+std::atomic<int> g_nFinalReleases{0};
 } // namespace
 
 // A heap object with two interfaces.

@@ -62,7 +62,9 @@ TEST_F(Win32TimerTest, TicksToMicroseconds)
         AssertCatcher catcher;
         EXPECT_EQ(QorTicksToMicroseconds(c.nTicks), c.nExpected);
         if (c.pszReport)
+        {
             EXPECT_TRUE(catcher.Saw(c.pszReport));
+        }
         else
             EXPECT_EQ(catcher.Count(), 0u);
     }

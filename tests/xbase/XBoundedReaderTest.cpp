@@ -192,7 +192,9 @@ TEST(XBoundedStreamReader, WindowedReadsMatchTheStreamAcrossBlocks)
         {
             const uint64_t n = static_cast<uint64_t>(nStep < 0 ? -nStep : nStep);
             if (nStep < 0)
+            {
                 ASSERT_EQ(reader.Skip(n), S_OK) << nStep;
+            }
             else
             {
                 got.assign(n, 0);

@@ -412,7 +412,9 @@ TEST(XBptree, CountedKeysAndValuesAreReleased)
         Check(d2h);
         for (uint32_t i = 0; i < 100; ++i)
             if (i % 2)
+            {
                 EXPECT_GE(datums[i]->m_refs, 3u) << i;
+            }
             else
                 EXPECT_EQ(datums[i]->m_refs, 1u) << i; // no stale copy anywhere
         datums.clear();

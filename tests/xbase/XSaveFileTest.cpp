@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/TempDir.h"
 #include "xbase/IXStream.h"
@@ -156,6 +158,44 @@ TEST_F(XSaveFileTest, KilledSavesNeverLeaveAPartialFile)
         const std::string now = m_Dir.Read("save.bin");
         EXPECT_TRUE(now == a || now == b) << "try " << nTry << ": " << now.size() << " bytes";
     }
+}
+
+// Killed saves leave their temporaries; the next save of the same
+// destination removes those whose writer no longer runs, and nothing else:
+// not a live process's, not this process's own, not another destination's,
+// not a name of another form, not a link or a folder.
+TEST_F(XSaveFileTest, TheNextSaveRemovesTemporariesOfDeadWriters)
+{
+    const pid_t dead = fork();
+    ASSERT_GE(dead, 0);
+    if (dead == 0)
+        _exit(0);
+    ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);
+    const std::string d = std::to_string(dead);
+    const std::string path = m_Dir.Write("save.bin", "old");
+    for (const std::string& name : {".save.bin.save-" + d + "-0", ".save.bin.save-" + d + "-17"})
+        m_Dir.Write(name, "stale");
+    const std::vector<std::string> kept = {".save.bin.save-1-0",
+                                           ".save.bin.save-" + std::to_string(::getpid()) + "-99999",
+                                           ".other.bin.save-" + d + "-0",
+                                           ".save.bin.save-" + d + "-x",
+                                           ".save.bin.save-" + d + "-",
+                                           "save.bin.save-" + d + "-1",
+                                           ".save.bin.save-" + d + "-2.bak",
+                                           ".save.bin.save-" + d + "-3",
+                                           ".save.bin.save-" + d + "-4"};
+    for (size_t i = 0; i + 2 < kept.size(); ++i)
+        m_Dir.Write(kept[i], "keep");
+    std::filesystem::create_symlink(m_Dir.File("save.bin"), m_Dir.File(kept[kept.size() - 2]));
+    std::filesystem::create_directory(m_Dir.File(kept.back()));
+
+    ASSERT_EQ(SaveText(path, "new"), S_OK);
+    EXPECT_EQ(m_Dir.Read("save.bin"), "new");
+    std::vector<std::string> strays = Strays(m_Dir, {"save.bin"});
+    std::vector<std::string> expected = kept;
+    std::sort(strays.begin(), strays.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(strays, expected);
 }
 
 TEST_F(XSaveFileTest, FoldersDoNotOpenAsStreams)

@@ -69,7 +69,9 @@ TEST(XCryptNumber, MatchesIndependentReferenceTable)
             continue;
         }
         if (r1 == "fail")
+        {
             EXPECT_EQ(hr, E_FAIL) << line;
+        }
         else
         {
             ASSERT_EQ(hr, S_OK) << line;

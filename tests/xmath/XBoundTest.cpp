@@ -232,6 +232,54 @@ TEST(XBoundSphere, TransformScalesRadiusUnlessNearlyUnit)
     EXPECT_FLOAT_EQ(out.Radius, 9.0f);
 }
 
+// Under any basis, shears included, a transformed sphere holds every point
+// of the sphere transformed; rotations and uniform scales keep the radius
+// they always had.
+TEST(XBoundSphere, TransformedSphereHoldsItsTransformedPointsUnderShear)
+{
+    struct Basis
+    {
+        float a[9];
+    };
+    const Basis bases[] = {
+        {{1, 0, 0, 1, 1, 0, 0, 0, 1}},       // one shear: radius 2 left points at 2.236
+        {{1, 0.5f, 0.5f, 0, 1, 0.5f, 0, 0, 1}}, // shear in two planes
+        {{2, 1, 0, 1, 2, 0, 0, 0, 0.1f}},      // symmetric, far from square
+        {{1, 1, 1, 1, 1, 1, 1, 1, 1}},          // rank one
+        {{3, 0, 0, 0, -0.5f, 0, 0, 0, 1}},      // per-axis scale with a mirror
+        {{0.2f, 5, 0, -5, 0.2f, 0, 0, 0, 0.01f}},
+    };
+    const XBoundSphere sphere = {1, -2, 0.5f, 2};
+    for (const Basis& b : bases)
+    {
+        XMatrix43f m = {b.a[0], b.a[1], b.a[2], b.a[3], b.a[4], b.a[5], b.a[6], b.a[7], b.a[8], 4, 5, 6};
+        XBoundSphere out;
+        sphere.Transform(m, out);
+        for (int i = 0; i < 24; ++i)
+            for (int j = 0; j <= 12; ++j)
+            {
+                const double theta = 3.14159265358979 * j / 12, phi = 6.28318530717959 * i / 24;
+                XVector3f p = {sphere.x + sphere.Radius * static_cast<float>(std::sin(theta) * std::cos(phi)),
+                               sphere.y + sphere.Radius * static_cast<float>(std::sin(theta) * std::sin(phi)),
+                               sphere.z + sphere.Radius * static_cast<float>(std::cos(theta))};
+                XVector3f t;
+                m.TransformPoint(p, t);
+                const double d = std::sqrt(double(t.x - out.x) * (t.x - out.x) + double(t.y - out.y) * (t.y - out.y) +
+                                           double(t.z - out.z) * (t.z - out.z));
+                EXPECT_LE(d, out.Radius * 1.00001) << "basis " << (&b - bases) << " point " << i << "," << j;
+            }
+    }
+    // Rotations keep the radius exactly, as before.
+    for (float fAngle : {0.3f, 1.7f, 3.0f})
+    {
+        XMatrix43f m;
+        m.SetRotation(0.48f, 0.6f, 0.64f, fAngle);
+        XBoundSphere out;
+        sphere.Transform(m, out);
+        EXPECT_EQ(out.Radius, sphere.Radius) << fAngle;
+    }
+}
+
 TEST(XBoundSphere, BoxConversions)
 {
     XBoundBox box = {-1, -2, -2, 1, 2, 2};

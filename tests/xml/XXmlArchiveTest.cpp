@@ -205,7 +205,7 @@ TEST_F(XmlArchive, ReadsValuesByName)
         EXPECT_STREQ(str, "x & y");
         str = "keep";
         s->ReadString(&str, "Empty");
-        EXPECT_STREQ(str, "keep");
+        EXPECT_STREQ(str, "");
         uint32_t u32 = 0;
         uint64_t u64 = 0;
         int16_t i16 = 0;
@@ -438,6 +438,52 @@ TEST_F(XmlArchive, ContainerGraphsRoundTrip)
     EXPECT_EQ(pRoot2->GetArray<uint8_t>(TestNode::kBytes), (std::vector<uint8_t>{0, 255, 7, 8, 9}));
     ReleaseGraph(pBack);
     ReleaseGraph(pRoot);
+}
+
+// An empty text among fields of one name is read in its place, and the
+// fields after it keep theirs, in the text archive as in the binary one.
+TEST_F(XmlArchive, EmptyTextsInArraysKeepEveryFieldInItsPlace)
+{
+    const std::vector<std::vector<const char*>> cases = {
+        {"", "knee", "foot"}, {"hip", "", "knee", "foot"}, {"hip", "knee", ""}, {"", ""}, {"hip", "", "", "foot"}, {""},
+    };
+    for (const std::vector<const char*>& names : cases)
+    {
+        std::vector<XString> tags;
+        for (const char* psz : names)
+            tags.emplace_back(psz);
+        for (bool bXml : {true, false})
+        {
+            TestNode* pRoot = NewTestNode();
+            pRoot->m_strName = "";
+            pRoot->SetArray<XString>(TestNode::kTags, tags);
+            pRoot->SetArray<float>(TestNode::kWeights, {2.5f});
+            HRESULT hr = E_FAIL;
+            IXSerializable* pBack = nullptr;
+            if (bXml)
+            {
+                std::string text = SaveXml(pRoot, &hr);
+                ASSERT_EQ(hr, S_OK);
+                ASSERT_EQ(LoadXml(text, &pBack), S_OK) << text;
+            }
+            else
+            {
+                std::vector<uint8_t> bytes = SaveGraph(pRoot, &hr);
+                ASSERT_EQ(hr, S_OK);
+                ASSERT_EQ(LoadGraph(bytes, &pBack), S_OK);
+            }
+            ASSERT_NE(pBack, nullptr);
+            TestNode* pRoot2 = static_cast<TestNode*>(static_cast<XContainer*>(pBack));
+            std::vector<XString> back = pRoot2->GetArray<XString>(TestNode::kTags);
+            ASSERT_EQ(back.size(), names.size()) << (bXml ? "xml" : "binary");
+            for (size_t i = 0; i < names.size(); ++i)
+                EXPECT_STREQ(back[i], names[i]) << (bXml ? "xml " : "binary ") << i;
+            EXPECT_STREQ(pRoot2->m_strName, "");
+            EXPECT_EQ(pRoot2->GetArray<float>(TestNode::kWeights), std::vector<float>{2.5f});
+            ReleaseGraph(pBack);
+            ReleaseGraph(pRoot);
+        }
+    }
 }
 
 TEST_F(XmlArchive, ObjectsTheRootDoesNotReachGoWithTheLoad)

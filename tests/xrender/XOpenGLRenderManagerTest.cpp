@@ -2,10 +2,19 @@
 
 #include <GL/gl.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/gl/XGlFunctions.h"
@@ -721,7 +730,9 @@ TEST_F(RenderManagerTest, ScreenshotsTakeTheFirstFreeNameAndAreBmpFiles)
     EXPECT_EQ(static_cast<uint8_t>(bytes[56]), 255);
     const std::string strIdentify = XsoglCommandOutput("identify -format '%m %w %h %z' '" + dir.File("Screen002.bmp") + "' 2>&1");
     if (!strIdentify.empty() && strIdentify.find("not found") == std::string::npos)
+    {
         EXPECT_EQ(strIdentify, "BMP3 64 40 8");
+    }
 
     // The counter is not advanced past the file written: the next one skips
     // it again.
@@ -738,6 +749,81 @@ TEST_F(RenderManagerTest, ScreenshotsTakeTheFirstFreeNameAndAreBmpFiles)
     pRefusing->AddRef();
     EXPECT_EQ(m_pManager->SaveScreenshot("x.bmp", pRefusing), E_FAIL);
     pRefusing->Release();
+}
+
+namespace
+{
+// An 8-bit RGB image of the size with every byte set to the value.
+XImage* NewFilledImage(uint32_t uWidth, uint32_t uHeight, uint8_t uValue)
+{
+    XImage* pImage = QorCreateHeld<XImage>();
+    pImage->m_eFormat = kImageFormat_R8G8B8;
+    pImage->m_uWidth = uWidth;
+    pImage->m_uHeight = uHeight;
+    const uint32_t n = uWidth * uHeight * 3;
+    std::memset(QorMFGetWritableData<uint8_t>(pImage, &XImage::m_Data, nullptr, n), uValue, n);
+    return pImage;
+}
+} // namespace
+
+// A screenshot goes through the save helper: a process killed while
+// writing leaves the old picture or the new one, whole, and a write that
+// fails (here past a file-size limit) leaves the old one and reports it.
+TEST(XOpenGLRenderManagerTest, ScreenshotsAreWholeOrNotWrittenAtAll)
+{
+    TempDir dir;
+    XFileSystemStorage* pStorage = XFileSystemStorage::CreateInstance();
+    pStorage->AddRef();
+    pStorage->SetRoot(dir.Path().string().c_str());
+    XImage* pDark = NewFilledImage(320, 240, 0x11);
+    XImage* pLight = NewFilledImage(320, 240, 0xEE);
+    ASSERT_EQ(XOpenGLRenderManager::SaveBmp(pDark, "Shot.bmp", pStorage), S_OK);
+    const std::string dark = dir.Read("Shot.bmp");
+    ASSERT_EQ(XOpenGLRenderManager::SaveBmp(pLight, "Shot.bmp", pStorage), S_OK);
+    const std::string light = dir.Read("Shot.bmp");
+    ASSERT_EQ(dark.size(), 54u + 320u * 240u * 3u);
+    ASSERT_EQ(light.size(), dark.size());
+    ASSERT_NE(light, dark);
+
+    std::mt19937 random(4801);
+    for (int nTry = 0; nTry < 100; ++nTry)
+    {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+        {
+            for (uint32_t i = 0;; ++i)
+                XOpenGLRenderManager::SaveBmp((i & 1) ? pDark : pLight, "Shot.bmp", pStorage);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(500 + random() % 8000));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        const std::string now = dir.Read("Shot.bmp");
+        ASSERT_TRUE(now == dark || now == light) << "try " << nTry << ": " << now.size() << " bytes";
+    }
+
+    // Past a file-size limit the save fails and the old picture stays; the
+    // temporaries the killed writers left are gone with this save.
+    ASSERT_EQ(XOpenGLRenderManager::SaveBmp(pDark, "Shot.bmp", pStorage), S_OK);
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    void (*pfnOld)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = limit;
+    small.rlim_cur = 64 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const HRESULT hr = XOpenGLRenderManager::SaveBmp(pLight, "Shot.bmp", pStorage);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, pfnOld);
+    EXPECT_TRUE(XFAILED(hr));
+    EXPECT_EQ(dir.Read("Shot.bmp"), dark);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"Shot.bmp"});
+    pDark->Release();
+    pLight->Release();
+    pStorage->Release();
 }
 
 namespace

@@ -119,7 +119,9 @@ TEST_F(DrmValues, EveryTypeSetsGetsAndCallsItsHooksOnlyOnAChange)
         // containers are always copied into the stored one.
         const HRESULT hrSame = c.set(m_pManager, name, 0, kDrmUpdateExisting);
         if (c.uType == kDRT_Container)
+        {
             EXPECT_EQ(hrSame, S_OK);
+        }
         else
         {
             EXPECT_EQ(hrSame, S_FALSE);

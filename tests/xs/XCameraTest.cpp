@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -148,6 +149,40 @@ TEST(XCameraTest, UpAlongTheViewFallsBackToWorldYThenWorldZ)
     XMatrix4f before = pCamera->GetViewMatrix();
     pCamera->SetPosition(0, 0, 0);
     ExpectMatrix(pCamera->GetViewMatrix(), ToGlm(before), 0, "position on the target");
+    pCamera->Release();
+}
+
+// An up of any length nearly along the view: every view matrix is still a
+// rotation (before, a long up along the view slipped past the parallel test
+// and sheared the matrix).
+TEST(XCameraTest, UpOfAnyLengthNearTheViewGivesARotation)
+{
+    XCamera* pCamera = NewCamera();
+    const glm::vec3 eye(3, 4, 5);
+    const glm::vec3 view = glm::normalize(-eye);
+    // A direction perpendicular to the view, to tilt up away from it.
+    const glm::vec3 side = glm::normalize(glm::cross(view, glm::vec3(0, 1, 0)));
+    for (float fLength : {1e-3f, 1.0f, 70.71068f, 1e3f})
+        for (float fAngle : {0.0f, 1e-7f, 1e-6f, 1e-5f, 1e-4f})
+            for (float fSign : {1.0f, -1.0f})
+            {
+                const glm::vec3 up = fSign * fLength * (std::cos(fAngle) * view + std::sin(fAngle) * side);
+                pCamera->SetPosition(eye.x, eye.y, eye.z);
+                pCamera->SetTarget(0, 0, 0);
+                pCamera->SetUp(up.x, up.y, up.z);
+                const XMatrix4f& m = pCamera->GetViewMatrix();
+                const glm::mat3 r(glm::make_mat4(&m.m11));
+                for (int i = 0; i < 3; ++i)
+                    for (int j = 0; j < 3; ++j)
+                        EXPECT_NEAR(glm::dot(r[i], r[j]), i == j ? 1.0f : 0.0f, 1e-5f)
+                            << "length " << fLength << " angle " << fAngle << " sign " << fSign << " rows " << i << j;
+                EXPECT_NEAR(glm::determinant(r), 1.0f, 1e-5f);
+                // The camera still looks at the target: its -z axis is the view.
+                EXPECT_NEAR(glm::dot(glm::vec3(r[0][2], r[1][2], r[2][2]), -view), 1.0f, 1e-5f);
+            }
+    // The case that was found: up (-30, -40, -50) along the view of (3, 4, 5).
+    pCamera->SetUp(-30, -40, -50);
+    ExpectMatrix(pCamera->GetViewMatrix(), glm::lookAt(eye, glm::vec3(0), glm::vec3(0, 1, 0)), 1e-5f, "world Y");
     pCamera->Release();
 }
 

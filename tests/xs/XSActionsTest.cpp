@@ -225,7 +225,9 @@ TEST_F(XsActions, DerivedBindingsReplaceInheritedOnesExceptStickyTransforms)
         pCore->AddRef();
         EXPECT_EQ((this->*c.pfnRun)(GroupOfTwo(pCore), 32), c.pszExpected) << c.pszWhat;
         if (XTransform* pTransform = QorCast<XTransform>(static_cast<XContainer*>(pCore)))
+        {
             EXPECT_EQ(!pTransform->IsChanged(), c.bRebuilt) << c.pszWhat;
+        }
         pCore->Release();
     }
 }

@@ -556,9 +556,13 @@ void ExpectField(XContainer* pLoaded, XContainer* pOriginal, const FieldRow& f, 
     void* pL = pFD->GetAddress(pLoaded);
     void* pO = pFD->GetAddress(pOriginal);
     if (f.type == "String")
+    {
         EXPECT_STREQ(*static_cast<XString*>(pL), bStored ? static_cast<const char*>(*static_cast<XString*>(pO)) : f.def.c_str());
+    }
     else if (f.type == "Pointer")
+    {
         EXPECT_EQ(*static_cast<void**>(pL), nullptr);
+    }
     else if (f.type == "Ctr")
     {
         auto* a = *static_cast<IXSerializable**>(pL);
@@ -669,7 +673,9 @@ TEST(XsClassTable, EveryClassIsCreatedByGuidWithItsFieldsAndDefaults)
                 EXPECT_TRUE(pArray->IsStatic()) << "a new object shares the empty array";
             }
             else if (f.type == "String")
+            {
                 EXPECT_STREQ(*static_cast<XString*>(pMember), f.def.c_str());
+            }
             else if (f.type == "Ctr" || f.type == "Pointer")
             {
                 EXPECT_EQ(f.def, "null");

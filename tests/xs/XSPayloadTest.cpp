@@ -846,7 +846,9 @@ TEST(XsPayload, CorruptedPayloadsLoadAsGivenAndTheChecksReportThem)
             std::string why;
             EXPECT_EQ(c.check(p, &why), c.pszFault == nullptr) << why;
             if (c.pszFault)
+            {
                 EXPECT_NE(why.find(c.pszFault), std::string::npos) << why;
+            }
         }
         ReleaseGraph(pLoaded);
         pObject->Release();

@@ -122,7 +122,7 @@ TEST_F(XsTransparency, ImagesClassifyShadersAndShapes)
         SCOPED_TRACE(c.pszArgs);
         XImage* pImage = MagickImage(c.pszArgs);
         if (!pImage)
-            GTEST_SKIP() << "ImageMagick's convert is not available";
+            GTEST_SKIP() << "ImageMagick's convert is not installed";
         XSimpleShader* pShader = ShaderOf(pImage);
         XShape* pPlain = AddShape(pShader);
         XShape* pTranslucent = AddShape(pShader, {255, 200, 255});

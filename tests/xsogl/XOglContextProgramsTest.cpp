@@ -56,8 +56,10 @@ struct ProgramsFixture : ::testing::Test
     {
         // Every text the layer wrote for the test is valid GLSL.
         if (ShaderHaveValidator())
+        {
             for (const auto& [strGlsl, bFragment] : pRecorder->GetCompiledGlsl())
                 EXPECT_EQ(ShaderValidate(strGlsl, bFragment), "");
+        }
         pContext->Release();
         pLedger->Release();
         XShaderRecorder::Uninstall();

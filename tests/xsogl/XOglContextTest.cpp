@@ -201,7 +201,9 @@ TEST(XOglContext, ProbedBooleansEqualWhatGlxinfoLists)
     {
         const bool bListed = listed.count(p->pszName) != 0;
         if (std::strncmp(p->pszName, "GL_", 3) == 0)
+        {
             EXPECT_EQ(HasGlExtension(p->pszName), bListed) << p->pszName;
+        }
         expected[p->pbAvailable] = bListed && XGlResolveAll(p->ppszEntryPoints);
     }
     for (const XGlCapability* p = XGlCapabilities(); p->pszName; ++p)

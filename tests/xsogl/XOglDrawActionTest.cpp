@@ -529,7 +529,9 @@ TEST_F(DrawActionFixture, TheBoundsSphereIsAClosedUnitSphereOf182PointsAnd360Tri
         auto* pAttr = static_cast<XContainer*>(pShader->m_Attributes.Elements<IXSerializable*>()[i]);
         classes.insert(pAttr->GetClass());
         if (auto* pCull = QorCast<XCullFace>(pAttr))
+        {
             EXPECT_EQ(pCull->m_eCullMode, kCullModeOff);
+        }
         if (auto* pBlend = QorCast<XBlendModeGL>(pAttr))
         {
             EXPECT_EQ(pBlend->m_eSourceFactor, kBlendFactorSrcAlpha);
@@ -541,7 +543,9 @@ TEST_F(DrawActionFixture, TheBoundsSphereIsAClosedUnitSphereOf182PointsAnd360Tri
             EXPECT_EQ(pDepth->m_eCompareFunction, kCompareFunctionLessEqual);
         }
         if (auto* pWrite = QorCast<XZBufferWriteEnable>(pAttr))
+        {
             EXPECT_FALSE(pWrite->m_bEnable);
+        }
     }
     EXPECT_EQ(classes.size(), 4u);
 }

@@ -344,7 +344,9 @@ TEST_F(FixedShaderFixture, MultiTexFontBindsTheCurrentPageOrTheDefaultStage)
         EXPECT_EQ(m_pDraw->GetFont(), pFont);
         EXPECT_EQ(m_State.m_uUnitsInUse, 1);
         if (uPage == 1)
+        {
             EXPECT_EQ(Logged(), std::vector<ShaderCall>{Bind(12)});
+        }
         else
             EXPECT_EQ(m_pStates->GetApiStageState(0), XStateManagerSingleton::Get()->GetDefaultStage()) << uPage;
     }

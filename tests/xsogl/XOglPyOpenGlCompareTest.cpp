@@ -165,7 +165,7 @@ TEST_F(PyOpenGlCompareFixture, ATexturedQuadWithBlendDepthAndStencilMatchesPyOpe
 {
     const std::string strPython = PythonWithPyOpenGl();
     if (strPython.empty())
-        GTEST_SKIP() << "Python 3 with PyOpenGL is missing (Debian package python3-opengl): "
+        GTEST_SKIP() << "Python 3 with PyOpenGL is not installed (Debian package python3-opengl): "
                         "nothing to compare the renderer's pixels with";
 
     // The independent program first: its own context, its own pixels.

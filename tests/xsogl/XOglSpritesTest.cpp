@@ -419,7 +419,9 @@ TEST_F(SpriteFixture, TextIsDrawnPageByPageWithFlippedCoordinatesAndGradients)
     ASSERT_EQ(XGlRecorder::Calls(kGl_DrawArrays), 2u); // one per page, the stray pages never drawn
     for (const XGlCall& call : XGlRecorder::Log())
         if (call.uFunction == kGl_DrawArrays)
+        {
             EXPECT_EQ(call.anArgs[2], 4);
+        }
     EXPECT_EQ(m_pDraw->GetTriangleCount(), 4u);
 
     // The last page drawn is page 1: its one sprite (index 0) is before the

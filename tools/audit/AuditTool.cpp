@@ -32,13 +32,15 @@
 #include <unistd.h>
 #include <vector>
 
-#include "xbase/XBoundedReader.h"
+#include "AuditStore.h"
 
 namespace
 {
-constexpr char c_aFileMagic[8] = {'Q', 'O', 'R', 'A', 'U', 'D', 'I', 'T'};
-constexpr uint32_t kNoAddr = ~0u;
-constexpr uint32_t kHeader = 16;
+using AuditStore::c_aFileMagic;
+using AuditStore::kHeader;
+using AuditStore::kNoAddr;
+using AuditStore::Store;
+using AuditStore::StoredView;
 
 struct Geometry
 {
@@ -46,13 +48,6 @@ struct Geometry
     uint32_t wLink = 0, wSize = 2, wAddr = 1, wLock = 3;
     uint32_t uPend = 1, uDone = 2;
 };
-
-struct StoredView
-{
-    uint32_t uLink;
-    std::vector<uint8_t> data;
-};
-using Store = std::map<uint32_t, StoredView>;
 
 bool g_bQuiet = false;
 
@@ -115,25 +110,16 @@ void ReadStore(Mapping& rMap, const Geometry& g)
     while ((n = std::fread(aBuffer, 1, sizeof(aBuffer), pFile)) > 0)
         bytes.insert(bytes.end(), aBuffer, aBuffer + n);
     std::fclose(pFile);
-    XBoundedReader in(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    uint8_t aMagic[8];
-    if (!in.Bytes(aMagic, 8) || std::memcmp(aMagic, c_aFileMagic, 8) != 0 || in.U32() != g.nBytes || !in.Ok())
+    switch (AuditStore::Parse(bytes.data(), static_cast<uint32_t>(bytes.size()), g.nBytes, &rMap.store))
     {
+    case AuditStore::kNotAStore:
         Say("not a stored stream: ", rMap.path);
-        return;
-    }
-    while (in.Ok() && in.Remaining())
-    {
-        uint32_t uAddr = in.U32(), uLink = in.U32(), uSize = in.U32();
-        if (!in.Ok() || uSize < kHeader || uSize > g.nBytes || (uLink != kNoAddr && uLink <= uAddr) || !in.Has(uSize - kHeader))
-        {
-            Say("damaged stored stream: ", rMap.path);
-            return;
-        }
-        StoredView& rView = rMap.store[uAddr];
-        rView.uLink = uLink;
-        rView.data.assign(in.Here(), in.Here() + (uSize - kHeader));
-        in.Skip(uSize - kHeader);
+        break;
+    case AuditStore::kDamaged:
+        Say("damaged stored stream: ", rMap.path);
+        break;
+    case AuditStore::kRead:
+        break;
     }
 }
 

@@ -49,6 +49,7 @@ struct XMovieDecoder::State
     std::condition_variable Wake;
     bool bStop = false;
     bool bRestart = false;
+    bool bPaced = true;
 
     // Frames: the decode thread converts into Back, then swaps it with
     // Newest under the lock unless the game thread holds Newest.
@@ -174,7 +175,8 @@ struct XMovieDecoder::State
     {
         std::unique_lock<std::mutex> lock(Lock);
         auto when = start + std::chrono::microseconds(static_cast<int64_t>(dSeconds * 1e6));
-        Wake.wait_until(lock, when, [this] { return bStop || bRestart; });
+        if (bPaced)
+            Wake.wait_until(lock, when, [this] { return bStop || bRestart; });
         return !bStop && !bRestart;
     }
 
@@ -299,6 +301,7 @@ bool XMovieDecoder::Open(const char* pszPath)
 {
     Close();
     auto pState = std::make_unique<State>();
+    pState->bPaced = m_bPaced;
     av_log_set_level(AV_LOG_ERROR);
     if (!pszPath || avformat_open_input(&pState->pFormat, pszPath, nullptr, nullptr) < 0)
     {
@@ -440,6 +443,11 @@ double XMovieDecoder::GetPosition()
 double XMovieDecoder::GetDuration()
 {
     return m_pState ? m_pState->dDuration : 0.0;
+}
+
+void XMovieDecoder::SetPaced(bool bPaced)
+{
+    m_bPaced = bPaced;
 }
 
 void XMovieDecoder::SetVolume(float fVolume)

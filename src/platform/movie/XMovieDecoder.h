@@ -45,6 +45,11 @@ public:
     double GetPosition();
     double GetDuration();
 
+    // Paced (the default): each frame is released at its timestamp. Not
+    // paced: frames follow each other as fast as they decode, for checking
+    // files (the fuzz target) rather than playing them. Set before Open.
+    void SetPaced(bool bPaced);
+
     // Sound volume factor from 0 to 1.
     void SetVolume(float fVolume);
     float GetVolume() const;
@@ -53,4 +58,5 @@ public:
 private:
     struct State;
     std::unique_ptr<State> m_pState;
+    bool m_bPaced = true;
 };

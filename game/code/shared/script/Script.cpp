@@ -120,6 +120,9 @@ uint32_t g_FibreIdent = 0;
 uint32_t g_nFibreCounter = 0;
 bool g_bRecode = false;
 bool g_bDelivering = false;
+// Whether a handler failed since the outermost Call began delivering.
+bool g_bHandlerFailed = false;
+uint32_t g_nEventBudget = kDefaultEventBudget;
 std::vector<std::unique_ptr<ScriptRecord>> g_Scripts;
 std::vector<std::unique_ptr<Machine>> g_VmachArray;
 std::vector<uint32_t> g_Events;
@@ -168,6 +171,20 @@ std::unique_ptr<ScriptRecord> TakeScript(uint32_t i)
     return p;
 }
 
+// Before a module goes, every other module's imports of its exports are
+// dropped, so that they fail as undefined instead of reaching freed memory.
+// A module may import from another without depending on it (from the one
+// that loads it, for one), so these references hold nothing alive.
+void UnlinkImporters(Chunk* pDying)
+{
+    const std::vector<Value>& globals = pDying->Globals();
+    if (globals.empty())
+        return;
+    for (auto& p : g_Scripts)
+        if (p->pChunk.get() != pDying)
+            p->pChunk->Unlink(globals.data(), globals.data() + globals.size());
+}
+
 void Kill(Machine* m)
 {
     if (m->nFibre == g_FibreIdent)
@@ -191,10 +208,13 @@ void Deliver(uint32_t nHash)
         if (m->nFibre == 0 || m->m_Susps != 0)
             continue;
         g_FibreIdent = m->nFibre;
-        HRESULT hr = m->CallExport(nHash);
+        HRESULT hr = m->CallExport(nHash, g_nEventBudget);
         g_FibreIdent = 0;
         if (XFAILED(hr))
+        {
             Report(kReport_Continue, "\t...from '%s'\n", g_Scripts[m->nScript]->name.c_str());
+            g_bHandlerFailed = true;
+        }
         if (!m->IsRunning())
             m->nFibre = 0;
     }
@@ -283,6 +303,7 @@ HRESULT ReloadModules()
             failed[i] = XFAILED(g_Scripts[i]->pChunk->LoadSections(*readers[i], Chunk::kFirstLinkingSection, Chunk::kSectionCount));
     for (std::unique_ptr<Chunk>& pOld : olds)
     {
+        UnlinkImporters(pOld.get());
         g_pDyingChunk = pOld.get();
         pOld.reset();
         g_pDyingChunk = nullptr;
@@ -335,6 +356,7 @@ HRESULT Init()
     g_nFibreCounter = 0;
     g_FibreIdent = 0;
     g_bRecode = false;
+    g_nEventBudget = kDefaultEventBudget;
     g_Refs = 1;
     return S_OK;
 }
@@ -416,6 +438,7 @@ HRESULT LoadChunk(const char* pszName, StreamReader& reader)
                 if (m->GetChunk() == p->pChunk.get())
                     Kill(m.get());
             RemoveDead();
+            UnlinkImporters(p->pChunk.get());
             break;
         }
     return E_FAIL;
@@ -441,6 +464,7 @@ HRESULT Free(const char* pszName)
     // Out of the table before it goes, so that the frees of its own
     // dependencies see the table as it will be.
     std::unique_ptr<ScriptRecord> p = TakeScript(static_cast<uint32_t>(i));
+    UnlinkImporters(p->pChunk.get());
     p.reset();
     return S_OK;
 }
@@ -574,15 +598,18 @@ HRESULT Call(uint32_t nHash)
     if (g_Refs == 0)
         return E_FAIL;
     g_Events.push_back(nHash);
-    if (g_FibreIdent != 0)
+    if (g_FibreIdent != 0 || g_bDelivering)
         return S_OK;
+    g_bHandlerFailed = false;
     DeliverQueued();
-    if (!g_bDelivering)
-        RemoveDead();
-    return S_OK;
+    RemoveDead();
+    return g_bHandlerFailed ? E_FAIL : S_OK;
 }
 
 HRESULT Call(const char* pszName) { return Call(Token::CalcHash(pszName)); }
+
+void SetEventBudget(uint32_t nBudget) { g_nEventBudget = nBudget != 0 ? nBudget : 1; }
+uint32_t GetEventBudget() { return g_nEventBudget; }
 
 Value FindGlobal(uint32_t nHash)
 {

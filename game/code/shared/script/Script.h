@@ -22,6 +22,9 @@ class Store;
 // each fibre may run in it.
 constexpr uint32_t kPumpMilliseconds = 33;
 constexpr uint32_t kPumpBudget = 1000;
+// The instructions one event handler may run before it is stopped as a
+// runaway (far above what any real handler needs).
+constexpr uint32_t kDefaultEventBudget = 10000000;
 
 HRESULT Init();
 void Term();
@@ -44,10 +47,14 @@ bool IsFibreAlive(uint32_t nFibre);
 void Pump();
 // Raises an event in every running script. Raised from inside a running
 // script (by a native), the event is queued and delivered once that run
-// has ended.
+// has ended. Fails when a handler failed, or ran past the event budget
+// (stopped, and logged with its event and module).
 HRESULT Call(uint32_t nHash);
 HRESULT Call(const char* pszName);
 Value FindGlobal(uint32_t nHash);
+// The instruction budget of one event handler run (at least 1).
+void SetEventBudget(uint32_t nBudget);
+uint32_t GetEventBudget();
 
 // The script state inside a data snapshot.
 HRESULT Save(StreamWriter& writer);

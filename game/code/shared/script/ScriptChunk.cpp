@@ -190,8 +190,38 @@ HRESULT Chunk::LoadImport(StreamReader& reader)
         if (pFound->GetType() == Value::kType_Xref)
             pFound->GetXref(&pFound);
         m_Globals[m_nExports + i].SetXref(*pFound);
+        m_ImportKeys.push_back(nKey);
     }
     return S_OK;
+}
+
+void Chunk::Unlink(const Value* pBegin, const Value* pEnd)
+{
+    for (size_t i = 0; i < m_ImportKeys.size(); ++i)
+    {
+        Value& import = m_Globals[m_nExports + i];
+        Value* pTarget = nullptr;
+        if (import.GetType() != Value::kType_Xref || XFAILED(import.GetXref(&pTarget)) || pTarget < pBegin || pTarget >= pEnd)
+            continue;
+        import.Clear();
+        for (size_t k = 0; k < m_Links.size(); ++k)
+            if (m_Links[k].pValue == &import)
+            {
+                m_Links[k].pValue = nullptr;
+                m_Unlinked.emplace_back(static_cast<uint32_t>(k), m_ImportKeys[i]);
+            }
+    }
+}
+
+bool Chunk::IsUnlinked(uint32_t nLink, uint32_t* pKey) const
+{
+    for (const auto& [nIndex, nKey] : m_Unlinked)
+        if (nIndex == nLink)
+        {
+            *pKey = nKey;
+            return true;
+        }
+    return false;
 }
 
 HRESULT Chunk::LoadSource(StreamReader& reader)

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "script/ScriptValue.h"
@@ -103,6 +104,16 @@ public:
     const std::vector<uint32_t>& ExportKeys() const { return m_ExportKeys; }
     std::vector<Value>& Globals() { return m_Globals; }
     uint32_t GetRecode() const { return m_nRecode; }
+    // The machine's own form of the code, one case number a word; the
+    // machine builds it on its first run (empty until then).
+    std::vector<uint32_t>& MachineForm() { return m_MachineForm; }
+
+    // Drops every import that refers into [pBegin, pEnd), the globals of a
+    // module that is going: code that reads or writes such an import then
+    // fails with the import's key instead of touching freed memory.
+    void Unlink(const Value* pBegin, const Value* pEnd);
+    // Whether the link at the index was dropped, with the key it imported.
+    bool IsUnlinked(uint32_t nLink, uint32_t* pKey) const;
 
     uint32_t m_Refs = 0;
 
@@ -130,9 +141,13 @@ private:
     // other modules hold addresses of its entries.
     std::vector<Value> m_Globals;
     uint32_t m_nExports = 0;
+    std::vector<uint32_t> m_ImportKeys;
+    // Links whose import was dropped, with the import's key.
+    std::vector<std::pair<uint32_t, uint32_t>> m_Unlinked;
     std::vector<Value> m_Statics;
     std::vector<char> m_Inline;
     std::vector<Event> m_Events;
     uint32_t m_nRecode = kNoRecode;
+    std::vector<uint32_t> m_MachineForm;
 };
 } // namespace Script

@@ -680,6 +680,17 @@ void Datum::Expand(Datum* pDatum, const Datum* pExpand, const Datum* const* ppRe
     }
 }
 
+namespace
+{
+// The children of the blocks being parsed, innermost last; empty between
+// parses (datums are main thread only).
+std::vector<Datum*>& PendingChildren()
+{
+    static std::vector<Datum*> s_Pending;
+    return s_Pending;
+}
+} // namespace
+
 HRESULT Datum::Parse(Datum* pDatum, Lexer& lexer) { return ParseEntry(pDatum, lexer, 0); }
 
 HRESULT Datum::ParseEntry(Datum* pDatum, Lexer& lexer, int32_t nDepth)
@@ -753,11 +764,43 @@ HRESULT Datum::ParseEntry(Datum* pDatum, Lexer& lexer, int32_t nDepth)
     }
     if (XFAILED(hr = lexer.Next()))
         return hr;
+    // A block's children wait on the shared stack of pending children (each
+    // holding its one reference) until the block closes, and then go into
+    // one array of their number: a block of n children costs one allocation
+    // rather than one per doubling.
+    std::vector<Datum*>& pending = PendingChildren();
+    const size_t nBase = pending.size();
+    auto dropPending = [&] {
+        for (size_t i = pending.size(); i > nBase; --i)
+            pending[i - 1]->Release();
+        pending.resize(nBase);
+    };
     while (!lexer.Is('}'))
     {
-        if (XFAILED(hr = parseChild()))
+        Datum* pChild = new Datum;
+        if (!pChild)
+        {
+            Report(kReport_Failure, "Script::Datum::Load : *** FAILURE ***\n\t...Out of memory\n");
+            dropPending();
+            return E_OUTOFMEMORY;
+        }
+        pChild->AddRef();
+        pending.push_back(pChild);
+        if (XFAILED(hr = ParseEntry(pChild, lexer, nDepth + 1)))
+        {
+            dropPending();
             return hr;
+        }
     }
+    const size_t nCount = pending.size() - nBase;
+    if (nCount)
+        pDatum->m_Children.SetCapacity(pDatum->m_Children.GetCount() + static_cast<int32_t>(nCount));
+    for (size_t i = nBase; i < pending.size(); ++i)
+    {
+        pDatum->AddChild(pending[i]);
+        pending[i]->Release();
+    }
+    pending.resize(nBase);
     return lexer.Next();
 }
 

@@ -1,5 +1,8 @@
 #include "script/ScriptLexer.h"
 
+#include <cstring>
+#include <string>
+
 #include "script/ScriptReport.h"
 
 namespace
@@ -81,63 +84,70 @@ namespace Script
 Lexer::Lexer() = default;
 Lexer::~Lexer() = default;
 
-char Lexer::Read()
-{
-    if (m_pHead >= m_pTail)
-        return 0;
-    char c = *m_pHead++;
-    if (c == '\n')
-        ++m_nLine;
-    else if (c == 0)
-        m_pHead = m_pTail; // a NUL byte ends the text like its tail
-    return c;
-}
-
-void Lexer::PushBack(char c)
-{
-    --m_pHead;
-    if (c == '\n')
-        --m_nLine;
-}
-
 HRESULT Lexer::Init(const char* pszFileName, const char* pHead, const char* pTail)
 {
     m_FileName.AssignText(pszFileName, kToken_String);
     m_pHead = pHead;
     m_pTail = pTail;
+    // A NUL byte ends the text like its tail.
+    if (pHead && pTail > pHead)
+        if (const void* pNul = std::memchr(pHead, 0, static_cast<size_t>(pTail - pHead)))
+            m_pTail = static_cast<const char*>(pNul);
     m_nTokenLine = 1;
     m_nLine = 1;
     return Next();
 }
 
+// White space is skipped by a loop of its own; the table reads everything
+// else, and counts the lines of tokens that may span them (strings). The
+// token is left where it stands in the text.
 HRESULT Lexer::Next()
 {
     const StateTable& t = Table();
+    const char* p = m_pHead;
+    const char* const pEnd = m_pTail;
     int nState = 0;
-    char c = 0;
-    do
+    for (;;)
     {
-        m_nTokenLine = m_nLine;
-        m_Buffer.clear();
-        nState = 0;
-        c = Read();
-        for (;;)
+        for (; p < pEnd; ++p)
         {
-            int nNext = t.aNext[nState][static_cast<unsigned char>(c)];
+            const char c = *p;
+            if (c == '\n')
+                ++m_nLine;
+            else if (c != ' ' && (c < 9 || c > 13))
+                break;
+        }
+        m_nTokenLine = m_nLine;
+        m_pToken = p;
+        nState = 0;
+        // A run of characters that keep the state (the letters of a name,
+        // the digits of a number, the body of a string or comment) is read
+        // without waiting on each step's state.
+        while (p < pEnd)
+        {
+            const uint8_t* pRow = t.aNext[nState];
+            const int nNext = pRow[static_cast<unsigned char>(*p)];
             if (nNext == 0)
                 break;
-            m_Buffer.push_back(c);
+            ++p;
+            if (nNext == nState)
+                while (p < pEnd && pRow[static_cast<unsigned char>(*p)] == nNext)
+                    ++p;
             nState = nNext;
-            c = Read();
         }
-        // A NUL is not pushed back: inside the text it ends it like the tail.
-        if (c != 0)
-            PushBack(c);
-    } while (t.aAccept[nState] == kToken_Skip);
+        if (nState == 5 || nState == 6)
+            for (const char* q = m_pToken; q < p; ++q)
+                m_nLine += *q == '\n';
+        if (t.aAccept[nState] != kToken_Skip)
+            break;
+    }
+    m_pHead = p;
+    m_nLength = static_cast<uint32_t>(p - m_pToken);
     m_nKind = t.aAccept[nState];
-    if (m_nKind == kToken_End && c != 0)
+    if (m_nKind == kToken_End && p < pEnd)
     {
-        Report(kReport_Failure, "Script::Lexer::Next : *** FAILURE ***\n\t...Unexpected '%s' in '%s' (%d)\n", m_Buffer.c_str(),
+        const std::string text(m_pToken, m_nLength);
+        Report(kReport_Failure, "Script::Lexer::Next : *** FAILURE ***\n\t...Unexpected '%s' in '%s' (%d)\n", text.c_str(),
                m_FileName.GetText(), m_nTokenLine);
         return E_FAIL;
     }
@@ -158,10 +168,56 @@ int32_t Lexer::Classify(const char* pText, uint32_t nLength)
     return (nKind == kToken_End || nKind == kToken_Skip) ? -1 : nKind;
 }
 
-HRESULT Lexer::GetToken(Token& token) const
+HRESULT Lexer::GetToken(Token& token)
 {
-    if (m_nKind == kToken_String && m_Buffer.size() >= 2)
-        return token.Assign(m_nKind, m_Buffer.data() + 1, static_cast<uint32_t>(m_Buffer.size() - 2));
-    return token.Assign(m_nKind, m_Buffer.data(), static_cast<uint32_t>(m_Buffer.size()));
+    const char* p = m_pToken;
+    uint32_t n = m_nLength;
+    if (m_nKind == kToken_String && n >= 2)
+    {
+        ++p;
+        n -= 2;
+    }
+    if (n == 0 || n > kMaxSharedLength)
+        return token.Assign(m_nKind, p, n);
+    // The slot comes from the length, the kind and the first and last (up
+    // to) eight bytes; tokens that share it only replace one another.
+    // Whole 8-byte loads: a shorter token is read with the bytes after it
+    // (when the text goes on that far) and those are masked off.
+    uint64_t nFirst = 0, nLast = 0;
+    if (n >= 8)
+    {
+        std::memcpy(&nFirst, p, 8);
+        std::memcpy(&nLast, p + n - 8, 8);
+    }
+    else if (p + 8 <= m_pTail)
+    {
+        std::memcpy(&nFirst, p, 8);
+        nFirst &= ~0ull >> (64 - 8 * n);
+    }
+    else
+    {
+        for (uint32_t i = 0; i < n; ++i)
+            nFirst |= static_cast<uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
+    }
+    uint64_t h = (nFirst * 0x9E3779B97F4A7C15ull) ^ (nLast * 0xC2B2AE3D27D4EB4Full) ^ (n * 0x165667B19E3779F9ull) ^
+                 static_cast<uint64_t>(m_nKind);
+    h ^= h >> 29;
+    const uint32_t nSlot = static_cast<uint32_t>(h ^ (h >> 32)) % kRecentSlots;
+    // The slot's own hash is looked at first, so that a miss touches only
+    // the lexer.
+    Token& recent = m_aRecent[nSlot];
+    if (m_aRecentHash[nSlot] == h && recent.GetLength() == n && recent.GetKind() == m_nKind &&
+        std::memcmp(recent.GetText(), p, n) == 0)
+    {
+        token = recent;
+        return S_OK;
+    }
+    HRESULT hr = token.Assign(m_nKind, p, n);
+    if (XSUCCEEDED(hr))
+    {
+        recent = token;
+        m_aRecentHash[nSlot] = h;
+    }
+    return hr;
 }
 } // namespace Script

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "script/ScriptToken.h"
 #include "xbase/XTypes.h"
@@ -21,37 +20,45 @@ public:
     Lexer& operator=(const Lexer&) = delete;
 
     // Reads from pHead up to pTail (the text need not be terminated; a NUL
-    // byte ends it like the tail). Reads the first token.
+    // byte ends it like the tail). Reads the first token. The text must
+    // stay in place while the lexer reads it: tokens are scanned where they
+    // stand.
     HRESULT Init(const char* pszFileName, const char* pHead, const char* pTail);
     // The next token; E_FAIL after reporting a character that starts no
     // token. At the end of the text the kind is kToken_End.
     HRESULT Next();
 
-    const char* GetText() const { return m_Buffer.c_str(); }
-    uint32_t GetLength() const { return static_cast<uint32_t>(m_Buffer.size()); }
+    // The current token's bytes in the text (not terminated).
+    const char* GetData() const { return m_pToken; }
+    uint32_t GetLength() const { return m_nLength; }
     int32_t GetKind() const { return m_nKind; }
     int32_t GetLine() const { return m_nTokenLine; }
     const Token& GetFileName() const { return m_FileName; }
     // Whether the current token is exactly the one character.
-    bool Is(char c) const { return m_Buffer.size() == 1 && m_Buffer[0] == c; }
-    bool IsEmpty() const { return m_Buffer.empty(); }
-    // The current token with its kind; a string without its quotes.
-    HRESULT GetToken(Token& token) const;
+    bool Is(char c) const { return m_nLength == 1 && m_pToken[0] == c; }
+    bool IsEmpty() const { return m_nLength == 0; }
+    // The current token with its kind; a string without its quotes. Short
+    // tokens seen lately share one buffer (names repeat in every block).
+    HRESULT GetToken(Token& token);
 
     // The kind of the token that is exactly the n bytes of the text (a
     // string with its quotes), or -1 when they are not one whole token.
     static int32_t Classify(const char* pText, uint32_t nLength);
 
 private:
-    char Read();
-    void PushBack(char c);
+    static constexpr uint32_t kRecentSlots = 512;
+    static constexpr uint32_t kMaxSharedLength = 32;
 
     Token m_FileName;
     const char* m_pHead = nullptr;
     const char* m_pTail = nullptr;
+    const char* m_pToken = nullptr;
+    uint32_t m_nLength = 0;
     int32_t m_nTokenLine = 1;
     int32_t m_nLine = 1;
     int32_t m_nKind = kToken_End;
-    std::string m_Buffer;
+    // Short tokens lately handed out, by a hash of their bytes.
+    Token m_aRecent[kRecentSlots];
+    uint64_t m_aRecentHash[kRecentSlots] = {};
 };
 } // namespace Script

@@ -21,9 +21,9 @@ constexpr HRESULT kAbort = static_cast<HRESULT>(0x80004004u);
 // them; the keys are worked out on the first call.
 struct Arguments
 {
-    const char* apszNames[2];
+    const char* apszNames[5];
     uint32_t nCount;
-    uint32_t aKeys[2];
+    uint32_t aKeys[5];
     bool bFilled;
 };
 
@@ -181,102 +181,162 @@ HRESULT NativeFRand(Stack& stack, Store*)
     return Invoke(stack, "ScriptFRandHook", g_FRandArgs, [](Stack& s) { return s[Key("Result")].SetFloat(DrawUnit()); });
 }
 
+// The position of a name among a fixed list, without regard to case.
+HRESULT ToIndex(Value v, const char* pszEntry, const char* pszWhat, const char* const* ppszNames, uint32_t nCount, uint32_t* pIndex)
+{
+    const char* pszText = nullptr;
+    HRESULT hr = v.GetText(&pszText);
+    if (XFAILED(hr))
+        return hr;
+    for (uint32_t i = 0; i < nCount; ++i)
+        if (Number::CompareNoCase(pszText, ppszNames[i]) == 0)
+        {
+            *pIndex = i;
+            return S_OK;
+        }
+    Report(kReport_Failure, "%s : *** FAILURE ***\n\t...the identifier '%s' is not a %s\n", pszEntry, pszText, pszWhat);
+    return E_FAIL;
+}
+
+// Reads and checks the wind; it is kept by the round statistics and set on
+// the running turn by the turn statistics, and without them (no round
+// running) it changes nothing.
+const char* const kWindDirections[] = {"Random", "LeftToRight", "RightToLeft"};
+const char* const kWindPowers[] = {"Random", "Power1", "Power2", "Power3", "Power4"};
+Arguments g_WindArgs = {{"direction", "power", "immediate"}, 3, {}, false};
+HRESULT NativeSetWind(Stack& stack, Store*)
+{
+    return Invoke(stack, "ScriptSetWindHook", g_WindArgs, [](Stack& s) {
+        uint32_t nDirection = 0, nPower = 0;
+        bool bImmediate = false;
+        HRESULT hr = ToIndex(s[Key("direction")], "ScriptSetWindHook", "wind direction", kWindDirections, 3, &nDirection);
+        if (XSUCCEEDED(hr))
+            hr = ToIndex(s[Key("power")], "ScriptSetWindHook", "wind power", kWindPowers, 5, &nPower);
+        if (XSUCCEEDED(hr))
+            hr = s[Key("immediate")].GetBool(&bImmediate);
+        return hr;
+    });
+}
+
+// The camera position and the current grub come from the turn statistics;
+// between turns (and before any round) there are none, so the camera is in
+// no rectangle and no grub is current.
+Arguments g_CameraRectArgs = {{"result", "top_left_x", "top_left_y", "bottom_right_x", "bottom_right_y"}, 5, {}, false};
+HRESULT NativeIsCameraInRect(Stack& stack, Store*)
+{
+    return Invoke(stack, "ScriptIsCameraInRectHook", g_CameraRectArgs, [](Stack& s) {
+        float f = 0.0f;
+        for (const char* pszBound : {"top_left_x", "top_left_y", "bottom_right_x", "bottom_right_y"})
+            if (HRESULT hr = s[Key(pszBound)].GetFloat(&f); XFAILED(hr))
+                return hr;
+        return s[Key("result")].SetBool(false);
+    });
+}
+
+Arguments g_CurrentGrubArgs = {{"Result", "TeamIndex", "GrubIndex"}, 3, {}, false};
+HRESULT NativeIsCurrentGrub(Stack& stack, Store*)
+{
+    return Invoke(stack, "ScriptIsCurrentGrubHook", g_CurrentGrubArgs, [](Stack& s) { return s[Key("Result")].SetBool(false); });
+}
+
 template <uint32_t R> HRESULT NativeMissing(Stack&, Store*);
 
 struct Row
 {
     const char* pszName;
     NativeEntry pfnEntry;
-    // The game manager the entry forwards to, for those not built yet.
+    // For the entries whose game manager is not built yet: the entry's own
+    // name, which its failure text begins with, and the manager's class.
+    const char* pszEntry;
     const char* pszManager;
 };
 
 const Row kRows[kNativeCount] = {
-    {"Throw", NativeThrow, nullptr},
-    {"Sleep", NativeSleep, nullptr},
-    {"MakeFibre", NativeMakeFibre, nullptr},
-    {"TestFibre", NativeTestFibre, nullptr},
-    {"KillFibre", NativeKillFibre, nullptr},
-    {"Print", NativePrint, nullptr},
-    {"MatchSpecImport", NativeMissing<6>, "TeamLogic"},
-    {"MatchSpecExport", NativeMissing<7>, "TeamLogic"},
-    {"MatchSpecSave", NativeMissing<8>, "TeamLogic"},
-    {"MatchSpecLoad", NativeMissing<9>, "TeamLogic"},
-    {"GameStateSet", NativeGameStateSet, nullptr},
-    {"SpawnPayload", NativeMissing<11>, "PayloadMan"},
-    {"SpawnRandomPayloads", NativeMissing<12>, "PayloadMan"},
-    {"GetPayloadHealth", NativeMissing<13>, "PayloadMan"},
-    {"SetPayloadHealth", NativeMissing<14>, "PayloadMan"},
-    {"SpawnWater", NativeMissing<15>, "PayloadMan"},
-    {"SpawnWaterVolume", NativeMissing<16>, "PayloadMan"},
-    {"ShowGrub", NativeMissing<17>, "GrubMan"},
-    {"HideGrub", NativeMissing<18>, "GrubMan"},
-    {"GetGrubHealth", NativeMissing<19>, "GrubMan"},
-    {"SetGrubHealth", NativeMissing<20>, "GrubMan"},
-    {"ApplyGrubDamage", NativeMissing<21>, "GrubMan"},
-    {"SetWind", NativeMissing<22>, "TeamLogic"},
-    {"EnableDynamicWater", NativeEnableDynamicWater, nullptr},
-    {"SetEmote", NativeMissing<24>, "GrubMan"},
-    {"PlayAnim", NativeMissing<25>, "GrubMan"},
-    {"SetAIGrubPreferredWeapon", NativeMissing<26>, "GrubMan"},
-    {"SetAIGrubPreferredTarget", NativeMissing<27>, "GrubMan"},
-    {"SetCoins", NativeMissing<28>, "TeamLogic"},
-    {"SetAmmo", NativeMissing<29>, "TeamLogic"},
-    {"AddAmmo", NativeMissing<30>, "TeamLogic"},
-    {"SubtractAmmo", NativeMissing<31>, "TeamLogic"},
-    {"GetAmmo", NativeMissing<32>, "TeamLogic"},
-    {"SetDelay", NativeMissing<33>, "TeamLogic"},
-    {"GetDelay", NativeMissing<34>, "TeamLogic"},
-    {"ForceEquip", NativeMissing<35>, "TeamLogic"},
-    {"LockTheCamera", NativeMissing<36>, "CameraMan"},
-    {"SetCameraTarget", NativeMissing<37>, "CameraMan"},
-    {"StartColourFade", NativeMissing<38>, "CameraMan"},
-    {"StartVolumeFade", NativeMissing<39>, "CameraMan"},
-    {"StartColourAndVolumeFade", NativeMissing<40>, "CameraMan"},
-    {"StopFade", NativeMissing<41>, "CameraMan"},
-    {"IsCameraInRect", NativeMissing<42>, "CameraMan"},
-    {"Rand", NativeRand, nullptr},
-    {"FRand", NativeFRand, nullptr},
-    {"Commentary", NativeMissing<45>, "CameraMan"},
-    {"CommentaryEx", NativeMissing<46>, "CameraMan"},
-    {"Subtitle", NativeMissing<47>, "CameraMan"},
-    {"ShowSpeechBubble", NativeMissing<48>, "CameraMan"},
-    {"HideSpeechBubble", NativeMissing<49>, "CameraMan"},
-    {"PlayNarration", NativeMissing<50>, "CameraMan"},
-    {"IsPhysicsObjectInRect", NativeMissing<51>, "PayloadMan"},
-    {"SpawnPhysicsObject", NativeMissing<52>, "PayloadMan"},
-    {"CheckPhysicsObject", NativeMissing<53>, "PayloadMan"},
-    {"SetPhysicsObjectHealth", NativeMissing<54>, "PayloadMan"},
-    {"GetPhysicsObjectHealth", NativeMissing<55>, "PayloadMan"},
-    {"SurrenderTeam", NativeMissing<56>, "TeamLogic"},
-    {"ForceWin", NativeMissing<57>, "TeamLogic"},
-    {"EnableDelayedEndOfTurn", NativeMissing<58>, "TeamLogic"},
-    {"DisableDelayedEndOfTurn", NativeMissing<59>, "TeamLogic"},
-    {"ForceEndTurn", NativeMissing<60>, "TeamLogic"},
-    {"DistanceBetweenGrubs", NativeMissing<61>, "GrubMan"},
-    {"GetRoundTime", NativeMissing<62>, "TeamLogic"},
-    {"GetTurnTime", NativeMissing<63>, "TeamLogic"},
-    {"GetCurrentTeam", NativeMissing<64>, "TeamLogic"},
-    {"GetCurrentGrub", NativeMissing<65>, "TeamLogic"},
-    {"GetGameTurn", NativeMissing<66>, "TeamLogic"},
-    {"GetTeamTurn", NativeMissing<67>, "TeamLogic"},
-    {"IsCurrentGrub", NativeMissing<68>, "TeamLogic"},
-    {"IsGrubInRect", NativeMissing<69>, "GrubMan"},
-    {"IsTeamGrubInRect", NativeMissing<70>, "GrubMan"},
-    {"IsPayloadInRect", NativeMissing<71>, "PayloadMan"},
-    {"IsPayloadTypeInRect", NativeMissing<72>, "PayloadMan"},
-    {"NoOperation", NativeNoOperation, nullptr},
-    {"PlayScene", NativeMissing<74>, "CameraMan"},
-    {"PlayUnskippableScene", NativeMissing<75>, "CameraMan"},
-    {"EnableInput", NativeMissing<76>, "CameraMan"},
-    {"DisableInput", NativeMissing<77>, "CameraMan"},
-    {"EnableAllGameplayInput", NativeMissing<78>, "CameraMan"},
-    {"DisableAllGameplayInput", NativeMissing<79>, "CameraMan"},
+    {"Throw", NativeThrow, nullptr, nullptr},
+    {"Sleep", NativeSleep, nullptr, nullptr},
+    {"MakeFibre", NativeMakeFibre, nullptr, nullptr},
+    {"TestFibre", NativeTestFibre, nullptr, nullptr},
+    {"KillFibre", NativeKillFibre, nullptr, nullptr},
+    {"Print", NativePrint, nullptr, nullptr},
+    {"MatchSpecImport", NativeMissing<6>, "ScriptMatchSpecImportHookThunk", "MatchSpec"},
+    {"MatchSpecExport", NativeMissing<7>, "ScriptMatchSpecExportHookThunk", "MatchSpec"},
+    {"MatchSpecSave", NativeMissing<8>, "ScriptMatchSpecSaveHookThunk", "MatchSpec"},
+    {"MatchSpecLoad", NativeMissing<9>, "ScriptMatchSpecLoadHookThunk", "MatchSpec"},
+    {"GameStateSet", NativeGameStateSet, nullptr, nullptr},
+    {"SpawnPayload", NativeMissing<11>, "ScriptSpawnPayloadHookThunk", "PayloadMan"},
+    {"SpawnRandomPayloads", NativeMissing<12>, "SpawnRandomPayloadsHookThunk", "PayloadMan"},
+    {"GetPayloadHealth", NativeMissing<13>, "ScriptGetPayloadHealthHookThunk", "PayloadMan"},
+    {"SetPayloadHealth", NativeMissing<14>, "ScriptSetPayloadHealthHookThunk", "PayloadMan"},
+    {"SpawnWater", NativeMissing<15>, "ScriptSpawnWaterHookThunk", "DynamicWaterMan"},
+    {"SpawnWaterVolume", NativeMissing<16>, "ScriptSpawnWaterVolumeHookThunk", "DynamicWaterMan"},
+    {"ShowGrub", NativeMissing<17>, "ScriptShowGrubHookThunk", "GrubMan"},
+    {"HideGrub", NativeMissing<18>, "ScriptHideGrubGrubHookThunk", "GrubMan"},
+    {"GetGrubHealth", NativeMissing<19>, "ScriptGetGrubHealthHookThunk", "GrubMan"},
+    {"SetGrubHealth", NativeMissing<20>, "ScriptSetGrubHealthHookThunk", "GrubMan"},
+    {"ApplyGrubDamage", NativeMissing<21>, "ScriptApplyGrubDamageHookThunk", "GrubMan"},
+    {"SetWind", NativeSetWind, nullptr, nullptr},
+    {"EnableDynamicWater", NativeEnableDynamicWater, nullptr, nullptr},
+    {"SetEmote", NativeMissing<24>, "ScriptSetEmoteHookThunk", "GrubMan"},
+    {"PlayAnim", NativeMissing<25>, "ScriptPlayAnimHookThunk", "GrubMan"},
+    {"SetAIGrubPreferredWeapon", NativeMissing<26>, "ScriptSetGrubPreferredWeaponHookThunk", "AIMan"},
+    {"SetAIGrubPreferredTarget", NativeMissing<27>, "ScriptSetGrubPreferredTargetHookThunk", "AIMan"},
+    {"SetCoins", NativeMissing<28>, "ScriptSetCoinsHookThunk", "TeamLogic"},
+    {"SetAmmo", NativeMissing<29>, "ScriptSetAmmoHookThunk", "TeamLogic"},
+    {"AddAmmo", NativeMissing<30>, "ScriptAddAmmoHookThunk", "TeamLogic"},
+    {"SubtractAmmo", NativeMissing<31>, "ScriptSubtractAmmoHookThunk", "TeamLogic"},
+    {"GetAmmo", NativeMissing<32>, "ScriptGetAmmoHookThunk", "TeamLogic"},
+    {"SetDelay", NativeMissing<33>, "ScriptSetDelayHookThunk", "TeamLogic"},
+    {"GetDelay", NativeMissing<34>, "ScriptGetDelayHookThunk", "TeamLogic"},
+    {"ForceEquip", NativeMissing<35>, "ScriptForceEquipHookThunk", "GrubMan"},
+    {"LockTheCamera", NativeMissing<36>, "ScriptLockCameraHookThunk", "CameraMan"},
+    {"SetCameraTarget", NativeMissing<37>, "ScriptSetCameraTargetHookThunk", "CameraMan"},
+    {"StartColourFade", NativeMissing<38>, "ScriptStartColourFadeHookThunk", "FadeMan"},
+    {"StartVolumeFade", NativeMissing<39>, "ScriptStartVolumeFadeHookThunk", "FadeMan"},
+    {"StartColourAndVolumeFade", NativeMissing<40>, "ScriptStartColourAndVolumeFadeThunk", "FadeMan"},
+    {"StopFade", NativeMissing<41>, "ScriptStopFadeThunk", "FadeMan"},
+    {"IsCameraInRect", NativeIsCameraInRect, nullptr, nullptr},
+    {"Rand", NativeRand, nullptr, nullptr},
+    {"FRand", NativeFRand, nullptr, nullptr},
+    {"Commentary", NativeMissing<45>, "ScriptCommentaryHookThunk", "HudMan"},
+    {"CommentaryEx", NativeMissing<46>, "ScriptCommentaryExHookThunk", "HudMan"},
+    {"Subtitle", NativeMissing<47>, "ScriptSubtitleHookThunk", "HudMan"},
+    {"ShowSpeechBubble", NativeMissing<48>, "ScriptShowSpeechBubbleHookThunk", "HudMan"},
+    {"HideSpeechBubble", NativeMissing<49>, "ScriptHideSpeechBubbleHookThunk", "HudMan"},
+    {"PlayNarration", NativeMissing<50>, "ScriptPlayNarrationHookThunk", "SoundMan"},
+    {"IsPhysicsObjectInRect", NativeMissing<51>, "ScriptIsPhysicsObjectInRectHookThunk", "SceneryMan"},
+    {"SpawnPhysicsObject", NativeMissing<52>, "ScriptSpawnPhysicsObjectHookThunk", "SceneryMan"},
+    {"CheckPhysicsObject", NativeMissing<53>, "ScriptCheckPhysicsObjectHookThunk", "SceneryMan"},
+    {"SetPhysicsObjectHealth", NativeMissing<54>, "ScriptSetPhysicsObjectHealthHookThunk", "SceneryMan"},
+    {"GetPhysicsObjectHealth", NativeMissing<55>, "ScriptGetPhysicsObjectHealthHookThunk", "SceneryMan"},
+    {"SurrenderTeam", NativeMissing<56>, "ScriptSurrenderTeamHookThunk", "TeamLogic"},
+    {"ForceWin", NativeMissing<57>, "ScriptForceWinHookThunk", "BaseRoundEnder"},
+    {"EnableDelayedEndOfTurn", NativeMissing<58>, "ScriptEnableDelayedEndOfTurnHookThunk", "BaseTurnStats"},
+    {"DisableDelayedEndOfTurn", NativeMissing<59>, "ScriptDisableDelayedEndOfTurnHookThunk", "BaseTurnStats"},
+    {"ForceEndTurn", NativeMissing<60>, "ScriptForceEndTurnHookThunk", "BaseTurnStats"},
+    {"DistanceBetweenGrubs", NativeMissing<61>, "ScriptDistanceBetweenGrubsHookThunk", "GrubMan"},
+    {"GetRoundTime", NativeMissing<62>, "ScriptGetRoundTimeHookThunk", "BaseRoundStats"},
+    {"GetTurnTime", NativeMissing<63>, "ScriptGetTurnTimeHookThunk", "BaseTurnStats"},
+    {"GetCurrentTeam", NativeMissing<64>, "ScriptGetCurrentTeamHookThunk", "BaseTurnStats"},
+    {"GetCurrentGrub", NativeMissing<65>, "ScriptGetCurrentGrubHookThunk", "BaseTurnStats"},
+    {"GetGameTurn", NativeMissing<66>, "ScriptGetGameTurnHookThunk", "BaseRoundStats"},
+    {"GetTeamTurn", NativeMissing<67>, "ScriptGetTeamTurnHookThunk", "BaseRoundStats"},
+    {"IsCurrentGrub", NativeIsCurrentGrub, nullptr, nullptr},
+    {"IsGrubInRect", NativeMissing<69>, "ScriptIsGrubInRectHookThunk", "GrubMan"},
+    {"IsTeamGrubInRect", NativeMissing<70>, "ScriptIsTeamGrubInRectHookThunk", "GrubMan"},
+    {"IsPayloadInRect", NativeMissing<71>, "ScriptIsPayloadInRectHookThunk", "PayloadMan"},
+    {"IsPayloadTypeInRect", NativeMissing<72>, "ScriptIsPayloadTypeInRectHookThunk", "PayloadMan"},
+    {"NoOperation", NativeNoOperation, nullptr, nullptr},
+    {"PlayScene", NativeMissing<74>, "ScriptPlaySceneHookThunk", "DirectorService"},
+    {"PlayUnskippableScene", NativeMissing<75>, "ScriptPlayUnskippableSceneThunk", "DirectorService"},
+    {"EnableInput", NativeMissing<76>, "ScriptEnableInputHookThunk", "UserMan"},
+    {"DisableInput", NativeMissing<77>, "ScriptDisableInputHookThunk", "UserMan"},
+    {"EnableAllGameplayInput", NativeMissing<78>, "ScriptEnableAllGameplayInputHookThunk", "UserMan"},
+    {"DisableAllGameplayInput", NativeMissing<79>, "ScriptDisableAllGameplayInputHookThunk", "UserMan"},
 };
 
 template <uint32_t R> HRESULT NativeMissing(Stack&, Store*)
 {
-    Report(kReport_Failure, "%s : *** FAILURE ***\n...there is no %s instance\n", kRows[R].pszName, kRows[R].pszManager);
+    Report(kReport_Failure, "%s : *** FAILURE ***\n...there is no %s instance\n", kRows[R].pszEntry, kRows[R].pszManager);
     return E_FAIL;
 }
 

@@ -29,7 +29,7 @@ template <class D> D* Lookup(D* pParent, const char* pszPath, const char* pszAcc
         Script::Report(Script::kReport_Failure, "%s : *** FAILURE ***\n\t...the datum '%s' is undefined in '%s'\n", pszAccessor, pszGiven,
                        pParent ? pParent->GetName().GetText() : "");
         if (cMarker == '+')
-            QorAssertFailed(__FILE__, __LINE__, "!IsAssert(Path)");
+            QOR_CHECK(false, "!IsAssert(Path)");
     }
     return pFound;
 }

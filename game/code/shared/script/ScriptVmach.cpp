@@ -10,6 +10,7 @@
 #include "script/ScriptStore.h"
 #include "xbase/StreamReader.h"
 #include "xbase/StreamWriter.h"
+#include "xbase/QorProcessor.h"
 #include "xbase/XDebug.h"
 
 namespace
@@ -23,6 +24,28 @@ constexpr uint32_t kMaxAtomicOverrun = 1u << 22;
 // The unsigned less-or-equal, reached only through the generic form: a
 // case number just past the opcodes, never read from code.
 constexpr uint32_t kOp_LeU = Script::kOpcodeLimit + 1;
+constexpr uint32_t kOpcodeLimitPlus = Script::kOpcodeLimit + 1;
+// The fused forms: case numbers after the opcodes for a run of plain
+// instructions the machine runs as one (see Translate). Each counts as the
+// instructions it stands for.
+enum FusedCase : uint32_t
+{
+    // PushSsr a / PushBp o, PushU k / PushS k, a typed comparison, Brt / Brf.
+    kCase_CmpBrSsrU = kOp_LeU + 1,
+    kCase_CmpBrSsrS,
+    kCase_CmpBrBpU,
+    kCase_CmpBrBpS,
+    // PushSsr a / PushBp o, IncU / DecU / IncS / DecS, PopSsr a / PopBp o.
+    kCase_IncSsrU,
+    kCase_DecSsrU,
+    kCase_IncSsrS,
+    kCase_DecSsrS,
+    kCase_IncBpU,
+    kCase_DecBpU,
+    kCase_IncBpS,
+    kCase_DecBpS,
+    kCaseLimit = kCase_DecBpS,
+};
 // The kind given for an operand that is not on the stack: equal to none.
 constexpr uint32_t kKind_Missing = 0xFFFFFFFFu;
 
@@ -123,7 +146,7 @@ uint32_t Vmach::GetOffset() const
 // the count running out looks at the pointer before ending the run, so the
 // failure comes exactly where the pointer is checked after each instruction.
 #define QOR_VM_FAST(X)                                                                                                         \
-    X(Nop) X(Halt) X(Yield) X(Bru) X(Brt) X(Brf) X(CallNative)                                                                 \
+    X(Nop) X(Halt) X(Yield) X(Bru) X(Brt) X(Brf) X(CallNative) X(Call) X(Ret) X(EnterBp) X(LeaveBp)                          \
     X(PushTrue) X(PushFalse) X(PushU0) X(PushU1) X(PushU) X(PushS0) X(PushS1) X(PushS) X(PushF0) X(PushF1) X(PushF)          \
     X(PushG) X(PushSsr) X(PushBp) X(PopG) X(PopSsr) X(PopBp)                                                                   \
     X(NotB) X(NotU) X(NotS) X(AndB) X(AndU) X(AndS) X(OrB) X(OrU) X(OrS) X(XorB) X(XorU) X(XorS)                              \
@@ -140,33 +163,104 @@ namespace
 constexpr uint32_t kFastOps[] = {QOR_VM_FAST(QOR_VM_OPCODE)};
 #undef QOR_VM_OPCODE
 
-// Case number (an opcode, or kOp_LeU) to the position of its fast path in
-// the list above plus one; 0 for the general path.
+constexpr uint32_t kFastOpCount = sizeof(kFastOps) / sizeof(kFastOps[0]);
+
+// Case number (an opcode, kOp_LeU or a fused form) to the position of its
+// fast path in the list above plus one, the fused forms following the list;
+// 0 for the general path.
 struct FastIndex
 {
-    uint8_t a[kOp_LeU + 1] = {};
+    uint8_t a[kCaseLimit + 1] = {};
     constexpr FastIndex()
     {
-        for (uint32_t i = 0; i < sizeof(kFastOps) / sizeof(kFastOps[0]); ++i)
+        for (uint32_t i = 0; i < kFastOpCount; ++i)
             a[kFastOps[i]] = static_cast<uint8_t>(i + 1);
+        for (uint32_t i = kCase_CmpBrSsrU; i <= kCaseLimit; ++i)
+            a[i] = static_cast<uint8_t>(kFastOpCount + 1 + (i - kCase_CmpBrSsrU));
     }
 };
 constexpr FastIndex kFastIndex;
 // Every case on the general path.
-constexpr uint8_t kNoFastIndex[kOp_LeU + 1] = {};
+constexpr uint8_t kNoFastIndex[kCaseLimit + 1] = {};
 
 // Case number to the address of its handler, from the handlers listed in
 // the order above (the general path first).
 struct HandlerTable
 {
-    void* a[kOp_LeU + 1];
+    void* a[kCaseLimit + 1];
     HandlerTable(void* const* ppHandlers, const uint8_t* pIndex)
     {
-        for (uint32_t i = 0; i <= kOp_LeU; ++i)
+        for (uint32_t i = 0; i <= kCaseLimit; ++i)
             a[i] = ppHandlers[pIndex[i]];
     }
 };
-static_assert(sizeof(kFastOps) / sizeof(kFastOps[0]) < 255, "fast path index fits a byte");
+static_assert(kFastOpCount + 1 + (kCaseLimit - kCase_CmpBrSsrU) < 255, "fast path index fits a byte");
+
+// For each typed comparison the outcomes (bit 0 less, bit 1 equal, bit 2
+// greater) for which it holds; 0 for every other opcode.
+struct CompareMasks
+{
+    uint8_t a[kOpcodeLimitPlus] = {};
+    constexpr CompareMasks()
+    {
+        using namespace Script;
+        a[kOp_EqU] = a[kOp_EqS] = 2;
+        a[kOp_NeU] = a[kOp_NeS] = 5;
+        a[kOp_LtU] = a[kOp_LtS] = 1;
+        a[kOp_LeS] = 3;
+        a[kOp_GeU] = a[kOp_GeS] = 6;
+        a[kOp_GtU] = a[kOp_GtS] = 4;
+    }
+};
+constexpr CompareMasks kCompareMasks;
+
+bool IsUnsignedCompare(uint32_t nOp)
+{
+    using namespace Script;
+    return nOp == kOp_EqU || nOp == kOp_NeU || nOp == kOp_LtU || nOp == kOp_GeU || nOp == kOp_GtU;
+}
+bool IsSignedCompare(uint32_t nOp)
+{
+    using namespace Script;
+    return nOp == kOp_EqS || nOp == kOp_NeS || nOp == kOp_LtS || nOp == kOp_LeS || nOp == kOp_GeS || nOp == kOp_GtS;
+}
+
+// The machine's form of a module's code: one case number a code word (and
+// a zero after the end, as after the code), the word's own opcode unless a
+// fused form starts there. A word starts a fused form when the words from
+// it, read as instructions the way the machine would read them on reaching
+// it, are that run; every word is looked at, so a jump to any of them finds
+// its form whatever lies before it. Words above the opcodes become 0, which
+// takes the general path as they would. The code never changes after load,
+// so the form is built once, on the first run.
+void Translate(const Script::Chunk& chunk, std::vector<uint32_t>& cases)
+{
+    using namespace Script;
+    const uint32_t n = chunk.CodeSize();
+    const uint32_t* c = chunk.CodeBegin();
+    cases.assign(static_cast<size_t>(n) + 1, 0);
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        cases[i] = c[i] <= kOpcodeLimit ? c[i] : 0;
+        if (c[i] != kOp_PushSsr && c[i] != kOp_PushBp)
+            continue;
+        const bool bSsr = c[i] == kOp_PushSsr;
+        if (i + 6 < n && (c[i + 5] == kOp_Brt || c[i + 5] == kOp_Brf))
+        {
+            if (c[i + 2] == kOp_PushU && IsUnsignedCompare(c[i + 4]))
+                cases[i] = bSsr ? kCase_CmpBrSsrU : kCase_CmpBrBpU;
+            else if (c[i + 2] == kOp_PushS && IsSignedCompare(c[i + 4]))
+                cases[i] = bSsr ? kCase_CmpBrSsrS : kCase_CmpBrBpS;
+        }
+        if (cases[i] == c[i] && i + 4 < n && c[i + 3] == (bSsr ? kOp_PopSsr : kOp_PopBp) && c[i + 4] == c[i + 1])
+        {
+            const uint32_t nStep = c[i + 2] == kOp_IncU ? 0 : c[i + 2] == kOp_DecU ? 1 : c[i + 2] == kOp_IncS ? 2
+                                 : c[i + 2] == kOp_DecS ? 3 : 4;
+            if (nStep < 4)
+                cases[i] = (bSsr ? kCase_IncSsrU : kCase_IncBpU) + nStep;
+        }
+    }
+}
 
 // Raw kinds whose values hold no buffer and no reference, so that they are
 // copied and cleared as plain bits.
@@ -194,6 +288,21 @@ HRESULT Vmach::Exec(uint32_t nBudget)
     uint32_t nOverrun = 0;
     uint32_t nOp = 0, nCase = 0, nWord = 0;
     HRESULT hr = S_OK;
+    // The machine's own switch, and the processor-wide one every fast path
+    // of the engine follows.
+    const bool bFast = g_bFastPaths && QorGetFastPathsEnabled();
+
+    // Where the loop reads its case numbers: the machine's form of the code
+    // on the fast paths, the code itself on the general path.
+    const uint32_t* pCases = pBegin;
+#if QOR_VM_GOTO
+    if (bFast)
+    {
+        if (m_pChunk->MachineForm().empty())
+            Translate(*m_pChunk, m_pChunk->MachineForm());
+        pCases = m_pChunk->MachineForm().data();
+    }
+#endif
 
     const uint32_t* ip = m_pIp;
     uint32_t ic = m_Ic;
@@ -224,17 +333,19 @@ HRESULT Vmach::Exec(uint32_t nBudget)
 
 #if QOR_VM_GOTO
 #define QOR_VM_LABEL(name) &&L_##name,
-    static void* const s_apLabels[] = {&&L_Slow, QOR_VM_FAST(QOR_VM_LABEL)};
+    static void* const s_apLabels[] = {&&L_Slow,         QOR_VM_FAST(QOR_VM_LABEL) &&L_CmpBrSsrU, &&L_CmpBrSsrS, &&L_CmpBrBpU,
+                                       &&L_CmpBrBpS,     &&L_IncSsrU, &&L_DecSsrU,  &&L_IncSsrS,    &&L_DecSsrS,
+                                       &&L_IncBpU,       &&L_DecBpU,  &&L_IncBpS,   &&L_DecBpS};
 #undef QOR_VM_LABEL
     static const HandlerTable s_Fast(s_apLabels, kFastIndex.a);
     static const HandlerTable s_General(s_apLabels, kNoFastIndex);
-    void* const* const pHandlers = g_bFastPaths ? s_Fast.a : s_General.a;
+    void* const* const pHandlers = bFast ? s_Fast.a : s_General.a;
 #define VM_CASE(name)                                                                                                          \
     case kOp_##name:                                                                                                           \
     L_##name:
 #define VM_DISPATCH(n) goto* pHandlers[n]
 #else
-    const uint8_t* const pFast = g_bFastPaths ? kFastIndex.a : kNoFastIndex;
+    const uint8_t* const pFast = bFast ? kFastIndex.a : kNoFastIndex;
 #define VM_CASE(name) case kOp_##name:
 #define VM_DISPATCH(n)                                                                                                         \
     do                                                                                                                         \
@@ -245,16 +356,17 @@ HRESULT Vmach::Exec(uint32_t nBudget)
         goto L_Switch;                                                                                                         \
     } while (0)
 #endif
-// The count, then the next opcode (anything above the table takes the
-// general path, which refuses it).
+// The count, then the next case number (anything above the table takes
+// the general path, which refuses it).
 #define VM_NEXT()                                                                                                              \
     do                                                                                                                         \
     {                                                                                                                          \
         if (ic == 0)                                                                                                           \
             goto L_Budget;                                                                                                     \
         --ic;                                                                                                                  \
-        nOp = *ip++;                                                                                                           \
-        if (nOp > kOpcodeLimit)                                                                                                \
+        nOp = pCases[ip - pBegin];                                                                                             \
+        ++ip;                                                                                                                  \
+        if (nOp > kCaseLimit)                                                                                                  \
             goto L_Slow;                                                                                                       \
         VM_DISPATCH(nOp);                                                                                                      \
     } while (0)
@@ -437,6 +549,58 @@ L_Switch:
         if (hr == kAbort && m_pIp)
             hr = DoThrow();
         goto L_After;
+    }
+    // Calls and frames. The return address and the saved frame base are
+    // unsigned values on the stack, as the general path leaves them.
+    VM_CASE(Call)
+    {
+        VM_OPERAND();
+        if (nWord > nCodeSize || pSp == pCap)
+            goto L_Slow;
+        VM_PUT_U(*pSp, (ip + 1) - pBegin);
+        ++pSp;
+        ip = pBegin + nWord;
+        VM_NEXT();
+    }
+    VM_CASE(Ret)
+    {
+        if (pSp - pBp < 1 || pSp[-1].m_nType != U || pSp[-1].m_Data.u > nCodeSize)
+            goto L_Slow;
+        const uint32_t nTo = pSp[-1].m_Data.u;
+        VM_DROP();
+        ip = pBegin + nTo;
+        VM_NEXT();
+    }
+    VM_CASE(EnterBp)
+    {
+        if (pSp == pCap)
+            goto L_Slow;
+        VM_PUT_U(*pSp, pBp - stack.m_pHead);
+        ++pSp;
+        pBp = pSp;
+        stack.m_nBp = static_cast<uint32_t>(pBp - stack.m_pHead);
+        VM_NEXT();
+    }
+    VM_CASE(LeaveBp)
+    {
+        // The saved base must be an unsigned value at or below the slot it
+        // is kept in, and the innermost exception block must lie below that
+        // slot (the general path pulls it down otherwise).
+        const uint32_t nBp = static_cast<uint32_t>(pBp - stack.m_pHead);
+        if (nBp == 0 || pBp[-1].m_nType != U || pBp[-1].m_Data.u > nBp - 1 || stack.m_nEp > nBp - 1)
+            goto L_Slow;
+        const uint32_t nSaved = pBp[-1].m_Data.u;
+        while (pSp != pBp - 1)
+        {
+            --pSp;
+            if (pSp->HasBuffer())
+                pSp->Clear();
+            pSp->m_nType = Value::kType_None;
+            pSp->m_Data.nRaw = 0;
+        }
+        pBp = stack.m_pHead + nSaved;
+        stack.m_nBp = nSaved;
+        VM_NEXT();
     }
 
     VM_CASE(PushTrue) { VM_PUSH(VM_PUT_B, true); VM_NEXT(); }
@@ -642,6 +806,78 @@ L_Switch:
         goto L_Slow;
     }
 
+#if QOR_VM_GOTO
+// The fused forms. ip is past the first opcode; each checks everything the
+// first instruction's fast path and the ones after it would, room for the
+// values they would push and a count for every instruction after the first,
+// and otherwise runs the first instruction as itself.
+#define VM_UNFUSE(first)                                                                                                       \
+    do                                                                                                                         \
+    {                                                                                                                          \
+        nOp = kOp_##first;                                                                                                     \
+        goto L_##first;                                                                                                        \
+    } while (0)
+// The slot a PushBp operand names, or a jump to the unfused run.
+#define VM_LOCAL(first, p)                                                                                                     \
+    const int64_t nLocal = static_cast<int32_t>(ip[0]);                                                                        \
+    if (nLocal < stack.m_pHead - pBp || nLocal >= pSp - pBp)                                                                   \
+        VM_UNFUSE(first);                                                                                                      \
+    Value* p = pBp + nLocal;
+#define VM_STATIC(first, p)                                                                                                    \
+    if (ip[0] >= nStatics)                                                                                                     \
+        VM_UNFUSE(first);                                                                                                      \
+    Value* p = pStatics + ip[0];
+// Source, PushU / PushS k, comparison, Brt / Brf: 4 instructions, 2 pushes.
+#define VM_CMPBR(label, first, SOURCE, kind, field, T)                                                                         \
+    label:                                                                                                                     \
+    {                                                                                                                          \
+        if (ic < 3 || pCap - pSp < 2 || ip[5] > nCodeSize)                                                                     \
+            VM_UNFUSE(first);                                                                                                  \
+        SOURCE(first, pSource)                                                                                                 \
+        if (pSource->m_nType != (kind))                                                                                        \
+            VM_UNFUSE(first);                                                                                                  \
+        const T l = pSource->m_Data.field;                                                                                     \
+        const T r = static_cast<T>(ip[2]);                                                                                     \
+        const uint32_t nOutcome = l < r ? 0 : l == r ? 1 : 2;                                                                  \
+        const bool x = ((kCompareMasks.a[ip[3]] >> nOutcome) & 1) != 0;                                                        \
+        ic -= 3;                                                                                                               \
+        ip = x == (ip[4] == kOp_Brt) ? pBegin + ip[5] : ip + 6;                                                                \
+        VM_NEXT();                                                                                                             \
+    }
+// Source, IncX / DecX, the same destination: 3 instructions, 1 push.
+#define VM_STEP(label, first, SOURCE, kind, field, T, limit, delta, PUT)                                                       \
+    label:                                                                                                                     \
+    {                                                                                                                          \
+        if (ic < 2 || pSp == pCap)                                                                                             \
+            VM_UNFUSE(first);                                                                                                  \
+        SOURCE(first, pTarget)                                                                                                 \
+        if (pTarget->m_nType != (kind) || pTarget->m_Data.field == (limit))                                                    \
+            VM_UNFUSE(first);                                                                                                  \
+        const T v = pTarget->m_Data.field;                                                                                     \
+        PUT(*pTarget, v + (delta));                                                                                            \
+        ic -= 2;                                                                                                               \
+        ip += 4;                                                                                                               \
+        VM_NEXT();                                                                                                             \
+    }
+    VM_CMPBR(L_CmpBrSsrU, PushSsr, VM_STATIC, U, u, uint32_t)
+    VM_CMPBR(L_CmpBrSsrS, PushSsr, VM_STATIC, S, s, int32_t)
+    VM_CMPBR(L_CmpBrBpU, PushBp, VM_LOCAL, U, u, uint32_t)
+    VM_CMPBR(L_CmpBrBpS, PushBp, VM_LOCAL, S, s, int32_t)
+    VM_STEP(L_IncSsrU, PushSsr, VM_STATIC, U, u, uint32_t, 0xFFFFFFFFu, 1u, VM_PUT_U)
+    VM_STEP(L_DecSsrU, PushSsr, VM_STATIC, U, u, uint32_t, 0u, 0xFFFFFFFFu, VM_PUT_U)
+    VM_STEP(L_IncSsrS, PushSsr, VM_STATIC, S, s, int32_t, INT32_MAX, 1, VM_PUT_S)
+    VM_STEP(L_DecSsrS, PushSsr, VM_STATIC, S, s, int32_t, INT32_MIN, -1, VM_PUT_S)
+    VM_STEP(L_IncBpU, PushBp, VM_LOCAL, U, u, uint32_t, 0xFFFFFFFFu, 1u, VM_PUT_U)
+    VM_STEP(L_DecBpU, PushBp, VM_LOCAL, U, u, uint32_t, 0u, 0xFFFFFFFFu, VM_PUT_U)
+    VM_STEP(L_IncBpS, PushBp, VM_LOCAL, S, s, int32_t, INT32_MAX, 1, VM_PUT_S)
+    VM_STEP(L_DecBpS, PushBp, VM_LOCAL, S, s, int32_t, INT32_MIN, -1, VM_PUT_S)
+#undef VM_UNFUSE
+#undef VM_LOCAL
+#undef VM_STATIC
+#undef VM_CMPBR
+#undef VM_STEP
+#endif
+
 // The count has run out: the pointer is checked first (the last
 // instruction may have left it at the end), then the run ends unless an
 // atomic section goes on.
@@ -671,6 +907,8 @@ L_Budget:
 L_Slow:
     if (ip - 1 == pEnd)
         goto L_Outside;
+    // The opcode itself, whatever case number led here.
+    nOp = ip[-1];
     VM_STORE();
     hr = Step(nOp);
 L_After:
@@ -725,7 +963,7 @@ L_Outside:
 #undef QOR_VM_FAST
 #undef QOR_VM_GOTO
 
-HRESULT Vmach::CallExport(uint32_t nKey)
+HRESULT Vmach::CallExport(uint32_t nKey, uint32_t nBudget)
 {
     for (const Chunk::Event& e : m_pChunk->Events())
     {
@@ -733,7 +971,15 @@ HRESULT Vmach::CallExport(uint32_t nKey)
             continue;
         const uint32_t* pSaved = m_pIp;
         m_pIp = m_pChunk->CodeBegin() + e.nOffset;
-        HRESULT hr = Exec(0xFFFFFFFFu);
+        m_bYielded = false;
+        HRESULT hr = Exec(nBudget);
+        if (XSUCCEEDED(hr) && m_pIp && !m_bYielded)
+        {
+            Report(kReport_Failure,
+                   "Script::Vmach::CallExport : *** FAILURE ***\n\t...the handler at word %u of event 0x%.8X did not end within %u instructions\n",
+                   e.nOffset, nKey, nBudget);
+            hr = E_FAIL;
+        }
         m_pIp = pSaved;
         if (XFAILED(hr))
             return hr;
@@ -816,7 +1062,7 @@ HRESULT Vmach::Step(uint32_t nOp)
         m_Ic = 0;
         return S_OK;
     case kOp_Yield:
-        m_Ic = 0;
+        ClearCount();
         return S_OK;
     case kOp_Break:
         if (g_pfnTracer)
@@ -918,6 +1164,13 @@ HRESULT Vmach::Step(uint32_t nOp)
     case kOp_PopG:
     {
         const char* pszName = nOp == kOp_PushG ? "PushG" : "PopG";
+        uint32_t nKey = 0;
+        // An import whose module has been freed.
+        if (m_pChunk->GetTag(nIndex) == Chunk::kWord_Linked && m_pChunk->IsUnlinked(nWord, &nKey))
+        {
+            Report(kReport_Failure, "Script::Vmach::%s : *** FAILURE ***\n\t...the value 0x%.8X is undefined\n", pszName, nKey);
+            return E_FAIL;
+        }
         if (m_pChunk->GetTag(nIndex) != Chunk::kWord_Linked || !m_pChunk->GetLink(nWord).pValue)
             return Fault(pszName, "operand is not a bound global");
         Value* pGlobal = m_pChunk->GetLink(nWord).pValue;

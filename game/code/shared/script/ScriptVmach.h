@@ -40,8 +40,9 @@ public:
     // Runs up to nBudget instructions (more inside an atomic section).
     HRESULT Exec(uint32_t nBudget);
     // Runs every event entry of the module with that key to completion,
-    // putting the instruction pointer back after each.
-    HRESULT CallExport(uint32_t nKey);
+    // putting the instruction pointer back after each. A handler that has
+    // not ended after nBudget instructions is stopped, reported and failed.
+    HRESULT CallExport(uint32_t nKey, uint32_t nBudget = 0xFFFFFFFFu);
 
     // recode, instruction offset, statics, stack.
     HRESULT Save(StreamWriter& writer) const;
@@ -60,7 +61,11 @@ public:
         m_Ic = 0;
     }
     // Ends the current run after this instruction.
-    void ClearCount() { m_Ic = 0; }
+    void ClearCount()
+    {
+        m_Ic = 0;
+        m_bYielded = true;
+    }
     uint32_t GetAtomic() const { return m_nAtomic; }
     Stack& GetStack() { return m_Stack; }
     std::vector<Value>& Statics() { return m_Statics; }
@@ -81,5 +86,8 @@ private:
     uint32_t m_nAtomic = 0;
     const uint32_t* m_pIp = nullptr;
     uint32_t m_Ic = 0;
+    // Whether the run ended itself before its count ran out (a yield, a
+    // sleep): an event handler that did not has spent its budget.
+    bool m_bYielded = false;
 };
 } // namespace Script

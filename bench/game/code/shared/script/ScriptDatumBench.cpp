@@ -1,5 +1,6 @@
 // The datum reader over a generated 20 MB file against reading the same
-// bytes and against Python's json module loading an equivalent JSON file,
+// bytes, against rapidjson's DOM parse and Python's json module loading an
+// equivalent JSON file,
 // all in the same run; and typed accessor calls per second against a plain
 // path lookup.
 #include <benchmark/benchmark.h>
@@ -10,6 +11,8 @@
 #include <string>
 #include <unistd.h>
 
+#include <rapidjson/document.h>
+
 #include "script/ScriptDatum.h"
 #include "script/ScriptUtils.h"
 
@@ -18,6 +21,9 @@ namespace
 struct Files
 {
     std::string dir, datumPath, jsonPath;
+    // The same content as JSON laid out as the datum file is (CR LF line
+    // ends, four spaces a level), for rapidjson.
+    std::string prettyJson;
     size_t nDatumBytes = 0, nJsonBytes = 0;
     int64_t nNodes = 0;
 };
@@ -28,7 +34,7 @@ const Files& Build()
 {
     static bool s_bBuilt = [] {
         auto* p = new Files;
-        std::string datum = "Root =\r\n{\r\n", json = "{\"Root\": {";
+        std::string datum = "Root =\r\n{\r\n", json = "{\"Root\": {", pretty = "{\r\n\"Root\" :\r\n{\r\n";
         int64_t nNodes = 1;
         for (int i = 0; datum.size() < 20u * 1024 * 1024; ++i)
         {
@@ -39,10 +45,17 @@ const Files& Build()
             json += std::string(i ? ", " : "") + "\"Item" + n + "\": {\"Name\": \"item " + n + "\", \"Count\": " + n +
                     ", \"Scale\": " + std::to_string(i % 100) + ".25, \"Offset\": -" + n +
                     ", \"Kind\": \"Grub\", \"Flags\": {\"a\": true, \"b\": false}}";
+            pretty += std::string(i ? ",\r\n" : "") + "    \"Item" + n + "\" :\r\n    {\r\n        \"Name\" : \"item " + n +
+                      "\",\r\n        \"Count\" : " + n + ",\r\n        \"Scale\" : " + std::to_string(i % 100) +
+                      ".25,\r\n        \"Offset\" : -" + n +
+                      ",\r\n        \"Kind\" : \"Grub\",\r\n        \"Flags\" :\r\n        {\r\n            \"a\" : true,\r\n"
+                      "            \"b\" : false\r\n        }\r\n    }";
             nNodes += 9;
         }
         datum += "}\r\n";
         json += "}}";
+        pretty += "\r\n}\r\n}\r\n";
+        p->prettyJson = std::move(pretty);
         char szDir[] = "/tmp/datumbench-XXXXXX";
         if (!mkdtemp(szDir))
             std::abort();
@@ -145,6 +158,28 @@ void BM_ParseDatumText(benchmark::State& state)
               [&] { return Script::Datum::LoadText(text.data(), static_cast<uint32_t>(text.size()), "bench"); });
 }
 BENCHMARK(BM_ParseDatumText)->Unit(benchmark::kMillisecond);
+
+// rapidjson's DOM parse of the same content written as JSON in the datum
+// file's layout, from the text in memory (the reference the datum parse is
+// held to).
+void BM_RapidJsonDomParse(benchmark::State& state)
+{
+    const Files& f = Build();
+    const std::string& text = f.prettyJson;
+    for (auto _ : state)
+    {
+        rapidjson::Document doc;
+        doc.Parse(text.data(), text.size());
+        if (doc.HasParseError())
+        {
+            state.SkipWithError("the generated JSON did not parse");
+            break;
+        }
+        benchmark::DoNotOptimize(doc.MemberCount());
+    }
+    SetRates(state, text.size(), f.nNodes);
+}
+BENCHMARK(BM_RapidJsonDomParse)->Unit(benchmark::kMillisecond);
 
 // Python's json loading the equivalent file, timed inside Python (without
 // the interpreter's start) in processor time, as the other rates are.

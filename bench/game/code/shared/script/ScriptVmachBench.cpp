@@ -1,7 +1,8 @@
 // The script machine against the Lua 5.4 interpreter on the same work, in
-// the same run: a counting loop, native calls, and a script snapshot saved
+// the same run: a counting loop (against Lua's while and numeric for
+// forms), native calls, a recursive fib(27), and a script snapshot saved
 // and loaded. Lua runs as Debian's "lua5.4" program timing itself with
-// os.clock, so only its loop is measured.
+// os.clock, so only its work is measured.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -53,13 +54,13 @@ std::string CountingLoop(uint32_t n, const char* pszBody)
            "PushSsr 0\nIncU\nPopSsr 0\nBru loop\ndone:\nHalt\n";
 }
 
-void RunMachine(benchmark::State& state, const char* pszBody)
+void RunModule(benchmark::State& state, const std::string& source, int64_t nItems)
 {
     Script::Init();
     {
         StoreArena arena;
         Script::Chunk chunk(&arena);
-        if (!LoadInto(chunk, CountingLoop(kLoops, pszBody)))
+        if (!LoadInto(chunk, source))
         {
             state.SkipWithError("module did not load");
             Script::Term();
@@ -71,15 +72,17 @@ void RunMachine(benchmark::State& state, const char* pszBody)
             if (machine.Exec(0xFFFFFFFFu) != S_OK || machine.IsRunning())
                 state.SkipWithError("loop failed");
         }
-        state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kLoops);
+        state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * nItems);
     }
     Script::Term();
 }
 
-void RunLua(benchmark::State& state, const char* pszBody)
+void RunMachine(benchmark::State& state, const char* pszBody) { RunModule(state, CountingLoop(kLoops, pszBody), kLoops); }
+
+// Runs the Lua program, which leaves its own time in t.
+void RunLuaProgram(benchmark::State& state, const std::string& body, int64_t nItems)
 {
-    std::string program = "local f=math.abs local t=os.clock() local i=0 while i<" + std::to_string(kLoops) + " do " + pszBody +
-                          "i=i+1 end io.write(os.clock()-t)";
+    std::string program = "local f=math.abs local t=os.clock() " + body + " io.write(os.clock()-t)";
     std::string command = "lua5.4 -e '" + program + "' 2>/dev/null";
     for (auto _ : state)
     {
@@ -96,7 +99,12 @@ void RunLua(benchmark::State& state, const char* pszBody)
         }
         state.SetIterationTime(seconds);
     }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kLoops);
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * nItems);
+}
+
+void RunLua(benchmark::State& state, const char* pszBody)
+{
+    RunLuaProgram(state, "local i=0 while i<" + std::to_string(kLoops) + " do " + pszBody + "i=i+1 end", kLoops);
 }
 
 void BM_ScriptCountingLoop(benchmark::State& state) { RunMachine(state, ""); }
@@ -108,6 +116,42 @@ BENCHMARK(BM_ScriptCountingLoop)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_LuaCountingLoop)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_ScriptNativeCalls)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_LuaNativeCalls)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+// The same count written as Lua's numeric for, its fastest loop.
+void BM_LuaCountingForLoop(benchmark::State& state)
+{
+    RunLuaProgram(state, "for i=1," + std::to_string(kLoops) + " do end", kLoops);
+}
+void BM_LuaNativeCallsForLoop(benchmark::State& state)
+{
+    RunLuaProgram(state, "for i=1," + std::to_string(kLoops) + " do f(i) end", kLoops);
+}
+BENCHMARK(BM_LuaCountingForLoop)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_LuaNativeCallsForLoop)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+// fib(27) by plain recursion: 635,621 calls, each with a frame, a compare
+// and branch, and for most of them two calls, a subtract and an add. The
+// argument slot carries the result back.
+constexpr uint32_t kFibN = 27;
+constexpr int64_t kFibCalls = 635621;
+void BM_ScriptFib27(benchmark::State& state)
+{
+    RunModule(state,
+              ".static u:0\nPushU " + std::to_string(kFibN) +
+                  "\nCall fib\nPopSsr 0\nHalt\n"
+                  "fib:\nEnterBp\nPushBp #-3\nPushU 2\nLtU\nBrf rec\nLeaveBp\nRet\n"
+                  "rec:\nPushBp #-3\nDecU\nCall fib\nPushBp #-3\nPushU 2\nSubU\nCall fib\nAddU\nPopBp #-3\nLeaveBp\nRet\n",
+              kFibCalls);
+}
+void BM_LuaFib27(benchmark::State& state)
+{
+    RunLuaProgram(state,
+                  "local function fib(n) if n<2 then return n end return fib(n-1)+fib(n-2) end local r=fib(" +
+                      std::to_string(kFibN) + ")",
+                  kFibCalls);
+}
+BENCHMARK(BM_ScriptFib27)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_LuaFib27)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 // A snapshot of eight sleeping fibres with frames and statics, saved and
 // loaded back.

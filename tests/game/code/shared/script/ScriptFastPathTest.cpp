@@ -237,4 +237,83 @@ TEST_F(ScriptFastPathTest, NativesThatUnwindSleepOrStopTheMachine)
     for (const char* pszProgram : apszPrograms)
         ExpectSameBothWays({pszProgram}, 4);
 }
+TEST_F(ScriptFastPathTest, CallsFramesAndFusedRuns)
+{
+    const std::string fib = "fib:\nEnterBp\nPushBp -3\nPushU 2\nLtU\nBrf rec\nLeaveBp\nRet\nrec:\nPushBp -3\nDecU\nCall fib\n"
+                            "PushBp -3\nPushU 2\nSubU\nCall fib\nAddU\nPopBp -3\nLeaveBp\nRet\n";
+    std::string deep = "PushU0\n";
+    for (int i = 0; i < 61; ++i)
+        deep += "PushU 1\n";
+    const std::vector<std::string> programs = {
+        // Recursion whose frames and returns cross the count many times.
+        ".static u:0\nPushU 12\nCall fib\nPopSsr 0\nHalt\n" + fib,
+        // Calls and returns to places outside the code or at its end,
+        // return addresses of other kinds, returns with no frame value.
+        "Call #900\nHalt\n",
+        "Call #2\n",
+        "PushS 3\nRet\nHalt\n",
+        "PushT \"2\"\nRet\nHalt\n",
+        "PushU 900\nRet\n",
+        "EnterBp\nRet\n",
+        "PushU 3\nRet\n",
+        // Frames: none to leave, a broken or text saved base, texts and
+        // numbers left in the frame, a frame left inside an exception block.
+        "LeaveBp\nHalt\n",
+        "EnterBp\nPushU 99\nPopBp -1\nLeaveBp\nHalt\n",
+        "EnterBp\nPushT \"0\"\nPopBp -1\nLeaveBp\nHalt\n",
+        ".static none\nPushU 4\nEnterBp\nPushT \"abc\"\nPushF 2\nPushT \"de\"\nPushSsr 0\nLeaveBp\nPushT \"xyz\"\nHalt\n",
+        "EnterBp\nEnterEp h\nLeaveBp\nHalt\nh:\nHalt\n",
+        "EnterBp\nEnterBp\nEnterBp\nLeaveBp\nLeaveBp\nLeaveBp\nLeaveBp\nHalt\n",
+        // Frames and calls made as the stack fills its first block.
+        deep + "EnterBp\nEnterBp\nEnterBp\nLeaveBp\nLeaveBp\nLeaveBp\nHalt\n",
+        deep + "PushU 1\nCall f\nHalt\nf:\nEnterBp\nLeaveBp\nRet\n",
+        // Counting loops on statics and frame slots of both kinds.
+        ".static u:0\nloop:\nPushSsr 0\nPushU 2500\nLtU\nBrf done\nPushSsr 0\nIncU\nPopSsr 0\nBru loop\ndone:\nHalt\n",
+        ".static s:10\nloop:\nPushSsr 0\nPushS -2000\nGtS\nBrf done\nPushSsr 0\nDecS\nPopSsr 0\nBru loop\ndone:\nHalt\n",
+        "PushU 3000\nEnterBp\nloop:\nPushBp -2\nPushU0\nNeU\nBrf done\nPushBp -2\nDecU\nPopBp -2\nBru loop\ndone:\nHalt\n",
+        "PushS -5\nEnterBp\nloop:\nPushBp -2\nPushS 1200\nLeS\nBrt body\nHalt\nbody:\nPushBp -2\nIncS\nPopBp -2\nBru loop\n",
+        // Every comparison and both branches on each kind.
+        ".export C u:0\n.static u:5\n.static s:-5\nPushSsr 0\nPushU 5\nEqU\nBrf a\nPushG C\nIncU\nPopG C\na:\nPushSsr 0\nPushU 4\nGeU\nBrt b\n"
+        "Halt\nb:\nPushSsr 0\nPushU 6\nGtU\nBrt c\nPushSsr 1\nPushS -5\nLeS\nBrf c\nPushSsr 1\nPushS -4\nNeS\nBrf c\nPushSsr 1\nPushS -6\n"
+        "LtS\nBrt c\nPushSsr 1\nPushS -5\nEqS\nBrf c\nPushSsr 1\nPushS -9\nGeS\nBrf c\nPushG C\nIncU\nPopG C\nc:\nHalt\n",
+        // Steps that overflow, sources of other kinds, a destination other
+        // than the source, slots outside the frame.
+        ".static u:4294967295\nPushSsr 0\nIncU\nPopSsr 0\nHalt\n",
+        ".static u:0\nPushSsr 0\nDecU\nPopSsr 0\nHalt\n",
+        ".static s:2147483647\nPushSsr 0\nIncS\nPopSsr 0\nHalt\n",
+        ".static s:-2147483648\nPushSsr 0\nDecS\nPopSsr 0\nHalt\n",
+        "PushU 4294967295\nEnterBp\nPushBp -2\nIncU\nPopBp -2\nHalt\n",
+        "PushS -2147483648\nEnterBp\nPushBp -2\nDecS\nPopBp -2\nHalt\n",
+        ".static f:1.5\n.static t:\"7\"\nPushSsr 0\nIncU\nPopSsr 0\nPushSsr 1\nIncU\nPopSsr 1\nPushSsr 1\nPushU 7\nEqU\nBrt x\nx:\nHalt\n",
+        ".static u:1\n.static u:1\nPushSsr 0\nIncU\nPopSsr 1\nHalt\n",
+        ".static u:1\nPushSsr 3\nIncU\nPopSsr 3\nHalt\n",
+        ".static u:1\nPushSsr 3\nPushU 1\nLtU\nBrt x\nx:\nHalt\n",
+        "EnterBp\nPushBp 0\nIncU\nPopBp 0\nHalt\n",
+        "PushU 1\nEnterBp\nPushBp -9\nPushU 1\nLtU\nBrt x\nx:\nHalt\n",
+        "PushF 1\nEnterBp\nPushBp -2\nPushU 1\nLtU\nBrt x\nx:\nHalt\n",
+        // A fused comparison whose branch leaves the code, and one jumped
+        // into at its second instruction.
+        ".static u:1\nPushSsr 0\nPushU 2\nLtU\nBrt #900\nHalt\n",
+        ".static u:1\nBru mid\nPushSsr 0\nmid:\nPushU 2\nLtU\nBrt x\nx:\nHalt\n",
+        // Fused runs with the stack full, and inside an atomic section
+        // running past the count.
+        ".static u:1\n" + deep + "PushU 1\nPushSsr 0\nPushU 2\nLtU\nBrt x\nx:\nPushSsr 0\nIncU\nPopSsr 0\nHalt\n",
+        ".static u:1\n" + deep + "PushU 1\nPushU 1\nPushSsr 0\nIncU\nPopSsr 0\nHalt\n",
+        ".static u:0\nEnterAtomic\nloop:\nPushSsr 0\nIncU\nPopSsr 0\nPushSsr 0\nPushU 1500\nLtU\nBrt loop\nLeaveAtomic\nYield\nHalt\n",
+    };
+    for (const std::string& program : programs)
+        ExpectSameBothWays({program}, 4);
+
+    // A fused run cut by the end of the count at each of its instructions.
+    for (int nNops : {994, 995, 996, 997, 998, 999})
+    {
+        std::string src = ".static u:0\n.static u:0\n";
+        for (int i = 0; i < nNops; ++i)
+            src += "Nop\n";
+        ExpectSameBothWays({src + "loop:\nPushSsr 0\nPushU 3\nLtU\nBrf done\nPushSsr 0\nIncU\nPopSsr 0\nBru loop\ndone:\nPushU 9\nEnterBp\n"
+                                  "PushBp -2\nDecU\nPopBp -2\nHalt\n"},
+                           3);
+        ExpectSameBothWays({src + "PushU 5\nCall f\nHalt\nf:\nEnterBp\nPushBp -3\nPushU 1\nSubU\nPopBp -3\nLeaveBp\nRet\n"}, 3);
+    }
+}
 } // namespace

@@ -387,4 +387,96 @@ TEST_F(ScriptHostTest, AReloadNeverLinksToAnExportThatIsGoing)
     EXPECT_EQ(LoadState(parked), E_FAIL);
     EXPECT_EQ(Script::FindGlobal(Script::Token::CalcHash("Step")).GetType(), uint32_t(Script::Value::kType_None));
 }
+// A module may read another's export without depending on it. Once the
+// exporter is freed, reading or writing that import fails as undefined
+// (before, it read and wrote the freed module's globals).
+TEST_F(ScriptHostTest, AnImportOfAFreedModuleFailsAsUndefined)
+{
+    char szUndefined[96];
+    std::snprintf(szUndefined, sizeof szUndefined, "\t...the value 0x%.8X is undefined\n", Script::Token::CalcHash("Shared"));
+    const struct
+    {
+        const char* pszCode;
+        const char* pszFault;
+    } aCases[] = {
+        {"PushG Shared\nPopG Out\nYield\nBru loop\n", "Script::Vmach::PushG : *** FAILURE ***\n"},
+        {"PushU 9\nPopG Shared\nYield\nBru loop\n", "Script::Vmach::PopG : *** FAILURE ***\n"},
+    };
+    for (const auto& c : aCases)
+    {
+        Restart();
+        ASSERT_EQ(LoadSource("exporter", ".export Shared u:5\nHalt\n"), S_OK);
+        ASSERT_EQ(LoadSource("importer", std::string(".export Out u:0\n.import Shared\nloop:\n") + c.pszCode), S_OK);
+        uint32_t nFibre = 0;
+        ASSERT_EQ(Script::Exec("importer", &nFibre), S_OK);
+        Script::Pump();
+        EXPECT_EQ(AllReports(), "");
+        ASSERT_EQ(Script::Free("exporter"), S_OK);
+        EXPECT_EQ(Script::GetScriptCount(), 1u);
+        Script::Pump();
+        EXPECT_FALSE(Script::IsFibreAlive(nFibre));
+        const std::string reports = AllReports();
+        EXPECT_NE(reports.find(std::string(c.pszFault) + szUndefined), std::string::npos) << reports;
+        EXPECT_NE(reports.find("\t...from 'importer'\n"), std::string::npos) << reports;
+        // Loaded again, a new importer links to the new export.
+        ASSERT_EQ(LoadSource("exporter", ".export Shared u:6\nHalt\n"), S_OK);
+        ASSERT_EQ(LoadSource("reader", ".export Copy u:0\n.import Shared\nPushG Shared\nPopG Copy\nHalt\n"), S_OK);
+        ASSERT_EQ(Script::Exec("reader", nullptr), S_OK);
+        Script::Pump();
+        EXPECT_EQ(GetU("Copy"), 6u);
+    }
+}
+
+// A dependency that reads its loader's export holds no reference on it:
+// freeing the loader frees it, and the dependency, still held elsewhere,
+// fails cleanly when it reads the export.
+TEST_F(ScriptHostTest, ADependencyReadingItsLoaderDoesNotKeepItAlive)
+{
+    TempDir dir;
+    std::string top = dir.File("top"), dep = dir.File("dep");
+    WriteModuleFile(top, ".export FromTop u:3\n.depend \"" + dep + "\"\nHalt\n");
+    WriteModuleFile(dep, ".export Seen u:0\n.import FromTop\nPushG FromTop\nPopG Seen\nHalt\n");
+    ASSERT_EQ(Script::Load(top.c_str()), S_OK) << AllReports();
+    ASSERT_EQ(Script::Load(dep.c_str()), S_OK);
+    ASSERT_EQ(Script::Exec(dep.c_str(), nullptr), S_OK);
+    Script::Pump();
+    EXPECT_EQ(GetU("Seen"), 3u);
+    ASSERT_EQ(Script::Free(top.c_str()), S_OK);
+    EXPECT_EQ(Script::GetScriptCount(), 1u);
+    EXPECT_EQ(Script::GetScriptRefs(dep.c_str()), 1u);
+    ASSERT_EQ(Script::Exec(dep.c_str(), nullptr), S_OK);
+    Script::Pump();
+    EXPECT_NE(AllReports().find("Script::Vmach::PushG : *** FAILURE ***\n"), std::string::npos) << AllReports();
+    EXPECT_EQ(Script::Free(dep.c_str()), S_OK);
+    EXPECT_EQ(Script::GetScriptCount(), 0u);
+}
+
+// A handler that never ends is stopped at the event budget, logged with its
+// event and module, and fails the call; the machine goes on.
+TEST_F(ScriptHostTest, ARunawayHandlerIsStoppedAtTheEventBudget)
+{
+    EXPECT_EQ(Script::GetEventBudget(), Script::kDefaultEventBudget);
+    ASSERT_EQ(LoadSource("m", ".export Main u:0\n.export Spins u:0\n.export Left u:0\n.event OnEnterTurn spin\n.event OnLeaveTurn count\n"
+                              "loop:\nPushG Main\nIncU\nPopG Main\nYield\nBru loop\n"
+                              "spin:\nPushG Spins\nIncU\nPopG Spins\nBru spin\n"
+                              "count:\nPushU 150\nPopG Left\ndown:\nPushG Left\nDecU\nPopG Left\nPushG Left\nBrt down\nHalt\n"),
+              S_OK);
+    ASSERT_EQ(Script::Exec("m", nullptr), S_OK);
+    Script::Pump();
+    Script::SetEventBudget(1000);
+    EXPECT_EQ(Script::Call("OnEnterTurn"), E_FAIL);
+    char szEvent[16];
+    std::snprintf(szEvent, sizeof szEvent, "0x%.8X", Script::Token::CalcHash("OnEnterTurn"));
+    const std::string reports = AllReports();
+    EXPECT_NE(reports.find("Script::Vmach::CallExport : *** FAILURE ***\n\t...the handler at word "), std::string::npos) << reports;
+    EXPECT_NE(reports.find(std::string("of event ") + szEvent + " did not end within 1000 instructions\n\t...from 'm'\n"),
+              std::string::npos)
+        << reports;
+    EXPECT_EQ(GetU("Spins"), 250u);
+    // A handler inside the budget still succeeds, and the main code goes on.
+    EXPECT_EQ(Script::Call("OnLeaveTurn"), S_OK) << AllReports();
+    Script::Pump();
+    EXPECT_EQ(GetU("Main"), 2u);
+    EXPECT_EQ(Script::GetMachineCount(), 1u);
+}
 } // namespace

@@ -89,8 +89,9 @@ TEST_F(ScriptNativesTest, FailuresOfNativesStopTheCaller)
         {".import Sleep\nPushT \"soon\"\nCallNative Sleep\nHalt\n", "cannot convert 'soon'"},
         {".import Print\nPushT \"hi\"\nCallNative Print\nHalt\n",
          "ScriptPrintTextHookThunk : *** FAILURE ***\n...there is no CameraMan instance\n"},
-        {".import GetGrubHealth\nCallNative GetGrubHealth\nHalt\n", "GetGrubHealth : *** FAILURE ***\n...there is no GrubMan instance\n"},
-        {".import ForceEndTurn\nCallNative ForceEndTurn\nHalt\n", "there is no TeamLogic instance"},
+        {".import GetGrubHealth\nCallNative GetGrubHealth\nHalt\n",
+         "ScriptGetGrubHealthHookThunk : *** FAILURE ***\n...there is no GrubMan instance\n"},
+        {".import ForceEndTurn\nCallNative ForceEndTurn\nHalt\n", "there is no BaseTurnStats instance"},
         {".import GameStateSet\nPushT \"kGameState_Exit\"\nCallNative GameStateSet\nHalt\n",
          "ScriptGameStateHook : *** FAILURE ***\n\t...there is no game state instance\n"},
     };
@@ -100,6 +101,72 @@ TEST_F(ScriptNativesTest, FailuresOfNativesStopTheCaller)
         EXPECT_EQ(Script::GetMachineCount(), 0u) << c.pszSource;
         EXPECT_NE(AllReports().find(c.pszMessage), std::string::npos) << c.pszSource << "\n" << AllReports();
     }
+}
+
+// Until its manager exists, a native tells the script author which entry
+// needs which manager.
+TEST_F(ScriptNativesTest, StandInsNameTheirEntryAndTheirManager)
+{
+    const struct
+    {
+        const char* pszNative;
+        const char* pszEntry;
+        const char* pszManager;
+    } aCases[] = {
+        {"MatchSpecSave", "ScriptMatchSpecSaveHookThunk", "MatchSpec"},
+        {"SpawnRandomPayloads", "SpawnRandomPayloadsHookThunk", "PayloadMan"},
+        {"SpawnWater", "ScriptSpawnWaterHookThunk", "DynamicWaterMan"},
+        {"HideGrub", "ScriptHideGrubGrubHookThunk", "GrubMan"},
+        {"SetAIGrubPreferredTarget", "ScriptSetGrubPreferredTargetHookThunk", "AIMan"},
+        {"GetAmmo", "ScriptGetAmmoHookThunk", "TeamLogic"},
+        {"ForceEquip", "ScriptForceEquipHookThunk", "GrubMan"},
+        {"StartColourAndVolumeFade", "ScriptStartColourAndVolumeFadeThunk", "FadeMan"},
+        {"StopFade", "ScriptStopFadeThunk", "FadeMan"},
+        {"Subtitle", "ScriptSubtitleHookThunk", "HudMan"},
+        {"PlayNarration", "ScriptPlayNarrationHookThunk", "SoundMan"},
+        {"CheckPhysicsObject", "ScriptCheckPhysicsObjectHookThunk", "SceneryMan"},
+        {"ForceWin", "ScriptForceWinHookThunk", "BaseRoundEnder"},
+        {"GetRoundTime", "ScriptGetRoundTimeHookThunk", "BaseRoundStats"},
+        {"GetTeamTurn", "ScriptGetTeamTurnHookThunk", "BaseRoundStats"},
+        {"EnableDelayedEndOfTurn", "ScriptEnableDelayedEndOfTurnHookThunk", "BaseTurnStats"},
+        {"PlayUnskippableScene", "ScriptPlayUnskippableSceneThunk", "DirectorService"},
+        {"DisableAllGameplayInput", "ScriptDisableAllGameplayInputHookThunk", "UserMan"},
+    };
+    for (const auto& c : aCases)
+    {
+        Run(std::string(".import ") + c.pszNative + "\nCallNative " + c.pszNative + "\nHalt\n");
+        EXPECT_EQ(Script::GetMachineCount(), 0u) << c.pszNative;
+        EXPECT_NE(AllReports().find(std::string(c.pszEntry) + " : *** FAILURE ***\n...there is no " + c.pszManager + " instance\n"),
+                  std::string::npos)
+            << c.pszNative << "\n"
+            << AllReports();
+    }
+}
+
+// The wind, the current grub and the camera rectangle have bodies of their
+// own: with no round running they read their arguments and succeed.
+TEST_F(ScriptNativesTest, WindCurrentGrubAndCameraRectSucceedWithoutARound)
+{
+    Run(".import SetWind\n.import IsCurrentGrub\n.import IsCameraInRect\n.export Current b:1\n.export InRect b:1\n.export Done b:0\n"
+        "PushT \"lefttoright\"\nPushT \"Power3\"\nPushTrue\nCallNative SetWind\nSubSp 3\n"
+        "PushTrue\nPushU 0\nPushU 0\nCallNative IsCurrentGrub\nSubSp 2\nPopG Current\n"
+        "PushTrue\nPushF -100.0\nPushF 100.0\nPushF 100.0\nPushF -100.0\nCallNative IsCameraInRect\nSubSp 4\nPopG InRect\n"
+        "PushTrue\nPopG Done\nHalt\n");
+    bool bCurrent = true, bInRect = true, bDone = false;
+    Script::FindGlobal(Script::Token::CalcHash("Current")).GetBool(&bCurrent);
+    Script::FindGlobal(Script::Token::CalcHash("InRect")).GetBool(&bInRect);
+    Script::FindGlobal(Script::Token::CalcHash("Done")).GetBool(&bDone);
+    EXPECT_TRUE(bDone) << AllReports();
+    EXPECT_FALSE(bCurrent);
+    EXPECT_FALSE(bInRect);
+    EXPECT_EQ(AllReports(), "");
+    // A wind outside the fixed names fails the caller.
+    Run(".import SetWind\nPushT \"Sideways\"\nPushT \"Power1\"\nPushFalse\nCallNative SetWind\nHalt\n");
+    EXPECT_NE(AllReports().find("ScriptSetWindHook : *** FAILURE ***\n\t...the identifier 'Sideways' is not a wind direction\n"),
+              std::string::npos)
+        << AllReports();
+    Run(".import SetWind\nPushT \"Random\"\nPushT \"Power5\"\nPushFalse\nCallNative SetWind\nHalt\n");
+    EXPECT_NE(AllReports().find("'Power5' is not a wind power"), std::string::npos) << AllReports();
 }
 
 TEST_F(ScriptNativesTest, GameStateRequestsFollowTheGoalRules)

@@ -97,7 +97,9 @@ TEST_F(ScriptVmachTest, FaultsEndTheMachineWithTheirMessage)
         EXPECT_EQ(Script::GetMachineCount(), 0u) << c.pszSource;
         std::string reports = AllReports();
         if (std::string(c.pszMessage) == "missing operand")
+        {
             EXPECT_NE(reports.find("instruction pointer is outside of the code segment"), std::string::npos) << reports;
+        }
         else
             EXPECT_NE(reports.find(c.pszMessage), std::string::npos) << c.pszSource << "\n" << reports;
         EXPECT_NE(reports.find("\t...from 'm'\n"), std::string::npos) << c.pszSource;

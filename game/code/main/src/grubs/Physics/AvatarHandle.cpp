@@ -27,7 +27,7 @@ void KeepFinite(XVector2f& v, const char* pszText)
 {
     if (!Finite2(v))
     {
-        QorAssertFailed(__FILE__, __LINE__, pszText);
+        QOR_CHECK_TEXT(false, pszText);
         v = {0.0f, 0.0f};
     }
 }

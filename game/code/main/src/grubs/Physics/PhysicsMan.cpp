@@ -313,7 +313,7 @@ void PhysicsMan::ReportOnce(uint32_t uBit, bool bCondition, const char* pszText)
     if (!bCondition && !(m_uReported & uBit))
     {
         m_uReported |= uBit;
-        QorAssertFailed(__FILE__, __LINE__, pszText);
+        QOR_CHECK_TEXT(false, pszText);
     }
 }
 

@@ -28,7 +28,7 @@ void Register(const void* Head, const void* Tail)
         if (rItem.m_Head == Head && rItem.m_Tail == Tail)
             return;
         if (uHead < reinterpret_cast<uintptr_t>(rItem.m_Tail) && uTail > reinterpret_cast<uintptr_t>(rItem.m_Head))
-            QorAssertFailed(__FILE__, __LINE__, "Property::Register: range overlaps a registered range");
+            QOR_CHECK(false, "Property::Register: range overlaps a registered range");
     }
     // The registry never holds more than its limit: a range beyond it is
     // reported and dropped.

@@ -71,6 +71,7 @@ void TaskMan::Reset()
 {
     Defer(m_pRoot.Get());
     m_pRoot = nullptr;
+    ++TaskObject::s_uTreeChanges;
     m_LogicalTotal = 0;
     m_GameClock = 0;
     m_PausedClock = 0;
@@ -131,14 +132,111 @@ void TaskMan::UpdateTree(TaskObject* pObj, uint32_t uClock)
     if (!pObj || pObj->m_Suspended)
         return;
     (pObj->*Update)(uClock);
-    TaskObject* pChild = pObj->m_pFirstChild.Get();
-    while (pChild)
+    UpdateChildren<Update>(pObj, nullptr, nullptr, uClock);
+}
+
+template <int32_t (TaskObject::*Update)(uint32_t)>
+void TaskMan::UpdateChildren(TaskObject* pObj, TaskObject* pChild, TaskObject* pNext, uint32_t uClock)
+{
+    if (!pChild)
     {
-        TaskObject* pNext = pChild->m_pNextSibling.Get();
+        pChild = pObj->m_pFirstChild.Get();
+        if (!pChild)
+            return;
+        pNext = pChild->m_pNextSibling.Get();
         UpdateTree<Update>(pChild, uClock);
+    }
+    for (;;)
+    {
         if (pNext && pNext->m_pParent != pObj)
             pNext = pChild->m_pParent == pObj ? pChild->m_pNextSibling.Get() : nullptr;
         pChild = pNext;
+        if (!pChild)
+            return;
+        pNext = pChild->m_pNextSibling.Get();
+        UpdateTree<Update>(pChild, uClock);
+    }
+}
+
+bool TaskMan::OrderReady()
+{
+    const uint32_t uChanges = TaskObject::s_uTreeChanges;
+    if (m_bOrderBuilt && m_uOrderChanges == uChanges)
+        return true;
+    if (m_uSeenChanges != uChanges)
+    {
+        m_uSeenChanges = uChanges;
+        return false;
+    }
+    m_Order.clear();
+    // The same pre-order UpdateTree follows, with each subtree's end noted
+    // once its last node is in.
+    struct Builder
+    {
+        std::vector<OrderEntry>& order;
+        void Add(TaskObject* pObj, uint32_t uParent)
+        {
+            const uint32_t uEntry = static_cast<uint32_t>(order.size());
+            order.push_back({pObj, 0, uParent});
+            for (TaskObject* pChild = pObj->m_pFirstChild.Get(); pChild; pChild = pChild->m_pNextSibling.Get())
+                Add(pChild, uEntry);
+            order[uEntry].uEnd = static_cast<uint32_t>(order.size());
+        }
+    };
+    if (m_pRoot)
+        Builder{m_Order}.Add(m_pRoot.Get(), kNoEntry);
+    m_uOrderChanges = uChanges;
+    m_bOrderBuilt = true;
+    return true;
+}
+
+// Runs down the kept order while the tree stands still: a suspended node
+// skips its subtree, as in UpdateTree, since the flag is read as the node
+// comes up. The first update that changes any tree hands the rest of the
+// walk to ResumeAfter.
+template <int32_t (TaskObject::*Update)(uint32_t)>
+void TaskMan::WalkOrder(uint32_t uClock)
+{
+    const uint32_t uChanges = m_uOrderChanges;
+    const OrderEntry* pOrder = m_Order.data();
+    const uint32_t uCount = static_cast<uint32_t>(m_Order.size());
+    for (uint32_t i = 0; i < uCount;)
+    {
+        TaskObject* pObj = pOrder[i].pObj;
+        if (pObj->m_Suspended)
+        {
+            i = pOrder[i].uEnd;
+            continue;
+        }
+        (pObj->*Update)(uClock);
+        if (TaskObject::s_uTreeChanges != uChanges)
+        {
+            ResumeAfter<Update>(i, uClock);
+            return;
+        }
+        ++i;
+    }
+}
+
+// Where UpdateTree would be just after the update of the entry's node: that
+// node's children as they are now, then at each level up the parent's loop
+// going on after the child with the next sibling it took before the child
+// was visited, which is the next sibling the kept order holds (the tree had
+// stood still until this update). Nodes removed meanwhile are kept alive
+// until the walk ends, as in UpdateTree.
+template <int32_t (TaskObject::*Update)(uint32_t)>
+void TaskMan::ResumeAfter(uint32_t uEntry, uint32_t uClock)
+{
+    // The order is not rebuilt before this walk ends (only an outermost walk
+    // builds it), so entries stay valid.
+    const uint32_t uCount = static_cast<uint32_t>(m_Order.size());
+    UpdateChildren<Update>(m_Order[uEntry].pObj, nullptr, nullptr, uClock);
+    for (uint32_t c = uEntry; m_Order[c].uParent != kNoEntry; c = m_Order[c].uParent)
+    {
+        const uint32_t uParent = m_Order[c].uParent;
+        const uint32_t uAfter = m_Order[c].uEnd;
+        TaskObject* pNext = uAfter < uCount && m_Order[uAfter].uParent == uParent ? m_Order[uAfter].pObj : nullptr;
+        UpdateChildren<Update>(m_Order[uParent].pObj, m_Order[c].pObj, pNext, uClock);
     }
 }
 
@@ -148,7 +246,10 @@ void TaskMan::Walk(uint32_t uClock)
     // The root is held too: a SetRoot during the walk must not free it.
     QorPtr<TaskObject> pRoot = m_pRoot;
     ++m_uWalkDepth;
-    UpdateTree<Update>(pRoot.Get(), uClock);
+    if (m_uWalkDepth == 1 && OrderReady())
+        WalkOrder<Update>(uClock);
+    else
+        UpdateTree<Update>(pRoot.Get(), uClock);
     if (--m_uWalkDepth == 0 && !m_Deferred.empty())
     {
         // Released after the walk, in removal order, from a list of their
@@ -182,6 +283,7 @@ void TaskMan::SetRoot(TaskObject* pRoot)
         pRoot->Initialise();
     Defer(m_pRoot.Get());
     m_pRoot = pRoot;
+    ++TaskObject::s_uTreeChanges;
 }
 
 bool TaskMan::AddChild(TaskObject* pParent, TaskObject* pChild)
@@ -200,6 +302,7 @@ bool TaskMan::AddChild(TaskObject* pParent, TaskObject* pChild)
         pLink = &(*pLink)->m_pNextSibling;
     *pLink = pChild;
     pChild->m_pParent = pParent;
+    ++TaskObject::s_uTreeChanges;
     return true;
 }
 
@@ -211,6 +314,7 @@ void TaskMan::MoveChildToEnd(TaskObject* pParent, TaskObject* pChild)
     if (pChild->m_pParent != pParent || !pChild->m_pNextSibling)
         return; // not a child, or already the last
     QorPtr<TaskObject> pHold(pChild);
+    ++TaskObject::s_uTreeChanges;
     QorPtr<TaskObject>* pLink = &pParent->m_pFirstChild;
     while (pLink->Get() != pChild)
         pLink = &(*pLink)->m_pNextSibling;
@@ -230,11 +334,13 @@ bool TaskMan::RemoveChild(TaskObject* pParent, TaskObject* pChild)
         return false;
     QorPtr<TaskObject> pHold(pChild);
     Defer(pChild);
+    ++TaskObject::s_uTreeChanges;
     RemoveChildren(pChild);
     pChild->Shutdown();
     // Shutdown may have changed the tree; unlink only if still there.
     if (pChild->m_pParent != pParent)
         return true;
+    ++TaskObject::s_uTreeChanges;
     QorPtr<TaskObject>* pLink = &pParent->m_pFirstChild;
     while (*pLink && pLink->Get() != pChild)
         pLink = &(*pLink)->m_pNextSibling;
@@ -250,6 +356,7 @@ void TaskMan::RemoveChildren(TaskObject* pParent)
     CheckUnlocked();
     if (!QOR_CHECK(pParent, "Invalid Parent"))
         return;
+    ++TaskObject::s_uTreeChanges;
     QorPtr<TaskObject> pChild = pParent->m_pFirstChild;
     while (pChild)
     {
@@ -265,6 +372,7 @@ void TaskMan::RemoveChildren(TaskObject* pParent)
     // back no more.
     for (TaskObject* p = pParent->m_pFirstChild.Get(); p; p = p->m_pNextSibling.Get())
         p->m_pParent = nullptr;
+    ++TaskObject::s_uTreeChanges;
     QorPtr<TaskObject> pOld = std::move(pParent->m_pFirstChild);
     while (pOld)
     {

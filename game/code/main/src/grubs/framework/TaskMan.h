@@ -101,6 +101,20 @@ private:
     void Walk(uint32_t uClock);
     template <int32_t (TaskObject::*Update)(uint32_t)>
     void UpdateTree(TaskObject* pObj, uint32_t uClock);
+    // The part of UpdateTree after the node's own update: its children, the
+    // loop going on after pChild with pNext as it took it before visiting
+    // pChild (pChild null: from the first child).
+    template <int32_t (TaskObject::*Update)(uint32_t)>
+    void UpdateChildren(TaskObject* pObj, TaskObject* pChild, TaskObject* pNext, uint32_t uClock);
+    // The walk over the kept order, and how it goes on as UpdateTree would
+    // once an update has changed the tree.
+    template <int32_t (TaskObject::*Update)(uint32_t)>
+    void WalkOrder(uint32_t uClock);
+    template <int32_t (TaskObject::*Update)(uint32_t)>
+    void ResumeAfter(uint32_t uEntry, uint32_t uClock);
+    // Whether the kept order is the tree's as it stands, building it when the
+    // tree has stood still since the last walk.
+    bool OrderReady();
     // Keeps a node that leaves the tree during a walk alive until the walk
     // ends.
     void Defer(TaskObject* pObj);
@@ -117,6 +131,25 @@ private:
     TaskManHooks* m_pHooks;
     uint32_t m_uWalkDepth = 0;
     std::vector<QorPtr<TaskObject>> m_Deferred;
+
+    // The tree in walk order (depth-first pre-order from the root): each
+    // node with the entry after its subtree and its parent's entry, so that
+    // a walk over a tree that stands still runs down an array instead of
+    // chasing links. Kept while no link of any tree changes.
+    struct OrderEntry
+    {
+        TaskObject* pObj;
+        uint32_t uEnd;
+        uint32_t uParent;
+    };
+    static constexpr uint32_t kNoEntry = 0xFFFFFFFFu;
+    std::vector<OrderEntry> m_Order;
+    uint32_t m_uOrderChanges = 0;
+    bool m_bOrderBuilt = false;
+    // The tree changes seen at the last walk: a tree that changed since is
+    // walked by its links once before its order is built, so that a tree
+    // that changes every step pays for no order.
+    uint32_t m_uSeenChanges = 0;
 
     static TaskMan* c_pTheInstance;
 };

@@ -7,6 +7,7 @@
 #include <utility>
 
 uint8_t g_CreationEnabled = 1;
+uint32_t TaskObject::s_uTreeChanges = 0;
 
 QOR_IMPLEMENT_CLASS(TaskObject, TaskObject, &CLSID_TaskObject, &g_GameUnit)
 QOR_IMPLEMENT_TASK_CLASS(BaseManager, TaskObject, XEntityClass, &CLSID_BaseManager, &g_GameUnit)

@@ -72,6 +72,10 @@ public:
 private:
     friend class TaskMan;
 
+    // Counts every change the task manager makes to any tree's links (its
+    // walk order is kept while they stand still).
+    static uint32_t s_uTreeChanges;
+
     uint8_t m_Suspended = 0;
     QorPtr<TaskObject> m_pFirstChild;
     QorPtr<TaskObject> m_pNextSibling;

@@ -92,7 +92,7 @@ bool TrackableValue::Peek(TrackableHandle Handle, const uint32_t& uCode)
     Trackable* pObj = Trackable::Find(Handle);
     if (!pObj)
     {
-        QorAssertFailed(__FILE__, __LINE__, "PeekPokePanic: Attempting to peek an invalid trackablehandle!");
+        QOR_CHECK(false, "PeekPokePanic: Attempting to peek an invalid trackablehandle!");
         return false;
     }
     pObj->Peek(uCode, *this, Handle.GetPart());
@@ -113,7 +113,7 @@ bool TrackableValue::Poke(TrackableHandle Handle, const uint32_t& uCode)
     Trackable* pObj = Trackable::Find(Handle);
     if (!pObj)
     {
-        QorAssertFailed(__FILE__, __LINE__, "PeekPokePanic: Attempting to poke an invalid trackablehandle!");
+        QOR_CHECK(false, "PeekPokePanic: Attempting to poke an invalid trackablehandle!");
         return false;
     }
     pObj->Poke(uCode, *this, Handle.GetPart());
@@ -178,11 +178,11 @@ void TrackableValue::SetTrackableHandle(TrackableHandle h)
 void TrackableValue::CheckRead(Type eExpected)
 {
     if (m_eType == kt_Unset)
-        QorAssertFailed(__FILE__, __LINE__, "PeekPokePanic: Attempting to read unset data.");
+        QOR_CHECK(false, "PeekPokePanic: Attempting to read unset data.");
     else if (m_eType == kt_NoComment)
-        QorAssertFailed(__FILE__, __LINE__, "PeekPokePanic: 'No Comment' response has been ignored.");
+        QOR_CHECK(false, "PeekPokePanic: 'No Comment' response has been ignored.");
     else if (m_eType != eExpected)
-        QorAssertFailed(__FILE__, __LINE__, "PeekPokePanic: Attempting to read incorrectly formatted data.");
+        QOR_CHECK(false, "PeekPokePanic: Attempting to read incorrectly formatted data.");
     m_uFlags |= kFlag_Complete;
 }
 

@@ -101,9 +101,13 @@ TEST(GameStateTest, RequestsAppliesLocksAndObserversFollowTheirRules)
         EXPECT_EQ(state.IsPending(), c.bPending);
         EXPECT_EQ(log, c.pszLog);
         if (*c.pszReport)
+        {
             EXPECT_TRUE(asserts.Saw(c.pszReport));
+        }
         else
+        {
             EXPECT_EQ(asserts.Count(), 0u);
+        }
         EXPECT_LE(state.GetObserverCount(), GameState::kMaxObservers);
     }
 }

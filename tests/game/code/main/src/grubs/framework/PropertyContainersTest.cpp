@@ -164,7 +164,9 @@ TEST(PropertyFlags, BitsLiveInBytesAndOnlyIsSetIsBoundToSize)
         else
             flags.IsSet(c.uIndex);
         if (c.pszReport)
+        {
             EXPECT_TRUE(catcher.Saw(c.pszReport)) << c.pszWhat;
+        }
         else
             EXPECT_EQ(catcher.Count(), 0u) << c.pszWhat;
     }

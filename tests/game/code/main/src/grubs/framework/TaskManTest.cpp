@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -452,4 +454,115 @@ TEST_F(GameTreeFixture, BirthMessageResetsTheManager)
     EXPECT_EQ(m_pRoot->QorGetRefCount(), 1u);
     m_pTaskMan->SetRoot(m_pRoot);
     m_pRoot->Release();
+}
+
+namespace
+{
+// A logging object that runs an action once, in its next logical update.
+class ActingObject : public LoggingObject
+{
+    QOR_DECLARE_CLASS(ActingObject)
+public:
+    std::function<void()> m_Act;
+    int32_t LogicalUpdate(uint32_t uClock) override
+    {
+        LoggingObject::LogicalUpdate(uClock);
+        if (m_Act)
+        {
+            std::function<void()> act = std::move(m_Act);
+            m_Act = nullptr;
+            act();
+        }
+        return 1;
+    }
+};
+QOR_IMPLEMENT_CLASS(ActingObject, LoggingObject, nullptr, nullptr)
+} // namespace
+
+// A tree that stood still over a step is walked down a kept order; an update
+// that changes the tree hands the rest of the walk back to the links. Each
+// change here is made once from inside a walk over the kept order and once
+// from inside a walk by the links (the tree changed just before), and both
+// must update and shut down the same objects in the same order.
+TEST_F(GameTreeFixture, WalkOverTheKeptOrderGoesOnAsTheLinkWalkWhenAnUpdateChangesTheTree)
+{
+    using Nodes = std::map<std::string, ActingObject*>;
+    TaskMan& tm = *m_pTaskMan;
+    auto remove = [&](Nodes& n, const char* pszParent, const char* pszChild) {
+        TaskObject* pParent = std::string(pszParent) == "root" ? static_cast<TaskObject*>(m_pRoot) : n[pszParent];
+        return [&tm, pParent, pChild = n[pszChild]] { tm.RemoveChild(pParent, pChild); };
+    };
+    const std::vector<std::pair<const char*, std::function<void(Nodes&)>>> scenarios = {
+        {"a1 removes itself", [&](Nodes& n) { n["a1"]->m_Act = remove(n, "a", "a1"); }},
+        {"a1x removes a2", [&](Nodes& n) { n["a1x"]->m_Act = remove(n, "a", "a2"); }},
+        {"a1y removes its parent a1", [&](Nodes& n) { n["a1y"]->m_Act = remove(n, "a", "a1"); }},
+        {"a removes b", [&](Nodes& n) { n["a"]->m_Act = remove(n, "root", "b"); }},
+        {"a removes itself", [&](Nodes& n) { n["a"]->m_Act = remove(n, "root", "a"); }},
+        {"a2 removes a3 and c", [&](Nodes& n) {
+             n["a2"]->m_Act = [this, &tm, a = n["a"], a3 = n["a3"], c = n["c"]] {
+                 tm.RemoveChild(a, a3);
+                 tm.RemoveChild(m_pRoot, c);
+             };
+         }},
+        {"a1 adds to itself", [&](Nodes& n) {
+             n["a1"]->m_Act = [this, a1 = n["a1"]] { Make("new", a1); };
+         }},
+        {"a1y adds to the root", [&](Nodes& n) { n["a1y"]->m_Act = [this] { Make("new", m_pRoot); }; }},
+        {"c adds to itself", [&](Nodes& n) { n["c"]->m_Act = [this, c = n["c"]] { Make("new", c); }; }},
+        {"b1 moves a to the end", [&](Nodes& n) {
+             n["b1"]->m_Act = [this, &tm, a = n["a"]] { tm.MoveChildToEnd(m_pRoot, a); };
+         }},
+        {"a1x moves a2 to the end", [&](Nodes& n) {
+             n["a1x"]->m_Act = [&tm, a = n["a"], a2 = n["a2"]] { tm.MoveChildToEnd(a, a2); };
+         }},
+        {"a1x suspends b, a2 resumes it", [&](Nodes& n) {
+             n["a1x"]->m_Act = [b = n["b"]] { b->Suspend(); };
+             n["a2"]->m_Act = [b = n["b"]] { b->Resume(); };
+         }},
+        {"a suspends a1y and b1", [&](Nodes& n) {
+             n["a"]->m_Act = [a1y = n["a1y"], b1 = n["b1"]] {
+                 a1y->Suspend();
+                 b1->Suspend();
+             };
+         }},
+    };
+
+    auto run = [&](bool bKeptOrder, const std::function<void(Nodes&)>& arm) {
+        tm.RemoveChildren(m_pRoot);
+        Nodes n;
+        auto make = [&](const char* pszName, const char* pszParent) {
+            auto* p = static_cast<ActingObject*>(ActingObject::QorCreate());
+            p->m_Name = pszName;
+            tm.AddChild(pszParent ? static_cast<TaskObject*>(n[pszParent]) : m_pRoot, p);
+            n[pszName] = p;
+        };
+        make("a", nullptr);
+        make("a1", "a");
+        make("a1x", "a1");
+        make("a1y", "a1");
+        make("a2", "a");
+        make("a3", "a");
+        make("b", nullptr);
+        make("b1", "b");
+        make("c", nullptr);
+        tm.LogicalUpdate(0);
+        tm.LogicalUpdate(0);
+        if (!bKeptOrder)
+            tm.RemoveChild(m_pRoot, Make("changed", m_pRoot));
+        g_FrameworkLog.clear();
+        tm.SetGameClock(0);
+        arm(n);
+        for (int i = 0; i < 3; ++i)
+            tm.LogicalUpdate(0);
+        std::string log;
+        for (const std::string& line : g_FrameworkLog)
+            log += line + " ";
+        return log;
+    };
+    for (const auto& [pszName, arm] : scenarios)
+    {
+        const std::string links = run(false, arm);
+        const std::string kept = run(true, arm);
+        EXPECT_EQ(kept, links) << pszName;
+    }
 }

@@ -130,7 +130,9 @@ TEST_F(TrackableTest, FindAnswersOnlyLiveHandlesOfTheRightGeneration)
         catcher.Clear();
         EXPECT_EQ(Trackable::Find(TrackableHandle(c.uHandle)), nullptr) << c.pszWhat;
         if (c.pszReport)
+        {
             EXPECT_TRUE(catcher.Saw(c.pszReport)) << c.pszWhat;
+        }
         else
             EXPECT_EQ(catcher.Count(), 0u) << c.pszWhat;
     }
@@ -211,7 +213,9 @@ TEST_F(TrackableTest, PeekAndPokeByFourCharacterCode)
         EXPECT_EQ(value.Peek(h, c.uCode), c.bResult) << c.pszWhat;
         EXPECT_EQ(value.GetType(), c.eType) << c.pszWhat;
         if (c.pszPeekReport)
+        {
             EXPECT_TRUE(catcher.Saw(c.pszPeekReport)) << c.pszWhat;
+        }
         else
             EXPECT_EQ(catcher.Count(), 0u) << c.pszWhat;
         catcher.Clear();
