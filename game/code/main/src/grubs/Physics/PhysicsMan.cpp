@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "grubs/Physics/PhysicalEntity.h"
+#include "grubs/Physics/PhysicsDropCheck.h"
 #include "grubs/Physics/PhysicsIds.h"
 #include "grubs/Physics/Postmaster.h"
 #include "grubs/framework/GameUnit.h"
@@ -90,8 +91,23 @@ PhysicsMan::PhysicsMan()
     std::memset(m_aPairSwapped, 0, sizeof(m_aPairSwapped));
 }
 
+namespace
+{
+// The payload drop check's world, installed while a manager runs.
+PhysicsDropCheckWorld g_DropCheckWorld;
+
+void UninstallDropCheckWorld()
+{
+    if (DropChecker::GetWorld() == &g_DropCheckWorld)
+        DropChecker::SetWorld(nullptr);
+    g_DropCheckWorld.Release();
+}
+} // namespace
+
 PhysicsMan::~PhysicsMan()
 {
+    if (c_pTheInstance == this)
+        UninstallDropCheckWorld();
     m_LandscapeAvatar.Destroy();
     m_RayAvatar.Destroy();
     if (c_pTheInstance == this)
@@ -199,10 +215,12 @@ void PhysicsMan::Initialise()
     set(kAS_Landscape, kAS_Ray, &PhysicsMan::TestNone, true);
     set(kAS_Landscape, kAS_Descriptor, &PhysicsMan::TestNone, true);
     Postmaster_InstallShapeTestSelectors();
+    DropChecker::SetWorld(&g_DropCheckWorld);
 }
 
 void PhysicsMan::Shutdown()
 {
+    UninstallDropCheckWorld();
     for (auto& p : m_apDescriptors)
         p = nullptr;
 }
