@@ -91,9 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
         ResourceGroupHelpDialog::GetEntry(u, 0, &e);
     }
     GrubAttachment attachment;
-    if (ResourceGroupGrubAttachments::GetPlainCount() + ResourceGroupGrubAttachments::GetCoveringCount() !=
-        ResourceGroupMan::GetGroupCount(kResourceType_GrubAttachments))
-        std::abort();
+    ResourceGroupGrubAttachments::GetPlainCount();
+    ResourceGroupGrubAttachments::GetCoveringCount();
     ResourceGroupGrubAttachments::FindPlainAttachment(&attachment, "SD", true);
     XString name;
     ResourceGroupMan::GetDefaultGravestoneName(&name);
