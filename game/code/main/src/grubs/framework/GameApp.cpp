@@ -28,6 +28,7 @@
 #include "xbase/Logging.h"
 #include "xbase/QorObject.h"
 #include "xbase/Rezur.h"
+#include "xbase/Win32Storage.h"
 #include "xbase/Win32Timer.h"
 #include "xapp/BaseTask.h"
 #include "xbase/XEventLog.h"
@@ -46,12 +47,6 @@ void Log(XUnitContext::Level eLevel, const char* pszText)
 {
     if (XEventLogStream* pStream = QorGetUnitLogStream(&g_GameUnit, eLevel))
         pStream->Printf("%s\n", pszText);
-}
-
-IXMultiStorage* SearchPath()
-{
-    QorHelp::QorAppBase* pApp = QorHelp::QorAppBase::GetApp();
-    return pApp ? pApp->GetSearchPath() : nullptr;
 }
 
 bool EqualNoCase(const char* a, const char* b)
@@ -304,7 +299,7 @@ namespace
 // The whole file as text, or false when it does not open or read.
 bool ReadText(const char* pszPath, XString* pText)
 {
-    IXMultiStorage* pStorage = SearchPath();
+    IXStorage* pStorage = QorGetDefaultStorage();
     IXStream* pStream = nullptr;
     if (!pStorage || XFAILED(pStorage->OpenStream(pszPath, kStreamOpenRead | kStreamOpenQuiet, &pStream)) || !pStream)
         return false;
@@ -696,6 +691,20 @@ void AddServiceByClass(TaskManager* pTasks, REFGUID clsid, const char* pszName)
 
 bool GameApp::s_bAnalytics = true;
 
+namespace
+{
+// The card as the hidden probe window reads it, on the desktop's screen.
+void ProbeCard(GFXRendererOptions::CardProbe* pProbe)
+{
+    IXSystemServices* pServices = GameApp::GetSystemServices();
+    XGLProbe probe;
+    pServices->ProbeGL("Zarvik", false, &probe);
+    pProbe->strVendor = probe.strVendor.c_str();
+    pProbe->strRenderer = probe.strRenderer.c_str();
+    pServices->GetScreenSize(&pProbe->nScreenWidth, &pProbe->nScreenHeight);
+}
+} // namespace
+
 HRESULT GameApp::Run()
 {
     return Qor3dAppBase::Run();
@@ -743,6 +752,7 @@ HRESULT GameApp::Initialise(uint32_t uSplitFlag)
         FixCommandLine(*pCmdLine);
 
     Step("renderer options");
+    GFXRendererOptions::RendererOptions::SetProbeFunction(ProbeCard);
     m_pRendererOptions = new GFXRendererOptions::RendererOptions();
     m_pRendererOptions->Detect();
     m_Display.uWidth = static_cast<uint32_t>(m_pRendererOptions->m_nWidth);

@@ -161,7 +161,3 @@ protected:
     class TaskMan* m_pTaskMan = nullptr;
     static bool s_bAnalytics;
 };
-
-// Runs the game: the two graphics probes, the single-instance lock, then the
-// application's start, main loop and end. Returns the program's exit code.
-int GameMain();
