@@ -535,14 +535,17 @@ template <size_t... I> constexpr std::array<XGrmFunction, sizeof...(I)> MakeCall
 }
 } // namespace
 
+HRESULT GameApp::SetResourceCallback(const char* pszName, XGrmFunction pfnFunction)
+{
+    IXGraphicalResourceManager* pManager = QorGetGraphicalResourceManager();
+    return pManager ? pManager->SetCallbackFunction(pszName, pfnFunction) : E_FAIL;
+}
+
 void GameApp::RegisterResourceCallbacks()
 {
     static constexpr auto c_Callbacks = MakeCallbacks(std::make_index_sequence<19>());
-    IXGraphicalResourceManager* pManager = QorGetGraphicalResourceManager();
-    if (!pManager)
-        return;
     for (uint32_t i = 0; i < 19; ++i)
-        pManager->SetCallbackFunction(kResourceCallbackNames[i], c_Callbacks[i]);
+        SetResourceCallback(kResourceCallbackNames[i], c_Callbacks[i]);
 }
 
 // ---------------------------------------------------------------- data roots and archives

@@ -129,6 +129,8 @@ protected:
     virtual HRESULT AssignLayer(const char* pszLayers, IXCamera* pCamera);
     virtual HRESULT SetShadowTargetCamera(const char* pszTarget, IXCamera* pCamera);
     virtual IXCamera* CreateCamera();
+    // Hands one named creation callback to the graphical resource manager.
+    virtual HRESULT SetResourceCallback(const char* pszName, void (*pfnFunction)());
     // Where the steps of Initialise are written (tests read the order).
     virtual void Step(const char* pszStep);
 

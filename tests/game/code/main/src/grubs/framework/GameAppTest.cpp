@@ -20,6 +20,7 @@
 #include "script/ScriptReport.h"
 #include "script/ScriptUtils.h"
 #include "support/AssertCatcher.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 #include "xapp/Message.h"
 #include "xs/XCamera.h"
@@ -102,6 +103,11 @@ public:
         m_Created.push_back(pCamera);
         return pCamera;
     }
+    HRESULT SetResourceCallback(const char* pszName, void (*pfnFunction)()) override
+    {
+        m_Callbacks.emplace_back(pszName, pfnFunction);
+        return S_OK;
+    }
     // The layers given to one camera, in order.
     std::vector<std::string> LayersOf(IXCamera* pCamera) const
     {
@@ -125,6 +131,7 @@ public:
     std::vector<std::pair<std::string, IXCamera*>> m_Layers;
     std::vector<std::pair<std::string, IXCamera*>> m_Shadows;
     std::vector<IXCamera*> m_Created;
+    std::vector<std::pair<std::string, void (*)()>> m_Callbacks;
 };
 
 std::vector<std::string> Names(std::initializer_list<const char*> names)
@@ -566,4 +573,26 @@ TEST(GameMainProbes, SecondInstanceGivesUpAfterFiveTries)
     EXPECT_EQ(GameMain(), 1);
     GameApp::SetSystemServices(nullptr);
     EXPECT_EQ(missing.m_nTries, 0);
+}
+
+TEST(GameAppLayers, ResourceCallbacksInOrder)
+{
+    TestGameApp app;
+    app.RegisterResourceCallbacks();
+    ASSERT_EQ(app.m_Callbacks.size(), 19u);
+    EXPECT_EQ(app.m_Callbacks[0].first, "CustomDrawCreate");
+    EXPECT_EQ(app.m_Callbacks[2].first, "CreateRootNode");
+    EXPECT_EQ(app.m_Callbacks[12].first, "CreateLandscapeGeometry");
+    EXPECT_EQ(app.m_Callbacks[18].first, "ClimbingRopeCreate");
+    for (uint32_t i = 0; i < 19; ++i)
+    {
+        EXPECT_EQ(app.m_Callbacks[i].first, GameApp::kResourceCallbackNames[i]);
+        ASSERT_NE(app.m_Callbacks[i].second, nullptr);
+        for (uint32_t j = 0; j < i; ++j)
+            EXPECT_NE(app.m_Callbacks[i].second, app.m_Callbacks[j].second) << i << " " << j;
+    }
+    // A stand-in creates nothing and says which creator is missing.
+    LogCapture log;
+    app.m_Callbacks[13].second();
+    EXPECT_TRUE(log.Saw("CreateWaterGeometry"));
 }
