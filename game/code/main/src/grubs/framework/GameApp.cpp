@@ -560,10 +560,16 @@ void GameApp::MountDataRoots()
     pPath->AddRoot("objects", "DataPC/Objects", m_pDataArchive);
     pPath->AddRoot("argot", "./commondata/scripts", m_pDataArchive);
     pPath->AddRoot("common", "./commondata", m_pDataArchive);
+    AddVdriveRoot();
+}
+
+void GameApp::AddVdriveRoot()
+{
     const char* pszName = nullptr;
     const char* pszPath = nullptr;
     Script::Datum* pOptions = GameOptions::GetRoot();
-    if (pOptions && pOptions->IndexOf("VdriveName") >= 0 && pOptions->IndexOf("VdrivePath") >= 0 &&
+    IXMultiStorage* pPath = GetSearchPath();
+    if (pPath && pOptions && pOptions->IndexOf("VdriveName") >= 0 && pOptions->IndexOf("VdrivePath") >= 0 &&
         XSUCCEEDED(Script::AsText(pOptions, "VdriveName", &pszName)) &&
         XSUCCEEDED(Script::AsText(pOptions, "VdrivePath", &pszPath)))
     {
@@ -773,19 +779,12 @@ HRESULT GameApp::Initialise(uint32_t uSplitFlag)
         ProcessCommandLine(*pCmdLine);
 
     Step("virtual drive");
-    {
-        const char* pszName = nullptr;
-        const char* pszPath = nullptr;
-        Script::Datum* pOptions = GameOptions::GetRoot();
-        if (pOptions && pOptions->IndexOf("VdriveName") >= 0 && pOptions->IndexOf("VdrivePath") >= 0 &&
-            XSUCCEEDED(Script::AsText(pOptions, "VdriveName", &pszName)) &&
-            XSUCCEEDED(Script::AsText(pOptions, "VdrivePath", &pszPath)) && GetSearchPath())
-            GetSearchPath()->AddRoot(pszName, pszPath, nullptr);
-    }
+    AddVdriveRoot();
 
     Step("platform");
     if (g_PlatformHooks.pfnInit)
         g_PlatformHooks.pfnInit();
+    Step("lobby");
     if (m_uLobbyId && g_PlatformHooks.pfnSetPendingLobby)
         g_PlatformHooks.pfnSetPendingLobby(m_uLobbyId);
 

@@ -107,6 +107,9 @@ public:
     void OpenScriptArchive();
     void MountDataRoots();
     void UnmountDataRoots();
+    // The root "?VdriveName" at "VdrivePath" of the game options, when both
+    // are there.
+    void AddVdriveRoot();
 
     uint64_t GetLobbyId() const { return m_uLobbyId; }
     bool IsFxaaRequested() const { return m_bFxaa != 0; }

@@ -14,6 +14,7 @@
 #include "grubs/framework/GameMain.h"
 #include "grubs/framework/GameOptions.h"
 #include "grubs/framework/GameState.h"
+#include "grubs/framework/RendererOptions.h"
 #include "platform/window/XSystemServices.h"
 #include "qorhelp/XCmdLine.h"
 #include "script/ScriptDatum.h"
@@ -595,4 +596,49 @@ TEST(GameAppLayers, ResourceCallbacksInOrder)
     LogCapture log;
     app.m_Callbacks[13].second();
     EXPECT_TRUE(log.Saw("CreateWaterGeometry"));
+}
+
+namespace
+{
+class StepApp : public TestGameApp
+{
+public:
+    void Step(const char* pszStep) override { m_Steps.emplace_back(pszStep); }
+    std::vector<std::string> m_Steps;
+};
+} // namespace
+
+TEST(GameAppLife, InitialiseAndShutdownRunTheirStepsInOrder)
+{
+    FakeServices services;
+    services.m_Probe.strVendor = "Vendor";
+    GameApp::SetSystemServices(&services);
+    GameApp::SetAnalyticsEnabled(false);
+    static int s_nShutdownPumps = 0;
+    GamePlatformHooks hooks;
+    hooks.pfnUpdate = []() { return ++s_nShutdownPumps < 3; };
+    SetGamePlatformHooks(hooks);
+    AssertCatcher catcher; // the missing options and tables are reported
+    {
+        StepApp app;
+        app.Initialise(0);
+        const std::vector<std::string> expected = {
+            "display mode",   "roots",          "file events",   "game options",      "archives",
+            "command line",   "renderer options", "options",     "virtual drive",     "platform",
+            "lobby",          "load game options", "engine",     "debug server",      "build information",
+            "string tables",  "services",       "render layers", "game tasks",        "script system",
+            "render events",  "shader defines", "analytics"};
+        EXPECT_EQ(app.m_Steps, expected);
+        // The renderer options sized the display for the probed screen.
+        ASSERT_NE(app.GetRendererOptions(), nullptr);
+        EXPECT_EQ(std::string(app.GetRendererOptions()->GetVendor()), "Vendor");
+        EXPECT_EQ(app.GetDisplaySettings().uWidth, 1920u);
+        app.m_Steps.clear();
+        app.Shutdown();
+        EXPECT_EQ(app.m_Steps, Names({"platform shutdown", "game options", "engine", "script system"}));
+        EXPECT_EQ(s_nShutdownPumps, 3);
+    }
+    SetGamePlatformHooks(GamePlatformHooks());
+    GameApp::SetAnalyticsEnabled(true);
+    GameApp::SetSystemServices(nullptr);
 }
