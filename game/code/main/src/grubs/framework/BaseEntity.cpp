@@ -8,6 +8,20 @@ QOR_IMPLEMENT_TASK_CLASS(BaseEntity, TaskObject, XEntityClass, &CLSID_BaseEntity
 namespace
 {
 StoryAppendWordsFunc g_pfnAppendWords = nullptr;
+StoryHooks g_DefaultStoryHooks;
+StoryHooks* g_pStoryHooks = nullptr;
+} // namespace
+
+StoryHooks* SetStoryHooks(StoryHooks* pHooks)
+{
+    StoryHooks* pOld = g_pStoryHooks;
+    g_pStoryHooks = pHooks;
+    return pOld;
+}
+
+StoryHooks& GetStoryHooks()
+{
+    return g_pStoryHooks ? *g_pStoryHooks : g_DefaultStoryHooks;
 }
 
 StoryAppendWordsFunc SetStoryAppendWords(StoryAppendWordsFunc pfn)

@@ -26,6 +26,38 @@ typedef void (*StoryAppendWordsFunc)(StoryHelper* pHelper, const char* pszWords)
 StoryAppendWordsFunc SetStoryAppendWords(StoryAppendWordsFunc pfn);
 void AppendStoryWords(StoryHelper* pHelper, const char* pszWords);
 
+// The rest of what simulated entities and the physics need of the story
+// engine: editing a story (open, words, numbered values, close), releasing
+// the reference a closed story returns, and reading numbers from the story
+// being read. The story engine installs the real one; the default edits
+// nothing, closes to no story and reads no number, so deliveries are empty.
+class StoryHooks
+{
+public:
+    virtual ~StoryHooks() = default;
+    // The front end stories are edited through (null: none).
+    virtual StoryHelper* GetHelper() { return nullptr; }
+    // Opens the story for editing; with ~0 a new empty story.
+    virtual void Open(StoryHelper* pHelper, StoryId Base) {}
+    // Words go through AppendStoryWords, so the two seams never disagree.
+    virtual void AppendWords(StoryHelper* pHelper, const char* pszWords) { AppendStoryWords(pHelper, pszWords); }
+    // Appends "name value", the value printed with "%f" in the C locale.
+    virtual void AddValue(StoryHelper* pHelper, const char* pszName, float fValue) {}
+    // Closes the story being edited: a new reference to the result (~0 when
+    // nothing was open).
+    virtual StoryId Close(StoryHelper* pHelper) { return ~0u; }
+    virtual void Release(StoryId Story) {}
+    // Makes the story current and the reader's story; ~0 clears both (and
+    // resets the reader).
+    virtual void SetCurrent(StoryId Story) {}
+    // The number the reader finds for the name in the current story; false
+    // when the story does not give it.
+    virtual bool GetNumber(const char* pszName, float& rValue) { return false; }
+};
+// Installs the story engine (null: the default); returns the previous one.
+StoryHooks* SetStoryHooks(StoryHooks* pHooks);
+StoryHooks& GetStoryHooks();
+
 class BaseEntity : public TaskObject, public Trackable
 {
     QOR_DECLARE_TASK_CLASS(BaseEntity, XEntityClass)

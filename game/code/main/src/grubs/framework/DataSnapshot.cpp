@@ -5,6 +5,7 @@
 #include "grubs/framework/BoundedValueReader.h"
 #include "grubs/framework/Dictionary.h"
 #include "grubs/framework/TaskMan.h"
+#include "landscape/BaseLandscape.h"
 #include "script/Script.h"
 #include "xapp/TaskManager.h"
 #include "xbase/StreamReader.h"
@@ -42,6 +43,25 @@ HRESULT SnapshotParts::SaveScript(StreamWriter& rWriter)
 HRESULT SnapshotParts::LoadScript(StreamReader& rReader)
 {
     return Script::Load(rReader);
+}
+
+uint32_t SnapshotParts::GetLandscapeSize()
+{
+    BaseLandscape* pLand = BaseLandscape::GetInstance();
+    return pLand ? pLand->GetSnapshotSize() : 0;
+}
+
+uint32_t SnapshotParts::SaveLandscape(uint8_t* pDest, uint32_t uCapacity)
+{
+    BaseLandscape* pLand = BaseLandscape::GetInstance();
+    return pLand ? pLand->SaveSnapshot(pDest, uCapacity) : 0;
+}
+
+void SnapshotParts::LoadLandscape(const uint8_t* pSource, uint32_t uSize)
+{
+    // A snapshot the landscape cannot read is reported by the landscape.
+    if (BaseLandscape* pLand = BaseLandscape::GetInstance())
+        pLand->LoadSnapshot(pSource, uSize);
 }
 
 DataSnapshot::~DataSnapshot()

@@ -48,10 +48,11 @@ public:
     // The match specification's network-game flag: GUI users are left out.
     virtual bool IsNetworkGame() { return false; }
     // The landscape's snapshot: its size (0: nothing to save), the write
-    // into a buffer of that capacity (the bytes used) and the restore.
-    virtual uint32_t GetLandscapeSize() { return 0; }
-    virtual uint32_t SaveLandscape(uint8_t* /*pDest*/, uint32_t /*uCapacity*/) { return 0; }
-    virtual void LoadLandscape(const uint8_t* /*pSource*/, uint32_t /*uSize*/) {}
+    // into a buffer of that capacity (the bytes used) and the restore. By
+    // default the live gameplay landscape's (nothing while there is none).
+    virtual uint32_t GetLandscapeSize();
+    virtual uint32_t SaveLandscape(uint8_t* pDest, uint32_t uCapacity);
+    virtual void LoadLandscape(const uint8_t* pSource, uint32_t uSize);
 };
 
 class DataSnapshot

@@ -1,0 +1,550 @@
+#include "grubs/Landscape3D/Landscape3D.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "landscape/BaseLandscape.h"
+#include "landscape/Mound.h"
+#include "landscape/SpanArray.h"
+#include "xbase/StandardWrappers.h"
+#include "xbase/XDebug.h"
+#include "xmath/XMath.h"
+
+Landscape3D* Landscape3D::ms_pSelf = nullptr;
+
+namespace
+{
+constexpr size_t kMapValues = static_cast<size_t>(Landscape3D::kMapWidth) * Landscape3D::kMapHeight;
+constexpr uint32_t kAllSections = Landscape3D::kSectionsX * Landscape3D::kSectionsY;
+
+ILodLand* MakeLandscape3D()
+{
+    return new Landscape3D;
+}
+
+int32_t ClampInt(int32_t v, int32_t lo, int32_t hi)
+{
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+
+// A float to int for a loop bound: non-finite and huge values are kept well
+// inside the 32-bit range.
+int32_t SafeTrunc(float v)
+{
+    if (!(v == v))
+        return 0;
+    if (v > 1048576.0f)
+        return 1048576;
+    if (v < -1048576.0f)
+        return -1048576;
+    return static_cast<int32_t>(v);
+}
+} // namespace
+
+Landscape3D::Landscape3D()
+{
+    ms_pSelf = this;
+    // A section joins each list at most once: reserving the whole grid keeps
+    // the logic step free of allocations.
+    m_HeightDirty.reserve(kAllSections);
+    m_ImageDirty.reserve(kAllSections);
+    m_SmoothDirty.reserve(kAllSections);
+    m_SpareDirty.reserve(kAllSections);
+}
+
+Landscape3D::~Landscape3D()
+{
+    QorPrintf("Landscape3D::~Landscape3D() start\n");
+    QorPrintf("Landscape3D::~Landscape3D() 1\n");
+    QorPrintf("Landscape3D::~Landscape3D() 2\n");
+    QorPrintf("Landscape3D::~Landscape3D() 3\n");
+    m_pFront.reset();
+    QorPrintf("Landscape3D::~Landscape3D() 4\n");
+    m_pBack.reset();
+    QorPrintf("Landscape3D::~Landscape3D() 5\n");
+    QorPrintf("Landscape3D::~Landscape3D() 6\n");
+    QorPrintf("Landscape3D::~Landscape3D() 7\n");
+    QorPrintf("Landscape3D::~Landscape3D() end\n");
+    if (ms_pSelf == this)
+        ms_pSelf = nullptr;
+}
+
+void Landscape3D::InstallFactory()
+{
+    SetLodLandFactory(&MakeLandscape3D);
+}
+
+void Landscape3D::Build(float /*fWidth*/, float /*fHeight*/, float fDepth, bool /*bFort*/)
+{
+    // The landscape is always 768 x 384 x 150 world units at two pixels per
+    // unit: the maps have the collision map's grid.
+    m_pFront.reset(new uint16_t[kMapValues]());
+    m_pBack.reset(new uint16_t[kMapValues]());
+    m_HeightMapMemSize = kHeightMapMemSize;
+    m_fDepth = fDepth;
+    SetDepthLayers(5.0f, 21.0f, 30.0f);
+    m_bVisible = false;
+    m_HeightDirty.clear();
+    m_ImageDirty.clear();
+    m_SmoothDirty.clear();
+    m_SpareDirty.clear();
+}
+
+void Landscape3D::SetDepthLayers(float fFront, float fPlay, float fBack)
+{
+    float D = m_fDepth;
+    float M = static_cast<float>(kMaxHeightValue);
+    m_fFrontLayer = 1.0f - fFront / D;
+    m_fPlayLayer = 1.0f - fPlay / D;
+    m_fBackLayer = 1.0f - fBack / D;
+    m_fLayerSpan = m_fFrontLayer - m_fBackLayer;
+    m_fMaxHeight = M;
+    m_fFrontLayerValue = m_fFrontLayer * M;
+    m_fSolidThreshold = m_fPlayLayer * M;
+    m_fBackLayerValue = m_fBackLayer * M;
+    m_fZeroDepth = -D * m_fPlayLayer;
+    m_fFrontLayerDepth = m_fZeroDepth + m_fFrontLayer * D;
+    m_fPlayLayerDepth = m_fZeroDepth + m_fPlayLayer * D;
+    m_fBackLayerDepth = m_fZeroDepth + m_fBackLayer * D;
+}
+
+// --- loading -------------------------------------------------------------------
+
+void Landscape3D::SetLevelHeightMap(const uint16_t* pData)
+{
+    if (!QOR_CHECK(pData != nullptr, "pHeightMapData && \"Invalid Level Height Map\"") || !HasMaps())
+        return;
+    for (size_t i = 0; i < kMapValues; ++i)
+    {
+        uint16_t h = static_cast<uint16_t>(pData[i] >> 1);
+        m_pFront[i] = h > kLevelBackValue ? h : 0;
+        m_pBack[i] = kLevelBackValue;
+    }
+}
+
+void Landscape3D::SetFortHeightMap(uint32_t uRows, uint32_t uWidth, const uint16_t* pData, uint32_t uXOffset)
+{
+    if (!QOR_CHECK(pData != nullptr, "pFortHeightMapData && \"Invalid Fort Height Map\"") || !HasMaps())
+        return;
+    // Two forts of half the map's width fill it side by side: the rows of
+    // the destination are twice a fort's width apart.
+    size_t nStride = 2u * static_cast<size_t>(uWidth);
+    for (uint32_t r = 0; r < uRows; ++r)
+    {
+        for (uint32_t c = 0; c < uWidth; ++c)
+        {
+            size_t nDest = r * nStride + uXOffset + c;
+            if (nDest >= kMapValues)
+                return;
+            uint16_t h = static_cast<uint16_t>(pData[static_cast<size_t>(r) * uWidth + c] >> 1);
+            m_pFront[nDest] = h > kLevelBackValue ? h : 0;
+            m_pBack[nDest] = kLevelBackValue;
+        }
+    }
+}
+
+void Landscape3D::SetHeightMaps(const uint16_t* pFront, const uint16_t* pBack, uint32_t uWidth, uint32_t uHeight)
+{
+    bool bOk = QOR_CHECK(pFront != nullptr, "pFrontHeightMapData && \"Invalid front height map data\"");
+    bOk = QOR_CHECK(pBack != nullptr, "pBackHeightMapData && \"Invalid back height map data\"") && bOk;
+    bOk = QOR_CHECK(uWidth == kMapWidth,
+                    "uHeightMapWidth == (m_nAXxktd2) && \"Height map width does not match width of 3D landscape\"") &&
+          bOk;
+    bOk = QOR_CHECK(uHeight == kMapHeight,
+                    "uHeightMapHeight == (m_nAYxktd2) && \"Height map height does not match height of 3D landscape\"") &&
+          bOk;
+    if (!bOk || !HasMaps())
+        return;
+    ClearInformationImage();
+    std::memcpy(m_pBack.get(), pBack, kHeightMapMemSize);
+    BuildMesh(1, false);
+    std::memcpy(m_pFront.get(), pFront, kHeightMapMemSize);
+    BuildMesh(0, true);
+}
+
+void Landscape3D::FillFromCollision(const BaseLandscape& rLandscape)
+{
+    if (!HasMaps())
+        return;
+    for (size_t i = 0; i < kMapValues; ++i)
+        m_pBack[i] = kFilledBackValue;
+    BuildMesh(1, false);
+    float fWorldX = rLandscape.GetWorldPerPixelX();
+    float fWorldY = rLandscape.GetWorldPerPixelY();
+    for (int32_t r = 0; r < kMapHeight; ++r)
+        for (int32_t c = 0; c < kMapWidth; ++c)
+            m_pFront[r * kMapWidth + c] =
+                rLandscape.IsPointSolid(static_cast<float>(c) * fWorldX, static_cast<float>(r) * fWorldY) ? kMaxHeightValue : 0;
+    RebuildRegion(0, 0, 768, 384, nullptr);
+    BuildMesh(0, true);
+}
+
+void Landscape3D::ClearHeightMaps()
+{
+    if (!HasMaps())
+        return;
+    std::memset(m_pFront.get(), 0, kHeightMapMemSize);
+    std::memset(m_pBack.get(), 0x4D, kHeightMapMemSize);
+    MarkAllSectionsDirty();
+}
+
+// --- carving ---------------------------------------------------------------------
+
+void Landscape3D::CarveCrater(const LandPoint& rPosition, float fWorldRadius, const SpanArray* pSpans)
+{
+    Carve(rPosition, fWorldRadius, pSpans);
+}
+
+void Landscape3D::CarveDisc(const LandPoint& rPosition, float fWorldRadius)
+{
+    Carve(rPosition, fWorldRadius, nullptr);
+}
+
+void Landscape3D::Carve(const LandPoint& rPosition, float fWorldRadius, const SpanArray* pSpans)
+{
+    if (!HasMaps() || !QorIsFinite(fWorldRadius))
+        return;
+    int32_t px = SafeTrunc(rPosition.x);
+    int32_t py = SafeTrunc(rPosition.y);
+    float R = fWorldRadius / m_fWorldPerPixel;
+    int32_t Ri = SafeTrunc(R);
+    float R3 = R + 3.0f;
+
+    int32_t sx0 = ClampInt(SafeTrunc((rPosition.x - R3) / kSectionPixels), 0, kSectionsX - 1);
+    int32_t sx1 = ClampInt(SafeTrunc((rPosition.x + R3) / kSectionPixels), -1, kSectionsX - 1);
+    int32_t sy0 = ClampInt(SafeTrunc((rPosition.y - R3) / kSectionPixels), 0, kSectionsY - 1);
+    int32_t sy1 = ClampInt(SafeTrunc((rPosition.y + R3) / kSectionPixels), -1, kSectionsY - 1);
+    for (int32_t sx = sx0; sx <= sx1; ++sx)
+        for (int32_t sy = sy0; sy <= sy1; ++sy)
+            MarkSectionDirty(sy, sx);
+    // A radius under one pixel carves nothing.
+    if (Ri <= 0)
+        return;
+
+    const float D = m_fDepth;
+    const float M = m_fMaxHeight;
+    const float fRi = static_cast<float>(Ri);
+    const float fRingTarget = m_fLayerSpan * D;
+    // Only the part of the square that lies on the map is visited.
+    int32_t nReach = Ri + 3;
+    int32_t dx0 = ClampInt(-nReach, -px, kMapWidth - 1 - px);
+    int32_t dx1 = ClampInt(nReach, -px - 1, kMapWidth - 1 - px);
+    int32_t dy0 = ClampInt(-nReach, 1 - py, kMapHeight - 1 - py);
+    int32_t dy1 = ClampInt(nReach, -py, kMapHeight - 1 - py);
+    if (dx0 > dx1 || dy0 > dy1)
+        return;
+    // Each pixel's new value depends on that pixel alone, so the square is
+    // walked row by row through the map's memory. The squared offsets of
+    // the columns and rows are computed once (both ranges lie on the map).
+    float afU2[kMapWidth];
+    float afV2[kMapHeight];
+    for (int32_t dx = dx0; dx <= dx1; ++dx)
+    {
+        float u = static_cast<float>(dx) / fRi;
+        afU2[dx - dx0] = u * u;
+    }
+    for (int32_t dy = dy0; dy <= dy1; ++dy)
+    {
+        float v = static_cast<float>(dy) / fRi;
+        afV2[dy - dy0] = v * v;
+    }
+    // Carving only touches pixels that are empty in the collision map. Going
+    // up the map's rows goes down a column's span rows, so a cursor per
+    // column walks its nodes (in row order) from the bottom.
+    const SpanNode* apNodes[kMapWidth];
+    int32_t anNode[kMapWidth];
+    for (int32_t dx = dx0; dx <= dx1; ++dx)
+    {
+        int32_t c = px + dx;
+        apNodes[dx - dx0] = nullptr;
+        anNode[dx - dx0] = -1;
+        if (pSpans && static_cast<uint32_t>(c) < pSpans->GetNumLines())
+        {
+            const SpanLine& rLine = pSpans->GetLine(static_cast<uint32_t>(c));
+            if (static_cast<uint32_t>(rLine.SpanIndex) + rLine.NumSpans <= pSpans->GetNumNodes())
+            {
+                apNodes[dx - dx0] = pSpans->LineNodes(rLine);
+                anNode[dx - dx0] = static_cast<int32_t>(rLine.NumSpans) - 1;
+            }
+        }
+    }
+    for (int32_t dy = dy0; dy <= dy1; ++dy)
+    {
+        int32_t j = py + dy;
+        float v2 = afV2[dy - dy0];
+        uint32_t uRow = static_cast<uint32_t>(kMapHeight - j);
+        uint16_t* pRow = &m_pFront[static_cast<size_t>(j) * kMapWidth + px];
+        for (int32_t dx = dx0; dx <= dx1; ++dx)
+        {
+            int32_t k = dx - dx0;
+            float N = afU2[k] + v2;
+            if (!(N < 1.5f))
+                continue;
+            if (pSpans)
+            {
+                const SpanNode* pNodes = apNodes[k];
+                int32_t& rNode = anNode[k];
+                while (rNode >= 0 && pNodes[rNode].Start() > uRow)
+                    --rNode;
+                if (rNode >= 0 && pNodes[rNode].End() >= uRow)
+                    continue;
+            }
+            // The square root is correctly rounded (as QorSqrt's), the same on
+            // every machine; inline here because it runs for every pixel.
+            float w = 1.0f;
+            float t = 0.0f;
+            if (N < 1.0f)
+                t = -(std::sqrt(1.0f - N) * fWorldRadius);
+            else
+            {
+                t = fRingTarget;
+                w = 1.0f - 0.5f * (std::sqrt(N) - 1.0f) * fWorldRadius;
+                w = w > 0.2f ? 0.2f : (w < 0.0f ? 0.0f : w);
+            }
+            // Large craters reach below height 0 at their centre: the surface
+            // stops at 0 instead of wrapping into a tall 16-bit value.
+            float fTarget = (m_fBackLayerDepth + t - m_fZeroDepth) / D * M;
+            int32_t T = fTarget > 0.0f ? static_cast<int32_t>(fTarget) : 0;
+            uint16_t& rFront = pRow[dx];
+            int32_t V = rFront & 0x7FFF;
+            if (V > T && w > 0.0f)
+            {
+                float fNew = (1.0f - w) * static_cast<float>(V) + w * static_cast<float>(T);
+                rFront = static_cast<uint16_t>(static_cast<int32_t>(fNew) | 0x8000);
+            }
+        }
+    }
+}
+
+void Landscape3D::AddMound(int32_t x0, int32_t y0, int32_t x1, int32_t y1, SpanArray* pSpans)
+{
+    AddMoundToSpans(pSpans, x0, y0, x1, y1);
+    if (!pSpans || !HasMaps())
+        return;
+    for (int32_t i = x0; i <= x1; ++i)
+    {
+        int32_t m = MoundInset(x0, y0, x1, y1, i);
+        if (i < 0 || i >= kMapWidth || y1 - m < y0 + m)
+            continue;
+        for (int32_t y = y0 + m; y <= y1 - m; ++y)
+        {
+            int32_t nRow = kMapHeight - 1 - y;
+            if (nRow >= 0 && nRow < kMapHeight)
+                m_pFront[nRow * kMapWidth + i] = kMaxHeightValue;
+        }
+    }
+    RebuildRegion(x0 / 2, (767 - y1) / 2, x1 / 2, (767 - y0) / 2 + 1, nullptr);
+    BuildMesh(0, true);
+}
+
+void Landscape3D::RecessColumn(int32_t x, int32_t y0, int32_t y1)
+{
+    if (!HasMaps() || y0 > y1)
+        return;
+    bool bInside = QOR_CHECK(x >= 0 && x < kMapWidth, "nLandX >= 0 && nLandX < nLandWidth && \"Invalid land coordinate\"");
+    QOR_CHECK(y0 >= 0 && y1 < kMapHeight, "nLandY >= 0 && nLandY < nLandHeight && \"Invalid land coordinate\"");
+    if (bInside)
+    {
+        uint16_t uRecessed = static_cast<uint16_t>(static_cast<int32_t>(m_fBackLayerValue - 6000.0f));
+        for (int32_t y = y0 < 0 ? 0 : y0; y <= y1 && y < kMapHeight; ++y)
+        {
+            size_t i = static_cast<size_t>(kMapHeight - 1 - y) * kMapWidth + x;
+            if (m_pFront[i] != 0)
+            {
+                m_pFront[i] = uRecessed;
+                m_pBack[i] = kEditedBackValue;
+            }
+        }
+    }
+    int32_t sy0 = ClampInt(SafeTrunc(static_cast<float>(768 - y1) / kSectionPixels), -1, kSectionsY);
+    int32_t sy1 = ClampInt(SafeTrunc(static_cast<float>(768 - y0) / kSectionPixels), -1, kSectionsY);
+    for (int32_t sy = sy0; sy <= sy1; ++sy)
+        MarkSectionDirty(sy, x / kSectionPixels);
+}
+
+// --- editor brushes ----------------------------------------------------------------
+
+bool Landscape3D::IsDrawMode(int32_t nMode)
+{
+    return QOR_CHECK(nMode >= kDraw_AddLand && nMode <= kDraw_Erase, "false && \"invalid draw mode\"");
+}
+
+bool Landscape3D::BrushPixel(size_t i, int32_t nMode, bool bPoint)
+{
+    float V = static_cast<float>(m_pFront[i] & 0x7FFF);
+    float B = static_cast<float>(m_pBack[i] & 0x7FFF);
+    bool bWrite = false;
+    uint16_t uNew = 0;
+    switch (nMode)
+    {
+    case kDraw_AddLand:
+        bWrite = V < m_fBackLayerValue;
+        uNew = static_cast<uint16_t>(m_fFrontLayerValue);
+        break;
+    case kDraw_AddBackground:
+        bWrite = V < B;
+        uNew = static_cast<uint16_t>(m_fBackLayerValue);
+        break;
+    case kDraw_PushBack:
+        // The point brush also lifts land that lies behind its back face.
+        bWrite = V > m_fBackLayerValue || (bPoint && V < B);
+        uNew = static_cast<uint16_t>(m_fBackLayerValue);
+        break;
+    default:
+        bWrite = B < V;
+        break;
+    }
+    if (bWrite)
+    {
+        m_pFront[i] = uNew;
+        m_pBack[i] = kEditedBackValue;
+    }
+    return bWrite;
+}
+
+void Landscape3D::DrawPoint(float x, float y, int32_t nMode)
+{
+    if (!HasMaps())
+        return;
+    if (!IsDrawMode(nMode))
+        return;
+    int32_t c = SafeTrunc(x);
+    int32_t r = SafeTrunc(768.0f - y);
+    if (c < 0 || c >= kMapWidth || r < 0 || r >= kMapHeight)
+        return;
+    BrushPixel(static_cast<size_t>(r) * kMapWidth + c, nMode, true);
+    MarkSectionDirty(r / kSectionPixels, c / kSectionPixels);
+}
+
+void Landscape3D::DrawColumn(int32_t x, int32_t y0, int32_t y1, int32_t nMode)
+{
+    if (!HasMaps() || x < 0 || x > kMapWidth - 1 || y0 > kMapHeight - 1 || y1 < 0)
+        return;
+    if (!IsDrawMode(nMode))
+        return;
+    y0 = y0 < 0 ? 0 : y0;
+    y1 = y1 > kMapHeight - 1 ? kMapHeight - 1 : y1;
+    for (int32_t y = y0; y <= y1; ++y)
+    {
+        int32_t nRow = kMapHeight - 1 - y;
+        uint16_t& rFront = m_pFront[nRow * kMapWidth + x];
+        int32_t V = rFront & 0x7FFF;
+        switch (nMode)
+        {
+        case kDraw_AddLand:
+            rFront = static_cast<uint16_t>(m_fFrontLayerValue);
+            break;
+        case kDraw_AddBackground:
+            if (V < kEditedBackValue)
+                rFront = static_cast<uint16_t>(m_fBackLayerValue);
+            break;
+        case kDraw_PushBack:
+            if (static_cast<float>(V) > m_fBackLayerValue)
+                rFront = static_cast<uint16_t>(m_fBackLayerValue);
+            break;
+        default:
+            rFront = 0;
+            break;
+        }
+        MarkSectionDirty(nRow / kSectionPixels, x / kSectionPixels);
+    }
+}
+
+void Landscape3D::DrawRect(float x, float y, float w, float h, int32_t nMode)
+{
+    if (!HasMaps())
+        return;
+    if (!IsDrawMode(nMode))
+        return;
+    // The brush reaches 3 pixels past the block; the map's outer two pixels
+    // are never drawn.
+    int32_t c0 = SafeTrunc(x) - 3;
+    int32_t c1 = SafeTrunc(x + w) + 3;
+    int32_t r0 = 768 - SafeTrunc(y + h) - 3;
+    int32_t r1 = 768 - SafeTrunc(y) + 3;
+    c0 = c0 < 2 ? 2 : c0;
+    c1 = c1 > 1534 ? 1534 : c1;
+    r0 = r0 < 2 ? 2 : r0;
+    r1 = r1 > 766 ? 766 : r1;
+    if (c0 > c1 || r0 > r1)
+        return;
+    for (int32_t r = r0; r <= r1; ++r)
+        for (int32_t c = c0; c <= c1; ++c)
+            if (BrushPixel(static_cast<size_t>(r) * kMapWidth + c, nMode, false))
+                MarkSectionDirty(r / kSectionPixels, c / kSectionPixels);
+}
+
+// --- sections and the per-frame budget ---------------------------------------
+
+void Landscape3D::AddSection(std::vector<Section>& rList, Section s)
+{
+    for (const Section& r : rList)
+        if (r == s)
+            return;
+    rList.push_back(s);
+}
+
+void Landscape3D::PopFront(std::vector<Section>& rList)
+{
+    if (!rList.empty())
+        rList.erase(rList.begin());
+}
+
+void Landscape3D::MarkSectionDirty(int32_t sy, int32_t sx)
+{
+    if (sx < 0 || sx >= kSectionsX || sy < 0 || sy >= kSectionsY)
+        return;
+    Section s{sx, sy};
+    AddSection(m_HeightDirty, s);
+    AddSection(m_ImageDirty, s);
+    AddSection(m_SmoothDirty, s);
+}
+
+void Landscape3D::MarkAllSectionsDirty()
+{
+    for (int32_t sy = 0; sy < kSectionsY; ++sy)
+        for (int32_t sx = 0; sx < kSectionsX; ++sx)
+            MarkSectionDirty(sy, sx);
+}
+
+uint16_t Landscape3D::GetFrontHeightIfSolid(int32_t x, int32_t y) const
+{
+    if (!HasMaps() || x < 0 || x >= kMapWidth || y < 0 || y >= kMapHeight)
+        return 0;
+    uint16_t uValue = m_pFront[(kMapHeight - 1 - y) * kMapWidth + x];
+    return static_cast<float>(uValue) >= m_fSolidThreshold ? uValue : 0;
+}
+
+void Landscape3D::Update()
+{
+    if (!m_HeightDirty.empty())
+    {
+        RefreshSectionHeights(m_HeightDirty.front());
+        PopFront(m_HeightDirty);
+    }
+    else if (!m_ImageDirty.empty())
+    {
+        const Section& s = m_ImageDirty.front();
+        int32_t x0 = s.sx * 64 > 0 ? s.sx * 64 : 0;
+        int32_t y0 = s.sy * 64 > 0 ? s.sy * 64 : 0;
+        int32_t x1 = s.sx * 64 + 64 < 768 ? s.sx * 64 + 64 : 768;
+        int32_t y1 = s.sy * 64 + 64 < 384 ? s.sy * 64 + 64 : 384;
+        RebuildRegion(x0, y0, x1, y1, nullptr);
+        PopFront(m_ImageDirty);
+    }
+    else if (!m_SmoothDirty.empty())
+    {
+        SmoothSection(m_SmoothDirty.front());
+        PopFront(m_SmoothDirty);
+    }
+    else
+        PopFront(m_SpareDirty);
+}
+
+// The rebuild steps of the drawing code (section meshes and the information
+// image): nothing to rebuild until those exist.
+void Landscape3D::RefreshSectionHeights(const Section&) {}
+void Landscape3D::SmoothSection(const Section&) {}
+void Landscape3D::ClearInformationImage() {}
+void Landscape3D::BuildMesh(uint32_t, bool) {}
+void Landscape3D::RebuildRegion(int32_t, int32_t, int32_t, int32_t, const SpanArray*) {}

@@ -1,0 +1,170 @@
+// The visual landscape: two 1536 x 768 maps of 16-bit heights laid over the
+// collision map. For every pixel the front map says how far towards the
+// viewer the land surface comes and the back map where its back face lies.
+// Row 0 of a map is the bottom row of the landscape; bits 0-14 hold the
+// height and bit 15 of a front value marks a pixel carved by a crater.
+//
+// The gameplay landscape creates one per landscape (g_pLodLand), hands it
+// the level, fort or generated maps and forwards every change of the terrain
+// to it. Changes only mark the touched sections dirty; Update does one unit
+// of rebuild work per frame, so a crater's cost is spread over frames while
+// the collision map is already final.
+//
+// The section meshes and the information image are built by the drawing
+// code; until it is there the rebuild steps (RefreshSectionHeights,
+// RebuildRegion, SmoothSection, BuildMesh, ClearInformationImage) do nothing,
+// but the dirty lists are kept and drained exactly as they will be.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "landscape/LodLand.h"
+
+class BaseLandscape;
+class SpanArray;
+
+class Landscape3D : public ILodLand
+{
+public:
+    static constexpr int32_t kMapWidth = 1536;   // m_nAXxktd2
+    static constexpr int32_t kMapHeight = 768;   // m_nAYxktd2
+    static constexpr int32_t kSectionsX = 12;
+    static constexpr int32_t kSectionsY = 6;
+    static constexpr int32_t kSectionPixels = 128;
+    static constexpr uint16_t kMaxHeightValue = 32766;
+    static constexpr uint32_t kHeightMapMemSize = kMapWidth * kMapHeight * 2;
+    // The tiling of the snapshot block.
+    static constexpr int32_t kSnapshotTilesX = 64;
+    static constexpr int32_t kSnapshotTilesY = 64;
+    // Height values with a meaning of their own.
+    static constexpr uint16_t kLevelBackValue = 10000;
+    static constexpr uint16_t kEditedBackValue = 19837;
+    static constexpr uint16_t kClearedBackValue = 19789;
+    static constexpr uint16_t kFilledBackValue = 27766;
+
+    enum DrawMode
+    {
+        kDraw_AddLand = 0,
+        kDraw_AddBackground = 1,
+        kDraw_PushBack = 2,
+        kDraw_Erase = 3,
+    };
+
+    struct Section
+    {
+        int32_t sx;
+        int32_t sy;
+        bool operator==(const Section& o) const { return sx == o.sx && sy == o.sy; }
+    };
+
+    Landscape3D();
+    ~Landscape3D() override;
+    Landscape3D(const Landscape3D&) = delete;
+    Landscape3D& operator=(const Landscape3D&) = delete;
+    // The live instance, or null.
+    static Landscape3D* GetSelf() { return ms_pSelf; }
+    // Makes the gameplay landscape create this class as its visual landscape.
+    static void InstallFactory();
+
+    // ILodLand.
+    void SetWorldPerPixel(float fWorldPerPixel) override { m_fWorldPerPixel = fWorldPerPixel; }
+    void Build(float fWidth, float fHeight, float fDepth, bool bFort) override;
+    void CarveCrater(const LandPoint& rPosition, float fWorldRadius, const SpanArray* pSpans) override;
+    void CarveDisc(const LandPoint& rPosition, float fWorldRadius) override;
+    void AddMound(int32_t x0, int32_t y0, int32_t x1, int32_t y1, SpanArray* pSpans) override;
+    void RecessColumn(int32_t x, int32_t y0, int32_t y1) override;
+    uint32_t GetHeightMapMemSize() const override { return m_HeightMapMemSize; }
+    void SaveSnapshot(uint8_t* pBuffer, uint32_t uSize) const override;
+    void RestoreSnapshot(const uint8_t* pBuffer, uint32_t uSize) override;
+    uint16_t* GetFrontMap() override { return m_pFront.get(); }
+    uint16_t* GetBackMap() override { return m_pBack.get(); }
+    uint32_t GetMapWidth() const override { return kMapWidth; }
+    uint32_t GetMapHeight() const override { return kMapHeight; }
+    float GetFrontLayerValue() const override { return m_fFrontLayerValue; }
+    float GetBackLayerValue() const override { return m_fBackLayerValue; }
+    void BuildMesh(uint32_t uLayer, bool bSmooth) override;
+    void RebuildRegion(int32_t x0, int32_t y0, int32_t x1, int32_t y1, const SpanArray* pSpans) override;
+
+    void SetVisible(bool bVisible) { m_bVisible = bVisible; }
+    bool IsVisible() const { return m_bVisible; }
+    void SetDepthLayers(float fFront, float fPlay, float fBack);
+
+    // Loading.
+    void SetLevelHeightMap(const uint16_t* pData);
+    void SetFortHeightMap(uint32_t uRows, uint32_t uWidth, const uint16_t* pData, uint32_t uXOffset);
+    void SetHeightMaps(const uint16_t* pFront, const uint16_t* pBack, uint32_t uWidth, uint32_t uHeight);
+    void FillFromCollision(const BaseLandscape& rLandscape);
+    void ClearHeightMaps();
+
+    // Editor brushes (positions in height-map pixels, rows as the Draw
+    // operations state).
+    void DrawPoint(float x, float y, int32_t nMode);
+    void DrawColumn(int32_t x, int32_t y0, int32_t y1, int32_t nMode);
+    void DrawRect(float x, float y, float w, float h, int32_t nMode);
+
+    void MarkSectionDirty(int32_t sy, int32_t sx);
+    void MarkAllSectionsDirty();
+    // The raw front value at column x, span row y when it is solid land.
+    uint16_t GetFrontHeightIfSolid(int32_t x, int32_t y) const;
+
+    // One unit of rebuild work.
+    void Update();
+
+    // State read by the tests and the drawing code.
+    float GetWorldPerPixel() const { return m_fWorldPerPixel; }
+    float GetSolidThreshold() const { return m_fSolidThreshold; }
+    float GetLayerSpan() const { return m_fLayerSpan; }
+    float GetBackLayerDepth() const { return m_fBackLayerDepth; }
+    float GetZeroDepth() const { return m_fZeroDepth; }
+    const std::vector<Section>& GetHeightDirty() const { return m_HeightDirty; }
+    const std::vector<Section>& GetImageDirty() const { return m_ImageDirty; }
+    const std::vector<Section>& GetSmoothDirty() const { return m_SmoothDirty; }
+    const std::vector<Section>& GetSpareDirty() const { return m_SpareDirty; }
+    uint16_t FrontAt(int32_t c, int32_t row) const { return m_pFront[row * kMapWidth + c]; }
+    uint16_t BackAt(int32_t c, int32_t row) const { return m_pBack[row * kMapWidth + c]; }
+
+private:
+    void Carve(const LandPoint& rPosition, float fWorldRadius, const SpanArray* pSpans);
+    // A brush mode, reported when it is none.
+    static bool IsDrawMode(int32_t nMode);
+    // One pixel of a point or block brush: true when it changed.
+    bool BrushPixel(size_t i, int32_t nMode, bool bPoint);
+    static void AddSection(std::vector<Section>& rList, Section s);
+    static void PopFront(std::vector<Section>& rList);
+    bool HasMaps() const { return m_pFront && m_pBack; }
+    // Rebuild steps of the drawing code.
+    void RefreshSectionHeights(const Section& rSection);
+    void SmoothSection(const Section& rSection);
+    void ClearInformationImage();
+
+    static Landscape3D* ms_pSelf;
+
+    std::unique_ptr<uint16_t[]> m_pFront;
+    std::unique_ptr<uint16_t[]> m_pBack;
+    uint32_t m_HeightMapMemSize = kHeightMapMemSize;
+    float m_fWorldPerPixel = 1.0f;
+    float m_afLightAngles[3] = {-0.891f, 0.68f, 0.02f};
+    float m_fLODDistances[3] = {-1.0f, -1.0f, -1.0f};
+    bool m_bVisible = false;
+
+    float m_fFrontLayer = 0.0f;
+    float m_fPlayLayer = 0.0f;
+    float m_fBackLayer = 0.0f;
+    float m_fLayerSpan = 0.0f;
+    float m_fMaxHeight = 0.0f;
+    float m_fFrontLayerValue = 0.0f;
+    float m_fSolidThreshold = 0.0f;
+    float m_fBackLayerValue = 0.0f;
+    float m_fZeroDepth = 0.0f;
+    float m_fDepth = 150.0f;
+    float m_fFrontLayerDepth = 0.0f;
+    float m_fPlayLayerDepth = 0.0f;
+    float m_fBackLayerDepth = 0.0f;
+
+    std::vector<Section> m_HeightDirty;
+    std::vector<Section> m_ImageDirty;
+    std::vector<Section> m_SmoothDirty;
+    std::vector<Section> m_SpareDirty;
+};

@@ -1,0 +1,111 @@
+#include "xplatform/Impl/DataBuffImpl.h"
+
+#include <cstring>
+
+#include "xbase/XBoundedReader.h"
+#include "xbase/XDebug.h"
+
+namespace XPlatform
+{
+namespace
+{
+// Most transfers are one field of 1, 2, 4 or 8 bytes: copies of a fixed
+// size compile to single moves.
+inline void Copy(uint8_t* pTo, const uint8_t* pFrom, uint32_t n)
+{
+    switch (n)
+    {
+    case 0:
+        return;
+    case 1:
+        *pTo = *pFrom;
+        return;
+    case 2:
+        std::memcpy(pTo, pFrom, 2);
+        return;
+    case 4:
+        std::memcpy(pTo, pFrom, 4);
+        return;
+    case 8:
+        std::memcpy(pTo, pFrom, 8);
+        return;
+    default:
+        std::memcpy(pTo, pFrom, n);
+    }
+}
+} // namespace
+
+void DataBuffImpl::SetParts(uint8_t* pHead1, uint8_t* pStop1, uint8_t* pHead2, uint8_t* pStop2)
+{
+    if (!QOR_CHECK(pStop1 >= pHead1 && (pHead1 || !pStop1), "Stop_1 >= Head_1"))
+        pHead1 = pStop1 = nullptr;
+    if (!QOR_CHECK(pStop2 >= pHead2 && (pHead2 || !pStop2), "Stop_2 >= Head_2"))
+        pHead2 = pStop2 = nullptr;
+    Head_1 = pHead1;
+    Stop_1 = pStop1;
+    Head_2 = pHead2;
+    Stop_2 = pStop2;
+    m_Cursor = Head_1;
+    m_Part = 0;
+    m_Total = 0;
+}
+
+bool DataBuffImpl::GetReadLeft(uint32_t* puLeft) const
+{
+    const uint8_t* pStop = m_Part == 0 ? Stop_1 : Stop_2;
+    uint64_t uLeft = static_cast<uint64_t>(pStop - m_Cursor);
+    if (m_Part == 0)
+        uLeft += static_cast<uint64_t>(Stop_2 - Head_2);
+    *puLeft = uLeft > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(uLeft);
+    return true;
+}
+
+bool DataBuffImpl::Transfer(uint8_t* pOut, const uint8_t* pIn, uint32_t uCount)
+{
+    // Exactly one of pOut (read) and pIn (write) is the caller's buffer.
+    auto Move = [&](uint8_t* pCursor, uint32_t uOffs, uint32_t n) {
+        if (pOut)
+            Copy(pOut + uOffs, pCursor, n);
+        else
+            Copy(pCursor, pIn + uOffs, n);
+    };
+    const uint8_t* pStop = m_Part == 0 ? Stop_1 : Stop_2;
+    const uint32_t uHere = static_cast<uint32_t>(pStop - m_Cursor);
+    if (uCount <= uHere)
+    {
+        Move(m_Cursor, 0, uCount);
+        m_Cursor += uCount;
+        m_Total += uCount;
+        return true;
+    }
+    if (m_Part != 0)
+        return false;
+    Move(m_Cursor, 0, uHere);
+    m_Cursor = Head_2;
+    m_Part = 1;
+    const uint32_t uRest = uCount - uHere;
+    if (uRest > static_cast<uint32_t>(Stop_2 - Head_2))
+        return false;
+    Move(m_Cursor, uHere, uRest);
+    m_Cursor += uRest;
+    m_Total += uCount;
+    return true;
+}
+
+bool DataBuffImpl::Write(const void* pBytes, uint32_t uCount)
+{
+    return Transfer(nullptr, static_cast<const uint8_t*>(pBytes), uCount);
+}
+
+bool DataBuffImpl::Read(void* pBytes, uint32_t uCount)
+{
+    // Outside bytes: the bounded reader checks the count against what the
+    // parts hold before anything is copied.
+    uint32_t uLeft = 0;
+    GetReadLeft(&uLeft);
+    XBoundedReader bounds(nullptr, uLeft);
+    if (!bounds.Skip(uCount))
+        return false;
+    return Transfer(static_cast<uint8_t*>(pBytes), nullptr, uCount);
+}
+} // namespace XPlatform

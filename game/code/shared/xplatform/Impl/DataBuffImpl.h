@@ -1,0 +1,53 @@
+// The page stream over a transport window's two parts: whole pages are
+// written straight into a send window's free space or read straight out of
+// a receive window's used bytes, across the wrap of the ring. The stream
+// never moves the window; its byte counter tells the caller how many bytes
+// to commit. It knows exactly how many bytes its parts still hold, which
+// bounds every count read from them.
+#pragma once
+
+#include <cstdint>
+
+#include "xplatform/Impl/DataSizeImpl.h"
+
+namespace XPlatform
+{
+class DataBuffImpl final : public DataSizeImpl
+{
+public:
+    static constexpr uint32_t c_ClassId = kClassId_DataBuff;
+
+    explicit DataBuffImpl(DataDictImpl* pDict) : DataSizeImpl(pDict) {}
+
+    bool IsKindOf(uint32_t uClassId) const override
+    {
+        return uClassId == kClassId_DataBuff || DataSizeImpl::IsKindOf(uClassId);
+    }
+    uint32_t GetClassId() const override { return kClassId_DataBuff; }
+
+    // Stores the parts, puts the cursor at the start of part 1 and resets
+    // the byte counter. A reversed part is reported ("Stop_1 >= Head_1",
+    // "Stop_2 >= Head_2") and taken as empty.
+    void SetParts(uint8_t* pHead1, uint8_t* pStop1, uint8_t* pHead2, uint8_t* pStop2);
+
+    using DataSizeImpl::Read;
+    using DataSizeImpl::Write;
+    // Copies n bytes at the cursor, continuing into part 2 when part 1 runs
+    // out; false when they do not fit (some bytes may have moved: the caller
+    // then commits nothing).
+    bool Write(const void* pBytes, uint32_t uCount) override;
+    bool Read(void* pBytes, uint32_t uCount) override;
+    bool GetReadLeft(uint32_t* puLeft) const override;
+
+private:
+    // Moves n bytes between the cursor and the caller's buffer.
+    bool Transfer(uint8_t* pOut, const uint8_t* pIn, uint32_t uCount);
+
+    uint8_t* m_Cursor = nullptr;
+    uint32_t m_Part = 0;
+    uint8_t* Head_1 = nullptr;
+    uint8_t* Stop_1 = nullptr;
+    uint8_t* Head_2 = nullptr;
+    uint8_t* Stop_2 = nullptr;
+};
+} // namespace XPlatform

@@ -1,0 +1,58 @@
+#include "xplatform/Impl/DataFormImpl.h"
+
+#include "xbase/XDebug.h"
+
+namespace XPlatform
+{
+DataFormImpl::DataFormImpl(uint32_t uCode, const XtsVector<char>& group, DataFormImpl* pInherit)
+    : m_Code(uCode), m_Group(group), m_Inherit(pInherit)
+{
+}
+
+DataFormImpl::DataFormImpl(const char* pszName, const char* pszGroup, DataFormImpl* pInherit)
+    : DataFormImpl(HashName(pszName), XtsVector<char>(pszGroup), pInherit)
+{
+}
+
+bool DataFormImpl::AddDesc(DataDescImpl* pDesc)
+{
+    if (!QOR_CHECK(pDesc != nullptr, "DataDesc != 0") ||
+        !QOR_CHECK(!m_bSealed.load(std::memory_order_relaxed), "!m_bSealed"))
+        return false;
+    QOR_CHECK(Search(pDesc->GetCode()) == nullptr, "Search(DataDesc->GetCode()) == 0");
+    if (!QOR_CHECK(pDesc->GetOffs() >= m_Size, "DataDesc->GetOffs() >= m_Size"))
+        return false;
+    const uint64_t uEnd = static_cast<uint64_t>(pDesc->GetOffs()) + pDesc->GetSize();
+    if (!QOR_CHECK(uEnd <= 0x7FFFFFFFu, "DataDesc->GetOffs() + DataDesc->GetSize() <= 0x7FFFFFFF"))
+        return false;
+    m_Descs.PushBack(Handle<DataDescImpl>(pDesc));
+    m_Size = static_cast<uint32_t>(uEnd);
+    const XtsVector<Step>& steps = m_Steps;
+    const uint32_t uSteps = steps.GetTailSize();
+    if (pDesc->IsHolder())
+    {
+        ++m_HolderCount;
+        m_Steps.PushBack({pDesc->GetOffs(), 0, pDesc});
+    }
+    else if (uSteps && !steps[uSteps - 1].pHolder &&
+             steps[uSteps - 1].uOffs + steps[uSteps - 1].uSize == pDesc->GetOffs())
+        m_Steps[uSteps - 1].uSize += pDesc->GetSize();
+    else
+        m_Steps.PushBack({pDesc->GetOffs(), pDesc->GetSize(), nullptr});
+    return true;
+}
+
+bool DataFormImpl::AddField(const char* pszName, uint32_t uClassId)
+{
+    Handle<DataDescImpl> desc(new DataDescImpl(pszName, uClassId, m_Size));
+    return AddDesc(desc.Get());
+}
+
+DataDescImpl* DataFormImpl::Search(uint32_t uCode) const
+{
+    for (const Handle<DataDescImpl>& desc : m_Descs)
+        if (desc->GetCode() == uCode)
+            return desc.Get();
+    return nullptr;
+}
+} // namespace XPlatform

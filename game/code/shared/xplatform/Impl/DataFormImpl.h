@@ -1,0 +1,75 @@
+// The layout of one message kind: its fields in order (inherited fields
+// first) and the size of a page's data block. Forms are not changed once a
+// dictionary holds them.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "xbase/XtsVector.h"
+#include "xplatform/Impl/DataDescImpl.h"
+#include "xplatform/Impl/ObjectImpl.h"
+
+namespace XPlatform
+{
+class DataFormImpl : public ObjectImpl
+{
+public:
+    static constexpr uint32_t c_ClassId = kClassId_DataForm;
+
+    // Code = name hash of the form's name.
+    DataFormImpl(uint32_t uCode, const XtsVector<char>& group, DataFormImpl* pInherit);
+    DataFormImpl(const char* pszName, const char* pszGroup, DataFormImpl* pInherit = nullptr);
+
+    bool IsKindOf(uint32_t uClassId) const override { return uClassId == c_ClassId || ObjectImpl::IsKindOf(uClassId); }
+    uint32_t GetClassId() const override { return c_ClassId; }
+
+    // Reports "Search(DataDesc->GetCode()) == 0" for a field code already
+    // present (and adds it all the same). A field whose offset lies inside
+    // the fields laid out is reported "DataDesc->GetOffs() >= m_Size" and
+    // refused: it would overlap them and shrink the block. A form that pages
+    // were made of is sealed: a field added then is reported "!m_bSealed"
+    // and refused, since those pages are laid out by the form as it was.
+    bool AddDesc(DataDescImpl* pDesc);
+    // A new field at the current size, rounded up to the field's size.
+    bool AddField(const char* pszName, uint32_t uClassId);
+
+    uint32_t GetDescCount() const { return m_Descs.GetTailSize(); }
+    // Empty (reported) for an index at or beyond the count.
+    Handle<DataDescImpl> GetDesc(uint32_t uIndex) const { return GetElement(m_Descs, uIndex); }
+    const HandleVector<DataDescImpl>& GetDescs() const { return m_Descs; }
+    // The first field of that code, or null.
+    DataDescImpl* Search(uint32_t uCode) const;
+
+    uint32_t GetCode() const { return m_Code; }
+    const XtsVector<char>& GetGroup() const { return m_Group; }
+    uint32_t GetSize() const { return m_Size; }
+    const Handle<DataFormImpl>& GetInherit() const { return m_Inherit; }
+    // Fields that hold an object (text, buffer, vector, page).
+    uint32_t GetHolderCount() const { return m_HolderCount; }
+
+    // The byte form walks a page in steps: a run of value fields that lie
+    // back to back in the data block travels as one piece (the byte form
+    // has no padding, so only runs without gaps merge); every holder field
+    // is a step of its own.
+    struct Step
+    {
+        uint32_t uOffs;
+        uint32_t uSize;              // bytes of the run; 0 for a holder
+        const DataDescImpl* pHolder; // the holder field, or null for a run
+    };
+    const XtsVector<Step>& GetSteps() const { return m_Steps; }
+    // Called by every page made of the form.
+    void Seal() { m_bSealed.store(true, std::memory_order_relaxed); }
+
+private:
+    uint32_t m_Code;
+    XtsVector<char> m_Group;
+    HandleVector<DataDescImpl> m_Descs;
+    uint32_t m_Size = 0;
+    Handle<DataFormImpl> m_Inherit;
+    uint32_t m_HolderCount = 0;
+    XtsVector<Step> m_Steps;
+    std::atomic<bool> m_bSealed{false};
+};
+} // namespace XPlatform

@@ -1,0 +1,360 @@
+#include "xplatform/Impl/DataPageImpl.h"
+
+#include <bit>
+#include <cinttypes>
+#include <cstring>
+
+#include "xbase/XDebug.h"
+#include "xplatform/Impl/DataSizeImpl.h"
+
+static_assert(std::endian::native == std::endian::little, "value fields travel in the machine's order");
+// A holder field's 4 bytes hold an index into the page's holders, never a
+// pointer.
+static_assert(sizeof(uint32_t) == 4 && sizeof(float) == 4 && sizeof(double) == 8, "fixed field widths");
+
+namespace XPlatform
+{
+namespace
+{
+std::atomic<int32_t> s_LiveCount{0};
+
+// Deeper levels of the debug text print no further pages.
+constexpr uint32_t kMaxDebugDepth = 16;
+
+template <class T>
+void Store(uint8_t* pField, const T& value)
+{
+    std::memcpy(pField, &value, sizeof(T));
+}
+void Store(uint8_t* pField, const bool& value)
+{
+    *pField = value ? 1 : 0;
+}
+template <class T>
+void Load(const uint8_t* pField, T& value)
+{
+    std::memcpy(&value, pField, sizeof(T));
+}
+// Any byte but 0 reads as true, whatever arrived from outside.
+void Load(const uint8_t* pField, bool& value)
+{
+    value = *pField != 0;
+}
+
+void Indent(XString& text, uint32_t uIndent)
+{
+    for (uint32_t i = 0; i < uIndent; ++i)
+        text += '\t';
+}
+
+void Line(XString& text, uint32_t uIndent, const char* pszLine)
+{
+    Indent(text, uIndent);
+    text += "...";
+    text += pszLine;
+    text += '\n';
+}
+
+template <class... Args>
+void AppendFormat(XString& text, const char* pszFormat, Args... args)
+{
+    XString part;
+    part.Format(pszFormat, args...);
+    text += part;
+}
+} // namespace
+
+DataPageImpl::DataPageImpl(DataFormImpl* pForm) : m_Form(pForm)
+{
+    s_LiveCount.fetch_add(1, std::memory_order_relaxed);
+    if (!QOR_CHECK(pForm != nullptr, "m_Form != 0"))
+        return;
+    pForm->Seal();
+    m_Size = pForm->GetSize();
+    m_HolderCount = pForm->GetHolderCount();
+    const size_t uHolderBytes = sizeof(Holder) * m_HolderCount;
+    uint8_t* pStore = static_cast<uint8_t*>(::operator new(uHolderBytes + m_Size));
+    m_pHolders = reinterpret_cast<Holder*>(pStore);
+    for (uint32_t i = 0; i < m_HolderCount; ++i)
+        ::new (static_cast<void*>(m_pHolders + i)) Holder();
+    m_pData = pStore + uHolderBytes;
+    std::memset(m_pData, 0, m_Size);
+    uint32_t uHolder = 0;
+    for (const Handle<DataDescImpl>& desc : Descs())
+        if (desc->IsHolder())
+            Store(FieldOf(*desc), uHolder++);
+}
+
+DataPageImpl::~DataPageImpl()
+{
+    for (uint32_t i = 0; i < m_HolderCount; ++i)
+        m_pHolders[i].~Holder();
+    ::operator delete(m_pHolders);
+    s_LiveCount.fetch_sub(1, std::memory_order_relaxed);
+}
+
+const HandleVector<DataDescImpl>& DataPageImpl::Descs() const
+{
+    static const HandleVector<DataDescImpl> s_None;
+    return m_Form ? m_Form->GetDescs() : s_None;
+}
+
+int32_t DataPageImpl::GetLiveCount()
+{
+    return s_LiveCount.load(std::memory_order_relaxed);
+}
+
+bool DataPageImpl::IsOfForm(uint32_t uCode) const
+{
+    for (const DataFormImpl* p = m_Form.Get(); p; p = p->GetInherit().Get())
+        if (p->GetCode() == uCode)
+            return true;
+    return false;
+}
+
+void DataPageImpl::Check(Result uResult)
+{
+    const Result Res = uResult;
+    QOR_CHECK(Res == kResult_Success, "Res == kResult_Success");
+}
+
+Result DataPageImpl::Find(uint32_t uHash, uint32_t uClass, const DataDescImpl** ppDesc) const
+{
+    for (const Handle<DataDescImpl>& desc : Descs())
+    {
+        if (desc->GetCode() != uHash)
+            continue;
+        if (desc->GetSize() != GetFieldSize(uClass))
+            return kResult_DataPage_InvalidSize;
+        if (desc->GetClass() != uClass)
+            return kResult_DataPage_InvalidType;
+        *ppDesc = desc.Get();
+        return kResult_Success;
+    }
+    return kResult_DataPage_InvalidName;
+}
+
+DataPageImpl::Holder* DataPageImpl::HolderOf(const DataDescImpl& desc) const
+{
+    uint32_t uIndex = 0;
+    Load(FieldOf(desc), uIndex);
+    if (!QOR_CHECK(uIndex < m_HolderCount, "Holder < m_HolderCount"))
+        return nullptr;
+    return &m_pHolders[uIndex];
+}
+
+#define XPLATFORM_PAGE_VALUE_ACCESS(name, type, cls)                                                                   \
+    Result DataPageImpl::Set##name##ByHash(uint32_t uHash, const type& value)                                          \
+    {                                                                                                                  \
+        const DataDescImpl* pDesc = nullptr;                                                                           \
+        const Result uResult = Find(uHash, cls, &pDesc);                                                               \
+        if (uResult != kResult_Success)                                                                                \
+            return uResult;                                                                                            \
+        Store(FieldOf(*pDesc), value);                                                                                 \
+        ++m_Counter;                                                                                                   \
+        return kResult_Success;                                                                                        \
+    }                                                                                                                  \
+    Result DataPageImpl::Get##name##ByHash(uint32_t uHash, type& value) const                                          \
+    {                                                                                                                  \
+        const DataDescImpl* pDesc = nullptr;                                                                           \
+        const Result uResult = Find(uHash, cls, &pDesc);                                                               \
+        if (uResult == kResult_Success)                                                                                \
+            Load(FieldOf(*pDesc), value);                                                                              \
+        return uResult;                                                                                                \
+    }
+
+#define XPLATFORM_PAGE_HOLDER_ACCESS(name, type, cls, member)                                                          \
+    Result DataPageImpl::Set##name##ByHash(uint32_t uHash, const type& value)                                          \
+    {                                                                                                                  \
+        const DataDescImpl* pDesc = nullptr;                                                                           \
+        Result uResult = Find(uHash, cls, &pDesc);                                                                     \
+        if (uResult != kResult_Success)                                                                                \
+            return uResult;                                                                                            \
+        Holder* pHolder = HolderOf(*pDesc);                                                                            \
+        if (!pHolder)                                                                                                  \
+            return kResult_DataPage_InvalidType;                                                                       \
+        pHolder->member = value;                                                                                       \
+        ++m_Counter;                                                                                                   \
+        return kResult_Success;                                                                                        \
+    }                                                                                                                  \
+    Result DataPageImpl::Get##name##ByHash(uint32_t uHash, type& value) const                                          \
+    {                                                                                                                  \
+        const DataDescImpl* pDesc = nullptr;                                                                           \
+        Result uResult = Find(uHash, cls, &pDesc);                                                                     \
+        if (uResult != kResult_Success)                                                                                \
+            return uResult;                                                                                            \
+        const Holder* pHolder = HolderOf(*pDesc);                                                                      \
+        if (!pHolder)                                                                                                  \
+            return kResult_DataPage_InvalidType;                                                                       \
+        value = pHolder->member;                                                                                       \
+        return kResult_Success;                                                                                        \
+    }
+
+XPLATFORM_PAGE_VALUE_ACCESS(Bool, bool, kClassId_Bool)
+XPLATFORM_PAGE_VALUE_ACCESS(Uint8, uint8_t, kClassId_Uint8)
+XPLATFORM_PAGE_VALUE_ACCESS(Uint16, uint16_t, kClassId_Uint16)
+XPLATFORM_PAGE_VALUE_ACCESS(Uint32, uint32_t, kClassId_Uint32)
+XPLATFORM_PAGE_VALUE_ACCESS(Uint64, uint64_t, kClassId_Uint64)
+XPLATFORM_PAGE_VALUE_ACCESS(Sint8, int8_t, kClassId_Sint8)
+XPLATFORM_PAGE_VALUE_ACCESS(Sint16, int16_t, kClassId_Sint16)
+XPLATFORM_PAGE_VALUE_ACCESS(Sint32, int32_t, kClassId_Sint32)
+XPLATFORM_PAGE_VALUE_ACCESS(Sint64, int64_t, kClassId_Sint64)
+XPLATFORM_PAGE_VALUE_ACCESS(Float32, float, kClassId_Float32)
+XPLATFORM_PAGE_VALUE_ACCESS(Float64, double, kClassId_Float64)
+XPLATFORM_PAGE_HOLDER_ACCESS(String, XtsVector<char>, kClassId_String, Bytes)
+XPLATFORM_PAGE_HOLDER_ACCESS(Buffer, XtsVector<char>, kClassId_Buffer, Bytes)
+XPLATFORM_PAGE_HOLDER_ACCESS(Page, Handle<DataPageImpl>, kClassId_DataPage, Page)
+XPLATFORM_PAGE_HOLDER_ACCESS(Vector, HandleVector<ObjectImpl>, kClassId_Vector, Objects)
+
+#undef XPLATFORM_PAGE_VALUE_ACCESS
+#undef XPLATFORM_PAGE_HOLDER_ACCESS
+
+bool DataPageImpl::Write(StreamImpl* pStream)
+{
+    if (!pStream || !pStream->IsKindOf(kClassId_DataSize))
+        return false;
+    return static_cast<DataSizeImpl*>(pStream)->WritePage(*this);
+}
+
+bool DataPageImpl::Read(StreamImpl* pStream)
+{
+    if (!pStream || !pStream->IsKindOf(kClassId_DataSize))
+        return false;
+    return static_cast<DataSizeImpl*>(pStream)->ReadPage(*this);
+}
+
+XString DataPageImpl::GetDebugText(uint32_t uIndent) const
+{
+    XString text;
+    AppendDebugText(text, uIndent);
+    return text;
+}
+
+void DataPageImpl::AppendDebugText(XString& text, uint32_t uIndent) const
+{
+    XString head;
+    head.Format("%s =", GetDebugName());
+    Line(text, uIndent, head);
+    Line(text, uIndent, "{");
+    for (const Handle<DataDescImpl>& desc : Descs())
+    {
+        const uint8_t* pField = FieldOf(*desc);
+        const char* pszName = desc->GetNameText();
+        XString line;
+        line.Format("%s = ", pszName);
+        switch (desc->GetClass())
+        {
+        case kClassId_Bool:
+            line += *pField ? "true" : "false";
+            break;
+        case kClassId_Uint8:
+        case kClassId_Uint16:
+        case kClassId_Uint32:
+        {
+            uint32_t u = 0;
+            std::memcpy(&u, pField, desc->GetSize());
+            AppendFormat(line, "%" PRIu32, u);
+            break;
+        }
+        case kClassId_Sint8:
+        case kClassId_Sint16:
+        case kClassId_Sint32:
+        {
+            int32_t n = 0;
+            if (desc->GetClass() == kClassId_Sint8)
+                n = static_cast<int8_t>(*pField);
+            else if (desc->GetClass() == kClassId_Sint16)
+            {
+                int16_t s = 0;
+                Load(pField, s);
+                n = s;
+            }
+            else
+                Load(pField, n);
+            AppendFormat(line, "%" PRId32, n);
+            break;
+        }
+        case kClassId_Uint64:
+        case kClassId_Sint64:
+        {
+            uint64_t u = 0;
+            Load(pField, u);
+            if (desc->GetClass() == kClassId_Sint64 && static_cast<int64_t>(u) < 0)
+            {
+                line += '-';
+                u = 0 - u;
+            }
+            // "0x" and two eight-digit halves, high half first.
+            AppendFormat(line, "0x%08" PRIX32 "%08" PRIX32, static_cast<uint32_t>(u >> 32), static_cast<uint32_t>(u));
+            break;
+        }
+        case kClassId_Float32:
+        case kClassId_Float64:
+        {
+            double d = 0;
+            if (desc->GetClass() == kClassId_Float32)
+            {
+                float f = 0;
+                Load(pField, f);
+                d = f;
+            }
+            else
+                Load(pField, d);
+            AppendFormat(line, "%f", d);
+            break;
+        }
+        case kClassId_String:
+        {
+            const Holder* pHolder = HolderOf(*desc);
+            line += '"';
+            if (pHolder && pHolder->Bytes.Begin())
+                line += pHolder->Bytes.Begin();
+            line += '"';
+            break;
+        }
+        case kClassId_Buffer:
+        {
+            const Holder* pHolder = HolderOf(*desc);
+            line.Format("%s[] = %" PRIu32 " bytes", pszName, pHolder ? pHolder->Bytes.GetTailSize() : 0u);
+            break;
+        }
+        case kClassId_Vector:
+            line.Format("%s[]", pszName);
+            break;
+        default:
+        {
+            const Holder* pHolder = HolderOf(*desc);
+            line += pHolder && pHolder->Page ? GetDebugName() : "[null]";
+            break;
+        }
+        }
+        line += ';';
+        Line(text, uIndent + 1, line);
+
+        const Holder* pHolder = desc->IsHolder() ? HolderOf(*desc) : nullptr;
+        if (!pHolder)
+            continue;
+        if (desc->GetClass() == kClassId_Vector)
+        {
+            Line(text, uIndent + 1, "{");
+            for (const Handle<ObjectImpl>& element : pHolder->Objects)
+            {
+                if (!element)
+                    Line(text, uIndent + 2, "[null]");
+                else if (element->IsKindOf(kClassId_DataPage) && uIndent + 3 < kMaxDebugDepth)
+                    static_cast<const DataPageImpl*>(element.Get())->AppendDebugText(text, uIndent + 2);
+                else
+                {
+                    XString name;
+                    name.Format("[%s]", GetClassIdName(element->GetClassId()));
+                    Line(text, uIndent + 2, name);
+                }
+            }
+            Line(text, uIndent + 1, "}");
+        }
+        else if (desc->GetClass() > kClassId_Vector && pHolder->Page && uIndent + 2 < kMaxDebugDepth)
+            pHolder->Page->AppendDebugText(text, uIndent + 1);
+    }
+    Line(text, uIndent, "}");
+}
+} // namespace XPlatform

@@ -1,0 +1,147 @@
+// One message: a block of typed, named fields laid out by a form.
+//
+// The data block is exactly the form's size, every field at its offset and
+// of its class's size. Text, buffer, vector and page fields are 4 bytes in
+// the block; the objects they hold live in a per-page array beside the
+// block, which the field's 4 bytes address by index, so no pointer is ever
+// written into the block.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "xbase/XString.h"
+#include "xbase/XtsVector.h"
+#include "xplatform/Impl/DataFormImpl.h"
+#include "xplatform/Impl/ObjectImpl.h"
+#include "xplatform/XPlatformResult.h"
+
+namespace XPlatform
+{
+class DataSizeImpl;
+
+// Type name, C++ type, field class. Each gets Set<Name>, Get<Name> and
+// their by-hash twins.
+#define XPLATFORM_PAGE_TYPES(X)                                                                                        \
+    X(Bool, bool, kClassId_Bool)                                                                                       \
+    X(Uint8, uint8_t, kClassId_Uint8)                                                                                  \
+    X(Uint16, uint16_t, kClassId_Uint16)                                                                               \
+    X(Uint32, uint32_t, kClassId_Uint32)                                                                               \
+    X(Uint64, uint64_t, kClassId_Uint64)                                                                               \
+    X(Sint8, int8_t, kClassId_Sint8)                                                                                   \
+    X(Sint16, int16_t, kClassId_Sint16)                                                                                \
+    X(Sint32, int32_t, kClassId_Sint32)                                                                                \
+    X(Sint64, int64_t, kClassId_Sint64)                                                                                \
+    X(Float32, float, kClassId_Float32)                                                                                \
+    X(Float64, double, kClassId_Float64)                                                                               \
+    X(String, XtsVector<char>, kClassId_String)                                                                        \
+    X(Buffer, XtsVector<char>, kClassId_Buffer)                                                                        \
+    X(Page, Handle<DataPageImpl>, kClassId_DataPage)                                                                   \
+    X(Vector, HandleVector<ObjectImpl>, kClassId_Vector)
+
+class DataPageImpl : public ObjectImpl
+{
+public:
+    static constexpr uint32_t c_ClassId = kClassId_DataPage;
+
+    // Reports "m_Form != 0" for a null form. Value fields start as zero
+    // bytes, the others empty; the change counter starts at 1.
+    explicit DataPageImpl(DataFormImpl* pForm);
+    ~DataPageImpl() override;
+
+    bool IsKindOf(uint32_t uClassId) const override { return uClassId == c_ClassId || ObjectImpl::IsKindOf(uClassId); }
+    uint32_t GetClassId() const override { return c_ClassId; }
+    // The page byte form, through a counting or buffer stream.
+    bool Write(StreamImpl* pStream) override;
+    bool Read(StreamImpl* pStream) override;
+
+    const Handle<DataFormImpl>& GetForm() const { return m_Form; }
+    uint32_t GetFormCode() const { return m_Form ? m_Form->GetCode() : 0; }
+    // True when the page's form, or a form it inherits from, has the code.
+    bool IsOfForm(uint32_t uCode) const;
+    uint32_t GetCounter() const { return m_Counter; }
+
+    // Pages alive in the process (every page and file-data page).
+    static int32_t GetLiveCount();
+
+#define XPLATFORM_PAGE_ACCESS(name, type, cls)                                                                         \
+    Result Set##name##ByHash(uint32_t uHash, const type& value);                                                       \
+    Result Get##name##ByHash(uint32_t uHash, type& value) const;                                                       \
+    Result Set##name(const char* pszName, const type& value)                                                           \
+    {                                                                                                                  \
+        return Set##name##ByHash(HashName(pszName), value);                                                            \
+    }                                                                                                                  \
+    Result Get##name(const char* pszName, type& value) const                                                           \
+    {                                                                                                                  \
+        return Get##name##ByHash(HashName(pszName), value);                                                            \
+    }                                                                                                                  \
+    /* Where a failure is a programming error: reports "Res == kResult_Success". */                                    \
+    void MustSet##name(const char* pszName, const type& value)                                                         \
+    {                                                                                                                  \
+        Check(Set##name(pszName, value));                                                                              \
+    }                                                                                                                  \
+    type MustGet##name(const char* pszName) const                                                                      \
+    {                                                                                                                  \
+        type value{};                                                                                                  \
+        Check(Get##name(pszName, value));                                                                              \
+        return value;                                                                                                  \
+    }
+    XPLATFORM_PAGE_TYPES(XPLATFORM_PAGE_ACCESS)
+#undef XPLATFORM_PAGE_ACCESS
+
+    // Sets a text field from a C string (its characters and terminator).
+    void MustSetText(const char* pszName, const char* pszText)
+    {
+        MustSetString(pszName, XtsVector<char>(pszText));
+    }
+
+    // A diagnostic rendering, one tab per level; object names print as
+    // "[Debug Only]".
+    XString GetDebugText(uint32_t uIndent = 0) const;
+
+private:
+    friend class DataSizeImpl;
+
+    // What a text, buffer, vector or page field holds.
+    struct Holder
+    {
+        XtsVector<char> Bytes;
+        HandleVector<ObjectImpl> Objects;
+        Handle<DataPageImpl> Page;
+    };
+
+    static void Check(Result uResult);
+    // The field of that code when its size and class match, else the code
+    // of the first failed check.
+    Result Find(uint32_t uHash, uint32_t uClass, const DataDescImpl** ppDesc) const;
+    uint8_t* FieldOf(const DataDescImpl& desc) const
+    {
+        return m_pData + desc.GetOffs();
+    }
+    Holder* HolderOf(const DataDescImpl& desc) const;
+    void AppendDebugText(XString& text, uint32_t uIndent) const;
+
+    // The form's fields (the form is sealed while pages of it live).
+    const HandleVector<DataDescImpl>& Descs() const;
+
+    Handle<DataFormImpl> m_Form;
+    uint32_t m_Size = 0;
+    // One allocation: the holders, then the data block.
+    uint8_t* m_pData = nullptr;
+    Holder* m_pHolders = nullptr;
+    uint32_t m_HolderCount = 0;
+    uint32_t m_Counter = 1;
+};
+
+// A data page that reports its own class, so that neither a page cast nor
+// the page byte form takes it for a page.
+class FileDataImpl : public DataPageImpl
+{
+public:
+    static constexpr uint32_t c_ClassId = kClassId_FileData;
+
+    using DataPageImpl::DataPageImpl;
+    bool IsKindOf(uint32_t uClassId) const override { return uClassId == c_ClassId || ObjectImpl::IsKindOf(uClassId); }
+    uint32_t GetClassId() const override { return c_ClassId; }
+};
+} // namespace XPlatform

@@ -1,0 +1,195 @@
+#include "xplatform/Impl/DataSizeImpl.h"
+
+#include <utility>
+
+#include "xbase/XDebug.h"
+#include "xplatform/Impl/DataPageImpl.h"
+
+namespace XPlatform
+{
+namespace
+{
+// Counts one level of nesting for as long as it lives.
+class DepthGuard
+{
+public:
+    explicit DepthGuard(uint32_t& uDepth) : m_uDepth(uDepth) { ++m_uDepth; }
+    ~DepthGuard() { --m_uDepth; }
+    DepthGuard(const DepthGuard&) = delete;
+    DepthGuard& operator=(const DepthGuard&) = delete;
+
+private:
+    uint32_t& m_uDepth;
+};
+} // namespace
+
+DataSizeImpl::DataSizeImpl(DataDictImpl* pDict) : m_Dict(pDict)
+{
+}
+
+bool DataSizeImpl::Write(const void*, uint32_t uCount)
+{
+    m_Total += uCount;
+    return true;
+}
+
+bool DataSizeImpl::Read(void*, uint32_t uCount)
+{
+    m_Total += uCount;
+    return true;
+}
+
+bool DataSizeImpl::WriteObject(const Handle<ObjectImpl>& object)
+{
+    if (!object)
+    {
+        const uint8_t uLimit = kClassId_Limit;
+        return Write(&uLimit, 1);
+    }
+    const uint8_t uClass = static_cast<uint8_t>(object->GetClassId());
+    if (!Write(&uClass, 1) || object->GetClassId() != kClassId_DataPage)
+        return false;
+    DataPageImpl* pPage = static_cast<DataPageImpl*>(object.Get());
+    return WriteUint32(pPage->GetFormCode()) && pPage->Write(this);
+}
+
+bool DataSizeImpl::ReadObject(Handle<ObjectImpl>* pObject)
+{
+    pObject->Reset();
+    uint32_t uLeft = 0;
+    if (!GetReadLeft(&uLeft))
+        return false;
+    uint8_t uClass = 0;
+    if (!Read(&uClass, 1))
+        return false;
+    if (uClass == kClassId_Limit)
+        return true;
+    uint32_t uCode = 0;
+    if (uClass != kClassId_DataPage || !ReadUint32(&uCode) || m_Depth >= kMaxPageDepth || !m_Dict)
+        return false;
+    Handle<DataPageImpl> page = m_Dict->CreatePageByCode(uCode);
+    if (!page || !page->Read(this))
+        return false;
+    *pObject = std::move(page);
+    return true;
+}
+
+bool DataSizeImpl::WritePage(DataPageImpl& page)
+{
+    // A page may hold itself through its fields: the cap ends the walk.
+    if (m_Depth >= kMaxPageDepth)
+        return false;
+    DepthGuard depth(m_Depth);
+    if (!WriteUint32(page.m_Counter))
+        return false;
+    if (!page.m_Form)
+        return true;
+    for (const DataFormImpl::Step& step : page.m_Form->GetSteps())
+    {
+        if (!step.pHolder)
+        {
+            if (!Write(page.m_pData + step.uOffs, step.uSize))
+                return false;
+            continue;
+        }
+        const uint32_t uClass = step.pHolder->GetClass();
+        const DataPageImpl::Holder* pHolder = page.HolderOf(*step.pHolder);
+        if (!pHolder)
+            return false;
+        if (uClass == kClassId_String || uClass == kClassId_Buffer)
+        {
+            const uint32_t n = pHolder->Bytes.GetTailSize();
+            if (!WriteUint32(n) || (n && !Write(pHolder->Bytes.Begin(), n)))
+                return false;
+        }
+        else if (uClass == kClassId_Vector)
+        {
+            if (!WriteUint32(pHolder->Objects.GetTailSize()))
+                return false;
+            for (const Handle<ObjectImpl>& element : pHolder->Objects)
+                if (!WriteObject(element))
+                    return false;
+        }
+        else if (!WriteObject(pHolder->Page))
+            return false;
+    }
+    return true;
+}
+
+bool DataSizeImpl::ReadPage(DataPageImpl& page)
+{
+    uint32_t uLeft = 0;
+    if (m_Depth >= kMaxPageDepth || !GetReadLeft(&uLeft))
+        return false;
+    DepthGuard depth(m_Depth);
+    if (!ReadUint32(&page.m_Counter))
+        return false;
+    if (!page.m_Form)
+        return true;
+    for (const DataFormImpl::Step& step : page.m_Form->GetSteps())
+    {
+        if (!step.pHolder)
+        {
+            if (!Read(page.m_pData + step.uOffs, step.uSize))
+                return false;
+            continue;
+        }
+        const uint32_t uClass = step.pHolder->GetClass();
+        DataPageImpl::Holder* pHolder = page.HolderOf(*step.pHolder);
+        if (!pHolder)
+            return false;
+        if (uClass == kClassId_String || uClass == kClassId_Buffer)
+        {
+            uint32_t n = 0;
+            if (!ReadUint32(&n) || !GetReadLeft(&uLeft) || n > uLeft)
+                return false;
+            // A text gains a terminator after its n bytes; n + 1 must not wrap.
+            const bool bText = uClass == kClassId_String;
+            if (bText && n == 0xFFFFFFFFu)
+                return false;
+            XtsVector<char> bytes;
+            if (bText || n)
+            {
+                char* p = bytes.SetSize(bText ? n + 1 : n);
+                if (!p || (n && !Read(p, n)))
+                    return false;
+                if (bText)
+                    p[n] = 0;
+            }
+            pHolder->Bytes = std::move(bytes);
+        }
+        else if (uClass == kClassId_Vector)
+        {
+            uint32_t uCount = 0;
+            // Every element takes at least one byte.
+            if (!ReadUint32(&uCount) || !GetReadLeft(&uLeft) || uCount > uLeft)
+                return false;
+            HandleVector<ObjectImpl> elements;
+            if (uCount)
+            {
+                Handle<ObjectImpl>* p = elements.SetSize(uCount);
+                if (!p)
+                    return false;
+                for (uint32_t i = 0; i < uCount; ++i)
+                    if (!ReadObject(&p[i]))
+                        return false;
+            }
+            pHolder->Objects = std::move(elements);
+        }
+        else
+        {
+            Handle<ObjectImpl> object;
+            if (!ReadObject(&object))
+                return false;
+            pHolder->Page = Handle<DataPageImpl>(object);
+        }
+    }
+    return true;
+}
+
+uint32_t MeasureObject(DataDictImpl* pDict, const Handle<ObjectImpl>& object)
+{
+    Handle<DataSizeImpl> size(new DataSizeImpl(pDict));
+    return size->WriteObject(object) ? size->GetTotal() : 0;
+}
+} // namespace XPlatform

@@ -1,0 +1,71 @@
+// The counting page stream, and the one place where the object byte form
+// and the page byte form are written and read: the buffer stream inherits
+// them unchanged, so measuring a page and writing it produce the same bytes.
+//
+// Object byte form: one class byte, 52 for an empty handle or 19 for a page;
+// a page follows with its form's code (4 bytes) and the page byte form: the
+// change counter (4 bytes), then each field in the form's order. Value
+// fields are their 1, 2, 4 or 8 bytes; a text or buffer is a 32-bit count
+// and the bytes; a vector a 32-bit count and each element as an object; a
+// page field one object.
+//
+// Reading takes outside bytes, so every count is checked against the bytes
+// the stream still holds before anything is allocated, and pages nest at
+// most kMaxPageDepth deep. Only a stream that can tell what it holds reads.
+#pragma once
+
+#include <cstdint>
+
+#include "xplatform/Impl/DataDictImpl.h"
+#include "xplatform/Impl/StreamImpl.h"
+
+namespace XPlatform
+{
+class DataPageImpl;
+
+// Levels of pages within pages (through page fields and vectors) that the
+// byte form carries, the outermost page being level 1.
+constexpr uint32_t kMaxPageDepth = 16;
+
+class DataSizeImpl : public StreamImpl
+{
+public:
+    static constexpr uint32_t c_ClassId = kClassId_DataSize;
+
+    // Read pages are rebuilt from the dictionary's forms.
+    explicit DataSizeImpl(DataDictImpl* pDict);
+
+    bool IsKindOf(uint32_t uClassId) const override
+    {
+        return uClassId == kClassId_DataSize || StreamImpl::IsKindOf(uClassId);
+    }
+    uint32_t GetClassId() const override { return kClassId_DataSize; }
+
+    using StreamImpl::Read;
+    using StreamImpl::Write;
+    // Counting: each adds the count to the total and touches no bytes.
+    bool Write(const void* pBytes, uint32_t uCount) override;
+    bool Read(void* pBytes, uint32_t uCount) override;
+    bool WriteObject(const Handle<ObjectImpl>& object) override;
+    // An empty handle on failure: no page is left behind.
+    bool ReadObject(Handle<ObjectImpl>* pObject) override;
+
+    uint32_t GetTotal() const { return m_Total; }
+    void ResetTotal() { m_Total = 0; }
+    const Handle<DataDictImpl>& GetDict() const { return m_Dict; }
+
+    // The page byte form (the page's Write and Read come here).
+    bool WritePage(DataPageImpl& page);
+    bool ReadPage(DataPageImpl& page);
+
+protected:
+    uint32_t m_Total = 0;
+
+private:
+    Handle<DataDictImpl> m_Dict;
+    uint32_t m_Depth = 0;
+};
+
+// Bytes of the object in its byte form (0 when it cannot be written).
+uint32_t MeasureObject(DataDictImpl* pDict, const Handle<ObjectImpl>& object);
+} // namespace XPlatform

@@ -1,0 +1,201 @@
+#include "grubs/Landscape3D/Landscape3D.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "game/code/shared/landscape/LandscapeTestSupport.h"
+#include "landscape/BaseLandscape.h"
+#include "support/AssertCatcher.h"
+#include "xmath/XMath.h"
+
+namespace
+{
+constexpr int32_t W = Landscape3D::kMapWidth;
+constexpr int32_t H = Landscape3D::kMapHeight;
+
+std::unique_ptr<Landscape3D> MakeBuilt()
+{
+    auto p = std::make_unique<Landscape3D>();
+    p->SetWorldPerPixel(0.5f);
+    p->Build(768.0f, 384.0f, 150.0f, false);
+    return p;
+}
+
+// Front and back maps of one value each.
+void FillMaps(Landscape3D& rLand, uint16_t uFront, uint16_t uBack)
+{
+    std::vector<uint16_t> front(static_cast<size_t>(W) * H, uFront);
+    std::vector<uint16_t> back(static_cast<size_t>(W) * H, uBack);
+    rLand.SetHeightMaps(front.data(), back.data(), W, H);
+}
+
+// The target value of a crater at depth t, the way the carving computes it.
+int32_t Target(const Landscape3D& rLand, float t)
+{
+    float v = (rLand.GetBackLayerDepth() + t - rLand.GetZeroDepth()) / 150.0f * 32766.0f;
+    return v > 0.0f ? static_cast<int32_t>(v) : 0;
+}
+
+TEST(Landscape3DTest, LayersAndLevelValues)
+{
+    auto land = MakeBuilt();
+    EXPECT_NEAR(land->GetFrontLayerValue(), 31673.8f, 0.1f);
+    EXPECT_NEAR(land->GetBackLayerValue(), 26212.8f, 0.1f);
+    EXPECT_NEAR(land->GetSolidThreshold(), 28178.76f, 0.1f);
+    EXPECT_NEAR(land->GetZeroDepth(), -129.0f, 1e-3f);
+    EXPECT_NEAR(land->GetBackLayerDepth(), -9.0f, 1e-3f);
+    EXPECT_EQ(land->GetHeightMapMemSize(), 2359296u);
+    EXPECT_FALSE(land->IsVisible());
+
+    std::vector<uint16_t> level(static_cast<size_t>(W) * H, 20000);
+    level[5] = 20002;
+    level[W + 7] = 65535;
+    land->SetLevelHeightMap(level.data());
+    EXPECT_EQ(land->FrontAt(0, 0), 0);
+    EXPECT_EQ(land->FrontAt(5, 0), 10001);
+    EXPECT_EQ(land->FrontAt(7, 1), 32767);
+    EXPECT_EQ(land->BackAt(5, 0), 10000);
+
+    // Two forts of half the width side by side.
+    std::vector<uint16_t> fort(static_cast<size_t>(W / 2) * 4, 40000);
+    land->SetFortHeightMap(4, W / 2, fort.data(), W / 2);
+    EXPECT_EQ(land->FrontAt(W / 2, 3), 20000);
+    EXPECT_EQ(land->FrontAt(W / 2 - 1, 3), 0);
+    EXPECT_EQ(land->FrontAt(W / 2, 4), 0);
+
+    // Solid when at least the play layer's value; rows from the top.
+    land->GetFrontMap()[(H - 1 - 10) * W + 20] = 28179;
+    land->GetFrontMap()[(H - 1 - 11) * W + 20] = 28178;
+    EXPECT_EQ(land->GetFrontHeightIfSolid(20, 10), 28179);
+    EXPECT_EQ(land->GetFrontHeightIfSolid(20, 11), 0);
+    EXPECT_EQ(land->GetFrontHeightIfSolid(-1, 10), 0);
+    EXPECT_EQ(land->GetFrontHeightIfSolid(20, 768), 0);
+
+    AssertCatcher reports;
+    std::vector<uint16_t> small(16, 0);
+    land->SetHeightMaps(small.data(), small.data(), 4, 4);
+    EXPECT_EQ(reports.Count(), 2u);
+    EXPECT_EQ(land->GetFrontHeightIfSolid(20, 10), 28179);
+}
+
+TEST(Landscape3DTest, CraterCarvesBowlAndRingWhereTheCollisionMapIsEmpty)
+{
+    auto land = MakeBuilt();
+    FillMaps(*land, 32766, 10000);
+    // The collision map is empty except column 305, solid from top to bottom.
+    std::vector<TestColumn> columns(W);
+    columns[305] = {{0, 767, 1}};
+    auto spans = MakeMap(H, columns);
+
+    const LandPoint centre{300.0f, 300.0f, 0.0f};
+    land->CarveCrater(centre, 10.0f, spans.get()); // 20 pixels
+    const int32_t T = Target(*land, -10.0f);
+    EXPECT_EQ(land->FrontAt(300, 300), T | 0x8000);
+    EXPECT_EQ(land->FrontAt(305, 300), 32766) << "still solid in the collision map";
+    EXPECT_EQ(land->FrontAt(300, 300 + 25), 32766) << "outside the ring";
+    // In the ring (u = 1.1) the weight is clamped to 0.2 towards the front layer.
+    const int32_t ring = Target(*land, land->GetLayerSpan() * 150.0f);
+    const int32_t first = static_cast<int32_t>((1.0f - 0.2f) * 32766.0f + 0.2f * static_cast<float>(ring));
+    EXPECT_EQ(land->FrontAt(322, 300), first | 0x8000);
+    EXPECT_EQ(land->BackAt(300, 300), 10000) << "the back map is not carved";
+
+    land->CarveCrater(centre, 10.0f, spans.get());
+    EXPECT_EQ(land->FrontAt(300, 300), T | 0x8000) << "nothing lower inside the disc";
+    int32_t second = land->FrontAt(322, 300) & 0x7FFF;
+    EXPECT_LT(second, first);
+    EXPECT_LE(first - second, (first - ring) / 5 + 1);
+
+    // A pixel radius under one carves nothing; the disc ignores the map.
+    auto before = std::vector<uint16_t>(land->GetFrontMap(), land->GetFrontMap() + W * H);
+    land->CarveCrater(LandPoint{600.0f, 300.0f, 0.0f}, 0.4f, spans.get());
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), land->GetFrontMap()));
+    land->CarveDisc(centre, 10.0f);
+    EXPECT_EQ(land->FrontAt(305, 300), Target(*land, -(QorSqrt(1.0f - 0.0625f) * 10.0f)) | 0x8000);
+
+    // A crater wider than 120 world units reaches height 0 at its centre,
+    // not a wrapped tall value.
+    land->CarveDisc(LandPoint{1000.0f, 400.0f, 0.0f}, 200.0f);
+    EXPECT_EQ(land->FrontAt(1000, 400) & 0x7FFF, 0);
+    // Far outside the map or not finite: nothing, and no crash.
+    land->CarveDisc(LandPoint{1e9f, -1e9f, 0.0f}, 1e9f);
+    land->CarveDisc(LandPoint{100.0f, 100.0f, 0.0f}, std::numeric_limits<float>::quiet_NaN());
+}
+
+TEST(Landscape3DTest, SectionsJoinEachListOnceAndUpdateDrainsOneUnitPerCall)
+{
+    auto land = MakeBuilt();
+    FillMaps(*land, 32766, 10000);
+    // Two craters: the first over sections (1,2) and (2,2), the second
+    // over (5,1) only; the first again adds nothing.
+    land->CarveDisc(LandPoint{256.0f, 300.0f, 0.0f}, 10.0f);
+    land->CarveDisc(LandPoint{700.0f, 200.0f, 0.0f}, 10.0f);
+    land->CarveDisc(LandPoint{256.0f, 300.0f, 0.0f}, 10.0f);
+    const std::vector<Landscape3D::Section> expected = {{1, 2}, {2, 2}, {5, 1}};
+    EXPECT_EQ(land->GetHeightDirty(), expected);
+    EXPECT_EQ(land->GetImageDirty(), expected);
+    EXPECT_EQ(land->GetSmoothDirty(), expected);
+    EXPECT_TRUE(land->GetSpareDirty().empty());
+
+    const size_t sizes[][3] = {{2, 3, 3}, {1, 3, 3}, {0, 3, 3}, {0, 2, 3}, {0, 1, 3}, {0, 0, 3},
+                               {0, 0, 2}, {0, 0, 1}, {0, 0, 0}, {0, 0, 0}};
+    for (const auto& s : sizes)
+    {
+        land->Update();
+        EXPECT_EQ(land->GetHeightDirty().size(), s[0]);
+        EXPECT_EQ(land->GetImageDirty().size(), s[1]);
+        EXPECT_EQ(land->GetSmoothDirty().size(), s[2]);
+    }
+    EXPECT_EQ(land->GetImageDirty().size(), 0u);
+
+    land->ClearHeightMaps();
+    EXPECT_EQ(land->GetHeightDirty().size(), 72u);
+    EXPECT_EQ(land->BackAt(3, 3), 19789);
+}
+
+TEST(Landscape3DTest, BrushesColumnsAndMounds)
+{
+    auto land = MakeBuilt();
+    FillMaps(*land, 0, 10000);
+    land->DrawPoint(10.0f, 0.0f, Landscape3D::kDraw_AddLand);
+    land->DrawColumn(10, 50, 40, Landscape3D::kDraw_AddLand);
+    for (int32_t r = 0; r < H; ++r)
+        ASSERT_EQ(land->FrontAt(10, r), 0);
+    EXPECT_TRUE(land->GetHeightDirty().empty());
+
+    land->DrawPoint(10.0f, 5.0f, Landscape3D::kDraw_AddLand);
+    EXPECT_EQ(land->FrontAt(10, 763), 31673);
+    EXPECT_EQ(land->BackAt(10, 763), 19837);
+    land->DrawColumn(20, -5, 3, Landscape3D::kDraw_AddLand);
+    EXPECT_EQ(land->FrontAt(20, 767), 31673);
+    EXPECT_EQ(land->FrontAt(20, 764), 31673);
+    EXPECT_EQ(land->FrontAt(20, 763), 0);
+    EXPECT_EQ(land->BackAt(20, 767), 10000) << "columns leave the back map";
+    land->DrawColumn(20, 0, 3, Landscape3D::kDraw_Erase);
+    EXPECT_EQ(land->FrontAt(20, 767), 0);
+
+    AssertCatcher reports;
+    land->DrawPoint(10.0f, 5.0f, 7);
+    EXPECT_TRUE(reports.Saw("invalid draw mode"));
+
+    // Recessing lowers only land.
+    land->GetFrontMap()[(H - 1 - 100) * W + 30] = 31673;
+    land->RecessColumn(30, 99, 101);
+    EXPECT_EQ(land->FrontAt(30, H - 1 - 100), 20212);
+    EXPECT_EQ(land->BackAt(30, H - 1 - 100), 19837);
+    EXPECT_EQ(land->FrontAt(30, H - 1 - 99), 0);
+
+    // A mound raises the front map over the rows it adds to the spans.
+    auto spans = MakeMap(H, std::vector<TestColumn>(W));
+    land->AddMound(100, 300, 140, 330, spans.get());
+    EXPECT_EQ(ColumnOf(*spans, 120), (TestColumn{{300, 330, 1}}));
+    EXPECT_EQ(land->FrontAt(120, H - 1 - 300), 32766);
+    EXPECT_EQ(land->FrontAt(120, H - 1 - 330), 32766);
+    EXPECT_EQ(land->FrontAt(120, H - 1 - 331), 0);
+    EXPECT_EQ(ColumnOf(*spans, 100), (TestColumn{{310, 320, 1}}));
+    EXPECT_EQ(land->FrontAt(100, H - 1 - 309), 0);
+}
+} // namespace

@@ -1,0 +1,126 @@
+// Avatar links: a pendulum, slack links, removal and re-indexing, limits.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "PhysicsTestSupport.h"
+#include "support/AssertCatcher.h"
+
+TEST(PhysicsLinks, APendulumKeepsItsLength)
+{
+    PhysicsWorld world;
+    PhysicsMan& man = world.Man();
+    AvatarIndex_t pivot = world.Circle(0.0f, 0.0f, 0.5f, -1.0f);
+    AvatarIndex_t bob = world.Circle(100.0f, 0.0f, 0.5f, 1.0f);
+    world.W(pivot).m_uMaskA = 0;
+    world.W(bob).m_uMaskA = 0;
+    man.CreateLink(pivot, bob, 100.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+    float fMin = 1000.0f, fMax = 0.0f;
+    for (int i = 0; i < 1000; ++i)
+    {
+        world.A(bob).AddImpulse({0.0f, -0.001f});
+        world.Step();
+        const float d = world.A(bob).m_vPos.Length();
+        fMin = std::min(fMin, d);
+        fMax = std::max(fMax, d);
+    }
+    EXPECT_GT(fMin, 99.0f) << fMin;
+    EXPECT_LT(fMax, 100.1f) << fMax;
+    // It swung: the bob went below the pivot.
+    EXPECT_LT(world.A(bob).m_vPos.y, -1.0f);
+}
+
+TEST(PhysicsLinks, ASlackLinkOnlyDamps)
+{
+    PhysicsWorld world;
+    PhysicsMan& man = world.Man();
+    AvatarIndex_t a = world.Circle(0.0f, 0.0f, 0.5f, 1.0f);
+    AvatarIndex_t b = world.Circle(5.0f, 0.0f, 0.5f, 1.0f);
+    world.W(a).m_uMaskA = world.W(b).m_uMaskA = 0;
+    // Half the rest length apart, b moving away: the link damps the
+    // relative speed along it (a fraction (distance / L)^2 each time it is
+    // solved) but never pulls the two together.
+    man.CreateLink(a, b, 10.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+    world.A(b).m_vVel = {1.0f, 0.0f};
+    world.Step();
+    EXPECT_GT(world.A(a).m_vVel.x, 0.0f);
+    EXPECT_LE(world.A(a).m_vVel.x, world.A(b).m_vVel.x);
+    EXPECT_LT(world.A(b).m_vVel.x, 1.0f);
+    // Moving together, no stretch: nothing but damping either.
+    world.A(a).m_vVel = {0.0f, 0.0f};
+    world.A(b).m_vVel = {0.0f, 0.0f};
+    world.Step();
+    EXPECT_EQ(0.0f, world.A(a).m_vVel.x);
+    EXPECT_EQ(0.0f, world.A(b).m_vVel.x);
+}
+
+TEST(PhysicsLinks, DestroyRemovesBothOrdersAndReindexes)
+{
+    PhysicsWorld world;
+    PhysicsMan& man = world.Man();
+    AvatarIndex_t a = world.Circle(0.0f, 0.0f, 0.5f, 1.0f);
+    AvatarIndex_t b = world.Circle(5.0f, 0.0f, 0.5f, 1.0f);
+    AvatarIndex_t c = world.Circle(9.0f, 0.0f, 0.5f, 1.0f);
+    man.CreateLink(a, b, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f); // 0
+    man.CreateLink(b, a, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f); // 1
+    man.CreateLink(b, c, 2.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f); // 2
+    man.DestroyLink(a, b);
+    // Link 0 removed, the last (b, c) moved into 0, then (b, a) found at 1
+    // removed: one link left, at index 0, known to b and c by that index.
+    ASSERT_EQ(1, man.GetData().m_nLinkCount);
+    EXPECT_EQ(b, man.GetData().m_aLinks[0].m_uA);
+    EXPECT_EQ(c, man.GetData().m_aLinks[0].m_uB);
+    EXPECT_EQ(-1, world.A(a).m_anLinks[0]);
+    EXPECT_EQ(0, world.A(b).m_anLinks[0]);
+    EXPECT_EQ(-1, world.A(b).m_anLinks[1]);
+    EXPECT_EQ(0, world.A(c).m_anLinks[0]);
+}
+
+TEST(PhysicsLinks, Limits)
+{
+    PhysicsWorld world;
+    PhysicsMan& man = world.Man();
+    AssertCatcher asserts;
+    AvatarIndex_t hub = world.Circle(0.0f, 0.0f, 0.5f, 1.0f);
+    AvatarIndex_t spokes[5];
+    for (int i = 0; i < 5; ++i)
+        spokes[i] = world.Circle(float(i) * 3.0f + 3.0f, 0.0f, 0.5f, 1.0f);
+    for (int i = 0; i < 5; ++i)
+        man.CreateLink(hub, spokes[i], 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+    // The fifth link on the hub is refused there but still counted.
+    EXPECT_TRUE(asserts.Saw("0 && \"Too many links added to avatar!\""));
+    EXPECT_EQ(5, man.GetData().m_nLinkCount);
+    EXPECT_EQ(4, world.A(spokes[4]).m_anLinks[0]);
+    // Removing a link the hub never held leaves its slots alone.
+    man.DestroyLink(hub, spokes[4]);
+    EXPECT_EQ(4, man.GetData().m_nLinkCount);
+    for (int s = 0; s < 4; ++s)
+        EXPECT_EQ(s, world.A(hub).m_anLinks[s]);
+    EXPECT_EQ(-1, world.A(spokes[4]).m_anLinks[0]);
+    // Removing link 0 moves link 3 into place 0 for both its avatars.
+    man.DestroyLink(hub, spokes[0]);
+    EXPECT_EQ(0, world.A(spokes[3]).m_anLinks[0]);
+    EXPECT_EQ(3, world.A(hub).m_anLinks[0] + world.A(hub).m_anLinks[1] + world.A(hub).m_anLinks[2]);
+    EXPECT_EQ(-1, world.A(hub).m_anLinks[3]);
+
+    // The table holds 100 links; the 101st is refused.
+    asserts.Clear();
+    while (man.GetData().m_nLinkCount < int32_t(LINKS_MAX))
+        man.CreateLink(kPAI_Invalid, kPAI_Invalid, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+    EXPECT_EQ(0u, asserts.Count());
+    EXPECT_EQ(nullptr, man.CreateLink(hub, spokes[1], 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f));
+    EXPECT_TRUE(asserts.Saw("m_Pd.m_nLinkCount < LINKS_MAX"));
+    EXPECT_EQ(int32_t(LINKS_MAX), man.GetData().m_nLinkCount);
+
+    // Two immovable partners and a rest length of 0 are skipped, finite.
+    PhysicsWorld world2;
+    AvatarIndex_t p = world2.Circle(0.0f, 0.0f, 0.5f, -1.0f);
+    AvatarIndex_t q = world2.Circle(3.0f, 0.0f, 0.5f, -1.0f);
+    AvatarIndex_t r = world2.Circle(6.0f, 0.0f, 0.5f, 1.0f);
+    world2.W(p).m_uMaskA = world2.W(q).m_uMaskA = world2.W(r).m_uMaskA = 0;
+    world2.Man().CreateLink(p, q, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+    world2.Man().CreateLink(q, r, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+    world2.Step(3);
+    EXPECT_TRUE(std::isfinite(world2.A(r).m_vVel.x));
+    EXPECT_EQ(6.0f, world2.A(r).m_vPos.x);
+}

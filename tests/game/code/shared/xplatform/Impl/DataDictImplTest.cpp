@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "script/ScriptDatum.h"
+#include "support/AssertCatcher.h"
+#include "xplatform/Impl/DataDictImpl.h"
+#include "xplatform/Impl/DataPageImpl.h"
+
+using namespace XPlatform;
+
+namespace
+{
+// Loads the forms of a datum text into the dictionary under the group.
+void LoadForms(DataDictImpl& dict, const std::string& text, const char* pszGroup)
+{
+    Script::Datum* pRoot = Script::Datum::LoadText(text.data(), static_cast<uint32_t>(text.size()), "forms");
+    ASSERT_NE(pRoot, nullptr);
+    dict.LoadForms(pRoot, pszGroup);
+    pRoot->Release();
+}
+
+uint32_t Offs(const DataFormImpl& form, uint32_t uIndex)
+{
+    return form.GetDesc(uIndex)->GetOffs();
+}
+
+TEST(DataDictImpl, FormsFromDatumText)
+{
+    Handle<DataDictImpl> dict(new DataDictImpl);
+    LoadForms(*dict,
+              "data_forms = {\n"
+              "  Basic = { A = kClassId_Bool; B = kClassId_Uint32; C = kClassId_Uint8; D = kClassId_Uint64; }\n"
+              "  Derived = Basic { E = kClassId_Uint16; F = kClassId_String; }\n"
+              "}\n",
+              "Bridge");
+    ASSERT_EQ(dict->GetFormCount(), 2u);
+    Handle<DataFormImpl> basic = dict->FindForm(HashName("Basic"));
+    ASSERT_TRUE(basic);
+    ASSERT_EQ(basic->GetDescCount(), 4u);
+    const uint32_t aOffs[] = {0, 4, 8, 16};
+    for (uint32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(Offs(*basic, i), aOffs[i]) << i;
+    EXPECT_EQ(basic->GetSize(), 24u);
+    EXPECT_EQ(basic->GetDesc(1)->GetClass(), kClassId_Uint32);
+    EXPECT_TRUE(basic->GetGroup() == "Bridge");
+
+    Handle<DataFormImpl> derived = dict->GetForm(HashName("Derived"));
+    ASSERT_EQ(derived->GetDescCount(), 6u);
+    for (uint32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(derived->GetDesc(i).Get(), basic->GetDesc(i).Get()) << "inherited fields are shared";
+    EXPECT_EQ(Offs(*derived, 4), 24u);
+    EXPECT_EQ(Offs(*derived, 5), 28u);
+    EXPECT_EQ(derived->GetSize(), 32u);
+    EXPECT_EQ(derived->GetHolderCount(), 1u);
+    EXPECT_EQ(derived->GetInherit().Get(), basic.Get());
+
+    Handle<DataPageImpl> page = dict->CreatePage("Derived");
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(page->IsOfForm(HashName("Derived")));
+    EXPECT_TRUE(page->IsOfForm(HashName("Basic")));
+    EXPECT_FALSE(page->IsOfForm(HashName("basic")));
+    EXPECT_EQ(page->GetFormCode(), HashName("Derived"));
+    EXPECT_FALSE(dict->CreatePage("Missing"));
+    EXPECT_EQ(dict->GetCode("Basic"), HashName("Basic"));
+    EXPECT_EQ(dict->GetCode("basic"), 0u);
+}
+
+TEST(DataDictImpl, MalformedDefinitionsAreReportedAndLoadingGoesOn)
+{
+    struct Case
+    {
+        const char* pszText;
+        const char* pszReport;
+        uint32_t uForms;  // forms in the dictionary afterwards
+        uint32_t uFields; // fields of the last form
+    };
+    const Case aCases[] = {
+        {"f = { A = Nothing { B = kClassId_Uint8; } }", "Inherit != 0", 1, 1},
+        {"f = { A = { B = kClassId_Nothing; C = kClassId_Uint8; } }", "ClassId != kClassId_Limit", 1, 1},
+        {"f = { A = { B = kClassId_Uint8; B = kClassId_Uint32; } }", "TempForm->Search(TempDesc->GetCode()) == 0", 1,
+         2},
+        {"f = { A = { B = kClassId_Uint8; } A = { C = kClassId_Uint8; } }", "SearchForm(DataForm->GetCode()) == 0", 2,
+         1},
+    };
+    for (const Case& c : aCases)
+    {
+        Handle<DataDictImpl> dict(new DataDictImpl);
+        AssertCatcher asserts;
+        LoadForms(*dict, c.pszText, "G");
+        EXPECT_TRUE(asserts.Saw(c.pszReport)) << c.pszText;
+        EXPECT_EQ(dict->GetFormCount(), c.uForms) << c.pszText;
+        HandleVector<DataFormImpl> forms = dict->GetForms();
+        EXPECT_EQ(forms[forms.GetTailSize() - 1]->GetDescCount(), c.uFields) << c.pszText;
+    }
+}
+
+TEST(DataDictImpl, OverlappingFieldIsRefused)
+{
+    Handle<DataFormImpl> form(new DataFormImpl("F", "G"));
+    EXPECT_TRUE(form->AddField("A", kClassId_Uint64));
+    AssertCatcher asserts;
+    Handle<DataDescImpl> inside(new DataDescImpl("B", kClassId_Uint32, 4));
+    EXPECT_FALSE(form->AddDesc(inside.Get()));
+    EXPECT_TRUE(asserts.Saw("DataDesc->GetOffs() >= m_Size"));
+    EXPECT_EQ(form->GetSize(), 8u);
+    EXPECT_EQ(form->GetDescCount(), 1u);
+    // Rounding is the descriptor's: a Uint16 after a Bool sits at 2.
+    EXPECT_TRUE(form->AddField("C", kClassId_Bool));
+    EXPECT_TRUE(form->AddField("D", kClassId_Uint16));
+    EXPECT_EQ(form->GetDesc(2)->GetOffs(), 10u);
+    EXPECT_FALSE(form->GetDesc(3).IsValid());
+}
+
+TEST(DataDictImpl, GroupRemovalKeepsTheOrderOfTheRest)
+{
+    Handle<DataDictImpl> dict(new DataDictImpl);
+    LoadForms(*dict, "f = { A; B; }", "Bridge");
+    LoadForms(*dict, "f = { C; D; }", "Portal");
+    LoadForms(*dict, "f = { E; }", "Bridge");
+    LoadForms(*dict, "f = { F; }", "bridge");
+    dict->RemoveGroup("Bridge");
+    HandleVector<DataFormImpl> forms = dict->GetForms();
+    ASSERT_EQ(forms.GetTailSize(), 3u);
+    EXPECT_EQ(forms[0]->GetCode(), HashName("C"));
+    EXPECT_EQ(forms[1]->GetCode(), HashName("D"));
+    EXPECT_EQ(forms[2]->GetCode(), HashName("F"));
+    dict->RemoveForm("D");
+    EXPECT_EQ(dict->GetFormCount(), 2u);
+    EXPECT_EQ(dict->GetForms()[1]->GetCode(), HashName("F"));
+
+    AssertCatcher asserts;
+    EXPECT_EQ(dict->GetRequiredCode("A"), 0u);
+    EXPECT_TRUE(asserts.Saw("Code != 0"));
+    EXPECT_FALSE(dict->GetForm(HashName("A")));
+    EXPECT_TRUE(asserts.Saw("Form != 0"));
+}
+
+// The main thread adds and drops a group while a worker makes pages.
+TEST(DataDictImpl, FormListChangesWhileAWorkerReads)
+{
+    Handle<DataDictImpl> dict(new DataDictImpl);
+    LoadForms(*dict, "f = { Keep = { A = kClassId_Uint32; } }", "Switch");
+    std::atomic<bool> stop{false};
+    std::atomic<int> made{0};
+    std::thread worker([&]() {
+        while (!stop.load())
+        {
+            Handle<DataPageImpl> page = dict->CreatePage("Keep");
+            if (page && page->SetUint32("A", 7) == kResult_Success)
+                made.fetch_add(1);
+            dict->CreatePage("Bridged");
+        }
+    });
+    for (int i = 0; i < 300; ++i)
+    {
+        LoadForms(*dict, "f = { Bridged = { B = kClassId_String; } Other; }", "Bridge");
+        dict->RemoveGroup("Bridge");
+    }
+    while (made.load() == 0)
+        std::this_thread::yield();
+    stop = true;
+    worker.join();
+    EXPECT_EQ(dict->GetFormCount(), 1u);
+    EXPECT_GT(made.load(), 0);
+}
+} // namespace
