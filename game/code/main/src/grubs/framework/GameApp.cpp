@@ -416,7 +416,9 @@ IXCamera* GameApp::CreateCamera()
 
 void GameApp::SetupRenderLayers()
 {
-    IXCamera* pMain = Qor3dAppBase::GetCamera();
+    // Borrowed: the engine's getter hands out a reference nobody would give
+    // back, so the app's own pointer is read instead.
+    IXCamera* pMain = m_pCamera;
     const float fWidth = static_cast<float>(m_Display.uWidth);
     const float fHeight = static_cast<float>(m_Display.uHeight);
     m_fAspect = fWidth / fHeight;
@@ -895,7 +897,7 @@ HRESULT GameApp::Shutdown()
 void GameApp::Update(uint32_t uMilliseconds)
 {
     QorTaskAppBase::Update(uMilliseconds);
-    IXCamera* pMain = Qor3dAppBase::GetCamera();
+    IXCamera* pMain = m_pCamera; // borrowed, as in SetupRenderLayers
     IXCamera* pFollow = m_pCameras[1];
     if (!pMain || !pFollow)
         return;

@@ -118,7 +118,7 @@ public:
                 names.push_back(layer.first);
         return names;
     }
-    IXCamera* Main() { return Qor3dAppBase::GetCamera(); }
+    IXCamera* Main() { return m_pCamera; } // borrowed: no reference taken
     uint8_t Flags() const { return m_uDisplayFlags; }
     void SetFlags(uint8_t uFlags) { m_uDisplayFlags = uFlags; }
     uint32_t SendEvent(uint16_t uEvent)
