@@ -29,7 +29,6 @@ namespace
 constexpr uint32_t kHeaderVertexColours = 1u << 24;
 
 // What the traversal methods below work with: one traversal at a time.
-XMeshInstance* g_pSelectorInstance = nullptr;
 std::vector<XGroup*>* g_pSelectorList = nullptr;
 XConstColorSet* g_pColorSet = nullptr;
 XContainer* g_pSkinTexture = nullptr;
