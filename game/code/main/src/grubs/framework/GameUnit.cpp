@@ -2,8 +2,8 @@
 
 namespace
 {
-constexpr GUID c_GameUnitGuid = {0x6A0E3C52, 0x1B7D, 0x4F2A, {0x9C, 0x41, 0x3D, 0x8E, 0x55, 0x07, 0xB2, 0x19}};
+constexpr GUID c_GameUnitGuid = {0xFDBB87B6, 0x4815, 0x4BD1, {0xB7, 0xEB, 0x9C, 0x10, 0x93, 0xB8, 0x13, 0x9D}};
 } // namespace
 
-QOR_DEFINE_UNIT(Game, c_GameUnitGuid, "TaskObject", "BaseManager", "BaseEntity", "TaskMan", "ReplayMan",
+QOR_DEFINE_UNIT(Game, c_GameUnitGuid, "TaskObject", "TaskMan", "BaseManager", "BaseEntity", "ReplayMan",
                  "ResourceGroupMan")

@@ -1,0 +1,952 @@
+#include "grubs/framework/GameApp.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <array>
+#include <utility>
+#include <vector>
+#include <strings.h>
+
+#include "grubs/framework/GameIds.h"
+#include "grubs/framework/GameOptions.h"
+#include "grubs/framework/GameState.h"
+#include "grubs/framework/GameUnit.h"
+#include "grubs/framework/RendererOptions.h"
+#include "grubs/framework/TaskMan.h"
+#include "platform/window/XSystemServices.h"
+#include "qorhelp/IXGraphicalResourceManager.h"
+#include "qorhelp/XCmdLine.h"
+#include "script/Script.h"
+#include "script/ScriptDatum.h"
+#include "script/ScriptUtils.h"
+#include "xapp/Message.h"
+#include "xapp/TaskManager.h"
+#include "xbase/IXFileEventHandler.h"
+#include "xbase/IXStream.h"
+#include "xbase/Logging.h"
+#include "xbase/QorObject.h"
+#include "xbase/Rezur.h"
+#include "xbase/Win32Storage.h"
+#include "xbase/Win32Timer.h"
+#include "xapp/BaseTask.h"
+#include "xbase/XEventLog.h"
+#include "xbase/XLogStream.h"
+#include "xbase/XMemStorage.h"
+#include "xbase/XMultiStorage.h"
+#include "xcrypt/XCryptSymKeyFile.h"
+#include "xzip/XZip.h"
+
+namespace
+{
+IXSystemServices* g_pServices = nullptr;
+GamePlatformHooks g_PlatformHooks;
+
+void Log(XUnitContext::Level eLevel, const char* pszText)
+{
+    if (XEventLogStream* pStream = QorGetUnitLogStream(&g_GameUnit, eLevel))
+        pStream->Printf("%s\n", pszText);
+}
+
+bool EqualNoCase(const char* a, const char* b)
+{
+    return strcasecmp(a ? a : "", b ? b : "") == 0;
+}
+
+bool ParseLobby(const char* pszText, uint64_t* puValue)
+{
+    if (!pszText || !*pszText)
+        return false;
+    uint64_t uValue = 0;
+    for (const char* p = pszText; *p; ++p)
+    {
+        if (*p < '0' || *p > '9' || uValue > (UINT64_MAX - 9) / 10)
+            return false;
+        uValue = uValue * 10 + static_cast<uint64_t>(*p - '0');
+    }
+    *puValue = uValue;
+    return true;
+}
+
+void AppendArg(XCmdLine& cmdLine, const char* pszArg)
+{
+    std::vector<XString> args;
+    for (uint32_t i = 0; i < cmdLine.GetCount(); ++i)
+        args.push_back(cmdLine.GetArg(i));
+    args.emplace_back(pszArg);
+    std::vector<const char*> texts;
+    for (const XString& strArg : args)
+        texts.push_back(strArg);
+    cmdLine.SetArgs(static_cast<uint32_t>(texts.size()), texts.data());
+}
+
+// Until the game's own file-event handler exists every failed open is a
+// warning naming the path: enough to see a data root is incomplete.
+} // namespace
+
+class FailedOpenLogger : public QorObject<IXFileEventHandler, QOR::OnHeap>
+{
+    QOR_DECLARE_OBJECT(FailedOpenLogger)
+    QOR_BEGIN_INTERFACE_MAP(FailedOpenLogger)
+        QOR_INTERFACE_ENTRY(IXFileEventHandler)
+    QOR_END_INTERFACE_MAP()
+
+public:
+    QorClass* GetClass() override { return nullptr; }
+    void OnOpenFailed(const char* pszPath) override
+    {
+        XString strText;
+        strText.Format("could not open \"%s\"", pszPath ? pszPath : "");
+        Log(XUnitContext::kWarning, strText);
+    }
+};
+
+void SetGamePlatformHooks(const GamePlatformHooks& hooks)
+{
+    g_PlatformHooks = hooks;
+}
+const GamePlatformHooks& GetGamePlatformHooks()
+{
+    return g_PlatformHooks;
+}
+
+const char* const GameApp::kResourceCallbackNames[19] = {
+    "CustomDrawCreate",         "CustomDrawInstance",         "CreateRootNode",
+    "CreateSmokeGeometry",      "CreateBlurGeometry",         "CreateBlitGeometry",
+    "CreatePostProcessGeometry", "CreateAdvectGeometry",      "CreateSoftenVelocityGeometry",
+    "CreateRenderPressureGeometry", "CreateSoftenPressureGeometry", "CreateRenderVelocityGeometry",
+    "CreateLandscapeGeometry",  "CreateWaterGeometry",        "CreateWaterBlurVGeometry",
+    "CreateWaterBlurHGeometry", "CreateFadeGeometry",         "CreateAntiAliasGeometry",
+    "ClimbingRopeCreate"};
+
+GameApp::GameApp() = default;
+
+GameApp::~GameApp()
+{
+    for (IXCamera*& pCamera : m_pCameras)
+    {
+        if (pCamera)
+            pCamera->Release();
+        pCamera = nullptr;
+    }
+    if (m_pScriptArchive)
+        m_pScriptArchive->Release();
+    if (m_pDataArchive)
+        m_pDataArchive->Release();
+    if (m_pDataFile)
+        m_pDataFile->Release();
+    if (m_pFileEvents)
+        m_pFileEvents->Release();
+}
+
+GameApp* GameApp::Get()
+{
+    return dynamic_cast<GameApp*>(QorHelp::QorAppBase::GetApp());
+}
+
+void GameApp::SetSystemServices(IXSystemServices* pServices)
+{
+    g_pServices = pServices;
+}
+IXSystemServices* GameApp::GetSystemServices()
+{
+    return g_pServices ? g_pServices : XGetSdlSystemServices();
+}
+
+void GameApp::Step(const char* pszStep)
+{
+    Log(XUnitContext::kInfo, pszStep);
+}
+
+// ---------------------------------------------------------------- options
+
+void GameApp::FixCommandLine(XCmdLine& cmdLine)
+{
+    if (cmdLine.GetCount() == 2 && EqualNoCase(cmdLine.GetArg(0), "+connect_lobby"))
+    {
+        if (!ParseLobby(cmdLine.GetArg(1), &m_uLobbyId))
+            m_uLobbyId = 0;
+        AppendArg(cmdLine, "/CONFIG:root:/Default.cfg");
+    }
+    else if (cmdLine.GetCount() == 0)
+        AppendArg(cmdLine, "/CONFIG:root:/Default.cfg");
+}
+
+void GameApp::ProcessOption(const XString& strName, const XString& strValue)
+{
+    const char* pszName = strName;
+    const char* pszValue = strValue;
+    if (EqualNoCase(pszName, "/CONFIG"))
+        return LoadConfigFile(pszValue);
+    if (EqualNoCase(pszName, "/NOMOVIES"))
+        return GameOptions::SetShowMovies(0);
+    if (EqualNoCase(pszName, "/FORCESAVEONBOOT"))
+        return GameOptions::SetTrue("ForceSaveOnBoot");
+    if (strncasecmp(pszName, "/AUDIOASSERT", 12) == 0)
+        return GameOptions::SetTrue("AudioAsserts");
+    if (EqualNoCase(pszName, "/NOPLAYABLEINTRO"))
+        return GameOptions::SetTrue("NoPlayableIntro");
+    if (EqualNoCase(pszName, "/LOCALE"))
+    {
+        static const char* const c_Locales[] = {"EUROPE", "US", "KOREA", "JAPAN"};
+        for (uint32_t i = 0; i < 4; ++i)
+            if (EqualNoCase(pszValue, c_Locales[i]))
+                kLocale = i;
+        return;
+    }
+    if (EqualNoCase(pszName, "/NOSOUND"))
+        return GameOptions::SetTrue("NoSound");
+    if (EqualNoCase(pszName, "/NOMUSIC"))
+        return GameOptions::SetTrue("NoMusic");
+    if (EqualNoCase(pszName, "/AA"))
+        m_bFxaa = EqualNoCase(pszValue, "Fxaa") ? 1 : 0;
+    else if (EqualNoCase(pszName, "/ShadowQuality"))
+    {
+        static const char* const c_Levels[] = {"Low", "Medium", "High"};
+        int32_t nLevel = 0;
+        for (int32_t i = 0; i < 3; ++i)
+            if (EqualNoCase(pszValue, c_Levels[i]))
+                nLevel = i + 1;
+        XString strDefine;
+        strDefine.Format("-DSHADOW_QUALITY=%d", nLevel);
+        const int32_t nIndex = FindShaderDefine("-DSHADOW_QUALITY");
+        if (nIndex >= 0)
+            m_ShaderDefines[static_cast<size_t>(nIndex)] = strDefine;
+        else
+            m_ShaderDefines.push_back(strDefine);
+    }
+    if (EqualNoCase(pszName, "+connect_lobby"))
+    {
+        m_bLobbyFollows = 1;
+        return;
+    }
+    if (m_bLobbyFollows)
+    {
+        uint64_t uLobby = 0;
+        if (ParseLobby(pszName, &uLobby))
+            m_uLobbyId = uLobby;
+        m_bLobbyFollows = 0;
+        return;
+    }
+    QorTaskAppBase::ProcessOption(strName, strValue);
+}
+
+int32_t GameApp::FindShaderDefine(const char* pszPrefix) const
+{
+    const size_t nLength = std::strlen(pszPrefix);
+    for (size_t i = 0; i < m_ShaderDefines.size(); ++i)
+        if (std::strncmp(m_ShaderDefines[i], pszPrefix, nLength) == 0)
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
+// ---------------------------------------------------------------- language
+
+const char* GameApp::GetPlatformLanguageName(uint32_t uLanguage)
+{
+    static const char* const c_Names[kLanguage_Count] = {"english", nullptr,    "czech",  "french",  "german",
+                                                         "italian", "japanese", "polish", "russian", "spanish"};
+    return uLanguage < kLanguage_Count ? c_Names[uLanguage] : nullptr;
+}
+
+void GameApp::SelectLanguage()
+{
+    const char* pszName = g_PlatformHooks.pfnGetLanguage ? g_PlatformHooks.pfnGetLanguage() : nullptr;
+    if (!pszName)
+        pszName = GetPlatformLanguageName(kLanguage);
+    if (pszName)
+        for (int32_t i = kLanguage_Count - 1; i >= 0; --i)
+        {
+            const char* pszCandidate = GetPlatformLanguageName(static_cast<uint32_t>(i));
+            if (pszCandidate && EqualNoCase(pszCandidate, pszName))
+            {
+                kLanguage = static_cast<uint32_t>(i);
+                break;
+            }
+        }
+    m_bLanguageIsSet = 1;
+}
+
+uint32_t GameApp::GetLanguage() const
+{
+    QOR_CHECK(m_bLanguageIsSet, "m_bLanguageIsSet");
+    return kLanguage;
+}
+
+const char* GameApp::GetLanguageFileName(uint32_t uLanguage) const
+{
+    static const char* const c_Files[kLanguage_Count] = {
+        nullptr,
+        "data:/language/AllTextUsa.bin",
+        nullptr,
+        "data:/language/AllTextFra.bin",
+        "data:/language/AllTextGer.bin",
+        "data:/language/AllTextIta.bin",
+        "data:/language/AllTextJpn.bin",
+        "data:/language/AllTextPol.bin",
+        "data:/language/AllTextRus.bin",
+        "data:/language/AllTextSpa.bin"};
+    if (uLanguage < kLanguage_Count && c_Files[uLanguage])
+        return c_Files[uLanguage];
+    return kLocale == kLocale_US ? "data:/language/AllTextUsa.bin" : "data:/language/AllTextEng.bin";
+}
+
+// ---------------------------------------------------------------- build information
+
+namespace
+{
+// The whole file as text, or false when it does not open or read.
+bool ReadText(const char* pszPath, XString* pText)
+{
+    IXStorage* pStorage = QorGetDefaultStorage();
+    IXStream* pStream = nullptr;
+    if (!pStorage || XFAILED(pStorage->OpenStream(pszPath, kStreamOpenRead | kStreamOpenQuiet, &pStream)) || !pStream)
+        return false;
+    XStreamStats stats = {};
+    bool bRead = false;
+    if (XSUCCEEDED(pStream->Stat(&stats)) && stats.nSize < (1u << 20))
+    {
+        std::vector<char> buffer(stats.nSize + 1, 0);
+        uint32_t nRead = 0;
+        bRead = XSUCCEEDED(pStream->Read(buffer.data(), stats.nSize, &nRead)) && nRead == stats.nSize;
+        if (bRead)
+            *pText = buffer.data();
+    }
+    pStream->Release();
+    return bRead;
+}
+} // namespace
+
+void GameApp::ReadBuildInfo()
+{
+    XString strText;
+    if (ReadText("root:/BuildInfo.txt", &strText))
+    {
+        const char* pszText = strText;
+        if (const char* p = std::strstr(pszText, "Version:"))
+            m_fVersion = static_cast<float>(std::atof(p + 8));
+        if (const char* p = std::strstr(pszText, "Name:"))
+        {
+            p += 5;
+            // At most 31 characters, up to a carriage return or the end.
+            size_t n = 0;
+            while (p[n] && p[n] != '\r' && n < sizeof(m_szBuildName) - 1)
+                ++n;
+            std::memcpy(m_szBuildName, p, n);
+            m_szBuildName[n] = 0;
+        }
+        if (const char* p = std::strstr(pszText, "Changelist "))
+            m_nChangeList = std::atoi(p + 11);
+    }
+    if (ReadText("root:/SteamBuildVersion.txt", &strText))
+        m_nSteamBuild = std::atoi(strText);
+}
+
+// ---------------------------------------------------------------- render layers
+
+namespace
+{
+const char* const c_Layers[36] = {"MainBack:Background,BackgroundShadow:Shadow",
+                                  "MainBack:BackgroundSnow,BackgroundShadow:Shadow",
+                                  "MainBackWater:WaterBack,BackgroundShadow:Shadow",
+                                  "Main:Landscape,ForegroundShadow:Shadow",
+                                  "Main:FullScreenQuad",
+                                  "Main:3D,ForegroundShadow:Shadow",
+                                  "Main:Grubs,ForegroundShadow:Shadow",
+                                  "Main:Sorted",
+                                  "Main:FrontGrubs,ForegroundShadow:Shadow",
+                                  "Main:Wind,ForegroundShadow:Shadow",
+                                  "MainBack2:Weapons,ForegroundShadow:Shadow",
+                                  "Main:3DAlpha",
+                                  "RenderVelocityInput:SmokeVelocity",
+                                  "RenderPressureInput:SmokePressure",
+                                  "RenderSmokeInput:ForegroundParticles",
+                                  "RenderWater:WaterFront",
+                                  "PostProcess:Refraction",
+                                  "PostProcess:WaterBubbles",
+                                  "PostProcess:DebugText",
+                                  "PostProcess:WindEffects,ForegroundShadow:Shadow",
+                                  "PostProcess:BomberBird",
+                                  "PostProcess:3DCursors",
+                                  "PostProcess:Hud",
+                                  "PostProcess:ReplayHUD",
+                                  "PostProcess:Loading",
+                                  "PostProcess:Blur",
+                                  "PostProcess:Popup1",
+                                  "PostProcess:Popup2",
+                                  "Main:GuiBackground,ForegroundShadow:Shadow",
+                                  "PostProcess:GuiBackFade",
+                                  "PostProcess:Gui1",
+                                  "PostProcess:GuiForeground",
+                                  "PostProcess:Gui2",
+                                  "PostProcess:Gui3",
+                                  "PostProcess:GuiForeground2",
+                                  "PostProcess:Fade"};
+
+void Place(IXCamera* pCamera, float px, float py, float pz, float tx, float ty, float tz)
+{
+    pCamera->SetPosition(px, py, pz);
+    pCamera->SetTarget(tx, ty, tz);
+    pCamera->SetUp(0.0f, 1.0f, 0.0f);
+}
+} // namespace
+
+HRESULT GameApp::AssignLayer(const char* pszLayers, IXCamera* pCamera)
+{
+    return SetRenderLayerCamera(pszLayers, pCamera);
+}
+
+HRESULT GameApp::SetShadowTargetCamera(const char* pszTarget, IXCamera* pCamera)
+{
+    // The window has no render-target set yet: the shadow cameras wait.
+    XString strText;
+    strText.Format("no render target \"%s\" for its shadow camera", pszTarget);
+    Log(XUnitContext::kInfo, strText);
+    return E_NOTIMPL;
+}
+
+IXCamera* GameApp::CreateCamera()
+{
+    IXCamera* pCamera = nullptr;
+    if (IXUnknown* pUnknown = QorGetRezur()->CreateInstance(CLSID_XCamera))
+        QorQueryInterface(pUnknown, &pCamera);
+    return pCamera;
+}
+
+void GameApp::SetupRenderLayers()
+{
+    // Borrowed: the engine's getter hands out a reference nobody would give
+    // back, so the app's own pointer is read instead.
+    IXCamera* pMain = m_pCamera;
+    const float fWidth = static_cast<float>(m_Display.uWidth);
+    const float fHeight = static_cast<float>(m_Display.uHeight);
+    m_fAspect = fWidth / fHeight;
+    m_fTanX = m_fAspect * kMainTangent;
+    m_fTanY = kMainTangent;
+    m_MainFrustum = {-m_fTanX, m_fTanX, -m_fTanY, m_fTanY, 30.0f, 4200.0f, 0};
+    if (pMain)
+    {
+        pMain->SetFrustum(m_MainFrustum);
+        Place(pMain, 0.0f, 0.0f, 600.0f, 0.0f, 0.0f, 0.0f);
+    }
+    for (uint32_t i = 0; i <= 21; ++i)
+        AssignLayer(c_Layers[i], pMain);
+    AssignLayer("PostProcess:PostSmokeParticles", pMain);
+    AssignLayer("MainBack:Accessories", pMain);
+
+    for (IXCamera*& pCamera : m_pCameras)
+    {
+        if (pCamera)
+            pCamera->Release();
+        pCamera = CreateCamera();
+    }
+    // The HUD camera looks at a 480-wide area of the window's shape.
+    IXCamera* pHud = m_pCameras[0];
+    const float fHudHeight = kHudWidth * fHeight / fWidth;
+    const float afHud[10] = {kHudWidth, fHudHeight, 0.0f, fHudHeight, kHudWidth, fHudHeight, 0.0f, 0.0f, kHudWidth, 0.0f};
+    std::memcpy(m_afHud, afHud, sizeof(m_afHud));
+    if (pHud)
+    {
+        pHud->SetFrustum({-240.0f / 600.0f, 240.0f / 600.0f, -(fHudHeight / 2.0f) / 600.0f,
+                          (fHudHeight / 2.0f) / 600.0f, 10.0f, 1000.0f, 0});
+        Place(pHud, 240.0f, fHudHeight / 2.0f, 600.0f, 240.0f, fHudHeight / 2.0f, 0.0f);
+    }
+    for (uint32_t i = 22; i <= 35; ++i)
+        AssignLayer(c_Layers[i], pHud);
+    AssignLayer(c_Layers[9], pHud);
+    AssignLayer(c_Layers[18], pHud);
+    AssignLayer("PostProcess:Hud2", pHud);
+
+    // The loading camera is needed only while the layers are given out.
+    if (IXCamera* pLoading = CreateCamera())
+    {
+        pLoading->SetFrustum(m_MainFrustum);
+        Place(pLoading, 0.0f, 0.0f, 600.0f, 0.0f, 0.0f, 0.0f);
+        AssignLayer(c_Layers[24], pLoading);
+        pLoading->Release();
+    }
+
+    IXCamera* pFollow = m_pCameras[1];
+    if (pFollow)
+        pFollow->SetFrustum(m_MainFrustum);
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        m_afFollowScale[i] = 1.0f;
+        m_afFollowOffset[i] = 0.0f;
+    }
+    AssignLayer(c_Layers[0], pFollow);
+    AssignLayer(c_Layers[1], pFollow);
+    AssignLayer(c_Layers[2], pMain);
+    AssignLayer(c_Layers[15], pFollow);
+    AssignLayer("MainBack2:Foreground", pFollow);
+
+    for (uint32_t i : {28u, 29u, 30u, 31u, 34u})
+        AssignLayer(c_Layers[i], m_pCameras[2]);
+    AssignLayer(c_Layers[32], m_pCameras[3]);
+
+    if (IXCamera* pOverlay = m_pCameras[4])
+    {
+        pOverlay->SetFrustum({0.0f, 384.0f, 0.0f, 288.0f, 10.0f, 1000.0f, 1});
+        Place(pOverlay, 64.0f, 64.0f, 200.0f, 64.0f, 0.0f, 0.0f);
+    }
+    AssignLayer(c_Layers[33], m_pCameras[4]);
+    AssignLayer(c_Layers[35], m_pCameras[4]);
+
+    if (m_pCameras[5])
+        m_pCameras[5]->SetFrustum({-384.0f, 1152.0f, 0.0f, 768.0f, -500.0f, 500.0f, 1});
+    AssignLayer(c_Layers[14], m_pCameras[5]);
+    AssignLayer(c_Layers[12], m_pCameras[5]);
+    AssignLayer(c_Layers[13], m_pCameras[5]);
+    AssignLayer("GlobalLighting:GlobalLighting", m_pCameras[5]);
+
+    const char* const c_ShadowTargets[2] = {"BackgroundShadow", "ForegroundShadow"};
+    for (uint32_t i = 0; i < 2; ++i)
+    {
+        IXCamera* pShadow = m_pCameras[6 + i];
+        if (!pShadow)
+            continue;
+        pShadow->SetFrustum({-1000.0f, 1000.0f, -1000.0f, 1000.0f, 100.0f, 4000.0f, 1});
+        pShadow->SetPosition(-1000.0f, -1000.0f, 1000.0f);
+        pShadow->SetTarget(0.0f, 0.0f, 0.0f);
+        SetShadowTargetCamera(c_ShadowTargets[i], pShadow);
+    }
+}
+
+// ---------------------------------------------------------------- creation callbacks
+
+namespace
+{
+// "CreateRootNode": a fresh scene node becomes the resource's root.
+void CreateRootNode()
+{
+    // The resource kinds call it with their own arguments; until the
+    // resource kinds that name it exist it is only registered.
+}
+
+template <uint32_t N> void MissingCreator()
+{
+    XString strText;
+    strText.Format("\"%s\" has no creator yet: nothing created", GameApp::kResourceCallbackNames[N]);
+    Log(XUnitContext::kWarning, strText);
+}
+
+template <size_t... I> constexpr std::array<XGrmFunction, sizeof...(I)> MakeCallbacks(std::index_sequence<I...>)
+{
+    return {{(I == 2 ? &CreateRootNode : &MissingCreator<I>)...}};
+}
+} // namespace
+
+HRESULT GameApp::SetResourceCallback(const char* pszName, XGrmFunction pfnFunction)
+{
+    IXGraphicalResourceManager* pManager = QorGetGraphicalResourceManager();
+    return pManager ? pManager->SetCallbackFunction(pszName, pfnFunction) : E_FAIL;
+}
+
+void GameApp::RegisterResourceCallbacks()
+{
+    static constexpr auto c_Callbacks = MakeCallbacks(std::make_index_sequence<19>());
+    for (uint32_t i = 0; i < 19; ++i)
+        SetResourceCallback(kResourceCallbackNames[i], c_Callbacks[i]);
+}
+
+// ---------------------------------------------------------------- data roots and archives
+
+void GameApp::MountDataRoots()
+{
+    IXMultiStorage* pPath = GetSearchPath();
+    if (!pPath)
+        return;
+    pPath->AddRoot("data", "DataPC/", m_pDataArchive);
+    pPath->AddRoot("bundles", "DataPC/Bundles", m_pDataArchive);
+    pPath->AddRoot("objects", "DataPC/Objects", m_pDataArchive);
+    pPath->AddRoot("argot", "./commondata/scripts", m_pDataArchive);
+    pPath->AddRoot("common", "./commondata", m_pDataArchive);
+    AddVdriveRoot();
+}
+
+void GameApp::AddVdriveRoot()
+{
+    const char* pszName = nullptr;
+    const char* pszPath = nullptr;
+    Script::Datum* pOptions = GameOptions::GetRoot();
+    IXMultiStorage* pPath = GetSearchPath();
+    if (pPath && pOptions && pOptions->IndexOf("VdriveName") >= 0 && pOptions->IndexOf("VdrivePath") >= 0 &&
+        XSUCCEEDED(Script::AsText(pOptions, "VdriveName", &pszName)) &&
+        XSUCCEEDED(Script::AsText(pOptions, "VdrivePath", &pszPath)))
+    {
+        m_strVdriveName = pszName;
+        pPath->AddRoot(pszName, pszPath, nullptr);
+    }
+}
+
+void GameApp::UnmountDataRoots()
+{
+    IXMultiStorage* pPath = GetSearchPath();
+    if (!pPath)
+        return;
+    for (const char* pszRoot : {"data", "bundles", "objects", "argot", "common"})
+        pPath->RemoveRoot(pszRoot);
+    if (!m_strVdriveName.IsEmpty())
+        pPath->RemoveRoot(m_strVdriveName);
+}
+
+namespace
+{
+// The zip manager singleton, with a reference for the caller.
+IXZipManager* ZipManager()
+{
+    IXZipManager* pManager = XZipManager::GetInstance();
+    if (pManager)
+        pManager->AddRef();
+    return pManager;
+}
+} // namespace
+
+void GameApp::OpenDataArchive()
+{
+    UnmountDataRoots();
+    IXZipManager* pZip = ZipManager();
+    if (m_pDataArchive)
+        m_pDataArchive->Release();
+    m_pDataArchive = nullptr;
+    if (m_pDataFile)
+        m_pDataFile->Release();
+    m_pDataFile = nullptr;
+    IXMultiStorage* pPath = GetSearchPath();
+    if (pZip && pPath &&
+        XSUCCEEDED(pPath->OpenStream("zips:/data.zip", kStreamOpenRead | kStreamOpenQuiet, &m_pDataFile)) &&
+        m_pDataFile)
+        QOR_CHECK(XSUCCEEDED(pZip->OpenArchiveFromStream(m_pDataFile, &m_pDataArchive)), "((HRESULT)(Result) >= 0)");
+    if (!m_pDataArchive)
+        Log(XUnitContext::kInfo, "**** FINAL BUILD AND NO ZIP ****");
+    if (pZip)
+        pZip->Release();
+    MountDataRoots();
+}
+
+void GameApp::OpenScriptArchive()
+{
+    IXZipManager* pZip = ZipManager();
+    if (m_pScriptArchive)
+        m_pScriptArchive->Release();
+    m_pScriptArchive = nullptr;
+    // The passphrase, NUL-terminated and padded with zeros, is the key.
+    static_assert(sizeof(QOR_SCRIPT_PASSPHRASE) == 32, "the script passphrase has 31 characters");
+    uint8_t aKey[32] = {};
+    std::memcpy(aKey, QOR_SCRIPT_PASSPHRASE, sizeof(aKey));
+    XCryptSymKeyFile* pCipher = new XCryptSymKeyFile();
+    pCipher->AddRef();
+    XStreamStats stats = {};
+    XMemoryStream* pMemory = nullptr;
+    if (pZip && XSUCCEEDED(pCipher->Open("common:/scripts.rpg", aKey)) && XSUCCEEDED(pCipher->Stat(&stats)))
+    {
+        pMemory = XMemoryStream::CreateInstance();
+        pMemory->AddRef();
+        XStreamBuffer buffer = {};
+        uint32_t nRead = 0;
+        const bool bRead = XSUCCEEDED(pMemory->SetSize(stats.nSize)) && XSUCCEEDED(pMemory->GetBuffer(&buffer)) &&
+                           XSUCCEEDED(pCipher->Read(buffer.pBuffer, stats.nSize, &nRead)) && nRead == stats.nSize;
+        QOR_CHECK(bRead, "((HRESULT)(hRes) >= 0)");
+        pCipher->Close();
+        if (!bRead || XFAILED(pZip->OpenArchiveFromStream(pMemory, &m_pScriptArchive)))
+        {
+            if (m_pFileEvents)
+                m_pFileEvents->OnOpenFailed("common:/scripts.rpg");
+        }
+    }
+    std::memset(aKey, 0, sizeof(aKey));
+    pCipher->Release();
+    if (pMemory)
+        pMemory->Release();
+    if (pZip)
+        pZip->Release();
+    if (!m_pScriptArchive)
+    {
+        Log(XUnitContext::kInfo, "**** FINAL BUILD AND NO Encrypted scripts file ****");
+        return;
+    }
+    if (IXMultiStorage* pPath = GetSearchPath())
+    {
+        pPath->AddRoot("scripts", "./commondata", m_pScriptArchive);
+        pPath->AddRoot("xplatformscripts", "./", m_pScriptArchive);
+    }
+}
+
+// ---------------------------------------------------------------- life
+
+namespace
+{
+// Creates a service by class and adds it to the engine's task manager; a
+// class the program does not have yet is logged once and skipped.
+void AddServiceByClass(TaskManager* pTasks, REFGUID clsid, const char* pszName)
+{
+    IXUnknown* pUnknown = QorGetRezur()->CreateInstance(clsid);
+    if (!pUnknown)
+    {
+        XString strText;
+        strText.Format("no %s in this program: not created", pszName);
+        Log(XUnitContext::kInfo, strText);
+        return;
+    }
+    BaseTask* pTask = dynamic_cast<BaseTask*>(pUnknown);
+    if (pTasks && pTask)
+        pTasks->AddTask(pTask);
+    else
+    {
+        pUnknown->AddRef();
+        pUnknown->Release();
+    }
+}
+} // namespace
+
+bool GameApp::s_bAnalytics = true;
+
+namespace
+{
+// The card as the hidden probe window reads it, on the desktop's screen.
+void ProbeCard(GFXRendererOptions::CardProbe* pProbe)
+{
+    IXSystemServices* pServices = GameApp::GetSystemServices();
+    XGLProbe probe;
+    pServices->ProbeGL("Zarvik", false, &probe);
+    pProbe->strVendor = probe.strVendor.c_str();
+    pProbe->strRenderer = probe.strRenderer.c_str();
+    pServices->GetScreenSize(&pProbe->nScreenWidth, &pProbe->nScreenHeight);
+}
+} // namespace
+
+HRESULT GameApp::Run()
+{
+    return Qor3dAppBase::Run();
+}
+
+HRESULT GameApp::Initialise(uint32_t uSplitFlag)
+{
+    Step("display mode");
+    int32_t nScreenWidth = 0, nScreenHeight = 0;
+    GetSystemServices()->GetScreenSize(&nScreenWidth, &nScreenHeight);
+    m_nDesktopWidth = nScreenWidth;
+    m_nDesktopHeight = nScreenHeight;
+    m_Display.uWidth = 1024;
+    m_Display.uHeight = 768;
+
+    Step("roots");
+    if (IXMultiStorage* pPath = GetSearchPath())
+    {
+        static const char* const c_Roots[8][2] = {
+            {"root", "./"},          {"zips", "DataPC/"},           {"data", "DataPC/"},
+            {"video", "DataPC/Movies"}, {"audio", "./Audio"},       {"audioMars", "./AudioExtra/Mars"},
+            {"audioFunfair", "./AudioExtra/Funfair"}, {"audioPreOrder", "./AudioExtra/PreOrder"}};
+        for (const auto& root : c_Roots)
+            pPath->AddRoot(root[0], root[1], nullptr);
+    }
+
+    Step("file events");
+    if (!m_pFileEvents)
+    {
+        m_pFileEvents = new FailedOpenLogger();
+        m_pFileEvents->AddRef();
+    }
+    if (IXMultiStorage* pPath = GetSearchPath())
+        pPath->SetFileEventHandler(m_pFileEvents);
+
+    Step("game options");
+    GameOptions::Init();
+
+    Step("archives");
+    OpenDataArchive();
+    OpenScriptArchive();
+
+    Step("command line");
+    if (XCmdLine* pCmdLine = GetCommandLinePtr())
+        FixCommandLine(*pCmdLine);
+
+    Step("renderer options");
+    GFXRendererOptions::RendererOptions::SetProbeFunction(ProbeCard);
+    m_pRendererOptions = new GFXRendererOptions::RendererOptions();
+    m_pRendererOptions->Detect();
+    m_Display.uWidth = static_cast<uint32_t>(m_pRendererOptions->m_nWidth);
+    m_Display.uHeight = static_cast<uint32_t>(m_pRendererOptions->m_nHeight);
+    if (m_pRendererOptions->m_bFullScreen)
+        m_uDisplayFlags |= kDisplayFullScreen;
+    else
+        m_uDisplayFlags &= static_cast<uint8_t>(~kDisplayFullScreen);
+    m_Display.nVerticalSync = m_pRendererOptions->m_nVSync;
+    for (const XString& strOption : m_pRendererOptions->m_CompilerOptions)
+        m_ShaderDefines.push_back(strOption);
+
+    Step("options");
+    if (XCmdLine* pCmdLine = GetCommandLinePtr())
+        ProcessCommandLine(*pCmdLine);
+
+    Step("virtual drive");
+    AddVdriveRoot();
+
+    Step("platform");
+    if (g_PlatformHooks.pfnInit)
+        g_PlatformHooks.pfnInit();
+    Step("lobby");
+    if (m_uLobbyId && g_PlatformHooks.pfnSetPendingLobby)
+        g_PlatformHooks.pfnSetPendingLobby(m_uLobbyId);
+
+    Step("load game options");
+    GameOptions::Load();
+
+    Step("engine");
+    HRESULT Result = QorTaskAppBase::Initialise(uSplitFlag);
+    if (XFAILED(Result))
+        return Result;
+
+    Step("debug server");
+    Step("build information");
+    ReadBuildInfo();
+
+    Step("string tables");
+    if (IXGraphicalResourceManager* pManager = QorGetGraphicalResourceManager())
+    {
+        QOR_CHECK(XSUCCEEDED(pManager->LoadStringTables("bundles:/BundleStrings.qor")),
+                  "((HRESULT)(Result) >= 0) Failed to load string tables!");
+        QOR_CHECK(XSUCCEEDED(pManager->LoadShaderLibrary("bundles:/ShaderProgLibrary.qor")),
+                  "((HRESULT)(Result) >= 0) Failed to load shader program library!");
+    }
+
+    Step("services");
+    AddServiceByClass(GetTaskManager(), CLSID_SceneScriptMan, "SceneScriptMan");
+    AddServiceByClass(GetTaskManager(), CLSID_ShadowMan, "ShadowMan");
+
+    Step("render layers");
+    RegisterResourceCallbacks();
+    SetupRenderLayers();
+
+    Step("game tasks");
+    if (!m_pTaskMan)
+    {
+        m_pTaskMan = static_cast<TaskMan*>(TaskMan::QorCreate());
+        if (m_pTaskMan)
+        {
+            m_pTaskMan->AddRef();
+            if (GetTaskManager())
+                GetTaskManager()->AddTask(m_pTaskMan);
+        }
+    }
+    if (IXUnknown* pFlow = QorGetRezur()->CreateInstance(CLSID_GameFlow))
+    {
+        TaskObject* pRoot = dynamic_cast<TaskObject*>(pFlow);
+        if (m_pTaskMan && pRoot)
+            m_pTaskMan->SetRoot(pRoot);
+        else
+        {
+            pFlow->AddRef();
+            pFlow->Release();
+        }
+    }
+    else
+        Log(XUnitContext::kInfo, "no GameFlow in this program: the game task tree has no root");
+
+    Step("script system");
+    Result = Script::Init();
+
+    Step("render events");
+    AddServiceByClass(nullptr, CLSID_OglGameRenderEventHandler, "OglGameRenderEventHandler");
+
+    Step("shader defines");
+    Step("analytics");
+    if (s_bAnalytics && !m_pAnalyticsManager)
+        StartAnalytics(QOR_ANALYTICS_GAME_ID, QOR_ANALYTICS_KEY);
+    return Result;
+}
+
+HRESULT GameApp::Shutdown()
+{
+    Step("platform shutdown");
+    if (g_PlatformHooks.pfnStartShutdown)
+        g_PlatformHooks.pfnStartShutdown();
+    // A stuck platform must not hang the exit: the pump gets a bounded time.
+    if (g_PlatformHooks.pfnUpdate)
+    {
+        const uint32_t uStart = QorGetMilliseconds();
+        while (g_PlatformHooks.pfnUpdate())
+        {
+            if (QorGetMilliseconds() - uStart >= kPlatformShutdownMs)
+            {
+                Log(XUnitContext::kWarning, "the platform did not finish its shutdown within 10 s: leaving anyway");
+                break;
+            }
+            GetSystemServices()->Sleep(1);
+        }
+    }
+    Step("game options");
+    GameOptions::Term();
+    Step("engine");
+    if (m_pTaskMan)
+    {
+        m_pTaskMan->SetRoot(nullptr);
+        m_pTaskMan->Release();
+        m_pTaskMan = nullptr;
+    }
+    HRESULT Result = QorTaskAppBase::Shutdown();
+    Step("script system");
+    if (Script::IsInitialised())
+        Script::Term();
+    if (IXMultiStorage* pPath = GetSearchPath())
+        pPath->SetFileEventHandler(nullptr);
+    return Result;
+}
+
+void GameApp::Update(uint32_t uMilliseconds)
+{
+    QorTaskAppBase::Update(uMilliseconds);
+    IXCamera* pMain = m_pCamera; // borrowed, as in SetupRenderLayers
+    IXCamera* pFollow = m_pCameras[1];
+    if (!pMain || !pFollow)
+        return;
+    const XVector3f position = pMain->GetPosition();
+    const XVector3f target = pMain->GetTarget();
+    pFollow->SetPosition(position.x * m_afFollowScale[0] + m_afFollowOffset[0],
+                         position.y * m_afFollowScale[1] + m_afFollowOffset[1],
+                         position.z * m_afFollowScale[2] + m_afFollowOffset[2]);
+    pFollow->SetTarget(target.x * m_afFollowScale[0] + m_afFollowOffset[0],
+                       target.y * m_afFollowScale[1] + m_afFollowOffset[1],
+                       target.z * m_afFollowScale[2] + m_afFollowOffset[2]);
+    pFollow->SetFrustum(pMain->GetFrustum());
+}
+
+uint32_t GameApp::WindowEvent(Message* pMsg)
+{
+    if (!pMsg)
+        return 0;
+    GameState* pState = GameState::GetInstance();
+    switch (pMsg->GetMsgId())
+    {
+    case kMsgWindowClose:
+    case kMsgQuit:
+        // The game leaves through its flow: the running flag stays set.
+        if (pState->GetGoal() != kGameState_Exit)
+            pState->Request(kGameState_Exit);
+        return 1;
+    case kMsgWindowShow:
+    case kMsgAppActivate:
+        if (m_bMinimisedOnDeactivate)
+        {
+            m_uDisplayFlags |= kDisplayToggle;
+            m_bMinimisedOnDeactivate = 0;
+            GetSystemServices()->MaximiseWindow();
+        }
+        break;
+    case kMsgAppDeactivate:
+        if ((m_uDisplayFlags & kDisplayFullScreen) && !(m_uDisplayFlags & (kDisplayToggle | kDisplayChange)) &&
+            !QorIsEngineShutDown() && pState->GetGoal() != kGameState_Exit)
+        {
+            m_bMinimisedOnDeactivate = 1;
+            m_uDisplayFlags |= kDisplayToggle;
+        }
+        break;
+    case kMsgToggleFullScreen:
+        m_uDisplayFlags |= kDisplayToggle;
+        break;
+    default:
+        break;
+    }
+    return 0;
+}

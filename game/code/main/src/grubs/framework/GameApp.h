@@ -1,0 +1,168 @@
+// The game's application object: on top of the engine's task application it
+// mounts the game's data roots and archives, takes the game's options and
+// language, reads the build information, composes the picture from cameras
+// and named render layers, registers the named creation callbacks and
+// creates the game's services and task tree.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "qorhelp/IXCamera.h"
+#include "xapp/QorTaskAppBase.h"
+#include "xbase/QorPtr.h"
+#include "xbase/XString.h"
+
+class IXStorage;
+class IXStream;
+class IXSystemServices;
+class XCmdLine;
+
+namespace GFXRendererOptions
+{
+class RendererOptions;
+}
+
+// The platform bridge as start-up and shutdown see it; the default does
+// nothing and reports its pump empty. The platform services plug in here.
+struct GamePlatformHooks
+{
+    void (*pfnInit)() = nullptr;
+    void (*pfnSetPendingLobby)(uint64_t uLobbyId) = nullptr;
+    void (*pfnStartShutdown)() = nullptr;
+    // One pump of the bridge; true while work is still pending.
+    bool (*pfnUpdate)() = nullptr;
+    // The platform's language name, or null when it has none.
+    const char* (*pfnGetLanguage)() = nullptr;
+};
+void SetGamePlatformHooks(const GamePlatformHooks& hooks);
+const GamePlatformHooks& GetGamePlatformHooks();
+
+class GameApp : public QorHelp::QorTaskAppBase
+{
+public:
+    enum eLocale : uint32_t
+    {
+        kLocale_Europe = 0,
+        kLocale_US = 1,
+        kLocale_Korea = 2,
+        kLocale_Japan = 3,
+    };
+    enum eLanguage : uint32_t
+    {
+        kLanguage_English,
+        kLanguage_USEnglish,
+        kLanguage_Czech,
+        kLanguage_French,
+        kLanguage_German,
+        kLanguage_Italian,
+        kLanguage_Japanese,
+        kLanguage_Polish,
+        kLanguage_Russian,
+        kLanguage_Spanish,
+        kLanguage_Count
+    };
+    // The HUD area's width; its height follows the window's shape.
+    static constexpr float kHudWidth = 480.0f;
+    // The main frustum's vertical tangent (about 29.4 degrees of view).
+    static constexpr float kMainTangent = 0.26229808f;
+    // How long shutdown waits for the platform bridge to go idle.
+    static constexpr uint32_t kPlatformShutdownMs = 10000;
+    static const char* const kResourceCallbackNames[19];
+
+    GameApp();
+    ~GameApp() override;
+    static GameApp* Get();
+
+    uint32_t WindowEvent(Message* pMsg) override;
+    HRESULT Run() override;
+    HRESULT Initialise(uint32_t uSplitFlag) override;
+    HRESULT Shutdown() override;
+    void Update(uint32_t uMilliseconds) override;
+    void ProcessOption(const XString& strName, const XString& strValue) override;
+
+    // A plain start and a start by a lobby invitation read the
+    // configuration file.
+    void FixCommandLine(XCmdLine& cmdLine);
+
+    void SelectLanguage();
+    uint32_t GetLanguage() const;
+    uint32_t GetLocale() const { return kLocale; }
+    const char* GetLanguageFileName(uint32_t uLanguage) const;
+    static const char* GetPlatformLanguageName(uint32_t uLanguage);
+
+    int32_t FindShaderDefine(const char* pszPrefix) const;
+    const std::vector<XString>& GetShaderDefines() const { return m_ShaderDefines; }
+
+    void ReadBuildInfo();
+    float GetVersion() const { return m_fVersion; }
+    const char* GetBuildName() const { return m_szBuildName; }
+    int32_t GetChangeList() const { return m_nChangeList; }
+    int32_t GetSteamBuild() const { return m_nSteamBuild; }
+
+    void RegisterResourceCallbacks();
+    void SetupRenderLayers();
+
+    void OpenDataArchive();
+    void OpenScriptArchive();
+    void MountDataRoots();
+    void UnmountDataRoots();
+    // The root "?VdriveName" at "VdrivePath" of the game options, when both
+    // are there.
+    void AddVdriveRoot();
+
+    uint64_t GetLobbyId() const { return m_uLobbyId; }
+    bool IsFxaaRequested() const { return m_bFxaa != 0; }
+    IXCamera* GetCamera(uint32_t uIndex) const { return uIndex < 8 ? m_pCameras[uIndex] : nullptr; }
+    const XCameraFrustum& GetMainFrustum() const { return m_MainFrustum; }
+    float GetAspect() const { return m_fAspect; }
+    const float* GetHudArea() const { return m_afHud; }
+    bool HasScriptRoots() const { return m_pScriptArchive != nullptr; }
+    GFXRendererOptions::RendererOptions* GetRendererOptions() const { return m_pRendererOptions.Get(); }
+
+    // Analytics start with the game's id and key unless switched off.
+    static void SetAnalyticsEnabled(bool bEnabled) { s_bAnalytics = bEnabled; }
+
+    static void SetSystemServices(IXSystemServices* pServices);
+    static IXSystemServices* GetSystemServices();
+
+protected:
+    // The seams the render-layer set-up draws through: the engine's layer
+    // operation, the window's shadow render targets, a new camera.
+    virtual HRESULT AssignLayer(const char* pszLayers, IXCamera* pCamera);
+    virtual HRESULT SetShadowTargetCamera(const char* pszTarget, IXCamera* pCamera);
+    virtual IXCamera* CreateCamera();
+    // Hands one named creation callback to the graphical resource manager.
+    virtual HRESULT SetResourceCallback(const char* pszName, void (*pfnFunction)());
+    // Where the steps of Initialise are written (tests read the order).
+    virtual void Step(const char* pszStep);
+
+    IXCamera* m_pCameras[8] = {};
+    float m_afFollowScale[3] = {1.0f, 1.0f, 1.0f};
+    float m_afFollowOffset[3] = {};
+    XCameraFrustum m_MainFrustum = {};
+    float m_fAspect = 1.0f;
+    float m_fTanX = 0.0f, m_fTanY = 0.0f;
+    float m_afHud[10] = {}; // width, height, four corners
+    uint32_t kLocale = kLocale_Europe;
+    uint32_t m_bLanguageIsSet = 0;
+    uint32_t kLanguage = kLanguage_English;
+    IXStream* m_pDataFile = nullptr;
+    IXStorage* m_pDataArchive = nullptr;
+    IXStorage* m_pScriptArchive = nullptr;
+    uint8_t m_bLobbyFollows = 0;
+    uint64_t m_uLobbyId = 0;
+    uint8_t m_bFxaa = 0;
+    uint8_t m_bMinimisedOnDeactivate = 0;
+    std::vector<XString> m_ShaderDefines;
+    QorPtr<GFXRendererOptions::RendererOptions> m_pRendererOptions;
+    class FailedOpenLogger* m_pFileEvents = nullptr;
+    float m_fVersion = 0.0f;
+    char m_szBuildName[32] = "MS#1";
+    int32_t m_nChangeList = 0;
+    int32_t m_nSteamBuild = 0;
+    XString m_strVdriveName;
+    int32_t m_nDesktopWidth = 0, m_nDesktopHeight = 0;
+    class TaskMan* m_pTaskMan = nullptr;
+    static bool s_bAnalytics;
+};
