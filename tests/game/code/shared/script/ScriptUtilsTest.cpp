@@ -184,9 +184,9 @@ TEST_F(ScriptUtilsTest, WritersReplaceExistingValuesOnly)
     EXPECT_EQ(f, 0.5f);
     EXPECT_EQ(Script::SetNumber(m_pRoot, "Volume", 42u), S_OK);
     EXPECT_EQ(m_pRoot->Find("Volume")->GetValue().GetKind(), Script::kToken_Unsigned);
-    EXPECT_EQ(Script::SetText(m_pRoot, "Name", "Worm"), S_OK);
+    EXPECT_EQ(Script::SetText(m_pRoot, "Name", "Scout"), S_OK);
     EXPECT_EQ(Script::SetText(m_pRoot, "Name", "bad \" quote"), E_FAIL);
-    EXPECT_STREQ(m_pRoot->Find("Name")->GetValue().GetText(), "Worm");
+    EXPECT_STREQ(m_pRoot->Find("Name")->GetValue().GetText(), "Scout");
 
     ScriptTest::ClearReports();
     const int32_t nBefore = m_pRoot->GetCount();

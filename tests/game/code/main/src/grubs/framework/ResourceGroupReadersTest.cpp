@@ -113,7 +113,7 @@ TEST_F(ResourceGroupReadersTest, RecordsReadTheirKeysAndKeepDefaultsForMissingOn
          "Stone = { Type = \"GraveStone\"; Gravestone = { Name = \"N\"; Desc = \"D\"; Resource = \"R\"; MappedPath = "
          "\"M\"; FEScaleMultiplier = 0.5; FEOffset = { x = 1; y = 2; z = 3; } } }\n"
          "BareStone = { Type = \"GraveStone\"; Gravestone = { } }\n"
-         "Worm = { Type = \"GrubClass\"; GrubClass = { Name = \"N\"; ShortName = \"S\"; MeshResource = \"M\"; "
+         "Scout = { Type = \"GrubClass\"; GrubClass = { Name = \"N\"; ShortName = \"S\"; MeshResource = \"M\"; "
          "EyeLevel = 4.5; SpeechPitch = 1.25; } }\n"
          "Dance = { Type = \"VictoryDance\"; VictoryDance = { AnimName = \"A\"; FEOffset = { x = 4; y = 5; z = 6; } } }\n"
          "Castle = { Type = \"Fort\"; Fort = { Name = \"N\"; GameName = \"Castle\"; FEScaleMultiplier = 3; } }\n"
@@ -149,14 +149,14 @@ TEST_F(ResourceGroupReadersTest, RecordsReadTheirKeysAndKeepDefaultsForMissingOn
     EXPECT_STREQ(static_cast<const char*>(str), "R");
 
     GrubClassEntry grub;
-    ASSERT_EQ(ResourceGroupGrubClass::GetEntryByName("Worm", &grub), S_OK);
+    ASSERT_EQ(ResourceGroupGrubClass::GetEntryByName("Scout", &grub), S_OK);
     EXPECT_FLOAT_EQ(grub.EyeLevel, 4.5f);
     EXPECT_FLOAT_EQ(grub.SpeechPitch, 1.25f);
     EXPECT_FLOAT_EQ(grub.DefaultBlendRate, 0.03f);
     EXPECT_FLOAT_EQ(grub.DefaultNeckInertia, 2.0f);
     EXPECT_FLOAT_EQ(grub.DefaultNeckBlend, 6.0f);
     const char* pszText = nullptr;
-    ASSERT_EQ(ResourceGroupMan::GetGrubClassShortName("worm", &pszText), S_OK);
+    ASSERT_EQ(ResourceGroupMan::GetGrubClassShortName("scout", &pszText), S_OK);
     EXPECT_STREQ(pszText, "S");
 
     VictoryDanceEntry dance;
