@@ -148,5 +148,12 @@ public:
     // True when presenting a frame waits for the display's vertical blank,
     // which then paces the main loop.
     virtual bool IsVSyncInEffect() = 0;
+    // One value of the current render state that the application sets for
+    // its programs to read (the game: 1.0 in its menus, 0 in play).
+    virtual void SetRenderStateValue(float fValue) = 0;
+    virtual float GetRenderStateValue() = 0;
+    // Programs compile as the scenes that use them load, so compiling the
+    // whole program library at once has nothing left to do: S_OK.
+    virtual HRESULT CompileShaderProgramLibrary() = 0;
 };
 QOR_DECLARE_IID(IXRenderManager, IID_IXRenderManager);

@@ -126,6 +126,9 @@ public:
     int32_t GetRenderValue() override { return m_nRenderValue; }
     IXWindow* GetWindow() override;
     bool IsVSyncInEffect() override { return m_bVSync; }
+    void SetRenderStateValue(float fValue) override { m_fRenderStateValue = fValue; }
+    float GetRenderStateValue() override { return m_fRenderStateValue; }
+    HRESULT CompileShaderProgramLibrary() override { return S_OK; }
 
     // IXOpenGLRenderManager
     HRESULT SetOption0(bool bOn) override { return SetOptionBit(0, bOn); }
@@ -224,6 +227,7 @@ private:
 
     uint8_t m_uOptions = 0; // bits 0, 1, 2 and 4
     int32_t m_nRenderValue = 0;
+    float m_fRenderStateValue = 0.0f;
     void* m_pExternalWindow = nullptr;
 
     XWindowEventCallback m_pfnEventCallback = nullptr;

@@ -1,0 +1,876 @@
+#include "grubs/framework/GameFlow.h"
+
+#include <cstring>
+
+#include "grubs/framework/Audit.h"
+#include "grubs/framework/GameApp.h"
+#include "grubs/framework/GameFlowHooks.h"
+#include "grubs/framework/GameIds.h"
+#include "grubs/framework/GameOptions.h"
+#include "grubs/framework/GameState.h"
+#include "grubs/framework/GameUnit.h"
+#include "grubs/framework/ReplayMan.h"
+#include "grubs/framework/ResourceGroupMan.h"
+#include "grubs/framework/TaskMan.h"
+#include "grubs/framework/Trackable.h"
+#include "script/ScriptUtils.h"
+#include "xapp/TaskManager.h"
+#include "xbase/QorClassManager.h"
+#include "xbase/Win32Storage.h"
+#include "xbase/XDebug.h"
+#include "xbase/XString.h"
+
+QOR_IMPLEMENT_TASK_CLASS(BaseFlowEnder, BaseManager, XEntityClass, &CLSID_BaseFlowEnder, &g_GameUnit)
+QOR_IMPLEMENT_TASK_CLASS(BaseFlowLogic, BaseManager, XEntityClass, &CLSID_BaseFlowLogic, &g_GameUnit)
+QOR_IMPLEMENT_TASK_CLASS(GameFlow, BaseManager, XEntityClass, &CLSID_GameFlow, &g_GameUnit)
+
+uint8_t g_UiLock = 0;
+uint32_t g_InviteCodaCount = 0;
+GameFlow* GameFlow::c_pTheInstance = nullptr;
+// The one boot movie: the studio's logo.
+const char* const GameFlow::kBootMovies[2] = {"video:/ZarvikStudioLogo.ogv", nullptr};
+
+namespace
+{
+GameFlowHooks g_DefaultHooks;
+GameFlowHooks* g_pHooks = &g_DefaultHooks;
+uint32_t g_MoviePosition = 0;
+
+struct StepName
+{
+    GameFlow::Step step;
+    const char* pszName;
+};
+#define QOR_FLOW_STEP(Name) {&GameFlow::Name, "GameFlow::" #Name}
+const StepName c_StepNames[] = {
+    QOR_FLOW_STEP(StepStart),           QOR_FLOW_STEP(StepWaitStart),       QOR_FLOW_STEP(StepInitCore),
+    QOR_FLOW_STEP(StepLoadBootGui),     QOR_FLOW_STEP(StepWaitSignIn),      QOR_FLOW_STEP(StepQueueMainBundles),
+    QOR_FLOW_STEP(StepDelay3),          QOR_FLOW_STEP(StepDelay2),          QOR_FLOW_STEP(StepDelay1),
+    QOR_FLOW_STEP(StepKillScreen),      QOR_FLOW_STEP(StepLegalScreen),     QOR_FLOW_STEP(StepLegalWait),
+    QOR_FLOW_STEP(StepLegalDone),       QOR_FLOW_STEP(StepBootMovie),       QOR_FLOW_STEP(StepCheckMovies),
+    QOR_FLOW_STEP(StepMovieWait),       QOR_FLOW_STEP(StepMoviesDone),      QOR_FLOW_STEP(StepLoadWeapons),
+    QOR_FLOW_STEP(StepFadeToLoading),   QOR_FLOW_STEP(StepDrawLoading),     QOR_FLOW_STEP(StepLoadGameData),
+    QOR_FLOW_STEP(StepCreateDebugText), QOR_FLOW_STEP(StepApplyBoot),       QOR_FLOW_STEP(StepRequestFrontEnd),
+    QOR_FLOW_STEP(StepWaitFrontEnd),    QOR_FLOW_STEP(StepEnterFrontEnd),   QOR_FLOW_STEP(StepFrontEndEntered),
+    QOR_FLOW_STEP(StepWaitPortal),      QOR_FLOW_STEP(StepResume2),         QOR_FLOW_STEP(StepResume1),
+    QOR_FLOW_STEP(StepFrontEndIdle),    QOR_FLOW_STEP(StepFrontEndCheck),   QOR_FLOW_STEP(StepPlatformReset),
+    QOR_FLOW_STEP(StepLeave),           QOR_FLOW_STEP(StepChooseNext),      QOR_FLOW_STEP(StepEnterMatch),
+    QOR_FLOW_STEP(StepMatchStarting),   QOR_FLOW_STEP(StepMatchRunning),    QOR_FLOW_STEP(StepMatchOver),
+    QOR_FLOW_STEP(StepExit),            QOR_FLOW_STEP(StepExitWait),        QOR_FLOW_STEP(StepShutdown),
+    QOR_FLOW_STEP(StepIdle),            QOR_FLOW_STEP(OverrideWaitFade),    QOR_FLOW_STEP(OverrideShowLoading),
+    QOR_FLOW_STEP(OverrideHideLoading),
+};
+#undef QOR_FLOW_STEP
+
+struct BundleFile
+{
+    uint32_t uBit;
+    const char* pszPath;
+};
+const BundleFile c_Bundles[] = {
+    {0x0001, "bundles:/SuperBundle.bdl"},     {0x0002, "bundles:/Startup.bdl"},
+    {0x0004, "bundles:/Temp.bdl"},            {0x0008, "bundles:/SuperBundleWii.bdl"},
+    {0x0010, "bundles:/Gui.bdl"},             {0x0020, "bundles:/Editor.bdl"},
+    {0x0040, "bundles:/GuiBackMain.bdl"},     {0x0200, "bundles:/Weapons.bdl"},
+    {0x0400, "bundles:/In-Game.bdl"},         {0x0800, "bundles:/WeaponParticles.bdl"},
+    {0x1000, "bundles:/Splash.bdl"},          {0x2000, "bundles:/BootGui.bdl"},
+    {0x4000, "bundles:/font.bdl"},            {0x8000, "bundles:/core.bdl"},
+};
+
+// The resource group lists loading reads, folder by folder, in order.
+struct GroupFiles
+{
+    const char* pszFolder;
+    const char* const* ppszFiles;
+    uint32_t uCount;
+};
+const char* const c_Scripts[] = {"Campaigns.txt",    "Themes.txt",        "Speech.txt",        "GraveStones.txt",
+                                 "GrubAttachments.txt", "GrubClasses.txt", "VictoryDances.txt", "Reduz.txt",
+                                 "HealthBars.txt",   "FeToys.txt",        "Moods.txt",         "HelpDialogs.txt",
+                                 "ProgressLocks.txt"};
+const char* const c_Themes[] = {"FarmToys.txt",  "SewerToys.txt",  "RockPoolToys.txt",
+                                "MarsToys.txt",  "FunfairToys.txt", "GardenToys.txt"};
+const char* const c_Screens[] = {"ContentsMainMenu.txt",     "ContentsAudio.txt",    "ContentsManageGrubs.txt",
+                                 "ContentsLeaderboards.txt", "ContentsCustomisation.txt", "ContentsOnline.txt",
+                                 "ContentsTitle.txt",        "ContentsCampaign.txt", "ContentsCredits.txt"};
+const char* const c_Physics[] = {"objectlibrary.txt"};
+const char* const c_Equip[] = {"EquipEnabled.txt"};
+const GroupFiles c_GroupFiles[] = {
+    {"scripts:/Scripts/", c_Scripts, 13},     {"scripts:/Scripts/Themes/", c_Themes, 6},
+    {"scripts:/Scripts/Screens/", c_Screens, 9}, {"scripts:/Scripts/physics/", c_Physics, 1},
+    {"scripts:/Scripts/Equip/", c_Equip, 1},
+};
+
+// A manager by class name: none when the program does not have the class
+// yet, the existing one's class when one lives, else a new one added to the
+// engine's task manager.
+void GetOrCreateService(const char* pszClass)
+{
+    QorClass* pClass = QorClassManager::FindClass(pszClass);
+    if (!pClass || pClass->GetInstanceCount() != 0)
+        return;
+    IXUnknown* pUnknown = pClass->CreateInstance();
+    BaseTask* pTask = dynamic_cast<BaseTask*>(pUnknown);
+    if (pTask && TaskManager::GetInstance())
+        TaskManager::GetInstance()->AddTask(pTask);
+    else if (pUnknown)
+    {
+        pUnknown->AddRef();
+        pUnknown->Release();
+    }
+}
+
+bool ReadOption(const char* pszPath, uint32_t* puValue)
+{
+    const Script::Datum* pRoot = GameOptions::GetRoot();
+    return pRoot && XSUCCEEDED(Script::ToNumber(pRoot, pszPath, puValue));
+}
+} // namespace
+
+void GameFlow::SetHooks(GameFlowHooks* pHooks)
+{
+    g_pHooks = pHooks ? pHooks : &g_DefaultHooks;
+}
+
+GameFlowHooks* GameFlow::GetHooks()
+{
+    return g_pHooks;
+}
+
+uint32_t GameFlow::GetMoviePosition()
+{
+    return g_MoviePosition;
+}
+
+void GameFlow::SetMoviePosition(uint32_t uPosition)
+{
+    g_MoviePosition = uPosition;
+}
+
+GameFlow::GameFlow() : m_Step(&GameFlow::StepStart)
+{
+    c_pTheInstance = this;
+}
+
+GameFlow::~GameFlow()
+{
+    if (c_pTheInstance == this)
+        c_pTheInstance = nullptr;
+}
+
+const char* GameFlow::GetStepName(Step step)
+{
+    for (const StepName& entry : c_StepNames)
+        if (entry.step == step)
+            return entry.pszName;
+    return "";
+}
+
+int32_t GameFlow::LogicalUpdate(uint32_t uClock)
+{
+    if (m_Override)
+    {
+        (this->*m_Override)();
+        return static_cast<int32_t>(kStepMs);
+    }
+    if (m_Step != m_Logged)
+    {
+        m_Logged = m_Step;
+        g_pHooks->OnStep(GetStepName(m_Step));
+    }
+    (this->*m_Step)();
+    return static_cast<int32_t>(kStepMs);
+}
+
+int32_t GameFlow::GraphicalUpdate(uint32_t uClock)
+{
+    ++m_FramesSincePush;
+    m_Drawn = 1;
+    return 0;
+}
+
+// --- Bundles -------------------------------------------------------------
+
+const char* GameFlow::GetBundlePath(uint32_t uBit)
+{
+    for (const BundleFile& entry : c_Bundles)
+        if (entry.uBit == uBit)
+            return entry.pszPath;
+    return "";
+}
+
+void GameFlow::LoadBundles(uint32_t uBit)
+{
+    if (m_BundleMask & uBit)
+        return;
+    const char* pszPath = GetBundlePath(uBit);
+    if (!*pszPath)
+    {
+        // A mask that is not one bundle's bit loads nothing and keeps no bit.
+        XString strText;
+        strText.Format("false (mask 0x%04X names the bundle path \"\")", uBit);
+        QOR_CHECK_TEXT(false, strText);
+        return;
+    }
+    m_BundleMask |= uBit;
+    const HRESULT hRes = g_pHooks->LoadBundle(pszPath);
+    QOR_CHECK(XSUCCEEDED(hRes), "((HRESULT)(hRes) >= 0)");
+}
+
+void GameFlow::UnloadBundles(uint32_t uBit)
+{
+    if (!(m_BundleMask & uBit))
+        return;
+    m_BundleMask &= ~uBit;
+    const char* pszPath = GetBundlePath(uBit);
+    if (*pszPath)
+        g_pHooks->UnloadBundle(pszPath);
+}
+
+void GameFlow::QueueBundles(uint32_t uMask)
+{
+    m_BundleQueue.push_back(uMask);
+    m_FramesSincePush = 0;
+}
+
+bool GameFlow::PumpBundleQueue()
+{
+    if (m_FramesSincePush < 2)
+        return true;
+    if (m_BundleQueue.empty())
+        return false;
+    const uint32_t uMask = m_BundleQueue.back();
+    m_BundleQueue.pop_back();
+    LoadBundles(uMask);
+    return true;
+}
+
+// --- UI lock and invite follow-ups ---------------------------------------
+
+void GameFlow::LockUi(bool bGuiInput)
+{
+    QOR_CHECK(!g_UiLock, "!g_UiLock");
+    g_UiLock = 1;
+    if (bGuiInput)
+        g_pHooks->LockGuiInputAllUsers(true);
+}
+
+void GameFlow::ReleaseUi()
+{
+    QOR_CHECK(g_UiLock, "g_UiLock");
+    g_UiLock = 0;
+    g_pHooks->LockGuiInputAllUsers(false);
+}
+
+void GameFlow::EndInviteCoda()
+{
+    if (QOR_CHECK(g_InviteCodaCount > 0, "g_InviteCodaCount > 0"))
+        --g_InviteCodaCount;
+}
+
+// --- Override steps ------------------------------------------------------
+
+void GameFlow::OverrideWaitFade()
+{
+    if (!g_pHooks->IsFadeInProgress())
+        m_Override = nullptr;
+}
+
+void GameFlow::OverrideShowLoading()
+{
+    if (g_pHooks->IsFadeInProgress())
+        return;
+    g_pHooks->LoadingShow();
+    g_pHooks->LoadingFadeFromBlack();
+    m_Override = &GameFlow::OverrideWaitFade;
+}
+
+void GameFlow::OverrideHideLoading()
+{
+    if (g_pHooks->IsFadeInProgress())
+        return;
+    g_pHooks->LoadingRelease();
+    g_pHooks->LoadingFadeFromBlack();
+    m_Override = &GameFlow::OverrideWaitFade;
+}
+
+// --- Start-up ------------------------------------------------------------
+
+void GameFlow::StepStart()
+{
+    GetOrCreateService("FadeMan");
+    LockUi(false);
+    g_pHooks->StartAnalyticsIfMissing();
+    g_pHooks->RecordView();
+    m_Step = &GameFlow::StepWaitStart;
+}
+
+void GameFlow::StepWaitStart()
+{
+    m_Step = &GameFlow::StepInitCore;
+}
+
+void GameFlow::StepInitCore()
+{
+    LoadBundles(kBundle_Startup);
+    LoadBundles(kBundle_Core);
+    LoadBundles(kBundle_Font);
+    g_pHooks->InputInit();
+    g_pHooks->GuiSetUpCore();
+    g_pHooks->LockGuiInputAllUsers(true);
+    g_pHooks->SetUpFrontEndNavigation();
+    if (GameApp* pApp = GameApp::Get())
+    {
+        pApp->SelectLanguage();
+        g_pHooks->LoadLanguageText(pApp->GetLanguageFileName(pApp->GetLanguage()));
+    }
+    g_pHooks->LoadingInitTips();
+    g_pHooks->SetUpFrontEndCamera();
+    static const float c_Black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    g_pHooks->SetScreenClear(true, c_Black);
+    m_Step = &GameFlow::StepLoadBootGui;
+}
+
+void GameFlow::StepLoadBootGui()
+{
+    LoadBundles(kBundle_BootGui);
+    g_pHooks->LoadLayout("data:/FrontEnd.gui");
+    g_pHooks->RegisterFrontEndItems();
+    m_Step = &GameFlow::StepWaitSignIn;
+}
+
+void GameFlow::StepWaitSignIn()
+{
+    const int32_t nMatron = g_pHooks->GetMatronResult();
+    if (nMatron == GameFlowHooks::kResult_Pending)
+        return;
+    if (nMatron == GameFlowHooks::kResult_Running && g_pHooks->IsSignedIn() &&
+        g_pHooks->GetLoginBridgeResult() == GameFlowHooks::kResult_Pending)
+        return;
+    g_pHooks->StartInputService();
+    GetOrCreateService("RawInputTranslator");
+    g_pHooks->LoadComputerTeams("scripts:/AIStables.txt");
+    GetOrCreateService("SoundResourceMan");
+    m_Step = &GameFlow::StepQueueMainBundles;
+}
+
+void GameFlow::StepQueueMainBundles()
+{
+    QueueBundles(kBundle_Gui);
+    QueueBundles(kBundle_InGame);
+    QueueBundles(kBundle_WeaponParticles);
+    m_Step = &GameFlow::StepDelay3;
+}
+
+void GameFlow::StepDelay3()
+{
+    m_Step = &GameFlow::StepDelay2;
+}
+
+void GameFlow::StepDelay2()
+{
+    m_Step = &GameFlow::StepDelay1;
+}
+
+void GameFlow::StepDelay1()
+{
+    m_Step = &GameFlow::StepKillScreen;
+}
+
+void GameFlow::StepKillScreen()
+{
+    g_pHooks->KillScreen();
+    m_Step = &GameFlow::StepLegalScreen;
+}
+
+void GameFlow::StepLegalScreen()
+{
+    g_pHooks->CreateScreen("ScreenLegal");
+    m_Deadline = g_pHooks->GetMilliseconds() + kLegalMs;
+    m_SkipLatch = 1;
+    QueueBundles(kBundle_SuperBundle);
+    m_Step = &GameFlow::StepLegalWait;
+}
+
+void GameFlow::StepLegalWait()
+{
+    if (PumpBundleQueue())
+        return;
+    // The deadline is compared by difference, so a timer that wraps during
+    // the legal screen still ends it.
+    const bool bExpired = static_cast<int32_t>(g_pHooks->GetMilliseconds() - m_Deadline) >= 0;
+    if (!bExpired && GameState::GetInstance()->GetGoal() != kGameState_Exit)
+        return;
+    m_SkipLatch = 0;
+    m_Step = &GameFlow::StepLegalDone;
+}
+
+void GameFlow::StepLegalDone()
+{
+    static const float c_Shadow[4] = {0.75f, 0.75f, 0.75f, 1.0f};
+    static const float c_Water[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    g_pHooks->ResetSkylight();
+    g_pHooks->CreateShadowColourUniform(c_Shadow);
+    g_pHooks->CreateWaterColourUniform(c_Water);
+    g_pHooks->KillScreen();
+    m_Step = &GameFlow::StepBootMovie;
+}
+
+void GameFlow::StepBootMovie()
+{
+    const char* pszMovie = g_MoviePosition < 1 ? kBootMovies[g_MoviePosition] : nullptr;
+    if (!pszMovie)
+    {
+        g_MoviePosition = 0;
+        m_Step = &GameFlow::StepMoviesDone;
+        return;
+    }
+    g_pHooks->KillScreen();
+    g_pHooks->CreateScreen("BootVideo");
+    g_pHooks->LoadingFadeFromBlack();
+    g_pHooks->SetBootVideo(pszMovie, g_pHooks->GetAspect() >= 1.6f);
+    ++g_MoviePosition;
+    m_Override = &GameFlow::OverrideWaitFade;
+    m_Step = &GameFlow::StepCheckMovies;
+}
+
+void GameFlow::StepCheckMovies()
+{
+    m_Drawn = 0;
+    uint32_t uShow = 1;
+    if (ReadOption("?ShowMovies", &uShow) && uShow == 0)
+        m_Step = &GameFlow::StepMoviesDone;
+    else
+        m_Step = &GameFlow::StepMovieWait;
+}
+
+void GameFlow::StepMovieWait()
+{
+    if (!m_Drawn)
+        return;
+    const bool bKey = g_pHooks->IsSkipKeyDown();
+    if (!bKey)
+        m_SkipLatch = 1;
+    const bool bSkip = g_pHooks->IsMovieSkippable() && m_SkipLatch && bKey;
+    if (g_pHooks->IsMoviePlaying() && GameState::GetInstance()->GetGoal() != kGameState_Exit && !bSkip)
+        return;
+    m_Step = &GameFlow::StepBootMovie;
+}
+
+void GameFlow::StepMoviesDone()
+{
+    g_pHooks->KillScreen();
+    m_Step = &GameFlow::StepLoadWeapons;
+}
+
+void GameFlow::StepLoadWeapons()
+{
+    LoadBundles(kBundle_Weapons);
+    m_Step = &GameFlow::StepFadeToLoading;
+}
+
+void GameFlow::StepFadeToLoading()
+{
+    UnloadBundles(kBundle_BootGui);
+    g_pHooks->KillScreen();
+    g_pHooks->LoadingFadeToBlack();
+    m_Override = &GameFlow::OverrideShowLoading;
+    m_Step = &GameFlow::StepDrawLoading;
+}
+
+void GameFlow::StepDrawLoading()
+{
+    g_pHooks->DrawFrameNow();
+    m_Step = &GameFlow::StepLoadGameData;
+}
+
+void GameFlow::StepLoadGameData()
+{
+    const HRESULT Result = g_pHooks->CompileShaderLibrary();
+    QOR_CHECK(XSUCCEEDED(Result), "((HRESULT)(Result) >= 0) Failed to compile shader program library!");
+    GetOrCreateService("ParticleMan");
+    if (!ResourceGroupMan::GetInstance())
+        GetOrCreateService("ResourceGroupMan");
+    GetOrCreateService("SaveGameMan");
+    g_pHooks->InitSaveData();
+    for (const char* pszClass : {"LandscapeMan", "RandomLandscape", "EffectsHelper", "PCTextChat"})
+        GetOrCreateService(pszClass);
+    if (!ReplayMan::GetInstance())
+        GetOrCreateService("ReplayMan");
+    if (ReplayMan* pReplays = ReplayMan::GetInstance())
+        pReplays->LoadReplayFile();
+    g_pHooks->LoadSoundGroups();
+    for (const GroupFiles& folder : c_GroupFiles)
+        for (uint32_t i = 0; i < folder.uCount; ++i)
+            ResourceGroupMan::LoadGroupFile(folder.pszFolder, folder.ppszFiles[i]);
+    g_pHooks->LoadSchemeList("scripts:/Scripts/Schemes/", "SchemeList.txt");
+    LoadBundles(kBundle_GuiBackMain);
+    if (GameApp* pApp = GameApp::Get())
+        g_pHooks->SetAntiAliasing(pApp->IsFxaaRequested());
+    g_pHooks->FeEnter();
+    g_pHooks->HideFrontEndItems();
+    m_Step = &GameFlow::StepCreateDebugText;
+}
+
+void GameFlow::StepCreateDebugText()
+{
+    g_pHooks->CreateDebugText();
+    m_Step = &GameFlow::StepApplyBoot;
+}
+
+void GameFlow::StepApplyBoot()
+{
+    GameState::GetInstance()->Apply();
+    m_Step = &GameFlow::StepRequestFrontEnd;
+}
+
+void GameFlow::StepRequestFrontEnd()
+{
+    GameState::GetInstance()->Request(kGameState_FrontEnd);
+    m_Step = &GameFlow::StepWaitFrontEnd;
+}
+
+void GameFlow::StepWaitFrontEnd()
+{
+    m_Step = &GameFlow::StepEnterFrontEnd;
+}
+
+// --- Front end -----------------------------------------------------------
+
+TaskObject* GameFlow::CreateChild(QorClass* pClass, const QorClass* pKind, const char* pszAssert)
+{
+    if (!pClass)
+        return nullptr;
+    IXUnknown* pUnknown = pClass->CreateInstance();
+    TaskObject* pObj = dynamic_cast<TaskObject*>(pUnknown);
+    if (!pObj)
+    {
+        if (pUnknown)
+        {
+            pUnknown->AddRef();
+            pUnknown->Release();
+        }
+        return nullptr;
+    }
+    if (pKind)
+        QOR_CHECK_TEXT(pObj->GetClass()->IsKindOf(pKind), pszAssert);
+    pObj->Initialise();
+    if (TaskMan* pTaskMan = TaskMan::GetInstance())
+        pTaskMan->AddChild(this, pObj);
+    return pObj;
+}
+
+void GameFlow::StepEnterFrontEnd()
+{
+    g_pHooks->SetRenderStateValue(1.0f);
+    CreateChild(QorClassManager::FindClass("DirectorService"), nullptr, "");
+    LoadBundles(kBundle_GuiBackMain);
+    g_pHooks->ShowFrontEndItems();
+    CreateChild(QorClassManager::FindClass("LandscapeEditor"), nullptr, "");
+    GetOrCreateService("ToyMan");
+    g_pHooks->SetToyState("LAST");
+    m_Override = &GameFlow::OverrideHideLoading;
+    m_Step = &GameFlow::StepFrontEndEntered;
+}
+
+void GameFlow::StepFrontEndEntered()
+{
+    ReleaseUi();
+    g_pHooks->EnterFrontEndPresence();
+    GameState::GetInstance()->Apply();
+    if (m_FirstFrontEnd)
+    {
+        m_FirstFrontEnd = 0;
+        m_Step = &GameFlow::StepWaitPortal;
+    }
+    else
+        m_Step = &GameFlow::StepFrontEndIdle;
+}
+
+void GameFlow::StepWaitPortal()
+{
+    if (GameState::GetInstance()->GetGoal() == kGameState_Exit)
+    {
+        g_pHooks->LoadingFadeToBlack();
+        m_Override = &GameFlow::OverrideWaitFade;
+        m_Step = &GameFlow::StepLeave;
+        return;
+    }
+    if (g_pHooks->GetPortalResult() != GameFlowHooks::kResult_Running)
+        return;
+    m_Step = &GameFlow::StepResume2;
+}
+
+void GameFlow::StepResume2()
+{
+    m_Step = &GameFlow::StepResume1;
+}
+
+void GameFlow::StepResume1()
+{
+    m_Step = &GameFlow::StepFrontEndIdle;
+}
+
+void GameFlow::LoadAutoExecLevel()
+{
+    const Script::Datum* pOptions = GameOptions::GetRoot();
+    bool bAutoExec = false;
+    const char* pszLevel = nullptr;
+    if (!pOptions || XFAILED(Script::ToBool(pOptions, "?AutoExec", &bAutoExec)) || !bAutoExec ||
+        XFAILED(Script::AsText(pOptions, "?Level", &pszLevel)) || !pszLevel || !*pszLevel)
+        return;
+    IXStorage* pStorage = QorGetDefaultStorage();
+    if (!pStorage)
+        return;
+    XString strLevel;
+    HRESULT Result = pStorage->ResolvePath(pszLevel, &strLevel, nullptr);
+    if (!QOR_CHECK(XSUCCEEDED(Result), "XSUCCEEDED(Result)"))
+        return;
+    XString strScripts;
+    Result = pStorage->ResolvePath("common:/Scripts", &strScripts, nullptr);
+    if (XSUCCEEDED(Result))
+        Result = pStorage->AddRoot("mission_scripts", strScripts, nullptr);
+    QOR_CHECK(XSUCCEEDED(Result), "XSUCCEEDED(Result)");
+    const char* pszLevelPath = strLevel;
+    const char* pszSlash = std::strrchr(pszLevelPath, '/');
+    XString strFolder;
+    if (pszSlash)
+        strFolder.Assign(pszLevelPath, static_cast<uint32_t>(pszSlash - pszLevelPath + 1));
+    else
+        strFolder = "./";
+    Result = pStorage->AddRoot("level", strFolder, nullptr);
+    QOR_CHECK(XSUCCEEDED(Result), "XSUCCEEDED(Result)");
+    if (XSUCCEEDED(g_pHooks->LoadMatchFile(pszLevel)))
+        GameState::GetInstance()->Request(kGameState_InMatch);
+}
+
+void GameFlow::StepFrontEndIdle()
+{
+    GameState* pState = GameState::GetInstance();
+    if (!pState->IsPending())
+        LoadAutoExecLevel();
+    g_pHooks->FollowGuiCamera();
+    m_Step = &GameFlow::StepFrontEndCheck;
+}
+
+void GameFlow::StepFrontEndCheck()
+{
+    if (GameState::GetInstance()->IsPending())
+    {
+        g_pHooks->StopFrontEndSound();
+        g_pHooks->SendMatchSpecIfHost();
+        LockUi(true);
+        m_Override = &GameFlow::OverrideWaitFade;
+        m_Step = &GameFlow::StepLeave;
+    }
+    else if (g_pHooks->GetPortalResult() != GameFlowHooks::kResult_Running)
+    {
+        LockUi(true);
+        m_Step = &GameFlow::StepPlatformReset;
+    }
+    else
+        m_Step = &GameFlow::StepFrontEndIdle;
+}
+
+void GameFlow::StepPlatformReset()
+{
+    if (g_pHooks->HasScreenUpdateCallback())
+        return;
+    g_pHooks->ResetFrontEndScreens();
+    ReleaseUi();
+    m_Step = &GameFlow::StepWaitPortal;
+}
+
+// --- Leaving the front end or a match -------------------------------------
+
+void GameFlow::StepLeave()
+{
+    g_pHooks->LoadingShow();
+    if (TaskMan* pTaskMan = TaskMan::GetInstance())
+        pTaskMan->RemoveChildren(this);
+    if (Trackable::GetLiveCount() == 0)
+        Trackable::ResetRegistry();
+    g_pHooks->HideFrontEndItems();
+    g_pHooks->GuiUpdate();
+    UnloadBundles(kBundle_GuiBackMain);
+    g_pHooks->StopFrontEndSound();
+    g_pHooks->LoadingFadeFromBlack();
+    m_Override = &GameFlow::OverrideWaitFade;
+    m_Step = &GameFlow::StepChooseNext;
+}
+
+void GameFlow::StepChooseNext()
+{
+    GameState* pState = GameState::GetInstance();
+    switch (pState->GetGoal())
+    {
+    case kGameState_FrontEnd:
+        m_Step = &GameFlow::StepEnterFrontEnd;
+        break;
+    case kGameState_InMatch:
+        m_Step = &GameFlow::StepEnterMatch;
+        break;
+    case kGameState_Exit:
+        m_Step = &GameFlow::StepExit;
+        break;
+    default:
+        // A script may request any state; one the flow has no path for is
+        // reported once and the game goes back to the front end instead of
+        // waiting on the loading screen for ever.
+        QOR_CHECK(false, "false");
+        pState->Request(kGameState_FrontEnd);
+        m_Step = &GameFlow::StepEnterFrontEnd;
+        break;
+    }
+}
+
+// --- Match ---------------------------------------------------------------
+
+BaseFlowLogic* GameFlow::GetLogic() const
+{
+    return dynamic_cast<BaseFlowLogic*>(m_FlowLogic.Get());
+}
+
+void GameFlow::StepEnterMatch()
+{
+    if (!g_pHooks->IsMatchSpecReady())
+        return;
+    g_pHooks->SetRenderStateValue(0.0f);
+    if (TaskMan* pTaskMan = TaskMan::GetInstance())
+    {
+        pTaskMan->SetGameClock(0);
+        pTaskMan->SetGraphicalClock(0);
+    }
+    m_FlowEnder = CreateChild(g_pHooks->GetFlowEnderClass(), &BaseFlowEnder::c_class,
+                              "m_FlowEnder->GetClass()->IsKindOf(XRUNTIME_CLASS(BaseFlowEnder))");
+    m_FlowLogic = CreateChild(g_pHooks->GetFlowLogicClass(), &BaseFlowLogic::c_class,
+                              "m_FlowLogic->GetClass()->IsKindOf(XRUNTIME_CLASS(BaseFlowLogic))");
+    if (BaseFlowLogic* pLogic = GetLogic())
+        pLogic->Start(m_FlowEnder.Get());
+    m_Step = &GameFlow::StepMatchStarting;
+}
+
+void GameFlow::StepMatchStarting()
+{
+    BaseFlowLogic* pLogic = GetLogic();
+    const uint32_t uState = pLogic ? pLogic->GetState() : BaseFlowLogic::kState_Finished;
+    if (uState == BaseFlowLogic::kState_Finished)
+        m_Step = &GameFlow::StepMatchOver;
+    else if (uState == BaseFlowLogic::kState_Ready)
+    {
+        pLogic->Activate();
+        GameState::GetInstance()->Apply();
+        ++g_InviteCodaCount;
+        g_pHooks->RecordPlay();
+        m_Step = &GameFlow::StepMatchRunning;
+    }
+}
+
+void GameFlow::StepMatchRunning()
+{
+    GameState* pState = GameState::GetInstance();
+    if (Audit::IsEnded() && pState->GetGoal() != kGameState_Exit)
+        pState->Request(kGameState_Exit);
+    if (g_pHooks->HasTurnEnder() && (g_pHooks->GetPortalResult() != GameFlowHooks::kResult_Running ||
+                                     (g_pHooks->IsOnlineMatch() && !g_pHooks->IsConfabValid())))
+        g_pHooks->EndTurn();
+    const int32_t nEnder = g_pHooks->GetMatchEnderState();
+    if ((nEnder == 1 || nEnder == 3 || nEnder == 4) && g_pHooks->HasMatchStats())
+    {
+        const int32_t nWinner = g_pHooks->GetWinningAlliance();
+        if (nWinner != -1 && g_pHooks->AllianceHasTeamWithoutGamer(nWinner))
+            m_ContinueCampaign = 1;
+        m_RetryMission = g_pHooks->GetRetryMission() ? 1 : 0;
+    }
+    BaseFlowLogic* pLogic = GetLogic();
+    if (pLogic && pLogic->GetState() != BaseFlowLogic::kState_Finished)
+        return;
+    EndInviteCoda();
+    m_Step = &GameFlow::StepMatchOver;
+}
+
+void GameFlow::StepMatchOver()
+{
+    BaseFlowLogic* pLogic = GetLogic();
+    if (pLogic && pLogic->GetState() != BaseFlowLogic::kState_Finished)
+        return;
+    GameState* pState = GameState::GetInstance();
+    if (g_pHooks->HasPortal() && g_pHooks->IsPortalActive() && g_pHooks->HasNextMission() && m_ContinueCampaign)
+    {
+        g_pHooks->AdvanceMission();
+        pState->Request(kGameState_InMatch);
+    }
+    else if (m_RetryMission)
+    {
+        g_pHooks->RestartMission();
+        pState->Request(kGameState_InMatch);
+    }
+    else
+        pState->Request(kGameState_FrontEnd);
+    m_ContinueCampaign = 0;
+    if (TaskMan* pTaskMan = TaskMan::GetInstance())
+        pTaskMan->RemoveChildren(this);
+    m_FlowLogic = nullptr;
+    m_FlowEnder = nullptr;
+    if (IXStorage* pStorage = QorGetDefaultStorage())
+        pStorage->RemoveRoot("mission");
+    switch (pState->GetGoal())
+    {
+    case kGameState_FrontEnd: {
+        bool bAutoExec = false;
+        const Script::Datum* pOptions = GameOptions::GetRoot();
+        if (pOptions && XSUCCEEDED(Script::ToBool(pOptions, "?AutoExec", &bAutoExec)) && bAutoExec)
+        {
+            pState->Request(kGameState_Exit);
+            m_Step = &GameFlow::StepExit;
+        }
+        else
+            m_Step = &GameFlow::StepEnterFrontEnd;
+        break;
+    }
+    case kGameState_InMatch:
+        g_pHooks->PutMatchSpecInPlay();
+        m_Step = &GameFlow::StepEnterMatch;
+        break;
+    case kGameState_Exit:
+        m_Step = &GameFlow::StepExit;
+        break;
+    default:
+        QOR_CHECK(false, "false");
+        break;
+    }
+}
+
+// --- Exit ----------------------------------------------------------------
+
+void GameFlow::StepExit()
+{
+    g_pHooks->ReleaseSchemeLists();
+    g_pHooks->ReleaseOnlineCache();
+    g_pHooks->LoadingRelease();
+    g_pHooks->FeLeave();
+    m_Step = &GameFlow::StepExitWait;
+}
+
+void GameFlow::StepExitWait()
+{
+    if (g_pHooks->CallExitCallback(kStepMs))
+        return;
+    GameState::GetInstance()->Apply();
+    m_Step = &GameFlow::StepShutdown;
+}
+
+void GameFlow::StepShutdown()
+{
+    for (uint32_t uBit : {kBundle_WeaponParticles, kBundle_InGame, kBundle_Weapons, kBundle_SuperBundle, kBundle_Gui,
+                          kBundle_Startup, kBundle_Core})
+        UnloadBundles(uBit);
+    g_pHooks->ClearUserCache();
+    g_pHooks->InputClear();
+    g_pHooks->UsersTerm();
+    g_pHooks->EndSaveData();
+    g_pHooks->StopApplication();
+    m_Step = &GameFlow::StepIdle;
+}
+
+void GameFlow::StepIdle() {}

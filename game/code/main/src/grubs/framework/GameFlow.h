@@ -1,0 +1,190 @@
+// The game flow: the root of the game task tree and the sequencer of the
+// whole run (start-up loading, the legal screen and boot movie, loading the
+// game's data, the front end, matches and the way out). It is the only code
+// that applies game-state changes; everything else only requests them.
+//
+// Each logical step runs one member-function step; a step names the step of
+// the next 33 ms step by storing it, and a step that stores nothing runs
+// again (that is how steps wait). An override step, while set, runs instead
+// (it waits for screen fades). The flow also owns the bundle mask: which
+// bundle files of the graphical resource manager are loaded.
+//
+// What the flow asks of the subsystems around it goes through
+// GameFlowHooks; managers it makes are found by class in the class
+// registry, and a class the program does not have yet is skipped.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "grubs/framework/TaskObject.h"
+
+class GameFlowHooks;
+
+// Set while the flow has taken the user interface from the players.
+extern uint8_t g_UiLock;
+// Matches activated and not yet finished.
+extern uint32_t g_InviteCodaCount;
+
+// The match's flow logic and flow ender as the flow drives them; the match
+// subsystem derives its classes from these.
+class BaseFlowEnder : public BaseManager
+{
+    QOR_DECLARE_TASK_CLASS(BaseFlowEnder, XEntityClass)
+};
+
+class BaseFlowLogic : public BaseManager
+{
+    QOR_DECLARE_TASK_CLASS(BaseFlowLogic, XEntityClass)
+public:
+    static constexpr uint32_t kState_Ready = 3;
+    static constexpr uint32_t kState_Finished = 7;
+    virtual uint32_t GetState() { return kState_Finished; }
+    virtual void Start(TaskObject* pEnder) {}
+    virtual void Activate() {}
+};
+
+class GameFlow : public BaseManager
+{
+    QOR_DECLARE_TASK_CLASS(GameFlow, XEntityClass)
+
+public:
+    typedef void (GameFlow::*Step)();
+
+    // Bundle bits (one per bundle file).
+    enum eBundle : uint32_t
+    {
+        kBundle_SuperBundle = 0x0001,
+        kBundle_Startup = 0x0002,
+        kBundle_Temp = 0x0004,
+        kBundle_SuperBundleWii = 0x0008,
+        kBundle_Gui = 0x0010,
+        kBundle_Editor = 0x0020,
+        kBundle_GuiBackMain = 0x0040,
+        kBundle_Weapons = 0x0200,
+        kBundle_InGame = 0x0400,
+        kBundle_WeaponParticles = 0x0800,
+        kBundle_Splash = 0x1000,
+        kBundle_BootGui = 0x2000,
+        kBundle_Font = 0x4000,
+        kBundle_Core = 0x8000,
+    };
+    static constexpr uint32_t kLegalMs = 5000;
+    static constexpr uint32_t kStepMs = 33;
+    static const char* const kBootMovies[2];
+
+    GameFlow();
+    ~GameFlow() override;
+    static GameFlow* GetInstance() { return c_pTheInstance; }
+
+    // The seam (null: the defaults). Kept across instances, so the
+    // application installs it before start-up creates the flow.
+    static void SetHooks(GameFlowHooks* pHooks);
+    static GameFlowHooks* GetHooks();
+
+    void Initialise() override {}
+    void Shutdown() override {}
+    int32_t LogicalUpdate(uint32_t uClock) override;
+    int32_t GraphicalUpdate(uint32_t uClock) override;
+
+    // The bundle file of one bit; "" for any other value.
+    static const char* GetBundlePath(uint32_t uBit);
+    void LoadBundles(uint32_t uBit);
+    void UnloadBundles(uint32_t uBit);
+    void QueueBundles(uint32_t uMask);
+    // True while busy: fewer than 2 frames drawn since the last push, or a
+    // mask loaded now (the last queued first).
+    bool PumpBundleQueue();
+    uint32_t GetBundleMask() const { return m_BundleMask; }
+    size_t GetQueuedCount() const { return m_BundleQueue.size(); }
+
+    // Takes the UI lock (and GUI input of all users with bGuiInput).
+    static void LockUi(bool bGuiInput);
+    static void ReleaseUi();
+    // Counts a finished match ("g_InviteCodaCount > 0" reported at 0).
+    static void EndInviteCoda();
+
+    Step GetStep() const { return m_Step; }
+    Step GetOverride() const { return m_Override; }
+    static const char* GetStepName(Step step);
+    const char* GetStepName() const { return GetStepName(m_Step); }
+    static uint32_t GetMoviePosition();
+    static void SetMoviePosition(uint32_t uPosition);
+    TaskObject* GetFlowLogic() const { return m_FlowLogic.Get(); }
+    TaskObject* GetFlowEnder() const { return m_FlowEnder.Get(); }
+
+    // The steps, in the order the run meets them.
+    void StepStart();
+    void StepWaitStart();
+    void StepInitCore();
+    void StepLoadBootGui();
+    void StepWaitSignIn();
+    void StepQueueMainBundles();
+    void StepDelay3();
+    void StepDelay2();
+    void StepDelay1();
+    void StepKillScreen();
+    void StepLegalScreen();
+    void StepLegalWait();
+    void StepLegalDone();
+    void StepBootMovie();
+    void StepCheckMovies();
+    void StepMovieWait();
+    void StepMoviesDone();
+    void StepLoadWeapons();
+    void StepFadeToLoading();
+    void StepDrawLoading();
+    void StepLoadGameData();
+    void StepCreateDebugText();
+    void StepApplyBoot();
+    void StepRequestFrontEnd();
+    void StepWaitFrontEnd();
+    void StepEnterFrontEnd();
+    void StepFrontEndEntered();
+    void StepWaitPortal();
+    void StepResume2();
+    void StepResume1();
+    void StepFrontEndIdle();
+    void StepFrontEndCheck();
+    void StepPlatformReset();
+    void StepLeave();
+    void StepChooseNext();
+    void StepEnterMatch();
+    void StepMatchStarting();
+    void StepMatchRunning();
+    void StepMatchOver();
+    void StepExit();
+    void StepExitWait();
+    void StepShutdown();
+    void StepIdle();
+    // The override steps.
+    void OverrideWaitFade();
+    void OverrideShowLoading();
+    void OverrideHideLoading();
+
+private:
+    // The flow logic when it is one (a logic of another class has no state).
+    BaseFlowLogic* GetLogic() const;
+    // A new task object of the class, Initialised and added as a child of
+    // the flow; an object of another kind than pKind is reported with
+    // pszAssert and used anyway.
+    TaskObject* CreateChild(QorClass* pClass, const QorClass* pKind, const char* pszAssert);
+    void LoadAutoExecLevel();
+
+    Step m_Step;
+    Step m_Override = nullptr;
+    Step m_Logged = nullptr;
+    uint32_t m_BundleMask = 0;
+    uint32_t m_Deadline = 0;
+    uint32_t m_FirstFrontEnd = 1;
+    uint8_t m_Drawn = 0;
+    uint8_t m_SkipLatch = 0;
+    uint8_t m_ContinueCampaign = 0;
+    uint8_t m_RetryMission = 0;
+    QorPtr<TaskObject> m_FlowLogic;
+    QorPtr<TaskObject> m_FlowEnder;
+    std::vector<uint32_t> m_BundleQueue;
+    uint32_t m_FramesSincePush = 0;
+
+    static GameFlow* c_pTheInstance;
+};

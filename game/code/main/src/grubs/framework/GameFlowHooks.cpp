@@ -1,0 +1,101 @@
+#include "grubs/framework/GameFlowHooks.h"
+
+#include "analytics/XAnalyticsManager.h"
+#include "grubs/framework/GameApp.h"
+#include "grubs/framework/GameUnit.h"
+#include "qorhelp/IXRenderManager.h"
+#include "xapp/QorTaskAppBase.h"
+#include "xbase/Logging.h"
+#include "xbase/Win32Timer.h"
+#include "xbase/XEventLog.h"
+#include "xbase/XLogStream.h"
+
+namespace
+{
+IXRenderManager* GetRenderer()
+{
+    GameApp* pApp = GameApp::Get();
+    return pApp ? pApp->GetRenderManager() : nullptr;
+}
+} // namespace
+
+void GameFlowHooks::OnStep(const char* pszStepName)
+{
+    if (XEventLogStream* pStream = QorGetUnitLogStream(&g_GameUnit, XUnitContext::kInfo))
+        pStream->Printf("%s\n", pszStepName);
+}
+
+uint32_t GameFlowHooks::GetMilliseconds()
+{
+    return QorGetMilliseconds();
+}
+
+HRESULT GameFlowHooks::LoadBundle(const char* pszPath)
+{
+    return QorHelp::GrmLoadBundle(pszPath);
+}
+
+HRESULT GameFlowHooks::UnloadBundle(const char* pszPath)
+{
+    return QorHelp::GrmUnloadBundle(pszPath);
+}
+
+void GameFlowHooks::SetScreenClear(bool bOn, const float* pRgba)
+{
+    if (IXRenderManager* pRenderer = GetRenderer())
+        pRenderer->SetClearColour(bOn, pRgba);
+}
+
+void GameFlowHooks::SetRenderStateValue(float fValue)
+{
+    if (IXRenderManager* pRenderer = GetRenderer())
+        pRenderer->SetRenderStateValue(fValue);
+}
+
+void GameFlowHooks::DrawFrameNow()
+{
+    if (IXRenderManager* pRenderer = GetRenderer())
+        pRenderer->Render(0);
+}
+
+HRESULT GameFlowHooks::CompileShaderLibrary()
+{
+    IXRenderManager* pRenderer = GetRenderer();
+    return pRenderer ? pRenderer->CompileShaderProgramLibrary() : S_OK;
+}
+
+void GameFlowHooks::StartAnalyticsIfMissing()
+{
+    // The application starts the null manager when it has none.
+    if (GameApp* pApp = GameApp::Get())
+        pApp->GetAnalyticsManager();
+}
+
+void GameFlowHooks::RecordView()
+{
+    if (GameApp* pApp = GameApp::Get())
+        if (IXAnalyticsManager* pAnalytics = pApp->GetAnalyticsManager())
+            pAnalytics->LogView();
+}
+
+void GameFlowHooks::RecordPlay()
+{
+    if (GameApp* pApp = GameApp::Get())
+        if (IXAnalyticsManager* pAnalytics = pApp->GetAnalyticsManager())
+            pAnalytics->LogPlay();
+}
+
+float GameFlowHooks::GetAspect()
+{
+    GameApp* pApp = GameApp::Get();
+    if (!pApp)
+        return 4.0f / 3.0f;
+    const XDisplaySettings settings = pApp->GetDisplaySettings();
+    return settings.uHeight ? static_cast<float>(settings.uWidth) / static_cast<float>(settings.uHeight) : 1.0f;
+}
+
+void GameFlowHooks::StopApplication()
+{
+    if (GameApp* pApp = GameApp::Get())
+        pApp->Quit();
+}

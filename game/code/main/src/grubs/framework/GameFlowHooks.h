@@ -1,0 +1,162 @@
+// The seam of the game flow: everything the flow asks of the subsystems
+// around it, grouped by neighbour. Each default either does nothing or
+// answers so that the flow walks on its own (no fade in progress, platform
+// requests running and signed out, the portal running, the match
+// specification ready, no front-end callbacks installed); the engine-backed
+// defaults (timer, bundles, renderer, analytics, the application's stop) go
+// to the engine. The application installs one object that forwards to the
+// subsystems it has built, as it does for the task manager's step.
+#pragma once
+
+#include <cstdint>
+
+#include "xbase/XTypes.h"
+
+class QorClass;
+class TaskObject;
+
+class GameFlowHooks
+{
+public:
+    // Results of the platform's requests.
+    enum eResult : int32_t
+    {
+        kResult_Pending = 0,
+        kResult_Running = 1,
+        kResult_Failed = 2,
+    };
+
+    virtual ~GameFlowHooks() = default;
+
+    // The flow: every change of step, by name ("GameFlow::StepStart"). The
+    // default writes it to the event log.
+    virtual void OnStep(const char* pszStepName);
+
+    // The engine (application framework and renderer).
+    virtual uint32_t GetMilliseconds();
+    virtual HRESULT LoadBundle(const char* pszPath);
+    virtual HRESULT UnloadBundle(const char* pszPath);
+    virtual void SetScreenClear(bool bOn, const float* pRgba);
+    // 1.0 in the front end, 0 in a match.
+    virtual void SetRenderStateValue(float fValue);
+    // One frame drawn at once without advancing time.
+    virtual void DrawFrameNow();
+    virtual HRESULT CompileShaderLibrary();
+    // The on-screen debug text (font "Font" on "PostProcess:DebugText").
+    virtual void CreateDebugText() {}
+    virtual void ReleaseDebugText() {}
+    // Starts analytics with id 0 and no key when the application has none.
+    virtual void StartAnalyticsIfMissing();
+    virtual void RecordView();
+    virtual void RecordPlay();
+    // The application's input service: wanted, created and started.
+    virtual void StartInputService() {}
+    // The application's width / height.
+    virtual float GetAspect();
+    // The audio listener follows the GUI background camera.
+    virtual void FollowGuiCamera() {}
+    // The application's movie manager.
+    virtual bool IsMoviePlaying() { return false; }
+    virtual bool IsMovieSkippable() { return false; }
+    // The application's stop: clears its running flag.
+    virtual void StopApplication();
+
+    // The themes: the skylight and the shared colour uniforms (RGBA).
+    virtual void ResetSkylight() {}
+    virtual void CreateShadowColourUniform(const float* pRgba) {}
+    virtual void CreateWaterColourUniform(const float* pRgba) {}
+
+    // Fades and the loading screen; the sound resource manager.
+    virtual bool IsFadeInProgress() { return false; }
+    virtual void LoadingShow() {}
+    virtual void LoadingRelease() {}
+    virtual void LoadingFadeFromBlack() {}
+    virtual void LoadingFadeToBlack() {}
+    virtual void LoadingInitTips() {}
+    virtual void SetAntiAliasing(bool bFxaa) {}
+    virtual void LoadSoundGroups() {}
+    virtual void StopFrontEndSound() {}
+
+    // The GUI.
+    virtual void GuiSetUpCore() {}
+    virtual void LockGuiInputAllUsers(bool bLock) {}
+    virtual void LoadLanguageText(const char* pszPath) {}
+    virtual void LoadLayout(const char* pszPath) {}
+    // Creates a screen under the GUI main item and makes it the current
+    // screen item; Kill drops the current one (nothing when there is none).
+    virtual void CreateScreen(const char* pszName) {}
+    virtual void KillScreen() {}
+    // In the boot video screen: gives "bootVideo" and "bootVideo43" the movie
+    // and shows the wide one or the narrow one.
+    virtual void SetBootVideo(const char* pszMovie, bool bShowWide) {}
+    virtual void GuiUpdate() {}
+
+    // Input and local users.
+    virtual void InputInit() {}
+    virtual void InputClear() {}
+    virtual void UsersTerm() {}
+    // "Space", "Escape" or "Return" held.
+    virtual bool IsSkipKeyDown() { return false; }
+
+    // The platform: matron, login bridge, portal, confab, gamer involvement.
+    virtual int32_t GetMatronResult() { return kResult_Running; }
+    virtual bool IsSignedIn() { return false; }
+    virtual int32_t GetLoginBridgeResult() { return kResult_Running; }
+    virtual bool HasPortal() { return true; }
+    virtual int32_t GetPortalResult() { return kResult_Running; }
+    virtual bool IsPortalActive() { return false; }
+    virtual bool IsConfabValid() { return true; }
+    // Front-end presence published and involvement 3 removed for every
+    // active local player with a gamer.
+    virtual void EnterFrontEndPresence() {}
+
+    // The network game.
+    virtual bool IsOnlineMatch() { return false; }
+    virtual bool IsMatchSpecReady() { return true; }
+    virtual void SendMatchSpecIfHost() {}
+
+    // The front end.
+    virtual void SetUpFrontEndNavigation() {}
+    virtual void SetUpFrontEndCamera() {}
+    virtual void RegisterFrontEndItems() {}
+    virtual void FeEnter() {}
+    virtual void FeLeave() {}
+    virtual void HideFrontEndItems() {}
+    virtual void ShowFrontEndItems() {}
+    virtual void SetToyState(const char* pszState) {}
+    virtual bool HasScreenUpdateCallback() { return false; }
+    virtual void ResetFrontEndScreens() {}
+    // Calls the exit callback with the step; false when none is installed.
+    virtual bool CallExitCallback(uint32_t uStepMs) { return false; }
+    virtual void ReleaseOnlineCache() {}
+
+    // The campaign screen.
+    virtual bool HasNextMission() { return false; }
+    virtual void AdvanceMission() {}
+    virtual void RestartMission() {}
+
+    // The match specification and the match's flow classes.
+    virtual QorClass* GetFlowEnderClass() { return nullptr; }
+    virtual QorClass* GetFlowLogicClass() { return nullptr; }
+    // Loads a match description file into the specification and closes it
+    // for play; the flow then requests the match.
+    virtual HRESULT LoadMatchFile(const char* pszPath) { return S_OK; }
+    virtual void PutMatchSpecInPlay() {}
+    virtual void LoadSchemeList(const char* pszFolder, const char* pszFile) {}
+    virtual void ReleaseSchemeLists() {}
+    virtual bool AllianceHasTeamWithoutGamer(int32_t nAlliance) { return false; }
+    // Enders: the turn ender (ended with state 4) and the match ender's
+    // state (-1 when there is none).
+    virtual bool HasTurnEnder() { return false; }
+    virtual void EndTurn() {}
+    virtual int32_t GetMatchEnderState() { return -1; }
+
+    // Save data, computer stables, match statistics.
+    virtual void LoadComputerTeams(const char* pszPath) {}
+    virtual void InitSaveData() {}
+    virtual void EndSaveData() {}
+    virtual void ClearUserCache() {}
+    virtual bool HasMatchStats() { return false; }
+    virtual int32_t GetWinningAlliance() { return -1; }
+    virtual bool GetRetryMission() { return false; }
+};
