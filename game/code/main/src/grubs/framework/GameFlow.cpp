@@ -175,8 +175,13 @@ int32_t GameFlow::LogicalUpdate(uint32_t uClock)
     }
     if (m_Step != m_Logged)
     {
+        // The front end's idle pair alternates every step: only its entry
+        // is named.
+        const bool bIdling = (m_Step == &GameFlow::StepFrontEndCheck) ||
+                             (m_Step == &GameFlow::StepFrontEndIdle && m_Logged == &GameFlow::StepFrontEndCheck);
         m_Logged = m_Step;
-        g_pHooks->OnStep(GetStepName(m_Step));
+        if (!bIdling)
+            g_pHooks->OnStep(GetStepName(m_Step));
     }
     (this->*m_Step)();
     return static_cast<int32_t>(kStepMs);

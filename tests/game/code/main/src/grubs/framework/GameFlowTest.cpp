@@ -1,0 +1,605 @@
+// The game flow driven by the engine's task manager at the 33 ms step with
+// one frame per step, every neighbour faked through its seam.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "FrameworkTestSupport.h"
+#include "grubs/framework/GameFlow.h"
+#include "grubs/framework/GameFlowHooks.h"
+#include "grubs/framework/GameIds.h"
+#include "grubs/framework/GameOptions.h"
+#include "grubs/framework/GameState.h"
+#include "grubs/framework/GameUnit.h"
+#include "script/ScriptDatum.h"
+#include "support/AssertCatcher.h"
+#include "support/TempDir.h"
+#include "xbase/Win32Storage.h"
+#include "xbase/XString.h"
+
+namespace
+{
+// The match's flow logic as the test moves it.
+uint32_t g_LogicState = 0;
+std::vector<std::string> g_MatchLog;
+
+class FakeFlowLogic : public BaseFlowLogic
+{
+    QOR_DECLARE_CLASS(FakeFlowLogic)
+public:
+    uint32_t GetState() override { return g_LogicState; }
+    void Start(TaskObject* pEnder) override { g_MatchLog.push_back(pEnder ? "start with ender" : "start"); }
+    void Activate() override { g_MatchLog.push_back("activate"); }
+    void Initialise() override { g_MatchLog.push_back("logic initialise"); }
+};
+
+class FakeFlowEnder : public BaseFlowEnder
+{
+    QOR_DECLARE_CLASS(FakeFlowEnder)
+public:
+    void Initialise() override { g_MatchLog.push_back("ender initialise"); }
+};
+} // namespace
+
+QOR_IMPLEMENT_CLASS(FakeFlowLogic, BaseFlowLogic, nullptr, nullptr)
+QOR_IMPLEMENT_CLASS(FakeFlowEnder, BaseFlowEnder, nullptr, nullptr)
+
+namespace
+{
+class FakeFlowHooks : public GameFlowHooks
+{
+public:
+    std::vector<std::string> m_Steps;    // "name"
+    std::vector<uint32_t> m_StepTimes;   // the timer at each
+    std::vector<std::string> m_Bundles;  // "+path", "-path"
+    std::vector<std::string> m_Events;
+    uint32_t m_Now = 0;
+    std::string m_FailBundle;
+    float m_fAspect = 16.0f / 9.0f;
+    bool m_bMoviePlaying = false;
+    bool m_bSkippable = false;
+    bool m_bSkipKey = false;
+    int32_t m_nFadeSteps = 0;
+    QorClass* m_pLogicClass = nullptr;
+    QorClass* m_pEnderClass = nullptr;
+    // Match statistics.
+    bool m_bPortalActive = false;
+    bool m_bNextMission = false;
+    int32_t m_nEnderState = -1;
+    int32_t m_nWinner = -1;
+    bool m_bTeamWithoutGamer = false;
+    bool m_bRetry = false;
+    std::vector<float> m_RenderStates;
+
+    void OnStep(const char* pszStepName) override
+    {
+        m_Steps.emplace_back(pszStepName);
+        m_StepTimes.push_back(m_Now);
+    }
+    uint32_t GetMilliseconds() override { return m_Now; }
+    HRESULT LoadBundle(const char* pszPath) override
+    {
+        m_Bundles.push_back(std::string("+") + pszPath);
+        return m_FailBundle == pszPath ? E_FAIL : S_OK;
+    }
+    HRESULT UnloadBundle(const char* pszPath) override
+    {
+        m_Bundles.push_back(std::string("-") + pszPath);
+        return S_OK;
+    }
+    void SetRenderStateValue(float fValue) override { m_RenderStates.push_back(fValue); }
+    void SetScreenClear(bool bOn, const float* pRgba) override
+    {
+        m_Events.push_back(bOn && pRgba[3] == 1.0f && pRgba[0] == 0.0f ? "clear black" : "clear other");
+    }
+    void DrawFrameNow() override { m_Events.emplace_back("draw now"); }
+    HRESULT CompileShaderLibrary() override { return S_OK; }
+    float GetAspect() override { return m_fAspect; }
+    bool IsMoviePlaying() override { return m_bMoviePlaying; }
+    bool IsMovieSkippable() override { return m_bSkippable; }
+    bool IsSkipKeyDown() override { return m_bSkipKey; }
+    void StopApplication() override { m_Events.emplace_back("stop"); }
+    void ResetSkylight() override { m_Events.emplace_back("skylight"); }
+    void CreateShadowColourUniform(const float* p) override { m_Events.push_back("shadow " + Rgba(p)); }
+    void CreateWaterColourUniform(const float* p) override { m_Events.push_back("water " + Rgba(p)); }
+    bool IsFadeInProgress() override { return m_nFadeSteps > 0 && m_nFadeSteps-- > 0; }
+    void CreateScreen(const char* pszName) override { m_Events.push_back(std::string("screen ") + pszName); }
+    void SetBootVideo(const char* pszMovie, bool bWide) override
+    {
+        m_Events.push_back(bWide ? "bootVideo shown, bootVideo43 hidden" : "bootVideo43 shown, bootVideo hidden");
+    }
+    QorClass* GetFlowEnderClass() override { return m_pEnderClass; }
+    QorClass* GetFlowLogicClass() override { return m_pLogicClass; }
+    HRESULT LoadMatchFile(const char* pszPath) override
+    {
+        m_Events.push_back(std::string("match file ") + pszPath);
+        return S_OK;
+    }
+    void PutMatchSpecInPlay() override { m_Events.emplace_back("spec in play"); }
+    bool IsPortalActive() override { return m_bPortalActive; }
+    bool HasNextMission() override { return m_bNextMission; }
+    void AdvanceMission() override { m_Events.emplace_back("advance mission"); }
+    void RestartMission() override { m_Events.emplace_back("restart mission"); }
+    int32_t GetMatchEnderState() override { return m_nEnderState; }
+    bool HasMatchStats() override { return m_nEnderState >= 0; }
+    int32_t GetWinningAlliance() override { return m_nWinner; }
+    bool AllianceHasTeamWithoutGamer(int32_t) override { return m_bTeamWithoutGamer; }
+    bool GetRetryMission() override { return m_bRetry; }
+
+    static std::string Rgba(const float* p)
+    {
+        char sz[64];
+        std::snprintf(sz, sizeof(sz), "%.2f %.2f %.2f %.2f", p[0], p[1], p[2], p[3]);
+        return sz;
+    }
+    bool Saw(const std::string& event) const
+    {
+        return std::find(m_Events.begin(), m_Events.end(), event) != m_Events.end();
+    }
+};
+
+// The game state machine back at boot, heading for attract.
+void ResetGameState()
+{
+    GameState* pState = GameState::GetInstance();
+    pState->~GameState();
+    new (pState) GameState();
+}
+
+class GameFlowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ResetGameState();
+        g_UiLock = 0;
+        g_InviteCodaCount = 0;
+        g_LogicState = 0;
+        g_MatchLog.clear();
+        GameFlow::SetMoviePosition(0);
+        GameFlow::SetHooks(&m_Hooks);
+        GameOptions::Init();
+        m_pEngine = static_cast<TaskManager*>(TaskManager::QorCreate());
+        m_pEngine->AddRef();
+        ASSERT_EQ(m_pEngine->Init(), S_OK);
+        m_pEngine->SetSplitMode(true);
+        m_pTaskMan = static_cast<TaskMan*>(TaskMan::QorCreate());
+        m_pTaskMan->AddRef();
+        m_pEngine->AddTask(m_pTaskMan);
+        m_pFlow = static_cast<GameFlow*>(GameFlow::QorCreate());
+        m_pTaskMan->SetRoot(m_pFlow);
+    }
+    void TearDown() override
+    {
+        m_pTaskMan->RemoveChildren(m_pFlow);
+        m_pTaskMan->SetRoot(nullptr);
+        m_pEngine->Shutdown();
+        m_pEngine->Release();
+        m_pTaskMan->Release();
+        GameOptions::Term();
+        GameFlow::SetHooks(nullptr);
+        ResetGameState();
+        g_UiLock = 0;
+        g_InviteCodaCount = 0;
+    }
+
+    // One logical step and one frame.
+    void Step()
+    {
+        m_uTime += 33;
+        m_Hooks.m_Now = m_uTime;
+        m_pEngine->Update(&m_uTime);
+    }
+    // Steps until the flow stands in the step (at most uLimit steps).
+    bool RunTo(GameFlow::Step step, uint32_t uLimit = 1000)
+    {
+        for (uint32_t i = 0; i < uLimit; ++i)
+        {
+            if (m_pFlow->GetStep() == step && !m_pFlow->GetOverride())
+                return true;
+            Step();
+        }
+        return m_pFlow->GetStep() == step;
+    }
+    uint32_t TimeOf(const char* pszStep) const
+    {
+        for (size_t i = 0; i < m_Hooks.m_Steps.size(); ++i)
+            if (m_Hooks.m_Steps[i] == pszStep)
+                return m_Hooks.m_StepTimes[i];
+        return 0;
+    }
+    std::vector<std::string> BundleLoads() const
+    {
+        std::vector<std::string> out;
+        for (const std::string& s : m_Hooks.m_Bundles)
+            out.push_back(s);
+        return out;
+    }
+
+    AssertCatcher m_Catcher; // the test data has no group files
+    FakeFlowHooks m_Hooks;
+    TaskManager* m_pEngine = nullptr;
+    TaskMan* m_pTaskMan = nullptr;
+    GameFlow* m_pFlow = nullptr;
+    uint32_t m_uTime = 0;
+};
+
+const std::vector<std::string> c_BootSteps = {
+    "GameFlow::StepStart",          "GameFlow::StepWaitStart",     "GameFlow::StepInitCore",
+    "GameFlow::StepLoadBootGui",    "GameFlow::StepWaitSignIn",    "GameFlow::StepQueueMainBundles",
+    "GameFlow::StepDelay3",         "GameFlow::StepDelay2",        "GameFlow::StepDelay1",
+    "GameFlow::StepKillScreen",     "GameFlow::StepLegalScreen",   "GameFlow::StepLegalWait",
+    "GameFlow::StepLegalDone",      "GameFlow::StepBootMovie",     "GameFlow::StepCheckMovies",
+    "GameFlow::StepMovieWait",      "GameFlow::StepBootMovie",     "GameFlow::StepMoviesDone",
+    "GameFlow::StepLoadWeapons",    "GameFlow::StepFadeToLoading", "GameFlow::StepDrawLoading",
+    "GameFlow::StepLoadGameData",   "GameFlow::StepCreateDebugText", "GameFlow::StepApplyBoot",
+    "GameFlow::StepRequestFrontEnd", "GameFlow::StepWaitFrontEnd", "GameFlow::StepEnterFrontEnd",
+    "GameFlow::StepFrontEndEntered", "GameFlow::StepWaitPortal",   "GameFlow::StepResume2",
+    "GameFlow::StepResume1",        "GameFlow::StepFrontEndIdle"};
+} // namespace
+
+TEST_F(GameFlowTest, BootWalksTheStepsLoadsTheBundlesAndHoldsTheLegalScreen)
+{
+    m_Hooks.m_nFadeSteps = 0;
+    ASSERT_TRUE(RunTo(&GameFlow::StepFrontEndIdle));
+    for (int i = 0; i < 10; ++i)
+        Step(); // the front end idles without new step names
+    EXPECT_EQ(m_Hooks.m_Steps, c_BootSteps);
+    const std::vector<std::string> bundles = {
+        "+bundles:/Startup.bdl", "+bundles:/core.bdl",  "+bundles:/font.bdl",
+        "+bundles:/BootGui.bdl", "+bundles:/SuperBundle.bdl", "+bundles:/WeaponParticles.bdl",
+        "+bundles:/In-Game.bdl", "+bundles:/Gui.bdl",   "+bundles:/Weapons.bdl",
+        "-bundles:/BootGui.bdl", "+bundles:/GuiBackMain.bdl"};
+    EXPECT_EQ(m_Hooks.m_Bundles, bundles);
+    EXPECT_EQ(m_pFlow->GetBundleMask(), 0x0002u | 0x8000u | 0x4000u | 0x0001u | 0x0800u | 0x0400u | 0x0010u |
+                                            0x0200u | 0x0040u);
+    // The legal screen: at least its 5000 ms, and the queue pumped only
+    // while it waits (all four masks in before it ends).
+    EXPECT_GE(TimeOf("GameFlow::StepLegalDone") - TimeOf("GameFlow::StepLegalScreen"), GameFlow::kLegalMs);
+    EXPECT_LT(TimeOf("GameFlow::StepLegalDone") - TimeOf("GameFlow::StepLegalScreen"), GameFlow::kLegalMs + 100);
+    EXPECT_EQ(m_pFlow->GetQueuedCount(), 0u);
+    EXPECT_TRUE(m_Hooks.Saw("screen ScreenLegal"));
+    EXPECT_TRUE(m_Hooks.Saw("screen BootVideo"));
+    EXPECT_TRUE(m_Hooks.Saw("clear black"));
+    EXPECT_TRUE(m_Hooks.Saw("draw now"));
+    EXPECT_TRUE(m_Hooks.Saw("skylight"));
+    EXPECT_TRUE(m_Hooks.Saw("shadow 0.75 0.75 0.75 1.00"));
+    EXPECT_TRUE(m_Hooks.Saw("water 1.00 1.00 1.00 1.00"));
+    EXPECT_EQ(m_Hooks.m_RenderStates, std::vector<float>({1.0f}));
+    // The walked movie list starts again from its first entry.
+    EXPECT_EQ(GameFlow::GetMoviePosition(), 0u);
+    EXPECT_EQ(g_UiLock, 0);
+    EXPECT_EQ(GameState::GetInstance()->GetCurrent(), static_cast<uint32_t>(kGameState_FrontEnd));
+}
+
+TEST_F(GameFlowTest, BundleQueueLoadsItsLastMaskFirstOnlyAfterTwoFrames)
+{
+    GameFlow flow;
+    flow.QueueBundles(0x0010);
+    flow.QueueBundles(0x0400);
+    EXPECT_TRUE(flow.PumpBundleQueue()); // no frame drawn yet
+    flow.GraphicalUpdate(0);
+    EXPECT_TRUE(flow.PumpBundleQueue());
+    EXPECT_TRUE(m_Hooks.m_Bundles.empty());
+    flow.GraphicalUpdate(0);
+    EXPECT_TRUE(flow.PumpBundleQueue());
+    EXPECT_TRUE(flow.PumpBundleQueue());
+    EXPECT_FALSE(flow.PumpBundleQueue());
+    EXPECT_EQ(m_Hooks.m_Bundles, std::vector<std::string>({"+bundles:/In-Game.bdl", "+bundles:/Gui.bdl"}));
+}
+
+TEST_F(GameFlowTest, BundleOperationsAsATable)
+{
+    struct Case
+    {
+        const char* pszName;
+        uint32_t uPreload;       // loaded first (0: none)
+        bool bUnload;            // unload instead of load
+        uint32_t uBit;
+        const char* pszFail;     // the bundle load that fails
+        const char* pszReport;   // the expected report, null: none
+        std::vector<std::string> bundles; // after the preload
+        uint32_t uMask;
+    };
+    const Case cases[] = {
+        {"already loaded", 0x0002, false, 0x0002, "", nullptr, {}, 0x0002},
+        {"no file 0x0080", 0, false, 0x0080, "", "false", {}, 0},
+        {"no file 0x0100", 0, false, 0x0100, "", "false", {}, 0},
+        {"two bits", 0, false, 0x0003, "", "false", {}, 0},
+        {"failing load", 0, false, 0x8000, "bundles:/core.bdl", "((HRESULT)(hRes) >= 0)", {"+bundles:/core.bdl"}, 0x8000},
+        {"unload of a bit not loaded", 0, true, 0x0040, "", nullptr, {}, 0},
+        {"unload", 0x0040, true, 0x0040, "", nullptr, {"-bundles:/GuiBackMain.bdl"}, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        GameFlow flow;
+        if (c.uPreload)
+            flow.LoadBundles(c.uPreload);
+        m_Hooks.m_Bundles.clear();
+        m_Hooks.m_FailBundle = c.pszFail;
+        AssertCatcher catcher;
+        if (c.bUnload)
+            flow.UnloadBundles(c.uBit);
+        else
+            flow.LoadBundles(c.uBit);
+        EXPECT_EQ(m_Hooks.m_Bundles, c.bundles);
+        EXPECT_EQ(flow.GetBundleMask(), c.uMask);
+        if (c.pszReport != nullptr)
+        {
+            ASSERT_EQ(catcher.Count(), 1u);
+            EXPECT_EQ(catcher.Expressions()[0].rfind(c.pszReport, 0), 0u) << catcher.Expressions()[0];
+            if (std::string(c.pszReport) == "false")
+            {
+                EXPECT_TRUE(catcher.Saw("\"\"")); // names the empty path
+            }
+        }
+        else
+        {
+            EXPECT_EQ(catcher.Count(), 0u);
+        }
+    }
+}
+
+TEST_F(GameFlowTest, CloseDuringTheLegalScreenEndsItOnceTheQueueIsEmptyAndLeavesFromTheFrontEnd)
+{
+    ASSERT_TRUE(RunTo(&GameFlow::StepLegalWait));
+    GameState::GetInstance()->Request(kGameState_Exit);
+    ASSERT_TRUE(RunTo(&GameFlow::StepIdle));
+    Step();
+    // Well before the 5000 ms, but only after the queue's four masks.
+    const uint32_t uLegal = TimeOf("GameFlow::StepLegalDone") - TimeOf("GameFlow::StepLegalScreen");
+    EXPECT_LT(uLegal, 1000u);
+    const auto it = std::find(m_Hooks.m_Bundles.begin(), m_Hooks.m_Bundles.end(), "+bundles:/Gui.bdl");
+    ASSERT_NE(it, m_Hooks.m_Bundles.end());
+    // On through the start-up chain to the front end, and out at the portal.
+    const std::vector<std::string> tail = {"GameFlow::StepEnterFrontEnd", "GameFlow::StepFrontEndEntered",
+                                           "GameFlow::StepWaitPortal",    "GameFlow::StepLeave",
+                                           "GameFlow::StepChooseNext",    "GameFlow::StepExit",
+                                           "GameFlow::StepExitWait",      "GameFlow::StepShutdown",
+                                           "GameFlow::StepIdle"};
+    ASSERT_GE(m_Hooks.m_Steps.size(), tail.size());
+    EXPECT_EQ(std::vector<std::string>(m_Hooks.m_Steps.end() - tail.size(), m_Hooks.m_Steps.end()), tail);
+    EXPECT_EQ(std::count(m_Hooks.m_Steps.begin(), m_Hooks.m_Steps.end(), "GameFlow::StepFrontEndIdle"), 0);
+    // Shutdown unloads in its order; the font stays.
+    std::vector<std::string> unloads;
+    bool bShutdown = false;
+    for (const std::string& s : m_Hooks.m_Bundles)
+    {
+        if (s == "-bundles:/WeaponParticles.bdl")
+            bShutdown = true;
+        if (bShutdown)
+            unloads.push_back(s);
+    }
+    EXPECT_EQ(unloads, std::vector<std::string>({"-bundles:/WeaponParticles.bdl", "-bundles:/In-Game.bdl",
+                                                 "-bundles:/Weapons.bdl", "-bundles:/SuperBundle.bdl",
+                                                 "-bundles:/Gui.bdl", "-bundles:/Startup.bdl", "-bundles:/core.bdl"}));
+    EXPECT_EQ(m_pFlow->GetBundleMask(), 0x4000u);
+    EXPECT_TRUE(m_Hooks.Saw("stop"));
+    EXPECT_EQ(GameState::GetInstance()->GetCurrent(), static_cast<uint32_t>(kGameState_Exit));
+}
+
+TEST_F(GameFlowTest, ShowMoviesZeroSkipsTheWaitAndKeepsTheListPosition)
+{
+    GameOptions::SetShowMovies(0);
+    // SetShowMovies only replaces an entry: the options file would hold it.
+    Script::Datum::Add(GameOptions::GetRoot(), "ShowMovies", "0");
+    ASSERT_TRUE(RunTo(&GameFlow::StepFrontEndIdle));
+    const std::vector<std::string> movies = {"GameFlow::StepBootMovie", "GameFlow::StepCheckMovies",
+                                             "GameFlow::StepMoviesDone"};
+    const auto it = std::find(m_Hooks.m_Steps.begin(), m_Hooks.m_Steps.end(), "GameFlow::StepBootMovie");
+    ASSERT_NE(it, m_Hooks.m_Steps.end());
+    EXPECT_EQ(std::vector<std::string>(it, it + 3), movies);
+    EXPECT_TRUE(m_Hooks.Saw("screen BootVideo"));
+    EXPECT_EQ(std::count(m_Hooks.m_Steps.begin(), m_Hooks.m_Steps.end(), "GameFlow::StepMovieWait"), 0);
+    EXPECT_EQ(GameFlow::GetMoviePosition(), 1u);
+}
+
+TEST_F(GameFlowTest, SkipKeyHeldFromBeforeTheMovieDoesNotSkipIt)
+{
+    m_Hooks.m_bMoviePlaying = true;
+    m_Hooks.m_bSkippable = true;
+    m_Hooks.m_bSkipKey = true;
+    ASSERT_TRUE(RunTo(&GameFlow::StepMovieWait));
+    for (int i = 0; i < 5; ++i)
+        Step();
+    EXPECT_EQ(m_pFlow->GetStep(), &GameFlow::StepMovieWait);
+    m_Hooks.m_bSkipKey = false;
+    Step();
+    EXPECT_EQ(m_pFlow->GetStep(), &GameFlow::StepMovieWait);
+    m_Hooks.m_bSkipKey = true;
+    Step();
+    EXPECT_EQ(m_pFlow->GetStep(), &GameFlow::StepBootMovie);
+}
+
+TEST_F(GameFlowTest, BootVideoItemFollowsTheWindowShape)
+{
+    const struct
+    {
+        float fAspect;
+        const char* pszEvent;
+    } cases[] = {{16.0f / 9.0f, "bootVideo shown, bootVideo43 hidden"},
+                 {1.6f, "bootVideo shown, bootVideo43 hidden"},
+                 {1.59f, "bootVideo43 shown, bootVideo hidden"},
+                 {4.0f / 3.0f, "bootVideo43 shown, bootVideo hidden"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.fAspect);
+        m_Hooks.m_Events.clear();
+        m_Hooks.m_fAspect = c.fAspect;
+        GameFlow::SetMoviePosition(0);
+        GameFlow flow;
+        flow.StepBootMovie();
+        EXPECT_TRUE(m_Hooks.Saw(c.pszEvent));
+        EXPECT_EQ(flow.GetStep(), &GameFlow::StepCheckMovies);
+        EXPECT_EQ(flow.GetOverride(), &GameFlow::OverrideWaitFade);
+    }
+}
+
+TEST_F(GameFlowTest, MatchThroughTheSeamsAppliesTheStateAndReturnsToTheFrontEnd)
+{
+    m_Hooks.m_pLogicClass = &FakeFlowLogic::c_class;
+    m_Hooks.m_pEnderClass = &FakeFlowEnder::c_class;
+    // The game state is applied at exactly four steps.
+    static std::vector<std::string> s_Applied;
+    s_Applied.clear();
+    GameState::GetInstance()->AddObserver(
+        [](void*) { s_Applied.emplace_back(GameFlow::GetInstance()->GetStepName()); }, nullptr);
+    ASSERT_TRUE(RunTo(&GameFlow::StepFrontEndIdle));
+    QorGetDefaultStorage()->AddRoot("mission", "./", nullptr);
+    GameState::GetInstance()->Request(kGameState_InMatch);
+    ASSERT_TRUE(RunTo(&GameFlow::StepMatchStarting));
+    m_pTaskMan->SetGameClock(5000);
+    // The clocks were zeroed as the match entered; the two children belong
+    // to the flow.
+    EXPECT_EQ(g_MatchLog, std::vector<std::string>({"ender initialise", "logic initialise", "start with ender"}));
+    ASSERT_NE(m_pFlow->GetFlowLogic(), nullptr);
+    EXPECT_EQ(m_pFlow->GetFlowEnder()->GetParent(), m_pFlow);
+    EXPECT_EQ(m_pFlow->GetFlowLogic()->GetParent(), m_pFlow);
+    EXPECT_EQ(m_Hooks.m_RenderStates.back(), 0.0f);
+    for (int i = 0; i < 3; ++i)
+        Step();
+    EXPECT_EQ(m_pFlow->GetStep(), &GameFlow::StepMatchStarting); // waits for state 3
+    g_LogicState = 3;
+    Step();
+    EXPECT_EQ(m_pFlow->GetStep(), &GameFlow::StepMatchRunning);
+    EXPECT_EQ(g_InviteCodaCount, 1u);
+    EXPECT_EQ(g_MatchLog.back(), "activate");
+    EXPECT_EQ(GameState::GetInstance()->GetCurrent(), static_cast<uint32_t>(kGameState_InMatch));
+    Step();
+    EXPECT_EQ(m_pFlow->GetStep(), &GameFlow::StepMatchRunning);
+    g_LogicState = 7;
+    ASSERT_TRUE(RunTo(&GameFlow::StepFrontEndIdle));
+    EXPECT_EQ(g_InviteCodaCount, 0u);
+    EXPECT_EQ(m_pFlow->GetFlowLogic(), nullptr);
+    EXPECT_EQ(m_pFlow->GetFirstChild(), nullptr);
+    XString strResolved;
+    AssertCatcher catcher;
+    EXPECT_TRUE(XFAILED(QorGetDefaultStorage()->ResolvePath("mission:/x.txt", &strResolved, nullptr)));
+    EXPECT_EQ(s_Applied, std::vector<std::string>({"GameFlow::StepApplyBoot", "GameFlow::StepFrontEndEntered",
+                                                   "GameFlow::StepMatchStarting", "GameFlow::StepFrontEndEntered"}));
+    // And out: the last application is at the exit wait.
+    GameState::GetInstance()->Request(kGameState_Exit);
+    ASSERT_TRUE(RunTo(&GameFlow::StepIdle));
+    EXPECT_EQ(s_Applied.back(), "GameFlow::StepExitWait");
+}
+
+TEST_F(GameFlowTest, FlowClassesOfTheWrongKindAreReportedAndUsed)
+{
+    m_Hooks.m_pLogicClass = &LoggingObject::c_class;
+    m_Hooks.m_pEnderClass = &LoggingObject::c_class;
+    ASSERT_TRUE(RunTo(&GameFlow::StepFrontEndIdle));
+    m_Catcher.Clear();
+    GameState::GetInstance()->Request(kGameState_InMatch);
+    ASSERT_TRUE(RunTo(&GameFlow::StepMatchStarting));
+    EXPECT_TRUE(m_Catcher.Saw("m_FlowEnder->GetClass()->IsKindOf(XRUNTIME_CLASS(BaseFlowEnder))"));
+    EXPECT_TRUE(m_Catcher.Saw("m_FlowLogic->GetClass()->IsKindOf(XRUNTIME_CLASS(BaseFlowLogic))"));
+    EXPECT_EQ(m_pFlow->GetFlowLogic()->GetParent(), m_pFlow);
+    EXPECT_EQ(m_pFlow->GetFlowEnder()->GetParent(), m_pFlow);
+    // A logic without a state counts as finished: the match ends.
+    ASSERT_TRUE(RunTo(&GameFlow::StepFrontEndIdle));
+}
+
+TEST_F(GameFlowTest, CampaignContinueAndRetryFollowTheStatistics)
+{
+    const struct
+    {
+        const char* pszName;
+        bool bActive, bNext, bWithoutGamer, bRetry;
+        const char* pszEvent;
+        uint32_t uGoal;
+    } cases[] = {
+        {"continue", true, true, true, false, "advance mission", kGameState_InMatch},
+        {"continue without a next mission retries", true, false, true, true, "restart mission", kGameState_InMatch},
+        {"retry", false, false, false, true, "restart mission", kGameState_InMatch},
+        {"neither", true, true, false, false, nullptr, kGameState_FrontEnd},
+    };
+    m_Hooks.m_pLogicClass = &FakeFlowLogic::c_class;
+    ASSERT_TRUE(RunTo(&GameFlow::StepFrontEndIdle));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        m_Hooks.m_bPortalActive = c.bActive;
+        m_Hooks.m_bNextMission = c.bNext;
+        m_Hooks.m_bTeamWithoutGamer = c.bWithoutGamer;
+        m_Hooks.m_bRetry = c.bRetry;
+        m_Hooks.m_nEnderState = 3;
+        m_Hooks.m_nWinner = 0;
+        m_Hooks.m_Events.clear();
+        g_LogicState = 3;
+        if (m_pFlow->GetStep() != &GameFlow::StepEnterMatch)
+            GameState::GetInstance()->Request(kGameState_InMatch);
+        ASSERT_TRUE(RunTo(&GameFlow::StepMatchRunning));
+        g_LogicState = 7;
+        Step(); // the statistics are read and the match is over
+        Step();
+        if (c.pszEvent)
+        {
+            EXPECT_TRUE(m_Hooks.Saw(c.pszEvent));
+            EXPECT_TRUE(m_Hooks.Saw("spec in play"));
+        }
+        EXPECT_FALSE(m_Hooks.Saw(c.pszEvent && std::string(c.pszEvent) == "advance mission" ? "restart mission"
+                                                                                            : "advance mission"));
+        EXPECT_EQ(GameState::GetInstance()->GetGoal(), c.uGoal);
+        if (c.uGoal == kGameState_FrontEnd)
+        {
+            ASSERT_TRUE(RunTo(&GameFlow::StepFrontEndIdle));
+        }
+    }
+}
+
+TEST_F(GameFlowTest, AutoExecEntersTheLevelAndExitsAfterTheMatch)
+{
+    TempDir dir;
+    dir.Write("levels/Test.txt", "Match { }\n");
+    std::filesystem::create_directories(dir.Path() / "common" / "Scripts");
+    TestRootStorage root(dir.Path().string());
+    QorGetDefaultStorage()->AddRoot("common", "./common", nullptr);
+    Script::Datum::Add(GameOptions::GetRoot(), "AutoExec", "true");
+    Script::Datum::Add(GameOptions::GetRoot(), "Level", "root:/levels/Test.txt");
+    m_Hooks.m_pLogicClass = &FakeFlowLogic::c_class;
+    g_LogicState = 3;
+    ASSERT_TRUE(RunTo(&GameFlow::StepMatchRunning));
+    EXPECT_TRUE(m_Hooks.Saw("match file root:/levels/Test.txt"));
+    XString strResolved;
+    EXPECT_TRUE(XSUCCEEDED(QorGetDefaultStorage()->ResolvePath("level:/Test.txt", &strResolved, nullptr)));
+    EXPECT_TRUE(XSUCCEEDED(QorGetDefaultStorage()->ResolvePath("mission_scripts:/a.txt", &strResolved, nullptr)));
+    g_LogicState = 7;
+    ASSERT_TRUE(RunTo(&GameFlow::StepIdle));
+    EXPECT_EQ(std::count(m_Hooks.m_Steps.begin(), m_Hooks.m_Steps.end(), "GameFlow::StepEnterFrontEnd"), 1);
+    EXPECT_EQ(GameState::GetInstance()->GetGoal(), static_cast<uint32_t>(kGameState_Exit));
+}
+
+TEST_F(GameFlowTest, UnexpectedGoalAtChooseNextIsReportedOnceAndGoesToTheFrontEnd)
+{
+    ASSERT_TRUE(RunTo(&GameFlow::StepFrontEndIdle));
+    m_Catcher.Clear();
+    GameState::GetInstance()->Request(kGameState_Restart);
+    ASSERT_TRUE(RunTo(&GameFlow::StepChooseNext));
+    ASSERT_TRUE(RunTo(&GameFlow::StepFrontEndIdle, 200));
+    EXPECT_EQ(m_Catcher.Count(), 1u);
+    EXPECT_TRUE(m_Catcher.Saw("false"));
+    EXPECT_EQ(GameState::GetInstance()->GetCurrent(), static_cast<uint32_t>(kGameState_FrontEnd));
+}
+
+TEST_F(GameFlowTest, UiLockAndInviteCountReportMisuse)
+{
+    AssertCatcher catcher;
+    GameFlow::LockUi(false);
+    GameFlow::LockUi(false);
+    EXPECT_TRUE(catcher.Saw("!g_UiLock"));
+    GameFlow::ReleaseUi();
+    EXPECT_EQ(g_UiLock, 0);
+    catcher.Clear();
+    GameFlow::ReleaseUi();
+    EXPECT_TRUE(catcher.Saw("g_UiLock"));
+    catcher.Clear();
+    GameFlow::EndInviteCoda();
+    EXPECT_TRUE(catcher.Saw("g_InviteCodaCount > 0"));
+    EXPECT_EQ(g_InviteCodaCount, 0u);
+}
