@@ -16,10 +16,14 @@
 #include "grubs/framework/GameOptions.h"
 #include "grubs/framework/GameState.h"
 #include "grubs/framework/GameUnit.h"
+#include "grubs/framework/ReplayMan.h"
+#include "grubs/framework/ResourceGroupMan.h"
 #include "script/ScriptDatum.h"
 #include "support/AssertCatcher.h"
 #include "support/TempDir.h"
+#include "xbase/QorClassManager.h"
 #include "xbase/Win32Storage.h"
+#include "xbase/XUnit.h"
 #include "xbase/XString.h"
 
 namespace
@@ -154,6 +158,14 @@ void ResetGameState()
 class GameFlowTest : public ::testing::Test
 {
 protected:
+    // The flow makes its managers by class through the class registry.
+    static void SetUpTestSuite()
+    {
+        QorClassManager::Shutdown();
+        QorRegisterAllUnitClasses();
+        QorClassManager::Initialise();
+    }
+    static void TearDownTestSuite() { QorClassManager::Shutdown(); }
     void SetUp() override
     {
         ResetGameState();
@@ -602,4 +614,19 @@ TEST_F(GameFlowTest, UiLockAndInviteCountReportMisuse)
     GameFlow::EndInviteCoda();
     EXPECT_TRUE(catcher.Saw("g_InviteCodaCount > 0"));
     EXPECT_EQ(g_InviteCodaCount, 0u);
+}
+
+TEST_F(GameFlowTest, LoadingTheGameDataReadsTheGroupFilesThroughTheGroupManager)
+{
+    TempDir dir;
+    dir.Write("Scripts/Themes.txt", "Groups =\n{\n    Farm =\n    {\n        Type = \"Theme\";\n    }\n}\n");
+    dir.Write("Scripts/Themes/GardenToys.txt", "Groups =\n{\n    Garden =\n    {\n        Type = \"Theme\";\n    }\n}\n");
+    TestRootStorage scripts(dir.Path().string(), "scripts");
+    ASSERT_TRUE(RunTo(&GameFlow::StepCreateDebugText));
+    ASSERT_NE(ResourceGroupMan::GetInstance(), nullptr);
+    ASSERT_NE(ReplayMan::GetInstance(), nullptr);
+    // Both files, in the order loading reads them.
+    ASSERT_EQ(ResourceGroupMan::GetGroupCount(kResourceType_Themes), 2u);
+    EXPECT_EQ(std::string(ResourceGroupMan::GetGroup(kResourceType_Themes, 0)->GetName().GetText()), "Farm");
+    EXPECT_EQ(std::string(ResourceGroupMan::GetGroup(kResourceType_Themes, 1)->GetName().GetText()), "Garden");
 }
