@@ -21,6 +21,7 @@
 #include "xbase/XDebug.h"
 #include "xbase/XEventLog.h"
 #include "xbase/XLogStream.h"
+#include "xbase/XMultiStorage.h"
 #include "xbase/XSaveFile.h"
 #include "xrm/XResourceInstance.h"
 
@@ -54,14 +55,34 @@ void LogLine(XUnitContext::Level eLevel, const char* pszText)
         pStream->Printf("%s\n", pszText);
 }
 
-// A system path of the storage for a root path; empty when it has none.
+// The file-system path a root path opens: the storage's resolved path, below
+// the folder of the file storage it opens through (the first one holding the
+// file, else the first one); empty when the path does not resolve.
 std::string Resolve(const char* pszPath)
 {
     IXStorage* pStorage = QorGetDefaultStorage();
     XString strResolved;
-    if (!pStorage || XFAILED(pStorage->ResolvePath(pszPath, &strResolved, nullptr)))
+    IXStorage* pFound = nullptr;
+    if (!pStorage || XFAILED(pStorage->ResolvePath(pszPath, &strResolved, &pFound)))
         return std::string();
-    return std::string(static_cast<const char*>(strResolved));
+    std::string path = static_cast<const char*>(strResolved);
+    if (!path.empty() && path[0] == '/')
+        return path;
+    std::vector<XFileSystemStorage*> files;
+    if (auto* pFiles = dynamic_cast<XFileSystemStorage*>(pFound ? pFound : pStorage))
+        files.push_back(pFiles);
+    else if (auto* pMulti = dynamic_cast<IXMultiStorage*>(pFound ? pFound : pStorage))
+        for (uint32_t i = 0; i < pMulti->GetStorageCount(); ++i)
+            if (auto* pFiles = dynamic_cast<XFileSystemStorage*>(pMulti->GetStorage(i)))
+                files.push_back(pFiles);
+    for (XFileSystemStorage* pFiles : files)
+    {
+        const std::string candidate = std::string(static_cast<const char*>(pFiles->GetRoot())) + path;
+        struct stat info = {};
+        if (stat(candidate.c_str(), &info) == 0)
+            return candidate;
+    }
+    return files.empty() ? path : std::string(static_cast<const char*>(files.front()->GetRoot())) + path;
 }
 
 bool IsFile(const std::string& path)
@@ -398,7 +419,9 @@ HRESULT ScriptEditorMan::ImportLandscape(const char* pszImagePath)
 
     // The paths go to the converter as separate arguments, never through a
     // shell, so no character in them can change the command.
-    const std::string imagePath = Resolve(image.c_str());
+    // The editor names the image by a file-system path: an absolute one is
+    // the image's path as it stands.
+    const std::string imagePath = folder[0] == '/' ? folder + file : Resolve(image.c_str());
     const size_t uDot = imagePath.find_last_of('.');
     const size_t uSep = imagePath.find_last_of('/');
     const std::string prefix =
