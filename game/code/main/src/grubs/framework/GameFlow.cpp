@@ -173,17 +173,23 @@ int32_t GameFlow::LogicalUpdate(uint32_t uClock)
         (this->*m_Override)();
         return static_cast<int32_t>(kStepMs);
     }
+    if (!m_Logged)
+    {
+        m_Logged = m_Step;
+        g_pHooks->OnStep(GetStepName(m_Step));
+    }
+    (this->*m_Step)();
+    // Each step is named as it is stored, so the last one of the run (the
+    // idle step) is named too. The front end's idle pair alternates every
+    // step: only its entry is named.
     if (m_Step != m_Logged)
     {
-        // The front end's idle pair alternates every step: only its entry
-        // is named.
         const bool bIdling = (m_Step == &GameFlow::StepFrontEndCheck) ||
                              (m_Step == &GameFlow::StepFrontEndIdle && m_Logged == &GameFlow::StepFrontEndCheck);
         m_Logged = m_Step;
         if (!bIdling)
             g_pHooks->OnStep(GetStepName(m_Step));
     }
-    (this->*m_Step)();
     return static_cast<int32_t>(kStepMs);
 }
 

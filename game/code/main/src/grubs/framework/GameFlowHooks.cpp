@@ -17,12 +17,21 @@ IXRenderManager* GetRenderer()
     GameApp* pApp = GameApp::Get();
     return pApp ? pApp->GetRenderManager() : nullptr;
 }
+void LogInfo(const char* pszText, const char* pszPath)
+{
+    if (XEventLogStream* pStream = QorGetUnitLogStream(&g_GameUnit, XUnitContext::kInfo))
+    {
+        if (pszPath)
+            pStream->Printf("%s \"%s\"\n", pszText, pszPath);
+        else
+            pStream->Printf("%s\n", pszText);
+    }
+}
 } // namespace
 
 void GameFlowHooks::OnStep(const char* pszStepName)
 {
-    if (XEventLogStream* pStream = QorGetUnitLogStream(&g_GameUnit, XUnitContext::kInfo))
-        pStream->Printf("%s\n", pszStepName);
+    LogInfo(pszStepName, nullptr);
 }
 
 uint32_t GameFlowHooks::GetMilliseconds()
@@ -32,11 +41,13 @@ uint32_t GameFlowHooks::GetMilliseconds()
 
 HRESULT GameFlowHooks::LoadBundle(const char* pszPath)
 {
+    LogInfo("load bundle", pszPath);
     return QorHelp::GrmLoadBundle(pszPath);
 }
 
 HRESULT GameFlowHooks::UnloadBundle(const char* pszPath)
 {
+    LogInfo("unload bundle", pszPath);
     return QorHelp::GrmUnloadBundle(pszPath);
 }
 
