@@ -1,0 +1,147 @@
+// The game program as a user meets it, headless on SDL's offscreen driver in
+// a data folder the test makes: it boots through its flow to the front end,
+// and a close request takes it out through the flow with exit code 0.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/TempDir.h"
+#include "support/TestPaths.h"
+
+namespace
+{
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The flow's lines of the log ("GameFlow::Step..." and the bundle lines), in
+// order, without their time stamps.
+std::vector<std::string> FlowLines(const std::string& log)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);)
+    {
+        for (const char* pszMark : {"GameFlow::", "load bundle", "unload bundle"})
+        {
+            const size_t at = line.find(pszMark);
+            if (at != std::string::npos && (at == 0 || line[at - 1] == ' '))
+            {
+                lines.push_back(line.substr(at));
+                break;
+            }
+        }
+    }
+    return lines;
+}
+
+struct GameRun
+{
+    int nExitCode = -1;
+    bool bReachedFrontEnd = false;
+    std::string log;
+};
+
+// Starts the game in the folder, waits for the front end, posts a close
+// request (SIGTERM, as the desktop's close does through the window system)
+// and waits for the program to end.
+GameRun RunGameToFrontEndAndClose(const std::string& folder)
+{
+    TempDir logs;
+    const std::string logPath = logs.File("log.txt");
+    std::string program = QOR_ZARVIK_PATH;
+    GameRun run;
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        const int nLog = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (nLog < 0 || dup2(nLog, 1) < 0 || dup2(nLog, 2) < 0 || chdir(folder.c_str()) != 0)
+            _exit(126);
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        char* argv[] = {program.data(), nullptr};
+        execv(program.c_str(), argv);
+        _exit(127);
+    }
+    if (pid < 0)
+        return run;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (std::chrono::steady_clock::now() < deadline)
+    {
+        if (ReadAll(logPath).find("GameFlow::StepFrontEndIdle") != std::string::npos)
+        {
+            run.bReachedFrontEnd = true;
+            break;
+        }
+        int nStatus = 0;
+        if (waitpid(pid, &nStatus, WNOHANG) == pid)
+        {
+            run.log = ReadAll(logPath);
+            return run;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    kill(pid, SIGTERM);
+    int nStatus = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (waitpid(pid, &nStatus, WNOHANG) != pid)
+    {
+        if (std::chrono::steady_clock::now() > end)
+        {
+            kill(pid, SIGKILL);
+            waitpid(pid, &nStatus, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    run.nExitCode = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : 128 + WTERMSIG(nStatus);
+    run.log = ReadAll(logPath);
+    return run;
+}
+} // namespace
+
+TEST(Zarvik, BootsToTheFrontEndAndLeavesThroughTheFlowOnAClose)
+{
+    TempDir root; // a data folder with nothing in it: every file is missing
+    const GameRun run = RunGameToFrontEndAndClose(root.Path().string());
+    ASSERT_TRUE(run.bReachedFrontEnd) << run.log;
+    EXPECT_EQ(run.nExitCode, 0) << run.log;
+    const std::vector<std::string> lines = FlowLines(run.log);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "GameFlow::StepStart");
+    // From the front end out.
+    size_t at = 0;
+    while (at < lines.size() && lines[at] != "GameFlow::StepFrontEndIdle")
+        ++at;
+    const std::vector<std::string> tail(lines.begin() + static_cast<std::ptrdiff_t>(at), lines.end());
+    const std::vector<std::string> expected = {"GameFlow::StepFrontEndIdle",
+                                               "GameFlow::StepLeave",
+                                               "unload bundle \"bundles:/GuiBackMain.bdl\"",
+                                               "GameFlow::StepChooseNext",
+                                               "GameFlow::StepExit",
+                                               "GameFlow::StepExitWait",
+                                               "GameFlow::StepShutdown",
+                                               "unload bundle \"bundles:/WeaponParticles.bdl\"",
+                                               "unload bundle \"bundles:/In-Game.bdl\"",
+                                               "unload bundle \"bundles:/Weapons.bdl\"",
+                                               "unload bundle \"bundles:/SuperBundle.bdl\"",
+                                               "unload bundle \"bundles:/Gui.bdl\"",
+                                               "unload bundle \"bundles:/Startup.bdl\"",
+                                               "unload bundle \"bundles:/core.bdl\"",
+                                               "GameFlow::StepIdle"};
+    EXPECT_EQ(tail, expected) << run.log;
+}
