@@ -156,6 +156,7 @@ GameFlow::~GameFlow()
 {
     if (c_pTheInstance == this)
         c_pTheInstance = nullptr;
+    g_pHooks->ReleaseDebugText();
 }
 
 const char* GameFlow::GetStepName(Step step)

@@ -6,6 +6,9 @@
 #include "qorhelp/IXRenderManager.h"
 #include "xapp/QorTaskAppBase.h"
 #include "xbase/Logging.h"
+#include "xbase/QorPtr.h"
+#include "xrm/XResourceInstance.h"
+#include "xrm/XTextInstance.h"
 #include "xbase/Win32Timer.h"
 #include "xbase/XEventLog.h"
 #include "xbase/XLogStream.h"
@@ -73,6 +76,29 @@ HRESULT GameFlowHooks::CompileShaderLibrary()
 {
     IXRenderManager* pRenderer = GetRenderer();
     return pRenderer ? pRenderer->CompileShaderProgramLibrary() : S_OK;
+}
+
+void GameFlowHooks::CreateDebugText()
+{
+    ReleaseDebugText();
+    QorPtr<XTextInstance> pText;
+    if (XFAILED(::GrmCreateInstance("Font", pText, "PostProcess:DebugText", false)) || !pText)
+        return;
+    pText->SetText("                                ");
+    pText->SetColour(XColor4ub{255, 255, 255, 255});
+    pText->SetScale(XVector3f(15.0f, 15.0f, 1.0f), true);
+    GameApp* pApp = GameApp::Get();
+    const float fRight = pApp ? static_cast<float>(pApp->GetDisplaySettings().uWidth) : 0.0f;
+    pText->SetPosition(XVector3f(fRight - 30.0f, 28.0f, 0.0f), true);
+    m_pDebugText = pText.Get();
+    m_pDebugText->AddRef();
+}
+
+void GameFlowHooks::ReleaseDebugText()
+{
+    if (m_pDebugText)
+        m_pDebugText->Release();
+    m_pDebugText = nullptr;
 }
 
 void GameFlowHooks::StartAnalyticsIfMissing()

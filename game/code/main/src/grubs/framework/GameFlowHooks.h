@@ -14,6 +14,7 @@
 
 class QorClass;
 class TaskObject;
+class XTextInstance;
 
 class GameFlowHooks
 {
@@ -42,9 +43,11 @@ public:
     // One frame drawn at once without advancing time.
     virtual void DrawFrameNow();
     virtual HRESULT CompileShaderLibrary();
-    // The on-screen debug text (font "Font" on "PostProcess:DebugText").
-    virtual void CreateDebugText() {}
-    virtual void ReleaseDebugText() {}
+    // The on-screen debug text: a text instance of the font "Font" on the
+    // layer "PostProcess:DebugText", 32 blanks in white at 15 x 15, 30 units
+    // left of the layer's right edge and 28 down; held until released.
+    virtual void CreateDebugText();
+    virtual void ReleaseDebugText();
     // Starts analytics with id 0 and no key when the application has none.
     virtual void StartAnalyticsIfMissing();
     virtual void RecordView();
@@ -159,4 +162,7 @@ public:
     virtual bool HasMatchStats() { return false; }
     virtual int32_t GetWinningAlliance() { return -1; }
     virtual bool GetRetryMission() { return false; }
+
+private:
+    XTextInstance* m_pDebugText = nullptr;
 };
