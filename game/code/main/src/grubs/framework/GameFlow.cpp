@@ -20,8 +20,8 @@
 #include "xbase/XDebug.h"
 #include "xbase/XString.h"
 
-QOR_IMPLEMENT_TASK_CLASS(BaseFlowEnder, BaseManager, XEntityClass, &CLSID_BaseFlowEnder, &g_GameUnit)
-QOR_IMPLEMENT_TASK_CLASS(BaseFlowLogic, BaseManager, XEntityClass, &CLSID_BaseFlowLogic, &g_GameUnit)
+QOR_IMPLEMENT_TASK_CLASS(BaseFlowEnder, BaseEntity, XEntityClass, &CLSID_BaseFlowEnder, &g_GameUnit)
+QOR_IMPLEMENT_TASK_CLASS(BaseFlowLogic, BaseEntity, XEntityClass, &CLSID_BaseFlowLogic, &g_GameUnit)
 QOR_IMPLEMENT_TASK_CLASS(GameFlow, BaseManager, XEntityClass, &CLSID_GameFlow, &g_GameUnit)
 
 uint8_t g_UiLock = 0;

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "grubs/framework/BaseEntity.h"
 #include "grubs/framework/TaskObject.h"
 
 class GameFlowHooks;
@@ -28,12 +29,12 @@ extern uint32_t g_InviteCodaCount;
 
 // The match's flow logic and flow ender as the flow drives them; the match
 // subsystem derives its classes from these.
-class BaseFlowEnder : public BaseManager
+class BaseFlowEnder : public BaseEntity
 {
     QOR_DECLARE_TASK_CLASS(BaseFlowEnder, XEntityClass)
 };
 
-class BaseFlowLogic : public BaseManager
+class BaseFlowLogic : public BaseEntity
 {
     QOR_DECLARE_TASK_CLASS(BaseFlowLogic, XEntityClass)
 public:
