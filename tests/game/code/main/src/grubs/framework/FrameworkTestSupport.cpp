@@ -1,11 +1,21 @@
 #include "FrameworkTestSupport.h"
 
 #include <cstring>
+#include <new>
+
+#include "grubs/framework/GameState.h"
 
 #include "xbase/Win32Storage.h"
 #include "xbase/XMultiStorage.h"
 
 std::vector<std::string> g_FrameworkLog;
+
+void ResetGameStateForTest()
+{
+    GameState* pState = GameState::GetInstance();
+    pState->~GameState();
+    new (pState) GameState();
+}
 
 QOR_IMPLEMENT_CLASS(LoggingObject, TaskObject, nullptr, nullptr)
 

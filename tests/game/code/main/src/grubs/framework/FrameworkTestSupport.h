@@ -35,6 +35,10 @@ private:
     XMultiStorage* m_pMulti;
 };
 
+// The game state machine back as the program starts it: at boot, heading
+// for attract, with no observers.
+void ResetGameStateForTest();
+
 class LoggingObject : public TaskObject
 {
     QOR_DECLARE_CLASS(LoggingObject)

@@ -147,14 +147,6 @@ public:
     }
 };
 
-// The game state machine back at boot, heading for attract.
-void ResetGameState()
-{
-    GameState* pState = GameState::GetInstance();
-    pState->~GameState();
-    new (pState) GameState();
-}
-
 class GameFlowTest : public ::testing::Test
 {
 protected:
@@ -168,7 +160,7 @@ protected:
     static void TearDownTestSuite() { QorClassManager::Shutdown(); }
     void SetUp() override
     {
-        ResetGameState();
+        ResetGameStateForTest();
         g_UiLock = 0;
         g_InviteCodaCount = 0;
         g_LogicState = 0;
@@ -195,7 +187,7 @@ protected:
         m_pTaskMan->Release();
         GameOptions::Term();
         GameFlow::SetHooks(nullptr);
-        ResetGameState();
+        ResetGameStateForTest();
         g_UiLock = 0;
         g_InviteCodaCount = 0;
     }

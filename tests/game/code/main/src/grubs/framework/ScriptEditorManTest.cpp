@@ -183,13 +183,6 @@ public:
     std::vector<std::pair<uint32_t, uint64_t>> m_Posts;
 };
 
-void ResetEditorGameState()
-{
-    GameState* pState = GameState::GetInstance();
-    pState->~GameState();
-    new (pState) GameState();
-}
-
 // Makes the state current: requested and applied.
 void EnterEditorState(uint32_t uState)
 {
@@ -202,7 +195,7 @@ class ScriptEditorManTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ResetEditorGameState();
+        ResetGameStateForTest();
         ScriptEditorMan::ResetRequests();
         ScriptEditorMan::SetHooks(&m_Hooks);
         Script::Datum::Init();
@@ -219,7 +212,7 @@ protected:
         Script::Datum::Term();
         ScriptEditorMan::SetHooks(nullptr);
         ScriptEditorMan::ResetRequests();
-        ResetEditorGameState();
+        ResetGameStateForTest();
     }
 
     RecordingEditorHooks m_Hooks;
@@ -367,7 +360,7 @@ TEST_F(ScriptEditorManTest, LinkAndStateOperations)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.pszName);
-        ResetEditorGameState();
+        ResetGameStateForTest();
         EnterEditorState(c.uCurrent);
         GameState::GetInstance()->Request(c.uGoalBefore);
         EXPECT_EQ(ScriptEditorMan::IsGoalFrontEnd(), c.uGoalBefore == kGameState_FrontEnd);
