@@ -3,6 +3,8 @@
 // by its name hash at or before its own position, its row must be at or after
 // the lowest row of its name, and every attachment is plain or covering. The
 // default storage resolves nothing, so a pack header mounts nothing real.
+// The attachment counts belong to each input's manager, so they must add up
+// to its own attachment row even when the input failed to parse.
 // Every node must be freed with the manager.
 #include <cstddef>
 #include <cstdint>
@@ -91,8 +93,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
         ResourceGroupHelpDialog::GetEntry(u, 0, &e);
     }
     GrubAttachment attachment;
-    ResourceGroupGrubAttachments::GetPlainCount();
-    ResourceGroupGrubAttachments::GetCoveringCount();
+    if (ResourceGroupGrubAttachments::GetPlainCount() + ResourceGroupGrubAttachments::GetCoveringCount() !=
+        ResourceGroupMan::GetGroupCount(kResourceType_GrubAttachments))
+        std::abort();
     ResourceGroupGrubAttachments::FindPlainAttachment(&attachment, "SD", true);
     XString name;
     ResourceGroupMan::GetDefaultGravestoneName(&name);

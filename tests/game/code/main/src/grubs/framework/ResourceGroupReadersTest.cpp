@@ -260,7 +260,7 @@ TEST_F(ResourceGroupReadersTest, AttachmentsByVariantPlainnessAndRandomDraw)
     // A new file makes the counts stale; with no plain attachment the draw
     // is not made.
     Read("G = {\n" + Attachment("Hat", "true") + Attachment("tallhat", "true") + Attachment("TallCap", "true") + "}\n");
-    EXPECT_EQ(ResourceGroupMan::s_uNumPlainAttachments, 0xFFFFFFFFu);
+    EXPECT_EQ(ResourceGroupMan::GetNumPlainAttachments(), 0xFFFFFFFFu);
     EXPECT_EQ(ResourceGroupGrubAttachments::GetPlainCount(), 0u);
     EXPECT_EQ(ResourceGroupGrubAttachments::FindPlainAttachment(&a, "SD", true), E_FAIL);
     InLogicalUpdate([&] {
@@ -271,6 +271,30 @@ TEST_F(ResourceGroupReadersTest, AttachmentsByVariantPlainnessAndRandomDraw)
         QorGetLogicRandState(auAfter);
         EXPECT_EQ(std::memcmp(auBefore, auAfter, sizeof(auBefore)), 0);
     });
+}
+
+// The counts belong to the manager: one made again over groups filed
+// without a file read (here straight into an empty manager) counts its own
+// attachments, not the old manager's.
+TEST_F(ResourceGroupReadersTest, AttachmentCountsDoNotOutliveTheirManager)
+{
+    Read("G = {\n" + Attachment("Hat", "false") + Attachment("Helmet", "true") + Attachment("Cap", "false") + "}\n");
+    EXPECT_EQ(ResourceGroupGrubAttachments::GetPlainCount(), 2u);
+    EXPECT_EQ(ResourceGroupGrubAttachments::GetCoveringCount(), 1u);
+    Restart();
+    EXPECT_EQ(ResourceGroupMan::GetNumPlainAttachments(), ResourceGroupMan::kNotCounted);
+    EXPECT_EQ(ResourceGroupMan::GetNumAttachments(), ResourceGroupMan::kNotCounted);
+    EXPECT_EQ(ResourceGroupGrubAttachments::GetPlainCount(), 0u);
+    EXPECT_EQ(ResourceGroupGrubAttachments::GetCoveringCount(), 0u);
+    GrubAttachment a;
+    InLogicalUpdate([&] { EXPECT_EQ(ResourceGroupGrubAttachments::GetRandomPlainAttachment(&a), E_FAIL); });
+    // Counts set while no manager exists are not kept anywhere.
+    m_pMan->Release();
+    ResourceGroupMan::SetAttachmentCounts(4, 5);
+    EXPECT_EQ(ResourceGroupMan::GetNumAttachments(), ResourceGroupMan::kNotCounted);
+    m_pMan = static_cast<ResourceGroupMan*>(ResourceGroupMan::QorCreate());
+    m_pMan->AddRef();
+    EXPECT_EQ(ResourceGroupMan::GetNumPlainAttachments(), ResourceGroupMan::kNotCounted);
 }
 
 TEST_F(ResourceGroupReadersTest, RandomFortsAvoidTheExcludedOneAndEnd)
