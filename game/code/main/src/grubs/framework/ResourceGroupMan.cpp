@@ -7,6 +7,7 @@
 #include "grubs/framework/GameIds.h"
 #include "grubs/framework/GameOptions.h"
 #include "grubs/framework/GameUnit.h"
+#include "grubs/framework/ResourceGroupMoods.h"
 #include "grubs/framework/ThemeMan.h"
 #include "script/ScriptDatum.h"
 #include "script/ScriptToken.h"
@@ -71,8 +72,9 @@ ResourceGroupMan::~ResourceGroupMan()
     QOR_CHECK(c_pTheInstance != nullptr, "m_pTheInstance != 0");
     if (c_pTheInstance == this)
         c_pTheInstance = nullptr;
-    // The resolved theme is one of these groups.
+    // The resolved theme and the action being played are in these groups.
     ThemeMan::ForgetTheme();
+    ResourceGroupMoods::ClearCursor();
     for (std::vector<Entry>& rRow : m_Rows)
     {
         for (Entry& rEntry : rRow)

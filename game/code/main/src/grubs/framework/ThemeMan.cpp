@@ -1,6 +1,5 @@
 #include "grubs/framework/ThemeMan.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <strings.h>
@@ -16,6 +15,7 @@
 #include "xapp/QorTaskAppBase.h"
 #include "xapp/TaskManager.h"
 #include "xbase/QorObjectHelpers.h"
+#include "xbase/StandardWrappers.h"
 #include "xbase/XDebug.h"
 #include "xbase/XString.h"
 #include "xmath/XColor.h"
@@ -637,7 +637,7 @@ HRESULT ThemeMan::LoadResources(uint32_t uMask, uint32_t uThemeHash)
 
 void ThemeMan::UnloadResources(uint32_t uThemeHash, uint32_t uMask)
 {
-    std::printf("ThemeMan::UnloadResources: %u %u\n", uMask, uThemeHash);
+    QorPrintf("ThemeMan::UnloadResources: %u %u\n", uMask, uThemeHash);
     uint32_t uIndex = 0;
     // Unloading what another theme loaded would take away the wrong bundles
     // and clear the record of the theme really loaded.

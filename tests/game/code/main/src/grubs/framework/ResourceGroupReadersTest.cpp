@@ -20,23 +20,6 @@ using Script::Datum;
 
 namespace
 {
-// Runs the test's body inside one logical update, where the logic random
-// stream may draw.
-class ReaderRunner : public TaskObject
-{
-    QOR_DECLARE_CLASS(ReaderRunner)
-public:
-    std::function<void()> m_Body;
-    int32_t LogicalUpdate(uint32_t) override
-    {
-        if (m_Body)
-            m_Body();
-        m_Body = nullptr;
-        return 33;
-    }
-};
-QOR_IMPLEMENT_CLASS(ReaderRunner, TaskObject, nullptr, nullptr)
-
 class RecordingProgress : public ResourceGroupProgress
 {
 public:
@@ -80,15 +63,6 @@ protected:
         ASSERT_NE(pRoot, nullptr);
         ResourceGroupMan::ReadGroups("scripts:/", pRoot);
         pRoot->Release();
-    }
-    void InLogicalUpdate(std::function<void()> body)
-    {
-        ReaderRunner* pRunner = static_cast<ReaderRunner*>(ReaderRunner::QorCreate());
-        pRunner->m_Body = std::move(body);
-        m_pTaskMan->AddChild(m_pRoot, pRunner);
-        for (uint32_t t = 0; t < 200 && pRunner->m_Body; t += 33)
-            Frame(t);
-        EXPECT_FALSE(pRunner->m_Body) << "the logical update did not run";
     }
 
     ResourceGroupMan* m_pMan = nullptr;

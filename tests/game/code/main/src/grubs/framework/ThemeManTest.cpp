@@ -313,11 +313,20 @@ TEST_F(ThemeManTest, ListsThemesAndTheirInfo)
     std::vector<uint32_t> hashes = {7};
     ThemeMan::GetThemeHashes(&hashes);
     EXPECT_EQ(hashes, (std::vector<uint32_t>{7, Hash("Alpine"), Hash("Beach"), Hash("Cave")}));
-    for (int i = 0; i < 10; ++i)
-    {
-        const uint32_t uHash = ThemeMan::GetRandomThemeHash();
-        EXPECT_TRUE(uHash == hashes[1] || uHash == hashes[2] || uHash == hashes[3]);
-    }
+    // Drawn from the graphical stream: the logic stream is not touched.
+    InGraphicalUpdate([&] {
+        AssertCatcher none;
+        uint32_t auBefore[5];
+        uint32_t auAfter[5];
+        QorGetLogicRandState(auBefore);
+        std::set<uint32_t> seen;
+        for (int i = 0; i < 40; ++i)
+            seen.insert(ThemeMan::GetRandomThemeHash());
+        QorGetLogicRandState(auAfter);
+        EXPECT_EQ(std::memcmp(auBefore, auAfter, sizeof(auBefore)), 0);
+        EXPECT_EQ(seen, (std::set<uint32_t>(hashes.begin() + 1, hashes.end())));
+        EXPECT_EQ(none.Count(), 0u);
+    });
     ThemeInfo info;
     ASSERT_EQ(ThemeMan::GetThemeInfoByName("BEACH", &info), S_OK);
     EXPECT_STREQ(info.Name, "Beach");
