@@ -3,6 +3,7 @@
 #include "analytics/XAnalyticsManager.h"
 #include "grubs/framework/GameApp.h"
 #include "grubs/framework/GameUnit.h"
+#include "grubs/framework/ThemeMan.h"
 #include "qorhelp/IXRenderManager.h"
 #include "xapp/QorTaskAppBase.h"
 #include "xbase/Logging.h"
@@ -99,6 +100,21 @@ void GameFlowHooks::ReleaseDebugText()
     if (m_pDebugText)
         m_pDebugText->Release();
     m_pDebugText = nullptr;
+}
+
+void GameFlowHooks::ResetSkylight()
+{
+    ThemeMan::ResetSkylight();
+}
+
+void GameFlowHooks::CreateShadowColourUniform(const float* pRgba)
+{
+    ThemeMan::CreateShadowColourUniform(pRgba[0], pRgba[1], pRgba[2], pRgba[3]);
+}
+
+void GameFlowHooks::CreateWaterColourUniform(const float* pRgba)
+{
+    ThemeMan::CreateWaterColourUniform(pRgba[0], pRgba[1], pRgba[2], pRgba[3]);
 }
 
 void GameFlowHooks::StartAnalyticsIfMissing()

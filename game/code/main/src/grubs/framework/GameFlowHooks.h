@@ -2,9 +2,9 @@
 // around it, grouped by neighbour. Each default either does nothing or
 // answers so that the flow walks on its own (no fade in progress, platform
 // requests running and signed out, the portal running, the match
-// specification ready, no front-end callbacks installed); the engine-backed
-// defaults (timer, bundles, renderer, analytics, the application's stop) go
-// to the engine. The application installs one object that forwards to the
+// specification ready, no front-end callbacks installed); the defaults of
+// what exists (timer, bundles, renderer, analytics, the application's stop,
+// the themes) go to it. The application installs one object that forwards to the
 // subsystems it has built, as it does for the task manager's step.
 #pragma once
 
@@ -64,10 +64,11 @@ public:
     // The application's stop: clears its running flag.
     virtual void StopApplication();
 
-    // The themes: the skylight and the shared colour uniforms (RGBA).
-    virtual void ResetSkylight() {}
-    virtual void CreateShadowColourUniform(const float* pRgba) {}
-    virtual void CreateWaterColourUniform(const float* pRgba) {}
+    // The themes (by default the theme manager's): the skylight and the
+    // shared colour uniforms (RGBA).
+    virtual void ResetSkylight();
+    virtual void CreateShadowColourUniform(const float* pRgba);
+    virtual void CreateWaterColourUniform(const float* pRgba);
 
     // Fades and the loading screen; the sound resource manager.
     virtual bool IsFadeInProgress() { return false; }

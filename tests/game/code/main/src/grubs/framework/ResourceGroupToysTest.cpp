@@ -76,7 +76,7 @@ std::string Toy(const std::string& name, const std::string& type, const std::str
            "\"; Background = \"Garden\"; Tag = \"t" + name + "\"; " + blocks + " } }\n";
 }
 
-uint32_t Hash(const char* pszText)
+uint32_t ToyNameHash(const char* pszText)
 {
     return Script::Token::CalcHash(pszText);
 }
@@ -272,7 +272,8 @@ TEST_F(ToyGroupsTest, MoodsPickActionsByWeight)
     InLogicalUpdate([&] {
         // Total weight 5: draws 0, 1 to 3 and 4 pick the first, second and
         // third action.
-        const uint32_t auFirst[] = {Hash("One"), Hash("Two"), Hash("Two"), Hash("Two"), Hash("Three")};
+        const uint32_t auFirst[] = {ToyNameHash("One"), ToyNameHash("Two"), ToyNameHash("Two"), ToyNameHash("Two"),
+                                    ToyNameHash("Three")};
         for (int i = 0; i < 12; ++i)
         {
             const uint32_t uDraw = PeekDraw();
@@ -288,7 +289,7 @@ TEST_F(ToyGroupsTest, MoodsPickActionsByWeight)
         {
             const uint32_t uDraw = PeekDraw();
             ASSERT_EQ(ResourceGroupMoods::PickRandomAction("Mixed", &uCommand, &pszArguments), S_OK);
-            EXPECT_EQ(uCommand, uDraw % 4 == 0 ? Hash("First") : Hash("Lower"));
+            EXPECT_EQ(uCommand, uDraw % 4 == 0 ? ToyNameHash("First") : ToyNameHash("Lower"));
         }
         // No weight at all: no draw.
         uint32_t auBefore[5];
@@ -325,10 +326,10 @@ TEST_F(ToyGroupsTest, StepsAreHandedOutOneAtATime)
     uint32_t uCommand = 0;
     const char* pszArguments = "kept";
     ASSERT_EQ(ResourceGroupMoods::StartMood("HAPPY", &uCommand, &pszArguments), S_OK);
-    EXPECT_EQ(uCommand, Hash("wave"));
+    EXPECT_EQ(uCommand, ToyNameHash("wave"));
     EXPECT_STREQ(pszArguments, "hello there");
     ASSERT_EQ(ResourceGroupMoods::NextStep(&uCommand, &pszArguments, "Do"), S_OK);
-    EXPECT_EQ(uCommand, Hash("Smile"));
+    EXPECT_EQ(uCommand, ToyNameHash("Smile"));
     EXPECT_EQ(pszArguments, nullptr);
     // After the last step: one failure, then a report until a new action.
     {
@@ -344,7 +345,7 @@ TEST_F(ToyGroupsTest, StepsAreHandedOutOneAtATime)
     }
     ASSERT_EQ(ResourceGroupMoods::StartMood("Happy", &uCommand, &pszArguments), S_OK);
     ASSERT_EQ(ResourceGroupMoods::NextStep(&uCommand, &pszArguments, "Say"), S_OK);
-    EXPECT_EQ(uCommand, Hash("skipped"));
+    EXPECT_EQ(uCommand, ToyNameHash("skipped"));
 
     // A mood without a start, an unknown mood.
     EXPECT_EQ(ResourceGroupMoods::StartMood("Quiet", &uCommand, &pszArguments), E_FAIL);
