@@ -41,23 +41,56 @@ struct StepName
     GameFlow::Step step;
     const char* pszName;
 };
-#define QOR_FLOW_STEP(Name) {&GameFlow::Name, "GameFlow::" #Name}
+#define QOR_FLOW_STEP(Name)                                                                                            \
+    {                                                                                                                  \
+        &GameFlow::Name, "GameFlow::" #Name                                                                            \
+    }
 const StepName c_StepNames[] = {
-    QOR_FLOW_STEP(StepStart),           QOR_FLOW_STEP(StepWaitStart),       QOR_FLOW_STEP(StepInitCore),
-    QOR_FLOW_STEP(StepLoadBootGui),     QOR_FLOW_STEP(StepWaitSignIn),      QOR_FLOW_STEP(StepQueueMainBundles),
-    QOR_FLOW_STEP(StepDelay3),          QOR_FLOW_STEP(StepDelay2),          QOR_FLOW_STEP(StepDelay1),
-    QOR_FLOW_STEP(StepKillScreen),      QOR_FLOW_STEP(StepLegalScreen),     QOR_FLOW_STEP(StepLegalWait),
-    QOR_FLOW_STEP(StepLegalDone),       QOR_FLOW_STEP(StepBootMovie),       QOR_FLOW_STEP(StepCheckMovies),
-    QOR_FLOW_STEP(StepMovieWait),       QOR_FLOW_STEP(StepMoviesDone),      QOR_FLOW_STEP(StepLoadWeapons),
-    QOR_FLOW_STEP(StepFadeToLoading),   QOR_FLOW_STEP(StepDrawLoading),     QOR_FLOW_STEP(StepLoadGameData),
-    QOR_FLOW_STEP(StepCreateDebugText), QOR_FLOW_STEP(StepApplyBoot),       QOR_FLOW_STEP(StepRequestFrontEnd),
-    QOR_FLOW_STEP(StepWaitFrontEnd),    QOR_FLOW_STEP(StepEnterFrontEnd),   QOR_FLOW_STEP(StepFrontEndEntered),
-    QOR_FLOW_STEP(StepWaitPortal),      QOR_FLOW_STEP(StepResume2),         QOR_FLOW_STEP(StepResume1),
-    QOR_FLOW_STEP(StepFrontEndIdle),    QOR_FLOW_STEP(StepFrontEndCheck),   QOR_FLOW_STEP(StepPlatformReset),
-    QOR_FLOW_STEP(StepLeave),           QOR_FLOW_STEP(StepChooseNext),      QOR_FLOW_STEP(StepEnterMatch),
-    QOR_FLOW_STEP(StepMatchStarting),   QOR_FLOW_STEP(StepMatchRunning),    QOR_FLOW_STEP(StepMatchOver),
-    QOR_FLOW_STEP(StepExit),            QOR_FLOW_STEP(StepExitWait),        QOR_FLOW_STEP(StepShutdown),
-    QOR_FLOW_STEP(StepIdle),            QOR_FLOW_STEP(OverrideWaitFade),    QOR_FLOW_STEP(OverrideShowLoading),
+    QOR_FLOW_STEP(StepStart),
+    QOR_FLOW_STEP(StepWaitStart),
+    QOR_FLOW_STEP(StepInitCore),
+    QOR_FLOW_STEP(StepLoadBootGui),
+    QOR_FLOW_STEP(StepWaitSignIn),
+    QOR_FLOW_STEP(StepQueueMainBundles),
+    QOR_FLOW_STEP(StepDelay3),
+    QOR_FLOW_STEP(StepDelay2),
+    QOR_FLOW_STEP(StepDelay1),
+    QOR_FLOW_STEP(StepKillScreen),
+    QOR_FLOW_STEP(StepLegalScreen),
+    QOR_FLOW_STEP(StepLegalWait),
+    QOR_FLOW_STEP(StepLegalDone),
+    QOR_FLOW_STEP(StepBootMovie),
+    QOR_FLOW_STEP(StepCheckMovies),
+    QOR_FLOW_STEP(StepMovieWait),
+    QOR_FLOW_STEP(StepMoviesDone),
+    QOR_FLOW_STEP(StepLoadWeapons),
+    QOR_FLOW_STEP(StepFadeToLoading),
+    QOR_FLOW_STEP(StepDrawLoading),
+    QOR_FLOW_STEP(StepLoadGameData),
+    QOR_FLOW_STEP(StepCreateDebugText),
+    QOR_FLOW_STEP(StepApplyBoot),
+    QOR_FLOW_STEP(StepRequestFrontEnd),
+    QOR_FLOW_STEP(StepWaitFrontEnd),
+    QOR_FLOW_STEP(StepEnterFrontEnd),
+    QOR_FLOW_STEP(StepFrontEndEntered),
+    QOR_FLOW_STEP(StepWaitPortal),
+    QOR_FLOW_STEP(StepResume2),
+    QOR_FLOW_STEP(StepResume1),
+    QOR_FLOW_STEP(StepFrontEndIdle),
+    QOR_FLOW_STEP(StepFrontEndCheck),
+    QOR_FLOW_STEP(StepPlatformReset),
+    QOR_FLOW_STEP(StepLeave),
+    QOR_FLOW_STEP(StepChooseNext),
+    QOR_FLOW_STEP(StepEnterMatch),
+    QOR_FLOW_STEP(StepMatchStarting),
+    QOR_FLOW_STEP(StepMatchRunning),
+    QOR_FLOW_STEP(StepMatchOver),
+    QOR_FLOW_STEP(StepExit),
+    QOR_FLOW_STEP(StepExitWait),
+    QOR_FLOW_STEP(StepShutdown),
+    QOR_FLOW_STEP(StepIdle),
+    QOR_FLOW_STEP(OverrideWaitFade),
+    QOR_FLOW_STEP(OverrideShowLoading),
     QOR_FLOW_STEP(OverrideHideLoading),
 };
 #undef QOR_FLOW_STEP
@@ -68,13 +101,13 @@ struct BundleFile
     const char* pszPath;
 };
 const BundleFile c_Bundles[] = {
-    {0x0001, "bundles:/SuperBundle.bdl"},     {0x0002, "bundles:/Startup.bdl"},
-    {0x0004, "bundles:/Temp.bdl"},            {0x0008, "bundles:/SuperBundleWii.bdl"},
-    {0x0010, "bundles:/Gui.bdl"},             {0x0020, "bundles:/Editor.bdl"},
-    {0x0040, "bundles:/GuiBackMain.bdl"},     {0x0200, "bundles:/Weapons.bdl"},
-    {0x0400, "bundles:/In-Game.bdl"},         {0x0800, "bundles:/WeaponParticles.bdl"},
-    {0x1000, "bundles:/Splash.bdl"},          {0x2000, "bundles:/BootGui.bdl"},
-    {0x4000, "bundles:/font.bdl"},            {0x8000, "bundles:/core.bdl"},
+    {0x0001, "bundles:/SuperBundle.bdl"}, {0x0002, "bundles:/Startup.bdl"},
+    {0x0004, "bundles:/Temp.bdl"},        {0x0008, "bundles:/SuperBundleWii.bdl"},
+    {0x0010, "bundles:/Gui.bdl"},         {0x0020, "bundles:/Editor.bdl"},
+    {0x0040, "bundles:/GuiBackMain.bdl"}, {0x0200, "bundles:/Weapons.bdl"},
+    {0x0400, "bundles:/In-Game.bdl"},     {0x0800, "bundles:/WeaponParticles.bdl"},
+    {0x1000, "bundles:/Splash.bdl"},      {0x2000, "bundles:/BootGui.bdl"},
+    {0x4000, "bundles:/font.bdl"},        {0x8000, "bundles:/core.bdl"},
 };
 
 // The resource group lists loading reads, folder by folder, in order.
@@ -84,19 +117,19 @@ struct GroupFiles
     const char* const* ppszFiles;
     uint32_t uCount;
 };
-const char* const c_Scripts[] = {"Campaigns.txt",    "Themes.txt",        "Speech.txt",        "GraveStones.txt",
+const char* const c_Scripts[] = {"Campaigns.txt",       "Themes.txt",      "Speech.txt",        "GraveStones.txt",
                                  "GrubAttachments.txt", "GrubClasses.txt", "VictoryDances.txt", "Reduz.txt",
-                                 "HealthBars.txt",   "FeToys.txt",        "Moods.txt",         "HelpDialogs.txt",
+                                 "HealthBars.txt",      "FeToys.txt",      "Moods.txt",         "HelpDialogs.txt",
                                  "ProgressLocks.txt"};
-const char* const c_Themes[] = {"FarmToys.txt",  "SewerToys.txt",  "RockPoolToys.txt",
-                                "MarsToys.txt",  "FunfairToys.txt", "GardenToys.txt"};
-const char* const c_Screens[] = {"ContentsMainMenu.txt",     "ContentsAudio.txt",    "ContentsManageGrubs.txt",
+const char* const c_Themes[] = {"FarmToys.txt", "SewerToys.txt",   "RockPoolToys.txt",
+                                "MarsToys.txt", "FunfairToys.txt", "GardenToys.txt"};
+const char* const c_Screens[] = {"ContentsMainMenu.txt",     "ContentsAudio.txt",         "ContentsManageGrubs.txt",
                                  "ContentsLeaderboards.txt", "ContentsCustomisation.txt", "ContentsOnline.txt",
-                                 "ContentsTitle.txt",        "ContentsCampaign.txt", "ContentsCredits.txt"};
+                                 "ContentsTitle.txt",        "ContentsCampaign.txt",      "ContentsCredits.txt"};
 const char* const c_Physics[] = {"objectlibrary.txt"};
 const char* const c_Equip[] = {"EquipEnabled.txt"};
 const GroupFiles c_GroupFiles[] = {
-    {"scripts:/Scripts/", c_Scripts, 13},     {"scripts:/Scripts/Themes/", c_Themes, 6},
+    {"scripts:/Scripts/", c_Scripts, 13},        {"scripts:/Scripts/Themes/", c_Themes, 6},
     {"scripts:/Scripts/Screens/", c_Screens, 9}, {"scripts:/Scripts/physics/", c_Physics, 1},
     {"scripts:/Scripts/Equip/", c_Equip, 1},
 };
@@ -828,7 +861,8 @@ void GameFlow::StepMatchOver()
         pStorage->RemoveRoot("mission");
     switch (pState->GetGoal())
     {
-    case kGameState_FrontEnd: {
+    case kGameState_FrontEnd:
+    {
         bool bAutoExec = false;
         const Script::Datum* pOptions = GameOptions::GetRoot();
         if (pOptions && XSUCCEEDED(Script::ToBool(pOptions, "?AutoExec", &bAutoExec)) && bAutoExec)
@@ -885,4 +919,6 @@ void GameFlow::StepShutdown()
     m_Step = &GameFlow::StepIdle;
 }
 
-void GameFlow::StepIdle() {}
+void GameFlow::StepIdle()
+{
+}

@@ -8,11 +8,11 @@
 #include "xapp/QorTaskAppBase.h"
 #include "xbase/Logging.h"
 #include "xbase/QorPtr.h"
-#include "xrm/XResourceInstance.h"
-#include "xrm/XTextInstance.h"
 #include "xbase/Win32Timer.h"
 #include "xbase/XEventLog.h"
 #include "xbase/XLogStream.h"
+#include "xrm/XResourceInstance.h"
+#include "xrm/XTextInstance.h"
 
 namespace
 {

@@ -39,7 +39,9 @@ ScriptEditorLink* ScriptEditorMan::s_pLink = nullptr;
 
 // The editor's batch resave of binary match specifications: nothing to do
 // in this program.
-extern "C" void DoResaveBinaryMatchspecs() {}
+extern "C" void DoResaveBinaryMatchspecs()
+{
+}
 
 namespace
 {
@@ -424,8 +426,9 @@ HRESULT ScriptEditorMan::ImportLandscape(const char* pszImagePath)
     const std::string imagePath = folder[0] == '/' ? folder + file : Resolve(image.c_str());
     const size_t uDot = imagePath.find_last_of('.');
     const size_t uSep = imagePath.find_last_of('/');
-    const std::string prefix =
-        (uDot != std::string::npos && (uSep == std::string::npos || uDot > uSep)) ? imagePath.substr(0, uDot) : imagePath;
+    const std::string prefix = (uDot != std::string::npos && (uSep == std::string::npos || uDot > uSep))
+                                   ? imagePath.substr(0, uDot)
+                                   : imagePath;
     std::string output = prefix + "SpanArray";
     std::string sam = "sam";
     std::string program = converter;

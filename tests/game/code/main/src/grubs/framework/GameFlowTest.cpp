@@ -23,8 +23,8 @@
 #include "support/TempDir.h"
 #include "xbase/QorClassManager.h"
 #include "xbase/Win32Storage.h"
-#include "xbase/XUnit.h"
 #include "xbase/XString.h"
+#include "xbase/XUnit.h"
 
 namespace
 {
@@ -58,9 +58,9 @@ namespace
 class FakeFlowHooks : public GameFlowHooks
 {
 public:
-    std::vector<std::string> m_Steps;    // "name"
-    std::vector<uint32_t> m_StepTimes;   // the timer at each
-    std::vector<std::string> m_Bundles;  // "+path", "-path"
+    std::vector<std::string> m_Steps;   // "name"
+    std::vector<uint32_t> m_StepTimes;  // the timer at each
+    std::vector<std::string> m_Bundles; // "+path", "-path"
     std::vector<std::string> m_Events;
     uint32_t m_Now = 0;
     std::string m_FailBundle;
@@ -234,17 +234,17 @@ protected:
 };
 
 const std::vector<std::string> c_BootSteps = {
-    "GameFlow::StepStart",          "GameFlow::StepWaitStart",     "GameFlow::StepInitCore",
-    "GameFlow::StepLoadBootGui",    "GameFlow::StepWaitSignIn",    "GameFlow::StepQueueMainBundles",
-    "GameFlow::StepDelay3",         "GameFlow::StepDelay2",        "GameFlow::StepDelay1",
-    "GameFlow::StepKillScreen",     "GameFlow::StepLegalScreen",   "GameFlow::StepLegalWait",
-    "GameFlow::StepLegalDone",      "GameFlow::StepBootMovie",     "GameFlow::StepCheckMovies",
-    "GameFlow::StepMovieWait",      "GameFlow::StepBootMovie",     "GameFlow::StepMoviesDone",
-    "GameFlow::StepLoadWeapons",    "GameFlow::StepFadeToLoading", "GameFlow::StepDrawLoading",
-    "GameFlow::StepLoadGameData",   "GameFlow::StepCreateDebugText", "GameFlow::StepApplyBoot",
-    "GameFlow::StepRequestFrontEnd", "GameFlow::StepWaitFrontEnd", "GameFlow::StepEnterFrontEnd",
-    "GameFlow::StepFrontEndEntered", "GameFlow::StepWaitPortal",   "GameFlow::StepResume2",
-    "GameFlow::StepResume1",        "GameFlow::StepFrontEndIdle"};
+    "GameFlow::StepStart",           "GameFlow::StepWaitStart",       "GameFlow::StepInitCore",
+    "GameFlow::StepLoadBootGui",     "GameFlow::StepWaitSignIn",      "GameFlow::StepQueueMainBundles",
+    "GameFlow::StepDelay3",          "GameFlow::StepDelay2",          "GameFlow::StepDelay1",
+    "GameFlow::StepKillScreen",      "GameFlow::StepLegalScreen",     "GameFlow::StepLegalWait",
+    "GameFlow::StepLegalDone",       "GameFlow::StepBootMovie",       "GameFlow::StepCheckMovies",
+    "GameFlow::StepMovieWait",       "GameFlow::StepBootMovie",       "GameFlow::StepMoviesDone",
+    "GameFlow::StepLoadWeapons",     "GameFlow::StepFadeToLoading",   "GameFlow::StepDrawLoading",
+    "GameFlow::StepLoadGameData",    "GameFlow::StepCreateDebugText", "GameFlow::StepApplyBoot",
+    "GameFlow::StepRequestFrontEnd", "GameFlow::StepWaitFrontEnd",    "GameFlow::StepEnterFrontEnd",
+    "GameFlow::StepFrontEndEntered", "GameFlow::StepWaitPortal",      "GameFlow::StepResume2",
+    "GameFlow::StepResume1",         "GameFlow::StepFrontEndIdle"};
 } // namespace
 
 TEST_F(GameFlowTest, BootWalksTheStepsLoadsTheBundlesAndHoldsTheLegalScreen)
@@ -255,13 +255,13 @@ TEST_F(GameFlowTest, BootWalksTheStepsLoadsTheBundlesAndHoldsTheLegalScreen)
         Step(); // the front end idles without new step names
     EXPECT_EQ(m_Hooks.m_Steps, c_BootSteps);
     const std::vector<std::string> bundles = {
-        "+bundles:/Startup.bdl", "+bundles:/core.bdl",  "+bundles:/font.bdl",
+        "+bundles:/Startup.bdl", "+bundles:/core.bdl",        "+bundles:/font.bdl",
         "+bundles:/BootGui.bdl", "+bundles:/SuperBundle.bdl", "+bundles:/WeaponParticles.bdl",
-        "+bundles:/In-Game.bdl", "+bundles:/Gui.bdl",   "+bundles:/Weapons.bdl",
+        "+bundles:/In-Game.bdl", "+bundles:/Gui.bdl",         "+bundles:/Weapons.bdl",
         "-bundles:/BootGui.bdl", "+bundles:/GuiBackMain.bdl"};
     EXPECT_EQ(m_Hooks.m_Bundles, bundles);
-    EXPECT_EQ(m_pFlow->GetBundleMask(), 0x0002u | 0x8000u | 0x4000u | 0x0001u | 0x0800u | 0x0400u | 0x0010u |
-                                            0x0200u | 0x0040u);
+    EXPECT_EQ(m_pFlow->GetBundleMask(),
+              0x0002u | 0x8000u | 0x4000u | 0x0001u | 0x0800u | 0x0400u | 0x0010u | 0x0200u | 0x0040u);
     // The legal screen: at least its 5000 ms, and the queue pumped only
     // while it waits (all four masks in before it ends).
     EXPECT_GE(TimeOf("GameFlow::StepLegalDone") - TimeOf("GameFlow::StepLegalScreen"), GameFlow::kLegalMs);
@@ -302,11 +302,11 @@ TEST_F(GameFlowTest, BundleOperationsAsATable)
     struct Case
     {
         const char* pszName;
-        uint32_t uPreload;       // loaded first (0: none)
-        bool bUnload;            // unload instead of load
+        uint32_t uPreload; // loaded first (0: none)
+        bool bUnload;      // unload instead of load
         uint32_t uBit;
-        const char* pszFail;     // the bundle load that fails
-        const char* pszReport;   // the expected report, null: none
+        const char* pszFail;              // the bundle load that fails
+        const char* pszReport;            // the expected report, null: none
         std::vector<std::string> bundles; // after the preload
         uint32_t uMask;
     };
@@ -315,7 +315,14 @@ TEST_F(GameFlowTest, BundleOperationsAsATable)
         {"no file 0x0080", 0, false, 0x0080, "", "false", {}, 0},
         {"no file 0x0100", 0, false, 0x0100, "", "false", {}, 0},
         {"two bits", 0, false, 0x0003, "", "false", {}, 0},
-        {"failing load", 0, false, 0x8000, "bundles:/core.bdl", "((HRESULT)(hRes) >= 0)", {"+bundles:/core.bdl"}, 0x8000},
+        {"failing load",
+         0,
+         false,
+         0x8000,
+         "bundles:/core.bdl",
+         "((HRESULT)(hRes) >= 0)",
+         {"+bundles:/core.bdl"},
+         0x8000},
         {"unload of a bit not loaded", 0, true, 0x0040, "", nullptr, {}, 0},
         {"unload", 0x0040, true, 0x0040, "", nullptr, {"-bundles:/GuiBackMain.bdl"}, 0},
     };
@@ -362,11 +369,10 @@ TEST_F(GameFlowTest, CloseDuringTheLegalScreenEndsItOnceTheQueueIsEmptyAndLeaves
     const auto it = std::find(m_Hooks.m_Bundles.begin(), m_Hooks.m_Bundles.end(), "+bundles:/Gui.bdl");
     ASSERT_NE(it, m_Hooks.m_Bundles.end());
     // On through the start-up chain to the front end, and out at the portal.
-    const std::vector<std::string> tail = {"GameFlow::StepEnterFrontEnd", "GameFlow::StepFrontEndEntered",
-                                           "GameFlow::StepWaitPortal",    "GameFlow::StepLeave",
-                                           "GameFlow::StepChooseNext",    "GameFlow::StepExit",
-                                           "GameFlow::StepExitWait",      "GameFlow::StepShutdown",
-                                           "GameFlow::StepIdle"};
+    const std::vector<std::string> tail = {
+        "GameFlow::StepEnterFrontEnd", "GameFlow::StepFrontEndEntered", "GameFlow::StepWaitPortal",
+        "GameFlow::StepLeave",         "GameFlow::StepChooseNext",      "GameFlow::StepExit",
+        "GameFlow::StepExitWait",      "GameFlow::StepShutdown",        "GameFlow::StepIdle"};
     ASSERT_GE(m_Hooks.m_Steps.size(), tail.size());
     EXPECT_EQ(std::vector<std::string>(m_Hooks.m_Steps.end() - tail.size(), m_Hooks.m_Steps.end()), tail);
     EXPECT_EQ(std::count(m_Hooks.m_Steps.begin(), m_Hooks.m_Steps.end(), "GameFlow::StepFrontEndIdle"), 0);
@@ -452,8 +458,8 @@ TEST_F(GameFlowTest, MatchThroughTheSeamsAppliesTheStateAndReturnsToTheFrontEnd)
     // The game state is applied at exactly four steps.
     static std::vector<std::string> s_Applied;
     s_Applied.clear();
-    GameState::GetInstance()->AddObserver(
-        [](void*) { s_Applied.emplace_back(GameFlow::GetInstance()->GetStepName()); }, nullptr);
+    GameState::GetInstance()->AddObserver([](void*) { s_Applied.emplace_back(GameFlow::GetInstance()->GetStepName()); },
+                                          nullptr);
     ASSERT_TRUE(RunTo(&GameFlow::StepFrontEndIdle));
     QorGetDefaultStorage()->AddRoot("mission", "./", nullptr);
     GameState::GetInstance()->Request(kGameState_InMatch);
@@ -612,7 +618,8 @@ TEST_F(GameFlowTest, LoadingTheGameDataReadsTheGroupFilesThroughTheGroupManager)
 {
     TempDir dir;
     dir.Write("Scripts/Themes.txt", "Groups =\n{\n    Farm =\n    {\n        Type = \"Theme\";\n    }\n}\n");
-    dir.Write("Scripts/Themes/GardenToys.txt", "Groups =\n{\n    Garden =\n    {\n        Type = \"Theme\";\n    }\n}\n");
+    dir.Write("Scripts/Themes/GardenToys.txt",
+              "Groups =\n{\n    Garden =\n    {\n        Type = \"Theme\";\n    }\n}\n");
     TestRootStorage scripts(dir.Path().string(), "scripts");
     ASSERT_TRUE(RunTo(&GameFlow::StepCreateDebugText));
     ASSERT_NE(ResourceGroupMan::GetInstance(), nullptr);

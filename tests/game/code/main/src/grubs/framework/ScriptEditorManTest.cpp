@@ -372,8 +372,8 @@ TEST_F(ScriptEditorManTest, LinkAndStateOperations)
 TEST_F(ScriptEditorManTest, StartTestMatchChecksLocksFadesAndRequestsTheMatch)
 {
     EnterEditorState(kGameState_FrontEnd);
-    for (uint32_t uState : {ScriptEditorHooks::kState_Match_Open, ScriptEditorHooks::kState_Match_Sync,
-                            ScriptEditorHooks::kState_Dead})
+    for (uint32_t uState :
+         {ScriptEditorHooks::kState_Match_Open, ScriptEditorHooks::kState_Match_Sync, ScriptEditorHooks::kState_Dead})
     {
         SCOPED_TRACE(uState);
         m_Hooks.m_uSpecState = uState;
@@ -392,14 +392,12 @@ TEST_F(ScriptEditorManTest, DefaultTestMatchForOneToFourTeams)
     const std::string theme = "Meadow =\n{\n    Type = \"Theme\";\n    Theme =\n    {\n        Physics =\n        {\n"
                               "            Friction = 0.5;\n            GravityFactor = 1.25;\n"
                               "            Restitution = 0.75;\n        }\n    }\n}\n";
-    m_Hooks.m_pTheme =
-        Script::Datum::LoadText(theme.c_str(), static_cast<uint32_t>(theme.size()), "theme");
+    m_Hooks.m_pTheme = Script::Datum::LoadText(theme.c_str(), static_cast<uint32_t>(theme.size()), "theme");
     ASSERT_NE(m_Hooks.m_pTheme, nullptr);
-    const std::vector<std::vector<std::string>> classes = {
-        {"Heavy", "Scientist", "Scout"},
-        {"Scientist", "Heavy", "Soldier", "Soldier", "Scout"},
-        {"Scout"},
-        {"Soldier", "Heavy", "Soldier", "Heavy", "Scout"}};
+    const std::vector<std::vector<std::string>> classes = {{"Heavy", "Scientist", "Scout"},
+                                                           {"Scientist", "Heavy", "Soldier", "Soldier", "Scout"},
+                                                           {"Scout"},
+                                                           {"Soldier", "Heavy", "Soldier", "Heavy", "Scout"}};
     for (uint32_t uTeams = 1; uTeams <= 4; ++uTeams)
     {
         SCOPED_TRACE(uTeams);
@@ -425,13 +423,12 @@ TEST_F(ScriptEditorManTest, DefaultTestMatchForOneToFourTeams)
         for (uint32_t t = 0; t < uTeams; ++t)
         {
             const TestMatchTeam& team = m_Hooks.m_Teams[t];
-            const std::vector<std::string> names = {team.pszName,     team.pszFort,       team.pszSpeechBank,
-                                                    team.pszVictoryDance, team.pszHead,   team.pszEyes,
-                                                    team.pszMouth,    team.pszTrinket,    team.pszGravestone,
-                                                    team.pszHealthBar};
-            EXPECT_EQ(names, std::vector<std::string>({"FEText.DemoTeam1", "Fort01", "WiseGuy", "Victory1", "Hat01",
-                                                       "Glasses01", "Face01", "Trinket01", "GraveStone01",
-                                                       "HealthBar01"}));
+            const std::vector<std::string> names = {
+                team.pszName, team.pszFort,  team.pszSpeechBank, team.pszVictoryDance, team.pszHead,
+                team.pszEyes, team.pszMouth, team.pszTrinket,    team.pszGravestone,   team.pszHealthBar};
+            EXPECT_EQ(names,
+                      std::vector<std::string>({"FEText.DemoTeam1", "Fort01", "WiseGuy", "Victory1", "Hat01",
+                                                "Glasses01", "Face01", "Trinket01", "GraveStone01", "HealthBar01"}));
             for (uint32_t g = 0; g < 16; ++g)
             {
                 const std::string name(team.aGrubs[g].strName);
@@ -494,8 +491,7 @@ TEST_F(ScriptEditorManTest, WritingTheMatchSpecificationSavesWholeOrNotAtAll)
     EXPECT_TRUE(catcher.Saw("XSUCCEEDED(Result)"));
     EXPECT_EQ(dir.Read("Test.spec"), std::string("\xFF\x00SPEC", 6));
     // No temporary file is left beside it.
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()),
-              1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()), 1);
 }
 
 namespace
