@@ -1,0 +1,66 @@
+// The script archive: a stored zip enciphered with the key the game makes
+// from the script passphrase (the same build setting the game is compiled
+// with). The engine's cipher counts each call's bytes, so the archive is
+// written in one write of its whole size, as the game reads it in one read.
+// The script files themselves stay plain in "commondata/", where the
+// "scripts" root looks when a file is not in the archive.
+#include <cstring>
+
+#include "qordatagen/DataGen.h"
+#include "qordatagen/StoredZip.h"
+#include "xbase/XSaveFile.h"
+#include "xcrypt/XCryptSymKeyFile.h"
+
+namespace DataGen
+{
+std::vector<std::string> ScriptArchivePaths()
+{
+    return {"commondata/scripts.rpg"};
+}
+
+bool WriteScriptArchive(Context& context)
+{
+    std::string strNote;
+    if (!context.ReadContent("ScriptArchiveNote.txt", &strNote))
+        return false;
+    const std::vector<uint8_t> zip = WriteStoredZip({{"ArchiveNote.txt", {strNote.begin(), strNote.end()}}});
+    if (zip.empty() || zip.size() > 0xFFFFFFFFu)
+    {
+        context.Error("cannot make the script archive");
+        return false;
+    }
+    // The passphrase, NUL-terminated and padded with zeros, is the key.
+    static_assert(sizeof(QOR_SCRIPT_PASSPHRASE) == 32, "the script passphrase has 31 characters");
+    uint8_t aKey[32] = {};
+    std::memcpy(aKey, QOR_SCRIPT_PASSPHRASE, sizeof(aKey));
+    const std::string strRelative = "commondata/scripts.rpg";
+    const std::string strPath = context.PrepareFile(strRelative);
+    if (strPath.empty())
+        return false;
+    XSaveFile save;
+    HRESULT hr = save.Open(strPath.c_str(), nullptr, false);
+    if (XSUCCEEDED(hr))
+    {
+        XCryptSymKeyFile* pCipher = new XCryptSymKeyFile();
+        pCipher->AddRef();
+        pCipher->AttachStream(save.GetStream(), aKey);
+        uint32_t nWritten = 0;
+        hr = pCipher->Write(zip.data(), static_cast<uint32_t>(zip.size()), &nWritten);
+        if (XSUCCEEDED(hr) && nWritten != zip.size())
+            hr = E_FAIL;
+        pCipher->Close();
+        pCipher->Release();
+    }
+    std::memset(aKey, 0, sizeof(aKey));
+    if (XSUCCEEDED(hr))
+        hr = save.Commit();
+    else
+        save.Abandon();
+    if (XFAILED(hr))
+    {
+        context.Error("cannot write " + strRelative);
+        return false;
+    }
+    return context.Record(strRelative);
+}
+} // namespace DataGen
