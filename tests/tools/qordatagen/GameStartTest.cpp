@@ -14,6 +14,7 @@
 #include "qorhelp/XCmdLine.h"
 #include "script/ScriptDatum.h"
 #include "script/ScriptUtils.h"
+#include "support/AssertCatcher.h"
 #include "support/LogCapture.h"
 #include "support/OwnProcess.h"
 #include "support/TestPaths.h"
@@ -54,8 +55,14 @@ TEST(DataRootStart, GameStartUpOpensEveryFileAndTakesTheGeneratedOptions)
         SetCommandLinePtr(&cmdLine);
         {
             LogCapture log;
+            AssertCatcher asserts;
             GameApp app;
             EXPECT_EQ(app.Start("Zarvik"), S_OK);
+            // The render layers wait for the scene script, which a later
+            // stage of the root brings; any other report is a fault.
+            for (const std::string& strReport : asserts.Reports())
+                if (strReport.find("A scene script must exist") == std::string::npos)
+                    ADD_FAILURE() << strReport;
             EXPECT_FALSE(log.Saw("could not open")) << log.Text();
             EXPECT_FALSE(log.Saw("FINAL BUILD AND NO Encrypted scripts file")) << log.Text();
             // The configuration file's window of 1280 x 720, not full screen.
