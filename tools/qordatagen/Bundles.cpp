@@ -7,6 +7,7 @@
 
 #include "qordatagen/DataGen.h"
 #include "qordatagen/FontPages.h"
+#include "qordatagen/ReadBack.h"
 #include "script/ScriptDatum.h"
 #include "script/ScriptUtils.h"
 #include "xbase/QorObjectHelpers.h"
@@ -259,6 +260,16 @@ bool WriteBundleList(Context& context, const char* pszContent)
     return bDone;
 }
 } // namespace
+
+const std::vector<std::string>& GetBundleNames()
+{
+    static const std::vector<std::string> s_Names = [] {
+        std::vector<std::string> names(std::begin(c_BootBundles), std::end(c_BootBundles));
+        names.insert(names.end(), std::begin(c_ThemeBundles), std::end(c_ThemeBundles));
+        return names;
+    }();
+    return s_Names;
+}
 
 std::vector<std::string> BootBundlePaths()
 {

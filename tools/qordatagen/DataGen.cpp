@@ -11,7 +11,8 @@
 #include "xbase/IXObjectOutputStream.h"
 #include "xbase/QorPtr.h"
 #include "xbase/XBinaryObjectOut.h"
-#include "xbase/XMemStorage.h"
+#include "qordatagen/MemoryFolder.h"
+#include "xbase/Win32Storage.h"
 #include "xbase/XSaveFile.h"
 #include "xbase/crc.h"
 
@@ -27,34 +28,27 @@ bool MakeFolderFor(const std::string& strPath)
 }
 } // namespace
 
-std::string Context::PrepareFile(const std::string& strRelative)
-{
-    const std::string strPath = PathOf(strRelative);
-    if (!MakeFolderFor(strPath))
-    {
-        Error("cannot make the folder of " + strRelative);
-        return {};
-    }
-    return strPath;
-}
-
 const char* TextOf(const char* pszText)
 {
     return pszText ? pszText : "";
 }
 
-bool Context::WriteBytes(const std::string& strRelative, const void* pData, size_t nSize)
+Context::Context(const Settings& settings) : m_Settings(settings), m_pFolder(new MemoryFolder())
 {
-    const std::string strPath = PathOf(strRelative);
-    if (nSize > 0xFFFFFFFFu || !MakeFolderFor(strPath))
-    {
-        Error("cannot make " + strRelative);
-        return false;
-    }
+    m_pFolder->AddRef();
+}
+
+Context::~Context()
+{
+    m_pFolder->Release();
+}
+
+bool Context::Save(const std::string& strRelative, const std::function<HRESULT(IXStream*)>& fnWrite)
+{
     XSaveFile save;
-    HRESULT hr = save.Open(strPath.c_str(), nullptr, false);
+    HRESULT hr = save.Open(strRelative.c_str(), m_pFolder, false);
     if (XSUCCEEDED(hr))
-        hr = save.GetStream()->Write(pData, static_cast<uint32_t>(nSize), nullptr);
+        hr = fnWrite(save.GetStream());
     if (XSUCCEEDED(hr))
         hr = save.Commit();
     else
@@ -68,6 +62,20 @@ bool Context::WriteBytes(const std::string& strRelative, const void* pData, size
     return true;
 }
 
+bool Context::WriteBytes(const std::string& strRelative, const void* pData, size_t nSize)
+{
+    if (nSize > 0xFFFFFFFFu)
+    {
+        Error("too large: " + strRelative);
+        return false;
+    }
+    return Save(strRelative, [&](IXStream* pStream) {
+        uint32_t nWritten = 0;
+        const HRESULT hr = pStream->Write(pData, static_cast<uint32_t>(nSize), &nWritten);
+        return XSUCCEEDED(hr) && nWritten != nSize ? E_FAIL : hr;
+    });
+}
+
 bool Context::WriteText(const std::string& strRelative, const std::string& strText)
 {
     return WriteBytes(strRelative, strText.data(), strText.size());
@@ -75,8 +83,17 @@ bool Context::WriteText(const std::string& strRelative, const std::string& strTe
 
 bool Context::WriteDatum(const std::string& strRelative, const Script::Datum* pDatum)
 {
-    const std::string strPath = PathOf(strRelative);
-    if (!pDatum || !MakeFolderFor(strPath) || XFAILED(Script::Datum::Dump(strPath.c_str(), pDatum)))
+    // The datum writer saves through the default storage: the memory folder
+    // stands in for it while it writes.
+    IXStorage* pPrevious = QorGetDefaultStorage();
+    if (pPrevious)
+        pPrevious->AddRef();
+    QorSetDefaultStorage(m_pFolder);
+    const HRESULT hr = pDatum ? Script::Datum::Dump(strRelative.c_str(), pDatum) : E_POINTER;
+    QorSetDefaultStorage(pPrevious);
+    if (pPrevious)
+        pPrevious->Release();
+    if (XFAILED(hr))
     {
         Error("cannot write the datum file " + strRelative);
         return false;
@@ -88,25 +105,22 @@ bool Context::WriteDatum(const std::string& strRelative, const Script::Datum* pD
 bool Context::WriteArchive(const std::string& strRelative, IXSerializable* pRoot)
 {
     QorPtr<IXObjectOutputStream> pWriter(static_cast<IXObjectOutputStream*>(XBinaryObjectOut::QorCreate()));
-    XMemoryStream* pStream = XMemoryStream::CreateInstance();
-    if (!pWriter || !pStream || !pRoot)
+    if (!pWriter || !pRoot)
     {
         Error("cannot make the archive writer for " + strRelative);
         return false;
     }
-    pStream->AddRef();
-    pWriter->SetStream(pStream);
-    const HRESULT hr = pWriter->SaveObject(pRoot, "Root");
-    pWriter->SetStream(nullptr);
-    XStreamStats stats = {};
-    XStreamBuffer buffer = {};
-    bool bDone = XSUCCEEDED(hr) && XSUCCEEDED(pStream->Stat(&stats)) && XSUCCEEDED(pStream->GetBuffer(&buffer));
-    if (!bDone)
-        Error("cannot save the object graph of " + strRelative);
-    else
-        bDone = WriteBytes(strRelative, buffer.pBuffer, stats.nSize);
-    pStream->Release();
-    return bDone;
+    return Save(strRelative, [&](IXStream* pStream) {
+        pWriter->SetStream(pStream);
+        const HRESULT hr = pWriter->SaveObject(pRoot, "Root");
+        pWriter->SetStream(nullptr);
+        return hr;
+    });
+}
+
+bool Context::GetBytes(const std::string& strRelative, const uint8_t** ppData, uint32_t* pnSize) const
+{
+    return m_pFolder->GetBytes(strRelative, ppData, pnSize);
 }
 
 Script::Datum* Context::LoadContent(const std::string& strContent)
@@ -172,6 +186,14 @@ std::vector<std::string> GetDeclaredPaths()
     return paths;
 }
 
+std::string ManifestLine(const std::string& strPath, const void* pData, uint32_t nSize)
+{
+    const uint32_t uCrc = ~QorCrc32Update(0xFFFFFFFFu, pData, nSize);
+    char szLine[32];
+    std::snprintf(szLine, sizeof(szLine), " %u %08x\n", nSize, uCrc);
+    return strPath + szLine;
+}
+
 std::string FormatManifest(const std::string& strRoot, const std::vector<std::string>& paths)
 {
     std::string strText;
@@ -183,18 +205,16 @@ std::string FormatManifest(const std::string& strRoot, const std::vector<std::st
         const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         if (bytes.size() > 0xFFFFFFFFu)
             return {};
-        const uint32_t uCrc = ~QorCrc32Update(0xFFFFFFFFu, bytes.data(), static_cast<uint32_t>(bytes.size()));
-        char szLine[64];
-        std::snprintf(szLine, sizeof(szLine), " %zu %08x\n", bytes.size(), uCrc);
-        strText += strPath + szLine;
+        strText += ManifestLine(strPath, bytes.data(), static_cast<uint32_t>(bytes.size()));
     }
     return strText;
 }
 
-bool Generate(const Settings& settings, const std::string& strRoot, std::vector<std::string>* pErrors)
+namespace
 {
-    Script::Datum::Init();
-    Context context(settings, strRoot);
+// Runs every module into the context, checking each writes what it declares.
+void RunModules(Context& context)
+{
     std::set<std::string> claimed;
     for (const Module& module : GetModules())
     {
@@ -214,19 +234,62 @@ bool Generate(const Settings& settings, const std::string& strRoot, std::vector<
         if (bWrote && written != sortedDeclared)
             context.Error(std::string(module.pszName) + ": the files written differ from the paths declared");
         if (context.HasFailed())
-            break;
+            return;
     }
-    if (!context.HasFailed())
+}
+
+// Puts the saved files below the root, the manifest last.
+void WriteRoot(Context& context, const std::string& strRoot)
+{
+    std::string strManifest;
+    std::vector<std::string> paths = GetDeclaredPaths();
+    paths.push_back("MANIFEST");
+    for (const std::string& strPath : paths)
     {
-        const std::string strManifest = FormatManifest(strRoot, GetDeclaredPaths());
-        if (strManifest.empty())
-            context.Error("cannot read the written files back for the manifest");
-        else
-            context.WriteText("MANIFEST", strManifest);
+        const uint8_t* pData = nullptr;
+        uint32_t nSize = 0;
+        if (strPath == "MANIFEST")
+        {
+            if (!context.WriteText("MANIFEST", strManifest))
+                return;
+        }
+        if (!context.GetBytes(strPath, &pData, &nSize))
+        {
+            context.Error("nothing was saved to " + strPath);
+            return;
+        }
+        if (strPath != "MANIFEST")
+            strManifest += ManifestLine(strPath, pData, nSize);
+        const std::string strFile = strRoot + "/" + strPath;
+        std::ofstream file;
+        if (MakeFolderFor(strFile))
+            file.open(strFile, std::ios::binary | std::ios::trunc);
+        if (file)
+            file.write(reinterpret_cast<const char*>(pData), nSize);
+        file.close();
+        if (!file)
+        {
+            context.Error("cannot write " + strFile);
+            return;
+        }
+    }
+}
+} // namespace
+
+bool Generate(const Settings& settings, const std::string& strRoot, std::vector<std::string>* pErrors)
+{
+    Script::Datum::Init();
+    bool bDone = false;
+    {
+        Context context(settings);
+        RunModules(context);
+        if (!context.HasFailed())
+            WriteRoot(context, strRoot);
+        bDone = !context.HasFailed();
+        if (pErrors)
+            *pErrors = context.GetErrors();
     }
     Script::Datum::Term();
-    if (pErrors)
-        *pErrors = context.GetErrors();
-    return !context.HasFailed();
+    return bDone;
 }
 } // namespace DataGen

@@ -13,12 +13,15 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "xbase/XTypes.h"
 
 class IXSerializable;
+class IXStream;
 namespace Script
 {
 class Datum;
@@ -37,33 +40,32 @@ struct Settings
     std::string strChangelist = "0";
 };
 
+class MemoryFolder;
+
+// What the modules write through: every file goes through the engine's save
+// file into a memory folder; the generator puts them on disk at the end.
 class Context
 {
 public:
-    Context(const Settings& settings, const std::string& strRoot) : m_Settings(settings), m_strRoot(strRoot) {}
+    explicit Context(const Settings& settings);
+    ~Context();
+    Context(const Context&) = delete;
+    Context& operator=(const Context&) = delete;
 
     const Settings& GetSettings() const { return m_Settings; }
-    const std::string& GetRoot() const { return m_strRoot; }
-    // The file's path on disk.
-    std::string PathOf(const std::string& strRelative) const { return m_strRoot + "/" + strRelative; }
 
-    // Writers: each saves one file through the engine's save file and
-    // records it. False after a report (Error) when the file cannot be made.
+    // Writers: each saves one file (path relative to the data root) and
+    // records it. False after a report (Error) when it cannot be saved.
+    // Save hands the open save stream to the function, whose result decides.
+    bool Save(const std::string& strRelative, const std::function<HRESULT(IXStream*)>& fnWrite);
     bool WriteBytes(const std::string& strRelative, const void* pData, size_t nSize);
     bool WriteText(const std::string& strRelative, const std::string& strText);
+    // Through the datum writer.
     bool WriteDatum(const std::string& strRelative, const Script::Datum* pDatum);
     // A binary object archive of the graph below pRoot.
     bool WriteArchive(const std::string& strRelative, IXSerializable* pRoot);
-
-    // For writers of their own: makes the file's folder and returns its
-    // path on disk (empty after a report); Record then counts the file as
-    // written.
-    std::string PrepareFile(const std::string& strRelative);
-    bool Record(const std::string& strRelative)
-    {
-        m_Written.push_back(strRelative);
-        return true;
-    }
+    // The bytes saved to the path; false when none were.
+    bool GetBytes(const std::string& strRelative, const uint8_t** ppData, uint32_t* pnSize) const;
 
     // A datum template of the content folder, parsed (one reference for the
     // caller), or null after a report.
@@ -79,7 +81,7 @@ public:
 
 private:
     const Settings& m_Settings;
-    std::string m_strRoot;
+    MemoryFolder* m_pFolder; // one reference
     std::vector<std::string> m_Written;
     std::vector<std::string> m_Errors;
 };
@@ -103,10 +105,15 @@ std::vector<std::string> GetDeclaredPaths();
 // empty), MANIFEST last. False with the reasons in *pErrors.
 bool Generate(const Settings& settings, const std::string& strRoot, std::vector<std::string>* pErrors);
 
-// The manifest of the files below strRoot named by the sorted paths: one
-// line "<path> <size> <crc32 as 8 hex digits>" each. Empty paths list:
-// empty text. A file that cannot be read gives an empty result.
+// The manifest line of one file: "<path> <size> <crc32 as 8 hex digits>".
+std::string ManifestLine(const std::string& strPath, const void* pData, uint32_t nSize);
+// The manifest of the files below strRoot named by the sorted paths; empty
+// when a file cannot be read.
 std::string FormatManifest(const std::string& strRoot, const std::vector<std::string>& paths);
+
+// The group files in the order the game loads them: (folder, file name) as
+// the game names them.
+std::vector<std::pair<std::string, std::string>> GetGroupFileLoads();
 
 // A token's text; empty for none.
 const char* TextOf(const char* pszText);

@@ -3,6 +3,8 @@
 // folder. Files whose groups belong to later subsystems (campaigns, toys
 // and moods, help pages, progress locks, the screen contents, the physics
 // object library, equipment availability) hold only their header for now.
+#include <cstring>
+
 #include "qordatagen/DataGen.h"
 #include "script/ScriptDatum.h"
 
@@ -58,6 +60,19 @@ std::vector<std::string> ResourceGroupPaths()
     for (const GroupFile& file : c_GroupFiles)
         paths.push_back(file.pszPath);
     return paths;
+}
+
+std::vector<std::pair<std::string, std::string>> GetGroupFileLoads()
+{
+    // "commondata/" is what the "scripts" root names.
+    std::vector<std::pair<std::string, std::string>> loads;
+    for (const GroupFile& file : c_GroupFiles)
+    {
+        const std::string strPath = std::string(file.pszPath).substr(std::strlen("commondata/"));
+        const size_t nSlash = strPath.rfind('/');
+        loads.emplace_back("scripts:/" + strPath.substr(0, nSlash + 1), strPath.substr(nSlash + 1));
+    }
+    return loads;
 }
 
 bool WriteResourceGroups(Context& context)

@@ -8,7 +8,6 @@
 
 #include "qordatagen/DataGen.h"
 #include "qordatagen/StoredZip.h"
-#include "xbase/XSaveFile.h"
 #include "xcrypt/XCryptSymKeyFile.h"
 
 namespace DataGen
@@ -33,34 +32,19 @@ bool WriteScriptArchive(Context& context)
     static_assert(sizeof(QOR_SCRIPT_PASSPHRASE) == 32, "the script passphrase has 31 characters");
     uint8_t aKey[32] = {};
     std::memcpy(aKey, QOR_SCRIPT_PASSPHRASE, sizeof(aKey));
-    const std::string strRelative = "commondata/scripts.rpg";
-    const std::string strPath = context.PrepareFile(strRelative);
-    if (strPath.empty())
-        return false;
-    XSaveFile save;
-    HRESULT hr = save.Open(strPath.c_str(), nullptr, false);
-    if (XSUCCEEDED(hr))
-    {
+    bool bDone = context.Save("commondata/scripts.rpg", [&](IXStream* pStream) {
         XCryptSymKeyFile* pCipher = new XCryptSymKeyFile();
         pCipher->AddRef();
-        pCipher->AttachStream(save.GetStream(), aKey);
+        pCipher->AttachStream(pStream, aKey);
         uint32_t nWritten = 0;
-        hr = pCipher->Write(zip.data(), static_cast<uint32_t>(zip.size()), &nWritten);
+        HRESULT hr = pCipher->Write(zip.data(), static_cast<uint32_t>(zip.size()), &nWritten);
         if (XSUCCEEDED(hr) && nWritten != zip.size())
             hr = E_FAIL;
         pCipher->Close();
         pCipher->Release();
-    }
+        return hr;
+    });
     std::memset(aKey, 0, sizeof(aKey));
-    if (XSUCCEEDED(hr))
-        hr = save.Commit();
-    else
-        save.Abandon();
-    if (XFAILED(hr))
-    {
-        context.Error("cannot write " + strRelative);
-        return false;
-    }
-    return context.Record(strRelative);
+    return bDone;
 }
 } // namespace DataGen

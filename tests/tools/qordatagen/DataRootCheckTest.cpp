@@ -19,19 +19,19 @@
 #include "grubs/framework/ResourceGroupReaders.h"
 #include "grubs/framework/TweakCache.h"
 #include "qordatagen/DataGen.h"
+#include "qordatagen/ReadBack.h"
 #include "script/ScriptDatum.h"
 #include "script/ScriptReport.h"
 #include "script/ScriptUtils.h"
 #include "support/AssertCatcher.h"
+#include "support/TempDir.h"
 #include "support/TestPaths.h"
 #include "xbase/IXFileEventHandler.h"
 #include "xbase/Logging.h"
 #include "xbase/QorObjectHelpers.h"
 #include "xbase/QorClassManager.h"
 #include "xbase/Rezur.h"
-#include "xbase/Win32Storage.h"
 #include "xbase/XMemStorage.h"
-#include "xbase/XMultiStorage.h"
 #include "xbase/XUnit.h"
 #include "xcrypt/XCryptSymKeyFile.h"
 #include "xctr/XAction.h"
@@ -80,23 +80,9 @@ class DataRootTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_pFiles = XFileSystemStorage::CreateInstance();
-        m_pFiles->AddRef();
-        m_pFiles->SetRoot(QOR_DATA_ROOT);
-        m_pMulti = XMultiStorage::CreateInstance();
-        m_pMulti->AddRef();
-        m_pMulti->AddStorage(m_pFiles);
-        static const char* const c_Roots[][2] = {{"root", "./"},
-                                                 {"data", "DataPC/"},
-                                                 {"bundles", "DataPC/Bundles"},
-                                                 {"common", "./commondata"},
-                                                 {"scripts", "./commondata"}};
-        for (const auto& root : c_Roots)
-            m_pMulti->AddRoot(root[0], root[1], nullptr);
         m_pEvents = new FailedOpens();
         m_pEvents->AddRef();
-        m_pMulti->SetFileEventHandler(m_pEvents);
-        QorSetDefaultStorage(m_pMulti);
+        m_pStorage = new DataGen::RootStorage(QOR_DATA_ROOT, m_pEvents);
         Datum::Init();
         Script::InitReport();
         m_nLive = Datum::GetLiveCount();
@@ -106,12 +92,9 @@ protected:
         EXPECT_EQ(Datum::GetLiveCount(), m_nLive);
         Script::TermReport();
         Datum::Term();
-        QorResetDefaultStorage();
-        m_pMulti->SetFileEventHandler(nullptr);
+        delete m_pStorage;
         EXPECT_EQ(m_pEvents->m_Paths, std::vector<std::string>()) << "files that did not open";
         m_pEvents->Release();
-        m_pMulti->Release();
-        m_pFiles->Release();
     }
     // The datum reader's reports since the last call, one per line.
     static std::string TakeReports()
@@ -124,8 +107,7 @@ protected:
         return s;
     }
 
-    XFileSystemStorage* m_pFiles = nullptr;
-    XMultiStorage* m_pMulti = nullptr;
+    DataGen::RootStorage* m_pStorage = nullptr;
     FailedOpens* m_pEvents = nullptr;
     int32_t m_nLive = 0;
 };
@@ -216,28 +198,13 @@ TEST_F(DataRootTest, GrubDataLoads)
 
 TEST_F(DataRootTest, EveryGroupFileAndEveryPerTypeReaderWithoutReports)
 {
-    static const char* const c_Files[][2] = {
-        {"scripts:/Scripts/", "Campaigns.txt"},        {"scripts:/Scripts/", "Themes.txt"},
-        {"scripts:/Scripts/", "Speech.txt"},           {"scripts:/Scripts/", "GraveStones.txt"},
-        {"scripts:/Scripts/", "GrubAttachments.txt"},  {"scripts:/Scripts/", "GrubClasses.txt"},
-        {"scripts:/Scripts/", "VictoryDances.txt"},    {"scripts:/Scripts/", "Reduz.txt"},
-        {"scripts:/Scripts/", "HealthBars.txt"},       {"scripts:/Scripts/", "FeToys.txt"},
-        {"scripts:/Scripts/", "Moods.txt"},            {"scripts:/Scripts/", "HelpDialogs.txt"},
-        {"scripts:/Scripts/", "ProgressLocks.txt"},    {"scripts:/Scripts/Themes/", "FarmToys.txt"},
-        {"scripts:/Scripts/Themes/", "SewerToys.txt"}, {"scripts:/Scripts/Themes/", "RockPoolToys.txt"},
-        {"scripts:/Scripts/Themes/", "MarsToys.txt"},  {"scripts:/Scripts/Themes/", "FunfairToys.txt"},
-        {"scripts:/Scripts/Themes/", "GardenToys.txt"}, {"scripts:/Scripts/Screens/", "ContentsMainMenu.txt"},
-        {"scripts:/Scripts/Screens/", "ContentsAudio.txt"}, {"scripts:/Scripts/Screens/", "ContentsManageGrubs.txt"},
-        {"scripts:/Scripts/Screens/", "ContentsLeaderboards.txt"},
-        {"scripts:/Scripts/Screens/", "ContentsCustomisation.txt"},
-        {"scripts:/Scripts/Screens/", "ContentsOnline.txt"}, {"scripts:/Scripts/Screens/", "ContentsTitle.txt"},
-        {"scripts:/Scripts/Screens/", "ContentsCampaign.txt"}, {"scripts:/Scripts/Screens/", "ContentsCredits.txt"},
-        {"scripts:/Scripts/physics/", "objectlibrary.txt"},  {"scripts:/Scripts/Equip/", "EquipEnabled.txt"}};
     AssertCatcher asserts;
     ResourceGroupMan* pMan = static_cast<ResourceGroupMan*>(ResourceGroupMan::QorCreate());
     pMan->AddRef();
-    for (const auto& file : c_Files)
-        ResourceGroupMan::LoadGroupFile(file[0], file[1]);
+    const auto loads = DataGen::GetGroupFileLoads();
+    ASSERT_EQ(loads.size(), 30u);
+    for (const auto& [strFolder, strName] : loads)
+        ResourceGroupMan::LoadGroupFile(strFolder.c_str(), strName.c_str());
     EXPECT_EQ(TakeReports(), "");
     EXPECT_EQ(asserts.Count(), 0u);
 
@@ -423,12 +390,11 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
     ASSERT_EQ(m_pManager->LoadShaderLibrary("bundles:/ShaderProgLibrary.qor"), S_OK);
     EXPECT_EQ(m_pManager->GetShaderProgramCount(), 0u);
 
-    const char* const c_Bundles[] = {"Startup", "core",   "font",         "BootGui",         "SuperBundle",
-                                     "Gui",     "In-Game", "WeaponParticles", "Weapons",       "GuiBackMain",
-                                     "Meadow",  "MeadowExtras", "MeadowLandscape", "MeadowPreview", "CommonPreview"};
-    for (const char* pszBundle : c_Bundles)
+    const std::vector<std::string>& bundles = DataGen::GetBundleNames();
+    ASSERT_EQ(bundles.size(), 15u);
+    for (const std::string& strBundle : bundles)
     {
-        const std::string strPath = std::string("bundles:/") + pszBundle + ".bdl";
+        const std::string strPath = "bundles:/" + strBundle + ".bdl";
         EXPECT_EQ(m_pManager->LoadBundle(strPath.c_str()), S_OK) << strPath;
         EXPECT_GT(m_pManager->GetBundleResourceCount(strPath.c_str()), 0u) << strPath;
     }
@@ -453,7 +419,18 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
     // In ems: five letters of DejaVu Sans are about three ems wide.
     EXPECT_GT(fHello, 2.0f);
     EXPECT_LT(fHello, 4.0f);
-    for (const char* pszBundle : c_Bundles)
-        EXPECT_EQ(m_pManager->UnloadBundle((std::string("bundles:/") + pszBundle + ".bdl").c_str()), S_OK);
+    for (const std::string& strBundle : bundles)
+        EXPECT_EQ(m_pManager->UnloadBundle(("bundles:/" + strBundle + ".bdl").c_str()), S_OK);
     EXPECT_EQ(asserts.Count(), 0u);
+}
+
+TEST(DataRootReadBack, TheWholeRootReadsBackWithoutFailures)
+{
+    std::vector<std::string> errors;
+    EXPECT_TRUE(DataGen::ReadBackRoot(QOR_DATA_ROOT, &errors));
+    EXPECT_EQ(errors, std::vector<std::string>());
+    // A root without its options file is caught.
+    TempDir empty;
+    EXPECT_FALSE(DataGen::ReadBackRoot(empty.Path().string(), &errors));
+    EXPECT_FALSE(errors.empty());
 }
