@@ -15,6 +15,7 @@
 #include "grubs/framework/GameApp.h"
 #include "grubs/framework/GameOptions.h"
 #include "grubs/framework/RendererOptions.h"
+#include "grubs/framework/ThemeMan.h"
 #include "grubs/framework/ResourceGroupMan.h"
 #include "grubs/framework/ResourceGroupReaders.h"
 #include "grubs/framework/TweakCache.h"
@@ -22,6 +23,7 @@
 #include "qordatagen/ReadBack.h"
 #include "script/ScriptDatum.h"
 #include "script/ScriptReport.h"
+#include "script/ScriptToken.h"
 #include "script/ScriptUtils.h"
 #include "support/AssertCatcher.h"
 #include "support/TempDir.h"
@@ -433,4 +435,121 @@ TEST(DataRootReadBack, TheWholeRootReadsBackWithoutFailures)
     TempDir empty;
     EXPECT_FALSE(DataGen::ReadBackRoot(empty.Path().string(), &errors));
     EXPECT_FALSE(errors.empty());
+}
+
+namespace
+{
+// The engine's graphics services, with every call recorded.
+class RecordingGraphics : public ThemeGraphics
+{
+public:
+    HRESULT LoadBundle(const char* pszPath) override
+    {
+        m_Calls.push_back(std::string("load ") + pszPath);
+        return ThemeGraphics::LoadBundle(pszPath);
+    }
+    HRESULT UnloadBundle(const char* pszPath) override
+    {
+        m_Calls.push_back(std::string("unload ") + pszPath);
+        return ThemeGraphics::UnloadBundle(pszPath);
+    }
+    void BindImage(const char* pszResource, const char* pszImage) override
+    {
+        m_Calls.push_back(std::string("bind ") + pszResource + " " + pszImage);
+        ThemeGraphics::BindImage(pszResource, pszImage);
+    }
+    std::vector<std::string> m_Calls;
+};
+
+class RecordingSound : public ThemeSoundSeam
+{
+public:
+    void StartMusic(const char* pszSoundGroup, const char* pszTrack) override
+    {
+        m_Calls.push_back(std::string("music ") + pszSoundGroup + " " + pszTrack);
+    }
+    void StopMusic() override { m_Calls.push_back("stop music"); }
+    void LoadThemeSounds(const char* pszAmbientGroup, const char* pszPhysicsGroup, const char* pszReverb) override
+    {
+        m_Calls.push_back(std::string("sounds ") + pszAmbientGroup + " " + pszPhysicsGroup + " " + pszReverb);
+    }
+    void UnloadThemeSounds(const char* pszAmbientGroup, const char* pszPhysicsGroup) override
+    {
+        m_Calls.push_back(std::string("unload sounds ") + pszAmbientGroup + " " + pszPhysicsGroup);
+    }
+    std::vector<std::string> m_Calls;
+};
+
+// A landscape made from the generator's default data for the round's theme.
+class MeadowLandscape : public ThemeLandscapeSeam
+{
+public:
+    bool HasLandData() override { return true; }
+    bool IsDefaultData() override { return true; }
+    uint32_t GetRoundThemeHash() override { return Script::Token::CalcHash("Meadow"); }
+};
+
+std::vector<std::string> Take(std::vector<std::string>& calls)
+{
+    std::vector<std::string> taken;
+    taken.swap(calls);
+    return taken;
+}
+} // namespace
+
+TEST_F(BundleTest, TheThemeLoadsItsGraphicsMusicSoundAndPreviews)
+{
+    AssertCatcher asserts;
+    ResourceGroupMan* pGroups = static_cast<ResourceGroupMan*>(ResourceGroupMan::QorCreate());
+    pGroups->AddRef();
+    ResourceGroupMan::LoadGroupFile("scripts:/Scripts/", "Themes.txt");
+    // The core bundle is loaded from start-up on: its cavern skylight is
+    // what unloading a theme binds back.
+    ASSERT_EQ(m_pManager->LoadBundle("bundles:/core.bdl"), S_OK);
+    RecordingGraphics graphics;
+    RecordingSound sound;
+    MeadowLandscape landscape;
+    ThemeMan::Reset();
+    ThemeMan::SetGraphics(&graphics);
+    ThemeMan::SetSoundSeam(&sound);
+    ThemeMan::SetLandscapeSeam(&landscape);
+    const uint32_t uMeadow = Script::Token::CalcHash("Meadow");
+
+    EXPECT_EQ(ThemeMan::LoadResources(ThemeMan::kMask_Graphics, uMeadow), S_OK);
+    EXPECT_EQ(Take(graphics.m_Calls),
+              (std::vector<std::string>{"load bundles:/Meadow.bdl", "load bundles:/MeadowExtras.bdl",
+                                        "load bundles:/MeadowLandscape.bdl", "bind Meadow_Skylight ThemeSkylight",
+                                        "bind Meadow_Reflection WaterRefection",
+                                        "bind Meadow_Ripples ThemeRipplesColour"}));
+    EXPECT_EQ(ThemeMan::LoadResources(ThemeMan::kMask_Music, uMeadow), S_OK);
+    EXPECT_EQ(Take(sound.m_Calls), (std::vector<std::string>{"music Music/Meadow MeadowMusic"}));
+    EXPECT_EQ(ThemeMan::LoadResources(ThemeMan::kMask_Sound, uMeadow), S_OK);
+    EXPECT_EQ(Take(sound.m_Calls),
+              (std::vector<std::string>{"sounds Ambience/Meadow Physics/Meadow Outdoors"}));
+    EXPECT_STREQ(ThemeMan::GetAmbientTrack(), "MeadowAmbience");
+    EXPECT_STREQ(ThemeMan::GetBarrierTypeName(), "Water");
+    EXPECT_NE(ThemeMan::GetPhysicsObjects(), nullptr);
+    EXPECT_NE(ThemeMan::GetDofTweaks(), nullptr);
+
+    EXPECT_EQ(ThemeMan::LoadPreviewResources(), S_OK);
+    EXPECT_EQ(Take(graphics.m_Calls),
+              (std::vector<std::string>{"load bundles:/MeadowPreview.bdl", "load bundles:/CommonPreview.bdl",
+                                        "bind Reflection_RandomLandscape WaterRefection"}));
+    ThemeMan::UnloadPreviewResources();
+    ThemeMan::UnloadResources(uMeadow, ThemeMan::kMask_All);
+    EXPECT_EQ(Take(graphics.m_Calls),
+              (std::vector<std::string>{"unload bundles:/MeadowPreview.bdl", "unload bundles:/CommonPreview.bdl",
+                                        "unload bundles:/Meadow.bdl", "unload bundles:/MeadowExtras.bdl",
+                                        "unload bundles:/MeadowLandscape.bdl",
+                                        "bind Skylight_Cavern ThemeSkylight"}));
+    EXPECT_EQ(TakeReports(), "");
+    for (const std::string& strReport : asserts.Reports())
+        ADD_FAILURE() << strReport;
+
+    ThemeMan::SetGraphics(nullptr);
+    ThemeMan::SetSoundSeam(nullptr);
+    ThemeMan::SetLandscapeSeam(nullptr);
+    ThemeMan::Reset();
+    pGroups->Release();
+    EXPECT_EQ(m_pManager->UnloadBundle("bundles:/core.bdl"), S_OK);
 }
