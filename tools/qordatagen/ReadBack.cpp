@@ -67,9 +67,8 @@ void TakeReports(const char* pszWhat, std::vector<std::string>* pErrors)
 
 void ReadScriptArchive(std::vector<std::string>* pErrors)
 {
-    static_assert(sizeof(QOR_SCRIPT_PASSPHRASE) == 32, "the script passphrase has 31 characters");
     uint8_t aKey[32] = {};
-    std::memcpy(aKey, QOR_SCRIPT_PASSPHRASE, sizeof(aKey));
+    GameApp::GetScriptArchiveKey(aKey);
     XCryptSymKeyFile* pCipher = new XCryptSymKeyFile();
     pCipher->AddRef();
     XStreamStats stats = {};

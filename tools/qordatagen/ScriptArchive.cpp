@@ -1,11 +1,11 @@
-// The script archive: a stored zip enciphered with the key the game makes
-// from the script passphrase (the same build setting the game is compiled
-// with). The engine's cipher counts each call's bytes, so the archive is
+// The script archive: a stored zip enciphered with the key the game reads
+// it with. The engine's cipher counts each call's bytes, so the archive is
 // written in one write of its whole size, as the game reads it in one read.
 // The script files themselves stay plain in "commondata/", where the
 // "scripts" root looks when a file is not in the archive.
 #include <cstring>
 
+#include "grubs/framework/GameApp.h"
 #include "qordatagen/DataGen.h"
 #include "qordatagen/StoredZip.h"
 #include "xcrypt/XCryptSymKeyFile.h"
@@ -28,10 +28,8 @@ bool WriteScriptArchive(Context& context)
         context.Error("cannot make the script archive");
         return false;
     }
-    // The passphrase, NUL-terminated and padded with zeros, is the key.
-    static_assert(sizeof(QOR_SCRIPT_PASSPHRASE) == 32, "the script passphrase has 31 characters");
     uint8_t aKey[32] = {};
-    std::memcpy(aKey, QOR_SCRIPT_PASSPHRASE, sizeof(aKey));
+    GameApp::GetScriptArchiveKey(aKey);
     bool bDone = context.Save("commondata/scripts.rpg", [&](IXStream* pStream) {
         XCryptSymKeyFile* pCipher = new XCryptSymKeyFile();
         pCipher->AddRef();

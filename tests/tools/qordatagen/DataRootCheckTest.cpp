@@ -5,6 +5,7 @@
 // its files without a failure report.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <set>
 #include <string>
@@ -306,10 +307,14 @@ TEST_F(DataRootTest, EveryGroupFileAndEveryPerTypeReaderWithoutReports)
 
 TEST_F(DataRootTest, ScriptArchiveDeciphersToAZip)
 {
+    // The key from the build's passphrase setting, as the test sees it.
     const char* pszPassphrase = QOR_DATAGEN_PASSPHRASE;
     ASSERT_EQ(std::strlen(pszPassphrase), 31u);
     uint8_t aKey[32] = {};
     std::memcpy(aKey, pszPassphrase, 32);
+    uint8_t aGameKey[32] = {};
+    GameApp::GetScriptArchiveKey(aGameKey);
+    EXPECT_EQ(std::memcmp(aKey, aGameKey, 32), 0);
     XCryptSymKeyFile* pCipher = new XCryptSymKeyFile();
     pCipher->AddRef();
     ASSERT_EQ(pCipher->Open("common:/scripts.rpg", aKey), S_OK);
@@ -401,6 +406,26 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
         EXPECT_GT(m_pManager->GetBundleResourceCount(strPath.c_str()), 0u) << strPath;
     }
     EXPECT_EQ(asserts.Count(), 0u);
+    // Every resource name is under 32 characters and no two fold to one.
+    std::set<std::string> names;
+    uint32_t uResources = 0;
+    for (const std::string& strBundle : bundles)
+    {
+        const std::string strPath = "bundles:/" + strBundle + ".bdl";
+        for (uint32_t u = 0; u < m_pManager->GetBundleResourceCount(strPath.c_str()); ++u, ++uResources)
+        {
+            XString name;
+            ASSERT_EQ(m_pManager->GetBundleResourceName(&name, strPath.c_str(), u), S_OK);
+            std::string strName = static_cast<const char*>(name);
+            EXPECT_LT(strName.size(), 32u) << strName;
+            for (char& c : strName)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            EXPECT_TRUE(names.insert(strName).second) << strName;
+            EXPECT_NE(m_pManager->FindDescriptor(strName.c_str()), nullptr) << strName;
+        }
+    }
+    EXPECT_EQ(names.size(), uResources);
+    EXPECT_EQ(uResources, 18u);
     // The bitmaps the theme code binds, each with its texture's image.
     for (const char* pszName : {"Skylight_Cavern", "Meadow_Skylight", "Meadow_Reflection", "Meadow_ReflectionCavern",
                                 "Meadow_Ripples", "Reflection_RandomLandscape"})
