@@ -149,6 +149,6 @@ Handle<DataPageImpl> DataDictImpl::CreatePageByCode(uint32_t uCode) const
     // The form cannot leave the list while the page takes its reference.
     std::shared_lock lock(m_Lock);
     DataFormImpl* pForm = SearchLocked(m_Forms, uCode);
-    return Handle<DataPageImpl>(pForm ? new DataPageImpl(pForm) : nullptr);
+    return Handle<DataPageImpl>(pForm ? DataPageImpl::Create(pForm) : nullptr);
 }
 } // namespace XPlatform
