@@ -16,7 +16,35 @@ namespace XPlatform
 {
 namespace
 {
-std::atomic<int32_t> s_LiveCount{0};
+// Pages alive, counted per thread so that making and dropping a page takes
+// no locked instruction: each thread changes only its own counter (plain
+// load and store), and the count is the sum over all threads' counters.
+// Counters are never removed, so a thread that ended still counts the pages
+// it made less those it dropped; the sum is exact whenever no page is being
+// made or dropped.
+struct LiveCounter
+{
+    std::atomic<int32_t> Count{0};
+    LiveCounter* pNext = nullptr;
+};
+std::atomic<LiveCounter*> s_pLiveCounters{nullptr};
+thread_local LiveCounter* t_pLiveCounter = nullptr;
+
+void AddLive(int32_t nDelta)
+{
+    LiveCounter* p = t_pLiveCounter;
+    if (!p)
+    {
+        p = new LiveCounter;
+        p->pNext = s_pLiveCounters.load(std::memory_order_relaxed);
+        while (!s_pLiveCounters.compare_exchange_weak(p->pNext, p, std::memory_order_release,
+                                                      std::memory_order_relaxed))
+        {
+        }
+        t_pLiveCounter = p;
+    }
+    p->Count.store(p->Count.load(std::memory_order_relaxed) + nDelta, std::memory_order_relaxed);
+}
 
 // Deeper levels of the debug text print no further pages.
 constexpr uint32_t kMaxDebugDepth = 16;
@@ -70,7 +98,7 @@ DataPageImpl::DataPageImpl(DataFormImpl* pForm) : DataPageImpl(pForm, nullptr)
 
 DataPageImpl::DataPageImpl(DataFormImpl* pForm, uint8_t* pStore) : m_Form(pForm), m_bPooled(pStore != nullptr)
 {
-    s_LiveCount.fetch_add(1, std::memory_order_relaxed);
+    AddLive(1);
     if (!QOR_CHECK(pForm != nullptr, "m_Form != 0"))
         return;
     pForm->Seal();
@@ -95,7 +123,7 @@ DataPageImpl::~DataPageImpl()
         m_pHolders[i].~Holder();
     if (!m_bPooled)
         ::operator delete(m_pHolders);
-    s_LiveCount.fetch_sub(1, std::memory_order_relaxed);
+    AddLive(-1);
 }
 
 namespace
@@ -141,7 +169,10 @@ const HandleVector<DataDescImpl>& DataPageImpl::Descs() const
 
 int32_t DataPageImpl::GetLiveCount()
 {
-    return s_LiveCount.load(std::memory_order_relaxed);
+    int32_t nCount = 0;
+    for (const LiveCounter* p = s_pLiveCounters.load(std::memory_order_acquire); p; p = p->pNext)
+        nCount += p->Count.load(std::memory_order_relaxed);
+    return nCount;
 }
 
 bool DataPageImpl::IsOfForm(uint32_t uCode) const
