@@ -582,8 +582,9 @@ void SpanArray::RemoveSpan(int32_t x, int32_t yStart, int32_t yEnd, bool bForce)
         nOut += nIn - nLast - 1;
     }
     // The slots the edit emptied read as empty nodes.
-    for (uint32_t i = nOut; i < nIn + nSplits && i < kMaxUpdateSpanNodes; ++i)
-        pOut[i] = SpanNode{0, 0};
+    const uint32_t nUsed = nIn + nSplits < kMaxUpdateSpanNodes ? nIn + nSplits : kMaxUpdateSpanNodes;
+    if (nUsed > nOut)
+        std::memset(pOut + nOut, 0, sizeof(SpanNode) * (nUsed - nOut));
     rLine.m_NumNodes = static_cast<uint16_t>(nOut);
     FillGaps(rLine);
 }
