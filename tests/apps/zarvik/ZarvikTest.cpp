@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -144,4 +145,31 @@ TEST(Zarvik, BootsToTheFrontEndAndLeavesThroughTheFlowOnAClose)
                                                "unload bundle \"bundles:/core.bdl\"",
                                                "GameFlow::StepIdle"};
     EXPECT_EQ(tail, expected) << run.log;
+}
+
+TEST(Zarvik, BootsOnTheGeneratedDataRootWithoutAFailedOpen)
+{
+    const std::string generated = QOR_DATA_ROOT;
+    if (generated.empty() || !std::filesystem::is_directory(generated))
+        GTEST_SKIP() << "this build generates no data root";
+    // A copy, so that what the game writes stays out of the build's root.
+    TempDir root;
+    std::filesystem::copy(generated, root.Path(), std::filesystem::copy_options::recursive);
+    const GameRun run = RunGameToFrontEndAndClose(root.Path().string());
+    ASSERT_TRUE(run.bReachedFrontEnd) << run.log;
+    EXPECT_EQ(run.nExitCode, 0) << run.log;
+    const std::vector<std::string> lines = FlowLines(run.log);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "GameFlow::StepStart");
+    EXPECT_EQ(lines.back(), "GameFlow::StepIdle");
+    // Every file the start opens is there; only the kept replays, which the
+    // game writes itself, may be missing on a first run.
+    std::istringstream in(run.log);
+    for (std::string line; std::getline(in, line);)
+    {
+        if (line.find("could not open") != std::string::npos)
+        {
+            EXPECT_NE(line.find("root:/replay_test.bin"), std::string::npos) << line;
+        }
+    }
 }
