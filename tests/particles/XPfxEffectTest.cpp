@@ -714,25 +714,28 @@ TEST(PfxEffect, ChildrenThatReferToTheirSpawnerGoWithTheEffect)
 
 namespace
 {
-// The most children any emitter of the effect holds.
-template <class Effect>
-uint32_t MostChildren(Effect* pEffect)
+// The largest value of measure (emitter) over the effect's emitters.
+template <class Effect, class Measure>
+uint32_t MostOver(Effect* pEffect, Measure measure)
 {
     uint32_t n = 0;
     for (uint32_t i = 0; i < pEffect->GetEmitterCount(); ++i)
         if (auto* e = pEffect->GetEmitter(i))
-            n = std::max(n, e->GetTrackingCount());
+            n = std::max(n, measure(e));
     return n;
+}
+
+// The most children any emitter of the effect holds.
+template <class Effect>
+uint32_t MostChildren(Effect* pEffect)
+{
+    return MostOver(pEffect, [](auto* e) { return e->GetTrackingCount(); });
 }
 
 template <class Effect>
 uint32_t LargestPool(Effect* pEffect)
 {
-    uint32_t n = 0;
-    for (uint32_t i = 0; i < pEffect->GetEmitterCount(); ++i)
-        if (auto* e = pEffect->GetEmitter(i))
-            n = std::max(n, e->GetMaxParticles());
-    return n;
+    return MostOver(pEffect, [](auto* e) { return e->GetMaxParticles(); });
 }
 
 // Steps an effect read from an archive the way the archive fuzz target
