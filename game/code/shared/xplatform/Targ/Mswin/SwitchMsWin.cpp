@@ -77,10 +77,7 @@ bool SwitchMsWin::Stop()
         return m_StopFlag.load();
     m_StopFlag.store(true);
     Signal();
-    m_StopDeadline = QorGetMilliseconds() + kStopMs;
-    // 0xFFFFFFFF means "no deadline".
-    if (m_StopDeadline == kTime_None)
-        m_StopDeadline = 0;
+    m_StopDeadline = DeadlineAfter(QorGetMilliseconds(), kStopMs);
     return true;
 }
 
