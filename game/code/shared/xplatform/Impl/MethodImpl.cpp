@@ -231,6 +231,9 @@ bool MethodImpl::DespatchCycle(const Handle<DataPageImpl>& page)
     }
     if (uCode == m_StopRstCode)
     {
+        // The target has stopped the service: the kill that follows sends
+        // no kill request and waits for nothing.
+        m_Stopped = true;
         const Result uResult = page->MustGetUint32("Result");
         if (uResult == kResult_Success)
             Fail();
@@ -335,8 +338,9 @@ void MethodImpl::Update_Killing1()
 {
     if (!m_Methods.empty())
         return;
-    // A service without kill forms ends once its children have.
-    if (!m_pCycle || !m_pCycle->pszKillReq)
+    // A service without kill forms, or one the target has stopped, ends
+    // once its children have.
+    if (!m_pCycle || !m_pCycle->pszKillReq || m_Stopped)
     {
         SetState(kState_Ended);
         m_pStep = &MethodImpl::Update_Idle;

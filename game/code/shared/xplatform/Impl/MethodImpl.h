@@ -150,6 +150,8 @@ public:
     uint32_t GetTickerDeadline() const { return m_TickerDeadline; }
     bool TestState(uint32_t uMask) const { return (m_State & uMask) != 0; }
     bool IsEnded() const { return TestState(kState_Done); }
+    // Set when the target stopped the method with its stop reset.
+    bool IsStopped() const { return m_Stopped; }
     // Keeps bits 10 and up; the low ten bits become the value.
     void SetState(uint32_t uValue) { m_State = (m_State & ~uint32_t(kState_Low)) | (uValue & kState_Low); }
 
@@ -166,6 +168,12 @@ public:
 
 protected:
     using Step = void (MethodImpl::*)();
+    // The service's own bits of the state word (10 and up).
+    void SetServiceBits(uint32_t uBits, bool bOn)
+    {
+        uBits &= ~uint32_t(kState_Low);
+        m_State = bOn ? (m_State | uBits) : (m_State & ~uBits);
+    }
     void SetStep(Step pStep) { m_pStep = pStep; }
     Step GetStep() const { return m_pStep; }
     // The step a kill switches to.
@@ -205,6 +213,7 @@ private:
     uint32_t m_TickerExpect = 0;
     uint32_t m_TickerDeadline = 0xFFFFFFFFu;
     Result m_TickerResult = kResult_Success;
+    bool m_Stopped = false;
     Step m_pStep;
     uint32_t m_OpenAckCode = 0;
     uint32_t m_KillAckCode = 0;
