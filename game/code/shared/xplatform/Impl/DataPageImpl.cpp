@@ -6,6 +6,7 @@
 
 #include "xbase/XDebug.h"
 #include "xplatform/Impl/DataSizeImpl.h"
+#include "xplatform/XPlatformRealm.h"
 
 static_assert(std::endian::native == std::endian::little, "value fields travel in the machine's order");
 // A holder field's 4 bytes hold an index into the page's holders, never a
@@ -14,6 +15,12 @@ static_assert(sizeof(uint32_t) == 4 && sizeof(float) == 4 && sizeof(double) == 8
 
 namespace XPlatform
 {
+namespace
+{
+// Log realms, registered during start-up.
+[[maybe_unused]] const int32_t s_FileDataRealm = RegisterRealm("XPlatform::FileData");
+} // namespace
+
 namespace
 {
 std::atomic<int32_t> s_LiveCount{0};

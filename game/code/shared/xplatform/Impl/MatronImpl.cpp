@@ -16,7 +16,7 @@ namespace XPlatform
 {
 namespace
 {
-const int32_t s_MatronRealm = RegisterRealm("XPlatform::Matron");
+[[maybe_unused]] const int32_t s_MatronRealm = RegisterRealm("XPlatform::Matron");
 
 constexpr const char* c_pszAppletData = "__applet_data__";
 constexpr const char* c_pszForms = "data_forms";
@@ -78,7 +78,6 @@ MatronImpl::Digest Chain(const MatronImpl::Digest& before, const Script::Datum* 
 
 MatronImpl::MatronImpl() : MethodImpl(this, nullptr)
 {
-    (void)s_MatronRealm;
     Script::Datum::Init();
     m_KillStep = static_cast<Step>(&MatronImpl::Update_Killing1);
     SetStep(static_cast<Step>(&MatronImpl::Update_Born));

@@ -13,8 +13,8 @@ namespace XPlatform
 {
 namespace
 {
-const int32_t s_MethodRealm = RegisterRealm("XPlatform::Method");
-const int32_t s_GopherRealm = RegisterRealm("XPlatform::Gopher");
+[[maybe_unused]] const int32_t s_MethodRealm = RegisterRealm("XPlatform::Method");
+[[maybe_unused]] const int32_t s_GopherRealm = RegisterRealm("XPlatform::Gopher");
 
 bool IsUnfinished(Result uResult)
 {
@@ -26,7 +26,6 @@ bool IsUnfinished(Result uResult)
 
 GopherImpl::GopherImpl(uint32_t uId, uint32_t uNow) : m_Id(uId), m_Deadline(DeadlineAfter(uNow, kLifeMs))
 {
-    (void)s_GopherRealm;
 }
 
 void GopherImpl::Complete(Result uResult, const HandleVector<ObjectImpl>& answers)
@@ -59,7 +58,6 @@ bool GopherImpl::Expire(uint32_t uNow)
 MethodImpl::MethodImpl(MatronImpl* pMatron, const Cycle* pCycle)
     : m_KillStep(&MethodImpl::Update_Killing1), m_pMatron(pMatron), m_pCycle(pCycle), m_pStep(&MethodImpl::Update_Born)
 {
-    (void)s_MethodRealm;
 }
 
 MethodImpl::~MethodImpl()

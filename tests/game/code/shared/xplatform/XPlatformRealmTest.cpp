@@ -26,6 +26,16 @@ const char* const c_apszStartupRealms[] = {
 // One table for the whole process: the cases run in order in one test.
 TEST(XPlatformRealm, StartUpSetThenFullTable)
 {
+    // The platform classes this program has registered theirs before main.
+    const uint32_t uBefore = XPlatform::GetRealmCount();
+    EXPECT_GE(uBefore, 16u);
+    for (const char* psz : {"XPlatform::Common", "XPlatform::Online", "XPlatform::System", "XPlatform::Persist",
+                            "XPlatform::Target", "XPlatform::Block", "XPlatform::Switch", "XPlatform::SwitchMsWin",
+                            "XPlatform::DataDesc", "XPlatform::DataForm", "XPlatform::DataDict", "XPlatform::Stream",
+                            "XPlatform::FileData", "XPlatform::Method", "XPlatform::Gopher", "XPlatform::Matron"})
+        XPlatform::RegisterRealm(psz);
+    EXPECT_EQ(XPlatform::GetRealmCount(), uBefore);
+
     std::vector<int32_t> indices;
     for (const char* psz : c_apszStartupRealms)
         indices.push_back(XPlatform::RegisterRealm(psz));
