@@ -278,6 +278,11 @@ void MethodImpl::Update_Born()
     }
     if ((m_State & kState_Low) != kState_Opening || !m_pCycle || !m_pMatron)
         return;
+    if (!Connect())
+    {
+        FailEx(kResult_Failure);
+        return;
+    }
     const Handle<DataDictImpl>& dict = m_pMatron->GetDataDict();
     auto code = [&](const char* pszName) { return pszName ? dict->GetRequiredCode(pszName) : 0u; };
     m_OpenAckCode = code(m_pCycle->pszOpenAck);
@@ -340,6 +345,7 @@ void MethodImpl::Update_Killing1()
     // once its children have.
     if (!m_pCycle || !m_pCycle->pszKillReq || m_Stopped)
     {
+        OnEnded();
         SetState(kState_Ended);
         m_pStep = &MethodImpl::Update_Idle;
         return;
@@ -366,6 +372,7 @@ void MethodImpl::Update_Killing2()
     PollTicker();
     if (m_TickerResult == kResult_Pending)
         return;
+    OnEnded();
     SetState(kState_Ended);
     m_pStep = &MethodImpl::Update_Idle;
 }

@@ -175,16 +175,23 @@ protected:
         m_State = bOn ? (m_State | uBits) : (m_State & ~uBits);
     }
     void SetStep(Step pStep) { m_pStep = pStep; }
+    // For services that are given their matron after construction.
+    void SetMatron(MatronImpl* pMatron) { m_pMatron = pMatron; }
     Step GetStep() const { return m_pStep; }
     // The step a kill switches to.
     Step m_KillStep;
 
-    // What a service adds to the cycle: its own codes looked up before the
-    // open request, its request fields, and its work while Running.
+    // What a service adds to the cycle: its connection and its own codes
+    // before the open request, its request fields, its work while Running
+    // and its last act.
+    // Runs before the open request is built; false fails the open.
+    virtual bool Connect() { return true; }
     virtual void CacheForms() {}
     virtual void FillOpenRequest(DataPageImpl& page) { (void)page; }
     virtual void FillKillRequest(DataPageImpl& page) { (void)page; }
     virtual void UpdateRunning() {}
+    // The kill cycle is over; the method is about to be Ended.
+    virtual void OnEnded() {}
 
     // The common cycle.
     void Update_Born();

@@ -6,12 +6,11 @@
 #include <thread>
 #include <vector>
 
+#include "game/code/shared/xplatform/PlatformTestSupport.h"
 #include "script/ScriptDatum.h"
 #include "support/AssertCatcher.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
-#include "xbase/Win32Storage.h"
-#include "xbase/XMultiStorage.h"
 #include "xbase/XTigerHash.h"
 #include "xplatform/Impl/CommonImpl.h"
 #include "xplatform/Impl/DataDictImpl.h"
@@ -22,34 +21,7 @@ using namespace XPlatform;
 
 namespace MatronImplTest
 {
-// While it lives, "scripts:" names the folder, as the game's data root names
-// its own.
-class ScriptsRoot
-{
-public:
-    explicit ScriptsRoot(const std::string& folder)
-        : m_pFiles(XFileSystemStorage::CreateInstance()), m_pMulti(XMultiStorage::CreateInstance())
-    {
-        m_pFiles->AddRef();
-        m_pFiles->SetRoot(folder.c_str());
-        m_pMulti->AddRef();
-        m_pMulti->AddStorage(m_pFiles);
-        m_pMulti->AddRoot("scripts", "./", nullptr);
-        QorSetDefaultStorage(m_pMulti);
-    }
-    ~ScriptsRoot()
-    {
-        QorResetDefaultStorage();
-        m_pMulti->Release();
-        m_pFiles->Release();
-    }
-    ScriptsRoot(const ScriptsRoot&) = delete;
-    ScriptsRoot& operator=(const ScriptsRoot&) = delete;
-
-private:
-    XFileSystemStorage* m_pFiles;
-    XMultiStorage* m_pMulti;
-};
+using PlatformTest::ScriptsRoot;
 
 // The smallest configuration that opens: the five matron forms, a switch
 // list with this switch's entry, a switch file.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "game/code/shared/xplatform/PlatformTestSupport.h"
 #include "script/ScriptDatum.h"
 #include "support/AssertCatcher.h"
 #include "xbase/Win32Timer.h"
@@ -49,21 +50,7 @@ const char* const c_pszForms = "data_forms = {\n"
                                "  TestNote = { Text = kClassId_String; }\n"
                                "}\n";
 
-// A switch that only queues: what methods send stays on its work pipe.
-class RecordingSwitch : public SwitchImpl
-{
-public:
-    RecordingSwitch(DataDictImpl* pDict, Script::Datum* pConfig) : SwitchImpl(pDict, pConfig) {}
-    bool Stop() override { return true; }
-    bool PollStopped() override { return true; }
-    void SelectTarget(const char*, Script::Datum*) override {}
-    Result Signal() override
-    {
-        ++m_Signals;
-        return kResult_Success;
-    }
-    uint32_t m_Signals = 0;
-};
+using PlatformTest::RecordingSwitch;
 
 const MethodImpl::Cycle c_TestCycle = {"TestOpenReq", "TestOpenAck", "TestKillReq", "TestKillAck", "TestStopRst",
                                        nullptr};
