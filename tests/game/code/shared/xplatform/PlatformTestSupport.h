@@ -2,10 +2,18 @@
 // folder, and a switch that only queues.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "xbase/Win32Storage.h"
 #include "xbase/XMultiStorage.h"
+#include "script/ScriptDatum.h"
+#include "support/TestPaths.h"
+#include "xplatform/Impl/DataDictImpl.h"
+#include "xplatform/Impl/MatronImpl.h"
 #include "xplatform/Impl/SwitchImpl.h"
 
 namespace PlatformTest
@@ -55,5 +63,90 @@ public:
     }
     unsigned m_Signals = 0;
     std::string m_Selected;
+};
+// The project's configuration with a matron opened on it; with a recording
+// switch the test plays the target, otherwise the worker runs the local
+// target.
+// The project's configuration with a matron opened on it; with a recording
+// switch the test plays the target, otherwise the worker runs the local
+// target.
+struct ProjectPlatform
+{
+    explicit ProjectPlatform(bool bRecording, bool bAutoBridge = true) : root(QOR_PLATFORM_SCRIPTS_DIR)
+    {
+        matron = new XPlatform::MatronImpl;
+        matron->SetFileName("scripts:/AppletConfig.txt");
+        if (bRecording)
+        {
+            const std::string text = std::string("switch = { auto_bridge = ") + (bAutoBridge ? "true" : "false") + "; }";
+            pSwitchConfig = Script::Datum::LoadText(text.data(), static_cast<uint32_t>(text.size()), "switch");
+            recorder = new RecordingSwitch(matron->GetDataDict().Get(), pSwitchConfig);
+            matron->AttachSwitch(recorder.Get());
+        }
+        matron->Open();
+        PumpUntil([&] { return matron->GetResult() != XPlatform::kResult_Pending; });
+        EXPECT_EQ(matron->GetResult(), XPlatform::kResult_Running);
+    }
+    ~ProjectPlatform()
+    {
+        matron->Kill();
+        PumpUntil([&] { return matron->IsEnded(); });
+        if (recorder)
+        {
+            Sent();
+            recorder.Reset();
+            pSwitchConfig->Release();
+        }
+        matron.Reset();
+    }
+    // Pumps until the condition holds (asked once per pump, so it may take
+    // what it waits for), for at most about three seconds.
+    template <class F>
+    bool PumpUntil(F done)
+    {
+        for (int i = 0; i < 3000; ++i)
+        {
+            if (done())
+                return true;
+            matron->Pump();
+            if (!recorder)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    }
+    // The forms sent to the target since the last call, by name.
+    std::string Sent()
+    {
+        std::string forms;
+        XPlatform::Handle<XPlatform::DataPageImpl> page;
+        while (recorder->GetWorkPipe().Pop(page))
+            for (const char* psz : {"BridgeOpenReq", "BridgeKillReq", "OskOpenReq", "OskDataDen", "OskKillReq"})
+                if (XPlatform::HashName(psz) == page->GetFormCode())
+                    forms += std::string(psz) + ";";
+        return forms;
+    }
+    // The next page sent to the target, or an empty handle.
+    XPlatform::Handle<XPlatform::DataPageImpl> Next()
+    {
+        XPlatform::Handle<XPlatform::DataPageImpl> page;
+        recorder->GetWorkPipe().Pop(page);
+        return page;
+    }
+    // A page from the target through the matron's routing.
+    XPlatform::Handle<XPlatform::DataPageImpl> Page(const char* pszForm)
+    {
+        return matron->GetDataDict()->CreatePage(pszForm);
+    }
+    bool Deliver(XPlatform::Handle<XPlatform::DataPageImpl> page) { return matron->Despatch(page); }
+    bool Answer(const char* pszForm, XPlatform::Result uResult)
+    {
+        XPlatform::Handle<XPlatform::DataPageImpl> page = Page(pszForm);
+        page->MustSetUint32("Result", uResult);
+        return Deliver(page);
+    }
+    ScriptsRoot root;
+    XPlatform::Handle<XPlatform::MatronImpl> matron;
+    Script::Datum* pSwitchConfig = nullptr;
+    XPlatform::Handle<RecordingSwitch> recorder;
 };
 } // namespace PlatformTest

@@ -78,6 +78,55 @@ bool SystemLocal::Despatch(const Handle<DataPageImpl>& page)
         }
         return true;
     }
+    if (IsForm(*page, kForm_OskOpenReq))
+    {
+        // The keyboard is the game's own on this system: the request goes to
+        // the game side as "VkInputOpenReq", which hides nothing it types.
+        Handle<DataPageImpl> open = CreatePage("VkInputOpenReq");
+        if (QOR_CHECK(open, "DataForm != 0"))
+        {
+            open->MustSetBool("GamerUsed", page->MustGetBool("GamerUsed"));
+            uint64_t uGamer = 0;
+            page->GetUint64("GamerCode", uGamer);
+            open->MustSetUint64("GamerCode", uGamer);
+            open->MustSetUint32("MaxLen", page->MustGetUint32("MaxLen"));
+            for (const char* pszText : {"Title", "Default", "Instructions", "Description"})
+                open->MustSetString(pszText, page->MustGetString(pszText));
+            open->MustSetBool("ForceFocus", page->MustGetBool("ForceFocus"));
+            Answer(open);
+        }
+        return true;
+    }
+    // The rest of the relay, all of it bound for the game side: each page
+    // becomes its counterpart with the same "Result" or "Input".
+    struct Relay
+    {
+        ServiceForm eFrom;
+        const char* pszTo;
+        const char* pszField;
+    };
+    static const Relay s_aRelays[] = {
+        {kForm_VkInputOpenAck, "OskOpenAck", "Result"},
+        {kForm_VkInputDataSyn, "OskDataSyn", "Input"},
+        {kForm_OskDataDen, "VkInputDataDen", "Input"},
+        {kForm_OskKillReq, "VkInputKillReq", nullptr},
+        {kForm_VkInputKillAck, "OskKillAck", "Result"},
+    };
+    for (const Relay& relay : s_aRelays)
+    {
+        if (!IsForm(*page, relay.eFrom))
+            continue;
+        Handle<DataPageImpl> out = CreatePage(relay.pszTo);
+        if (QOR_CHECK(out, "DataForm != 0"))
+        {
+            if (relay.pszField && std::strcmp(relay.pszField, "Result") == 0)
+                out->MustSetUint32("Result", page->MustGetUint32("Result"));
+            else if (relay.pszField)
+                out->MustSetString("Input", page->MustGetString("Input"));
+            Answer(out);
+        }
+        return true;
+    }
     if (IsForm(*page, kForm_BridgeKillReq))
     {
         Handle<DataPageImpl> ack = CreatePage("BridgeKillAck");

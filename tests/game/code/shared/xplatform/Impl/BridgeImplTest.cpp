@@ -16,78 +16,16 @@ using namespace XPlatform;
 
 namespace BridgeImplTest
 {
-using PlatformTest::RecordingSwitch;
-using PlatformTest::ScriptsRoot;
-
-// The project's configuration with a matron opened on it; with a recording
-// switch the test plays the target, otherwise the worker runs the local
-// target.
-struct Platform
+// The bridge on the project's configuration.
+struct Platform : PlatformTest::ProjectPlatform
 {
-    explicit Platform(bool bRecording, bool bAutoBridge = true) : root(QOR_PLATFORM_SCRIPTS_DIR)
-    {
-        matron = new MatronImpl;
-        matron->SetFileName("scripts:/AppletConfig.txt");
-        if (bRecording)
-        {
-            const std::string text = std::string("switch = { auto_bridge = ") + (bAutoBridge ? "true" : "false") + "; }";
-            pSwitchConfig = Script::Datum::LoadText(text.data(), static_cast<uint32_t>(text.size()), "switch");
-            recorder = new RecordingSwitch(matron->GetDataDict().Get(), pSwitchConfig);
-            matron->AttachSwitch(recorder.Get());
-        }
-        matron->Open();
-        PumpUntil([&] { return matron->GetResult() != kResult_Pending; });
-        EXPECT_EQ(matron->GetResult(), kResult_Running);
-    }
-    ~Platform()
-    {
-        bridge.Reset();
-        matron->Kill();
-        PumpUntil([&] { return matron->IsEnded(); });
-        if (recorder)
-        {
-            Sent();
-            recorder.Reset();
-            pSwitchConfig->Release();
-        }
-        matron.Reset();
-    }
-    template <class F>
-    bool PumpUntil(F done)
-    {
-        for (int i = 0; i < 3000 && !done(); ++i)
-        {
-            matron->Pump();
-            if (!done() && !recorder)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return done();
-    }
+    using ProjectPlatform::ProjectPlatform;
+    ~Platform() { bridge.Reset(); }
     void OpenBridge(const char* pszName)
     {
         bridge = new BridgeImpl;
         bridge->Setup(matron.Get(), pszName);
         bridge->Open();
-    }
-    // The forms sent to the target since the last call, by name.
-    std::string Sent()
-    {
-        std::string forms;
-        Handle<DataPageImpl> page;
-        while (recorder->GetWorkPipe().Pop(page))
-            for (const char* psz : {"BridgeOpenReq", "BridgeKillReq"})
-                if (HashName(psz) == page->GetFormCode())
-                    forms += std::string(psz) + ";";
-        return forms;
-    }
-    // A page from the target through the matron's routing.
-    Handle<DataPageImpl> Page(const char* pszForm) { return matron->GetDataDict()->CreatePage(pszForm); }
-    bool Deliver(Handle<DataPageImpl> page) { return matron->Despatch(page); }
-    bool Answer(const char* pszForm, Result uResult)
-    {
-        Handle<DataPageImpl> page = Page(pszForm);
-        page->MustSetUint32("Result", uResult);
-        return Deliver(page);
     }
     bool Login(const char* pszForm, uint64_t uCode, uint32_t uTag)
     {
@@ -102,11 +40,6 @@ struct Platform
         }
         return Deliver(page);
     }
-
-    ScriptsRoot root;
-    Handle<MatronImpl> matron;
-    Script::Datum* pSwitchConfig = nullptr;
-    Handle<RecordingSwitch> recorder;
     Handle<BridgeImpl> bridge;
 };
 
