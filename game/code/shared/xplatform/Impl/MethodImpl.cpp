@@ -324,7 +324,8 @@ void MethodImpl::Update_Opening1()
         m_pStep = &MethodImpl::Update_Open;
         return;
     }
-    FailEx(m_TickerResult);
+    // Only running opens: a success or a pending answer fails as well.
+    FailEx(IsUnfinished(m_TickerResult) ? kResult_Failure : m_TickerResult);
 }
 
 void MethodImpl::Update_Open()

@@ -120,7 +120,7 @@ struct ProjectPlatform
         std::string forms;
         XPlatform::Handle<XPlatform::DataPageImpl> page;
         while (recorder->GetWorkPipe().Pop(page))
-            for (const char* psz : {"BridgeOpenReq", "BridgeKillReq", "OskOpenReq", "OskDataDen", "OskKillReq"})
+            for (const char* psz : {"BridgeOpenReq", "BridgeKillReq", "OskOpenReq", "OskDataDen", "OskKillReq", "StorageOpenReq"})
                 if (XPlatform::HashName(psz) == page->GetFormCode())
                     forms += std::string(psz) + ";";
         return forms;

@@ -2,9 +2,14 @@
 
 #include <charconv>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "script/ScriptDatum.h"
+#include "xbase/IXStream.h"
+#include "xbase/Win32Storage.h"
 #include "xbase/XDebug.h"
+#include "xbase/XSaveFile.h"
 #include "xplatform/Impl/DataPageImpl.h"
 #include "xplatform/Impl/SwitchImpl.h"
 
@@ -36,6 +41,9 @@ void ReadText(const Script::Datum* pParent, const char* pszName, std::string& te
 
 void LocalIdentity::Read(const Script::Datum* pConfig)
 {
+    if (const Script::Datum* pMap = pConfig ? pConfig->Find("StorageMap") : nullptr)
+        for (int32_t i = 0; i < pMap->GetCount(); ++i)
+            storageMap.emplace_back(pMap->GetChild(i)->GetName().GetText(), pMap->GetChild(i)->GetValue().GetText());
     const Script::Datum* pIdentity = pConfig ? pConfig->Find("local_identity") : nullptr;
     if (!pIdentity)
         return;
@@ -140,6 +148,149 @@ bool SystemLocal::Despatch(const Handle<DataPageImpl>& page)
     return false;
 }
 
+PersistLocal::~PersistLocal()
+{
+    if (m_pFiles)
+        m_pFiles->Release();
+}
+
+void PersistLocal::Attach(SwitchImpl* pSwitch, const LocalIdentity& identity)
+{
+    m_pSwitch = pSwitch;
+    m_Identity = identity;
+    if (!m_pFiles)
+    {
+        m_pFiles = XFileSystemStorage::CreateInstance();
+        m_pFiles->AddRef();
+    }
+    m_pFiles->SetRoot(m_Identity.dataFolder.c_str());
+}
+
+std::string PersistLocal::PathOf(const DataPageImpl& file, uint64_t uGamerCode, bool* pbReadOnly) const
+{
+    const XtsVector<char> name = file.MustGetString("Name");
+    const XtsVector<char> area = file.MustGetString("Area");
+    // The name comes from the game's callers and saves: it may name one
+    // file of the area and nothing else.
+    const uint32_t uLength = name.GetTailSize() ? name.GetTailSize() - 1 : 0;
+    if (uLength == 0 || uLength > kMaxName)
+        return std::string();
+    const std::string text(name.Begin(), uLength);
+    if (text.find_first_of(std::string("/\\:\0", 4)) != std::string::npos || text.find("..") != std::string::npos)
+        return std::string();
+    const std::string areaText = area.Begin() ? area.Begin() : "";
+    for (const auto& [mapped, kind] : m_Identity.storageMap)
+    {
+        if (mapped != areaText)
+            continue;
+        *pbReadOnly = kind == "Title";
+        return (*pbReadOnly ? std::string("Title") : std::to_string(uGamerCode)) + "/" + text + ".dat";
+    }
+    return std::string();
+}
+
+void PersistLocal::Serve(DataPageImpl& file, uint64_t uGamerCode, ServiceForm eRequest)
+{
+    bool bReadOnly = false;
+    const std::string path = PathOf(file, uGamerCode, &bReadOnly);
+    const std::filesystem::path full = std::filesystem::path(m_Identity.dataFolder) / path;
+    std::error_code error;
+    const bool bExists = !path.empty() && std::filesystem::is_regular_file(full, error);
+    Result uResult = path.empty() ? kResult_Failure : kResult_Success;
+    if (!path.empty() && eRequest == kForm_StorageEnumReq && bExists)
+    {
+        file.MustSetUint64("FileCode", HashName(path.c_str()));
+        const auto time = std::filesystem::last_write_time(full, error);
+        file.MustSetUint64("Date", error ? 0 : static_cast<uint64_t>(time.time_since_epoch().count()));
+    }
+    else if (!path.empty() && eRequest == kForm_StorageLoadReq)
+    {
+        uResult = kResult_Failure;
+        const uintmax_t uSize = bExists ? std::filesystem::file_size(full, error) : 0;
+        IXStream* pStream = nullptr;
+        if (bExists && !error && uSize <= kMaxFile && XSUCCEEDED(m_pFiles->OpenStream(path.c_str(), 1, &pStream)) &&
+            pStream)
+        {
+            XtsVector<char> data;
+            char* p = uSize ? data.SetSize(static_cast<uint32_t>(uSize)) : nullptr;
+            uint32_t uRead = 0;
+            if (!uSize || (p && XSUCCEEDED(pStream->Read(p, static_cast<uint32_t>(uSize), &uRead)) && uRead == uSize))
+            {
+                file.MustSetBuffer("Data", data);
+                uResult = kResult_Success;
+            }
+        }
+        if (pStream)
+            pStream->Release();
+    }
+    else if (!path.empty() && eRequest == kForm_StorageSaveReq)
+    {
+        // Whole or not at all: the save goes to a temporary file that
+        // replaces the old one only once it is complete.
+        uResult = kResult_Failure;
+        const XtsVector<char> data = file.MustGetBuffer("Data");
+        XSaveFile save;
+        uint32_t uWritten = 0;
+        if (!bReadOnly && (std::filesystem::create_directories(full.parent_path(), error), true) &&
+            XSUCCEEDED(save.Open(path.c_str(), m_pFiles, false)) &&
+            XSUCCEEDED(save.GetStream()->Write(data.Begin(), data.GetTailSize(), &uWritten)) &&
+            uWritten == data.GetTailSize() && XSUCCEEDED(save.Commit()))
+            uResult = kResult_Success;
+    }
+    file.MustSetBool("Exists", !path.empty() && std::filesystem::is_regular_file(full, error));
+    file.MustSetUint32("Result", uResult);
+}
+
+bool PersistLocal::Despatch(const Handle<DataPageImpl>& page)
+{
+    if (IsForm(*page, kForm_StorageOpenReq))
+    {
+        Handle<DataPageImpl> ack = CreatePage("StorageOpenAck");
+        if (QOR_CHECK(ack, "DataForm != 0"))
+        {
+            ack->MustSetUint32("Result", kResult_Running);
+            if (m_pSwitch)
+                m_pSwitch->PostToMethods(ack);
+        }
+        return true;
+    }
+    static const struct
+    {
+        ServiceForm eRequest;
+        const char* pszAck;
+    } s_aRequests[] = {{kForm_StorageEnumReq, "StorageEnumAck"},
+                       {kForm_StorageLoadReq, "StorageLoadAck"},
+                       {kForm_StorageSaveReq, "StorageSaveAck"}};
+    for (const auto& request : s_aRequests)
+    {
+        if (!IsForm(*page, request.eRequest))
+            continue;
+        const uint64_t uGamer = page->MustGetUint64("GamerCode");
+        const HandleVector<ObjectImpl> files = page->MustGetVector("StorageFileDataList");
+        Result uResult = kResult_Success;
+        if (!QOR_CHECK(files.GetTailSize() != 0, "StorageFileDataList.GetTailSize()"))
+            uResult = kResult_Failure;
+        for (uint32_t i = 0; i < files.GetTailSize(); ++i)
+        {
+            ObjectImpl* pFile = files[i].Get();
+            // File pages are data pages that report their own class.
+            if (QOR_CHECK(pFile && pFile->IsKindOf(kClassId_FileData), "Object->IsKindOf(kClassId_FileData)"))
+                Serve(*static_cast<DataPageImpl*>(pFile), uGamer, request.eRequest);
+        }
+        Handle<DataPageImpl> ack = CreatePage(request.pszAck);
+        if (QOR_CHECK(ack, "DataForm != 0"))
+        {
+            ack->MustSetUint32("Gophid", page->MustGetUint32("Gophid"));
+            ack->MustSetUint32("Result", uResult);
+            ack->MustSetVector("StorageFileDataList", files);
+            if (m_pSwitch)
+                m_pSwitch->PostToMethods(ack);
+        }
+        return true;
+    }
+    return false;
+}
+
 Handle<TargetLocal> TargetLocal::Create(Script::Datum* pTargetConfig, DataDictImpl* pDict, SwitchImpl* pSwitch)
 {
     Script::Datum* pSettings = new Script::Datum;
@@ -153,6 +304,7 @@ Handle<TargetLocal> TargetLocal::Create(Script::Datum* pTargetConfig, DataDictIm
     LocalIdentity identity;
     identity.Read(pTargetConfig);
     system->Attach(pSwitch, identity);
+    persist->Attach(pSwitch, identity);
     Handle<TargetLocal> target(new TargetLocal);
     target->Init(pTargetConfig, pDict, online.Get(), system.Get(), persist.Get(), pSettings);
     pSettings->Release();
