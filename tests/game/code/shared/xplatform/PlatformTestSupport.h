@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <thread>
 
@@ -12,12 +14,37 @@
 #include "xbase/XMultiStorage.h"
 #include "script/ScriptDatum.h"
 #include "support/TestPaths.h"
+#include "xbase/Win32Timer.h"
 #include "xplatform/Impl/DataDictImpl.h"
 #include "xplatform/Impl/MatronImpl.h"
 #include "xplatform/Impl/SwitchImpl.h"
 
 namespace PlatformTest
 {
+// The engine clock driven by hand, one tick per millisecond (read by the
+// switch's worker too). It starts at 0 on its first reading; the start
+// offset then moves it, to just below its wrap when asked.
+inline std::atomic<uint64_t> g_Ticks{0};
+inline uint64_t Ticks()
+{
+    return g_Ticks.load();
+}
+
+struct FakeClock
+{
+    explicit FakeClock(uint32_t uStart = 0)
+    {
+        g_Ticks = 1000;
+        QorSetTickSource(&Ticks, 1000);
+        QorGetMilliseconds();
+        g_Ticks += uStart;
+    }
+    ~FakeClock() { QorSetTickSource(nullptr, 0); }
+    FakeClock(const FakeClock&) = delete;
+    FakeClock& operator=(const FakeClock&) = delete;
+    void Advance(uint32_t uMs) { g_Ticks += uMs; }
+};
+
 // While it lives, "scripts:" names the folder, as the game's data root names
 // its own.
 class ScriptsRoot

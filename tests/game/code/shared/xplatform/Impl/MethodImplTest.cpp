@@ -8,7 +8,6 @@
 #include "game/code/shared/xplatform/PlatformTestSupport.h"
 #include "script/ScriptDatum.h"
 #include "support/AssertCatcher.h"
-#include "xbase/Win32Timer.h"
 #include "xplatform/Impl/DataDictImpl.h"
 #include "xplatform/Impl/MatronImpl.h"
 #include "xplatform/Impl/MethodImpl.h"
@@ -17,26 +16,7 @@ using namespace XPlatform;
 
 namespace MethodImplTest
 {
-// The engine clock by hand, one tick per millisecond, started at a chosen
-// reading (just below the 32-bit wrap for the wrap cases).
-uint64_t s_Ticks = 0;
-uint64_t Ticks()
-{
-    return s_Ticks;
-}
-
-struct Clock
-{
-    explicit Clock(uint32_t uStart)
-    {
-        s_Ticks = 1000;
-        QorSetTickSource(&Ticks, 1000);
-        QorGetMilliseconds();
-        s_Ticks += uStart;
-    }
-    ~Clock() { QorSetTickSource(nullptr, 0); }
-    void Advance(uint32_t uMs) { s_Ticks += uMs; }
-};
+using Clock = PlatformTest::FakeClock;
 
 const char* const c_pszForms = "data_forms = {\n"
                                "  TestOpenReq = { Value = kClassId_Uint32; }\n"
