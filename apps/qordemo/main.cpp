@@ -26,8 +26,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
-#include <memory>
 #include <string>
 #include <utility>
 
@@ -35,6 +33,7 @@
 #include "platform/window/XSdlWindow.h"
 #include "qorhelp/XCmdLine.h"
 #include "xapp/BaseTask.h"
+#include "xapp/QorProgramEntry.h"
 #include "xapp/QorTaskAppBase.h"
 #include "xbase/IXStream.h"
 #include "xbase/Logging.h"
@@ -369,37 +368,14 @@ bool IsHelpOption(const char* pszArg)
     return std::strcmp(pszArg, "/?") == 0 || std::strcmp(pszArg, "-h") == 0 || std::strcmp(pszArg, "--help") == 0;
 }
 
-// Whether the log levels "/LOG:" picks are copied to standard error: while
-// the engine runs, not around its start and end (the log's banners are for
-// the log's own readers).
-bool g_bLogOnStandardError = false;
-
-void ShowLogOnStandardError(bool bShow)
-{
-    g_bLogOnStandardError = bShow;
-    XDebugOutStream::SetCopyToStandardError(bShow);
-}
-
-// A line for the user on standard error, and the same text for the log's
-// other readers (the log is kept off standard error meanwhile, so the user
-// reads it once).
-void Report(XEventLogStream* pStream, const char* pszText)
-{
-    std::fprintf(stderr, "qordemo: %s\n", pszText);
-    XDebugOutStream::SetCopyToStandardError(false);
-    if (pStream)
-        pStream->Printf("%s\n", pszText);
-    XDebugOutStream::SetCopyToStandardError(g_bLogOnStandardError);
-}
-
 void LogError(const char* pszText)
 {
-    Report(QorGetErrorStream(), pszText);
+    QorProgramError(pszText);
 }
 
 void Warn(const std::string& text)
 {
-    Report(QorGetWarningStream(), text.c_str());
+    QorProgramReport(QorGetWarningStream(), text.c_str());
 }
 
 // Why no window opened, with what a user needs to act on it: the video
@@ -455,43 +431,12 @@ int main(int argc, char** argv)
             return 0;
         }
     }
-    int nResult = 0;
-    try
-    {
-        // Left to itself the video system would fall back to a driver
-        // without a display, and the program would run unseen.
-        XSdlWindow::RequireDisplay();
-        QorRegisterAllUnitClasses();
-        QorEventLogStart();
-        if (XFAILED(QorEngineInit()))
-        {
-            LogError("the engine could not start");
-            return 1;
-        }
-        // What the log levels route to the debugger output is shown.
-        ShowLogOnStandardError(true);
-        // The shell has split the arguments already.
-        auto pCmdLine = std::make_unique<XCmdLine>();
-        pCmdLine->SetArgs(static_cast<uint32_t>(argc > 0 ? argc - 1 : 0), argv + 1);
-        SetCommandLinePtr(pCmdLine.get());
-        nResult = GameMain();
-        SetCommandLinePtr(nullptr);
-        pCmdLine.reset();
-        ShowLogOnStandardError(false);
-        QorEngineShutdown();
-        QorEventLogEnd();
-    }
-    catch (const std::exception& e)
-    {
-        SetCommandLinePtr(nullptr);
-        LogError(e.what());
-        nResult = 1;
-    }
-    catch (...)
-    {
-        SetCommandLinePtr(nullptr);
-        LogError("unknown exception");
-        nResult = 1;
-    }
-    return nResult;
+    // Left to itself the video system would fall back to a driver without
+    // a display, and the program would run unseen.
+    XSdlWindow::RequireDisplay();
+    QorProgram program;
+    program.pszName = "qordemo";
+    program.pfnRegisterClasses = &QorRegisterAllUnitClasses;
+    program.pfnMain = &GameMain;
+    return QorRunProgram(argc, argv, program);
 }
