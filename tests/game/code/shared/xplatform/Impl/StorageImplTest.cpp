@@ -1,7 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "game/code/shared/xplatform/PlatformTestSupport.h"
 #include "script/ScriptDatum.h"
@@ -71,6 +80,31 @@ struct Storage : PlatformTest::ProjectPlatform
         page->MustSetUint32("Gophid", uGophid);
         page->MustSetUint32("Result", uResult);
         return Deliver(page);
+    }
+    // The local target with its files in the folder, and the storage open
+    // on it.
+    bool StartLocal(const std::string& folder)
+    {
+        const Script::Datum* pLocal = matron->GetConfig()->Find("targets.Local");
+        if (!pLocal || !matron->LoadTargetConfig(pLocal->GetValue().GetText()))
+            return false;
+        matron->GetConfig()->Find("local_identity.data_folder")->SetValueText(folder.c_str());
+        matron->GetSwitch()->SelectTarget("Local", matron->GetConfig());
+        return PumpUntil([&] { return storage->GetResult() != kResult_Pending; }) &&
+               storage->GetResult() == kResult_Running;
+    }
+    // Saves the bytes as the gamer's "CoreSave" and waits for the answer.
+    Result SaveCore(const std::string& bytes)
+    {
+        Handle<ObjectImpl> page = storage->CreateFilePage(4096, "CoreSave", "CoreData");
+        XtsVector<char> data;
+        std::memcpy(data.SetSize(static_cast<uint32_t>(bytes.size())), bytes.data(), bytes.size());
+        static_cast<DataPageImpl*>(page.Get())->MustSetBuffer("Data", data);
+        HandleVector<ObjectImpl> files;
+        files.PushBack(page);
+        Handle<GopherImpl> saved = storage->Save(4096, files);
+        PumpUntil([&] { return saved->GetResult() != kResult_Pending; });
+        return static_cast<DataPageImpl*>(saved->GetAnswer(0).Get())->MustGetUint32("Result");
     }
     Handle<StorageImpl> storage;
 };
@@ -152,12 +186,7 @@ TEST(StorageImpl, SavesAndLoadsThroughTheLocalTarget)
 {
     TempDir dir;
     Storage s(false);
-    const Script::Datum* pLocal = s.matron->GetConfig()->Find("targets.Local");
-    ASSERT_TRUE(s.matron->LoadTargetConfig(pLocal->GetValue().GetText()));
-    s.matron->GetConfig()->Find("local_identity.data_folder")->SetValueText(dir.Path().string().c_str());
-    s.matron->GetSwitch()->SelectTarget("Local", s.matron->GetConfig());
-    ASSERT_TRUE(s.PumpUntil([&] { return s.storage->GetResult() != kResult_Pending; }));
-    ASSERT_EQ(s.storage->GetResult(), kResult_Running);
+    ASSERT_TRUE(s.StartLocal(dir.Path().string()));
 
     std::string bytes(300 * 1024, '\0');
     for (size_t i = 0; i < bytes.size(); ++i)
@@ -213,5 +242,42 @@ TEST(StorageImpl, SavesAndLoadsThroughTheLocalTarget)
     EXPECT_TRUE(pListed->MustGetBool("Exists"));
     EXPECT_NE(pListed->MustGetUint64("FileCode"), 0u);
     EXPECT_FALSE(s.matron->IsListed(listed.Get()));
+}
+// A save killed at any moment leaves the file it replaces whole: a child
+// process saves version after version of a 300 KB file until it is killed
+// at a random point, and the file is then absent or one whole version.
+TEST(StorageImpl, KilledSavesLeaveNoPartialFile)
+{
+    TempDir dir;
+    const std::filesystem::path path = dir.Path() / "4096" / "CoreSave.dat";
+    std::mt19937 random(12345);
+    uint32_t uWhole = 0;
+    for (int nTry = 0; nTry < 8; ++nTry)
+    {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+        {
+            Storage s(false);
+            if (!s.StartLocal(dir.Path().string()))
+                _exit(2);
+            for (uint32_t uVersion = 1;; ++uVersion)
+                s.SaveCore(std::string(300 * 1024, static_cast<char>('A' + uVersion % 26)));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(40 + random() % 160));
+        kill(child, SIGKILL);
+        int nStatus = 0;
+        waitpid(child, &nStatus, 0);
+        EXPECT_TRUE(WIFSIGNALED(nStatus)) << "the child was killed while saving";
+        std::error_code error;
+        if (!std::filesystem::exists(path, error))
+            continue;
+        std::ifstream in(path, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_EQ(bytes.size(), 300u * 1024u) << "try " << nTry;
+        EXPECT_EQ(bytes.find_first_not_of(bytes[0]), std::string::npos) << "one version, whole";
+        ++uWhole;
+    }
+    EXPECT_GT(uWhole, 0u) << "some saves finished before their process was killed";
 }
 } // namespace StorageImplTest
