@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include "xplatform/Impl/StorageImpl.h"
 
 using namespace XPlatform;
+using namespace std::chrono_literals;
 
 namespace StorageImplTest
 {
@@ -250,7 +252,8 @@ TEST(StorageImpl, KilledSavesLeaveNoPartialFile)
 {
     TempDir dir;
     const std::filesystem::path path = dir.Path() / "4096" / "CoreSave.dat";
-    std::mt19937 random(12345);
+    std::mt19937 rng(12345);
+    std::chrono::milliseconds startup{0};
     uint32_t uWhole = 0;
     for (int nTry = 0; nTry < 8; ++nTry)
     {
@@ -264,7 +267,18 @@ TEST(StorageImpl, KilledSavesLeaveNoPartialFile)
             for (uint32_t uVersion = 1;; ++uVersion)
                 s.SaveCore(std::string(300 * 1024, static_cast<char>('A' + uVersion % 26)));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(40 + random() % 160));
+        // The first child's first save shows how long a start takes on this
+        // machine; the later ones are killed anywhere in about twice that.
+        const auto start = std::chrono::steady_clock::now();
+        if (nTry == 0)
+        {
+            std::error_code error;
+            while (!std::filesystem::exists(path, error) && std::chrono::steady_clock::now() - start < 20s)
+                std::this_thread::sleep_for(1ms);
+            startup = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        }
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(rng() % (2 * startup.count() + 50)));
         kill(child, SIGKILL);
         int nStatus = 0;
         waitpid(child, &nStatus, 0);
