@@ -95,10 +95,7 @@ void ThemeSoundSeam::StopMusic() {}
 void ThemeSoundSeam::LoadThemeSounds(const char*, const char*, const char*) {}
 void ThemeSoundSeam::UnloadThemeSounds(const char*, const char*) {}
 
-namespace
-{
-// The render manager's shared scene, null while there is none.
-IXOglRenderContext* SharedScene()
+IXOglRenderContext* ThemeGraphics::GetSharedScene()
 {
     GameApp* pApp = GameApp::Get();
     IXRenderManager* pRenderManager = pApp ? pApp->GetRenderManager() : nullptr;
@@ -112,7 +109,6 @@ IXOglRenderContext* SharedScene()
     pOgl->Release();
     return pOgl;
 }
-} // namespace
 
 HRESULT ThemeGraphics::LoadBundle(const char* pszPath)
 {
@@ -137,7 +133,7 @@ void ThemeGraphics::BindImage(const char* pszResource, const char* pszImage)
     if (!QOR_CHECK(pImage != nullptr, "pImage"))
         return;
     pImage->m_strName = pszImage;
-    if (IXOglRenderContext* pScene = SharedScene())
+    if (IXOglRenderContext* pScene = GetSharedScene())
     {
         pScene->AddRenderSurface(pTexture);
         pScene->InvalidateProxyTextures();
@@ -146,13 +142,13 @@ void ThemeGraphics::BindImage(const char* pszResource, const char* pszImage)
 
 HRESULT ThemeGraphics::AddUniformProxy(XUniformProxy* pProxy)
 {
-    IXOglRenderContext* pScene = SharedScene();
+    IXOglRenderContext* pScene = GetSharedScene();
     return pScene ? pScene->AddUniformProxy(pProxy) : E_FAIL;
 }
 
 XUniformProxy* ThemeGraphics::FindUniformProxy(const char* pszName)
 {
-    IXOglRenderContext* pScene = SharedScene();
+    IXOglRenderContext* pScene = GetSharedScene();
     return pScene ? pScene->FindUniformProxy(pszName) : nullptr;
 }
 

@@ -20,6 +20,7 @@
 
 #include "xbase/XTypes.h"
 
+class IXOglRenderContext;
 class XUniformProxy;
 
 namespace Script
@@ -114,6 +115,9 @@ public:
     virtual HRESULT AddUniformProxy(XUniformProxy* pProxy);
     // The proxy registered under the name, null when none.
     virtual XUniformProxy* FindUniformProxy(const char* pszName);
+    // The render manager's shared scene (its render context), null while
+    // there is none.
+    virtual IXOglRenderContext* GetSharedScene();
 };
 
 class ThemeMan

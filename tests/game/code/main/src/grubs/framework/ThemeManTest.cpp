@@ -19,6 +19,7 @@
 #include "xbase/QorClassManager.h"
 #include "xbase/XUnit.h"
 #include "xs/XS_Shaders.h"
+#include "xsogl/XOglContext.h"
 
 using Script::Datum;
 
@@ -81,6 +82,31 @@ public:
     std::set<std::string> m_Failing;
     std::set<std::string> m_Loaded;
     std::vector<XUniformProxy*> m_Proxies;
+};
+
+// The engine's own graphics path with a render context standing for the
+// render manager's shared scene; bundles are only recorded.
+class ContextGraphics : public ThemeGraphics
+{
+public:
+    ContextGraphics()
+    {
+        IXUnknown* pUnknown = QorGetRezur()->CreateInstance(CLSID_XOglContext);
+        m_pContext = static_cast<XOglContext*>(static_cast<IXOglRenderContext*>(pUnknown));
+        if (m_pContext)
+            m_pContext->AddRef();
+    }
+    ~ContextGraphics() override
+    {
+        if (m_pContext)
+            m_pContext->Release();
+    }
+    HRESULT LoadBundle(const char*) override { return S_OK; }
+    HRESULT UnloadBundle(const char*) override { return S_OK; }
+    void BindImage(const char*, const char*) override {}
+    IXOglRenderContext* GetSharedScene() override { return m_pContext; }
+
+    XOglContext* m_pContext = nullptr;
 };
 
 class RecordingWorld : public ThemeEditorSeam, public ThemeLandscapeSeam, public ThemeMatchSeam
@@ -399,6 +425,49 @@ TEST_F(ThemeManTest, LoadsEachKindOnceAndUnloadsTheOldThemeFirst)
     for (uint32_t uLoaded : ThemeMan::g_Loaded)
         EXPECT_EQ(uLoaded, ThemeMan::kEmptyHash);
     EXPECT_TRUE(m_Graphics.m_Loaded.empty());
+}
+
+// The colour uniforms live in the render context: made once, found by name
+// and written there; a fallback proxy the context answers for other names is
+// never written.
+TEST_F(ThemeManTest, ColourUniformsLiveInTheSharedScene)
+{
+    Read(Theme("Alpine"));
+    Play("Alpine");
+    ContextGraphics graphics;
+    ASSERT_NE(graphics.m_pContext, nullptr);
+    ThemeMan::SetGraphics(&graphics);
+    XUniformVector4f* pFallback = QorCreateHeld<XUniformVector4f>();
+    ASSERT_NE(pFallback, nullptr);
+    ASSERT_EQ(graphics.m_pContext->SetFallbackUniform(pFallback), S_OK);
+
+    // Before the uniforms exist, setting them writes nowhere.
+    const float aRed[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+    ThemeMan::SetWaterColourUniform(aRed);
+    EXPECT_FLOAT_EQ(pFallback->m_Value.x, 0.0f);
+
+    ThemeMan::CreateWaterColourUniform(1.0f, 1.0f, 1.0f, 1.0f);
+    ThemeMan::CreateShadowColourUniform(1.0f, 1.0f, 1.0f, 1.0f);
+    XUniformProxy* pWater = graphics.m_pContext->FindUniformProxy("ThemeWaterColour");
+    XUniformProxy* pShadow = graphics.m_pContext->FindUniformProxy("Themeshadowcolour");
+    ASSERT_NE(pWater, nullptr);
+    ASSERT_NE(pShadow, nullptr);
+    ASSERT_NE(pWater, pShadow);
+    EXPECT_STREQ(pWater->m_strName, "NoName");
+    const auto* pWaterValue = QorCast<XUniformVector4f>(pWater->m_pUniform.Get());
+    ASSERT_NE(pWaterValue, nullptr);
+    EXPECT_FLOAT_EQ(pWaterValue->m_Value.y, 1.0f);
+
+    ASSERT_EQ(ThemeMan::LoadResources(ThemeMan::kMask_Graphics, Hash("Alpine")), S_OK);
+    EXPECT_FLOAT_EQ(pWaterValue->m_Value.y, 0.2f);
+    const auto* pShadowValue = QorCast<XUniformVector4f>(pShadow->m_pUniform.Get());
+    EXPECT_FLOAT_EQ(pShadowValue->m_Value.y, 0.4f);
+    EXPECT_FLOAT_EQ(pFallback->m_Value.x, 0.0f);
+
+    ThemeMan::SetGraphics(&m_Graphics);
+    graphics.m_pContext->ClearUniformProxies();
+    graphics.m_pContext->ClearFallbackProxy();
+    pFallback->Release();
 }
 
 TEST_F(ThemeManTest, LandscapeBundlesFollowTheMatch)
