@@ -68,6 +68,13 @@ public:
     // Makes the gameplay landscape create this class as its visual landscape.
     static void InstallFactory();
 
+    // The level-0 index strip every section draws with: one triangle strip
+    // over the 65 x 65 vertices of a section (index k x 65 + l), row pair by
+    // row pair, each cell split along its shorter diagonal, rows joined by
+    // repeated indices so that every triangle keeps its winding. Built once
+    // and shared; 8509 indices for 8192 triangles.
+    static const std::vector<uint16_t>& GetLevel0Strip();
+
     // ILodLand.
     void SetWorldPerPixel(float fWorldPerPixel) override { m_fWorldPerPixel = fWorldPerPixel; }
     void Build(float fWidth, float fHeight, float fDepth, bool bFort) override;

@@ -1,0 +1,98 @@
+#include "grubs/Landscape3D/LandscapeBinFiles.h"
+
+#include <cstring>
+#include <vector>
+
+#include "grubs/Landscape3D/Landscape3D.h"
+#include "xbase/StandardWrappers.h"
+#include "xbase/Win32Storage.h"
+#include "xbase/XBoundedReader.h"
+
+namespace
+{
+constexpr uint32_t kFortWidth = Landscape3D::kMapWidth / 2;
+static_assert(LandscapeBin::kLevelBytes == Landscape3D::kHeightMapMemSize, "a level file covers the map");
+
+// The heights of a file of exactly nValues values, or false (out untouched).
+bool ReadHeights(const uint8_t* pData, uint32_t uSize, uint32_t nValues, std::vector<uint16_t>* pOut)
+{
+    if (!pData || uSize != nValues * 2u)
+        return false;
+    XBoundedReader reader(pData, uSize);
+    pOut->resize(nValues);
+    for (uint32_t i = 0; i < nValues; ++i)
+        (*pOut)[i] = reader.U16();
+    return reader.Ok();
+}
+
+// Zeroes the columns [uX0, uX0 + uWidth) of both maps.
+void ZeroColumns(Landscape3D& rLand, uint32_t uX0, uint32_t uWidth)
+{
+    uint16_t* pFront = rLand.GetFrontMap();
+    uint16_t* pBack = rLand.GetBackMap();
+    if (!pFront || !pBack)
+        return;
+    for (uint32_t r = 0; r < static_cast<uint32_t>(Landscape3D::kMapHeight); ++r)
+    {
+        const size_t nAt = static_cast<size_t>(r) * Landscape3D::kMapWidth + uX0;
+        std::memset(pFront + nAt, 0, uWidth * sizeof(uint16_t));
+        std::memset(pBack + nAt, 0, uWidth * sizeof(uint16_t));
+    }
+    rLand.MarkAllSectionsDirty();
+}
+} // namespace
+
+namespace LandscapeBin
+{
+bool LoadLevelBinData(Landscape3D& rLand, const uint8_t* pData, uint32_t uSize)
+{
+    std::vector<uint16_t> heights;
+    if (!ReadHeights(pData, uSize, kLevelBytes / 2, &heights))
+    {
+        QorPrintf("Level bin file of %u bytes, expected %u: the level is left flat\n", uSize, kLevelBytes);
+        ZeroColumns(rLand, 0, Landscape3D::kMapWidth);
+        return false;
+    }
+    rLand.SetLevelHeightMap(heights.data());
+    return true;
+}
+
+bool LoadFortBinData(Landscape3D& rLand, const uint8_t* pData, uint32_t uSize, bool bLeft)
+{
+    const uint32_t uX0 = bLeft ? 0 : kFortWidth;
+    std::vector<uint16_t> heights;
+    if (!ReadHeights(pData, uSize, kFortBytes / 2, &heights))
+    {
+        QorPrintf("Fort bin file of %u bytes, expected %u: the fort is left flat\n", uSize, kFortBytes);
+        ZeroColumns(rLand, uX0, kFortWidth);
+        return false;
+    }
+    rLand.SetFortHeightMap(Landscape3D::kMapHeight, kFortWidth, heights.data(), uX0);
+    return true;
+}
+
+bool LoadLevelBinFile(Landscape3D& rLand, const char* pszPath)
+{
+    std::vector<uint8_t> bytes;
+    // One byte over the expected size tells a long file from a right one.
+    if (!pszPath || !QorReadWholeFile(pszPath, kLevelBytes + 1, &bytes))
+    {
+        QorPrintf("Could not load in the level bin file\n");
+        ZeroColumns(rLand, 0, Landscape3D::kMapWidth);
+        return false;
+    }
+    return LoadLevelBinData(rLand, bytes.data(), static_cast<uint32_t>(bytes.size()));
+}
+
+bool LoadFortBinFile(Landscape3D& rLand, const char* pszPath, bool bLeft)
+{
+    std::vector<uint8_t> bytes;
+    if (!pszPath || !QorReadWholeFile(pszPath, kFortBytes + 1, &bytes))
+    {
+        QorPrintf("Could not load in the fort bin file\n");
+        ZeroColumns(rLand, bLeft ? 0 : kFortWidth, kFortWidth);
+        return false;
+    }
+    return LoadFortBinData(rLand, bytes.data(), static_cast<uint32_t>(bytes.size()), bLeft);
+}
+} // namespace LandscapeBin
