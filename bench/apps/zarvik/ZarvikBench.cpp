@@ -46,6 +46,11 @@ std::string DataRoot()
 double LaunchToFrontEnd(const std::string& root)
 {
     const std::string logPath = (std::filesystem::temp_directory_path() / "zarvik-bench.log").string();
+    // Its own runtime folder, so the game's single-instance lock never meets
+    // a game the user has open.
+    const std::filesystem::path runtimePath = std::filesystem::temp_directory_path() / "zarvik-bench-runtime";
+    std::filesystem::create_directories(runtimePath);
+    const std::string runtimeDir = runtimePath.string();
     std::string program = QOR_BENCH_ZARVIK_PATH;
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = fork();
@@ -56,6 +61,7 @@ double LaunchToFrontEnd(const std::string& root)
             _exit(126);
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
+        setenv("XDG_RUNTIME_DIR", runtimeDir.c_str(), 1);
         char* argv[] = {program.data(), nullptr};
         execv(program.c_str(), argv);
         _exit(127);

@@ -64,6 +64,10 @@ GameRun RunGameToFrontEndAndClose(const std::string& folder)
 {
     TempDir logs;
     const std::string logPath = logs.File("log.txt");
+    // The game holds a single-instance lock in the runtime folder: each run
+    // gets its own, so runs in parallel (and a game the user has open) do
+    // not refuse one another.
+    const std::string runtimeDir = logs.Path().string();
     std::string program = QOR_ZARVIK_PATH;
     GameRun run;
     const pid_t pid = fork();
@@ -74,6 +78,7 @@ GameRun RunGameToFrontEndAndClose(const std::string& folder)
             _exit(126);
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
+        setenv("XDG_RUNTIME_DIR", runtimeDir.c_str(), 1);
         char* argv[] = {program.data(), nullptr};
         execv(program.c_str(), argv);
         _exit(127);
