@@ -167,14 +167,9 @@ TEST(Zarvik, BootsOnTheGeneratedDataRootWithoutAFailedOpen)
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front(), "GameFlow::StepStart");
     EXPECT_EQ(lines.back(), "GameFlow::StepIdle");
-    // Every file the start opens is there; only the kept replays, which the
-    // game writes itself, may be missing on a first run.
+    // Every file the start opens is there (the kept replays, which the game
+    // writes itself, are looked for quietly).
     std::istringstream in(run.log);
     for (std::string line; std::getline(in, line);)
-    {
-        if (line.find("could not open") != std::string::npos)
-        {
-            EXPECT_NE(line.find("root:/replay_test.bin"), std::string::npos) << line;
-        }
-    }
+        EXPECT_EQ(line.find("could not open"), std::string::npos) << line;
 }

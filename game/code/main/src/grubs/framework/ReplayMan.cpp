@@ -10,6 +10,7 @@
 #include "xbase/IXStream.h"
 #include "xbase/StreamReader.h"
 #include "xbase/StreamWriter.h"
+#include "xbase/Win32Storage.h"
 #include "xbase/XDebug.h"
 
 QOR_IMPLEMENT_TASK_CLASS(ReplayMan, Service, XServiceClass, &CLSID_ReplayMan, &g_GameUnit)
@@ -603,8 +604,17 @@ HRESULT ReplayMan::LoadKeptReplays(IXStream* pStream)
 
 HRESULT ReplayMan::LoadReplayFile()
 {
+    // The game writes this file itself, so it is missing until the first
+    // replay is kept: the open is quiet, and the failure only means an empty
+    // kept set stays as it is.
+    IXStream* pStream = nullptr;
+    HRESULT hr = QorGetDefaultStorage()->OpenStream(kFileName, kStreamOpenRead | kStreamOpenQuiet, &pStream);
     StreamReader reader;
-    HRESULT hr = reader.Open(kFileName);
+    if (XSUCCEEDED(hr))
+    {
+        hr = reader.Attach(pStream);
+        pStream->Release();
+    }
     return ReplaceKept(reader, hr);
 }
 
