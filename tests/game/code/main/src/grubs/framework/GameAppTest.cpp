@@ -24,7 +24,6 @@
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 #include "xapp/Message.h"
-#include "xbase/QorClassManager.h"
 #include "xs/XCamera.h"
 
 namespace
@@ -639,12 +638,6 @@ TEST(GameAppLife, InitialiseAndShutdownRunTheirStepsInOrder)
         EXPECT_EQ(app.m_Steps, Names({"platform shutdown", "game options", "engine", "script system"}));
         EXPECT_EQ(s_nShutdownPumps, 3);
     }
-    // Start-up set up the action and stream classes the engine had not
-    // registered (no engine runs here) and linked them into the class
-    // manager's initialised list. A later QorRegisterAllUnitClasses would
-    // link them a second time and cut the list: the classes are let go as
-    // the engine's own shutdown does.
-    QorClassManager::Shutdown();
     SetGamePlatformHooks(GamePlatformHooks());
     GameApp::SetAnalyticsEnabled(true);
     GameApp::SetSystemServices(nullptr);
