@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "xbase/Win32Storage.h"
-#include "xbase/XMultiStorage.h"
 
 std::vector<std::string> g_FrameworkLog;
 
@@ -79,20 +77,3 @@ LoggingObject* GameTreeFixture::Make(const char* pszName, TaskObject* pParent)
     return pObj;
 }
 
-TestRootStorage::TestRootStorage(const std::string& folder, const char* pszRoot)
-    : m_pFiles(XFileSystemStorage::CreateInstance()), m_pMulti(XMultiStorage::CreateInstance())
-{
-    m_pFiles->AddRef();
-    m_pFiles->SetRoot(folder.c_str());
-    m_pMulti->AddRef();
-    m_pMulti->AddStorage(m_pFiles);
-    m_pMulti->AddRoot(pszRoot, "./", nullptr);
-    QorSetDefaultStorage(m_pMulti);
-}
-
-TestRootStorage::~TestRootStorage()
-{
-    QorResetDefaultStorage();
-    m_pMulti->Release();
-    m_pFiles->Release();
-}
