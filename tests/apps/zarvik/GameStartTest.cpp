@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "FakeSystemServices.h"
+#include "GameAppSteps.h"
 #include "TestRootStorage.h"
 #include "grubs/framework/GameApp.h"
 #include "grubs/framework/GameMain.h"
@@ -166,13 +167,7 @@ TEST(GameStart, DataArchiveScriptArchiveCallbacksOneFrameAndTheEnd)
         {
             StartApp app;
             ASSERT_EQ(app.Start("Zarvik"), S_OK);
-            const std::vector<std::string> expected = {
-                "display mode",   "roots",             "file events",   "game options",  "archives",
-                "command line",   "renderer options",  "options",       "virtual drive", "platform",
-                "lobby",          "load game options", "engine",        "debug server",  "build information",
-                "string tables",  "services",          "render layers", "game tasks",    "script system",
-                "render events",  "shader defines",    "analytics"};
-            EXPECT_EQ(app.m_Steps, expected);
+            EXPECT_EQ(app.m_Steps, c_GameAppInitialiseSteps);
             EXPECT_FALSE(log.Saw("**** FINAL BUILD AND NO ZIP ****"));
             EXPECT_FALSE(log.Saw("NO Encrypted scripts file"));
             EXPECT_FALSE(log.Saw("could not open \"common:/scripts.rpg\""));
@@ -246,8 +241,7 @@ TEST(GameStart, DataArchiveScriptArchiveCallbacksOneFrameAndTheEnd)
             app.Run();
             EXPECT_EQ(app.m_uFrames, 1u);
             app.Stop();
-            EXPECT_EQ(app.m_Steps,
-                      (std::vector<std::string>{"platform shutdown", "game options", "engine", "script system"}));
+            EXPECT_EQ(app.m_Steps, c_GameAppShutdownSteps);
         }
         GameApp::SetSystemServices(nullptr);
         QorEngineShutdown();

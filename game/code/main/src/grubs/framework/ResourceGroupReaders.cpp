@@ -330,36 +330,30 @@ HRESULT ReadRecord(uint32_t uIndex, HealthBarEntry* pOut)
 
 // Each record type's row and reader (above); the readers every type has
 // follow from them.
+template <uint32_t uType, auto pfnRead> struct RowOf
+{
+    static constexpr uint32_t kType = uType;
+    static constexpr auto Read = pfnRead;
+};
 template <class Entry> struct RecordRow;
-template <> struct RecordRow<SpeechEntry>
+template <> struct RecordRow<SpeechEntry> : RowOf<kResourceType_Speech, &ResourceGroupSpeech::ReadRecord>
 {
-    static constexpr uint32_t kType = kResourceType_Speech;
-    static constexpr auto Read = &ResourceGroupSpeech::ReadRecord;
 };
-template <> struct RecordRow<GravestoneEntry>
+template <> struct RecordRow<GravestoneEntry> : RowOf<kResourceType_GraveStones, &ResourceGroupGravestone::ReadRecord>
 {
-    static constexpr uint32_t kType = kResourceType_GraveStones;
-    static constexpr auto Read = &ResourceGroupGravestone::ReadRecord;
 };
-template <> struct RecordRow<GrubClassEntry>
+template <> struct RecordRow<GrubClassEntry> : RowOf<kResourceType_GrubClasses, &ResourceGroupGrubClass::ReadRecord>
 {
-    static constexpr uint32_t kType = kResourceType_GrubClasses;
-    static constexpr auto Read = &ResourceGroupGrubClass::ReadRecord;
 };
-template <> struct RecordRow<VictoryDanceEntry>
+template <>
+struct RecordRow<VictoryDanceEntry> : RowOf<kResourceType_VictoryDances, &ResourceGroupVictoryDance::ReadRecord>
 {
-    static constexpr uint32_t kType = kResourceType_VictoryDances;
-    static constexpr auto Read = &ResourceGroupVictoryDance::ReadRecord;
 };
-template <> struct RecordRow<FortEntry>
+template <> struct RecordRow<FortEntry> : RowOf<kResourceType_Forts, &ResourceGroupForts::ReadRecord>
 {
-    static constexpr uint32_t kType = kResourceType_Forts;
-    static constexpr auto Read = &ResourceGroupForts::ReadRecord;
 };
-template <> struct RecordRow<HealthBarEntry>
+template <> struct RecordRow<HealthBarEntry> : RowOf<kResourceType_HealthBars, &ResourceGroupHealthBars::ReadRecord>
 {
-    static constexpr uint32_t kType = kResourceType_HealthBars;
-    static constexpr auto Read = &ResourceGroupHealthBars::ReadRecord;
 };
 
 template <class Entry> uint32_t ResourceGroupRecords<Entry>::GetCount()

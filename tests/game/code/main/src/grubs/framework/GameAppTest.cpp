@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "FakeSystemServices.h"
+#include "GameAppSteps.h"
 #include "FrameworkTestSupport.h"
 #include "grubs/framework/GameApp.h"
 #include "grubs/framework/GameMain.h"
@@ -590,20 +591,14 @@ TEST(GameAppLife, InitialiseAndShutdownRunTheirStepsInOrder)
     {
         StepApp app;
         app.Initialise(0);
-        const std::vector<std::string> expected = {
-            "display mode",   "roots",          "file events",   "game options",      "archives",
-            "command line",   "renderer options", "options",     "virtual drive",     "platform",
-            "lobby",          "load game options", "engine",     "debug server",      "build information",
-            "string tables",  "services",       "render layers", "game tasks",        "script system",
-            "render events",  "shader defines", "analytics"};
-        EXPECT_EQ(app.m_Steps, expected);
+        EXPECT_EQ(app.m_Steps, c_GameAppInitialiseSteps);
         // The renderer options sized the display for the probed screen.
         ASSERT_NE(app.GetRendererOptions(), nullptr);
         EXPECT_EQ(std::string(app.GetRendererOptions()->GetVendor()), "Vendor");
         EXPECT_EQ(app.GetDisplaySettings().uWidth, 1920u);
         app.m_Steps.clear();
         app.Shutdown();
-        EXPECT_EQ(app.m_Steps, Names({"platform shutdown", "game options", "engine", "script system"}));
+        EXPECT_EQ(app.m_Steps, c_GameAppShutdownSteps);
         EXPECT_EQ(s_nShutdownPumps, 3);
     }
     SetGamePlatformHooks(GamePlatformHooks());
