@@ -140,8 +140,8 @@ size_t EnumPrefix(const char* const* ppszNames, bool bSingleWhole)
 
 XXmlObjectIn::XXmlObjectIn()
 {
-    m_ObjectIdMap[XString("obj-0")] = 0;
-    m_ObjectIdMap[XString("Null")] = 0;
+    m_ObjectIdMap["obj-0"] = 0;
+    m_ObjectIdMap["Null"] = 0;
     m_Objects.push_back(nullptr);
     IXTypeResolver* pResolver = nullptr;
     if (XSUCCEEDED(QorQueryInterface(static_cast<IRezur*>(QorGetRezur()), &pResolver)))
@@ -439,8 +439,7 @@ void XXmlObjectIn::StartElement(const char* pszName, const char** ppszAttributes
             XmlFieldElement& element = m_ObjectData.fields.emplace_back();
             element.uNameHash = NameHash(pszName);
             element.strName = FieldName(pszName, element.uNameHash);
-            for (const char** pp = ppszAttributes; pp[0]; pp += 2)
-                element.attributes.push_back({XString(pp[0]), XString(pp[1])});
+            AddAttributes(element.attributes, ppszAttributes);
         }
         m_eState = kStateInField;
         break;
@@ -500,8 +499,7 @@ void XXmlObjectIn::EndElement(const char* pszName)
 void XXmlObjectIn::ObjectStart(const char* pszName, const char** ppszAttributes)
 {
     ClearObjectData();
-    for (const char** pp = ppszAttributes; pp[0]; pp += 2)
-        m_ObjectData.attributes.push_back({XString(pp[0]), XString(pp[1])});
+    AddAttributes(m_ObjectData.attributes, ppszAttributes);
     m_ObjectData.strClass = pszName;
     if (m_bFirstPass)
     {
@@ -548,8 +546,7 @@ void XXmlObjectIn::ObjectEnd()
         bool bFound = Lookup("id", &id, false);
         QOR_ASSERT(bFound == true);
         if (bFound)
-            m_ObjectIdMap[XString(id.c_str(), static_cast<uint32_t>(id.size()))] =
-                static_cast<uint32_t>(m_Objects.size());
+            m_ObjectIdMap[id] = static_cast<uint32_t>(m_Objects.size());
         if (m_ObjectData.pObject)
         {
             m_ObjectData.pObject->AddRef();
@@ -567,7 +564,7 @@ void XXmlObjectIn::ObjectEnd()
             for (const XmlFieldElement& element : m_ObjectData.fields)
                 m_pInputHook->OnUnreadValue(pObject, element.strName, element.content.c_str());
             for (const XmlAttribute& attribute : m_ObjectData.attributes)
-                m_pInputHook->OnUnreadValue(pObject, attribute.strName, attribute.strValue);
+                m_pInputHook->OnUnreadValue(pObject, attribute.strName, attribute.strValue.c_str());
         }
     }
     ClearObjectData();
@@ -715,12 +712,28 @@ const XString& XXmlObjectIn::FieldName(const char* pszName, uint32_t uHash)
     return name;
 }
 
+void XXmlObjectIn::AddAttributes(std::list<XmlAttribute, NodeRecycler<XmlAttribute>>& list, const char** ppszAttributes)
+{
+    for (const char** pp = ppszAttributes; pp[0]; pp += 2)
+    {
+        XmlAttribute& attribute = list.emplace_back();
+        attribute.uNameHash = NameHash(pp[0]);
+        attribute.strName = FieldName(pp[0], attribute.uNameHash);
+        attribute.strValue = pp[1];
+    }
+}
+
 std::list<XXmlObjectIn::XmlFieldElement, XXmlObjectIn::NodeRecycler<XXmlObjectIn::XmlFieldElement>>::iterator
 XXmlObjectIn::FindField(const char* pszName)
 {
     if (!pszName)
         return m_ObjectData.fields.end();
-    const uint32_t uHash = NameHash(pszName);
+    return FindField(pszName, NameHash(pszName));
+}
+
+std::list<XXmlObjectIn::XmlFieldElement, XXmlObjectIn::NodeRecycler<XXmlObjectIn::XmlFieldElement>>::iterator
+XXmlObjectIn::FindField(const char* pszName, uint32_t uHash)
+{
     return std::find_if(m_ObjectData.fields.begin(), m_ObjectData.fields.end(), [pszName, uHash](const XmlFieldElement& e) {
         return e.uNameHash == uHash && e.strName == pszName;
     });
@@ -730,11 +743,14 @@ bool XXmlObjectIn::Lookup(const char* pszName, std::string* pText, bool bTellHoo
 {
     if (!pszName)
         return false;
-    auto Take = [&](std::list<XmlAttribute>& list) {
-        auto it = std::find_if(list.begin(), list.end(), [pszName](const XmlAttribute& a) { return a.strName == pszName; });
+    const uint32_t uHash = NameHash(pszName);
+    auto Take = [&](std::list<XmlAttribute, NodeRecycler<XmlAttribute>>& list) {
+        auto it = std::find_if(list.begin(), list.end(), [pszName, uHash](const XmlAttribute& a) {
+            return a.uNameHash == uHash && a.strName == pszName;
+        });
         if (it == list.end())
             return false;
-        pText->assign(it->strValue, it->strValue.GetLength());
+        pText->swap(it->strValue);
         list.erase(it);
         return true;
     };
@@ -742,7 +758,7 @@ bool XXmlObjectIn::Lookup(const char* pszName, std::string* pText, bool bTellHoo
         return Take(m_pCurrentElement->attributes);
     if (Take(m_ObjectData.attributes))
         return true;
-    auto it = FindField(pszName);
+    auto it = FindField(pszName, uHash);
     if (it != m_ObjectData.fields.end())
     {
         // An empty element is an empty value, taken like any other so that

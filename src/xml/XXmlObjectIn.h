@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <list>
 #include <map>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -98,8 +99,9 @@ public:
 
     struct XmlAttribute
     {
-        XString strName;
-        XString strValue;
+        XString strName;        // shared with the last name of its hash seen
+        uint32_t uNameHash = 0; // compared before the name itself
+        std::string strValue;
     };
     struct XmlArchiveClass
     {
@@ -187,14 +189,14 @@ private:
         std::string content;
         bool bCdata = false;
         bool bDecoded = false;
-        std::list<XmlAttribute> attributes;
+        std::list<XmlAttribute, NodeRecycler<XmlAttribute>> attributes;
     };
     struct ObjectData
     {
         IXSerializable* pObject = nullptr; // one reference
         XString strClass;
         std::list<XmlFieldElement, NodeRecycler<XmlFieldElement>> fields;
-        std::list<XmlAttribute> attributes;
+        std::list<XmlAttribute, NodeRecycler<XmlAttribute>> attributes;
     };
     struct PostLoad
     {
@@ -225,8 +227,11 @@ private:
     // Takes the named value out; false when there is none.
     bool Lookup(const char* pszName, std::string* pText, bool bTellHook);
     std::list<XmlFieldElement, NodeRecycler<XmlFieldElement>>::iterator FindField(const char* pszName);
+    std::list<XmlFieldElement, NodeRecycler<XmlFieldElement>>::iterator FindField(const char* pszName, uint32_t uHash);
     // The field name's text, shared with the last field of that name seen.
     const XString& FieldName(const char* pszName, uint32_t uHash);
+    // The element's attributes, each with its name shared through FieldName.
+    void AddAttributes(std::list<XmlAttribute, NodeRecycler<XmlAttribute>>& list, const char** ppszAttributes);
     template <class T>
     HRESULT ReadInteger(T* pValue, const char* pszName);
     template <class T, class F>
@@ -240,7 +245,7 @@ private:
     std::vector<XmlArchiveUnit> m_Units;
     ObjectData m_ObjectData;
     XmlFieldElement* m_pCurrentElement = nullptr;
-    std::map<XString, uint32_t> m_ObjectIdMap;
+    std::unordered_map<std::string, uint32_t> m_ObjectIdMap;
     // Entry 0 is the null object; one reference per object.
     std::vector<IXSerializable*> m_Objects;
     XXml::ArchiveState m_eState = XXml::kStateIdle;

@@ -3,6 +3,8 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "platform/gl/XGlFunctions.h"
 #include "xbase/XDebug.h"
@@ -81,6 +83,35 @@ void ApplyUnitTargets(uint32_t uUnit)
             g_Gl.Disable(GL_TEXTURE_CUBE_MAP);
     }
     s.m_ApiUnits[uUnit] = static_cast<uint8_t>((s.m_ApiUnits[uUnit] & ~kXglUnitTargets) | w);
+}
+
+// Bytes that are not zero, one bit each (byte i to bit i) of a little-endian
+// word.
+uint32_t NonZeroBytes(uint64_t x)
+{
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    const uint64_t uHigh = ((((x & kLow7) + kLow7) | x) & ~kLow7) >> 7;
+    return static_cast<uint32_t>((uHigh * 0x0102040810204080ull) >> 56);
+}
+
+// The units below the image unit count with anything wanted or applied, as
+// bits in ascending order. A unit with neither has nothing a flush could
+// change, so the flushes visit only these.
+uint32_t LiveUnits(const XglApiState& s)
+{
+    uint32_t uLive = 0;
+    if constexpr (std::endian::native == std::endian::little)
+    {
+        uint64_t a[2], w[2];
+        std::memcpy(a, s.m_ApiUnits, sizeof a);
+        std::memcpy(w, s.m_WantedUnits, sizeof w);
+        uLive = NonZeroBytes(a[0] | w[0]) | NonZeroBytes(a[1] | w[1]) << 8;
+    }
+    else
+        for (uint32_t n = 0; n < 16; ++n)
+            if (s.m_ApiUnits[n] | s.m_WantedUnits[n])
+                uLive |= 1u << n;
+    return uLive & ((1u << s.m_uImageUnitCount) - 1u);
 }
 } // namespace
 
@@ -191,8 +222,9 @@ void XglMarkTexCoordArrayOff()
 void XglFlushTextureUnits()
 {
     XglApiState& s = *g_pApiState;
-    for (uint32_t n = 0; n < s.m_uImageUnitCount; ++n)
+    for (uint32_t uLive = LiveUnits(s); uLive; uLive &= uLive - 1)
     {
+        const uint32_t n = static_cast<uint32_t>(std::countr_zero(uLive));
         // A unit whose state already matches needs no selection.
         const bool bUnused = n >= s.m_uUnitsInUse;
         const uint8_t w = bUnused ? 0 : (s.m_WantedUnits[n] & kXglUnitTargets);
@@ -221,8 +253,9 @@ void XglFlushClientArrays()
 void XglFlushTexCoordArrays()
 {
     XglApiState& s = *g_pApiState;
-    for (uint32_t n = 0; n < s.m_uImageUnitCount; ++n)
+    for (uint32_t uLive = LiveUnits(s); uLive; uLive &= uLive - 1)
     {
+        const uint32_t n = static_cast<uint32_t>(std::countr_zero(uLive));
         if (n >= s.m_uUnitsInUse && (s.m_WantedUnits[n] & kXglUnitTexCoords))
             s.m_WantedUnits[n] &= static_cast<uint8_t>(~kXglUnitTexCoords);
         const uint8_t w = s.m_WantedUnits[n] & kXglUnitTexCoords;
@@ -267,8 +300,9 @@ void XglDrawElements(uint32_t uMode, int32_t nCount, uint32_t uType, const void*
 void XglDisableTexCoordArrays()
 {
     XglApiState& s = *g_pApiState;
-    for (uint32_t n = 0; n < s.m_uImageUnitCount; ++n)
+    for (uint32_t uLive = LiveUnits(s); uLive; uLive &= uLive - 1)
     {
+        const uint32_t n = static_cast<uint32_t>(std::countr_zero(uLive));
         if (!(s.m_ApiUnits[n] & kXglUnitTexCoords))
             continue;
         s.m_ApiUnits[n] &= static_cast<uint8_t>(~kXglUnitTexCoords);

@@ -178,3 +178,36 @@ TEST_F(CacheFixture, DisablingCoordinateArraysAndResettingTexGen)
     XglResetTexGen();
     EXPECT_EQ(XGlRecorder::TotalCalls(), 0u);
 }
+
+// The flushes skip units with nothing wanted and nothing applied; a unit with
+// state must still be reached wherever it sits among the sixteen, and one at
+// or past the image unit count (eight here) never is.
+TEST_F(CacheFixture, FlushesReachEveryUnitWithState)
+{
+    for (uint32_t n = 0; n < 16; ++n)
+    {
+        const uint8_t uImageUnits = state.m_uImageUnitCount;
+        state = XglApiState{};
+        state.m_uImageUnitCount = uImageUnits;
+        state.m_uUnitsInUse = 8;
+        state.m_WantedUnits[n] = kXglUnit2D | kXglUnitTexCoords;
+        XGlRecorder::ClearCounts();
+        XglFlushTextureUnits();
+        XglFlushTexCoordArrays();
+        const uint32_t uExpected = n < uImageUnits ? 1u : 0u;
+        EXPECT_EQ(XGlRecorder::Calls(kGl_Enable), uExpected) << n;
+        EXPECT_EQ(XGlRecorder::Calls(kGl_EnableClientState), uExpected) << n;
+        EXPECT_EQ(state.m_ApiUnits[n], n < uImageUnits ? kXglUnit2D | kXglUnitTexCoords : 0) << n;
+        EXPECT_EQ(state.m_uActiveUnit, 0) << n;
+        EXPECT_EQ(state.m_uClientActiveUnit, 0) << n;
+
+        // Applied alone: switched off again, above the units in use too.
+        state.m_WantedUnits[n] = 0;
+        state.m_uUnitsInUse = 0;
+        XGlRecorder::ClearCounts();
+        XglFlushTextureUnits();
+        XglDisableTexCoordArrays();
+        EXPECT_EQ(XGlRecorder::Calls(kGl_Disable), uExpected) << n;
+        EXPECT_EQ(XGlRecorder::Calls(kGl_DisableClientState), uExpected) << n;
+    }
+}

@@ -3,13 +3,19 @@
 // by its name hash at or before its own position, its row must be at or after
 // the lowest row of its name, and every attachment is plain or covering. The
 // default storage resolves nothing, so a pack header mounts nothing real.
-// Every node must be freed with the manager.
+// The attachment counts belong to each input's manager, so they must add up
+// to its own attachment row even when the input failed to parse.
+// The toy, mood and theme readers run over their rows too. Every node must be
+// freed with the manager.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
 #include "grubs/framework/ResourceGroupMan.h"
+#include "grubs/framework/ResourceGroupMoods.h"
 #include "grubs/framework/ResourceGroupReaders.h"
+#include "grubs/framework/ResourceGroupToys.h"
+#include "grubs/framework/ThemeMan.h"
 #include "script/ScriptDatum.h"
 #include "xbase/Win32Storage.h"
 #include "xbase/XMultiStorage.h"
@@ -90,9 +96,49 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
         HelpDialogEntry e;
         ResourceGroupHelpDialog::GetEntry(u, 0, &e);
     }
+    for (uint32_t uType : {kResourceType_FeToys, kResourceType_GameToys})
+    {
+        ResourceGroupToys::SelectToyGroup(uType);
+        for (uint32_t u = 0; u <= ResourceGroupToys::GetToyCount(); ++u)
+        {
+            ToyCursorData cursor;
+            ToyGrubData grub;
+            ToyCameraData camera;
+            ToyParticleData particle;
+            ToyMeshData mesh;
+            ResourceGroupToys::GetCursorData(u, &cursor);
+            ResourceGroupToys::GetGrubData(u, &grub);
+            ResourceGroupToys::GetCameraData(u, &camera);
+            ResourceGroupToys::GetParticleData(u, &particle);
+            ResourceGroupToys::GetMeshData(u, &mesh);
+        }
+        ResourceGroupToys::CountToysOfType("Mesh");
+    }
+    // Moods: their counts, and every step of their start action (the random
+    // pick needs a logical update and is left to the tests).
+    for (uint32_t u = 0; u <= ResourceGroupMoods::GetMoodCount(); ++u)
+    {
+        ResourceGroupMoods::GetNumActions(u);
+        if (u == ResourceGroupMoods::GetMoodCount())
+            break;
+        uint32_t uCommand = 0;
+        const char* pszArguments = nullptr;
+        const char* pszName = ResourceGroupMan::GetGroup(kResourceType_Moods, u)->GetName().GetText();
+        if (ResourceGroupMoods::StartMood(pszName, &uCommand, &pszArguments) == S_OK)
+            while (ResourceGroupMoods::NextStep(&uCommand, &pszArguments, "Do") == S_OK)
+            {
+            }
+        ResourceGroupMoods::ClearCursor();
+    }
+    for (uint32_t u = 0; u <= ThemeMan::GetThemeCount(); ++u)
+    {
+        ThemeInfo info;
+        ThemeMan::GetThemeInfo(u, &info);
+    }
     GrubAttachment attachment;
-    ResourceGroupGrubAttachments::GetPlainCount();
-    ResourceGroupGrubAttachments::GetCoveringCount();
+    if (ResourceGroupGrubAttachments::GetPlainCount() + ResourceGroupGrubAttachments::GetCoveringCount() !=
+        ResourceGroupMan::GetGroupCount(kResourceType_GrubAttachments))
+        std::abort();
     ResourceGroupGrubAttachments::FindPlainAttachment(&attachment, "SD", true);
     XString name;
     ResourceGroupMan::GetDefaultGravestoneName(&name);

@@ -353,17 +353,25 @@ SpanArray::UpdateLine* SpanArray::GetUpdateLine(int32_t x)
     {
         m_abLoaded[x] = 1;
         m_auLoaded[m_nLoaded++] = static_cast<uint16_t>(x);
-        const SpanLine& rLine = GetLine(static_cast<uint32_t>(x));
-        uint32_t nCount = rLine.NumSpans;
-        QOR_CHECK(nCount <= kMaxUpdateSpanNodes, "Too many span nodes to fit in update line");
-        if (nCount > kMaxUpdateSpanNodes)
-            nCount = kMaxUpdateSpanNodes;
-        if (rLine.SpanIndex + nCount > kMaxSpanNodes)
-            nCount = 0;
-        std::memcpy(rUpdate.nodes, &m_Nodes[m_CurrentBuffer][rLine.SpanIndex], sizeof(SpanNode) * nCount);
+        uint32_t nCount = 0;
+        const SpanNode* pNodes = LoadSource(static_cast<uint32_t>(x), &nCount);
+        std::memcpy(rUpdate.nodes, pNodes, sizeof(SpanNode) * nCount);
         rUpdate.m_NumNodes = static_cast<uint16_t>(nCount);
     }
     return &rUpdate;
+}
+
+const SpanNode* SpanArray::LoadSource(uint32_t x, uint32_t* pnCount) const
+{
+    const SpanLine& rLine = GetLine(x);
+    uint32_t nCount = rLine.NumSpans;
+    QOR_CHECK(nCount <= kMaxUpdateSpanNodes, "Too many span nodes to fit in update line");
+    if (nCount > kMaxUpdateSpanNodes)
+        nCount = kMaxUpdateSpanNodes;
+    if (rLine.SpanIndex + nCount > kMaxSpanNodes)
+        nCount = 0;
+    *pnCount = nCount;
+    return &m_Nodes[m_CurrentBuffer][rLine.SpanIndex];
 }
 
 int32_t SpanArray::GetUpdateCount(uint32_t x) const
@@ -456,26 +464,90 @@ void SpanArray::RemoveSpan(int32_t x, int32_t yStart, int32_t yEnd, bool bForce)
 {
     if (!ClampRange(x, &yStart, &yEnd))
         return;
-    UpdateLine* pLine = GetUpdateLine(x);
-    if (!pLine)
-        return;
-    // One pass that keeps, trims or drops each node in place: a crater
-    // deletes many nodes of a column, which shifting the rest down for each
-    // would repeat. A split happens only when the range lies inside one
-    // node, so nothing has been dropped before it and it can insert.
-    uint32_t nIn = pLine->m_NumNodes < kMaxUpdateSpanNodes ? pLine->m_NumNodes : kMaxUpdateSpanNodes;
-    // Nodes that end above the range stay where they are.
-    uint32_t nOut = 0;
-    while (nOut < nIn && static_cast<int32_t>(pLine->nodes[nOut].End()) < yStart)
-        ++nOut;
-    for (uint32_t i = nOut; i < nIn; ++i)
+    // One pass from the column's nodes into its update line that keeps,
+    // trims, splits or drops each node and closes up equal neighbours that
+    // touch as it writes them, so a crater reads each node once and the
+    // line needs no second compaction pass. An unstaged column is read
+    // straight from the committed nodes; a staged one from a copy of its
+    // line.
+    SpanNode aStaged[kMaxUpdateSpanNodes];
+    const SpanNode* pIn = aStaged;
+    uint32_t nIn = 0;
+    UpdateLine& rLine = m_UpdateLines[x];
+    if (m_abLoaded[x])
     {
-        SpanNode node = pLine->nodes[i];
+        nIn = rLine.m_NumNodes < kMaxUpdateSpanNodes ? rLine.m_NumNodes : kMaxUpdateSpanNodes;
+        std::memcpy(aStaged, rLine.nodes, sizeof(SpanNode) * nIn);
+    }
+    else
+    {
+        m_abLoaded[x] = 1;
+        m_auLoaded[m_nLoaded++] = static_cast<uint16_t>(x);
+        pIn = LoadSource(static_cast<uint32_t>(x), &nIn);
+    }
+    SpanNode* pOut = rLine.nodes;
+    uint32_t nOut = 0;
+    // Nodes the line holds before closing up: what a split has room for.
+    uint32_t nHeld = 0;
+    uint32_t nSplits = 0;
+    // The last node written stays in hand until the next one cannot merge
+    // into it.
+    SpanNode last{0, 0};
+    bool bLast = false;
+    auto Emit = [&](SpanNode node) {
+        if (bLast && last.Element() == node.Element() && last.End() + 1 == node.Start())
+            last.SetEnd(node.End());
+        else
+        {
+            if (bLast)
+                pOut[nOut++] = last;
+            last = node;
+            bLast = true;
+        }
+    };
+    const uint32_t uProtected = bForce ? 0u : kElement_Indestructible;
+    auto Kept = [&](SpanNode node) {
+        return (node.Element() & uProtected) || yEnd < static_cast<int32_t>(node.Start()) ||
+               yStart > static_cast<int32_t>(node.End());
+    };
+    auto Touch = [](SpanNode a, SpanNode b) { return a.Element() == b.Element() && a.End() + 1 == b.Start(); };
+    // The nodes that end above the range and those the range leaves alone
+    // at the bottom stay as they are: when neither run holds equal
+    // neighbours that touch, each is copied whole and only its edge nodes
+    // can merge.
+    uint32_t nFirst = 0;
+    while (nFirst < nIn && static_cast<int32_t>(pIn[nFirst].End()) < yStart)
+        ++nFirst;
+    uint32_t nLast = nIn;
+    while (nLast > nFirst && Kept(pIn[nLast - 1]))
+        --nLast;
+    bool bLoose = false;
+    for (uint32_t k = 1; k < nFirst; ++k)
+        bLoose |= Touch(pIn[k - 1], pIn[k]);
+    for (uint32_t k = nLast + 1; k < nIn; ++k)
+        bLoose |= Touch(pIn[k - 1], pIn[k]);
+    if (bLoose)
+    {
+        nFirst = 0;
+        nLast = nIn;
+    }
+    else if (nFirst)
+    {
+        std::memcpy(pOut, pIn, sizeof(SpanNode) * (nFirst - 1));
+        nOut = nFirst - 1;
+        last = pIn[nFirst - 1];
+        bLast = true;
+    }
+    nHeld = nFirst;
+    for (uint32_t i = nFirst; i < nLast; ++i)
+    {
+        SpanNode node = pIn[i];
         int32_t nStart = static_cast<int32_t>(node.Start());
         int32_t nEnd = static_cast<int32_t>(node.End());
-        if ((!bForce && (node.Element() & 2)) || yEnd < nStart || yStart > nEnd)
+        if (Kept(node))
         {
-            pLine->nodes[nOut++] = node;
+            Emit(node);
+            ++nHeld;
             continue;
         }
         if (yStart <= nStart && yEnd >= nEnd)
@@ -484,35 +556,37 @@ void SpanArray::RemoveSpan(int32_t x, int32_t yStart, int32_t yEnd, bool bForce)
             node.SetStart(static_cast<uint32_t>(yEnd + 1));
         else if (yEnd >= nEnd)
             node.SetEnd(static_cast<uint32_t>(yStart - 1));
-        else
+        else if (QOR_CHECK(nHeld + (nIn - i) < kMaxUpdateSpanNodes, "There is no space to add the node"))
         {
-            // The lower piece is not examined again. (Nodes of a column in
-            // row order leave nothing dropped before a split; a column that
-            // is not in order is closed up first.)
-            if (nOut != i)
-            {
-                std::memmove(&pLine->nodes[nOut], &pLine->nodes[i], sizeof(SpanNode) * (nIn - i));
-                nIn -= i - nOut;
-                i = nOut;
-            }
-            pLine->m_NumNodes = static_cast<uint16_t>(nIn);
+            // The range lies inside the node: an upper and a lower piece.
+            // (The lower piece is not examined again.)
             SpanNode lower = SpanNode::Make(static_cast<uint32_t>(yEnd + 1), static_cast<uint32_t>(nEnd), node.Element());
-            if (InsertNode(*pLine, i + 1, lower))
-            {
-                node.SetEnd(static_cast<uint32_t>(yStart - 1));
-                pLine->nodes[nOut++] = node;
-                pLine->nodes[nOut++] = lower;
-                ++i;
-                ++nIn;
-                continue;
-            }
+            node.SetEnd(static_cast<uint32_t>(yStart - 1));
+            Emit(node);
+            Emit(lower);
+            nHeld += 2;
+            ++nSplits;
+            continue;
         }
-        pLine->nodes[nOut++] = node;
+        // A full line keeps the node whole.
+        Emit(node);
+        ++nHeld;
     }
-    for (uint32_t i = nOut; i < nIn; ++i)
-        pLine->nodes[i] = SpanNode{0, 0};
-    pLine->m_NumNodes = static_cast<uint16_t>(nOut);
-    CompactUpdateLine(*pLine);
+    if (nLast < nIn)
+        Emit(pIn[nLast]);
+    if (bLast)
+        pOut[nOut++] = last;
+    if (nLast + 1 < nIn)
+    {
+        std::memcpy(pOut + nOut, pIn + nLast + 1, sizeof(SpanNode) * (nIn - nLast - 1));
+        nOut += nIn - nLast - 1;
+    }
+    // The slots the edit emptied read as empty nodes.
+    const uint32_t nUsed = nIn + nSplits < kMaxUpdateSpanNodes ? nIn + nSplits : kMaxUpdateSpanNodes;
+    if (nUsed > nOut)
+        std::memset(pOut + nOut, 0, sizeof(SpanNode) * (nUsed - nOut));
+    rLine.m_NumNodes = static_cast<uint16_t>(nOut);
+    FillGaps(rLine);
 }
 
 void SpanArray::SetSpanElement(int32_t x, int32_t yStart, int32_t yEnd, bool bIndestructible)
@@ -557,19 +631,26 @@ void SpanArray::SetSpanElement(int32_t x, int32_t yStart, int32_t yEnd, bool bIn
 
 void SpanArray::CompactUpdateLine(UpdateLine& rLine)
 {
-    auto Merge = [&rLine](uint32_t i) {
-        rLine.nodes[i].SetEnd(rLine.nodes[i + 1].End());
-        DeleteNode(rLine, i + 1);
-    };
     for (uint32_t i = 0; i + 1 < rLine.m_NumNodes && i < kMaxUpdateSpanNodes - 1;)
     {
         const SpanNode& a = rLine.nodes[i];
         const SpanNode& b = rLine.nodes[i + 1];
         if (a.Element() == b.Element() && a.End() + 1 == b.Start())
-            Merge(i);
+            MergeNext(rLine, i);
         else
             ++i;
     }
+    FillGaps(rLine);
+}
+
+void SpanArray::MergeNext(UpdateLine& rLine, uint32_t i)
+{
+    rLine.nodes[i].SetEnd(rLine.nodes[i + 1].End());
+    DeleteNode(rLine, i + 1);
+}
+
+void SpanArray::FillGaps(UpdateLine& rLine)
+{
     // A crowded column closes gaps of up to 4 rows between equal neighbours
     // (a few per edit), so heavy cratering never fills its update line.
     if (rLine.m_NumNodes < kGapFillNodes)
@@ -581,7 +662,7 @@ void SpanArray::CompactUpdateLine(UpdateLine& rLine)
         const SpanNode& b = rLine.nodes[i + 1];
         if (a.Element() == b.Element() && a.End() + 5 >= b.Start())
         {
-            Merge(i);
+            MergeNext(rLine, i);
             ++nMerges;
         }
         else
@@ -627,17 +708,16 @@ bool SpanArray::CommitUpdates()
         }
         // Untouched columns that follow each other in the old buffer move
         // as one block (after a commit every column does).
-        uint32_t nFirst = x;
+        // Each line of the run is moved to its new place as it is found.
         uint32_t nFrom = m_Lines[x].SpanIndex;
         uint32_t nCount = 0;
         while (x < m_NumLines && !m_abLoaded[x] && m_Lines[x].SpanIndex == nFrom + nCount)
         {
+            m_Lines[x].SpanIndex = static_cast<uint16_t>(nNodes + nCount);
             nCount += m_Lines[x].NumSpans;
             ++x;
         }
         std::memcpy(pNew + nNodes, pOld + nFrom, sizeof(SpanNode) * nCount);
-        for (uint32_t k = nFirst; k < x; ++k)
-            m_Lines[k].SpanIndex = static_cast<uint16_t>(m_Lines[k].SpanIndex - nFrom + nNodes);
         nNodes += nCount;
     }
     m_NumNodes = static_cast<uint16_t>(nNodes);

@@ -163,7 +163,13 @@ private:
     UpdateLine* GetUpdateLine(int32_t x);
     bool InsertNode(UpdateLine& rLine, uint32_t i, SpanNode node);
     static void DeleteNode(UpdateLine& rLine, uint32_t i);
+    // The committed nodes of column x an update line loads (at most a
+    // line's worth).
+    const SpanNode* LoadSource(uint32_t x, uint32_t* pnCount) const;
+    // Merges equal neighbours that touch, then fills small gaps.
     void CompactUpdateLine(UpdateLine& rLine);
+    static void MergeNext(UpdateLine& rLine, uint32_t i);
+    static void FillGaps(UpdateLine& rLine);
     void ClearUpdateLines();
     void ClearForBuild(uint32_t uHeight);
     // The line and node range of column x, checked against the node count.

@@ -45,6 +45,16 @@ public:
         return true;
     }
 
+    // Appends a node whose reference the caller hands over (none is added);
+    // on failure the caller keeps it.
+    bool AppendAdopted(T* p)
+    {
+        if (m_Tail == m_End && !Grow())
+            return false;
+        *m_Tail++ = p;
+        return true;
+    }
+
     bool Insert(int32_t Index, T* p)
     {
         if (!QOR_CHECK((Index >= 0) && (Index <= GetCount()), "(Pos >= m_Head) && (Pos <= m_Tail)"))

@@ -795,11 +795,10 @@ HRESULT Datum::ParseEntry(Datum* pDatum, Lexer& lexer, int32_t nDepth)
     const size_t nCount = pending.size() - nBase;
     if (nCount)
         pDatum->m_Children.SetCapacity(pDatum->m_Children.GetCount() + static_cast<int32_t>(nCount));
+    // The pending references become the block's own.
     for (size_t i = nBase; i < pending.size(); ++i)
-    {
-        pDatum->AddChild(pending[i]);
-        pending[i]->Release();
-    }
+        if (!pDatum->m_Children.AppendAdopted(pending[i]))
+            pending[i]->Release();
     pending.resize(nBase);
     return lexer.Next();
 }

@@ -178,7 +178,7 @@ HRESULT Lexer::GetToken(Token& token)
         n -= 2;
     }
     if (n == 0 || n > kMaxSharedLength)
-        return token.Assign(m_nKind, p, n);
+        return token.Assign(m_nKind, p, n, m_Arena);
     // The slot comes from the length, the kind and the first and last (up
     // to) eight bytes; tokens that share it only replace one another.
     // Whole 8-byte loads: a shorter token is read with the bytes after it
@@ -212,7 +212,7 @@ HRESULT Lexer::GetToken(Token& token)
         token = recent;
         return S_OK;
     }
-    HRESULT hr = token.Assign(m_nKind, p, n);
+    HRESULT hr = token.Assign(m_nKind, p, n, m_Arena);
     if (XSUCCEEDED(hr))
     {
         recent = token;

@@ -57,6 +57,8 @@ private:
     int32_t m_nTokenLine = 1;
     int32_t m_nLine = 1;
     int32_t m_nKind = kToken_End;
+    // Where the tokens of one text get their buffers.
+    TokenArena m_Arena;
     // Short tokens lately handed out, by a hash of their bytes.
     Token m_aRecent[kRecentSlots];
     uint64_t m_aRecentHash[kRecentSlots] = {};

@@ -84,7 +84,12 @@ void Token::AddRef()
 void Token::Release()
 {
     if (m_pText != EmptyText() && --Head()->nRefs == 0)
-        std::free(Head());
+    {
+        if (static_cast<uint32_t>(Head()->nLength) & kArenaBit)
+            TokenArena::Free(Head());
+        else
+            std::free(Head());
+    }
     m_pText = EmptyText();
 }
 
@@ -113,16 +118,77 @@ HRESULT Token::Assign(int32_t nKind, const char* pText, uint32_t nLength)
     Header* h = static_cast<Header*>(std::malloc(sizeof(Header) + nLength + 1));
     if (!h)
         return E_OUTOFMEMORY;
+    return Fill(h, nKind, pText, nLength, 0);
+}
+
+HRESULT Token::Assign(int32_t nKind, const char* pText, uint32_t nLength, TokenArena& arena)
+{
+    if (nLength == 0 || !pText || nLength > TokenArena::kMaxText)
+        return Assign(nKind, pText, nLength);
+    Header* h = static_cast<Header*>(arena.Take(static_cast<uint32_t>(sizeof(Header)) + nLength + 1));
+    if (!h)
+        return Assign(nKind, pText, nLength);
+    return Fill(h, nKind, pText, nLength, kArenaBit);
+}
+
+HRESULT Token::Fill(Header* h, int32_t nKind, const char* pText, uint32_t nLength, uint32_t uFlags)
+{
     h->nRefs = 1;
     h->nKind = nKind;
     h->nHash = 0;
-    h->nLength = static_cast<int32_t>(nLength);
+    h->nLength = static_cast<int32_t>(nLength | uFlags);
     char* pText2 = reinterpret_cast<char*>(h + 1);
     std::memcpy(pText2, pText, nLength);
     pText2[nLength] = 0;
     Release();
     m_pText = pText2;
     return S_OK;
+}
+
+// A block starts with the number of buffers in it still in use, plus one
+// while the arena carves from it; it is aligned to its size, so a buffer
+// finds its block by its address.
+struct TokenArena::Block
+{
+    int32_t nLive;
+    int32_t nPad;
+};
+
+TokenArena::~TokenArena()
+{
+    if (m_pBlock)
+        Drop(m_pBlock);
+}
+
+void TokenArena::Drop(Block* pBlock)
+{
+    if (--pBlock->nLive == 0)
+        std::free(pBlock);
+}
+
+void* TokenArena::Take(uint32_t nBytes)
+{
+    nBytes = (nBytes + 7u) & ~7u;
+    if (!m_pBlock || m_nUsed + nBytes > kBlockBytes)
+    {
+        void* p = std::aligned_alloc(kBlockBytes, kBlockBytes);
+        if (!p)
+            return nullptr;
+        if (m_pBlock)
+            Drop(m_pBlock);
+        m_pBlock = static_cast<Block*>(p);
+        m_pBlock->nLive = 1;
+        m_nUsed = sizeof(Block);
+    }
+    void* p = reinterpret_cast<char*>(m_pBlock) + m_nUsed;
+    m_nUsed += nBytes;
+    ++m_pBlock->nLive;
+    return p;
+}
+
+void TokenArena::Free(void* p)
+{
+    Drop(reinterpret_cast<Block*>(reinterpret_cast<uintptr_t>(p) & ~static_cast<uintptr_t>(kBlockBytes - 1)));
 }
 
 HRESULT Token::AssignText(const char* pszText, int32_t nKind)
@@ -136,7 +202,7 @@ uint32_t Token::GetHash() const
         return 5381;
     Header* h = Head();
     if (h->nHash == 0)
-        h->nHash = CalcHash(static_cast<uint32_t>(h->nLength), m_pText);
+        h->nHash = CalcHash(GetLength(), m_pText);
     return h->nHash;
 }
 

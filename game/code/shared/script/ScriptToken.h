@@ -23,6 +23,8 @@ class XString;
 
 namespace Script
 {
+class TokenArena;
+
 // The lexical kinds of tokens (the accept kinds of the datum lexer).
 enum TokenKind : int32_t
 {
@@ -52,14 +54,17 @@ public:
     // A new buffer holding a copy of nLength characters with the kind;
     // length 0 gives the empty token.
     HRESULT Assign(int32_t nKind, const char* pText, uint32_t nLength);
+    // The same, the buffer carved from the arena (a text too long for it
+    // gets a buffer of its own).
+    HRESULT Assign(int32_t nKind, const char* pText, uint32_t nLength, TokenArena& arena);
     // The same for a C text; null or empty gives the empty token.
     HRESULT AssignText(const char* pszText, int32_t nKind);
     void Clear();
 
     const char* GetText() const { return m_pText; }
-    uint32_t GetLength() const { return static_cast<uint32_t>(Head()->nLength); }
+    uint32_t GetLength() const { return static_cast<uint32_t>(Head()->nLength) & kLengthMask; }
     int32_t GetKind() const { return Head()->nKind; }
-    bool IsEmpty() const { return Head()->nLength == 0; }
+    bool IsEmpty() const { return GetLength() == 0; }
     // Computed on first request and kept in the buffer.
     uint32_t GetHash() const;
 
@@ -91,6 +96,9 @@ public:
         __attribute__((format(printf, 3, 4)));
 
 private:
+    friend class TokenArena;
+    // The top bit of the length marks a buffer carved from an arena block.
+    static constexpr uint32_t kLengthMask = 0x7FFFFFFFu, kArenaBit = 0x80000000u;
     struct Header
     {
         int32_t nRefs;
@@ -98,6 +106,7 @@ private:
         uint32_t nHash; // 0: not computed yet
         int32_t nLength;
     };
+    HRESULT Fill(Header* h, int32_t nKind, const char* pText, uint32_t nLength, uint32_t uFlags);
     static_assert(sizeof(Header) == 16, "token header layout");
     struct EmptyBlock
     {
@@ -111,6 +120,36 @@ private:
     void Release();
 
     char* m_pText;
+};
+
+// Token buffers carved one after another from blocks, for a reader that
+// makes many tokens at once (a file's worth): one allocation per block
+// instead of one per token, and one free per block. A block goes when the
+// arena has moved past it and the last token in it is released, so tokens
+// outlive the arena that made them. Main thread only, like the tokens.
+class TokenArena
+{
+public:
+    static constexpr uint32_t kBlockBytes = 16384;
+    // Longer texts get buffers of their own.
+    static constexpr uint32_t kMaxText = 1024;
+
+    TokenArena() = default;
+    ~TokenArena();
+    TokenArena(const TokenArena&) = delete;
+    TokenArena& operator=(const TokenArena&) = delete;
+
+private:
+    friend class Token;
+    struct Block;
+    // Room for nBytes (a header and its text), or null.
+    void* Take(uint32_t nBytes);
+    // One buffer of a block is no longer used.
+    static void Free(void* p);
+    static void Drop(Block* pBlock);
+
+    Block* m_pBlock = nullptr;
+    uint32_t m_nUsed = 0;
 };
 
 // Copies the token's text into the string (the shared empty string for an

@@ -45,15 +45,15 @@ void DataBuffImpl::SetParts(uint8_t* pHead1, uint8_t* pStop1, uint8_t* pHead2, u
     Stop_1 = pStop1;
     Head_2 = pHead2;
     Stop_2 = pStop2;
-    m_Cursor = Head_1;
+    m_pRun = Head_1;
+    m_pRunStop = Stop_1;
     m_Part = 0;
     m_Total = 0;
 }
 
 bool DataBuffImpl::GetReadLeft(uint32_t* puLeft) const
 {
-    const uint8_t* pStop = m_Part == 0 ? Stop_1 : Stop_2;
-    uint64_t uLeft = static_cast<uint64_t>(pStop - m_Cursor);
+    uint64_t uLeft = static_cast<uint64_t>(m_pRunStop - m_pRun);
     if (m_Part == 0)
         uLeft += static_cast<uint64_t>(Stop_2 - Head_2);
     *puLeft = uLeft > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(uLeft);
@@ -69,25 +69,25 @@ bool DataBuffImpl::Transfer(uint8_t* pOut, const uint8_t* pIn, uint32_t uCount)
         else
             Copy(pCursor, pIn + uOffs, n);
     };
-    const uint8_t* pStop = m_Part == 0 ? Stop_1 : Stop_2;
-    const uint32_t uHere = static_cast<uint32_t>(pStop - m_Cursor);
+    const uint32_t uHere = static_cast<uint32_t>(m_pRunStop - m_pRun);
     if (uCount <= uHere)
     {
-        Move(m_Cursor, 0, uCount);
-        m_Cursor += uCount;
+        Move(m_pRun, 0, uCount);
+        m_pRun += uCount;
         m_Total += uCount;
         return true;
     }
     if (m_Part != 0)
         return false;
-    Move(m_Cursor, 0, uHere);
-    m_Cursor = Head_2;
+    Move(m_pRun, 0, uHere);
+    m_pRun = Head_2;
+    m_pRunStop = Stop_2;
     m_Part = 1;
     const uint32_t uRest = uCount - uHere;
     if (uRest > static_cast<uint32_t>(Stop_2 - Head_2))
         return false;
-    Move(m_Cursor, uHere, uRest);
-    m_Cursor += uRest;
+    Move(m_pRun, uHere, uRest);
+    m_pRun += uRest;
     m_Total += uCount;
     return true;
 }

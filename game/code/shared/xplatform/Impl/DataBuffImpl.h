@@ -43,7 +43,7 @@ private:
     // Moves n bytes between the cursor and the caller's buffer.
     bool Transfer(uint8_t* pOut, const uint8_t* pIn, uint32_t uCount);
 
-    uint8_t* m_Cursor = nullptr;
+    // The cursor is the base's run, which ends at the current part's end.
     uint32_t m_Part = 0;
     uint8_t* Head_1 = nullptr;
     uint8_t* Stop_1 = nullptr;

@@ -1,7 +1,9 @@
 #include "xplatform/Impl/DataDictImpl.h"
 
 #include <mutex>
+#include <shared_mutex>
 #include <string>
+#include <thread>
 
 #include "script/ScriptDatum.h"
 #include "xbase/XDebug.h"
@@ -24,6 +26,23 @@ std::string TextOf(const Script::Token& token)
     return std::string(token.GetText(), token.GetLength());
 }
 } // namespace
+
+void FormListLock::Wait(uint32_t uMask) const
+{
+    // Holds are short; a waiter that spins long gives its core away, as the
+    // holder may be waiting for one.
+    for (uint32_t uSpins = 0; m_State.load(std::memory_order_acquire) & uMask; ++uSpins)
+    {
+        if (uSpins < 64)
+        {
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+        }
+        else
+            std::this_thread::yield();
+    }
+}
 
 void DataDictImpl::AddForm(DataFormImpl* pForm)
 {
@@ -149,6 +168,6 @@ Handle<DataPageImpl> DataDictImpl::CreatePageByCode(uint32_t uCode) const
     // The form cannot leave the list while the page takes its reference.
     std::shared_lock lock(m_Lock);
     DataFormImpl* pForm = SearchLocked(m_Forms, uCode);
-    return Handle<DataPageImpl>(pForm ? new DataPageImpl(pForm) : nullptr);
+    return Handle<DataPageImpl>(pForm ? DataPageImpl::Create(pForm) : nullptr);
 }
 } // namespace XPlatform

@@ -4,8 +4,8 @@
 // forms while the switch's worker creates pages from it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
-#include <shared_mutex>
 
 #include "xplatform/Impl/DataFormImpl.h"
 #include "xplatform/Impl/ObjectImpl.h"
@@ -18,6 +18,39 @@ class Datum;
 namespace XPlatform
 {
 class DataPageImpl;
+
+// The form list's guard: one writer or any number of readers. A reader
+// comes and goes with one locked add each; a writer announces itself, which
+// turns new readers away, and waits for the readers inside to leave.
+// (Usable with std::unique_lock and std::shared_lock.)
+class FormListLock
+{
+public:
+    void lock_shared()
+    {
+        while (m_State.fetch_add(kReader, std::memory_order_acquire) & kWriter)
+        {
+            m_State.fetch_sub(kReader, std::memory_order_relaxed);
+            Wait(kWriter);
+        }
+    }
+    void unlock_shared() { m_State.fetch_sub(kReader, std::memory_order_release); }
+    void lock()
+    {
+        while (m_State.fetch_or(kWriter, std::memory_order_acquire) & kWriter)
+            Wait(kWriter);
+        Wait(~kWriter);
+    }
+    void unlock() { m_State.fetch_and(~kWriter, std::memory_order_release); }
+
+private:
+    static constexpr uint32_t kWriter = 1;
+    static constexpr uint32_t kReader = 2;
+    // Waits until none of the bits of the mask is set.
+    void Wait(uint32_t uMask) const;
+
+    std::atomic<uint32_t> m_State{0};
+};
 
 class DataDictImpl : public ObjectImpl
 {
@@ -61,6 +94,6 @@ public:
 
 private:
     HandleVector<DataFormImpl> m_Forms;
-    mutable std::shared_mutex m_Lock;
+    mutable FormListLock m_Lock;
 };
 } // namespace XPlatform

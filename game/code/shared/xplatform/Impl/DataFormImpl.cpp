@@ -1,5 +1,8 @@
 #include "xplatform/Impl/DataFormImpl.h"
 
+#include <cstring>
+#include <new>
+
 #include "xbase/XDebug.h"
 
 namespace XPlatform
@@ -12,6 +15,63 @@ DataFormImpl::DataFormImpl(uint32_t uCode, const XtsVector<char>& group, DataFor
 DataFormImpl::DataFormImpl(const char* pszName, const char* pszGroup, DataFormImpl* pInherit)
     : DataFormImpl(HashName(pszName), XtsVector<char>(pszGroup), pInherit)
 {
+}
+
+DataFormImpl::~DataFormImpl()
+{
+    while (m_pPool)
+    {
+        FreeBlock* p = m_pPool;
+        m_pPool = p->pNext;
+        ::operator delete(p);
+    }
+}
+
+void DataFormImpl::LockPool() const
+{
+    while (m_PoolLock.exchange(true, std::memory_order_acquire))
+    {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+}
+
+void* DataFormImpl::TakePageBlock(size_t uBytes)
+{
+    LockPool();
+    FreeBlock* p = m_pPool;
+    if (p)
+    {
+        m_pPool = p->pNext;
+        --m_PoolCount;
+    }
+    UnlockPool();
+    return p ? static_cast<void*>(p) : ::operator new(uBytes);
+}
+
+void DataFormImpl::GivePageBlock(void* pBlock)
+{
+    FreeBlock* p = ::new (pBlock) FreeBlock{nullptr};
+    LockPool();
+    const bool bKeep = m_PoolCount < kMaxPooledPages;
+    if (bKeep)
+    {
+        p->pNext = m_pPool;
+        m_pPool = p;
+        ++m_PoolCount;
+    }
+    UnlockPool();
+    if (!bKeep)
+        ::operator delete(pBlock);
+}
+
+uint32_t DataFormImpl::GetPooledPageCount() const
+{
+    LockPool();
+    const uint32_t uCount = m_PoolCount;
+    UnlockPool();
+    return uCount;
 }
 
 bool DataFormImpl::AddDesc(DataDescImpl* pDesc)
@@ -29,8 +89,10 @@ bool DataFormImpl::AddDesc(DataDescImpl* pDesc)
     m_Size = static_cast<uint32_t>(uEnd);
     const XtsVector<Step>& steps = m_Steps;
     const uint32_t uSteps = steps.GetTailSize();
+    m_FreshBlock.resize(m_Size, 0);
     if (pDesc->IsHolder())
     {
+        std::memcpy(&m_FreshBlock[pDesc->GetOffs()], &m_HolderCount, sizeof(uint32_t));
         ++m_HolderCount;
         m_Steps.PushBack({pDesc->GetOffs(), 0, pDesc});
     }

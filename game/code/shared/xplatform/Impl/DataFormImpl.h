@@ -4,7 +4,9 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "xbase/XtsVector.h"
 #include "xplatform/Impl/DataDescImpl.h"
@@ -20,6 +22,8 @@ public:
     // Code = name hash of the form's name.
     DataFormImpl(uint32_t uCode, const XtsVector<char>& group, DataFormImpl* pInherit);
     DataFormImpl(const char* pszName, const char* pszGroup, DataFormImpl* pInherit = nullptr);
+    // Frees the allocations kept for pages.
+    ~DataFormImpl() override;
 
     bool IsKindOf(uint32_t uClassId) const override { return uClassId == c_ClassId || ObjectImpl::IsKindOf(uClassId); }
     uint32_t GetClassId() const override { return c_ClassId; }
@@ -62,6 +66,21 @@ public:
     // Called by every page made of the form.
     void Seal() { m_bSealed.store(true, std::memory_order_relaxed); }
 
+    // A new page's data block as it starts: value fields zero, each holder
+    // field the index of its holder.
+    const uint8_t* GetFreshBlock() const { return m_FreshBlock.data(); }
+
+    // Pages made through the dictionary live in one allocation each, all of
+    // one size per form; when a page dies its allocation is kept here (up
+    // to kMaxPooledPages) for the next page of the form. The list is
+    // guarded by a spin lock held for a pointer swap, since pages are made
+    // and dropped on the switch's worker and the main thread alike.
+    static constexpr uint32_t kMaxPooledPages = 32;
+    // An allocation of that many bytes (the same for every call on a form).
+    void* TakePageBlock(size_t uBytes);
+    void GivePageBlock(void* pBlock);
+    uint32_t GetPooledPageCount() const;
+
 private:
     uint32_t m_Code;
     XtsVector<char> m_Group;
@@ -71,5 +90,16 @@ private:
     uint32_t m_HolderCount = 0;
     XtsVector<Step> m_Steps;
     std::atomic<bool> m_bSealed{false};
+    std::vector<uint8_t> m_FreshBlock;
+
+    struct FreeBlock
+    {
+        FreeBlock* pNext;
+    };
+    void LockPool() const;
+    void UnlockPool() const { m_PoolLock.store(false, std::memory_order_release); }
+    mutable std::atomic<bool> m_PoolLock{false};
+    FreeBlock* m_pPool = nullptr;
+    uint32_t m_PoolCount = 0;
 };
 } // namespace XPlatform

@@ -16,7 +16,35 @@ namespace XPlatform
 {
 namespace
 {
-std::atomic<int32_t> s_LiveCount{0};
+// Pages alive, counted per thread so that making and dropping a page takes
+// no locked instruction: each thread changes only its own counter (plain
+// load and store), and the count is the sum over all threads' counters.
+// Counters are never removed, so a thread that ended still counts the pages
+// it made less those it dropped; the sum is exact whenever no page is being
+// made or dropped.
+struct LiveCounter
+{
+    std::atomic<int32_t> Count{0};
+    LiveCounter* pNext = nullptr;
+};
+std::atomic<LiveCounter*> s_pLiveCounters{nullptr};
+thread_local LiveCounter* t_pLiveCounter = nullptr;
+
+void AddLive(int32_t nDelta)
+{
+    LiveCounter* p = t_pLiveCounter;
+    if (!p)
+    {
+        p = new LiveCounter;
+        p->pNext = s_pLiveCounters.load(std::memory_order_relaxed);
+        while (!s_pLiveCounters.compare_exchange_weak(p->pNext, p, std::memory_order_release,
+                                                      std::memory_order_relaxed))
+        {
+        }
+        t_pLiveCounter = p;
+    }
+    p->Count.store(p->Count.load(std::memory_order_relaxed) + nDelta, std::memory_order_relaxed);
+}
 
 // Deeper levels of the debug text print no further pages.
 constexpr uint32_t kMaxDebugDepth = 16;
@@ -64,33 +92,73 @@ void AppendFormat(XString& text, const char* pszFormat, Args... args)
 }
 } // namespace
 
-DataPageImpl::DataPageImpl(DataFormImpl* pForm) : m_Form(pForm)
+DataPageImpl::DataPageImpl(DataFormImpl* pForm) : DataPageImpl(pForm, nullptr)
 {
-    s_LiveCount.fetch_add(1, std::memory_order_relaxed);
+}
+
+DataPageImpl::DataPageImpl(DataFormImpl* pForm, uint8_t* pStore) : m_Form(pForm), m_bPooled(pStore != nullptr)
+{
+    AddLive(1);
     if (!QOR_CHECK(pForm != nullptr, "m_Form != 0"))
         return;
     pForm->Seal();
     m_Size = pForm->GetSize();
     m_HolderCount = pForm->GetHolderCount();
     const size_t uHolderBytes = sizeof(Holder) * m_HolderCount;
-    uint8_t* pStore = static_cast<uint8_t*>(::operator new(uHolderBytes + m_Size));
+    if (!pStore)
+        pStore = static_cast<uint8_t*>(::operator new(uHolderBytes + m_Size));
     m_pHolders = reinterpret_cast<Holder*>(pStore);
     for (uint32_t i = 0; i < m_HolderCount; ++i)
         ::new (static_cast<void*>(m_pHolders + i)) Holder();
     m_pData = pStore + uHolderBytes;
-    std::memset(m_pData, 0, m_Size);
-    uint32_t uHolder = 0;
-    for (const Handle<DataDescImpl>& desc : Descs())
-        if (desc->IsHolder())
-            Store(FieldOf(*desc), uHolder++);
+    // Every byte is written: a reused allocation keeps nothing of the page
+    // that had it.
+    if (m_Size)
+        std::memcpy(m_pData, pForm->GetFreshBlock(), m_Size);
 }
 
 DataPageImpl::~DataPageImpl()
 {
     for (uint32_t i = 0; i < m_HolderCount; ++i)
         m_pHolders[i].~Holder();
-    ::operator delete(m_pHolders);
-    s_LiveCount.fetch_sub(1, std::memory_order_relaxed);
+    if (!m_bPooled)
+        ::operator delete(m_pHolders);
+    AddLive(-1);
+}
+
+namespace
+{
+// The object's share of a page's block, keeping the holders after it
+// aligned.
+constexpr size_t kObjectBytes = (sizeof(DataPageImpl) + 15) / 16 * 16;
+} // namespace
+
+size_t DataPageImpl::BlockBytes(const DataFormImpl& form)
+{
+    return kObjectBytes + sizeof(Holder) * form.GetHolderCount() + form.GetSize();
+}
+
+DataPageImpl* DataPageImpl::Create(DataFormImpl* pForm)
+{
+    static_assert(alignof(DataPageImpl) <= 16 && alignof(Holder) <= 16, "a page's block starts with the object");
+    if (!QOR_CHECK(pForm != nullptr, "m_Form != 0"))
+        return nullptr;
+    uint8_t* pBlock = static_cast<uint8_t*>(pForm->TakePageBlock(BlockBytes(*pForm)));
+    return ::new (static_cast<void*>(pBlock)) DataPageImpl(pForm, pBlock + kObjectBytes);
+}
+
+void DataPageImpl::Destroy()
+{
+    if (!m_bPooled)
+    {
+        delete this;
+        return;
+    }
+    // The form outlives the return of the block: it may die with the
+    // page's reference, and the block's list with it.
+    Handle<DataFormImpl> form(std::move(m_Form));
+    this->~DataPageImpl();
+    form->GivePageBlock(this);
 }
 
 const HandleVector<DataDescImpl>& DataPageImpl::Descs() const
@@ -101,7 +169,10 @@ const HandleVector<DataDescImpl>& DataPageImpl::Descs() const
 
 int32_t DataPageImpl::GetLiveCount()
 {
-    return s_LiveCount.load(std::memory_order_relaxed);
+    int32_t nCount = 0;
+    for (const LiveCounter* p = s_pLiveCounters.load(std::memory_order_acquire); p; p = p->pNext)
+        nCount += p->Count.load(std::memory_order_relaxed);
+    return nCount;
 }
 
 bool DataPageImpl::IsOfForm(uint32_t uCode) const

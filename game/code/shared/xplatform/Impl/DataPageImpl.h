@@ -48,6 +48,11 @@ public:
     // bytes, the others empty; the change counter starts at 1.
     explicit DataPageImpl(DataFormImpl* pForm);
     ~DataPageImpl() override;
+    // The same as a new page of the form, made in one allocation (object,
+    // holders, data block) that the form keeps for its next page when this
+    // one dies. Reports "m_Form != 0" and answers null for a null form.
+    static DataPageImpl* Create(DataFormImpl* pForm);
+    void Destroy() override;
 
     bool IsKindOf(uint32_t uClassId) const override { return uClassId == c_ClassId || ObjectImpl::IsKindOf(uClassId); }
     uint32_t GetClassId() const override { return c_ClassId; }
@@ -110,6 +115,11 @@ private:
         Handle<DataPageImpl> Page;
     };
 
+    DataPageImpl(DataFormImpl* pForm, uint8_t* pStore);
+    // The bytes of a page made by Create: the object, then the holders and
+    // the data block.
+    static size_t BlockBytes(const DataFormImpl& form);
+
     static void Check(Result uResult);
     // The field of that code when its size and class match, else the code
     // of the first failed check.
@@ -131,6 +141,8 @@ private:
     Holder* m_pHolders = nullptr;
     uint32_t m_HolderCount = 0;
     uint32_t m_Counter = 1;
+    // Made by Create: the store follows the object in the form's block.
+    bool m_bPooled = false;
 };
 
 // A data page that reports its own class, so that neither a page cast nor

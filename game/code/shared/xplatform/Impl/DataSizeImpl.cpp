@@ -44,13 +44,13 @@ bool DataSizeImpl::WriteObject(const Handle<ObjectImpl>& object)
     if (!object)
     {
         const uint8_t uLimit = kClassId_Limit;
-        return Write(&uLimit, 1);
+        return Put(&uLimit, 1);
     }
     const uint8_t uClass = static_cast<uint8_t>(object->GetClassId());
-    if (!Write(&uClass, 1) || object->GetClassId() != kClassId_DataPage)
+    if (!Put(&uClass, 1) || object->GetClassId() != kClassId_DataPage)
         return false;
     DataPageImpl* pPage = static_cast<DataPageImpl*>(object.Get());
-    return WriteUint32(pPage->GetFormCode()) && pPage->Write(this);
+    return PutUint32(pPage->GetFormCode()) && WritePage(*pPage);
 }
 
 bool DataSizeImpl::ReadObject(Handle<ObjectImpl>* pObject)
@@ -60,15 +60,15 @@ bool DataSizeImpl::ReadObject(Handle<ObjectImpl>* pObject)
     if (!GetReadLeft(&uLeft))
         return false;
     uint8_t uClass = 0;
-    if (!Read(&uClass, 1))
+    if (!Take(&uClass, 1))
         return false;
     if (uClass == kClassId_Limit)
         return true;
     uint32_t uCode = 0;
-    if (uClass != kClassId_DataPage || !ReadUint32(&uCode) || m_Depth >= kMaxPageDepth || !m_Dict)
+    if (uClass != kClassId_DataPage || !TakeUint32(&uCode) || m_Depth >= kMaxPageDepth || !m_Dict)
         return false;
     Handle<DataPageImpl> page = m_Dict->CreatePageByCode(uCode);
-    if (!page || !page->Read(this))
+    if (!page || !ReadPage(*page))
         return false;
     *pObject = std::move(page);
     return true;
@@ -80,7 +80,7 @@ bool DataSizeImpl::WritePage(DataPageImpl& page)
     if (m_Depth >= kMaxPageDepth)
         return false;
     DepthGuard depth(m_Depth);
-    if (!WriteUint32(page.m_Counter))
+    if (!PutUint32(page.m_Counter))
         return false;
     if (!page.m_Form)
         return true;
@@ -88,7 +88,7 @@ bool DataSizeImpl::WritePage(DataPageImpl& page)
     {
         if (!step.pHolder)
         {
-            if (!Write(page.m_pData + step.uOffs, step.uSize))
+            if (!Put(page.m_pData + step.uOffs, step.uSize))
                 return false;
             continue;
         }
@@ -99,12 +99,12 @@ bool DataSizeImpl::WritePage(DataPageImpl& page)
         if (uClass == kClassId_String || uClass == kClassId_Buffer)
         {
             const uint32_t n = pHolder->Bytes.GetTailSize();
-            if (!WriteUint32(n) || (n && !Write(pHolder->Bytes.Begin(), n)))
+            if (!PutUint32(n) || (n && !Put(pHolder->Bytes.Begin(), n)))
                 return false;
         }
         else if (uClass == kClassId_Vector)
         {
-            if (!WriteUint32(pHolder->Objects.GetTailSize()))
+            if (!PutUint32(pHolder->Objects.GetTailSize()))
                 return false;
             for (const Handle<ObjectImpl>& element : pHolder->Objects)
                 if (!WriteObject(element))
@@ -122,7 +122,7 @@ bool DataSizeImpl::ReadPage(DataPageImpl& page)
     if (m_Depth >= kMaxPageDepth || !GetReadLeft(&uLeft))
         return false;
     DepthGuard depth(m_Depth);
-    if (!ReadUint32(&page.m_Counter))
+    if (!TakeUint32(&page.m_Counter))
         return false;
     if (!page.m_Form)
         return true;
@@ -130,7 +130,7 @@ bool DataSizeImpl::ReadPage(DataPageImpl& page)
     {
         if (!step.pHolder)
         {
-            if (!Read(page.m_pData + step.uOffs, step.uSize))
+            if (!Take(page.m_pData + step.uOffs, step.uSize))
                 return false;
             continue;
         }
@@ -141,7 +141,7 @@ bool DataSizeImpl::ReadPage(DataPageImpl& page)
         if (uClass == kClassId_String || uClass == kClassId_Buffer)
         {
             uint32_t n = 0;
-            if (!ReadUint32(&n) || !GetReadLeft(&uLeft) || n > uLeft)
+            if (!TakeUint32(&n) || !GetReadLeft(&uLeft) || n > uLeft)
                 return false;
             // A text gains a terminator after its n bytes; n + 1 must not wrap.
             const bool bText = uClass == kClassId_String;
@@ -151,7 +151,7 @@ bool DataSizeImpl::ReadPage(DataPageImpl& page)
             if (bText || n)
             {
                 char* p = bytes.SetSize(bText ? n + 1 : n);
-                if (!p || (n && !Read(p, n)))
+                if (!p || (n && !Take(p, n)))
                     return false;
                 if (bText)
                     p[n] = 0;
@@ -162,7 +162,7 @@ bool DataSizeImpl::ReadPage(DataPageImpl& page)
         {
             uint32_t uCount = 0;
             // Every element takes at least one byte.
-            if (!ReadUint32(&uCount) || !GetReadLeft(&uLeft) || uCount > uLeft)
+            if (!TakeUint32(&uCount) || !GetReadLeft(&uLeft) || uCount > uLeft)
                 return false;
             HandleVector<ObjectImpl> elements;
             if (uCount)

@@ -14,7 +14,9 @@
 // most kMaxPageDepth deep. Only a stream that can tell what it holds reads.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "xplatform/Impl/DataDictImpl.h"
 #include "xplatform/Impl/StreamImpl.h"
@@ -59,7 +61,52 @@ public:
     bool ReadPage(DataPageImpl& page);
 
 protected:
+    // Byte moves of the byte form: inline while they fit the run of bytes
+    // the stream has in hand (a buffer stream's current part); the rest,
+    // and every move of the counting stream, go through Write and Read.
+    bool Put(const void* pBytes, uint32_t uCount)
+    {
+        if (m_pRun && uCount <= static_cast<size_t>(m_pRunStop - m_pRun))
+        {
+            std::memcpy(m_pRun, pBytes, uCount);
+            m_pRun += uCount;
+            m_Total += uCount;
+            return true;
+        }
+        return Write(pBytes, uCount);
+    }
+    bool Take(void* pBytes, uint32_t uCount)
+    {
+        if (m_pRun && uCount <= static_cast<size_t>(m_pRunStop - m_pRun))
+        {
+            std::memcpy(pBytes, m_pRun, uCount);
+            m_pRun += uCount;
+            m_Total += uCount;
+            return true;
+        }
+        return Read(pBytes, uCount);
+    }
+    bool PutUint32(uint32_t uValue)
+    {
+        const uint8_t ab[4] = {static_cast<uint8_t>(uValue), static_cast<uint8_t>(uValue >> 8),
+                               static_cast<uint8_t>(uValue >> 16), static_cast<uint8_t>(uValue >> 24)};
+        return Put(ab, 4);
+    }
+    bool TakeUint32(uint32_t* puValue)
+    {
+        uint8_t ab[4];
+        if (!Take(ab, 4))
+            return false;
+        *puValue = static_cast<uint32_t>(ab[0]) | static_cast<uint32_t>(ab[1]) << 8 |
+                   static_cast<uint32_t>(ab[2]) << 16 | static_cast<uint32_t>(ab[3]) << 24;
+        return true;
+    }
+
     uint32_t m_Total = 0;
+    // The run in hand: the cursor and the end of the bytes it may move
+    // without crossing a part (both null for the counting stream).
+    uint8_t* m_pRun = nullptr;
+    uint8_t* m_pRunStop = nullptr;
 
 private:
     Handle<DataDictImpl> m_Dict;

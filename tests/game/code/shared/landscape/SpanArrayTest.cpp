@@ -119,6 +119,21 @@ TEST(SpanArrayTest, SingleColumnEdits)
          {{0, 5, 1}, {10, 20, 1}, {30, 40, 1}},
          [](SpanArray& s) { s.RemoveSpan(1, 3, 35, false); },
          {{0, 2, 1}, {36, 40, 1}}},
+        {"remove closes up touching neighbours above and below the range",
+         {{0, 4, 1}, {5, 9, 1}, {20, 30, 1}, {40, 44, 1}, {45, 50, 1}},
+         [](SpanArray& s) { s.RemoveSpan(1, 22, 25, false); },
+         {{0, 9, 1}, {20, 21, 1}, {26, 30, 1}, {40, 50, 1}}},
+        {"remove into a column already staged",
+         {{10, 40, 1}},
+         [](SpanArray& s) {
+             s.RemoveSpan(1, 12, 15, false);
+             s.RemoveSpan(1, 30, 35, false);
+         },
+         {{10, 11, 1}, {16, 29, 1}, {36, 40, 1}}},
+        {"remove spares element 2 inside the range",
+         {{10, 20, 1}, {21, 30, 2}, {31, 40, 1}},
+         [](SpanArray& s) { s.RemoveSpan(1, 15, 35, false); },
+         {{10, 14, 1}, {21, 30, 2}, {36, 40, 1}}},
         {"element: touching node unchanged", {{20, 30, 1}}, [](SpanArray& s) { s.SetSpanElement(1, 10, 20, true); }, {{20, 30, 1}}},
         {"element: upper part", {{15, 30, 1}}, [](SpanArray& s) { s.SetSpanElement(1, 10, 20, true); }, {{15, 20, 2}, {21, 30, 1}}},
         {"element: lower part", {{5, 15, 1}}, [](SpanArray& s) { s.SetSpanElement(1, 10, 20, true); }, {{5, 9, 1}, {10, 15, 2}}},

@@ -466,3 +466,33 @@ TEST_F(ScriptDatumTest, DigestFeedsNamesAndValuesOnly)
     EXPECT_EQ(std::string(szTheirs, 48), std::string(szOurs));
 }
 } // namespace
+
+namespace
+{
+// Nodes under the datum, each checked to hold exactly the one reference of
+// its parent's array.
+int32_t CountSingleHeld(const Datum* p)
+{
+    int32_t n = 1;
+    for (int32_t i = 0; i < p->GetCount(); ++i)
+    {
+        EXPECT_EQ(p->GetChild(i)->GetRefCount(), 1) << p->GetChild(i)->GetName().GetText();
+        n += CountSingleHeld(p->GetChild(i));
+    }
+    return n;
+}
+} // namespace
+
+// A block's children enter its array with the references the reader held
+// for them: one each, every node accounted for, nothing left after release.
+TEST_F(ScriptDatumTest, LoadedNodesHoldOneReferenceEach)
+{
+    {
+        Tree tree(Load("Root = { a = 1; b = { c; d = \"x\"; e = { f; } } g.h = 2; i = 3 { j; } }"));
+        ASSERT_NE(tree.p, nullptr);
+        EXPECT_EQ(tree.p->GetRefCount(), 1);
+        EXPECT_EQ(CountSingleHeld(tree.p), 11);
+        EXPECT_EQ(Datum::GetLiveCount(), 11);
+    }
+    EXPECT_EQ(Datum::GetLiveCount(), 0);
+}

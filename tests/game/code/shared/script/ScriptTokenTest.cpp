@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "ScriptTestSupport.h"
 #include "script/ScriptToken.h"
@@ -234,3 +235,44 @@ TEST_F(ScriptTokenFixture, PrintFFormatsInTheCLocaleAndRefusesOverflow)
     EXPECT_STREQ(static_cast<const char*>(str), "abc");
 }
 } // namespace
+
+// Tokens carved from an arena read exactly as plain ones, spill over many
+// blocks, and stay whole after the arena is gone and in any release order
+// (the sanitizer build checks the blocks are freed only once, at the end).
+TEST(TokenArenaTest, TokensMatchPlainOnesAndOutliveTheArena)
+{
+    using Script::Token;
+    std::vector<Token> kept;
+    {
+        Script::TokenArena arena;
+        for (uint32_t i = 0; i < 3000; ++i)
+        {
+            const std::string text = "Name" + std::to_string(i);
+            const auto n = static_cast<uint32_t>(text.size());
+            Token token, plain;
+            ASSERT_EQ(token.Assign(Script::kToken_Identifier, text.data(), n, arena), S_OK);
+            ASSERT_EQ(plain.Assign(Script::kToken_Identifier, text.data(), n), S_OK);
+            EXPECT_STREQ(token.GetText(), text.c_str());
+            EXPECT_EQ(token.GetLength(), n);
+            EXPECT_EQ(token.GetKind(), Script::kToken_Identifier);
+            EXPECT_EQ(token.GetHash(), plain.GetHash());
+            EXPECT_TRUE(token == plain);
+            if (i % 7 == 0)
+                kept.push_back(token);
+        }
+        const std::string longText(Script::TokenArena::kMaxText + 1, 'x');
+        Token big;
+        ASSERT_EQ(big.Assign(Script::kToken_String, longText.data(), static_cast<uint32_t>(longText.size()), arena), S_OK);
+        EXPECT_EQ(big.GetLength(), longText.size());
+        kept.push_back(big);
+        Token empty;
+        EXPECT_EQ(empty.Assign(Script::kToken_String, "", 0, arena), S_OK);
+        EXPECT_TRUE(empty.IsEmpty());
+    }
+    for (size_t i = 0; i + 1 < kept.size(); ++i)
+        EXPECT_EQ(std::string(kept[i].GetText()), "Name" + std::to_string(i * 7));
+    // Every other one first, then the rest.
+    for (size_t i = 0; i < kept.size(); i += 2)
+        kept[i].Clear();
+    kept.clear();
+}

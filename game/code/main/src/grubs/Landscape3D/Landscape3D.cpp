@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "landscape/BaseLandscape.h"
 #include "landscape/Mound.h"
@@ -26,6 +29,101 @@ int32_t ClampInt(int32_t v, int32_t lo, int32_t hi)
 {
     return v < lo ? lo : (v > hi ? hi : v);
 }
+
+// What a crater does to one pixel of the front map: the pixel lies N
+// squared radii from the centre; inside the disc it is lowered to the bowl,
+// in the ring around it drawn a little towards the ring's depth.
+struct CarveShape
+{
+    float fWorldRadius;
+    float fRingTarget;
+    float fBackLayerDepth;
+    float fZeroDepth;
+    float D;
+    float M;
+};
+
+// A pixel at N squared radii from the centre is carved towards the target
+// height T with the weight w (w = 0: the pixel is left as it is).
+void CarveTarget(const CarveShape& c, float N, int32_t* pT, float* pW)
+{
+    // The square root is correctly rounded (as QorSqrt's), the same on
+    // every machine.
+    float w = 1.0f;
+    float t = 0.0f;
+    if (N < 1.0f)
+        t = -(std::sqrt(1.0f - N) * c.fWorldRadius);
+    else
+    {
+        t = c.fRingTarget;
+        w = 1.0f - 0.5f * (std::sqrt(N) - 1.0f) * c.fWorldRadius;
+        w = w > 0.2f ? 0.2f : (w < 0.0f ? 0.0f : w);
+    }
+    // Large craters reach below height 0 at their centre: the surface stops
+    // at 0 instead of wrapping into a tall 16-bit value.
+    float fTarget = (c.fBackLayerDepth + t - c.fZeroDepth) / c.D * c.M;
+    *pT = fTarget > 0.0f ? static_cast<int32_t>(fTarget) : 0;
+    // Beyond the ring nothing changes.
+    *pW = N < 1.5f && w > 0.0f ? w : 0.0f;
+}
+
+// The pixel's new value, or its old one when the crater leaves it.
+uint16_t CarvePixel(uint16_t uFront, int32_t T, float w)
+{
+    int32_t V = uFront & 0x7FFF;
+    if (!(V > T && w > 0.0f))
+        return uFront;
+    float fNew = (1.0f - w) * static_cast<float>(V) + w * static_cast<float>(T);
+    return static_cast<uint16_t>(static_cast<int32_t>(fNew) | 0x8000);
+}
+
+#if defined(__SSE2__)
+// The two steps for four pixels at once, operation for operation the same
+// as the single-pixel ones (each step correctly rounded, none fused), so the
+// results are equal bit for bit.
+void CarveTargetFour(const CarveShape& c, const float* pN, int32_t* pT, float* pW)
+{
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 N = _mm_loadu_ps(pN);
+    const __m128 inner = _mm_cmplt_ps(N, one);
+    const __m128 s = _mm_sqrt_ps(_mm_or_ps(_mm_and_ps(inner, _mm_sub_ps(one, N)), _mm_andnot_ps(inner, N)));
+    const __m128 R = _mm_set1_ps(c.fWorldRadius);
+    // Inside: t = -(s R), w = 1.
+    const __m128 tIn = _mm_xor_ps(_mm_mul_ps(s, R), _mm_set1_ps(-0.0f));
+    // The ring: t is the ring's depth, w = 1 - 0.5 (s - 1) R clamped to
+    // [0, 0.2].
+    __m128 w = _mm_sub_ps(one, _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(0.5f), _mm_sub_ps(s, one)), R));
+    const __m128 above = _mm_cmpgt_ps(w, _mm_set1_ps(0.2f));
+    const __m128 below = _mm_cmplt_ps(w, zero);
+    w = _mm_or_ps(_mm_and_ps(above, _mm_set1_ps(0.2f)), _mm_andnot_ps(above, _mm_andnot_ps(below, w)));
+    w = _mm_or_ps(_mm_and_ps(inner, one), _mm_andnot_ps(inner, w));
+    const __m128 t = _mm_or_ps(_mm_and_ps(inner, tIn), _mm_andnot_ps(inner, _mm_set1_ps(c.fRingTarget)));
+    const __m128 fTarget = _mm_mul_ps(
+        _mm_div_ps(_mm_sub_ps(_mm_add_ps(_mm_set1_ps(c.fBackLayerDepth), t), _mm_set1_ps(c.fZeroDepth)), _mm_set1_ps(c.D)),
+        _mm_set1_ps(c.M));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pT),
+                     _mm_and_si128(_mm_cvttps_epi32(fTarget), _mm_castps_si128(_mm_cmpgt_ps(fTarget, zero))));
+    _mm_storeu_ps(pW, _mm_and_ps(w, _mm_and_ps(_mm_cmpgt_ps(w, zero), _mm_cmplt_ps(N, _mm_set1_ps(1.5f)))));
+}
+
+// Pixels whose lane of keep is set keep their value.
+void CarvePixelFour(uint16_t* pFront, __m128i T, __m128 w, __m128i keep)
+{
+    const __m128i old = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pFront)), _mm_setzero_si128());
+    const __m128i V = _mm_and_si128(old, _mm_set1_epi32(0x7FFF));
+    const __m128 fNew = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(_mm_set1_ps(1.0f), w), _mm_cvtepi32_ps(V)),
+                                   _mm_mul_ps(w, _mm_cvtepi32_ps(T)));
+    const __m128i carved = _mm_or_si128(_mm_cvttps_epi32(fNew), _mm_set1_epi32(0x8000));
+    const __m128i change = _mm_andnot_si128(
+        keep, _mm_and_si128(_mm_cmpgt_epi32(V, T), _mm_castps_si128(_mm_cmpgt_ps(w, _mm_setzero_ps()))));
+    const __m128i result = _mm_or_si128(_mm_and_si128(change, carved), _mm_andnot_si128(change, old));
+    // Values are 16-bit: shifted into the signed range they pack exactly.
+    const __m128i packed = _mm_add_epi16(
+        _mm_packs_epi32(_mm_sub_epi32(result, _mm_set1_epi32(0x8000)), _mm_setzero_si128()), _mm_set1_epi16(-0x8000));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(pFront), packed);
+}
+#endif
 
 // A float to int for a loop bound: non-finite and huge values are kept well
 // inside the 32-bit range.
@@ -221,10 +319,8 @@ void Landscape3D::Carve(const LandPoint& rPosition, float fWorldRadius, const Sp
     if (Ri <= 0)
         return;
 
-    const float D = m_fDepth;
-    const float M = m_fMaxHeight;
     const float fRi = static_cast<float>(Ri);
-    const float fRingTarget = m_fLayerSpan * D;
+    const CarveShape shape{fWorldRadius, m_fLayerSpan * m_fDepth, m_fBackLayerDepth, m_fZeroDepth, m_fDepth, m_fMaxHeight};
     // Only the part of the square that lies on the map is visited.
     int32_t nReach = Ri + 3;
     int32_t dx0 = ClampInt(-nReach, -px, kMapWidth - 1 - px);
@@ -236,12 +332,20 @@ void Landscape3D::Carve(const LandPoint& rPosition, float fWorldRadius, const Sp
     // Each pixel's new value depends on that pixel alone, so the square is
     // walked row by row through the map's memory. The squared offsets of
     // the columns and rows are computed once (both ranges lie on the map).
-    float afU2[kMapWidth];
+    // A pixel's carving depends on its squared distance alone, which is the
+    // same at dx and -dx: per row the targets are worked out once for each
+    // distance from the centre column and used on both sides. The squared
+    // offsets of the rows and of the distances are computed once.
+    // Distances run from aMin (0 when the centre column is on the map) to
+    // aMin + nHalf - 1; arrays by distance are indexed from aMin.
+    const int32_t aMin = dx0 > 0 ? dx0 : (dx1 < 0 ? -dx1 : 0);
+    const int32_t nHalf = (-dx0 > dx1 ? -dx0 : dx1) + 1 - aMin;
+    float afA2[kMapWidth + 4];
     float afV2[kMapHeight];
-    for (int32_t dx = dx0; dx <= dx1; ++dx)
+    for (int32_t a = 0; a < nHalf; ++a)
     {
-        float u = static_cast<float>(dx) / fRi;
-        afU2[dx - dx0] = u * u;
+        float u = static_cast<float>(a + aMin) / fRi;
+        afA2[a] = u * u;
     }
     for (int32_t dy = dy0; dy <= dy1; ++dy)
     {
@@ -268,51 +372,94 @@ void Landscape3D::Carve(const LandPoint& rPosition, float fWorldRadius, const Sp
             }
         }
     }
+    const int32_t nLast = dx1 - dx0;
+    // Per distance from the centre column: the squared distance, target and
+    // weight. Per pixel of the row: whether the collision map holds it solid
+    // (-1) or empty (0). A column's answer only changes once the row falls
+    // below its mark: the start of its current node when solid, else the
+    // first row the cursor would act on (-1: never).
+    float afN[kMapWidth + 4];
+    int32_t anT[kMapWidth + 4];
+    float afW[kMapWidth + 4];
+    int32_t anSolid[kMapWidth + 4] = {};
+    int32_t anMark[kMapWidth + 4];
+    for (int32_t k = 0; k <= nLast; ++k)
+        anMark[k] = anNode[k] >= 0 ? kMapHeight + 1 : -1;
     for (int32_t dy = dy0; dy <= dy1; ++dy)
     {
         int32_t j = py + dy;
         float v2 = afV2[dy - dy0];
         uint32_t uRow = static_cast<uint32_t>(kMapHeight - j);
-        uint16_t* pRow = &m_pFront[static_cast<size_t>(j) * kMapWidth + px];
-        for (int32_t dx = dx0; dx <= dx1; ++dx)
+        uint16_t* pRow = &m_pFront[static_cast<size_t>(j) * kMapWidth + px + dx0];
+        // The distances within the ring's reach (they rise from the centre).
+        int32_t nReachHalf = 0;
+        while (nReachHalf < nHalf && afA2[nReachHalf] + v2 < 1.5f)
+            ++nReachHalf;
+        if (nReachHalf == 0)
+            continue;
+        for (int32_t a = 0; a < nReachHalf; ++a)
+            afN[a] = afA2[a] + v2;
+        int32_t a = 0;
+#if defined(__SSE2__)
+        for (; a + 3 < nReachHalf; a += 4)
+            CarveTargetFour(shape, &afN[a], &anT[a], &afW[a]);
+#endif
+        for (; a < nReachHalf; ++a)
+            CarveTarget(shape, afN[a], &anT[a], &afW[a]);
+        // The row's pixels within reach: dx from -(aMin + nReachHalf - 1)
+        // to aMin + nReachHalf - 1, on the map.
+        int32_t kLo = -(aMin + nReachHalf - 1) - dx0;
+        int32_t kHi = aMin + nReachHalf - 1 - dx0;
+        if (kLo > nLast || kHi < 0)
+            continue;
+        kLo = kLo < 0 ? 0 : kLo;
+        kHi = kHi > nLast ? nLast : kHi;
+        for (int32_t k = kLo; pSpans && k <= kHi; ++k)
         {
-            int32_t k = dx - dx0;
-            float N = afU2[k] + v2;
-            if (!(N < 1.5f))
+            if (static_cast<int32_t>(uRow) >= anMark[k])
                 continue;
-            if (pSpans)
+            const SpanNode* pNodes = apNodes[k];
+            int32_t& rNode = anNode[k];
+            while (rNode >= 0 && pNodes[rNode].Start() > uRow)
+                --rNode;
+            if (rNode < 0)
             {
-                const SpanNode* pNodes = apNodes[k];
-                int32_t& rNode = anNode[k];
-                while (rNode >= 0 && pNodes[rNode].Start() > uRow)
-                    --rNode;
-                if (rNode >= 0 && pNodes[rNode].End() >= uRow)
-                    continue;
+                anSolid[k] = 0;
+                anMark[k] = -1;
+                continue;
             }
-            // The square root is correctly rounded (as QorSqrt's), the same on
-            // every machine; inline here because it runs for every pixel.
-            float w = 1.0f;
-            float t = 0.0f;
-            if (N < 1.0f)
-                t = -(std::sqrt(1.0f - N) * fWorldRadius);
-            else
-            {
-                t = fRingTarget;
-                w = 1.0f - 0.5f * (std::sqrt(N) - 1.0f) * fWorldRadius;
-                w = w > 0.2f ? 0.2f : (w < 0.0f ? 0.0f : w);
-            }
-            // Large craters reach below height 0 at their centre: the surface
-            // stops at 0 instead of wrapping into a tall 16-bit value.
-            float fTarget = (m_fBackLayerDepth + t - m_fZeroDepth) / D * M;
-            int32_t T = fTarget > 0.0f ? static_cast<int32_t>(fTarget) : 0;
-            uint16_t& rFront = pRow[dx];
-            int32_t V = rFront & 0x7FFF;
-            if (V > T && w > 0.0f)
-            {
-                float fNew = (1.0f - w) * static_cast<float>(V) + w * static_cast<float>(T);
-                rFront = static_cast<uint16_t>(static_cast<int32_t>(fNew) | 0x8000);
-            }
+            const int32_t nStart = static_cast<int32_t>(pNodes[rNode].Start());
+            const int32_t nEnd = static_cast<int32_t>(pNodes[rNode].End());
+            const bool bSolid = nEnd >= static_cast<int32_t>(uRow);
+            anSolid[k] = bSolid ? -1 : 0;
+            anMark[k] = bSolid || nStart > nEnd + 1 ? nStart : nEnd + 1;
         }
+        // Left of the centre column the distances fall as k rises.
+        const int32_t kMid = ClampInt(-dx0, kLo, kHi + 1);
+        int32_t k = kLo;
+#if defined(__SSE2__)
+        for (; k + 3 < kMid; k += 4)
+        {
+            const int32_t aTop = -(k + dx0) - aMin;
+            const __m128i T = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&anT[aTop - 3])),
+                                                _MM_SHUFFLE(0, 1, 2, 3));
+            const __m128 w = _mm_shuffle_ps(_mm_loadu_ps(&afW[aTop - 3]), _mm_loadu_ps(&afW[aTop - 3]),
+                                            _MM_SHUFFLE(0, 1, 2, 3));
+            CarvePixelFour(&pRow[k], T, w, _mm_loadu_si128(reinterpret_cast<const __m128i*>(&anSolid[k])));
+        }
+#endif
+        for (; k < kMid; ++k)
+            if (!anSolid[k])
+                pRow[k] = CarvePixel(pRow[k], anT[-(k + dx0) - aMin], afW[-(k + dx0) - aMin]);
+#if defined(__SSE2__)
+        for (; k + 3 <= kHi; k += 4)
+            CarvePixelFour(&pRow[k], _mm_loadu_si128(reinterpret_cast<const __m128i*>(&anT[k + dx0 - aMin])),
+                           _mm_loadu_ps(&afW[k + dx0 - aMin]),
+                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(&anSolid[k])));
+#endif
+        for (; k <= kHi; ++k)
+            if (!anSolid[k])
+                pRow[k] = CarvePixel(pRow[k], anT[k + dx0 - aMin], afW[k + dx0 - aMin]);
     }
 }
 

@@ -625,16 +625,20 @@ void GameApp::OpenDataArchive()
     MountDataRoots();
 }
 
+void GameApp::GetScriptArchiveKey(uint8_t aKey[32])
+{
+    static_assert(sizeof(QOR_SCRIPT_PASSPHRASE) == 32, "the script passphrase has 31 characters");
+    std::memcpy(aKey, QOR_SCRIPT_PASSPHRASE, 32);
+}
+
 void GameApp::OpenScriptArchive()
 {
     IXZipManager* pZip = ZipManager();
     if (m_pScriptArchive)
         m_pScriptArchive->Release();
     m_pScriptArchive = nullptr;
-    // The passphrase, NUL-terminated and padded with zeros, is the key.
-    static_assert(sizeof(QOR_SCRIPT_PASSPHRASE) == 32, "the script passphrase has 31 characters");
     uint8_t aKey[32] = {};
-    std::memcpy(aKey, QOR_SCRIPT_PASSPHRASE, sizeof(aKey));
+    GetScriptArchiveKey(aKey);
     XCryptSymKeyFile* pCipher = new XCryptSymKeyFile();
     pCipher->AddRef();
     XStreamStats stats = {};

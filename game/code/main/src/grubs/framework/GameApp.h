@@ -90,6 +90,10 @@ public:
     uint32_t GetLocale() const { return kLocale; }
     const char* GetLanguageFileName(uint32_t uLanguage) const;
     static const char* GetPlatformLanguageName(uint32_t uLanguage);
+    // The key of the script archive: the build's script passphrase,
+    // NUL-terminated and padded with zeros to 32 bytes. The data generator
+    // enciphers the archive with the same key.
+    static void GetScriptArchiveKey(uint8_t aKey[32]);
 
     int32_t FindShaderDefine(const char* pszPrefix) const;
     const std::vector<XString>& GetShaderDefines() const { return m_ShaderDefines; }

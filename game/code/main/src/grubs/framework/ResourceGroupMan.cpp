@@ -7,6 +7,8 @@
 #include "grubs/framework/GameIds.h"
 #include "grubs/framework/GameOptions.h"
 #include "grubs/framework/GameUnit.h"
+#include "grubs/framework/ResourceGroupMoods.h"
+#include "grubs/framework/ThemeMan.h"
 #include "script/ScriptDatum.h"
 #include "script/ScriptToken.h"
 #include "script/ScriptUtils.h"
@@ -26,8 +28,6 @@ QOR_IMPLEMENT_TASK_CLASS(ResourceGroupMan, Service, XServiceClass, &CLSID_Resour
 using Script::Datum;
 
 ResourceGroupMan* ResourceGroupMan::c_pTheInstance = nullptr;
-uint32_t ResourceGroupMan::s_uNumAttachments = 0xFFFFFFFFu;
-uint32_t ResourceGroupMan::s_uNumPlainAttachments = 0xFFFFFFFFu;
 
 const char* const g_ResourceTypeNames[kResourceType_Count] = {
     "Theme",        "Speech",   "GraveStone",    "Scheme",   "Script",        "GrubAttachment", "GrubClass",
@@ -72,6 +72,9 @@ ResourceGroupMan::~ResourceGroupMan()
     QOR_CHECK(c_pTheInstance != nullptr, "m_pTheInstance != 0");
     if (c_pTheInstance == this)
         c_pTheInstance = nullptr;
+    // The resolved theme and the action being played are in these groups.
+    ThemeMan::ForgetTheme();
+    ResourceGroupMoods::ClearCursor();
     for (std::vector<Entry>& rRow : m_Rows)
     {
         for (Entry& rEntry : rRow)
@@ -264,8 +267,26 @@ void ResourceGroupMan::ReadGroups(const char* pszFolder, Datum* pRoot)
         pThis->FileGroup(pRoot->GetChild(n), uVersion);
         g_pHooks->StepLoadingScreen();
     }
-    s_uNumAttachments = 0xFFFFFFFFu;
-    s_uNumPlainAttachments = 0xFFFFFFFFu;
+    pThis->m_uNumAttachments = kNotCounted;
+    pThis->m_uNumPlainAttachments = kNotCounted;
+}
+
+uint32_t ResourceGroupMan::GetNumAttachments()
+{
+    return c_pTheInstance ? c_pTheInstance->m_uNumAttachments : kNotCounted;
+}
+
+uint32_t ResourceGroupMan::GetNumPlainAttachments()
+{
+    return c_pTheInstance ? c_pTheInstance->m_uNumPlainAttachments : kNotCounted;
+}
+
+void ResourceGroupMan::SetAttachmentCounts(uint32_t uCovering, uint32_t uPlain)
+{
+    if (!c_pTheInstance)
+        return;
+    c_pTheInstance->m_uNumAttachments = uCovering;
+    c_pTheInstance->m_uNumPlainAttachments = uPlain;
 }
 
 void ResourceGroupMan::FileGroup(Datum* pGroup, uint32_t uVersion)

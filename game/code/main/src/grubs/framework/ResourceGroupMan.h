@@ -140,10 +140,14 @@ public:
     static void MakePackKey(uint8_t aKey[32]);
     uint32_t GetArchiveCount() const { return static_cast<uint32_t>(m_Archives.size()); }
 
-    // The grub-attachment counts of the attachment readers; 0xFFFFFFFF means
-    // not counted. Reading a group file resets both.
-    static uint32_t s_uNumAttachments;
-    static uint32_t s_uNumPlainAttachments;
+    // The grub-attachment counts of the attachment readers (covering and
+    // plain); kNotCounted until counted. They belong to the manager: a new
+    // manager starts uncounted, and reading a group file resets both. Without
+    // a manager they read as kNotCounted and are not kept.
+    static constexpr uint32_t kNotCounted = 0xFFFFFFFFu;
+    static uint32_t GetNumAttachments();
+    static uint32_t GetNumPlainAttachments();
+    static void SetAttachmentCounts(uint32_t uCovering, uint32_t uPlain);
 
 private:
     struct Entry
@@ -170,4 +174,6 @@ private:
     // name scans one contiguous run of words.
     std::vector<uint32_t> m_Hashes[kResourceType_Count];
     std::vector<Archive> m_Archives;
+    uint32_t m_uNumAttachments = kNotCounted;
+    uint32_t m_uNumPlainAttachments = kNotCounted;
 };

@@ -105,18 +105,20 @@ bool IsPlainAttachment(uint32_t uIndex)
     return !QOR_CHECK(pBlock != nullptr, "Child != 0") || !IsCovering(pBlock);
 }
 
-void CountAttachments()
+// The manager's counts, counted first when a file read since made them
+// stale.
+void CountAttachments(uint32_t* pCovering, uint32_t* pPlain)
 {
-    if (ResourceGroupMan::s_uNumPlainAttachments != 0xFFFFFFFFu &&
-        ResourceGroupMan::s_uNumAttachments != 0xFFFFFFFFu)
+    *pCovering = ResourceGroupMan::GetNumAttachments();
+    *pPlain = ResourceGroupMan::GetNumPlainAttachments();
+    if (*pPlain != ResourceGroupMan::kNotCounted && *pCovering != ResourceGroupMan::kNotCounted)
         return;
-    uint32_t uPlain = 0;
-    uint32_t uCovering = 0;
+    *pPlain = 0;
+    *pCovering = 0;
     const uint32_t uCount = ResourceGroupMan::GetGroupCount(kResourceType_GrubAttachments);
     for (uint32_t u = 0; u < uCount; ++u)
-        ++(IsPlainAttachment(u) ? uPlain : uCovering);
-    ResourceGroupMan::s_uNumPlainAttachments = uPlain;
-    ResourceGroupMan::s_uNumAttachments = uCovering;
+        ++(IsPlainAttachment(u) ? *pPlain : *pCovering);
+    ResourceGroupMan::SetAttachmentCounts(*pCovering, *pPlain);
 }
 } // namespace
 
@@ -195,14 +197,18 @@ HRESULT GetAttachmentByName(const char* pszName, const char* pszVariant, GrubAtt
 
 uint32_t GetPlainCount()
 {
-    CountAttachments();
-    return ResourceGroupMan::s_uNumPlainAttachments;
+    uint32_t uCovering = 0;
+    uint32_t uPlain = 0;
+    CountAttachments(&uCovering, &uPlain);
+    return uPlain;
 }
 
 uint32_t GetCoveringCount()
 {
-    CountAttachments();
-    return ResourceGroupMan::s_uNumAttachments;
+    uint32_t uCovering = 0;
+    uint32_t uPlain = 0;
+    CountAttachments(&uCovering, &uPlain);
+    return uCovering;
 }
 
 HRESULT FindPlainAttachment(GrubAttachment* pOut, const char* pszVariant, bool bTall)

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "script/ScriptDatum.h"
 #include "support/AssertCatcher.h"
@@ -166,4 +169,167 @@ TEST(DataDictImpl, FormListChangesWhileAWorkerReads)
     EXPECT_EQ(dict->GetFormCount(), 1u);
     EXPECT_GT(made.load(), 0);
 }
+// A page made after another of its form died takes over that page's
+// allocation, and reads as a new page: nothing of the old one's fields.
+TEST(DataDictImpl, PooledPagesStartAfresh)
+{
+    Handle<DataDictImpl> dict(new DataDictImpl);
+    LoadForms(*dict,
+              "f = { Sub = { X = kClassId_Uint32; }\n"
+              "  Msg = { A = kClassId_Bool; B = kClassId_Uint64; T = kClassId_String; C = kClassId_Sint16;\n"
+              "    V = kClassId_Vector; P = kClassId_DataPage; Z = kClassId_Buffer; } }",
+              "Switch");
+    Handle<DataFormImpl> form = dict->FindForm(HashName("Msg"));
+    const int32_t nLive = DataPageImpl::GetLiveCount();
+    const void* pOld = nullptr;
+    {
+        Handle<DataPageImpl> page = dict->CreatePage("Msg");
+        pOld = page.Get();
+        page->MustSetBool("A", true);
+        page->MustSetUint64("B", ~0ull);
+        page->MustSetText("T", "stale");
+        page->MustSetSint16("C", -5);
+        HandleVector<ObjectImpl> elements;
+        elements.PushBack(Handle<ObjectImpl>(dict->CreatePage("Sub")));
+        page->MustSetVector("V", elements);
+        page->MustSetPage("P", dict->CreatePage("Sub"));
+        page->MustSetBuffer("Z", XtsVector<char>("xyz"));
+        EXPECT_EQ(page->GetCounter(), 8u);
+    }
+    EXPECT_EQ(DataPageImpl::GetLiveCount(), nLive);
+    EXPECT_EQ(form->GetPooledPageCount(), 1u);
+
+    Handle<DataPageImpl> page = dict->CreatePage("Msg");
+    EXPECT_EQ(static_cast<const void*>(page.Get()), pOld) << "the allocation is reused";
+    EXPECT_EQ(form->GetPooledPageCount(), 0u);
+    EXPECT_EQ(page->GetCounter(), 1u);
+    EXPECT_FALSE(page->MustGetBool("A"));
+    EXPECT_EQ(page->MustGetUint64("B"), 0u);
+    EXPECT_EQ(page->MustGetSint16("C"), 0);
+    EXPECT_EQ(page->MustGetString("T").GetTailSize(), 0u);
+    EXPECT_EQ(page->MustGetBuffer("Z").GetTailSize(), 0u);
+    EXPECT_EQ(page->MustGetVector("V").GetTailSize(), 0u);
+    EXPECT_FALSE(page->MustGetPage("P"));
+    // Holder fields still address their own holders.
+    page->MustSetText("T", "new");
+    page->MustSetBuffer("Z", XtsVector<char>("ab"));
+    EXPECT_STREQ(page->MustGetString("T").Begin(), "new");
+    EXPECT_EQ(page->MustGetBuffer("Z").GetTailSize(), 3u);
+}
+
+// Each form keeps at most kMaxPooledPages allocations; a form that leaves
+// the dictionary lives on with its pages and frees its pool when the last
+// one dies.
+TEST(DataDictImpl, PoolIsBoundedAndOutlivesTheFormsRemoval)
+{
+    Handle<DataDictImpl> dict(new DataDictImpl);
+    LoadForms(*dict, "f = { Bridged = { B = kClassId_String; N = kClassId_Uint32; } }", "Bridge");
+    const int32_t nLive = DataPageImpl::GetLiveCount();
+    {
+        std::vector<Handle<DataPageImpl>> pages;
+        for (uint32_t i = 0; i < DataFormImpl::kMaxPooledPages + 8; ++i)
+            pages.push_back(dict->CreatePage("Bridged"));
+        EXPECT_EQ(DataPageImpl::GetLiveCount(), nLive + static_cast<int32_t>(pages.size()));
+    }
+    EXPECT_EQ(dict->FindForm(HashName("Bridged"))->GetPooledPageCount(), DataFormImpl::kMaxPooledPages);
+
+    Handle<DataPageImpl> page = dict->CreatePage("Bridged");
+    page->MustSetUint32("N", 9);
+    dict->RemoveGroup("Bridge");
+    EXPECT_FALSE(dict->CreatePage("Bridged"));
+    EXPECT_EQ(page->MustGetUint32("N"), 9u);
+    EXPECT_EQ(page->GetForm()->GetPooledPageCount(), DataFormImpl::kMaxPooledPages - 1);
+    page.Reset(); // the form dies with its last page, and its pool with it
+    EXPECT_EQ(DataPageImpl::GetLiveCount(), nLive);
+}
+
+// Pages made on one thread and dropped on another, from several threads at
+// once: every page is counted in and out once and the pool stays bounded.
+TEST(DataDictImpl, PagesMadeAndDroppedAcrossThreads)
+{
+    Handle<DataDictImpl> dict(new DataDictImpl);
+    LoadForms(*dict, "f = { Msg = { T = kClassId_String; N = kClassId_Uint32; } }", "Switch");
+    const int32_t nLive = DataPageImpl::GetLiveCount();
+    std::mutex lock;
+    std::vector<Handle<DataPageImpl>> passed;
+    std::atomic<int> bad{0};
+    constexpr int kPages = 4000;
+    auto Maker = [&](uint32_t uMark) {
+        for (int i = 0; i < kPages; ++i)
+        {
+            Handle<DataPageImpl> page = dict->CreatePage("Msg");
+            if (page->MustGetUint32("N") != 0 || page->MustGetString("T").GetTailSize() != 0)
+                bad.fetch_add(1);
+            page->MustSetUint32("N", uMark);
+            page->MustSetText("T", "x");
+            std::lock_guard guard(lock);
+            passed.push_back(std::move(page));
+        }
+    };
+    auto Dropper = [&]() {
+        for (int nDropped = 0; nDropped < kPages;)
+        {
+            Handle<DataPageImpl> page;
+            {
+                std::lock_guard guard(lock);
+                if (!passed.empty())
+                {
+                    page = std::move(passed.back());
+                    passed.pop_back();
+                }
+            }
+            if (!page)
+            {
+                std::this_thread::yield();
+                continue;
+            }
+            if (page->MustGetUint32("N") == 0)
+                bad.fetch_add(1);
+            ++nDropped;
+        }
+    };
+    std::thread a(Maker, 1u), b(Maker, 2u), c(Dropper), d(Dropper);
+    a.join();
+    b.join();
+    c.join();
+    d.join();
+    EXPECT_EQ(bad.load(), 0);
+    EXPECT_EQ(DataPageImpl::GetLiveCount(), nLive);
+    EXPECT_LE(dict->FindForm(HashName("Msg"))->GetPooledPageCount(), DataFormImpl::kMaxPooledPages);
+}
+
+// Readers of the form list and a writer that keeps changing it: a lookup
+// sees the list before or after a change, never during one.
+TEST(DataDictImpl, FormListLockLetsReadersShareAndWritersExclude)
+{
+    FormListLock guard;
+    int nInside = 0;
+    std::atomic<int> nReaders{0};
+    std::atomic<bool> bBad{false};
+    std::atomic<bool> bStop{false};
+    auto Reader = [&]() {
+        while (!bStop.load())
+        {
+            std::shared_lock shared(guard);
+            nReaders.fetch_add(1);
+            if (nInside != 0)
+                bBad = true;
+            nReaders.fetch_sub(1);
+        }
+    };
+    std::thread r1(Reader), r2(Reader);
+    for (int i = 0; i < 2000; ++i)
+    {
+        std::unique_lock unique(guard);
+        if (nReaders.load() != 0)
+            bBad = true;
+        ++nInside;
+        --nInside;
+    }
+    bStop = true;
+    r1.join();
+    r2.join();
+    EXPECT_FALSE(bBad.load());
+}
+
 } // namespace

@@ -125,6 +125,88 @@ TEST(Landscape3DTest, CraterCarvesBowlAndRingWhereTheCollisionMapIsEmpty)
     land->CarveDisc(LandPoint{100.0f, 100.0f, 0.0f}, std::numeric_limits<float>::quiet_NaN());
 }
 
+// The carving rule pixel by pixel, the plain way: every pixel of the
+// (2R + 7)^2 square on the map, its span looked up on its own.
+void CarveByRule(const Landscape3D& rLand, std::vector<uint16_t>& rFront, float x, float y, float fWorldRadius,
+                 const SpanArray& rSpans)
+{
+    const int32_t px = static_cast<int32_t>(x);
+    const int32_t py = static_cast<int32_t>(y);
+    const int32_t Ri = static_cast<int32_t>(fWorldRadius / rLand.GetWorldPerPixel());
+    if (Ri <= 0)
+        return;
+    const float fRi = static_cast<float>(Ri);
+    const float fRing = rLand.GetLayerSpan() * 150.0f;
+    for (int32_t j = std::max(1, py - Ri - 3); j <= std::min(H - 1, py + Ri + 3); ++j)
+    {
+        for (int32_t c = std::max(0, px - Ri - 3); c <= std::min(W - 1, px + Ri + 3); ++c)
+        {
+            const float u = static_cast<float>(c - px) / fRi;
+            const float v = static_cast<float>(j - py) / fRi;
+            const float N = u * u + v * v;
+            if (!(N < 1.5f) || rSpans.IsSolidAt(static_cast<uint32_t>(c), static_cast<uint32_t>(H - j)))
+                continue;
+            float w = 1.0f;
+            float t = 0.0f;
+            if (N < 1.0f)
+                t = -(QorSqrt(1.0f - N) * fWorldRadius);
+            else
+            {
+                t = fRing;
+                w = 1.0f - 0.5f * (QorSqrt(N) - 1.0f) * fWorldRadius;
+                w = w > 0.2f ? 0.2f : (w < 0.0f ? 0.0f : w);
+            }
+            const int32_t T = Target(rLand, t);
+            uint16_t& rValue = rFront[static_cast<size_t>(j) * W + c];
+            const int32_t V = rValue & 0x7FFF;
+            if (V > T && w > 0.0f)
+                rValue = static_cast<uint16_t>(
+                    static_cast<int32_t>((1.0f - w) * static_cast<float>(V) + w * static_cast<float>(T)) | 0x8000);
+        }
+    }
+}
+
+TEST(Landscape3DTest, CarvingMatchesThePlainPerPixelRule)
+{
+    auto land = MakeBuilt();
+    uint32_t uSeed = 12345;
+    auto Next = [&uSeed]() {
+        uSeed = uSeed * 1664525u + 1013904223u;
+        return uSeed >> 8;
+    };
+    std::vector<uint16_t> front(static_cast<size_t>(W) * H);
+    for (uint16_t& v : front)
+        v = static_cast<uint16_t>(Next());
+    std::vector<uint16_t> back(static_cast<size_t>(W) * H, 10000);
+    land->SetHeightMaps(front.data(), back.data(), W, H);
+    // Columns of a few random runs each, some empty.
+    std::vector<TestColumn> columns(W);
+    for (TestColumn& column : columns)
+    {
+        uint32_t uRow = Next() % 200;
+        for (uint32_t n = Next() % 5; n > 0 && uRow < 760; --n)
+        {
+            const uint32_t uEnd = std::min(767u, uRow + 1 + Next() % 120);
+            column.push_back({static_cast<int32_t>(uRow), static_cast<int32_t>(uEnd), 1});
+            uRow = uEnd + 2 + Next() % 100;
+        }
+    }
+    auto spans = MakeMap(H, columns);
+    // Centres inside, at each edge and past them; radii from under a pixel
+    // to beyond the height of the map.
+    const float aCrater[][3] = {{300.0f, 300.0f, 10.0f}, {768.5f, 384.2f, 100.0f}, {2.0f, 5.0f, 37.3f},
+                                {1533.7f, 765.0f, 61.0f}, {-20.0f, 400.0f, 30.0f}, {1560.0f, 10.0f, 25.0f},
+                                {700.0f, 790.0f, 40.0f}, {900.0f, 200.0f, 0.6f}, {1000.0f, 400.0f, 420.0f},
+                                {300.0f, 300.0f, 10.0f}};
+    for (const auto& crater : aCrater)
+    {
+        SCOPED_TRACE(crater[2]);
+        land->CarveCrater(LandPoint{crater[0], crater[1], 0.0f}, crater[2], spans.get());
+        CarveByRule(*land, front, crater[0], crater[1], crater[2], *spans);
+        ASSERT_TRUE(std::equal(front.begin(), front.end(), land->GetFrontMap()));
+    }
+}
+
 TEST(Landscape3DTest, SectionsJoinEachListOnceAndUpdateDrainsOneUnitPerCall)
 {
     auto land = MakeBuilt();

@@ -7,6 +7,41 @@ std::vector<std::string> g_FrameworkLog;
 
 QOR_IMPLEMENT_CLASS(LoggingObject, TaskObject, nullptr, nullptr)
 
+namespace
+{
+// Runs each body once, in the first update of its kind.
+class UpdateRunner : public TaskObject
+{
+    QOR_DECLARE_CLASS(UpdateRunner)
+public:
+    std::function<void()> m_Logical;
+    std::function<void()> m_Graphical;
+    int32_t LogicalUpdate(uint32_t) override { return Run(m_Logical); }
+    int32_t GraphicalUpdate(uint32_t) override { return Run(m_Graphical); }
+
+private:
+    static int32_t Run(std::function<void()>& rBody)
+    {
+        if (rBody)
+            rBody();
+        rBody = nullptr;
+        return 1;
+    }
+};
+QOR_IMPLEMENT_CLASS(UpdateRunner, TaskObject, nullptr, nullptr)
+
+void RunIn(TaskMan* pTaskMan, TaskObject* pRoot, const std::function<void(uint32_t)>& frame,
+           std::function<void()> UpdateRunner::*pBody, std::function<void()> body)
+{
+    UpdateRunner* pRunner = static_cast<UpdateRunner*>(UpdateRunner::QorCreate());
+    pRunner->*pBody = std::move(body);
+    pTaskMan->AddChild(pRoot, pRunner);
+    for (uint32_t t = 0; t < 200 && pRunner->*pBody; t += 33)
+        frame(t);
+    EXPECT_FALSE(pRunner->*pBody) << "the update did not run";
+}
+} // namespace
+
 int32_t LoggingObject::LogicalUpdate(uint32_t uClock)
 {
     ++m_uUpdates;
@@ -77,3 +112,12 @@ LoggingObject* GameTreeFixture::Make(const char* pszName, TaskObject* pParent)
     return pObj;
 }
 
+void GameTreeFixture::InLogicalUpdate(std::function<void()> body)
+{
+    RunIn(m_pTaskMan, m_pRoot, [this](uint32_t t) { Frame(t); }, &UpdateRunner::m_Logical, std::move(body));
+}
+
+void GameTreeFixture::InGraphicalUpdate(std::function<void()> body)
+{
+    RunIn(m_pTaskMan, m_pRoot, [this](uint32_t t) { Frame(t); }, &UpdateRunner::m_Graphical, std::move(body));
+}

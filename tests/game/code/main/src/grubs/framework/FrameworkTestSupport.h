@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,10 @@ protected:
     void TearDown() override;
     void Frame(uint32_t uTime) { m_pEngine->Update(&uTime); }
     LoggingObject* Make(const char* pszName, TaskObject* pParent);
+    // Runs the body inside one logical (or graphical) update of a task object
+    // added for it, where the logic (or graphical) random stream may draw.
+    void InLogicalUpdate(std::function<void()> body);
+    void InGraphicalUpdate(std::function<void()> body);
 
     TaskManager* m_pEngine = nullptr;
     TaskMan* m_pTaskMan = nullptr;

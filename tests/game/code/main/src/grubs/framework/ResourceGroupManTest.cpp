@@ -193,12 +193,11 @@ TEST_F(ResourceGroupManTest, LooksGroupsUpByRowIndexAndNameHash)
         body += Group(std::string("G") + g_ResourceTypeNames[u], g_ResourceTypeNames[u], std::to_string(u));
     body += Group("Farm", "Fort", "f") + Group("Farm", "Speech", "s");
     m_Hooks.m_nSteps = 0;
-    ResourceGroupMan::s_uNumAttachments = 3;
-    ResourceGroupMan::s_uNumPlainAttachments = 2;
+    ResourceGroupMan::SetAttachmentCounts(3, 2);
     Load("All.txt", File(body));
     EXPECT_EQ(m_Hooks.m_nSteps, 22);
-    EXPECT_EQ(ResourceGroupMan::s_uNumAttachments, 0xFFFFFFFFu);
-    EXPECT_EQ(ResourceGroupMan::s_uNumPlainAttachments, 0xFFFFFFFFu);
+    EXPECT_EQ(ResourceGroupMan::GetNumAttachments(), 0xFFFFFFFFu);
+    EXPECT_EQ(ResourceGroupMan::GetNumPlainAttachments(), 0xFFFFFFFFu);
 
     for (uint32_t u = 0; u < kResourceType_Count; ++u)
     {

@@ -20,23 +20,6 @@ using Script::Datum;
 
 namespace
 {
-// Runs the test's body inside one logical update, where the logic random
-// stream may draw.
-class ReaderRunner : public TaskObject
-{
-    QOR_DECLARE_CLASS(ReaderRunner)
-public:
-    std::function<void()> m_Body;
-    int32_t LogicalUpdate(uint32_t) override
-    {
-        if (m_Body)
-            m_Body();
-        m_Body = nullptr;
-        return 33;
-    }
-};
-QOR_IMPLEMENT_CLASS(ReaderRunner, TaskObject, nullptr, nullptr)
-
 class RecordingProgress : public ResourceGroupProgress
 {
 public:
@@ -80,15 +63,6 @@ protected:
         ASSERT_NE(pRoot, nullptr);
         ResourceGroupMan::ReadGroups("scripts:/", pRoot);
         pRoot->Release();
-    }
-    void InLogicalUpdate(std::function<void()> body)
-    {
-        ReaderRunner* pRunner = static_cast<ReaderRunner*>(ReaderRunner::QorCreate());
-        pRunner->m_Body = std::move(body);
-        m_pTaskMan->AddChild(m_pRoot, pRunner);
-        for (uint32_t t = 0; t < 200 && pRunner->m_Body; t += 33)
-            Frame(t);
-        EXPECT_FALSE(pRunner->m_Body) << "the logical update did not run";
     }
 
     ResourceGroupMan* m_pMan = nullptr;
@@ -260,7 +234,7 @@ TEST_F(ResourceGroupReadersTest, AttachmentsByVariantPlainnessAndRandomDraw)
     // A new file makes the counts stale; with no plain attachment the draw
     // is not made.
     Read("G = {\n" + Attachment("Hat", "true") + Attachment("tallhat", "true") + Attachment("TallCap", "true") + "}\n");
-    EXPECT_EQ(ResourceGroupMan::s_uNumPlainAttachments, 0xFFFFFFFFu);
+    EXPECT_EQ(ResourceGroupMan::GetNumPlainAttachments(), 0xFFFFFFFFu);
     EXPECT_EQ(ResourceGroupGrubAttachments::GetPlainCount(), 0u);
     EXPECT_EQ(ResourceGroupGrubAttachments::FindPlainAttachment(&a, "SD", true), E_FAIL);
     InLogicalUpdate([&] {
@@ -271,6 +245,30 @@ TEST_F(ResourceGroupReadersTest, AttachmentsByVariantPlainnessAndRandomDraw)
         QorGetLogicRandState(auAfter);
         EXPECT_EQ(std::memcmp(auBefore, auAfter, sizeof(auBefore)), 0);
     });
+}
+
+// The counts belong to the manager: one made again over groups filed
+// without a file read (here straight into an empty manager) counts its own
+// attachments, not the old manager's.
+TEST_F(ResourceGroupReadersTest, AttachmentCountsDoNotOutliveTheirManager)
+{
+    Read("G = {\n" + Attachment("Hat", "false") + Attachment("Helmet", "true") + Attachment("Cap", "false") + "}\n");
+    EXPECT_EQ(ResourceGroupGrubAttachments::GetPlainCount(), 2u);
+    EXPECT_EQ(ResourceGroupGrubAttachments::GetCoveringCount(), 1u);
+    Restart();
+    EXPECT_EQ(ResourceGroupMan::GetNumPlainAttachments(), ResourceGroupMan::kNotCounted);
+    EXPECT_EQ(ResourceGroupMan::GetNumAttachments(), ResourceGroupMan::kNotCounted);
+    EXPECT_EQ(ResourceGroupGrubAttachments::GetPlainCount(), 0u);
+    EXPECT_EQ(ResourceGroupGrubAttachments::GetCoveringCount(), 0u);
+    GrubAttachment a;
+    InLogicalUpdate([&] { EXPECT_EQ(ResourceGroupGrubAttachments::GetRandomPlainAttachment(&a), E_FAIL); });
+    // Counts set while no manager exists are not kept anywhere.
+    m_pMan->Release();
+    ResourceGroupMan::SetAttachmentCounts(4, 5);
+    EXPECT_EQ(ResourceGroupMan::GetNumAttachments(), ResourceGroupMan::kNotCounted);
+    m_pMan = static_cast<ResourceGroupMan*>(ResourceGroupMan::QorCreate());
+    m_pMan->AddRef();
+    EXPECT_EQ(ResourceGroupMan::GetNumPlainAttachments(), ResourceGroupMan::kNotCounted);
 }
 
 TEST_F(ResourceGroupReadersTest, RandomFortsAvoidTheExcludedOneAndEnd)

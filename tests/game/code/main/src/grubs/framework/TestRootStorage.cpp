@@ -1,10 +1,10 @@
 #include "TestRootStorage.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <unistd.h>
 
+#include "grubs/framework/GameApp.h"
 #include "xbase/Win32Storage.h"
 #include "xbase/XMemStorage.h"
 #include "xbase/XMultiStorage.h"
@@ -52,9 +52,8 @@ void BenchRootFolder::Write(const std::string& name, const std::string& bytes) c
 
 std::string EncipherScriptArchive(const std::string& plain)
 {
-    static_assert(sizeof(QOR_SCRIPT_PASSPHRASE) == 32, "the script passphrase has 31 characters");
     uint8_t aKey[32] = {};
-    std::memcpy(aKey, QOR_SCRIPT_PASSPHRASE, sizeof(aKey));
+    GameApp::GetScriptArchiveKey(aKey);
     XMemoryStream* pMemory = XMemoryStream::CreateInstance();
     pMemory->AddRef();
     XCryptSymKeyFile* pCipher = new XCryptSymKeyFile();

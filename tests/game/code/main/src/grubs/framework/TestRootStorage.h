@@ -47,6 +47,6 @@ private:
 };
 
 // The bytes enciphered as the game deciphers "common:/scripts.rpg": through
-// the engine's cipher stream keyed with the build's passphrase, in one write
+// the engine's cipher stream keyed with the game's script-archive key, in one write
 // of the whole size. The engine's classes must be registered.
 std::string EncipherScriptArchive(const std::string& plain);

@@ -1,0 +1,133 @@
+// The data root generator: the root the build wrote matches the committed
+// manifest, two runs give the same bytes, every declared path is written
+// once, and a failed run leaves no half root.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "qordatagen/DataGen.h"
+#include "support/TempDir.h"
+#include "support/TestPaths.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+
+std::string ReadAll(const std::string& strPath)
+{
+    std::ifstream file(strPath, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// Manifest lines by path.
+std::map<std::string, std::string> ManifestRows(const std::string& strText)
+{
+    std::map<std::string, std::string> rows;
+    std::istringstream lines(strText);
+    std::string strLine;
+    while (std::getline(lines, strLine))
+        rows[strLine.substr(0, strLine.find(' '))] = strLine;
+    return rows;
+}
+
+// The paths whose rows differ between the two manifests (missing in either
+// counts), one per line.
+std::string DifferingPaths(const std::string& strA, const std::string& strB)
+{
+    const auto a = ManifestRows(strA);
+    const auto b = ManifestRows(strB);
+    std::string strOut;
+    for (const auto& [path, row] : a)
+        if (!b.count(path) || b.at(path) != row)
+            strOut += "  " + path + "\n";
+    for (const auto& [path, row] : b)
+        if (!a.count(path))
+            strOut += "  " + path + "\n";
+    return strOut;
+}
+
+DataGen::Settings BuildSettings()
+{
+    DataGen::Settings settings;
+    settings.strContentDir = QOR_DATAGEN_CONTENT;
+    settings.strFontPath = QOR_DATAGEN_FONT;
+    settings.strFontLicencePath = QOR_DATAGEN_FONT_LICENCE;
+    settings.strVersion = QOR_DATAGEN_VERSION;
+    settings.strBuildName = QOR_DATAGEN_NAME;
+    settings.strChangelist = QOR_DATAGEN_CHANGELIST;
+    return settings;
+}
+
+// Every regular file below the folder, relative, sorted.
+std::vector<std::string> FilesBelow(const fs::path& root)
+{
+    std::vector<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        if (entry.is_regular_file())
+            files.push_back(fs::relative(entry.path(), root).generic_string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+} // namespace
+
+TEST(DataRoot, CommittedManifestMatchesTheGeneratedRoot)
+{
+    const std::string strBuilt = ReadAll(std::string(QOR_DATA_ROOT) + "/MANIFEST");
+    const std::string strCommitted = ReadAll(QOR_DATAGEN_MANIFEST);
+    ASSERT_FALSE(strBuilt.empty()) << "the build wrote no data root";
+    EXPECT_EQ(DifferingPaths(strBuilt, strCommitted), "")
+        << "these paths of the generated root differ from tools/qordatagen/MANIFEST; when the change is meant, "
+           "copy the build's data/MANIFEST over it";
+}
+
+TEST(DataRoot, TwoRunsWriteTheSameBytesAndEveryDeclaredPathOnce)
+{
+    TempDir first, second;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(DataGen::Generate(BuildSettings(), first.Path().string(), &errors)) << errors.front();
+    ASSERT_TRUE(DataGen::Generate(BuildSettings(), second.Path().string(), &errors)) << errors.front();
+
+    std::vector<std::string> expected = DataGen::GetDeclaredPaths();
+    expected.push_back("MANIFEST");
+    std::sort(expected.begin(), expected.end());
+    const std::vector<std::string> files = FilesBelow(first.Path());
+    EXPECT_EQ(files, expected);
+    EXPECT_EQ(FilesBelow(second.Path()), expected);
+    for (const std::string& strFile : files)
+        EXPECT_EQ(first.Read(strFile), second.Read(strFile)) << strFile;
+    // The same as the build's run, which ran in another process.
+    EXPECT_EQ(DifferingPaths(first.Read("MANIFEST"), ReadAll(std::string(QOR_DATA_ROOT) + "/MANIFEST")), "");
+    // The manifest is sorted and names every file but itself.
+    const auto rows = ManifestRows(first.Read("MANIFEST"));
+    EXPECT_EQ(rows.size(), expected.size() - 1);
+    EXPECT_EQ(rows.count("MANIFEST"), 0u);
+    EXPECT_EQ(DataGen::FormatManifest(first.Path().string(), DataGen::GetDeclaredPaths()), first.Read("MANIFEST"));
+}
+
+TEST(DataRoot, AFailedRunLeavesTheOldRootAndNoTemporaryFolder)
+{
+    TempDir dir;
+    const std::string strOut = dir.File("data");
+    dir.Write("data/Marker.txt", "old root");
+    const std::string strCommand = std::string("\"") + QOR_DATAGEN_PATH + "\" --content \"" + QOR_DATAGEN_CONTENT +
+                                   "\" --font \"" + dir.File("NoSuchFont.ttf") + "\" --font-licence \"" +
+                                   QOR_DATAGEN_FONT_LICENCE + "\" --out \"" + strOut + "\" 2>/dev/null";
+    const int nStatus = std::system(strCommand.c_str());
+    ASSERT_TRUE(WIFEXITED(nStatus));
+    EXPECT_EQ(WEXITSTATUS(nStatus), 1);
+    EXPECT_EQ(dir.Read("data/Marker.txt"), "old root");
+    EXPECT_FALSE(fs::exists(strOut + ".tmp"));
+    // Without its arguments the program says how to call it.
+    const int nUsage = std::system((std::string("\"") + QOR_DATAGEN_PATH + "\" 2>/dev/null").c_str());
+    ASSERT_TRUE(WIFEXITED(nUsage));
+    EXPECT_EQ(WEXITSTATUS(nUsage), 2);
+}

@@ -1,0 +1,580 @@
+// The generated data root read through the engine's and the game's own
+// readers: the options, the renderer table, the equipment, every group file
+// and its per-type readers, every bundle with the string tables and the
+// shader library, and the enciphered script archive. Each reader must take
+// its files without a failure report.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "grubs/framework/EquipData.h"
+#include "grubs/framework/EquipEnum.h"
+#include "grubs/framework/GameApp.h"
+#include "grubs/framework/GameOptions.h"
+#include "grubs/framework/RendererOptions.h"
+#include "grubs/framework/ThemeMan.h"
+#include "grubs/framework/ResourceGroupMan.h"
+#include "grubs/framework/ResourceGroupReaders.h"
+#include "grubs/framework/TweakCache.h"
+#include "qordatagen/DataGen.h"
+#include "qordatagen/ReadBack.h"
+#include "script/ScriptDatum.h"
+#include "script/ScriptReport.h"
+#include "script/ScriptToken.h"
+#include "script/ScriptUtils.h"
+#include "support/AssertCatcher.h"
+#include "support/TempDir.h"
+#include "support/TestPaths.h"
+#include "xbase/IXFileEventHandler.h"
+#include "xbase/Logging.h"
+#include "xbase/QorObjectHelpers.h"
+#include "xbase/QorClassManager.h"
+#include "xbase/Rezur.h"
+#include "xbase/XMemStorage.h"
+#include "xbase/XUnit.h"
+#include "xcrypt/XCryptSymKeyFile.h"
+#include "xctr/XAction.h"
+#include "xrender/SceneScript.h"
+#include "xrm/XBitmapResource.h"
+#include "xrm/XGraphicalResourceManager.h"
+#include "xrm/XTextDescriptor.h"
+#include "xs/XS_CullSort.h"
+#include "xs/XS_Shaders.h"
+#include "xzip/XZip.h"
+
+namespace
+{
+using Script::Datum;
+
+class EngineEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        QorRegisterAllUnitClasses();
+        ASSERT_EQ(QorEngineInit(), S_OK);
+        QorClassManager::InitialiseAll();
+        XActionClass::InitialiseActionSystem();
+    }
+    void TearDown() override { QorEngineShutdown(); }
+};
+const ::testing::Environment* const g_pEnvironment = ::testing::AddGlobalTestEnvironment(new EngineEnvironment);
+
+// Records every open that fails.
+class FailedOpens : public QorObject<IXFileEventHandler, QOR::OnHeap>
+{
+    QOR_DECLARE_OBJECT(FailedOpens)
+    QOR_BEGIN_INTERFACE_MAP(FailedOpens)
+        QOR_INTERFACE_ENTRY(IXFileEventHandler)
+    QOR_END_INTERFACE_MAP()
+public:
+    QorClass* GetClass() override { return nullptr; }
+    void OnOpenFailed(const char* pszPath) override { m_Paths.push_back(pszPath ? pszPath : ""); }
+    std::vector<std::string> m_Paths;
+};
+
+// The generated root as the default storage, with the game's roots over it.
+class DataRootTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_pEvents = new FailedOpens();
+        m_pEvents->AddRef();
+        m_pStorage = new DataGen::RootStorage(QOR_DATA_ROOT, m_pEvents);
+        Datum::Init();
+        Script::InitReport();
+        m_nLive = Datum::GetLiveCount();
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(Datum::GetLiveCount(), m_nLive);
+        Script::TermReport();
+        Datum::Term();
+        delete m_pStorage;
+        EXPECT_EQ(m_pEvents->m_Paths, std::vector<std::string>()) << "files that did not open";
+        m_pEvents->Release();
+    }
+    // The datum reader's reports since the last call, one per line.
+    static std::string TakeReports()
+    {
+        std::string s;
+        for (uint32_t i = 0; i < Script::GetReportCount(); ++i)
+            s += static_cast<const char*>(Script::GetReportLine(i));
+        Script::TermReport();
+        Script::InitReport();
+        return s;
+    }
+
+    DataGen::RootStorage* m_pStorage = nullptr;
+    FailedOpens* m_pEvents = nullptr;
+    int32_t m_nLive = 0;
+};
+
+void ProbeMesa(GFXRendererOptions::CardProbe* pProbe)
+{
+    pProbe->strVendor = "Mesa";
+    pProbe->strRenderer = "llvmpipe (LLVM 15.0.6, 256 bits)";
+    pProbe->nScreenWidth = 1920;
+    pProbe->nScreenHeight = 1080;
+}
+} // namespace
+
+TEST_F(DataRootTest, GameOptionsLoadWithoutReportsAndAnswerEveryInterestName)
+{
+    AssertCatcher asserts;
+    GameOptions::Init();
+    GameOptions::Load();
+    EXPECT_EQ(TakeReports(), "");
+    EXPECT_EQ(asserts.Count(), 0u) << asserts.Reports().front();
+    for (const char* pszName :
+         {"Flame", "Explosion", "Payload", "MineMovement", "GrubSelectNew", "GrubSelectOld", "PhysicsObject"})
+        EXPECT_NE(GameOptions::GetInterest(pszName), static_cast<uint32_t>(kInterest_Max)) << pszName;
+    EXPECT_EQ(GameOptions::GetFlameInitialEnergy(), 100);
+    const Datum* pRoot = GameOptions::GetRoot();
+    ASSERT_NE(pRoot, nullptr);
+    uint32_t uShowMovies = 1;
+    EXPECT_EQ(Script::ToNumber(pRoot, "ShowMovies", &uShowMovies), S_OK);
+    EXPECT_EQ(uShowMovies, 0u);
+    EXPECT_NE(pRoot->Find("GrubInterest.AI"), nullptr);
+    EXPECT_NE(pRoot->Find("GrubInterest.Human"), nullptr);
+    for (const char* pszRange : {"Close", "Mid", "Far"})
+        EXPECT_GT(GameOptions::GetCameraFloat(nullptr, pszRange, "LandscapeOffsets", "LookAtWaterOffsetMult"), 0.0f)
+            << pszRange;
+    float afMults[2] = {};
+    GameOptions::GetRandomLandscapeCamMults(afMults);
+    EXPECT_EQ(GameOptions::GetNumFireFromBarrels(), 6u);
+    EXPECT_EQ(asserts.Count(), 0u);
+    GameOptions::Term();
+}
+
+TEST_F(DataRootTest, RendererTableMatchesMesasSoftwareRenderer)
+{
+    GFXRendererOptions::RendererOptions::SetProbeFunction(&ProbeMesa);
+    {
+        GFXRendererOptions::RendererOptions options;
+        EXPECT_TRUE(options.Detect());
+        EXPECT_EQ(options.m_nWidth, 1280);
+        EXPECT_EQ(options.m_nHeight, 720);
+        EXPECT_EQ(options.m_nVSync, 0);
+    }
+    GFXRendererOptions::RendererOptions::SetProbeFunction(nullptr);
+    EXPECT_EQ(TakeReports(), "");
+}
+
+TEST_F(DataRootTest, EquipmentLoadsAllItemsWithTheirDefaults)
+{
+    AssertCatcher asserts;
+    EquipData::Load();
+    EXPECT_EQ(TakeReports(), "");
+    EXPECT_EQ(asserts.Count(), 0u);
+    for (int32_t i = 0; i < kEquip_Max; ++i)
+    {
+        const Datum* pItem = EquipData::GetDatum(i);
+        ASSERT_NE(pItem, nullptr) << i;
+        const char* pszStory = nullptr;
+        EXPECT_EQ(Script::AsText(pItem, "Payload.StoryName", &pszStory), S_OK);
+        EXPECT_STREQ(pszStory, EquipEnum::GetEquipName(i));
+        float fMass = 0;
+        EXPECT_EQ(Script::ToNumber(pItem, "Payload.Mass", &fMass), S_OK) << i;
+        uint32_t auFuse[8] = {}, uCount = 0;
+        EXPECT_EQ(Script::ToArray(pItem, "Gadget.FuseTimeHelper", auFuse, 8, &uCount), S_OK) << i;
+        EXPECT_NE(pItem->Find("Poser"), nullptr) << i;
+    }
+    EXPECT_EQ(TakeReports(), "");
+    EquipData::Release();
+    TweakCache::Release();
+}
+
+TEST_F(DataRootTest, GrubDataLoads)
+{
+    AssertCatcher asserts;
+    Datum* pGrub = Datum::Load("scripts:/Scripts/Grub.txt");
+    ASSERT_NE(pGrub, nullptr);
+    pGrub->Release();
+    EXPECT_EQ(asserts.Count(), 0u);
+}
+
+TEST_F(DataRootTest, EveryGroupFileAndEveryPerTypeReaderWithoutReports)
+{
+    AssertCatcher asserts;
+    ResourceGroupMan* pMan = static_cast<ResourceGroupMan*>(ResourceGroupMan::QorCreate());
+    pMan->AddRef();
+    const auto loads = DataGen::GetGroupFileLoads();
+    ASSERT_EQ(loads.size(), 30u);
+    for (const auto& [strFolder, strName] : loads)
+        ResourceGroupMan::LoadGroupFile(strFolder.c_str(), strName.c_str());
+    EXPECT_EQ(TakeReports(), "");
+    EXPECT_EQ(asserts.Count(), 0u);
+
+    // The groups the default test match names, each in its row.
+    const struct
+    {
+        uint32_t uType;
+        const char* pszName;
+    } c_Named[] = {{kResourceType_Themes, "Meadow"},          {kResourceType_Speech, "WiseGuy"},
+                   {kResourceType_GraveStones, "GraveStone01"}, {kResourceType_GrubAttachments, "Hat01"},
+                   {kResourceType_GrubAttachments, "Glasses01"}, {kResourceType_GrubAttachments, "Face01"},
+                   {kResourceType_GrubAttachments, "Trinket01"}, {kResourceType_GrubClasses, "Heavy"},
+                   {kResourceType_GrubClasses, "Scientist"},   {kResourceType_GrubClasses, "Scout"},
+                   {kResourceType_GrubClasses, "Soldier"},     {kResourceType_VictoryDances, "Victory1"},
+                   {kResourceType_Forts, "Fort01"},            {kResourceType_HealthBars, "HealthBar01"}};
+    for (const auto& named : c_Named)
+    {
+        uint32_t uIndex = 0;
+        EXPECT_EQ(ResourceGroupMan::FindGroupByName(named.uType, named.pszName, &uIndex), S_OK) << named.pszName;
+    }
+    // No two groups of a row share a name hash.
+    for (uint32_t uType = 0; uType < kResourceType_Count; ++uType)
+    {
+        std::set<uint32_t> hashes;
+        for (uint32_t u = 0; u < ResourceGroupMan::GetGroupCount(uType); ++u)
+            EXPECT_TRUE(hashes.insert(ResourceGroupMan::GetGroupNameHash(uType, u)).second) << uType << " " << u;
+    }
+
+    // Every reader over every group of its row.
+    for (uint32_t u = 0; u < ResourceGroupSpeech::GetSpeechCount(); ++u)
+    {
+        SpeechEntry entry;
+        EXPECT_EQ(ResourceGroupSpeech::GetEntry(u, &entry), S_OK);
+    }
+    for (uint32_t u = 0; u < ResourceGroupGravestone::GetGravestoneCount(); ++u)
+    {
+        GravestoneEntry entry;
+        EXPECT_EQ(ResourceGroupGravestone::GetEntry(u, &entry), S_OK);
+    }
+    for (uint32_t u = 0; u < ResourceGroupMan::GetGroupCount(kResourceType_GrubAttachments); ++u)
+    {
+        GrubAttachment entry;
+        EXPECT_EQ(ResourceGroupGrubAttachments::GetAttachment(u, "sd", &entry), S_OK);
+    }
+    EXPECT_EQ(ResourceGroupGrubAttachments::GetPlainCount(), 1u);
+    EXPECT_EQ(ResourceGroupGrubAttachments::GetCoveringCount(), 3u);
+    for (uint32_t u = 0; u < ResourceGroupMan::GetGroupCount(kResourceType_GrubClasses); ++u)
+    {
+        GrubClassEntry entry;
+        EXPECT_EQ(ResourceGroupGrubClass::GetEntry(u, &entry), S_OK);
+    }
+    for (uint32_t u = 0; u < ResourceGroupVictoryDance::GetVictoryDanceCount(); ++u)
+    {
+        VictoryDanceEntry entry;
+        EXPECT_EQ(ResourceGroupVictoryDance::GetEntry(u, &entry), S_OK);
+    }
+    for (uint32_t u = 0; u < ResourceGroupForts::GetFortCount(); ++u)
+    {
+        FortEntry entry;
+        EXPECT_EQ(ResourceGroupForts::GetEntry(u, &entry), S_OK);
+    }
+    XString strGameName;
+    EXPECT_EQ(ResourceGroupForts::GetGameName("Fort01", &strGameName), S_OK);
+    EXPECT_STREQ(static_cast<const char*>(strGameName), "Fort01");
+    for (uint32_t u = 0; u < ResourceGroupHealthBars::GetHealthBarCount(); ++u)
+    {
+        HealthBarEntry entry;
+        EXPECT_EQ(ResourceGroupHealthBars::GetEntry(u, &entry), S_OK);
+    }
+    // Every key of the theme block; the four wind keys are optional.
+    const Datum* pTheme = ResourceGroupMan::GetGroup(kResourceType_Themes, 0);
+    for (const char* pszKey :
+         {"FrontendResource", "MappedPath", "Title", "BundleName", "ExtrasBundleName", "LandscapeBundleName",
+          "Skylight", "WaterReflection", "WaterReflectionCavern", "RippleColour", "MusicTrack", "MusicSoundGroup",
+          "AmbientTrack", "AmbientReverb", "AmbientSoundGroup", "PhysicsSoundGroup", "IntroTrack", "PreviewBundle",
+          "BarrierType", "LandscapeDrownParticle", "CrustMappedPath"})
+    {
+        const char* pszText = nullptr;
+        EXPECT_EQ(Script::AsText(pTheme, (std::string("Theme.") + pszKey).c_str(), &pszText), S_OK) << pszKey;
+    }
+    for (const char* pszKey : {"WaterColour", "ShadowColor", "BackgroundColour", "ThemeColour", "LandscapeColourTop",
+                               "LandscapeColourBottom"})
+    {
+        XColor4ub colour = {};
+        EXPECT_EQ(Script::ToColour(pTheme, (std::string("Theme.") + pszKey).c_str(), &colour), S_OK) << pszKey;
+    }
+    for (const char* pszBlock : {"Theme.Physics.Objects", "Theme.Dof"})
+        EXPECT_NE(pTheme->Find(pszBlock), nullptr) << pszBlock;
+    float fValue = 0;
+    for (const char* pszKey : {"Theme.Physics.Friction", "Theme.Physics.GravityFactor", "Theme.Physics.Restitution",
+                               "?Theme.WindParticleTilt"})
+        EXPECT_EQ(Script::ToNumber(pTheme, pszKey, &fValue), S_OK) << pszKey;
+    EXPECT_EQ(TakeReports(), "");
+    EXPECT_EQ(asserts.Count(), 0u);
+    pMan->Release();
+}
+
+TEST_F(DataRootTest, ScriptArchiveDeciphersToAZip)
+{
+    // The key from the build's passphrase setting, as the test sees it.
+    const char* pszPassphrase = QOR_DATAGEN_PASSPHRASE;
+    ASSERT_EQ(std::strlen(pszPassphrase), 31u);
+    uint8_t aKey[32] = {};
+    std::memcpy(aKey, pszPassphrase, 32);
+    uint8_t aGameKey[32] = {};
+    GameApp::GetScriptArchiveKey(aGameKey);
+    EXPECT_EQ(std::memcmp(aKey, aGameKey, 32), 0);
+    XCryptSymKeyFile* pCipher = new XCryptSymKeyFile();
+    pCipher->AddRef();
+    ASSERT_EQ(pCipher->Open("common:/scripts.rpg", aKey), S_OK);
+    XStreamStats stats = {};
+    ASSERT_EQ(pCipher->Stat(&stats), S_OK);
+    XMemoryStream* pMemory = XMemoryStream::CreateInstance();
+    pMemory->AddRef();
+    XStreamBuffer buffer = {};
+    uint32_t nRead = 0;
+    ASSERT_EQ(pMemory->SetSize(stats.nSize), S_OK);
+    ASSERT_EQ(pMemory->GetBuffer(&buffer), S_OK);
+    ASSERT_EQ(pCipher->Read(buffer.pBuffer, stats.nSize, &nRead), S_OK);
+    EXPECT_EQ(nRead, stats.nSize);
+    pCipher->Release();
+    IXStorage* pArchive = nullptr;
+    ASSERT_EQ(XZipManager::GetInstance()->OpenArchiveFromStream(pMemory, &pArchive), S_OK);
+    IXStream* pEntry = nullptr;
+    ASSERT_EQ(pArchive->OpenStream("ArchiveNote.txt", kStreamOpenRead, &pEntry), S_OK);
+    XStreamStats entryStats = {};
+    EXPECT_EQ(pEntry->Stat(&entryStats), S_OK);
+    EXPECT_GT(entryStats.nSize, 0u);
+    pEntry->Release();
+    pArchive->Release();
+    pMemory->Release();
+}
+
+namespace
+{
+void NoCallback() {}
+
+// The graphical resource manager as the game starts it, with pools for the
+// kinds the bundles hold.
+class BundleTest : public DataRootTest
+{
+protected:
+    void SetUp() override
+    {
+        DataRootTest::SetUp();
+        m_pManager = QorGetSingleton<XGraphicalResourceManager>();
+        ASSERT_NE(m_pManager, nullptr);
+        m_pManager->AddRef();
+        ASSERT_EQ(m_pManager->SetMaxInstances(kRDT_Bitmap, 8), S_OK);
+        ASSERT_EQ(m_pManager->SetMaxInstances(kRDT_Text, 8), S_OK);
+        ASSERT_EQ(QorGetRezur()->CreateInstance(CLSID_XCullSortAction, IID_IXCullSortAction,
+                                                reinterpret_cast<void**>(&m_pCullSort)),
+                  S_OK);
+        ASSERT_EQ(m_pManager->Initialise(static_cast<XCullSortAction*>(m_pCullSort)), S_OK);
+        m_pScript = new SceneScript(1280, 720);
+        m_pScript->AddRef();
+        const char kScript[] = "Define Pass 'Main' Using Canvas None { 'Gui' }\n";
+        ASSERT_EQ(m_pScript->Parse(kScript), S_OK);
+        ASSERT_EQ(m_pManager->SetSceneScript(m_pScript), S_OK);
+    }
+    void TearDown() override
+    {
+        if (m_pScript)
+            m_pScript->Release();
+        if (m_pManager)
+            m_pManager->Release();
+        EXPECT_EQ(QorGetRezur()->ReleaseSingleton(CLSID_XGraphicalResourceManager), S_OK);
+        if (m_pCullSort)
+            m_pCullSort->Release();
+        for (uint32_t u : XBaseResourceDescriptor::c_uSectionInstanceCount)
+            EXPECT_EQ(u, 0u);
+        DataRootTest::TearDown();
+    }
+
+    XGraphicalResourceManager* m_pManager = nullptr;
+    SceneScript* m_pScript = nullptr;
+    IXCullSortAction* m_pCullSort = nullptr;
+};
+} // namespace
+
+TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
+{
+    AssertCatcher asserts;
+    ASSERT_EQ(m_pManager->LoadStringTables("bundles:/BundleStrings.qor"), S_OK);
+    for (const char* pszName : GameApp::kResourceCallbackNames)
+        EXPECT_EQ(m_pManager->SetCallbackFunction(pszName, &NoCallback), S_OK) << pszName;
+    ASSERT_EQ(m_pManager->LoadShaderLibrary("bundles:/ShaderProgLibrary.qor"), S_OK);
+    EXPECT_EQ(m_pManager->GetShaderProgramCount(), 0u);
+
+    const std::vector<std::string>& bundles = DataGen::GetBundleNames();
+    ASSERT_EQ(bundles.size(), 15u);
+    for (const std::string& strBundle : bundles)
+    {
+        const std::string strPath = "bundles:/" + strBundle + ".bdl";
+        EXPECT_EQ(m_pManager->LoadBundle(strPath.c_str()), S_OK) << strPath;
+        EXPECT_GT(m_pManager->GetBundleResourceCount(strPath.c_str()), 0u) << strPath;
+    }
+    EXPECT_EQ(asserts.Count(), 0u);
+    // Every resource name is under 32 characters and no two fold to one.
+    std::set<std::string> names;
+    uint32_t uResources = 0;
+    for (const std::string& strBundle : bundles)
+    {
+        const std::string strPath = "bundles:/" + strBundle + ".bdl";
+        for (uint32_t u = 0; u < m_pManager->GetBundleResourceCount(strPath.c_str()); ++u, ++uResources)
+        {
+            XString name;
+            ASSERT_EQ(m_pManager->GetBundleResourceName(&name, strPath.c_str(), u), S_OK);
+            std::string strName = static_cast<const char*>(name);
+            EXPECT_LT(strName.size(), 32u) << strName;
+            for (char& c : strName)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            EXPECT_TRUE(names.insert(strName).second) << strName;
+            EXPECT_NE(m_pManager->FindDescriptor(strName.c_str()), nullptr) << strName;
+        }
+    }
+    EXPECT_EQ(names.size(), uResources);
+    EXPECT_EQ(uResources, 18u);
+    // The bitmaps the theme code binds, each with its texture's image.
+    for (const char* pszName : {"Skylight_Cavern", "Meadow_Skylight", "Meadow_Reflection", "Meadow_ReflectionCavern",
+                                "Meadow_Ripples", "Reflection_RandomLandscape"})
+    {
+        XBitmapDescriptor* pBitmap = GrmDescriptorCast<XBitmapDescriptor>(m_pManager->FindDescriptor(pszName));
+        ASSERT_NE(pBitmap, nullptr) << pszName;
+        ASSERT_NE(pBitmap->GetTexture(), nullptr) << pszName;
+        EXPECT_NE(pBitmap->GetTexture()->m_pTexture.Get(), nullptr) << pszName;
+    }
+    // The text resource measures text with the glyphs of its page.
+    XTextDescriptor* pFont = GrmDescriptorCast<XTextDescriptor>(m_pManager->FindDescriptor("Font"));
+    ASSERT_NE(pFont, nullptr);
+    const char kHello[] = "Hello";
+    const float fHello = pFont->GetByteTextWidth(kHello, kHello + 5);
+    const float fHe = pFont->GetByteTextWidth(kHello, kHello + 2);
+    EXPECT_GT(fHe, 0.0f);
+    EXPECT_GT(fHello, fHe);
+    // In ems: five letters of DejaVu Sans are about three ems wide.
+    EXPECT_GT(fHello, 2.0f);
+    EXPECT_LT(fHello, 4.0f);
+    for (const std::string& strBundle : bundles)
+        EXPECT_EQ(m_pManager->UnloadBundle(("bundles:/" + strBundle + ".bdl").c_str()), S_OK);
+    EXPECT_EQ(asserts.Count(), 0u);
+}
+
+TEST(DataRootReadBack, TheWholeRootReadsBackWithoutFailures)
+{
+    std::vector<std::string> errors;
+    EXPECT_TRUE(DataGen::ReadBackRoot(QOR_DATA_ROOT, &errors));
+    EXPECT_EQ(errors, std::vector<std::string>());
+    // A root without its options file is caught.
+    TempDir empty;
+    EXPECT_FALSE(DataGen::ReadBackRoot(empty.Path().string(), &errors));
+    EXPECT_FALSE(errors.empty());
+}
+
+namespace
+{
+// The engine's graphics services, with every call recorded.
+class RecordingGraphics : public ThemeGraphics
+{
+public:
+    HRESULT LoadBundle(const char* pszPath) override
+    {
+        m_Calls.push_back(std::string("load ") + pszPath);
+        return ThemeGraphics::LoadBundle(pszPath);
+    }
+    HRESULT UnloadBundle(const char* pszPath) override
+    {
+        m_Calls.push_back(std::string("unload ") + pszPath);
+        return ThemeGraphics::UnloadBundle(pszPath);
+    }
+    void BindImage(const char* pszResource, const char* pszImage) override
+    {
+        m_Calls.push_back(std::string("bind ") + pszResource + " " + pszImage);
+        ThemeGraphics::BindImage(pszResource, pszImage);
+    }
+    std::vector<std::string> m_Calls;
+};
+
+class RecordingSound : public ThemeSoundSeam
+{
+public:
+    void StartMusic(const char* pszSoundGroup, const char* pszTrack) override
+    {
+        m_Calls.push_back(std::string("music ") + pszSoundGroup + " " + pszTrack);
+    }
+    void StopMusic() override { m_Calls.push_back("stop music"); }
+    void LoadThemeSounds(const char* pszAmbientGroup, const char* pszPhysicsGroup, const char* pszReverb) override
+    {
+        m_Calls.push_back(std::string("sounds ") + pszAmbientGroup + " " + pszPhysicsGroup + " " + pszReverb);
+    }
+    void UnloadThemeSounds(const char* pszAmbientGroup, const char* pszPhysicsGroup) override
+    {
+        m_Calls.push_back(std::string("unload sounds ") + pszAmbientGroup + " " + pszPhysicsGroup);
+    }
+    std::vector<std::string> m_Calls;
+};
+
+// A landscape made from the generator's default data for the round's theme.
+class MeadowLandscape : public ThemeLandscapeSeam
+{
+public:
+    bool HasLandData() override { return true; }
+    bool IsDefaultData() override { return true; }
+    uint32_t GetRoundThemeHash() override { return Script::Token::CalcHash("Meadow"); }
+};
+
+std::vector<std::string> Take(std::vector<std::string>& calls)
+{
+    std::vector<std::string> taken;
+    taken.swap(calls);
+    return taken;
+}
+} // namespace
+
+TEST_F(BundleTest, TheThemeLoadsItsGraphicsMusicSoundAndPreviews)
+{
+    AssertCatcher asserts;
+    ResourceGroupMan* pGroups = static_cast<ResourceGroupMan*>(ResourceGroupMan::QorCreate());
+    pGroups->AddRef();
+    ResourceGroupMan::LoadGroupFile("scripts:/Scripts/", "Themes.txt");
+    // The core bundle is loaded from start-up on: its cavern skylight is
+    // what unloading a theme binds back.
+    ASSERT_EQ(m_pManager->LoadBundle("bundles:/core.bdl"), S_OK);
+    RecordingGraphics graphics;
+    RecordingSound sound;
+    MeadowLandscape landscape;
+    ThemeMan::Reset();
+    ThemeMan::SetGraphics(&graphics);
+    ThemeMan::SetSoundSeam(&sound);
+    ThemeMan::SetLandscapeSeam(&landscape);
+    const uint32_t uMeadow = Script::Token::CalcHash("Meadow");
+
+    EXPECT_EQ(ThemeMan::LoadResources(ThemeMan::kMask_Graphics, uMeadow), S_OK);
+    EXPECT_EQ(Take(graphics.m_Calls),
+              (std::vector<std::string>{"load bundles:/Meadow.bdl", "load bundles:/MeadowExtras.bdl",
+                                        "load bundles:/MeadowLandscape.bdl", "bind Meadow_Skylight ThemeSkylight",
+                                        "bind Meadow_Reflection WaterRefection",
+                                        "bind Meadow_Ripples ThemeRipplesColour"}));
+    EXPECT_EQ(ThemeMan::LoadResources(ThemeMan::kMask_Music, uMeadow), S_OK);
+    EXPECT_EQ(Take(sound.m_Calls), (std::vector<std::string>{"music Music/Meadow MeadowMusic"}));
+    EXPECT_EQ(ThemeMan::LoadResources(ThemeMan::kMask_Sound, uMeadow), S_OK);
+    EXPECT_EQ(Take(sound.m_Calls),
+              (std::vector<std::string>{"sounds Ambience/Meadow Physics/Meadow Outdoors"}));
+    EXPECT_STREQ(ThemeMan::GetAmbientTrack(), "MeadowAmbience");
+    EXPECT_STREQ(ThemeMan::GetBarrierTypeName(), "Water");
+    EXPECT_NE(ThemeMan::GetPhysicsObjects(), nullptr);
+    EXPECT_NE(ThemeMan::GetDofTweaks(), nullptr);
+
+    EXPECT_EQ(ThemeMan::LoadPreviewResources(), S_OK);
+    EXPECT_EQ(Take(graphics.m_Calls),
+              (std::vector<std::string>{"load bundles:/MeadowPreview.bdl", "load bundles:/CommonPreview.bdl",
+                                        "bind Reflection_RandomLandscape WaterRefection"}));
+    ThemeMan::UnloadPreviewResources();
+    ThemeMan::UnloadResources(uMeadow, ThemeMan::kMask_All);
+    EXPECT_EQ(Take(graphics.m_Calls),
+              (std::vector<std::string>{"unload bundles:/MeadowPreview.bdl", "unload bundles:/CommonPreview.bdl",
+                                        "unload bundles:/Meadow.bdl", "unload bundles:/MeadowExtras.bdl",
+                                        "unload bundles:/MeadowLandscape.bdl",
+                                        "bind Skylight_Cavern ThemeSkylight"}));
+    EXPECT_EQ(TakeReports(), "");
+    for (const std::string& strReport : asserts.Reports())
+        ADD_FAILURE() << strReport;
+
+    ThemeMan::SetGraphics(nullptr);
+    ThemeMan::SetSoundSeam(nullptr);
+    ThemeMan::SetLandscapeSeam(nullptr);
+    ThemeMan::Reset();
+    pGroups->Release();
+    EXPECT_EQ(m_pManager->UnloadBundle("bundles:/core.bdl"), S_OK);
+}

@@ -1,0 +1,293 @@
+// The bundles: object archives whose root list holds the resource
+// descriptors, made from real descriptor and container objects and saved by
+// the engine's binary object writer. What each bundle holds is read from a
+// content list (Bundles.txt, ThemeBundles.txt).
+#include <algorithm>
+#include <cstring>
+
+#include "qordatagen/DataGen.h"
+#include "qordatagen/FontPages.h"
+#include "qordatagen/ReadBack.h"
+#include "script/ScriptDatum.h"
+#include "script/ScriptUtils.h"
+#include "xbase/QorObjectHelpers.h"
+#include "xctr/XMFImpl.h"
+#include "xctr/XObjectList.h"
+#include "xmath/XColor.h"
+#include "xrm/GRM_Defines.h"
+#include "xrm/XBitmapResource.h"
+#include "xrm/XTextDescriptor.h"
+#include "xs/XS_Image.h"
+#include "xs/XS_PsShaders.h"
+#include "xs/XS_Shaders.h"
+
+using Script::Datum;
+
+namespace DataGen
+{
+namespace
+{
+const char* const c_BootBundles[] = {"Startup",  "core", "font",           "BootGui", "SuperBundle",
+                                     "Gui",      "In-Game", "WeaponParticles", "Weapons", "GuiBackMain"};
+const char* const c_ThemeBundles[] = {"Meadow", "MeadowExtras", "MeadowLandscape", "MeadowPreview", "CommonPreview"};
+
+std::string BundlePath(const std::string& strName)
+{
+    return "DataPC/Bundles/" + strName + ".bdl";
+}
+
+template <size_t N> std::vector<std::string> PathsOf(const char* const (&names)[N])
+{
+    std::vector<std::string> paths;
+    for (const char* pszName : names)
+        paths.push_back(BundlePath(pszName));
+    return paths;
+}
+
+// A texture binding of the image, as every shader of these resources has.
+XPsTextureReference* NewTextureReference(XImage* pImage)
+{
+    XOglTextureMap* pMap = QorCreateInstance<XOglTextureMap>();
+    pMap->m_pTexture.Set(pImage);
+    XPsTextureReference* pReference = QorCreateInstance<XPsTextureReference>();
+    pReference->m_pTextureMap.Set(pMap);
+    return pReference;
+}
+
+XImage* NewImage(const char* pszName, uint32_t eFormat, uint16_t uWidth, uint16_t uHeight)
+{
+    XImage* pImage = QorCreateInstance<XImage>();
+    pImage->m_strName = pszName;
+    pImage->m_uWidth = uWidth;
+    pImage->m_uHeight = uHeight;
+    pImage->m_uMipLevels = 1;
+    pImage->m_eFormat = eFormat;
+    if (XFAILED(XImage::AllocateMipLevels(pImage)))
+    {
+        pImage->AddRef();
+        pImage->Release();
+        return nullptr;
+    }
+    return pImage;
+}
+
+uint8_t Blend(uint8_t a, uint8_t b, uint32_t uRow, uint32_t uRows)
+{
+    if (uRows <= 1)
+        return a;
+    return static_cast<uint8_t>((a * (uRows - 1 - uRow) + b * uRow + (uRows - 1) / 2) / (uRows - 1));
+}
+
+// A single-frame bitmap of a vertical gradient.
+XBitmapDescriptor* NewGradientBitmap(Context& context, const Datum* pEntry)
+{
+    uint32_t uWidth = 0, uHeight = 0;
+    XColor4ub top = {}, bottom = {};
+    const char* pszName = TextOf(pEntry->GetValue().GetText());
+    if (XFAILED(Script::ToNumber(pEntry, "Width", &uWidth)) || XFAILED(Script::ToNumber(pEntry, "Height", &uHeight)) ||
+        XFAILED(Script::ToColour(pEntry, "Top", &top)) || XFAILED(Script::ToColour(pEntry, "Bottom", &bottom)) ||
+        uWidth == 0 || uHeight == 0 || uWidth > 4096 || uHeight > 4096)
+    {
+        context.Error(std::string("the bitmap ") + pszName + " has no usable size or colours");
+        return nullptr;
+    }
+    XImage* pImage = NewImage(pszName, kImageFormat_A8R8G8B8, static_cast<uint16_t>(uWidth), static_cast<uint16_t>(uHeight));
+    if (!pImage)
+    {
+        context.Error(std::string("cannot lay out the image of ") + pszName);
+        return nullptr;
+    }
+    uint32_t nBytes = 0;
+    uint8_t* pPixels = QorMFGetWritableData<uint8_t>(pImage, &XImage::m_Data, &nBytes, 0);
+    for (uint32_t y = 0; y < uHeight; ++y)
+        for (uint32_t x = 0; x < uWidth; ++x)
+        {
+            // A8R8G8B8 as a little-endian word: blue, green, red, alpha.
+            uint8_t* p = pPixels + (static_cast<size_t>(y) * uWidth + x) * 4;
+            p[0] = Blend(top.b, bottom.b, y, uHeight);
+            p[1] = Blend(top.g, bottom.g, y, uHeight);
+            p[2] = Blend(top.r, bottom.r, y, uHeight);
+            p[3] = Blend(top.a, bottom.a, y, uHeight);
+        }
+    XImage::ComputeAlphaClass(pImage);
+    XPsTexFont* pShader = QorCreateInstance<XPsTexFont>();
+    QorMFAppendRef(pShader, &XPsShaderInstance::m_Textures, NewTextureReference(pImage));
+    XBitmapDescriptor* pBitmap = QorCreateInstance<XBitmapDescriptor>();
+    pBitmap->SetResourceId(pszName);
+    pBitmap->SetImageSize(static_cast<uint16_t>(uWidth), static_cast<uint16_t>(uHeight));
+    pBitmap->SetFrames(1, 1, static_cast<uint16_t>(uWidth), static_cast<uint16_t>(uHeight), 1);
+    pBitmap->SetShader(pShader);
+    return pBitmap;
+}
+
+template <class T, class C, class M> void SetArray(C* pCtr, M C::*pField, const std::vector<T>& values)
+{
+    T* p = QorMFGetWritableData<T>(pCtr, pField, nullptr, static_cast<uint32_t>(values.size()));
+    std::copy(values.begin(), values.end(), p);
+}
+
+// The text resource: one page of glyphs. Glyph sizes are texture units of
+// the page; the design scale turns them into half extents in ems, and the
+// bearings and advances are ems.
+XTextDescriptor* NewFontText(Context& context, const Datum* pEntry)
+{
+    const char* pszName = TextOf(pEntry->GetValue().GetText());
+    uint32_t uPixelSize = 0, uPageSize = 0;
+    if (XFAILED(Script::ToNumber(pEntry, "PixelSize", &uPixelSize)) ||
+        XFAILED(Script::ToNumber(pEntry, "PageSize", &uPageSize)) || uPixelSize < 4 || uPixelSize > 256 ||
+        uPageSize < 64 || uPageSize > 4096)
+    {
+        context.Error(std::string("the text resource ") + pszName + " has no usable sizes");
+        return nullptr;
+    }
+    RasterPage raster;
+    std::string strError;
+    if (!RasterisePage(context.GetSettings().strFontPath, uPixelSize, uPageSize, &raster, &strError))
+    {
+        context.Error(strError);
+        return nullptr;
+    }
+    XImage* pImage = NewImage("FontPage0", kImageFormat_A8, static_cast<uint16_t>(uPageSize), static_cast<uint16_t>(uPageSize));
+    if (!pImage)
+    {
+        context.Error("cannot lay out the font page");
+        return nullptr;
+    }
+    uint32_t nBytes = 0;
+    uint8_t* pPixels = QorMFGetWritableData<uint8_t>(pImage, &XImage::m_Data, &nBytes, 0);
+    std::memcpy(pPixels, raster.coverage.data(), std::min<size_t>(nBytes, raster.coverage.size()));
+    XImage::ComputeAlphaClass(pImage);
+
+    const float fPage = static_cast<float>(uPageSize);
+    const float fEm = static_cast<float>(uPixelSize);
+    XPsMultiTexFontPage* pPage = QorCreateInstance<XPsMultiTexFontPage>();
+    std::vector<uint16_t> pageMap, codes;
+    std::vector<XCoord2f> coords;
+    std::vector<XVector2f> sizes, bearings;
+    std::vector<float> advances;
+    std::vector<uint16_t> ascii(256, 0);
+    for (size_t i = 0; i < raster.glyphs.size(); ++i)
+    {
+        const RasterGlyph& g = raster.glyphs[i];
+        pageMap.push_back(static_cast<uint16_t>(g.cUnicode));
+        codes.push_back(static_cast<uint16_t>(i)); // page 0, slot i
+        coords.push_back({static_cast<float>(g.uX) / fPage, static_cast<float>(g.uY) / fPage});
+        sizes.push_back({static_cast<float>(g.uWidth) / fPage, static_cast<float>(g.uHeight) / fPage});
+        bearings.push_back({(g.fLeft + static_cast<float>(g.uWidth) / 2.0f) / fEm,
+                            (g.fTop - static_cast<float>(g.uHeight) / 2.0f) / fEm});
+        advances.push_back(g.fAdvance / fEm);
+        if (g.cUnicode < 256)
+            ascii[g.cUnicode] = static_cast<uint16_t>(i);
+    }
+    SetArray(pPage, &XPsMultiTexFontPage::m_CharacterMap, pageMap);
+    SetArray(pPage, &XPsMultiTexFontPage::m_GlyphCoords, coords);
+    SetArray(pPage, &XPsMultiTexFontPage::m_GlyphSizes, sizes);
+    SetArray(pPage, &XPsMultiTexFontPage::m_Bearings, bearings);
+    SetArray(pPage, &XPsMultiTexFontPage::m_Advances, advances);
+    QorMFAppendRef(pPage, &XPsShaderInstance::m_Textures, NewTextureReference(pImage));
+
+    XPsMultiTexFont* pFont = QorCreateInstance<XPsMultiTexFont>();
+    QorMFAppendRef(pFont, &XPsMultiTexFont::m_FontPages, pPage);
+    SetArray(pFont, &XPsMultiTexFont::m_CharacterMap, codes);
+    SetArray(pFont, &XPsMultiTexFont::m_AsciiMap, ascii);
+    // A glyph of w texture units is w * page / em ems wide: half of that is
+    // its half extent.
+    pFont->m_DesignScale = {fPage / (2.0f * fEm), fPage / (2.0f * fEm)};
+    pFont->m_fAscent = raster.fAscent / fEm;
+    pFont->m_fDescent = raster.fDescent / fEm;
+
+    XGroup* pGroup = QorCreateInstance<XGroup>();
+    XPsShape* pShape = QorCreateInstance<XPsShape>();
+    pShape->m_pShader.Set(pFont);
+    pGroup->AddChild(pShape);
+    XTextDescriptor* pText = QorCreateInstance<XTextDescriptor>();
+    pText->AddRef();
+    pText->SetResourceId(pszName);
+    pText->SetTextGroup(pGroup);
+    pText->SetColours({255, 255, 255, 255}, {0, 0, 0, 255});
+    pText->LoadFrom(pText);
+    pText->BuildUnicodeMap();
+    return pText;
+}
+
+// Writes the bundles the content list names; each must be one of the
+// module's declared bundles (the context checks the paths).
+bool WriteBundleList(Context& context, const char* pszContent)
+{
+    Datum* pList = context.LoadContent(pszContent);
+    if (!pList)
+        return false;
+    bool bDone = true;
+    uint32_t uCursor = 0;
+    while (const Datum* pBundle = pList->FindNext("Bundle", &uCursor))
+    {
+        const std::string strBundle = TextOf(pBundle->GetValue().GetText());
+        XObjectList* pObjects = QorCreateInstance<XObjectList>();
+        pObjects->AddRef();
+        for (int32_t i = 0; i < pBundle->GetCount() && bDone; ++i)
+        {
+            const Datum* pEntry = pBundle->GetChild(i);
+            const std::string strKind = TextOf(pEntry->GetName().GetText());
+            if (strKind == "Bitmap")
+            {
+                if (XBitmapDescriptor* pBitmap = NewGradientBitmap(context, pEntry))
+                    pObjects->AddObject(GUID_GraphicalResource, pBitmap);
+                else
+                    bDone = false;
+            }
+            else if (strKind == "Text")
+            {
+                if (XTextDescriptor* pText = NewFontText(context, pEntry))
+                {
+                    pObjects->AddObject(GUID_GraphicalResource, pText);
+                    pText->Release();
+                }
+                else
+                    bDone = false;
+            }
+            else
+            {
+                context.Error(strBundle + ": unknown resource kind " + strKind);
+                bDone = false;
+            }
+        }
+        bDone = bDone && context.WriteArchive(BundlePath(strBundle), pObjects);
+        pObjects->Release();
+        if (!bDone)
+            break;
+    }
+    pList->Release();
+    return bDone;
+}
+} // namespace
+
+const std::vector<std::string>& GetBundleNames()
+{
+    static const std::vector<std::string> s_Names = [] {
+        std::vector<std::string> names(std::begin(c_BootBundles), std::end(c_BootBundles));
+        names.insert(names.end(), std::begin(c_ThemeBundles), std::end(c_ThemeBundles));
+        return names;
+    }();
+    return s_Names;
+}
+
+std::vector<std::string> BootBundlePaths()
+{
+    return PathsOf(c_BootBundles);
+}
+
+bool WriteBootBundles(Context& context)
+{
+    return WriteBundleList(context, "Bundles.txt");
+}
+
+std::vector<std::string> ThemeBundlePaths()
+{
+    return PathsOf(c_ThemeBundles);
+}
+
+bool WriteThemeBundles(Context& context)
+{
+    return WriteBundleList(context, "ThemeBundles.txt");
+}
+} // namespace DataGen

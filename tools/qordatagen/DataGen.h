@@ -1,0 +1,140 @@
+// The data root generator: writes every file of the game's default data
+// root with the engine's own writers, so each file is valid by construction
+// and the same bytes come out of every run.
+//
+// The work is split into modules per area. Each module declares the paths
+// it writes (relative to the data root, '/' separated) and writes exactly
+// those: the generator fails when a module writes a path it did not declare,
+// leaves one out, or two modules claim the same path. Nothing is decided by
+// listing a folder. Content comes from text sources below the content
+// folder (datum templates, lists, parameters). Last of all the generator
+// writes "MANIFEST": one line per file, sorted by path, with its size and
+// CRC-32.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "xbase/XTypes.h"
+
+class IXSerializable;
+class IXStream;
+namespace Script
+{
+class Datum;
+}
+
+namespace DataGen
+{
+struct Settings
+{
+    std::string strContentDir;     // the text sources (tools/qordatagen/content)
+    std::string strFontPath;       // the TrueType font the text resource is rasterised from
+    std::string strFontLicencePath; // its licence, shipped beside the data
+    // Build information written to "BuildInfo.txt".
+    std::string strVersion = "1.0";
+    std::string strBuildName = "Qor";
+    std::string strChangelist = "0";
+};
+
+class MemoryFolder;
+
+// What the modules write through: every file goes through the engine's save
+// file into a memory folder; the generator puts them on disk at the end.
+class Context
+{
+public:
+    explicit Context(const Settings& settings);
+    ~Context();
+    Context(const Context&) = delete;
+    Context& operator=(const Context&) = delete;
+
+    const Settings& GetSettings() const { return m_Settings; }
+
+    // Writers: each saves one file (path relative to the data root) and
+    // records it. False after a report (Error) when it cannot be saved.
+    // Save hands the open save stream to the function, whose result decides.
+    bool Save(const std::string& strRelative, const std::function<HRESULT(IXStream*)>& fnWrite);
+    bool WriteBytes(const std::string& strRelative, const void* pData, size_t nSize);
+    bool WriteText(const std::string& strRelative, const std::string& strText);
+    // Through the datum writer.
+    bool WriteDatum(const std::string& strRelative, const Script::Datum* pDatum);
+    // A binary object archive of the graph below pRoot.
+    bool WriteArchive(const std::string& strRelative, IXSerializable* pRoot);
+    // The bytes saved to the path; false when none were.
+    bool GetBytes(const std::string& strRelative, const uint8_t** ppData, uint32_t* pnSize) const;
+
+    // A datum template of the content folder, parsed (one reference for the
+    // caller), or null after a report.
+    Script::Datum* LoadContent(const std::string& strContent);
+    // A text source as it stands; false after a report.
+    bool ReadContent(const std::string& strContent, std::string* pText);
+    bool ReadFile(const std::string& strPath, std::string* pText);
+
+    void Error(const std::string& strText);
+    bool HasFailed() const { return !m_Errors.empty(); }
+    const std::vector<std::string>& GetErrors() const { return m_Errors; }
+    const std::vector<std::string>& GetWritten() const { return m_Written; }
+
+private:
+    const Settings& m_Settings;
+    MemoryFolder* m_pFolder; // one reference
+    std::vector<std::string> m_Written;
+    std::vector<std::string> m_Errors;
+};
+
+struct Module
+{
+    const char* pszName;
+    // The paths the module writes, in its order.
+    std::vector<std::string> (*pfnPaths)();
+    // Writes them; false when anything failed (reported to the context).
+    bool (*pfnWrite)(Context& context);
+};
+
+// The modules of this stage, in the order they run.
+const std::vector<Module>& GetModules();
+
+// Every declared path of every module, sorted.
+std::vector<std::string> GetDeclaredPaths();
+
+// Writes the whole root into strRoot (a folder that must exist and be
+// empty), MANIFEST last. False with the reasons in *pErrors.
+bool Generate(const Settings& settings, const std::string& strRoot, std::vector<std::string>* pErrors);
+
+// The manifest line of one file: "<path> <size> <crc32 as 8 hex digits>".
+std::string ManifestLine(const std::string& strPath, const void* pData, uint32_t nSize);
+// The manifest of the files below strRoot named by the sorted paths; empty
+// when a file cannot be read.
+std::string FormatManifest(const std::string& strRoot, const std::vector<std::string>& paths);
+
+// The group files in the order the game loads them: (folder, file name) as
+// the game names them.
+std::vector<std::pair<std::string, std::string>> GetGroupFileLoads();
+
+// A token's text; empty for none.
+const char* TextOf(const char* pszText);
+
+// The module entry points (one source file each).
+std::vector<std::string> BootFilesPaths();
+bool WriteBootFiles(Context& context);
+std::vector<std::string> OptionsPaths();
+bool WriteOptions(Context& context);
+std::vector<std::string> RendererTablePaths();
+bool WriteRendererTable(Context& context);
+std::vector<std::string> ScriptArchivePaths();
+bool WriteScriptArchive(Context& context);
+std::vector<std::string> StringTablePaths();
+bool WriteStringTables(Context& context);
+std::vector<std::string> BootBundlePaths();
+bool WriteBootBundles(Context& context);
+std::vector<std::string> ThemeBundlePaths();
+bool WriteThemeBundles(Context& context);
+std::vector<std::string> ResourceGroupPaths();
+bool WriteResourceGroups(Context& context);
+std::vector<std::string> EquipmentPaths();
+bool WriteEquipment(Context& context);
+} // namespace DataGen

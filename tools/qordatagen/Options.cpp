@@ -1,0 +1,77 @@
+// The game options file, the renderer table and the grub tweak data: datum
+// templates of the content folder written back through the datum writer.
+#include "qordatagen/DataGen.h"
+#include "grubs/framework/EquipEnum.h"
+#include "script/ScriptDatum.h"
+#include "script/ScriptUtils.h"
+
+namespace DataGen
+{
+namespace
+{
+bool WriteTemplate(Context& context, const char* pszContent, const char* pszPath)
+{
+    Script::Datum* pDatum = context.LoadContent(pszContent);
+    if (!pDatum)
+        return false;
+    const bool bDone = context.WriteDatum(pszPath, pDatum);
+    pDatum->Release();
+    return bDone;
+}
+} // namespace
+
+std::vector<std::string> OptionsPaths()
+{
+    return {"commondata/Scripts/GameOptions.txt"};
+}
+
+bool WriteOptions(Context& context)
+{
+    return WriteTemplate(context, "GameOptions.txt", "commondata/Scripts/GameOptions.txt");
+}
+
+std::vector<std::string> RendererTablePaths()
+{
+    return {"commondata/Scripts/GFXRendererOptions.txt"};
+}
+
+bool WriteRendererTable(Context& context)
+{
+    return WriteTemplate(context, "GFXRendererOptions.txt", "commondata/Scripts/GFXRendererOptions.txt");
+}
+
+std::vector<std::string> EquipmentPaths()
+{
+    std::vector<std::string> paths = {"commondata/Scripts/Grub.txt", "commondata/Scripts/Equip/defaults.txt"};
+    for (int32_t i = 0; i < kEquip_Max; ++i)
+        paths.push_back(std::string("commondata/Scripts/Equip/") + EquipEnum::GetEquipName(i) + ".txt");
+    return paths;
+}
+
+// The grub tweak data, the equipment defaults and one file per equipment
+// row from the item template, each naming its row in "Payload.StoryName".
+bool WriteEquipment(Context& context)
+{
+    if (!WriteTemplate(context, "Grub.txt", "commondata/Scripts/Grub.txt") ||
+        !WriteTemplate(context, "equip/defaults.txt", "commondata/Scripts/Equip/defaults.txt"))
+        return false;
+    Script::Datum* pTemplate = context.LoadContent("equip/item.txt");
+    if (!pTemplate)
+        return false;
+    bool bDone = true;
+    for (int32_t i = 0; i < kEquip_Max && bDone; ++i)
+    {
+        const char* pszName = EquipEnum::GetEquipName(i);
+        Script::Datum* pItem = Script::Datum::Clone(pTemplate, true);
+        bDone = pItem && XSUCCEEDED(pItem->SetNameText(pszName)) &&
+                XSUCCEEDED(Script::SetText(pItem, "Payload.StoryName", pszName)) &&
+                context.WriteDatum(std::string("commondata/Scripts/Equip/") + pszName + ".txt", pItem);
+        if (pItem)
+            pItem->Release();
+        if (!bDone)
+            context.Error(std::string("cannot write the equipment item ") + pszName);
+    }
+    pTemplate->Release();
+    return bDone;
+}
+} // namespace DataGen

@@ -1,0 +1,108 @@
+// The resource group files read at start-up. Each starts with a "Header"
+// holding "Version" 1; the groups come from a template of the content
+// folder. Files whose groups belong to later subsystems (campaigns, toys
+// and moods, help pages, progress locks, the screen contents, the physics
+// object library, equipment availability) hold only their header for now.
+#include <cstring>
+
+#include "qordatagen/DataGen.h"
+#include "script/ScriptDatum.h"
+
+namespace DataGen
+{
+namespace
+{
+struct GroupFile
+{
+    const char* pszPath;    // below the data root
+    const char* pszContent; // the groups' template below content/groups, or null
+};
+
+const GroupFile c_GroupFiles[] = {
+    {"commondata/Scripts/Campaigns.txt", nullptr},
+    {"commondata/Scripts/Themes.txt", "Themes.txt"},
+    {"commondata/Scripts/Speech.txt", "Speech.txt"},
+    {"commondata/Scripts/GraveStones.txt", "GraveStones.txt"},
+    {"commondata/Scripts/GrubAttachments.txt", "GrubAttachments.txt"},
+    {"commondata/Scripts/GrubClasses.txt", "GrubClasses.txt"},
+    {"commondata/Scripts/VictoryDances.txt", "VictoryDances.txt"},
+    {"commondata/Scripts/Reduz.txt", "Reduz.txt"},
+    {"commondata/Scripts/HealthBars.txt", "HealthBars.txt"},
+    {"commondata/Scripts/FeToys.txt", nullptr},
+    {"commondata/Scripts/Moods.txt", nullptr},
+    {"commondata/Scripts/HelpDialogs.txt", nullptr},
+    {"commondata/Scripts/ProgressLocks.txt", nullptr},
+    {"commondata/Scripts/Themes/FarmToys.txt", nullptr},
+    {"commondata/Scripts/Themes/SewerToys.txt", nullptr},
+    {"commondata/Scripts/Themes/RockPoolToys.txt", nullptr},
+    {"commondata/Scripts/Themes/MarsToys.txt", nullptr},
+    {"commondata/Scripts/Themes/FunfairToys.txt", nullptr},
+    {"commondata/Scripts/Themes/GardenToys.txt", nullptr},
+    {"commondata/Scripts/Screens/ContentsMainMenu.txt", nullptr},
+    {"commondata/Scripts/Screens/ContentsAudio.txt", nullptr},
+    {"commondata/Scripts/Screens/ContentsManageGrubs.txt", nullptr},
+    {"commondata/Scripts/Screens/ContentsLeaderboards.txt", nullptr},
+    {"commondata/Scripts/Screens/ContentsCustomisation.txt", nullptr},
+    {"commondata/Scripts/Screens/ContentsOnline.txt", nullptr},
+    {"commondata/Scripts/Screens/ContentsTitle.txt", nullptr},
+    {"commondata/Scripts/Screens/ContentsCampaign.txt", nullptr},
+    {"commondata/Scripts/Screens/ContentsCredits.txt", nullptr},
+    {"commondata/Scripts/physics/objectlibrary.txt", nullptr},
+    {"commondata/Scripts/Equip/EquipEnabled.txt", nullptr},
+};
+
+const char c_Header[] = "Groups =\n{\n    Header =\n    {\n        Version = 1;\n    }\n}\n";
+} // namespace
+
+std::vector<std::string> ResourceGroupPaths()
+{
+    std::vector<std::string> paths;
+    for (const GroupFile& file : c_GroupFiles)
+        paths.push_back(file.pszPath);
+    return paths;
+}
+
+std::vector<std::pair<std::string, std::string>> GetGroupFileLoads()
+{
+    // "commondata/" is what the "scripts" root names.
+    std::vector<std::pair<std::string, std::string>> loads;
+    for (const GroupFile& file : c_GroupFiles)
+    {
+        const std::string strPath = std::string(file.pszPath).substr(std::strlen("commondata/"));
+        const size_t nSlash = strPath.rfind('/');
+        loads.emplace_back("scripts:/" + strPath.substr(0, nSlash + 1), strPath.substr(nSlash + 1));
+    }
+    return loads;
+}
+
+bool WriteResourceGroups(Context& context)
+{
+    for (const GroupFile& file : c_GroupFiles)
+    {
+        Script::Datum* pRoot = Script::Datum::LoadText(c_Header, sizeof(c_Header) - 1, "header");
+        if (!pRoot)
+        {
+            context.Error("cannot make a group file header");
+            return false;
+        }
+        bool bDone = true;
+        if (file.pszContent)
+        {
+            Script::Datum* pGroups = context.LoadContent(std::string("groups/") + file.pszContent);
+            bDone = pGroups != nullptr;
+            for (int32_t i = 0; bDone && i < pGroups->GetCount(); ++i)
+                bDone = pRoot->AddChild(pGroups->GetChild(i));
+            if (pGroups)
+                pGroups->Release();
+        }
+        bDone = bDone && context.WriteDatum(file.pszPath, pRoot);
+        pRoot->Release();
+        if (!bDone)
+        {
+            context.Error(std::string("cannot write the group file ") + file.pszPath);
+            return false;
+        }
+    }
+    return true;
+}
+} // namespace DataGen
