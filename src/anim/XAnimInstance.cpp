@@ -3,13 +3,13 @@
 #include "anim/XAnimInstance.h"
 
 #include <cstring>
-#include <string>
 
 #include "xbase/QorObjectHelpers.h"
 #include "xbase/XDebug.h"
 #include "xctr/XFieldDescriptor.h"
 #include "xctr/XMathFieldDescriptor.h"
 #include "xs/XS_Core.h"
+#include "xs/XS_Search.h"
 #include "xs/XS_Geometry.h"
 #include "xs/XS_Shaders.h"
 
@@ -17,41 +17,13 @@ QOR_IMPLEMENT_CLASS(XAnimInstance, XAnimInstance, &CLSID_XAnimInstance, &g_XSAni
 
 namespace
 {
-// Deepest nesting a search follows (a graph that holds itself ends there).
-constexpr uint32_t kMaxSearchDepth = 1024;
-
-struct Search
+// The container the path names below the root, through the search action;
+// null when it finds nothing.
+XContainer* FindBelow(IXSearchAction* pSearch, XContainer* pRoot, const char* pszPath)
 {
-    std::vector<std::string> components;
-    XContainer* pFound = nullptr;
-};
-
-// The node test and the walk of interior nodes' children. Returns true once
-// the node is found.
-bool SearchBelow(Search& s, XContainer* pCtr, size_t nComponent, uint32_t nDepth)
-{
-    if (!pCtr || nDepth > kMaxSearchDepth)
-        return false;
-    XNode* pNode = QorDynamicCast<XNode>(pCtr);
-    if (!pNode)
-        return false;
-    if (std::strcmp(pNode->m_strName, s.components[nComponent].c_str()) == 0)
-    {
-        if (nComponent + 1 == s.components.size())
-        {
-            s.pFound = pNode;
-            return true;
-        }
-        ++nComponent;
-    }
-    XInteriorNode* pInterior = QorDynamicCast<XInteriorNode>(pCtr);
-    if (!pInterior)
-        return false;
-    for (uint32_t i = 0; i < pInterior->GetChildCount(); ++i)
-        if (SearchBelow(s, static_cast<XContainer*>(pInterior->m_Children.Elements<IXSerializable*>()[i]),
-                        nComponent, nDepth + 1))
-            return true;
-    return false;
+    if (!pSearch || !pRoot || XFAILED(pSearch->SetSearchName(pszPath)) || pSearch->Apply(pRoot) != S_OK)
+        return nullptr;
+    return pSearch->GetResult();
 }
 
 // The field list of a container's class, entry n, or null.
@@ -96,25 +68,6 @@ XContainer* TargetOf(XContainer* pNode, uint16_t uFlags, bool bDirect)
     return pNode;
 }
 } // namespace
-
-XContainer* AnimFindNode(XContainer* pRoot, const char* pszPath)
-{
-    Search s;
-    const char* p = pszPath ? pszPath : "";
-    for (;;)
-    {
-        const char* pBar = std::strchr(p, '|');
-        if (!pBar)
-        {
-            s.components.emplace_back(p);
-            break;
-        }
-        s.components.emplace_back(p, static_cast<size_t>(pBar - p));
-        p = pBar + 1;
-    }
-    SearchBelow(s, pRoot, 0, 0);
-    return s.pFound;
-}
 
 XAnimInstance::~XAnimInstance()
 {
@@ -174,6 +127,14 @@ HRESULT XAnimInstance::BindTo(XContainer* pRoot, bool bDirect)
     m_Values.assign(nAttributes, 0.0f);
     m_Weights.assign(nAttributes, 0.0f);
     m_Touched.resize(nAttributes, false);
+    IXSearchAction* pSearch = nullptr;
+    if (!bDirect)
+    {
+        if (!m_pSearchAction)
+            m_pSearchAction = XSearchAction::Create();
+        if (m_pSearchAction)
+            m_pSearchAction->QueryInterface(IID_IXSearchAction, reinterpret_cast<void**>(&pSearch));
+    }
     HRESULT hr = S_OK;
     XContainer* pNode = nullptr;
     const XAnimAttributeDesc* pPrevious = nullptr;
@@ -188,9 +149,9 @@ HRESULT XAnimInstance::BindTo(XContainer* pRoot, bool bDirect)
             const char* pszPath = attribute.NodePath;
             const char* pBar = std::strchr(pszPath, '|');
             XString first = pBar ? XString(pszPath, static_cast<uint32_t>(pBar - pszPath)) : XString(pszPath);
-            pNode = AnimFindNode(pRoot, first);
+            pNode = FindBelow(pSearch, pRoot, first);
             if (pNode && pBar)
-                pNode = AnimFindNode(pNode, pszPath);
+                pNode = FindBelow(pSearch, pNode, pszPath);
         }
         pPrevious = &attribute;
         if (!pNode)
@@ -218,6 +179,8 @@ HRESULT XAnimInstance::BindTo(XContainer* pRoot, bool bDirect)
         if (!bDirect)
             pTarget->SetInternalFlags(static_cast<uint8_t>((pTarget->GetInternalFlags() & ~0x01u) | 0x08u));
     }
+    if (pSearch)
+        pSearch->Release();
     if (XSUCCEEDED(hr))
         QorSetInterface(m_pRoot, pRoot);
     if (!bDirect && m_pSearchAction)

@@ -105,10 +105,3 @@ private:
     IXUnknown* m_pSearchAction = nullptr;   // one reference
     XContainer* m_pRoot = nullptr;          // one reference
 };
-
-// The first node below pRoot (pRoot itself included) that a "|"-separated
-// path names, in depth-first order over the interior nodes' children: a
-// single name matches a node of that name anywhere; a path matches its
-// components against a chain of ancestors in order, not necessarily on
-// consecutive levels. Names compare byte-wise. Null when nothing matches.
-XContainer* AnimFindNode(XContainer* pRoot, const char* pszPath);

@@ -32,6 +32,12 @@ void XPfxSetDebugProgramFiles(const char* pszVertexPath, const char* pszFragment
 // The largest pool an emitter builds; a larger (or zero) "MaxParticles"
 // builds none.
 constexpr uint32_t kPfxMaxPoolSize = 100000;
+// The largest pool of an emitter read from an archive: a larger
+// "MaxParticles" up to kPfxMaxPoolSize is lowered to it as the emitter is
+// read (and reported), so that effect data from outside cannot make every
+// update step tens of thousands of particles and walk a spawner's children
+// for each. Pools built in code keep the full range.
+constexpr uint32_t kPfxMaxArchivedPoolSize = 16384;
 // The most children one emission emitter keeps, whatever its
 // "MaxNumEmitters" and "MaxParticles" say: every birth and every move of a
 // particle walks the spawner's children, so the effect data must not be

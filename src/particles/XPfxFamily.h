@@ -17,6 +17,9 @@ template <class Self, class Base>
 class XPfxEmitterOps : public Base
 {
 public:
+    // The fields, then "MaxParticles" held at kPfxMaxArchivedPoolSize.
+    HRESULT Read(IXObjectInputStream* pStream) override;
+
     uint32_t GetMaxParticles() const { return self().m_uMaxParticles; }
     // Steps the last live index back over dead particles and returns it
     // (refreshing the cached arrays first when they are not cached).

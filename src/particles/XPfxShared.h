@@ -158,6 +158,9 @@ uint32_t PfxChildCap(const Em* e)
 // child the effect data asked for.
 void PfxReportChildBound(const char* pszSpawner, bool* pbReported);
 
+// Logs that an emitter read from an archive had its pool lowered.
+void PfxReportArchivedPoolBound(const char* pszEmitter, uint32_t uAsked);
+
 // Whether the spawner may make one more child; reports the fixed bound
 // when that is what stops it.
 template <class Child, class Em>
@@ -276,6 +279,20 @@ void PfxCopyModules(Em* pChild)
 
 // ---------------------------------------------------------------------------
 // Emitter operations
+
+template <class Self, class Base>
+HRESULT XPfxEmitterOps<Self, Base>::Read(IXObjectInputStream* pStream)
+{
+    const HRESULT hr = Base::Read(pStream);
+    Self& e = self();
+    // A value above kPfxMaxPoolSize builds no pool and is left as it is.
+    if (XSUCCEEDED(hr) && e.m_uMaxParticles > kPfxMaxArchivedPoolSize && e.m_uMaxParticles <= kPfxMaxPoolSize)
+    {
+        PfxReportArchivedPoolBound(e.GetClass()->GetClassName(), e.m_uMaxParticles);
+        e.m_uMaxParticles = kPfxMaxArchivedPoolSize;
+    }
+    return hr;
+}
 
 template <class Self, class Base>
 XPfxModule* XPfxEmitterOps<Self, Base>::GetEmissionModuleAt(uint32_t i) const

@@ -29,6 +29,12 @@ namespace XPfx
 QOR_IMPLEMENT_UNIT_LOG_GETTERS(&g_XPfxUnit)
 }
 
+void PfxReportArchivedPoolBound(const char* pszEmitter, uint32_t uAsked)
+{
+    XPfx::QorGetWarningStream()->Printf("%s: \"MaxParticles\" %u read from an archive, held at %u\n", pszEmitter,
+                                        uAsked, kPfxMaxArchivedPoolSize);
+}
+
 void PfxReportChildBound(const char* pszSpawner, bool* pbReported)
 {
     if (*pbReported)

@@ -19,6 +19,7 @@ struct ActionState
     std::vector<XActionClass*> classes; // by action id; null slots reused
     std::vector<XActionBase*> actions;  // every live action
     bool bInitialised = false;
+    bool bInitialising = false; // InitialiseActionSystem is running
     uint32_t uCapabilities = 0;
 };
 
@@ -125,6 +126,13 @@ XActionBase::~XActionBase()
 
 void XActionBase::CacheMethods()
 {
+    // An action's table derives from its class's table, which exists once
+    // the action system is set up. The application's start does that; a
+    // program that applies an action before (a tool, a test, a library used
+    // on its own) gets the same set-up here rather than an action that
+    // silently visits nothing.
+    if (!State().bInitialised && !State().bInitialising)
+        XActionClass::InitialiseActionSystem();
     m_pClass = GetActionClass();
     m_pMethods = m_pTable ? m_pTable->GetMethods(&m_nMethodCount) : nullptr;
     if (!m_pMethods)
@@ -395,9 +403,11 @@ void XActionClass::InitialiseActionSystem()
 {
     Helper().Connect();
     State().bInitialised = false;
+    State().bInitialising = true;
     QorClassManager::InitialiseAll();
     if (!XAction::c_class.IsInitialised())
         QorClass::Initialise(&XAction::c_class);
+    State().bInitialising = false;
     State().bInitialised = true;
     XActionDispatchTable::InvalidateAllDispatchTables();
     XAction::c_class.Initialise();

@@ -215,14 +215,39 @@ TEST(AnimInstance, BindingsThatCannotBeMadeFail)
     pBare->Release();
 }
 
-TEST(AnimInstance, PathSearchFollowsAncestorsInOrder)
+// Paths name a chain of ancestors in order, not consecutive levels; the
+// first name is looked for anywhere below the root. Found through the scene
+// search action, which works in a process where nothing set the action
+// system up first (each test runs alone under ctest).
+TEST(AnimInstance, PathsFollowAncestorsInOrder)
 {
     Scene scene;
-    EXPECT_EQ(AnimFindNode(scene.pTop, "arm"), scene.pDecoy);
-    EXPECT_EQ(AnimFindNode(scene.pTop, "root|arm"), scene.pArm);
-    EXPECT_EQ(AnimFindNode(scene.pTop, "root|hand"), scene.pHand); // levels need not be consecutive
-    EXPECT_EQ(AnimFindNode(scene.pTop, "top|root|arm|hand"), scene.pHand);
-    EXPECT_EQ(AnimFindNode(scene.pTop, "hand|root"), nullptr);
-    EXPECT_EQ(AnimFindNode(scene.pTop, "leg"), nullptr);
+    const uint8_t uBounds = FieldIndex(scene.pHand, "Bounds");
+    const struct
+    {
+        const char* pszPath;
+        XContainer* pExpected; // null: the binding fails
+    } cases[] = {
+        {"arm", scene.pDecoy},
+        {"root|arm", scene.pArm},
+        {"root|hand", scene.pHand}, // levels need not be consecutive
+        {"top|root|arm|hand", scene.pHand},
+        {"hand|root", nullptr},
+        {"leg", nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pszPath);
+        XAnimClipLibrary* pLibrary = NewLibrary({{c.pszPath, uBounds, 3, 0}});
+        XAnimInstance* pInstance = AnimNew<XAnimInstance>();
+        pInstance->SetClipLibrary(pLibrary);
+        EXPECT_EQ(pInstance->Bind(scene.pTop), c.pExpected ? S_OK : E_FAIL);
+        if (c.pExpected)
+        {
+            EXPECT_EQ(pInstance->GetAttribute(0), c.pExpected);
+        }
+        pInstance->Release();
+        pLibrary->Release();
+    }
 }
 } // namespace

@@ -21,6 +21,7 @@
 #include "platform/movie/XMovieDecoder.h"
 #include "platform/window/XSdlWindow.h"
 #include "support/TempDir.h"
+#include "support/TestPaths.h"
 #include "xbase/QorClassManager.h"
 #include "xbase/Rezur.h"
 #include "xbase/XUnit.h"
@@ -361,4 +362,31 @@ TEST(XMovieDecoderTest, RefusesWhatItCannotDecode)
     EXPECT_FALSE(decoder.Open(junk.c_str()));
     EXPECT_FALSE(decoder.IsOpen());
     EXPECT_FALSE(decoder.HasNewFrame());
+}
+
+// A 7.5 KB file (found by the decoder's fuzz target) whose frames grow to
+// 4915 x 3276 pixels: those frames are refused before the codec makes room
+// for them, so none is handed out and the file still plays to its end.
+TEST(XMovieDecoderTest, FramesOfTooManyPixelsAreRefused)
+{
+    XMovieDecoder decoder;
+    decoder.SetPaced(false);
+    const std::string path = std::string(QOR_TEST_DATA_DIR) + "/fuzz/movie/frames-of-sixteen-million-pixels.avi";
+    ASSERT_TRUE(decoder.Open(path.c_str()));
+    bool bComplete = false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!bComplete && std::chrono::steady_clock::now() < end)
+    {
+        const uint8_t* pPixels = nullptr;
+        uint32_t uWidth = 0, uHeight = 0, uIndex = 0;
+        if (decoder.HasNewFrame() && decoder.GetFrame(&pPixels, &uWidth, &uHeight, &uIndex))
+        {
+            EXPECT_LE(static_cast<uint64_t>(uWidth) * uHeight, XMovieDecoder::kMaxPixels);
+            decoder.ReleaseFrame();
+        }
+        bComplete = decoder.TakeCompleteEvent();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(bComplete);
+    decoder.Close();
 }

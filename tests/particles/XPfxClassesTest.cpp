@@ -235,6 +235,38 @@ TEST(PfxClasses, TrackingEmittersAreStoredOnlyForGeometryEmitters)
     EXPECT_EQ(PfxLiveObjects(), 0u);
 }
 
+// An emitter read from an archive builds at most kPfxMaxArchivedPoolSize
+// slots; a value past kPfxMaxPoolSize (no pool at all) and pools set in
+// code keep what they say.
+template <class Emitter>
+void CheckArchivedPoolBound()
+{
+    for (const uint32_t uWritten : {1u, 256u, kPfxMaxArchivedPoolSize, kPfxMaxArchivedPoolSize + 1, 65531u,
+                                    kPfxMaxPoolSize, kPfxMaxPoolSize + 1})
+    {
+        SCOPED_TRACE(uWritten);
+        Emitter* pEmitter = PfxNew<Emitter>();
+        pEmitter->m_uMaxParticles = uWritten;
+        IXSerializable* pRoot = nullptr;
+        ASSERT_EQ(LoadGraph(SaveGraph(pEmitter), &pRoot), S_OK);
+        EXPECT_EQ(pEmitter->m_uMaxParticles, uWritten);
+        const uint32_t uRead = QorDynamicCast<Emitter>(static_cast<XContainer*>(pRoot))->m_uMaxParticles;
+        EXPECT_EQ(uRead, uWritten > kPfxMaxArchivedPoolSize && uWritten <= kPfxMaxPoolSize ? kPfxMaxArchivedPoolSize
+                                                                                          : uWritten);
+        ReleaseGraph(pRoot);
+        pEmitter->Release();
+    }
+    EXPECT_EQ(PfxLiveObjects(), 0u);
+}
+
+TEST(PfxClasses, ArchivedPoolsAreHeldAtTheirBound)
+{
+    CheckArchivedPoolBound<XPfxEmitter>();
+    CheckArchivedPoolBound<XPfxEmissionEmitter>();
+    CheckArchivedPoolBound<XPfxEmitterGeom>();
+    CheckArchivedPoolBound<XPfxEmissionEmitterGeom>();
+}
+
 template <class T>
 T* LoadOlder(XContainer* pCtr, QorClass* pDeclaring, uint32_t uVersion, IXSerializable** ppRoot)
 {

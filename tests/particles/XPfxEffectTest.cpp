@@ -714,15 +714,28 @@ TEST(PfxEffect, ChildrenThatReferToTheirSpawnerGoWithTheEffect)
 
 namespace
 {
-// The most children any emitter of the effect holds.
-template <class Effect>
-uint32_t MostChildren(Effect* pEffect)
+// The largest value of measure (emitter) over the effect's emitters.
+template <class Effect, class Measure>
+uint32_t MostOver(Effect* pEffect, Measure measure)
 {
     uint32_t n = 0;
     for (uint32_t i = 0; i < pEffect->GetEmitterCount(); ++i)
         if (auto* e = pEffect->GetEmitter(i))
-            n = std::max(n, e->GetTrackingCount());
+            n = std::max(n, measure(e));
     return n;
+}
+
+// The most children any emitter of the effect holds.
+template <class Effect>
+uint32_t MostChildren(Effect* pEffect)
+{
+    return MostOver(pEffect, [](auto* e) { return e->GetTrackingCount(); });
+}
+
+template <class Effect>
+uint32_t LargestPool(Effect* pEffect)
+{
+    return MostOver(pEffect, [](auto* e) { return e->GetMaxParticles(); });
 }
 
 // Steps an effect read from an archive the way the archive fuzz target
@@ -730,6 +743,8 @@ uint32_t MostChildren(Effect* pEffect)
 template <class Effect, class Start>
 uint32_t RunArchivedEffect(Effect* pEffect, Start start)
 {
+    EXPECT_GT(LargestPool(pEffect), 0u);
+    EXPECT_LE(LargestPool(pEffect), kPfxMaxArchivedPoolSize);
     pEffect->Reset();
     start(pEffect);
     uint32_t nMost = 0;
@@ -747,8 +762,9 @@ uint32_t RunArchivedEffect(Effect* pEffect, Start start)
 
 // Two small archives whose spawners ask for a child per particle slot of
 // a pool of 65,531 (one with followers whose particles keep moving): the
-// children stay within the fixed bound, so every birth and move walks a
-// short list and the effects finish at once.
+// pool is read as kPfxMaxArchivedPoolSize and the children stay within the
+// fixed bound, so every birth and move walks a short list and the effects
+// finish at once.
 TEST(PfxEffect, ArchivedEffectsCannotAskForUnboundedChildren)
 {
     static TestClassRegistration s_Registration;

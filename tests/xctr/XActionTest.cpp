@@ -132,7 +132,8 @@ protected:
                             static_cast<QorClass*>(&CtrC::c_class), static_cast<QorClass*>(&CtrD::c_class),
                             static_cast<QorClass*>(&TestLeaf::c_class), static_cast<QorClass*>(&TestSubAction::c_class)})
             QorClass::Initialise(p);
-        XActionClass::InitialiseActionSystem();
+        if (m_bSetUpActions)
+            XActionClass::InitialiseActionSystem();
         g_Calls.clear();
     }
 
@@ -154,7 +155,28 @@ protected:
         return s.empty() ? "default" : s;
     }
     TestClassRegistration m_Registration;
+    bool m_bSetUpActions = true;
 };
+
+// No set-up step before the first Apply: the action sets the system up
+// itself (under ctest this test runs in a process of its own, where nothing
+// did it before).
+class ActionDispatchWithoutSetUp : public ActionDispatch
+{
+protected:
+    void SetUp() override
+    {
+        m_bSetUpActions = false;
+        ActionDispatch::SetUp();
+    }
+};
+
+TEST_F(ActionDispatchWithoutSetUp, TheFirstApplyDispatchesThroughTheBindings)
+{
+    EXPECT_EQ((Dispatch<TestAction, CtrA>()), "MethodA");
+    EXPECT_EQ((Dispatch<TestSubAction, CtrD>()), "MethodD");
+    EXPECT_TRUE(XActionClass::IsActionSystemInitialised());
+}
 
 TEST_F(ActionDispatch, BindingsInheritDownTheContainerTreeAndAcrossActions)
 {

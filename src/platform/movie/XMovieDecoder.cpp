@@ -93,6 +93,7 @@ struct XMovieDecoder::State
         if (!*ppContext || avcodec_parameters_to_context(*ppContext, pParameters) < 0)
             return false;
         (*ppContext)->thread_count = 1;
+        (*ppContext)->max_pixels = kMaxPixels;
         return avcodec_open2(*ppContext, pCodec, nullptr) >= 0;
     }
 
@@ -132,7 +133,8 @@ struct XMovieDecoder::State
     bool Convert(const AVFrame* pFrame)
     {
         if (pFrame->width <= 0 || pFrame->height <= 0 || pFrame->width > static_cast<int>(kMaxSide) ||
-            pFrame->height > static_cast<int>(kMaxSide))
+            pFrame->height > static_cast<int>(kMaxSide) ||
+            static_cast<uint64_t>(pFrame->width) * static_cast<uint64_t>(pFrame->height) > kMaxPixels)
             return false;
         pScale = sws_getCachedContext(pScale, pFrame->width, pFrame->height,
                                       static_cast<AVPixelFormat>(pFrame->format), pFrame->width, pFrame->height,
@@ -324,7 +326,8 @@ bool XMovieDecoder::Open(const char* pszPath)
     // Read before the thread starts: the codec context is the thread's from
     // then on.
     int nWidth = pState->pVideo->width, nHeight = pState->pVideo->height;
-    if (nWidth > 0 && nHeight > 0 && nWidth <= static_cast<int>(kMaxSide) && nHeight <= static_cast<int>(kMaxSide))
+    if (nWidth > 0 && nHeight > 0 && nWidth <= static_cast<int>(kMaxSide) && nHeight <= static_cast<int>(kMaxSide) &&
+        static_cast<uint64_t>(nWidth) * static_cast<uint64_t>(nHeight) <= kMaxPixels)
     {
         pState->uOpenWidth = static_cast<uint32_t>(nWidth);
         pState->uOpenHeight = static_cast<uint32_t>(nHeight);

@@ -16,6 +16,10 @@ class XMovieDecoder
 public:
     // Frames larger than this on either side are refused.
     static constexpr uint32_t kMaxSide = 8192;
+    // Frames of more pixels than a 3840 x 2160 picture are refused before
+    // the codec makes room for them: a few kilobytes of file could
+    // otherwise ask for frames of tens of millions of pixels each.
+    static constexpr uint32_t kMaxPixels = 3840u * 2160u;
 
     XMovieDecoder();
     ~XMovieDecoder();

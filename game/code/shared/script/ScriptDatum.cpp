@@ -1,8 +1,10 @@
 #include "script/ScriptDatum.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -22,6 +24,12 @@ namespace
 // The node pool: blocks of 1024 nodes, each followed by a pointer to the
 // block allocated before it; free nodes are threaded through their first
 // bytes.
+//
+// Trees are not shared between threads, but the pool is: the platform
+// target keeps its named values in a datum of its own on the switch's
+// worker thread while the main thread loads and frees datums. One mutex
+// guards the free list, the blocks and the Init count; it is uncontended
+// almost always, so a node costs one lock and unlock more.
 constexpr size_t kBlockNodes = 1024;
 
 struct FreeNode
@@ -31,8 +39,9 @@ struct FreeNode
 
 struct Pool
 {
-    int32_t nRefs = 0;  // Init calls not yet matched
-    int32_t nLive = 0;  // nodes handed out
+    std::mutex lock;
+    int32_t nRefs = 0;               // Init calls not yet matched
+    std::atomic<int32_t> nLive{0};   // nodes handed out
     FreeNode* pFree = nullptr;
     void* pLastBlock = nullptr;
 };
@@ -197,31 +206,36 @@ namespace Script
 void Datum::Init()
 {
     InitReport();
+    std::lock_guard<std::mutex> lock(g_Pool.lock);
     ++g_Pool.nRefs;
 }
 
 void Datum::Term()
 {
-    if (g_Pool.nRefs > 0 && --g_Pool.nRefs == 0)
     {
-        // Blocks with live nodes in them are kept: freeing them would leave
-        // those nodes' holders pointing into freed memory.
-        if (QOR_CHECK(g_Pool.nLive == 0, "g_Lock == 0"))
-            FreeBlocks();
+        std::lock_guard<std::mutex> lock(g_Pool.lock);
+        if (g_Pool.nRefs > 0 && --g_Pool.nRefs == 0)
+        {
+            // Blocks with live nodes in them are kept: freeing them would
+            // leave those nodes' holders pointing into freed memory.
+            if (QOR_CHECK(g_Pool.nLive.load() == 0, "g_Lock == 0"))
+                FreeBlocks();
+        }
     }
     TermReport();
 }
 
-int32_t Datum::GetLiveCount() { return g_Pool.nLive; }
+int32_t Datum::GetLiveCount() { return g_Pool.nLive.load(); }
 
 void* Datum::operator new(size_t nSize) noexcept
 {
+    std::lock_guard<std::mutex> lock(g_Pool.lock);
     QOR_CHECK(g_Pool.nRefs != 0, "g_Refs != 0");
     if (nSize > NodeSize() || (!g_Pool.pFree && !AddBlock()))
         return nullptr;
     FreeNode* p = g_Pool.pFree;
     g_Pool.pFree = p->pNext;
-    ++g_Pool.nLive;
+    g_Pool.nLive.fetch_add(1, std::memory_order_relaxed);
     return p;
 }
 
@@ -230,9 +244,10 @@ void Datum::operator delete(void* p)
     if (!p)
         return;
     FreeNode* pNode = static_cast<FreeNode*>(p);
+    std::lock_guard<std::mutex> lock(g_Pool.lock);
     pNode->pNext = g_Pool.pFree;
     g_Pool.pFree = pNode;
-    --g_Pool.nLive;
+    g_Pool.nLive.fetch_sub(1, std::memory_order_relaxed);
 }
 
 Datum::Datum() = default;

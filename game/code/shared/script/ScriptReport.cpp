@@ -1,14 +1,19 @@
 #include "script/ScriptReport.h"
 
+#include <mutex>
+
 #include "script/ScriptNumber.h"
 #include "xbase/XDebug.h"
 #include "xbase/XString.h"
 
 namespace
 {
-// The spool: 63 messages, then the marker line in the 64th place.
+// The spool: 63 messages, then the marker line in the 64th place. Reports
+// come from the main thread and, through the datum layer, from the platform
+// target on the switch's worker: one mutex keeps the lines whole.
 struct Spool
 {
+    std::mutex lock;
     int32_t nRefs = 0;
     uint32_t nCount = 0;
     bool bRecording = false;
@@ -36,6 +41,7 @@ namespace Script
 void InitReport()
 {
     Spool& s = TheSpool();
+    std::lock_guard<std::mutex> guard(s.lock);
     if (s.nRefs++ == 0)
         s.Clear();
 }
@@ -43,6 +49,7 @@ void InitReport()
 void TermReport()
 {
     Spool& s = TheSpool();
+    std::lock_guard<std::mutex> guard(s.lock);
     if (s.nRefs == 0)
         return;
     if (--s.nRefs == 0)
@@ -51,7 +58,12 @@ void TermReport()
 
 void ReportV(int32_t nLevel, const char* pszFormat, va_list args)
 {
+    char szLine[kLineSize];
+    szLine[0] = 0;
+    Number::FormatV(szLine, sizeof(szLine), pszFormat, args);
+    szLine[kLineSize - 1] = 0;
     Spool& s = TheSpool();
+    std::lock_guard<std::mutex> guard(s.lock);
     // A continuation line belongs to the message before it.
     if (nLevel <= 3)
         s.bRecording = true;
@@ -59,10 +71,6 @@ void ReportV(int32_t nLevel, const char* pszFormat, va_list args)
         s.bRecording = false;
     if (!s.bRecording || s.nCount >= kReportMaxLines)
         return;
-    char szLine[kLineSize];
-    szLine[0] = 0;
-    Number::FormatV(szLine, sizeof(szLine), pszFormat, args);
-    szLine[kLineSize - 1] = 0;
     s.aLines[s.nCount++] = szLine;
     if (s.nCount == kReportMaxLines - 1)
         s.aLines[s.nCount++] = "Too many errors. Stopped recording\n";
@@ -76,13 +84,19 @@ void Report(int32_t nLevel, const char* pszFormat, ...)
     va_end(args);
 }
 
-uint32_t GetReportCount() { return TheSpool().nCount; }
+uint32_t GetReportCount()
+{
+    Spool& s = TheSpool();
+    std::lock_guard<std::mutex> guard(s.lock);
+    return s.nCount;
+}
 
-bool IsReportFull() { return TheSpool().nCount == kReportMaxLines; }
+bool IsReportFull() { return GetReportCount() == kReportMaxLines; }
 
 XString GetReportLine(uint32_t nIndex)
 {
     Spool& s = TheSpool();
+    std::lock_guard<std::mutex> guard(s.lock);
     if (!QOR_CHECK(nIndex < s.nCount, "Index < g_Count"))
         return XString();
     return s.aLines[nIndex];

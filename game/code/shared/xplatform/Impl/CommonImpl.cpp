@@ -6,9 +6,19 @@
 #include "xbase/XDebug.h"
 #include "xplatform/Impl/DataDictImpl.h"
 #include "xplatform/Impl/DataPageImpl.h"
+#include "xplatform/XPlatformRealm.h"
 
 namespace XPlatform
 {
+namespace
+{
+// Log realms, registered during start-up.
+[[maybe_unused]] const int32_t s_CommonRealm = RegisterRealm("XPlatform::Common");
+[[maybe_unused]] const int32_t s_OnlineRealm = RegisterRealm("XPlatform::Online");
+[[maybe_unused]] const int32_t s_SystemRealm = RegisterRealm("XPlatform::System");
+[[maybe_unused]] const int32_t s_PersistRealm = RegisterRealm("XPlatform::Persist");
+} // namespace
+
 namespace
 {
 const char* const s_apszForms[kForm_Count] = {

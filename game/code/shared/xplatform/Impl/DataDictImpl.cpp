@@ -8,9 +8,16 @@
 #include "script/ScriptDatum.h"
 #include "xbase/XDebug.h"
 #include "xplatform/Impl/DataPageImpl.h"
+#include "xplatform/XPlatformRealm.h"
 
 namespace XPlatform
 {
+namespace
+{
+// Log realms, registered during start-up.
+[[maybe_unused]] const int32_t s_DataDictRealm = RegisterRealm("XPlatform::DataDict");
+} // namespace
+
 namespace
 {
 DataFormImpl* SearchLocked(const HandleVector<DataFormImpl>& forms, uint32_t uCode)

@@ -4,9 +4,16 @@
 #include <new>
 
 #include "xbase/XDebug.h"
+#include "xplatform/XPlatformRealm.h"
 
 namespace XPlatform
 {
+namespace
+{
+// Log realms, registered during start-up.
+[[maybe_unused]] const int32_t s_DataFormRealm = RegisterRealm("XPlatform::DataForm");
+} // namespace
+
 DataFormImpl::DataFormImpl(uint32_t uCode, const XtsVector<char>& group, DataFormImpl* pInherit)
     : m_Code(uCode), m_Group(group), m_Inherit(pInherit)
 {

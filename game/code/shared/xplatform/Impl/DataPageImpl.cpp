@@ -6,6 +6,7 @@
 
 #include "xbase/XDebug.h"
 #include "xplatform/Impl/DataSizeImpl.h"
+#include "xplatform/XPlatformRealm.h"
 
 static_assert(std::endian::native == std::endian::little, "value fields travel in the machine's order");
 // A holder field's 4 bytes hold an index into the page's holders, never a
@@ -16,6 +17,9 @@ namespace XPlatform
 {
 namespace
 {
+// Log realms, registered during start-up.
+[[maybe_unused]] const int32_t s_FileDataRealm = RegisterRealm("XPlatform::FileData");
+
 // Pages alive, counted per thread so that making and dropping a page takes
 // no locked instruction: each thread changes only its own counter (plain
 // load and store), and the count is the sum over all threads' counters.

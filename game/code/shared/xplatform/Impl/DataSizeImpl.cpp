@@ -4,9 +4,16 @@
 
 #include "xbase/XDebug.h"
 #include "xplatform/Impl/DataPageImpl.h"
+#include "xplatform/XPlatformRealm.h"
 
 namespace XPlatform
 {
+namespace
+{
+// Log realms, registered during start-up.
+[[maybe_unused]] const int32_t s_StreamRealm = RegisterRealm("XPlatform::Stream");
+} // namespace
+
 namespace
 {
 // Counts one level of nesting for as long as it lives.

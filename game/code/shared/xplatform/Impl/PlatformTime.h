@@ -24,4 +24,17 @@ constexpr bool HasPassed(uint32_t uNow, uint32_t uDeadline)
         return true;
     return static_cast<int32_t>(uNow - uDeadline) > 0;
 }
+
+// The deadline a delay after the clock's reading. The two readings that
+// mean something else are moved by a millisecond: 0 (reached at once) to
+// 1, "none" to the moment before it.
+constexpr uint32_t DeadlineAfter(uint32_t uNow, uint32_t uDelay)
+{
+    const uint32_t uDeadline = uNow + uDelay;
+    if (uDeadline == 0)
+        return 1;
+    if (uDeadline == kTime_None)
+        return kTime_None - 1;
+    return uDeadline;
+}
 } // namespace XPlatform

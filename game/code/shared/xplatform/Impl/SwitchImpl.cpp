@@ -9,9 +9,16 @@
 #include "xbase/XDebug.h"
 #include "xplatform/Impl/DataDictImpl.h"
 #include "xplatform/Impl/DataSizeImpl.h"
+#include "xplatform/XPlatformRealm.h"
 
 namespace XPlatform
 {
+namespace
+{
+// Log realms, registered during start-up.
+[[maybe_unused]] const int32_t s_SwitchRealm = RegisterRealm("XPlatform::Switch");
+} // namespace
+
 namespace
 {
 // The first child of the name, or null without a report.

@@ -4,9 +4,17 @@
 #include "script/ScriptUtils.h"
 #include "xbase/XDebug.h"
 #include "xplatform/Impl/DataPageImpl.h"
+#include "xplatform/XPlatformRealm.h"
 
 namespace XPlatform
 {
+namespace
+{
+// Log realms, registered during start-up.
+[[maybe_unused]] const int32_t s_TargetRealm = RegisterRealm("XPlatform::Target");
+[[maybe_unused]] const int32_t s_BlockRealm = RegisterRealm("XPlatform::Block");
+} // namespace
+
 TargetImpl::~TargetImpl()
 {
     if (m_pSettings)

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ScriptTestSupport.h"
@@ -464,6 +465,41 @@ TEST_F(ScriptDatumTest, DigestFeedsNamesAndValuesOnly)
     if (!bRead || nStatus != 0)
         GTEST_SKIP() << "rhash is not installed (scripts/deps --dev installs it)";
     EXPECT_EQ(std::string(szTheirs, 48), std::string(szOurs));
+}
+
+// The pool is shared by threads that each work on trees of their own (the
+// platform target sets named values on the switch's worker): nodes made and
+// freed on two threads at once all come back, with the blocks intact.
+TEST_F(ScriptDatumTest, PoolServesTwoThreadsAtOnce)
+{
+    const int32_t nLive = Datum::GetLiveCount();
+    auto work = [](int32_t nSeed) {
+        for (int32_t nRound = 0; nRound < 200; ++nRound)
+        {
+            Datum* pRoot = new Datum;
+            pRoot->AddRef();
+            for (int32_t i = 0; i < 40; ++i)
+            {
+                const std::string path = "A" + std::to_string((nSeed + i) % 7) + ".B" + std::to_string(i);
+                Datum* pNode = pRoot->FindOrCreate(path.c_str());
+                ASSERT_NE(pNode, nullptr);
+                pNode->SetValueText(path.c_str());
+            }
+            // A second pass finds every node in place.
+            for (int32_t i = 0; i < 40; ++i)
+            {
+                const std::string path = "A" + std::to_string((nSeed + i) % 7) + ".B" + std::to_string(i);
+                const Datum* pNode = pRoot->Find(path.c_str());
+                ASSERT_NE(pNode, nullptr);
+                EXPECT_STREQ(pNode->GetValue().GetText(), path.c_str());
+            }
+            pRoot->Release();
+        }
+    };
+    std::thread other(work, 3);
+    work(0);
+    other.join();
+    EXPECT_EQ(Datum::GetLiveCount(), nLive);
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "ScriptTestSupport.h"
 #include "script/ScriptReport.h"
@@ -42,5 +43,27 @@ TEST(ScriptReport, ContinuationLinesFollowTheirMessageAndLongLinesAreCut)
     Script::TermReport();
     Script::TermReport(); // nothing held: no effect
     EXPECT_EQ(Script::GetReportCount(), 0u);
+}
+// The platform target reports through the datum layer on the switch's
+// worker while the main thread reports too: the spool keeps whole lines and
+// its limit.
+TEST(ScriptReport, TwoThreadsReportAtOnce)
+{
+    Script::InitReport();
+    auto report = [](char cTag) {
+        for (int i = 0; i < 40; ++i)
+            Script::Report(Script::kReport_Failure, "%c line %d\n", cTag, i);
+    };
+    std::thread other(report, 'b');
+    report('a');
+    other.join();
+    ASSERT_EQ(Script::GetReportCount(), 64u);
+    for (uint32_t i = 0; i < 63; ++i)
+    {
+        const std::string line = static_cast<const char*>(Script::GetReportLine(i));
+        EXPECT_TRUE(line.size() >= 9 && (line[0] == 'a' || line[0] == 'b') && line.back() == '\n') << line;
+    }
+    EXPECT_STREQ(static_cast<const char*>(Script::GetReportLine(63)), "Too many errors. Stopped recording\n");
+    Script::TermReport();
 }
 } // namespace

@@ -26,20 +26,33 @@ const char* const c_apszStartupRealms[] = {
 // One table for the whole process: the cases run in order in one test.
 TEST(XPlatformRealm, StartUpSetThenFullTable)
 {
+    // The platform classes this program has registered theirs before main.
+    const uint32_t uBefore = XPlatform::GetRealmCount();
+    EXPECT_GE(uBefore, 16u);
+    for (const char* psz : {"XPlatform::Common", "XPlatform::Online", "XPlatform::System", "XPlatform::Persist",
+                            "XPlatform::Target", "XPlatform::Block", "XPlatform::Switch", "XPlatform::SwitchMsWin",
+                            "XPlatform::DataDesc", "XPlatform::DataForm", "XPlatform::DataDict", "XPlatform::Stream",
+                            "XPlatform::FileData", "XPlatform::Method", "XPlatform::Gopher", "XPlatform::Matron"})
+        XPlatform::RegisterRealm(psz);
+    EXPECT_EQ(XPlatform::GetRealmCount(), uBefore);
+
     std::vector<int32_t> indices;
     for (const char* psz : c_apszStartupRealms)
         indices.push_back(XPlatform::RegisterRealm(psz));
     EXPECT_EQ(XPlatform::GetRealmCount(), 51u);
     EXPECT_EQ(indices[10], indices[9]);
     EXPECT_EQ(XPlatform::RegisterRealm("ACHIEVEMENTS"), indices[9]);
-    EXPECT_EQ(XPlatform::RegisterRealm("network"), 0);
-    EXPECT_EQ(XPlatform::GetRealmLevel(0), 0u);
+    // Classes of the library register their realms during static
+    // initialisation too, so the indices depend on the link order; the
+    // names and their count do not.
+    EXPECT_EQ(XPlatform::RegisterRealm("network"), indices[0]);
+    EXPECT_EQ(XPlatform::GetRealmLevel(static_cast<uint32_t>(indices[0])), 0u);
 
     XPlatform::SetAllRealmLevels(2);
     XPlatform::RaiseRealm("achievements");
     EXPECT_EQ(XPlatform::GetRealmLevel(static_cast<uint32_t>(indices[9])), 3u);
-    EXPECT_EQ(XPlatform::GetRealmLevel(1), 2u);
-    EXPECT_STREQ(XPlatform::GetRealmName(1), "SaveGameMan");
+    EXPECT_EQ(XPlatform::GetRealmLevel(static_cast<uint32_t>(indices[1])), 2u);
+    EXPECT_STREQ(XPlatform::GetRealmName(static_cast<uint32_t>(indices[1])), "SaveGameMan");
 
     static std::vector<std::string> s_Names;
     for (int i = 0; i < 13; ++i)

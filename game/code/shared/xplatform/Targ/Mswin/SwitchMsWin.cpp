@@ -7,9 +7,16 @@
 #include "xbase/XDebug.h"
 #include "xplatform/Impl/PlatformTime.h"
 #include "xplatform/Targ/Local/TargetLocal.h"
+#include "xplatform/XPlatformRealm.h"
 
 namespace XPlatform
 {
+namespace
+{
+// Log realms, registered during start-up.
+[[maybe_unused]] const int32_t s_SwitchMsWinRealm = RegisterRealm("XPlatform::SwitchMsWin");
+} // namespace
+
 SwitchMsWin::SwitchMsWin(DataDictImpl* pDict, Script::Datum* pConfig) : SwitchImpl(pDict, pConfig) {}
 
 Handle<SwitchMsWin> SwitchMsWin::Create(DataDictImpl* pDict, Script::Datum* pConfig)
@@ -77,10 +84,7 @@ bool SwitchMsWin::Stop()
         return m_StopFlag.load();
     m_StopFlag.store(true);
     Signal();
-    m_StopDeadline = QorGetMilliseconds() + kStopMs;
-    // 0xFFFFFFFF means "no deadline".
-    if (m_StopDeadline == kTime_None)
-        m_StopDeadline = 0;
+    m_StopDeadline = DeadlineAfter(QorGetMilliseconds(), kStopMs);
     return true;
 }
 

@@ -144,6 +144,13 @@ TEST(PlatformTime, DeadlinesAcrossTheWrap)
     };
     for (const Case& c : aCases)
         EXPECT_EQ(HasPassed(c.uNow, c.uDeadline), c.bPassed) << c.uNow << " " << c.uDeadline;
+    // A deadline never lands on the two readings that mean something else:
+    // one landing on 0 would pass at once, one on "none" never.
+    EXPECT_EQ(DeadlineAfter(100, 60000), 60100u);
+    EXPECT_EQ(DeadlineAfter(0xFFFFFFFFu - 59999u, 60000), 1u);
+    EXPECT_EQ(DeadlineAfter(0xFFFFFFFFu - 60000u, 60000), 0xFFFFFFFEu);
+    EXPECT_FALSE(HasPassed(0xFFFFFFFFu - 59999u, DeadlineAfter(0xFFFFFFFFu - 59999u, 60000)));
+    EXPECT_TRUE(HasPassed(2, DeadlineAfter(0xFFFFFFFFu - 59999u, 60000)));
 }
 
 TEST(SwitchImpl, DialogsAndTranslationsFromConfiguration)

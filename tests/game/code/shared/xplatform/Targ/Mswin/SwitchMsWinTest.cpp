@@ -7,10 +7,10 @@
 #include <thread>
 #include <vector>
 
+#include "game/code/shared/xplatform/PlatformTestSupport.h"
 #include "game/code/shared/xplatform/Targ/Mswin/PingEcho.h"
 #include "script/ScriptDatum.h"
 #include "support/AssertCatcher.h"
-#include "xbase/Win32Timer.h"
 #include "xplatform/Impl/DataDictImpl.h"
 #include "xplatform/Targ/Mswin/SwitchMsWin.h"
 
@@ -19,27 +19,7 @@ using namespace std::chrono_literals;
 
 namespace
 {
-// The engine clock driven by hand: one tick per millisecond.
-std::atomic<uint64_t> s_Ticks{0};
-uint64_t FakeTicks()
-{
-    return s_Ticks.load();
-}
-
-struct FakeClock
-{
-    // The clock starts at 0 on its first reading; the start offset then
-    // moves it to just below its wrap when asked.
-    explicit FakeClock(uint32_t uStart = 0)
-    {
-        s_Ticks = 1000;
-        QorSetTickSource(&FakeTicks, 1000);
-        QorGetMilliseconds();
-        s_Ticks += uStart;
-    }
-    ~FakeClock() { QorSetTickSource(nullptr, 0); }
-    void Advance(uint32_t uMs) { s_Ticks += uMs; }
-};
+using PlatformTest::FakeClock;
 
 // Polls a condition with a time limit.
 template <class F>

@@ -1,0 +1,179 @@
+// Fixtures shared by the platform layer's tests: a "scripts:" root over a
+// folder, and a switch that only queues.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <thread>
+
+#include "xbase/Win32Storage.h"
+#include "xbase/XMultiStorage.h"
+#include "script/ScriptDatum.h"
+#include "support/TestPaths.h"
+#include "xbase/Win32Timer.h"
+#include "xplatform/Impl/DataDictImpl.h"
+#include "xplatform/Impl/MatronImpl.h"
+#include "xplatform/Impl/SwitchImpl.h"
+
+namespace PlatformTest
+{
+// The engine clock driven by hand, one tick per millisecond (read by the
+// switch's worker too). It starts at 0 on its first reading; the start
+// offset then moves it, to just below its wrap when asked.
+inline std::atomic<uint64_t> g_Ticks{0};
+inline uint64_t Ticks()
+{
+    return g_Ticks.load();
+}
+
+struct FakeClock
+{
+    explicit FakeClock(uint32_t uStart = 0)
+    {
+        g_Ticks = 1000;
+        QorSetTickSource(&Ticks, 1000);
+        QorGetMilliseconds();
+        g_Ticks += uStart;
+    }
+    ~FakeClock() { QorSetTickSource(nullptr, 0); }
+    FakeClock(const FakeClock&) = delete;
+    FakeClock& operator=(const FakeClock&) = delete;
+    void Advance(uint32_t uMs) { g_Ticks += uMs; }
+};
+
+// While it lives, "scripts:" names the folder, as the game's data root names
+// its own.
+class ScriptsRoot
+{
+public:
+    explicit ScriptsRoot(const std::string& folder)
+        : m_pFiles(XFileSystemStorage::CreateInstance()), m_pMulti(XMultiStorage::CreateInstance())
+    {
+        m_pFiles->AddRef();
+        m_pFiles->SetRoot(folder.c_str());
+        m_pMulti->AddRef();
+        m_pMulti->AddStorage(m_pFiles);
+        m_pMulti->AddRoot("scripts", "./", nullptr);
+        QorSetDefaultStorage(m_pMulti);
+    }
+    ~ScriptsRoot()
+    {
+        QorResetDefaultStorage();
+        m_pMulti->Release();
+        m_pFiles->Release();
+    }
+    ScriptsRoot(const ScriptsRoot&) = delete;
+    ScriptsRoot& operator=(const ScriptsRoot&) = delete;
+
+private:
+    XFileSystemStorage* m_pFiles;
+    XMultiStorage* m_pMulti;
+};
+
+// A switch without a worker: what methods send stays on its work pipe, and
+// the names it was asked to select are kept.
+class RecordingSwitch : public XPlatform::SwitchImpl
+{
+public:
+    RecordingSwitch(XPlatform::DataDictImpl* pDict, Script::Datum* pConfig) : SwitchImpl(pDict, pConfig) {}
+    bool Stop() override { return true; }
+    bool PollStopped() override { return true; }
+    void SelectTarget(const char* pszName, Script::Datum*) override { m_Selected += pszName ? pszName : ""; }
+    XPlatform::Result Signal() override
+    {
+        ++m_Signals;
+        return XPlatform::kResult_Success;
+    }
+    unsigned m_Signals = 0;
+    std::string m_Selected;
+};
+// The project's configuration with a matron opened on it; with a recording
+// switch the test plays the target, otherwise the worker runs the local
+// target.
+// The project's configuration with a matron opened on it; with a recording
+// switch the test plays the target, otherwise the worker runs the local
+// target.
+struct ProjectPlatform
+{
+    explicit ProjectPlatform(bool bRecording, bool bAutoBridge = true) : root(QOR_PLATFORM_SCRIPTS_DIR)
+    {
+        matron = new XPlatform::MatronImpl;
+        matron->SetFileName("scripts:/AppletConfig.txt");
+        if (bRecording)
+        {
+            const std::string text = std::string("switch = { auto_bridge = ") + (bAutoBridge ? "true" : "false") + "; }";
+            pSwitchConfig = Script::Datum::LoadText(text.data(), static_cast<uint32_t>(text.size()), "switch");
+            recorder = new RecordingSwitch(matron->GetDataDict().Get(), pSwitchConfig);
+            matron->AttachSwitch(recorder.Get());
+        }
+        matron->Open();
+        PumpUntil([&] { return matron->GetResult() != XPlatform::kResult_Pending; });
+        EXPECT_EQ(matron->GetResult(), XPlatform::kResult_Running);
+    }
+    ~ProjectPlatform()
+    {
+        matron->Kill();
+        PumpUntil([&] { return matron->IsEnded(); });
+        if (recorder)
+        {
+            Sent();
+            recorder.Reset();
+            pSwitchConfig->Release();
+        }
+        matron.Reset();
+    }
+    // Pumps until the condition holds (asked once per pump, so it may take
+    // what it waits for), for at most about three seconds.
+    template <class F>
+    bool PumpUntil(F done)
+    {
+        for (int i = 0; i < 3000; ++i)
+        {
+            if (done())
+                return true;
+            matron->Pump();
+            if (!recorder)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    }
+    // The forms sent to the target since the last call, by name.
+    std::string Sent()
+    {
+        std::string forms;
+        XPlatform::Handle<XPlatform::DataPageImpl> page;
+        while (recorder->GetWorkPipe().Pop(page))
+            for (const char* psz : {"BridgeOpenReq", "BridgeKillReq", "OskOpenReq", "OskDataDen", "OskKillReq", "StorageOpenReq"})
+                if (XPlatform::HashName(psz) == page->GetFormCode())
+                    forms += std::string(psz) + ";";
+        return forms;
+    }
+    // The next page sent to the target, or an empty handle.
+    XPlatform::Handle<XPlatform::DataPageImpl> Next()
+    {
+        XPlatform::Handle<XPlatform::DataPageImpl> page;
+        recorder->GetWorkPipe().Pop(page);
+        return page;
+    }
+    // A page from the target through the matron's routing.
+    XPlatform::Handle<XPlatform::DataPageImpl> Page(const char* pszForm)
+    {
+        return matron->GetDataDict()->CreatePage(pszForm);
+    }
+    bool Deliver(XPlatform::Handle<XPlatform::DataPageImpl> page) { return matron->Despatch(page); }
+    bool Answer(const char* pszForm, XPlatform::Result uResult)
+    {
+        XPlatform::Handle<XPlatform::DataPageImpl> page = Page(pszForm);
+        page->MustSetUint32("Result", uResult);
+        return Deliver(page);
+    }
+    ScriptsRoot root;
+    XPlatform::Handle<XPlatform::MatronImpl> matron;
+    Script::Datum* pSwitchConfig = nullptr;
+    XPlatform::Handle<RecordingSwitch> recorder;
+};
+} // namespace PlatformTest
