@@ -95,9 +95,14 @@ int32_t QorClass::Initialise(QorClass* pClass)
             bInInitialisedList = true;
     if (!bInInitialisedList)
     {
-        QorClassManager::Unlink(&QorClassManager::c_pPending, pClass);
+        // A class still in the start-up list leaves it too: its link is
+        // about to join the initialised list, which would cut the rest of
+        // the start-up list off.
+        if (!QorClassManager::Unlink(&QorClassManager::c_pPending, pClass))
+            QorClassManager::Unlink(&QorClassManager::c_pFirstClass, pClass);
         pClass->SetNextClass(QorClassManager::c_pInitialised);
         QorClassManager::c_pInitialised = pClass;
+        QorClassManager::Adopt(pClass);
     }
     return InitialiseSteps(pClass);
 }

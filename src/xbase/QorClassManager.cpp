@@ -89,6 +89,8 @@ void QorRegisterAllUnitClasses()
 
 void QorRegisterClass(QorClass* pClass)
 {
+    if (pClass && QorClassManager::IsListed(pClass))
+        return;
     // A class object cannot be probed for readability here; what can be
     // checked is that it is set and aligned as a class object must be.
     const bool bAligned = (reinterpret_cast<uintptr_t>(pClass) % alignof(QorClass)) == 0;
@@ -127,25 +129,52 @@ void QorUnregisterClass(QorClass* pClass)
         QorClassManager::Unlink(bInitialised ? &QorClassManager::c_pPending : &QorClassManager::c_pInitialised,
                                 pClass);
     pClass->SetNextClass(nullptr);
+    // The registry no longer knows it: a later start takes it over again.
+    QorClassManager::DropTakeOver(pClass);
 }
 
-HRESULT QorClassManager::Initialise()
+void QorClassManager::TakeOver(QorClass* pClass)
 {
-    if (!c_pFirstClass)
-        return S_OK;
     if (!g_pRegistryRef)
     {
         g_pRegistryRef = QorGetRezur();
         g_pRegistryRef->AddRef();
     }
+    if (pClass->GetClassGuid())
+        g_pRegistryRef->RegisterClass(pClass);
+    pClass->m_uState |= QorClass::kStateTakenOver;
+}
+
+void QorClassManager::DropTakeOver(QorClass* pClass)
+{
+    pClass->m_uState &= static_cast<uint8_t>(~QorClass::kStateTakenOver);
+}
+
+void QorClassManager::Adopt(QorClass* pClass)
+{
+    if (g_pRegistryRef && !pClass->IsTakenOver())
+        TakeOver(pClass);
+}
+
+HRESULT QorClassManager::Initialise()
+{
+    // A class set up before the engine started (the action system does so
+    // for its own classes) was linked into a list without the registry
+    // hearing of it. The registration of its unit passes over it, as it is
+    // listed already: taken over where it sits, or it could never be
+    // created by its class id.
+    for (QorClass* pHead : {c_pPending, c_pInitialised})
+        for (QorClass* p = pHead; p; p = p->GetNextClass())
+            if (!p->IsTakenOver())
+                TakeOver(p);
+    if (!c_pFirstClass)
+        return S_OK;
     QorClass* pHead = c_pFirstClass;
     c_pFirstClass = nullptr;
     QorClass* pLast = nullptr;
     for (QorClass* p = pHead; p; p = p->GetNextClass())
     {
-        if (p->GetClassGuid())
-            g_pRegistryRef->RegisterClass(p);
-        p->m_uState |= QorClass::kStateTakenOver;
+        TakeOver(p);
         pLast = p;
     }
     pLast->SetNextClass(c_pPending);

@@ -25,7 +25,9 @@ public:
 };
 QOR_DECLARE_IID(IQorClassObserver, IID_IQorClassObserver);
 
-// Links a class into the start-up list (reports a null class).
+// Links a class into the start-up list (reports a null class). A class
+// already in one of the lists stays where it is: linking it again would cut
+// that list.
 void QorRegisterClass(QorClass* pClass);
 // Takes the class out of the registry and its class-manager list.
 void QorUnregisterClass(QorClass* pClass);
@@ -47,7 +49,9 @@ class QorClassManager
 {
 public:
     // Takes the start-up list over: registers classes with a GUID in the
-    // central registry and puts them in front of the pending list.
+    // central registry and puts them in front of the pending list. A class
+    // set up before the engine started (created or initialised without
+    // being registered) sits in a list already and is taken over there.
     static HRESULT Initialise();
     // Unregisters every class, disconnects the signal, drops the registry.
     static HRESULT Shutdown();
@@ -74,6 +78,13 @@ private:
     friend void QorRegisterClass(QorClass* pClass);
     friend void QorUnregisterClass(QorClass* pClass);
     static bool Unlink(QorClass** ppHead, QorClass* pClass);
+    // Registers the class's GUID in the central registry and marks it taken
+    // over.
+    static void TakeOver(QorClass* pClass);
+    static void DropTakeOver(QorClass* pClass);
+    // A class QorClass::Initialise has just linked into the initialised
+    // list: taken over at once while the engine runs, else at its start.
+    static void Adopt(QorClass* pClass);
 
     static QorClass* c_pFirstClass;
     static QorClass* c_pPending;

@@ -135,16 +135,19 @@ HRESULT XMultiStorage::OpenStream(const char* pszPath, uint32_t nMode, IXStream*
     XString strResolved;
     IXStorage* pRootStorage = nullptr;
     HRESULT hr = m_DiscHelp.ResolvePath(pszPath, &strResolved, &pRootStorage);
+    // The quiet bit is this storage's own: an archive storage opens only
+    // plain reads, and would refuse every quiet one.
+    const uint32_t nInnerMode = nMode & ~kStreamOpenQuiet;
     if (XSUCCEEDED(hr) && pRootStorage)
     {
-        hr = pRootStorage->OpenStream(strResolved, nMode, ppStream);
+        hr = pRootStorage->OpenStream(strResolved, nInnerMode, ppStream);
         if (XSUCCEEDED(hr))
             return hr;
         hr = m_DiscHelp.ResolvePath(pszPath, &strResolved, nullptr);
     }
     if (XSUCCEEDED(hr))
     {
-        hr = OpenThroughList(strResolved, nMode, ppStream);
+        hr = OpenThroughList(strResolved, nInnerMode, ppStream);
         if (XSUCCEEDED(hr))
             return hr;
     }

@@ -1,6 +1,7 @@
 #include "xcrypt/XCryptSymKeyFile.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "xbase/Rezur.h"
 #include "xbase/Win32Storage.h"
@@ -69,14 +70,18 @@ HRESULT XCryptSymKeyFile::Read(void* pBuffer, uint32_t nCount, uint32_t* pnRead)
 {
     if (!m_pStream || !m_pKey)
         return E_FAIL;
-    // Cleared, so the bytes past a short read are deciphered zeros rather
-    // than whatever the allocator left.
-    uint8_t* pScratch = static_cast<uint8_t*>(std::calloc(nCount ? nCount : 1, 1));
-    if (!pScratch)
-        return E_OUTOFMEMORY;
-    HRESULT hr = m_pStream->Read(pScratch, nCount, pnRead);
-    m_pKey->Decrypt(nCount, 0, pScratch, pBuffer, nCount);
-    std::free(pScratch);
+    // Read and deciphered in place: a whole archive is read in one call,
+    // and a second buffer of its size would cost as much as the cipher.
+    uint32_t nRead = 0;
+    HRESULT hr = m_pStream->Read(pBuffer, nCount, &nRead);
+    if (nRead > nCount)
+        nRead = 0;
+    // The bytes past a short read are deciphered zeros, not what the
+    // buffer held.
+    if (nRead < nCount)
+        std::memset(static_cast<uint8_t*>(pBuffer) + nRead, 0, nCount - nRead);
+    m_pKey->Decrypt(nCount, 0, pBuffer, pBuffer, nCount);
+    QorStoreCount(pnRead, nRead);
     return hr;
 }
 

@@ -6,28 +6,29 @@
 namespace
 {
 template <class F>
-void ForEachFanOut(F f)
+void ForEachFanOut(bool bInfo, F f)
 {
     for (XLogGroup eGroup : {kLogGroupEngine, kLogGroupApplication})
-        for (XLogLevel eLevel : {kLogLevelWarning, kLogLevelError})
-            if (XMultiStream* pFanOut = QorGetLogLevelStream(eGroup, eLevel))
-                f(pFanOut);
+        for (XLogLevel eLevel : {kLogLevelInfo, kLogLevelWarning, kLogLevelError})
+            if (bInfo || eLevel != kLogLevelInfo)
+                if (XMultiStream* pFanOut = QorGetLogLevelStream(eGroup, eLevel))
+                    f(pFanOut);
 }
 } // namespace
 
-LogCapture::LogCapture()
+LogCapture::LogCapture(bool bInfo) : m_bInfo(bInfo)
 {
     if (!QorIsLogRunning())
     {
         QorLogInit();
         m_bStartedLogging = true;
     }
-    ForEachFanOut([this](XMultiStream* p) { p->AddStream(&m_Capture); });
+    ForEachFanOut(m_bInfo, [this](XMultiStream* p) { p->AddStream(&m_Capture); });
 }
 
 LogCapture::~LogCapture()
 {
-    ForEachFanOut([this](XMultiStream* p) { p->RemoveStream(&m_Capture); });
+    ForEachFanOut(m_bInfo, [this](XMultiStream* p) { p->RemoveStream(&m_Capture); });
     if (m_bStartedLogging)
         QorLogShutdown();
 }

@@ -1,5 +1,6 @@
 // Keeps every warning and error line logged while it lives (both channel
-// groups), starting logging for that time when it was not running.
+// groups), and the information lines too when asked, starting logging for
+// that time when it was not running.
 #pragma once
 
 #include <string>
@@ -9,7 +10,7 @@
 class LogCapture
 {
 public:
-    LogCapture();
+    explicit LogCapture(bool bInfo = false);
     ~LogCapture();
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
@@ -20,4 +21,5 @@ public:
 private:
     CaptureStream m_Capture;
     bool m_bStartedLogging = false;
+    bool m_bInfo = false;
 };

@@ -223,6 +223,51 @@ TEST_F(QorClassManagerTest, ShutdownEmptiesTheLists)
     }
 }
 
+// A class set up before the engine starts (the action system does so for
+// its classes when no engine runs) is linked as initialised without the
+// registry hearing of it; the registration of its unit passes over it. The
+// engine's start takes it over where it sits, so it can be made by its id.
+TEST_F(QorClassManagerTest, AClassSetUpBeforeTheStartIsTakenOverWhenTheEngineStarts)
+{
+    Family f;
+    constexpr GUID c_LateGuid = {0xAAAA0002, 0, 0, {1, 2, 3, 4, 5, 6, 7, 8}};
+    TypeRecord rLate = {"TLate", 0, 8, &c_LateGuid, nullptr, 0, 0, nullptr, nullptr};
+    QorClass late(&rLate, &late, nullptr, QorClass::kCategoryClass, nullptr);
+
+    EXPECT_EQ(QorClass::Initialise(&f.root), 0);
+    EXPECT_EQ(ListOf(QorClassManager::GetInitialisedClasses()), std::vector<QorClass*>{&f.root});
+    EXPECT_FALSE(f.root.IsTakenOver());
+    // Registered after its set-up: left where it is (linking it again
+    // would cut the initialised list off behind it).
+    QorRegisterClass(&f.leaf);
+    QorRegisterClass(&f.root);
+    QorRegisterClass(&f.middle);
+    EXPECT_EQ(ListOf(QorClassManager::GetFirstClass()), (std::vector<QorClass*>{&f.middle, &f.leaf}));
+    // A class of the start-up list set up before the start leaves that list
+    // whole.
+    EXPECT_EQ(QorClass::Initialise(&f.middle), 0);
+    EXPECT_EQ(ListOf(QorClassManager::GetFirstClass()), std::vector<QorClass*>{&f.leaf});
+    EXPECT_EQ(ListOf(QorClassManager::GetInitialisedClasses()), (std::vector<QorClass*>{&f.middle, &f.root}));
+
+    EXPECT_EQ(QorClassManager::Initialise(), S_OK);
+    EXPECT_TRUE(f.root.IsTakenOver());
+    EXPECT_TRUE(f.middle.IsTakenOver());
+    EXPECT_EQ(QorGetRezur()->FindClass(&c_RootGuid), &f.root);
+    EXPECT_EQ(ListOf(QorClassManager::GetPendingClasses()), std::vector<QorClass*>{&f.leaf});
+    EXPECT_EQ(ListOf(QorClassManager::GetInitialisedClasses()), (std::vector<QorClass*>{&f.middle, &f.root}));
+
+    // While the engine runs such a class is taken over at once.
+    EXPECT_EQ(QorClass::Initialise(&late), 0);
+    EXPECT_TRUE(late.IsTakenOver());
+    EXPECT_EQ(QorGetRezur()->FindClass(&c_LateGuid), &late);
+
+    // After the engine's end the registry knows none of them, nor do they
+    // say they are taken over.
+    QorClassManager::Shutdown();
+    EXPECT_FALSE(f.root.IsTakenOver());
+    EXPECT_EQ(QorGetRezur()->FindClass(&c_RootGuid), nullptr);
+}
+
 TEST(QorClassTest, ClassObjectsAreStaticPublishers)
 {
     QorClass& meta = QorClass::c_class;

@@ -36,8 +36,9 @@ public:
     {
         return Answer("create", pszPath, ppStream);
     }
-    HRESULT OpenStream(const char* pszPath, uint32_t, IXStream** ppStream) override
+    HRESULT OpenStream(const char* pszPath, uint32_t nMode, IXStream** ppStream) override
     {
+        m_nLastOpenMode = nMode;
         return Answer("open", pszPath, ppStream);
     }
     HRESULT CreateStorage(const char* pszPath, uint32_t, IXStorage** ppStorage) override
@@ -61,6 +62,8 @@ public:
     HRESULT RemoveRoot(const char*) override { return E_NOTIMPL; }
     HRESULT ResolvePath(const char*, XString*, IXStorage**) override { return E_NOTIMPL; }
     HRESULT SetFileEventHandler(IXFileEventHandler*) override { return E_NOTIMPL; }
+
+    uint32_t m_nLastOpenMode = 0;
 
 private:
     void Record(const char* pszOp, const char* pszPath)
@@ -289,6 +292,12 @@ TEST_F(XMultiStorageTest, RootStorageFirstThenTheListWithTheWholeTarget)
     EXPECT_EQ(m_Log, (std::vector<std::string>{"pack open commondata/in-pack q0",
                                                "pack open commondata/on-disk q0",
                                                "files open ./commondata/on-disk q0"}));
+    // The quiet bit is the search path's own: the storages below are asked
+    // for a plain read (an archive opens nothing else).
+    EXPECT_EQ(OpenedBy(m_pMulti, "common:/in-pack", kStreamOpenRead | kStreamOpenQuiet), "pack");
+    EXPECT_EQ(pack.m_nLastOpenMode, kStreamOpenRead);
+    EXPECT_EQ(OpenedBy(m_pMulti, "common:/on-disk", kStreamOpenRead | kStreamOpenQuiet), "files");
+    EXPECT_EQ(files.m_nLastOpenMode, kStreamOpenRead);
 }
 
 TEST_F(XMultiStorageTest, FailedOpensReachTheHandlerUnlessQuiet)

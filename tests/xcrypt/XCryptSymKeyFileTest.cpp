@@ -126,3 +126,19 @@ TEST_F(SymKeyFile, InterfacesAndCallsWithoutAFile)
     ASSERT_EQ(f->Open(path.c_str(), kKey), S_OK);
     EXPECT_EQ(f->Flush(), S_OK);
 }
+
+// The file is deciphered in the caller's buffer: a read past the end gives
+// the bytes there are, and the rest of the buffer is the deciphered zeros
+// whatever it held before.
+TEST_F(SymKeyFile, ShortReadLeavesDecipheredZerosPastTheEnd)
+{
+    std::string path = m_Dir.Write("short.bin", Encipher(m_Plain.substr(0, 40), 64));
+    QorPtr<XCryptSymKeyFile> f(new XCryptSymKeyFile);
+    ASSERT_EQ(f->Open(path.c_str(), kKey), S_OK);
+    std::string got(64, '\xEE');
+    uint32_t nRead = 0;
+    ASSERT_EQ(f->Read(got.data(), 64, &nRead), S_OK);
+    EXPECT_EQ(nRead, 40u);
+    EXPECT_EQ(got.substr(0, 40), m_Plain.substr(0, 40));
+    EXPECT_EQ(got.substr(40), Encipher(std::string(64, '\0'), 64).substr(40));
+}

@@ -124,12 +124,7 @@ void CountAttachments(uint32_t* pCovering, uint32_t* pPlain)
 
 namespace ResourceGroupSpeech
 {
-uint32_t GetSpeechCount()
-{
-    return ResourceGroupMan::GetGroupCount(kResourceType_Speech);
-}
-
-HRESULT GetEntry(uint32_t uIndex, SpeechEntry* pOut)
+HRESULT ReadRecord(uint32_t uIndex, SpeechEntry* pOut)
 {
     *pOut = SpeechEntry{};
     const Datum* pBlock =
@@ -142,21 +137,11 @@ HRESULT GetEntry(uint32_t uIndex, SpeechEntry* pOut)
     Script::AsText(pBlock, "?ProgressRequired", &pOut->ProgressRequired);
     return S_OK;
 }
-
-HRESULT GetEntryByName(const char* pszName, SpeechEntry* pOut)
-{
-    return ByName(kResourceType_Speech, pszName, pOut, GetEntry);
-}
 } // namespace ResourceGroupSpeech
 
 namespace ResourceGroupGravestone
 {
-uint32_t GetGravestoneCount()
-{
-    return ResourceGroupMan::GetGroupCount(kResourceType_GraveStones);
-}
-
-HRESULT GetEntry(uint32_t uIndex, GravestoneEntry* pOut)
+HRESULT ReadRecord(uint32_t uIndex, GravestoneEntry* pOut)
 {
     ClearFrontEnd(pOut);
     const Datum* pBlock =
@@ -171,11 +156,6 @@ HRESULT GetEntry(uint32_t uIndex, GravestoneEntry* pOut)
     Script::ToVector(pBlock, "FEOffset", &pOut->FEOffset);
     Script::AsText(pBlock, "?ProgressRequired", &pOut->ProgressRequired);
     return S_OK;
-}
-
-HRESULT GetEntryByName(const char* pszName, GravestoneEntry* pOut)
-{
-    return ByName(kResourceType_GraveStones, pszName, pOut, GetEntry);
 }
 } // namespace ResourceGroupGravestone
 
@@ -264,7 +244,7 @@ HRESULT GetRandomPlainAttachment(GrubAttachment* pOut)
 
 namespace ResourceGroupGrubClass
 {
-HRESULT GetEntry(uint32_t uIndex, GrubClassEntry* pOut)
+HRESULT ReadRecord(uint32_t uIndex, GrubClassEntry* pOut)
 {
     *pOut = GrubClassEntry{};
     pOut->DefaultBlendRate = 0.03f;
@@ -289,21 +269,11 @@ HRESULT GetEntry(uint32_t uIndex, GrubClassEntry* pOut)
     Script::ToNumber(pBlock, "SpeechPitch", &pOut->SpeechPitch);
     return S_OK;
 }
-
-HRESULT GetEntryByName(const char* pszName, GrubClassEntry* pOut)
-{
-    return ByName(kResourceType_GrubClasses, pszName, pOut, GetEntry);
-}
 } // namespace ResourceGroupGrubClass
 
 namespace ResourceGroupVictoryDance
 {
-uint32_t GetVictoryDanceCount()
-{
-    return ResourceGroupMan::GetGroupCount(kResourceType_VictoryDances);
-}
-
-HRESULT GetEntry(uint32_t uIndex, VictoryDanceEntry* pOut)
+HRESULT ReadRecord(uint32_t uIndex, VictoryDanceEntry* pOut)
 {
     ClearFrontEnd(pOut);
     const Datum* pBlock = OpenBlock(kResourceType_VictoryDances, uIndex, "VictoryDance",
@@ -320,21 +290,11 @@ HRESULT GetEntry(uint32_t uIndex, VictoryDanceEntry* pOut)
     Script::ToVector(pBlock, "FEOffset", &pOut->FEOffset);
     return S_OK;
 }
-
-HRESULT GetEntryByName(const char* pszName, VictoryDanceEntry* pOut)
-{
-    return ByName(kResourceType_VictoryDances, pszName, pOut, GetEntry);
-}
 } // namespace ResourceGroupVictoryDance
 
 namespace ResourceGroupForts
 {
-uint32_t GetFortCount()
-{
-    return ResourceGroupMan::GetGroupCount(kResourceType_Forts);
-}
-
-HRESULT GetEntry(uint32_t uIndex, FortEntry* pOut)
+HRESULT ReadRecord(uint32_t uIndex, FortEntry* pOut)
 {
     ClearFrontEnd(pOut);
     const Datum* pBlock = OpenBlock(kResourceType_Forts, uIndex, "Fort", "Fort index it too high", &pOut->GroupName);
@@ -351,11 +311,6 @@ HRESULT GetEntry(uint32_t uIndex, FortEntry* pOut)
     return S_OK;
 }
 
-HRESULT GetEntryByName(const char* pszName, FortEntry* pOut)
-{
-    return ByName(kResourceType_Forts, pszName, pOut, GetEntry);
-}
-
 HRESULT GetGameName(const char* pszName, XString* pOut)
 {
     return ReadString(kResourceType_Forts, pszName, "Fort", "GameName", pOut);
@@ -364,12 +319,7 @@ HRESULT GetGameName(const char* pszName, XString* pOut)
 
 namespace ResourceGroupHealthBars
 {
-uint32_t GetHealthBarCount()
-{
-    return ResourceGroupMan::GetGroupCount(kResourceType_HealthBars);
-}
-
-HRESULT GetEntry(uint32_t uIndex, HealthBarEntry* pOut)
+HRESULT ReadRecord(uint32_t uIndex, HealthBarEntry* pOut)
 {
     *pOut = HealthBarEntry{};
     const Datum* pBlock =
@@ -382,12 +332,57 @@ HRESULT GetEntry(uint32_t uIndex, HealthBarEntry* pOut)
     Script::AsText(pBlock, "FrontendResource", &pOut->FrontendResource);
     return S_OK;
 }
-
-HRESULT GetEntryByName(const char* pszName, HealthBarEntry* pOut)
-{
-    return ByName(kResourceType_HealthBars, pszName, pOut, GetEntry);
-}
 } // namespace ResourceGroupHealthBars
+
+// Each record type's row and reader (above); the readers every type has
+// follow from them.
+template <uint32_t uType, auto pfnRead> struct RowOf
+{
+    static constexpr uint32_t kType = uType;
+    static constexpr auto Read = pfnRead;
+};
+template <class Entry> struct RecordRow;
+template <> struct RecordRow<SpeechEntry> : RowOf<kResourceType_Speech, &ResourceGroupSpeech::ReadRecord>
+{
+};
+template <> struct RecordRow<GravestoneEntry> : RowOf<kResourceType_GraveStones, &ResourceGroupGravestone::ReadRecord>
+{
+};
+template <> struct RecordRow<GrubClassEntry> : RowOf<kResourceType_GrubClasses, &ResourceGroupGrubClass::ReadRecord>
+{
+};
+template <>
+struct RecordRow<VictoryDanceEntry> : RowOf<kResourceType_VictoryDances, &ResourceGroupVictoryDance::ReadRecord>
+{
+};
+template <> struct RecordRow<FortEntry> : RowOf<kResourceType_Forts, &ResourceGroupForts::ReadRecord>
+{
+};
+template <> struct RecordRow<HealthBarEntry> : RowOf<kResourceType_HealthBars, &ResourceGroupHealthBars::ReadRecord>
+{
+};
+
+template <class Entry> uint32_t ResourceGroupRecords<Entry>::GetCount()
+{
+    return ResourceGroupMan::GetGroupCount(RecordRow<Entry>::kType);
+}
+
+template <class Entry> HRESULT ResourceGroupRecords<Entry>::GetEntry(uint32_t uIndex, Entry* pOut)
+{
+    return RecordRow<Entry>::Read(uIndex, pOut);
+}
+
+template <class Entry> HRESULT ResourceGroupRecords<Entry>::GetEntryByName(const char* pszName, Entry* pOut)
+{
+    return ByName(RecordRow<Entry>::kType, pszName, pOut, RecordRow<Entry>::Read);
+}
+
+template struct ResourceGroupRecords<SpeechEntry>;
+template struct ResourceGroupRecords<GravestoneEntry>;
+template struct ResourceGroupRecords<GrubClassEntry>;
+template struct ResourceGroupRecords<VictoryDanceEntry>;
+template struct ResourceGroupRecords<FortEntry>;
+template struct ResourceGroupRecords<HealthBarEntry>;
 
 namespace ResourceGroupHelpDialog
 {

@@ -134,18 +134,36 @@ public:
     virtual bool IsUnlocked(uint32_t uGuiUser, const char* pszCriterion);
 };
 
+// The readers every record type has: the count of its row, an entry by its
+// index (a bad index is reported) and an entry by its group's name (E_FAIL
+// without a report when no group has it).
+template <class Entry> struct ResourceGroupRecords
+{
+    static uint32_t GetCount();
+    static HRESULT GetEntry(uint32_t uIndex, Entry* pOut);
+    static HRESULT GetEntryByName(const char* pszName, Entry* pOut);
+};
+extern template struct ResourceGroupRecords<SpeechEntry>;
+extern template struct ResourceGroupRecords<GravestoneEntry>;
+extern template struct ResourceGroupRecords<GrubClassEntry>;
+extern template struct ResourceGroupRecords<VictoryDanceEntry>;
+extern template struct ResourceGroupRecords<FortEntry>;
+extern template struct ResourceGroupRecords<HealthBarEntry>;
+
 namespace ResourceGroupSpeech
 {
-uint32_t GetSpeechCount();
-HRESULT GetEntry(uint32_t uIndex, SpeechEntry* pOut);
-HRESULT GetEntryByName(const char* pszName, SpeechEntry* pOut);
+using Records = ResourceGroupRecords<SpeechEntry>;
+inline constexpr auto GetSpeechCount = &Records::GetCount;
+inline constexpr auto GetEntry = &Records::GetEntry;
+inline constexpr auto GetEntryByName = &Records::GetEntryByName;
 } // namespace ResourceGroupSpeech
 
 namespace ResourceGroupGravestone
 {
-uint32_t GetGravestoneCount();
-HRESULT GetEntry(uint32_t uIndex, GravestoneEntry* pOut);
-HRESULT GetEntryByName(const char* pszName, GravestoneEntry* pOut);
+using Records = ResourceGroupRecords<GravestoneEntry>;
+inline constexpr auto GetGravestoneCount = &Records::GetCount;
+inline constexpr auto GetEntry = &Records::GetEntry;
+inline constexpr auto GetEntryByName = &Records::GetEntryByName;
 } // namespace ResourceGroupGravestone
 
 namespace ResourceGroupGrubAttachments
@@ -166,30 +184,34 @@ HRESULT GetRandomPlainAttachment(GrubAttachment* pOut);
 
 namespace ResourceGroupGrubClass
 {
-HRESULT GetEntry(uint32_t uIndex, GrubClassEntry* pOut);
-HRESULT GetEntryByName(const char* pszName, GrubClassEntry* pOut);
+using Records = ResourceGroupRecords<GrubClassEntry>;
+inline constexpr auto GetEntry = &Records::GetEntry;
+inline constexpr auto GetEntryByName = &Records::GetEntryByName;
 } // namespace ResourceGroupGrubClass
 
 namespace ResourceGroupVictoryDance
 {
-uint32_t GetVictoryDanceCount();
-HRESULT GetEntry(uint32_t uIndex, VictoryDanceEntry* pOut);
-HRESULT GetEntryByName(const char* pszName, VictoryDanceEntry* pOut);
+using Records = ResourceGroupRecords<VictoryDanceEntry>;
+inline constexpr auto GetVictoryDanceCount = &Records::GetCount;
+inline constexpr auto GetEntry = &Records::GetEntry;
+inline constexpr auto GetEntryByName = &Records::GetEntryByName;
 } // namespace ResourceGroupVictoryDance
 
 namespace ResourceGroupForts
 {
-uint32_t GetFortCount();
-HRESULT GetEntry(uint32_t uIndex, FortEntry* pOut);
-HRESULT GetEntryByName(const char* pszName, FortEntry* pOut);
+using Records = ResourceGroupRecords<FortEntry>;
+inline constexpr auto GetFortCount = &Records::GetCount;
+inline constexpr auto GetEntry = &Records::GetEntry;
+inline constexpr auto GetEntryByName = &Records::GetEntryByName;
 HRESULT GetGameName(const char* pszName, XString* pOut);
 } // namespace ResourceGroupForts
 
 namespace ResourceGroupHealthBars
 {
-uint32_t GetHealthBarCount();
-HRESULT GetEntry(uint32_t uIndex, HealthBarEntry* pOut);
-HRESULT GetEntryByName(const char* pszName, HealthBarEntry* pOut);
+using Records = ResourceGroupRecords<HealthBarEntry>;
+inline constexpr auto GetHealthBarCount = &Records::GetCount;
+inline constexpr auto GetEntry = &Records::GetEntry;
+inline constexpr auto GetEntryByName = &Records::GetEntryByName;
 } // namespace ResourceGroupHealthBars
 
 namespace ResourceGroupHelpDialog

@@ -5,19 +5,14 @@
 // difference is what merging and registering add.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
+#include "TestRootStorage.h"
 #include "grubs/framework/EquipData.h"
 #include "grubs/framework/EquipEnum.h"
 #include "grubs/framework/TweakCache.h"
 #include "script/ScriptDatum.h"
-#include "xbase/Win32Storage.h"
-#include "xbase/XMultiStorage.h"
 
 namespace
 {
@@ -49,56 +44,31 @@ std::string ItemText(int i)
     return text + "}\n";
 }
 
-struct Files
+// The paths of the 62 files, written once for the program below its
+// "scripts:" root.
+const std::vector<std::string>& Paths()
 {
-    std::filesystem::path dir;
-    std::vector<std::string> paths;
-    XFileSystemStorage* pFiles;
-    XMultiStorage* pMulti;
-
-    Files()
-    {
-        char szDir[] = "/tmp/equipbench-XXXXXX";
-        if (!mkdtemp(szDir))
-            std::abort();
-        dir = szDir;
-        std::filesystem::create_directories(dir / "scripts/equip");
-        std::ofstream(dir / "scripts/equip/defaults.txt", std::ios::binary) << DefaultsText();
+    static const std::vector<std::string> s_Paths = [] {
+        static const BenchRootFolder s_Folder;
+        std::vector<std::string> paths;
+        s_Folder.Write("scripts/equip/defaults.txt", DefaultsText());
         paths.push_back(EquipData::kDefaultsPath);
         for (int i = 0; i < kEquip_Max; ++i)
         {
             std::string name = EquipEnum::GetEquipName(i);
-            std::ofstream(dir / ("scripts/equip/" + name + ".txt"), std::ios::binary) << ItemText(i);
+            s_Folder.Write("scripts/equip/" + name + ".txt", ItemText(i));
             paths.push_back("scripts:/scripts/equip/" + name + ".txt");
         }
-        pFiles = XFileSystemStorage::CreateInstance();
-        pFiles->AddRef();
-        pFiles->SetRoot(dir.string().c_str());
-        pMulti = XMultiStorage::CreateInstance();
-        pMulti->AddRef();
-        pMulti->AddStorage(pFiles);
-        pMulti->AddRoot("scripts", "./", nullptr);
-        QorSetDefaultStorage(pMulti);
         // Held for the program, so the node pool stays between iterations.
         Datum::Init();
-    }
-};
-
-Files* s_pFiles = nullptr;
-
-Files& GetFiles()
-{
-    if (!s_pFiles)
-    {
-        s_pFiles = new Files;
-        std::atexit([] { std::filesystem::remove_all(s_pFiles->dir); });
-    }
-    return *s_pFiles;
+        return paths;
+    }();
+    return s_Paths;
 }
 
 void BM_EquipDataColdLoad(benchmark::State& state)
 {
-    GetFiles();
+    Paths();
     for (auto _ : state)
     {
         EquipData::Load();
@@ -112,10 +82,9 @@ BENCHMARK(BM_EquipDataColdLoad)->Unit(benchmark::kMicrosecond);
 
 void BM_DatumLoadSameFilesReference(benchmark::State& state)
 {
-    const Files& files = GetFiles();
     for (auto _ : state)
     {
-        for (const std::string& path : files.paths)
+        for (const std::string& path : Paths())
         {
             Datum* p = Datum::Load(path.c_str());
             benchmark::DoNotOptimize(p);

@@ -5,18 +5,12 @@
 // holds 200 entries, with the two sections in its middle and last third.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 
+#include "TestRootStorage.h"
 #include "grubs/framework/GameOptions.h"
 #include "script/ScriptDatum.h"
 #include "script/ScriptUtils.h"
-#include "xbase/Win32Storage.h"
-#include "xbase/XMultiStorage.h"
 
 namespace
 {
@@ -55,48 +49,21 @@ std::string OptionsText()
 }
 
 // The options loaded once for the program, under a "scripts:" root of its own.
-struct Options
+void LoadOptions()
 {
-    std::filesystem::path dir;
-    XFileSystemStorage* pFiles;
-    XMultiStorage* pMulti;
-
-    Options()
-    {
-        char szDir[] = "/tmp/optionsbench-XXXXXX";
-        if (!mkdtemp(szDir))
-            std::abort();
-        dir = szDir;
-        std::filesystem::create_directories(dir / "Scripts");
-        std::ofstream(dir / "Scripts/GameOptions.txt", std::ios::binary) << OptionsText();
-        pFiles = XFileSystemStorage::CreateInstance();
-        pFiles->AddRef();
-        pFiles->SetRoot(dir.string().c_str());
-        pMulti = XMultiStorage::CreateInstance();
-        pMulti->AddRef();
-        pMulti->AddStorage(pFiles);
-        pMulti->AddRoot("scripts", "./", nullptr);
-        QorSetDefaultStorage(pMulti);
+    static const bool s_bLoaded = [] {
+        static const BenchRootFolder s_Folder;
+        s_Folder.Write("Scripts/GameOptions.txt", OptionsText());
         GameOptions::Init();
         GameOptions::Load();
-    }
-};
-
-Options* s_pOptions = nullptr;
-
-Options& GetOptions()
-{
-    if (!s_pOptions)
-    {
-        s_pOptions = new Options;
-        std::atexit([] { std::filesystem::remove_all(s_pOptions->dir); });
-    }
-    return *s_pOptions;
+        return true;
+    }();
+    (void)s_bLoaded;
 }
 
 void BM_GameOptionsCachedReads(benchmark::State& state)
 {
-    GetOptions();
+    LoadOptions();
     for (auto _ : state)
     {
         uint32_t n = 0;
@@ -115,7 +82,7 @@ BENCHMARK(BM_GameOptionsCachedReads);
 
 void BM_OptionsFindFromRootReference(benchmark::State& state)
 {
-    const Datum* pRoot = (GetOptions(), GameOptions::GetRoot());
+    const Datum* pRoot = (LoadOptions(), GameOptions::GetRoot());
     for (auto _ : state)
     {
         uint32_t n = 0;

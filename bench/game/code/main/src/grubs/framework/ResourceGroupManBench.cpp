@@ -3,19 +3,13 @@
 // and filing 30 group files against parsing the same files alone.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <unordered_map>
-#include <unistd.h>
 #include <vector>
 
+#include "TestRootStorage.h"
 #include "grubs/framework/ResourceGroupMan.h"
 #include "script/ScriptDatum.h"
-#include "xbase/Win32Storage.h"
-#include "xbase/XMultiStorage.h"
 
 namespace
 {
@@ -41,43 +35,16 @@ std::string FileText(int nFile, int nGroups)
 }
 
 // The group files, written once for the program under a "scripts:" root.
-struct Files
+void WriteFiles()
 {
-    std::filesystem::path dir;
-    XFileSystemStorage* pFiles;
-    XMultiStorage* pMulti;
-
-    Files()
-    {
-        char szDir[] = "/tmp/groupsbench-XXXXXX";
-        if (!mkdtemp(szDir))
-            std::abort();
-        dir = szDir;
-        std::filesystem::create_directories(dir / "Scripts");
+    static const bool s_bWritten = [] {
+        static const BenchRootFolder s_Folder;
         for (int i = 0; i < kFiles; ++i)
-            std::ofstream(dir / ("Scripts/Groups" + std::to_string(i) + ".txt"), std::ios::binary)
-                << FileText(i, 40);
-        std::ofstream(dir / "Scripts/Row.txt", std::ios::binary) << FileText(0, kGroups);
-        pFiles = XFileSystemStorage::CreateInstance();
-        pFiles->AddRef();
-        pFiles->SetRoot(dir.string().c_str());
-        pMulti = XMultiStorage::CreateInstance();
-        pMulti->AddRef();
-        pMulti->AddStorage(pFiles);
-        pMulti->AddRoot("scripts", "./", nullptr);
-        QorSetDefaultStorage(pMulti);
-    }
-};
-
-Files& GetFiles()
-{
-    static Files* s_pFiles = nullptr;
-    if (!s_pFiles)
-    {
-        s_pFiles = new Files;
-        std::atexit([] { std::filesystem::remove_all(s_pFiles->dir); });
-    }
-    return *s_pFiles;
+            s_Folder.Write("Scripts/Groups" + std::to_string(i) + ".txt", FileText(i, 40));
+        s_Folder.Write("Scripts/Row.txt", FileText(0, kGroups));
+        return true;
+    }();
+    (void)s_bWritten;
 }
 
 std::vector<std::string> LookupNames()
@@ -90,7 +57,7 @@ std::vector<std::string> LookupNames()
 
 void BM_FindGroupByName(benchmark::State& state)
 {
-    GetFiles();
+    WriteFiles();
     ResourceGroupMan* pMan = static_cast<ResourceGroupMan*>(ResourceGroupMan::QorCreate());
     pMan->AddRef();
     ResourceGroupMan::LoadGroupFile("scripts:/Scripts/", "Row.txt");
@@ -130,7 +97,7 @@ BENCHMARK(BM_UnorderedMapReference);
 
 void BM_LoadGroupFiles(benchmark::State& state)
 {
-    GetFiles();
+    WriteFiles();
     for (auto _ : state)
     {
         ResourceGroupMan* pMan = static_cast<ResourceGroupMan*>(ResourceGroupMan::QorCreate());
@@ -146,7 +113,7 @@ BENCHMARK(BM_LoadGroupFiles);
 
 void BM_DatumLoadReference(benchmark::State& state)
 {
-    GetFiles();
+    WriteFiles();
     for (auto _ : state)
     {
         Datum::Init();

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "game/code/shared/xplatform/Targ/Mswin/PingEcho.h"
 #include "script/ScriptDatum.h"
 #include "xplatform/Impl/DataDictImpl.h"
 #include "xplatform/Targ/Mswin/SwitchMsWin.h"
@@ -23,37 +24,12 @@ Script::Datum* LoadBenchText(const std::string& text)
     return Script::Datum::LoadText(text.data(), static_cast<uint32_t>(text.size()), "bench");
 }
 
-Handle<DataDictImpl> MakeBenchDict()
-{
-    Handle<DataDictImpl> dict(new DataDictImpl);
-    Script::Datum* pForms = LoadBenchText("data_forms = { Ping = { Value = kClassId_Uint32; } }");
-    dict->LoadForms(pForms, "Matron");
-    pForms->Release();
-    return dict;
-}
-
-class EchoTarget : public TargetImpl
-{
-public:
-    explicit EchoTarget(SwitchImpl* pSwitch) : m_pSwitch(pSwitch) {}
-    bool Despatch(const Handle<DataPageImpl>& page) override
-    {
-        Handle<DataPageImpl> answer = m_pSwitch->CreatePage("Ping");
-        answer->MustSetUint32("Value", page->MustGetUint32("Value"));
-        m_pSwitch->PostToMethods(answer);
-        return true;
-    }
-
-private:
-    SwitchImpl* m_pSwitch;
-};
-
 void BM_SwitchRoundTrip(benchmark::State& state)
 {
-    Handle<DataDictImpl> dict = MakeBenchDict();
+    Handle<DataDictImpl> dict = PingEcho::MakeDict();
     Script::Datum* pConfig = LoadBenchText("switch = { auto_bridge = false; }");
     Handle<SwitchMsWin> sw = SwitchMsWin::Create(dict.Get(), pConfig);
-    sw->SetTarget(new EchoTarget(sw.Get()));
+    sw->SetTarget(new PingEcho::EchoTarget(sw.Get()));
     uint32_t uValue = 0;
     Handle<DataPageImpl> answer;
     for (auto _ : state)
@@ -109,7 +85,7 @@ BENCHMARK(BM_ConditionVariablePingPong)->UseRealTime();
 
 void BM_PipePushPop(benchmark::State& state)
 {
-    Handle<DataDictImpl> dict = MakeBenchDict();
+    Handle<DataDictImpl> dict = PingEcho::MakeDict();
     Pipe pipe;
     Handle<DataPageImpl> page = dict->CreatePage("Ping");
     for (auto _ : state)
@@ -123,7 +99,7 @@ BENCHMARK(BM_PipePushPop);
 
 void BM_DequeMutexPushPop(benchmark::State& state)
 {
-    Handle<DataDictImpl> dict = MakeBenchDict();
+    Handle<DataDictImpl> dict = PingEcho::MakeDict();
     std::mutex lock;
     std::deque<Handle<DataPageImpl>> queue;
     Handle<DataPageImpl> page = dict->CreatePage("Ping");

@@ -5,8 +5,6 @@
 
 #include "grubs/framework/GameState.h"
 
-#include "xbase/Win32Storage.h"
-#include "xbase/XMultiStorage.h"
 
 std::vector<std::string> g_FrameworkLog;
 
@@ -122,24 +120,6 @@ LoggingObject* GameTreeFixture::Make(const char* pszName, TaskObject* pParent)
     if (pParent)
         m_pTaskMan->AddChild(pParent, pObj);
     return pObj;
-}
-
-TestRootStorage::TestRootStorage(const std::string& folder, const char* pszRoot)
-    : m_pFiles(XFileSystemStorage::CreateInstance()), m_pMulti(XMultiStorage::CreateInstance())
-{
-    m_pFiles->AddRef();
-    m_pFiles->SetRoot(folder.c_str());
-    m_pMulti->AddRef();
-    m_pMulti->AddStorage(m_pFiles);
-    m_pMulti->AddRoot(pszRoot, "./", nullptr);
-    QorSetDefaultStorage(m_pMulti);
-}
-
-TestRootStorage::~TestRootStorage()
-{
-    QorResetDefaultStorage();
-    m_pMulti->Release();
-    m_pFiles->Release();
 }
 
 void GameTreeFixture::InLogicalUpdate(std::function<void()> body)

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "TestRootStorage.h"
 #include "grubs/framework/TaskMan.h"
 #include "grubs/framework/TaskObject.h"
 #include "xapp/TaskManager.h"
@@ -18,24 +19,6 @@ extern std::vector<std::string> g_FrameworkLog;
 
 // A task object with n bytes of snapshot data of its own and a script of
 // what it does in its logical update.
-class XFileSystemStorage;
-class XMultiStorage;
-
-// While it lives, "root:" (or the root named) names the folder through the
-// default storage, as the game's data roots name theirs.
-class TestRootStorage
-{
-public:
-    explicit TestRootStorage(const std::string& folder, const char* pszRoot = "root");
-    ~TestRootStorage();
-    TestRootStorage(const TestRootStorage&) = delete;
-    TestRootStorage& operator=(const TestRootStorage&) = delete;
-
-private:
-    XFileSystemStorage* m_pFiles;
-    XMultiStorage* m_pMulti;
-};
-
 // The game state machine back as the program starts it: at boot, heading
 // for attract, with no observers.
 void ResetGameStateForTest();

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "FakeSystemServices.h"
+#include "GameAppSteps.h"
 #include "FrameworkTestSupport.h"
 #include "grubs/framework/GameApp.h"
 #include "grubs/framework/GameMain.h"
@@ -24,44 +26,10 @@
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 #include "xapp/Message.h"
-#include "xbase/QorClassManager.h"
 #include "xs/XCamera.h"
 
 namespace
 {
-class FakeServices : public IXSystemServices
-{
-public:
-    void ProbeGL(const char* pszTitle, bool bProgramLimits, XGLProbe* pProbe) override
-    {
-        m_Titles.push_back(pszTitle);
-        *pProbe = m_Probe;
-    }
-    void ShowErrorBox(const char* pszTitle, const char* pszText) override { m_Boxes.emplace_back(pszTitle, pszText); }
-    uint32_t GetSystemLanguage() override { return m_uLanguage; }
-    int32_t TryLock(const char*) override
-    {
-        ++m_nTries;
-        return m_nLockAnswer;
-    }
-    void Unlock() override { ++m_nUnlocks; }
-    void Sleep(uint32_t uMilliseconds) override { m_Sleeps.push_back(uMilliseconds); }
-    void GetScreenSize(int32_t* pnWidth, int32_t* pnHeight) override
-    {
-        *pnWidth = 1920;
-        *pnHeight = 1080;
-    }
-    void MaximiseWindow() override { ++m_nMaximised; }
-
-    XGLProbe m_Probe;
-    std::vector<std::string> m_Titles;
-    std::vector<std::pair<std::string, std::string>> m_Boxes;
-    uint32_t m_uLanguage = 9;
-    int32_t m_nLockAnswer = 1;
-    int32_t m_nTries = 0, m_nUnlocks = 0, m_nMaximised = 0;
-    std::vector<uint32_t> m_Sleeps;
-};
-
 IXCamera* NewCamera()
 {
     IXCamera* pCamera = new XCamera();
@@ -623,28 +591,16 @@ TEST(GameAppLife, InitialiseAndShutdownRunTheirStepsInOrder)
     {
         StepApp app;
         app.Initialise(0);
-        const std::vector<std::string> expected = {
-            "display mode",   "roots",          "file events",   "game options",      "archives",
-            "command line",   "renderer options", "options",     "virtual drive",     "platform",
-            "lobby",          "load game options", "engine",     "debug server",      "build information",
-            "string tables",  "services",       "render layers", "game tasks",        "script system",
-            "render events",  "shader defines", "analytics"};
-        EXPECT_EQ(app.m_Steps, expected);
+        EXPECT_EQ(app.m_Steps, c_GameAppInitialiseSteps);
         // The renderer options sized the display for the probed screen.
         ASSERT_NE(app.GetRendererOptions(), nullptr);
         EXPECT_EQ(std::string(app.GetRendererOptions()->GetVendor()), "Vendor");
         EXPECT_EQ(app.GetDisplaySettings().uWidth, 1920u);
         app.m_Steps.clear();
         app.Shutdown();
-        EXPECT_EQ(app.m_Steps, Names({"platform shutdown", "game options", "engine", "script system"}));
+        EXPECT_EQ(app.m_Steps, c_GameAppShutdownSteps);
         EXPECT_EQ(s_nShutdownPumps, 3);
     }
-    // Start-up set up the action and stream classes the engine had not
-    // registered (no engine runs here) and linked them into the class
-    // manager's initialised list. A later QorRegisterAllUnitClasses would
-    // link them a second time and cut the list: the classes are let go as
-    // the engine's own shutdown does.
-    QorClassManager::Shutdown();
     SetGamePlatformHooks(GamePlatformHooks());
     GameApp::SetAnalyticsEnabled(true);
     GameApp::SetSystemServices(nullptr);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/code/shared/xplatform/PlatformTestSupport.h"
+#include "game/code/shared/xplatform/Targ/Mswin/PingEcho.h"
 #include "script/ScriptDatum.h"
 #include "support/AssertCatcher.h"
 #include "xplatform/Impl/DataDictImpl.h"
@@ -74,10 +75,7 @@ struct Worker
 {
     Worker()
     {
-        dict = new DataDictImpl;
-        Script::Datum* pForms = LoadWorkerText("data_forms = { Ping = { Value = kClassId_Uint32; } }");
-        dict->LoadForms(pForms, "Matron");
-        pForms->Release();
+        dict = PingEcho::MakeDict();
         pConfig = LoadWorkerText("switch = { auto_bridge = false; }");
         sw = SwitchMsWin::Create(dict.Get(), pConfig);
     }
@@ -190,32 +188,13 @@ TEST(SwitchMsWin, StuckWorkerIsReportedNeverKilled)
 
 namespace
 {
-// Answers every page with a new page of the same value on the main pipe,
-// as a service builds its answers.
-class EchoTarget : public TargetImpl
-{
-public:
-    explicit EchoTarget(SwitchImpl* pSwitch) : m_pSwitch(pSwitch) {}
-    bool Despatch(const Handle<DataPageImpl>& page) override
-    {
-        Handle<DataPageImpl> answer = m_pSwitch->CreatePage("Ping");
-        answer->MustSetUint32("Value", page->MustGetUint32("Value"));
-        m_pSwitch->PostToMethods(answer);
-        return true;
-    }
-
-private:
-    // The switch outlives its target.
-    SwitchImpl* m_pSwitch;
-};
-
 TEST(SwitchMsWin, HundredThousandPagesEachWay)
 {
     const int32_t nLive = DataPageImpl::GetLiveCount();
     constexpr uint32_t kPages = 100000;
     {
         Worker w;
-        w.sw->SetTarget(new EchoTarget(w.sw.Get()));
+        w.sw->SetTarget(new PingEcho::EchoTarget(w.sw.Get()));
         std::vector<uint8_t> seen(kPages, 0);
         uint32_t uSent = 0, uAnswered = 0;
         const auto stop = std::chrono::steady_clock::now() + 60s;
