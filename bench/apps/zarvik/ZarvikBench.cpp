@@ -5,6 +5,8 @@
 // (its target is at most 1.5, and it grows with the data).
 #include <benchmark/benchmark.h>
 
+#include "support/HeadlessGame.h"
+
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,26 +48,12 @@ std::string DataRoot()
 double LaunchToFrontEnd(const std::string& root)
 {
     const std::string logPath = (std::filesystem::temp_directory_path() / "zarvik-bench.log").string();
-    // Its own runtime folder, so the game's single-instance lock never meets
-    // a game the user has open.
     const std::filesystem::path runtimePath = std::filesystem::temp_directory_path() / "zarvik-bench-runtime";
     std::filesystem::create_directories(runtimePath);
     const std::string runtimeDir = runtimePath.string();
     std::string program = QOR_BENCH_ZARVIK_PATH;
     const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid == 0)
-    {
-        const int nLog = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (nLog < 0 || dup2(nLog, 1) < 0 || dup2(nLog, 2) < 0 || chdir(root.c_str()) != 0)
-            _exit(126);
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        setenv("XDG_RUNTIME_DIR", runtimeDir.c_str(), 1);
-        char* argv[] = {program.data(), nullptr};
-        execv(program.c_str(), argv);
-        _exit(127);
-    }
+    const pid_t pid = StartHeadlessGame(program, root, logPath, runtimeDir);
     if (pid < 0)
         return -1.0;
     double dSeconds = -1.0;

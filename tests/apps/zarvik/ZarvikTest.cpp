@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/HeadlessGame.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
 
@@ -64,25 +65,10 @@ GameRun RunGameToFrontEndAndClose(const std::string& folder)
 {
     TempDir logs;
     const std::string logPath = logs.File("log.txt");
-    // The game holds a single-instance lock in the runtime folder: each run
-    // gets its own, so runs in parallel (and a game the user has open) do
-    // not refuse one another.
     const std::string runtimeDir = logs.Path().string();
     std::string program = QOR_ZARVIK_PATH;
     GameRun run;
-    const pid_t pid = fork();
-    if (pid == 0)
-    {
-        const int nLog = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (nLog < 0 || dup2(nLog, 1) < 0 || dup2(nLog, 2) < 0 || chdir(folder.c_str()) != 0)
-            _exit(126);
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        setenv("XDG_RUNTIME_DIR", runtimeDir.c_str(), 1);
-        char* argv[] = {program.data(), nullptr};
-        execv(program.c_str(), argv);
-        _exit(127);
-    }
+    const pid_t pid = StartHeadlessGame(program, folder, logPath, runtimeDir);
     if (pid < 0)
         return run;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);

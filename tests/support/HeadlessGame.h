@@ -1,0 +1,33 @@
+// Starting the game program headless, for the tests and the benchmark that
+// run it as a separate process.
+#pragma once
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+// Starts the program in the folder with its standard output and error
+// written to the log file, no display or sound device, and its own runtime
+// folder (the game's single-instance lock lives there, so runs side by side,
+// or a game the user has open, do not refuse one another). The child's
+// process id, or -1 when it could not be made.
+inline pid_t StartHeadlessGame(std::string program, const std::string& folder, const std::string& logPath,
+                               const std::string& runtimeDir)
+{
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        const int nLog = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (nLog < 0 || dup2(nLog, 1) < 0 || dup2(nLog, 2) < 0 || chdir(folder.c_str()) != 0)
+            _exit(126);
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        setenv("XDG_RUNTIME_DIR", runtimeDir.c_str(), 1);
+        char* argv[] = {program.data(), nullptr};
+        execv(program.c_str(), argv);
+        _exit(127);
+    }
+    return pid;
+}
