@@ -87,10 +87,10 @@ void GameFlowHooks::CreateDebugText()
         return;
     pText->SetText("                                ");
     pText->SetColour(XColor4ub{255, 255, 255, 255});
-    pText->SetScale(XVector3f(15.0f, 15.0f, 1.0f), true);
+    pText->SetScale(XVector3f{15.0f, 15.0f, 1.0f}, true);
     GameApp* pApp = GameApp::Get();
     const float fRight = pApp ? static_cast<float>(pApp->GetDisplaySettings().uWidth) : 0.0f;
-    pText->SetPosition(XVector3f(fRight - 30.0f, 28.0f, 0.0f), true);
+    pText->SetPosition(XVector3f{fRight - 30.0f, 28.0f, 0.0f}, true);
     m_pDebugText = pText.Get();
     m_pDebugText->AddRef();
 }

@@ -161,7 +161,7 @@ void ScriptEditorHooks::SetCursorVisible(IXResourceInstance* pInstance, bool bVi
 void ScriptEditorHooks::PlaceCursor(IXResourceInstance* pInstance, float fX, float fY)
 {
     if (pInstance)
-        pInstance->SetPosition(XVector3f(fX, fY, 0.0f), true);
+        pInstance->SetPosition(XVector3f{fX, fY, 0.0f}, true);
 }
 
 // --- The service ----------------------------------------------------------
