@@ -20,5 +20,5 @@ int32_t FactoryStop()
 }
 } // namespace
 
-QOR_DEFINE_UNIT(Landscape3D, c_Landscape3DUnitGuid, "LandscapeMan")
+QOR_DEFINE_UNIT(Landscape3D, c_Landscape3DUnitGuid)
 QOR_UNIT_MODULE(Landscape3D, "Landscape3DFactory", 0, &FactoryStart, &FactoryStop)

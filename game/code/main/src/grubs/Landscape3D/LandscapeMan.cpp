@@ -1,8 +1,9 @@
 #include "grubs/Landscape3D/LandscapeMan.h"
 
 #include "grubs/Landscape3D/Landscape3D.h"
-#include "grubs/Landscape3D/Landscape3DUnit.h"
 #include "grubs/Landscape3D/LandscapeBinFiles.h"
+#include "grubs/framework/GameIds.h"
+#include "grubs/framework/GameUnit.h"
 #include "landscape/LodLand.h"
 #include "xapp/Message.h"
 #include "xapp/TaskManager.h"
@@ -10,8 +11,6 @@
 
 namespace
 {
-constexpr GUID CLSID_LandscapeMan = {0x6982AE34, 0xFD11, 0x4625, {0xBE, 0xE6, 0x49, 0x08, 0x7B, 0x4B, 0xD2, 0x7F}};
-
 LandscapeManHooks g_DefaultHooks;
 LandscapeManHooks* g_pHooks = &g_DefaultHooks;
 
@@ -22,7 +21,7 @@ Landscape3D* GetLandscape3D()
 }
 } // namespace
 
-QOR_IMPLEMENT_TASK_CLASS(LandscapeMan, Service, XServiceClass, &CLSID_LandscapeMan, &g_Landscape3DUnit)
+QOR_IMPLEMENT_TASK_CLASS(LandscapeMan, Service, XServiceClass, &CLSID_LandscapeMan, &g_GameUnit)
 
 LandscapeMan* LandscapeMan::c_pTheInstance = nullptr;
 
