@@ -136,6 +136,20 @@ bool LandscapeMan::LoadFortBin(const char* pszPath, bool bLeft)
     return LandscapeBin::LoadFortBinFile(*pLand, pszPath, bLeft);
 }
 
+bool LandscapeMan::LoadLevelSpans(const char* pszPath)
+{
+    if (!QOR_CHECK(pszPath && *pszPath, "BIN level has invalid SAM filename "))
+        return false;
+    const bool bLoaded = m_pLandscape->GetCollisionMap().LoadSpanFile(pszPath);
+    if (g_pLodLand)
+    {
+        g_pLodLand->BuildMesh(1, false);
+        g_pLodLand->RebuildRegion(0, 0, 768, 384, nullptr);
+        g_pLodLand->BuildMesh(0, true);
+    }
+    return bLoaded;
+}
+
 float LandscapeMan::GetSearchWaterLevel() const
 {
     float fLevel = kNoWaterLevel;

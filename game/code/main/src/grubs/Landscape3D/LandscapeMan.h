@@ -89,6 +89,10 @@ public:
     // of the wrong size.
     bool LoadLevelBin(const char* pszPath);
     bool LoadFortBin(const char* pszPath, bool bLeft);
+    // A level's span file (".sam") into the collision map, then the visual
+    // landscape's meshes and image rebuilt; false when the file was not
+    // taken.
+    bool LoadLevelSpans(const char* pszPath);
 
     // Placement searches (world units).
     bool FindGrubSpawnPoint(void* pAvatar, int32_t nExploreArg, LandVector* pOut, int32_t xMin, int32_t xMax,

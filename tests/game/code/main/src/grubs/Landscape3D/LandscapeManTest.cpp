@@ -1,13 +1,18 @@
 #include "grubs/Landscape3D/LandscapeMan.h"
 
 #include <algorithm>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "game/code/shared/landscape/LandscapeTestSupport.h"
+#include "grubs/Landscape3D/Landscape3D.h"
 #include "landscape/LodLand.h"
 #include "landscape/SpanArray.h"
 #include "support/AssertCatcher.h"
+#include "support/TempDir.h"
 #include "xapp/Message.h"
 #include "xapp/TaskManager.h"
 
@@ -92,6 +97,8 @@ protected:
     {
         TaskManager::SetUpdateType(kUpdateTypeNone);
         LandscapeMan::SetHooks(nullptr);
+        delete g_pLodLand;
+        g_pLodLand = nullptr;
         m_pMan->Release();
         EXPECT_EQ(LandscapeMan::c_class.GetInstanceCount(), m_nLiveBefore);
         EXPECT_EQ(LandscapeMan::GetInstance(), nullptr);
@@ -386,5 +393,73 @@ TEST_F(LandscapeManTest, MessagesEndAndUpdates)
     EXPECT_FALSE(m_pMan->LoadLevelBin("level.bin"));
     EXPECT_FALSE(m_pMan->LoadFortBin("fort_L.bin", true));
     EXPECT_EQ(catcher.Count(), 0u);
+}
+
+void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Heights 30000 + 2 x column, one row after the other.
+std::vector<uint8_t> HeightBytes(uint32_t nColumns, uint32_t nRows)
+{
+    std::vector<uint8_t> bytes;
+    for (uint32_t r = 0; r < nRows; ++r)
+        for (uint32_t c = 0; c < nColumns; ++c)
+        {
+            const uint16_t v = static_cast<uint16_t>(30000 + 2 * c);
+            bytes.push_back(static_cast<uint8_t>(v));
+            bytes.push_back(static_cast<uint8_t>(v >> 8));
+        }
+    return bytes;
+}
+
+TEST_F(LandscapeManTest, LevelAndFortFilesIntoTheVisualLandscape)
+{
+    Landscape3D::InstallFactory();
+    m_pMan->GetLandscape().InitLandscape(false);
+    Landscape3D* pLand = dynamic_cast<Landscape3D*>(g_pLodLand);
+    ASSERT_NE(pLand, nullptr);
+    TempDir dir;
+    const std::string level = dir.File("level.bin"), sam = dir.File("level.sam");
+    const std::string left = dir.File("fort_L.bin"), right = dir.File("fort_R.bin");
+    WriteFile(level, HeightBytes(1536, 768));
+    WriteFile(left, HeightBytes(768, 768));
+    WriteFile(right, HeightBytes(768, 768));
+    std::vector<TestColumn> columns(1536, TestColumn{{600, 767, 0}});
+    WriteFile(sam, SamBytes(768, columns));
+
+    // A level: heights, then spans.
+    EXPECT_TRUE(m_pMan->LoadLevelBin(level.c_str()));
+    EXPECT_EQ(pLand->FrontAt(1535, 767), 15000 + 1535);
+    EXPECT_TRUE(m_pMan->LoadLevelSpans(sam.c_str()));
+    EXPECT_TRUE(m_pMan->GetLandscape().GetCollisionMap().IsSolidAt(700, 650));
+    EXPECT_FALSE(m_pMan->GetLandscape().GetCollisionMap().IsSolidAt(700, 500));
+
+    // Two forts: the left one fills columns 0 to 767, the right one 768 to
+    // 1535, each from its own column 0.
+    std::fill_n(pLand->GetFrontMap(), 1536 * 768, uint16_t{0});
+    EXPECT_TRUE(m_pMan->LoadFortBin(left.c_str(), true));
+    EXPECT_EQ(pLand->FrontAt(767, 0), 15000 + 767);
+    EXPECT_EQ(pLand->FrontAt(768, 0), 0);
+    EXPECT_TRUE(m_pMan->LoadFortBin(right.c_str(), false));
+    EXPECT_EQ(pLand->FrontAt(768, 0), 15000);
+    EXPECT_EQ(pLand->FrontAt(1535, 0), 15000 + 767);
+    m_pMan->GetLandscape().RebuildCollisionFromMap();
+
+    // Missing files fail and leave their columns zero-filled.
+    EXPECT_FALSE(m_pMan->LoadFortBin(dir.File("missing_R.bin").c_str(), false));
+    EXPECT_EQ(pLand->FrontAt(1535, 0), 0);
+    EXPECT_EQ(pLand->FrontAt(767, 0), 15000 + 767);
+    EXPECT_FALSE(m_pMan->LoadLevelBin(dir.File("missing.bin").c_str()));
+    EXPECT_EQ(pLand->FrontAt(767, 0), 0);
+
+    // The graphical update runs the visual landscape's unit of work while
+    // active; End takes the visual landscape away.
+    m_pMan->SetActive(true);
+    EXPECT_EQ(m_pMan->GraphicalUpdate(0), 0);
+    m_pMan->End();
+    EXPECT_EQ(g_pLodLand, nullptr);
 }
 } // namespace
