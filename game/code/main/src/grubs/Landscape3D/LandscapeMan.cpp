@@ -114,6 +114,43 @@ int32_t LandscapeMan::GraphicalUpdate(uint32_t uTime)
     return kUpdateNextFrame;
 }
 
+void LandscapeMan::CreateLandscapeKeepingView()
+{
+    g_pHooks->EnsureThemeLoaded();
+    m_pLandscape->InitLandscape(IsSpecialLandscapeRound());
+}
+
+void LandscapeMan::CreateLandscape()
+{
+    CreateLandscapeKeepingView();
+    if (Landscape3D* pLand = GetLandscape3D())
+    {
+        pLand->SetVisible(false);
+        SetLodDistancesFromCamera();
+    }
+}
+
+bool LandscapeMan::IsSpecialLandscapeRound() const
+{
+    if (g_pHooks->IsCampaignLandscapeMission())
+        return true;
+    return g_pHooks->GetCurrentRoundType() == 1 || g_pHooks->GetCurrentRoundKind() == 4;
+}
+
+void LandscapeMan::SetLodDistancesFromCamera()
+{
+    Landscape3D* pLand = GetLandscape3D();
+    float d0 = 0.0f, d1 = 0.0f, d2 = 0.0f;
+    if (!pLand || !g_pHooks->GetCameraDistances(&d0, &d1, &d2))
+        return;
+    pLand->SetLodDistances(d0 + (d1 - d0) * 0.5f, d1 + (d2 - d1) * 0.5f, 4294967296.0f);
+}
+
+bool LandscapeMan::IsLandscapeBusy() const
+{
+    return g_pHooks->GetWaterParticleCount() != 0 || g_pHooks->IsLandscapeGeneratorBusy();
+}
+
 bool LandscapeMan::LoadLevelBin(const char* pszPath)
 {
     Landscape3D* pLand = GetLandscape3D();

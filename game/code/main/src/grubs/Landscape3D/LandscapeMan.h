@@ -34,6 +34,21 @@ public:
     // none.
     virtual bool GetWaterLevel(float* pfLevel) { return false; }
 
+    // The camera's close, mid and far distances; false without a camera.
+    virtual bool GetCameraDistances(float* pfClose, float* pfMid, float* pfFar) { return false; }
+    // Loads the current theme's description when it is not loaded yet.
+    virtual void EnsureThemeLoaded() {}
+    // True when the match state names a campaign and a mission and the
+    // campaign's resources give the mission its own landscape textures.
+    virtual bool IsCampaignLandscapeMission() { return false; }
+    // The current round's type (its record's first field) and kind.
+    virtual int32_t GetCurrentRoundType() { return 0; }
+    virtual int32_t GetCurrentRoundKind() { return 0; }
+    // The dynamic water's particle count, and whether the random landscape
+    // generator is at work (its stage neither Invalid nor Finished).
+    virtual uint32_t GetWaterParticleCount() { return 0; }
+    virtual bool IsLandscapeGeneratorBusy() { return false; }
+
     // The avatar's physics record: its two extent values.
     virtual void GetAvatarExtent(void* pAvatar, float* pfW, float* pfH)
     {
@@ -78,6 +93,16 @@ public:
     virtual void CleanUp();
     void DestroyLandscape();
     void End();
+
+    // A new landscape (facade and visual landscape), hidden until drawn;
+    // the second form keeps the visual landscape's visibility and distances.
+    void CreateLandscape();
+    void CreateLandscapeKeepingView();
+    // Fort textures and shading: a campaign mission with its own textures,
+    // a round of type 1 or the playable intro (kind 4).
+    bool IsSpecialLandscapeRound() const;
+    void SetLodDistancesFromCamera();
+    bool IsLandscapeBusy() const;
 
     void SetActive(bool bActive) { m_bActive = bActive; }
     bool IsActive() const { return m_bActive; }

@@ -214,7 +214,7 @@ TEST_F(LandscapeManTest, GrubSpawnDemandsChangeAtAttempts500And750)
         float fAvatarSize;
         int32_t nMaxAttempts;
         bool bFound;
-        int32_t nAttempts;  // attempts made (two draws each)
+        int32_t nAttempts; // attempts made (two draws each)
         int32_t nExplores;
     };
     const Case cases[] = {
@@ -460,6 +460,76 @@ TEST_F(LandscapeManTest, LevelAndFortFilesIntoTheVisualLandscape)
     m_pMan->SetActive(true);
     EXPECT_EQ(m_pMan->GraphicalUpdate(0), 0);
     m_pMan->End();
+    EXPECT_EQ(g_pLodLand, nullptr);
+}
+
+// Hooks of the round, the camera and the busy tests.
+class RoundHooks : public LandscapeManHooks
+{
+public:
+    bool GetCameraDistances(float* pfClose, float* pfMid, float* pfFar) override
+    {
+        *pfClose = 100.0f;
+        *pfMid = 300.0f;
+        *pfFar = 1000.0f;
+        return true;
+    }
+    bool IsCampaignLandscapeMission() override { return m_bMission; }
+    int32_t GetCurrentRoundType() override { return m_nType; }
+    int32_t GetCurrentRoundKind() override { return m_nKind; }
+    uint32_t GetWaterParticleCount() override { return m_uParticles; }
+    bool IsLandscapeGeneratorBusy() override { return m_bGenerating; }
+
+    bool m_bMission = false;
+    int32_t m_nType = 0;
+    int32_t m_nKind = 0;
+    uint32_t m_uParticles = 0;
+    bool m_bGenerating = false;
+};
+
+TEST_F(LandscapeManTest, SpecialRoundsBusyAndCreatedLandscape)
+{
+    RoundHooks hooks;
+    LandscapeMan::SetHooks(&hooks);
+    struct Case
+    {
+        const char* name;
+        bool bMission;
+        int32_t nType, nKind;
+        bool bSpecial;
+    };
+    const Case cases[] = {
+        {"plain round", false, 0, 0, false}, {"campaign mission with textures", true, 0, 0, true},
+        {"round type 1", false, 1, 0, true}, {"playable intro", false, 0, 4, true},
+        {"other kind", false, 2, 3, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        hooks.m_bMission = c.bMission;
+        hooks.m_nType = c.nType;
+        hooks.m_nKind = c.nKind;
+        EXPECT_EQ(m_pMan->IsSpecialLandscapeRound(), c.bSpecial);
+    }
+
+    EXPECT_FALSE(m_pMan->IsLandscapeBusy());
+    hooks.m_uParticles = 3;
+    EXPECT_TRUE(m_pMan->IsLandscapeBusy());
+    hooks.m_uParticles = 0;
+    hooks.m_bGenerating = true;
+    EXPECT_TRUE(m_pMan->IsLandscapeBusy());
+
+    // A created landscape is hidden, with distances halfway between the
+    // camera's and the last one never reached.
+    Landscape3D::InstallFactory();
+    m_pMan->CreateLandscape();
+    Landscape3D* pLand = dynamic_cast<Landscape3D*>(g_pLodLand);
+    ASSERT_NE(pLand, nullptr);
+    EXPECT_FALSE(pLand->IsVisible());
+    EXPECT_FLOAT_EQ(pLand->GetLodDistances()[0], 200.0f);
+    EXPECT_FLOAT_EQ(pLand->GetLodDistances()[1], 650.0f);
+    EXPECT_FLOAT_EQ(pLand->GetLodDistances()[2], 4294967296.0f);
+    m_pMan->DestroyLandscape();
     EXPECT_EQ(g_pLodLand, nullptr);
 }
 } // namespace
