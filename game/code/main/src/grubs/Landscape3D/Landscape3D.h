@@ -95,6 +95,14 @@ public:
     void RebuildRegion(int32_t x0, int32_t y0, int32_t x1, int32_t y1, const SpanArray* pSpans) override;
 
     void SetVisible(bool bVisible) { m_bVisible = bVisible; }
+    // The distances at which sections change detail (the last one: never).
+    void SetLodDistances(float f0, float f1, float f2)
+    {
+        m_fLODDistances[0] = f0;
+        m_fLODDistances[1] = f1;
+        m_fLODDistances[2] = f2;
+    }
+    const float* GetLodDistances() const { return m_fLODDistances; }
     bool IsVisible() const { return m_bVisible; }
     void SetDepthLayers(float fFront, float fPlay, float fBack);
 
