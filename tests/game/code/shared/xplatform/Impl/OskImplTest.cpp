@@ -133,10 +133,10 @@ TEST(OskImpl, RelayedThroughTheLocalTarget)
     };
     send("VkInputOpenAck", nullptr, nullptr, kResult_Running);
     ASSERT_TRUE(k.PumpUntil([&] { return k.osk->GetResult() == kResult_Running; }));
-    send("VkInputDataSyn", "Input", "Wormy", kResult_Success);
+    send("VkInputDataSyn", "Input", "Grubby", kResult_Success);
     std::string text;
     ASSERT_TRUE(k.PumpUntil([&] { return !(text = k.osk->GetInput()).empty(); }));
-    EXPECT_EQ(text, "Worm");
+    EXPECT_EQ(text, "Grub");
     k.osk->Deny("Nope");
     Handle<DataPageImpl> den;
     ASSERT_TRUE(k.PumpUntil([&] { return k.matron->Recv("VkInputDataDen", den); }));
