@@ -142,7 +142,7 @@ public:
     // The match specification and the match's flow classes.
     virtual QorClass* GetFlowEnderClass() { return nullptr; }
     virtual QorClass* GetFlowLogicClass() { return nullptr; }
-    // Loads a match description file into the specification and closes it
+    // Loads a match description file into the match specification and closes it
     // for play; the flow then requests the match.
     virtual HRESULT LoadMatchFile(const char* pszPath) { return S_OK; }
     virtual void PutMatchSpecInPlay() {}

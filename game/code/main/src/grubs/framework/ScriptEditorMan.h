@@ -112,7 +112,7 @@ public:
     // The match specification.
     virtual uint32_t GetSpecState() { return kState_Dead; }
     virtual void SpecLock() {}
-    // A fresh specification, then opened.
+    // A fresh match specification, then opened.
     virtual void SpecBegin() {}
     virtual void SpecOpen() {}
     virtual void SpecSetHeader(const TestMatchHeader& header) {}

@@ -67,7 +67,7 @@ public:
     virtual bool IsCavern();
 };
 
-// The match's specification.
+// The match specification.
 class ThemeMatchSeam
 {
 public:
