@@ -1,0 +1,24 @@
+#include "grubs/Input/InputUnit.h"
+
+#include "grubs/Input/InputSystem.h"
+#include "grubs/framework/PropertyInput.h"
+
+namespace
+{
+constexpr GUID c_InputUnitGuid = {0x759412AC, 0x1535, 0x4554, {0xAA, 0x4F, 0x60, 0x3F, 0x24, 0xD1, 0x54, 0x53}};
+
+int32_t ChannelFinderStart()
+{
+    SetInputChannelFinder(&InputSystem::FindChannel);
+    return 0;
+}
+
+int32_t ChannelFinderStop()
+{
+    SetInputChannelFinder(nullptr);
+    return 0;
+}
+} // namespace
+
+QOR_DEFINE_UNIT(Input, c_InputUnitGuid)
+QOR_UNIT_MODULE(Input, "InputChannelFinder", 0, &ChannelFinderStart, &ChannelFinderStop)
