@@ -59,8 +59,10 @@ void RawInputTranslator::SetHooks(RawInputTranslatorHooks* pHooks) { g_pHooks = 
 
 RawInputTranslator::RawInputTranslator()
 {
-    QOR_CHECK(c_pTheInstance == nullptr, "c_pTheInstance == 0");
-    c_pTheInstance = this;
+    // One translator: a second one is reported and the first stays the
+    // instance.
+    if (QOR_CHECK(c_pTheInstance == nullptr, "c_pTheInstance == 0"))
+        c_pTheInstance = this;
     m_pPointerDevice = InputDevices::MakePointer();
 
     if (InputDevice* pKeyboard = InputSystem::FindDevice("Keyboard"))
@@ -157,7 +159,7 @@ HRESULT RawInputTranslator::HandleMessage(Message* pMsg)
     case kMsgPadStatus:
     {
         const auto* pStatus = static_cast<const StatusMessage*>(pMsg);
-        OnStatus(GetPadSource(pStatus->GetDeviceIndex()), pStatus->GetStatus(), pStatus->GetValue());
+        OnStatus(PadOfDevice(pStatus->GetDeviceIndex()), pStatus->GetStatus(), pStatus->GetValue());
         return S_OK;
     }
     case kMsgJoystickButton:
@@ -202,9 +204,9 @@ void RawInputTranslator::OnStatus(InputSource* pSource, int32_t nStatus, int32_t
         pSource->SetStatus(nStatus, nArgument);
 }
 
-void RawInputTranslator::OnPadButton(uint32_t uPad, uint32_t uButton, bool bPressed)
+void RawInputTranslator::OnPadButton(uint32_t uDevice, uint32_t uButton, bool bPressed)
 {
-    InputSource* pPad = GetPadSource(uPad);
+    InputSource* pPad = PadOfDevice(uDevice);
     if (!pPad)
         return;
     const int32_t nIndex = pPad->GetDevice()->FindActionByCode(0x80000000u | uButton);
@@ -212,9 +214,9 @@ void RawInputTranslator::OnPadButton(uint32_t uPad, uint32_t uButton, bool bPres
         pPad->SetValue(static_cast<uint32_t>(nIndex), bPressed ? 1.0f : 0.0f);
 }
 
-void RawInputTranslator::OnPadAxis(uint32_t uPad, uint32_t uAxis, float fValue)
+void RawInputTranslator::OnPadAxis(uint32_t uDevice, uint32_t uAxis, float fValue)
 {
-    InputSource* pPad = GetPadSource(uPad);
+    InputSource* pPad = PadOfDevice(uDevice);
     if (!pPad)
         return;
     const int32_t nIndex = pPad->GetDevice()->FindActionByCode(uAxis);
@@ -222,9 +224,9 @@ void RawInputTranslator::OnPadAxis(uint32_t uPad, uint32_t uAxis, float fValue)
         pPad->SetValue(static_cast<uint32_t>(nIndex), fValue);
 }
 
-void RawInputTranslator::OnPadHat(uint32_t uPad, uint32_t uDirection)
+void RawInputTranslator::OnPadHat(uint32_t uDevice, uint32_t uDirection)
 {
-    InputSource* pPad = GetPadSource(uPad);
+    InputSource* pPad = PadOfDevice(uDevice);
     if (!pPad)
         return;
     // d: 0 centred, 1 up, then clockwise in steps of 45 degrees to 8

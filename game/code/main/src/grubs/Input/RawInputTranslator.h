@@ -47,6 +47,10 @@ public:
     };
 
     static constexpr uint32_t kPadCount = 8;
+    // The engine's input service numbers its devices in one list, the
+    // keyboard 0 and the mouse 1, then the pads: pad messages carry that
+    // device index, and pad number n is device kFirstPadDevice + n.
+    static constexpr uint32_t kFirstPadDevice = 2;
     static constexpr uint32_t kPointerCount = 8;
 
     RawInputTranslator();
@@ -103,10 +107,15 @@ private:
     };
 
     void OnKey(uint32_t uKey, bool bPressed);
+    // The pad source of an engine device index (null for none).
+    InputSource* PadOfDevice(uint32_t uDevice) const
+    {
+        return uDevice >= kFirstPadDevice ? GetPadSource(uDevice - kFirstPadDevice) : nullptr;
+    }
     void OnStatus(InputSource* pSource, int32_t nStatus, int32_t nArgument);
-    void OnPadButton(uint32_t uPad, uint32_t uButton, bool bPressed);
-    void OnPadAxis(uint32_t uPad, uint32_t uAxis, float fValue);
-    void OnPadHat(uint32_t uPad, uint32_t uDirection);
+    void OnPadButton(uint32_t uDevice, uint32_t uButton, bool bPressed);
+    void OnPadAxis(uint32_t uDevice, uint32_t uAxis, float fValue);
+    void OnPadHat(uint32_t uDevice, uint32_t uDirection);
     void OnMouse(const Message* pMsg);
     void SetMouse(int32_t nAction, float fValue);
     void SetPointers(int32_t nAction, float fValue);
