@@ -14,7 +14,10 @@ InputMapGet::InputMapGet(InputSource* pSource, const char* pszAction) : m_pSourc
     const int32_t nIndex = XSUCCEEDED(hResult) ? pDevice->FindActionByCode(uCode) : E_FAIL;
     hResult = nIndex >= 0 ? S_OK : E_FAIL;
     if (QOR_CHECK(XSUCCEEDED(hResult), "XSUCCEEDED(hResult)"))
+    {
         m_uIndex = static_cast<uint32_t>(nIndex);
+        m_pValue = pSource->GetValues() + m_uIndex;
+    }
 }
 
 InputMapGet::InputMapGet(InputSource* pSource, uint32_t uIndex) : m_pSource(pSource)
@@ -23,6 +26,7 @@ InputMapGet::InputMapGet(InputSource* pSource, uint32_t uIndex) : m_pSource(pSou
         !QOR_CHECK(uIndex < pSource->GetValueCount(), "Index < m_Device->GetActionCount()"))
         return;
     m_uIndex = uIndex;
+    m_pValue = pSource->GetValues() + m_uIndex;
 }
 
 void InputMapGet::CollectSources(InputSourceList& rList) const
@@ -46,8 +50,11 @@ Script::Datum* InputMapGet::Save(const char* pszName) const
 
 void InputMapGet::ReplaceSource(InputSource* pSource)
 {
-    if (pSource && m_pSource && pSource->GetDevice() == m_pSource->GetDevice())
-        m_pSource = pSource;
+    if (!pSource || !m_pSource || pSource->GetDevice() != m_pSource->GetDevice())
+        return;
+    m_pSource = pSource;
+    if (m_uIndex != kInvalidIndex)
+        m_pValue = pSource->GetValues() + m_uIndex;
 }
 
 bool InputMapGet::GetEvents(bool* pbConnected, bool* pbChanged, int32_t* pnArgument)

@@ -16,9 +16,9 @@ public:
 
     float GetValue() const override
     {
-        // A valid index is below the action count of the device, which
-        // every source the leaf may read shares.
-        return m_uIndex != kInvalidIndex ? m_pSource->GetValue(m_uIndex) : 0.0f;
+        // The value is read in place: a valid index is below the action
+        // count of the device, which every source the leaf may read shares.
+        return m_pValue ? *m_pValue : 0.0f;
     }
     void CollectSources(InputSourceList& rList) const override;
     Script::Datum* Save(const char* pszName) const override;
@@ -31,4 +31,6 @@ public:
 private:
     QorPtr<InputSource> m_pSource;
     uint32_t m_uIndex = kInvalidIndex;
+    // The source's value of the action; null for an invalid index.
+    const float* m_pValue = nullptr;
 };

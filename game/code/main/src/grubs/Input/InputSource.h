@@ -46,6 +46,9 @@ public:
         return OutOfRange(uIndex);
     }
     void SetValue(uint32_t uIndex, float fValue);
+    // The values, one per action; the array stays where it is for the
+    // source's life.
+    const float* GetValues() const { return m_Values.data(); }
 
     int32_t GetStatus() const { return m_nStatus; }
     int32_t GetChangeCount() const { return m_nChangeCount; }
