@@ -1,6 +1,8 @@
 #include "grubs/Input/InputUnit.h"
 
 #include "grubs/Input/InputSystem.h"
+#include "grubs/Input/UserMan.h"
+#include "grubs/framework/GameFlowHooks.h"
 #include "grubs/framework/PropertyInput.h"
 
 namespace
@@ -18,7 +20,32 @@ int32_t ChannelFinderStop()
     SetInputChannelFinder(nullptr);
     return 0;
 }
+
+// The game flow starts the input system with the devices and the channel
+// table, and clears it at shut-down.
+void FlowInputInit()
+{
+    InputSystem::Init();
+    UserMan::RegisterChannels();
+}
+
+int32_t FlowInputStart()
+{
+    GameFlowInput input;
+    input.pfnInit = &FlowInputInit;
+    input.pfnClear = &InputSystem::Clear;
+    input.pfnIsActionDown = &InputSystem::IsActionDown;
+    SetGameFlowInput(input);
+    return 0;
+}
+
+int32_t FlowInputStop()
+{
+    SetGameFlowInput(GameFlowInput());
+    return 0;
+}
 } // namespace
 
 QOR_DEFINE_UNIT(Input, c_InputUnitGuid)
 QOR_UNIT_MODULE(Input, "InputChannelFinder", 0, &ChannelFinderStart, &ChannelFinderStop)
+QOR_UNIT_MODULE(Input, "InputGameFlow", 0, &FlowInputStart, &FlowInputStop)
