@@ -5,6 +5,7 @@
 
 #include "InputTestSupport.h"
 #include "TranslatorFixture.h"
+#include "grubs/Input/InputMapper.h"
 #include "input/InputService.h"
 #include "xapp/TaskManager.h"
 
