@@ -1,4 +1,5 @@
 // Mapper trees, binders and the "Binder" datum form.
+#include <clocale>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -179,6 +180,29 @@ TEST_F(InputMapperTest, SaveWritesOneChildPerBoundChannel)
                             "        Mapper = \"Get\"\r\n        {\r\n            Source = \"GamePad0\";\r\n"
                             "            Action = \"Rtrigger\";\r\n        }\r\n    }\r\n}\r\n");
     pDatum->Release();
+}
+
+TEST_F(InputMapperTest, NumbersAreWrittenAndReadInTheCLocale)
+{
+    const std::string strPrevious = std::setlocale(LC_ALL, nullptr);
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
+        GTEST_SKIP() << "no German locale on this machine";
+    QorPtr<InputBinder> pBinder(new InputBinder);
+    pBinder->SetMapper(79, Node(new InputMapMap(Node(new InputMapGet(m_pKeyboard.Get(), "Up")).Get(), 0.3f, 1, 0, 1)).Get());
+    Script::Datum* pDatum = pBinder->Save();
+    const std::string strText = Text(pDatum);
+    pDatum->Release();
+    QorPtr<InputBinder> pLoaded(new InputBinder);
+    Script::Datum* pParsed = Parse(strText.c_str());
+    const HRESULT hLoaded = pParsed ? InputBinder::Load(pLoaded.Get(), pParsed) : E_FAIL;
+    if (pParsed)
+        pParsed->Release();
+    std::setlocale(LC_ALL, strPrevious.c_str());
+    EXPECT_NE(strText.find("Imin = 0.300000;"), std::string::npos) << strText;
+    EXPECT_EQ(hLoaded, S_OK);
+    auto* pMap = dynamic_cast<InputMapMap*>(pLoaded->GetMapper(79));
+    ASSERT_NE(pMap, nullptr);
+    EXPECT_EQ(pMap->GetInputMin(), 0.3f);
 }
 
 TEST_F(InputMapperTest, SaveThenLoadGivesAnEqualBinder)
