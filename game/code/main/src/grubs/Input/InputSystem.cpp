@@ -23,7 +23,10 @@ std::vector<uint8_t> g_AnyInput;
 // Init brackets the datum pool the device descriptions are built in.
 bool g_bDatumsHeld = false;
 
-bool SameName(const char* a, const char* b) { return a && b && QorStricmp(a, b) == 0; }
+bool SameName(const char* a, const char* b)
+{
+    return a && b && QorStricmp(a, b) == 0;
+}
 } // namespace
 
 namespace InputSystem
@@ -116,10 +119,22 @@ InputSource* FindSource(const char* pszName)
     return nullptr;
 }
 
-uint32_t GetDeviceCount() { return g_DeviceCount; }
-uint32_t GetSourceCount() { return g_SourceCount; }
-InputDevice* GetDevice(uint32_t uIndex) { return uIndex < g_DeviceCount ? g_Devices[uIndex].Get() : nullptr; }
-InputSource* GetSource(uint32_t uIndex) { return uIndex < g_SourceCount ? g_Sources[uIndex].Get() : nullptr; }
+uint32_t GetDeviceCount()
+{
+    return g_DeviceCount;
+}
+uint32_t GetSourceCount()
+{
+    return g_SourceCount;
+}
+InputDevice* GetDevice(uint32_t uIndex)
+{
+    return uIndex < g_DeviceCount ? g_Devices[uIndex].Get() : nullptr;
+}
+InputSource* GetSource(uint32_t uIndex)
+{
+    return uIndex < g_SourceCount ? g_Sources[uIndex].Get() : nullptr;
+}
 
 int32_t FindChannel(const char* pszName)
 {
@@ -144,7 +159,10 @@ const char* GetChannelName(uint32_t uIndex)
     return g_ChannelNames[uIndex].c_str();
 }
 
-uint32_t GetChannelCount() { return g_ChannelCount; }
+uint32_t GetChannelCount()
+{
+    return g_ChannelCount;
+}
 
 void SetChannelFlagBytes(uint32_t uChannel, uint8_t uRecorded, uint8_t uAnyInput)
 {
@@ -173,7 +191,10 @@ uint8_t GetAnyInputFlag(uint32_t uChannel)
     return g_AnyInput[uChannel];
 }
 
-uint32_t GetFlagCapacity() { return static_cast<uint32_t>(g_Recorded.size()); }
+uint32_t GetFlagCapacity()
+{
+    return static_cast<uint32_t>(g_Recorded.size());
+}
 
 bool IsActionDown(const char* pszAction)
 {

@@ -28,7 +28,10 @@ const char* const c_apszMouseActions[] = {"MouseX", "MouseY", "MouseLeft", "Mous
 const char* const c_apszPointerActions[] = {"HudPosX",   "HudPosY",   "GuiPosX", "GuiPosY",
                                             "WorldPosX", "WorldPosY", "DeltaX",  "DeltaY"};
 
-float Clamp(float f, float fMax) { return f < 0.0f ? 0.0f : f > fMax ? fMax : f; }
+float Clamp(float f, float fMax)
+{
+    return f < 0.0f ? 0.0f : f > fMax ? fMax : f;
+}
 } // namespace
 
 void RawInputTranslatorHooks::GetHudSize(float* pfWidth, float* pfHeight)
@@ -55,7 +58,10 @@ void RawInputTranslatorHooks::HudToWorldTranslate(uint32_t uCount, const float* 
         pafWorld[i] = pafHud[i];
 }
 
-void RawInputTranslator::SetHooks(RawInputTranslatorHooks* pHooks) { g_pHooks = pHooks ? pHooks : &g_DefaultHooks; }
+void RawInputTranslator::SetHooks(RawInputTranslatorHooks* pHooks)
+{
+    g_pHooks = pHooks ? pHooks : &g_DefaultHooks;
+}
 
 RawInputTranslator::RawInputTranslator()
 {

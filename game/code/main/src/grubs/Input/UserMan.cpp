@@ -9,33 +9,87 @@
 #include "xbase/XDebug.h"
 
 const UserMan::ChannelRow UserMan::c_aChannels[kChannelCount] = {
-    {"UserMenu", 0, 0},         {"CameraLeft", 0, 1},         {"CameraRight", 0, 1},
-    {"CameraUp", 0, 1},         {"CameraDown", 0, 1},         {"CameraZoomIn", 0, 1},
-    {"CameraZoomOut", 0, 1},    {"CameraAxisX", 0, 1},        {"CameraAxisY", 0, 1},
-    {"WalkLeftRight", 1, 1},    {"AimUpDown", 1, 1},          {"FuseNext", 1, 1},
-    {"FusePrev", 1, 1},         {"TargetSelect", 1, 1},       {"TargetDirection", 1, 1},
-    {"TargetCancel", 1, 1},     {"TargetUpDown", 1, 1},       {"TargetLeftRight", 1, 1},
-    {"Jump", 1, 1},             {"EquipPanel", 1, 1},         {"EquipToShop", 0, 1},
-    {"ShopToEquip", 0, 1},      {"FuseTime", 1, 1},           {"ToggleHealth", 0, 1},
-    {"Fire", 1, 1},             {"AltFire", 1, 1},            {"RotateCW", 1, 1},
-    {"Select", 0, 1},           {"Cancel", 0, 0},             {"NavigateUp", 0, 1},
-    {"NavigateDown", 0, 1},     {"NavigateLeft", 0, 1},       {"NavigateRight", 0, 1},
-    {"PointerPosHudX", 0, 0},   {"PointerPosHudY", 0, 0},     {"PointerPosGuiX", 0, 0},
-    {"PointerPosGuiY", 0, 0},   {"PointerWorldX", 1, 0},      {"PointerWorldY", 1, 0},
-    {"Next", 0, 1},             {"Prior", 0, 1},              {"Ready", 0, 0},
-    {"CameraCentre", 0, 1},     {"SkipCutscene", 0, 1},       {"Draw", 0, 1},
-    {"Background", 0, 1},       {"Erase", 0, 1},              {"Plus", 0, 1},
-    {"Minus", 0, 1},            {"Toggle", 0, 1},             {"LandEdRotateCW", 0, 1},
-    {"LandEdRotateCCW", 0, 1},  {"AnyInput", 1, 0},           {"PointerDeltaX", 0, 0},
-    {"PointerDeltaY", 0, 0},    {"IncreaseAmmo", 0, 0},       {"IncreaseDelay", 0, 0},
-    {"TargetDeltaX", 1, 0},     {"TargetDeltaY", 1, 0},       {"FuseTime1", 1, 1},
-    {"FuseTime2", 1, 1},        {"FuseTime3", 1, 1},          {"FuseTime4", 1, 1},
-    {"FuseTime5", 1, 1},        {"ToggleGadget1", 1, 1},      {"ToggleGadget2", 1, 1},
-    {"ToggleGadget3", 1, 1},    {"ToggleGadget4", 1, 1},      {"ToggleGadget5", 1, 1},
-    {"ToggleGadget6", 1, 1},    {"ToggleGadget7", 1, 1},      {"ToggleGadget8", 1, 1},
-    {"ToggleGadget9", 1, 1},    {"ToggleGadget10", 1, 1},     {"CameraMouseZoomIn", 0, 1},
-    {"CameraMouseZoomOut", 0, 1}, {"ToggleTextChat", 0, 0},   {"NavigatePageUp", 0, 1},
-    {"NavigatePageDown", 0, 1}, {"NavigateScrollUp", 0, 0},   {"NavigateScrollDown", 0, 0},
+    {"UserMenu", 0, 0},
+    {"CameraLeft", 0, 1},
+    {"CameraRight", 0, 1},
+    {"CameraUp", 0, 1},
+    {"CameraDown", 0, 1},
+    {"CameraZoomIn", 0, 1},
+    {"CameraZoomOut", 0, 1},
+    {"CameraAxisX", 0, 1},
+    {"CameraAxisY", 0, 1},
+    {"WalkLeftRight", 1, 1},
+    {"AimUpDown", 1, 1},
+    {"FuseNext", 1, 1},
+    {"FusePrev", 1, 1},
+    {"TargetSelect", 1, 1},
+    {"TargetDirection", 1, 1},
+    {"TargetCancel", 1, 1},
+    {"TargetUpDown", 1, 1},
+    {"TargetLeftRight", 1, 1},
+    {"Jump", 1, 1},
+    {"EquipPanel", 1, 1},
+    {"EquipToShop", 0, 1},
+    {"ShopToEquip", 0, 1},
+    {"FuseTime", 1, 1},
+    {"ToggleHealth", 0, 1},
+    {"Fire", 1, 1},
+    {"AltFire", 1, 1},
+    {"RotateCW", 1, 1},
+    {"Select", 0, 1},
+    {"Cancel", 0, 0},
+    {"NavigateUp", 0, 1},
+    {"NavigateDown", 0, 1},
+    {"NavigateLeft", 0, 1},
+    {"NavigateRight", 0, 1},
+    {"PointerPosHudX", 0, 0},
+    {"PointerPosHudY", 0, 0},
+    {"PointerPosGuiX", 0, 0},
+    {"PointerPosGuiY", 0, 0},
+    {"PointerWorldX", 1, 0},
+    {"PointerWorldY", 1, 0},
+    {"Next", 0, 1},
+    {"Prior", 0, 1},
+    {"Ready", 0, 0},
+    {"CameraCentre", 0, 1},
+    {"SkipCutscene", 0, 1},
+    {"Draw", 0, 1},
+    {"Background", 0, 1},
+    {"Erase", 0, 1},
+    {"Plus", 0, 1},
+    {"Minus", 0, 1},
+    {"Toggle", 0, 1},
+    {"LandEdRotateCW", 0, 1},
+    {"LandEdRotateCCW", 0, 1},
+    {"AnyInput", 1, 0},
+    {"PointerDeltaX", 0, 0},
+    {"PointerDeltaY", 0, 0},
+    {"IncreaseAmmo", 0, 0},
+    {"IncreaseDelay", 0, 0},
+    {"TargetDeltaX", 1, 0},
+    {"TargetDeltaY", 1, 0},
+    {"FuseTime1", 1, 1},
+    {"FuseTime2", 1, 1},
+    {"FuseTime3", 1, 1},
+    {"FuseTime4", 1, 1},
+    {"FuseTime5", 1, 1},
+    {"ToggleGadget1", 1, 1},
+    {"ToggleGadget2", 1, 1},
+    {"ToggleGadget3", 1, 1},
+    {"ToggleGadget4", 1, 1},
+    {"ToggleGadget5", 1, 1},
+    {"ToggleGadget6", 1, 1},
+    {"ToggleGadget7", 1, 1},
+    {"ToggleGadget8", 1, 1},
+    {"ToggleGadget9", 1, 1},
+    {"ToggleGadget10", 1, 1},
+    {"CameraMouseZoomIn", 0, 1},
+    {"CameraMouseZoomOut", 0, 1},
+    {"ToggleTextChat", 0, 0},
+    {"NavigatePageUp", 0, 1},
+    {"NavigatePageDown", 0, 1},
+    {"NavigateScrollUp", 0, 0},
+    {"NavigateScrollDown", 0, 0},
     {"PushToTalk", 0, 0},
 };
 
@@ -59,8 +113,14 @@ void UserMan::RegisterChannels()
         SetChannelFlags(row.pszName, row.uRecorded != 0, row.uAnyInput != 0);
 }
 
-uint8_t UserMan::IsChannelRecorded(uint32_t uChannel) { return InputSystem::GetRecordedFlag(uChannel); }
-uint8_t UserMan::IsChannelAnyInput(uint32_t uChannel) { return InputSystem::GetAnyInputFlag(uChannel); }
+uint8_t UserMan::IsChannelRecorded(uint32_t uChannel)
+{
+    return InputSystem::GetRecordedFlag(uChannel);
+}
+uint8_t UserMan::IsChannelAnyInput(uint32_t uChannel)
+{
+    return InputSystem::GetAnyInputFlag(uChannel);
+}
 
 namespace
 {
@@ -132,12 +192,12 @@ void BindAll(InputBinder* pBinder, const Sources& s)
     Bind("CameraUp", K("NumPad8"));
     Bind("CameraDown", K("NumPad2"));
     Bind("CameraCentre", Xor(Xor(M("MouseMiddle"), K("NumPad5")), B("Rstick")));
-    Bind("WalkLeftRight", Xor(Map(P("LeftX"), -1, 1, -1, 1),
-                              Xor(Xor(Map(P("DpadLeft"), 0, 1, 0, -1), Map(K("Left"), 0, 1, 0, -1)),
-                                  Xor(Map(P("DpadRight"), 0, 1, 0, 1), Map(K("Right"), 0, 1, 0, 1)))));
-    Bind("AimUpDown", Xor(Map(P("LeftY"), -1, 1, 1, -1),
-                          Xor(Xor(Map(P("DpadUp"), 0, 1, 0, 1), Map(K("Up"), 0, 1, 0, 1)),
-                              Xor(Map(P("DpadDown"), 0, 1, 0, -1), Map(K("Down"), 0, 1, 0, -1)))));
+    Bind("WalkLeftRight",
+         Xor(Map(P("LeftX"), -1, 1, -1, 1), Xor(Xor(Map(P("DpadLeft"), 0, 1, 0, -1), Map(K("Left"), 0, 1, 0, -1)),
+                                                Xor(Map(P("DpadRight"), 0, 1, 0, 1), Map(K("Right"), 0, 1, 0, 1)))));
+    Bind("AimUpDown",
+         Xor(Map(P("LeftY"), -1, 1, 1, -1), Xor(Xor(Map(P("DpadUp"), 0, 1, 0, 1), Map(K("Up"), 0, 1, 0, 1)),
+                                                Xor(Map(P("DpadDown"), 0, 1, 0, -1), Map(K("Down"), 0, 1, 0, -1)))));
     Bind("FuseNext", Xor(K("Tab"), B("Y")));
     Bind("FusePrev", K("E"));
     Bind("TargetSelect", Xor(Xor(M("MouseLeft"), K("Space")), B("A")));

@@ -71,9 +71,12 @@ TEST_F(InputMapperTest, MapAndXorValues)
         float fOut;
     };
     const Row aMaps[] = {
-        {"inverted, inside", 0, 1, 0, -1, 0.5f, -0.5f},   {"inverted, above", 0, 1, 0, -1, 2.0f, -1.0f},
-        {"dead zone, below", 0.3f, 1, 0, 1, 0.2f, 0.0f},  {"dead zone, top", 0.3f, 1, 0, 1, 1.0f, 1.0f},
-        {"half axis", -1, 0, 1, 0, -0.25f, 0.25f},        {"stick inverted", -1, 1, 1, -1, 0.5f, -0.5f},
+        {"inverted, inside", 0, 1, 0, -1, 0.5f, -0.5f},
+        {"inverted, above", 0, 1, 0, -1, 2.0f, -1.0f},
+        {"dead zone, below", 0.3f, 1, 0, 1, 0.2f, 0.0f},
+        {"dead zone, top", 0.3f, 1, 0, 1, 1.0f, 1.0f},
+        {"half axis", -1, 0, 1, 0, -0.25f, 0.25f},
+        {"stick inverted", -1, 1, 1, -1, 0.5f, -0.5f},
         {"not a number", 0, 1, 0.25f, 1, std::nanf(""), 0.25f},
         {"huge ranges", -3e38f, 3e38f, -3e38f, 3e38f, 1e38f, 1e38f},
     };
@@ -172,7 +175,8 @@ TEST_F(InputMapperTest, BinderEntries)
 TEST_F(InputMapperTest, SaveWritesOneChildPerBoundChannel)
 {
     QorPtr<InputBinder> pBinder(new InputBinder);
-    pBinder->SetMapper(5, Node(new InputMapMap(Node(new InputMapGet(m_pPad.Get(), "Rtrigger")).Get(), 0, 1, 0, 1)).Get());
+    pBinder->SetMapper(5,
+                       Node(new InputMapMap(Node(new InputMapGet(m_pPad.Get(), "Rtrigger")).Get(), 0, 1, 0, 1)).Get());
     Script::Datum* pDatum = pBinder->Save();
     ASSERT_NE(pDatum, nullptr);
     EXPECT_EQ(Text(pDatum), "Binder =\r\n{\r\n    CameraZoomIn = \"Map\"\r\n    {\r\n        Imin = 0.000000;\r\n"
@@ -188,7 +192,8 @@ TEST_F(InputMapperTest, NumbersAreWrittenAndReadInTheCLocale)
     if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
         GTEST_SKIP() << "no German locale on this machine";
     QorPtr<InputBinder> pBinder(new InputBinder);
-    pBinder->SetMapper(79, Node(new InputMapMap(Node(new InputMapGet(m_pKeyboard.Get(), "Up")).Get(), 0.3f, 1, 0, 1)).Get());
+    pBinder->SetMapper(
+        79, Node(new InputMapMap(Node(new InputMapGet(m_pKeyboard.Get(), "Up")).Get(), 0.3f, 1, 0, 1)).Get());
     Script::Datum* pDatum = pBinder->Save();
     const std::string strText = Text(pDatum);
     pDatum->Release();
@@ -210,7 +215,8 @@ TEST_F(InputMapperTest, SaveThenLoadGivesAnEqualBinder)
     QorPtr<InputBinder> pBinder(new InputBinder);
     UserMan::SetDefaultBindings(0, nullptr, pBinder.Get());
     // A Xor with a missing child and a bad leaf round-trip too.
-    pBinder->SetMapper(81, Node(new InputMapXor(Node(new InputMapGet(m_pKeyboard.Get(), "Lctrl")).Get(), nullptr)).Get());
+    pBinder->SetMapper(81,
+                       Node(new InputMapXor(Node(new InputMapGet(m_pKeyboard.Get(), "Lctrl")).Get(), nullptr)).Get());
     Script::Datum* pSaved = pBinder->Save();
     ASSERT_NE(pSaved, nullptr);
     const std::string strSaved = Text(pSaved);
@@ -256,33 +262,43 @@ TEST_F(InputMapperTest, LoadRulesAndFailures)
         {"kind compared exactly", "Binder = { Fire = \"get\" { Source = \"Keyboard\"; Action = \"Space\"; } }", E_FAIL,
          "keep"},
         {"missing source", "Binder = { Fire = \"Get\" { Action = \"Space\"; } }", E_FAIL, "keep"},
-        {"unregistered source", "Binder = { Fire = \"Get\" { Source = \"GamePad7\"; Action = \"A\"; } }", E_FAIL, "keep"},
+        {"unregistered source", "Binder = { Fire = \"Get\" { Source = \"GamePad7\"; Action = \"A\"; } }", E_FAIL,
+         "keep"},
         {"missing action", "Binder = { Fire = \"Get\" { Source = \"Keyboard\"; } }", E_FAIL, "keep"},
         {"action named in another case", "Binder = { Fire = \"Get\" { Source = \"Keyboard\"; Action = \"A\"; } }", S_OK,
          "bound"},
         {"action of another device", "Binder = { Fire = \"Get\" { Source = \"Keyboard\"; Action = \"Rtrigger\"; } }",
          E_FAIL, "keep"},
-        {"map without range", "Binder = { Fire = \"Map\" { Imin = 0; Imax = 1; Omin = 0; Mapper = \"Get\" "
-                              "{ Source = \"Keyboard\"; Action = \"Space\"; } } }",
+        {"map without range",
+         "Binder = { Fire = \"Map\" { Imin = 0; Imax = 1; Omin = 0; Mapper = \"Get\" "
+         "{ Source = \"Keyboard\"; Action = \"Space\"; } } }",
          E_FAIL, "keep"},
-        {"map with a text number", "Binder = { Fire = \"Map\" { Imin = \"0\"; Imax = 1; Omin = 0; Omax = 1; Mapper = "
-                                   "\"Get\" { Source = \"Keyboard\"; Action = \"Space\"; } } }",
+        {"map with a text number",
+         "Binder = { Fire = \"Map\" { Imin = \"0\"; Imax = 1; Omin = 0; Omax = 1; Mapper = "
+         "\"Get\" { Source = \"Keyboard\"; Action = \"Space\"; } } }",
          E_FAIL, "keep"},
-        {"map with an empty range", "Binder = { Fire = \"Map\" { Imin = 1; Imax = 1; Omin = 0; Omax = 1; Mapper = "
-                                    "\"Get\" { Source = \"Keyboard\"; Action = \"Space\"; } } }",
+        {"map with an empty range",
+         "Binder = { Fire = \"Map\" { Imin = 1; Imax = 1; Omin = 0; Omax = 1; Mapper = "
+         "\"Get\" { Source = \"Keyboard\"; Action = \"Space\"; } } }",
          E_FAIL, "keep"},
-        {"map with a reversed range", "Binder = { Fire = \"Map\" { Imin = 1.0; Imax = -1.0; Omin = 0; Omax = 1; Mapper = "
-                                      "\"Get\" { Source = \"Keyboard\"; Action = \"Space\"; } } }",
+        {"map with a reversed range",
+         "Binder = { Fire = \"Map\" { Imin = 1.0; Imax = -1.0; Omin = 0; Omax = 1; Mapper = "
+         "\"Get\" { Source = \"Keyboard\"; Action = \"Space\"; } } }",
          E_FAIL, "keep"},
-        {"map with an infinite bound", "Binder = { Fire = \"Map\" { Imin = 0; Imax = 1000000000000000000000000000000000000000.0; Omin = 0; Omax = 1; Mapper = "
-                                       "\"Get\" { Source = \"Keyboard\"; Action = \"Space\"; } } }",
+        {"map with an infinite bound",
+         "Binder = { Fire = \"Map\" { Imin = 0; Imax = 1000000000000000000000000000000000000000.0; Omin = 0; Omax = 1; "
+         "Mapper = "
+         "\"Get\" { Source = \"Keyboard\"; Action = \"Space\"; } } }",
          E_FAIL, "keep"},
-        {"map without mapper", "Binder = { Fire = \"Map\" { Imin = 0; Imax = 1; Omin = 0; Omax = 1; } }", E_FAIL, "keep"},
-        {"xor with one child", "Binder = { Fire = \"Xor\" { MapperB = \"Get\" { Source = \"Keyboard\"; Action = "
-                               "\"Space\"; } } }",
+        {"map without mapper", "Binder = { Fire = \"Map\" { Imin = 0; Imax = 1; Omin = 0; Omax = 1; } }", E_FAIL,
+         "keep"},
+        {"xor with one child",
+         "Binder = { Fire = \"Xor\" { MapperB = \"Get\" { Source = \"Keyboard\"; Action = "
+         "\"Space\"; } } }",
          S_OK, "bound"},
-        {"xor with a bad child", "Binder = { Fire = \"Xor\" { MapperA = \"Get\" { Source = \"Keyboard\"; Action = "
-                                 "\"Space\"; } MapperB = \"Nope\"; } }",
+        {"xor with a bad child",
+         "Binder = { Fire = \"Xor\" { MapperA = \"Get\" { Source = \"Keyboard\"; Action = "
+         "\"Space\"; } MapperB = \"Nope\"; } }",
          E_FAIL, "keep"},
         {"unknown kind", "Binder = { Fire = \"Sum\"; }", E_FAIL, "keep"},
     };
@@ -339,7 +355,8 @@ TEST_F(InputMapperTest, SourcesEventsAndReplacement)
     QorPtr<InputBinder> pBinder(new InputBinder);
     Node pA(new InputMapGet(m_pPad.Get(), "A"));
     Node pSpace(new InputMapGet(m_pKeyboard.Get(), "Space"));
-    pBinder->SetMapper(24, Node(new InputMapXor(pSpace.Get(), Node(new InputMapMap(pA.Get(), 0, 1, 0, 1)).Get())).Get());
+    pBinder->SetMapper(24,
+                       Node(new InputMapXor(pSpace.Get(), Node(new InputMapMap(pA.Get(), 0, 1, 0, 1)).Get())).Get());
     pBinder->SetMapper(18, Node(new InputMapXor(pA.Get(), pSpace.Get())).Get());
     InputSourceList list;
     pBinder->CollectSources(list);

@@ -105,8 +105,8 @@ TEST_F(RawInputTranslatorTest, HatDirections)
     };
     const float kPi = 3.14159265f;
     const Row aRows[] = {
-        {kPi / 4, 1, 1, 0, 0},   {-1.0f, 0, 0, 0, 0},    {kPi, 0, 0, 1, 0},
-        {1.75f * kPi, 1, 0, 0, 1}, {0.0f, 1, 0, 0, 0}, {0.75f * kPi, 0, 1, 1, 0},
+        {kPi / 4, 1, 1, 0, 0},     {-1.0f, 0, 0, 0, 0}, {kPi, 0, 0, 1, 0},
+        {1.75f * kPi, 1, 0, 0, 1}, {0.0f, 1, 0, 0, 0},  {0.75f * kPi, 0, 1, 1, 0},
     };
     for (const Row& row : aRows)
     {
