@@ -6,9 +6,10 @@
 
 InputMapMap::InputMapMap(InputMapper* pChild, float fInputMin, float fInputMax, float fOutputMin, float fOutputMax)
     : m_pChild(pChild), m_fInputMin(fInputMin), m_fInputMax(fInputMax), m_fOutputMin(fOutputMin),
-      m_fOutputMax(fOutputMax), m_bValid(fInputMin < fInputMax)
+      m_fOutputMax(fOutputMax), m_dSlope(0.0)
 {
-    QOR_CHECK(m_bValid, "m_fInputMin < m_fInputMax");
+    if (QOR_CHECK(fInputMin < fInputMax, "m_fInputMin < m_fInputMax"))
+        m_dSlope = (static_cast<double>(fOutputMax) - fOutputMin) / (static_cast<double>(fInputMax) - fInputMin);
 }
 
 void InputMapMap::CollectSources(InputSourceList& rList) const

@@ -21,12 +21,11 @@ public:
             return m_fOutputMin;
         if (x > m_fInputMax)
             return m_fOutputMax;
-        if (!m_bValid)
-            return m_fOutputMin;
         // In double: the differences of two finite floats stay finite, and
-        // the result lies within the output range.
-        const double t = (static_cast<double>(x) - m_fInputMin) / (static_cast<double>(m_fInputMax) - m_fInputMin);
-        return static_cast<float>(m_fOutputMin + (static_cast<double>(m_fOutputMax) - m_fOutputMin) * t);
+        // the result lies within the output range. The slope is the output
+        // range over the input range, divided once at construction (0 for
+        // an empty input range).
+        return static_cast<float>(m_fOutputMin + (static_cast<double>(x) - m_fInputMin) * m_dSlope);
     }
     void CollectSources(InputSourceList& rList) const override;
     Script::Datum* Save(const char* pszName) const override;
@@ -45,5 +44,5 @@ private:
     float m_fInputMax;
     float m_fOutputMin;
     float m_fOutputMax;
-    bool m_bValid;
+    double m_dSlope;
 };
