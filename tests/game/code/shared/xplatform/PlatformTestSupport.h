@@ -7,6 +7,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -15,8 +18,10 @@
 #include "script/ScriptDatum.h"
 #include "support/TestPaths.h"
 #include "xbase/Win32Timer.h"
+#include "xplatform/Impl/BridgeImpl.h"
 #include "xplatform/Impl/DataDictImpl.h"
 #include "xplatform/Impl/MatronImpl.h"
+#include "xplatform/Impl/PortalImpl.h"
 #include "xplatform/Impl/SwitchImpl.h"
 
 namespace PlatformTest
@@ -91,15 +96,32 @@ public:
     unsigned m_Signals = 0;
     std::string m_Selected;
 };
-// The project's configuration with a matron opened on it; with a recording
-// switch the test plays the target, otherwise the worker runs the local
-// target.
+// A copy of the project's platform files in the folder, with the local
+// target keeping its files in the data folder; the folder for "scripts:".
+inline std::string LocalScripts(const std::filesystem::path& folder, const std::filesystem::path& data)
+{
+    const std::filesystem::path to = folder / "scripts";
+    std::filesystem::create_directories(to);
+    for (const auto& entry : std::filesystem::directory_iterator(QOR_PLATFORM_SCRIPTS_DIR))
+    {
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string from = "data_folder = \"LocalData\";";
+        if (const size_t at = text.find(from); at != std::string::npos)
+            text.replace(at, from.size(), "data_folder = \"" + data.string() + "\";");
+        std::ofstream(to / entry.path().filename(), std::ios::binary) << text;
+    }
+    return to.string();
+}
+
 // The project's configuration with a matron opened on it; with a recording
 // switch the test plays the target, otherwise the worker runs the local
 // target.
 struct ProjectPlatform
 {
-    explicit ProjectPlatform(bool bRecording, bool bAutoBridge = true) : root(QOR_PLATFORM_SCRIPTS_DIR)
+    explicit ProjectPlatform(bool bRecording, bool bAutoBridge = true,
+                             const std::string& scripts = QOR_PLATFORM_SCRIPTS_DIR)
+        : root(scripts)
     {
         matron = new XPlatform::MatronImpl;
         matron->SetFileName("scripts:/AppletConfig.txt");
@@ -116,6 +138,8 @@ struct ProjectPlatform
     }
     ~ProjectPlatform()
     {
+        portal.Reset();
+        bridge.Reset();
         matron->Kill();
         PumpUntil([&] { return matron->IsEnded(); });
         if (recorder)
@@ -165,6 +189,22 @@ struct ProjectPlatform
         return matron->GetDataDict()->CreatePage(pszForm);
     }
     bool Deliver(XPlatform::Handle<XPlatform::DataPageImpl> page) { return matron->Despatch(page); }
+    // Signs in through the local target: the first target bridged, the
+    // portal opened with the bridge's logins, until its first gamer runs.
+    XPlatform::Handle<XPlatform::GamerImpl> SignIn()
+    {
+        bridge = new XPlatform::BridgeImpl;
+        bridge->Setup(matron.Get(), "");
+        bridge->Open();
+        if (!PumpUntil([&] { return bridge->GetResult() != XPlatform::kResult_Pending && !bridge->GetLogins().empty(); }))
+            return {};
+        portal = new XPlatform::PortalImpl;
+        portal->Setup({}, bridge.Get());
+        portal->Open();
+        if (!PumpUntil([&] { return !portal->GetGamers().empty() || portal->IsEnded(); }) || portal->GetGamers().empty())
+            return {};
+        return portal->GetGamers()[0];
+    }
     bool Answer(const char* pszForm, XPlatform::Result uResult)
     {
         XPlatform::Handle<XPlatform::DataPageImpl> page = Page(pszForm);
@@ -175,5 +215,7 @@ struct ProjectPlatform
     XPlatform::Handle<XPlatform::MatronImpl> matron;
     Script::Datum* pSwitchConfig = nullptr;
     XPlatform::Handle<RecordingSwitch> recorder;
+    XPlatform::Handle<XPlatform::BridgeImpl> bridge;
+    XPlatform::Handle<XPlatform::PortalImpl> portal;
 };
 } // namespace PlatformTest
