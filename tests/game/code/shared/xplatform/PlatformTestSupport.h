@@ -23,6 +23,7 @@
 #include "xplatform/Impl/MatronImpl.h"
 #include "xplatform/Impl/PortalImpl.h"
 #include "xplatform/Impl/SwitchImpl.h"
+#include "xplatform/Targ/Local/TargetLocal.h"
 
 namespace PlatformTest
 {
@@ -171,7 +172,10 @@ struct ProjectPlatform
         std::string forms;
         XPlatform::Handle<XPlatform::DataPageImpl> page;
         while (recorder->GetWorkPipe().Pop(page))
-            for (const char* psz : {"BridgeOpenReq", "BridgeKillReq", "OskOpenReq", "OskDataDen", "OskKillReq", "StorageOpenReq"})
+            for (const char* psz : {"BridgeOpenReq", "BridgeKillReq", "OskOpenReq", "OskDataDen", "OskKillReq",
+                                    "StorageOpenReq", "PortalOpenReq", "PortalKillReq", "PortalPromptLoginReq",
+                                    "PartyMembersReq", "PortalSetOnlinePresence", "TargetUpdateInvolved",
+                                    "PortalReadAchievements", "PortalAwardAchievements", "PortalGivePlayerAwards"})
                 if (XPlatform::HashName(psz) == page->GetFormCode())
                     forms += std::string(psz) + ";";
         return forms;
@@ -217,5 +221,93 @@ struct ProjectPlatform
     XPlatform::Handle<RecordingSwitch> recorder;
     XPlatform::Handle<XPlatform::BridgeImpl> bridge;
     XPlatform::Handle<XPlatform::PortalImpl> portal;
+};
+
+// A running portal on a recording switch, the test playing the target: the
+// bridge opened by hand with the logins 1 "One" and 2 "Two", the local
+// target's settings behind the switch (automatic portal), and the portal
+// opened with a copy of the bridge's logins.
+struct RecordedPortal : ProjectPlatform
+{
+    explicit RecordedPortal(bool bRun = true) : ProjectPlatform(true)
+    {
+        bridge = new XPlatform::BridgeImpl;
+        bridge->Setup(matron.Get(), "");
+        bridge->Open();
+        PumpUntil([&] { return !Sent().empty(); });
+        Answer("BridgeOpenAck", XPlatform::kResult_Running);
+        matron->Pump();
+        Login(1, "One");
+        Login(2, "Two");
+        recorder->SetTarget(
+            XPlatform::TargetLocal::Create(matron->GetConfig(), matron->GetDataDict().Get(), recorder.Get()).Get());
+        portal = new XPlatform::PortalImpl;
+        portal->Setup({}, bridge.Get());
+        portal->Open();
+        matron->Pump();
+        if (bRun)
+        {
+            Answer("PortalOpenAck", XPlatform::kResult_Running);
+            matron->Pump();
+            Sent();
+        }
+    }
+    // The bridge and the portal end, the test acknowledging their kills.
+    ~RecordedPortal()
+    {
+        bridge->Kill();
+        PumpUntil([&] {
+            for (XPlatform::Handle<XPlatform::DataPageImpl> page = Next(); page; page = Next())
+                for (const char* psz : {"PortalKill", "BridgeKill"})
+                    if (page->GetFormCode() == XPlatform::HashName((std::string(psz) + "Req").c_str()))
+                        Answer((std::string(psz) + "Ack").c_str(), XPlatform::kResult_Success);
+            return bridge->IsEnded();
+        });
+    }
+    bool Login(uint64_t uCode, const char* pszName)
+    {
+        XPlatform::Handle<XPlatform::DataPageImpl> page = Page("BridgeInsertLogin");
+        page->MustSetUint64("LoginCode", uCode);
+        page->MustSetText("LoginName", pszName);
+        return Deliver(page);
+    }
+    // "PortalInsertGamer" for the login.
+    bool Insert(uint64_t uGamer, uint64_t uLogin, const char* pszName,
+                XPlatform::Result uResult = XPlatform::kResult_Running)
+    {
+        XPlatform::Handle<XPlatform::DataPageImpl> page = Page("PortalInsertGamer");
+        page->MustSetUint32("Result", uResult);
+        page->MustSetUint64("GamerCode", uGamer);
+        page->MustSetText("GamerName", pszName);
+        page->MustSetUint64("LoginCode", uLogin);
+        return Deliver(page);
+    }
+    // The answer to a ticket, with one page of the form per name, each
+    // name in the field.
+    bool Ticket(uint32_t uGophid, XPlatform::Result uResult, const char* pszForm = nullptr,
+                const char* pszField = nullptr, std::initializer_list<const char*> names = {})
+    {
+        XPlatform::HandleVector<XPlatform::ObjectImpl> answers;
+        for (const char* pszName : names)
+        {
+            XPlatform::Handle<XPlatform::DataPageImpl> item = Page(pszForm);
+            item->MustSetText(pszField, pszName);
+            answers.PushBack(XPlatform::Handle<XPlatform::ObjectImpl>(std::move(item)));
+        }
+        XPlatform::Handle<XPlatform::DataPageImpl> page = Page("TargetAnswer");
+        page->MustSetUint32("Gophid", uGophid);
+        page->MustSetUint32("Result", uResult);
+        page->MustSetVector("Answer", answers);
+        return Deliver(page);
+    }
+    // The names in a list field of a page, each read from the field.
+    static std::string Names(const XPlatform::DataPageImpl& page, const char* pszList, const char* pszField)
+    {
+        std::string names;
+        const XPlatform::HandleVector<XPlatform::ObjectImpl> list = page.MustGetVector(pszList);
+        for (uint32_t i = 0; i < list.GetTailSize(); ++i)
+            names += std::string(static_cast<const XPlatform::DataPageImpl*>(list[i].Get())->MustGetString(pszField).Begin()) + ";";
+        return names;
+    }
 };
 } // namespace PlatformTest
