@@ -320,4 +320,20 @@ TEST(PortalImpl, SignsInThroughTheLocalTarget)
     EXPECT_EQ(record.items[0].uState, PortalAchievements::kItem_Confirmed);
     EXPECT_EQ(record.uNextSend, PortalAchievements::kNever) << "known by the read only";
 }
+
+// A damaged award file is reported (on the worker) and left as it is:
+// awards fail, and nothing overwrites what the player had.
+TEST(PortalImpl, DamagedAwardFileLeftAlone)
+{
+    TempDir dir;
+    dir.Write("Awards/4096.txt", "not an award file\n");
+    PlatformTest::ProjectPlatform p(false, true, PlatformTest::LocalScripts(dir.Path(), dir.Path()));
+    const Handle<GamerImpl> gamer = p.SignIn();
+    ASSERT_TRUE(gamer);
+    gamer->GetAwarder()->AddAward("GamerPic1");
+    ASSERT_TRUE(p.PumpUntil([&] { return gamer->GetAwarder()->GetAwards()[0].uState == AwarderImpl::kAward_Failed ||
+                                          gamer->GetAwarder()->GetNextSendTime() != 0; }));
+    EXPECT_NE(gamer->GetAwarder()->GetAwards()[0].uState, AwarderImpl::kAward_Confirmed);
+    EXPECT_EQ(dir.Read("Awards/4096.txt"), "not an award file\n");
+}
 } // namespace PortalImplTest
