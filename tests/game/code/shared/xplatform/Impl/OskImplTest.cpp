@@ -205,5 +205,11 @@ TEST(OskImpl, ForAGamerThroughTheLocalTarget)
     ASSERT_TRUE(p.PumpUntil([&] { return p.matron->Recv("VkInputOpenReq", request); }));
     EXPECT_TRUE(request->MustGetBool("GamerUsed"));
     EXPECT_EQ(request->MustGetUint64("GamerCode"), 4096u);
+    // The game side refuses: the keyboard ends without a kill.
+    Handle<DataPageImpl> ack = p.Page("VkInputOpenAck");
+    ack->MustSetUint32("Result", kResult_Aborted);
+    p.matron->Push(ack);
+    ASSERT_TRUE(p.PumpUntil([&] { return osk->IsEnded(); }));
+    EXPECT_EQ(osk->GetResult(), kResult_Aborted);
 }
 } // namespace OskImplTest
