@@ -10,9 +10,9 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
+#include "xplatform/Impl/AwarderImpl.h"
 #include "xplatform/Impl/MethodImpl.h"
 
 namespace XPlatform
@@ -22,18 +22,12 @@ class MatronImpl;
 class PortalAchievements
 {
 public:
-    enum ItemState : uint32_t
-    {
-        kItem_Rejected = 0,
-        kItem_Outstanding = 1,
-        kItem_Confirmed = 2,
-    };
-    struct Item
-    {
-        std::string name;
-        uint32_t uHash;
-        uint32_t uState;
-    };
+    // An achievement as an award: its name, the name's hash and its state
+    // (rejected, outstanding or confirmed).
+    using Item = AwarderImpl::Award;
+    static constexpr uint32_t kItem_Rejected = AwarderImpl::kAward_Failed;
+    static constexpr uint32_t kItem_Outstanding = AwarderImpl::kAward_Outstanding;
+    static constexpr uint32_t kItem_Confirmed = AwarderImpl::kAward_Confirmed;
     struct Record
     {
         uint64_t uGamerCode;
