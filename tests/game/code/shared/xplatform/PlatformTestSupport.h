@@ -252,13 +252,14 @@ struct RecordedPortal : ProjectPlatform
             Sent();
         }
     }
-    // The bridge and the portal end, the test acknowledging their kills.
+    // The bridge, the portal and their children end, the test acknowledging
+    // their kills.
     ~RecordedPortal()
     {
         bridge->Kill();
         PumpUntil([&] {
             for (XPlatform::Handle<XPlatform::DataPageImpl> page = Next(); page; page = Next())
-                for (const char* psz : {"PortalKill", "BridgeKill"})
+                for (const char* psz : {"PortalKill", "BridgeKill", "OskKill"})
                     if (page->GetFormCode() == XPlatform::HashName((std::string(psz) + "Req").c_str()))
                         Answer((std::string(psz) + "Ack").c_str(), XPlatform::kResult_Success);
             return bridge->IsEnded();
