@@ -963,6 +963,12 @@ void SocketTarg::ReadDone(uint32_t Size)
     m_MbRecvHead += Size;
 }
 
+void SocketTarg::SetSendKeyForTest(const uint8_t* pKey)
+{
+    if (m_SendKey)
+        m_SendKey->SetKey(pKey);
+}
+
 void SocketTarg::SetStreamPositionsForTest(uint32_t uSend, uint32_t uRecv)
 {
     m_MbSendHead = m_MbSendSync = m_MbSendStop = uSend;

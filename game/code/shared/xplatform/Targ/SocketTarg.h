@@ -142,6 +142,9 @@ public:
     static void SortByTime(std::vector<SendFrag>& frags);
 
 protected:
+    // A send key of the test's choosing in place of the random one, so a
+    // test or fuzz target can build the peer's data packets.
+    void SetSendKeyForTest(const uint8_t* pKey);
     // The send counter at the start, for tests of its wrap.
     void SetSendCounterForTest(uint32_t uCounter) { m_SendCounter = uCounter; }
     // The reliable positions at the start, for tests of their wrap.
