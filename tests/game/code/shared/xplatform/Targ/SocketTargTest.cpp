@@ -477,3 +477,221 @@ TEST(SocketTarg, MissingOrFailingWindowSizesRefuseTheSocket)
         EXPECT_EQ(p.a->m_Out.size(), 1u);
     }
 }
+
+namespace
+{
+// A sync packet as a peer would send it.
+Datagram Sync(uint64_t uConfab, uint64_t uDevice, uint64_t uSocket, const XCryptNumber& e, const XCryptNumber& n,
+              uint8_t uInSync = 0)
+{
+    return Datagram{Bytes().U8(0).U64(uConfab).U64(uDevice).U64(uSocket).U8(uInSync).Number(e).Number(n).Check().v, {}};
+}
+
+void PublicOf(IXCryptPriKey* pKey, XCryptNumber* pE, XCryptNumber* pN)
+{
+    pKey->GetPublicKey()->GetExponent(pE);
+    pKey->GetPublicKey()->GetModulus(pN);
+}
+
+XCryptNumber Words(std::vector<uint32_t> words)
+{
+    XCryptNumber n;
+    uint32_t* p = nullptr;
+    XCryptNumber::Allocate(static_cast<uint32_t>(words.size()), &p, &n);
+    std::copy(words.begin(), words.end(), p);
+    return n;
+}
+} // namespace
+
+TEST(SocketHandshake, LoopbackCompletesWithItselfAndDeciphersWhatItSent)
+{
+    Clock clock;
+    Settings settings;
+    StartCiphers();
+    Handle<LooperTarg> looper(new LooperTarg);
+    EXPECT_TRUE(looper->IsKindOf(kClassId_Looper));
+    EXPECT_FALSE(looper->IsKindOf(kClassId_Socket));
+    looper->Init(KeyPair(0), settings.pDatum, 0x77, 0x55);
+    for (int i = 0; i < 100 && looper->GetResult() == kResult_Pending; ++i)
+    {
+        looper->Pump();
+        clock.Advance(10);
+    }
+    ASSERT_EQ(looper->GetResult(), kResult_Running);
+    EXPECT_EQ(looper->GetThatDeviceCode(), 0x77u);
+    EXPECT_EQ(looper->GetThatSocketCode(), looper->GetThisSocketCode());
+    const std::vector<uint8_t> bytes = Counting(2500, 9);
+    WriteStream(*looper, bytes);
+    for (int i = 0; i < 10; ++i)
+    {
+        clock.Advance(25);
+        looper->Pump();
+    }
+    EXPECT_EQ(Readable(*looper), bytes);
+    EXPECT_EQ(SendUsed(*looper), 0u);
+}
+
+TEST(SocketHandshake, LockBeforeTheSyncIsIgnoredAndSentAgain)
+{
+    Pair p;
+    // a's first sync reaches b; b's reply sync is held back.
+    for (int i = 0; i < 10 && p.a->m_Out.empty(); ++i)
+    {
+        p.a->Pump();
+        p.clock.Advance(10);
+    }
+    ASSERT_EQ(p.a->m_Out.size(), 1u);
+    p.b->Receive(p.a->m_Out.front());
+    p.a->m_Out.clear();
+    EXPECT_TRUE(p.b->IsInSync());
+    p.b->Pump();
+    Datagram bSync, bLock;
+    for (const Datagram& d : p.b->m_Out)
+        (d.part1[0] == 0 ? bSync : bLock) = d;
+    ASSERT_FALSE(bLock.part1.empty()) << "the lock goes at the next pump";
+    p.b->m_Out.clear();
+    // The lock before b's sync: ignored.
+    p.a->Receive(bLock);
+    EXPECT_FALSE(p.a->IsInLock());
+    EXPECT_FALSE(p.a->IsInSync());
+    // b's sync arrives; b's lock goes again after socket_lock_delay.
+    p.clock.Advance(60);
+    p.b->Pump();
+    for (const Datagram& d : p.b->m_Out)
+        if (d.part1[0] == 0)
+            bSync = d;
+    p.b->m_Out.clear();
+    ASSERT_FALSE(bSync.part1.empty());
+    p.a->Receive(bSync);
+    EXPECT_TRUE(p.a->IsInSync());
+    p.b->Pump();
+    EXPECT_TRUE(p.b->m_Out.empty()) << "not before the delay";
+    p.clock.Advance(1);
+    p.b->Pump();
+    ASSERT_EQ(p.b->m_Out.size(), 1u);
+    EXPECT_EQ(p.b->m_Out.front().part1[0], kSocketKind_Lock);
+    p.a->Receive(p.b->m_Out.front());
+    EXPECT_TRUE(p.a->IsInLock());
+}
+
+TEST(SocketHandshake, KeyBlockByteForByte)
+{
+    Pair p;
+    // b's sync reaches a; a's lock is opened with b's private key.
+    XCryptNumber e, n;
+    PublicOf(KeyPair(1), &e, &n);
+    p.a->Receive(Sync(0xC0FFEE, 0xB2, 0x1234, e, n));
+    ASSERT_TRUE(p.a->IsInSync());
+    p.a->Pump();
+    Datagram lock;
+    for (const Datagram& d : p.a->m_Out)
+        if (d.part1[0] == 1)
+            lock = d;
+    ASSERT_FALSE(lock.part1.empty());
+    XBoundedReader r(lock.part1.data() + 1, static_cast<uint32_t>(lock.part1.size() - 1));
+    const uint32_t uWords = r.U32();
+    ASSERT_LE(uWords, 17u);
+    std::vector<uint32_t> words(uWords);
+    for (uint32_t& w : words)
+        w = r.U32();
+    EXPECT_EQ(r.U8(), 0u) << "a has no lock of b yet";
+    EXPECT_EQ(r.Remaining(), 4u);
+    XCryptNumber block;
+    ASSERT_TRUE(XSUCCEEDED(KeyPair(1)->Decrypt(Words(words), &block)));
+    uint8_t bytes[68] = {};
+    for (uint32_t i = 0; i < block.GetLength(); ++i)
+        for (uint32_t k = 0; k < 4; ++k)
+            bytes[i * 4 + k] = static_cast<uint8_t>(block.GetData()[i] >> (8 * k));
+    EXPECT_EQ(block.GetLength(), 17u);
+    EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 32), std::vector<uint8_t>(KeyOfA(), KeyOfA() + 32));
+    uint8_t digest[32];
+    XSha256 sha;
+    sha.Hash(KeyOfA(), 32, digest);
+    EXPECT_EQ(std::vector<uint8_t>(bytes + 32, bytes + 64), std::vector<uint8_t>(digest, digest + 32));
+    EXPECT_EQ(bytes[64], 0);
+    EXPECT_EQ(bytes[65], 0);
+    EXPECT_EQ(bytes[66], 0);
+    EXPECT_EQ(bytes[67], SocketTarg::kKeyBlockMarker);
+}
+
+TEST(SocketHandshake, SyncsAndLocksThatAreIgnored)
+{
+    XCryptNumber e, n;
+    PublicOf(KeyPair(1), &e, &n);
+    XCryptNumber e16, n16;
+    PublicOf(KeyPair(2, 512), &e16, &n16);
+    std::vector<uint32_t> longWords(n.GetData(), n.GetData() + 17);
+    longWords.push_back(1);
+    const XCryptNumber n18 = Words(longWords);
+    struct Case
+    {
+        const char* pszName;
+        Datagram sync;
+        bool bAccepted;
+    };
+    const Case cases[] = {
+        {"well formed", Sync(0xC0FFEE, 0xB2, 0x99, e, n), true},
+        {"another session", Sync(0xC0FFEF, 0xB2, 0x99, e, n), false},
+        {"no device", Sync(0xC0FFEE, 0, 0x99, e, n), false},
+        {"no socket code", Sync(0xC0FFEE, 0xB2, 0, e, n), false},
+        {"short key", Sync(0xC0FFEE, 0xB2, 0x99, e16, n16), false},
+        {"oversized key", Sync(0xC0FFEE, 0xB2, 0x99, e, n18), false},
+        {"exponent longer than the modulus", Sync(0xC0FFEE, 0xB2, 0x99, n18, n), false},
+        {"truncated", Datagram{Bytes().U8(0).U64(0xC0FFEE).U64(0xB2).U64(0x99).U8(0).U32(17).Check().v, {}}, false},
+    };
+    for (const Case& c : cases)
+    {
+        Pair p;
+        p.a->Receive(c.sync);
+        EXPECT_EQ(p.a->IsInSync(), c.bAccepted) << c.pszName;
+    }
+    {
+        // A new socket code from a known device: the first stays.
+        Pair p;
+        p.a->Receive(Sync(0xC0FFEE, 0xB2, 0x99, e, n));
+        p.a->Receive(Sync(0xC0FFEE, 0xB2, 0x98, e, n));
+        EXPECT_EQ(p.a->GetThatSocketCode(), 0x99u);
+        p.a->Receive(Sync(0xC0FFEE, 0xB3, 0x99, e, n));
+        EXPECT_EQ(p.a->GetThatDeviceCode(), 0xB2u);
+    }
+    {
+        // Locks that do not open to a well-formed block.
+        Pair p;
+        p.a->Receive(Sync(0xC0FFEE, 0xB2, 0x99, e, n));
+        XCryptNumber own;
+        KeyPair(0)->GetModulus(&own);
+        const Datagram locks[] = {
+            Datagram{Bytes().U8(1).Number(Words({12345})).U8(0).Check().v, {}},
+            Datagram{Bytes().U8(1).Number(own).U8(0).Check().v, {}},
+            Datagram{Bytes().U8(1).U32(18).Check().v, {}},
+            Datagram{Bytes().U8(1).Number(Words({5, 0})).U8(0).Check().v, {}},
+        };
+        for (const Datagram& d : locks)
+            p.a->Receive(d);
+        EXPECT_FALSE(p.a->IsInLock());
+    }
+}
+
+TEST(SocketHandshake, RestartedPeersOldSocketTimesOut)
+{
+    Pair p;
+    ASSERT_TRUE(p.Connect());
+    // The peer device starts again with a new socket.
+    Handle<PipeSocket> again(new PipeSocket);
+    // A new start makes a new key pair.
+    again->Init(KeyPair(3), p.settings.pDatum, 0xB2, 0xC0FFEE);
+    for (int i = 0; i < 600 && p.a->GetResult() == kResult_Running; ++i)
+    {
+        p.a->Pump();
+        again->Pump();
+        for (const Datagram& d : again->m_Out)
+            p.a->Receive(d);
+        for (const Datagram& d : p.a->m_Out)
+            again->Receive(d);
+        again->m_Out.clear();
+        p.a->m_Out.clear();
+        p.clock.Advance(10);
+    }
+    EXPECT_EQ(p.a->GetResult(), kResult_SocketTimedOut);
+    EXPECT_NE(again->GetResult(), kResult_Running);
+}

@@ -50,7 +50,7 @@ QorPtr<I> Create(REFGUID rclsid)
 // Key pairs made once per program: generation is the slow part.
 inline IXCryptPriKey* KeyPair(int nWhich = 0, uint32_t uBits = 544)
 {
-    static QorPtr<IXCryptPriKey> s_Keys[3];
+    static QorPtr<IXCryptPriKey> s_Keys[4];
     QorPtr<IXCryptPriKey>& key = s_Keys[nWhich];
     if (!key)
     {
