@@ -10,14 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "script/ScriptDatum.h"
-#include "support/FakeTicks.h"
-#include "xbase/QorClassManager.h"
-#include "xbase/QorPtr.h"
-#include "xbase/Rezur.h"
-#include "xbase/Win32Timer.h"
-#include "xbase/XUnit.h"
-#include "xcrypt/IXCrypt.h"
+#include "SocketFuzzSupport.h"
 #include "xplatform/Impl/DataDictImpl.h"
 #include "xplatform/Impl/DataPageImpl.h"
 #include "xplatform/Targ/LooperTarg.h"
@@ -29,26 +22,13 @@ namespace
 {
 struct Fixture
 {
-    Fixture()
+    Fixture() : keys(SocketFuzz::MakeKeys())
     {
-        RegisterXBaseClasses();
-        RegisterXCryptClasses();
-        QorClassManager::Initialise();
-        g_nFakeTicks = 1000;
-        QorSetTickSource(&FakeTicks, 1000);
-        QorGetMilliseconds();
-        g_nFakeTicks += 100000;
-        IXCryptPriKey* p = nullptr;
-        QorGetRezur()->CreateInstance(CLSID_XCryptPriKey, IID_IXCryptPriKey, reinterpret_cast<void**>(&p));
-        keys.Attach(p);
-        if (!keys || XFAILED(keys->Generate(544)))
-            std::abort();
-        const std::string text = "s = { ib_send_window_size = 9; ib_recv_window_size = 9; socket_packet_size = 1200;"
+        pSettings = SocketFuzz::LoadSettings("s = { ib_send_window_size = 9; ib_recv_window_size = 9; socket_packet_size = 1200;"
                                  " sb_send_window_size = 2; sb_recv_window_size = 2; socket_recv_death = 5000;"
                                  " socket_send_delay = 1; socket_send_retry = 100; socket_lock_death = 3000;"
                                  " socket_send_preempt = true; socket_send_unack_max = 64;"
-                                 " socket_send_sb_at_size = 0; socket_sync_delay = 0; socket_lock_delay = 0; }";
-        pSettings = Script::Datum::LoadText(text.data(), static_cast<uint32_t>(text.size()), "s");
+                                 " socket_send_sb_at_size = 0; socket_sync_delay = 0; socket_lock_delay = 0; }");
         dict = new DataDictImpl;
         auto Form = [&](const char* pszName, std::initializer_list<std::pair<const char*, uint32_t>> fields) {
             Handle<DataFormImpl> form(new DataFormImpl(pszName, "Fuzz"));

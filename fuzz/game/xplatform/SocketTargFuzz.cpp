@@ -17,14 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "script/ScriptDatum.h"
-#include "support/FakeTicks.h"
-#include "xbase/QorClassManager.h"
-#include "xbase/QorPtr.h"
-#include "xbase/Rezur.h"
-#include "xbase/Win32Timer.h"
-#include "xbase/XUnit.h"
-#include "xcrypt/IXCrypt.h"
+#include "SocketFuzzSupport.h"
 #include "xcrypt/XSha256.h"
 #include "xplatform/Targ/SocketTarg.h"
 
@@ -50,37 +43,15 @@ public:
     }
 };
 
-template <class I>
-QorPtr<I> Create(REFGUID rclsid)
-{
-    I* p = nullptr;
-    QorGetRezur()->CreateInstance(rclsid, QorIidOf<I>(), reinterpret_cast<void**>(&p));
-    QorPtr<I> out;
-    out.Attach(p);
-    return out;
-}
-
 struct Fixture
 {
-    Fixture()
+    Fixture() : own(SocketFuzz::MakeKeys()), peer(SocketFuzz::MakeKeys())
     {
-        RegisterXBaseClasses();
-        RegisterXCryptClasses();
-        QorClassManager::Initialise();
-        g_nFakeTicks = 1000;
-        QorSetTickSource(&FakeTicks, 1000);
-        QorGetMilliseconds();
-        g_nFakeTicks += 100000;
-        own = Create<IXCryptPriKey>(CLSID_XCryptPriKey);
-        peer = Create<IXCryptPriKey>(CLSID_XCryptPriKey);
-        if (!own || !peer || XFAILED(own->Generate(544)) || XFAILED(peer->Generate(544)))
-            std::abort();
-        const std::string text = "s = { ib_send_window_size = 9; ib_recv_window_size = 9; socket_packet_size = 600;"
+        pSettings = SocketFuzz::LoadSettings("s = { ib_send_window_size = 9; ib_recv_window_size = 9; socket_packet_size = 600;"
                                  " sb_send_window_size = 1; sb_recv_window_size = 1; socket_recv_death = 5000;"
                                  " socket_send_delay = 20; socket_send_retry = 100; socket_lock_death = 3000;"
                                  " socket_send_preempt = true; socket_send_unack_max = 4;"
-                                 " socket_send_sb_at_size = 0; socket_sync_delay = 50; socket_lock_delay = 60; }";
-        pSettings = Script::Datum::LoadText(text.data(), static_cast<uint32_t>(text.size()), "s");
+                                 " socket_send_sb_at_size = 0; socket_sync_delay = 50; socket_lock_delay = 60; }");
     }
     QorPtr<IXCryptPriKey> own, peer;
     Script::Datum* pSettings = nullptr;
@@ -175,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
         if (socket->GetResult() != kResult_Running)
             std::abort();
     }
-    QorPtr<IXCryptSymKey> key = Create<IXCryptSymKey>(CLSID_XCryptSymKey);
+    QorPtr<IXCryptSymKey> key = XCryptCreate<IXCryptSymKey>(CLSID_XCryptSymKey);
     key->SetKey(c_PeerKey);
     uint32_t uCounter = 0;
     size_t uAt = nSize > 0 ? 1 : 0;

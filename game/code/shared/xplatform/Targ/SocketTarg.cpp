@@ -6,11 +6,11 @@
 #include <ctime>
 
 #include "script/ScriptUtils.h"
-#include "xbase/Rezur.h"
 #include "xbase/Win32Timer.h"
 #include "xbase/XBoundedReader.h"
 #include "xbase/XDebug.h"
 #include "xcrypt/IXCrypt.h"
+#include "xcrypt/XCryptCreate.h"
 #include "xcrypt/XRsaKey.h"
 #include "xplatform/Impl/PlatformTime.h"
 
@@ -28,16 +28,6 @@ constexpr uint32_t kMaxPacketSize = 0xFFFF;
 constexpr uint32_t kMaxRanges = 255;
 constexpr uint32_t kRangeRoom = 64;
 constexpr uint32_t kNoTime = kTime_None;
-
-template <class I>
-QorPtr<I> Create(REFGUID rclsid)
-{
-    I* p = nullptr;
-    QorGetRezur()->CreateInstance(rclsid, QorIidOf<I>(), reinterpret_cast<void**>(&p));
-    QorPtr<I> out;
-    out.Attach(p);
-    return out;
-}
 
 uint32_t Load32(const uint8_t* p)
 {
@@ -156,11 +146,11 @@ void SocketTarg::Init(IXCryptPriKey* pPriKey, Script::Datum* pSettings, uint64_t
 
     bool bCiphers = pPriKey != nullptr && pPriKey->GetPublicKey() != nullptr;
     {
-        QorPtr<IXCryptRandom> random = Create<IXCryptRandom>(CLSID_XCryptRandom);
-        QorPtr<IXCryptSymKey> sourceKey = Create<IXCryptSymKey>(CLSID_XCryptSymKey);
-        QorPtr<IXCryptHasher> sourceHasher = Create<IXCryptHasher>(CLSID_XCryptHasher);
-        m_SendKey = Create<IXCryptSymKey>(CLSID_XCryptSymKey);
-        m_Hasher = Create<IXCryptHasher>(CLSID_XCryptHasher);
+        QorPtr<IXCryptRandom> random = XCryptCreate<IXCryptRandom>(CLSID_XCryptRandom);
+        QorPtr<IXCryptSymKey> sourceKey = XCryptCreate<IXCryptSymKey>(CLSID_XCryptSymKey);
+        QorPtr<IXCryptHasher> sourceHasher = XCryptCreate<IXCryptHasher>(CLSID_XCryptHasher);
+        m_SendKey = XCryptCreate<IXCryptSymKey>(CLSID_XCryptSymKey);
+        m_Hasher = XCryptCreate<IXCryptHasher>(CLSID_XCryptHasher);
         bCiphers = bCiphers && random && sourceKey && sourceHasher && m_SendKey && m_Hasher;
         if (bCiphers)
         {
@@ -405,7 +395,7 @@ void SocketTarg::RecvSync(const uint8_t* pBody, uint32_t uSize)
     // who can talk to whom.
     if (!m_InSync)
     {
-        QorPtr<IXCryptPubKey> key = Create<IXCryptPubKey>(CLSID_XCryptPubKey);
+        QorPtr<IXCryptPubKey> key = XCryptCreate<IXCryptPubKey>(CLSID_XCryptPubKey);
         if (!key)
             return;
         key->SetKey(exponent, modulus);
@@ -460,7 +450,7 @@ void SocketTarg::RecvLock(const uint8_t* pBody, uint32_t uSize)
     }
     if (bWellFormed && !m_InLock)
     {
-        QorPtr<IXCryptSymKey> key = Create<IXCryptSymKey>(CLSID_XCryptSymKey);
+        QorPtr<IXCryptSymKey> key = XCryptCreate<IXCryptSymKey>(CLSID_XCryptSymKey);
         if (key)
         {
             key->SetKey(aBlock);

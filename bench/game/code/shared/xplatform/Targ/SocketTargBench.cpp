@@ -15,11 +15,10 @@
 
 #include "platform/online/XDatagramEndpoint.h"
 #include "script/ScriptDatum.h"
-#include "xbase/QorClassManager.h"
 #include "xbase/QorPtr.h"
-#include "xbase/Rezur.h"
-#include "xbase/XUnit.h"
+#include "support/CipherStart.h"
 #include "xcrypt/IXCrypt.h"
+#include "xcrypt/XCryptCreate.h"
 #include "xplatform/Impl/DataDictImpl.h"
 #include "xplatform/Impl/DataPageImpl.h"
 #include "xplatform/Targ/Local/SocketLocal.h"
@@ -32,26 +31,11 @@ namespace
 constexpr uint32_t kPageBytes = 1000;
 constexpr uint32_t kPagesPerRun = 256;
 
-void StartCiphers()
-{
-    static const bool s_bStarted = [] {
-        RegisterXBaseClasses();
-        RegisterXCryptClasses();
-        QorClassManager::Initialise();
-        return true;
-    }();
-    (void)s_bStarted;
-}
-
 template <class I>
 QorPtr<I> Create(REFGUID rclsid)
 {
-    StartCiphers();
-    I* p = nullptr;
-    QorGetRezur()->CreateInstance(rclsid, QorIidOf<I>(), reinterpret_cast<void**>(&p));
-    QorPtr<I> out;
-    out.Attach(p);
-    return out;
+    QorStartCiphersOnce();
+    return XCryptCreate<I>(rclsid);
 }
 
 IXCryptPriKey* Keys()
@@ -83,7 +67,7 @@ struct Session
 {
     explicit Session(uint32_t uLossPercent)
     {
-        StartCiphers();
+        QorStartCiphersOnce();
         dict = new DataDictImpl;
         Handle<DataFormImpl> form(new DataFormImpl("BenchPage", "Bench"));
         form->AddField("Seq", kClassId_Uint32);

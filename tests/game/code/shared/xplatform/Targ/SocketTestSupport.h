@@ -13,13 +13,12 @@
 #include <vector>
 
 #include "script/ScriptDatum.h"
+#include "support/CipherStart.h"
 #include "support/FakeTicks.h"
-#include "xbase/QorClassManager.h"
 #include "xbase/QorPtr.h"
-#include "xbase/Rezur.h"
 #include "xbase/Win32Timer.h"
-#include "xbase/XUnit.h"
 #include "xcrypt/IXCrypt.h"
+#include "xcrypt/XCryptCreate.h"
 #include "xcrypt/XSha256.h"
 #include "xplatform/Targ/SocketTarg.h"
 
@@ -27,24 +26,14 @@ namespace SocketTest
 {
 inline void StartCiphers()
 {
-    static const bool s_bStarted = [] {
-        RegisterXBaseClasses();
-        RegisterXCryptClasses();
-        QorClassManager::Initialise();
-        return true;
-    }();
-    (void)s_bStarted;
+    QorStartCiphersOnce();
 }
 
 template <class I>
 QorPtr<I> Create(REFGUID rclsid)
 {
     StartCiphers();
-    I* p = nullptr;
-    QorGetRezur()->CreateInstance(rclsid, QorIidOf<I>(), reinterpret_cast<void**>(&p));
-    QorPtr<I> out;
-    out.Attach(p);
-    return out;
+    return XCryptCreate<I>(rclsid);
 }
 
 // Key pairs made once per program: generation is the slow part.
