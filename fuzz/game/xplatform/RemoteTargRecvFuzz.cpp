@@ -1,7 +1,5 @@
 // Fills a remote peer's receive window with arbitrary bytes, as a peer can
-// shape its reliable stream, and reads pages out of it until none comes:
-// the bytes travel through a loop-back socket (fixed key pair, made once),
-// so they arrive exactly as written. A remote that stops must stop with
+// shape its reliable stream, and reads pages out of it until none comes. A remote that stops must stop with
 // kResult_RemoteCorrupted, what it reads never reaches past the bytes
 // written, and no page outlives the run.
 #include <cstddef>
@@ -13,7 +11,6 @@
 #include "SocketFuzzSupport.h"
 #include "xplatform/Impl/DataDictImpl.h"
 #include "xplatform/Impl/DataPageImpl.h"
-#include "xplatform/Targ/LooperTarg.h"
 #include "xplatform/Targ/RemoteTarg.h"
 
 using namespace XPlatform;
@@ -48,6 +45,14 @@ struct Fixture
     Handle<DataDictImpl> dict;
 };
 
+// A socket whose incoming stream is whatever the input holds.
+class StreamSocket final : public SocketTarg
+{
+public:
+    void OnDataSend(const uint8_t*, uint32_t, const uint8_t*, uint32_t) override {}
+    void Put(const uint8_t* pBytes, uint32_t uSize) { PutRecvForTest(pBytes, uSize); }
+};
+
 Fixture& Get()
 {
     static Fixture s_Fixture;
@@ -62,40 +67,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     Fixture& f = Get();
     const int32_t nLive = DataPageImpl::GetLiveCount();
     {
-        Handle<LooperTarg> looper(new LooperTarg);
-        looper->Init(f.keys.Get(), f.pSettings, 0x77, 0x55);
-        Handle<RemoteTarg> remote(new RemoteTarg(f.dict.Get(), looper.Get()));
-        for (int i = 0; i < 8 && remote->GetResult() == kResult_Pending; ++i)
-        {
-            g_nFakeTicks += 2;
-            remote->Pump();
-        }
-        if (remote->GetResult() != kResult_Running)
-            std::abort();
-        uint8_t *h1, *s1, *h2, *s2;
-        looper->GetSendFreeParts(&h1, &s1, &h2, &s2);
-        if (nSize)
-            std::memcpy(h1, pData, nSize);
-        looper->WriteDone(static_cast<uint32_t>(nSize));
-        for (int i = 0; i < 64; ++i)
-        {
-            g_nFakeTicks += 2;
-            remote->Pump();
-        }
+        Handle<StreamSocket> socket(new StreamSocket);
+        socket->SkipKeyDrawForTest();
+        socket->Init(f.keys.Get(), f.pSettings, 0x77, 0x55);
+        Handle<RemoteTarg> remote(new RemoteTarg(f.dict.Get(), socket.Get()));
+        socket->Put(pData, static_cast<uint32_t>(nSize));
         uint32_t uUsed = 0, uCapacity = 0;
-        looper->GetRecvFill(&uUsed, &uCapacity);
+        socket->GetRecvFill(&uUsed, &uCapacity);
         if (uUsed != nSize)
             std::abort();
         uint32_t uRead = 0;
         while (Handle<DataPageImpl> page = remote->Recv())
         {
             uint32_t uLeft = 0;
-            looper->GetRecvFill(&uLeft, &uCapacity);
+            socket->GetRecvFill(&uLeft, &uCapacity);
             if (uLeft >= uUsed - uRead)
                 std::abort();
             uRead = uUsed - uLeft;
         }
-        if (remote->GetResult() != kResult_Running && remote->GetResult() != kResult_RemoteCorrupted)
+        if (remote->GetResult() != kResult_Pending && remote->GetResult() != kResult_RemoteCorrupted)
             std::abort();
     }
     if (DataPageImpl::GetLiveCount() != nLive)

@@ -137,6 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
 {
     Fixture& f = Get();
     Handle<QuietSocket> socket(new QuietSocket);
+    socket->SkipKeyDrawForTest();
     socket->Init(f.own.Get(), f.pSettings, 0xA11CE, kConfab);
     // Half the inputs start from a running socket, half from a fresh one.
     const bool bRunning = nSize > 0 && (pData[0] & 1);

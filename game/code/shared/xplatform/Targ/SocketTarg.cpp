@@ -152,7 +152,12 @@ void SocketTarg::Init(IXCryptPriKey* pPriKey, Script::Datum* pSettings, uint64_t
         m_SendKey = XCryptCreate<IXCryptSymKey>(CLSID_XCryptSymKey);
         m_Hasher = XCryptCreate<IXCryptHasher>(CLSID_XCryptHasher);
         bCiphers = bCiphers && random && sourceKey && sourceHasher && m_SendKey && m_Hasher;
-        if (bCiphers)
+        if (bCiphers && m_SkipKeyDraw)
+        {
+            const uint8_t aZero[IXCryptSymKey::kKeySize] = {};
+            m_SendKey->SetKey(aZero);
+        }
+        else if (bCiphers)
         {
             random->SetSources(sourceKey.Get(), sourceHasher.Get());
             uint8_t aKey[IXCryptSymKey::kKeySize];
@@ -957,6 +962,17 @@ void SocketTarg::SetSendKeyForTest(const uint8_t* pKey)
 {
     if (m_SendKey)
         m_SendKey->SetKey(pKey);
+}
+
+void SocketTarg::PutRecvForTest(const uint8_t* pBytes, uint32_t uSize)
+{
+    if (!m_MbRecvWindow)
+        return;
+    uSize = std::min(uSize, m_MbRecvWindow->GetFreeSize());
+    m_MbRecvWindow->PokeFree(0, pBytes, uSize);
+    m_MbRecvWindow->AdvanceTail(uSize);
+    m_MbRecvStop += uSize;
+    m_MbRecvTail = m_MbRecvStop;
 }
 
 void SocketTarg::SetStreamPositionsForTest(uint32_t uSend, uint32_t uRecv)

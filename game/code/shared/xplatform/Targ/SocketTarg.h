@@ -137,6 +137,11 @@ public:
     uint32_t GetSendHead() const { return m_MbSendHead; }
     uint32_t GetSbSendUsed() const { return m_SbSendWindow ? m_SbSendWindow->GetUsedSize() : 0; }
 
+    // Before Init: no send key is drawn from the random source (which
+    // stirs the whole entropy pool); the key stays zero until a test sets
+    // one. For fuzz targets, which make a socket per input.
+    void SkipKeyDrawForTest() { m_SkipKeyDraw = true; }
+
     // Sorts the fragments by time, earliest first; equal times keep their
     // order (what the packet builder does, open for its benchmark).
     static void SortByTime(std::vector<SendFrag>& frags);
@@ -149,6 +154,9 @@ protected:
     void SetSendCounterForTest(uint32_t uCounter) { m_SendCounter = uCounter; }
     // The reliable positions at the start, for tests of their wrap.
     void SetStreamPositionsForTest(uint32_t uSend, uint32_t uRecv);
+    // Bytes of the incoming stream as if they had arrived in order (as
+    // many as the room takes).
+    void PutRecvForTest(const uint8_t* pBytes, uint32_t uSize);
 
 private:
     using Step = void (SocketTarg::*)();
@@ -232,5 +240,6 @@ private:
     uint32_t m_SbRecvOffs = 0;
     uint32_t m_SbRecvSize = 0;
     uint32_t m_SendSbAtSize = 0;
+    bool m_SkipKeyDraw = false;
 };
 } // namespace XPlatform
