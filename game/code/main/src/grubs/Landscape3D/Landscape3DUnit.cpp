@@ -1,5 +1,6 @@
 #include "grubs/Landscape3D/Landscape3DUnit.h"
 
+#include "grubs/Landscape3D/LandGen.h"
 #include "grubs/Landscape3D/Landscape3D.h"
 #include "landscape/LodLand.h"
 
@@ -10,6 +11,7 @@ constexpr GUID c_Landscape3DUnitGuid = {0x9A1C4E70, 0x2B5D, 0x4F13, {0x8E, 0x66,
 int32_t FactoryStart()
 {
     Landscape3D::InstallFactory();
+    LandGen::InstallThemeSeam();
     return 0;
 }
 
