@@ -341,3 +341,110 @@ void RandomLandscapeMask::GetWaterPoint(uint32_t p, int32_t* pnX, int32_t* pnY) 
     *pnX = m_WaterData.m_Points[p].x;
     *pnY = m_WaterData.m_Points[p].y;
 }
+
+namespace
+{
+// A child whose value has the kind its text reads back as.
+Datum* AddValue(Datum* pParent, const char* pszName, const std::string& strText, int32_t nKind)
+{
+    Script::Token value;
+    value.AssignText(strText.c_str(), nKind);
+    return Datum::Add(pParent, pszName, value);
+}
+
+Datum* AddSigned(Datum* pParent, const char* pszName, int32_t n)
+{
+    return AddValue(pParent, pszName, (n < 0 ? "" : "+") + std::to_string(n), Script::kToken_Signed);
+}
+
+Datum* AddFloat(Datum* pParent, const char* pszName, float f)
+{
+    char sz[32];
+    std::snprintf(sz, sizeof(sz), "%.9g", static_cast<double>(f));
+    std::string s = sz;
+    // A float text always carries a point, so it reads back as a number.
+    if (s.find_first_of(".eE") == std::string::npos)
+        s += ".0";
+    return AddValue(pParent, pszName, s, Script::kToken_Float);
+}
+
+// A new root datum with one reference.
+Datum* NewRoot(const char* pszName)
+{
+    Datum* p = new Datum;
+    if (p)
+    {
+        p->AddRef();
+        p->SetNameText(pszName);
+    }
+    return p;
+}
+
+// The datum text of a file's root.
+std::string RootText(const Datum* pRoot)
+{
+    std::string strOut;
+    Datum::Format(pRoot, strOut);
+    return strOut;
+}
+} // namespace
+
+std::string RandomLandscapeMask::FormatText() const
+{
+    DatumUse use;
+    DatumRef root(NewRoot("Mask"));
+    if (!root.Get())
+        return std::string();
+    if (m_bCavern)
+        AddValue(root.Get(), "Cavern", "true", Script::kToken_Identifier);
+    for (uint32_t s = 0; s < m_uNumShapes && s < kMaxShapes; ++s)
+    {
+        const Shape& rShape = m_Shapes[s];
+        Datum* pShape = Datum::Add(root.Get(), "Shape", "");
+        if (rShape.m_eType == kShape_Hole)
+            AddValue(pShape, "ShapeType", "Hole", Script::kToken_Identifier);
+        AddFloat(pShape, "IncludeChance", rShape.m_fIncludeChance);
+        Script::AddNumber(pShape, "SplineRandomX", rShape.m_uSplineRandomX);
+        Script::AddNumber(pShape, "SplineRandomY", rShape.m_uSplineRandomY);
+        Datum* pPoints = Datum::Add(pShape, "Points", "");
+        for (uint32_t p = 0; p < rShape.m_uNumPoints && p < kMaxShapePoints; ++p)
+        {
+            const Point& r = rShape.m_Points[p];
+            Datum* pPoint = Datum::Add(pPoints, "Point", "");
+            Script::AddNumber(pPoint, "CoordX", r.m_uCoordX);
+            Script::AddNumber(pPoint, "CoordY", r.m_uCoordY);
+            Script::AddNumber(pPoint, "RandX", r.m_uRandX);
+            Script::AddNumber(pPoint, "RandY", r.m_uRandY);
+            Script::AddNumber(pPoint, "SplineOverride", r.m_uSplineOverride);
+        }
+    }
+    if (m_WaterData.m_bHasWater)
+    {
+        Datum* pWater = Datum::Add(root.Get(), "Water", "");
+        AddFloat(pWater, "MinWater", m_WaterData.m_fMinWater);
+        AddFloat(pWater, "MaxWater", m_WaterData.m_fMaxWater);
+        Datum* pPoints = Datum::Add(pWater, "Points", "");
+        for (uint32_t p = 0; p < m_WaterData.m_uNumPoints && p < kMaxWaterPoints; ++p)
+        {
+            Datum* pPoint = Datum::Add(pPoints, "Point", "");
+            AddSigned(pPoint, "CoordX", m_WaterData.m_Points[p].x);
+            AddSigned(pPoint, "CoordY", m_WaterData.m_Points[p].y);
+        }
+    }
+    return RootText(root.Get());
+}
+
+std::string RandomLandscapeMask::FormatMasterText(const std::vector<std::string> aNames[4])
+{
+    DatumUse use;
+    DatumRef root(NewRoot("Masks"));
+    if (!root.Get())
+        return std::string();
+    for (uint32_t t = 0; t < 4; ++t)
+    {
+        Datum* pBlock = Datum::Add(root.Get(), c_apszTypeBlocks[t], "");
+        for (size_t i = 0; i < aNames[t].size(); ++i)
+            Datum::Add(pBlock, ("Variant" + std::to_string(i)).c_str(), aNames[t][i].c_str());
+    }
+    return RootText(root.Get());
+}

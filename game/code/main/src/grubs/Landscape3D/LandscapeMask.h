@@ -14,6 +14,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class LandData;
 
@@ -93,6 +95,12 @@ struct RandomLandscapeMask
     // The variant names of a land type from the master file's datum (the
     // fallback and reports of Select); null when there is none.
     static const Script::Datum* FindTypeBlock(const Script::Datum* pMaster, uint32_t uLandType);
+
+    // The writers of the two file kinds (the forms Load and Select read):
+    // this record as a mask file, and a master file naming the variants of
+    // each of the four land types.
+    std::string FormatText() const;
+    static std::string FormatMasterText(const std::vector<std::string> aNames[4]);
 
     uint32_t GetNumShapes() const { return m_uNumShapes; }
     uint32_t GetShapeType(uint32_t s) const;
