@@ -3,6 +3,7 @@
 // generations for every mask type.
 #include "grubs/Landscape3D/RandomLandscape.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include "grubs/Landscape3D/LandscapeMan.h"
 #include "landscape/BaseLandscape.h"
 #include "landscape/LodLand.h"
+#include "landscape/SpanArray.h"
 #include "support/AssertCatcher.h"
 #include "support/OwnProcess.h"
 #include "xapp/TaskManager.h"
@@ -84,6 +86,90 @@ TEST(RandomLandscape, LevelsAndTheNoCrustLayers)
         }
     EXPECT_GT(nLand, 100000u);
     EXPECT_GT(nEdge, 1000u);
+}
+
+// The smoothing on made-up maps: 98 columns per update, the last low-
+// resolution column and row never a left or lower neighbour, a value 0
+// leaving a pixel alone, and land at most E dropping to the back level.
+TEST(RandomLandscape, SmoothingSlicesAndItsEdgeCases)
+{
+    GenWorld world;
+    RandomLandscape& g = world.Gen();
+    g.PrepareMaps(W, H);
+    std::fill_n(g.GetLowResMap(), RandomLandscape::kLowResMapWidth * RandomLandscape::kLowResMapHeight, 0);
+    g.SetStage(RandomLandscape::kStage_FilterLandscapeMap);
+    for (int i = 0; i < 4; ++i)
+        g.LogicalUpdate(0);
+    ASSERT_EQ(g.GetStage(), RandomLandscape::kStage_SmoothHeightMap);
+    uint8_t* L = g.GetLowResMap();
+    auto low = [&](uint32_t cx, uint32_t rr) -> uint8_t& { return L[rr * RandomLandscape::kLowResMapWidth + cx]; };
+    low(767, 10) = low(767, 11) = 200;
+    low(766, 10) = low(766, 11) = 10;
+    low(100, 383) = 255;
+    low(100, 382) = 0;
+    low(300, 50) = low(301, 50) = low(300, 51) = low(301, 51) = 100;
+    uint16_t* pFront = g.GetFrontMap();
+    auto front = [&](uint32_t x, uint32_t r) -> uint16_t& { return pFront[r * W + x]; };
+    front(1535, 20) = 0;     // air beside land: raised to the edge level
+    front(1535, 21) = 31673; // land deep inside: F - 2500 without crust
+    front(200, 767) = 0;     // the last row reads row 383
+    front(600, 100) = 31673; // land where v <= E
+    front(5, 5) = 12345;     // v = 0: unchanged
+    uint32_t n = 0;
+    while (g.GetStage() == RandomLandscape::kStage_SmoothHeightMap)
+    {
+        g.LogicalUpdate(0);
+        ++n;
+        if (g.GetStage() == RandomLandscape::kStage_SmoothHeightMap)
+        {
+            ASSERT_EQ(g.GetSmoothColumn(), 98 * n);
+        }
+    }
+    EXPECT_EQ(n, 16u); // 15 x 98 columns, then the last 66
+    EXPECT_EQ(g.GetStage(), RandomLandscape::kStage_EdgeLayerHeightAdjust);
+    EXPECT_EQ(front(1535, 20), 26212);
+    EXPECT_EQ(front(1535, 21), 31673 - 2500);
+    EXPECT_EQ(front(200, 767), 26212);
+    EXPECT_EQ(front(600, 100), 26212);
+    EXPECT_EQ(front(5, 5), 12345);
+}
+
+// Water points pour into the basin under them; points left of the map or
+// above its top are outside and never looked up.
+TEST(RandomLandscape, WaterFillsBasinsAndSkipsPointsOutsideTheMap)
+{
+    GenWorld world;
+    world.Hooks().m_bWater = true;
+    SpanArray& rSpans = BaseLandscape::GetInstance()->GetCollisionMap();
+    rSpans.BeginBuild(H);
+    for (uint32_t x = 0; x < W; ++x)
+    {
+        rSpans.NewLine(static_cast<int32_t>(x));
+        const bool bWall = (x >= 500 && x < 510) || (x >= 600 && x < 610);
+        rSpans.OpenSpan(bWall ? 600 : 700);
+        rSpans.CloseSpan(H - 1);
+    }
+    rSpans.CloseSpan(H - 1);
+    RandomLandscapeMask& m = world.Gen().GetMask();
+    m.Clear();
+    m.m_WaterData.m_bHasWater = 1;
+    m.m_WaterData.m_fMinWater = 0.0f;
+    m.m_WaterData.m_fMaxWater = 1.0f;
+    m.m_WaterData.m_uNumPoints = 3;
+    m.m_WaterData.m_Points[0] = {-5, 100};
+    m.m_WaterData.m_Points[1] = {550, 900};
+    m.m_WaterData.m_Points[2] = {550, 100};
+    for (uint32_t uStart = 0; uStart < 3; ++uStart)
+    {
+        world.Hooks().m_Fills.clear();
+        world.Gen().SpawnWater();
+        ASSERT_EQ(world.Hooks().m_Fills.size(), 1u);
+        const auto& box = world.Hooks().m_Fills[0];
+        EXPECT_FLOAT_EQ(box.l, 255.0f);
+        EXPECT_FLOAT_EQ(box.r, 299.5f);
+        EXPECT_FLOAT_EQ(box.b, 34.0f);
+        EXPECT_GT(box.t, box.b);
+    }
 }
 
 struct DigestCase
