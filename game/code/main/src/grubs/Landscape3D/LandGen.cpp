@@ -149,6 +149,11 @@ void InstallThemeSeam()
     ThemeMan::SetLandscapeSeam(&g_ThemeSeam);
 }
 
+void RemoveThemeSeam()
+{
+    ThemeMan::SetLandscapeSeam(nullptr);
+}
+
 void CreateLandscape(const LandData* pLandData, bool bPrepare, float dx, float dy, float dz)
 {
     LandRoundSource& rSource = LandRounds::Get();

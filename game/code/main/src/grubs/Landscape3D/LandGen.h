@@ -55,6 +55,7 @@ constexpr float kPreviewWindowHeight = 0.52459615f;
 void SetHooks(LandGenHooks* pHooks);
 // Makes the theme manager read the current landscape's description.
 void InstallThemeSeam();
+void RemoveThemeSeam();
 
 void CreateLandscape(const LandData* pLandData, bool bPrepare, float dx, float dy, float dz);
 void UpdateLandscape(const LandData* pNewLandData, const LandData* pOldLandData);

@@ -18,6 +18,7 @@ int32_t FactoryStart()
 int32_t FactoryStop()
 {
     SetLodLandFactory(nullptr);
+    LandGen::RemoveThemeSeam();
     return 0;
 }
 } // namespace

@@ -114,7 +114,7 @@ struct World
                 pixels[y * kW + x] = (x / 64 + 1 + 24 * (y / 64)) | (((x ^ y) & 0xFFu) << 24);
         auto edge = std::make_unique<EdgeSpanArray>();
         edge->BuildFromPixels(pixels.data(), kW, kH);
-        const std::vector<uint8_t> spans = edge->EncodeSpans(), heights = edge->EncodeHeights(1);
+        const std::vector<uint8_t> spans = edge->EncodeSpans(), heights = edge->EncodeHeights(4);
         for (const char* k : {"Span", "Cavern"})
         {
             Write(std::string("theme/Bench") + k + ".spn", std::string(spans.begin(), spans.end()));
