@@ -2,7 +2,7 @@
 // master file (content templates read through the mask reader and written
 // back through the mask writer), and each theme's edge and crust files
 // (".spn" runs and ".alp" heights) drawn here from integer rules: cells of
-// about 48 pixels with wavy borders, heights rising towards each cell's
+// about 64 pixels with wavy borders, heights rising towards each cell's
 // middle.
 #include <cstdint>
 #include <memory>
@@ -21,7 +21,7 @@ namespace
 {
 constexpr uint32_t kEdgeWidth = 1536;
 constexpr uint32_t kEdgeHeight = 768;
-constexpr uint32_t kCell = 48;
+constexpr uint32_t kCell = 64;
 // Heights are stored at one value per 4 x 4 block.
 constexpr uint32_t kHeightFactor = 4;
 constexpr const char* c_apszTypes[4] = {"SingleIsland", "DoubleIsland", "WideCavern", "ThreeBarCavern"};
@@ -55,18 +55,18 @@ std::vector<uint32_t> EdgeImage(uint32_t uSeed, bool bCrust)
     for (uint32_t y = 0; y < kEdgeHeight; ++y)
         for (uint32_t x = 0; x < kEdgeWidth; ++x)
         {
-            const int32_t wx = static_cast<int32_t>(x) + Wave(y + uSeed, 37, 6);
-            const int32_t wy = static_cast<int32_t>(y) + Wave(x + uSeed, 29, 5);
+            const int32_t wx = static_cast<int32_t>(x) + Wave(y + uSeed, 97, 4);
+            const int32_t wy = static_cast<int32_t>(y) + Wave(x + uSeed, 89, 4);
             const uint32_t cx = static_cast<uint32_t>(wx < 0 ? 0 : wx) / kCell;
             const uint32_t cy = static_cast<uint32_t>(wy < 0 ? 0 : wy) / kCell;
-            const uint32_t uColour = (Hash(cx * 977u + cy * 131u + uSeed) & 0xFFFF00u) | (cx + 40 * cy) % 251 + 1;
-            // Distance from the cell's middle, in cell pixels (0 .. 24).
+            const uint32_t uColour = (Hash(cx * 977u + cy * 131u + uSeed) & 0xFFFF00u) | ((cx + 40 * cy) % 251 + 1);
+            // Distance from the cell's middle, in pixels (0 .. 36).
             const int32_t mx = static_cast<int32_t>(cx * kCell + kCell / 2), my = static_cast<int32_t>(cy * kCell + kCell / 2);
             const int32_t dx = wx - mx, dy = wy - my;
             const int32_t d = (dx < 0 ? -dx : dx) > (dy < 0 ? -dy : dy) ? (dx < 0 ? -dx : dx) : (dy < 0 ? -dy : dy);
-            int32_t h = 255 - d * 8;
+            int32_t h = 255 - d * 7;
             if (bCrust)
-                h = static_cast<int32_t>(Hash(cx + 1000u * cy + uSeed) % 96) + d * 6;
+                h = static_cast<int32_t>(Hash(cx + 1000u * cy + uSeed) % 96) + d * 4;
             h = h < 0 ? 0 : (h > 255 ? 255 : h);
             pixels[static_cast<size_t>(y) * kEdgeWidth + x] = uColour | (static_cast<uint32_t>(h) << 24);
         }

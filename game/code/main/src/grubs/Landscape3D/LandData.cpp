@@ -109,6 +109,12 @@ bool ReadBytes(XBoundedReader& rReader, XtsVector<uint8_t>& rList)
     return rReader.Ok();
 }
 
+void SetQuantity(uint32_t* puField, uint32_t u)
+{
+    if (QOR_CHECK(u < LandData::kQuantity_Num, "Value out of bounds"))
+        *puField = u;
+}
+
 template <class T> bool SameList(const XtsVector<T>& a, const XtsVector<T>& b)
 {
     if (a.GetTailSize() != b.GetTailSize())
@@ -255,23 +261,19 @@ float PreviewLandData::GetPhysicsObjectRotation(uint32_t i) const
 
 void PreviewLandData::SetMinesQuantity(uint32_t u)
 {
-    if (QOR_CHECK(u < kQuantity_Num, "Value out of bounds"))
-        m_eMinesQuantity = u;
+    SetQuantity(&m_eMinesQuantity, u);
 }
 void PreviewLandData::SetBarrelsQuantity(uint32_t u)
 {
-    if (QOR_CHECK(u < kQuantity_Num, "Value out of bounds"))
-        m_eBarrelsQuantity = u;
+    SetQuantity(&m_eBarrelsQuantity, u);
 }
 void PreviewLandData::SetPhysicsObjectsQuantity(uint32_t u)
 {
-    if (QOR_CHECK(u < kQuantity_Num, "Value out of bounds"))
-        m_ePhysicsObjectsQuantity = u;
+    SetQuantity(&m_ePhysicsObjectsQuantity, u);
 }
 void PreviewLandData::SetMagnetsQuantity(uint32_t u)
 {
-    if (QOR_CHECK(u < kQuantity_Num, "Value out of bounds"))
-        m_eMagnetsQuantity = u;
+    SetQuantity(&m_eMagnetsQuantity, u);
 }
 
 void PreviewLandData::SetNumMines(uint32_t n)

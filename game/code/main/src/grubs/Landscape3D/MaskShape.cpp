@@ -322,45 +322,28 @@ void MaskShapeRasteriser::Nudge(float fStep, uint32_t uWidth, uint32_t uHeight)
         return;
     Vec& k = m_Knots[m_uCurrentKnot];
     const double s = fStep;
-    const double fMaxX = static_cast<double>(uWidth - 1), fMaxY = static_cast<double>(uHeight - 1);
+    // One step along the direction's axis while the knot stays within range
+    // of its reference and inside the mask; otherwise back to the reference
+    // and on to the next direction.
+    auto step = [&](float& rValue, float fRef, bool bUp, double fMax, uint32_t uNext) {
+        const bool bRoom = bUp ? rValue <= fMax - s : s <= rValue;
+        if (std::fabs(static_cast<double>(rValue) - fRef) < kNudgeRange && bRoom)
+            rValue = F(bUp ? rValue + s : rValue - s);
+        else
+        {
+            rValue = fRef;
+            m_uDirection = uNext;
+        }
+    };
     switch (m_uDirection)
     {
-    case 2:
-        if (std::fabs(static_cast<double>(k.y) - m_Ref.y) < kNudgeRange && k.y <= fMaxY - s)
-            k.y = F(k.y + s);
-        else
-        {
-            k.y = m_Ref.y;
-            m_uDirection = 3;
-        }
-        break;
-    case 3:
-        if (std::fabs(static_cast<double>(k.y) - m_Ref.y) < kNudgeRange && s <= k.y)
-            k.y = F(k.y - s);
-        else
-        {
-            k.y = m_Ref.y;
-            m_uDirection = 0;
-        }
-        break;
-    case 0:
-        if (std::fabs(static_cast<double>(k.x) - m_Ref.x) < kNudgeRange && s <= k.x)
-            k.x = F(k.x - s);
-        else
-        {
-            k.x = m_Ref.x;
-            m_uDirection = 1;
-        }
-        break;
+    case 2: step(k.y, m_Ref.y, true, static_cast<double>(uHeight - 1), 3); break;
+    case 3: step(k.y, m_Ref.y, false, 0.0, 0); break;
+    case 0: step(k.x, m_Ref.x, false, 0.0, 1); break;
     case 1:
-        if (std::fabs(static_cast<double>(k.x) - m_Ref.x) < kNudgeRange && k.x <= fMaxX - s)
-            k.x = F(k.x + s);
-        else
-        {
-            k.x = m_Ref.x;
+        step(k.x, m_Ref.x, true, static_cast<double>(uWidth - 1), 2);
+        if (m_uDirection == 2)
             m_bCycleDone = true;
-            m_uDirection = 2;
-        }
         break;
     default: QOR_CHECK(false, "0"); break;
     }
