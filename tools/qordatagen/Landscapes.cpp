@@ -25,7 +25,7 @@ constexpr uint32_t kCell = 64;
 // Heights are stored at one value per 4 x 4 block.
 constexpr uint32_t kHeightFactor = 4;
 constexpr const char* c_apszTypes[4] = {"SingleIsland", "DoubleIsland", "WideCavern", "ThreeBarCavern"};
-constexpr const char* c_pszMaskFolder = "commondata/scripts/masks/";
+constexpr const char* c_pszMaskFolder = "commondata/Scripts/Masks/";
 
 uint32_t Hash(uint32_t x)
 {
@@ -84,8 +84,15 @@ std::vector<std::pair<std::string, std::string>> Themes(Context& context)
     {
         const Script::Datum* pTheme = pGroups->GetChild(i);
         const char* pszPath = nullptr;
-        if (XSUCCEEDED(Script::AsText(pTheme, "Theme.CrustMappedPath", &pszPath)) && pszPath)
-            themes.push_back({pTheme->GetName().GetText(), pszPath});
+        // The folder is read through the "common" root, the data root's
+        // "commondata" folder.
+        const std::string strRoot = "common:/";
+        if (XSUCCEEDED(Script::AsText(pTheme, "Theme.CrustMappedPath", &pszPath)) && pszPath &&
+            strRoot.compare(0, strRoot.size(), pszPath, strRoot.size()) == 0)
+            themes.push_back({pTheme->GetName().GetText(), "commondata/" + std::string(pszPath + strRoot.size())});
+        else
+            context.Error("the theme " + std::string(pTheme->GetName().GetText()) +
+                          " has no edge folder in the \"common\" root");
     }
     pGroups->Release();
     return themes;
@@ -115,7 +122,7 @@ std::vector<std::string> LandscapePaths()
         paths.push_back(std::string(c_pszMaskFolder) + pszMask + ".txt");
     for (const char* pszFile : {"MeadowSpan.spn", "MeadowSpan.alp", "MeadowCavern.spn", "MeadowCavern.alp",
                                 "MeadowCrust.alp"})
-        paths.push_back(std::string("Themes/Meadow/Crust/") + pszFile);
+        paths.push_back(std::string("commondata/Themes/Meadow/Crust/") + pszFile);
     return paths;
 }
 

@@ -21,6 +21,8 @@ TEST(GeneratedLandscapes, EveryLandTypeHasAMaskThatMakesLandOfItsKind)
 {
     DataGen::RootStorage storage(QOR_DATA_ROOT, nullptr);
     Script::Datum::Init();
+    TaskManager* pTasks = static_cast<TaskManager*>(TaskManager::QorCreate());
+    pTasks->AddRef();
     TaskManager::SetUpdateType(kUpdateTypeLogical);
     QorSeedLogicRand(3);
     MaskImage image;
@@ -48,6 +50,7 @@ TEST(GeneratedLandscapes, EveryLandTypeHasAMaskThatMakesLandOfItsKind)
         EXPECT_LT(nLand, t >= 2 ? 1536u * 768u * 9u / 10u : 1536u * 768u / 2u) << t;
     }
     TaskManager::SetUpdateType(kUpdateTypeNone);
+    pTasks->Release();
     Script::Datum::Term();
 }
 
@@ -58,13 +61,13 @@ TEST(GeneratedLandscapes, TheThemeEdgeFilesLoadOverTheWholeMap)
     for (const char* pszKind : {"Span", "Cavern"})
     {
         auto pEdge = std::make_unique<EdgeSpanArray>();
-        const std::string strBase = std::string("Themes/Meadow/Crust/Meadow") + pszKind;
+        const std::string strBase = std::string("common:/Themes/Meadow/Crust/Meadow") + pszKind;
         ASSERT_TRUE(pEdge->LoadSpans((strBase + ".spn").c_str()));
         ASSERT_TRUE(pEdge->LoadHeights((strBase + ".alp").c_str()));
         EXPECT_EQ(pEdge->GetNumLines(), 1536u);
         EXPECT_EQ(pEdge->GetMaxLineLength(), 768u);
         EXPECT_GT(pEdge->GetNumElements(), 100u);
-        ASSERT_TRUE(pEdge->LoadHeights("Themes/Meadow/Crust/MeadowCrust.alp"));
+        ASSERT_TRUE(pEdge->LoadHeights("common:/Themes/Meadow/Crust/MeadowCrust.alp"));
     }
     EXPECT_EQ(catcher.Count(), 0u);
 }

@@ -112,6 +112,28 @@ TEST_F(MaskShapeTest, LineLengthsGiveOneKnotPerFortyPixelsAndOne)
     EXPECT_TRUE(catcher.Saw("The shape's control polygon exceeds kMaxControlPoints"));
 }
 
+// A comb of seven long teeth has more than 257 knots: every segment is
+// drawn, the last one included, and the drawing ends.
+TEST_F(MaskShapeTest, ShapesOfMoreThan257KnotsAreDrawnWhole)
+{
+    RandomLandscapeMask mask;
+    mask.m_uNumShapes = 1;
+    mask.m_Shapes[0] = Polygon({{0, 0}, {1500, 0}, {1500, 100}, {40, 100}, {40, 200}, {1500, 200}, {1500, 300},
+                                {40, 300}, {40, 400}, {1500, 400}, {1500, 500}, {40, 500}, {40, 600}, {1500, 600},
+                                {1500, 700}, {0, 700}});
+    MaskShapeRasteriser r;
+    ASSERT_TRUE(r.LayOutLines(mask, 0));
+    EXPECT_GT(r.GetTotalKnots(), 257u);
+    EXPECT_LE(r.GetTotalKnots(), MaskShapeRasteriser::kMaxKnots);
+    MaskImage image;
+    ASSERT_TRUE(image.Allocate(W, H));
+    r.Generate(mask, image);
+    // The closing line runs down the left edge: its pixels are land.
+    EXPECT_EQ(image.Get(0, 350), 0xFF);
+    EXPECT_EQ(image.Get(0, 650), 0xFF);
+    EXPECT_EQ(image.Get(1000, 50), 0xFF);
+}
+
 TEST(MaskShape, SegmentsThatTouchDoNotCross)
 {
     using V = MaskShapeRasteriser::Vec;
