@@ -128,10 +128,11 @@ TEST_F(MaskShapeTest, ShapesOfMoreThan257KnotsAreDrawnWhole)
     MaskImage image;
     ASSERT_TRUE(image.Allocate(W, H));
     r.Generate(mask, image);
-    // The closing line runs down the left edge: its pixels are land.
-    EXPECT_EQ(image.Get(0, 350), 0xFF);
-    EXPECT_EQ(image.Get(0, 650), 0xFF);
-    EXPECT_EQ(image.Get(1000, 50), 0xFF);
+    // The last two lines, along the top and down the left edge, are drawn.
+    for (uint32_t x = 100; x < 1400; x += 100)
+        EXPECT_EQ(image.Get(x, 700), 0xFF) << x;
+    for (uint32_t y = 50; y < 650; y += 100)
+        EXPECT_EQ(image.Get(0, y), 0xFF) << y;
 }
 
 TEST(MaskShape, SegmentsThatTouchDoNotCross)
