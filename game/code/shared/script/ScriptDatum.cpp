@@ -28,9 +28,16 @@ namespace
 // Trees are not shared between threads, but the pool is: the platform
 // target keeps its named values in a datum of its own on the switch's
 // worker thread while the main thread loads and frees datums. One mutex
-// guards the free list, the blocks and the Init count; it is uncontended
-// almost always, so a node costs one lock and unlock more.
+// guards the free list, the blocks and the Init count.
+//
+// A load and the release of a tree make or free a whole tree's nodes at
+// once: while one runs, its thread takes nodes from the pool a batch at a
+// time into a reserve of its own, and keeps the nodes it frees on a list of
+// its own, so that the lock is taken once a batch rather than once a node.
+// What is left in the reserve goes back when the load ends, the freed list
+// when the release ends; between those, the reserve's nodes count as live.
 constexpr size_t kBlockNodes = 1024;
+constexpr int32_t kReserveBatch = 256;
 
 struct FreeNode
 {
@@ -47,6 +54,18 @@ struct Pool
 };
 
 Pool g_Pool;
+
+struct ThreadNodes
+{
+    FreeNode* pReserve = nullptr;
+    int32_t nReserve = 0;
+    FreeNode* pFreed = nullptr;
+    FreeNode* pFreedLast = nullptr;
+    int32_t nFreed = 0;
+    int32_t nLoads = 0;    // loads running on the thread (nested: clones)
+    int32_t nReleases = 0; // 1 while a tree is being freed
+};
+thread_local ThreadNodes t_Nodes;
 
 constexpr size_t NodeSize()
 {
@@ -71,6 +90,35 @@ bool AddBlock()
         g_Pool.pFree = p;
     }
     return true;
+}
+
+// Hands the thread's freed nodes back to the pool.
+void ReturnFreed(ThreadNodes& t)
+{
+    if (!t.pFreed)
+        return;
+    std::lock_guard<std::mutex> lock(g_Pool.lock);
+    t.pFreedLast->pNext = g_Pool.pFree;
+    g_Pool.pFree = t.pFreed;
+    g_Pool.nLive.fetch_sub(t.nFreed, std::memory_order_relaxed);
+    t.pFreed = t.pFreedLast = nullptr;
+    t.nFreed = 0;
+}
+
+// Hands what is left of the thread's reserve back to the pool.
+void ReturnReserve(ThreadNodes& t)
+{
+    if (!t.pReserve)
+        return;
+    std::lock_guard<std::mutex> lock(g_Pool.lock);
+    FreeNode* pLast = t.pReserve;
+    while (pLast->pNext)
+        pLast = pLast->pNext;
+    pLast->pNext = g_Pool.pFree;
+    g_Pool.pFree = t.pReserve;
+    g_Pool.nLive.fetch_sub(t.nReserve, std::memory_order_relaxed);
+    t.pReserve = nullptr;
+    t.nReserve = 0;
 }
 
 void FreeBlocks()
@@ -229,6 +277,35 @@ int32_t Datum::GetLiveCount() { return g_Pool.nLive.load(); }
 
 void* Datum::operator new(size_t nSize) noexcept
 {
+    ThreadNodes& t = t_Nodes;
+    if (nSize <= NodeSize() && t.nLoads > 0)
+    {
+        if (!t.pReserve)
+        {
+            std::lock_guard<std::mutex> lock(g_Pool.lock);
+            QOR_CHECK(g_Pool.nRefs != 0, "g_Refs != 0");
+            FreeNode* pLast = nullptr;
+            while (t.nReserve < kReserveBatch && (g_Pool.pFree || AddBlock()))
+            {
+                FreeNode* p = g_Pool.pFree;
+                g_Pool.pFree = p->pNext;
+                p->pNext = nullptr;
+                if (pLast)
+                    pLast->pNext = p;
+                else
+                    t.pReserve = p;
+                pLast = p;
+                ++t.nReserve;
+            }
+            g_Pool.nLive.fetch_add(t.nReserve, std::memory_order_relaxed);
+            if (!t.pReserve)
+                return nullptr;
+        }
+        FreeNode* p = t.pReserve;
+        t.pReserve = p->pNext;
+        --t.nReserve;
+        return p;
+    }
     std::lock_guard<std::mutex> lock(g_Pool.lock);
     QOR_CHECK(g_Pool.nRefs != 0, "g_Refs != 0");
     if (nSize > NodeSize() || (!g_Pool.pFree && !AddBlock()))
@@ -244,6 +321,16 @@ void Datum::operator delete(void* p)
     if (!p)
         return;
     FreeNode* pNode = static_cast<FreeNode*>(p);
+    ThreadNodes& t = t_Nodes;
+    if (t.nReleases > 0)
+    {
+        pNode->pNext = t.pFreed;
+        if (!t.pFreed)
+            t.pFreedLast = pNode;
+        t.pFreed = pNode;
+        ++t.nFreed;
+        return;
+    }
     std::lock_guard<std::mutex> lock(g_Pool.lock);
     pNode->pNext = g_Pool.pFree;
     g_Pool.pFree = pNode;
@@ -255,8 +342,28 @@ Datum::~Datum() = default;
 
 void Datum::Release()
 {
-    if (--m_nRefs == 0)
+    if (--m_nRefs != 0)
+        return;
+    ThreadNodes& t = t_Nodes;
+    if (t.nReleases > 0)
+    {
         delete this;
+        return;
+    }
+    // The outermost release of a tree: its nodes go back together.
+    t.nReleases = 1;
+    delete this;
+    t.nReleases = 0;
+    ReturnFreed(t);
+}
+
+Datum::LoadScope::LoadScope() { ++t_Nodes.nLoads; }
+
+Datum::LoadScope::~LoadScope()
+{
+    ThreadNodes& t = t_Nodes;
+    if (--t.nLoads == 0)
+        ReturnReserve(t);
 }
 
 bool Datum::IsIdentifier(const char* pText, uint32_t nLength)
@@ -586,6 +693,7 @@ Datum* Datum::Clone(const Datum* pSource, bool bDeep)
 {
     if (!pSource)
         return nullptr;
+    LoadScope scope;
     Datum* pCopy = new Datum;
     if (!pCopy)
         return nullptr;
@@ -820,6 +928,7 @@ HRESULT Datum::ParseEntry(Datum* pDatum, Lexer& lexer, int32_t nDepth)
 
 Datum* Datum::LoadText(const char* pText, uint32_t nLength, const char* pszName)
 {
+    LoadScope scope;
     Lexer lexer;
     if (XFAILED(lexer.Init(pszName, pText, pText + nLength)))
         return nullptr;

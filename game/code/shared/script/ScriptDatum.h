@@ -178,6 +178,15 @@ public:
     static bool IsIdentifier(const char* pText, uint32_t nLength);
 
 private:
+    // While one lives, the thread's new nodes come from a reserve it takes
+    // from the pool a batch at a time (see the pool).
+    struct LoadScope
+    {
+        LoadScope();
+        ~LoadScope();
+        LoadScope(const LoadScope&) = delete;
+        LoadScope& operator=(const LoadScope&) = delete;
+    };
     static HRESULT ParseEntry(Datum* pDatum, Lexer& lexer, int32_t nDepth);
     static Datum* AddChecked(Datum* pParent, const Token& name, const Token& value, int32_t nIndex);
     Datum* FindComponent(const char* p, uint32_t n) const;

@@ -1,5 +1,6 @@
 #include "script/ScriptLexer.h"
 
+#include <bit>
 #include <cstring>
 #include <string>
 
@@ -14,15 +15,15 @@ struct StateTable
     int32_t aAccept[kStates];
     uint8_t aNext[kStates][256];
 
-    void Set(int nFrom, unsigned char c, int nTo) { aNext[nFrom][c] = static_cast<uint8_t>(nTo); }
-    template <class F> void SetIf(int nFrom, int nTo, F pred)
+    constexpr void Set(int nFrom, unsigned char c, int nTo) { aNext[nFrom][c] = static_cast<uint8_t>(nTo); }
+    template <class F> constexpr void SetIf(int nFrom, int nTo, F pred)
     {
         for (int c = 0; c < 256; ++c)
             if (pred(static_cast<unsigned char>(c)))
                 aNext[nFrom][c] = static_cast<uint8_t>(nTo);
     }
 
-    StateTable() : aAccept{0, 1, 7, 1, 2, 0, 3, 5, 0, 5, 5, 7, 4, 0, 6, 7, 7, 7, 7, 7}, aNext{}
+    constexpr StateTable() : aAccept{0, 1, 7, 1, 2, 0, 3, 5, 0, 5, 5, 7, 4, 0, 6, 7, 7, 7, 7, 7}, aNext{}
     {
         auto letter = [](unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
         auto digit = [](unsigned char c) { return c >= '0' && c <= '9'; };
@@ -72,10 +73,44 @@ struct StateTable
     }
 };
 
-const StateTable& Table()
+// Built by the compiler: the lexer reads it for every token, and a
+// function-local table would cost a guard check each time.
+constexpr StateTable g_Table;
+
+const StateTable& Table() { return g_Table; }
+
+// Skips white space from p, counting line feeds. Indentation is runs of
+// spaces: those are passed eight bytes at a time.
+inline const char* SkipSpace(const char* p, const char* const pEnd, int32_t& nLine)
 {
-    static const StateTable s_Table;
-    return s_Table;
+    constexpr uint64_t kSpaces = 0x2020202020202020ull;
+    for (;;)
+    {
+        if constexpr (std::endian::native == std::endian::little)
+        {
+            while (pEnd - p >= 8)
+            {
+                uint64_t w;
+                std::memcpy(&w, p, 8);
+                const uint64_t x = w ^ kSpaces;
+                if (x != 0)
+                {
+                    // The first byte that is not a space (the lowest one).
+                    p += __builtin_ctzll(x) / 8;
+                    break;
+                }
+                p += 8;
+            }
+        }
+        if (p >= pEnd)
+            return p;
+        const char c = *p;
+        if (c == '\n')
+            ++nLine;
+        else if (c != ' ' && (c < 9 || c > 13))
+            return p;
+        ++p;
+    }
 }
 } // namespace
 
@@ -109,14 +144,7 @@ HRESULT Lexer::Next()
     int nState = 0;
     for (;;)
     {
-        for (; p < pEnd; ++p)
-        {
-            const char c = *p;
-            if (c == '\n')
-                ++m_nLine;
-            else if (c != ' ' && (c < 9 || c > 13))
-                break;
-        }
+        p = SkipSpace(p, pEnd, m_nLine);
         m_nTokenLine = m_nLine;
         m_pToken = p;
         nState = 0;
