@@ -7,6 +7,7 @@
 // or written outside it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -15,7 +16,16 @@
 
 namespace Script
 {
-template <class T> class Array
+// Where an array's pointers live: the C heap unless the element type's
+// arrays have a store of their own. A block of capacity 0 still holds one
+// pointer.
+struct HeapArrayStorage
+{
+    static void* Resize(void* p, size_t /*nOldBytes*/, size_t nNewBytes) { return std::realloc(p, nNewBytes); }
+    static void Free(void* p, size_t /*nBytes*/) { std::free(p); }
+};
+
+template <class T, class Storage = HeapArrayStorage> class Array
 {
 public:
     Array() = default;
@@ -120,7 +130,8 @@ public:
     void Destroy()
     {
         Clear();
-        std::free(m_Head);
+        if (m_Head)
+            Storage::Free(m_Head, BlockBytes(GetCapacity()));
         m_Head = m_Tail = m_End = nullptr;
     }
 
@@ -139,7 +150,8 @@ private:
     bool Reallocate(int32_t nCapacity)
     {
         int32_t nCount = GetCount();
-        T** p = static_cast<T**>(std::realloc(m_Head, sizeof(T*) * static_cast<size_t>(nCapacity > 0 ? nCapacity : 1)));
+        T** p = static_cast<T**>(
+            Storage::Resize(m_Head, m_Head ? BlockBytes(GetCapacity()) : 0, BlockBytes(nCapacity)));
         if (!p)
             return false;
         m_Head = p;
@@ -147,6 +159,8 @@ private:
         m_End = p + nCapacity;
         return true;
     }
+
+    static size_t BlockBytes(int32_t nCapacity) { return sizeof(T*) * static_cast<size_t>(nCapacity > 0 ? nCapacity : 1); }
 
     T** m_Head = nullptr;
     T** m_Tail = nullptr;

@@ -48,7 +48,8 @@ struct Pool
 {
     std::mutex lock;
     int32_t nRefs = 0;               // Init calls not yet matched
-    std::atomic<int32_t> nLive{0};   // nodes handed out
+    std::atomic<int32_t> nLive{0};   // nodes handed out as datums
+    std::atomic<int32_t> nArrays{0}; // nodes handed out as children arrays
     FreeNode* pFree = nullptr;
     void* pLastBlock = nullptr;
 };
@@ -62,6 +63,8 @@ struct ThreadNodes
     FreeNode* pFreed = nullptr;
     FreeNode* pFreedLast = nullptr;
     int32_t nFreed = 0;
+    int32_t nFreedArrays = 0;  // of the freed nodes, those that held arrays
+    int32_t nReserveArrays = 0; // reserve nodes taken for arrays (counted as live)
     int32_t nLoads = 0;    // loads running on the thread (nested: clones)
     int32_t nReleases = 0; // 1 while a tree is being freed
 };
@@ -100,14 +103,23 @@ void ReturnFreed(ThreadNodes& t)
     std::lock_guard<std::mutex> lock(g_Pool.lock);
     t.pFreedLast->pNext = g_Pool.pFree;
     g_Pool.pFree = t.pFreed;
-    g_Pool.nLive.fetch_sub(t.nFreed, std::memory_order_relaxed);
+    g_Pool.nLive.fetch_sub(t.nFreed - t.nFreedArrays, std::memory_order_relaxed);
+    g_Pool.nArrays.fetch_sub(t.nFreedArrays, std::memory_order_relaxed);
     t.pFreed = t.pFreedLast = nullptr;
     t.nFreed = 0;
+    t.nFreedArrays = 0;
 }
 
 // Hands what is left of the thread's reserve back to the pool.
 void ReturnReserve(ThreadNodes& t)
 {
+    if (t.nReserveArrays)
+    {
+        // The reserve's nodes that became arrays move to their own count.
+        g_Pool.nLive.fetch_sub(t.nReserveArrays, std::memory_order_relaxed);
+        g_Pool.nArrays.fetch_add(t.nReserveArrays, std::memory_order_relaxed);
+        t.nReserveArrays = 0;
+    }
     if (!t.pReserve)
         return;
     std::lock_guard<std::mutex> lock(g_Pool.lock);
@@ -119,6 +131,72 @@ void ReturnReserve(ThreadNodes& t)
     g_Pool.nLive.fetch_sub(t.nReserve, std::memory_order_relaxed);
     t.pReserve = nullptr;
     t.nReserve = 0;
+}
+
+// A node for a datum or a children array: from the thread's reserve while
+// a load runs, else from the pool under its lock. Null when none can be had.
+void* TakeNode(bool bArray)
+{
+    ThreadNodes& t = t_Nodes;
+    if (t.nLoads > 0)
+    {
+        if (!t.pReserve)
+        {
+            std::lock_guard<std::mutex> lock(g_Pool.lock);
+            QOR_CHECK(g_Pool.nRefs != 0, "g_Refs != 0");
+            FreeNode* pLast = nullptr;
+            while (t.nReserve < kReserveBatch && (g_Pool.pFree || AddBlock()))
+            {
+                FreeNode* p = g_Pool.pFree;
+                g_Pool.pFree = p->pNext;
+                p->pNext = nullptr;
+                if (pLast)
+                    pLast->pNext = p;
+                else
+                    t.pReserve = p;
+                pLast = p;
+                ++t.nReserve;
+            }
+            g_Pool.nLive.fetch_add(t.nReserve, std::memory_order_relaxed);
+            if (!t.pReserve)
+                return nullptr;
+        }
+        FreeNode* p = t.pReserve;
+        t.pReserve = p->pNext;
+        --t.nReserve;
+        t.nReserveArrays += bArray;
+        return p;
+    }
+    std::lock_guard<std::mutex> lock(g_Pool.lock);
+    QOR_CHECK(g_Pool.nRefs != 0, "g_Refs != 0");
+    if (!g_Pool.pFree && !AddBlock())
+        return nullptr;
+    FreeNode* p = g_Pool.pFree;
+    g_Pool.pFree = p->pNext;
+    (bArray ? g_Pool.nArrays : g_Pool.nLive).fetch_add(1, std::memory_order_relaxed);
+    return p;
+}
+
+// A node back: onto the thread's freed list while a tree is being released,
+// else into the pool under its lock.
+void GiveNode(void* p, bool bArray)
+{
+    FreeNode* pNode = static_cast<FreeNode*>(p);
+    ThreadNodes& t = t_Nodes;
+    if (t.nReleases > 0)
+    {
+        pNode->pNext = t.pFreed;
+        if (!t.pFreed)
+            t.pFreedLast = pNode;
+        t.pFreed = pNode;
+        ++t.nFreed;
+        t.nFreedArrays += bArray;
+        return;
+    }
+    std::lock_guard<std::mutex> lock(g_Pool.lock);
+    pNode->pNext = g_Pool.pFree;
+    g_Pool.pFree = pNode;
+    (bArray ? g_Pool.nArrays : g_Pool.nLive).fetch_sub(1, std::memory_order_relaxed);
 }
 
 void FreeBlocks()
@@ -266,7 +344,7 @@ void Datum::Term()
         {
             // Blocks with live nodes in them are kept: freeing them would
             // leave those nodes' holders pointing into freed memory.
-            if (QOR_CHECK(g_Pool.nLive.load() == 0, "g_Lock == 0"))
+            if (QOR_CHECK(g_Pool.nLive.load() == 0, "g_Lock == 0") && g_Pool.nArrays.load() == 0)
                 FreeBlocks();
         }
     }
@@ -277,64 +355,48 @@ int32_t Datum::GetLiveCount() { return g_Pool.nLive.load(); }
 
 void* Datum::operator new(size_t nSize) noexcept
 {
-    ThreadNodes& t = t_Nodes;
-    if (nSize <= NodeSize() && t.nLoads > 0)
-    {
-        if (!t.pReserve)
-        {
-            std::lock_guard<std::mutex> lock(g_Pool.lock);
-            QOR_CHECK(g_Pool.nRefs != 0, "g_Refs != 0");
-            FreeNode* pLast = nullptr;
-            while (t.nReserve < kReserveBatch && (g_Pool.pFree || AddBlock()))
-            {
-                FreeNode* p = g_Pool.pFree;
-                g_Pool.pFree = p->pNext;
-                p->pNext = nullptr;
-                if (pLast)
-                    pLast->pNext = p;
-                else
-                    t.pReserve = p;
-                pLast = p;
-                ++t.nReserve;
-            }
-            g_Pool.nLive.fetch_add(t.nReserve, std::memory_order_relaxed);
-            if (!t.pReserve)
-                return nullptr;
-        }
-        FreeNode* p = t.pReserve;
-        t.pReserve = p->pNext;
-        --t.nReserve;
-        return p;
-    }
-    std::lock_guard<std::mutex> lock(g_Pool.lock);
-    QOR_CHECK(g_Pool.nRefs != 0, "g_Refs != 0");
-    if (nSize > NodeSize() || (!g_Pool.pFree && !AddBlock()))
-        return nullptr;
-    FreeNode* p = g_Pool.pFree;
-    g_Pool.pFree = p->pNext;
-    g_Pool.nLive.fetch_add(1, std::memory_order_relaxed);
-    return p;
+    return nSize <= NodeSize() ? TakeNode(false) : nullptr;
 }
 
 void Datum::operator delete(void* p)
 {
-    if (!p)
-        return;
-    FreeNode* pNode = static_cast<FreeNode*>(p);
-    ThreadNodes& t = t_Nodes;
-    if (t.nReleases > 0)
+    if (p)
+        GiveNode(p, false);
+}
+
+void* DatumArrayStorage::Resize(void* p, size_t nOldBytes, size_t nNewBytes)
+{
+    const bool bWasNode = p && nOldBytes <= NodeSize();
+    if (nNewBytes <= NodeSize())
     {
-        pNode->pNext = t.pFreed;
-        if (!t.pFreed)
-            t.pFreedLast = pNode;
-        t.pFreed = pNode;
-        ++t.nFreed;
-        return;
+        // A node holds any small array.
+        if (bWasNode)
+            return p;
+        void* pNew = TakeNode(true);
+        if (pNew && p)
+        {
+            std::memcpy(pNew, p, std::min(nOldBytes, nNewBytes));
+            std::free(p);
+        }
+        return pNew;
     }
-    std::lock_guard<std::mutex> lock(g_Pool.lock);
-    pNode->pNext = g_Pool.pFree;
-    g_Pool.pFree = pNode;
-    g_Pool.nLive.fetch_sub(1, std::memory_order_relaxed);
+    if (p && !bWasNode)
+        return std::realloc(p, nNewBytes);
+    void* pNew = std::malloc(nNewBytes);
+    if (pNew && p)
+    {
+        std::memcpy(pNew, p, std::min(nOldBytes, nNewBytes));
+        GiveNode(p, true);
+    }
+    return pNew;
+}
+
+void DatumArrayStorage::Free(void* p, size_t nBytes)
+{
+    if (nBytes <= NodeSize())
+        GiveNode(p, true);
+    else
+        std::free(p);
 }
 
 Datum::Datum() = default;

@@ -42,6 +42,14 @@ struct DatumDigest
     uint8_t aBytes[24];
 };
 
+// The children arrays of datums: small ones share the node pool (a tree's
+// arrays then come and go with its nodes), larger ones live on the heap.
+struct DatumArrayStorage
+{
+    static void* Resize(void* p, size_t nOldBytes, size_t nNewBytes);
+    static void Free(void* p, size_t nBytes);
+};
+
 class Datum
 {
 public:
@@ -196,7 +204,7 @@ private:
     Token m_Value;
     Token m_Source;
     int32_t m_nLine = 0;
-    Array<Datum> m_Children;
+    Array<Datum, DatumArrayStorage> m_Children;
     union
     {
         uint32_t u;

@@ -80,37 +80,41 @@ constexpr StateTable g_Table;
 const StateTable& Table() { return g_Table; }
 
 // Skips white space from p, counting line feeds. Indentation is runs of
-// spaces: those are passed eight bytes at a time.
+// spaces: past the first space of a run, eight bytes are looked at a time.
 inline const char* SkipSpace(const char* p, const char* const pEnd, int32_t& nLine)
 {
     constexpr uint64_t kSpaces = 0x2020202020202020ull;
-    for (;;)
+    while (p < pEnd)
     {
-        if constexpr (std::endian::native == std::endian::little)
-        {
-            while (pEnd - p >= 8)
-            {
-                uint64_t w;
-                std::memcpy(&w, p, 8);
-                const uint64_t x = w ^ kSpaces;
-                if (x != 0)
-                {
-                    // The first byte that is not a space (the lowest one).
-                    p += __builtin_ctzll(x) / 8;
-                    break;
-                }
-                p += 8;
-            }
-        }
-        if (p >= pEnd)
-            return p;
         const char c = *p;
+        if (c == ' ')
+        {
+            ++p;
+            if constexpr (std::endian::native == std::endian::little)
+            {
+                while (pEnd - p >= 8)
+                {
+                    uint64_t w;
+                    std::memcpy(&w, p, 8);
+                    const uint64_t x = w ^ kSpaces;
+                    if (x != 0)
+                    {
+                        // The first byte that is not a space (the lowest one).
+                        p += __builtin_ctzll(x) / 8;
+                        break;
+                    }
+                    p += 8;
+                }
+            }
+            continue;
+        }
         if (c == '\n')
             ++nLine;
-        else if (c != ' ' && (c < 9 || c > 13))
+        else if (c < 9 || c > 13)
             return p;
         ++p;
     }
+    return p;
 }
 } // namespace
 
