@@ -79,6 +79,18 @@ constexpr StateTable g_Table;
 
 const StateTable& Table() { return g_Table; }
 
+// The state of characters that are a token on their own (";", "{", "}",
+// ...): no state follows it, so the lexer takes such a token at once.
+constexpr int kLoneState = 15;
+constexpr bool NothingFollows(const StateTable& t, int nState)
+{
+    for (int c = 0; c < 256; ++c)
+        if (t.aNext[nState][c] != 0)
+            return false;
+    return true;
+}
+static_assert(NothingFollows(g_Table, kLoneState), "a lone character is a whole token");
+
 // Skips white space from p, counting line feeds. Indentation is runs of
 // spaces: past the first space of a run, eight bytes are looked at a time.
 inline const char* SkipSpace(const char* p, const char* const pEnd, int32_t& nLine)
@@ -142,16 +154,25 @@ HRESULT Lexer::Init(const char* pszFileName, const char* pHead, const char* pTai
 // token is left where it stands in the text.
 HRESULT Lexer::Next()
 {
-    const StateTable& t = Table();
+    const StateTable& t = g_Table;
     const char* p = m_pHead;
     const char* const pEnd = m_pTail;
+    int32_t nLine = m_nLine;
+    int32_t nTokenLine = nLine;
+    const char* pToken = p;
     int nState = 0;
     for (;;)
     {
-        p = SkipSpace(p, pEnd, m_nLine);
-        m_nTokenLine = m_nLine;
-        m_pToken = p;
+        p = SkipSpace(p, pEnd, nLine);
+        nTokenLine = nLine;
+        pToken = p;
         nState = 0;
+        if (p < pEnd && t.aNext[0][static_cast<unsigned char>(*p)] == kLoneState)
+        {
+            ++p;
+            nState = kLoneState;
+            break;
+        }
         // A run of characters that keep the state (the letters of a name,
         // the digits of a number, the body of a string or comment) is read
         // without waiting on each step's state.
@@ -168,13 +189,16 @@ HRESULT Lexer::Next()
             nState = nNext;
         }
         if (nState == 5 || nState == 6)
-            for (const char* q = m_pToken; q < p; ++q)
-                m_nLine += *q == '\n';
+            for (const char* q = pToken; q < p; ++q)
+                nLine += *q == '\n';
         if (t.aAccept[nState] != kToken_Skip)
             break;
     }
+    m_nLine = nLine;
+    m_nTokenLine = nTokenLine;
+    m_pToken = pToken;
     m_pHead = p;
-    m_nLength = static_cast<uint32_t>(p - m_pToken);
+    m_nLength = static_cast<uint32_t>(p - pToken);
     m_nKind = t.aAccept[nState];
     if (m_nKind == kToken_End && p < pEnd)
     {
