@@ -259,11 +259,13 @@ HRESULT Lexer::GetToken(Token& token)
                  static_cast<uint64_t>(m_nKind);
     h ^= h >> 29;
     const uint32_t nSlot = static_cast<uint32_t>(h ^ (h >> 32)) % kRecentSlots;
-    // The slot's own hash is looked at first, so that a miss touches only
-    // the lexer.
+    // The slot's own hash and bytes are looked at first, so that a miss
+    // touches only the lexer. Up to 16 bytes the first and last eight are
+    // the whole token; longer ones are compared in full.
     Token& recent = m_aRecent[nSlot];
-    if (m_aRecentHash[nSlot] == h && recent.GetLength() == n && recent.GetKind() == m_nKind &&
-        std::memcmp(recent.GetText(), p, n) == 0)
+    RecentKey& key = m_aRecentKey[nSlot];
+    if (key.nHash == h && key.nFirst == nFirst && key.nLast == nLast && recent.GetLength() == n &&
+        recent.GetKind() == m_nKind && (n <= 16 || std::memcmp(recent.GetText(), p, n) == 0))
     {
         token = recent;
         return S_OK;
@@ -272,7 +274,7 @@ HRESULT Lexer::GetToken(Token& token)
     if (XSUCCEEDED(hr))
     {
         recent = token;
-        m_aRecentHash[nSlot] = h;
+        key = {h, nFirst, nLast};
     }
     return hr;
 }
