@@ -144,18 +144,19 @@ void* TakeNode(bool bArray)
         {
             std::lock_guard<std::mutex> lock(g_Pool.lock);
             QOR_CHECK(g_Pool.nRefs != 0, "g_Refs != 0");
-            FreeNode* pLast = nullptr;
-            while (t.nReserve < kReserveBatch && (g_Pool.pFree || AddBlock()))
+            if (!g_Pool.pFree)
+                AddBlock();
+            // The first nodes of the free list, cut off as they stand.
+            if (FreeNode* pFirst = g_Pool.pFree)
             {
-                FreeNode* p = g_Pool.pFree;
-                g_Pool.pFree = p->pNext;
-                p->pNext = nullptr;
-                if (pLast)
-                    pLast->pNext = p;
-                else
-                    t.pReserve = p;
-                pLast = p;
-                ++t.nReserve;
+                FreeNode* pLast = pFirst;
+                int32_t n = 1;
+                for (; n < kReserveBatch && pLast->pNext; ++n)
+                    pLast = pLast->pNext;
+                g_Pool.pFree = pLast->pNext;
+                pLast->pNext = nullptr;
+                t.pReserve = pFirst;
+                t.nReserve = n;
             }
             g_Pool.nLive.fetch_add(t.nReserve, std::memory_order_relaxed);
             if (!t.pReserve)

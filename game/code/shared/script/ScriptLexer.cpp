@@ -90,6 +90,16 @@ constexpr bool NothingFollows(const StateTable& t, int nState)
     return true;
 }
 static_assert(NothingFollows(g_Table, kLoneState), "a lone character is a whole token");
+// The state of names, which leads to no other state.
+constexpr int kNameState = 4;
+constexpr bool LeadsOnlyToItself(const StateTable& t, int nState)
+{
+    for (int c = 0; c < 256; ++c)
+        if (t.aNext[nState][c] != 0 && t.aNext[nState][c] != nState)
+            return false;
+    return t.aAccept[nState] == Script::kToken_Identifier;
+}
+static_assert(LeadsOnlyToItself(g_Table, kNameState), "a name ends where its characters end");
 
 // Skips white space from p, counting line feeds. Indentation is runs of
 // spaces: past the first space of a run, eight bytes are looked at a time.
@@ -167,11 +177,25 @@ HRESULT Lexer::Next()
         nTokenLine = nLine;
         pToken = p;
         nState = 0;
-        if (p < pEnd && t.aNext[0][static_cast<unsigned char>(*p)] == kLoneState)
+        if (p < pEnd)
         {
-            ++p;
-            nState = kLoneState;
-            break;
+            const int nFirst = t.aNext[0][static_cast<unsigned char>(*p)];
+            if (nFirst == kLoneState)
+            {
+                ++p;
+                nState = kLoneState;
+                break;
+            }
+            if (nFirst == kNameState)
+            {
+                // A name: its state only ever leads to itself.
+                const uint8_t* pRow = t.aNext[kNameState];
+                ++p;
+                while (p < pEnd && pRow[static_cast<unsigned char>(*p)] == kNameState)
+                    ++p;
+                nState = kNameState;
+                break;
+            }
         }
         // A run of characters that keep the state (the letters of a name,
         // the digits of a number, the body of a string or comment) is read
