@@ -79,9 +79,15 @@ constexpr size_t NodeSize()
 
 void** BlockLink(void* pBlock) { return reinterpret_cast<void**>(static_cast<char*>(pBlock) + kBlockNodes * NodeSize()); }
 
+static_assert(sizeof(void*) != 8 || NodeSize() == 64, "a datum node fills one cache line");
+constexpr size_t kNodeAlign = 64;
+
 bool AddBlock()
 {
-    void* pBlock = std::malloc(kBlockNodes * NodeSize() + sizeof(void*));
+    // Aligned, so that each node (and each small children array) lies in
+    // one cache line.
+    constexpr size_t kBytes = (kBlockNodes * NodeSize() + sizeof(void*) + kNodeAlign - 1) / kNodeAlign * kNodeAlign;
+    void* pBlock = std::aligned_alloc(kNodeAlign, kBytes);
     if (!pBlock)
         return false;
     *BlockLink(pBlock) = g_Pool.pLastBlock;

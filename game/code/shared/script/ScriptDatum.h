@@ -199,12 +199,13 @@ private:
     static Datum* AddChecked(Datum* pParent, const Token& name, const Token& value, int32_t nIndex);
     Datum* FindComponent(const char* p, uint32_t n) const;
 
-    int32_t m_nRefs = 0;
+    // Ordered so that a node fills one cache line.
     Token m_Name;
     Token m_Value;
     Token m_Source;
-    int32_t m_nLine = 0;
     Array<Datum, DatumArrayStorage> m_Children;
+    int32_t m_nRefs = 0;
+    int32_t m_nLine = 0;
     union
     {
         uint32_t u;
