@@ -875,10 +875,10 @@ void Datum::Expand(Datum* pDatum, const Datum* pExpand, const Datum* const* ppRe
 namespace
 {
 // The children of the blocks being parsed, innermost last; empty between
-// parses (datums are main thread only).
+// parses. One per thread, as a thread may load trees of its own.
 std::vector<Datum*>& PendingChildren()
 {
-    static std::vector<Datum*> s_Pending;
+    thread_local std::vector<Datum*> s_Pending;
     return s_Pending;
 }
 } // namespace
