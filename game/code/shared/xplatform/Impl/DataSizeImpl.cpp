@@ -34,6 +34,53 @@ DataSizeImpl::DataSizeImpl(DataDictImpl* pDict) : m_Dict(pDict)
 {
 }
 
+DataSizeImpl::~DataSizeImpl()
+{
+    DropForms();
+}
+
+void DataSizeImpl::DropForms()
+{
+    for (uint32_t i = 0; i < m_FormCount; ++i)
+    {
+        m_aForms[i].pForm->Release();
+        m_aForms[i] = FormSlot{};
+    }
+    m_FormCount = 0;
+    m_NextSlot = 0;
+}
+
+Handle<DataPageImpl> DataSizeImpl::NewPage(uint32_t uCode)
+{
+    const uint32_t uGeneration = m_Dict->GetGeneration();
+    if (uGeneration != m_FormsGeneration)
+    {
+        DropForms();
+        m_FormsGeneration = uGeneration;
+    }
+    FormSlot* pSlot = nullptr;
+    for (uint32_t i = 0; i < m_FormCount && !pSlot; ++i)
+        if (m_aForms[i].uCode == uCode)
+            pSlot = &m_aForms[i];
+    if (!pSlot)
+    {
+        Handle<DataFormImpl> form = m_Dict->FindForm(uCode);
+        if (!form)
+            return {};
+        if (m_FormCount < kFormSlots)
+            pSlot = &m_aForms[m_FormCount++];
+        else
+        {
+            // Full: the slots are reused in turn.
+            pSlot = &m_aForms[m_NextSlot];
+            m_NextSlot = (m_NextSlot + 1) % kFormSlots;
+            pSlot->pForm->Release();
+        }
+        *pSlot = FormSlot{form.Detach(), uCode};
+    }
+    return Handle<DataPageImpl>::Fresh(DataPageImpl::Create(pSlot->pForm));
+}
+
 bool DataSizeImpl::Write(const void*, uint32_t uCount)
 {
     m_Total += uCount;
@@ -74,7 +121,7 @@ bool DataSizeImpl::ReadObject(Handle<ObjectImpl>* pObject)
     uint32_t uCode = 0;
     if (uClass != kClassId_DataPage || !TakeUint32(&uCode) || m_Depth >= kMaxPageDepth || !m_Dict)
         return false;
-    Handle<DataPageImpl> page = m_Dict->CreatePageByCode(uCode);
+    Handle<DataPageImpl> page = NewPage(uCode);
     if (!page || !ReadPage(*page))
         return false;
     *pObject = std::move(page);
@@ -89,9 +136,9 @@ bool DataSizeImpl::WritePage(DataPageImpl& page)
     DepthGuard depth(m_Depth);
     if (!PutUint32(page.m_Counter))
         return false;
-    if (!page.m_Form)
+    if (!page.m_pForm)
         return true;
-    for (const DataFormImpl::Step& step : page.m_Form->GetSteps())
+    for (const DataFormImpl::Step& step : page.m_pForm->GetSteps())
     {
         if (!step.pHolder)
         {
@@ -131,9 +178,9 @@ bool DataSizeImpl::ReadPage(DataPageImpl& page)
     DepthGuard depth(m_Depth);
     if (!TakeUint32(&page.m_Counter))
         return false;
-    if (!page.m_Form)
+    if (!page.m_pForm)
         return true;
-    for (const DataFormImpl::Step& step : page.m_Form->GetSteps())
+    for (const DataFormImpl::Step& step : page.m_pForm->GetSteps())
     {
         if (!step.pHolder)
         {

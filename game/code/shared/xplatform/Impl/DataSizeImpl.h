@@ -36,6 +36,8 @@ public:
 
     // Read pages are rebuilt from the dictionary's forms.
     explicit DataSizeImpl(DataDictImpl* pDict);
+    // Lets go of the forms it keeps.
+    ~DataSizeImpl() override;
 
     bool IsKindOf(uint32_t uClassId) const override
     {
@@ -109,8 +111,26 @@ protected:
     uint8_t* m_pRunStop = nullptr;
 
 private:
+    // A new page of the dictionary's form of that code, or an empty handle.
+    Handle<DataPageImpl> NewPage(uint32_t uCode);
+    void DropForms();
+
     Handle<DataDictImpl> m_Dict;
     uint32_t m_Depth = 0;
+
+    // The forms this stream read pages of lately, kept (one reference each)
+    // while the dictionary's list is unchanged, so that a read page costs
+    // no look-up under the list's lock.
+    struct FormSlot
+    {
+        DataFormImpl* pForm;
+        uint32_t uCode;
+    };
+    static constexpr uint32_t kFormSlots = 8;
+    FormSlot m_aForms[kFormSlots] = {};
+    uint32_t m_FormCount = 0;
+    uint32_t m_NextSlot = 0;
+    uint32_t m_FormsGeneration = 0;
 };
 
 // Bytes of the object in its byte form (0 when it cannot be written).
