@@ -120,7 +120,7 @@ DataPageImpl::DataPageImpl(DataFormImpl* pForm, uint8_t* pStore) : m_pForm(pForm
     // Every byte is written: a reused allocation keeps nothing of the page
     // that had it.
     if (m_Size)
-        std::memcpy(m_pData, pForm->GetFreshBlock(), m_Size);
+        DataSizeImpl::CopyBytes(m_pData, pForm->GetFreshBlock(), m_Size);
 }
 
 DataPageImpl::~DataPageImpl()

@@ -100,8 +100,9 @@ bool DataSizeImpl::WriteObject(const Handle<ObjectImpl>& object)
         const uint8_t uLimit = kClassId_Limit;
         return Put(&uLimit, 1);
     }
-    const uint8_t uClass = static_cast<uint8_t>(object->GetClassId());
-    if (!Put(&uClass, 1) || object->GetClassId() != kClassId_DataPage)
+    const uint32_t uClassId = object->GetClassId();
+    const uint8_t uClass = static_cast<uint8_t>(uClassId);
+    if (!Put(&uClass, 1) || uClassId != kClassId_DataPage)
         return false;
     DataPageImpl* pPage = static_cast<DataPageImpl*>(object.Get());
     return PutUint32(pPage->GetFormCode()) && WritePage(*pPage);
@@ -111,7 +112,7 @@ bool DataSizeImpl::ReadObject(Handle<ObjectImpl>* pObject)
 {
     pObject->Reset();
     uint32_t uLeft = 0;
-    if (!GetReadLeft(&uLeft))
+    if (!ReadLeft(&uLeft))
         return false;
     uint8_t uClass = 0;
     if (!Take(&uClass, 1))
@@ -173,7 +174,7 @@ bool DataSizeImpl::WritePage(DataPageImpl& page)
 bool DataSizeImpl::ReadPage(DataPageImpl& page)
 {
     uint32_t uLeft = 0;
-    if (m_Depth >= kMaxPageDepth || !GetReadLeft(&uLeft))
+    if (m_Depth >= kMaxPageDepth || !ReadLeft(&uLeft))
         return false;
     DepthGuard depth(m_Depth);
     if (!TakeUint32(&page.m_Counter))
@@ -195,7 +196,7 @@ bool DataSizeImpl::ReadPage(DataPageImpl& page)
         if (uClass == kClassId_String || uClass == kClassId_Buffer)
         {
             uint32_t n = 0;
-            if (!TakeUint32(&n) || !GetReadLeft(&uLeft) || n > uLeft)
+            if (!TakeUint32(&n) || !ReadLeft(&uLeft) || n > uLeft)
                 return false;
             // A text gains a terminator after its n bytes; n + 1 must not wrap.
             const bool bText = uClass == kClassId_String;
@@ -216,7 +217,7 @@ bool DataSizeImpl::ReadPage(DataPageImpl& page)
         {
             uint32_t uCount = 0;
             // Every element takes at least one byte.
-            if (!TakeUint32(&uCount) || !GetReadLeft(&uLeft) || uCount > uLeft)
+            if (!TakeUint32(&uCount) || !ReadLeft(&uLeft) || uCount > uLeft)
                 return false;
             HandleVector<ObjectImpl> elements;
             if (uCount)
