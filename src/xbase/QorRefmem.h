@@ -11,8 +11,9 @@
 // The count is written only under the lock, each change a release store, so
 // a holder that reads a count of 1 (an acquire load) knows it is the only
 // holder: no other holder exists to copy from, and every other holder's
-// work on the block happened before it let go. Such a holder drops or
-// changes the block without taking the lock.
+// work on the block happened before it let go. Once it also sees the lock
+// free (the last holder that let go may not have unlocked yet), it drops
+// the block without taking the lock.
 //
 // Elements are value-initialised when created, copy-constructed only when a
 // shared block is copied, destroyed when dropped, and moved byte-wise when the
@@ -66,10 +67,14 @@ namespace QorRefmemDetail
 {
 template <class T> inline T* DataOf(QorRefmemHeader* pHeader) { return reinterpret_cast<T*>(pHeader + 1); }
 
-// True when the caller's holder is the block's only one.
+// True when the caller's holder is the block's only one and no other holder
+// is still inside the block's lock: the block is the caller's alone. (The
+// lock word is read after the count: a holder whose release left the count
+// at 1 took the lock before, so the word reads taken until it lets go.)
 inline bool IsSoleHolder(const QorRefmemHeader* pHeader)
 {
-    return __atomic_load_n(&pHeader->Refs, __ATOMIC_ACQUIRE) == 1;
+    return __atomic_load_n(&pHeader->Refs, __ATOMIC_ACQUIRE) == 1 &&
+           __atomic_load_n(&pHeader->Lock, __ATOMIC_ACQUIRE) == 0;
 }
 // Changes of the count, made under the lock.
 inline void AddHolder(QorRefmemHeader* pHeader)
