@@ -62,7 +62,9 @@ public:
     bool Write(StreamImpl* pStream) override;
     bool Read(StreamImpl* pStream) override;
 
-    // The page's form, alive as long as the page is.
+    // The page's form, alive as long as the page is. The page's share of
+    // it is no reference, so it is read here and never held by a handle
+    // made from this pointer.
     const DataFormImpl* GetForm() const { return m_pForm; }
     uint32_t GetFormCode() const { return m_pForm ? m_pForm->GetCode() : 0; }
     // True when the page's form, or a form it inherits from, has the code.
