@@ -1,6 +1,7 @@
 #include "grubs/Landscape3D/Landscape3DUnit.h"
 
 #include "grubs/Landscape3D/Landscape3D.h"
+#include "grubs/framework/GameApp.h"
 #include "landscape/LodLand.h"
 
 namespace
@@ -10,12 +11,16 @@ constexpr GUID c_Landscape3DUnitGuid = {0x9A1C4E70, 0x2B5D, 0x4F13, {0x8E, 0x66,
 int32_t FactoryStart()
 {
     Landscape3D::InstallFactory();
+    // The resource "Landscape" calls it with its custom instance.
+    GameApp::SetCreationCallback("CreateLandscapeGeometry",
+                                 reinterpret_cast<void (*)()>(&Landscape3D::OnCreateLandscapeGeometry));
     return 0;
 }
 
 int32_t FactoryStop()
 {
     SetLodLandFactory(nullptr);
+    GameApp::SetCreationCallback("CreateLandscapeGeometry", nullptr);
     return 0;
 }
 } // namespace
