@@ -280,6 +280,10 @@ void Landscape3D::SmoothRegion(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
                     lo = std::min<int32_t>(lo, ap[i][2]);
                     hi = std::max<int32_t>(hi, ap[i][2]);
                 }
+                // An outlier stands more than 4 units from the centre: a
+                // flatter ring has none.
+                if (hi - lo <= 4 * 32)
+                    continue;
                 const float fc = static_cast<float>(c) / kFixedScale;
                 const float flo = static_cast<float>(lo) / kFixedScale;
                 const float fhi = static_cast<float>(hi) / kFixedScale;
