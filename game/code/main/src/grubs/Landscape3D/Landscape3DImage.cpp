@@ -51,36 +51,57 @@ void Landscape3D::RebuildRegion(int32_t x0, int32_t y0, int32_t x1, int32_t y1, 
         return;
     const uint16_t* pFront = m_pFront.get();
     const float fScale = m_fDepth / m_fMaxHeight;
+    // Per texel column: the heights and carved marks of the seven sample
+    // columns around it, over the region's rows and three beyond each end.
+    const int32_t nSpan = y1 - y0 + 6;
+    float heights[7 * (kColumns + 6)];
+    uint8_t carved[7 * (kColumns + 6)];
+    const int32_t ys0 = std::max(y0 - 3, 0), ys1 = std::min(y1 + 3, kColumns); // rows held
     for (int32_t x = x0; x < x1; ++x)
     {
         const int32_t i0 = std::max(-3, -x), i1 = std::min(3, kRows - 1 - x);
+        for (int32_t i = i0; i <= i1; ++i)
+        {
+            float* pH = &heights[static_cast<size_t>(i + 3) * nSpan];
+            uint8_t* pC = &carved[static_cast<size_t>(i + 3) * nSpan];
+            const uint16_t* pColumn = pFront + 2 * (x + i);
+            for (int32_t yy = ys0; yy < ys1; ++yy)
+            {
+                const uint16_t v = pColumn[static_cast<size_t>(2 * yy) * kW];
+                pH[yy - (y0 - 3)] = static_cast<float>(v & 0x7FFF);
+                pC[yy - (y0 - 3)] = static_cast<uint8_t>(v >> 15);
+            }
+        }
         for (int32_t y = y0; y < y1; ++y)
         {
             const int32_t k0 = std::max(-3, -y), k1 = std::min(3, kColumns - 1 - y);
-            const float hc = static_cast<float>(pFront[static_cast<size_t>(2 * y) * kW + 2 * x] & 0x7FFF);
-            float nx = 0.0f, ny = 0.0f, nz = 1.0f;
-            uint32_t uScorch = 0;
+            const int32_t nBase = y - (y0 - 3);
+            const float hc = heights[static_cast<size_t>(3) * nSpan + nBase];
+            float nx = 0.0f, ny = 0.0f;
+            uint32_t uCarved = 0;
+            // The centre adds nothing to the sums (its difference is 0);
+            // only its mark is taken back out.
             for (int32_t i = i0; i <= i1; ++i)
             {
-                const float wi = c_afWeight[i + 3];
-                const uint16_t* pColumn = pFront + 2 * (x + i);
+                const float* pH = &heights[static_cast<size_t>(i + 3) * nSpan + nBase];
+                const uint8_t* pC = &carved[static_cast<size_t>(i + 3) * nSpan + nBase];
+                float fColumn = 0.0f;
                 for (int32_t k = k0; k <= k1; ++k)
                 {
-                    if (i == 0 && k == 0)
-                        continue;
-                    const uint16_t v = pColumn[static_cast<size_t>(2 * (y + k)) * kW];
-                    uScorch += (v >> 15) * 5u;
-                    const float d = -(static_cast<float>(v & 0x7FFF) - hc) * fScale;
-                    nx += d * wi;
+                    const float d = (hc - pH[k]) * fScale;
+                    fColumn += d;
                     ny += d * c_afWeight[k + 3];
-                    nz += 1.0f;
+                    uCarved += pC[k];
                 }
+                nx += fColumn * c_afWeight[i + 3];
             }
+            uCarved -= carved[static_cast<size_t>(3) * nSpan + nBase];
+            const float nz = static_cast<float>((i1 - i0 + 1) * (k1 - k0 + 1));
             const float r = 1.0f / std::sqrt(nx * nx + ny * ny + nz * nz);
             uint8_t* pTexel = m_pInfo + 4 * (static_cast<size_t>(x) * kColumns + y);
             pTexel[0] = static_cast<uint8_t>(static_cast<int32_t>(nx * r * 100.0f + 128.0f));
             pTexel[1] = static_cast<uint8_t>(static_cast<int32_t>(ny * r * 100.0f + 128.0f));
-            pTexel[3] = static_cast<uint8_t>(std::min(uScorch, 240u));
+            pTexel[3] = static_cast<uint8_t>(std::min(uCarved * 5u, 240u));
         }
     }
 

@@ -45,10 +45,22 @@ std::vector<uint16_t> BuildLevel0Strip()
     return strip;
 }
 
-// A height value as the fixed-point depth of a vertex.
+// A height value as the fixed-point depth of a vertex: (v & 0x7FFF) x 150
+// / 32766 x 32, truncated, looked up.
+struct DepthTable
+{
+    DepthTable()
+    {
+        for (uint32_t v = 0; v < 32768; ++v)
+            a[v] = static_cast<int16_t>(static_cast<float>(v) * 150.0f / 32766.0f * Landscape3D::kFixedScale);
+    }
+    int16_t a[32768];
+};
+const DepthTable g_Depth;
+
 inline int16_t DepthOf(uint16_t uValue)
 {
-    return static_cast<int16_t>(static_cast<float>(uValue & 0x7FFF) * 150.0f / 32766.0f * Landscape3D::kFixedScale);
+    return g_Depth.a[uValue & 0x7FFF];
 }
 
 // The map pixel a vertex (l, k) of section (sx, sy) samples.
@@ -159,27 +171,34 @@ void Landscape3D::RefreshSectionHeights(const Section& rSection)
         return;
     const int32_t sx = rSection.sx, sy = rSection.sy;
     const uint16_t* pFront = m_pFront.get();
-    const auto write = [this](int32_t nx, int32_t ny, int32_t l, int32_t k, int16_t z) {
+    int16_t* pOwn = m_Sections[sx + kSectionsX * sy].pVertices;
+    for (int32_t k = 0; k < kSide; ++k)
+    {
+        const int32_t r = std::min(128 * sy + 2 + 2 * k, kH - 1);
+        const uint16_t* pRow = pFront + static_cast<size_t>(r) * kW;
+        const int32_t c0 = 128 * sx + ((k & 1) == 0 ? 1 : 0);
+        int16_t* p = pOwn + 4 * (k * kSide) + 2;
+        for (int32_t l = 0; l < kSide; ++l)
+            p[4 * l] = DepthOf(pRow[std::min(c0 + 2 * l, kW - 1)]);
+    }
+    // The duplicates of the border vertices in the neighbours that hold
+    // them: columns 0 and 64, rows 0 and 64 (corners included).
+    const auto copy = [&](int32_t nx, int32_t ny, int32_t l, int32_t k, int32_t nl, int32_t nk) {
         if (nx < 0 || nx >= kSectionsX || ny < 0 || ny >= kSectionsY)
             return;
-        m_Sections[nx + kSectionsX * ny].pVertices[4 * (k * kSide + l) + 2] = z;
+        m_Sections[nx + kSectionsX * ny].pVertices[4 * (nk * kSide + nl) + 2] = pOwn[4 * (k * kSide + l) + 2];
     };
-    for (int32_t k = 0; k < kSide; ++k)
-        for (int32_t l = 0; l < kSide; ++l)
-        {
-            const int16_t z = DepthOf(pFront[SampleIndex(sx, sy, l, k)]);
-            write(sx, sy, l, k, z);
-            // The duplicates of the vertex in the neighbours that hold it.
-            const int32_t dx = l == 0 ? -1 : (l == 64 ? 1 : 0);
-            const int32_t dy = k == 0 ? -1 : (k == 64 ? 1 : 0);
-            const int32_t nl = dx < 0 ? 64 : 0, nk = dy < 0 ? 64 : 0;
-            if (dx)
-                write(sx + dx, sy, nl, k, z);
-            if (dy)
-                write(sx, sy + dy, l, nk, z);
-            if (dx && dy)
-                write(sx + dx, sy + dy, nl, nk, z);
-        }
+    for (int32_t i = 0; i < kSide; ++i)
+    {
+        copy(sx - 1, sy, 0, i, 64, i);
+        copy(sx + 1, sy, 64, i, 0, i);
+        copy(sx, sy - 1, i, 0, i, 64);
+        copy(sx, sy + 1, i, 64, i, 0);
+    }
+    copy(sx - 1, sy - 1, 0, 0, 64, 64);
+    copy(sx + 1, sy - 1, 64, 0, 0, 64);
+    copy(sx - 1, sy + 1, 0, 64, 64, 0);
+    copy(sx + 1, sy + 1, 64, 64, 0, 0);
     for (int32_t ny = sy - 1; ny <= sy + 1; ++ny)
         for (int32_t nx = sx - 1; nx <= sx + 1; ++nx)
             MarkSectionModified(nx, ny);
@@ -255,24 +274,43 @@ void Landscape3D::SmoothRegion(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
         for (int32_t y = y0; y < y1; ++y)
         {
             const int32_t s = y & 1;
+            // Ring order: left, upper pair, right, lower pair; as offsets
+            // within one section's storage.
+            const int32_t aOffset[7] = {0, -4, 4 * (kSide - s), 4 * (kSide - s + 1), 4, 4 * (-kSide - s + 1),
+                                        4 * (-kSide - s)};
+            const int16_t* pBase = nullptr;
             for (int32_t x = x0; x < x1; ++x)
             {
-                // Ring order: left, upper pair, right, lower pair.
-                const int32_t ax[7] = {x, x - 1, x - s, x - s + 1, x + 1, x - s + 1, x - s};
-                const int32_t ay[7] = {y, y, y + 1, y + 1, y, y - 1, y - 1};
                 const int16_t* ap[7];
                 // Away from a section's lower and left edges every
                 // neighbour is stored in the vertex's own section (its
                 // column and row 64 duplicate the next sections').
-                if (x % 64 != 0 && y % 64 != 0)
+                if ((x & 63) != 0 && (y & 63) != 0)
                 {
-                    const int16_t* pBase = VertexPtr(x, y);
+                    pBase = pBase ? pBase + 4 : VertexPtr(x, y);
+                    const int32_t c = pBase[2];
+                    int32_t lo = c, hi = c;
+                    for (int32_t i = 1; i < 7; ++i)
+                    {
+                        const int32_t z = pBase[aOffset[i] + 2];
+                        lo = z < lo ? z : lo;
+                        hi = z > hi ? z : hi;
+                    }
+                    // An outlier stands more than 4 units from the centre:
+                    // a flatter ring has none.
+                    if (hi - lo <= 4 * 32)
+                        continue;
                     for (int32_t i = 0; i < 7; ++i)
-                        ap[i] = pBase + 4 * ((ay[i] - y) * kSide + (ax[i] - x));
+                        ap[i] = pBase + aOffset[i];
                 }
                 else
+                {
+                    pBase = nullptr;
+                    const int32_t ax[7] = {x, x - 1, x - s, x - s + 1, x + 1, x - s + 1, x - s};
+                    const int32_t ay[7] = {y, y, y + 1, y + 1, y, y - 1, y - 1};
                     for (int32_t i = 0; i < 7; ++i)
                         ap[i] = VertexPtr(ax[i], ay[i]);
+                }
                 const int32_t c = ap[0][2];
                 int32_t lo = c, hi = c;
                 for (int32_t i = 1; i < 7; ++i)
@@ -280,8 +318,6 @@ void Landscape3D::SmoothRegion(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
                     lo = std::min<int32_t>(lo, ap[i][2]);
                     hi = std::max<int32_t>(hi, ap[i][2]);
                 }
-                // An outlier stands more than 4 units from the centre: a
-                // flatter ring has none.
                 if (hi - lo <= 4 * 32)
                     continue;
                 const float fc = static_cast<float>(c) / kFixedScale;
