@@ -170,6 +170,7 @@ const std::vector<Module>& GetModules()
         {"theme bundles", &ThemeBundlePaths, &WriteThemeBundles},
         {"resource groups", &ResourceGroupPaths, &WriteResourceGroups},
         {"equipment and grub data", &EquipmentPaths, &WriteEquipment},
+        {"levels", &LevelPaths, &WriteLevels},
     };
     return s_Modules;
 }
