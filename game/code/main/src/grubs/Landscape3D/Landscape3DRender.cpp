@@ -13,6 +13,7 @@
 
 #include "grubs/Landscape3D/Landscape3D.h"
 #include "qorhelp/IXCamera.h"
+#include "xbase/QorObjectHelpers.h"
 #include "xbase/StandardWrappers.h"
 #include "xbase/XDebug.h"
 #include "xctr/XMFImpl.h"
@@ -28,15 +29,6 @@
 
 namespace
 {
-template <class T>
-T* New()
-{
-    T* p = QorCreateInstance<T>();
-    if (p)
-        p->AddRef();
-    return p;
-}
-
 template <class T>
 void Drop(T*& p)
 {
@@ -90,7 +82,7 @@ void BindUniform(XPsShaderInstance* pShader, XUniform* pUniform)
 {
     if (!pShader || !pUniform)
         return;
-    if (XUniformInstance* pInstance = New<XUniformInstance>())
+    if (XUniformInstance* pInstance = QorCreateHeld<XUniformInstance>())
     {
         pInstance->SetContents(pUniform);
         QorMFAppendRef(pShader, &XPsShaderInstance::m_Uniforms, pInstance);
@@ -101,7 +93,7 @@ void BindUniform(XPsShaderInstance* pShader, XUniform* pUniform)
 template <class T>
 T* NewUniform(const char* pszName)
 {
-    T* p = New<T>();
+    T* p = QorCreateHeld<T>();
     if (p)
         p->m_strName = pszName;
     return p;
@@ -112,7 +104,7 @@ void SetState(XPsShaderInstance* pShader, Fn fn)
 {
     if (!pShader)
         return;
-    if (T* p = New<T>())
+    if (T* p = QorCreateHeld<T>())
     {
         fn(p);
         QorSetAttribute(pShader, p);
@@ -122,7 +114,7 @@ void SetState(XPsShaderInstance* pShader, Fn fn)
 
 XPsProgReference* NewProgram(const char* pszName, PsProgTypeEnum eType, const char* pszCheck)
 {
-    XPsProgReference* pRef = New<XPsProgReference>();
+    XPsProgReference* pRef = QorCreateHeld<XPsProgReference>();
     if (!pRef)
         return nullptr;
     pRef->m_strName = pszName;
@@ -141,8 +133,8 @@ XPsProgReference* NewProgram(const char* pszName, PsProgTypeEnum eType, const ch
 XPsShaderInstance* NewShader(const char* pszVert, const char* pszFrag, const char* pszVertCheck,
                              const char* pszFragCheck)
 {
-    XPsShaderInstance* pShader = New<XPsShaderInstance>();
-    XPsShaderPrototype* pPrototype = New<XPsShaderPrototype>();
+    XPsShaderInstance* pShader = QorCreateHeld<XPsShaderInstance>();
+    XPsShaderPrototype* pPrototype = QorCreateHeld<XPsShaderPrototype>();
     if (pShader && pPrototype)
     {
         for (XPsProgReference* pRef : {NewProgram(pszVert, kPsProgType_Vert, pszVertCheck),
@@ -177,7 +169,7 @@ void SetRenderStates(XPsShaderInstance* pShader, bool bDepthWrite)
 
 XPsTextureReference* NewTextureReference(const char* pszSampler)
 {
-    XPsTextureReference* pRef = New<XPsTextureReference>();
+    XPsTextureReference* pRef = QorCreateHeld<XPsTextureReference>();
     if (pRef)
         pRef->m_strPsParameterName = pszSampler;
     return pRef;
@@ -242,11 +234,11 @@ constexpr uint32_t kBlockBytes = 16;
 void Landscape3D::CreateSectionGeometry(SectionRecord& rRecord)
 {
     const std::vector<uint16_t>& strip = GetLevel0Strip();
-    XPsGeoSet* pGeoSet = New<XPsGeoSet>();
-    XPsVertexDataSet* pVertexData = New<XPsVertexDataSet>();
-    XIndexSet* pIndexSet = New<XIndexSet>();
+    XPsGeoSet* pGeoSet = QorCreateHeld<XPsGeoSet>();
+    XPsVertexDataSet* pVertexData = QorCreateHeld<XPsVertexDataSet>();
+    XIndexSet* pIndexSet = QorCreateHeld<XIndexSet>();
     XUniformVector4f* pScaler = NewUniform<XUniformVector4f>("ShortScaler");
-    XPsGeoBatch* apBatch[2] = {New<XPsGeoBatch>(), New<XPsGeoBatch>()};
+    XPsGeoBatch* apBatch[2] = {QorCreateHeld<XPsGeoBatch>(), QorCreateHeld<XPsGeoBatch>()};
     uint8_t* pBytes = pVertexData ? QorMFGetWritableData<uint8_t>(pVertexData, &XPsVertexDataSet::m_Data, nullptr,
                                                                    static_cast<uint32_t>(8 * kSectionVertices),
                                                                    kResizeDiscard)
@@ -282,7 +274,7 @@ void Landscape3D::CreateSectionGeometry(SectionRecord& rRecord)
     for (XPsGeoBatch* pBatch : apBatch)
     {
         pBatch->m_pGeometry.Set(pGeoSet);
-        if (XUniformInstance* pInstance = New<XUniformInstance>())
+        if (XUniformInstance* pInstance = QorCreateHeld<XUniformInstance>())
         {
             pInstance->SetContents(pScaler);
             QorMFAppendRef(pBatch, &XPsGeoBatch::m_Uniforms, pInstance);
@@ -302,7 +294,7 @@ void Landscape3D::CreateInformationImage()
 {
     if (!m_pInfoImage)
     {
-        m_pInfoImage = New<XImage>();
+        m_pInfoImage = QorCreateHeld<XImage>();
         if (m_pInfoImage)
         {
             m_pInfoImage->m_uWidth = kImageColumns;
@@ -317,7 +309,7 @@ void Landscape3D::CreateInformationImage()
         {
             m_pInfo = QorMFGetWritableData<uint8_t>(m_pInfoImage, &XImage::m_Data, nullptr,
                                                     static_cast<uint32_t>(kImageRows * kImageColumns * 4));
-            m_pInfoMap = New<XOglTextureMap>();
+            m_pInfoMap = QorCreateHeld<XOglTextureMap>();
             if (m_pInfoMap)
             {
                 m_pInfoMap->m_pTexture.Set(m_pInfoImage);
@@ -421,7 +413,7 @@ void Landscape3D::CreateRenderObjects()
     static const char* const c_aProxies[3][2] = {
         {"IlluminationMap", "ILC"}, {"ShadowMap", "Shadow"}, {"ambientmap", "ObstructionMap"}};
     for (const auto& proxy : c_aProxies)
-        if (XPsProxyTexture* p = New<XPsProxyTexture>())
+        if (XPsProxyTexture* p = QorCreateHeld<XPsProxyTexture>())
         {
             p->m_strPsParameterName = proxy[0];
             p->m_strRenderCanvasBufferName = proxy[1];
@@ -429,8 +421,8 @@ void Landscape3D::CreateRenderObjects()
             p->Release();
         }
     // 9. The two shapes the sections are drawn through.
-    m_pMainShape = New<XPsMultiShape>();
-    m_pShadowShape = New<XPsMultiShape>();
+    m_pMainShape = QorCreateHeld<XPsMultiShape>();
+    m_pShadowShape = QorCreateHeld<XPsMultiShape>();
     if (m_pMainShape)
     {
         m_pMainShape->m_strName = "3DLandscape";

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "Landscape3DTestSupport.h"
 #include "grubs/Landscape3D/Landscape3D.h"
 #include "landscape/SpanArray.h"
 #include "xs/XS_Image.h"
@@ -15,16 +16,6 @@ namespace landscape3d_image_test
 {
 constexpr int32_t W = Landscape3D::kMapWidth;
 constexpr int32_t H = Landscape3D::kMapHeight;
-
-std::unique_ptr<Landscape3D> MakeWithFront(const std::vector<uint16_t>& front)
-{
-    auto p = std::make_unique<Landscape3D>();
-    p->SetWorldPerPixel(0.5f);
-    p->Build(768.0f, 384.0f, 150.0f, false);
-    std::vector<uint16_t> back(static_cast<size_t>(W) * H, 10000);
-    p->SetHeightMaps(front.data(), back.data(), W, H);
-    return p;
-}
 
 // Bytes 0, 1 and 3 of texel (x, y) computed plainly in double precision.
 void Reference(const std::vector<uint16_t>& front, int32_t x, int32_t y, int32_t* pnx, int32_t* pny, int32_t* pScorch)
@@ -55,7 +46,7 @@ TEST(Landscape3DImage, FlatSlopedAndBumpyMapsAgainstTheReference)
 {
     // Flat: a level normal everywhere, and the image's shape.
     std::vector<uint16_t> front(static_cast<size_t>(W) * H, 25000);
-    auto land = MakeWithFront(front);
+    auto land = MakeLandscapeWithFront(front);
     XImage* pImage = land->GetInformationXImage();
     ASSERT_NE(pImage, nullptr);
     EXPECT_EQ(pImage->m_uWidth, 384);
@@ -74,7 +65,7 @@ TEST(Landscape3DImage, FlatSlopedAndBumpyMapsAgainstTheReference)
     for (int32_t r = 0; r < H; ++r)
         for (int32_t c = 0; c < W; ++c)
             front[static_cast<size_t>(r) * W + c] = static_cast<uint16_t>(10000 + c * 10);
-    land = MakeWithFront(front);
+    land = MakeLandscapeWithFront(front);
     land->RebuildRegion(0, 0, 768, 384, nullptr);
     EXPECT_LT(land->GetInfoTexel(300, 100)[0], 128);
     EXPECT_EQ(land->GetInfoTexel(300, 100)[1], 128);
@@ -87,7 +78,7 @@ TEST(Landscape3DImage, FlatSlopedAndBumpyMapsAgainstTheReference)
         s = s * 1664525u + 1013904223u;
         v = static_cast<uint16_t>(((s >> 9) % 20000) | ((s >> 30) == 0 ? 0x8000 : 0));
     }
-    land = MakeWithFront(front);
+    land = MakeLandscapeWithFront(front);
     land->RebuildRegion(0, 0, 768, 384, nullptr);
     int32_t nFar = 0, nScorchWrong = 0;
     for (int32_t x = 0; x < 768; ++x)
@@ -110,7 +101,7 @@ TEST(Landscape3DImage, OneCarvedSampleScorchesItsNeighbourhood)
     std::vector<uint16_t> front(static_cast<size_t>(W) * H, 25000);
     // The sample of texel (100, 50), carved.
     front[static_cast<size_t>(2 * 50) * W + 2 * 100] |= 0x8000;
-    auto land = MakeWithFront(front);
+    auto land = MakeLandscapeWithFront(front);
     land->RebuildRegion(90, 40, 110, 60, nullptr);
     EXPECT_EQ(land->GetInfoTexel(100, 50)[3], 0); // its own sample is not counted
     EXPECT_EQ(land->GetInfoTexel(103, 47)[3], 5);
@@ -121,7 +112,7 @@ TEST(Landscape3DImage, OneCarvedSampleScorchesItsNeighbourhood)
 TEST(Landscape3DImage, IndestructibleCoverageRampsAndIsKeptWithoutSpans)
 {
     std::vector<uint16_t> front(static_cast<size_t>(W) * H, 25000);
-    auto land = MakeWithFront(front);
+    auto land = MakeLandscapeWithFront(front);
     SpanArray spans;
     spans.BeginBuild(768);
     for (int32_t x = 0; x < 1538; ++x)

@@ -11,6 +11,7 @@
 #include <set>
 #include <vector>
 
+#include "Landscape3DTestSupport.h"
 #include "grubs/Landscape3D/Landscape3D.h"
 #include "support/AssertCatcher.h"
 #include "xs/XS_PsGeometry.h"
@@ -19,14 +20,6 @@ namespace landscape3d_mesh_test
 {
 constexpr int32_t W = Landscape3D::kMapWidth;
 constexpr int32_t H = Landscape3D::kMapHeight;
-
-std::unique_ptr<Landscape3D> MakeBuilt()
-{
-    auto p = std::make_unique<Landscape3D>();
-    p->SetWorldPerPixel(0.5f);
-    p->Build(768.0f, 384.0f, 150.0f, false);
-    return p;
-}
 
 // Every vertex held by two or more sections has the same four values in
 // each of them; the count of differing copies.
@@ -115,7 +108,7 @@ TEST(Landscape3DMesh, TheLevel0StripCoversEveryCellOnceWithOneWinding)
 }
 TEST(Landscape3DMesh, EveryWriterKeepsTheBorderDuplicatesEqual)
 {
-    auto land = MakeBuilt();
+    auto land = MakeBuiltLandscape();
     std::vector<uint16_t> front = Bumpy(7), back = Bumpy(8);
     land->SetHeightMaps(front.data(), back.data(), W, H);
     EXPECT_EQ(CountUnequalDuplicates(*land), 0);
@@ -163,7 +156,7 @@ TEST(Landscape3DMesh, EveryWriterKeepsTheBorderDuplicatesEqual)
 
 TEST(Landscape3DMesh, TheUpperEdgeOfTheLandIsNudgedHalfAUnit)
 {
-    auto land = MakeBuilt();
+    auto land = MakeBuiltLandscape();
     // Land up to map row 200 (exclusive): the vertex sampling row 198 is on
     // the upper edge only if row 199 is land and 200 not.
     std::vector<uint16_t> front(static_cast<size_t>(W) * H, 0), back(static_cast<size_t>(W) * H, 10000);
@@ -186,7 +179,7 @@ TEST(Landscape3DMesh, TheUpperEdgeOfTheLandIsNudgedHalfAUnit)
 
 TEST(Landscape3DMesh, SmoothingMovesTheNeighbourOfASpikeAndLeavesFlatLand)
 {
-    auto land = MakeBuilt();
+    auto land = MakeBuiltLandscape();
     std::vector<uint16_t> front(static_cast<size_t>(W) * H, 20000), back(static_cast<size_t>(W) * H, 10000);
     land->SetHeightMaps(front.data(), back.data(), W, H);
     std::vector<int16_t> before;
@@ -242,7 +235,7 @@ TEST(Landscape3DMesh, SmoothingMovesTheNeighbourOfASpikeAndLeavesFlatLand)
 
 TEST(Landscape3DMesh, SectionsUnderTheWaterAreNotDrawnAndTheLevelStaysZero)
 {
-    auto land = MakeBuilt();
+    auto land = MakeBuiltLandscape();
     ASSERT_NE(land->GetMainShape(), nullptr);
     land->SetVisible(true);
     struct Case

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Landscape3DTestSupport.h"
 #include "grubs/Landscape3D/Landscape3D.h"
 #include "support/AssertCatcher.h"
 #include "xctr/XMFImpl.h"
@@ -20,14 +21,6 @@
 
 namespace landscape3d_render_test
 {
-std::unique_ptr<Landscape3D> MakeBuilt(bool bFort)
-{
-    auto p = std::make_unique<Landscape3D>();
-    p->SetWorldPerPixel(0.5f);
-    p->Build(768.0f, 384.0f, 150.0f, bFort);
-    return p;
-}
-
 std::vector<std::string> TextureNames(XPsShaderInstance* pShader)
 {
     std::vector<std::string> names;
@@ -55,7 +48,7 @@ TEST(Landscape3DRender, BuildMakesTheShadersShapesAndTextures)
     for (bool bFort : {false, true})
     {
         SCOPED_TRACE(bFort);
-        auto land = MakeBuilt(bFort);
+        auto land = MakeBuiltLandscape(bFort);
         XPsShaderInstance* pMain = land->GetMainShader();
         XPsShaderInstance* pShadow = land->GetShadowShader();
         ASSERT_NE(pMain, nullptr);
@@ -121,7 +114,7 @@ TEST(Landscape3DRender, BuildMakesTheShadersShapesAndTextures)
 
 TEST(Landscape3DRender, ConstantsFollowVisibilityAndTheLight)
 {
-    auto land = MakeBuilt(false);
+    auto land = MakeBuiltLandscape(false);
     XPsShaderInstance* pMain = land->GetMainShader();
     Landscape3D::UpdateShaderConstants();
     EXPECT_EQ(Value(pMain, "InfoFrag")[0], 0.0f); // invisible: nothing set
@@ -164,15 +157,7 @@ TEST(Landscape3DRender, ConstantsFollowVisibilityAndTheLight)
 XImage* MakeImage(uint32_t uFormat, uint32_t uWidth, uint32_t uHeight, uint8_t uSeed)
 {
     XImage* p = QorCreateHeld<XImage>();
-    p->m_uWidth = static_cast<uint16_t>(uWidth);
-    p->m_uHeight = static_cast<uint16_t>(uHeight);
-    p->m_uMipLevels = 1;
-    p->m_eFormat = uFormat;
-    EXPECT_EQ(XImage::AllocateMipLevels(p), S_OK);
-    uint32_t n = p->m_Data.GetCount();
-    uint8_t* pData = QorMFGetWritableData<uint8_t>(p, &XImage::m_Data, nullptr, n);
-    for (uint32_t i = 0; i < n; ++i)
-        pData[i] = static_cast<uint8_t>(i * 7 + uSeed + (i >> 11));
+    EXPECT_TRUE(FillTestImage(p, uFormat, uWidth, uHeight, uSeed));
     return p;
 }
 

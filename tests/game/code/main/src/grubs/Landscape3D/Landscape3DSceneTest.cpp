@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Landscape3DTestSupport.h"
 #include "grubs/Landscape3D/Landscape3D.h"
 #include "support/AssertCatcher.h"
 #include "support/TestContainers.h"
@@ -44,15 +45,7 @@ std::vector<uint8_t> Archive(const std::vector<std::pair<GUID, XContainer*>>& ob
 XImage* NewImage(uint32_t uWidth, uint32_t uHeight, uint8_t uSeed)
 {
     XImage* p = QorCreateInstance<XImage>();
-    p->m_uWidth = static_cast<uint16_t>(uWidth);
-    p->m_uHeight = static_cast<uint16_t>(uHeight);
-    p->m_uMipLevels = 1;
-    p->m_eFormat = kImageFormat_DXT5;
-    EXPECT_EQ(XImage::AllocateMipLevels(p), S_OK);
-    const uint32_t n = p->m_Data.GetCount();
-    uint8_t* pData = QorMFGetWritableData<uint8_t>(p, &XImage::m_Data, nullptr, n);
-    for (uint32_t i = 0; i < n; ++i)
-        pData[i] = static_cast<uint8_t>(i * 13 + uSeed + (i >> 9));
+    EXPECT_TRUE(FillTestImage(p, kImageFormat_DXT5, uWidth, uHeight, uSeed));
     return p;
 }
 
