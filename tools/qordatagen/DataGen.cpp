@@ -171,6 +171,7 @@ const std::vector<Module>& GetModules()
         {"theme bundles", &ThemeBundlePaths, &WriteThemeBundles},
         {"resource groups", &ResourceGroupPaths, &WriteResourceGroups},
         {"equipment and grub data", &EquipmentPaths, &WriteEquipment},
+        {"landscape masks and theme edge files", &LandscapePaths, &WriteLandscapes},
         {"levels", &LevelPaths, &WriteLevels},
     };
     return s_Modules;

@@ -1,5 +1,6 @@
 #include "grubs/Landscape3D/Landscape3DUnit.h"
 
+#include "grubs/Landscape3D/LandGen.h"
 #include "grubs/Landscape3D/Landscape3D.h"
 #include "grubs/framework/GameApp.h"
 #include "landscape/LodLand.h"
@@ -14,6 +15,7 @@ int32_t FactoryStart()
     // The resource "Landscape" calls it with its custom instance.
     GameApp::SetCreationCallback("CreateLandscapeGeometry",
                                  reinterpret_cast<void (*)()>(&Landscape3D::OnCreateLandscapeGeometry));
+    LandGen::InstallThemeSeam();
     return 0;
 }
 
@@ -21,6 +23,7 @@ int32_t FactoryStop()
 {
     SetLodLandFactory(nullptr);
     GameApp::SetCreationCallback("CreateLandscapeGeometry", nullptr);
+    LandGen::RemoveThemeSeam();
     return 0;
 }
 } // namespace
