@@ -156,8 +156,9 @@ void Context::Error(const std::string& strText)
 
 // Later stages add, each with its subsystem: the GUI layout and the language
 // tables, the platform configuration, the schemes, the scene script and the
-// world's shader programs, grub and weapon meshes and clips, landscapes,
-// story files, audio, and the front-end toys, moods and help pages.
+// world's shader programs, grub and weapon meshes and clips, the forts and
+// the other levels, story files, audio, and the front-end toys, moods and
+// help pages.
 const std::vector<Module>& GetModules()
 {
     static const std::vector<Module> s_Modules = {
@@ -171,6 +172,7 @@ const std::vector<Module>& GetModules()
         {"resource groups", &ResourceGroupPaths, &WriteResourceGroups},
         {"equipment and grub data", &EquipmentPaths, &WriteEquipment},
         {"landscape masks and theme edge files", &LandscapePaths, &WriteLandscapes},
+        {"levels", &LevelPaths, &WriteLevels},
     };
     return s_Modules;
 }

@@ -139,4 +139,6 @@ std::vector<std::string> EquipmentPaths();
 bool WriteEquipment(Context& context);
 std::vector<std::string> LandscapePaths();
 bool WriteLandscapes(Context& context);
+std::vector<std::string> LevelPaths();
+bool WriteLevels(Context& context);
 } // namespace DataGen

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "grubs/Landscape3D/LandData.h"
+#include "grubs/Landscape3D/Landscape3D.h"
 #include "grubs/Landscape3D/LandscapeMan.h"
 #include "grubs/Landscape3D/RandomLandscape.h"
 #include "grubs/framework/GameApp.h"
@@ -104,6 +105,12 @@ int32_t FirstTeamOfAlliance(int32_t nAlliance)
     return -1;
 }
 } // namespace
+
+void LandGenHooks::LoadPreviewTextures(const char* pszThemeName)
+{
+    if (Landscape3D* pLand = Landscape3D::GetSelf())
+        pLand->LoadPreviewTextures(pszThemeName);
+}
 
 bool LandGenHooks::GetViewWindow(float* pfWidth, float* pfHeight)
 {

@@ -31,7 +31,7 @@ public:
     // The random landscape object manager recreates its preview meshes.
     virtual void RefreshPreviewPhysicsObjects() {}
     // The visual landscape loads the preview textures of the theme.
-    virtual void LoadPreviewTextures(const char* pszThemeName) {}
+    virtual void LoadPreviewTextures(const char* pszThemeName);
     // The application camera's view window size; false without a camera.
     virtual bool GetViewWindow(float* pfWidth, float* pfHeight);
     virtual void SetCamera(float px, float py, float pz, float tx, float ty, float tz);

@@ -153,6 +153,7 @@ Landscape3D::Landscape3D()
 Landscape3D::~Landscape3D()
 {
     QorPrintf("Landscape3D::~Landscape3D() start\n");
+    ReleaseRenderObjects();
     QorPrintf("Landscape3D::~Landscape3D() 1\n");
     QorPrintf("Landscape3D::~Landscape3D() 2\n");
     QorPrintf("Landscape3D::~Landscape3D() 3\n");
@@ -172,20 +173,25 @@ void Landscape3D::InstallFactory()
     SetLodLandFactory(&MakeLandscape3D);
 }
 
-void Landscape3D::Build(float /*fWidth*/, float /*fHeight*/, float fDepth, bool /*bFort*/)
+void Landscape3D::Build(float /*fWidth*/, float /*fHeight*/, float fDepth, bool bFort)
 {
+    m_bFort = bFort;
+    m_bVisible = false;
+    // The instance, shaders, textures, shapes and the information image.
+    CreateRenderObjects();
     // The landscape is always 768 x 384 x 150 world units at two pixels per
-    // unit: the maps have the collision map's grid.
+    // unit: the maps have the collision map's grid. They start zero-filled
+    // rather than undefined.
     m_pFront.reset(new uint16_t[kMapValues]());
     m_pBack.reset(new uint16_t[kMapValues]());
     m_HeightMapMemSize = kHeightMapMemSize;
-    m_fDepth = fDepth;
-    SetDepthLayers(5.0f, 21.0f, 30.0f);
-    m_bVisible = false;
     m_HeightDirty.clear();
     m_ImageDirty.clear();
     m_SmoothDirty.clear();
     m_SpareDirty.clear();
+    CreateSections();
+    m_fDepth = fDepth;
+    SetDepthLayers(5.0f, 21.0f, 30.0f);
 }
 
 void Landscape3D::SetDepthLayers(float fFront, float fPlay, float fBack)
@@ -662,36 +668,3 @@ uint16_t Landscape3D::GetFrontHeightIfSolid(int32_t x, int32_t y) const
     return static_cast<float>(uValue) >= m_fSolidThreshold ? uValue : 0;
 }
 
-void Landscape3D::Update()
-{
-    if (!m_HeightDirty.empty())
-    {
-        RefreshSectionHeights(m_HeightDirty.front());
-        PopFront(m_HeightDirty);
-    }
-    else if (!m_ImageDirty.empty())
-    {
-        const Section& s = m_ImageDirty.front();
-        int32_t x0 = s.sx * 64 > 0 ? s.sx * 64 : 0;
-        int32_t y0 = s.sy * 64 > 0 ? s.sy * 64 : 0;
-        int32_t x1 = s.sx * 64 + 64 < 768 ? s.sx * 64 + 64 : 768;
-        int32_t y1 = s.sy * 64 + 64 < 384 ? s.sy * 64 + 64 : 384;
-        RebuildRegion(x0, y0, x1, y1, nullptr);
-        PopFront(m_ImageDirty);
-    }
-    else if (!m_SmoothDirty.empty())
-    {
-        SmoothSection(m_SmoothDirty.front());
-        PopFront(m_SmoothDirty);
-    }
-    else
-        PopFront(m_SpareDirty);
-}
-
-// The rebuild steps of the drawing code (section meshes and the information
-// image): nothing to rebuild until those exist.
-void Landscape3D::RefreshSectionHeights(const Section&) {}
-void Landscape3D::SmoothSection(const Section&) {}
-void Landscape3D::ClearInformationImage() {}
-void Landscape3D::BuildMesh(uint32_t, bool) {}
-void Landscape3D::RebuildRegion(int32_t, int32_t, int32_t, int32_t, const SpanArray*) {}

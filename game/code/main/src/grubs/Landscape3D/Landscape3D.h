@@ -10,10 +10,11 @@
 // of rebuild work per frame, so a crater's cost is spread over frames while
 // the collision map is already final.
 //
-// The section meshes and the information image are built by the drawing
-// code; until it is there the rebuild steps (RefreshSectionHeights,
-// RebuildRegion, SmoothSection, BuildMesh, ClearInformationImage) do nothing,
-// but the dirty lists are kept and drained exactly as they will be.
+// The maps are drawn as 12 x 6 section meshes of 65 x 65 vertices
+// (Landscape3DMesh.cpp) with a per-texel information image of normals,
+// indestructible coverage and scorch (Landscape3DImage.cpp); Build sets up
+// the scene objects that carry them to the renderer
+// (Landscape3DRender.cpp).
 #pragma once
 
 #include <cstdint>
@@ -21,9 +22,27 @@
 #include <vector>
 
 #include "landscape/LodLand.h"
+#include "xbase/XTypes.h"
 
 class BaseLandscape;
 class SpanArray;
+class IXCamera;
+class IXResourceInstance;
+class XActionBase;
+class XCustomInstance;
+class XGroup;
+class XImage;
+class XOglTextureMap;
+class XPsGeoBatch;
+class XPsGeoSet;
+class XPsMultiShape;
+class XPsShaderInstance;
+class XPsTextureReference;
+class XPsVertexDataSet;
+class XSceneFunc;
+class XUniformVector4f;
+class SceneScript;
+
 
 class Landscape3D : public ILodLand
 {
@@ -43,6 +62,16 @@ public:
     static constexpr uint16_t kEditedBackValue = 19837;
     static constexpr uint16_t kClearedBackValue = 19789;
     static constexpr uint16_t kFilledBackValue = 27766;
+    // Section meshes: 65 x 65 vertices of four 16-bit values {x, y, zf, zb},
+    // each the world value x 32.
+    static constexpr int32_t kSectionSide = 65;
+    static constexpr int32_t kSectionVertices = kSectionSide * kSectionSide;
+    static constexpr int32_t kSectionCount = kSectionsX * kSectionsY;
+    static constexpr float kFixedScale = 32.0f;
+    // The information image: one texel per world unit, transposed (row x,
+    // column y), four bytes each.
+    static constexpr int32_t kImageRows = 768;
+    static constexpr int32_t kImageColumns = 384;
 
     enum DrawMode
     {
@@ -67,6 +96,15 @@ public:
     static Landscape3D* GetSelf() { return ms_pSelf; }
     // Makes the gameplay landscape create this class as its visual landscape.
     static void InstallFactory();
+
+    // A vertex of the section meshes, in world units.
+    struct Vertex
+    {
+        float x;
+        float y;
+        float zf;
+        float zb;
+    };
 
     // The level-0 index strip every section draws with: one triangle strip
     // over the 65 x 65 vertices of a section (index k x 65 + l), row pair by
@@ -124,8 +162,72 @@ public:
     // The raw front value at column x, span row y when it is solid land.
     uint16_t GetFrontHeightIfSolid(int32_t x, int32_t y) const;
 
-    // One unit of rebuild work.
-    void Update();
+    // One unit of rebuild work, then the camera constants, the section
+    // visibility and the draw lists. Without a main camera the sections
+    // are only tested against the water (world y).
+    void Update(IXCamera* pMainCamera, IXCamera* pShadowCamera, float fWaterLevel);
+    void Update() { Update(nullptr, nullptr, 0.0f); }
+
+    // Section meshes (world vertex grid 768 x 384). Outside the grid the
+    // getter gives {x, y, 0, 0} and the setter does nothing.
+    void GetVertex(Vertex* pOut, int32_t x, int32_t y) const;
+    void SetVertex(int32_t x, int32_t y, const Vertex& v);
+    // The stored vertex (l, k) of section (sx, sy): four values.
+    const int16_t* GetSectionVertex(int32_t sx, int32_t sy, int32_t l, int32_t k) const
+    {
+        return m_Sections[sx + kSectionsX * sy].pVertices + 4 * (k * kSectionSide + l);
+    }
+    // Smoothing of one section (the first of the smoothing list, which it
+    // leaves) or, with false, of the whole grid (the list is emptied).
+    void SmoothMesh(bool bOneSection);
+    void SelectLod(float fCamPosZ);
+    int32_t GetCurrentLod() const { return m_nCurrentLod; }
+    bool IsSectionMainVisible(int32_t sx, int32_t sy) const { return m_Sections[sx + kSectionsX * sy].bMainVisible; }
+    bool IsSectionShadowVisible(int32_t sx, int32_t sy) const
+    {
+        return m_Sections[sx + kSectionsX * sy].bShadowVisible;
+    }
+    XPsVertexDataSet* GetSectionVertexData(int32_t sx, int32_t sy) const
+    {
+        return m_Sections[sx + kSectionsX * sy].pVertexData;
+    }
+    XPsGeoSet* GetSectionGeoSet(int32_t sx, int32_t sy) const { return m_Sections[sx + kSectionsX * sy].pGeoSet; }
+
+    // The information image's pixels (768 rows of 384 texels), and the
+    // column mask of one pixel column from the span array.
+    const uint8_t* GetInformationImage() const { return m_pInfo; }
+    const uint8_t* GetInfoTexel(int32_t x, int32_t y) const { return m_pInfo + 4 * (x * kImageColumns + y); }
+    XImage* GetInformationXImage() const { return m_pInfoImage; }
+    void UpdateColumnMask(int32_t x, const SpanArray* pSpans);
+
+    // Drawing set-up.
+    // "CreateLandscapeGeometry": the resource "Landscape" hands over the
+    // custom instance whose group receives the two multi-shapes.
+    static HRESULT OnCreateLandscapeGeometry(XCustomInstance* pInstance);
+    // "UpdateLandscape": the per-frame shader constants while visible.
+    static void UpdateShaderConstants();
+    // Registers "UpdateLandscape" with a scene script before it is parsed.
+    static HRESULT RegisterSceneCommands(SceneScript* pScript);
+    // The light vector the smoke effect reads (the rotated light basis'
+    // third row), published by UpdateShaderConstants.
+    static const float* GetGlobalLightVector();
+    void SetLightDirection(float x, float y, float z);
+    const float* GetLightDirection() const { return m_afLightDir; }
+    void LoadLandscapeTextures();
+    void LoadFortTextures();
+    void LoadPreviewTextures(const char* pszTheme);
+    // Copies the fort block rectangles of the right fort's images into the
+    // left fort's: false (nothing copied, reported) when the images are not
+    // both DXT5 of the sizes the copy needs.
+    static bool CopyFortBlocks(XImage* pDest, XImage* pSource, bool bSideMap);
+
+    IXResourceInstance* GetInstance() const { return m_pInstance; }
+    XGroup* GetGroup() const { return m_pGroup; }
+    XPsShaderInstance* GetMainShader() const { return m_pMainShader; }
+    XPsShaderInstance* GetShadowShader() const { return m_pShadowShader; }
+    XPsMultiShape* GetMainShape() const { return m_pMainShape; }
+    XPsMultiShape* GetShadowShape() const { return m_pShadowShape; }
+    bool IsFort() const { return m_bFort; }
 
     // State read by the tests and the drawing code.
     float GetWorldPerPixel() const { return m_fWorldPerPixel; }
@@ -141,6 +243,21 @@ public:
     uint16_t BackAt(int32_t c, int32_t row) const { return m_pBack[row * kMapWidth + c]; }
 
 private:
+    struct SectionRecord
+    {
+        int16_t* pVertices = nullptr;
+        // The vertices when no vertex data set could be made.
+        std::unique_ptr<int16_t[]> pOwnVertices;
+        XPsGeoSet* pGeoSet = nullptr;
+        XPsVertexDataSet* pVertexData = nullptr;
+        XPsGeoBatch* pMainBatch = nullptr;
+        XPsGeoBatch* pShadowBatch = nullptr;
+        XUniformVector4f* pScaler = nullptr;
+        float afCentre[3] = {0.0f, 0.0f, 0.0f};
+        bool bMainVisible = true;
+        bool bShadowVisible = true;
+    };
+
     void Carve(const LandPoint& rPosition, float fWorldRadius, const SpanArray* pSpans);
     // A brush mode, reported when it is none.
     static bool IsDrawMode(int32_t nMode);
@@ -152,7 +269,26 @@ private:
     // Rebuild steps of the drawing code.
     void RefreshSectionHeights(const Section& rSection);
     void SmoothSection(const Section& rSection);
+    void SmoothRegion(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
     void ClearInformationImage();
+    void MarkInformationImageModified();
+    void MarkSectionModified(int32_t sx, int32_t sy);
+    int16_t* VertexPtr(int32_t x, int32_t y)
+    {
+        return m_Sections[x / 64 + kSectionsX * (y / 64)].pVertices + 4 * ((y % 64) * kSectionSide + x % 64);
+    }
+    // Section storage and scene objects.
+    void CreateSections();
+    void CreateSectionGeometry(SectionRecord& rRecord);
+    void CreateInformationImage();
+    void CreateRenderObjects();
+    void ReleaseRenderObjects();
+    void CullSections(IXCamera* pCamera, float fWaterLevel, bool bShadow);
+    void RebuildDrawLists();
+    // Binds a bitmap of the graphical resources to a texture reference;
+    // false (reported, reference unchanged) when the bitmap is missing.
+    bool BindBitmap(XPsTextureReference* pReference, const char* pszBitmap, bool bReport);
+    void UpdateShaderConstantsNow();
 
     static Landscape3D* ms_pSelf;
 
@@ -161,6 +297,26 @@ private:
     uint32_t m_HeightMapMemSize = kHeightMapMemSize;
     float m_fWorldPerPixel = 1.0f;
     float m_afLightAngles[3] = {-0.891f, 0.68f, 0.02f};
+    float m_afLightDir[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    bool m_bFort = false;
+    int32_t m_nCurrentLod = 0;
+    bool m_bLodReported = false;
+    SectionRecord m_Sections[kSectionCount];
+    // The information image's pixels: the image's own when it exists.
+    uint8_t* m_pInfo = nullptr;
+    std::unique_ptr<uint8_t[]> m_pOwnInfo;
+
+    IXResourceInstance* m_pInstance = nullptr;
+    XGroup* m_pGroup = nullptr;
+    XImage* m_pInfoImage = nullptr;
+    XOglTextureMap* m_pInfoMap = nullptr;
+    XPsShaderInstance* m_pMainShader = nullptr;
+    XPsShaderInstance* m_pShadowShader = nullptr;
+    XPsMultiShape* m_pMainShape = nullptr;
+    XPsMultiShape* m_pShadowShape = nullptr;
+    XPsTextureReference* m_pMainMap = nullptr;
+    XPsTextureReference* m_pSideMap = nullptr;
+    XUniformVector4f* m_pUniforms[8] = {};
     float m_fLODDistances[3] = {-1.0f, -1.0f, -1.0f};
     bool m_bVisible = false;
 

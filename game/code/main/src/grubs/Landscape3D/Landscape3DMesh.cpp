@@ -1,9 +1,22 @@
-// The section meshes' shared index data (see Landscape3D.h).
+// The section meshes: 12 x 6 sections of 65 x 65 vertices on a staggered
+// grid (even rows half a unit to the right), their heights from the maps,
+// the border duplicates kept equal, the smoothing of outlying vertices, the
+// level of detail and the per-frame visibility and draw lists.
 #include "grubs/Landscape3D/Landscape3D.h"
+
+#include <algorithm>
+
+#include "xbase/XDebug.h"
+#include "xctr/XMFImpl.h"
+#include "xrm/XResourceInstance.h"
+#include "xs/XS_PsGeometry.h"
+#include "qorhelp/IXCamera.h"
 
 namespace
 {
 constexpr uint16_t kSide = 65; // vertices per section row and column
+constexpr int32_t kW = Landscape3D::kMapWidth;
+constexpr int32_t kH = Landscape3D::kMapHeight;
 
 std::vector<uint16_t> BuildLevel0Strip()
 {
@@ -31,10 +44,395 @@ std::vector<uint16_t> BuildLevel0Strip()
     }
     return strip;
 }
+
+// A height value as the fixed-point depth of a vertex: (v & 0x7FFF) x 150
+// / 32766 x 32, truncated, looked up.
+struct DepthTable
+{
+    DepthTable()
+    {
+        for (uint32_t v = 0; v < 32768; ++v)
+            a[v] = static_cast<int16_t>(static_cast<float>(v) * 150.0f / 32766.0f * Landscape3D::kFixedScale);
+    }
+    int16_t a[32768];
+};
+const DepthTable g_Depth;
+
+inline int16_t DepthOf(uint16_t uValue)
+{
+    return g_Depth.a[uValue & 0x7FFF];
+}
+
+// The map pixel a vertex (l, k) of section (sx, sy) samples.
+inline size_t SampleIndex(int32_t sx, int32_t sy, int32_t l, int32_t k)
+{
+    const int32_t c = std::min(2 * (64 * sx + l) + ((k & 1) == 0 ? 1 : 0), kW - 1);
+    const int32_t r = std::min(128 * sy + 2 + 2 * k, kH - 1);
+    return static_cast<size_t>(r) * kW + c;
+}
+
+inline int16_t Fixed(float v)
+{
+    return static_cast<int16_t>(v * Landscape3D::kFixedScale);
+}
 } // namespace
 
 const std::vector<uint16_t>& Landscape3D::GetLevel0Strip()
 {
     static const std::vector<uint16_t> s_strip = BuildLevel0Strip();
     return s_strip;
+}
+
+void Landscape3D::CreateSections()
+{
+    for (int32_t sy = 0; sy < kSectionsY; ++sy)
+        for (int32_t sx = 0; sx < kSectionsX; ++sx)
+        {
+            SectionRecord& rRecord = m_Sections[sx + kSectionsX * sy];
+            rRecord.afCentre[0] = (static_cast<float>(sx) + 0.5f) * 64.0f;
+            rRecord.afCentre[1] = (static_cast<float>(sy) + 0.5f) * 64.0f;
+            rRecord.afCentre[2] = 0.0f;
+            rRecord.bMainVisible = true;
+            rRecord.bShadowVisible = true;
+            if (!rRecord.pVertices)
+                CreateSectionGeometry(rRecord);
+            if (!rRecord.pVertices)
+            {
+                // Without the scene classes (tools, some tests) the mesh is
+                // kept as data only.
+                rRecord.pOwnVertices.reset(new int16_t[4 * kSectionVertices]());
+                rRecord.pVertices = rRecord.pOwnVertices.get();
+            }
+        }
+    m_nCurrentLod = 0;
+}
+
+void Landscape3D::MarkSectionModified(int32_t sx, int32_t sy)
+{
+    if (sx < 0 || sx >= kSectionsX || sy < 0 || sy >= kSectionsY)
+        return;
+    if (XPsVertexDataSet* pSet = m_Sections[sx + kSectionsX * sy].pVertexData)
+        pSet->SetChanged();
+}
+
+void Landscape3D::BuildMesh(uint32_t uLayer, bool bSmooth)
+{
+    if (!HasMaps() || !m_Sections[0].pVertices)
+        return;
+    const uint16_t* pMap = uLayer == 0 ? m_pFront.get() : m_pBack.get();
+    const uint16_t* pFront = m_pFront.get();
+    const int32_t nComponent = uLayer == 0 ? 2 : 3;
+    const float fThreshold = m_fSolidThreshold;
+    const auto solid = [&](size_t i) { return pFront[i] != 0 && static_cast<float>(pFront[i]) >= fThreshold; };
+    for (int32_t sy = 0; sy < kSectionsY; ++sy)
+        for (int32_t sx = 0; sx < kSectionsX; ++sx)
+        {
+            int16_t* pVerts = m_Sections[sx + kSectionsX * sy].pVertices;
+            for (int32_t k = 0; k < kSide; ++k)
+            {
+                const bool bEven = (k & 1) == 0;
+                const int32_t r = std::min(128 * sy + 2 + 2 * k, kH - 1);
+                const int16_t y = Fixed(static_cast<float>(64 * sy + k));
+                for (int32_t l = 0; l < kSide; ++l)
+                {
+                    const int32_t c = std::min(2 * (64 * sx + l) + (bEven ? 1 : 0), kW - 1);
+                    const uint16_t V = pMap[static_cast<size_t>(r) * kW + c];
+                    int16_t* p = pVerts + 4 * (k * kSide + l);
+                    p[0] = Fixed(static_cast<float>(64 * sx + l) + (bEven ? 0.5f : 0.0f));
+                    p[1] = y;
+                    p[nComponent] = DepthOf(V);
+                    // The vertices on the upper edge of the land stand half a
+                    // unit higher, so that the silhouette hugs the collision
+                    // edge.
+                    if (static_cast<float>(V) >= fThreshold)
+                        for (int32_t cc : {c, c + 1, c - 1})
+                        {
+                            if (cc < 0 || cc >= kW)
+                                continue;
+                            const size_t i = static_cast<size_t>(r) * kW + cc;
+                            if (solid(i) && !(r + 1 < kH && solid(i + kW)))
+                            {
+                                p[1] = static_cast<int16_t>(y + 16);
+                                break;
+                            }
+                        }
+                }
+            }
+            MarkSectionModified(sx, sy);
+        }
+    if (uLayer == 0 && bSmooth)
+        SmoothMesh(false);
+    m_HeightDirty.clear();
+}
+
+void Landscape3D::RefreshSectionHeights(const Section& rSection)
+{
+    if (!HasMaps() || !m_Sections[0].pVertices)
+        return;
+    const int32_t sx = rSection.sx, sy = rSection.sy;
+    const uint16_t* pFront = m_pFront.get();
+    int16_t* pOwn = m_Sections[sx + kSectionsX * sy].pVertices;
+    for (int32_t k = 0; k < kSide; ++k)
+    {
+        const int32_t r = std::min(128 * sy + 2 + 2 * k, kH - 1);
+        const uint16_t* pRow = pFront + static_cast<size_t>(r) * kW;
+        const int32_t c0 = 128 * sx + ((k & 1) == 0 ? 1 : 0);
+        int16_t* p = pOwn + 4 * (k * kSide) + 2;
+        for (int32_t l = 0; l < kSide; ++l)
+            p[4 * l] = DepthOf(pRow[std::min(c0 + 2 * l, kW - 1)]);
+    }
+    // The duplicates of the border vertices in the neighbours that hold
+    // them: columns 0 and 64, rows 0 and 64 (corners included).
+    const auto copy = [&](int32_t nx, int32_t ny, int32_t l, int32_t k, int32_t nl, int32_t nk) {
+        if (nx < 0 || nx >= kSectionsX || ny < 0 || ny >= kSectionsY)
+            return;
+        m_Sections[nx + kSectionsX * ny].pVertices[4 * (nk * kSide + nl) + 2] = pOwn[4 * (k * kSide + l) + 2];
+    };
+    for (int32_t i = 0; i < kSide; ++i)
+    {
+        copy(sx - 1, sy, 0, i, 64, i);
+        copy(sx + 1, sy, 64, i, 0, i);
+        copy(sx, sy - 1, i, 0, i, 64);
+        copy(sx, sy + 1, i, 64, i, 0);
+    }
+    copy(sx - 1, sy - 1, 0, 0, 64, 64);
+    copy(sx + 1, sy - 1, 64, 0, 0, 64);
+    copy(sx - 1, sy + 1, 0, 64, 64, 0);
+    copy(sx + 1, sy + 1, 64, 64, 0, 0);
+    for (int32_t ny = sy - 1; ny <= sy + 1; ++ny)
+        for (int32_t nx = sx - 1; nx <= sx + 1; ++nx)
+            MarkSectionModified(nx, ny);
+}
+
+void Landscape3D::GetVertex(Vertex* pOut, int32_t x, int32_t y) const
+{
+    if (x < 0 || x >= 768 || y < 0 || y >= 384 || !m_Sections[0].pVertices)
+    {
+        *pOut = Vertex{static_cast<float>(x), static_cast<float>(y), 0.0f, 0.0f};
+        return;
+    }
+    const int16_t* p = GetSectionVertex(x / 64, y / 64, x % 64, y % 64);
+    const float s = 1.0f / kFixedScale;
+    *pOut = Vertex{p[0] * s, p[1] * s, p[2] * s, p[3] * s};
+}
+
+void Landscape3D::SetVertex(int32_t x, int32_t y, const Vertex& v)
+{
+    if (x < 0 || x >= 768 || y < 0 || y >= 384 || !m_Sections[0].pVertices)
+        return;
+    const int16_t a[4] = {Fixed(v.x), Fixed(v.y), Fixed(v.zf), Fixed(v.zb)};
+    const int32_t sx = x / 64, sy = y / 64, l = x % 64, k = y % 64;
+    const auto write = [&](int32_t nx, int32_t ny, int32_t nl, int32_t nk) {
+        int16_t* p = m_Sections[nx + kSectionsX * ny].pVertices + 4 * (nk * kSide + nl);
+        for (int32_t i = 0; i < 4; ++i)
+            p[i] = a[i];
+    };
+    write(sx, sy, l, k);
+    if (l == 0 && sx > 0)
+        write(sx - 1, sy, 64, k);
+    if (k == 0 && sy > 0)
+        write(sx, sy - 1, l, 64);
+    if (l == 0 && sx > 0 && k == 0 && sy > 0)
+        write(sx - 1, sy - 1, 64, 64);
+}
+
+void Landscape3D::SmoothSection(const Section& rSection)
+{
+    const int32_t sx = rSection.sx, sy = rSection.sy;
+    for (int32_t ny = sy - 1; ny <= sy + 1; ++ny)
+        for (int32_t nx = sx - 1; nx <= sx + 1; ++nx)
+            MarkSectionModified(nx, ny);
+    SmoothRegion(std::max(64 * sx, 1), std::max(64 * sy, 1), std::min(64 * sx + 64, 767), std::min(64 * sy + 64, 383));
+}
+
+void Landscape3D::SmoothMesh(bool bOneSection)
+{
+    if (bOneSection)
+    {
+        if (m_SmoothDirty.empty())
+            return;
+        SmoothSection(m_SmoothDirty.front());
+        PopFront(m_SmoothDirty);
+        return;
+    }
+    for (int32_t sy = 0; sy < kSectionsY; ++sy)
+        for (int32_t sx = 0; sx < kSectionsX; ++sx)
+            MarkSectionModified(sx, sy);
+    SmoothRegion(1, 1, 767, 383);
+    m_SmoothDirty.clear();
+}
+
+void Landscape3D::SmoothRegion(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+{
+    if (!m_Sections[0].pVertices)
+        return;
+    // Pass 0 moves a vertex with one outlying ring neighbour, pass 1 one
+    // with two adjacent ones; each moves the vertex to the mean of the two
+    // neighbours around the outliers.
+    static const uint8_t c_PairMask[6] = {3, 6, 12, 24, 48, 33};
+    for (int32_t nPass = 0; nPass < 2; ++nPass)
+        for (int32_t y = y0; y < y1; ++y)
+        {
+            const int32_t s = y & 1;
+            // Ring order: left, upper pair, right, lower pair; as offsets
+            // within one section's storage.
+            const int32_t aOffset[7] = {0, -4, 4 * (kSide - s), 4 * (kSide - s + 1), 4, 4 * (-kSide - s + 1),
+                                        4 * (-kSide - s)};
+            const int16_t* pBase = nullptr;
+            for (int32_t x = x0; x < x1; ++x)
+            {
+                const int16_t* ap[7];
+                // Away from a section's lower and left edges every
+                // neighbour is stored in the vertex's own section (its
+                // column and row 64 duplicate the next sections').
+                if ((x & 63) != 0 && (y & 63) != 0)
+                {
+                    pBase = pBase ? pBase + 4 : VertexPtr(x, y);
+                    const int32_t c = pBase[2];
+                    int32_t lo = c, hi = c;
+                    for (int32_t i = 1; i < 7; ++i)
+                    {
+                        const int32_t z = pBase[aOffset[i] + 2];
+                        lo = z < lo ? z : lo;
+                        hi = z > hi ? z : hi;
+                    }
+                    // An outlier stands more than 4 units from the centre:
+                    // a flatter ring has none.
+                    if (hi - lo <= 4 * 32)
+                        continue;
+                    for (int32_t i = 0; i < 7; ++i)
+                        ap[i] = pBase + aOffset[i];
+                }
+                else
+                {
+                    pBase = nullptr;
+                    const int32_t ax[7] = {x, x - 1, x - s, x - s + 1, x + 1, x - s + 1, x - s};
+                    const int32_t ay[7] = {y, y, y + 1, y + 1, y, y - 1, y - 1};
+                    for (int32_t i = 0; i < 7; ++i)
+                        ap[i] = VertexPtr(ax[i], ay[i]);
+                }
+                const int32_t c = ap[0][2];
+                int32_t lo = c, hi = c;
+                for (int32_t i = 1; i < 7; ++i)
+                {
+                    lo = std::min<int32_t>(lo, ap[i][2]);
+                    hi = std::max<int32_t>(hi, ap[i][2]);
+                }
+                if (hi - lo <= 4 * 32)
+                    continue;
+                const float fc = static_cast<float>(c) / kFixedScale;
+                const float flo = static_cast<float>(lo) / kFixedScale;
+                const float fhi = static_cast<float>(hi) / kFixedScale;
+                uint32_t uMask = 0;
+                if (fc - flo < fhi - fc)
+                {
+                    const float t = std::max((fc - flo) * 1.5f, 4.0f);
+                    for (int32_t i = 1; i < 7; ++i)
+                        if (static_cast<float>(ap[i][2]) / kFixedScale - fc > t)
+                            uMask |= 1u << (i - 1);
+                }
+                else
+                {
+                    const float t = std::max((fhi - fc) * 1.5f, 4.0f);
+                    for (int32_t i = 1; i < 7; ++i)
+                        if (fc - static_cast<float>(ap[i][2]) / kFixedScale > t)
+                            uMask |= 1u << (i - 1);
+                }
+                if (uMask == 0)
+                    continue;
+                int32_t a = -1, b = -1;
+                for (int32_t i = 0; i < 6; ++i)
+                {
+                    if (nPass == 0 && uMask == (1u << i))
+                    {
+                        a = (i + 5) % 6; // the neighbours before and after i
+                        b = (i + 1) % 6;
+                    }
+                    if (nPass == 1 && uMask == c_PairMask[i])
+                    {
+                        a = (i + 5) % 6; // just outside the pair i, i + 1
+                        b = (i + 2) % 6;
+                    }
+                }
+                if (a < 0)
+                    continue;
+                const int16_t* pa = ap[a + 1];
+                const int16_t* pb = ap[b + 1];
+                const float s2 = 0.5f / kFixedScale;
+                Vertex v;
+                v.x = (static_cast<float>(pa[0]) + static_cast<float>(pb[0])) * s2;
+                v.y = (static_cast<float>(pa[1]) + static_cast<float>(pb[1])) * s2;
+                v.zf = (static_cast<float>(pa[2]) + static_cast<float>(pb[2])) * s2;
+                v.zb = static_cast<float>(ap[0][3]) / kFixedScale;
+                SetVertex(x, y, v);
+            }
+        }
+}
+
+void Landscape3D::SelectLod(float fCamPosZ)
+{
+    // The checks are reported once per landscape rather than every frame.
+    if (!m_bLodReported)
+    {
+        bool bOk = QOR_CHECK(fCamPosZ >= 0.0f, "fCamPosZ >= 0");
+        bOk = QOR_CHECK(m_fLODDistances[0] > 0.0f, "m_fLODDistances[kHighLOD] > 0.0f") && bOk;
+        bOk = QOR_CHECK(m_fLODDistances[1] > 0.0f, "m_fLODDistances[kLowLOD] > 0.0f") && bOk;
+        bOk = QOR_CHECK(m_fLODDistances[2] > 0.0f, "m_fLODDistances[kVeryLowLOD] > 0.0f") && bOk;
+        m_bLodReported = !bOk;
+    }
+    // Only the full meshes are built and drawn.
+    m_nCurrentLod = 0;
+}
+
+void Landscape3D::CullSections(IXCamera* pCamera, float fWaterLevel, bool bShadow)
+{
+    XMatrix4f viewProj;
+    if (pCamera)
+        XMatrix4f::Multiply(viewProj, pCamera->GetViewMatrix(), pCamera->GetProjectionMatrix());
+    for (SectionRecord& rRecord : m_Sections)
+    {
+        bool& rFlag = bShadow ? rRecord.bShadowVisible : rRecord.bMainVisible;
+        rFlag = false;
+        // A section whose top lies 32 units or more below the water is
+        // never seen.
+        if (fWaterLevel >= rRecord.afCentre[1] + 64.0f)
+            continue;
+        if (!pCamera)
+        {
+            rFlag = true;
+            continue;
+        }
+        const float* m = &viewProj.m11;
+        const float cx = rRecord.afCentre[0], cy = rRecord.afCentre[1], cz = rRecord.afCentre[2];
+        float p[4];
+        for (int32_t i = 0; i < 4; ++i)
+            p[i] = m[i] * cx + m[4 + i] * cy + m[8 + i] * cz + m[12 + i];
+        if (!(p[3] > 0.0f))
+            continue;
+        const float w = 1.0f / p[3];
+        const float fMinX = (p[0] - 64.0f) * w, fMaxX = (p[0] + 64.0f) * w;
+        const float fMinY = (p[1] - 64.0f) * w, fMaxY = (p[1] + 64.0f) * w;
+        // Drawn when the section's box reaches into the view: a section
+        // only partly on screen is still drawn.
+        rFlag = fMaxX >= -1.0f && fMinX <= 1.0f && fMaxY >= -1.0f && fMinY <= 1.0f;
+    }
+}
+
+void Landscape3D::RebuildDrawLists()
+{
+    if (m_pInstance)
+        m_pInstance->SetVisible(m_bVisible);
+    if (m_pMainShape)
+        QorMFRemoveRefs(m_pMainShape, &XPsMultiShape::m_Batches, 0, m_pMainShape->m_Batches.GetCount());
+    if (m_pShadowShape)
+        QorMFRemoveRefs(m_pShadowShape, &XPsMultiShape::m_Batches, 0, m_pShadowShape->m_Batches.GetCount());
+    if (!m_bVisible)
+        return;
+    for (const SectionRecord& rRecord : m_Sections)
+    {
+        if (m_pMainShape && rRecord.bMainVisible && rRecord.pMainBatch)
+            QorMFAppendRef(m_pMainShape, &XPsMultiShape::m_Batches, rRecord.pMainBatch);
+        if (m_pShadowShape && rRecord.bShadowVisible && rRecord.pShadowBatch)
+            QorMFAppendRef(m_pShadowShape, &XPsMultiShape::m_Batches, rRecord.pShadowBatch);
+    }
 }

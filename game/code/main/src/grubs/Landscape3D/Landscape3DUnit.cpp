@@ -2,6 +2,7 @@
 
 #include "grubs/Landscape3D/LandGen.h"
 #include "grubs/Landscape3D/Landscape3D.h"
+#include "grubs/framework/GameApp.h"
 #include "landscape/LodLand.h"
 
 namespace
@@ -11,6 +12,9 @@ constexpr GUID c_Landscape3DUnitGuid = {0x9A1C4E70, 0x2B5D, 0x4F13, {0x8E, 0x66,
 int32_t FactoryStart()
 {
     Landscape3D::InstallFactory();
+    // The resource "Landscape" calls it with its custom instance.
+    GameApp::SetCreationCallback("CreateLandscapeGeometry",
+                                 reinterpret_cast<void (*)()>(&Landscape3D::OnCreateLandscapeGeometry));
     LandGen::InstallThemeSeam();
     return 0;
 }
@@ -18,6 +22,7 @@ int32_t FactoryStart()
 int32_t FactoryStop()
 {
     SetLodLandFactory(nullptr);
+    GameApp::SetCreationCallback("CreateLandscapeGeometry", nullptr);
     LandGen::RemoveThemeSeam();
     return 0;
 }

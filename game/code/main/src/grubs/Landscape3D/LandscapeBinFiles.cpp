@@ -95,4 +95,15 @@ bool LoadFortBinFile(Landscape3D& rLand, const char* pszPath, bool bLeft)
     }
     return LoadFortBinData(rLand, bytes.data(), static_cast<uint32_t>(bytes.size()), bLeft);
 }
+
+std::vector<uint8_t> EncodeHeights(const uint16_t* pValues, uint32_t nValues)
+{
+    std::vector<uint8_t> bytes(static_cast<size_t>(nValues) * 2u);
+    for (uint32_t i = 0; pValues && i < nValues; ++i)
+    {
+        bytes[2u * i] = static_cast<uint8_t>(pValues[i] & 0xFF);
+        bytes[2u * i + 1] = static_cast<uint8_t>(pValues[i] >> 8);
+    }
+    return bytes;
+}
 } // namespace LandscapeBin

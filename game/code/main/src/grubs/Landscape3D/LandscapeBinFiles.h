@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class Landscape3D;
 
@@ -25,4 +26,7 @@ bool LoadFortBinData(Landscape3D& rLand, const uint8_t* pData, uint32_t uSize, b
 // From a file of the default storage.
 bool LoadLevelBinFile(Landscape3D& rLand, const char* pszPath);
 bool LoadFortBinFile(Landscape3D& rLand, const char* pszPath, bool bLeft);
+
+// The bytes of a height file of the values, in the order given.
+std::vector<uint8_t> EncodeHeights(const uint16_t* pValues, uint32_t nValues);
 } // namespace LandscapeBin

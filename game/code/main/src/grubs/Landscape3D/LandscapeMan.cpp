@@ -2,7 +2,9 @@
 
 #include "grubs/Landscape3D/Landscape3D.h"
 #include "grubs/Landscape3D/LandscapeBinFiles.h"
+#include "grubs/framework/GameApp.h"
 #include "grubs/framework/GameIds.h"
+#include "qorhelp/IXCamera.h"
 #include "grubs/framework/GameUnit.h"
 #include "landscape/LodLand.h"
 #include "xapp/Message.h"
@@ -20,6 +22,16 @@ Landscape3D* GetLandscape3D()
     return dynamic_cast<Landscape3D*>(g_pLodLand);
 }
 } // namespace
+
+void LandscapeManHooks::GetCameras(IXCamera** ppMain, IXCamera** ppShadow)
+{
+    GameApp* pApp = GameApp::Get();
+    *ppMain = pApp ? pApp->Qor3dAppBase::GetCamera() : nullptr;
+    // The landscape casts its shadow through the foreground shadow camera.
+    *ppShadow = pApp ? pApp->GetCamera(GameApp::kForegroundShadowCamera) : nullptr;
+    if (*ppShadow)
+        (*ppShadow)->AddRef();
+}
 
 QOR_IMPLEMENT_TASK_CLASS(LandscapeMan, Service, XServiceClass, &CLSID_LandscapeMan, &g_GameUnit)
 
@@ -102,7 +114,13 @@ void LandscapeMan::End()
 int32_t LandscapeMan::LogicalUpdate(uint32_t uTime)
 {
     if (m_bActive)
+    {
+        float afLight[3] = {0.0f, 0.0f, 0.0f};
+        Landscape3D* pLand = GetLandscape3D();
+        if (pLand && g_pHooks->GetLightDirection(afLight))
+            pLand->SetLightDirection(afLight[0], afLight[1], afLight[2]);
         m_pLandscape->UpdateStepCopy();
+    }
     return kLogicalStep;
 }
 
@@ -110,7 +128,20 @@ int32_t LandscapeMan::GraphicalUpdate(uint32_t uTime)
 {
     Landscape3D* pLand = GetLandscape3D();
     if (m_bActive && pLand)
-        pLand->Update();
+    {
+        IXCamera* pMain = nullptr;
+        IXCamera* pShadow = nullptr;
+        g_pHooks->GetCameras(&pMain, &pShadow);
+        // Without turn statistics the water stands at 0.
+        float fWater = 0.0f;
+        if (!g_pHooks->GetWaterLevel(&fWater))
+            fWater = 0.0f;
+        pLand->Update(pMain, pShadow, fWater);
+        if (pMain)
+            pMain->Release();
+        if (pShadow)
+            pShadow->Release();
+    }
     return kUpdateNextFrame;
 }
 

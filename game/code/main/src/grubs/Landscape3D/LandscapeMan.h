@@ -23,6 +23,7 @@
 #include "landscape/BaseLandscape.h"
 #include "xapp/BaseTask.h"
 
+class IXCamera;
 class Message;
 
 class LandscapeManHooks
@@ -33,6 +34,12 @@ public:
     // The water level of the current turn statistics; false when there are
     // none.
     virtual bool GetWaterLevel(float* pfLevel) { return false; }
+    // The shadow manager's light direction; false without a shadow manager.
+    virtual bool GetLightDirection(float* pfXYZ) { return false; }
+    // The application's current camera and its shadow camera, each with a
+    // reference for the caller (null when there is none). The default asks
+    // the game application.
+    virtual void GetCameras(IXCamera** ppMain, IXCamera** ppShadow);
 
     // The camera's close, mid and far distances; false without a camera.
     virtual bool GetCameraDistances(float* pfClose, float* pfMid, float* pfFar) { return false; }

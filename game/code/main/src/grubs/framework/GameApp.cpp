@@ -535,7 +535,21 @@ template <size_t... I> constexpr std::array<XGrmFunction, sizeof...(I)> MakeCall
 {
     return {{(I == 2 ? &CreateRootNode : &MissingCreator<I>)...}};
 }
+
+// The creators handed in by the libraries that own them.
+std::array<XGrmFunction, 19> g_CreationCallbacks = {};
 } // namespace
+
+bool GameApp::SetCreationCallback(const char* pszName, void (*pfnFunction)())
+{
+    for (uint32_t i = 0; pszName && i < 19; ++i)
+        if (std::strcmp(kResourceCallbackNames[i], pszName) == 0)
+        {
+            g_CreationCallbacks[i] = pfnFunction;
+            return true;
+        }
+    return false;
+}
 
 HRESULT GameApp::SetResourceCallback(const char* pszName, XGrmFunction pfnFunction)
 {
@@ -547,7 +561,7 @@ void GameApp::RegisterResourceCallbacks()
 {
     static constexpr auto c_Callbacks = MakeCallbacks(std::make_index_sequence<19>());
     for (uint32_t i = 0; i < 19; ++i)
-        SetResourceCallback(kResourceCallbackNames[i], c_Callbacks[i]);
+        SetResourceCallback(kResourceCallbackNames[i], g_CreationCallbacks[i] ? g_CreationCallbacks[i] : c_Callbacks[i]);
 }
 
 // ---------------------------------------------------------------- data roots and archives

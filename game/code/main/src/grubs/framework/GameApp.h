@@ -69,6 +69,13 @@ public:
     // How long shutdown waits for the platform bridge to go idle.
     static constexpr uint32_t kPlatformShutdownMs = 10000;
     static const char* const kResourceCallbackNames[19];
+    // The camera the foreground shadow is drawn from.
+    static constexpr uint32_t kForegroundShadowCamera = 7;
+    // Libraries above the framework hand their creation callbacks in here
+    // (at their unit's start, before RegisterResourceCallbacks): the row of
+    // that name then registers the callback instead of its stand-in. Null
+    // brings the stand-in back; an unknown name is refused.
+    static bool SetCreationCallback(const char* pszName, void (*pfnFunction)());
 
     GameApp();
     ~GameApp() override;

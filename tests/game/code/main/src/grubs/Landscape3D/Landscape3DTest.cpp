@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "Landscape3DTestSupport.h"
 #include "game/code/shared/landscape/LandscapeTestSupport.h"
 #include "landscape/BaseLandscape.h"
 #include "support/AssertCatcher.h"
@@ -19,10 +20,7 @@ constexpr int32_t H = Landscape3D::kMapHeight;
 
 std::unique_ptr<Landscape3D> MakeBuilt()
 {
-    auto p = std::make_unique<Landscape3D>();
-    p->SetWorldPerPixel(0.5f);
-    p->Build(768.0f, 384.0f, 150.0f, false);
-    return p;
+    return MakeBuiltLandscape();
 }
 
 // Front and back maps of one value each.

@@ -14,7 +14,9 @@
 #include "support/AssertCatcher.h"
 #include "support/TempDir.h"
 #include "xapp/Message.h"
+#include "qorhelp/IXCamera.h"
 #include "xapp/TaskManager.h"
+#include "xbase/Rezur.h"
 
 namespace
 {
@@ -531,5 +533,75 @@ TEST_F(LandscapeManTest, SpecialRoundsBusyAndCreatedLandscape)
     EXPECT_FLOAT_EQ(pLand->GetLodDistances()[2], 4294967296.0f);
     m_pMan->DestroyLandscape();
     EXPECT_EQ(g_pLodLand, nullptr);
+}
+// Hooks of the frame: a shadow manager's light, a camera and the water.
+class FrameHooks : public LandscapeManHooks
+{
+public:
+    bool GetLightDirection(float* pfXYZ) override
+    {
+        pfXYZ[0] = 0.25f;
+        pfXYZ[1] = -0.5f;
+        pfXYZ[2] = 1.0f;
+        return true;
+    }
+    void GetCameras(IXCamera** ppMain, IXCamera** ppShadow) override
+    {
+        *ppMain = m_pCamera;
+        if (m_pCamera)
+            m_pCamera->AddRef();
+        *ppShadow = nullptr;
+    }
+    bool GetWaterLevel(float* pfLevel) override
+    {
+        *pfLevel = m_fWater;
+        return true;
+    }
+    IXCamera* m_pCamera = nullptr;
+    float m_fWater = 0.0f;
+};
+
+TEST_F(LandscapeManTest, TheFrameGetsTheLightTheCameraAndTheWater)
+{
+    FrameHooks hooks;
+    ASSERT_EQ(QorGetRezur()->CreateInstance(CLSID_XCamera, IID_IXCamera, reinterpret_cast<void**>(&hooks.m_pCamera)),
+              S_OK);
+    // Looking at the landscape's centre from 400 units in front of it.
+    hooks.m_pCamera->SetFrustum({-0.4f, 0.4f, -0.25f, 0.25f, 1.0f, 5000.0f, 0});
+    hooks.m_pCamera->SetPosition(384.0f, 192.0f, 400.0f);
+    hooks.m_pCamera->SetTarget(384.0f, 192.0f, 0.0f);
+    hooks.m_fWater = 100.0f;
+    LandscapeMan::SetHooks(&hooks);
+    Landscape3D::InstallFactory();
+    m_pMan->CreateLandscape();
+    Landscape3D* pLand = dynamic_cast<Landscape3D*>(g_pLodLand);
+    ASSERT_NE(pLand, nullptr);
+    pLand->SetLodDistances(100.0f, 200.0f, 300.0f);
+    pLand->SetVisible(true);
+    m_pMan->SetActive(true);
+
+    m_pMan->LogicalUpdate(0);
+    EXPECT_EQ(pLand->GetLightDirection()[0], -0.25f);
+    EXPECT_EQ(pLand->GetLightDirection()[2], -1.0f);
+
+    // One unit of work per frame: a dirty section takes three frames.
+    pLand->MarkSectionDirty(1, 1);
+    for (size_t nLeft : {2u, 1u, 0u})
+    {
+        m_pMan->GraphicalUpdate(0);
+        EXPECT_EQ(pLand->GetHeightDirty().size() + pLand->GetImageDirty().size() + pLand->GetSmoothDirty().size(),
+                  nLeft);
+    }
+    // The camera's view: the centre drawn, the far corner not; the water
+    // (100) hides the lowest row for the camera and for the shadow.
+    EXPECT_TRUE(pLand->IsSectionMainVisible(6, 3));
+    EXPECT_FALSE(pLand->IsSectionMainVisible(0, 5));
+    EXPECT_FALSE(pLand->IsSectionMainVisible(6, 0));
+    EXPECT_FALSE(pLand->IsSectionShadowVisible(6, 0));
+    EXPECT_TRUE(pLand->IsSectionShadowVisible(0, 5));
+    EXPECT_EQ(pLand->GetCurrentLod(), 0);
+
+    m_pMan->End();
+    hooks.m_pCamera->Release();
 }
 } // namespace

@@ -565,6 +565,21 @@ TEST(GameAppLayers, ResourceCallbacksInOrder)
     LogCapture log;
     app.m_Callbacks[13].second();
     EXPECT_TRUE(log.Saw("CreateWaterGeometry"));
+
+    // A creator handed in by its library replaces the stand-in of its row,
+    // until it is taken back; unknown names are refused.
+    static int s_nCalls = 0;
+    void (*pfnCreator)() = [] { ++s_nCalls; };
+    EXPECT_FALSE(GameApp::SetCreationCallback("NoSuchCallback", pfnCreator));
+    void (*pfnBefore)() = app.m_Callbacks[12].second;
+    ASSERT_TRUE(GameApp::SetCreationCallback("CreateLandscapeGeometry", pfnCreator));
+    app.m_Callbacks.clear();
+    app.RegisterResourceCallbacks();
+    EXPECT_EQ(app.m_Callbacks[12].second, pfnCreator);
+    EXPECT_TRUE(GameApp::SetCreationCallback("CreateLandscapeGeometry", nullptr));
+    app.m_Callbacks.clear();
+    app.RegisterResourceCallbacks();
+    EXPECT_EQ(app.m_Callbacks[12].second, pfnBefore);
 }
 
 namespace
