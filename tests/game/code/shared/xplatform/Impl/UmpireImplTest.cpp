@@ -4,6 +4,9 @@
 
 #include "game/code/shared/xplatform/PlatformTestSupport.h"
 #include "support/AssertCatcher.h"
+#include "support/TempDir.h"
+#include "xplatform/Impl/DataBuffImpl.h"
+#include "xplatform/Targ/Local/TargetLocal.h"
 #include "xplatform/Impl/UmpireImpl.h"
 
 using namespace XPlatform;
@@ -153,6 +156,52 @@ TEST(UmpireImpl, StopFromTheTarget)
         EXPECT_FALSE(u.Next()) << "no kill request after a stop";
         EXPECT_EQ(u.umpire->GetResult(), uResult);
     }
+}
+
+// Through the local target: the open and kill are answered and each enter
+// and leave play lands in the leaderboard file, in order.
+TEST(UmpireImpl, LeaderboardThroughTheLocalTarget)
+{
+    TempDir dir;
+    PlatformTest::ProjectPlatform p(false, true, PlatformTest::LocalScripts(dir.Path(), dir.Path()));
+    ASSERT_TRUE(p.SignIn());
+    Handle<MethodImpl> confab(new MethodImpl(p.matron.Get(), nullptr));
+    Handle<UmpireImpl> umpire(new UmpireImpl);
+    umpire->Setup(confab, p.portal.Get());
+    umpire->Open();
+    ASSERT_TRUE(p.PumpUntil([&] { return umpire->GetResult() != kResult_Pending; }));
+    EXPECT_EQ(umpire->GetResult(), kResult_Running);
+    for (int iRound = 0; iRound < 2; ++iRound)
+    {
+        Handle<DataPageImpl> card = p.Page("FinderGamerElem");
+        card->MustSetText("GamerName", iRound == 0 ? "Ten" : "Eleven");
+        umpire->SetScoreCard(10 + iRound, card);
+        if (iRound == 0)
+            umpire->EnterPlay();
+        else
+            umpire->LeavePlay();
+    }
+    umpire->Kill();
+    ASSERT_TRUE(p.PumpUntil([&] { return umpire->IsEnded(); }));
+    EXPECT_EQ(umpire->GetResult(), kResult_Success);
+
+    std::ifstream in(std::filesystem::path(dir.Path()) / OnlineLocal::kLeaderboardFile, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string seen;
+    Handle<DataBuffImpl> stream(new DataBuffImpl(p.matron->GetDataDict().Get()));
+    for (size_t uAt = 0; uAt + 4 <= bytes.size();)
+    {
+        const uint32_t uLength = bytes[uAt] | bytes[uAt + 1] << 8 | bytes[uAt + 2] << 16 | uint32_t(bytes[uAt + 3]) << 24;
+        ASSERT_LE(uAt + 4 + uLength, bytes.size());
+        stream->SetParts(bytes.data() + uAt + 4, bytes.data() + uAt + 4 + uLength, nullptr, nullptr);
+        Handle<ObjectImpl> object;
+        ASSERT_TRUE(stream->ReadObject(&object));
+        const auto* pPage = static_cast<const DataPageImpl*>(object.Get());
+        seen += std::string(pPage->GetFormCode() == HashName("UmpireEnterPlay") ? "enter:" : "leave:") +
+                RecordedPortal::Names(*pPage, "ScoreCards", "GamerName");
+        uAt += 4 + uLength;
+    }
+    EXPECT_EQ(seen, "enter:Ten;leave:Eleven;");
 }
 
 TEST(UmpireImpl, SetupWithoutPortal)
