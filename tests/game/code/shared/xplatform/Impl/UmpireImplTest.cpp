@@ -116,6 +116,9 @@ TEST(UmpireImpl, KillBeforeAndAfterTheOpen)
         Handle<DataPageImpl> kill = u.Next();
         ASSERT_TRUE(kill);
         EXPECT_EQ(kill->GetFormCode(), HashName("UmpireKillReq"));
+        EXPECT_TRUE(u.Answer("UmpireKillAck", kResult_Success));
+        u.matron->Pump();
+        EXPECT_TRUE(u.umpire->IsEnded());
     }
     {
         Umpire u;
