@@ -17,6 +17,9 @@ void QorRefmemUnlock(QorRefmemHeader* pHeader)
 {
     if (!pHeader)
         return;
-    uint32_t Lock = __atomic_exchange_n(&pHeader->Lock, 0u, __ATOMIC_RELEASE);
+    // Only the holder of the lock writes the word while it is taken, so a
+    // plain release store frees it: no locked instruction is needed.
+    const uint32_t Lock = __atomic_load_n(&pHeader->Lock, __ATOMIC_RELAXED);
     QOR_ASSERT(Lock != 0);
+    __atomic_store_n(&pHeader->Lock, 0u, __ATOMIC_RELEASE);
 }

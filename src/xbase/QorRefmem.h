@@ -8,6 +8,13 @@
 // block's own spin lock, so holders of one block may live on several threads;
 // one holder variable is not guarded.
 //
+// The count is written only under the lock, each change a release store, so
+// a holder that reads a count of 1 (an acquire load) knows it is the only
+// holder: no other holder exists to copy from, and every other holder's
+// work on the block happened before it let go. Once it also sees the lock
+// free (the last holder that let go may not have unlocked yet), it drops
+// the block without taking the lock.
+//
 // Elements are value-initialised when created, copy-constructed only when a
 // shared block is copied, destroyed when dropped, and moved byte-wise when the
 // sole holder's block is reallocated: element types must survive relocation
@@ -25,7 +32,7 @@
 // as element counts, so they stay right when realloc moves the block.
 struct QorRefmemHeader
 {
-    uint32_t Refs; // holders of the block; 1 after creation
+    uint32_t Refs; // holders of the block; 1 after creation (see above)
     uint32_t Tail; // constructed elements
     uint32_t Stop; // elements the allocation can hold
     uint32_t Lock; // spin-lock word: 0 free, 1 taken
@@ -59,6 +66,28 @@ template <class T> inline uint32_t QorRefmemGetStopSize(T* const* ppData)
 namespace QorRefmemDetail
 {
 template <class T> inline T* DataOf(QorRefmemHeader* pHeader) { return reinterpret_cast<T*>(pHeader + 1); }
+
+// True when the caller's holder is the block's only one and no other holder
+// is still inside the block's lock: the block is the caller's alone. (The
+// lock word is read after the count: a holder whose release left the count
+// at 1 took the lock before, so the word reads taken until it lets go.)
+inline bool IsSoleHolder(const QorRefmemHeader* pHeader)
+{
+    return __atomic_load_n(&pHeader->Refs, __ATOMIC_ACQUIRE) == 1 &&
+           __atomic_load_n(&pHeader->Lock, __ATOMIC_ACQUIRE) == 0;
+}
+// Changes of the count, made under the lock.
+inline void AddHolder(QorRefmemHeader* pHeader)
+{
+    __atomic_store_n(&pHeader->Refs, __atomic_load_n(&pHeader->Refs, __ATOMIC_RELAXED) + 1, __ATOMIC_RELAXED);
+}
+// Returns the holders left.
+inline uint32_t DropHolder(QorRefmemHeader* pHeader)
+{
+    const uint32_t uLeft = __atomic_load_n(&pHeader->Refs, __ATOMIC_RELAXED) - 1;
+    __atomic_store_n(&pHeader->Refs, uLeft, __ATOMIC_RELEASE);
+    return uLeft;
+}
 
 template <class T> inline void DestroyAll(QorRefmemHeader* pHeader)
 {
@@ -102,7 +131,7 @@ inline QorRefmemHeader* NewBlock(size_t uBytes, uint32_t uTailSize, uint32_t uSt
 // (first to last) and frees the block, which then needs no unlock.
 template <class T> inline void DropLocked(QorRefmemHeader* pHeader)
 {
-    if (--pHeader->Refs == 0)
+    if (DropHolder(pHeader) == 0)
     {
         DestroyAll<T>(pHeader);
         std::free(pHeader);
@@ -119,7 +148,7 @@ template <class T> inline void QorRefmemAddRef(T** ppDest, T* pSrc)
     if (QorRefmemHeader* h = QorRefmemHeaderOf(pSrc))
     {
         QorRefmemLock(h);
-        ++h->Refs;
+        QorRefmemDetail::AddHolder(h);
         QorRefmemUnlock(h);
     }
     *ppDest = pSrc;
@@ -130,8 +159,16 @@ template <class T> inline void QorRefmemRelease(T** ppData)
 {
     if (QorRefmemHeader* h = QorRefmemHeaderOf(*ppData))
     {
-        QorRefmemLock(h);
-        QorRefmemDetail::DropLocked<T>(h);
+        if (QorRefmemDetail::IsSoleHolder(h))
+        {
+            QorRefmemDetail::DestroyAll<T>(h);
+            std::free(h);
+        }
+        else
+        {
+            QorRefmemLock(h);
+            QorRefmemDetail::DropLocked<T>(h);
+        }
     }
     *ppData = nullptr;
 }
@@ -154,7 +191,7 @@ template <class T> inline void QorRefmemAssign(T** ppDest, T* pSrc)
     if (hSecond)
         QorRefmemLock(hSecond);
     if (hSrc)
-        ++hSrc->Refs;
+        QorRefmemDetail::AddHolder(hSrc);
     if (hOld)
         QorRefmemDetail::DropLocked<T>(hOld);
     if (hSrc)
@@ -203,7 +240,7 @@ template <class T> T* QorRefmemResize(T** ppData, uint32_t uTailSize, uint32_t u
     else
     {
         QorRefmemLock(h);
-        if (h->Refs == 1)
+        if (__atomic_load_n(&h->Refs, __ATOMIC_RELAXED) == 1)
         {
             // Grow the allocation before touching any element, so that a
             // failure leaves the block as it was.
@@ -253,7 +290,7 @@ template <class T> T* QorRefmemResize(T** ppData, uint32_t uTailSize, uint32_t u
                 for (uint32_t i = 0; i < uCopy; ++i)
                     ::new (static_cast<void*>(p + i)) T(pOld[i]);
                 Construct(p, uCopy, uTailSize);
-                --h->Refs; // other holders remain, so it stays at least 1
+                DropHolder(h); // other holders remain, so it stays at least 1
                 pResult = p;
             }
             QorRefmemUnlock(h);

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstring>
+#include <string_view>
 
 #include "xbase/IXStream.h"
 #include "xbase/QorClassManager.h"
@@ -32,46 +33,43 @@ void Trace(const char* pszText)
 
 // The element text is unescaped once more after the parser's pass: "&lt;",
 // "&gt;" and "&amp;" become "<", ">" and "&" in one left-to-right scan.
-// Text without '&' is taken as it stands (its buffer moves, nothing is
-// copied); text is left empty.
-void TakeUnescaped(std::string& text, std::string* pOut)
+// Text without '&' is taken as it stands; otherwise the result is written
+// to the scratch text.
+std::string_view Unescaped(std::string_view text, std::string& scratch)
 {
-    if (text.find('&') == std::string::npos)
-    {
-        pOut->swap(text);
-        text.clear();
-        return;
-    }
-    std::string& out = *pOut;
-    out.clear();
-    out.reserve(text.size());
+    if (text.find('&') == std::string_view::npos)
+        return text;
+    scratch.clear();
+    scratch.reserve(text.size());
     for (size_t i = 0; i < text.size();)
     {
         if (text.compare(i, 4, "&lt;") == 0)
-            out += '<', i += 4;
+            scratch += '<', i += 4;
         else if (text.compare(i, 4, "&gt;") == 0)
-            out += '>', i += 4;
+            scratch += '>', i += 4;
         else if (text.compare(i, 5, "&amp;") == 0)
-            out += '&', i += 5;
+            scratch += '&', i += 5;
         else
-            out += text[i++];
+            scratch += text[i++];
     }
-    text.clear();
+    return scratch;
 }
 
 // FNV-1a of a field name, so that a lookup compares names only on a match.
-uint32_t NameHash(const char* psz)
+uint32_t NameHash(const char* psz, size_t* pnLength)
 {
     uint32_t h = 2166136261u;
-    for (; *psz; ++psz)
-        h = (h ^ static_cast<uint8_t>(*psz)) * 16777619u;
+    const char* p = psz;
+    for (; *p; ++p)
+        h = (h ^ static_cast<uint8_t>(*p)) * 16777619u;
+    *pnLength = static_cast<size_t>(p - psz);
     return h;
 }
 
 // Decimal integer: leading white space, an optional sign, digits up to the
 // first other character (none: 0). Accumulated modulo 2^64, so that every
 // signed and unsigned value up to 64 bits comes back in the low bits.
-uint64_t ParseInteger(const std::string& text)
+uint64_t ParseInteger(std::string_view text)
 {
     size_t i = 0;
     while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
@@ -86,7 +84,7 @@ uint64_t ParseInteger(const std::string& text)
 }
 
 template <class T>
-T ParseReal(const std::string& text)
+T ParseReal(std::string_view text)
 {
     size_t i = 0;
     while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
@@ -163,8 +161,11 @@ void XXmlObjectIn::ClearObjectData()
     if (m_ObjectData.pObject)
         m_ObjectData.pObject->Release();
     m_ObjectData.pObject = nullptr;
-    m_ObjectData.fields.clear();
-    m_ObjectData.attributes.clear();
+    m_ObjectData.nEndAttribute = 0;
+    m_Text.clear();
+    m_Attributes.clear();
+    m_Fields.clear();
+    m_nFirstField = 0;
     m_pCurrentElement = nullptr;
 }
 
@@ -251,16 +252,25 @@ XML_Parser XXmlObjectIn::CreateParser(bool bTextHandlers)
         return nullptr;
     XML_SetUserData(p, this);
     XML_SetElementHandler(p, &OnStartElement, &OnEndElement);
+    // Text counts only inside a field element: the text handler is set
+    // while one is open, so that the parser does not hand over the white
+    // space between elements.
     if (bTextHandlers)
-    {
-        XML_SetCharacterDataHandler(p, &OnCharacterData);
         XML_SetCdataSectionHandler(p, &OnStartCdata, &OnEndCdata);
-    }
     // An archive has no document type. Refusing one refuses every entity
     // definition with it, so no entity can expand into more text.
     XML_SetStartDoctypeDeclHandler(p, &OnDoctype);
     XML_SetParamEntityParsing(p, XML_PARAM_ENTITY_PARSING_NEVER);
     return p;
+}
+
+void XXmlObjectIn::TraceParserError()
+{
+    XTempString<512> message("XML parser error: '%s'\n", XML_ErrorString(XML_GetErrorCode(m_pXmlParser)));
+    Trace(message);
+    message.Format("error near line %d, column %d\n", static_cast<int>(XML_GetCurrentLineNumber(m_pXmlParser)),
+                   static_cast<int>(XML_GetCurrentColumnNumber(m_pXmlParser)));
+    Trace(message);
 }
 
 HRESULT XXmlObjectIn::Parse()
@@ -302,7 +312,7 @@ HRESULT XXmlObjectIn::Parse()
             hrResult = hr;
             break;
         }
-        if (bEnd && m_bFirstPass && m_eState != kStateError)
+        if (bEnd && m_eState != kStateError)
         {
             m_bFirstPass = false;
             XML_ParserFree(m_pXmlParser);
@@ -321,16 +331,12 @@ HRESULT XXmlObjectIn::Parse()
             }
             m_eState = kStateExpectArchive;
             m_bInCdata = false;
-            continue;
+            hrResult = ParseSecondPass();
+            break;
         }
         if (XML_ParseBuffer(m_pXmlParser, static_cast<int>(nRead), bEnd ? XML_TRUE : XML_FALSE) != XML_STATUS_OK)
         {
-            XTempString<512> message("XML parser error: '%s'\n",
-                                     XML_ErrorString(XML_GetErrorCode(m_pXmlParser)));
-            Trace(message);
-            message.Format("error near line %d, column %d\n", static_cast<int>(XML_GetCurrentLineNumber(m_pXmlParser)),
-                           static_cast<int>(XML_GetCurrentColumnNumber(m_pXmlParser)));
-            Trace(message);
+            TraceParserError();
             hrResult = E_FAIL;
             break;
         }
@@ -351,6 +357,65 @@ HRESULT XXmlObjectIn::Parse()
         m_eState = kStateError;
     }
     return hrResult;
+}
+
+HRESULT XXmlObjectIn::ParseSecondPass()
+{
+    // The rest of the stream goes to the parser as one final piece when the
+    // stream tells its size: between pieces the parser counts lines and
+    // columns over every byte, a tenth of its work, while with no piece to
+    // follow it works a position out only for an error report. The stream
+    // is still read 16 KB at a time, straight into the parser's buffer.
+    constexpr uint32_t kMaxPiece = 1u << 30;
+    uint32_t nPiece = kReadSize;
+    XStreamStats stats = {};
+    uint32_t nPosition = 0;
+    if (XSUCCEEDED(m_pStream->Stat(&stats)) && XSUCCEEDED(m_pStream->Seek(0, kSeekCurrent, &nPosition)) &&
+        stats.nSize >= nPosition)
+        // One byte more, so that the read that finds the end fits as well.
+        nPiece = std::min(stats.nSize - nPosition, kMaxPiece - 1) + 1;
+    for (;;)
+    {
+        char* pBuffer = static_cast<char*>(XML_GetBuffer(m_pXmlParser, static_cast<int>(nPiece)));
+        if (!pBuffer)
+            return E_OUTOFMEMORY;
+        uint32_t nHave = 0;
+        bool bEnd = false;
+        HRESULT hrRead = S_OK;
+        while (nHave < nPiece)
+        {
+            const uint32_t nAsk = std::min(kReadSize, nPiece - nHave);
+            uint32_t nRead = 0;
+            HRESULT hr = m_pStream->Read(pBuffer + nHave, nAsk, &nRead);
+            if (nRead > nAsk)
+                nRead = 0;
+            if (XFAILED(hr) && hr != XE_STREAM_END)
+            {
+                // What came before the failed read is parsed as it would
+                // have been piece by piece; the read's failure is the result.
+                hrRead = hr;
+                break;
+            }
+            nHave += nRead;
+            if (nRead == 0 || hr == XE_STREAM_END)
+            {
+                bEnd = true;
+                break;
+            }
+        }
+        const bool bFinal = bEnd && XSUCCEEDED(hrRead);
+        if (XML_ParseBuffer(m_pXmlParser, static_cast<int>(nHave), bFinal ? XML_TRUE : XML_FALSE) != XML_STATUS_OK)
+        {
+            TraceParserError();
+            return E_FAIL;
+        }
+        if (m_eState == kStateError)
+            return E_FAIL;
+        if (XFAILED(hrRead) || bFinal)
+            return hrRead;
+        // The stream holds more than it told: the rest piece by piece.
+        nPiece = kReadSize;
+    }
 }
 
 void XXmlObjectIn::OnStartElement(void* pUser, const char* pszName, const char** ppszAttributes)
@@ -436,10 +501,16 @@ void XXmlObjectIn::StartElement(const char* pszName, const char** ppszAttributes
     case kStateInObject:
         if (!m_bFirstPass)
         {
-            XmlFieldElement& element = m_ObjectData.fields.emplace_back();
-            element.uNameHash = NameHash(pszName);
-            element.strName = FieldName(pszName, element.uNameHash);
-            AddAttributes(element.attributes, ppszAttributes);
+            XmlFieldElement element;
+            size_t nLength = 0;
+            element.uNameHash = NameHash(pszName, &nLength);
+            element.name = AddText(pszName, nLength);
+            element.nFirstAttribute = static_cast<uint32_t>(m_Attributes.size());
+            AddAttributes(ppszAttributes);
+            element.nEndAttribute = static_cast<uint32_t>(m_Attributes.size());
+            element.content.nOffset = static_cast<uint32_t>(m_Text.size());
+            m_Fields.push_back(element);
+            XML_SetCharacterDataHandler(m_pXmlParser, &OnCharacterData);
         }
         m_eState = kStateInField;
         break;
@@ -486,6 +557,12 @@ void XXmlObjectIn::EndElement(const char* pszName)
             Error("Bad object terminator tag\n");
         break;
     case kStateInField:
+        if (!m_bFirstPass)
+        {
+            XML_SetCharacterDataHandler(m_pXmlParser, nullptr);
+            // The content's terminator.
+            m_Text.push_back('\0');
+        }
         m_eState = kStateInObject;
         break;
     case kStateError:
@@ -498,8 +575,10 @@ void XXmlObjectIn::EndElement(const char* pszName)
 
 void XXmlObjectIn::ObjectStart(const char* pszName, const char** ppszAttributes)
 {
+    size_t nIdLength = 0;
     ClearObjectData();
-    AddAttributes(m_ObjectData.attributes, ppszAttributes);
+    AddAttributes(ppszAttributes);
+    m_ObjectData.nEndAttribute = static_cast<uint32_t>(m_Attributes.size());
     m_ObjectData.strClass = pszName;
     if (m_bFirstPass)
     {
@@ -526,11 +605,11 @@ void XXmlObjectIn::ObjectStart(const char* pszName, const char** ppszAttributes)
         m_ObjectData.pObject = pObj;
         return;
     }
-    auto it = std::find_if(m_ObjectData.attributes.begin(), m_ObjectData.attributes.end(),
-                           [](const XmlAttribute& a) { return a.strName == "id"; });
-    if (!QOR_CHECK(it != m_ObjectData.attributes.end(), "itAttr != m_ObjectData.m_AttributeList.end()"))
+    const uint32_t uIdHash = NameHash("id", &nIdLength);
+    const XmlAttribute* pId = FindAttribute(0, m_ObjectData.nEndAttribute, "id", uIdHash, nIdLength);
+    if (!QOR_CHECK(pId, "itAttr != m_ObjectData.m_AttributeList.end()"))
         return;
-    auto itId = m_ObjectIdMap.find(it->strValue);
+    auto itId = m_ObjectIdMap.find(std::string(Text(pId->value), pId->value.nLength));
     if (itId != m_ObjectIdMap.end() && itId->second < m_Objects.size() && m_Objects[itId->second])
     {
         m_ObjectData.pObject = m_Objects[itId->second];
@@ -542,11 +621,11 @@ void XXmlObjectIn::ObjectEnd()
 {
     if (m_bFirstPass)
     {
-        std::string id;
+        TextView id;
         bool bFound = Lookup("id", &id, false);
         QOR_ASSERT(bFound == true);
         if (bFound)
-            m_ObjectIdMap[id] = static_cast<uint32_t>(m_Objects.size());
+            m_ObjectIdMap[std::string(id.p, id.n)] = static_cast<uint32_t>(m_Objects.size());
         if (m_ObjectData.pObject)
         {
             m_ObjectData.pObject->AddRef();
@@ -561,10 +640,12 @@ void XXmlObjectIn::ObjectEnd()
         pObject->Read(this);
         if (m_pInputHook)
         {
-            for (const XmlFieldElement& element : m_ObjectData.fields)
-                m_pInputHook->OnUnreadValue(pObject, element.strName, element.content.c_str());
-            for (const XmlAttribute& attribute : m_ObjectData.attributes)
-                m_pInputHook->OnUnreadValue(pObject, attribute.strName, attribute.strValue.c_str());
+            for (const XmlFieldElement& element : m_Fields)
+                if (!element.bTaken)
+                    m_pInputHook->OnUnreadValue(pObject, Text(element.name), Text(element.content));
+            for (uint32_t i = 0; i < m_ObjectData.nEndAttribute; ++i)
+                if (!m_Attributes[i].bTaken)
+                    m_pInputHook->OnUnreadValue(pObject, Text(m_Attributes[i].name), Text(m_Attributes[i].value));
         }
     }
     ClearObjectData();
@@ -573,9 +654,9 @@ void XXmlObjectIn::ObjectEnd()
 void XXmlObjectIn::OnCharacterData(void* pUser, const char* pText, int nLength)
 {
     XXmlObjectIn* pThis = static_cast<XXmlObjectIn*>(pUser);
-    if (pThis->m_bFirstPass || pThis->m_eState != kStateInField || pThis->m_ObjectData.fields.empty() || nLength <= 0)
+    if (pThis->m_bFirstPass || pThis->m_eState != kStateInField || pThis->m_Fields.empty() || nLength <= 0)
         return;
-    XmlFieldElement& element = pThis->m_ObjectData.fields.back();
+    XmlFieldElement& element = pThis->m_Fields.back();
     if (element.bDecoded)
         return;
     size_t n = static_cast<size_t>(nLength);
@@ -587,7 +668,9 @@ void XXmlObjectIn::OnCharacterData(void* pUser, const char* pText, int nLength)
             --n;
         element.bCdata = true;
     }
-    element.content.append(pText, n);
+    // The content is the last text of the buffer while its element is open.
+    pThis->m_Text.append(pText, n);
+    element.content.nLength += static_cast<uint32_t>(n);
 }
 
 void XXmlObjectIn::OnStartCdata(void* pUser)
@@ -599,15 +682,18 @@ void XXmlObjectIn::OnEndCdata(void* pUser)
 {
     XXmlObjectIn* pThis = static_cast<XXmlObjectIn*>(pUser);
     pThis->m_bInCdata = false;
-    if (pThis->m_bFirstPass || pThis->m_eState != kStateInField || pThis->m_ObjectData.fields.empty())
+    if (pThis->m_bFirstPass || pThis->m_eState != kStateInField || pThis->m_Fields.empty())
         return;
-    XmlFieldElement& element = pThis->m_ObjectData.fields.back();
+    XmlFieldElement& element = pThis->m_Fields.back();
     if (element.bDecoded)
         return;
     std::vector<uint8_t> bytes;
-    if (XFAILED(QorXmlBase64Decode(bytes, element.content.data(), static_cast<uint32_t>(element.content.size()))))
-        Trace(XTempString<256>("Byte block '%s' is malformed\n", static_cast<const char*>(element.strName)));
-    element.content.assign(bytes.begin(), bytes.end());
+    if (XFAILED(QorXmlBase64Decode(bytes, pThis->Text(element.content), element.content.nLength)))
+        Trace(XTempString<256>("Byte block '%s' is malformed\n", pThis->Text(element.name)));
+    // The block replaces the text; text after it is not taken.
+    pThis->m_Text.resize(element.content.nOffset);
+    pThis->m_Text.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    element.content.nLength = static_cast<uint32_t>(bytes.size());
     element.bCdata = true;
     element.bDecoded = true;
 }
@@ -654,19 +740,22 @@ HRESULT XXmlObjectIn::ReadObject(IXSerializable** ppObject, const char* pszName)
     {
         if (m_bFirstPass)
             return S_OK;
-        auto it = FindField(pszName);
+        XmlFieldElement* pField = FindField(pszName);
         IXSerializable* pNew = nullptr;
-        if (it != m_ObjectData.fields.end())
+        if (pField)
         {
-            auto itHref = std::find_if(it->attributes.begin(), it->attributes.end(),
-                                       [](const XmlAttribute& a) { return a.strName == "href"; });
-            auto itId = itHref == it->attributes.end() ? m_ObjectIdMap.end() : m_ObjectIdMap.find(itHref->strValue);
+            size_t nHrefLength = 0;
+            const uint32_t uHrefHash = NameHash("href", &nHrefLength);
+            const XmlAttribute* pHref =
+                FindAttribute(pField->nFirstAttribute, pField->nEndAttribute, "href", uHrefHash, nHrefLength);
+            auto itId = pHref ? m_ObjectIdMap.find(std::string(Text(pHref->value), pHref->value.nLength))
+                              : m_ObjectIdMap.end();
             if (itId == m_ObjectIdMap.end() || itId->second >= m_Objects.size())
                 Trace(XTempString<256>("Reference '%s' names no object of the archive; read as null\n",
                                        pszName ? pszName : ""));
             else
                 pNew = m_Objects[itId->second];
-            m_ObjectData.fields.erase(it);
+            Take(pField);
         }
         if (ppObject)
         {
@@ -700,74 +789,97 @@ HRESULT XXmlObjectIn::ReadObjectArray(IXSerializable** ppObjects, uint32_t nCoun
 // ---------------------------------------------------------------------------
 // Values
 
-const XString& XXmlObjectIn::FieldName(const char* pszName, uint32_t uHash)
+XXmlObjectIn::TextSpan XXmlObjectIn::AddText(const char* p, size_t n)
 {
-    const uint32_t uSlot = (uHash ^ (uHash >> 16)) % kNameSlots;
-    XString& name = m_aFieldNames[uSlot];
-    if (m_aFieldNameHashes[uSlot] != uHash || std::strcmp(name, pszName) != 0)
-    {
-        name = pszName;
-        m_aFieldNameHashes[uSlot] = uHash;
-    }
-    return name;
+    TextSpan span;
+    span.nOffset = static_cast<uint32_t>(m_Text.size());
+    span.nLength = static_cast<uint32_t>(n);
+    m_Text.append(p, n);
+    m_Text.push_back('\0');
+    return span;
 }
 
-void XXmlObjectIn::AddAttributes(std::list<XmlAttribute, NodeRecycler<XmlAttribute>>& list, const char** ppszAttributes)
+void XXmlObjectIn::AddAttributes(const char** ppszAttributes)
 {
     for (const char** pp = ppszAttributes; pp[0]; pp += 2)
     {
-        XmlAttribute& attribute = list.emplace_back();
-        attribute.uNameHash = NameHash(pp[0]);
-        attribute.strName = FieldName(pp[0], attribute.uNameHash);
-        attribute.strValue = pp[1];
+        XmlAttribute attribute;
+        size_t nLength = 0;
+        attribute.uNameHash = NameHash(pp[0], &nLength);
+        attribute.name = AddText(pp[0], nLength);
+        attribute.value = AddText(pp[1], std::strlen(pp[1]));
+        m_Attributes.push_back(attribute);
     }
 }
 
-std::list<XXmlObjectIn::XmlFieldElement, XXmlObjectIn::NodeRecycler<XXmlObjectIn::XmlFieldElement>>::iterator
-XXmlObjectIn::FindField(const char* pszName)
+XXmlObjectIn::XmlAttribute* XXmlObjectIn::FindAttribute(uint32_t nFrom, uint32_t nEnd, const char* pszName,
+                                                        uint32_t uHash, size_t nLength)
+{
+    for (uint32_t i = nFrom; i < nEnd; ++i)
+    {
+        XmlAttribute& a = m_Attributes[i];
+        if (!a.bTaken && a.uNameHash == uHash && a.name.nLength == nLength &&
+            std::memcmp(Text(a.name), pszName, nLength) == 0)
+            return &a;
+    }
+    return nullptr;
+}
+
+XXmlObjectIn::XmlFieldElement* XXmlObjectIn::FindField(const char* pszName)
 {
     if (!pszName)
-        return m_ObjectData.fields.end();
-    return FindField(pszName, NameHash(pszName));
+        return nullptr;
+    size_t nLength = 0;
+    const uint32_t uHash = NameHash(pszName, &nLength);
+    return FindField(pszName, uHash, nLength);
 }
 
-std::list<XXmlObjectIn::XmlFieldElement, XXmlObjectIn::NodeRecycler<XXmlObjectIn::XmlFieldElement>>::iterator
-XXmlObjectIn::FindField(const char* pszName, uint32_t uHash)
+XXmlObjectIn::XmlFieldElement* XXmlObjectIn::FindField(const char* pszName, uint32_t uHash, size_t nLength)
 {
-    return std::find_if(m_ObjectData.fields.begin(), m_ObjectData.fields.end(), [pszName, uHash](const XmlFieldElement& e) {
-        return e.uNameHash == uHash && e.strName == pszName;
-    });
+    for (size_t i = m_nFirstField; i < m_Fields.size(); ++i)
+    {
+        XmlFieldElement& e = m_Fields[i];
+        if (!e.bTaken && e.uNameHash == uHash && e.name.nLength == nLength &&
+            std::memcmp(Text(e.name), pszName, nLength) == 0)
+            return &e;
+    }
+    return nullptr;
 }
 
-bool XXmlObjectIn::Lookup(const char* pszName, std::string* pText, bool bTellHook)
+void XXmlObjectIn::Take(XmlFieldElement* pField)
+{
+    pField->bTaken = true;
+    while (m_nFirstField < m_Fields.size() && m_Fields[m_nFirstField].bTaken)
+        ++m_nFirstField;
+}
+
+bool XXmlObjectIn::Lookup(const char* pszName, TextView* pText, bool bTellHook)
 {
     if (!pszName)
         return false;
-    const uint32_t uHash = NameHash(pszName);
-    auto Take = [&](std::list<XmlAttribute, NodeRecycler<XmlAttribute>>& list) {
-        auto it = std::find_if(list.begin(), list.end(), [pszName, uHash](const XmlAttribute& a) {
-            return a.uNameHash == uHash && a.strName == pszName;
-        });
-        if (it == list.end())
+    size_t nLength = 0;
+    const uint32_t uHash = NameHash(pszName, &nLength);
+    auto TakeAttribute = [&](uint32_t nFrom, uint32_t nEnd) {
+        XmlAttribute* pAttribute = FindAttribute(nFrom, nEnd, pszName, uHash, nLength);
+        if (!pAttribute)
             return false;
-        pText->swap(it->strValue);
-        list.erase(it);
+        pAttribute->bTaken = true;
+        pText->p = Text(pAttribute->value);
+        pText->n = pAttribute->value.nLength;
         return true;
     };
     if (m_pCurrentElement)
-        return Take(m_pCurrentElement->attributes);
-    if (Take(m_ObjectData.attributes))
+        return TakeAttribute(m_pCurrentElement->nFirstAttribute, m_pCurrentElement->nEndAttribute);
+    if (TakeAttribute(0, m_ObjectData.nEndAttribute))
         return true;
-    auto it = FindField(pszName, uHash);
-    if (it != m_ObjectData.fields.end())
+    if (XmlFieldElement* pField = FindField(pszName, uHash, nLength))
     {
         // An empty element is an empty value, taken like any other so that
         // the elements of the same name after it keep their places.
-        if (it->content.empty())
-            pText->clear();
-        else
-            TakeUnescaped(it->content, pText);
-        m_ObjectData.fields.erase(it);
+        std::string_view text = Unescaped(std::string_view(Text(pField->content), pField->content.nLength), m_Unescaped);
+        pText->p = text.data();
+        pText->n = text.size();
+        Take(pField);
         return true;
     }
     if (bTellHook && m_pInputHook && m_ObjectData.pObject)
@@ -778,9 +890,9 @@ bool XXmlObjectIn::Lookup(const char* pszName, std::string* pText, bool bTellHoo
 template <class T>
 HRESULT XXmlObjectIn::ReadInteger(T* pValue, const char* pszName)
 {
-    std::string text;
+    TextView text;
     if (Lookup(pszName, &text, true) && pValue)
-        *pValue = static_cast<T>(ParseInteger(text));
+        *pValue = static_cast<T>(ParseInteger(std::string_view(text.p, text.n)));
     return S_OK;
 }
 
@@ -807,33 +919,34 @@ HRESULT XXmlObjectIn::ReadInt8(int8_t* p, const char* n) { return ReadInteger(p,
 
 HRESULT XXmlObjectIn::ReadFloat64(double* pValue, const char* pszName)
 {
-    std::string text;
+    TextView text;
     if (Lookup(pszName, &text, true) && pValue)
-        *pValue = ParseReal<double>(text);
+        *pValue = ParseReal<double>(std::string_view(text.p, text.n));
     return S_OK;
 }
 
 HRESULT XXmlObjectIn::ReadFloat32(float* pValue, const char* pszName)
 {
-    std::string text;
+    TextView text;
     if (Lookup(pszName, &text, true) && pValue)
-        *pValue = ParseReal<float>(text);
+        *pValue = ParseReal<float>(std::string_view(text.p, text.n));
     return S_OK;
 }
 
 HRESULT XXmlObjectIn::ReadString(XString* pValue, const char* pszName)
 {
-    std::string text;
+    TextView text;
     if (Lookup(pszName, &text, true) && pValue)
-        pValue->Assign(text.data(), static_cast<uint32_t>(text.size()));
+        pValue->Assign(text.p, static_cast<uint32_t>(text.n));
     return S_OK;
 }
 
 HRESULT XXmlObjectIn::ReadBool(bool* pValue, const char* pszName)
 {
-    std::string text;
-    if (Lookup(pszName, &text, true) && pValue)
+    TextView view;
+    if (Lookup(pszName, &view, true) && pValue)
     {
+        const std::string_view text(view.p, view.n);
         if (text == "true")
             *pValue = true;
         else if (text == "false")
@@ -844,9 +957,10 @@ HRESULT XXmlObjectIn::ReadBool(bool* pValue, const char* pszName)
 
 HRESULT XXmlObjectIn::ReadEnum(uint32_t* pValue, const char* const* ppszValueNames, const char* pszName)
 {
-    std::string text;
-    if (!Lookup(pszName, &text, true) || !pValue || !ppszValueNames || !ppszValueNames[0])
+    TextView view;
+    if (!Lookup(pszName, &view, true) || !pValue || !ppszValueNames || !ppszValueNames[0])
         return S_OK;
+    const std::string_view text(view.p, view.n);
     size_t nPrefix = EnumPrefix(ppszValueNames, true);
     for (uint32_t i = 0; ppszValueNames[i]; ++i)
     {
@@ -862,11 +976,11 @@ HRESULT XXmlObjectIn::ReadEnum(uint32_t* pValue, const char* const* ppszValueNam
 
 HRESULT XXmlObjectIn::ReadGuid(GUID* pValue, const char* pszName)
 {
-    std::string text;
+    TextView text;
     if (!Lookup(pszName, &text, true))
         return S_OK;
     char a[128] = {};
-    std::memcpy(a, text.data(), std::min<size_t>(text.size(), 127));
+    std::memcpy(a, text.p, std::min<size_t>(text.n, 127));
     if (a[0] != '{' || a[9] != '-' || a[14] != '-' || a[19] != '-' || a[24] != '-' || a[37] != '}')
         return E_FAIL;
     if (pValue)
@@ -910,21 +1024,21 @@ HRESULT XXmlObjectIn::ReadEnumArray(uint32_t* pValues, uint32_t nCount, const ch
 
 HRESULT XXmlObjectIn::ReadBytes(void* pData, uint32_t nCount, const char* pszName)
 {
-    auto it = FindField(pszName);
-    if (it == m_ObjectData.fields.end())
+    XmlFieldElement* pField = FindField(pszName);
+    if (!pField)
         return S_OK;
     HRESULT hr = S_OK;
     if (pData)
     {
-        size_t n = std::min<size_t>(nCount, it->content.size());
-        std::memcpy(pData, it->content.data(), n);
+        size_t n = std::min<size_t>(nCount, pField->content.nLength);
+        std::memcpy(pData, Text(pField->content), n);
         if (n < nCount)
         {
             std::memset(static_cast<uint8_t*>(pData) + n, 0, nCount - n);
             hr = E_FAIL;
         }
     }
-    m_ObjectData.fields.erase(it);
+    Take(pField);
     return hr;
 }
 
@@ -933,10 +1047,15 @@ HRESULT XXmlObjectIn::ReadArrayCount(uint32_t* pnCount, const char* pszName)
     uint64_t nCount = 0;
     if (pszName)
     {
-        const uint32_t uHash = NameHash(pszName);
-        for (const XmlFieldElement& e : m_ObjectData.fields)
-            if (e.uNameHash == uHash && e.strName == pszName)
-                nCount += e.bCdata ? e.content.size() : 1;
+        size_t nLength = 0;
+        const uint32_t uHash = NameHash(pszName, &nLength);
+        for (size_t i = m_nFirstField; i < m_Fields.size(); ++i)
+        {
+            const XmlFieldElement& e = m_Fields[i];
+            if (!e.bTaken && e.uNameHash == uHash && e.name.nLength == nLength &&
+                std::memcmp(Text(e.name), pszName, nLength) == 0)
+                nCount += e.bCdata ? e.content.nLength : 1;
+        }
     }
     if (pnCount)
         *pnCount = static_cast<uint32_t>(std::min<uint64_t>(nCount, UINT32_MAX));
@@ -945,9 +1064,8 @@ HRESULT XXmlObjectIn::ReadArrayCount(uint32_t* pnCount, const char* pszName)
 
 HRESULT XXmlObjectIn::BeginAttributes(const char* pszName, uint32_t)
 {
-    auto it = FindField(pszName);
-    m_bGroupMissing = it == m_ObjectData.fields.end();
-    m_pCurrentElement = m_bGroupMissing ? nullptr : &*it;
+    m_pCurrentElement = FindField(pszName);
+    m_bGroupMissing = !m_pCurrentElement;
     return S_OK;
 }
 
@@ -960,8 +1078,7 @@ HRESULT XXmlObjectIn::EndAttributes(const char* pszName)
         return S_OK;
     }
     m_pCurrentElement = nullptr;
-    auto it = FindField(pszName);
-    if (it != m_ObjectData.fields.end())
-        m_ObjectData.fields.erase(it);
+    if (XmlFieldElement* pField = FindField(pszName))
+        Take(pField);
     return S_OK;
 }

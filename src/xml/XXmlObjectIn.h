@@ -17,8 +17,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <list>
-#include <map>
 #include <unordered_map>
 #include <string>
 #include <vector>
@@ -97,12 +95,6 @@ public:
 
     XXml::ArchiveState GetState() const { return m_eState; }
 
-    struct XmlAttribute
-    {
-        XString strName;        // shared with the last name of its hash seen
-        uint32_t uNameHash = 0; // compared before the name itself
-        std::string strValue;
-    };
     struct XmlArchiveClass
     {
         XString strName;
@@ -118,85 +110,46 @@ public:
     const std::vector<XmlArchiveUnit>& GetHeaderUnits() const { return m_Units; }
 
 private:
-    // A field element is made and taken for every value of the document;
-    // their list nodes are kept on the reading thread for the next ones
-    // rather than freed and allocated again.
-    template <class T> struct NodeRecycler
+    // The object element being read keeps its texts (names, values, field
+    // contents, each followed by a terminator) in one buffer, m_Text, and
+    // its attributes and field elements in two arrays that refer to it by
+    // offset. All three keep their room from object to object, so a
+    // document's values cost no allocation once the first objects are read.
+    // A value that has been read is marked taken rather than removed.
+    struct TextSpan
     {
-        using value_type = T;
-        NodeRecycler() = default;
-        template <class U> NodeRecycler(const NodeRecycler<U>&) {}
-        T* allocate(size_t n)
-        {
-            Spare& spare = Spares();
-            if (n == 1 && spare.pHead)
-            {
-                Link* p = spare.pHead;
-                spare.pHead = p->pNext;
-                --spare.nCount;
-                return reinterpret_cast<T*>(p);
-            }
-            return static_cast<T*>(::operator new(n * sizeof(T)));
-        }
-        void deallocate(T* p, size_t n)
-        {
-            Spare& spare = Spares();
-            if (n == 1 && spare.nCount < kKeep)
-            {
-                Link* pLink = reinterpret_cast<Link*>(p);
-                pLink->pNext = spare.pHead;
-                spare.pHead = pLink;
-                ++spare.nCount;
-                return;
-            }
-            ::operator delete(p);
-        }
-        friend bool operator==(const NodeRecycler&, const NodeRecycler&) { return true; }
-        friend bool operator!=(const NodeRecycler&, const NodeRecycler&) { return false; }
-
-    private:
-        static constexpr size_t kKeep = 4096;
-        struct Link
-        {
-            Link* pNext;
-        };
-        static_assert(sizeof(T) >= sizeof(Link), "a kept node holds its link");
-        struct Spare
-        {
-            Link* pHead = nullptr;
-            size_t nCount = 0;
-            ~Spare()
-            {
-                while (pHead)
-                {
-                    Link* p = pHead;
-                    pHead = p->pNext;
-                    ::operator delete(p);
-                }
-            }
-        };
-        static Spare& Spares()
-        {
-            thread_local Spare s_Spare;
-            return s_Spare;
-        }
+        uint32_t nOffset = 0;
+        uint32_t nLength = 0;
     };
-
+    struct XmlAttribute
+    {
+        uint32_t uNameHash = 0; // compared before the name itself
+        TextSpan name;
+        TextSpan value;
+        bool bTaken = false;
+    };
     struct XmlFieldElement
     {
-        XString strName;
-        uint32_t uNameHash = 0; // compared before the name itself
-        std::string content;
+        uint32_t uNameHash = 0;
+        TextSpan name;
+        TextSpan content;
+        uint32_t nFirstAttribute = 0; // its attributes in m_Attributes
+        uint32_t nEndAttribute = 0;
         bool bCdata = false;
         bool bDecoded = false;
-        std::list<XmlAttribute, NodeRecycler<XmlAttribute>> attributes;
+        bool bTaken = false;
     };
     struct ObjectData
     {
         IXSerializable* pObject = nullptr; // one reference
         XString strClass;
-        std::list<XmlFieldElement, NodeRecycler<XmlFieldElement>> fields;
-        std::list<XmlAttribute, NodeRecycler<XmlAttribute>> attributes;
+        uint32_t nEndAttribute = 0; // the object element's attributes lead m_Attributes
+    };
+    // A value handed to a typed read: valid until the next element is parsed.
+    struct TextView
+    {
+        const char* p = nullptr;
+        size_t n = 0;
     };
     struct PostLoad
     {
@@ -213,6 +166,9 @@ private:
     static void OnDoctype(void* pUser, const char*, const char*, const char*, int);
 
     HRESULT Parse();
+    // The second pass, from the stream's start.
+    HRESULT ParseSecondPass();
+    void TraceParserError();
     // The first pass looks at elements only: without text handlers the
     // parser does not hand over character data at all.
     XML_Parser CreateParser(bool bTextHandlers);
@@ -225,13 +181,17 @@ private:
     void ReleaseObjects(bool bBreakReferences);
 
     // Takes the named value out; false when there is none.
-    bool Lookup(const char* pszName, std::string* pText, bool bTellHook);
-    std::list<XmlFieldElement, NodeRecycler<XmlFieldElement>>::iterator FindField(const char* pszName);
-    std::list<XmlFieldElement, NodeRecycler<XmlFieldElement>>::iterator FindField(const char* pszName, uint32_t uHash);
-    // The field name's text, shared with the last field of that name seen.
-    const XString& FieldName(const char* pszName, uint32_t uHash);
-    // The element's attributes, each with its name shared through FieldName.
-    void AddAttributes(std::list<XmlAttribute, NodeRecycler<XmlAttribute>>& list, const char** ppszAttributes);
+    bool Lookup(const char* pszName, TextView* pText, bool bTellHook);
+    // The first field element of that name not yet taken, or null.
+    XmlFieldElement* FindField(const char* pszName);
+    XmlFieldElement* FindField(const char* pszName, uint32_t uHash, size_t nLength);
+    // The first attribute of that name in [nFrom, nEnd) not yet taken, or null.
+    XmlAttribute* FindAttribute(uint32_t nFrom, uint32_t nEnd, const char* pszName, uint32_t uHash, size_t nLength);
+    void Take(XmlFieldElement* pField);
+    TextSpan AddText(const char* p, size_t n);
+    const char* Text(TextSpan span) const { return m_Text.data() + span.nOffset; }
+    // The element's attributes, appended to m_Attributes.
+    void AddAttributes(const char** ppszAttributes);
     template <class T>
     HRESULT ReadInteger(T* pValue, const char* pszName);
     template <class T, class F>
@@ -244,6 +204,11 @@ private:
     bool m_bGroupMissing = false;
     std::vector<XmlArchiveUnit> m_Units;
     ObjectData m_ObjectData;
+    std::string m_Text;
+    std::vector<XmlAttribute> m_Attributes;
+    std::vector<XmlFieldElement> m_Fields;
+    uint32_t m_nFirstField = 0; // fields before it are all taken
+    std::string m_Unescaped; // a value with entities, unescaped once more
     XmlFieldElement* m_pCurrentElement = nullptr;
     std::unordered_map<std::string, uint32_t> m_ObjectIdMap;
     // Entry 0 is the null object; one reference per object.
@@ -252,8 +217,4 @@ private:
     bool m_bFirstPass = false;
     bool m_bInCdata = false;
     XML_Parser m_pXmlParser = nullptr;
-    // Field names seen lately, by their hash.
-    static constexpr uint32_t kNameSlots = 64;
-    XString m_aFieldNames[kNameSlots];
-    uint32_t m_aFieldNameHashes[kNameSlots] = {};
 };

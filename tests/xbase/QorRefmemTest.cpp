@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -159,4 +160,42 @@ TEST(QorRefmem, HoldersOnSeveralThreads)
     EXPECT_EQ(Refs(shared), 1u);
     EXPECT_EQ(shared[0], 0);
     QorRefmemRelease(&shared);
+}
+
+namespace
+{
+std::atomic<int> g_Dead{0};
+struct Mortal
+{
+    ~Mortal() { g_Dead.fetch_add(1); }
+};
+} // namespace
+
+// The last holder drops its block without the lock; two holders letting go
+// at once on two threads free each block once, its elements destroyed once.
+TEST(QorRefmem, TwoLastHoldersOnTwoThreads)
+{
+    constexpr int kRounds = 20000;
+    std::vector<Mortal*> blocks(kRounds, nullptr);
+    std::vector<Mortal*> copies(kRounds, nullptr);
+    for (int i = 0; i < kRounds; ++i)
+    {
+        Mortal* pResult = nullptr;
+        QorRefmemResize(&blocks[i], 2, 2, &pResult);
+        QorRefmemAddRef(&copies[i], blocks[i]);
+    }
+    g_Dead = 0;
+    std::atomic<int> go{0};
+    auto Drop = [&go](std::vector<Mortal*>& holders) {
+        go.fetch_add(1);
+        while (go.load() < 2)
+        {
+        }
+        for (Mortal*& p : holders)
+            QorRefmemRelease(&p);
+    };
+    std::thread a([&] { Drop(blocks); }), b([&] { Drop(copies); });
+    a.join();
+    b.join();
+    EXPECT_EQ(g_Dead.load(), 2 * kRounds);
 }

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -608,6 +610,96 @@ TEST_F(XmlArchive, HostileOrBrokenDocumentsFailCleanly)
         IXSerializable* pRoot = nullptr;
         EXPECT_TRUE(XFAILED(LoadXml(text.substr(0, n), &pRoot))) << n;
         EXPECT_EQ(pRoot, nullptr);
+    }
+}
+
+// A stream over a text whose size report and reads the test sets: the
+// reader must read the same graph whatever size the stream tells, and a
+// read that fails on the second pass fails the load.
+class ShapedStream : public QorObject<IXStream, QOR::OnStackNoRefCnt>
+{
+    QOR_DECLARE_OBJECT(ShapedStream)
+    QOR_BEGIN_INTERFACE_MAP(ShapedStream)
+        QOR_INTERFACE_ENTRY(IXStream)
+        QOR_INTERFACE_ENTRY(IXSequentialStream)
+    QOR_END_INTERFACE_MAP()
+
+public:
+    explicit ShapedStream(std::string text) : m_Text(std::move(text)) {}
+    HRESULT Read(void* p, uint32_t n, uint32_t* pnRead) override
+    {
+        QorStoreCount(pnRead, 0);
+        if (m_nPasses == 2 && m_nPosition >= m_nFailAt)
+            return E_INVALIDARG;
+        uint32_t nCount = std::min<uint32_t>(n, static_cast<uint32_t>(m_Text.size()) - m_nPosition);
+        std::memcpy(p, m_Text.data() + m_nPosition, nCount);
+        m_nPosition += nCount;
+        QorStoreCount(pnRead, nCount);
+        return S_OK;
+    }
+    HRESULT Write(const void*, uint32_t, uint32_t*) override { return E_NOTIMPL; }
+    HRESULT Seek(uint32_t nOffset, uint32_t nOrigin, uint32_t* pnOld) override
+    {
+        QorStoreCount(pnOld, m_nPosition);
+        if (nOrigin == kSeekSet)
+        {
+            m_nPosition = nOffset;
+            ++m_nPasses;
+        }
+        return S_OK;
+    }
+    HRESULT SetSize(uint32_t) override { return E_NOTIMPL; }
+    HRESULT Stat(XStreamStats* p) override
+    {
+        if (m_nToldSize < 0)
+            return E_NOTIMPL;
+        QorFillStreamStats(p, static_cast<uint32_t>(m_nToldSize), nullptr);
+        return S_OK;
+    }
+
+    std::string m_Text;
+    uint32_t m_nPosition = 0;
+    int m_nPasses = 1;
+    int64_t m_nToldSize = -1;              // below 0: no size
+    uint32_t m_nFailAt = UINT32_MAX;       // second-pass reads from here fail
+};
+
+TEST_F(XmlArchive, TheToldSizeDoesNotChangeTheGraphAndAFailedReadFailsTheLoad)
+{
+    TestNode* pRoot = NewTestNode();
+    for (int i = 0; i < 60; ++i)
+    {
+        TestNode* pChild = NewTestNode();
+        pChild->m_strName.Format("child-%d", i);
+        pChild->SetArray<float>(TestNode::kWeights, std::vector<float>(20, i * 0.5f));
+        pRoot->AddChild(pChild);
+        pChild->Release();
+    }
+    const std::string text = SaveXml(pRoot);
+    ReleaseGraph(pRoot);
+    ASSERT_GT(text.size(), 3u * XXmlObjectIn::kReadSize); // read in several pieces
+    const int64_t n = static_cast<int64_t>(text.size());
+    for (int64_t nTold : {int64_t(-1), n, n - 1, n / 2, int64_t(0), n + 100})
+    {
+        ShapedStream stream(text);
+        stream.m_nToldSize = nTold;
+        QorPtr<XXmlObjectIn> pReader(static_cast<XXmlObjectIn*>(static_cast<IXObjectInputStream*>(XXmlObjectIn::QorCreate())));
+        pReader->SetStream(&stream);
+        IXSerializable* pLoaded = nullptr;
+        ASSERT_EQ(pReader->ReadObject(&pLoaded, nullptr), S_OK) << nTold;
+        EXPECT_EQ(SaveXml(pLoaded), text) << nTold;
+        ReleaseGraph(pLoaded);
+    }
+    for (int64_t nTold : {int64_t(-1), n})
+    {
+        ShapedStream stream(text);
+        stream.m_nToldSize = nTold;
+        stream.m_nFailAt = XXmlObjectIn::kReadSize * 2;
+        QorPtr<XXmlObjectIn> pReader(static_cast<XXmlObjectIn*>(static_cast<IXObjectInputStream*>(XXmlObjectIn::QorCreate())));
+        pReader->SetStream(&stream);
+        IXSerializable* pLoaded = nullptr;
+        EXPECT_EQ(pReader->ReadObject(&pLoaded, nullptr), E_INVALIDARG) << nTold;
+        EXPECT_EQ(pLoaded, nullptr);
     }
 }
 

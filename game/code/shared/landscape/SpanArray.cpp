@@ -1,7 +1,13 @@
 #include "landscape/SpanArray.h"
 
+#include <bit>
+#include <cstddef>
 #include <cstring>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "xbase/IXStream.h"
 #include "xbase/Win32Storage.h"
@@ -36,6 +42,81 @@ int32_t Clamp(int32_t v, int32_t lo, int32_t hi)
 {
     return v < lo ? lo : (v > hi ? hi : v);
 }
+
+// Copies the few nodes of a column part (at most an update line's worth) in
+// 16-byte moves, the last one overlapping, instead of a string move whose
+// start-up costs more than such a copy.
+inline void CopyNodes(SpanNode* pTo, const SpanNode* pFrom, uint32_t n)
+{
+    if (n < 4)
+    {
+        for (uint32_t i = 0; i < n; ++i)
+            pTo[i] = pFrom[i];
+        return;
+    }
+    uint8_t ab[16];
+    for (uint32_t i = 0; i + 4 <= n; i += 4)
+    {
+        std::memcpy(ab, pFrom + i, 16);
+        std::memcpy(pTo + i, ab, 16);
+    }
+    std::memcpy(ab, pFrom + n - 4, 16);
+    std::memcpy(pTo + n - 4, ab, 16);
+}
+
+#if defined(__SSE2__)
+// Four neighbouring nodes tested at once: every test answers a 4-bit mask,
+// bit k for the k-th node. Integer compares only, so the answers are the
+// node-by-node tests' own.
+struct NodeQuad
+{
+    explicit NodeQuad(const SpanNode* p)
+    {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i mask = _mm_set1_epi32(0x7FF);
+        start = _mm_and_si128(v, mask);
+        end = _mm_and_si128(_mm_srli_epi32(v, 16), mask);
+        element = _mm_srli_epi32(v, 27);
+    }
+    __m128i start;
+    __m128i end;
+    __m128i element;
+};
+static_assert(sizeof(SpanNode) == 4 && offsetof(SpanNode, m_uEndElement) == 2, "a node is one 32-bit lane");
+
+inline uint32_t Bits(__m128i v)
+{
+    return static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(v)));
+}
+inline uint32_t EndsBefore(const NodeQuad& q, int32_t y)
+{
+    return Bits(_mm_cmplt_epi32(q.end, _mm_set1_epi32(y)));
+}
+inline uint32_t EndsAfter(const NodeQuad& q, int32_t y)
+{
+    return Bits(_mm_cmpgt_epi32(q.end, _mm_set1_epi32(y)));
+}
+inline uint32_t StartsBefore(const NodeQuad& q, int32_t y)
+{
+    return Bits(_mm_cmplt_epi32(q.start, _mm_set1_epi32(y)));
+}
+inline uint32_t StartsAfter(const NodeQuad& q, int32_t y)
+{
+    return Bits(_mm_cmpgt_epi32(q.start, _mm_set1_epi32(y)));
+}
+inline uint32_t HasElementBits(const NodeQuad& q, uint32_t uElements)
+{
+    const __m128i none = _mm_cmpeq_epi32(_mm_and_si128(q.element, _mm_set1_epi32(static_cast<int32_t>(uElements))),
+                                         _mm_setzero_si128());
+    return Bits(none) ^ 0xFu;
+}
+// Bit k: node k of a and node k of b are of one element and touch.
+inline uint32_t Touching(const NodeQuad& a, const NodeQuad& b)
+{
+    return Bits(_mm_and_si128(_mm_cmpeq_epi32(a.element, b.element),
+                              _mm_cmpeq_epi32(_mm_add_epi32(a.end, _mm_set1_epi32(1)), b.start)));
+}
+#endif
 } // namespace
 
 SpanArray::SpanArray()
@@ -506,26 +587,83 @@ void SpanArray::RemoveSpan(int32_t x, int32_t yStart, int32_t yEnd, bool bForce)
         }
     };
     const uint32_t uProtected = bForce ? 0u : kElement_Indestructible;
+    // Both tests run once or twice per node: each is worked out whole, with
+    // no branch per condition.
     auto Kept = [&](SpanNode node) {
-        return (node.Element() & uProtected) || yEnd < static_cast<int32_t>(node.Start()) ||
-               yStart > static_cast<int32_t>(node.End());
+        return ((node.Element() & uProtected) != 0) | (yEnd < static_cast<int32_t>(node.Start())) |
+               (yStart > static_cast<int32_t>(node.End()));
     };
-    auto Touch = [](SpanNode a, SpanNode b) { return a.Element() == b.Element() && a.End() + 1 == b.Start(); };
+    auto Touch = [](SpanNode a, SpanNode b) {
+        return (a.Element() == b.Element()) & (a.End() + 1 == b.Start());
+    };
     // The nodes that end above the range and those the range leaves alone
     // at the bottom stay as they are: when neither run holds equal
     // neighbours that touch, each is copied whole and only its edge nodes
     // can merge.
-    uint32_t nFirst = 0;
-    while (nFirst < nIn && static_cast<int32_t>(pIn[nFirst].End()) < yStart)
-        ++nFirst;
-    uint32_t nLast = nIn;
-    while (nLast > nFirst && Kept(pIn[nLast - 1]))
-        --nLast;
+    // Each run is measured and tested for such neighbours in one pass.
+    // (Four nodes at a time where the processor can; a partly matching
+    // four ends the run at its first node that does not belong to it.)
+#if defined(__SSE2__)
+    auto KeptBits = [&](const NodeQuad& q) {
+        return HasElementBits(q, uProtected) | StartsAfter(q, yEnd) | EndsBefore(q, yStart);
+    };
+#endif
     bool bLoose = false;
-    for (uint32_t k = 1; k < nFirst; ++k)
-        bLoose |= Touch(pIn[k - 1], pIn[k]);
-    for (uint32_t k = nLast + 1; k < nIn; ++k)
-        bLoose |= Touch(pIn[k - 1], pIn[k]);
+    uint32_t nFirst = 0;
+    if (nIn && static_cast<int32_t>(pIn[0].End()) < yStart)
+    {
+        nFirst = 1;
+#if defined(__SSE2__)
+        while (nFirst + 4 <= nIn)
+        {
+            const NodeQuad prev(pIn + nFirst - 1), quad(pIn + nFirst);
+            const uint32_t uIn = EndsBefore(quad, yStart);
+            const uint32_t uTouch = Touching(prev, quad);
+            if (uIn != 0xFu)
+            {
+                const uint32_t k = static_cast<uint32_t>(std::countr_zero(~uIn));
+                bLoose |= (uTouch & ((1u << k) - 1u)) != 0;
+                nFirst += k;
+                break;
+            }
+            bLoose |= uTouch != 0;
+            nFirst += 4;
+        }
+#endif
+        while (nFirst < nIn && static_cast<int32_t>(pIn[nFirst].End()) < yStart)
+        {
+            bLoose |= Touch(pIn[nFirst - 1], pIn[nFirst]);
+            ++nFirst;
+        }
+    }
+    uint32_t nLast = nIn;
+    if (nLast > nFirst && Kept(pIn[nLast - 1]))
+    {
+        --nLast;
+#if defined(__SSE2__)
+        while (nLast >= nFirst + 4)
+        {
+            const NodeQuad quad(pIn + nLast - 4), next(pIn + nLast - 3);
+            const uint32_t uKept = KeptBits(quad);
+            const uint32_t uTouch = Touching(quad, next);
+            if (uKept != 0xFu)
+            {
+                // The highest node that is not kept ends the run.
+                const uint32_t h = static_cast<uint32_t>(std::bit_width(~uKept & 0xFu)) - 1u;
+                bLoose |= (uTouch >> (h + 1u)) != 0;
+                nLast -= 3u - h;
+                break;
+            }
+            bLoose |= uTouch != 0;
+            nLast -= 4;
+        }
+#endif
+        while (nLast > nFirst && Kept(pIn[nLast - 1]))
+        {
+            bLoose |= Touch(pIn[nLast - 1], pIn[nLast]);
+            --nLast;
+        }
+    }
     if (bLoose)
     {
         nFirst = 0;
@@ -533,7 +671,7 @@ void SpanArray::RemoveSpan(int32_t x, int32_t yStart, int32_t yEnd, bool bForce)
     }
     else if (nFirst)
     {
-        std::memcpy(pOut, pIn, sizeof(SpanNode) * (nFirst - 1));
+        CopyNodes(pOut, pIn, nFirst - 1);
         nOut = nFirst - 1;
         last = pIn[nFirst - 1];
         bLast = true;
@@ -541,6 +679,19 @@ void SpanArray::RemoveSpan(int32_t x, int32_t yStart, int32_t yEnd, bool bForce)
     nHeld = nFirst;
     for (uint32_t i = nFirst; i < nLast; ++i)
     {
+#if defined(__SSE2__)
+        // Nodes the range covers whole go without a trace: a four of them
+        // is passed over at once.
+        while (i + 4 <= nLast)
+        {
+            const NodeQuad quad(pIn + i);
+            if ((KeptBits(quad) | StartsBefore(quad, yStart) | EndsAfter(quad, yEnd)) != 0)
+                break;
+            i += 4;
+        }
+        if (i >= nLast)
+            break;
+#endif
         SpanNode node = pIn[i];
         int32_t nStart = static_cast<int32_t>(node.Start());
         int32_t nEnd = static_cast<int32_t>(node.End());
@@ -578,7 +729,7 @@ void SpanArray::RemoveSpan(int32_t x, int32_t yStart, int32_t yEnd, bool bForce)
         pOut[nOut++] = last;
     if (nLast + 1 < nIn)
     {
-        std::memcpy(pOut + nOut, pIn + nLast + 1, sizeof(SpanNode) * (nIn - nLast - 1));
+        CopyNodes(pOut + nOut, pIn + nLast + 1, nIn - nLast - 1);
         nOut += nIn - nLast - 1;
     }
     // The slots the edit emptied read as empty nodes.
@@ -700,7 +851,7 @@ bool SpanArray::CommitUpdates()
             SpanLine& rLine = m_Lines[x];
             const UpdateLine& rUpdate = m_UpdateLines[x];
             rLine.NumSpans = rUpdate.m_NumNodes;
-            std::memcpy(pNew + nNodes, rUpdate.nodes, sizeof(SpanNode) * rLine.NumSpans);
+            CopyNodes(pNew + nNodes, rUpdate.nodes, rLine.NumSpans);
             rLine.SpanIndex = static_cast<uint16_t>(nNodes);
             nNodes += rLine.NumSpans;
             ++x;

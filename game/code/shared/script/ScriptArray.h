@@ -1,5 +1,5 @@
-// The script system's array of references to counted nodes: head, tail and
-// end-of-capacity pointers, all null while empty. Each element holds one
+// The script system's array of references to counted nodes: the block, the
+// count and the capacity, null and 0 while empty. Each element holds one
 // reference on its node (T provides AddRef and Release).
 //
 // A full array grows to twice its capacity plus one element. Positions and
@@ -7,6 +7,7 @@
 // or written outside it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -15,7 +16,16 @@
 
 namespace Script
 {
-template <class T> class Array
+// Where an array's pointers live: the C heap unless the element type's
+// arrays have a store of their own. A block of capacity 0 still holds one
+// pointer.
+struct HeapArrayStorage
+{
+    static void* Resize(void* p, size_t /*nOldBytes*/, size_t nNewBytes) { return std::realloc(p, nNewBytes); }
+    static void Free(void* p, size_t /*nBytes*/) { std::free(p); }
+};
+
+template <class T, class Storage = HeapArrayStorage> class Array
 {
 public:
     Array() = default;
@@ -23,10 +33,10 @@ public:
     Array& operator=(const Array&) = delete;
     ~Array() { Destroy(); }
 
-    int32_t GetCount() const { return static_cast<int32_t>(m_Tail - m_Head); }
-    int32_t GetCapacity() const { return static_cast<int32_t>(m_End - m_Head); }
+    int32_t GetCount() const { return m_nCount; }
+    int32_t GetCapacity() const { return m_nCapacity; }
     T* const* begin() const { return m_Head; }
-    T* const* end() const { return m_Tail; }
+    T* const* end() const { return m_Head + m_nCount; }
 
     // Null after the assertion when the index lies outside.
     T* Get(int32_t Index) const
@@ -38,9 +48,9 @@ public:
 
     bool Append(T* p)
     {
-        if (m_Tail == m_End && !Grow())
+        if (m_nCount == m_nCapacity && !Grow())
             return false;
-        *m_Tail++ = p;
+        m_Head[m_nCount++] = p;
         p->AddRef();
         return true;
     }
@@ -49,9 +59,9 @@ public:
     // on failure the caller keeps it.
     bool AppendAdopted(T* p)
     {
-        if (m_Tail == m_End && !Grow())
+        if (m_nCount == m_nCapacity && !Grow())
             return false;
-        *m_Tail++ = p;
+        m_Head[m_nCount++] = p;
         return true;
     }
 
@@ -61,11 +71,11 @@ public:
             return false;
         if (Index == GetCount())
             return Append(p);
-        if (m_Tail == m_End && !Grow())
+        if (m_nCount == m_nCapacity && !Grow())
             return false;
         std::memmove(m_Head + Index + 1, m_Head + Index, sizeof(T*) * static_cast<size_t>(GetCount() - Index));
         m_Head[Index] = p;
-        ++m_Tail;
+        ++m_nCount;
         p->AddRef();
         return true;
     }
@@ -88,7 +98,7 @@ public:
             return false;
         T* pOld = m_Head[Index];
         std::memmove(m_Head + Index, m_Head + Index + 1, sizeof(T*) * static_cast<size_t>(GetCount() - Index - 1));
-        --m_Tail;
+        --m_nCount;
         pOld->Release();
         return true;
     }
@@ -99,7 +109,7 @@ public:
         if (!QOR_CHECK((Index >= 0) && (Index < GetCount()), "(Pos >= m_Head) && (Pos < m_Tail)"))
             return false;
         T* pOld = m_Head[Index];
-        m_Head[Index] = *--m_Tail;
+        m_Head[Index] = m_Head[--m_nCount];
         pOld->Release();
         return true;
     }
@@ -113,15 +123,17 @@ public:
 
     void Clear()
     {
-        while (m_Tail != m_Head)
-            (*--m_Tail)->Release();
+        while (m_nCount > 0)
+            m_Head[--m_nCount]->Release();
     }
 
     void Destroy()
     {
         Clear();
-        std::free(m_Head);
-        m_Head = m_Tail = m_End = nullptr;
+        if (m_Head)
+            Storage::Free(m_Head, BlockBytes(GetCapacity()));
+        m_Head = nullptr;
+        m_nCapacity = 0;
     }
 
     // For sorting in place: the elements keep their references.
@@ -138,18 +150,21 @@ private:
 
     bool Reallocate(int32_t nCapacity)
     {
-        int32_t nCount = GetCount();
-        T** p = static_cast<T**>(std::realloc(m_Head, sizeof(T*) * static_cast<size_t>(nCapacity > 0 ? nCapacity : 1)));
+        T** p = static_cast<T**>(
+            Storage::Resize(m_Head, m_Head ? BlockBytes(GetCapacity()) : 0, BlockBytes(nCapacity)));
         if (!p)
             return false;
         m_Head = p;
-        m_Tail = p + nCount;
-        m_End = p + nCapacity;
+        m_nCapacity = nCapacity;
         return true;
     }
 
+    static size_t BlockBytes(int32_t nCapacity) { return sizeof(T*) * static_cast<size_t>(nCapacity > 0 ? nCapacity : 1); }
+
+    // A pointer and two counts rather than three pointers: a datum node,
+    // which holds one, then fits a cache line.
     T** m_Head = nullptr;
-    T** m_Tail = nullptr;
-    T** m_End = nullptr;
+    int32_t m_nCount = 0;
+    int32_t m_nCapacity = 0;
 };
 } // namespace Script

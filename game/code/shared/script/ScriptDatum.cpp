@@ -28,9 +28,16 @@ namespace
 // Trees are not shared between threads, but the pool is: the platform
 // target keeps its named values in a datum of its own on the switch's
 // worker thread while the main thread loads and frees datums. One mutex
-// guards the free list, the blocks and the Init count; it is uncontended
-// almost always, so a node costs one lock and unlock more.
+// guards the free list, the blocks and the Init count.
+//
+// A load and the release of a tree make or free a whole tree's nodes at
+// once: while one runs, its thread takes nodes from the pool a batch at a
+// time into a reserve of its own, and keeps the nodes it frees on a list of
+// its own, so that the lock is taken once a batch rather than once a node.
+// What is left in the reserve goes back when the load ends, the freed list
+// when the release ends; between those, the reserve's nodes count as live.
 constexpr size_t kBlockNodes = 1024;
+constexpr int32_t kReserveBatch = 256;
 
 struct FreeNode
 {
@@ -41,12 +48,27 @@ struct Pool
 {
     std::mutex lock;
     int32_t nRefs = 0;               // Init calls not yet matched
-    std::atomic<int32_t> nLive{0};   // nodes handed out
+    std::atomic<int32_t> nLive{0};   // nodes handed out as datums
+    std::atomic<int32_t> nArrays{0}; // nodes handed out as children arrays
     FreeNode* pFree = nullptr;
     void* pLastBlock = nullptr;
 };
 
 Pool g_Pool;
+
+struct ThreadNodes
+{
+    FreeNode* pReserve = nullptr;
+    int32_t nReserve = 0;
+    FreeNode* pFreed = nullptr;
+    FreeNode* pFreedLast = nullptr;
+    int32_t nFreed = 0;
+    int32_t nFreedArrays = 0;  // of the freed nodes, those that held arrays
+    int32_t nReserveArrays = 0; // reserve nodes taken for arrays (counted as live)
+    int32_t nLoads = 0;    // loads running on the thread (nested: clones)
+    int32_t nReleases = 0; // 1 while a tree is being freed
+};
+thread_local ThreadNodes t_Nodes;
 
 constexpr size_t NodeSize()
 {
@@ -57,9 +79,15 @@ constexpr size_t NodeSize()
 
 void** BlockLink(void* pBlock) { return reinterpret_cast<void**>(static_cast<char*>(pBlock) + kBlockNodes * NodeSize()); }
 
+static_assert(sizeof(void*) != 8 || NodeSize() == 64, "a datum node fills one cache line");
+constexpr size_t kNodeAlign = 64;
+
 bool AddBlock()
 {
-    void* pBlock = std::malloc(kBlockNodes * NodeSize() + sizeof(void*));
+    // Aligned, so that each node (and each small children array) lies in
+    // one cache line.
+    constexpr size_t kBytes = (kBlockNodes * NodeSize() + sizeof(void*) + kNodeAlign - 1) / kNodeAlign * kNodeAlign;
+    void* pBlock = std::aligned_alloc(kNodeAlign, kBytes);
     if (!pBlock)
         return false;
     *BlockLink(pBlock) = g_Pool.pLastBlock;
@@ -71,6 +99,111 @@ bool AddBlock()
         g_Pool.pFree = p;
     }
     return true;
+}
+
+// Hands the thread's freed nodes back to the pool.
+void ReturnFreed(ThreadNodes& t)
+{
+    if (!t.pFreed)
+        return;
+    std::lock_guard<std::mutex> lock(g_Pool.lock);
+    t.pFreedLast->pNext = g_Pool.pFree;
+    g_Pool.pFree = t.pFreed;
+    g_Pool.nLive.fetch_sub(t.nFreed - t.nFreedArrays, std::memory_order_relaxed);
+    g_Pool.nArrays.fetch_sub(t.nFreedArrays, std::memory_order_relaxed);
+    t.pFreed = t.pFreedLast = nullptr;
+    t.nFreed = 0;
+    t.nFreedArrays = 0;
+}
+
+// Hands what is left of the thread's reserve back to the pool.
+void ReturnReserve(ThreadNodes& t)
+{
+    if (t.nReserveArrays)
+    {
+        // The reserve's nodes that became arrays move to their own count.
+        g_Pool.nLive.fetch_sub(t.nReserveArrays, std::memory_order_relaxed);
+        g_Pool.nArrays.fetch_add(t.nReserveArrays, std::memory_order_relaxed);
+        t.nReserveArrays = 0;
+    }
+    if (!t.pReserve)
+        return;
+    std::lock_guard<std::mutex> lock(g_Pool.lock);
+    FreeNode* pLast = t.pReserve;
+    while (pLast->pNext)
+        pLast = pLast->pNext;
+    pLast->pNext = g_Pool.pFree;
+    g_Pool.pFree = t.pReserve;
+    g_Pool.nLive.fetch_sub(t.nReserve, std::memory_order_relaxed);
+    t.pReserve = nullptr;
+    t.nReserve = 0;
+}
+
+// A node for a datum or a children array: from the thread's reserve while
+// a load runs, else from the pool under its lock. Null when none can be had.
+void* TakeNode(bool bArray)
+{
+    ThreadNodes& t = t_Nodes;
+    if (t.nLoads > 0)
+    {
+        if (!t.pReserve)
+        {
+            std::lock_guard<std::mutex> lock(g_Pool.lock);
+            QOR_CHECK(g_Pool.nRefs != 0, "g_Refs != 0");
+            if (!g_Pool.pFree)
+                AddBlock();
+            // The first nodes of the free list, cut off as they stand.
+            if (FreeNode* pFirst = g_Pool.pFree)
+            {
+                FreeNode* pLast = pFirst;
+                int32_t n = 1;
+                for (; n < kReserveBatch && pLast->pNext; ++n)
+                    pLast = pLast->pNext;
+                g_Pool.pFree = pLast->pNext;
+                pLast->pNext = nullptr;
+                t.pReserve = pFirst;
+                t.nReserve = n;
+            }
+            g_Pool.nLive.fetch_add(t.nReserve, std::memory_order_relaxed);
+            if (!t.pReserve)
+                return nullptr;
+        }
+        FreeNode* p = t.pReserve;
+        t.pReserve = p->pNext;
+        --t.nReserve;
+        t.nReserveArrays += bArray;
+        return p;
+    }
+    std::lock_guard<std::mutex> lock(g_Pool.lock);
+    QOR_CHECK(g_Pool.nRefs != 0, "g_Refs != 0");
+    if (!g_Pool.pFree && !AddBlock())
+        return nullptr;
+    FreeNode* p = g_Pool.pFree;
+    g_Pool.pFree = p->pNext;
+    (bArray ? g_Pool.nArrays : g_Pool.nLive).fetch_add(1, std::memory_order_relaxed);
+    return p;
+}
+
+// A node back: onto the thread's freed list while a tree is being released,
+// else into the pool under its lock.
+void GiveNode(void* p, bool bArray)
+{
+    FreeNode* pNode = static_cast<FreeNode*>(p);
+    ThreadNodes& t = t_Nodes;
+    if (t.nReleases > 0)
+    {
+        pNode->pNext = t.pFreed;
+        if (!t.pFreed)
+            t.pFreedLast = pNode;
+        t.pFreed = pNode;
+        ++t.nFreed;
+        t.nFreedArrays += bArray;
+        return;
+    }
+    std::lock_guard<std::mutex> lock(g_Pool.lock);
+    pNode->pNext = g_Pool.pFree;
+    g_Pool.pFree = pNode;
+    (bArray ? g_Pool.nArrays : g_Pool.nLive).fetch_sub(1, std::memory_order_relaxed);
 }
 
 void FreeBlocks()
@@ -218,7 +351,7 @@ void Datum::Term()
         {
             // Blocks with live nodes in them are kept: freeing them would
             // leave those nodes' holders pointing into freed memory.
-            if (QOR_CHECK(g_Pool.nLive.load() == 0, "g_Lock == 0"))
+            if (QOR_CHECK(g_Pool.nLive.load() == 0, "g_Lock == 0") && g_Pool.nArrays.load() == 0)
                 FreeBlocks();
         }
     }
@@ -229,25 +362,48 @@ int32_t Datum::GetLiveCount() { return g_Pool.nLive.load(); }
 
 void* Datum::operator new(size_t nSize) noexcept
 {
-    std::lock_guard<std::mutex> lock(g_Pool.lock);
-    QOR_CHECK(g_Pool.nRefs != 0, "g_Refs != 0");
-    if (nSize > NodeSize() || (!g_Pool.pFree && !AddBlock()))
-        return nullptr;
-    FreeNode* p = g_Pool.pFree;
-    g_Pool.pFree = p->pNext;
-    g_Pool.nLive.fetch_add(1, std::memory_order_relaxed);
-    return p;
+    return nSize <= NodeSize() ? TakeNode(false) : nullptr;
 }
 
 void Datum::operator delete(void* p)
 {
-    if (!p)
-        return;
-    FreeNode* pNode = static_cast<FreeNode*>(p);
-    std::lock_guard<std::mutex> lock(g_Pool.lock);
-    pNode->pNext = g_Pool.pFree;
-    g_Pool.pFree = pNode;
-    g_Pool.nLive.fetch_sub(1, std::memory_order_relaxed);
+    if (p)
+        GiveNode(p, false);
+}
+
+void* DatumArrayStorage::Resize(void* p, size_t nOldBytes, size_t nNewBytes)
+{
+    const bool bWasNode = p && nOldBytes <= NodeSize();
+    if (nNewBytes <= NodeSize())
+    {
+        // A node holds any small array.
+        if (bWasNode)
+            return p;
+        void* pNew = TakeNode(true);
+        if (pNew && p)
+        {
+            std::memcpy(pNew, p, std::min(nOldBytes, nNewBytes));
+            std::free(p);
+        }
+        return pNew;
+    }
+    if (p && !bWasNode)
+        return std::realloc(p, nNewBytes);
+    void* pNew = std::malloc(nNewBytes);
+    if (pNew && p)
+    {
+        std::memcpy(pNew, p, std::min(nOldBytes, nNewBytes));
+        GiveNode(p, true);
+    }
+    return pNew;
+}
+
+void DatumArrayStorage::Free(void* p, size_t nBytes)
+{
+    if (nBytes <= NodeSize())
+        GiveNode(p, true);
+    else
+        std::free(p);
 }
 
 Datum::Datum() = default;
@@ -255,8 +411,28 @@ Datum::~Datum() = default;
 
 void Datum::Release()
 {
-    if (--m_nRefs == 0)
+    if (--m_nRefs != 0)
+        return;
+    ThreadNodes& t = t_Nodes;
+    if (t.nReleases > 0)
+    {
         delete this;
+        return;
+    }
+    // The outermost release of a tree: its nodes go back together.
+    t.nReleases = 1;
+    delete this;
+    t.nReleases = 0;
+    ReturnFreed(t);
+}
+
+Datum::LoadScope::LoadScope() { ++t_Nodes.nLoads; }
+
+Datum::LoadScope::~LoadScope()
+{
+    ThreadNodes& t = t_Nodes;
+    if (--t.nLoads == 0)
+        ReturnReserve(t);
 }
 
 bool Datum::IsIdentifier(const char* pText, uint32_t nLength)
@@ -586,6 +762,7 @@ Datum* Datum::Clone(const Datum* pSource, bool bDeep)
 {
     if (!pSource)
         return nullptr;
+    LoadScope scope;
     Datum* pCopy = new Datum;
     if (!pCopy)
         return nullptr;
@@ -698,10 +875,10 @@ void Datum::Expand(Datum* pDatum, const Datum* pExpand, const Datum* const* ppRe
 namespace
 {
 // The children of the blocks being parsed, innermost last; empty between
-// parses (datums are main thread only).
+// parses. One per thread, as a thread may load trees of its own.
 std::vector<Datum*>& PendingChildren()
 {
-    static std::vector<Datum*> s_Pending;
+    thread_local std::vector<Datum*> s_Pending;
     return s_Pending;
 }
 } // namespace
@@ -820,6 +997,7 @@ HRESULT Datum::ParseEntry(Datum* pDatum, Lexer& lexer, int32_t nDepth)
 
 Datum* Datum::LoadText(const char* pText, uint32_t nLength, const char* pszName)
 {
+    LoadScope scope;
     Lexer lexer;
     if (XFAILED(lexer.Init(pszName, pText, pText + nLength)))
         return nullptr;

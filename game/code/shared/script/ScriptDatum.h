@@ -42,6 +42,14 @@ struct DatumDigest
     uint8_t aBytes[24];
 };
 
+// The children arrays of datums: small ones share the node pool (a tree's
+// arrays then come and go with its nodes), larger ones live on the heap.
+struct DatumArrayStorage
+{
+    static void* Resize(void* p, size_t nOldBytes, size_t nNewBytes);
+    static void Free(void* p, size_t nBytes);
+};
+
 class Datum
 {
 public:
@@ -178,16 +186,26 @@ public:
     static bool IsIdentifier(const char* pText, uint32_t nLength);
 
 private:
+    // While one lives, the thread's new nodes come from a reserve it takes
+    // from the pool a batch at a time (see the pool).
+    struct LoadScope
+    {
+        LoadScope();
+        ~LoadScope();
+        LoadScope(const LoadScope&) = delete;
+        LoadScope& operator=(const LoadScope&) = delete;
+    };
     static HRESULT ParseEntry(Datum* pDatum, Lexer& lexer, int32_t nDepth);
     static Datum* AddChecked(Datum* pParent, const Token& name, const Token& value, int32_t nIndex);
     Datum* FindComponent(const char* p, uint32_t n) const;
 
-    int32_t m_nRefs = 0;
+    // Ordered so that a node fills one cache line.
     Token m_Name;
     Token m_Value;
     Token m_Source;
+    Array<Datum, DatumArrayStorage> m_Children;
+    int32_t m_nRefs = 0;
     int32_t m_nLine = 0;
-    Array<Datum> m_Children;
     union
     {
         uint32_t u;

@@ -1,5 +1,6 @@
 #include "script/ScriptLexer.h"
 
+#include <bit>
 #include <cstring>
 #include <string>
 
@@ -14,15 +15,15 @@ struct StateTable
     int32_t aAccept[kStates];
     uint8_t aNext[kStates][256];
 
-    void Set(int nFrom, unsigned char c, int nTo) { aNext[nFrom][c] = static_cast<uint8_t>(nTo); }
-    template <class F> void SetIf(int nFrom, int nTo, F pred)
+    constexpr void Set(int nFrom, unsigned char c, int nTo) { aNext[nFrom][c] = static_cast<uint8_t>(nTo); }
+    template <class F> constexpr void SetIf(int nFrom, int nTo, F pred)
     {
         for (int c = 0; c < 256; ++c)
             if (pred(static_cast<unsigned char>(c)))
                 aNext[nFrom][c] = static_cast<uint8_t>(nTo);
     }
 
-    StateTable() : aAccept{0, 1, 7, 1, 2, 0, 3, 5, 0, 5, 5, 7, 4, 0, 6, 7, 7, 7, 7, 7}, aNext{}
+    constexpr StateTable() : aAccept{0, 1, 7, 1, 2, 0, 3, 5, 0, 5, 5, 7, 4, 0, 6, 7, 7, 7, 7, 7}, aNext{}
     {
         auto letter = [](unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
         auto digit = [](unsigned char c) { return c >= '0' && c <= '9'; };
@@ -72,10 +73,70 @@ struct StateTable
     }
 };
 
-const StateTable& Table()
+// Built by the compiler: the lexer reads it for every token, and a
+// function-local table would cost a guard check each time.
+constexpr StateTable g_Table;
+
+const StateTable& Table() { return g_Table; }
+
+// The state of characters that are a token on their own (";", "{", "}",
+// ...): no state follows it, so the lexer takes such a token at once.
+constexpr int kLoneState = 15;
+constexpr bool NothingFollows(const StateTable& t, int nState)
 {
-    static const StateTable s_Table;
-    return s_Table;
+    for (int c = 0; c < 256; ++c)
+        if (t.aNext[nState][c] != 0)
+            return false;
+    return true;
+}
+static_assert(NothingFollows(g_Table, kLoneState), "a lone character is a whole token");
+// The state of names, which leads to no other state.
+constexpr int kNameState = 4;
+constexpr bool LeadsOnlyToItself(const StateTable& t, int nState)
+{
+    for (int c = 0; c < 256; ++c)
+        if (t.aNext[nState][c] != 0 && t.aNext[nState][c] != nState)
+            return false;
+    return t.aAccept[nState] == Script::kToken_Identifier;
+}
+static_assert(LeadsOnlyToItself(g_Table, kNameState), "a name ends where its characters end");
+
+// Skips white space from p, counting line feeds. Indentation is runs of
+// spaces: past the first space of a run, eight bytes are looked at a time.
+inline const char* SkipSpace(const char* p, const char* const pEnd, int32_t& nLine)
+{
+    constexpr uint64_t kSpaces = 0x2020202020202020ull;
+    while (p < pEnd)
+    {
+        const char c = *p;
+        if (c == ' ')
+        {
+            ++p;
+            if constexpr (std::endian::native == std::endian::little)
+            {
+                while (pEnd - p >= 8)
+                {
+                    uint64_t w;
+                    std::memcpy(&w, p, 8);
+                    const uint64_t x = w ^ kSpaces;
+                    if (x != 0)
+                    {
+                        // The first byte that is not a space (the lowest one).
+                        p += __builtin_ctzll(x) / 8;
+                        break;
+                    }
+                    p += 8;
+                }
+            }
+            continue;
+        }
+        if (c == '\n')
+            ++nLine;
+        else if (c < 9 || c > 13)
+            return p;
+        ++p;
+    }
+    return p;
 }
 } // namespace
 
@@ -103,23 +164,39 @@ HRESULT Lexer::Init(const char* pszFileName, const char* pHead, const char* pTai
 // token is left where it stands in the text.
 HRESULT Lexer::Next()
 {
-    const StateTable& t = Table();
+    const StateTable& t = g_Table;
     const char* p = m_pHead;
     const char* const pEnd = m_pTail;
+    int32_t nLine = m_nLine;
+    int32_t nTokenLine = nLine;
+    const char* pToken = p;
     int nState = 0;
     for (;;)
     {
-        for (; p < pEnd; ++p)
-        {
-            const char c = *p;
-            if (c == '\n')
-                ++m_nLine;
-            else if (c != ' ' && (c < 9 || c > 13))
-                break;
-        }
-        m_nTokenLine = m_nLine;
-        m_pToken = p;
+        p = SkipSpace(p, pEnd, nLine);
+        nTokenLine = nLine;
+        pToken = p;
         nState = 0;
+        if (p < pEnd)
+        {
+            const int nFirst = t.aNext[0][static_cast<unsigned char>(*p)];
+            if (nFirst == kLoneState)
+            {
+                ++p;
+                nState = kLoneState;
+                break;
+            }
+            if (nFirst == kNameState)
+            {
+                // A name: its state only ever leads to itself.
+                const uint8_t* pRow = t.aNext[kNameState];
+                ++p;
+                while (p < pEnd && pRow[static_cast<unsigned char>(*p)] == kNameState)
+                    ++p;
+                nState = kNameState;
+                break;
+            }
+        }
         // A run of characters that keep the state (the letters of a name,
         // the digits of a number, the body of a string or comment) is read
         // without waiting on each step's state.
@@ -136,13 +213,16 @@ HRESULT Lexer::Next()
             nState = nNext;
         }
         if (nState == 5 || nState == 6)
-            for (const char* q = m_pToken; q < p; ++q)
-                m_nLine += *q == '\n';
+            for (const char* q = pToken; q < p; ++q)
+                nLine += *q == '\n';
         if (t.aAccept[nState] != kToken_Skip)
             break;
     }
+    m_nLine = nLine;
+    m_nTokenLine = nTokenLine;
+    m_pToken = pToken;
     m_pHead = p;
-    m_nLength = static_cast<uint32_t>(p - m_pToken);
+    m_nLength = static_cast<uint32_t>(p - pToken);
     m_nKind = t.aAccept[nState];
     if (m_nKind == kToken_End && p < pEnd)
     {
@@ -203,11 +283,13 @@ HRESULT Lexer::GetToken(Token& token)
                  static_cast<uint64_t>(m_nKind);
     h ^= h >> 29;
     const uint32_t nSlot = static_cast<uint32_t>(h ^ (h >> 32)) % kRecentSlots;
-    // The slot's own hash is looked at first, so that a miss touches only
-    // the lexer.
+    // The slot's own hash and bytes are looked at first, so that a miss
+    // touches only the lexer. Up to 16 bytes the first and last eight are
+    // the whole token; longer ones are compared in full.
     Token& recent = m_aRecent[nSlot];
-    if (m_aRecentHash[nSlot] == h && recent.GetLength() == n && recent.GetKind() == m_nKind &&
-        std::memcmp(recent.GetText(), p, n) == 0)
+    RecentKey& key = m_aRecentKey[nSlot];
+    if (key.nHash == h && key.nFirst == nFirst && key.nLast == nLast && recent.GetLength() == n &&
+        recent.GetKind() == m_nKind && (n <= 16 || std::memcmp(recent.GetText(), p, n) == 0))
     {
         token = recent;
         return S_OK;
@@ -216,7 +298,7 @@ HRESULT Lexer::GetToken(Token& token)
     if (XSUCCEEDED(hr))
     {
         recent = token;
-        m_aRecentHash[nSlot] = h;
+        key = {h, nFirst, nLast};
     }
     return hr;
 }

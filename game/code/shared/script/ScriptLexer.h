@@ -61,6 +61,11 @@ private:
     TokenArena m_Arena;
     // Short tokens lately handed out, by a hash of their bytes.
     Token m_aRecent[kRecentSlots];
-    uint64_t m_aRecentHash[kRecentSlots] = {};
+    struct RecentKey
+    {
+        uint64_t nHash;
+        uint64_t nFirst, nLast; // the token's first and last (up to) eight bytes
+    };
+    RecentKey m_aRecentKey[kRecentSlots] = {};
 };
 } // namespace Script

@@ -75,33 +75,12 @@ uint32_t Token::CalcHash(uint32_t nLength, const char* pText)
 
 // The shared empty buffer is never counted: it lives for the whole process
 // and is never freed, so its count would only be a shared write.
-void Token::AddRef()
+void Token::FreeBuffer()
 {
-    if (m_pText != EmptyText())
-        ++Head()->nRefs;
-}
-
-void Token::Release()
-{
-    if (m_pText != EmptyText() && --Head()->nRefs == 0)
-    {
-        if (static_cast<uint32_t>(Head()->nLength) & kArenaBit)
-            TokenArena::Free(Head());
-        else
-            std::free(Head());
-    }
-    m_pText = EmptyText();
-}
-
-Token& Token::operator=(const Token& other)
-{
-    if (m_pText != other.m_pText)
-    {
-        Release();
-        m_pText = other.m_pText;
-        AddRef();
-    }
-    return *this;
+    if (static_cast<uint32_t>(Head()->nLength) & kArenaBit)
+        TokenArena::Free(Head());
+    else
+        std::free(Head());
 }
 
 void Token::Clear() { Release(); }

@@ -48,7 +48,16 @@ public:
 
     Token() : m_pText(EmptyText()) {}
     Token(const Token& other) : m_pText(other.m_pText) { AddRef(); }
-    Token& operator=(const Token& other);
+    Token& operator=(const Token& other)
+    {
+        if (m_pText != other.m_pText)
+        {
+            Release();
+            m_pText = other.m_pText;
+            AddRef();
+        }
+        return *this;
+    }
     ~Token() { Release(); }
 
     // A new buffer holding a copy of nLength characters with the kind;
@@ -116,8 +125,19 @@ private:
     static EmptyBlock s_Empty;
     static char* EmptyText() { return s_Empty.szText; }
     Header* Head() const { return reinterpret_cast<Header*>(m_pText) - 1; }
-    void AddRef();
-    void Release();
+    // Inline: every datum node copies and drops three tokens.
+    void AddRef()
+    {
+        if (m_pText != EmptyText())
+            ++Head()->nRefs;
+    }
+    void Release()
+    {
+        if (m_pText != EmptyText() && --Head()->nRefs == 0)
+            FreeBuffer();
+        m_pText = EmptyText();
+    }
+    void FreeBuffer();
 
     char* m_pText;
 };

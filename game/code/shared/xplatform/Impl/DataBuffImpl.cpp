@@ -7,34 +7,6 @@
 
 namespace XPlatform
 {
-namespace
-{
-// Most transfers are one field of 1, 2, 4 or 8 bytes: copies of a fixed
-// size compile to single moves.
-inline void Copy(uint8_t* pTo, const uint8_t* pFrom, uint32_t n)
-{
-    switch (n)
-    {
-    case 0:
-        return;
-    case 1:
-        *pTo = *pFrom;
-        return;
-    case 2:
-        std::memcpy(pTo, pFrom, 2);
-        return;
-    case 4:
-        std::memcpy(pTo, pFrom, 4);
-        return;
-    case 8:
-        std::memcpy(pTo, pFrom, 8);
-        return;
-    default:
-        std::memcpy(pTo, pFrom, n);
-    }
-}
-} // namespace
-
 void DataBuffImpl::SetParts(uint8_t* pHead1, uint8_t* pStop1, uint8_t* pHead2, uint8_t* pStop2)
 {
     if (!QOR_CHECK(pStop1 >= pHead1 && (pHead1 || !pStop1), "Stop_1 >= Head_1"))
@@ -47,17 +19,14 @@ void DataBuffImpl::SetParts(uint8_t* pHead1, uint8_t* pStop1, uint8_t* pHead2, u
     Stop_2 = pStop2;
     m_pRun = Head_1;
     m_pRunStop = Stop_1;
+    m_LaterBytes = static_cast<uint64_t>(Stop_2 - Head_2);
     m_Part = 0;
     m_Total = 0;
 }
 
 bool DataBuffImpl::GetReadLeft(uint32_t* puLeft) const
 {
-    uint64_t uLeft = static_cast<uint64_t>(m_pRunStop - m_pRun);
-    if (m_Part == 0)
-        uLeft += static_cast<uint64_t>(Stop_2 - Head_2);
-    *puLeft = uLeft > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(uLeft);
-    return true;
+    return ReadLeft(puLeft);
 }
 
 bool DataBuffImpl::Transfer(uint8_t* pOut, const uint8_t* pIn, uint32_t uCount)
@@ -65,9 +34,9 @@ bool DataBuffImpl::Transfer(uint8_t* pOut, const uint8_t* pIn, uint32_t uCount)
     // Exactly one of pOut (read) and pIn (write) is the caller's buffer.
     auto Move = [&](uint8_t* pCursor, uint32_t uOffs, uint32_t n) {
         if (pOut)
-            Copy(pOut + uOffs, pCursor, n);
+            CopyBytes(pOut + uOffs, pCursor, n);
         else
-            Copy(pCursor, pIn + uOffs, n);
+            CopyBytes(pCursor, pIn + uOffs, n);
     };
     const uint32_t uHere = static_cast<uint32_t>(m_pRunStop - m_pRun);
     if (uCount <= uHere)
@@ -82,6 +51,7 @@ bool DataBuffImpl::Transfer(uint8_t* pOut, const uint8_t* pIn, uint32_t uCount)
     Move(m_pRun, 0, uHere);
     m_pRun = Head_2;
     m_pRunStop = Stop_2;
+    m_LaterBytes = 0;
     m_Part = 1;
     const uint32_t uRest = uCount - uHere;
     if (uRest > static_cast<uint32_t>(Stop_2 - Head_2))

@@ -17,7 +17,7 @@ class DataBuffImpl final : public DataSizeImpl
 public:
     static constexpr uint32_t c_ClassId = kClassId_DataBuff;
 
-    explicit DataBuffImpl(DataDictImpl* pDict) : DataSizeImpl(pDict) {}
+    explicit DataBuffImpl(DataDictImpl* pDict) : DataSizeImpl(pDict) { m_bKnowsLeft = true; }
 
     bool IsKindOf(uint32_t uClassId) const override
     {

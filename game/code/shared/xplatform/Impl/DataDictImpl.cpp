@@ -59,6 +59,7 @@ void DataDictImpl::AddForm(DataFormImpl* pForm)
     std::unique_lock lock(m_Lock);
     QOR_CHECK(SearchLocked(m_Forms, pForm->GetCode()) == nullptr, "SearchForm(DataForm->GetCode()) == 0");
     m_Forms.PushBack(form);
+    Changed();
 }
 
 Handle<DataFormImpl> DataDictImpl::FindForm(uint32_t uCode) const
@@ -99,6 +100,7 @@ void DataDictImpl::RemoveGroup(const char* pszGroup)
                 kept.PushBack(form);
         old = m_Forms;
         m_Forms = kept;
+        Changed();
     }
     // The removed forms are released here, outside the lock.
 }
@@ -115,6 +117,7 @@ void DataDictImpl::RemoveForm(const char* pszName)
         {
             removed = read[i];
             m_Forms.RemoveAt(i);
+            Changed();
             break;
         }
     }
@@ -175,6 +178,6 @@ Handle<DataPageImpl> DataDictImpl::CreatePageByCode(uint32_t uCode) const
     // The form cannot leave the list while the page takes its reference.
     std::shared_lock lock(m_Lock);
     DataFormImpl* pForm = SearchLocked(m_Forms, uCode);
-    return Handle<DataPageImpl>(pForm ? DataPageImpl::Create(pForm) : nullptr);
+    return Handle<DataPageImpl>::Fresh(pForm ? DataPageImpl::Create(pForm) : nullptr);
 }
 } // namespace XPlatform

@@ -92,8 +92,16 @@ public:
     Handle<DataPageImpl> CreatePage(const char* pszName) const;
     Handle<DataPageImpl> CreatePageByCode(uint32_t uCode) const;
 
+    // Changes with every change of the form list, so that a reader that
+    // keeps forms it found knows when to look them up again.
+    uint32_t GetGeneration() const { return m_Generation.load(std::memory_order_acquire); }
+
 private:
+    // Called by each writer before it lets go of the list.
+    void Changed() { m_Generation.store(m_Generation.load(std::memory_order_relaxed) + 1, std::memory_order_release); }
+
     HandleVector<DataFormImpl> m_Forms;
     mutable FormListLock m_Lock;
+    std::atomic<uint32_t> m_Generation{0};
 };
 } // namespace XPlatform

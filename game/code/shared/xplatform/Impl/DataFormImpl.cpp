@@ -47,6 +47,7 @@ void DataFormImpl::LockPool() const
 void* DataFormImpl::TakePageBlock(size_t uBytes)
 {
     LockPool();
+    ++m_PageCount;
     FreeBlock* p = m_pPool;
     if (p)
     {
@@ -61,6 +62,9 @@ void DataFormImpl::GivePageBlock(void* pBlock)
 {
     FreeBlock* p = ::new (pBlock) FreeBlock{nullptr};
     LockPool();
+    QOR_CHECK(m_PageCount > 0, "m_PageCount > 0");
+    if (m_PageCount > 0)
+        --m_PageCount;
     const bool bKeep = m_PoolCount < kMaxPooledPages;
     if (bKeep)
     {
@@ -68,9 +72,32 @@ void DataFormImpl::GivePageBlock(void* pBlock)
         m_pPool = p;
         ++m_PoolCount;
     }
+    const bool bLastHolder = m_PageCount == 0 && m_bPagesHoldRef;
+    if (bLastHolder)
+        m_bPagesHoldRef = false;
     UnlockPool();
     if (!bKeep)
         ::operator delete(pBlock);
+    // The pages' shared reference; nothing else can make a page of the form
+    // now, as that takes a reference of one's own.
+    if (bLastHolder)
+        Release();
+}
+
+void DataFormImpl::Destroy()
+{
+    LockPool();
+    const bool bPagesLive = m_PageCount > 0;
+    if (bPagesLive)
+    {
+        // Nobody holds a reference, so none can be added meanwhile: the
+        // pages take one, the last of them drops it.
+        m_bPagesHoldRef = true;
+        AddRef();
+    }
+    UnlockPool();
+    if (!bPagesLive)
+        ObjectImpl::Destroy();
 }
 
 uint32_t DataFormImpl::GetPooledPageCount() const

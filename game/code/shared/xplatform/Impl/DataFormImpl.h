@@ -75,11 +75,21 @@ public:
     // to kMaxPooledPages) for the next page of the form. The list is
     // guarded by a spin lock held for a pointer swap, since pages are made
     // and dropped on the switch's worker and the main thread alike.
+    //
+    // Such pages point to their form without a reference: the form counts
+    // them under the same lock instead, so making and dropping a page takes
+    // one locked instruction each. A form whose last reference goes while
+    // pages of it live stays until the last of them is dropped.
     static constexpr uint32_t kMaxPooledPages = 32;
-    // An allocation of that many bytes (the same for every call on a form).
+    // An allocation of that many bytes (the same for every call on a form)
+    // for a new page, which the form counts from now on. The caller holds
+    // a reference to the form.
     void* TakePageBlock(size_t uBytes);
+    // The allocation of a page that died; the form no longer counts it.
     void GivePageBlock(void* pBlock);
     uint32_t GetPooledPageCount() const;
+    // Waits for the form's pages to die when they outlive its references.
+    void Destroy() override;
 
 private:
     uint32_t m_Code;
@@ -101,5 +111,10 @@ private:
     mutable std::atomic<bool> m_PoolLock{false};
     FreeBlock* m_pPool = nullptr;
     uint32_t m_PoolCount = 0;
+    // Pages made of the pool and not yet given back.
+    uint32_t m_PageCount = 0;
+    // The form's last reference went while pages lived: the pages hold one
+    // reference together, dropped with the last of them.
+    bool m_bPagesHoldRef = false;
 };
 } // namespace XPlatform

@@ -100,11 +100,13 @@ DataPageImpl::DataPageImpl(DataFormImpl* pForm) : DataPageImpl(pForm, nullptr)
 {
 }
 
-DataPageImpl::DataPageImpl(DataFormImpl* pForm, uint8_t* pStore) : m_Form(pForm), m_bPooled(pStore != nullptr)
+DataPageImpl::DataPageImpl(DataFormImpl* pForm, uint8_t* pStore) : m_pForm(pForm), m_bPooled(pStore != nullptr)
 {
     AddLive(1);
     if (!QOR_CHECK(pForm != nullptr, "m_Form != 0"))
         return;
+    if (!m_bPooled)
+        pForm->AddRef();
     pForm->Seal();
     m_Size = pForm->GetSize();
     m_HolderCount = pForm->GetHolderCount();
@@ -118,7 +120,7 @@ DataPageImpl::DataPageImpl(DataFormImpl* pForm, uint8_t* pStore) : m_Form(pForm)
     // Every byte is written: a reused allocation keeps nothing of the page
     // that had it.
     if (m_Size)
-        std::memcpy(m_pData, pForm->GetFreshBlock(), m_Size);
+        DataSizeImpl::CopyBytes(m_pData, pForm->GetFreshBlock(), m_Size);
 }
 
 DataPageImpl::~DataPageImpl()
@@ -126,7 +128,11 @@ DataPageImpl::~DataPageImpl()
     for (uint32_t i = 0; i < m_HolderCount; ++i)
         m_pHolders[i].~Holder();
     if (!m_bPooled)
+    {
         ::operator delete(m_pHolders);
+        if (m_pForm)
+            m_pForm->Release();
+    }
     AddLive(-1);
 }
 
@@ -158,17 +164,17 @@ void DataPageImpl::Destroy()
         delete this;
         return;
     }
-    // The form outlives the return of the block: it may die with the
-    // page's reference, and the block's list with it.
-    Handle<DataFormImpl> form(std::move(m_Form));
+    // The form counts the page until it has the block back: it may die
+    // then, and the block's list with it.
+    DataFormImpl* pForm = m_pForm;
     this->~DataPageImpl();
-    form->GivePageBlock(this);
+    pForm->GivePageBlock(this);
 }
 
 const HandleVector<DataDescImpl>& DataPageImpl::Descs() const
 {
     static const HandleVector<DataDescImpl> s_None;
-    return m_Form ? m_Form->GetDescs() : s_None;
+    return m_pForm ? m_pForm->GetDescs() : s_None;
 }
 
 int32_t DataPageImpl::GetLiveCount()
@@ -181,7 +187,7 @@ int32_t DataPageImpl::GetLiveCount()
 
 bool DataPageImpl::IsOfForm(uint32_t uCode) const
 {
-    for (const DataFormImpl* p = m_Form.Get(); p; p = p->GetInherit().Get())
+    for (const DataFormImpl* p = m_pForm; p; p = p->GetInherit().Get())
         if (p->GetCode() == uCode)
             return true;
     return false;

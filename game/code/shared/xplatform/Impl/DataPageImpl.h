@@ -50,7 +50,9 @@ public:
     ~DataPageImpl() override;
     // The same as a new page of the form, made in one allocation (object,
     // holders, data block) that the form keeps for its next page when this
-    // one dies. Reports "m_Form != 0" and answers null for a null form.
+    // one dies. Reports "m_Form != 0" and answers null for a null form. The
+    // page holds no reference to the form, which counts its pages instead
+    // (DataFormImpl::TakePageBlock); the caller holds one while it calls.
     static DataPageImpl* Create(DataFormImpl* pForm);
     void Destroy() override;
 
@@ -60,8 +62,11 @@ public:
     bool Write(StreamImpl* pStream) override;
     bool Read(StreamImpl* pStream) override;
 
-    const Handle<DataFormImpl>& GetForm() const { return m_Form; }
-    uint32_t GetFormCode() const { return m_Form ? m_Form->GetCode() : 0; }
+    // The page's form, alive as long as the page is. The page's share of
+    // it is no reference, so it is read here and never held by a handle
+    // made from this pointer.
+    const DataFormImpl* GetForm() const { return m_pForm; }
+    uint32_t GetFormCode() const { return m_pForm ? m_pForm->GetCode() : 0; }
     // True when the page's form, or a form it inherits from, has the code.
     bool IsOfForm(uint32_t uCode) const;
     uint32_t GetCounter() const { return m_Counter; }
@@ -134,7 +139,9 @@ private:
     // The form's fields (the form is sealed while pages of it live).
     const HandleVector<DataDescImpl>& Descs() const;
 
-    Handle<DataFormImpl> m_Form;
+    // A reference of the page's own unless the form counts the page
+    // (m_bPooled).
+    DataFormImpl* m_pForm = nullptr;
     uint32_t m_Size = 0;
     // One allocation: the holders, then the data block.
     uint8_t* m_pData = nullptr;

@@ -34,6 +34,53 @@ DataSizeImpl::DataSizeImpl(DataDictImpl* pDict) : m_Dict(pDict)
 {
 }
 
+DataSizeImpl::~DataSizeImpl()
+{
+    DropForms();
+}
+
+void DataSizeImpl::DropForms()
+{
+    for (uint32_t i = 0; i < m_FormCount; ++i)
+    {
+        m_aForms[i].pForm->Release();
+        m_aForms[i] = FormSlot{};
+    }
+    m_FormCount = 0;
+    m_NextSlot = 0;
+}
+
+Handle<DataPageImpl> DataSizeImpl::NewPage(uint32_t uCode)
+{
+    const uint32_t uGeneration = m_Dict->GetGeneration();
+    if (uGeneration != m_FormsGeneration)
+    {
+        DropForms();
+        m_FormsGeneration = uGeneration;
+    }
+    FormSlot* pSlot = nullptr;
+    for (uint32_t i = 0; i < m_FormCount && !pSlot; ++i)
+        if (m_aForms[i].uCode == uCode)
+            pSlot = &m_aForms[i];
+    if (!pSlot)
+    {
+        Handle<DataFormImpl> form = m_Dict->FindForm(uCode);
+        if (!form)
+            return {};
+        if (m_FormCount < kFormSlots)
+            pSlot = &m_aForms[m_FormCount++];
+        else
+        {
+            // Full: the slots are reused in turn.
+            pSlot = &m_aForms[m_NextSlot];
+            m_NextSlot = (m_NextSlot + 1) % kFormSlots;
+            pSlot->pForm->Release();
+        }
+        *pSlot = FormSlot{form.Detach(), uCode};
+    }
+    return Handle<DataPageImpl>::Fresh(DataPageImpl::Create(pSlot->pForm));
+}
+
 bool DataSizeImpl::Write(const void*, uint32_t uCount)
 {
     m_Total += uCount;
@@ -53,8 +100,9 @@ bool DataSizeImpl::WriteObject(const Handle<ObjectImpl>& object)
         const uint8_t uLimit = kClassId_Limit;
         return Put(&uLimit, 1);
     }
-    const uint8_t uClass = static_cast<uint8_t>(object->GetClassId());
-    if (!Put(&uClass, 1) || object->GetClassId() != kClassId_DataPage)
+    const uint32_t uClassId = object->GetClassId();
+    const uint8_t uClass = static_cast<uint8_t>(uClassId);
+    if (!Put(&uClass, 1) || uClassId != kClassId_DataPage)
         return false;
     DataPageImpl* pPage = static_cast<DataPageImpl*>(object.Get());
     return PutUint32(pPage->GetFormCode()) && WritePage(*pPage);
@@ -64,7 +112,7 @@ bool DataSizeImpl::ReadObject(Handle<ObjectImpl>* pObject)
 {
     pObject->Reset();
     uint32_t uLeft = 0;
-    if (!GetReadLeft(&uLeft))
+    if (!ReadLeft(&uLeft))
         return false;
     uint8_t uClass = 0;
     if (!Take(&uClass, 1))
@@ -74,7 +122,7 @@ bool DataSizeImpl::ReadObject(Handle<ObjectImpl>* pObject)
     uint32_t uCode = 0;
     if (uClass != kClassId_DataPage || !TakeUint32(&uCode) || m_Depth >= kMaxPageDepth || !m_Dict)
         return false;
-    Handle<DataPageImpl> page = m_Dict->CreatePageByCode(uCode);
+    Handle<DataPageImpl> page = NewPage(uCode);
     if (!page || !ReadPage(*page))
         return false;
     *pObject = std::move(page);
@@ -89,9 +137,9 @@ bool DataSizeImpl::WritePage(DataPageImpl& page)
     DepthGuard depth(m_Depth);
     if (!PutUint32(page.m_Counter))
         return false;
-    if (!page.m_Form)
+    if (!page.m_pForm)
         return true;
-    for (const DataFormImpl::Step& step : page.m_Form->GetSteps())
+    for (const DataFormImpl::Step& step : page.m_pForm->GetSteps())
     {
         if (!step.pHolder)
         {
@@ -126,14 +174,14 @@ bool DataSizeImpl::WritePage(DataPageImpl& page)
 bool DataSizeImpl::ReadPage(DataPageImpl& page)
 {
     uint32_t uLeft = 0;
-    if (m_Depth >= kMaxPageDepth || !GetReadLeft(&uLeft))
+    if (m_Depth >= kMaxPageDepth || !ReadLeft(&uLeft))
         return false;
     DepthGuard depth(m_Depth);
     if (!TakeUint32(&page.m_Counter))
         return false;
-    if (!page.m_Form)
+    if (!page.m_pForm)
         return true;
-    for (const DataFormImpl::Step& step : page.m_Form->GetSteps())
+    for (const DataFormImpl::Step& step : page.m_pForm->GetSteps())
     {
         if (!step.pHolder)
         {
@@ -148,7 +196,7 @@ bool DataSizeImpl::ReadPage(DataPageImpl& page)
         if (uClass == kClassId_String || uClass == kClassId_Buffer)
         {
             uint32_t n = 0;
-            if (!TakeUint32(&n) || !GetReadLeft(&uLeft) || n > uLeft)
+            if (!TakeUint32(&n) || !ReadLeft(&uLeft) || n > uLeft)
                 return false;
             // A text gains a terminator after its n bytes; n + 1 must not wrap.
             const bool bText = uClass == kClassId_String;
@@ -169,7 +217,7 @@ bool DataSizeImpl::ReadPage(DataPageImpl& page)
         {
             uint32_t uCount = 0;
             // Every element takes at least one byte.
-            if (!TakeUint32(&uCount) || !GetReadLeft(&uLeft) || uCount > uLeft)
+            if (!TakeUint32(&uCount) || !ReadLeft(&uLeft) || uCount > uLeft)
                 return false;
             HandleVector<ObjectImpl> elements;
             if (uCount)

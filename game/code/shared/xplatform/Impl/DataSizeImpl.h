@@ -36,6 +36,8 @@ public:
 
     // Read pages are rebuilt from the dictionary's forms.
     explicit DataSizeImpl(DataDictImpl* pDict);
+    // Lets go of the forms it keeps.
+    ~DataSizeImpl() override;
 
     bool IsKindOf(uint32_t uClassId) const override
     {
@@ -60,6 +62,28 @@ public:
     bool WritePage(DataPageImpl& page);
     bool ReadPage(DataPageImpl& page);
 
+    // Copies n bytes; the short moves of single fields and field runs are
+    // done inline with at most two overlapping loads and stores.
+    static void CopyBytes(void* pTo, const void* pFrom, uint32_t n)
+    {
+        uint8_t* d = static_cast<uint8_t*>(pTo);
+        const uint8_t* s = static_cast<const uint8_t*>(pFrom);
+        if (n > 32)
+            std::memcpy(d, s, n);
+        else if (n >= 16)
+            Pair<16>(d, s, n);
+        else if (n >= 8)
+            Pair<8>(d, s, n);
+        else if (n >= 4)
+            Pair<4>(d, s, n);
+        else if (n)
+        {
+            d[0] = s[0];
+            d[n / 2] = s[n / 2];
+            d[n - 1] = s[n - 1];
+        }
+    }
+
 protected:
     // Byte moves of the byte form: inline while they fit the run of bytes
     // the stream has in hand (a buffer stream's current part); the rest,
@@ -68,7 +92,7 @@ protected:
     {
         if (m_pRun && uCount <= static_cast<size_t>(m_pRunStop - m_pRun))
         {
-            std::memcpy(m_pRun, pBytes, uCount);
+            CopyBytes(m_pRun, pBytes, uCount);
             m_pRun += uCount;
             m_Total += uCount;
             return true;
@@ -79,12 +103,20 @@ protected:
     {
         if (m_pRun && uCount <= static_cast<size_t>(m_pRunStop - m_pRun))
         {
-            std::memcpy(pBytes, m_pRun, uCount);
+            CopyBytes(pBytes, m_pRun, uCount);
             m_pRun += uCount;
             m_Total += uCount;
             return true;
         }
         return Read(pBytes, uCount);
+    }
+    // The bytes a reader may still take, when the stream knows them (see
+    // m_bKnowsLeft).
+    bool ReadLeft(uint32_t* puLeft) const
+    {
+        const uint64_t uLeft = static_cast<uint64_t>(m_pRunStop - m_pRun) + m_LaterBytes;
+        *puLeft = uLeft > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(uLeft);
+        return m_bKnowsLeft;
     }
     bool PutUint32(uint32_t uValue)
     {
@@ -94,7 +126,7 @@ protected:
     }
     bool TakeUint32(uint32_t* puValue)
     {
-        uint8_t ab[4];
+        uint8_t ab[4] = {};
         if (!Take(ab, 4))
             return false;
         *puValue = static_cast<uint32_t>(ab[0]) | static_cast<uint32_t>(ab[1]) << 8 |
@@ -107,10 +139,43 @@ protected:
     // without crossing a part (both null for the counting stream).
     uint8_t* m_pRun = nullptr;
     uint8_t* m_pRunStop = nullptr;
+    // Bytes held beyond the run in hand (a buffer stream's later part), and
+    // whether the stream can tell what it holds at all: only such a stream
+    // reads.
+    uint64_t m_LaterBytes = 0;
+    bool m_bKnowsLeft = false;
 
 private:
+    template <uint32_t N>
+    static void Pair(uint8_t* d, const uint8_t* s, uint32_t n)
+    {
+        uint8_t aHead[N], aTail[N];
+        std::memcpy(aHead, s, N);
+        std::memcpy(aTail, s + n - N, N);
+        std::memcpy(d, aHead, N);
+        std::memcpy(d + n - N, aTail, N);
+    }
+
+    // A new page of the dictionary's form of that code, or an empty handle.
+    Handle<DataPageImpl> NewPage(uint32_t uCode);
+    void DropForms();
+
     Handle<DataDictImpl> m_Dict;
     uint32_t m_Depth = 0;
+
+    // The forms this stream read pages of lately, kept (one reference each)
+    // while the dictionary's list is unchanged, so that a read page costs
+    // no look-up under the list's lock.
+    struct FormSlot
+    {
+        DataFormImpl* pForm;
+        uint32_t uCode;
+    };
+    static constexpr uint32_t kFormSlots = 8;
+    FormSlot m_aForms[kFormSlots] = {};
+    uint32_t m_FormCount = 0;
+    uint32_t m_NextSlot = 0;
+    uint32_t m_FormsGeneration = 0;
 };
 
 // Bytes of the object in its byte form (0 when it cannot be written).

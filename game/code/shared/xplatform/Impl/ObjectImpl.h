@@ -42,14 +42,33 @@ public:
         if (m_RefCount.fetch_add(1, std::memory_order_relaxed) == 0xFFFFFFFFu)
             ReportCount();
     }
+    // The first reference of an object just made, which no other thread can
+    // reach yet: a plain store. An object that already has references gets
+    // an ordinary one.
+    void AddFirstRef()
+    {
+        if (m_RefCount.load(std::memory_order_relaxed) != 0)
+            AddRef();
+        else
+            m_RefCount.store(1, std::memory_order_relaxed);
+    }
     // Reports "m_RefCount > 0" for a count already at 0 and changes nothing;
     // the release that takes the count from 1 to 0 destroys the object.
     void Release()
     {
-        // The decision to destroy comes from this release's own decrement:
-        // the compare-exchange never takes the count below 0, and only the
-        // release that replaced 1 destroys.
-        uint32_t uCount = m_RefCount.load(std::memory_order_relaxed);
+        // A count of 1 is the caller's own reference: no other holder is
+        // left to race with, and every other holder's release happened
+        // before this load, so the object goes without a locked instruction.
+        uint32_t uCount = m_RefCount.load(std::memory_order_acquire);
+        if (uCount == 1)
+        {
+            m_RefCount.store(0, std::memory_order_relaxed);
+            Destroy();
+            return;
+        }
+        // Otherwise the decision to destroy comes from this release's own
+        // decrement: the compare-exchange never takes the count below 0, and
+        // only the release that replaced 1 destroys.
         do
         {
             if (uCount == 0)
@@ -85,6 +104,17 @@ public:
     }
     Handle(const Handle& other) : Handle(other.m_p) {}
     Handle(Handle&& other) noexcept : m_p(other.m_p) { other.m_p = nullptr; }
+    // A handle to an object just made (its first reference, see
+    // ObjectImpl::AddFirstRef).
+    static Handle Fresh(T* p)
+    {
+        Handle h;
+        if (p)
+            p->AddFirstRef();
+        h.m_p = p;
+        return h;
+    }
+
     // Kind-tested conversion: holds the object only when it is of T's class.
     template <class U>
     explicit Handle(const Handle<U>& other)

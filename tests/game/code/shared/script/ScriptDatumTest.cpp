@@ -469,7 +469,9 @@ TEST_F(ScriptDatumTest, DigestFeedsNamesAndValuesOnly)
 
 // The pool is shared by threads that each work on trees of their own (the
 // platform target sets named values on the switch's worker): nodes made and
-// freed on two threads at once all come back, with the blocks intact.
+// freed on two threads at once all come back, with the blocks intact. Loads
+// and clones take their nodes in batches and whole trees give theirs back
+// at once; children arrays of a few entries live in pool nodes too.
 TEST_F(ScriptDatumTest, PoolServesTwoThreadsAtOnce)
 {
     const int32_t nLive = Datum::GetLiveCount();
@@ -478,6 +480,7 @@ TEST_F(ScriptDatumTest, PoolServesTwoThreadsAtOnce)
         {
             Datum* pRoot = new Datum;
             pRoot->AddRef();
+            ASSERT_EQ(pRoot->SetNameText("Root"), S_OK);
             for (int32_t i = 0; i < 40; ++i)
             {
                 const std::string path = "A" + std::to_string((nSeed + i) % 7) + ".B" + std::to_string(i);
@@ -493,6 +496,16 @@ TEST_F(ScriptDatumTest, PoolServesTwoThreadsAtOnce)
                 ASSERT_NE(pNode, nullptr);
                 EXPECT_STREQ(pNode->GetValue().GetText(), path.c_str());
             }
+            Datum* pCopy = Datum::Clone(pRoot, nRound % 2 == 0);
+            ASSERT_NE(pCopy, nullptr);
+            std::string text;
+            ASSERT_EQ(Datum::Format(pCopy, text), S_OK);
+            Datum* pLoaded = Datum::LoadText(text.data(), static_cast<uint32_t>(text.size()), "pool");
+            ASSERT_NE(pLoaded, nullptr);
+            const Script::DatumDigest a = Datum::Digest(pRoot), b = Datum::Digest(pLoaded);
+            EXPECT_EQ(std::memcmp(a.aBytes, b.aBytes, sizeof a.aBytes), 0);
+            pLoaded->Release();
+            pCopy->Release();
             pRoot->Release();
         }
     };

@@ -123,4 +123,46 @@ TEST(DataBuffImpl, PageThroughAWrappedWindow)
     EXPECT_FALSE(buff->WriteObject(Handle<ObjectImpl>(page)));
     EXPECT_EQ(small->GetUsedSize(), 0u);
 }
+
+// A reading stream keeps the forms it found, but only while the dictionary's
+// list is unchanged: after the form's group is removed the same bytes no
+// longer read, and a form added again under the code is the one used.
+TEST(DataBuffImpl, ReadingFollowsChangesOfTheDictionary)
+{
+    Handle<DataDictImpl> dict(new DataDictImpl);
+    Handle<DataFormImpl> form(new DataFormImpl("Msg", "Bridge"));
+    form->AddField("A", kClassId_Uint32);
+    dict->AddForm(form.Get());
+    Handle<DataPageImpl> page = dict->CreatePage("Msg");
+    page->MustSetUint32("A", 5);
+    uint8_t ab[64] = {};
+    Handle<DataBuffImpl> buff(new DataBuffImpl(dict.Get()));
+    buff->SetParts(ab, ab + sizeof(ab), nullptr, nullptr);
+    ASSERT_TRUE(buff->WriteObject(Handle<ObjectImpl>(page)));
+    const uint32_t uBytes = buff->GetTotal();
+    page.Reset();
+
+    auto ReadBack = [&](Handle<DataPageImpl>* pPage) {
+        buff->SetParts(ab, ab + uBytes, nullptr, nullptr);
+        Handle<ObjectImpl> object;
+        const bool bRead = buff->ReadObject(&object);
+        *pPage = Handle<DataPageImpl>(object);
+        return bRead;
+    };
+    Handle<DataPageImpl> back;
+    ASSERT_TRUE(ReadBack(&back));
+    EXPECT_EQ(back->GetForm(), form.Get());
+    EXPECT_EQ(back->MustGetUint32("A"), 5u);
+
+    dict->RemoveGroup("Bridge");
+    EXPECT_FALSE(ReadBack(&back));
+    EXPECT_FALSE(back);
+
+    Handle<DataFormImpl> again(new DataFormImpl("Msg", "Switch"));
+    again->AddField("A", kClassId_Uint32);
+    dict->AddForm(again.Get());
+    ASSERT_TRUE(ReadBack(&back));
+    EXPECT_EQ(back->GetForm(), again.Get());
+    EXPECT_EQ(back->MustGetUint32("A"), 5u);
+}
 } // namespace

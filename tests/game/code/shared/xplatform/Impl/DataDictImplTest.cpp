@@ -298,6 +298,65 @@ TEST(DataDictImpl, PagesMadeAndDroppedAcrossThreads)
     EXPECT_LE(dict->FindForm(HashName("Msg"))->GetPooledPageCount(), DataFormImpl::kMaxPooledPages);
 }
 
+// Pages point to their form without a reference of their own: a form whose
+// last reference goes while pages of it live stays (its fields readable)
+// until the last of them is dropped, and dies exactly once, also when the
+// last reference and the last page go on two threads at once.
+std::atomic<int> s_DeadForms{0};
+class CountedForm : public DataFormImpl
+{
+public:
+    using DataFormImpl::DataFormImpl;
+    ~CountedForm() override { s_DeadForms.fetch_add(1); }
+};
+
+TEST(DataDictImpl, FormWaitsForItsPagesAfterItsLastReference)
+{
+    s_DeadForms = 0;
+    const int32_t nLive = DataPageImpl::GetLiveCount();
+    constexpr int kRounds = 300;
+    for (int nRound = 0; nRound < kRounds; ++nRound)
+    {
+        Handle<DataDictImpl> dict(new DataDictImpl);
+        Handle<DataFormImpl> form(new CountedForm("Msg", "Bridge"));
+        form->AddField("N", kClassId_Uint32);
+        form->AddField("T", kClassId_String);
+        dict->AddForm(form.Get());
+        Handle<DataPageImpl> first = dict->CreatePage("Msg");
+        Handle<DataPageImpl> second = dict->CreatePage("Msg");
+        first->MustSetUint32("N", 1);
+        second->MustSetText("T", "x");
+        dict->RemoveGroup("Bridge");
+        if (nRound == 0)
+        {
+            form.Reset();
+            EXPECT_EQ(s_DeadForms.load(), 0);
+            EXPECT_EQ(first->MustGetUint32("N"), 1u);
+            first.Reset();
+            EXPECT_EQ(s_DeadForms.load(), 0);
+            EXPECT_STREQ(second->MustGetString("T").Begin(), "x");
+            second.Reset();
+            EXPECT_EQ(s_DeadForms.load(), 1);
+            continue;
+        }
+        // The last reference and the two pages go on three threads at once.
+        std::atomic<int> go{0};
+        auto Drop = [&go](auto& handle) {
+            go.fetch_add(1);
+            while (go.load() < 3)
+            {
+            }
+            handle.Reset();
+        };
+        std::thread a([&] { Drop(form); }), b([&] { Drop(first); }), c([&] { Drop(second); });
+        a.join();
+        b.join();
+        c.join();
+    }
+    EXPECT_EQ(s_DeadForms.load(), kRounds);
+    EXPECT_EQ(DataPageImpl::GetLiveCount(), nLive);
+}
+
 // Readers of the form list and a writer that keeps changing it: a lookup
 // sees the list before or after a change, never during one.
 TEST(DataDictImpl, FormListLockLetsReadersShareAndWritersExclude)
