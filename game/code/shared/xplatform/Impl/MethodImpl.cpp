@@ -293,7 +293,7 @@ void MethodImpl::Update_Born()
     m_KillReqCode = code(m_pCycle->pszKillReq);
     m_OpenExpectCode = code(m_pCycle->pszOpenExpect ? m_pCycle->pszOpenExpect : m_pCycle->pszOpenReq);
     CacheForms();
-    Handle<DataPageImpl> page = CreatePage(m_pCycle->pszOpenReq);
+    Handle<DataPageImpl> page = CreateOpenRequest();
     if (!QOR_CHECK(page, "DataPage != 0"))
     {
         FailEx(kResult_Failure);

@@ -187,6 +187,8 @@ protected:
     // Runs before the open request is built; false fails the open.
     virtual bool Connect() { return true; }
     virtual void CacheForms() {}
+    // The open request: by default a fresh page of the cycle's form.
+    virtual Handle<DataPageImpl> CreateOpenRequest() { return CreatePage(m_pCycle->pszOpenReq); }
     virtual void FillOpenRequest(DataPageImpl& page) { (void)page; }
     virtual void FillKillRequest(DataPageImpl& page) { (void)page; }
     virtual void UpdateRunning() {}

@@ -11,6 +11,7 @@
 #include "xbase/Win32Storage.h"
 #include "xbase/XDebug.h"
 #include "xbase/XSaveFile.h"
+#include "xplatform/Impl/DataBuffImpl.h"
 #include "xplatform/Impl/DataPageImpl.h"
 #include "xplatform/Impl/SwitchImpl.h"
 #include "xplatform/Targ/Local/LocalAwardFile.h"
@@ -359,9 +360,48 @@ bool OnlineLocal::Despatch(const Handle<DataPageImpl>& page)
         Record(*page, IsForm(*page, kForm_PortalGivePlayerAwards));
     else if (IsForm(*page, kForm_PortalReadAchievements))
         ReadAchievements(*page);
+    else if (IsForm(*page, kForm_UmpireOpenReq) || IsForm(*page, kForm_UmpireKillReq))
+    {
+        const bool bOpen = IsForm(*page, kForm_UmpireOpenReq);
+        Handle<DataPageImpl> ack = CreatePage(bOpen ? "UmpireOpenAck" : "UmpireKillAck");
+        if (QOR_CHECK(ack, "DataForm != 0"))
+        {
+            ack->MustSetUint32("Result", bOpen ? kResult_Running : kResult_Success);
+            Answer(ack);
+        }
+    }
+    else if (IsForm(*page, kForm_UmpireEnterPlay) || IsForm(*page, kForm_UmpireLeavePlay))
+        AppendScores(*page);
     else
         return false;
     return true;
+}
+
+bool OnlineLocal::AppendScores(const DataPageImpl& page) const
+{
+    const Handle<ObjectImpl> object(const_cast<DataPageImpl*>(&page));
+    Handle<DataSizeImpl> measure(new DataSizeImpl(GetDict().Get()));
+    if (!measure->WriteObject(object))
+        return false;
+    const uint32_t uLength = measure->GetTotal();
+    XtsVector<char> data;
+    // An unreadable or oversized file is kept as it is, not replaced.
+    if (!QOR_CHECK(!m_Folder.Exists(kLeaderboardFile) || m_Folder.Read(kLeaderboardFile, kMaxLeaderboard, data),
+                   "the leaderboard file can be read"))
+        return false;
+    std::vector<uint8_t> bytes;
+    if (data.Begin())
+        bytes.assign(data.Begin(), data.Begin() + data.GetTailSize());
+    const size_t uAt = bytes.size();
+    bytes.resize(uAt + 4 + uLength);
+    for (uint32_t i = 0; i < 4; ++i)
+        bytes[uAt + i] = static_cast<uint8_t>(uLength >> (8 * i));
+    Handle<DataBuffImpl> stream(new DataBuffImpl(GetDict().Get()));
+    uint8_t* pHead = bytes.data() + uAt + 4;
+    stream->SetParts(pHead, pHead + uLength, nullptr, nullptr);
+    if (!stream->WriteObject(object) || stream->GetTotal() != uLength)
+        return false;
+    return m_Folder.Save(kLeaderboardFile, reinterpret_cast<const char*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
 }
 
 // ---------------------------------------------------------------- the data folder

@@ -64,10 +64,17 @@ private:
 
 // Sign-in of gamers, their presence and involvement, awards and
 // achievements. Awards and achievements live in one file per gamer under
-// the data folder ("Awards/<gamer code>.txt").
+// the data folder ("Awards/<gamer code>.txt"). The umpire's enter- and
+// leave-play pages are appended to the leaderboard file, each as its length
+// (4 bytes, little-endian) and then the page byte form.
 class OnlineLocal : public OnlineImpl
 {
 public:
+    static constexpr const char* kLeaderboardFile = "Leaderboard.bin";
+    // The leaderboard file is read whole before each append: past this size
+    // it is left as it is and the cards are dropped with a report.
+    static constexpr uint32_t kMaxLeaderboard = 16u << 20;
+
     void Attach(SwitchImpl* pSwitch, const LocalIdentity& identity);
     bool Despatch(const Handle<DataPageImpl>& page) override;
 
@@ -86,6 +93,8 @@ private:
     // the gamer's file and answers with one page per recorded name.
     void Record(const DataPageImpl& request, bool bAwards);
     void ReadAchievements(const DataPageImpl& request);
+    // Appends the page to the leaderboard file; false when it could not.
+    bool AppendScores(const DataPageImpl& page) const;
     // The gamer's file; false after the report when it is damaged.
     bool LoadAwards(uint64_t uGamerCode, LocalAwardFile& file) const;
 
