@@ -1,5 +1,7 @@
 #include "grubs/Gui/GuiBlob.h"
 
+#include <algorithm>
+
 #include "grubs/Gui/GuiUnit.h"
 #include "xbase/Logging.h"
 #include "xbase/Win32Storage.h"
@@ -109,13 +111,39 @@ bool ReadGuiFile(const char* pszPath, std::vector<uint8_t>* pData)
     return pszPath && QorReadWholeFile(pszPath, kMaxGuiFile, pData);
 }
 
+void PutU32(std::vector<uint8_t>& out, uint32_t u, bool bReversed)
+{
+    if (bReversed)
+        u = SwapU32(u);
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<uint8_t>(u >> (8 * i)));
+}
+
+std::vector<uint8_t> WriteBlob(std::vector<std::pair<uint32_t, std::vector<uint8_t>>> items, bool bReversed)
+{
+    std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<uint8_t> out;
+    PutU32(out, static_cast<uint32_t>(items.size()), bReversed);
+    PutU32(out, 8, bReversed);
+    uint32_t uOffset = 8 + 8 * static_cast<uint32_t>(items.size());
+    for (const auto& item : items)
+    {
+        PutU32(out, item.first, bReversed);
+        PutU32(out, uOffset, bReversed);
+        uOffset += static_cast<uint32_t>(item.second.size());
+    }
+    for (const auto& item : items)
+        out.insert(out.end(), item.second.begin(), item.second.end());
+    return out;
+}
+
 std::vector<uint8_t> WriteBlobFile(bool bLead, uint8_t uLead, bool bReversed, const std::vector<uint8_t>& blob)
 {
     std::vector<uint8_t> out;
     if (bLead)
         out.push_back(uLead);
-    BlobDetail::PutU32(out, 1, bReversed);
-    BlobDetail::PutU32(out, static_cast<uint32_t>(blob.size()), bReversed);
+    PutU32(out, 1, bReversed);
+    PutU32(out, static_cast<uint32_t>(blob.size()), bReversed);
     out.insert(out.end(), blob.begin(), blob.end());
     return out;
 }
@@ -131,7 +159,7 @@ std::vector<uint8_t> WriteLanguageTable(const std::vector<std::pair<uint32_t, st
         items.emplace_back(text.first, std::move(bytes));
     }
     // Texts are bytes: nothing in them is reversed.
-    const std::vector<uint8_t> blob = WriteBlob(std::move(items), bReversed, [](std::vector<uint8_t>&) {});
+    const std::vector<uint8_t> blob = WriteBlob(std::move(items), bReversed);
     return WriteBlobFile(false, 0, bReversed, blob);
 }
 } // namespace Gui

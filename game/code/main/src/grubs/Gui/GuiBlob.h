@@ -48,15 +48,12 @@ void ReportBadBlob(const char* pszName, const char* pszWhat);
 bool ReadGuiFile(const char* pszPath, std::vector<uint8_t>* pData);
 
 // Writers. A blob of id-sorted items: count, table offset 8, the table,
-// then each item's bytes in id order; reverse(bytes) puts an item's values
-// in the reversed order.
-template <class Reverse>
-std::vector<uint8_t> WriteBlob(std::vector<std::pair<uint32_t, std::vector<uint8_t>>> items, bool bReversed,
-                               Reverse reverse);
+// then each item's bytes (already in the wanted order) by id.
+std::vector<uint8_t> WriteBlob(std::vector<std::pair<uint32_t, std::vector<uint8_t>>> items, bool bReversed);
+// A u32 appended in the wanted order.
+void PutU32(std::vector<uint8_t>& out, uint32_t u, bool bReversed);
 // The file around a blob: [leading byte], marker, size, blob.
 std::vector<uint8_t> WriteBlobFile(bool bLead, uint8_t uLead, bool bReversed, const std::vector<uint8_t>& blob);
 // A language table of (text id, text) entries, in either order.
 std::vector<uint8_t> WriteLanguageTable(const std::vector<std::pair<uint32_t, std::string>>& texts, bool bReversed);
 } // namespace Gui
-
-#include "grubs/Gui/GuiBlob.inl"

@@ -26,7 +26,7 @@ Texts MainTexts()
             {Gui::Hash::Of("Gui.Shared"), "main"}};
 }
 
-bool Load(const std::vector<uint8_t>& bytes, bool bAdditional = false, uint32_t uLanguage = 4)
+bool LoadTable(const std::vector<uint8_t>& bytes, bool bAdditional = false, uint32_t uLanguage = 4)
 {
     return bAdditional ? Gui::TextLibImplLoadAdditionalFrom(uLanguage, bytes.data(), uint32_t(bytes.size()), "extra")
                        : Gui::TextLibImplLoadFrom(uLanguage, bytes.data(), uint32_t(bytes.size()), "AllTextGer.bin");
@@ -48,7 +48,7 @@ TEST_F(TextLib, EitherByteOrderGivesTheSameTexts)
         uint32_t uMarker = 0;
         std::memcpy(&uMarker, bytes.data(), 4);
         EXPECT_EQ(uMarker, bReversed ? 0x01000000u : 1u);
-        ASSERT_TRUE(Load(bytes));
+        ASSERT_TRUE(LoadTable(bytes));
         EXPECT_EQ(Gui::TextLibImplIsByteReversed(), bReversed);
         EXPECT_EQ(Gui::TextLibImplGetLanguage(), 4u);
         for (const auto& text : MainTexts())
@@ -73,23 +73,23 @@ TEST_F(TextLib, AdditionalTablesAnswerAfterTheMainOne)
 {
     AssertCatcher asserts;
     // No main table: additional ones are kept but lookups give nothing.
-    ASSERT_TRUE(Load(Gui::WriteLanguageTable(MainTexts(), true)));
+    ASSERT_TRUE(LoadTable(Gui::WriteLanguageTable(MainTexts(), true)));
     // The main table's byte order applies to the additional table, whatever
     // its marker says.
     std::vector<uint8_t> extra = Gui::WriteLanguageTable(
         {{Gui::Hash::Of("Gui.Shared"), "extra"}, {Gui::Hash::Of("Gui.Extra"), "only here"}}, true);
     extra[0] ^= 0xFF; // a marker that would mean the other order
-    ASSERT_TRUE(Load(extra, true));
+    ASSERT_TRUE(LoadTable(extra, true));
     EXPECT_EQ(std::string(Gui::LookupText("Gui.Extra")), "only here");
     EXPECT_EQ(std::string(Gui::LookupText("Gui.Shared")), "main");
     ASSERT_NE(Gui::TextLibImplFind(Gui::Hash::Of("Gui.Extra")), nullptr);
     EXPECT_EQ(asserts.Count(), 0u);
     // Another language is reported and loaded all the same.
-    ASSERT_TRUE(Load(Gui::WriteLanguageTable({{Gui::Hash::Of("Gui.Third"), "3"}}, true), true, 7));
+    ASSERT_TRUE(LoadTable(Gui::WriteLanguageTable({{Gui::Hash::Of("Gui.Third"), "3"}}, true), true, 7));
     EXPECT_TRUE(asserts.Saw("g_Lang==Language"));
     EXPECT_EQ(std::string(Gui::LookupText("Gui.Third")), "3");
     // A new main table drops the additional ones.
-    ASSERT_TRUE(Load(Gui::WriteLanguageTable(MainTexts(), false)));
+    ASSERT_TRUE(LoadTable(Gui::WriteLanguageTable(MainTexts(), false)));
     const char* pszKey = "Gui.Extra";
     EXPECT_EQ(Gui::LookupText(pszKey), pszKey);
 }
@@ -97,7 +97,7 @@ TEST_F(TextLib, AdditionalTablesAnswerAfterTheMainOne)
 TEST_F(TextLib, PooledTextsLieStrictlyInsideATable)
 {
     const Texts texts = {{1000, "first"}, {2000, "x"}};
-    ASSERT_TRUE(Load(Gui::WriteLanguageTable(texts, false)));
+    ASSERT_TRUE(LoadTable(Gui::WriteLanguageTable(texts, false)));
     const char* pszFirst = Gui::TextLibImplLookup(1000);
     const char* pszLast = Gui::TextLibImplLookup(2000);
     ASSERT_NE(pszFirst, nullptr);
@@ -140,15 +140,15 @@ TEST_F(TextLib, TablesThatDoNotFitAreNotLoaded)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.pszWhat);
-        ASSERT_TRUE(Load(good));
+        ASSERT_TRUE(LoadTable(good));
         AssertCatcher asserts;
-        EXPECT_FALSE(Load(c.bytes));
+        EXPECT_FALSE(LoadTable(c.bytes));
         EXPECT_TRUE(asserts.Saw("AllTextGer.bin")) << c.pszWhat;
         EXPECT_FALSE(Gui::TextLibImplIsLoaded());
         EXPECT_EQ(Gui::TextLibImplLookup(10), nullptr);
     }
     // An empty table is a table.
-    EXPECT_TRUE(Load(Gui::WriteLanguageTable({}, true)));
+    EXPECT_TRUE(LoadTable(Gui::WriteLanguageTable({}, true)));
     EXPECT_TRUE(Gui::TextLibImplIsLoaded());
 }
 
