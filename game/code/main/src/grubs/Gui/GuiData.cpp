@@ -94,16 +94,9 @@ bool Data::ReadTransform(Transform& transform)
     return bOk;
 }
 
-bool Data::ReadNested(Data& nested)
+void Data::Stop()
 {
-    nested = Data(nullptr, 0, m_bReversed);
-    uint32_t uLength = 0;
-    if (!Read(uLength) || !Take(uLength))
-        return false;
-    nested.m_pCursor = m_pCursor;
-    nested.m_Size = uLength;
-    m_pCursor += uLength;
-    m_Size -= uLength;
-    return true;
+    m_bFailed = true;
+    m_Size = 0;
 }
 } // namespace Gui

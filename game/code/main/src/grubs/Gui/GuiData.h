@@ -42,9 +42,9 @@ public:
     bool ReadText(Text& text, uint32_t* puTextId = nullptr);
     // A child's placement: x, y and a rotation in degrees.
     bool ReadTransform(Transform& transform);
-    // A nested record (u32 length, then its body) as a reader of its own;
-    // the cursor moves past it.
-    bool ReadNested(Data& nested);
+    // Ends the reading of this record quietly: every later read yields
+    // zero (a record whose rest cannot be understood).
+    void Stop();
 
     uint32_t GetSize() const { return m_Size; }
     bool IsByteReversed() const { return m_bReversed; }

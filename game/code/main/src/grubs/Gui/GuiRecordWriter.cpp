@@ -33,9 +33,8 @@ void RecordWriter::Transform(float x, float y, float fDegrees)
     F32(fDegrees);
 }
 
-void RecordWriter::Nested(const RecordWriter& child)
+void RecordWriter::Inline(const RecordWriter& child)
 {
-    U32(child.GetSize());
     const uint32_t uBase = GetSize();
     for (const auto& value : child.m_Values)
         m_Values.emplace_back(uBase + value.first, value.second);

@@ -22,8 +22,15 @@ public:
     // Stored as the reader wants it back: b0, b1, b3, b2 in the file.
     void Colour(const uint8_t aColour[4]);
     void Transform(float x, float y, float fDegrees);
-    // A nested record: its length, then its fields.
-    void Nested(const RecordWriter& child);
+    // Another writer's fields, inline (a list's children follow their
+    // parent's fields without a length of their own).
+    void Inline(const RecordWriter& child);
+    // Any value of 1 to 4 bytes.
+    template <class T> void Put(const T& value)
+    {
+        static_assert(sizeof(T) <= 4);
+        Value(&value, sizeof(T));
+    }
 
     // The record: u32 length, then the fields, in the wanted order.
     std::vector<uint8_t> Record(bool bReversed) const;

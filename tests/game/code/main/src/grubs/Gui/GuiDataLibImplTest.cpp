@@ -42,7 +42,7 @@ std::vector<std::pair<uint32_t, Gui::RecordWriter>> Records()
     screen.Colour(aColour);
     screen.U32(Gui::Hash::Of("Gui.Title")); // text id
     screen.Transform(10.0f, -20.0f, 90.0f);
-    screen.Nested(child);
+    screen.Inline(child);
     Gui::RecordWriter button;
     button.U32(Gui::Hash::Of("BaseItemImpl"));
     return {{c_uScreen, screen}, {c_uButton, button}};
@@ -71,18 +71,16 @@ std::string ReadScreen()
     reader.ReadColour(aColour);
     reader.ReadText(text, &uTextId);
     reader.ReadTransform(transform);
-    Gui::Data child;
-    reader.ReadNested(child);
     uint32_t uChildFactory = 0, uChildHandler = 0;
     float fChild = 0.0f;
-    child.Read(uChildFactory);
-    child.Read(uChildHandler);
-    child.Read(fChild);
+    reader.Read(uChildFactory);
+    reader.Read(uChildHandler);
+    reader.Read(fChild);
     char sz[512];
     std::snprintf(sz, sizeof sz, "%u %u %s %x %u %d %u.%u.%u.%u %u '%s' %.1f,%.1f %u %u %.1f left %u/%u", uFactory,
                   uHandler, szName, uShort, uByte, nSigned, aColour[0], aColour[1], aColour[2], aColour[3], uTextId,
                   text.Get(), transform.GetTranslation().x, transform.GetTranslation().y, uChildFactory,
-                  uChildHandler, fChild, reader.GetSize(), child.GetSize());
+                  uChildHandler, fChild, reader.GetSize(), 0u);
     return sz;
 }
 
@@ -156,14 +154,11 @@ TEST_F(DataLib, AReadPastTheRecordYieldsZeroAndEndsTheRecord)
     EXPECT_EQ(uByte, 0u);
     EXPECT_TRUE(reader.HasFailed());
     EXPECT_EQ(asserts.Count(), 1u);
-    // A nested record longer than what is left is refused the same way.
-    Gui::RecordWriter lying;
-    lying.U32(100); // claims a 100-byte nested record
-    ASSERT_TRUE(LoadLayout(Gui::WriteLayout({{1, lying}}, false)));
-    Gui::Data outer, inner;
-    ASSERT_TRUE(outer.Open(1));
-    EXPECT_FALSE(outer.ReadNested(inner));
-    EXPECT_EQ(inner.GetSize(), 0u);
+    // A record stopped on purpose reads nothing more, without a report.
+    ASSERT_TRUE(reader.Open(c_uScreen));
+    reader.Stop();
+    EXPECT_FALSE(reader.Read(uValue));
+    EXPECT_EQ(asserts.Count(), 1u);
 }
 
 TEST_F(DataLib, LayoutsThatDoNotFitAreNotLoaded)
