@@ -108,6 +108,9 @@ public:
     void RequestPump();
     // Queues the item's removal at the next update.
     void QueueKill();
+    // The queues' own: a pending bit cleared (the high byte: the layout
+    // stays valid).
+    void ClearPending(uint32_t uBit) { m_Flags &= ~(uBit & (kBaseFlag_PumpPending | kBaseFlag_KillPending)); }
 
 protected:
     uint32_t m_Flags = 0;

@@ -146,14 +146,17 @@ GridItemImpl* MakeRoot(const char* pszName, uint32_t uClear, uint32_t uSet)
 void PumpPass()
 {
     const int32_t n = g_PumpQueue.Count();
+    // One event serves the pass: handlers let go of what they take of it
+    // before they return, so it is as new for the next item.
+    BaseEventImpl event(kGuiEvent_Pump);
     for (int32_t i = 0; i < n; ++i)
     {
-        BaseItemImpl* pItem = Cast<BaseItemImpl>(g_PumpQueue.At(i, "(0 <= Index) && (Index < g_Count)"));
+        // The queue holds base items only: no kind test is needed.
+        BaseItemImpl* pItem = g_PumpQueue.At(i, "(0 <= Index) && (Index < g_Count)");
         if (!pItem)
             continue;
         QOR_CHECK(pItem->AreAnyFlags(kBaseFlag_PumpPending), "Item->AreAnyFlags(kBaseFlag_PumpPending)");
-        pItem->ModifyFlags(kBaseFlag_PumpPending, 0);
-        BaseEventImpl event(kGuiEvent_Pump);
+        pItem->ClearPending(kBaseFlag_PumpPending);
         pItem->HandleEvent(&event);
         pItem->Release();
     }
