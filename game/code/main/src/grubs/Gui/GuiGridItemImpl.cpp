@@ -1,10 +1,8 @@
 #include "grubs/Gui/GuiGridItemImpl.h"
 
 #include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
-#include "xbase/XDebug.h"
 
 namespace Gui
 {
@@ -80,9 +78,8 @@ BaseItem GridItem::FindItemF(const char* pszFormat, ...) const
     char szBuff[256];
     va_list args;
     va_start(args, pszFormat);
-    const int nSize = std::vsnprintf(szBuff, sizeof(szBuff), pszFormat, args);
+    FormatName(szBuff, pszFormat, args);
     va_end(args);
-    QOR_CHECK((nSize >= 0) && (nSize < static_cast<int>(sizeof(szBuff))), "(Size >= 0) && (Size < sizeof(Buff))");
-    return FindItem(nSize < 0 ? "" : szBuff);
+    return FindItem(szBuff);
 }
 } // namespace Gui

@@ -5,6 +5,7 @@
 // 0 and 5381 (the empty name) mean "no name" everywhere in the GUI.
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 
 namespace Gui
@@ -53,4 +54,8 @@ public:
 private:
     uint32_t m_uValue = 0;
 };
+// A name formatted into a 256-byte buffer: the length, reported when the
+// text did not fit (what fits is kept) and -1 (an empty buffer) on a
+// format error.
+int FormatName(char (&szBuff)[256], const char* pszFormat, va_list args);
 } // namespace Gui
