@@ -42,6 +42,8 @@ public:
     // The first n entries go; the rest move down.
     void RemoveFirst(int32_t n)
     {
+        if (n <= 0)
+            return;
         std::memmove(m_ppItems, m_ppItems + n, sizeof(BaseItemImpl*) * static_cast<size_t>(m_nCount - n));
         m_nCount -= n;
     }

@@ -160,9 +160,9 @@ private:
     uint32_t m_uData;
 };
 
-// The handles. Each is made from a handle or pointer holding an event (the
-// checked cast reports a mismatch); its accessors answer 0 or null for an
-// event of another kind rather than read what is not there.
+// The handles. Each is made from a handle or pointer holding an event; the
+// checked cast reports an event of another kind, which the handle does not
+// hold, and its accessors then answer 0 or null.
 template <class T> class EventHandle : public HandleOf<T>
 {
 public:
@@ -170,7 +170,7 @@ public:
     int32_t GetType() const { return this->Get() ? this->Get()->GetType() : 0; }
 
 protected:
-    const T* Checked() const { return this->Get() && this->Get()->IsKindOf(T::g_TypeId) ? this->Get() : nullptr; }
+    const T* Checked() const { return this->Get(); }
 };
 
 class BaseEvent : public EventHandle<BaseEventImpl>

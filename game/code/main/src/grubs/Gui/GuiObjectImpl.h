@@ -44,13 +44,17 @@ protected:
     int32_t m_Refs = 0;
 };
 
-// p as a T. An object of another kind is reported and returned all the
-// same; null passes without a report.
+// p as a T. An object of another kind is reported and gives null: a
+// pointer of the wrong class could only be misused. Null passes without a
+// report.
 void ReportBadCast();
 template <class T, class U> T* Cast(U* p)
 {
     if (p && !p->IsKindOf(T::g_TypeId))
+    {
         ReportBadCast();
+        return nullptr;
+    }
     return static_cast<T*>(p);
 }
 

@@ -75,10 +75,11 @@ TEST(GuiObjectImpl, TypedHandlesCastWithAReport)
         EXPECT_EQ(thing.Get(), any.Get());
         EXPECT_EQ(any->GetRefs(), 2);
         EXPECT_EQ(asserts.Count(), 0u);
-        // The wrong kind is reported and held all the same.
+        // The wrong kind is reported and not held.
         Gui::Object other(new OtherImpl());
         Thing wrong(other);
-        EXPECT_EQ(static_cast<void*>(wrong.Get()), static_cast<void*>(other.Get()));
+        EXPECT_FALSE(wrong.IsValid());
+        EXPECT_EQ(other->GetRefs(), 1);
         EXPECT_TRUE(asserts.Saw("(Item == 0) || Item->IsKindOf(type::g_TypeId)"));
         asserts.Clear();
         // Null passes quietly.
