@@ -945,6 +945,17 @@ bool XOpenGLRenderManager::GetDrawBounds()
     return m_pDraw && m_pDraw->GetDrawBounds();
 }
 
+void XOpenGLRenderManager::GetScreenSize(int32_t* pnWidth, int32_t* pnHeight)
+{
+    int32_t nWidth = static_cast<int32_t>(m_Applied.uWidth), nHeight = static_cast<int32_t>(m_Applied.uHeight);
+    if (m_pWindow)
+        m_pWindow->GetSize(&nWidth, &nHeight);
+    if (pnWidth)
+        *pnWidth = nWidth;
+    if (pnHeight)
+        *pnHeight = nHeight;
+}
+
 uint32_t XOpenGLRenderManager::GetLastDrawCount()
 {
     return m_pDraw ? m_pDraw->GetLastDrawCount() : 0;

@@ -160,6 +160,9 @@ public:
     HRESULT EnsureCanvas(ScenePass* pPass);
     // The draw action's count of draws in the last finished frame.
     uint32_t GetLastDrawCount();
+    // The screen's size in pixels: the window's while it is open, else the
+    // applied display settings' size.
+    void GetScreenSize(int32_t* pnWidth, int32_t* pnHeight);
 
     // The full-screen display mode for the settings: every mode scores +3
     // for the requested width, +3 for the height, +2 for bits per pixel at

@@ -208,6 +208,10 @@ TEST_F(RenderManagerTest, OwnsTheWindowAndReportsWindowEvents)
     EXPECT_EQ(nWidth, 320);
     EXPECT_EQ(nHeight, 240);
     EXPECT_EQ(m_pManager->GetDisplaySettings()->uWidth, 320u);
+    nWidth = nHeight = 0;
+    m_pManager->GetScreenSize(&nWidth, &nHeight);
+    EXPECT_EQ(nWidth, 320);
+    EXPECT_EQ(nHeight, 240);
 
     g_Events.clear();
     pWindow->SetWindowEventCallback(&RecordEvent, nullptr);

@@ -102,6 +102,8 @@ bool MethodImpl::Fail()
 
 void MethodImpl::Kill()
 {
+    if (!TestState(kState_Kill | kState_Done))
+        OnKill();
     if ((m_State & kState_Low) == kState_Closed)
     {
         SetState(kState_Ended);

@@ -192,6 +192,9 @@ protected:
     virtual void UpdateRunning() {}
     // The kill cycle is over; the method is about to be Ended.
     virtual void OnEnded() {}
+    // A kill is starting (or a closed method ends at once): the first act
+    // of a kill, before any of its steps.
+    virtual void OnKill() {}
 
     // The common cycle.
     void Update_Born();

@@ -3,6 +3,7 @@
 #include "xbase/XDebug.h"
 #include "xplatform/Impl/DataDictImpl.h"
 #include "xplatform/Impl/MatronImpl.h"
+#include "xplatform/Impl/PortalImpl.h"
 #include "xplatform/XPlatformRealm.h"
 
 namespace XPlatform
@@ -27,6 +28,17 @@ void OskImpl::Setup(MethodImpl* pParent, const Settings& settings)
     pParent->AddChild(this);
 }
 
+void OskImpl::SetupForGamer(const Handle<GamerImpl>& gamer, const Settings& settings)
+{
+    m_Settings = settings;
+    m_Gamer = gamer;
+    PortalImpl* pPortal = gamer ? gamer->GetPortal() : nullptr;
+    if (!QOR_CHECK(pPortal != nullptr, "Portal != 0"))
+        return;
+    SetMatron(pPortal->GetMatron());
+    pPortal->AddChild(this);
+}
+
 void OskImpl::CacheForms()
 {
     m_DataSynCode = GetMatron()->GetDataDict()->GetRequiredCode("OskDataSyn");
@@ -34,8 +46,10 @@ void OskImpl::CacheForms()
 
 void OskImpl::FillOpenRequest(DataPageImpl& page)
 {
-    // Opened without a gamer: the request names none.
-    page.MustSetBool("GamerUsed", false);
+    // Opened without a gamer the request names none.
+    page.MustSetBool("GamerUsed", bool(m_Gamer));
+    if (m_Gamer)
+        page.MustSetUint64("GamerCode", m_Gamer->GetGamerCode());
     page.MustSetText("Title", m_Settings.title.c_str());
     page.MustSetText("Default", m_Settings.defaultText.c_str());
     page.MustSetText("Instructions", m_Settings.instructions.c_str());

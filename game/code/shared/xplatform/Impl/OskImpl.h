@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "xplatform/Impl/GamerImpl.h"
 #include "xplatform/Impl/MethodImpl.h"
 
 namespace XPlatform
@@ -33,6 +34,11 @@ public:
     // Without a gamer: the parent's matron and the parent; the keyboard
     // becomes one of the parent's children.
     void Setup(MethodImpl* pParent, const Settings& settings);
+    // For a gamer: the matron of the gamer's portal, the portal as the
+    // parent; the request names the gamer. A gamer without a portal (signed
+    // out) is reported and the keyboard is left unlinked.
+    void SetupForGamer(const Handle<GamerImpl>& gamer, const Settings& settings);
+    const Handle<GamerImpl>& GetGamer() const { return m_Gamer; }
 
     // The held text, handed out once; nothing once a text was taken until
     // the game refuses it.
@@ -54,6 +60,7 @@ protected:
 
 private:
     Settings m_Settings;
+    Handle<GamerImpl> m_Gamer;
     uint32_t m_DataSynCode = 0;
     std::string m_Input;
     bool m_InputTaken = false;

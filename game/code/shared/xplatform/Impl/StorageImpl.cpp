@@ -72,7 +72,8 @@ void StorageImpl::AddFiles(const Script::Datum* pNode)
     // Leaves only, depth first: a group without children is one file.
     if (pNode->GetCount() == 0)
     {
-        m_FileDataList.PushBack(CreateFilePage(m_GamerCode, pNode->GetName().GetText(), pNode->GetValue().GetText()));
+        m_FileDataList.PushBack(
+            CreateFilePage(m_Gamer->GetGamerCode(), pNode->GetName().GetText(), pNode->GetValue().GetText()));
         return;
     }
     for (int32_t i = 0; i < pNode->GetCount(); ++i)
@@ -86,9 +87,18 @@ Handle<GopherImpl> StorageImpl::Failed() const
     return gopher;
 }
 
-Handle<GopherImpl> StorageImpl::Enum(uint64_t uGamerCode, const std::vector<std::string>& groups)
+bool StorageImpl::TakeGamer(const Handle<GamerImpl>& gamer)
 {
-    m_GamerCode = uGamerCode;
+    if (!QOR_CHECK(gamer, "Gamer != 0"))
+        return false;
+    m_Gamer = gamer;
+    return true;
+}
+
+Handle<GopherImpl> StorageImpl::Enum(const Handle<GamerImpl>& gamer, const std::vector<std::string>& groups)
+{
+    if (!TakeGamer(gamer))
+        return Failed();
     std::vector<const Script::Datum*> found;
     for (const std::string& name : groups)
     {
@@ -101,12 +111,13 @@ Handle<GopherImpl> StorageImpl::Enum(uint64_t uGamerCode, const std::vector<std:
     m_FileDataList = HandleVector<ObjectImpl>();
     for (const Script::Datum* pGroup : found)
         AddFiles(pGroup);
-    return Request("StorageEnumReq", m_EnumAck, uGamerCode, m_FileDataList);
+    return Request("StorageEnumReq", m_EnumAck, m_FileDataList);
 }
 
-Handle<GopherImpl> StorageImpl::EnumNumbered(uint64_t uGamerCode, const char* pszGroup, uint32_t uCount)
+Handle<GopherImpl> StorageImpl::EnumNumbered(const Handle<GamerImpl>& gamer, const char* pszGroup, uint32_t uCount)
 {
-    m_GamerCode = uGamerCode;
+    if (!TakeGamer(gamer))
+        return Failed();
     const Script::Datum* pGroup = Find(pszGroup, m_pStorageRoot);
     if (!QOR_CHECK(pGroup != nullptr, "dat"))
         return Failed();
@@ -114,30 +125,27 @@ Handle<GopherImpl> StorageImpl::EnumNumbered(uint64_t uGamerCode, const char* ps
     for (uint32_t i = 1; i <= uCount; ++i)
     {
         const std::string name = std::string(pGroup->GetName().GetText()) + std::to_string(i);
-        m_FileDataList.PushBack(CreateFilePage(uGamerCode, name.c_str(), pGroup->GetValue().GetText()));
+        m_FileDataList.PushBack(CreateFilePage(gamer->GetGamerCode(), name.c_str(), pGroup->GetValue().GetText()));
     }
-    return Request("StorageEnumReq", m_EnumAck, uGamerCode, m_FileDataList);
+    return Request("StorageEnumReq", m_EnumAck, m_FileDataList);
 }
 
-Handle<GopherImpl> StorageImpl::Load(uint64_t uGamerCode, const HandleVector<ObjectImpl>& files)
+Handle<GopherImpl> StorageImpl::Load(const Handle<GamerImpl>& gamer, const HandleVector<ObjectImpl>& files)
 {
-    m_GamerCode = uGamerCode;
-    return Request("StorageLoadReq", m_LoadAck, uGamerCode, files);
+    return TakeGamer(gamer) ? Request("StorageLoadReq", m_LoadAck, files) : Failed();
 }
 
-Handle<GopherImpl> StorageImpl::Save(uint64_t uGamerCode, const HandleVector<ObjectImpl>& files)
+Handle<GopherImpl> StorageImpl::Save(const Handle<GamerImpl>& gamer, const HandleVector<ObjectImpl>& files)
 {
-    m_GamerCode = uGamerCode;
-    return Request("StorageSaveReq", m_SaveAck, uGamerCode, files);
+    return TakeGamer(gamer) ? Request("StorageSaveReq", m_SaveAck, files) : Failed();
 }
 
-Handle<GopherImpl> StorageImpl::Request(const char* pszForm, uint32_t uAckCode, uint64_t uGamerCode,
-                                        const HandleVector<ObjectImpl>& files)
+Handle<GopherImpl> StorageImpl::Request(const char* pszForm, uint32_t uAckCode, const HandleVector<ObjectImpl>& files)
 {
     Handle<DataPageImpl> page = CreatePage(pszForm);
     if (!QOR_CHECK(page, "DataPage != 0"))
         return Failed();
-    page->MustSetUint64("GamerCode", uGamerCode);
+    page->MustSetUint64("GamerCode", m_Gamer->GetGamerCode());
     page->MustSetVector("StorageFileDataList", files);
     // Every request in flight completes by its own ticket; the expectation
     // only follows the first of them.

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "xplatform/Impl/GamerImpl.h"
 #include "xplatform/Impl/MethodImpl.h"
 
 namespace Script
@@ -35,14 +36,17 @@ public:
     // becomes one of the parent's children (the portal's, in the game).
     void Setup(MethodImpl* pParent);
 
+    // Every request is the gamer's, who becomes the current gamer; without
+    // a gamer no request is built and the ticket comes back completed with
+    // a failure.
     // Every file below each named group. A group the storage root lacks
-    // builds no request: the ticket comes back completed with a failure.
-    Handle<GopherImpl> Enum(uint64_t uGamerCode, const std::vector<std::string>& groups);
+    // builds no request either.
+    Handle<GopherImpl> Enum(const Handle<GamerImpl>& gamer, const std::vector<std::string>& groups);
     // The files "<group>1" to "<group><count>" in the group's area.
-    Handle<GopherImpl> EnumNumbered(uint64_t uGamerCode, const char* pszGroup, uint32_t uCount);
+    Handle<GopherImpl> EnumNumbered(const Handle<GamerImpl>& gamer, const char* pszGroup, uint32_t uCount);
     // The caller's file pages ("StorageFileData"), with "Data" for a save.
-    Handle<GopherImpl> Load(uint64_t uGamerCode, const HandleVector<ObjectImpl>& files);
-    Handle<GopherImpl> Save(uint64_t uGamerCode, const HandleVector<ObjectImpl>& files);
+    Handle<GopherImpl> Load(const Handle<GamerImpl>& gamer, const HandleVector<ObjectImpl>& files);
+    Handle<GopherImpl> Save(const Handle<GamerImpl>& gamer, const HandleVector<ObjectImpl>& files);
 
     // The four acknowledgements; other pages go to the children.
     bool Despatch(const Handle<DataPageImpl>& page) override;
@@ -55,19 +59,21 @@ public:
 
     const HandleVector<ObjectImpl>& GetFileDataList() const { return m_FileDataList; }
     uint32_t GetPendingCount() const { return static_cast<uint32_t>(m_Pending.size()); }
+    const Handle<GamerImpl>& GetGamer() const { return m_Gamer; }
 
 protected:
     void CacheForms() override;
 
 private:
-    Handle<GopherImpl> Request(const char* pszForm, uint32_t uAckCode, uint64_t uGamerCode,
-                               const HandleVector<ObjectImpl>& files);
+    Handle<GopherImpl> Request(const char* pszForm, uint32_t uAckCode, const HandleVector<ObjectImpl>& files);
+    // The request's gamer becomes the current one; false without a gamer.
+    bool TakeGamer(const Handle<GamerImpl>& gamer);
     Handle<GopherImpl> Failed() const;
     void AddFiles(const Script::Datum* pNode);
 
     const Script::Datum* m_pStorageRoot = nullptr;
     HandleVector<ObjectImpl> m_FileDataList;
-    uint64_t m_GamerCode = 0;
+    Handle<GamerImpl> m_Gamer;
     std::vector<Handle<GopherImpl>> m_Pending;
     uint32_t m_EnumAck = 0;
     uint32_t m_LoadAck = 0;

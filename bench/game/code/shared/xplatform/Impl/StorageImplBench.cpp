@@ -72,17 +72,18 @@ void BM_StorageSaveLoadLocal(benchmark::State& state)
         storage->Open();
         PumpUntil(*matron, [&] { return storage->GetResult() != kResult_Pending; });
         const XtsVector<char> payload = Payload();
+        const Handle<GamerImpl> gamer(new GamerImpl(nullptr, 4096, "Player One", {}));
         for (auto _ : state)
         {
             Handle<ObjectImpl> file = storage->CreateFilePage(4096, "CoreSave", "CoreData");
             static_cast<DataPageImpl*>(file.Get())->MustSetBuffer("Data", payload);
             HandleVector<ObjectImpl> files;
             files.PushBack(file);
-            Handle<GopherImpl> saved = storage->Save(4096, files);
+            Handle<GopherImpl> saved = storage->Save(gamer, files);
             PumpUntil(*matron, [&] { return saved->GetResult() != kResult_Pending; });
             HandleVector<ObjectImpl> loads;
             loads.PushBack(storage->CreateFilePage(4096, "CoreSave", "CoreData"));
-            Handle<GopherImpl> loaded = storage->Load(4096, loads);
+            Handle<GopherImpl> loaded = storage->Load(gamer, loads);
             PumpUntil(*matron, [&] { return loaded->GetResult() != kResult_Pending; });
             benchmark::DoNotOptimize(loaded->GetAnswer(0).Get());
         }

@@ -16,6 +16,8 @@
 
 namespace
 {
+GameFlowInput g_Input;
+
 IXRenderManager* GetRenderer()
 {
     GameApp* pApp = GameApp::Get();
@@ -32,6 +34,30 @@ void LogInfo(const char* pszText, const char* pszPath)
     }
 }
 } // namespace
+
+void SetGameFlowInput(const GameFlowInput& input)
+{
+    g_Input = input;
+}
+
+void GameFlowHooks::InputInit()
+{
+    if (g_Input.pfnInit)
+        g_Input.pfnInit();
+}
+
+void GameFlowHooks::InputClear()
+{
+    if (g_Input.pfnClear)
+        g_Input.pfnClear();
+}
+
+bool GameFlowHooks::IsSkipKeyDown()
+{
+    if (!g_Input.pfnIsActionDown)
+        return false;
+    return g_Input.pfnIsActionDown("Space") || g_Input.pfnIsActionDown("Escape") || g_Input.pfnIsActionDown("Return");
+}
 
 void GameFlowHooks::OnStep(const char* pszStepName)
 {

@@ -16,6 +16,19 @@ class QorClass;
 class TaskObject;
 class XTextInstance;
 
+// The input system's entry points for the flow's defaults. The input unit
+// sits above the framework and installs them at start-up (and removes them
+// at shut-down); unset ones do nothing and find no key held.
+struct GameFlowInput
+{
+    // The devices and the channel table.
+    void (*pfnInit)() = nullptr;
+    void (*pfnClear)() = nullptr;
+    // Whether some source holds the named action at 1.0 or more.
+    bool (*pfnIsActionDown)(const char* pszAction) = nullptr;
+};
+void SetGameFlowInput(const GameFlowInput& input);
+
 class GameFlowHooks
 {
 public:
@@ -95,12 +108,13 @@ public:
     virtual void SetBootVideo(const char* pszMovie, bool bShowWide) {}
     virtual void GuiUpdate() {}
 
-    // Input and local users.
-    virtual void InputInit() {}
-    virtual void InputClear() {}
+    // Input and local users. The defaults go to the input system's entry
+    // points (SetGameFlowInput) when its unit is linked.
+    virtual void InputInit();
+    virtual void InputClear();
     virtual void UsersTerm() {}
     // "Space", "Escape" or "Return" held.
-    virtual bool IsSkipKeyDown() { return false; }
+    virtual bool IsSkipKeyDown();
 
     // The platform: matron, login bridge, portal, confab, gamer involvement.
     virtual int32_t GetMatronResult() { return kResult_Running; }

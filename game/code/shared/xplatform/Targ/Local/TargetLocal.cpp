@@ -1,5 +1,6 @@
 #include "xplatform/Targ/Local/TargetLocal.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include "xbase/XSaveFile.h"
 #include "xplatform/Impl/DataPageImpl.h"
 #include "xplatform/Impl/SwitchImpl.h"
+#include "xplatform/Targ/Local/LocalAwardFile.h"
 
 namespace XPlatform
 {
@@ -148,22 +150,286 @@ bool SystemLocal::Despatch(const Handle<DataPageImpl>& page)
     return false;
 }
 
-PersistLocal::~PersistLocal()
+// ---------------------------------------------------------------- gamers and awards
+
+void OnlineLocal::Attach(SwitchImpl* pSwitch, const LocalIdentity& identity)
+{
+    m_pSwitch = pSwitch;
+    m_Identity = identity;
+    m_Folder.SetRoot(m_Identity.dataFolder);
+}
+
+void OnlineLocal::Answer(Handle<DataPageImpl>& page)
+{
+    if (m_pSwitch && page)
+        m_pSwitch->PostToMethods(page);
+}
+
+void OnlineLocal::AnswerTicket(const DataPageImpl& request, Result uResult, const HandleVector<ObjectImpl>& answers)
+{
+    Handle<DataPageImpl> page = CreatePage("TargetAnswer");
+    if (!QOR_CHECK(page, "DataForm != 0"))
+        return;
+    page->MustSetUint32("Gophid", request.MustGetUint32("Gophid"));
+    page->MustSetUint32("Result", uResult);
+    page->MustSetVector("Answer", answers);
+    Answer(page);
+}
+
+std::string OnlineLocal::GetPresence(uint64_t uGamerCode) const
+{
+    for (const auto& [uCode, mode] : m_Presence)
+        if (uCode == uGamerCode)
+            return mode;
+    return std::string();
+}
+
+uint32_t OnlineLocal::GetInvolved(uint64_t uGamerCode) const
+{
+    for (const auto& [uCode, uMask] : m_Involved)
+        if (uCode == uGamerCode)
+            return uMask;
+    return 0;
+}
+
+namespace
+{
+// The value kept for the code, replacing an earlier one.
+template <class T>
+void Keep(std::vector<std::pair<uint64_t, T>>& list, uint64_t uCode, const T& value)
+{
+    for (auto& entry : list)
+        if (entry.first == uCode)
+        {
+            entry.second = value;
+            return;
+        }
+    list.emplace_back(uCode, value);
+}
+} // namespace
+
+void OnlineLocal::OpenPortal(const DataPageImpl& request)
+{
+    Handle<DataPageImpl> ack = CreatePage("PortalOpenAck");
+    if (QOR_CHECK(ack, "DataForm != 0"))
+    {
+        ack->MustSetUint32("Result", kResult_Running);
+        Answer(ack);
+    }
+    // This machine's login signs in as its gamer; any other login the game
+    // names signs in as a gamer of its own code and name.
+    const HandleVector<ObjectImpl> logins = request.MustGetVector("LoginList");
+    for (uint32_t i = 0; i < logins.GetTailSize(); ++i)
+    {
+        const ObjectImpl* pLogin = logins[i].Get();
+        if (!QOR_CHECK(pLogin && pLogin->IsKindOf(kClassId_DataPage), "Login->IsKindOf(kClassId_DataPage)"))
+            continue;
+        const auto& login = *static_cast<const DataPageImpl*>(pLogin);
+        const uint64_t uLogin = login.MustGetUint64("LoginCode");
+        const bool bOwn = uLogin == m_Identity.uLoginCode;
+        const uint64_t uGamer = bOwn ? m_Identity.uGamerCode : uLogin;
+        Handle<DataPageImpl> insert = CreatePage("PortalInsertGamer");
+        if (!QOR_CHECK(insert, "DataForm != 0"))
+            continue;
+        insert->MustSetUint32("Result", kResult_Running);
+        insert->MustSetUint64("GamerCode", uGamer);
+        if (bOwn)
+            insert->MustSetText("GamerName", m_Identity.gamerName.c_str());
+        else
+            insert->MustSetString("GamerName", login.MustGetString("LoginName"));
+        insert->MustSetUint64("LoginCode", uLogin);
+        if (std::find(m_Gamers.begin(), m_Gamers.end(), uGamer) == m_Gamers.end())
+            m_Gamers.push_back(uGamer);
+        Answer(insert);
+    }
+}
+
+bool OnlineLocal::LoadAwards(uint64_t uGamerCode, LocalAwardFile& file) const
+{
+    const std::string path = "Awards/" + std::to_string(uGamerCode) + ".txt";
+    if (!m_Folder.Exists(path))
+        return true;
+    XtsVector<char> data;
+    return QOR_CHECK(m_Folder.Read(path, LocalAwardFile::kMaxBytes, data) && file.Parse(data.Begin(), data.GetTailSize()),
+                     "Award file is whole");
+}
+
+void OnlineLocal::Record(const DataPageImpl& request, bool bAwards)
+{
+    const uint64_t uGamer = request.MustGetUint64("GamerCode");
+    const char* pszList = bAwards ? "AwardsList" : "AchievementsData";
+    const char* pszItem = bAwards ? "AwardDataItem" : "AchievementsDataItem";
+    const char* pszName = bAwards ? "AwardName" : "AchievementName";
+    LocalAwardFile file;
+    if (!LoadAwards(uGamer, file))
+    {
+        AnswerTicket(request, kResult_Failure, {});
+        return;
+    }
+    // Names that cannot be kept are left out of the answer: the game keeps
+    // them outstanding.
+    HandleVector<ObjectImpl> answers;
+    const HandleVector<ObjectImpl> items = request.MustGetVector(pszList);
+    for (uint32_t i = 0; i < items.GetTailSize(); ++i)
+    {
+        const ObjectImpl* pItem = items[i].Get();
+        if (!pItem || !pItem->IsKindOf(kClassId_DataPage))
+            continue;
+        const XtsVector<char> name = static_cast<const DataPageImpl*>(pItem)->MustGetString(pszName);
+        if (!LocalAwardFile::Add(bAwards ? file.awards : file.achievements, name.Begin() ? name.Begin() : ""))
+            continue;
+        Handle<DataPageImpl> answer = CreatePage(pszItem);
+        if (QOR_CHECK(answer, "DataForm != 0"))
+        {
+            answer->MustSetString(pszName, name);
+            answers.PushBack(Handle<ObjectImpl>(std::move(answer)));
+        }
+    }
+    const std::string text = file.Format();
+    const bool bSaved =
+        m_Folder.Save("Awards/" + std::to_string(uGamer) + ".txt", text.data(), static_cast<uint32_t>(text.size()));
+    AnswerTicket(request, bSaved ? kResult_Success : kResult_Failure, answers);
+}
+
+void OnlineLocal::ReadAchievements(const DataPageImpl& request)
+{
+    LocalAwardFile file;
+    if (!LoadAwards(request.MustGetUint64("GamerCode"), file))
+    {
+        AnswerTicket(request, kResult_Failure, {});
+        return;
+    }
+    HandleVector<ObjectImpl> answers;
+    for (const std::string& name : file.achievements)
+    {
+        Handle<DataPageImpl> answer = CreatePage("AchievementsDataItem");
+        if (QOR_CHECK(answer, "DataForm != 0"))
+        {
+            answer->MustSetText("AchievementName", name.c_str());
+            answers.PushBack(Handle<ObjectImpl>(std::move(answer)));
+        }
+    }
+    AnswerTicket(request, kResult_Success, answers);
+}
+
+bool OnlineLocal::Despatch(const Handle<DataPageImpl>& page)
+{
+    if (IsForm(*page, kForm_PortalOpenReq))
+        OpenPortal(*page);
+    else if (IsForm(*page, kForm_PortalKillReq))
+    {
+        m_Gamers.clear();
+        Handle<DataPageImpl> ack = CreatePage("PortalKillAck");
+        if (QOR_CHECK(ack, "DataForm != 0"))
+        {
+            ack->MustSetUint32("Result", kResult_Success);
+            Answer(ack);
+        }
+    }
+    else if (IsForm(*page, kForm_PartyMembersReq))
+    {
+        // The party is this machine's signed-in gamers.
+        HandleVector<ObjectImpl> members;
+        for (const uint64_t uGamer : m_Gamers)
+        {
+            Handle<DataPageImpl> member = CreatePage("PortalPartyMember");
+            if (!QOR_CHECK(member, "DataForm != 0"))
+                continue;
+            member->MustSetUint64("GamerCode", uGamer);
+            members.PushBack(Handle<ObjectImpl>(std::move(member)));
+        }
+        Handle<DataPageImpl> party = CreatePage("PortalPartyMembers");
+        if (QOR_CHECK(party, "DataForm != 0"))
+        {
+            party->MustSetVector("Members", members);
+            Answer(party);
+        }
+    }
+    else if (IsForm(*page, kForm_PortalSetOnlinePresence))
+    {
+        const XtsVector<char> mode = page->MustGetString("PresenceMode");
+        Keep(m_Presence, page->MustGetUint64("GamerCode"), std::string(mode.Begin() ? mode.Begin() : ""));
+        AnswerTicket(*page, kResult_Success, {});
+    }
+    else if (IsForm(*page, kForm_TargetUpdateInvolved))
+        Keep(m_Involved, page->MustGetUint64("GamerCode"), page->MustGetUint32("Involved"));
+    else if (IsForm(*page, kForm_PortalPromptLoginReq))
+        AnswerTicket(*page, kResult_Success, {});
+    else if (IsForm(*page, kForm_PortalGivePlayerAwards) || IsForm(*page, kForm_PortalAwardAchievements))
+        Record(*page, IsForm(*page, kForm_PortalGivePlayerAwards));
+    else if (IsForm(*page, kForm_PortalReadAchievements))
+        ReadAchievements(*page);
+    else
+        return false;
+    return true;
+}
+
+// ---------------------------------------------------------------- the data folder
+
+LocalFolder::~LocalFolder()
 {
     if (m_pFiles)
         m_pFiles->Release();
 }
 
-void PersistLocal::Attach(SwitchImpl* pSwitch, const LocalIdentity& identity)
+void LocalFolder::SetRoot(const std::string& folder)
 {
-    m_pSwitch = pSwitch;
-    m_Identity = identity;
+    m_Root = folder;
     if (!m_pFiles)
     {
         m_pFiles = XFileSystemStorage::CreateInstance();
         m_pFiles->AddRef();
     }
-    m_pFiles->SetRoot(m_Identity.dataFolder.c_str());
+    m_pFiles->SetRoot(m_Root.c_str());
+}
+
+bool LocalFolder::Exists(const std::string& path) const
+{
+    std::error_code error;
+    return std::filesystem::is_regular_file(std::filesystem::path(m_Root) / path, error);
+}
+
+bool LocalFolder::Read(const std::string& path, uintmax_t uMax, XtsVector<char>& data) const
+{
+    std::error_code error;
+    const uintmax_t uSize = Exists(path) ? std::filesystem::file_size(std::filesystem::path(m_Root) / path, error) : 0;
+    IXStream* pStream = nullptr;
+    if (!Exists(path) || error || uSize > uMax || !m_pFiles ||
+        !XSUCCEEDED(m_pFiles->OpenStream(path.c_str(), 1, &pStream)) || !pStream)
+        return false;
+    data = XtsVector<char>();
+    char* p = uSize ? data.SetSize(static_cast<uint32_t>(uSize)) : nullptr;
+    uint32_t uRead = 0;
+    const bool bRead = !uSize || (p && XSUCCEEDED(pStream->Read(p, static_cast<uint32_t>(uSize), &uRead)) && uRead == uSize);
+    pStream->Release();
+    return bRead;
+}
+
+bool LocalFolder::Save(const std::string& path, const char* pData, uint32_t uSize) const
+{
+    std::error_code error;
+    std::filesystem::create_directories((std::filesystem::path(m_Root) / path).parent_path(), error);
+    XSaveFile save;
+    uint32_t uWritten = 0;
+    return m_pFiles && XSUCCEEDED(save.Open(path.c_str(), m_pFiles, false)) &&
+           XSUCCEEDED(save.GetStream()->Write(pData, uSize, &uWritten)) && uWritten == uSize &&
+           XSUCCEEDED(save.Commit());
+}
+
+uint64_t LocalFolder::GetDate(const std::string& path) const
+{
+    std::error_code error;
+    const auto time = std::filesystem::last_write_time(std::filesystem::path(m_Root) / path, error);
+    return error ? 0 : static_cast<uint64_t>(time.time_since_epoch().count());
+}
+
+// ---------------------------------------------------------------- stored files
+
+void PersistLocal::Attach(SwitchImpl* pSwitch, const LocalIdentity& identity)
+{
+    m_pSwitch = pSwitch;
+    m_Identity = identity;
+    m_Folder.SetRoot(m_Identity.dataFolder);
 }
 
 std::string PersistLocal::PathOf(const DataPageImpl& file, uint64_t uGamerCode, bool* pbReadOnly) const
@@ -193,51 +459,27 @@ void PersistLocal::Serve(DataPageImpl& file, uint64_t uGamerCode, ServiceForm eR
 {
     bool bReadOnly = false;
     const std::string path = PathOf(file, uGamerCode, &bReadOnly);
-    const std::filesystem::path full = std::filesystem::path(m_Identity.dataFolder) / path;
-    std::error_code error;
-    const bool bExists = !path.empty() && std::filesystem::is_regular_file(full, error);
     Result uResult = path.empty() ? kResult_Failure : kResult_Success;
-    if (!path.empty() && eRequest == kForm_StorageEnumReq && bExists)
+    if (!path.empty() && eRequest == kForm_StorageEnumReq && m_Folder.Exists(path))
     {
         file.MustSetUint64("FileCode", HashName(path.c_str()));
-        const auto time = std::filesystem::last_write_time(full, error);
-        file.MustSetUint64("Date", error ? 0 : static_cast<uint64_t>(time.time_since_epoch().count()));
+        file.MustSetUint64("Date", m_Folder.GetDate(path));
     }
     else if (!path.empty() && eRequest == kForm_StorageLoadReq)
     {
-        uResult = kResult_Failure;
-        const uintmax_t uSize = bExists ? std::filesystem::file_size(full, error) : 0;
-        IXStream* pStream = nullptr;
-        if (bExists && !error && uSize <= kMaxFile && XSUCCEEDED(m_pFiles->OpenStream(path.c_str(), 1, &pStream)) &&
-            pStream)
-        {
-            XtsVector<char> data;
-            char* p = uSize ? data.SetSize(static_cast<uint32_t>(uSize)) : nullptr;
-            uint32_t uRead = 0;
-            if (!uSize || (p && XSUCCEEDED(pStream->Read(p, static_cast<uint32_t>(uSize), &uRead)) && uRead == uSize))
-            {
-                file.MustSetBuffer("Data", data);
-                uResult = kResult_Success;
-            }
-        }
-        if (pStream)
-            pStream->Release();
+        XtsVector<char> data;
+        uResult = m_Folder.Read(path, kMaxFile, data) ? kResult_Success : kResult_Failure;
+        if (uResult == kResult_Success)
+            file.MustSetBuffer("Data", data);
     }
     else if (!path.empty() && eRequest == kForm_StorageSaveReq)
     {
         // Whole or not at all: the save goes to a temporary file that
         // replaces the old one only once it is complete.
-        uResult = kResult_Failure;
         const XtsVector<char> data = file.MustGetBuffer("Data");
-        XSaveFile save;
-        uint32_t uWritten = 0;
-        if (!bReadOnly && (std::filesystem::create_directories(full.parent_path(), error), true) &&
-            XSUCCEEDED(save.Open(path.c_str(), m_pFiles, false)) &&
-            XSUCCEEDED(save.GetStream()->Write(data.Begin(), data.GetTailSize(), &uWritten)) &&
-            uWritten == data.GetTailSize() && XSUCCEEDED(save.Commit()))
-            uResult = kResult_Success;
+        uResult = !bReadOnly && m_Folder.Save(path, data.Begin(), data.GetTailSize()) ? kResult_Success : kResult_Failure;
     }
-    file.MustSetBool("Exists", !path.empty() && std::filesystem::is_regular_file(full, error));
+    file.MustSetBool("Exists", !path.empty() && m_Folder.Exists(path));
     file.MustSetUint32("Result", uResult);
 }
 
@@ -303,6 +545,7 @@ Handle<TargetLocal> TargetLocal::Create(Script::Datum* pTargetConfig, DataDictIm
     persist->Init(pTargetConfig, pDict);
     LocalIdentity identity;
     identity.Read(pTargetConfig);
+    online->Attach(pSwitch, identity);
     system->Attach(pSwitch, identity);
     persist->Attach(pSwitch, identity);
     Handle<TargetLocal> target(new TargetLocal);

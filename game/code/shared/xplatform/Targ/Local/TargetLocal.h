@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "xplatform/Impl/TargetImpl.h"
+#include "xplatform/XPlatformResult.h"
 
 class XFileSystemStorage;
 
 namespace XPlatform
 {
 class SwitchImpl;
+struct LocalAwardFile;
 
 // Who this machine's player is, from the target file's "local_identity":
 // one login and the gamer it signs in as. Two processes run as two players
@@ -33,8 +35,66 @@ struct LocalIdentity
     void Read(const Script::Datum* pConfig);
 };
 
+// The data folder of this machine through the storage layer: whole reads,
+// and saves that replace a file only once it is complete.
+class LocalFolder
+{
+public:
+    LocalFolder() = default;
+    ~LocalFolder();
+    LocalFolder(const LocalFolder&) = delete;
+    LocalFolder& operator=(const LocalFolder&) = delete;
+
+    void SetRoot(const std::string& folder);
+    // The path below the folder names a regular file.
+    bool Exists(const std::string& path) const;
+    // The whole file; false when it is missing, larger than uMax bytes or
+    // cannot be read.
+    bool Read(const std::string& path, uintmax_t uMax, XtsVector<char>& data) const;
+    // Creates the path's folders; false when the file could not be saved
+    // whole (the old one is then left as it was).
+    bool Save(const std::string& path, const char* pData, uint32_t uSize) const;
+    // The time stamp of the file's last write, 0 when unknown.
+    uint64_t GetDate(const std::string& path) const;
+
+private:
+    std::string m_Root;
+    ::XFileSystemStorage* m_pFiles = nullptr;
+};
+
+// Sign-in of gamers, their presence and involvement, awards and
+// achievements. Awards and achievements live in one file per gamer under
+// the data folder ("Awards/<gamer code>.txt").
 class OnlineLocal : public OnlineImpl
 {
+public:
+    void Attach(SwitchImpl* pSwitch, const LocalIdentity& identity);
+    bool Despatch(const Handle<DataPageImpl>& page) override;
+
+    // The presence last set for the gamer (empty when none), and the
+    // involvement mask last told.
+    std::string GetPresence(uint64_t uGamerCode) const;
+    uint32_t GetInvolved(uint64_t uGamerCode) const;
+
+private:
+    void Answer(Handle<DataPageImpl>& page);
+    // The answer to a ticketed request: its "Gophid", the result and the
+    // answer pages.
+    void AnswerTicket(const DataPageImpl& request, Result uResult, const HandleVector<ObjectImpl>& answers);
+    void OpenPortal(const DataPageImpl& request);
+    // Records the names of the request's list (awards or achievements) in
+    // the gamer's file and answers with one page per recorded name.
+    void Record(const DataPageImpl& request, bool bAwards);
+    void ReadAchievements(const DataPageImpl& request);
+    // The gamer's file; false after the report when it is damaged.
+    bool LoadAwards(uint64_t uGamerCode, LocalAwardFile& file) const;
+
+    SwitchImpl* m_pSwitch = nullptr;
+    LocalIdentity m_Identity;
+    LocalFolder m_Folder;
+    std::vector<uint64_t> m_Gamers;
+    std::vector<std::pair<uint64_t, std::string>> m_Presence;
+    std::vector<std::pair<uint64_t, uint32_t>> m_Involved;
 };
 
 // Sign-in: the bridge's open and kill requests.
@@ -59,7 +119,6 @@ private:
 class PersistLocal : public PersistImpl
 {
 public:
-    ~PersistLocal() override;
     void Attach(SwitchImpl* pSwitch, const LocalIdentity& identity);
     bool Despatch(const Handle<DataPageImpl>& page) override;
 
@@ -78,7 +137,7 @@ private:
 
     SwitchImpl* m_pSwitch = nullptr;
     LocalIdentity m_Identity;
-    ::XFileSystemStorage* m_pFiles = nullptr;
+    LocalFolder m_Folder;
 };
 
 class TargetLocal : public TargetImpl

@@ -20,7 +20,6 @@ namespace BridgeImplTest
 struct Platform : PlatformTest::ProjectPlatform
 {
     using ProjectPlatform::ProjectPlatform;
-    ~Platform() { bridge.Reset(); }
     void OpenBridge(const char* pszName)
     {
         bridge = new BridgeImpl;
@@ -40,7 +39,6 @@ struct Platform : PlatformTest::ProjectPlatform
         }
         return Deliver(page);
     }
-    Handle<BridgeImpl> bridge;
 };
 
 std::string Tag(const LoginImpl& login)

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "game/code/shared/xplatform/PlatformTestSupport.h"
+#include "support/AssertCatcher.h"
+#include "support/TempDir.h"
 #include "xplatform/Impl/DataDictImpl.h"
 #include "xplatform/Impl/MatronImpl.h"
 #include "xplatform/Impl/OskImpl.h"
@@ -147,5 +149,67 @@ TEST(OskImpl, RelayedThroughTheLocalTarget)
     send("VkInputKillAck", nullptr, nullptr, kResult_Success);
     ASSERT_TRUE(k.PumpUntil([&] { return k.osk->IsEnded(); }));
     EXPECT_EQ(k.osk->GetResult(), kResult_Success);
+}
+} // namespace OskImplTest
+
+namespace OskImplTest
+{
+OskImpl::Settings NameSettings()
+{
+    OskImpl::Settings settings;
+    settings.title = "Name";
+    settings.uMaxLen = 8;
+    return settings;
+}
+
+// For a gamer the keyboard is the portal's child and the request names the
+// gamer; a gamer without a portal is reported and nothing is linked.
+TEST(OskImpl, ForAGamer)
+{
+    PlatformTest::RecordedPortal p;
+    ASSERT_TRUE(p.Insert(10, 1, "Ten"));
+    p.Sent();
+    Handle<OskImpl> osk(new OskImpl);
+    osk->SetupForGamer(p.portal->GetGamers()[0], NameSettings());
+    EXPECT_EQ(p.portal->GetChildCount(), 1u);
+    osk->Open();
+    p.matron->Pump();
+    Handle<DataPageImpl> open = p.Next();
+    ASSERT_TRUE(open);
+    EXPECT_EQ(open->GetFormCode(), HashName("OskOpenReq"));
+    EXPECT_TRUE(open->MustGetBool("GamerUsed"));
+    EXPECT_EQ(open->MustGetUint64("GamerCode"), 10u);
+    EXPECT_TRUE(p.Answer("OskOpenAck", kResult_Running));
+    p.matron->Pump();
+    EXPECT_EQ(osk->GetResult(), kResult_Running);
+
+    AssertCatcher asserts;
+    Handle<OskImpl> lost(new OskImpl);
+    lost->SetupForGamer(Handle<GamerImpl>(new GamerImpl(nullptr, 11, "Eleven", {})), NameSettings());
+    EXPECT_TRUE(asserts.Saw("Portal != 0"));
+    EXPECT_EQ(lost->GetMatron(), nullptr);
+    EXPECT_EQ(p.portal->GetChildCount(), 1u);
+}
+
+// Through the local target the game side is told whose keyboard it is.
+TEST(OskImpl, ForAGamerThroughTheLocalTarget)
+{
+    TempDir dir;
+    PlatformTest::ProjectPlatform p(false, true, PlatformTest::LocalScripts(dir.Path(), dir.Path()));
+    const Handle<GamerImpl> gamer = p.SignIn();
+    ASSERT_TRUE(gamer);
+    Handle<OskImpl> osk(new OskImpl);
+    osk->SetupForGamer(gamer, NameSettings());
+    osk->Open();
+    Handle<DataPageImpl> request;
+    ASSERT_TRUE(p.PumpUntil([&] { return p.matron->Recv("VkInputOpenReq", request); }));
+    EXPECT_TRUE(request->MustGetBool("GamerUsed"));
+    EXPECT_EQ(request->MustGetUint64("GamerCode"), 4096u);
+    // The game side refuses: the keyboard ends without a kill.
+    Handle<DataPageImpl> ack = p.Page("VkInputOpenAck");
+    ack->MustSetUint32("Result", kResult_Aborted);
+    p.matron->Push(ack);
+    ASSERT_TRUE(p.PumpUntil([&] { return osk->IsEnded(); }));
+    EXPECT_EQ(osk->GetResult(), kResult_Aborted);
 }
 } // namespace OskImplTest

@@ -34,19 +34,31 @@ const char* const c_pszRoot = "StorageRoot = {\n"
 
 struct Storage : PlatformTest::ProjectPlatform
 {
-    // With a recording switch the storage root is the test's own.
-    explicit Storage(bool bRecording) : ProjectPlatform(bRecording)
+    // With a recording switch the storage root is the test's own and the
+    // storage the matron's child, for a gamer without a portal. Otherwise
+    // the local target keeps its files in the data folder, and the storage
+    // opens under the portal for the gamer signed in.
+    explicit Storage(const std::filesystem::path* pData = nullptr)
+        : ProjectPlatform(pData == nullptr, true,
+                          pData ? PlatformTest::LocalScripts(*pData, *pData) : std::string(QOR_PLATFORM_SCRIPTS_DIR))
     {
-        if (bRecording)
+        storage = new StorageImpl;
+        if (pData)
+        {
+            gamer = SignIn();
+            if (gamer)
+                storage->Setup(portal.Get());
+        }
+        else
         {
             Script::Datum* pConfig = matron->GetConfig();
             pConfig->RemoveChild("StorageRoot");
             Script::Datum* pRoot = Script::Datum::LoadText(c_pszRoot, static_cast<uint32_t>(std::strlen(c_pszRoot)), "root");
             pConfig->AddChild(pRoot);
             pRoot->Release();
+            gamer = new GamerImpl(nullptr, 7, "Seven", {});
+            storage->Setup(matron.Get());
         }
-        storage = new StorageImpl;
-        storage->Setup(matron.Get());
         storage->Open();
     }
     ~Storage() { storage.Reset(); }
@@ -83,16 +95,10 @@ struct Storage : PlatformTest::ProjectPlatform
         page->MustSetUint32("Result", uResult);
         return Deliver(page);
     }
-    // The local target with its files in the folder, and the storage open
-    // on it.
-    bool StartLocal(const std::string& folder)
+    // Signed in through the local target, and the storage open on it.
+    bool StartLocal()
     {
-        const Script::Datum* pLocal = matron->GetConfig()->Find("targets.Local");
-        if (!pLocal || !matron->LoadTargetConfig(pLocal->GetValue().GetText()))
-            return false;
-        matron->GetConfig()->Find("local_identity.data_folder")->SetValueText(folder.c_str());
-        matron->GetSwitch()->SelectTarget("Local", matron->GetConfig());
-        return PumpUntil([&] { return storage->GetResult() != kResult_Pending; }) &&
+        return gamer && PumpUntil([&] { return storage->GetResult() != kResult_Pending; }) &&
                storage->GetResult() == kResult_Running;
     }
     // Saves the bytes as the gamer's "CoreSave" and waits for the answer.
@@ -104,20 +110,21 @@ struct Storage : PlatformTest::ProjectPlatform
         static_cast<DataPageImpl*>(page.Get())->MustSetBuffer("Data", data);
         HandleVector<ObjectImpl> files;
         files.PushBack(page);
-        Handle<GopherImpl> saved = storage->Save(4096, files);
+        Handle<GopherImpl> saved = storage->Save(gamer, files);
         PumpUntil([&] { return saved->GetResult() != kResult_Pending; });
         return static_cast<DataPageImpl*>(saved->GetAnswer(0).Get())->MustGetUint32("Result");
     }
     Handle<StorageImpl> storage;
+    Handle<GamerImpl> gamer;
 };
 
 TEST(StorageImpl, GroupsFilesAndNumberedFiles)
 {
-    Storage s(true);
+    Storage s;
     s.OpenWith(kResult_Running);
     ASSERT_EQ(s.storage->GetResult(), kResult_Running);
 
-    Handle<GopherImpl> numbered = s.storage->EnumNumbered(7, "Slot", 3);
+    Handle<GopherImpl> numbered = s.storage->EnumNumbered(s.gamer, "Slot", 3);
     Handle<DataPageImpl> first;
     EXPECT_EQ(s.NextList(&first), "Slot1@SlotData;Slot2@SlotData;Slot3@SlotData;") << "the group's children ignored";
     EXPECT_EQ(first->MustGetUint64("GamerCode"), 7u);
@@ -133,10 +140,10 @@ TEST(StorageImpl, GroupsFilesAndNumberedFiles)
     };
     for (const auto& c : aCases)
     {
-        s.storage->Enum(7, c.groups);
+        s.storage->Enum(s.gamer, c.groups);
         EXPECT_EQ(s.NextList(), c.pszFiles) << c.groups[0];
     }
-    s.storage->EnumNumbered(7, "Slot", 0);
+    s.storage->EnumNumbered(s.gamer, "Slot", 0);
     EXPECT_EQ(s.NextList(), "");
     EXPECT_EQ(s.storage->GetFileDataList().GetTailSize(), 0u);
     EXPECT_EQ(Storage::Names(first->MustGetVector("StorageFileDataList")),
@@ -145,22 +152,28 @@ TEST(StorageImpl, GroupsFilesAndNumberedFiles)
 
     // A group the root lacks builds no request.
     AssertCatcher asserts;
-    Handle<GopherImpl> missing = s.storage->Enum(7, {"Group", "Nowhere"});
+    Handle<GopherImpl> missing = s.storage->Enum(s.gamer, {"Group", "Nowhere"});
     EXPECT_TRUE(asserts.Saw("dat"));
     EXPECT_EQ(missing->GetResult(), kResult_Failure);
     EXPECT_EQ(s.NextList(), "(none)");
+    // Nor does a request without a gamer.
+    Handle<GopherImpl> nobody = s.storage->EnumNumbered(Handle<GamerImpl>(), "Slot", 1);
+    EXPECT_TRUE(asserts.Saw("Gamer != 0"));
+    EXPECT_EQ(nobody->GetResult(), kResult_Failure);
+    EXPECT_EQ(s.NextList(), "(none)");
+    EXPECT_EQ(s.storage->GetGamer().Get(), s.gamer.Get()) << "the current gamer stays";
 }
 
 // Every request in flight completes with its own answer, and then neither
 // the service nor the matron holds its ticket.
 TEST(StorageImpl, RequestsInFlightEachComplete)
 {
-    Storage s(true);
+    Storage s;
     s.OpenWith(kResult_Running);
-    Handle<GopherImpl> enumerated = s.storage->EnumNumbered(7, "Slot", 2);
+    Handle<GopherImpl> enumerated = s.storage->EnumNumbered(s.gamer, "Slot", 2);
     HandleVector<ObjectImpl> files;
     files.PushBack(s.storage->CreateFilePage(7, "Slot1", "SlotData"));
-    Handle<GopherImpl> loaded = s.storage->Load(7, files);
+    Handle<GopherImpl> loaded = s.storage->Load(s.gamer, files);
     EXPECT_EQ(s.storage->GetPendingCount(), 2u);
     EXPECT_TRUE(s.Ack("StorageLoadAck", loaded->GetId(), kResult_Aborted));
     EXPECT_TRUE(s.Ack("StorageEnumAck", enumerated->GetId(), kResult_Success));
@@ -175,7 +188,7 @@ TEST(StorageImpl, RequestsInFlightEachComplete)
 
 TEST(StorageImpl, OpenedOnlyByRunning)
 {
-    Storage s(true);
+    Storage s;
     s.OpenWith(kResult_Success);
     s.PumpUntil([&] { return s.storage->IsEnded(); });
     EXPECT_EQ(s.storage->GetResult(), kResult_Failure) << "a success is not an open";
@@ -187,8 +200,9 @@ TEST(StorageImpl, OpenedOnlyByRunning)
 TEST(StorageImpl, SavesAndLoadsThroughTheLocalTarget)
 {
     TempDir dir;
-    Storage s(false);
-    ASSERT_TRUE(s.StartLocal(dir.Path().string()));
+    Storage s(&dir.Path());
+    ASSERT_TRUE(s.StartLocal());
+    EXPECT_EQ(s.gamer->GetGamerCode(), 4096u) << "the gamer of the target file";
 
     std::string bytes(300 * 1024, '\0');
     for (size_t i = 0; i < bytes.size(); ++i)
@@ -214,7 +228,7 @@ TEST(StorageImpl, SavesAndLoadsThroughTheLocalTarget)
     saves.PushBack(file(std::string(65, 'n').c_str(), "CoreData", &small));
     saves.PushBack(file("Title1", "TitleData", &small));
     saves.PushBack(file("Slot1", "NoSuchArea", &small));
-    Handle<GopherImpl> saved = s.storage->Save(4096, saves);
+    Handle<GopherImpl> saved = s.storage->Save(s.gamer, saves);
     ASSERT_TRUE(s.PumpUntil([&] { return saved->GetResult() != kResult_Pending; }));
     EXPECT_EQ(saved->GetResult(), kResult_Success);
     ASSERT_EQ(saved->GetLength(), 6u);
@@ -228,7 +242,7 @@ TEST(StorageImpl, SavesAndLoadsThroughTheLocalTarget)
     HandleVector<ObjectImpl> loads;
     loads.PushBack(file("CoreSave", "CoreData", nullptr));
     loads.PushBack(file("Missing", "CoreData", nullptr));
-    Handle<GopherImpl> loaded = s.storage->Load(4096, loads);
+    Handle<GopherImpl> loaded = s.storage->Load(s.gamer, loads);
     ASSERT_TRUE(s.PumpUntil([&] { return loaded->GetResult() != kResult_Pending; }));
     const auto* pLoaded = static_cast<const DataPageImpl*>(loaded->GetAnswer(0).Get());
     const XtsVector<char> data = pLoaded->MustGetBuffer("Data");
@@ -238,7 +252,7 @@ TEST(StorageImpl, SavesAndLoadsThroughTheLocalTarget)
     EXPECT_EQ(result(loaded, 1), kResult_Failure);
     EXPECT_FALSE(static_cast<const DataPageImpl*>(loaded->GetAnswer(1).Get())->MustGetBool("Exists"));
 
-    Handle<GopherImpl> listed = s.storage->Enum(4096, {"CoreSave"});
+    Handle<GopherImpl> listed = s.storage->Enum(s.gamer, {"CoreSave"});
     ASSERT_TRUE(s.PumpUntil([&] { return listed->GetResult() != kResult_Pending; }));
     const auto* pListed = static_cast<const DataPageImpl*>(listed->GetAnswer(0).Get());
     EXPECT_TRUE(pListed->MustGetBool("Exists"));
@@ -261,8 +275,8 @@ TEST(StorageImpl, KilledSavesLeaveNoPartialFile)
         ASSERT_GE(child, 0);
         if (child == 0)
         {
-            Storage s(false);
-            if (!s.StartLocal(dir.Path().string()))
+            Storage s(&dir.Path());
+            if (!s.StartLocal())
                 _exit(2);
             for (uint32_t uVersion = 1;; ++uVersion)
                 s.SaveCore(std::string(300 * 1024, static_cast<char>('A' + uVersion % 26)));

@@ -1,0 +1,51 @@
+#include "grubs/Input/InputUnit.h"
+
+#include "grubs/Input/InputSystem.h"
+#include "grubs/Input/UserMan.h"
+#include "grubs/framework/GameFlowHooks.h"
+#include "grubs/framework/PropertyInput.h"
+
+namespace
+{
+constexpr GUID c_InputUnitGuid = {0x759412AC, 0x1535, 0x4554, {0xAA, 0x4F, 0x60, 0x3F, 0x24, 0xD1, 0x54, 0x53}};
+
+int32_t ChannelFinderStart()
+{
+    SetInputChannelFinder(&InputSystem::FindChannel);
+    return 0;
+}
+
+int32_t ChannelFinderStop()
+{
+    SetInputChannelFinder(nullptr);
+    return 0;
+}
+
+// The game flow starts the input system with the devices and the channel
+// table, and clears it at shut-down.
+void FlowInputInit()
+{
+    InputSystem::Init();
+    UserMan::RegisterChannels();
+}
+
+int32_t FlowInputStart()
+{
+    GameFlowInput input;
+    input.pfnInit = &FlowInputInit;
+    input.pfnClear = &InputSystem::Clear;
+    input.pfnIsActionDown = &InputSystem::IsActionDown;
+    SetGameFlowInput(input);
+    return 0;
+}
+
+int32_t FlowInputStop()
+{
+    SetGameFlowInput(GameFlowInput());
+    return 0;
+}
+} // namespace
+
+QOR_DEFINE_UNIT(Input, c_InputUnitGuid)
+QOR_UNIT_MODULE(Input, "InputChannelFinder", 0, &ChannelFinderStart, &ChannelFinderStop)
+QOR_UNIT_MODULE(Input, "InputGameFlow", 0, &FlowInputStart, &FlowInputStop)
