@@ -77,6 +77,12 @@ void ScenePass::SetCameraOverride(IXCamera* pCamera)
     SetCounted(m_pCameraOverride, pCamera);
 }
 
+HRESULT ScenePass::SetTargetCamera(IXCamera* pCamera)
+{
+    SetCameraOverride(pCamera);
+    return S_OK;
+}
+
 void ScenePass::SetCanvasIndex(int32_t nCanvas)
 {
     m_nCanvas = nCanvas;
@@ -243,11 +249,21 @@ SceneScript::~SceneScript()
     QOR_CHECK(m_uRefs == 0, "m_uRefs == 0");
 }
 
-HRESULT SceneScript::QueryInterface(REFGUID, void** ppv)
+HRESULT SceneScript::QueryInterface(REFGUID riid, void** ppv)
 {
-    if (ppv)
-        *ppv = nullptr;
-    return E_NOTIMPL;
+    if (!ppv)
+        return E_POINTER;
+    *ppv = nullptr;
+    if (riid != IID_IXOglRenderTargetSet && riid != IID_IXUnknown)
+        return E_NOINTERFACE;
+    *ppv = static_cast<IXOglRenderTargetSet*>(this);
+    AddRef();
+    return S_OK;
+}
+
+IXOglNamedTarget* SceneScript::FindTarget(const char* pszName)
+{
+    return pszName ? FindPass(pszName) : nullptr;
 }
 
 uint32_t SceneScript::Release()

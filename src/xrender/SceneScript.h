@@ -27,6 +27,7 @@
 #include "xbase/XString.h"
 #include "xs/XS_Image.h"
 #include "xs/XS_Core.h"
+#include "xsogl/XOglWindowServices.h"
 
 class IXCamera;
 
@@ -60,8 +61,9 @@ struct SceneCanvas
 };
 
 // One pass: the layers it draws, into a canvas or (canvas index -1) the
-// window, with its viewport and clears.
-class ScenePass
+// window, with its viewport and clears. It is the window's render target of
+// its name: the target's camera is the pass's camera override.
+class ScenePass : public IXOglNamedTarget
 {
 public:
     ScenePass();
@@ -103,6 +105,10 @@ public:
     virtual bool IsShadowPass() const { return m_bShadowPass; }
 
     void SetName(const XString& strName) { m_strName = strName; }
+
+    // IXOglNamedTarget
+    HRESULT SetTargetCamera(IXCamera* pCamera) override;
+    IXCamera* GetTargetCamera() const override { return m_pCameraOverride; }
 
 private:
     XString m_strName = "UNDEFINED";
@@ -164,8 +170,9 @@ private:
     std::unique_ptr<Record> m_pRecord;
 };
 
-// The parsed script. Reference counted (created with new, count 0).
-class SceneScript : public IXUnknown
+// The parsed script. Reference counted (created with new, count 0). It is
+// the window's render-target set: its passes by name.
+class SceneScript : public IXOglRenderTargetSet
 {
 public:
     // The display size: the reference of surface sizes written relative to
@@ -207,6 +214,8 @@ public:
     virtual SceneSurface* GetSurface(uint32_t uIndex);
     virtual const SceneSurface* FindSurface(const char* pszName) const;
     virtual int32_t FindSurfaceIndex(const char* pszName) const;
+    // IXOglRenderTargetSet: the pass of that name.
+    IXOglNamedTarget* FindTarget(const char* pszName) override;
 
     int16_t GetDisplayWidth() const { return m_nDisplayWidth; }
     int16_t GetDisplayHeight() const { return m_nDisplayHeight; }

@@ -213,6 +213,8 @@ HRESULT XOpenGLRenderManager::CreateDevices()
     }
     m_pWindow->SetMessageCallback(&OnWindowMessage, 0);
     XSdlWindow::SetWindowProcedure(&RouteEvent, nullptr);
+    // The scene script's passes are the window's render targets.
+    m_pWindow->SetRenderTargetSet(m_pScript);
 
     m_pContext = QorCreateHeld<XOglContext>();
     if (!m_pContext)
@@ -346,6 +348,11 @@ HRESULT XOpenGLRenderManager::SetFullScreen(bool bFullScreen)
         pHandler->PreDeviceChange(m_Requested);
     if (m_pCompile)
         m_pCompile->SetDrawAction(nullptr);
+    // The shader defines are the game's choice, not the window's: the new
+    // window compiles with them too.
+    std::vector<XString> defines;
+    if (m_pWindow)
+        defines = m_pWindow->GetShaderDefines();
     ReleaseDevices();
     for (IXRenderEventHandler* pHandler : handlers)
         pHandler->DevicesReleased();
@@ -355,6 +362,7 @@ HRESULT XOpenGLRenderManager::SetFullScreen(bool bFullScreen)
         ReleaseDevices();
         return hr;
     }
+    m_pWindow->SetShaderDefines(defines);
     const float afBlack[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     m_pContext->SetClearColour(afBlack);
     SetDefaultOverrides();
@@ -802,6 +810,8 @@ HRESULT XOpenGLRenderManager::SetSceneScript(SceneScript* pScript)
         pScript->AddRef();
     SceneScript* pOld = m_pScript;
     m_pScript = pScript;
+    if (m_pWindow)
+        m_pWindow->SetRenderTargetSet(pScript);
     const HRESULT hr = m_pGrm ? m_pGrm->SetSceneScript(pScript) : S_OK;
     if (pOld)
         pOld->Release();

@@ -152,6 +152,8 @@ void XOglContext::DestroyGlContext()
 
 void XOglContext::DropTargets()
 {
+    if (m_pTargetWindow && m_pTargetWindow->GetShaderCompiler() == this)
+        m_pTargetWindow->SetShaderCompiler(nullptr);
     QorSetInterface<IXOglWindow>(m_pTargetWindow, nullptr);
     QorSetInterface<IXOglRenderSurface>(m_pTargetSurface, nullptr);
 }
@@ -200,6 +202,8 @@ HRESULT XOglContext::Create(IXUnknown* pTarget)
     if (g_Gl.GenFramebuffersEXT)
         g_Gl.GenFramebuffersEXT(1, &m_uFramebuffer);
     m_uVendor = VendorOf(pszVendor);
+    // The vendor's define leads the window's list.
+    m_pTargetWindow->SetShaderCompiler(this);
     return S_OK;
 }
 
@@ -213,6 +217,8 @@ HRESULT XOglContext::AttachContext(void* pGlContext, IXUnknown* pTarget)
     SetDefaultState();
     if (g_Gl.GetString)
         m_uVendor = VendorOf(reinterpret_cast<const char*>(g_Gl.GetString(GL_VENDOR)));
+    if (m_pTargetWindow)
+        m_pTargetWindow->SetShaderCompiler(this);
     return S_OK;
 }
 

@@ -12,6 +12,7 @@
 #include "xbase/QorObject.h"
 #include "xs/IXRenderContext.h"
 #include "xsogl/XglApiState.h"
+#include "xsogl/XOglWindowServices.h"
 
 class IXOglWindow;
 class XOglApiResourceManager;
@@ -85,7 +86,7 @@ public:
 };
 QOR_DECLARE_IID(IXOglRenderContext, IID_IXOglRenderContext);
 
-class XOglContext : public QorObject<IXOglRenderContext, QOR::OnHeap>
+class XOglContext : public QorObject<IXOglRenderContext, QOR::OnHeap>, public IXOglShaderCompiler
 {
     QOR_DECLARE_CLASS(XOglContext)
     QOR_BEGIN_INTERFACE_MAP(XOglContext)
@@ -162,8 +163,10 @@ public:
 
     // Shader programs, compiled through the shader layer
     // (XOglContextPrograms.cpp). Options go to every compilation after
-    // the vendor's define ("-D_ATI", "-D_INTEL").
-    HRESULT SetCompileOptions(const std::vector<XString>& options);
+    // the vendor's define ("-D_ATI", "-D_INTEL"). A context on a window
+    // takes the window's shader define list when it is made and whenever
+    // the list changes.
+    HRESULT SetCompileOptions(const std::vector<XString>& options) override;
     // The options array as the compiler gets it (null-terminated).
     const char* const* GetCompileOptions() const { return m_CompileOptions.data(); }
     uint32_t GetCompileOptionSlots() const { return static_cast<uint32_t>(m_CompileOptions.size()); }

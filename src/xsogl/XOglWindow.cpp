@@ -241,6 +241,25 @@ XOglWindow::~XOglWindow()
 {
     Forget();
     QorSetInterface<IXOglScreen>(m_pScreen, nullptr);
+    QorSetInterface<IXOglRenderTargetSet>(m_pTargetSet, nullptr);
+}
+
+HRESULT XOglWindow::SetRenderTargetSet(IXOglRenderTargetSet* pSet)
+{
+    QorSetInterface(m_pTargetSet, pSet);
+    return S_OK;
+}
+
+HRESULT XOglWindow::SetShaderCompiler(IXOglShaderCompiler* pCompiler)
+{
+    m_pCompiler = pCompiler;
+    return pCompiler ? pCompiler->SetCompileOptions(m_ShaderDefines) : S_OK;
+}
+
+HRESULT XOglWindow::SetShaderDefines(const std::vector<XString>& defines)
+{
+    m_ShaderDefines = defines;
+    return m_pCompiler ? m_pCompiler->SetCompileOptions(m_ShaderDefines) : S_OK;
 }
 
 void XOglWindow::Forget()

@@ -12,6 +12,7 @@
 #include "xbase/QorObject.h"
 #include "xbase/XString.h"
 #include "xsogl/XOglRenderSurface.h"
+#include "xsogl/XOglWindowServices.h"
 
 // The pixel format a window asks for, and what a context reports it got.
 struct XOglPixelFormatDesc
@@ -183,10 +184,22 @@ public:
     // Adopts a window made elsewhere; E_FAIL when it cannot carry OpenGL.
     virtual HRESULT AttachWindow(IXOglScreen* pScreen, void* pWindowHandle) = 0;
     virtual QorClass* GetClass() = 0;
+    // The define list every program drawn into this window is compiled
+    // with; never null.
+    virtual IXOglShaderPrograms* GetShaderPrograms() = 0;
+    // The pipeline's targets, null until the pipeline is given.
+    virtual IXOglRenderTargetSet* GetRenderTargetSet() = 0;
+    // Holds a reference to the set (null: none).
+    virtual HRESULT SetRenderTargetSet(IXOglRenderTargetSet* pSet) = 0;
+    // The render context compiling for this window, told the define list
+    // now and on every change; null detaches. Not counted: the context
+    // detaches before it lets the window go.
+    virtual HRESULT SetShaderCompiler(IXOglShaderCompiler* pCompiler) = 0;
+    virtual IXOglShaderCompiler* GetShaderCompiler() = 0;
 };
 QOR_DECLARE_IID(IXOglWindow, IID_IXOglWindow);
 
-class XOglWindow : public QorObject<IXOglWindow, QOR::OnHeap>
+class XOglWindow : public QorObject<IXOglWindow, QOR::OnHeap>, public IXOglShaderPrograms
 {
     QOR_DECLARE_CLASS(XOglWindow)
     QOR_BEGIN_INTERFACE_MAP(XOglWindow)
@@ -220,6 +233,15 @@ public:
     HRESULT SetMessageCallback(XOglMessageCallback pfn, uint32_t uData) override;
     HRESULT GetMessageCallback(XOglMessageCallback* ppfn, uint32_t* puData) override;
     HRESULT AttachWindow(IXOglScreen* pScreen, void* pWindowHandle) override;
+    IXOglShaderPrograms* GetShaderPrograms() override { return this; }
+    IXOglRenderTargetSet* GetRenderTargetSet() override { return m_pTargetSet; }
+    HRESULT SetRenderTargetSet(IXOglRenderTargetSet* pSet) override;
+    HRESULT SetShaderCompiler(IXOglShaderCompiler* pCompiler) override;
+    IXOglShaderCompiler* GetShaderCompiler() override { return m_pCompiler; }
+
+    // IXOglShaderPrograms
+    HRESULT SetShaderDefines(const std::vector<XString>& defines) override;
+    const std::vector<XString>& GetShaderDefines() const override { return m_ShaderDefines; }
 
     // The title as the window shows it: at most 63 code points.
     const char* GetTitle() const { return m_szTitle; }
@@ -246,6 +268,9 @@ private:
     XOglMessageCallback m_pfnCallback = nullptr;
     uint32_t m_uCallbackData = 0;
     char m_szTitle[64 * 3 + 1] = {};
+    std::vector<XString> m_ShaderDefines;
+    IXOglShaderCompiler* m_pCompiler = nullptr;
+    IXOglRenderTargetSet* m_pTargetSet = nullptr;
 };
 
 // The title cut to 63 code points, re-encoded as UTF-8 into the buffer.

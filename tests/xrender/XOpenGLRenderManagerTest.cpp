@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -629,6 +630,59 @@ TEST_F(RenderManagerTest, FullScreenSwitchTellsHandlersInOrder)
     EXPECT_EQ(m_pManager->GetDisplaySettings()->bFullScreen, 0);
     pFirst->Release();
     pSecond->Release();
+}
+
+// The window's render targets are the scene script's passes: a camera set
+// on a target is the pass's camera and the shadow camera of the passes that
+// read it. The window's shader defines and its targets outlive a switch to
+// full screen, which makes a new window.
+TEST_F(RenderManagerTest, WindowTargetsAreThePassesAndSurviveASwitch)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(UseScript("Define Surface 'SD' Format 'DEPTH24' Width 32 Height 32\n"
+                                      "Define Canvas 'ShadowCanvas' Colour None Depth 'SD'\n"
+                                      "Define Pass 'BackgroundShadow' Using Canvas 'ShadowCanvas' Clear Depth { 'Shadow' }\n"
+                                      "Define Pass 'Main' Using Canvas None Shadow From 'BackgroundShadow' { 'A' }"));
+    IXOglWindow* pWindow = m_pManager->GetOglWindow();
+    ASSERT_NE(pWindow, nullptr);
+    IXOglRenderTargetSet* pTargets = pWindow->GetRenderTargetSet();
+    ASSERT_EQ(pTargets, static_cast<IXOglRenderTargetSet*>(m_pScript));
+    EXPECT_EQ(pTargets->FindTarget("Nowhere"), nullptr);
+    EXPECT_EQ(pTargets->FindTarget("backgroundshadow"), nullptr); // names are exact
+    IXOglNamedTarget* pShadow = pTargets->FindTarget("BackgroundShadow");
+    ASSERT_NE(pShadow, nullptr);
+
+    IXCamera* pCamera = nullptr;
+    ASSERT_EQ(QorQueryInterface(XCamera::QorCreate(), &pCamera), S_OK);
+    EXPECT_EQ(pShadow->SetTargetCamera(pCamera), S_OK);
+    EXPECT_EQ(pShadow->GetTargetCamera(), pCamera);
+    ScenePass* pPass = m_pScript->FindPass("BackgroundShadow");
+    EXPECT_EQ(pPass->GetCameraOverride(), pCamera);
+    EXPECT_EQ(m_pScript->FindPass("Main")->GetShadowSource()->GetCameraOverride(), pCamera);
+
+    pWindow->GetShaderPrograms()->SetShaderDefines({XString("-DSHADOW_QUALITY=2")});
+    ASSERT_EQ(m_pManager->SetFullScreen(true), S_OK) << XSdlWindow::GetError();
+    IXOglWindow* pNew = m_pManager->GetOglWindow();
+    ASSERT_NE(pNew, nullptr);
+    EXPECT_EQ(pNew->GetRenderTargetSet(), static_cast<IXOglRenderTargetSet*>(m_pScript));
+    EXPECT_EQ(pNew->GetRenderTargetSet()->FindTarget("BackgroundShadow")->GetTargetCamera(), pCamera);
+    ASSERT_EQ(pNew->GetShaderPrograms()->GetShaderDefines().size(), 1u);
+    EXPECT_EQ(std::string(pNew->GetShaderPrograms()->GetShaderDefines()[0]), "-DSHADOW_QUALITY=2");
+    // The new context compiles with them.
+    XOglContext* pContext = m_pManager->GetOglContext();
+    ASSERT_NE(pContext, nullptr);
+    std::vector<std::string> options;
+    for (const char* const* pp = pContext->GetCompileOptions(); *pp; ++pp)
+        options.emplace_back(*pp);
+    EXPECT_NE(std::find(options.begin(), options.end(), "-DSHADOW_QUALITY=2"), options.end());
+
+    // Without a script the window has no targets; null gives the layers
+    // their own cameras back.
+    EXPECT_EQ(pShadow->SetTargetCamera(nullptr), S_OK);
+    EXPECT_EQ(pPass->GetCameraOverride(), nullptr);
+    m_pManager->SetSceneScript(nullptr);
+    EXPECT_EQ(pNew->GetRenderTargetSet(), nullptr);
+    pCamera->Release();
 }
 
 namespace

@@ -265,3 +265,45 @@ TEST(XOglContextPrograms, ConstantColourProgramDrawsThroughTheShaderLayer)
     pScreen->Release();
     XGlLoad(nullptr);
 }
+
+// The window's define list is what its context compiles with: taken when the
+// context attaches, again on every change, and by a context made later; a
+// context that goes stops listening.
+TEST_F(ProgramsFixture, WindowShaderDefinesReachTheCompiler)
+{
+    XOglWindow* pWindow = XsoglMake<XOglWindow>(CLSID_XOglWindow);
+    IXOglShaderPrograms* pPrograms = pWindow->GetShaderPrograms();
+    ASSERT_NE(pPrograms, nullptr);
+    EXPECT_EQ(pPrograms->SetShaderDefines({XString("-DSHADOW_QUALITY=1")}), S_OK);
+
+    XGlRecorder::SetVendor("ATI Technologies Inc.");
+    pContext->AttachContext(nullptr, static_cast<IXOglWindow*>(pWindow));
+    EXPECT_EQ(pWindow->GetShaderCompiler(), static_cast<IXOglShaderCompiler*>(pContext));
+    EXPECT_EQ(Options(), (std::vector<std::string>{"-D_ATI", "-DSHADOW_QUALITY=1", "(null)"}));
+
+    pPrograms->SetShaderDefines({XString("-DSHADOW_QUALITY=3"), XString("-DSOFT")});
+    EXPECT_EQ(Options(), (std::vector<std::string>{"-D_ATI", "-DSHADOW_QUALITY=3", "-DSOFT", "(null)"}));
+    EXPECT_EQ(std::string(pPrograms->GetShaderDefines()[0]), "-DSHADOW_QUALITY=3");
+    // The value reaches the shader layer's preprocessor.
+    XPsFragProg* pFrag = Program<XPsFragProg>(
+        "float4 main() : COLOR {\n#if SHADOW_QUALITY == 3 && defined(SOFT)\nreturn float4(1,0,0,1);\n#else\nreturn "
+        "bad;\n#endif\n}");
+    EXPECT_EQ(pContext->CompileProgram(pFrag), S_OK) << pContext->GetLastCompileListing();
+    pFrag->Release();
+
+    // A second context on the same window takes the list as it stands.
+    XOglContext* pSecond = XsoglMake<XOglContext>(CLSID_XOglContext);
+    XGlRecorder::SetVendor("NVIDIA Corporation");
+    pSecond->AttachContext(nullptr, static_cast<IXOglWindow*>(pWindow));
+    std::vector<std::string> second;
+    for (uint32_t k = 0; k < pSecond->GetCompileOptionSlots(); ++k)
+        second.push_back(pSecond->GetCompileOptions()[k] ? pSecond->GetCompileOptions()[k] : "(null)");
+    EXPECT_EQ(second, (std::vector<std::string>{"-DSHADOW_QUALITY=3", "-DSOFT", "(null)", "(null)"}));
+    EXPECT_EQ(pWindow->GetShaderCompiler(), static_cast<IXOglShaderCompiler*>(pSecond));
+    pSecond->Release();
+    EXPECT_EQ(pWindow->GetShaderCompiler(), nullptr);
+    // No compiler: the list is only kept.
+    EXPECT_EQ(pPrograms->SetShaderDefines({}), S_OK);
+    EXPECT_TRUE(pPrograms->GetShaderDefines().empty());
+    pWindow->Release();
+}

@@ -32,6 +32,10 @@
 #include "xctr/XObjectList.h"
 #include "xrm/GRM_Defines.h"
 #include "xrm/XGraphicalResourceManager.h"
+#include "qorhelp/XCmdLine.h"
+#include "xrender/XOpenGLRenderManager.h"
+#include "xsogl/XOglContext.h"
+#include "xsogl/XOglWindow.h"
 
 namespace
 {
@@ -164,10 +168,29 @@ TEST(GameStart, DataArchiveScriptArchiveCallbacksOneFrameAndTheEnd)
         MakeDataFolder(dir, true, Scripts::kGood);
         AssertCatcher asserts; // no shader library in this folder
         LogCapture log(true);
+        XCmdLine cmdLine;
+        const char* const args[] = {"/ShadowQuality:High", "/shadowquality:high"};
+        cmdLine.SetArgs(2, args);
+        SetCommandLinePtr(&cmdLine);
         {
             StartApp app;
             ASSERT_EQ(app.Start("Zarvik"), S_OK);
             EXPECT_EQ(app.m_Steps, c_GameAppInitialiseSteps);
+
+            // The option given twice left one define, which the renderer's
+            // window and the context compiling for it hold.
+            auto* pRenderer = QorDynamicCast<XOpenGLRenderManager>(QorGetRenderManager());
+            ASSERT_NE(pRenderer, nullptr);
+            ASSERT_NE(pRenderer->GetOglWindow(), nullptr);
+            const std::vector<XString>& defines = pRenderer->GetOglWindow()->GetShaderDefines();
+            ASSERT_EQ(defines.size(), 1u);
+            EXPECT_EQ(std::string(defines[0]), "-DSHADOW_QUALITY=3");
+            XOglContext* pContext = pRenderer->GetOglContext();
+            ASSERT_NE(pContext, nullptr);
+            uint32_t uFound = 0;
+            for (const char* const* pp = pContext->GetCompileOptions(); *pp; ++pp)
+                uFound += std::string(*pp) == "-DSHADOW_QUALITY=3" ? 1u : 0u;
+            EXPECT_EQ(uFound, 1u);
             EXPECT_FALSE(log.Saw("**** FINAL BUILD AND NO ZIP ****"));
             EXPECT_FALSE(log.Saw("NO Encrypted scripts file"));
             EXPECT_FALSE(log.Saw("could not open \"common:/scripts.rpg\""));
@@ -243,6 +266,7 @@ TEST(GameStart, DataArchiveScriptArchiveCallbacksOneFrameAndTheEnd)
             app.Stop();
             EXPECT_EQ(app.m_Steps, c_GameAppShutdownSteps);
         }
+        SetCommandLinePtr(nullptr);
         GameApp::SetSystemServices(nullptr);
         QorEngineShutdown();
     });

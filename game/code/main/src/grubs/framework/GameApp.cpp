@@ -27,6 +27,7 @@
 #include "xbase/IXStream.h"
 #include "xbase/Logging.h"
 #include "xbase/QorObject.h"
+#include "xbase/QorObjectHelpers.h"
 #include "xbase/Rezur.h"
 #include "xbase/Win32Storage.h"
 #include "xbase/Win32Timer.h"
@@ -36,6 +37,8 @@
 #include "xbase/XMemStorage.h"
 #include "xbase/XMultiStorage.h"
 #include "xcrypt/XCryptSymKeyFile.h"
+#include "xrender/XOpenGLRenderManager.h"
+#include "xsogl/XOglWindow.h"
 #include "xzip/XZip.h"
 
 namespace
@@ -397,13 +400,37 @@ HRESULT GameApp::AssignLayer(const char* pszLayers, IXCamera* pCamera)
     return SetRenderLayerCamera(pszLayers, pCamera);
 }
 
+IXOglWindow* GameApp::GetRenderWindow()
+{
+    XOpenGLRenderManager* pManager = QorDynamicCast<XOpenGLRenderManager>(QorGetRenderManager());
+    return pManager ? pManager->GetOglWindow() : nullptr;
+}
+
 HRESULT GameApp::SetShadowTargetCamera(const char* pszTarget, IXCamera* pCamera)
 {
-    // The window has no render-target set yet: the shadow cameras wait.
-    XString strText;
-    strText.Format("no render target \"%s\" for its shadow camera", pszTarget);
-    Log(XUnitContext::kInfo, strText);
-    return E_NOTIMPL;
+    IXOglWindow* pWindow = GetRenderWindow();
+    IXOglRenderTargetSet* pTargets = pWindow ? pWindow->GetRenderTargetSet() : nullptr;
+    IXOglNamedTarget* pTarget = pTargets ? pTargets->FindTarget(pszTarget) : nullptr;
+    if (!pTarget)
+    {
+        // Without the pass the shadow is not drawn; the picture goes on.
+        XString strText;
+        strText.Format("no render target \"%s\" for its shadow camera", pszTarget);
+        Log(XUnitContext::kWarning, strText);
+        return E_FAIL;
+    }
+    return pTarget->SetTargetCamera(pCamera);
+}
+
+HRESULT GameApp::HandShaderDefines()
+{
+    IXOglWindow* pWindow = GetRenderWindow();
+    if (!pWindow)
+    {
+        Log(XUnitContext::kWarning, "no renderer window: the shader defines are not handed on");
+        return E_FAIL;
+    }
+    return pWindow->GetShaderPrograms()->SetShaderDefines(m_ShaderDefines);
 }
 
 IXCamera* GameApp::CreateCamera()
@@ -869,6 +896,7 @@ HRESULT GameApp::Initialise(uint32_t uSplitFlag)
     AddServiceByClass(nullptr, CLSID_OglGameRenderEventHandler, "OglGameRenderEventHandler");
 
     Step("shader defines");
+    HandShaderDefines();
     Step("analytics");
     if (s_bAnalytics && !m_pAnalyticsManager)
         StartAnalytics(QOR_ANALYTICS_GAME_ID, QOR_ANALYTICS_KEY);

@@ -13,6 +13,7 @@
 #include "xbase/QorPtr.h"
 #include "xbase/XString.h"
 
+class IXOglWindow;
 class IXStorage;
 class IXStream;
 class IXSystemServices;
@@ -104,6 +105,9 @@ public:
 
     int32_t FindShaderDefine(const char* pszPrefix) const;
     const std::vector<XString>& GetShaderDefines() const { return m_ShaderDefines; }
+    // Hands the define list to the window's shader-program interface, which
+    // every program compiled from then on reads.
+    HRESULT HandShaderDefines();
 
     void ReadBuildInfo();
     float GetVersion() const { return m_fVersion; }
@@ -143,6 +147,9 @@ protected:
     virtual HRESULT AssignLayer(const char* pszLayers, IXCamera* pCamera);
     virtual HRESULT SetShadowTargetCamera(const char* pszTarget, IXCamera* pCamera);
     virtual IXCamera* CreateCamera();
+    // The renderer's window (its render targets and shader programs), null
+    // without a renderer. Borrowed.
+    virtual IXOglWindow* GetRenderWindow();
     // Hands one named creation callback to the graphical resource manager.
     virtual HRESULT SetResourceCallback(const char* pszName, void (*pfnFunction)());
     // Where the steps of Initialise are written (tests read the order).

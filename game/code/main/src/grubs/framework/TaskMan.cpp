@@ -22,6 +22,22 @@ void TaskManHooks::ScriptPump()
 namespace
 {
 TaskManHooks g_DefaultHooks;
+void (*g_pfnGuiUpdate)() = nullptr;
+} // namespace
+
+void TaskManHooks::GuiUpdate()
+{
+    if (g_pfnGuiUpdate)
+        g_pfnGuiUpdate();
+}
+
+void TaskManHooks::SetGuiUpdate(void (*pfnUpdate)())
+{
+    g_pfnGuiUpdate = pfnUpdate;
+}
+
+namespace
+{
 
 // Calls fn on the object and its subtree in depth-first pre-order.
 template <class Fn>

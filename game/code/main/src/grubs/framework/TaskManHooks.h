@@ -29,7 +29,11 @@ public:
     // While the front end is entered: its per-step callbacks, given the
     // step length.
     virtual void FrontEndStep(uint32_t uStepMs) {}
-    virtual void GuiUpdate() {}
+    // The GUI's update: by default the one the GUI installed when it
+    // started (nothing while it is not running).
+    virtual void GuiUpdate();
+    // Installed by the GUI at its start, removed (null) at its end.
+    static void SetGuiUpdate(void (*pfnUpdate)());
     // The in-game helper's step callback, when it has installed one.
     virtual void InGameStepCallback() {}
     // The script machine's pump: by default Script::Pump, while the script

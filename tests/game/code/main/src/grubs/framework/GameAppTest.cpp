@@ -26,10 +26,21 @@
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 #include "xapp/Message.h"
+#include "xbase/QorObjectHelpers.h"
 #include "xs/XCamera.h"
+#include "platform/gl/XGlFunctions.h"
+#include "platform/gl/XGlRecorder.h"
+#include "xsogl/XOglContext.h"
+#include "xsogl/XOglWindow.h"
 
 namespace
 {
+template <class T> T* Held(T* p)
+{
+    p->AddRef();
+    return p;
+}
+
 IXCamera* NewCamera()
 {
     IXCamera* pCamera = new XCamera();
@@ -37,8 +48,43 @@ IXCamera* NewCamera()
     return pCamera;
 }
 
-// Records the layer assignments and the shadow targets instead of handing
-// them to a render manager.
+// The pipeline's targets as a window holds them: the two shadow passes and
+// the main pass, each keeping the camera it is given (not counted: the
+// cameras outlive the set here).
+class ShadowTargets : public IXOglRenderTargetSet
+{
+public:
+    struct Target : IXOglNamedTarget
+    {
+        HRESULT SetTargetCamera(IXCamera* pCamera) override
+        {
+            m_pCamera = pCamera;
+            return S_OK;
+        }
+        IXCamera* GetTargetCamera() const override { return m_pCamera; }
+        IXCamera* m_pCamera = nullptr;
+    };
+    HRESULT QueryInterface(REFGUID, void** ppv) override
+    {
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    uint32_t AddRef() override { return ++m_uRefs; }
+    uint32_t Release() override { return --m_uRefs; }
+    IXOglNamedTarget* FindTarget(const char* pszName) override
+    {
+        for (auto& target : m_Targets)
+            if (target.first == pszName)
+                return &target.second;
+        return nullptr;
+    }
+    std::pair<std::string, Target> m_Targets[3] = {{"BackgroundShadow", {}}, {"ForegroundShadow", {}}, {"Main", {}}};
+    uint32_t m_uRefs = 0;
+};
+
+// Records the layer assignments instead of handing them to a render
+// manager; draws into a renderer window (no window system behind it) whose
+// render targets are the fake pipeline's.
 class TestGameApp : public GameApp
 {
 public:
@@ -47,9 +93,11 @@ public:
         m_Display.uWidth = uWidth;
         m_Display.uHeight = uHeight;
         m_pCamera = NewCamera();
+        m_pWindow->SetRenderTargetSet(&m_Targets);
     }
     ~TestGameApp() override
     {
+        m_pWindow->Release();
         for (IXCamera* pCamera : m_Created)
             pCamera->Release();
         m_pCamera->Release();
@@ -60,10 +108,13 @@ public:
         m_Layers.emplace_back(pszLayers, pCamera);
         return S_OK;
     }
-    HRESULT SetShadowTargetCamera(const char* pszTarget, IXCamera* pCamera) override
+    IXOglWindow* GetRenderWindow() override { return m_pWindow; }
+    HRESULT ShadowTarget(const char* pszTarget, IXCamera* pCamera) { return SetShadowTargetCamera(pszTarget, pCamera); }
+    // The camera the window's target of that name draws from.
+    IXCamera* TargetCamera(const char* pszTarget)
     {
-        m_Shadows.emplace_back(pszTarget, pCamera);
-        return S_OK;
+        IXOglNamedTarget* pTarget = m_pWindow->GetRenderTargetSet()->FindTarget(pszTarget);
+        return pTarget ? pTarget->GetTargetCamera() : nullptr;
     }
     IXCamera* CreateCamera() override
     {
@@ -99,7 +150,8 @@ public:
     float* FollowOffset() { return m_afFollowOffset; }
 
     std::vector<std::pair<std::string, IXCamera*>> m_Layers;
-    std::vector<std::pair<std::string, IXCamera*>> m_Shadows;
+    ShadowTargets m_Targets;
+    XOglWindow* m_pWindow = Held(new XOglWindow());
     std::vector<IXCamera*> m_Created;
     std::vector<std::pair<std::string, void (*)()>> m_Callbacks;
 };
@@ -176,9 +228,10 @@ TEST(GameAppLayers, CamerasAndLayersAt1024x768)
     EXPECT_EQ(app.GetCamera(4)->GetFrustum().bOrthographic, 1);
     EXPECT_EQ(app.GetCamera(4)->GetFrustum().fRight, 384.0f);
     EXPECT_EQ(app.GetCamera(5)->GetFrustum().fNear, -500.0f);
-    ASSERT_EQ(app.m_Shadows.size(), 2u);
-    EXPECT_EQ(app.m_Shadows[0], std::make_pair(std::string("BackgroundShadow"), app.GetCamera(6)));
-    EXPECT_EQ(app.m_Shadows[1], std::make_pair(std::string("ForegroundShadow"), app.GetCamera(7)));
+    // The shadow cameras are the cameras of the window's two shadow targets.
+    EXPECT_EQ(app.TargetCamera("BackgroundShadow"), app.GetCamera(6));
+    EXPECT_EQ(app.TargetCamera("ForegroundShadow"), app.GetCamera(7));
+    EXPECT_EQ(app.TargetCamera("Main"), nullptr);
     EXPECT_EQ(app.GetCamera(6)->GetPosition().x, -1000.0f);
     EXPECT_EQ(app.GetCamera(7)->GetFrustum().fFar, 4000.0f);
 
@@ -330,6 +383,44 @@ TEST_F(GameAppOptionsTest, CommandLineFixUps)
     cmdLine.SetArgs(3, args);
     app.ProcessCommandLine(cmdLine);
     EXPECT_EQ(app.GetLobbyId(), 77u);
+}
+
+// "/ShadowQuality:High" twice hands one define to the window's shader
+// programs, and through them to the context compiling for the window.
+TEST_F(GameAppOptionsTest, ShadowQualityReachesTheShaderCompiler)
+{
+    TestGameApp app;
+    XGlRecorder::Install();
+    XGlRecorder::SetVendor("NVIDIA Corporation");
+    XOglContext* pContext = Held(new XOglContext());
+    ASSERT_NE(pContext, nullptr);
+    pContext->AttachContext(nullptr, static_cast<IXOglWindow*>(app.m_pWindow));
+    app.ProcessOption("/ShadowQuality", "High");
+    app.ProcessOption("/ShadowQuality", "High");
+    EXPECT_EQ(app.HandShaderDefines(), S_OK);
+    ASSERT_EQ(app.m_pWindow->GetShaderDefines().size(), 1u);
+    EXPECT_EQ(std::string(app.m_pWindow->GetShaderDefines()[0]), "-DSHADOW_QUALITY=3");
+    const char* const* ppOptions = pContext->GetCompileOptions();
+    ASSERT_NE(ppOptions[0], nullptr);
+    EXPECT_EQ(std::string(ppOptions[0]), "-DSHADOW_QUALITY=3");
+    EXPECT_EQ(ppOptions[1], nullptr);
+    pContext->Release();
+    XGlLoad(nullptr);
+
+    // Without a renderer window nothing is handed on, and the log says so.
+    class NoWindowApp : public TestGameApp
+    {
+    public:
+        IXOglWindow* GetRenderWindow() override { return nullptr; }
+    } bare;
+    LogCapture log;
+    EXPECT_EQ(bare.HandShaderDefines(), E_FAIL);
+    EXPECT_TRUE(log.Saw("shader defines are not handed on"));
+    EXPECT_EQ(bare.ShadowTarget("BackgroundShadow", bare.Main()), E_FAIL);
+    EXPECT_TRUE(log.Saw("no render target \"BackgroundShadow\" for its shadow camera"));
+    // A window whose pipeline lacks the target: the same.
+    EXPECT_EQ(app.ShadowTarget("SkyShadow", app.Main()), E_FAIL);
+    EXPECT_TRUE(log.Saw("no render target \"SkyShadow\" for its shadow camera"));
 }
 
 TEST_F(GameAppOptionsTest, GameOptionsShadowQualityAndLocale)

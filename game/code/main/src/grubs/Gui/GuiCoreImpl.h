@@ -1,0 +1,100 @@
+// The GUI core: the roots of the item tree, the game's configuration, the
+// pump and kill queues, the layout flag and the one update per logical
+// step that runs them in a fixed order with the per-user passes.
+//
+// The per-user passes (input latching, pointer, focus, help text, input
+// dispatch, cursors, bank flips), the hit registry, the chat topics and the
+// screen modes are hooks: each does nothing until its part of the GUI
+// plugs in.
+#pragma once
+
+#include <cstdint>
+
+#include "grubs/Gui/GuiGridItemImpl.h"
+#include "grubs/Gui/GuiTypeLibImpl.h"
+
+namespace Gui
+{
+// What the game hands the GUI at start-up.
+struct Config
+{
+    Vector2 screenHalfExtent = {512.0f, 288.0f};
+    Vector2 guiExtent = {1024.0f, 576.0f};
+    uint32_t uPointerSelectMask = 0;
+    int32_t nPointerX = -1;
+    int32_t nPointerY = -1;
+    int32_t nUserMenu = -1;
+    int32_t anNavigate[4] = {-1, -1, -1, -1}; // up, down, left, right
+    int32_t nAccept = -1;
+    int32_t nCancel = -1;
+    const char* pszHelpTextItem = nullptr;
+    const char* apszCursors[kMaxUsers * kMaxCursors] = {}; // user-major
+};
+
+struct CoreHooks
+{
+    // Steps 6 to 11 of the update, for one user each.
+    void (*pfnLatchInput)(uint32_t uUser) = nullptr;
+    void (*pfnPointerPass)(uint32_t uUser) = nullptr;
+    void (*pfnFocusPass)(uint32_t uUser) = nullptr;
+    void (*pfnHelpTextPass)(uint32_t uUser) = nullptr;
+    void (*pfnDispatchPass)(uint32_t uUser) = nullptr;
+    void (*pfnCursorPass)(uint32_t uUser) = nullptr;
+    // Step 13: every user's banks flipped and the new input bank cleared.
+    void (*pfnFlipBanks)() = nullptr;
+    // Start-up: the users' records; the screen modes from the configuration.
+    void (*pfnInitUsers)() = nullptr;
+    void (*pfnSetupScreens)(const Config& config) = nullptr;
+    // Shut-down: the users' input locked and their cursors freed.
+    void (*pfnDoneUsers)() = nullptr;
+    // The hit registry: an item's rectangle at its world transform; cleared
+    // before each relayout.
+    void (*pfnRegisterHit)(BaseItemImpl* pItem, const Transform& world) = nullptr;
+    void (*pfnClearHits)() = nullptr;
+    // The chat topics: emptied at start and end; an item leaving them all.
+    void (*pfnResetChat)() = nullptr;
+    void (*pfnLeaveChatTopics)(BaseItemImpl* pItem) = nullptr;
+};
+void SetCoreHooks(const CoreHooks& hooks);
+const CoreHooks& GetCoreHooks();
+
+// Empties the queues and libraries, creates the roots "GuiRoot", "GuiMain"
+// and "GuiTest" and registers the built-in item kinds.
+void Init(const Config& config);
+void Done();
+bool IsInitialised();
+const Config& GetConfig();
+// Pumps, kills in two passes, lays out, runs the per-user passes and lays
+// out again. An update inside an update is reported and refused.
+void Update();
+void UpdateUser(uint32_t uUser);
+GridItem GetMainItem();
+GridItem GetTestItem();
+GridItem GetRootItem();
+
+void InvalidateLayout();
+bool IsLayoutValid();
+
+// The queues (each entry holds one reference; the item has its pending
+// bit). Capacity grows to 2 x capacity + 2.
+void PumpQueueAppend(BaseItemImpl* pItem);
+void KillQueueAppend(BaseItemImpl* pItem);
+uint32_t PumpQueueCount();
+uint32_t PumpQueueCapacity();
+uint32_t KillQueueCount();
+BaseItemImpl* PumpQueueAt(int32_t nIndex);
+BaseItemImpl* KillQueueAt(int32_t nIndex);
+
+// The hooks as items call them.
+void CoreRegisterHit(BaseItemImpl* pItem, const Transform& world);
+void CoreLeaveChatTopics(BaseItemImpl* pItem);
+
+// The built-in item kinds that exist, registered by Init and removed by
+// Done; later kinds join this table.
+struct BuiltInKind
+{
+    const char* pszName;
+    TypeFactory pfnFactory;
+};
+const BuiltInKind* GetBuiltInKinds(uint32_t* puCount);
+} // namespace Gui
