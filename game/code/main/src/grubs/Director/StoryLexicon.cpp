@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "grubs/Director/StoryNode.h"
 #include "grubs/framework/NameRecord.h"
 #include "xbase/StandardWrappers.h"
 #include "xbase/Win32Storage.h"
@@ -57,8 +58,26 @@ void StoryMemPool::GiveAtom(StoryAtom* pAtom)
         delete pAtom;
 }
 
+StoryNode* StoryMemPool::TakeNode()
+{
+    return m_nFreeNodes ? m_apFreeNodes[--m_nFreeNodes] : new StoryNode;
+}
+
+void StoryMemPool::GiveNode(StoryNode* pNode)
+{
+    if (!pNode)
+        return;
+    pNode->Reset();
+    if (m_nFreeNodes < kMaxFreeNodes)
+        m_apFreeNodes[m_nFreeNodes++] = pNode;
+    else
+        delete pNode;
+}
+
 void StoryMemPool::Clear()
 {
+    while (m_nFreeNodes)
+        delete m_apFreeNodes[--m_nFreeNodes];
     if (!m_pBlock)
         return;
     QOR_CHECK(m_nFreeAtoms == kBlockAtoms, "m_nFreeAtoms == kBlockAtoms");

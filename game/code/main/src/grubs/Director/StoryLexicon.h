@@ -14,6 +14,7 @@
 
 class StreamReader;
 class StreamWriter;
+class StoryNode;
 
 class StoryAtom
 {
@@ -49,11 +50,13 @@ private:
 
 // Atoms for one round's lexicon: one block of 1024 taken on first use, then
 // single atoms from the heap once the block is used up. Atoms of the block go
-// back to its free table; heap atoms are deleted when given back.
+// back to its free table; heap atoms are deleted when given back. Story nodes
+// for the reader are kept in a table of up to 8192 free nodes.
 class StoryMemPool
 {
 public:
     static constexpr uint32_t kBlockAtoms = 1024;
+    static constexpr uint32_t kMaxFreeNodes = 8192;
 
     StoryMemPool() = default;
     ~StoryMemPool();
@@ -62,8 +65,14 @@ public:
 
     StoryAtom* TakeAtom();
     void GiveAtom(StoryAtom* pAtom);
-    // Frees the block; every block atom must have been given back.
+    // A node without atom; from the table when it holds one.
+    StoryNode* TakeNode();
+    // Into the table while it holds fewer than 8192, deleted otherwise.
+    void GiveNode(StoryNode* pNode);
+    // Frees the block and the free nodes; every block atom must have been
+    // given back.
     void Clear();
+    uint32_t GetFreeNodeCount() const { return m_nFreeNodes; }
 
     uint32_t GetFreeAtomCount() const { return m_nFreeAtoms; }
     bool IsBlockAtom(const StoryAtom* pAtom) const;
@@ -72,6 +81,8 @@ private:
     uint32_t m_nFreeAtoms = 0;
     std::array<StoryAtom*, kBlockAtoms> m_apFreeAtoms{};
     StoryAtom* m_pBlock = nullptr;
+    uint32_t m_nFreeNodes = 0;
+    std::array<StoryNode*, kMaxFreeNodes> m_apFreeNodes{};
 };
 
 class StoryLexicon
