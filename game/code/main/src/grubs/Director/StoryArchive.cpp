@@ -239,6 +239,11 @@ HRESULT StoryArchive::Load(StreamReader& rReader)
                 pszWhy = "a leaf's parent is not in use";
             else if (rLeaf.Parent != ~0u)
                 ++children[rLeaf.Parent];
+            // A temporary atom belongs to one leaf: freeing it removes the atom.
+            if (!pszWhy && m_pLexicon->PeekAtom(rLeaf.Code)->GetType() == StoryAtom::kType_Temp)
+                for (uint32_t j = 0; j < i && !pszWhy; ++j)
+                    if (tree[j].Refs != 0 && tree[j].Code == rLeaf.Code)
+                        pszWhy = "two leaves share a temporary atom";
         }
         for (uint32_t i = 0; i < kMaxLeafs && !pszWhy; ++i)
         {

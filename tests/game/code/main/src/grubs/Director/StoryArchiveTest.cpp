@@ -173,6 +173,7 @@ TEST_F(StoryArchiveTest, SnapshotRestoresIdsWordsAndTemporaryCodes)
 TEST_F(StoryArchiveTest, CorruptRecordsAreRefusedWithNothingChanged)
 {
     StoryId match = Build(~0u, "Match DeathMatch");
+    StoryId temp = Build(~0u, "9");
     std::string good = StoryTest::Saved([&](StreamWriter& w) { return archive.Save(w); });
     auto leafField = [&](uint32_t leaf, uint32_t field, uint32_t value) {
         std::string s = good;
@@ -194,6 +195,7 @@ TEST_F(StoryArchiveTest, CorruptRecordsAreRefusedWithNothingChanged)
         {"loop", leafField(0, 1, 1)},
         {"refs below children", leafField(0, 2, 0) /* leaf 0 free yet a parent */},
         {"free leaf with a word", leafField(9, 0, 1)},
+        {"two leaves share a temporary atom", leafField(1, 0, archive.GetLeaf(temp).Code)},
     };
     // Leaf 0 with a reference but two children.
     std::string twoChildren = leafField(2, 0, 2);
@@ -208,9 +210,9 @@ TEST_F(StoryArchiveTest, CorruptRecordsAreRefusedWithNothingChanged)
     {
         EXPECT_NE(RestoreArchive(c.bytes), S_OK) << c.pszWhat;
         EXPECT_EQ(Words(match), "Match DeathMatch") << c.pszWhat;
-        EXPECT_EQ(archive.GetUsedCount(), 2u) << c.pszWhat;
+        EXPECT_EQ(archive.GetUsedCount(), 3u) << c.pszWhat;
     }
     EXPECT_NE(RestoreArchive(twoChildren), S_OK);
-    EXPECT_EQ(archive.GetUsedCount(), 2u);
+    EXPECT_EQ(archive.GetUsedCount(), 3u);
     EXPECT_EQ(RestoreArchive(good), S_OK);
 }
