@@ -1,5 +1,6 @@
 #include "grubs/Director/StoryGrammar.h"
 
+#include "grubs/Director/StoryFunc.h"
 #include "grubs/Director/StoryLexicon.h"
 #include "grubs/framework/BoundedValueReader.h"
 #include "xbase/StandardWrappers.h"
@@ -222,6 +223,20 @@ HRESULT StoryGrammar::LoadTextFile(const char* pszPath)
     if (!QorReadWholeFile(pszPath, 16u << 20, &data))
         return E_FAIL;
     return LoadText(reinterpret_cast<const char*>(data.data()), data.size());
+}
+
+HRESULT StoryGrammar::CompileText(const char* pWords, size_t nWords, const char* pGrammar, size_t nGrammar)
+{
+    if (!QOR_CHECK(m_pLexicon != nullptr, "m_Lexicon != 0"))
+        return E_FAIL;
+    HRESULT hr = m_pLexicon->LoadWordsText(pWords, nWords);
+    if (XFAILED(hr))
+        return Failure("StoryGrammar::CompileText", "a word of the list is too long");
+    for (const char* pszAny : {"A?", "B?", "C?", "D?", "E?"})
+        m_pLexicon->AddWord(StoryAtom::kType_Any, pszAny);
+    m_pLexicon->AddWord(StoryAtom::kType_Span, "...");
+    StoryFunc::Register(*this);
+    return LoadText(pGrammar, nGrammar);
 }
 
 void StoryGrammar::BuildIndex()

@@ -80,6 +80,11 @@ public:
     // "//" comments before a rule. Missing words become ordinary atoms.
     HRESULT LoadText(const char* pText, size_t nSize);
     HRESULT LoadTextFile(const char* pszPath);
+    // The authoring path of both story files: the word list into the empty
+    // lexicon, the wildcards "A?" to "E?" and "..." typed, the functions
+    // registered, then the text grammar (whose missing words join the
+    // lexicon). Saving the lexicon and the grammar afterwards writes the files.
+    HRESULT CompileText(const char* pWords, size_t nWords, const char* pGrammar, size_t nGrammar);
 
     void AddRule(std::unique_ptr<StoryRule> pRule);
     uint32_t GetRuleCount() const { return static_cast<uint32_t>(m_RuleArray.size()); }
