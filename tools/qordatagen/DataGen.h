@@ -137,4 +137,6 @@ std::vector<std::string> ResourceGroupPaths();
 bool WriteResourceGroups(Context& context);
 std::vector<std::string> EquipmentPaths();
 bool WriteEquipment(Context& context);
+std::vector<std::string> StoryFilePaths();
+bool WriteStoryFiles(Context& context);
 } // namespace DataGen

@@ -7,6 +7,7 @@
 #include "grubs/Director/StoryGrammar.h"
 #include "grubs/Director/StoryLexicon.h"
 #include "support/AssertCatcher.h"
+#include "support/TestPaths.h"
 
 using StoryTest::Bytes;
 
@@ -184,4 +185,44 @@ TEST_F(StoryGrammarTest, FindEvalAnswersOnlyForFunctionAtoms)
     EXPECT_EQ(grammar.FindEval(lex.Find("50")->GetCode()), nullptr);
     EXPECT_EQ(grammar.FindEval(9999), nullptr);
     EXPECT_EQ(grammar.FindEval(lex.Find("RANDOM")->GetCode())->m_pszPattern, nullptr);
+}
+
+// The data root's story files, read as the match reads them: both byte
+// orders give the same lexicon and grammar, and the vocabulary holds the
+// words events write, the wildcards and the functions.
+TEST(StoryDataRootTest, GeneratedStoryFilesReadInBothByteOrders)
+{
+    std::string saved[2][2];
+    for (int nTwin = 0; nTwin < 2; ++nTwin)
+    {
+        const std::string ext = nTwin ? ".bef" : ".lef";
+        const std::string root = std::string(QOR_DATA_ROOT) + "/commondata/";
+        StoryMemPool pool;
+        StoryLexicon lex(pool);
+        StoryGrammar grammar;
+        grammar.SetLexicon(&lex);
+        auto read = [](const std::string& path, auto&& load) {
+            StreamReader r;
+            HRESULT hr = r.Open(path.c_str());
+            if (XSUCCEEDED(hr))
+                hr = load(r);
+            r.Close();
+            return hr;
+        };
+        ASSERT_EQ(read(root + "StoryLexicon" + ext, [&](StreamReader& r) { return lex.Load(r); }), S_OK) << ext;
+        ASSERT_EQ(read(root + "StoryGrammar" + ext, [&](StreamReader& r) { return grammar.Load(r); }), S_OK) << ext;
+        uint32_t nCount = lex.GetCount();
+        StoryFunc::Register(grammar);
+        EXPECT_EQ(lex.GetCount(), nCount) << "every function name is in the file";
+        for (const char* pszWord : {"Match", "DeathMatch", "Round", "Turn", "Source", "Target", "Payload", "Gadget", "Shock-Damage",
+                                    "Push-Delta-x", "Exp-Range", "Land-Gouge-Radius", "Grub-Explosion-Push", "BlowTorchFilter"})
+            EXPECT_NE(lex.Find(pszWord), nullptr) << pszWord;
+        for (const char* pszAny : {"A?", "B?", "C?", "D?", "E?"})
+            EXPECT_EQ(lex.Find(pszAny)->GetType(), StoryAtom::kType_Any);
+        EXPECT_EQ(lex.Find("...")->GetType(), StoryAtom::kType_Span);
+        saved[nTwin][0] = StoryTest::Saved([&](StreamWriter& w) { return lex.Save(w); });
+        saved[nTwin][1] = StoryTest::Saved([&](StreamWriter& w) { return grammar.Save(w); });
+    }
+    EXPECT_EQ(saved[0][0], saved[1][0]);
+    EXPECT_EQ(saved[0][1], saved[1][1]);
 }
