@@ -34,9 +34,13 @@ uint32_t StoryArchive::TakeLeaf()
 {
     if (m_bFailed)
         return kMaxLeafs;
-    for (uint32_t i = 0; i < kMaxLeafs; ++i)
+    for (uint32_t i = m_nFirstFree; i < kMaxLeafs; ++i)
         if (m_Tree[i].Refs == 0)
+        {
+            m_nFirstFree = i + 1;
             return i;
+        }
+    m_nFirstFree = kMaxLeafs;
     // Nothing more of this story is stored; Close gives back what it took.
     QOR_CHECK(false, "false");
     QorPrintf("StoryArchive::AppendWords : *** FAILURE ***\n\t...all %u leaves are in use\n", kMaxLeafs);
@@ -139,6 +143,8 @@ void StoryArchive::Drop(uint32_t Leaf)
             m_pLexicon->RemoveAtom(pAtom);
         uint32_t Parent = rLeaf.Parent;
         rLeaf.Code = rLeaf.Parent = ~0u;
+        if (Leaf < m_nFirstFree)
+            m_nFirstFree = Leaf;
         if (nBefore != 1 || Parent == ~0u)
             return;
         Leaf = Parent;
@@ -192,17 +198,19 @@ uint32_t StoryArchive::GetUsedCount() const
 
 HRESULT StoryArchive::Save(StreamWriter& rWriter) const
 {
-    uint32_t nCount = kMaxLeafs;
-    HRESULT hr = rWriter.SaveEndian32(&nCount);
-    for (uint32_t i = 0; XSUCCEEDED(hr) && i < kMaxLeafs; ++i)
+    // The record built whole in the writer's byte order, written at once.
+    uint32_t aValues[1 + 3 * kMaxLeafs];
+    aValues[0] = kMaxLeafs;
+    for (uint32_t i = 0; i < kMaxLeafs; ++i)
     {
-        hr = rWriter.SaveEndian32(&m_Tree[i].Code);
-        if (XSUCCEEDED(hr))
-            hr = rWriter.SaveEndian32(&m_Tree[i].Parent);
-        if (XSUCCEEDED(hr))
-            hr = rWriter.SaveEndian32(&m_Tree[i].Refs);
+        aValues[1 + 3 * i] = m_Tree[i].Code;
+        aValues[2 + 3 * i] = m_Tree[i].Parent;
+        aValues[3 + 3 * i] = m_Tree[i].Refs;
     }
-    return hr;
+    if (rWriter.IsSwapped())
+        for (uint32_t& rValue : aValues)
+            rValue = __builtin_bswap32(rValue);
+    return rWriter.WriteBytes(aValues, sizeof(aValues));
 }
 
 HRESULT StoryArchive::Load(StreamReader& rReader)
@@ -224,6 +232,9 @@ HRESULT StoryArchive::Load(StreamReader& rReader)
     if (XSUCCEEDED(hr))
     {
         std::array<uint32_t, kMaxLeafs> children{};
+        // Marks of this load in m_TempSeen: a new number each time, so the
+        // marks need no clearing.
+        const uint32_t nPass = ++m_nLoadPass;
         for (uint32_t i = 0; i < kMaxLeafs && !pszWhy; ++i)
         {
             const Leaf& rLeaf = tree[i];
@@ -241,18 +252,31 @@ HRESULT StoryArchive::Load(StreamReader& rReader)
                 ++children[rLeaf.Parent];
             // A temporary atom belongs to one leaf: freeing it removes the atom.
             if (!pszWhy && m_pLexicon->PeekAtom(rLeaf.Code)->GetType() == StoryAtom::kType_Temp)
-                for (uint32_t j = 0; j < i && !pszWhy; ++j)
-                    if (tree[j].Refs != 0 && tree[j].Code == rLeaf.Code)
-                        pszWhy = "two leaves share a temporary atom";
+            {
+                if (m_TempSeen.size() < m_pLexicon->GetCount())
+                    m_TempSeen.resize(m_pLexicon->GetCount());
+                if (m_TempSeen[rLeaf.Code] == nPass)
+                    pszWhy = "two leaves share a temporary atom";
+                m_TempSeen[rLeaf.Code] = nPass;
+            }
         }
+        std::array<uint8_t, kMaxLeafs> reach{};
         for (uint32_t i = 0; i < kMaxLeafs && !pszWhy; ++i)
         {
             if (tree[i].Refs != 0 && tree[i].Refs < children[i])
                 pszWhy = "a leaf has fewer references than children";
-            uint32_t nSteps = 0;
-            for (uint32_t Leaf = i; Leaf != ~0u && tree[Leaf].Refs != 0 && !pszWhy; Leaf = tree[Leaf].Parent)
-                if (++nSteps > kMaxLeafs)
-                    pszWhy = "a parent chain loops";
+            // Each chain is walked once: up to a root or a leaf known to
+            // reach one; meeting a leaf of the walk in progress is a loop.
+            uint32_t Leaf = i;
+            while (Leaf != ~0u && tree[Leaf].Refs != 0 && reach[Leaf] == 0)
+            {
+                reach[Leaf] = 1;
+                Leaf = tree[Leaf].Parent;
+            }
+            if (Leaf != ~0u && tree[Leaf].Refs != 0 && reach[Leaf] == 1)
+                pszWhy = "a parent chain loops";
+            for (uint32_t Mark = i; Mark != ~0u && tree[Mark].Refs != 0 && reach[Mark] == 1; Mark = tree[Mark].Parent)
+                reach[Mark] = 2;
         }
         if (pszWhy)
             hr = E_FAIL;
@@ -263,5 +287,6 @@ HRESULT StoryArchive::Load(StreamReader& rReader)
         return hr;
     }
     m_Tree = tree;
+    m_nFirstFree = 0;
     return S_OK;
 }

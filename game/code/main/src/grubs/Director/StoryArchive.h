@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "xbase/XTypes.h"
 
@@ -82,4 +83,11 @@ private:
     // reference Open took (m_OpenBase), are given back on Close.
     bool m_bFailed = false;
     StoryId m_OpenBase = kNoStory;
+    // Every leaf below this one is in use: the scan for a free leaf starts
+    // here and still finds the lowest.
+    uint32_t m_nFirstFree = 0;
+    // Load's marks of temporary atoms by code, kept so restores do not
+    // allocate.
+    std::vector<uint32_t> m_TempSeen;
+    uint32_t m_nLoadPass = 0;
 };

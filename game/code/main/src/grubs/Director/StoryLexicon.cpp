@@ -16,6 +16,11 @@ bool IsSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
+
+char ToLower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+}
 } // namespace
 
 StoryMemPool::~StoryMemPool()
@@ -91,13 +96,26 @@ bool StoryLexicon::Equal(const StoryAtom& rAtom, const char* pText, uint32_t Siz
     if (rAtom.m_Length != Size)
         return false;
     const char* pName = rAtom.m_Name;
-    return m_CaseFlag == 0 ? QorStrnicmp(pName, pText, Size) == 0 : std::strncmp(pName, pText, Size) == 0;
+    if (m_CaseFlag != 0)
+        return std::memcmp(pName, pText, Size) == 0;
+    // Each byte lowered before comparing, as QorStrnicmp does; the lengths
+    // are known equal, so no terminator is looked for.
+    for (uint32_t i = 0; i < Size; ++i)
+    {
+        char a = pName[i], b = pText[i];
+        if (a != b && ToLower(a) != ToLower(b))
+            return false;
+    }
+    return true;
 }
 
 StoryAtom* StoryLexicon::Find(const char* pText, uint32_t Size) const
 {
-    if (!QOR_CHECK(Size != 0, "Size != 0") || !pText)
+    if (Size == 0 || !pText)
+    {
+        QOR_CHECK(Size != 0, "Size != 0");
         return nullptr;
+    }
     for (StoryAtom* p = m_apBuckets[Size % kBucketCount]; p; p = p->m_pNext)
         if (Equal(*p, pText, Size))
             return p;
@@ -203,7 +221,7 @@ void StoryLexicon::RemoveAtom(StoryAtom* pAtom)
 
 HRESULT StoryLexicon::Load(StreamReader& rReader)
 {
-    std::vector<NameRecord::Entry> entries;
+    std::vector<NameRecord::Entry>& entries = m_Loaded;
     HRESULT hr = NameRecord::Read(rReader, entries);
     if (XFAILED(hr))
         return hr;
@@ -226,8 +244,11 @@ HRESULT StoryLexicon::Load(StreamReader& rReader)
             rSlot = m_rPool.TakeAtom();
         rSlot->m_Type = entries[i].m_Kind;
         rSlot->m_Code = i;
-        rSlot->m_Name.Assign(entries[i].m_Name.data(), static_cast<uint32_t>(entries[i].m_Name.size()));
-        rSlot->m_Length = static_cast<uint32_t>(entries[i].m_Name.size());
+        const NameRecord::Entry& e = entries[i];
+        // A restore mostly finds the same word at the same code.
+        if (rSlot->m_Length != e.m_nLength || std::memcmp(static_cast<const char*>(rSlot->m_Name), e.m_aName, e.m_nLength) != 0)
+            rSlot->m_Name.Assign(e.m_aName, e.m_nLength);
+        rSlot->m_Length = e.m_nLength;
         rSlot->m_pPrev = rSlot->m_pNext = nullptr;
         Link(rSlot);
     }
@@ -239,14 +260,15 @@ HRESULT StoryLexicon::Load(StreamReader& rReader)
 
 HRESULT StoryLexicon::Save(StreamWriter& rWriter) const
 {
-    HRESULT hr = NameRecord::WriteCount(rWriter, GetCount());
-    for (uint32_t i = 0; XSUCCEEDED(hr) && i < GetCount(); ++i)
-    {
+    return NameRecord::Write(rWriter, GetCount(), m_Saved, [&](uint32_t i, uint8_t& rKind, const char*& rpName, uint32_t& rnLength) {
         const StoryAtom* pAtom = m_Array[i];
-        hr = pAtom ? NameRecord::WriteEntry(rWriter, true, static_cast<uint8_t>(pAtom->m_Type), pAtom->m_Name, pAtom->m_Length)
-                   : NameRecord::WriteEntry(rWriter, false, 0, nullptr, 0);
-    }
-    return hr;
+        if (!pAtom)
+            return false;
+        rKind = static_cast<uint8_t>(pAtom->m_Type);
+        rpName = pAtom->m_Name;
+        rnLength = pAtom->m_Length;
+        return true;
+    });
 }
 
 void StoryLexicon::Clear()

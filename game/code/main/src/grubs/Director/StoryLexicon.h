@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "grubs/framework/NameRecord.h"
 #include "xbase/XString.h"
 #include "xbase/XTypes.h"
 
@@ -149,4 +150,8 @@ private:
     // Ordinary, wildcard and function atoms by name length modulo 50, newest
     // first. Temporary atoms stay outside: lookups never return them.
     std::array<StoryAtom*, kBucketCount> m_apBuckets;
+    // The record being loaded, kept so that restores do not allocate.
+    std::vector<NameRecord::Entry> m_Loaded;
+    // The record being saved, built whole and written in one piece.
+    mutable std::vector<uint8_t> m_Saved;
 };

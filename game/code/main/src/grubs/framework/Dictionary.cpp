@@ -103,14 +103,15 @@ uint32_t GetCount()
 HRESULT Save(StreamWriter& rWriter)
 {
     const Lexicon& lexicon = GetLexicon();
-    uint32_t nCount = static_cast<uint32_t>(lexicon.m_Atoms.size());
-    HRESULT hr = NameRecord::WriteCount(rWriter, nCount);
-    for (uint32_t i = 0; XSUCCEEDED(hr) && i < nCount; ++i)
-    {
-        const Lexicon::Atom& a = lexicon.m_Atoms[i];
-        hr = NameRecord::WriteEntry(rWriter, a.m_bPresent, a.m_Kind, a.m_Name.data(), static_cast<uint32_t>(a.m_Name.size()));
-    }
-    return hr;
+    std::vector<uint8_t> bytes;
+    return NameRecord::Write(rWriter, static_cast<uint32_t>(lexicon.m_Atoms.size()), bytes,
+                             [&](uint32_t i, uint8_t& rKind, const char*& rpName, uint32_t& rnLength) {
+                                 const Lexicon::Atom& a = lexicon.m_Atoms[i];
+                                 rKind = a.m_Kind;
+                                 rpName = a.m_Name.data();
+                                 rnLength = static_cast<uint32_t>(a.m_Name.size());
+                                 return a.m_bPresent;
+                             });
 }
 
 HRESULT Load(StreamReader& rReader)
@@ -128,7 +129,7 @@ HRESULT Load(StreamReader& rReader)
         Lexicon::Atom& a = loaded.m_Atoms[i];
         a.m_bPresent = true;
         a.m_Kind = entries[i].m_Kind;
-        a.m_Name = std::move(entries[i].m_Name);
+        a.m_Name.assign(entries[i].m_aName, entries[i].m_nLength);
         loaded.Link(i);
     }
     GetLexicon() = std::move(loaded);

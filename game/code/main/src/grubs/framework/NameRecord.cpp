@@ -18,21 +18,20 @@ HRESULT Read(StreamReader& rReader, std::vector<Entry>& rEntries)
         if (in.U32(nCount) && (nCount > kMaxCount || !in.CanHold(nCount, 1)))
             in.Fail();
         if (in.Ok())
-            rEntries.resize(nCount);
+            rEntries.assign(nCount, Entry{});
         for (uint32_t i = 0; in.Ok() && i < nCount; ++i)
         {
             uint8_t bPresent = 0, Kind = 0, nLength = 0;
             if (!in.U8(bPresent) || !bPresent)
                 continue;
-            char aName[256];
             if (in.U8(Kind) && in.U8(nLength) && (Kind >= kKindLimit || nLength == 0 || nLength > kMaxNameLength))
                 in.Fail();
-            if (!in.Bytes(aName, nLength))
-                break;
             Entry& e = rEntries[i];
+            if (!in.Bytes(e.m_aName, nLength))
+                break;
             e.m_bPresent = true;
             e.m_Kind = Kind;
-            e.m_Name.assign(aName, nLength);
+            e.m_nLength = nLength;
         }
         hr = in.Result();
     }
@@ -44,17 +43,11 @@ HRESULT Read(StreamReader& rReader, std::vector<Entry>& rEntries)
     return hr;
 }
 
-HRESULT WriteCount(StreamWriter& rWriter, uint32_t nCount)
+HRESULT WriteBytes(StreamWriter& rWriter, uint32_t nCount, const std::vector<uint8_t>& rBytes)
 {
-    return rWriter.SaveEndian32(&nCount);
-}
-
-HRESULT WriteEntry(StreamWriter& rWriter, bool bPresent, uint8_t Kind, const char* pName, uint32_t nLength)
-{
-    uint8_t aHead[3] = {static_cast<uint8_t>(bPresent ? 1 : 0), Kind, static_cast<uint8_t>(nLength)};
-    HRESULT hr = rWriter.WriteBytes(aHead, bPresent ? 3 : 1);
-    if (XSUCCEEDED(hr) && bPresent && nLength)
-        hr = rWriter.WriteBytes(pName, nLength);
+    HRESULT hr = rWriter.SaveEndian32(&nCount);
+    if (XSUCCEEDED(hr) && !rBytes.empty())
+        hr = rWriter.WriteBytes(rBytes.data(), static_cast<uint32_t>(rBytes.size()));
     return hr;
 }
 } // namespace NameRecord
