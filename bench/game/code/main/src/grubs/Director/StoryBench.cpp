@@ -125,7 +125,7 @@ struct Snapshot
 
     void SaveLoad()
     {
-        pStream->Seek(0, kSeekSet, nullptr);
+        pStream->SetBuffer(buffer.data(), static_cast<uint32_t>(buffer.size()));
         {
             StreamWriter w;
             w.Attach(false, pStream);
@@ -135,7 +135,8 @@ struct Snapshot
             pStream->Seek(0, kSeekCurrent, &nPos);
             nBytes = nPos;
         }
-        pStream->Seek(0, kSeekSet, nullptr);
+        // The snapshot holds what was written, as a snapshot stream would.
+        pStream->SetBuffer(buffer.data(), nBytes);
         StreamReader r;
         r.Attach(pStream);
         if (XFAILED(lex.Load(r)) || XFAILED(archive.Load(r)))
