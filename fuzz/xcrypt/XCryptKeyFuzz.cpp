@@ -13,6 +13,7 @@
 #include "xbase/Rezur.h"
 #include "xbase/XMemStorage.h"
 #include "xcrypt/IXCrypt.h"
+#include "xcrypt/XCryptCreate.h"
 #include "xcrypt/XCryptNumber.h"
 #include "xcrypt/XCryptUnit.h"
 #include "xcrypt/XRsaKey.h"
@@ -22,11 +23,7 @@ namespace
 template <class I>
 QorPtr<I> Create(REFGUID rclsid)
 {
-    I* p = nullptr;
-    QorGetRezur()->CreateInstance(rclsid, QorIidOf<I>(), reinterpret_cast<void**>(&p));
-    QorPtr<I> out;
-    out.Attach(p);
-    return out;
+    return XCryptCreate<I>(rclsid);
 }
 
 // What a loaded key saves must load into a fresh key of its kind.

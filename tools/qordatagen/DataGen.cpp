@@ -170,6 +170,7 @@ const std::vector<Module>& GetModules()
         {"theme bundles", &ThemeBundlePaths, &WriteThemeBundles},
         {"resource groups", &ResourceGroupPaths, &WriteResourceGroups},
         {"equipment and grub data", &EquipmentPaths, &WriteEquipment},
+        {"landscape masks and theme edge files", &LandscapePaths, &WriteLandscapes},
         {"story lexicon and grammar", &StoryFilePaths, &WriteStoryFiles},
     };
     return s_Modules;

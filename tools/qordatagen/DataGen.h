@@ -137,6 +137,8 @@ std::vector<std::string> ResourceGroupPaths();
 bool WriteResourceGroups(Context& context);
 std::vector<std::string> EquipmentPaths();
 bool WriteEquipment(Context& context);
+std::vector<std::string> LandscapePaths();
+bool WriteLandscapes(Context& context);
 std::vector<std::string> StoryFilePaths();
 bool WriteStoryFiles(Context& context);
 } // namespace DataGen

@@ -1,5 +1,6 @@
 #include "grubs/Landscape3D/Landscape3DUnit.h"
 
+#include "grubs/Landscape3D/LandGen.h"
 #include "grubs/Landscape3D/Landscape3D.h"
 #include "landscape/LodLand.h"
 
@@ -10,12 +11,14 @@ constexpr GUID c_Landscape3DUnitGuid = {0x9A1C4E70, 0x2B5D, 0x4F13, {0x8E, 0x66,
 int32_t FactoryStart()
 {
     Landscape3D::InstallFactory();
+    LandGen::InstallThemeSeam();
     return 0;
 }
 
 int32_t FactoryStop()
 {
     SetLodLandFactory(nullptr);
+    LandGen::RemoveThemeSeam();
     return 0;
 }
 } // namespace

@@ -47,7 +47,7 @@ public:
     // The dynamic water's particle count, and whether the random landscape
     // generator is at work (its stage neither Invalid nor Finished).
     virtual uint32_t GetWaterParticleCount() { return 0; }
-    virtual bool IsLandscapeGeneratorBusy() { return false; }
+    virtual bool IsLandscapeGeneratorBusy();
 
     // The avatar's physics record: its two extent values.
     virtual void GetAvatarExtent(void* pAvatar, float* pfW, float* pfH)

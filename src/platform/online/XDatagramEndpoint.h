@@ -1,0 +1,85 @@
+// A datagram endpoint on the loopback interface: a non-blocking UDP socket
+// bound to 127.0.0.1 that sends and receives whole datagrams of at most
+// kMaxDatagram bytes. It stands in for a platform's peer-to-peer packets
+// between processes of one machine.
+//
+// An optional impairment, applied on send, makes the loopback lossy the
+// way a real network is: datagrams are dropped, sent twice, held back
+// behind later ones, or delayed, each by a percentage drawn from a seeded
+// generator, so a run can be repeated.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct XDatagramImpairment
+{
+    uint32_t uLossPercent = 0;
+    uint32_t uReorderPercent = 0;
+    uint32_t uDuplicatePercent = 0;
+    uint32_t uDelayPercent = 0;
+    // How long a delayed datagram is held, in milliseconds.
+    uint32_t uDelayMs = 20;
+    uint64_t uSeed = 1;
+
+    bool IsActive() const { return uLossPercent || uReorderPercent || uDuplicatePercent || uDelayPercent; }
+};
+
+class XDatagramEndpoint
+{
+public:
+    static constexpr uint32_t kMaxDatagram = 1200;
+
+    XDatagramEndpoint() = default;
+    ~XDatagramEndpoint();
+    XDatagramEndpoint(const XDatagramEndpoint&) = delete;
+    XDatagramEndpoint& operator=(const XDatagramEndpoint&) = delete;
+
+    // Binds to 127.0.0.1 at the port; port 0 takes a free one (GetPort
+    // reads it back). False when the socket cannot be made or bound.
+    bool Open(uint16_t uPort = 0);
+    void Close();
+    bool IsOpen() const { return m_Fd >= 0; }
+    uint16_t GetPort() const { return m_Port; }
+
+    void SetImpairment(const XDatagramImpairment& impairment);
+
+    // One datagram to 127.0.0.1 at the port. False when it is longer than
+    // kMaxDatagram or the system refused it; a datagram the impairment
+    // drops counts as sent, as a lost one would.
+    bool Send(uint16_t uPort, const void* pBytes, uint32_t uCount);
+    // The next datagram into the buffer (at least kMaxDatagram bytes):
+    // its length, or 0 when none is waiting. A datagram longer than
+    // kMaxDatagram is dropped. *puFrom receives the sender's port.
+    uint32_t Receive(void* pBuffer, uint16_t* puFrom);
+    // Sends the held datagrams whose time has come; Send and Receive do it
+    // too.
+    void Flush();
+
+    // Datagrams held back by the impairment.
+    uint32_t GetHeldCount() const { return static_cast<uint32_t>(m_Held.size()); }
+
+    // Milliseconds of the monotonic clock.
+    static uint64_t NowMs();
+
+private:
+    struct Held
+    {
+        uint64_t uDue;
+        // Reordered: goes once a later datagram has gone (or at uDue).
+        bool bWaitNext;
+        uint16_t uPort;
+        uint16_t uLength;
+        uint8_t aBytes[kMaxDatagram];
+    };
+
+    bool SendNow(uint16_t uPort, const void* pBytes, uint32_t uCount);
+    // A draw in [0, 100).
+    uint32_t Percent();
+
+    int m_Fd = -1;
+    uint16_t m_Port = 0;
+    XDatagramImpairment m_Impairment;
+    uint64_t m_Random = 1;
+    std::vector<Held> m_Held;
+};
