@@ -173,6 +173,7 @@ const std::vector<Module>& GetModules()
         {"equipment and grub data", &EquipmentPaths, &WriteEquipment},
         {"landscape masks and theme edge files", &LandscapePaths, &WriteLandscapes},
         {"levels", &LevelPaths, &WriteLevels},
+        {"story lexicon and grammar", &StoryFilePaths, &WriteStoryFiles},
     };
     return s_Modules;
 }

@@ -141,4 +141,6 @@ std::vector<std::string> LandscapePaths();
 bool WriteLandscapes(Context& context);
 std::vector<std::string> LevelPaths();
 bool WriteLevels(Context& context);
+std::vector<std::string> StoryFilePaths();
+bool WriteStoryFiles(Context& context);
 } // namespace DataGen

@@ -5,19 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "grubs/framework/BoundedValueReader.h"
+#include "grubs/framework/NameRecord.h"
 #include "grubs/framework/Property.h"
-#include "xbase/StreamReader.h"
-#include "xbase/StreamWriter.h"
 #include "xbase/XDebug.h"
 
 namespace
 {
 constexpr uint32_t kBucketCount = 50;
 constexpr uint32_t kNone = ~0u;
-// The kinds an atom of the saved record may have; the dictionary adds only
-// ordinary names (kind 0).
-constexpr uint8_t kKindLimit = 5;
 
 // The lexicon: atoms by code, and chains of codes by name length modulo 50,
 // newest first. An empty code (possible in a loaded record) holds no atom.
@@ -108,48 +103,34 @@ uint32_t GetCount()
 HRESULT Save(StreamWriter& rWriter)
 {
     const Lexicon& lexicon = GetLexicon();
-    uint32_t nCount = static_cast<uint32_t>(lexicon.m_Atoms.size());
-    HRESULT hr = rWriter.SaveEndian32(&nCount);
-    for (uint32_t i = 0; XSUCCEEDED(hr) && i < nCount; ++i)
-    {
-        const Lexicon::Atom& a = lexicon.m_Atoms[i];
-        uint8_t aHead[3] = {static_cast<uint8_t>(a.m_bPresent ? 1 : 0), a.m_Kind, static_cast<uint8_t>(a.m_Name.size())};
-        hr = rWriter.WriteBytes(aHead, a.m_bPresent ? 3 : 1);
-        if (XSUCCEEDED(hr) && a.m_bPresent)
-            hr = rWriter.WriteBytes(a.m_Name.data(), static_cast<uint32_t>(a.m_Name.size()));
-    }
-    return hr;
+    std::vector<uint8_t> bytes;
+    return NameRecord::Write(rWriter, static_cast<uint32_t>(lexicon.m_Atoms.size()), bytes,
+                             [&](uint32_t i, uint8_t& rKind, const char*& rpName, uint32_t& rnLength) {
+                                 const Lexicon::Atom& a = lexicon.m_Atoms[i];
+                                 rKind = a.m_Kind;
+                                 rpName = a.m_Name.data();
+                                 rnLength = static_cast<uint32_t>(a.m_Name.size());
+                                 return a.m_bPresent;
+                             });
 }
 
 HRESULT Load(StreamReader& rReader)
 {
+    std::vector<NameRecord::Entry> entries;
+    HRESULT hr = NameRecord::Read(rReader, entries);
+    if (XFAILED(hr))
+        return hr;
     Lexicon loaded;
+    loaded.m_Atoms.resize(entries.size());
+    for (uint32_t i = 0; i < entries.size(); ++i)
     {
-        BoundedValueReader in(rReader);
-        uint32_t nCount = 0;
-        // Every code takes at least its present byte.
-        if (in.U32(nCount) && !in.CanHold(nCount, 1))
-            in.Fail();
-        if (in.Ok())
-            loaded.m_Atoms.resize(nCount);
-        for (uint32_t i = 0; in.Ok() && i < nCount; ++i)
-        {
-            uint8_t bPresent = 0, Kind = 0, nLength = 0;
-            if (!in.U8(bPresent) || !bPresent)
-                continue;
-            char aName[256];
-            if (in.U8(Kind) && in.U8(nLength) && (Kind >= kKindLimit || nLength == 0 || nLength > kMaxNameLength))
-                in.Fail();
-            if (!in.Bytes(aName, nLength))
-                break;
-            Lexicon::Atom& a = loaded.m_Atoms[i];
-            a.m_bPresent = true;
-            a.m_Kind = Kind;
-            a.m_Name.assign(aName, nLength);
-            loaded.Link(i);
-        }
-        if (!in.Ok())
-            return in.Result();
+        if (!entries[i].m_bPresent)
+            continue;
+        Lexicon::Atom& a = loaded.m_Atoms[i];
+        a.m_bPresent = true;
+        a.m_Kind = entries[i].m_Kind;
+        a.m_Name.assign(entries[i].m_aName, entries[i].m_nLength);
+        loaded.Link(i);
     }
     GetLexicon() = std::move(loaded);
     return S_OK;

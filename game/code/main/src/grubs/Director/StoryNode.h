@@ -1,0 +1,59 @@
+// One node of a story being read: a word of the story, or a function that a
+// rule produced, whose children are its arguments. Nodes come from the
+// StoryMemPool and go back to it when the reading ends.
+#pragma once
+
+#include <cstdint>
+
+#include "xbase/XString.h"
+#include "xbase/XTypes.h"
+
+class IXStream;
+class StoryAtom;
+class StoryFilter;
+class StoryNode;
+
+// Writes the node's value; a failure code when it has none. pLog, when
+// given, receives diagnostic lines.
+typedef HRESULT (*StoryEvalFunc)(float& rOut, const StoryNode& rNode, const StoryFilter& rFilter, IXStream* pLog);
+
+class StoryNode
+{
+public:
+    static constexpr uint32_t kMaxSubs = 10;
+
+    // Copies the atom's type, code and name; a node gets its atom once.
+    void SetAtom(const StoryAtom* pAtom);
+    const StoryAtom* GetAtom() const { return m_pAtom; }
+    uint32_t GetType() const { return m_Type; }
+    uint32_t GetCode() const { return m_Code; }
+    const XString& GetName() const { return m_Name; }
+
+    bool AddChild(StoryNode* pChild);
+    uint32_t GetCount() const { return m_Count; }
+    StoryNode* GetChild(uint32_t Index) const;
+
+    void SetEval(StoryEvalFunc pfnEval, const char* pszPattern)
+    {
+        m_pfnEval = pfnEval;
+        m_pszPattern = pszPattern;
+    }
+    StoryEvalFunc GetEval() const { return m_pfnEval; }
+    const char* GetPattern() const { return m_pszPattern; }
+
+    // The node's value: its operation, or the default number evaluation.
+    HRESULT Evaluate(float& rOut, const StoryFilter& rFilter, IXStream* pLog) const;
+
+    // Forgets atom, children and operation (a node back in the pool).
+    void Reset();
+
+private:
+    uint32_t m_Type = 0;
+    uint32_t m_Code = ~0u;
+    XString m_Name;
+    const StoryAtom* m_pAtom = nullptr;
+    uint32_t m_Count = 0;
+    StoryNode* m_apSubs[kMaxSubs] = {};
+    StoryEvalFunc m_pfnEval = nullptr;
+    const char* m_pszPattern = nullptr;
+};
