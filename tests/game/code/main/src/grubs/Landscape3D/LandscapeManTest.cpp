@@ -9,6 +9,7 @@
 
 #include "game/code/shared/landscape/LandscapeTestSupport.h"
 #include "grubs/Landscape3D/Landscape3D.h"
+#include "LandGenTestSupport.h"
 #include "landscape/LodLand.h"
 #include "landscape/SpanArray.h"
 #include "support/AssertCatcher.h"
@@ -20,28 +21,7 @@
 
 namespace
 {
-// How many logic draws lead from one saved state to another (-1 past the
-// limit).
-int32_t CountDraws(const uint32_t auFrom[5], const uint32_t auTo[5], int32_t nLimit = 5000)
-{
-    uint32_t auSaved[5];
-    QorGetLogicRandState(auSaved);
-    QorSetLogicRandState(auFrom);
-    int32_t nResult = -1;
-    for (int32_t n = 0; n <= nLimit; ++n)
-    {
-        uint32_t auNow[5];
-        QorGetLogicRandState(auNow);
-        if (std::equal(auNow, auNow + 5, auTo))
-        {
-            nResult = n;
-            break;
-        }
-        (void)QorLogicRand();
-    }
-    QorSetLogicRandState(auSaved);
-    return nResult;
-}
+using landgen_test::CountDraws;
 
 // Hooks of a test: a water level, an avatar extent and an explore test that
 // always overlaps, each counted.
