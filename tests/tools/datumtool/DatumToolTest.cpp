@@ -2,34 +2,17 @@
 // values by path, and failing with the script messages.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
+#include "support/ToolRun.h"
 
 namespace
 {
-struct ToolRun
-{
-    int nStatus;
-    std::string out;
-};
-
 ToolRun Tool(const std::string& args)
 {
-    std::string command = std::string(QOR_DATUMTOOL_PATH) + " " + args + " 2>&1";
-    ToolRun r{-1, ""};
-    FILE* p = popen(command.c_str(), "r");
-    if (!p)
-        return r;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof(buffer), p)) > 0)
-        r.out.append(buffer, n);
-    int status = pclose(p);
-    r.nStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return RunTool(std::string(QOR_DATUMTOOL_PATH) + " " + args);
 }
 
 TEST(DatumTool, PrintsFilesBackAndReadsTypedValues)

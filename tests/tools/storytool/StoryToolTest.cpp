@@ -3,7 +3,6 @@
 // printing them, and refusing what does not read.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 #include "grubs/Director/StoryGrammar.h"
@@ -11,31 +10,15 @@
 #include "support/CaptureStream.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
+#include "support/ToolRun.h"
 #include "xbase/StreamReader.h"
 #include "xbase/StreamWriter.h"
 
 namespace
 {
-struct ToolRun
-{
-    int nStatus;
-    std::string out;
-};
-
 ToolRun Tool(const std::string& args)
 {
-    std::string command = std::string(QOR_STORYTOOL_PATH) + " " + args + " 2>&1";
-    ToolRun r{-1, ""};
-    FILE* p = popen(command.c_str(), "r");
-    if (!p)
-        return r;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof(buffer), p)) > 0)
-        r.out.append(buffer, n);
-    int status = pclose(p);
-    r.nStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return RunTool(std::string(QOR_STORYTOOL_PATH) + " " + args);
 }
 
 template <class F>
