@@ -13,7 +13,7 @@ Docket::Docket(const Handle<DataPageImpl>& h) : PublicHandle(h.Get()) {}
     {                                                                                                                  \
         return m_p && Get()->Get##name(pszName, value) == kResult_Success;                                               \
     }                                                                                                                  \
-    bool Docket::Set##name(const char* pszName, type value)                                                            \
+    bool Docket::Set##name(const char* pszName, type value) const                                                      \
     {                                                                                                                  \
         return m_p && Get()->Set##name(pszName, value) == kResult_Success;                                               \
     }
@@ -39,7 +39,7 @@ bool Docket::GetString(const char* pszName, XString& value) const
     return true;
 }
 
-bool Docket::SetString(const char* pszName, const char* pszValue)
+bool Docket::SetString(const char* pszName, const char* pszValue) const
 {
     return m_p && Get()->SetString(pszName, XtsVector<char>(pszValue ? pszValue : "")) == kResult_Success;
 }
@@ -49,7 +49,7 @@ bool Docket::GetBuffer(const char* pszName, XtsVector<char>& value) const
     return m_p && Get()->GetBuffer(pszName, value) == kResult_Success;
 }
 
-bool Docket::SetBuffer(const char* pszName, const XtsVector<char>& value)
+bool Docket::SetBuffer(const char* pszName, const XtsVector<char>& value) const
 {
     return m_p && Get()->SetBuffer(pszName, value) == kResult_Success;
 }
@@ -63,7 +63,7 @@ bool Docket::GetDocket(const char* pszName, Docket& value) const
     return true;
 }
 
-bool Docket::SetDocket(const char* pszName, const Docket& value)
+bool Docket::SetDocket(const char* pszName, const Docket& value) const
 {
     return m_p && Get()->SetPage(pszName, Handle<DataPageImpl>(value.Get())) == kResult_Success;
 }
@@ -87,7 +87,7 @@ bool Docket::GetDockets(const char* pszName, XtsVector<Docket>& list) const
     return Get()->SetVector(pszName, objects) == kResult_Success;
 }
 
-bool Docket::SetDockets(const char* pszName, const XtsVector<Docket>& list)
+bool Docket::SetDockets(const char* pszName, const XtsVector<Docket>& list) const
 {
     if (!m_p)
         return false;

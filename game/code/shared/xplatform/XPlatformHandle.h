@@ -69,6 +69,8 @@ public:
     }
     bool IsValid() const { return m_p != nullptr; }
     T* Get() const { return static_cast<T*>(m_p); }
+    // The held object as the root class (no class definition needed).
+    ObjectImpl* GetObjectImpl() const { return m_p; }
     // One more reference on the held object, which must exist.
     void AddRef() const
     {
@@ -116,6 +118,11 @@ public:
     explicit Object(const Handle<U>& h) : PublicHandle(h.Get())
     {
     }
+    // Any typed handle's object.
+    template <class U>
+    explicit Object(const PublicHandle<U>& h) : PublicHandle(h.GetObjectImpl())
+    {
+    }
 };
 
 // A data page. Field operations name the field by its text; they return
@@ -138,7 +145,7 @@ public:
 
 #define XPLATFORM_DOCKET_FIELD(name, type)                                                                             \
     bool Get##name(const char* pszName, type& value) const;                                                            \
-    bool Set##name(const char* pszName, type value);
+    bool Set##name(const char* pszName, type value) const;
     XPLATFORM_DOCKET_FIELD(Bool, bool)
     XPLATFORM_DOCKET_FIELD(Uint8, uint8_t)
     XPLATFORM_DOCKET_FIELD(Uint16, uint16_t)
@@ -152,16 +159,16 @@ public:
     XPLATFORM_DOCKET_FIELD(Float64, double)
 #undef XPLATFORM_DOCKET_FIELD
     bool GetString(const char* pszName, XString& value) const;
-    bool SetString(const char* pszName, const char* pszValue);
+    bool SetString(const char* pszName, const char* pszValue) const;
     bool GetBuffer(const char* pszName, XtsVector<char>& value) const;
-    bool SetBuffer(const char* pszName, const XtsVector<char>& value);
+    bool SetBuffer(const char* pszName, const XtsVector<char>& value) const;
     bool GetDocket(const char* pszName, Docket& value) const;
-    bool SetDocket(const char* pszName, const Docket& value);
+    bool SetDocket(const char* pszName, const Docket& value) const;
     // Empties the list, then appends every page of the vector field (an
     // empty handle for a null element); the vector is stored back, so a
     // successful read counts as one change of the page.
     bool GetDockets(const char* pszName, XtsVector<Docket>& list) const;
-    bool SetDockets(const char* pszName, const XtsVector<Docket>& list);
+    bool SetDockets(const char* pszName, const XtsVector<Docket>& list) const;
     // The page's readable text; empty for an empty handle.
     void ToText(XString& text) const;
     // "[Debug Only]", or empty for an empty handle.
