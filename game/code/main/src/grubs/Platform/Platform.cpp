@@ -38,6 +38,13 @@ void FailService(const H& handle)
     handle.Close();
 }
 
+template <class H>
+void DropFailed(H& handle)
+{
+    if (handle.IsValid() && !IsUnfinished(handle.GetResult()))
+        handle.Reset();
+}
+
 void ReleaseAll()
 {
     State& s = S();
@@ -131,10 +138,12 @@ void Step_Bridge()
     State& s = S();
     if (!s.bridge.IsValid())
     {
-        if (s.matron.GetResult() == XPlatform::kResult_Running)
+        if (s.matron.GetResult() != XPlatform::kResult_Running)
+            s.serviceSlot = &Step_Matron;
+        else if (s.matron.IsAutoBridge())
             OpenBridge();
         else
-            s.serviceSlot = &Step_Matron;
+            s.serviceSlot = &Step_Invite;
         return;
     }
     if (s.bridge.GetResult() != XPlatform::kResult_Running)
@@ -212,6 +221,16 @@ void Step_Recovery()
         s.bridge.Reset();
     if (uSeverity >= 6)
         s.matron.Reset();
+    // A service that failed is emptied whatever the severity, so the reopen
+    // opens it again rather than meeting its failure at every check; the
+    // storage lives under the portal and goes with it.
+    DropFailed(s.confab);
+    DropFailed(s.storage);
+    DropFailed(s.portal);
+    DropFailed(s.bridge);
+    DropFailed(s.matron);
+    if (!s.portal.IsValid())
+        s.storage.Reset();
     if ((s.dialogReq.IsValid() || s.pendingDialogReq.IsValid()) && !s.uiLock)
         s.dialogSlot = &Step_ShowDialog;
     s.serviceSlot = &Step_ReopenDelay;
@@ -237,14 +256,19 @@ void Step_Reopen()
         s.invite = kInvite_Idle;
         s.serviceSlot = bExit ? nullptr : &Step_OpenMatron;
     }
-    else if (uSeverity <= 3)
-        s.serviceSlot = &Step_Invite;
-    else if (uSeverity == 4)
-        s.serviceSlot = &Step_Portal;
-    else if (uSeverity == 5)
-        s.serviceSlot = &Step_Bridge;
-    else if (uSeverity == 6)
-        s.serviceSlot = &Step_Matron;
+    else if (uSeverity <= 6)
+    {
+        // The step of the first service the recovery emptied: 2 and 3 the
+        // invite step, 4 the portal's, 5 the bridge's, 6 the matron's.
+        if (!s.matron.IsValid())
+            s.serviceSlot = &Step_Matron;
+        else if (!s.bridge.IsValid() && s.matron.IsAutoBridge())
+            s.serviceSlot = &Step_Bridge;
+        else if (!s.portal.IsValid() && s.bridge.IsValid())
+            s.serviceSlot = &Step_Portal;
+        else
+            s.serviceSlot = &Step_Invite;
+    }
     else
     {
         s.serviceSlot = nullptr;

@@ -258,6 +258,9 @@ void Step_Invite()
     State& s = S();
     if (s.matron.GetResult() != XPlatform::kResult_Running)
         s.serviceSlot = &Step_Recovery;
+    // A storage a recovery emptied opens again under the running portal.
+    if (!s.storage.IsValid() && s.portal.GetResult() == XPlatform::kResult_Running)
+        s.storage.Open(XPlatform::Object(s.portal));
     switch (s.invite)
     {
     case kInvite_Idle:
