@@ -164,11 +164,13 @@ void Step_Keyboard()
 {
     State& s = S();
     PlatformGame& game = Game();
-    const uint32_t uResult = game.GetTextEntryResult();
-    QOR_CHECK(uResult != PlatformGame::kDialog_Invalid,
+    QOR_CHECK(game.GetTextEntryResult() != PlatformGame::kDialog_Invalid,
               "g_FeTextEditDialog.GetResult() != FeTextEditDialog::kResult_Invalid");
     if (InviteDuringCoda())
         return;
+    // Read after the invite's turn: its Okay cancels the entry, which is
+    // then answered and ended in this frame.
+    const uint32_t uResult = game.GetTextEntryResult();
     if (uResult == PlatformGame::kDialog_Open)
         return;
     if (uResult >= PlatformGame::kDialog_Button1 && uResult <= PlatformGame::kDialog_Button3)
