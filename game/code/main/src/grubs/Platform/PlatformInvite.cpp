@@ -32,8 +32,9 @@ void Invite_WaitInvite()
 {
     State& s = S();
     PlatformGame& game = Game();
-    if (s.portal.GetResult() != XPlatform::kResult_Running || s.portal.GetGamers().GetTailSize() == 0 ||
-        s.inviteTicket.GetResult() == XPlatform::kResult_Pending)
+    // The ticket first: while it waits no list of gamers is copied.
+    if (s.inviteTicket.GetResult() == XPlatform::kResult_Pending ||
+        s.portal.GetResult() != XPlatform::kResult_Running || s.portal.GetGamers().GetTailSize() == 0)
         return;
     if (s.inviteTicket.GetResult() != XPlatform::kResult_Success)
     {

@@ -354,8 +354,12 @@ bool HandleRequests()
     State& s = S();
     PlatformGame& game = Game();
     XPlatform::Matron& matron = s.matron;
-    if (!matron.IsValid())
+    // Most frames bring no request: nothing to look for.
+    if (!matron.IsValid() || matron.Get()->GetInboxCount() == 0)
+    {
+        PumpContent();
         return true;
+    }
     // The dialog requests: taking one ends the frame's work. The dialog
     // slot also runs the keyboard and main-menu steps; a dialog waits in the
     // inbox until they are done.
