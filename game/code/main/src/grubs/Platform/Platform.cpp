@@ -580,4 +580,10 @@ void InstallHooks()
     SetGamePlatformHooks(hooks);
     TaskManHooks::SetPlatformUpdate(&HookFrame);
 }
+
+void RemoveHooks()
+{
+    SetGamePlatformHooks(GamePlatformHooks());
+    TaskManHooks::SetPlatformUpdate(nullptr);
+}
 } // namespace Platform

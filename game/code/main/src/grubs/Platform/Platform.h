@@ -88,6 +88,7 @@ InviteState GetInviteState();
 XPlatform::Gamer GetInvitedGamer();
 
 // Hooks the bridge into the game application's start-up, frame and
-// shutdown seams.
+// shutdown seams, and takes it out again.
 void InstallHooks();
+void RemoveHooks();
 } // namespace Platform

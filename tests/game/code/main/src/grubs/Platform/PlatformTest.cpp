@@ -13,6 +13,8 @@
 #include "grubs/Platform/PlatformGame.h"
 #include "support/AssertCatcher.h"
 #include "support/TempDir.h"
+#include "grubs/framework/GameApp.h"
+#include "grubs/framework/TaskManHooks.h"
 #include "xplatform/Impl/DataPageImpl.h"
 #include "xplatform/Impl/GamerImpl.h"
 #include "xplatform/Impl/MatronImpl.h"
@@ -166,6 +168,29 @@ TEST_F(BridgeWorld, WithoutAutoPortalThePortalWaitsForTheHelper)
     MatronImpl* pMatron = Platform::GetMatron().Get();
     EXPECT_EQ(pMatron->GetListedGophers() > 0, true);
     EXPECT_TRUE(Frames([] { return Platform::GetStorage().GetResult() == kResult_Running; }));
+}
+
+// The game application's seams reach the bridge once it is hooked in.
+TEST_F(BridgeWorld, TheApplicationsSeamsDriveTheBridge)
+{
+    Platform::InstallHooks();
+    root = std::make_unique<ScriptsRoot>(scripts);
+    const GamePlatformHooks& hooks = GetGamePlatformHooks();
+    ASSERT_NE(hooks.pfnInit, nullptr);
+    hooks.pfnSetPendingLobby(5);
+    hooks.pfnInit();
+    TaskManHooks frame;
+    ASSERT_TRUE(Frames([&] {
+        frame.PlatformUpdate();
+        return Platform::GetInviteState() == Platform::kInvite_WaitInvite;
+    }));
+    hooks.pfnStartShutdown();
+    for (int i = 0; i < 3000 && hooks.pfnUpdate(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_FALSE(Platform::IsBusy());
+    EXPECT_FALSE(Platform::GetMatron().IsValid()) << "the bridge ended with its matron";
+    Platform::RemoveHooks();
+    EXPECT_EQ(GetGamePlatformHooks().pfnInit, nullptr);
 }
 
 // One row per severity: the result injected into a service, what the
