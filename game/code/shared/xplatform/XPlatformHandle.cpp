@@ -17,17 +17,7 @@ Docket::Docket(const Handle<DataPageImpl>& h) : PublicHandle(h.Get()) {}
     {                                                                                                                  \
         return m_p && Get()->Set##name(pszName, value) == kResult_Success;                                               \
     }
-XPLATFORM_DOCKET_FIELD(Bool, bool)
-XPLATFORM_DOCKET_FIELD(Uint8, uint8_t)
-XPLATFORM_DOCKET_FIELD(Uint16, uint16_t)
-XPLATFORM_DOCKET_FIELD(Uint32, uint32_t)
-XPLATFORM_DOCKET_FIELD(Uint64, uint64_t)
-XPLATFORM_DOCKET_FIELD(Sint8, int8_t)
-XPLATFORM_DOCKET_FIELD(Sint16, int16_t)
-XPLATFORM_DOCKET_FIELD(Sint32, int32_t)
-XPLATFORM_DOCKET_FIELD(Sint64, int64_t)
-XPLATFORM_DOCKET_FIELD(Float32, float)
-XPLATFORM_DOCKET_FIELD(Float64, double)
+XPLATFORM_DOCKET_SCALARS(XPLATFORM_DOCKET_FIELD)
 #undef XPLATFORM_DOCKET_FIELD
 
 bool Docket::GetString(const char* pszName, XString& value) const

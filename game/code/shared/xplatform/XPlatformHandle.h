@@ -125,6 +125,20 @@ public:
     }
 };
 
+// The scalar field types a page handle reads and writes.
+#define XPLATFORM_DOCKET_SCALARS(X)                                                                                    \
+    X(Bool, bool)                                                                                                      \
+    X(Uint8, uint8_t)                                                                                                  \
+    X(Uint16, uint16_t)                                                                                                \
+    X(Uint32, uint32_t)                                                                                                \
+    X(Uint64, uint64_t)                                                                                                \
+    X(Sint8, int8_t)                                                                                                   \
+    X(Sint16, int16_t)                                                                                                 \
+    X(Sint32, int32_t)                                                                                                 \
+    X(Sint64, int64_t)                                                                                                 \
+    X(Float32, float)                                                                                                  \
+    X(Float64, double)
+
 // A data page. Field operations name the field by its text; they return
 // true exactly when the page's accessor succeeds (a wrong name, size or
 // type gives false with the output untouched), and false on an empty
@@ -146,17 +160,7 @@ public:
 #define XPLATFORM_DOCKET_FIELD(name, type)                                                                             \
     bool Get##name(const char* pszName, type& value) const;                                                            \
     bool Set##name(const char* pszName, type value) const;
-    XPLATFORM_DOCKET_FIELD(Bool, bool)
-    XPLATFORM_DOCKET_FIELD(Uint8, uint8_t)
-    XPLATFORM_DOCKET_FIELD(Uint16, uint16_t)
-    XPLATFORM_DOCKET_FIELD(Uint32, uint32_t)
-    XPLATFORM_DOCKET_FIELD(Uint64, uint64_t)
-    XPLATFORM_DOCKET_FIELD(Sint8, int8_t)
-    XPLATFORM_DOCKET_FIELD(Sint16, int16_t)
-    XPLATFORM_DOCKET_FIELD(Sint32, int32_t)
-    XPLATFORM_DOCKET_FIELD(Sint64, int64_t)
-    XPLATFORM_DOCKET_FIELD(Float32, float)
-    XPLATFORM_DOCKET_FIELD(Float64, double)
+    XPLATFORM_DOCKET_SCALARS(XPLATFORM_DOCKET_FIELD)
 #undef XPLATFORM_DOCKET_FIELD
     bool GetString(const char* pszName, XString& value) const;
     bool SetString(const char* pszName, const char* pszValue) const;

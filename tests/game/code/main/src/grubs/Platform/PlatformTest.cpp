@@ -106,16 +106,6 @@ struct BridgeWorld : ::testing::Test
         pMatron->PostToApplet(page);
         return page;
     }
-    static Handle<DataPageImpl> Dialog(const char* pszForm, uint32_t uCode, const char* pszTitle)
-    {
-        Handle<DataPageImpl> page = Post(pszForm);
-        page->MustSetUint32("DialogCode", uCode);
-        page->MustSetText("TitleIdent", pszTitle);
-        page->MustSetText("BodyIdent", "Body");
-        page->MustSetText("Button1Ident", "Yes");
-        page->MustSetText("Button2Ident", "No");
-        return page;
-    }
 };
 
 TEST_F(BridgeWorld, OpensTheServicesOverTheFollowingFrames)
