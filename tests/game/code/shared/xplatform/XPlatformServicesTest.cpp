@@ -5,6 +5,8 @@
 #include "game/code/shared/xplatform/PlatformTestSupport.h"
 #include "support/AssertCatcher.h"
 #include "xplatform/Impl/AwarderImpl.h"
+#include "xplatform/Impl/FinderImpl.h"
+#include "xplatform/Impl/OskImpl.h"
 #include "xplatform/Impl/GamerImpl.h"
 #include "xplatform/Impl/MatchImpl.h"
 #include "xplatform/Impl/PortalImpl.h"
@@ -276,5 +278,54 @@ TEST(XPlatformServices, MatronReceivesPagesOfAFormInOrder)
     EXPECT_FALSE(running.CreateDocket("NoSuchForm").IsValid());
     EXPECT_NE(running.GetConfigDatum(), nullptr);
     EXPECT_TRUE(running.IsAutoBridge());
+}
+TEST(XPlatformServices, KeyboardAndFinderOpenThroughTheirHandles)
+{
+    PlatformTest::RecordedPortal p;
+    ASSERT_TRUE(p.Insert(10, 1, "Ten"));
+    const Portal portal(p.portal.Get());
+    const XtsVector<Gamer> gamers = portal.GetGamers();
+    p.Sent();
+
+    Osk osk;
+    osk.Open(gamers[0], "Name", "Grub", "Type", "A name", 8, false, true);
+    EXPECT_EQ(osk.GetResult(), kResult_Pending);
+    p.matron->Pump();
+    Handle<DataPageImpl> open = p.Next();
+    ASSERT_TRUE(open);
+    EXPECT_EQ(open->GetFormCode(), HashName("OskOpenReq"));
+    EXPECT_EQ(open->MustGetUint64("GamerCode"), 10u);
+    EXPECT_EQ(open->MustGetUint32("MaxLen"), 8u);
+    EXPECT_TRUE(open->MustGetBool("ForceFocus"));
+    ASSERT_TRUE(p.Answer("OskOpenAck", kResult_Running));
+    p.matron->Pump();
+    EXPECT_EQ(osk.GetResult(), kResult_Running);
+    Handle<DataPageImpl> syn = p.Page("OskDataSyn");
+    syn->MustSetText("Input", "Bob");
+    ASSERT_TRUE(p.Deliver(syn));
+    XString text;
+    osk.GetInput(text);
+    EXPECT_STREQ(text, "Bob");
+    osk.GetInput(text);
+    EXPECT_STREQ(text, "") << "handed out once";
+    osk.Deny("Back");
+    Handle<DataPageImpl> den = p.Next();
+    ASSERT_TRUE(den);
+    EXPECT_EQ(den->GetFormCode(), HashName("OskDataDen"));
+
+    Finder finder;
+    Docket search(p.Page("FinderAnnounceReq"));
+    finder.Open(portal, gamers, search);
+    EXPECT_EQ(finder.GetResult(), kResult_Pending);
+    EXPECT_EQ(finder.GetChangeCount(), 1u) << "set at open";
+    EXPECT_EQ(finder.GetMatches().GetTailSize(), 0u);
+    EXPECT_FALSE(finder.IsAutoConfab()) << "the local target's setting";
+    p.matron->Pump();
+    Handle<DataPageImpl> announce = p.Next();
+    ASSERT_TRUE(announce);
+    EXPECT_EQ(announce->GetFormCode(), HashName("FinderAnnounceReq"));
+    EXPECT_EQ(announce->MustGetVector("GamerList").GetTailSize(), 1u);
+    finder.Close();
+    osk.Close();
 }
 } // namespace XPlatformServicesTest
