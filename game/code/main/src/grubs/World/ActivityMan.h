@@ -1,0 +1,73 @@
+// The table of things happening in the world right now (explosions, flying
+// grubs, flames, rising water, exits): the match flow waits until none is
+// busy, cameras and tracker arrows follow the owners at an interest level.
+#pragma once
+
+#include <cstdint>
+
+#include "grubs/framework/TaskObject.h"
+#include "grubs/framework/Trackable.h"
+
+class ActivityMan : public BaseManager
+{
+    QOR_DECLARE_TASK_CLASS(ActivityMan, XEntityClass)
+
+public:
+    static constexpr uint32_t kMaxActivities = 32;
+
+    struct Activity
+    {
+        uint32_t Key;
+        uint8_t Busy; // 0 or 1; a byte so that any snapshot byte reads safely
+        uint8_t Pad[3];
+        int32_t Value;
+        TrackableHandle Owner;
+    };
+    static_assert(sizeof(Activity) == 16, "an activity record in snapshots");
+
+    // The snapshot block.
+    struct Data
+    {
+        uint32_t NumActivities;
+        Activity Activities[kMaxActivities];
+        float Reserved[2];
+    };
+    static_assert(sizeof(Data) == 524, "the activity snapshot block");
+    static constexpr uint32_t kSnapshotSize = sizeof(Data) + 1;
+
+    ActivityMan();
+    ~ActivityMan() override;
+    static ActivityMan* GetInstance() { return c_pTheInstance; }
+
+    void Initialise() override;
+    int32_t LogicalUpdate(uint32_t uClock) override { return 33; }
+    void Shutdown() override {}
+    uint32_t GetDataSize() override { return kSnapshotSize; }
+    uint32_t SaveData(uint8_t* pDest) override;
+    uint32_t LoadData(const uint8_t* pSource) override;
+
+    // The writing operations do nothing while the computer player simulates
+    // a shot (BeginActivity then answers -1).
+    int32_t BeginActivity(TrackableHandle Owner);
+    void SetActivityBusy(int32_t nKey, bool bBusy);
+    void SetActivityValue(int32_t nKey, int32_t nValue);
+    void SetActivityOwner(int32_t nKey, TrackableHandle Owner);
+    void EndActivity(int32_t nKey);
+
+    bool IsAnyBusy() const;
+    // The owners of the activities at or above the level, in table order,
+    // into the answer buffer; entries beyond the count keep old contents.
+    const TrackableHandle* GetActivityOwners(int32_t nMinValue, uint32_t* puCount);
+
+    const Data& GetData() const { return m_Ld; }
+    uint32_t GetNextKey() const { return m_NextKey; }
+
+private:
+    static ActivityMan* c_pTheInstance;
+    static void ClearRecord(Activity& r);
+
+    Data m_Ld = {};
+    // Not saved: keys stay unique across snapshot restores.
+    uint32_t m_NextKey = 0;
+    TrackableHandle m_OwnerResults[kMaxActivities];
+};

@@ -1,0 +1,187 @@
+#include "grubs/World/FadeMan.h"
+
+#include "grubs/World/SoundResourceMan.h"
+#include "grubs/World/WorldIds.h"
+#include "grubs/World/WorldUnit.h"
+#include "xbase/Win32Timer.h"
+#include "xbase/XDebug.h"
+
+QOR_IMPLEMENT_TASK_CLASS(FadeMan, Service, XServiceClass, &CLSID_FadeMan, &g_WorldUnit)
+
+FadeMan* FadeMan::c_pTheInstance = nullptr;
+const char* const FadeMan::kDefaultLayer = "PostProcess:Fade";
+
+namespace
+{
+FadeOverlay* g_pOverlay = nullptr;
+} // namespace
+
+void FadeMan::SetOverlay(FadeOverlay* pOverlay)
+{
+    if (g_pOverlay && c_pTheInstance && c_pTheInstance->m_bOverlay)
+    {
+        g_pOverlay->Release();
+        c_pTheInstance->m_bOverlay = false;
+    }
+    g_pOverlay = pOverlay;
+}
+
+FadeMan::FadeMan()
+{
+    if (QOR_CHECK(c_pTheInstance == nullptr, "c_pTheInstance == 0"))
+        c_pTheInstance = this;
+}
+
+FadeMan::~FadeMan()
+{
+    if (m_bOverlay && g_pOverlay)
+        g_pOverlay->Release();
+    m_bOverlay = false;
+    if (c_pTheInstance == this)
+        c_pTheInstance = nullptr;
+}
+
+void FadeMan::SetMasterVolume(float fVolume)
+{
+    if (SoundResourceMan* p = SoundResourceMan::GetInstance())
+        p->SetVolumes(-1.0f, -1.0f, -1.0f, fVolume);
+}
+
+void FadeMan::SetUniform(const float afRgba[4])
+{
+    for (int i = 0; i < 4; ++i)
+        m_afCurrent[i] = afRgba[i];
+    if (m_bOverlay && g_pOverlay)
+        g_pOverlay->SetColour(afRgba);
+}
+
+void FadeMan::UseLayer(const char* pszLayer)
+{
+    const char* psz = pszLayer ? pszLayer : "";
+    if (!(m_Layer == psz) && m_bOverlay && g_pOverlay)
+    {
+        g_pOverlay->Release();
+        m_bOverlay = false;
+    }
+    m_Layer = psz;
+    if (!m_bOverlay && g_pOverlay)
+    {
+        m_bOverlay = g_pOverlay->Create(psz);
+        if (m_bOverlay)
+            g_pOverlay->SetColour(m_afCurrent);
+    }
+}
+
+void FadeMan::HideOverlay(bool bHidden)
+{
+    if (m_bOverlay && g_pOverlay)
+        g_pOverlay->SetVisible(!bHidden);
+}
+
+void FadeMan::FadeColour(const float afEnd[4], const float afStart[4], uint32_t uDurationMs, const char* pszLayer)
+{
+    Finish();
+    for (int i = 0; i < 4; ++i)
+    {
+        m_afStart[i] = afStart[i];
+        m_afEnd[i] = afEnd[i];
+    }
+    m_uRunning |= kColourBit;
+    m_uDuration = uDurationMs;
+    m_fProgress = 0.0f;
+    UseLayer(pszLayer);
+    HideOverlay(false);
+    SetUniform(m_afStart);
+    m_uStartTime = QorGetMilliseconds();
+}
+
+void FadeMan::FadeVolume(float fStart, float fEnd, uint32_t uDurationMs)
+{
+    Finish();
+    QOR_CHECK((fStart >= 0.0f) && (fStart <= 1.0f) && (fEnd >= 0.0f) && (fEnd <= 1.0f),
+              "(rStartVol >= 0.0f) && (rStartVol <= 1.0f) && (rVolEnd >= 0.0f) && (rVolEnd <= 1.0f)");
+    m_uRunning |= kVolumeBit;
+    m_fStartVolume = fStart;
+    m_fEndVolume = fEnd;
+    m_uDuration = uDurationMs;
+    m_fProgress = 0.0f;
+    m_uStartTime = QorGetMilliseconds();
+}
+
+void FadeMan::FadeColourAndVolume(const float afEnd[4], const float afStart[4], uint32_t uDurationMs,
+                                  const char* pszLayer, float fStartVolume, float fEndVolume)
+{
+    FadeColour(afEnd, afStart, uDurationMs, pszLayer);
+    // The volume fade's own Finish must not end the colour fade just begun.
+    m_uRunning = 0;
+    FadeVolume(fStartVolume, fEndVolume, uDurationMs);
+    m_uRunning |= kColourBit;
+}
+
+void FadeMan::Finish()
+{
+    if (m_uRunning & kColourBit)
+    {
+        SetUniform(m_afEnd);
+        HideOverlay(true);
+    }
+    if (m_uRunning & kVolumeBit)
+        SetMasterVolume(m_fEndVolume);
+    m_uRunning = 0;
+}
+
+void FadeMan::ClearFadeColour()
+{
+    if (m_bOverlay)
+    {
+        const float afClear[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        SetUniform(afClear);
+    }
+}
+
+int32_t FadeMan::Update(uint32_t uTime)
+{
+    if (m_uRunning == 0)
+        return kUpdateNextFrame;
+    const uint32_t uElapsed = QorGetMilliseconds() - m_uStartTime;
+    float fProgress = m_uDuration == 0 ? 1.0f : static_cast<float>(uElapsed) / static_cast<float>(m_uDuration);
+    if (fProgress < 0.0f)
+        fProgress = 0.0f;
+    if (fProgress > 1.0f)
+        fProgress = 1.0f;
+    m_fProgress = fProgress;
+    if (m_uRunning & kColourBit)
+    {
+        float af[4];
+        for (int i = 0; i < 4; ++i)
+            af[i] = m_afStart[i] + (m_afEnd[i] - m_afStart[i]) * fProgress;
+        SetUniform(af);
+    }
+    if (m_uRunning & kVolumeBit)
+    {
+        float v;
+        if (m_fEndVolume >= m_fStartVolume)
+        {
+            v = m_fStartVolume + fProgress;
+            if (v > m_fEndVolume)
+                v = m_fEndVolume;
+        }
+        else
+        {
+            v = m_fStartVolume - fProgress;
+            if (v < m_fEndVolume)
+                v = m_fEndVolume;
+        }
+        SetMasterVolume(v);
+    }
+    if (1.0f - fProgress < 0.01f)
+    {
+        // An opaque end colour stays on screen; a clear one hides the overlay.
+        if ((m_uRunning & kColourBit) && m_afCurrent[3] < 0.01f)
+            HideOverlay(true);
+        if (m_uRunning & kVolumeBit)
+            SetMasterVolume(m_fEndVolume);
+        m_uRunning = 0;
+    }
+    return kUpdateNextFrame;
+}

@@ -1,0 +1,76 @@
+// Fades the whole picture to or from a colour through a full-screen overlay
+// and fades the master volume, each over a time in milliseconds of the real
+// clock (QorGetMilliseconds), so fades run while game time stands still.
+// One instance, updated every frame.
+#pragma once
+
+#include <cstdint>
+
+#include "xapp/BaseTask.h"
+#include "xbase/XString.h"
+
+// The overlay in its render layer: the "Fade" custom geometry whose
+// "FadeColour" uniform colours the screen. The renderer installs the real
+// one; without one the colours are still computed and nothing is shown.
+class FadeOverlay
+{
+public:
+    virtual ~FadeOverlay() = default;
+    // Creates the overlay in the layer ("PostProcess:Fade"); false when the
+    // resource is missing.
+    virtual bool Create(const char* pszLayer) = 0;
+    virtual void Release() = 0;
+    virtual void SetVisible(bool bVisible) = 0;
+    virtual void SetColour(const float afRgba[4]) = 0;
+};
+
+class FadeMan : public Service
+{
+    QOR_DECLARE_TASK_CLASS(FadeMan, XServiceClass)
+
+public:
+    static constexpr uint32_t kColourBit = 1;
+    static constexpr uint32_t kVolumeBit = 2;
+    static const char* const kDefaultLayer;
+
+    FadeMan();
+    ~FadeMan() override;
+    static FadeMan* GetInstance() { return c_pTheInstance; }
+    // Null: no overlay. Not owned.
+    static void SetOverlay(FadeOverlay* pOverlay);
+
+    int32_t Update(uint32_t uTime) override;
+    int32_t GraphicalUpdate(uint32_t uTime) override { return Update(uTime); }
+    uint32_t GetUpdateFlags() override { return kUpdateFlagGraphical; }
+
+    void FadeColour(const float afEnd[4], const float afStart[4], uint32_t uDurationMs, const char* pszLayer);
+    void FadeVolume(float fStart, float fEnd, uint32_t uDurationMs);
+    void FadeColourAndVolume(const float afEnd[4], const float afStart[4], uint32_t uDurationMs,
+                             const char* pszLayer, float fStartVolume, float fEndVolume);
+    void Finish();
+    void ClearFadeColour();
+    bool IsIdle() const { return m_uRunning == 0; }
+    void HideOverlay(bool bHidden);
+
+    const float* GetCurrentColour() const { return m_afCurrent; }
+    float GetProgress() const { return m_fProgress; }
+    uint32_t GetRunning() const { return m_uRunning; }
+
+private:
+    static FadeMan* c_pTheInstance;
+    void UseLayer(const char* pszLayer);
+    void SetUniform(const float afRgba[4]);
+    static void SetMasterVolume(float fVolume);
+
+    float m_afStart[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    float m_afEnd[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    float m_afCurrent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    float m_fStartVolume = 0.0f;
+    float m_fEndVolume = 0.0f;
+    uint32_t m_uStartTime = 0;
+    uint32_t m_uDuration = 0;
+    float m_fProgress = 0.0f;
+    uint32_t m_uRunning = 0;
+    XString m_Layer;
+    bool m_bOverlay = false;
+};
