@@ -553,6 +553,16 @@ uint32_t XAudioEventSystem::StopEvents(const char* pszPath, bool bImmediate)
     return static_cast<uint32_t>(playing.size());
 }
 
+uint32_t XAudioEventSystem::CountPlaying(const char* pszPath) const
+{
+    uint32_t n = 0;
+    std::lock_guard<std::mutex> lock(m_Lock);
+    for (const auto& pEvent : m_Events)
+        if (pEvent->m_bPlaying && pEvent->m_pDef->Path == pszPath)
+            ++n;
+    return n;
+}
+
 int32_t XAudioEventSystem::FindCategory(const char* pszName)
 {
     for (uint32_t i = 0; i < kAudioCategoryCount; ++i)

@@ -205,6 +205,8 @@ public:
     // Stops every instance of the path (fading out unless immediate); the
     // count stopped.
     uint32_t StopEvents(const char* pszPath, bool bImmediate);
+    // The instances of the path that play now (diagnostics and tests).
+    uint32_t CountPlaying(const char* pszPath) const;
 
     // Categories by index (g_apszAudioCategoryNames); -1 for another name.
     static int32_t FindCategory(const char* pszName);

@@ -1,0 +1,138 @@
+#include "WorldTestSupport.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "grubs/World/SoundResourceMan.h"
+#include "platform/audio/XAudioEventSystem.h"
+#include "sound/IXAudioManager.h"
+#include "sound/XAudioManager.h"
+#include "sound/XSoundInstance.h"
+#include "support/WaveFixture.h"
+#include "xapp/TaskManager.h"
+#include "xbase/QorClassManager.h"
+#include "xbase/Rezur.h"
+#include "xbase/Win32Storage.h"
+#include "xbase/XMultiStorage.h"
+#include "xbase/XUnit.h"
+
+namespace
+{
+class WorldEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        // No output device: nothing drains the events between a test's steps.
+        setenv("SDL_AUDIODRIVER", "none", 1);
+        QorRegisterAllUnitClasses();
+        QorClassManager::Initialise();
+    }
+};
+const ::testing::Environment* const g_pWorldEnvironment = ::testing::AddGlobalTestEnvironment(new WorldEnvironment);
+
+TaskManager* g_pEngine = nullptr;
+} // namespace
+
+void WorldBeginLogical()
+{
+    if (!g_pEngine)
+    {
+        g_pEngine = QorNewTask<TaskManager>();
+        g_pEngine->AddRef();
+    }
+    TaskManager::SetUpdateType(kUpdateTypeLogical);
+}
+
+void WorldEndLogical()
+{
+    TaskManager::SetUpdateType(kUpdateTypeNone);
+}
+
+void WorldFixture::SetUp()
+{
+    m_pTaskMan = QorNewTask<TaskMan>();
+    m_pTaskMan->AddRef();
+    m_pTaskMan->SetHooks(&m_Hooks);
+}
+
+void WorldFixture::TearDown()
+{
+    m_pTaskMan->SetHooks(nullptr);
+    m_pTaskMan->Reset();
+    m_pTaskMan->Release();
+    m_pTaskMan = nullptr;
+}
+
+std::string WorldTestProject()
+{
+    return "project Fendle\n"
+           "group Fendle/Weapons\n"
+           "event Explosion\n3d 1\nsound short.wav\n"
+           "event NapalmImpact\n3d 1\nsound short.wav\n"
+           "event FireLoop\nloop 1\n3d 1\nparameter Size 0 1\nparameter Heat 0 1\nsound short.wav\n"
+           "event Beep900\nsound beep900.wav\n"
+           "group Fendle/Utilities\nevent Drill\nsound short.wav\n"
+           "group Fendle/Water\nevent Splash\nparameter Size 0 1\nparameter Velocity 0 1\nsound short.wav\n"
+           "group Fendle/HUD\nevent Tick\nsound short.wav\n"
+           "group Fendle/Music\nevent Frontend\ncategory Music\nloop 1\nsound short.wav\n"
+           "event SuddenDeath\ncategory Music\nloop 1\nsound short.wav\n"
+           "group Fendle/ThemeMusic\nevent Ambient\ncategory Music\nloop 1\nsound short.wav\n"
+           "group Fendle/Frontend\nevent Click\nsound short.wav\n"
+           "group Fendle/Narrator/MenuText\nevent Welcome\ncategory Speech\nsound short.wav\n"
+           "group Fendle/Narrator/Contingency\nevent ContingencyTimeOut\ncategory Speech\nsound short.wav\n"
+           "group Fendle/Narrator/Round1\nevent Intro\ncategory Speech\nsound short.wav\n"
+           "group Fendle/Speech/Classic\n"
+           "event Hello\ncategory Speech\n3d 1\nsound short.wav\n"
+           "event TouchDWater\ncategory Speech\nsound short.wav\n"
+           "event ShallowDrown\ncategory Speech\nsound short.wav\n";
+}
+
+void AudioWorldFixture::SetUp()
+{
+    WorldFixture::SetUp();
+    using namespace wavefixture;
+    std::filesystem::create_directories(m_Dir.Path() / "audio" / "PC");
+    m_Dir.Write("audio/PC/short.wav", MakeWave(Tone(440.0, 0.5f, kAudioOutputRate, 0.05), kAudioOutputRate, 1));
+    m_Dir.Write("audio/PC/beep900.wav", MakeWave(Tone(440.0, 0.5f, kAudioOutputRate, 0.9), kAudioOutputRate, 1));
+    m_Dir.Write("audio/PC/Grubs.proj", WorldTestProject());
+    m_pFiles = XFileSystemStorage::CreateInstance();
+    m_pFiles->AddRef();
+    m_pFiles->SetRoot(m_Dir.Path().string().c_str());
+    m_pMulti = XMultiStorage::CreateInstance();
+    m_pMulti->AddRef();
+    m_pMulti->AddStorage(m_pFiles);
+    m_pMulti->AddRoot("audio", "./audio", nullptr);
+    QorSetDefaultStorage(m_pMulti);
+}
+
+void AudioWorldFixture::StartSound()
+{
+    m_pRes = QorNewTask<SoundResourceMan>();
+    m_pRes->AddRef();
+    ASSERT_NE(m_pRes->GetAudioManager(), nullptr);
+    ASSERT_TRUE(m_pRes->GetAudioManager()->IsProjectLoaded("Fendle"));
+}
+
+uint32_t AudioWorldFixture::Playing(const char* pszPath)
+{
+    if (!m_pRes || !m_pRes->GetAudioManager())
+        return 0;
+    return static_cast<XAudioManager*>(m_pRes->GetAudioManager())->GetEventSystem()->CountPlaying(pszPath);
+}
+
+void AudioWorldFixture::TearDown()
+{
+    if (m_pRes)
+    {
+        m_pRes->Release();
+        m_pRes = nullptr;
+    }
+    QorGetRezur()->ReleaseSingleton(CLSID_XAudioManager);
+    EXPECT_EQ(XAudioManager::c_pTheInstance, nullptr);
+    EXPECT_EQ(XSoundInstance::GetLiveCount(), 0u);
+    QorResetDefaultStorage();
+    m_pMulti->Release();
+    m_pFiles->Release();
+    WorldFixture::TearDown();
+}

@@ -1,0 +1,71 @@
+// The world services' test bed: the engine's classes registered once, a game
+// task manager whose hooks switch the computer player's simulation on and
+// off, and an audio world: a generated event project under "audio:/PC/"
+// loaded by the sound resource manager over the audio layer without an
+// output device.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "grubs/framework/TaskMan.h"
+#include "support/TempDir.h"
+
+class XFileSystemStorage;
+class XMultiStorage;
+class SoundResourceMan;
+
+class SimHooks : public TaskManHooks
+{
+public:
+    bool IsSimulatingShot() override { return m_bSimulating; }
+    uint32_t GetSimulationTime() override { return m_uSimTime; }
+    bool m_bSimulating = false;
+    uint32_t m_uSimTime = 0;
+};
+
+class WorldFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    void SetTime(uint32_t uMs) { m_pTaskMan->SetGameClock(uMs); }
+    // Runs the body as a logical update, where the logic stream may draw.
+    template <class F>
+    void InLogical(F body);
+
+    TaskMan* m_pTaskMan = nullptr;
+    SimHooks m_Hooks;
+};
+
+// The event project every audio test loads: the groups and events the
+// world services and their callers name, with short generated samples.
+std::string WorldTestProject();
+
+class AudioWorldFixture : public WorldFixture
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Creates the sound resource manager (it loads the project).
+    void StartSound();
+    // The number of instances of the event path playing in the layer.
+    uint32_t Playing(const char* pszPath);
+
+    TempDir m_Dir;
+    XFileSystemStorage* m_pFiles = nullptr;
+    XMultiStorage* m_pMulti = nullptr;
+    SoundResourceMan* m_pRes = nullptr;
+};
+
+void WorldBeginLogical();
+void WorldEndLogical();
+
+template <class F>
+void WorldFixture::InLogical(F body)
+{
+    WorldBeginLogical();
+    body();
+    WorldEndLogical();
+}
