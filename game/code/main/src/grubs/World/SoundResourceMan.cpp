@@ -18,7 +18,7 @@ SoundResourceMan* SoundResourceMan::c_pTheInstance = nullptr;
 
 const char* const SoundResourceMan::kBaseRoot = "audio:";
 const char* const SoundResourceMan::kProjectFile = "Grubs.proj";
-const char* const SoundResourceMan::kPackRoots[3] = {"pack1audio:", "pack2audio:", "pack3audio:"};
+const char* const SoundResourceMan::kPackRoots[3] = {"audioMars:", "audioFunfair:", "audioPreOrder:"};
 
 namespace
 {
@@ -81,6 +81,7 @@ void SoundResourceMan::Initialise()
     Script::Datum* pRoot = GameOptions::GetRoot();
     if (pRoot && XSUCCEEDED(Script::ToBool(pRoot, "?AudioAsserts", &bAsserts)))
         m_pAudio->SetAudioAsserts(bAsserts);
+    m_pAudio->Init();
     m_pAudio->InitSystem();
     if (ReadOption("?NoSound"))
         m_pAudio->SetCategoryVolume(kAudioCategoryMaster, 0.0f);
@@ -108,16 +109,24 @@ HRESULT SoundResourceMan::LoadProject(const char* pszRoot, const char* pszFile)
 {
     if (!m_pAudio)
         return E_FAIL;
-    XString folder = XString(pszRoot) + "/PC/";
+    const XString folder = XString(pszRoot) + "/PC/";
+    const XString file = folder + pszFile;
     XString resolved;
     IXStorage* pStorage = QorGetDefaultStorage();
-    // An unmounted root fails quietly: the content packs are optional.
-    if (!pStorage || XFAILED(pStorage->ResolvePath(folder, &resolved, nullptr)) || resolved.IsEmpty())
+    // An unmounted root, or a mounted one without the project, fails
+    // quietly: the content packs are optional. The open is quiet, so the
+    // file-error handler never hears of it.
+    if (!pStorage || XFAILED(pStorage->ResolvePath(folder, &resolved, nullptr)))
         return E_FAIL;
-    if (resolved[resolved.GetLength() - 1] != '/')
-        resolved += "/";
-    m_pAudio->SetMediaPath(resolved);
-    return m_pAudio->LoadProject(resolved + pszFile);
+    IXStream* pStream = nullptr;
+    if (XFAILED(pStorage->OpenStream(file, kStreamOpenRead | kStreamOpenQuiet, &pStream)) || !pStream)
+        return E_FAIL;
+    pStream->Release();
+    // The audio layer reads its project and samples through the storage,
+    // so it is handed the rooted folder: a native path would bypass the
+    // search path's roots.
+    m_pAudio->SetMediaPath(folder);
+    return m_pAudio->LoadProject(file);
 }
 
 HRESULT SoundResourceMan::LoadGroup(const char* pszPath, uint32_t uMode)

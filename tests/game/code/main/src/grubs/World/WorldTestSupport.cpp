@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include "grubs/World/SoundResourceMan.h"
 #include "platform/audio/XAudioEventSystem.h"
@@ -102,7 +103,11 @@ void AudioWorldFixture::SetUp()
     m_pMulti = XMultiStorage::CreateInstance();
     m_pMulti->AddRef();
     m_pMulti->AddStorage(m_pFiles);
+    // Roots resolve to native paths relative to the working folder, as the
+    // game's data roots do: the test works in its folder.
     m_pMulti->AddRoot("audio", "./audio", nullptr);
+    m_OldDir = std::filesystem::current_path();
+    std::filesystem::current_path(m_Dir.Path());
     QorSetDefaultStorage(m_pMulti);
 }
 
@@ -121,6 +126,17 @@ uint32_t AudioWorldFixture::Playing(const char* pszPath)
     return static_cast<XAudioManager*>(m_pRes->GetAudioManager())->GetEventSystem()->CountPlaying(pszPath);
 }
 
+void AudioWorldFixture::Mix(uint32_t uMs)
+{
+    XAudioEventSystem* pSystem = static_cast<XAudioManager*>(m_pRes->GetAudioManager())->GetEventSystem();
+    std::vector<int16_t> out(2 * 480);
+    for (uint32_t t = 0; t < uMs; t += 10)
+    {
+        pSystem->Mix(out.data(), 480);
+        pSystem->Update();
+    }
+}
+
 void AudioWorldFixture::TearDown()
 {
     if (m_pRes)
@@ -132,6 +148,7 @@ void AudioWorldFixture::TearDown()
     EXPECT_EQ(XAudioManager::c_pTheInstance, nullptr);
     EXPECT_EQ(XSoundInstance::GetLiveCount(), 0u);
     QorResetDefaultStorage();
+    std::filesystem::current_path(m_OldDir);
     m_pMulti->Release();
     m_pFiles->Release();
     WorldFixture::TearDown();

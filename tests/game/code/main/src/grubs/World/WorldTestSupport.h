@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "grubs/framework/TaskMan.h"
@@ -52,8 +53,11 @@ protected:
     void StartSound();
     // The number of instances of the event path playing in the layer.
     uint32_t Playing(const char* pszPath);
+    // Mixes that much output by hand (fades move only while mixing).
+    void Mix(uint32_t uMs);
 
     TempDir m_Dir;
+    std::filesystem::path m_OldDir;
     XFileSystemStorage* m_pFiles = nullptr;
     XMultiStorage* m_pMulti = nullptr;
     SoundResourceMan* m_pRes = nullptr;
