@@ -563,6 +563,15 @@ uint32_t XAudioEventSystem::CountPlaying(const char* pszPath) const
     return n;
 }
 
+XAudioEvent* XAudioEventSystem::FindPlaying(const char* pszPath)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    for (auto it = m_Events.rbegin(); it != m_Events.rend(); ++it)
+        if ((*it)->m_bPlaying && (*it)->m_pDef->Path == pszPath)
+            return it->get();
+    return nullptr;
+}
+
 int32_t XAudioEventSystem::FindCategory(const char* pszName)
 {
     for (uint32_t i = 0; i < kAudioCategoryCount; ++i)

@@ -207,6 +207,9 @@ public:
     uint32_t StopEvents(const char* pszPath, bool bImmediate);
     // The instances of the path that play now (diagnostics and tests).
     uint32_t CountPlaying(const char* pszPath) const;
+    // The newest playing instance of the path, or null (diagnostics and
+    // tests; valid until the instance ends).
+    XAudioEvent* FindPlaying(const char* pszPath);
 
     // Categories by index (g_apszAudioCategoryNames); -1 for another name.
     static int32_t FindCategory(const char* pszName);

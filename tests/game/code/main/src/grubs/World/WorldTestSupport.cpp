@@ -1,10 +1,13 @@
 #include "WorldTestSupport.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
 
 #include "grubs/World/SoundResourceMan.h"
+#include "grubs/framework/ResourceGroupMan.h"
+#include "script/ScriptDatum.h"
 #include "platform/audio/XAudioEventSystem.h"
 #include "sound/IXAudioManager.h"
 #include "sound/XAudioManager.h"
@@ -126,6 +129,41 @@ uint32_t AudioWorldFixture::Playing(const char* pszPath)
     return static_cast<XAudioManager*>(m_pRes->GetAudioManager())->GetEventSystem()->CountPlaying(pszPath);
 }
 
+void AudioWorldFixture::LoadSpeechGroups()
+{
+    static const char kSpeech[] = "Banks =\n{\n"
+                                  "    Classic = { Type = \"Speech\"; Speech = { SoundGroup = \"Fendle/Speech\"; } }\n"
+                                  "    Pirate = { Type = \"Speech\"; Speech = { SoundGroup = \"Fendle/Speech\"; } }\n"
+                                  "    Quiet = { Type = \"Speech\"; }\n"
+                                  "}\n";
+    Script::Datum::Init();
+    m_pGroups = static_cast<ResourceGroupMan*>(ResourceGroupMan::QorCreate());
+    m_pGroups->AddRef();
+    Script::Datum* pRoot = Script::Datum::LoadText(kSpeech, sizeof(kSpeech) - 1, "speech");
+    ASSERT_NE(pRoot, nullptr);
+    ResourceGroupMan::ReadGroups("scripts:/", pRoot);
+    pRoot->Release();
+    ASSERT_EQ(ResourceGroupMan::GetGroupCount(1), 3u);
+}
+
+float AudioWorldFixture::PlayingParameter(const char* pszPath, const char* pszName)
+{
+    XAudioEvent* pEvent = static_cast<XAudioManager*>(m_pRes->GetAudioManager())->GetEventSystem()->FindPlaying(pszPath);
+    float f = std::nanf("");
+    if (pEvent)
+        pEvent->GetParameterValue(pEvent->FindParameter(pszName), &f);
+    return f;
+}
+
+bool AudioWorldFixture::PlayingPosition(const char* pszPath, float afPos[3])
+{
+    XAudioEvent* pEvent = static_cast<XAudioManager*>(m_pRes->GetAudioManager())->GetEventSystem()->FindPlaying(pszPath);
+    if (!pEvent)
+        return false;
+    pEvent->Get3DAttributes(afPos);
+    return true;
+}
+
 void AudioWorldFixture::Mix(uint32_t uMs)
 {
     XAudioEventSystem* pSystem = static_cast<XAudioManager*>(m_pRes->GetAudioManager())->GetEventSystem();
@@ -143,6 +181,12 @@ void AudioWorldFixture::TearDown()
     {
         m_pRes->Release();
         m_pRes = nullptr;
+    }
+    if (m_pGroups)
+    {
+        m_pGroups->Release();
+        m_pGroups = nullptr;
+        Script::Datum::Term();
     }
     QorGetRezur()->ReleaseSingleton(CLSID_XAudioManager);
     EXPECT_EQ(XAudioManager::c_pTheInstance, nullptr);

@@ -53,6 +53,13 @@ protected:
     void StartSound();
     // The number of instances of the event path playing in the layer.
     uint32_t Playing(const char* pszPath);
+    // The newest playing instance's parameter (NaN when none), and its
+    // position.
+    float PlayingParameter(const char* pszPath, const char* pszName);
+    bool PlayingPosition(const char* pszPath, float afPos[3]);
+    // Speech resource groups "Classic" and "Pirate" (sound group
+    // "Fendle/Speech"); released by TearDown.
+    void LoadSpeechGroups();
     // Mixes that much output by hand (fades move only while mixing).
     void Mix(uint32_t uMs);
 
@@ -61,6 +68,7 @@ protected:
     XFileSystemStorage* m_pFiles = nullptr;
     XMultiStorage* m_pMulti = nullptr;
     SoundResourceMan* m_pRes = nullptr;
+    class ResourceGroupMan* m_pGroups = nullptr;
 };
 
 void WorldBeginLogical();
