@@ -74,7 +74,9 @@ void SoundMan::Initialise()
     }
     std::memset(&m_Ld, 0, sizeof(m_Ld));
     m_Ld.m_nCurrent = -1;
-    m_pNarrationSound = BaseSound::CreateChild(this);
+    // A second Initialise keeps the voice it made the first time.
+    if (!m_pNarrationSound)
+        m_pNarrationSound = BaseSound::CreateChild(this);
 }
 
 void SoundMan::Shutdown()

@@ -297,3 +297,31 @@ TEST_F(SoundManTest, NarrationFromTheFolderOrTheContingencyGroup)
     SoundMan::StopNarration();
     EXPECT_FALSE(m_pMan->GetNarrationSound()->IsPlaying());
 }
+
+TEST_F(SoundManTest, TheSameLogicDrawsWithAndWithoutSound)
+{
+    // One script of queued lines, once without a sound resource manager and
+    // once with one: the logic stream and the block end up the same.
+    auto run = [this]() {
+        QorSeedLogicRand(42);
+        m_pMan->Initialise();
+        for (uint32_t step = 0; step < 600; ++step)
+        {
+            if (step % 7 == 0)
+                m_pMan->QueueSpeech(step % 5, "Classic", step % 2 ? "Hello" : "ShallowDrown");
+            Update(1000 + step * 33);
+        }
+        uint32_t au[5];
+        QorGetLogicRandState(au);
+        std::vector<uint8_t> state = Save();
+        state.insert(state.end(), reinterpret_cast<uint8_t*>(au), reinterpret_cast<uint8_t*>(au) + sizeof(au));
+        return state;
+    };
+    StartAll(false);
+    const std::vector<uint8_t> silent = run();
+    StartSound();
+    m_pRes->LoadGroup("Fendle/Speech/Classic", SoundResourceMan::kMode_Speech);
+    const std::vector<uint8_t> heard = run();
+    EXPECT_EQ(silent, heard);
+    EXPECT_EQ(Playing("Fendle/Speech/Classic/Hello") + Playing("Fendle/Speech/Classic/ShallowDrown"), 1u);
+}
