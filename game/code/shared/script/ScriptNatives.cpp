@@ -21,9 +21,9 @@ constexpr HRESULT kAbort = static_cast<HRESULT>(0x80004004u);
 // them; the keys are worked out on the first call.
 struct Arguments
 {
-    const char* apszNames[5];
+    const char* apszNames[11];
     uint32_t nCount;
-    uint32_t aKeys[5];
+    uint32_t aKeys[11];
     bool bFilled;
 };
 
@@ -239,6 +239,135 @@ HRESULT NativeIsCurrentGrub(Stack& stack, Store*)
     return Invoke(stack, "ScriptIsCurrentGrubHook", g_CurrentGrubArgs, [](Stack& s) { return s[Key("Result")].SetBool(false); });
 }
 
+// The fade manager's and the sound manager's natives: while their link is
+// installed they read their arguments (stopping at the first missing one)
+// and call the manager; without it they report that there is no instance.
+const FadeLink* g_pFadeLink = nullptr;
+void (*g_pfnNarration)(const char* pszLine) = nullptr;
+
+HRESULT NoInstance(const char* pszEntry, const char* pszManager)
+{
+    Report(kReport_Failure, "%s : *** FAILURE ***\n...there is no %s instance\n", pszEntry, pszManager);
+    return E_FAIL;
+}
+
+HRESULT ReadColours(Stack& s, float afStart[4], float afEnd[4])
+{
+    static const char* const kStart[4] = {"start_r", "start_g", "start_b", "start_a"};
+    static const char* const kEnd[4] = {"end_r", "end_g", "end_b", "end_a"};
+    for (uint32_t i = 0; i < 4; ++i)
+        if (HRESULT hr = s[Key(kStart[i])].GetFloat(&afStart[i]); XFAILED(hr))
+            return hr;
+    for (uint32_t i = 0; i < 4; ++i)
+        if (HRESULT hr = s[Key(kEnd[i])].GetFloat(&afEnd[i]); XFAILED(hr))
+            return hr;
+    return S_OK;
+}
+
+float ClampUnit(float f)
+{
+    return f < 0.0f ? 0.0f : (f > 1.0f ? 1.0f : f);
+}
+
+HRESULT ReadVolumes(Stack& s, float* pfStart, float* pfEnd)
+{
+    if (HRESULT hr = s[Key("start_vol")].GetFloat(pfStart); XFAILED(hr))
+        return hr;
+    if (HRESULT hr = s[Key("end_vol")].GetFloat(pfEnd); XFAILED(hr))
+        return hr;
+    *pfStart = ClampUnit(*pfStart);
+    *pfEnd = ClampUnit(*pfEnd);
+    return S_OK;
+}
+
+Arguments g_ColourFadeArgs = {
+    {"start_r", "start_g", "start_b", "start_a", "end_r", "end_g", "end_b", "end_a", "fadetime"}, 9, {}, false};
+HRESULT NativeStartColourFade(Stack& stack, Store*)
+{
+    static const char kEntry[] = "ScriptStartColourFadeHookThunk";
+    if (!g_pFadeLink)
+        return NoInstance(kEntry, "FadeMan");
+    return Invoke(stack, kEntry, g_ColourFadeArgs, [](Stack& s) {
+        float afStart[4], afEnd[4];
+        uint32_t uTime = 0;
+        HRESULT hr = ReadColours(s, afStart, afEnd);
+        if (XSUCCEEDED(hr))
+            hr = s[Key("fadetime")].GetUint(&uTime);
+        if (XFAILED(hr))
+            return hr;
+        g_pFadeLink->pfnColour(afEnd, afStart, uTime);
+        return S_OK;
+    });
+}
+
+Arguments g_VolumeFadeArgs = {{"start_vol", "end_vol", "fadetime"}, 3, {}, false};
+HRESULT NativeStartVolumeFade(Stack& stack, Store*)
+{
+    static const char kEntry[] = "ScriptStartVolumeFadeHookThunk";
+    if (!g_pFadeLink)
+        return NoInstance(kEntry, "FadeMan");
+    return Invoke(stack, kEntry, g_VolumeFadeArgs, [](Stack& s) {
+        float fStart = 0.0f, fEnd = 0.0f;
+        uint32_t uTime = 0;
+        HRESULT hr = ReadVolumes(s, &fStart, &fEnd);
+        if (XSUCCEEDED(hr))
+            hr = s[Key("fadetime")].GetUint(&uTime);
+        if (XFAILED(hr))
+            return hr;
+        g_pFadeLink->pfnVolume(fStart, fEnd, uTime);
+        return S_OK;
+    });
+}
+
+Arguments g_ColourVolumeFadeArgs = {{"start_r", "start_g", "start_b", "start_a", "end_r", "end_g", "end_b", "end_a",
+                                     "start_vol", "end_vol", "fadetime"},
+                                    11,
+                                    {},
+                                    false};
+HRESULT NativeStartColourAndVolumeFade(Stack& stack, Store*)
+{
+    static const char kEntry[] = "ScriptStartColourAndVolumeFadeThunk";
+    if (!g_pFadeLink)
+        return NoInstance(kEntry, "FadeMan");
+    return Invoke(stack, kEntry, g_ColourVolumeFadeArgs, [](Stack& s) {
+        float afStart[4], afEnd[4], fStart = 0.0f, fEnd = 0.0f;
+        uint32_t uTime = 0;
+        HRESULT hr = ReadColours(s, afStart, afEnd);
+        if (XSUCCEEDED(hr))
+            hr = ReadVolumes(s, &fStart, &fEnd);
+        if (XSUCCEEDED(hr))
+            hr = s[Key("fadetime")].GetUint(&uTime);
+        if (XFAILED(hr))
+            return hr;
+        g_pFadeLink->pfnColourAndVolume(afEnd, afStart, uTime, fStart, fEnd);
+        return S_OK;
+    });
+}
+
+HRESULT NativeStopFade(Stack&, Store*)
+{
+    if (!g_pFadeLink)
+        return NoInstance("ScriptStopFadeThunk", "FadeMan");
+    g_pFadeLink->pfnStop();
+    return S_OK;
+}
+
+Arguments g_NarrationArgs = {{"NarrationSoundID"}, 1, {}, false};
+HRESULT NativePlayNarration(Stack& stack, Store*)
+{
+    static const char kEntry[] = "ScriptPlayNarrationHookThunk";
+    if (!g_pfnNarration)
+        return NoInstance(kEntry, "SoundMan");
+    return Invoke(stack, kEntry, g_NarrationArgs, [](Stack& s) {
+        const char* pszLine = nullptr;
+        HRESULT hr = s[Key("NarrationSoundID")].GetText(&pszLine);
+        if (XFAILED(hr))
+            return hr;
+        g_pfnNarration(pszLine);
+        return S_OK;
+    });
+}
+
 template <uint32_t R> HRESULT NativeMissing(Stack&, Store*);
 
 struct Row
@@ -290,10 +419,10 @@ const Row kRows[kNativeCount] = {
     {"ForceEquip", NativeMissing<35>, "ScriptForceEquipHookThunk", "GrubMan"},
     {"LockTheCamera", NativeMissing<36>, "ScriptLockCameraHookThunk", "CameraMan"},
     {"SetCameraTarget", NativeMissing<37>, "ScriptSetCameraTargetHookThunk", "CameraMan"},
-    {"StartColourFade", NativeMissing<38>, "ScriptStartColourFadeHookThunk", "FadeMan"},
-    {"StartVolumeFade", NativeMissing<39>, "ScriptStartVolumeFadeHookThunk", "FadeMan"},
-    {"StartColourAndVolumeFade", NativeMissing<40>, "ScriptStartColourAndVolumeFadeThunk", "FadeMan"},
-    {"StopFade", NativeMissing<41>, "ScriptStopFadeThunk", "FadeMan"},
+    {"StartColourFade", NativeStartColourFade, nullptr, nullptr},
+    {"StartVolumeFade", NativeStartVolumeFade, nullptr, nullptr},
+    {"StartColourAndVolumeFade", NativeStartColourAndVolumeFade, nullptr, nullptr},
+    {"StopFade", NativeStopFade, nullptr, nullptr},
     {"IsCameraInRect", NativeIsCameraInRect, nullptr, nullptr},
     {"Rand", NativeRand, nullptr, nullptr},
     {"FRand", NativeFRand, nullptr, nullptr},
@@ -302,7 +431,7 @@ const Row kRows[kNativeCount] = {
     {"Subtitle", NativeMissing<47>, "ScriptSubtitleHookThunk", "HudMan"},
     {"ShowSpeechBubble", NativeMissing<48>, "ScriptShowSpeechBubbleHookThunk", "HudMan"},
     {"HideSpeechBubble", NativeMissing<49>, "ScriptHideSpeechBubbleHookThunk", "HudMan"},
-    {"PlayNarration", NativeMissing<50>, "ScriptPlayNarrationHookThunk", "SoundMan"},
+    {"PlayNarration", NativePlayNarration, nullptr, nullptr},
     {"IsPhysicsObjectInRect", NativeMissing<51>, "ScriptIsPhysicsObjectInRectHookThunk", "SceneryMan"},
     {"SpawnPhysicsObject", NativeMissing<52>, "ScriptSpawnPhysicsObjectHookThunk", "SceneryMan"},
     {"CheckPhysicsObject", NativeMissing<53>, "ScriptCheckPhysicsObjectHookThunk", "SceneryMan"},
@@ -413,4 +542,6 @@ uint32_t GetNativeKey(uint32_t nRow) { return Token::CalcHash(GetNativeName(nRow
 
 void SetGameStateLink(const GameStateLink* pLink) { g_pGameState = pLink; }
 void SetCameraPresent(bool bPresent) { g_bCamera = bPresent; }
+void SetFadeLink(const FadeLink* pLink) { g_pFadeLink = pLink; }
+void SetNarrationLink(void (*pfnPlay)(const char* pszLine)) { g_pfnNarration = pfnPlay; }
 } // namespace Script

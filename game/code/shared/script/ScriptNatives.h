@@ -37,4 +37,19 @@ struct GameStateLink
 void SetGameStateLink(const GameStateLink* pLink);
 // Whether a camera manager exists (printing needs one).
 void SetCameraPresent(bool bPresent);
+// The fade manager's operations, installed while one exists (null: the
+// fade natives report that there is none). Volumes arrive clamped to
+// [0, 1]; the overlay layer is the fade manager's own.
+struct FadeLink
+{
+    void (*pfnColour)(const float afEnd[4], const float afStart[4], uint32_t uMs);
+    void (*pfnVolume)(float fStart, float fEnd, uint32_t uMs);
+    void (*pfnColourAndVolume)(const float afEnd[4], const float afStart[4], uint32_t uMs, float fStartVolume,
+                               float fEndVolume);
+    void (*pfnStop)();
+};
+void SetFadeLink(const FadeLink* pLink);
+// The sound manager's narration of a line from the current round's
+// narration bank, installed while one exists.
+void SetNarrationLink(void (*pfnPlay)(const char* pszLine));
 } // namespace Script

@@ -3,6 +3,7 @@
 #include "grubs/World/SoundResourceMan.h"
 #include "grubs/World/WorldIds.h"
 #include "grubs/World/WorldUnit.h"
+#include "script/ScriptNatives.h"
 #include "xbase/Win32Timer.h"
 #include "xbase/XDebug.h"
 
@@ -14,6 +15,30 @@ const char* const FadeMan::kDefaultLayer = "PostProcess:Fade";
 namespace
 {
 FadeOverlay* g_pOverlay = nullptr;
+
+// What the script natives start, while a fade manager exists.
+void ScriptColour(const float afEnd[4], const float afStart[4], uint32_t uMs)
+{
+    if (FadeMan* p = FadeMan::GetInstance())
+        p->FadeColour(afEnd, afStart, uMs, FadeMan::kDefaultLayer);
+}
+void ScriptVolume(float fStart, float fEnd, uint32_t uMs)
+{
+    if (FadeMan* p = FadeMan::GetInstance())
+        p->FadeVolume(fStart, fEnd, uMs);
+}
+void ScriptColourAndVolume(const float afEnd[4], const float afStart[4], uint32_t uMs, float fStartVolume,
+                           float fEndVolume)
+{
+    if (FadeMan* p = FadeMan::GetInstance())
+        p->FadeColourAndVolume(afEnd, afStart, uMs, FadeMan::kDefaultLayer, fStartVolume, fEndVolume);
+}
+void ScriptStop()
+{
+    if (FadeMan* p = FadeMan::GetInstance())
+        p->Finish();
+}
+const Script::FadeLink c_ScriptLink = {&ScriptColour, &ScriptVolume, &ScriptColourAndVolume, &ScriptStop};
 } // namespace
 
 void FadeMan::SetOverlay(FadeOverlay* pOverlay)
@@ -29,7 +54,10 @@ void FadeMan::SetOverlay(FadeOverlay* pOverlay)
 FadeMan::FadeMan()
 {
     if (QOR_CHECK(c_pTheInstance == nullptr, "c_pTheInstance == 0"))
+    {
         c_pTheInstance = this;
+        Script::SetFadeLink(&c_ScriptLink);
+    }
 }
 
 FadeMan::~FadeMan()
@@ -38,7 +66,10 @@ FadeMan::~FadeMan()
         g_pOverlay->Release();
     m_bOverlay = false;
     if (c_pTheInstance == this)
+    {
         c_pTheInstance = nullptr;
+        Script::SetFadeLink(nullptr);
+    }
 }
 
 void FadeMan::SetMasterVolume(float fVolume)

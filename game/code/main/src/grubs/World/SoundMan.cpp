@@ -8,6 +8,7 @@
 #include "grubs/World/WorldClock.h"
 #include "grubs/World/WorldIds.h"
 #include "grubs/World/WorldUnit.h"
+#include "script/ScriptNatives.h"
 #include "sound/IXAudioManager.h"
 #include "xapp/TaskManager.h"
 #include "xbase/XDebug.h"
@@ -24,6 +25,12 @@ SoundManHooks* g_pHooks = nullptr;
 
 const char* const kLimitedEvents[2] = {"Fendle/Weapons/Explosion", "Fendle/Weapons/NapalmImpact"};
 const char* const kLimitedSuffixes[2] = {"/TouchDWater", "/ShallowDrown"};
+
+// The narration native: a line of the current round's narration bank.
+void ScriptNarration(const char* pszLine)
+{
+    SoundMan::PlayNarration(pszLine, SoundMan::GetHooks().GetCurrentRoundNarrationBank());
+}
 
 // The speech pacing: 1.5 s plus a logic draw below 2.5 s.
 constexpr uint32_t kSpeechPauseMs = 1500;
@@ -43,7 +50,10 @@ SoundManHooks& SoundMan::GetHooks()
 SoundMan::SoundMan()
 {
     if (QOR_CHECK(c_pTheInstance == nullptr, "c_pTheInstance == 0"))
+    {
         c_pTheInstance = this;
+        Script::SetNarrationLink(&ScriptNarration);
+    }
     m_Ld.m_nCurrent = -1;
 }
 
@@ -52,7 +62,10 @@ SoundMan::~SoundMan()
     ReleaseSpeech();
     m_pNarrationSound = nullptr;
     if (c_pTheInstance == this)
+    {
         c_pTheInstance = nullptr;
+        Script::SetNarrationLink(nullptr);
+    }
 }
 
 void SoundMan::ReleaseSpeech()
