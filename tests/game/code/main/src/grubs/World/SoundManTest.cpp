@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "WorldTestSupport.h"
+#include "game/code/shared/script/ScriptModuleSupport.h"
 #include "grubs/World/BaseSound.h"
 #include "grubs/World/SoundMan.h"
 #include "grubs/World/SoundResourceMan.h"
@@ -32,6 +33,7 @@ public:
         y = 4.0f;
         return true;
     }
+    const char* GetCurrentRoundNarrationBank() override { return "Fendle/Narrator/Round1"; }
     bool m_bTracker = true;
 };
 
@@ -324,4 +326,24 @@ TEST_F(SoundManTest, TheSameLogicDrawsWithAndWithoutSound)
     const std::vector<uint8_t> heard = run();
     EXPECT_EQ(silent, heard);
     EXPECT_EQ(Playing("Fendle/Speech/Classic/Hello") + Playing("Fendle/Speech/Classic/ShallowDrown"), 1u);
+}
+
+TEST_F(SoundManTest, NarrationNativeFromAnAssembledScript)
+{
+    ASSERT_EQ(Script::Init(), S_OK);
+    const std::string source = ".import PlayNarration\nPushT \"Intro\"\nCallNative PlayNarration\nSubSp 1\nHalt\n";
+    ASSERT_EQ(ScriptTest::LoadSource("before", source), S_OK);
+    ASSERT_EQ(Script::Exec("before", nullptr), S_OK);
+    Script::Pump();
+    EXPECT_NE(ScriptTest::AllReports().find("ScriptPlayNarrationHookThunk : *** FAILURE ***\n...there is no SoundMan "
+                                            "instance\n"),
+              std::string::npos);
+    StartAll();
+    m_pRes->LoadRoundNarration("Fendle/Narrator/Round1", false);
+    ASSERT_EQ(ScriptTest::LoadSource("after", source), S_OK);
+    ASSERT_EQ(Script::Exec("after", nullptr), S_OK);
+    Script::Pump();
+    EXPECT_STREQ(m_pMan->GetNarrationSound()->GetSoundId(), "Fendle/Narrator/Round1/Intro");
+    EXPECT_EQ(Playing("Fendle/Narrator/Round1/Intro"), 1u);
+    Script::Term();
 }
