@@ -151,5 +151,9 @@ public:
     virtual HRESULT SetAmbientReverb(const char* pszPreset) = 0;
     virtual void SetLoadTickCallback(XAudioLoadTickCallback pfnCallback) = 0;
     virtual HRESULT Reserved52(uint32_t uValue) = 0;
+    // PlayEvent by a plain path, for the fire-and-forget paths that must not
+    // build a string per play.
+    virtual HRESULT PlayEventPath(const char* pszPath, const XVector3f* pPosition, uint32_t uCount,
+                                  const char** ppszNames, const float* pfValues, uint32_t* puLengthMs) = 0;
 };
 QOR_DECLARE_IID(IXAudioManager, IID_IXAudioManager);

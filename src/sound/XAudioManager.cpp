@@ -191,9 +191,15 @@ HRESULT XAudioManager::PlayEvent(const XString& strPath, const XVector3f* pPosit
                                  uint32_t uCount, const char** ppszNames, const float* pfValues,
                                  uint32_t* puLengthMs)
 {
-    if (!m_pSystem)
+    return PlayEventPath(strPath, pPosition, uCount, ppszNames, pfValues, puLengthMs);
+}
+
+HRESULT XAudioManager::PlayEventPath(const char* pszPath, const XVector3f* pPosition, uint32_t uCount,
+                                     const char** ppszNames, const float* pfValues, uint32_t* puLengthMs)
+{
+    if (!m_pSystem || !pszPath)
         return E_FAIL;
-    XAudioEvent* pEvent = m_pSystem->GetFireAndForgetEvent(strPath);
+    XAudioEvent* pEvent = m_pSystem->GetFireAndForgetEvent(pszPath);
     if (!pEvent)
         return E_FAIL;
     if (pPosition)

@@ -89,6 +89,8 @@ public:
     HRESULT SetAmbientReverb(const char* pszPreset) override;
     void SetLoadTickCallback(XAudioLoadTickCallback pfnCallback) override { m_pfnLoadTick = pfnCallback; }
     HRESULT Reserved52(uint32_t uValue) override { return E_FAIL; }
+    HRESULT PlayEventPath(const char* pszPath, const XVector3f* pPosition, uint32_t uCount, const char** ppszNames,
+                          const float* pfValues, uint32_t* puLengthMs) override;
 
     // Not part of the interface: the event layer (null without a system),
     // the load time-out, a voice record's flags and mute mask, a group's

@@ -366,7 +366,7 @@ HRESULT SoundResourceMan::PlayEvent(const char* pszPath, const XVector3f& vPos, 
     SoundResourceMan* p = c_pTheInstance;
     if (!p || !p->m_pAudio)
         return E_FAIL;
-    return p->m_pAudio->PlayEvent(XString(pszPath), &vPos, 0, uCount, ppszNames, pfValues, puLengthMs);
+    return p->m_pAudio->PlayEventPath(pszPath, &vPos, uCount, ppszNames, pfValues, puLengthMs);
 }
 
 HRESULT SoundResourceMan::StopEvent(const char* pszPath)

@@ -295,4 +295,36 @@ TEST(FillQueue, RingOrderAndOverflow)
     EXPECT_EQ(r.GetLength(), 2u);
     EXPECT_EQ(catcher.Count(), 1u);
 }
+TEST(FillQueue, EmptyPopWrapAroundAndTheRepeatCheckAtIndexZero)
+{
+    auto q = std::make_unique<FillQueue>();
+    FillQueue::Entry e = {5, 5, 5};
+    // An empty pop answers false and leaves the queue and the entry alone.
+    EXPECT_FALSE(q->Pop(&e));
+    EXPECT_EQ(q->GetLength(), 0u);
+    EXPECT_EQ(q->GetHead(), 0u);
+    EXPECT_EQ(e.x, 5);
+    // 10240 pushes fill it; the next is dropped.
+    AssertCatcher catcher;
+    for (int32_t i = 0; i < static_cast<int32_t>(FillQueue::FILL_QUEUESIZE); ++i)
+        ASSERT_TRUE(q->Push(i, 0, 0));
+    EXPECT_EQ(catcher.Count(), 0u);
+    EXPECT_FALSE(q->Push(-1, -1, 0));
+    EXPECT_TRUE(catcher.Saw("Fill queue overflow"));
+    // Emptied, the next entry lands at index 0 again: the repeat check skips
+    // it even though it equals the entry stored last at the end.
+    while (q->Pop(&e))
+    {
+    }
+    EXPECT_EQ(e.x, static_cast<int32_t>(FillQueue::FILL_QUEUESIZE) - 1);
+    EXPECT_EQ(q->GetHead(), 0u);
+    catcher.Clear();
+    ASSERT_TRUE(q->Push(static_cast<int32_t>(FillQueue::FILL_QUEUESIZE) - 1, 0, 0));
+    EXPECT_EQ(catcher.Count(), 0u);
+    ASSERT_TRUE(q->Pop(&e));
+    EXPECT_EQ(e.x, static_cast<int32_t>(FillQueue::FILL_QUEUESIZE) - 1);
+    EXPECT_EQ(q->GetHead(), 1u);
+    EXPECT_FALSE(q->Pop(&e));
+    EXPECT_EQ(q->GetLength(), 0u);
+}
 } // namespace landgen_test
