@@ -4,6 +4,7 @@
 #include "grubs/World/WorldUnit.h"
 #include "grubs/framework/GameOptions.h"
 #include "grubs/framework/ResourceGroupMan.h"
+#include "grubs/framework/ThemeMan.h"
 #include "script/ScriptToken.h"
 #include "script/ScriptUtils.h"
 #include "sound/IXAudioManager.h"
@@ -26,12 +27,49 @@ void (*g_pfnLoadTick)() = nullptr;
 
 // Speech resource groups are row 1 of the resource-group manager.
 constexpr uint32_t kSpeechGroupType = 1;
+
+// The theme manager's sounds, while a sound resource manager exists.
+class ThemeSound : public ThemeSoundSeam
+{
+public:
+    void StartMusic(const char* pszGroup, const char* pszTrack) override
+    {
+        if (SoundResourceMan* p = SoundResourceMan::GetInstance())
+        {
+            p->SetMusic(pszGroup, pszTrack);
+            p->StartMusic();
+        }
+    }
+    void StopMusic() override
+    {
+        if (SoundResourceMan* p = SoundResourceMan::GetInstance())
+            p->StopMusic();
+    }
+    void LoadThemeSounds(const char* pszAmbient, const char* pszPhysics, const char* pszReverb) override
+    {
+        if (SoundResourceMan* p = SoundResourceMan::GetInstance())
+        {
+            p->LoadThemeGroups(pszAmbient, pszPhysics);
+            if (p->GetAudioManager())
+                SoundResourceMan::SetAmbientReverb(pszReverb);
+        }
+    }
+    void UnloadThemeSounds(const char* pszAmbient, const char* pszPhysics) override
+    {
+        if (SoundResourceMan* p = SoundResourceMan::GetInstance())
+            p->UnloadThemeGroups(pszAmbient, pszPhysics);
+    }
+};
+ThemeSound g_ThemeSound;
 } // namespace
 
 SoundResourceMan::SoundResourceMan()
 {
     if (QOR_CHECK(c_pTheInstance == nullptr, "c_pTheInstance == 0"))
+    {
         c_pTheInstance = this;
+        ThemeMan::SetSoundSeam(&g_ThemeSound);
+    }
     Initialise();
 }
 
@@ -45,7 +83,10 @@ SoundResourceMan::~SoundResourceMan()
         m_pAudio = nullptr;
     }
     if (c_pTheInstance == this)
+    {
         c_pTheInstance = nullptr;
+        ThemeMan::SetSoundSeam(nullptr);
+    }
 }
 
 void SoundResourceMan::SetLoadTick(void (*pfnTick)())

@@ -201,3 +201,14 @@ TEST_F(SoundResourceManTest, StaticOperationsWithoutAManagerDoNothing)
     Mix(1000);
     EXPECT_EQ(Playing("Fendle/Weapons/Beep900"), 0u);
 }
+
+TEST_F(SoundResourceManTest, ThemeGroupsLoadAndUnloadAsAPair)
+{
+    StartSound();
+    m_pRes->LoadThemeGroups("Fendle/ThemeMusic", "Fendle/Utilities");
+    EXPECT_TRUE(m_pRes->IsGroupLoaded("Fendle/ThemeMusic"));
+    EXPECT_TRUE(m_pRes->IsGroupLoaded("Fendle/Utilities"));
+    m_pRes->UnloadThemeGroups("Fendle/ThemeMusic", "Fendle/Utilities");
+    EXPECT_FALSE(m_pRes->IsGroupLoaded("Fendle/ThemeMusic"));
+    EXPECT_FALSE(m_pRes->IsGroupLoaded("Fendle/Utilities"));
+}
