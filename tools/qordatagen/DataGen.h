@@ -119,6 +119,8 @@ std::vector<std::pair<std::string, std::string>> GetGroupFileLoads();
 const char* TextOf(const char* pszText);
 
 // The module entry points (one source file each).
+std::vector<std::string> AudioPaths();
+bool WriteAudio(Context& context);
 std::vector<std::string> BootFilesPaths();
 bool WriteBootFiles(Context& context);
 std::vector<std::string> OptionsPaths();

@@ -212,3 +212,89 @@ TEST_F(SoundResourceManTest, ThemeGroupsLoadAndUnloadAsAPair)
     EXPECT_FALSE(m_pRes->IsGroupLoaded("Fendle/ThemeMusic"));
     EXPECT_FALSE(m_pRes->IsGroupLoaded("Fendle/Utilities"));
 }
+
+#ifdef QOR_DATA_ROOT
+#include <fstream>
+#include <sstream>
+
+#include "grubs/framework/ResourceGroupMan.h"
+#include "script/ScriptDatum.h"
+#include "sound/XAudioManager.h"
+#include "sound/XSoundInstance.h"
+#include "xbase/Rezur.h"
+#include "xbase/Win32Storage.h"
+#include "xbase/XMultiStorage.h"
+
+// The generated data root's event project and speech groups, read through
+// the storage's "audio:" root and the resource-group reader as the game
+// reads them.
+TEST_F(WorldFixture, DataRootProjectHoldsTheNamedGroupsAndSpeechBanks)
+{
+    XFileSystemStorage* pFiles = XFileSystemStorage::CreateInstance();
+    pFiles->AddRef();
+    pFiles->SetRoot(QOR_DATA_ROOT);
+    XMultiStorage* pMulti = XMultiStorage::CreateInstance();
+    pMulti->AddRef();
+    pMulti->AddStorage(pFiles);
+    pMulti->AddRoot("audio", "./Audio", nullptr);
+    QorSetDefaultStorage(pMulti);
+    GameOptions::Init();
+    Script::Datum::Init();
+    const int32_t nLiveData = Script::Datum::GetLiveCount();
+    {
+        SoundResourceMan* pRes = QorNewTask<SoundResourceMan>();
+        pRes->AddRef();
+        ASSERT_NE(pRes->GetAudioManager(), nullptr);
+        EXPECT_TRUE(pRes->GetAudioManager()->IsProjectLoaded("Fendle"));
+        for (const char* pszEvent :
+             {"Fendle/Weapons/Explosion", "Fendle/Weapons/NapalmImpact", "Fendle/Weapons/FireLoop",
+              "Fendle/Water/Splash", "Fendle/Music/Frontend", "Fendle/Music/SuddenDeath",
+              "Fendle/Narrator/Contingency/ContingencyTimeOut", "Fendle/Speech/Classic/ShallowDrown",
+              "Fendle/Speech/WiseGuy/TouchDWater"})
+            EXPECT_TRUE(SoundResourceMan::EventExists(pszEvent)) << pszEvent;
+        pRes->LoadGameGroups();
+        pRes->LoadFrontEndGroups();
+        for (const char* pszGroup : {"Fendle/Weapons", "Fendle/Utilities", "Fendle/Water", "Fendle/HUD",
+                                     "Fendle/Frontend", "Fendle/Narrator/MenuText"})
+            EXPECT_TRUE(pRes->IsGroupLoaded(pszGroup)) << pszGroup;
+        uint32_t uLength = 0;
+        EXPECT_EQ(SoundResourceMan::PlayEvent("Fendle/Weapons/Explosion", XVector3f(0, 0, 0), 0, nullptr, nullptr,
+                                              &uLength),
+                  S_OK);
+        EXPECT_EQ(uLength, 100u);
+
+        // Speech banks map to their groups; an unknown bank falls back to
+        // "Classic".
+        std::ifstream in(std::string(QOR_DATA_ROOT) + "/commondata/Scripts/Speech.txt", std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string speech = text.str();
+        ResourceGroupMan* pGroups = static_cast<ResourceGroupMan*>(ResourceGroupMan::QorCreate());
+        pGroups->AddRef();
+        Script::Datum* pRoot = Script::Datum::LoadText(speech.data(), uint32_t(speech.size()), "Speech.txt");
+        ASSERT_NE(pRoot, nullptr);
+        ResourceGroupMan::ReadGroups("scripts:/", pRoot);
+        pRoot->Release();
+        EXPECT_EQ(std::string(SoundResourceMan::SpeechBankPath("WiseGuy")), "Fendle/Speech/WiseGuy");
+        EXPECT_EQ(std::string(SoundResourceMan::SpeechBankPath("Nobody")), "Fendle/Speech/Classic");
+        pRes->LoadSpeechBank("WiseGuy");
+        EXPECT_TRUE(pRes->IsSpeechBankLoaded("WiseGuy"));
+        pRes->UnloadSpeechBank("WiseGuy");
+        EXPECT_FALSE(pRes->IsSpeechBankLoaded("WiseGuy"));
+        AssertCatcher catcher;
+        EXPECT_FALSE(pRes->IsSpeechBankLoaded(""));
+        EXPECT_TRUE(catcher.Saw("Invalid Speech Bank"));
+        pGroups->Release();
+        pRes->Release();
+    }
+    QorGetRezur()->ReleaseSingleton(CLSID_XAudioManager);
+    EXPECT_EQ(XAudioManager::c_pTheInstance, nullptr);
+    EXPECT_EQ(XSoundInstance::GetLiveCount(), 0u);
+    EXPECT_EQ(Script::Datum::GetLiveCount(), nLiveData);
+    Script::Datum::Term();
+    GameOptions::Term();
+    QorResetDefaultStorage();
+    pMulti->Release();
+    pFiles->Release();
+}
+#endif

@@ -1,0 +1,124 @@
+// The audio event project the sound resource manager loads from "audio:"
+// + "/PC/": every group and event the game names, in the audio layer's text
+// format, over two generated samples (a short tone and a one-second hum).
+#include <cstdint>
+#include <string>
+
+#include "qordatagen/DataGen.h"
+
+namespace DataGen
+{
+namespace
+{
+constexpr uint32_t kRate = 22050;
+
+void Put16(std::string& s, uint32_t v)
+{
+    s += static_cast<char>(v & 0xFF);
+    s += static_cast<char>((v >> 8) & 0xFF);
+}
+void Put32(std::string& s, uint32_t v)
+{
+    Put16(s, v & 0xFFFF);
+    Put16(s, v >> 16);
+}
+
+// Mono 16-bit PCM: a triangle wave of the period (in samples) fading out
+// over the last eighth, computed in integers so every machine writes the
+// same bytes.
+std::string Wave(uint32_t uFrames, uint32_t uPeriod, int32_t nPeak)
+{
+    std::string data;
+    for (uint32_t i = 0; i < uFrames; ++i)
+    {
+        const int32_t p = static_cast<int32_t>(i % uPeriod);
+        const int32_t h = static_cast<int32_t>(uPeriod / 2);
+        int32_t v = p < h ? -nPeak + 2 * nPeak * p / h : nPeak - 2 * nPeak * (p - h) / h;
+        const uint32_t uTail = uFrames / 8;
+        if (i + uTail > uFrames)
+            v = v * static_cast<int32_t>(uFrames - i) / static_cast<int32_t>(uTail);
+        Put16(data, static_cast<uint16_t>(static_cast<int16_t>(v)));
+    }
+    std::string s = "RIFF";
+    Put32(s, 36 + static_cast<uint32_t>(data.size()));
+    s += "WAVEfmt ";
+    Put32(s, 16);
+    Put16(s, 1);
+    Put16(s, 1);
+    Put32(s, kRate);
+    Put32(s, kRate * 2);
+    Put16(s, 2);
+    Put16(s, 16);
+    s += "data";
+    Put32(s, static_cast<uint32_t>(data.size()));
+    return s + data;
+}
+
+struct Event
+{
+    const char* pszName;
+    const char* pszSettings; // extra lines, each ending in a line break
+};
+
+struct Group
+{
+    const char* pszPath;
+    const char* pszCategory;
+    const char* pszSound;
+    std::initializer_list<Event> events;
+};
+
+std::string Project()
+{
+    const char* const kLoop = "loop 1\n";
+    const char* const kLoop3d = "loop 1\n3d 1\n";
+    const char* const k3d = "3d 1\ndistance 50 2000\n";
+    const Group groups[] = {
+        {"Fendle/Weapons", "SFX", "Tone.wav",
+         {{"Explosion", k3d}, {"NapalmImpact", k3d}, {"FireHiss", kLoop3d}, {"FireIgnite", k3d},
+          {"FireLoop", "loop 1\n3d 1\nparameter Size 0 1\nparameter Heat 0 1\n"}, {"GrubImpact", k3d},
+          {"CratePickupCoins", ""}, {"CratePickupHealth", ""}, {"CratePickupUtil", ""}, {"CratePickupWeap", ""},
+          {"TestBeep", ""}}},
+        {"Fendle/Utilities", "SFX", "Tone.wav", {{"Teleport", k3d}, {"JetPack", kLoop3d}}},
+        {"Fendle/Water", "SFX", "Tone.wav",
+         {{"Splash", "3d 1\nparameter Size 0 1\nparameter Velocity 0 1\n"}, {"WaterFill", kLoop3d},
+          {"WaterFlow", kLoop3d}}},
+        {"Fendle/HUD", "Custom", "Tone.wav", {{"Tick", ""}, {"TurnStart", ""}}},
+        {"Fendle/Music", "Music", "Hum.wav", {{"Frontend", kLoop}, {"SuddenDeath", kLoop}}},
+        {"Fendle/Frontend", "Frontend", "Tone.wav", {{"Click", ""}, {"Back", ""}}},
+        {"Fendle/Narrator/MenuText", "Speech", "Tone.wav", {{"Welcome", ""}}},
+        {"Fendle/Narrator/Contingency", "Speech", "Tone.wav", {{"ContingencyTimeOut", ""}}},
+        {"Fendle/Speech/Classic", "Speech", "Tone.wav",
+         {{"Hello", k3d}, {"TouchDWater", k3d}, {"ShallowDrown", k3d}}},
+        {"Fendle/Speech/WiseGuy", "Speech", "Tone.wav",
+         {{"Hello", k3d}, {"TouchDWater", k3d}, {"ShallowDrown", k3d}}},
+        {"Music/Meadow", "Music", "Hum.wav", {{"MeadowMusic", kLoop}, {"MeadowIntro", ""}}},
+        {"Ambience/Meadow", "AmbientEffect", "Hum.wav", {{"MeadowAmbience", kLoop}}},
+        {"Physics/Meadow", "SFX", "Tone.wav", {{"Impact", k3d}}},
+    };
+    std::string s = "# The game's event project.\nproject Fendle\nreverb Outdoors\nreverb Cave\n";
+    for (const Group& g : groups)
+    {
+        s += std::string("group ") + g.pszPath + "\n";
+        for (const Event& e : g.events)
+            s += std::string("event ") + e.pszName + "\ncategory " + g.pszCategory + "\nsound " + g.pszSound + "\n" +
+                 e.pszSettings;
+    }
+    return s;
+}
+} // namespace
+
+std::vector<std::string> AudioPaths()
+{
+    return {"Audio/PC/Grubs.proj", "Audio/PC/Tone.wav", "Audio/PC/Hum.wav"};
+}
+
+bool WriteAudio(Context& context)
+{
+    const std::string tone = Wave(kRate / 10, 50, 12000);
+    const std::string hum = Wave(kRate, 200, 8000);
+    return context.WriteText("Audio/PC/Grubs.proj", Project()) &&
+           context.WriteBytes("Audio/PC/Tone.wav", tone.data(), tone.size()) &&
+           context.WriteBytes("Audio/PC/Hum.wav", hum.data(), hum.size());
+}
+} // namespace DataGen
