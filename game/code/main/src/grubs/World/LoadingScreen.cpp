@@ -1,0 +1,165 @@
+#include "grubs/World/LoadingScreen.h"
+
+#include <cstring>
+
+#include "grubs/World/FadeMan.h"
+#include "grubs/World/SoundResourceMan.h"
+#include "sound/IXAudioManager.h"
+#include "xapp/TaskManager.h"
+#include "xbase/Win32Timer.h"
+#include "xbase/XDebug.h"
+
+LoadingScreen* LoadingScreen::c_pTheInstance = nullptr;
+
+namespace
+{
+LoadingScreenHooks g_DefaultHooks;
+LoadingScreenHooks* g_pHooks = &g_DefaultHooks;
+} // namespace
+
+void LoadingScreen::SetHooks(LoadingScreenHooks* pHooks)
+{
+    g_pHooks = pHooks ? pHooks : &g_DefaultHooks;
+}
+
+LoadingScreen::LoadingScreen()
+{
+    if (QOR_CHECK(c_pTheInstance == nullptr, "c_pTheInstance == 0"))
+    {
+        c_pTheInstance = this;
+        // The audio manager ticks the screen while it waits for a group.
+        SoundResourceMan::SetLoadTick(&TickThunk);
+    }
+    m_uNextTick = QorGetMilliseconds();
+}
+
+LoadingScreen::~LoadingScreen()
+{
+    QOR_CHECK(m_RefCount == 0, "m_RefCount == 0");
+    if (m_bScreen)
+        g_pHooks->KillScreen();
+    m_bScreen = false;
+    if (c_pTheInstance == this)
+    {
+        c_pTheInstance = nullptr;
+        SoundResourceMan::SetLoadTick(nullptr);
+    }
+}
+
+void LoadingScreen::TickThunk()
+{
+    if (c_pTheInstance)
+        c_pTheInstance->Tick();
+}
+
+void LoadingScreen::Show()
+{
+    if (m_RefCount++ != 0)
+        return;
+    if (!m_bScreen)
+        m_bScreen = g_pHooks->CreateScreen();
+    if (m_bScreen)
+        g_pHooks->ShowScreen();
+    SoundResourceMan* pRes = SoundResourceMan::GetInstance();
+    IXAudioManager* pAudio = pRes ? pRes->GetAudioManager() : nullptr;
+    m_fSavedEffects = pAudio ? pAudio->GetCategoryVolume(kAudioCategorySFX) : 0.0f;
+    if (pRes)
+        pRes->SetVolumes(-1.0f, 0.0f, -1.0f, -1.0f);
+    SetRandomTip();
+    m_uLastTick = m_uNextTick = QorGetMilliseconds();
+}
+
+void LoadingScreen::Release()
+{
+    if (!QOR_CHECK(m_RefCount > 0, "m_RefCount >= 0"))
+        return; // a count below 0 would keep the next Show from showing
+    if (--m_RefCount != 0)
+        return;
+    if (m_bScreen)
+        g_pHooks->KillScreen();
+    m_bScreen = false;
+    // The effects come back even when no screen item could be made, or
+    // they would stay muted after the load.
+    SoundResourceMan* pRes = SoundResourceMan::GetInstance();
+    if (m_fSavedEffects != -1.0f && pRes)
+        pRes->SetVolumes(-1.0f, m_fSavedEffects, -1.0f, -1.0f);
+}
+
+void LoadingScreen::Tick()
+{
+    const uint32_t uNow = QorGetMilliseconds();
+    if (uNow < m_uNextTick)
+        return;
+    SoundResourceMan* pRes = SoundResourceMan::GetInstance();
+    if (pRes && pRes->GetAudioManager())
+        pRes->GetAudioManager()->Update(kMaxFrameMs);
+    const uint32_t uSince = uNow - m_uLastTick;
+    const uint32_t uFrame = uSince < kMaxFrameMs ? uSince : kMaxFrameMs;
+    if (!g_pHooks->RenderFrame(uFrame))
+        return;
+    m_uLastTick = uNow;
+    m_uNextTick = QorGetMilliseconds() + kTickMs;
+    if (uNow - m_uLastTip > kTipMs)
+        SetRandomTip();
+}
+
+void LoadingScreen::InitTips()
+{
+    if (!QOR_CHECK(!m_bTipsReady, "!m_TipsInitialised"))
+        return;
+    m_uTipCount = 0;
+    const char* pszTips = g_pHooks->LookupTips();
+    QOR_CHECK(pszTips, "m_pAllTipsString");
+    m_Tips = pszTips ? pszTips : "";
+    m_uTipCount = 1;
+    for (const char* p = m_Tips; *p; ++p)
+        if (*p == '&')
+            ++m_uTipCount;
+    m_bTipsReady = true;
+    if (m_bScreen && g_pHooks->IsScreenVisible())
+        SetRandomTip();
+}
+
+void LoadingScreen::SetRandomTip()
+{
+    if (!m_bScreen)
+        return;
+    g_pHooks->SetTipText(GetRandomTip());
+    m_uLastTip = QorGetMilliseconds();
+}
+
+XString LoadingScreen::GetTip(uint32_t uIndex) const
+{
+    const char* p = m_Tips;
+    for (uint32_t i = 0; i < uIndex && p; ++i)
+    {
+        p = std::strchr(p, '&');
+        if (p)
+            ++p;
+    }
+    if (!p)
+        return XString();
+    const char* pEnd = std::strchr(p, '&');
+    return XString(p, static_cast<uint32_t>(pEnd ? pEnd - p : std::strlen(p)));
+}
+
+XString LoadingScreen::GetRandomTip() const
+{
+    if (!m_bTipsReady)
+        return XString();
+    return GetTip(static_cast<uint32_t>(QorGraphicRandInt(static_cast<int32_t>(m_uTipCount))));
+}
+
+void LoadingScreen::FadeToBlack()
+{
+    static const float kClear[4] = {0, 0, 0, 0}, kBlack[4] = {0, 0, 0, 1};
+    if (FadeMan* p = FadeMan::GetInstance())
+        p->FadeColour(kBlack, kClear, 500, FadeMan::kDefaultLayer);
+}
+
+void LoadingScreen::FadeFromBlack()
+{
+    static const float kClear[4] = {0, 0, 0, 0}, kBlack[4] = {0, 0, 0, 1};
+    if (FadeMan* p = FadeMan::GetInstance())
+        p->FadeColour(kClear, kBlack, 500, FadeMan::kDefaultLayer);
+}
