@@ -790,8 +790,18 @@ HRESULT GameApp::Initialise(uint32_t uSplitFlag)
     Step("file events");
     if (!m_pFileEvents)
     {
-        m_pFileEvents = new FailedOpenLogger();
-        m_pFileEvents->AddRef();
+        // The world services' handler ends the game on a missing data file;
+        // a program without them logs the failure instead.
+        IXFileEventHandler* pHandler = nullptr;
+        if (XSUCCEEDED(QorGetRezur()->CreateInstance(CLSID_FileEventHandler, IID_IXFileEventHandler,
+                                                     reinterpret_cast<void**>(&pHandler))) &&
+            pHandler)
+            m_pFileEvents = pHandler;
+        else
+        {
+            m_pFileEvents = new FailedOpenLogger();
+            m_pFileEvents->AddRef();
+        }
     }
     if (IXMultiStorage* pPath = GetSearchPath())
         pPath->SetFileEventHandler(m_pFileEvents);

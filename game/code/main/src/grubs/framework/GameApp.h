@@ -5,6 +5,8 @@
 // creates the game's services and task tree.
 #pragma once
 
+class IXFileEventHandler;
+
 #include <cstdint>
 #include <vector>
 
@@ -174,7 +176,9 @@ protected:
     uint8_t m_bMinimisedOnDeactivate = 0;
     std::vector<XString> m_ShaderDefines;
     QorPtr<GFXRendererOptions::RendererOptions> m_pRendererOptions;
-    class FailedOpenLogger* m_pFileEvents = nullptr;
+    // The world services' file-error handler when it is linked, else a
+    // logger of failed opens.
+    IXFileEventHandler* m_pFileEvents = nullptr;
     float m_fVersion = 0.0f;
     char m_szBuildName[32] = "MS#1";
     int32_t m_nChangeList = 0;

@@ -1,0 +1,58 @@
+#include "grubs/World/FileEventHandler.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <strings.h>
+
+#include "grubs/World/WorldUnit.h"
+#include "grubs/framework/GameIds.h"
+#include "xbase/Logging.h"
+#include "xbase/XLogStream.h"
+
+QOR_IMPLEMENT_CLASS(FileEventHandler, FileEventHandler, &CLSID_FileEventHandler, &g_WorldUnit)
+
+const char* const FileEventHandler::kMessage = "Missing or Corrupt file. Please validate and reinstall the game.";
+const char* const FileEventHandler::kCaption = "File Error!";
+
+namespace
+{
+const char* const c_apszTolerated[] = {
+    "root:/replay_test.bin", "zips:/data.zip", "root:/CommonData/local.cfg",
+    "root:/ces.txt",         "root:/eng.txt",  "root:/fra.txt",
+    "root:/deu.txt",         "root:/ita.txt",  "root:/jpn.txt",
+    "root:/pol.txt",         "root:/rus.txt",  "root:/spa.txt",
+    "root:/BuildInfo.txt",
+};
+const char c_szUserLandscapes[] = "root:/UserLandscapes";
+} // namespace
+
+bool FileEventHandler::IsCriticalFile(const char* pszPath)
+{
+    const char* psz = pszPath ? pszPath : "";
+    for (const char* pszTolerated : c_apszTolerated)
+        if (strcasecmp(psz, pszTolerated) == 0)
+            return false;
+    return strncasecmp(psz, c_szUserLandscapes, sizeof(c_szUserLandscapes) - 1) != 0;
+}
+
+void FileEventHandler::OnOpenFailed(const char* pszPath)
+{
+    if (IsCriticalFile(pszPath))
+        FatalFileError(pszPath);
+}
+
+void FileEventHandler::FatalFileError(const char* pszPath)
+{
+    QorGetUnitLogStream(&g_WorldUnit, XUnitContext::kError)
+        ->Printf("%s %s (\"%s\")\n", kCaption, kMessage, pszPath ? pszPath : "");
+    // A box only where there is a display to show it on; without one it
+    // would block the process forever.
+    SDL_Window* pWindow = (SDL_WasInit(SDL_INIT_VIDEO) != 0) ? SDL_GL_GetCurrentWindow() : nullptr;
+    if (pWindow)
+    {
+        SDL_MinimizeWindow(pWindow);
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, kCaption, kMessage, pWindow);
+    }
+    std::exit(kExitCode);
+}

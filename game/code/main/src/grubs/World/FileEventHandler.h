@@ -1,0 +1,31 @@
+// The storage's file-event handler of the game: a failed open of a file the
+// game cannot live without minimises the window, tells the player to
+// reinstall, and ends the game with a failure code; tolerated files fail
+// quietly to their callers. Created by class through the central registry
+// (the game application installs it while it starts).
+#pragma once
+
+#include "xbase/IXFileEventHandler.h"
+#include "xbase/QorObject.h"
+
+class FileEventHandler : public QorObject<IXFileEventHandler, QOR::OnHeap>
+{
+    QOR_DECLARE_CLASS(FileEventHandler)
+    QOR_BEGIN_INTERFACE_MAP(FileEventHandler)
+        QOR_INTERFACE_ENTRY(IXFileEventHandler)
+        QOR_INTERFACE_ENTRY(IXTypedObject)
+    QOR_END_INTERFACE_MAP()
+
+public:
+    static constexpr int kExitCode = 3;
+    static const char* const kMessage;
+    static const char* const kCaption;
+
+    void OnOpenFailed(const char* pszPath) override;
+    // False for the files the game carries on without (whole path, any
+    // case) and everything below "root:/UserLandscapes".
+    static bool IsCriticalFile(const char* pszPath);
+    // Shows the message (the error log without a display) and ends the
+    // process with kExitCode.
+    [[noreturn]] static void FatalFileError(const char* pszPath);
+};
