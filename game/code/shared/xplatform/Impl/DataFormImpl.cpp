@@ -287,14 +287,14 @@ bool DataFormImpl::AddDesc(DataDescImpl* pDesc)
     if (pDesc->IsHolder())
     {
         std::memcpy(&m_FreshBlock[pDesc->GetOffs()], &m_HolderCount, sizeof(uint32_t));
+        m_Steps.PushBack({pDesc->GetOffs(), 0, pDesc, pDesc->GetClass(), m_HolderCount});
         ++m_HolderCount;
-        m_Steps.PushBack({pDesc->GetOffs(), 0, pDesc});
     }
     else if (uSteps && !steps[uSteps - 1].pHolder &&
              steps[uSteps - 1].uOffs + steps[uSteps - 1].uSize == pDesc->GetOffs())
         m_Steps[uSteps - 1].uSize += pDesc->GetSize();
     else
-        m_Steps.PushBack({pDesc->GetOffs(), pDesc->GetSize(), nullptr});
+        m_Steps.PushBack({pDesc->GetOffs(), pDesc->GetSize(), nullptr, 0, 0});
     return true;
 }
 

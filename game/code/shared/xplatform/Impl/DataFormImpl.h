@@ -61,6 +61,8 @@ public:
         uint32_t uOffs;
         uint32_t uSize;              // bytes of the run; 0 for a holder
         const DataDescImpl* pHolder; // the holder field, or null for a run
+        uint32_t uClass;             // the holder field's class
+        uint32_t uHolder;            // the index of the field's holder
     };
     const XtsVector<Step>& GetSteps() const { return m_Steps; }
     // Called by every page made of the form.
