@@ -161,7 +161,7 @@ void DataFormImpl::GivePageBlock(void* pBlock)
         // lock only steers where the allocation goes).
         ThreadPool& pool = t_ThreadPool;
         ThreadPool::Slot* pSlot = pool.Find(this);
-        if (!pSlot || !pSlot->uCount)
+        if (!pSlot)
             pSlot = pool.Claim(this);
         if (pSlot && pSlot->uCount < kThreadPooledPages &&
             m_PoolCount.load(std::memory_order_relaxed) + pSlot->uCount < kMaxPooledPages)
@@ -289,9 +289,10 @@ bool DataFormImpl::AddDesc(DataDescImpl* pDesc)
         std::memcpy(&m_FreshBlock[pDesc->GetOffs()], &m_HolderCount, sizeof(uint32_t));
         m_Steps.PushBack({pDesc->GetOffs(), 0, pDesc, pDesc->GetClass(), m_HolderCount});
         ++m_HolderCount;
+        return true;
     }
-    else if (uSteps && !steps[uSteps - 1].pHolder &&
-             steps[uSteps - 1].uOffs + steps[uSteps - 1].uSize == pDesc->GetOffs())
+    m_ValueBytes += pDesc->GetSize();
+    if (uSteps && !steps[uSteps - 1].pHolder && steps[uSteps - 1].uOffs + steps[uSteps - 1].uSize == pDesc->GetOffs())
         m_Steps[uSteps - 1].uSize += pDesc->GetSize();
     else
         m_Steps.PushBack({pDesc->GetOffs(), pDesc->GetSize(), nullptr, 0, 0});

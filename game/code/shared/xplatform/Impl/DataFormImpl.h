@@ -51,6 +51,8 @@ public:
     const Handle<DataFormImpl>& GetInherit() const { return m_Inherit; }
     // Fields that hold an object (text, buffer, vector, page).
     uint32_t GetHolderCount() const { return m_HolderCount; }
+    // Bytes of the value fields in the byte form (the runs together).
+    uint32_t GetValueBytes() const { return m_ValueBytes; }
 
     // The byte form walks a page in steps: a run of value fields that lie
     // back to back in the data block travels as one piece (the byte form
@@ -65,8 +67,13 @@ public:
         uint32_t uHolder;            // the index of the field's holder
     };
     const XtsVector<Step>& GetSteps() const { return m_Steps; }
-    // Called by every page made of the form.
-    void Seal() { m_bSealed.store(true, std::memory_order_relaxed); }
+    // Called by every page made of the form (written once, so that pages
+    // made on several threads only read the flag's line).
+    void Seal()
+    {
+        if (!m_bSealed.load(std::memory_order_relaxed))
+            m_bSealed.store(true, std::memory_order_relaxed);
+    }
 
     // A new page's data block as it starts: value fields zero, each holder
     // field the index of its holder.
@@ -111,6 +118,7 @@ private:
     uint32_t m_Size = 0;
     Handle<DataFormImpl> m_Inherit;
     uint32_t m_HolderCount = 0;
+    uint32_t m_ValueBytes = 0;
     XtsVector<Step> m_Steps;
     std::atomic<bool> m_bSealed{false};
     std::vector<uint8_t> m_FreshBlock;

@@ -108,12 +108,17 @@ uint32_t GetLe32(const uint8_t* p)
 
 bool DataSizeImpl::WriteObject(const Handle<ObjectImpl>& object)
 {
-    if (!object)
+    return WriteObjectAt(object.Get());
+}
+
+bool DataSizeImpl::WriteObjectAt(ObjectImpl* pObject)
+{
+    if (!pObject)
     {
         const uint8_t uLimit = kClassId_Limit;
         return Put(&uLimit, 1);
     }
-    const uint32_t uClassId = object->GetClassId();
+    const uint32_t uClassId = pObject->GetClassId();
     if (uClassId != kClassId_DataPage)
     {
         // The class byte goes out before the failure, as for any object the
@@ -122,7 +127,7 @@ bool DataSizeImpl::WriteObject(const Handle<ObjectImpl>& object)
         Put(&uClass, 1);
         return false;
     }
-    return WritePageObject(*static_cast<DataPageImpl*>(object.Get()));
+    return WritePageObject(*static_cast<DataPageImpl*>(pObject));
 }
 
 bool DataSizeImpl::WritePageObject(DataPageImpl& page)
@@ -136,6 +141,28 @@ bool DataSizeImpl::WritePageObject(DataPageImpl& page)
         PutLe32(abHead + 1, page.GetFormCode());
         Put(abHead, 5);
         return false;
+    }
+    const DataFormImpl* pForm = page.m_pForm;
+    if (pForm && !pForm->GetHolderCount() &&
+        9u + static_cast<uint64_t>(pForm->GetValueBytes()) <= static_cast<uint64_t>(m_pRunStop - m_pRun))
+    {
+        // A page of value fields only, whose bytes all fit the run in hand:
+        // they move without a check per piece.
+        uint8_t* p = m_pRun;
+        p[0] = static_cast<uint8_t>(kClassId_DataPage);
+        PutLe32(p + 1, pForm->GetCode());
+        PutLe32(p + 5, page.m_Counter);
+        p += 9;
+        const XtsVector<DataFormImpl::Step>& steps = pForm->GetSteps();
+        const DataFormImpl::Step* pStep = steps.Begin();
+        const DataFormImpl::Step* const pEnd = pStep + steps.GetTailSize();
+        for (; pStep != pEnd; ++pStep)
+        {
+            CopyBytes(p, page.m_pData + pStep->uOffs, pStep->uSize);
+            p += pStep->uSize;
+        }
+        m_pRun = p;
+        return true;
     }
     // Class byte, form code and change counter move as one piece.
     uint8_t abHead[9] = {static_cast<uint8_t>(kClassId_DataPage)};
@@ -157,15 +184,35 @@ bool DataSizeImpl::ReadObject(Handle<ObjectImpl>* pObject)
         return false;
     if (uClass == kClassId_Limit)
         return true;
-    uint8_t abCode[4];
-    if (uClass != kClassId_DataPage || !Take(abCode, 4) || m_Depth >= kMaxPageDepth || !m_Dict)
+    // Form code and change counter move as one piece.
+    uint8_t abHead[8];
+    if (uClass != kClassId_DataPage || !Take(abHead, 8) || m_Depth >= kMaxPageDepth || !m_Dict)
         return false;
-    DataPageImpl* pPage = NewPage(GetLe32(abCode));
+    DataPageImpl* pPage = NewPage(GetLe32(abHead));
     if (!pPage)
         return false;
     // The page dies with the handle when its bytes fail.
     Handle<ObjectImpl> page = Handle<ObjectImpl>::Fresh(pPage);
-    if (!ReadPage(*pPage))
+    pPage->m_Counter = GetLe32(abHead + 4);
+    const DataFormImpl* pForm = pPage->m_pForm;
+    if (!pForm->GetHolderCount() && pForm->GetValueBytes() <= static_cast<uint64_t>(m_pRunStop - m_pRun))
+    {
+        // Value fields only, all in the run in hand: no check per piece.
+        const uint8_t* p = m_pRun;
+        const XtsVector<DataFormImpl::Step>& steps = pForm->GetSteps();
+        const DataFormImpl::Step* pStep = steps.Begin();
+        const DataFormImpl::Step* const pEnd = pStep + steps.GetTailSize();
+        for (; pStep != pEnd; ++pStep)
+        {
+            CopyBytes(pPage->m_pData + pStep->uOffs, p, pStep->uSize);
+            p += pStep->uSize;
+        }
+        m_pRun = const_cast<uint8_t*>(p);
+        *pObject = std::move(page);
+        return true;
+    }
+    DepthGuard depth(m_Depth);
+    if (!ReadFields(*pPage))
         return false;
     *pObject = std::move(page);
     return true;
@@ -216,10 +263,10 @@ bool DataSizeImpl::WriteFields(DataPageImpl& page)
                 return false;
             const Handle<ObjectImpl>* pElement = objects.Begin();
             for (uint32_t i = 0; i < uCount; ++i)
-                if (!DataSizeImpl::WriteObject(pElement[i]))
+                if (!WriteObjectAt(pElement[i].Get()))
                     return false;
         }
-        else if (!DataSizeImpl::WriteObject(holder.Page))
+        else if (!WriteObjectAt(holder.Page.Get()))
             return false;
     }
     return true;

@@ -169,8 +169,10 @@ private:
     // The fields of a page after its change counter.
     bool WriteFields(DataPageImpl& page);
     bool ReadFields(DataPageImpl& page);
-    // The object byte form of a page (class byte, form code, page).
+    // The object byte form of a page (class byte, form code, page), and of
+    // any object (null for an empty handle).
     bool WritePageObject(DataPageImpl& page);
+    bool WriteObjectAt(ObjectImpl* pObject);
     void DropForms();
 
     Handle<DataDictImpl> m_Dict;
