@@ -75,6 +75,9 @@ struct Session
         dict->AddForm(form.Get());
         ea.Open(0);
         eb.Open(0);
+        // Every step reads both endpoints, which sends what they gathered.
+        ea.SetSendBatching(true);
+        eb.SetSendBatching(true);
         XDatagramImpairment impairment;
         impairment.uLossPercent = uLossPercent;
         impairment.uSeed = 5;
@@ -99,15 +102,17 @@ struct Session
         SocketLocal::Deliver(ea, *sa);
         SocketLocal::Deliver(eb, *sb);
     }
-    // kPagesPerRun pages from a to b; false when the session failed.
+    // kPagesPerRun more pages of the stream from a to b; false when the
+    // session failed. The stream never stops between runs (a keeps its
+    // queue topped up), so a run measures the stream, not its start.
     bool Run()
     {
-        uint32_t uQueued = 0, uGot = 0;
-        XtsVector<char> data;
-        std::memcpy(data.SetSize(kPageBytes), payload.data(), kPageBytes);
+        uint32_t uGot = uCarried;
+        if (!data.GetTailSize())
+            std::memcpy(data.SetSize(kPageBytes), payload.data(), kPageBytes);
         while (uGot < kPagesPerRun)
         {
-            while (uQueued < kPagesPerRun && a->GetQueuedCount() < 8)
+            while (a->GetQueuedCount() < 8)
             {
                 Handle<DataPageImpl> page = dict->CreatePage("BenchPage");
                 page->MustSetUint32("Seq", uQueued++);
@@ -116,12 +121,19 @@ struct Session
             }
             Step();
             while (Handle<DataPageImpl> page = b->Recv())
+            {
+                if (page->MustGetUint32("Seq") != uExpected++)
+                    return false;
                 ++uGot;
+            }
             if (a->GetResult() != kResult_Running || b->GetResult() != kResult_Running)
                 return false;
         }
+        uCarried = uGot - kPagesPerRun;
         return true;
     }
+    uint32_t uQueued = 0, uExpected = 0, uCarried = 0;
+    XtsVector<char> data;
     Handle<DataDictImpl> dict;
     XDatagramEndpoint ea, eb;
     Handle<SocketLocal> sa, sb;
@@ -141,6 +153,35 @@ void BM_SocketGoodput(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * kPagesPerRun * kPageBytes);
 }
 BENCHMARK(BM_SocketGoodput)->Arg(0)->Arg(1)->Arg(5)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A second reference: the carrier alone. The datagrams the stream needs
+// for the same bytes (1,180 bytes of page stream in each), sent from one
+// endpoint to the other and read back, with nothing else.
+void BM_RawUdpLoopback(benchmark::State& state)
+{
+    XDatagramEndpoint ea, eb;
+    ea.Open(0);
+    eb.Open(0);
+    ea.SetSendBatching(true);
+    std::vector<uint8_t> datagram(1200, 0x5A), in(XDatagramEndpoint::kMaxDatagram);
+    const uint32_t uDatagrams = (kPagesPerRun * kPageBytes + 1179) / 1180;
+    constexpr uint32_t kBurst = 64;
+    for (auto _ : state)
+    {
+        uint32_t uGot = 0;
+        for (uint32_t uSent = 0; uSent < uDatagrams || uGot < uSent;)
+        {
+            for (uint32_t i = 0; i < kBurst && uSent < uDatagrams; ++i, ++uSent)
+                ea.Send(eb.GetPort(), datagram.data(), 1200);
+            ea.Flush();
+            uint16_t uFrom = 0;
+            while (eb.Receive(in.data(), &uFrom))
+                ++uGot;
+        }
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kPagesPerRun * kPageBytes);
+}
+BENCHMARK(BM_RawUdpLoopback)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The reference: what the transport must do to the same bytes at least once
 // (encipher and check), with nothing else.
