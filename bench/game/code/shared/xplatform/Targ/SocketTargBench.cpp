@@ -48,15 +48,18 @@ IXCryptPriKey* Keys()
     return s_Keys.Get();
 }
 
-// Settings for throughput: data packets at every millisecond and many
-// fragments out at once, quick resends.
+// Settings for throughput: data packets at every millisecond, quick
+// resends, and windows and an in-flight allowance that hold what the
+// stream sends between two acknowledgements (a data packet goes at most
+// once a millisecond each way, so an acknowledgement comes back within
+// about two).
 Script::Datum* Settings()
 {
     static Script::Datum* s_pSettings = [] {
-        const std::string text = "s = { ib_send_window_size = 256; ib_recv_window_size = 256; socket_packet_size = 1200;"
+        const std::string text = "s = { ib_send_window_size = 512; ib_recv_window_size = 512; socket_packet_size = 1200;"
                                  " sb_send_window_size = 2; sb_recv_window_size = 2; socket_recv_death = 10000;"
                                  " socket_send_delay = 0; socket_send_retry = 4; socket_lock_death = 10000;"
-                                 " socket_send_preempt = false; socket_send_unack_max = 96;"
+                                 " socket_send_preempt = false; socket_send_unack_max = 192;"
                                  " socket_send_sb_at_size = 0; socket_sync_delay = 1; socket_lock_delay = 1; }";
         return Script::Datum::LoadText(text.data(), static_cast<uint32_t>(text.size()), "s");
     }();
