@@ -429,6 +429,38 @@ TEST(SocketTarg, AtMost255RangesAndOnlyThoseThatFit)
     EXPECT_EQ(Load32(plain.data() + 6), 2u) << "the lowest ranges first";
 }
 
+// Through a receive window beyond 64 KB a received range can outgrow a
+// length word: it is acknowledged whole, as ranges that follow each other,
+// or the peer would send the rest of it again.
+TEST(SocketTarg, LongReceivedRangeIsAcknowledgedWhole)
+{
+    Pair p("ib_recv_window_size = 128;");
+    ASSERT_TRUE(p.Connect());
+    // Bytes [2, 2 + 70000) arrive; [0, 2) does not, so the stop stays at 0.
+    constexpr uint32_t kLength = 70000, kPiece = 500;
+    for (uint32_t uFirst = 2; uFirst < 2 + kLength; uFirst += kPiece)
+    {
+        DataBody body;
+        body.frags.push_back({uFirst, std::vector<uint8_t>(std::min(kPiece, 2 + kLength - uFirst), 0x33)});
+        p.Forge(body);
+    }
+    ASSERT_EQ(p.a->GetRecvFrags().size(), 1u);
+    p.clock.Advance(25);
+    p.a->m_Out.clear();
+    p.a->Pump();
+    ASSERT_FALSE(p.a->m_Out.empty());
+    const std::vector<uint8_t> plain = OpenData(p.a->m_Out.back(), KeyOfA());
+    ASSERT_GE(plain.size(), 6u + 12u);
+    EXPECT_EQ(Load32(plain.data() + 1), 0u) << "the stop";
+    ASSERT_EQ(plain[5], 2u);
+    XBoundedReader r(plain.data() + 6, 12);
+    EXPECT_EQ(r.U32(), 2u);
+    EXPECT_EQ(r.U16(), 0xFFFFu);
+    EXPECT_EQ(r.U32(), 2u + 0xFFFFu);
+    EXPECT_EQ(r.U16(), kLength - 0xFFFFu);
+    EXPECT_TRUE(r.Ok());
+}
+
 TEST(SocketTarg, PositionsStopBeforeTheyWrap)
 {
     {
