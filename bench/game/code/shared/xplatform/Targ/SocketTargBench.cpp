@@ -171,15 +171,23 @@ void BM_RawUdpLoopback(benchmark::State& state)
     constexpr uint32_t kBurst = 64;
     for (auto _ : state)
     {
-        uint32_t uGot = 0;
+        uint32_t uGot = 0, uIdle = 0;
         for (uint32_t uSent = 0; uSent < uDatagrams || uGot < uSent;)
         {
             for (uint32_t i = 0; i < kBurst && uSent < uDatagrams; ++i, ++uSent)
                 ea.Send(eb.GetPort(), datagram.data(), 1200);
             ea.Flush();
             uint16_t uFrom = 0;
+            const uint32_t uBefore = uGot;
             while (eb.Receive(in.data(), &uFrom))
                 ++uGot;
+            // A datagram the system dropped never comes.
+            uIdle = uGot == uBefore ? uIdle + 1 : 0;
+            if (uIdle > 1000000)
+            {
+                state.SkipWithError("datagrams lost");
+                return;
+            }
         }
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * kPagesPerRun * kPageBytes);
