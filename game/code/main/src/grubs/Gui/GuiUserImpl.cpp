@@ -27,6 +27,7 @@ struct User
     int32_t nPointerDisable = 0;
     uint8_t bPointerEnabled = 0;
     uint8_t uBank = 0; // the value and state banks flip together
+    bool bLatched = false; // this update latched the current bank
     float afInput[2][kCoreInput_Limit] = {};
     int32_t anState[2][kCoreInput_Limit] = {};
     uint8_t abHeld[kCoreInput_Limit] = {};
@@ -292,7 +293,10 @@ float GetInput(uint32_t uUser, int32_t nChannel)
 
 int32_t GetInputState(uint32_t uUser, int32_t nChannel)
 {
-    return CheckUser(uUser) && CheckChannel(nChannel) ? g_Users[uUser].State(nChannel) : 0;
+    if (!CheckUser(uUser) || !CheckChannel(nChannel))
+        return 0;
+    const User& user = g_Users[uUser];
+    return user.bLatched ? user.State(nChannel) : user.LastState(nChannel);
 }
 
 bool IsInputHeld(uint32_t uUser, int32_t nChannel)
@@ -550,6 +554,7 @@ void UserLatchInput(uint32_t uUser)
         }
         user.anState[user.uBank][i] = s;
     }
+    user.bLatched = true;
     if (!HasPointer())
         return;
     const Rect rect = GetGuiRect();
@@ -671,7 +676,10 @@ void UserDispatchPass(uint32_t uUser)
 void UsersFlipBanks()
 {
     for (User& user : g_Users)
+    {
         user.uBank ^= 1;
+        user.bLatched = false;
+    }
     for (uint32_t u = kMaxUsers; u-- > 0;)
         std::memset(g_Users[u].afInput[g_Users[u].uBank], 0, sizeof(g_Users[u].afInput[0]));
 }

@@ -21,7 +21,8 @@ inline constexpr int32_t kCoreInput_Limit = 83;
 // The channel values the user manager hands in every step (a channel not
 // written in a step reads 0).
 void SetInput(uint32_t uUser, int32_t nChannel, float fValue);
-// This step's value and state of a channel.
+// The value handed in for the coming (or running) update; the state of the
+// latest latch.
 float GetInput(uint32_t uUser, int32_t nChannel);
 int32_t GetInputState(uint32_t uUser, int32_t nChannel);
 bool IsInputHeld(uint32_t uUser, int32_t nChannel);
