@@ -174,15 +174,18 @@ void FeBaseButtonImpl::Kill()
 
 void FeBaseButtonImpl::UpdateHighlight()
 {
-    const uint8_t uNew = g_bPointerMode ? static_cast<uint8_t>(m_FocusUsers & m_HoverUsers) : m_FocusUsers;
+    // An inactive button highlights nobody, so that nobody can click it.
+    uint8_t uNew = g_bPointerMode ? static_cast<uint8_t>(m_FocusUsers & m_HoverUsers) : m_FocusUsers;
+    if (!AreAnyFlags(Gui::kBaseFlag_Active))
+        uNew = 0;
     if (uNew == m_HighlightUsers)
         return;
-    if (uNew && AreAnyFlags(Gui::kBaseFlag_Active))
+    if (uNew)
     {
         if (!m_HighlightUsers)
             OnFocusEnter(FeLowestUser(uNew));
     }
-    else if (m_HighlightUsers)
+    else
         OnFocusLeave(FeLowestUser(m_HighlightUsers));
     m_HighlightUsers = uNew;
 }

@@ -28,7 +28,8 @@ public:
     // Queues the kill; a dead button ignores clicks.
     virtual void Kill();
     virtual void ApplyLooks() { UpdateHighlight(); }
-    // Focused users (in pointer mode: focused and hovering), while active.
+    // Focused users (in pointer mode: focused and hovering); nobody while
+    // the button is inactive.
     virtual void UpdateHighlight();
     // Activation: event 29 to the button itself, pressed for four pumps.
     virtual void OnClick(uint32_t uUser);
