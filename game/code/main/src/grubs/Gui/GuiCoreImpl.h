@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "grubs/Gui/GuiGridItemImpl.h"
+#include "grubs/Gui/GuiTestItemImpl.h"
 #include "grubs/Gui/GuiTypeLibImpl.h"
 
 namespace Gui
@@ -87,7 +88,7 @@ const Config& GetConfig();
 void Update();
 void UpdateUser(uint32_t uUser);
 GridItem GetMainItem();
-GridItem GetTestItem();
+TestItem GetTestItem();
 GridItem GetRootItem();
 
 void InvalidateLayout();
