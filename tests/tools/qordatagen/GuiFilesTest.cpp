@@ -8,6 +8,7 @@
 
 #include "grubs/Gui/GuiCoreImpl.h"
 #include "grubs/Gui/GuiDataLibImpl.h"
+#include "grubs/Gui/GuiGameFlow.h"
 #include "grubs/Gui/GuiTextLibImpl.h"
 
 namespace
@@ -42,6 +43,22 @@ TEST_F(GeneratedGuiFiles, TheLayoutGivesTheBootScreens)
         EXPECT_EQ(screen->GetStoredSize().x, 1024.0f);
         EXPECT_EQ(screen->GetStoredSize().y, 576.0f);
     }
+}
+
+// Every cursor the game's configuration names is in the layout.
+TEST_F(GeneratedGuiFiles, TheLayoutHoldsEveryConfiguredCursor)
+{
+    Gui::DataLibImplLoad((m_Root + "FrontEnd.gui").c_str());
+    ASSERT_TRUE(Gui::DataLibImplIsLoaded());
+    const Gui::Config config = Gui::MakeGameConfig();
+    int nNamed = 0;
+    for (const char* pszCursor : config.apszCursors)
+        if (pszCursor)
+        {
+            ++nNamed;
+            EXPECT_NE(Gui::DataLibImplFindRecord(Gui::Hash::Of(pszCursor)), nullptr) << pszCursor;
+        }
+    EXPECT_EQ(nNamed, 25);
 }
 
 TEST_F(GeneratedGuiFiles, EveryLanguageTableLoadsAndTranslates)
