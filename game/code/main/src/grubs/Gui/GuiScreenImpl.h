@@ -67,6 +67,8 @@ void LockRegistration(bool bLock);
 void ScreenRegister(BaseItemImpl* pItem, const Transform& world);
 void ScreenClearHits();
 uint32_t GetHitCount();
+// Changes whenever an item is registered or the registry is cleared.
+uint32_t GetHitGeneration();
 // The topmost registered item at the GUI position, or null.
 BaseItemImpl* HitTest(const Vector2& position);
 

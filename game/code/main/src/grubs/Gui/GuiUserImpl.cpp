@@ -37,6 +37,12 @@ struct User
     BaseItemImpl* pFocus = nullptr;
     BaseItemImpl* pHelpText = nullptr;
     Vector2 pointer;
+    // The last hit test: the same position in the same registry hits the
+    // same item.
+    Vector2 hitAt;
+    uint32_t uHitGeneration = 0;
+    BaseItemImpl* pLastHit = nullptr; // no reference
+    bool bHitValid = false;
 
     float Value(int32_t i) const { return afInput[uBank][i]; }
     float LastValue(int32_t i) const { return afInput[uBank ^ 1][i]; }
@@ -573,7 +579,16 @@ void UserPointerPass(uint32_t uUser)
     User& user = g_Users[uUser];
     BaseItemImpl* pHit = nullptr;
     if (user.nInputLocks <= 0 && user.nDisable <= 0 && user.nPointerDisable <= 0)
-        pHit = HitTest(user.pointer);
+    {
+        if (!user.bHitValid || user.uHitGeneration != GetHitGeneration() || !(user.hitAt == user.pointer))
+        {
+            user.pLastHit = HitTest(user.pointer);
+            user.hitAt = user.pointer;
+            user.uHitGeneration = GetHitGeneration();
+            user.bHitValid = true;
+        }
+        pHit = user.pLastHit;
+    }
     if (pHit != user.pHover)
     {
         BaseItem hit(pHit);

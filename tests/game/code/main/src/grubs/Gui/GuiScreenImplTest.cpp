@@ -55,6 +55,28 @@ public:
     int m_nAsked = 0;
 };
 
+// A camera whose w is 2 everywhere: a homogeneous division shows
+// everything at half size (the general, non-affine way through).
+class HalvingLayers : public Gui::ScreenLayers
+{
+public:
+    bool GetLayerView(const char* pszLayer, Gui::LayerView* pOut) override
+    {
+        Gui::LayerView view;
+        view.fLeft = -256.0f;
+        view.fRight = 256.0f;
+        view.fBottom = -144.0f;
+        view.fTop = 144.0f;
+        view.aViewProjection[0][0] = 2.0f / 512.0f;
+        view.aViewProjection[0][3] = -1.0f;
+        view.aViewProjection[1][1] = 2.0f / 288.0f;
+        view.aViewProjection[1][3] = -1.0f;
+        view.aViewProjection[3][3] = 2.0f;
+        *pOut = view;
+        return true;
+    }
+};
+
 // The plain check: p inside the w x h rectangle centred on c and turned by
 // the angle, and how far it is from the nearest edge.
 bool InsideRotated(Gui::Vector2 p, Gui::Vector2 c, float w, float h, float fDegrees, float* pfMargin)
@@ -170,10 +192,18 @@ TEST_F(ScreenTest, ALayerThatZoomsMakesItemsHitWhereTheyShow)
     EXPECT_EQ(Gui::HitTest({0, 60}), pItem);
     EXPECT_NE(Gui::HitTest({130, 0}), pItem);
     EXPECT_EQ(Gui::NormalisedToGui({0, 0}), (Gui::Vector2{0, 0}));
+    HalvingLayers halving;
+    Gui::SetScreenLayers(&halving);
+    Gui::InvalidateLayout();
+    Gui::Update();
+    EXPECT_EQ(Gui::HitTest({30, 15}), pItem);
+    EXPECT_NE(Gui::HitTest({34, 0}), pItem);
+    EXPECT_NE(Gui::HitTest({0, 17}), pItem);
     Gui::SetScreenLayers(nullptr);
     Gui::InvalidateLayout();
     Gui::Update();
     EXPECT_NE(Gui::HitTest({100, 0}), pItem);
+    EXPECT_EQ(Gui::HitTest({60, 30}), pItem);
 }
 
 TEST(GuiCursors, TheHoveredItemsSlotComesFromTheLayoutAndGoes)
