@@ -329,6 +329,7 @@ void UpdateUser(uint32_t uUser)
                          g_Hooks.pfnDispatchPass, g_Hooks.pfnCursorPass})
         if (pfnPass)
             pfnPass(uUser);
+    UserFlipBanks(uUser);
 }
 
 GridItem GetMainItem()

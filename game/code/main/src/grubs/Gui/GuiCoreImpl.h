@@ -41,6 +41,7 @@ void UserFocusPass(uint32_t uUser);
 void UserHelpTextPass(uint32_t uUser);
 void UserDispatchPass(uint32_t uUser);
 void UsersFlipBanks();
+void UserFlipBanks(uint32_t uUser);
 void CursorPass(uint32_t uUser);
 void ScreenSetup(const Config& config);
 void ScreenRegister(BaseItemImpl* pItem, const Transform& world);
@@ -86,6 +87,7 @@ const Config& GetConfig();
 // Pumps, kills in two passes, lays out, runs the per-user passes and lays
 // out again. An update inside an update is reported and refused.
 void Update();
+// The per-user passes and the bank flip of one user.
 void UpdateUser(uint32_t uUser);
 GridItem GetMainItem();
 TestItem GetTestItem();

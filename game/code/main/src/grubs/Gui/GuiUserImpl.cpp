@@ -699,6 +699,16 @@ void UsersFlipBanks()
         std::memset(g_Users[u].afInput[g_Users[u].uBank], 0, sizeof(g_Users[u].afInput[0]));
 }
 
+void UserFlipBanks(uint32_t uUser)
+{
+    if (!CheckUser(uUser))
+        return;
+    User& user = g_Users[uUser];
+    user.uBank ^= 1;
+    user.bLatched = false;
+    std::memset(user.afInput[user.uBank], 0, sizeof(user.afInput[0]));
+}
+
 HRESULT SaveUserState(uint32_t uUser, StreamWriter& rWriter)
 {
     if (!CheckUser(uUser))

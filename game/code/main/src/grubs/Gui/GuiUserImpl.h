@@ -75,4 +75,5 @@ void UserFocusPass(uint32_t uUser);
 void UserHelpTextPass(uint32_t uUser);
 void UserDispatchPass(uint32_t uUser);
 void UsersFlipBanks();
+void UserFlipBanks(uint32_t uUser);
 } // namespace Gui

@@ -170,6 +170,14 @@ TEST_F(UserTest, PressStatesAndTheEventsTheyDispatch)
     EXPECT_EQ(Joined(), "");
     EXPECT_EQ(nChanges, 2);
     EXPECT_FALSE(Gui::IsInputHeld(0, kStick));
+
+    // One user's passes on their own, bank flip included.
+    Log().clear();
+    Gui::SetInput(0, kButton, 1.0f);
+    Gui::UpdateUser(0);
+    Gui::SetInput(0, kButton, 0.0f);
+    Gui::UpdateUser(0);
+    EXPECT_EQ(Joined(), "b:13:10:1 b:14:10:0 b:16:10:0");
 }
 
 TEST_F(UserTest, LocksEndTheInputAndHoldingTheFocusOutlastsThem)
@@ -473,4 +481,40 @@ TEST_F(UserTest, TheUserStateRoundTripsInBothByteOrders)
     EXPECT_EQ(Gui::LoadUserState(2, reader), E_FAIL);
     reader.Close();
     pStream->Release();
+
+    // A path longer than the tree is deep fails at once; one that ends at
+    // the root resolves.
+    auto LoadPath = [](const std::vector<const char*>& names) {
+        XMemoryStream* pPath = XMemoryStream::CreateInstance();
+        pPath->AddRef();
+        StreamWriter writer;
+        writer.Attach(false, pPath);
+        const int32_t anCounts[3] = {0, 0, 0};
+        for (int32_t n : anCounts)
+            writer.WriteValue(&n, 4);
+        const uint8_t uOne = 1, uZero = 0;
+        writer.WriteValue(&uOne, 1);
+        const uint8_t aChannel[17] = {};
+        for (int i = 0; i < Gui::kCoreInput_Limit; ++i)
+            writer.WriteBytes(aChannel, sizeof(aChannel));
+        for (const char* pszName : names)
+        {
+            const uint32_t uName = Gui::Hash::Of(pszName);
+            writer.WriteValue(&uOne, 1);
+            writer.WriteValue(&uName, 4);
+        }
+        writer.WriteValue(&uZero, 1); // no focus
+        writer.Close();
+        pPath->Seek(0, 0, nullptr);
+        StreamReader in;
+        in.Attach(pPath);
+        const HRESULT hr = Gui::LoadUserState(2, in);
+        in.Close();
+        pPath->Release();
+        return hr;
+    };
+    EXPECT_EQ(LoadPath({"GuiMain", "GuiMain", "GuiMain", "GuiMain", "GuiMain", "GuiMain", "GuiRoot"}), E_FAIL);
+    EXPECT_EQ(LoadPath({"list", "GuiMain", "GuiRoot"}), S_OK);
+    EXPECT_EQ(Gui::GetUserHoverImpl(2), pList);
+    EXPECT_EQ(Gui::GetUserFocusImpl(2), nullptr);
 }
