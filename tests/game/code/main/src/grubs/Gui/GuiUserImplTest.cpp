@@ -169,6 +169,7 @@ TEST_F(UserTest, PressStatesAndTheEventsTheyDispatch)
     Step(kStick, 0.0f);
     EXPECT_EQ(Joined(), "");
     EXPECT_EQ(nChanges, 2);
+    static_cast<UserProbe*>(Gui::GetUserFocusImpl(0))->m_fnOn = nullptr; // it counted into this frame
     EXPECT_FALSE(Gui::IsInputHeld(0, kStick));
 
     // One user's passes on their own, bank flip included.
@@ -385,8 +386,8 @@ TEST_F(UserTest, ANavigationKeyRepeatsWhileEachPressMovesTheFocus)
     std::vector<uint64_t> moves;
     for (size_t i = 0; i < items.size(); ++i)
         items[i]->m_fnOn = [&, i](Gui::BaseEventImpl* pEvent) {
-            auto* pInput = static_cast<Gui::InputEventImpl*>(pEvent);
-            if (pEvent->GetType() != Gui::kGuiEvent_InputPress || pInput->GetChannel() != kDown)
+            if (pEvent->GetType() != Gui::kGuiEvent_InputPress ||
+                static_cast<Gui::InputEventImpl*>(pEvent)->GetChannel() != kDown)
                 return false;
             if (i + 1 < items.size())
             {
@@ -420,6 +421,8 @@ TEST_F(UserTest, ANavigationKeyRepeatsWhileEachPressMovesTheFocus)
     }
     // The last press moved nothing: the key stays down without repeating.
     EXPECT_EQ(nPresses, 5);
+    for (UserProbe* pItem : items)
+        pItem->m_fnOn = nullptr; // they noted into this frame
     QorSetTickSource(nullptr, 0);
 }
 
