@@ -1,6 +1,6 @@
 // The GUI users and the hit registry against plain references in the same
 // run: the five per-user passes of one update over a 2,000-item tree with
-// every user enabled and pointing, against one virtual call on each of the
+// every user enabled and moving a pointer, against one virtual call on each of the
 // same items; and a hit test among 1,000 registered items against a plain
 // scan of the same triangles.
 #include <benchmark/benchmark.h>
@@ -64,11 +64,14 @@ void BM_GuiUserPasses2000(benchmark::State& state)
 {
     UserTree tree;
     Gui::CoreHooks hooks; // the per-user passes only
+    float fStep = 0.0f;
     for (auto _ : state)
     {
+        // The pointers move every step: every user's hit test runs.
+        fStep = fStep > 0.0f ? 0.0f : 0.001f;
         for (uint32_t u = 0; u < Gui::kMaxUsers; ++u)
         {
-            Gui::SetInput(u, 0, 0.3f + 0.01f * static_cast<float>(u));
+            Gui::SetInput(u, 0, 0.3f + 0.01f * static_cast<float>(u) + fStep);
             Gui::SetInput(u, 1, 0.3f);
         }
         for (auto pfnPass : {hooks.pfnLatchInput, hooks.pfnPointerPass, hooks.pfnFocusPass, hooks.pfnHelpTextPass,
