@@ -96,6 +96,8 @@ TEST_F(ScreenTest, HitsAsTheyAreDrawn)
     Gui::BaseItemImpl* pLow = Place(-200, 0, 128, 64);
     Gui::BaseItemImpl* pHigh = Place(-200 + 32, 0, 128, 64); // overlaps, laid out later
     Gui::BaseItemImpl* pTurned = Place(200, 0, 200, 20, 45.0f);
+    Place(0, 200, 0, 0); // no area: covers nothing, not even its own centre
+    Place(0, -200, 50, 0);
     Gui::Update();
     struct Case
     {
@@ -111,6 +113,9 @@ TEST_F(ScreenTest, HitsAsTheyAreDrawn)
         {{270, 70}, pTurned}, // along the turned bar
         {{290, 0}, pMain},    // inside the unturned rectangle only
         {{512, 288}, pMain},
+        {{0, 200}, pMain},
+        {{0, -200}, pMain},
+        {{300, -100}, pMain},
         {{513, 0}, nullptr},
     };
     for (const Case& c : cases)
