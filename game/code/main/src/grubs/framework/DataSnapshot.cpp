@@ -35,6 +35,26 @@ struct StreamRef
 };
 } // namespace
 
+namespace
+{
+SnapshotGuiUser g_GuiUser;
+} // namespace
+
+void SetSnapshotGuiUser(const SnapshotGuiUser& gui)
+{
+    g_GuiUser = gui;
+}
+
+HRESULT SnapshotParts::SaveGuiUser(uint32_t uUser, StreamWriter& rWriter)
+{
+    return g_GuiUser.pfnSave ? g_GuiUser.pfnSave(uUser, rWriter) : S_OK;
+}
+
+HRESULT SnapshotParts::LoadGuiUser(uint32_t uUser, StreamReader& rReader)
+{
+    return g_GuiUser.pfnLoad ? g_GuiUser.pfnLoad(uUser, rReader) : S_OK;
+}
+
 HRESULT SnapshotParts::SaveScript(StreamWriter& rWriter)
 {
     return Script::Save(rWriter);

@@ -43,8 +43,9 @@ public:
     virtual HRESULT LoadStory(StreamReader&) { return S_OK; }
     virtual HRESULT SaveGuiInput(StreamWriter&) { return S_OK; }
     virtual HRESULT LoadGuiInput(StreamReader&) { return S_OK; }
-    virtual HRESULT SaveGuiUser(uint32_t /*uUser*/, StreamWriter&) { return S_OK; }
-    virtual HRESULT LoadGuiUser(uint32_t /*uUser*/, StreamReader&) { return S_OK; }
+    // By default the GUI's own (SetSnapshotGuiUser), when its unit is linked.
+    virtual HRESULT SaveGuiUser(uint32_t uUser, StreamWriter& rWriter);
+    virtual HRESULT LoadGuiUser(uint32_t uUser, StreamReader& rReader);
     // The match specification's network-game flag: GUI users are left out.
     virtual bool IsNetworkGame() { return false; }
     // The landscape's snapshot: its size (0: nothing to save), the write
@@ -54,6 +55,15 @@ public:
     virtual uint32_t SaveLandscape(uint8_t* pDest, uint32_t uCapacity);
     virtual void LoadLandscape(const uint8_t* pSource, uint32_t uSize);
 };
+
+// The GUI's user-state entry points, installed by the GUI unit at its start
+// (unset: nothing is saved or loaded).
+struct SnapshotGuiUser
+{
+    HRESULT (*pfnSave)(uint32_t uUser, StreamWriter& rWriter) = nullptr;
+    HRESULT (*pfnLoad)(uint32_t uUser, StreamReader& rReader) = nullptr;
+};
+void SetSnapshotGuiUser(const SnapshotGuiUser& gui);
 
 class DataSnapshot
 {
