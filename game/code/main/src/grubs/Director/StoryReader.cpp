@@ -275,8 +275,18 @@ void StoryReader::LogStory(const char* pszWhat)
 
 bool StoryReader::LoadWords(StoryId Id)
 {
-    const StoryAtom* apAtoms[kMaxItems];
-    const uint32_t n = Id == ~0u ? 0 : m_rArchive.Collect(Id, apAtoms, kMaxItems);
+    // The chain is walked once, last word first, into the end of the array.
+    const StoryAtom* apChain[StoryArchive::kMaxLeafs];
+    uint32_t n = 0;
+    for (uint32_t Leaf = Id; Leaf != ~0u; Leaf = m_rArchive.GetLeaf(Leaf).Parent)
+    {
+        const StoryArchive::Leaf& rLeaf = m_rArchive.GetLeaf(Leaf);
+        const StoryAtom* pAtom = m_pLexicon->PeekAtom(rLeaf.Code);
+        if (!QOR_CHECK(Leaf < StoryArchive::kMaxLeafs && rLeaf.Refs > 0 && pAtom && n < StoryArchive::kMaxLeafs, "m_Tree[Leaf].Refs > 0"))
+            return false;
+        apChain[StoryArchive::kMaxLeafs - 1 - n++] = pAtom;
+    }
+    const StoryAtom* const* apAtoms = apChain + StoryArchive::kMaxLeafs - n;
     m_nCurrent = 0;
     if (!QOR_CHECK(n + 1 < kMaxItems, "m_Limit + 1 < kMaxItems"))
     {
