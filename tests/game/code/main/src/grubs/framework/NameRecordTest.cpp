@@ -6,6 +6,7 @@
 #include "grubs/framework/NameRecord.h"
 #include "support/CaptureStream.h"
 #include "xbase/QorObject.h"
+#include "xbase/QorPtr.h"
 #include "xbase/StreamReader.h"
 #include "xbase/StreamWriter.h"
 #include "xbase/XMemStorage.h"
