@@ -320,3 +320,23 @@ TEST(StoryReaderTest, ReplayEqualsRewriteOverGeneratedStories)
     EXPECT_GT(sys.Reader().GetCacheStats().nHits, 400u);
     EXPECT_EQ(fresh.GetCacheStats().nHits, 0u);
 }
+
+// With a stream attached and the flag on, a rewrite writes the story before
+// and after; the helper leaves the flags off, so nothing is written.
+TEST(StoryReaderTest, DiagnosticsShowTheStoryBeforeAndAfter)
+{
+    System sys(kWords, "X |-> Y ;");
+    CaptureStream log;
+    sys.Reader().SetLog(&log);
+    StoryId id = sys.Story("Z X");
+    EXPECT_EQ(sys.Read(id), "Z Y");
+    EXPECT_EQ(log.Text(), "");
+    sys.Reader().SetDiagnostics(StoryReader::kDiag_Edit);
+    StoryId other = sys.Story("X Z Z");
+    EXPECT_EQ(sys.Read(other), "Y Z Z");
+    EXPECT_EQ(log.Text(), "StoryReader : editing story 'X Z Z'\r\nStoryReader :\r\n"
+                          "StoryReader : edited story 'Y Z Z'\r\nStoryReader :\r\n");
+    sys.Reader().SetLog(nullptr);
+    sys.archive.Release(other);
+    sys.archive.Release(id);
+}
