@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "grubs/framework/BaseEntity.h"
 #include "grubs/framework/BoundedValueReader.h"
 #include "grubs/framework/Dictionary.h"
 #include "grubs/framework/TaskMan.h"
@@ -75,6 +76,16 @@ uint32_t SnapshotParts::SaveLandscape(uint8_t* pDest, uint32_t uCapacity)
 {
     BaseLandscape* pLand = BaseLandscape::GetInstance();
     return pLand ? pLand->SaveSnapshot(pDest, uCapacity) : 0;
+}
+
+HRESULT SnapshotParts::SaveStory(StreamWriter& rWriter)
+{
+    return GetStoryHooks().SaveState(rWriter);
+}
+
+HRESULT SnapshotParts::LoadStory(StreamReader& rReader)
+{
+    return GetStoryHooks().LoadState(rReader);
 }
 
 void SnapshotParts::LoadLandscape(const uint8_t* pSource, uint32_t uSize)

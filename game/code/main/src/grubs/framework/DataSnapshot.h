@@ -29,7 +29,7 @@ class StreamReader;
 class StreamWriter;
 
 // The parts of the state that other subsystems own. The defaults: the script
-// machine's own save and restore, no story, no GUI, not a network game, no
+// machine's own save and restore, the story seam's state, no GUI, not a network game, no
 // landscape. Each Save writes through the writer and each Load reads what
 // its Save wrote; a failure ends the snapshot's save or restore.
 class SnapshotParts
@@ -38,9 +38,10 @@ public:
     virtual ~SnapshotParts() = default;
     virtual HRESULT SaveScript(StreamWriter& rWriter);
     virtual HRESULT LoadScript(StreamReader& rReader);
-    // The story lexicon, then the story archive.
-    virtual HRESULT SaveStory(StreamWriter&) { return S_OK; }
-    virtual HRESULT LoadStory(StreamReader&) { return S_OK; }
+    // The story lexicon, then the story archive: by default the installed
+    // story engine's state (nothing while there is none).
+    virtual HRESULT SaveStory(StreamWriter& rWriter);
+    virtual HRESULT LoadStory(StreamReader& rReader);
     virtual HRESULT SaveGuiInput(StreamWriter&) { return S_OK; }
     virtual HRESULT LoadGuiInput(StreamReader&) { return S_OK; }
     // By default the GUI's own (SetSnapshotGuiUser), when its unit is linked.
