@@ -57,6 +57,9 @@ PhysicsMan::PhysicsMan()
 {
     // Every byte of the working tables is set, padding included.
     std::memset(static_cast<void*>(&m_Pd), 0, sizeof(m_Pd));
+    std::memset(static_cast<void*>(m_aOverlaps), 0, sizeof(m_aOverlaps));
+    std::memset(m_pStore->m_anQuery, 0, sizeof(m_pStore->m_anQuery));
+    BuildDiscTable();
     for (uint32_t i = 0; i < AVATARS_MAX; ++i)
     {
         ResetAvatar(static_cast<AvatarIndex_t>(i));
@@ -181,8 +184,8 @@ void PhysicsMan::Initialise()
     m_bStepOnce = 1;
     m_Pd.m_nLinkCount = 0;
 
-    // The shape-pair table; landscape and descriptor shapes have their own
-    // tests, which report no overlap until they are built.
+    // The shape-pair table; descriptor shapes have their own tests, which
+    // report no overlap until they are built.
     for (auto& row : m_aPairTests)
         for (auto& t : row)
             t = &PhysicsMan::TestNone;
@@ -195,24 +198,24 @@ void PhysicsMan::Initialise()
     set(kAS_Circle, kAS_Box, &PhysicsMan::TestCircleBox, false);
     set(kAS_Circle, kAS_Ray, &PhysicsMan::TestRayCircle, true);
     set(kAS_Circle, kAS_Descriptor, &PhysicsMan::TestNone, true);
-    set(kAS_Circle, kAS_Landscape, &PhysicsMan::TestNone, false);
+    set(kAS_Circle, kAS_Landscape, &PhysicsMan::TestCircleLand, false);
     set(kAS_Box, kAS_Circle, &PhysicsMan::TestCircleBox, true);
     set(kAS_Box, kAS_Box, &PhysicsMan::TestBoxBox, false);
     set(kAS_Box, kAS_Ray, &PhysicsMan::TestRayBox, true);
     set(kAS_Box, kAS_Descriptor, &PhysicsMan::TestNone, true);
-    set(kAS_Box, kAS_Landscape, &PhysicsMan::TestNone, false);
+    set(kAS_Box, kAS_Landscape, &PhysicsMan::TestBoxLand, false);
     set(kAS_Ray, kAS_Circle, &PhysicsMan::TestRayCircle, false);
     set(kAS_Ray, kAS_Box, &PhysicsMan::TestRayBox, false);
     set(kAS_Ray, kAS_Descriptor, &PhysicsMan::TestNone, false);
-    set(kAS_Ray, kAS_Landscape, &PhysicsMan::TestNone, false);
+    set(kAS_Ray, kAS_Landscape, &PhysicsMan::TestRayLand, false);
     set(kAS_Descriptor, kAS_Circle, &PhysicsMan::TestNone, false);
     set(kAS_Descriptor, kAS_Box, &PhysicsMan::TestNone, false);
     set(kAS_Descriptor, kAS_Ray, &PhysicsMan::TestNone, true);
     set(kAS_Descriptor, kAS_Descriptor, &PhysicsMan::TestNone, false);
     set(kAS_Descriptor, kAS_Landscape, &PhysicsMan::TestNone, false);
-    set(kAS_Landscape, kAS_Circle, &PhysicsMan::TestNone, true);
-    set(kAS_Landscape, kAS_Box, &PhysicsMan::TestNone, true);
-    set(kAS_Landscape, kAS_Ray, &PhysicsMan::TestNone, true);
+    set(kAS_Landscape, kAS_Circle, &PhysicsMan::TestCircleLand, true);
+    set(kAS_Landscape, kAS_Box, &PhysicsMan::TestBoxLand, true);
+    set(kAS_Landscape, kAS_Ray, &PhysicsMan::TestRayLand, true);
     set(kAS_Landscape, kAS_Descriptor, &PhysicsMan::TestNone, true);
     Postmaster_InstallShapeTestSelectors();
     DropChecker::SetWorld(&g_DropCheckWorld);

@@ -13,6 +13,25 @@
 class PhysicsMan;
 typedef bool (*PostmasterHandler)(PhysicsContact* pContact);
 typedef bool (PhysicsMan::*PhysicsPairTest)();
+typedef void (PhysicsMan::*PhysicsContactGenerator)();
+
+// One overlap of a shape with the landscape (or a descriptor image): a
+// pixel column and rows counted from the top. Row B is written only by the
+// tests that record ranges.
+struct PhysicsOverlap
+{
+    int32_t nColumn;
+    int32_t nRowA;
+    int32_t nRowB;
+    int32_t nSpare;
+};
+
+// What a ray cast hit: the point and a reference to the avatar.
+struct RayCastResult
+{
+    XVector2f m_vPoint{0.0f, 0.0f};
+    AvatarHandle m_Avatar;
+};
 struct PhysicsCheck;
 typedef PhysicsPairTest (*ShapeTestSelector)(PhysicsMan* pMan, const PhysicsCheck& rCheck, bool* pbSwapped);
 
@@ -54,6 +73,9 @@ class PhysicsMan : public BaseManager
     QOR_DECLARE_TASK_CLASS(PhysicsMan, XEntityClass)
 
 public:
+    static constexpr int32_t kMaxAvatarRadius = 300;
+    static constexpr int32_t kDiscTableSize = kMaxAvatarRadius * (kMaxAvatarRadius + 2);
+    static constexpr int32_t kQueryMax = 1000;
     // The snapshot block: work records, avatar records, links, keys, counts.
     struct Data
     {
@@ -81,6 +103,10 @@ private:
         // The computer player's backups, outside the snapshot.
         PhysicsAvatar m_aBackupAvatars[AVATARS_MAX];
         PhysicsWork m_aBackupWork[AVATARS_MAX];
+        // The disc table: per pixel radius r (1 .. 300) the half heights of
+        // the disc's 2r + 1 columns, from index r * r - 1 on.
+        int32_t m_anDisc[kDiscTableSize];
+        int32_t m_anQuery[kQueryMax];
     };
     Store* m_pStore;
 
@@ -187,8 +213,43 @@ public:
     // from the shape-pair table (for tests and tools that test one pair).
     PhysicsPairTest SetPair(AvatarIndex_t uA, AvatarIndex_t uB);
 
+    // Queries, explorations and blasts (outside the step, or from handlers
+    // of the final pass).
+    float RayCast(const XVector2f& vFrom, const XVector2f& vTo, uint32_t uSensor, uint32_t uMask,
+                  RayCastResult* pResult);
+    bool ExploreAvatar(AvatarIndex_t uIdent, uint32_t uSensor, uint32_t uMask);
+    bool ExploreAvatarInPlace(AvatarIndex_t uIdent, uint32_t uSensor, uint32_t uMask);
+    void ApplyExplosion(const XVector2f& vPoint, uint32_t uStory);
+    void DeliverBlast(AvatarIndex_t uIdent, float fTorque, const XVector2f& vPush, uint32_t uBaseStory);
+    // The avatar's overlaps with the landscape (at most 256); *ppOut points
+    // at the records.
+    int32_t GetLandscapeContacts(AvatarIndex_t uIdent, const PhysicsOverlap** ppOut);
+    void UpdateBroadphase(AvatarIndex_t uIdent) { RefreshBroadphase(uIdent); }
+    // The half height of column j (0 .. 2r) of the disc of pixel radius r.
+    int32_t DiscHeight(int32_t r, int32_t j) const { return m_pStore->m_anDisc[r * r - 1 + j]; }
+
     // Shape tests (first and second shape as the pair table gives them).
     bool TestNone() { return false; }
+    bool TestCircleLand();
+    bool TestBoxLand();
+    bool TestRayLand();
+    // Runs one test and, on a hit, its contact generator.
+    bool TestOnce(PhysicsPairTest pTest);
+
+    // Contact generators: overlap records into contacts.
+    void GenCircleLand();
+    void GenBoxLand();
+
+    // The shape tests' overlap records and the generator's inputs.
+    PhysicsOverlap m_aOverlaps[PENETRATIONS_MAX];
+    int32_t m_nOverlapCount = 0;
+    int32_t m_nGenInputs = 0;
+    XVector2f m_vGenCentre{0.0f, 0.0f};
+    XVector2f m_vGenVelocity{0.0f, 0.0f};
+    PhysicsContactGenerator m_pGenerator = nullptr;
+    // The circle test records first and last rows (a simulation's land
+    // measure) instead of the middle row.
+    bool m_bRecordRanges = false;
     bool TestCircleCircle();
     bool TestCircleBox();
     bool TestBoxBox();
@@ -252,6 +313,9 @@ private:
     void LinkSlotRemove(AvatarIndex_t uAvatar, int32_t nLink);
     void LinkSlotAdd(AvatarIndex_t uAvatar, int32_t nLink);
     void ReportOnce(uint32_t uBit, bool bCondition, const char* pszText);
+    void BuildDiscTable();
+    void AddOverlap(int32_t nColumn, int32_t nRowA, int32_t nRowB);
+    bool Explore(AvatarIndex_t uIdent, uint32_t uSensor, uint32_t uMask, bool bInPlace);
 
     static PhysicsMan* c_pTheInstance;
 

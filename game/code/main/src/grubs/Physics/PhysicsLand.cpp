@@ -1,0 +1,346 @@
+// The pixel half of the narrow phase against the landscape: circles through
+// a table of disc column heights, boxes as pixel rectangles and rays stepped
+// column by column, all read from the landscape's collision spans. A test
+// either makes its one contact itself or leaves overlap records and names
+// the generator that turns them into contacts at the refined poses.
+#include <cmath>
+#include <cstring>
+
+#include "grubs/Physics/PhysicsMan.h"
+#include "landscape/BaseLandscape.h"
+#include "xbase/XDebug.h"
+
+namespace
+{
+// The land spans of a column: none outside the map or for a column whose
+// record points past the nodes.
+const SpanNode* ColumnSpans(const SpanArray& rSpans, int32_t c, uint32_t& rCount)
+{
+    rCount = 0;
+    if (c < 0 || static_cast<uint32_t>(c) >= rSpans.GetNumLines())
+        return nullptr;
+    const SpanLine& rLine = rSpans.GetLine(static_cast<uint32_t>(c));
+    if (rLine.NumSpans == 0 || static_cast<uint32_t>(rLine.SpanIndex) + rLine.NumSpans > rSpans.GetNumNodes())
+        return nullptr;
+    rCount = rLine.NumSpans;
+    return rSpans.LineNodes(rLine);
+}
+
+// A pixel count from a world length: rounded, held far from the integer
+// limits (a wild value reads as huge, never undefined).
+int32_t RoundPixels(float f)
+{
+    const float r = std::floor(f + 0.5f);
+    if (!(r > -1048576.0f))
+        return -1048576;
+    if (!(r < 1048576.0f))
+        return 1048576;
+    return static_cast<int32_t>(r);
+}
+
+XVector2f PixelToWorld(const BaseLandscape& rLand, int32_t c, float fRow)
+{
+    return {rLand.PixelToWorldX(c), (static_cast<float>(rLand.GetHeight() - 1) - fRow) * rLand.GetWorldPerPixelY()};
+}
+} // namespace
+
+void PhysicsMan::BuildDiscTable()
+{
+    int32_t* p = m_pStore->m_anDisc;
+    for (int32_t r = 1; r <= kMaxAvatarRadius; ++r)
+    {
+        const double fOuter = (double(r) + 0.45) * (double(r) + 0.45);
+        for (int32_t j = -r; j <= r; ++j)
+            *p++ = static_cast<int32_t>(std::sqrt(static_cast<float>(fOuter - double(j) * double(j))));
+    }
+}
+
+void PhysicsMan::AddOverlap(int32_t nColumn, int32_t nRowA, int32_t nRowB)
+{
+    // Later overlaps overwrite earlier ones; the generators use at most 256.
+    PhysicsOverlap& o = m_aOverlaps[m_nOverlapCount % int32_t(PENETRATIONS_MAX)];
+    o.nColumn = nColumn;
+    o.nRowA = nRowA;
+    o.nRowB = nRowB;
+    o.nSpare = 0;
+    ++m_nOverlapCount;
+}
+
+bool PhysicsMan::TestCircleLand()
+{
+    const BaseLandscape* pLand = BaseLandscape::GetInstance();
+    if (!pLand || pLand->GetWidth() <= 0)
+        return false;
+    const int f = m_bTestSwapped ? 1 : 0;
+    const PhysicsAvatar& C = *m_pA[f];
+    const ShapeSummary& s = m_aSummary[f];
+    const float sx = 1.0f / pLand->GetWorldPerPixelX();
+    int32_t rp = RoundPixels(s.fRadius * sx);
+    if (rp <= 0)
+    {
+        // A circle below one pixel is a point.
+        if (!pLand->IsPointSolid(C.m_vNewPos.x, C.m_vNewPos.y))
+            return false;
+        m_nPenetrationCount = 0;
+        AddContact(C.m_vNewPos, {0.0f, 1.0f});
+        return true;
+    }
+    // The disc table ends at radius 299: a larger circle is tested as that.
+    if (!QOR_CHECK(rp < kMaxAvatarRadius, "nRadius < kMaxAvatarRadius"))
+        rp = kMaxAvatarRadius - 1;
+    const int32_t c0 = pLand->WorldToPixelX(C.m_vNewPos.x - s.fHalfW);
+    const int32_t c1 = pLand->WorldToPixelX(C.m_vNewPos.x + s.fHalfW);
+    const int32_t row = pLand->WorldToPixelY(C.m_vNewPos.y);
+    const SpanArray& rSpans = pLand->GetCollisionMap();
+    m_nOverlapCount = 0;
+    const int32_t cFirst = c0 < 0 ? 0 : c0;
+    const int32_t nLines = static_cast<int32_t>(rSpans.GetNumLines());
+    const int32_t cLast = c1 >= nLines ? nLines - 1 : c1;
+    for (int32_t c = cFirst; c <= cLast; ++c)
+    {
+        uint32_t nSpans = 0;
+        const SpanNode* pNodes = ColumnSpans(rSpans, c, nSpans);
+        if (!pNodes)
+            continue;
+        // A range one column wider than the disc reads the table's last entry.
+        int32_t j = c - c0;
+        if (j > 2 * rp)
+            j = 2 * rp;
+        const int32_t h = DiscHeight(rp, j);
+        for (uint32_t k = 0; k < nSpans; ++k)
+        {
+            const int32_t y0 = static_cast<int32_t>(pNodes[k].Start());
+            const int32_t y1 = static_cast<int32_t>(pNodes[k].End());
+            if (y0 < row + h && y1 > row - h)
+            {
+                const int32_t lo = y0 > row - h ? y0 : row - h;
+                const int32_t hi = y1 < row + h ? y1 : row + h;
+                if (m_bRecordRanges)
+                    AddOverlap(c, lo, hi);
+                else
+                    AddOverlap(c, (lo + hi) >> 1, 0);
+            }
+        }
+    }
+    if (m_nOverlapCount == 0)
+        return false;
+    m_nGenInputs = m_nOverlapCount < int32_t(PENETRATIONS_MAX) ? m_nOverlapCount : int32_t(PENETRATIONS_MAX);
+    m_vGenCentre = C.m_vNewPos;
+    m_pGenerator = &PhysicsMan::GenCircleLand;
+    return true;
+}
+
+bool PhysicsMan::TestBoxLand()
+{
+    const BaseLandscape* pLand = BaseLandscape::GetInstance();
+    if (!pLand || pLand->GetWidth() <= 0)
+        return false;
+    const int f = m_bTestSwapped ? 1 : 0;
+    const PhysicsAvatar& B = *m_pA[f];
+    const ShapeSummary& s = m_aSummary[f];
+    if (B.m_fMomentOfInertia > 0.0f)
+        QOR_CHECK(false, "pBox->GetInvI() == 0");
+    QOR_CHECK(B.m_fNewAngle == 0.0f, "pBox->GetNewAngle() == 0");
+    const int32_t left = pLand->WorldToPixelX(B.m_vNewPos.x - s.fHalfW);
+    const int32_t right = pLand->WorldToPixelX(B.m_vNewPos.x + s.fHalfW);
+    const int32_t top = pLand->WorldToPixelY(B.m_vNewPos.y + s.fHalfH);
+    const int32_t bottom = pLand->WorldToPixelY(B.m_vNewPos.y - s.fHalfH);
+    const SpanArray& rSpans = pLand->GetCollisionMap();
+    const int32_t nLines = static_cast<int32_t>(rSpans.GetNumLines());
+    m_nOverlapCount = 0;
+    for (int32_t c = left < 0 ? 0 : left; c <= right && c < nLines; ++c)
+    {
+        uint32_t nSpans = 0;
+        const SpanNode* pNodes = ColumnSpans(rSpans, c, nSpans);
+        for (uint32_t k = 0; k < nSpans; ++k)
+        {
+            const int32_t y0 = static_cast<int32_t>(pNodes[k].Start());
+            const int32_t y1 = static_cast<int32_t>(pNodes[k].End());
+            if (!(y0 < bottom && top < y1))
+                continue;
+            const int32_t lo = y0 > top ? y0 : top;
+            const int32_t hi = bottom < y1 ? bottom : y1;
+            for (int32_t r = lo; r <= hi; ++r)
+                AddOverlap(c, r, 0);
+        }
+    }
+    if (m_nOverlapCount == 0)
+        return false;
+    XVector2f v = B.m_vVel;
+    if (!QOR_CHECK(std::isfinite(v.x) && std::isfinite(v.y),
+                   "QorFinite(m_vCachedPenetration_AvatarVelocity.x) && "
+                   "QorFinite(m_vCachedPenetration_AvatarVelocity.y)"))
+        v = {0.0f, 0.0f};
+    m_vGenVelocity = v;
+    m_nGenInputs = m_nOverlapCount < int32_t(PENETRATIONS_MAX) ? m_nOverlapCount : int32_t(PENETRATIONS_MAX);
+    m_pGenerator = &PhysicsMan::GenBoxLand;
+    return true;
+}
+
+bool PhysicsMan::TestRayLand()
+{
+    const BaseLandscape* pLand = BaseLandscape::GetInstance();
+    if (!pLand || pLand->GetWidth() <= 0)
+        return false;
+    const SpanArray& rSpans = pLand->GetCollisionMap();
+    const int32_t cs = pLand->WorldToPixelX(m_vRayFrom.x), rs = pLand->WorldToPixelY(m_vRayFrom.y);
+    const int32_t ce = pLand->WorldToPixelX(m_vRayTo.x), re = pLand->WorldToPixelY(m_vRayTo.y);
+    const int32_t dc = ce - cs, dr = re - rs;
+    const int32_t nColumns = dc < 0 ? -dc : dc;
+    const int32_t nRows = dr < 0 ? -dr : dr;
+    const int32_t nStep = dc < 0 ? -1 : 1;
+    const int32_t nLines = static_cast<int32_t>(rSpans.GetNumLines());
+    for (int32_t k = 0; k <= nColumns; ++k)
+    {
+        const int32_t c = cs + k * nStep;
+        if (c < 0 || c >= nLines)
+        {
+            // Nothing lies outside the map: skip straight to where it begins.
+            if ((nStep > 0 && c >= nLines) || (nStep < 0 && c < 0))
+                break;
+            continue;
+        }
+        // The segment's rows in this column: half a column either side,
+        // within the segment.
+        float f0 = 0.0f, f1 = 1.0f;
+        if (nColumns > 0)
+        {
+            f0 = (float(k) - 0.5f) / float(nColumns);
+            f1 = (float(k) + 0.5f) / float(nColumns);
+            f0 = f0 < 0.0f ? 0.0f : f0;
+            f1 = f1 > 1.0f ? 1.0f : f1;
+        }
+        const float ra = float(rs) + float(dr) * f0, rb = float(rs) + float(dr) * f1;
+        const int32_t lo = static_cast<int32_t>(std::floor((ra < rb ? ra : rb) + 0.5f));
+        const int32_t hi = static_cast<int32_t>(std::floor((ra < rb ? rb : ra) + 0.5f));
+        uint32_t nSpans = 0;
+        const SpanNode* pNodes = ColumnSpans(rSpans, c, nSpans);
+        bool bHit = false;
+        int32_t nHitRow = 0;
+        for (uint32_t n = 0; n < nSpans; ++n)
+        {
+            const int32_t y0 = static_cast<int32_t>(pNodes[n].Start());
+            const int32_t y1 = static_cast<int32_t>(pNodes[n].End());
+            if (y0 > hi || y1 < lo)
+                continue;
+            // The first land row met in the direction of travel.
+            const int32_t r = dr >= 0 ? (y0 > lo ? y0 : lo) : (y1 < hi ? y1 : hi);
+            if (!bHit || (dr >= 0 ? r < nHitRow : r > nHitRow))
+                nHitRow = r;
+            bHit = true;
+        }
+        if (!bHit)
+            continue;
+        float t = 0.0f;
+        if (nRows < nColumns)
+            t = float(k) / float(nColumns);
+        else if (nRows > 0)
+            t = float(nHitRow - rs) / float(dr);
+        m_fRayHitFraction = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+        return true;
+    }
+    return false;
+}
+
+// Contact generators -----------------------------------------------------------
+
+namespace
+{
+// The chosen records: the first, the last and the middle one, as many as
+// there are records up to three.
+int32_t ChooseRecords(int32_t n, int32_t* pOut)
+{
+    const int32_t k = n < 3 ? n : 3;
+    const int32_t a[3] = {0, n - 1, n / 2};
+    for (int32_t i = 0; i < k; ++i)
+        pOut[i] = a[i];
+    return k;
+}
+} // namespace
+
+void PhysicsMan::GenCircleLand()
+{
+    const BaseLandscape* pLand = BaseLandscape::GetInstance();
+    m_nPenetrationCount = 0;
+    if (!pLand)
+        return;
+    int32_t aChosen[3];
+    const int32_t k = ChooseRecords(m_nGenInputs, aChosen);
+    for (int32_t i = 0; i < k; ++i)
+    {
+        const PhysicsOverlap& o = m_aOverlaps[aChosen[i]];
+        const XVector2f P = PixelToWorld(*pLand, o.nColumn, float(o.nRowA));
+        // From the land point to the centre: from A to B when the landscape
+        // is A.
+        XVector2f d{m_vGenCentre.x - P.x, m_vGenCentre.y - P.y};
+        if (!m_bTestSwapped)
+            d = {-d.x, -d.y};
+        const float q = d.LengthSquared();
+        XVector2f n{0.0f, -1.0f};
+        if (q > 0.00001f)
+        {
+            const float r = 1.0f / std::sqrt(q);
+            n = {d.x * r, d.y * r};
+        }
+        AddContact(P, n);
+    }
+}
+
+void PhysicsMan::GenBoxLand()
+{
+    const BaseLandscape* pLand = BaseLandscape::GetInstance();
+    m_nPenetrationCount = 0;
+    if (!pLand || m_nGenInputs <= 0)
+        return;
+    const int32_t aRecords[2] = {0, m_nGenInputs - 1};
+    const int32_t k = m_nGenInputs == 1 ? 1 : 2;
+    for (int32_t i = 0; i < k; ++i)
+    {
+        const PhysicsOverlap& o = m_aOverlaps[aRecords[i]];
+        const XVector2f P = PixelToWorld(*pLand, o.nColumn, float(o.nRowA));
+        LandVector v{0.0f, 1.0f, 0.0f};
+        pLand->GetNormal(&v, P.x, P.y, m_vGenVelocity.x, m_vGenVelocity.y, nullptr);
+        XVector2f n{v.x, v.y};
+        QOR_CHECK(n.LengthSquared() > 0.0f, "vCollisionNormal.MagnitudeSquared() > 0.0f");
+        // The landscape's normal points out of the land: from A to B when
+        // the landscape is A.
+        if (!m_bTestSwapped)
+            n = {-n.x, -n.y};
+        AddContact(P, n);
+    }
+}
+
+int32_t PhysicsMan::GetLandscapeContacts(AvatarIndex_t uIdent, const PhysicsOverlap** ppOut)
+{
+    if (ppOut)
+        *ppOut = m_aOverlaps;
+    if (uIdent >= AVATARS_MAX || !m_LandscapeAvatar.IsValid())
+        return 0;
+    const AvatarIndex_t uLand = m_LandscapeAvatar.GetIdent();
+    m_pA[0] = &m_Pd.m_pAvatarArray[uIdent];
+    m_auIdent[0] = uIdent;
+    m_pA[1] = &m_Pd.m_pAvatarArray[uLand];
+    m_auIdent[1] = uLand;
+    bool bSwapped = false;
+    SelectPair(&bSwapped);
+    m_bTestSwapped = false;
+    m_nOverlapCount = 0;
+    m_nPenetrationCount = 0;
+    switch (m_aSummary[0].uKind)
+    {
+    case kAS_Circle:
+        m_bRecordRanges = m_bSimulationRunning != 0;
+        TestCircleLand();
+        m_bRecordRanges = false;
+        break;
+    case kAS_Box:
+        TestBoxLand();
+        break;
+    default:
+        break;
+    }
+    // Only whether the pair has contacts matters here: nothing is kept.
+    m_nPenetrationCount = 0;
+    m_pGenerator = nullptr;
+    return m_nOverlapCount < int32_t(PENETRATIONS_MAX) ? m_nOverlapCount : int32_t(PENETRATIONS_MAX);
+}
