@@ -7,42 +7,10 @@
 #include <cstring>
 
 #include "grubs/Physics/PhysicsMan.h"
+#include "grubs/Physics/PhysicsPixels.h"
 #include "landscape/BaseLandscape.h"
 #include "xbase/XDebug.h"
 
-namespace
-{
-// The land spans of a column: none outside the map or for a column whose
-// record points past the nodes.
-const SpanNode* ColumnSpans(const SpanArray& rSpans, int32_t c, uint32_t& rCount)
-{
-    rCount = 0;
-    if (c < 0 || static_cast<uint32_t>(c) >= rSpans.GetNumLines())
-        return nullptr;
-    const SpanLine& rLine = rSpans.GetLine(static_cast<uint32_t>(c));
-    if (rLine.NumSpans == 0 || static_cast<uint32_t>(rLine.SpanIndex) + rLine.NumSpans > rSpans.GetNumNodes())
-        return nullptr;
-    rCount = rLine.NumSpans;
-    return rSpans.LineNodes(rLine);
-}
-
-// A pixel count from a world length: rounded, held far from the integer
-// limits (a wild value reads as huge, never undefined).
-int32_t RoundPixels(float f)
-{
-    const float r = std::floor(f + 0.5f);
-    if (!(r > -1048576.0f))
-        return -1048576;
-    if (!(r < 1048576.0f))
-        return 1048576;
-    return static_cast<int32_t>(r);
-}
-
-XVector2f PixelToWorld(const BaseLandscape& rLand, int32_t c, float fRow)
-{
-    return {rLand.PixelToWorldX(c), (static_cast<float>(rLand.GetHeight() - 1) - fRow) * rLand.GetWorldPerPixelY()};
-}
-} // namespace
 
 void PhysicsMan::BuildDiscTable()
 {
@@ -75,7 +43,7 @@ bool PhysicsMan::TestCircleLand()
     const PhysicsAvatar& C = *m_pA[f];
     const ShapeSummary& s = m_aSummary[f];
     const float sx = 1.0f / pLand->GetWorldPerPixelX();
-    int32_t rp = RoundPixels(s.fRadius * sx);
+    int32_t rp = PhysicsPixels::RoundPixels(s.fRadius * sx);
     if (rp <= 0)
     {
         // A circle below one pixel is a point.
@@ -99,7 +67,7 @@ bool PhysicsMan::TestCircleLand()
     for (int32_t c = cFirst; c <= cLast; ++c)
     {
         uint32_t nSpans = 0;
-        const SpanNode* pNodes = ColumnSpans(rSpans, c, nSpans);
+        const SpanNode* pNodes = PhysicsPixels::ColumnSpans(rSpans, c, nSpans);
         if (!pNodes)
             continue;
         // A range one column wider than the disc reads the table's last entry.
@@ -151,7 +119,7 @@ bool PhysicsMan::TestBoxLand()
     for (int32_t c = left < 0 ? 0 : left; c <= right && c < nLines; ++c)
     {
         uint32_t nSpans = 0;
-        const SpanNode* pNodes = ColumnSpans(rSpans, c, nSpans);
+        const SpanNode* pNodes = PhysicsPixels::ColumnSpans(rSpans, c, nSpans);
         for (uint32_t k = 0; k < nSpans; ++k)
         {
             const int32_t y0 = static_cast<int32_t>(pNodes[k].Start());
@@ -183,63 +151,12 @@ bool PhysicsMan::TestRayLand()
     if (!pLand || pLand->GetWidth() <= 0)
         return false;
     const SpanArray& rSpans = pLand->GetCollisionMap();
-    const int32_t cs = pLand->WorldToPixelX(m_vRayFrom.x), rs = pLand->WorldToPixelY(m_vRayFrom.y);
-    const int32_t ce = pLand->WorldToPixelX(m_vRayTo.x), re = pLand->WorldToPixelY(m_vRayTo.y);
-    const int32_t dc = ce - cs, dr = re - rs;
-    const int32_t nColumns = dc < 0 ? -dc : dc;
-    const int32_t nRows = dr < 0 ? -dr : dr;
-    const int32_t nStep = dc < 0 ? -1 : 1;
-    const int32_t nLines = static_cast<int32_t>(rSpans.GetNumLines());
-    for (int32_t k = 0; k <= nColumns; ++k)
-    {
-        const int32_t c = cs + k * nStep;
-        if (c < 0 || c >= nLines)
-        {
-            // Nothing lies outside the map: skip straight to where it begins.
-            if ((nStep > 0 && c >= nLines) || (nStep < 0 && c < 0))
-                break;
-            continue;
-        }
-        // The segment's rows in this column: half a column either side,
-        // within the segment.
-        float f0 = 0.0f, f1 = 1.0f;
-        if (nColumns > 0)
-        {
-            f0 = (float(k) - 0.5f) / float(nColumns);
-            f1 = (float(k) + 0.5f) / float(nColumns);
-            f0 = f0 < 0.0f ? 0.0f : f0;
-            f1 = f1 > 1.0f ? 1.0f : f1;
-        }
-        const float ra = float(rs) + float(dr) * f0, rb = float(rs) + float(dr) * f1;
-        const int32_t lo = static_cast<int32_t>(std::floor((ra < rb ? ra : rb) + 0.5f));
-        const int32_t hi = static_cast<int32_t>(std::floor((ra < rb ? rb : ra) + 0.5f));
+    return PhysicsPixels::RayStep(*pLand, m_vRayFrom, m_vRayTo, &m_fRayHitFraction, [&](int32_t c, auto&& fnSpan) {
         uint32_t nSpans = 0;
-        const SpanNode* pNodes = ColumnSpans(rSpans, c, nSpans);
-        bool bHit = false;
-        int32_t nHitRow = 0;
+        const SpanNode* pNodes = PhysicsPixels::ColumnSpans(rSpans, c, nSpans);
         for (uint32_t n = 0; n < nSpans; ++n)
-        {
-            const int32_t y0 = static_cast<int32_t>(pNodes[n].Start());
-            const int32_t y1 = static_cast<int32_t>(pNodes[n].End());
-            if (y0 > hi || y1 < lo)
-                continue;
-            // The first land row met in the direction of travel.
-            const int32_t r = dr >= 0 ? (y0 > lo ? y0 : lo) : (y1 < hi ? y1 : hi);
-            if (!bHit || (dr >= 0 ? r < nHitRow : r > nHitRow))
-                nHitRow = r;
-            bHit = true;
-        }
-        if (!bHit)
-            continue;
-        float t = 0.0f;
-        if (nRows < nColumns)
-            t = float(k) / float(nColumns);
-        else if (nRows > 0)
-            t = float(nHitRow - rs) / float(dr);
-        m_fRayHitFraction = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
-        return true;
-    }
-    return false;
+            fnSpan(int32_t(pNodes[n].Start()), int32_t(pNodes[n].End()));
+    });
 }
 
 // Contact generators -----------------------------------------------------------
@@ -269,7 +186,7 @@ void PhysicsMan::GenCircleLand()
     for (int32_t i = 0; i < k; ++i)
     {
         const PhysicsOverlap& o = m_aOverlaps[aChosen[i]];
-        const XVector2f P = PixelToWorld(*pLand, o.nColumn, float(o.nRowA));
+        const XVector2f P = PhysicsPixels::PixelToWorld(*pLand, o.nColumn, float(o.nRowA));
         // From the land point to the centre: from A to B when the landscape
         // is A.
         XVector2f d{m_vGenCentre.x - P.x, m_vGenCentre.y - P.y};
@@ -297,7 +214,7 @@ void PhysicsMan::GenBoxLand()
     for (int32_t i = 0; i < k; ++i)
     {
         const PhysicsOverlap& o = m_aOverlaps[aRecords[i]];
-        const XVector2f P = PixelToWorld(*pLand, o.nColumn, float(o.nRowA));
+        const XVector2f P = PhysicsPixels::PixelToWorld(*pLand, o.nColumn, float(o.nRowA));
         LandVector v{0.0f, 1.0f, 0.0f};
         pLand->GetNormal(&v, P.x, P.y, m_vGenVelocity.x, m_vGenVelocity.y, nullptr);
         XVector2f n{v.x, v.y};
@@ -335,6 +252,9 @@ int32_t PhysicsMan::GetLandscapeContacts(AvatarIndex_t uIdent, const PhysicsOver
         break;
     case kAS_Box:
         TestBoxLand();
+        break;
+    case kAS_Descriptor:
+        TestDescLand();
         break;
     default:
         break;

@@ -225,6 +225,14 @@ public:
     // at the records.
     int32_t GetLandscapeContacts(AvatarIndex_t uIdent, const PhysicsOverlap** ppOut);
     void UpdateBroadphase(AvatarIndex_t uIdent) { RefreshBroadphase(uIdent); }
+    // Loads the named physics-object descriptor into a free slot; null after
+    // a report (unknown name, no free slot, a file refused).
+    const AvatarDescriptor* LoadDescriptor(const char* pszName);
+    // Whether a descriptor shape lies wholly inside the map.
+    bool IsShapeInsideMap(AvatarIndex_t uIdent);
+    // Marks the cells of the water's 256 x 128 grid (row 0 at world y 0)
+    // that descriptor shapes blocking water cover, with their idents.
+    void RasterizeWaterObstacles(uint16_t* pGrid, float fCellsPerUnit, float fOffsetX);
     // The half height of column j (0 .. 2r) of the disc of pixel radius r.
     int32_t DiscHeight(int32_t r, int32_t j) const { return m_pStore->m_anDisc[r * r - 1 + j]; }
 
@@ -233,12 +241,23 @@ public:
     bool TestCircleLand();
     bool TestBoxLand();
     bool TestRayLand();
+    bool TestDescLand();
+    bool TestDescCircle();
+    bool TestDescBox();
+    bool TestDescDesc();
+    bool TestRayDesc();
     // Runs one test and, on a hit, its contact generator.
     bool TestOnce(PhysicsPairTest pTest);
 
     // Contact generators: overlap records into contacts.
     void GenCircleLand();
     void GenBoxLand();
+    void GenDescLand();
+    void GenDescBox();
+    void GenDescDesc();
+    // The outward direction of the generator's descriptor at a landscape
+    // pixel (its normal map turned by the committed angle).
+    XVector2f DescriptorDirection(float fColumn, float fRow) const;
 
     // The shape tests' overlap records and the generator's inputs.
     PhysicsOverlap m_aOverlaps[PENETRATIONS_MAX];
@@ -247,6 +266,16 @@ public:
     XVector2f m_vGenCentre{0.0f, 0.0f};
     XVector2f m_vGenVelocity{0.0f, 0.0f};
     PhysicsContactGenerator m_pGenerator = nullptr;
+    // The descriptor image's frame: rotation {c, s, -s, c}, image centre in
+    // pixels, committed angle, and the descriptor itself; the box's pixel
+    // rectangle {left, last column, top, bottom}; which avatar the frame is
+    // of (descriptor pairs).
+    float m_afGenRot[4] = {1.0f, 0.0f, -0.0f, 1.0f};
+    XVector2f m_vGenImageCentre{0.0f, 0.0f};
+    float m_fGenAngle = 0.0f;
+    const AvatarDescriptor* m_pGenDescriptor = nullptr;
+    int32_t m_anGenBox[4] = {0, 0, 0, 0};
+    int32_t m_nGenSource = 0;
     // The circle test records first and last rows (a simulation's land
     // measure) instead of the middle row.
     bool m_bRecordRanges = false;
@@ -314,6 +343,7 @@ private:
     void LinkSlotAdd(AvatarIndex_t uAvatar, int32_t nLink);
     void ReportOnce(uint32_t uBit, bool bCondition, const char* pszText);
     void BuildDiscTable();
+    void FreeDescriptors();
     void AddOverlap(int32_t nColumn, int32_t nRowA, int32_t nRowB);
     bool Explore(AvatarIndex_t uIdent, uint32_t uSensor, uint32_t uMask, bool bInPlace);
 
@@ -349,6 +379,8 @@ private:
     uint16_t m_auMarker[AVATARS_MAX];
     int32_t m_anDepth[AVATARS_MAX];
     const AvatarDescriptor* m_apDescriptors[DESCRIPTORS_MAX];
+    // The descriptors this manager loaded (freed at shutdown).
+    AvatarDescriptor* m_apLoaded[DESCRIPTORS_MAX];
     XVector2f m_vMargin{2.0f, 2.0f};
     PhysicalEntity* m_apEntities[AVATARS_MAX];
     uint32_t m_NumEntities = 0;

@@ -177,12 +177,14 @@ void PhysicsMan::ApplyExplosion(const XVector2f& vPoint, uint32_t uStory)
         const XVector2f d{a.m_vPos.x - vPoint.x, a.m_vPos.y - vPoint.y};
         float s = 1.0f, q = 0.0f;
         XVector2f vPush{0.0f, 0.0f};
-        // Circles and boxes measure from their centre: the push is the
-        // offset itself, its length the distance.
         if (d.x != 0.0f || d.y != 0.0f)
         {
-            s = std::sqrt(d.LengthSquared());
-            vPush = d;
+            XVector2f vSurface;
+            AvatarHandle(u, GetKey(u)).GetSurfaceOffset(vPoint, &vSurface);
+            s = vSurface.x;
+            q = vSurface.y;
+            const float k = 1.0f / std::sqrt(d.LengthSquared());
+            vPush = {d.x * k * s, d.y * k * s};
         }
         if (s < a.m_fRadius + fRange)
             DeliverBlast(u, q, vPush, uStory);
