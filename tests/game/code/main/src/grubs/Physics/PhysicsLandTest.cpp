@@ -10,74 +10,9 @@
 
 #include "PhysicsTestSupport.h"
 #include "grubs/framework/StaticToken.h"
-#include "landscape/BaseLandscape.h"
-#include "landscape/LodLand.h"
+#include "PhysicsLandSupport.h"
 #include "support/AssertCatcher.h"
 
-namespace
-{
-// A 1536 x 768 landscape at two pixels per world unit; each column is land
-// from its top row (given per column, -1 for none) to the bottom.
-class TestLand
-{
-public:
-    TestLand()
-    {
-        m_pFactory = GetLodLandFactory();
-        SetLodLandFactory(nullptr);
-        m_pLand = std::make_unique<BaseLandscape>();
-        m_pLand->SetScale(0.5f);
-        m_pLand->InitLandscape(false);
-    }
-    ~TestLand()
-    {
-        m_pLand.reset();
-        SetLodLandFactory(m_pFactory);
-    }
-    void Flat(int32_t nTop)
-    {
-        std::vector<int32_t> tops(1536, nTop);
-        Columns(tops);
-    }
-    void Columns(const std::vector<int32_t>& tops)
-    {
-        SpanArray& s = m_pLand->GetCollisionMap();
-        s.BeginBuild(768);
-        for (int32_t x = 0; x < 1536; ++x)
-        {
-            s.NewLine(x);
-            const int32_t t = x < int32_t(tops.size()) ? tops[size_t(x)] : -1;
-            if (t >= 0)
-            {
-                s.OpenSpan(uint32_t(t));
-                s.CloseSpan(767);
-            }
-        }
-    }
-    BaseLandscape& Land() { return *m_pLand; }
-    // The world y of the top of a pixel row.
-    static float RowY(int32_t r) { return float(767 - r) * 0.5f; }
-
-private:
-    LodLandFactory m_pFactory = nullptr;
-    std::unique_ptr<BaseLandscape> m_pLand;
-};
-
-// A world with a landscape; the physics' own landscape avatar is B.
-struct LandWorld
-{
-    TestLand land;
-    PhysicsWorld world;
-    PhysicsMan& Man() { return world.Man(); }
-    AvatarIndex_t Land() { return Man().GetLandscapeAvatar().GetIdent(); }
-    // Runs the pair's test from the table once, with its generator.
-    bool Test(AvatarIndex_t a, AvatarIndex_t b)
-    {
-        PhysicsPairTest t = Man().SetPair(a, b);
-        return Man().TestOnce(t);
-    }
-};
-} // namespace
 
 TEST(PhysicsLand, DiscTableHoldsTheRoundedDiscColumnHeights)
 {
