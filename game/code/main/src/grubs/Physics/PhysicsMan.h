@@ -164,6 +164,9 @@ public:
     void AppendInteraction(AvatarIndex_t uReceiver, const PhysicsContact& rContact, MergeFunc pfnMerge,
                            int32_t nValue);
     bool PopInteraction(AvatarIndex_t uIdent, PhysicsInteraction& rOut);
+    // Interactions are queued only inside the step; tools and tests that
+    // drive handlers by hand open and close the window themselves.
+    void SetCanAppendInteractions(bool b) { m_bCanAppendInteractions = b ? 1 : 0; }
 
     // Seams.
     void SetWater(PhysicsWater* pWater) { m_pWater = pWater; }
