@@ -357,6 +357,14 @@ bool PhysicsMan::TestSwept(PhysicsPairTest pTest)
         fSize = 0.001f;
     const float q = L / fSize;
     const int32_t n = q >= 255.0f ? 256 : static_cast<int32_t>(q) + 1;
+    ++m_uSweptPairs;
+    if (q >= 255.0f)
+        ++m_uSweptCapped;
+    const PhysicsPairTest pCounted = pTest;
+    auto test = [this, pCounted]() {
+        ++m_uSweptTests;
+        return (this->*pCounted)();
+    };
 
     auto pose = [&](float t) {
         const float u = 1.0f - t;
@@ -380,7 +388,7 @@ bool PhysicsMan::TestSwept(PhysicsPairTest pTest)
             const float t = n == 1 ? 1.0f : float(k) / float(n);
             if (n > 1)
                 pose(t);
-            if ((this->*pTest)())
+            if (test())
             {
                 tHit = t;
                 break;
@@ -396,7 +404,7 @@ bool PhysicsMan::TestSwept(PhysicsPairTest pTest)
             fHalf *= 0.5f;
             const float t = (tLow + tHit) * 0.5f;
             pose(t);
-            if ((this->*pTest)())
+            if (test())
                 tHit = t;
             else
                 tLow = t;

@@ -288,6 +288,11 @@ public:
     bool TestRayCircle();
     bool TestRayBox();
     bool TestSwept(PhysicsPairTest pTest);
+    // Counts of the swept test: pairs swept, shape tests run, and pairs
+    // whose sub-steps were held at the cap of 256.
+    uint32_t m_uSweptPairs = 0;
+    uint32_t m_uSweptTests = 0;
+    uint32_t m_uSweptCapped = 0;
 
     // The contacts of the pair being tested.
     int32_t m_nPenetrationCount = 0;
