@@ -7,7 +7,9 @@
 
 #include "PhysicsTestSupport.h"
 #include "grubs/Physics/PhysicalEntity.h"
+#include "grubs/Camera/CameraProject.h"
 #include "grubs/Physics/PhysicsHandlers.h"
+#include "grubs/Physics/PhysicsScreen.h"
 #include "grubs/Physics/Postmaster.h"
 #include "support/AssertCatcher.h"
 
@@ -459,4 +461,27 @@ TEST(PhysicsHandlers, TheVicinitySetsTheBitsOfWhatIsNear)
         }
     }
     PhysicsHandlers_SetGameHooks(nullptr);
+}
+
+TEST(PhysicsHandlers, ScreenQueriesCountTheEdgesAndNeedACamera)
+{
+    struct Case
+    {
+        float x, y;
+        bool bInside;
+    } cases[] = {{800.0f, 300.0f, true}, {0.0f, 0.0f, true}, {800.0f, 600.0f, true}, {800.1f, 300.0f, false},
+                 {-0.1f, 10.0f, false},  {10.0f, 600.5f, false}};
+    for (const Case& k : cases)
+        EXPECT_EQ(k.bInside, ScreenQuery_IsInside({k.x, k.y, 0.0f}, 800.0f, 600.0f)) << k.x << ", " << k.y;
+    // The camera's right edge (x = 1) lands on the screen's right edge.
+    const XVector3f s = ProjectedToScreen({1.0f, 0.0f, 0.5f}, 800.0f, 600.0f);
+    EXPECT_EQ(800.0f, s.x);
+    EXPECT_EQ(300.0f, s.y);
+    EXPECT_EQ(0.0f, s.z);
+    EXPECT_TRUE(ScreenQuery_IsInside(s, 800.0f, 600.0f));
+    // No application, no camera: off screen, points left alone.
+    EXPECT_FALSE(ScreenQuery_IsOnScreen(XVector2f{1.0f, 2.0f}));
+    XVector2f p[2] = {{1.0f, 2.0f}, {3.0f, 4.0f}};
+    ScreenQuery_Project(p, 2);
+    EXPECT_EQ(3.0f, p[1].x);
 }

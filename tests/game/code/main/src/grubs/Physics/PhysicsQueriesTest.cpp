@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "PhysicsTestSupport.h"
+#include "grubs/Physics/PhysicsHandlers.h"
 #include "grubs/Physics/Postmaster.h"
 #include "support/AssertCatcher.h"
 
@@ -127,7 +128,13 @@ TEST(PhysicsQueries, ExplorationsFindOverlapsAndInPlaceResetsThePrediction)
     w.Circle(3.0f, 0.0f, 2.0f);
     const AvatarIndex_t lone = w.Circle(100.0f, 0.0f, 2.0f);
     w.Man().GetAvatar(a).m_vNewPos = {0.5f, 0.0f};
+    // The neighbour is landscape to the location explorer: its handler keeps
+    // the contact's normal.
+    const AvatarIndex_t b = AvatarIndex_t(a + 1);
+    w.Man().GetWork(b).m_auCategories[uExplorer] = uint32_t(Postmaster_FindCategory("LocationExplorer", "Landscape"));
+    g_vLocationNormal = {0.0f, 0.0f};
     EXPECT_TRUE(w.Man().ExploreAvatarInPlace(a, uExplorer, ~0u));
+    EXPECT_EQ(1.0f, g_vLocationNormal.x);
     const PhysicsAvatar& A = w.Man().GetAvatar(a);
     EXPECT_EQ(A.m_vPos.x, A.m_vNewPos.x);
     EXPECT_EQ(A.m_vPos.y, A.m_vNewPos.y);
