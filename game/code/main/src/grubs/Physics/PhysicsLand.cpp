@@ -106,13 +106,9 @@ bool PhysicsMan::TestBoxLand()
     const int f = m_bTestSwapped ? 1 : 0;
     const PhysicsAvatar& B = *m_pA[f];
     const ShapeSummary& s = m_aSummary[f];
-    if (B.m_fMomentOfInertia > 0.0f)
-        QOR_CHECK(false, "pBox->GetInvI() == 0");
-    QOR_CHECK(B.m_fNewAngle == 0.0f, "pBox->GetNewAngle() == 0");
-    const int32_t left = pLand->WorldToPixelX(B.m_vNewPos.x - s.fHalfW);
-    const int32_t right = pLand->WorldToPixelX(B.m_vNewPos.x + s.fHalfW);
-    const int32_t top = pLand->WorldToPixelY(B.m_vNewPos.y + s.fHalfH);
-    const int32_t bottom = pLand->WorldToPixelY(B.m_vNewPos.y - s.fHalfH);
+    int32_t rect[4];
+    PhysicsPixels::BoxRect(*pLand, B, s.fHalfW, s.fHalfH, rect);
+    const int32_t left = rect[0], right = rect[1], top = rect[2], bottom = rect[3];
     const SpanArray& rSpans = pLand->GetCollisionMap();
     const int32_t nLines = static_cast<int32_t>(rSpans.GetNumLines());
     m_nOverlapCount = 0;
@@ -161,46 +157,50 @@ bool PhysicsMan::TestRayLand()
 
 // Contact generators -----------------------------------------------------------
 
-namespace
-{
-// The chosen records: the first, the last and the middle one, as many as
-// there are records up to three.
-int32_t ChooseRecords(int32_t n, int32_t* pOut)
-{
-    const int32_t k = n < 3 ? n : 3;
-    const int32_t a[3] = {0, n - 1, n / 2};
-    for (int32_t i = 0; i < k; ++i)
-        pOut[i] = a[i];
-    return k;
-}
-} // namespace
-
-void PhysicsMan::GenCircleLand()
+void PhysicsMan::GenerateChosen(ChosenNormal eNormal)
 {
     const BaseLandscape* pLand = BaseLandscape::GetInstance();
     m_nPenetrationCount = 0;
     if (!pLand)
         return;
     int32_t aChosen[3];
-    const int32_t k = ChooseRecords(m_nGenInputs, aChosen);
+    const int32_t k = PhysicsPixels::ChooseThree(m_nGenInputs, aChosen);
     for (int32_t i = 0; i < k; ++i)
     {
         const PhysicsOverlap& o = m_aOverlaps[aChosen[i]];
-        const XVector2f P = PhysicsPixels::PixelToWorld(*pLand, o.nColumn, float(o.nRowA));
-        // From the land point to the centre: from A to B when the landscape
-        // is A.
-        XVector2f d{m_vGenCentre.x - P.x, m_vGenCentre.y - P.y};
-        if (!m_bTestSwapped)
-            d = {-d.x, -d.y};
-        const float q = d.LengthSquared();
+        // A descriptor's overlap with the land lies between its two rows.
+        const float fRow = eNormal == kChosen_DescriptorLand ? float(o.nRowA + o.nRowB) * 0.5f : float(o.nRowA);
+        const XVector2f P = PhysicsPixels::PixelToWorld(*pLand, o.nColumn, fRow);
         XVector2f n{0.0f, -1.0f};
-        if (q > 0.00001f)
+        if (eNormal == kChosen_Circle)
         {
-            const float r = 1.0f / std::sqrt(q);
-            n = {d.x * r, d.y * r};
+            // From the land point to the centre: from A to B when the
+            // landscape is A.
+            XVector2f d{m_vGenCentre.x - P.x, m_vGenCentre.y - P.y};
+            if (!m_bTestSwapped)
+                d = {-d.x, -d.y};
+            const float q = d.LengthSquared();
+            if (q > 0.00001f)
+            {
+                const float r = 1.0f / std::sqrt(q);
+                n = {d.x * r, d.y * r};
+            }
+        }
+        else if (eNormal == kChosen_DescriptorLand)
+            n = PhysicsPixels::LandNormal(*pLand, P, m_vGenVelocity, m_bTestSwapped);
+        else
+        {
+            n = DescriptorDirection(float(o.nColumn), float(o.nRowA));
+            if (m_nGenSource == 1)
+                n = {-n.x, -n.y};
         }
         AddContact(P, n);
     }
+}
+
+void PhysicsMan::GenCircleLand()
+{
+    GenerateChosen(kChosen_Circle);
 }
 
 void PhysicsMan::GenBoxLand()
@@ -215,15 +215,7 @@ void PhysicsMan::GenBoxLand()
     {
         const PhysicsOverlap& o = m_aOverlaps[aRecords[i]];
         const XVector2f P = PhysicsPixels::PixelToWorld(*pLand, o.nColumn, float(o.nRowA));
-        LandVector v{0.0f, 1.0f, 0.0f};
-        pLand->GetNormal(&v, P.x, P.y, m_vGenVelocity.x, m_vGenVelocity.y, nullptr);
-        XVector2f n{v.x, v.y};
-        QOR_CHECK(n.LengthSquared() > 0.0f, "vCollisionNormal.MagnitudeSquared() > 0.0f");
-        // The landscape's normal points out of the land: from A to B when
-        // the landscape is A.
-        if (!m_bTestSwapped)
-            n = {-n.x, -n.y};
-        AddContact(P, n);
+        AddContact(P, PhysicsPixels::LandNormal(*pLand, P, m_vGenVelocity, m_bTestSwapped));
     }
 }
 

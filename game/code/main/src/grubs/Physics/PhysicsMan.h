@@ -351,6 +351,15 @@ private:
     void LinkSlotAdd(AvatarIndex_t uAvatar, int32_t nLink);
     void ReportOnce(uint32_t uBit, bool bCondition, const char* pszText);
     void BuildDiscTable();
+    // The three-contact generators: the chosen records with the normal of
+    // their kind.
+    enum ChosenNormal
+    {
+        kChosen_Circle,
+        kChosen_DescriptorLand,
+        kChosen_Descriptor,
+    };
+    void GenerateChosen(ChosenNormal eNormal);
     void FreeDescriptors();
     void AddOverlap(int32_t nColumn, int32_t nRowA, int32_t nRowB);
     bool Explore(AvatarIndex_t uIdent, uint32_t uSensor, uint32_t uMask, bool bInPlace);

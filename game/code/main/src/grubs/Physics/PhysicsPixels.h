@@ -9,6 +9,7 @@
 #include "grubs/Physics/AvatarDescriptor.h"
 #include "grubs/Physics/PhysicsAvatar.h"
 #include "landscape/BaseLandscape.h"
+#include "xbase/XDebug.h"
 
 namespace PhysicsPixels
 {
@@ -42,6 +43,42 @@ inline int32_t RoundPixels(float f)
 inline XVector2f PixelToWorld(const BaseLandscape& rLand, int32_t c, float fRow)
 {
     return {rLand.PixelToWorldX(c), (static_cast<float>(rLand.GetHeight() - 1) - fRow) * rLand.GetWorldPerPixelY()};
+}
+
+// The chosen records of the three-contact generators: the first, the last
+// and the middle one, as many as there are records up to three.
+inline int32_t ChooseThree(int32_t n, int32_t* pOut)
+{
+    const int32_t k = n < 3 ? n : 3;
+    const int32_t a[3] = {0, n - 1, n / 2};
+    for (int32_t i = 0; i < k; ++i)
+        pOut[i] = a[i];
+    return k;
+}
+
+// The landscape's normal at a world point, out of the land, with the
+// fallback direction for a window without a direction; turned to point
+// from avatar A to B (the landscape is A when bLandIsA).
+inline XVector2f LandNormal(const BaseLandscape& rLand, const XVector2f& P, const XVector2f& vFallback, bool bLandIsA)
+{
+    LandVector v{0.0f, 1.0f, 0.0f};
+    rLand.GetNormal(&v, P.x, P.y, vFallback.x, vFallback.y, nullptr);
+    XVector2f n{v.x, v.y};
+    QOR_CHECK(n.LengthSquared() > 0.0f, "vCollisionNormal.MagnitudeSquared() > 0.0f");
+    return bLandIsA ? n : XVector2f{-n.x, -n.y};
+}
+
+// A box avatar's pixel rectangle {left, right, top, bottom} at its new
+// position; boxes do not rotate (reported when one does).
+inline void BoxRect(const BaseLandscape& rLand, const PhysicsAvatar& B, float fHalfW, float fHalfH, int32_t* pRect)
+{
+    if (B.m_fMomentOfInertia > 0.0f)
+        QOR_CHECK(false, "pBox->GetInvI() == 0");
+    QOR_CHECK(B.m_fNewAngle == 0.0f, "pBox->GetNewAngle() == 0");
+    pRect[0] = rLand.WorldToPixelX(B.m_vNewPos.x - fHalfW);
+    pRect[1] = rLand.WorldToPixelX(B.m_vNewPos.x + fHalfW);
+    pRect[2] = rLand.WorldToPixelY(B.m_vNewPos.y + fHalfH);
+    pRect[3] = rLand.WorldToPixelY(B.m_vNewPos.y - fHalfH);
 }
 
 // A descriptor avatar's span image placed on the landscape's pixels: image

@@ -78,6 +78,17 @@ void SetFrame(PhysicsMan& man, const Image& m)
     man.m_pGenDescriptor = m.pDesc;
 }
 
+// The landscape and the image of the pair's descriptor side (side 0 or
+// 1); null without a landscape or a loaded descriptor.
+const BaseLandscape* PlaceSide(PhysicsMan& man, int nSide, Image* pImage)
+{
+    const BaseLandscape* pLand = BaseLandscape::GetInstance();
+    if (!pLand || pLand->GetWidth() <= 0)
+        return nullptr;
+    const PhysicsAvatar& D = *man.m_pA[nSide];
+    return PhysicsPixels::Place(*pLand, D, DescriptorOf(man, D), pImage) ? pLand : nullptr;
+}
+
 XVector2f FiniteVelocity(const PhysicsAvatar& a)
 {
     if (!QOR_CHECK(std::isfinite(a.m_vVel.x) && std::isfinite(a.m_vVel.y),
@@ -90,14 +101,12 @@ XVector2f FiniteVelocity(const PhysicsAvatar& a)
 
 bool PhysicsMan::TestDescLand()
 {
-    const BaseLandscape* pLand = BaseLandscape::GetInstance();
-    if (!pLand || pLand->GetWidth() <= 0)
-        return false;
     const int f = m_bTestSwapped ? 1 : 0;
-    const PhysicsAvatar& D = *m_pA[f];
     Image m;
-    if (!PhysicsPixels::Place(*pLand, D, DescriptorOf(*this, D), &m))
+    const BaseLandscape* pLand = PlaceSide(*this, f, &m);
+    if (!pLand)
         return false;
+    const PhysicsAvatar& D = *m_pA[f];
     const SpanArray& rSpans = pLand->GetCollisionMap();
     m_nOverlapCount = 0;
     for (int32_t c = Max(m.nFirst, 0); c <= m.nLast; ++c)
@@ -131,14 +140,11 @@ bool PhysicsMan::TestDescLand()
 
 bool PhysicsMan::TestDescCircle()
 {
-    const BaseLandscape* pLand = BaseLandscape::GetInstance();
-    if (!pLand || pLand->GetWidth() <= 0)
-        return false;
     const int f = m_bTestSwapped ? 1 : 0, s = 1 - f;
-    const PhysicsAvatar& D = *m_pA[f];
     const PhysicsAvatar& C = *m_pA[s];
     Image m;
-    if (!PhysicsPixels::Place(*pLand, D, DescriptorOf(*this, D), &m))
+    const BaseLandscape* pLand = PlaceSide(*this, f, &m);
+    if (!pLand)
         return false;
     const float sx = 1.0f / pLand->GetWorldPerPixelX();
     int32_t rp = PhysicsPixels::RoundPixels(m_aSummary[s].fRadius * sx);
@@ -182,22 +188,15 @@ bool PhysicsMan::TestDescCircle()
 
 bool PhysicsMan::TestDescBox()
 {
-    const BaseLandscape* pLand = BaseLandscape::GetInstance();
-    if (!pLand || pLand->GetWidth() <= 0)
-        return false;
     const int f = m_bTestSwapped ? 1 : 0, s = 1 - f;
-    const PhysicsAvatar& D = *m_pA[f];
     const PhysicsAvatar& B = *m_pA[s];
     Image m;
-    if (!PhysicsPixels::Place(*pLand, D, DescriptorOf(*this, D), &m))
+    const BaseLandscape* pLand = PlaceSide(*this, f, &m);
+    if (!pLand)
         return false;
-    if (B.m_fMomentOfInertia > 0.0f)
-        QOR_CHECK(false, "pBox->GetInvI() == 0");
-    QOR_CHECK(B.m_fNewAngle == 0.0f, "pBox->GetNewAngle() == 0");
-    const int32_t left = pLand->WorldToPixelX(B.m_vNewPos.x - m_aSummary[s].fHalfW);
-    const int32_t right = pLand->WorldToPixelX(B.m_vNewPos.x + m_aSummary[s].fHalfW);
-    const int32_t top = pLand->WorldToPixelY(B.m_vNewPos.y + m_aSummary[s].fHalfH);
-    const int32_t bottom = pLand->WorldToPixelY(B.m_vNewPos.y - m_aSummary[s].fHalfH);
+    int32_t rect[4];
+    PhysicsPixels::BoxRect(*pLand, B, m_aSummary[s].fHalfW, m_aSummary[s].fHalfH, rect);
+    const int32_t left = rect[0], right = rect[1], top = rect[2], bottom = rect[3];
     if (m.nFirst >= right || left >= m.nLast)
         return false;
     const int32_t nStart = Max(m.nFirst, left), nEnd = Min(m.nLast, right);
@@ -277,12 +276,9 @@ bool PhysicsMan::TestDescDesc()
 
 bool PhysicsMan::TestRayDesc()
 {
-    const BaseLandscape* pLand = BaseLandscape::GetInstance();
-    if (!pLand || pLand->GetWidth() <= 0)
-        return false;
-    const int s = m_bTestSwapped ? 0 : 1;
     Image m;
-    if (!PhysicsPixels::Place(*pLand, *m_pA[s], DescriptorOf(*this, *m_pA[s]), &m))
+    const BaseLandscape* pLand = PlaceSide(*this, m_bTestSwapped ? 0 : 1, &m);
+    if (!pLand)
         return false;
     return PhysicsPixels::RayStep(*pLand, m_vRayFrom, m_vRayTo, &m_fRayHitFraction, [&](int32_t c, auto&& fnSpan) {
         m.ForSpans(c, [&](int32_t fs, int32_t ls) { fnSpan(m.nR0 - ls, m.nR0 - fs); });
@@ -291,38 +287,10 @@ bool PhysicsMan::TestRayDesc()
 
 // Contact generators --------------------------------------------------------------
 
-namespace
-{
-int32_t ChooseThree(int32_t n, int32_t* pOut)
-{
-    const int32_t k = n < 3 ? n : 3;
-    const int32_t a[3] = {0, n - 1, n / 2};
-    for (int32_t i = 0; i < k; ++i)
-        pOut[i] = a[i];
-    return k;
-}
-} // namespace
 
 void PhysicsMan::GenDescLand()
 {
-    const BaseLandscape* pLand = BaseLandscape::GetInstance();
-    m_nPenetrationCount = 0;
-    if (!pLand)
-        return;
-    int32_t aChosen[3];
-    const int32_t k = ChooseThree(m_nGenInputs, aChosen);
-    for (int32_t i = 0; i < k; ++i)
-    {
-        const PhysicsOverlap& o = m_aOverlaps[aChosen[i]];
-        const float fRow = float(o.nRowA + o.nRowB) * 0.5f;
-        const XVector2f P = PhysicsPixels::PixelToWorld(*pLand, o.nColumn, fRow);
-        LandVector v{0.0f, 1.0f, 0.0f};
-        pLand->GetNormal(&v, P.x, P.y, m_vGenVelocity.x, m_vGenVelocity.y, nullptr);
-        XVector2f n{v.x, v.y};
-        if (!m_bTestSwapped)
-            n = {-n.x, -n.y};
-        AddContact(P, n);
-    }
+    GenerateChosen(kChosen_DescriptorLand);
 }
 
 void PhysicsMan::GenDescBox()
@@ -352,21 +320,7 @@ void PhysicsMan::GenDescBox()
 
 void PhysicsMan::GenDescDesc()
 {
-    const BaseLandscape* pLand = BaseLandscape::GetInstance();
-    m_nPenetrationCount = 0;
-    if (!pLand)
-        return;
-    int32_t aChosen[3];
-    const int32_t k = ChooseThree(m_nGenInputs, aChosen);
-    for (int32_t i = 0; i < k; ++i)
-    {
-        const PhysicsOverlap& o = m_aOverlaps[aChosen[i]];
-        const XVector2f P = PhysicsPixels::PixelToWorld(*pLand, o.nColumn, float(o.nRowA));
-        XVector2f n = DescriptorDirection(float(o.nColumn), float(o.nRowA));
-        if (m_nGenSource == 1)
-            n = {-n.x, -n.y};
-        AddContact(P, n);
-    }
+    GenerateChosen(kChosen_Descriptor);
 }
 
 // Descriptor services -----------------------------------------------------------
