@@ -175,6 +175,7 @@ const std::vector<Module>& GetModules()
         {"levels", &LevelPaths, &WriteLevels},
         {"story lexicon and grammar", &StoryFilePaths, &WriteStoryFiles},
         {"GUI layout and language tables", &GuiFilePaths, &WriteGuiFiles},
+        {"physics object shapes", &PhysicsObjectPaths, &WritePhysicsObjects},
     };
     return s_Modules;
 }
