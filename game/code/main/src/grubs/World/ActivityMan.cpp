@@ -4,10 +4,10 @@
 
 #include "grubs/World/WorldClock.h"
 #include "grubs/World/WorldIds.h"
-#include "grubs/World/WorldUnit.h"
+#include "grubs/framework/GameUnit.h"
 #include "xbase/XDebug.h"
 
-QOR_IMPLEMENT_TASK_CLASS(ActivityMan, BaseManager, XEntityClass, &CLSID_ActivityMan, &g_WorldUnit)
+QOR_IMPLEMENT_TASK_CLASS(ActivityMan, BaseManager, XEntityClass, &CLSID_ActivityMan, &g_GameUnit)
 
 ActivityMan* ActivityMan::c_pTheInstance = nullptr;
 

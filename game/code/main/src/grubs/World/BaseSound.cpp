@@ -5,14 +5,14 @@
 #include "grubs/World/SoundResourceMan.h"
 #include "grubs/World/WorldClock.h"
 #include "grubs/World/WorldIds.h"
-#include "grubs/World/WorldUnit.h"
+#include "grubs/framework/GameUnit.h"
 #include "grubs/framework/TaskMan.h"
 #include "sound/IXAudioManager.h"
 #include "xapp/TaskManager.h"
 #include "xbase/XDebug.h"
 
-QOR_IMPLEMENT_TASK_CLASS(BaseSound, BaseEntity, XEntityClass, &CLSID_BaseSound, &g_WorldUnit)
-QOR_IMPLEMENT_TASK_CLASS(RandomSound, BaseSound, XEntityClass, &CLSID_RandomSound, &g_WorldUnit)
+QOR_IMPLEMENT_TASK_CLASS(BaseSound, BaseEntity, XEntityClass, &CLSID_BaseSound, &g_GameUnit)
+QOR_IMPLEMENT_TASK_CLASS(RandomSound, BaseSound, XEntityClass, &CLSID_RandomSound, &g_GameUnit)
 
 BaseSound::BaseSound()
 {

@@ -2,12 +2,12 @@
 
 #include "grubs/World/SoundResourceMan.h"
 #include "grubs/World/WorldIds.h"
-#include "grubs/World/WorldUnit.h"
+#include "grubs/framework/GameUnit.h"
 #include "script/ScriptNatives.h"
 #include "xbase/Win32Timer.h"
 #include "xbase/XDebug.h"
 
-QOR_IMPLEMENT_TASK_CLASS(FadeMan, Service, XServiceClass, &CLSID_FadeMan, &g_WorldUnit)
+QOR_IMPLEMENT_TASK_CLASS(FadeMan, Service, XServiceClass, &CLSID_FadeMan, &g_GameUnit)
 
 FadeMan* FadeMan::c_pTheInstance = nullptr;
 const char* const FadeMan::kDefaultLayer = "PostProcess:Fade";

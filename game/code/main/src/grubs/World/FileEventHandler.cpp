@@ -6,11 +6,12 @@
 #include <strings.h>
 
 #include "grubs/World/WorldUnit.h"
+#include "grubs/framework/GameUnit.h"
 #include "grubs/framework/GameIds.h"
 #include "xbase/Logging.h"
 #include "xbase/XLogStream.h"
 
-QOR_IMPLEMENT_CLASS(FileEventHandler, FileEventHandler, &CLSID_FileEventHandler, &g_WorldUnit)
+QOR_IMPLEMENT_CLASS(FileEventHandler, FileEventHandler, &CLSID_FileEventHandler, &g_GameUnit)
 
 const char* const FileEventHandler::kMessage = "Missing or Corrupt file. Please validate and reinstall the game.";
 const char* const FileEventHandler::kCaption = "File Error!";

@@ -7,14 +7,14 @@
 #include "grubs/World/SoundResourceMan.h"
 #include "grubs/World/WorldClock.h"
 #include "grubs/World/WorldIds.h"
-#include "grubs/World/WorldUnit.h"
+#include "grubs/framework/GameUnit.h"
 #include "script/ScriptNatives.h"
 #include "sound/IXAudioManager.h"
 #include "xapp/TaskManager.h"
 #include "xbase/XDebug.h"
 #include "xbase/XString.h"
 
-QOR_IMPLEMENT_TASK_CLASS(SoundMan, BaseManager, XEntityClass, &CLSID_SoundMan, &g_WorldUnit)
+QOR_IMPLEMENT_TASK_CLASS(SoundMan, BaseManager, XEntityClass, &CLSID_SoundMan, &g_GameUnit)
 
 SoundMan* SoundMan::c_pTheInstance = nullptr;
 

@@ -1,7 +1,7 @@
 #include "grubs/World/SoundResourceMan.h"
 
 #include "grubs/World/WorldIds.h"
-#include "grubs/World/WorldUnit.h"
+#include "grubs/framework/GameUnit.h"
 #include "grubs/framework/GameOptions.h"
 #include "grubs/framework/ResourceGroupMan.h"
 #include "grubs/framework/ThemeMan.h"
@@ -13,7 +13,7 @@
 #include "xbase/Win32Storage.h"
 #include "xbase/XDebug.h"
 
-QOR_IMPLEMENT_TASK_CLASS(SoundResourceMan, Service, XServiceClass, &CLSID_SoundResourceMan, &g_WorldUnit)
+QOR_IMPLEMENT_TASK_CLASS(SoundResourceMan, Service, XServiceClass, &CLSID_SoundResourceMan, &g_GameUnit)
 
 SoundResourceMan* SoundResourceMan::c_pTheInstance = nullptr;
 
