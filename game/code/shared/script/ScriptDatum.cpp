@@ -208,7 +208,7 @@ void ReturnCarve(ThreadNodes& t)
 }
 
 // The next block for the thread's loads: the pool's carving block first.
-bool RefillCarve(ThreadNodes& t)
+[[gnu::noinline]] bool RefillCarve(ThreadNodes& t)
 {
     std::lock_guard<std::mutex> lock(g_Pool.lock);
     QOR_CHECK(g_Pool.nRefs != 0, "g_Refs != 0");
@@ -250,21 +250,9 @@ void FlushRun(ThreadNodes& t)
     t.nRun = 0;
 }
 
-// A node for a datum or a children array: carved from the thread's block
-// while a load runs, else from the pool under its lock. Null when none can
-// be had.
-void* TakeNode(bool bArray)
+// A single node from the pool under its lock.
+[[gnu::noinline]] void* TakeLocked(bool bArray)
 {
-    ThreadNodes& t = t_Nodes;
-    if (t.nLoads > 0)
-    {
-        if (t.pNext == t.pEnd && !RefillCarve(t))
-            return nullptr;
-        void* p = t.pNext;
-        t.pNext += kSlotBytes;
-        (bArray ? t.nMadeArrays : t.nMadeLive) += 1;
-        return p;
-    }
     std::lock_guard<std::mutex> lock(g_Pool.lock);
     QOR_CHECK(g_Pool.nRefs != 0, "g_Refs != 0");
     void* p = TakeSingle();
@@ -273,31 +261,54 @@ void* TakeNode(bool bArray)
     return p;
 }
 
+// A node for a datum or a children array: carved from the thread's block
+// while a load runs, else from the pool under its lock. Null when none can
+// be had.
+inline void* TakeNode(bool bArray)
+{
+    ThreadNodes& t = t_Nodes;
+    if (t.nLoads == 0)
+        return TakeLocked(bArray);
+    if (t.pNext == t.pEnd && !RefillCarve(t))
+        return nullptr;
+    void* p = t.pNext;
+    t.pNext += kSlotBytes;
+    (bArray ? t.nMadeArrays : t.nMadeLive) += 1;
+    return p;
+}
+
+// A single node back into its block under the pool's lock.
+[[gnu::noinline]] void GiveLocked(FreeNode* pNode, bool bArray)
+{
+    std::lock_guard<std::mutex> lock(g_Pool.lock);
+    GiveBack(BlockOf(pNode), pNode, pNode, 1);
+    (bArray ? g_Pool.nArrays : g_Pool.nLive).fetch_sub(1, std::memory_order_relaxed);
+}
+
+// The release's run moves on to another block.
+[[gnu::noinline]] void StartRun(ThreadNodes& t, Block* pBlock, FreeNode* pNode)
+{
+    FlushRun(t);
+    t.pRun = pBlock;
+    t.pRunTail = pNode;
+}
+
 // A node back: into the release's run while a tree is being released (the
 // run goes back when the next node lies in another block), else into its
 // block under the pool's lock.
-void GiveNode(void* p, bool bArray)
+inline void GiveNode(void* p, bool bArray)
 {
     FreeNode* pNode = static_cast<FreeNode*>(p);
-    Block* pBlock = BlockOf(p);
     ThreadNodes& t = t_Nodes;
-    if (t.nReleases > 0)
-    {
-        if (pBlock != t.pRun)
-        {
-            FlushRun(t);
-            t.pRun = pBlock;
-            t.pRunTail = pNode;
-        }
-        pNode->pNext = t.pRunHead;
-        t.pRunHead = pNode;
-        ++t.nRun;
-        (bArray ? t.nFreedArrays : t.nFreedLive) += 1;
-        return;
-    }
-    std::lock_guard<std::mutex> lock(g_Pool.lock);
-    GiveBack(pBlock, pNode, pNode, 1);
-    (bArray ? g_Pool.nArrays : g_Pool.nLive).fetch_sub(1, std::memory_order_relaxed);
+    if (t.nReleases == 0)
+        return GiveLocked(pNode, bArray);
+    Block* pBlock = BlockOf(p);
+    if (pBlock != t.pRun)
+        StartRun(t, pBlock, pNode);
+    pNode->pNext = t.pRunHead;
+    t.pRunHead = pNode;
+    ++t.nRun;
+    (bArray ? t.nFreedArrays : t.nFreedLive) += 1;
 }
 
 void FreeBlocks()

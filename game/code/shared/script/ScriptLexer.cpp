@@ -77,6 +77,26 @@ struct StateTable
 // function-local table would cost a guard check each time.
 constexpr StateTable g_Table;
 
+// The inline scan's classes agree with the table.
+constexpr bool ClassesAgree(const StateTable& t)
+{
+    for (int c = 0; c < 256; ++c)
+    {
+        const unsigned char u = static_cast<unsigned char>(c);
+        const int nFirst = t.aNext[0][c];
+        if (((Script::LexerChars::kClasses[u] & 1) != 0) != (nFirst == 1))
+            return false;
+        if (((Script::LexerChars::kClasses[u] & 2) != 0) != (nFirst == 15 || c == '='))
+            return false;
+        if (((Script::LexerChars::kClasses[u] & 4) != 0) != (nFirst == 4))
+            return false;
+        if (((Script::LexerChars::kClasses[u] & 8) != 0) != (t.aNext[4][c] == 4))
+            return false;
+    }
+    return t.aNext[17]['='] == 15 && t.aAccept[17] == Script::kToken_Punctuation && t.aAccept[15] == Script::kToken_Punctuation;
+}
+static_assert(ClassesAgree(g_Table), "the inline scan reads characters as the table does");
+
 const StateTable& Table() { return g_Table; }
 
 // The state of characters that are a token on their own (";", "{", "}",
@@ -162,12 +182,10 @@ HRESULT Lexer::Init(const char* pszFileName, const char* pHead, const char* pTai
 // White space is skipped by a loop of its own; the table reads everything
 // else, and counts the lines of tokens that may span them (strings). The
 // token is left where it stands in the text.
-HRESULT Lexer::Next()
+HRESULT Lexer::NextByTable(const char* p, int32_t nLine)
 {
     const StateTable& t = g_Table;
-    const char* p = m_pHead;
     const char* const pEnd = m_pTail;
-    int32_t nLine = m_nLine;
     int32_t nTokenLine = nLine;
     const char* pToken = p;
     int nState = 0;
@@ -248,28 +266,20 @@ int32_t Lexer::Classify(const char* pText, uint32_t nLength)
     return (nKind == kToken_End || nKind == kToken_Skip) ? -1 : nKind;
 }
 
-HRESULT Lexer::GetToken(Token& token)
+HRESULT Lexer::GetTokenShared(Token& token, const char* p, uint32_t n)
 {
-    const char* p = m_pToken;
-    uint32_t n = m_nLength;
-    if (m_nKind == kToken_String && n >= 2)
-    {
-        ++p;
-        n -= 2;
-    }
     if (n == 0 || n > kMaxSharedLength)
         return token.Assign(m_nKind, p, n, m_Arena);
-    // The slot comes from the length, the kind and the first and last (up
-    // to) eight bytes; tokens that share it only replace one another.
-    // Whole 8-byte loads: a shorter token is read with the bytes after it
-    // (when the text goes on that far) and those are masked off.
+    // The slot comes from the key; tokens that share it only replace one
+    // another. Whole 8-byte loads: a shorter token is read with the bytes
+    // after it (when the text goes on that far) and those are masked off.
     uint64_t nFirst = 0, nLast = 0;
-    if (n >= 8)
+    if (n > 8)
     {
         std::memcpy(&nFirst, p, 8);
         std::memcpy(&nLast, p + n - 8, 8);
     }
-    else if (p + 8 <= m_pTail)
+    else if (m_pTail - p >= 8)
     {
         std::memcpy(&nFirst, p, 8);
         nFirst &= ~0ull >> (64 - 8 * n);
@@ -279,17 +289,14 @@ HRESULT Lexer::GetToken(Token& token)
         for (uint32_t i = 0; i < n; ++i)
             nFirst |= static_cast<uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
     }
-    uint64_t h = (nFirst * 0x9E3779B97F4A7C15ull) ^ (nLast * 0xC2B2AE3D27D4EB4Full) ^ (n * 0x165667B19E3779F9ull) ^
-                 static_cast<uint64_t>(m_nKind);
-    h ^= h >> 29;
-    const uint32_t nSlot = static_cast<uint32_t>(h ^ (h >> 32)) % kRecentSlots;
-    // The slot's own hash and bytes are looked at first, so that a miss
-    // touches only the lexer. Up to 16 bytes the first and last eight are
-    // the whole token; longer ones are compared in full.
+    const uint32_t nTag = TagOf(n);
+    const uint32_t nSlot = RecentSlot(nFirst, nLast, nTag);
+    // The slot's key is looked at first, so that a miss touches only the
+    // lexer. Up to 16 bytes the key is the whole token; longer ones are
+    // compared in full.
     Token& recent = m_aRecent[nSlot];
     RecentKey& key = m_aRecentKey[nSlot];
-    if (key.nHash == h && key.nFirst == nFirst && key.nLast == nLast && recent.GetLength() == n &&
-        recent.GetKind() == m_nKind && (n <= 16 || std::memcmp(recent.GetText(), p, n) == 0))
+    if (key.nFirst == nFirst && key.nLast == nLast && key.nTag == nTag && (n <= 16 || std::memcmp(recent.GetText(), p, n) == 0))
     {
         token = recent;
         return S_OK;
@@ -298,7 +305,7 @@ HRESULT Lexer::GetToken(Token& token)
     if (XSUCCEEDED(hr))
     {
         recent = token;
-        key = {h, nFirst, nLast};
+        key = {nFirst, nLast, nTag};
     }
     return hr;
 }
