@@ -179,6 +179,63 @@ HRESULT Lexer::Init(const char* pszFileName, const char* pHead, const char* pTai
     return Next();
 }
 
+// Decimal numbers and strings read as the table reads them; what they may
+// end in that makes no token (a "." without digits, a string without its
+// closing quote) and everything else is left to the table.
+HRESULT Lexer::NextOther(const char* p, int32_t nLine)
+{
+    const char* const pEnd = m_pTail;
+    auto isDigit = [](char c) { return static_cast<unsigned>(c - '0') < 10u; };
+    const char c = *p;
+    if (c == '"')
+    {
+        const char* q = p + 1;
+        for (;;)
+        {
+            const char* pQuote = static_cast<const char*>(std::memchr(q, '"', static_cast<size_t>(pEnd - q)));
+            if (!pQuote)
+                return NextByTable(p, nLine);
+            q = pQuote + 1;
+            // A doubled quote continues the string.
+            if (q == pEnd || *q != '"')
+                break;
+            ++q;
+        }
+        int32_t nLines = 0;
+        for (const char* r = p; r < q; ++r)
+            nLines += *r == '\n';
+        SetToken(p, static_cast<uint32_t>(q - p), kToken_String, nLine);
+        m_nLine = nLine + nLines;
+        return S_OK;
+    }
+    const char* q = p + 1;
+    int32_t nKind = kToken_Unsigned;
+    if (c == '+' || c == '-')
+    {
+        if (q == pEnd || !isDigit(*q))
+        {
+            SetToken(p, 1, kToken_Punctuation, nLine);
+            return S_OK;
+        }
+        nKind = kToken_Signed;
+    }
+    else if (c < '1' || c > '9')
+        return NextByTable(p, nLine);
+    while (q != pEnd && isDigit(*q))
+        ++q;
+    if (q != pEnd && *q == '.')
+    {
+        if (q + 1 == pEnd || !isDigit(q[1]))
+            return NextByTable(p, nLine);
+        q += 2;
+        while (q != pEnd && isDigit(*q))
+            ++q;
+        nKind = kToken_Float;
+    }
+    SetToken(p, static_cast<uint32_t>(q - p), nKind, nLine);
+    return S_OK;
+}
+
 // White space is skipped by a loop of its own; the table reads everything
 // else, and counts the lines of tokens that may span them (strings). The
 // token is left where it stands in the text.

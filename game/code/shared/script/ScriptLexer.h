@@ -83,10 +83,13 @@ public:
             nClass = LexerChars::kClasses[static_cast<unsigned char>(*p)];
             if (!(nClass & LexerChars::kBlank))
                 break;
-            nLine += nClass >> 7; // LexerChars::kLineFeed
             ++p;
+            if (!(nClass & LexerChars::kLineFeed))
+                continue;
+            ++nLine;
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-            // Indentation: runs of spaces are passed eight bytes at a time.
+            // Indentation: the spaces after a line end are passed eight
+            // bytes at a time.
             while (pEnd - p >= 8)
             {
                 uint64_t w;
@@ -113,7 +116,7 @@ public:
             return S_OK;
         }
         if (!(nClass & LexerChars::kNameStart))
-            return NextByTable(p, nLine);
+            return NextOther(p, nLine);
         const char* q = p + 1;
         while (q != pEnd && (LexerChars::kClasses[static_cast<unsigned char>(*q)] & LexerChars::kName))
             ++q;
@@ -175,6 +178,9 @@ private:
         m_nLine = nLine;
         m_nTokenLine = nLine;
     }
+    // Numbers and strings at p (before the end, past white space), else
+    // the table's way.
+    HRESULT NextOther(const char* p, int32_t nLine);
     // The table's way from p, past white space already, on line nLine.
     HRESULT NextByTable(const char* p, int32_t nLine);
 
