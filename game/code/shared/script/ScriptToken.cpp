@@ -100,7 +100,7 @@ HRESULT Token::Assign(int32_t nKind, const char* pText, uint32_t nLength)
     return Fill(h, nKind, pText, nLength, 0);
 }
 
-HRESULT Token::Assign(int32_t nKind, const char* pText, uint32_t nLength, TokenArena& arena)
+HRESULT Token::AssignInNewBlock(int32_t nKind, const char* pText, uint32_t nLength, TokenArena& arena)
 {
     if (nLength == 0 || !pText || nLength > TokenArena::kMaxText)
         return Assign(nKind, pText, nLength);
@@ -109,29 +109,6 @@ HRESULT Token::Assign(int32_t nKind, const char* pText, uint32_t nLength, TokenA
         return Assign(nKind, pText, nLength);
     return Fill(h, nKind, pText, nLength, kArenaBit);
 }
-
-HRESULT Token::Fill(Header* h, int32_t nKind, const char* pText, uint32_t nLength, uint32_t uFlags)
-{
-    h->nRefs = 1;
-    h->nKind = nKind;
-    h->nHash = 0;
-    h->nLength = static_cast<int32_t>(nLength | uFlags);
-    char* pText2 = reinterpret_cast<char*>(h + 1);
-    std::memcpy(pText2, pText, nLength);
-    pText2[nLength] = 0;
-    Release();
-    m_pText = pText2;
-    return S_OK;
-}
-
-// A block starts with the number of buffers in it still in use, plus one
-// while the arena carves from it; it is aligned to its size, so a buffer
-// finds its block by its address.
-struct TokenArena::Block
-{
-    int32_t nLive;
-    int32_t nPad;
-};
 
 TokenArena::~TokenArena()
 {

@@ -64,8 +64,8 @@ public:
     // length 0 gives the empty token.
     HRESULT Assign(int32_t nKind, const char* pText, uint32_t nLength);
     // The same, the buffer carved from the arena (a text too long for it
-    // gets a buffer of its own).
-    HRESULT Assign(int32_t nKind, const char* pText, uint32_t nLength, TokenArena& arena);
+    // gets a buffer of its own). Inline while the arena's block has room.
+    inline HRESULT Assign(int32_t nKind, const char* pText, uint32_t nLength, TokenArena& arena);
     // The same for a C text; null or empty gives the empty token.
     HRESULT AssignText(const char* pszText, int32_t nKind);
     void Clear();
@@ -115,7 +115,20 @@ private:
         uint32_t nHash; // 0: not computed yet
         int32_t nLength;
     };
-    HRESULT Fill(Header* h, int32_t nKind, const char* pText, uint32_t nLength, uint32_t uFlags);
+    HRESULT Fill(Header* h, int32_t nKind, const char* pText, uint32_t nLength, uint32_t uFlags)
+    {
+        h->nRefs = 1;
+        h->nKind = nKind;
+        h->nHash = 0;
+        h->nLength = static_cast<int32_t>(nLength | uFlags);
+        char* pCopy = reinterpret_cast<char*>(h + 1);
+        __builtin_memcpy(pCopy, pText, nLength);
+        pCopy[nLength] = 0;
+        Release();
+        m_pText = pCopy;
+        return S_OK;
+    }
+    HRESULT AssignInNewBlock(int32_t nKind, const char* pText, uint32_t nLength, TokenArena& arena);
     static_assert(sizeof(Header) == 16, "token header layout");
     struct EmptyBlock
     {
@@ -161,7 +174,14 @@ public:
 
 private:
     friend class Token;
-    struct Block;
+    // A block starts with the number of buffers in it still in use, plus
+    // one while the arena carves from it; it is aligned to its size, so a
+    // buffer finds its block by its address.
+    struct Block
+    {
+        int32_t nLive;
+        int32_t nPad;
+    };
     // Room for nBytes (a header and its text), or null.
     void* Take(uint32_t nBytes);
     // One buffer of a block is no longer used.
@@ -171,6 +191,19 @@ private:
     Block* m_pBlock = nullptr;
     uint32_t m_nUsed = 0;
 };
+
+HRESULT Token::Assign(int32_t nKind, const char* pText, uint32_t nLength, TokenArena& arena)
+{
+    const uint32_t nBytes = (static_cast<uint32_t>(sizeof(Header)) + nLength + 1 + 7u) & ~7u;
+    if (nLength - 1 < TokenArena::kMaxText && pText && arena.m_pBlock && arena.m_nUsed + nBytes <= TokenArena::kBlockBytes)
+    {
+        Header* h = reinterpret_cast<Header*>(reinterpret_cast<char*>(arena.m_pBlock) + arena.m_nUsed);
+        arena.m_nUsed += nBytes;
+        ++arena.m_pBlock->nLive;
+        return Fill(h, nKind, pText, nLength, kArenaBit);
+    }
+    return AssignInNewBlock(nKind, pText, nLength, arena);
+}
 
 // Copies the token's text into the string (the shared empty string for an
 // empty text). Returns 0.
