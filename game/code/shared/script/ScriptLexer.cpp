@@ -93,7 +93,7 @@ constexpr bool ClassesAgree(const StateTable& t)
         if (((Script::LexerChars::kClasses[u] & 8) != 0) != (t.aNext[4][c] == 4))
             return false;
     }
-    return t.aNext[17]['='] == 15 && t.aAccept[17] == Script::kToken_Punctuation && t.aAccept[15] == Script::kToken_Punctuation;
+    return t.aNext[17][static_cast<unsigned char>('=')] == 15 && t.aAccept[17] == Script::kToken_Punctuation && t.aAccept[15] == Script::kToken_Punctuation;
 }
 static_assert(ClassesAgree(g_Table), "the inline scan reads characters as the table does");
 
