@@ -80,20 +80,19 @@ constexpr StateTable g_Table;
 // The inline scan's classes agree with the table.
 constexpr bool ClassesAgree(const StateTable& t)
 {
+    namespace C = Script::LexerChars;
     for (int c = 0; c < 256; ++c)
     {
-        const unsigned char u = static_cast<unsigned char>(c);
+        const uint8_t nClass = C::kClasses[static_cast<unsigned char>(c)];
         const int nFirst = t.aNext[0][c];
-        if (((Script::LexerChars::kClasses[u] & 1) != 0) != (nFirst == 1))
-            return false;
-        if (((Script::LexerChars::kClasses[u] & 2) != 0) != (nFirst == 15 || c == '='))
-            return false;
-        if (((Script::LexerChars::kClasses[u] & 4) != 0) != (nFirst == 4))
-            return false;
-        if (((Script::LexerChars::kClasses[u] & 8) != 0) != (t.aNext[4][c] == 4))
+        if (((nClass & C::kBlank) != 0) != (nFirst == 1) || ((nClass & C::kLineFeed) != 0) != (c == '\n') ||
+            ((nClass & C::kLone) != 0) != (nFirst == 15 || c == '=') || ((nClass & C::kNameStart) != 0) != (nFirst == 4) ||
+            ((nClass & C::kName) != 0) != (t.aNext[4][c] == 4))
             return false;
     }
-    return t.aNext[17][static_cast<unsigned char>('=')] == 15 && t.aAccept[17] == Script::kToken_Punctuation && t.aAccept[15] == Script::kToken_Punctuation;
+    // "=" is a token on its own unless another follows.
+    return t.aNext[17][static_cast<unsigned char>('=')] == 15 && t.aAccept[17] == Script::kToken_Punctuation &&
+           t.aAccept[15] == Script::kToken_Punctuation;
 }
 static_assert(ClassesAgree(g_Table), "the inline scan reads characters as the table does");
 
