@@ -273,6 +273,9 @@ inline void* TakeNode(bool bArray)
         return nullptr;
     void* p = t.pNext;
     t.pNext += kSlotBytes;
+    // A load fills its nodes in order: the line a few nodes on is asked for
+    // now, so that writing it does not wait on memory.
+    __builtin_prefetch(t.pNext + 8 * kSlotBytes, 1);
     (bArray ? t.nMadeArrays : t.nMadeLive) += 1;
     return p;
 }
