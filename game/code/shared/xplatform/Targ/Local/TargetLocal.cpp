@@ -15,6 +15,7 @@
 #include "xplatform/Impl/DataPageImpl.h"
 #include "xplatform/Impl/SwitchImpl.h"
 #include "xplatform/Targ/Local/LocalAwardFile.h"
+#include "xplatform/Targ/Local/LocalFinder.h"
 
 namespace XPlatform
 {
@@ -49,6 +50,7 @@ void LocalIdentity::Read(const Script::Datum* pConfig)
             storageMap.emplace_back(pMap->GetChild(i)->GetName().GetText(), pMap->GetChild(i)->GetValue().GetText());
     if (pConfig)
     {
+        ReadText(pConfig, "registry_folder", registryFolder);
         session.uMaxPlayers = static_cast<uint32_t>(ReadCode(pConfig, "max_players", session.uMaxPlayers));
         if (const Script::Datum* pImpair = pConfig->Find("impairment"))
         {
@@ -180,10 +182,13 @@ void OnlineLocal::Attach(SwitchImpl* pSwitch, const LocalIdentity& identity)
     m_Folder.SetRoot(m_Identity.dataFolder);
     // The sockets read their settings from the target file.
     m_Session = std::make_unique<LocalSession>(*this, pSwitch, GetExtra(), m_Identity.session);
+    m_Finder = std::make_unique<LocalFinder>(*this, pSwitch, *m_Session, m_Identity.registryFolder);
 }
 
 void OnlineLocal::Pump()
 {
+    if (m_Finder)
+        m_Finder->Pump();
     if (m_Session)
         m_Session->Pump();
 }
@@ -406,12 +411,16 @@ bool OnlineLocal::Despatch(const Handle<DataPageImpl>& page)
         std::vector<std::pair<uint64_t, std::string>> gamers;
         for (const uint64_t uGamer : m_Gamers)
             gamers.emplace_back(uGamer, uGamer == m_Identity.uGamerCode ? m_Identity.gamerName : std::string("Player"));
-        m_Session->Open(*page, gamers, 0);
+        m_Session->Open(*page, gamers, m_Finder ? m_Finder->GetAnnouncedCode() : 0);
     }
+    else if (m_Finder && m_Finder->Despatch(page))
+        return true;
     else if (IsForm(*page, kForm_ConfabKillReq))
     {
         if (m_Session)
             m_Session->Close();
+        if (m_Finder)
+            m_Finder->SessionEnded();
         Handle<DataPageImpl> ack = CreatePage("ConfabKillAck");
         if (QOR_CHECK(ack, "DataForm != 0"))
         {

@@ -18,6 +18,7 @@ class XFileSystemStorage;
 namespace XPlatform
 {
 class SwitchImpl;
+class LocalFinder;
 struct LocalAwardFile;
 
 // Who this machine's player is, from the target file's "local_identity":
@@ -37,6 +38,9 @@ struct LocalIdentity
     // "impairment" ("loss", "reorder", "duplicate", "delay" in percent,
     // "delay_ms", "seed").
     LocalSessionSettings session;
+    // The registry folder of local matchmaking ("registry_folder"); empty:
+    // no matchmaking.
+    std::string registryFolder;
 
     // Reads what the configuration gives; the rest keeps its default.
     void Read(const Script::Datum* pConfig);
@@ -91,6 +95,7 @@ public:
     bool Despatch(const Handle<DataPageImpl>& page) override;
 
     LocalSession* GetSession() const { return m_Session.get(); }
+    LocalFinder* GetFinder() const { return m_Finder.get(); }
     // Voice requests of the game, kept as they came (form code, rival).
     const std::vector<std::pair<uint32_t, uint64_t>>& GetVoiceRequests() const { return m_VoiceRequests; }
 
@@ -124,6 +129,7 @@ private:
     std::vector<std::pair<uint64_t, std::string>> m_Presence;
     std::vector<std::pair<uint64_t, uint32_t>> m_Involved;
     std::unique_ptr<LocalSession> m_Session;
+    std::unique_ptr<LocalFinder> m_Finder;
     std::vector<std::pair<uint32_t, uint64_t>> m_VoiceRequests;
 };
 
