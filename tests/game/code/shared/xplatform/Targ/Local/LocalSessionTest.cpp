@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "game/code/shared/xplatform/Targ/ConfabTestSupport.h"
+#include "game/code/shared/xplatform/Targ/Local/PeerProcess.h"
 #include "support/AssertCatcher.h"
+#include "support/TempDir.h"
 #include "xplatform/Impl/CommonImpl.h"
 #include "xplatform/Targ/Local/LocalSession.h"
 
@@ -198,3 +201,101 @@ TEST(LocalSession, AFullSessionRefusesTheNextPlayer)
     EXPECT_EQ(late.Count("ConfabInsertRival"), 0u);
 }
 } // namespace LocalSessionTest
+
+// Game instances in separate processes (platform_peer without the game):
+// the host announces through the shared registry, the others discover it
+// and join, every device sees every rival and every match message (its own
+// too), and when the joiners leave the host sees their rivals go. Each run
+// has a time limit.
+namespace LocalSessionProcesses
+{
+using namespace PeerProcess;
+
+struct Peer
+{
+    std::string name;
+    uint64_t uGamer;
+    uint64_t uDevice;
+    bool bHost;
+};
+
+std::vector<std::string> Args(const TempDir& folder, const Peer& p, uint32_t uDevices, const std::string& seed,
+                              bool bHold)
+{
+    std::vector<std::string> args = {QOR_PLATFORM_PEER_PATH, p.bHost ? "host" : "join", folder.Path().string(),
+                                     p.name,                 QOR_PLATFORM_SCRIPTS_DIR,  std::to_string(p.uGamer),
+                                     std::to_string(p.uDevice), std::to_string(uDevices), "4"};
+    if (!seed.empty())
+        args.push_back(seed);
+    if (bHold)
+        args.push_back("hold");
+    return args;
+}
+
+TEST(LocalSession, GameInstancesFindEachOtherAcrossProcesses)
+{
+    struct Case
+    {
+        const char* pszName;
+        uint32_t uDevices;
+        const char* pszSeed;
+    };
+    const Case aCases[] = {{"two devices", 2, ""}, {"two devices over a lossy loopback", 2, "7"}, {"three devices", 3, ""}};
+    const Peer aPeers[] = {{"host", 4096, 50, true}, {"jo", 5001, 20, false}, {"lia", 5002, 30, false}};
+    for (const Case& c : aCases)
+    {
+        SCOPED_TRACE(c.pszName);
+        TempDir folder;
+        std::vector<Child> children;
+        for (uint32_t i = 0; i < c.uDevices; ++i)
+        {
+            children.push_back(Spawn(Args(folder, aPeers[i], c.uDevices, c.pszSeed, false),
+                                     folder.File(aPeers[i].name + ".out")));
+            ASSERT_GT(children.back().pid, 0);
+        }
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        std::string rivals = "rivals 4096,5001";
+        if (c.uDevices == 3)
+            rivals += ",5002";
+        rivals += " messages " + std::to_string(4 * c.uDevices);
+        for (uint32_t i = 0; i < c.uDevices; ++i)
+        {
+            const int nExit = Wait(children[i], limit);
+            const std::string text = folder.Read(aPeers[i].name + ".out");
+            EXPECT_EQ(nExit, 0) << aPeers[i].name << ": " << text;
+            EXPECT_NE(text.find(rivals + " master " + (i == 0 ? "1" : "0")), std::string::npos)
+                << aPeers[i].name << ": " << text;
+            EXPECT_NE(text.find(i == 0 ? "alone" : "left"), std::string::npos) << aPeers[i].name << ": " << text;
+        }
+        EXPECT_TRUE(std::filesystem::is_empty(folder.Path() / "registry")) << "the host's entry is gone";
+    }
+}
+
+TEST(LocalSession, KillingTheHostMakesTheLowestDeviceMaster)
+{
+    TempDir folder;
+    const Peer aPeers[] = {{"host", 4096, 50, true}, {"jo", 5001, 20, false}, {"lia", 5002, 30, false}};
+    std::vector<Child> children;
+    for (const Peer& peer : aPeers)
+    {
+        children.push_back(Spawn(Args(folder, peer, 3, "", true), folder.File(peer.name + ".out")));
+        ASSERT_GT(children.back().pid, 0);
+    }
+    // Everyone ready: the host's process dies.
+    const auto ready = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < ready &&
+           !(std::filesystem::exists(folder.Path() / "host.ready") && std::filesystem::exists(folder.Path() / "jo.ready") &&
+             std::filesystem::exists(folder.Path() / "lia.ready")))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    kill(children[0].pid, SIGKILL);
+    Wait(children[0], std::chrono::steady_clock::now());
+    // Device 20 ("jo") is the lowest left.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < limit && folder.Read("jo.out").find("\nmaster") == std::string::npos)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (size_t i = 1; i < children.size(); ++i)
+        Wait(children[i], std::chrono::steady_clock::now());
+    EXPECT_NE(folder.Read("jo.out").find("\nmaster"), std::string::npos) << folder.Read("jo.out");
+    EXPECT_EQ(folder.Read("lia.out").find("\nmaster"), std::string::npos) << folder.Read("lia.out");
+}
+} // namespace LocalSessionProcesses
