@@ -143,4 +143,6 @@ std::vector<std::string> LevelPaths();
 bool WriteLevels(Context& context);
 std::vector<std::string> StoryFilePaths();
 bool WriteStoryFiles(Context& context);
+std::vector<std::string> GuiFilePaths();
+bool WriteGuiFiles(Context& context);
 } // namespace DataGen
