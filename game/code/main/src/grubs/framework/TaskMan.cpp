@@ -23,7 +23,19 @@ namespace
 {
 TaskManHooks g_DefaultHooks;
 void (*g_pfnGuiUpdate)() = nullptr;
+void (*g_pfnUsersUpdate)() = nullptr;
 } // namespace
+
+void TaskManHooks::UsersUpdate()
+{
+    if (g_pfnUsersUpdate)
+        g_pfnUsersUpdate();
+}
+
+void TaskManHooks::SetUsersUpdate(void (*pfnUpdate)())
+{
+    g_pfnUsersUpdate = pfnUpdate;
+}
 
 void TaskManHooks::GuiUpdate()
 {
