@@ -172,6 +172,9 @@ void UserMan::UpdatePeep(uint32_t uPeep)
         uCount = pBinder->GetSize();
 
     // Any input: the first unblocked any-input channel that is not at rest.
+    // The level is stored after the channels are handed on, so the channel
+    // "AnyInput" (which reads the peep's own source) carries it one step
+    // later, as its consumers expect.
     float fLevel = 0.0f;
     for (uint32_t c = 0; c < uCount; ++c)
     {
@@ -185,10 +188,6 @@ void UserMan::UpdatePeep(uint32_t uPeep)
             break;
         }
     }
-    if (LocalSource* pAny = rPeep.pAnyInput.Get())
-        if (QOR_CHECK(pAny->GetValueCount() > 0, "Index < GetDevice()->GetActionCount()"))
-            pAny->SetValue(0, fLevel);
-
     // Every channel inside the binder's table to the GUI user and the
     // targets.
     void (*pfnSetInput)(uint32_t, uint32_t, float) = rPeep.nGuiUser >= 0 ? g_Gui.pfnSetInput : nullptr;
@@ -211,4 +210,7 @@ void UserMan::UpdatePeep(uint32_t uPeep)
         for (uint32_t t = 0; t < uTargets; ++t)
             apTargets[t]->SetInput(static_cast<int32_t>(c), fValue);
     }
+    if (LocalSource* pAny = rPeep.pAnyInput.Get())
+        if (QOR_CHECK(pAny->GetValueCount() > 0, "Index < GetDevice()->GetActionCount()"))
+            pAny->SetValue(0, fLevel);
 }
