@@ -7,6 +7,7 @@
 #include "grubs/Input/InputMapGet.h"
 #include "grubs/Input/InputMapper.h"
 #include "grubs/Input/InputSystem.h"
+#include "grubs/Input/PCControlTextHelper.h"
 #include "grubs/Input/UserMan.h"
 #include "grubs/Input/UserManState.h"
 #include "script/ScriptDatum.h"
@@ -142,6 +143,7 @@ void UserMan::Term()
     g_Blocked.shrink_to_fit();
     g_pAnyInputDevice = nullptr;
     g_nMainPeep = -1;
+    PCControlTextHelper::Reset();
 }
 
 // ---- Searches --------------------------------------------------------------
