@@ -1,9 +1,11 @@
 #include "grubs/Input/InputUnit.h"
 
 #include "grubs/Input/InputSystem.h"
+#include "grubs/Input/ReplayInput.h"
 #include "grubs/Input/UserMan.h"
 #include "grubs/framework/GameFlowHooks.h"
 #include "grubs/framework/PropertyInput.h"
+#include "grubs/framework/ReplayMan.h"
 #include "grubs/framework/TaskManHooks.h"
 
 namespace
@@ -28,10 +30,12 @@ void FlowInputInit()
 {
     InputSystem::Init();
     UserMan::Init();
+    ReplayInput::Register();
 }
 
 void FlowInputClear()
 {
+    ReplayInput::Unregister();
     UserMan::Term();
     InputSystem::Clear();
 }
@@ -52,15 +56,25 @@ int32_t FlowInputStop()
     return 0;
 }
 
-// The logical step runs the local players' update before the GUI's.
+// The logical step runs the local players' update before the GUI's, with
+// this step's replay values in the replay source; replay managers record
+// and play through the user manager.
+void UsersStep()
+{
+    ReplayInput::Sync();
+    UserMan::Update();
+}
+
 int32_t UsersUpdateStart()
 {
-    TaskManHooks::SetUsersUpdate(&UserMan::Update);
+    TaskManHooks::SetUsersUpdate(&UsersStep);
+    ReplayMan::SetInputHooks(ReplayInput::GetHooks());
     return 0;
 }
 
 int32_t UsersUpdateStop()
 {
+    ReplayMan::SetInputHooks(nullptr);
     TaskManHooks::SetUsersUpdate(nullptr);
     return 0;
 }
