@@ -5,6 +5,7 @@
 
 #include "grubs/Gui/GuiDataLibImpl.h"
 #include "grubs/Gui/GuiEventImpl.h"
+#include "grubs/Gui/GuiTextEditItemImpl.h"
 #include "grubs/Gui/GuiTextLibImpl.h"
 #include "grubs/Gui/GuiTypeLibImpl.h"
 #include "grubs/framework/TaskManHooks.h"
@@ -114,6 +115,7 @@ const BuiltInKind c_BuiltInKinds[] = {
     {"BaseItemImpl", &Make<BaseItemImpl>},
     {"ListItemImpl", &Make<ListItemImpl>},
     {"GridItemImpl", &Make<GridItemImpl>},
+    {"TextEditItemImpl", &MakeTextEditItem},
 };
 
 void ForEachUser(void (*pfnPass)(uint32_t))
