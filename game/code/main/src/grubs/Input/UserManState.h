@@ -6,6 +6,7 @@
 
 #include "grubs/Input/InputDevice.h"
 #include "grubs/Input/InputMapper.h"
+#include "grubs/Input/InputSystem.h"
 #include "grubs/Input/UserMan.h"
 #include "xplatform/Impl/GamerImpl.h"
 #include "xplatform/Impl/RivalImpl.h"
@@ -24,6 +25,15 @@ struct UserManPeep
     QorPtr<InputTarget> apTargets[UserMan::kMaxTargets];
     XString itemName;
     QorPtr<UserMan::LocalSource> pAnyInput;
+    // The last evaluation of the top binder (blocked channels already 0)
+    // and what it was made under: while the value epoch, the binder and
+    // the channel count stay, a step hands these on without evaluating.
+    bool bCached = false;
+    uint32_t uCacheEpoch = 0;
+    const InputBinder* pCacheBinder = nullptr;
+    uint32_t uCacheCount = 0;
+    float fCacheLevel = 0.0f;
+    float afCache[InputSystem::kChannelLimit] = {};
 };
 
 namespace UserManState

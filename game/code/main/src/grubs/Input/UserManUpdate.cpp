@@ -56,6 +56,7 @@ void SetBlocked(const char* pszChannel, bool bBlock)
     if (g_Blocked.size() <= static_cast<uint32_t>(nChannel))
         g_Blocked.resize(static_cast<uint32_t>(nChannel) + 1, 0);
     g_Blocked[static_cast<uint32_t>(nChannel)] = bBlock ? 1 : 0;
+    InputSource::BumpValueEpoch();
 }
 
 void SetGameChannels(bool bBlock)
@@ -171,23 +172,34 @@ void UserMan::UpdatePeep(uint32_t uPeep)
     if (uCount > pBinder->GetSize())
         uCount = pBinder->GetSize();
 
-    // Any input: the first unblocked any-input channel that is not at rest.
-    // The level is stored after the channels are handed on, so the channel
-    // "AnyInput" (which reads the peep's own source) carries it one step
-    // later, as its consumers expect.
-    float fLevel = 0.0f;
-    for (uint32_t c = 0; c < uCount; ++c)
+    const uint32_t uEpoch = InputSource::GetValueEpoch();
+    if (!rPeep.bCached || rPeep.uCacheEpoch != uEpoch || rPeep.pCacheBinder != pBinder || rPeep.uCacheCount != uCount)
     {
-        if (!InputSystem::GetAnyInputFlag(c))
-            continue;
-        float fValue = 0.0f;
-        pBinder->GetValue(c, &fValue);
-        if (fValue != 0.0f && !IsChannelBlocked(c))
+        const uint8_t* pBlocked = g_Blocked.data();
+        const uint32_t uBlocked = static_cast<uint32_t>(g_Blocked.size());
+        for (uint32_t c = 0; c < uCount; ++c)
         {
-            fLevel = fValue;
-            break;
+            float fValue = 0.0f;
+            pBinder->GetValue(c, &fValue);
+            rPeep.afCache[c] = c < uBlocked && pBlocked[c] ? 0.0f : fValue;
         }
+        // Any input: the first unblocked any-input channel that is not at
+        // rest. The level is stored after the channels are handed on, so
+        // the channel "AnyInput" (which reads the peep's own source)
+        // carries it one step later, as its consumers expect.
+        rPeep.fCacheLevel = 0.0f;
+        for (uint32_t c = 0; c < uCount; ++c)
+            if (rPeep.afCache[c] != 0.0f && InputSystem::GetAnyInputFlag(c))
+            {
+                rPeep.fCacheLevel = rPeep.afCache[c];
+                break;
+            }
+        rPeep.bCached = true;
+        rPeep.uCacheEpoch = uEpoch;
+        rPeep.pCacheBinder = pBinder;
+        rPeep.uCacheCount = uCount;
     }
+
     // Every channel inside the binder's table to the GUI user and the
     // targets.
     void (*pfnSetInput)(uint32_t, uint32_t, float) = rPeep.nGuiUser >= 0 ? g_Gui.pfnSetInput : nullptr;
@@ -197,20 +209,14 @@ void UserMan::UpdatePeep(uint32_t uPeep)
     for (QorPtr<InputTarget>& rTarget : rPeep.apTargets)
         if (rTarget)
             apTargets[uTargets++] = rTarget.Get();
-    const uint8_t* pBlocked = g_Blocked.data();
-    const uint32_t uBlocked = static_cast<uint32_t>(g_Blocked.size());
-    for (uint32_t c = 0; c < uCount; ++c)
-    {
-        float fValue = 0.0f;
-        pBinder->GetValue(c, &fValue);
-        if (c < uBlocked && pBlocked[c])
-            fValue = 0.0f;
-        if (pfnSetInput)
-            pfnSetInput(uUser, c, fValue);
-        for (uint32_t t = 0; t < uTargets; ++t)
-            apTargets[t]->SetInput(static_cast<int32_t>(c), fValue);
-    }
+    const float* pfValues = rPeep.afCache;
+    if (pfnSetInput)
+        for (uint32_t c = 0; c < uCount; ++c)
+            pfnSetInput(uUser, c, pfValues[c]);
+    for (uint32_t t = 0; t < uTargets; ++t)
+        for (uint32_t c = 0; c < uCount; ++c)
+            apTargets[t]->SetInput(static_cast<int32_t>(c), pfValues[c]);
     if (LocalSource* pAny = rPeep.pAnyInput.Get())
         if (QOR_CHECK(pAny->GetValueCount() > 0, "Index < GetDevice()->GetActionCount()"))
-            pAny->SetValue(0, fLevel);
+            pAny->SetValue(0, rPeep.fCacheLevel);
 }

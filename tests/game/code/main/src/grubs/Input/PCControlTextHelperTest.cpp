@@ -15,6 +15,7 @@ namespace
 // are listed.
 const char* const c_pszHelper = "PCControlTextHelper = {\n"
                                 "  Ctrl_Fire = { C = Fire; }\n"
+                                "  Ctrl_Jump = { C = Jump; }\n"
                                 "  Ctrl_Accept = { C = Select; }\n"
                                 "  Ctrl_GrubMove = { C = WalkLeftRight; }\n"
                                 "  Ctrl_CameraMove = { C = CameraAxisX; D = Fire; }\n"
@@ -79,6 +80,9 @@ TEST_F(PCControlTextHelperTest, TagsBecomeTheBoundKeys)
         {"Look: %Ctrl_CameraMove%", "Look: <Space>"},
         {"%Ctrl_AltFire%", "<Return>, <Lshift>"},
         {"%Ctrl_Unknown% stays", "%Ctrl_Unknown% stays"},
+        // Tags are replaced in the list's order: Fire before Jump.
+        {"%Ctrl_Jump%Ctrl_Fire%", "%Ctrl_Jump<Space>"},
+        {"100%% %Ctrl_Fire%%", "100%% <Space>%"},
     };
     AssertCatcher reports;
     for (const Row& row : aRows)

@@ -1,4 +1,5 @@
 // The per-step input update and channel blocking.
+#include <functional>
 #include <set>
 #include <string>
 
@@ -222,4 +223,44 @@ TEST_F(UserManUpdateTest, SharedKeyboardEventsGoToTheFirstSignedInPlayer)
     UserMan::Update();
     ASSERT_EQ(m_Platform.m_Sent.size(), 1u);
     EXPECT_EQ(m_Platform.m_Sent[0]->MustGetUint64("GamerCode"), 11u);
+}
+
+TEST_F(UserManUpdateTest, AStepWithoutChangesHandsOnTheLastValuesAndAnyChangeIsSeen)
+{
+    ASSERT_EQ(UserMan::AddPeep(), 0u);
+    Press(Keyboard(), "Space");
+    UserMan::Update();
+    EXPECT_EQ(GuiInput(0, "Fire"), 1.0f);
+    // Nothing changed: the same values again, every channel written.
+    RecordingGui::s_uWrites = 0;
+    RecordingGui::s_afInput[0][Channel("Fire")] = 0.0f;
+    UserMan::Update();
+    EXPECT_EQ(RecordingGui::s_uWrites, 82u);
+    EXPECT_EQ(GuiInput(0, "Fire"), 1.0f);
+    struct Row
+    {
+        const char* pszCase;
+        std::function<void()> change;
+        float fFire;
+    };
+    const Row aRows[] = {
+        {"the channel unbound", [] { UserMan::UnbindChannel(0, "Fire"); }, 0.0f},
+        {"bound again", [] { UserMan::BindDeviceAction(0, "Fire", "Keyboard", "Space"); }, 1.0f},
+        {"blocked", [] { UserMan::DisableSelection("deployment"); }, 0.0f},
+        {"unblocked", [] { UserMan::EnableSelection("deployment"); }, 1.0f},
+        {"key released", [this] { Press(Keyboard(), "Space", 0.0f); }, 0.0f},
+        {"pushed binder", [this] {
+             Press(Keyboard(), "Space", 1.0f);
+             UserMan::PushBinder(0);
+             UserMan::BindDeviceAction(0, "Fire", "Keyboard", "Tab");
+         }, 0.0f},
+        {"popped binder", [] { UserMan::PopBinder(0); }, 1.0f},
+    };
+    for (const Row& row : aRows)
+    {
+        SCOPED_TRACE(row.pszCase);
+        row.change();
+        UserMan::Update();
+        EXPECT_EQ(GuiInput(0, "Fire"), row.fFire);
+    }
 }
