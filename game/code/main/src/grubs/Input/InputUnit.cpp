@@ -7,6 +7,7 @@
 #include "grubs/framework/PropertyInput.h"
 #include "grubs/framework/ReplayMan.h"
 #include "grubs/framework/TaskManHooks.h"
+#include "script/ScriptNatives.h"
 
 namespace
 {
@@ -69,11 +70,13 @@ int32_t UsersUpdateStart()
 {
     TaskManHooks::SetUsersUpdate(&UsersStep);
     ReplayMan::SetInputHooks(ReplayInput::GetHooks());
+    Script::SetUserManLink(UserMan::GetScriptLink());
     return 0;
 }
 
 int32_t UsersUpdateStop()
 {
+    Script::SetUserManLink(nullptr);
     ReplayMan::SetInputHooks(nullptr);
     TaskManHooks::SetUsersUpdate(nullptr);
     return 0;

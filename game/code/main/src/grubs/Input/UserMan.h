@@ -31,6 +31,7 @@ namespace Script
 {
 class Datum;
 class Stack;
+struct UserManLink;
 } // namespace Script
 namespace XPlatform
 {
@@ -224,6 +225,8 @@ public:
     // Script natives: the argument "channel" names a selection.
     static HRESULT ScriptDisable(Script::Stack& rStack);
     static HRESULT ScriptEnable(Script::Stack& rStack);
+    // The four natives as the script system's link holds them.
+    static const Script::UserManLink* GetScriptLink();
 
     // ---- Discovery and pad bindings ------------------------------------
     struct PadBinding

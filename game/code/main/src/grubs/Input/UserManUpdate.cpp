@@ -2,6 +2,7 @@
 #include "grubs/Input/InputSystem.h"
 #include "grubs/Input/UserMan.h"
 #include "grubs/Input/UserManState.h"
+#include "script/ScriptNatives.h"
 #include "script/ScriptReport.h"
 #include "script/ScriptStack.h"
 #include "script/ScriptToken.h"
@@ -119,6 +120,13 @@ HRESULT UserMan::ScriptDisable(Script::Stack& rStack)
 HRESULT UserMan::ScriptEnable(Script::Stack& rStack)
 {
     return ScriptSelection(rStack, false, "UserMan::ScriptEnable");
+}
+
+const Script::UserManLink* UserMan::GetScriptLink()
+{
+    static const Script::UserManLink s_Link = {&UserMan::ScriptEnable, &UserMan::ScriptDisable,
+                                               &UserMan::EnableGameChannels, &UserMan::DisableGameChannels};
+    return &s_Link;
 }
 
 void UserMan::Update()

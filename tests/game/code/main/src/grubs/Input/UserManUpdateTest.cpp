@@ -6,12 +6,17 @@
 #include "UserManFixture.h"
 #include "grubs/Input/InputMapGet.h"
 #include "grubs/framework/TaskManHooks.h"
+#include "lefasm/LefAsm.h"
+#include "script/Script.h"
+#include "script/ScriptNatives.h"
 #include "script/ScriptReport.h"
 #include "script/ScriptStack.h"
 #include "script/ScriptToken.h"
 #include "script/ScriptValue.h"
 #include "support/AssertCatcher.h"
 #include "support/LogCapture.h"
+#include "xbase/StreamReader.h"
+#include "xbase/XMemStorage.h"
 
 namespace
 {
@@ -263,4 +268,51 @@ TEST_F(UserManUpdateTest, AStepWithoutChangesHandsOnTheLastValuesAndAnyChangeIsS
         UserMan::Update();
         EXPECT_EQ(GuiInput(0, "Fire"), row.fFire);
     }
+}
+
+// The natives from an assembled script, through the link the unit installs.
+TEST_F(UserManUpdateTest, ScriptsBlockSelectionsAndGameChannels)
+{
+    ASSERT_EQ(Script::Init(), S_OK);
+    Script::SetUserManLink(UserMan::GetScriptLink());
+    // Each program runs in a fresh script system.
+    auto Run = [](const std::string& source) {
+        Script::Term();
+        ASSERT_EQ(Script::Init(), S_OK);
+        std::vector<uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(LefAsm::Assemble(source, &bytes, &error)) << error;
+        XMemoryStream* pStream = XMemoryStream::CreateFromData(bytes.data(), static_cast<uint32_t>(bytes.size()));
+        pStream->AddRef();
+        StreamReader reader;
+        ASSERT_EQ(reader.Attach(pStream), S_OK);
+        ASSERT_EQ(Script::LoadChunk("u", reader), S_OK);
+        reader.Close();
+        pStream->Release();
+        ASSERT_EQ(Script::Exec("u", nullptr), S_OK);
+        Script::Pump();
+    };
+    auto Reports = [] {
+        std::string s;
+        for (uint32_t i = 0; i < Script::GetReportCount(); ++i)
+            s += static_cast<const char*>(Script::GetReportLine(i));
+        return s;
+    };
+    Run(".import DisableInput\n.export Done b:0\n"
+        "PushT \"camera\"\nCallNative DisableInput\nSubSp 1\nPushTrue\nPopG Done\nHalt\n");
+    EXPECT_EQ(BlockedChannels().size(), 10u) << Reports();
+    Run(".import EnableInput\nPushT \"Camera\"\nCallNative EnableInput\nSubSp 1\nHalt\n");
+    EXPECT_TRUE(BlockedChannels().empty()) << Reports();
+    Run(".import DisableAllGameplayInput\nCallNative DisableAllGameplayInput\nHalt\n");
+    EXPECT_EQ(BlockedChannels().size(), 48u);
+    Run(".import EnableAllGameplayInput\nCallNative EnableAllGameplayInput\nHalt\n");
+    EXPECT_TRUE(BlockedChannels().empty());
+    // An unknown selection fails the script with the user manager's text.
+    Run(".import DisableInput\nPushT \"swimming\"\nCallNative DisableInput\nSubSp 1\nHalt\n");
+    EXPECT_NE(Reports().find("UserMan::ScriptDisable : *** FAILURE ***\n\t...the identifier 'swimming' is not a "
+                             "input selection\n"),
+              std::string::npos)
+        << Reports();
+    Script::SetUserManLink(nullptr);
+    Script::Term();
 }
