@@ -437,3 +437,57 @@ TEST_F(TextEditTest, TheCaretBlinksOnTheEngineClock)
     }
     EXPECT_EQ(flips, (std::vector<uint64_t>{1010, 1520, 2030}));
 }
+
+TEST_F(TextEditTest, TheLayoutRecordGivesSizeColoursAlignmentAndLength)
+{
+    struct Row
+    {
+        const char* pszAlign;
+        int32_t nAlign;
+    };
+    for (const Row& row : {Row{"Left", 0}, Row{"Right", 2}, Row{"Middle", 1}})
+    {
+        SCOPED_TRACE(row.pszAlign);
+        Gui::RecordWriter writer;
+        writer.U32(Gui::Hash::Of("TextEditItemImpl"));
+        writer.U32(Gui::Hash::Of(""));
+        Gui::BaseItemRecord base;
+        base.uName = Gui::Hash::Of("Field");
+        base.uFlags = 0x3;
+        base.fWidth = 200.0f;
+        base.fHeight = 30.0f;
+        base.Write(writer);
+        writer.U32(0); // no prompt text
+        writer.U8(21);
+        const uint8_t aText[4] = {200, 10, 20, 30};
+        const uint8_t aBack[4] = {100, 40, 50, 60};
+        writer.Colour(aText);
+        writer.Colour(aBack);
+        writer.U32(Gui::Hash::Of(row.pszAlign));
+        writer.U32(12);
+        std::vector<std::pair<uint32_t, Gui::RecordWriter>> records;
+        records.emplace_back(Gui::Hash::Of("Field"), writer);
+        const std::vector<uint8_t> bytes = Gui::WriteLayout(records, false);
+        ASSERT_TRUE(Gui::DataLibImplLoadFrom(bytes.data(), static_cast<uint32_t>(bytes.size()), "FrontEnd.gui"));
+        Gui::BaseItem item;
+        Gui::BaseItem::Create(item, Gui::Hash::Of("Field"));
+        Gui::TextEditItem field(item);
+        ASSERT_TRUE(field.Get());
+        EXPECT_EQ(field.Get()->GetTextSize(), 21);
+        EXPECT_EQ(field.Get()->GetMaxLength(), 12u);
+        EXPECT_EQ(field.Get()->GetAlign(), row.nAlign);
+        EXPECT_EQ(field.Get()->GetStateColour(0), (Colour{200, 10, 20, 30}));
+        EXPECT_EQ(field.Get()->GetBackColour(0), (Colour{100, 40, 50, 60}));
+        EXPECT_EQ(field.Get()->GetStateColour(4), (Colour{150, 10, 20, 30}));
+        EXPECT_STREQ(field.Get()->GetPrompt(), "");
+        // Killing the field stops its editing and lets it go.
+        field.Get()->BeginEditing(true);
+        EXPECT_TRUE(field.Get()->IsEditing());
+        TextEditItemImpl* pField = field.Get();
+        field.Kill();
+        EXPECT_FALSE(field.Get());
+        EXPECT_FALSE(pField->IsEditing());
+        item = nullptr;
+        Gui::DataLibImplFree();
+    }
+}
