@@ -47,6 +47,9 @@ class RivalImpl;
 struct UserManGuiLink
 {
     void (*pfnSetInput)(uint32_t uUser, uint32_t uChannel, float fValue) = nullptr;
+    // Channels 0 to uCount - 1 of a user at once; when set, the step uses it
+    // instead of the one-channel form.
+    void (*pfnSetInputs)(uint32_t uUser, const float* pfValues, uint32_t uCount) = nullptr;
     void (*pfnEnableUser)(uint32_t uUser, bool bEnable) = nullptr;
     void (*pfnSetAnalogChannel)(uint32_t uChannel) = nullptr;
     void (*pfnCreateItem)(Gui::BaseItem& rOut, const char* pszItemName) = nullptr;

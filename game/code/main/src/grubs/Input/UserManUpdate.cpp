@@ -218,7 +218,9 @@ void UserMan::UpdatePeep(uint32_t uPeep)
         if (rTarget)
             apTargets[uTargets++] = rTarget.Get();
     const float* pfValues = rPeep.afCache;
-    if (pfnSetInput)
+    if (rPeep.nGuiUser >= 0 && g_Gui.pfnSetInputs)
+        g_Gui.pfnSetInputs(uUser, pfValues, uCount);
+    else if (pfnSetInput)
         for (uint32_t c = 0; c < uCount; ++c)
             pfnSetInput(uUser, c, pfValues[c]);
     for (uint32_t t = 0; t < uTargets; ++t)

@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -35,6 +36,9 @@ struct UsersFixture
         InputSystem::Init();
         UserManGuiLink link;
         link.pfnSetInput = [](uint32_t u, uint32_t c, float f) { g_afGui[u][c] = f; };
+        link.pfnSetInputs = [](uint32_t u, const float* pf, uint32_t n) {
+            std::memcpy(g_afGui[u], pf, n * sizeof(float));
+        };
         UserMan::SetGuiLink(link);
         UserMan::Init();
         pPointer = InputDevices::MakePointer();

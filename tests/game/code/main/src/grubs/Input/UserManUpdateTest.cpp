@@ -316,3 +316,24 @@ TEST_F(UserManUpdateTest, ScriptsBlockSelectionsAndGameChannels)
     Script::SetUserManLink(nullptr);
     Script::Term();
 }
+
+TEST_F(UserManUpdateTest, AUserTakesAllItsChannelsAtOnceWhenTheGuiOffersIt)
+{
+    ASSERT_EQ(UserMan::AddPeep(), 0u);
+    Press(Keyboard(), "Space");
+    static std::vector<float> s_Values;
+    static uint32_t s_uUser = 99;
+    UserManGuiLink link = RecordingGui::Link();
+    link.pfnSetInputs = [](uint32_t u, const float* pf, uint32_t n) {
+        s_uUser = u;
+        s_Values.assign(pf, pf + n);
+    };
+    UserMan::SetGuiLink(link);
+    RecordingGui::s_uWrites = 0;
+    UserMan::Update();
+    EXPECT_EQ(RecordingGui::s_uWrites, 0u);
+    EXPECT_EQ(s_uUser, 0u);
+    ASSERT_EQ(s_Values.size(), 82u);
+    EXPECT_EQ(s_Values[Channel("Fire")], 1.0f);
+    EXPECT_EQ(s_Values[Channel("Jump")], 0.0f);
+}
