@@ -17,10 +17,6 @@ using XPlatform::Handle;
 
 namespace
 {
-constexpr uint32_t kDiscoveryBits = UserMan::kPeep_HasStart | UserMan::kPeep_StartHeld | UserMan::kPeep_StartPressed |
-                                    UserMan::kPeep_HasReturn | UserMan::kPeep_ReturnHeld |
-                                    UserMan::kPeep_ReturnPressed;
-
 int32_t FindAction(InputSource* pSource, const char* pszAction)
 {
     return pSource && pSource->GetDevice() ? pSource->GetDevice()->FindActionIndex(pszAction) : -1;
