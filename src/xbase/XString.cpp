@@ -75,7 +75,9 @@ XString::XString(const char* pszText) : m_pszData(EmptyData())
 
 XString::XString(const char* pszText, uint32_t nCount) : m_pszData(EmptyData())
 {
-    if (pszText && *pszText)
+    // No byte is read beyond the count (a count of 0 may point past a
+    // buffer's end).
+    if (pszText && nCount && *pszText)
         Assign(pszText, nCount);
 }
 
