@@ -44,6 +44,7 @@ public:
     uint32_t GetClassId() const override { return c_ClassId; }
 
     std::string GetName() const { return m_GamerName; }
+    uint64_t GetGamerCode() const { return m_GamerCode; }
     // Queues the award unless one of the same name hash is listed, in any
     // state.
     void AddAward(const char* pszName);

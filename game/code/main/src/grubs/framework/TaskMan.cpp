@@ -24,7 +24,19 @@ namespace
 TaskManHooks g_DefaultHooks;
 void (*g_pfnGuiUpdate)() = nullptr;
 void (*g_pfnUsersUpdate)() = nullptr;
+void (*g_pfnPlatformUpdate)() = nullptr;
 } // namespace
+
+void TaskManHooks::PlatformUpdate()
+{
+    if (g_pfnPlatformUpdate)
+        g_pfnPlatformUpdate();
+}
+
+void TaskManHooks::SetPlatformUpdate(void (*pfnUpdate)())
+{
+    g_pfnPlatformUpdate = pfnUpdate;
+}
 
 void TaskManHooks::UsersUpdate()
 {

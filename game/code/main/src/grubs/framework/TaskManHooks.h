@@ -15,7 +15,10 @@ public:
     virtual ~TaskManHooks() = default;
 
     // Pumps, in the order the logical step calls them.
-    virtual void PlatformUpdate() {}
+    // The platform bridge's pump: by default the one the bridge installed
+    // (nothing while none is).
+    virtual void PlatformUpdate();
+    static void SetPlatformUpdate(void (*pfnUpdate)());
     // Replay playback: this step's channel values (only while a replay
     // manager exists; the hook decides).
     virtual void ReplayPlayStep() {}

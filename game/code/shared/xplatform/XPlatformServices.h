@@ -1,0 +1,166 @@
+// Public handles of the platform services. Each forwards to its service
+// object; an empty handle reports kResult_Success, is never busy and
+// ignores every command. Open always makes a new service object, which
+// replaces the one the handle held (that one loses the handle's
+// reference). Sends through the matron and the portal consume the
+// caller's page handle.
+#pragma once
+
+#include <cstdint>
+
+#include "xplatform/XPlatformHandle.h"
+#include "xplatform/XPlatformPlayers.h"
+
+namespace Script
+{
+class Datum;
+}
+
+namespace XPlatform
+{
+class MethodImpl;
+class MatronImpl;
+class BridgeImpl;
+class PortalImpl;
+class StorageImpl;
+class FinderImpl;
+class UmpireImpl;
+class OskImpl;
+
+// The operations every method-backed handle shares (the object is a
+// method or null).
+Result MethodResult(const ObjectImpl* pMethod);
+void MethodClose(ObjectImpl* pMethod);
+
+template <class T>
+class MethodHandle : public PublicHandle<T>
+{
+public:
+    using PublicHandle<T>::PublicHandle;
+    // Ended: the stored result; running: kResult_Running; otherwise
+    // kResult_Pending; kResult_Success for an empty handle.
+    Result GetResult() const { return MethodResult(this->m_p); }
+    bool IsBusy() const
+    {
+        const Result uResult = GetResult();
+        return uResult == kResult_Pending || uResult == kResult_Running;
+    }
+    // Fails the method without a result unless it is already ending; the
+    // kill follows on its next pump.
+    void Close() const { MethodClose(this->m_p); }
+
+protected:
+    // The open sequence's last steps: the handle takes the new object
+    // (set up and opening) in place of the one it held.
+    void TakeOpened(ObjectImpl* p)
+    {
+        p->AddFirstRef();
+        this->Adopt(p);
+    }
+};
+
+class Matron : public MethodHandle<MatronImpl>
+{
+public:
+    Matron() = default;
+    void Open(const char* pszAppletConfig);
+    void Pump() const;
+    // A new page of the form; empty for an empty matron or unknown form.
+    Docket CreateDocket(const char* pszForm) const;
+    // Takes the caller's page (its handle is emptied) and queues it for
+    // the target; an empty matron only drops it.
+    void Send(Docket& page) const;
+    // Takes the first inbox page of the form; false and the output
+    // untouched when none waits.
+    bool ReceiveMessage(const char* pszForm, Docket& page) const;
+    Script::Datum* GetConfigDatum() const;
+    bool IsAutoBridge() const;
+};
+
+class Bridge : public MethodHandle<BridgeImpl>
+{
+public:
+    Bridge() = default;
+    explicit Bridge(BridgeImpl* p);
+    // The parent is the matron.
+    void Open(const Object& parent, const char* pszTarget);
+    // The platform target's "auto_portal" setting.
+    bool IsAutoPortal() const;
+    XtsVector<Login> GetLogins() const;
+};
+
+class Portal : public MethodHandle<PortalImpl>
+{
+public:
+    Portal() = default;
+    explicit Portal(PortalImpl* p);
+    // The parent is the bridge.
+    void Open(const Object& parent, const XtsVector<Login>& logins);
+    XtsVector<Gamer> GetGamers() const;
+    // Takes the caller's page; an empty portal or page gives an empty
+    // ticket.
+    Gopher Send(Docket& page) const;
+    Gopher PromptLogin() const;
+    bool HasSocialNetworkCap(uint32_t uIndex) const;
+    uint32_t GetChangeCount() const;
+};
+
+class Storage : public MethodHandle<StorageImpl>
+{
+public:
+    Storage() = default;
+    explicit Storage(StorageImpl* p);
+    // The parent is the portal.
+    void Open(const Object& parent);
+};
+
+class Finder : public MethodHandle<FinderImpl>
+{
+public:
+    Finder() = default;
+    void Open(const Portal& portal, const XtsVector<Gamer>& gamers, const Docket& search);
+    XtsVector<Match> GetMatches() const;
+    uint32_t GetChangeCount() const;
+    bool IsAutoConfab() const;
+};
+
+// The session service, as far as the game's bridge needs it today: its
+// result, the close request and a failure with a result. The rest of its
+// operations come with the session service itself.
+class Confab : public MethodHandle<MethodImpl>
+{
+public:
+    Confab() = default;
+    // Holds the method only when it is a session service.
+    explicit Confab(MethodImpl* p);
+    // Reports "Result != kResult_Success" for success and still passes the
+    // result on; the method keeps the worse of its results and is killed.
+    void Fail(Result uResult) const;
+};
+
+class Umpire : public MethodHandle<UmpireImpl>
+{
+public:
+    Umpire() = default;
+    explicit Umpire(UmpireImpl* p);
+    // Recorded under the gamer's code: inserted, or replacing the card.
+    void SetScoreCard(const Gamer& gamer, const Docket& card) const;
+    void EnterPlay() const;
+    void LeavePlay() const;
+};
+
+class Osk : public MethodHandle<OskImpl>
+{
+public:
+    Osk() = default;
+    explicit Osk(OskImpl* p);
+    void Open(const Gamer& gamer, const char* pszTitle, const char* pszDefault, const char* pszInstructions,
+              const char* pszDescription, uint32_t uMaxLen, bool bObfuscate, bool bForceFocus);
+    void OpenFor(const Object& parent, const char* pszTitle, const char* pszDefault, const char* pszInstructions,
+                 const char* pszDescription, uint32_t uMaxLen, bool bObfuscate, bool bForceFocus);
+    // The text the keyboard received, taken out of it; empty for an empty
+    // handle.
+    void GetInput(XString& text) const;
+    void Deny(const char* pszText) const;
+};
+} // namespace XPlatform

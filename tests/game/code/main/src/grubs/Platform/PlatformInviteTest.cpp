@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "game/code/main/src/grubs/Platform/PlatformTestGame.h"
+#include "support/AssertCatcher.h"
+#include "xplatform/Impl/DataPageImpl.h"
+#include "xplatform/Impl/GamerImpl.h"
+#include "xplatform/Impl/MatchImpl.h"
+#include "xplatform/Impl/MatronImpl.h"
+#include "xplatform/Impl/MethodImpl.h"
+#include "xplatform/Impl/PortalImpl.h"
+#include "xplatform/Targ/Local/MatchFromInvite.h"
+
+using namespace XPlatform;
+
+namespace PlatformInviteTest
+{
+using PlatformTest::kGamer;
+using PlatformTest::RecordingGame;
+
+// A method that says it is a session service; running once opened.
+struct FakeConfab : MethodImpl
+{
+    explicit FakeConfab(MatronImpl* pMatron) : MethodImpl(pMatron, nullptr) { SetState(kState_Running); }
+    bool IsKindOf(uint32_t uClassId) const override { return uClassId == kClassId_Confab || MethodImpl::IsKindOf(uClassId); }
+};
+
+MatronImpl* g_pMatron = nullptr;
+bool g_bJoinFails = false;
+
+Confab OpenFake(const Portal&, const Match& match)
+{
+    Handle<MethodImpl> confab(new FakeConfab(g_pMatron));
+    if (g_bJoinFails)
+    {
+        confab->Fail(kResult_MatchNotFound);
+        confab->SetState(MethodImpl::kState_Ended);
+    }
+    return Confab(confab.Get());
+}
+
+void OpenSession()
+{
+    Platform::OpenConfab(Platform::GetPortal(), Match());
+}
+
+struct Invites : PlatformTest::RecordedBridge
+{
+    void SetUp() override
+    {
+        RecordedBridge::SetUp();
+        EXPECT_TRUE(p.Insert(kGamer, 1, "Player One"));
+        g_pMatron = p.matron.Get();
+        g_bJoinFails = false;
+        Platform::SetConfabOpener(&OpenFake);
+        game.pfnPopup = &OpenSession;
+        Platform::Internal::SendInviteCheck();
+        ASSERT_EQ(Sent(), "InviteCheck;");
+        game.Take();
+    }
+    void TearDown() override
+    {
+        Platform::SetConfabOpener(nullptr);
+        RecordedBridge::TearDown();
+    }
+    // The answer to the outstanding check: an invite for the gamer to the
+    // match 55.
+    void Accept(uint64_t uGamer, Result uResult = kResult_Success)
+    {
+        Handle<DataPageImpl> answer = p.Page("InviteAnswer");
+        answer->MustSetUint64("GamerCode", uGamer);
+        answer->MustSetUint64("ConfabCode", 55);
+        answer->MustSetPage("AppletMatchData", p.Page("FinderGamerElem"));
+        HandleVector<ObjectImpl> answers;
+        answers.PushBack(Handle<ObjectImpl>(answer.Get()));
+        Handle<DataPageImpl> page = p.Page("TargetAnswer");
+        page->MustSetUint32("Gophid", last["InviteCheck"]->MustGetUint32("Gophid"));
+        page->MustSetUint32("Result", uResult);
+        page->MustSetVector("Answer", answers);
+        ASSERT_TRUE(p.Deliver(page));
+    }
+    Platform::InviteState Walk(int nFrames = 20)
+    {
+        Frames(nFrames);
+        return Platform::GetInviteState();
+    }
+};
+
+TEST_F(Invites, AcceptedDuringALocalMatchEndsItAndReachesTheLobby)
+{
+    game.state = game.goal = RecordingGame::kState_InMatch;
+    Accept(kGamer);
+    EXPECT_EQ(Walk(), Platform::kInvite_WaitSave);
+    EXPECT_EQ(game.Take(), "Event Friends/FriendsInvited;TurnEnd 4;LeaveMatch;Screen ScreenMain 0 15;SignIn 4096;");
+    EXPECT_TRUE(Platform::GetInvitedGamer().GetCode() == kGamer);
+    game.saveIdle = true;
+    EXPECT_EQ(Walk(), Platform::kInvite_WaitInvite);
+    EXPECT_EQ(game.Take(), "Cache 55;Searching;Filter 4096;Team 4096;Lobby 0;");
+    EXPECT_TRUE(Platform::GetConfab().IsBusy()) << "the session joined";
+    EXPECT_TRUE(Platform::GetInvitedGamer().Get()->IsInvolved(kInvolvedType_OnlineMenus));
+    EXPECT_EQ(Sent(), "InviteCheck;") << "the next check armed";
+}
+
+TEST_F(Invites, AGamerWithALocalPlayerSkipsTheSignIn)
+{
+    game.localPlayers.insert(kGamer);
+    game.filterDone = false;
+    Accept(kGamer);
+    EXPECT_EQ(Walk(), Platform::kInvite_TeamData);
+    EXPECT_EQ(game.Take(), "Event Friends/FriendsInvited;Screen ScreenMain 0 15;Cache 55;Searching;Filter 4096;");
+    game.filterDone = true;
+    EXPECT_EQ(Walk(), Platform::kInvite_WaitInvite);
+}
+
+TEST_F(Invites, WaitsUntilTheGameIsReady)
+{
+    game.menuBuilt = false;
+    Accept(kGamer);
+    EXPECT_EQ(Walk(), Platform::kInvite_WaitInvite);
+    EXPECT_EQ(game.Take(), "");
+    EXPECT_TRUE(Platform::IsInviteAccepted());
+    game.menuBuilt = true;
+    game.localPlayers.insert(kGamer);
+    EXPECT_EQ(Walk(), Platform::kInvite_WaitInvite);
+    EXPECT_NE(game.Take().find("Lobby 0"), std::string::npos);
+}
+
+TEST_F(Invites, FailuresRearmTheCheck)
+{
+    struct Row
+    {
+        const char* pszName;
+        uint64_t uGamer;
+        Result uResult;
+        bool bJoinFails;
+        const char* pszReport;
+    };
+    const Row rows[] = {
+        {"failed ticket", kGamer, kResult_Failure, false, nullptr},
+        // The gamer code matches nobody signed in: no sign-in of an empty
+        // gamer, the next check instead.
+        {"unknown gamer", 12345, kResult_Success, false, "i!=gamerList.GetTailSize()"},
+        {"failed join", kGamer, kResult_Success, true, nullptr},
+    };
+    game.localPlayers.insert(kGamer);
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.pszName);
+        g_bJoinFails = row.bJoinFails;
+        Accept(row.uGamer, row.uResult);
+        AssertCatcher catcher;
+        Frames(20);
+        EXPECT_EQ(Platform::GetInviteState(), Platform::kInvite_WaitInvite);
+        ASSERT_EQ(Sent(), "InviteCheck;") << "re-armed";
+        EXPECT_EQ(game.Take().find("SignIn"), std::string::npos);
+        EXPECT_EQ(game.Take().find("Lobby"), std::string::npos);
+        if (row.pszReport)
+        {
+            EXPECT_TRUE(catcher.Saw(row.pszReport));
+        }
+        Platform::Internal::S().confab.Reset();
+    }
+}
+
+TEST_F(Invites, DuringAKeyboardSessionTheConfirmationComesFirst)
+{
+    game.localPlayers.insert(kGamer);
+    Handle<DataPageImpl> open = Post("VkInputOpenReq");
+    open->MustSetUint64("GamerCode", kGamer);
+    open->MustSetText("Title", "Name");
+    Frames(1);
+    EXPECT_EQ(Sent(), "VkInputOpenAck;");
+    game.Take();
+
+    // Cancel: the player goes on typing and the check is armed again.
+    Accept(kGamer);
+    Frames(2);
+    EXPECT_EQ(game.Take(), "Show T:Gui.Invite.CodaTitle;");
+    EXPECT_EQ(game.lastDialog.buttons[1], "T:Gui.Common.Cancel");
+    game.dialogResult = RecordingGame::kDialog_Button2;
+    Frames(3);
+    EXPECT_EQ(game.Take(), "");
+    EXPECT_EQ(Sent(), "InviteCheck;");
+    EXPECT_EQ(Platform::GetCodaCount(), 1u) << "still typing";
+    EXPECT_FALSE(Platform::IsInviteAccepted());
+
+    // Okay: the text entry ends, answered, and the invite goes on.
+    Accept(kGamer);
+    Frames(2);
+    EXPECT_EQ(game.Take(), "Show T:Gui.Invite.CodaTitle;");
+    game.dialogResult = RecordingGame::kDialog_Button1;
+    Frames(1);
+    EXPECT_EQ(game.Take(), "CancelText;");
+    EXPECT_EQ(Sent(), "VkInputDataSyn;");
+    EXPECT_EQ(Platform::GetCodaCount(), 0u);
+    EXPECT_EQ(Walk(), Platform::kInvite_WaitInvite);
+    EXPECT_NE(game.Take().find("Lobby 0"), std::string::npos);
+}
+
+TEST_F(Invites, APendingLobbyGoesIntoTheNextCheck)
+{
+    EXPECT_EQ(last["InviteCheck"]->MustGetUint64("LobbyID"), 0u);
+    Platform::SetPendingLobby(77);
+    Platform::Internal::SendInviteCheck();
+    ASSERT_EQ(Sent(), "InviteCheck;");
+    EXPECT_EQ(last["InviteCheck"]->MustGetUint64("LobbyID"), 77u);
+    Platform::Internal::SendInviteCheck();
+    ASSERT_EQ(Sent(), "InviteCheck;");
+    EXPECT_EQ(last["InviteCheck"]->MustGetUint64("LobbyID"), 0u) << "used once";
+}
+
+TEST(InviteExpiry, AnUnansweredCheckExpiresAndIsRearmed)
+{
+    PlatformTest::FakeClock clock;
+    struct Fixture : Invites
+    {
+        void TestBody() override {}
+    } f;
+    f.SetUp();
+    Fixture::Frames(5);
+    EXPECT_EQ(f.Sent(), "");
+    clock.Advance(60001);
+    Fixture::Frames(2);
+    EXPECT_EQ(Platform::GetInviteState(), Platform::kInvite_WaitInvite);
+    EXPECT_EQ(f.Sent(), "InviteCheck;") << "the expired check re-armed";
+    f.TearDown();
+}
+
+TEST(MatchFromInvite, KeepsTheInvitesFourValues)
+{
+    PlatformTest::RecordedPortal p;
+    Handle<DataPageImpl> answer = p.Page("InviteAnswer");
+    answer->MustSetUint64("ConfabCode", 9);
+    answer->MustSetUint64("InvitedGamerCode", 3);
+    answer->MustSetPage("TargetMatchData", p.Page("FinderGamerElem"));
+    const Handle<MatchImpl> match = MatchFromInvite(answer);
+    ASSERT_TRUE(match);
+    EXPECT_EQ(match->GetConfabCode(), 9u);
+    EXPECT_EQ(match->GetInvitedGamerCode(), 3u);
+    EXPECT_TRUE(match->GetTargetMatchData());
+    EXPECT_FALSE(match->GetAppletMatchData());
+    EXPECT_FALSE(MatchFromInvite(Handle<DataPageImpl>()));
+    EXPECT_FALSE(MatchFromInvite(p.Page("FinderGamerElem"))) << "no confab code";
+}
+} // namespace PlatformInviteTest

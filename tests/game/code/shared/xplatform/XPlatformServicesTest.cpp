@@ -1,0 +1,331 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "game/code/shared/xplatform/PlatformTestSupport.h"
+#include "support/AssertCatcher.h"
+#include "xplatform/Impl/AwarderImpl.h"
+#include "xplatform/Impl/FinderImpl.h"
+#include "xplatform/Impl/OskImpl.h"
+#include "xplatform/Impl/GamerImpl.h"
+#include "xplatform/Impl/MatchImpl.h"
+#include "xplatform/Impl/PortalImpl.h"
+#include "xplatform/Impl/RivalImpl.h"
+#include "xplatform/Impl/StorageImpl.h"
+#include "xplatform/XPlatformServices.h"
+
+using namespace XPlatform;
+
+namespace XPlatformServicesTest
+{
+// Every operation of every service handle on an empty handle: its default,
+// no report, and commands that do nothing.
+TEST(XPlatformServices, EmptyServiceHandlesAnswerTheirDefaults)
+{
+    AssertCatcher catcher;
+    const int32_t nLive = DataPageImpl::GetLiveCount();
+    Matron matron;
+    Bridge bridge;
+    Portal portal;
+    Storage storage;
+    Finder finder;
+    Confab confab;
+    Umpire umpire;
+    Osk osk;
+    const Result results[] = {matron.GetResult(), bridge.GetResult(), portal.GetResult(), storage.GetResult(),
+                              finder.GetResult(), confab.GetResult(), umpire.GetResult(), osk.GetResult()};
+    for (Result uResult : results)
+        EXPECT_EQ(uResult, kResult_Success);
+    EXPECT_FALSE(matron.IsBusy() || finder.IsBusy() || confab.IsBusy() || umpire.IsBusy());
+    matron.Close();
+    portal.Close();
+    confab.Close();
+    matron.Pump();
+
+    EXPECT_FALSE(matron.CreateDocket("PauseReq").IsValid());
+    Docket kept;
+    EXPECT_FALSE(matron.ReceiveMessage("PauseReq", kept));
+    EXPECT_EQ(matron.GetConfigDatum(), nullptr);
+    EXPECT_FALSE(matron.IsAutoBridge());
+    EXPECT_FALSE(bridge.IsAutoPortal());
+    EXPECT_EQ(bridge.GetLogins().GetTailSize(), 0u);
+    EXPECT_EQ(portal.GetGamers().GetTailSize(), 0u);
+    EXPECT_FALSE(portal.PromptLogin().IsValid());
+    EXPECT_FALSE(portal.HasSocialNetworkCap(0));
+    EXPECT_EQ(portal.GetChangeCount(), 0u);
+    EXPECT_EQ(finder.GetMatches().GetTailSize(), 0u);
+    EXPECT_EQ(finder.GetChangeCount(), 0u);
+    EXPECT_FALSE(finder.IsAutoConfab());
+    umpire.SetScoreCard(Gamer(), Docket());
+    umpire.EnterPlay();
+    umpire.LeavePlay();
+    XString text("x");
+    osk.GetInput(text);
+    EXPECT_STREQ(text, "");
+    osk.Deny("no");
+    EXPECT_EQ(catcher.Count(), 0u);
+
+    // Consuming sends take the caller's page even when nothing can carry it.
+    Handle<DataFormImpl> form(new DataFormImpl("Any", "Test"));
+    Docket page(Handle<DataPageImpl>(DataPageImpl::Create(form.Get())));
+    matron.Send(page);
+    EXPECT_FALSE(page.IsValid());
+    page = Docket(Handle<DataPageImpl>(DataPageImpl::Create(form.Get())));
+    EXPECT_FALSE(portal.Send(page).IsValid()) << "an empty portal gives an empty ticket";
+    EXPECT_FALSE(page.IsValid());
+    EXPECT_EQ(DataPageImpl::GetLiveCount(), nLive) << "both pages released";
+}
+
+TEST(XPlatformServices, EmptyPlayerHandlesAnswerTheirDefaults)
+{
+    AssertCatcher catcher;
+    Gamer gamer;
+    EXPECT_EQ(gamer.GetCode(), 0u);
+    EXPECT_STREQ(gamer.GetName(), "[Invalid Gamer]");
+    EXPECT_FALSE(gamer.GetLogin().IsValid());
+    EXPECT_FALSE(gamer.GetAwarder().IsValid());
+    EXPECT_EQ(gamer.GetFirstCodeList().GetTailSize(), 0u);
+    EXPECT_EQ(gamer.GetSecondCodeList().GetTailSize(), 0u);
+    EXPECT_EQ(gamer.GetChangeCount(), 0u);
+    EXPECT_EQ(gamer.GetResult(), kResult_Failure);
+    EXPECT_FALSE(gamer.IsPartyMember());
+    EXPECT_FALSE(gamer.HasBanType6());
+    gamer.InsertInvolved(kInvolvedType_Active);
+    gamer.RemoveInvolved(kInvolvedType_Active);
+    gamer.SetOnlinePresence(3);
+    gamer.AwardAchievement("Any");
+
+    Rival rival;
+    XString text("x");
+    EXPECT_EQ(rival.GetCode(), 0u);
+    EXPECT_STREQ(rival.GetName(), "");
+    EXPECT_FALSE(rival.GetGamer().IsValid());
+    EXPECT_TRUE(rival.IsLocal());
+    EXPECT_EQ(rival.GetResult(), kResult_Success);
+    EXPECT_FALSE(rival.IsBusy());
+    EXPECT_EQ(rival.GetMicMode(), kMicMode_AlwaysOff);
+    rival.SetMuted(true);
+    EXPECT_FALSE(rival.IsMuted());
+    EXPECT_FALSE(rival.IsTalking());
+    rival.SetDucking(0.8f);
+    rival.GetDebugText(text);
+    EXPECT_STREQ(text, "");
+
+    EXPECT_STREQ(Login().GetName(), "[Invalid Login]");
+    EXPECT_STREQ(Buddy().GetName(), "[Invalid Buddy]");
+    EXPECT_STREQ(Awarder().GetName(), "[Invalid Awarder]");
+    EXPECT_EQ(Login().GetCode() + Buddy().GetCode() + Awarder().GetCode(), 0u);
+    Awarder().Award("A");
+    Awarder().ResendAll();
+    EXPECT_FALSE(Match().GetAppletMatchData().IsValid());
+    EXPECT_FALSE(FileData().IsValid());
+    EXPECT_EQ(catcher.Count(), 0u);
+
+    // Two empty handles are unequal, an empty one unequal to itself.
+    EXPECT_FALSE(gamer == gamer);
+    EXPECT_TRUE(gamer != Gamer());
+    EXPECT_FALSE(Rival() == Rival());
+    EXPECT_FALSE(Login() == Login());
+}
+
+TEST(XPlatformServices, PlayersCompareByCodeAndReadTheirObjects)
+{
+    PlatformTest::RecordedPortal p;
+    Handle<GamerImpl> one(new GamerImpl(p.portal.Get(), 9, "Nine", p.bridge->GetLogins()[0]));
+    Handle<GamerImpl> two(new GamerImpl(p.portal.Get(), 9, "Other", p.bridge->GetLogins()[1]));
+    const Gamer a(one.Get());
+    const Gamer b(two.Get());
+    EXPECT_TRUE(a == b) << "different objects, one code";
+    EXPECT_FALSE(a != b);
+    EXPECT_STREQ(a.GetName(), "Nine");
+    EXPECT_EQ(a.GetLogin().GetCode(), 1u);
+    EXPECT_TRUE(a.GetLogin() != b.GetLogin());
+    EXPECT_EQ(a.GetResult(), kResult_Pending);
+    one->Insert_Ban(6);
+    EXPECT_TRUE(a.HasBanType6());
+
+    // Presence: mode 0 sends nothing; another mode sends its number.
+    p.Sent();
+    a.SetOnlinePresence(0);
+    EXPECT_EQ(p.Sent(), "");
+    a.SetOnlinePresence(3);
+    Handle<DataPageImpl> sent = p.Next();
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->GetFormCode(), HashName("PortalSetOnlinePresence"));
+    EXPECT_STREQ(sent->MustGetString("PresenceMode").Begin(), "3");
+
+    // Awards: a listed name changes nothing.
+    Awarder awarder = a.GetAwarder();
+    EXPECT_EQ(awarder.GetCode(), 9u);
+    awarder.Award("GamerPic1");
+    const size_t uCount = awarder.Get()->GetAwards().size();
+    awarder.Award("GamerPic1");
+    EXPECT_EQ(awarder.Get()->GetAwards().size(), uCount);
+    awarder.Award("GamerPic2");
+    EXPECT_EQ(awarder.Get()->GetAwards().size(), uCount + 1);
+
+    // A rival standing for the local gamer, and one for nobody.
+    Handle<RivalImpl> local(new RivalImpl(nullptr, 9, "Nine", 1, Handle<ObjectImpl>(one.Get())));
+    Handle<RivalImpl> remote(new RivalImpl(nullptr, 10, "Ten", 2, Handle<ObjectImpl>()));
+    EXPECT_TRUE(Rival(local.Get()).IsLocal());
+    EXPECT_TRUE(Rival(local.Get()).GetGamer() == a);
+    EXPECT_FALSE(Rival(remote.Get()).IsLocal());
+    EXPECT_FALSE(Rival(remote.Get()).GetGamer().IsValid());
+    EXPECT_TRUE(Rival(remote.Get()).IsBusy()) << "a rival starts pending";
+    Rival(remote.Get()).SetMuted(true);
+    EXPECT_TRUE(Rival(remote.Get()).IsMuted());
+
+    // A match hands out its applet page, to be cast to a page.
+    Handle<MatchImpl> match(new MatchImpl(5));
+    match->SetAppletMatchData(p.Page("PortalOpenAck"));
+    Docket data;
+    data = Match(match.Get()).GetAppletMatchData();
+    EXPECT_EQ(data.Get(), match->GetAppletMatchData().Get());
+}
+
+TEST(XPlatformServices, PortalSendsConsumeAndCapabilitiesStopAtTwo)
+{
+    PlatformTest::RecordedPortal p;
+    ASSERT_TRUE(p.Insert(100, 1, "Hundred"));
+    const Portal portal(p.portal.Get());
+    XtsVector<Gamer> gamers = portal.GetGamers();
+    ASSERT_EQ(gamers.GetTailSize(), 1u);
+    EXPECT_EQ(gamers[0].GetCode(), 100u);
+    EXPECT_GT(portal.GetChangeCount(), 0u);
+
+    Handle<DataPageImpl> caps = p.Page("PortalSocialNetworkCaps");
+    caps->MustSetUint32("SocialNetworkCaps", 7);
+    ASSERT_TRUE(p.Deliver(caps));
+    EXPECT_TRUE(portal.HasSocialNetworkCap(0));
+    EXPECT_TRUE(portal.HasSocialNetworkCap(1));
+    EXPECT_FALSE(portal.HasSocialNetworkCap(2)) << "bit 2 is set, but only two capabilities exist";
+
+    p.Sent();
+    Docket page(p.Page("InviteCheck"));
+    Docket copy = page;
+    Gopher ticket = portal.Send(page);
+    EXPECT_FALSE(page.IsValid()) << "the caller's handle is emptied";
+    EXPECT_TRUE(ticket.IsBusy());
+    uint32_t uGophid = 0;
+    EXPECT_TRUE(copy.GetUint32("Gophid", uGophid));
+    ASSERT_TRUE(p.Ticket(uGophid, kResult_Success));
+    EXPECT_EQ(ticket.GetResult(), kResult_Success);
+    Docket none;
+    EXPECT_FALSE(portal.Send(none).IsValid()) << "an empty page gives an empty ticket";
+
+    Portal closing(p.portal.Get());
+    closing.Close();
+    EXPECT_TRUE(p.portal->TestState(MethodImpl::kState_Failed));
+    closing.Close();
+}
+
+TEST(XPlatformServices, OpenReplacesTheHeldService)
+{
+    PlatformTest::RecordedPortal p;
+    Object parent(p.matron.Get());
+    Bridge bridge;
+    bridge.Open(parent, "");
+    EXPECT_EQ(bridge.GetResult(), kResult_Pending);
+    BridgeImpl* pFirst = bridge.Get();
+    EXPECT_EQ(pFirst->GetRefs(), 2u) << "the handle and the matron's list";
+    bridge.Open(parent, "");
+    EXPECT_NE(bridge.Get(), pFirst);
+    EXPECT_EQ(pFirst->GetRefs(), 1u) << "the old service lost the handle's reference";
+    bridge.Close();
+    Handle<BridgeImpl>(pFirst)->Fail();
+
+    Storage storage;
+    storage.Open(Object(p.portal.Get()));
+    EXPECT_TRUE(storage.IsValid());
+    EXPECT_EQ(storage.GetResult(), kResult_Pending);
+    EXPECT_EQ(storage.Get()->GetMatron(), p.matron.Get());
+}
+
+TEST(XPlatformServices, MatronReceivesPagesOfAFormInOrder)
+{
+    PlatformTest::RecordedPortal p;
+    // A handle over the running matron: typed through the object handle.
+    Matron matron;
+    matron.Open("scripts:/AppletConfig.txt");
+    EXPECT_EQ(matron.GetResult(), kResult_Pending);
+    matron.Reset();
+
+    Handle<DataPageImpl> first = p.Page("XPlatformSaveReq");
+    first->MustSetUint64("GamerCode", 1);
+    Handle<DataPageImpl> second = p.Page("XPlatformSaveReq");
+    second->MustSetUint64("GamerCode", 2);
+    p.matron->PostToApplet(first);
+    p.matron->PostToApplet(p.Page("PauseReq"));
+    p.matron->PostToApplet(second);
+    // The handle reads the same inbox as the matron object it holds.
+    struct Reader : Matron
+    {
+        explicit Reader(MatronImpl* p) { Assign(p); }
+    } running(p.matron.Get());
+    Docket page;
+    uint64_t uCode = 0;
+    EXPECT_FALSE(running.ReceiveMessage("UnPauseReq", page));
+    EXPECT_FALSE(page.IsValid());
+    ASSERT_TRUE(running.ReceiveMessage("XPlatformSaveReq", page));
+    EXPECT_TRUE(page.GetUint64("GamerCode", uCode));
+    EXPECT_EQ(uCode, 1u);
+    ASSERT_TRUE(running.ReceiveMessage("XPlatformSaveReq", page));
+    EXPECT_TRUE(page.GetUint64("GamerCode", uCode));
+    EXPECT_EQ(uCode, 2u) << "the second call takes the next page of the form";
+    EXPECT_FALSE(running.ReceiveMessage("XPlatformSaveReq", page));
+    EXPECT_EQ(p.matron->GetInboxCount(), 1u);
+    EXPECT_TRUE(running.CreateDocket("DialogAck").IsValid());
+    EXPECT_FALSE(running.CreateDocket("NoSuchForm").IsValid());
+    EXPECT_NE(running.GetConfigDatum(), nullptr);
+    EXPECT_TRUE(running.IsAutoBridge());
+}
+TEST(XPlatformServices, KeyboardAndFinderOpenThroughTheirHandles)
+{
+    PlatformTest::RecordedPortal p;
+    ASSERT_TRUE(p.Insert(10, 1, "Ten"));
+    const Portal portal(p.portal.Get());
+    const XtsVector<Gamer> gamers = portal.GetGamers();
+    p.Sent();
+
+    Osk osk;
+    osk.Open(gamers[0], "Name", "Grub", "Type", "A name", 8, false, true);
+    EXPECT_EQ(osk.GetResult(), kResult_Pending);
+    p.matron->Pump();
+    Handle<DataPageImpl> open = p.Next();
+    ASSERT_TRUE(open);
+    EXPECT_EQ(open->GetFormCode(), HashName("OskOpenReq"));
+    EXPECT_EQ(open->MustGetUint64("GamerCode"), 10u);
+    EXPECT_EQ(open->MustGetUint32("MaxLen"), 8u);
+    EXPECT_TRUE(open->MustGetBool("ForceFocus"));
+    ASSERT_TRUE(p.Answer("OskOpenAck", kResult_Running));
+    p.matron->Pump();
+    EXPECT_EQ(osk.GetResult(), kResult_Running);
+    Handle<DataPageImpl> syn = p.Page("OskDataSyn");
+    syn->MustSetText("Input", "Bob");
+    ASSERT_TRUE(p.Deliver(syn));
+    XString text;
+    osk.GetInput(text);
+    EXPECT_STREQ(text, "Bob");
+    osk.GetInput(text);
+    EXPECT_STREQ(text, "") << "handed out once";
+    osk.Deny("Back");
+    Handle<DataPageImpl> den = p.Next();
+    ASSERT_TRUE(den);
+    EXPECT_EQ(den->GetFormCode(), HashName("OskDataDen"));
+
+    Finder finder;
+    Docket search(p.Page("FinderAnnounceReq"));
+    finder.Open(portal, gamers, search);
+    EXPECT_EQ(finder.GetResult(), kResult_Pending);
+    EXPECT_EQ(finder.GetChangeCount(), 1u) << "set at open";
+    EXPECT_EQ(finder.GetMatches().GetTailSize(), 0u);
+    EXPECT_FALSE(finder.IsAutoConfab()) << "the local target's setting";
+    p.matron->Pump();
+    Handle<DataPageImpl> announce = p.Next();
+    ASSERT_TRUE(announce);
+    EXPECT_EQ(announce->GetFormCode(), HashName("FinderAnnounceReq"));
+    EXPECT_EQ(announce->MustGetVector("GamerList").GetTailSize(), 1u);
+    finder.Close();
+    osk.Close();
+}
+} // namespace XPlatformServicesTest
