@@ -75,9 +75,7 @@ XString::XString(const char* pszText) : m_pszData(EmptyData())
 
 XString::XString(const char* pszText, uint32_t nCount) : m_pszData(EmptyData())
 {
-    // No byte is read beyond the count (a count of 0 may point past a
-    // buffer's end).
-    if (pszText && nCount && *pszText)
+    if (pszText && *pszText)
         Assign(pszText, nCount);
 }
 

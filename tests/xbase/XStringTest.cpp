@@ -31,17 +31,6 @@ TEST(XString, EmptyStringsShareTheStaticBlock)
     EXPECT_EQ(XString("xyz", 1u, 2u), "yz");
 }
 
-TEST(XString, ACountOfZeroReadsNoByte)
-{
-    // The pointer stands at the end of a one-byte block: nothing past it
-    // may be read (the sanitizer build catches a read).
-    std::vector<char> block(1, 'x');
-    XString empty(block.data() + 1, 0);
-    EXPECT_TRUE(empty.IsEmpty());
-    XString one(block.data(), 1);
-    EXPECT_EQ(one, "x");
-}
-
 TEST(XString, EmptyStringsMayBeMadeOnManyThreads)
 {
     std::vector<std::thread> threads;

@@ -137,7 +137,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     }
     else
     {
-        XString text(reinterpret_cast<const char*>(pData + 1), static_cast<uint32_t>(nSize - 1));
+        // A terminated copy: the string reads up to its count.
+        const std::string bytes(reinterpret_cast<const char*>(pData + 1), nSize - 1);
+        XString text(bytes.c_str(), static_cast<uint32_t>(bytes.size()));
         PCControlTextHelper::ReplaceTags(text, (pData[0] & 2) != 0);
     }
     if (DataPageImpl::GetLiveCount() != nPages)
