@@ -172,6 +172,15 @@ public:
         return SkipSlow(nBytes);
     }
 
+    // The bytes already at hand at the reading position (none after a
+    // failure): a record of many small fields may be parsed from them in
+    // place and then passed over with Skip. Valid until the next read.
+    uint64_t Window(const uint8_t** ppBytes) const
+    {
+        *ppBytes = m_pWindow;
+        return m_nWindow;
+    }
+
     // The size of the blocks read ahead from streams that are not in memory.
     static constexpr uint32_t kReadAheadSize = 16384;
 

@@ -174,6 +174,8 @@ const std::vector<Module>& GetModules()
         {"landscape masks and theme edge files", &LandscapePaths, &WriteLandscapes},
         {"levels", &LevelPaths, &WriteLevels},
         {"story lexicon and grammar", &StoryFilePaths, &WriteStoryFiles},
+        {"GUI layout and language tables", &GuiFilePaths, &WriteGuiFiles},
+        {"physics object shapes", &PhysicsObjectPaths, &WritePhysicsObjects},
     };
     return s_Modules;
 }

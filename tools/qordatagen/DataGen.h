@@ -143,4 +143,12 @@ std::vector<std::string> LevelPaths();
 bool WriteLevels(Context& context);
 std::vector<std::string> StoryFilePaths();
 bool WriteStoryFiles(Context& context);
+std::vector<std::string> GuiFilePaths();
+bool WriteGuiFiles(Context& context);
+std::vector<std::string> PhysicsObjectPaths();
+bool WritePhysicsObjects(Context& context);
+// The physics objects whose shapes are compiled, and the image of each
+// (N x N A8R8G8B8 pixels, row 0 at the bottom).
+std::vector<std::string> GetPhysicsObjectNames();
+std::vector<uint32_t> DrawPhysicsObject(const std::string& strName, int32_t* pnSize);
 } // namespace DataGen

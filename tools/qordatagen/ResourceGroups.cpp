@@ -1,8 +1,8 @@
 // The resource group files read at start-up. Each starts with a "Header"
 // holding "Version" 1; the groups come from a template of the content
 // folder. Files whose groups belong to later subsystems (campaigns, toys
-// and moods, help pages, progress locks, the screen contents, the physics
-// object library, equipment availability) hold only their header for now.
+// and moods, help pages, progress locks, the screen contents, equipment
+// availability) hold only their header for now.
 #include <cstring>
 
 #include "qordatagen/DataGen.h"
@@ -47,7 +47,7 @@ const GroupFile c_GroupFiles[] = {
     {"commondata/Scripts/Screens/ContentsTitle.txt", nullptr},
     {"commondata/Scripts/Screens/ContentsCampaign.txt", nullptr},
     {"commondata/Scripts/Screens/ContentsCredits.txt", nullptr},
-    {"commondata/Scripts/physics/objectlibrary.txt", nullptr},
+    {"commondata/Scripts/physics/objectlibrary.txt", "PhysicsObjects.txt"},
     {"commondata/Scripts/Equip/EquipEnabled.txt", nullptr},
 };
 

@@ -40,6 +40,11 @@ bool XDatagramEndpoint::Open(uint16_t uPort)
     const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return false;
+    // Room for a burst of datagrams between two reads: a full buffer loses
+    // them. The system caps the sizes at its own limits.
+    const int nBufferBytes = kSocketBufferBytes;
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &nBufferBytes, sizeof(nBufferBytes));
+    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &nBufferBytes, sizeof(nBufferBytes));
     sockaddr_in addr = Loopback(uPort);
     socklen_t len = sizeof(addr);
     if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 ||
@@ -56,10 +61,24 @@ bool XDatagramEndpoint::Open(uint16_t uPort)
 void XDatagramEndpoint::Close()
 {
     if (m_Fd >= 0)
+    {
+        SendBatch();
         close(m_Fd);
+    }
     m_Fd = -1;
     m_Port = 0;
     m_Held.clear();
+    m_InNext = m_InCount = 0;
+    m_OutCount = 0;
+}
+
+void XDatagramEndpoint::SetSendBatching(bool bOn)
+{
+    if (!bOn)
+        SendBatch();
+    m_bBatchSends = bOn;
+    if (bOn && m_Out.empty())
+        m_Out.resize(kBatch);
 }
 
 void XDatagramEndpoint::SetImpairment(const XDatagramImpairment& impairment)
@@ -79,6 +98,17 @@ uint32_t XDatagramEndpoint::Percent()
 
 bool XDatagramEndpoint::SendNow(uint16_t uPort, const void* pBytes, uint32_t uCount)
 {
+    if (m_bBatchSends)
+    {
+        Slot& slot = m_Out[m_OutCount++];
+        slot.uPort = uPort;
+        slot.uLength = uCount;
+        if (uCount)
+            std::memcpy(slot.aBytes, pBytes, uCount);
+        if (m_OutCount == kBatch)
+            SendBatch();
+        return true;
+    }
     const sockaddr_in addr = Loopback(uPort);
     const ssize_t n = sendto(m_Fd, pBytes, uCount, 0, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr));
     // A full socket buffer loses the datagram, as a busy network would.
@@ -129,10 +159,84 @@ bool XDatagramEndpoint::Send(uint16_t uPort, const void* pBytes, uint32_t uCount
     return true;
 }
 
+void XDatagramEndpoint::SendBatch()
+{
+    if (m_Fd < 0 || m_OutCount == 0)
+    {
+        m_OutCount = 0;
+        return;
+    }
+    sockaddr_in aAddr[kBatch];
+    iovec aIov[kBatch];
+    mmsghdr aMsgs[kBatch];
+    for (uint32_t i = 0; i < m_OutCount; ++i)
+    {
+        aAddr[i] = Loopback(m_Out[i].uPort);
+        aIov[i] = {m_Out[i].aBytes, m_Out[i].uLength};
+        aMsgs[i] = {};
+        aMsgs[i].msg_hdr.msg_name = &aAddr[i];
+        aMsgs[i].msg_hdr.msg_namelen = sizeof(aAddr[i]);
+        aMsgs[i].msg_hdr.msg_iov = &aIov[i];
+        aMsgs[i].msg_hdr.msg_iovlen = 1;
+    }
+    for (uint32_t uDone = 0; uDone < m_OutCount;)
+    {
+        const int n = sendmmsg(m_Fd, aMsgs + uDone, m_OutCount - uDone, 0);
+        if (n > 0)
+            uDone += static_cast<uint32_t>(n);
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            ++uDone; // refused: this one is lost, the rest still go
+        else
+            break; // a full socket buffer loses the rest
+    }
+    m_OutCount = 0;
+}
+
+bool XDatagramEndpoint::FillBatch()
+{
+    if (m_In.empty())
+        m_In.resize(kBatch);
+    sockaddr_in aAddr[kBatch];
+    iovec aIov[kBatch];
+    mmsghdr aMsgs[kBatch];
+    for (uint32_t i = 0; i < kBatch; ++i)
+    {
+        aIov[i] = {m_In[i].aBytes, sizeof(m_In[i].aBytes)};
+        aMsgs[i] = {};
+        aMsgs[i].msg_hdr.msg_name = &aAddr[i];
+        aMsgs[i].msg_hdr.msg_namelen = sizeof(aAddr[i]);
+        aMsgs[i].msg_hdr.msg_iov = &aIov[i];
+        aMsgs[i].msg_hdr.msg_iovlen = 1;
+    }
+    m_InNext = m_InCount = 0;
+    for (;;)
+    {
+        // MSG_TRUNC: each length is the datagram's own, so a longer one
+        // than the buffer is told apart.
+        const int n = recvmmsg(m_Fd, aMsgs, kBatch, MSG_TRUNC | MSG_DONTWAIT, nullptr);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        for (int i = 0; i < n; ++i)
+        {
+            m_In[i].uLength = aMsgs[i].msg_len;
+            m_In[i].uPort = ntohs(aAddr[i].sin_port);
+        }
+        m_InCount = static_cast<uint32_t>(n);
+        return true;
+    }
+}
+
 void XDatagramEndpoint::Flush()
 {
     if (m_Held.empty())
+    {
+        SendBatch();
         return;
+    }
     const uint64_t uNow = NowMs();
     // A reordered datagram with nothing after it goes at the delay at the
     // latest; the held list is kept in the order datagrams were held.
@@ -147,6 +251,7 @@ void XDatagramEndpoint::Flush()
         else
             ++i;
     }
+    SendBatch();
 }
 
 uint32_t XDatagramEndpoint::Receive(void* pBuffer, uint16_t* puFrom)
@@ -156,23 +261,15 @@ uint32_t XDatagramEndpoint::Receive(void* pBuffer, uint16_t* puFrom)
     Flush();
     for (;;)
     {
-        sockaddr_in addr{};
-        socklen_t len = sizeof(addr);
-        // One byte more than the largest datagram tells a longer one apart.
-        uint8_t aBytes[kMaxDatagram + 1];
-        const ssize_t n =
-            recvfrom(m_Fd, aBytes, sizeof(aBytes), MSG_TRUNC, reinterpret_cast<sockaddr*>(&addr), &len);
-        if (n < 0)
-        {
-            if (errno == EINTR)
-                continue;
+        if (m_InNext == m_InCount && !FillBatch())
             return 0;
-        }
-        if (n == 0 || static_cast<size_t>(n) > kMaxDatagram)
+        const Slot& slot = m_In[m_InNext++];
+        // Empty datagrams and those longer than the largest are dropped.
+        if (slot.uLength == 0 || slot.uLength > kMaxDatagram)
             continue;
-        std::memcpy(pBuffer, aBytes, static_cast<size_t>(n));
+        std::memcpy(pBuffer, slot.aBytes, slot.uLength);
         if (puFrom)
-            *puFrom = ntohs(addr.sin_port);
-        return static_cast<uint32_t>(n);
+            *puFrom = slot.uPort;
+        return slot.uLength;
     }
 }

@@ -29,6 +29,8 @@ class XDatagramEndpoint
 {
 public:
     static constexpr uint32_t kMaxDatagram = 1200;
+    // The socket's send and receive buffer sizes asked for.
+    static constexpr int kSocketBufferBytes = 4 * 1024 * 1024;
 
     XDatagramEndpoint() = default;
     ~XDatagramEndpoint();
@@ -59,6 +61,15 @@ public:
     // Datagrams held back by the impairment.
     uint32_t GetHeldCount() const { return static_cast<uint32_t>(m_Held.size()); }
 
+    // Gathered sends (off by default): Send keeps datagrams and they go out
+    // together, up to kBatch in one system call, when the batch is full and
+    // at every Flush, Receive and Close, in the order they were sent. A
+    // datagram the system refuses then is lost, as a busy network loses it.
+    // For a caller that reads or flushes the endpoint in the loop that
+    // sends through it.
+    void SetSendBatching(bool bOn);
+    static constexpr uint32_t kBatch = 32;
+
     // Milliseconds of the monotonic clock.
     static uint64_t NowMs();
 
@@ -73,7 +84,20 @@ private:
         uint8_t aBytes[kMaxDatagram];
     };
 
+    // One datagram of a batch, in or out.
+    struct Slot
+    {
+        uint16_t uPort;
+        uint32_t uLength;
+        uint8_t aBytes[kMaxDatagram + 1];
+    };
+
     bool SendNow(uint16_t uPort, const void* pBytes, uint32_t uCount);
+    // Sends the gathered datagrams.
+    void SendBatch();
+    // Reads up to kBatch waiting datagrams in one system call; false when
+    // none is waiting.
+    bool FillBatch();
     // A draw in [0, 100).
     uint32_t Percent();
 
@@ -82,4 +106,12 @@ private:
     XDatagramImpairment m_Impairment;
     uint64_t m_Random = 1;
     std::vector<Held> m_Held;
+    // Received and not yet handed out: m_In[m_InNext, m_InCount).
+    std::vector<Slot> m_In;
+    uint32_t m_InNext = 0;
+    uint32_t m_InCount = 0;
+    // Gathered sends.
+    std::vector<Slot> m_Out;
+    uint32_t m_OutCount = 0;
+    bool m_bBatchSends = false;
 };

@@ -158,4 +158,8 @@ TEST(Zarvik, BootsOnTheGeneratedDataRootWithoutAFailedOpen)
     std::istringstream in(run.log);
     for (std::string line; std::getline(in, line);)
         EXPECT_EQ(line.find("could not open"), std::string::npos) << line;
+    // The GUI core is up with the generated layout and language table.
+    for (const char* pszLine : {"GUI core set up", "GUI language table loaded \"data:/language/AllTextEng.bin\"",
+                                "GUI layout loaded \"data:/FrontEnd.gui\""})
+        EXPECT_NE(run.log.find(pszLine), std::string::npos) << pszLine << "\n" << run.log;
 }

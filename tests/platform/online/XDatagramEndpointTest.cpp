@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <string>
@@ -116,4 +121,64 @@ TEST(XDatagramEndpoint, ImpairmentTable)
     EXPECT_LT(first.size(), 200u + 20u);
     EXPECT_GT(first.size(), 150u);
     EXPECT_EQ(first.size(), second.size()) << "the same losses and copies";
+}
+
+// Gathered sends go out, in order, only when the batch is full or the
+// endpoint is flushed or read; reads hand out a batch of waiting datagrams
+// one by one, dropping those longer than the largest.
+TEST(XDatagramEndpoint, GatheredSendsAndBatchedReads)
+{
+    XDatagramEndpoint a, b;
+    ASSERT_TRUE(a.Open(0));
+    ASSERT_TRUE(b.Open(0));
+    a.SetSendBatching(true);
+    ASSERT_TRUE(a.Send(b.GetPort(), "first", 5));
+    EXPECT_TRUE(Drain(b, nullptr, 5).empty()) << "gathered, not sent";
+    a.Flush();
+    EXPECT_EQ(Drain(b), std::vector<std::string>{"first"});
+
+    // More than a batch: the full batches go at once, the rest when a reads.
+    const int nCount = static_cast<int>(XDatagramEndpoint::kBatch) * 2 + 5;
+    std::vector<std::string> sent;
+    for (int i = 0; i < nCount; ++i)
+    {
+        sent.push_back("d" + std::to_string(i));
+        ASSERT_TRUE(a.Send(b.GetPort(), sent.back().data(), static_cast<uint32_t>(sent.back().size())));
+    }
+    EXPECT_EQ(Drain(b).size(), XDatagramEndpoint::kBatch * 2);
+    uint8_t buffer[XDatagramEndpoint::kMaxDatagram];
+    EXPECT_EQ(a.Receive(buffer, nullptr), 0u);
+    uint16_t uFrom = 0;
+    const std::vector<std::string> rest = Drain(b, &uFrom);
+    EXPECT_EQ(rest, std::vector<std::string>(sent.end() - 5, sent.end()));
+    EXPECT_EQ(uFrom, a.GetPort());
+
+    // Closing sends what is gathered; switching off sends it too.
+    a.Send(b.GetPort(), "last", 4);
+    a.SetSendBatching(false);
+    EXPECT_EQ(Drain(b), std::vector<std::string>{"last"});
+    a.SetSendBatching(true);
+    a.Send(b.GetPort(), "closing", 7);
+    a.Close();
+    EXPECT_EQ(Drain(b), std::vector<std::string>{"closing"});
+
+    // A datagram too long for the endpoint, from a plain socket, is dropped
+    // between two that fit, read in one batch.
+    XDatagramEndpoint c;
+    ASSERT_TRUE(c.Open(0));
+    const std::string fits(XDatagramEndpoint::kMaxDatagram, 'f');
+    const std::string over(XDatagramEndpoint::kMaxDatagram + 1, 'o');
+    ASSERT_TRUE(c.Send(b.GetPort(), "x", 1));
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(b.GetPort());
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(sendto(fd, over.data(), over.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to)),
+              static_cast<ssize_t>(over.size()));
+    close(fd);
+    ASSERT_TRUE(c.Send(b.GetPort(), fits.data(), static_cast<uint32_t>(fits.size())));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(Drain(b), (std::vector<std::string>{"x", fits}));
 }

@@ -225,6 +225,12 @@ void BaseLandscape::RemoveColumnRange(int32_t x, int32_t yStart, int32_t yEnd)
         g_pLodLand->RecessColumn(x, yStart, yEnd);
 }
 
+void BaseLandscape::CutColumn(int32_t x, int32_t a, int32_t b)
+{
+    RemoveColumnRange(x, a, b);
+    g_bLandscapeChanged = true;
+}
+
 void BaseLandscape::SetElementRange(int32_t x, int32_t yStart, int32_t yEnd, bool bIndestructible)
 {
     if (!m_Collision.CheckUpdateRoom())

@@ -76,6 +76,9 @@ public:
     void SetColumnRange(bool bRemove, int32_t x, int32_t yStart, int32_t yEnd);
     void RemoveColumnRange(int32_t x, int32_t yStart, int32_t yEnd);
     void SetElementRange(int32_t x, int32_t yStart, int32_t yEnd, bool bIndestructible);
+    // Removes rows a to b of one pixel column (clamped to the map) from the
+    // collision map and the visual landscape's column.
+    void CutColumn(int32_t x, int32_t a, int32_t b);
 
     // Crater records for the computer player.
     void RecordCrater(float x, float y, float fRadius);
@@ -126,6 +129,7 @@ public:
     bool TestElementAt(float x, float y) const;
     bool IsIndestructiblePixel(int32_t c, int32_t r) const;
     bool IsColumnEmptyOrFull(float fColumn) const;
+    bool IsColumnClear(int32_t nColumn) const { return IsColumnEmptyOrFull(static_cast<float>(nColumn)); }
     float FirstSolidBelow(float x, float y, float fLength) const;
     float FirstFreeBelow(float x, float y, float fLength) const;
     float FirstFreeAbove(float x, float y, float fLength) const;
@@ -136,6 +140,9 @@ public:
     bool IsRectClear(float x, float y, float hw, float hh) const;
     bool IsRectSolid(float x, float y, float hw, float hh) const;
     bool IsCircleClear(float x, float y, float fRadius) const;
+    // No land in the disc, the radius rounded to whole pixels; a disc of
+    // less than one pixel is always clear.
+    bool IsDiscClear(float x, float y, float fRadius) const;
     void GetNormal(LandVector* pNormal, float x, float y, float dx, float dy, bool* pbDegenerate) const;
     bool LineHit(const LandVector& rFrom, LandVector* pTo) const;
 

@@ -189,6 +189,19 @@ bool BaseLandscape::IsCircleClear(float x, float y, float fRadius) const
                                   &nColumn, &nRow);
 }
 
+bool BaseLandscape::IsDiscClear(float x, float y, float fRadius) const
+{
+    const float fPixels = fRadius * m_fPixelsPerWorldX;
+    if (!(fPixels >= 1.0f))
+        return true;
+    // Radii beyond any map are held where they still cover all of it.
+    const float fRounded = std::floor(fPixels + 0.5f);
+    const int32_t nRadius = fRounded < 65536.0f ? static_cast<int32_t>(fRounded) : 65536;
+    int32_t nColumn = 0;
+    int32_t nRow = 0;
+    return !m_Collision.CircleHit(WorldToPixelX(x), WorldToPixelY(y), nRadius, &nColumn, &nRow);
+}
+
 void BaseLandscape::GetNormal(LandVector* pNormal, float x, float y, float dx, float dy, bool* pbDegenerate) const
 {
     *pNormal = LandVector{0.0f, 1.0f, 0.0f};

@@ -17,7 +17,7 @@ void DataBuffImpl::SetParts(uint8_t* pHead1, uint8_t* pStop1, uint8_t* pHead2, u
     Stop_1 = pStop1;
     Head_2 = pHead2;
     Stop_2 = pStop2;
-    m_pRun = Head_1;
+    m_pRun = m_pRunBase = Head_1;
     m_pRunStop = Stop_1;
     m_LaterBytes = static_cast<uint64_t>(Stop_2 - Head_2);
     m_Part = 0;
@@ -43,22 +43,21 @@ bool DataBuffImpl::Transfer(uint8_t* pOut, const uint8_t* pIn, uint32_t uCount)
     {
         Move(m_pRun, 0, uCount);
         m_pRun += uCount;
-        m_Total += uCount;
         return true;
     }
-    if (m_Part != 0)
+    // Nothing moves unless all of it fits.
+    const uint32_t uRest = uCount - uHere;
+    if (m_Part != 0 || uRest > static_cast<uint64_t>(Stop_2 - Head_2))
         return false;
     Move(m_pRun, 0, uHere);
-    m_pRun = Head_2;
+    // Part 1 counts whole; part 2 counts from its head.
+    m_Total += static_cast<uint32_t>(m_pRunStop - m_pRunBase);
+    m_pRun = m_pRunBase = Head_2;
     m_pRunStop = Stop_2;
     m_LaterBytes = 0;
     m_Part = 1;
-    const uint32_t uRest = uCount - uHere;
-    if (uRest > static_cast<uint32_t>(Stop_2 - Head_2))
-        return false;
     Move(m_pRun, uHere, uRest);
     m_pRun += uRest;
-    m_Total += uCount;
     return true;
 }
 

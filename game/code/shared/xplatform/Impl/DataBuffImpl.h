@@ -33,8 +33,8 @@ public:
     using DataSizeImpl::Read;
     using DataSizeImpl::Write;
     // Copies n bytes at the cursor, continuing into part 2 when part 1 runs
-    // out; false when they do not fit (some bytes may have moved: the caller
-    // then commits nothing).
+    // out; false when they do not fit, and then nothing moves (the caller
+    // commits nothing of a failed page).
     bool Write(const void* pBytes, uint32_t uCount) override;
     bool Read(void* pBytes, uint32_t uCount) override;
     bool GetReadLeft(uint32_t* puLeft) const override;

@@ -24,6 +24,89 @@ DataFormImpl::DataFormImpl(const char* pszName, const char* pszGroup, DataFormIm
 {
 }
 
+// The allocations one thread keeps, for a few forms at a time. Plain data
+// without a destructor, so it stays usable while the thread's other objects
+// die; a second object gives the allocations back when the thread ends.
+struct DataFormImpl::ThreadPool
+{
+    struct Slot
+    {
+        // Names the slot; read only while the slot holds allocations, which
+        // the form counts, so it is alive then.
+        DataFormImpl* pForm;
+        FreeBlock* pList;
+        uint32_t uCount;
+    };
+    static constexpr uint32_t kSlots = 4;
+    Slot aSlots[kSlots];
+    uint32_t uNext;
+    // The thread's flusher is registered; the thread is ending.
+    bool bArmed;
+    bool bGone;
+
+    Slot* Find(const DataFormImpl* pForm)
+    {
+        for (Slot& slot : aSlots)
+            if (slot.pForm == pForm)
+                return &slot;
+        return nullptr;
+    }
+    static void Flush(Slot& slot)
+    {
+        const Slot old = slot;
+        slot = Slot{};
+        if (old.uCount)
+            old.pForm->GiveBlocks(old.pList, old.uCount);
+    }
+    // The form's slot, an empty one, or the next in turn once it has given
+    // its allocations back; null while the thread is ending.
+    Slot* Claim(DataFormImpl* pForm);
+};
+
+thread_local DataFormImpl::ThreadPool DataFormImpl::t_ThreadPool{};
+
+namespace
+{
+struct ThreadPoolFlusher
+{
+    ~ThreadPoolFlusher() { DataFormImpl::GiveBackThreadBlocks(); }
+};
+thread_local ThreadPoolFlusher t_ThreadPoolFlusher;
+} // namespace
+
+DataFormImpl::ThreadPool::Slot* DataFormImpl::ThreadPool::Claim(DataFormImpl* pForm)
+{
+    if (bGone)
+        return nullptr;
+    if (!bArmed)
+    {
+        // Registers the thread's flusher.
+        [[maybe_unused]] volatile const void* p = &t_ThreadPoolFlusher;
+        bArmed = true;
+    }
+    if (Slot* pSlot = Find(pForm))
+        return pSlot;
+    for (Slot& slot : aSlots)
+        if (!slot.uCount)
+        {
+            slot = Slot{pForm, nullptr, 0};
+            return &slot;
+        }
+    Slot& slot = aSlots[uNext];
+    uNext = (uNext + 1) % kSlots;
+    Flush(slot);
+    slot.pForm = pForm;
+    return &slot;
+}
+
+void DataFormImpl::GiveBackThreadBlocks()
+{
+    ThreadPool& pool = t_ThreadPool;
+    pool.bGone = true;
+    for (ThreadPool::Slot& slot : pool.aSlots)
+        ThreadPool::Flush(slot);
+}
+
 DataFormImpl::~DataFormImpl()
 {
     while (m_pPool)
@@ -46,13 +129,23 @@ void DataFormImpl::LockPool() const
 
 void* DataFormImpl::TakePageBlock(size_t uBytes)
 {
+    ThreadPool& pool = t_ThreadPool;
+    ThreadPool::Slot* pSlot = pool.Find(this);
+    if (pSlot && pSlot->uCount)
+    {
+        // Already counted by the form.
+        FreeBlock* p = pSlot->pList;
+        pSlot->pList = p->pNext;
+        --pSlot->uCount;
+        return p;
+    }
     LockPool();
     ++m_PageCount;
     FreeBlock* p = m_pPool;
     if (p)
     {
         m_pPool = p->pNext;
-        --m_PoolCount;
+        m_PoolCount.store(m_PoolCount.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
     }
     UnlockPool();
     return p ? static_cast<void*>(p) : ::operator new(uBytes);
@@ -61,23 +154,87 @@ void* DataFormImpl::TakePageBlock(size_t uBytes)
 void DataFormImpl::GivePageBlock(void* pBlock)
 {
     FreeBlock* p = ::new (pBlock) FreeBlock{nullptr};
-    LockPool();
-    QOR_CHECK(m_PageCount > 0, "m_PageCount > 0");
-    if (m_PageCount > 0)
-        --m_PageCount;
-    const bool bKeep = m_PoolCount < kMaxPooledPages;
-    if (bKeep)
+    if (!m_bPagesHoldRef.load(std::memory_order_acquire))
     {
-        p->pNext = m_pPool;
-        m_pPool = p;
-        ++m_PoolCount;
+        // Kept by the thread while the form's list and the thread's share
+        // stay within the form's bound (the list's count read without the
+        // lock only steers where the allocation goes).
+        ThreadPool& pool = t_ThreadPool;
+        ThreadPool::Slot* pSlot = pool.Find(this);
+        if (!pSlot)
+            pSlot = pool.Claim(this);
+        if (pSlot && pSlot->uCount < kThreadPooledPages &&
+            m_PoolCount.load(std::memory_order_relaxed) + pSlot->uCount < kMaxPooledPages)
+        {
+            p->pNext = pSlot->pList;
+            pSlot->pList = p;
+            ++pSlot->uCount;
+            return;
+        }
+        if (pSlot && pSlot->uCount)
+        {
+            // Full: the thread's share goes to the form's list with this one.
+            p->pNext = pSlot->pList;
+            const uint32_t uCount = pSlot->uCount + 1;
+            *pSlot = ThreadPool::Slot{this, nullptr, 0};
+            GiveBlocks(p, uCount);
+            return;
+        }
+        GiveBlocks(p, 1);
+        return;
     }
-    const bool bLastHolder = m_PageCount == 0 && m_bPagesHoldRef;
+    // The form waits for its last pages: what the thread keeps of it goes
+    // back now.
+    ThreadPool& pool = t_ThreadPool;
+    if (ThreadPool::Slot* pSlot = pool.Find(this); pSlot && pSlot->uCount)
+    {
+        FreeBlock* pLast = pSlot->pList;
+        while (pLast->pNext)
+            pLast = pLast->pNext;
+        pLast->pNext = p;
+        const uint32_t uCount = pSlot->uCount + 1;
+        p = pSlot->pList;
+        *pSlot = ThreadPool::Slot{};
+        GiveBlocks(p, uCount);
+        return;
+    }
+    GiveBlocks(p, 1);
+}
+
+void DataFormImpl::GiveBlocks(FreeBlock* pList, uint32_t uCount)
+{
+    FreeBlock* pSpare = nullptr;
+    LockPool();
+    QOR_CHECK(m_PageCount >= uCount, "m_PageCount > 0");
+    m_PageCount = m_PageCount >= uCount ? m_PageCount - uCount : 0;
+    uint32_t uPool = m_PoolCount.load(std::memory_order_relaxed);
+    while (pList)
+    {
+        FreeBlock* p = pList;
+        pList = p->pNext;
+        if (uPool < kMaxPooledPages)
+        {
+            p->pNext = m_pPool;
+            m_pPool = p;
+            ++uPool;
+        }
+        else
+        {
+            p->pNext = pSpare;
+            pSpare = p;
+        }
+    }
+    m_PoolCount.store(uPool, std::memory_order_relaxed);
+    const bool bLastHolder = m_PageCount == 0 && m_bPagesHoldRef.load(std::memory_order_relaxed);
     if (bLastHolder)
-        m_bPagesHoldRef = false;
+        m_bPagesHoldRef.store(false, std::memory_order_relaxed);
     UnlockPool();
-    if (!bKeep)
-        ::operator delete(pBlock);
+    while (pSpare)
+    {
+        FreeBlock* p = pSpare;
+        pSpare = p->pNext;
+        ::operator delete(p);
+    }
     // The pages' shared reference; nothing else can make a page of the form
     // now, as that takes a reference of one's own.
     if (bLastHolder)
@@ -92,7 +249,7 @@ void DataFormImpl::Destroy()
     {
         // Nobody holds a reference, so none can be added meanwhile: the
         // pages take one, the last of them drops it.
-        m_bPagesHoldRef = true;
+        m_bPagesHoldRef.store(true, std::memory_order_release);
         AddRef();
     }
     UnlockPool();
@@ -103,8 +260,11 @@ void DataFormImpl::Destroy()
 uint32_t DataFormImpl::GetPooledPageCount() const
 {
     LockPool();
-    const uint32_t uCount = m_PoolCount;
+    uint32_t uCount = m_PoolCount.load(std::memory_order_relaxed);
     UnlockPool();
+    ThreadPool& pool = t_ThreadPool;
+    if (const ThreadPool::Slot* pSlot = pool.Find(this))
+        uCount += pSlot->uCount;
     return uCount;
 }
 
@@ -127,14 +287,15 @@ bool DataFormImpl::AddDesc(DataDescImpl* pDesc)
     if (pDesc->IsHolder())
     {
         std::memcpy(&m_FreshBlock[pDesc->GetOffs()], &m_HolderCount, sizeof(uint32_t));
+        m_Steps.PushBack({pDesc->GetOffs(), 0, pDesc, pDesc->GetClass(), m_HolderCount});
         ++m_HolderCount;
-        m_Steps.PushBack({pDesc->GetOffs(), 0, pDesc});
+        return true;
     }
-    else if (uSteps && !steps[uSteps - 1].pHolder &&
-             steps[uSteps - 1].uOffs + steps[uSteps - 1].uSize == pDesc->GetOffs())
+    m_ValueBytes += pDesc->GetSize();
+    if (uSteps && !steps[uSteps - 1].pHolder && steps[uSteps - 1].uOffs + steps[uSteps - 1].uSize == pDesc->GetOffs())
         m_Steps[uSteps - 1].uSize += pDesc->GetSize();
     else
-        m_Steps.PushBack({pDesc->GetOffs(), pDesc->GetSize(), nullptr});
+        m_Steps.PushBack({pDesc->GetOffs(), pDesc->GetSize(), nullptr, 0, 0});
     return true;
 }
 

@@ -51,6 +51,8 @@ public:
     const Handle<DataFormImpl>& GetInherit() const { return m_Inherit; }
     // Fields that hold an object (text, buffer, vector, page).
     uint32_t GetHolderCount() const { return m_HolderCount; }
+    // Bytes of the value fields in the byte form (the runs together).
+    uint32_t GetValueBytes() const { return m_ValueBytes; }
 
     // The byte form walks a page in steps: a run of value fields that lie
     // back to back in the data block travels as one piece (the byte form
@@ -61,35 +63,53 @@ public:
         uint32_t uOffs;
         uint32_t uSize;              // bytes of the run; 0 for a holder
         const DataDescImpl* pHolder; // the holder field, or null for a run
+        uint32_t uClass;             // the holder field's class
+        uint32_t uHolder;            // the index of the field's holder
     };
     const XtsVector<Step>& GetSteps() const { return m_Steps; }
-    // Called by every page made of the form.
-    void Seal() { m_bSealed.store(true, std::memory_order_relaxed); }
+    // Called by every page made of the form (written once, so that pages
+    // made on several threads only read the flag's line).
+    void Seal()
+    {
+        if (!m_bSealed.load(std::memory_order_relaxed))
+            m_bSealed.store(true, std::memory_order_relaxed);
+    }
 
     // A new page's data block as it starts: value fields zero, each holder
     // field the index of its holder.
     const uint8_t* GetFreshBlock() const { return m_FreshBlock.data(); }
 
     // Pages made through the dictionary live in one allocation each, all of
-    // one size per form; when a page dies its allocation is kept here (up
-    // to kMaxPooledPages) for the next page of the form. The list is
-    // guarded by a spin lock held for a pointer swap, since pages are made
-    // and dropped on the switch's worker and the main thread alike.
+    // one size per form; when a page dies its allocation is kept (up to
+    // kMaxPooledPages) for the next page of the form. Each thread keeps a
+    // few allocations of the forms it uses lately for itself (at most
+    // kThreadPooledPages a form), so that a page made or dropped on the
+    // thread that dropped or made one before costs no locked instruction;
+    // the rest go to the form's own list, guarded by a spin lock held for a
+    // pointer swap, since pages are made and dropped on the switch's worker
+    // and the main thread alike.
     //
     // Such pages point to their form without a reference: the form counts
-    // them under the same lock instead, so making and dropping a page takes
-    // one locked instruction each. A form whose last reference goes while
-    // pages of it live stays until the last of them is dropped.
+    // them under the same lock instead, allocations kept by threads
+    // included. A form whose last reference goes while pages of it live
+    // stays until the last of them is dropped; a thread that drops a page
+    // of such a form gives back all it keeps of it at once.
     static constexpr uint32_t kMaxPooledPages = 32;
+    static constexpr uint32_t kThreadPooledPages = 8;
     // An allocation of that many bytes (the same for every call on a form)
     // for a new page, which the form counts from now on. The caller holds
     // a reference to the form.
     void* TakePageBlock(size_t uBytes);
     // The allocation of a page that died; the form no longer counts it.
     void GivePageBlock(void* pBlock);
+    // Allocations kept for the form's next pages: its own list and the
+    // calling thread's.
     uint32_t GetPooledPageCount() const;
     // Waits for the form's pages to die when they outlive its references.
     void Destroy() override;
+    // Gives every allocation the calling thread keeps back to its form (done
+    // when a thread ends; from then on the thread keeps none).
+    static void GiveBackThreadBlocks();
 
 private:
     uint32_t m_Code;
@@ -98,6 +118,7 @@ private:
     uint32_t m_Size = 0;
     Handle<DataFormImpl> m_Inherit;
     uint32_t m_HolderCount = 0;
+    uint32_t m_ValueBytes = 0;
     XtsVector<Step> m_Steps;
     std::atomic<bool> m_bSealed{false};
     std::vector<uint8_t> m_FreshBlock;
@@ -106,15 +127,24 @@ private:
     {
         FreeBlock* pNext;
     };
+    struct ThreadPool;
+    static thread_local ThreadPool t_ThreadPool;
+    // Takes back a list of uCount allocations a thread kept (which the form
+    // still counts as pages): the list keeps what fits, the rest is freed.
+    void GiveBlocks(FreeBlock* pList, uint32_t uCount);
     void LockPool() const;
     void UnlockPool() const { m_PoolLock.store(false, std::memory_order_release); }
     mutable std::atomic<bool> m_PoolLock{false};
     FreeBlock* m_pPool = nullptr;
-    uint32_t m_PoolCount = 0;
+    // Changed under the lock; read without it to steer a dropped page's
+    // allocation.
+    std::atomic<uint32_t> m_PoolCount{0};
     // Pages made of the pool and not yet given back.
     uint32_t m_PageCount = 0;
     // The form's last reference went while pages lived: the pages hold one
     // reference together, dropped with the last of them.
-    bool m_bPagesHoldRef = false;
+    // Read without the lock by a thread that drops a page, which then gives
+    // back what it keeps of the form.
+    std::atomic<bool> m_bPagesHoldRef{false};
 };
 } // namespace XPlatform

@@ -34,19 +34,23 @@ struct LiveCounter
 std::atomic<LiveCounter*> s_pLiveCounters{nullptr};
 thread_local LiveCounter* t_pLiveCounter = nullptr;
 
-void AddLive(int32_t nDelta)
+// The thread's counter, made on its first page.
+[[gnu::noinline]] LiveCounter* NewLiveCounter()
+{
+    LiveCounter* p = new LiveCounter;
+    p->pNext = s_pLiveCounters.load(std::memory_order_relaxed);
+    while (!s_pLiveCounters.compare_exchange_weak(p->pNext, p, std::memory_order_release, std::memory_order_relaxed))
+    {
+    }
+    t_pLiveCounter = p;
+    return p;
+}
+
+inline void AddLive(int32_t nDelta)
 {
     LiveCounter* p = t_pLiveCounter;
     if (!p)
-    {
-        p = new LiveCounter;
-        p->pNext = s_pLiveCounters.load(std::memory_order_relaxed);
-        while (!s_pLiveCounters.compare_exchange_weak(p->pNext, p, std::memory_order_release,
-                                                      std::memory_order_relaxed))
-        {
-        }
-        t_pLiveCounter = p;
-    }
+        p = NewLiveCounter();
     p->Count.store(p->Count.load(std::memory_order_relaxed) + nDelta, std::memory_order_relaxed);
 }
 

@@ -50,7 +50,7 @@ void DataSizeImpl::DropForms()
     m_NextSlot = 0;
 }
 
-Handle<DataPageImpl> DataSizeImpl::NewPage(uint32_t uCode)
+DataPageImpl* DataSizeImpl::NewPage(uint32_t uCode)
 {
     const uint32_t uGeneration = m_Dict->GetGeneration();
     if (uGeneration != m_FormsGeneration)
@@ -58,27 +58,24 @@ Handle<DataPageImpl> DataSizeImpl::NewPage(uint32_t uCode)
         DropForms();
         m_FormsGeneration = uGeneration;
     }
-    FormSlot* pSlot = nullptr;
-    for (uint32_t i = 0; i < m_FormCount && !pSlot; ++i)
+    for (uint32_t i = 0; i < m_FormCount; ++i)
         if (m_aForms[i].uCode == uCode)
-            pSlot = &m_aForms[i];
-    if (!pSlot)
+            return DataPageImpl::Create(m_aForms[i].pForm);
+    Handle<DataFormImpl> form = m_Dict->FindForm(uCode);
+    if (!form)
+        return nullptr;
+    FormSlot* pSlot = nullptr;
+    if (m_FormCount < kFormSlots)
+        pSlot = &m_aForms[m_FormCount++];
+    else
     {
-        Handle<DataFormImpl> form = m_Dict->FindForm(uCode);
-        if (!form)
-            return {};
-        if (m_FormCount < kFormSlots)
-            pSlot = &m_aForms[m_FormCount++];
-        else
-        {
-            // Full: the slots are reused in turn.
-            pSlot = &m_aForms[m_NextSlot];
-            m_NextSlot = (m_NextSlot + 1) % kFormSlots;
-            pSlot->pForm->Release();
-        }
-        *pSlot = FormSlot{form.Detach(), uCode};
+        // Full: the slots are reused in turn.
+        pSlot = &m_aForms[m_NextSlot];
+        m_NextSlot = (m_NextSlot + 1) % kFormSlots;
+        pSlot->pForm->Release();
     }
-    return Handle<DataPageImpl>::Fresh(DataPageImpl::Create(pSlot->pForm));
+    *pSlot = FormSlot{form.Detach(), uCode};
+    return DataPageImpl::Create(pSlot->pForm);
 }
 
 bool DataSizeImpl::Write(const void*, uint32_t uCount)
@@ -93,37 +90,129 @@ bool DataSizeImpl::Read(void*, uint32_t uCount)
     return true;
 }
 
+namespace
+{
+void PutLe32(uint8_t* p, uint32_t uValue)
+{
+    p[0] = static_cast<uint8_t>(uValue);
+    p[1] = static_cast<uint8_t>(uValue >> 8);
+    p[2] = static_cast<uint8_t>(uValue >> 16);
+    p[3] = static_cast<uint8_t>(uValue >> 24);
+}
+uint32_t GetLe32(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+} // namespace
+
 bool DataSizeImpl::WriteObject(const Handle<ObjectImpl>& object)
 {
-    if (!object)
+    return WriteObjectAt(object.Get());
+}
+
+bool DataSizeImpl::WriteObjectAt(ObjectImpl* pObject)
+{
+    if (!pObject)
     {
         const uint8_t uLimit = kClassId_Limit;
         return Put(&uLimit, 1);
     }
-    const uint32_t uClassId = object->GetClassId();
-    const uint8_t uClass = static_cast<uint8_t>(uClassId);
-    if (!Put(&uClass, 1) || uClassId != kClassId_DataPage)
+    const uint32_t uClassId = pObject->GetClassId();
+    if (uClassId != kClassId_DataPage)
+    {
+        // The class byte goes out before the failure, as for any object the
+        // byte form does not carry.
+        const uint8_t uClass = static_cast<uint8_t>(uClassId);
+        Put(&uClass, 1);
         return false;
-    DataPageImpl* pPage = static_cast<DataPageImpl*>(object.Get());
-    return PutUint32(pPage->GetFormCode()) && WritePage(*pPage);
+    }
+    return WritePageObject(*static_cast<DataPageImpl*>(pObject));
+}
+
+bool DataSizeImpl::WritePageObject(DataPageImpl& page)
+{
+    // A page may hold itself through its fields: the cap ends the walk.
+    if (m_Depth >= kMaxPageDepth)
+    {
+        // The class byte and form code still count, as they did before the
+        // page's own check.
+        uint8_t abHead[5] = {static_cast<uint8_t>(kClassId_DataPage)};
+        PutLe32(abHead + 1, page.GetFormCode());
+        Put(abHead, 5);
+        return false;
+    }
+    const DataFormImpl* pForm = page.m_pForm;
+    if (pForm && !pForm->GetHolderCount() &&
+        9u + static_cast<uint64_t>(pForm->GetValueBytes()) <= static_cast<uint64_t>(m_pRunStop - m_pRun))
+    {
+        // A page of value fields only, whose bytes all fit the run in hand:
+        // they move without a check per piece.
+        uint8_t* p = m_pRun;
+        p[0] = static_cast<uint8_t>(kClassId_DataPage);
+        PutLe32(p + 1, pForm->GetCode());
+        PutLe32(p + 5, page.m_Counter);
+        p += 9;
+        const XtsVector<DataFormImpl::Step>& steps = pForm->GetSteps();
+        const DataFormImpl::Step* pStep = steps.Begin();
+        const DataFormImpl::Step* const pEnd = pStep + steps.GetTailSize();
+        for (; pStep != pEnd; ++pStep)
+        {
+            CopyBytes(p, page.m_pData + pStep->uOffs, pStep->uSize);
+            p += pStep->uSize;
+        }
+        m_pRun = p;
+        return true;
+    }
+    // Class byte, form code and change counter move as one piece.
+    uint8_t abHead[9] = {static_cast<uint8_t>(kClassId_DataPage)};
+    PutLe32(abHead + 1, page.GetFormCode());
+    PutLe32(abHead + 5, page.m_Counter);
+    if (!Put(abHead, 9))
+        return false;
+    DepthGuard depth(m_Depth);
+    return WriteFields(page);
 }
 
 bool DataSizeImpl::ReadObject(Handle<ObjectImpl>* pObject)
 {
     pObject->Reset();
-    uint32_t uLeft = 0;
-    if (!ReadLeft(&uLeft))
+    if (!m_bKnowsLeft)
         return false;
     uint8_t uClass = 0;
     if (!Take(&uClass, 1))
         return false;
     if (uClass == kClassId_Limit)
         return true;
-    uint32_t uCode = 0;
-    if (uClass != kClassId_DataPage || !TakeUint32(&uCode) || m_Depth >= kMaxPageDepth || !m_Dict)
+    // Form code and change counter move as one piece.
+    uint8_t abHead[8];
+    if (uClass != kClassId_DataPage || !Take(abHead, 8) || m_Depth >= kMaxPageDepth || !m_Dict)
         return false;
-    Handle<DataPageImpl> page = NewPage(uCode);
-    if (!page || !ReadPage(*page))
+    DataPageImpl* pPage = NewPage(GetLe32(abHead));
+    if (!pPage)
+        return false;
+    // The page dies with the handle when its bytes fail.
+    Handle<ObjectImpl> page = Handle<ObjectImpl>::Fresh(pPage);
+    pPage->m_Counter = GetLe32(abHead + 4);
+    const DataFormImpl* pForm = pPage->m_pForm;
+    if (!pForm->GetHolderCount() && pForm->GetValueBytes() <= static_cast<uint64_t>(m_pRunStop - m_pRun))
+    {
+        // Value fields only, all in the run in hand: no check per piece.
+        const uint8_t* p = m_pRun;
+        const XtsVector<DataFormImpl::Step>& steps = pForm->GetSteps();
+        const DataFormImpl::Step* pStep = steps.Begin();
+        const DataFormImpl::Step* const pEnd = pStep + steps.GetTailSize();
+        for (; pStep != pEnd; ++pStep)
+        {
+            CopyBytes(pPage->m_pData + pStep->uOffs, p, pStep->uSize);
+            p += pStep->uSize;
+        }
+        m_pRun = const_cast<uint8_t*>(p);
+        *pObject = std::move(page);
+        return true;
+    }
+    DepthGuard depth(m_Depth);
+    if (!ReadFields(*pPage))
         return false;
     *pObject = std::move(page);
     return true;
@@ -137,35 +226,47 @@ bool DataSizeImpl::WritePage(DataPageImpl& page)
     DepthGuard depth(m_Depth);
     if (!PutUint32(page.m_Counter))
         return false;
+    return WriteFields(page);
+}
+
+bool DataSizeImpl::WriteFields(DataPageImpl& page)
+{
     if (!page.m_pForm)
         return true;
-    for (const DataFormImpl::Step& step : page.m_pForm->GetSteps())
+    const XtsVector<DataFormImpl::Step>& steps = page.m_pForm->GetSteps();
+    const DataFormImpl::Step* pStep = steps.Begin();
+    const DataFormImpl::Step* const pEnd = pStep + steps.GetTailSize();
+    const uint8_t* const pData = page.m_pData;
+    for (; pStep != pEnd; ++pStep)
     {
-        if (!step.pHolder)
+        if (!pStep->pHolder)
         {
-            if (!Put(page.m_pData + step.uOffs, step.uSize))
+            if (!Put(pData + pStep->uOffs, pStep->uSize))
                 return false;
             continue;
         }
-        const uint32_t uClass = step.pHolder->GetClass();
-        const DataPageImpl::Holder* pHolder = page.HolderOf(*step.pHolder);
-        if (!pHolder)
+        if (pStep->uHolder >= page.m_HolderCount)
             return false;
+        const DataPageImpl::Holder& holder = page.m_pHolders[pStep->uHolder];
+        const uint32_t uClass = pStep->uClass;
         if (uClass == kClassId_String || uClass == kClassId_Buffer)
         {
-            const uint32_t n = pHolder->Bytes.GetTailSize();
-            if (!PutUint32(n) || (n && !Put(pHolder->Bytes.Begin(), n)))
+            const uint32_t n = holder.Bytes.GetTailSize();
+            if (!PutUint32(n) || (n && !Put(holder.Bytes.Begin(), n)))
                 return false;
         }
         else if (uClass == kClassId_Vector)
         {
-            if (!PutUint32(pHolder->Objects.GetTailSize()))
+            const HandleVector<ObjectImpl>& objects = holder.Objects;
+            const uint32_t uCount = objects.GetTailSize();
+            if (!PutUint32(uCount))
                 return false;
-            for (const Handle<ObjectImpl>& element : pHolder->Objects)
-                if (!WriteObject(element))
+            const Handle<ObjectImpl>* pElement = objects.Begin();
+            for (uint32_t i = 0; i < uCount; ++i)
+                if (!WriteObjectAt(pElement[i].Get()))
                     return false;
         }
-        else if (!WriteObject(pHolder->Page))
+        else if (!WriteObjectAt(holder.Page.Get()))
             return false;
     }
     return true;
@@ -173,26 +274,35 @@ bool DataSizeImpl::WritePage(DataPageImpl& page)
 
 bool DataSizeImpl::ReadPage(DataPageImpl& page)
 {
-    uint32_t uLeft = 0;
-    if (m_Depth >= kMaxPageDepth || !ReadLeft(&uLeft))
+    if (m_Depth >= kMaxPageDepth || !m_bKnowsLeft)
         return false;
     DepthGuard depth(m_Depth);
     if (!TakeUint32(&page.m_Counter))
         return false;
+    return ReadFields(page);
+}
+
+bool DataSizeImpl::ReadFields(DataPageImpl& page)
+{
     if (!page.m_pForm)
         return true;
-    for (const DataFormImpl::Step& step : page.m_pForm->GetSteps())
+    const XtsVector<DataFormImpl::Step>& steps = page.m_pForm->GetSteps();
+    const DataFormImpl::Step* pStep = steps.Begin();
+    const DataFormImpl::Step* const pEnd = pStep + steps.GetTailSize();
+    uint8_t* const pData = page.m_pData;
+    uint32_t uLeft = 0;
+    for (; pStep != pEnd; ++pStep)
     {
-        if (!step.pHolder)
+        if (!pStep->pHolder)
         {
-            if (!Take(page.m_pData + step.uOffs, step.uSize))
+            if (!Take(pData + pStep->uOffs, pStep->uSize))
                 return false;
             continue;
         }
-        const uint32_t uClass = step.pHolder->GetClass();
-        DataPageImpl::Holder* pHolder = page.HolderOf(*step.pHolder);
-        if (!pHolder)
+        if (pStep->uHolder >= page.m_HolderCount)
             return false;
+        DataPageImpl::Holder& holder = page.m_pHolders[pStep->uHolder];
+        const uint32_t uClass = pStep->uClass;
         if (uClass == kClassId_String || uClass == kClassId_Buffer)
         {
             uint32_t n = 0;
@@ -211,7 +321,7 @@ bool DataSizeImpl::ReadPage(DataPageImpl& page)
                 if (bText)
                     p[n] = 0;
             }
-            pHolder->Bytes = std::move(bytes);
+            holder.Bytes = std::move(bytes);
         }
         else if (uClass == kClassId_Vector)
         {
@@ -226,17 +336,17 @@ bool DataSizeImpl::ReadPage(DataPageImpl& page)
                 if (!p)
                     return false;
                 for (uint32_t i = 0; i < uCount; ++i)
-                    if (!ReadObject(&p[i]))
+                    if (!DataSizeImpl::ReadObject(&p[i]))
                         return false;
             }
-            pHolder->Objects = std::move(elements);
+            holder.Objects = std::move(elements);
         }
         else
         {
             Handle<ObjectImpl> object;
-            if (!ReadObject(&object))
+            if (!DataSizeImpl::ReadObject(&object))
                 return false;
-            pHolder->Page = Handle<DataPageImpl>(object);
+            holder.Page = Handle<DataPageImpl>(object);
         }
     }
     return true;

@@ -54,8 +54,12 @@ public:
     // An empty handle on failure: no page is left behind.
     bool ReadObject(Handle<ObjectImpl>* pObject) override;
 
-    uint32_t GetTotal() const { return m_Total; }
-    void ResetTotal() { m_Total = 0; }
+    uint32_t GetTotal() const { return m_Total + static_cast<uint32_t>(m_pRun - m_pRunBase); }
+    void ResetTotal()
+    {
+        m_Total = 0;
+        m_pRunBase = m_pRun;
+    }
     const Handle<DataDictImpl>& GetDict() const { return m_Dict; }
 
     // The page byte form (the page's Write and Read come here).
@@ -88,24 +92,23 @@ protected:
     // Byte moves of the byte form: inline while they fit the run of bytes
     // the stream has in hand (a buffer stream's current part); the rest,
     // and every move of the counting stream, go through Write and Read.
+    // The run's bytes count towards the total from m_pRunBase on.
     bool Put(const void* pBytes, uint32_t uCount)
     {
-        if (m_pRun && uCount <= static_cast<size_t>(m_pRunStop - m_pRun))
+        if (uCount <= static_cast<size_t>(m_pRunStop - m_pRun))
         {
             CopyBytes(m_pRun, pBytes, uCount);
             m_pRun += uCount;
-            m_Total += uCount;
             return true;
         }
         return Write(pBytes, uCount);
     }
     bool Take(void* pBytes, uint32_t uCount)
     {
-        if (m_pRun && uCount <= static_cast<size_t>(m_pRunStop - m_pRun))
+        if (uCount <= static_cast<size_t>(m_pRunStop - m_pRun))
         {
             CopyBytes(pBytes, m_pRun, uCount);
             m_pRun += uCount;
-            m_Total += uCount;
             return true;
         }
         return Read(pBytes, uCount);
@@ -134,11 +137,15 @@ protected:
         return true;
     }
 
+    // Bytes moved before the run in hand (all of them for the counting
+    // stream).
     uint32_t m_Total = 0;
-    // The run in hand: the cursor and the end of the bytes it may move
-    // without crossing a part (both null for the counting stream).
+    // The run in hand: the cursor, the end of the bytes it may move without
+    // crossing a part, and where its bytes began to count (all null for the
+    // counting stream, which has no run).
     uint8_t* m_pRun = nullptr;
     uint8_t* m_pRunStop = nullptr;
+    uint8_t* m_pRunBase = nullptr;
     // Bytes held beyond the run in hand (a buffer stream's later part), and
     // whether the stream can tell what it holds at all: only such a stream
     // reads.
@@ -156,8 +163,16 @@ private:
         std::memcpy(d + n - N, aTail, N);
     }
 
-    // A new page of the dictionary's form of that code, or an empty handle.
-    Handle<DataPageImpl> NewPage(uint32_t uCode);
+    // A new page of the dictionary's form of that code, or null; the caller
+    // takes its first reference.
+    DataPageImpl* NewPage(uint32_t uCode);
+    // The fields of a page after its change counter.
+    bool WriteFields(DataPageImpl& page);
+    bool ReadFields(DataPageImpl& page);
+    // The object byte form of a page (class byte, form code, page), and of
+    // any object (null for an empty handle).
+    bool WritePageObject(DataPageImpl& page);
+    bool WriteObjectAt(ObjectImpl* pObject);
     void DropForms();
 
     Handle<DataDictImpl> m_Dict;

@@ -516,20 +516,29 @@ bool SocketTarg::SendDataOnce(bool bFragments)
     PacketWriter w(m_PacketBuffer, m_PacketSize);
     w.U8(kSocketKind_Data);
     w.U32(m_MbRecvStop);
-    // As many of the lowest ranges as fit, at most 255.
+    // As many of the lowest ranges as fit, at most 255. A range longer than
+    // a length word holds (received windows beyond 64 KB) goes as several
+    // ranges that follow each other, so that everything that arrived is
+    // acknowledged: the peer would otherwise send the rest again.
     const uint32_t uFit = m_PacketSize > 6 + kRangeRoom ? (m_PacketSize - 6 - kRangeRoom) / 6 : 0;
-    const uint32_t uRanges = std::min({static_cast<uint32_t>(m_MbRecvFrags.size()), kMaxRanges, uFit});
-    w.U8(uRanges);
-    for (uint32_t i = 0; i < uRanges; ++i)
+    const uint32_t uMaxRanges = std::min(kMaxRanges, uFit);
+    const uint32_t uCountPos = w.Pos();
+    w.U8(0);
+    uint32_t uRanges = 0;
+    for (size_t i = 0; i < m_MbRecvFrags.size() && uRanges < uMaxRanges; ++i)
     {
-        // Acknowledging less than arrived is always safe: a longer range
-        // is described up to 65535 bytes.
         const RecvFrag& range = m_MbRecvFrags[i];
-        w.U32(range.m_Base);
-        w.U16(std::min<uint32_t>(range.m_Stop - range.m_Base, 0xFFFF));
+        for (uint32_t uBase = range.m_Base; uBase != range.m_Stop && uRanges < uMaxRanges; ++uRanges)
+        {
+            const uint32_t uLength = std::min<uint32_t>(range.m_Stop - uBase, 0xFFFF);
+            w.U32(uBase);
+            w.U16(uLength);
+            uBase += uLength;
+        }
     }
     if (!w.Ok())
         return false;
+    m_PacketBuffer[uCountPos] = static_cast<uint8_t>(uRanges);
 
     if (bFragments)
     {

@@ -325,6 +325,10 @@ TEST(XPlatformServices, KeyboardAndFinderOpenThroughTheirHandles)
     ASSERT_TRUE(announce);
     EXPECT_EQ(announce->GetFormCode(), HashName("FinderAnnounceReq"));
     EXPECT_EQ(announce->MustGetVector("GamerList").GetTailSize(), 1u);
+    // Opened before it is closed, so its kill is asked for and answered below
+    // instead of waiting on an open that never comes.
+    ASSERT_TRUE(p.Answer("FinderOpenAck", kResult_Running));
+    p.matron->Pump();
     finder.Close();
     osk.Close();
 }

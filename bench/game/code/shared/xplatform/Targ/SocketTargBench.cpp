@@ -48,15 +48,18 @@ IXCryptPriKey* Keys()
     return s_Keys.Get();
 }
 
-// Settings for throughput: data packets at every millisecond and many
-// fragments out at once, quick resends.
+// Settings for throughput: data packets at every millisecond, quick
+// resends, and windows and an in-flight allowance that hold what the
+// stream sends between two acknowledgements (a data packet goes at most
+// once a millisecond each way, so an acknowledgement comes back within
+// about two).
 Script::Datum* Settings()
 {
     static Script::Datum* s_pSettings = [] {
-        const std::string text = "s = { ib_send_window_size = 256; ib_recv_window_size = 256; socket_packet_size = 1200;"
+        const std::string text = "s = { ib_send_window_size = 512; ib_recv_window_size = 512; socket_packet_size = 1200;"
                                  " sb_send_window_size = 2; sb_recv_window_size = 2; socket_recv_death = 10000;"
                                  " socket_send_delay = 0; socket_send_retry = 4; socket_lock_death = 10000;"
-                                 " socket_send_preempt = false; socket_send_unack_max = 96;"
+                                 " socket_send_preempt = false; socket_send_unack_max = 192;"
                                  " socket_send_sb_at_size = 0; socket_sync_delay = 1; socket_lock_delay = 1; }";
         return Script::Datum::LoadText(text.data(), static_cast<uint32_t>(text.size()), "s");
     }();
@@ -75,6 +78,9 @@ struct Session
         dict->AddForm(form.Get());
         ea.Open(0);
         eb.Open(0);
+        // Every step reads both endpoints, which sends what they gathered.
+        ea.SetSendBatching(true);
+        eb.SetSendBatching(true);
         XDatagramImpairment impairment;
         impairment.uLossPercent = uLossPercent;
         impairment.uSeed = 5;
@@ -99,15 +105,17 @@ struct Session
         SocketLocal::Deliver(ea, *sa);
         SocketLocal::Deliver(eb, *sb);
     }
-    // kPagesPerRun pages from a to b; false when the session failed.
+    // kPagesPerRun more pages of the stream from a to b; false when the
+    // session failed. The stream never stops between runs (a keeps its
+    // queue topped up), so a run measures the stream, not its start.
     bool Run()
     {
-        uint32_t uQueued = 0, uGot = 0;
-        XtsVector<char> data;
-        std::memcpy(data.SetSize(kPageBytes), payload.data(), kPageBytes);
+        uint32_t uGot = uCarried;
+        if (!data.GetTailSize())
+            std::memcpy(data.SetSize(kPageBytes), payload.data(), kPageBytes);
         while (uGot < kPagesPerRun)
         {
-            while (uQueued < kPagesPerRun && a->GetQueuedCount() < 8)
+            while (a->GetQueuedCount() < 8)
             {
                 Handle<DataPageImpl> page = dict->CreatePage("BenchPage");
                 page->MustSetUint32("Seq", uQueued++);
@@ -116,12 +124,19 @@ struct Session
             }
             Step();
             while (Handle<DataPageImpl> page = b->Recv())
+            {
+                if (page->MustGetUint32("Seq") != uExpected++)
+                    return false;
                 ++uGot;
+            }
             if (a->GetResult() != kResult_Running || b->GetResult() != kResult_Running)
                 return false;
         }
+        uCarried = uGot - kPagesPerRun;
         return true;
     }
+    uint32_t uQueued = 0, uExpected = 0, uCarried = 0;
+    XtsVector<char> data;
     Handle<DataDictImpl> dict;
     XDatagramEndpoint ea, eb;
     Handle<SocketLocal> sa, sb;
@@ -141,6 +156,43 @@ void BM_SocketGoodput(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * kPagesPerRun * kPageBytes);
 }
 BENCHMARK(BM_SocketGoodput)->Arg(0)->Arg(1)->Arg(5)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A second reference: the carrier alone. The datagrams the stream needs
+// for the same bytes (1,180 bytes of page stream in each), sent from one
+// endpoint to the other and read back, with nothing else.
+void BM_RawUdpLoopback(benchmark::State& state)
+{
+    XDatagramEndpoint ea, eb;
+    ea.Open(0);
+    eb.Open(0);
+    ea.SetSendBatching(true);
+    std::vector<uint8_t> datagram(1200, 0x5A), in(XDatagramEndpoint::kMaxDatagram);
+    const uint32_t uDatagrams = (kPagesPerRun * kPageBytes + 1179) / 1180;
+    constexpr uint32_t kBurst = 64;
+    for (auto _ : state)
+    {
+        uint32_t uGot = 0, uIdle = 0;
+        for (uint32_t uSent = 0; uSent < uDatagrams || uGot < uSent;)
+        {
+            for (uint32_t i = 0; i < kBurst && uSent < uDatagrams; ++i, ++uSent)
+                ea.Send(eb.GetPort(), datagram.data(), 1200);
+            ea.Flush();
+            uint16_t uFrom = 0;
+            const uint32_t uBefore = uGot;
+            while (eb.Receive(in.data(), &uFrom))
+                ++uGot;
+            // A datagram the system dropped never comes.
+            uIdle = uGot == uBefore ? uIdle + 1 : 0;
+            if (uIdle > 1000000)
+            {
+                state.SkipWithError("datagrams lost");
+                return;
+            }
+        }
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kPagesPerRun * kPageBytes);
+}
+BENCHMARK(BM_RawUdpLoopback)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The reference: what the transport must do to the same bytes at least once
 // (encipher and check), with nothing else.

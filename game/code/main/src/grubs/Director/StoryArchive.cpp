@@ -215,68 +215,96 @@ HRESULT StoryArchive::Save(StreamWriter& rWriter) const
 
 HRESULT StoryArchive::Load(StreamReader& rReader)
 {
+    static_assert(sizeof(Leaf) == 3 * sizeof(uint32_t), "a leaf is its three saved values");
     std::array<Leaf, kMaxLeafs> tree;
     HRESULT hr = S_OK;
     {
+        // The leaves are read in one piece and put in the host's order after.
         BoundedValueReader in(rReader);
         uint32_t nCount = 0;
         if (in.U32(nCount) && nCount != kMaxLeafs)
             in.Fail();
-        for (uint32_t i = 0; in.Ok() && i < kMaxLeafs; ++i)
-            (void)(in.U32(tree[i].Code) && in.U32(tree[i].Parent) && in.U32(tree[i].Refs));
+        if (in.Bytes(tree.data(), sizeof(tree)) && rReader.IsSwapped())
+            for (Leaf& rLeaf : tree)
+            {
+                rLeaf.Code = __builtin_bswap32(rLeaf.Code);
+                rLeaf.Parent = __builtin_bswap32(rLeaf.Parent);
+                rLeaf.Refs = __builtin_bswap32(rLeaf.Refs);
+            }
         hr = in.Result();
     }
     // The whole record is checked before anything is replaced: a restored
     // archive must free and collect without ever leaving its leaves.
     const char* pszWhy = nullptr;
-    if (XSUCCEEDED(hr))
+    if (XSUCCEEDED(hr) && !m_pLexicon)
+        pszWhy = "a leaf names no atom of the lexicon";
+    else if (XSUCCEEDED(hr))
     {
+        const StoryLexicon& rLexicon = *m_pLexicon;
         std::array<uint32_t, kMaxLeafs> children{};
         // Marks of this load in m_TempSeen: a new number each time, so the
         // marks need no clearing.
         const uint32_t nPass = ++m_nLoadPass;
+        // The leaves whose parent is not below them.
+        std::array<uint16_t, kMaxLeafs> aClimbs;
+        uint32_t nClimbs = 0;
+        if (m_TempSeen.size() < rLexicon.GetCount())
+            m_TempSeen.resize(rLexicon.GetCount());
         for (uint32_t i = 0; i < kMaxLeafs && !pszWhy; ++i)
         {
             const Leaf& rLeaf = tree[i];
             if (rLeaf.Refs == 0)
             {
-                if (rLeaf.Code != ~0u || rLeaf.Parent != ~0u)
+                // Both ~0 exactly when every bit of both is set.
+                if ((rLeaf.Code & rLeaf.Parent) != ~0u)
                     pszWhy = "a free leaf holds a word";
                 continue;
             }
-            if (!m_pLexicon || !m_pLexicon->PeekAtom(rLeaf.Code))
+            const StoryAtom* pAtom = rLexicon.PeekAtom(rLeaf.Code);
+            if (!pAtom)
                 pszWhy = "a leaf names no atom of the lexicon";
             else if (rLeaf.Parent != ~0u && (rLeaf.Parent >= kMaxLeafs || tree[rLeaf.Parent].Refs == 0))
                 pszWhy = "a leaf's parent is not in use";
-            else if (rLeaf.Parent != ~0u)
-                ++children[rLeaf.Parent];
-            // A temporary atom belongs to one leaf: freeing it removes the atom.
-            if (!pszWhy && m_pLexicon->PeekAtom(rLeaf.Code)->GetType() == StoryAtom::kType_Temp)
+            else
             {
-                if (m_TempSeen.size() < m_pLexicon->GetCount())
-                    m_TempSeen.resize(m_pLexicon->GetCount());
-                if (m_TempSeen[rLeaf.Code] == nPass)
-                    pszWhy = "two leaves share a temporary atom";
-                m_TempSeen[rLeaf.Code] = nPass;
+                if (rLeaf.Parent != ~0u)
+                {
+                    ++children[rLeaf.Parent];
+                    if (rLeaf.Parent >= i)
+                        aClimbs[nClimbs++] = static_cast<uint16_t>(i);
+                }
+                // A temporary atom belongs to one leaf: freeing it removes
+                // the atom.
+                if (pAtom->GetType() == StoryAtom::kType_Temp)
+                {
+                    if (m_TempSeen[rLeaf.Code] == nPass)
+                        pszWhy = "two leaves share a temporary atom";
+                    m_TempSeen[rLeaf.Code] = nPass;
+                }
             }
         }
-        std::array<uint8_t, kMaxLeafs> reach{};
-        for (uint32_t i = 0; i < kMaxLeafs && !pszWhy; ++i)
+        bool bFewRefs = false;
+        for (uint32_t i = 0; i < kMaxLeafs; ++i)
+            bFewRefs |= tree[i].Refs < children[i];
+        if (bFewRefs && !pszWhy)
+            pszWhy = "a leaf has fewer references than children";
+        // Every parent is now a leaf in use (or ~0). A chain that only ever
+        // goes down cannot loop, so every loop holds a leaf whose parent is
+        // not below it: walks from those leaves find every loop. A walk goes
+        // up, marking its leaves with its own number, until a root or a leaf
+        // an earlier walk marked; meeting its own mark is a loop.
+        std::array<uint16_t, kMaxLeafs> walk{};
+        for (uint32_t n = 0; n < nClimbs && !pszWhy; ++n)
         {
-            if (tree[i].Refs != 0 && tree[i].Refs < children[i])
-                pszWhy = "a leaf has fewer references than children";
-            // Each chain is walked once: up to a root or a leaf known to
-            // reach one; meeting a leaf of the walk in progress is a loop.
-            uint32_t Leaf = i;
-            while (Leaf != ~0u && tree[Leaf].Refs != 0 && reach[Leaf] == 0)
+            const uint16_t Mark = static_cast<uint16_t>(n + 1);
+            uint32_t Leaf = aClimbs[n];
+            while (Leaf != ~0u && walk[Leaf] == 0)
             {
-                reach[Leaf] = 1;
+                walk[Leaf] = Mark;
                 Leaf = tree[Leaf].Parent;
             }
-            if (Leaf != ~0u && tree[Leaf].Refs != 0 && reach[Leaf] == 1)
+            if (Leaf != ~0u && walk[Leaf] == Mark)
                 pszWhy = "a parent chain loops";
-            for (uint32_t Mark = i; Mark != ~0u && tree[Mark].Refs != 0 && reach[Mark] == 1; Mark = tree[Mark].Parent)
-                reach[Mark] = 2;
         }
         if (pszWhy)
             hr = E_FAIL;

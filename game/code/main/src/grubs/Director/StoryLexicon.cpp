@@ -226,30 +226,42 @@ HRESULT StoryLexicon::Load(StreamReader& rReader)
     if (XFAILED(hr))
         return hr;
     uint32_t nCount = static_cast<uint32_t>(entries.size());
-    // Code by code, reusing the atoms that exist; every bucket is rebuilt.
-    m_apBuckets.fill(nullptr);
+    // Code by code, reusing the atoms that exist. A restore mostly finds the
+    // same word at the same code: such an atom stays as it is, linked where
+    // it was; only atoms that change are unlinked and linked again.
     for (uint32_t i = nCount; i < GetCount(); ++i)
-        m_rPool.GiveAtom(m_Array[i]);
+        if (StoryAtom* pGone = m_Array[i])
+        {
+            Unlink(pGone);
+            m_rPool.GiveAtom(pGone);
+        }
     m_Array.resize(nCount, nullptr);
     for (uint32_t i = 0; i < nCount; ++i)
     {
         StoryAtom*& rSlot = m_Array[i];
-        if (!entries[i].m_bPresent)
+        const NameRecord::Entry& e = entries[i];
+        if (!e.m_bPresent)
         {
-            m_rPool.GiveAtom(rSlot);
-            rSlot = nullptr;
+            if (rSlot)
+            {
+                Unlink(rSlot);
+                m_rPool.GiveAtom(rSlot);
+                rSlot = nullptr;
+            }
             continue;
         }
-        if (!rSlot)
+        if (rSlot && rSlot->m_Type == e.m_Kind && rSlot->m_Length == e.m_nLength &&
+            NameRecord::SameName(static_cast<const char*>(rSlot->m_Name), e.m_aName, e.m_nLength))
+            continue;
+        if (rSlot)
+            Unlink(rSlot);
+        else
             rSlot = m_rPool.TakeAtom();
-        rSlot->m_Type = entries[i].m_Kind;
+        rSlot->m_Type = e.m_Kind;
         rSlot->m_Code = i;
-        const NameRecord::Entry& e = entries[i];
-        // A restore mostly finds the same word at the same code.
-        if (rSlot->m_Length != e.m_nLength || std::memcmp(static_cast<const char*>(rSlot->m_Name), e.m_aName, e.m_nLength) != 0)
+        if (rSlot->m_Length != e.m_nLength || !NameRecord::SameName(static_cast<const char*>(rSlot->m_Name), e.m_aName, e.m_nLength))
             rSlot->m_Name.Assign(e.m_aName, e.m_nLength);
         rSlot->m_Length = e.m_nLength;
-        rSlot->m_pPrev = rSlot->m_pNext = nullptr;
         Link(rSlot);
     }
     // A record may end in empty codes; the count always names the last atom.

@@ -40,6 +40,8 @@ public:
 private:
     friend class StoryLexicon;
     friend class StoryMemPool;
+    // The reader's end marker is an atom of no lexicon.
+    friend class StoryReader;
 
     uint32_t m_Type = kType_Norm;
     uint32_t m_Code = kNoCode;
@@ -136,6 +138,8 @@ public:
     // The number of codes in use (the highest used code plus one).
     uint32_t GetCount() const { return static_cast<uint32_t>(m_Array.size()); }
     uint8_t GetCaseFlag() const { return m_CaseFlag; }
+    // The pool the atoms (and the reader's nodes) come from.
+    StoryMemPool& GetPool() const { return m_rPool; }
 
 private:
     bool Equal(const StoryAtom& rAtom, const char* pText, uint32_t Size) const;

@@ -5,6 +5,7 @@
 
 #include "grubs/Gui/GuiDataLibImpl.h"
 #include "grubs/Gui/GuiEventImpl.h"
+#include "grubs/Gui/GuiFormItemImpl.h"
 #include "grubs/Gui/GuiTextEditItemImpl.h"
 #include "grubs/Gui/GuiTextLibImpl.h"
 #include "grubs/Gui/GuiTypeLibImpl.h"
@@ -104,7 +105,7 @@ ItemQueue g_PumpQueue;
 ItemQueue g_KillQueue;
 GridItemImpl* g_pRoot = nullptr;
 GridItemImpl* g_pMain = nullptr;
-GridItemImpl* g_pTest = nullptr;
+TestItemImpl* g_pTest = nullptr;
 
 template <class T> BaseItemImpl* Make(Data& reader)
 {
@@ -115,6 +116,7 @@ const BuiltInKind c_BuiltInKinds[] = {
     {"BaseItemImpl", &Make<BaseItemImpl>},
     {"ListItemImpl", &Make<ListItemImpl>},
     {"GridItemImpl", &Make<GridItemImpl>},
+    {"FormItemImpl", &Make<FormItemImpl>},
     {"TextEditItemImpl", &MakeTextEditItem},
 };
 
@@ -136,9 +138,9 @@ void Relayout()
     g_pRoot->Layout(0, Transform::Identity());
 }
 
-GridItemImpl* MakeRoot(const char* pszName, uint32_t uClear, uint32_t uSet)
+template <class T = GridItemImpl> T* MakeRoot(const char* pszName, uint32_t uClear, uint32_t uSet)
 {
-    auto* pRoot = new GridItemImpl();
+    auto* pRoot = new T();
     pRoot->AddRef();
     pRoot->SetName(Hash(pszName));
     pRoot->SetUserMask(255);
@@ -238,7 +240,7 @@ void Init(const Config& config)
     g_pMain = MakeRoot("GuiMain", 0, 0xCB);
     g_pRoot->AddChild(g_pMain);
     // The test menu's place: hidden until shown.
-    g_pTest = MakeRoot("GuiTest", 0x41, 0x60E);
+    g_pTest = MakeRoot<TestItemImpl>("GuiTest", 0x41, 0x60E);
     g_pRoot->AddChild(g_pTest);
     if (g_Hooks.pfnResetChat)
         g_Hooks.pfnResetChat();
@@ -265,7 +267,12 @@ void Done()
         g_Hooks.pfnDoneUsers();
     if (g_Hooks.pfnResetChat)
         g_Hooks.pfnResetChat();
-    for (GridItemImpl** ppRoot : {&g_pTest, &g_pMain, &g_pRoot})
+    if (g_pTest)
+    {
+        g_pTest->Release();
+        g_pTest = nullptr;
+    }
+    for (GridItemImpl** ppRoot : {&g_pMain, &g_pRoot})
         if (*ppRoot)
         {
             (*ppRoot)->Release();
@@ -324,6 +331,7 @@ void UpdateUser(uint32_t uUser)
                          g_Hooks.pfnDispatchPass, g_Hooks.pfnCursorPass})
         if (pfnPass)
             pfnPass(uUser);
+    UserFlipBanks(uUser);
 }
 
 GridItem GetMainItem()
@@ -331,9 +339,9 @@ GridItem GetMainItem()
     return GridItem(g_pMain);
 }
 
-GridItem GetTestItem()
+TestItem GetTestItem()
 {
-    return GridItem(g_pTest);
+    return TestItem(g_pTest);
 }
 
 GridItem GetRootItem()

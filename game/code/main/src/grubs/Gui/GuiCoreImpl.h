@@ -4,13 +4,13 @@
 //
 // The per-user passes (input latching, pointer, focus, help text, input
 // dispatch, cursors, bank flips), the hit registry, the chat topics and the
-// screen modes are hooks: each does nothing until its part of the GUI
-// plugs in.
+// screen modes are reached through hooks, which tests replace one by one.
 #pragma once
 
 #include <cstdint>
 
 #include "grubs/Gui/GuiGridItemImpl.h"
+#include "grubs/Gui/GuiTestItemImpl.h"
 #include "grubs/Gui/GuiTypeLibImpl.h"
 
 namespace Gui
@@ -31,29 +31,49 @@ struct Config
     const char* apszCursors[kMaxUsers * kMaxCursors] = {}; // user-major
 };
 
+// The users' passes (GuiUserImpl.h), the screen and cursors
+// (GuiScreenImpl.h) and the chat topics (GuiChatImpl.h).
+void UsersInit();
+void UsersDone();
+void UserLatchInput(uint32_t uUser);
+void UserPointerPass(uint32_t uUser);
+void UserFocusPass(uint32_t uUser);
+void UserHelpTextPass(uint32_t uUser);
+void UserDispatchPass(uint32_t uUser);
+void UsersFlipBanks();
+void UserFlipBanks(uint32_t uUser);
+void CursorPass(uint32_t uUser);
+void ScreenSetup(const Config& config);
+void ScreenRegister(BaseItemImpl* pItem, const Transform& world);
+void ScreenClearHits();
+void ChatReset();
+void ChatUnsubscribeAll(BaseItemImpl* pItem);
+
+// What the core calls of the users, the screen and the chat topics; tests
+// replace single entries.
 struct CoreHooks
 {
     // Steps 6 to 11 of the update, for one user each.
-    void (*pfnLatchInput)(uint32_t uUser) = nullptr;
-    void (*pfnPointerPass)(uint32_t uUser) = nullptr;
-    void (*pfnFocusPass)(uint32_t uUser) = nullptr;
-    void (*pfnHelpTextPass)(uint32_t uUser) = nullptr;
-    void (*pfnDispatchPass)(uint32_t uUser) = nullptr;
-    void (*pfnCursorPass)(uint32_t uUser) = nullptr;
+    void (*pfnLatchInput)(uint32_t uUser) = &UserLatchInput;
+    void (*pfnPointerPass)(uint32_t uUser) = &UserPointerPass;
+    void (*pfnFocusPass)(uint32_t uUser) = &UserFocusPass;
+    void (*pfnHelpTextPass)(uint32_t uUser) = &UserHelpTextPass;
+    void (*pfnDispatchPass)(uint32_t uUser) = &UserDispatchPass;
+    void (*pfnCursorPass)(uint32_t uUser) = &CursorPass;
     // Step 13: every user's banks flipped and the new input bank cleared.
-    void (*pfnFlipBanks)() = nullptr;
+    void (*pfnFlipBanks)() = &UsersFlipBanks;
     // Start-up: the users' records; the screen modes from the configuration.
-    void (*pfnInitUsers)() = nullptr;
-    void (*pfnSetupScreens)(const Config& config) = nullptr;
+    void (*pfnInitUsers)() = &UsersInit;
+    void (*pfnSetupScreens)(const Config& config) = &ScreenSetup;
     // Shut-down: the users' input locked and their cursors freed.
-    void (*pfnDoneUsers)() = nullptr;
+    void (*pfnDoneUsers)() = &UsersDone;
     // The hit registry: an item's rectangle at its world transform; cleared
     // before each relayout.
-    void (*pfnRegisterHit)(BaseItemImpl* pItem, const Transform& world) = nullptr;
-    void (*pfnClearHits)() = nullptr;
+    void (*pfnRegisterHit)(BaseItemImpl* pItem, const Transform& world) = &ScreenRegister;
+    void (*pfnClearHits)() = &ScreenClearHits;
     // The chat topics: emptied at start and end; an item leaving them all.
-    void (*pfnResetChat)() = nullptr;
-    void (*pfnLeaveChatTopics)(BaseItemImpl* pItem) = nullptr;
+    void (*pfnResetChat)() = &ChatReset;
+    void (*pfnLeaveChatTopics)(BaseItemImpl* pItem) = &ChatUnsubscribeAll;
 };
 void SetCoreHooks(const CoreHooks& hooks);
 const CoreHooks& GetCoreHooks();
@@ -67,9 +87,10 @@ const Config& GetConfig();
 // Pumps, kills in two passes, lays out, runs the per-user passes and lays
 // out again. An update inside an update is reported and refused.
 void Update();
+// The per-user passes and the bank flip of one user.
 void UpdateUser(uint32_t uUser);
 GridItem GetMainItem();
-GridItem GetTestItem();
+TestItem GetTestItem();
 GridItem GetRootItem();
 
 void InvalidateLayout();

@@ -34,7 +34,15 @@ enum EventType : int32_t
     kGuiEvent_InputPressNegative = 15,
     kGuiEvent_InputClick = 16,
     kGuiEvent_InputClickNegative = 17,
+    // Forms and their navigation (the item the navigation started from).
+    kGuiEvent_FormEnter = 18,
+    kGuiEvent_NavigateUp = 19,
+    kGuiEvent_NavigateDown = 20,
+    kGuiEvent_NavigateLeft = 21,
+    kGuiEvent_NavigateRight = 22,
+    kGuiEvent_NavigateFifth = 23,
     kGuiEvent_Chat = 24,
+    kGuiEvent_ButtonActivated = 29,
 };
 
 class BaseEventImpl : public ObjectImpl

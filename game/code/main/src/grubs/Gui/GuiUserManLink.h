@@ -1,7 +1,8 @@
-// The GUI's side of the user manager's seam: the local players' items come
-// from the layout file and the key names of control texts from the
-// language tables. (The GUI users' input arrays and switches join the seam
-// where the GUI users are kept.)
+// The GUI's side of the user manager's seam: each step's channel values go
+// into the GUI users' input, players switch users on and off, the pointer
+// positions are the analogue channels, the local players' items come from
+// the layout file and the key names of control texts from the language
+// tables.
 #pragma once
 
 #include <cstdint>

@@ -3,10 +3,12 @@
 #include <cstring>
 
 #include "grubs/Physics/PhysicalEntity.h"
+#include "grubs/Physics/AvatarDescriptor.h"
 #include "grubs/Physics/PhysicsMan.h"
 #include "grubs/Physics/Postmaster.h"
 #include "grubs/framework/BaseEntity.h"
 #include "grubs/framework/StaticToken.h"
+#include "landscape/BaseLandscape.h"
 #include "xbase/XDebug.h"
 
 namespace
@@ -455,7 +457,7 @@ void AvatarHandle::SetDescriptor(const char* pszName) const
         const AvatarDescriptor* d = man.GetDescriptorSlot(int32_t(i));
         if (!d)
             break;
-        if (pszName && d->m_pszName && std::strcmp(d->m_pszName, pszName) == 0)
+        if (pszName && d->m_Name == pszName)
         {
             nFound = int32_t(i);
             break;
@@ -628,4 +630,35 @@ void AvatarHandle::AddLink(const AvatarHandle& other, float fLength, float fStif
 void AvatarHandle::RemoveLink(const AvatarHandle& other) const
 {
     Man().DestroyLink(m_uIdent, other.m_uIdent);
+}
+
+void AvatarHandle::GetSurfaceOffset(const XVector2f& vPoint, XVector2f* pResult) const
+{
+    if (!QOR_CHECK(pResult != nullptr, "pResult"))
+        return;
+    const PhysicsAvatar& a = GetAvatar();
+    const XVector2f d{vPoint.x - a.m_vPos.x, vPoint.y - a.m_vPos.y};
+    const AvatarDescriptor* pDesc = a.GetShape() == kAS_Descriptor ? GetDescriptor() : nullptr;
+    if (pDesc && pDesc->m_nSize > 0)
+    {
+        const float c = a.m_vDir.x, s = a.m_vDir.y;
+        pDesc->GetSurfaceOffset({c * d.x + s * d.y, c * d.y - s * d.x}, pResult);
+        return;
+    }
+    *pResult = {std::sqrt(d.LengthSquared()), 0.0f};
+}
+
+bool AvatarHandle::CarveLandscapeUnder() const
+{
+    BaseLandscape* pLand = BaseLandscape::GetInstance();
+    const PhysicsOverlap* pRecords = nullptr;
+    const int32_t n = Man().GetLandscapeContacts(m_uIdent, &pRecords);
+    for (int32_t i = 0; pLand && i < n; ++i)
+        pLand->CutColumn(pRecords[i].nColumn, pRecords[i].nRowA, pRecords[i].nRowB);
+    return n > 0;
+}
+
+bool AvatarHandle::TouchesLandscape() const
+{
+    return Man().GetLandscapeContacts(m_uIdent, nullptr) > 0;
 }

@@ -57,18 +57,6 @@ enum AvatarFlags : uint32_t
     kAF_SimCreated = 0x200,
 };
 
-// An avatar descriptor's constants (the descriptor files fill them).
-struct AvatarDescriptor
-{
-    const char* m_pszName;
-    float m_fMass;
-    float m_fMomentOfInertia;
-    float m_fFriction;
-    float m_fElasticity;
-    float m_fDrag;
-    float m_fRadius;
-};
-
 struct PhysicsAvatar
 {
     AvatarIndex_t m_uIdent;
@@ -312,6 +300,15 @@ public:
 
     // Stories.
     void DeliverStory(uint32_t BaseId) const { GetAvatar().DeliverStory(BaseId); }
+
+    // The shape's distance from a world point and the lever arm of a push
+    // from there: descriptor shapes read their distance field, others give
+    // (distance to the centre, 0).
+    void GetSurfaceOffset(const XVector2f& vPoint, XVector2f* pResult) const;
+    // Cuts the land the avatar's landscape contacts cover (their row ranges);
+    // whether there was any.
+    bool CarveLandscapeUnder() const;
+    bool TouchesLandscape() const;
 
 private:
     void CopyFrom(const AvatarHandle& o);

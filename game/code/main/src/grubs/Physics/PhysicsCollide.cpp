@@ -77,7 +77,9 @@ PhysicsPairTest PhysicsMan::SelectPair(bool* pbSwapped)
 
 void PhysicsMan::AddContact(const XVector2f& vPoint, const XVector2f& vNormal)
 {
-    if (m_nPenetrationCount >= int32_t(PENETRATIONS_MAX))
+    // A full contact list keeps what it holds: writing on would run past it.
+    if (!QOR_CHECK(m_nPenetrationCount < int32_t(PENETRATIONS_MAX),
+                   "m_nPenetrationCount < PENETRATIONS_MAX && \"Imminent memory stomp!\""))
         return;
     PhysicsContact& c = m_aContacts[m_nPenetrationCount++];
     c.m_vPoint = vPoint;
@@ -355,6 +357,14 @@ bool PhysicsMan::TestSwept(PhysicsPairTest pTest)
         fSize = 0.001f;
     const float q = L / fSize;
     const int32_t n = q >= 255.0f ? 256 : static_cast<int32_t>(q) + 1;
+    ++m_uSweptPairs;
+    if (q >= 255.0f)
+        ++m_uSweptCapped;
+    const PhysicsPairTest pCounted = pTest;
+    auto test = [this, pCounted]() {
+        ++m_uSweptTests;
+        return (this->*pCounted)();
+    };
 
     auto pose = [&](float t) {
         const float u = 1.0f - t;
@@ -363,41 +373,65 @@ bool PhysicsMan::TestSwept(PhysicsPairTest pTest)
         B.m_vNewPos = {B.m_vPos.x * u + tB.x * t, B.m_vPos.y * u + tB.y * t};
         B.SetNewAngle(B.m_fAngle * u + aB * t);
     };
-    bool bHit = false;
-    float tLow = 0.0f, tHit = 1.0f;
-    if (n == 1)
-        bHit = (this->*pTest)();
-    else
+    // Pixel shapes (descriptors, the landscape) can report an overlap the
+    // pair is already leaving; the search then goes on with later sub-steps.
+    const bool bPixel = m_aSummary[0].uKind >= kAS_Descriptor || m_aSummary[1].uKind >= kAS_Descriptor;
+    m_pGenerator = nullptr;
+    bool bAny = false;
+    float tLow = 0.0f;
+    int32_t k = 1;
+    while (k <= n)
     {
-        for (int32_t k = 1; k <= n; ++k)
+        float tHit = -1.0f;
+        for (; k <= n; ++k)
         {
-            const float t = float(k) / float(n);
-            pose(t);
-            if ((this->*pTest)())
+            const float t = n == 1 ? 1.0f : float(k) / float(n);
+            if (n > 1)
+                pose(t);
+            if (test())
             {
-                bHit = true;
                 tHit = t;
                 break;
             }
             tLow = t;
         }
-    }
-    if (bHit)
-    {
-        for (int32_t nGuard = 0; L > 1.0f && nGuard < 64; ++nGuard)
+        if (tHit < 0.0f)
+            break;
+        bAny = true;
+        float fHalf = L;
+        for (int32_t nGuard = 0; fHalf > 1.0f && nGuard < 64; ++nGuard)
         {
-            L *= 0.5f;
+            fHalf *= 0.5f;
             const float t = (tLow + tHit) * 0.5f;
             pose(t);
-            if ((this->*pTest)())
+            if (test())
                 tHit = t;
             else
                 tLow = t;
         }
+        if (m_pGenerator)
+            (this->*m_pGenerator)();
+        if (!bPixel || n == 1 || m_nPenetrationCount <= 0)
+            break;
+        const XVector2f& vNormal = m_aContacts[m_nPenetrationCount - 1].m_vNormal;
+        if (XVector2f::Dot(vNormal, D) > 0.0f)
+            break;
+        tLow = float(k) / float(n);
+        ++k;
     }
     A.m_vNewPos = tA;
     A.SetNewAngle(aA);
     B.m_vNewPos = tB;
     B.SetNewAngle(aB);
-    return bHit;
+    return bAny;
+}
+
+bool PhysicsMan::TestOnce(PhysicsPairTest pTest)
+{
+    m_pGenerator = nullptr;
+    if (!(this->*pTest)())
+        return false;
+    if (m_pGenerator)
+        (this->*m_pGenerator)();
+    return true;
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "grubs/Physics/AvatarDescriptor.h"
 #include "grubs/Physics/PhysicalEntity.h"
 #include "grubs/Physics/PhysicsDropCheck.h"
 #include "grubs/Physics/PhysicsIds.h"
@@ -57,6 +58,9 @@ PhysicsMan::PhysicsMan()
 {
     // Every byte of the working tables is set, padding included.
     std::memset(static_cast<void*>(&m_Pd), 0, sizeof(m_Pd));
+    std::memset(static_cast<void*>(m_aOverlaps), 0, sizeof(m_aOverlaps));
+    std::memset(m_pStore->m_anQuery, 0, sizeof(m_pStore->m_anQuery));
+    BuildDiscTable();
     for (uint32_t i = 0; i < AVATARS_MAX; ++i)
     {
         ResetAvatar(static_cast<AvatarIndex_t>(i));
@@ -81,6 +85,7 @@ PhysicsMan::PhysicsMan()
     std::memset(static_cast<void*>(m_vCachedImpulse), 0, sizeof(m_vCachedImpulse));
     std::memset(m_afCachedAngular, 0, sizeof(m_afCachedAngular));
     std::memset(m_apDescriptors, 0, sizeof(m_apDescriptors));
+    std::memset(m_apLoaded, 0, sizeof(m_apLoaded));
     std::memset(m_apEntities, 0, sizeof(m_apEntities));
     std::memset(static_cast<void*>(m_aSummary), 0, sizeof(m_aSummary));
     QOR_CHECK(c_pTheInstance == nullptr, "c_pTheInstance == 0");
@@ -110,6 +115,7 @@ PhysicsMan::~PhysicsMan()
         UninstallDropCheckWorld();
     m_LandscapeAvatar.Destroy();
     m_RayAvatar.Destroy();
+    FreeDescriptors();
     if (c_pTheInstance == this)
         c_pTheInstance = nullptr;
     delete m_pStore;
@@ -181,8 +187,7 @@ void PhysicsMan::Initialise()
     m_bStepOnce = 1;
     m_Pd.m_nLinkCount = 0;
 
-    // The shape-pair table; landscape and descriptor shapes have their own
-    // tests, which report no overlap until they are built.
+    // The shape-pair table.
     for (auto& row : m_aPairTests)
         for (auto& t : row)
             t = &PhysicsMan::TestNone;
@@ -194,26 +199,26 @@ void PhysicsMan::Initialise()
     set(kAS_Circle, kAS_Circle, &PhysicsMan::TestCircleCircle, false);
     set(kAS_Circle, kAS_Box, &PhysicsMan::TestCircleBox, false);
     set(kAS_Circle, kAS_Ray, &PhysicsMan::TestRayCircle, true);
-    set(kAS_Circle, kAS_Descriptor, &PhysicsMan::TestNone, true);
-    set(kAS_Circle, kAS_Landscape, &PhysicsMan::TestNone, false);
+    set(kAS_Circle, kAS_Descriptor, &PhysicsMan::TestDescCircle, true);
+    set(kAS_Circle, kAS_Landscape, &PhysicsMan::TestCircleLand, false);
     set(kAS_Box, kAS_Circle, &PhysicsMan::TestCircleBox, true);
     set(kAS_Box, kAS_Box, &PhysicsMan::TestBoxBox, false);
     set(kAS_Box, kAS_Ray, &PhysicsMan::TestRayBox, true);
-    set(kAS_Box, kAS_Descriptor, &PhysicsMan::TestNone, true);
-    set(kAS_Box, kAS_Landscape, &PhysicsMan::TestNone, false);
+    set(kAS_Box, kAS_Descriptor, &PhysicsMan::TestDescBox, true);
+    set(kAS_Box, kAS_Landscape, &PhysicsMan::TestBoxLand, false);
     set(kAS_Ray, kAS_Circle, &PhysicsMan::TestRayCircle, false);
     set(kAS_Ray, kAS_Box, &PhysicsMan::TestRayBox, false);
-    set(kAS_Ray, kAS_Descriptor, &PhysicsMan::TestNone, false);
-    set(kAS_Ray, kAS_Landscape, &PhysicsMan::TestNone, false);
-    set(kAS_Descriptor, kAS_Circle, &PhysicsMan::TestNone, false);
-    set(kAS_Descriptor, kAS_Box, &PhysicsMan::TestNone, false);
-    set(kAS_Descriptor, kAS_Ray, &PhysicsMan::TestNone, true);
-    set(kAS_Descriptor, kAS_Descriptor, &PhysicsMan::TestNone, false);
-    set(kAS_Descriptor, kAS_Landscape, &PhysicsMan::TestNone, false);
-    set(kAS_Landscape, kAS_Circle, &PhysicsMan::TestNone, true);
-    set(kAS_Landscape, kAS_Box, &PhysicsMan::TestNone, true);
-    set(kAS_Landscape, kAS_Ray, &PhysicsMan::TestNone, true);
-    set(kAS_Landscape, kAS_Descriptor, &PhysicsMan::TestNone, true);
+    set(kAS_Ray, kAS_Descriptor, &PhysicsMan::TestRayDesc, false);
+    set(kAS_Ray, kAS_Landscape, &PhysicsMan::TestRayLand, false);
+    set(kAS_Descriptor, kAS_Circle, &PhysicsMan::TestDescCircle, false);
+    set(kAS_Descriptor, kAS_Box, &PhysicsMan::TestDescBox, false);
+    set(kAS_Descriptor, kAS_Ray, &PhysicsMan::TestRayDesc, true);
+    set(kAS_Descriptor, kAS_Descriptor, &PhysicsMan::TestDescDesc, false);
+    set(kAS_Descriptor, kAS_Landscape, &PhysicsMan::TestDescLand, false);
+    set(kAS_Landscape, kAS_Circle, &PhysicsMan::TestCircleLand, true);
+    set(kAS_Landscape, kAS_Box, &PhysicsMan::TestBoxLand, true);
+    set(kAS_Landscape, kAS_Ray, &PhysicsMan::TestRayLand, true);
+    set(kAS_Landscape, kAS_Descriptor, &PhysicsMan::TestDescLand, true);
     Postmaster_InstallShapeTestSelectors();
     DropChecker::SetWorld(&g_DropCheckWorld);
 }
@@ -221,8 +226,22 @@ void PhysicsMan::Initialise()
 void PhysicsMan::Shutdown()
 {
     UninstallDropCheckWorld();
+    FreeDescriptors();
     for (auto& p : m_apDescriptors)
         p = nullptr;
+}
+
+void PhysicsMan::FreeDescriptors()
+{
+    for (uint32_t i = 0; i < DESCRIPTORS_MAX; ++i)
+    {
+        if (!m_apLoaded[i])
+            continue;
+        if (m_apDescriptors[i] == m_apLoaded[i])
+            m_apDescriptors[i] = nullptr;
+        delete m_apLoaded[i];
+        m_apLoaded[i] = nullptr;
+    }
 }
 
 int32_t PhysicsMan::LogicalUpdate(uint32_t)

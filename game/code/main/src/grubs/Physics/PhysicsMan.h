@@ -13,6 +13,25 @@
 class PhysicsMan;
 typedef bool (*PostmasterHandler)(PhysicsContact* pContact);
 typedef bool (PhysicsMan::*PhysicsPairTest)();
+typedef void (PhysicsMan::*PhysicsContactGenerator)();
+
+// One overlap of a shape with the landscape (or a descriptor image): a
+// pixel column and rows counted from the top. Row B is written only by the
+// tests that record ranges.
+struct PhysicsOverlap
+{
+    int32_t nColumn;
+    int32_t nRowA;
+    int32_t nRowB;
+    int32_t nSpare;
+};
+
+// What a ray cast hit: the point and a reference to the avatar.
+struct RayCastResult
+{
+    XVector2f m_vPoint{0.0f, 0.0f};
+    AvatarHandle m_Avatar;
+};
 struct PhysicsCheck;
 typedef PhysicsPairTest (*ShapeTestSelector)(PhysicsMan* pMan, const PhysicsCheck& rCheck, bool* pbSwapped);
 
@@ -54,6 +73,9 @@ class PhysicsMan : public BaseManager
     QOR_DECLARE_TASK_CLASS(PhysicsMan, XEntityClass)
 
 public:
+    static constexpr int32_t kMaxAvatarRadius = 300;
+    static constexpr int32_t kDiscTableSize = kMaxAvatarRadius * (kMaxAvatarRadius + 2);
+    static constexpr int32_t kQueryMax = 1000;
     // The snapshot block: work records, avatar records, links, keys, counts.
     struct Data
     {
@@ -81,6 +103,10 @@ private:
         // The computer player's backups, outside the snapshot.
         PhysicsAvatar m_aBackupAvatars[AVATARS_MAX];
         PhysicsWork m_aBackupWork[AVATARS_MAX];
+        // The disc table: per pixel radius r (1 .. 300) the half heights of
+        // the disc's 2r + 1 columns, from index r * r - 1 on.
+        int32_t m_anDisc[kDiscTableSize];
+        int32_t m_anQuery[kQueryMax];
     };
     Store* m_pStore;
 
@@ -138,6 +164,9 @@ public:
     void AppendInteraction(AvatarIndex_t uReceiver, const PhysicsContact& rContact, MergeFunc pfnMerge,
                            int32_t nValue);
     bool PopInteraction(AvatarIndex_t uIdent, PhysicsInteraction& rOut);
+    // Interactions are queued only inside the step; tools and tests that
+    // drive handlers by hand open and close the window themselves.
+    void SetCanAppendInteractions(bool b) { m_bCanAppendInteractions = b ? 1 : 0; }
 
     // Seams.
     void SetWater(PhysicsWater* pWater) { m_pWater = pWater; }
@@ -187,14 +216,83 @@ public:
     // from the shape-pair table (for tests and tools that test one pair).
     PhysicsPairTest SetPair(AvatarIndex_t uA, AvatarIndex_t uB);
 
+    // Queries, explorations and blasts (outside the step, or from handlers
+    // of the final pass).
+    float RayCast(const XVector2f& vFrom, const XVector2f& vTo, uint32_t uSensor, uint32_t uMask,
+                  RayCastResult* pResult);
+    bool ExploreAvatar(AvatarIndex_t uIdent, uint32_t uSensor, uint32_t uMask);
+    bool ExploreAvatarInPlace(AvatarIndex_t uIdent, uint32_t uSensor, uint32_t uMask);
+    void ApplyExplosion(const XVector2f& vPoint, uint32_t uStory);
+    void DeliverBlast(AvatarIndex_t uIdent, float fTorque, const XVector2f& vPush, uint32_t uBaseStory);
+    // The avatar's overlaps with the landscape (at most 256); *ppOut points
+    // at the records.
+    int32_t GetLandscapeContacts(AvatarIndex_t uIdent, const PhysicsOverlap** ppOut);
+    void UpdateBroadphase(AvatarIndex_t uIdent) { RefreshBroadphase(uIdent); }
+    // Loads the named physics-object descriptor into a free slot; null after
+    // a report (unknown name, no free slot, a file refused).
+    const AvatarDescriptor* LoadDescriptor(const char* pszName);
+    // Whether a descriptor shape lies wholly inside the map.
+    bool IsShapeInsideMap(AvatarIndex_t uIdent);
+    // Marks the cells of the water's 256 x 128 grid (row 0 at world y 0)
+    // that descriptor shapes blocking water cover, with their idents.
+    void RasterizeWaterObstacles(uint16_t* pGrid, float fCellsPerUnit, float fOffsetX);
+    // The half height of column j (0 .. 2r) of the disc of pixel radius r.
+    int32_t DiscHeight(int32_t r, int32_t j) const { return m_pStore->m_anDisc[r * r - 1 + j]; }
+
     // Shape tests (first and second shape as the pair table gives them).
     bool TestNone() { return false; }
+    bool TestCircleLand();
+    bool TestBoxLand();
+    bool TestRayLand();
+    bool TestDescLand();
+    bool TestDescCircle();
+    bool TestDescBox();
+    bool TestDescDesc();
+    bool TestRayDesc();
+    // Runs one test and, on a hit, its contact generator.
+    bool TestOnce(PhysicsPairTest pTest);
+
+    // Contact generators: overlap records into contacts.
+    void GenCircleLand();
+    void GenBoxLand();
+    void GenDescLand();
+    void GenDescBox();
+    void GenDescDesc();
+    // The outward direction of the generator's descriptor at a landscape
+    // pixel (its normal map turned by the committed angle).
+    XVector2f DescriptorDirection(float fColumn, float fRow) const;
+
+    // The shape tests' overlap records and the generator's inputs.
+    PhysicsOverlap m_aOverlaps[PENETRATIONS_MAX];
+    int32_t m_nOverlapCount = 0;
+    int32_t m_nGenInputs = 0;
+    XVector2f m_vGenCentre{0.0f, 0.0f};
+    XVector2f m_vGenVelocity{0.0f, 0.0f};
+    PhysicsContactGenerator m_pGenerator = nullptr;
+    // The descriptor image's frame: rotation {c, s, -s, c}, image centre in
+    // pixels, committed angle, and the descriptor itself; the box's pixel
+    // rectangle {left, last column, top, bottom}; which avatar the frame is
+    // of (descriptor pairs).
+    float m_afGenRot[4] = {1.0f, 0.0f, -0.0f, 1.0f};
+    XVector2f m_vGenImageCentre{0.0f, 0.0f};
+    float m_fGenAngle = 0.0f;
+    const AvatarDescriptor* m_pGenDescriptor = nullptr;
+    int32_t m_anGenBox[4] = {0, 0, 0, 0};
+    int32_t m_nGenSource = 0;
+    // The circle test records first and last rows (a simulation's land
+    // measure) instead of the middle row.
+    bool m_bRecordRanges = false;
     bool TestCircleCircle();
     bool TestCircleBox();
     bool TestBoxBox();
     bool TestRayCircle();
     bool TestRayBox();
     bool TestSwept(PhysicsPairTest pTest);
+    // Counts of the swept test: pairs swept, shape tests run, and pairs
+    // whose sub-steps were held at the cap of 256.
+    uint32_t m_uSweptPairs = 0;
+    uint32_t m_uSweptTests = 0;
+    uint32_t m_uSweptCapped = 0;
 
     // The contacts of the pair being tested.
     int32_t m_nPenetrationCount = 0;
@@ -252,6 +350,19 @@ private:
     void LinkSlotRemove(AvatarIndex_t uAvatar, int32_t nLink);
     void LinkSlotAdd(AvatarIndex_t uAvatar, int32_t nLink);
     void ReportOnce(uint32_t uBit, bool bCondition, const char* pszText);
+    void BuildDiscTable();
+    // The three-contact generators: the chosen records with the normal of
+    // their kind.
+    enum ChosenNormal
+    {
+        kChosen_Circle,
+        kChosen_DescriptorLand,
+        kChosen_Descriptor,
+    };
+    void GenerateChosen(ChosenNormal eNormal);
+    void FreeDescriptors();
+    void AddOverlap(int32_t nColumn, int32_t nRowA, int32_t nRowB);
+    bool Explore(AvatarIndex_t uIdent, uint32_t uSensor, uint32_t uMask, bool bInPlace);
 
     static PhysicsMan* c_pTheInstance;
 
@@ -285,6 +396,8 @@ private:
     uint16_t m_auMarker[AVATARS_MAX];
     int32_t m_anDepth[AVATARS_MAX];
     const AvatarDescriptor* m_apDescriptors[DESCRIPTORS_MAX];
+    // The descriptors this manager loaded (freed at shutdown).
+    AvatarDescriptor* m_apLoaded[DESCRIPTORS_MAX];
     XVector2f m_vMargin{2.0f, 2.0f};
     PhysicalEntity* m_apEntities[AVATARS_MAX];
     uint32_t m_NumEntities = 0;

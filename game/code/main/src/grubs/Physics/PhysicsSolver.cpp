@@ -520,7 +520,7 @@ void PhysicsMan::FinalIntersections()
             if (!Admits(uA, m_auCandidates[i]) || !rCheck.m_pSelector)
                 continue;
             PhysicsPairTest pTest = BeginPair(m_auCandidates[i], rCheck);
-            (this->*pTest)();
+            TestOnce(pTest);
             FinalDispatch(uA, rCheck);
         }
     }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "grubs/Physics/PhysicsIds.h"
+#include "grubs/Physics/PhysicsHandlers.h"
 #include "grubs/Physics/PostmasterTables.h"
 #include "grubs/framework/GameUnit.h"
 #include "grubs/framework/StaticToken.h"
@@ -242,8 +243,28 @@ PostmasterHandler Postmaster_FindHandler(const char* pszName)
 {
     for (uint32_t i = 0; i < g_uPostmasterHandlerNameCount; ++i)
         if (std::strcmp(g_apPostmasterHandlerNames[i], pszName) == 0)
-            return &Postmaster_PlaceholderHandler;
+        {
+            PostmasterHandler p = PhysicsHandlers_Find(pszName);
+            return p ? p : &Postmaster_PlaceholderHandler;
+        }
     return nullptr;
+}
+
+int32_t Postmaster_FindCategory(const char* pszSensor, const char* pszCategory)
+{
+    for (uint32_t s = 0; s < g_uPostmasterSensorCount; ++s)
+    {
+        const PostmasterSensorEntry& e = g_aPostmasterSensors[s];
+        if (std::strcmp(e.pszName, pszSensor) != 0)
+            continue;
+        for (uint32_t c = 0; c < e.uCategoryCount; ++c)
+        {
+            const PostmasterCategory& cat = g_aPostmasterCategories[e.uFirstCategory + c];
+            if (std::strcmp(cat.pszName, pszCategory) == 0)
+                return cat.nIndex;
+        }
+    }
+    return -1;
 }
 
 PhysicsPairTest SelectPairTest(PhysicsMan* pMan, const PhysicsCheck&, bool* pbSwapped)

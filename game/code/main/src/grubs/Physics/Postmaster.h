@@ -59,9 +59,12 @@ void Postmaster_InstallShapeTestSelectors();
 // Empties every table (tests and tools).
 void Postmaster_ClearTables();
 
-// The collision handlers by name. Until the handlers are built each name is
-// bound to one placeholder that lets the pair collide and queues nothing.
+// The collision handlers by name; a registered name whose handler belongs
+// to a later subsystem is bound to a placeholder that lets the pair collide
+// and queues nothing.
 PostmasterHandler Postmaster_FindHandler(const char* pszName);
+// A sensor's category index by name (-1: none).
+int32_t Postmaster_FindCategory(const char* pszSensor, const char* pszCategory);
 bool Postmaster_PlaceholderHandler(PhysicsContact* pContact);
 
 // The shape-test selectors.

@@ -9,6 +9,9 @@
 #include "grubs/framework/TaskObject.h"
 #include "grubs/framework/Trackable.h"
 
+class StreamReader;
+class StreamWriter;
+
 // The story front end (it holds the lexicon and the archive of the story
 // being written); the story engine defines it.
 class StoryHelper;
@@ -53,6 +56,10 @@ public:
     // The number the reader finds for the name in the current story; false
     // when the story does not give it.
     virtual bool GetNumber(const char* pszName, float& rValue) { return false; }
+    // The story state (the lexicon, then the archive) for the data snapshot's
+    // story part; the default keeps none.
+    virtual HRESULT SaveState(StreamWriter& rWriter) { return S_OK; }
+    virtual HRESULT LoadState(StreamReader& rReader) { return S_OK; }
 };
 // Installs the story engine (null: the default); returns the previous one.
 StoryHooks* SetStoryHooks(StoryHooks* pHooks);

@@ -36,6 +36,21 @@ public:
             m_hr = m_In.Read(pDest, nCount);
         return Ok();
     }
+    // The bytes at hand at the position (see XBoundedStreamReader::Window);
+    // none once failed.
+    uint64_t Window(const uint8_t** ppBytes) const
+    {
+        if (Ok())
+            return m_In.Window(ppBytes);
+        *ppBytes = nullptr;
+        return 0;
+    }
+    bool Skip(uint64_t nCount)
+    {
+        if (Ok() && nCount)
+            m_hr = m_In.Skip(nCount);
+        return Ok();
+    }
     bool U8(uint8_t& rValue) { return Bytes(&rValue, 1); }
     bool U16(uint16_t& rValue) { return Value(rValue); }
     bool U32(uint32_t& rValue) { return Value(rValue); }

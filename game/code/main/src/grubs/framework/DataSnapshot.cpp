@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "grubs/framework/BaseEntity.h"
 #include "grubs/framework/BoundedValueReader.h"
 #include "grubs/framework/Dictionary.h"
 #include "grubs/framework/TaskMan.h"
@@ -35,6 +36,26 @@ struct StreamRef
 };
 } // namespace
 
+namespace
+{
+SnapshotGuiUser g_GuiUser;
+} // namespace
+
+void SetSnapshotGuiUser(const SnapshotGuiUser& gui)
+{
+    g_GuiUser = gui;
+}
+
+HRESULT SnapshotParts::SaveGuiUser(uint32_t uUser, StreamWriter& rWriter)
+{
+    return g_GuiUser.pfnSave ? g_GuiUser.pfnSave(uUser, rWriter) : S_OK;
+}
+
+HRESULT SnapshotParts::LoadGuiUser(uint32_t uUser, StreamReader& rReader)
+{
+    return g_GuiUser.pfnLoad ? g_GuiUser.pfnLoad(uUser, rReader) : S_OK;
+}
+
 HRESULT SnapshotParts::SaveScript(StreamWriter& rWriter)
 {
     return Script::Save(rWriter);
@@ -55,6 +76,16 @@ uint32_t SnapshotParts::SaveLandscape(uint8_t* pDest, uint32_t uCapacity)
 {
     BaseLandscape* pLand = BaseLandscape::GetInstance();
     return pLand ? pLand->SaveSnapshot(pDest, uCapacity) : 0;
+}
+
+HRESULT SnapshotParts::SaveStory(StreamWriter& rWriter)
+{
+    return GetStoryHooks().SaveState(rWriter);
+}
+
+HRESULT SnapshotParts::LoadStory(StreamReader& rReader)
+{
+    return GetStoryHooks().LoadState(rReader);
 }
 
 void SnapshotParts::LoadLandscape(const uint8_t* pSource, uint32_t uSize)

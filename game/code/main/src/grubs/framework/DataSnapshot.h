@@ -29,7 +29,7 @@ class StreamReader;
 class StreamWriter;
 
 // The parts of the state that other subsystems own. The defaults: the script
-// machine's own save and restore, no story, no GUI, not a network game, no
+// machine's own save and restore, the story seam's state, no GUI, not a network game, no
 // landscape. Each Save writes through the writer and each Load reads what
 // its Save wrote; a failure ends the snapshot's save or restore.
 class SnapshotParts
@@ -38,13 +38,15 @@ public:
     virtual ~SnapshotParts() = default;
     virtual HRESULT SaveScript(StreamWriter& rWriter);
     virtual HRESULT LoadScript(StreamReader& rReader);
-    // The story lexicon, then the story archive.
-    virtual HRESULT SaveStory(StreamWriter&) { return S_OK; }
-    virtual HRESULT LoadStory(StreamReader&) { return S_OK; }
+    // The story lexicon, then the story archive: by default the installed
+    // story engine's state (nothing while there is none).
+    virtual HRESULT SaveStory(StreamWriter& rWriter);
+    virtual HRESULT LoadStory(StreamReader& rReader);
     virtual HRESULT SaveGuiInput(StreamWriter&) { return S_OK; }
     virtual HRESULT LoadGuiInput(StreamReader&) { return S_OK; }
-    virtual HRESULT SaveGuiUser(uint32_t /*uUser*/, StreamWriter&) { return S_OK; }
-    virtual HRESULT LoadGuiUser(uint32_t /*uUser*/, StreamReader&) { return S_OK; }
+    // By default the GUI's own (SetSnapshotGuiUser), when its unit is linked.
+    virtual HRESULT SaveGuiUser(uint32_t uUser, StreamWriter& rWriter);
+    virtual HRESULT LoadGuiUser(uint32_t uUser, StreamReader& rReader);
     // The match specification's network-game flag: GUI users are left out.
     virtual bool IsNetworkGame() { return false; }
     // The landscape's snapshot: its size (0: nothing to save), the write
@@ -54,6 +56,15 @@ public:
     virtual uint32_t SaveLandscape(uint8_t* pDest, uint32_t uCapacity);
     virtual void LoadLandscape(const uint8_t* pSource, uint32_t uSize);
 };
+
+// The GUI's user-state entry points, installed by the GUI unit at its start
+// (unset: nothing is saved or loaded).
+struct SnapshotGuiUser
+{
+    HRESULT (*pfnSave)(uint32_t uUser, StreamWriter& rWriter) = nullptr;
+    HRESULT (*pfnLoad)(uint32_t uUser, StreamReader& rReader) = nullptr;
+};
+void SetSnapshotGuiUser(const SnapshotGuiUser& gui);
 
 class DataSnapshot
 {

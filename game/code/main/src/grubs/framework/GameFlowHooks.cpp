@@ -17,6 +17,7 @@
 namespace
 {
 GameFlowInput g_Input;
+GameFlowGui g_Gui;
 
 IXRenderManager* GetRenderer()
 {
@@ -38,6 +39,41 @@ void LogInfo(const char* pszText, const char* pszPath)
 void SetGameFlowInput(const GameFlowInput& input)
 {
     g_Input = input;
+}
+
+void SetGameFlowGui(const GameFlowGui& gui)
+{
+    g_Gui = gui;
+}
+
+void GameFlowHooks::GuiSetUpCore()
+{
+    if (g_Gui.pfnSetUpCore)
+        g_Gui.pfnSetUpCore();
+}
+
+void GameFlowHooks::LockGuiInputAllUsers(bool bLock)
+{
+    if (g_Gui.pfnLockInputAllUsers)
+        g_Gui.pfnLockInputAllUsers(bLock);
+}
+
+void GameFlowHooks::LoadLanguageText(const char* pszPath)
+{
+    if (g_Gui.pfnLoadLanguageText)
+        g_Gui.pfnLoadLanguageText(pszPath);
+}
+
+void GameFlowHooks::LoadLayout(const char* pszPath)
+{
+    if (g_Gui.pfnLoadLayout)
+        g_Gui.pfnLoadLayout(pszPath);
+}
+
+void GameFlowHooks::GuiUpdate()
+{
+    if (g_Gui.pfnUpdate)
+        g_Gui.pfnUpdate();
 }
 
 void GameFlowHooks::InputInit()

@@ -29,6 +29,19 @@ struct GameFlowInput
 };
 void SetGameFlowInput(const GameFlowInput& input);
 
+// The GUI's entry points for the flow's defaults, installed the same way by
+// the GUI unit; unset ones do nothing.
+struct GameFlowGui
+{
+    // The core started with the game's configuration.
+    void (*pfnSetUpCore)() = nullptr;
+    void (*pfnLockInputAllUsers)(bool bLock) = nullptr;
+    void (*pfnLoadLanguageText)(const char* pszPath) = nullptr;
+    void (*pfnLoadLayout)(const char* pszPath) = nullptr;
+    void (*pfnUpdate)() = nullptr;
+};
+void SetGameFlowGui(const GameFlowGui& gui);
+
 class GameFlowHooks
 {
 public:
@@ -94,11 +107,12 @@ public:
     virtual void LoadSoundGroups() {}
     virtual void StopFrontEndSound() {}
 
-    // The GUI.
-    virtual void GuiSetUpCore() {}
-    virtual void LockGuiInputAllUsers(bool bLock) {}
-    virtual void LoadLanguageText(const char* pszPath) {}
-    virtual void LoadLayout(const char* pszPath) {}
+    // The GUI. The defaults go to the GUI's entry points (SetGameFlowGui)
+    // when its unit is linked.
+    virtual void GuiSetUpCore();
+    virtual void LockGuiInputAllUsers(bool bLock);
+    virtual void LoadLanguageText(const char* pszPath);
+    virtual void LoadLayout(const char* pszPath);
     // Creates a screen under the GUI main item and makes it the current
     // screen item; Kill drops the current one (nothing when there is none).
     virtual void CreateScreen(const char* pszName) {}
@@ -106,7 +120,7 @@ public:
     // In the boot video screen: gives "bootVideo" and "bootVideo43" the movie
     // and shows the wide one or the narrow one.
     virtual void SetBootVideo(const char* pszMovie, bool bShowWide) {}
-    virtual void GuiUpdate() {}
+    virtual void GuiUpdate();
 
     // Input and local users. The defaults go to the input system's entry
     // points (SetGameFlowInput) when its unit is linked.

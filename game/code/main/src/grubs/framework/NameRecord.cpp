@@ -8,30 +8,81 @@
 
 namespace NameRecord
 {
+namespace
+{
+void ReadEntry(BoundedValueReader& rIn, Entry& e)
+{
+    e.m_bPresent = false;
+    e.m_Kind = e.m_nLength = 0;
+    uint8_t bPresent = 0;
+    if (!rIn.U8(bPresent) || !bPresent)
+        return;
+    uint8_t aHead[2] = {}; // kind, length
+    if (rIn.Bytes(aHead, 2) && (aHead[0] >= kKindLimit || aHead[1] == 0 || aHead[1] > kMaxNameLength))
+        rIn.Fail();
+    if (!rIn.Bytes(e.m_aName, aHead[1]))
+        return;
+    e.m_bPresent = true;
+    e.m_Kind = aHead[0];
+    e.m_nLength = aHead[1];
+}
+} // namespace
+
 HRESULT Read(StreamReader& rReader, std::vector<Entry>& rEntries)
 {
-    rEntries.clear();
     HRESULT hr = S_OK;
     {
         BoundedValueReader in(rReader);
         uint32_t nCount = 0;
         if (in.U32(nCount) && (nCount > kMaxCount || !in.CanHold(nCount, 1)))
             in.Fail();
+        // Every entry is written below, so entries left from an earlier
+        // record are reused as they stand rather than cleared first.
         if (in.Ok())
-            rEntries.assign(nCount, Entry{});
-        for (uint32_t i = 0; in.Ok() && i < nCount; ++i)
+            rEntries.resize(nCount);
+        uint32_t i = 0;
+        while (in.Ok() && i < nCount)
         {
-            uint8_t bPresent = 0, Kind = 0, nLength = 0;
-            if (!in.U8(bPresent) || !bPresent)
-                continue;
-            if (in.U8(Kind) && in.U8(nLength) && (Kind >= kKindLimit || nLength == 0 || nLength > kMaxNameLength))
-                in.Fail();
-            Entry& e = rEntries[i];
-            if (!in.Bytes(e.m_aName, nLength))
-                break;
-            e.m_bPresent = true;
-            e.m_Kind = Kind;
-            e.m_nLength = nLength;
+            // The entries that lie whole in the bytes at hand are parsed in
+            // place (a record in memory is all at hand) ...
+            const uint8_t* pAt = nullptr;
+            const uint64_t nAt = in.Window(&pAt);
+            uint64_t k = 0;
+            for (; i < nCount && k < nAt; ++i)
+            {
+                Entry& e = rEntries[i];
+                if (!pAt[k])
+                {
+                    e.m_bPresent = false;
+                    e.m_Kind = e.m_nLength = 0;
+                    ++k;
+                    continue;
+                }
+                if (nAt - k < 3 || nAt - k - 3 < pAt[k + 2])
+                    break;
+                const uint8_t Kind = pAt[k + 1], nLength = pAt[k + 2];
+                if (Kind >= kKindLimit || nLength == 0 || nLength > kMaxNameLength)
+                {
+                    in.Fail();
+                    break;
+                }
+                e.m_bPresent = true;
+                e.m_Kind = Kind;
+                e.m_nLength = nLength;
+                // A fixed-size copy is a few vector moves where one of the
+                // name's length is a string instruction; the bytes past the
+                // name are never looked at.
+                if (nAt - k - 3 >= kMaxNameLength)
+                    __builtin_memcpy(e.m_aName, pAt + k + 3, kMaxNameLength);
+                else
+                    __builtin_memcpy(e.m_aName, pAt + k + 3, nLength);
+                k += 3u + nLength;
+            }
+            in.Skip(k);
+            // ... and one that crosses the window's end is read piece by piece,
+            // which brings the next bytes to hand.
+            if (in.Ok() && i < nCount)
+                ReadEntry(in, rEntries[i++]);
         }
         hr = in.Result();
     }
@@ -43,11 +94,11 @@ HRESULT Read(StreamReader& rReader, std::vector<Entry>& rEntries)
     return hr;
 }
 
-HRESULT WriteBytes(StreamWriter& rWriter, uint32_t nCount, const std::vector<uint8_t>& rBytes)
+HRESULT WriteBytes(StreamWriter& rWriter, uint32_t nCount, const uint8_t* pBytes, size_t nBytes)
 {
     HRESULT hr = rWriter.SaveEndian32(&nCount);
-    if (XSUCCEEDED(hr) && !rBytes.empty())
-        hr = rWriter.WriteBytes(rBytes.data(), static_cast<uint32_t>(rBytes.size()));
+    if (XSUCCEEDED(hr) && nBytes)
+        hr = rWriter.WriteBytes(pBytes, static_cast<uint32_t>(nBytes));
     return hr;
 }
 } // namespace NameRecord

@@ -5,6 +5,7 @@
 // anything, so a record that does not read never half-applies.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -39,18 +40,82 @@ struct Entry
 // On failure rEntries is left empty and the reason is logged.
 HRESULT Read(StreamReader& rReader, std::vector<Entry>& rEntries);
 
-// Builds the record in rScratch (its capacity is reused) and writes it in
-// one piece. fnEntry(code, entry&) fills each code's entry (present, kind,
-// length and name) and returns false for an empty code.
+// Copies and compares names of 1 to 64 bytes in a few word-sized steps: a
+// library call, or the string instruction a copy of unknown length becomes,
+// costs more than the work for names this short.
+inline void CopyName(void* pDest, const void* pSource, uint32_t nLength)
+{
+    auto* d = static_cast<uint8_t*>(pDest);
+    auto* s = static_cast<const uint8_t*>(pSource);
+    if (nLength >= 8)
+    {
+        for (uint32_t i = 0; i + 8 < nLength; i += 8)
+            __builtin_memcpy(d + i, s + i, 8);
+        __builtin_memcpy(d + nLength - 8, s + nLength - 8, 8);
+    }
+    else if (nLength >= 4)
+    {
+        __builtin_memcpy(d, s, 4);
+        __builtin_memcpy(d + nLength - 4, s + nLength - 4, 4);
+    }
+    else if (nLength)
+    {
+        d[0] = s[0];
+        d[nLength / 2] = s[nLength / 2];
+        d[nLength - 1] = s[nLength - 1];
+    }
+}
+inline bool SameName(const void* pA, const void* pB, uint32_t nLength)
+{
+    auto* a = static_cast<const uint8_t*>(pA);
+    auto* b = static_cast<const uint8_t*>(pB);
+    auto Same8 = [&](uint32_t i) {
+        uint64_t x, y;
+        __builtin_memcpy(&x, a + i, 8);
+        __builtin_memcpy(&y, b + i, 8);
+        return x == y;
+    };
+    auto Same4 = [&](uint32_t i) {
+        uint32_t x, y;
+        __builtin_memcpy(&x, a + i, 4);
+        __builtin_memcpy(&y, b + i, 4);
+        return x == y;
+    };
+    if (nLength >= 8)
+    {
+        for (uint32_t i = 0; i + 8 < nLength; i += 8)
+            if (!Same8(i))
+                return false;
+        return Same8(nLength - 8);
+    }
+    if (nLength >= 4)
+        return Same4(0) && Same4(nLength - 4);
+    for (uint32_t i = 0; i < nLength; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
+// Builds the record in rScratch (its size is kept for the next call) and
+// writes it in one piece. fnEntry(code, kind&, name&, length&) fills each
+// code's entry and returns false for an empty code. A name the record cannot
+// hold (empty or longer than 64 bytes) fails the write, since it could not
+// be read back.
 template <class F>
 HRESULT Write(StreamWriter& rWriter, uint32_t nCount, std::vector<uint8_t>& rScratch, F&& fnEntry);
 // The count in the writer's byte order and the record's bytes.
-HRESULT WriteBytes(StreamWriter& rWriter, uint32_t nCount, const std::vector<uint8_t>& rBytes);
+HRESULT WriteBytes(StreamWriter& rWriter, uint32_t nCount, const uint8_t* pBytes, size_t nBytes);
 
 template <class F>
 HRESULT Write(StreamWriter& rWriter, uint32_t nCount, std::vector<uint8_t>& rScratch, F&& fnEntry)
 {
-    rScratch.clear();
+    // Room for the longest names, made once: the bytes go in through a
+    // pointer, with no per-byte growth checks.
+    const size_t nMost = static_cast<size_t>(nCount) * (3 + kMaxNameLength);
+    if (rScratch.size() < nMost)
+        rScratch.resize(nMost);
+    uint8_t* const pStart = rScratch.data();
+    uint8_t* p = pStart;
     for (uint32_t i = 0; i < nCount; ++i)
     {
         const char* pName = nullptr;
@@ -58,14 +123,17 @@ HRESULT Write(StreamWriter& rWriter, uint32_t nCount, std::vector<uint8_t>& rScr
         uint8_t Kind = 0;
         if (!fnEntry(i, Kind, pName, nLength))
         {
-            rScratch.push_back(0);
+            *p++ = 0;
             continue;
         }
-        rScratch.push_back(1);
-        rScratch.push_back(Kind);
-        rScratch.push_back(static_cast<uint8_t>(nLength));
-        rScratch.insert(rScratch.end(), pName, pName + nLength);
+        if (nLength == 0 || nLength > kMaxNameLength || !pName)
+            return E_INVALIDARG;
+        p[0] = 1;
+        p[1] = Kind;
+        p[2] = static_cast<uint8_t>(nLength);
+        CopyName(p + 3, pName, nLength);
+        p += 3 + nLength;
     }
-    return WriteBytes(rWriter, nCount, rScratch);
+    return WriteBytes(rWriter, nCount, pStart, static_cast<size_t>(p - pStart));
 }
 } // namespace NameRecord

@@ -90,7 +90,7 @@ HRESULT GetCampaign(CampaignInfo* pOut, uint32_t uSetIndex, uint32_t uMissionInd
             pOut->CameraRotation = {0.0f, fAngle * kDegreesToRadians, 0.0f};
         Script::ToVector(pGui, "CameraPosition", &pOut->CameraPosition);
         if (Script::AsText(pGui, "Button", &pOut->Button) == S_OK)
-            pOut->ButtonHash = Gui::Hash(pOut->Button);
+            pOut->ButtonHash = GuiNameHash(pOut->Button);
         Script::AsText(pGui, "SetTitle", &pOut->SetTitle);
         Script::AsText(pGui, "?PhotoPath", &pOut->PhotoPath);
         Script::AsText(pGui, "PhotoName", &pOut->PhotoName);

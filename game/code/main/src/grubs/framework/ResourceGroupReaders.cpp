@@ -12,16 +12,13 @@
 
 using Script::Datum;
 
-namespace Gui
-{
-uint32_t Hash(const char* pszText)
+uint32_t GuiNameHash(const char* pszText)
 {
     uint32_t uHash = 5381;
     for (const char* p = pszText; *p; ++p)
         uHash = (uHash * 33) ^ static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(*p)));
     return uHash;
 }
-} // namespace Gui
 
 bool ResourceGroupProgress::IsUnlocked(uint32_t, const char*)
 {
@@ -424,7 +421,7 @@ HRESULT GetEntryByGuiHash(uint32_t uHash, uint32_t uGuiUser, HelpDialogEntry* pO
 {
     const uint32_t uCount = GetHelpCount();
     for (uint32_t u = 0; u < uCount; ++u)
-        if (Gui::Hash(ResourceGroupMan::GetGroup(kResourceType_Help, u)->GetName().GetText()) == uHash)
+        if (GuiNameHash(ResourceGroupMan::GetGroup(kResourceType_Help, u)->GetName().GetText()) == uHash)
             return GetEntry(u, uGuiUser, pOut);
     return E_FAIL;
 }

@@ -116,12 +116,10 @@ struct HelpDialogEntry
     bool Seen;
 };
 
-namespace Gui
-{
-// The GUI's name hash: 5381, then h * 33 XOR each signed character,
-// case-sensitive.
-uint32_t Hash(const char* pszText);
-} // namespace Gui
+// The GUI's name hash (the GUI library's own sits above the framework): 5381,
+// then h * 33 XOR each signed character, case-sensitive. The GUI's tests
+// check that the two agree.
+uint32_t GuiNameHash(const char* pszText);
 
 // What the help pages need of player progress; the default knows no gamer,
 // so every criterion reads as locked.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <numeric>
 #include <string>
@@ -427,6 +428,99 @@ TEST(SocketTarg, AtMost255RangesAndOnlyThoseThatFit)
     EXPECT_EQ(uCount, 88u);
     EXPECT_EQ(plain.size(), 6u + uCount * 6);
     EXPECT_EQ(Load32(plain.data() + 6), 2u) << "the lowest ranges first";
+}
+
+// Through a receive window beyond 64 KB a received range can outgrow a
+// length word: it is acknowledged whole, as ranges that follow each other,
+// or the peer would send the rest of it again.
+TEST(SocketTarg, LongReceivedRangeIsAcknowledgedWhole)
+{
+    Pair p("ib_recv_window_size = 128;");
+    ASSERT_TRUE(p.Connect());
+    // Bytes [2, 2 + 70000) arrive; [0, 2) does not, so the stop stays at 0.
+    constexpr uint32_t kLength = 70000, kPiece = 500;
+    for (uint32_t uFirst = 2; uFirst < 2 + kLength; uFirst += kPiece)
+    {
+        DataBody body;
+        body.frags.push_back({uFirst, std::vector<uint8_t>(std::min(kPiece, 2 + kLength - uFirst), 0x33)});
+        p.Forge(body);
+    }
+    ASSERT_EQ(p.a->GetRecvFrags().size(), 1u);
+    p.clock.Advance(25);
+    p.a->m_Out.clear();
+    p.a->Pump();
+    ASSERT_FALSE(p.a->m_Out.empty());
+    const std::vector<uint8_t> plain = OpenData(p.a->m_Out.back(), KeyOfA());
+    ASSERT_GE(plain.size(), 6u + 12u);
+    EXPECT_EQ(Load32(plain.data() + 1), 0u) << "the stop";
+    ASSERT_EQ(plain[5], 2u);
+    XBoundedReader r(plain.data() + 6, 12);
+    EXPECT_EQ(r.U32(), 2u);
+    EXPECT_EQ(r.U16(), 0xFFFFu);
+    EXPECT_EQ(r.U32(), 2u + 0xFFFFu);
+    EXPECT_EQ(r.U16(), kLength - 0xFFFFu);
+    EXPECT_TRUE(r.Ok());
+}
+
+// The packet builder's sort gives what a stable sort by time gives, for the
+// lists packets leave behind (entries just sent moved to the back, new ones
+// at the end), for lists of many runs, and for times across the clock's wrap.
+TEST(SocketTarg, SortByTimeIsStableByTime)
+{
+    using Frag = SocketTarg::SendFrag;
+    auto Check = [](std::vector<Frag> frags, const char* pszCase) {
+        // The base tells entries of equal time apart.
+        for (uint32_t i = 0; i < frags.size(); ++i)
+            frags[i].m_Base = i;
+        std::vector<Frag> expected = frags;
+        std::stable_sort(expected.begin(), expected.end(), [](const Frag& x, const Frag& y) {
+            return static_cast<int32_t>(x.m_Time - y.m_Time) < 0;
+        });
+        SocketTarg::SortByTime(frags);
+        ASSERT_EQ(frags.size(), expected.size()) << pszCase;
+        for (size_t i = 0; i < frags.size(); ++i)
+            ASSERT_TRUE(frags[i].m_Base == expected[i].m_Base && frags[i].m_Time == expected[i].m_Time)
+                << pszCase << " at " << i;
+    };
+    auto Times = [](std::initializer_list<uint32_t> times) {
+        std::vector<Frag> frags;
+        for (uint32_t t : times)
+            frags.push_back({0, 0, t, 0});
+        return frags;
+    };
+    Check({}, "empty");
+    Check(Times({5}), "one");
+    Check(Times({1, 2, 2, 3}), "in order");
+    Check(Times({9, 9, 1, 2, 5, 9, 9, 3}), "sent moved back, a rest at the end");
+    Check(Times({3, 2, 1}), "reversed");
+    Check(Times({0xFFFFFFF0u, 5, 0xFFFFFFFFu, 2}), "across the wrap");
+    uint32_t uState = 99;
+    auto Next = [&uState] {
+        uState = uState * 1664525u + 1013904223u;
+        return uState >> 8;
+    };
+    for (uint32_t nSize : {40u, 300u, 1000u})
+    {
+        // A packet's list: unsent entries, then sent ones due later, with a
+        // few just sent in front and a few new ones behind.
+        std::vector<Frag> frags;
+        for (uint32_t i = 0; i < 3; ++i)
+            frags.push_back({0, 0, 1000 + 4, 1});
+        for (uint32_t i = 0; i < nSize; ++i)
+            frags.push_back({0, 0, i < nSize / 2 ? 990 + i % 3 : 1000 + (i * 4) / nSize, 0});
+        for (uint32_t i = 0; i < 2; ++i)
+            frags.push_back({0, 0, 1000, 0});
+        Check(frags, "packet list");
+        // Long runs on both sides, and lists of many short runs.
+        std::vector<Frag> halves;
+        for (uint32_t i = 0; i < nSize; ++i)
+            halves.push_back({0, 0, (i % (nSize / 2)) * 2 + i / (nSize / 2), 0});
+        Check(halves, "two long runs");
+        std::vector<Frag> shuffled;
+        for (uint32_t i = 0; i < nSize; ++i)
+            shuffled.push_back({0, 0, 1000 + Next() % 50, 0});
+        Check(shuffled, "shuffled with equal times");
+    }
 }
 
 TEST(SocketTarg, PositionsStopBeforeTheyWrap)

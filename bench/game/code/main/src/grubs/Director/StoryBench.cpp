@@ -4,10 +4,15 @@
 // - appending 20 words to an archive 450/512 full and releasing them,
 //   against 20 std::vector push_backs and pop_backs;
 // - saving and loading lexicon plus archive (300 permanent and 200
-//   temporary atoms), against memcpy of the same bytes.
+//   temporary atoms), against memcpy of the same bytes; the allocations
+//   made per save and load are counted (operator new is replaced in this
+//   program), and once the record buffers have grown there must be none.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -17,6 +22,43 @@
 #include "xbase/StreamReader.h"
 #include "xbase/StreamWriter.h"
 #include "xbase/XMemStorage.h"
+
+// The replacements pair malloc with free; the compiler sees only the
+// operator names at inlined call sites.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+namespace
+{
+std::atomic<uint64_t> g_nAllocations{0};
+} // namespace
+
+void* operator new(std::size_t n)
+{
+    g_nAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t n)
+{
+    return operator new(n);
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
 
 namespace
 {
@@ -147,9 +189,14 @@ struct Snapshot
 void BM_StorySnapshotSaveLoad(benchmark::State& state)
 {
     Snapshot snap;
+    // The first round grows the record buffers; later rounds reuse them.
+    snap.SaveLoad();
+    const uint64_t nBefore = g_nAllocations.load();
     for (auto _ : state)
         snap.SaveLoad();
     state.counters["bytes"] = snap.nBytes;
+    state.counters["allocs_per_iter"] =
+        static_cast<double>(g_nAllocations.load() - nBefore) / static_cast<double>(state.iterations() ? state.iterations() : 1);
 }
 BENCHMARK(BM_StorySnapshotSaveLoad);
 

@@ -216,3 +216,53 @@ TEST_F(StoryArchiveTest, CorruptRecordsAreRefusedWithNothingChanged)
     EXPECT_EQ(archive.GetUsedCount(), 3u);
     EXPECT_EQ(RestoreArchive(good), S_OK);
 }
+
+// Loops of every shape are refused, wherever the chain enters them and
+// whichever way their parents point: a leaf its own parent, a loop closed by
+// its lowest leaf, a loop entered from a chain that goes down to it. Chains
+// that go up the tree (a freed low leaf reused) load.
+TEST_F(StoryArchiveTest, LoopsAreRefusedWhereverTheyAreEntered)
+{
+    // Leaves 0 to 3 from one story; leaf 4 a story of its own, leaf 5 on it.
+    StoryId chain = Build(~0u, "Match DeathMatch Round Turn");
+    StoryId single = Build(~0u, "Team");
+    StoryId onSingle = Build(single, "Grub");
+    ASSERT_EQ(chain, 3u);
+    ASSERT_EQ(onSingle, 5u);
+    const std::string good = StoryTest::Saved([&](StreamWriter& w) { return archive.Save(w); });
+    struct Field
+    {
+        uint32_t Leaf, Field, Value; // field 0 code, 1 parent, 2 refs
+    };
+    auto edited = [&](std::initializer_list<Field> fields) {
+        std::string s = good;
+        for (const Field& f : fields)
+        {
+            size_t at = 2 + 4 + 12 * f.Leaf + 4 * f.Field;
+            for (int i = 0; i < 4; ++i)
+                s[at + i] = static_cast<char>((f.Value >> (8 * i)) & 0xFF);
+        }
+        return s;
+    };
+    struct Case
+    {
+        const char* pszWhat;
+        std::string bytes;
+        bool bLoads;
+    } cases[] = {
+        {"own parent", edited({{4, 1, 4}, {4, 2, 2}}), false},
+        {"closed by its lowest leaf", edited({{0, 1, 3}, {3, 2, 2}}), false},
+        {"entered from a chain going down", edited({{0, 1, 2}, {2, 2, 2}, {5, 1, 1}, {1, 2, 2}, {4, 2, 0}, {4, 0, ~0u}}), false},
+        {"a chain going up", edited({{4, 1, 5}, {5, 1, ~0u}, {4, 2, 1}, {5, 2, 2}}), true},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(RestoreArchive(c.bytes) == S_OK, c.bLoads) << c.pszWhat;
+        if (c.bLoads)
+        {
+            ASSERT_EQ(RestoreArchive(good), S_OK);
+        }
+        EXPECT_EQ(Words(chain), "Match DeathMatch Round Turn") << c.pszWhat;
+        EXPECT_EQ(archive.GetUsedCount(), 6u) << c.pszWhat;
+    }
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "StoryTestSupport.h"
 #include "grubs/Director/StoryLexicon.h"
@@ -170,4 +171,61 @@ TEST(StoryLexiconTest, LoadReusesAtomsAndRestoresTemporaryCodes)
     EXPECT_EQ(Name(lex.GetAtom(6)), "2");
     EXPECT_EQ(lex.Find("Extra"), nullptr);
     EXPECT_EQ(lex.Find("...")->GetType(), StoryAtom::kType_Span);
+}
+
+// Loads over a lexicon keep the atoms whose words stay and change the rest in
+// place: after each record every word is found at its code with its type,
+// and no word of an earlier record that is gone (or became temporary) is.
+TEST(StoryLexiconTest, LoadsOverChangingRecordsLeaveLookupsExact)
+{
+    struct Word
+    {
+        uint8_t Kind; // 9 for an empty code
+        const char* pszName;
+    };
+    const std::vector<std::vector<Word>> records = {
+        {{0, "Match"}, {0, "Round"}, {1, "7"}, {0, "Gadget"}, {0, "Turn"}},
+        {{0, "Match"}, {0, "Turn"}, {0, "Round"}, {9, ""}, {4, "ADD"}, {1, "Gadget"}},
+        {{0, "Match"}, {2, "A?"}},
+        {{0, "Match"}, {0, "Round"}, {1, "7"}, {0, "Gadget"}, {0, "Turn"}},
+        {},
+        {{3, "..."}, {0, "Round"}},
+    };
+    const char* apszAll[] = {"Match", "Round", "7", "Gadget", "Turn", "ADD", "A?", "..."};
+    StoryMemPool pool;
+    StoryLexicon lex(pool);
+    for (size_t r = 0; r < records.size(); ++r)
+    {
+        SCOPED_TRACE(r);
+        Bytes b;
+        b.U32(static_cast<uint32_t>(records[r].size()));
+        for (const Word& w : records[r])
+            if (w.Kind == 9)
+                b.U8(0);
+            else
+                b.Name(w.Kind, w.pszName);
+        ASSERT_EQ(LoadBytes(lex, b.s), S_OK);
+        EXPECT_EQ(SaveBytes(lex), b.s);
+        ASSERT_EQ(lex.GetCount(), records[r].size());
+        for (const char* pszName : apszAll)
+        {
+            const StoryAtom* pFound = lex.Find(pszName);
+            uint32_t nExpected = StoryAtom::kNoCode;
+            for (uint32_t i = 0; i < records[r].size(); ++i)
+                if (records[r][i].Kind != 9 && records[r][i].Kind != StoryAtom::kType_Temp &&
+                    std::string(records[r][i].pszName) == pszName)
+                    nExpected = i;
+            if (nExpected == StoryAtom::kNoCode)
+            {
+                EXPECT_EQ(pFound, nullptr) << pszName;
+                continue;
+            }
+            ASSERT_NE(pFound, nullptr) << pszName;
+            EXPECT_EQ(pFound->GetCode(), nExpected) << pszName;
+            EXPECT_EQ(pFound->GetType(), records[r][nExpected].Kind) << pszName;
+            EXPECT_EQ(pFound, lex.GetAtom(nExpected));
+        }
+    }
+    lex.Clear();
+    EXPECT_EQ(pool.GetFreeAtomCount(), StoryMemPool::kBlockAtoms);
 }

@@ -34,7 +34,7 @@ TEST_F(CoreTest, StartUpMakesTheRootsAndRegistersTheKinds)
 {
     Gui::GridItem root = Gui::GetRootItem();
     Gui::GridItem main = Gui::GetMainItem();
-    Gui::GridItem test = Gui::GetTestItem();
+    Gui::TestItem test = Gui::GetTestItem();
     ASSERT_EQ(root->GetCount(), 2);
     EXPECT_EQ(root->GetChild(0), main.Get());
     EXPECT_EQ(root->GetChild(1), test.Get());

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "grubs/Gui/GuiHash.h"
+#include "grubs/framework/ResourceGroupReaders.h"
 #include "support/AssertCatcher.h"
 
 TEST(GuiHash, ValuesOfNamesAndTheSignedCharacterRule)
@@ -25,6 +26,14 @@ TEST(GuiHash, ValuesOfNamesAndTheSignedCharacterRule)
     EXPECT_TRUE(Gui::Hash(0u).IsEmpty());
     EXPECT_TRUE(Gui::Hash("").IsEmpty());
     EXPECT_FALSE(Gui::Hash("a").IsEmpty());
+}
+
+// The resource groups below the GUI key their buttons and help pages with
+// the framework's copy of the hash: the two must give the same values.
+TEST(GuiHash, TheFrameworksCopyAgrees)
+{
+    for (const char* pszName : {"", "a", "GuiMain", "Gui.Common.Cancel", "\xE9t\xE9", "\x7F\x80\xFF"})
+        EXPECT_EQ(GuiNameHash(pszName), Gui::Hash::Of(pszName)) << pszName;
 }
 
 TEST(GuiHash, FormatHashesTheTextAndReportsAtTwoHundredAndFiftySix)

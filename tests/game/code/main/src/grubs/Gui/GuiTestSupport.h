@@ -15,6 +15,7 @@
 #include "grubs/Gui/GuiDataLibImpl.h"
 #include "grubs/Gui/GuiEventImpl.h"
 #include "grubs/Gui/GuiHookLibImpl.h"
+#include "grubs/Gui/GuiLayoutWriter.h"
 #include "grubs/Gui/GuiRecordWriter.h"
 #include "grubs/Gui/GuiTypeLibImpl.h"
 
@@ -57,69 +58,19 @@ public:
     bool m_bPumpAgain = false;
 };
 
-// One item of a layout: its kind, handler name, base fields and, for
-// lists and grids, its children and their placements.
-struct ItemSpec
-{
-    const char* pszKind = "BaseItemImpl";
-    const char* pszHandler = ""; // "" hashes to 5381: no handler
-    Gui::BaseItemRecord record;
-    std::vector<ItemSpec> children;
-    std::vector<Gui::Vector2> positions;
-};
+// One item of a layout, written by the GUI library's layout writer.
+using ItemSpec = Gui::LayoutItem;
 
 inline ItemSpec Item(const char* pszKind, const char* pszName, uint32_t uFlags = 0x3, Gui::Vector2 size = {},
                      std::vector<ItemSpec> children = {})
 {
-    ItemSpec spec;
-    spec.pszKind = pszKind;
-    spec.record.uName = Gui::Hash::Of(pszName);
-    spec.record.uFlags = uFlags;
-    spec.record.fWidth = size.x;
-    spec.record.fHeight = size.y;
-    spec.children = std::move(children);
-    return spec;
-}
-
-// The item's fields: the base fields, then a list's children and their
-// placements, through the writers the GUI library offers.
-inline Gui::RecordWriter Fields(const ItemSpec& spec)
-{
-    Gui::RecordWriter writer;
-    spec.record.Write(writer);
-    const std::string kind = spec.pszKind;
-    if (kind != "ListItemImpl" && kind != "GridItemImpl")
-        return writer;
-    std::vector<Gui::RecordWriter> bodies;
-    for (const ItemSpec& child : spec.children)
-        bodies.push_back(Fields(child));
-    std::vector<Gui::ListItemImpl::ChildRecord> children;
-    for (size_t i = 0; i < spec.children.size(); ++i)
-        children.push_back({Gui::Hash::Of(spec.children[i].pszKind), Gui::Hash::Of(spec.children[i].pszHandler),
-                            &bodies[i]});
-    Gui::ListItemImpl::WriteChildren(writer, children, spec.positions, {});
-    return writer;
-}
-
-// Factory id, handler id, then the fields.
-inline void WriteItem(Gui::RecordWriter& writer, const ItemSpec& spec)
-{
-    writer.U32(Gui::Hash::Of(spec.pszKind));
-    writer.U32(Gui::Hash::Of(spec.pszHandler));
-    writer.Inline(Fields(spec));
+    return Gui::MakeLayoutItem(pszKind, pszName, uFlags, size, std::move(children));
 }
 
 // Loads a layout of the items by their names' ids.
 inline bool LoadLayout(const std::vector<std::pair<const char*, ItemSpec>>& items, bool bReversed = false)
 {
-    std::vector<std::pair<uint32_t, Gui::RecordWriter>> records;
-    for (const auto& item : items)
-    {
-        Gui::RecordWriter writer;
-        WriteItem(writer, item.second);
-        records.emplace_back(Gui::Hash::Of(item.first), writer);
-    }
-    const std::vector<uint8_t> bytes = Gui::WriteLayout(records, bReversed);
+    const std::vector<uint8_t> bytes = Gui::WriteLayoutItems(items, bReversed);
     return Gui::DataLibImplLoadFrom(bytes.data(), static_cast<uint32_t>(bytes.size()), "FrontEnd.gui");
 }
 

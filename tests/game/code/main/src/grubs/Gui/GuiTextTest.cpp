@@ -36,6 +36,33 @@ struct GuiTextTest : ::testing::Test
 };
 } // namespace
 
+// A 16-bit count cannot be raised past 65,535: the next copy, by
+// construction or assignment, gets characters of its own instead of
+// wrapping the count to 0 (which would free the text under its holders).
+TEST_F(GuiTextTest, ACountAtItsLimitIsCopiedNotWrapped)
+{
+    Gui::Text original("shared");
+    std::vector<Gui::Text> holders(65534, original);
+    ASSERT_EQ(original.GetShareCount(), 65535u);
+    const int32_t nOwned = Gui::Text::GetOwnedCount();
+
+    Gui::Text copied(original);
+    Gui::Text assigned;
+    assigned = original;
+    for (const Gui::Text* pText : {&copied, &assigned})
+    {
+        EXPECT_NE(pText->Get(), original.Get());
+        EXPECT_EQ(std::string(*pText), "shared");
+        EXPECT_EQ(pText->GetShareCount(), 1u);
+    }
+    EXPECT_EQ(original.GetShareCount(), 65535u);
+    EXPECT_EQ(Gui::Text::GetOwnedCount(), nOwned + 2);
+
+    holders.clear();
+    EXPECT_EQ(original.GetShareCount(), 1u);
+    EXPECT_EQ(std::string(original), "shared");
+}
+
 TEST_F(GuiTextTest, KindsOfStorageAndTheirCounts)
 {
     Gui::Text empty("");

@@ -21,6 +21,8 @@ TEST_F(GuiUserManLinkTest, PeepItemsComeFromTheLayoutByName)
     UserMan::Init();
     ASSERT_EQ(Gui::UserManLinkStart(), 0);
     EXPECT_EQ(UserMan::GetGuiLink().pfnLookupText, &Gui::LookupText);
+    EXPECT_NE(UserMan::GetGuiLink().pfnSetInput, nullptr);
+    EXPECT_NE(UserMan::GetGuiLink().pfnEnableUser, nullptr);
     ASSERT_TRUE(GuiTest::LoadLayout({{"DigiMesh0", GuiTest::Item("BaseItemImpl", "DigiMesh0")},
                                      {"DigiMeshPC", GuiTest::Item("BaseItemImpl", "DigiMeshPC")}}));
     const uint32_t uPeep = UserMan::AddPeep();

@@ -48,6 +48,31 @@ PhysStepScene MakePit(uint32_t uSteps)
     return s;
 }
 
+// A cave with circles, boxes and image-shaped barrels, and blasts among
+// them every 150 steps.
+PhysStepScene MakeCave(uint32_t uSteps)
+{
+    PhysStepScene s;
+    s.m_nCaveFloor = 620;
+    s.m_nCaveCeiling = 120;
+    for (int i = 0; i < 60; ++i)
+    {
+        const float x = 40.0f + float(i % 20) * 35.0f;
+        const float y = 110.0f + float(i / 20) * 25.0f;
+        if (i % 3 == 0)
+            s.m_Barrels.push_back({x, y, 2.0f});
+        else if (i % 3 == 1)
+            s.m_Bodies.push_back({false, x, y, 3.0f, 3.0f, 1.0f, 0.2f, 0.7f, 0.0f, 0.0f});
+        else
+            s.m_Bodies.push_back({true, x, y, 3.0f, 2.5f, 1.0f, 0.2f, 0.7f, 0.0f, 0.0f});
+    }
+    for (uint32_t k = 1; k * 150 < uSteps; ++k)
+        s.m_Blasts.push_back({40.0f + float(k * 97 % 700), 100.0f, 40.0f, k * 150});
+    s.m_fGravity = 0.05f;
+    s.m_uSteps = uSteps;
+    return s;
+}
+
 std::vector<uint64_t> RunTool(const char* pszPath, const std::string& sceneFile)
 {
     std::vector<uint64_t> hashes;
@@ -96,6 +121,20 @@ TEST(PhysicsDeterminism, TwoRunsAndTwoBuildsAgreeOnEveryStep)
     EXPECT_EQ(first, RunTool(QOR_PHYSSTEP_NOOPT_PATH, file));
 }
 
+TEST(PhysicsDeterminism, ACaveWithBarrelsAndBlastsAgreesInTwoRunsAndTwoProcesses)
+{
+    const PhysStepScene cave = MakeCave(kPitSteps);
+    const std::vector<uint64_t> first = RunPhysStepScene(cave);
+    const std::vector<uint64_t> second = RunPhysStepScene(cave);
+    ASSERT_EQ(kPitSteps, first.size());
+    EXPECT_EQ(first, second);
+    EXPECT_NE(first.front(), first.back());
+    TempDir dir;
+    const std::string file = dir.Write("cave.txt", cave.Format());
+    EXPECT_EQ(first, RunTool(QOR_PHYSSTEP_PATH, file));
+    EXPECT_EQ(first, RunTool(QOR_PHYSSTEP_NOOPT_PATH, file));
+}
+
 TEST(PhysicsDeterminism, AFixedSceneKeepsItsHashes)
 {
     PhysStepScene s;
@@ -130,6 +169,8 @@ TEST(PhysicsDeterminism, BadScenesAreRefused)
         "circle 1 2 1e30 1 0 0 0 0\n",        // out of range
         "link 0 1 1 1 1\n",                   // no such bodies
         "steps -4\n",
+        "cave 10 20\n",                      // the ceiling below the floor
+        "blast 1 2 -3 4\n",                  // a negative range
         "teleport 1 2\n",
     };
     for (const char* psz : bad)

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "PhysicsTestSupport.h"
+#include "grubs/Physics/AvatarDescriptor.h"
 #include "grubs/framework/StaticToken.h"
 #include "support/AssertCatcher.h"
 

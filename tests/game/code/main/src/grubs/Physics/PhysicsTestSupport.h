@@ -44,36 +44,5 @@ private:
     PhysStepWorld m_World;
 };
 
-// A story engine for tests: a story is a list of name/value pairs; closing
-// applies a small rewrite table ("Shock-Range" r gives "Shock-Damage"
-// 100 - r) and the reader reads numbers of the current story.
-class FakeStories : public StoryHooks
-{
-public:
-    FakeStories();
-    ~FakeStories() override;
-
-    StoryId Make(const std::map<std::string, float>& values);
-    const std::map<std::string, float>& Get(StoryId id) { return m_Stories[id]; }
-    const std::string& Words(StoryId id) { return m_Words[id]; }
-    int Live() const { return int(m_Stories.size()); }
-
-    StoryHelper* GetHelper() override { return reinterpret_cast<StoryHelper*>(this); }
-    void Open(StoryHelper*, StoryId Base) override;
-    void AppendWords(StoryHelper*, const char* pszWords) override;
-    void AddValue(StoryHelper*, const char* pszName, float fValue) override;
-    StoryId Close(StoryHelper*) override;
-    void Release(StoryId Story) override;
-    void SetCurrent(StoryId Story) override { m_Current = Story; }
-    bool GetNumber(const char* pszName, float& rValue) override;
-
-private:
-    std::map<StoryId, std::map<std::string, float>> m_Stories;
-    std::map<StoryId, std::string> m_Words;
-    std::map<std::string, float> m_Editing;
-    std::string m_EditingWords;
-    bool m_bOpen = false;
-    StoryId m_Next = 1;
-    StoryId m_Current = ~0u;
-    StoryHooks* m_pPrevious;
-};
+// The stepper's story engine serves the tests too.
+using FakeStories = PhysStepStories;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "PhysicsTestSupport.h"
+#include "grubs/Physics/PhysicsHandlers.h"
 #include "grubs/framework/StaticToken.h"
 #include "support/AssertCatcher.h"
 
@@ -39,7 +40,9 @@ TEST(Postmaster, RegistrationIdsTokensAndHandlers)
     EXPECT_EQ(1u, Postmaster_GetSensorId("NullSensor"));
     EXPECT_EQ(38u, Postmaster_GetSensorId("LandEditorSensor"));
     EXPECT_EQ(10, Index("GrubSensor", "CavernBorderR"));
-    EXPECT_EQ(&Postmaster_PlaceholderHandler, Postmaster_GetHandler(uGrub, 10));
+    EXPECT_EQ(&HandleGrubCavernBorderR, Postmaster_GetHandler(uGrub, 10));
+    // A handler of a later subsystem keeps the placeholder.
+    EXPECT_EQ(&Postmaster_PlaceholderHandler, Postmaster_FindHandler("HandleUFOTeleport"));
     EXPECT_EQ(nullptr, Postmaster_GetHandler(uGrub, 11)); // CavernBorderT has none
     EXPECT_EQ(-1, Index("PayloadSensor", "Nothing"));
     EXPECT_EQ(-1, Index("GrubSensor", "Teleportable"));

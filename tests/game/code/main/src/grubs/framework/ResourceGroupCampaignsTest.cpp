@@ -111,7 +111,7 @@ TEST_F(ResourceGroupCampaignsTest, AMissionReadsItsSetAndItsOwnKeys)
     EXPECT_EQ(info.CameraRotation.y, 1.5707964f);
     EXPECT_EQ(info.CameraRotation.z, 0.0f);
     EXPECT_FLOAT_EQ(info.CameraPosition.z, 3.0f);
-    EXPECT_EQ(info.ButtonHash, Gui::Hash("Btn1"));
+    EXPECT_EQ(info.ButtonHash, GuiNameHash("Btn1"));
     EXPECT_EQ(info.GrubClassCount, 0u);
     EXPECT_EQ(info.GrubsFromUserTeam, 2u);
     EXPECT_EQ(info.Medals[CampaignInfo::kMedal_Gold].Time, 100u);

@@ -320,13 +320,13 @@ TEST_F(ResourceGroupReadersTest, HelpPagesAreSeenByProgressAndFoundByGuiHash)
     ASSERT_EQ(ResourceGroupHelpDialog::FindEntry("later", 1, &help), S_OK);
     EXPECT_TRUE(help.Seen);
     EXPECT_STREQ(help.NarrationBank, "B");
-    ASSERT_EQ(ResourceGroupHelpDialog::GetEntryByGuiHash(Gui::Hash("Locked"), 3, &help), S_OK);
+    ASSERT_EQ(ResourceGroupHelpDialog::GetEntryByGuiHash(GuiNameHash("Locked"), 3, &help), S_OK);
     EXPECT_FALSE(help.Seen);
     EXPECT_STREQ(help.TitleText, "T3");
     EXPECT_EQ(progress.m_Asked, "1:Unlocked 3:Closed ");
     // The GUI hash is case-sensitive and takes characters as signed.
-    EXPECT_EQ(ResourceGroupHelpDialog::GetEntryByGuiHash(Gui::Hash("locked"), 3, &help), E_FAIL);
-    EXPECT_EQ(Gui::Hash(""), 5381u);
-    EXPECT_EQ(Gui::Hash("\xE9"), (5381u * 33) ^ 0xFFFFFFE9u);
+    EXPECT_EQ(ResourceGroupHelpDialog::GetEntryByGuiHash(GuiNameHash("locked"), 3, &help), E_FAIL);
+    EXPECT_EQ(GuiNameHash(""), 5381u);
+    EXPECT_EQ(GuiNameHash("\xE9"), (5381u * 33) ^ 0xFFFFFFE9u);
 }
 } // namespace

@@ -1,0 +1,114 @@
+// Reads arbitrary stories against arbitrary grammars. The first bytes make a
+// text grammar of up to 12 rules from a small vocabulary (wildcards,
+// sequence wildcards and functions among it, so that many rules break the
+// rewrite's limits and must be refused); the rest make stories of up to 600
+// words of that vocabulary and of number words. Every story is read twice,
+// rewritten and then replayed from the cache, and the two reads must agree;
+// no read may crash or run unbounded, and every story and node goes back.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "grubs/Director/StoryArchive.h"
+#include "grubs/Director/StoryGrammar.h"
+#include "grubs/Director/StoryHelper.h"
+#include "grubs/Director/StoryLexicon.h"
+#include "grubs/Director/StoryNode.h"
+#include "grubs/Director/StoryReader.h"
+
+namespace
+{
+const char* const kVocabulary[] = {"Match", "Turn", "Shock-Range", "Shock-Damage", "Team", "Grub", "Exp-Sound", "Boom",
+                                   "A?",    "B?",   "...",         "ADD",          "SCALE", "RANGE", "FILTER-3", "NOT",
+                                   "0",     "50",   "X",           "Y"};
+constexpr uint32_t kVocabularySize = sizeof(kVocabulary) / sizeof(kVocabulary[0]);
+constexpr char kWords[] = "Match Turn Shock-Range Shock-Damage Team Grub Exp-Sound Boom 0 50 X Y";
+
+struct Bytes
+{
+    const uint8_t* p;
+    size_t n;
+    uint8_t Next()
+    {
+        if (!n)
+            return 0;
+        --n;
+        return *p++;
+    }
+};
+
+std::string Text(const StoryNode* pNode, int nDepth = 0)
+{
+    std::string s(pNode->GetName(), pNode->GetName().GetLength());
+    if (nDepth < 20)
+        for (uint32_t i = 0; i < pNode->GetCount(); ++i)
+            s += "(" + Text(pNode->GetChild(i), nDepth + 1) + ")";
+    return s;
+}
+
+std::string Read(StoryHelper& rHelper, StoryId Id)
+{
+    rHelper.Select(Id);
+    float f = 0;
+    (void)rHelper.GetNumber("Shock-Damage", f);
+    XString sound;
+    (void)rHelper.GetSoundName(sound);
+    std::string s;
+    StoryReader& r = rHelper.GetReader();
+    for (uint32_t i = 0; i < r.GetWordCount(); ++i)
+        s += Text(r.GetWord(i)) + " ";
+    rHelper.Reset();
+    return s;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
+{
+    Bytes in{pData, nSize};
+    std::string grammarText;
+    const uint32_t nRules = in.Next() % 13;
+    for (uint32_t r = 0; r < nRules; ++r)
+    {
+        const uint8_t Shape = in.Next();
+        for (uint32_t i = 0; i < 1u + Shape % 4; ++i)
+            grammarText += std::string(kVocabulary[in.Next() % kVocabularySize]) + " ";
+        grammarText += Shape & 0x80 ? "|-X " : "|-> ";
+        for (uint32_t i = 0; i < (Shape >> 2) % 8; ++i)
+            grammarText += std::string(kVocabulary[in.Next() % kVocabularySize]) + " ";
+        grammarText += "; ";
+    }
+    StoryMemPool pool;
+    StoryLexicon lex(pool);
+    StoryArchive archive;
+    archive.SetLexicon(&lex);
+    StoryGrammar grammar;
+    grammar.SetLexicon(&lex);
+    if (grammar.CompileText(kWords, sizeof(kWords) - 1, grammarText.data(), grammarText.size()) != S_OK)
+        return 0;
+    {
+        StoryHelper helper(archive, grammar);
+        while (in.n)
+        {
+            std::string story;
+            const uint32_t nWords = (in.Next() | (uint32_t(in.Next()) << 8)) % 600;
+            for (uint32_t i = 0; i < nWords && in.n; ++i)
+            {
+                const uint8_t b = in.Next();
+                story += b < 200 ? std::string(kVocabulary[b % kVocabularySize]) : std::to_string(b) + ".500000";
+                story += " ";
+            }
+            const StoryId Id = helper.AddWords(~0u, story.c_str());
+            if (Id == ~0u)
+                continue;
+            const std::string first = Read(helper, Id);
+            if (Read(helper, Id) != first)
+                std::abort();
+            archive.Release(Id);
+        }
+    }
+    if (archive.GetUsedCount() != 0)
+        std::abort();
+    return 0;
+}

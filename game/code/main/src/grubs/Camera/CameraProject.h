@@ -1,0 +1,22 @@
+// World points to screen pixels through a camera: the projection the
+// screen queries of gameplay use. The camera subsystem keeps it here.
+#pragma once
+
+#include <cstdint>
+
+#include "xmath/XVector3.h"
+
+class IXCamera;
+
+// Projects the world point through the camera (null: the application's
+// current camera) to pixels of the render manager's screen, x to the
+// right and y down from the top left, z 0. False (the output untouched)
+// without a camera or a screen.
+bool ProjectWorldToScreen(const XVector3f& vWorld, XVector3f* pScreen, IXCamera* pCamera = nullptr);
+
+// A camera's projected point (x and y from -1 to 1, y up) as pixels of a
+// screen of the size.
+XVector3f ProjectedToScreen(const XVector3f& vProjected, float fWidth, float fHeight);
+
+// The render manager's screen size; false without one.
+bool GetScreenSize(float* pfWidth, float* pfHeight);

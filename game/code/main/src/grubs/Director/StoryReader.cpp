@@ -1,0 +1,837 @@
+#include "grubs/Director/StoryReader.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "grubs/Director/StoryArchive.h"
+#include "grubs/Director/StoryFunc.h"
+#include "grubs/Director/StoryGrammar.h"
+#include "grubs/Director/StoryNode.h"
+#include "xbase/IXStream.h"
+#include "xbase/StandardWrappers.h"
+#include "xbase/XDebug.h"
+#include "xbase/crc.h"
+
+namespace
+{
+typedef StoryRule::Symbol Symbol;
+
+const Symbol* Symbols(const StoryReader::Item& rItem)
+{
+    return static_cast<const Symbol*>(rItem.m_pSymbols);
+}
+
+void Write(IXStream* pLog, const char* pText, size_t nLength)
+{
+    if (pLog && nLength)
+        pLog->Write(pText, static_cast<uint32_t>(nLength), nullptr);
+}
+
+void Write(IXStream* pLog, const char* pszText)
+{
+    Write(pLog, pszText, std::strlen(pszText));
+}
+} // namespace
+
+StoryReader::StoryReader(StoryArchive& rArchive, StoryGrammar& rGrammar)
+    : m_rArchive(rArchive), m_rGrammar(rGrammar), m_pLexicon(rArchive.GetLexicon()), m_pPool(nullptr)
+{
+    QOR_CHECK(m_pLexicon == rGrammar.GetLexicon(), "m_Lexicon == Grammar->GetLexicon()");
+    m_pPool = m_pLexicon ? &m_pLexicon->GetPool() : nullptr;
+    // The end marker: a word of the reader's own, in no lexicon.
+    m_EndAtom.m_Type = StoryAtom::kType_Norm;
+    m_EndAtom.m_Code = StoryAtom::kNoCode;
+    m_EndAtom.m_Name = "STOP";
+    m_EndAtom.m_Length = 4;
+    m_Nodes.reserve(4 * kMaxItems);
+    m_Program.reserve(256);
+    m_Queue.m_pNext = m_Queue.m_pPrev = &m_Queue;
+}
+
+StoryReader::~StoryReader()
+{
+    Reset();
+    while (m_Queue.m_pPrev != &m_Queue)
+    {
+        QOR_CHECK(m_Queue.m_pPrev != &m_Queue, "Index != &m_FastQueue");
+        Evict(m_Queue.m_pPrev);
+    }
+    for (Item* pBlock : m_ItemBlocks)
+        delete[] pBlock;
+}
+
+void StoryReader::BuildMarks()
+{
+    const uint32_t nCodes = m_pLexicon ? m_pLexicon->GetCount() : 0;
+    m_Marks.assign(nCodes, 0);
+    for (uint32_t r = 0; r < m_rGrammar.GetRuleCount(); ++r)
+    {
+        const StoryRule* pRule = m_rGrammar.GetRule(r);
+        const Symbol* pSymbols = pRule->GetSymbols();
+        for (uint32_t i = 0; i < pRule->GetSourceSize(); ++i)
+            if (pSymbols[i].Code < nCodes && pSymbols[i].Type != StoryAtom::kType_Temp)
+                m_Marks[pSymbols[i].Code] |= 1;
+        if (pSymbols[0].Code < nCodes)
+            m_Marks[pSymbols[0].Code] |= 2;
+    }
+}
+
+uint32_t StoryReader::CheckRules()
+{
+    m_Refused.clear();
+    for (uint32_t r = 0; r < m_rGrammar.GetRuleCount(); ++r)
+    {
+        const StoryRule* pRule = m_rGrammar.GetRule(r);
+        const Symbol* pSymbols = pRule->GetSymbols();
+        const uint32_t nSource = pRule->GetSourceSize();
+        const char* pszWhy = nullptr;
+        uint32_t nSpans = 0;
+        // Codes go into 16-bit program words; temporary atoms may vanish.
+        auto usable = [](const StoryAtom* pAtom) { return pAtom->GetCode() < 0xFFFFu && pAtom->GetType() != StoryAtom::kType_Temp; };
+        if (pSymbols[0].Type != StoryAtom::kType_Norm)
+            pszWhy = "its source does not begin with an ordinary word";
+        for (uint32_t i = 0; i < nSource && !pszWhy; ++i)
+        {
+            if (!usable(pRule->GetSource(i)))
+                pszWhy = "its source holds a temporary word or a code beyond 16 bits";
+            else if (pSymbols[i].Type == StoryAtom::kType_Span &&
+                     (++nSpans > kMaxEdits || i + 1 >= nSource || pSymbols[i + 1].Type != StoryAtom::kType_Norm))
+                pszWhy = nSpans > kMaxEdits ? "its source holds more than 64 \"...\"" : "a source \"...\" is not followed by an ordinary word";
+        }
+        Stack aStack[kMaxDepth];
+        uint32_t nDepth = 0, nTargetSpans = 0;
+        for (uint32_t t = 0; t < pRule->GetTargetSize() && !pszWhy; ++t)
+        {
+            const StoryAtom* pAtom = pRule->GetTarget(t);
+            if (!usable(pAtom))
+            {
+                pszWhy = "its target holds a temporary word or a code beyond 16 bits";
+                break;
+            }
+            switch (pAtom->GetType())
+            {
+            case StoryAtom::kType_Any:
+            {
+                bool bFound = false;
+                for (uint32_t i = 0; i < nSource && !bFound; ++i)
+                    bFound = pSymbols[i].Code == pAtom->GetCode();
+                if (!bFound)
+                    pszWhy = "a target wildcard does not occur in the source";
+                break;
+            }
+            case StoryAtom::kType_Span:
+                if (++nTargetSpans > nSpans)
+                    pszWhy = "a target \"...\" has no \"...\" of the source";
+                else if (nDepth)
+                    pszWhy = "a \"...\" stands among a function's arguments";
+                break;
+            case StoryAtom::kType_Eval:
+            {
+                const StoryEval* pEval = m_rGrammar.FindEval(pAtom->GetCode());
+                if (!pEval)
+                    pszWhy = "a function has no registered operation";
+                else if (pEval->m_nArgs > StoryNode::kMaxSubs)
+                    pszWhy = "a function takes more than 10 arguments";
+                else if (nDepth >= kMaxDepth)
+                    pszWhy = "functions are nested more than 16 deep";
+                else
+                    aStack[nDepth++] = {pEval, pEval->m_nArgs + 1};
+                break;
+            }
+            default:
+                break;
+            }
+            while (!pszWhy && nDepth && --aStack[nDepth - 1].m_nPending == 0)
+                --nDepth;
+        }
+        if (!pszWhy && nDepth)
+            pszWhy = "a function lacks arguments";
+        if (pszWhy)
+        {
+            QorPrintf("StoryReader : *** FAILURE ***\n\t...rule %u is never applied: %s\n", r, pszWhy);
+            m_Refused.push_back(pRule);
+        }
+    }
+    std::sort(m_Refused.begin(), m_Refused.end());
+    return static_cast<uint32_t>(m_Refused.size());
+}
+
+bool StoryReader::IsRefused(const StoryRule* pRule) const
+{
+    return !m_Refused.empty() && std::binary_search(m_Refused.begin(), m_Refused.end(), pRule);
+}
+
+void StoryReader::Select(StoryId Id)
+{
+    if (!QOR_CHECK(m_Limit == 0 && m_Pending == ~0u, "m_Limit == 0"))
+        Reset();
+    m_Pending = Id;
+}
+
+void StoryReader::Reset()
+{
+    ClearLists(0);
+    m_Pending = ~0u;
+    if (m_pPool)
+        for (StoryNode* pNode : m_Nodes)
+            m_pPool->GiveNode(pNode);
+    m_Nodes.clear();
+    m_Limit = 0;
+    m_nCurrent = 0;
+}
+
+const StoryNode* StoryReader::GetWord(uint32_t Index) const
+{
+    return Index < m_Limit ? m_aBuffers[m_nCurrent][Index] : nullptr;
+}
+
+StoryReader::Item* StoryReader::TakeItem()
+{
+    if (!m_pFreeItems)
+    {
+        Item* pBlock = new Item[kItemBlock];
+        m_ItemBlocks.push_back(pBlock);
+        for (uint32_t i = 0; i < kItemBlock; ++i)
+        {
+            pBlock[i].m_pNext = m_pFreeItems;
+            m_pFreeItems = &pBlock[i];
+        }
+    }
+    Item* pItem = m_pFreeItems;
+    m_pFreeItems = pItem->m_pNext;
+    return pItem;
+}
+
+void StoryReader::ClearLists(uint32_t From)
+{
+    for (uint32_t p = From; p < m_nListsUsed; ++p)
+    {
+        Item* pItem = m_apLists[p];
+        while (pItem)
+        {
+            Item* pNext = pItem->m_pNext;
+            pItem->m_pNext = m_pFreeItems;
+            m_pFreeItems = pItem;
+            pItem = pNext;
+        }
+        m_apLists[p] = nullptr;
+        m_apBest[p] = nullptr;
+    }
+    if (From < m_nListsUsed)
+        m_nListsUsed = From;
+}
+
+StoryNode* StoryReader::MakeNode(const StoryAtom* pAtom)
+{
+    StoryNode* pNode = m_pPool->TakeNode();
+    QOR_CHECK(pNode->GetAtom() == nullptr, "Node->GetAtom() == 0");
+    pNode->SetAtom(pAtom);
+    m_Nodes.push_back(pNode);
+    return pNode;
+}
+
+bool StoryReader::Put(StoryNode** pOut, uint32_t& rCount, StoryNode* pNode)
+{
+    if (rCount >= kMaxItems)
+        return false;
+    pOut[rCount++] = pNode;
+    return true;
+}
+
+HRESULT StoryReader::Fail(const char* pszWhy)
+{
+    QorPrintf("StoryReader : *** FAILURE ***\n\t...%s\n", pszWhy);
+    if (m_pLog)
+    {
+        Write(m_pLog, "StoryReader : *** FAILURE *** : ");
+        Write(m_pLog, pszWhy);
+        Write(m_pLog, "\r\n");
+    }
+    return E_FAIL;
+}
+
+void StoryReader::LogStory(const char* pszWhat)
+{
+    if (!m_pLog || !(m_DiagFlags & kDiag_Edit))
+        return;
+    Write(m_pLog, "StoryReader : ");
+    Write(m_pLog, pszWhat);
+    Write(m_pLog, " '");
+    // The words without the end marker.
+    const uint32_t nWords = m_Limit ? m_Limit - 1 : 0;
+    if (!nWords)
+        Write(m_pLog, "[empty]");
+    for (uint32_t i = 0; i < nWords; ++i)
+    {
+        const XString& rName = Current()[i]->GetName();
+        Write(m_pLog, rName, rName.GetLength());
+        if (i + 1 < nWords)
+            Write(m_pLog, " ");
+    }
+    Write(m_pLog, "'\r\nStoryReader :\r\n");
+}
+
+bool StoryReader::LoadWords(StoryId Id)
+{
+    // The chain is walked once, last word first, into the end of the array.
+    const StoryAtom* apChain[StoryArchive::kMaxLeafs];
+    uint32_t n = 0;
+    for (uint32_t Leaf = Id; Leaf != ~0u; Leaf = m_rArchive.GetLeaf(Leaf).Parent)
+    {
+        const StoryArchive::Leaf& rLeaf = m_rArchive.GetLeaf(Leaf);
+        const StoryAtom* pAtom = m_pLexicon->PeekAtom(rLeaf.Code);
+        if (!QOR_CHECK(Leaf < StoryArchive::kMaxLeafs && rLeaf.Refs > 0 && pAtom && n < StoryArchive::kMaxLeafs, "m_Tree[Leaf].Refs > 0"))
+            return false;
+        apChain[StoryArchive::kMaxLeafs - 1 - n++] = pAtom;
+    }
+    const StoryAtom* const* apAtoms = apChain + StoryArchive::kMaxLeafs - n;
+    m_nCurrent = 0;
+    if (!QOR_CHECK(n + 1 < kMaxItems, "m_Limit + 1 < kMaxItems"))
+    {
+        if (m_pLog)
+        {
+            Write(m_pLog, "StoryReader : *** FAILURE *** : story '");
+            for (uint32_t i = 0; i < n; ++i)
+            {
+                Write(m_pLog, apAtoms[i]->GetName(), apAtoms[i]->GetLength());
+                if (i + 1 < n)
+                    Write(m_pLog, " ");
+            }
+            Write(m_pLog, "' is too long for the reader\r\n");
+        }
+        return false;
+    }
+    StoryNode** pWords = Current();
+    uint32_t nMarked = 0;
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        const uint32_t Code = apAtoms[i]->GetCode();
+        if (IsMarked(Code))
+        {
+            m_aShape[2 * nMarked] = i;
+            m_aShape[2 * nMarked + 1] = Code;
+            ++nMarked;
+        }
+        pWords[i] = MakeNode(apAtoms[i]);
+    }
+    // The key: CRC-32 from 0, not inverted, over each marked word's position
+    // and code and then the word count, as little-endian 32-bit values (the
+    // host's order on every target built for).
+    m_aShape[2 * nMarked] = n;
+    m_nMarked = nMarked;
+    m_nWords = n;
+    m_Key = QorCrc32Update(0, m_aShape.data(), (2 * nMarked + 1) * 4) & m_KeyMask;
+    m_LastKey = m_Key;
+    pWords[n] = MakeNode(&m_EndAtom);
+    m_Limit = n + 1;
+    return true;
+}
+
+bool StoryReader::SameShape(const FastIndex& rEntry) const
+{
+    return rEntry.m_nWords == m_nWords && rEntry.m_nMarked == m_nMarked &&
+           std::memcmp(rEntry.m_pMarked, m_aShape.data(), 2 * m_nMarked * sizeof(uint32_t)) == 0;
+}
+
+HRESULT StoryReader::ReadPending()
+{
+    if (m_Pending == ~0u)
+        return S_OK;
+    const StoryId Id = m_Pending;
+    m_Pending = ~0u;
+    if (!LoadWords(Id))
+    {
+        m_Limit = 0;
+        return E_FAIL;
+    }
+    FastIndex* pEntry = nullptr;
+    if (m_Index.Search(m_Key, &pEntry) == 0 && pEntry)
+    {
+        if (SameShape(*pEntry))
+        {
+            ++m_Stats.nHits;
+            // To the front of the use queue.
+            pEntry->m_pPrev->m_pNext = pEntry->m_pNext;
+            pEntry->m_pNext->m_pPrev = pEntry->m_pPrev;
+            pEntry->m_pNext = m_Queue.m_pNext;
+            pEntry->m_pPrev = &m_Queue;
+            m_Queue.m_pNext->m_pPrev = pEntry;
+            m_Queue.m_pNext = pEntry;
+            HRESULT hr = Replay(pEntry->m_pProgram, pEntry->m_nProgram);
+            if (XFAILED(hr))
+                m_Limit = 0;
+            return hr;
+        }
+        // Another shape on this key: rewritten, and the entry replaced.
+        ++m_Stats.nCollisions;
+    }
+    ++m_Stats.nMisses;
+    HRESULT hr = Rewrite();
+    if (XFAILED(hr))
+    {
+        ClearLists(0);
+        m_Limit = 0;
+        return hr;
+    }
+    Store();
+    return S_OK;
+}
+
+HRESULT StoryReader::Rewrite()
+{
+    m_Program.clear();
+    ClearLists(0);
+    LogStory("editing story");
+    uint32_t nRewrites = 0;
+    uint32_t p = 0;
+    while (p < m_Limit)
+    {
+        Advance(p);
+        Start(p);
+        uint32_t End = 0;
+        Item* pMatch = SelectMatch(p, End);
+        if (!pMatch)
+        {
+            ++p;
+            continue;
+        }
+        if (++nRewrites > kMaxRewrites)
+            return Fail("the rules rewrite the story without end");
+        HRESULT hr = Apply(pMatch, End, p);
+        if (XFAILED(hr))
+            return hr;
+    }
+    Emit(kOp_End);
+    LogStory("edited story");
+    return S_OK;
+}
+
+void StoryReader::Compete(Item* pItem, uint32_t p)
+{
+    Item*& rBest = m_apBest[p];
+    if (!rBest)
+    {
+        rBest = pItem;
+        return;
+    }
+    const uint32_t nMine = pItem->m_pRule->GetSpecificity(), nTheirs = rBest->m_pRule->GetSpecificity();
+    if (nMine > nTheirs || (nMine == nTheirs && pItem->m_Span > rBest->m_Span))
+        rBest = pItem;
+}
+
+void StoryReader::Advance(uint32_t p)
+{
+    if (p == 0)
+        return;
+    StoryNode* pWord = Current()[p];
+    if (pWord->GetAtom() == &m_EndAtom)
+        return;
+    const uint32_t w = pWord->GetCode();
+    for (Item* pOld = m_apLists[p - 1]; pOld; pOld = pOld->m_pNext)
+    {
+        const uint32_t Dot = pOld->m_Dot;
+        if (Dot >= pOld->m_nSource)
+            continue;
+        const Symbol* pSymbols = Symbols(*pOld);
+        uint32_t Step = 0;
+        if (pSymbols[Dot].Type == StoryAtom::kType_Span)
+            Step = Dot + 1 < pOld->m_nSource && pSymbols[Dot + 1].Code == w ? 2 : 0;
+        else if (pSymbols[Dot].Code == w || pSymbols[Dot].Type == StoryAtom::kType_Any)
+            Step = 1;
+        else
+            continue;
+        Item* pNew = TakeItem();
+        *pNew = {pOld->m_pRule, pOld->m_pSymbols, pOld->m_nSource, Dot + Step, pOld->m_Span + 1, pOld, pWord, m_apLists[p]};
+        m_apLists[p] = pNew;
+        m_nListsUsed = std::max(m_nListsUsed, p + 1);
+        if (pNew->m_Dot == pNew->m_nSource)
+            Compete(pNew, p);
+    }
+}
+
+void StoryReader::Start(uint32_t p)
+{
+    StoryNode* pWord = Current()[p];
+    if (pWord->GetAtom() == &m_EndAtom || pWord->GetType() == StoryAtom::kType_Temp || !StartsRule(pWord->GetCode()))
+        return;
+    const StoryGrammar::Rules rules = m_rGrammar.FindRules(pWord->GetCode());
+    for (uint32_t k = 0; k < rules.m_nCount; ++k)
+    {
+        const StoryRule* pRule = rules.m_ppFirst[k];
+        if (IsRefused(pRule))
+            continue;
+        Item* pNew = TakeItem();
+        *pNew = {pRule, pRule->GetSymbols(), pRule->GetSourceSize(), 1, 1, nullptr, pWord, m_apLists[p]};
+        m_apLists[p] = pNew;
+        m_nListsUsed = std::max(m_nListsUsed, p + 1);
+        if (pNew->m_nSource == 1)
+            Compete(pNew, p);
+    }
+}
+
+StoryReader::Item* StoryReader::SelectMatch(uint32_t p, uint32_t& rEnd)
+{
+    const bool bEnd = Current()[p]->GetAtom() == &m_EndAtom;
+    if (!m_apBest[p] && !bEnd)
+        return nullptr;
+    // Scanning down from p: the first ordinary completion; at the end marker
+    // a final one when no ordinary one lies before it (the highest final
+    // one, when there is no ordinary one at all).
+    Item* pTaken = nullptr;
+    Item* pFinal = nullptr;
+    uint32_t FinalEnd = 0;
+    for (uint32_t e = std::min(p + 1, m_nListsUsed); e-- > 0;)
+    {
+        Item* pBest = m_apBest[e];
+        if (!pBest)
+            continue;
+        if (!pBest->m_pRule->IsFinal())
+        {
+            pTaken = pBest;
+            rEnd = e;
+            break;
+        }
+        if (bEnd && !pFinal)
+        {
+            pFinal = pBest;
+            FinalEnd = e;
+        }
+    }
+    if (!pTaken && pFinal)
+    {
+        pTaken = pFinal;
+        rEnd = FinalEnd;
+    }
+    if (!pTaken)
+        return nullptr;
+    // A longer match may still grow through the end of this one.
+    if (!bEnd)
+        for (const Item* pItem = m_apLists[rEnd]; pItem; pItem = pItem->m_pNext)
+            if (pItem->m_Dot < pItem->m_nSource)
+                return nullptr;
+    return pTaken;
+}
+
+bool StoryReader::MakeFunction(const StoryEval* pEval, StoryNode** pOut, uint32_t& rCount)
+{
+    const uint32_t nArgs = pEval->m_nArgs;
+    if (nArgs > rCount || nArgs > StoryNode::kMaxSubs)
+        return false;
+    StoryNode* pNode = MakeNode(pEval->m_pAtom);
+    pNode->SetEval(pEval->m_pfnEval, pEval->m_pszPattern);
+    const uint32_t First = rCount - nArgs;
+    for (uint32_t i = First; i < rCount; ++i)
+    {
+        StoryNode* pChild = pOut[i];
+        if (!pChild->GetEval())
+            pChild->SetEval(&StoryFunc::EvaluateWord, nullptr);
+        pNode->AddChild(pChild);
+    }
+    rCount = First;
+    pOut[rCount++] = pNode;
+    return true;
+}
+
+HRESULT StoryReader::Apply(Item* pMatch, uint32_t End, uint32_t& rStart)
+{
+    static constexpr const char* kOverflow = "a rewrite made more than 512 words";
+    const uint32_t n = pMatch->m_Span;
+    if (!QOR_CHECK(n >= 1 && n <= End + 1, "Span <= End + 1"))
+        return Fail("a match reaches before the story");
+    const uint32_t s = End + 1 - n;
+    StoryNode** pIn = Current();
+    StoryNode** pOut = Other();
+    uint32_t nOut = 0;
+    if (!m_Program.empty())
+        Emit(kOp_Swap);
+    if (s > 0)
+    {
+        Emit(kOp_Copy);
+        Emit(0);
+        Emit(static_cast<uint16_t>(s));
+        for (uint32_t k = 0; k < s; ++k)
+            pOut[nOut++] = pIn[k];
+    }
+    // The chain of the match: the item after 1, 2, ..., n words.
+    Item* pItem = pMatch;
+    for (uint32_t j = n; j-- > 0;)
+    {
+        if (!pItem)
+            return Fail("a match lost its chain");
+        m_apChain[j] = pItem;
+        pItem = pItem->m_pBack;
+    }
+    // The runs of the source's sequence wildcards.
+    const StoryRule* pRule = pMatch->m_pRule;
+    const Symbol* pSymbols = Symbols(*pMatch);
+    uint32_t aRunStart[kMaxEdits], aRunCount[kMaxEdits], nRuns = 0;
+    uint32_t Pos = s;
+    for (uint32_t i = 0; i < pMatch->m_nSource; ++i)
+    {
+        if (pSymbols[i].Type != StoryAtom::kType_Span)
+        {
+            ++Pos;
+            continue;
+        }
+        if (!QOR_CHECK(nRuns < kMaxEdits, "WildCount < kMaxEdits"))
+            return Fail("a rule holds more than 64 \"...\"");
+        aRunStart[nRuns] = Pos;
+        while (Pos < s + n && m_apChain[Pos - s]->m_Dot == i)
+            ++Pos;
+        aRunCount[nRuns] = Pos - aRunStart[nRuns];
+        ++nRuns;
+    }
+    // The target.
+    uint32_t nDepth = 0, nTargetRuns = 0;
+    for (uint32_t t = 0; t < pRule->GetTargetSize(); ++t)
+    {
+        const StoryAtom* pAtom = pRule->GetTarget(t);
+        switch (pAtom->GetType())
+        {
+        case StoryAtom::kType_Any:
+        {
+            uint32_t f = 0;
+            while (f < pMatch->m_nSource && pSymbols[f].Code != pAtom->GetCode())
+                ++f;
+            uint32_t j = 0;
+            while (j < n && m_apChain[j]->m_Dot != f + 1)
+                ++j;
+            if (j >= n)
+                return Fail("a target wildcard matched no word");
+            Emit(kOp_Copy);
+            Emit(static_cast<uint16_t>(s + j));
+            Emit(1);
+            if (!Put(pOut, nOut, pIn[s + j]))
+                return Fail(kOverflow);
+            break;
+        }
+        case StoryAtom::kType_Span:
+        {
+            if (!QOR_CHECK(nDepth == 0, "EvalIndex < 0") || nTargetRuns >= nRuns)
+                return Fail("a target \"...\" cannot be written");
+            const uint32_t k = nTargetRuns++;
+            for (uint32_t w = aRunStart[k]; w < aRunStart[k] + aRunCount[k]; ++w)
+            {
+                Emit(kOp_Copy);
+                Emit(static_cast<uint16_t>(w));
+                Emit(1);
+                if (!Put(pOut, nOut, pIn[w]))
+                    return Fail(kOverflow);
+            }
+            break;
+        }
+        case StoryAtom::kType_Eval:
+        {
+            const StoryEval* pEval = m_rGrammar.FindEval(pAtom->GetCode());
+            if (!QOR_CHECK(pEval != nullptr, "Eval != 0") || nDepth >= kMaxDepth)
+                return Fail("a function cannot be written");
+            m_aStack[nDepth++] = {pEval, pEval->m_nArgs + 1};
+            break;
+        }
+        default:
+            Emit(kOp_Atom);
+            Emit(static_cast<uint16_t>(pAtom->GetCode()));
+            if (!Put(pOut, nOut, MakeNode(pAtom)))
+                return Fail(kOverflow);
+            break;
+        }
+        // Every symbol counts as an argument of the innermost open function;
+        // a finished function counts as one of the next.
+        while (nDepth && --m_aStack[nDepth - 1].m_nPending == 0)
+        {
+            const StoryEval* pEval = m_aStack[--nDepth].m_pEval;
+            Emit(kOp_Function);
+            Emit(static_cast<uint16_t>(pEval->m_pAtom->GetCode()));
+            Emit(static_cast<uint16_t>(pEval->m_nArgs));
+            if (!MakeFunction(pEval, pOut, nOut))
+                return Fail("a function lacks arguments");
+        }
+    }
+    if (nDepth)
+        return Fail("a function lacks arguments");
+    // The rest of the story, the end marker with it.
+    const uint32_t nRest = m_Limit - s - n;
+    Emit(kOp_Copy);
+    Emit(static_cast<uint16_t>(s + n));
+    Emit(static_cast<uint16_t>(nRest));
+    for (uint32_t k = 0; k < nRest; ++k)
+        if (!Put(pOut, nOut, pIn[s + n + k]))
+            return Fail(kOverflow);
+    m_nCurrent ^= 1;
+    m_Limit = nOut;
+    ClearLists(s);
+    rStart = s;
+    return S_OK;
+}
+
+HRESULT StoryReader::Replay(const uint16_t* pProgram, uint32_t nProgram)
+{
+    if (!nProgram || pProgram[0] == kOp_End)
+        return S_OK;
+    uint32_t In = m_nCurrent, nIn = m_Limit;
+    uint32_t Out = In ^ 1, nOut = 0;
+    uint32_t i = 0;
+    auto bad = [&](const char* pszWhy) { return Fail(pszWhy); };
+    while (i < nProgram)
+    {
+        StoryNode** pIn = m_aBuffers[In].data();
+        StoryNode** pOut = m_aBuffers[Out].data();
+        switch (pProgram[i++])
+        {
+        case kOp_End:
+            m_nCurrent = Out;
+            m_Limit = nOut;
+            return S_OK;
+        case kOp_Swap:
+            std::swap(In, Out);
+            nIn = nOut;
+            nOut = 0;
+            break;
+        case kOp_Atom:
+        {
+            if (i + 1 > nProgram)
+                return bad("a cached program ends inside an operation");
+            const StoryAtom* pAtom = m_pLexicon->PeekAtom(pProgram[i++]);
+            if (!pAtom || !Put(pOut, nOut, MakeNode(pAtom)))
+                return bad("a cached program names no atom or overflows");
+            break;
+        }
+        case kOp_Function:
+        {
+            if (i + 2 > nProgram)
+                return bad("a cached program ends inside an operation");
+            const StoryEval* pEval = m_rGrammar.FindEval(pProgram[i]);
+            const uint32_t nArgs = pProgram[i + 1];
+            i += 2;
+            if (!pEval || pEval->m_nArgs != nArgs || !MakeFunction(pEval, pOut, nOut))
+                return bad("a cached function does not fit its arguments");
+            break;
+        }
+        case kOp_Copy:
+        {
+            if (i + 2 > nProgram)
+                return bad("a cached program ends inside an operation");
+            const uint32_t Start = pProgram[i], nCount = pProgram[i + 1];
+            i += 2;
+            if (Start + nCount > nIn || nOut + nCount > kMaxItems)
+                return bad("a cached copy lies outside the words");
+            std::memcpy(pOut + nOut, pIn + Start, nCount * sizeof(StoryNode*));
+            nOut += nCount;
+            break;
+        }
+        default:
+            QOR_CHECK(false, "false");
+            return bad("a cached program holds an unknown operation");
+        }
+    }
+    return bad("a cached program has no end");
+}
+
+void StoryReader::Evict(FastIndex* pEntry)
+{
+    m_Index.Remove(pEntry->m_Key, nullptr);
+    pEntry->m_pPrev->m_pNext = pEntry->m_pNext;
+    pEntry->m_pNext->m_pPrev = pEntry->m_pPrev;
+    m_Stats.nBytes -= pEntry->m_nSize;
+    --m_Stats.nEntries;
+    std::free(pEntry);
+}
+
+void StoryReader::Store()
+{
+    // An entry this key already has (another shape) makes way.
+    FastIndex* pOld = nullptr;
+    if (m_Index.Search(m_Key, &pOld) == 0 && pOld)
+        Evict(pOld);
+    const uint32_t nProgram = static_cast<uint32_t>(m_Program.size());
+    const uint32_t nShapeBytes = 2 * m_nMarked * sizeof(uint32_t);
+    // The header and program as they are charged, and the shape after them.
+    const uint32_t nSize = 20 + 2 * nProgram + nShapeBytes;
+    if (nSize > m_nBudget)
+        return;
+    while (m_Stats.nBytes + nSize > m_nBudget && m_Queue.m_pPrev != &m_Queue)
+        Evict(m_Queue.m_pPrev);
+    const size_t nProgramAt = (sizeof(FastIndex) + 3) & ~size_t(3);
+    const size_t nShapeAt = (nProgramAt + 2 * nProgram + 3) & ~size_t(3);
+    void* pMemory = std::malloc(nShapeAt + nShapeBytes);
+    if (!pMemory)
+        return;
+    FastIndex* pEntry = new (pMemory) FastIndex{};
+    pEntry->m_Key = m_Key;
+    pEntry->m_pProgram = reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(pMemory) + nProgramAt);
+    pEntry->m_nProgram = nProgram;
+    pEntry->m_nSize = nSize;
+    pEntry->m_nWords = m_nWords;
+    pEntry->m_nMarked = m_nMarked;
+    pEntry->m_pMarked = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pMemory) + nShapeAt);
+    if (nProgram)
+        std::memcpy(pEntry->m_pProgram, m_Program.data(), 2 * nProgram);
+    if (nShapeBytes)
+        std::memcpy(pEntry->m_pMarked, m_aShape.data(), nShapeBytes);
+    if (m_Index.Insert(m_Key, pEntry) != 0)
+    {
+        std::free(pMemory);
+        return;
+    }
+    pEntry->m_pNext = m_Queue.m_pNext;
+    pEntry->m_pPrev = &m_Queue;
+    m_Queue.m_pNext->m_pPrev = pEntry;
+    m_Queue.m_pNext = pEntry;
+    m_Stats.nBytes += nSize;
+    ++m_Stats.nEntries;
+}
+
+bool StoryReader::HasKey(uint32_t Key) const
+{
+    FastIndex* pEntry = nullptr;
+    return m_Index.Search(Key, &pEntry) == 0;
+}
+
+int32_t StoryReader::Find(const char* pszKey, uint32_t& rAt)
+{
+    int32_t nFound = 0;
+    const uint32_t nKey = static_cast<uint32_t>(std::strlen(pszKey));
+    for (uint32_t i = 0; i < m_Limit && nFound < 2; ++i)
+    {
+        const XString& rName = Current()[i]->GetName();
+        if (rName.GetLength() == nKey && std::memcmp(static_cast<const char*>(rName), pszKey, nKey) == 0)
+        {
+            if (!nFound)
+                rAt = i;
+            ++nFound;
+        }
+    }
+    return nFound;
+}
+
+HRESULT StoryReader::GetNumber(const char* pszKey, float& rValue)
+{
+    HRESULT hr = ReadPending();
+    if (XFAILED(hr) || m_Limit == 0 || !pszKey)
+        return E_FAIL;
+    uint32_t At = 0;
+    if (Find(pszKey, At) != 1 || At + 1 >= m_Limit)
+        return E_FAIL;
+    return Current()[At + 1]->Evaluate(rValue, m_Filter, (m_DiagFlags & kDiag_Eval) ? m_pLog : nullptr);
+}
+
+HRESULT StoryReader::Query(const char* pszKey)
+{
+    HRESULT hr = ReadPending();
+    uint32_t At = 0;
+    if (XFAILED(hr) || m_Limit == 0 || !pszKey || Find(pszKey, At) == 0)
+        return E_FAIL;
+    return S_OK;
+}
+
+HRESULT StoryReader::GetSoundName(XString& rName)
+{
+    HRESULT hr = ReadPending();
+    uint32_t At = 0;
+    if (XFAILED(hr) || m_Limit == 0 || Find("Exp-Sound", At) != 1 || At + 1 >= m_Limit)
+        return E_FAIL;
+    rName = Current()[At + 1]->GetName();
+    return S_OK;
+}

@@ -1,0 +1,240 @@
+// The story reader: reads one story at a time. It collects the story's words
+// from the archive, rewrites them with the grammar's rules until no rule
+// applies, and answers queries for the value that follows a key word, such
+// as the number after "Shock-Damage". Values are plain number words or trees
+// of evaluation functions that rules built.
+//
+// Every rewrite is recorded as a small edit program and kept in a cache keyed
+// by the story's shape (the positions and codes of the words rules look at,
+// and the word count), so a story of a shape read before is replayed instead
+// of rewritten. Each cache entry also keeps the shape it was recorded for: a
+// story that meets another shape on one key is rewritten, never given the
+// other's program.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "grubs/Director/StoryLexicon.h"
+#include "grubs/Director/StorySieve.h"
+#include "xbase/XBptree.h"
+#include "xbase/XString.h"
+#include "xbase/XTypes.h"
+
+class IXStream;
+class StoryArchive;
+class StoryGrammar;
+class StoryNode;
+class StoryRule;
+struct StoryEval;
+
+typedef uint32_t StoryId;
+
+class StoryReader
+{
+public:
+    // Words of the two buffers; a story may hold at most kMaxItems - 2 words
+    // (the end marker follows them).
+    static constexpr uint32_t kMaxItems = 512;
+    // Sequence wildcards in one rule's source.
+    static constexpr uint32_t kMaxEdits = 64;
+    // Functions nested in one rule's target.
+    static constexpr uint32_t kMaxDepth = 16;
+    // A read that applies more rewrites than this fails: the rules never
+    // settle on that story.
+    static constexpr uint32_t kMaxRewrites = 1024;
+    // The cache's memory budget in bytes.
+    static constexpr uint32_t kCacheBudget = 4194304;
+    static constexpr uint32_t kItemBlock = 512;
+
+    // Diagnostic flags (all off in the game).
+    enum : uint32_t
+    {
+        kDiag_Edit = 0x1, // the story before and after each rewrite
+        kDiag_Eval = 0x2, // evaluations write their failures
+        kDiag_All = 0xF,
+    };
+
+    // Edit program operations.
+    enum : uint16_t
+    {
+        kOp_End = 0,
+        kOp_Swap = 1,
+        kOp_Atom = 2,
+        kOp_Function = 3,
+        kOp_Copy = 4,
+    };
+
+    // A partial match of one rule.
+    struct Item
+    {
+        const StoryRule* m_pRule;
+        const void* m_pSymbols; // the rule's source code/type pairs
+        uint32_t m_nSource;
+        uint32_t m_Dot;  // source symbols matched
+        uint32_t m_Span; // story words consumed
+        Item* m_pBack;
+        StoryNode* m_pNode;
+        Item* m_pNext;
+    };
+
+    // One cached program: the use-queue links, the key, the program and the
+    // shape it was recorded for, all in one allocation.
+    struct FastIndex
+    {
+        FastIndex* m_pNext;
+        FastIndex* m_pPrev;
+        uint32_t m_Key;
+        uint16_t* m_pProgram;
+        uint32_t m_nProgram; // program words
+        uint32_t m_nSize;    // bytes charged to the budget
+        uint32_t m_nWords;   // the story's word count
+        uint32_t m_nMarked;  // marked (position, code) pairs that follow
+        uint32_t* m_pMarked;
+    };
+
+    // The grammar's lexicon must be the archive's. Build the marks and check
+    // the rules (CheckRules) once the functions are registered.
+    StoryReader(StoryArchive& rArchive, StoryGrammar& rGrammar);
+    ~StoryReader();
+    StoryReader(const StoryReader&) = delete;
+    StoryReader& operator=(const StoryReader&) = delete;
+
+    // The table of marked atoms: the permanent atoms rules look at.
+    void BuildMarks();
+    // Checks every rule against the limits the rewrite relies on; a rule
+    // that breaks one is reported and never applied. Returns the number of
+    // rules refused.
+    uint32_t CheckRules();
+    bool IsRefused(const StoryRule* pRule) const;
+
+    // Makes the story the pending one; the reader must be idle.
+    void Select(StoryId Id);
+    // The value after the key word of the rewritten story.
+    HRESULT GetNumber(const char* pszKey, float& rValue);
+    // Success when the key word occurs in the rewritten story.
+    HRESULT Query(const char* pszKey);
+    // The word after "Exp-Sound".
+    HRESULT GetSoundName(XString& rName);
+    // Ends the reading; required before the next Select.
+    void Reset();
+
+    void AddSieve(StorySieve* pSieve) { m_Filter.Add(pSieve); }
+    void RemoveSieve(StorySieve* pSieve) { m_Filter.Remove(pSieve); }
+    void SetLog(IXStream* pLog) { m_pLog = pLog; }
+    void SetDiagnostics(uint32_t Flags) { m_DiagFlags = Flags; }
+
+    // The words read (the end marker last); empty while nothing is read.
+    uint32_t GetWordCount() const { return m_Limit; }
+    const StoryNode* GetWord(uint32_t Index) const;
+    StoryId GetPending() const { return m_Pending; }
+    const StoryAtom* GetEndMarker() const { return &m_EndAtom; }
+
+    // The cache, for tests and measurements.
+    struct CacheStats
+    {
+        uint32_t nHits = 0;
+        uint32_t nMisses = 0;
+        uint32_t nCollisions = 0; // hits whose shape differed
+        uint32_t nEntries = 0;
+        uint32_t nBytes = 0;
+    };
+    const CacheStats& GetCacheStats() const { return m_Stats; }
+    void SetCacheBudget(uint32_t nBytes) { m_nBudget = nBytes; }
+    // The program of the last read (the one recorded, or the one replayed).
+    const std::vector<uint16_t>& GetProgram() const { return m_Program; }
+    uint32_t GetLastKey() const { return m_LastKey; }
+    // Keys are ANDed with the mask: a test forces shapes onto one key.
+    void SetKeyMask(uint32_t Mask) { m_KeyMask = Mask; }
+    // The key of the most recently used entry and the least recently used.
+    const FastIndex* GetNewestEntry() const { return m_Queue.m_pNext != &m_Queue ? m_Queue.m_pNext : nullptr; }
+    const FastIndex* GetOldestEntry() const { return m_Queue.m_pPrev != &m_Queue ? m_Queue.m_pPrev : nullptr; }
+    bool HasKey(uint32_t Key) const;
+
+private:
+    struct Stack
+    {
+        const StoryEval* m_pEval;
+        uint32_t m_nPending;
+    };
+
+    // Reads the pending story, if any.
+    HRESULT ReadPending();
+    // Loads the words and computes the key and shape; false for a story too
+    // long for the reader.
+    bool LoadWords(StoryId Id);
+    HRESULT Rewrite();
+    HRESULT Replay(const uint16_t* pProgram, uint32_t nProgram);
+    void Store();
+    void Evict(FastIndex* pEntry);
+    bool SameShape(const FastIndex& rEntry) const;
+
+    // Steps of the rewrite.
+    void Advance(uint32_t p);
+    void Start(uint32_t p);
+    // The match to apply at p and the position it ends at, or null.
+    Item* SelectMatch(uint32_t p, uint32_t& rEnd);
+    HRESULT Apply(Item* pMatch, uint32_t End, uint32_t& rStart);
+    void Compete(Item* pItem, uint32_t p);
+    void ClearLists(uint32_t From);
+
+    Item* TakeItem();
+    StoryNode* MakeNode(const StoryAtom* pAtom);
+    StoryNode** Current() { return m_aBuffers[m_nCurrent].data(); }
+    StoryNode** Other() { return m_aBuffers[m_nCurrent ^ 1].data(); }
+    // Appends to the output; false (the read fails) when it is full.
+    bool Put(StoryNode** pOut, uint32_t& rCount, StoryNode* pNode);
+    bool MakeFunction(const StoryEval* pEval, StoryNode** pOut, uint32_t& rCount);
+    void Emit(uint16_t Word) { m_Program.push_back(Word); }
+    void LogStory(const char* pszWhat);
+    HRESULT Fail(const char* pszWhy);
+    int32_t Find(const char* pszKey, uint32_t& rAt);
+    bool IsMarked(uint32_t Code) const { return Code < m_Marks.size() && (m_Marks[Code] & 1); }
+    bool StartsRule(uint32_t Code) const { return Code < m_Marks.size() && (m_Marks[Code] & 2); }
+
+    StoryArchive& m_rArchive;
+    StoryGrammar& m_rGrammar;
+    StoryLexicon* m_pLexicon;
+    StoryMemPool* m_pPool;
+
+    StoryId m_Pending = ~0u;
+    std::array<std::array<StoryNode*, kMaxItems>, 2> m_aBuffers{};
+    uint32_t m_nCurrent = 0;
+    uint32_t m_Limit = 0;
+    StoryAtom m_EndAtom;
+
+    std::array<Item*, kMaxItems> m_apLists{};
+    std::array<Item*, kMaxItems> m_apBest{};
+    // Lists and best completions beyond this position are empty.
+    uint32_t m_nListsUsed = 0;
+    std::vector<Item*> m_ItemBlocks;
+    Item* m_pFreeItems = nullptr;
+    std::vector<StoryNode*> m_Nodes;
+
+    StoryFilter m_Filter;
+    IXStream* m_pLog = nullptr;
+    uint32_t m_DiagFlags = 0;
+
+    // Per lexicon code: bit 0 marked, bit 1 the first source atom of a rule.
+    std::vector<uint8_t> m_Marks;
+    std::vector<const StoryRule*> m_Refused; // sorted
+
+    // The edit program being recorded or replayed, and the current shape.
+    std::vector<uint16_t> m_Program;
+    std::array<uint32_t, 2 * kMaxItems + 1> m_aShape{};
+    uint32_t m_nMarked = 0;
+    uint32_t m_nWords = 0;
+    uint32_t m_Key = 0;
+    uint32_t m_LastKey = 0;
+    uint32_t m_KeyMask = ~0u;
+
+    // Words of the rewrite's matched chain and a function stack.
+    std::array<Item*, kMaxItems> m_apChain{};
+    std::array<Stack, kMaxDepth + 1> m_aStack{};
+
+    XBptree<uint32_t, FastIndex*, 27> m_Index;
+    FastIndex m_Queue{};
+    uint32_t m_nBudget = kCacheBudget;
+    CacheStats m_Stats;
+};

@@ -1,0 +1,72 @@
+#include "grubs/Gui/GuiGameFlow.h"
+
+#include "grubs/Gui/GuiDataLibImpl.h"
+#include "grubs/Gui/GuiTextLibImpl.h"
+#include "grubs/framework/GameApp.h"
+#include "grubs/Gui/GuiUnit.h"
+#include "grubs/framework/PropertyInput.h"
+#include "xbase/Logging.h"
+#include "xbase/XLogStream.h"
+
+namespace Gui
+{
+namespace
+{
+// Cursor slots 0 to 4 of users 0 to 4; the fifth user shares the first
+// user's colour.
+const char* const c_apszCursors[5][5] = {
+    {"DefaultCursorR", "TargetCursorValid", "TargetCursorInvalid", "AimCursorR", "AimCursorRed"},
+    {"DefaultCursorG", "TargetCursorValid", "TargetCursorInvalid", "AimCursorG", "AimCursorBlue"},
+    {"DefaultCursorB", "TargetCursorValid", "TargetCursorInvalid", "AimCursorB", "AimCursorYellow"},
+    {"DefaultCursorY", "TargetCursorValid", "TargetCursorInvalid", "AimCursorY", "AimCursorGreen"},
+    {"DefaultCursorR", "TargetCursorValid", "TargetCursorInvalid", "AimCursorR", "AimCursorRed"},
+};
+void LogInfo(const char* pszText, const char* pszPath)
+{
+    if (XEventLogStream* pStream = QorGetUnitLogStream(&g_GuiUnit, XUnitContext::kInfo))
+        pStream->Printf("%s \"%s\"\n", pszText, pszPath ? pszPath : "");
+}
+} // namespace
+
+Config MakeGameConfig()
+{
+    Config config;
+    config.screenHalfExtent = {512.0f, 288.0f};
+    config.guiExtent = {1024.0f, 576.0f};
+    config.uPointerSelectMask = 0;
+    config.nPointerX = FindInputChannel("PointerPosGuiX");
+    config.nPointerY = FindInputChannel("PointerPosGuiY");
+    config.nUserMenu = FindInputChannel("UserMenu");
+    const char* const apszNavigate[4] = {"NavigateUp", "NavigateDown", "NavigateLeft", "NavigateRight"};
+    for (int i = 0; i < 4; ++i)
+        config.anNavigate[i] = FindInputChannel(apszNavigate[i]);
+    config.nAccept = FindInputChannel("Select");
+    config.nCancel = FindInputChannel("Cancel");
+    config.pszHelpTextItem = "AutoPrompt";
+    for (uint32_t u = 0; u < kMaxUsers; ++u)
+        for (uint32_t s = 0; s < 5; ++s)
+            config.apszCursors[u * kMaxCursors + s] = c_apszCursors[u][s];
+    return config;
+}
+
+void FlowSetUpCore()
+{
+    Init(MakeGameConfig());
+    LogInfo("GUI core set up", "GuiRoot");
+}
+
+void FlowLoadLanguageText(const char* pszPath)
+{
+    const GameApp* pApp = GameApp::Get();
+    TextLibImplLoad(pApp ? pApp->GetLanguage() : 0, pszPath);
+    if (TextLibImplIsLoaded())
+        LogInfo("GUI language table loaded", pszPath);
+}
+
+void FlowLoadLayout(const char* pszPath)
+{
+    DataLibImplLoad(pszPath);
+    if (DataLibImplIsLoaded())
+        LogInfo("GUI layout loaded", pszPath);
+}
+} // namespace Gui

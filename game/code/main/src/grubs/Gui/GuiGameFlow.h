@@ -1,0 +1,23 @@
+// The game's start of the GUI: the configuration record the game hands the
+// core, and the entry points the game flow calls (the core set up, the
+// language table and the layout file loaded, the update), which the GUI
+// unit installs into the flow's hooks.
+#pragma once
+
+#include <cstdint>
+
+#include "grubs/Gui/GuiCoreImpl.h"
+
+namespace Gui
+{
+// The game's record: the GUI size 1024 x 576 on a 512 x 288 half screen,
+// the pointer, menu, navigation, accept and cancel channels looked up by
+// name (-1 for one the input system lacks), "AutoPrompt" and the cursor
+// item names.
+Config MakeGameConfig();
+
+// The flow's entry points.
+void FlowSetUpCore();
+void FlowLoadLanguageText(const char* pszPath);
+void FlowLoadLayout(const char* pszPath);
+} // namespace Gui

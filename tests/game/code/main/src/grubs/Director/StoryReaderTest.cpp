@@ -1,0 +1,342 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "StoryTestSupport.h"
+#include "support/AssertCatcher.h"
+
+using StoryTest::System;
+
+namespace
+{
+constexpr char kWords[] = "Match Turn Shock-Range Shock-Damage Push-Range Exp-Sound Boom Y X Z W Q A1 B1 C1 0 50 60";
+
+struct ReadCase
+{
+    const char* pszWhat;
+    const char* pszGrammar;
+    bool bCounted; // rules through the record, with specificity
+    const char* pszStory;
+    const char* pszWords; // the rewritten words
+    const char* pszKey;   // null: no query
+    bool bNumber;         // the query gives a number
+    float fValue;
+};
+
+const ReadCase kReadCases[] = {
+    {"no rule applies", "", false, "Match Turn 2.500000", "Match Turn 2.500000", "Turn", true, 2.5f},
+    {"a key twice", "", false, "Turn 1 Turn 2", "Turn 1 Turn 2", "Turn", false, 0},
+    {"a key missing", "", false, "Match 1", "Match 1", "Turn", false, 0},
+    {"a key last", "", false, "Match Turn", "Match Turn", "Turn", false, 0},
+    {"the key's letter case", "", false, "Shock-Damage 3", "Shock-Damage 3", "shock-damage", false, 0},
+    {"specificity first", "Q Y X |-> A1 ; Z ... X |-> B1 ;", true, "Z Q Y X", "Z A1", nullptr, false, 0},
+    {"then the longer span", "Y X |-> A1 ; X |-> B1 ;", false, "Y X", "A1", nullptr, false, 0},
+    {"then the first examined", "X |-> A1 ; X |-> B1 ;", false, "Z X", "Z A1", nullptr, false, 0},
+    {"a final rule waits for the end", "Y |-X A1 ;", false, "Y Z", "A1 Z", nullptr, false, 0},
+    {"an earlier ordinary completion goes before a final one", "Z |-> A1 ; Z W |-> B1 ; Z Y |-X C1 ;", false, "Z Y", "A1 Y",
+     nullptr, false, 0},
+    {"a shorter completion waits for a longer match", "A1 |-> X ; A1 B1 C1 |-> Y ;", false, "A1 B1 C1", "Y", nullptr, false, 0},
+    {"and is applied when the longer one fails", "A1 |-> X ; A1 B1 C1 |-> Y ;", false, "A1 B1 Z", "X B1 Z", nullptr, false, 0},
+    {"output is read again", "A1 |-> B1 ; B1 |-> C1 ;", false, "Z A1", "Z C1", nullptr, false, 0},
+    {"an empty target deletes", "X |-> ;", false, "Y X Z", "Y Z", nullptr, false, 0},
+    {"an empty run", "Y ... X |-> X ... Y ;", false, "Y X", "X Y", nullptr, false, 0},
+    {"a run of words", "Y ... X |-> X ... Y ;", false, "Y a b X Q", "X a b Y Q", nullptr, false, 0},
+    {"a wildcard takes a temporary word", "Shock-Range A? |-> Push-Range A? ;", false, "Shock-Range 12.500000",
+     "Push-Range 12.500000", "Push-Range", true, 12.5f},
+    {"the subtraction example", "Shock-Range A? |-> Shock-Damage SUB 50 A? ;", false, "Shock-Range 20.155890",
+     "Shock-Damage SUB(50,20.155890)", "Shock-Damage", true, 29.84411f},
+    {"the bazooka example", "BazookaRound ... Shock-Range A? |-> BazookaRound ... Shock-Damage SCALE 50 RANGE 0 A? 60 0 ;", false,
+     "Match DeathMatch Round 1 Turn 2 Source Team 0 Grub 1 Scout InPlay Hates 4 Gadget Bazooka Payload BazookaRound "
+     "Shock-Range 20.155890 Push-Range 20.155890 Push-Delta-x -0.173556 Push-Delta-y -0.984824 Torque 0.000000 Target Team 1 "
+     "Grub 0 Soldier Active On-Ground Grub-Explosion-Push 2.000000",
+     "Match DeathMatch Round 1 Turn 2 Source Team 0 Grub 1 Scout InPlay Hates 4 Gadget Bazooka Payload BazookaRound "
+     "Shock-Damage SCALE(50,RANGE(0,20.155890,60),0) Push-Range 20.155890 Push-Delta-x -0.173556 Push-Delta-y -0.984824 "
+     "Torque 0.000000 Target Team 1 Grub 0 Soldier Active On-Ground Grub-Explosion-Push 2.000000",
+     "Shock-Damage", true, 33.2035f},
+};
+} // namespace
+
+// The rewrite's cases, each read twice: the first read rewrites and records
+// the program, the second replays it from the cache; both give the same words
+// and numbers.
+TEST(StoryReaderTest, RewritesAndQueriesFollowTheRules)
+{
+    for (const ReadCase& c : kReadCases)
+    {
+        SCOPED_TRACE(c.pszWhat);
+        System sys(kWords, c.pszGrammar, c.bCounted);
+        ASSERT_EQ(sys.Reader().CheckRules(), 0u);
+        StoryId id = sys.Story(c.pszStory);
+        for (int nRead = 0; nRead < 2; ++nRead)
+        {
+            SCOPED_TRACE(nRead ? "replayed" : "rewritten");
+            EXPECT_EQ(sys.Read(id), c.pszWords);
+            if (!c.pszKey)
+                continue;
+            float f = -1.0f;
+            sys.helper->Select(id);
+            EXPECT_EQ(XSUCCEEDED(sys.helper->GetNumber(c.pszKey, f)), c.bNumber);
+            if (c.bNumber)
+            {
+                EXPECT_NEAR(f, c.fValue, 0.0005f);
+            }
+            sys.helper->Reset();
+        }
+        EXPECT_EQ(sys.Reader().GetCacheStats().nMisses, 1u);
+        EXPECT_EQ(sys.Reader().GetCacheStats().nHits, c.pszKey ? 3u : 1u);
+        sys.archive.Release(id);
+    }
+}
+
+TEST(StoryReaderTest, QueryAndSoundName)
+{
+    System sys(kWords, "");
+    StoryId id = sys.Story("Match Exp-Sound Boom Turn Turn");
+    sys.helper->Select(id);
+    EXPECT_EQ(sys.helper->Query("Turn"), S_OK); // twice is enough for Query
+    EXPECT_NE(sys.helper->Query("Boom2"), S_OK);
+    XString name;
+    ASSERT_EQ(sys.helper->GetSoundName(name), S_OK);
+    EXPECT_STREQ(name, "Boom");
+    float f = 0;
+    EXPECT_NE(sys.helper->GetNumber("Turn", f), S_OK);
+    sys.helper->Reset();
+    // Without a selected story every query fails.
+    EXPECT_NE(sys.helper->Query("Match"), S_OK);
+    sys.archive.Release(id);
+}
+
+// 510 words are read; 511 are refused, and with a stream attached the reader
+// says which story.
+TEST(StoryReaderTest, StoriesBeyond510WordsAreRefused)
+{
+    System sys(kWords, "X |-> Y ;");
+    CaptureStream log;
+    sys.Reader().SetLog(&log);
+    std::string words;
+    for (int i = 0; i < 509; ++i)
+        words += "Z ";
+    StoryId id510 = sys.Story((words + "X").c_str());
+    EXPECT_EQ(sys.Read(id510).size(), 509u * 2 + 1);
+    EXPECT_TRUE(log.Text().empty());
+    StoryId id511 = sys.helper->AddWords(id510, "W");
+    {
+        AssertCatcher catcher;
+        EXPECT_EQ(sys.Read(id511), "<failed>");
+        EXPECT_TRUE(catcher.Saw("m_Limit + 1 < kMaxItems"));
+    }
+    EXPECT_EQ(log.Text().rfind("StoryReader : *** FAILURE *** : story 'Z Z ", 0), 0u);
+    EXPECT_NE(log.Text().find("X W' is too long for the reader\r\n"), std::string::npos);
+    sys.archive.Release(id511);
+    sys.archive.Release(id510);
+}
+
+// Rules the rewrite could not apply safely are refused at creation, with a
+// report, and never applied; the others still are. A rule set that never
+// settles stops the read.
+TEST(StoryReaderTest, BadRulesAreRefusedAndEndlessRewritesStop)
+{
+    const char* apszBad[] = {
+        "A? X |-> Y ;",         // starts with a wildcard
+        "X ... |-> Y ;",        // "..." last
+        "X ... A? |-> Y ;",     // "..." before a wildcard
+        "X |-> B? ;",           // a target wildcard not in the source
+        "X |-> ... ;",          // a target "..." not in the source
+        "X |-> ADD 1 ;",        // a function short of arguments
+        "X ... Y |-> ADD ... ;", // "..." among arguments
+    };
+    std::string nested = "X |-> ";
+    for (int i = 0; i < 17; ++i)
+        nested += "ABS ";
+    nested += "1 ;";
+    std::string grammar = "Q |-> W ; ";
+    for (const char* psz : apszBad)
+        grammar += psz;
+    grammar += nested;
+    {
+        System sys(kWords, grammar.c_str());
+        EXPECT_EQ(sys.Reader().CheckRules(), 8u);
+        EXPECT_EQ(sys.grammar.GetRuleCount(), 9u);
+        StoryId id = sys.Story("Q X Y");
+        EXPECT_EQ(sys.Read(id), "W X Y");
+        sys.archive.Release(id);
+    }
+    {
+        System endless(kWords, "X |-> Y ; Y |-> X ;");
+        StoryId id = endless.Story("Z X");
+        EXPECT_EQ(endless.Read(id), "<failed>");
+        // Nothing was cached for it: the next read fails the same way.
+        EXPECT_EQ(endless.Reader().GetCacheStats().nEntries, 0u);
+        EXPECT_EQ(endless.Read(id), "<failed>");
+        endless.archive.Release(id);
+    }
+    {
+        System growing(kWords, "X |-> X X ;");
+        StoryId id = growing.Story("X");
+        EXPECT_EQ(growing.Read(id), "<failed>");
+        growing.archive.Release(id);
+    }
+}
+
+// The cache: stories differing only in numbers and unmarked words share one
+// program, each with its own numbers; an unchanged story records the program
+// 0; equal marked words at other lengths get other keys.
+TEST(StoryReaderTest, CacheReplaysRecurringShapesWithTheirOwnWords)
+{
+    System sys(kWords, "Shock-Range A? |-> Shock-Damage SUB 50 A? ;");
+    StoryId a = sys.Story("Match Turn Shock-Range 20.000000");
+    StoryId b = sys.Story("Turn Match Shock-Range 30.000000");
+    float fa = 0, fb = 0;
+    ASSERT_EQ(sys.helper->QueryNumber(a, nullptr, "Shock-Damage", fa), S_OK);
+    const uint32_t keyA = sys.Reader().GetLastKey();
+    ASSERT_EQ(sys.helper->QueryNumber(b, "", "Shock-Damage", fb), S_OK);
+    EXPECT_EQ(sys.Reader().GetLastKey(), keyA);
+    EXPECT_FLOAT_EQ(fa, 30.0f);
+    EXPECT_FLOAT_EQ(fb, 20.0f);
+    EXPECT_EQ(sys.Reader().GetCacheStats().nMisses, 1u);
+    EXPECT_EQ(sys.Reader().GetCacheStats().nHits, 1u);
+
+    StoryId plain = sys.Story("Match Turn");
+    EXPECT_EQ(sys.Read(plain), "Match Turn");
+    EXPECT_EQ(sys.Reader().GetProgram(), std::vector<uint16_t>{StoryReader::kOp_End});
+
+    StoryId longer = sys.Story("Match Turn Shock-Range 20.000000 Turn");
+    EXPECT_EQ(sys.Read(longer), "Match Turn Shock-Damage SUB(50,20.000000) Turn");
+    EXPECT_NE(sys.Reader().GetLastKey(), keyA);
+    EXPECT_EQ(sys.Reader().GetCacheStats().nMisses, 3u);
+    for (StoryId id : {a, b, plain, longer})
+        sys.archive.Release(id);
+}
+
+// Shapes forced onto one key each get their own correct words: a hit whose
+// shape differs is rewritten and replaces the entry.
+TEST(StoryReaderTest, ShapesMeetingOnOneKeyKeepTheirOwnWords)
+{
+    System sys(kWords, "Shock-Range A? |-> Shock-Damage SUB 50 A? ; X |-> ;");
+    sys.Reader().SetKeyMask(0);
+    StoryId a = sys.Story("Shock-Range 20.000000");
+    StoryId b = sys.Story("Y X Z");
+    StoryId c = sys.Story("Turn Shock-Range 20.000000");
+    for (int nRound = 0; nRound < 2; ++nRound)
+    {
+        EXPECT_EQ(sys.Read(a), "Shock-Damage SUB(50,20.000000)");
+        EXPECT_EQ(sys.Read(b), "Y Z");
+        EXPECT_EQ(sys.Read(c), "Turn Shock-Damage SUB(50,20.000000)");
+    }
+    EXPECT_EQ(sys.Reader().GetCacheStats().nHits, 0u);
+    EXPECT_EQ(sys.Reader().GetCacheStats().nCollisions, 5u);
+    EXPECT_EQ(sys.Reader().GetCacheStats().nEntries, 1u);
+    for (StoryId id : {a, b, c})
+        sys.archive.Release(id);
+}
+
+// The budget evicts the least recently used entries; a hit makes its entry
+// the most recently used.
+TEST(StoryReaderTest, CacheBudgetEvictsLeastRecentlyUsed)
+{
+    System sys(kWords, "X |-> Y ;");
+    std::vector<StoryId> ids;
+    std::vector<uint32_t> keys;
+    for (int n = 1; n <= 4; ++n)
+    {
+        std::string words;
+        for (int i = 0; i < n; ++i)
+            words += "Z ";
+        ids.push_back(sys.Story((words + "X").c_str()));
+        sys.Read(ids.back());
+        keys.push_back(sys.Reader().GetLastKey());
+    }
+    const uint32_t nBytes = sys.Reader().GetCacheStats().nBytes;
+    ASSERT_EQ(sys.Reader().GetCacheStats().nEntries, 4u);
+    sys.Read(ids[0]); // a hit: the first becomes the newest
+    EXPECT_EQ(sys.Reader().GetNewestEntry()->m_Key, keys[0]);
+    EXPECT_EQ(sys.Reader().GetOldestEntry()->m_Key, keys[1]);
+    // Room for the four as they are and nothing more: the next store (of
+    // the same size) evicts the oldest, the second story's.
+    sys.Reader().SetCacheBudget(nBytes);
+    StoryId fresh = sys.Story("Z Z Z Z Z Z X");
+    sys.Read(fresh);
+    EXPECT_FALSE(sys.Reader().HasKey(keys[1]));
+    EXPECT_TRUE(sys.Reader().HasKey(keys[0]));
+    EXPECT_LE(sys.Reader().GetCacheStats().nBytes, nBytes);
+    EXPECT_EQ(sys.Reader().GetNewestEntry()->m_Key, sys.Reader().GetLastKey());
+    ids.push_back(fresh);
+    for (StoryId id : ids)
+        sys.archive.Release(id);
+}
+
+// Replaying a recorded program gives what a fresh rewrite gives, over many
+// generated stories of recurring shapes with changing numbers and names.
+TEST(StoryReaderTest, ReplayEqualsRewriteOverGeneratedStories)
+{
+    const char* pszGrammar =
+        "Shock-Range A? |-> Shock-Damage SCALE 50 RANGE 0 A? 60 0 ; "
+        "Y ... X |-> X ... Y ; "
+        "Z W |-> Q ; "
+        "Q X |-> ; "
+        "A1 A? A? |-> B1 MAX A? A? ; "
+        "Turn A? |-X Match ADD A? 1 ;";
+    const char* apszWords[] = {"Shock-Range", "Y", "X", "Z", "W", "Q", "A1", "Turn", "Match", "name", "other"};
+    uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+    System sys(kWords, pszGrammar);
+    // A second reader that caches nothing: every read of it is a rewrite.
+    StoryReader fresh(sys.archive, sys.grammar);
+    fresh.BuildMarks();
+    fresh.CheckRules();
+    fresh.SetCacheBudget(0);
+    auto read = [&](StoryReader& r, StoryId id) {
+        r.Select(id);
+        r.Query("\x01");
+        std::string s;
+        for (uint32_t i = 0; i + 1 < r.GetWordCount(); ++i)
+            s += (i ? " " : "") + System::Text(r.GetWord(i));
+        r.Reset();
+        return s;
+    };
+    int nChanged = 0;
+    for (int nStory = 0; nStory < 300; ++nStory)
+    {
+        // Shapes recur: the shape comes from a small range, the numbers not.
+        uint32_t shape = next() % 40;
+        std::string words;
+        for (uint32_t i = 0; i < 3 + shape % 9; ++i)
+        {
+            uint32_t pick = (shape * 7 + i * 13) % 14;
+            if (pick < 11)
+                words += std::string(apszWords[pick]) + " ";
+            else
+                words += std::to_string(next() % 1000) + ".500000 ";
+        }
+        StoryId id = sys.Story(words.c_str());
+        const std::string rewritten = read(fresh, id);
+        nChanged += rewritten + " " != words ? 1 : 0;
+        ASSERT_EQ(read(sys.Reader(), id), rewritten) << words;
+        ASSERT_EQ(read(sys.Reader(), id), rewritten) << words;
+        sys.archive.Release(id);
+    }
+    EXPECT_GT(nChanged, 150);
+    EXPECT_GT(sys.Reader().GetCacheStats().nHits, 400u);
+    EXPECT_EQ(fresh.GetCacheStats().nHits, 0u);
+}
+
+// With a stream attached and the flag on, a rewrite writes the story before
+// and after; the helper leaves the flags off, so nothing is written.
+TEST(StoryReaderTest, DiagnosticsShowTheStoryBeforeAndAfter)
+{
+    System sys(kWords, "X |-> Y ;");
+    CaptureStream log;
+    sys.Reader().SetLog(&log);
+    StoryId id = sys.Story("Z X");
+    EXPECT_EQ(sys.Read(id), "Z Y");
+    EXPECT_EQ(log.Text(), "");
+    sys.Reader().SetDiagnostics(StoryReader::kDiag_Edit);
+    StoryId other = sys.Story("X Z Z");
+    EXPECT_EQ(sys.Read(other), "Y Z Z");
+    EXPECT_EQ(log.Text(), "StoryReader : editing story 'X Z Z'\r\nStoryReader :\r\n"
+                          "StoryReader : edited story 'Y Z Z'\r\nStoryReader :\r\n");
+    sys.Reader().SetLog(nullptr);
+    sys.archive.Release(other);
+    sys.archive.Release(id);
+}

@@ -1,0 +1,77 @@
+// The generated GUI files read through the GUI's own readers: the layout
+// file gives the boot flow's screens as grid items, and every language
+// table the game can name loads and translates the common keys.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "grubs/Gui/GuiCoreImpl.h"
+#include "grubs/Gui/GuiDataLibImpl.h"
+#include "grubs/Gui/GuiGameFlow.h"
+#include "grubs/Gui/GuiTextLibImpl.h"
+
+namespace
+{
+struct GeneratedGuiFiles : ::testing::Test
+{
+    void SetUp() override
+    {
+        m_nLive = Gui::ObjectImpl::GetLiveCount();
+        Gui::Init(Gui::Config());
+    }
+    void TearDown() override
+    {
+        Gui::Done();
+        EXPECT_EQ(Gui::ObjectImpl::GetLiveCount(), m_nLive);
+    }
+    const std::string m_Root = std::string(QOR_DATA_ROOT) + "/DataPC/";
+    int32_t m_nLive = 0;
+};
+
+TEST_F(GeneratedGuiFiles, TheLayoutGivesTheBootScreens)
+{
+    Gui::DataLibImplLoad((m_Root + "FrontEnd.gui").c_str());
+    ASSERT_TRUE(Gui::DataLibImplIsLoaded());
+    for (const char* pszScreen : {"ScreenLegal", "BootVideo"})
+    {
+        Gui::GridItem screen;
+        Gui::GridItem::Create(screen, Gui::Hash::Of(pszScreen));
+        ASSERT_TRUE(screen.IsValid()) << pszScreen;
+        EXPECT_EQ(uint32_t(screen->GetName().Value()), Gui::Hash::Of(pszScreen));
+        EXPECT_TRUE(screen->AreAllFlags(Gui::kBaseFlag_Visible | Gui::kBaseFlag_Active));
+        EXPECT_EQ(screen->GetStoredSize().x, 1024.0f);
+        EXPECT_EQ(screen->GetStoredSize().y, 576.0f);
+    }
+}
+
+// Every cursor the game's configuration names is in the layout.
+TEST_F(GeneratedGuiFiles, TheLayoutHoldsEveryConfiguredCursor)
+{
+    Gui::DataLibImplLoad((m_Root + "FrontEnd.gui").c_str());
+    ASSERT_TRUE(Gui::DataLibImplIsLoaded());
+    const Gui::Config config = Gui::MakeGameConfig();
+    int nNamed = 0;
+    for (const char* pszCursor : config.apszCursors)
+        if (pszCursor)
+        {
+            ++nNamed;
+            EXPECT_NE(Gui::DataLibImplFindRecord(Gui::Hash::Of(pszCursor)), nullptr) << pszCursor;
+        }
+    EXPECT_EQ(nNamed, 25);
+}
+
+TEST_F(GeneratedGuiFiles, EveryLanguageTableLoadsAndTranslates)
+{
+    for (const char* pszLanguage : {"Eng", "Usa", "Fra", "Ger", "Ita", "Jpn", "Pol", "Rus", "Spa"})
+    {
+        const std::string path = m_Root + "language/AllText" + pszLanguage + ".bin";
+        Gui::TextLibImplLoad(0, path.c_str());
+        ASSERT_TRUE(Gui::TextLibImplIsLoaded()) << path;
+        EXPECT_STREQ(Gui::LookupText("Gui.Common.Cancel"), "Cancel") << path;
+        EXPECT_STREQ(Gui::LookupText("Gui.Common.Ok"), "OK") << path;
+        const char* pszMissing = "Gui.No.Such.Key";
+        EXPECT_EQ(Gui::LookupText(pszMissing), pszMissing);
+    }
+}
+} // namespace

@@ -1,0 +1,110 @@
+// The GUI's data files: the front end's layout file and the language
+// tables, from text sources of the content folder, through the GUI
+// library's own writers.
+#include <sstream>
+
+#include "grubs/Gui/GuiBlob.h"
+#include "grubs/Gui/GuiHash.h"
+#include "grubs/Gui/GuiLayoutWriter.h"
+#include "qordatagen/DataGen.h"
+
+namespace DataGen
+{
+namespace
+{
+// The language files the game names (its language index picks one).
+const char* const c_apszLanguages[] = {"Eng", "Usa", "Fra", "Ger", "Ita", "Jpn", "Pol", "Rus", "Spa"};
+
+std::string LanguagePath(const char* pszLanguage)
+{
+    return std::string("DataPC/language/AllText") + pszLanguage + ".bin";
+}
+
+bool WriteLayoutFile(Context& context)
+{
+    std::string strText;
+    if (!context.ReadContent("gui/FrontEnd.txt", &strText))
+        return false;
+    std::vector<std::string> names, kinds; // the items point at these
+    std::vector<Gui::LayoutItem> items;
+    std::istringstream lines(strText);
+    for (std::string line; std::getline(lines, line);)
+    {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream words(line);
+        std::string strName, strKind, strFlags;
+        float fWidth = 0.0f, fHeight = 0.0f;
+        if (!(words >> strName >> strKind >> strFlags >> fWidth >> fHeight))
+        {
+            context.Error("gui/FrontEnd.txt: bad line \"" + line + "\"");
+            return false;
+        }
+        for (const std::string& strOther : names)
+            if (strOther == strName)
+            {
+                context.Error("gui/FrontEnd.txt: \"" + strName + "\" named twice");
+                return false;
+            }
+        Gui::LayoutItem item;
+        item.record.uName = Gui::Hash::Of(strName.c_str());
+        item.record.uFlags = static_cast<uint32_t>(std::stoul(strFlags, nullptr, 0));
+        item.record.fWidth = fWidth;
+        item.record.fHeight = fHeight;
+        for (float f; words >> f;)
+            item.extra.F32(f);
+        names.push_back(strName);
+        kinds.push_back(strKind);
+        items.push_back(std::move(item));
+    }
+    std::vector<std::pair<const char*, Gui::LayoutItem>> records;
+    for (size_t i = 0; i < items.size(); ++i)
+    {
+        items[i].pszKind = kinds[i].c_str();
+        records.emplace_back(names[i].c_str(), items[i]);
+    }
+    const std::vector<uint8_t> bytes = Gui::WriteLayoutItems(records, false);
+    return context.WriteBytes("DataPC/FrontEnd.gui", bytes.data(), bytes.size());
+}
+
+bool WriteLanguageTables(Context& context)
+{
+    std::string strText;
+    if (!context.ReadContent("gui/AllText.txt", &strText))
+        return false;
+    std::vector<std::pair<uint32_t, std::string>> texts;
+    std::istringstream lines(strText);
+    for (std::string line; std::getline(lines, line);)
+    {
+        if (line.empty() || line[0] == '#')
+            continue;
+        const size_t uTab = line.find('\t');
+        if (uTab == std::string::npos || uTab == 0)
+        {
+            context.Error("gui/AllText.txt: bad line \"" + line + "\"");
+            return false;
+        }
+        texts.emplace_back(Gui::Hash::Of(line.substr(0, uTab).c_str()), line.substr(uTab + 1));
+    }
+    const std::vector<uint8_t> bytes = Gui::WriteLanguageTable(texts, false);
+    bool bDone = true;
+    for (const char* pszLanguage : c_apszLanguages)
+        bDone = context.WriteBytes(LanguagePath(pszLanguage), bytes.data(), bytes.size()) && bDone;
+    return bDone;
+}
+} // namespace
+
+std::vector<std::string> GuiFilePaths()
+{
+    std::vector<std::string> paths = {"DataPC/FrontEnd.gui"};
+    for (const char* pszLanguage : c_apszLanguages)
+        paths.push_back(LanguagePath(pszLanguage));
+    return paths;
+}
+
+bool WriteGuiFiles(Context& context)
+{
+    const bool bLayout = WriteLayoutFile(context);
+    return WriteLanguageTables(context) && bLayout;
+}
+} // namespace DataGen

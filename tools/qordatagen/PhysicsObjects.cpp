@@ -1,0 +1,78 @@
+// The compiled shapes of the physics object library ("commondata/Spans/
+// <name>.pob"): each object's image is drawn here, written as a 32-bit TGA
+// and compiled by the shape compiler the pobcompile tool runs.
+#include <string>
+#include <vector>
+
+#include "pobcompile/PobCompile.h"
+#include "qordatagen/DataGen.h"
+#include "xbase/XMemStorage.h"
+
+namespace DataGen
+{
+std::vector<std::string> GetPhysicsObjectNames()
+{
+    return {"Barrel", "Boulder"};
+}
+
+std::vector<uint32_t> DrawPhysicsObject(const std::string& strName, int32_t* pnSize)
+{
+    const int32_t n = 32;
+    *pnSize = n;
+    std::vector<uint32_t> px(size_t(n) * size_t(n), 0);
+    for (int32_t y = 0; y < n; ++y)
+        for (int32_t x = 0; x < n; ++x)
+        {
+            const int32_t dx = x - n / 2, dy = y - n / 2;
+            bool bSolid = false;
+            if (strName == "Barrel")
+            {
+                // An upright drum 18 x 26 pixels with rounded corners.
+                const int32_t ax = dx < 0 ? -dx : dx, ay = dy < 0 ? -dy : dy;
+                bSolid = ax <= 9 && ay <= 13 && (ax <= 6 || ay <= 10 || (ax - 6) * (ax - 6) + (ay - 10) * (ay - 10) <= 9);
+            }
+            else
+            {
+                // A squat rock: an ellipse 26 x 20 pixels, flatter below.
+                const int32_t ey = dy < 0 ? dy * 13 / 8 : dy;
+                bSolid = dx * dx * 100 + ey * ey * 169 <= 169 * 100;
+            }
+            // Solid pixels shade from the middle out; edges stay opaque.
+            if (bSolid)
+                px[size_t(y) * size_t(n) + size_t(x)] = 0xFF000000u | uint32_t(0x60 + (x * 3 + y) % 32) * 0x010101u;
+        }
+    return px;
+}
+
+std::vector<std::string> PhysicsObjectPaths()
+{
+    std::vector<std::string> paths;
+    for (const std::string& name : GetPhysicsObjectNames())
+        paths.push_back("commondata/Spans/" + PobFileName(name.c_str()));
+    return paths;
+}
+
+bool WritePhysicsObjects(Context& context)
+{
+    for (const std::string& name : GetPhysicsObjectNames())
+    {
+        int32_t n = 0;
+        const std::vector<uint32_t> px = DrawPhysicsObject(name, &n);
+        const std::vector<uint8_t> tga = PobMakeTga(px.data(), n);
+        XMemoryStream* pStream = XMemoryStream::CreateFromData(tga.data(), uint32_t(tga.size()));
+        pStream->AddRef();
+        std::vector<uint8_t> bytes;
+        std::string error;
+        const bool bCompiled = PobCompileTga(pStream, name.c_str(), &bytes, &error);
+        pStream->Release();
+        if (!bCompiled)
+        {
+            context.Error("physics object " + name + ": " + error);
+            return false;
+        }
+        if (!context.WriteBytes("commondata/Spans/" + PobFileName(name.c_str()), bytes.data(), bytes.size()))
+            return false;
+    }
+    return true;
+}
+} // namespace DataGen
