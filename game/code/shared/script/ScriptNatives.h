@@ -37,4 +37,17 @@ struct GameStateLink
 void SetGameStateLink(const GameStateLink* pLink);
 // Whether a camera manager exists (printing needs one).
 void SetCameraPresent(bool bPresent);
+
+// The user manager's natives, while it runs: a named input selection
+// blocked or unblocked (the call's argument "channel"), and the game
+// channels all at once. Without it the natives report that there is no
+// user manager.
+struct UserManLink
+{
+    HRESULT (*pfnScriptEnable)(Stack& rStack) = nullptr;
+    HRESULT (*pfnScriptDisable)(Stack& rStack) = nullptr;
+    void (*pfnEnableGameChannels)() = nullptr;
+    void (*pfnDisableGameChannels)() = nullptr;
+};
+void SetUserManLink(const UserManLink* pLink);
 } // namespace Script
