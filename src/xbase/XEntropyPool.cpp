@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <sys/random.h>
 
 #include "xbase/Win32Timer.h"
@@ -17,6 +18,12 @@ XEntropyPool g_EntropyPool;
 
 namespace
 {
+// Stirs come from whatever thread opens a file; draws come from the
+// thread that makes keys (the platform's worker among them). Each public
+// operation holds the lock for its whole work; the helpers below run
+// under it.
+std::mutex g_PoolLock;
+
 void AddBit(unsigned nBit)
 {
     XEntropyPool& p = g_EntropyPool;
@@ -45,10 +52,18 @@ void MixByte(uint8_t nByte)
         AddPair(nByte >> shift);
 }
 
+void MixSample(const void* pSample)
+{
+    const uint8_t* p = static_cast<const uint8_t*>(pSample);
+    for (int i = 0; i < 4; ++i)
+        MixByte(p[i]);
+}
+
 void MixWord(uint32_t nValue)
 {
-    QorEntropyMix(&nValue);
+    MixSample(&nValue);
 }
+
 
 uint32_t CycleCounter()
 {
@@ -59,6 +74,12 @@ uint32_t CycleCounter()
     clock_gettime(CLOCK_MONOTONIC_RAW, &ts);
     return static_cast<uint32_t>(ts.tv_nsec);
 #endif
+}
+void Stir()
+{
+    MixWord(CycleCounter());
+    MixWord(static_cast<uint32_t>(clock()));
+    MixWord(static_cast<uint32_t>(QorGetTicks()));
 }
 
 // XORs bytes of the kernel's random source into the pool, so that draws do
@@ -87,21 +108,20 @@ void MixSystemRandom()
 
 void QorEntropyMix(const void* pSample)
 {
-    const uint8_t* p = static_cast<const uint8_t*>(pSample);
-    for (int i = 0; i < 4; ++i)
-        MixByte(p[i]);
+    std::lock_guard<std::mutex> lock(g_PoolLock);
+    MixSample(pSample);
 }
 
 void QorEntropyAddSample(uint32_t nValue)
 {
+    std::lock_guard<std::mutex> lock(g_PoolLock);
     AddPair(nValue);
 }
 
 void QorEntropyStir()
 {
-    MixWord(CycleCounter());
-    MixWord(static_cast<uint32_t>(clock()));
-    MixWord(static_cast<uint32_t>(QorGetTicks()));
+    std::lock_guard<std::mutex> lock(g_PoolLock);
+    Stir();
 }
 
 HRESULT QorEntropyFill(void* pDest)
@@ -109,9 +129,10 @@ HRESULT QorEntropyFill(void* pDest)
     QOR_ASSERT(pDest != nullptr);
     if (!pDest)
         return E_POINTER;
+    std::lock_guard<std::mutex> lock(g_PoolLock);
     XEntropyPool& p = g_EntropyPool;
     p.m_nMixedCount = p.m_nMixedCount >= kEntropyDrawSize ? p.m_nMixedCount - kEntropyDrawSize : 0;
-    QorEntropyStir();
+    Stir();
     MixSystemRandom();
 
     // Rehash the whole pool 171 times, each digest folded in at the next
@@ -133,5 +154,6 @@ HRESULT QorEntropyFill(void* pDest)
 
 uint32_t QorEntropyCount()
 {
+    std::lock_guard<std::mutex> lock(g_PoolLock);
     return g_EntropyPool.m_nMixedCount;
 }

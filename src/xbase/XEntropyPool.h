@@ -5,7 +5,7 @@
 // survive a von Neumann debiasing step. A draw also mixes in the operating
 // system's random source and rehashes the whole pool before output.
 //
-// Plain process-wide state: no locks; use it from one thread at a time.
+// Process-wide state behind one lock: any thread may stir or draw.
 #pragma once
 
 #include <cstdint>

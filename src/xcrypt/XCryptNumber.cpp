@@ -1,5 +1,6 @@
 #include "xcrypt/XCryptNumber.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -8,7 +9,28 @@
 
 namespace
 {
+// Freed representations kept for reuse, shared by every thread that does
+// key work (the session sockets draw and use keys on the platform's worker
+// thread while the main thread may decipher content): the list is only
+// touched under this lock, held for one push, search or sweep.
 XCryptNumberRepr* g_pCache = nullptr;
+std::atomic_flag g_CacheLock = ATOMIC_FLAG_INIT;
+
+struct CacheLock
+{
+    CacheLock()
+    {
+        while (g_CacheLock.test_and_set(std::memory_order_acquire))
+            g_CacheLock.wait(true, std::memory_order_relaxed);
+    }
+    ~CacheLock()
+    {
+        g_CacheLock.clear(std::memory_order_release);
+        g_CacheLock.notify_one();
+    }
+    CacheLock(const CacheLock&) = delete;
+    CacheLock& operator=(const CacheLock&) = delete;
+};
 
 bool ReprValid(const XCryptNumberRepr* r)
 {
@@ -78,6 +100,7 @@ XCryptNumber::~XCryptNumber()
         return;
     // Cleared before caching: key material must not linger in freed words.
     std::memset(m_Repr->m_pWords, 0, sizeof(uint32_t) * m_Repr->m_Malloc);
+    CacheLock lock;
     m_Repr->m_pNextFree = g_pCache;
     g_pCache = m_Repr;
 }
@@ -88,13 +111,16 @@ HRESULT XCryptNumber::Allocate(uint32_t n, uint32_t** ppWords, XCryptNumber* pOu
         return E_FAIL;
     const uint32_t nMalloc = n + 1;
     XCryptNumberRepr* r = nullptr;
-    for (XCryptNumberRepr** pp = &g_pCache; *pp; pp = &(*pp)->m_pNextFree)
-        if ((*pp)->m_Malloc == nMalloc)
-        {
-            r = *pp;
-            *pp = r->m_pNextFree;
-            break;
-        }
+    {
+        CacheLock lock;
+        for (XCryptNumberRepr** pp = &g_pCache; *pp; pp = &(*pp)->m_pNextFree)
+            if ((*pp)->m_Malloc == nMalloc)
+            {
+                r = *pp;
+                *pp = r->m_pNextFree;
+                break;
+            }
+    }
     if (!r)
     {
         r = static_cast<XCryptNumberRepr*>(std::malloc(sizeof(XCryptNumberRepr) + sizeof(uint32_t) * size_t(nMalloc)));
@@ -117,6 +143,7 @@ HRESULT XCryptNumber::Allocate(uint32_t n, uint32_t** ppWords, XCryptNumber* pOu
 
 void XCryptNumber::FreeCache()
 {
+    CacheLock lock;
     while (g_pCache)
     {
         XCryptNumberRepr* next = g_pCache->m_pNextFree;

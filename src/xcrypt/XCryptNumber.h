@@ -10,8 +10,9 @@
 // a zero word after the last. Every operation checks that its inputs are
 // valid and fails with E_FAIL instead of computing on anything else.
 //
-// Nothing here is locked: all numbers of the process belong to one thread
-// at a time.
+// A number belongs to one thread at a time (its count is not locked); the
+// cache of freed representations is shared by all threads under a lock, so
+// several threads may do key work at once.
 #pragma once
 
 #include <cstdint>

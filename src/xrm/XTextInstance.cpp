@@ -538,6 +538,24 @@ HRESULT XTextInstance::GetGlyphBounds(uint32_t uIndex, XVector2f* pPosition, XVe
     return S_OK;
 }
 
+HRESULT XTextInstance::GetGlyphPlacement(uint32_t uIndex, float* pfX, float* pfY, float* pfWidth,
+                                         float* pfHeight) const
+{
+    XVector2f position, size;
+    const HRESULT hr = GetGlyphBounds(uIndex, &position, &size);
+    if (XFAILED(hr))
+        return hr;
+    if (pfX)
+        *pfX = position.x;
+    if (pfY)
+        *pfY = position.y;
+    if (pfWidth)
+        *pfWidth = size.x;
+    if (pfHeight)
+        *pfHeight = size.y;
+    return S_OK;
+}
+
 // ---------------------------------------------------------------------------
 // Scrolling
 

@@ -77,6 +77,8 @@ public:
     float GetTextHeight() const;
     uint32_t GetCharacterIndexAt(float fDistance) const;
     HRESULT GetGlyphBounds(uint32_t uIndex, XVector2f* pPosition, XVector2f* pSize) const;
+    // Glyph i's position and size as laid out; E_FAIL outside the glyphs.
+    HRESULT GetGlyphPlacement(uint32_t uIndex, float* pfX, float* pfY, float* pfWidth, float* pfHeight) const;
     // Moves text wider than the window through it; the next phase, or -1
     // when the text fits.
     float Scroll(float fPhase, float fWindowWidth);

@@ -1,5 +1,6 @@
 // platform_peer: one device of a two-process session over UDP on
-// 127.0.0.1, for the transport's tests.
+// 127.0.0.1, for the transport's tests (and, in its host and join modes,
+// one game instance without the game: see PlatformPeerSession.cpp).
 //
 //   platform_peer <folder> <name> <other> <settings file> <pages>
 //                 [loss reorder duplicate delay seed] [attack]
@@ -152,8 +153,17 @@ int Fail(const char* pszWhy)
 }
 } // namespace
 
+int RunSessionMode(int argc, char** argv);
+
 int main(int argc, char** argv)
 {
+    if (argc >= 2 && (std::strcmp(argv[1], "host") == 0 || std::strcmp(argv[1], "join") == 0))
+    {
+        RegisterXBaseClasses();
+        RegisterXCryptClasses();
+        QorClassManager::Initialise();
+        return RunSessionMode(argc, argv);
+    }
     if (argc < 6)
         return Fail("usage: platform_peer folder name other settings pages [loss reorder duplicate delay seed] [attack]");
     const std::filesystem::path folder = argv[1];

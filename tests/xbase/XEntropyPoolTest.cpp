@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 
 #include "xbase/Win32Timer.h"
 
@@ -102,4 +103,26 @@ TEST_F(XEntropyPoolTest, DrawFromAnUntouchedPoolIsNotPredictable)
     QorEntropyFill(second);
     QorSetTickSource(nullptr, 0);
     EXPECT_NE(std::memcmp(first, second, sizeof(first)), 0);
+}
+
+// Samples mixed from two threads at once are all counted: the pool is
+// stirred from file opens on any thread while keys are drawn elsewhere.
+TEST_F(XEntropyPoolTest, TwoThreadsMixWithoutLosingBits)
+{
+    constexpr int kSamples = 8000;
+    std::thread other([] {
+        // One unbiased bit per sample: kSamples / 8 finished bytes.
+        for (int i = 0; i < kSamples; ++i)
+            QorEntropyAddSample(1);
+    });
+    // Four 01 pairs per byte, sixteen bits per sample: two finished bytes.
+    for (int i = 0; i < kSamples; ++i)
+        Mix(0x55, 0x55, 0x55, 0x55);
+    other.join();
+    EXPECT_EQ(QorEntropyCount(), uint32_t(kSamples * 2 + kSamples / 8));
+    uint8_t a[kEntropyDrawSize], b[kEntropyDrawSize];
+    std::thread drawer([&] { EXPECT_EQ(QorEntropyFill(a), S_OK); });
+    EXPECT_EQ(QorEntropyFill(b), S_OK);
+    drawer.join();
+    EXPECT_NE(std::memcmp(a, b, sizeof(a)), 0);
 }

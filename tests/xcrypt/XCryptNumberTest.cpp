@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "support/AssertCatcher.h"
 #include "support/TestPaths.h"
@@ -244,5 +246,37 @@ TEST(XCryptNumber, ReleasedRepresentationsAreClearedAndReused)
     EXPECT_EQ(w5, first);
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(w5[i], 0u) << i;
+    N::FreeCache();
+}
+
+// Two threads doing key work at once share the cache of freed
+// representations: every result stays right and nothing is lost or shared.
+TEST(XCryptNumber, TwoThreadsShareTheCache)
+{
+    const char* const pszModulus = "C5D1E2A3B4F5061728394A5B6C7D8E9FA1B2C3D4E5F60718293A4B5C6D7E8F91";
+    const char* const pszBase = "1234567890ABCDEF1234567890ABCDEF";
+    N expected;
+    ASSERT_EQ(N::ModExp(&expected, Num(pszBase), Word(65537), Num(pszModulus)), S_OK);
+    const std::string want = Hex(expected);
+    // Each thread works on numbers of its own; only the cache is shared.
+    auto Work = [&](int* pWrong) {
+        const N modulus = Num(pszModulus);
+        const N base = Num(pszBase);
+        for (int i = 0; i < 300; ++i)
+        {
+            N out, quot, rem, product;
+            if (N::ModExp(&out, base, Word(65537), modulus) != S_OK || Hex(out) != want)
+                ++*pWrong;
+            if (N::Mult(&product, out, Word(i + 1)) != S_OK || N::DivMod(&quot, &rem, product, Word(i + 1)) != S_OK ||
+                Hex(quot) != want || Hex(rem) != "0")
+                ++*pWrong;
+        }
+    };
+    int nWrong[2] = {0, 0};
+    std::thread other(Work, &nWrong[1]);
+    Work(&nWrong[0]);
+    other.join();
+    EXPECT_EQ(nWrong[0], 0);
+    EXPECT_EQ(nWrong[1], 0);
     N::FreeCache();
 }

@@ -310,6 +310,12 @@ TEST_F(TextTest, LayoutPlacesGlyphsForEveryAlignment)
         EXPECT_FLOAT_EQ(size.y, 0.25f);
     }
     EXPECT_EQ(p->GetGlyphBounds(2, nullptr, nullptr), E_FAIL);
+    // The placement a text field's caret reads: the same numbers.
+    float fX = 0.0f, fY = 0.0f, fW = 0.0f, fH = 0.0f;
+    ASSERT_EQ(p->GetGlyphPlacement(1, &fX, &fY, &fW, &fH), S_OK);
+    EXPECT_FLOAT_EQ(fW, 0.6f);
+    EXPECT_FLOAT_EQ(fH, 0.25f);
+    EXPECT_EQ(p->GetGlyphPlacement(2, &fX, &fY, &fW, &fH), E_FAIL);
     EXPECT_EQ(p->GetSpriteSet()->m_FrameNumber.Elements<uint16_t>()[1], 0x0002);
     EXPECT_FLOAT_EQ(p->GetTextWidth(), 0.85f); // measuring kerns as the width operations do
     p->SetScale({2.0f, 3.0f, 1.0f}, false);

@@ -21,28 +21,45 @@
 
 namespace
 {
-// The node pool: blocks of 1024 nodes, each followed by a pointer to the
-// block allocated before it; free nodes are threaded through their first
-// bytes.
+// The node pool: blocks of 64 KB aligned to their size, each cut into slots
+// of one cache line; the first slot holds the block's header, the others
+// hold nodes (datums and small children arrays).
 //
 // Trees are not shared between threads, but the pool is: the platform
 // target keeps its named values in a datum of its own on the switch's
 // worker thread while the main thread loads and frees datums. One mutex
-// guards the free list, the blocks and the Init count.
+// guards the pool's lists and the blocks' headers.
 //
-// A load and the release of a tree make or free a whole tree's nodes at
-// once: while one runs, its thread takes nodes from the pool a batch at a
-// time into a reserve of its own, and keeps the nodes it frees on a list of
-// its own, so that the lock is taken once a batch rather than once a node.
-// What is left in the reserve goes back when the load ends, the freed list
-// when the release ends; between those, the reserve's nodes count as live.
-constexpr size_t kBlockNodes = 1024;
-constexpr int32_t kReserveBatch = 256;
+// A load carves its nodes one after another from a block it holds alone, so
+// that a tree's nodes lie in the order the reader makes them and the writer
+// and the release walk them, and takes the lock only for its next block.
+// Single nodes made outside a load come from the free lists of blocks that
+// lost nodes, else from the pool's own carving block. A node given back
+// joins its block's free list; the release of a tree gathers the nodes it
+// frees in one block and hands them over together. A block whose nodes
+// have all come back is carved again from its start.
+constexpr size_t kBlockBytes = 65536;
+constexpr size_t kSlotBytes = 64;
+constexpr uint32_t kBlockSlots = kBlockBytes / kSlotBytes;
 
 struct FreeNode
 {
     FreeNode* pNext;
 };
+
+struct Block
+{
+    // Slots out of the block: nodes in use, plus, while someone carves from
+    // the block, its uncarved slots and one for the carver itself.
+    int32_t nOut;
+    uint32_t nCarved; // slots carved, the header's included
+    FreeNode* pFree;  // nodes back in the block, for single nodes
+    Block* pNextAll;
+    Block* pNextEmpty;
+    Block* pNextWithFree;
+    bool bWithFree; // on the list of blocks with free nodes
+};
+static_assert(sizeof(Block) <= kSlotBytes, "a block header fits its slot");
 
 struct Pool
 {
@@ -50,173 +67,263 @@ struct Pool
     int32_t nRefs = 0;               // Init calls not yet matched
     std::atomic<int32_t> nLive{0};   // nodes handed out as datums
     std::atomic<int32_t> nArrays{0}; // nodes handed out as children arrays
-    FreeNode* pFree = nullptr;
-    void* pLastBlock = nullptr;
+    Block* pAll = nullptr;
+    Block* pEmpty = nullptr;
+    // Blocks that had free nodes when listed; one whose list ran dry since
+    // leaves it when next met.
+    Block* pWithFree = nullptr;
+    Block* pCarve = nullptr; // the pool's own carving block
 };
 
 Pool g_Pool;
 
 struct ThreadNodes
 {
-    FreeNode* pReserve = nullptr;
-    int32_t nReserve = 0;
-    FreeNode* pFreed = nullptr;
-    FreeNode* pFreedLast = nullptr;
-    int32_t nFreed = 0;
-    int32_t nFreedArrays = 0;  // of the freed nodes, those that held arrays
-    int32_t nReserveArrays = 0; // reserve nodes taken for arrays (counted as live)
+    // While a load runs: the block it carves from and its next and end slots.
+    Block* pCarve = nullptr;
+    char* pNext = nullptr;
+    char* pEnd = nullptr;
+    int32_t nMadeLive = 0;   // datums made by the running loads, not yet counted
+    int32_t nMadeArrays = 0; // the same for arrays
+    // While a tree is released: the nodes freed lately, all in one block.
+    Block* pRun = nullptr;
+    FreeNode* pRunHead = nullptr;
+    FreeNode* pRunTail = nullptr;
+    int32_t nRun = 0;
+    int32_t nFreedLive = 0;
+    int32_t nFreedArrays = 0;
     int32_t nLoads = 0;    // loads running on the thread (nested: clones)
     int32_t nReleases = 0; // 1 while a tree is being freed
 };
 thread_local ThreadNodes t_Nodes;
 
-constexpr size_t NodeSize()
+static_assert(sizeof(void*) != 8 || sizeof(Script::Datum) == kSlotBytes, "a datum node fills one cache line");
+
+Block* BlockOf(void* p) { return reinterpret_cast<Block*>(reinterpret_cast<uintptr_t>(p) & ~static_cast<uintptr_t>(kBlockBytes - 1)); }
+
+char* Slot(Block* pBlock, uint32_t nSlot) { return reinterpret_cast<char*>(pBlock) + static_cast<size_t>(nSlot) * kSlotBytes; }
+
+// Under the lock, as are all that follow up to the thread's own paths.
+void MakeEmpty(Block* pBlock)
 {
-    size_t n = sizeof(Script::Datum);
-    size_t a = alignof(Script::Datum) > alignof(void*) ? alignof(Script::Datum) : alignof(void*);
-    return (n + a - 1) / a * a;
+    pBlock->nCarved = 1;
+    pBlock->pFree = nullptr;
+    pBlock->pNextEmpty = g_Pool.pEmpty;
+    g_Pool.pEmpty = pBlock;
 }
 
-void** BlockLink(void* pBlock) { return reinterpret_cast<void**>(static_cast<char*>(pBlock) + kBlockNodes * NodeSize()); }
-
-static_assert(sizeof(void*) != 8 || NodeSize() == 64, "a datum node fills one cache line");
-constexpr size_t kNodeAlign = 64;
-
-bool AddBlock()
+// A block to carve from, with its uncarved slots and the carver's own held.
+Block* HoldBlock()
 {
-    // Aligned, so that each node (and each small children array) lies in
-    // one cache line.
-    constexpr size_t kBytes = (kBlockNodes * NodeSize() + sizeof(void*) + kNodeAlign - 1) / kNodeAlign * kNodeAlign;
-    void* pBlock = std::aligned_alloc(kNodeAlign, kBytes);
-    if (!pBlock)
-        return false;
-    *BlockLink(pBlock) = g_Pool.pLastBlock;
-    g_Pool.pLastBlock = pBlock;
-    for (size_t i = kBlockNodes; i-- > 0;)
+    Block* pBlock = g_Pool.pEmpty;
+    if (pBlock)
+        g_Pool.pEmpty = pBlock->pNextEmpty;
+    else
     {
-        FreeNode* p = reinterpret_cast<FreeNode*>(static_cast<char*>(pBlock) + i * NodeSize());
-        p->pNext = g_Pool.pFree;
-        g_Pool.pFree = p;
+        pBlock = static_cast<Block*>(std::aligned_alloc(kBlockBytes, kBlockBytes));
+        if (!pBlock)
+            return nullptr;
+        pBlock->nOut = 0;
+        pBlock->nCarved = 1;
+        pBlock->pFree = nullptr;
+        pBlock->bWithFree = false;
+        pBlock->pNextWithFree = nullptr;
+        pBlock->pNextAll = g_Pool.pAll;
+        g_Pool.pAll = pBlock;
     }
+    pBlock->nOut += static_cast<int32_t>(kBlockSlots - pBlock->nCarved) + 1;
+    return pBlock;
+}
+
+// The carver lets go of a block whose carving has reached nCarved.
+void UnholdBlock(Block* pBlock, uint32_t nCarved)
+{
+    pBlock->nOut -= static_cast<int32_t>(kBlockSlots - nCarved) + 1;
+    pBlock->nCarved = nCarved;
+    if (pBlock->nOut == 0)
+        MakeEmpty(pBlock);
+}
+
+// nCount nodes, chained from pHead to pTail, back into their block.
+void GiveBack(Block* pBlock, FreeNode* pHead, FreeNode* pTail, int32_t nCount)
+{
+    pBlock->nOut -= nCount;
+    if (pBlock->nOut == 0)
+    {
+        MakeEmpty(pBlock);
+        return;
+    }
+    pTail->pNext = pBlock->pFree;
+    pBlock->pFree = pHead;
+    if (!pBlock->bWithFree)
+    {
+        pBlock->bWithFree = true;
+        pBlock->pNextWithFree = g_Pool.pWithFree;
+        g_Pool.pWithFree = pBlock;
+    }
+}
+
+// A single node: a free one if a block has one, else carved by the pool.
+void* TakeSingle()
+{
+    while (Block* pBlock = g_Pool.pWithFree)
+    {
+        if (FreeNode* p = pBlock->pFree)
+        {
+            pBlock->pFree = p->pNext;
+            ++pBlock->nOut;
+            return p;
+        }
+        g_Pool.pWithFree = pBlock->pNextWithFree;
+        pBlock->bWithFree = false;
+    }
+    if (g_Pool.pCarve && g_Pool.pCarve->nCarved == kBlockSlots)
+    {
+        UnholdBlock(g_Pool.pCarve, kBlockSlots);
+        g_Pool.pCarve = nullptr;
+    }
+    if (!g_Pool.pCarve && !(g_Pool.pCarve = HoldBlock()))
+        return nullptr;
+    return Slot(g_Pool.pCarve, g_Pool.pCarve->nCarved++);
+}
+
+// The thread's carving block goes back: it becomes the pool's carving block
+// when it has more left than the pool's.
+void ReturnCarve(ThreadNodes& t)
+{
+    Block* pBlock = t.pCarve;
+    const uint32_t nCarved = static_cast<uint32_t>((t.pNext - reinterpret_cast<char*>(pBlock)) / kSlotBytes);
+    t.pCarve = nullptr;
+    t.pNext = t.pEnd = nullptr;
+    Block* pPool = g_Pool.pCarve;
+    if (kBlockSlots - nCarved > (pPool ? kBlockSlots - pPool->nCarved : 0))
+    {
+        if (pPool)
+            UnholdBlock(pPool, pPool->nCarved);
+        pBlock->nCarved = nCarved;
+        g_Pool.pCarve = pBlock;
+    }
+    else
+        UnholdBlock(pBlock, nCarved);
+}
+
+// The next block for the thread's loads: the pool's carving block first.
+[[gnu::noinline]] bool RefillCarve(ThreadNodes& t)
+{
+    std::lock_guard<std::mutex> lock(g_Pool.lock);
+    QOR_CHECK(g_Pool.nRefs != 0, "g_Refs != 0");
+    if (t.pCarve)
+        ReturnCarve(t);
+    Block* pBlock = g_Pool.pCarve;
+    if (pBlock && pBlock->nCarved < kBlockSlots)
+        g_Pool.pCarve = nullptr;
+    else if (!(pBlock = HoldBlock()))
+        return false;
+    t.pCarve = pBlock;
+    t.pNext = Slot(pBlock, pBlock->nCarved);
+    t.pEnd = Slot(pBlock, kBlockSlots);
     return true;
 }
 
-// Hands the thread's freed nodes back to the pool.
-void ReturnFreed(ThreadNodes& t)
+// The counts of the nodes the thread made and freed join the pool's.
+void FlushCounts(ThreadNodes& t)
 {
-    if (!t.pFreed)
-        return;
-    std::lock_guard<std::mutex> lock(g_Pool.lock);
-    t.pFreedLast->pNext = g_Pool.pFree;
-    g_Pool.pFree = t.pFreed;
-    g_Pool.nLive.fetch_sub(t.nFreed - t.nFreedArrays, std::memory_order_relaxed);
-    g_Pool.nArrays.fetch_sub(t.nFreedArrays, std::memory_order_relaxed);
-    t.pFreed = t.pFreedLast = nullptr;
-    t.nFreed = 0;
-    t.nFreedArrays = 0;
+    const int32_t nLive = t.nMadeLive - t.nFreedLive, nArrays = t.nMadeArrays - t.nFreedArrays;
+    if (nLive)
+        g_Pool.nLive.fetch_add(nLive, std::memory_order_relaxed);
+    if (nArrays)
+        g_Pool.nArrays.fetch_add(nArrays, std::memory_order_relaxed);
+    t.nMadeLive = t.nMadeArrays = t.nFreedLive = t.nFreedArrays = 0;
 }
 
-// Hands what is left of the thread's reserve back to the pool.
-void ReturnReserve(ThreadNodes& t)
+// The nodes of the release's current run back into their block.
+void FlushRun(ThreadNodes& t)
 {
-    if (t.nReserveArrays)
-    {
-        // The reserve's nodes that became arrays move to their own count.
-        g_Pool.nLive.fetch_sub(t.nReserveArrays, std::memory_order_relaxed);
-        g_Pool.nArrays.fetch_add(t.nReserveArrays, std::memory_order_relaxed);
-        t.nReserveArrays = 0;
-    }
-    if (!t.pReserve)
+    if (!t.pRun)
         return;
-    std::lock_guard<std::mutex> lock(g_Pool.lock);
-    FreeNode* pLast = t.pReserve;
-    while (pLast->pNext)
-        pLast = pLast->pNext;
-    pLast->pNext = g_Pool.pFree;
-    g_Pool.pFree = t.pReserve;
-    g_Pool.nLive.fetch_sub(t.nReserve, std::memory_order_relaxed);
-    t.pReserve = nullptr;
-    t.nReserve = 0;
+    {
+        std::lock_guard<std::mutex> lock(g_Pool.lock);
+        GiveBack(t.pRun, t.pRunHead, t.pRunTail, t.nRun);
+    }
+    t.pRun = nullptr;
+    t.pRunHead = t.pRunTail = nullptr;
+    t.nRun = 0;
 }
 
-// A node for a datum or a children array: from the thread's reserve while
-// a load runs, else from the pool under its lock. Null when none can be had.
-void* TakeNode(bool bArray)
+// A single node from the pool under its lock.
+[[gnu::noinline]] void* TakeLocked(bool bArray)
 {
-    ThreadNodes& t = t_Nodes;
-    if (t.nLoads > 0)
-    {
-        if (!t.pReserve)
-        {
-            std::lock_guard<std::mutex> lock(g_Pool.lock);
-            QOR_CHECK(g_Pool.nRefs != 0, "g_Refs != 0");
-            if (!g_Pool.pFree)
-                AddBlock();
-            // The first nodes of the free list, cut off as they stand.
-            if (FreeNode* pFirst = g_Pool.pFree)
-            {
-                FreeNode* pLast = pFirst;
-                int32_t n = 1;
-                for (; n < kReserveBatch && pLast->pNext; ++n)
-                    pLast = pLast->pNext;
-                g_Pool.pFree = pLast->pNext;
-                pLast->pNext = nullptr;
-                t.pReserve = pFirst;
-                t.nReserve = n;
-            }
-            g_Pool.nLive.fetch_add(t.nReserve, std::memory_order_relaxed);
-            if (!t.pReserve)
-                return nullptr;
-        }
-        FreeNode* p = t.pReserve;
-        t.pReserve = p->pNext;
-        --t.nReserve;
-        t.nReserveArrays += bArray;
-        return p;
-    }
     std::lock_guard<std::mutex> lock(g_Pool.lock);
     QOR_CHECK(g_Pool.nRefs != 0, "g_Refs != 0");
-    if (!g_Pool.pFree && !AddBlock())
-        return nullptr;
-    FreeNode* p = g_Pool.pFree;
-    g_Pool.pFree = p->pNext;
-    (bArray ? g_Pool.nArrays : g_Pool.nLive).fetch_add(1, std::memory_order_relaxed);
+    void* p = TakeSingle();
+    if (p)
+        (bArray ? g_Pool.nArrays : g_Pool.nLive).fetch_add(1, std::memory_order_relaxed);
     return p;
 }
 
-// A node back: onto the thread's freed list while a tree is being released,
-// else into the pool under its lock.
-void GiveNode(void* p, bool bArray)
+// A node for a datum or a children array: carved from the thread's block
+// while a load runs, else from the pool under its lock. Null when none can
+// be had.
+inline void* TakeNode(bool bArray)
+{
+    ThreadNodes& t = t_Nodes;
+    if (t.nLoads == 0)
+        return TakeLocked(bArray);
+    if (t.pNext == t.pEnd && !RefillCarve(t))
+        return nullptr;
+    void* p = t.pNext;
+    t.pNext += kSlotBytes;
+    // A load fills its nodes in order: the line a few nodes on is asked for
+    // now, so that writing it does not wait on memory.
+    __builtin_prefetch(t.pNext + 8 * kSlotBytes, 1);
+    (bArray ? t.nMadeArrays : t.nMadeLive) += 1;
+    return p;
+}
+
+// A single node back into its block under the pool's lock.
+[[gnu::noinline]] void GiveLocked(FreeNode* pNode, bool bArray)
+{
+    std::lock_guard<std::mutex> lock(g_Pool.lock);
+    GiveBack(BlockOf(pNode), pNode, pNode, 1);
+    (bArray ? g_Pool.nArrays : g_Pool.nLive).fetch_sub(1, std::memory_order_relaxed);
+}
+
+// The release's run moves on to another block.
+[[gnu::noinline]] void StartRun(ThreadNodes& t, Block* pBlock, FreeNode* pNode)
+{
+    FlushRun(t);
+    t.pRun = pBlock;
+    t.pRunTail = pNode;
+}
+
+// A node back: into the release's run while a tree is being released (the
+// run goes back when the next node lies in another block), else into its
+// block under the pool's lock.
+inline void GiveNode(void* p, bool bArray)
 {
     FreeNode* pNode = static_cast<FreeNode*>(p);
     ThreadNodes& t = t_Nodes;
-    if (t.nReleases > 0)
-    {
-        pNode->pNext = t.pFreed;
-        if (!t.pFreed)
-            t.pFreedLast = pNode;
-        t.pFreed = pNode;
-        ++t.nFreed;
-        t.nFreedArrays += bArray;
-        return;
-    }
-    std::lock_guard<std::mutex> lock(g_Pool.lock);
-    pNode->pNext = g_Pool.pFree;
-    g_Pool.pFree = pNode;
-    (bArray ? g_Pool.nArrays : g_Pool.nLive).fetch_sub(1, std::memory_order_relaxed);
+    if (t.nReleases == 0)
+        return GiveLocked(pNode, bArray);
+    Block* pBlock = BlockOf(p);
+    if (pBlock != t.pRun)
+        StartRun(t, pBlock, pNode);
+    pNode->pNext = t.pRunHead;
+    t.pRunHead = pNode;
+    ++t.nRun;
+    (bArray ? t.nFreedArrays : t.nFreedLive) += 1;
 }
 
 void FreeBlocks()
 {
-    void* p = g_Pool.pLastBlock;
+    Block* p = g_Pool.pAll;
     while (p)
     {
-        void* pPrevious = *BlockLink(p);
+        Block* pNext = p->pNextAll;
         std::free(p);
-        p = pPrevious;
+        p = pNext;
     }
-    g_Pool.pLastBlock = nullptr;
-    g_Pool.pFree = nullptr;
+    g_Pool.pAll = g_Pool.pEmpty = g_Pool.pWithFree = g_Pool.pCarve = nullptr;
 }
 
 bool IsStringText(const char* p, uint32_t n)
@@ -362,7 +469,7 @@ int32_t Datum::GetLiveCount() { return g_Pool.nLive.load(); }
 
 void* Datum::operator new(size_t nSize) noexcept
 {
-    return nSize <= NodeSize() ? TakeNode(false) : nullptr;
+    return nSize <= kSlotBytes ? TakeNode(false) : nullptr;
 }
 
 void Datum::operator delete(void* p)
@@ -373,8 +480,8 @@ void Datum::operator delete(void* p)
 
 void* DatumArrayStorage::Resize(void* p, size_t nOldBytes, size_t nNewBytes)
 {
-    const bool bWasNode = p && nOldBytes <= NodeSize();
-    if (nNewBytes <= NodeSize())
+    const bool bWasNode = p && nOldBytes <= kSlotBytes;
+    if (nNewBytes <= kSlotBytes)
     {
         // A node holds any small array.
         if (bWasNode)
@@ -400,7 +507,7 @@ void* DatumArrayStorage::Resize(void* p, size_t nOldBytes, size_t nNewBytes)
 
 void DatumArrayStorage::Free(void* p, size_t nBytes)
 {
-    if (nBytes <= NodeSize())
+    if (nBytes <= kSlotBytes)
         GiveNode(p, true);
     else
         std::free(p);
@@ -413,17 +520,21 @@ void Datum::Release()
 {
     if (--m_nRefs != 0)
         return;
+    // No class derives from Datum: the destructor is called directly.
     ThreadNodes& t = t_Nodes;
     if (t.nReleases > 0)
     {
-        delete this;
+        this->Datum::~Datum();
+        GiveNode(this, false);
         return;
     }
     // The outermost release of a tree: its nodes go back together.
     t.nReleases = 1;
-    delete this;
+    this->Datum::~Datum();
+    GiveNode(this, false);
     t.nReleases = 0;
-    ReturnFreed(t);
+    FlushRun(t);
+    FlushCounts(t);
 }
 
 Datum::LoadScope::LoadScope() { ++t_Nodes.nLoads; }
@@ -432,7 +543,14 @@ Datum::LoadScope::~LoadScope()
 {
     ThreadNodes& t = t_Nodes;
     if (--t.nLoads == 0)
-        ReturnReserve(t);
+    {
+        if (t.pCarve)
+        {
+            std::lock_guard<std::mutex> lock(g_Pool.lock);
+            ReturnCarve(t);
+        }
+        FlushCounts(t);
+    }
 }
 
 bool Datum::IsIdentifier(const char* pText, uint32_t nLength)

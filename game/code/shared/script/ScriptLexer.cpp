@@ -77,6 +77,25 @@ struct StateTable
 // function-local table would cost a guard check each time.
 constexpr StateTable g_Table;
 
+// The inline scan's classes agree with the table.
+constexpr bool ClassesAgree(const StateTable& t)
+{
+    namespace C = Script::LexerChars;
+    for (int c = 0; c < 256; ++c)
+    {
+        const uint8_t nClass = C::kClasses[static_cast<unsigned char>(c)];
+        const int nFirst = t.aNext[0][c];
+        if (((nClass & C::kBlank) != 0) != (nFirst == 1) || ((nClass & C::kLineFeed) != 0) != (c == '\n') ||
+            ((nClass & C::kLone) != 0) != (nFirst == 15 || c == '=') || ((nClass & C::kNameStart) != 0) != (nFirst == 4) ||
+            ((nClass & C::kName) != 0) != (t.aNext[4][c] == 4))
+            return false;
+    }
+    // "=" is a token on its own unless another follows.
+    return t.aNext[17][static_cast<unsigned char>('=')] == 15 && t.aAccept[17] == Script::kToken_Punctuation &&
+           t.aAccept[15] == Script::kToken_Punctuation;
+}
+static_assert(ClassesAgree(g_Table), "the inline scan reads characters as the table does");
+
 const StateTable& Table() { return g_Table; }
 
 // The state of characters that are a token on their own (";", "{", "}",
@@ -159,15 +178,70 @@ HRESULT Lexer::Init(const char* pszFileName, const char* pHead, const char* pTai
     return Next();
 }
 
+// Decimal numbers and strings read as the table reads them; what they may
+// end in that makes no token (a "." without digits, a string without its
+// closing quote) and everything else is left to the table.
+HRESULT Lexer::NextOther(const char* p, int32_t nLine)
+{
+    const char* const pEnd = m_pTail;
+    auto isDigit = [](char c) { return static_cast<unsigned>(c - '0') < 10u; };
+    const char c = *p;
+    if (c == '"')
+    {
+        const char* q = p + 1;
+        for (;;)
+        {
+            const char* pQuote = static_cast<const char*>(std::memchr(q, '"', static_cast<size_t>(pEnd - q)));
+            if (!pQuote)
+                return NextByTable(p, nLine);
+            q = pQuote + 1;
+            // A doubled quote continues the string.
+            if (q == pEnd || *q != '"')
+                break;
+            ++q;
+        }
+        int32_t nLines = 0;
+        for (const char* r = p; r < q; ++r)
+            nLines += *r == '\n';
+        SetToken(p, static_cast<uint32_t>(q - p), kToken_String, nLine);
+        m_nLine = nLine + nLines;
+        return S_OK;
+    }
+    const char* q = p + 1;
+    int32_t nKind = kToken_Unsigned;
+    if (c == '+' || c == '-')
+    {
+        if (q == pEnd || !isDigit(*q))
+        {
+            SetToken(p, 1, kToken_Punctuation, nLine);
+            return S_OK;
+        }
+        nKind = kToken_Signed;
+    }
+    else if (c < '1' || c > '9')
+        return NextByTable(p, nLine);
+    while (q != pEnd && isDigit(*q))
+        ++q;
+    if (q != pEnd && *q == '.')
+    {
+        if (q + 1 == pEnd || !isDigit(q[1]))
+            return NextByTable(p, nLine);
+        q += 2;
+        while (q != pEnd && isDigit(*q))
+            ++q;
+        nKind = kToken_Float;
+    }
+    SetToken(p, static_cast<uint32_t>(q - p), nKind, nLine);
+    return S_OK;
+}
+
 // White space is skipped by a loop of its own; the table reads everything
 // else, and counts the lines of tokens that may span them (strings). The
 // token is left where it stands in the text.
-HRESULT Lexer::Next()
+HRESULT Lexer::NextByTable(const char* p, int32_t nLine)
 {
     const StateTable& t = g_Table;
-    const char* p = m_pHead;
     const char* const pEnd = m_pTail;
-    int32_t nLine = m_nLine;
     int32_t nTokenLine = nLine;
     const char* pToken = p;
     int nState = 0;
@@ -248,28 +322,20 @@ int32_t Lexer::Classify(const char* pText, uint32_t nLength)
     return (nKind == kToken_End || nKind == kToken_Skip) ? -1 : nKind;
 }
 
-HRESULT Lexer::GetToken(Token& token)
+HRESULT Lexer::GetTokenShared(Token& token, const char* p, uint32_t n)
 {
-    const char* p = m_pToken;
-    uint32_t n = m_nLength;
-    if (m_nKind == kToken_String && n >= 2)
-    {
-        ++p;
-        n -= 2;
-    }
     if (n == 0 || n > kMaxSharedLength)
         return token.Assign(m_nKind, p, n, m_Arena);
-    // The slot comes from the length, the kind and the first and last (up
-    // to) eight bytes; tokens that share it only replace one another.
-    // Whole 8-byte loads: a shorter token is read with the bytes after it
-    // (when the text goes on that far) and those are masked off.
+    // The slot comes from the key; tokens that share it only replace one
+    // another. Whole 8-byte loads: a shorter token is read with the bytes
+    // after it (when the text goes on that far) and those are masked off.
     uint64_t nFirst = 0, nLast = 0;
-    if (n >= 8)
+    if (n > 8)
     {
         std::memcpy(&nFirst, p, 8);
         std::memcpy(&nLast, p + n - 8, 8);
     }
-    else if (p + 8 <= m_pTail)
+    else if (m_pTail - p >= 8)
     {
         std::memcpy(&nFirst, p, 8);
         nFirst &= ~0ull >> (64 - 8 * n);
@@ -279,17 +345,14 @@ HRESULT Lexer::GetToken(Token& token)
         for (uint32_t i = 0; i < n; ++i)
             nFirst |= static_cast<uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
     }
-    uint64_t h = (nFirst * 0x9E3779B97F4A7C15ull) ^ (nLast * 0xC2B2AE3D27D4EB4Full) ^ (n * 0x165667B19E3779F9ull) ^
-                 static_cast<uint64_t>(m_nKind);
-    h ^= h >> 29;
-    const uint32_t nSlot = static_cast<uint32_t>(h ^ (h >> 32)) % kRecentSlots;
-    // The slot's own hash and bytes are looked at first, so that a miss
-    // touches only the lexer. Up to 16 bytes the first and last eight are
-    // the whole token; longer ones are compared in full.
+    const uint32_t nTag = TagOf(n);
+    const uint32_t nSlot = RecentSlot(nFirst, nLast, nTag);
+    // The slot's key is looked at first, so that a miss touches only the
+    // lexer. Up to 16 bytes the key is the whole token; longer ones are
+    // compared in full.
     Token& recent = m_aRecent[nSlot];
     RecentKey& key = m_aRecentKey[nSlot];
-    if (key.nHash == h && key.nFirst == nFirst && key.nLast == nLast && recent.GetLength() == n &&
-        recent.GetKind() == m_nKind && (n <= 16 || std::memcmp(recent.GetText(), p, n) == 0))
+    if (key.nFirst == nFirst && key.nLast == nLast && key.nTag == nTag && (n <= 16 || std::memcmp(recent.GetText(), p, n) == 0))
     {
         token = recent;
         return S_OK;
@@ -298,7 +361,7 @@ HRESULT Lexer::GetToken(Token& token)
     if (XSUCCEEDED(hr))
     {
         recent = token;
-        key = {h, nFirst, nLast};
+        key = {nFirst, nLast, nTag};
     }
     return hr;
 }

@@ -61,6 +61,47 @@ float DrawUnit()
 
 const GameStateLink* g_pGameState = nullptr;
 bool g_bCamera = false;
+const UserManLink* g_pUserMan = nullptr;
+
+HRESULT NoUserMan(const char* pszEntry)
+{
+    Report(kReport_Failure, "%s : *** FAILURE ***\n...there is no UserMan instance\n", pszEntry);
+    return E_FAIL;
+}
+
+Arguments g_EnableInputArgs = {{"channel"}, 1, {}, false};
+HRESULT NativeEnableInput(Stack& stack, Store*)
+{
+    if (!g_pUserMan || !g_pUserMan->pfnScriptEnable)
+        return NoUserMan("ScriptEnableInputHookThunk");
+    return Invoke(stack, "ScriptEnableInputHookThunk", g_EnableInputArgs,
+                  [](Stack& s) { return g_pUserMan->pfnScriptEnable(s); });
+}
+
+Arguments g_DisableInputArgs = {{"channel"}, 1, {}, false};
+HRESULT NativeDisableInput(Stack& stack, Store*)
+{
+    if (!g_pUserMan || !g_pUserMan->pfnScriptDisable)
+        return NoUserMan("ScriptDisableInputHookThunk");
+    return Invoke(stack, "ScriptDisableInputHookThunk", g_DisableInputArgs,
+                  [](Stack& s) { return g_pUserMan->pfnScriptDisable(s); });
+}
+
+HRESULT NativeEnableAllGameplayInput(Stack&, Store*)
+{
+    if (!g_pUserMan || !g_pUserMan->pfnEnableGameChannels)
+        return NoUserMan("ScriptEnableAllGameplayInputHookThunk");
+    g_pUserMan->pfnEnableGameChannels();
+    return S_OK;
+}
+
+HRESULT NativeDisableAllGameplayInput(Stack&, Store*)
+{
+    if (!g_pUserMan || !g_pUserMan->pfnDisableGameChannels)
+        return NoUserMan("ScriptDisableAllGameplayInputHookThunk");
+    g_pUserMan->pfnDisableGameChannels();
+    return S_OK;
+}
 
 HRESULT NativeThrow(Stack&, Store*)
 {
@@ -457,10 +498,10 @@ const Row kRows[kNativeCount] = {
     {"NoOperation", NativeNoOperation, nullptr, nullptr},
     {"PlayScene", NativeMissing<74>, "ScriptPlaySceneHookThunk", "DirectorService"},
     {"PlayUnskippableScene", NativeMissing<75>, "ScriptPlayUnskippableSceneThunk", "DirectorService"},
-    {"EnableInput", NativeMissing<76>, "ScriptEnableInputHookThunk", "UserMan"},
-    {"DisableInput", NativeMissing<77>, "ScriptDisableInputHookThunk", "UserMan"},
-    {"EnableAllGameplayInput", NativeMissing<78>, "ScriptEnableAllGameplayInputHookThunk", "UserMan"},
-    {"DisableAllGameplayInput", NativeMissing<79>, "ScriptDisableAllGameplayInputHookThunk", "UserMan"},
+    {"EnableInput", NativeEnableInput, nullptr, nullptr},
+    {"DisableInput", NativeDisableInput, nullptr, nullptr},
+    {"EnableAllGameplayInput", NativeEnableAllGameplayInput, nullptr, nullptr},
+    {"DisableAllGameplayInput", NativeDisableAllGameplayInput, nullptr, nullptr},
 };
 
 template <uint32_t R> HRESULT NativeMissing(Stack&, Store*)
@@ -544,4 +585,5 @@ void SetGameStateLink(const GameStateLink* pLink) { g_pGameState = pLink; }
 void SetCameraPresent(bool bPresent) { g_bCamera = bPresent; }
 void SetFadeLink(const FadeLink* pLink) { g_pFadeLink = pLink; }
 void SetNarrationLink(void (*pfnPlay)(const char* pszLine)) { g_pfnNarration = pfnPlay; }
+void SetUserManLink(const UserManLink* pLink) { g_pUserMan = pLink; }
 } // namespace Script

@@ -52,4 +52,17 @@ void SetFadeLink(const FadeLink* pLink);
 // The sound manager's narration of a line from the current round's
 // narration bank, installed while one exists.
 void SetNarrationLink(void (*pfnPlay)(const char* pszLine));
+
+// The user manager's natives, while it runs: a named input selection
+// blocked or unblocked (the call's argument "channel"), and the game
+// channels all at once. Without it the natives report that there is no
+// user manager.
+struct UserManLink
+{
+    HRESULT (*pfnScriptEnable)(Stack& rStack) = nullptr;
+    HRESULT (*pfnScriptDisable)(Stack& rStack) = nullptr;
+    void (*pfnEnableGameChannels)() = nullptr;
+    void (*pfnDisableGameChannels)() = nullptr;
+};
+void SetUserManLink(const UserManLink* pLink);
 } // namespace Script

@@ -77,10 +77,7 @@ uint32_t Token::CalcHash(uint32_t nLength, const char* pText)
 // and is never freed, so its count would only be a shared write.
 void Token::FreeBuffer()
 {
-    if (static_cast<uint32_t>(Head()->nLength) & kArenaBit)
-        TokenArena::Free(Head());
-    else
-        std::free(Head());
+    std::free(Head());
 }
 
 void Token::Clear() { Release(); }
@@ -94,13 +91,14 @@ HRESULT Token::Assign(int32_t nKind, const char* pText, uint32_t nLength)
     }
     if (nLength > 0x7FFFFFF0u)
         return E_OUTOFMEMORY;
-    Header* h = static_cast<Header*>(std::malloc(sizeof(Header) + nLength + 1));
+    // On a 16-byte boundary, which tells it from an arena's buffer.
+    Header* h = static_cast<Header*>(std::aligned_alloc(16, TokenArena::Rounded(static_cast<uint32_t>(sizeof(Header)) + nLength + 1)));
     if (!h)
         return E_OUTOFMEMORY;
     return Fill(h, nKind, pText, nLength, 0);
 }
 
-HRESULT Token::Assign(int32_t nKind, const char* pText, uint32_t nLength, TokenArena& arena)
+HRESULT Token::AssignInNewBlock(int32_t nKind, const char* pText, uint32_t nLength, TokenArena& arena)
 {
     if (nLength == 0 || !pText || nLength > TokenArena::kMaxText)
         return Assign(nKind, pText, nLength);
@@ -110,44 +108,15 @@ HRESULT Token::Assign(int32_t nKind, const char* pText, uint32_t nLength, TokenA
     return Fill(h, nKind, pText, nLength, kArenaBit);
 }
 
-HRESULT Token::Fill(Header* h, int32_t nKind, const char* pText, uint32_t nLength, uint32_t uFlags)
-{
-    h->nRefs = 1;
-    h->nKind = nKind;
-    h->nHash = 0;
-    h->nLength = static_cast<int32_t>(nLength | uFlags);
-    char* pText2 = reinterpret_cast<char*>(h + 1);
-    std::memcpy(pText2, pText, nLength);
-    pText2[nLength] = 0;
-    Release();
-    m_pText = pText2;
-    return S_OK;
-}
-
-// A block starts with the number of buffers in it still in use, plus one
-// while the arena carves from it; it is aligned to its size, so a buffer
-// finds its block by its address.
-struct TokenArena::Block
-{
-    int32_t nLive;
-    int32_t nPad;
-};
-
 TokenArena::~TokenArena()
 {
     if (m_pBlock)
         Drop(m_pBlock);
 }
 
-void TokenArena::Drop(Block* pBlock)
-{
-    if (--pBlock->nLive == 0)
-        std::free(pBlock);
-}
-
 void* TokenArena::Take(uint32_t nBytes)
 {
-    nBytes = (nBytes + 7u) & ~7u;
+    nBytes = Rounded(nBytes);
     if (!m_pBlock || m_nUsed + nBytes > kBlockBytes)
     {
         void* p = std::aligned_alloc(kBlockBytes, kBlockBytes);
@@ -163,11 +132,6 @@ void* TokenArena::Take(uint32_t nBytes)
     m_nUsed += nBytes;
     ++m_pBlock->nLive;
     return p;
-}
-
-void TokenArena::Free(void* p)
-{
-    Drop(reinterpret_cast<Block*>(reinterpret_cast<uintptr_t>(p) & ~static_cast<uintptr_t>(kBlockBytes - 1)));
 }
 
 HRESULT Token::AssignText(const char* pszText, int32_t nKind)

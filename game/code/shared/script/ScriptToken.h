@@ -15,7 +15,9 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 #include "xbase/XTypes.h"
 
@@ -64,8 +66,8 @@ public:
     // length 0 gives the empty token.
     HRESULT Assign(int32_t nKind, const char* pText, uint32_t nLength);
     // The same, the buffer carved from the arena (a text too long for it
-    // gets a buffer of its own).
-    HRESULT Assign(int32_t nKind, const char* pText, uint32_t nLength, TokenArena& arena);
+    // gets a buffer of its own). Inline while the arena's block has room.
+    inline HRESULT Assign(int32_t nKind, const char* pText, uint32_t nLength, TokenArena& arena);
     // The same for a C text; null or empty gives the empty token.
     HRESULT AssignText(const char* pszText, int32_t nKind);
     void Clear();
@@ -115,7 +117,20 @@ private:
         uint32_t nHash; // 0: not computed yet
         int32_t nLength;
     };
-    HRESULT Fill(Header* h, int32_t nKind, const char* pText, uint32_t nLength, uint32_t uFlags);
+    HRESULT Fill(Header* h, int32_t nKind, const char* pText, uint32_t nLength, uint32_t uFlags)
+    {
+        h->nRefs = 1;
+        h->nKind = nKind;
+        h->nHash = 0;
+        h->nLength = static_cast<int32_t>(nLength | uFlags);
+        char* pCopy = reinterpret_cast<char*>(h + 1);
+        __builtin_memcpy(pCopy, pText, nLength);
+        pCopy[nLength] = 0;
+        Release();
+        m_pText = pCopy;
+        return S_OK;
+    }
+    HRESULT AssignInNewBlock(int32_t nKind, const char* pText, uint32_t nLength, TokenArena& arena);
     static_assert(sizeof(Header) == 16, "token header layout");
     struct EmptyBlock
     {
@@ -125,18 +140,15 @@ private:
     static EmptyBlock s_Empty;
     static char* EmptyText() { return s_Empty.szText; }
     Header* Head() const { return reinterpret_cast<Header*>(m_pText) - 1; }
+    // A buffer carved from an arena lies 8 bytes past a 16-byte boundary,
+    // one of its own on a boundary (the heap's alignment): the text's
+    // address tells which. The references to arena buffers are counted by
+    // their block, so that dropping one touches only the block's first
+    // bytes, not the buffer.
+    bool IsArenaText() const { return (reinterpret_cast<uintptr_t>(m_pText) & 8u) != 0; }
     // Inline: every datum node copies and drops three tokens.
-    void AddRef()
-    {
-        if (m_pText != EmptyText())
-            ++Head()->nRefs;
-    }
-    void Release()
-    {
-        if (m_pText != EmptyText() && --Head()->nRefs == 0)
-            FreeBuffer();
-        m_pText = EmptyText();
-    }
+    inline void AddRef();
+    inline void Release();
     void FreeBuffer();
 
     char* m_pText;
@@ -161,16 +173,67 @@ public:
 
 private:
     friend class Token;
-    struct Block;
+    // A block starts with the number of references to the buffers in it,
+    // plus one while the arena carves from it; it is aligned to its size, so
+    // a buffer finds its block by its address. Its buffers follow, each a
+    // multiple of 16 bytes, from 8 bytes past the start.
+    struct Block
+    {
+        int32_t nLive;
+        int32_t nPad;
+    };
+    static_assert(sizeof(Block) == 8, "arena buffers lie 8 bytes past a 16-byte boundary");
+    static constexpr uint32_t Rounded(uint32_t nBytes) { return (nBytes + 15u) & ~15u; }
+    static Block* BlockOf(const char* p)
+    {
+        return reinterpret_cast<Block*>(reinterpret_cast<uintptr_t>(p) & ~static_cast<uintptr_t>(kBlockBytes - 1));
+    }
     // Room for nBytes (a header and its text), or null.
     void* Take(uint32_t nBytes);
-    // One buffer of a block is no longer used.
-    static void Free(void* p);
-    static void Drop(Block* pBlock);
+    static void Drop(Block* pBlock)
+    {
+        if (--pBlock->nLive == 0)
+            std::free(pBlock);
+    }
 
     Block* m_pBlock = nullptr;
     uint32_t m_nUsed = 0;
 };
+
+HRESULT Token::Assign(int32_t nKind, const char* pText, uint32_t nLength, TokenArena& arena)
+{
+    const uint32_t nBytes = TokenArena::Rounded(static_cast<uint32_t>(sizeof(Header)) + nLength + 1);
+    if (nLength - 1 < TokenArena::kMaxText && pText && arena.m_pBlock && arena.m_nUsed + nBytes <= TokenArena::kBlockBytes)
+    {
+        Header* h = reinterpret_cast<Header*>(reinterpret_cast<char*>(arena.m_pBlock) + arena.m_nUsed);
+        arena.m_nUsed += nBytes;
+        ++arena.m_pBlock->nLive;
+        return Fill(h, nKind, pText, nLength, kArenaBit);
+    }
+    return AssignInNewBlock(nKind, pText, nLength, arena);
+}
+
+void Token::AddRef()
+{
+    if (m_pText == EmptyText())
+        return;
+    if (IsArenaText())
+        ++TokenArena::BlockOf(m_pText)->nLive;
+    else
+        ++Head()->nRefs;
+}
+
+void Token::Release()
+{
+    if (m_pText != EmptyText())
+    {
+        if (IsArenaText())
+            TokenArena::Drop(TokenArena::BlockOf(m_pText));
+        else if (--Head()->nRefs == 0)
+            FreeBuffer();
+    }
+    m_pText = EmptyText();
+}
 
 // Copies the token's text into the string (the shared empty string for an
 // empty text). Returns 0.

@@ -19,7 +19,7 @@ using CardTree = XBptree<uint64_t, Handle<DataPageImpl>, 4>;
 
 UmpireImpl::UmpireImpl() : MethodImpl(nullptr, &c_UmpireCycle) {}
 
-void UmpireImpl::Setup(const Handle<MethodImpl>& confab, PortalImpl* pPortal)
+void UmpireImpl::Setup(const Handle<ConfabImpl>& confab, PortalImpl* pPortal)
 {
     m_Confab = confab;
     if (!QOR_CHECK(pPortal != nullptr, "Portal != 0"))

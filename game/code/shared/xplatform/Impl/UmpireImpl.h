@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "xbase/XBptree.h"
-#include "xplatform/Impl/MethodImpl.h"
+#include "xplatform/Impl/ConfabImpl.h"
 
 namespace XPlatform
 {
@@ -26,7 +26,7 @@ public:
     // Keeps the confab, takes the matron and bridge of the confab's portal
     // and becomes one of the portal's children. A missing portal is
     // reported and leaves the umpire unlinked.
-    void Setup(const Handle<MethodImpl>& confab, PortalImpl* pPortal);
+    void Setup(const Handle<ConfabImpl>& confab, PortalImpl* pPortal);
 
     // The player's card; a second card for the same player replaces the
     // first.
@@ -38,7 +38,7 @@ public:
     void LeavePlay() { SendCards("UmpireLeavePlay"); }
     uint32_t GetScoreCardCount() const { return m_ScoreCards.GetCount(); }
 
-    const Handle<MethodImpl>& GetConfab() const { return m_Confab; }
+    const Handle<ConfabImpl>& GetConfab() const { return m_Confab; }
     PortalImpl* GetPortal() const { return m_pPortal; }
     BridgeImpl* GetBridge() const { return m_pBridge; }
 
@@ -47,7 +47,7 @@ private:
 
     BridgeImpl* m_pBridge = nullptr;
     PortalImpl* m_pPortal = nullptr;
-    Handle<MethodImpl> m_Confab;
+    Handle<ConfabImpl> m_Confab;
     XBptree<uint64_t, Handle<DataPageImpl>, 4> m_ScoreCards;
 };
 } // namespace XPlatform

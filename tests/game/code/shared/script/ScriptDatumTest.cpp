@@ -545,3 +545,82 @@ TEST_F(ScriptDatumTest, LoadedNodesHoldOneReferenceEach)
     }
     EXPECT_EQ(Datum::GetLiveCount(), 0);
 }
+
+// Loads carve their nodes from blocks the pool hands them whole; a node
+// still held when its tree goes keeps its block, and later loads and single
+// nodes take the room around it without touching it.
+TEST_F(ScriptDatumTest, NodesHeldPastTheirTreeStayIntact)
+{
+    auto bigText = [](const char* pszTag, int32_t nItems) {
+        std::string s = std::string(pszTag) + " =\r\n{\r\n";
+        for (int32_t i = 0; i < nItems; ++i)
+            s += "    " + std::string(pszTag) + std::to_string(i) + " = \"" + pszTag + " " + std::to_string(i) + "\" { x = " +
+                 std::to_string(i) + "; }\r\n";
+        return s + "}\r\n";
+    };
+    // Several blocks' worth of nodes.
+    Datum* pFirst = Load(bigText("A", 3000));
+    ASSERT_TRUE(pFirst);
+    // Whole entries here and there, and lone leaves far apart (the only
+    // node left in their block).
+    std::vector<Datum*> held, leaves;
+    for (int32_t i = 0; i < 1000; i += 97)
+    {
+        held.push_back(pFirst->GetChild(i));
+        held.back()->AddRef();
+    }
+    for (int32_t i = 1201; i < 3000; i += 500)
+    {
+        leaves.push_back(pFirst->GetChild(i)->GetChild(0));
+        leaves.back()->AddRef();
+    }
+    pFirst->Release();
+    EXPECT_EQ(Datum::GetLiveCount(), static_cast<int32_t>(held.size() * 2 + leaves.size()));
+
+    Tree second(Load(bigText("B", 3000)));
+    ASSERT_TRUE(second.p);
+    // Single nodes, made and dropped outside a load, around the held ones.
+    for (int32_t i = 0; i < 2000; ++i)
+    {
+        Datum* p = second->FindOrCreate(("Extra" + std::to_string(i)).c_str());
+        ASSERT_TRUE(p);
+        if (i % 3)
+        {
+            EXPECT_TRUE(second->RemoveChild(p));
+        }
+    }
+    Tree third(Load(bigText("C", 1000)));
+    ASSERT_TRUE(third.p);
+
+    for (size_t k = 0; k < held.size(); ++k)
+    {
+        const std::string n = std::to_string(k * 97);
+        EXPECT_EQ(std::string(held[k]->GetName().GetText()), "A" + n);
+        EXPECT_EQ(std::string(held[k]->GetValue().GetText()), "A " + n);
+        ASSERT_EQ(held[k]->GetCount(), 1);
+        EXPECT_EQ(std::string(held[k]->GetChild(0)->GetValue().GetText()), n);
+    }
+    // The trees loaded and edited meanwhile are whole too.
+    ASSERT_EQ(second->GetCount(), 3000 + 667);
+    for (int32_t i = 0; i < 3000; ++i)
+    {
+        const Datum* p = second->GetChild(i);
+        ASSERT_EQ(p->GetCount(), 1);
+        ASSERT_EQ(std::string(p->GetValue().GetText()), "B " + std::to_string(i));
+        ASSERT_EQ(std::string(p->GetChild(0)->GetValue().GetText()), std::to_string(i));
+    }
+    for (int32_t i = 0; i < 667; ++i)
+        ASSERT_EQ(std::string(second->GetChild(3000 + i)->GetName().GetText()), "Extra" + std::to_string(i * 3));
+    ASSERT_EQ(third->GetCount(), 1000);
+    EXPECT_STREQ(third->GetChild(999)->GetChild(0)->GetValue().GetText(), "999");
+    for (size_t k = 0; k < leaves.size(); ++k)
+    {
+        EXPECT_STREQ(leaves[k]->GetName().GetText(), "x");
+        EXPECT_EQ(std::string(leaves[k]->GetValue().GetText()), std::to_string(1201 + k * 500));
+    }
+    for (Datum* p : held)
+        p->Release();
+    for (Datum* p : leaves)
+        p->Release();
+    EXPECT_EQ(Datum::GetLiveCount(), CountSingleHeld(second.p) + CountSingleHeld(third.p));
+}

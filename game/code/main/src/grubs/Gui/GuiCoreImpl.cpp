@@ -6,6 +6,7 @@
 #include "grubs/Gui/GuiDataLibImpl.h"
 #include "grubs/Gui/GuiEventImpl.h"
 #include "grubs/Gui/GuiFormItemImpl.h"
+#include "grubs/Gui/GuiTextEditItemImpl.h"
 #include "grubs/Gui/GuiTextLibImpl.h"
 #include "grubs/Gui/GuiTypeLibImpl.h"
 #include "grubs/framework/TaskManHooks.h"
@@ -116,6 +117,7 @@ const BuiltInKind c_BuiltInKinds[] = {
     {"ListItemImpl", &Make<ListItemImpl>},
     {"GridItemImpl", &Make<GridItemImpl>},
     {"FormItemImpl", &Make<FormItemImpl>},
+    {"TextEditItemImpl", &MakeTextEditItem},
 };
 
 void ForEachUser(void (*pfnPass)(uint32_t))

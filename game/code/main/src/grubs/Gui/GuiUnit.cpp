@@ -2,6 +2,7 @@
 
 #include "grubs/Gui/GuiGameFlow.h"
 #include "grubs/Gui/GuiUserImpl.h"
+#include "grubs/Gui/GuiUserManLink.h"
 #include "grubs/framework/DataSnapshot.h"
 #include "grubs/framework/GameFlowHooks.h"
 
@@ -40,3 +41,4 @@ int32_t FlowGuiStop()
 
 QOR_DEFINE_UNIT(Gui, c_GuiUnitGuid)
 QOR_UNIT_MODULE(Gui, "GuiGameFlow", 0, &FlowGuiStart, &FlowGuiStop)
+QOR_UNIT_MODULE(Gui, "GuiUserManLink", 0, &Gui::UserManLinkStart, &Gui::UserManLinkStop)

@@ -55,6 +55,7 @@ void InputMapGet::ReplaceSource(InputSource* pSource)
     m_pSource = pSource;
     if (m_uIndex != kInvalidIndex)
         m_pValue = pSource->GetValues() + m_uIndex;
+    InputBinder::NoteTableChange();
 }
 
 bool InputMapGet::GetEvents(bool* pbConnected, bool* pbChanged, int32_t* pnArgument)

@@ -43,6 +43,22 @@ void InputMapper::AddChildForm(Script::Datum* pParent, const InputMapper* pChild
     pForm->Release();
 }
 
+namespace
+{
+uint32_t g_uTableEpoch = 0;
+} // namespace
+
+uint32_t InputBinder::GetTableEpoch()
+{
+    return g_uTableEpoch;
+}
+
+void InputBinder::NoteTableChange()
+{
+    ++g_uTableEpoch;
+    InputSource::BumpValueEpoch();
+}
+
 HRESULT InputBinder::SetMapper(uint32_t uChannel, InputMapper* pMapper)
 {
     if (!QOR_CHECK(uChannel < InputSystem::kChannelLimit, "Index < g_ChannelLimit"))
@@ -50,6 +66,7 @@ HRESULT InputBinder::SetMapper(uint32_t uChannel, InputMapper* pMapper)
     if (m_Mappers.size() <= uChannel)
         m_Mappers.resize(uChannel + 1);
     m_Mappers[uChannel] = pMapper;
+    NoteTableChange();
     return S_OK;
 }
 
@@ -82,6 +99,7 @@ void InputBinder::Clear()
 {
     for (QorPtr<InputMapper>& pMapper : m_Mappers)
         pMapper = nullptr;
+    NoteTableChange();
 }
 
 void InputBinder::CollectSources(InputSourceList& rList) const
@@ -96,6 +114,7 @@ void InputBinder::ReplaceSource(InputSource* pSource)
     for (QorPtr<InputMapper>& pMapper : m_Mappers)
         if (pMapper)
             pMapper->ReplaceSource(pSource);
+    NoteTableChange();
 }
 
 bool InputBinder::GetEvents(bool* pbConnected, bool* pbChanged, int32_t* pnArgument) const

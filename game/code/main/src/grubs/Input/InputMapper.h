@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "grubs/Input/InputSource.h"
 #include "xbase/QorPtr.h"
 #include "xbase/XTypes.h"
 
@@ -74,8 +75,10 @@ public:
     static constexpr int32_t kMaxLoadDepth = 32;
 
     InputBinder() = default;
-    // The copy shares the mapper trees.
-    InputBinder(const InputBinder& other) : QorAutoObject(), m_Mappers(other.m_Mappers) {}
+    // The copy shares the mapper trees. Making and ending a binder moves
+    // the value epoch, as every change of its table does.
+    InputBinder(const InputBinder& other) : QorAutoObject(), m_Mappers(other.m_Mappers) { NoteTableChange(); }
+    ~InputBinder() override { NoteTableChange(); }
     InputBinder& operator=(const InputBinder&) = delete;
 
     // Grows the table to the index when needed; an index at or beyond the
@@ -109,6 +112,12 @@ public:
 
     // The "Binder" datum (one reference for the caller), or null.
     Script::Datum* Save() const;
+    // A counter that moves whenever a binder is made or ended, changes its
+    // table or points leaves at another source: holders of what a binder's
+    // trees say (not their values) compare it.
+    static uint32_t GetTableEpoch();
+    // Moves both the table epoch and the value epoch.
+    static void NoteTableChange();
     // Reads a "Binder" datum, or a single channel definition when the
     // datum is named otherwise. Every definition that reads replaces its
     // channel; E_FAIL when any failed (the others still apply).

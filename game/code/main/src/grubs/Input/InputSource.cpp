@@ -1,6 +1,7 @@
 #include "grubs/Input/InputSource.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "grubs/Input/InputDevice.h"
 #include "xbase/XDebug.h"
@@ -19,11 +20,31 @@ float InputSource::OutOfRange(uint32_t uIndex) const
     return 0.0f;
 }
 
+namespace
+{
+uint32_t g_uValueEpoch = 0;
+} // namespace
+
+uint32_t InputSource::GetValueEpoch()
+{
+    return g_uValueEpoch;
+}
+
+void InputSource::BumpValueEpoch()
+{
+    ++g_uValueEpoch;
+}
+
 void InputSource::SetValue(uint32_t uIndex, float fValue)
 {
     if (!QOR_CHECK(uIndex < m_Values.size(), "Index < GetDevice()->GetActionCount()"))
         return;
-    m_Values[uIndex] = fValue;
+    // Bit-for-bit: a NaN or a change of sign of zero counts as a change.
+    if (std::memcmp(&m_Values[uIndex], &fValue, sizeof(float)) != 0)
+    {
+        m_Values[uIndex] = fValue;
+        ++g_uValueEpoch;
+    }
 }
 
 void InputSource::SetStatus(int32_t nStatus, int32_t nArgument)

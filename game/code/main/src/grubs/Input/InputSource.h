@@ -45,7 +45,14 @@ public:
             return m_Values[uIndex];
         return OutOfRange(uIndex);
     }
+    // A value that differs moves the value epoch.
     void SetValue(uint32_t uIndex, float fValue);
+    // A counter that moves whenever something a binder's values depend on
+    // may have changed: a source value, a binder's table, the source a leaf
+    // reads, a channel's block. Holders of evaluated values compare it to
+    // know whether theirs are still good.
+    static uint32_t GetValueEpoch();
+    static void BumpValueEpoch();
     // The values, one per action; the array stays where it is for the
     // source's life.
     const float* GetValues() const { return m_Values.data(); }

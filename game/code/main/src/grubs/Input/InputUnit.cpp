@@ -1,9 +1,13 @@
 #include "grubs/Input/InputUnit.h"
 
 #include "grubs/Input/InputSystem.h"
+#include "grubs/Input/ReplayInput.h"
 #include "grubs/Input/UserMan.h"
 #include "grubs/framework/GameFlowHooks.h"
 #include "grubs/framework/PropertyInput.h"
+#include "grubs/framework/ReplayMan.h"
+#include "grubs/framework/TaskManHooks.h"
+#include "script/ScriptNatives.h"
 
 namespace
 {
@@ -21,19 +25,27 @@ int32_t ChannelFinderStop()
     return 0;
 }
 
-// The game flow starts the input system with the devices and the channel
-// table, and clears it at shut-down.
+// The game flow starts the input system with the devices and the user
+// manager with the channel table, and ends both at shut-down.
 void FlowInputInit()
 {
     InputSystem::Init();
-    UserMan::RegisterChannels();
+    UserMan::Init();
+    ReplayInput::Register();
+}
+
+void FlowInputClear()
+{
+    ReplayInput::Unregister();
+    UserMan::Term();
+    InputSystem::Clear();
 }
 
 int32_t FlowInputStart()
 {
     GameFlowInput input;
     input.pfnInit = &FlowInputInit;
-    input.pfnClear = &InputSystem::Clear;
+    input.pfnClear = &FlowInputClear;
     input.pfnIsActionDown = &InputSystem::IsActionDown;
     SetGameFlowInput(input);
     return 0;
@@ -44,8 +56,34 @@ int32_t FlowInputStop()
     SetGameFlowInput(GameFlowInput());
     return 0;
 }
+
+// The logical step runs the local players' update before the GUI's, with
+// this step's replay values in the replay source; replay managers record
+// and play through the user manager.
+void UsersStep()
+{
+    ReplayInput::Sync();
+    UserMan::Update();
+}
+
+int32_t UsersUpdateStart()
+{
+    TaskManHooks::SetUsersUpdate(&UsersStep);
+    ReplayMan::SetInputHooks(ReplayInput::GetHooks());
+    Script::SetUserManLink(UserMan::GetScriptLink());
+    return 0;
+}
+
+int32_t UsersUpdateStop()
+{
+    Script::SetUserManLink(nullptr);
+    ReplayMan::SetInputHooks(nullptr);
+    TaskManHooks::SetUsersUpdate(nullptr);
+    return 0;
+}
 } // namespace
 
 QOR_DEFINE_UNIT(Input, c_InputUnitGuid)
 QOR_UNIT_MODULE(Input, "InputChannelFinder", 0, &ChannelFinderStart, &ChannelFinderStop)
 QOR_UNIT_MODULE(Input, "InputGameFlow", 0, &FlowInputStart, &FlowInputStop)
+QOR_UNIT_MODULE(Input, "InputUsersUpdate", 0, &UsersUpdateStart, &UsersUpdateStop)

@@ -7,8 +7,10 @@
 #include "grubs/framework/GameApp.h"
 #include "grubs/framework/GameIds.h"
 #include "grubs/framework/GameUnit.h"
+#include "input/IQorInputDevice.h"
 #include "input/InputMessages.h"
 #include "input/InputService.h"
+#include "input/QorInputDeviceManager.h"
 #include "xbase/XDebug.h"
 #include "xrender/XOpenGLRenderManager.h"
 
@@ -201,6 +203,21 @@ void RawInputTranslator::OnKey(uint32_t uKey, bool bPressed)
     const int32_t nIndex = m_pKeyboard->GetDevice()->FindActionByCode(uKey);
     if (nIndex >= 0)
         m_pKeyboard->SetValue(static_cast<uint32_t>(nIndex), bPressed ? 1.0f : 0.0f);
+}
+
+InputSource* RawInputTranslator::PadOfDevice(uint32_t uDevice) const
+{
+    if (InputService* pService = InputService::GetInstance())
+        if (IQorInputDeviceManager* pManager = pService->GetDeviceManager())
+        {
+            uint32_t uCount = 0;
+            pManager->GetConnectedDevices(&uCount);
+            IQorInputDevice* pDevice = uDevice < uCount ? pManager->GetConnectedDevice(uDevice) : nullptr;
+            const int32_t nSlot = pDevice ? pDevice->GetSlot() : -1;
+            if (nSlot >= 0)
+                return GetPadSource(static_cast<uint32_t>(nSlot));
+        }
+    return uDevice >= kFirstPadDevice ? GetPadSource(uDevice - kFirstPadDevice) : nullptr;
 }
 
 void RawInputTranslator::OnStatus(InputSource* pSource, int32_t nStatus, int32_t nArgument)

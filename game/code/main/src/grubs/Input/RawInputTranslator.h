@@ -49,7 +49,8 @@ public:
     static constexpr uint32_t kPadCount = 8;
     // The engine's input service numbers its devices in one list, the
     // keyboard 0 and the mouse 1, then the pads: pad messages carry that
-    // device index, and pad number n is device kFirstPadDevice + n.
+    // device index. A pad the device manager gave a slot is the pad of
+    // that number; otherwise pad number n is device kFirstPadDevice + n.
     static constexpr uint32_t kFirstPadDevice = 2;
     static constexpr uint32_t kPointerCount = 8;
 
@@ -107,11 +108,10 @@ private:
     };
 
     void OnKey(uint32_t uKey, bool bPressed);
-    // The pad source of an engine device index (null for none).
-    InputSource* PadOfDevice(uint32_t uDevice) const
-    {
-        return uDevice >= kFirstPadDevice ? GetPadSource(uDevice - kFirstPadDevice) : nullptr;
-    }
+    // The pad source of an engine device index (null for none): the pad
+    // number is the slot the device manager assigned the device, or, for a
+    // device without a slot, its place after the keyboard and mouse.
+    InputSource* PadOfDevice(uint32_t uDevice) const;
     void OnStatus(InputSource* pSource, int32_t nStatus, int32_t nArgument);
     void OnPadButton(uint32_t uDevice, uint32_t uButton, bool bPressed);
     void OnPadAxis(uint32_t uDevice, uint32_t uAxis, float fValue);

@@ -143,7 +143,17 @@ void ReplaySet::Remove(ReplaySeg* pSeg)
 // ---------------------------------------------------------------------------
 // ReplayMan
 
-ReplayMan::ReplayMan() : m_pHooks(&g_DefaultHooks)
+namespace
+{
+ReplayHooks* g_pInputHooks = nullptr;
+} // namespace
+
+void ReplayMan::SetInputHooks(ReplayHooks* pHooks)
+{
+    g_pInputHooks = pHooks;
+}
+
+ReplayMan::ReplayMan() : m_pHooks(g_pInputHooks ? g_pInputHooks : &g_DefaultHooks)
 {
     if (QOR_CHECK(c_pTheInstance == nullptr, "c_pTheInstance == 0"))
         c_pTheInstance = this;
@@ -160,7 +170,7 @@ ReplayMan::~ReplayMan()
 
 void ReplayMan::SetHooks(ReplayHooks* pHooks)
 {
-    m_pHooks = pHooks ? pHooks : &g_DefaultHooks;
+    m_pHooks = pHooks ? pHooks : (g_pInputHooks ? g_pInputHooks : &g_DefaultHooks);
 }
 
 uint32_t ReplayMan::GetTime() const

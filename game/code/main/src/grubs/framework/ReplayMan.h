@@ -158,7 +158,11 @@ public:
 
     int32_t LogicalUpdate(uint32_t) override { return 33; }
 
+    // Null restores the hooks new managers start with.
     void SetHooks(ReplayHooks* pHooks);
+    // The hooks new managers start with (the input chain installs its own
+    // at start-up; null: the defaults).
+    static void SetInputHooks(ReplayHooks* pHooks);
 
     // Recording and playback.
     HRESULT Start(uint32_t Mode);

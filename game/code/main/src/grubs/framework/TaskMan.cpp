@@ -23,6 +23,7 @@ namespace
 {
 TaskManHooks g_DefaultHooks;
 void (*g_pfnGuiUpdate)() = nullptr;
+void (*g_pfnUsersUpdate)() = nullptr;
 void (*g_pfnPlatformUpdate)() = nullptr;
 } // namespace
 
@@ -35,6 +36,17 @@ void TaskManHooks::PlatformUpdate()
 void TaskManHooks::SetPlatformUpdate(void (*pfnUpdate)())
 {
     g_pfnPlatformUpdate = pfnUpdate;
+}
+
+void TaskManHooks::UsersUpdate()
+{
+    if (g_pfnUsersUpdate)
+        g_pfnUsersUpdate();
+}
+
+void TaskManHooks::SetUsersUpdate(void (*pfnUpdate)())
+{
+    g_pfnUsersUpdate = pfnUpdate;
 }
 
 void TaskManHooks::GuiUpdate()

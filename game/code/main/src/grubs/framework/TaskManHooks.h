@@ -23,7 +23,10 @@ public:
     // manager exists; the hook decides).
     virtual void ReplayPlayStep() {}
     virtual void NetGamePumpFirst() {}
-    virtual void UsersUpdate() {}
+    // The local players' input update: by default the one the user manager
+    // installed (nothing while it is not running).
+    virtual void UsersUpdate();
+    static void SetUsersUpdate(void (*pfnUpdate)());
     // The logical GUI input, given the game clock.
     virtual void LogicalGuiInputUpdate(uint32_t uGameClock) {}
     // Replay recording: the end-of-step mark.

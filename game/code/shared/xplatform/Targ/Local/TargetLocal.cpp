@@ -15,6 +15,7 @@
 #include "xplatform/Impl/DataPageImpl.h"
 #include "xplatform/Impl/SwitchImpl.h"
 #include "xplatform/Targ/Local/LocalAwardFile.h"
+#include "xplatform/Targ/Local/LocalFinder.h"
 
 namespace XPlatform
 {
@@ -47,9 +48,26 @@ void LocalIdentity::Read(const Script::Datum* pConfig)
     if (const Script::Datum* pMap = pConfig ? pConfig->Find("StorageMap") : nullptr)
         for (int32_t i = 0; i < pMap->GetCount(); ++i)
             storageMap.emplace_back(pMap->GetChild(i)->GetName().GetText(), pMap->GetChild(i)->GetValue().GetText());
+    if (pConfig)
+    {
+        ReadText(pConfig, "registry_folder", registryFolder);
+        session.uMaxPlayers = static_cast<uint32_t>(ReadCode(pConfig, "max_players", session.uMaxPlayers));
+        if (const Script::Datum* pImpair = pConfig->Find("impairment"))
+        {
+            XDatagramImpairment& imp = session.impairment;
+            imp.uLossPercent = static_cast<uint32_t>(ReadCode(pImpair, "loss", 0));
+            imp.uReorderPercent = static_cast<uint32_t>(ReadCode(pImpair, "reorder", 0));
+            imp.uDuplicatePercent = static_cast<uint32_t>(ReadCode(pImpair, "duplicate", 0));
+            imp.uDelayPercent = static_cast<uint32_t>(ReadCode(pImpair, "delay", 0));
+            imp.uDelayMs = static_cast<uint32_t>(ReadCode(pImpair, "delay_ms", imp.uDelayMs));
+            imp.uSeed = ReadCode(pImpair, "seed", imp.uSeed);
+        }
+    }
     const Script::Datum* pIdentity = pConfig ? pConfig->Find("local_identity") : nullptr;
     if (!pIdentity)
         return;
+    session.uDeviceCode = ReadCode(pIdentity, "device_code", 0);
+    session.uPort = static_cast<uint16_t>(std::min<uint64_t>(ReadCode(pIdentity, "confab_port", 0), 0xFFFF));
     uLoginCode = ReadCode(pIdentity, "login_code", uLoginCode);
     ReadText(pIdentity, "login_name", loginName);
     uGamerCode = ReadCode(pIdentity, "gamer_code", uGamerCode);
@@ -153,11 +171,26 @@ bool SystemLocal::Despatch(const Handle<DataPageImpl>& page)
 
 // ---------------------------------------------------------------- gamers and awards
 
+OnlineLocal::OnlineLocal() = default;
+
+OnlineLocal::~OnlineLocal() = default;
+
 void OnlineLocal::Attach(SwitchImpl* pSwitch, const LocalIdentity& identity)
 {
     m_pSwitch = pSwitch;
     m_Identity = identity;
     m_Folder.SetRoot(m_Identity.dataFolder);
+    // The sockets read their settings from the target file.
+    m_Session = std::make_unique<LocalSession>(*this, pSwitch, GetExtra(), m_Identity.session);
+    m_Finder = std::make_unique<LocalFinder>(*this, pSwitch, *m_Session, m_Identity.registryFolder);
+}
+
+void OnlineLocal::Pump()
+{
+    if (m_Finder)
+        m_Finder->Pump();
+    if (m_Session)
+        m_Session->Pump();
 }
 
 void OnlineLocal::Answer(Handle<DataPageImpl>& page)
@@ -372,9 +405,50 @@ bool OnlineLocal::Despatch(const Handle<DataPageImpl>& page)
     }
     else if (IsForm(*page, kForm_UmpireEnterPlay) || IsForm(*page, kForm_UmpireLeavePlay))
         AppendScores(*page);
+    else if (IsForm(*page, kForm_ConfabOpenReq) && m_Session)
+    {
+        // The signed-in gamers are this device's rivals.
+        std::vector<std::pair<uint64_t, std::string>> gamers;
+        for (const uint64_t uGamer : m_Gamers)
+            gamers.emplace_back(uGamer, uGamer == m_Identity.uGamerCode ? m_Identity.gamerName : std::string("Player"));
+        m_Session->Open(*page, gamers, m_Finder ? m_Finder->GetAnnouncedCode() : 0);
+    }
+    else if (m_Finder && m_Finder->Despatch(page))
+        return true;
+    else if (IsForm(*page, kForm_ConfabKillReq))
+    {
+        if (m_Session)
+            m_Session->Close();
+        if (m_Finder)
+            m_Finder->SessionEnded();
+        Handle<DataPageImpl> ack = CreatePage("ConfabKillAck");
+        if (QOR_CHECK(ack, "DataForm != 0"))
+        {
+            ack->MustSetUint32("Result", kResult_Success);
+            Answer(ack);
+        }
+    }
+    else if (IsVoiceRequest(*page))
+    {
+        // No voice leaves this machine: the requests are kept as they came.
+        uint64_t uRival = 0;
+        page->GetUint64("RivalCode", uRival);
+        page->GetUint64("SourceRivalCode", uRival);
+        m_VoiceRequests.emplace_back(page->GetFormCode(), uRival);
+    }
     else
-        return false;
+        return m_Session && m_Session->Despatch(page);
     return true;
+}
+
+bool OnlineLocal::IsVoiceRequest(const DataPageImpl& page) const
+{
+    for (const char* pszForm : {"ConfabVoiceEnable", "ConfabVoiceSetMicMode", "ConfabVoiceSetMuted",
+                                "ConfabVoiceSetOffDelay", "ConfabVoiceUseSpeakers", "ConfabVoiceUseHeadset",
+                                "ConfabVoiceActivateMicrophone"})
+        if (page.GetFormCode() == HashName(pszForm))
+            return true;
+    return false;
 }
 
 bool OnlineLocal::AppendScores(const DataPageImpl& page) const

@@ -4,11 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "xplatform/Impl/TargetImpl.h"
+#include "xplatform/Targ/Local/LocalSession.h"
 #include "xplatform/XPlatformResult.h"
 
 class XFileSystemStorage;
@@ -16,6 +18,7 @@ class XFileSystemStorage;
 namespace XPlatform
 {
 class SwitchImpl;
+class LocalFinder;
 struct LocalAwardFile;
 
 // Who this machine's player is, from the target file's "local_identity":
@@ -30,6 +33,14 @@ struct LocalIdentity
     std::string dataFolder = "LocalData";
     // Area name to "User" (a folder per gamer) or "Title" (read-only).
     std::vector<std::pair<std::string, std::string>> storageMap;
+    // The session's device, port and player limit: "local_identity"'s
+    // "device_code" and "confab_port", then "max_players" and
+    // "impairment" ("loss", "reorder", "duplicate", "delay" in percent,
+    // "delay_ms", "seed").
+    LocalSessionSettings session;
+    // The registry folder of local matchmaking ("registry_folder"); empty:
+    // no matchmaking.
+    std::string registryFolder;
 
     // Reads what the configuration gives; the rest keeps its default.
     void Read(const Script::Datum* pConfig);
@@ -75,8 +86,18 @@ public:
     // it is left as it is and the cards are dropped with a report.
     static constexpr uint32_t kMaxLeaderboard = 16u << 20;
 
+    OnlineLocal();
+    ~OnlineLocal() override;
+
     void Attach(SwitchImpl* pSwitch, const LocalIdentity& identity);
+    // The session's datagrams and its confab target.
+    void Pump() override;
     bool Despatch(const Handle<DataPageImpl>& page) override;
+
+    LocalSession* GetSession() const { return m_Session.get(); }
+    LocalFinder* GetFinder() const { return m_Finder.get(); }
+    // Voice requests of the game, kept as they came (form code, rival).
+    const std::vector<std::pair<uint32_t, uint64_t>>& GetVoiceRequests() const { return m_VoiceRequests; }
 
     // The presence last set for the gamer (empty when none), and the
     // involvement mask last told.
@@ -93,6 +114,9 @@ private:
     // the gamer's file and answers with one page per recorded name.
     void Record(const DataPageImpl& request, bool bAwards);
     void ReadAchievements(const DataPageImpl& request);
+    // A voice request of the game; the off-delay one is
+    // "ConfabVoiceSetOffDelay".
+    bool IsVoiceRequest(const DataPageImpl& page) const;
     // Appends the page to the leaderboard file; false when it could not.
     bool AppendScores(const DataPageImpl& page) const;
     // The gamer's file; false after the report when it is damaged.
@@ -104,6 +128,9 @@ private:
     std::vector<uint64_t> m_Gamers;
     std::vector<std::pair<uint64_t, std::string>> m_Presence;
     std::vector<std::pair<uint64_t, uint32_t>> m_Involved;
+    std::unique_ptr<LocalSession> m_Session;
+    std::unique_ptr<LocalFinder> m_Finder;
+    std::vector<std::pair<uint32_t, uint64_t>> m_VoiceRequests;
 };
 
 // Sign-in: the bridge's open and kill requests.

@@ -7,6 +7,7 @@
 #include "support/TempDir.h"
 #include "xplatform/Impl/DataBuffImpl.h"
 #include "xplatform/Targ/Local/TargetLocal.h"
+#include "xplatform/Impl/ConfabImpl.h"
 #include "xplatform/Impl/UmpireImpl.h"
 
 using namespace XPlatform;
@@ -14,14 +15,14 @@ using PlatformTest::RecordedPortal;
 
 namespace UmpireImplTest
 {
-// An umpire on a running portal for a stand-in confab, the test playing the
+// An umpire on a running portal for a confab that is never opened, the test playing the
 // target.
 struct Umpire : RecordedPortal
 {
     explicit Umpire(bool bRun = true)
     {
         Sent();
-        confab = new MethodImpl(matron.Get(), nullptr);
+        confab = new ConfabImpl;
         umpire = new UmpireImpl;
         umpire->Setup(confab, portal.Get());
         umpire->Open();
@@ -60,7 +61,7 @@ struct Umpire : RecordedPortal
             return "<none>";
         return Names(*page, "ScoreCards", "GamerName");
     }
-    Handle<MethodImpl> confab;
+    Handle<ConfabImpl> confab;
     Handle<UmpireImpl> umpire;
     Handle<DataPageImpl> open;
 };
@@ -168,7 +169,7 @@ TEST(UmpireImpl, LeaderboardThroughTheLocalTarget)
     TempDir dir;
     PlatformTest::ProjectPlatform p(false, true, PlatformTest::LocalScripts(dir.Path(), dir.Path()));
     ASSERT_TRUE(p.SignIn());
-    Handle<MethodImpl> confab(new MethodImpl(p.matron.Get(), nullptr));
+    Handle<ConfabImpl> confab(new ConfabImpl);
     Handle<UmpireImpl> umpire(new UmpireImpl);
     umpire->Setup(confab, p.portal.Get());
     umpire->Open();

@@ -5,6 +5,7 @@
 #include "grubs/Input/InputDevice.h"
 #include "grubs/Input/InputSource.h"
 #include "grubs/Input/InputSystem.h"
+#include "grubs/Input/UserMan.h"
 #include "grubs/framework/GameFlowHooks.h"
 #include "grubs/framework/PropertyInput.h"
 #include "script/ScriptDatum.h"
@@ -16,8 +17,13 @@ TEST(InputUnitTest, TheFlowStartsTheInputSystemAndHoldersFindItsChannels)
     Script::Datum::Init();
     GameFlowHooks hooks;
     hooks.InputInit();
-    EXPECT_EQ(InputSystem::GetDeviceCount(), 3u);
+    // The keyboard, mouse and pad, and the replay manager's device and
+    // source over the channel table.
+    EXPECT_EQ(InputSystem::GetDeviceCount(), 4u);
+    EXPECT_NE(InputSystem::FindDevice("ReplayMan"), nullptr);
+    EXPECT_NE(InputSystem::FindSource("ReplayMan"), nullptr);
     EXPECT_EQ(InputSystem::GetChannelCount(), 82u);
+    EXPECT_EQ(UserMan::GetMainPeep(), UserMan::kInvalidPeep);
     EXPECT_EQ(FindInputChannel("navigateUP"), 29);
     EXPECT_EQ(FindInputChannel("NoSuchChannel"), -1);
 

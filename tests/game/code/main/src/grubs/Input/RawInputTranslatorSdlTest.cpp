@@ -6,7 +6,9 @@
 #include "InputTestSupport.h"
 #include "TranslatorFixture.h"
 #include "grubs/Input/InputMapper.h"
+#include "input/IQorInputDevice.h"
 #include "input/InputService.h"
+#include "input/QorInputDeviceManager.h"
 #include "xapp/TaskManager.h"
 
 namespace
@@ -114,6 +116,22 @@ TEST_F(RawInputTranslatorSdlTest, KeysMouseAndPadReachTheSources)
     EXPECT_EQ(Value(pPad, "DpadLeft"), 1.0f);
     EXPECT_FLOAT_EQ(Value(pPad, "LeftX"), 1.0f);
     EXPECT_EQ(Value(m_pTranslator->GetPadSource(1), "A"), 0.0f);
+
+    // A pad the device manager gives a slot is the pad of that number.
+    IQorInputDeviceManager* pManager = m_pService->GetDeviceManager();
+    uint32_t uCount = 0;
+    pManager->GetConnectedDevices(&uCount);
+    ASSERT_GT(uCount, RawInputTranslator::kFirstPadDevice);
+    IQorInputDevice* pDevice = pManager->GetConnectedDevice(RawInputTranslator::kFirstPadDevice);
+    ASSERT_NE(pDevice, nullptr);
+    pDevice->SetSlot(3);
+    SetButton(nPad, SDL_CONTROLLER_BUTTON_B, true);
+    Frame();
+    EXPECT_EQ(Value(m_pTranslator->GetPadSource(3), "B"), 1.0f);
+    EXPECT_EQ(Value(pPad, "B"), 0.0f);
+    pDevice->FreeSlot();
+    SetButton(nPad, SDL_CONTROLLER_BUTTON_B, false);
+    Frame();
 
     // Through the default bindings of pad number 0.
     QorPtr<InputBinder> pBinder(new InputBinder);

@@ -121,8 +121,13 @@ TEST(SwitchMsWin, PagesBeforeATargetAreDropped)
     Worker w;
     w.Post(1);
     w.Post(2);
+    // Waits for the drop itself rather than a count of steps: on a loaded
+    // machine the step that takes the pages may come later than two steps on.
     const uint64_t uSteps = w.sw->GetStepCount();
-    EXPECT_TRUE(WaitFor([&] { return w.sw->GetStepCount() > uSteps + 1; }));
+    EXPECT_TRUE(WaitFor([&] {
+        return w.sw->GetStepCount() > uSteps + 1 && w.sw->GetWorkPipe().IsEmpty() &&
+               DataPageImpl::GetLiveCount() == nLive;
+    }));
     EXPECT_TRUE(w.sw->GetWorkPipe().IsEmpty());
     EXPECT_EQ(DataPageImpl::GetLiveCount(), nLive);
     Handle<RecordingTarget> target(new RecordingTarget);

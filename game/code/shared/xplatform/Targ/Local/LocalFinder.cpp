@@ -1,0 +1,305 @@
+#include "xplatform/Targ/Local/LocalFinder.h"
+
+#include <filesystem>
+#include <random>
+#include <system_error>
+
+#include "xbase/Win32Timer.h"
+#include "xbase/XBoundedReader.h"
+#include "xbase/XDebug.h"
+#include "xplatform/Impl/CommonImpl.h"
+#include "xplatform/Impl/DataBuffImpl.h"
+#include "xplatform/Impl/DataSizeImpl.h"
+#include "xplatform/Impl/PlatformTime.h"
+#include "xplatform/Impl/SwitchImpl.h"
+#include "xplatform/Targ/Local/LocalSession.h"
+
+namespace XPlatform
+{
+namespace
+{
+uint64_t DrawConfabCode()
+{
+    static std::random_device s_Device;
+    uint64_t uCode = 0;
+    while (uCode == 0)
+        uCode = uint64_t(s_Device()) << 32 | s_Device();
+    return uCode;
+}
+
+void PutU32(std::vector<uint8_t>& bytes, uint32_t uValue)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(static_cast<uint8_t>(uValue >> (8 * i)));
+}
+
+void PutU64(std::vector<uint8_t>& bytes, uint64_t uValue)
+{
+    PutU32(bytes, static_cast<uint32_t>(uValue));
+    PutU32(bytes, static_cast<uint32_t>(uValue >> 32));
+}
+
+uint64_t GetU64(XBoundedReader& reader)
+{
+    const uint64_t uLow = reader.U32();
+    return uLow | uint64_t(reader.U32()) << 32;
+}
+} // namespace
+
+LocalFinder::LocalFinder(CommonImpl& service, SwitchImpl* pSwitch, LocalSession& session, const std::string& folder)
+    : m_Service(service), m_pSwitch(pSwitch), m_Session(session), m_Folder(folder)
+{
+    if (!m_Folder.empty())
+        m_Files.SetRoot(m_Folder);
+}
+
+LocalFinder::~LocalFinder()
+{
+    RemoveOwn();
+}
+
+std::vector<uint8_t> LocalFinder::WriteEntry(DataDictImpl& dict, const LocalEntry& entry)
+{
+    std::vector<uint8_t> bytes;
+    PutU32(bytes, kMagic);
+    PutU32(bytes, kVersion);
+    PutU64(bytes, entry.uConfabCode);
+    PutU64(bytes, entry.uAddress);
+    uint32_t uLength = 0;
+    if (entry.applet)
+        uLength = MeasureObject(&dict, Handle<ObjectImpl>(entry.applet.Get()));
+    PutU32(bytes, uLength);
+    if (uLength)
+    {
+        const size_t uAt = bytes.size();
+        bytes.resize(uAt + uLength);
+        Handle<DataBuffImpl> stream(new DataBuffImpl(&dict));
+        stream->SetParts(bytes.data() + uAt, bytes.data() + bytes.size(), nullptr, nullptr);
+        if (!stream->WriteObject(Handle<ObjectImpl>(entry.applet.Get())) || stream->GetTotal() != uLength)
+            bytes.resize(uAt - 4), PutU32(bytes, 0);
+    }
+    return bytes;
+}
+
+bool LocalFinder::ReadEntry(DataDictImpl& dict, const uint8_t* pBytes, uint32_t uSize, LocalEntry* pEntry)
+{
+    if (uSize > kMaxEntry)
+        return false;
+    XBoundedReader reader(pBytes, uSize);
+    if (reader.U32() != kMagic || reader.U32() != kVersion)
+        return false;
+    LocalEntry entry;
+    entry.uConfabCode = GetU64(reader);
+    entry.uAddress = GetU64(reader);
+    const uint32_t uLength = reader.U32();
+    uint16_t uPort = 0;
+    if (!reader.Ok() || entry.uConfabCode == 0 || !LocalSession::UnpackAddress(entry.uAddress, &uPort) ||
+        uLength != reader.Remaining())
+        return false;
+    if (uLength)
+    {
+        // The page is read from exactly its bytes and must use them all.
+        uint8_t* pHead = const_cast<uint8_t*>(reader.Here());
+        Handle<DataBuffImpl> stream(new DataBuffImpl(&dict));
+        stream->SetParts(pHead, pHead + uLength, nullptr, nullptr);
+        Handle<ObjectImpl> object;
+        if (!stream->ReadObject(&object) || stream->GetTotal() != uLength)
+            return false;
+        entry.applet = Handle<DataPageImpl>(object);
+        if (!entry.applet)
+            return false;
+    }
+    *pEntry = std::move(entry);
+    return true;
+}
+
+std::string LocalFinder::PathOf(uint64_t uConfabCode) const
+{
+    char szName[32];
+    std::snprintf(szName, sizeof(szName), "%016llx", static_cast<unsigned long long>(uConfabCode));
+    return std::string(szName) + kSuffix;
+}
+
+void LocalFinder::Answer(const char* pszForm, Result uResult)
+{
+    if (m_pSwitch)
+        m_pSwitch->AnswerMethods(pszForm, uResult);
+}
+
+void LocalFinder::WriteOwn()
+{
+    LocalEntry entry;
+    entry.uConfabCode = m_Announced;
+    entry.uAddress = m_Session.GetAddress();
+    entry.applet = m_Applet;
+    const std::vector<uint8_t> bytes = WriteEntry(*m_Service.GetDict(), entry);
+    QOR_CHECK(m_Files.Save(PathOf(m_Announced), reinterpret_cast<const char*>(bytes.data()),
+                           static_cast<uint32_t>(bytes.size())),
+              "the registry entry is saved");
+    m_NextRefresh = DeadlineAfter(QorGetMilliseconds(), kRefreshMs);
+}
+
+void LocalFinder::RemoveOwn()
+{
+    if (!m_Announced)
+        return;
+    std::error_code error;
+    std::filesystem::remove(std::filesystem::path(m_Folder) / PathOf(m_Announced), error);
+    m_Announced = 0;
+}
+
+void LocalFinder::SessionEnded()
+{
+    RemoveOwn();
+}
+
+bool LocalFinder::Despatch(const Handle<DataPageImpl>& page)
+{
+    const DataDictImpl* pDict = m_Service.GetDict().Get();
+    auto Of = [&](const char* pszForm) {
+        const uint32_t uCode = pDict ? pDict->GetCode(pszForm) : 0;
+        return uCode != 0 && page->IsOfForm(uCode);
+    };
+    if (Of("FinderAnnounceReq"))
+    {
+        if (m_Folder.empty() || !m_Session.GetAddress())
+        {
+            Answer("FinderOpenAck", kResult_FailedToAnnounceMatch);
+            return true;
+        }
+        RemoveOwn();
+        m_Announced = DrawConfabCode();
+        m_bAdvertise = true;
+        WriteOwn();
+        Answer("FinderOpenAck", kResult_Running);
+    }
+    else if (Of("FinderDiscoverReq"))
+    {
+        if (m_Folder.empty())
+        {
+            Answer("FinderOpenAck", kResult_FailedDiscoveringMatch);
+            return true;
+        }
+        m_bDiscovering = true;
+        m_Known.clear();
+        m_NextScan = 0;
+        Answer("FinderOpenAck", kResult_Running);
+    }
+    else if (Of("FinderKillReq"))
+    {
+        RemoveOwn();
+        m_bDiscovering = false;
+        m_Known.clear();
+        Answer("FinderKillAck", kResult_Success);
+    }
+    else if (Of("FinderCanAdvertise"))
+    {
+        bool bAdvertise = false;
+        page->GetBool("Advertise", bAdvertise);
+        m_bAdvertise = bAdvertise;
+        if (!m_bAdvertise && m_Announced)
+        {
+            std::error_code error;
+            std::filesystem::remove(std::filesystem::path(m_Folder) / PathOf(m_Announced), error);
+        }
+        else if (m_bAdvertise && m_Announced)
+            WriteOwn();
+    }
+    else if (Of("ConfabMatchData"))
+    {
+        Handle<DataPageImpl> applet;
+        page->GetPage("AppletMatchData", applet);
+        m_Applet = applet;
+        if (m_Announced && m_bAdvertise)
+            WriteOwn();
+    }
+    else
+        return false;
+    return true;
+}
+
+void LocalFinder::Pump()
+{
+    const uint32_t uNow = QorGetMilliseconds();
+    if (m_Announced && m_bAdvertise && HasPassed(uNow, m_NextRefresh))
+        WriteOwn();
+    if (m_bDiscovering && HasPassed(uNow, m_NextScan))
+    {
+        m_NextScan = DeadlineAfter(uNow, kScanMs);
+        Scan();
+    }
+}
+
+void LocalFinder::Notice(const char* pszForm, const LocalEntry& entry)
+{
+    Handle<DataPageImpl> page = m_Service.CreatePage(pszForm);
+    if (!QOR_CHECK(page, "DataForm != 0") || !m_pSwitch)
+        return;
+    page->MustSetUint64("ConfabCode", entry.uConfabCode);
+    if (page->GetFormCode() != HashName("FinderRemoveMatch"))
+    {
+        Handle<DataPageImpl> where = m_Service.CreatePage("TargetConfabData");
+        Handle<DataPageImpl> match = m_Service.CreatePage("TargetMatchData");
+        if (QOR_CHECK(where && match, "DataForm != 0"))
+        {
+            where->MustSetUint64("ConfabCode", entry.uConfabCode);
+            where->MustSetUint64("ConfabAddr", entry.uAddress);
+            match->MustSetPage("TargetConfabData", where);
+            match->MustSetPage("AppletMatchData", entry.applet);
+            page->MustSetPage("TargetMatchData", match);
+        }
+        page->MustSetPage("AppletMatchData", entry.applet);
+    }
+    m_pSwitch->PostToMethods(page);
+}
+
+void LocalFinder::Scan()
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    std::map<uint64_t, std::vector<uint8_t>> seen;
+    const auto now = fs::file_time_type::clock::now();
+    for (fs::directory_iterator it(m_Folder, error), end; !error && it != end; it.increment(error))
+    {
+        const fs::path& path = it->path();
+        if (path.extension() != kSuffix || !it->is_regular_file(error))
+            continue;
+        const auto stamp = fs::last_write_time(path, error);
+        if (error || now - stamp > std::chrono::milliseconds(kExpiryMs))
+        {
+            error.clear();
+            continue;
+        }
+        XtsVector<char> data;
+        LocalEntry entry;
+        const std::string name = path.filename().string();
+        const bool bRead = m_Files.Read(name, kMaxEntry, data);
+        if (!bRead || !ReadEntry(*m_Service.GetDict(), reinterpret_cast<const uint8_t*>(data.Begin()),
+                                 data.GetTailSize(), &entry))
+        {
+            // Reported once per version of the file; a file being written
+            // may simply be read again later.
+            if (m_Refused.insert({name, stamp.time_since_epoch().count()}).second)
+                QOR_CHECK(false, "a registry entry is whole and well formed");
+            continue;
+        }
+        if (entry.uConfabCode == m_Announced || seen.count(entry.uConfabCode))
+            continue;
+        std::vector<uint8_t> bytes(data.Begin(), data.Begin() + data.GetTailSize());
+        const auto known = m_Known.find(entry.uConfabCode);
+        if (known == m_Known.end())
+            Notice("FinderInsertMatch", entry);
+        else if (known->second != bytes)
+            Notice("FinderUpdateMatch", entry);
+        seen.emplace(entry.uConfabCode, std::move(bytes));
+    }
+    for (const auto& [uCode, bytes] : m_Known)
+        if (!seen.count(uCode))
+        {
+            LocalEntry gone;
+            gone.uConfabCode = uCode;
+            Notice("FinderRemoveMatch", gone);
+        }
+    m_Known = std::move(seen);
+}
+} // namespace XPlatform

@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "game/code/shared/xplatform/Targ/ConfabTestSupport.h"
+#include "support/AssertCatcher.h"
+#include "support/TempDir.h"
+#include "xplatform/Impl/CommonImpl.h"
+#include "xplatform/Targ/Local/LocalFinder.h"
+#include "xplatform/Targ/Local/LocalSession.h"
+
+using namespace XPlatform;
+
+namespace LocalFinderTest
+{
+// One process's finder over a shared registry folder; what it tells the
+// game stays on its switch's main pipe.
+struct Side
+{
+    Side(const Handle<DataDictImpl>& dict, Script::Datum* pSwitchConfig, const std::string& folder)
+    {
+        sw = new ConfabTest::NetSwitch(dict.Get(), pSwitchConfig);
+        service = new CommonImpl;
+        service->Init(pSwitchConfig, dict.Get());
+        session = std::make_unique<LocalSession>(*service, sw.Get(), nullptr, LocalSessionSettings());
+        finder = std::make_unique<LocalFinder>(*service, sw.Get(), *session, folder);
+    }
+    ~Side()
+    {
+        finder.reset();
+        session.reset();
+        Notices();
+    }
+    // The notices since the last call: form, code and whether the game's
+    // page came with it.
+    std::string Notices()
+    {
+        std::string text;
+        Handle<DataPageImpl> page;
+        while (sw->PopMain(page))
+        {
+            for (const char* psz : {"FinderOpenAck", "FinderKillAck", "FinderInsertMatch", "FinderUpdateMatch",
+                                    "FinderRemoveMatch"})
+                if (page->GetFormCode() == HashName(psz))
+                    text += psz;
+            uint32_t uResult = 0;
+            if (page->GetUint32("Result", uResult) == kResult_Success)
+                text += uResult == kResult_Running ? ":running" : uResult == kResult_Success ? ":ok" : ":failed";
+            Handle<DataPageImpl> applet;
+            if (page->GetPage("AppletMatchData", applet) == kResult_Success)
+                text += applet ? ":page" : ":nopage";
+            Handle<DataPageImpl> match;
+            if (page->GetPage("TargetMatchData", match) == kResult_Success && match)
+            {
+                Handle<DataPageImpl> where = match->MustGetPage("TargetConfabData");
+                lastAddress = where->MustGetUint64("ConfabAddr");
+                lastCode = page->MustGetUint64("ConfabCode");
+            }
+            text += ";";
+        }
+        return text;
+    }
+    Handle<ConfabTest::NetSwitch> sw;
+    Handle<CommonImpl> service;
+    std::unique_ptr<LocalSession> session;
+    std::unique_ptr<LocalFinder> finder;
+    uint64_t lastAddress = 0;
+    uint64_t lastCode = 0;
+};
+
+struct Fixture
+{
+    Fixture() : dict(ConfabTest::ProjectDict())
+    {
+        const std::string text = "switch = { auto_bridge = false; }";
+        pSwitchConfig = Script::Datum::LoadText(text.data(), static_cast<uint32_t>(text.size()), "switch");
+    }
+    ~Fixture() { pSwitchConfig->Release(); }
+    Handle<DataPageImpl> Page(const char* pszForm) { return dict->CreatePage(pszForm); }
+    Handle<DataDictImpl> dict;
+    Script::Datum* pSwitchConfig = nullptr;
+    TempDir dir;
+};
+
+TEST(LocalFinder, EntriesReadBackAndBadOnesAreRefused)
+{
+    Fixture f;
+    LocalEntry entry;
+    entry.uConfabCode = 0x1234;
+    entry.uAddress = LocalSession::PackAddress(4000);
+    entry.applet = f.Page("FinderGamerElem");
+    entry.applet->MustSetText("GamerName", "Host");
+    const std::vector<uint8_t> good = LocalFinder::WriteEntry(*f.dict, entry);
+    LocalEntry back;
+    ASSERT_TRUE(LocalFinder::ReadEntry(*f.dict, good.data(), static_cast<uint32_t>(good.size()), &back));
+    EXPECT_EQ(back.uConfabCode, 0x1234u);
+    EXPECT_EQ(back.uAddress, entry.uAddress);
+    ASSERT_TRUE(back.applet);
+    EXPECT_STREQ(back.applet->MustGetString("GamerName").Begin(), "Host");
+
+    LocalEntry bare = entry;
+    bare.applet.Reset();
+    const std::vector<uint8_t> noPage = LocalFinder::WriteEntry(*f.dict, bare);
+    ASSERT_TRUE(LocalFinder::ReadEntry(*f.dict, noPage.data(), static_cast<uint32_t>(noPage.size()), &back));
+    EXPECT_FALSE(back.applet);
+
+    struct Case
+    {
+        const char* pszName;
+        std::vector<uint8_t> bytes;
+    };
+    auto With = [&](size_t uAt, uint8_t uValue) {
+        std::vector<uint8_t> bytes = good;
+        bytes[uAt] = uValue;
+        return bytes;
+    };
+    std::vector<uint8_t> longer = good;
+    longer.push_back(0);
+    std::vector<uint8_t> huge = noPage;
+    huge.resize(LocalFinder::kMaxEntry + 1);
+    const Case aCases[] = {
+        {"empty", {}},
+        {"bad magic", With(0, 'X')},
+        {"other version", With(4, 9)},
+        {"header cut short", std::vector<uint8_t>(good.begin(), good.begin() + 20)},
+        {"page cut short", std::vector<uint8_t>(good.begin(), good.end() - 1)},
+        {"bytes after the page", longer},
+        {"no confab code", With(8, 0) /* low byte only */},
+        {"not a loopback address", With(20, 0x0A)},
+        {"page of an unknown form", With(LocalFinder::kHeader + 1, 0xEE)},
+        {"above the size cap", huge},
+    };
+    for (const Case& c : aCases)
+    {
+        LocalEntry out;
+        std::vector<uint8_t> bytes = c.bytes;
+        if (std::string(c.pszName) == "no confab code")
+            std::fill(bytes.begin() + 8, bytes.begin() + 16, 0);
+        EXPECT_FALSE(LocalFinder::ReadEntry(*f.dict, bytes.data(), static_cast<uint32_t>(bytes.size()), &out))
+            << c.pszName;
+    }
+}
+
+TEST(LocalFinder, AnnouncedMatchesAreFoundUpdatedAndLost)
+{
+    const int32_t nLive = DataPageImpl::GetLiveCount();
+    {
+        Fixture f;
+        Side host(f.dict, f.pSwitchConfig, f.dir.Path());
+        Side seek(f.dict, f.pSwitchConfig, f.dir.Path());
+        EXPECT_TRUE(host.finder->Despatch(f.Page("FinderAnnounceReq")));
+        EXPECT_EQ(host.Notices(), "FinderOpenAck:running;");
+        const uint64_t uCode = host.finder->GetAnnouncedCode();
+        ASSERT_NE(uCode, 0u);
+        EXPECT_TRUE(seek.finder->Despatch(f.Page("FinderDiscoverReq")));
+        EXPECT_EQ(seek.Notices(), "FinderOpenAck:running;");
+        seek.finder->Pump();
+        EXPECT_EQ(seek.Notices(), "FinderInsertMatch:nopage;");
+        EXPECT_EQ(seek.lastCode, uCode);
+        EXPECT_EQ(seek.lastAddress, host.session->GetAddress());
+
+        // The game's match page changes the entry; an unchanged one tells
+        // nothing.
+        Handle<DataPageImpl> data = f.Page("ConfabMatchData");
+        data->MustSetPage("AppletMatchData", f.Page("FinderGamerElem"));
+        EXPECT_TRUE(host.finder->Despatch(data));
+        std::this_thread::sleep_for(std::chrono::milliseconds(LocalFinder::kScanMs + 20));
+        seek.finder->Pump();
+        EXPECT_EQ(seek.Notices(), "FinderUpdateMatch:page;");
+        std::this_thread::sleep_for(std::chrono::milliseconds(LocalFinder::kScanMs + 20));
+        seek.finder->Pump();
+        EXPECT_EQ(seek.Notices(), "");
+
+        // An entry its host stopped refreshing is gone after five seconds.
+        const auto path = std::filesystem::path(f.dir.Path()) / (std::string("stale") + LocalFinder::kSuffix);
+        {
+            LocalEntry stale;
+            stale.uConfabCode = 77;
+            stale.uAddress = LocalSession::PackAddress(5000);
+            const std::vector<uint8_t> bytes = LocalFinder::WriteEntry(*f.dict, stale);
+            std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+            std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() -
+                                                       std::chrono::seconds(6));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(LocalFinder::kScanMs + 20));
+        seek.finder->Pump();
+        EXPECT_EQ(seek.Notices(), "");
+
+        // A damaged entry is refused once.
+        {
+            AssertCatcher asserts;
+            std::ofstream(std::filesystem::path(f.dir.Path()) / (std::string("bad") + LocalFinder::kSuffix))
+                << "not an entry";
+            std::this_thread::sleep_for(std::chrono::milliseconds(LocalFinder::kScanMs + 20));
+            seek.finder->Pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(LocalFinder::kScanMs + 20));
+            seek.finder->Pump();
+            EXPECT_EQ(asserts.Count(), 1u);
+            EXPECT_EQ(seek.Notices(), "");
+        }
+
+        // The host's finder ends: its entry goes, and so does the match.
+        EXPECT_TRUE(host.finder->Despatch(f.Page("FinderKillReq")));
+        EXPECT_EQ(host.Notices(), "FinderKillAck:ok;");
+        EXPECT_EQ(host.finder->GetAnnouncedCode(), 0u);
+        std::this_thread::sleep_for(std::chrono::milliseconds(LocalFinder::kScanMs + 20));
+        seek.finder->Pump();
+        EXPECT_EQ(seek.Notices(), "FinderRemoveMatch;");
+        EXPECT_EQ(seek.finder->GetKnownCount(), 0u);
+    }
+    EXPECT_EQ(DataPageImpl::GetLiveCount(), nLive);
+}
+
+TEST(LocalFinder, NoFolderNoMatchmaking)
+{
+    Fixture f;
+    Side side(f.dict, f.pSwitchConfig, "");
+    EXPECT_TRUE(side.finder->Despatch(f.Page("FinderAnnounceReq")));
+    EXPECT_TRUE(side.finder->Despatch(f.Page("FinderDiscoverReq")));
+    EXPECT_EQ(side.Notices(), "FinderOpenAck:failed;FinderOpenAck:failed;");
+    EXPECT_FALSE(side.finder->Despatch(f.Page("ConfabOpenReq")));
+}
+} // namespace LocalFinderTest
