@@ -152,8 +152,11 @@ public:
     virtual void SetLoadTickCallback(XAudioLoadTickCallback pfnCallback) = 0;
     virtual HRESULT Reserved52(uint32_t uValue) = 0;
     // PlayEvent by a plain path, for the fire-and-forget paths that must not
-    // build a string per play.
+    // build a string per play. By default through PlayEvent.
     virtual HRESULT PlayEventPath(const char* pszPath, const XVector3f* pPosition, uint32_t uCount,
-                                  const char** ppszNames, const float* pfValues, uint32_t* puLengthMs) = 0;
+                                  const char** ppszNames, const float* pfValues, uint32_t* puLengthMs)
+    {
+        return PlayEvent(XString(pszPath), pPosition, 0, uCount, ppszNames, pfValues, puLengthMs);
+    }
 };
 QOR_DECLARE_IID(IXAudioManager, IID_IXAudioManager);
