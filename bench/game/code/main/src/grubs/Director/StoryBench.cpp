@@ -23,42 +23,7 @@
 #include "xbase/StreamWriter.h"
 #include "xbase/XMemStorage.h"
 
-// The replacements pair malloc with free; the compiler sees only the
-// operator names at inlined call sites.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-namespace
-{
-std::atomic<uint64_t> g_nAllocations{0};
-} // namespace
-
-void* operator new(std::size_t n)
-{
-    g_nAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n)
-{
-    return operator new(n);
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
+#include "support/CountingNew.h"
 
 namespace
 {
