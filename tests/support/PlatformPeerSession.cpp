@@ -34,8 +34,7 @@
 #include <thread>
 #include <vector>
 
-#include "xbase/Win32Storage.h"
-#include "xbase/XMultiStorage.h"
+#include "support/ScriptsRoot.h"
 #include "xplatform/Impl/BridgeImpl.h"
 #include "xplatform/Impl/ConfabImpl.h"
 #include "xplatform/Impl/DataDictImpl.h"
@@ -56,33 +55,6 @@ int Failed(const std::string& why)
     return 1;
 }
 
-// "scripts:" names the folder while it lives.
-class ScriptsRoot
-{
-public:
-    explicit ScriptsRoot(const std::string& folder)
-        : m_pFiles(XFileSystemStorage::CreateInstance()), m_pMulti(XMultiStorage::CreateInstance())
-    {
-        m_pFiles->AddRef();
-        m_pFiles->SetRoot(folder.c_str());
-        m_pMulti->AddRef();
-        m_pMulti->AddStorage(m_pFiles);
-        m_pMulti->AddRoot("scripts", "./", nullptr);
-        QorSetDefaultStorage(m_pMulti);
-    }
-    ~ScriptsRoot()
-    {
-        QorResetDefaultStorage();
-        m_pMulti->Release();
-        m_pFiles->Release();
-    }
-    ScriptsRoot(const ScriptsRoot&) = delete;
-    ScriptsRoot& operator=(const ScriptsRoot&) = delete;
-
-private:
-    XFileSystemStorage* m_pFiles;
-    XMultiStorage* m_pMulti;
-};
 
 std::string ReadText(const fs::path& path)
 {

@@ -16,6 +16,7 @@
 #include "xbase/Win32Storage.h"
 #include "xbase/XMultiStorage.h"
 #include "script/ScriptDatum.h"
+#include "support/ScriptsRoot.h"
 #include "support/TestPaths.h"
 #include "xbase/Win32Timer.h"
 #include "xplatform/Impl/BridgeImpl.h"
@@ -51,34 +52,7 @@ struct FakeClock
     void Advance(uint32_t uMs) { g_Ticks += uMs; }
 };
 
-// While it lives, "scripts:" names the folder, as the game's data root names
-// its own.
-class ScriptsRoot
-{
-public:
-    explicit ScriptsRoot(const std::string& folder)
-        : m_pFiles(XFileSystemStorage::CreateInstance()), m_pMulti(XMultiStorage::CreateInstance())
-    {
-        m_pFiles->AddRef();
-        m_pFiles->SetRoot(folder.c_str());
-        m_pMulti->AddRef();
-        m_pMulti->AddStorage(m_pFiles);
-        m_pMulti->AddRoot("scripts", "./", nullptr);
-        QorSetDefaultStorage(m_pMulti);
-    }
-    ~ScriptsRoot()
-    {
-        QorResetDefaultStorage();
-        m_pMulti->Release();
-        m_pFiles->Release();
-    }
-    ScriptsRoot(const ScriptsRoot&) = delete;
-    ScriptsRoot& operator=(const ScriptsRoot&) = delete;
-
-private:
-    XFileSystemStorage* m_pFiles;
-    XMultiStorage* m_pMulti;
-};
+using ::ScriptsRoot;
 
 // A switch without a worker: what methods send stays on its work pipe, and
 // the names it was asked to select are kept.
