@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "StoryTestSupport.h"
 #include "grubs/framework/BaseEntity.h"
@@ -203,4 +205,56 @@ TEST(StoryHelperTest, InstallsItselfBehindTheSeams)
     }
     EXPECT_EQ(&GetStoryHooks(), pBefore);
     EXPECT_EQ(StoryHelper::GetInstance(), nullptr);
+}
+
+// The helper's state is part of the simulation: the same operations from a
+// fresh start give the same saved state and the same answers, run after run,
+// including stories kept, released and read through the edit cache.
+TEST(StoryHelperTest, TwoRunsOfTheSameOperationsEndInTheSameState)
+{
+    auto run = [] {
+        System sys(kHelperWords, kHelperGrammar);
+        StoryHelper& h = *sys.helper;
+        std::vector<StoryId> kept;
+        std::string answers;
+        uint32_t x = 12345u;
+        auto next = [&x] {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            return x;
+        };
+        for (int step = 0; step < 2000; ++step)
+        {
+            const uint32_t r = next();
+            if (r % 4 == 0 && !kept.empty())
+            {
+                const size_t i = next() % kept.size();
+                sys.archive.Release(kept[i]);
+                kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(i));
+                continue;
+            }
+            if (kept.size() >= 40)
+                continue;
+            h.Open(~0u);
+            h.AddValue("Shock-Range", static_cast<float>(next() % 1000) * 0.25f);
+            h.AddKeyUnsigned("Team", next() % 4);
+            const StoryId id = h.Close();
+            if (id == ~0u)
+                continue;
+            kept.push_back(r % 3 == 0 ? h.AddTurn(id, static_cast<uint32_t>(step)) : id);
+            if (kept.back() != id)
+                sys.archive.Release(id);
+            float f = 0;
+            if (h.QueryNumber(kept.back(), "", "Shock-Damage", f) == S_OK)
+                answers += std::to_string(f) + ";";
+        }
+        std::string state = State(sys);
+        for (StoryId id : kept)
+            sys.archive.Release(id);
+        return state + "|" + answers;
+    };
+    const std::string first = run();
+    EXPECT_EQ(run(), first);
+    EXPECT_NE(first.find(';'), std::string::npos) << "the runs read numbers";
 }
