@@ -13,6 +13,7 @@
 
 QOR_IMPLEMENT_TASK_CLASS(BaseSound, BaseEntity, XEntityClass, &CLSID_BaseSound, &g_GameUnit)
 QOR_IMPLEMENT_TASK_CLASS(RandomSound, BaseSound, XEntityClass, &CLSID_RandomSound, &g_GameUnit)
+QOR_IMPLEMENT_TASK_CLASS(RandomStereoSound, BaseEntity, XEntityClass, &CLSID_RandomStereoSound, &g_GameUnit)
 
 BaseSound::BaseSound()
 {
@@ -276,6 +277,64 @@ uint32_t RandomSound::LoadData(const uint8_t* pSource)
 {
     m_uReserved = pSource[0];
     return 1 + BaseSound::LoadData(pSource + 1);
+}
+
+RandomStereoSound::RandomStereoSound()
+{
+    QOR_CHECK(false, "RandomStereoSound deprecated - do not use!");
+    m_pLeft = QorNewTask<BaseSound>();
+    m_pRight = QorNewTask<BaseSound>();
+    for (BaseSound* p : {m_pLeft, m_pRight})
+        if (p)
+            p->AddRef();
+}
+
+RandomStereoSound::~RandomStereoSound()
+{
+    for (BaseSound* p : {m_pLeft, m_pRight})
+        if (p)
+            p->Release();
+}
+
+void RandomStereoSound::Initialise()
+{
+    for (BaseSound* p : {m_pLeft, m_pRight})
+        if (p)
+            p->Initialise();
+}
+
+int32_t RandomStereoSound::LogicalUpdate(uint32_t uTime)
+{
+    for (BaseSound* p : {m_pLeft, m_pRight})
+        if (p)
+            p->LogicalUpdate(uTime);
+    return 33;
+}
+
+void RandomStereoSound::Shutdown()
+{
+    for (BaseSound* p : {m_pLeft, m_pRight})
+        if (p)
+            p->Shutdown();
+}
+
+void RandomStereoSound::Stop(uint32_t uMode)
+{
+    for (BaseSound* p : {m_pLeft, m_pRight})
+        if (p)
+            p->Stop(uMode);
+}
+
+uint32_t RandomStereoSound::SaveData(uint8_t* pDest)
+{
+    pDest[0] = m_uReserved;
+    return 1 + BaseEntity::SaveData(pDest + 1);
+}
+
+uint32_t RandomStereoSound::LoadData(const uint8_t* pSource)
+{
+    m_uReserved = pSource[0];
+    return 1 + BaseEntity::LoadData(pSource + 1);
 }
 
 void RandomSoundStart(BaseSound* pSound)

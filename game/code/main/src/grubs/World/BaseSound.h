@@ -97,6 +97,36 @@ private:
     uint8_t m_uReserved = 0;
 };
 
+// Kept from an older design: two sounds (a left and a right one) driven
+// together. Its own snapshot is one byte and the suspended flag; the two
+// sounds are not saved. Making one is reported: no new code should.
+class RandomStereoSound : public BaseEntity
+{
+    QOR_DECLARE_TASK_CLASS(RandomStereoSound, XEntityClass)
+
+public:
+    static constexpr uint32_t kSnapshotSize = 2;
+
+    RandomStereoSound();
+    ~RandomStereoSound() override;
+
+    void Initialise() override;
+    int32_t LogicalUpdate(uint32_t uTime) override;
+    void Shutdown() override;
+    uint32_t GetDataSize() override { return kSnapshotSize; }
+    uint32_t SaveData(uint8_t* pDest) override;
+    uint32_t LoadData(const uint8_t* pSource) override;
+    // Both sounds, with the mode of BaseSound::Stop.
+    void Stop(uint32_t uMode);
+
+    BaseSound* GetSound(int32_t nIndex) const { return nIndex == 0 ? m_pLeft : nIndex == 1 ? m_pRight : nullptr; }
+
+private:
+    BaseSound* m_pLeft = nullptr;
+    BaseSound* m_pRight = nullptr;
+    uint8_t m_uReserved = 0;
+};
+
 // Consumes one logic draw, then plays the sound at the origin at once (a
 // flame's start).
 void RandomSoundStart(BaseSound* pSound);

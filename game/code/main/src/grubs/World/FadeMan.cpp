@@ -1,5 +1,6 @@
 #include "grubs/World/FadeMan.h"
 
+#include "grubs/World/FadeGeometry.h"
 #include "grubs/World/SoundResourceMan.h"
 #include "grubs/World/WorldIds.h"
 #include "grubs/framework/GameUnit.h"
@@ -14,7 +15,9 @@ const char* const FadeMan::kDefaultLayer = "PostProcess:Fade";
 
 namespace
 {
-FadeOverlay* g_pOverlay = nullptr;
+// The renderer's overlay unless a test installs another.
+FadeGeometry g_Geometry;
+FadeOverlay* g_pOverlay = &g_Geometry;
 
 // What the script natives start, while a fade manager exists.
 void ScriptColour(const float afEnd[4], const float afStart[4], uint32_t uMs)
@@ -48,7 +51,7 @@ void FadeMan::SetOverlay(FadeOverlay* pOverlay)
         g_pOverlay->Release();
         c_pTheInstance->m_bOverlay = false;
     }
-    g_pOverlay = pOverlay;
+    g_pOverlay = pOverlay ? pOverlay : &g_Geometry;
 }
 
 FadeMan::FadeMan()
@@ -65,6 +68,7 @@ FadeMan::~FadeMan()
     if (m_bOverlay && g_pOverlay)
         g_pOverlay->Release();
     m_bOverlay = false;
+    FadeGeometry::ReleaseUniform();
     if (c_pTheInstance == this)
     {
         c_pTheInstance = nullptr;

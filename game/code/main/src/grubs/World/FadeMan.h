@@ -10,8 +10,8 @@
 #include "xbase/XString.h"
 
 // The overlay in its render layer: the "Fade" custom geometry whose
-// "FadeColour" uniform colours the screen. The renderer installs the real
-// one; without one the colours are still computed and nothing is shown.
+// "FadeColour" uniform colours the screen (FadeGeometry, the default).
+// Without the resource the colours are still computed and nothing is shown.
 class FadeOverlay
 {
 public:
@@ -36,7 +36,7 @@ public:
     FadeMan();
     ~FadeMan() override;
     static FadeMan* GetInstance() { return c_pTheInstance; }
-    // Null: no overlay. Not owned.
+    // Null: the renderer's overlay again. Not owned.
     static void SetOverlay(FadeOverlay* pOverlay);
 
     int32_t Update(uint32_t uTime) override;

@@ -2,19 +2,74 @@
 
 #include <cstring>
 
+#include "grubs/Gui/GuiCoreImpl.h"
+#include "grubs/Gui/GuiGridItemImpl.h"
+#include "grubs/Gui/GuiTextLibImpl.h"
 #include "grubs/World/FadeMan.h"
 #include "grubs/World/SoundResourceMan.h"
+#include "grubs/framework/GameApp.h"
+#include "qorhelp/IXGraphicalResourceManager.h"
+#include "qorhelp/IXRenderManager.h"
 #include "sound/IXAudioManager.h"
 #include "xapp/TaskManager.h"
 #include "xbase/Win32Timer.h"
 #include "xbase/XDebug.h"
+#include "xrm/GRM_Defines.h"
 
 LoadingScreen* LoadingScreen::c_pTheInstance = nullptr;
 
 namespace
 {
-LoadingScreenHooks g_DefaultHooks;
+// The game's screen: the "LoadingScreen" item of the layout file under the
+// GUI main item, and a frame of the application's render manager.
+class GameScreenHooks : public LoadingScreenHooks
+{
+public:
+    bool CreateScreen() override
+    {
+        if (!Gui::IsInitialised())
+            return false;
+        m_Item = Gui::ListItem(Gui::GetMainItem()).CreateChild(Gui::Hash::Of("LoadingScreen"));
+        return m_Item.IsValid();
+    }
+    void ShowScreen() override
+    {
+        // A hidden item coming back invalidates the layout.
+        if (m_Item.IsValid())
+            m_Item->ModifyFlags(0, Gui::kBaseFlag_Visible);
+    }
+    void KillScreen() override { m_Item.Kill(); }
+    bool IsScreenVisible() override { return m_Item.IsValid() && m_Item->AreAnyFlags(Gui::kBaseFlag_Visible); }
+    bool RenderFrame(uint32_t uFrameMs) override
+    {
+        GameApp* pApp = GameApp::Get();
+        IXRenderManager* pRenderer = pApp ? pApp->GetRenderManager() : nullptr;
+        if (!pRenderer)
+            return false;
+        pRenderer->Render(static_cast<int32_t>(uFrameMs));
+        return true;
+    }
+    const char* LookupTips() override
+    {
+        // The text library answers an absent key with the key itself.
+        static const char c_szKey[] = "Gui.RandomTips";
+        const char* psz = Gui::LookupText(c_szKey);
+        return psz == c_szKey ? nullptr : psz;
+    }
+
+private:
+    Gui::BaseItem m_Item;
+};
+
+GameScreenHooks g_DefaultHooks;
 LoadingScreenHooks* g_pHooks = &g_DefaultHooks;
+XGrmProgressCallback g_pfnPreviousProgress = nullptr;
+
+void ProgressTick(uint32_t, uint32_t)
+{
+    if (LoadingScreen* p = LoadingScreen::GetInstance())
+        p->Tick();
+}
 } // namespace
 
 void LoadingScreen::SetHooks(LoadingScreenHooks* pHooks)
@@ -29,6 +84,9 @@ LoadingScreen::LoadingScreen()
         c_pTheInstance = this;
         // The audio manager ticks the screen while it waits for a group.
         SoundResourceMan::SetLoadTick(&TickThunk);
+        // So do the graphical resource manager's loads.
+        if (IXGraphicalResourceManager* pManager = GrmGetManager())
+            g_pfnPreviousProgress = pManager->SetProgressCallback(&ProgressTick);
     }
     m_uNextTick = QorGetMilliseconds();
 }
@@ -43,6 +101,9 @@ LoadingScreen::~LoadingScreen()
     {
         c_pTheInstance = nullptr;
         SoundResourceMan::SetLoadTick(nullptr);
+        if (IXGraphicalResourceManager* pManager = GrmGetManager())
+            pManager->SetProgressCallback(g_pfnPreviousProgress);
+        g_pfnPreviousProgress = nullptr;
     }
 }
 

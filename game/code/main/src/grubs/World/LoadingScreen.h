@@ -10,9 +10,11 @@
 
 #include "xbase/XString.h"
 
-// What the loading screen asks of the GUI and the renderer. The defaults
-// have no screen item, no render manager and no tips; the GUI and the
-// renderer install theirs.
+// What the loading screen asks of the GUI and the renderer. The base's
+// answers are "no screen item, no render manager, no tips"; the installed
+// default is the game's: the layout's "LoadingScreen" item under the GUI
+// main item, the application's render manager and the language table's
+// tips.
 class LoadingScreenHooks
 {
 public:
@@ -46,7 +48,7 @@ public:
     LoadingScreen(const LoadingScreen&) = delete;
     LoadingScreen& operator=(const LoadingScreen&) = delete;
     static LoadingScreen* GetInstance() { return c_pTheInstance; }
-    // Null restores the defaults; not owned.
+    // Null restores the game's; not owned.
     static void SetHooks(LoadingScreenHooks* pHooks);
 
     void Show();

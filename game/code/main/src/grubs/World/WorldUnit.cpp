@@ -1,8 +1,98 @@
 #include "grubs/World/WorldUnit.h"
 
+#include "grubs/World/FadeGeometry.h"
+#include "grubs/World/FadeMan.h"
+#include "grubs/World/LoadingScreen.h"
+#include "grubs/World/SoundResourceMan.h"
+#include "grubs/framework/GameApp.h"
+#include "grubs/framework/GameFlowHooks.h"
+
 namespace
 {
 constexpr GUID c_WorldUnitGuid = {0x47734CED, 0xA98F, 0x471F, {0x81, 0x70, 0x39, 0x10, 0x59, 0xBC, 0xD4, 0x6A}};
+
+// The game flow makes the loading screen with itself and destroys it with
+// itself; it asks the fade manager whether a fade runs, shows and releases
+// the loading screen around its loads, loads the game's event groups once
+// and stops the front end's music when it leaves.
+void FlowCreateLoading()
+{
+    if (!LoadingScreen::GetInstance())
+        new LoadingScreen();
+}
+
+void FlowDestroyLoading()
+{
+    delete LoadingScreen::GetInstance();
+}
+
+bool FlowIsFadeInProgress()
+{
+    const FadeMan* p = FadeMan::GetInstance();
+    return p && !p->IsIdle();
+}
+
+template <void (LoadingScreen::*Fn)()> void FlowLoading()
+{
+    if (LoadingScreen* p = LoadingScreen::GetInstance())
+        (p->*Fn)();
+}
+
+void FlowLoadSoundGroups()
+{
+    if (SoundResourceMan* p = SoundResourceMan::GetInstance())
+        p->LoadGameGroups();
+}
+
+void FlowStopFrontEndSound()
+{
+    if (SoundResourceMan* p = SoundResourceMan::GetInstance())
+        p->StopMusic();
+}
+
+} // namespace
+
+int32_t WorldGameFlowStart()
+{
+    GameFlowWorld world;
+    world.pfnCreateLoading = &FlowCreateLoading;
+    world.pfnDestroyLoading = &FlowDestroyLoading;
+    world.pfnIsFadeInProgress = &FlowIsFadeInProgress;
+    world.pfnLoadingShow = &FlowLoading<&LoadingScreen::Show>;
+    world.pfnLoadingRelease = &FlowLoading<&LoadingScreen::Release>;
+    world.pfnLoadingFadeFromBlack = &FlowLoading<&LoadingScreen::FadeFromBlack>;
+    world.pfnLoadingFadeToBlack = &FlowLoading<&LoadingScreen::FadeToBlack>;
+    world.pfnLoadingInitTips = &FlowLoading<&LoadingScreen::InitTips>;
+    world.pfnLoadSoundGroups = &FlowLoadSoundGroups;
+    world.pfnStopFrontEndSound = &FlowStopFrontEndSound;
+    SetGameFlowWorld(world);
+    return 0;
+}
+
+int32_t WorldGameFlowStop()
+{
+    SetGameFlowWorld(GameFlowWorld());
+    return 0;
+}
+
+namespace
+{
+
+// The resource "Fade" builds its overlay through the application's table of
+// custom-resource callbacks.
+int32_t FadeGeometryStart()
+{
+    GameApp::SetCreationCallback("CreateFadeGeometry", reinterpret_cast<void (*)()>(&FadeGeometry::OnCreateFadeGeometry));
+    return 0;
+}
+
+int32_t FadeGeometryStop()
+{
+    GameApp::SetCreationCallback("CreateFadeGeometry", nullptr);
+    return 0;
+}
 } // namespace
 
 QOR_DEFINE_UNIT(World, c_WorldUnitGuid)
+QOR_UNIT_MODULE(World, "WorldGameFlow", 0, &WorldGameFlowStart, &WorldGameFlowStop)
+QOR_UNIT_MODULE(World, "WorldFadeGeometry", 0, &FadeGeometryStart, &FadeGeometryStop)

@@ -183,6 +183,7 @@ void GameFlow::SetMoviePosition(uint32_t uPosition)
 GameFlow::GameFlow() : m_Step(&GameFlow::StepStart)
 {
     c_pTheInstance = this;
+    g_pHooks->CreateLoadingScreen();
 }
 
 GameFlow::~GameFlow()
@@ -190,6 +191,7 @@ GameFlow::~GameFlow()
     if (c_pTheInstance == this)
         c_pTheInstance = nullptr;
     g_pHooks->ReleaseDebugText();
+    g_pHooks->DestroyLoadingScreen();
 }
 
 const char* GameFlow::GetStepName(Step step)

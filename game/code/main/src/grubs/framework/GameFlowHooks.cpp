@@ -18,6 +18,13 @@ namespace
 {
 GameFlowInput g_Input;
 GameFlowGui g_Gui;
+GameFlowWorld g_World;
+
+void CallWorld(void (*pfn)())
+{
+    if (pfn)
+        pfn();
+}
 
 IXRenderManager* GetRenderer()
 {
@@ -44,6 +51,61 @@ void SetGameFlowInput(const GameFlowInput& input)
 void SetGameFlowGui(const GameFlowGui& gui)
 {
     g_Gui = gui;
+}
+
+void SetGameFlowWorld(const GameFlowWorld& world)
+{
+    g_World = world;
+}
+
+void GameFlowHooks::CreateLoadingScreen()
+{
+    CallWorld(g_World.pfnCreateLoading);
+}
+
+void GameFlowHooks::DestroyLoadingScreen()
+{
+    CallWorld(g_World.pfnDestroyLoading);
+}
+
+bool GameFlowHooks::IsFadeInProgress()
+{
+    return g_World.pfnIsFadeInProgress && g_World.pfnIsFadeInProgress();
+}
+
+void GameFlowHooks::LoadingShow()
+{
+    CallWorld(g_World.pfnLoadingShow);
+}
+
+void GameFlowHooks::LoadingRelease()
+{
+    CallWorld(g_World.pfnLoadingRelease);
+}
+
+void GameFlowHooks::LoadingFadeFromBlack()
+{
+    CallWorld(g_World.pfnLoadingFadeFromBlack);
+}
+
+void GameFlowHooks::LoadingFadeToBlack()
+{
+    CallWorld(g_World.pfnLoadingFadeToBlack);
+}
+
+void GameFlowHooks::LoadingInitTips()
+{
+    CallWorld(g_World.pfnLoadingInitTips);
+}
+
+void GameFlowHooks::LoadSoundGroups()
+{
+    CallWorld(g_World.pfnLoadSoundGroups);
+}
+
+void GameFlowHooks::StopFrontEndSound()
+{
+    CallWorld(g_World.pfnStopFrontEndSound);
 }
 
 void GameFlowHooks::GuiSetUpCore()

@@ -42,6 +42,26 @@ struct GameFlowGui
 };
 void SetGameFlowGui(const GameFlowGui& gui);
 
+// The world services' entry points for the flow's defaults (the fade
+// manager, the loading screen and the sound resource manager), installed
+// the same way by the world unit; unset ones do nothing and find no fade
+// in progress.
+struct GameFlowWorld
+{
+    // The loading screen, made with the flow and destroyed with it.
+    void (*pfnCreateLoading)() = nullptr;
+    void (*pfnDestroyLoading)() = nullptr;
+    bool (*pfnIsFadeInProgress)() = nullptr;
+    void (*pfnLoadingShow)() = nullptr;
+    void (*pfnLoadingRelease)() = nullptr;
+    void (*pfnLoadingFadeFromBlack)() = nullptr;
+    void (*pfnLoadingFadeToBlack)() = nullptr;
+    void (*pfnLoadingInitTips)() = nullptr;
+    void (*pfnLoadSoundGroups)() = nullptr;
+    void (*pfnStopFrontEndSound)() = nullptr;
+};
+void SetGameFlowWorld(const GameFlowWorld& world);
+
 class GameFlowHooks
 {
 public:
@@ -96,16 +116,20 @@ public:
     virtual void CreateShadowColourUniform(const float* pRgba);
     virtual void CreateWaterColourUniform(const float* pRgba);
 
-    // Fades and the loading screen; the sound resource manager.
-    virtual bool IsFadeInProgress() { return false; }
-    virtual void LoadingShow() {}
-    virtual void LoadingRelease() {}
-    virtual void LoadingFadeFromBlack() {}
-    virtual void LoadingFadeToBlack() {}
-    virtual void LoadingInitTips() {}
+    // Fades and the loading screen; the sound resource manager. The
+    // defaults go to the world's entry points (SetGameFlowWorld) when its
+    // unit is linked.
+    virtual void CreateLoadingScreen();
+    virtual void DestroyLoadingScreen();
+    virtual bool IsFadeInProgress();
+    virtual void LoadingShow();
+    virtual void LoadingRelease();
+    virtual void LoadingFadeFromBlack();
+    virtual void LoadingFadeToBlack();
+    virtual void LoadingInitTips();
     virtual void SetAntiAliasing(bool bFxaa) {}
-    virtual void LoadSoundGroups() {}
-    virtual void StopFrontEndSound() {}
+    virtual void LoadSoundGroups();
+    virtual void StopFrontEndSound();
 
     // The GUI. The defaults go to the GUI's entry points (SetGameFlowGui)
     // when its unit is linked.

@@ -200,3 +200,40 @@ TEST_F(BaseSoundTest, SnapshotSizesAndSuspension)
     m_pSound->Resume();
     EXPECT_FALSE(m_pSound->GetInstance()->IsPaused());
 }
+
+// The older two-sound entity: making one is reported; its logical update
+// drives both sounds and answers 33; a stop with fade stops both; its
+// snapshot is its own byte and the suspended flag.
+TEST_F(BaseSoundTest, TheStereoSoundDrivesBothSoundsAndSavesTwoBytes)
+{
+    AssertCatcher catcher;
+    QorPtr<RandomStereoSound> pStereo(QorNewTask<RandomStereoSound>());
+    ASSERT_TRUE(pStereo);
+    EXPECT_TRUE(catcher.Saw("RandomStereoSound deprecated - do not use!"));
+    pStereo->Initialise();
+    ASSERT_NE(pStereo->GetSound(0), nullptr);
+    ASSERT_NE(pStereo->GetSound(1), nullptr);
+    EXPECT_EQ(pStereo->GetSound(2), nullptr);
+    pStereo->GetSound(0)->SetSoundId("Fendle/Weapons/FireLoop");
+    pStereo->GetSound(1)->SetSoundId("Fendle/Weapons/FireLoop");
+    pStereo->GetSound(0)->Play(1);
+    pStereo->GetSound(1)->Play(1);
+    EXPECT_EQ(Playing("Fendle/Weapons/FireLoop"), 0u);
+    SetTime(33);
+    EXPECT_EQ(pStereo->LogicalUpdate(33), 33);
+    EXPECT_EQ(Playing("Fendle/Weapons/FireLoop"), 2u);
+    pStereo->Stop(1);
+    EXPECT_FALSE(pStereo->GetSound(0)->IsPlaying());
+    EXPECT_FALSE(pStereo->GetSound(1)->IsPlaying());
+
+    EXPECT_EQ(pStereo->GetDataSize(), RandomStereoSound::kSnapshotSize);
+    EXPECT_EQ(RandomStereoSound::kSnapshotSize, 2u);
+    pStereo->Suspend();
+    std::vector<uint8_t> bytes(3, 0xAB);
+    EXPECT_EQ(pStereo->SaveData(bytes.data()), 2u);
+    EXPECT_EQ(bytes, (std::vector<uint8_t>{0, 1, 0xAB}));
+    pStereo->Resume();
+    EXPECT_EQ(pStereo->LoadData(bytes.data()), 2u);
+    EXPECT_TRUE(pStereo->IsSuspended());
+    pStereo->Shutdown();
+}

@@ -10,7 +10,14 @@
 #include "WorldTestSupport.h"
 #include "grubs/World/FadeMan.h"
 #include "grubs/World/LoadingScreen.h"
+#include "grubs/Gui/GuiCoreImpl.h"
+#include "grubs/Gui/GuiDataLibImpl.h"
+#include "grubs/Gui/GuiGridItemImpl.h"
+#include "grubs/Gui/GuiLayoutWriter.h"
 #include "grubs/World/SoundResourceMan.h"
+#include "grubs/World/WorldUnit.h"
+#include "grubs/framework/GameFlow.h"
+#include "grubs/framework/GameFlowHooks.h"
 #include "grubs/framework/GameOptions.h"
 #include "sound/IXAudioManager.h"
 #include "support/AssertCatcher.h"
@@ -191,4 +198,113 @@ TEST_F(LoadingScreenTest, FadesToAndFromBlackIn500Ms)
     EXPECT_TRUE(pFade->IsIdle());
     EXPECT_EQ(pFade->GetCurrentColour()[3], 0.0f);
     pFade->Release();
+}
+
+// The game flow's default hooks reach the world once its unit's entry
+// points are installed: the flow makes the loading screen and destroys it
+// with itself, shows and releases it, asks the fade manager whether a fade
+// runs, loads the game's event groups and stops the front end's music.
+TEST_F(LoadingScreenTest, TheGameFlowsHooksReachTheWorldServices)
+{
+    StartSound();
+    GameFlowHooks hooks;
+    GameFlow::SetHooks(nullptr);
+    struct Row
+    {
+        bool bInstalled;
+    } rows[] = {{false}, {true}};
+    for (const Row& r : rows)
+    {
+        if (r.bInstalled)
+            WorldGameFlowStart();
+        GameFlow* pFlow = static_cast<GameFlow*>(GameFlow::QorCreate());
+        pFlow->AddRef();
+        EXPECT_EQ(LoadingScreen::GetInstance() != nullptr, r.bInstalled);
+        FadeMan* pFade = QorNewTask<FadeMan>();
+        pFade->AddRef();
+        hooks.LoadingFadeToBlack();
+        EXPECT_EQ(hooks.IsFadeInProgress(), r.bInstalled);
+        g_nFakeTicks += 600;
+        pFade->Update(0);
+        EXPECT_FALSE(hooks.IsFadeInProgress());
+        hooks.LoadingFadeFromBlack();
+        EXPECT_EQ(hooks.IsFadeInProgress(), r.bInstalled);
+        pFade->Finish();
+
+        hooks.LoadingShow();
+        hooks.LoadingShow();
+        if (r.bInstalled)
+        {
+            EXPECT_EQ(LoadingScreen::GetInstance()->GetRefCount(), 2);
+            EXPECT_TRUE(m_Screen.m_bVisible);
+        }
+        hooks.LoadingRelease();
+        hooks.LoadingRelease();
+        EXPECT_FALSE(m_Screen.m_bVisible);
+        hooks.LoadingInitTips();
+        if (r.bInstalled)
+        {
+            EXPECT_EQ(LoadingScreen::GetInstance()->GetTipCount(), 3u);
+        }
+
+        hooks.LoadSoundGroups();
+        for (const char* pszGroup : {"Fendle/Weapons", "Fendle/Utilities", "Fendle/Water", "Fendle/HUD"})
+            EXPECT_EQ(m_pRes->IsGroupLoaded(pszGroup), r.bInstalled) << pszGroup;
+        m_pRes->PlayFrontEndMusic();
+        hooks.StopFrontEndSound();
+        EXPECT_EQ(m_pRes->IsMusicStopping(), r.bInstalled);
+        m_pRes->ReleaseMusic();
+        for (const char* pszGroup : {"Fendle/Weapons", "Fendle/Utilities", "Fendle/Water", "Fendle/HUD"})
+            m_pRes->UnloadGroup(pszGroup);
+
+        pFade->Release();
+        pFlow->Release();
+        EXPECT_EQ(LoadingScreen::GetInstance(), nullptr);
+    }
+    WorldGameFlowStop();
+    EXPECT_FALSE(hooks.IsFadeInProgress());
+}
+
+// The game's own hooks: the layout's "LoadingScreen" item is made under the
+// GUI main item on the first Show, made visible, and killed by the last
+// Release; without a GUI or a render manager nothing is shown or drawn.
+TEST_F(LoadingScreenTest, TheGamesScreenIsTheLayoutsItemUnderTheMainItem)
+{
+    LoadingScreen::SetHooks(nullptr);
+    {
+        // No GUI: no item, and the effects still come back.
+        LoadingScreen screen;
+        screen.Show();
+        EXPECT_FALSE(screen.HasScreen());
+        screen.Release();
+    }
+    Gui::Init(Gui::Config());
+    const std::vector<uint8_t> layout = Gui::WriteLayoutItems(
+        {{"LoadingScreen", Gui::MakeLayoutItem("GridItemImpl", "LoadingScreen", 0x2, {1024.0f, 576.0f})}}, false);
+    ASSERT_TRUE(Gui::DataLibImplLoadFrom(layout.data(), static_cast<uint32_t>(layout.size()), "FrontEnd.gui"));
+    Gui::GridItem main = Gui::GetMainItem();
+    ASSERT_TRUE(main.IsValid());
+    {
+        LoadingScreen screen;
+        for (int nRound = 0; nRound < 2; ++nRound)
+        {
+            screen.Show();
+            screen.Show();
+            EXPECT_TRUE(screen.HasScreen());
+            ASSERT_EQ(main->GetCount(), 1);
+            Gui::BaseItemImpl* pItem = main->GetChild(0);
+            EXPECT_EQ(uint32_t(pItem->GetName()), Gui::Hash::Of("LoadingScreen"));
+            EXPECT_TRUE(pItem->AreAnyFlags(Gui::kBaseFlag_Visible));
+            // No render manager: a tick draws nothing and waits for none.
+            g_nFakeTicks += 100;
+            screen.Tick();
+            screen.Release();
+            screen.Release();
+            EXPECT_FALSE(screen.HasScreen());
+            Gui::Update();
+            EXPECT_EQ(main->GetCount(), 0) << nRound;
+        }
+    }
+    main = nullptr;
+    Gui::Done();
 }
