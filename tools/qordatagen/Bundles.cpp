@@ -15,7 +15,9 @@
 #include "xctr/XObjectList.h"
 #include "xmath/XColor.h"
 #include "xrm/GRM_Defines.h"
+#include "grubs/framework/GameApp.h"
 #include "xrm/XBitmapResource.h"
+#include "xrm/XCustomResource.h"
 #include "xrm/XTextDescriptor.h"
 #include "xs/XS_Image.h"
 #include "xs/XS_PsShaders.h"
@@ -210,6 +212,32 @@ XTextDescriptor* NewFontText(Context& context, const Datum* pEntry)
     return pText;
 }
 
+// A custom resource whose instances the game's callback of that name builds
+// (its index in the callback table the string tables hold).
+XCustomDescriptor* NewCustom(Context& context, const Datum* pEntry)
+{
+    const char* pszName = TextOf(pEntry->GetValue().GetText());
+    XString strCallback;
+    if (XFAILED(Script::ToString(pEntry, "InstanceCallback", &strCallback)))
+    {
+        context.Error(std::string("the custom resource ") + pszName + " names no instance callback");
+        return nullptr;
+    }
+    int32_t nIndex = -1;
+    for (int32_t i = 0; i < static_cast<int32_t>(std::size(GameApp::kResourceCallbackNames)); ++i)
+        if (std::strcmp(GameApp::kResourceCallbackNames[i], strCallback) == 0)
+            nIndex = i;
+    if (nIndex < 0)
+    {
+        context.Error(std::string("the custom resource ") + pszName + " names an unknown callback " + static_cast<const char*>(strCallback));
+        return nullptr;
+    }
+    XCustomDescriptor* pCustom = QorCreateInstance<XCustomDescriptor>();
+    pCustom->SetResourceId(pszName);
+    pCustom->SetCallbackIndices(-1, nIndex, -1);
+    return pCustom;
+}
+
 // Writes the bundles the content list names; each must be one of the
 // module's declared bundles (the context checks the paths).
 bool WriteBundleList(Context& context, const char* pszContent)
@@ -232,6 +260,13 @@ bool WriteBundleList(Context& context, const char* pszContent)
             {
                 if (XBitmapDescriptor* pBitmap = NewGradientBitmap(context, pEntry))
                     pObjects->AddObject(GUID_GraphicalResource, pBitmap);
+                else
+                    bDone = false;
+            }
+            else if (strKind == "Custom")
+            {
+                if (XCustomDescriptor* pCustom = NewCustom(context, pEntry))
+                    pObjects->AddObject(GUID_GraphicalResource, pCustom);
                 else
                     bDone = false;
             }

@@ -10,6 +10,25 @@
 
 namespace DataGen
 {
+namespace
+{
+struct ProgramText
+{
+    const char* pszName;
+    bool bVertex;
+    const char* pszText;
+};
+const ProgramText c_Programs[] = {
+    {"Root.SmokeFluid.TransformSmoke.Vert", true,
+     "struct VIN { float4 Position : POSITION; };\n"
+     "float4 vs(VIN INvert) : POSITION { return INvert.Position; }\n"},
+    {"Root.Fade.Frag", false,
+     "struct p2f { float4 Color : COLOR; };\n"
+     "uniform float4 FadeColour;\n"
+     "void main(out p2f OUT) { OUT.Color = FadeColour; }\n"},
+};
+} // namespace
+
 std::vector<std::string> StringTablePaths()
 {
     return {"DataPC/Bundles/BundleStrings.qor", "DataPC/Bundles/ShaderProgLibrary.qor"};
@@ -31,10 +50,20 @@ bool WriteStringTables(Context& context)
     bool bDone = context.WriteArchive("DataPC/Bundles/BundleStrings.qor", pList);
     pList->Release();
 
-    // No engine code looks a shader program up by name yet: the library is
-    // valid and empty until the world's programs arrive.
+    // The programs the game looks up by name: the fade overlay's (a
+    // full-screen quad, so the vertex program only passes positions on).
     XShaderProgLibraryFolder* pLibrary = QorCreateInstance<XShaderProgLibraryFolder>();
     pLibrary->AddRef();
+    for (const ProgramText& program : c_Programs)
+    {
+        XPsProg* pProg = program.bVertex ? static_cast<XPsProg*>(QorCreateInstance<XPsVertProg>())
+                                         : static_cast<XPsProg*>(QorCreateInstance<XPsFragProg>());
+        pProg->SetShaderProg(program.pszText);
+        XShaderProgLibraryReference* pEntry = QorCreateInstance<XShaderProgLibraryReference>();
+        pEntry->m_strName = program.pszName;
+        pEntry->m_pProg.Set(pProg);
+        QorMFAppendRef(pLibrary, &XShaderProgLibraryFolder::m_ProgLibrary, pEntry);
+    }
     bDone = context.WriteArchive("DataPC/Bundles/ShaderProgLibrary.qor", pLibrary) && bDone;
     pLibrary->Release();
     return bDone;

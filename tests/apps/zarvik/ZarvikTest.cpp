@@ -1,6 +1,7 @@
 // The game program as a user meets it, headless on SDL's offscreen driver in
-// a data folder the test makes: it boots through its flow to the front end,
-// and a close request takes it out through the flow with exit code 0.
+// a data folder the test makes: on the generated data it boots through its
+// flow to the front end, and a close request takes it out through the flow
+// with exit code 0; without its data it ends at the first missing file.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -82,6 +83,7 @@ GameRun RunGameToFrontEndAndClose(const std::string& folder)
         int nStatus = 0;
         if (waitpid(pid, &nStatus, WNOHANG) == pid)
         {
+            run.nExitCode = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : 128 + WTERMSIG(nStatus);
             run.log = ReadAll(logPath);
             return run;
         }
@@ -106,9 +108,37 @@ GameRun RunGameToFrontEndAndClose(const std::string& folder)
 }
 } // namespace
 
+// A copy of the generated data root, so that what the game writes stays out
+// of the build's root; false when this build generates none.
+bool CopyGeneratedRoot(const TempDir& root)
+{
+    const std::string generated = QOR_DATA_ROOT;
+    if (generated.empty() || !std::filesystem::is_directory(generated))
+        return false;
+    std::filesystem::copy(generated, root.Path(), std::filesystem::copy_options::recursive);
+    return true;
+}
+
+// A data folder with nothing in it: the first file the game cannot do
+// without, the script archive, ends it with the file-error message and a
+// failure code before the front end.
+TEST(Zarvik, AnEmptyDataFolderEndsAtTheFirstMissingFileWithItsMessage)
+{
+    TempDir root;
+    const GameRun run = RunGameToFrontEndAndClose(root.Path().string());
+    EXPECT_FALSE(run.bReachedFrontEnd) << run.log;
+    EXPECT_NE(run.log.find("File Error! Missing or Corrupt file. Please validate and reinstall the game. "
+                           "(\"common:/scripts.rpg\")"),
+              std::string::npos)
+        << run.log;
+    EXPECT_EQ(run.nExitCode, 3) << run.log;
+}
+
 TEST(Zarvik, BootsToTheFrontEndAndLeavesThroughTheFlowOnAClose)
 {
-    TempDir root; // a data folder with nothing in it: every file is missing
+    TempDir root;
+    if (!CopyGeneratedRoot(root))
+        GTEST_SKIP() << "this build generates no data root";
     const GameRun run = RunGameToFrontEndAndClose(root.Path().string());
     ASSERT_TRUE(run.bReachedFrontEnd) << run.log;
     EXPECT_EQ(run.nExitCode, 0) << run.log;
@@ -140,12 +170,9 @@ TEST(Zarvik, BootsToTheFrontEndAndLeavesThroughTheFlowOnAClose)
 
 TEST(Zarvik, BootsOnTheGeneratedDataRootWithoutAFailedOpen)
 {
-    const std::string generated = QOR_DATA_ROOT;
-    if (generated.empty() || !std::filesystem::is_directory(generated))
-        GTEST_SKIP() << "this build generates no data root";
-    // A copy, so that what the game writes stays out of the build's root.
     TempDir root;
-    std::filesystem::copy(generated, root.Path(), std::filesystem::copy_options::recursive);
+    if (!CopyGeneratedRoot(root))
+        GTEST_SKIP() << "this build generates no data root";
     const GameRun run = RunGameToFrontEndAndClose(root.Path().string());
     ASSERT_TRUE(run.bReachedFrontEnd) << run.log;
     EXPECT_EQ(run.nExitCode, 0) << run.log;

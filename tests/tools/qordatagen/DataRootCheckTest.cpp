@@ -395,7 +395,10 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
     for (const char* pszName : GameApp::kResourceCallbackNames)
         EXPECT_EQ(m_pManager->SetCallbackFunction(pszName, &NoCallback), S_OK) << pszName;
     ASSERT_EQ(m_pManager->LoadShaderLibrary("bundles:/ShaderProgLibrary.qor"), S_OK);
-    EXPECT_EQ(m_pManager->GetShaderProgramCount(), 0u);
+    // The fade overlay's two programs, found by name.
+    EXPECT_EQ(m_pManager->GetShaderProgramCount(), 2u);
+    for (const char* pszName : {"Root.Fade.Frag", "Root.SmokeFluid.TransformSmoke.Vert"})
+        EXPECT_NE(m_pManager->FindShaderProgram(pszName), nullptr) << pszName;
 
     const std::vector<std::string>& bundles = DataGen::GetBundleNames();
     ASSERT_EQ(bundles.size(), 15u);
@@ -425,7 +428,7 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
         }
     }
     EXPECT_EQ(names.size(), uResources);
-    EXPECT_EQ(uResources, 18u);
+    EXPECT_EQ(uResources, 19u);
     // The bitmaps the theme code binds, each with its texture's image.
     for (const char* pszName : {"Skylight_Cavern", "Meadow_Skylight", "Meadow_Reflection", "Meadow_ReflectionCavern",
                                 "Meadow_Ripples", "Reflection_RandomLandscape"})
@@ -529,7 +532,9 @@ TEST_F(BundleTest, TheThemeLoadsItsGraphicsMusicSoundAndPreviews)
     pGroups->AddRef();
     ResourceGroupMan::LoadGroupFile("scripts:/Scripts/", "Themes.txt");
     // The core bundle is loaded from start-up on: its cavern skylight is
-    // what unloading a theme binds back.
+    // what unloading a theme binds back. Its fade overlay names its callback
+    // in the string tables, which the game loads first.
+    ASSERT_EQ(m_pManager->LoadStringTables("bundles:/BundleStrings.qor"), S_OK);
     ASSERT_EQ(m_pManager->LoadBundle("bundles:/core.bdl"), S_OK);
     RecordingGraphics graphics;
     RecordingSound sound;

@@ -2,12 +2,17 @@
 // window over Mesa): the custom resource "Fade" in "PostProcess:Fade"
 // builds its quad through "CreateFadeGeometry", and a fade to black read
 // back half way blends black at alpha 0.5 over the white the pass clears
-// to. Skipped where no GL context can be made.
+// to, with stand-in programs and with the generated data root's resource
+// and programs. Skipped where no GL context can be made.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "grubs/World/FadeGeometry.h"
@@ -16,6 +21,7 @@
 #include "qorhelp/IXGraphicalResourceManager.h"
 #include "support/FakeTicks.h"
 #include "support/MemoryArchive.h"
+#include "support/TestPaths.h"
 #include "xbase/QorPtr.h"
 #include "xbase/XBinaryObjectOut.h"
 #include "xbase/QorObjectHelpers.h"
@@ -71,7 +77,15 @@ std::vector<uint8_t> Pixel(int32_t x, int32_t y)
     return {a[0], a[1], a[2]};
 }
 
-TEST(FadeGeometry, AHalfWayFadeToBlackBlendsOverThePicture)
+std::vector<uint8_t> ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Draws and reads back with the resource and programs made here, or with
+// the generated data root's.
+void DrawFades(bool bGenerated)
 {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
 #if defined(__SANITIZE_ADDRESS__)
@@ -101,31 +115,51 @@ TEST(FadeGeometry, AHalfWayFadeToBlackBlendsOverThePicture)
               S_OK);
     ASSERT_EQ(pRenderer->SetSceneScript(pScript), S_OK);
 
-    // The resource names its instance callback by index in the string
-    // tables; the world hands "CreateFadeGeometry" in.
     IXGraphicalResourceManager* pManager = GrmGetManager();
     ASSERT_NE(pManager, nullptr);
-    XBundleStringTables* pTables = QorCreateInstance<XBundleStringTables>();
-    *QorMFGetWritableData<XString>(pTables, &XBundleStringTables::m_CallbackFunctions, nullptr, 1) = "CreateFadeGeometry";
-    const std::vector<uint8_t> tables = Archive(pTables, GUID_BundleStringTables);
-    ASSERT_EQ(pManager->LoadStringTablesFrom("tables", tables.data(), static_cast<uint32_t>(tables.size())), S_OK);
-    ASSERT_EQ(pManager->SetCallbackFunction("CreateFadeGeometry",
-                                            reinterpret_cast<XGrmFunction>(&FadeGeometry::OnCreateFadeGeometry)),
-              S_OK);
-    XCustomDescriptor* pFade = QorCreateInstance<XCustomDescriptor>();
-    pFade->SetResourceId("Fade");
-    pFade->SetCallbackIndices(-1, 0, -1);
-    const std::vector<uint8_t> bundle = Archive(pFade, GUID_GraphicalResource);
-    ASSERT_EQ(pManager->LoadBundleFrom("FadeBundle", bundle.data(), static_cast<uint32_t>(bundle.size())), S_OK);
-    XPsFragProg* pFrag = QorCreateHeld<XPsFragProg>();
-    pFrag->SetShaderProg(c_pszFrag);
-    pFrag->SetChanged();
-    XPsVertProg* pVert = QorCreateHeld<XPsVertProg>();
-    pVert->SetShaderProg(c_pszVert);
-    pVert->SetChanged();
-    EXPECT_EQ(pManager->AddShaderProgram("Root.Fade.Frag", pFrag), S_OK);
-    EXPECT_EQ(pManager->AddShaderProgram("Root.SmokeFluid.TransformSmoke.Vert", pVert), S_OK);
-
+    XPsFragProg* pFrag = nullptr;
+    XPsVertProg* pVert = nullptr;
+    // The world hands "CreateFadeGeometry" in once the callback table is
+    // there, before the resource loads.
+    const auto setCallback = [pManager] {
+        return pManager->SetCallbackFunction("CreateFadeGeometry",
+                                             reinterpret_cast<XGrmFunction>(&FadeGeometry::OnCreateFadeGeometry));
+    };
+    if (bGenerated)
+    {
+        // The data root's string tables, shader library and "core" bundle.
+        const std::string strBundles = std::string(QOR_DATA_ROOT) + "/DataPC/Bundles/";
+        const std::vector<uint8_t> tables = ReadFile(strBundles + "BundleStrings.qor");
+        const std::vector<uint8_t> core = ReadFile(strBundles + "core.bdl");
+        ASSERT_EQ(pManager->LoadStringTablesFrom("tables", tables.data(), static_cast<uint32_t>(tables.size())), S_OK);
+        ASSERT_EQ(setCallback(), S_OK);
+        ASSERT_EQ(pManager->LoadShaderLibrary((strBundles + "ShaderProgLibrary.qor").c_str()), S_OK);
+        ASSERT_EQ(pManager->LoadBundleFrom("FadeBundle", core.data(), static_cast<uint32_t>(core.size())), S_OK);
+    }
+    else
+    {
+        // The resource names its instance callback by index in the string
+        // tables.
+        XBundleStringTables* pTables = QorCreateInstance<XBundleStringTables>();
+        *QorMFGetWritableData<XString>(pTables, &XBundleStringTables::m_CallbackFunctions, nullptr, 1) =
+            "CreateFadeGeometry";
+        const std::vector<uint8_t> tables = Archive(pTables, GUID_BundleStringTables);
+        ASSERT_EQ(pManager->LoadStringTablesFrom("tables", tables.data(), static_cast<uint32_t>(tables.size())), S_OK);
+        ASSERT_EQ(setCallback(), S_OK);
+        XCustomDescriptor* pFade = QorCreateInstance<XCustomDescriptor>();
+        pFade->SetResourceId("Fade");
+        pFade->SetCallbackIndices(-1, 0, -1);
+        const std::vector<uint8_t> bundle = Archive(pFade, GUID_GraphicalResource);
+        ASSERT_EQ(pManager->LoadBundleFrom("FadeBundle", bundle.data(), static_cast<uint32_t>(bundle.size())), S_OK);
+        pFrag = QorCreateHeld<XPsFragProg>();
+        pFrag->SetShaderProg(c_pszFrag);
+        pFrag->SetChanged();
+        pVert = QorCreateHeld<XPsVertProg>();
+        pVert->SetShaderProg(c_pszVert);
+        pVert->SetChanged();
+        EXPECT_EQ(pManager->AddShaderProgram("Root.Fade.Frag", pFrag), S_OK);
+        EXPECT_EQ(pManager->AddShaderProgram("Root.SmokeFluid.TransformSmoke.Vert", pVert), S_OK);
+    }
     g_nFakeTicks = 0;
     QorSetTickSource(&FakeTicks, 1000);
     QorGetMilliseconds();
@@ -166,13 +200,27 @@ TEST(FadeGeometry, AHalfWayFadeToBlackBlendsOverThePicture)
     EXPECT_EQ(FadeGeometry::GetUniform(), nullptr);
     QorSetTickSource(nullptr, 0);
     pManager->UnloadBundle("FadeBundle");
-    pFrag->Release();
-    pVert->Release();
+    if (pFrag)
+        pFrag->Release();
+    if (pVert)
+        pVert->Release();
     pRenderer->SetSceneScript(nullptr);
     pScript->Release();
     pRenderer->Shutdown();
     pRenderer->Release();
     EXPECT_EQ(QorGetRezur()->ReleaseSingleton(CLSID_XOpenGLRenderManager), S_OK);
     QorGetRezur()->ReleaseSingleton(CLSID_XGraphicalResourceManager);
+}
+TEST(FadeGeometry, AHalfWayFadeToBlackBlendsOverThePicture)
+{
+    DrawFades(false);
+}
+
+TEST(FadeGeometry, TheGeneratedResourceAndProgramsDrawTheSame)
+{
+    const std::string generated = QOR_DATA_ROOT;
+    if (generated.empty() || !std::filesystem::is_directory(generated))
+        GTEST_SKIP() << "this build generates no data root";
+    DrawFades(true);
 }
 } // namespace fade_geometry_test
