@@ -107,6 +107,10 @@ public:
     uint16_t Resume();
     // A reset, then the effect stops playing.
     void Stop();
+    // Every emitter's emission state and live particles cleared, as a
+    // reset does to them; the effect's clock, its playing state and its
+    // emitters stay, so a restored effect starts emitting afresh.
+    void ResetEmitters();
     uint32_t GetEmitterCount() const { return self().m_Emitters.GetCount(); }
     Emitter* GetEmitter(uint32_t i) const;
 

@@ -646,6 +646,12 @@ void XPfxEffectOps<Self, Emitter>::Stop()
 }
 
 template <class Self, class Emitter>
+void XPfxEffectOps<Self, Emitter>::ResetEmitters()
+{
+    ForEmitters([](Emitter* e) { e->Reset(); });
+}
+
+template <class Self, class Emitter>
 void XPfxEffectOps<Self, Emitter>::ResetClock()
 {
     Self& fx = self();

@@ -799,3 +799,39 @@ TEST(PfxEffect, ArchivedEffectsCannotAskForUnboundedChildren)
     }
 }
 } // namespace
+
+// ResetEmitters clears what the emitters hold and nothing else: the live
+// particles go, a soft stop's disabled emission is enabled again, the
+// clock and the playing state stay, and the next steps emit afresh. Both
+// effect kinds.
+TEST(PfxEffect, ResetEmittersClearsParticlesAndEmissionButKeepsTheClock)
+{
+    XPfxEmitter* pEmitter = PfxNewEmitter(16, 10.0f, 0.5f, 1.0f, 1.0f);
+    XPfxEffect* pEffect = PfxNewEffect({pEmitter});
+    Step(pEffect, 0.0f, 0.4f);
+    ASSERT_GT(pEffect->GetParticleCount(), 0);
+    pEffect->StopEmitters();
+    const float fTime = pEffect->m_fLastUpdateArgument;
+    const auto uPlaying = pEffect->m_uPlaying;
+    pEffect->ResetEmitters();
+    EXPECT_EQ(pEffect->GetParticleCount(), 0);
+    EXPECT_EQ(pEffect->m_fLastUpdateArgument, fTime);
+    EXPECT_EQ(pEffect->m_uPlaying, uPlaying);
+    EXPECT_EQ(pEffect->GetEmitterCount(), 1u);
+    for (uint32_t m = 0; m < pEmitter->GetEmissionModuleCount(); ++m)
+        EXPECT_TRUE(pEmitter->GetEmissionModuleAt(m)->m_bEnabled);
+    pEmitter->Release();
+    pEffect->Release();
+
+    XPfxEmitterGeom* pGeom = NewGeomEmitter(8, 20.0f, 0.5f);
+    XPfxParticleEffect* pGeomEffect = NewGeomEffect({pGeom});
+    Step(pGeomEffect, 0.0f, 0.3f);
+    ASSERT_GT(pGeomEffect->GetParticleCount(), 0);
+    pGeomEffect->ResetEmitters();
+    EXPECT_EQ(pGeomEffect->GetParticleCount(), 0);
+    Step(pGeomEffect, 0.35f, 0.6f);
+    EXPECT_GT(pGeomEffect->GetParticleCount(), 0);
+    pGeom->Release();
+    pGeomEffect->Release();
+    EXPECT_EQ(PfxLiveObjects(), 0u);
+}

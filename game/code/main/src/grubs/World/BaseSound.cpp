@@ -284,45 +284,33 @@ RandomStereoSound::RandomStereoSound()
     QOR_CHECK(false, "RandomStereoSound deprecated - do not use!");
     m_pLeft = QorNewTask<BaseSound>();
     m_pRight = QorNewTask<BaseSound>();
-    for (BaseSound* p : {m_pLeft, m_pRight})
-        if (p)
-            p->AddRef();
+    ForBoth([](BaseSound* p) { p->AddRef(); });
 }
 
 RandomStereoSound::~RandomStereoSound()
 {
-    for (BaseSound* p : {m_pLeft, m_pRight})
-        if (p)
-            p->Release();
+    ForBoth([](BaseSound* p) { p->Release(); });
 }
 
 void RandomStereoSound::Initialise()
 {
-    for (BaseSound* p : {m_pLeft, m_pRight})
-        if (p)
-            p->Initialise();
+    ForBoth([](BaseSound* p) { p->Initialise(); });
 }
 
 int32_t RandomStereoSound::LogicalUpdate(uint32_t uTime)
 {
-    for (BaseSound* p : {m_pLeft, m_pRight})
-        if (p)
-            p->LogicalUpdate(uTime);
+    ForBoth([uTime](BaseSound* p) { p->LogicalUpdate(uTime); });
     return 33;
 }
 
 void RandomStereoSound::Shutdown()
 {
-    for (BaseSound* p : {m_pLeft, m_pRight})
-        if (p)
-            p->Shutdown();
+    ForBoth([](BaseSound* p) { p->Shutdown(); });
 }
 
 void RandomStereoSound::Stop(uint32_t uMode)
 {
-    for (BaseSound* p : {m_pLeft, m_pRight})
-        if (p)
-            p->Stop(uMode);
+    ForBoth([uMode](BaseSound* p) { p->Stop(uMode); });
 }
 
 uint32_t RandomStereoSound::SaveData(uint8_t* pDest)

@@ -122,6 +122,13 @@ public:
     BaseSound* GetSound(int32_t nIndex) const { return nIndex == 0 ? m_pLeft : nIndex == 1 ? m_pRight : nullptr; }
 
 private:
+    template <class F> void ForBoth(F fn)
+    {
+        for (BaseSound* p : {m_pLeft, m_pRight})
+            if (p)
+                fn(p);
+    }
+
     BaseSound* m_pLeft = nullptr;
     BaseSound* m_pRight = nullptr;
     uint8_t m_uReserved = 0;
