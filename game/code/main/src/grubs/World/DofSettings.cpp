@@ -52,6 +52,7 @@ std::thread g_Thread;
 int g_nStopEvent = -1;
 std::atomic<int32_t> g_nExitCode{0};
 std::atomic<uint32_t> g_uReads{0};
+std::atomic<bool> g_bEnded{false};
 
 bool LastWrite(const char* pszPath, struct timespec* pTime)
 {
@@ -259,10 +260,14 @@ bool Start(const char* pszNativePath)
         return false;
     g_nExitCode.store(0);
     g_uReads.store(0);
+    g_bEnded.store(false);
     const int nStop = g_nStopEvent;
     std::string path(pszNativePath);
     const WatchStart w = PrepareWatch(path);
-    g_Thread = std::thread([nStop, w, path = std::move(path)] { g_nExitCode.store(Watch(path, w, nStop)); });
+    g_Thread = std::thread([nStop, w, path = std::move(path)] {
+        g_nExitCode.store(Watch(path, w, nStop));
+        g_bEnded.store(true);
+    });
     return true;
 }
 
@@ -285,6 +290,11 @@ int32_t Stop()
 bool IsWatching()
 {
     return g_Thread.joinable();
+}
+
+bool HasEnded()
+{
+    return g_bEnded.load();
 }
 
 uint32_t GetReadCount()

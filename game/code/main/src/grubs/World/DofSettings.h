@@ -85,6 +85,8 @@ bool Start();
 bool Start(const char* pszNativePath);
 int32_t Stop();
 bool IsWatching();
+// True once a started watcher has ended by itself (or been stopped).
+bool HasEnded();
 // The number of rereads the watcher has made so far.
 uint32_t GetReadCount();
 } // namespace DofSettings

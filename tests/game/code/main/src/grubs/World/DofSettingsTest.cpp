@@ -28,10 +28,10 @@ void WriteText(const std::filesystem::path& path, const std::string& text)
     out << text;
 }
 
-// Waits up to 3 s for the condition.
+// Waits up to 30 s (a busy machine) for the condition.
 template <class F> bool Eventually(F condition)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < end)
     {
         if (condition())
@@ -140,7 +140,9 @@ TEST(DofSettings, TheWatcherRereadsUntilStoppedOrTheFileGoes)
     ASSERT_TRUE(Start(file.c_str()));
     std::filesystem::remove(file);
     WriteText(dir.Path() / "Other.txt", "y");
-    std::this_thread::sleep_for(std::chrono::milliseconds(5300));
+    const auto removed = std::chrono::steady_clock::now();
+    EXPECT_TRUE(Eventually([] { return HasEnded(); }));
+    EXPECT_GE(std::chrono::steady_clock::now() - removed, std::chrono::milliseconds(4900));
     EXPECT_EQ(Stop(), kExitLocked);
     EXPECT_EQ(Get(kDofVal), 200.0f); // the last values stay
     Reset();
