@@ -19,30 +19,12 @@ namespace PlatformInviteTest
 using PlatformTest::kGamer;
 using PlatformTest::RecordingGame;
 
-// A method that says it is a session service; running once opened.
-struct FakeConfab : MethodImpl
-{
-    explicit FakeConfab(MatronImpl* pMatron) : MethodImpl(pMatron, nullptr) { SetState(kState_Running); }
-    bool IsKindOf(uint32_t uClassId) const override { return uClassId == kClassId_Confab || MethodImpl::IsKindOf(uClassId); }
-};
+// The searching pop-up opens the session on the cached match.
+RecordingGame* g_pGame = nullptr;
 
-MatronImpl* g_pMatron = nullptr;
-bool g_bJoinFails = false;
-
-Confab OpenFake(const Portal&, const Match& match)
+void OpenInvitedSession()
 {
-    Handle<MethodImpl> confab(new FakeConfab(g_pMatron));
-    if (g_bJoinFails)
-    {
-        confab->Fail(kResult_MatchNotFound);
-        confab->SetState(MethodImpl::kState_Ended);
-    }
-    return Confab(confab.Get());
-}
-
-void OpenSession()
-{
-    Platform::OpenConfab(Platform::GetPortal(), Match());
+    Platform::OpenConfab(Platform::GetPortal(), g_pGame->cachedMatch);
 }
 
 struct Invites : PlatformTest::RecordedBridge
@@ -51,18 +33,11 @@ struct Invites : PlatformTest::RecordedBridge
     {
         RecordedBridge::SetUp();
         EXPECT_TRUE(p.Insert(kGamer, 1, "Player One"));
-        g_pMatron = p.matron.Get();
-        g_bJoinFails = false;
-        Platform::SetConfabOpener(&OpenFake);
-        game.pfnPopup = &OpenSession;
+        g_pGame = &game;
+        game.pfnPopup = &OpenInvitedSession;
         Platform::Internal::SendInviteCheck();
         ASSERT_EQ(Sent(), "InviteCheck;");
         game.Take();
-    }
-    void TearDown() override
-    {
-        Platform::SetConfabOpener(nullptr);
-        RecordedBridge::TearDown();
     }
     // The answer to the outstanding check: an invite for the gamer to the
     // match 55.
@@ -80,11 +55,18 @@ struct Invites : PlatformTest::RecordedBridge
         page->MustSetVector("Answer", answers);
         ASSERT_TRUE(p.Deliver(page));
     }
+    // Frames, the target answering a session's open as running, or failed
+    // when the join is to fail.
     Platform::InviteState Walk(int nFrames = 20)
     {
-        Frames(nFrames);
+        for (int i = 0; i < nFrames; ++i)
+        {
+            Frames(1);
+            AnswerConfabOpen(joinFails ? kResult_MatchNotFound : kResult_Running);
+        }
         return Platform::GetInviteState();
     }
+    bool joinFails = false;
 };
 
 TEST_F(Invites, AcceptedDuringALocalMatchEndsItAndReachesTheLobby)
@@ -147,10 +129,10 @@ TEST_F(Invites, FailuresRearmTheCheck)
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.pszName);
-        g_bJoinFails = row.bJoinFails;
+        joinFails = row.bJoinFails;
         Accept(row.uGamer, row.uResult);
         AssertCatcher catcher;
-        Frames(20);
+        Walk();
         EXPECT_EQ(Platform::GetInviteState(), Platform::kInvite_WaitInvite);
         ASSERT_EQ(Sent(), "InviteCheck;") << "re-armed";
         EXPECT_EQ(game.Take().find("SignIn"), std::string::npos);
