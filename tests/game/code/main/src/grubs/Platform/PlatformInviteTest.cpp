@@ -1,15 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "game/code/main/src/grubs/Platform/PlatformTestGame.h"
+#include "game/code/shared/xplatform/Targ/Local/PeerProcess.h"
 #include "support/AssertCatcher.h"
+#include "support/TempDir.h"
 #include "xplatform/Impl/DataPageImpl.h"
 #include "xplatform/Impl/GamerImpl.h"
 #include "xplatform/Impl/MatchImpl.h"
 #include "xplatform/Impl/MatronImpl.h"
 #include "xplatform/Impl/MethodImpl.h"
 #include "xplatform/Impl/PortalImpl.h"
+#include "xplatform/Targ/Local/LocalFinder.h"
 #include "xplatform/Targ/Local/MatchFromInvite.h"
 
 using namespace XPlatform;
@@ -226,3 +232,40 @@ TEST(MatchFromInvite, KeepsTheInvitesFourValues)
     EXPECT_FALSE(MatchFromInvite(p.Page("FinderGamerElem"))) << "no confab code";
 }
 } // namespace PlatformInviteTest
+
+// Two game instances as processes on 127.0.0.1: the host opens a session
+// and invites the other's gamer through the shared registry; the invited
+// instance's bridge walks its invite states to the lobby and its session
+// joins the host's. Each process has a time limit.
+namespace InviteProcesses
+{
+using namespace PeerProcess;
+
+TEST(InviteProcesses, AnInvitedGameFollowsTheInviteIntoTheHostsSession)
+{
+    TempDir folder;
+    const std::vector<std::string> hostArgs = {QOR_PLATFORM_PEER_PATH, "host", folder.Path().string(), "host",
+                                               QOR_PLATFORM_SCRIPTS_DIR, "4096", "50", "2", "0", "invite=5001"};
+    const std::vector<std::string> guestArgs = {QOR_PLATFORM_BRIDGE_PEER_PATH, folder.Path().string(), "guest",
+                                                QOR_PLATFORM_SCRIPTS_DIR, "5001", "20"};
+    Child host = Spawn(hostArgs, folder.File("host.out"));
+    ASSERT_GT(host.pid, 0);
+    Child guest = Spawn(guestArgs, folder.File("guest.out"));
+    ASSERT_GT(guest.pid, 0);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    const int nGuest = Wait(guest, limit);
+    const int nHost = Wait(host, limit);
+    const std::string guestOut = folder.Read("guest.out");
+    const std::string hostOut = folder.Read("host.out");
+    EXPECT_EQ(nGuest, 0) << guestOut;
+    EXPECT_NE(guestOut.find("invite WaitInvite,FindGamer,LeaveMatch,SignIn,CreateMatch,JoinSession,TeamData,AddTeam,Rearm"),
+              std::string::npos)
+        << guestOut;
+    EXPECT_NE(guestOut.find(" lobby 0 rivals 4096,5001 master 0"), std::string::npos) << guestOut;
+    EXPECT_EQ(nHost, 0) << hostOut;
+    EXPECT_NE(hostOut.find("rivals 4096,5001 messages 0 master 1"), std::string::npos) << hostOut;
+    EXPECT_NE(hostOut.find("alone"), std::string::npos) << "the invited game left again: " << hostOut;
+    EXPECT_FALSE(std::filesystem::exists(folder.Path() / "registry" / LocalFinder::InviteName(5001)))
+        << "the invite was taken";
+}
+} // namespace InviteProcesses
