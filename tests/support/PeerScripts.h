@@ -1,9 +1,10 @@
 // The platform files of one game instance of the multi-process tests: the
 // project's files copied with this process's player, device, data folder
-// and the registry the processes share.
+// and the registry the processes share; and the peers' failure line.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,6 +13,14 @@
 namespace PeerScripts
 {
 namespace fs = std::filesystem;
+
+// A missed step of a peer process: the reason on its output, exit code 1.
+inline int Failed(const std::string& why)
+{
+    std::printf("failed: %s\n", why.c_str());
+    std::fflush(stdout);
+    return 1;
+}
 
 inline std::string ReadText(const fs::path& path)
 {

@@ -56,12 +56,7 @@ struct InvitedGame : Platform::PlatformGame
     void OpenLobby(uint32_t uGuiUser) override { uLobbyUser = uGuiUser; }
 };
 
-int Failed(const std::string& why)
-{
-    std::printf("failed: %s\n", why.c_str());
-    std::fflush(stdout);
-    return 1;
-}
+using PeerScripts::Failed;
 } // namespace
 
 int main(int argc, char** argv)

@@ -49,17 +49,9 @@ using namespace XPlatform;
 namespace
 {
 namespace fs = std::filesystem;
+using PeerScripts::Failed;
 using PeerScripts::Touch;
 using PeerScripts::WriteScripts;
-
-int Failed(const std::string& why)
-{
-    std::printf("failed: %s\n", why.c_str());
-    std::fflush(stdout);
-    return 1;
-}
-
-
 } // namespace
 
 int RunSessionMode(int argc, char** argv)
