@@ -105,7 +105,7 @@ void BaseSound::StartNow()
     }
     if (m_pInstance)
     {
-        const XVector3f v(m_Sn.m_afPosition[0], m_Sn.m_afPosition[1], m_Sn.m_afPosition[2]);
+        const XVector3f v{m_Sn.m_afPosition[0], m_Sn.m_afPosition[1], m_Sn.m_afPosition[2]};
         m_pInstance->SetPosition(&v);
     }
 }
@@ -173,7 +173,7 @@ void BaseSound::SetPosition(float x, float y, float z)
     m_Sn.m_afPosition[2] = z;
     if (m_pInstance)
     {
-        const XVector3f v(x, y, z);
+        const XVector3f v{x, y, z};
         m_pInstance->SetPosition(&v);
     }
 }

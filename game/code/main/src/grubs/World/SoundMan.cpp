@@ -127,7 +127,7 @@ void SoundMan::PlaySound(const char* pszPath)
     float x = 0.0f, y = 0.0f;
     if (!GetHooks().GetReferencePoint(x, y))
         x = y = 0.0f;
-    const XVector3f v(x, y, 0.0f);
+    const XVector3f v{x, y, 0.0f};
     if (c_pTheInstance)
         c_pTheInstance->PlaySoundWithParams(pszPath, v, 0, nullptr, nullptr);
     else
@@ -154,7 +154,7 @@ void SoundMan::PlaySoundWithParams(const char* pszPath, const XVector3f& vPos, u
 void SoundMan::PlaySoundAt(const char* pszPath, float x, float y, uint32_t uCount, const char** ppszNames,
                            const float* pfValues)
 {
-    const XVector3f v(x, y, 0.0f);
+    const XVector3f v{x, y, 0.0f};
     if (c_pTheInstance)
         c_pTheInstance->PlaySoundWithParams(pszPath, v, uCount, ppszNames, pfValues);
     else
@@ -166,7 +166,7 @@ void SoundMan::PlaySoundAtWithParams(const char* pszPath, float x, float y, uint
 {
     if (!QOR_CHECK(c_pTheInstance, "GetInstance() != NULL"))
         return;
-    c_pTheInstance->PlaySoundWithParams(pszPath, XVector3f(x, y, 0.0f), uCount, ppszNames, pfValues);
+    c_pTheInstance->PlaySoundWithParams(pszPath, XVector3f{x, y, 0.0f}, uCount, ppszNames, pfValues);
 }
 
 void SoundMan::PlayWaterSplash(const XVector3f& vPos, float fSpeed)
@@ -255,7 +255,7 @@ void SoundMan::PlayGrubSpeech(uint32_t uGrub, const char* pszPath, uint32_t& ruD
         SoundResourceMan::CreateSoundInstance(pszPath, &m_pSpeech);
         if (m_pSpeech)
         {
-            const XVector3f v(x, y, 0.0f);
+            const XVector3f v{x, y, 0.0f};
             m_pSpeech->SetPosition(&v);
             m_pSpeech->SetEventProperty4(GetHooks().GetSpeechPitch(uGrub), true);
             m_pSpeech->Start();
@@ -279,7 +279,7 @@ void SoundMan::PlaySpeechBankLine(const char* pszBank, const char* pszLine, cons
 
 void SoundMan::PlayClassicSpeechLine(const char* pszLine, float x, float y)
 {
-    PlaySpeechBankLine("Classic", pszLine, XVector3f(x, y, 0.0f));
+    PlaySpeechBankLine("Classic", pszLine, XVector3f{x, y, 0.0f});
 }
 
 void SoundMan::PlayNarration(const char* pszLine, const char* pszFolder)
