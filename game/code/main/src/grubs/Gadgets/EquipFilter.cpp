@@ -13,6 +13,12 @@ bool CheckEquip(int32_t EquipID)
 }
 } // namespace
 
+EquipFilter::EquipFilter()
+{
+    for (uint32_t& State : m_States)
+        State = kState_NoOpinion;
+}
+
 void EquipFilter::Reset()
 {
     m_ChangeCount = 0;

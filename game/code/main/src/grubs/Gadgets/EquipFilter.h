@@ -27,7 +27,8 @@ public:
         kState_Routed = 3,
     };
 
-    EquipFilter() { Reset(); }
+    // Every item without an opinion, nothing changed yet.
+    EquipFilter();
 
     // Change count, pending selection and list cleared, closable set, then
     // every state to "no opinion", counting those that were not.

@@ -417,7 +417,7 @@ void GetTeamColourDark(uint32_t TeamIndex, uint8_t aRgba[4])
 uint32_t GetTeamColourNum(uint32_t TeamIndex)
 {
     const MatchTeamSpec* p = Team(TeamIndex);
-    return p ? TeamColours::GetColourNum(p->ColourIndex) : TeamColours::GetColourNum(TeamColours::kTeamColourCount);
+    return p ? TeamColours::GetColourNum(p->ColourIndex) : 1;
 }
 
 // Rounds.

@@ -254,9 +254,13 @@ HRESULT LoadFile(const char* pszFileName)
     XString strPath;
     strPath.Format("%s.lef", pszFileName);
     StreamReader reader;
-    HRESULT hr = reader.Open(strPath);
-    if (XFAILED(hr))
-        return hr;
+    // A file that cannot be opened fails like one that cannot be read.
+    if (XFAILED(reader.Open(strPath)))
+    {
+        ClearRefusal();
+        Refuse("cannot open '%s'", static_cast<const char*>(strPath));
+        return E_FAIL;
+    }
     return ReadBinary(reader);
 }
 } // namespace MatchSpec

@@ -468,7 +468,7 @@ HRESULT ImportFile(const char* pszFileName)
     Datum* pTree = Datum::Load(pszFileName);
     if (!pTree)
         return E_FAIL;
-    HRESULT hr = ImportDatum(pTree->GetChild("MatchSpec"));
+    HRESULT hr = ImportDatum(pTree);
     pTree->Release();
     return hr;
 }

@@ -13,16 +13,18 @@ const Script::MatchSpecLink c_ScriptLink = {&MatchSpec::ImportFile, &MatchSpec::
 // Scripts reach the match specification's files while the unit runs.
 int32_t NativesStart()
 {
-    Script::SetMatchSpecLink(&c_ScriptLink);
+    MatchSpec::InstallScriptLink(true);
     return 0;
 }
 
 int32_t NativesStop()
 {
-    Script::SetMatchSpecLink(nullptr);
+    MatchSpec::InstallScriptLink(false);
     return 0;
 }
 } // namespace
+
+void MatchSpec::InstallScriptLink(bool bInstall) { Script::SetMatchSpecLink(bInstall ? &c_ScriptLink : nullptr); }
 
 QOR_DEFINE_UNIT(Match, c_MatchUnitGuid)
 QOR_UNIT_MODULE(Match, "MatchSpecNatives", 0, &NativesStart, &NativesStop)

@@ -6,3 +6,10 @@
 #include "xbase/XUnit.h"
 
 QOR_DECLARE_UNIT(Match)
+
+namespace MatchSpec
+{
+// Gives the scripts' four match-specification natives their link to the
+// specification's files, or takes it away (the unit's start and stop).
+void InstallScriptLink(bool bInstall);
+} // namespace MatchSpec
