@@ -22,9 +22,24 @@ int32_t NativesStop()
     MatchSpec::InstallScriptLink(false);
     return 0;
 }
+
+// The game flow and the script editor reach the specification while the
+// unit runs.
+int32_t GameLinksStart()
+{
+    MatchSpec::InstallGameLinks(true);
+    return 0;
+}
+
+int32_t GameLinksStop()
+{
+    MatchSpec::InstallGameLinks(false);
+    return 0;
+}
 } // namespace
 
 void MatchSpec::InstallScriptLink(bool bInstall) { Script::SetMatchSpecLink(bInstall ? &c_ScriptLink : nullptr); }
 
 QOR_DEFINE_UNIT(Match, c_MatchUnitGuid)
 QOR_UNIT_MODULE(Match, "MatchSpecNatives", 0, &NativesStart, &NativesStop)
+QOR_UNIT_MODULE(Match, "MatchSpecGameLinks", 0, &GameLinksStart, &GameLinksStop)

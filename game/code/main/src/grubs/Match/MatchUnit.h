@@ -12,4 +12,7 @@ namespace MatchSpec
 // Gives the scripts' four match-specification natives their link to the
 // specification's files, or takes it away (the unit's start and stop).
 void InstallScriptLink(bool bInstall);
+// Gives the game flow's "?Level" start and the script editor's test match
+// the specification, or takes it away (the unit's start and stop).
+void InstallGameLinks(bool bInstall);
 } // namespace MatchSpec
