@@ -180,14 +180,20 @@ class WindowSource
 public:
     WindowSource(const uint8_t* p, uint64_t n) : m_pAt(p), m_pEnd(p + n) {}
     bool Ok() const { return m_bOk; }
-    void Fail() { m_bOk = false; }
+    // Nothing more is at hand after a failure, so later takes fail without
+    // a check of their own.
+    void Fail()
+    {
+        m_bOk = false;
+        m_pEnd = m_pAt;
+    }
     size_t Used(const uint8_t* pStart) const { return static_cast<size_t>(m_pAt - pStart); }
     // The next n bytes in place, null (failed) when fewer remain.
     const uint8_t* Take(size_t n, uint8_t*)
     {
-        if (!m_bOk || static_cast<size_t>(m_pEnd - m_pAt) < n)
+        if (static_cast<size_t>(m_pEnd - m_pAt) < n)
         {
-            m_bOk = false;
+            Fail();
             return nullptr;
         }
         const uint8_t* p = m_pAt;

@@ -4,6 +4,8 @@
 // the C locale whatever the process's locale, floats in the shortest form
 // that reads back to the same bits.
 #include <charconv>
+#include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -37,10 +39,19 @@ const char* ItemName(const char* pszList)
 }
 
 // A float's shortest decimal form that reads back to the same bits; plain
-// decimals are written as numbers, anything else (exponents, infinities,
-// not-a-number) as text.
+// decimals are written as numbers, other finite values (with an exponent)
+// as text, and infinities and not-a-numbers as their bits, "0x" and eight
+// hexadecimal digits, so that every payload comes back.
 void FloatText(float f, char* pszOut, size_t nSize, int32_t* pKind)
 {
+    if (!std::isfinite(f))
+    {
+        uint32_t u = 0;
+        std::memcpy(&u, &f, 4);
+        std::snprintf(pszOut, nSize, "0x%08X", u);
+        *pKind = Script::kToken_String;
+        return;
+    }
     auto result = std::to_chars(pszOut, pszOut + nSize - 1, f);
     *result.ptr = 0;
     *pKind = Script::kToken_Float;
@@ -241,6 +252,12 @@ public:
     {
         if (const char* psz = Text(pszName))
         {
+            uint32_t u = 0;
+            if (psz[0] == '0' && (psz[1] == 'x' || psz[1] == 'X') && ParseUnsigned(psz, 0xFFFFFFFFu, &u))
+            {
+                std::memcpy(&f, &u, 4);
+                return;
+            }
             const char* pEnd = psz + std::strlen(psz);
             const char* pStart = *psz == '+' ? psz + 1 : psz;
             auto result = std::from_chars(pStart, pEnd, f);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstring>
 #include <string>
 
 #include "MatchSpecTestSupport.h"
@@ -73,6 +74,8 @@ TEST_F(MatchSpecDatumTest, ExportThenImportEqualsTheBinaryRoundTrip)
     MatchSpecBuild::FillMaximal();
     g_Ms.m_Match.Rounds[2].LandValue = 1.0e-30f; // needs an exponent: written as text
     g_Ms.m_Match.Rounds[3].Friction = -0.1f;
+    const uint32_t NaNBits = 0x7FC01234u; // a payload of its own
+    std::memcpy(&g_Ms.m_Match.Rounds[4].WaterRiseRate, &NaNBits, 4);
     const std::string expected = MatchSpecTest::DescribeLive();
     const std::string binary = MatchSpecTest::WriteBytes(false);
     const std::string text = ExportText();
