@@ -98,18 +98,20 @@ void ExplosionMan::Initialise()
     std::memset(m_Ld.ShakeEndTimes, 0, sizeof(m_Ld.ShakeEndTimes));
     std::memset(m_Ld.ShakeRequests, 0, sizeof(m_Ld.ShakeRequests));
 
-    // The theme's debris sound.
-    const char* pszDebris = "";
-    if (const Script::Datum* pTheme = ThemeMan::GetTheme())
+    // The theme's debris sound; without a theme it has no event yet.
+    const Script::Datum* pTheme = ThemeMan::GetTheme();
+    if (!pTheme)
     {
-        const HRESULT hRes = Script::AsText(pTheme, "Theme.Debris", &pszDebris);
-        QOR_CHECK(XSUCCEEDED(hRes), "XSUCCEEDED(hRes)");
-        if (!pszDebris)
-            pszDebris = "";
+        m_pDebrisSound = BaseSound::CreateChild(this);
+        return;
     }
+    const char* pszDebris = "";
+    const HRESULT hRes = Script::AsText(pTheme, "Theme.Debris", &pszDebris);
+    QOR_CHECK(XSUCCEEDED(hRes), "XSUCCEEDED(hRes)");
     const char* pszTheme = ThemeMan::GetThemeName();
     char szEvent[256];
-    std::snprintf(szEvent, sizeof(szEvent), "%s/Themes/%s/Debris", pszDebris, pszTheme ? pszTheme : "");
+    std::snprintf(szEvent, sizeof(szEvent), "%s/Themes/%s/Debris", pszDebris ? pszDebris : "",
+                  pszTheme ? pszTheme : "");
     m_pDebrisSound = BaseSound::CreateChild(this, szEvent);
 }
 

@@ -527,6 +527,7 @@ std::vector<uint64_t> RunScript(ExplosionMan& man, PhysicsMan& physics, BaseLand
 
 TEST_F(ExplosionManTest, TwoRunsOfAScriptedSequenceEndInEqualState)
 {
+    AssertCatcher catcher;
     ExplosionMan::ResetHooks();
     ExplosionMan::GetHooks().PlaySound = [](const char*, float, float, const char*, float) {};
     ExplosionMan::GetHooks().PlayDebrisSound = [](float, float, float) {};
@@ -542,5 +543,9 @@ TEST_F(ExplosionManTest, TwoRunsOfAScriptedSequenceEndInEqualState)
     EXPECT_EQ(first, second);
     // The sequence did change the state as it went.
     EXPECT_NE(first.front(), first.back());
+    // Nothing reported but the missing theme of the second set-up.
+    for (const std::string& r : catcher.Reports())
+        if (r.find("ThemeMan.cpp") == std::string::npos)
+            ADD_FAILURE() << r;
 }
 } // namespace
