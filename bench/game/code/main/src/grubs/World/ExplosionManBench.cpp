@@ -48,7 +48,11 @@ struct Scene
             rMap.CloseSpan(767);
         }
         pWorld = std::make_unique<PhysStepWorld>(PhysStepScene());
-        pTaskMan = QorNewTask<TaskMan>();
+        // One game task manager per process: the sound benchmarks' one when
+        // it is there.
+        pTaskMan = TaskMan::GetInstance();
+        if (!pTaskMan)
+            pTaskMan = QorNewTask<TaskMan>();
         pTaskMan->AddRef();
         pActivities = static_cast<ActivityMan*>(ActivityMan::c_class.GetCreateFunction()());
         pActivities->AddRef();

@@ -13,14 +13,10 @@
 
 #include "WorldTestSupport.h"
 #include "grubs/Physics/PhysicsMan.h"
-#include "grubs/Physics/Postmaster.h"
 #include "grubs/World/ActivityMan.h"
 #include "grubs/World/Flame.h"
 #include "grubs/framework/GameOptions.h"
-#include "grubs/framework/StaticToken.h"
 #include "landscape/BaseLandscape.h"
-#include "landscape/LodLand.h"
-#include "landscape/SpanArray.h"
 #include "support/AssertCatcher.h"
 #include "xapp/TaskManager.h"
 #include "xbase/XMultiStorage.h"
@@ -49,30 +45,10 @@ protected:
         m_pMulti->AddRoot("scripts", "./scripts", nullptr);
         GameOptions::Init();
         GameOptions::Load();
-        m_pFactory = GetLodLandFactory();
-        SetLodLandFactory(nullptr);
-        m_pLand = std::make_unique<BaseLandscape>();
-        m_pLand->SetScale(0.5f);
-        m_pLand->InitLandscape(false);
-        SpanArray& rMap = m_pLand->GetCollisionMap();
-        rMap.BeginBuild(768);
-        for (int32_t x = 0; x < 1536; ++x)
-        {
-            rMap.NewLine(x);
-            rMap.OpenSpan(600);
-            rMap.CloseSpan(767);
-        }
-        StaticToken::ClearAll();
-        Postmaster_ClearTables();
-        m_pPost = new Postmaster();
-        m_pPost->AddRef();
-        m_pPost->Initialise();
-        m_pPhysics = new PhysicsMan();
-        m_pPhysics->AddRef();
-        m_pPhysics->Initialise();
-        m_pActivities = static_cast<ActivityMan*>(ActivityMan::c_class.GetCreateFunction()());
-        m_pActivities->AddRef();
-        m_pActivities->Initialise();
+        m_pGround = std::make_unique<PhysicsGround>();
+        m_pLand = &m_pGround->Land();
+        m_pPhysics = &m_pGround->Physics();
+        m_pActivities = &m_pGround->Activities();
         m_pMan = static_cast<FlameMan*>(FlameMan::c_class.GetCreateFunction()());
         ASSERT_NE(m_pMan, nullptr);
         m_pMan->AddRef();
@@ -95,12 +71,7 @@ protected:
     void TearDown() override
     {
         m_pMan->Release();
-        m_pActivities->Release();
-        m_pPhysics->Shutdown();
-        m_pPhysics->Release();
-        m_pPost->Release();
-        m_pLand.reset();
-        SetLodLandFactory(m_pFactory);
+        m_pGround.reset();
         Flame::ResetHooks();
         GameOptions::Term();
         EXPECT_EQ(FlameMan::GetInstance(), nullptr);
@@ -135,9 +106,8 @@ protected:
         ASSERT_EQ(F(uIndexExpected).GetData().State, Flame::kState_Burning);
     }
 
-    LodLandFactory m_pFactory = nullptr;
-    std::unique_ptr<BaseLandscape> m_pLand;
-    Postmaster* m_pPost = nullptr;
+    std::unique_ptr<PhysicsGround> m_pGround;
+    BaseLandscape* m_pLand = nullptr;
     PhysicsMan* m_pPhysics = nullptr;
     ActivityMan* m_pActivities = nullptr;
     FlameMan* m_pMan = nullptr;
