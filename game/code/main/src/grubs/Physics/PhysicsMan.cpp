@@ -680,6 +680,13 @@ int32_t PhysicsMan::AddEntity(PhysicalEntity* pEntity)
     return static_cast<int32_t>(m_NumEntities++);
 }
 
+void PhysicsMan::RemoveEntity(int32_t nIndex, const PhysicalEntity* pEntity)
+{
+    // Only the entity's own slot: a later entity never loses its place.
+    if (nIndex >= 0 && uint32_t(nIndex) < m_NumEntities && m_apEntities[nIndex] == pEntity)
+        m_apEntities[nIndex] = nullptr;
+}
+
 PhysicalEntity* PhysicsMan::GetEntity(int32_t nIndex) const
 {
     if (nIndex == -1)

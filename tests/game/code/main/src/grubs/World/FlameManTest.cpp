@@ -13,6 +13,7 @@
 
 #include "WorldTestSupport.h"
 #include "grubs/Physics/PhysicsMan.h"
+#include "grubs/Physics/Postmaster.h"
 #include "grubs/World/ActivityMan.h"
 #include "grubs/World/Flame.h"
 #include "grubs/framework/GameOptions.h"
@@ -297,6 +298,90 @@ TEST_F(FlameManTest, TheSnapshotHolds117Bytes)
     EXPECT_EQ(F(0).SaveData(again.data()), 117u);
     EXPECT_EQ(image, again);
     EXPECT_EQ(std::memcmp(&before.State, &F(0).GetData().State, sizeof(Flame::Data) - sizeof(AvatarHandle)), 0);
+}
+
+// Stories of the damage circle's touches: their fire damage and push.
+class TouchStories : public StoryHooks
+{
+public:
+    TouchStories() { m_pPrevious = SetStoryHooks(this); }
+    ~TouchStories() override { SetStoryHooks(m_pPrevious); }
+    void AddValue(StoryHelper*, const char* pszName, float fValue) override
+    {
+        const std::string name = pszName;
+        if (name == "Damage-Fire")
+            m_afDamage.push_back(fValue);
+        else if (name == "Push-Force")
+            m_afPush.push_back(fValue);
+        else if (name == "Push-Delta-x")
+            m_afDx.push_back(fValue);
+    }
+    std::vector<float> m_afDamage, m_afPush, m_afDx;
+
+private:
+    StoryHooks* m_pPrevious = nullptr;
+};
+
+TEST_F(FlameManTest, TheDamageCircleTouchesWithinItsCooldowns)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t uCategory; // 1 pushable, 2 unpushable
+        int32_t nHealth;
+        int32_t nFacing;
+        size_t nDamages, nPushes;
+        float fDx;
+    };
+    const Case cases[] = {
+        {"pushable: damage every 31 steps, a push every 7", 1, 100, 2, 2, 9, 0.34f},
+        {"unpushable: no pushes, no push cooldown", 2, 100, 2, 2, 0, 0.34f},
+        {"dead: nothing and no energy spent", 1, 0, 2, 0, 0, 0.0f},
+        {"at rest facing 1: pushed to negative x", 1, 100, 1, 2, 9, -0.34f},
+    };
+    const uint32_t uSensor = Postmaster_GetSensorId("FlameSensor");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        uint32_t uNow = 1000;
+        Land(0, 300.0f, uNow);
+        PhysicalEntity* pTarget = new PhysicalEntity();
+        pTarget->AddRef();
+        pTarget->CreateAvatar(kAS_Circle);
+        AvatarHandle& t = pTarget->GetAvatar();
+        t.Enable();
+        t.SetRadius(1.0f);
+        t.SetMass(-1.0f);
+        t.SetCategoryBitsA(0xFFFFFFF8u);
+        t.GetWork().m_auCategories[uSensor] = c.uCategory;
+        pTarget->SetHealth(c.nHealth);
+        pTarget->SetFacing(c.nFacing);
+        t.SetPosition({Body(0).m_vPos.x + 4.5f, Body(0).m_vPos.y});
+        const int32_t nEnergy = F(0).GetData().Energy;
+        TouchStories stories;
+        for (int32_t n = 0; n < 62; ++n)
+        {
+            Step(uNow += 33);
+            t.SetPosition({Body(0).m_vPos.x + 4.5f, Body(0).m_vPos.y});
+        }
+        size_t nDamages = 0, nPushes = 0;
+        for (float f : stories.m_afDamage)
+            nDamages += f > 0.0f ? 1 : 0;
+        for (float f : stories.m_afPush)
+            nPushes += f > 0.0f ? 1 : 0;
+        EXPECT_EQ(nDamages, c.nDamages);
+        EXPECT_EQ(nPushes, c.nPushes);
+        EXPECT_EQ(F(0).GetData().Energy, nEnergy - static_cast<int32_t>(c.nDamages));
+        if (c.fDx != 0.0f)
+        {
+            ASSERT_FALSE(stories.m_afDx.empty());
+            // The last touch comes after the burn, with the flame at rest.
+            EXPECT_EQ(stories.m_afDx.back(), c.fDx);
+        }
+        t.Destroy();
+        pTarget->Release();
+        F(0).Extinguish(true);
+    }
 }
 
 // Scripted fans over the ground: the physics, every flame's record and the
