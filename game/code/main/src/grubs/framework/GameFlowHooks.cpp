@@ -18,6 +18,7 @@ namespace
 {
 GameFlowInput g_Input;
 GameFlowGui g_Gui;
+GameFlowMatchSpec g_MatchSpec;
 GameFlowWorld g_World;
 
 void CallWorld(void (*pfn)())
@@ -106,6 +107,16 @@ void GameFlowHooks::LoadSoundGroups()
 void GameFlowHooks::StopFrontEndSound()
 {
     CallWorld(g_World.pfnStopFrontEndSound);
+}
+
+void SetGameFlowMatchSpec(const GameFlowMatchSpec& spec)
+{
+    g_MatchSpec = spec;
+}
+
+HRESULT GameFlowHooks::LoadMatchFile(const char* pszPath)
+{
+    return g_MatchSpec.pfnLoadLevel ? g_MatchSpec.pfnLoadLevel(pszPath) : E_FAIL;
 }
 
 void GameFlowHooks::GuiSetUpCore()
