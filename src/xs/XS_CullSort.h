@@ -263,6 +263,10 @@ private:
     // node differs or is of a kind a kept walk cannot stand for.
     bool KeepNode(KeptLayer& kept, XContainer* p, XContainer* pGroup, bool bCompare, size_t& nNext, uint32_t nDepth);
     bool KeepChildren(KeptLayer& kept, XContainer* pGroup, bool bCompare, size_t& nNext, uint32_t nDepth);
+    bool SameNode(const KeptLayer& kept, const uint8_t* aKind, XContainer* p, XContainer* pGroup, size_t& nNext,
+                  uint32_t nDepth);
+    bool SameChildren(const KeptLayer& kept, const uint8_t* aKind, XContainer* pGroup, size_t& nNext,
+                      uint32_t nDepth);
     bool KeepWalk(KeptLayer& kept, XContainer* pRoot, bool bCompare);
     bool FileKept(KeptLayer& kept);
     std::vector<std::unique_ptr<KeptLayer>> m_Kept;

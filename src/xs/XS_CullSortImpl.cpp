@@ -1127,16 +1127,79 @@ bool XCullSortAction::KeepNode(KeptLayer& kept, XContainer* p, XContainer* pGrou
     }
 }
 
+// The comparing half of KeepNode, kept lean: it runs every frame for every
+// node of every kept layer.
+bool XCullSortAction::SameNode(const KeptLayer& kept, const uint8_t* aKind, XContainer* p, XContainer* pGroup,
+                               size_t& nNext, uint32_t nDepth)
+{
+    if (nNext >= kept.nodes.size() || nDepth > kMaxKeptDepth)
+        return false;
+    const KeptNode& was = kept.nodes[nNext++];
+    if (was.pNode != p || was.uClassId != p->m_uClassId)
+        return false;
+    switch (aKind[was.uClassId & 0x3FF])
+    {
+    case kKeptGroup:
+    {
+        auto* pG = static_cast<XGroup*>(p);
+        const uint8_t uHeader = HeaderFlagByte(p);
+        const auto nVisible = static_cast<int8_t>(pG->m_uVisible);
+        XContainer* pCore = pG->m_pCore.Get();
+        if (uHeader != was.uHeader || nVisible != was.nVisible || pCore != was.pRef ||
+            pG->m_Children.GetCount() != was.uCount)
+            return false;
+        if ((uHeader & kGroupHidden) || nVisible <= 0)
+            return true;
+        if (pCore)
+            return SameNode(kept, aKind, pCore, p, nNext, nDepth + 1);
+        return SameChildren(kept, aKind, p, nNext, nDepth);
+    }
+    case kKeptInterior:
+        if (static_cast<XInteriorNode*>(p)->m_Children.GetCount() != was.uCount)
+            return false;
+        return SameChildren(kept, aKind, p, nNext, nDepth);
+    case kKeptTransform:
+        if (p->IsChanged())
+            return false;
+        [[fallthrough]];
+    case kKeptMatrix:
+        if (!pGroup || !SameMatrix(kept.coreMatrices[was.uMatrix], static_cast<XMatrix*>(p)->m_Matrix))
+            return false;
+        return SameChildren(kept, aKind, pGroup, nNext, nDepth);
+    case kKeptShape:
+    {
+        auto* pShape = static_cast<XShape*>(p);
+        XContainer* pShader = pShape->m_pShader.Get();
+        if (pShape->m_uFlags != was.uFlags || pShader != was.pRef)
+            return false;
+        uint32_t nAttributes = 0;
+        return !pShader || (IsInertShader(pShader, &nAttributes) && nAttributes == was.uCount);
+    }
+    default:
+        return false;
+    }
+}
+
+bool XCullSortAction::SameChildren(const KeptLayer& kept, const uint8_t* aKind, XContainer* pGroup, size_t& nNext,
+                                   uint32_t nDepth)
+{
+    auto* pNode = static_cast<XInteriorNode*>(pGroup);
+    const uint32_t n = pNode->m_Children.GetCount();
+    IXSerializable* const* pp = pNode->m_Children.Elements<IXSerializable*>();
+    for (uint32_t i = 0; i < n; ++i)
+        if (pp[i] && !SameNode(kept, aKind, static_cast<XContainer*>(pp[i]), nullptr, nNext, nDepth + 1))
+            return false;
+    return true;
+}
+
 bool XCullSortAction::KeepWalk(KeptLayer& kept, XContainer* pRoot, bool bCompare)
 {
-    if (!bCompare)
-    {
-        kept.nodes.clear();
-        kept.coreMatrices.clear();
-    }
     size_t nNext = 0;
-    const bool bSame = KeepNode(kept, pRoot, nullptr, bCompare, nNext, 0);
-    return bSame && (!bCompare || nNext == kept.nodes.size());
+    if (bCompare)
+        return SameNode(kept, Kinds().aKind, pRoot, nullptr, nNext, 0) && nNext == kept.nodes.size();
+    kept.nodes.clear();
+    kept.coreMatrices.clear();
+    return KeepNode(kept, pRoot, nullptr, false, nNext, 0);
 }
 
 bool XCullSortAction::FileKept(KeptLayer& kept)

@@ -531,6 +531,14 @@ const XMethodBinding c_XOglFixedShaderMethods[] = {
 
 QOR_ACTION_METHODS(XOglDrawAction, &CLSID_XOglDrawAction, c_XOglFixedShaderMethods)
 
+static bool SameUnits(const uint8_t* a, const uint8_t* b)
+{
+    uint64_t x[2], y[2];
+    std::memcpy(x, a, sizeof x);
+    std::memcpy(y, b, sizeof y);
+    return ((x[0] ^ y[0]) | (x[1] ^ y[1])) == 0;
+}
+
 bool XOglDrawAction::ContinuesRun(XContainer* pShader) const
 {
     const XStateManager* pStates = static_cast<const XStateManager*>(
@@ -540,8 +548,7 @@ bool XOglDrawAction::ContinuesRun(XContainer* pShader) const
            pStates->GetEpoch() == m_Run.uEpoch && m_uOglFlags == m_Run.uOglFlags && !m_pfnLastDraw &&
            m_pSlGeoState == m_Run.pSlGeoState && m_pSlShaderInstance == m_Run.pSlShaderInstance &&
            pApi->m_uActiveUnit == m_Run.uActiveUnit && pApi->m_uUnitsInUse == m_Run.uUnitsInUse &&
-           std::memcmp(pApi->m_WantedUnits, m_Run.aWantedUnits, sizeof m_Run.aWantedUnits) == 0 &&
-           std::memcmp(pApi->m_ApiUnits, m_Run.aApiUnits, sizeof m_Run.aApiUnits) == 0;
+           SameUnits(pApi->m_WantedUnits, m_Run.aWantedUnits) && SameUnits(pApi->m_ApiUnits, m_Run.aApiUnits);
 }
 
 void XOglDrawAction::StartRun(XContainer* pShader)
