@@ -238,7 +238,7 @@ private:
         uint16_t uClassId;
         uint8_t uHeader;     // a group's header flag byte
         int8_t nVisible;
-        uint32_t uMatrix;    // a matrix core: its index in the matrices
+        uint32_t uIndex;     // first of the children kept, or the matrix kept
     };
     struct KeptLayer
     {
@@ -251,6 +251,7 @@ private:
         bool bValid = false;
         std::vector<KeptNode> nodes;
         std::vector<XMatrix43f> coreMatrices;
+        std::vector<XContainer*> children;
         // What the walk filed: world matrices in order (entries of the
         // layer's own), and per class bin the entries, whose matrix indices
         // are those of the frame that filed them last (from nBase on).
@@ -259,15 +260,13 @@ private:
         uint32_t nBase = 0;
         std::vector<XCullSortEntry> entries[kGeomClassCount];
     };
-    // Records (bCompare false) or compares the nodes below p; false when a
-    // node differs or is of a kind a kept walk cannot stand for.
-    bool KeepNode(KeptLayer& kept, XContainer* p, XContainer* pGroup, bool bCompare, size_t& nNext, uint32_t nDepth);
-    bool KeepChildren(KeptLayer& kept, XContainer* pGroup, bool bCompare, size_t& nNext, uint32_t nDepth);
-    bool SameNode(const KeptLayer& kept, const uint8_t* aKind, XContainer* p, XContainer* pGroup, size_t& nNext,
-                  uint32_t nDepth);
-    bool SameChildren(const KeptLayer& kept, const uint8_t* aKind, XContainer* pGroup, size_t& nNext,
-                      uint32_t nDepth);
-    bool KeepWalk(KeptLayer& kept, XContainer* pRoot, bool bCompare);
+    // Records the nodes below p; false when one is of a kind a kept walk
+    // cannot stand for.
+    bool KeepNode(KeptLayer& kept, XContainer* p, XContainer* pGroup, uint32_t nDepth);
+    bool KeepChildren(KeptLayer& kept, XContainer* pGroup, uint32_t nDepth);
+    bool KeepWalk(KeptLayer& kept, XContainer* pRoot);
+    // Whether the graph under the root reads as the kept walk recorded it.
+    bool SameGraph(const KeptLayer& kept, XContainer* pRoot);
     bool FileKept(KeptLayer& kept);
     std::vector<std::unique_ptr<KeptLayer>> m_Kept;
     uint32_t m_nKeptReuses = 0;

@@ -1033,20 +1033,21 @@ XCullSortAction::KeptLayer::KeptLayer() : worldEntries(&XMatrixEntry::c_clsid, 6
 {
 }
 
-bool XCullSortAction::KeepChildren(KeptLayer& kept, XContainer* pGroup, bool bCompare, size_t& nNext,
-                                   uint32_t nDepth)
+bool XCullSortAction::KeepChildren(KeptLayer& kept, XContainer* pGroup, uint32_t nDepth)
 {
     auto* pNode = static_cast<XInteriorNode*>(pGroup);
     const uint32_t n = pNode->m_Children.GetCount();
     IXSerializable* const* pp = pNode->m_Children.Elements<IXSerializable*>();
     for (uint32_t i = 0; i < n; ++i)
-        if (pp[i] && !KeepNode(kept, static_cast<XContainer*>(pp[i]), nullptr, bCompare, nNext, nDepth + 1))
+        if (pp[i] && !KeepNode(kept, static_cast<XContainer*>(pp[i]), nullptr, nDepth + 1))
             return false;
     return true;
 }
 
-bool XCullSortAction::KeepNode(KeptLayer& kept, XContainer* p, XContainer* pGroup, bool bCompare, size_t& nNext,
-                               uint32_t nDepth)
+// Records the node and, in walking order, what is below it. A group or
+// interior node keeps its list of children as it is (nulls too), so that
+// comparing every record with its node, in order, shows the graph the same.
+bool XCullSortAction::KeepNode(KeptLayer& kept, XContainer* p, XContainer* pGroup, uint32_t nDepth)
 {
     if (nDepth > kMaxKeptDepth)
         return false;
@@ -1056,6 +1057,14 @@ bool XCullSortAction::KeepNode(KeptLayer& kept, XContainer* p, XContainer* pGrou
     if (eKind == kKeptNone || (eKind == kKeptMatrix || eKind == kKeptTransform) != (pGroup != nullptr))
         return false;
     KeptNode now{p, nullptr, 0, 0, uId, 0, 0, 0};
+    auto keepChildList = [&](XContainer* pNode) {
+        auto* pInterior = static_cast<XInteriorNode*>(pNode);
+        now.uCount = pInterior->m_Children.GetCount();
+        now.uIndex = static_cast<uint32_t>(kept.children.size());
+        IXSerializable* const* pp = pInterior->m_Children.Elements<IXSerializable*>();
+        for (uint32_t i = 0; i < now.uCount; ++i)
+            kept.children.push_back(static_cast<XContainer*>(pp[i]));
+    };
     switch (eKind)
     {
     case kKeptGroup:
@@ -1065,15 +1074,20 @@ bool XCullSortAction::KeepNode(KeptLayer& kept, XContainer* p, XContainer* pGrou
         now.uHeader = HeaderFlagByte(p);
         now.nVisible = static_cast<int8_t>(pG->m_uVisible);
         now.uCount = pG->m_Children.GetCount();
+        if (!(now.uHeader & kGroupHidden) && now.nVisible > 0)
+            keepChildList(p);
         break;
     }
     case kKeptInterior:
-        now.uCount = static_cast<XInteriorNode*>(p)->m_Children.GetCount();
+        keepChildList(p);
         break;
     case kKeptTransform:
+    case kKeptMatrix:
         // A pending rebuild changes the matrix when walked.
-        if (p->IsChanged())
+        if (eKind == kKeptTransform && p->IsChanged())
             return false;
+        now.uIndex = static_cast<uint32_t>(kept.coreMatrices.size());
+        kept.coreMatrices.push_back(static_cast<XMatrix*>(p)->m_Matrix);
         break;
     case kKeptShape:
     {
@@ -1087,119 +1101,112 @@ bool XCullSortAction::KeepNode(KeptLayer& kept, XContainer* p, XContainer* pGrou
     default:
         break;
     }
-    const XMatrix43f* pMatrix =
-        eKind == kKeptMatrix || eKind == kKeptTransform ? &static_cast<XMatrix*>(p)->m_Matrix : nullptr;
-    if (bCompare)
-    {
-        if (nNext >= kept.nodes.size())
-            return false;
-        const KeptNode& was = kept.nodes[nNext++];
-        if (was.pNode != p || was.uClassId != uId || was.pRef != now.pRef || was.uCount != now.uCount ||
-            was.uFlags != now.uFlags || was.uHeader != now.uHeader || was.nVisible != now.nVisible)
-            return false;
-        if (pMatrix && !SameMatrix(kept.coreMatrices[was.uMatrix], *pMatrix))
-            return false;
-    }
-    else
-    {
-        if (pMatrix)
-        {
-            now.uMatrix = static_cast<uint32_t>(kept.coreMatrices.size());
-            kept.coreMatrices.push_back(*pMatrix);
-        }
-        kept.nodes.push_back(now);
-    }
+    kept.nodes.push_back(now);
     switch (eKind)
     {
     case kKeptGroup:
         if ((now.uHeader & kGroupHidden) || now.nVisible <= 0)
             return true;
         if (now.pRef)
-            return KeepNode(kept, now.pRef, p, bCompare, nNext, nDepth + 1);
-        return KeepChildren(kept, p, bCompare, nNext, nDepth);
+            return KeepNode(kept, now.pRef, p, nDepth + 1);
+        return KeepChildren(kept, p, nDepth);
     case kKeptInterior:
-        return KeepChildren(kept, p, bCompare, nNext, nDepth);
+        return KeepChildren(kept, p, nDepth);
     case kKeptMatrix:
     case kKeptTransform:
-        return KeepChildren(kept, pGroup, bCompare, nNext, nDepth);
+        return KeepChildren(kept, pGroup, nDepth);
     default:
         return true;
     }
 }
 
-// The comparing half of KeepNode, kept lean: it runs every frame for every
-// node of every kept layer.
-bool XCullSortAction::SameNode(const KeptLayer& kept, const uint8_t* aKind, XContainer* p, XContainer* pGroup,
-                               size_t& nNext, uint32_t nDepth)
+// Compares the records in order, stopping at the first difference. A
+// record's node is read only after the record that reaches it (its parent's
+// list of children, or its group's core) compared equal, so every node read
+// is still held by the graph.
+bool XCullSortAction::SameGraph(const KeptLayer& kept, XContainer* pRoot)
 {
-    if (nNext >= kept.nodes.size() || nDepth > kMaxKeptDepth)
+    const uint8_t* aKind = Kinds().aKind;
+    const KeptNode* pRec = kept.nodes.data();
+    const KeptNode* const pEnd = pRec + kept.nodes.size();
+    if (pRec == pEnd || pRec->pNode != pRoot)
         return false;
-    const KeptNode& was = kept.nodes[nNext++];
-    if (was.pNode != p || was.uClassId != p->m_uClassId)
-        return false;
-    switch (aKind[was.uClassId & 0x3FF])
+    XContainer* const* pKeptChildren = kept.children.data();
+    const XMatrix43f* pMatrices = kept.coreMatrices.data();
+    XContainer* pLastShader = nullptr;
+    auto sameChildren = [&](XContainer* pNode, const KeptNode& was) {
+        auto* pInterior = static_cast<XInteriorNode*>(pNode);
+        if (pInterior->m_Children.GetCount() != was.uCount)
+            return false;
+        IXSerializable* const* pp = pInterior->m_Children.Elements<IXSerializable*>();
+        const XContainer* const* pWas = pKeptChildren + was.uIndex;
+        for (uint32_t i = 0; i < was.uCount; ++i)
+            if (static_cast<XContainer*>(pp[i]) != pWas[i])
+                return false;
+        return true;
+    };
+    for (; pRec != pEnd; ++pRec)
     {
-    case kKeptGroup:
-    {
-        auto* pG = static_cast<XGroup*>(p);
-        const uint8_t uHeader = HeaderFlagByte(p);
-        const auto nVisible = static_cast<int8_t>(pG->m_uVisible);
-        XContainer* pCore = pG->m_pCore.Get();
-        if (uHeader != was.uHeader || nVisible != was.nVisible || pCore != was.pRef ||
-            pG->m_Children.GetCount() != was.uCount)
+        const KeptNode& was = *pRec;
+        XContainer* p = was.pNode;
+        if (p->m_uClassId != was.uClassId)
             return false;
-        if ((uHeader & kGroupHidden) || nVisible <= 0)
-            return true;
-        if (pCore)
-            return SameNode(kept, aKind, pCore, p, nNext, nDepth + 1);
-        return SameChildren(kept, aKind, p, nNext, nDepth);
+        switch (aKind[was.uClassId & 0x3FF])
+        {
+        case kKeptGroup:
+        {
+            auto* pG = static_cast<XGroup*>(p);
+            const uint8_t uHeader = HeaderFlagByte(p);
+            const auto nVisible = static_cast<int8_t>(pG->m_uVisible);
+            if (uHeader != was.uHeader || nVisible != was.nVisible || pG->m_pCore.Get() != was.pRef)
+                return false;
+            if ((uHeader & kGroupHidden) || nVisible <= 0)
+                break;
+            if (!sameChildren(p, was))
+                return false;
+            break;
+        }
+        case kKeptInterior:
+            if (!sameChildren(p, was))
+                return false;
+            break;
+        case kKeptTransform:
+            if (p->IsChanged())
+                return false;
+            [[fallthrough]];
+        case kKeptMatrix:
+            if (!SameMatrix(pMatrices[was.uIndex], static_cast<XMatrix*>(p)->m_Matrix))
+                return false;
+            break;
+        case kKeptShape:
+        {
+            auto* pShape = static_cast<XShape*>(p);
+            XContainer* pShader = pShape->m_pShader.Get();
+            if (pShape->m_uFlags != was.uFlags || pShader != was.pRef)
+                return false;
+            // Shapes of one shader follow each other: it is looked at once
+            // (nothing changes while the records are compared).
+            if (!pShader || pShader == pLastShader)
+                break;
+            uint32_t nAttributes = 0;
+            if (!IsInertShader(pShader, &nAttributes) || nAttributes != was.uCount)
+                return false;
+            pLastShader = pShader;
+            break;
+        }
+        default:
+            return false;
+        }
     }
-    case kKeptInterior:
-        if (static_cast<XInteriorNode*>(p)->m_Children.GetCount() != was.uCount)
-            return false;
-        return SameChildren(kept, aKind, p, nNext, nDepth);
-    case kKeptTransform:
-        if (p->IsChanged())
-            return false;
-        [[fallthrough]];
-    case kKeptMatrix:
-        if (!pGroup || !SameMatrix(kept.coreMatrices[was.uMatrix], static_cast<XMatrix*>(p)->m_Matrix))
-            return false;
-        return SameChildren(kept, aKind, pGroup, nNext, nDepth);
-    case kKeptShape:
-    {
-        auto* pShape = static_cast<XShape*>(p);
-        XContainer* pShader = pShape->m_pShader.Get();
-        if (pShape->m_uFlags != was.uFlags || pShader != was.pRef)
-            return false;
-        uint32_t nAttributes = 0;
-        return !pShader || (IsInertShader(pShader, &nAttributes) && nAttributes == was.uCount);
-    }
-    default:
-        return false;
-    }
-}
-
-bool XCullSortAction::SameChildren(const KeptLayer& kept, const uint8_t* aKind, XContainer* pGroup, size_t& nNext,
-                                   uint32_t nDepth)
-{
-    auto* pNode = static_cast<XInteriorNode*>(pGroup);
-    const uint32_t n = pNode->m_Children.GetCount();
-    IXSerializable* const* pp = pNode->m_Children.Elements<IXSerializable*>();
-    for (uint32_t i = 0; i < n; ++i)
-        if (pp[i] && !SameNode(kept, aKind, static_cast<XContainer*>(pp[i]), nullptr, nNext, nDepth + 1))
-            return false;
     return true;
 }
 
-bool XCullSortAction::KeepWalk(KeptLayer& kept, XContainer* pRoot, bool bCompare)
+bool XCullSortAction::KeepWalk(KeptLayer& kept, XContainer* pRoot)
 {
-    size_t nNext = 0;
-    if (bCompare)
-        return SameNode(kept, Kinds().aKind, pRoot, nullptr, nNext, 0) && nNext == kept.nodes.size();
     kept.nodes.clear();
     kept.coreMatrices.clear();
-    return KeepNode(kept, pRoot, nullptr, false, nNext, 0);
+    kept.children.clear();
+    return KeepNode(kept, pRoot, nullptr, 0);
 }
 
 bool XCullSortAction::FileKept(KeptLayer& kept)
@@ -1257,7 +1264,7 @@ HRESULT XCullSortAction::ApplyKept(uint32_t nSlot, XContainer* pRoot)
     const bool bSameSetUp = kept.bValid && kept.pRoot == pRoot && kept.pScope == m_pDefaultLightScope &&
                             std::memcmp(kept.aClassBins, m_GeomClassBins, sizeof m_GeomClassBins) == 0 &&
                             std::memcmp(kept.aDisabled, aDisabled, sizeof aDisabled) == 0;
-    if (bSameSetUp && KeepWalk(kept, pRoot, true))
+    if (bSameSetUp && SameGraph(kept, pRoot))
     {
         // What a walk leaves behind in the action, then what it filed.
         CacheMethods();
@@ -1278,7 +1285,7 @@ HRESULT XCullSortAction::ApplyKept(uint32_t nSlot, XContainer* pRoot)
     const bool bReportedBefore = m_bMatrixLimitReported || m_bLightLimitReported;
     const HRESULT hr = Apply(pRoot);
     if (XFAILED(hr) || bReportedBefore || m_bMatrixLimitReported || m_bLightLimitReported ||
-        !KeepWalk(kept, pRoot, false))
+        !KeepWalk(kept, pRoot))
         return hr;
 
     // The walk's filing, with world matrices of the layer's own.
