@@ -290,12 +290,18 @@ bool NothingToFlush(const XglApiState& s)
         return false;
     if (s.m_uActiveUnit != 0 || s.m_uClientActiveUnit != 0 || !s.m_bColorApplied)
         return false;
-    for (int i = 0; i < 4; ++i)
-        if (!(s.m_Color[i] == s.m_ApiColor[i]))
-            return false;
-    for (uint32_t u = 0; u < kXglArrayCount; ++u)
-        if (u != kXglTexCoordArray && s.m_WantedArrays[u] != s.m_ApiArrays[u])
-            return false;
+    const float* c = s.m_Color;
+    const float* pApplied = s.m_ApiColor;
+    if (!(c[0] == pApplied[0] && c[1] == pApplied[1] && c[2] == pApplied[2] && c[3] == pApplied[3]))
+        return false;
+    // Every array but the coordinates, which go by unit.
+    static_assert(kXglArrayCount == 6 && kXglTexCoordArray == 4, "six arrays, coordinates fifth");
+    constexpr uint64_t kArrays = 0x0000FF00FFFFFFFFull;
+    uint64_t uWantedArrays = 0, uApiArrays = 0;
+    std::memcpy(&uWantedArrays, s.m_WantedArrays, kXglArrayCount);
+    std::memcpy(&uApiArrays, s.m_ApiArrays, kXglArrayCount);
+    if ((uWantedArrays ^ uApiArrays) & kArrays)
+        return false;
     uint64_t w[2], a[2], inUse[2], live[2];
     std::memcpy(w, s.m_WantedUnits, sizeof w);
     std::memcpy(a, s.m_ApiUnits, sizeof a);
