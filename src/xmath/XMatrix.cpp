@@ -3,6 +3,7 @@
 #include "xbase/XTextStream.h"
 
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace
@@ -489,39 +490,44 @@ void XMatrix4f::SetRotation(float x, float y, float z, float fAngle)
              0.0f, 0.0f, 0.0f, 1.0f};
 }
 
+namespace
+{
+// Four floats a row: each lane of a result row is summed in the order the
+// scalar form sums it (a[i][0] b[0][j], then + a[i][1] b[1][j], ...), so
+// both give the same bits.
+typedef float XRow4 __attribute__((vector_size(16)));
+
+inline XRow4 LoadRow(const float* p)
+{
+    XRow4 r;
+    std::memcpy(&r, p, sizeof r);
+    return r;
+}
+} // namespace
+
 XMatrix4f& XMatrix4f::Multiply(XMatrix4f& out, const XMatrix4f& a, const XMatrix4f& b)
 {
-    const auto& A = Rows(a);
-    const auto& B = Rows(b);
-    float r[4][4];
+    const float* pA = &a.m11;
+    const XRow4 b0 = LoadRow(&b.m11), b1 = LoadRow(&b.m21), b2 = LoadRow(&b.m31), b3 = LoadRow(&b.m41);
+    XRow4 r[4];
     for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            r[i][j] = A[i][0] * B[0][j] + A[i][1] * B[1][j] + A[i][2] * B[2][j] + A[i][3] * B[3][j];
-    auto& O = Rows(out);
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            O[i][j] = r[i][j];
+    {
+        const float* p = pA + 4 * i;
+        r[i] = p[0] * b0 + p[1] * b1 + p[2] * b2 + p[3] * b3;
+    }
+    std::memcpy(&out.m11, r, sizeof r);
     return out;
 }
 
 XMatrix4f& XMatrix4f::MultiplyAffine(XMatrix4f& out, const XMatrix43f& a, const XMatrix4f& b)
 {
-    const float A[4][3] = {{a.m11, a.m12, a.m13}, {a.m21, a.m22, a.m23}, {a.m31, a.m32, a.m33}, {a.m41, a.m42, a.m43}};
-    const auto& B = Rows(b);
-    float r[4][4];
-    for (int i = 0; i < 4; ++i)
-    {
-        for (int j = 0; j < 4; ++j)
-        {
-            r[i][j] = A[i][0] * B[0][j] + A[i][1] * B[1][j] + A[i][2] * B[2][j];
-            if (i == 3)
-                r[i][j] = r[i][j] + B[3][j];
-        }
-    }
-    auto& O = Rows(out);
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            O[i][j] = r[i][j];
+    const XRow4 b0 = LoadRow(&b.m11), b1 = LoadRow(&b.m21), b2 = LoadRow(&b.m31), b3 = LoadRow(&b.m41);
+    XRow4 r[4];
+    r[0] = a.m11 * b0 + a.m12 * b1 + a.m13 * b2;
+    r[1] = a.m21 * b0 + a.m22 * b1 + a.m23 * b2;
+    r[2] = a.m31 * b0 + a.m32 * b1 + a.m33 * b2;
+    r[3] = a.m41 * b0 + a.m42 * b1 + a.m43 * b2 + b3;
+    std::memcpy(&out.m11, r, sizeof r);
     return out;
 }
 

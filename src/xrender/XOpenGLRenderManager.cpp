@@ -489,7 +489,9 @@ HRESULT XOpenGLRenderManager::Render(int32_t nMilliseconds)
         m_pCullSort->SetBinSortMode(nBin, uPrimary);
         m_pCullSort->SetBinSortMode(nBin + 1, uSecondary);
         m_pCullSort->SetName(pLayer->GetName());
-        m_pCullSort->Apply(pRoot);
+        // A layer whose graph reads as it did last frame files last
+        // frame's entries again instead of being walked.
+        m_pCullSort->ApplyKept(i, pRoot);
     }
 
     if (m_pScene)

@@ -161,6 +161,7 @@ XStateManager::~XStateManager()
 
 void XStateManager::ForgetDefaults()
 {
+    ++m_uEpoch;
     std::fill(m_DefaultState.begin(), m_DefaultState.end(), nullptr);
     std::fill(m_ApiState.begin(), m_ApiState.end(), nullptr);
     std::fill(m_DefaultStageState.begin(), m_DefaultStageState.end(), nullptr);
@@ -169,6 +170,7 @@ void XStateManager::ForgetDefaults()
 
 void XStateManager::GrowTables(uint32_t nCount)
 {
+    ++m_uEpoch;
     const uint32_t nOld = static_cast<uint32_t>(m_DefaultState.size());
     if (nCount <= nOld)
         return;
@@ -181,11 +183,13 @@ void XStateManager::GrowTables(uint32_t nCount)
 
 HRESULT XStateManager::Dispatch(XContainer* pAttribute)
 {
+    ++m_uEpoch;
     return m_pActionBase ? QorApplyAction(m_pActionBase, pAttribute) : S_OK;
 }
 
 HRESULT XStateManager::SetAction(IXAction* pAction, XActionBase* pActionBase)
 {
+    ++m_uEpoch;
     m_pAction = pAction;
     m_pActionBase = pActionBase;
     XStateManagerSingleton* pSingleton = XStateManagerSingleton::Get();
@@ -200,6 +204,7 @@ HRESULT XStateManager::SetAction(IXAction* pAction, XActionBase* pActionBase)
 
 HRESULT XStateManager::ResizeStageStates(uint32_t nStages)
 {
+    ++m_uEpoch;
     m_ApiStageState.resize(nStages, nullptr);
     m_DefaultStageState.assign(nStages, XStateManagerSingleton::Get()->GetDefaultStage());
     return S_OK;
@@ -207,6 +212,7 @@ HRESULT XStateManager::ResizeStageStates(uint32_t nStages)
 
 HRESULT XStateManager::ComposeStates(XAttribute* const* ppAttributes, uint32_t nCount)
 {
+    ++m_uEpoch;
     XStateManagerSingleton* pSingleton = XStateManagerSingleton::Get();
     pSingleton->Sync();
     for (uint32_t i = 0; i < m_DefaultState.size(); ++i)
@@ -281,6 +287,7 @@ HRESULT XStateManager::SetStageState(XTextureStage* pStage, uint32_t nStage)
 
 HRESULT XStateManager::InvalidateFirstStage()
 {
+    ++m_uEpoch;
     if (!m_ApiStageState.empty())
         m_ApiStageState[0] = nullptr;
     return S_OK;
@@ -288,6 +295,7 @@ HRESULT XStateManager::InvalidateFirstStage()
 
 HRESULT XStateManager::Invalidate(QorClass* pClass)
 {
+    ++m_uEpoch;
     if (!pClass)
         return S_OK;
     const uint32_t n = XStateManagerSingleton::GetAttributeIndex(pClass->GetContainerId());
@@ -315,6 +323,7 @@ HRESULT XStateManager::RestoreDefaults()
 
 void XStateManager::ForgetApiStates()
 {
+    ++m_uEpoch;
     std::fill(m_ApiState.begin(), m_ApiState.end(), nullptr);
 }
 

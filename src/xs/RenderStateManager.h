@@ -121,6 +121,10 @@ public:
     void ForgetApiStates();
     // The draw action the manager is bound to (null: none).
     IXAction* GetAction() const { return m_pAction; }
+    // Advances with every dispatch and with every change to what the
+    // manager holds as applied or default: equal epochs mean applying the
+    // same attributes again changes nothing.
+    uint32_t GetEpoch() const { return m_uEpoch; }
 
     // What was last applied for a kind / a stage (null: apply again).
     XContainer* GetApiState(uint32_t nAttrId) const;
@@ -146,6 +150,7 @@ private:
     std::vector<XTextureStage*> m_DefaultStageState;
     std::vector<XAttribute*> m_ApiState;
     std::vector<XTextureStage*> m_ApiStageState;
+    uint32_t m_uEpoch = 0;
 
     static XStateManager* c_pFirst;
 };

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "xbase/XString.h"
@@ -146,6 +147,20 @@ public:
     HRESULT SetForcedDistance(float fDistance) override;
     void SetName(const char* pszName) override;
 
+    // Apply for one of the caller's scene roots, kept between frames under
+    // the slot: when every node the walk would read (structure, group flags
+    // and visibility, matrices, shape flags and shaders) reads as it did at
+    // the slot's last walk, the entries and world matrices that walk filed
+    // are filed again without walking; otherwise the root is walked as Apply
+    // walks it and, when it holds only kinds whose filing depends on nothing
+    // else, kept for the next frame. The class bins, their disabled state and
+    // the light scope in force are part of what must match.
+    HRESULT ApplyKept(uint32_t nSlot, XContainer* pRoot);
+    // Drops every kept walk (the next ApplyKept of each slot walks).
+    void ForgetKept() { m_Kept.clear(); }
+    // How many ApplyKept calls filed a kept walk instead of walking.
+    uint32_t GetKeptReuseCount() const { return m_nKeptReuses; }
+
     const XString& GetName() const { return m_strName; }
     // The entries filed in the bin this frame (sorted after SortAndBuild).
     const std::vector<XCullSortEntry*>& GetBinEntries(uint32_t nBin) const;
@@ -202,6 +217,7 @@ private:
         ~ContainerPool();
         XMatrixEntry* Take();
         void Rewind() { m_nUsed = 0; }
+        XMatrixEntry* At(uint32_t n) const { return m_Items[n]; }
         uint32_t GetUsed() const { return m_nUsed; }
 
     private:
@@ -210,6 +226,50 @@ private:
         uint32_t m_nUsed = 0;
         std::vector<XMatrixEntry*> m_Items;
     };
+
+    // One node a kept walk read, in the order the walk reached it, with the
+    // values its method read.
+    struct KeptNode
+    {
+        XContainer* pNode;
+        XContainer* pRef;    // a group's core, a shape's shader
+        uint32_t uCount;     // children, or the shader's attributes
+        uint32_t uFlags;     // a shape's flags
+        uint16_t uClassId;
+        uint8_t uHeader;     // a group's header flag byte
+        int8_t nVisible;
+        uint32_t uIndex;     // first of the children kept, or the matrix kept
+    };
+    struct KeptLayer
+    {
+        KeptLayer();
+        XContainer* pRoot = nullptr;
+        XLightScope* pScope = nullptr;
+        uint8_t aClassBins[kGeomClassCount] = {};
+        uint8_t aDisabled[kGeomClassCount] = {};
+        uint16_t uShaderHash = 0, uUniformHash = 0;
+        bool bValid = false;
+        std::vector<KeptNode> nodes;
+        std::vector<XMatrix43f> coreMatrices;
+        std::vector<XContainer*> children;
+        // What the walk filed: world matrices in order (entries of the
+        // layer's own), and per class bin the entries, whose matrix indices
+        // are those of the frame that filed them last (from nBase on).
+        ContainerPool worldEntries;
+        uint32_t nWorlds = 0;
+        uint32_t nBase = 0;
+        std::vector<XCullSortEntry> entries[kGeomClassCount];
+    };
+    // Records the nodes below p; false when one is of a kind a kept walk
+    // cannot stand for.
+    bool KeepNode(KeptLayer& kept, XContainer* p, XContainer* pGroup, uint32_t nDepth);
+    bool KeepChildren(KeptLayer& kept, XContainer* pGroup, uint32_t nDepth);
+    bool KeepWalk(KeptLayer& kept, XContainer* pRoot);
+    // Whether the graph under the root reads as the kept walk recorded it.
+    bool SameGraph(const KeptLayer& kept, XContainer* pRoot);
+    bool FileKept(KeptLayer& kept);
+    std::vector<std::unique_ptr<KeptLayer>> m_Kept;
+    uint32_t m_nKeptReuses = 0;
 
     XCullSortEntry* NewEntry();
     bool BinIndexValid(uint32_t nBin, const char* pszText) const;

@@ -9,6 +9,7 @@
 
 #include "qorhelp/IXCamera.h"
 #include "xbase/QorObjectHelpers.h"
+#include "xbase/QorProcessor.h"
 #include "xbase/Rezur.h"
 #include "xbase/XDebug.h"
 #include "xctr/XMFImpl.h"
@@ -940,4 +941,387 @@ XDisplayList* XCullSortAction::SortAndBuild()
     }
     QorMFGetWritableData<void*>(pList, &XDisplayList::m_Children, nullptr, nOut);
     return pList;
+}
+
+// --- Kept walks -------------------------------------------------------------------
+//
+// A scene that did not change between frames files the same entries: the
+// walk is a function of the nodes it reads. A kept walk holds, for the kinds
+// whose methods read nothing but their own fields (plain groups and interior
+// nodes, matrix cores, plain shapes with simple shaders of attributes only),
+// every value those methods read, in walking order; comparing them costs a
+// fraction of the walk and stands in for a change signal that direct field
+// writes could bypass. Anything else under the root (another kind, a
+// transform with a rebuild pending, a deep graph, a limit reached) walks
+// every frame as before.
+
+namespace
+{
+enum KeptKind : uint8_t
+{
+    kKeptNone,
+    kKeptGroup,
+    kKeptInterior,
+    kKeptMatrix,
+    kKeptTransform,
+    kKeptShape,
+};
+
+// Below this depth a graph is walked every frame.
+constexpr uint32_t kMaxKeptDepth = 256;
+
+// Container ids are 10 bits; the table is read once per kept walk.
+struct KeptKinds
+{
+    uint8_t aKind[1024] = {};
+    uint32_t nSimpleShader = 0;
+    KeptKinds()
+    {
+        aKind[XGroup::c_class.GetContainerId()] = kKeptGroup;
+        aKind[XShape::c_class.GetContainerId()] = kKeptShape;
+        aKind[XTransform::c_class.GetContainerId()] = kKeptTransform;
+        aKind[XPivotTransform::c_class.GetContainerId()] = kKeptTransform;
+        aKind[XJointTransform::c_class.GetContainerId()] = kKeptTransform;
+        aKind[XMatrix::c_class.GetContainerId()] = kKeptMatrix;
+        aKind[XInteriorNode::c_class.GetContainerId()] = kKeptInterior;
+        // Id 0 is no class's.
+        aKind[0] = kKeptNone;
+        nSimpleShader = XSimpleShader::c_class.GetContainerId();
+    }
+};
+
+const KeptKinds& Kinds()
+{
+    static const KeptKinds s_Kinds;
+    return s_Kinds;
+}
+
+KeptKind KindOf(uint32_t nId)
+{
+    return static_cast<KeptKind>(Kinds().aKind[nId & 0x3FF]);
+}
+
+bool SameMatrix(const XMatrix43f& a, const XMatrix43f& b)
+{
+    uint64_t x[6], y[6];
+    static_assert(sizeof x == sizeof(XMatrix43f), "twelve floats");
+    std::memcpy(x, &a, sizeof x);
+    std::memcpy(y, &b, sizeof y);
+    return ((x[0] ^ y[0]) | (x[1] ^ y[1]) | (x[2] ^ y[2]) | (x[3] ^ y[3]) | (x[4] ^ y[4]) | (x[5] ^ y[5])) == 0;
+}
+
+// A simple shader of attributes only: visiting it sets nothing but the
+// identity hash its shape files under.
+bool IsInertShader(XContainer* pShader, uint32_t* pnAttributes)
+{
+    if (pShader->m_uClassId != Kinds().nSimpleShader)
+        return false;
+    auto* pSimple = static_cast<XSimpleShader*>(pShader);
+    if (pSimple->m_TextureStages.GetCount() != 0)
+        return false;
+    const uint32_t n = pSimple->m_Attributes.GetCount();
+    IXSerializable* const* pp = pSimple->m_Attributes.Elements<IXSerializable*>();
+    for (uint32_t i = 0; i < n; ++i)
+        if (!pp[i] || !QorCast<XAttribute>(static_cast<XContainer*>(pp[i])))
+            return false;
+    *pnAttributes = n;
+    return true;
+}
+} // namespace
+
+XCullSortAction::KeptLayer::KeptLayer() : worldEntries(&XMatrixEntry::c_clsid, 64)
+{
+}
+
+bool XCullSortAction::KeepChildren(KeptLayer& kept, XContainer* pGroup, uint32_t nDepth)
+{
+    auto* pNode = static_cast<XInteriorNode*>(pGroup);
+    const uint32_t n = pNode->m_Children.GetCount();
+    IXSerializable* const* pp = pNode->m_Children.Elements<IXSerializable*>();
+    for (uint32_t i = 0; i < n; ++i)
+        if (pp[i] && !KeepNode(kept, static_cast<XContainer*>(pp[i]), nullptr, nDepth + 1))
+            return false;
+    return true;
+}
+
+// Records the node and, in walking order, what is below it. A group or
+// interior node keeps its list of children as it is (nulls too), so that
+// comparing every record with its node, in order, shows the graph the same.
+bool XCullSortAction::KeepNode(KeptLayer& kept, XContainer* p, XContainer* pGroup, uint32_t nDepth)
+{
+    if (nDepth > kMaxKeptDepth)
+        return false;
+    const uint16_t uId = p->m_uClassId;
+    const KeptKind eKind = KindOf(uId);
+    // Matrix cores are kept only where a group runs them.
+    if (eKind == kKeptNone || (eKind == kKeptMatrix || eKind == kKeptTransform) != (pGroup != nullptr))
+        return false;
+    KeptNode now{p, nullptr, 0, 0, uId, 0, 0, 0};
+    auto keepChildList = [&](XContainer* pNode) {
+        auto* pInterior = static_cast<XInteriorNode*>(pNode);
+        now.uCount = pInterior->m_Children.GetCount();
+        now.uIndex = static_cast<uint32_t>(kept.children.size());
+        IXSerializable* const* pp = pInterior->m_Children.Elements<IXSerializable*>();
+        for (uint32_t i = 0; i < now.uCount; ++i)
+            kept.children.push_back(static_cast<XContainer*>(pp[i]));
+    };
+    switch (eKind)
+    {
+    case kKeptGroup:
+    {
+        auto* pG = static_cast<XGroup*>(p);
+        now.pRef = pG->m_pCore.Get();
+        now.uHeader = HeaderFlagByte(p);
+        now.nVisible = static_cast<int8_t>(pG->m_uVisible);
+        now.uCount = pG->m_Children.GetCount();
+        if (!(now.uHeader & kGroupHidden) && now.nVisible > 0)
+            keepChildList(p);
+        break;
+    }
+    case kKeptInterior:
+        keepChildList(p);
+        break;
+    case kKeptTransform:
+    case kKeptMatrix:
+        // A pending rebuild changes the matrix when walked.
+        if (eKind == kKeptTransform && p->IsChanged())
+            return false;
+        now.uIndex = static_cast<uint32_t>(kept.coreMatrices.size());
+        kept.coreMatrices.push_back(static_cast<XMatrix*>(p)->m_Matrix);
+        break;
+    case kKeptShape:
+    {
+        auto* pShape = static_cast<XShape*>(p);
+        now.pRef = pShape->m_pShader.Get();
+        now.uFlags = pShape->m_uFlags;
+        if (now.pRef && !IsInertShader(now.pRef, &now.uCount))
+            return false;
+        break;
+    }
+    default:
+        break;
+    }
+    kept.nodes.push_back(now);
+    switch (eKind)
+    {
+    case kKeptGroup:
+        if ((now.uHeader & kGroupHidden) || now.nVisible <= 0)
+            return true;
+        if (now.pRef)
+            return KeepNode(kept, now.pRef, p, nDepth + 1);
+        return KeepChildren(kept, p, nDepth);
+    case kKeptInterior:
+        return KeepChildren(kept, p, nDepth);
+    case kKeptMatrix:
+    case kKeptTransform:
+        return KeepChildren(kept, pGroup, nDepth);
+    default:
+        return true;
+    }
+}
+
+// Compares the records in order, stopping at the first difference. A
+// record's node is read only after the record that reaches it (its parent's
+// list of children, or its group's core) compared equal, so every node read
+// is still held by the graph.
+bool XCullSortAction::SameGraph(const KeptLayer& kept, XContainer* pRoot)
+{
+    const uint8_t* aKind = Kinds().aKind;
+    const KeptNode* pRec = kept.nodes.data();
+    const KeptNode* const pEnd = pRec + kept.nodes.size();
+    if (pRec == pEnd || pRec->pNode != pRoot)
+        return false;
+    XContainer* const* pKeptChildren = kept.children.data();
+    const XMatrix43f* pMatrices = kept.coreMatrices.data();
+    XContainer* pLastShader = nullptr;
+    auto sameChildren = [&](XContainer* pNode, const KeptNode& was) {
+        auto* pInterior = static_cast<XInteriorNode*>(pNode);
+        if (pInterior->m_Children.GetCount() != was.uCount)
+            return false;
+        IXSerializable* const* pp = pInterior->m_Children.Elements<IXSerializable*>();
+        const XContainer* const* pWas = pKeptChildren + was.uIndex;
+        for (uint32_t i = 0; i < was.uCount; ++i)
+            if (static_cast<XContainer*>(pp[i]) != pWas[i])
+                return false;
+        return true;
+    };
+    for (; pRec != pEnd; ++pRec)
+    {
+        const KeptNode& was = *pRec;
+        XContainer* p = was.pNode;
+        if (p->m_uClassId != was.uClassId)
+            return false;
+        switch (aKind[was.uClassId & 0x3FF])
+        {
+        case kKeptGroup:
+        {
+            auto* pG = static_cast<XGroup*>(p);
+            const uint8_t uHeader = HeaderFlagByte(p);
+            const auto nVisible = static_cast<int8_t>(pG->m_uVisible);
+            if (uHeader != was.uHeader || nVisible != was.nVisible || pG->m_pCore.Get() != was.pRef)
+                return false;
+            if ((uHeader & kGroupHidden) || nVisible <= 0)
+                break;
+            if (!sameChildren(p, was))
+                return false;
+            break;
+        }
+        case kKeptInterior:
+            if (!sameChildren(p, was))
+                return false;
+            break;
+        case kKeptTransform:
+            if (p->IsChanged())
+                return false;
+            [[fallthrough]];
+        case kKeptMatrix:
+            if (!SameMatrix(pMatrices[was.uIndex], static_cast<XMatrix*>(p)->m_Matrix))
+                return false;
+            break;
+        case kKeptShape:
+        {
+            auto* pShape = static_cast<XShape*>(p);
+            XContainer* pShader = pShape->m_pShader.Get();
+            if (pShape->m_uFlags != was.uFlags || pShader != was.pRef)
+                return false;
+            // Shapes of one shader follow each other: it is looked at once
+            // (nothing changes while the records are compared).
+            if (!pShader || pShader == pLastShader)
+                break;
+            uint32_t nAttributes = 0;
+            if (!IsInertShader(pShader, &nAttributes) || nAttributes != was.uCount)
+                return false;
+            pLastShader = pShader;
+            break;
+        }
+        default:
+            return false;
+        }
+    }
+    return true;
+}
+
+bool XCullSortAction::KeepWalk(KeptLayer& kept, XContainer* pRoot)
+{
+    kept.nodes.clear();
+    kept.coreMatrices.clear();
+    kept.children.clear();
+    return KeepNode(kept, pRoot, nullptr, 0);
+}
+
+bool XCullSortAction::FileKept(KeptLayer& kept)
+{
+    const size_t nBase = m_MatrixList.size();
+    if (nBase + kept.nWorlds > kMaxMatrixEntries)
+        return false;
+    for (uint32_t c = 0; c < kGeomClassCount; ++c)
+        if (!kept.entries[c].empty() && kept.aClassBins[c] >= m_ShapeBinList.size())
+            return false;
+    for (uint32_t i = 0; i < kept.nWorlds; ++i)
+        m_MatrixList.push_back(kept.worldEntries.At(i));
+    // The entries point at their matrices by the frame's index: moved along
+    // when layers before this one filed a different number.
+    const uint32_t nDelta = static_cast<uint32_t>(nBase) - kept.nBase;
+    for (uint32_t c = 0; c < kGeomClassCount; ++c)
+    {
+        if (kept.entries[c].empty())
+            continue;
+        ShapeBin& bin = m_ShapeBinList[kept.aClassBins[c]];
+        for (XCullSortEntry& entry : kept.entries[c])
+        {
+            entry.uIndices += nDelta;
+            entry.fDistance = 0.0f;
+            bin.entries.push_back(&entry);
+        }
+        bin.bDirty = true;
+    }
+    kept.nBase = static_cast<uint32_t>(nBase);
+    m_uShaderHash = kept.uShaderHash;
+    m_uUniformHash = kept.uUniformHash;
+    return true;
+}
+
+HRESULT XCullSortAction::ApplyKept(uint32_t nSlot, XContainer* pRoot)
+{
+    if (!pRoot)
+        return E_POINTER;
+    // With fast paths off every frame walks, as Apply does.
+    if (!QorGetFastPathsEnabled())
+    {
+        if (nSlot < m_Kept.size() && m_Kept[nSlot])
+            m_Kept[nSlot]->bValid = false;
+        return Apply(pRoot);
+    }
+    if (nSlot >= m_Kept.size())
+        m_Kept.resize(nSlot + 1);
+    if (!m_Kept[nSlot])
+        m_Kept[nSlot] = std::make_unique<KeptLayer>();
+    KeptLayer& kept = *m_Kept[nSlot];
+    uint8_t aDisabled[kGeomClassCount] = {};
+    for (uint32_t c = 0; c < kGeomClassCount; ++c)
+        aDisabled[c] = m_GeomClassBins[c] < m_ShapeBinList.size() &&
+                       m_ShapeBinList[m_GeomClassBins[c]].uSortMode == kBinSortDisabled;
+    const bool bSameSetUp = kept.bValid && kept.pRoot == pRoot && kept.pScope == m_pDefaultLightScope &&
+                            std::memcmp(kept.aClassBins, m_GeomClassBins, sizeof m_GeomClassBins) == 0 &&
+                            std::memcmp(kept.aDisabled, aDisabled, sizeof aDisabled) == 0;
+    if (bSameSetUp && SameGraph(kept, pRoot))
+    {
+        // What a walk leaves behind in the action, then what it filed.
+        CacheMethods();
+        Begin(pRoot);
+        if (FileKept(kept))
+        {
+            ++m_nKeptReuses;
+            return S_OK;
+        }
+    }
+
+    kept.bValid = false;
+    const size_t nMatrixStart = m_MatrixList.size();
+    size_t anStart[kGeomClassCount] = {};
+    for (uint32_t c = 0; c < kGeomClassCount; ++c)
+        if (m_GeomClassBins[c] < m_ShapeBinList.size())
+            anStart[c] = m_ShapeBinList[m_GeomClassBins[c]].entries.size();
+    const bool bReportedBefore = m_bMatrixLimitReported || m_bLightLimitReported;
+    const HRESULT hr = Apply(pRoot);
+    if (XFAILED(hr) || bReportedBefore || m_bMatrixLimitReported || m_bLightLimitReported ||
+        !KeepWalk(kept, pRoot))
+        return hr;
+
+    // The walk's filing, with world matrices of the layer's own.
+    kept.worldEntries.Rewind();
+    kept.nWorlds = 0;
+    for (size_t i = nMatrixStart; i < m_MatrixList.size(); ++i)
+    {
+        XMatrixEntry* pEntry = kept.worldEntries.Take();
+        if (!pEntry)
+            return hr;
+        pEntry->m_Matrix = m_MatrixList[i]->m_Matrix;
+        ++kept.nWorlds;
+    }
+    kept.nBase = static_cast<uint32_t>(nMatrixStart);
+    for (uint32_t c = 0; c < kGeomClassCount; ++c)
+    {
+        kept.entries[c].clear();
+        const uint32_t nBin = m_GeomClassBins[c];
+        // Two classes in one bin: the first holds the bin's entries in order.
+        if (nBin >= m_ShapeBinList.size() || (c > 0 && nBin == m_GeomClassBins[0]))
+            continue;
+        const std::vector<XCullSortEntry*>& entries = m_ShapeBinList[nBin].entries;
+        for (size_t i = anStart[c]; i < entries.size(); ++i)
+        {
+            const XCullSortEntry& e = *entries[i];
+            if (e.GetLightIndex() != 0 || e.GetMatrixIndex() < nMatrixStart)
+                return hr;
+            kept.entries[c].push_back(e);
+        }
+    }
+    kept.pRoot = pRoot;
+    kept.pScope = m_pDefaultLightScope;
+    std::memcpy(kept.aClassBins, m_GeomClassBins, sizeof m_GeomClassBins);
+    std::memcpy(kept.aDisabled, aDisabled, sizeof aDisabled);
+    kept.uShaderHash = m_uShaderHash;
+    kept.uUniformHash = m_uUniformHash;
+    kept.bValid = true;
+    return hr;
 }

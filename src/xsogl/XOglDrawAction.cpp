@@ -90,6 +90,7 @@ HRESULT XOglDrawAction::Begin(XContainer*)
     m_BoundSpheres.clear();
     m_uKeyBase = 0;
     m_uDrawCount = 0;
+    EndRun();
     if (m_bStreamBufferEnabled && !m_bStreamBufferInitialized)
     {
         m_StreamBuffer.resize((m_nStreamBufferSize + 15u) / 16u);
@@ -115,6 +116,7 @@ HRESULT XOglDrawAction::End(XContainer*)
     // Keys not drawn this frame are dropped; their slots are not handed back,
     // so the colours of the keys that stay do not change.
     m_Keys.remove_if([](const KeyNode& node) { return !node.bUsed; });
+    EndRun();
     m_uLastDrawCount = m_uDrawCount;
     return S_OK;
 }

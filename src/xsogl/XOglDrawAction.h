@@ -190,6 +190,38 @@ public:
     QorPtr<XContainer> m_pConstantColourProgram;
     uint32_t m_uConstantColourParameter = 0;
 
+    // Batched drawing of a display list: a run of shapes in a sorted bin
+    // shares one simple shader, and applying it again changes nothing as
+    // long as nothing else was applied in between. The run holds the shader
+    // the shape before applied and what its application left behind (the
+    // state manager's epoch, the texture-unit cache, the programmable state
+    // and the action's GL flags); a shape whose shader is that shader, with
+    // all of them as they were, skips the application. Anything in the list
+    // other than a shape or a matrix entry ends the run, and so does every
+    // Begin and End.
+    struct ShaderRun
+    {
+        XContainer* pShader = nullptr;
+        const void* pApiState = nullptr;
+        XContainer* pSlGeoState = nullptr;
+        XContainer* pSlShaderInstance = nullptr;
+        uint32_t uEpoch = 0;
+        uint8_t uOglFlags = 0;
+        uint8_t uActiveUnit = 0;
+        uint8_t uUnitsInUse = 0;
+        uint8_t aWantedUnits[16] = {};
+        uint8_t aApiUnits[16] = {};
+    };
+    ShaderRun m_Run;
+    bool m_bBatching = false;
+    // Whether applying the shader now would repeat the run's application.
+    bool ContinuesRun(XContainer* pShader) const;
+    // Starts a run with the shader just applied (null ends the run).
+    void StartRun(XContainer* pShader);
+    void EndRun() { m_Run.pShader = nullptr; }
+    // How many shapes skipped their shader's application (for tests).
+    uint32_t m_uBatchedShapes = 0;
+
     uint32_t GetTriangleCount() const { return m_uTriangleCount; }
     uint32_t GetDrawCount() const { return m_uDrawCount; }
     uint32_t GetLastDrawCount() const { return m_uLastDrawCount; }

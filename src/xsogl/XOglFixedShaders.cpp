@@ -15,13 +15,16 @@
 
 #include "platform/gl/XGlFunctions.h"
 #include "xbase/QorObjectHelpers.h"
+#include "xbase/QorProcessor.h"
 #include "xbase/XDebug.h"
 #include "xs/RenderStateManager.h"
 #include "xs/XS_Actions.h"
+#include "xs/XCamera.h"
 #include "xs/XS_Attributes.h"
 #include "xs/XS_Core.h"
 #include "xs/XS_CustomShaders.h"
 #include "xs/XS_Geometry.h"
+#include "xs/XS_Main.h"
 #include "xs/XS_Shaders.h"
 #include "xs/XS_SlShaders.h"
 #include "xsogl/XOglContext.h"
@@ -448,13 +451,28 @@ HRESULT ScreenTextMethod(XActionBase* pAction, XContainer* pCtr)
 
 // The shape: its shader, then its geometry, then whatever the shader left
 // to undo; with draw bounds on, its bounding sphere is recorded last.
+// Inside a display list a simple shader drawn by the simple-shader method
+// starts a run, which the next shapes of the same shader continue.
 HRESULT ShapeMethod(XActionBase* pAction, XContainer* pCtr)
 {
     XOglDrawAction* pThis = Self(pAction);
     XShape* pShape = static_cast<XShape*>(pCtr);
     pThis->FlushMatrices();
     XContainer* pShader = pShape->m_pShader.Get();
-    HRESULT hr = pShader ? QorApplyAction(pAction, pShader) : S_OK;
+    HRESULT hr = S_OK;
+    if (pThis->m_bBatching && pShader && pThis->ContinuesRun(pShader))
+        ++pThis->m_uBatchedShapes;
+    else if (pShader)
+    {
+        hr = QorApplyAction(pAction, pShader);
+        const uint32_t nId = pShader->m_uClassId;
+        const bool bSimple = pThis->m_bBatching && nId == XSimpleShader::c_class.GetContainerId() &&
+                             nId < pAction->m_nMethodCount && pAction->m_pMethods[nId] == &SimpleShaderMethod &&
+                             !pThis->m_pfnLastDraw;
+        pThis->StartRun(bSimple ? pShader : nullptr);
+    }
+    else
+        pThis->EndRun();
     if (XContainer* pGeometry = pShape->m_pGeometry.Get())
         hr = QorApplyAction(pAction, pGeometry);
     pThis->RunLastDrawCallback(pShader);
@@ -462,7 +480,41 @@ HRESULT ShapeMethod(XActionBase* pAction, XContainer* pCtr)
     return hr;
 }
 
+// The entries in order, as the standard method draws them; shapes and the
+// matrices between them may batch their shaders (see ShaderRun), anything
+// else ends the run before and after it is drawn.
+HRESULT DisplayListMethod(XActionBase* pAction, XContainer* pCtr)
+{
+    XOglDrawAction* pThis = Self(pAction);
+    XDisplayList* pList = static_cast<XDisplayList*>(pCtr);
+    const bool bSaved = pThis->m_bBatching;
+    pThis->m_bBatching = QorGetFastPathsEnabled();
+    pThis->EndRun();
+    const uint32_t nShape = XShape::c_class.GetContainerId();
+    const uint32_t nMatrix = XMatrixEntry::c_class.GetContainerId();
+    HRESULT hrLast = S_OK;
+    for (uint32_t i = 0; i < pList->m_Children.GetCount(); ++i)
+    {
+        auto* pEntry = static_cast<XContainer*>(pList->m_Children.Elements<void*>()[i]);
+        if (!pEntry)
+            continue;
+        const uint32_t nId = pEntry->m_uClassId;
+        const bool bInRun = nId == nShape || nId == nMatrix;
+        if (!bInRun)
+            pThis->EndRun();
+        const HRESULT hr = QorApplyAction(pAction, pEntry);
+        if (hr < 0)
+            hrLast = hr;
+        if (!bInRun)
+            pThis->EndRun();
+    }
+    pThis->EndRun();
+    pThis->m_bBatching = bSaved;
+    return hrLast;
+}
+
 const XMethodBinding c_XOglFixedShaderMethods[] = {
+    {&XDisplayList::c_clsid, &DisplayListMethod, 1, 0},
     {&XShape::c_clsid, &ShapeMethod, 1, 0},
     {&XSimpleShader::c_clsid, &SimpleShaderMethod, 1, 0},
     // Bound again here: the simple-shader binding would otherwise take over
@@ -478,6 +530,46 @@ const XMethodBinding c_XOglFixedShaderMethods[] = {
 } // namespace
 
 QOR_ACTION_METHODS(XOglDrawAction, &CLSID_XOglDrawAction, c_XOglFixedShaderMethods)
+
+static bool SameUnits(const uint8_t* a, const uint8_t* b)
+{
+    uint64_t x[2], y[2];
+    std::memcpy(x, a, sizeof x);
+    std::memcpy(y, b, sizeof y);
+    return ((x[0] ^ y[0]) | (x[1] ^ y[1])) == 0;
+}
+
+bool XOglDrawAction::ContinuesRun(XContainer* pShader) const
+{
+    const XStateManager* pStates = static_cast<const XStateManager*>(
+        const_cast<XOglDrawAction*>(this)->GetStateManager());
+    const XglApiState* pApi = g_pApiState;
+    return pShader == m_Run.pShader && pStates && pApi && pApi == m_Run.pApiState &&
+           pStates->GetEpoch() == m_Run.uEpoch && m_uOglFlags == m_Run.uOglFlags && !m_pfnLastDraw &&
+           m_pSlGeoState == m_Run.pSlGeoState && m_pSlShaderInstance == m_Run.pSlShaderInstance &&
+           pApi->m_uActiveUnit == m_Run.uActiveUnit && pApi->m_uUnitsInUse == m_Run.uUnitsInUse &&
+           SameUnits(pApi->m_WantedUnits, m_Run.aWantedUnits) && SameUnits(pApi->m_ApiUnits, m_Run.aApiUnits);
+}
+
+void XOglDrawAction::StartRun(XContainer* pShader)
+{
+    XStateManager* pStates = States(this);
+    if (!pShader || !pStates || !g_pApiState)
+    {
+        EndRun();
+        return;
+    }
+    m_Run.pShader = pShader;
+    m_Run.pApiState = g_pApiState;
+    m_Run.pSlGeoState = m_pSlGeoState;
+    m_Run.pSlShaderInstance = m_pSlShaderInstance;
+    m_Run.uEpoch = pStates->GetEpoch();
+    m_Run.uOglFlags = m_uOglFlags;
+    m_Run.uActiveUnit = g_pApiState->m_uActiveUnit;
+    m_Run.uUnitsInUse = g_pApiState->m_uUnitsInUse;
+    std::memcpy(m_Run.aWantedUnits, g_pApiState->m_WantedUnits, sizeof m_Run.aWantedUnits);
+    std::memcpy(m_Run.aApiUnits, g_pApiState->m_ApiUnits, sizeof m_Run.aApiUnits);
+}
 
 void XOglDrawAction::RunLastDrawCallback(XContainer* pShader)
 {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/gl/XGlFunctions.h"
+#include "xbase/QorProcessor.h"
 #include "xbase/XDebug.h"
 #include "xsogl/XOglCaps.h"
 
@@ -268,8 +269,61 @@ void XglFlushTexCoordArrays()
     XglSetClientActiveUnit(0);
 }
 
+namespace
+{
+// The first k bytes of sixteen, as two little-endian words.
+void ByteMask(uint32_t k, uint64_t m[2])
+{
+    m[0] = k >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * k)) - 1;
+    m[1] = k >= 16 ? ~uint64_t{0} : k > 8 ? (uint64_t{1} << (8 * (k - 8))) - 1 : 0;
+}
+
+// True when a flush would neither call GL nor change the record: units and
+// client unit at 0, the colour given, every array and every unit in use as
+// wanted, and the units out of use with nothing wanted or applied. Most
+// draws after the first of a run of shapes find it so.
+bool NothingToFlush(const XglApiState& s)
+{
+    if constexpr (std::endian::native != std::endian::little)
+        return false;
+    if (!QorGetFastPathsEnabled())
+        return false;
+    if (s.m_uActiveUnit != 0 || s.m_uClientActiveUnit != 0 || !s.m_bColorApplied)
+        return false;
+    const float* c = s.m_Color;
+    const float* pApplied = s.m_ApiColor;
+    if (!(c[0] == pApplied[0] && c[1] == pApplied[1] && c[2] == pApplied[2] && c[3] == pApplied[3]))
+        return false;
+    // Every array but the coordinates, which go by unit.
+    static_assert(kXglArrayCount == 6 && kXglTexCoordArray == 4, "six arrays, coordinates fifth");
+    constexpr uint64_t kArrays = 0x0000FF00FFFFFFFFull;
+    uint64_t uWantedArrays = 0, uApiArrays = 0;
+    std::memcpy(&uWantedArrays, s.m_WantedArrays, kXglArrayCount);
+    std::memcpy(&uApiArrays, s.m_ApiArrays, kXglArrayCount);
+    if ((uWantedArrays ^ uApiArrays) & kArrays)
+        return false;
+    uint64_t w[2], a[2], inUse[2], live[2];
+    std::memcpy(w, s.m_WantedUnits, sizeof w);
+    std::memcpy(a, s.m_ApiUnits, sizeof a);
+    const uint32_t nLive = std::min<uint32_t>(s.m_uImageUnitCount, 16);
+    ByteMask(std::min<uint32_t>(s.m_uUnitsInUse, nLive), inUse);
+    ByteMask(nLive, live);
+    for (int i = 0; i < 2; ++i)
+        if (((w[i] ^ a[i]) & inUse[i]) != 0 || ((w[i] | a[i]) & live[i] & ~inUse[i]) != 0)
+            return false;
+    return true;
+}
+} // namespace
+
 void XglFlushState()
 {
+    XglApiState& state = *g_pApiState;
+    if (NothingToFlush(state))
+    {
+        if (state.m_ApiArrays[kXglColorArray])
+            state.m_bColorApplied = false;
+        return;
+    }
     XglFlushTextureUnits();
     XglApiState& s = *g_pApiState;
     const float* c = s.m_Color;
@@ -300,6 +354,18 @@ void XglDrawElements(uint32_t uMode, int32_t nCount, uint32_t uType, const void*
 void XglDisableTexCoordArrays()
 {
     XglApiState& s = *g_pApiState;
+    // No unit has its coordinates on: nothing to switch off.
+    if (std::endian::native == std::endian::little && QorGetFastPathsEnabled())
+    {
+        uint64_t a[2];
+        std::memcpy(a, s.m_ApiUnits, sizeof a);
+        constexpr uint64_t kTexCoords = 0x0101010101010101ull * kXglUnitTexCoords;
+        if (((a[0] | a[1]) & kTexCoords) == 0)
+        {
+            XglSetClientActiveUnit(0);
+            return;
+        }
+    }
     for (uint32_t uLive = LiveUnits(s); uLive; uLive &= uLive - 1)
     {
         const uint32_t n = static_cast<uint32_t>(std::countr_zero(uLive));

@@ -511,3 +511,53 @@ TEST(XMatrix, TableTextHasOneRowPerMatrixRow)
     for (const Case& c : cases)
         EXPECT_EQ(MatrixText(c.width, c.precision, 1, c.escaping), head + c.rows + "</TABLE>\n|after") << "width " << c.width;
 }
+
+// The products sum each element in one order, a[i][0] b[0][j] first, so
+// their values are the same bits on every build: checked against that sum
+// written out, over values of many magnitudes (where another order or a
+// fused multiply-add would round differently).
+TEST(XMatrix, ProductsSumEachElementInRowOrderBitForBit)
+{
+    uint32_t uSeed = 7;
+    auto next = [&uSeed] {
+        uSeed = uSeed * 1664525u + 1013904223u;
+        const float f = static_cast<float>(static_cast<int32_t>(uSeed >> 8) - (1 << 23)) / static_cast<float>(1 << 20);
+        return (uSeed & 0x10) ? f * 1e-3f : f * 37.0f;
+    };
+    for (int nCase = 0; nCase < 2000; ++nCase)
+    {
+        XMatrix4f a, b;
+        float* pa = &a.m11;
+        float* pb = &b.m11;
+        for (int i = 0; i < 16; ++i)
+            pa[i] = next(), pb[i] = next();
+        XMatrix43f c;
+        float* pc = &c.m11;
+        for (int i = 0; i < 12; ++i)
+            pc[i] = next();
+        XMatrix4f r, ra;
+        XMatrix4f::Multiply(r, a, b);
+        XMatrix4f::MultiplyAffine(ra, c, b);
+        const float* pr = &r.m11;
+        const float* pra = &ra.m11;
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j)
+            {
+                volatile float fSum = pa[4 * i] * pb[j];
+                fSum = fSum + pa[4 * i + 1] * pb[4 + j];
+                fSum = fSum + pa[4 * i + 2] * pb[8 + j];
+                fSum = fSum + pa[4 * i + 3] * pb[12 + j];
+                const float fExpected = fSum;
+                EXPECT_EQ(std::memcmp(&pr[4 * i + j], &fExpected, 4), 0) << nCase << ' ' << i << ' ' << j;
+                volatile float fAffine = pc[3 * i] * pb[j];
+                fAffine = fAffine + pc[3 * i + 1] * pb[4 + j];
+                fAffine = fAffine + pc[3 * i + 2] * pb[8 + j];
+                if (i == 3)
+                    fAffine = fAffine + pb[12 + j];
+                const float fAffineExpected = fAffine;
+                EXPECT_EQ(std::memcmp(&pra[4 * i + j], &fAffineExpected, 4), 0) << nCase << ' ' << i << ' ' << j;
+            }
+        if (HasFailure())
+            return;
+    }
+}

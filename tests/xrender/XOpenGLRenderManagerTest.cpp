@@ -32,6 +32,9 @@
 #include "xbase/Rezur.h"
 #include "xbase/Win32Storage.h"
 #include "xctr/XAction.h"
+#include "xctr/XMFImpl.h"
+#include "xs/XS_Geometry.h"
+#include "xs/XS_Shaders.h"
 #include "xrender/SceneScript.h"
 #include "xrender/XOpenGLRenderManager.h"
 #include "xs/XCamera.h"
@@ -345,6 +348,86 @@ TEST_F(RenderManagerTest, ACanvasThatCannotBeMadeFallsBackToTheWindow)
 // A layer whose code differs from its pass's is drawn on its own under its
 // code, and the pass code holds again for the rest; callbacks of a disabled
 // layer still run, a hidden callback does not.
+// A layer's kept walk never draws a stale scene: a shape covering the view
+// is moved away and back, hidden and shown, removed and put back, and each
+// next frame's pixels show it where it is now; frames without a change draw
+// the kept walk.
+TEST_F(RenderManagerTest, EveryChangeToALayerShowsInTheNextFramesPixels)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(UseScript(
+        "Define Pass 'One' Using Canvas None Clear Colour (0, 0, 0, 255) Clear Depth { 'A' Call Function 'Probe' ('a') }\n"));
+    IXCamera* pCamera = nullptr;
+    QorGetRezur()->CreateInstance(CLSID_XCamera, IID_IXCamera, reinterpret_cast<void**>(&pCamera));
+    ASSERT_NE(pCamera, nullptr);
+    pCamera->SetFrustum({-0.5f, 0.5f, -0.4f, 0.4f, 1.0f, 100.0f, 0});
+    pCamera->SetPosition(0.0f, 0.0f, 20.0f);
+    pCamera->SetTarget(0.0f, 0.0f, 0.0f);
+    pCamera->SetUp(0.0f, 1.0f, 0.0f);
+    SceneLayer* pLayer = m_pScript->GetLayer(0);
+    pLayer->SetCamera(pCamera);
+    pCamera->Release();
+
+    // One white triangle far wider than the view, under a transform.
+    auto* pTriangle = QorCreateHeld<XTriangleSet>();
+    auto* pCoords = QorCreateHeld<XCoord3fSet>();
+    auto* p = QorMFGetWritableData<XCoord3f>(pCoords, &XCoord3fSet::m_Elements, nullptr, 3);
+    p[0] = {-100, -100, 0}, p[1] = {100, -100, 0}, p[2] = {0, 100, 0};
+    pTriangle->m_pCoordSet.Set(pCoords);
+    pCoords->Release();
+    pTriangle->m_uPrimitiveCount = 1;
+    auto* pShader = QorCreateHeld<XSimpleShader>();
+    auto newShape = [&] {
+        auto* pShape = QorCreateHeld<XShape>();
+        pShape->m_pShader.Set(pShader);
+        pShape->m_pGeometry.Set(pTriangle);
+        return pShape;
+    };
+    auto* pGroup = QorCreateHeld<XGroup>();
+    XTransform* pMove = XTransform::Create();
+    pGroup->SetCore(pMove);
+    XShape* pShape = newShape();
+    pGroup->AddChild(pShape);
+    pShape->Release();
+    pLayer->GetNode()->AddChild(pGroup);
+
+    const std::string strWhite = "a canvas=window viewport=0,0,64,48 pixel=255,255,255 key=00000000 active=1";
+    const std::string strBlack = "a canvas=window viewport=0,0,64,48 pixel=0,0,0 key=00000000 active=1";
+    XCullSortAction* pCullSort = m_pManager->GetCullSort();
+    auto frame = [&](const char* pszStep, const std::string& strExpected, bool bKept) {
+        SCOPED_TRACE(pszStep);
+        g_Probes.clear();
+        const uint32_t nBefore = pCullSort->GetKeptReuseCount();
+        EXPECT_EQ(m_pManager->Render(16), S_OK);
+        EXPECT_EQ(g_Probes, std::vector<std::string>{strExpected});
+        EXPECT_EQ(pCullSort->GetKeptReuseCount() - nBefore, bKept ? 1u : 0u);
+    };
+    frame("first", strWhite, false);
+    frame("unchanged", strWhite, true);
+    pMove->SetTranslate(1000.0f, 0.0f, 0.0f);
+    frame("moved away", strBlack, false);
+    frame("unchanged away", strBlack, true);
+    pMove->SetTranslate(0.0f, 0.0f, 0.0f);
+    frame("moved back", strWhite, false);
+    pGroup->m_uVisible = 0;
+    frame("hidden", strBlack, false);
+    pGroup->m_uVisible = 1;
+    frame("shown", strWhite, false);
+    QorMFRemoveRefs(static_cast<XInteriorNode*>(pGroup), &XInteriorNode::m_Children, 0, 1);
+    frame("removed", strBlack, false);
+    pShape = newShape();
+    pGroup->AddChild(pShape);
+    pShape->Release();
+    frame("added", strWhite, false);
+    frame("unchanged again", strWhite, true);
+
+    QorMFRemoveRefs(static_cast<XInteriorNode*>(pLayer->GetNode()), &XInteriorNode::m_Children, 0, 1);
+    pMove->Release();
+    pGroup->Release();
+    pShader->Release();
+    pTriangle->Release();
+}
+
 TEST_F(RenderManagerTest, LayerCodesAndCallbacks)
 {
     ASSERT_NO_FATAL_FAILURE(Open());

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "XsTestSupport.h"
 #include "qorhelp/IXCamera.h"
 #include "support/AssertCatcher.h"
+#include "xbase/QorProcessor.h"
 #include "xbase/Rezur.h"
 #include "xctr/XMFImpl.h"
 #include "xs/XCamera.h"
@@ -513,3 +515,126 @@ TEST_F(XsCullSort, PassTagsAndSkeletonUpdates)
     pBone->Release();
 }
 } // namespace
+
+namespace
+{
+// The display list as Describe writes it, each world entry followed by its
+// translation and a digest of all sixteen values.
+std::string DescribeWithMatrices(XCullSortAction* pAction, XDisplayList* pList)
+{
+    std::string s = Describe(pAction, pList);
+    for (const XMatrixEntry* pEntry : pAction->GetMatrixList())
+    {
+        const XMatrix4f& m = pEntry->m_Matrix;
+        uint32_t uDigest = 0;
+        const auto* pWords = reinterpret_cast<const uint8_t*>(&m);
+        for (size_t i = 0; i < sizeof m; ++i)
+            uDigest = uDigest * 31u + pWords[i];
+        s += " [" + std::to_string(m.m41) + ',' + std::to_string(m.m42) + ',' + std::to_string(m.m43) + ' ' +
+             std::to_string(uDigest) + ']';
+    }
+    for (uint32_t b = 0; b < 2; ++b)
+    {
+        s += " |";
+        for (const XCullSortEntry* e : pAction->GetBinEntries(b))
+            s += ' ' + std::to_string(e->uStateKey) + ':' + std::to_string(e->GetMatrixIndex());
+    }
+    return s;
+}
+} // namespace
+
+// A kept walk must never file what the graph no longer holds: after every
+// kind of change between frames (moved by a transform's setter or by a
+// matrix written directly, hidden, shown, added, removed, a shader swapped,
+// a shape turned blended, a core replaced, a kind that is not kept put in)
+// the kept frame's list and bins equal those of an action walking afresh,
+// and a frame without a change files the kept walk instead of walking.
+TEST_F(XsCullSort, KeptWalksShowEveryChangeInTheNextFrame)
+{
+    XSimpleShader* pS1 = XsNew<XSimpleShader>();
+    XSimpleShader* pS2 = XsNew<XSimpleShader>();
+    XTransform* pMove = XTransform::Create();
+    XGroup* pA = NewGroup(m_pRoot, pMove);
+    XShape* pA1 = NewShape(pA, "a1", -1.0f, pS1);
+    XShape* pA2 = NewShape(pA, "a2", -2.0f, pS1);
+    XMatrix* pFixed = XsNew<XMatrix>();
+    XGroup* pB = NewGroup(m_pRoot, pFixed);
+    XShape* pB1 = NewShape(pB, "b1", -3.0f, pS2);
+    NewShape(pB, "b2", -4.0f, pS2, true);
+    NewShape(m_pRoot, "c");
+    XInteriorNode* pInner = Adopt(m_pRoot, XsNew<XInteriorNode>());
+    NewShape(pInner, "d", -5.0f, pS1);
+
+    XCullSortAction* pFresh = NewCullSort();
+    ASSERT_NE(pFresh, nullptr);
+    auto frame = [&](XCullSortAction* pAction, bool bKept) {
+        pAction->ResetBins();
+        pAction->SetBinSortMode(0, kBinSortStateKey);
+        pAction->SetBinSortMode(1, kBinSortBackToFront);
+        pAction->SetBinCamera(0, m_pCamera);
+        pAction->SetBinCamera(1, m_pCamera);
+        EXPECT_EQ(bKept ? pAction->ApplyKept(0, m_pRoot) : pAction->Apply(m_pRoot), S_OK);
+        return DescribeWithMatrices(pAction, pAction->SortAndBuild());
+    };
+    XShape* pAdded = nullptr;
+    struct Change
+    {
+        const char* pszName;
+        std::function<void()> fn;
+        bool bKeptAfter; // the frame after the change files a kept walk
+    };
+    const Change changes[] = {
+        {"nothing", [] {}, true},
+        {"moved by the setter", [&] { pMove->SetTranslate(1.0f, 2.0f, 3.0f); }, false},
+        {"nothing after a move", [] {}, true},
+        {"matrix written directly", [&] { pFixed->m_Matrix.m41 = 5.0f; }, false},
+        {"hidden by visibility", [&] { pA->m_uVisible = 0; }, false},
+        {"shown again", [&] { pA->m_uVisible = 1; }, false},
+        {"hidden by flag", [&] { pB->SetInternalFlags(0x04); }, false},
+        {"flag cleared", [&] { pB->SetInternalFlags(0); }, false},
+        {"added", [&] { pAdded = NewShape(pA, "a3", -6.0f, pS2); }, false},
+        {"removed", [&] { QorMFRemoveRefs(static_cast<XInteriorNode*>(pA), &XInteriorNode::m_Children, 0, 1); },
+         false},
+        {"removed and another added", [&] {
+             QorMFRemoveRefs(static_cast<XInteriorNode*>(pA), &XInteriorNode::m_Children, 1, 1);
+             NewShape(pA, "a4", -7.0f, pS1);
+         }, false},
+        {"shader swapped", [&] { pA2->m_pShader.Set(pS2); }, false},
+        {"shader removed", [&] { pB1->m_pShader.Set(nullptr); }, false},
+        {"turned blended", [&] { pB1->m_uFlags = kGeomClassTransparent << 1; }, false},
+        {"core replaced", [&] {
+             XTransform* pOther = XTransform::Create();
+             pOther->SetTranslate(0.0f, -1.0f, 0.0f);
+             pB->SetCore(pOther);
+             pOther->Release();
+         }, false},
+        {"nothing after a new core", [] {}, true},
+        {"a kind that is not kept", [&] {
+             XGroup* pLit = NewGroup(pInner, XsNew<XLightScope>());
+             NewShape(pLit, "l", -8.0f, pS1);
+         }, false},
+        {"still not kept", [] {}, false},
+    };
+    frame(m_pAction, true);
+    for (const Change& change : changes)
+    {
+        SCOPED_TRACE(change.pszName);
+        change.fn();
+        const uint32_t nReusesBefore = m_pAction->GetKeptReuseCount();
+        const std::string strKept = frame(m_pAction, true);
+        EXPECT_EQ(strKept, frame(pFresh, false));
+        EXPECT_EQ(m_pAction->GetKeptReuseCount() - nReusesBefore, change.bKeptAfter ? 1u : 0u);
+    }
+    EXPECT_NE(pAdded, nullptr);
+    (void)pA1;
+    // With fast paths off every frame walks.
+    QorSetFastPathsEnabled(false);
+    const uint32_t nReuses = m_pAction->GetKeptReuseCount();
+    EXPECT_EQ(frame(m_pAction, true), frame(pFresh, false));
+    EXPECT_EQ(frame(m_pAction, true), frame(pFresh, false));
+    EXPECT_EQ(m_pAction->GetKeptReuseCount(), nReuses);
+    QorSetFastPathsEnabled(true);
+    pFresh->Release();
+    pS1->Release();
+    pS2->Release();
+}

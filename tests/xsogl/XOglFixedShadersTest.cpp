@@ -16,11 +16,15 @@
 #include "platform/gl/XGlFunctions.h"
 #include "platform/gl/XGlRecorder.h"
 #include "support/AssertCatcher.h"
+#include "xbase/QorProcessor.h"
 #include "xctr/XMFImpl.h"
 #include "xs/RenderStateManager.h"
+#include "xs/XCamera.h"
+#include "xs/XS_Attributes.h"
 #include "xs/XS_Core.h"
 #include "xs/XS_CustomShaders.h"
 #include "xs/XS_Geometry.h"
+#include "xs/XS_Main.h"
 #include "xs/XS_Shaders.h"
 #include "xsogl/XOglDrawAction.h"
 #include "xsogl/XglApiState.h"
@@ -598,4 +602,76 @@ TEST_F(FixedShaderFixture, ScreenTextLandsAtItsPixelsOnRealGl)
             EXPECT_NEAR(aPixel[i], p.auRgb[i], 1) << "pixel " << p.x << ", " << p.y << " channel " << i;
     }
     EXPECT_EQ(g_Gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// A display list of several shapes sharing simple shaders, drawn twice with
+// a material change between the frames: the GL calls are the same whether
+// runs of one shader apply it once (fast paths on) or every shape applies
+// its own (fast paths off), and the change shows in the second frame.
+TEST_F(FixedShaderFixture, ShapesOfOneShaderInADisplayListDrawTheSameCallsAsShapeByShape)
+{
+    XCullFace* pCull = Make<XCullFace>();
+    pCull->m_eCullMode = kCullModeFront;
+    XSimpleShader* pS1 = Make<XSimpleShader>();
+    QorMFAppendRef(pS1, &XSimpleShader::m_Attributes, pCull);
+    QorMFAppendRef(pS1, &XSimpleShader::m_TextureStages, Stage(7));
+    XSimpleShader* pS2 = Make<XSimpleShader>();
+    auto* pCoords = Make<XCoord3fSet>();
+    auto* p = QorMFGetWritableData<XCoord3f>(pCoords, &XCoord3fSet::m_Elements, nullptr, 3);
+    p[0] = {0, 0, 0}, p[1] = {1, 0, 0}, p[2] = {0, 1, 0};
+    auto* pTriangle = Make<XTriangleSet>();
+    pTriangle->m_pCoordSet.Set(pCoords);
+    pTriangle->m_uPrimitiveCount = 1;
+    auto shape = [&](XSimpleShader* pShader) {
+        auto* pShape = Make<XShape>();
+        pShape->m_pShader.Set(pShader);
+        pShape->m_pGeometry.Set(pTriangle);
+        return static_cast<XContainer*>(pShape);
+    };
+    auto world = [&](float x) {
+        auto* pEntry = Make<XMatrixEntry>();
+        pEntry->m_Matrix = c_IdentityMatrix4f;
+        pEntry->m_Matrix.m41 = x;
+        return static_cast<XContainer*>(pEntry);
+    };
+    auto* pFunc = Make<XSceneFunc>();
+    const std::vector<XContainer*> entries = {world(1), shape(pS1), shape(pS1), world(2), shape(pS1), shape(pS2),
+                                              shape(pS2), shape(pS1), pFunc, shape(pS1), world(3), shape(pS1)};
+    auto* pList = Make<XDisplayList>();
+    void** pp = QorMFGetWritableData<void*>(pList, &XDisplayList::m_Children, nullptr,
+                                            static_cast<uint32_t>(entries.size()));
+    std::copy(entries.begin(), entries.end(), pp);
+
+    // A frame unlogged, so both ways start from the same state; then two,
+    // the material changing before each.
+    auto frames = [&]() {
+        EXPECT_EQ(m_pDraw->Apply(pList), S_OK);
+        m_pDraw->m_uBatchedShapes = 0;
+        XGlRecorder::ClearCounts();
+        std::string s;
+        for (uint32_t eMode : {kCullModeBack, kCullModeFront})
+        {
+            pCull->m_eCullMode = static_cast<decltype(pCull->m_eCullMode)>(eMode);
+            pCull->SetChanged();
+            EXPECT_EQ(m_pDraw->Apply(pList), S_OK);
+        }
+        for (const XGlCall& c : XGlRecorder::Log())
+        {
+            s += std::to_string(c.uFunction);
+            for (int64_t n : c.anArgs)
+                s += ',' + std::to_string(n);
+            s += ';';
+        }
+        return s;
+    };
+    const std::string strBatched = frames();
+    EXPECT_EQ(m_pDraw->m_uBatchedShapes, 8u); // per frame: 2nd, 3rd, 6th and the last shape
+    QorSetFastPathsEnabled(false);
+    const std::string strOneByOne = frames();
+    QorSetFastPathsEnabled(true);
+    EXPECT_EQ(m_pDraw->m_uBatchedShapes, 0u);
+    EXPECT_EQ(strBatched, strOneByOne);
+    // The second frame gave GL the new face.
+    const std::string strBack = std::to_string(kGl_CullFace) + ',' + std::to_string(GL_BACK);
+    EXPECT_NE(strBatched.find(strBack), std::string::npos);
 }

@@ -3,11 +3,13 @@
 
 #include <GL/gl.h>
 
+#include <cstring>
 #include <vector>
 
 #include "platform/gl/XGlFunctions.h"
 #include "platform/gl/XGlRecorder.h"
 #include "support/AssertCatcher.h"
+#include "xbase/QorProcessor.h"
 #include "xsogl/XOglCaps.h"
 #include "xsogl/XglApiState.h"
 
@@ -210,4 +212,103 @@ TEST_F(CacheFixture, FlushesReachEveryUnitWithState)
         EXPECT_EQ(XGlRecorder::Calls(kGl_Disable), uExpected) << n;
         EXPECT_EQ(XGlRecorder::Calls(kGl_DisableClientState), uExpected) << n;
     }
+}
+
+// The flush's early return and the quick exit of switching coordinates off
+// against the full loops: from many records (near-settled ones most of all,
+// which the early return is for), both ways give the same GL calls and
+// leave the same record.
+TEST_F(CacheFixture, QuickFlushesMatchTheFullLoops)
+{
+    uint32_t uSeed = 12345;
+    auto next = [&uSeed](uint32_t n) {
+        uSeed = uSeed * 1103515245u + 12345u;
+        return (uSeed >> 16) % n;
+    };
+    auto logged = [] {
+        std::vector<int64_t> v;
+        for (const XGlCall& c : XGlRecorder::Log())
+        {
+            v.push_back(c.uFunction);
+            v.insert(v.end(), c.anArgs, c.anArgs + 4);
+        }
+        return v;
+    };
+    for (int nCase = 0; nCase < 3000; ++nCase)
+    {
+        XglApiState from = state;
+        for (uint32_t n = 0; n < 16; ++n)
+        {
+            from.m_ApiUnits[n] = static_cast<uint8_t>(next(4) == 0 ? next(32) : 0);
+            // Mostly settled: wanted as applied.
+            from.m_WantedUnits[n] = next(3) == 0 ? static_cast<uint8_t>(next(32)) : from.m_ApiUnits[n];
+        }
+        for (uint32_t u = 0; u < kXglArrayCount; ++u)
+        {
+            from.m_ApiArrays[u] = static_cast<uint8_t>(next(2));
+            from.m_WantedArrays[u] = next(4) == 0 ? static_cast<uint8_t>(next(2)) : from.m_ApiArrays[u];
+        }
+        from.m_uActiveUnit = static_cast<uint8_t>(next(4) == 0 ? next(from.m_uImageUnitCount) : 0);
+        from.m_uClientActiveUnit = static_cast<uint8_t>(next(4) == 0 ? next(from.m_uImageUnitCount) : 0);
+        from.m_uUnitsInUse = static_cast<uint8_t>(next(10));
+        from.m_bColorApplied = next(4) != 0;
+        for (int i = 0; i < 4; ++i)
+            from.m_ApiColor[i] = from.m_Color[i] = static_cast<float>(next(3));
+        if (next(4) == 0)
+            from.m_Color[next(4)] += 1.0f;
+        // Every other case settled, then perhaps one thing off.
+        if (nCase % 2 == 0)
+        {
+            for (uint32_t n = 0; n < 16; ++n)
+                from.m_WantedUnits[n] = from.m_ApiUnits[n] = n < from.m_uUnitsInUse ? from.m_ApiUnits[n] : 0;
+            std::memcpy(from.m_WantedArrays, from.m_ApiArrays, kXglArrayCount);
+            from.m_uActiveUnit = from.m_uClientActiveUnit = 0;
+            from.m_bColorApplied = true;
+            std::memcpy(from.m_Color, from.m_ApiColor, sizeof from.m_Color);
+            switch (next(8))
+            {
+            case 0:
+                from.m_WantedUnits[next(16)] ^= static_cast<uint8_t>(1u << next(5));
+                break;
+            case 1:
+                from.m_ApiUnits[next(16)] ^= static_cast<uint8_t>(1u << next(5));
+                break;
+            case 2:
+                from.m_WantedArrays[next(kXglArrayCount)] ^= 1;
+                break;
+            case 3:
+                from.m_uActiveUnit = static_cast<uint8_t>(next(from.m_uImageUnitCount));
+                break;
+            default:
+                break;
+            }
+        }
+        for (void (*pfn)() : {&XglFlushState, &XglDisableTexCoordArrays})
+        {
+            SCOPED_TRACE(nCase);
+            std::vector<int64_t> calls[2];
+            XglApiState after[2];
+            for (int nWay = 0; nWay < 2; ++nWay)
+            {
+                QorSetFastPathsEnabled(nWay == 0);
+                state = from;
+                XGlRecorder::ClearCounts();
+                pfn();
+                calls[nWay] = logged();
+                after[nWay] = state;
+            }
+            QorSetFastPathsEnabled(true);
+            EXPECT_EQ(calls[0], calls[1]);
+            EXPECT_EQ(std::memcmp(after[0].m_ApiUnits, after[1].m_ApiUnits, 16), 0);
+            EXPECT_EQ(std::memcmp(after[0].m_WantedUnits, after[1].m_WantedUnits, 16), 0);
+            EXPECT_EQ(std::memcmp(after[0].m_ApiArrays, after[1].m_ApiArrays, kXglArrayCount), 0);
+            EXPECT_EQ(after[0].m_uActiveUnit, after[1].m_uActiveUnit);
+            EXPECT_EQ(after[0].m_uClientActiveUnit, after[1].m_uClientActiveUnit);
+            EXPECT_EQ(after[0].m_bColorApplied, after[1].m_bColorApplied);
+            EXPECT_EQ(std::memcmp(after[0].m_ApiColor, after[1].m_ApiColor, sizeof after[0].m_ApiColor), 0);
+            if (HasFailure())
+                return;
+        }
+    }
+    state = XglApiState{};
 }
