@@ -1,6 +1,8 @@
 #include "grubs/Platform/PlatformUnit.h"
 
+#include "grubs/Input/UserMan.h"
 #include "grubs/Platform/Platform.h"
+#include "grubs/Platform/PlatformUserMan.h"
 
 namespace
 {
@@ -19,7 +21,21 @@ int32_t HooksStop()
     Platform::RemoveHooks();
     return 0;
 }
+
+// The local players' pages and gamers go through the bridge.
+int32_t UserManStart()
+{
+    UserMan::SetPlatform(Platform::GetUserManPlatform());
+    return 0;
+}
+
+int32_t UserManStop()
+{
+    UserMan::SetPlatform(nullptr);
+    return 0;
+}
 } // namespace
 
 QOR_DEFINE_UNIT(Platform, c_PlatformUnitGuid)
 QOR_UNIT_MODULE(Platform, "PlatformHooks", 0, &HooksStart, &HooksStop)
+QOR_UNIT_MODULE(Platform, "PlatformUserMan", 0, &UserManStart, &UserManStop)
