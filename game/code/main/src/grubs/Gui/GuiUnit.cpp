@@ -1,6 +1,8 @@
 #include "grubs/Gui/GuiUnit.h"
 
 #include "grubs/Gui/GuiGameFlow.h"
+#include "grubs/Gui/GuiTextEditGraphics.h"
+#include "grubs/Gui/GuiTextEditItemImpl.h"
 #include "grubs/Gui/GuiUserImpl.h"
 #include "grubs/Gui/GuiUserManLink.h"
 #include "grubs/framework/DataSnapshot.h"
@@ -37,8 +39,21 @@ int32_t FlowGuiStop()
         Gui::Done();
     return 0;
 }
+// Text fields draw through the engine's text and sprite-set instances.
+int32_t TextEditGraphicsStart()
+{
+    Gui::SetTextEditGraphicsFactory(&Gui::CreateTextEditInstancesInScreenLayer);
+    return 0;
+}
+
+int32_t TextEditGraphicsStop()
+{
+    Gui::SetTextEditGraphicsFactory(nullptr);
+    return 0;
+}
 } // namespace
 
 QOR_DEFINE_UNIT(Gui, c_GuiUnitGuid)
 QOR_UNIT_MODULE(Gui, "GuiGameFlow", 0, &FlowGuiStart, &FlowGuiStop)
 QOR_UNIT_MODULE(Gui, "GuiUserManLink", 0, &Gui::UserManLinkStart, &Gui::UserManLinkStop)
+QOR_UNIT_MODULE(Gui, "GuiTextEditGraphics", 0, &TextEditGraphicsStart, &TextEditGraphicsStop)

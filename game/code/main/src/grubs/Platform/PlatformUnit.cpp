@@ -1,8 +1,7 @@
 #include "grubs/Platform/PlatformUnit.h"
 
-#include "grubs/Input/UserMan.h"
 #include "grubs/Platform/Platform.h"
-#include "grubs/Platform/PlatformUserMan.h"
+#include "grubs/Platform/PlatformLinks.h"
 
 namespace
 {
@@ -22,20 +21,21 @@ int32_t HooksStop()
     return 0;
 }
 
-// The local players' pages and gamers go through the bridge.
-int32_t UserManStart()
+// The local players' pages and gamers and the text fields' invite check go
+// through the bridge.
+int32_t LinksStart()
 {
-    UserMan::SetPlatform(Platform::GetUserManPlatform());
+    Platform::InstallLinks();
     return 0;
 }
 
-int32_t UserManStop()
+int32_t LinksStop()
 {
-    UserMan::SetPlatform(nullptr);
+    Platform::RemoveLinks();
     return 0;
 }
 } // namespace
 
 QOR_DEFINE_UNIT(Platform, c_PlatformUnitGuid)
 QOR_UNIT_MODULE(Platform, "PlatformHooks", 0, &HooksStart, &HooksStop)
-QOR_UNIT_MODULE(Platform, "PlatformUserMan", 0, &UserManStart, &UserManStop)
+QOR_UNIT_MODULE(Platform, "PlatformLinks", 0, &LinksStart, &LinksStop)

@@ -8,7 +8,8 @@
 #include "grubs/Input/InputSystem.h"
 #include "grubs/Input/UserMan.h"
 #include "grubs/Platform/Platform.h"
-#include "grubs/Platform/PlatformUserMan.h"
+#include "grubs/Platform/PlatformLinks.h"
+#include "grubs/Gui/GuiTextEditItemImpl.h"
 #include "script/ScriptDatum.h"
 #include "xplatform/Impl/DataPageImpl.h"
 #include "xplatform/Impl/GamerImpl.h"
@@ -25,12 +26,12 @@ struct UserManBridge : RecordedBridge
     void SetUp() override
     {
         RecordedBridge::SetUp();
-        UserMan::SetPlatform(pPlatform);
+        Platform::InstallLinks();
     }
     void TearDown() override
     {
         UserMan::ClearPadBindings();
-        UserMan::SetPlatform(nullptr);
+        Platform::RemoveLinks();
         RecordedBridge::TearDown();
     }
     // The "ControllerConnection" pages sent to the target since the last call.
@@ -92,6 +93,15 @@ TEST_F(UserManBridge, GamersAreThePortals)
     ASSERT_EQ(gamers.size(), 2u);
     for (uint32_t i = 0; i < gamers.size(); ++i)
         EXPECT_EQ(gamers[i].Get(), portal[i].Get());
+}
+
+// Text fields stop editing while the invitation the bridge accepted waits.
+TEST_F(UserManBridge, TextFieldsAskTheBridgeForAWaitingInvitation)
+{
+    ASSERT_EQ(Gui::GetTextEditHooks().pfnIsInviteReady, &Platform::IsInviteAccepted);
+    Platform::RemoveLinks();
+    EXPECT_EQ(Gui::GetTextEditHooks().pfnIsInviteReady, nullptr);
+    Platform::InstallLinks();
 }
 
 // Without a bridge the user manager's side answers as a closed platform.

@@ -1,5 +1,6 @@
-#include "grubs/Platform/PlatformUserMan.h"
+#include "grubs/Platform/PlatformLinks.h"
 
+#include "grubs/Gui/GuiTextEditItemImpl.h"
 #include "grubs/Input/UserMan.h"
 #include "grubs/Platform/Platform.h"
 #include "xplatform/Impl/DataPageImpl.h"
@@ -54,5 +55,19 @@ namespace Platform
 UserManPlatform* GetUserManPlatform()
 {
     return &g_UserManPlatform;
+}
+
+void InstallLinks()
+{
+    UserMan::SetPlatform(&g_UserManPlatform);
+    Gui::TextEditHooks hooks;
+    hooks.pfnIsInviteReady = &IsInviteAccepted;
+    Gui::SetTextEditHooks(hooks);
+}
+
+void RemoveLinks()
+{
+    UserMan::SetPlatform(nullptr);
+    Gui::SetTextEditHooks(Gui::TextEditHooks());
 }
 } // namespace Platform
