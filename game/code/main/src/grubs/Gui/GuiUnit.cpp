@@ -1,5 +1,6 @@
 #include "grubs/Gui/GuiUnit.h"
 
+#include "grubs/Gui/FeTextEditDialog.h"
 #include "grubs/Gui/GuiGameFlow.h"
 #include "grubs/Gui/GuiTextEditGraphics.h"
 #include "grubs/Gui/GuiTextEditItemImpl.h"
@@ -35,6 +36,7 @@ int32_t FlowGuiStop()
 {
     SetGameFlowGui(GameFlowGui());
     SetSnapshotGuiUser(SnapshotGuiUser());
+    g_FeTextEditDialog.Close();
     if (Gui::IsInitialised())
         Gui::Done();
     return 0;
