@@ -4,7 +4,7 @@
 
 #include "grubs/Gui/GuiCoreImpl.h"
 #include "grubs/Gui/GuiEventImpl.h"
-#include "grubs/Gui/GuiTextEditItemImpl.h"
+#include "grubs/Gui/FeTextEditDialog.h"
 #include "grubs/Input/InputDevice.h"
 #include "grubs/Input/InputSource.h"
 #include "grubs/Input/InputSystem.h"
@@ -96,13 +96,7 @@ bool FeControlRemapDialog::IsActive() const
 
 void FeControlRemapDialog::Close()
 {
-    if (!m_Item.Get())
-        return;
-    if (Gui::TextEditItemImpl* pEdit = Gui::Cast<Gui::TextEditItemImpl>(m_Item->FindChild(Gui::Hash("TextInput"))))
-        pEdit->SetEditing(false);
-    Gui::BaseItem item(m_Item.Get());
-    m_Item = nullptr;
-    item.Kill();
+    FeCloseDialogItem(m_Item);
 }
 
 void FeControlRemapDialog::FreeValues()

@@ -81,15 +81,20 @@ bool FeTextEditDialog::IsActive() const
     return m_Item.Get() && m_Item->AreAnyFlags(Gui::kBaseFlag_Visible);
 }
 
+void FeCloseDialogItem(Gui::GridItem& rItem)
+{
+    if (!rItem.Get())
+        return;
+    if (Gui::TextEditItemImpl* pEdit = Gui::Cast<Gui::TextEditItemImpl>(rItem->FindItem("TextInput")))
+        pEdit->SetEditing(false);
+    Gui::BaseItem item(rItem.Get());
+    rItem = nullptr;
+    item.Kill();
+}
+
 void FeTextEditDialog::Close()
 {
-    if (!m_Item.Get())
-        return;
-    if (Gui::TextEditItemImpl* pEdit = Gui::Cast<Gui::TextEditItemImpl>(FindChild("TextInput")))
-        pEdit->SetEditing(false);
-    Gui::BaseItem item(m_Item.Get());
-    m_Item = nullptr;
-    item.Kill();
+    FeCloseDialogItem(m_Item);
 }
 
 void FeTextEditDialog::Cancel()

@@ -61,3 +61,8 @@ private:
 };
 
 extern FeTextEditDialog g_FeTextEditDialog;
+
+// How the front end's dialogs close: a text edit "TextInput" inside the
+// item, if any, is taken out of editing, then the item is killed (its
+// handler cleared) and the handle let go. Nothing for a null handle.
+void FeCloseDialogItem(Gui::GridItem& rItem);
