@@ -91,6 +91,9 @@ TEST_F(GeneratedGuiFiles, EveryLanguageTableLoadsAndTranslates)
         ASSERT_TRUE(Gui::TextLibImplIsLoaded()) << path;
         EXPECT_STREQ(Gui::LookupText("Gui.Common.Cancel"), "Cancel") << path;
         EXPECT_STREQ(Gui::LookupText("Gui.Common.Ok"), "OK") << path;
+        // Control texts name keys by these.
+        EXPECT_STREQ(Gui::LookupText("Gui.Keyboard.Lshift"), "Left Shift") << path;
+        EXPECT_STREQ(Gui::LookupText("Gui.Keyboard.n"), "N") << path;
         const char* pszMissing = "Gui.No.Such.Key";
         EXPECT_EQ(Gui::LookupText(pszMissing), pszMissing);
     }
