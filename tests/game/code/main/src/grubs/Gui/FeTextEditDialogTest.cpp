@@ -126,8 +126,9 @@ TEST_F(TextEditDialogTest, ButtonsCloseWithOrWithoutTheText)
         int32_t nResult;
         const char* pszText;
     };
-    for (const Row& row : {Row{"ButtonA", FeTextEditDialog::kResult_ButtonA, ""},
-                           Row{"ButtonB", FeTextEditDialog::kResult_ButtonB, "Grubby"}})
+    const Row aRows[] = {{"ButtonA", FeTextEditDialog::kResult_ButtonA, ""},
+                         {"ButtonB", FeTextEditDialog::kResult_ButtonB, "Grubby"}};
+    for (const Row& row : aRows)
     {
         SCOPED_TRACE(row.pszButton);
         Show(false);
