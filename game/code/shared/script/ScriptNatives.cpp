@@ -409,6 +409,41 @@ HRESULT NativePlayNarration(Stack& stack, Store*)
     });
 }
 
+const MatchSpecLink* g_pMatchSpec = nullptr;
+Arguments g_MatchSpecArgs = {{"FileName"}, 1, {}, false};
+
+// The four match-specification natives: each reads the text "FileName" and
+// hands it to the match specification's operation.
+template <HRESULT (*MatchSpecLink::*Operation)(const char*)>
+HRESULT NativeMatchSpec(Stack& stack, const char* pszEntry)
+{
+    if (!g_pMatchSpec)
+        return NoInstance(pszEntry, "MatchSpec");
+    return Invoke(stack, pszEntry, g_MatchSpecArgs, [](Stack& s) {
+        const char* pszFileName = nullptr;
+        HRESULT hr = s[Key("FileName")].GetText(&pszFileName);
+        if (XFAILED(hr))
+            return hr;
+        return (g_pMatchSpec->*Operation)(pszFileName);
+    });
+}
+HRESULT NativeMatchSpecImport(Stack& stack, Store*)
+{
+    return NativeMatchSpec<&MatchSpecLink::pfnImport>(stack, "ScriptMatchSpecImportHookThunk");
+}
+HRESULT NativeMatchSpecExport(Stack& stack, Store*)
+{
+    return NativeMatchSpec<&MatchSpecLink::pfnExport>(stack, "ScriptMatchSpecExportHookThunk");
+}
+HRESULT NativeMatchSpecSave(Stack& stack, Store*)
+{
+    return NativeMatchSpec<&MatchSpecLink::pfnSave>(stack, "ScriptMatchSpecSaveHookThunk");
+}
+HRESULT NativeMatchSpecLoad(Stack& stack, Store*)
+{
+    return NativeMatchSpec<&MatchSpecLink::pfnLoad>(stack, "ScriptMatchSpecLoadHookThunk");
+}
+
 template <uint32_t R> HRESULT NativeMissing(Stack&, Store*);
 
 struct Row
@@ -428,10 +463,10 @@ const Row kRows[kNativeCount] = {
     {"TestFibre", NativeTestFibre, nullptr, nullptr},
     {"KillFibre", NativeKillFibre, nullptr, nullptr},
     {"Print", NativePrint, nullptr, nullptr},
-    {"MatchSpecImport", NativeMissing<6>, "ScriptMatchSpecImportHookThunk", "MatchSpec"},
-    {"MatchSpecExport", NativeMissing<7>, "ScriptMatchSpecExportHookThunk", "MatchSpec"},
-    {"MatchSpecSave", NativeMissing<8>, "ScriptMatchSpecSaveHookThunk", "MatchSpec"},
-    {"MatchSpecLoad", NativeMissing<9>, "ScriptMatchSpecLoadHookThunk", "MatchSpec"},
+    {"MatchSpecImport", NativeMatchSpecImport, nullptr, nullptr},
+    {"MatchSpecExport", NativeMatchSpecExport, nullptr, nullptr},
+    {"MatchSpecSave", NativeMatchSpecSave, nullptr, nullptr},
+    {"MatchSpecLoad", NativeMatchSpecLoad, nullptr, nullptr},
     {"GameStateSet", NativeGameStateSet, nullptr, nullptr},
     {"SpawnPayload", NativeMissing<11>, "ScriptSpawnPayloadHookThunk", "PayloadMan"},
     {"SpawnRandomPayloads", NativeMissing<12>, "SpawnRandomPayloadsHookThunk", "PayloadMan"},
@@ -582,6 +617,7 @@ const char* GetNativeName(uint32_t nRow) { return nRow < kNativeCount ? kRows[nR
 uint32_t GetNativeKey(uint32_t nRow) { return Token::CalcHash(GetNativeName(nRow)); }
 
 void SetGameStateLink(const GameStateLink* pLink) { g_pGameState = pLink; }
+void SetMatchSpecLink(const MatchSpecLink* pLink) { g_pMatchSpec = pLink; }
 void SetCameraPresent(bool bPresent) { g_bCamera = bPresent; }
 void SetFadeLink(const FadeLink* pLink) { g_pFadeLink = pLink; }
 void SetNarrationLink(void (*pfnPlay)(const char* pszLine)) { g_pfnNarration = pfnPlay; }

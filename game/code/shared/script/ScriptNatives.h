@@ -35,6 +35,17 @@ struct GameStateLink
     bool* pPending;
 };
 void SetGameStateLink(const GameStateLink* pLink);
+// The match specification's file operations, installed by the game while
+// it runs; each takes the natives' text argument "FileName" and returns its
+// result (null: the natives report that there is no match specification).
+struct MatchSpecLink
+{
+    HRESULT (*pfnImport)(const char* pszFileName); // a datum file as given
+    HRESULT (*pfnExport)(const char* pszFileName); // a datum file as given
+    HRESULT (*pfnSave)(const char* pszFileName);   // "%s.lef" and "%s.bef"
+    HRESULT (*pfnLoad)(const char* pszFileName);   // "%s.lef"
+};
+void SetMatchSpecLink(const MatchSpecLink* pLink);
 // Whether a camera manager exists (printing needs one).
 void SetCameraPresent(bool bPresent);
 // The fade manager's operations, installed while one exists (null: the

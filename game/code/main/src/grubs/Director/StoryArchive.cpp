@@ -139,6 +139,7 @@ void StoryArchive::Drop(uint32_t Leaf)
         uint32_t nBefore = rLeaf.Refs--;
         if (rLeaf.Refs != 0)
             return;
+        ++m_nRevision;
         if (StoryAtom* pAtom = m_pLexicon ? m_pLexicon->PeekAtom(rLeaf.Code) : nullptr)
             m_pLexicon->RemoveAtom(pAtom);
         uint32_t Parent = rLeaf.Parent;
@@ -316,5 +317,6 @@ HRESULT StoryArchive::Load(StreamReader& rReader)
     }
     m_Tree = tree;
     m_nFirstFree = 0;
+    ++m_nRevision;
     return S_OK;
 }

@@ -66,6 +66,9 @@ public:
     const Leaf& GetLeaf(uint32_t Index) const { return m_Tree[Index < kMaxLeafs ? Index : 0]; }
     StoryId GetOpenStory() const { return m_StoryId; }
     uint32_t GetUsedCount() const;
+    // Grows whenever a leaf is let go or the forest is loaded: a story id
+    // read before names the same words while this has not changed.
+    uint32_t GetRevision() const { return m_nRevision; }
 
 private:
     // The lowest free leaf, or kMaxLeafs (reported, the open story failed).
@@ -90,4 +93,5 @@ private:
     // allocate.
     std::vector<uint32_t> m_TempSeen;
     uint32_t m_nLoadPass = 0;
+    uint32_t m_nRevision = 0;
 };

@@ -1,5 +1,7 @@
 #include "grubs/Director/StoryHelper.h"
 
+#include <cstring>
+
 #include "grubs/Director/StoryArchive.h"
 #include "grubs/Director/StoryFunc.h"
 #include "grubs/Director/StoryGrammar.h"
@@ -301,6 +303,15 @@ void StoryHelper::Hooks::SetCurrent(StoryId Story)
 bool StoryHelper::Hooks::GetNumber(const char* pszName, float& rValue)
 {
     return XSUCCEEDED(m_rHelper.GetNumber(pszName, rValue));
+}
+
+bool StoryHelper::Hooks::GetSoundName(char* pszOut, uint32_t uSize)
+{
+    XString name;
+    if (uSize == 0 || XFAILED(m_rHelper.GetSoundName(name)) || name.GetLength() >= uSize)
+        return false;
+    std::memcpy(pszOut, static_cast<const char*>(name), name.GetLength() + 1);
+    return true;
 }
 
 HRESULT StoryHelper::Hooks::SaveState(StreamWriter& rWriter)

@@ -168,6 +168,7 @@ StoryAtom* StoryLexicon::AddAtom(uint32_t Type, const XString& Name)
             if (pFound->m_Type != Type)
             {
                 Unlink(pFound);
+                ++m_nRevision;
                 pFound->m_Type = Type;
                 Link(pFound);
             }
@@ -213,6 +214,7 @@ void StoryLexicon::RemoveAtom(StoryAtom* pAtom)
     if (!QOR_CHECK(Code < GetCount(), "Code < m_Count") || !QOR_CHECK(m_Array[Code] == pAtom, "m_Array[Code] == Atom"))
         return;
     Unlink(pAtom);
+    ++m_nRevision;
     m_Array[Code] = nullptr;
     m_rPool.GiveAtom(pAtom);
     while (!m_Array.empty() && !m_Array.back())
@@ -225,6 +227,7 @@ HRESULT StoryLexicon::Load(StreamReader& rReader)
     HRESULT hr = NameRecord::Read(rReader, entries);
     if (XFAILED(hr))
         return hr;
+    ++m_nRevision;
     uint32_t nCount = static_cast<uint32_t>(entries.size());
     // Code by code, reusing the atoms that exist. A restore mostly finds the
     // same word at the same code: such an atom stays as it is, linked where
@@ -285,6 +288,7 @@ HRESULT StoryLexicon::Save(StreamWriter& rWriter) const
 
 void StoryLexicon::Clear()
 {
+    ++m_nRevision;
     for (StoryAtom* pAtom : m_Array)
         m_rPool.GiveAtom(pAtom);
     std::vector<StoryAtom*>().swap(m_Array);

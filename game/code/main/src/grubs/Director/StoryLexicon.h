@@ -140,6 +140,9 @@ public:
     uint8_t GetCaseFlag() const { return m_CaseFlag; }
     // The pool the atoms (and the reader's nodes) come from.
     StoryMemPool& GetPool() const { return m_rPool; }
+    // Grows whenever an atom is removed, re-typed or loaded anew; adding
+    // atoms leaves it.
+    uint32_t GetRevision() const { return m_nRevision; }
 
 private:
     bool Equal(const StoryAtom& rAtom, const char* pText, uint32_t Size) const;
@@ -158,4 +161,5 @@ private:
     std::vector<NameRecord::Entry> m_Loaded;
     // The record being saved, built whole and written in one piece.
     mutable std::vector<uint8_t> m_Saved;
+    uint32_t m_nRevision = 0;
 };

@@ -11,7 +11,21 @@ void StoryNode::SetAtom(const StoryAtom* pAtom)
     m_pAtom = pAtom;
     m_Type = pAtom->GetType();
     m_Code = pAtom->GetCode();
+    m_Length = pAtom->GetLength();
     m_Name = pAtom->GetName();
+}
+
+void StoryNode::Assign(const StoryAtom* pAtom)
+{
+    m_pAtom = pAtom;
+    m_Type = pAtom->GetType();
+    m_Code = pAtom->GetCode();
+    m_Length = pAtom->GetLength();
+    // The same word again shares the same characters: nothing is counted.
+    m_Name = pAtom->GetName();
+    m_Count = 0;
+    m_pfnEval = nullptr;
+    m_pszPattern = nullptr;
 }
 
 bool StoryNode::AddChild(StoryNode* pChild)
@@ -36,7 +50,8 @@ void StoryNode::Reset()
 {
     m_Type = 0;
     m_Code = ~0u;
-    m_Name = "";
+    m_Length = 0;
+    m_Name = XString();
     m_pAtom = nullptr;
     m_Count = 0;
     m_pfnEval = nullptr;

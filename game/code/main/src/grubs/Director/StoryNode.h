@@ -1,6 +1,7 @@
 // One node of a story being read: a word of the story, or a function that a
 // rule produced, whose children are its arguments. Nodes come from the
-// StoryMemPool and go back to it when the reading ends.
+// StoryMemPool; the reader keeps the nodes it took from one read to the next
+// and gives them back when it goes.
 #pragma once
 
 #include <cstdint>
@@ -24,10 +25,15 @@ public:
 
     // Copies the atom's type, code and name; a node gets its atom once.
     void SetAtom(const StoryAtom* pAtom);
+    // Makes a node the reader keeps the node of another word: whatever it
+    // held before (atom, children, operation) is forgotten.
+    void Assign(const StoryAtom* pAtom);
     const StoryAtom* GetAtom() const { return m_pAtom; }
     uint32_t GetType() const { return m_Type; }
     uint32_t GetCode() const { return m_Code; }
     const XString& GetName() const { return m_Name; }
+    // The name's length, without reaching into the name.
+    uint32_t GetLength() const { return m_Length; }
 
     bool AddChild(StoryNode* pChild);
     uint32_t GetCount() const { return m_Count; }
@@ -50,6 +56,9 @@ public:
 private:
     uint32_t m_Type = 0;
     uint32_t m_Code = ~0u;
+    uint32_t m_Length = 0;
+    // A reference to the atom's name: it outlives the atom when a story is
+    // let go while a reading still holds its words.
     XString m_Name;
     const StoryAtom* m_pAtom = nullptr;
     uint32_t m_Count = 0;

@@ -60,10 +60,14 @@ StoryReader::~StoryReader()
     }
     for (Item* pBlock : m_ItemBlocks)
         delete[] pBlock;
+    if (m_pPool)
+        for (StoryNode* pNode : m_Nodes)
+            m_pPool->GiveNode(pNode);
 }
 
 void StoryReader::BuildMarks()
 {
+    Forget();
     const uint32_t nCodes = m_pLexicon ? m_pLexicon->GetCount() : 0;
     m_Marks.assign(nCodes, 0);
     for (uint32_t r = 0; r < m_rGrammar.GetRuleCount(); ++r)
@@ -80,6 +84,7 @@ void StoryReader::BuildMarks()
 
 uint32_t StoryReader::CheckRules()
 {
+    Forget();
     m_Refused.clear();
     for (uint32_t r = 0; r < m_rGrammar.GetRuleCount(); ++r)
     {
@@ -172,12 +177,10 @@ void StoryReader::Select(StoryId Id)
 
 void StoryReader::Reset()
 {
+    // The nodes stay: the next read takes them again, or hands back the
+    // words kept.
     ClearLists(0);
     m_Pending = ~0u;
-    if (m_pPool)
-        for (StoryNode* pNode : m_Nodes)
-            m_pPool->GiveNode(pNode);
-    m_Nodes.clear();
     m_Limit = 0;
     m_nCurrent = 0;
 }
@@ -225,10 +228,16 @@ void StoryReader::ClearLists(uint32_t From)
 
 StoryNode* StoryReader::MakeNode(const StoryAtom* pAtom)
 {
-    StoryNode* pNode = m_pPool->TakeNode();
-    QOR_CHECK(pNode->GetAtom() == nullptr, "Node->GetAtom() == 0");
-    pNode->SetAtom(pAtom);
-    m_Nodes.push_back(pNode);
+    StoryNode* pNode;
+    if (m_nNodesUsed < m_Nodes.size())
+        pNode = m_Nodes[m_nNodesUsed];
+    else
+    {
+        pNode = m_pPool->TakeNode();
+        m_Nodes.push_back(pNode);
+    }
+    ++m_nNodesUsed;
+    pNode->Assign(pAtom);
     return pNode;
 }
 
@@ -275,6 +284,16 @@ void StoryReader::LogStory(const char* pszWhat)
 
 bool StoryReader::LoadWords(StoryId Id)
 {
+    // Every node is taken again. A read that needed many more than usual
+    // gives the surplus back.
+    Forget();
+    m_nNodesUsed = 0;
+    if (m_Nodes.size() > kKeptNodes)
+    {
+        for (size_t i = kKeptNodes; i < m_Nodes.size(); ++i)
+            m_pPool->GiveNode(m_Nodes[i]);
+        m_Nodes.resize(kKeptNodes);
+    }
     // The chain is walked once, last word first, into the end of the array.
     const StoryAtom* apChain[StoryArchive::kMaxLeafs];
     uint32_t n = 0;
@@ -341,6 +360,17 @@ HRESULT StoryReader::ReadPending()
         return S_OK;
     const StoryId Id = m_Pending;
     m_Pending = ~0u;
+    if (Id == m_Kept.m_Id && m_Kept.m_pEntry && m_Kept.m_ArchiveRevision == m_rArchive.GetRevision() &&
+        m_Kept.m_LexiconRevision == m_pLexicon->GetRevision())
+    {
+        // The same words as the last read, replayed from the same entry.
+        ++m_Stats.nHits;
+        ToFront(m_Kept.m_pEntry);
+        m_nCurrent = m_Kept.m_nCurrent;
+        m_Limit = m_Kept.m_Limit;
+        m_LastKey = m_Kept.m_Key;
+        return S_OK;
+    }
     if (!LoadWords(Id))
     {
         m_Limit = 0;
@@ -352,16 +382,12 @@ HRESULT StoryReader::ReadPending()
         if (SameShape(*pEntry))
         {
             ++m_Stats.nHits;
-            // To the front of the use queue.
-            pEntry->m_pPrev->m_pNext = pEntry->m_pNext;
-            pEntry->m_pNext->m_pPrev = pEntry->m_pPrev;
-            pEntry->m_pNext = m_Queue.m_pNext;
-            pEntry->m_pPrev = &m_Queue;
-            m_Queue.m_pNext->m_pPrev = pEntry;
-            m_Queue.m_pNext = pEntry;
+            ToFront(pEntry);
             HRESULT hr = Replay(pEntry->m_pProgram, pEntry->m_nProgram);
             if (XFAILED(hr))
                 m_Limit = 0;
+            else
+                Keep(Id, pEntry);
             return hr;
         }
         // Another shape on this key: rewritten, and the entry replaced.
@@ -375,8 +401,36 @@ HRESULT StoryReader::ReadPending()
         m_Limit = 0;
         return hr;
     }
-    Store();
+    Keep(Id, Store());
     return S_OK;
+}
+
+void StoryReader::ToFront(FastIndex* pEntry)
+{
+    pEntry->m_pPrev->m_pNext = pEntry->m_pNext;
+    pEntry->m_pNext->m_pPrev = pEntry->m_pPrev;
+    pEntry->m_pNext = m_Queue.m_pNext;
+    pEntry->m_pPrev = &m_Queue;
+    m_Queue.m_pNext->m_pPrev = pEntry;
+    m_Queue.m_pNext = pEntry;
+}
+
+void StoryReader::Keep(StoryId Id, FastIndex* pEntry)
+{
+    // Without an entry a fresh read would rewrite (and count a miss), so
+    // nothing is handed back.
+    if (!pEntry)
+    {
+        Forget();
+        return;
+    }
+    m_Kept.m_Id = Id;
+    m_Kept.m_ArchiveRevision = m_rArchive.GetRevision();
+    m_Kept.m_LexiconRevision = m_pLexicon->GetRevision();
+    m_Kept.m_pEntry = pEntry;
+    m_Kept.m_nCurrent = m_nCurrent;
+    m_Kept.m_Limit = m_Limit;
+    m_Kept.m_Key = m_Key;
 }
 
 HRESULT StoryReader::Rewrite()
@@ -731,6 +785,8 @@ HRESULT StoryReader::Replay(const uint16_t* pProgram, uint32_t nProgram)
 
 void StoryReader::Evict(FastIndex* pEntry)
 {
+    if (pEntry == m_Kept.m_pEntry)
+        Forget();
     m_Index.Remove(pEntry->m_Key, nullptr);
     pEntry->m_pPrev->m_pNext = pEntry->m_pNext;
     pEntry->m_pNext->m_pPrev = pEntry->m_pPrev;
@@ -739,7 +795,7 @@ void StoryReader::Evict(FastIndex* pEntry)
     std::free(pEntry);
 }
 
-void StoryReader::Store()
+StoryReader::FastIndex* StoryReader::Store()
 {
     // An entry this key already has (another shape) makes way.
     FastIndex* pOld = nullptr;
@@ -750,14 +806,14 @@ void StoryReader::Store()
     // The header and program as they are charged, and the shape after them.
     const uint32_t nSize = 20 + 2 * nProgram + nShapeBytes;
     if (nSize > m_nBudget)
-        return;
+        return nullptr;
     while (m_Stats.nBytes + nSize > m_nBudget && m_Queue.m_pPrev != &m_Queue)
         Evict(m_Queue.m_pPrev);
     const size_t nProgramAt = (sizeof(FastIndex) + 3) & ~size_t(3);
     const size_t nShapeAt = (nProgramAt + 2 * nProgram + 3) & ~size_t(3);
     void* pMemory = std::malloc(nShapeAt + nShapeBytes);
     if (!pMemory)
-        return;
+        return nullptr;
     FastIndex* pEntry = new (pMemory) FastIndex{};
     pEntry->m_Key = m_Key;
     pEntry->m_pProgram = reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(pMemory) + nProgramAt);
@@ -773,7 +829,7 @@ void StoryReader::Store()
     if (m_Index.Insert(m_Key, pEntry) != 0)
     {
         std::free(pMemory);
-        return;
+        return nullptr;
     }
     pEntry->m_pNext = m_Queue.m_pNext;
     pEntry->m_pPrev = &m_Queue;
@@ -781,6 +837,7 @@ void StoryReader::Store()
     m_Queue.m_pNext = pEntry;
     m_Stats.nBytes += nSize;
     ++m_Stats.nEntries;
+    return pEntry;
 }
 
 bool StoryReader::HasKey(uint32_t Key) const
@@ -795,8 +852,8 @@ int32_t StoryReader::Find(const char* pszKey, uint32_t& rAt)
     const uint32_t nKey = static_cast<uint32_t>(std::strlen(pszKey));
     for (uint32_t i = 0; i < m_Limit && nFound < 2; ++i)
     {
-        const XString& rName = Current()[i]->GetName();
-        if (rName.GetLength() == nKey && std::memcmp(static_cast<const char*>(rName), pszKey, nKey) == 0)
+        const StoryNode* pNode = Current()[i];
+        if (pNode->GetLength() == nKey && std::memcmp(static_cast<const char*>(pNode->GetName()), pszKey, nKey) == 0)
         {
             if (!nFound)
                 rAt = i;

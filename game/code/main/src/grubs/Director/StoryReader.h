@@ -10,6 +10,11 @@
 // of rewritten. Each cache entry also keeps the shape it was recorded for: a
 // story that meets another shape on one key is rewritten, never given the
 // other's program.
+//
+// The reader keeps its nodes from one read to the next, and with them the
+// words of the last story it read: reading that story again, while the
+// archive has let go of no leaf, the lexicon has lost no atom and the story's
+// cache entry is still held, hands back the kept words without loading them.
 #pragma once
 
 #include <array>
@@ -47,6 +52,9 @@ public:
     // The cache's memory budget in bytes.
     static constexpr uint32_t kCacheBudget = 4194304;
     static constexpr uint32_t kItemBlock = 512;
+    // Nodes the reader keeps between reads; a read that took more gives the
+    // surplus back to the pool.
+    static constexpr uint32_t kKeptNodes = 4 * kMaxItems;
 
     // Diagnostic flags (all off in the game).
     enum : uint32_t
@@ -146,7 +154,11 @@ public:
     const std::vector<uint16_t>& GetProgram() const { return m_Program; }
     uint32_t GetLastKey() const { return m_LastKey; }
     // Keys are ANDed with the mask: a test forces shapes onto one key.
-    void SetKeyMask(uint32_t Mask) { m_KeyMask = Mask; }
+    void SetKeyMask(uint32_t Mask)
+    {
+        m_KeyMask = Mask;
+        Forget();
+    }
     // The key of the most recently used entry and the least recently used.
     const FastIndex* GetNewestEntry() const { return m_Queue.m_pNext != &m_Queue ? m_Queue.m_pNext : nullptr; }
     const FastIndex* GetOldestEntry() const { return m_Queue.m_pPrev != &m_Queue ? m_Queue.m_pPrev : nullptr; }
@@ -161,12 +173,17 @@ private:
 
     // Reads the pending story, if any.
     HRESULT ReadPending();
+    // The last story read is no longer handed back as it was kept.
+    void Forget() { m_Kept = Kept{}; }
+    void Keep(StoryId Id, FastIndex* pEntry);
+    void ToFront(FastIndex* pEntry);
     // Loads the words and computes the key and shape; false for a story too
     // long for the reader.
     bool LoadWords(StoryId Id);
     HRESULT Rewrite();
     HRESULT Replay(const uint16_t* pProgram, uint32_t nProgram);
-    void Store();
+    // The entry stored, or null when the budget left no room.
+    FastIndex* Store();
     void Evict(FastIndex* pEntry);
     bool SameShape(const FastIndex& rEntry) const;
 
@@ -210,7 +227,25 @@ private:
     uint32_t m_nListsUsed = 0;
     std::vector<Item*> m_ItemBlocks;
     Item* m_pFreeItems = nullptr;
+    // Every node taken from the pool, kept across reads; the first
+    // m_nNodesUsed belong to the current words.
     std::vector<StoryNode*> m_Nodes;
+    uint32_t m_nNodesUsed = 0;
+
+    // The words of the last story read, while they may be handed back: the
+    // story, the revisions it was read at, its cache entry and where its
+    // words lie.
+    struct Kept
+    {
+        StoryId m_Id = ~0u;
+        uint32_t m_ArchiveRevision = 0;
+        uint32_t m_LexiconRevision = 0;
+        FastIndex* m_pEntry = nullptr;
+        uint32_t m_nCurrent = 0;
+        uint32_t m_Limit = 0;
+        uint32_t m_Key = 0;
+    };
+    Kept m_Kept;
 
     StoryFilter m_Filter;
     IXStream* m_pLog = nullptr;

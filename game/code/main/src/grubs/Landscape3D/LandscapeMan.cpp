@@ -13,8 +13,7 @@
 
 namespace
 {
-LandscapeManHooks g_DefaultHooks;
-LandscapeManHooks* g_pHooks = &g_DefaultHooks;
+LandscapeManHooks g_Hooks;
 
 // The visual landscape when it is this library's.
 Landscape3D* GetLandscape3D()
@@ -23,7 +22,7 @@ Landscape3D* GetLandscape3D()
 }
 } // namespace
 
-void LandscapeManHooks::GetCameras(IXCamera** ppMain, IXCamera** ppShadow)
+void LandscapeManHooks::DefaultGetCameras(IXCamera** ppMain, IXCamera** ppShadow)
 {
     GameApp* pApp = GameApp::Get();
     *ppMain = pApp ? pApp->Qor3dAppBase::GetCamera() : nullptr;
@@ -37,14 +36,14 @@ QOR_IMPLEMENT_TASK_CLASS(LandscapeMan, Service, XServiceClass, &CLSID_LandscapeM
 
 LandscapeMan* LandscapeMan::c_pTheInstance = nullptr;
 
-void LandscapeMan::SetHooks(LandscapeManHooks* pHooks)
+LandscapeManHooks& LandscapeMan::GetHooks()
 {
-    g_pHooks = pHooks ? pHooks : &g_DefaultHooks;
+    return g_Hooks;
 }
 
-LandscapeManHooks* LandscapeMan::GetHooks()
+void LandscapeMan::ResetHooks()
 {
-    return g_pHooks;
+    g_Hooks = LandscapeManHooks{};
 }
 
 LandscapeMan::LandscapeMan() : m_pLandscape(std::make_unique<BaseLandscape>())
@@ -117,7 +116,7 @@ int32_t LandscapeMan::LogicalUpdate(uint32_t uTime)
     {
         float afLight[3] = {0.0f, 0.0f, 0.0f};
         Landscape3D* pLand = GetLandscape3D();
-        if (pLand && g_pHooks->GetLightDirection(afLight))
+        if (pLand && g_Hooks.GetLightDirection(afLight))
             pLand->SetLightDirection(afLight[0], afLight[1], afLight[2]);
         m_pLandscape->UpdateStepCopy();
     }
@@ -131,10 +130,10 @@ int32_t LandscapeMan::GraphicalUpdate(uint32_t uTime)
     {
         IXCamera* pMain = nullptr;
         IXCamera* pShadow = nullptr;
-        g_pHooks->GetCameras(&pMain, &pShadow);
+        g_Hooks.GetCameras(&pMain, &pShadow);
         // Without turn statistics the water stands at 0.
         float fWater = 0.0f;
-        if (!g_pHooks->GetWaterLevel(&fWater))
+        if (!g_Hooks.GetWaterLevel(&fWater))
             fWater = 0.0f;
         pLand->Update(pMain, pShadow, fWater);
         if (pMain)
@@ -147,7 +146,7 @@ int32_t LandscapeMan::GraphicalUpdate(uint32_t uTime)
 
 void LandscapeMan::CreateLandscapeKeepingView()
 {
-    g_pHooks->EnsureThemeLoaded();
+    g_Hooks.EnsureThemeLoaded();
     m_pLandscape->InitLandscape(IsSpecialLandscapeRound());
 }
 
@@ -163,23 +162,23 @@ void LandscapeMan::CreateLandscape()
 
 bool LandscapeMan::IsSpecialLandscapeRound() const
 {
-    if (g_pHooks->IsCampaignLandscapeMission())
+    if (g_Hooks.IsCampaignLandscapeMission())
         return true;
-    return g_pHooks->GetCurrentRoundType() == 1 || g_pHooks->GetCurrentRoundKind() == 4;
+    return g_Hooks.GetCurrentRoundType() == 1 || g_Hooks.GetCurrentRoundKind() == 4;
 }
 
 void LandscapeMan::SetLodDistancesFromCamera()
 {
     Landscape3D* pLand = GetLandscape3D();
     float d0 = 0.0f, d1 = 0.0f, d2 = 0.0f;
-    if (!pLand || !g_pHooks->GetCameraDistances(&d0, &d1, &d2))
+    if (!pLand || !g_Hooks.GetCameraDistances(&d0, &d1, &d2))
         return;
     pLand->SetLodDistances(d0 + (d1 - d0) * 0.5f, d1 + (d2 - d1) * 0.5f, 4294967296.0f);
 }
 
 bool LandscapeMan::IsLandscapeBusy() const
 {
-    return g_pHooks->GetWaterParticleCount() != 0 || g_pHooks->IsLandscapeGeneratorBusy();
+    return g_Hooks.GetWaterParticleCount() != 0 || g_Hooks.IsLandscapeGeneratorBusy();
 }
 
 bool LandscapeMan::LoadLevelBin(const char* pszPath)
@@ -221,7 +220,7 @@ bool LandscapeMan::LoadLevelSpans(const char* pszPath)
 float LandscapeMan::GetSearchWaterLevel() const
 {
     float fLevel = kNoWaterLevel;
-    if (!g_pHooks->GetWaterLevel(&fLevel))
+    if (!g_Hooks.GetWaterLevel(&fLevel))
         return kNoWaterLevel;
     return fLevel;
 }
@@ -240,7 +239,7 @@ bool LandscapeMan::FindGrubSpawnPoint(void* pAvatar, int32_t nExploreArg, LandVe
     const float fRange = static_cast<float>(xMax) * wpx - fRangeStart;
     float w = 0.0f;
     float h = 0.0f;
-    g_pHooks->GetAvatarExtent(pAvatar, &w, &h);
+    g_Hooks.GetAvatarExtent(pAvatar, &w, &h);
 
     bool bFound = false;
     float fFoundX = 0.0f;
@@ -283,18 +282,18 @@ bool LandscapeMan::FindGrubSpawnPoint(void* pAvatar, int32_t nExploreArg, LandVe
             {
                 if (bOk)
                 {
-                    g_pHooks->PlaceAvatar(pAvatar, x, s + h);
-                    if (g_pHooks->ExploreOverlaps(pAvatar, nExploreArg) ||
-                        g_pHooks->GetWaterInBox(x - w, s - h, x + w, s + h) > 0.00001f)
+                    g_Hooks.PlaceAvatar(pAvatar, x, s + h);
+                    if (g_Hooks.ExploreOverlaps(pAvatar, nExploreArg) ||
+                        g_Hooks.GetWaterInBox(x - w, s - h, x + w, s + h) > 0.00001f)
                     {
                         bOk = false;
                     }
                     else if (fExtra > 0.0f)
                     {
-                        g_pHooks->SetAvatarSize(pAvatar, fExtra, fExtra);
-                        if (g_pHooks->ExploreOverlaps(pAvatar, 1))
+                        g_Hooks.SetAvatarSize(pAvatar, fExtra, fExtra);
+                        if (g_Hooks.ExploreOverlaps(pAvatar, 1))
                             bOk = false;
-                        g_pHooks->SetAvatarSize(pAvatar, w, h);
+                        g_Hooks.SetAvatarSize(pAvatar, w, h);
                     }
                 }
             }
@@ -341,9 +340,9 @@ LandVector LandscapeMan::FindDropPoint(LandVector* pOut, void* pAvatar)
         const float e = s - wpy;
         if (e < water)
             continue;
-        g_pHooks->PlaceAvatar(pAvatar, x, e + kDropHeight);
-        g_pHooks->UpdateBroadPhase(pAvatar);
-        if (!g_pHooks->ExploreOverlaps(pAvatar, 32767))
+        g_Hooks.PlaceAvatar(pAvatar, x, e + kDropHeight);
+        g_Hooks.UpdateBroadPhase(pAvatar);
+        if (!g_Hooks.ExploreOverlaps(pAvatar, 32767))
         {
             *pOut = LandVector{x, e, e + kDropHeight};
             return *pOut;

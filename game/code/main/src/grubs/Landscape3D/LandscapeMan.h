@@ -6,12 +6,13 @@
 // stream: where a grub can be put, where a dropped object can appear and
 // where the land surface is in a column.
 //
-// What the searches need of later subsystems (the avatar's physics record
+// What the searches need of other subsystems (the avatar's physics record
 // and explore test, the broad phase, the dynamic water, the turn
 // statistics' water level) goes through LandscapeManHooks, whose defaults
 // answer "no overlap", "no water" and "no turn statistics", so every search
 // runs and draws its random values in the same order as with the real
-// subsystems.
+// subsystems. The physics fills in its entries while a physics manager
+// exists.
 //
 // The searches draw from the logic random stream and so must run inside a
 // logical update. Main thread only.
@@ -26,51 +27,63 @@
 class IXCamera;
 class Message;
 
-class LandscapeManHooks
+// The landscape service's one set of hooks. Its entries belong to different
+// neighbours (the turn statistics, the shadow manager, the cameras, the
+// theme, the match state, the dynamic water, the physics), so each entry is
+// a plain function that its neighbour fills in when the game is put
+// together, touching only its own entries; an entry left alone answers the
+// default. A neighbour taking its entries back assigns the defaults from a
+// fresh LandscapeManHooks{}.
+struct LandscapeManHooks
 {
-public:
-    virtual ~LandscapeManHooks() = default;
-
     // The water level of the current turn statistics; false when there are
     // none.
-    virtual bool GetWaterLevel(float* pfLevel) { return false; }
+    bool (*GetWaterLevel)(float* pfLevel) = [](float*) { return false; };
     // The shadow manager's light direction; false without a shadow manager.
-    virtual bool GetLightDirection(float* pfXYZ) { return false; }
+    bool (*GetLightDirection)(float* pfXYZ) = [](float*) { return false; };
     // The application's current camera and its shadow camera, each with a
     // reference for the caller (null when there is none). The default asks
     // the game application.
-    virtual void GetCameras(IXCamera** ppMain, IXCamera** ppShadow);
+    void (*GetCameras)(IXCamera** ppMain, IXCamera** ppShadow) = &DefaultGetCameras;
 
     // The camera's close, mid and far distances; false without a camera.
-    virtual bool GetCameraDistances(float* pfClose, float* pfMid, float* pfFar) { return false; }
+    bool (*GetCameraDistances)(float* pfClose, float* pfMid, float* pfFar) = [](float*, float*, float*) {
+        return false;
+    };
     // Loads the current theme's description when it is not loaded yet.
-    virtual void EnsureThemeLoaded() {}
+    void (*EnsureThemeLoaded)() = [] {};
     // True when the match state names a campaign and a mission and the
     // campaign's resources give the mission its own landscape textures.
-    virtual bool IsCampaignLandscapeMission() { return false; }
+    bool (*IsCampaignLandscapeMission)() = [] { return false; };
     // The current round's type (its record's first field) and kind.
-    virtual int32_t GetCurrentRoundType() { return 0; }
-    virtual int32_t GetCurrentRoundKind() { return 0; }
+    int32_t (*GetCurrentRoundType)() = [] { return int32_t{0}; };
+    int32_t (*GetCurrentRoundKind)() = [] { return int32_t{0}; };
     // The dynamic water's particle count, and whether the random landscape
     // generator is at work (its stage neither Invalid nor Finished).
-    virtual uint32_t GetWaterParticleCount() { return 0; }
-    virtual bool IsLandscapeGeneratorBusy();
+    uint32_t (*GetWaterParticleCount)() = [] { return uint32_t{0}; };
+    bool (*IsLandscapeGeneratorBusy)() = &DefaultIsLandscapeGeneratorBusy;
 
-    // The avatar's physics record: its two extent values.
-    virtual void GetAvatarExtent(void* pAvatar, float* pfW, float* pfH)
-    {
+    // The physics. pAvatar is the searching caller's avatar, a physics
+    // AvatarHandle (opaque here; null for none). Its two half extents:
+    void (*GetAvatarExtent)(void* pAvatar, float* pfW, float* pfH) = [](void*, float* pfW, float* pfH) {
         *pfW = 0.0f;
         *pfH = 0.0f;
-    }
-    virtual void SetAvatarSize(void* pAvatar, float fW, float fH) {}
+    };
+    void (*SetAvatarSize)(void* pAvatar, float fW, float fH) = [](void*, float, float) {};
     // Places the avatar (current and previous position).
-    virtual void PlaceAvatar(void* pAvatar, float x, float y) {}
-    virtual void UpdateBroadPhase(void* pAvatar) {}
-    // The physics manager's explore test of the avatar with the explorer
-    // sensor's category: true when it overlaps something.
-    virtual bool ExploreOverlaps(void* pAvatar, int32_t nArg) { return false; }
+    void (*PlaceAvatar)(void* pAvatar, float x, float y) = [](void*, float, float) {};
+    void (*UpdateBroadPhase)(void* pAvatar) = [](void*) {};
+    // The physics manager's explore test of the avatar with the location
+    // explorer sensor and the category mask nArg: true when it overlaps
+    // something.
+    bool (*ExploreOverlaps)(void* pAvatar, int32_t nArg) = [](void*, int32_t) { return false; };
     // The dynamic water held in the box.
-    virtual float GetWaterInBox(float x0, float y0, float x1, float y1) { return 0.0f; }
+    float (*GetWaterInBox)(float x0, float y0, float x1, float y1) = [](float, float, float, float) {
+        return 0.0f;
+    };
+
+    static void DefaultGetCameras(IXCamera** ppMain, IXCamera** ppShadow);
+    static bool DefaultIsLandscapeGeneratorBusy();
 };
 
 class LandscapeMan : public Service
@@ -87,9 +100,10 @@ public:
     ~LandscapeMan() override;
     static LandscapeMan* GetInstance() { return c_pTheInstance; }
 
-    // Hooks (null restores the defaults).
-    static void SetHooks(LandscapeManHooks* pHooks);
-    static LandscapeManHooks* GetHooks();
+    // The one set of hooks: neighbours fill in their own entries;
+    // ResetHooks puts every entry back to its default (tests).
+    static LandscapeManHooks& GetHooks();
+    static void ResetHooks();
 
     int32_t LogicalUpdate(uint32_t uTime) override;
     int32_t GraphicalUpdate(uint32_t uTime) override;

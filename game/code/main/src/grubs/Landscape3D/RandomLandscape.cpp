@@ -41,7 +41,7 @@ QOR_IMPLEMENT_TASK_CLASS(RandomLandscape, Service, XServiceClass, &CLSID_RandomL
 RandomLandscape* RandomLandscape::c_pTheInstance = nullptr;
 
 // The landscape service asks the generator whether it is busy.
-bool LandscapeManHooks::IsLandscapeGeneratorBusy()
+bool LandscapeManHooks::DefaultIsLandscapeGeneratorBusy()
 {
     return RandomLandscape::IsGeneratorBusy();
 }

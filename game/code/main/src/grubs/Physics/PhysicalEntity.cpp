@@ -28,6 +28,8 @@ PhysicalEntity::~PhysicalEntity()
 {
     if (m_State.m_Avatar.IsOwner())
         m_State.m_Avatar.Destroy();
+    if (PhysicsMan* pMan = PhysicsMan::GetInstance())
+        pMan->RemoveEntity(m_nEntityIndex, this);
 }
 
 uint32_t PhysicalEntity::SaveData(uint8_t* pDest)

@@ -7,6 +7,7 @@
 #include "grubs/Physics/PhysicalEntity.h"
 #include "grubs/Physics/PhysicsDropCheck.h"
 #include "grubs/Physics/PhysicsIds.h"
+#include "grubs/Physics/PhysicsLandscapeHooks.h"
 #include "grubs/Physics/Postmaster.h"
 #include "grubs/framework/GameUnit.h"
 #include "grubs/framework/StaticToken.h"
@@ -98,21 +99,23 @@ PhysicsMan::PhysicsMan()
 
 namespace
 {
-// The payload drop check's world, installed while a manager runs.
+// The payload drop check's world, installed while a manager runs; with it
+// the landscape service's physics hooks.
 PhysicsDropCheckWorld g_DropCheckWorld;
 
-void UninstallDropCheckWorld()
+void UninstallSeams()
 {
     if (DropChecker::GetWorld() == &g_DropCheckWorld)
         DropChecker::SetWorld(nullptr);
     g_DropCheckWorld.Release();
+    PhysicsLandscape_RemoveHooks();
 }
 } // namespace
 
 PhysicsMan::~PhysicsMan()
 {
     if (c_pTheInstance == this)
-        UninstallDropCheckWorld();
+        UninstallSeams();
     m_LandscapeAvatar.Destroy();
     m_RayAvatar.Destroy();
     FreeDescriptors();
@@ -221,11 +224,12 @@ void PhysicsMan::Initialise()
     set(kAS_Landscape, kAS_Descriptor, &PhysicsMan::TestDescLand, true);
     Postmaster_InstallShapeTestSelectors();
     DropChecker::SetWorld(&g_DropCheckWorld);
+    PhysicsLandscape_InstallHooks();
 }
 
 void PhysicsMan::Shutdown()
 {
-    UninstallDropCheckWorld();
+    UninstallSeams();
     FreeDescriptors();
     for (auto& p : m_apDescriptors)
         p = nullptr;
@@ -674,6 +678,13 @@ int32_t PhysicsMan::AddEntity(PhysicalEntity* pEntity)
         return -1;
     m_apEntities[m_NumEntities] = pEntity;
     return static_cast<int32_t>(m_NumEntities++);
+}
+
+void PhysicsMan::RemoveEntity(int32_t nIndex, const PhysicalEntity* pEntity)
+{
+    // Only the entity's own slot: a later entity never loses its place.
+    if (nIndex >= 0 && uint32_t(nIndex) < m_NumEntities && m_apEntities[nIndex] == pEntity)
+        m_apEntities[nIndex] = nullptr;
 }
 
 PhysicalEntity* PhysicsMan::GetEntity(int32_t nIndex) const

@@ -149,6 +149,8 @@ public:
     void SetCollisionsSuspended(bool b) { m_bCollisionsSuspended = b ? 1 : 0; }
 
     int32_t AddEntity(PhysicalEntity* pEntity);
+    // An entity going away leaves its slot empty, so that no step calls it.
+    void RemoveEntity(int32_t nIndex, const PhysicalEntity* pEntity);
     PhysicalEntity* GetEntity(int32_t nIndex) const;
     uint32_t GetNumEntities() const { return m_NumEntities; }
 

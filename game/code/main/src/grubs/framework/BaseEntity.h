@@ -56,6 +56,9 @@ public:
     // The number the reader finds for the name in the current story; false
     // when the story does not give it.
     virtual bool GetNumber(const char* pszName, float& rValue) { return false; }
+    // The word following "Exp-Sound" in the current story, into a buffer of
+    // uSize bytes; false when the story gives none (or it does not fit).
+    virtual bool GetSoundName(char* pszOut, uint32_t uSize) { return false; }
     // The story state (the lexicon, then the archive) for the data snapshot's
     // story part; the default keeps none.
     virtual HRESULT SaveState(StreamWriter& rWriter) { return S_OK; }

@@ -18,6 +18,7 @@ namespace
 {
 GameFlowInput g_Input;
 GameFlowGui g_Gui;
+GameFlowMatchSpec g_MatchSpec;
 
 IXRenderManager* GetRenderer()
 {
@@ -44,6 +45,16 @@ void SetGameFlowInput(const GameFlowInput& input)
 void SetGameFlowGui(const GameFlowGui& gui)
 {
     g_Gui = gui;
+}
+
+void SetGameFlowMatchSpec(const GameFlowMatchSpec& spec)
+{
+    g_MatchSpec = spec;
+}
+
+HRESULT GameFlowHooks::LoadMatchFile(const char* pszPath)
+{
+    return g_MatchSpec.pfnLoadLevel ? g_MatchSpec.pfnLoadLevel(pszPath) : E_FAIL;
 }
 
 void GameFlowHooks::GuiSetUpCore()

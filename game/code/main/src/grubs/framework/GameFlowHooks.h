@@ -42,6 +42,15 @@ struct GameFlowGui
 };
 void SetGameFlowGui(const GameFlowGui& gui);
 
+// The match specification's entry point for the "?Level" start, installed
+// the same way by the match unit: a level file (a datum file) read into the
+// specification and locked for play. Unset, no level can be loaded.
+struct GameFlowMatchSpec
+{
+    HRESULT (*pfnLoadLevel)(const char* pszPath) = nullptr;
+};
+void SetGameFlowMatchSpec(const GameFlowMatchSpec& spec);
+
 class GameFlowHooks
 {
 public:
@@ -171,8 +180,9 @@ public:
     virtual QorClass* GetFlowEnderClass() { return nullptr; }
     virtual QorClass* GetFlowLogicClass() { return nullptr; }
     // Loads a match description file into the match specification and closes it
-    // for play; the flow then requests the match.
-    virtual HRESULT LoadMatchFile(const char* pszPath) { return S_OK; }
+    // for play; the flow then requests the match. The default goes to the
+    // match specification (E_FAIL while none is installed).
+    virtual HRESULT LoadMatchFile(const char* pszPath);
     virtual void PutMatchSpecInPlay() {}
     virtual void LoadSchemeList(const char* pszFolder, const char* pszFile) {}
     virtual void ReleaseSchemeLists() {}

@@ -171,6 +171,59 @@ void ScriptEditorMan::SetHooks(ScriptEditorHooks* pHooks)
     g_pHooks = pHooks ? pHooks : &g_DefaultHooks;
 }
 
+namespace
+{
+ScriptEditorMatchSpec g_MatchSpec;
+} // namespace
+
+void SetScriptEditorMatchSpec(const ScriptEditorMatchSpec& spec) { g_MatchSpec = spec; }
+
+uint32_t ScriptEditorHooks::GetSpecState() { return g_MatchSpec.pfnGetState ? g_MatchSpec.pfnGetState() : kState_Dead; }
+void ScriptEditorHooks::SpecLock()
+{
+    if (g_MatchSpec.pfnLock)
+        g_MatchSpec.pfnLock();
+}
+void ScriptEditorHooks::SpecBegin()
+{
+    if (g_MatchSpec.pfnBegin)
+        g_MatchSpec.pfnBegin();
+}
+void ScriptEditorHooks::SpecOpen()
+{
+    if (g_MatchSpec.pfnOpen)
+        g_MatchSpec.pfnOpen();
+}
+void ScriptEditorHooks::SpecSetHeader(const TestMatchHeader& header)
+{
+    if (g_MatchSpec.pfnSetHeader)
+        g_MatchSpec.pfnSetHeader(header);
+}
+void ScriptEditorHooks::SpecSetPhysics(float fFriction, float fGravityFactor, float fRestitution)
+{
+    if (g_MatchSpec.pfnSetPhysics)
+        g_MatchSpec.pfnSetPhysics(fFriction, fGravityFactor, fRestitution);
+}
+void ScriptEditorHooks::SpecAddTeam(const TestMatchTeam& team)
+{
+    if (g_MatchSpec.pfnAddTeam)
+        g_MatchSpec.pfnAddTeam(team);
+}
+void ScriptEditorHooks::SpecAddAlliance(const char* pszName)
+{
+    if (g_MatchSpec.pfnAddAlliance)
+        g_MatchSpec.pfnAddAlliance(pszName);
+}
+void ScriptEditorHooks::SpecSetRound(const TestMatchRound& round)
+{
+    if (g_MatchSpec.pfnSetRound)
+        g_MatchSpec.pfnSetRound(round);
+}
+HRESULT ScriptEditorHooks::SpecWriteBinary(IXStream* pStream)
+{
+    return g_MatchSpec.pfnWriteBinary ? g_MatchSpec.pfnWriteBinary(pStream) : E_FAIL;
+}
+
 ScriptEditorHooks* ScriptEditorMan::GetHooks()
 {
     return g_pHooks;

@@ -95,6 +95,23 @@ struct TestMatchRound
     TestMatchRoundGrub aaGrubs[4][16];
 };
 
+// The match specification's side of the editor's operations, installed by
+// the match unit, which sits above the framework.
+struct ScriptEditorMatchSpec
+{
+    uint32_t (*pfnGetState)() = nullptr; // as ScriptEditorHooks::eSpecState
+    void (*pfnLock)() = nullptr;
+    void (*pfnBegin)() = nullptr;
+    void (*pfnOpen)() = nullptr;
+    void (*pfnSetHeader)(const TestMatchHeader& header) = nullptr;
+    void (*pfnSetPhysics)(float fFriction, float fGravityFactor, float fRestitution) = nullptr;
+    void (*pfnAddTeam)(const TestMatchTeam& team) = nullptr;
+    void (*pfnAddAlliance)(const char* pszName) = nullptr;
+    void (*pfnSetRound)(const TestMatchRound& round) = nullptr;
+    HRESULT (*pfnWriteBinary)(IXStream* pStream) = nullptr;
+};
+void SetScriptEditorMatchSpec(const ScriptEditorMatchSpec& spec);
+
 class ScriptEditorHooks
 {
 public:
@@ -109,18 +126,21 @@ public:
 
     virtual ~ScriptEditorHooks() = default;
 
-    // The match specification.
-    virtual uint32_t GetSpecState() { return kState_Dead; }
-    virtual void SpecLock() {}
+    // The match specification: the defaults go to the entries the match
+    // unit installs (SetScriptEditorMatchSpec); without them the state is
+    // dead and nothing is built or written.
+    virtual uint32_t GetSpecState();
+    virtual void SpecLock();
     // A fresh match specification, then opened.
-    virtual void SpecBegin() {}
-    virtual void SpecOpen() {}
-    virtual void SpecSetHeader(const TestMatchHeader& header) {}
-    virtual void SpecSetPhysics(float fFriction, float fGravityFactor, float fRestitution) {}
-    virtual void SpecAddTeam(const TestMatchTeam& team) {}
-    virtual void SpecAddAlliance(const char* pszName) {}
-    virtual void SpecSetRound(const TestMatchRound& round) {}
-    virtual HRESULT SpecWriteBinary(IXStream* pStream) { return S_OK; }
+    virtual void SpecBegin();
+    virtual void SpecOpen();
+    virtual void SpecSetHeader(const TestMatchHeader& header);
+    virtual void SpecSetPhysics(float fFriction, float fGravityFactor, float fRestitution);
+    virtual void SpecAddTeam(const TestMatchTeam& team);
+    virtual void SpecAddAlliance(const char* pszName);
+    virtual void SpecSetRound(const TestMatchRound& round);
+    // The binary form after the byte-order mark the caller wrote (FF 00).
+    virtual HRESULT SpecWriteBinary(IXStream* pStream);
 
     // The first theme resource group (null when none is loaded).
     virtual const Script::Datum* GetFirstTheme();

@@ -2,6 +2,8 @@
 // to 60 words, in one run:
 // - a read that the cache replays (select, one number, reset) against memcpy
 //   of as many node pointers as the story has words;
+// - a replayed read of a story other than the last one read (of the same
+//   shape, other numbers), which loads its words, against the same memcpy;
 // - a read that is rewritten (the cache keeps nothing) against the replayed
 //   one;
 // - replayed reads with 100, 1,000 and 10,000 distinct shapes cached: the
@@ -107,6 +109,22 @@ void BM_StoryReadHit(benchmark::State& state)
     round.archive.Release(id);
 }
 BENCHMARK(BM_StoryReadHit);
+
+// Two stories of one shape read in turn: each read loads its words and
+// replays the program, none gets the kept words of the one before.
+void BM_StoryReadHitOtherStory(benchmark::State& state)
+{
+    Round round;
+    const StoryId ids[2] = {round.Story(7, 1), round.Story(7, 2)};
+    round.ReadOnce(ids[0]);
+    size_t i = 0;
+    for (auto _ : state)
+        round.ReadOnce(ids[++i & 1]);
+    state.counters["hits"] = round.helper->GetReader().GetCacheStats().nHits;
+    for (StoryId id : ids)
+        round.archive.Release(id);
+}
+BENCHMARK(BM_StoryReadHitOtherStory);
 
 void BM_MemcpyStoryNodePointers(benchmark::State& state)
 {

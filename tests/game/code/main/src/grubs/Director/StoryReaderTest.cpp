@@ -266,6 +266,74 @@ TEST(StoryReaderTest, CacheBudgetEvictsLeastRecentlyUsed)
         sys.archive.Release(id);
 }
 
+// The reader keeps its nodes and the last story's words from one read to the
+// next. Whatever changed in between is seen: a story id that names other
+// words after a release and a new story, a state loaded over it, another key
+// mask, and a kept node that held a function reused as a plain word.
+TEST(StoryReaderTest, KeptWordsNeverOutliveAnEdit)
+{
+    System sys(kWords, "Shock-Range A? |-> Shock-Damage SUB 50 A? ;");
+    StoryHelper& h = *sys.helper;
+    const StoryReader::CacheStats& stats = sys.Reader().GetCacheStats();
+    auto damage = [&](StoryId id) {
+        float f = -1;
+        h.Select(id);
+        EXPECT_EQ(h.GetNumber("Shock-Damage", f), S_OK);
+        h.Reset();
+        return f;
+    };
+    StoryId a = sys.Story("Shock-Range 20.000000");
+    EXPECT_FLOAT_EQ(damage(a), 30.0f);
+    EXPECT_FLOAT_EQ(damage(a), 30.0f); // the kept words, counted as a hit
+    EXPECT_EQ(stats.nMisses, 1u);
+    EXPECT_EQ(stats.nHits, 1u);
+
+    // The same id, the same shape, another number.
+    sys.archive.Release(a);
+    StoryId b = sys.Story("Shock-Range 40.000000");
+    ASSERT_EQ(b, a);
+    EXPECT_FLOAT_EQ(damage(b), 10.0f);
+    EXPECT_EQ(stats.nHits, 2u);
+    EXPECT_FLOAT_EQ(damage(b), 10.0f);
+
+    // Words all of the lexicon: nothing but the forest changes.
+    sys.archive.Release(b);
+    StoryId q = sys.Story("Q 50");
+    float f = 0;
+    ASSERT_EQ(h.QueryNumber(q, nullptr, "Q", f), S_OK);
+    sys.archive.Release(q);
+    ASSERT_EQ(sys.Story("Q 60"), q);
+    ASSERT_EQ(h.QueryNumber(q, nullptr, "Q", f), S_OK);
+    EXPECT_FLOAT_EQ(f, 60.0f);
+    sys.archive.Release(q);
+    ASSERT_EQ(sys.Story("Shock-Range 40.000000"), b);
+
+    // A saved state brings its number back under the same id.
+    const std::string state = StoryTest::Saved([&](StreamWriter& w) { return h.SaveState(w); });
+    sys.archive.Release(b);
+    ASSERT_EQ(sys.Story("Shock-Range 60.000000"), a);
+    EXPECT_FLOAT_EQ(damage(a), -10.0f);
+    ASSERT_EQ(StoryTest::Restore(state, [&](StreamReader& r) { return h.LoadState(r); }), S_OK);
+    EXPECT_FLOAT_EQ(damage(a), 10.0f);
+
+    // Another key mask: the story is read under its new key.
+    const uint32_t key = sys.Reader().GetLastKey();
+    sys.Reader().SetKeyMask(0xFFFFu);
+    EXPECT_FLOAT_EQ(damage(a), 10.0f);
+    EXPECT_EQ(sys.Reader().GetLastKey(), key & 0xFFFFu);
+    sys.Reader().SetKeyMask(~0u);
+
+    // The nodes of Shock-Damage SUB(50, 20) are taken again by the words of
+    // a story no rule touches: the fifth node, the function before, is now
+    // the number after Q.
+    StoryId plain = sys.Story("Match Turn Y X Q 2.500000");
+    ASSERT_EQ(h.QueryNumber(plain, nullptr, "Q", f), S_OK);
+    EXPECT_FLOAT_EQ(f, 2.5f);
+    EXPECT_EQ(sys.Read(plain), "Match Turn Y X Q 2.500000");
+    sys.archive.Release(plain);
+    sys.archive.Release(a);
+}
+
 // Replaying a recorded program gives what a fresh rewrite gives, over many
 // generated stories of recurring shapes with changing numbers and names.
 TEST(StoryReaderTest, ReplayEqualsRewriteOverGeneratedStories)

@@ -24,26 +24,29 @@ namespace
 using landgen_test::CountDraws;
 
 // Hooks of a test: a water level, an avatar extent and an explore test that
-// always overlaps, each counted.
-class TestHooks : public LandscapeManHooks
+// always overlaps, each counted. Install fills in those entries of the
+// service's hooks with functions reading the one installed instance.
+class TestHooks
 {
 public:
-    bool GetWaterLevel(float* pfLevel) override
+    void Install()
     {
-        if (!m_bWater)
-            return false;
-        *pfLevel = m_fWater;
-        return true;
-    }
-    void GetAvatarExtent(void* pAvatar, float* pfW, float* pfH) override
-    {
-        *pfW = m_fW;
-        *pfH = m_fH;
-    }
-    bool ExploreOverlaps(void* pAvatar, int32_t nArg) override
-    {
-        ++m_nExplores;
-        return m_bOverlap;
+        c_pThis = this;
+        LandscapeManHooks& rHooks = LandscapeMan::GetHooks();
+        rHooks.GetWaterLevel = [](float* pfLevel) {
+            if (!c_pThis->m_bWater)
+                return false;
+            *pfLevel = c_pThis->m_fWater;
+            return true;
+        };
+        rHooks.GetAvatarExtent = [](void*, float* pfW, float* pfH) {
+            *pfW = c_pThis->m_fW;
+            *pfH = c_pThis->m_fH;
+        };
+        rHooks.ExploreOverlaps = [](void*, int32_t) {
+            ++c_pThis->m_nExplores;
+            return c_pThis->m_bOverlap;
+        };
     }
 
     bool m_bWater = false;
@@ -52,6 +55,7 @@ public:
     float m_fH = 0.0f;
     bool m_bOverlap = false;
     int32_t m_nExplores = 0;
+    static inline TestHooks* c_pThis = nullptr;
 };
 
 // A service made through its run-time class, with no visual landscape, a
@@ -78,7 +82,7 @@ protected:
     void TearDown() override
     {
         TaskManager::SetUpdateType(kUpdateTypeNone);
-        LandscapeMan::SetHooks(nullptr);
+        LandscapeMan::ResetHooks();
         delete g_pLodLand;
         g_pLodLand = nullptr;
         m_pMan->Release();
@@ -115,7 +119,7 @@ TEST_F(LandscapeManTest, DropPointBelowTheWaterFailsAfterThirtyTwoAttempts)
     BuildGround([](int32_t) { return 600; });
     m_Hooks.m_bWater = true;
     m_Hooks.m_fWater = 200.0f;
-    LandscapeMan::SetHooks(&m_Hooks);
+    m_Hooks.Install();
     uint32_t auBefore[5], auAfter[5];
     QorGetLogicRandState(auBefore);
     LandVector out{};
@@ -188,7 +192,7 @@ TEST_F(LandscapeManTest, GrubSpawnPointsSpreadAndStayInTheirRange)
 TEST_F(LandscapeManTest, GrubSpawnDemandsChangeAtAttempts500And750)
 {
     BuildGround([](int32_t) { return 600; });
-    LandscapeMan::SetHooks(&m_Hooks);
+    m_Hooks.Install();
     struct Case
     {
         const char* name;
@@ -244,7 +248,7 @@ TEST_F(LandscapeManTest, GrubSpawnWithoutAClearBoxWaitsForAttempt750)
     }
     m_Hooks.m_fW = 20.0f;
     m_Hooks.m_fH = 20.0f;
-    LandscapeMan::SetHooks(&m_Hooks);
+    m_Hooks.Install();
     uint32_t auBefore[5], auAfter[5];
     QorGetLogicRandState(auBefore);
     LandVector out{};
@@ -264,7 +268,7 @@ TEST_F(LandscapeManTest, GrubSpawnAvoidsTheWater)
     BuildGround([](int32_t) { return 600; });
     m_Hooks.m_bWater = true;
     m_Hooks.m_fWater = 100.0f;
-    LandscapeMan::SetHooks(&m_Hooks);
+    m_Hooks.Install();
     LandVector out{};
     EXPECT_FALSE(m_pMan->FindGrubSpawnPoint(nullptr, 0, &out, 0, 0, 900, 0.0f));
 }
@@ -446,33 +450,38 @@ TEST_F(LandscapeManTest, LevelAndFortFilesIntoTheVisualLandscape)
 }
 
 // Hooks of the round, the camera and the busy tests.
-class RoundHooks : public LandscapeManHooks
+class RoundHooks
 {
 public:
-    bool GetCameraDistances(float* pfClose, float* pfMid, float* pfFar) override
+    void Install()
     {
-        *pfClose = 100.0f;
-        *pfMid = 300.0f;
-        *pfFar = 1000.0f;
-        return true;
+        c_pThis = this;
+        LandscapeManHooks& rHooks = LandscapeMan::GetHooks();
+        rHooks.GetCameraDistances = [](float* pfClose, float* pfMid, float* pfFar) {
+            *pfClose = 100.0f;
+            *pfMid = 300.0f;
+            *pfFar = 1000.0f;
+            return true;
+        };
+        rHooks.IsCampaignLandscapeMission = [] { return c_pThis->m_bMission; };
+        rHooks.GetCurrentRoundType = [] { return c_pThis->m_nType; };
+        rHooks.GetCurrentRoundKind = [] { return c_pThis->m_nKind; };
+        rHooks.GetWaterParticleCount = [] { return c_pThis->m_uParticles; };
+        rHooks.IsLandscapeGeneratorBusy = [] { return c_pThis->m_bGenerating; };
     }
-    bool IsCampaignLandscapeMission() override { return m_bMission; }
-    int32_t GetCurrentRoundType() override { return m_nType; }
-    int32_t GetCurrentRoundKind() override { return m_nKind; }
-    uint32_t GetWaterParticleCount() override { return m_uParticles; }
-    bool IsLandscapeGeneratorBusy() override { return m_bGenerating; }
 
     bool m_bMission = false;
     int32_t m_nType = 0;
     int32_t m_nKind = 0;
     uint32_t m_uParticles = 0;
     bool m_bGenerating = false;
+    static inline RoundHooks* c_pThis = nullptr;
 };
 
 TEST_F(LandscapeManTest, SpecialRoundsBusyAndCreatedLandscape)
 {
     RoundHooks hooks;
-    LandscapeMan::SetHooks(&hooks);
+    hooks.Install();
     struct Case
     {
         const char* name;
@@ -515,30 +524,33 @@ TEST_F(LandscapeManTest, SpecialRoundsBusyAndCreatedLandscape)
     EXPECT_EQ(g_pLodLand, nullptr);
 }
 // Hooks of the frame: a shadow manager's light, a camera and the water.
-class FrameHooks : public LandscapeManHooks
+class FrameHooks
 {
 public:
-    bool GetLightDirection(float* pfXYZ) override
+    void Install()
     {
-        pfXYZ[0] = 0.25f;
-        pfXYZ[1] = -0.5f;
-        pfXYZ[2] = 1.0f;
-        return true;
-    }
-    void GetCameras(IXCamera** ppMain, IXCamera** ppShadow) override
-    {
-        *ppMain = m_pCamera;
-        if (m_pCamera)
-            m_pCamera->AddRef();
-        *ppShadow = nullptr;
-    }
-    bool GetWaterLevel(float* pfLevel) override
-    {
-        *pfLevel = m_fWater;
-        return true;
+        c_pThis = this;
+        LandscapeManHooks& rHooks = LandscapeMan::GetHooks();
+        rHooks.GetLightDirection = [](float* pfXYZ) {
+            pfXYZ[0] = 0.25f;
+            pfXYZ[1] = -0.5f;
+            pfXYZ[2] = 1.0f;
+            return true;
+        };
+        rHooks.GetCameras = [](IXCamera** ppMain, IXCamera** ppShadow) {
+            *ppMain = c_pThis->m_pCamera;
+            if (c_pThis->m_pCamera)
+                c_pThis->m_pCamera->AddRef();
+            *ppShadow = nullptr;
+        };
+        rHooks.GetWaterLevel = [](float* pfLevel) {
+            *pfLevel = c_pThis->m_fWater;
+            return true;
+        };
     }
     IXCamera* m_pCamera = nullptr;
     float m_fWater = 0.0f;
+    static inline FrameHooks* c_pThis = nullptr;
 };
 
 TEST_F(LandscapeManTest, TheFrameGetsTheLightTheCameraAndTheWater)
@@ -551,7 +563,7 @@ TEST_F(LandscapeManTest, TheFrameGetsTheLightTheCameraAndTheWater)
     hooks.m_pCamera->SetPosition(384.0f, 192.0f, 400.0f);
     hooks.m_pCamera->SetTarget(384.0f, 192.0f, 0.0f);
     hooks.m_fWater = 100.0f;
-    LandscapeMan::SetHooks(&hooks);
+    hooks.Install();
     Landscape3D::InstallFactory();
     m_pMan->CreateLandscape();
     Landscape3D* pLand = dynamic_cast<Landscape3D*>(g_pLodLand);

@@ -206,6 +206,25 @@ TEST(PhysicalEntity, RegistrationBeyondTheTable)
         p->Release();
 }
 
+TEST(PhysicalEntity, AnEntityGoneLeavesAnEmptySlotTheStepSkips)
+{
+    PhysicsWorld world;
+    PhysicsMan& man = world.Man();
+    PhysicalEntity* pGone = new PhysicalEntity();
+    pGone->AddRef();
+    PhysicalEntity* pKept = new PhysicalEntity();
+    pKept->AddRef();
+    pGone->CreateAvatar(kAS_Circle);
+    pGone->GetAvatar().Enable();
+    const int32_t nGone = pGone->GetEntityIndex();
+    pGone->Release();
+    EXPECT_EQ(nullptr, man.GetEntity(nGone));
+    EXPECT_EQ(pKept, man.GetEntity(pKept->GetEntityIndex()));
+    // The step calls every registered entity: the gone one is not called.
+    world.Step(3);
+    pKept->Release();
+}
+
 namespace
 {
 class ShotHooks : public TaskManHooks

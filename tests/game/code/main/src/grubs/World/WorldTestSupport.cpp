@@ -5,7 +5,13 @@
 #include <filesystem>
 #include <vector>
 
+#include "grubs/Physics/PhysicsMan.h"
+#include "grubs/Physics/Postmaster.h"
+#include "grubs/World/ActivityMan.h"
 #include "grubs/World/SoundResourceMan.h"
+#include "grubs/framework/StaticToken.h"
+#include "landscape/BaseLandscape.h"
+#include "landscape/SpanArray.h"
 #include "grubs/framework/ResourceGroupMan.h"
 #include "script/ScriptDatum.h"
 #include "platform/audio/XAudioEventSystem.h"
@@ -196,4 +202,42 @@ void AudioWorldFixture::TearDown()
     m_pMulti->Release();
     m_pFiles->Release();
     WorldFixture::TearDown();
+}
+
+PhysicsGround::PhysicsGround()
+{
+    m_pFactory = GetLodLandFactory();
+    SetLodLandFactory(nullptr);
+    m_pLand = std::make_unique<BaseLandscape>();
+    m_pLand->SetScale(0.5f);
+    m_pLand->InitLandscape(false);
+    SpanArray& rMap = m_pLand->GetCollisionMap();
+    rMap.BeginBuild(768);
+    for (int32_t x = 0; x < 1536; ++x)
+    {
+        rMap.NewLine(static_cast<uint32_t>(x));
+        rMap.OpenSpan(600);
+        rMap.CloseSpan(767);
+    }
+    StaticToken::ClearAll();
+    Postmaster_ClearTables();
+    m_pPost = new Postmaster();
+    m_pPost->AddRef();
+    m_pPost->Initialise();
+    m_pPhysics = new PhysicsMan();
+    m_pPhysics->AddRef();
+    m_pPhysics->Initialise();
+    m_pActivities = static_cast<ActivityMan*>(ActivityMan::c_class.GetCreateFunction()());
+    m_pActivities->AddRef();
+    m_pActivities->Initialise();
+}
+
+PhysicsGround::~PhysicsGround()
+{
+    m_pActivities->Release();
+    m_pPhysics->Shutdown();
+    m_pPhysics->Release();
+    m_pPost->Release();
+    m_pLand.reset();
+    SetLodLandFactory(m_pFactory);
 }

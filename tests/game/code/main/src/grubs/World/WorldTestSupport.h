@@ -8,11 +8,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "grubs/framework/TaskMan.h"
+#include "landscape/LodLand.h"
 #include "support/TempDir.h"
 
+class ActivityMan;
+class BaseLandscape;
+class PhysicsMan;
+class Postmaster;
 class XFileSystemStorage;
 class XMultiStorage;
 class SoundResourceMan;
@@ -69,6 +75,28 @@ protected:
     XMultiStorage* m_pMulti = nullptr;
     SoundResourceMan* m_pRes = nullptr;
     class ResourceGroupMan* m_pGroups = nullptr;
+};
+
+// The ground the explosions and flames act on: flat land from row 600 (its
+// top at world y 83.5) with no visual landscape, a postmaster and a physics
+// manager on fresh token tables, and an activity manager.
+class PhysicsGround
+{
+public:
+    PhysicsGround();
+    ~PhysicsGround();
+    PhysicsGround(const PhysicsGround&) = delete;
+    PhysicsGround& operator=(const PhysicsGround&) = delete;
+    BaseLandscape& Land() { return *m_pLand; }
+    PhysicsMan& Physics() { return *m_pPhysics; }
+    ActivityMan& Activities() { return *m_pActivities; }
+
+private:
+    LodLandFactory m_pFactory = nullptr;
+    std::unique_ptr<BaseLandscape> m_pLand;
+    Postmaster* m_pPost = nullptr;
+    PhysicsMan* m_pPhysics = nullptr;
+    ActivityMan* m_pActivities = nullptr;
 };
 
 void WorldBeginLogical();

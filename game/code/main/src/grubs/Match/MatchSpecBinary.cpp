@@ -1,0 +1,473 @@
+// The binary form: the records' fields in their order, each by its type
+// (bool and u8 one byte, 32-bit values and floats four, GUIDs Data1, Data2,
+// Data3 in stream order and Data4 as it is, strings a count of length + 1
+// and the characters with their terminator, lists a count and that many
+// items), in the byte order the stream's mark gives.
+#include <bit>
+#include <cstring>
+#include <vector>
+
+#include "grubs/Match/MatchSpec.h"
+#include "grubs/Match/MatchSpecCheck.h"
+#include "grubs/framework/BoundedValueReader.h"
+#include "xbase/StreamReader.h"
+#include "xbase/StreamWriter.h"
+
+namespace
+{
+constexpr uint32_t kMaxStringCount = 1024;
+
+template <class T>
+T Swapped(T Value)
+{
+    if constexpr (sizeof(T) == 2)
+        return static_cast<T>(__builtin_bswap16(static_cast<uint16_t>(Value)));
+    else
+        return static_cast<T>(__builtin_bswap32(static_cast<uint32_t>(Value)));
+}
+
+// Short texts (item and grub names) are most of the strings: copied,
+// measured and compared eight bytes at a time, inline, where a library call
+// per string would cost more than its bytes.
+inline void CopyText(uint8_t* pTo, const char* pFrom, uint32_t n)
+{
+    uint32_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        __builtin_memcpy(pTo + i, pFrom + i, 8);
+    switch (n - i)
+    {
+    case 7: pTo[i + 6] = static_cast<uint8_t>(pFrom[i + 6]); [[fallthrough]];
+    case 6: pTo[i + 5] = static_cast<uint8_t>(pFrom[i + 5]); [[fallthrough]];
+    case 5: pTo[i + 4] = static_cast<uint8_t>(pFrom[i + 4]); [[fallthrough]];
+    case 4: pTo[i + 3] = static_cast<uint8_t>(pFrom[i + 3]); [[fallthrough]];
+    case 3: pTo[i + 2] = static_cast<uint8_t>(pFrom[i + 2]); [[fallthrough]];
+    case 2: pTo[i + 1] = static_cast<uint8_t>(pFrom[i + 1]); [[fallthrough]];
+    case 1: pTo[i] = static_cast<uint8_t>(pFrom[i]); break;
+    default: break;
+    }
+}
+
+// The bytes before the first 00 among n (all n when there is none).
+inline uint32_t TextLength(const char* p, uint32_t n)
+{
+    uint32_t i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        uint64_t w;
+        __builtin_memcpy(&w, p + i, 8);
+        if ((w - 0x0101010101010101ull) & ~w & 0x8080808080808080ull)
+            break;
+    }
+    while (i < n && p[i])
+        ++i;
+    return i;
+}
+
+inline bool SameText(const char* a, const char* b, uint32_t n)
+{
+    uint32_t i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        uint64_t x, y;
+        __builtin_memcpy(&x, a + i, 8);
+        __builtin_memcpy(&y, b + i, 8);
+        if (x != y)
+            return false;
+    }
+    for (; i < n; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
+// Gathers the whole form in one buffer, reversed as the writer is, and
+// hands it to the stream in one write.
+template <bool bSwap>
+class BinaryOut
+{
+public:
+    explicit BinaryOut(std::vector<uint8_t>& rBytes) : m_rBytes(rBytes)
+    {
+        if (m_rBytes.size() < 4096)
+            m_rBytes.resize(4096);
+        m_pAt = m_rBytes.data();
+        m_pEnd = m_pAt + m_rBytes.size();
+    }
+    size_t Size() const { return static_cast<size_t>(m_pAt - m_rBytes.data()); }
+
+    void Room(size_t n)
+    {
+        if (static_cast<size_t>(m_pEnd - m_pAt) >= n)
+            return;
+        const size_t Used = Size();
+        m_rBytes.resize((Used + n) * 2);
+        m_pAt = m_rBytes.data() + Used;
+        m_pEnd = m_rBytes.data() + m_rBytes.size();
+    }
+    void Raw(const void* p, size_t n)
+    {
+        Room(n);
+        std::memcpy(m_pAt, p, n);
+        m_pAt += n;
+    }
+    template <class T>
+    void Value(T Value)
+    {
+        if constexpr (sizeof(T) == 1)
+            Raw(&Value, 1);
+        else
+        {
+            uint32_t u = 0;
+            std::memcpy(&u, &Value, 4);
+            if constexpr (bSwap)
+                u = __builtin_bswap32(u);
+            Raw(&u, 4);
+        }
+    }
+
+    void operator()(const char*, bool& b) { Value<uint8_t>(b ? 1 : 0); }
+    void operator()(const char*, uint8_t& n) { Value(n); }
+    void operator()(const char*, uint32_t& n) { Value(n); }
+    void operator()(const char*, int32_t& n) { Value(n); }
+    void operator()(const char*, float& f) { Value(f); }
+    void operator()(const char*, MatchPosition& p)
+    {
+        Value(p.x);
+        Value(p.y);
+    }
+    void operator()(const char*, GUID& g)
+    {
+        uint8_t aBytes[16];
+        const uint32_t Data1 = bSwap ? Swapped(g.Data1) : g.Data1;
+        const uint16_t Data2 = bSwap ? Swapped(g.Data2) : g.Data2;
+        const uint16_t Data3 = bSwap ? Swapped(g.Data3) : g.Data3;
+        std::memcpy(aBytes, &Data1, 4);
+        std::memcpy(aBytes + 4, &Data2, 2);
+        std::memcpy(aBytes + 6, &Data3, 2);
+        std::memcpy(aBytes + 8, g.Data4, 8);
+        Raw(aBytes, 16);
+    }
+    void operator()(const char*, XString& s)
+    {
+        const uint32_t Length = s.GetLength();
+        Room(4 + Length + 1);
+        Value(Length + 1);
+        CopyText(m_pAt, s, Length + 1);
+        m_pAt += Length + 1;
+    }
+    template <class T, uint32_t N>
+    void operator()(const char*, FixedList<T, N>& rList)
+    {
+        Value(rList.GetCount());
+        for (uint32_t i = 0; i < rList.GetCount(); ++i)
+            (*this)(nullptr, rList[i]);
+    }
+    template <class R>
+    void operator()(const char*, R& rRecord)
+    {
+        rRecord.Visit(*this);
+    }
+
+private:
+    std::vector<uint8_t>& m_rBytes;
+    uint8_t* m_pAt;
+    uint8_t* m_pEnd;
+};
+
+// Bytes at hand in memory (a memory stream's own buffer): read in place.
+class WindowSource
+{
+public:
+    WindowSource(const uint8_t* p, uint64_t n) : m_pAt(p), m_pEnd(p + n) {}
+    bool Ok() const { return m_bOk; }
+    // Nothing more is at hand after a failure, so later takes fail without
+    // a check of their own.
+    void Fail()
+    {
+        m_bOk = false;
+        m_pEnd = m_pAt;
+    }
+    size_t Used(const uint8_t* pStart) const { return static_cast<size_t>(m_pAt - pStart); }
+    // The next n bytes in place, null (failed) when fewer remain.
+    const uint8_t* Take(size_t n, uint8_t*)
+    {
+        if (static_cast<size_t>(m_pEnd - m_pAt) < n)
+        {
+            Fail();
+            return nullptr;
+        }
+        const uint8_t* p = m_pAt;
+        m_pAt += n;
+        return p;
+    }
+
+private:
+    const uint8_t* m_pAt;
+    const uint8_t* m_pEnd;
+    bool m_bOk = true;
+};
+
+// Any other stream, through the shared bounded reader.
+class StreamSource
+{
+public:
+    explicit StreamSource(BoundedValueReader& rIn) : m_rIn(rIn) {}
+    bool Ok() const { return m_rIn.Ok(); }
+    void Fail() { m_rIn.Fail(); }
+    const uint8_t* Take(size_t n, uint8_t* pBuffer) { return m_rIn.Bytes(pBuffer, n) ? pBuffer : nullptr; }
+
+private:
+    BoundedValueReader& m_rIn;
+};
+
+// Reads the fields; the first failure sticks and ends the walk. Lists of a
+// count above their capacity and strings of a count of 1024 or more fail
+// it. With bStrings false strings are checked and skipped (a pass that only
+// decides whether the form holds).
+template <class Source, bool bSwap, bool bStrings>
+class BinaryIn
+{
+public:
+    explicit BinaryIn(Source& rIn) : m_rIn(rIn) {}
+
+    template <class T>
+    bool Value(T& rValue)
+    {
+        uint8_t aBuffer[sizeof(T)];
+        const uint8_t* p = m_rIn.Take(sizeof(T), aBuffer);
+        if (!p)
+            return false;
+        if constexpr (sizeof(T) == 1)
+            rValue = static_cast<T>(*p);
+        else
+        {
+            T Value;
+            std::memcpy(&Value, p, sizeof(T));
+            rValue = bSwap ? Swapped(Value) : Value;
+        }
+        return true;
+    }
+
+    void operator()(const char*, bool& b)
+    {
+        uint8_t n = 0;
+        if (Value(n))
+            b = n != 0;
+    }
+    void operator()(const char*, uint8_t& n) { Value(n); }
+    void operator()(const char*, uint32_t& n) { Value(n); }
+    void operator()(const char*, int32_t& n)
+    {
+        uint32_t u = 0;
+        if (Value(u))
+            n = static_cast<int32_t>(u);
+    }
+    void operator()(const char*, float& f)
+    {
+        uint32_t u = 0;
+        if (Value(u))
+            std::memcpy(&f, &u, 4);
+    }
+    void operator()(const char*, MatchPosition& p)
+    {
+        (*this)(nullptr, p.x);
+        (*this)(nullptr, p.y);
+    }
+    void operator()(const char*, GUID& g)
+    {
+        uint32_t Data1 = 0;
+        uint16_t Data2 = 0, Data3 = 0;
+        if (!Value(Data1) || !Value(Data2) || !Value(Data3))
+            return;
+        uint8_t aBuffer[8];
+        if (const uint8_t* p = m_rIn.Take(8, aBuffer))
+        {
+            g.Data1 = Data1;
+            g.Data2 = Data2;
+            g.Data3 = Data3;
+            std::memcpy(g.Data4, p, 8);
+        }
+    }
+    void operator()(const char*, XString& s)
+    {
+        uint32_t Count = 0;
+        if (!Value(Count))
+            return;
+        if (Count >= kMaxStringCount)
+        {
+            MatchSpec::Refuse("a string count of %u (at most %u)", Count, kMaxStringCount - 1);
+            m_rIn.Fail();
+            return;
+        }
+        char aBuffer[kMaxStringCount];
+        const char* pText = reinterpret_cast<const char*>(m_rIn.Take(Count, reinterpret_cast<uint8_t*>(aBuffer)));
+        if (!pText || !bStrings)
+            return;
+        const uint32_t Length = TextLength(pText, Count);
+        // Most strings read back what the record already holds (item names,
+        // a specification read again): leave those untouched.
+        if (s.GetLength() != Length || !SameText(s, pText, Length))
+            s.Assign(pText, Length);
+    }
+    template <class T, uint32_t N>
+    void operator()(const char* pszName, FixedList<T, N>& rList)
+    {
+        uint32_t Count = 0;
+        if (!Value(Count))
+            return;
+        if (Count > N)
+        {
+            MatchSpec::Refuse("a %s count of %u (at most %u)", pszName ? pszName : "list", Count, N);
+            m_rIn.Fail();
+            return;
+        }
+        for (uint32_t i = 0; i < Count && m_rIn.Ok(); ++i)
+            (*this)(pszName, rList[i]);
+        if (m_rIn.Ok())
+            rList.SetCountUnchecked(Count);
+    }
+    template <class R>
+    void operator()(const char*, R& rRecord)
+    {
+        rRecord.Visit(*this);
+    }
+
+    // Items 2 to 9 of the form into the record, the tag and the state.
+    bool Read(MatchSpecRecord& rSpec, uint32_t& rTag, uint32_t& rState)
+    {
+        Value(rTag);
+        Value(rState);
+        rSpec.m_Match.Visit(*this);
+        rSpec.m_Round.Visit(*this);
+        (*this)(nullptr, rSpec.m_CurrentRound);
+        return m_rIn.Ok();
+    }
+
+private:
+    Source& m_rIn;
+};
+
+std::vector<uint8_t> g_OutBytes;
+MatchSpecRecord g_Scratch;
+
+// Flattened: every field's write inlined into one walk, as a call per
+// field would cost more than the field.
+template <bool bSwap>
+[[gnu::flatten]] HRESULT Write(StreamWriter& rWriter)
+{
+    BinaryOut<bSwap> out(g_OutBytes);
+    uint32_t Tag = MatchSpec::GetSpecTag(), State = g_State;
+    out(nullptr, Tag);
+    out(nullptr, State);
+    g_Ms.m_Match.Visit(out);
+    g_Ms.m_Round.Visit(out);
+    out(nullptr, g_Ms.m_CurrentRound);
+    return rWriter.WriteBytes(g_OutBytes.data(), static_cast<uint32_t>(out.Size()));
+}
+
+// In place: a first pass into the scratch record decides whether the form
+// holds (strings only checked); only then a second pass, which cannot fail
+// on the same bytes, fills the specification. Nothing is copied whole.
+template <bool bSwap>
+[[gnu::flatten]] HRESULT ReadInPlace(BoundedValueReader& rIn, const uint8_t* pBytes, uint64_t nBytes)
+{
+    uint32_t Tag = 0, State = 0;
+    WindowSource check(pBytes, nBytes);
+    BinaryIn<WindowSource, bSwap, false> checker(check);
+    if (!checker.Read(g_Scratch, Tag, State))
+        return E_FAIL;
+    if (!MatchSpec::IsValid(g_Scratch, State))
+        return E_FAIL;
+    WindowSource fill(pBytes, nBytes);
+    BinaryIn<WindowSource, bSwap, true> filler(fill);
+    filler.Read(g_Ms, Tag, State);
+    rIn.Skip(fill.Used(pBytes));
+    MatchSpec::SetSpecTag(Tag);
+    g_State = static_cast<MatchSpec::eState>(State);
+    return S_OK;
+}
+
+// Through the bounded reader: into a copy of the specification, which is
+// committed whole once it holds.
+template <bool bSwap>
+HRESULT ReadThrough(BoundedValueReader& rIn)
+{
+    uint32_t Tag = 0, State = 0;
+    g_Scratch = g_Ms;
+    StreamSource source(rIn);
+    BinaryIn<StreamSource, bSwap, true> reader(source);
+    if (!reader.Read(g_Scratch, Tag, State) || !MatchSpec::IsValid(g_Scratch, State))
+        return E_FAIL;
+    g_Ms = g_Scratch;
+    MatchSpec::SetSpecTag(Tag);
+    g_State = static_cast<MatchSpec::eState>(State);
+    return S_OK;
+}
+} // namespace
+
+namespace MatchSpec
+{
+HRESULT WriteBinary(StreamWriter& rWriter)
+{
+    return rWriter.IsSwapped() ? Write<true>(rWriter) : Write<false>(rWriter);
+}
+
+HRESULT ReadBinary(StreamReader& rReader)
+{
+    ClearRefusal();
+    BoundedValueReader in(rReader);
+    const bool bSwap = rReader.IsSwapped();
+    const uint8_t* pBytes = nullptr;
+    const uint64_t nBytes = in.Window(&pBytes);
+    HRESULT hr = E_FAIL;
+    if (in.Ok() && nBytes == in.Remaining())
+        hr = bSwap ? ReadInPlace<true>(in, pBytes, nBytes) : ReadInPlace<false>(in, pBytes, nBytes);
+    else if (in.Ok())
+        hr = bSwap ? ReadThrough<true>(in) : ReadThrough<false>(in);
+    if (XFAILED(hr) && !*GetLastRefusal())
+        Refuse("the stream ended or failed before the whole specification");
+    return XFAILED(hr) ? E_FAIL : S_OK;
+}
+
+HRESULT SaveFiles(const char* pszFileName)
+{
+    static const struct
+    {
+        const char* pszFormat;
+        bool bBigEndian;
+    } kTwins[] = {{"%s.lef", false}, {"%s.bef", true}};
+    for (const auto& twin : kTwins)
+    {
+        XString strPath;
+        strPath.Format(twin.pszFormat, pszFileName);
+        StreamWriter writer;
+        // The byte order of the file, not of the machine: ".lef" is
+        // little-endian and ".bef" big-endian wherever they are written.
+        const bool bBigMachine = std::endian::native == std::endian::big;
+        HRESULT hr = writer.Open(strPath, twin.bBigEndian != bBigMachine);
+        if (XSUCCEEDED(hr))
+            hr = WriteBinary(writer);
+        HRESULT hrClose = writer.Close();
+        if (XFAILED(hr))
+            return hr;
+        if (XFAILED(hrClose))
+            return hrClose;
+    }
+    return S_OK;
+}
+
+HRESULT LoadFile(const char* pszFileName)
+{
+    XString strPath;
+    strPath.Format("%s.lef", pszFileName);
+    StreamReader reader;
+    // A file that cannot be opened fails like one that cannot be read.
+    if (XFAILED(reader.Open(strPath)))
+    {
+        ClearRefusal();
+        Refuse("cannot open '%s'", static_cast<const char*>(strPath));
+        return E_FAIL;
+    }
+    return ReadBinary(reader);
+}
+} // namespace MatchSpec

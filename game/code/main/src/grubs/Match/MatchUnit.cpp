@@ -1,0 +1,45 @@
+#include "grubs/Match/MatchUnit.h"
+
+#include "grubs/Match/MatchSpec.h"
+#include "script/ScriptNatives.h"
+
+namespace
+{
+constexpr GUID c_MatchUnitGuid = {0x8E2C4F71, 0x1B5A, 0x4D93, {0xA6, 0x0E, 0x5C, 0x27, 0xD1, 0x94, 0x3F, 0x08}};
+
+const Script::MatchSpecLink c_ScriptLink = {&MatchSpec::ImportFile, &MatchSpec::ExportFile, &MatchSpec::SaveFiles,
+                                             &MatchSpec::LoadFile};
+
+// Scripts reach the match specification's files while the unit runs.
+int32_t NativesStart()
+{
+    MatchSpec::InstallScriptLink(true);
+    return 0;
+}
+
+int32_t NativesStop()
+{
+    MatchSpec::InstallScriptLink(false);
+    return 0;
+}
+
+// The game flow and the script editor reach the specification while the
+// unit runs.
+int32_t GameLinksStart()
+{
+    MatchSpec::InstallGameLinks(true);
+    return 0;
+}
+
+int32_t GameLinksStop()
+{
+    MatchSpec::InstallGameLinks(false);
+    return 0;
+}
+} // namespace
+
+void MatchSpec::InstallScriptLink(bool bInstall) { Script::SetMatchSpecLink(bInstall ? &c_ScriptLink : nullptr); }
+
+QOR_DEFINE_UNIT(Match, c_MatchUnitGuid)
+QOR_UNIT_MODULE(Match, "MatchSpecNatives", 0, &NativesStart, &NativesStop)
+QOR_UNIT_MODULE(Match, "MatchSpecGameLinks", 0, &GameLinksStart, &GameLinksStop)

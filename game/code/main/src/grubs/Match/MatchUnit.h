@@ -1,0 +1,18 @@
+// The match flow's unit "Match": its record, through which the match
+// specification's refusals reach the log, and the module that gives the
+// scripts their four match-specification natives.
+#pragma once
+
+#include "xbase/XUnit.h"
+
+QOR_DECLARE_UNIT(Match)
+
+namespace MatchSpec
+{
+// Gives the scripts' four match-specification natives their link to the
+// specification's files, or takes it away (the unit's start and stop).
+void InstallScriptLink(bool bInstall);
+// Gives the game flow's "?Level" start and the script editor's test match
+// the specification, or takes it away (the unit's start and stop).
+void InstallGameLinks(bool bInstall);
+} // namespace MatchSpec

@@ -1,0 +1,200 @@
+// The binary form: sizes, both byte orders, bounds, the stored state, and
+// the reader committing only a whole specification that holds.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "MatchSpecTestSupport.h"
+#include "grubs/Match/MatchSpec.h"
+#include "grubs/Match/MatchSpecCheck.h"
+#include "grubs/framework/GameFlow.h"
+#include "grubs/framework/GameIds.h"
+#include "support/AssertCatcher.h"
+#include "support/MatchSpecBuild.h"
+#include "xbase/Rezur.h"
+
+using namespace MatchSpec;
+using MatchSpecTest::ReadBytes;
+using MatchSpecTest::WriteBytes;
+using MatchSpecBinaryTest = MatchSpecTest::Fixture;
+
+TEST_F(MatchSpecBinaryTest, AnOpenedEmptySpecificationIs199Bytes)
+{
+    Begin();
+    OpenMatch();
+    const std::string bytes = WriteBytes(false);
+    EXPECT_EQ(bytes.size(), 199u);
+    EXPECT_EQ(static_cast<uint8_t>(bytes[0]), 0xFF);
+    EXPECT_EQ(static_cast<uint8_t>(bytes[1]), 0x00);
+    // The state follows the tag; the round index closes the stream.
+    EXPECT_EQ(bytes.substr(6, 4), std::string("\x02\0\0\0", 4));
+    EXPECT_EQ(bytes.substr(195), std::string("\xFF\xFF\xFF\xFF", 4));
+}
+
+TEST_F(MatchSpecBinaryTest, BothByteOrdersReadBackFieldForField)
+{
+    MatchSpecBuild::FillMaximal();
+    const std::string expected = MatchSpecTest::DescribeLive();
+    const std::string little = WriteBytes(false), big = WriteBytes(true);
+    ASSERT_EQ(little.size(), big.size());
+    EXPECT_EQ(little.substr(0, 6), std::string("\xFF\x00\xEF\xBE\xAD\xDE", 6));
+    EXPECT_EQ(big.substr(0, 6), std::string("\x00\xFF\xDE\xAD\xBE\xEF", 6));
+    // The first GUID's Data1, Data2 and Data3 swap; its Data4 does not.
+    const size_t Guid = 2 + 8 + 4 + 2 + 8;
+    EXPECT_EQ(little.substr(Guid, 16), std::string("\x44\x33\x22\x11\x66\x55\x88\x77\x01\x02\x03\x04\x05\x06\x07\x08", 16));
+    EXPECT_EQ(big.substr(Guid, 16), std::string("\x11\x22\x33\x44\x55\x66\x77\x88\x01\x02\x03\x04\x05\x06\x07\x08", 16));
+    for (const std::string* pBytes : {&little, &big})
+    {
+        MatchSpec::ResetForTests();
+        ASSERT_EQ(ReadBytes(*pBytes), S_OK) << GetLastRefusal();
+        EXPECT_TRUE(MatchSpecTest::Same(MatchSpecTest::DescribeLive(), expected));
+        EXPECT_EQ(GetSpecTag(), 0xDEADBEEFu);
+        EXPECT_EQ(GetState(), kState_Match_Open);
+        EXPECT_EQ(g_Ms.m_Match.MatchFlags.GetCount(), 11u);
+        EXPECT_EQ(g_Ms.m_Match.MatchFlags[10], 30);
+    }
+    // The stored state is restored: ready to be locked.
+    AssertCatcher asserts;
+    LockMatch();
+    EXPECT_EQ(asserts.Count(), 0u);
+}
+
+namespace
+{
+// Offsets in the form of a specification opened after start-up with one
+// script: mark 2, tag and state 8, header up to the Scripts count 62.
+constexpr size_t kScriptsCount = 2 + 8 + 4 + 2 + 8 + 32 + 30;
+} // namespace
+
+TEST_F(MatchSpecBinaryTest, BoundsOfStringsAndListsAsATableOfReads)
+{
+    Begin();
+    OpenMatch();
+    SetScript(0, "x");
+    const std::string base = WriteBytes(false);
+    ASSERT_EQ(base.size(), 199u + 6u);
+    auto WithScript = [&](uint32_t Length) {
+        std::string bytes = base.substr(0, kScriptsCount);
+        const uint32_t Count = 1, n = Length + 1;
+        bytes.append(reinterpret_cast<const char*>(&Count), 4);
+        bytes.append(reinterpret_cast<const char*>(&n), 4);
+        bytes.append(Length, 's');
+        bytes.push_back('\0');
+        bytes += base.substr(kScriptsCount + 10);
+        return bytes;
+    };
+    // Teams, then Alliances, then Rounds counts follow the 16 bytes of
+    // MatchFlags and IdleScenes after the scripts.
+    const size_t Teams = kScriptsCount + 10 + 15 + 1;
+    auto WithCount = [&](size_t At, uint32_t Count) {
+        std::string bytes = base;
+        bytes.replace(At, 4, reinterpret_cast<const char*>(&Count), 4);
+        return bytes;
+    };
+    const struct
+    {
+        const char* pszWhat;
+        std::string Bytes;
+        bool bReads;
+    } aCases[] = {
+        {"1022 characters", WithScript(1022), true},
+        {"1023 characters", WithScript(1023), false},
+        {"5 teams", WithCount(Teams, 5), false},
+        {"18 rounds", WithCount(Teams + 8, 18), false},
+        {"11 scripts", WithCount(kScriptsCount, 11), false},
+        {"cut short", base.substr(0, 150), false},
+        {"the whole", base, true},
+    };
+    MatchSpecBuild::Fill(2, 3, 2, 8, false);
+    const std::string before = MatchSpecTest::DescribeLive();
+    for (const auto& c : aCases)
+    {
+        HRESULT hr = ReadBytes(c.Bytes);
+        EXPECT_EQ(XSUCCEEDED(hr), c.bReads) << c.pszWhat;
+        if (c.bReads)
+        {
+            EXPECT_EQ(g_Ms.m_Match.Scripts.GetCount(), 1u) << c.pszWhat;
+            EXPECT_EQ(GetSpecTag(), 0u);
+            MatchSpecBuild::Fill(2, 3, 2, 8, false);
+            continue;
+        }
+        EXPECT_EQ(hr, static_cast<HRESULT>(0x80004005)) << c.pszWhat;
+        EXPECT_STRNE(GetLastRefusal(), "") << c.pszWhat;
+        EXPECT_TRUE(MatchSpecTest::Same(MatchSpecTest::DescribeLive(), before)) << c.pszWhat;
+        EXPECT_EQ(GetSpecTag(), 0xDEADBEEFu) << c.pszWhat;
+        EXPECT_EQ(GetState(), kState_Match_Open) << c.pszWhat;
+    }
+    EXPECT_EQ(std::string(WithScript(1022)).size(), base.size() + 1022 - 1);
+}
+
+// Each crafted file breaks one rule a specification from a file or a peer
+// must hold; each is refused and leaves the previous specification as it was.
+TEST_F(MatchSpecBinaryTest, CraftedFilesBreakingARuleAreRefusedWhole)
+{
+    const bool bRegister = QorGetRezur()->FindClass(&CLSID_GameFlow) == nullptr;
+    if (bRegister)
+        QorGetRezur()->RegisterClass(&GameFlow::c_class);
+    const struct
+    {
+        const char* pszWhat;
+        std::function<void()> Break;
+        const char* pszReason;
+    } aCases[] = {
+        {"state 10", [] { SetState(static_cast<eState>(10)); }, "state 10"},
+        {"round index past the rounds", [] { g_Ms.m_CurrentRound = 2; }, "current round index 2"},
+        {"round index below -1", [] { g_Ms.m_CurrentRound = -2; }, "current round index -2"},
+        {"alliance naming team 3 of 3", [] { g_Ms.m_Match.Alliances[1].Teams[0] = 3; }, "alliance 1 names team 3"},
+        {"team in two alliances",
+         [] {
+             g_Ms.m_Match.Alliances[0].Teams.SetCount(2);
+             g_Ms.m_Match.Alliances[0].Teams[1] = 2;
+         },
+         "team 2 is in 2 alliances"},
+        {"team in no alliance", [] { g_Ms.m_Match.Alliances[2].Teams.SetCount(0); }, "team 2 is in 0 alliances"},
+        {"round of two teams", [] { g_Ms.m_Match.Rounds[1].Teams.SetCount(2); }, "round 1 has 2 teams"},
+        {"round team of more grubs",
+         [] { g_Ms.m_Match.Rounds[0].Teams[2].Grubs.SetCount(4); },
+         "round 0 team 2 has 4 grubs"},
+        {"no rope swings", [] { g_Ms.m_Match.Rounds[1].NumRopeSwings = 0; }, "round 1 has no rope swings"},
+        {"match logic of the wrong base", [] { SetMatchLogicClass(CLSID_GameFlow); }, "is not a BaseMatchLogic"},
+        {"grub placer of the wrong base",
+         [] { SetRoundGrubPlacerClass(1, CLSID_GameFlow); },
+         "round 1: GrubPlacerClass names a class that is not a BaseGrubPlacerLogic"},
+    };
+    for (const auto& c : aCases)
+    {
+        MatchSpecBuild::Fill(3, 3, 2, 6, false);
+        c.Break();
+        const std::string crafted = WriteBytes(c.pszWhat[0] == 'r');
+        MatchSpecBuild::Fill(3, 3, 2, 6, false);
+        SetSpecTag(7);
+        const std::string before = MatchSpecTest::DescribeLive();
+        EXPECT_EQ(ReadBytes(crafted), static_cast<HRESULT>(0x80004005)) << c.pszWhat;
+        EXPECT_NE(std::string(GetLastRefusal()).find(c.pszReason), std::string::npos)
+            << c.pszWhat << ": " << GetLastRefusal();
+        EXPECT_TRUE(MatchSpecTest::Same(MatchSpecTest::DescribeLive(), before)) << c.pszWhat;
+        EXPECT_EQ(GetState(), kState_Match_Open) << c.pszWhat;
+        EXPECT_EQ(GetSpecTag(), 7u) << c.pszWhat;
+    }
+    // An identifier registered nowhere is accepted: its class may join later.
+    MatchSpecBuild::Fill(3, 3, 2, 6, false);
+    SetRoundTurnLogicClass(0, {0x01020304, 5, 6, {7, 8, 9, 10, 11, 12, 13, 14}});
+    const std::string unknown = WriteBytes(false);
+    MatchSpec::ResetForTests();
+    EXPECT_EQ(ReadBytes(unknown), S_OK) << GetLastRefusal();
+    if (bRegister)
+        QorGetRezur()->UnregisterClass(&GameFlow::c_class);
+}
+
+// The match data of an online game travels in one 65,536-byte page: nine
+// rounds of four teams of sixteen grubs, every name twelve characters, one
+// badge per grub and one script per list.
+TEST_F(MatchSpecBinaryTest, ANineRoundMatchFitsTheNetworkPage)
+{
+    MatchSpecBuild::Fill(4, 16, 9, 12, false);
+    const std::string bytes = WriteBytes(false);
+    RecordProperty("OnlineSize", static_cast<int>(bytes.size()));
+    std::printf("online size of a 9-round, 4-team, 16-grub specification: %zu bytes\n", bytes.size());
+    EXPECT_LE(bytes.size(), 65536u);
+}
