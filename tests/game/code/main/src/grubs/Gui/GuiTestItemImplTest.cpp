@@ -11,7 +11,7 @@ using namespace GuiTest;
 
 namespace
 {
-constexpr int32_t kAccept = 7, kUp = 2, kDown = 3, kLeft = 4, kRight = 5;
+constexpr int32_t kAccept = 7, kMenuUp = 2, kMenuDown = 3, kMenuLeft = 4, kMenuRight = 5;
 
 struct TestMenuTest : ::testing::Test
 {
@@ -21,7 +21,7 @@ struct TestMenuTest : ::testing::Test
         Gui::Config config;
         config.nAccept = kAccept;
         for (int i = 0; i < 4; ++i)
-            config.anNavigate[i] = kUp + i;
+            config.anNavigate[i] = kMenuUp + i;
         Gui::Init(config);
         s_nCalls = 0;
     }
@@ -105,17 +105,17 @@ TEST_F(TestMenuTest, NavigationInAColumnStopsAtItsEnds)
     Gui::TestItemImpl* pMenu = Entry(root.Get(), "M");
     pMenu->SetExpanded(0, true);
     ASSERT_EQ(pMenu->GetChild(pMenu->GetSelectedIndex(0)), first.Get());
-    EXPECT_TRUE(Click(first.Get(), kUp));
+    EXPECT_TRUE(Click(first.Get(), kMenuUp));
     EXPECT_EQ(pMenu->GetChild(pMenu->GetSelectedIndex(0)), first.Get());
-    EXPECT_TRUE(Click(first.Get(), kDown));
+    EXPECT_TRUE(Click(first.Get(), kMenuDown));
     EXPECT_EQ(pMenu->GetChild(pMenu->GetSelectedIndex(0)), last.Get());
     EXPECT_EQ(pMenu->GetChild(pMenu->GetCount() - 1), last.Get()); // drawn last
-    EXPECT_TRUE(Click(last.Get(), kDown));
+    EXPECT_TRUE(Click(last.Get(), kMenuDown));
     EXPECT_EQ(pMenu->GetChild(pMenu->GetSelectedIndex(0)), last.Get());
     // Left in a column folds it.
-    EXPECT_TRUE(Click(last.Get(), kLeft));
+    EXPECT_TRUE(Click(last.Get(), kMenuLeft));
     EXPECT_FALSE(pMenu->AreAnyFlags(Gui::kTestFlag_Expanded));
-    (void)kRight;
+    (void)kMenuRight;
 }
 
 TEST_F(TestMenuTest, SizesTheSwingAndTheMenuTable)
