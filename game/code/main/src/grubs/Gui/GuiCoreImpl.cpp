@@ -7,6 +7,7 @@
 #include "grubs/Gui/GuiEventImpl.h"
 #include "grubs/Gui/GuiFormItemImpl.h"
 #include "grubs/Gui/GuiTextEditItemImpl.h"
+#include "grubs/Gui/GuiTextItemImpl.h"
 #include "grubs/Gui/GuiTextLibImpl.h"
 #include "grubs/Gui/GuiTypeLibImpl.h"
 #include "grubs/framework/TaskManHooks.h"
@@ -118,6 +119,7 @@ const BuiltInKind c_BuiltInKinds[] = {
     {"GridItemImpl", &Make<GridItemImpl>},
     {"FormItemImpl", &Make<FormItemImpl>},
     {"TextEditItemImpl", &MakeTextEditItem},
+    {"TextItemImpl", &MakeTextItem},
 };
 
 void ForEachUser(void (*pfnPass)(uint32_t))

@@ -103,9 +103,9 @@ void DrawInstance(XGraphBasedInstance* pInstance, const XMatrix43f& matrix)
     pInstance->MoveToFront(GetScreenMode().pszLayer);
 }
 
-bool SetInstanceText(XTextInstance* pInstance, const Text& text)
+bool SetInstanceText(XTextInstance* pInstance, const char* pszText)
 {
-    const char* pszText = text.Get() ? text.Get() : "";
+    pszText = pszText ? pszText : "";
     if (!QOR_CHECK(IsWideUtf8(pszText), "false"))
         return false;
     return XSUCCEEDED(pInstance->SetText(pszText));

@@ -39,7 +39,7 @@ void DrawInstance(XGraphBasedInstance* pInstance, const XMatrix43f& matrix);
 
 // The text as 16-bit characters on the instance; invalid UTF-8 is reported
 // and leaves the instance's text as it was (false).
-bool SetInstanceText(XTextInstance* pInstance, const Text& text);
+bool SetInstanceText(XTextInstance* pInstance, const char* pszText);
 // A one-sprite set of one full frame: the "white" rectangle items fill
 // their areas with.
 void SetupPlainSprite(XSpriteSetInstance* pInstance, XColor4ub colour);
