@@ -1,6 +1,7 @@
 #include "grubs/Gui/GuiFlowLayout.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <deque>
 #include <queue>
@@ -11,7 +12,9 @@ namespace Gui
 {
 namespace
 {
-constexpr uint32_t kBuckets = 2039;
+// The table grows with the states (a power of two of buckets, at most two
+// states a bucket): its size changes only how fast states are found.
+constexpr uint32_t kFirstBuckets = 2048;
 constexpr float kBreakCost = 10000.0f;
 
 struct State
@@ -27,6 +30,47 @@ struct State
     State* pHashNext = nullptr;
     uint64_t uTicket = 0; // of its live queue entry; 0 when not queued
 };
+
+// States are taken cheapest first by their cost plus a lower bound of what
+// the rest of the text must still cost (each atom 1, and 10000 for each
+// line break that the words of each paragraph force at least, at the
+// flow's full width). The bound never overestimates and never falls by more
+// than a step costs, so the cheapest layout is still the one found; it
+// keeps the search from trying every looser packing of the text's start.
+void ComputeRests(FlowAtom* pFirst, float fWidth)
+{
+    // A line of m words of widths w holds sum w + (m - 1) s <= W, that is
+    // sum (w + s) <= W + s, with s the narrowest space of any font.
+    std::vector<FlowAtom*> atoms;
+    float s = -1.0f;
+    for (FlowAtom* p = pFirst; p; p = p->pNext)
+    {
+        atoms.push_back(p);
+        if (p->uKind == kFlowAtom_Font && (s < 0.0f || p->uSpace < s))
+            s = static_cast<float>(p->uSpace);
+    }
+    s = s < 0.0f ? 0.0f : s;
+    float fSegment = 0.0f, fLater = 0.0f;
+    auto Breaks = [fWidth, s](float fWords) {
+        const float fLines = fWidth + s > 0.0f ? std::ceil(fWords / (fWidth + s) - 1e-4f) : 0.0f;
+        return fLines > 1.0f ? (fLines - 1.0f) * kBreakCost : 0.0f;
+    };
+    for (size_t i = atoms.size(); i-- > 0;)
+    {
+        FlowAtom* a = atoms[i];
+        if (a->uKind == kFlowAtom_Word || a->uKind == kFlowAtom_Item)
+            fSegment += a->fWidth + s;
+        const float fSteps = static_cast<float>(atoms.size() - i);
+        a->fRest = fSteps + fLater + Breaks(fSegment);
+        if (a->uKind == kFlowAtom_Para || a->uKind == kFlowAtom_Page)
+        {
+            // The lines of the paragraph after it are forced whichever
+            // way it starts.
+            fLater += Breaks(fSegment);
+            fSegment = 0.0f;
+        }
+    }
+}
 
 struct Entry
 {
@@ -60,7 +104,7 @@ class Search
 {
 public:
     Search(float fWidth, float fHeight, const FlowCorners& corners)
-        : m_fWidth(fWidth), m_fHeight(fHeight), m_Corners(corners), m_Table(kBuckets, nullptr)
+        : m_fWidth(fWidth), m_fHeight(fHeight), m_Corners(corners), m_Table(kFirstBuckets, nullptr)
     {
     }
 
@@ -100,11 +144,27 @@ private:
         return a.pCursor == b.pCursor && a.fHmax == b.fHmax && a.fVmin == b.fVmin && a.pFont == b.pFont &&
                a.pPara == b.pPara && a.pPage == b.pPage;
     }
-    static uint32_t Hash(const State& s)
+    uint32_t Hash(const State& s) const
     {
-        return (Word(s.pCursor) ^ Bits(s.fHmax) * 2029u ^ Bits(s.fVmin) * 2029u ^ Word(s.pFont) ^ Word(s.pPara) ^
-                Word(s.pPage)) %
-               kBuckets;
+        uint32_t h = Word(s.pCursor) * 2654435761u;
+        for (uint32_t u : {Bits(s.fHmax), Bits(s.fVmin), Word(s.pFont), Word(s.pPara), Word(s.pPage)})
+            h = (h ^ u) * 2654435761u;
+        return (h ^ (h >> 15)) & static_cast<uint32_t>(m_Table.size() - 1);
+    }
+
+    void Grow()
+    {
+        std::vector<State*> old(m_Table.size() * 2, nullptr);
+        old.swap(m_Table);
+        for (State* pHead : old)
+            for (State* p = pHead; p;)
+            {
+                State* pNext = p->pHashNext;
+                State*& rBucket = m_Table[Hash(*p)];
+                p->pHashNext = rBucket;
+                rBucket = p;
+                p = pNext;
+            }
     }
 
     void Add(const State& s)
@@ -129,13 +189,18 @@ private:
         }
         else
         {
+            if (m_States.size() >= 2 * m_Table.size())
+            {
+                Grow();
+                return Add(s);
+            }
             m_States.push_back(s);
             pState = &m_States.back();
             pState->pHashNext = rBucket;
             rBucket = pState;
         }
         pState->uTicket = ++m_uTickets;
-        m_Queue.push({pState->fCost, pState->uTicket, pState});
+        m_Queue.push({pState->fCost + (pState->pCursor ? pState->pCursor->fRest : 0.0f), pState->uTicket, pState});
     }
 
     // The line goes on with the next atom.
@@ -421,6 +486,7 @@ bool LayoutFlow(FlowAtom* pHead, float fWidth, float fHeight, const FlowCorners&
     pView->lines.clear();
     pView->pages.clear();
     Search search(fWidth, fHeight, corners);
+    ComputeRests(pHead ? pHead->pNext : nullptr, fWidth);
     const State* pFinal = search.Run(pHead ? pHead->pNext : nullptr);
     if (pStats)
     {
