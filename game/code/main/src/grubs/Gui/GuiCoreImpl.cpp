@@ -8,6 +8,7 @@
 #include "grubs/Gui/GuiFormItemImpl.h"
 #include "grubs/Gui/GuiTextEditItemImpl.h"
 #include "grubs/Gui/GuiTextItemImpl.h"
+#include "grubs/Gui/GuiFlowItemImpl.h"
 #include "grubs/Gui/GuiTextLibImpl.h"
 #include "grubs/Gui/GuiTypeLibImpl.h"
 #include "grubs/framework/TaskManHooks.h"
@@ -120,6 +121,7 @@ const BuiltInKind c_BuiltInKinds[] = {
     {"FormItemImpl", &Make<FormItemImpl>},
     {"TextEditItemImpl", &MakeTextEditItem},
     {"TextItemImpl", &MakeTextItem},
+    {"FlowItemImpl", &MakeFlowItem},
 };
 
 void ForEachUser(void (*pfnPass)(uint32_t))
