@@ -4,12 +4,17 @@
 // that cannot be laid out.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "GuiTestSupport.h"
 #include "grubs/Gui/GuiFlowItemImpl.h"
+#include "grubs/Gui/GuiTextItemImpl.h"
 #include "support/AssertCatcher.h"
+#include "support/TestPaths.h"
 
 using Gui::FlowAtom;
 
@@ -236,4 +241,57 @@ TEST_F(FlowTest, TheRecordSetsTheTextThroughTheHandle)
     Gui::FlowItem none;
     none.SetPage(2);
     EXPECT_EQ(none.GetPage(), -1);
+}
+
+// The layout fuzz program's seed with a text and a flow item beside the
+// flow's style records (written afresh with QOR_WRITE_SEEDS set) still
+// builds both kinds through their factories.
+TEST(GuiLayoutSeed, TextAndFlowItemsBuildFromTheSeed)
+{
+    const std::string strPath = std::string(QOR_TEST_DATA_DIR) + "/fuzz/gui_layout/text_and_flow";
+    if (std::getenv("QOR_WRITE_SEEDS"))
+    {
+        Gui::LayoutItem text = Gui::MakeLayoutItem("TextItemImpl", "Caption", 0x3, {200.0f, 30.0f});
+        Gui::TextItemRecord record;
+        record.uAlign = Gui::Hash::Of("Right");
+        record.Write(text.extra);
+        Gui::LayoutItem flow = Gui::MakeLayoutItem("FlowItemImpl", "Help", 0x3, {300.0f, 200.0f},
+                                                   {Gui::MakeLayoutItem("TextItemImpl", "Inner")});
+        flow.extra.U32(0);
+        flow.children[0].extra.Inline(text.extra);
+        flow.positions.push_back({0.0f, 0.0f});
+        flow.rotations.push_back(0.0f);
+        std::vector<std::pair<uint32_t, Gui::RecordWriter>> records;
+        for (const auto& [pszName, item] : {std::pair<const char*, Gui::LayoutItem>{"Caption", text}, {"Help", flow}})
+        {
+            Gui::RecordWriter writer;
+            Gui::WriteLayoutItem(writer, item);
+            records.emplace_back(Gui::Hash::Of(pszName), writer);
+        }
+        records.emplace_back(Gui::Hash::Of("StdPage"), PageStyle(1, 5));
+        records.emplace_back(Gui::Hash::Of("StdPara"), ParaStyle(4, 2));
+        records.emplace_back(Gui::Hash::Of("StdFont"), FontStyle(10.0f));
+        const std::vector<uint8_t> bytes = Gui::WriteLayout(records, false);
+        std::ofstream(strPath, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    std::ifstream file(strPath, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty()) << strPath;
+    const int32_t nLive = Gui::ObjectImpl::GetLiveCount();
+    Gui::Init(Gui::Config());
+    ASSERT_TRUE(Gui::DataLibImplLoadFrom(bytes.data(), uint32_t(bytes.size()), "fuzz.gui"));
+    {
+        Gui::BaseItem caption, help;
+        Gui::BaseItem::Create(caption, Gui::Hash::Of("Caption"));
+        Gui::BaseItem::Create(help, Gui::Hash::Of("Help"));
+        ASSERT_TRUE(caption.IsValid() && help.IsValid());
+        EXPECT_TRUE(caption->IsKindOf(Gui::TextItemImpl::g_TypeId));
+        EXPECT_EQ(Gui::Cast<Gui::TextItemImpl>(caption.Get())->GetAlign(), 2);
+        EXPECT_TRUE(help->IsKindOf(Gui::FlowItemImpl::g_TypeId));
+        // Its record's child goes with the first page shown.
+        EXPECT_EQ(Gui::Cast<Gui::FlowItemImpl>(help.Get())->GetCount(), 0);
+    }
+    Gui::Done();
+    EXPECT_EQ(Gui::ObjectImpl::GetLiveCount(), nLive);
 }
