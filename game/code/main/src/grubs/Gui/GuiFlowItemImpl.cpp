@@ -6,10 +6,12 @@
 
 #include "grubs/Gui/GuiCoreImpl.h"
 #include "grubs/Gui/GuiData.h"
+#include "grubs/Gui/GuiDraw.h"
 #include "xapp/QorTaskAppBase.h"
 #include "xbase/XDebug.h"
 #include "xrm/GRM_Defines.h"
 #include "xrm/XTextDescriptor.h"
+#include "xrm/XTextInstance.h"
 
 namespace Gui
 {
@@ -420,6 +422,7 @@ BaseItemImpl* MakeFlowItem(Data& reader)
 
 void FlowItemImpl::Clear()
 {
+    FreeResources();
     m_View.reset();
     m_Book.reset();
     m_Page = nullptr;
@@ -509,12 +512,72 @@ void FlowItemImpl::SetPage(int32_t nPage)
     InvalidateLayout();
 }
 
+void FlowItemImpl::CreateResources()
+{
+    if (m_ResourcesMade || !m_Page || !m_Book)
+        return;
+    m_ResourcesMade = 1;
+    auto Instance = [this](FlowAtom* pFont) -> XTextInstance* {
+        if (!pFont)
+            return nullptr;
+        if (!pFont->pInstance && (pFont->pInstance = CreateTextInstance("Font")) != nullptr)
+        {
+            pFont->pInstance->SetText("");
+            m_Instances.push_back(pFont->pInstance);
+        }
+        return pFont->pInstance;
+    };
+    FlowAtom* pFont = m_Page->pFont;
+    Instance(pFont);
+    for (FlowAtom* a = m_Page->pFirst; a && a != m_Page->pEnd; a = a->pNext)
+    {
+        if (a->uKind == kFlowAtom_Font)
+        {
+            pFont = a;
+            Instance(a);
+        }
+        else if (a->uKind == kFlowAtom_Word && pFont && pFont->pInstance)
+        {
+            float afPen[3] = {a->x, a->y, 0.0f};
+            const float afScale[2] = {a->fHeight, a->fHeight};
+            const char* pText = m_Source.Get();
+            pFont->pInstance->AppendGlyphs(pText + a->uStart, pText + a->uEnd, afPen, afScale,
+                                           {pFont->colour.r, pFont->colour.g, pFont->colour.b, pFont->colour.a});
+        }
+    }
+}
+
+void FlowItemImpl::FreeResources()
+{
+    if (m_ResourcesMade)
+    {
+        m_ResourcesMade = 0;
+        for (XTextInstance*& pInstance : m_Instances)
+            ReleaseInstance(pInstance);
+        m_Instances.clear();
+        if (m_Book)
+            for (FlowAtom* a = m_Book->GetHead(); a; a = a->pNext)
+                a->pInstance = nullptr;
+    }
+    ListItemImpl::FreeResources();
+}
+
 int32_t FlowItemImpl::Layout(int32_t nDrawOrder, const Transform& world)
 {
     if (!AreAnyFlags(kBaseFlag_Visible))
     {
         FreeResources();
         return ListItemImpl::Layout(nDrawOrder, world);
+    }
+    CreateResources();
+    // Page units start at the item's bottom-left corner, y upward.
+    Transform corner;
+    corner.SetTranslation({-m_Size.x / 2.0f, -m_Size.y / 2.0f});
+    const XMatrix43f page = LayerMatrix(Transform::Compose(world, corner), 1.0f, 1.0f, 1.0f);
+    for (XTextInstance* pInstance : m_Instances)
+    {
+        DrawInstance(pInstance, page);
+        ++nDrawOrder;
     }
     if (m_Page)
         for (const FlowAtom* a : m_Page->items)

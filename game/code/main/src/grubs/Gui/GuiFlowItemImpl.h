@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <vector>
 
 #include "grubs/Gui/GuiFlowLayout.h"
 #include "grubs/Gui/GuiListItemImpl.h"
@@ -61,7 +62,12 @@ public:
     bool IsKindOf(uint32_t uTypeId) const override { return uTypeId == g_TypeId || ListItemImpl::IsKindOf(uTypeId); }
     uint32_t GetTypeId() const override { return g_TypeId; }
 
+    // The shown page's words: one "Font" text instance for the font in
+    // effect at the page's start and one per font atom on it, each holding
+    // the glyphs of its words at their places.
+    void CreateResources() override;
     int32_t Layout(int32_t nDrawOrder, const Transform& world) override;
+    void FreeResources() override;
 
     // Parses, measures and lays the text out, then shows page 0. A text
     // that cannot be laid out is replaced by "Error: impossible flow"; when
@@ -75,6 +81,7 @@ public:
     int32_t GetPageCount() const { return m_View ? static_cast<int32_t>(m_View->pages.size()) : 0; }
     FlowBook* GetBook() const { return m_Book.get(); }
     const FlowPage* GetShownPage() const { return m_Page; }
+    const std::vector<XTextInstance*>& GetInstances() const { return m_Instances; }
 
 private:
     void Clear();
@@ -84,6 +91,8 @@ private:
     std::unique_ptr<FlowView> m_View;
     const FlowPage* m_Page = nullptr;
     int32_t m_PageIndex = -1;
+    uint8_t m_ResourcesMade = 0;
+    std::vector<XTextInstance*> m_Instances; // the shown page's, one reference each
 };
 
 BaseItemImpl* MakeFlowItem(Data& reader);

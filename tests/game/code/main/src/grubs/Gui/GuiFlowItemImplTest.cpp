@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "GuiRenderSupport.h"
 #include "GuiTestSupport.h"
 #include "grubs/Gui/GuiFlowItemImpl.h"
 #include "grubs/Gui/GuiTextItemImpl.h"
@@ -294,4 +295,37 @@ TEST(GuiLayoutSeed, TextAndFlowItemsBuildFromTheSeed)
     }
     Gui::Done();
     EXPECT_EQ(Gui::ObjectImpl::GetLiveCount(), nLive);
+}
+
+namespace
+{
+struct EngineFlowTest : GuiTest::RenderFixture
+{
+};
+} // namespace
+
+// The shown page's words are measured with the "Font" resource and drawn
+// as the glyphs of one text instance per font, let go when hidden.
+TEST_F(EngineFlowTest, APageDrawsItsWordsThroughOneInstancePerFont)
+{
+    auto* p = new Gui::FlowItemImpl();
+    p->ModifyFlags(0, Gui::kBaseFlag_Visible | Gui::kBaseFlag_Active);
+    p->SetSize({600.0f, 200.0f});
+    Gui::GetMainItem()->AddChild(p);
+    p->SetText("Hello world");
+    ASSERT_EQ(p->GetPageCount(), 1);
+    // The standard font's size 30 times the measured width.
+    const FlowAtom* pHello = p->GetBook()->GetHead();
+    while (pHello && pHello->uKind != Gui::kFlowAtom_Word)
+        pHello = pHello->pNext;
+    ASSERT_NE(pHello, nullptr);
+    EXPECT_FLOAT_EQ(pHello->fWidth, FontWidth("Hello") * 30.0f);
+    Gui::Update();
+    ASSERT_EQ(p->GetInstances().size(), 1u);
+    EXPECT_EQ(p->GetInstances()[0]->GetLength(), 10u);
+    EXPECT_EQ(XTextInstance::GetInitialisedCount(), 1u);
+    p->ModifyFlags(Gui::kBaseFlag_Visible, 0);
+    Gui::Update();
+    EXPECT_TRUE(p->GetInstances().empty());
+    EXPECT_EQ(XTextInstance::GetInitialisedCount(), 0u);
 }
