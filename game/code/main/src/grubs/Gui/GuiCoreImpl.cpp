@@ -9,6 +9,7 @@
 #include "grubs/Gui/GuiTextEditItemImpl.h"
 #include "grubs/Gui/GuiTextItemImpl.h"
 #include "grubs/Gui/GuiFlowItemImpl.h"
+#include "grubs/Gui/GuiIconItemImpl.h"
 #include "grubs/Gui/GuiTextLibImpl.h"
 #include "grubs/Gui/GuiTypeLibImpl.h"
 #include "grubs/framework/TaskManHooks.h"
@@ -122,6 +123,7 @@ const BuiltInKind c_BuiltInKinds[] = {
     {"TextEditItemImpl", &MakeTextEditItem},
     {"TextItemImpl", &MakeTextItem},
     {"FlowItemImpl", &MakeFlowItem},
+    {"IconItemImpl", &MakeIconItem},
 };
 
 void ForEachUser(void (*pfnPass)(uint32_t))

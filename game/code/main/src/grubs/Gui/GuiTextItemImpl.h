@@ -17,7 +17,7 @@ namespace Gui
 inline constexpr uint32_t kTextFlag_BackLayer = 0x40;
 inline constexpr uint32_t kTextFlag_Gradient = 0x80;
 // In the high byte: setting it does not invalidate the layout by itself.
-inline constexpr uint32_t kTextFlag_Changed = 0x1000000;
+inline constexpr uint32_t kTextFlag_Changed = kBaseFlag_Changed;
 
 // What a text item draws through: a "Font" text instance in the current
 // screen mode's layer. The engine's by default; tests install fakes.

@@ -12,7 +12,7 @@ using namespace GuiTest;
 
 namespace
 {
-constexpr int32_t kAccept = 7, kUp = 2, kDown = 3, kLeft = 4, kRight = 5;
+constexpr int32_t kMenuAccept = 7, kMenuUp = 2, kMenuDown = 3, kMenuLeft = 4, kMenuRight = 5;
 
 struct TestMenuTest : ::testing::Test
 {
@@ -20,9 +20,9 @@ struct TestMenuTest : ::testing::Test
     {
         m_nLive = Gui::ObjectImpl::GetLiveCount();
         Gui::Config config;
-        config.nAccept = kAccept;
+        config.nAccept = kMenuAccept;
         for (int i = 0; i < 4; ++i)
-            config.anNavigate[i] = kUp + i;
+            config.anNavigate[i] = kMenuUp + i;
         Gui::Init(config);
         s_nCalls = 0;
     }
@@ -67,10 +67,10 @@ TEST_F(TestMenuTest, PathsMakeEntriesWithOrdinalsAndAcceptRunsLeaves)
 
     // Accept on a menu opens and shuts it.
     root->ModifyFlags(0, Gui::kBaseFlag_Visible);
-    EXPECT_TRUE(Click(pA, kAccept));
+    EXPECT_TRUE(Click(pA, kMenuAccept));
     EXPECT_TRUE(pA->AreAllFlags(Gui::kBaseFlag_Visible | Gui::kTestFlag_Expanded));
     EXPECT_EQ(pA->GetSelectedIndex(0), pA->IndexOf(b.Get()));
-    EXPECT_TRUE(Click(pA, kAccept));
+    EXPECT_TRUE(Click(pA, kMenuAccept));
     EXPECT_FALSE(pA->AreAnyFlags(Gui::kTestFlag_Expanded));
     // A collapsed entry collapsed again hides.
     b->ModifyFlags(0, Gui::kBaseFlag_Visible);
@@ -81,12 +81,12 @@ TEST_F(TestMenuTest, PathsMakeEntriesWithOrdinalsAndAcceptRunsLeaves)
     root->SetExpanded(0, true);
     pA->SetExpanded(0, true);
     ASSERT_TRUE(root->AreAnyFlags(Gui::kTestFlag_Expanded));
-    EXPECT_TRUE(Click(c.Get(), kAccept));
+    EXPECT_TRUE(Click(c.Get(), kMenuAccept));
     EXPECT_EQ(s_nCalls, 1);
     EXPECT_FALSE(pA->AreAnyFlags(Gui::kTestFlag_Expanded));
     EXPECT_FALSE(root->AreAnyFlags(Gui::kTestFlag_Expanded));
     // Accept that came from another entry does nothing here.
-    Gui::InputEventImpl fromC(Gui::kGuiEvent_InputClick, c.Get(), 0, kAccept, 0, 0.0f);
+    Gui::InputEventImpl fromC(Gui::kGuiEvent_InputClick, c.Get(), 0, kMenuAccept, 0, 0.0f);
     EXPECT_TRUE(pA->HandleEvent(&fromC));
     EXPECT_FALSE(pA->AreAnyFlags(Gui::kTestFlag_Expanded));
     EXPECT_EQ(s_nCalls, 1);
@@ -106,17 +106,17 @@ TEST_F(TestMenuTest, NavigationInAColumnStopsAtItsEnds)
     Gui::TestItemImpl* pMenu = Entry(root.Get(), "M");
     pMenu->SetExpanded(0, true);
     ASSERT_EQ(pMenu->GetChild(pMenu->GetSelectedIndex(0)), first.Get());
-    EXPECT_TRUE(Click(first.Get(), kUp));
+    EXPECT_TRUE(Click(first.Get(), kMenuUp));
     EXPECT_EQ(pMenu->GetChild(pMenu->GetSelectedIndex(0)), first.Get());
-    EXPECT_TRUE(Click(first.Get(), kDown));
+    EXPECT_TRUE(Click(first.Get(), kMenuDown));
     EXPECT_EQ(pMenu->GetChild(pMenu->GetSelectedIndex(0)), last.Get());
     EXPECT_EQ(pMenu->GetChild(pMenu->GetCount() - 1), last.Get()); // drawn last
-    EXPECT_TRUE(Click(last.Get(), kDown));
+    EXPECT_TRUE(Click(last.Get(), kMenuDown));
     EXPECT_EQ(pMenu->GetChild(pMenu->GetSelectedIndex(0)), last.Get());
     // Left in a column folds it.
-    EXPECT_TRUE(Click(last.Get(), kLeft));
+    EXPECT_TRUE(Click(last.Get(), kMenuLeft));
     EXPECT_FALSE(pMenu->AreAnyFlags(Gui::kTestFlag_Expanded));
-    (void)kRight;
+    (void)kMenuRight;
 }
 
 TEST_F(TestMenuTest, SizesTheSwingAndTheMenuTable)
