@@ -10,6 +10,7 @@
 #include "grubs/Gui/GuiTextItemImpl.h"
 #include "grubs/Gui/GuiFlowItemImpl.h"
 #include "grubs/Gui/GuiIconItemImpl.h"
+#include "grubs/Gui/GuiMeshItemImpl.h"
 #include "grubs/Gui/GuiTextLibImpl.h"
 #include "grubs/Gui/GuiTypeLibImpl.h"
 #include "grubs/framework/TaskManHooks.h"
@@ -124,6 +125,7 @@ const BuiltInKind c_BuiltInKinds[] = {
     {"TextItemImpl", &MakeTextItem},
     {"FlowItemImpl", &MakeFlowItem},
     {"IconItemImpl", &MakeIconItem},
+    {"MeshItemImpl", &MakeMeshItem},
 };
 
 void ForEachUser(void (*pfnPass)(uint32_t))
