@@ -122,10 +122,10 @@ const BuiltInKind c_BuiltInKinds[] = {
     {"GridItemImpl", &Make<GridItemImpl>},
     {"FormItemImpl", &Make<FormItemImpl>},
     {"TextEditItemImpl", &MakeTextEditItem},
-    {"TextItemImpl", &MakeTextItem},
-    {"FlowItemImpl", &MakeFlowItem},
-    {"IconItemImpl", &MakeIconItem},
-    {"MeshItemImpl", &MakeMeshItem},
+    {"TextItemImpl", &Make<TextItemImpl>},
+    {"FlowItemImpl", &Make<FlowItemImpl>},
+    {"IconItemImpl", &Make<IconItemImpl>},
+    {"MeshItemImpl", &Make<MeshItemImpl>},
 };
 
 void ForEachUser(void (*pfnPass)(uint32_t))

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "grubs/Gui/GuiBaseItemImpl.h"
+#include "grubs/Gui/GuiCoreImpl.h"
 #include "grubs/Gui/GuiScreenImpl.h"
 #include "xbase/QorPtr.h"
 #include "xbase/XDebug.h"
@@ -47,6 +49,16 @@ bool IsWideUtf8(const char* pszText)
     return true;
 }
 } // namespace
+
+bool BeginLeafLayout(BaseItemImpl* pItem, const Transform& world)
+{
+    if (pItem->AreAllFlags(kBaseFlag_Visible | kBaseFlag_Active))
+        CoreRegisterHit(pItem, world);
+    if (pItem->AreAnyFlags(kBaseFlag_Visible))
+        return true;
+    pItem->FreeResources();
+    return false;
+}
 
 XMatrix43f LayerMatrix(const Transform& world, float sx, float sy, float sz)
 {

@@ -17,6 +17,13 @@ class XTextInstance;
 
 namespace Gui
 {
+class BaseItemImpl;
+
+// The start of a leaf item's layout: its rectangle registered for hit tests
+// while shown and active; hidden, its resources go and there is nothing to
+// draw (false).
+bool BeginLeafLayout(BaseItemImpl* pItem, const Transform& world);
+
 // The row-vector matrix (as instances take it) of the GUI transform, scaled
 // by (sx, sy, sz) in the item's own units, then through the current mode
 // into its layer.

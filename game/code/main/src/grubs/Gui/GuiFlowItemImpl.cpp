@@ -415,11 +415,6 @@ FlowItemImpl::~FlowItemImpl()
     Clear();
 }
 
-BaseItemImpl* MakeFlowItem(Data& reader)
-{
-    return new FlowItemImpl(reader);
-}
-
 void FlowItemImpl::Clear()
 {
     FreeResources();

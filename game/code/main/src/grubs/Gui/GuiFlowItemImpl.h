@@ -95,7 +95,6 @@ private:
     std::vector<XTextInstance*> m_Instances; // the shown page's, one reference each
 };
 
-BaseItemImpl* MakeFlowItem(Data& reader);
 
 class FlowItem : public HandleOf<FlowItemImpl>
 {

@@ -76,11 +76,6 @@ IconItemImpl::~IconItemImpl()
     ReleaseInstance(m_Instance);
 }
 
-BaseItemImpl* MakeIconItem(Data& reader)
-{
-    return new IconItemImpl(reader);
-}
-
 void IconItemImpl::NameAsText(bool bKeepHelp)
 {
     SetHelpText(bKeepHelp, m_ImageName);
@@ -116,13 +111,8 @@ void IconItemImpl::CreateResources()
 
 int32_t IconItemImpl::Layout(int32_t nDrawOrder, const Transform& world)
 {
-    if (AreAllFlags(kBaseFlag_Visible | kBaseFlag_Active))
-        CoreRegisterHit(this, world);
-    if (!AreAnyFlags(kBaseFlag_Visible))
-    {
-        FreeResources();
+    if (!BeginLeafLayout(this, world))
         return nDrawOrder;
-    }
     CreateResources();
     if (!m_Instance)
         return nDrawOrder;

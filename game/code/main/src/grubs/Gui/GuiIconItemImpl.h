@@ -69,7 +69,6 @@ private:
     Colour m_Colour = {255, 255, 255, 255};
 };
 
-BaseItemImpl* MakeIconItem(Data& reader);
 
 class IconItem : public HandleOf<IconItemImpl>
 {

@@ -110,11 +110,6 @@ MeshItemImpl::~MeshItemImpl()
     ReleaseInstance();
 }
 
-BaseItemImpl* MakeMeshItem(Data& reader)
-{
-    return new MeshItemImpl(reader);
-}
-
 void MeshItemImpl::ReleaseInstance()
 {
     delete m_Instance;
@@ -160,13 +155,8 @@ void MeshItemImpl::CreateResources()
 
 int32_t MeshItemImpl::Layout(int32_t nDrawOrder, const Transform& world)
 {
-    if (AreAllFlags(kBaseFlag_Visible | kBaseFlag_Active))
-        CoreRegisterHit(this, world);
-    if (!AreAnyFlags(kBaseFlag_Visible))
-    {
-        FreeResources();
+    if (!BeginLeafLayout(this, world))
         return nDrawOrder;
-    }
     CreateResources();
     if (m_Instance)
     {

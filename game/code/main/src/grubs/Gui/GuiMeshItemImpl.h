@@ -107,7 +107,6 @@ private:
     uint8_t m_ScaleDepth = 0;
 };
 
-BaseItemImpl* MakeMeshItem(Data& reader);
 
 class MeshItem : public HandleOf<MeshItemImpl>
 {

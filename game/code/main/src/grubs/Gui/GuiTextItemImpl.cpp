@@ -132,11 +132,6 @@ TextItemImpl::~TextItemImpl()
     ReleaseInstance();
 }
 
-BaseItemImpl* MakeTextItem(Data& reader)
-{
-    return new TextItemImpl(reader);
-}
-
 void TextItemImpl::ReleaseInstance()
 {
     delete m_Instance;
@@ -177,13 +172,8 @@ void TextItemImpl::CreateResources()
 
 int32_t TextItemImpl::Layout(int32_t nDrawOrder, const Transform& world)
 {
-    if (AreAllFlags(kBaseFlag_Visible | kBaseFlag_Active))
-        CoreRegisterHit(this, world);
-    if (!AreAnyFlags(kBaseFlag_Visible))
-    {
-        FreeResources();
+    if (!BeginLeafLayout(this, world))
         return nDrawOrder;
-    }
     CreateResources();
     if (!m_Instance)
         return nDrawOrder + 1;

@@ -131,8 +131,6 @@ private:
     uint32_t m_FadeDuration = 0;
 };
 
-// The factory of the built-in kind table.
-BaseItemImpl* MakeTextItem(Data& reader);
 
 // The typed handle: every operation does nothing on an empty handle, the
 // getters give empty values.
