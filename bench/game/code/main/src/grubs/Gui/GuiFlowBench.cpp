@@ -18,9 +18,9 @@ constexpr float kWidth = 400.0f;
 constexpr float kHeight = 530.0f; // about 44 lines of 12 a page: five pages
 constexpr float kSpace = 10.0f;
 
-std::vector<float> Widths()
+std::vector<float> Widths(int nWords = kWords)
 {
-    std::vector<float> widths(kWords);
+    std::vector<float> widths(static_cast<size_t>(nWords));
     uint32_t u = 12345;
     for (float& w : widths)
     {
@@ -78,6 +78,17 @@ void BM_FlowLayout2000WordsFivePages(benchmark::State& state)
     state.counters["states"] = stats.uStates;
 }
 BENCHMARK(BM_FlowLayout2000WordsFivePages)->Unit(benchmark::kMicrosecond);
+
+// A help page's length: 300 words on one page of the same size.
+void BM_FlowLayout300WordsOnePage(benchmark::State& state)
+{
+    Atoms atoms(Widths(300));
+    Gui::FlowView view;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Gui::LayoutFlow(&atoms.atoms.front(), kWidth, kHeight, {}, &view));
+    state.counters["pages"] = static_cast<double>(view.pages.size());
+}
+BENCHMARK(BM_FlowLayout300WordsOnePage)->Unit(benchmark::kMicrosecond);
 
 // The reference: the least break cost over where each line ends.
 void BM_ReferenceBreaksDynamicProgram(benchmark::State& state)
