@@ -5,7 +5,7 @@
 //
 //   platform_peer host|join <folder> <name> <scripts> <gamer code>
 //                 <device code> <devices> <messages> [<impairment seed>]
-//                 [hold]
+//                 [hold] [invite=<gamer code>]
 //
 // Each process keeps its own target file and data under <folder>/<name>;
 // the registry is <folder>/registry. The host announces and opens the
@@ -34,7 +34,9 @@
 #include <thread>
 #include <vector>
 
+#include "support/PeerScripts.h"
 #include "support/ScriptsRoot.h"
+#include "xplatform/Targ/Local/LocalFinder.h"
 #include "xplatform/Impl/BridgeImpl.h"
 #include "xplatform/Impl/ConfabImpl.h"
 #include "xplatform/Impl/DataDictImpl.h"
@@ -47,67 +49,9 @@ using namespace XPlatform;
 namespace
 {
 namespace fs = std::filesystem;
-
-int Failed(const std::string& why)
-{
-    std::printf("failed: %s\n", why.c_str());
-    std::fflush(stdout);
-    return 1;
-}
-
-
-std::string ReadText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void Replace(std::string& text, const std::string& from, const std::string& to)
-{
-    const size_t at = text.find(from);
-    if (at != std::string::npos)
-        text.replace(at, from.size(), to);
-}
-
-// The project's platform files with this process's player, device, data
-// folder and the shared registry.
-bool WriteScripts(const fs::path& from, const fs::path& to, const fs::path& data, const fs::path& registry,
-                  const std::string& name, uint64_t uGamer, uint64_t uDevice, uint64_t uSeed)
-{
-    std::error_code error;
-    fs::create_directories(to, error);
-    fs::create_directories(data, error);
-    fs::create_directories(registry, error);
-    for (const auto& entry : fs::directory_iterator(from, error))
-    {
-        std::string text = ReadText(entry.path());
-        if (entry.path().filename() == "PlatformLocal.txt")
-        {
-            Replace(text, "gamer_code = 4096;", "gamer_code = " + std::to_string(uGamer) + ";");
-            Replace(text, "gamer_name = \"Player One\";", "gamer_name = \"" + name + "\";");
-            Replace(text, "data_folder = \"LocalData\";",
-                    "data_folder = \"" + data.string() + "\";\n        device_code = " + std::to_string(uDevice) + ";");
-            std::string extra = "    registry_folder = \"" + registry.string() + "\";\n";
-            // Quick failure detection, so that a lost device is seen within
-            // the test's time.
-            extra += "    socket_recv_death = 3000;\n";
-            if (uSeed)
-                extra += "    impairment = { loss = 5; reorder = 10; duplicate = 5; seed = " + std::to_string(uSeed) +
-                         "; }\n";
-            Replace(text, "    max_players = 4;\n", "    max_players = 4;\n" + extra);
-            Replace(text, "    socket_recv_death = 10000;\n", "");
-        }
-        std::ofstream(to / entry.path().filename(), std::ios::binary) << text;
-    }
-    return !error;
-}
-
-void Touch(const fs::path& path)
-{
-    std::ofstream(path.string() + ".tmp") << "1";
-    std::error_code error;
-    fs::rename(path.string() + ".tmp", path, error);
-}
+using PeerScripts::Failed;
+using PeerScripts::Touch;
+using PeerScripts::WriteScripts;
 } // namespace
 
 int RunSessionMode(int argc, char** argv)
@@ -123,11 +67,14 @@ int RunSessionMode(int argc, char** argv)
     const uint32_t uDevices = static_cast<uint32_t>(std::strtoul(argv[7], nullptr, 10));
     const uint32_t uMessages = static_cast<uint32_t>(std::strtoul(argv[8], nullptr, 10));
     uint64_t uSeed = 0;
+    uint64_t uInvite = 0;
     bool bHold = false;
     for (int i = 9; i < argc; ++i)
     {
         if (std::strcmp(argv[i], "hold") == 0)
             bHold = true;
+        else if (std::strncmp(argv[i], "invite=", 7) == 0)
+            uInvite = std::strtoull(argv[i] + 7, nullptr, 10);
         else
             uSeed = std::strtoull(argv[i], nullptr, 10);
     }
@@ -184,6 +131,22 @@ int RunSessionMode(int argc, char** argv)
     confab->Open();
     if (!PumpUntil([&] { return confab->GetResult() != kResult_Pending; }, 40) || confab->GetResult() != kResult_Running)
         return Failed("confab open");
+    if (bHost && uInvite != 0)
+    {
+        // The host's entry is the one entry of the registry.
+        std::string entry;
+        std::error_code error;
+        for (const auto& file : fs::directory_iterator(folder / "registry", error))
+            if (file.path().extension() == LocalFinder::kSuffix)
+                entry = PeerScripts::ReadText(file.path());
+        if (entry.empty())
+            return Failed("no entry to invite to");
+        const fs::path invite = folder / "registry" / LocalFinder::InviteName(uInvite);
+        std::ofstream(invite.string() + ".tmp", std::ios::binary) << entry;
+        fs::rename(invite.string() + ".tmp", invite, error);
+        if (error)
+            return Failed("the invite was not written");
+    }
     if (!PumpUntil([&] { return confab->GetRivals().size() >= uDevices; }, 40))
         return Failed("the session never held every device");
 

@@ -177,6 +177,7 @@ const std::vector<Module>& GetModules()
         {"GUI layout and language tables", &GuiFilePaths, &WriteGuiFiles},
         {"physics object shapes", &PhysicsObjectPaths, &WritePhysicsObjects},
         {"audio event project", &AudioPaths, &WriteAudio},
+        {"platform configuration", &PlatformFilePaths, &WritePlatformFiles},
     };
     return s_Modules;
 }

@@ -147,6 +147,8 @@ std::vector<std::string> StoryFilePaths();
 bool WriteStoryFiles(Context& context);
 std::vector<std::string> GuiFilePaths();
 bool WriteGuiFiles(Context& context);
+std::vector<std::string> PlatformFilePaths();
+bool WritePlatformFiles(Context& context);
 std::vector<std::string> PhysicsObjectPaths();
 bool WritePhysicsObjects(Context& context);
 // The physics objects whose shapes are compiled, and the image of each

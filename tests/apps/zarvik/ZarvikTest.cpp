@@ -162,4 +162,7 @@ TEST(Zarvik, BootsOnTheGeneratedDataRootWithoutAFailedOpen)
     for (const char* pszLine : {"GUI core set up", "GUI language table loaded \"data:/language/AllTextEng.bin\"",
                                 "GUI layout loaded \"data:/FrontEnd.gui\""})
         EXPECT_NE(run.log.find(pszLine), std::string::npos) << pszLine << "\n" << run.log;
+    // The platform bridge opened the platform on the generated files: the
+    // local target signed its gamer in.
+    EXPECT_NE(run.log.find("added gamer '[Debug Only]' with result 'kResult_Running'"), std::string::npos) << run.log;
 }

@@ -4,6 +4,7 @@
 
 #include "xplatform/Impl/AwarderImpl.h"
 #include "xplatform/Impl/BridgeImpl.h"
+#include "xplatform/Impl/ConfabImpl.h"
 #include "xplatform/Impl/DataPageImpl.h"
 #include "xplatform/Impl/GamerImpl.h"
 #include "xplatform/Impl/MatchImpl.h"
@@ -214,6 +215,63 @@ void Rival::SetDucking(float fLevel) const
 void Rival::GetDebugText(XString& text) const
 {
     text = m_p ? ObjectImpl::GetDebugName() : "";
+}
+
+namespace
+{
+// The session the rival belongs to; null for an empty handle or a rival
+// that has left.
+ConfabImpl* SessionOf(RivalImpl* pRival)
+{
+    MethodImpl* pMethod = pRival ? pRival->GetConfab() : nullptr;
+    return pMethod && pMethod->IsKindOf(kClassId_Confab) ? static_cast<ConfabImpl*>(pMethod) : nullptr;
+}
+} // namespace
+
+void Rival::ActivateMicrophone(bool bOn) const
+{
+    if (ConfabImpl* pConfab = SessionOf(Get()))
+        pConfab->VoiceActivateMicrophone(Get(), bOn);
+}
+
+void Rival::UseHeadset(const Rival& target, bool bYesNo) const
+{
+    if (ConfabImpl* pConfab = SessionOf(Get()))
+        pConfab->VoiceUseHeadset(Get(), target.Get(), bYesNo);
+}
+
+void Rival::UseSpeakers(bool bYesNo) const
+{
+    if (ConfabImpl* pConfab = SessionOf(Get()))
+        pConfab->VoiceUseSpeakers(Get(), bYesNo);
+}
+
+void Rival::SetOffDelay(uint32_t uMs) const
+{
+    if (ConfabImpl* pConfab = SessionOf(Get()))
+        pConfab->VoiceSetOffDelay(Get(), uMs);
+}
+
+void Rival::SetMicMode(MicModeEnum eMode) const
+{
+    if (ConfabImpl* pConfab = SessionOf(Get()))
+        pConfab->VoiceSetMicMode(Get(), eMode);
+}
+
+void Rival::EnableVoice(uint32_t uUserId, uint32_t uHeadId) const
+{
+    if (ConfabImpl* pConfab = SessionOf(Get()))
+        pConfab->VoiceEnable(Get(), uUserId, uHeadId);
+}
+
+void Rival::Kick(const Rival& kicker) const
+{
+    ConfabImpl* pConfab = SessionOf(Get());
+    if (!pConfab)
+        return;
+    // A kicker the session does not know is reported by the session.
+    const RivalImpl* pKicker = kicker.IsValid() ? pConfab->FindRival(kicker.GetCode()) : nullptr;
+    pConfab->Kick(pKicker, Get());
 }
 
 Object Match::GetAppletMatchData() const

@@ -106,7 +106,7 @@ public:
 };
 
 // A player of a session, local or remote. The voice and kick commands go
-// through the session service and come with it.
+// through the rival's session; a rival without one drops them.
 class Rival : public PublicHandle<RivalImpl>
 {
 public:
@@ -128,6 +128,14 @@ public:
     bool IsTalking() const;
     void SetDucking(float fLevel) const;
     void GetDebugText(XString& text) const;
+    void ActivateMicrophone(bool bOn) const;
+    void UseHeadset(const Rival& target, bool bYesNo) const;
+    void UseSpeakers(bool bYesNo) const;
+    void SetOffDelay(uint32_t uMs) const;
+    void SetMicMode(MicModeEnum eMode) const;
+    void EnableVoice(uint32_t uUserId, uint32_t uHeadId) const;
+    // Asks the session to kick this rival, the other being the kicker.
+    void Kick(const Rival& kicker) const;
     friend bool operator==(const Rival& a, const Rival& b) { return a.m_p && b.m_p && a.GetCode() == b.GetCode(); }
     friend bool operator!=(const Rival& a, const Rival& b) { return !(a == b); }
 };

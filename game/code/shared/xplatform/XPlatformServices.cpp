@@ -1,9 +1,11 @@
 #include "xplatform/XPlatformServices.h"
 
+#include <cfloat>
 #include <string>
 #include <vector>
 
 #include "xplatform/Impl/BridgeImpl.h"
+#include "xplatform/Impl/ConfabImpl.h"
 #include "xplatform/Impl/DataDictImpl.h"
 #include "xplatform/Impl/FinderImpl.h"
 #include "xplatform/Impl/GamerImpl.h"
@@ -213,9 +215,126 @@ bool Finder::IsAutoConfab() const
     return m_p && Get()->IsAutoConfab();
 }
 
-Confab::Confab(MethodImpl* p)
+Confab::Confab(ConfabImpl* p) : MethodHandle(p) {}
+
+void Confab::Open(const Portal& portal, const Match& match)
 {
-    AssignKind(p, kClassId_Confab);
+    ConfabImpl* p = new ConfabImpl;
+    p->Setup(portal.Get(), Handle<MatchImpl>(match.Get()));
+    p->Open();
+    TakeOpened(p);
+}
+
+bool Confab::IsMaster() const
+{
+    return !m_p || Get()->IsMaster();
+}
+
+uint32_t Confab::GetChangeCount() const
+{
+    return m_p ? Get()->GetChangeCount() : 0;
+}
+
+uint64_t Confab::GetDeviceCode() const
+{
+    return m_p ? Get()->GetDeviceCode() : 0;
+}
+
+XtsVector<Rival> Confab::GetRivals() const
+{
+    XtsVector<Rival> list;
+    if (m_p)
+        CopyHandles(Get()->GetRivals(), list);
+    return list;
+}
+
+Rival Confab::FindRival(uint64_t uRivalCode) const
+{
+    return m_p ? Rival(Get()->FindRival(uRivalCode)) : Rival();
+}
+
+void Confab::GetDeviceCodes(XtsVector<uint64_t>& codes) const
+{
+    codes.Clear();
+    if (!m_p)
+        return;
+    std::vector<uint64_t> found;
+    Get()->GetDeviceCodes(found);
+    for (uint64_t uCode : found)
+        codes.PushBack(uCode);
+}
+
+bool Confab::HasRemoteRival() const
+{
+    return m_p && Get()->HasRemoteRival();
+}
+
+Docket Confab::CreateDocket(const char* pszForm) const
+{
+    return m_p ? Docket(Get()->CreatePage(pszForm)) : Docket();
+}
+
+void Confab::SetMatchData(const Docket& data) const
+{
+    if (m_p)
+        Get()->SetMatchData(Handle<DataPageImpl>(data.Get()));
+}
+
+void Confab::SendMessage(Docket& message) const
+{
+    Handle<DataPageImpl> taken = TakePage(message);
+    if (m_p)
+        Get()->Send(taken);
+}
+
+namespace
+{
+bool Deliver(bool bFound, Handle<DataPageImpl>& page, Docket& out)
+{
+    if (bFound)
+        out = Docket(page);
+    return bFound;
+}
+} // namespace
+
+bool Confab::PeekMessage(const char* pszForm, Docket& message) const
+{
+    return PeekMessage(HashName(pszForm), message);
+}
+
+bool Confab::PeekMessage(uint32_t uFormHash, Docket& message) const
+{
+    Handle<DataPageImpl> page;
+    return m_p && Deliver(Get()->PeekByHash(uFormHash, page), page, message);
+}
+
+bool Confab::ReceiveMessage(const char* pszForm, Docket& message) const
+{
+    return ReceiveMessage(HashName(pszForm), message);
+}
+
+bool Confab::ReceiveMessage(uint32_t uFormHash, Docket& message) const
+{
+    Handle<DataPageImpl> page;
+    return m_p && Deliver(Get()->RecvByHash(uFormHash, page), page, message);
+}
+
+bool Confab::ReceiveAnyMessage(Docket& message) const
+{
+    Handle<DataPageImpl> page;
+    return m_p && Deliver(Get()->RecvAny(page), page, message);
+}
+
+void Confab::SetRoam(bool bYesNo) const
+{
+    if (m_p)
+        Get()->SetRoam(bYesNo);
+}
+
+void Confab::SetLock(bool bYesNo) const
+{
+    if (m_p)
+        Get()->SetLock(bYesNo);
 }
 
 void Confab::Fail(Result uResult) const
@@ -225,7 +344,27 @@ void Confab::Fail(Result uResult) const
         Get()->FailEx(uResult);
 }
 
+void Confab::EnableDucking(float fLevel) const
+{
+    if (m_p)
+        Get()->EnableDucking(fLevel);
+}
+
+float Confab::GetSendRate() const
+{
+    return m_p ? Get()->GetSendRate() : FLT_MAX;
+}
+
 Umpire::Umpire(UmpireImpl* p) : MethodHandle(p) {}
+
+void Umpire::Open(const Object& parent)
+{
+    ConfabImpl* pConfab = KindOf<ConfabImpl>(parent, kClassId_Confab);
+    UmpireImpl* p = new UmpireImpl;
+    p->Setup(Handle<ConfabImpl>(pConfab), pConfab ? pConfab->GetPortal() : nullptr);
+    p->Open();
+    TakeOpened(p);
+}
 
 void Umpire::SetScoreCard(const Gamer& gamer, const Docket& card) const
 {

@@ -25,6 +25,7 @@ class PortalImpl;
 class StorageImpl;
 class FinderImpl;
 class UmpireImpl;
+class ConfabImpl;
 class OskImpl;
 
 // The operations every method-backed handle shares (the object is a
@@ -124,18 +125,46 @@ public:
     bool IsAutoConfab() const;
 };
 
-// The session service, as far as the game's bridge needs it today: its
-// result, the close request and a failure with a result. The rest of its
-// operations come with the session service itself.
-class Confab : public MethodHandle<MethodImpl>
+// The session of a lobby or an online match: its rivals, match messages
+// and voice. Sending a message consumes the caller's page handle.
+class Confab : public MethodHandle<ConfabImpl>
 {
 public:
     Confab() = default;
-    // Holds the method only when it is a session service.
-    explicit Confab(MethodImpl* p);
+    explicit Confab(ConfabImpl* p);
+    void Open(const Portal& portal, const Match& match);
+    // The "Master" flag of the open answer; true for an empty handle.
+    bool IsMaster() const;
+    uint32_t GetChangeCount() const;
+    uint64_t GetDeviceCode() const;
+    XtsVector<Rival> GetRivals() const;
+    Rival FindRival(uint64_t uRivalCode) const;
+    // The devices of the rivals still pending, each once, in rival order;
+    // the list is emptied first.
+    void GetDeviceCodes(XtsVector<uint64_t>& codes) const;
+    // Some rival stands for no gamer of this machine.
+    bool HasRemoteRival() const;
+    Docket CreateDocket(const char* pszForm) const;
+    // The caller keeps its page.
+    void SetMatchData(const Docket& data) const;
+    // Takes the caller's page; an empty confab only drops it.
+    void SendMessage(Docket& message) const;
+    // The first inbox page of the form, left in the inbox (Peek) or taken
+    // out of it; false and the output untouched when none waits.
+    bool PeekMessage(const char* pszForm, Docket& message) const;
+    bool PeekMessage(uint32_t uFormHash, Docket& message) const;
+    bool ReceiveMessage(const char* pszForm, Docket& message) const;
+    bool ReceiveMessage(uint32_t uFormHash, Docket& message) const;
+    bool ReceiveAnyMessage(Docket& message) const;
+    void SetRoam(bool bYesNo) const;
+    void SetLock(bool bYesNo) const;
     // Reports "Result != kResult_Success" for success and still passes the
     // result on; the method keeps the worse of its results and is killed.
     void Fail(Result uResult) const;
+    void EnableDucking(float fLevel) const;
+    // The target's measured send rate; the largest float for an empty
+    // handle or while nothing was measured.
+    float GetSendRate() const;
 };
 
 class Umpire : public MethodHandle<UmpireImpl>
@@ -143,6 +172,8 @@ class Umpire : public MethodHandle<UmpireImpl>
 public:
     Umpire() = default;
     explicit Umpire(UmpireImpl* p);
+    // The parent is the session it keeps score for.
+    void Open(const Object& parent);
     // Recorded under the gamer's code: inserted, or replacing the card.
     void SetScoreCard(const Gamer& gamer, const Docket& card) const;
     void EnterPlay() const;

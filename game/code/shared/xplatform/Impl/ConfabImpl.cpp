@@ -187,16 +187,26 @@ size_t ConfabImpl::FindMessage(uint32_t uCode) const
 
 bool ConfabImpl::Recv(const char* pszForm, Handle<DataPageImpl>& page)
 {
-    const size_t i = FindMessage(HashName(pszForm));
+    return RecvByHash(HashName(pszForm), page);
+}
+
+bool ConfabImpl::Peek(const char* pszForm, Handle<DataPageImpl>& page) const
+{
+    return PeekByHash(HashName(pszForm), page);
+}
+
+bool ConfabImpl::RecvByHash(uint32_t uFormHash, Handle<DataPageImpl>& page)
+{
+    const size_t i = uFormHash ? FindMessage(uFormHash) : m_Messages.size();
     if (i == m_Messages.size())
         return false;
     page = std::move(m_Messages[i]);
     return true;
 }
 
-bool ConfabImpl::Peek(const char* pszForm, Handle<DataPageImpl>& page) const
+bool ConfabImpl::PeekByHash(uint32_t uFormHash, Handle<DataPageImpl>& page) const
 {
-    const size_t i = FindMessage(HashName(pszForm));
+    const size_t i = uFormHash ? FindMessage(uFormHash) : m_Messages.size();
     if (i == m_Messages.size())
         return false;
     page = m_Messages[i];

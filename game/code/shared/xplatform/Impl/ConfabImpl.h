@@ -56,6 +56,9 @@ public:
     bool Recv(const char* pszForm, Handle<DataPageImpl>& page);
     bool Peek(const char* pszForm, Handle<DataPageImpl>& page) const;
     bool RecvAny(Handle<DataPageImpl>& page);
+    // The same by the form's name hash; a hash of 0 finds nothing.
+    bool RecvByHash(uint32_t uFormHash, Handle<DataPageImpl>& page);
+    bool PeekByHash(uint32_t uFormHash, Handle<DataPageImpl>& page) const;
     void SetRoam(bool bYesNo) { SendYesNo("ConfabRoamReq", bYesNo); }
     void SetLock(bool bYesNo) { SendYesNo("ConfabLockReq", bYesNo); }
     void Kick(const RivalImpl* pKicker, const RivalImpl* pKicked);

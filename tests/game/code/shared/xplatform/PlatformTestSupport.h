@@ -233,7 +233,7 @@ struct RecordedPortal : ProjectPlatform
         bridge->Kill();
         PumpUntil([&] {
             for (XPlatform::Handle<XPlatform::DataPageImpl> page = Next(); page; page = Next())
-                for (const char* psz : {"PortalKill", "BridgeKill", "OskKill", "FinderKill"})
+                for (const char* psz : {"PortalKill", "BridgeKill", "OskKill", "FinderKill", "ConfabKill", "UmpireKill"})
                     if (page->GetFormCode() == XPlatform::HashName((std::string(psz) + "Req").c_str()))
                         Answer((std::string(psz) + "Ack").c_str(), XPlatform::kResult_Success);
             return bridge->IsEnded();

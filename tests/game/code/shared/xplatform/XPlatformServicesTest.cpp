@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <functional>
 #include <string>
 
 #include "game/code/shared/xplatform/PlatformTestSupport.h"
 #include "support/AssertCatcher.h"
 #include "xplatform/Impl/AwarderImpl.h"
+#include "xplatform/Impl/ConfabImpl.h"
+#include "xplatform/Impl/UmpireImpl.h"
 #include "xplatform/Impl/FinderImpl.h"
 #include "xplatform/Impl/OskImpl.h"
 #include "xplatform/Impl/GamerImpl.h"
@@ -63,6 +67,34 @@ TEST(XPlatformServices, EmptyServiceHandlesAnswerTheirDefaults)
     osk.GetInput(text);
     EXPECT_STREQ(text, "");
     osk.Deny("no");
+    EXPECT_TRUE(confab.IsMaster());
+    EXPECT_EQ(confab.GetSendRate(), FLT_MAX);
+    EXPECT_EQ(confab.GetChangeCount(), 0u);
+    EXPECT_EQ(confab.GetDeviceCode(), 0u);
+    EXPECT_EQ(confab.GetRivals().GetTailSize(), 0u);
+    EXPECT_FALSE(confab.FindRival(1).IsValid());
+    XtsVector<uint64_t> codes;
+    codes.PushBack(5);
+    confab.GetDeviceCodes(codes);
+    EXPECT_EQ(codes.GetTailSize(), 0u) << "emptied";
+    EXPECT_FALSE(confab.HasRemoteRival());
+    EXPECT_FALSE(confab.CreateDocket("ConfabMatchData").IsValid());
+    EXPECT_FALSE(confab.PeekMessage("Any", kept) || confab.ReceiveMessage("Any", kept) ||
+                 confab.ReceiveAnyMessage(kept) || confab.ReceiveMessage(HashName("Any"), kept));
+    confab.SetMatchData(Docket());
+    confab.SetRoam(true);
+    confab.SetLock(true);
+    confab.EnableDucking(0.5f);
+    for (const Rival& rival : {Rival()})
+    {
+        rival.ActivateMicrophone(true);
+        rival.UseHeadset(rival, true);
+        rival.UseSpeakers(true);
+        rival.SetOffDelay(10);
+        rival.SetMicMode(kMicMode_AlwaysOn);
+        rival.EnableVoice(1, 2);
+        rival.Kick(rival);
+    }
     EXPECT_EQ(catcher.Count(), 0u);
 
     // Consuming sends take the caller's page even when nothing can carry it.
@@ -73,7 +105,10 @@ TEST(XPlatformServices, EmptyServiceHandlesAnswerTheirDefaults)
     page = Docket(Handle<DataPageImpl>(DataPageImpl::Create(form.Get())));
     EXPECT_FALSE(portal.Send(page).IsValid()) << "an empty portal gives an empty ticket";
     EXPECT_FALSE(page.IsValid());
-    EXPECT_EQ(DataPageImpl::GetLiveCount(), nLive) << "both pages released";
+    page = Docket(Handle<DataPageImpl>(DataPageImpl::Create(form.Get())));
+    confab.SendMessage(page);
+    EXPECT_FALSE(page.IsValid());
+    EXPECT_EQ(DataPageImpl::GetLiveCount(), nLive) << "the pages released";
 }
 
 TEST(XPlatformServices, EmptyPlayerHandlesAnswerTheirDefaults)
@@ -331,5 +366,208 @@ TEST(XPlatformServices, KeyboardAndFinderOpenThroughTheirHandles)
     p.matron->Pump();
     finder.Close();
     osk.Close();
+}
+
+// The session through its handle over a recorded portal (the test playing
+// the target): open, rivals local and remote, messages by form, the voice
+// and kick commands of its rivals, and an umpire opened on it.
+struct SessionHandle : ::testing::Test
+{
+    PlatformTest::RecordedPortal p;
+    Confab confab;
+    Handle<MatchImpl> match;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(p.Insert(10, 1, "Ten"));
+        p.Sent();
+        match = new MatchImpl(0xABC);
+        match->SetTargetMatchData(p.Page("TargetConfabData"));
+        confab.Open(Portal(p.portal.Get()), Match(match.Get()));
+        EXPECT_EQ(confab.GetResult(), kResult_Pending);
+        p.matron->Pump();
+        Handle<DataPageImpl> open = p.Next();
+        ASSERT_TRUE(open);
+        EXPECT_EQ(open->GetFormCode(), HashName("ConfabOpenReq"));
+        EXPECT_EQ(open->MustGetUint64("ConfabCode"), 0xABCu);
+        Handle<DataPageImpl> ack = p.Page("ConfabOpenAck");
+        ack->MustSetUint32("Result", kResult_Running);
+        ack->MustSetUint64("DeviceCode", 77);
+        ack->MustSetBool("Master", false);
+        ASSERT_TRUE(p.Deliver(ack));
+        p.matron->Pump();
+        ASSERT_EQ(confab.GetResult(), kResult_Running);
+        Rival(10, 77, "Ten");
+        Rival(30, 88, "Thirty");
+        Rival(31, 88, "ThirtyOne");
+    }
+    void Rival(uint64_t uCode, uint64_t uDevice, const char* pszName)
+    {
+        Handle<DataPageImpl> page = p.Page("ConfabInsertRival");
+        page->MustSetUint64("RivalCode", uCode);
+        page->MustSetUint64("DeviceCode", uDevice);
+        page->MustSetText("RivalName", pszName);
+        ASSERT_TRUE(p.Deliver(page));
+    }
+    // A match message from the session carrying a page of the form.
+    void Message(const char* pszForm, uint64_t uCode)
+    {
+        Handle<DataPageImpl> inner = p.Page(pszForm);
+        inner->MustSetUint64("GamerCode", uCode);
+        Handle<DataPageImpl> page = p.Page("ConfabMatchMessage");
+        page->MustSetPage("Message", inner);
+        ASSERT_TRUE(p.Deliver(page));
+    }
+};
+
+TEST_F(SessionHandle, RivalsAndMessages)
+{
+    EXPECT_FALSE(confab.IsMaster());
+    EXPECT_EQ(confab.GetDeviceCode(), 77u);
+    EXPECT_EQ(confab.GetChangeCount(), 4u) << "one and three rivals";
+    const XtsVector<XPlatform::Rival> rivals = confab.GetRivals();
+    ASSERT_EQ(rivals.GetTailSize(), 3u);
+    EXPECT_TRUE(rivals[0].IsLocal());
+    EXPECT_EQ(rivals[0].GetGamer().GetCode(), 10u);
+    EXPECT_FALSE(rivals[1].IsLocal());
+    EXPECT_STREQ(confab.FindRival(31).GetName(), "ThirtyOne");
+    EXPECT_FALSE(confab.FindRival(99).IsValid());
+    EXPECT_TRUE(confab.HasRemoteRival());
+    XtsVector<uint64_t> codes;
+    confab.GetDeviceCodes(codes);
+    ASSERT_EQ(codes.GetTailSize(), 2u) << "each device once";
+    EXPECT_EQ(codes[0], 77u);
+    EXPECT_EQ(codes[1], 88u);
+
+    // Sending consumes the caller's page and wraps it; its size goes to the
+    // target's send meter (two sends measured, ten bytes before).
+    EXPECT_EQ(confab.GetSendRate(), FLT_MAX) << "nothing measured yet";
+    p.recorder->GetTarget()->GetOnline()->SetMeter(2, 10);
+    EXPECT_EQ(confab.GetSendRate(), 5.0f);
+    Docket out = confab.CreateDocket("FinderGamerElem");
+    ASSERT_TRUE(out.IsValid());
+    confab.SendMessage(out);
+    EXPECT_FALSE(out.IsValid());
+    Handle<DataPageImpl> sent = p.Next();
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->GetFormCode(), HashName("ConfabMatchMessage"));
+    EXPECT_GT(confab.GetSendRate(), 5.0f) << "the target measured the send";
+
+    Message("FinderGamerElem", 1);
+    Message("PortalPartyMember", 2);
+    Message("FinderGamerElem", 3);
+    struct Read
+    {
+        const char* pszHow;
+        bool bFound;
+        uint64_t uCode;
+    };
+    const Read reads[] = {{"peek", true, 1},   {"peek", true, 1},  {"take", true, 1},   {"take", true, 3},
+                          {"take", false, 3},  {"any", true, 2},   {"any", false, 2}};
+    Docket message;
+    for (const Read& read : reads)
+    {
+        SCOPED_TRACE(read.pszHow);
+        bool bFound = false;
+        if (std::string(read.pszHow) == "peek")
+            bFound = confab.PeekMessage("FinderGamerElem", message);
+        else if (std::string(read.pszHow) == "take")
+            bFound = confab.ReceiveMessage(HashName("FinderGamerElem"), message);
+        else
+            bFound = confab.ReceiveAnyMessage(message);
+        EXPECT_EQ(bFound, read.bFound);
+        uint64_t uCode = 0;
+        EXPECT_TRUE(message.GetUint64("GamerCode", uCode)) << "a miss leaves the output as it was";
+        EXPECT_EQ(uCode, read.uCode);
+    }
+
+    confab.SetRoam(true);
+    confab.SetLock(false);
+    confab.SetMatchData(message);
+    EXPECT_TRUE(message.IsValid()) << "the caller keeps its match data";
+    const char* const forms[] = {"ConfabRoamReq", "ConfabLockReq", "ConfabMatchData"};
+    for (const char* pszForm : forms)
+    {
+        Handle<DataPageImpl> page = p.Next();
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->GetFormCode(), HashName(pszForm)) << pszForm;
+    }
+}
+
+TEST_F(SessionHandle, RivalCommandsGoThroughTheSession)
+{
+    const XPlatform::Rival local = confab.FindRival(10);
+    const XPlatform::Rival remote = confab.FindRival(30);
+    struct Row
+    {
+        const char* pszForm;
+        std::function<void()> fnCommand;
+        const char* pszField;
+        uint64_t uValue;
+    };
+    const Row rows[] = {
+        {"ConfabVoiceActivateMicrophone", [&] { local.ActivateMicrophone(true); }, "RivalCode", 10},
+        {"ConfabVoiceUseHeadset", [&] { local.UseHeadset(remote, true); }, "TargetRivalCode", 30},
+        {"ConfabVoiceUseSpeakers", [&] { remote.UseSpeakers(false); }, "RivalCode", 30},
+        {"ConfabVoiceSetOffDelay", [&] { local.SetOffDelay(250); }, "RivalCode", 10},
+        {"ConfabVoiceSetMicMode", [&] { local.SetMicMode(kMicMode_AlwaysOn); }, "RivalCode", 10},
+        {"ConfabVoiceEnable", [&] { remote.EnableVoice(3, 4); }, "RivalCode", 30},
+        {"ConfabRivalKickReq", [&] { remote.Kick(local); }, "RivalKicker", 10},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.pszForm);
+        row.fnCommand();
+        Handle<DataPageImpl> page = p.Next();
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->GetFormCode(), HashName(row.pszForm));
+        EXPECT_EQ(page->MustGetUint64(row.pszField), row.uValue);
+        EXPECT_FALSE(p.Next()) << "one page";
+    }
+    EXPECT_EQ(remote.Get()->GetUserID(), 3u);
+
+    // A kicker the session does not know is reported and nothing is sent.
+    AssertCatcher catcher;
+    remote.Kick(XPlatform::Rival());
+    EXPECT_TRUE(catcher.Saw("0 && \"Invalid Rival!\""));
+    EXPECT_FALSE(p.Next());
+
+    // A rival that left its session drops the commands.
+    Handle<DataPageImpl> leave = p.Page("ConfabRemoveRival");
+    leave->MustSetUint64("RivalCode", 30);
+    leave->MustSetUint32("Result", kResult_Success);
+    ASSERT_TRUE(p.Deliver(leave));
+    remote.UseSpeakers(true);
+    remote.Kick(local);
+    EXPECT_FALSE(p.Next());
+}
+
+TEST_F(SessionHandle, UmpireOpensOnTheSession)
+{
+    Umpire umpire;
+    umpire.Open(Object(confab));
+    EXPECT_EQ(umpire.GetResult(), kResult_Pending);
+    EXPECT_EQ(umpire.Get()->GetConfab().Get(), confab.Get());
+    EXPECT_EQ(umpire.Get()->GetPortal(), p.portal.Get());
+    p.matron->Pump();
+    Handle<DataPageImpl> open = p.Next();
+    ASSERT_TRUE(open);
+    EXPECT_EQ(open->GetFormCode(), HashName("UmpireOpenReq"));
+    ASSERT_TRUE(p.Answer("UmpireOpenAck", kResult_Running));
+    p.matron->Pump();
+    EXPECT_TRUE(umpire.IsBusy());
+    umpire.SetScoreCard(confab.FindRival(10).GetGamer(), Docket(p.Page("FinderGamerElem")));
+    umpire.EnterPlay();
+    Handle<DataPageImpl> enter = p.Next();
+    ASSERT_TRUE(enter);
+    EXPECT_EQ(enter->GetFormCode(), HashName("UmpireEnterPlay"));
+    EXPECT_EQ(enter->MustGetVector("ScoreCards").GetTailSize(), 1u);
+
+    // A second open replaces the umpire the handle held.
+    Umpire held = umpire;
+    umpire.Open(Object(confab));
+    EXPECT_NE(umpire.Get(), held.Get());
+    held.Close();
+    umpire.Close();
 }
 } // namespace XPlatformServicesTest

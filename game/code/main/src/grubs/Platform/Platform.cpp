@@ -1,5 +1,7 @@
 #include "grubs/Platform/Platform.h"
 
+#include <algorithm>
+
 #include "grubs/Platform/PlatformInternal.h"
 #include "grubs/Platform/PlatformUnit.h"
 #include "grubs/framework/GameApp.h"
@@ -18,7 +20,6 @@ namespace
 {
 PlatformGame g_NotThere;
 PlatformGame* g_pGame = nullptr;
-ConfabOpener g_pfnConfabOpener = nullptr;
 
 bool IsUnfinished(XPlatform::Result uResult)
 {
@@ -43,6 +44,40 @@ void DropFailed(H& handle)
 {
     if (handle.IsValid() && !IsUnfinished(handle.GetResult()))
         handle.Reset();
+}
+
+// While in a session, every local rival with an active local user talks
+// while its "PushToTalk" channel is held; the first frame of each press is
+// counted.
+void PushToTalk()
+{
+    State& s = S();
+    if (!s.confab.IsBusy())
+    {
+        s.talking.clear();
+        return;
+    }
+    constexpr float kPressed = 1.1920929e-7f;
+    PlatformGame& game = Game();
+    const XtsVector<XPlatform::Rival> rivals = s.confab.GetRivals();
+    for (const XPlatform::Rival& rival : rivals)
+    {
+        const XPlatform::Gamer gamer = rival.GetGamer();
+        float fValue = 0.0f;
+        if (!gamer.IsValid() || !game.ReadPushToTalk(gamer.GetCode(), &fValue))
+            continue;
+        const bool bOn = fValue > kPressed;
+        rival.ActivateMicrophone(bOn);
+        const uint64_t uCode = rival.GetCode();
+        const auto it = std::find(s.talking.begin(), s.talking.end(), uCode);
+        if (bOn && it == s.talking.end())
+        {
+            s.talking.push_back(uCode);
+            game.AnalyticsEvent("Communication", "PushToTalkPressed");
+        }
+        else if (!bOn && it != s.talking.end())
+            s.talking.erase(it);
+    }
 }
 
 void ReleaseAll()
@@ -398,6 +433,8 @@ void Update()
     // 5. Requests; a dialog request taken ends the frame's work.
     if (!HandleRequests())
         return;
+    // 6. Voice: push-to-talk of the session's local players.
+    PushToTalk();
     // 7. The online match's per-frame work.
     Game().NetGameStep();
 }
@@ -435,13 +472,7 @@ void OpenFinder(const XPlatform::Portal& portal, const XtsVector<XPlatform::Game
 
 void OpenConfab(const XPlatform::Portal& portal, const XPlatform::Match& match)
 {
-    if (g_pfnConfabOpener)
-        S().confab = g_pfnConfabOpener(portal, match);
-}
-
-void SetConfabOpener(ConfabOpener pfnOpener)
-{
-    g_pfnConfabOpener = pfnOpener;
+    S().confab.Open(portal, match);
 }
 
 void OpenPortal(const XtsVector<XPlatform::Login>& logins)

@@ -36,11 +36,7 @@ XPlatform::Finder GetFinder();
 // The open helpers of the online and front-end code.
 void OpenFinder(const XPlatform::Portal& portal, const XtsVector<XPlatform::Gamer>& gamers,
                 const XPlatform::Docket& search);
-// The session service opens through the opener it registers; without one
-// the confab stays empty (the join then fails).
 void OpenConfab(const XPlatform::Portal& portal, const XPlatform::Match& match);
-using ConfabOpener = XPlatform::Confab (*)(const XPlatform::Portal& portal, const XPlatform::Match& match);
-void SetConfabOpener(ConfabOpener pfnOpener);
 // Opens the portal over the running bridge with the logins and resumes the
 // portal step; the portal must be empty.
 void OpenPortal(const XtsVector<XPlatform::Login>& logins);

@@ -83,6 +83,9 @@ public:
     virtual uint64_t GetGamerByGuiUser(uint32_t uGuiUser) { return 0; }
     virtual bool HasLocalPlayer(uint64_t uGamerCode) { return false; }
     virtual uint32_t GetMainGuiUser() { return kNoUser; }
+    // The "PushToTalk" channel of the gamer's local player; false when the
+    // gamer has no local player with an active local user.
+    virtual bool ReadPushToTalk(uint64_t uGamerCode, float* pfValue) { return false; }
     // The GUI users of the local players whose teams play (one bit each).
     virtual uint32_t GetPlayingUserMask() { return 0; }
     // Makes the gamer the main local player: its player, its save data

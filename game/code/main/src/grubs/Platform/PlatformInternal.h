@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "grubs/Platform/Platform.h"
 #include "grubs/Platform/PlatformGame.h"
@@ -51,6 +52,8 @@ struct State
     bool initialised = false;
     Script::Datum* pConfig = nullptr;
     InviteState invite = kInvite_Idle;
+    // The rivals whose push-to-talk is held.
+    std::vector<uint64_t> talking;
 };
 
 State& S();

@@ -113,11 +113,24 @@ bool LocalFinder::ReadEntry(DataDictImpl& dict, const uint8_t* pBytes, uint32_t 
     return true;
 }
 
-std::string LocalFinder::PathOf(uint64_t uConfabCode) const
+namespace
+{
+std::string CodeName(uint64_t uCode, const char* pszSuffix)
 {
     char szName[32];
-    std::snprintf(szName, sizeof(szName), "%016llx", static_cast<unsigned long long>(uConfabCode));
-    return std::string(szName) + kSuffix;
+    std::snprintf(szName, sizeof(szName), "%016llx", static_cast<unsigned long long>(uCode));
+    return std::string(szName) + pszSuffix;
+}
+} // namespace
+
+std::string LocalFinder::EntryName(uint64_t uConfabCode)
+{
+    return CodeName(uConfabCode, kSuffix);
+}
+
+std::string LocalFinder::InviteName(uint64_t uGamerCode)
+{
+    return CodeName(uGamerCode, kInviteSuffix);
 }
 
 void LocalFinder::Answer(const char* pszForm, Result uResult)
@@ -133,7 +146,7 @@ void LocalFinder::WriteOwn()
     entry.uAddress = m_Session.GetAddress();
     entry.applet = m_Applet;
     const std::vector<uint8_t> bytes = WriteEntry(*m_Service.GetDict(), entry);
-    QOR_CHECK(m_Files.Save(PathOf(m_Announced), reinterpret_cast<const char*>(bytes.data()),
+    QOR_CHECK(m_Files.Save(EntryName(m_Announced), reinterpret_cast<const char*>(bytes.data()),
                            static_cast<uint32_t>(bytes.size())),
               "the registry entry is saved");
     m_NextRefresh = DeadlineAfter(QorGetMilliseconds(), kRefreshMs);
@@ -144,7 +157,7 @@ void LocalFinder::RemoveOwn()
     if (!m_Announced)
         return;
     std::error_code error;
-    std::filesystem::remove(std::filesystem::path(m_Folder) / PathOf(m_Announced), error);
+    std::filesystem::remove(std::filesystem::path(m_Folder) / EntryName(m_Announced), error);
     m_Announced = 0;
 }
 
@@ -200,10 +213,23 @@ bool LocalFinder::Despatch(const Handle<DataPageImpl>& page)
         if (!m_bAdvertise && m_Announced)
         {
             std::error_code error;
-            std::filesystem::remove(std::filesystem::path(m_Folder) / PathOf(m_Announced), error);
+            std::filesystem::remove(std::filesystem::path(m_Folder) / EntryName(m_Announced), error);
         }
         else if (m_bAdvertise && m_Announced)
             WriteOwn();
+    }
+    else if (Of("InviteCheck"))
+    {
+        // The newest check is the one the game waits on.
+        m_InviteCheck = page;
+        m_NextInviteScan = 0;
+        uint64_t uLobby = 0;
+        page->GetUint64("LobbyID", uLobby);
+        LocalEntry entry;
+        std::vector<uint8_t> bytes;
+        if (uLobby != 0 && !m_Folder.empty() && !m_Gamers.empty() &&
+            m_Files.Exists(EntryName(uLobby)) && ReadFile(EntryName(uLobby), &entry, &bytes))
+            AnswerInvite(entry, m_Gamers.front());
     }
     else if (Of("ConfabMatchData"))
     {
@@ -228,6 +254,72 @@ void LocalFinder::Pump()
         m_NextScan = DeadlineAfter(uNow, kScanMs);
         Scan();
     }
+    if (m_InviteCheck && !m_Folder.empty() && HasPassed(uNow, m_NextInviteScan))
+    {
+        m_NextInviteScan = DeadlineAfter(uNow, kScanMs);
+        ScanInvites();
+    }
+}
+
+bool LocalFinder::ReadFile(const std::string& name, LocalEntry* pEntry, std::vector<uint8_t>* pBytes)
+{
+    XtsVector<char> data;
+    if (m_Files.Read(name, kMaxEntry, data) &&
+        ReadEntry(*m_Service.GetDict(), reinterpret_cast<const uint8_t*>(data.Begin()), data.GetTailSize(), pEntry))
+    {
+        pBytes->assign(data.Begin(), data.Begin() + data.GetTailSize());
+        return true;
+    }
+    // Reported once per version of the file; a file being written may
+    // simply be read again later.
+    std::error_code error;
+    const auto stamp = std::filesystem::last_write_time(std::filesystem::path(m_Folder) / name, error);
+    if (m_Refused.insert({name, error ? 0 : stamp.time_since_epoch().count()}).second)
+        QOR_CHECK(false, "a registry entry is whole and well formed");
+    return false;
+}
+
+void LocalFinder::ScanInvites()
+{
+    for (const uint64_t uGamer : m_Gamers)
+    {
+        const std::string name = InviteName(uGamer);
+        LocalEntry entry;
+        std::vector<uint8_t> bytes;
+        if (!m_Files.Exists(name) || !ReadFile(name, &entry, &bytes))
+            continue;
+        // Taken: one invite answers one check.
+        std::error_code error;
+        std::filesystem::remove(std::filesystem::path(m_Folder) / name, error);
+        AnswerInvite(entry, uGamer);
+        return;
+    }
+}
+
+void LocalFinder::AnswerInvite(const LocalEntry& entry, uint64_t uGamerCode)
+{
+    Handle<DataPageImpl> check = std::move(m_InviteCheck);
+    Handle<DataPageImpl> answer = m_Service.CreatePage("InviteAnswer");
+    Handle<DataPageImpl> where = m_Service.CreatePage("TargetConfabData");
+    Handle<DataPageImpl> match = m_Service.CreatePage("TargetMatchData");
+    Handle<DataPageImpl> page = m_Service.CreatePage("TargetAnswer");
+    if (!QOR_CHECK(answer && where && match && page, "DataForm != 0") || !m_pSwitch)
+        return;
+    where->MustSetUint64("ConfabCode", entry.uConfabCode);
+    where->MustSetUint64("ConfabAddr", entry.uAddress);
+    match->MustSetPage("TargetConfabData", where);
+    match->MustSetPage("AppletMatchData", entry.applet);
+    answer->MustSetUint64("GamerCode", uGamerCode);
+    answer->MustSetUint64("ConfabCode", entry.uConfabCode);
+    answer->MustSetPage("TargetMatchData", match);
+    answer->MustSetPage("AppletMatchData", entry.applet);
+    answer->MustSetUint64("InvitedGamerCode", uGamerCode);
+    HandleVector<ObjectImpl> answers;
+    answers.PushBack(Handle<ObjectImpl>(std::move(answer)));
+    page->MustSetUint32("Gophid", check->MustGetUint32("Gophid"));
+    page->MustSetUint32("Result", kResult_Success);
+    page->MustSetVector("Answer", answers);
+    m_pSwitch->PostToMethods(page);
 }
 
 void LocalFinder::Notice(const char* pszForm, const LocalEntry& entry)
@@ -270,22 +362,12 @@ void LocalFinder::Scan()
             error.clear();
             continue;
         }
-        XtsVector<char> data;
         LocalEntry entry;
-        const std::string name = path.filename().string();
-        const bool bRead = m_Files.Read(name, kMaxEntry, data);
-        if (!bRead || !ReadEntry(*m_Service.GetDict(), reinterpret_cast<const uint8_t*>(data.Begin()),
-                                 data.GetTailSize(), &entry))
-        {
-            // Reported once per version of the file; a file being written
-            // may simply be read again later.
-            if (m_Refused.insert({name, stamp.time_since_epoch().count()}).second)
-                QOR_CHECK(false, "a registry entry is whole and well formed");
+        std::vector<uint8_t> bytes;
+        if (!ReadFile(path.filename().string(), &entry, &bytes))
             continue;
-        }
         if (entry.uConfabCode == m_Announced || seen.count(entry.uConfabCode))
             continue;
-        std::vector<uint8_t> bytes(data.Begin(), data.Begin() + data.GetTailSize());
         const auto known = m_Known.find(entry.uConfabCode);
         if (known == m_Known.end())
             Notice("FinderInsertMatch", entry);

@@ -6,6 +6,12 @@
 // the game of matches as entries appear, change and vanish (an entry not
 // rewritten for five seconds counts as gone).
 //
+// Invites travel through the same folder: an inviter leaves a copy of its
+// session's entry under the invited gamer's code ("<code>.invite"). While
+// the game holds an invite check, the first invite for one of this
+// machine's gamers answers it and is taken out of the folder; a check whose
+// lobby names an entry of the folder is answered with that entry at once.
+//
 // Entries are outside input: each is read whole up to a size cap through
 // the bounded reader, and its page is read with the page reader's checks.
 // Everything runs on the switch's worker thread.
@@ -47,6 +53,7 @@ public:
     static constexpr uint32_t kExpiryMs = 5000;
     static constexpr uint32_t kScanMs = 200;
     static constexpr const char* kSuffix = ".entry";
+    static constexpr const char* kInviteSuffix = ".invite";
 
     LocalFinder(CommonImpl& service, SwitchImpl* pSwitch, LocalSession& session, const std::string& folder);
     ~LocalFinder();
@@ -54,11 +61,16 @@ public:
     LocalFinder& operator=(const LocalFinder&) = delete;
 
     // "FinderAnnounceReq" and "FinderDiscoverReq" (or forms built on
-    // them), "FinderKillReq", "FinderCanAdvertise" and the game's
-    // "ConfabMatchData"; false for other forms.
+    // them), "FinderKillReq", "FinderCanAdvertise", the game's
+    // "ConfabMatchData" and "InviteCheck"; false for other forms.
     bool Despatch(const Handle<DataPageImpl>& page);
-    // Refreshes the own entry and scans the folder when their time comes.
+    // Refreshes the own entry and scans the folder (for matches while
+    // discovering, for invites while a check is held) when their time
+    // comes.
     void Pump();
+    // The gamers signed in on this machine, whom invites may name.
+    void SetGamers(const std::vector<uint64_t>& gamers) { m_Gamers = gamers; }
+    bool IsInviteCheckHeld() const { return bool(m_InviteCheck); }
     // The session ended: the own entry goes.
     void SessionEnded();
 
@@ -67,6 +79,10 @@ public:
     const std::string& GetFolder() const { return m_Folder; }
     // The matches told to the game, by confab code.
     uint32_t GetKnownCount() const { return static_cast<uint32_t>(m_Known.size()); }
+
+    // The file name of an invite for the gamer, and of a match's entry.
+    static std::string InviteName(uint64_t uGamerCode);
+    static std::string EntryName(uint64_t uConfabCode);
 
     // The entry's file bytes.
     static std::vector<uint8_t> WriteEntry(DataDictImpl& dict, const LocalEntry& entry);
@@ -77,9 +93,14 @@ private:
     void WriteOwn();
     void RemoveOwn();
     void Scan();
+    void ScanInvites();
+    // Answers the held check with the entry, for the gamer.
+    void AnswerInvite(const LocalEntry& entry, uint64_t uGamerCode);
+    // The entry file of the folder read and checked; false after a report
+    // once per version of the file.
+    bool ReadFile(const std::string& name, LocalEntry* pEntry, std::vector<uint8_t>* pBytes);
     void Answer(const char* pszForm, Result uResult);
     void Notice(const char* pszForm, const LocalEntry& entry);
-    std::string PathOf(uint64_t uConfabCode) const;
 
     CommonImpl& m_Service;
     SwitchImpl* m_pSwitch;
@@ -94,6 +115,10 @@ private:
     uint32_t m_NextScan = 0;
     // What was told of each match: its entry bytes.
     std::map<uint64_t, std::vector<uint8_t>> m_Known;
+    // The game's outstanding invite check, and the gamers it may answer.
+    Handle<DataPageImpl> m_InviteCheck;
+    std::vector<uint64_t> m_Gamers;
+    uint32_t m_NextInviteScan = 0;
     // Files already reported as refused, with their time stamps.
     std::set<std::pair<std::string, int64_t>> m_Refused;
 };

@@ -276,6 +276,18 @@ void OnlineLocal::OpenPortal(const DataPageImpl& request)
             m_Gamers.push_back(uGamer);
         Answer(insert);
     }
+    if (m_Finder)
+        m_Finder->SetGamers(m_Gamers);
+}
+
+uint32_t OnlineLocal::RaiseDialog(const char* pszName)
+{
+    Handle<DataPageImpl> page = m_pSwitch ? m_pSwitch->CreateDialog(pszName) : Handle<DataPageImpl>();
+    if (!page)
+        return 0;
+    const uint32_t uCode = page->MustGetUint32("DialogCode");
+    m_pSwitch->PostToMethods(page);
+    return uCode;
 }
 
 bool OnlineLocal::LoadAwards(uint64_t uGamerCode, LocalAwardFile& file) const
@@ -353,6 +365,8 @@ bool OnlineLocal::Despatch(const Handle<DataPageImpl>& page)
     else if (IsForm(*page, kForm_PortalKillReq))
     {
         m_Gamers.clear();
+        if (m_Finder)
+            m_Finder->SetGamers(m_Gamers);
         Handle<DataPageImpl> ack = CreatePage("PortalKillAck");
         if (QOR_CHECK(ack, "DataForm != 0"))
         {

@@ -95,6 +95,11 @@ public:
     bool Despatch(const Handle<DataPageImpl>& page) override;
 
     LocalSession* GetSession() const { return m_Session.get(); }
+    // A test hook: raises the switch's dialog of the name ("DialogReq", or
+    // "PriDialogReq" for one with "Pri") towards the game, as the platform
+    // does; its dialog code, 0 when no dialog of that name is configured.
+    // Any thread may call it.
+    uint32_t RaiseDialog(const char* pszName);
     LocalFinder* GetFinder() const { return m_Finder.get(); }
     // Voice requests of the game, kept as they came (form code, rival).
     const std::vector<std::pair<uint32_t, uint64_t>>& GetVoiceRequests() const { return m_VoiceRequests; }

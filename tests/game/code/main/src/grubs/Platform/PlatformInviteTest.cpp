@@ -1,15 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "game/code/main/src/grubs/Platform/PlatformTestGame.h"
+#include "game/code/shared/xplatform/Targ/Local/PeerProcess.h"
 #include "support/AssertCatcher.h"
+#include "support/TempDir.h"
 #include "xplatform/Impl/DataPageImpl.h"
 #include "xplatform/Impl/GamerImpl.h"
 #include "xplatform/Impl/MatchImpl.h"
 #include "xplatform/Impl/MatronImpl.h"
 #include "xplatform/Impl/MethodImpl.h"
 #include "xplatform/Impl/PortalImpl.h"
+#include "xplatform/Targ/Local/LocalFinder.h"
 #include "xplatform/Targ/Local/MatchFromInvite.h"
 
 using namespace XPlatform;
@@ -19,30 +25,12 @@ namespace PlatformInviteTest
 using PlatformTest::kGamer;
 using PlatformTest::RecordingGame;
 
-// A method that says it is a session service; running once opened.
-struct FakeConfab : MethodImpl
-{
-    explicit FakeConfab(MatronImpl* pMatron) : MethodImpl(pMatron, nullptr) { SetState(kState_Running); }
-    bool IsKindOf(uint32_t uClassId) const override { return uClassId == kClassId_Confab || MethodImpl::IsKindOf(uClassId); }
-};
+// The searching pop-up opens the session on the cached match.
+RecordingGame* g_pGame = nullptr;
 
-MatronImpl* g_pMatron = nullptr;
-bool g_bJoinFails = false;
-
-Confab OpenFake(const Portal&, const Match& match)
+void OpenInvitedSession()
 {
-    Handle<MethodImpl> confab(new FakeConfab(g_pMatron));
-    if (g_bJoinFails)
-    {
-        confab->Fail(kResult_MatchNotFound);
-        confab->SetState(MethodImpl::kState_Ended);
-    }
-    return Confab(confab.Get());
-}
-
-void OpenSession()
-{
-    Platform::OpenConfab(Platform::GetPortal(), Match());
+    Platform::OpenConfab(Platform::GetPortal(), g_pGame->cachedMatch);
 }
 
 struct Invites : PlatformTest::RecordedBridge
@@ -51,18 +39,11 @@ struct Invites : PlatformTest::RecordedBridge
     {
         RecordedBridge::SetUp();
         EXPECT_TRUE(p.Insert(kGamer, 1, "Player One"));
-        g_pMatron = p.matron.Get();
-        g_bJoinFails = false;
-        Platform::SetConfabOpener(&OpenFake);
-        game.pfnPopup = &OpenSession;
+        g_pGame = &game;
+        game.pfnPopup = &OpenInvitedSession;
         Platform::Internal::SendInviteCheck();
         ASSERT_EQ(Sent(), "InviteCheck;");
         game.Take();
-    }
-    void TearDown() override
-    {
-        Platform::SetConfabOpener(nullptr);
-        RecordedBridge::TearDown();
     }
     // The answer to the outstanding check: an invite for the gamer to the
     // match 55.
@@ -80,11 +61,18 @@ struct Invites : PlatformTest::RecordedBridge
         page->MustSetVector("Answer", answers);
         ASSERT_TRUE(p.Deliver(page));
     }
+    // Frames, the target answering a session's open as running, or failed
+    // when the join is to fail.
     Platform::InviteState Walk(int nFrames = 20)
     {
-        Frames(nFrames);
+        for (int i = 0; i < nFrames; ++i)
+        {
+            Frames(1);
+            AnswerConfabOpen(joinFails ? kResult_MatchNotFound : kResult_Running);
+        }
         return Platform::GetInviteState();
     }
+    bool joinFails = false;
 };
 
 TEST_F(Invites, AcceptedDuringALocalMatchEndsItAndReachesTheLobby)
@@ -147,10 +135,10 @@ TEST_F(Invites, FailuresRearmTheCheck)
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.pszName);
-        g_bJoinFails = row.bJoinFails;
+        joinFails = row.bJoinFails;
         Accept(row.uGamer, row.uResult);
         AssertCatcher catcher;
-        Frames(20);
+        Walk();
         EXPECT_EQ(Platform::GetInviteState(), Platform::kInvite_WaitInvite);
         ASSERT_EQ(Sent(), "InviteCheck;") << "re-armed";
         EXPECT_EQ(game.Take().find("SignIn"), std::string::npos);
@@ -244,3 +232,40 @@ TEST(MatchFromInvite, KeepsTheInvitesFourValues)
     EXPECT_FALSE(MatchFromInvite(p.Page("FinderGamerElem"))) << "no confab code";
 }
 } // namespace PlatformInviteTest
+
+// Two game instances as processes on 127.0.0.1: the host opens a session
+// and invites the other's gamer through the shared registry; the invited
+// instance's bridge walks its invite states to the lobby and its session
+// joins the host's. Each process has a time limit.
+namespace InviteProcesses
+{
+using namespace PeerProcess;
+
+TEST(InviteProcesses, AnInvitedGameFollowsTheInviteIntoTheHostsSession)
+{
+    TempDir folder;
+    const std::vector<std::string> hostArgs = {QOR_PLATFORM_PEER_PATH, "host", folder.Path().string(), "host",
+                                               QOR_PLATFORM_SCRIPTS_DIR, "4096", "50", "2", "0", "invite=5001"};
+    const std::vector<std::string> guestArgs = {QOR_PLATFORM_BRIDGE_PEER_PATH, folder.Path().string(), "guest",
+                                                QOR_PLATFORM_SCRIPTS_DIR, "5001", "20"};
+    Child host = Spawn(hostArgs, folder.File("host.out"));
+    ASSERT_GT(host.pid, 0);
+    Child guest = Spawn(guestArgs, folder.File("guest.out"));
+    ASSERT_GT(guest.pid, 0);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    const int nGuest = Wait(guest, limit);
+    const int nHost = Wait(host, limit);
+    const std::string guestOut = folder.Read("guest.out");
+    const std::string hostOut = folder.Read("host.out");
+    EXPECT_EQ(nGuest, 0) << guestOut;
+    EXPECT_NE(guestOut.find("invite WaitInvite,FindGamer,LeaveMatch,SignIn,CreateMatch,JoinSession,TeamData,AddTeam,Rearm"),
+              std::string::npos)
+        << guestOut;
+    EXPECT_NE(guestOut.find(" lobby 0 rivals 4096,5001 master 0"), std::string::npos) << guestOut;
+    EXPECT_EQ(nHost, 0) << hostOut;
+    EXPECT_NE(hostOut.find("rivals 4096,5001 messages 0 master 1"), std::string::npos) << hostOut;
+    EXPECT_NE(hostOut.find("alone"), std::string::npos) << "the invited game left again: " << hostOut;
+    EXPECT_FALSE(std::filesystem::exists(folder.Path() / "registry" / LocalFinder::InviteName(5001)))
+        << "the invite was taken";
+}
+} // namespace InviteProcesses

@@ -25,13 +25,6 @@ std::string Text(const Handle<DataPageImpl>& page, const char* pszField)
     return text.Begin() ? text.Begin() : "";
 }
 
-// A method that says it is a session service, running.
-struct FakeConfab : MethodImpl
-{
-    explicit FakeConfab(MatronImpl* pMatron) : MethodImpl(pMatron, nullptr) { SetState(kState_Running); }
-    bool IsKindOf(uint32_t uClassId) const override { return uClassId == kClassId_Confab || MethodImpl::IsKindOf(uClassId); }
-};
-
 TEST_F(Requests, PriorityDialogOverAnOpenDialog)
 {
     Dialog("DialogReq", 1, "First");
@@ -227,15 +220,14 @@ TEST_F(Requests, PauseOnlyByTheBridgesOwnPause)
         game.loadingScreen = row.bLoadingScreen;
         game.loading = row.bLoading;
         game.state = row.uState;
-        Handle<MethodImpl> confab;
         if (row.bSession)
-            confab = new FakeConfab(p.matron.Get());
-        Platform::Internal::S().confab = Confab(confab.Get());
+            OpenSession();
         for (const char* psz : {"PauseReq", "PauseReq", "UnPauseReq", "UnPauseReq"})
             Post(psz);
         Frames(1);
         EXPECT_EQ(game.Take(), row.pszLog);
         EXPECT_EQ(p.matron->GetInboxCount(), row.uQueued);
+        Platform::GetConfab().Close();
         Platform::Internal::S().confab.Reset();
         Handle<DataPageImpl> page;
         while (p.matron->Recv("PauseReq", page) || p.matron->Recv("UnPauseReq", page))
@@ -319,5 +311,48 @@ TEST_F(Requests, NamedValuesAndAdvertisingGoThroughTheMatron)
     EXPECT_TRUE(last["FinderCanAdvertise"]->MustGetBool("Advertise"));
     EXPECT_EQ(Text(last["TargetSetNamedValue"], "Name"), "a.b");
     EXPECT_EQ(Text(last["TargetSetNamedValue"], "Value"), "c");
+}
+
+// In a session, a local rival with an active local user talks while its
+// push-to-talk is held above the smallest float step; each press is counted
+// once. A remote rival, and a local one without a user, are left alone.
+TEST_F(Requests, PushToTalkTurnsTheLocalMicrophoneOn)
+{
+    ASSERT_TRUE(p.Insert(kGamer, 1, "Player One"));
+    ASSERT_TRUE(p.Insert(5000, 2, "Player Two"));
+    game.pushToTalk[kGamer] = 0.0f;
+    Frames(1);
+    EXPECT_EQ(Sent(), "") << "no session, nothing read";
+    OpenSession({kGamer, 5000, 30});
+    game.Take();
+    Sent();
+    struct Step
+    {
+        float fValue;
+        const char* pszSent;
+        const char* pszLog;
+    };
+    const Step steps[] = {
+        {0.0f, "", ""},
+        {1.1920929e-7f, "", ""},
+        {1.0f, "ConfabVoiceActivateMicrophone;", "Event Communication/PushToTalkPressed;"},
+        {0.5f, "", ""},
+        {0.0f, "ConfabVoiceActivateMicrophone;", ""},
+        {2.0e-7f, "ConfabVoiceActivateMicrophone;", "Event Communication/PushToTalkPressed;"},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.fValue);
+        game.pushToTalk[kGamer] = step.fValue;
+        Frames(1);
+        EXPECT_EQ(Sent(), step.pszSent);
+        EXPECT_EQ(game.Take(), step.pszLog);
+        if (*step.pszSent)
+        {
+            EXPECT_EQ(last["ConfabVoiceActivateMicrophone"]->MustGetUint64("RivalCode"), kGamer);
+            EXPECT_EQ(last["ConfabVoiceActivateMicrophone"]->MustGetBool("OnOff"), step.fValue > 1.1920929e-7f);
+        }
+    }
+    Platform::GetConfab().Close();
 }
 } // namespace PlatformRequestsTest

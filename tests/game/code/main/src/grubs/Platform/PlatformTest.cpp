@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -22,6 +23,8 @@
 #include "xplatform/Impl/MethodImpl.h"
 #include "xplatform/Impl/StorageImpl.h"
 #include "xplatform/Impl/PortalImpl.h"
+#include "xplatform/Targ/Local/LocalFinder.h"
+#include "xplatform/Targ/Local/TargetLocal.h"
 
 using namespace XPlatform;
 
@@ -181,6 +184,56 @@ TEST_F(BridgeWorld, TheApplicationsSeamsDriveTheBridge)
     EXPECT_FALSE(Platform::GetMatron().IsValid()) << "the bridge ended with its matron";
     Platform::RemoveHooks();
     EXPECT_EQ(GetGamePlatformHooks().pfnInit, nullptr);
+}
+
+// The local target's test hook raises the switch's dialogs as the platform
+// does: a dialog, then a priority dialog over it; both are shown, answered
+// and acknowledged to the target.
+TEST_F(BridgeWorld, TheLocalTargetRaisesDialogsThroughItsHook)
+{
+    Edit("PlatformSwitch.txt", "    dialogs =\n    {\n",
+         "    dialogs =\n    {\n        Urgent = { TitleIdent = \"Urgent\"; BodyIdent = \"Body\"; "
+         "Button1Ident = \"Gui.Common.Okay\"; Pri = 1; }\n");
+    StartAll();
+    auto* pOnline = static_cast<OnlineLocal*>(Platform::GetMatron().Get()->GetSwitch()->GetTarget()->GetOnline().Get());
+    EXPECT_EQ(pOnline->RaiseDialog("NoSuchDialog"), 0u);
+    const uint32_t uFirst = pOnline->RaiseDialog("LeaderboardReadFailed");
+    EXPECT_NE(uFirst, 0u);
+    ASSERT_TRUE(Frames([&] { return game.log.find("Show") != std::string::npos; }));
+    EXPECT_EQ(game.Take(), "Show T:Gui.Platform.LeaderboardReadFailed.Title;");
+    const uint32_t uSecond = pOnline->RaiseDialog("Urgent");
+    EXPECT_NE(uSecond, uFirst);
+    ASSERT_TRUE(Frames([&] { return game.log.find("Show") != std::string::npos; }));
+    EXPECT_EQ(game.Take(), "Close;Show T:Urgent;Popup;NoOverlay;") << "the priority dialog takes the place";
+    game.dialogResult = RecordingGame::kDialog_Button1;
+    ASSERT_TRUE(Frames([&] { return game.log.find("Show T:Gui.Platform") != std::string::npos; }));
+    game.dialogResult = RecordingGame::kDialog_Button1;
+    ASSERT_TRUE(Frames([] { return !Platform::IsPlatformDialogUp(); }));
+}
+
+// An invite for the local gamer left in the registry answers the bridge's
+// check: the bridge walks to the searching pop-up for the match it names
+// (with no pop-up to open the session here, the join fails and the next
+// check is armed).
+TEST_F(BridgeWorld, TheLocalTargetAnswersTheInviteCheckFromTheRegistry)
+{
+    const std::filesystem::path registry = dir.Path() / "registry";
+    std::filesystem::create_directories(registry);
+    Edit("PlatformLocal.txt", "    max_players = 4;\n",
+         "    max_players = 4;\n    registry_folder = \"" + registry.string() + "\";\n");
+    game.localPlayers.insert(kGamer);
+    StartAll();
+    LocalEntry host;
+    host.uConfabCode = 0x77;
+    host.uAddress = LocalSession::PackAddress(9);
+    const std::vector<uint8_t> bytes =
+        LocalFinder::WriteEntry(*Platform::GetMatron().Get()->GetDataDict(), host);
+    std::ofstream(registry / LocalFinder::InviteName(kGamer), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(Frames([&] { return game.log.find("Searching") != std::string::npos; }));
+    EXPECT_EQ(game.Take(), "Event Friends/FriendsInvited;Screen ScreenMain 0 15;Cache 119;Searching;");
+    EXPECT_EQ(Platform::GetInvitedGamer().GetCode(), kGamer);
+    EXPECT_FALSE(std::filesystem::exists(registry / LocalFinder::InviteName(kGamer))) << "the invite was taken";
 }
 
 // One row per severity: the result injected into a service, what the

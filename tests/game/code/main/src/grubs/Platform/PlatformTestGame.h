@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <map>
 #include <set>
 #include <string>
@@ -42,6 +43,10 @@ struct RecordingGame : Platform::PlatformGame
     bool saveIdle = true;
     bool filterDone = true;
     std::set<uint64_t> localPlayers;
+    // The push-to-talk value of each gamer with an active local user.
+    std::map<uint64_t, float> pushToTalk;
+    // The match the online cache holds.
+    XPlatform::Match cachedMatch;
     // What the searching pop-up does (opens the session in the tests that
     // have one).
     void (*pfnPopup)() = nullptr;
@@ -93,6 +98,14 @@ struct RecordingGame : Platform::PlatformGame
     bool HasLocalPlayer(uint64_t uGamerCode) override { return localPlayers.count(uGamerCode) != 0; }
     uint32_t GetMainGuiUser() override { return 0; }
     uint32_t GetPlayingUserMask() override { return 1; }
+    bool ReadPushToTalk(uint64_t uGamerCode, float* pfValue) override
+    {
+        const auto it = pushToTalk.find(uGamerCode);
+        if (it == pushToTalk.end())
+            return false;
+        *pfValue = it->second;
+        return true;
+    }
     void SignInMainPlayer(uint64_t uGamerCode) override
     {
         Log("SignIn " + std::to_string(uGamerCode));
@@ -142,6 +155,7 @@ struct RecordingGame : Platform::PlatformGame
     void CacheInviteMatch(const XPlatform::Match& match) override
     {
         Log("Cache " + std::to_string(match.IsValid() ? match.Get()->GetConfabCode() : 0));
+        cachedMatch = match;
     }
     void OpenSearchingPopup() override
     {
@@ -192,22 +206,77 @@ struct RecordedBridge : ::testing::Test
         Platform::Internal::S() = Platform::Internal::State();
         Platform::SetPlatformGame(nullptr);
     }
-    // The forms the bridge sent to the target since the last call.
+    // The forms the bridge sent to the target since the last call (the
+    // pages Take left), by name.
     std::string Sent()
     {
+        Drain();
         std::string forms;
-        for (XPlatform::Handle<XPlatform::DataPageImpl> page = p.Next(); page; page = p.Next())
+        for (const XPlatform::Handle<XPlatform::DataPageImpl>& page : backlog)
             for (const char* psz : {"DialogAck", "TranslationAck", "VkInputOpenAck", "VkInputDataSyn", "VkInputKillAck",
                                     "InviteCheck", "ListDLCEnumReq", "FinderCanAdvertise", "TargetSetNamedValue",
-                                    "StorageOpenReq"})
+                                    "StorageOpenReq", "ConfabOpenReq", "ConfabVoiceActivateMicrophone"})
                 if (XPlatform::HashName(psz) == page->GetFormCode())
                 {
                     forms += psz;
                     last[psz] = page;
                     forms += ";";
                 }
+        backlog.clear();
         return forms;
     }
+    // The first page of the form sent to the target, taken out of what
+    // Sent reports; empty when none was sent.
+    XPlatform::Handle<XPlatform::DataPageImpl> Take(const char* pszForm)
+    {
+        Drain();
+        for (auto it = backlog.begin(); it != backlog.end(); ++it)
+            if ((*it)->GetFormCode() == XPlatform::HashName(pszForm))
+            {
+                XPlatform::Handle<XPlatform::DataPageImpl> page = *it;
+                backlog.erase(it);
+                return page;
+            }
+        return {};
+    }
+    void Drain()
+    {
+        for (XPlatform::Handle<XPlatform::DataPageImpl> page = p.Next(); page; page = p.Next())
+            backlog.push_back(page);
+    }
+    // Answers a session's open request, when one was sent, as the target:
+    // running as the given device (or failed with the result).
+    bool AnswerConfabOpen(XPlatform::Result uResult, uint64_t uDevice = 7, bool bMaster = false)
+    {
+        if (!Take("ConfabOpenReq"))
+            return false;
+        XPlatform::Handle<XPlatform::DataPageImpl> ack = p.Page("ConfabOpenAck");
+        ack->MustSetUint32("Result", uResult);
+        ack->MustSetUint64("DeviceCode", uDevice);
+        ack->MustSetBool("Master", bMaster);
+        EXPECT_TRUE(p.Deliver(ack));
+        return true;
+    }
+    // A session opened through the bridge on a match of its own and
+    // answered as running; the rivals given join it (a code of a signed-in
+    // gamer stands for that gamer).
+    void OpenSession(std::initializer_list<uint64_t> rivals = {})
+    {
+        Platform::OpenConfab(Platform::GetPortal(), XPlatform::Match(new XPlatform::MatchImpl(5)));
+        Frames(1);
+        ASSERT_TRUE(AnswerConfabOpen(XPlatform::kResult_Running));
+        Frames(1);
+        ASSERT_EQ(Platform::GetConfab().GetResult(), XPlatform::kResult_Running);
+        for (uint64_t uCode : rivals)
+        {
+            XPlatform::Handle<XPlatform::DataPageImpl> page = p.Page("ConfabInsertRival");
+            page->MustSetUint64("RivalCode", uCode);
+            page->MustSetUint64("DeviceCode", uCode);
+            page->MustSetText("RivalName", "Rival");
+            ASSERT_TRUE(p.Deliver(page));
+        }
+    }
+    std::deque<XPlatform::Handle<XPlatform::DataPageImpl>> backlog;
     // A page of the form queued for the game.
     XPlatform::Handle<XPlatform::DataPageImpl> Post(const char* pszForm)
     {

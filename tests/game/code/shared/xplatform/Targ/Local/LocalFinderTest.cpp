@@ -226,4 +226,91 @@ TEST(LocalFinder, NoFolderNoMatchmaking)
     EXPECT_EQ(side.Notices(), "FinderOpenAck:failed;FinderOpenAck:failed;");
     EXPECT_FALSE(side.finder->Despatch(f.Page("ConfabOpenReq")));
 }
+
+// The game's invite check is held until an invite for one of this
+// machine's gamers appears in the registry, then answered with the
+// inviter's session and the invite taken out of the folder; a check whose
+// lobby names an entry is answered at once. Invites for other gamers and
+// damaged ones answer nothing.
+TEST(LocalFinder, InviteChecksAreAnsweredFromTheRegistry)
+{
+    Fixture f;
+    Side side(f.dict, f.pSwitchConfig, f.dir.Path().string());
+    side.finder->SetGamers({4096, 4097});
+    LocalEntry host;
+    host.uConfabCode = 0xC0DE;
+    host.uAddress = LocalSession::PackAddress(4100);
+    host.applet = f.Page("FinderGamerElem");
+    const std::vector<uint8_t> bytes = LocalFinder::WriteEntry(*f.dict, host);
+    auto Put = [&](const std::string& name, const std::vector<uint8_t>& data) {
+        std::ofstream(f.dir.Path() / name, std::ios::binary).write(reinterpret_cast<const char*>(data.data()),
+                                                                   static_cast<std::streamsize>(data.size()));
+    };
+    auto Check = [&](uint32_t uGophid, uint64_t uLobby) {
+        Handle<DataPageImpl> check = f.Page("InviteCheck");
+        check->MustSetUint32("Gophid", uGophid);
+        check->MustSetUint64("LobbyID", uLobby);
+        EXPECT_TRUE(side.finder->Despatch(check));
+    };
+    // The answer on the switch's main pipe: its ticket and invited gamer.
+    auto Answered = [&]() -> std::string {
+        Handle<DataPageImpl> page;
+        if (!side.sw->PopMain(page))
+            return "";
+        EXPECT_EQ(page->GetFormCode(), HashName("TargetAnswer"));
+        EXPECT_EQ(page->MustGetUint32("Result"), kResult_Success);
+        const HandleVector<ObjectImpl> answers = page->MustGetVector("Answer");
+        EXPECT_EQ(answers.GetTailSize(), 1u);
+        const auto* pAnswer = static_cast<const DataPageImpl*>(answers[0].Get());
+        EXPECT_EQ(pAnswer->MustGetUint64("ConfabCode"), 0xC0DEu);
+        EXPECT_EQ(pAnswer->MustGetUint64("InvitedGamerCode"), pAnswer->MustGetUint64("GamerCode"));
+        EXPECT_TRUE(pAnswer->MustGetPage("AppletMatchData"));
+        const Handle<DataPageImpl> where = pAnswer->MustGetPage("TargetMatchData")->MustGetPage("TargetConfabData");
+        EXPECT_EQ(where->MustGetUint64("ConfabAddr"), host.uAddress);
+        return std::to_string(page->MustGetUint32("Gophid")) + " " + std::to_string(pAnswer->MustGetUint64("GamerCode"));
+    };
+    auto Scan = [&] {
+        side.finder->Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(LocalFinder::kScanMs + 20));
+        side.finder->Pump();
+    };
+
+    Put(LocalFinder::InviteName(4096), bytes);
+    Scan();
+    EXPECT_EQ(Answered(), "") << "no check held";
+    EXPECT_TRUE(std::filesystem::exists(f.dir.Path() / LocalFinder::InviteName(4096)));
+
+    Check(7, 0);
+    Scan();
+    EXPECT_EQ(Answered(), "7 4096");
+    EXPECT_FALSE(side.finder->IsInviteCheckHeld());
+    EXPECT_FALSE(std::filesystem::exists(f.dir.Path() / LocalFinder::InviteName(4096))) << "taken";
+
+    // Another gamer's invite, and a damaged one for this machine's second
+    // gamer, answer nothing; the check stays held until a whole one comes.
+    Put(LocalFinder::InviteName(5000), bytes);
+    Put(LocalFinder::InviteName(4097), std::vector<uint8_t>(bytes.begin(), bytes.begin() + 12));
+    Check(8, 0);
+    {
+        AssertCatcher catcher;
+        Scan();
+        EXPECT_TRUE(catcher.Saw("a registry entry is whole and well formed"));
+        EXPECT_EQ(catcher.Count(), 1u) << "reported once";
+    }
+    EXPECT_EQ(Answered(), "");
+    EXPECT_TRUE(side.finder->IsInviteCheckHeld());
+    std::filesystem::remove(f.dir.Path() / LocalFinder::InviteName(4097));
+    Put(LocalFinder::InviteName(4097), bytes);
+    Scan();
+    EXPECT_EQ(Answered(), "8 4097");
+
+    // A lobby naming an entry of the folder answers at once, for the first
+    // gamer; a lobby naming none leaves the check held.
+    Put(LocalFinder::EntryName(0xC0DE), bytes);
+    Check(9, 0xC0DE);
+    EXPECT_EQ(Answered(), "9 4096");
+    Check(10, 0xBAD);
+    EXPECT_EQ(Answered(), "");
+    EXPECT_TRUE(side.finder->IsInviteCheckHeld());
+}
 } // namespace LocalFinderTest
