@@ -136,12 +136,13 @@ struct SceneLayer::Record
     bool bEnabled = true;
     std::vector<Callback> callbacks;
     uint32_t uCode = 0;
+    SceneLayerView view;
 
     Record() = default;
     Record(const Record& other)
         : nIndex(other.nIndex), strName(other.strName), uPrimarySort(other.uPrimarySort),
           uSecondarySort(other.uSecondarySort), bEnabled(other.bEnabled), callbacks(other.callbacks),
-          uCode(other.uCode)
+          uCode(other.uCode), view(other.view)
     {
         SetCounted(pCamera, other.pCamera);
         SetCounted(pNode, other.pNode);
@@ -178,6 +179,8 @@ const XString& SceneLayer::GetName() const { return m_pRecord->strName; }
 XInteriorNode* SceneLayer::GetNode() const { return m_pRecord->pNode; }
 int32_t SceneLayer::GetIndex() const { return m_pRecord->nIndex; }
 IXCamera* SceneLayer::GetCamera() const { return m_pRecord->pCamera; }
+void SceneLayer::SetView(const SceneLayerView& view) { m_pRecord->view = view; }
+const SceneLayerView& SceneLayer::GetView() const { return m_pRecord->view; }
 void SceneLayer::SetCamera(IXCamera* pCamera) { SetCounted(m_pRecord->pCamera, pCamera); }
 void SceneLayer::SetCode(uint32_t uCode) { m_pRecord->uCode = uCode; }
 void SceneLayer::SetEnabled(bool bEnabled) { m_pRecord->bEnabled = bEnabled; }

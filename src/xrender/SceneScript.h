@@ -129,6 +129,16 @@ private:
 
 // One named layer: a root node under which its content hangs, its camera,
 // the sort modes of its two bins and the callbacks run after it is drawn.
+// What a layer's units are on the screen: the rectangle of layer units its
+// camera shows (left, right, bottom, top) and the factor from layer units
+// to the units of those who draw into it. A layer has none until one is set.
+struct SceneLayerView
+{
+    float fLeft = 0.0f, fRight = 0.0f, fBottom = 0.0f, fTop = 0.0f;
+    float fUnitFactor = 1.0f;
+    bool bSet = false;
+};
+
 class SceneLayer
 {
 public:
@@ -164,6 +174,8 @@ public:
     virtual XSceneFunc* GetCallback(uint32_t uIndex) const;
 
     void SetName(const XString& strName);
+    void SetView(const SceneLayerView& view);
+    const SceneLayerView& GetView() const;
 
 private:
     struct Record;

@@ -760,6 +760,28 @@ HRESULT XOpenGLRenderManager::SetLayerCamera(const char* pszLayers, IXCamera* pC
     }
 }
 
+HRESULT XOpenGLRenderManager::SetLayerView(const char* pszLayer, float fLeft, float fRight, float fBottom, float fTop,
+                                           float fUnitFactor)
+{
+    if (!QOR_CHECK(m_pScript != nullptr, "A scene script must exist for this function to work"))
+        return E_FAIL;
+    SceneLayer* pLayer = pszLayer ? m_pScript->FindLayer(pszLayer) : nullptr;
+    if (!QOR_CHECK(pLayer != nullptr, "The layer could not be found"))
+        return E_FAIL;
+    pLayer->SetView({fLeft, fRight, fBottom, fTop, fUnitFactor, true});
+    return S_OK;
+}
+
+bool XOpenGLRenderManager::GetLayerView(const char* pszLayer, SceneLayerView* pView) const
+{
+    // Asked whenever the GUI projects a mode: no report for a missing view.
+    const SceneLayer* pLayer = m_pScript && pszLayer ? m_pScript->FindLayer(pszLayer) : nullptr;
+    if (!pLayer || !pLayer->GetView().bSet)
+        return false;
+    *pView = pLayer->GetView();
+    return true;
+}
+
 IXCamera* XOpenGLRenderManager::GetLayerCamera(const char* pszLayer)
 {
     if (!QOR_CHECK(m_pScript != nullptr, "A scene script must exist for this function to work"))

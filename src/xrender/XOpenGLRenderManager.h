@@ -29,6 +29,7 @@ class XOglScreen;
 class XOglWindow;
 class XRenderDebugText;
 class XScene;
+struct SceneLayerView;
 class IXStream;
 
 inline constexpr GUID IID_IXOpenGLRenderManager = {
@@ -191,6 +192,11 @@ public:
     XRenderDebugText* GetDebugText() const { return m_pDebugText; }
     // The GL renderer's name, empty without a context.
     const char* GetRendererName() const;
+    // A layer's view rectangle and unit factor, through which the GUI maps
+    // its units onto the layer. Setting fails without a script or such a
+    // layer; getting answers false then, and for a layer without a view.
+    HRESULT SetLayerView(const char* pszLayer, float fLeft, float fRight, float fBottom, float fTop, float fUnitFactor);
+    bool GetLayerView(const char* pszLayer, SceneLayerView* pView) const;
 
 private:
     HRESULT CreateDevices();

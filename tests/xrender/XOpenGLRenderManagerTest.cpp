@@ -545,6 +545,39 @@ TEST_F(RenderManagerTest, ReplacedActionsMustBeOfTheirKind)
     pOther->Release();
 }
 
+TEST_F(RenderManagerTest, LayersCarryAViewRectangleAndUnitFactorOnceSet)
+{
+    SceneLayerView view;
+    {
+        AssertCatcher catcher;
+        EXPECT_EQ(m_pManager->SetLayerView("A", 0.0f, 1.0f, 0.0f, 1.0f, 1.0f), E_FAIL);
+        EXPECT_TRUE(catcher.Saw("A scene script must exist for this function to work"));
+        // Asking is quiet: the GUI asks at every projection.
+        EXPECT_FALSE(m_pManager->GetLayerView("A", &view));
+        EXPECT_EQ(catcher.Count(), 1u);
+    }
+    ASSERT_NO_FATAL_FAILURE(UseScript("Define Pass 'P' Using Canvas None { 'A' 'B' }"));
+    EXPECT_FALSE(m_pManager->GetLayerView("P:A", &view));
+    EXPECT_EQ(m_pManager->SetLayerView("P:A", -320.0f, 320.0f, -180.0f, 180.0f, 2.0f), S_OK);
+    ASSERT_TRUE(m_pManager->GetLayerView("P:A", &view));
+    EXPECT_EQ(view.fLeft, -320.0f);
+    EXPECT_EQ(view.fRight, 320.0f);
+    EXPECT_EQ(view.fBottom, -180.0f);
+    EXPECT_EQ(view.fTop, 180.0f);
+    EXPECT_EQ(view.fUnitFactor, 2.0f);
+    EXPECT_FALSE(m_pManager->GetLayerView("P:B", &view));
+    EXPECT_FALSE(m_pManager->GetLayerView(nullptr, &view));
+    {
+        AssertCatcher catcher;
+        EXPECT_EQ(m_pManager->SetLayerView("P:Nowhere", 0.0f, 1.0f, 0.0f, 1.0f, 1.0f), E_FAIL);
+        EXPECT_TRUE(catcher.Saw("The layer could not be found"));
+    }
+    // A copied layer keeps its view.
+    const SceneLayer copy(*m_pScript->FindLayer("P:A"));
+    EXPECT_EQ(copy.GetView().fRight, 320.0f);
+    EXPECT_TRUE(copy.GetView().bSet);
+}
+
 TEST_F(RenderManagerTest, LayerCamerasByCommaSeparatedNames)
 {
     {

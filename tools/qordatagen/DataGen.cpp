@@ -178,6 +178,7 @@ const std::vector<Module>& GetModules()
         {"physics object shapes", &PhysicsObjectPaths, &WritePhysicsObjects},
         {"audio event project", &AudioPaths, &WriteAudio},
         {"platform configuration", &PlatformFilePaths, &WritePlatformFiles},
+        {"control text file", &ControlTextPaths, &WriteControlText},
     };
     return s_Modules;
 }

@@ -137,6 +137,8 @@ std::vector<std::string> ThemeBundlePaths();
 bool WriteThemeBundles(Context& context);
 std::vector<std::string> ResourceGroupPaths();
 bool WriteResourceGroups(Context& context);
+std::vector<std::string> ControlTextPaths();
+bool WriteControlText(Context& context);
 std::vector<std::string> EquipmentPaths();
 bool WriteEquipment(Context& context);
 std::vector<std::string> LandscapePaths();

@@ -1,5 +1,6 @@
-// The game options file, the renderer table and the grub tweak data: datum
-// templates of the content folder written back through the datum writer.
+// The game options file, the renderer table, the control text file and the
+// grub tweak data: datum templates of the content folder written back
+// through the datum writer.
 #include "qordatagen/DataGen.h"
 #include "grubs/framework/EquipEnum.h"
 #include "script/ScriptDatum.h"
@@ -38,6 +39,17 @@ std::vector<std::string> RendererTablePaths()
 bool WriteRendererTable(Context& context)
 {
     return WriteTemplate(context, "GFXRendererOptions.txt", "commondata/Scripts/GFXRendererOptions.txt");
+}
+
+std::vector<std::string> ControlTextPaths()
+{
+    return {"commondata/Scripts/PCControlTextHelper.txt"};
+}
+
+// The channels whose keys the help texts' control tags name.
+bool WriteControlText(Context& context)
+{
+    return WriteTemplate(context, "PCControlTextHelper.txt", "commondata/Scripts/PCControlTextHelper.txt");
 }
 
 std::vector<std::string> EquipmentPaths()

@@ -7,10 +7,14 @@
 
 #include <cctype>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "grubs/Gui/GuiScreenImpl.h"
+#include "grubs/Gui/GuiTextEditGraphics.h"
+#include "grubs/Gui/GuiTextEditItemImpl.h"
 #include "grubs/framework/EquipData.h"
 #include "grubs/framework/EquipEnum.h"
 #include "grubs/framework/GameApp.h"
@@ -582,4 +586,62 @@ TEST_F(BundleTest, TheThemeLoadsItsGraphicsMusicSoundAndPreviews)
     ThemeMan::Reset();
     pGroups->Release();
     EXPECT_EQ(m_pManager->UnloadBundle("bundles:/core.bdl"), S_OK);
+}
+
+// A text field draws through the generated font: the instances are made in
+// the screen mode's layer, measure the text and place its glyphs, and the
+// field's transform goes through the mode's map into the layer. The root
+// has no caret sprite set yet, which is reported once and leaves the text
+// without a caret.
+TEST_F(BundleTest, TextFieldsDrawThroughTheGeneratedFont)
+{
+    ASSERT_EQ(m_pManager->LoadStringTables("bundles:/BundleStrings.qor"), S_OK);
+    for (const char* pszName : GameApp::kResourceCallbackNames)
+        ASSERT_EQ(m_pManager->SetCallbackFunction(pszName, &NoCallback), S_OK) << pszName;
+    ASSERT_EQ(m_pManager->LoadBundle("bundles:/font.bdl"), S_OK);
+    Gui::ScreenMode mode;
+    mode.pszLayer = "Main:Gui";
+    mode.m[0][0] = 0.5f;
+    mode.m[1][1] = 0.5f;
+    mode.t[0] = 640.0f;
+    mode.t[1] = 360.0f;
+    const int32_t nModes = Gui::GetScreenModeCount();
+    Gui::PushScreenMode(mode);
+    {
+        AssertCatcher asserts;
+        std::unique_ptr<Gui::TextEditGraphics> pGraphics(Gui::CreateTextEditInstancesInScreenLayer());
+        ASSERT_NE(pGraphics, nullptr);
+        EXPECT_TRUE(asserts.Saw("XSUCCEEDED(Result)")) << "no caret sprite set";
+
+        pGraphics->SetText("Hello");
+        const float fWidth = pGraphics->GetTextWidth();
+        EXPECT_GT(fWidth, 2.0f);
+        EXPECT_LT(fWidth, 4.0f);
+        EXPECT_EQ(pGraphics->GetScaleX(), 1.0f);
+        float fX0 = 0.0f, fW0 = 0.0f, fX1 = 0.0f, fW1 = 0.0f, fX = 0.0f, fW = 0.0f;
+        ASSERT_TRUE(pGraphics->GetGlyphPlacement(0, &fX0, &fW0));
+        ASSERT_TRUE(pGraphics->GetGlyphPlacement(1, &fX1, &fW1));
+        EXPECT_GT(fX1, fX0);
+        EXPECT_GT(fW0, 0.0f);
+        EXPECT_FALSE(pGraphics->GetGlyphPlacement(5, &fX, &fW));
+        // Left justified, the glyphs start further right than centred.
+        pGraphics->SetJustification(0);
+        ASSERT_TRUE(pGraphics->GetGlyphPlacement(0, &fX, &fW));
+        EXPECT_NEAR(fX - fX0, fWidth * 0.5f, 1e-3f);
+
+        Gui::Transform world = Gui::Transform::Scale(15.0f, 15.0f);
+        world.SetTranslation({100.0f, -20.0f});
+        pGraphics->PlaceText(0, world);
+        pGraphics->PlaceCaret(1, 0.6f, 0.6f);
+        pGraphics->SetCaretOn(true);
+        pGraphics->SetCaretTranslation(1.0f, 0.0f, 0.0f);
+        pGraphics->SetColour({255, 200, 100, 50});
+        pGraphics->SetBackLayer(true);
+        pGraphics->SetBackColour({255, 0, 0, 0});
+        pGraphics->SetTextOn(false);
+        EXPECT_EQ(asserts.Count(), 1u) << "only the missing caret";
+    }
+    if (nModes > 0)
+        Gui::PopScreenMode();
+    EXPECT_EQ(m_pManager->UnloadBundle("bundles:/font.bdl"), S_OK);
 }

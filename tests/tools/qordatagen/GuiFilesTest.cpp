@@ -10,6 +10,8 @@
 #include "grubs/Gui/GuiDataLibImpl.h"
 #include "grubs/Gui/GuiGameFlow.h"
 #include "grubs/Gui/GuiTextLibImpl.h"
+#include "grubs/Gui/GuiUserManLink.h"
+#include "grubs/Input/UserMan.h"
 
 namespace
 {
@@ -61,6 +63,25 @@ TEST_F(GeneratedGuiFiles, TheLayoutHoldsEveryConfiguredCursor)
     EXPECT_EQ(nNamed, 25);
 }
 
+// The user manager makes each local player's item through the GUI's link:
+// the item of every pad number and the one of players without a pad.
+TEST_F(GeneratedGuiFiles, TheLayoutHoldsEveryLocalPlayersItem)
+{
+    Gui::DataLibImplLoad((m_Root + "FrontEnd.gui").c_str());
+    ASSERT_TRUE(Gui::DataLibImplIsLoaded());
+    ASSERT_EQ(Gui::UserManLinkStart(), 0);
+    ASSERT_NE(UserMan::GetGuiLink().pfnCreateItem, nullptr);
+    for (const char* pszName : {"DigiMesh0", "DigiMesh1", "DigiMesh2", "DigiMesh3", "DigiMesh4", "DigiMesh5",
+                                "DigiMesh6", "DigiMesh7", "DigiMeshPC"})
+    {
+        Gui::BaseItem item;
+        UserMan::GetGuiLink().pfnCreateItem(item, pszName);
+        ASSERT_TRUE(item.Get()) << pszName;
+        EXPECT_EQ(item.Get()->GetName(), Gui::Hash::Of(pszName));
+    }
+    Gui::UserManLinkStop();
+}
+
 TEST_F(GeneratedGuiFiles, EveryLanguageTableLoadsAndTranslates)
 {
     for (const char* pszLanguage : {"Eng", "Usa", "Fra", "Ger", "Ita", "Jpn", "Pol", "Rus", "Spa"})
@@ -70,6 +91,9 @@ TEST_F(GeneratedGuiFiles, EveryLanguageTableLoadsAndTranslates)
         ASSERT_TRUE(Gui::TextLibImplIsLoaded()) << path;
         EXPECT_STREQ(Gui::LookupText("Gui.Common.Cancel"), "Cancel") << path;
         EXPECT_STREQ(Gui::LookupText("Gui.Common.Ok"), "OK") << path;
+        // Control texts name keys by these.
+        EXPECT_STREQ(Gui::LookupText("Gui.Keyboard.Lshift"), "Left Shift") << path;
+        EXPECT_STREQ(Gui::LookupText("Gui.Keyboard.n"), "N") << path;
         const char* pszMissing = "Gui.No.Such.Key";
         EXPECT_EQ(Gui::LookupText(pszMissing), pszMissing);
     }

@@ -7,6 +7,10 @@
 #include "grubs/Gui/GuiEventImpl.h"
 #include "grubs/Gui/GuiFormItemImpl.h"
 #include "grubs/Gui/GuiTextEditItemImpl.h"
+#include "grubs/Gui/GuiTextItemImpl.h"
+#include "grubs/Gui/GuiFlowItemImpl.h"
+#include "grubs/Gui/GuiIconItemImpl.h"
+#include "grubs/Gui/GuiMeshItemImpl.h"
 #include "grubs/Gui/GuiTextLibImpl.h"
 #include "grubs/Gui/GuiTypeLibImpl.h"
 #include "grubs/framework/TaskManHooks.h"
@@ -118,6 +122,10 @@ const BuiltInKind c_BuiltInKinds[] = {
     {"GridItemImpl", &Make<GridItemImpl>},
     {"FormItemImpl", &Make<FormItemImpl>},
     {"TextEditItemImpl", &MakeTextEditItem},
+    {"TextItemImpl", &Make<TextItemImpl>},
+    {"FlowItemImpl", &Make<FlowItemImpl>},
+    {"IconItemImpl", &Make<IconItemImpl>},
+    {"MeshItemImpl", &Make<MeshItemImpl>},
 };
 
 void ForEachUser(void (*pfnPass)(uint32_t))

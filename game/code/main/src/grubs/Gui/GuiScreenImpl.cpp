@@ -6,7 +6,11 @@
 #include "grubs/Gui/GuiCoreImpl.h"
 #include "grubs/Gui/GuiData.h"
 #include "grubs/Gui/GuiUserImpl.h"
+#include "qorhelp/IXCamera.h"
 #include "xbase/XDebug.h"
+#include "xbase/QorObjectHelpers.h"
+#include "xrender/SceneScript.h"
+#include "xrender/XOpenGLRenderManager.h"
 
 namespace Gui
 {
@@ -57,7 +61,39 @@ struct CursorState
     int32_t nIndex = -1;
 };
 
-ScreenLayers* g_pLayers = nullptr;
+// The render manager's layers: a layer's view rectangle and unit factor as
+// the manager keeps them, and its camera's view-projection (the camera's
+// matrices are for row vectors: their product is transposed). A layer
+// without a view or a camera, or a program without a manager, gives no
+// answer and the plain layer stands in.
+class RenderManagerLayers : public ScreenLayers
+{
+public:
+    bool GetLayerView(const char* pszLayer, LayerView* pOut) override
+    {
+        XOpenGLRenderManager* pManager = QorDynamicCast<XOpenGLRenderManager>(QorGetRenderManager());
+        SceneLayerView view;
+        if (!pManager || !pManager->GetLayerView(pszLayer, &view))
+            return false;
+        IXCamera* pCamera = pManager->GetLayerCamera(pszLayer);
+        if (!pCamera)
+            return false;
+        XMatrix4f product;
+        XMatrix4f::Multiply(product, pCamera->GetViewMatrix(), pCamera->GetProjectionMatrix());
+        const float* m = &product.m11;
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                pOut->aViewProjection[r][c] = m[c * 4 + r];
+        pOut->fLeft = view.fLeft;
+        pOut->fRight = view.fRight;
+        pOut->fBottom = view.fBottom;
+        pOut->fTop = view.fTop;
+        pOut->fUnitFactor = view.fUnitFactor;
+        return true;
+    }
+};
+RenderManagerLayers g_RenderManagerLayers;
+ScreenLayers* g_pLayers = &g_RenderManagerLayers;
 Vector2 g_GuiExtent = {1024.0f, 576.0f};
 Vector2 g_LayerExtent = {512.0f, 288.0f};
 Vector2 g_Scale = {0.5f, 0.5f};
@@ -223,7 +259,7 @@ void RegisterAffine(BaseItemImpl* pItem, const Transform& world, const Projectio
 
 void SetScreenLayers(ScreenLayers* pLayers)
 {
-    g_pLayers = pLayers;
+    g_pLayers = pLayers ? pLayers : &g_RenderManagerLayers;
     RecomputeProjections();
 }
 

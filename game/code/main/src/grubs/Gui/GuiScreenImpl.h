@@ -24,16 +24,18 @@ struct LayerView
     float aViewProjection[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}; // [row][column]
 };
 
-// Where the layers come from: the render manager in the game, a fake in
-// tests. Without one, every layer is the plain layer of the configuration's
-// layer extent (its camera takes 0..w, 0..h to -1..1), on which GUI units
-// come back as they went in.
+// Where the layers come from: the render manager's layers by default, a
+// fake in tests. A layer the source gives no answer for (no render manager,
+// no such layer, or a layer without a view or a camera) is the plain layer
+// of the configuration's layer extent (its camera takes 0..w, 0..h to
+// -1..1), on which GUI units come back as they went in.
 class ScreenLayers
 {
 public:
     virtual ~ScreenLayers() = default;
     virtual bool GetLayerView(const char* pszLayer, LayerView* pOut) = 0;
 };
+// Null goes back to the render manager's layers.
 void SetScreenLayers(ScreenLayers* pLayers);
 
 // A mode: a layer and the 3-D affine map of GUI units into its units.

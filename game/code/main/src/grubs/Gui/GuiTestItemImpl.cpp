@@ -4,10 +4,13 @@
 #include <cstring>
 
 #include "grubs/Gui/GuiCoreImpl.h"
+#include "grubs/Gui/GuiDraw.h"
 #include "grubs/Gui/GuiEventImpl.h"
 #include "grubs/Gui/GuiHookLibImpl.h"
 #include "grubs/Gui/GuiUserImpl.h"
 #include "xbase/XDebug.h"
+#include "xrm/XSpriteSetResource.h"
+#include "xrm/XTextInstance.h"
 
 namespace Gui
 {
@@ -18,9 +21,39 @@ constexpr float kSwingDecay = 0.975f;
 
 float (*g_pfnMeasure)(const Text& text) = nullptr;
 
-float Measure(const Text& text)
+constexpr XColor4ub kFocusedLabel = {255, 255, 255, 255};
+constexpr XColor4ub kLabel = {160, 160, 196, 255};
+
+float Measure(XTextInstance* pInstance, const Text& text)
 {
+    if (pInstance)
+        return pInstance->GetTextWidth();
     return g_pfnMeasure ? g_pfnMeasure(text) : 0.0f;
+}
+
+XTextInstance* CreateLabel(const Text& text, uint32_t uAlignment)
+{
+    XTextInstance* pLabel = CreateTextInstance("Font");
+    if (!pLabel)
+        return nullptr;
+    pLabel->SetAlignment(uAlignment);
+    pLabel->SetVisible(true);
+    const float s = 15.0f * LayerUnitScale();
+    pLabel->SetScale({s, s, 15.0f}, true);
+    SetInstanceText(pLabel, text);
+    return pLabel;
+}
+
+void SetLabelText(XTextInstance* pLabel, const Text& text)
+{
+    if (pLabel)
+        SetInstanceText(pLabel, text);
+}
+
+void SetLabelColour(XTextInstance* pLabel, XColor4ub colour)
+{
+    if (pLabel)
+        pLabel->SetColour(colour);
 }
 
 TestItemImpl* AsTest(BaseItemImpl* pItem)
@@ -97,6 +130,31 @@ TestItemImpl::TestItemImpl()
     ModifyFlags(0, kBaseFlag_Active | kBaseFlag_Focusable);
 }
 
+TestItemImpl::~TestItemImpl()
+{
+    ReleaseInstance(m_LeftInstance);
+    ReleaseInstance(m_RightInstance);
+    ReleaseInstance(m_Background);
+}
+
+void TestItemImpl::CreateResources()
+{
+    if (!m_Background && (m_Background = CreateSpriteInstance("white")) != nullptr)
+        SetupPlainSprite(m_Background, {64, 64, 96, 255});
+    if (!m_LeftInstance)
+        m_LeftInstance = CreateLabel(m_LeftText, kTextAlign_Left);
+    if (!m_RightInstance)
+        m_RightInstance = CreateLabel(m_RightText, kTextAlign_Right);
+}
+
+void TestItemImpl::FreeResources()
+{
+    ReleaseInstance(m_LeftInstance);
+    ReleaseInstance(m_RightInstance);
+    ReleaseInstance(m_Background);
+    ListItemImpl::FreeResources();
+}
+
 void TestItemImpl::SelectEntry(uint32_t uOrdinal, uint32_t uUser)
 {
     for (int32_t i = 0; i < GetCount(); ++i)
@@ -151,7 +209,11 @@ bool TestItemImpl::HandleEvent(BaseEventImpl* pEvent)
     if (nType == kGuiEvent_FocusGained || nType == kGuiEvent_FocusLost)
     {
         if (pEvent->IsKindOf(ItemEventImpl::g_TypeId) && static_cast<ItemEventImpl*>(pEvent)->GetItem() == this)
+        {
             m_Focused = nType == kGuiEvent_FocusGained ? 1 : 0;
+            SetLabelColour(m_LeftInstance, m_Focused ? kFocusedLabel : kLabel);
+            SetLabelColour(m_RightInstance, m_Focused ? kFocusedLabel : kLabel);
+        }
         return true;
     }
     if (nType != kGuiEvent_InputClick || !pEvent->IsKindOf(InputEventImpl::g_TypeId))
@@ -234,7 +296,8 @@ Vector2 TestItemImpl::GetSize()
         Place(m_Parent, nIndex, 0.0f, (m_Parent->GetStoredSize().y - kEntryHeight) / 2.0f);
     }
     else
-        size = {(Measure(m_LeftText) + Measure(m_RightText)) * 15.0f + 20.0f, kEntryHeight};
+        size = {(Measure(m_LeftInstance, m_LeftText) + Measure(m_RightInstance, m_RightText)) * 15.0f + 20.0f,
+                kEntryHeight};
     SetSize(size);
     if (!AreAnyFlags(kTestFlag_Expanded))
         return m_Size;
@@ -306,6 +369,30 @@ int32_t TestItemImpl::Layout(int32_t nDrawOrder, const Transform& world)
         return ListItemImpl::Layout(nDrawOrder, world);
     }
     CreateResources();
+    const Vector2 size = GetStoredSize();
+    if (m_Background)
+    {
+        const bool bRoot = GetName() == Hash("GuiTest");
+        SetSpriteColour(m_Background, bRoot || !AreAnyFlags(kTestFlag_Expanded) ? XColor4ub{0, 128, 128, 255}
+                                                                                   : XColor4ub{64, 64, 128, 255});
+        uint32_t n = 0;
+        if (uint8_t* pEnables = m_Background->GetEnables(&n); pEnables && n)
+            pEnables[0] = 1;
+        DrawInstance(m_Background, LayerMatrix(world, size.x / 2.0f, size.y / 2.0f, 0.0f));
+    }
+    // The labels sit 2 units in from the entry's ends and turn with it.
+    const XColor4ub colour = m_Focused ? kFocusedLabel : kLabel;
+    const float aLabelX[2] = {2.0f - size.x / 2.0f, size.x / 2.0f - 2.0f};
+    XTextInstance* const apLabels[2] = {m_LeftInstance, m_RightInstance};
+    for (int i = 0; i < 2; ++i)
+    {
+        if (!apLabels[i])
+            continue;
+        Transform place;
+        place.SetTranslation({aLabelX[i], 0.0f});
+        apLabels[i]->SetColour(colour);
+        DrawInstance(apLabels[i], LayerMatrix(Transform::Compose(world, place), 15.0f, 15.0f, 15.0f));
+    }
     // A shown menu is laid out at every update: that drives the swing.
     InvalidateLayout();
     return ListItemImpl::Layout(nDrawOrder + 3, world);
@@ -335,13 +422,19 @@ void TestItem::RemoveTest(const char* pszPath) const
 void TestItem::SetLeftText(const Text& text) const
 {
     if (Get())
+    {
         Get()->m_LeftText = text;
+        SetLabelText(Get()->m_LeftInstance, text);
+    }
 }
 
 void TestItem::SetRightText(const Text& text) const
 {
     if (Get())
+    {
         Get()->m_RightText = text;
+        SetLabelText(Get()->m_RightInstance, text);
+    }
 }
 
 Text TestItem::GetLeftText() const

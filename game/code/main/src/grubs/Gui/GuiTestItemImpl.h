@@ -9,6 +9,9 @@
 #include "grubs/Gui/GuiListItemImpl.h"
 #include "grubs/Gui/GuiTypeLibImpl.h"
 
+class XSpriteSetInstance;
+class XTextInstance;
+
 namespace Gui
 {
 class TestItem;
@@ -28,6 +31,7 @@ public:
 
     // Always built without a record: active and focusable, no entries.
     TestItemImpl();
+    ~TestItemImpl() override;
     bool IsKindOf(uint32_t uTypeId) const override { return uTypeId == g_TypeId || ListItemImpl::IsKindOf(uTypeId); }
     uint32_t GetTypeId() const override { return g_TypeId; }
     // Accept opens and closes entries and runs leaves; the navigation
@@ -37,7 +41,11 @@ public:
     // labels. An expanded entry places its entries in a row or a swinging
     // column.
     Vector2 GetSize() override;
+    // The labels' "Font" text instances and the "white" background, made
+    // in the current GUI layer while missing.
+    void CreateResources() override;
     int32_t Layout(int32_t nDrawOrder, const Transform& world) override;
+    void FreeResources() override;
 
     void SetExpanded(uint32_t uUser, bool bExpand);
     // The entry of that ordinal becomes the user's selection and is drawn
@@ -47,6 +55,9 @@ public:
     Text m_LeftText;
     Text m_RightText;
     TestCallback m_Callback = nullptr;
+    XTextInstance* m_LeftInstance = nullptr;  // one reference
+    XTextInstance* m_RightInstance = nullptr; // one reference
+    XSpriteSetInstance* m_Background = nullptr; // one reference
     uint8_t m_Focused = 0;
     uint32_t m_Ordinal = 0;
     float m_Phase = 0.0f;
@@ -71,8 +82,9 @@ public:
     void SetCallback(TestCallback pfnCallback) const;
 };
 
-// The labels' measured widths in font units (the text instances' in the
-// game); without a measure every label measures 0.
+// The labels' widths in font units are their text instances' measured
+// widths; a label without an instance (no "Font" resource) measures with
+// this function, 0 without one.
 void SetTestMenuMeasure(float (*pfnMeasure)(const Text& text));
 
 // GUI tags: handlers and item kinds registered and removed by name.

@@ -168,12 +168,17 @@ char* Text::Reserve(uint32_t uLength)
 
 void Text::Format(const char* pszFormat, ...)
 {
-    char szBuff[kFormatBuffer];
     va_list args;
     va_start(args, pszFormat);
+    FormatV(pszFormat, args);
+    va_end(args);
+}
+
+void Text::FormatV(const char* pszFormat, va_list args)
+{
+    char szBuff[kFormatBuffer];
     // One byte short of the buffer: at most 4094 characters are kept.
     const int nSize = std::vsnprintf(szBuff, sizeof(szBuff) - 1, pszFormat, args);
-    va_end(args);
     QOR_CHECK((nSize >= 0) && (nSize < static_cast<int>(sizeof(szBuff)) - 1), "(Size >= 0) && (Size < sizeof(Buff))");
     if (nSize < 0)
     {

@@ -6,6 +6,7 @@
 // are at most 65535 bytes; an owned text is never empty.
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 
 #include "grubs/Gui/GuiHash.h"
@@ -35,6 +36,7 @@ public:
     char* Reserve(uint32_t uLength);
     // At most 4094 characters; a longer text is reported and cut there.
     void Format(const char* pszFormat, ...) __attribute__((format(printf, 2, 3)));
+    void FormatV(const char* pszFormat, va_list args) __attribute__((format(printf, 2, 0)));
     void Release();
     void Clear() { Release(); }
 

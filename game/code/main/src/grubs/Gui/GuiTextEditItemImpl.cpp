@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "grubs/Gui/FeBaseButtonImpl.h"
 #include "grubs/Gui/GuiCoreImpl.h"
 #include "grubs/Gui/GuiData.h"
 #include "grubs/Gui/GuiEventImpl.h"
@@ -37,6 +38,11 @@ void SetTextEditGraphicsFactory(TextEditGraphicsFactory pfnFactory)
 void SetTextEditHooks(const TextEditHooks& hooks)
 {
     g_Hooks = hooks;
+}
+
+const TextEditHooks& GetTextEditHooks()
+{
+    return g_Hooks;
 }
 
 BaseItemImpl* MakeTextEditItem(Data& reader)
@@ -457,8 +463,9 @@ void TextEditItemImpl::OnPump()
         EndEditing();
     if (m_EditState == 2)
         RequestPump();
-    if ((bTyped || bKey) && g_Hooks.pfnSetPointerMode)
-        g_Hooks.pfnSetPointerMode(false);
+    // Typing is keyboard work: the front end leaves pointer mode.
+    if (bTyped || bKey)
+        FeSetPointerMode(false);
 }
 
 bool TextEditItemImpl::HandleEvent(BaseEventImpl* pEvent)

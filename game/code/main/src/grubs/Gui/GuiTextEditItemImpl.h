@@ -62,14 +62,14 @@ public:
 typedef TextEditGraphics* (*TextEditGraphicsFactory)();
 void SetTextEditGraphicsFactory(TextEditGraphicsFactory pfnFactory);
 
-// The front end's switches the field uses: the pointer mode (typing leaves
-// it) and whether an accepted invitation waits (editing stops then).
+// What the field asks of the platform bridge above the GUI: whether an
+// accepted invitation waits (editing stops then). The bridge installs it.
 struct TextEditHooks
 {
-    void (*pfnSetPointerMode)(bool bOn) = nullptr;
     bool (*pfnIsInviteReady)() = nullptr;
 };
 void SetTextEditHooks(const TextEditHooks& hooks);
+const TextEditHooks& GetTextEditHooks();
 
 class TextEditItemImpl : public BaseItemImpl
 {

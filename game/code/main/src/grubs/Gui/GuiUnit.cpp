@@ -1,6 +1,9 @@
 #include "grubs/Gui/GuiUnit.h"
 
+#include "grubs/Gui/FeTextEditDialog.h"
 #include "grubs/Gui/GuiGameFlow.h"
+#include "grubs/Gui/GuiTextEditGraphics.h"
+#include "grubs/Gui/GuiTextEditItemImpl.h"
 #include "grubs/Gui/GuiUserImpl.h"
 #include "grubs/Gui/GuiUserManLink.h"
 #include "grubs/framework/DataSnapshot.h"
@@ -33,8 +36,21 @@ int32_t FlowGuiStop()
 {
     SetGameFlowGui(GameFlowGui());
     SetSnapshotGuiUser(SnapshotGuiUser());
+    g_FeTextEditDialog.Close();
     if (Gui::IsInitialised())
         Gui::Done();
+    return 0;
+}
+// Text fields draw through the engine's text and sprite-set instances.
+int32_t TextEditGraphicsStart()
+{
+    Gui::SetTextEditGraphicsFactory(&Gui::CreateTextEditInstancesInScreenLayer);
+    return 0;
+}
+
+int32_t TextEditGraphicsStop()
+{
+    Gui::SetTextEditGraphicsFactory(nullptr);
     return 0;
 }
 } // namespace
@@ -42,3 +58,4 @@ int32_t FlowGuiStop()
 QOR_DEFINE_UNIT(Gui, c_GuiUnitGuid)
 QOR_UNIT_MODULE(Gui, "GuiGameFlow", 0, &FlowGuiStart, &FlowGuiStop)
 QOR_UNIT_MODULE(Gui, "GuiUserManLink", 0, &Gui::UserManLinkStart, &Gui::UserManLinkStop)
+QOR_UNIT_MODULE(Gui, "GuiTextEditGraphics", 0, &TextEditGraphicsStart, &TextEditGraphicsStop)

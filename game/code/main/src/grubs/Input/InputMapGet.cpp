@@ -35,6 +35,12 @@ void InputMapGet::CollectSources(InputSourceList& rList) const
         rList.Add(m_pSource.Get());
 }
 
+void InputMapGet::CollectValues(std::vector<const float*>& rValues) const
+{
+    if (m_pValue)
+        rValues.push_back(m_pValue);
+}
+
 Script::Datum* InputMapGet::Save(const char* pszName) const
 {
     Script::Datum* pDatum = NewNode(pszName, "Get");

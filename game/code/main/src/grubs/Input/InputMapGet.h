@@ -21,6 +21,7 @@ public:
         return m_pValue ? *m_pValue : 0.0f;
     }
     void CollectSources(InputSourceList& rList) const override;
+    void CollectValues(std::vector<const float*>& rValues) const override;
     Script::Datum* Save(const char* pszName) const override;
     void ReplaceSource(InputSource* pSource) override;
     bool GetEvents(bool* pbConnected, bool* pbChanged, int32_t* pnArgument) override;

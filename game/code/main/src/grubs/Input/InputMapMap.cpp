@@ -18,6 +18,12 @@ void InputMapMap::CollectSources(InputSourceList& rList) const
         m_pChild->CollectSources(rList);
 }
 
+void InputMapMap::CollectValues(std::vector<const float*>& rValues) const
+{
+    if (m_pChild)
+        m_pChild->CollectValues(rValues);
+}
+
 namespace
 {
 void AddFloat(Script::Datum* pParent, const char* pszName, float fValue)

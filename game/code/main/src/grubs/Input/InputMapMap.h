@@ -28,6 +28,7 @@ public:
         return static_cast<float>(m_fOutputMin + (static_cast<double>(x) - m_fInputMin) * m_dSlope);
     }
     void CollectSources(InputSourceList& rList) const override;
+    void CollectValues(std::vector<const float*>& rValues) const override;
     Script::Datum* Save(const char* pszName) const override;
     void ReplaceSource(InputSource* pSource) override;
     bool GetEvents(bool* pbConnected, bool* pbChanged, int32_t* pnArgument) override;

@@ -10,6 +10,14 @@ void InputMapXor::CollectSources(InputSourceList& rList) const
         m_pB->CollectSources(rList);
 }
 
+void InputMapXor::CollectValues(std::vector<const float*>& rValues) const
+{
+    if (m_pA)
+        m_pA->CollectValues(rValues);
+    if (m_pB)
+        m_pB->CollectValues(rValues);
+}
+
 Script::Datum* InputMapXor::Save(const char* pszName) const
 {
     Script::Datum* pDatum = NewNode(pszName, "Xor");

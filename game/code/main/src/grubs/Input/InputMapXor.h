@@ -19,6 +19,7 @@ public:
         return b != 0.0f ? 0.0f : a;
     }
     void CollectSources(InputSourceList& rList) const override;
+    void CollectValues(std::vector<const float*>& rValues) const override;
     Script::Datum* Save(const char* pszName) const override;
     void ReplaceSource(InputSource* pSource) override;
     bool GetEvents(bool* pbConnected, bool* pbChanged, int32_t* pnArgument) override;

@@ -52,6 +52,9 @@ class InputMapper : public QorAutoObject
 public:
     virtual float GetValue() const = 0;
     virtual void CollectSources(InputSourceList& rList) const = 0;
+    // The addresses of the source values the tree's leaves read, in
+    // depth-first order (a leaf of an unknown action reads none).
+    virtual void CollectValues(std::vector<const float*>& rValues) const = 0;
     // A new datum (one reference for the caller) named pszName describing
     // the subtree; null when no datum can be had.
     virtual Script::Datum* Save(const char* pszName) const = 0;

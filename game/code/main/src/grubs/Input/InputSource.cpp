@@ -23,6 +23,8 @@ float InputSource::OutOfRange(uint32_t uIndex) const
 namespace
 {
 uint32_t g_uValueEpoch = 0;
+// Entry e % size: what moved the epoch to e.
+const float* g_apChangeLog[InputSource::kChangeLogSize] = {};
 } // namespace
 
 uint32_t InputSource::GetValueEpoch()
@@ -33,6 +35,14 @@ uint32_t InputSource::GetValueEpoch()
 void InputSource::BumpValueEpoch()
 {
     ++g_uValueEpoch;
+    g_apChangeLog[g_uValueEpoch % kChangeLogSize] = nullptr;
+}
+
+const float* InputSource::GetChangedValue(uint32_t uEpoch)
+{
+    if (g_uValueEpoch - uEpoch >= kChangeLogSize)
+        return nullptr;
+    return g_apChangeLog[uEpoch % kChangeLogSize];
 }
 
 void InputSource::SetValue(uint32_t uIndex, float fValue)
@@ -44,6 +54,7 @@ void InputSource::SetValue(uint32_t uIndex, float fValue)
     {
         m_Values[uIndex] = fValue;
         ++g_uValueEpoch;
+        g_apChangeLog[g_uValueEpoch % kChangeLogSize] = &m_Values[uIndex];
     }
 }
 
@@ -56,7 +67,10 @@ void InputSource::SetStatus(int32_t nStatus, int32_t nArgument)
     }
     // A connection starts from a clean state.
     if (m_nStatus == kStatus_Connected)
+    {
         std::fill(m_Values.begin(), m_Values.end(), 0.0f);
+        BumpValueEpoch();
+    }
     if (nStatus == kStatus_Reassigned)
     {
         ++m_nChangeCount;

@@ -53,6 +53,12 @@ public:
     // know whether theirs are still good.
     static uint32_t GetValueEpoch();
     static void BumpValueEpoch();
+    // The epoch's recent steps: for the step that moved the epoch to
+    // uEpoch, the address of the one source value it changed; null when
+    // that step was anything else (a bump) or is no longer kept. Holders
+    // that saw an earlier epoch re-evaluate only what reads those values.
+    static constexpr uint32_t kChangeLogSize = 64;
+    static const float* GetChangedValue(uint32_t uEpoch);
     // The values, one per action; the array stays where it is for the
     // source's life.
     const float* GetValues() const { return m_Values.data(); }

@@ -27,13 +27,27 @@ struct UserManPeep
     QorPtr<UserMan::LocalSource> pAnyInput;
     // The last evaluation of the top binder (blocked channels already 0)
     // and what it was made under: while the value epoch, the binder and
-    // the channel count stay, a step hands these on without evaluating.
+    // the channel count stay, a step hands these on without evaluating;
+    // when only source values changed since, only the channels whose
+    // leaves read them are evaluated again.
     bool bCached = false;
     uint32_t uCacheEpoch = 0;
     const InputBinder* pCacheBinder = nullptr;
     uint32_t uCacheCount = 0;
     float fCacheLevel = 0.0f;
     float afCache[InputSystem::kChannelLimit] = {};
+    // Which channels read which source value, sorted by the value's
+    // address, for the binder and table epoch it was made from.
+    struct Reader
+    {
+        const float* pValue;
+        uint32_t uChannel;
+    };
+    std::vector<Reader> readers;
+    const InputBinder* pReadersBinder = nullptr;
+    uint32_t uReadersTableEpoch = 0;
+    uint32_t uReadersCount = 0;
+    bool bReaders = false;
 };
 
 namespace UserManState

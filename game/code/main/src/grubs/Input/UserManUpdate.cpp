@@ -1,4 +1,7 @@
 // The per-step input update and channel blocking.
+#include <algorithm>
+#include <functional>
+
 #include "grubs/Input/InputSystem.h"
 #include "grubs/Input/UserMan.h"
 #include "grubs/Input/UserManState.h"
@@ -64,6 +67,74 @@ void SetGameChannels(bool bBlock)
 {
     for (const char* pszChannel : c_apszGameChannels)
         SetBlocked(pszChannel, bBlock);
+}
+
+// Rebuilds the peep's table of which channels read which source values
+// when its binder or any binder's table changed.
+void UpdateReaders(UserManPeep& rPeep, const InputBinder* pBinder, uint32_t uCount)
+{
+    const uint32_t uTableEpoch = InputBinder::GetTableEpoch();
+    if (rPeep.bReaders && rPeep.pReadersBinder == pBinder && rPeep.uReadersTableEpoch == uTableEpoch &&
+        rPeep.uReadersCount == uCount)
+        return;
+    rPeep.readers.clear();
+    std::vector<const float*> values;
+    for (uint32_t c = 0; c < uCount; ++c)
+        if (const InputMapper* pMapper = pBinder->GetMapper(c))
+        {
+            values.clear();
+            pMapper->CollectValues(values);
+            for (const float* pValue : values)
+                rPeep.readers.push_back({pValue, c});
+        }
+    std::sort(rPeep.readers.begin(), rPeep.readers.end(),
+              [](const UserManPeep::Reader& a, const UserManPeep::Reader& b) {
+                  return std::less<const float*>()(a.pValue, b.pValue) ||
+                         (a.pValue == b.pValue && a.uChannel < b.uChannel);
+              });
+    rPeep.bReaders = true;
+    rPeep.pReadersBinder = pBinder;
+    rPeep.uReadersTableEpoch = uTableEpoch;
+    rPeep.uReadersCount = uCount;
+}
+
+// Evaluates again only the channels that read a value changed since the
+// peep's last evaluation; false when that cannot be told (something other
+// than a source value changed, the log no longer reaches back, or the
+// binder or count differ), and everything must be evaluated.
+template <class Evaluate>
+bool UpdateChangedChannels(UserManPeep& rPeep, const InputBinder* pBinder, uint32_t uCount, uint32_t uEpoch,
+                           Evaluate& evaluate)
+{
+    if (!rPeep.bCached || rPeep.pCacheBinder != pBinder || rPeep.uCacheCount != uCount ||
+        uEpoch - rPeep.uCacheEpoch > InputSource::kChangeLogSize)
+    {
+        UpdateReaders(rPeep, pBinder, uCount);
+        return false;
+    }
+    for (uint32_t e = rPeep.uCacheEpoch + 1; e != uEpoch + 1; ++e)
+        if (!InputSource::GetChangedValue(e))
+        {
+            UpdateReaders(rPeep, pBinder, uCount);
+            return false;
+        }
+    UpdateReaders(rPeep, pBinder, uCount);
+    uint64_t auDone[(InputSystem::kChannelLimit + 63) / 64] = {};
+    const auto less = [](const UserManPeep::Reader& r, const float* p) { return std::less<const float*>()(r.pValue, p); };
+    for (uint32_t e = rPeep.uCacheEpoch + 1; e != uEpoch + 1; ++e)
+    {
+        const float* pValue = InputSource::GetChangedValue(e);
+        auto it = std::lower_bound(rPeep.readers.begin(), rPeep.readers.end(), pValue, less);
+        for (; it != rPeep.readers.end() && it->pValue == pValue; ++it)
+        {
+            const uint32_t c = it->uChannel;
+            if (auDone[c / 64] & (uint64_t(1) << (c % 64)))
+                continue;
+            auDone[c / 64] |= uint64_t(1) << (c % 64);
+            evaluate(c);
+        }
+    }
+    return true;
 }
 
 HRESULT ScriptSelection(Script::Stack& rStack, bool bBlock, const char* pszEntry)
@@ -185,12 +256,14 @@ void UserMan::UpdatePeep(uint32_t uPeep)
     {
         const uint8_t* pBlocked = g_Blocked.data();
         const uint32_t uBlocked = static_cast<uint32_t>(g_Blocked.size());
-        for (uint32_t c = 0; c < uCount; ++c)
-        {
+        auto evaluate = [&](uint32_t c) {
             float fValue = 0.0f;
             pBinder->GetValue(c, &fValue);
             rPeep.afCache[c] = c < uBlocked && pBlocked[c] ? 0.0f : fValue;
-        }
+        };
+        if (!UpdateChangedChannels(rPeep, pBinder, uCount, uEpoch, evaluate))
+            for (uint32_t c = 0; c < uCount; ++c)
+                evaluate(c);
         // Any input: the first unblocked any-input channel that is not at
         // rest. The level is stored after the channels are handed on, so
         // the channel "AnyInput" (which reads the peep's own source)

@@ -1,6 +1,7 @@
 #include "grubs/Platform/PlatformUnit.h"
 
 #include "grubs/Platform/Platform.h"
+#include "grubs/Platform/PlatformLinks.h"
 
 namespace
 {
@@ -19,7 +20,22 @@ int32_t HooksStop()
     Platform::RemoveHooks();
     return 0;
 }
+
+// The local players' pages and gamers and the text fields' invite check go
+// through the bridge.
+int32_t LinksStart()
+{
+    Platform::InstallLinks();
+    return 0;
+}
+
+int32_t LinksStop()
+{
+    Platform::RemoveLinks();
+    return 0;
+}
 } // namespace
 
 QOR_DEFINE_UNIT(Platform, c_PlatformUnitGuid)
 QOR_UNIT_MODULE(Platform, "PlatformHooks", 0, &HooksStart, &HooksStop)
+QOR_UNIT_MODULE(Platform, "PlatformLinks", 0, &LinksStart, &LinksStop)

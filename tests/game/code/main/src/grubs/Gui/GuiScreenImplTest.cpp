@@ -8,10 +8,12 @@
 #include <cmath>
 #include <random>
 
+#include "GuiRenderSupport.h"
 #include "GuiTestSupport.h"
 #include "grubs/Gui/GuiScreenImpl.h"
 #include "grubs/Gui/GuiUserImpl.h"
 #include "support/AssertCatcher.h"
+#include "xs/XCamera.h"
 
 using namespace GuiTest;
 
@@ -209,6 +211,51 @@ TEST_F(ScreenTest, ALayerThatZoomsMakesItemsHitWhereTheyShow)
     Gui::Update();
     EXPECT_NE(Gui::HitTest({100, 0}), pItem);
     EXPECT_EQ(Gui::HitTest({60, 30}), pItem);
+}
+
+// By default the layers are the render manager's: a layer with a view and
+// a camera maps GUI units through them; one without stands in plainly.
+TEST_F(RenderFixture, TheRenderManagersLayerViewAndCameraPlaceTheHits)
+{
+    auto* p = new ProbeItemImpl();
+    p->ModifyFlags(0, Gui::kBaseFlag_Visible | Gui::kBaseFlag_Active);
+    p->SetSize({128, 64});
+    Gui::GetMainItem()->AddChild(p);
+    Gui::InvalidateLayout();
+    Gui::Update();
+    // No view on the layer yet: the plain layer.
+    EXPECT_EQ(Gui::HitTest({60, 30}), p);
+    EXPECT_NE(Gui::HitTest({100, 0}), p);
+    // An orthographic camera on the middle half of the layer's 512 x 288
+    // units: everything shows twice as large about the centre.
+    IXCamera* pCamera = QorCreateHeld<XCamera>();
+    ASSERT_NE(pCamera, nullptr);
+    pCamera->SetFrustum({128.0f, 384.0f, 72.0f, 216.0f, -100.0f, 100.0f, 1});
+    pCamera->SetPosition(0.0f, 0.0f, 10.0f);
+    pCamera->SetTarget(0.0f, 0.0f, 0.0f);
+    pCamera->SetUp(0.0f, 1.0f, 0.0f);
+    ASSERT_EQ(m_pRender->SetLayerCamera("PostProcess:Gui1", pCamera), S_OK);
+    ASSERT_EQ(m_pRender->SetLayerView("PostProcess:Gui1", -256.0f, 256.0f, -144.0f, 144.0f, 1.0f), S_OK);
+    Gui::RecomputeProjections();
+    Gui::InvalidateLayout();
+    Gui::Update();
+    EXPECT_EQ(Gui::HitTest({100, 0}), p);
+    EXPECT_EQ(Gui::HitTest({0, 60}), p);
+    EXPECT_NE(Gui::HitTest({130, 0}), p);
+    EXPECT_EQ(Gui::NormalisedToGui({0, 0}), (Gui::Vector2{0, 0}));
+    // The unit factor scales the view rectangle: a factor of 2 shows the
+    // layer's units as twice as many GUI units.
+    ASSERT_EQ(m_pRender->SetLayerView("PostProcess:Gui1", -256.0f, 256.0f, -144.0f, 144.0f, 2.0f), S_OK);
+    Gui::RecomputeProjections();
+    EXPECT_EQ(Gui::NormalisedToGui({1, 1}), (Gui::Vector2{1024, 576}));
+    m_pRender->SetLayerCamera("PostProcess:Gui1", nullptr);
+    pCamera->Release();
+    // Without a camera the layer gives no answer: plain again.
+    Gui::RecomputeProjections();
+    Gui::InvalidateLayout();
+    Gui::Update();
+    EXPECT_EQ(Gui::HitTest({60, 30}), p);
+    EXPECT_NE(Gui::HitTest({100, 0}), p);
 }
 
 TEST(GuiCursors, TheHoveredItemsSlotComesFromTheLayoutAndGoes)

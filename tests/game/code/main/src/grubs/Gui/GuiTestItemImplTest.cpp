@@ -3,6 +3,7 @@
 // the swing of an opening column, the 64-slot menu table; GUI tags by name.
 #include <gtest/gtest.h>
 
+#include "GuiRenderSupport.h"
 #include "GuiTestSupport.h"
 #include "grubs/Gui/GuiTestItemImpl.h"
 #include "support/AssertCatcher.h"
@@ -11,7 +12,7 @@ using namespace GuiTest;
 
 namespace
 {
-constexpr int32_t kAccept = 7, kUp = 2, kDown = 3, kLeft = 4, kRight = 5;
+constexpr int32_t kMenuAccept = 7, kMenuUp = 2, kMenuDown = 3, kMenuLeft = 4, kMenuRight = 5;
 
 struct TestMenuTest : ::testing::Test
 {
@@ -19,9 +20,9 @@ struct TestMenuTest : ::testing::Test
     {
         m_nLive = Gui::ObjectImpl::GetLiveCount();
         Gui::Config config;
-        config.nAccept = kAccept;
+        config.nAccept = kMenuAccept;
         for (int i = 0; i < 4; ++i)
-            config.anNavigate[i] = kUp + i;
+            config.anNavigate[i] = kMenuUp + i;
         Gui::Init(config);
         s_nCalls = 0;
     }
@@ -66,10 +67,10 @@ TEST_F(TestMenuTest, PathsMakeEntriesWithOrdinalsAndAcceptRunsLeaves)
 
     // Accept on a menu opens and shuts it.
     root->ModifyFlags(0, Gui::kBaseFlag_Visible);
-    EXPECT_TRUE(Click(pA, kAccept));
+    EXPECT_TRUE(Click(pA, kMenuAccept));
     EXPECT_TRUE(pA->AreAllFlags(Gui::kBaseFlag_Visible | Gui::kTestFlag_Expanded));
     EXPECT_EQ(pA->GetSelectedIndex(0), pA->IndexOf(b.Get()));
-    EXPECT_TRUE(Click(pA, kAccept));
+    EXPECT_TRUE(Click(pA, kMenuAccept));
     EXPECT_FALSE(pA->AreAnyFlags(Gui::kTestFlag_Expanded));
     // A collapsed entry collapsed again hides.
     b->ModifyFlags(0, Gui::kBaseFlag_Visible);
@@ -80,12 +81,12 @@ TEST_F(TestMenuTest, PathsMakeEntriesWithOrdinalsAndAcceptRunsLeaves)
     root->SetExpanded(0, true);
     pA->SetExpanded(0, true);
     ASSERT_TRUE(root->AreAnyFlags(Gui::kTestFlag_Expanded));
-    EXPECT_TRUE(Click(c.Get(), kAccept));
+    EXPECT_TRUE(Click(c.Get(), kMenuAccept));
     EXPECT_EQ(s_nCalls, 1);
     EXPECT_FALSE(pA->AreAnyFlags(Gui::kTestFlag_Expanded));
     EXPECT_FALSE(root->AreAnyFlags(Gui::kTestFlag_Expanded));
     // Accept that came from another entry does nothing here.
-    Gui::InputEventImpl fromC(Gui::kGuiEvent_InputClick, c.Get(), 0, kAccept, 0, 0.0f);
+    Gui::InputEventImpl fromC(Gui::kGuiEvent_InputClick, c.Get(), 0, kMenuAccept, 0, 0.0f);
     EXPECT_TRUE(pA->HandleEvent(&fromC));
     EXPECT_FALSE(pA->AreAnyFlags(Gui::kTestFlag_Expanded));
     EXPECT_EQ(s_nCalls, 1);
@@ -105,17 +106,17 @@ TEST_F(TestMenuTest, NavigationInAColumnStopsAtItsEnds)
     Gui::TestItemImpl* pMenu = Entry(root.Get(), "M");
     pMenu->SetExpanded(0, true);
     ASSERT_EQ(pMenu->GetChild(pMenu->GetSelectedIndex(0)), first.Get());
-    EXPECT_TRUE(Click(first.Get(), kUp));
+    EXPECT_TRUE(Click(first.Get(), kMenuUp));
     EXPECT_EQ(pMenu->GetChild(pMenu->GetSelectedIndex(0)), first.Get());
-    EXPECT_TRUE(Click(first.Get(), kDown));
+    EXPECT_TRUE(Click(first.Get(), kMenuDown));
     EXPECT_EQ(pMenu->GetChild(pMenu->GetSelectedIndex(0)), last.Get());
     EXPECT_EQ(pMenu->GetChild(pMenu->GetCount() - 1), last.Get()); // drawn last
-    EXPECT_TRUE(Click(last.Get(), kDown));
+    EXPECT_TRUE(Click(last.Get(), kMenuDown));
     EXPECT_EQ(pMenu->GetChild(pMenu->GetSelectedIndex(0)), last.Get());
     // Left in a column folds it.
-    EXPECT_TRUE(Click(last.Get(), kLeft));
+    EXPECT_TRUE(Click(last.Get(), kMenuLeft));
     EXPECT_FALSE(pMenu->AreAnyFlags(Gui::kTestFlag_Expanded));
-    (void)kRight;
+    (void)kMenuRight;
 }
 
 TEST_F(TestMenuTest, SizesTheSwingAndTheMenuTable)
@@ -172,4 +173,99 @@ TEST_F(TestMenuTest, TagsRegisterHandlersAndKindsByName)
     EXPECT_TRUE(Gui::UnregisterType("TaggedKind"));
     EXPECT_EQ(Gui::HookLibImplFind(Gui::Hash::Of("OnTagged")), nullptr);
     EXPECT_EQ(Gui::TypeLibImplFind(Gui::Hash::Of("TaggedKind")), nullptr);
+}
+
+namespace
+{
+struct TestMenuDrawTest : RenderFixture
+{
+    static XColor4ub LabelColour(XTextInstance* pLabel)
+    {
+        uint32_t n = 0;
+        const XColor4ub* p = pLabel->GetColours(&n);
+        return n ? p[0] : XColor4ub{0, 0, 0, 0};
+    }
+    static XColor4ub SpriteColour(XSpriteSetInstance* pSprite)
+    {
+        uint32_t n = 0;
+        const XColor4ub* p = pSprite->ReadColours(&n);
+        return n ? p[0] : XColor4ub{0, 0, 0, 0};
+    }
+    static bool Same(XColor4ub a, XColor4ub b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
+};
+} // namespace
+
+// The menu draws with the engine's instances: a "white" background and two
+// "Font" labels per entry, measured for real, coloured by state, drawn in
+// layout order and let go when the entry hides.
+TEST_F(TestMenuDrawTest, EntriesDrawTheirLabelsAndBackgroundThroughTheEngine)
+{
+    Gui::TestItem root = Gui::GetTestItem();
+    Gui::TestItem entry = root.AddTest("Menu.Entry", "Hello", "42", nullptr);
+    root.AddTest("Menu.Other", "x", "", nullptr);
+    Gui::TestItemImpl* pMenu = Entry(root.Get(), "Menu");
+    // The width is the labels' measured widths.
+    ASSERT_GT(FontWidth("Hello"), 0.0f);
+    EXPECT_FLOAT_EQ(entry->GetSize().x, (FontWidth("Hello") + FontWidth("42")) * 15.0f + 20.0f);
+    EXPECT_EQ(entry->GetSize().y, 19.0f);
+    // GetSize made the instances: the labels hold their texts, justified.
+    ASSERT_NE(entry->m_LeftInstance, nullptr);
+    ASSERT_NE(entry->m_RightInstance, nullptr);
+    ASSERT_NE(entry->m_Background, nullptr);
+    EXPECT_EQ(entry->m_LeftInstance->GetLength(), 5u);
+    EXPECT_EQ(entry->m_RightInstance->GetLength(), 2u);
+    EXPECT_EQ(entry->m_LeftInstance->GetAlignment(), uint32_t(kTextAlign_Left));
+    EXPECT_EQ(entry->m_RightInstance->GetAlignment(), uint32_t(kTextAlign_Right));
+    entry->FreeResources();
+
+    root->SetExpanded(0, true);
+    pMenu->SetExpanded(0, true);
+    Gui::Update();
+    ASSERT_NE(root->m_Background, nullptr);
+    ASSERT_NE(pMenu->m_Background, nullptr);
+    ASSERT_NE(entry->m_Background, nullptr);
+    // The root and collapsed entries are teal, an open menu blue-grey.
+    EXPECT_TRUE(Same(SpriteColour(root->m_Background), {0, 128, 128, 255}));
+    EXPECT_TRUE(Same(SpriteColour(pMenu->m_Background), {64, 64, 128, 255}));
+    EXPECT_TRUE(Same(SpriteColour(entry->m_Background), {0, 128, 128, 255}));
+    uint32_t n = 0;
+    ASSERT_NE(entry->m_Background->GetEnables(&n), nullptr);
+    EXPECT_EQ(entry->m_Background->GetEnables(&n)[0], 1u);
+    // Drawn in layout order: a menu before its entries, each entry's
+    // background under its labels.
+    const int32_t nBack = DrawPosition(entry->m_Background);
+    EXPECT_GE(nBack, 0);
+    EXPECT_LT(DrawPosition(pMenu->m_RightInstance), nBack);
+    EXPECT_LT(nBack, DrawPosition(entry->m_LeftInstance));
+    EXPECT_LT(DrawPosition(entry->m_LeftInstance), DrawPosition(entry->m_RightInstance));
+    // The bar's background spans it, through the mode's scale of 0.5.
+    XMatrix43f m;
+    ASSERT_EQ(root->m_Background->GetRootMatrix(&m), S_OK);
+    EXPECT_FLOAT_EQ(m.m11, 0.5f * root->GetStoredSize().x / 2.0f);
+    EXPECT_FLOAT_EQ(m.m22, 0.5f * 19.0f / 2.0f);
+    EXPECT_FLOAT_EQ(m.m33, 0.0f);
+    // Focus colours the labels.
+    EXPECT_TRUE(Same(LabelColour(entry->m_LeftInstance), {160, 160, 196, 255}));
+    Gui::ItemEventImpl gained(Gui::kGuiEvent_FocusGained, entry.Get());
+    entry->HandleEvent(&gained);
+    EXPECT_TRUE(Same(LabelColour(entry->m_LeftInstance), {255, 255, 255, 255}));
+    EXPECT_TRUE(Same(LabelColour(entry->m_RightInstance), {255, 255, 255, 255}));
+    Gui::Update();
+    EXPECT_TRUE(Same(LabelColour(entry->m_LeftInstance), {255, 255, 255, 255}));
+    // A new text reaches the label; invalid UTF-8 is reported and leaves it.
+    entry.SetLeftText("AB");
+    EXPECT_EQ(entry->m_LeftInstance->GetLength(), 2u);
+    {
+        AssertCatcher asserts;
+        entry.SetLeftText("\xC3");
+        EXPECT_TRUE(asserts.Saw("false"));
+        EXPECT_EQ(entry->m_LeftInstance->GetLength(), 2u);
+    }
+    // Folding the menu hides its entries, which let their instances go.
+    const uint32_t uTexts = XTextInstance::GetInitialisedCount();
+    pMenu->SetExpanded(0, false);
+    Gui::Update();
+    EXPECT_EQ(entry->m_LeftInstance, nullptr);
+    EXPECT_EQ(entry->m_Background, nullptr);
+    EXPECT_EQ(XTextInstance::GetInitialisedCount(), uTexts - 4);
 }

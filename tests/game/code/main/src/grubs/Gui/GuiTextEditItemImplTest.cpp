@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "GuiTestSupport.h"
+#include "grubs/Gui/FeBaseButtonImpl.h"
 #include "grubs/Gui/GuiTextEditItemImpl.h"
 #include "grubs/Input/InputDevice.h"
 #include "grubs/Input/InputSource.h"
@@ -114,9 +115,9 @@ protected:
         QorGetMilliseconds();
         Gui::SetTextEditGraphicsFactory([]() -> Gui::TextEditGraphics* { return new FakeGraphics; });
         Gui::TextEditHooks hooks;
-        hooks.pfnSetPointerMode = [](bool bOn) { s_nPointerMode = bOn ? 1 : 0; };
+        hooks.pfnIsInviteReady = [] { return s_bInviteReady; };
         Gui::SetTextEditHooks(hooks);
-        s_nPointerMode = -1;
+        s_bInviteReady = false;
         Events().clear();
         g_bVetoInsert = false;
 
@@ -182,7 +183,7 @@ protected:
         return Field()->HandleEvent(&event);
     }
 
-    static inline int32_t s_nPointerMode = -1;
+    static inline bool s_bInviteReady = false;
     LetterLayout m_Layout;
     QorPtr<InputSource> m_pKeyboard;
     Gui::TextEditItem m_Field;
@@ -197,11 +198,31 @@ TEST_F(TextEditTest, FocusStartsEditingAndTypedCharactersGoIn)
     EXPECT_EQ(Field()->GetUser(), 2u);
     EXPECT_EQ(Events(), (std::vector<int32_t>{TextEditItemImpl::kEvent_BeginEdit, Gui::kGuiEvent_FocusGained}));
     Events().clear();
+    FeSetPointerMode(true);
     Type({"a", "b"});
     EXPECT_STREQ(Field()->GetText(), "ab");
     EXPECT_EQ(Field()->GetCaretPos(), 2u);
     EXPECT_EQ(Events(), (std::vector<int32_t>{27, 28, 27, 28}));
-    EXPECT_EQ(s_nPointerMode, 0);
+    EXPECT_FALSE(FeIsPointerMode()) << "typing leaves pointer mode";
+}
+
+// An accepted invitation about to be followed switches editing off at the
+// next pump.
+TEST_F(TextEditTest, AnInvitationWaitingEndsEditing)
+{
+    Focus(true);
+    Type({"a"});
+    Events().clear();
+    Pump();
+    EXPECT_TRUE(Field()->IsEditing());
+    s_bInviteReady = true;
+    Pump();
+    EXPECT_FALSE(Field()->IsEditing());
+    EXPECT_STREQ(Field()->GetText(), "a");
+    EXPECT_EQ(Field()->GetEditState(), 1) << "still focused";
+    EXPECT_FALSE(Field()->IsCaretVisible());
+    // Editing is switched off, not finished: no end-of-editing event.
+    EXPECT_TRUE(Events().empty());
 }
 
 TEST_F(TextEditTest, AFullFieldIgnoresTypingWithoutAsking)

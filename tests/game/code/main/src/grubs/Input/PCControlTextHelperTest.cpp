@@ -5,6 +5,7 @@
 #include "UserManFixture.h"
 #include "grubs/Input/PCControlTextHelper.h"
 #include "support/AssertCatcher.h"
+#include "support/ScriptsRoot.h"
 #include "support/TempDir.h"
 #include "xbase/Win32Storage.h"
 #include "xbase/XMultiStorage.h"
@@ -140,3 +141,45 @@ TEST_F(PCControlTextHelperTest, TheFileIsReadOnce)
     std::filesystem::remove(m_Dir.Path() / "scripts" / "PCControlTextHelper.txt");
     EXPECT_EQ(Replaced("%Ctrl_Accept%"), "<Return>");
 }
+
+#ifdef QOR_DATA_ROOT
+// The control text file of the generated data root: every tag the help
+// texts may carry names keys of the default bindings, without a report.
+TEST_F(PCControlTextHelperTest, TheGeneratedFileNamesTheDefaultKeysOfEveryTag)
+{
+    QorResetDefaultStorage();
+    ScriptsRoot root(std::string(QOR_DATA_ROOT) + "/commondata");
+    PCControlTextHelper::Reset();
+    struct Row
+    {
+        const char* pszTag;
+        const char* pszExpected;
+    };
+    const Row aRows[] = {
+        {"%Ctrl_Start%", "<Escape>"},
+        {"%Ctrl_Accept%", "<Return>"},
+        {"%Ctrl_Cancel%", "<Escape>"},
+        {"%Ctrl_Fire%", "<Space>"},
+        {"%Ctrl_Jump%", "<Lshift>"},
+        {"%Ctrl_Fuse%", "<Tab>"},
+        {"%Ctrl_Toggle%", "<Tab>"},
+        {"%Ctrl_WeaponPanel%", "<Rshift>"},
+        {"%Ctrl_GrubMove%", "<Left>, <Right>"},
+        {"%Ctrl_Aim%", "<Up>, <Down>"},
+        {"%Ctrl_CameraMove%", "<NumPad4>, <NumPad6>, <NumPad8>, <NumPad2>"},
+        {"%Ctrl_CameraZoomIn%", "<Insert>"},
+        {"%Ctrl_CameraZoomOut%", "<Delete>"},
+        {"%Ctrl_CameraCentre%", "<NumPad5>"},
+        {"%Ctrl_TabNext%", "<.>"},
+        {"%Ctrl_TabPrevious%", "<,>"},
+        {"%Ctrl_Pause%", "<Escape>"},
+        {"%Ctrl_ToggleNames%", "<n>"},
+        {"%Ctrl_AltFire%", "<Return>"},
+    };
+    AssertCatcher reports;
+    for (const Row& row : aRows)
+        EXPECT_EQ(Replaced(row.pszTag), row.pszExpected) << row.pszTag;
+    EXPECT_EQ(reports.Count(), 0u);
+    PCControlTextHelper::Reset();
+}
+#endif

@@ -337,3 +337,51 @@ TEST_F(UserManUpdateTest, AUserTakesAllItsChannelsAtOnceWhenTheGuiOffersIt)
     EXPECT_EQ(s_Values[Channel("Fire")], 1.0f);
     EXPECT_EQ(s_Values[Channel("Jump")], 0.0f);
 }
+
+// Steps in which a few source values change evaluate only the channels that
+// read them: after every step of a long run of key, pad and mouse changes
+// (with blocks, binder pushes and more changes in one step than the
+// change log keeps among them) each player's channels equal a full
+// evaluation of its binder.
+TEST_F(UserManUpdateTest, EvaluatingOnlyWhatChangedMatchesAFullEvaluation)
+{
+    ASSERT_EQ(UserMan::AddPeep(), 0u);
+    ASSERT_EQ(UserMan::AddPeep(), 1u);
+    InputSource* const apSources[] = {Keyboard(), Pad(0), Pad(1), m_pTranslator->GetMouseSource()};
+    uint32_t uRandom = 12345;
+    auto next = [&uRandom](uint32_t n) {
+        uRandom = uRandom * 1664525u + 1013904223u;
+        return (uRandom >> 8) % n;
+    };
+    for (uint32_t uStep = 0; uStep < 600; ++uStep)
+    {
+        const uint32_t uChanges = uStep % 97 == 50 ? InputSource::kChangeLogSize + 3 : next(4);
+        for (uint32_t i = 0; i < uChanges; ++i)
+        {
+            InputSource* pSource = apSources[next(4)];
+            const float afValues[] = {0.0f, 1.0f, -1.0f, 0.5f, -0.25f};
+            pSource->SetValue(next(pSource->GetValueCount()), afValues[next(5)]);
+        }
+        if (uStep % 53 == 7)
+            UserMan::SetSelection("deployment", uStep % 106 == 7);
+        if (uStep % 71 == 11)
+            UserMan::PushBinder(1);
+        if (uStep % 71 == 40)
+            UserMan::PopBinder(1);
+        // Evaluated before the step, which then moves each player's
+        // any-input level on.
+        float aafExpected[2][UserMan::kChannelCount];
+        for (uint32_t uPeep = 0; uPeep < 2; ++uPeep)
+            for (uint32_t c = 0; c < UserMan::kChannelCount; ++c)
+            {
+                float fValue = 0.0f;
+                UserMan::GetBinder(uPeep)->GetValue(c, &fValue);
+                aafExpected[uPeep][c] = UserMan::IsChannelBlocked(c) ? 0.0f : fValue;
+            }
+        UserMan::Update();
+        for (uint32_t uPeep = 0; uPeep < 2; ++uPeep)
+            for (uint32_t c = 0; c < UserMan::kChannelCount; ++c)
+                ASSERT_EQ(RecordingGui::s_afInput[uPeep][c], aafExpected[uPeep][c])
+                    << "step " << uStep << ", player " << uPeep << ", " << InputSystem::GetChannelName(c);
+    }
+}

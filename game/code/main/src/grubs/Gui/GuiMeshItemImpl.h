@@ -1,0 +1,123 @@
+// The mesh item: a 3-D mesh resource fitted into the item's rectangle,
+// playing its animation clips by name (the front end's animated panels,
+// arrows and models). Its instance is made at the first layout after it
+// shows or changes; a mesh that cannot be made is not tried again until
+// its name changes.
+#pragma once
+
+#include <cstdint>
+
+#include "grubs/Gui/GuiBaseItemImpl.h"
+#include "xmath/XMatrix.h"
+
+namespace Gui
+{
+// In the high byte: neither invalidates the layout by itself.
+inline constexpr uint32_t kMeshFlag_Failed = 0x2000000;
+inline constexpr uint32_t kMeshFlag_KeepAspect = 0x10000;
+
+// What a mesh item draws and animates through: a mesh instance in the
+// current screen mode's layer. The engine's by default; tests install
+// fakes with fixed clip lists.
+class MeshGraphics
+{
+public:
+    virtual ~MeshGraphics() = default;
+    virtual void SetOn(bool bOn) = 0;
+    // The clip's index, -1 without one of that name.
+    virtual int32_t FindAnim(const char* pszName) = 0;
+    // False (and no handle) without a clip of that name.
+    virtual bool PlayAnim(const char* pszName, uint8_t uMode, float fSpeed, int32_t* pnHandle) = 0;
+    virtual void StopAnims(int32_t nHandle) = 0;
+    virtual void SetPose(int32_t nClip, float fTime, float fWeight) = 0;
+    virtual bool IsFinished(int32_t nHandle) = 0;
+    virtual float GetAnimLength(int32_t nClip) = 0;
+    virtual void SetTint(const float afRgba[4]) = 0;
+    virtual void Place(int32_t nDrawOrder, const XMatrix43f& matrix) = 0;
+    virtual bool GetWorldPosition(float afOut[3]) = 0;
+};
+// Null when the mesh cannot be made.
+typedef MeshGraphics* (*MeshGraphicsFactory)(const char* pszMesh);
+// Null: the engine's mesh instances.
+void SetMeshGraphicsFactory(MeshGraphicsFactory pfnFactory);
+
+// The fields a mesh item's record adds to the base item's.
+struct MeshItemRecord
+{
+    float fModelWidth = 1.0f, fModelHeight = 1.0f;
+    Text meshName;
+    Text firstAnim;
+
+    void Read(Data& reader);
+    void Write(RecordWriter& writer) const;
+};
+
+class MeshItemImpl : public BaseItemImpl
+{
+public:
+    static constexpr uint32_t g_TypeId = Hash::Of("MeshItemImpl");
+
+    MeshItemImpl() = default;
+    explicit MeshItemImpl(Data& reader);
+    ~MeshItemImpl() override;
+    bool IsKindOf(uint32_t uTypeId) const override { return uTypeId == g_TypeId || BaseItemImpl::IsKindOf(uTypeId); }
+    uint32_t GetTypeId() const override { return g_TypeId; }
+
+    void CreateResources() override;
+    int32_t Layout(int32_t nDrawOrder, const Transform& world) override;
+    void FreeResources() override;
+
+    void SetMeshName(const Text& name);
+    const Text& GetMeshName() const { return m_MeshName; }
+    // The clip starts at the next layout.
+    void SetAnimation(const Text& clip, uint8_t uMode, float fSpeed);
+    void StopAnimation();
+    bool HasAnimationFinished();
+    void SetPose(int32_t nClip, float fTime);
+    int32_t FindAnim(const char* pszName);
+    float GetAnimLength(int32_t nClip);
+    void SetModelSize(float fWidth, float fHeight);
+    void SetDepth(float fDepth) { m_Depth = fDepth; }
+    void SetRotation(float x, float y, float z);
+    void SetScaleDepth() { m_ScaleDepth = 1; }
+    void SetTint(const float afRgba[4]);
+    bool GetWorldPosition(float afOut[3]);
+
+    const Text& GetPendingAnim() const { return m_PendingAnim; }
+    const Text& GetCurrentAnim() const { return m_CurrentAnim; }
+    int32_t GetPlayHandle() const { return m_PlayHandle; }
+    MeshGraphics* GetGraphics() const { return m_Instance; }
+
+private:
+    void ReleaseInstance();
+
+    float m_InvWidth = 1.0f;
+    float m_InvHeight = 1.0f;
+    Text m_MeshName;
+    Text m_PendingAnim;
+    Text m_CurrentAnim;
+    float m_AnimSpeed = 1.0f;
+    float m_PoseTime = 0.0f;
+    MeshGraphics* m_Instance = nullptr; // owned
+    int32_t m_PlayHandle = -1;
+    int32_t m_PoseClip = -1;
+    uint8_t m_AnimMode = 0;
+    float m_Depth = 0.0f;
+    float m_Rotation[3] = {0.0f, 0.0f, 0.0f};
+    uint8_t m_ScaleDepth = 0;
+};
+
+
+class MeshItem : public HandleOf<MeshItemImpl>
+{
+public:
+    using HandleOf<MeshItemImpl>::HandleOf;
+    using HandleOf<MeshItemImpl>::operator=;
+    void SetMeshName(const char* pszName) const;
+    void SetAnimation(const char* pszClip, uint8_t uMode, float fSpeed) const;
+    void StopAnimation() const;
+    // True on an empty handle.
+    bool HasAnimationFinished() const;
+    void SetPose(int32_t nClip, float fTime) const;
+};
+} // namespace Gui

@@ -1,0 +1,148 @@
+// The chat window's history, scrolling and typed lines on a test layout
+// with its text edit; received markup is shown as text.
+#include <string>
+
+#include "GuiTestSupport.h"
+#include "grubs/Gui/FePCTextChatDialog.h"
+#include "grubs/Gui/GuiTextEditItemImpl.h"
+#include "grubs/Input/InputSource.h"
+#include "grubs/Input/InputSystem.h"
+#include "script/ScriptDatum.h"
+
+namespace
+{
+struct NoGraphics : Gui::TextEditGraphics
+{
+    void SetText(const char*) override {}
+    float GetTextWidth() override { return 0.0f; }
+    float GetScaleX() override { return 1.0f; }
+    bool GetGlyphPlacement(uint32_t, float*, float*) override { return false; }
+    void SetJustification(int32_t) override {}
+    void SetBackLayer(bool) override {}
+    void SetColour(const Gui::Colour&) override {}
+    void SetBackColour(const Gui::Colour&) override {}
+    void SetTextOn(bool) override {}
+    void PlaceText(int32_t, const Gui::Transform&) override {}
+    void SetCaretOn(bool) override {}
+    void SetCaretTranslation(float, float, float) override {}
+    void PlaceCaret(int32_t, float, float) override {}
+};
+
+class TextChatTest : public GuiTest::CoreFixture
+{
+protected:
+    void SetUp() override
+    {
+        Script::Datum::Init();
+        InputSystem::Init();
+        for (const char* psz : {"NavigateUp", "NavigateDown", "NavigateScrollUp", "NavigateScrollDown"})
+            InputSystem::AddChannel(psz);
+        m_pKeyboard = QorPtr<InputSource>(new InputSource("Keyboard", InputSystem::FindDevice("Keyboard")));
+        InputSystem::AddSource(m_pKeyboard.Get());
+        Gui::SetTextEditGraphicsFactory([]() -> Gui::TextEditGraphics* { return new NoGraphics; });
+        GuiTest::CoreFixture::SetUp();
+        GuiTest::ItemSpec edit = GuiTest::Item("TextEditItemImpl", "TextInput", 0x7, {300.0f, 30.0f});
+        edit.extra.U32(0);
+        edit.extra.U8(15);
+        const uint8_t aColour[4] = {255, 255, 255, 255};
+        edit.extra.Colour(aColour);
+        edit.extra.Colour(aColour);
+        edit.extra.U32(Gui::Hash::Of("Left"));
+        edit.extra.U32(32);
+        ASSERT_TRUE(GuiTest::LoadLayout(
+            {{"ScreenTextChat", GuiTest::Item("GridItemImpl", "ScreenTextChat", 0x3, {400.0f, 300.0f},
+                                              {edit, GuiTest::Item("BaseItemImpl", "ArrowUp", 0x7),
+                                               GuiTest::Item("BaseItemImpl", "ArrowDown", 0x7)})}}));
+    }
+    void TearDown() override
+    {
+        m_Chat.Close();
+        GuiTest::CoreFixture::TearDown();
+        Gui::SetTextEditGraphicsFactory(nullptr);
+        m_pKeyboard = nullptr;
+        InputSystem::Clear();
+        Gui::DataLibImplFree();
+        Script::Datum::Term();
+    }
+    void Add(uint32_t uCount)
+    {
+        for (uint32_t u = 0; u < uCount; ++u)
+            m_Chat.AddMessage(FePCTextChatDialog::kChatGeneral, 1, ("line " + std::to_string(m_uNext++)).c_str(),
+                              "Ann");
+    }
+    Gui::TextEditItemImpl* Edit() const
+    {
+        return Gui::Cast<Gui::TextEditItemImpl>(m_Chat.GetItem()->FindItem("TextInput"));
+    }
+
+    QorPtr<InputSource> m_pKeyboard;
+    FePCTextChatDialog m_Chat;
+    uint32_t m_uNext = 0;
+};
+} // namespace
+
+TEST_F(TextChatTest, TheHistoryKeepsTheNewest257)
+{
+    Add(258);
+    ASSERT_EQ(m_Chat.GetHistory().size(), 257u);
+    EXPECT_EQ(m_Chat.GetHistory().front().text, XString("line 1"));
+    EXPECT_EQ(m_Chat.GetHistory().back().text, XString("line 257"));
+}
+
+TEST_F(TextChatTest, TheViewFollowsOnlyFromTheEndAndStopsAt22)
+{
+    Add(30);
+    m_Chat.Open(0x1, 0);
+    ASSERT_TRUE(m_Chat.IsOpen());
+    EXPECT_TRUE(m_Chat.IsEditing());
+    EXPECT_EQ(Edit()->GetMaxLength(), 150u);
+    EXPECT_EQ(m_Chat.GetLast(), 30u);
+    Add(1);
+    EXPECT_EQ(m_Chat.GetLast(), 31u) << "at the end: follows";
+    m_Chat.ScrollUp();
+    Add(1);
+    EXPECT_EQ(m_Chat.GetLast(), 30u) << "scrolled up: stays";
+    for (int i = 0; i < 20; ++i)
+        m_Chat.ScrollUp();
+    EXPECT_EQ(m_Chat.GetLast(), 22u);
+    m_Chat.ScrollDown();
+    EXPECT_EQ(m_Chat.GetLast(), 23u);
+    Gui::InputEventImpl click(Gui::kGuiEvent_InputClick, m_Chat.GetItem().Get(), 0,
+                              InputSystem::FindChannel("NavigateScrollUp"), 1, 1.0f);
+    EXPECT_TRUE(FePCTextChatDialog::OnItemEvent(m_Chat.GetItem().Get(), &click));
+    EXPECT_EQ(m_Chat.GetLast(), 22u);
+    m_Chat.ScrollToEnd();
+    EXPECT_EQ(m_Chat.GetLast(), 32u);
+}
+
+TEST_F(TextChatTest, ASentLineWaitsToBeTakenAndAnEmptyOneCloses)
+{
+    m_Chat.Open(0x1, 0);
+    Edit()->SetText("hello all");
+    Edit()->EndEditing();
+    EXPECT_TRUE(m_Chat.IsOpen());
+    EXPECT_TRUE(Edit()->GetText().IsEmpty());
+    EXPECT_TRUE(Edit()->IsEditing());
+    FePCTextChatDialog::Message line;
+    ASSERT_TRUE(m_Chat.TakePending(&line));
+    EXPECT_EQ(line.ChatType, FePCTextChatDialog::kChatGeneral);
+    EXPECT_EQ(line.text, XString("hello all"));
+    EXPECT_FALSE(m_Chat.TakePending(&line)) << "taken once";
+    Edit()->EndEditing();
+    EXPECT_FALSE(m_Chat.IsOpen());
+    EXPECT_FALSE(m_Chat.TakePending(&line));
+}
+
+// Received texts and names cannot open a tag; local notices keep theirs.
+TEST_F(TextChatTest, ReceivedMarkupIsShownAsText)
+{
+    m_Chat.AddMessage(FePCTextChatDialog::kChatGeneral, 0, "see {item X}", "{font Big}Eve");
+    m_Chat.AddMessage(FePCTextChatDialog::kChatPrivate, 2, "{icon tl X}", "Zed");
+    m_Chat.AddMessage(FePCTextChatDialog::kChatInfo, 0, "Eve joined {font Font18White}", "");
+    m_Chat.ScrollToEnd();
+    EXPECT_EQ(std::string(m_Chat.BuildHistoryMarkup()),
+              "{Page TextChatPageStyle}"
+              "{Para SmlParaLeft}{font Font18Red}(font Big}Eve{font Font18White}see (item X}"
+              "{Para SmlParaLeft}{font Font18Pink}Zed(icon tl X}"
+              "{Para SmlParaLeft}{font Font18Orange}Eve joined {font Font18White}");
+}

@@ -1,0 +1,318 @@
+// The flow layout: lines and pages chosen by the best-first search, their
+// horizontal alignment around corner items, the pages' vertical alignment,
+// a text that cannot be placed, and the chosen breaks against a plain
+// dynamic program minimising the same cost.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <deque>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "grubs/Gui/GuiFlowLayout.h"
+
+using Gui::FlowAtom;
+
+namespace
+{
+// An atom chain built in code: a head and a tail space around the atoms.
+struct Chain
+{
+    Chain() { Append(Gui::kFlowAtom_Space); }
+    FlowAtom* Append(uint8_t uKind)
+    {
+        atoms.emplace_back();
+        atoms.back().uKind = uKind;
+        if (atoms.size() > 1)
+            atoms[atoms.size() - 2].pNext = &atoms.back();
+        return &atoms.back();
+    }
+    FlowAtom* Word(float w, float h = 10.0f)
+    {
+        FlowAtom* a = Append(Gui::kFlowAtom_Word);
+        a->fWidth = w;
+        a->fHeight = h;
+        return a;
+    }
+    FlowAtom* Space() { return Append(Gui::kFlowAtom_Space); }
+    FlowAtom* Para(uint32_t uAlign, uint8_t uGap)
+    {
+        FlowAtom* a = Append(Gui::kFlowAtom_Para);
+        a->uAlign = uAlign;
+        a->uGap = uGap;
+        return a;
+    }
+    FlowAtom* Page(uint32_t uAlign, uint8_t uGap)
+    {
+        FlowAtom* a = Append(Gui::kFlowAtom_Page);
+        a->uAlign = uAlign;
+        a->uGap = uGap;
+        return a;
+    }
+    FlowAtom* Font(uint8_t uSpace, uint8_t uMin = 0, uint8_t uMax = 255)
+    {
+        FlowAtom* a = Append(Gui::kFlowAtom_Font);
+        a->uSpace = uSpace;
+        a->uMinSpace = uMin;
+        a->uMaxSpace = uMax;
+        a->fSize = 10.0f;
+        return a;
+    }
+    // The styles every text begins with: a top-aligned page, a left-aligned
+    // paragraph with line gap 2, a font whose space is 10.
+    void Styles(uint32_t uPageAlign = 1, uint32_t uParaAlign = 4)
+    {
+        Page(uPageAlign, 5);
+        Para(uParaAlign, 2);
+        Font(10, 5, 20);
+    }
+    // Words of those widths, one space between each.
+    void Words(const std::vector<float>& widths)
+    {
+        for (size_t i = 0; i < widths.size(); ++i)
+        {
+            if (i)
+                Space();
+            Word(widths[i]);
+        }
+    }
+    FlowAtom* Head() { return &atoms.front(); }
+    bool Layout(float W, float H, Gui::FlowView* pView, Gui::FlowStats* pStats = nullptr,
+                const Gui::FlowCorners& corners = {})
+    {
+        Space(); // the tail
+        return Gui::LayoutFlow(Head(), W, H, corners, pView, pStats);
+    }
+    uint32_t Count() const { return static_cast<uint32_t>(atoms.size()); }
+    std::deque<FlowAtom> atoms;
+};
+
+uint32_t WordsOn(const Gui::FlowView& view, size_t uLine)
+{
+    uint32_t n = 0;
+    const FlowAtom* pEnd = uLine + 1 < view.lines.size() ? view.lines[uLine + 1].pStart : nullptr;
+    for (const FlowAtom* p = view.lines[uLine].pStart; p && p != pEnd; p = p->pNext)
+        n += p->uKind == Gui::kFlowAtom_Word;
+    return n;
+}
+} // namespace
+
+TEST(GuiFlowLayout, ThreeWordsThatFitMakeOneLineWithoutABreak)
+{
+    Chain chain;
+    chain.Styles();
+    chain.Words({20, 30, 40});
+    Gui::FlowView view;
+    Gui::FlowStats stats;
+    ASSERT_TRUE(chain.Layout(200, 100, &view, &stats));
+    ASSERT_EQ(view.lines.size(), 1u);
+    ASSERT_EQ(view.pages.size(), 1u);
+    // One step per atom after the head, no break.
+    EXPECT_EQ(stats.fCost, float(chain.Count() - 1));
+    // Left-aligned on the top line, the spaces as wide as the font allows
+    // (the free width clamped to its largest space, 20).
+    const FlowAtom* a = &chain.atoms[4];
+    EXPECT_EQ(a->x, 0.0f);
+    EXPECT_EQ(chain.atoms[6].x, 40.0f);
+    EXPECT_EQ(chain.atoms[8].x, 90.0f);
+    EXPECT_EQ(a->y, 90.0f);
+}
+
+TEST(GuiFlowLayout, LinesBreakOnlyAtSpacesParagraphsAndPages)
+{
+    // 40 + 10 + 40 = 90 fits 100; a third word does not: three lines of
+    // two words and one of one, never a word split.
+    Chain chain;
+    chain.Styles();
+    chain.Words({40, 40, 40, 40, 40, 40, 40});
+    Gui::FlowView view;
+    ASSERT_TRUE(chain.Layout(100, 100, &view));
+    ASSERT_EQ(view.lines.size(), 4u);
+    for (size_t i = 0; i < view.lines.size(); ++i)
+        EXPECT_EQ(WordsOn(view, i), i < 3 ? 2u : 1u) << i;
+    for (size_t i = 1; i < view.lines.size(); ++i)
+        EXPECT_EQ(view.lines[i].pStart->uKind, Gui::kFlowAtom_Word);
+
+    // A paragraph atom in the text starts a new line at itself; a page atom
+    // a new page.
+    Chain paras;
+    paras.Styles();
+    paras.Words({10, 10});
+    FlowAtom* pPara = paras.Para(4, 2);
+    paras.Words({10});
+    FlowAtom* pPage = paras.Page(1, 5);
+    paras.Words({10});
+    ASSERT_TRUE(paras.Layout(100, 100, &view));
+    ASSERT_EQ(view.lines.size(), 3u);
+    EXPECT_EQ(view.lines[1].pStart, pPara);
+    EXPECT_EQ(view.lines[2].pStart, pPage);
+    ASSERT_EQ(view.pages.size(), 2u);
+    EXPECT_EQ(view.pages[1].pFirst, pPage);
+    EXPECT_EQ(view.pages[1].pPageStyle, pPage);
+    // The paragraph gap of the page style (5) lies between the paragraphs.
+    EXPECT_EQ(view.lines[0].fBottom, 90.0f);
+    EXPECT_EQ(view.lines[1].fTop, 85.0f);
+    // A paragraph as the first atom of a page only sets the style: the
+    // styles at the start make no lines of their own.
+    EXPECT_EQ(view.lines[0].pStart, &paras.atoms[1]);
+}
+
+TEST(GuiFlowLayout, CornerItemsShortenTheLinesTheyReach)
+{
+    Gui::FlowCorners corners;
+    corners.afWidth[Gui::FlowCorners::kTopLeft] = 30.0f;
+    corners.afHeight[Gui::FlowCorners::kTopLeft] = 12.0f; // the top line only
+    EXPECT_EQ(Gui::FlowUsableWidth(corners, 100, 100, 90, 100), 70.0f);
+    EXPECT_EQ(Gui::FlowUsableWidth(corners, 100, 100, 70, 80), 100.0f);
+    EXPECT_EQ(Gui::FlowUsableWidth(corners, 100, 100, 101, 110), 0.0f);
+    // 40 + 10 + 40 no longer fits the top line: it holds one word, which
+    // starts after the corner item; the second line is whole again.
+    Chain chain;
+    chain.Styles();
+    chain.Words({40, 40, 40});
+    Gui::FlowView view;
+    ASSERT_TRUE(chain.Layout(100, 100, &view, nullptr, corners));
+    ASSERT_EQ(view.lines.size(), 2u);
+    EXPECT_EQ(WordsOn(view, 0), 1u);
+    EXPECT_EQ(WordsOn(view, 1), 2u);
+    EXPECT_EQ(chain.atoms[4].x, 30.0f);
+    EXPECT_EQ(chain.atoms[6].x, 0.0f);
+}
+
+TEST(GuiFlowLayout, ParagraphAndPageAlignments)
+{
+    struct Row
+    {
+        uint32_t uPage, uPara;
+        float fFirstX, fFirstBottom;
+    };
+    // One line of two words 20 and 30 in 100 x 100: the one space between
+    // them takes the free 50 clamped to the font's 20. Line height 10; the
+    // gaps G = 4 (the paragraph atom's 2 and the line's 2).
+    const Row rows[] = {
+        {1, 4, 0.0f, 90.0f},  // top, left
+        {2, 8, 30.0f, 4.0f},  // bottom (y0 = T + G = 14), right
+        {7, 0, 15.0f, 47.0f}, // centred both ways: y0 = 100 - (100 - 14) / 2 = 57
+        {3, 4, 0.0f, 90.0f},  // spread: from the top
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.uPage);
+        Chain chain;
+        chain.Styles(row.uPage, row.uPara);
+        chain.Words({20, 30});
+        Gui::FlowView view;
+        ASSERT_TRUE(chain.Layout(100, 100, &view));
+        EXPECT_EQ(chain.atoms[4].x, row.fFirstX);
+        EXPECT_EQ(chain.atoms[4].y, row.fFirstBottom);
+    }
+    // Justified: the spaces take all the free width.
+    Chain chain;
+    chain.Styles(1, 12);
+    chain.Words({20, 20, 20});
+    Gui::FlowView view;
+    ASSERT_TRUE(chain.Layout(100, 100, &view));
+    EXPECT_EQ(chain.atoms[8].x, 80.0f); // 20 + 20 + 20 + two gaps of 20
+}
+
+TEST(GuiFlowLayout, AWordWiderThanTheFlowCannotBePlaced)
+{
+    Chain chain;
+    chain.Styles();
+    chain.Words({150});
+    Gui::FlowView view;
+    EXPECT_FALSE(chain.Layout(100, 100, &view));
+    EXPECT_TRUE(view.pages.empty());
+    // Too tall for the page likewise.
+    Chain tall;
+    tall.Styles();
+    tall.Word(10, 200);
+    EXPECT_FALSE(tall.Layout(100, 100, &view));
+}
+
+namespace
+{
+// The least total break cost of single-page, single-paragraph words of
+// equal height: a line ending at a space costs (usable - width used)^2 +
+// 10000; the last line costs nothing unless the closing space cannot follow
+// it.
+double LeastBreakCost(const std::vector<float>& w, float W, float fSpace)
+{
+    const size_t n = w.size();
+    std::vector<double> best(n + 1, std::numeric_limits<double>::infinity());
+    best[0] = 0.0;
+    for (size_t i = 0; i < n; ++i)
+    {
+        if (std::isinf(best[i]))
+            continue;
+        float fUsed = 0.0f;
+        for (size_t j = i; j < n; ++j)
+        {
+            // The space before word j (not the first) must have fitted.
+            if (j > i && !(W > fUsed + fSpace))
+                break;
+            const float fNext = j > i ? fUsed + fSpace + w[j] : w[j];
+            if (fNext > W)
+                break;
+            fUsed = fNext;
+            const float fLeft = W - fUsed;
+            const double fEnd = j + 1 == n ? (W > fUsed + fSpace ? 0.0 : double(fLeft) * fLeft + 10000.0)
+                                           : double(fLeft) * fLeft + 10000.0;
+            best[j + 1] = std::min(best[j + 1], best[i] + fEnd);
+        }
+    }
+    return best[n];
+}
+} // namespace
+
+TEST(GuiFlowLayout, TheChosenBreaksCostWhatAPlainDynamicProgramFinds)
+{
+    std::mt19937 random(1234);
+    std::uniform_int_distribution<int> width(5, 60);
+    for (int nText = 0; nText < 40; ++nText)
+    {
+        std::vector<float> widths(5 + nText % 30);
+        for (float& w : widths)
+            w = float(width(random));
+        Chain chain;
+        chain.Styles();
+        chain.Words(widths);
+        Gui::FlowView view;
+        Gui::FlowStats stats;
+        // Tall enough for every line on one page.
+        ASSERT_TRUE(chain.Layout(150, 1000, &view, &stats)) << nText;
+        ASSERT_EQ(view.pages.size(), 1u) << nText;
+        const double fSearch = double(stats.fCost) - double(chain.Count() - 1);
+        const double fBest = LeastBreakCost(widths, 150, 10);
+        EXPECT_NEAR(fSearch, fBest, 1e-3 * std::max(1.0, fBest)) << nText;
+    }
+}
+
+TEST(GuiFlowLayout, EqualTextsBreakTheSameWay)
+{
+    // The lines' first atoms by index, and every atom's place.
+    auto Run = [](std::vector<float>* pOut) {
+        Chain chain;
+        chain.Styles();
+        for (int i = 0; i < 60; ++i)
+        {
+            if (i)
+                chain.Space();
+            chain.Word(float(10 + (i * 37) % 50));
+        }
+        Gui::FlowView view;
+        ASSERT_TRUE(chain.Layout(160, 120, &view));
+        for (const Gui::FlowLine& line : view.lines)
+            for (size_t i = 0; i < chain.atoms.size(); ++i)
+                if (&chain.atoms[i] == line.pStart)
+                    pOut->push_back(float(i));
+        for (const FlowAtom& a : chain.atoms)
+            pOut->push_back(a.x + 1000.0f * a.y);
+    };
+    std::vector<float> a, b;
+    Run(&a);
+    Run(&b);
+    EXPECT_EQ(a, b);
+    EXPECT_GT(a.size(), 60u);
+}
