@@ -3,31 +3,14 @@
 #include <string>
 
 #include "GuiTestSupport.h"
+#include "NullTextEditGraphics.h"
 #include "grubs/Gui/FePCTextChatDialog.h"
-#include "grubs/Gui/GuiTextEditItemImpl.h"
 #include "grubs/Input/InputSource.h"
 #include "grubs/Input/InputSystem.h"
 #include "script/ScriptDatum.h"
 
 namespace
 {
-struct NoGraphics : Gui::TextEditGraphics
-{
-    void SetText(const char*) override {}
-    float GetTextWidth() override { return 0.0f; }
-    float GetScaleX() override { return 1.0f; }
-    bool GetGlyphPlacement(uint32_t, float*, float*) override { return false; }
-    void SetJustification(int32_t) override {}
-    void SetBackLayer(bool) override {}
-    void SetColour(const Gui::Colour&) override {}
-    void SetBackColour(const Gui::Colour&) override {}
-    void SetTextOn(bool) override {}
-    void PlaceText(int32_t, const Gui::Transform&) override {}
-    void SetCaretOn(bool) override {}
-    void SetCaretTranslation(float, float, float) override {}
-    void PlaceCaret(int32_t, float, float) override {}
-};
-
 class TextChatTest : public GuiTest::CoreFixture
 {
 protected:
@@ -39,7 +22,7 @@ protected:
             InputSystem::AddChannel(psz);
         m_pKeyboard = QorPtr<InputSource>(new InputSource("Keyboard", InputSystem::FindDevice("Keyboard")));
         InputSystem::AddSource(m_pKeyboard.Get());
-        Gui::SetTextEditGraphicsFactory([]() -> Gui::TextEditGraphics* { return new NoGraphics; });
+        Gui::SetTextEditGraphicsFactory([]() -> Gui::TextEditGraphics* { return new GuiTest::NullTextEditGraphics; });
         GuiTest::CoreFixture::SetUp();
         GuiTest::ItemSpec edit = GuiTest::Item("TextEditItemImpl", "TextInput", 0x7, {300.0f, 30.0f});
         edit.extra.U32(0);

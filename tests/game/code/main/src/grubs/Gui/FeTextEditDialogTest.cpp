@@ -2,31 +2,14 @@
 // buttons inside "ScreenTextInput"; button and back events are sent as the
 // buttons and the GUI's back would send them.
 #include "GuiTestSupport.h"
+#include "NullTextEditGraphics.h"
 #include "grubs/Gui/FeTextEditDialog.h"
-#include "grubs/Gui/GuiTextEditItemImpl.h"
 #include "grubs/Input/InputSource.h"
 #include "grubs/Input/InputSystem.h"
 #include "script/ScriptDatum.h"
 
 namespace
 {
-struct FakeGraphics : Gui::TextEditGraphics
-{
-    void SetText(const char*) override {}
-    float GetTextWidth() override { return 0.0f; }
-    float GetScaleX() override { return 1.0f; }
-    bool GetGlyphPlacement(uint32_t, float*, float*) override { return false; }
-    void SetJustification(int32_t) override {}
-    void SetBackLayer(bool) override {}
-    void SetColour(const Gui::Colour&) override {}
-    void SetBackColour(const Gui::Colour&) override {}
-    void SetTextOn(bool) override {}
-    void PlaceText(int32_t, const Gui::Transform&) override {}
-    void SetCaretOn(bool) override {}
-    void SetCaretTranslation(float, float, float) override {}
-    void PlaceCaret(int32_t, float, float) override {}
-};
-
 std::vector<int32_t> g_Calls;
 bool g_bVeto = false;
 bool Callback(Gui::BaseItemImpl*, Gui::BaseEventImpl* pEvent)
@@ -60,7 +43,7 @@ protected:
         InputSystem::Init();
         m_pKeyboard = QorPtr<InputSource>(new InputSource("Keyboard", InputSystem::FindDevice("Keyboard")));
         InputSystem::AddSource(m_pKeyboard.Get());
-        Gui::SetTextEditGraphicsFactory([]() -> Gui::TextEditGraphics* { return new FakeGraphics; });
+        Gui::SetTextEditGraphicsFactory([]() -> Gui::TextEditGraphics* { return new GuiTest::NullTextEditGraphics; });
         g_Calls.clear();
         g_bVeto = false;
         GuiTest::CoreFixture::SetUp();
