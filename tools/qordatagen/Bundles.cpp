@@ -18,10 +18,12 @@
 #include "grubs/framework/GameApp.h"
 #include "xrm/XBitmapResource.h"
 #include "xrm/XCustomResource.h"
+#include "xrm/XSpriteSetResource.h"
 #include "xrm/XTextDescriptor.h"
 #include "xs/XS_Image.h"
 #include "xs/XS_PsShaders.h"
 #include "xs/XS_Shaders.h"
+#include "xs/XS_Sprites.h"
 
 using Script::Datum;
 
@@ -80,8 +82,11 @@ uint8_t Blend(uint8_t a, uint8_t b, uint32_t uRow, uint32_t uRows)
     return static_cast<uint8_t>((a * (uRows - 1 - uRow) + b * uRow + (uRows - 1) / 2) / (uRows - 1));
 }
 
-// A single-frame bitmap of a vertical gradient.
-XBitmapDescriptor* NewGradientBitmap(Context& context, const Datum* pEntry)
+// The image of a vertical gradient, as a font shader over it: what a
+// bitmap and a sprite set entry both draw with. Null (reported) when the
+// entry has no usable size or colours.
+XPsTexFont* NewGradientShader(Context& context, const Datum* pEntry, const char* pszWhat, uint32_t* puWidth,
+                              uint32_t* puHeight)
 {
     uint32_t uWidth = 0, uHeight = 0;
     XColor4ub top = {}, bottom = {};
@@ -90,7 +95,7 @@ XBitmapDescriptor* NewGradientBitmap(Context& context, const Datum* pEntry)
         XFAILED(Script::ToColour(pEntry, "Top", &top)) || XFAILED(Script::ToColour(pEntry, "Bottom", &bottom)) ||
         uWidth == 0 || uHeight == 0 || uWidth > 4096 || uHeight > 4096)
     {
-        context.Error(std::string("the bitmap ") + pszName + " has no usable size or colours");
+        context.Error(std::string(pszWhat) + " " + pszName + " has no usable size or colours");
         return nullptr;
     }
     XImage* pImage = NewImage(pszName, kImageFormat_A8R8G8B8, static_cast<uint16_t>(uWidth), static_cast<uint16_t>(uHeight));
@@ -114,12 +119,49 @@ XBitmapDescriptor* NewGradientBitmap(Context& context, const Datum* pEntry)
     XImage::ComputeAlphaClass(pImage);
     XPsTexFont* pShader = QorCreateInstance<XPsTexFont>();
     QorMFAppendRef(pShader, &XPsShaderInstance::m_Textures, NewTextureReference(pImage));
+    *puWidth = uWidth;
+    *puHeight = uHeight;
+    return pShader;
+}
+
+// A single-frame bitmap of a vertical gradient.
+XBitmapDescriptor* NewGradientBitmap(Context& context, const Datum* pEntry)
+{
+    uint32_t uWidth = 0, uHeight = 0;
+    XPsTexFont* pShader = NewGradientShader(context, pEntry, "the bitmap", &uWidth, &uHeight);
+    if (!pShader)
+        return nullptr;
+    const char* pszName = TextOf(pEntry->GetValue().GetText());
     XBitmapDescriptor* pBitmap = QorCreateInstance<XBitmapDescriptor>();
     pBitmap->SetResourceId(pszName);
     pBitmap->SetImageSize(static_cast<uint16_t>(uWidth), static_cast<uint16_t>(uHeight));
     pBitmap->SetFrames(1, 1, static_cast<uint16_t>(uWidth), static_cast<uint16_t>(uHeight), 1);
     pBitmap->SetShader(pShader);
     return pBitmap;
+}
+
+// A one-frame sprite set of a vertical gradient: the whole image is its
+// only frame, drawn by a sprite node under a single shape in a group, as
+// the sprite set loader expects.
+XSpriteSetDescriptor* NewGradientSpriteSet(Context& context, const Datum* pEntry)
+{
+    uint32_t uWidth = 0, uHeight = 0;
+    XPsTexFont* pShader = NewGradientShader(context, pEntry, "the sprite set", &uWidth, &uHeight);
+    if (!pShader)
+        return nullptr;
+    QorMFGetWritableData<XCoord2f>(pShader, &XPsTexFont::m_CharCoords, nullptr, 1)[0] = {0.0f, 0.0f};
+    QorMFGetWritableData<XVector2f>(pShader, &XPsTexFont::m_CharSizes, nullptr, 1)[0] = {1.0f, 1.0f};
+    XShape* pShape = QorCreateInstance<XShape>();
+    pShape->m_pGeometry.Set(QorCreateInstance<XSpriteSet>());
+    pShape->m_pShader.Set(pShader);
+    XGroup* pGroup = QorCreateInstance<XGroup>();
+    pGroup->AddChild(pShape);
+    XSpriteSetDescriptor* pSprites = QorCreateInstance<XSpriteSetDescriptor>();
+    pSprites->SetResourceId(TextOf(pEntry->GetValue().GetText()));
+    pSprites->SetFrames(1, 1, static_cast<uint16_t>(uWidth), static_cast<uint16_t>(uHeight), 1);
+    pSprites->m_pGroup.Set(pGroup);
+    pSprites->m_pShape.Set(pShape);
+    return pSprites;
 }
 
 template <class T, class C, class M> void SetArray(C* pCtr, M C::*pField, const std::vector<T>& values)
@@ -260,6 +302,13 @@ bool WriteBundleList(Context& context, const char* pszContent)
             {
                 if (XBitmapDescriptor* pBitmap = NewGradientBitmap(context, pEntry))
                     pObjects->AddObject(GUID_GraphicalResource, pBitmap);
+                else
+                    bDone = false;
+            }
+            else if (strKind == "SpriteSet")
+            {
+                if (XSpriteSetDescriptor* pSprites = NewGradientSpriteSet(context, pEntry))
+                    pObjects->AddObject(GUID_GraphicalResource, pSprites);
                 else
                     bDone = false;
             }

@@ -45,6 +45,7 @@
 #include "xrender/SceneScript.h"
 #include "xrm/XBitmapResource.h"
 #include "xrm/XGraphicalResourceManager.h"
+#include "xrm/XSpriteSetResource.h"
 #include "xrm/XTextDescriptor.h"
 #include "xs/XS_CullSort.h"
 #include "xs/XS_Shaders.h"
@@ -362,6 +363,7 @@ protected:
         m_pManager->AddRef();
         ASSERT_EQ(m_pManager->SetMaxInstances(kRDT_Bitmap, 8), S_OK);
         ASSERT_EQ(m_pManager->SetMaxInstances(kRDT_Text, 8), S_OK);
+        ASSERT_EQ(m_pManager->SetMaxInstances(kRDT_SpriteSet, 8), S_OK);
         ASSERT_EQ(QorGetRezur()->CreateInstance(CLSID_XCullSortAction, IID_IXCullSortAction,
                                                 reinterpret_cast<void**>(&m_pCullSort)),
                   S_OK);
@@ -432,7 +434,7 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
         }
     }
     EXPECT_EQ(names.size(), uResources);
-    EXPECT_EQ(uResources, 19u);
+    EXPECT_EQ(uResources, 20u);
     // The bitmaps the theme code binds, each with its texture's image.
     for (const char* pszName : {"Skylight_Cavern", "Meadow_Skylight", "Meadow_Reflection", "Meadow_ReflectionCavern",
                                 "Meadow_Ripples", "Reflection_RandomLandscape"})
@@ -590,9 +592,9 @@ TEST_F(BundleTest, TheThemeLoadsItsGraphicsMusicSoundAndPreviews)
 
 // A text field draws through the generated font: the instances are made in
 // the screen mode's layer, measure the text and place its glyphs, and the
-// field's transform goes through the mode's map into the layer. The root
-// has no caret sprite set yet, which is reported once and leaves the text
-// without a caret.
+// field's transform goes through the mode's map into the layer. The caret
+// is the font bundle's own sprite set, made beside the text and released
+// with it.
 TEST_F(BundleTest, TextFieldsDrawThroughTheGeneratedFont)
 {
     ASSERT_EQ(m_pManager->LoadStringTables("bundles:/BundleStrings.qor"), S_OK);
@@ -609,9 +611,14 @@ TEST_F(BundleTest, TextFieldsDrawThroughTheGeneratedFont)
     Gui::PushScreenMode(mode);
     {
         AssertCatcher asserts;
+        ASSERT_EQ(XSpriteSetInstance::GetInitialisedCount(), 0u);
         std::unique_ptr<Gui::TextEditGraphics> pGraphics(Gui::CreateTextEditInstancesInScreenLayer());
         ASSERT_NE(pGraphics, nullptr);
-        EXPECT_TRUE(asserts.Saw("XSUCCEEDED(Result)")) << "no caret sprite set";
+        EXPECT_FALSE(asserts.Saw("XSUCCEEDED(Result)")) << "the caret sprite set is missing";
+        EXPECT_EQ(XSpriteSetInstance::GetInitialisedCount(), 1u) << "the caret is made from the bundle";
+        IXBaseResourceDescriptor* pCaret = m_pManager->FindDescriptor("TextCursor");
+        ASSERT_NE(pCaret, nullptr);
+        EXPECT_EQ(pCaret->GetType(), static_cast<uint32_t>(kRDT_SpriteSet));
 
         pGraphics->SetText("Hello");
         const float fWidth = pGraphics->GetTextWidth();
@@ -639,8 +646,11 @@ TEST_F(BundleTest, TextFieldsDrawThroughTheGeneratedFont)
         pGraphics->SetBackLayer(true);
         pGraphics->SetBackColour({255, 0, 0, 0});
         pGraphics->SetTextOn(false);
-        EXPECT_EQ(asserts.Count(), 1u) << "only the missing caret";
+        EXPECT_EQ(asserts.Count(), 0u);
+        pGraphics.reset();
+        EXPECT_EQ(XSpriteSetInstance::GetInitialisedCount(), 0u) << "the caret goes with the field";
     }
+    EXPECT_EQ(XSpriteSetInstance::GetInitialisedCount(), 0u);
     if (nModes > 0)
         Gui::PopScreenMode();
     EXPECT_EQ(m_pManager->UnloadBundle("bundles:/font.bdl"), S_OK);
