@@ -74,6 +74,14 @@ inline bool SameText(const char* a, const char* b, uint32_t n)
         if (x != y)
             return false;
     }
+    // The last bytes as one word overlapping the ones already compared.
+    if (n >= 8 && i < n)
+    {
+        uint64_t x, y;
+        __builtin_memcpy(&x, a + n - 8, 8);
+        __builtin_memcpy(&y, b + n - 8, 8);
+        return x == y;
+    }
     for (; i < n; ++i)
         if (a[i] != b[i])
             return false;
@@ -207,6 +215,27 @@ private:
     bool m_bOk = true;
 };
 
+// The same bytes again after a first pass over them held: the walk takes
+// the same sizes in the same order, so no take can run past the end and
+// none is checked a second time.
+class CheckedWindow
+{
+public:
+    explicit CheckedWindow(const uint8_t* p) : m_pAt(p) {}
+    static constexpr bool Ok() { return true; }
+    static void Fail() {}
+    size_t Used(const uint8_t* pStart) const { return static_cast<size_t>(m_pAt - pStart); }
+    const uint8_t* Take(size_t n, uint8_t*)
+    {
+        const uint8_t* p = m_pAt;
+        m_pAt += n;
+        return p;
+    }
+
+private:
+    const uint8_t* m_pAt;
+};
+
 // Any other stream, through the shared bounded reader.
 class StreamSource
 {
@@ -303,11 +332,14 @@ public:
         const char* pText = reinterpret_cast<const char*>(m_rIn.Take(Count, reinterpret_cast<uint8_t*>(aBuffer)));
         if (!pText || !bStrings)
             return;
-        const uint32_t Length = TextLength(pText, Count);
         // Most strings read back what the record already holds (item names,
-        // a specification read again): leave those untouched.
-        if (s.GetLength() != Length || !SameText(s, pText, Length))
-            s.Assign(pText, Length);
+        // a specification read again): leave those untouched. The record's
+        // text holds no 00, so its bytes followed by a 00 are exactly the
+        // text before the first 00 and need no search of their own.
+        const uint32_t Held = s.GetLength();
+        if (Held < Count && pText[Held] == 0 && SameText(s, pText, Held))
+            return;
+        s.Assign(pText, TextLength(pText, Count));
     }
     template <class T, uint32_t N>
     void operator()(const char* pszName, FixedList<T, N>& rList)
@@ -378,8 +410,8 @@ template <bool bSwap>
         return E_FAIL;
     if (!MatchSpec::IsValid(g_Scratch, State))
         return E_FAIL;
-    WindowSource fill(pBytes, nBytes);
-    BinaryIn<WindowSource, bSwap, true> filler(fill);
+    CheckedWindow fill(pBytes);
+    BinaryIn<CheckedWindow, bSwap, true> filler(fill);
     filler.Read(g_Ms, Tag, State);
     rIn.Skip(fill.Used(pBytes));
     MatchSpec::SetSpecTag(Tag);
