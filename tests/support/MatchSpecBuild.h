@@ -1,4 +1,4 @@
-// Match specifications built in code for the match flow's tests, fuzz seeds
+// Match specs built in code for the match flow's tests, fuzz seeds
 // and benchmarks: a valid one of any size (teams, grubs, rounds, name
 // length), with every list filled and values that differ field to field.
 #pragma once
@@ -158,6 +158,6 @@ inline void Fill(uint32_t Teams, uint32_t Grubs, uint32_t Rounds, uint32_t NameL
     SetSpecTag(0xDEADBEEF);
 }
 
-// The largest specification: 4 teams of 16 grubs, 17 rounds, every list full.
+// The largest match spec: 4 teams of 16 grubs, 17 rounds, every list full.
 inline void FillMaximal() { Fill(MatchSpec::kMaxTeamsPerRound, MatchSpec::kMaxGrubsPerTeam, MatchSpec::kMaxRounds, 24, true); }
 } // namespace MatchSpecBuild

@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes (after the byte-order mark) to the binary reader of
-// the match specification. A refused read must leave the specification as
+// the match spec. A refused read must leave the match spec as
 // it was; an accepted one holds no count above its capacity and writes a
 // form that reads back to itself in both byte orders.
 #include <cstddef>

@@ -1,7 +1,7 @@
-// Feeds arbitrary text to the datum import of the match specification. A
+// Feeds arbitrary text to the datum import of the match spec. A
 // tree that imports holds no count above its capacity, exports to a tree
-// that imports to the same specification, and its binary form reads back
-// to itself; a refused one leaves the specification dead.
+// that imports to the same match spec, and its binary form reads back
+// to itself; a refused one leaves the match spec dead.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-// What both match-specification fuzz programs check of a specification
+// What both match-match spec fuzz programs check of a match spec
 // they read: no list count above its capacity, and its binary form reads
 // back to the very same form.
 #pragma once

@@ -412,8 +412,8 @@ HRESULT NativePlayNarration(Stack& stack, Store*)
 const MatchSpecLink* g_pMatchSpec = nullptr;
 Arguments g_MatchSpecArgs = {{"FileName"}, 1, {}, false};
 
-// The four match-specification natives: each reads the text "FileName" and
-// hands it to the match specification's operation.
+// The four match-match spec natives: each reads the text "FileName" and
+// hands it to the match spec's operation.
 template <HRESULT (*MatchSpecLink::*Operation)(const char*)>
 HRESULT NativeMatchSpec(Stack& stack, const char* pszEntry)
 {

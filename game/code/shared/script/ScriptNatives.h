@@ -35,9 +35,9 @@ struct GameStateLink
     bool* pPending;
 };
 void SetGameStateLink(const GameStateLink* pLink);
-// The match specification's file operations, installed by the game while
+// The match spec's file operations, installed by the game while
 // it runs; each takes the natives' text argument "FileName" and returns its
-// result (null: the natives report that there is no match specification).
+// result (null: the natives report that there is no match spec).
 struct MatchSpecLink
 {
     HRESULT (*pfnImport)(const char* pszFileName); // a datum file as given

@@ -12,7 +12,7 @@
 // Quantities are answered by both as the index 0 none, 1 few, 2 some,
 // 3 lots; LandGenData converts the live round's value-map values.
 //
-// The match specification comes later: the live round and the current round
+// The match spec comes later: the live round and the current round
 // are reached through LandRoundSource, whose default keeps one stand-in
 // record of each (tests and the match fill them).
 #pragma once
@@ -29,7 +29,7 @@ struct LandPosition
     float y;
 };
 
-// The land fields of a round record of the match specification (the current
+// The land fields of a round record of the match spec (the current
 // round and the live round hold the same ones).
 struct LandRoundRecord
 {
@@ -64,7 +64,7 @@ struct LandRoundRecord
     bool abHasPosition[kMaxTeams][kMaxGrubs] = {};
 };
 
-// The match specification's rounds, alliances, teams and campaign.
+// The match spec's rounds, alliances, teams and campaign.
 class LandRoundSource
 {
 public:

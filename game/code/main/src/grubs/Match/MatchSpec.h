@@ -1,4 +1,4 @@
-// The match specification: the whole match as one checked record, g_Ms, with
+// The match spec: the whole match as one checked record, g_Ms, with
 // its state word g_State and the file tag word carried in front of the state
 // in the binary form. Builders (front end, campaign, the playable intro,
 // network peers, the default test match, the level command) write it while
@@ -317,7 +317,7 @@ bool IsActiveRoundGrubPositionSet(uint32_t TeamIndex, uint32_t UnitIndex);
 
 // The binary form (see docs/match-spec-format.md): items after the byte-order
 // mark. The reader reads into a scratch record and commits only a whole
-// specification that holds (states, round index, alliances, round teams,
+// match spec that holds (states, round index, alliances, round teams,
 // grub counts, rope swings, class identifiers of the right bases); a refused
 // read returns E_FAIL and leaves everything as it was.
 HRESULT WriteBinary(StreamWriter& rWriter);
@@ -330,9 +330,9 @@ HRESULT LoadFile(const char* pszFileName);
 // The datum form: a root "MatchSpec" (see docs/match-spec-format.md).
 // ExportDatum makes a new tree (null on failure; the caller releases it).
 Script::Datum* ExportDatum();
-// Fills the specification from a tree after Begin and OpenMatch, then locks
-// it; a tree that is no valid specification is refused whole with a report
-// and leaves the specification dead.
+// Fills the match spec from a tree after Begin and OpenMatch, then locks
+// it; a tree that is no valid match spec is refused whole with a report
+// and leaves the match spec dead.
 HRESULT ImportDatum(const Script::Datum* pRoot);
 HRESULT ExportFile(const char* pszFileName);
 HRESULT ImportFile(const char* pszFileName);

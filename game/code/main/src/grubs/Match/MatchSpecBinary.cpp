@@ -333,7 +333,7 @@ public:
         if (!pText || !bStrings)
             return;
         // Most strings read back what the record already holds (item names,
-        // a specification read again): leave those untouched. The record's
+        // a match spec read again): leave those untouched. The record's
         // text holds no 00, so its bytes followed by a 00 are exactly the
         // text before the first 00 and need no search of their own.
         const uint32_t Held = s.GetLength();
@@ -399,7 +399,7 @@ template <bool bSwap>
 
 // In place: a first pass into the scratch record decides whether the form
 // holds (strings only checked); only then a second pass, which cannot fail
-// on the same bytes, fills the specification. Nothing is copied whole.
+// on the same bytes, fills the match spec. Nothing is copied whole.
 template <bool bSwap>
 [[gnu::flatten]] HRESULT ReadInPlace(BoundedValueReader& rIn, const uint8_t* pBytes, uint64_t nBytes)
 {
@@ -419,7 +419,7 @@ template <bool bSwap>
     return S_OK;
 }
 
-// Through the bounded reader: into a copy of the specification, which is
+// Through the bounded reader: into a copy of the match spec, which is
 // committed whole once it holds.
 template <bool bSwap>
 HRESULT ReadThrough(BoundedValueReader& rIn)
@@ -457,7 +457,7 @@ HRESULT ReadBinary(StreamReader& rReader)
     else if (in.Ok())
         hr = bSwap ? ReadThrough<true>(in) : ReadThrough<false>(in);
     if (XFAILED(hr) && !*GetLastRefusal())
-        Refuse("the stream ended or failed before the whole specification");
+        Refuse("the stream ended or failed before the whole match spec");
     return XFAILED(hr) ? E_FAIL : S_OK;
 }
 

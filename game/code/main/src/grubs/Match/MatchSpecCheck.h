@@ -1,4 +1,4 @@
-// What the readers of outside specifications (files, peers, datum trees)
+// What the readers of outside match specs (files, peers, datum trees)
 // apply before they commit one: the rules every builder keeps, checked, and
 // a refusal logged with its reason.
 #pragma once

@@ -1,4 +1,4 @@
-// The datum form of the match specification (docs/match-spec-format.md): a
+// The datum form of the match spec (docs/match-spec-format.md): a
 // block "MatchSpec" whose children are the record's fields under their own
 // names and in their order; lists are blocks of item blocks; numbers are in
 // the C locale whatever the process's locale, floats in the shortest form

@@ -1,6 +1,6 @@
-// The match specification as the framework's game flow and script editor
+// The match spec as the framework's game flow and script editor
 // reach it: the "?Level" start imports a level file and locks it, and the
-// editor's default test match is written straight into the specification.
+// editor's default test match is written straight into the match spec.
 #include <cstring>
 
 #include "grubs/Match/MatchSpec.h"

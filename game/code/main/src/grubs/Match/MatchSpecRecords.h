@@ -1,4 +1,4 @@
-// The records of the match specification: the match header with its teams,
+// The records of the match spec: the match header with its teams,
 // grubs, alliances and rounds, and the live round. Every list is a count
 // plus in-place storage of its capacity; strings are the engine's
 // reference-counted strings. Each record lists its fields once, in their
@@ -617,7 +617,7 @@ struct ActiveRoundSpec
     }
 };
 
-// The whole specification: the match, the live round and the current round
+// The whole match spec: the match, the live round and the current round
 // index (-1 before the first round is opened).
 struct MatchSpecRecord
 {

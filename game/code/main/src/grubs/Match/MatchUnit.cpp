@@ -10,7 +10,7 @@ constexpr GUID c_MatchUnitGuid = {0x8E2C4F71, 0x1B5A, 0x4D93, {0xA6, 0x0E, 0x5C,
 const Script::MatchSpecLink c_ScriptLink = {&MatchSpec::ImportFile, &MatchSpec::ExportFile, &MatchSpec::SaveFiles,
                                              &MatchSpec::LoadFile};
 
-// Scripts reach the match specification's files while the unit runs.
+// Scripts reach the match spec's files while the unit runs.
 int32_t NativesStart()
 {
     MatchSpec::InstallScriptLink(true);
@@ -23,7 +23,7 @@ int32_t NativesStop()
     return 0;
 }
 
-// The game flow and the script editor reach the specification while the
+// The game flow and the script editor reach the match spec while the
 // unit runs.
 int32_t GameLinksStart()
 {

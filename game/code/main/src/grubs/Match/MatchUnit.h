@@ -1,6 +1,6 @@
 // The match flow's unit "Match": its record, through which the match
-// specification's refusals reach the log, and the module that gives the
-// scripts their four match-specification natives.
+// match spec's refusals reach the log, and the module that gives the
+// scripts their four match-match spec natives.
 #pragma once
 
 #include "xbase/XUnit.h"
@@ -9,10 +9,10 @@ QOR_DECLARE_UNIT(Match)
 
 namespace MatchSpec
 {
-// Gives the scripts' four match-specification natives their link to the
-// specification's files, or takes it away (the unit's start and stop).
+// Gives the scripts' four match-match spec natives their link to the
+// match spec's files, or takes it away (the unit's start and stop).
 void InstallScriptLink(bool bInstall);
 // Gives the game flow's "?Level" start and the script editor's test match
-// the specification, or takes it away (the unit's start and stop).
+// the match spec, or takes it away (the unit's start and stop).
 void InstallGameLinks(bool bInstall);
 } // namespace MatchSpec

@@ -15,7 +15,7 @@ class BaseSound;
 class IXSoundInstance;
 
 // The neighbours the sound manager asks: the grub tracker and the grubs'
-// classes, the turn statistics' reference point, the match specification's
+// classes, the turn statistics' reference point, the match spec's
 // narration bank. The defaults: no grub tracker, (0, 0) as reference point,
 // an empty narration bank.
 class SoundManHooks

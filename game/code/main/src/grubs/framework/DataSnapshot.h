@@ -47,7 +47,7 @@ public:
     // By default the GUI's own (SetSnapshotGuiUser), when its unit is linked.
     virtual HRESULT SaveGuiUser(uint32_t uUser, StreamWriter& rWriter);
     virtual HRESULT LoadGuiUser(uint32_t uUser, StreamReader& rReader);
-    // The match specification's network-game flag: GUI users are left out.
+    // The match spec's network-game flag: GUI users are left out.
     virtual bool IsNetworkGame() { return false; }
     // The landscape's snapshot: its size (0: nothing to save), the write
     // into a buffer of that capacity (the bytes used) and the restore. By

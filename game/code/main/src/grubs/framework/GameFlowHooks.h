@@ -2,7 +2,7 @@
 // around it, grouped by neighbour. Each default either does nothing or
 // answers so that the flow walks on its own (no fade in progress, platform
 // requests running and signed out, the portal running, the match
-// specification ready, no front-end callbacks installed); the defaults of
+// match spec ready, no front-end callbacks installed); the defaults of
 // what exists (timer, bundles, renderer, analytics, the application's stop,
 // the themes) go to it. The application installs one object that forwards to the
 // subsystems it has built, as it does for the task manager's step.
@@ -62,9 +62,9 @@ struct GameFlowWorld
 };
 void SetGameFlowWorld(const GameFlowWorld& world);
 
-// The match specification's entry point for the "?Level" start, installed
+// The match spec's entry point for the "?Level" start, installed
 // the same way by the match unit: a level file (a datum file) read into the
-// specification and locked for play. Unset, no level can be loaded.
+// match spec and locked for play. Unset, no level can be loaded.
 struct GameFlowMatchSpec
 {
     HRESULT (*pfnLoadLevel)(const char* pszPath) = nullptr;
@@ -200,12 +200,12 @@ public:
     virtual void AdvanceMission() {}
     virtual void RestartMission() {}
 
-    // The match specification and the match's flow classes.
+    // The match spec and the match's flow classes.
     virtual QorClass* GetFlowEnderClass() { return nullptr; }
     virtual QorClass* GetFlowLogicClass() { return nullptr; }
-    // Loads a match description file into the match specification and closes it
+    // Loads a match description file into the match spec and closes it
     // for play; the flow then requests the match. The default goes to the
-    // match specification (E_FAIL while none is installed).
+    // match spec (E_FAIL while none is installed).
     virtual HRESULT LoadMatchFile(const char* pszPath);
     virtual void PutMatchSpecInPlay() {}
     virtual void LoadSchemeList(const char* pszFolder, const char* pszFile) {}

@@ -37,7 +37,7 @@ bool ScriptEditorMan::s_bEditorPresent = false;
 bool ScriptEditorMan::s_bSecondEditorFlag = false;
 ScriptEditorLink* ScriptEditorMan::s_pLink = nullptr;
 
-// The editor's batch resave of binary match specifications: nothing to do
+// The editor's batch resave of binary match specs: nothing to do
 // in this program.
 extern "C" void DoResaveBinaryMatchspecs()
 {

@@ -5,10 +5,10 @@
 // leave). Around it stand the editor's operations: attaching the editor and
 // notifying it, turning a click into a world position, importing a
 // landscape image through the external converter, building and starting a
-// default test match and writing the match specification to a file.
+// default test match and writing the match spec to a file.
 //
 // The editor is an object implementing ScriptEditorLink; what the
-// operations need of subsystems that come later (the match specification,
+// operations need of subsystems that come later (the match spec,
 // turn statistics, in-game pause, fades, the HUD) goes through
 // ScriptEditorHooks. Main thread only.
 #pragma once
@@ -37,7 +37,7 @@ public:
     virtual void Post(uint32_t uCode, uint64_t uValue) = 0;
 };
 
-// The default test match as the match specification receives it.
+// The default test match as the match spec receives it.
 struct TestMatchHeader
 {
     bool bNetworkGame = false;
@@ -95,7 +95,7 @@ struct TestMatchRound
     TestMatchRoundGrub aaGrubs[4][16];
 };
 
-// The match specification's side of the editor's operations, installed by
+// The match spec's side of the editor's operations, installed by
 // the match unit, which sits above the framework.
 struct ScriptEditorMatchSpec
 {
@@ -115,7 +115,7 @@ void SetScriptEditorMatchSpec(const ScriptEditorMatchSpec& spec);
 class ScriptEditorHooks
 {
 public:
-    // The match specification's states the editor checks.
+    // The match spec's states the editor checks.
     enum eSpecState : uint32_t
     {
         kState_Dead = 0,
@@ -126,12 +126,12 @@ public:
 
     virtual ~ScriptEditorHooks() = default;
 
-    // The match specification: the defaults go to the entries the match
+    // The match spec: the defaults go to the entries the match
     // unit installs (SetScriptEditorMatchSpec); without them the state is
     // dead and nothing is built or written.
     virtual uint32_t GetSpecState();
     virtual void SpecLock();
-    // A fresh match specification, then opened.
+    // A fresh match spec, then opened.
     virtual void SpecBegin();
     virtual void SpecOpen();
     virtual void SpecSetHeader(const TestMatchHeader& header);

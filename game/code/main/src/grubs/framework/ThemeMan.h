@@ -67,7 +67,7 @@ public:
     virtual bool IsCavern();
 };
 
-// The match specification.
+// The match spec.
 class ThemeMatchSeam
 {
 public:

@@ -1,4 +1,4 @@
-// Writing and reading the binary form of the largest match specification
+// Writing and reading the binary form of the largest match spec
 // (4 teams of 16 grubs, 17 rounds, every list full) against copying the
 // same number of bytes with memcpy in the same run: the walk over the
 // fields, their byte order and the checks are what the form costs above
@@ -17,7 +17,7 @@
 
 namespace
 {
-// The maximal specification's form, mark included, made once.
+// The maximal match spec's form, mark included, made once.
 const std::vector<uint8_t>& Form()
 {
     static const std::vector<uint8_t> s_Bytes = [] {

@@ -1,4 +1,4 @@
-// The four match-specification natives, called from assembled scripts.
+// The four match-match spec natives, called from assembled scripts.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -102,7 +102,7 @@ TEST_F(MatchNativesTest, SaveLoadExportImportFromAScript)
     EXPECT_FALSE(Call("MatchSpecImport", dir.File("missing.txt")));
     EXPECT_EQ(ImportFile(dir.File("missing.txt").c_str()), static_cast<HRESULT>(0x80004005));
 
-    // Without the link, the natives say there is no match specification.
+    // Without the link, the natives say there is no match spec.
     InstallScriptLink(false);
     EXPECT_FALSE(Call("MatchSpecSave", stem));
     EXPECT_NE(ScriptTest::AllReports().find("ScriptMatchSpecSaveHookThunk : *** FAILURE ***\n...there is no MatchSpec instance"),

@@ -1,5 +1,5 @@
 // The binary form: sizes, both byte orders, bounds, the stored state, and
-// the reader committing only a whole specification that holds.
+// the reader committing only a whole match spec that holds.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -19,7 +19,7 @@ using MatchSpecTest::ReadBytes;
 using MatchSpecTest::WriteBytes;
 using MatchSpecBinaryTest = MatchSpecTest::Fixture;
 
-TEST_F(MatchSpecBinaryTest, AnOpenedEmptySpecificationIs199Bytes)
+TEST_F(MatchSpecBinaryTest, AnOpenedEmptyMatchSpecIs199Bytes)
 {
     Begin();
     OpenMatch();
@@ -62,7 +62,7 @@ TEST_F(MatchSpecBinaryTest, BothByteOrdersReadBackFieldForField)
 
 namespace
 {
-// Offsets in the form of a specification opened after start-up with one
+// Offsets in the form of a match spec opened after start-up with one
 // script: mark 2, tag and state 8, header up to the Scripts count 62.
 constexpr size_t kScriptsCount = 2 + 8 + 4 + 2 + 8 + 32 + 30;
 } // namespace
@@ -128,8 +128,8 @@ TEST_F(MatchSpecBinaryTest, BoundsOfStringsAndListsAsATableOfReads)
     EXPECT_EQ(std::string(WithScript(1022)).size(), base.size() + 1022 - 1);
 }
 
-// Each crafted file breaks one rule a specification from a file or a peer
-// must hold; each is refused and leaves the previous specification as it was.
+// Each crafted file breaks one rule a match spec from a file or a peer
+// must hold; each is refused and leaves the previous match spec as it was.
 TEST_F(MatchSpecBinaryTest, CraftedFilesBreakingARuleAreRefusedWhole)
 {
     const bool bRegister = QorGetRezur()->FindClass(&CLSID_GameFlow) == nullptr;
@@ -195,6 +195,6 @@ TEST_F(MatchSpecBinaryTest, ANineRoundMatchFitsTheNetworkPage)
     MatchSpecBuild::Fill(4, 16, 9, 12, false);
     const std::string bytes = WriteBytes(false);
     RecordProperty("OnlineSize", static_cast<int>(bytes.size()));
-    std::printf("online size of a 9-round, 4-team, 16-grub specification: %zu bytes\n", bytes.size());
+    std::printf("online size of a 9-round, 4-team, 16-grub match spec: %zu bytes\n", bytes.size());
     EXPECT_LE(bytes.size(), 65536u);
 }

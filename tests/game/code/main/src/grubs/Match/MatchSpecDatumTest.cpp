@@ -109,7 +109,7 @@ TEST_F(MatchSpecDatumTest, AHandWrittenLevelFileEndsLocked)
     EXPECT_EQ(GetCurrentRoundIndex(), -1);
 }
 
-TEST_F(MatchSpecDatumTest, TreesThatAreNoSpecificationAreRefusedWhole)
+TEST_F(MatchSpecDatumTest, TreesThatAreNoMatchSpecAreRefusedWhole)
 {
     std::string fiveTeams = "MatchSpec = { Teams = { Team; Team; Team; Team; Team; } }";
     std::string longName = "MatchSpec = { MissionName = \"" + std::string(1023, 'm') + "\"; }";

@@ -1,5 +1,5 @@
 // The game flow's "?Level" start and the script editor's default test match
-// go straight to the match specification.
+// go straight to the match spec.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -75,7 +75,7 @@ TEST_F(MatchSpecLinksTest, TheEditorsTestMatchIsBuiltWrittenAndReadBack)
     ASSERT_EQ(ReadBinary(reader), S_OK) << GetLastRefusal();
     EXPECT_TRUE(MatchSpecTest::Same(MatchSpecTest::DescribeLive(), expected));
 
-    // A second test match needs the specification dead first.
+    // A second test match needs the match spec dead first.
     asserts.Clear();
     ScriptEditorMan::BuildDefaultTestMatch(2);
     EXPECT_TRUE(asserts.Saw("g_State == kState_Dead"));

@@ -1,4 +1,4 @@
-// The match specification record: accessors and their checks, derived
+// The match spec record: accessors and their checks, derived
 // queries, states and team colours.
 #include <gtest/gtest.h>
 

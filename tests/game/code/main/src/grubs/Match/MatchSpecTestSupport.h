@@ -1,4 +1,4 @@
-// The match specification's tests: a fresh specification per test and a
+// The match spec's tests: a fresh match spec per test and a
 // field-by-field description of a whole record for comparisons.
 #pragma once
 
@@ -101,7 +101,7 @@ protected:
 
 namespace MatchSpecTest
 {
-// The binary form of the live specification, with its mark: reversed or
+// The binary form of the live match spec, with its mark: reversed or
 // in this machine's order.
 inline std::string WriteBytes(bool bReversed)
 {

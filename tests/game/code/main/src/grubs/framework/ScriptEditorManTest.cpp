@@ -1,4 +1,4 @@
-// The script editor manager against a recording match specification, a
+// The script editor manager against a recording match spec, a
 // recording editor link and fake cursor instances.
 #include <gtest/gtest.h>
 
@@ -93,7 +93,7 @@ public:
 };
 int FakeCursorInstance::s_nLive = 0;
 
-// The match specification and the other neighbours, recorded.
+// The match spec and the other neighbours, recorded.
 class RecordingEditorHooks : public ScriptEditorHooks
 {
 public:
@@ -479,7 +479,7 @@ TEST_F(ScriptEditorManTest, DefaultTestMatchRefusesFiveTeamsAndReportsAMissingTh
     EXPECT_EQ(std::count(m_Hooks.m_Ops.begin(), m_Hooks.m_Ops.end(), "team"), 2);
 }
 
-TEST_F(ScriptEditorManTest, WritingTheMatchSpecificationSavesWholeOrNotAtAll)
+TEST_F(ScriptEditorManTest, WritingTheMatchSpecSavesWholeOrNotAtAll)
 {
     TempDir dir;
     TestRootStorage root(dir.Path().string());
