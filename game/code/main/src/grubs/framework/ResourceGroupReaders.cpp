@@ -25,6 +25,8 @@ bool ResourceGroupProgress::IsUnlocked(uint32_t, const char*)
     return false;
 }
 
+void ResourceGroupProgress::CompleteObjective(uint32_t, const char*) {}
+
 namespace
 {
 ResourceGroupProgress g_DefaultProgress;
@@ -424,6 +426,12 @@ HRESULT GetEntryByGuiHash(uint32_t uHash, uint32_t uGuiUser, HelpDialogEntry* pO
         if (GuiNameHash(ResourceGroupMan::GetGroup(kResourceType_Help, u)->GetName().GetText()) == uHash)
             return GetEntry(u, uGuiUser, pOut);
     return E_FAIL;
+}
+
+void MarkSeen(uint32_t uGuiUser, const char* pszSeenId)
+{
+    if (pszSeenId && *pszSeenId)
+        g_pProgress->CompleteObjective(uGuiUser, pszSeenId);
 }
 } // namespace ResourceGroupHelpDialog
 

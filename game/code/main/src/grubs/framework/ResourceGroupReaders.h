@@ -130,6 +130,9 @@ public:
     // Whether the progress criterion is unlocked for the gamer of the GUI
     // user's local player.
     virtual bool IsUnlocked(uint32_t uGuiUser, const char* pszCriterion);
+    // Completes the criterion's objective for that gamer (a help page
+    // shown counts as seen from then on); the default keeps nothing.
+    virtual void CompleteObjective(uint32_t uGuiUser, const char* pszCriterion);
 };
 
 // The readers every record type has: the count of its row, an entry by its
@@ -220,4 +223,6 @@ uint32_t GetHelpCount();
 HRESULT GetEntry(uint32_t uIndex, uint32_t uGuiUser, HelpDialogEntry* pOut);
 HRESULT FindEntry(const char* pszName, uint32_t uGuiUser, HelpDialogEntry* pOut);
 HRESULT GetEntryByGuiHash(uint32_t uHash, uint32_t uGuiUser, HelpDialogEntry* pOut);
+// The page's "SeenID" criterion completed through the progress service.
+void MarkSeen(uint32_t uGuiUser, const char* pszSeenId);
 } // namespace ResourceGroupHelpDialog
