@@ -4,6 +4,9 @@
 
 #include "grubs/Gui/GuiCoreImpl.h"
 #include "grubs/Gui/GuiEventImpl.h"
+#include "grubs/Gui/GuiFlowItemImpl.h"
+#include "grubs/Gui/GuiTextItemImpl.h"
+#include "grubs/Gui/GuiTextLibImpl.h"
 #include "grubs/Gui/FeTextEditDialog.h"
 #include "grubs/Input/InputDevice.h"
 #include "grubs/Input/InputSource.h"
@@ -59,12 +62,19 @@ void FeControlRemapDialog::AddScanSource(const char* pszName)
 
 void FeControlRemapDialog::Show(uint32_t uUserMask, const char* pszTitle, const char* pszBodyA, const char* pszBodyB)
 {
-    // The title and body texts go into the layout's "Title" text and
-    // "Body" flow items once those item kinds exist.
-    (void)pszTitle;
-    QOR_CHECK(pszBodyA != nullptr && pszBodyB != nullptr, "pBodyTextA != 0 && pBodyTextB != 0");
     Gui::ListItem main(Gui::GetMainItem().Get());
     m_Item = Gui::GridItem(main.CreateChild(Gui::Hash::Of("StandardDialog0"), &OnItemEvent).Get());
+    if (m_Item.Get() && pszTitle && *pszTitle)
+        if (Gui::TextItemImpl* pTitle = Gui::Cast<Gui::TextItemImpl>(m_Item->FindItem("Title")))
+            pTitle->SetText(Gui::Text(Gui::LookupText(pszTitle)));
+    QOR_CHECK(pszBodyA != nullptr && pszBodyB != nullptr, "pBodyTextA != 0 && pBodyTextB != 0");
+    if (Gui::FlowItemImpl* pBody = m_Item.Get() ? Gui::Cast<Gui::FlowItemImpl>(m_Item->FindItem("Body")) : nullptr)
+    {
+        // The two parts on two lines.
+        const XString body = XString(Gui::LookupText(pszBodyA ? pszBodyA : "")) + "\n" +
+                             Gui::LookupText(pszBodyB ? pszBodyB : "");
+        pBody->SetText(Gui::Text(body));
+    }
     if (m_Item.Get() && QOR_CHECK(uUserMask < 256, "UserMask < 256"))
         m_Item->SetUserMask(uUserMask);
     QOR_CHECK(m_uNumScanSources > 0 && "Control Remapping dialog doesn't have any sources to scan",

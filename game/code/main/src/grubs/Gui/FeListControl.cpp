@@ -1,6 +1,9 @@
 #include "grubs/Gui/FeListControl.h"
 
+#include "grubs/Gui/FeButtonLooks.h"
 #include "grubs/Gui/GuiBaseItemImpl.h"
+#include "grubs/Gui/GuiGridItemImpl.h"
+#include "grubs/Gui/GuiTextItemImpl.h"
 #include "grubs/Gui/GuiEventImpl.h"
 #include "grubs/Gui/GuiFormItemImpl.h"
 #include "grubs/Gui/GuiUserImpl.h"
@@ -129,10 +132,10 @@ void FeListControl::Refresh()
     QOR_CHECK(m_FirstVisibleItem < nCount || nCount == 0,
               "(m_FirstVisibleItem < static_cast<int32>(m_DataList.GetTailSize())) || (m_DataList.GetTailSize() == 0)");
     const bool bScrolls = m_NumButtons < nCount;
-    // The arrows show while the list scrolls. Their enabled looks (up while
-    // entries lie above, down while entries lie below) and the buttons'
-    // labels ("TextDescriptive") belong to the menu button and text item
-    // kinds, which set them once those kinds exist.
+    // The arrows show while the list scrolls, each with its enabled look
+    // while entries lie beyond it.
+    FeSetLookEnabled(Child(m_UpArrowName), m_FirstVisibleItem > 0);
+    FeSetLookEnabled(Child(m_DownArrowName), m_FirstVisibleItem + m_NumButtons < nCount);
     for (Gui::Hash arrow : {m_UpArrowName, m_DownArrowName})
         if (Gui::BaseItemImpl* pArrow = Child(arrow))
             pArrow->ModifyFlags(bScrolls ? 0u : Gui::kBaseFlag_Visible, bScrolls ? Gui::kBaseFlag_Visible : 0u);
@@ -140,7 +143,15 @@ void FeListControl::Refresh()
     int32_t i = 0;
     for (; i < nButtons && m_FirstVisibleItem + i < nCount; ++i)
         if (Gui::BaseItemImpl* pButton = Button(i))
+        {
             pButton->ModifyFlags(0, Gui::kBaseFlag_Visible);
+            Gui::BaseItemImpl* pLabel = pButton->IsKindOf(Gui::GridItemImpl::g_TypeId)
+                                            ? static_cast<Gui::GridItemImpl*>(pButton)->FindItem("TextDescriptive")
+                                            : nullptr;
+            if (pLabel && pLabel->IsKindOf(Gui::TextItemImpl::g_TypeId))
+                static_cast<Gui::TextItemImpl*>(pLabel)->SetText(
+                    m_DataList[static_cast<size_t>(m_FirstVisibleItem + i)].text);
+        }
     for (; i < nButtons; ++i)
         if (Gui::BaseItemImpl* pButton = Button(i))
             pButton->ModifyFlags(Gui::kBaseFlag_Visible, 0);

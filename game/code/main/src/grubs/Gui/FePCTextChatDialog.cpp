@@ -3,6 +3,7 @@
 #include "grubs/Gui/FeTextEditDialog.h"
 #include "grubs/Gui/GuiCoreImpl.h"
 #include "grubs/Gui/GuiEventImpl.h"
+#include "grubs/Gui/GuiFlowItemImpl.h"
 #include "grubs/Gui/GuiTextEditItemImpl.h"
 #include "grubs/Input/InputSystem.h"
 #include "xbase/XDebug.h"
@@ -49,6 +50,9 @@ void FePCTextChatDialog::Open(uint32_t uUserMask, uint32_t uUser)
     if (!m_Item.Get())
         return;
     Dialogs().push_back(this);
+    if (Gui::BaseItemImpl* pFlow = m_Item->FindItem("FormationHint1"))
+        if (pFlow->IsKindOf(Gui::FlowItemImpl::g_TypeId))
+            static_cast<Gui::FlowItemImpl*>(pFlow)->SetText(Gui::Text());
     m_Last = static_cast<uint32_t>(m_History.size());
     Refresh();
     Refresh();
@@ -186,11 +190,24 @@ XString FePCTextChatDialog::BuildHistoryMarkup() const
     return out;
 }
 
-// The history goes into the flow item "FormationHint1" (fewer messages
-// while they overflow one page) once the flow item kind exists; until then
-// the window shows no history.
+// The history goes into the flow item "FormationHint1": the newest messages
+// up to the view's end, one fewer from the top while they overflow one
+// page. A single message longer than a page is shown from its start rather
+// than counting the lines below one.
 void FePCTextChatDialog::Refresh()
 {
+    Gui::BaseItemImpl* pItem = m_Item.Get() ? m_Item->FindItem("FormationHint1") : nullptr;
+    if (!pItem || !pItem->IsKindOf(Gui::FlowItemImpl::g_TypeId) || m_History.empty())
+        return;
+    Gui::FlowItemImpl* pFlow = static_cast<Gui::FlowItemImpl*>(pItem);
+    for (;;)
+    {
+        pFlow->SetText(Gui::Text(BuildHistoryMarkup()));
+        ++m_uLayouts;
+        if (pFlow->GetPageCount() <= 1 || m_Lines <= 1)
+            break;
+        --m_Lines;
+    }
     m_Lines = kLinesAtRest;
 }
 

@@ -65,6 +65,8 @@ public:
 
     uint32_t GetLast() const { return m_Last; }
     uint32_t GetLines() const { return m_Lines; }
+    // Flow layouts the refreshes have run (each shrink is one more).
+    uint32_t GetLayoutCount() const { return m_uLayouts; }
     const std::vector<Message>& GetHistory() const { return m_History; }
     const Gui::GridItem& GetItem() const { return m_Item; }
 
@@ -73,6 +75,7 @@ private:
     int32_t m_User = -1;
     uint32_t m_Last = 0;
     uint32_t m_Lines = kLinesAtRest;
+    uint32_t m_uLayouts = 0;
     Message m_Pending;
     std::vector<Message> m_History; // oldest first
 };

@@ -17,8 +17,6 @@ constexpr int32_t kEvent_Back = 30;
 constexpr int32_t kRows = FePickListImpl::kNumPickListButtons;
 constexpr uint32_t kShown = Gui::kBaseFlag_Visible | Gui::kBaseFlag_Active | Gui::kBaseFlag_Focusable;
 
-FeButtonLookHooks g_Looks;
-
 // Colours are written alpha, red, green, blue.
 constexpr Gui::Colour kHeadingText = {255, 128, 128, 128};
 constexpr Gui::Colour kWhite = {255, 255, 255, 255};
@@ -27,25 +25,11 @@ constexpr Gui::Colour kSchemeBack = {255, 6, 6, 6};
 constexpr Gui::Colour kRowBack = {255, 153, 145, 144};
 constexpr float kHeadingTextSize = 35.0f;
 
-void SetLookEnabled(Gui::BaseItemImpl* pButton, bool bEnabled)
-{
-    if (pButton && g_Looks.pfnSetLookEnabled)
-        g_Looks.pfnSetLookEnabled(pButton, bEnabled);
-}
-
 void SetLookText(Gui::BaseItemImpl* pButton, const Gui::Colour& disabledAndNormal, const Gui::Colour& highlighted)
 {
-    if (!pButton || !g_Looks.pfnSetLookTextColour)
-        return;
-    g_Looks.pfnSetLookTextColour(pButton, 0, disabledAndNormal);
-    g_Looks.pfnSetLookTextColour(pButton, 1, disabledAndNormal);
-    g_Looks.pfnSetLookTextColour(pButton, 2, highlighted);
-}
-
-void SetBackColours(Gui::BaseItemImpl* pButton, const Gui::Colour& colour, bool bIncludeHighlighted)
-{
-    if (pButton && g_Looks.pfnSetBackColours)
-        g_Looks.pfnSetBackColours(pButton, colour, bIncludeHighlighted);
+    FeSetLookTextColour(pButton, 0, disabledAndNormal);
+    FeSetLookTextColour(pButton, 1, disabledAndNormal);
+    FeSetLookTextColour(pButton, 2, highlighted);
 }
 
 void Show(Gui::BaseItemImpl* pItem, bool bShow)
@@ -73,11 +57,6 @@ int32_t ChannelId(const char* pszName)
     return InputSystem::FindChannel(pszName);
 }
 } // namespace
-
-void FeSetButtonLookHooks(const FeButtonLookHooks& hooks)
-{
-    g_Looks = hooks;
-}
 
 // --- the implementation ---
 
@@ -263,7 +242,7 @@ void FePickListImpl::RefreshRows()
             if (pButton)
                 pButton->ModifyFlags(entry.selectable ? 0u : Gui::kBaseFlag_Active | Gui::kBaseFlag_Focusable,
                                      entry.selectable ? kShown : Gui::kBaseFlag_Visible);
-            SetLookEnabled(pButton, entry.enabled != 0);
+            FeSetLookEnabled(pButton, entry.enabled != 0);
             if (Gui::GridItemImpl* pGrid = pButton && pButton->IsKindOf(Gui::GridItemImpl::g_TypeId)
                                                ? static_cast<Gui::GridItemImpl*>(pButton)
                                                : nullptr)
@@ -283,7 +262,7 @@ void FePickListImpl::RefreshRows()
             if (entry.label == scheme)
             {
                 SetLookText(pButton, kSchemeText, kSchemeText);
-                SetBackColours(pButton, kSchemeBack, true);
+                FeSetLookBackColours(pButton, kSchemeBack, true);
                 if (pText)
                 {
                     pText->SetColour(kSchemeText);
@@ -293,7 +272,7 @@ void FePickListImpl::RefreshRows()
                 continue;
             }
             SetLookText(pButton, m_RowTextColour, kWhite);
-            SetBackColours(pButton, kRowBack, false);
+            FeSetLookBackColours(pButton, kRowBack, false);
             if (pText)
             {
                 const FeBaseButtonImpl* pBase = pButton->IsKindOf(FeBaseButtonImpl::g_TypeId)
@@ -310,7 +289,7 @@ void FePickListImpl::RefreshRows()
             if (!pSide)
                 continue;
             pSide->ModifyFlags(0, kShown);
-            SetLookEnabled(pSide, entry.enabled != 0);
+            FeSetLookEnabled(pSide, entry.enabled != 0);
             if (Gui::TextItemImpl* pText = Label(pSide))
             {
                 pText->SetText(pSide == pLeft ? entry.label : entry.label2);
@@ -319,8 +298,8 @@ void FePickListImpl::RefreshRows()
             SetLookText(pSide, m_RowTextColour, kWhite);
         }
     }
-    SetLookEnabled(m_Popup->FindChild("ArrowUp"), m_FirstVisibleItem != 0);
-    SetLookEnabled(m_Popup->FindChild("ArrowDown"), m_FirstVisibleItem + kRows < GetCount());
+    FeSetLookEnabled(m_Popup->FindChild("ArrowUp"), m_FirstVisibleItem != 0);
+    FeSetLookEnabled(m_Popup->FindChild("ArrowDown"), m_FirstVisibleItem + kRows < GetCount());
     ApplyNavLinks();
 }
 

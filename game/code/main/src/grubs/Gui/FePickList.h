@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "grubs/Gui/FeButtonLooks.h"
 #include "grubs/Gui/FeGlobalAnimImpl.h"
 #include "grubs/Gui/GuiFormItemImpl.h"
 #include "grubs/Gui/GuiNavLinks.h"
@@ -20,18 +21,6 @@
 #include "grubs/Gui/GuiTextEditItemImpl.h"
 #include "xbase/QorPtr.h"
 
-// What the pick list asks of the menu button's looks: the look shown for a
-// disabled entry, the text colour of one look (0 disabled, 1 normal, 2
-// highlighted) and the back-layer colours (the highlighted look's too, or
-// its table row's). All null does nothing.
-struct FeButtonLookHooks
-{
-    void (*pfnSetLookEnabled)(Gui::BaseItemImpl* pButton, bool bEnabled) = nullptr;
-    void (*pfnSetLookTextColour)(Gui::BaseItemImpl* pButton, int32_t nLook, const Gui::Colour& colour) = nullptr;
-    void (*pfnSetBackColours)(Gui::BaseItemImpl* pButton, const Gui::Colour& colour, bool bIncludeHighlighted) =
-        nullptr;
-};
-void FeSetButtonLookHooks(const FeButtonLookHooks& hooks);
 
 class FePickList;
 

@@ -1,6 +1,9 @@
 #include "grubs/Gui/FeTextEditDialog.h"
 
+#include "grubs/Gui/FeButtonLooks.h"
 #include "grubs/Gui/GuiCoreImpl.h"
+#include "grubs/Gui/GuiFlowItemImpl.h"
+#include "grubs/Gui/GuiTextItemImpl.h"
 #include "grubs/Gui/GuiEventImpl.h"
 #include "grubs/Gui/GuiTextEditItemImpl.h"
 #include "grubs/Gui/GuiTextLibImpl.h"
@@ -48,12 +51,15 @@ void FeTextEditDialog::Show(uint32_t uUser, const char* pszTitle, const char* ps
     m_Text = "";
     Gui::ListItem main(Gui::GetMainItem().Get());
     m_Item = Gui::GridItem(main.CreateChild(Gui::Hash("ScreenTextInput"), &OnItemEvent).Get());
-    // The title, the button labels and the description go into the
-    // layout's text and flow items once those item kinds exist.
-    (void)pszTitle;
-    (void)pszDescription;
-    (void)pszButtonA;
-    (void)pszButtonB;
+    if (pszTitle && *pszTitle)
+        if (Gui::TextItemImpl* pTitle = Gui::Cast<Gui::TextItemImpl>(FindChild("Title")))
+            pTitle->SetText(Gui::Text(Gui::LookupText(pszTitle)));
+    const char* const apszLabels[2][2] = {{pszButtonA, "ButtonA.TextDescriptive"},
+                                          {pszButtonB, "ButtonB.TextDescriptive"}};
+    for (const auto& label : apszLabels)
+        if (label[0] && *label[0])
+            if (Gui::TextItemImpl* pLabel = Gui::Cast<Gui::TextItemImpl>(FindChild(label[1])))
+                pLabel->SetText(Gui::Text(Gui::LookupText(label[0])));
     // A "TextInput" of another kind is reported by the cast.
     if (Gui::TextEditItemImpl* pEdit = Gui::Cast<Gui::TextEditItemImpl>(FindChild("TextInput")))
     {
@@ -63,6 +69,9 @@ void FeTextEditDialog::Show(uint32_t uUser, const char* pszTitle, const char* ps
             pEdit->SetText(pszDefaultText);
         pEdit->SetMaxLength(uMaxLength);
     }
+    // The description names its text by id; none shows the empty text.
+    if (Gui::FlowItemImpl* pHint = Gui::Cast<Gui::FlowItemImpl>(FindChild("FormationHint1")))
+        Gui::FlowItem(pHint).SetTextId(Gui::Hash(pszDescription ? pszDescription : ""));
     m_Cancellable = bCancellable ? 1 : 0;
     if (m_Item.Get())
         m_Item->SetUserMask(255);
@@ -108,7 +117,10 @@ void FeTextEditDialog::SetButtonsActive(bool bActive)
 {
     for (const char* pszButton : {"ButtonA", "ButtonB"})
         if (Gui::BaseItemImpl* pButton = FindChild(pszButton))
+        {
+            FeSetLookEnabled(pButton, bActive);
             pButton->ModifyFlags(bActive ? 0u : Gui::kBaseFlag_Active, bActive ? Gui::kBaseFlag_Active : 0u);
+        }
 }
 
 bool FeTextEditDialog::HandleEvent(Gui::BaseEventImpl* pEvent)
