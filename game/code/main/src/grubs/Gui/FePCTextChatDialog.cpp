@@ -190,23 +190,40 @@ XString FePCTextChatDialog::BuildHistoryMarkup() const
     return out;
 }
 
-// The history goes into the flow item "FormationHint1": the newest messages
-// up to the view's end, one fewer from the top while they overflow one
-// page. A single message longer than a page is shown from its start rather
-// than counting the lines below one.
+// The history goes into the flow item "FormationHint1": as many of the
+// newest messages up to the view's end as fit on one page, at most 22.
+// Fewer messages from the top never need more room, so the count is found
+// by halving between one that fits and one that overflows rather than by
+// dropping one message per layout. A single message longer than a page is
+// shown alone from its start.
 void FePCTextChatDialog::Refresh()
 {
     Gui::BaseItemImpl* pItem = m_Item.Get() ? m_Item->FindItem("FormationHint1") : nullptr;
     if (!pItem || !pItem->IsKindOf(Gui::FlowItemImpl::g_TypeId) || m_History.empty())
         return;
     Gui::FlowItemImpl* pFlow = static_cast<Gui::FlowItemImpl*>(pItem);
-    for (;;)
-    {
+    auto fits = [this, pFlow](uint32_t uLines) {
+        m_Lines = uLines;
         pFlow->SetText(Gui::Text(BuildHistoryMarkup()));
         ++m_uLayouts;
-        if (pFlow->GetPageCount() <= 1 || m_Lines <= 1)
-            break;
-        --m_Lines;
+        return pFlow->GetPageCount() <= 1;
+    };
+    const uint32_t uShown = m_Last < m_History.size() ? m_Last : static_cast<uint32_t>(m_History.size());
+    uint32_t uHigh = uShown < kLinesAtRest ? (uShown > 0 ? uShown : 1) : kLinesAtRest;
+    if (!fits(uHigh))
+    {
+        // uLow fits (or is the floor of one), uHigh overflows.
+        uint32_t uLow = 1;
+        while (uHigh - uLow > 1)
+        {
+            const uint32_t uMid = uLow + (uHigh - uLow) / 2;
+            if (fits(uMid))
+                uLow = uMid;
+            else
+                uHigh = uMid;
+        }
+        if (m_Lines != uLow)
+            fits(uLow);
     }
     m_Lines = kLinesAtRest;
 }

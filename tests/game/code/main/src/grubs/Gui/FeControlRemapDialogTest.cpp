@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "GuiTestSupport.h"
+#include "PopupTestSupport.h"
 #include "grubs/Gui/FeControlRemapDialog.h"
 #include "grubs/Input/InputDevice.h"
 #include "grubs/Input/InputSource.h"
@@ -199,4 +200,23 @@ TEST_F(ControlRemapTest, SourcesAndArraysStayInBounds)
         empty.Close();
     }
     Gui::Update();
+}
+
+TEST_F(ControlRemapTest, TheTitleAndBothBodyTextsShow)
+{
+    PopupTest::Fakes fakes;
+    Gui::DataLibImplFree();
+    ASSERT_TRUE(GuiTest::LoadLayout({{"StandardDialog0", GuiTest::Item("GridItemImpl", "StandardDialog0", 0x3, {},
+                                                                       {PopupTest::Text("Title"),
+                                                                        PopupTest::Flow("Body")})}}));
+    m_Dialog.AddScanSource("GamePad0");
+    m_Dialog.Show(0x1, "Gui.Controls.Title", "Gui.Controls.PressA", "Gui.Controls.PressB");
+    ASSERT_TRUE(m_Dialog.IsActive());
+    const Gui::GridItemImpl* pItem = m_Dialog.GetItem().Get();
+    EXPECT_STREQ(Gui::Cast<Gui::TextItemImpl>(pItem->FindItem("Title"))->GetText().Get(), "Gui.Controls.Title");
+    EXPECT_STREQ(Gui::Cast<Gui::FlowItemImpl>(pItem->FindItem("Body"))->GetText().Get(),
+                 "Gui.Controls.PressA\nGui.Controls.PressB")
+        << "the two parts on two lines";
+    m_Dialog.FreeValues();
+    m_Dialog.Close();
 }

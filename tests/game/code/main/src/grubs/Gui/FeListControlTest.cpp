@@ -1,11 +1,15 @@
 // The list control over a form with six buttons and two arrows built by the
 // layout writer: what the buttons and arrows show, scrolling, activation,
 // the links Lock sets and the focus it moves.
+#include <map>
 #include <string>
 
 #include "GuiTestSupport.h"
+#include "PopupTestSupport.h"
+#include "grubs/Gui/FeButtonLooks.h"
 #include "grubs/Gui/FeListControl.h"
 #include "grubs/Gui/GuiFormItemImpl.h"
+#include "grubs/Gui/GuiTextItemImpl.h"
 #include "grubs/Gui/GuiUserImpl.h"
 #include "grubs/Input/InputSystem.h"
 #include "script/ScriptDatum.h"
@@ -39,7 +43,7 @@ protected:
         for (const char* pszName : {"Button0", "Button1", "Button2", "Button3", "Button4", "Button5", "ArrowUp",
                                     "ArrowDown"})
             children.push_back(GuiTest::Item("GridItemImpl", pszName, 0x7, {100.0f, 20.0f},
-                                             {GuiTest::Item("BaseItemImpl", "TextDescriptive")}));
+                                             {PopupTest::Text("TextDescriptive")}));
         GuiTest::ItemSpec form = GuiTest::Item("FormItemImpl", "ScreenList", 0x3 | Gui::kFormFlag_ShowAll,
                                                {400.0f, 300.0f}, children);
         Gui::FormItemImpl::WriteLinks(form.extra, {});
@@ -93,10 +97,42 @@ protected:
         return m_pList->HandleEvent(&event);
     }
 
+    std::string Label(const char* pszButton) const
+    {
+        const Gui::TextItemImpl* p =
+            Gui::Cast<Gui::TextItemImpl>(Gui::ListItem(Child(pszButton))->FindChild(Gui::Hash("TextDescriptive")));
+        return p && p->GetText().Get() ? p->GetText().Get() : "";
+    }
+
+    PopupTest::Fakes m_Fakes;
     Gui::BaseItem m_Screen;
     FeListControl* m_pList = nullptr;
 };
+
+std::map<uint32_t, bool> g_LookEnabled;
 } // namespace
+
+TEST_F(ListControlTest, LabelsAndArrowLooksFollowTheScroll)
+{
+    g_LookEnabled.clear();
+    FeButtonLookHooks hooks;
+    hooks.pfnSetLookEnabled = [](Gui::BaseItemImpl* p, bool b) { g_LookEnabled[uint32_t(p->GetName())] = b; };
+    FeSetButtonLookHooks(hooks);
+    Fill(10);
+    EXPECT_EQ(Label("Button0"), "Entry 0");
+    EXPECT_EQ(Label("Button5"), "Entry 5");
+    EXPECT_FALSE(g_LookEnabled[Gui::Hash("ArrowUp")]) << "nothing above";
+    EXPECT_TRUE(g_LookEnabled[Gui::Hash("ArrowDown")]);
+    EXPECT_TRUE(Activate("ArrowDown"));
+    EXPECT_EQ(Label("Button0"), "Entry 1");
+    EXPECT_EQ(Label("Button5"), "Entry 6");
+    EXPECT_TRUE(g_LookEnabled[Gui::Hash("ArrowUp")]);
+    for (int i = 0; i < 3; ++i)
+        Activate("ArrowDown");
+    EXPECT_FALSE(g_LookEnabled[Gui::Hash("ArrowDown")]) << "nothing below";
+    EXPECT_EQ(Label("Button5"), "Entry 9");
+    FeSetButtonLookHooks(FeButtonLookHooks());
+}
 
 TEST_F(ListControlTest, TenEntriesScrollOnSixButtons)
 {

@@ -2,7 +2,9 @@
 // with its text edit; received markup is shown as text.
 #include <string>
 
+#include "FlowTestStyles.h"
 #include "GuiTestSupport.h"
+#include "PopupTestSupport.h"
 #include "NullTextEditGraphics.h"
 #include "grubs/Gui/FePCTextChatDialog.h"
 #include "grubs/Input/InputSource.h"
@@ -128,4 +130,80 @@ TEST_F(TextChatTest, ReceivedMarkupIsShownAsText)
               "{Para SmlParaLeft}{font Font18Red}(font Big}Eve{font Font18White}see (item X}"
               "{Para SmlParaLeft}{font Font18Pink}Zed(icon tl X}"
               "{Para SmlParaLeft}{font Font18Orange}Eve joined {font Font18White}");
+}
+
+namespace
+{
+// The chat window with its history flow: ten-unit lines with a two-unit
+// gap on a page 300 wide and 100 high, every character one unit wide.
+class TextChatFlowTest : public TextChatTest
+{
+protected:
+    void SetUp() override
+    {
+        TextChatTest::SetUp();
+        Gui::DataLibImplFree();
+        GuiTest::ItemSpec flow = GuiTest::Item("FlowItemImpl", "FormationHint1", 0x3, {300.0f, 100.0f});
+        flow.extra.U32(0);
+        std::vector<std::pair<uint32_t, Gui::RecordWriter>> styles;
+        styles.emplace_back(Gui::Hash::Of("TextChatPageStyle"), GuiTest::PageStyle(1, 0));
+        styles.emplace_back(Gui::Hash::Of("SmlParaLeft"), GuiTest::ParaStyle(4, 2));
+        for (const char* psz : {"Font18Red", "Font18Blue", "Font18Yellow", "Font18Green", "Font18White",
+                                "Font18Pink", "Font18Orange"})
+            styles.emplace_back(Gui::Hash::Of(psz), GuiTest::FontStyle(10.0f));
+        ASSERT_TRUE(GuiTest::LoadLayoutWithStyles(
+            {{"ScreenTextChat", GuiTest::Item("GridItemImpl", "ScreenTextChat", 0x3, {400.0f, 300.0f}, {flow})}},
+            std::move(styles)));
+    }
+    Gui::FlowItemImpl* Flow() const
+    {
+        return Gui::Cast<Gui::FlowItemImpl>(m_Chat.GetItem()->FindItem("FormationHint1"));
+    }
+    std::string Shown() const { return Flow()->GetText().Get() ? Flow()->GetText().Get() : ""; }
+    static size_t Count(const std::string& text, const std::string& what)
+    {
+        size_t n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++n;
+        return n;
+    }
+
+    PopupTest::Fakes m_Fakes;
+};
+} // namespace
+
+TEST_F(TextChatFlowTest, TheWindowShowsTheNewestMessagesThatFitOnePage)
+{
+    Add(30);
+    m_Chat.Open(0x1, 0);
+    ASSERT_NE(Flow(), nullptr);
+    EXPECT_EQ(Flow()->GetPageCount(), 1);
+    const size_t uShown = Count(Shown(), "{Para SmlParaLeft}");
+    EXPECT_GT(uShown, 1u);
+    EXPECT_LT(uShown, 22u) << "fewer than 22 short lines fit";
+    EXPECT_NE(Shown().find("line 29"), std::string::npos) << "the newest";
+    EXPECT_EQ(Shown().find("line " + std::to_string(29 - uShown) + "{"), std::string::npos);
+    EXPECT_EQ(m_Chat.GetLines(), FePCTextChatDialog::kLinesAtRest) << "back to 22 for the next refresh";
+
+    // A long message takes several lines: fewer messages fit.
+    std::string strLong;
+    for (int i = 0; i < 30; ++i)
+        strLong += "word ";
+    m_Chat.AddMessage(FePCTextChatDialog::kChatGeneral, 0, strLong.c_str(), "Bo");
+    EXPECT_EQ(Flow()->GetPageCount(), 1);
+    EXPECT_LT(Count(Shown(), "{Para SmlParaLeft}"), uShown);
+    EXPECT_NE(Shown().find("word word"), std::string::npos) << "the view followed to the end";
+}
+
+TEST_F(TextChatFlowTest, AMessageLongerThanAPageIsShownAloneFromItsStart)
+{
+    std::string strHuge;
+    for (int i = 0; i < 29; ++i)
+        strHuge += "longword ";
+    m_Chat.Open(0x1, 0);
+    for (int i = 0; i < 3; ++i)
+        m_Chat.AddMessage(FePCTextChatDialog::kChatInfo, 0, strHuge.c_str(), "");
+    EXPECT_EQ(Count(Shown(), "{Para SmlParaLeft}"), 1u) << "down to one message, no further";
+    EXPECT_GT(Flow()->GetPageCount(), 1);
+    EXPECT_EQ(m_Chat.GetLines(), FePCTextChatDialog::kLinesAtRest);
 }

@@ -3,6 +3,8 @@
 // buttons and the GUI's back would send them.
 #include "GuiTestSupport.h"
 #include "NullTextEditGraphics.h"
+#include "PopupTestSupport.h"
+#include "grubs/Gui/FeButtonLooks.h"
 #include "grubs/Gui/FeTextEditDialog.h"
 #include "grubs/Input/InputSource.h"
 #include "grubs/Input/InputSystem.h"
@@ -193,4 +195,37 @@ TEST_F(TextEditDialogTest, ASecondShowReplacesTheOpenDialog)
     EXPECT_EQ(Dialog().GetResult(), FeTextEditDialog::kResult_Waiting);
     Dialog().Cancel();
     EXPECT_EQ(Dialog().GetResult(), FeTextEditDialog::kResult_Cancelled);
+}
+
+TEST_F(TextEditDialogTest, TitleLabelsAndDescriptionShowAndTypingDisablesTheButtonLooks)
+{
+    PopupTest::Fakes fakes;
+    Gui::DataLibImplFree();
+    ASSERT_TRUE(GuiTest::LoadLayout(
+        {{"ScreenTextInput",
+          GuiTest::Item("GridItemImpl", "ScreenTextInput", 0x3, {400.0f, 200.0f},
+                        {PopupTest::Text("Title"), PopupTest::Flow("FormationHint1"), TextEditSpec(),
+                         PopupTest::Button("ButtonA"), PopupTest::Button("ButtonB")})}}));
+    static std::vector<std::string> s_Looks;
+    s_Looks.clear();
+    FeButtonLookHooks hooks;
+    hooks.pfnSetLookEnabled = [](Gui::BaseItemImpl* p, bool b) {
+        s_Looks.push_back(std::string(p->GetName() == Gui::Hash("ButtonA") ? "A" : "B") + (b ? "+" : "-"));
+    };
+    FeSetButtonLookHooks(hooks);
+    Dialog().Show(0, "Gui.Name.Title", "", "", "Gui.Name.Description", "Gui.Cancel", "Gui.Okay", nullptr, 12, true,
+                  false);
+    auto text = [](const char* pszPath) {
+        const Gui::TextItemImpl* p = Gui::Cast<Gui::TextItemImpl>(Child(pszPath));
+        return std::string(p && p->GetText().Get() ? p->GetText().Get() : "");
+    };
+    EXPECT_EQ(text("Title"), "Gui.Name.Title");
+    EXPECT_EQ(text("ButtonA.TextDescriptive"), "Gui.Cancel");
+    EXPECT_EQ(text("ButtonB.TextDescriptive"), "Gui.Okay");
+    EXPECT_TRUE(Gui::Cast<Gui::FlowItemImpl>(Child("FormationHint1"))->GetText().IsEmpty())
+        << "no language table: the description's id has no text";
+    Edit()->BeginEditing(true);
+    Edit()->EndEditing();
+    EXPECT_EQ(s_Looks, (std::vector<std::string>{"A-", "B-", "A+", "B+"}));
+    FeSetButtonLookHooks(FeButtonLookHooks());
 }

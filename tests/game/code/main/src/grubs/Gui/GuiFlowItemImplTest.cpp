@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "FlowTestStyles.h"
 #include "GuiRenderSupport.h"
 #include "GuiTestSupport.h"
 #include "grubs/Gui/GuiFlowItemImpl.h"
@@ -18,43 +19,12 @@
 #include "support/TestPaths.h"
 
 using Gui::FlowAtom;
+using GuiTest::FontStyle;
+using GuiTest::PageStyle;
+using GuiTest::ParaStyle;
 
 namespace
 {
-Gui::RecordWriter PageStyle(uint32_t uAlign, uint8_t uGap)
-{
-    Gui::RecordWriter w;
-    w.U32(0);
-    w.U32(uAlign);
-    w.U8(uGap);
-    return w;
-}
-
-Gui::RecordWriter ParaStyle(uint32_t uAlign, uint8_t uGap)
-{
-    Gui::RecordWriter w;
-    w.U32(0);
-    w.U32(uAlign);
-    w.U8(uGap);
-    w.U8(0);
-    return w;
-}
-
-Gui::RecordWriter FontStyle(float fSize, uint32_t uNameLength = 4)
-{
-    Gui::RecordWriter w;
-    w.U32(0);
-    w.U32(uNameLength);
-    w.Raw("Font", 4);
-    w.F32(fSize);
-    const uint8_t aColour[4] = {255, 1, 2, 3};
-    w.Colour(aColour);
-    w.U8(5);
-    w.U8(10);
-    w.U8(20);
-    return w;
-}
-
 // Every character one font unit wide.
 float CountCharacters(const char*, uint32_t uLength)
 {

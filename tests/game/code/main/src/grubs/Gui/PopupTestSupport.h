@@ -114,9 +114,10 @@ inline GuiTest::ItemSpec Button(const char* pszName, std::vector<GuiTest::ItemSp
     return GuiTest::Item("GridItemImpl", pszName, 0x7, {100.0f, 20.0f}, children);
 }
 
-inline GuiTest::ItemSpec Flow(const char* pszName)
+// Without styles every character is 30 units wide (the standard font).
+inline GuiTest::ItemSpec Flow(const char* pszName, Gui::Vector2 size = {2000.0f, 400.0f})
 {
-    GuiTest::ItemSpec spec = GuiTest::Item("FlowItemImpl", pszName, 0x3, {300.0f, 200.0f});
+    GuiTest::ItemSpec spec = GuiTest::Item("FlowItemImpl", pszName, 0x3, size);
     spec.extra.U32(0);
     return spec;
 }
