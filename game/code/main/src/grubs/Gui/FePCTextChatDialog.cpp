@@ -50,6 +50,8 @@ void FePCTextChatDialog::Open(uint32_t uUserMask, uint32_t uUser)
     if (!m_Item.Get())
         return;
     Dialogs().push_back(this);
+    m_uShownChanges = ~0u;
+    m_uFit = 0;
     if (Gui::BaseItemImpl* pFlow = m_Item->FindItem("FormationHint1"))
         if (pFlow->IsKindOf(Gui::FlowItemImpl::g_TypeId))
             static_cast<Gui::FlowItemImpl*>(pFlow)->SetText(Gui::Text());
@@ -101,6 +103,7 @@ void FePCTextChatDialog::AddMessage(int32_t nType, int32_t nTeam, const char* ps
     message.sender = pszSender ? pszSender : "";
     message.text = pszText ? pszText : "";
     m_History.push_back(message);
+    ++m_uChanges;
     if (!IsOpen())
         return;
     if (m_Last == uBefore)
@@ -192,14 +195,18 @@ XString FePCTextChatDialog::BuildHistoryMarkup() const
 
 // The history goes into the flow item "FormationHint1": as many of the
 // newest messages up to the view's end as fit on one page, at most 22.
-// Fewer messages from the top never need more room, so the count is found
-// by halving between one that fits and one that overflows rather than by
-// dropping one message per layout. A single message longer than a page is
-// shown alone from its start.
+// Fewer messages from the top never need more room, so the count is
+// searched from the one shown before (a new message mostly changes it by
+// one) rather than by dropping one message per layout from 22: every trial
+// then flows about one page instead of several. A single message longer
+// than a page is shown alone from its start. A refresh with the same view
+// of the same history lays nothing out again.
 void FePCTextChatDialog::Refresh()
 {
     Gui::BaseItemImpl* pItem = m_Item.Get() ? m_Item->FindItem("FormationHint1") : nullptr;
     if (!pItem || !pItem->IsKindOf(Gui::FlowItemImpl::g_TypeId) || m_History.empty())
+        return;
+    if (m_uShownChanges == m_uChanges && m_uShownLast == m_Last)
         return;
     Gui::FlowItemImpl* pFlow = static_cast<Gui::FlowItemImpl*>(pItem);
     auto fits = [this, pFlow](uint32_t uLines) {
@@ -209,11 +216,23 @@ void FePCTextChatDialog::Refresh()
         return pFlow->GetPageCount() <= 1;
     };
     const uint32_t uShown = m_Last < m_History.size() ? m_Last : static_cast<uint32_t>(m_History.size());
-    uint32_t uHigh = uShown < kLinesAtRest ? (uShown > 0 ? uShown : 1) : kLinesAtRest;
-    if (!fits(uHigh))
+    const uint32_t uCap = uShown < kLinesAtRest ? (uShown > 0 ? uShown : 1) : kLinesAtRest;
+    uint32_t uTry = m_uFit > 0 && m_uFit < uCap ? m_uFit + 1 : uCap;
+    uint32_t uFit = 1;
+    if (fits(uTry))
+    {
+        uFit = uTry;
+        while (uFit < uCap && fits(uFit + 1))
+            ++uFit;
+    }
+    else
     {
         // uLow fits (or is the floor of one), uHigh overflows.
-        uint32_t uLow = 1;
+        uint32_t uLow = 1, uHigh = uTry;
+        if (uHigh > 2 && fits(uHigh - 1))
+            uLow = uHigh - 1;
+        else if (uHigh > 2)
+            uHigh -= 1;
         while (uHigh - uLow > 1)
         {
             const uint32_t uMid = uLow + (uHigh - uLow) / 2;
@@ -222,9 +241,13 @@ void FePCTextChatDialog::Refresh()
             else
                 uHigh = uMid;
         }
-        if (m_Lines != uLow)
-            fits(uLow);
+        uFit = uLow;
     }
+    if (m_Lines != uFit)
+        fits(uFit);
+    m_uFit = uFit;
+    m_uShownChanges = m_uChanges;
+    m_uShownLast = m_Last;
     m_Lines = kLinesAtRest;
 }
 

@@ -76,6 +76,12 @@ private:
     uint32_t m_Last = 0;
     uint32_t m_Lines = kLinesAtRest;
     uint32_t m_uLayouts = 0;
+    // What the page shows: the count of messages that fitted, and the view
+    // and history it was made for.
+    uint32_t m_uFit = 0;
+    uint32_t m_uChanges = 0;
+    uint32_t m_uShownChanges = ~0u;
+    uint32_t m_uShownLast = 0;
     Message m_Pending;
     std::vector<Message> m_History; // oldest first
 };

@@ -193,6 +193,9 @@ TEST_F(TextChatFlowTest, TheWindowShowsTheNewestMessagesThatFitOnePage)
     EXPECT_EQ(Flow()->GetPageCount(), 1);
     EXPECT_LT(Count(Shown(), "{Para SmlParaLeft}"), uShown);
     EXPECT_NE(Shown().find("word word"), std::string::npos) << "the view followed to the end";
+    m_Chat.ScrollUp();
+    EXPECT_EQ(Shown().find("word word"), std::string::npos) << "scrolled up: the page shows the view";
+    EXPECT_NE(Shown().find("line 29"), std::string::npos);
 }
 
 TEST_F(TextChatFlowTest, AMessageLongerThanAPageIsShownAloneFromItsStart)
@@ -206,4 +209,39 @@ TEST_F(TextChatFlowTest, AMessageLongerThanAPageIsShownAloneFromItsStart)
     EXPECT_EQ(Count(Shown(), "{Para SmlParaLeft}"), 1u) << "down to one message, no further";
     EXPECT_GT(Flow()->GetPageCount(), 1);
     EXPECT_EQ(m_Chat.GetLines(), FePCTextChatDialog::kLinesAtRest);
+}
+
+TEST_F(TextChatFlowTest, EachPageHoldsAsManyOfTheNewestMessagesAsFit)
+{
+    m_Chat.Open(0x1, 0);
+    auto* pScratch = new Gui::FlowItemImpl();
+    pScratch->SetSize({300.0f, 100.0f});
+    Gui::GetMainItem()->AddChild(pScratch);
+    const std::string strPage = "{Page TextChatPageStyle}";
+    uint32_t uSeed = 7;
+    for (int i = 0; i < 40; ++i)
+    {
+        SCOPED_TRACE(i);
+        uSeed = uSeed * 1103515245u + 12345u;
+        std::string text;
+        for (uint32_t w = 0; w < 1 + (uSeed >> 16) % 12; ++w)
+            text += "w" + std::to_string(i) + " ";
+        m_Chat.AddMessage(FePCTextChatDialog::kChatGeneral, 1, text.c_str(), "Ann");
+        const std::string shown = Shown();
+        EXPECT_EQ(Flow()->GetPageCount(), 1);
+        const size_t uShown = Count(shown, "{Para SmlParaLeft}");
+        const size_t uTotal = m_Chat.GetHistory().size();
+        ASSERT_GE(uShown, 1u);
+        if (uShown < FePCTextChatDialog::kLinesAtRest && uShown < uTotal)
+        {
+            // The message above the page, added to it, overflows.
+            const FePCTextChatDialog::Message& above = m_Chat.GetHistory()[uTotal - uShown - 1];
+            const std::string more = strPage + "{Para SmlParaLeft}{font Font18Blue}Ann{font Font18White}" +
+                                     static_cast<const char*>(above.text) + shown.substr(strPage.size());
+            pScratch->SetText(Gui::Text(more.c_str()));
+            EXPECT_GT(pScratch->GetPageCount(), 1) << "one more message would have fitted";
+        }
+    }
+    EXPECT_LT(m_Chat.GetLayoutCount(), 40u * 4u) << "a few layouts a message";
+    Gui::GetMainItem()->RemoveChild(pScratch);
 }
