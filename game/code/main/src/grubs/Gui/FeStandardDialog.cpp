@@ -179,6 +179,9 @@ bool FeStandardDialog::IsActive() const
 void FeStandardDialog::Dismiss()
 {
     StopNarrationEvent();
+    // Nothing on screen: nothing to fly out.
+    if (!m_Item.Get())
+        return;
     m_Closing = 1;
     if (!PlayAnim("Out", Gui::BaseItem(m_Item.Get())))
     {
