@@ -28,7 +28,12 @@ public:
         m_Asked += std::to_string(uGuiUser) + ":" + pszCriterion + " ";
         return std::strcmp(pszCriterion, "Unlocked") == 0;
     }
+    void CompleteObjective(uint32_t uGuiUser, const char* pszCriterion) override
+    {
+        m_Completed += std::to_string(uGuiUser) + ":" + pszCriterion + " ";
+    }
     std::string m_Asked;
+    std::string m_Completed;
 };
 
 class ResourceGroupReadersTest : public GameTreeFixture
@@ -330,3 +335,14 @@ TEST_F(ResourceGroupReadersTest, HelpPagesAreSeenByProgressAndFoundByGuiHash)
     EXPECT_EQ(GuiNameHash("\xE9"), (5381u * 33) ^ 0xFFFFFFE9u);
 }
 } // namespace
+
+TEST_F(ResourceGroupReadersTest, AShownHelpPageIsMarkedSeenThroughTheProgressService)
+{
+    RecordingProgress progress;
+    ResourceGroupHelpDialog::MarkSeen(1, "Seen");
+    ResourceGroupHelpDialog::SetProgress(&progress);
+    ResourceGroupHelpDialog::MarkSeen(3, "Seen");
+    ResourceGroupHelpDialog::MarkSeen(3, "");
+    ResourceGroupHelpDialog::MarkSeen(3, nullptr);
+    EXPECT_EQ(progress.m_Completed, "3:Seen ") << "only a named criterion, through the service installed";
+}
