@@ -608,14 +608,17 @@ FePickList::FePickList(uint32_t uPopupId, uint32_t uUser) : m_Impl(new FePickLis
     m_Impl->SetOwner(this);
 }
 
-// The implementation belongs to its pop-up; it is only unlinked here.
+// The implementation belongs to its pop-up and is only unlinked here,
+// unless the owner killed the pop-up itself: that kill clears the pop-up's
+// handler, so the implementation would never hear of it and would keep its
+// screen stack entry for ever.
 FePickList::~FePickList()
 {
     if (!m_Impl)
         return;
     m_Impl->SetOwner(nullptr);
-    // Without a pop-up nothing would ever end it.
-    if (!m_Impl->GetPopup().IsValid())
+    const Gui::GridItemImpl* pPopup = m_Impl->GetPopup().Get();
+    if (!pPopup || !pPopup->GetHandler())
         delete m_Impl;
     m_Impl = nullptr;
 }

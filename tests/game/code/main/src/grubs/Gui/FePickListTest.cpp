@@ -8,6 +8,7 @@
 
 #include "PopupTestSupport.h"
 #include "grubs/Gui/FePickList.h"
+#include "grubs/Gui/GuiUserImpl.h"
 #include "grubs/Input/InputSystem.h"
 #include "script/ScriptDatum.h"
 #include "support/AssertCatcher.h"
@@ -472,4 +473,18 @@ TEST_F(PickListTest, BackOnAnEmptyListCancelsWithZeroValues)
     EXPECT_EQ(g_Picks[0].nResult, FePickList::kButtonCancel);
     EXPECT_EQ(g_Picks[0].uValue1, 0u);
     EXPECT_EQ(g_Picks[0].uValue2, 0u);
+}
+
+TEST_F(PickListTest, AnOwnerThatKillsThePopupItselfEndsTheImplementationWithItsList)
+{
+    const bool bLocked = Gui::IsUserInputLocked(0);
+    Fill(3);
+    Gui::GridItem popup(Impl()->GetPopup().Get());
+    Gui::BaseItem(popup.Get()).Kill(); // the handler goes with the kill
+    m_pList->Release();
+    m_pList = nullptr;
+    EXPECT_EQ(FeGetScreenDepth(), m_uDepth) << "no stale screen stack entry";
+    EXPECT_EQ(Gui::IsUserInputLocked(0), bLocked) << "the In clip's lock given back";
+    Gui::Update();
+    EXPECT_EQ(popup->GetParentImpl(), nullptr);
 }
