@@ -68,7 +68,8 @@ FePickListImpl::FePickListImpl(uint32_t uPopupId, uint32_t uUser)
         m_Popup = Gui::GridItem(main.CreateChild(uPopupId, nullptr, GetUserData()).Get());
     if (!m_Popup.Get())
         return;
-    const uint32_t uMask = 1u << uUser;
+    // A user past the mask's eight bits is reported, not shifted.
+    const uint32_t uMask = uUser < 8 ? 1u << uUser : 256u;
     QOR_CHECK(uMask < 256, "UserMask < 256");
     m_Popup->SetUserMask(uMask);
     FePushPopupScreen(main, m_Popup->GetName());
@@ -288,7 +289,7 @@ void FePickListImpl::RefreshRows()
         {
             if (!pSide)
                 continue;
-            pSide->ModifyFlags(0, kShown);
+            pSide->ModifyFlags(0, Gui::kBaseFlag_Visible);
             FeSetLookEnabled(pSide, entry.enabled != 0);
             if (Gui::TextItemImpl* pText = Label(pSide))
             {
