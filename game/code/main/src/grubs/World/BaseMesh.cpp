@@ -860,6 +860,16 @@ void BaseMesh::RefreshPose()
     UpdateChannels(m_Ld.m_LastUpdateTime);
 }
 
+namespace
+{
+// The elements of a channel array; the update loop below indexes them only
+// with 0..3, so it reads and writes them without the per-access check.
+template <class T> T* Elements(PropertyArray<T, BaseMesh::kChannels>& rArray)
+{
+    return const_cast<T*>(&rArray.Get(0));
+}
+} // namespace
+
 void BaseMesh::UpdateChannels(uint32_t uNow)
 {
     if (m_Ld.m_RunningClock)
@@ -867,20 +877,29 @@ void BaseMesh::UpdateChannels(uint32_t uNow)
         if (TaskMan* pTaskMan = TaskMan::GetInstance())
             uNow = pTaskMan->GetLogicalTotal();
     }
-    if (m_pView)
+    MeshView* pView = m_pView.get();
+    if (pView)
     {
+        const int32_t* pnClip = Elements(m_Ld.m_ChanClip);
+        const uint8_t* puRunning = Elements(m_Ld.m_ChanRunning);
+        const float* pfSpeed = Elements(m_Ld.m_ChanSpeed);
+        const float* pfLength = Elements(m_Ld.m_ChanLength);
+        const int32_t* pnMode = Elements(m_Ld.m_ChanMode);
+        int32_t* pnDirection = Elements(m_Ld.m_ChanDirection);
+        int32_t* pnLoops = Elements(m_Ld.m_ChanLoopCount);
+        float* pfTime = Elements(m_Ld.m_ChanTime);
+        const uint32_t uLast = m_Ld.m_LastUpdateTime;
+        const float fElapsed = uNow > uLast ? static_cast<float>(uNow - uLast) / 1000.0f : 0.0f;
         for (int32_t c = 0; c < kChannels; ++c)
         {
-            const int32_t nClip = m_Ld.m_ChanClip[c];
-            if (nClip == -1 || !m_Ld.m_ChanRunning[c])
+            const int32_t nClip = pnClip[c];
+            if (nClip == -1 || !puRunning[c])
                 continue;
-            const float fSpeed = m_Ld.m_ChanSpeed[c];
-            const float fLength = m_Ld.m_ChanLength[c];
-            const int32_t nDirection = m_Ld.m_ChanDirection[c];
-            float dt = 0.0f;
-            if (uNow > m_Ld.m_LastUpdateTime)
-                dt = static_cast<float>(uNow - m_Ld.m_LastUpdateTime) / 1000.0f * fSpeed;
-            float fTime = m_Ld.m_ChanTime[c];
+            const float fSpeed = pfSpeed[c];
+            const float fLength = pfLength[c];
+            const int32_t nDirection = pnDirection[c];
+            const float dt = uNow > uLast ? fElapsed * fSpeed : 0.0f;
+            float fTime = pfTime[c];
             if (nDirection == 0)
                 fTime += dt;
             else if (nDirection == 1)
@@ -888,25 +907,25 @@ void BaseMesh::UpdateChannels(uint32_t uNow)
             bool bFinished = false;
             if (fSpeed > 0.0f)
             {
-                switch (m_Ld.m_ChanMode[c])
+                switch (pnMode[c])
                 {
                 case kAnimLoop:
                     if (nDirection == 0 && fTime >= fLength)
                     {
-                        m_Ld.m_ChanLoopCount.Set(c, m_Ld.m_ChanLoopCount[c] + 1);
+                        ++pnLoops[c];
                         fTime = 0.0f;
                     }
                     else if (nDirection == 1 && fTime <= 0.0f)
                     {
-                        m_Ld.m_ChanLoopCount.Set(c, m_Ld.m_ChanLoopCount[c] + 1);
+                        ++pnLoops[c];
                         fTime = fLength;
                     }
                     break;
                 case kAnimPingPong:
                     if (nDirection == 0 && fTime >= fLength)
-                        m_Ld.m_ChanDirection.Set(c, 1);
+                        pnDirection[c] = 1;
                     else if (nDirection == 1 && fTime <= 0.0f)
-                        m_Ld.m_ChanDirection.Set(c, 0);
+                        pnDirection[c] = 0;
                     break;
                 case kAnimOnce:
                     if (nDirection == 0 && fTime >= fLength)
@@ -924,15 +943,15 @@ void BaseMesh::UpdateChannels(uint32_t uNow)
                     break;
                 }
             }
-            m_Ld.m_ChanTime.Set(c, fTime);
+            pfTime[c] = fTime;
             if (!bFinished)
             {
-                m_pView->SetAnimPose(static_cast<uint32_t>(nClip), fTime, 1.0f);
+                pView->SetAnimPose(static_cast<uint32_t>(nClip), fTime, 1.0f);
             }
             else
             {
-                m_pView->SetAnimPose(static_cast<uint32_t>(nClip), fLength, 1.0f);
-                m_pView->UpdatePose();
+                pView->SetAnimPose(static_cast<uint32_t>(nClip), fLength, 1.0f);
+                pView->UpdatePose();
                 StopChannel(c);
             }
         }

@@ -97,23 +97,28 @@ public:
         if (it == r.m_Resources.end())
             return nullptr;
         auto p = std::make_unique<RecordingMeshView>(it->second, pszName);
-        p->Log(std::string("create ") + pszLayers);
+        p->LogIf([&] { return std::string("create ") + pszLayers; });
         return p;
     }
 
-    void SetPosition(const XVector3f& v) override { Log("position " + Vec(v)); }
-    void SetRotation(const XVector3f& v) override { Log("rotation " + Vec(v)); }
-    void SetScale(const XVector3f& v) override { Log("scale " + Vec(v)); }
+    void SetPosition(const XVector3f& v) override { LogIf([&] { return "position " + Vec(v); }); }
+    void SetRotation(const XVector3f& v) override { LogIf([&] { return "rotation " + Vec(v); }); }
+    // Out of line (RecordingMeshView.cpp), so a benchmark's reference loop
+    // pays the same call as the entity does.
+    void SetScale(const XVector3f& v) override;
     void SetVisible(bool b) override { Log(b ? "visible 1" : "visible 0"); }
     bool HasColourSet() override { return m_Res.bColourSet; }
-    void SetColour(const float af[4]) override { Log("colour " + Num(af[0]) + " " + Num(af[1]) + " " + Num(af[2]) + " " + Num(af[3])); }
+    void SetColour(const float af[4]) override
+    {
+        LogIf([&] { return "colour " + Num(af[0]) + " " + Num(af[1]) + " " + Num(af[2]) + " " + Num(af[3]); });
+    }
     bool IsLit() override { return m_Res.bLit; }
     void RemoveLights() override { Log("removelights"); }
     void ChangeLayers(const char* psz) override { Log(std::string("layers ") + psz); }
     bool GetWorldPosition(XVector3f*) override { return false; }
     bool FindAnim(const char* pszName, uint32_t* puIndex) override
     {
-        Log(std::string("find ") + pszName);
+        LogIf([&] { return std::string("find ") + pszName; });
         for (uint32_t i = 0; i < m_Res.clips.size(); ++i)
             if (m_Res.clips[i].first == pszName)
             {
@@ -124,15 +129,7 @@ public:
     }
     uint32_t GetAnimCount() override { return static_cast<uint32_t>(m_Res.clips.size()); }
     float GetAnimLength(uint32_t u) override { return u < m_Res.clips.size() ? m_Res.clips[u].second : 0.0f; }
-    void SetAnimPose(uint32_t u, float fTime, float fWeight) override
-    {
-        RecordingMeshes::Get().m_uPoses++;
-        m_uLastPoseClip = u;
-        m_fLastPoseTime = fTime;
-        m_fLastPoseWeight = fWeight;
-        if (RecordingMeshes::Get().m_bLogging)
-            Log("pose " + std::to_string(u) + " " + Num(fTime) + " " + Num(fWeight));
-    }
+    void SetAnimPose(uint32_t u, float fTime, float fWeight) override;
     void UpdatePose() override { Log("updatepose"); }
     void StopAnims(int32_t n) override { Log("stopanims " + std::to_string(n)); }
     bool HasPaperClip() override { return m_Res.bPaperClip; }
@@ -155,7 +152,17 @@ public:
     float m_fLastPoseWeight = 0.0f;
 
 private:
-    void Log(const std::string& s) { RecordingMeshes::Get().Log(m_Name + ": " + s); }
+    void Log(const std::string& s)
+    {
+        if (RecordingMeshes::Get().m_bLogging)
+            RecordingMeshes::Get().Log(m_Name + ": " + s);
+    }
+    // Calls that format their entry only while the log is on.
+    template <class F> void LogIf(F make)
+    {
+        if (RecordingMeshes::Get().m_bLogging)
+            Log(make());
+    }
     static std::string Vec(const XVector3f& v) { return Num(v.x) + " " + Num(v.y) + " " + Num(v.z); }
 
     RecordingMeshResource m_Res;
