@@ -9,6 +9,8 @@
 #include "grubs/framework/GameUnit.h"
 #include "particles/XPfxEmitter.h"
 #include "particles/XPfxEmitterGeom.h"
+#include "xapp/QorTaskAppBase.h"
+#include "xbase/QorObjectHelpers.h"
 #include "xbase/XDebug.h"
 #include "xrm/XMeshInstance.h"
 #include "xrm/XResourceInstance.h"
@@ -229,7 +231,7 @@ private:
 
 std::unique_ptr<ParticleView> EngineFactory(const char* pszName, bool bScene)
 {
-    if (!pszName || !*pszName || !GrmFindResourceId(pszName))
+    if (!pszName || !*pszName || !QorHelp::GrmFindResourceId(pszName))
         return nullptr;
     auto p = std::make_unique<EngineParticleView>();
     if (!p->Load(pszName))

@@ -2,13 +2,13 @@
 
 #include <cstring>
 
-#include "grubs/Match/MatchSpec.h"
 #include "grubs/Physics/PhysicsAvatar.h"
 #include "grubs/Physics/PhysicsMan.h"
 #include "grubs/World/BaseMesh.h"
 #include "grubs/World/BaseParticleEffect.h"
 #include "grubs/World/WorldClock.h"
 #include "grubs/World/WorldIds.h"
+#include "grubs/framework/DataSnapshot.h"
 #include "grubs/framework/GameUnit.h"
 #include "grubs/framework/Property.h"
 #include "grubs/framework/TaskMan.h"
@@ -331,7 +331,9 @@ void EffectsMan::SwitchFluidLayers()
 void EffectsMan::PostLoad()
 {
     SwitchFluidLayers();
-    m_Dof.Recompute(MatchSpec::GetIsNetworkGame());
+    // The match spec's network flag, as the snapshot parts answer it.
+    SnapshotParts* pParts = DataSnapshot::GetParts();
+    m_Dof.Recompute(pParts && pParts->IsNetworkGame());
 }
 
 void EffectsMan::RegisterProperties()
