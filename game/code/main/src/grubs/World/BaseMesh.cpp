@@ -3,11 +3,13 @@
 #include <cstring>
 
 #include "grubs/Camera/CameraProject.h"
+#include "grubs/World/BackgroundParticleEffectManager.h"
 #include "grubs/World/WorldIds.h"
 #include "grubs/framework/GameUnit.h"
 #include "grubs/framework/NodeTransformElement.h"
 #include "grubs/framework/Property.h"
 #include "grubs/framework/TaskMan.h"
+#include "xapp/QorTaskAppBase.h"
 #include "xbase/XDebug.h"
 #include "xbase/XString.h"
 #include "xrm/XMeshInstance.h"
@@ -85,6 +87,11 @@ public:
         NodeTransformElement::Concatenate(&m_Chain, pOut);
         return true;
     }
+    bool GetLocatorTransform(const char* pszLocator, XMatrix43f* pOut) override
+    {
+        return XSUCCEEDED(m_pInst->GetLocatorTransform(pszLocator, pOut));
+    }
+    std::unique_ptr<LocatorNode> AttachNullNode(const char* pszLocator, const char* pszLayers) override;
 
 private:
     template <class F> static void ForEachName(const char* pszList, F fn)
@@ -120,6 +127,42 @@ private:
     QorPtr<XMeshInstance> m_pInst;
     NodeTransformElement m_Chain;
 };
+
+// A "Null" instance hung at a locator.
+class EngineLocatorNode final : public LocatorNode
+{
+public:
+    explicit EngineLocatorNode(IXResourceInstance* pInst) : m_pInst(pInst) {}
+    ~EngineLocatorNode() override
+    {
+        if (IXResourceInstance* pParent = m_pInst->GetParent())
+            pParent->DetachChild(m_pInst.Get());
+    }
+    bool GetWorldPosition(XVector3f* pOut) override
+    {
+        XMatrix43f m;
+        if (XFAILED(m_pInst->GetWorldMatrix(&m)))
+            return false;
+        *pOut = XVector3f{m.m41, m.m42, m.m43};
+        return true;
+    }
+    IXResourceInstance* GetEngineInstance() override { return m_pInst.Get(); }
+
+private:
+    QorPtr<IXResourceInstance> m_pInst;
+};
+
+std::unique_ptr<LocatorNode> EngineMeshView::AttachNullNode(const char* pszLocator, const char* pszLayers)
+{
+    IXResourceInstance* pNull = nullptr;
+    if (XFAILED(QorHelp::GrmCreateInstance("Null", &pNull, pszLayers, false)) || !pNull)
+        return nullptr;
+    auto pNode = std::make_unique<EngineLocatorNode>(pNull);
+    pNull->Release();
+    if (XFAILED(m_pInst->AttachChild(pNull, pszLocator)))
+        return nullptr;
+    return pNode;
+}
 
 std::unique_ptr<MeshView> EngineFactory(const char* pszName, const char* pszLayers)
 {
@@ -485,6 +528,14 @@ HRESULT BaseMesh::GetNodeTransform(const char* pszNode, XMatrix43f* pOut)
     if (!m_pView || !pOut)
         return E_FAIL;
     return m_pView->GetNodeTransform(pszNode, pOut) ? S_OK : E_FAIL;
+}
+
+int32_t BaseMesh::AttachBackgroundEffect(BackgroundParticleEffectManager* pManager, const char* pszEffect,
+                                        const char* pszLocator, uint32_t uFlags)
+{
+    if (!QOR_CHECK(m_pView != nullptr, "Mesh != 0") || !pManager)
+        return -1;
+    return pManager->AddEffect(m_pView.get(), pszEffect, pszLocator, uFlags);
 }
 
 // ---------------------------------------------------------------------------

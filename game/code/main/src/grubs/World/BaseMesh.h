@@ -23,6 +23,18 @@ class XUniform;
 class XUniformVector4f;
 struct XMatrix43f;
 
+class IXResourceInstance;
+
+// A node hung at a locator of a mesh (a "Null" instance) that other
+// instances can follow.
+class LocatorNode
+{
+public:
+    virtual ~LocatorNode() = default;
+    virtual bool GetWorldPosition(XVector3f* pOut) = 0;
+    virtual IXResourceInstance* GetEngineInstance() { return nullptr; }
+};
+
 // What the mesh entity asks of its engine instance. The engine's mesh
 // instance answers through the default factory; tests and benchmarks
 // install one of their own that records the calls.
@@ -56,6 +68,11 @@ public:
     virtual XUniform* FindShaderParameter(const char* pszShader, const char* pszParameter) = 0;
     // The transform of a named node or locator; false when absent.
     virtual bool GetNodeTransform(const char* pszNode, XMatrix43f* pOut) = 0;
+    // The transform of a locator as the scene places it; false when absent.
+    virtual bool GetLocatorTransform(const char* pszLocator, XMatrix43f* pOut) = 0;
+    // A "Null" instance on the layers attached at the locator; null when it
+    // cannot be made.
+    virtual std::unique_ptr<LocatorNode> AttachNullNode(const char* pszLocator, const char* pszLayers) = 0;
 };
 
 // Makes the view of a new instance of the named resource on the layers;
@@ -72,6 +89,8 @@ public:
     // manager.
     virtual bool AddThemeLight(MeshView& rView) { return false; }
 };
+
+class BackgroundParticleEffectManager;
 
 class BaseMesh : public BaseEntity
 {
@@ -167,6 +186,9 @@ public:
     // the name's hash.
     int32_t SetNamedUniform(const char* pszName, float fValue);
     HRESULT GetNodeTransform(const char* pszNode, XMatrix43f* pOut);
+    // Places a background effect at a locator of this mesh.
+    int32_t AttachBackgroundEffect(BackgroundParticleEffectManager* pManager, const char* pszEffect,
+                                   const char* pszLocator, uint32_t uFlags);
 
     // Clip lookup.
     int32_t FindAnim(const char* pszName);

@@ -13,6 +13,7 @@
 #include "xbase/QorObjectHelpers.h"
 #include "xbase/XDebug.h"
 #include "xrm/XMeshInstance.h"
+#include "xmath/XMatrix.h"
 #include "xrm/XResourceInstance.h"
 #include "xs/XS_Core.h"
 
@@ -204,6 +205,12 @@ public:
         return true;
     }
     void SetInstanceRotation(const XVector3f& v) override { m_pInst->SetRotation(v, false); }
+    bool AttachToNode(LocatorNode* pNode) override
+    {
+        IXResourceInstance* pParent = pNode ? pNode->GetEngineInstance() : nullptr;
+        return pParent && XSUCCEEDED(pParent->AttachChild(m_pInst.Get(), nullptr));
+    }
+    void SetTransform(const XMatrix43f& m) override { m_pInst->SetParentMatrix(m); }
 
     ~EngineParticleView() override
     {
@@ -429,6 +436,22 @@ void BaseParticleEffect::AttachToMeshInstance(MeshView* pMesh, const char* pszNo
     m_pView->AttachTo(pMesh, pszNode);
     m_Ld.m_Flags[1] |= kFlag_Bound;
     m_pView->SetPosition(XVector3f{0.0f, 0.0f, 0.0f});
+}
+
+void BaseParticleEffect::FollowNode(LocatorNode* pNode)
+{
+    if (!m_pView)
+        return;
+    m_pView->AttachToNode(pNode);
+    m_Ld.m_Flags[1] |= kFlag_Bound;
+    m_pView->SetPosition(XVector3f{0.0f, 0.0f, 0.0f});
+}
+
+void BaseParticleEffect::SetTransform(const XMatrix43f& m)
+{
+    SetPosition(m.m41, m.m42, m.m43);
+    if (m_pView && !WorldIsSimulating())
+        m_pView->SetTransform(m);
 }
 
 void BaseParticleEffect::MoveToPlace()

@@ -16,7 +16,9 @@
 #include "xmath/XVector3.h"
 
 class BaseMesh;
+class LocatorNode;
 class MeshView;
+struct XMatrix43f;
 
 // The render layers an effect instance is made on.
 extern const char* const g_pszParticleLayerMap;
@@ -61,6 +63,10 @@ public:
     virtual bool GetBoundPosition(XVector3f* pOut) = 0;
     // Turns the instance itself.
     virtual void SetInstanceRotation(const XVector3f& v) = 0;
+    // Hangs the instance under a locator node.
+    virtual bool AttachToNode(LocatorNode* pNode) = 0;
+    // Gives the instance a whole transform.
+    virtual void SetTransform(const XMatrix43f& m) = 0;
 };
 
 // Loads the named effect (bScene: the name is a scene resource holding an
@@ -128,6 +134,11 @@ public:
     void ReleaseEffect();
     void Bind(BaseMesh* pMesh, const char* pszNode, bool bShareLights, float fAngle);
     void AttachToMeshInstance(MeshView* pMesh, const char* pszNode, float fAngle);
+    // Follows a locator node (bound, at the node's origin).
+    void FollowNode(LocatorNode* pNode);
+    // Places the effect at a transform's translation and gives its instance
+    // the whole transform.
+    void SetTransform(const XMatrix43f& m);
 
     bool IsEffectActive() const { return (m_Ld.m_Flags[0] & kFlag_Active) != 0; }
     bool IsFree() const { return (m_Ld.m_Flags[0] & (kFlag_Initialised | kFlag_InUse)) == 0; }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -24,6 +25,8 @@ struct RecordingMeshResource
     bool bColourSet = false;
     bool bLit = false;
     bool bPaperClip = false;
+    // Locator name -> its world position.
+    std::map<std::string, XVector3f> locators;
     // "shader|parameter" -> uniform kind: 'c' colour, 'f' float.
     std::map<std::string, char> parameters;
 };
@@ -139,6 +142,38 @@ public:
         return it == m_Uniforms.end() ? nullptr : it->second.Get();
     }
     bool GetNodeTransform(const char*, XMatrix43f*) override { return false; }
+    bool GetLocatorTransform(const char* pszLocator, XMatrix43f* pOut) override
+    {
+        auto it = m_Res.locators.find(pszLocator ? pszLocator : "");
+        if (it == m_Res.locators.end())
+            return false;
+        std::memset(pOut, 0, sizeof(*pOut));
+        pOut->m11 = pOut->m22 = pOut->m33 = 1.0f;
+        pOut->m41 = it->second.x;
+        pOut->m42 = it->second.y;
+        pOut->m43 = it->second.z;
+        return true;
+    }
+    // A node at a locator, reporting the locator's position.
+    class Node final : public LocatorNode
+    {
+    public:
+        explicit Node(const XVector3f& v) : m_v(v) {}
+        bool GetWorldPosition(XVector3f* pOut) override
+        {
+            *pOut = m_v;
+            return true;
+        }
+        XVector3f m_v;
+    };
+    std::unique_ptr<LocatorNode> AttachNullNode(const char* pszLocator, const char* pszLayers) override
+    {
+        auto it = m_Res.locators.find(pszLocator ? pszLocator : "");
+        LogIf([&] { return std::string("null ") + (pszLocator ? pszLocator : "") + " " + pszLayers; });
+        if (it == m_Res.locators.end())
+            return nullptr;
+        return std::make_unique<Node>(it->second);
+    }
 
     static std::string Num(float f)
     {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "grubs/World/BaseMesh.h"
 #include "grubs/World/BaseParticleEffect.h"
 
 struct RecordingParticleResource
@@ -93,8 +94,19 @@ public:
         return pMesh != nullptr;
     }
     void Detach() override {}
-    bool GetBoundPosition(XVector3f*) override { return false; }
     void SetInstanceRotation(const XVector3f& v) override { m_Rotation = v; }
+    bool AttachToNode(LocatorNode* pNode) override
+    {
+        Log("attachnode");
+        m_pNode = pNode;
+        return pNode != nullptr;
+    }
+    void SetTransform(const XMatrix43f&) override { Log("transform"); }
+    bool GetBoundPosition(XVector3f* pOut) override
+    {
+        return m_pNode && m_pNode->GetWorldPosition(pOut);
+    }
+    LocatorNode* m_pNode = nullptr;
 
     bool m_bVisible = true;
     XVector3f m_Position = {0.0f, 0.0f, 0.0f};
