@@ -13,6 +13,9 @@
 #include "grubs/Physics/PhysicsMan.h"
 #include "grubs/World/BaseParticleEffect.h"
 #include "grubs/World/EffectsMan.h"
+#include "grubs/World/ExplosionMan.h"
+#include "grubs/World/Flame.h"
+#include "grubs/World/WorldUnit.h"
 #include "support/AssertCatcher.h"
 
 namespace
@@ -180,5 +183,17 @@ TEST_F(EffectsManTest, SnapshotRoundTrip)
     std::memcpy(pCount, &uHuge, sizeof(uHuge));
     m_pMan->LoadData(saved.data());
     EXPECT_EQ(m_pMan->GetData().NumDiscarded, 48u);
+}
+TEST_F(EffectsManTest, ExplosionsAndFlamesFireTransients)
+{
+    WorldEffectsStart();
+    ExplosionMan::GetHooks().PlayEffect("Smoke", 1.0f, 2.0f, 3.0f);
+    Flame::GetHooks().PlayEffect("Smoke", 4.0f, 5.0f, 0.0f);
+    EXPECT_EQ(m_pMan->GetNumTransients(), 2u);
+    auto* pView = static_cast<RecordingParticleView*>(m_pMan->GetTransient(0)->GetView());
+    EXPECT_EQ(pView->m_Position.z, 3.0f);
+    WorldEffectsStop();
+    ExplosionMan::GetHooks().PlayEffect("Smoke", 1.0f, 2.0f, 3.0f);
+    EXPECT_EQ(m_pMan->GetNumTransients(), 2u);
 }
 } // namespace
