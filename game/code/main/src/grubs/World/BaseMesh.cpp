@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "grubs/Camera/CameraProject.h"
+#include "anim/XPaperClipInstance.h"
 #include "grubs/World/BackgroundParticleEffectManager.h"
+#include "grubs/World/BaseParticleEffect.h"
 #include "grubs/World/WorldIds.h"
 #include "grubs/framework/GameUnit.h"
 #include "grubs/framework/NodeTransformElement.h"
@@ -92,6 +94,28 @@ public:
         return XSUCCEEDED(m_pInst->GetLocatorTransform(pszLocator, pOut));
     }
     std::unique_ptr<LocatorNode> AttachNullNode(const char* pszLocator, const char* pszLayers) override;
+    bool AttachChild(MeshView* pChild, const char* pszNode) override
+    {
+        XMeshInstance* pOther = pChild ? pChild->GetEngineInstance() : nullptr;
+        return pOther && XSUCCEEDED(m_pInst->AttachChild(pOther, pszNode && *pszNode ? pszNode : nullptr));
+    }
+    bool RemoveChild(MeshView* pChild) override
+    {
+        XMeshInstance* pOther = pChild ? pChild->GetEngineInstance() : nullptr;
+        return pOther && XSUCCEEDED(m_pInst->DetachChild(pOther));
+    }
+    bool HasParent() override { return m_pInst->GetParent() != nullptr; }
+    void DetachFromParent() override
+    {
+        if (IXResourceInstance* pParent = m_pInst->GetParent())
+            pParent->DetachChild(m_pInst.Get());
+    }
+    bool ShareLightsFrom(MeshView* pFrom) override
+    {
+        XMeshInstance* pOther = pFrom ? pFrom->GetEngineInstance() : nullptr;
+        return pOther && XSUCCEEDED(m_pInst->ShareLights(pOther));
+    }
+    XPaperClipInstance* GetPaperClip() override { return m_pInst->GetPaperClipInstance(); }
 
 private:
     template <class F> static void ForEachName(const char* pszList, F fn)
@@ -528,6 +552,128 @@ HRESULT BaseMesh::GetNodeTransform(const char* pszNode, XMatrix43f* pOut)
     if (!m_pView || !pOut)
         return E_FAIL;
     return m_pView->GetNodeTransform(pszNode, pOut) ? S_OK : E_FAIL;
+}
+
+HRESULT BaseMesh::AttachMesh(MeshView* pChild, const char* pszNode, bool bShareLights)
+{
+    const bool bOwn = QOR_CHECK(m_pView != nullptr, "No mesh to attach to");
+    const bool bChild = QOR_CHECK(pChild != nullptr, "No mesh to attach");
+    if (!bOwn || !bChild)
+        return E_FAIL;
+    m_pView->AttachChild(pChild, pszNode);
+    if (bShareLights)
+        ShareLights(m_pView.get(), pChild);
+    return S_OK;
+}
+
+HRESULT BaseMesh::AttachToMesh(MeshView* pParent, const char* pszNode, bool bShareLights)
+{
+    const bool bOwn = QOR_CHECK(m_pView != nullptr, "Our mesh does not exist yet");
+    const bool bParent = QOR_CHECK(pParent != nullptr, "No mesh to attach");
+    if (!bOwn || !bParent)
+        return E_FAIL;
+    pParent->AttachChild(m_pView.get(), pszNode);
+    if (bShareLights)
+        ShareLights(pParent, m_pView.get());
+    return S_OK;
+}
+
+HRESULT BaseMesh::AttachBaseMesh(BaseMesh* pOther, const char* pszNode, bool bShareLights)
+{
+    const bool bOwn = QOR_CHECK(m_pView != nullptr, "No mesh to attach to");
+    const bool bOther = QOR_CHECK(pOther && pOther->m_pView, "No mesh to attach");
+    if (!bOwn || !bOther)
+        return E_FAIL;
+    return AttachMesh(pOther->m_pView.get(), pszNode, bShareLights);
+}
+
+HRESULT BaseMesh::AttachToBaseMesh(BaseMesh* pParent, const char* pszNode)
+{
+    if (!QOR_CHECK(pParent != nullptr, "No mesh to attach to"))
+        return E_FAIL;
+    return AttachToMesh(pParent->m_pView.get(), pszNode, false);
+}
+
+void BaseMesh::Detach()
+{
+    if (m_pView && m_pView->HasParent())
+        m_pView->DetachFromParent();
+}
+
+bool BaseMesh::IsAttached()
+{
+    return m_pView && m_pView->HasParent();
+}
+
+HRESULT BaseMesh::RemoveChildMesh(BaseMesh* pOther)
+{
+    if (!m_pView || !pOther || !pOther->m_pView)
+        return E_FAIL;
+    return m_pView->RemoveChild(pOther->m_pView.get()) ? S_OK : E_FAIL;
+}
+
+HRESULT BaseMesh::ShareLights(MeshView* pFrom, MeshView* pTo)
+{
+    const bool bFrom = QOR_CHECK(pFrom != nullptr, "No mesh");
+    const bool bTo = QOR_CHECK(pTo != nullptr, "No mesh");
+    if (!bFrom || !bTo || !pFrom->IsLit() || !pTo->IsLit())
+        return E_FAIL;
+    return pTo->ShareLightsFrom(pFrom) ? S_OK : E_FAIL;
+}
+
+HRESULT BaseMesh::AttachParticle(BaseParticleEffect* pEffect, const char* pszNode)
+{
+    const bool bOwn = QOR_CHECK(m_pView != nullptr, "No mesh to attach to");
+    const bool bEffect = QOR_CHECK(pEffect != nullptr, "No Particle to attach");
+    if (!bOwn || !bEffect)
+        return E_FAIL;
+    pEffect->AttachToMeshInstance(m_pView.get(), pszNode, 1.5707964f);
+    return S_OK;
+}
+
+int32_t BaseMesh::FindPaperClipNode(const char* pszName)
+{
+    XPaperClipInstance* p = m_pView ? m_pView->GetPaperClip() : nullptr;
+    return p && pszName ? p->FindNode(pszName) : -1;
+}
+
+void BaseMesh::GetPaperClipNodeTransform(int32_t nNode, XMatrix43f* pOut)
+{
+    XPaperClipInstance* p = m_pView ? m_pView->GetPaperClip() : nullptr;
+    if (p && nNode != -1)
+        p->GetNodeTransform(nNode, pOut);
+}
+
+bool BaseMesh::GetPaperClipNodeTransform(const char* pszName, XMatrix43f* pOut)
+{
+    const int32_t nNode = FindPaperClipNode(pszName);
+    if (nNode == -1)
+        return false;
+    GetPaperClipNodeTransform(nNode, pOut);
+    return true;
+}
+
+void BaseMesh::SetPaperClipModifier(int32_t nNode, uint32_t uModifier, float fX, float fY, float fAngle,
+                                    int32_t nValue)
+{
+    if (XPaperClipInstance* p = m_pView ? m_pView->GetPaperClip() : nullptr)
+        p->SetNodeModifier(nNode, uModifier, fX, fY, fAngle, static_cast<uint32_t>(nValue));
+}
+
+bool BaseMesh::SetPaperClipModifier(const char* pszName, uint32_t uModifier, float fX, float fY, float fAngle,
+                                    int32_t nValue)
+{
+    const int32_t nNode = FindPaperClipNode(pszName);
+    if (nNode == -1)
+        return false;
+    SetPaperClipModifier(nNode, uModifier, fX, fY, fAngle, nValue);
+    return true;
+}
+
+void BaseMesh::ClearPaperClipModifiers()
+{
+    if (XPaperClipInstance* p = m_pView ? m_pView->GetPaperClip() : nullptr)
+        p->ClearModifiers();
 }
 
 int32_t BaseMesh::AttachBackgroundEffect(BackgroundParticleEffectManager* pManager, const char* pszEffect,

@@ -73,6 +73,16 @@ public:
     // A "Null" instance on the layers attached at the locator; null when it
     // cannot be made.
     virtual std::unique_ptr<LocatorNode> AttachNullNode(const char* pszLocator, const char* pszLayers) = 0;
+    // Hangs the child's instance under the node (null or "": the root).
+    virtual bool AttachChild(MeshView* pChild, const char* pszNode) = 0;
+    // Takes a child's instance away; false when it is not a child.
+    virtual bool RemoveChild(MeshView* pChild) = 0;
+    virtual bool HasParent() = 0;
+    virtual void DetachFromParent() = 0;
+    // Uses the lights of the other (lit) instance.
+    virtual bool ShareLightsFrom(MeshView* pFrom) = 0;
+    // The paper-clip animation (null for none).
+    virtual class XPaperClipInstance* GetPaperClip() { return nullptr; }
 };
 
 // Makes the view of a new instance of the named resource on the layers;
@@ -186,6 +196,27 @@ public:
     // the name's hash.
     int32_t SetNamedUniform(const char* pszName, float fValue);
     HRESULT GetNodeTransform(const char* pszNode, XMatrix43f* pOut);
+    // Attachment (0 or E_FAIL).
+    HRESULT AttachMesh(MeshView* pChild, const char* pszNode, bool bShareLights);
+    HRESULT AttachToMesh(MeshView* pParent, const char* pszNode, bool bShareLights);
+    HRESULT AttachBaseMesh(BaseMesh* pOther, const char* pszNode, bool bShareLights);
+    HRESULT AttachToBaseMesh(BaseMesh* pParent, const char* pszNode);
+    void Detach();
+    bool IsAttached();
+    HRESULT RemoveChildMesh(BaseMesh* pOther);
+    static HRESULT ShareLights(MeshView* pFrom, MeshView* pTo);
+    // Hangs a particle effect under a node, turned a quarter round.
+    HRESULT AttachParticle(class BaseParticleEffect* pEffect, const char* pszNode);
+
+    // Paper-clip (sprite) animation: nothing, false or -1 without one.
+    int32_t FindPaperClipNode(const char* pszName);
+    void GetPaperClipNodeTransform(int32_t nNode, XMatrix43f* pOut);
+    bool GetPaperClipNodeTransform(const char* pszName, XMatrix43f* pOut);
+    void SetPaperClipModifier(int32_t nNode, uint32_t uModifier, float fX, float fY, float fAngle, int32_t nValue);
+    bool SetPaperClipModifier(const char* pszName, uint32_t uModifier, float fX, float fY, float fAngle,
+                              int32_t nValue);
+    void ClearPaperClipModifiers();
+
     // Places a background effect at a locator of this mesh.
     int32_t AttachBackgroundEffect(BackgroundParticleEffectManager* pManager, const char* pszEffect,
                                    const char* pszLocator, uint32_t uFlags);

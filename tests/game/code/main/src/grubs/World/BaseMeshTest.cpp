@@ -481,3 +481,44 @@ TEST_F(BaseMeshTest, TwoRunsGiveEqualBlocks)
     EXPECT_EQ(a, b);
 }
 } // namespace
+
+namespace
+{
+TEST_F(BaseMeshTest, AttachmentNeedsBothInstances)
+{
+    RecordingMeshResource lamp;
+    lamp.bLit = true;
+    RecordingMeshes::Get().Add("Lamp", lamp);
+    QorPtr<BaseMesh> pChild(QorNewTask<BaseMesh>());
+    pChild->SetResourceName("Lamp");
+    {
+        AssertCatcher catcher;
+        EXPECT_EQ(m_pMesh->AttachBaseMesh(pChild.Get(), "Hand", true), E_FAIL);
+        EXPECT_TRUE(catcher.Saw("No mesh to attach to"));
+        EXPECT_TRUE(catcher.Saw("No mesh to attach"));
+        EXPECT_EQ(m_pMesh->AttachParticle(nullptr, "Hand"), E_FAIL);
+        EXPECT_TRUE(catcher.Saw("No Particle to attach"));
+    }
+    m_pMesh->SetResourceName("Lamp");
+    m_pMesh->CreateInstance("Main:Front");
+    pChild->CreateInstance("Main:Front");
+    EXPECT_EQ(m_pMesh->AttachBaseMesh(pChild.Get(), "Hand", true), S_OK);
+    EXPECT_TRUE(pChild->IsAttached());
+    EXPECT_EQ(RecordingMeshes::Get().Find("Lamp: sharelights").size(), 1u);
+    EXPECT_EQ(m_pMesh->RemoveChildMesh(pChild.Get()), S_OK);
+    EXPECT_FALSE(pChild->IsAttached());
+    EXPECT_EQ(m_pMesh->RemoveChildMesh(pChild.Get()), E_FAIL);
+    EXPECT_EQ(pChild->AttachToBaseMesh(m_pMesh, nullptr), S_OK);
+    pChild->Detach();
+    EXPECT_FALSE(pChild->IsAttached());
+    // Unlit meshes share no lights.
+    Load("Rock");
+    EXPECT_EQ(BaseMesh::ShareLights(m_pMesh->GetView(), pChild->GetView()), E_FAIL);
+    // No paper-clip animation: the wrappers answer their defaults.
+    XMatrix43f m;
+    EXPECT_EQ(m_pMesh->FindPaperClipNode("Head"), -1);
+    EXPECT_FALSE(m_pMesh->GetPaperClipNodeTransform("Head", &m));
+    EXPECT_FALSE(m_pMesh->SetPaperClipModifier("Head", 0, 1.0f, 1.0f, 0.0f, 0));
+    pChild = nullptr;
+}
+} // namespace

@@ -175,6 +175,30 @@ public:
         return std::make_unique<Node>(it->second);
     }
 
+    bool AttachChild(MeshView* pChild, const char* pszNode) override
+    {
+        auto* p = static_cast<RecordingMeshView*>(pChild);
+        LogIf([&] { return "attach " + p->m_Name + " " + (pszNode ? pszNode : ""); });
+        p->m_pParent = this;
+        return true;
+    }
+    bool RemoveChild(MeshView* pChild) override
+    {
+        auto* p = static_cast<RecordingMeshView*>(pChild);
+        if (p->m_pParent != this)
+            return false;
+        p->m_pParent = nullptr;
+        return true;
+    }
+    bool HasParent() override { return m_pParent != nullptr; }
+    void DetachFromParent() override { m_pParent = nullptr; }
+    bool ShareLightsFrom(MeshView* pFrom) override
+    {
+        LogIf([&] { return "sharelights " + static_cast<RecordingMeshView*>(pFrom)->m_Name; });
+        return true;
+    }
+    RecordingMeshView* m_pParent = nullptr;
+
     static std::string Num(float f)
     {
         char ac[32];
