@@ -196,4 +196,46 @@ TEST_F(EffectsManTest, ExplosionsAndFlamesFireTransients)
     ExplosionMan::GetHooks().PlayEffect("Smoke", 1.0f, 2.0f, 3.0f);
     EXPECT_EQ(m_pMan->GetNumTransients(), 2u);
 }
+TEST_F(EffectsManTest, TwoRunsGiveEqualRecords)
+{
+    auto run = [this] {
+        m_pMan->Shutdown();
+        m_pMan->Release();
+        m_pMan = QorNewTask<EffectsMan>();
+        m_pMan->AddRef();
+        m_pMan->Initialise();
+        m_uNow = 1000;
+        uint32_t x = 12345;
+        for (int32_t i = 0; i < 600; ++i)
+        {
+            x = x * 1664525u + 1013904223u;
+            const int32_t nId = static_cast<int32_t>((x >> 8) % 48);
+            switch ((x >> 16) % 8)
+            {
+            case 0: m_pMan->CreateParticleEffect("Smoke"); break;
+            case 1: m_pMan->StartParticleEffectAt(static_cast<float>(x % 100), 3.0f, nId); break;
+            case 2: m_pMan->StopParticleEffect(nId, (x & 1) != 0); break;
+            case 3: m_pMan->DiscardParticleEffect(nId); break;
+            case 4: m_pMan->PlayTransientEffect2D("Smoke", 1.0f, 2.0f); break;
+            default: break;
+            }
+            RecordingParticles::Get().m_bAlive = ((x >> 4) % 3) != 0;
+            Step();
+        }
+        std::vector<uint8_t> state(m_pMan->GetDataSize());
+        m_pMan->SaveData(state.data());
+        for (int32_t i = 0; i < EffectsMan::kMaxParticleEffects; ++i)
+        {
+            std::vector<uint8_t> one(m_pMan->GetEffect(i)->GetDataSize());
+            m_pMan->GetEffect(i)->SaveData(one.data());
+            state.insert(state.end(), one.begin(), one.end());
+        }
+        state.push_back(static_cast<uint8_t>(m_pMan->GetNumTransients()));
+        return state;
+    };
+    AssertCatcher catcher; // ids discarded twice or stopped unused are fine here
+    const std::vector<uint8_t> a = run();
+    const std::vector<uint8_t> b = run();
+    EXPECT_EQ(a, b);
+}
 } // namespace
