@@ -676,6 +676,26 @@ void BaseMesh::ClearPaperClipModifiers()
         p->ClearModifiers();
 }
 
+XImage* BaseMesh::GetPaperClipTexture()
+{
+    XMeshInstance* p = GetMeshInstance();
+    return p && p->GetPaperClipInstance() ? p->GetPaperClipTexture() : nullptr;
+}
+
+void BaseMesh::SetPaperClipTexture(XImage* pTexture)
+{
+    XMeshInstance* p = GetMeshInstance();
+    if (p && p->GetPaperClipInstance())
+        p->SetPaperClipTexture(pTexture);
+}
+
+void BaseMesh::SetPaperClipShader(XSimpleShader* pShader)
+{
+    XMeshInstance* p = GetMeshInstance();
+    if (p && p->GetPaperClipInstance())
+        p->SetPaperClipShader(pShader);
+}
+
 int32_t BaseMesh::AttachBackgroundEffect(BackgroundParticleEffectManager* pManager, const char* pszEffect,
                                         const char* pszLocator, uint32_t uFlags)
 {

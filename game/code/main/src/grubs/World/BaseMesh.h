@@ -216,6 +216,11 @@ public:
     bool SetPaperClipModifier(const char* pszName, uint32_t uModifier, float fX, float fY, float fAngle,
                               int32_t nValue);
     void ClearPaperClipModifiers();
+    // The paper-clip texture and shader (the engine reports a mesh without
+    // a paper-clip animation).
+    class XImage* GetPaperClipTexture();
+    void SetPaperClipTexture(class XImage* pTexture);
+    void SetPaperClipShader(class XSimpleShader* pShader);
 
     // Places a background effect at a locator of this mesh.
     int32_t AttachBackgroundEffect(BackgroundParticleEffectManager* pManager, const char* pszEffect,

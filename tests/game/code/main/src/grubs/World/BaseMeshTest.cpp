@@ -519,6 +519,8 @@ TEST_F(BaseMeshTest, AttachmentNeedsBothInstances)
     EXPECT_EQ(m_pMesh->FindPaperClipNode("Head"), -1);
     EXPECT_FALSE(m_pMesh->GetPaperClipNodeTransform("Head", &m));
     EXPECT_FALSE(m_pMesh->SetPaperClipModifier("Head", 0, 1.0f, 1.0f, 0.0f, 0));
+    EXPECT_EQ(m_pMesh->GetPaperClipTexture(), nullptr);
+    EXPECT_FALSE(m_pMesh->HasPaperClip());
     pChild = nullptr;
 }
 } // namespace
