@@ -218,6 +218,15 @@ TEST_F(BaseBackgroundTest, CavernLevelsGetTheirBorderAvatars)
         EXPECT_TRUE(rBorder.IsEnabled());
         EXPECT_TRUE(rBorder.TestFlags(kAF_Flag2));
     }
+    // Classified by their tags: a grub meets each border as its own kind.
+    const uint32_t uGrub = Postmaster_GetSensorId("GrubSensor");
+    const AvatarHandle* pBorders = Background().GetData().CavernBorders;
+    const uint32_t aKinds[3] = {pBorders[0].GetCategory(uGrub), pBorders[1].GetCategory(uGrub),
+                                pBorders[2].GetCategory(uGrub)};
+    EXPECT_NE(aKinds[0], 0u);
+    EXPECT_NE(aKinds[0], aKinds[1]);
+    EXPECT_NE(aKinds[0], aKinds[2]);
+    EXPECT_NE(aKinds[1], aKinds[2]);
     const RecordingMeshes::Mesh* pCavern = m_Meshes.Find("Cavern");
     ASSERT_NE(pCavern, nullptr);
     EXPECT_EQ(pCavern->Scale[0], 0.995f);
