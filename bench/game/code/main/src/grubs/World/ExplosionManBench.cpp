@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "FlatGround.h"
 #include "grubs/Physics/PhysicalEntity.h"
 #include "grubs/Physics/PhysicsMan.h"
 #include "grubs/World/ActivityMan.h"
@@ -24,8 +25,7 @@ constexpr int kAvatars = 100;
 
 struct Scene
 {
-    LodLandFactory pFactory = GetLodLandFactory();
-    std::unique_ptr<BaseLandscape> pLand;
+    FlatGround ground{true}; // the same land every round
     std::unique_ptr<PhysStepWorld> pWorld;
     TaskMan* pTaskMan = nullptr;
     ActivityMan* pActivities = nullptr;
@@ -34,19 +34,6 @@ struct Scene
 
     Scene()
     {
-        SetLodLandFactory(nullptr);
-        pLand = std::make_unique<BaseLandscape>();
-        pLand->SetScale(0.5f);
-        pLand->InitLandscape(false);
-        pLand->SetIndestructible(true); // the same land every round
-        SpanArray& rMap = pLand->GetCollisionMap();
-        rMap.BeginBuild(768);
-        for (int32_t x = 0; x < 1536; ++x)
-        {
-            rMap.NewLine(x);
-            rMap.OpenSpan(600);
-            rMap.CloseSpan(767);
-        }
         pWorld = std::make_unique<PhysStepWorld>(PhysStepScene());
         // One game task manager per process: the sound benchmarks' one when
         // it is there.
@@ -83,8 +70,6 @@ struct Scene
         pActivities->Release();
         pTaskMan->Release();
         pWorld.reset();
-        pLand.reset();
-        SetLodLandFactory(pFactory);
     }
 };
 

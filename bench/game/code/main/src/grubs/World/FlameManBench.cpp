@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "FlatGround.h"
 #include "TestRootStorage.h"
 #include "grubs/Physics/PhysicsMan.h"
 #include "grubs/World/ActivityMan.h"
@@ -64,8 +65,7 @@ void LoadFlameOptions()
 // Eight fires of eight flames each on flat ground, landed and burning.
 struct Fires
 {
-    LodLandFactory pFactory = GetLodLandFactory();
-    std::unique_ptr<BaseLandscape> pLand;
+    FlatGround ground{false};
     std::unique_ptr<PhysStepWorld> pWorld;
     TaskMan* pTaskMan = nullptr;
     ActivityMan* pActivities = nullptr;
@@ -77,18 +77,6 @@ struct Fires
     Fires()
     {
         LoadFlameOptions();
-        SetLodLandFactory(nullptr);
-        pLand = std::make_unique<BaseLandscape>();
-        pLand->SetScale(0.5f);
-        pLand->InitLandscape(false);
-        SpanArray& rMap = pLand->GetCollisionMap();
-        rMap.BeginBuild(768);
-        for (int32_t x = 0; x < 1536; ++x)
-        {
-            rMap.NewLine(x);
-            rMap.OpenSpan(600);
-            rMap.CloseSpan(767);
-        }
         pWorld = std::make_unique<PhysStepWorld>(PhysStepScene());
         pTaskMan = TaskMan::GetInstance();
         if (!pTaskMan)
@@ -143,8 +131,6 @@ struct Fires
         pTaskMan->Release();
         Flame::ResetHooks();
         pWorld.reset();
-        pLand.reset();
-        SetLodLandFactory(pFactory);
     }
     uint32_t CountBurning() const
     {
