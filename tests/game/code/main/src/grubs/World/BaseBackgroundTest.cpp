@@ -169,6 +169,24 @@ TEST_F(BaseBackgroundTest, WithoutWindNothingSpawnsAndItemsSinkUntilTheyLeave)
     EXPECT_EQ(FirstUsed(), -1);
 }
 
+TEST_F(BaseBackgroundTest, ASpawnTimeWithEveryItemInTheSkySpawnsNothing)
+{
+    m_Meshes.Resources.insert("WindItem1");
+    MakeManager();
+    // A breath of wind: the items cross the sky slower than they spawn.
+    g_Stats.Wind = 0.01f;
+    AssertCatcher catcher;
+    Step(1500);
+    uint32_t uUsed = 0;
+    for (uint32_t i = 0; i < Background().GetNumWindItems(); ++i)
+        uUsed += Background().GetData().WindInUse[i];
+    EXPECT_EQ(uUsed, 3u);
+    EXPECT_EQ(catcher.Count(), 0u);
+    // Later spawn times found no free item and left the three alone.
+    for (uint32_t i = 0; i < 3; ++i)
+        EXPECT_GT(Background().GetWindItemPosition(i)[0], -300.0f);
+}
+
 TEST_F(BaseBackgroundTest, TheLightComesFromTheLocatorOrFromBackgroundTxt)
 {
     // Background.txt of the generated root.
