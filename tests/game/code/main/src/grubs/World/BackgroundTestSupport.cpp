@@ -14,13 +14,20 @@
 TestTurnStats g_Stats;
 std::vector<std::string> g_BackgroundLog;
 
-class ThemeWorld : public ThemeLandscapeSeam
+bool ThemeWorld::HasLandData()
 {
-public:
-    bool HasLandData() override { return true; }
-    bool IsDefaultData() override { return false; }
-    uint32_t GetDataThemeHash() override { return Script::Token::CalcHash("Meadow"); }
-};
+    return true;
+}
+
+bool ThemeWorld::IsDefaultData()
+{
+    return false;
+}
+
+uint32_t ThemeWorld::GetDataThemeHash()
+{
+    return Script::Token::CalcHash("Meadow");
+}
 
 namespace
 {

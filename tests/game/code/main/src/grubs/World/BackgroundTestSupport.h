@@ -11,6 +11,7 @@
 
 #include "WorldTestSupport.h"
 #include "grubs/World/BackgroundMan.h"
+#include "grubs/framework/ThemeMan.h"
 #include "landscape/BaseLandscape.h"
 
 struct TestTurnStats
@@ -103,6 +104,15 @@ public:
     float LocatorDir[3] = {};
 };
 
+// The landscape in play has the theme "Meadow".
+class ThemeWorld : public ThemeLandscapeSeam
+{
+public:
+    bool HasLandData() override;
+    bool IsDefaultData() override;
+    uint32_t GetDataThemeHash() override;
+};
+
 // A world fixture with the generated theme in play, recording hooks and
 // "scripts:" reading the generated root; skipped where the build has no
 // data root. The landscape, physics and activities are the flat ground.
@@ -127,7 +137,7 @@ protected:
 
 private:
     void LoadThemes(const std::string& text);
-    class ThemeWorld* m_pThemeWorld = nullptr;
+    ThemeWorld* m_pThemeWorld = nullptr;
     class ResourceGroupMan* m_pGroups = nullptr;
     XFileSystemStorage* m_pFiles = nullptr;
     XMultiStorage* m_pMulti = nullptr;

@@ -11,6 +11,9 @@
 #include "BackgroundTestSupport.h"
 #include "grubs/Physics/PhysicsMan.h"
 #include "grubs/Physics/Postmaster.h"
+#include "grubs/World/SoundResourceMan.h"
+#include "grubs/framework/ResourceGroupMan.h"
+#include "script/ScriptDatum.h"
 #include "support/AssertCatcher.h"
 #include "xapp/TaskManager.h"
 #include "xbase/crc.h"
@@ -309,6 +312,79 @@ TEST_F(BaseBackgroundTest, VisibilityAndTheSnapshotOfSixtyFiveBytes)
     EXPECT_EQ(Background().LoadData(image.data()), 65u);
     EXPECT_TRUE(Background().IsVisible());
     EXPECT_EQ(std::memcmp(&Background().GetData(), image.data(), 64), 0);
+}
+
+// The ambient sounds over the audio layer without a device: the theme's
+// track, the positional elements the project knows, the intro track.
+class BackgroundSoundTest : public AudioWorldFixture
+{
+protected:
+    void SetUp() override
+    {
+        AudioWorldFixture::SetUp();
+        Script::Datum::Init();
+        m_Dir.Write("scripts/Scripts/Background.txt",
+                    "Background = { LightPositionX = 1; LightPositionY = 2; LightPositionZ = 3;\n"
+                    "LightDirectionX = 0; LightDirectionY = -1; LightDirectionZ = 0; }\n");
+        m_pMulti->AddRoot("scripts", "./scripts", nullptr);
+        m_pThemeGroups = static_cast<ResourceGroupMan*>(ResourceGroupMan::QorCreate());
+        m_pThemeGroups->AddRef();
+        ThemeMan::Reset();
+        ThemeMan::SetLandscapeSeam(&m_World);
+        const std::string text = "Themes = { Meadow = { Type = \"Theme\"; Theme = {\n"
+                                 "FrontendResource = \"fe\"; MappedPath = \"map\"; Title = \"title\";\n"
+                                 "AmbientTrack = \"Fendle/Ambience/Meadow\"; IntroTrack = \"Fendle/Ambience/Intro\"; } } }";
+        Script::Datum* pRoot = Script::Datum::LoadText(text.data(), static_cast<uint32_t>(text.size()), "Themes.txt");
+        ASSERT_NE(pRoot, nullptr);
+        ResourceGroupMan::ReadGroups("scripts:/Scripts/", pRoot);
+        pRoot->Release();
+        StartSound();
+        m_pRes->LoadGroup("Fendle/Ambience", SoundResourceMan::kMode_Game);
+        m_pGround = std::make_unique<PhysicsGround>();
+        BackgroundMan::ResetHooks();
+    }
+    void TearDown() override
+    {
+        m_pGround.reset();
+        ThemeMan::SetLandscapeSeam(nullptr);
+        ThemeMan::Reset();
+        m_pThemeGroups->Release();
+        Script::Datum::Term();
+        AudioWorldFixture::TearDown();
+    }
+    ThemeWorld m_World;
+    ResourceGroupMan* m_pThemeGroups = nullptr;
+    std::unique_ptr<PhysicsGround> m_pGround;
+};
+
+TEST_F(BackgroundSoundTest, AmbientElementsPlayWhereTheProjectHasThemAndShutdownStopsThem)
+{
+    BackgroundMan* pMan = static_cast<BackgroundMan*>(BackgroundMan::c_class.GetCreateFunction()());
+    pMan->AddRef();
+    AssertCatcher catcher;
+    InLogical([&] { pMan->Initialise(); });
+    BaseBackground& b = *pMan->GetBackground();
+    b.StartAmbientSound();
+    b.StartIntroTrack();
+    EXPECT_EQ(Playing("Fendle/Ambience/Meadow"), 1u);
+    EXPECT_EQ(Playing("Fendle/Ambience/MeadowElement_01"), 1u);
+    EXPECT_EQ(Playing("Fendle/Ambience/MeadowElement_03"), 1u);
+    EXPECT_EQ(Playing("Fendle/Ambience/Intro"), 1u);
+    float aPos[3] = {};
+    ASSERT_TRUE(PlayingPosition("Fendle/Ambience/MeadowElement_03", aPos));
+    EXPECT_FLOAT_EQ(aPos[0], m_pGround->Land().GetWorldWidth() * 0.5f);
+    EXPECT_FLOAT_EQ(aPos[1], m_pGround->Land().GetWorldHeight() * 0.5f);
+    // Started again: the same instances, nothing more.
+    b.StartAmbientSound();
+    EXPECT_EQ(Playing("Fendle/Ambience/MeadowElement_01"), 1u);
+    b.Shutdown();
+    for (const char* psz : {"Fendle/Ambience/Meadow", "Fendle/Ambience/MeadowElement_01",
+                            "Fendle/Ambience/MeadowElement_03", "Fendle/Ambience/Intro"})
+        EXPECT_EQ(Playing(psz), 0u) << psz;
+    for (const std::string& r : catcher.Reports())
+        ADD_FAILURE() << r;
+    m_pTaskMan->RemoveChildren(pMan);
+    pMan->Release();
 }
 
 // A scripted sequence of wind changes and rises: the hash of the water
