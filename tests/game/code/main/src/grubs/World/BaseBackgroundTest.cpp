@@ -16,6 +16,7 @@
 #include "script/ScriptDatum.h"
 #include "support/AssertCatcher.h"
 #include "xapp/TaskManager.h"
+#include "xbase/XMultiStorage.h"
 #include "xbase/crc.h"
 
 namespace
