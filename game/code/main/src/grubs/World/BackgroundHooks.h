@@ -71,6 +71,8 @@ public:
     virtual int32_t Create(const char* pszResource, const char* pszLayers) { return -1; }
     virtual void Release(int32_t nId) {}
     virtual void SetPosition(int32_t nId, float x, float y, float z) {}
+    // The mesh's position; false when it has none to give.
+    virtual bool GetPosition(int32_t nId, float* pfXYZ) { return false; }
     virtual void SetScale(int32_t nId, float x, float y, float z) {}
     virtual void SetRotationZ(int32_t nId, float fAngle) {}
     virtual void SetVisible(int32_t nId, bool bVisible) {}

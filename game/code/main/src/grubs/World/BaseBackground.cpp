@@ -514,3 +514,10 @@ uint32_t BaseBackground::LoadData(const uint8_t* pSource)
     m_Ld.WindLane %= kNumLanes;
     return kSnapshotSize;
 }
+
+void BaseBackground::PostLoad()
+{
+    for (uint32_t i = 0; i < m_NumWindItems; ++i)
+        if (m_WindMeshes[i] != -1)
+            Meshes().GetPosition(m_WindMeshes[i], m_WindPos[i]);
+}

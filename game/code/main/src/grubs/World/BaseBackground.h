@@ -55,6 +55,8 @@ public:
     uint32_t GetDataSize() override { return kSnapshotSize; }
     uint32_t SaveData(uint8_t* pDest) override;
     uint32_t LoadData(const uint8_t* pSource) override;
+    // The wind items' places come back with their meshes.
+    void PostLoad() override;
 
     void SetVisible(bool bVisible);
     bool IsVisible() const { return m_Ld.BackgroundShown != 0; }

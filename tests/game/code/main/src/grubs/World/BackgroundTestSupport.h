@@ -55,6 +55,12 @@ public:
         Mesh& m = Meshes.at(n);
         m.Pos[0] = x, m.Pos[1] = y, m.Pos[2] = z;
     }
+    bool GetPosition(int32_t n, float* p) override
+    {
+        const Mesh& m = Meshes.at(n);
+        p[0] = m.Pos[0], p[1] = m.Pos[1], p[2] = m.Pos[2];
+        return true;
+    }
     void SetScale(int32_t n, float x, float y, float z) override
     {
         Mesh& m = Meshes.at(n);

@@ -309,10 +309,14 @@ TEST_F(BaseBackgroundTest, VisibilityAndTheSnapshotOfSixtyFiveBytes)
     const float x = Background().GetWindItemPosition(0)[0];
     Step();
     EXPECT_EQ(Background().GetWindItemPosition(0)[0], x);
-    // Back to the saved image.
+    // Back to the saved image; the item's place comes from its mesh, as its
+    // own snapshot restored it.
     EXPECT_EQ(Background().LoadData(image.data()), 65u);
+    m_Meshes.Meshes.at(Background().GetWindItemMesh(0)).Pos[0] = 12.0f;
+    Background().PostLoad();
     EXPECT_TRUE(Background().IsVisible());
     EXPECT_EQ(std::memcmp(&Background().GetData(), image.data(), 64), 0);
+    EXPECT_EQ(Background().GetWindItemPosition(0)[0], 12.0f);
 }
 
 // The ambient sounds over the audio layer without a device: the theme's
