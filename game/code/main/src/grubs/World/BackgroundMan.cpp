@@ -12,7 +12,9 @@
 #include "grubs/framework/TaskMan.h"
 #include "grubs/framework/ThemeMan.h"
 #include "landscape/BaseLandscape.h"
+#include "xbase/QorObjectHelpers.h"
 #include "xbase/XDebug.h"
+#include "xs/XS_Lights.h"
 
 QOR_IMPLEMENT_TASK_CLASS(BackgroundMan, BaseManager, XEntityClass, &CLSID_BackgroundMan, &g_GameUnit)
 
@@ -61,8 +63,19 @@ BackgroundMan::BackgroundMan()
     const float aDir[3] = {-0.785f, 0.0f, 0.0f};
     std::memcpy(m_Light.CameraPosition, aPos, sizeof(aPos));
     std::memcpy(m_Light.CameraDirection, aDir, sizeof(aDir));
+    m_pSceneLight = QorCreateInstance<XDirectionalLight>();
+    m_pSceneLight->AddRef();
+    ApplyLightColours();
     m_Ld.RaiseWaterEffect = -1;
     m_Ld.RaiseWaterActiveID = kInvalidActivityHandle;
+}
+
+void BackgroundMan::ApplyLightColours()
+{
+    const float(&c)[3][3] = m_Light.Colours;
+    m_pSceneLight->m_DiffuseColor = XColor3f{c[0][0], c[0][1], c[0][2]};
+    m_pSceneLight->m_SpecularColor = XColor3f{c[1][0], c[1][1], c[1][2]};
+    m_pSceneLight->m_AmbientColor = XColor3f{c[2][0], c[2][1], c[2][2]};
 }
 
 BackgroundMan::~BackgroundMan()
@@ -71,6 +84,8 @@ BackgroundMan::~BackgroundMan()
     if (m_Ld.RaiseWaterEffect != -1)
         g_Hooks.ReleaseEffect(m_Ld.RaiseWaterEffect);
     m_pBackground = nullptr;
+    m_pSceneLight->Release();
+    m_pSceneLight = nullptr;
     if (c_pTheInstance == this)
         c_pTheInstance = nullptr;
 }

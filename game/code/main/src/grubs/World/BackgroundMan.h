@@ -15,6 +15,7 @@
 #include "xbase/QorPtr.h"
 
 class BaseBackground;
+class XDirectionalLight;
 
 class BackgroundMan : public BaseManager, public Trackable
 {
@@ -91,6 +92,11 @@ public:
     BaseBackground* GetBackground() const { return m_pBackground.Get(); }
     const Data& GetData() const { return m_Ld; }
     Light& GetLight() { return m_Light; }
+    // The scene light lit meshes add to their instances; its diffuse,
+    // specular and ambient colours are the light's three colours.
+    XDirectionalLight* GetSceneLight() const { return m_pSceneLight; }
+    // Hands the light's colours to the scene light.
+    void ApplyLightColours();
     uint32_t GetThemeId() const { return m_ThemeId; }
 
 private:
@@ -99,6 +105,7 @@ private:
     static BackgroundMan* c_pTheInstance;
     Data m_Ld = {};
     Light m_Light = {};
+    XDirectionalLight* m_pSceneLight = nullptr;
     QorPtr<BaseBackground> m_pBackground;
     uint32_t m_ThemeId = 0;
 };

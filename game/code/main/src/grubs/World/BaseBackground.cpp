@@ -261,6 +261,7 @@ void BaseBackground::SetUpLight()
         rLight.CameraPosition[i] = aPos[i];
         rLight.CameraDirection[i] = aDir[i];
     }
+    pMan->ApplyLightColours();
 }
 
 void BaseBackground::UpdateScreenSize()

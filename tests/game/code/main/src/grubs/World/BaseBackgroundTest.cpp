@@ -17,6 +17,7 @@
 #include "support/AssertCatcher.h"
 #include "xapp/TaskManager.h"
 #include "xbase/XMultiStorage.h"
+#include "xs/XS_Lights.h"
 #include "xbase/crc.h"
 
 namespace
@@ -202,8 +203,13 @@ TEST_F(BaseBackgroundTest, TheLightComesFromTheLocatorOrFromBackgroundTxt)
     EXPECT_FLOAT_EQ(rLight.Colours[0][0], 1.1f);
     EXPECT_FLOAT_EQ(rLight.Colours[0][1], 0.95f * 1.1f);
     EXPECT_FLOAT_EQ(rLight.Colours[0][2], 0.9f * 1.1f);
-    // The half-grey third colour stays.
+    // The half-grey third colour stays; the scene light takes all three.
     EXPECT_FLOAT_EQ(rLight.Colours[2][0], 0.5f);
+    const XDirectionalLight* pScene = m_pMan->GetSceneLight();
+    ASSERT_NE(pScene, nullptr);
+    EXPECT_FLOAT_EQ(pScene->m_DiffuseColor.g, 0.95f * 1.1f);
+    EXPECT_FLOAT_EQ(pScene->m_SpecularColor.r, 1.0f);
+    EXPECT_FLOAT_EQ(pScene->m_AmbientColor.b, 0.5f);
 
     // A background mesh with a light locator.
     TearDown();
