@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "FlatGround.h"
+#include "BenchGround.h"
 #include "grubs/Physics/PhysicalEntity.h"
 #include "grubs/Physics/PhysicsMan.h"
 #include "grubs/World/ActivityMan.h"
@@ -25,25 +25,12 @@ constexpr int kAvatars = 100;
 
 struct Scene
 {
-    FlatGround ground{true}; // the same land every round
-    std::unique_ptr<PhysStepWorld> pWorld;
-    TaskMan* pTaskMan = nullptr;
-    ActivityMan* pActivities = nullptr;
+    BenchGround ground{true}; // the same land every round
     ExplosionMan* pMan = nullptr;
     std::vector<PhysicalEntity*> entities;
 
     Scene()
     {
-        pWorld = std::make_unique<PhysStepWorld>(PhysStepScene());
-        // One game task manager per process: the sound benchmarks' one when
-        // it is there.
-        pTaskMan = TaskMan::GetInstance();
-        if (!pTaskMan)
-            pTaskMan = QorNewTask<TaskMan>();
-        pTaskMan->AddRef();
-        pActivities = static_cast<ActivityMan*>(ActivityMan::c_class.GetCreateFunction()());
-        pActivities->AddRef();
-        pActivities->Initialise();
         pMan = static_cast<ExplosionMan*>(ExplosionMan::c_class.GetCreateFunction()());
         pMan->AddRef();
         pMan->Initialise();
@@ -67,9 +54,6 @@ struct Scene
             p->Release();
         }
         pMan->Release();
-        pActivities->Release();
-        pTaskMan->Release();
-        pWorld.reset();
     }
 };
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "FlatGround.h"
+#include "BenchGround.h"
 #include "TestRootStorage.h"
 #include "grubs/Physics/PhysicsMan.h"
 #include "grubs/World/ActivityMan.h"
@@ -65,10 +65,8 @@ void LoadFlameOptions()
 // Eight fires of eight flames each on flat ground, landed and burning.
 struct Fires
 {
-    FlatGround ground{false};
-    std::unique_ptr<PhysStepWorld> pWorld;
-    TaskMan* pTaskMan = nullptr;
-    ActivityMan* pActivities = nullptr;
+    BenchGround ground{false};
+    TaskMan* pTaskMan = ground.pTaskMan;
     FlameMan* pMan = nullptr;
     uint32_t uNow = 1000;
     uint32_t uBurning = 0;
@@ -77,14 +75,6 @@ struct Fires
     Fires()
     {
         LoadFlameOptions();
-        pWorld = std::make_unique<PhysStepWorld>(PhysStepScene());
-        pTaskMan = TaskMan::GetInstance();
-        if (!pTaskMan)
-            pTaskMan = QorNewTask<TaskMan>();
-        pTaskMan->AddRef();
-        pActivities = static_cast<ActivityMan*>(ActivityMan::c_class.GetCreateFunction()());
-        pActivities->AddRef();
-        pActivities->Initialise();
         pMan = static_cast<FlameMan*>(FlameMan::c_class.GetCreateFunction()());
         pMan->AddRef();
         pMan->Initialise();
@@ -103,7 +93,7 @@ struct Fires
         {
             uNow += 33;
             pTaskMan->SetGameClock(uNow);
-            pWorld->Step();
+            ground.pWorld->Step();
             StepFlames();
         }
         uBurning = CountBurning();
@@ -127,10 +117,7 @@ struct Fires
     ~Fires()
     {
         pMan->Release();
-        pActivities->Release();
-        pTaskMan->Release();
         Flame::ResetHooks();
-        pWorld.reset();
     }
     uint32_t CountBurning() const
     {
