@@ -38,7 +38,7 @@ TEST_F(BackgroundManTest, AThemeChangeBuildsOneBackgroundAndLoadsTheThemesToys)
     EXPECT_EQ(m_pMan->GetBackground(), pFirst);
     EXPECT_TRUE(g_BackgroundLog.empty());
     // The background's meshes stand where the landscape's middle is.
-    const RecordingMeshes::Mesh* pBack = m_Meshes.Find("ThemeBackground");
+    const RecordingBackgroundMeshes::Mesh* pBack = m_Meshes.Find("ThemeBackground");
     ASSERT_NE(pBack, nullptr);
     EXPECT_EQ(pBack->Layers, "MainBack:Background,BackgroundShadow:Shadow");
     EXPECT_FLOAT_EQ(pBack->Pos[0], m_pGround->Land().GetWorldWidth() * 0.5f);

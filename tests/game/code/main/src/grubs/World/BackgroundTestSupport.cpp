@@ -82,7 +82,7 @@ void BackgroundFixture::SetUp()
     Script::Datum::Init();
     g_Stats = TestTurnStats{};
     g_BackgroundLog.clear();
-    m_Meshes = RecordingMeshes{};
+    m_Meshes = RecordingBackgroundMeshes{};
     SetRecordingHooks();
     BackgroundMan::SetMeshes(&m_Meshes);
     m_pGround = std::make_unique<PhysicsGround>();

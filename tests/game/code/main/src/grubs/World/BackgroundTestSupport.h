@@ -25,7 +25,7 @@ extern TestTurnStats g_Stats;
 extern std::vector<std::string> g_BackgroundLog;
 
 // Mesh entities as plain records, every call logged.
-class RecordingMeshes : public BackgroundMeshes
+class RecordingBackgroundMeshes : public BackgroundMeshes
 {
 public:
     struct Mesh
@@ -136,7 +136,7 @@ protected:
     void Step(uint32_t uCount = 1);
 
     std::unique_ptr<PhysicsGround> m_pGround;
-    RecordingMeshes m_Meshes;
+    RecordingBackgroundMeshes m_Meshes;
     BackgroundMan* m_pMan = nullptr;
     uint32_t m_uNow = 1000;
     bool m_bSkip = false;

@@ -84,7 +84,7 @@ TEST_F(BaseBackgroundTest, WindItemsComeFromTheThemesResources)
         for (uint32_t i = 0; i < Background().GetNumWindItems(); ++i)
         {
             names.push_back(Background().GetWindItemName(i));
-            const RecordingMeshes::Mesh& m = m_Meshes.Meshes.at(Background().GetWindItemMesh(i));
+            const RecordingBackgroundMeshes::Mesh& m = m_Meshes.Meshes.at(Background().GetWindItemMesh(i));
             EXPECT_EQ(m.Layers, "PostProcess:WindEffects,ForegroundShadow:Shadow");
             EXPECT_TRUE(m.Suspended);
             EXPECT_EQ(m.Pos[0], -999.0f);
@@ -117,7 +117,7 @@ TEST_F(BaseBackgroundTest, SpawnedItemsTakeTheirLanesHeightsAndDepths)
         const int32_t i = StepUntilSpawned();
         ASSERT_GE(i, 0);
         const uint32_t uLane = Background().GetData().WindLane;
-        const RecordingMeshes::Mesh& m = m_Meshes.Meshes.at(Background().GetWindItemMesh(static_cast<uint32_t>(i)));
+        const RecordingBackgroundMeshes::Mesh& m = m_Meshes.Meshes.at(Background().GetWindItemMesh(static_cast<uint32_t>(i)));
         // Placed at the left edge this step, then moved once by the wind.
         const float* p = Background().GetWindItemPosition(static_cast<uint32_t>(i));
         EXPECT_NEAR(p[0], -300.0f + Background().GetWindVelocity(), 1e-3f);
@@ -150,7 +150,7 @@ TEST_F(BaseBackgroundTest, WithoutWindNothingSpawnsAndItemsSinkUntilTheyLeave)
     const int32_t i = StepUntilSpawned();
     ASSERT_GE(i, 0);
     g_Stats.Wind = 0.0f;
-    const RecordingMeshes::Mesh& m = m_Meshes.Meshes.at(Background().GetWindItemMesh(static_cast<uint32_t>(i)));
+    const RecordingBackgroundMeshes::Mesh& m = m_Meshes.Meshes.at(Background().GetWindItemMesh(static_cast<uint32_t>(i)));
     float fLastY = Background().GetWindItemPosition(static_cast<uint32_t>(i))[1];
     uint32_t uSteps = 0;
     while (Background().GetData().WindInUse[i] && uSteps < 5000)
@@ -255,7 +255,7 @@ TEST_F(BaseBackgroundTest, CavernLevelsGetTheirBorderAvatars)
     EXPECT_NE(aKinds[0], aKinds[1]);
     EXPECT_NE(aKinds[0], aKinds[2]);
     EXPECT_NE(aKinds[1], aKinds[2]);
-    const RecordingMeshes::Mesh* pCavern = m_Meshes.Find("Cavern");
+    const RecordingBackgroundMeshes::Mesh* pCavern = m_Meshes.Find("Cavern");
     ASSERT_NE(pCavern, nullptr);
     EXPECT_EQ(pCavern->Scale[0], 0.995f);
     // Not a cavern: no borders.
