@@ -100,7 +100,7 @@ void AimAngleHelper::Join(uint32_t WedgeIndex, float fFraction)
 
 void AimAngleHelper::LoadSettings(const Script::Datum* pGadgetDatum, float fStoredValue)
 {
-    const Script::Datum* pChild = pGadgetDatum ? pGadgetDatum->GetChild("AimAngleHelper") : nullptr;
+    const Script::Datum* pChild = pGadgetDatum ? pGadgetDatum->Find("AimAngleHelper") : nullptr;
     QOR_CHECK(pChild != nullptr, "Child != 0");
     uint32_t Style = kStyle_Click;
     const HRESULT hrStyle = Script::ToIndex(pChild, "Style", &Style, kStyleNames, kStyle_Max);
@@ -123,7 +123,7 @@ void AimAngleHelper::LoadSettings(const Script::Datum* pGadgetDatum, float fStor
     m_Ld.m_ShowReticle = bShowReticle ? 1 : 0;
 
     std::memset(m_Ld.m_aWedges, 0, sizeof(m_Ld.m_aWedges));
-    const Script::Datum* pWedges = pChild ? pChild->GetChild("Wedges") : nullptr;
+    const Script::Datum* pWedges = pChild ? pChild->Find("Wedges") : nullptr;
     Report(pWedges ? S_OK : E_FAIL);
     uint32_t Count = pWedges ? static_cast<uint32_t>(pWedges->GetCount()) : 0;
     // More than 8 wedges keep the first 8.

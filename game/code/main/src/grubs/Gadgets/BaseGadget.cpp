@@ -251,7 +251,7 @@ void BaseGadget::Setup(int32_t EquipID, Script::Datum* pItemDatum, int32_t Team,
     if (pItemDatum)
     {
         m_Ld.m_TweakId = TweakCache::GetHandle(pItemDatum);
-        if (const Script::Datum* pPoser = pItemDatum->GetChild("Poser"))
+        if (const Script::Datum* pPoser = pItemDatum->Find("Poser"))
             m_Ld.m_PoserTweakId = TweakCache::GetHandle(pPoser);
     }
     QOR_CHECK(m_Ld.m_TweakId != 0, "Result == D2hMap::kResult_Success");

@@ -73,7 +73,7 @@ void FuseTimeHelper::LoadSettings(const Script::Datum* pGadgetDatum, uint32_t St
     // first 8 after the report.
     if (pGadgetDatum && XFAILED(Script::ToArray(pGadgetDatum, "?FuseTimeHelper", aTimes, kFuseTime_Max, &Count)))
     {
-        const Script::Datum* pList = pGadgetDatum->GetChild("FuseTimeHelper");
+        const Script::Datum* pList = pGadgetDatum->Find("FuseTimeHelper");
         Count = pList && pList->GetCount() > static_cast<int32_t>(kFuseTime_Max) ? kFuseTime_Max : 0;
     }
     std::memcpy(m_Ld.m_aTimes, aTimes, sizeof(aTimes));

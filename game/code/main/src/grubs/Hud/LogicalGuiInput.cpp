@@ -192,6 +192,9 @@ void Reset()
     for (Channel& rChannel : g_aChannels)
         rChannel = Channel();
     g_Links.clear();
+    // With every link forgotten the owner ids start again, so a new round
+    // numbers its links as the last one did.
+    g_OwnerCounter = 0;
     g_bPumped = false;
     g_LastStep = 0;
 }

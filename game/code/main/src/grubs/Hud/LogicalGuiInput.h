@@ -71,7 +71,8 @@ bool DispatchToChannel(uint32_t Channel, const PropertyInputEvent& rEvent, uint3
 // the step differs from the last one pumped.
 void Pump(uint32_t Step);
 
-// Every channel disabled and emptied, every link forgotten.
+// Every channel disabled and emptied, every link forgotten, the owner
+// ids counted from the start again.
 void Reset();
 
 // For each channel: enabled (u8), link count (u32), each link's key (u64,

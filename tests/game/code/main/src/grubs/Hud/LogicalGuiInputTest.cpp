@@ -17,9 +17,13 @@ namespace
 {
 struct Listener
 {
+    explicit Listener(const char* pszName, bool bHandlesIt = false, std::vector<std::string>* pLogTo = nullptr)
+        : Name(pszName), bHandles(bHandlesIt), pLog(pLogTo)
+    {
+    }
     std::string Name;
-    bool bHandles = false;
-    std::vector<std::string>* pLog = nullptr;
+    bool bHandles;
+    std::vector<std::string>* pLog;
     std::vector<int32_t> Kinds;
 };
 
