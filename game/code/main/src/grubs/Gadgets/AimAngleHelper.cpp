@@ -8,7 +8,6 @@
 #include "grubs/Hud/LogicalGuiInput.h"
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/framework/GameUnit.h"
-#include "grubs/framework/Property.h"
 #include "script/ScriptDatum.h"
 #include "script/ScriptUtils.h"
 #include "xbase/XDebug.h"
@@ -17,7 +16,6 @@ QOR_IMPLEMENT_TASK_CLASS(AimAngleHelper, BaseEntity, XEntityClass, &CLSID_AimAng
 
 namespace
 {
-const char kLinkName[] = "AimAngleHelper";
 const InputChannelBinding kBindings[] = {{"AimUpDown", 0}};
 InputChannelMap g_InputMap;
 const char* const kStyleNames[] = {"Click", "Press"};
@@ -37,37 +35,13 @@ AimAngleHelper::AimAngleHelper()
 
 void AimAngleHelper::Initialise()
 {
-    m_LinkId = 0;
-    m_bLinkDefined = LogicalGuiInput::DefineLink(kLinkName, m_LinkId, &AimAngleHelper::OnInputEvent, this);
-}
-
-void AimAngleHelper::Shutdown()
-{
-    if (!m_bLinkDefined)
-        return;
-    LogicalGuiInput::DetachLink(kLinkName, kChannel, m_LinkId);
-    LogicalGuiInput::UndefineLink(kLinkName, m_LinkId);
-    m_bLinkDefined = false;
+    m_Link.Define(0, &AimAngleHelper::OnInputEvent, this);
 }
 
 bool AimAngleHelper::OnInputEvent(void* pUserData, const PropertyInputEvent& rEvent)
 {
     return HandlePropertyInputEvent(static_cast<AimAngleHelper*>(pUserData)->m_Ld.m_Input, g_InputMap, kBindings, rEvent);
 }
-
-uint32_t AimAngleHelper::SaveData(uint8_t* pDest)
-{
-    std::memcpy(pDest, &m_Ld, sizeof(Data));
-    return sizeof(Data) + TaskObject::SaveData(pDest + sizeof(Data));
-}
-
-uint32_t AimAngleHelper::LoadData(const uint8_t* pSource)
-{
-    std::memcpy(static_cast<void*>(&m_Ld), pSource, sizeof(Data));
-    return sizeof(Data) + TaskObject::LoadData(pSource + sizeof(Data));
-}
-
-void AimAngleHelper::RegisterProperties() { Property::Register(&m_Ld, &m_Ld + 1); }
 
 void AimAngleHelper::Split(uint32_t* pWedge, float* pFraction) const
 {
@@ -173,11 +147,7 @@ void AimAngleHelper::LoadSettings(const Script::Datum* pGadgetDatum, float fStor
         fAngle = rWedge.m_Min + std::floor((fAngle - rWedge.m_Min) / m_Ld.m_Speed) * m_Ld.m_Speed;
     SetAimAngle(1, fAngle);
 
-    if (m_bLinkDefined)
-    {
-        LogicalGuiInput::DetachLink(kLinkName, kChannel, m_LinkId);
-        LogicalGuiInput::AttachLink(kLinkName, kChannel, m_LinkId);
-    }
+    m_Link.Reattach();
     m_Ld.m_Input.SetFilter(0, true);
 }
 

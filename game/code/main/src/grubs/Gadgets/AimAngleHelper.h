@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "grubs/Gadgets/GadgetUpdate.h"
+#include "grubs/Gadgets/GadgetHelper.h"
 #include "grubs/framework/BaseEntity.h"
 #include "grubs/framework/PropertyInput.h"
 
@@ -62,12 +63,7 @@ public:
 
     AimAngleHelper();
     void Initialise() override;
-    void Shutdown() override;
-    int32_t LogicalUpdate(uint32_t uClock) override { return 33; }
-    uint32_t GetDataSize() override { return sizeof(Data) + TaskObject::GetDataSize(); }
-    uint32_t SaveData(uint8_t* pDest) override;
-    uint32_t LoadData(const uint8_t* pSource) override;
-    void RegisterProperties() override;
+    GADGET_HELPER_BLOCK_OPERATIONS()
 
     // The team decides the style: a computer team always presses.
     void LoadSettings(const Script::Datum* pGadgetDatum, float fStoredValue);
@@ -90,7 +86,8 @@ private:
     static bool OnInputEvent(void* pUserData, const PropertyInputEvent& rEvent);
     void Join(uint32_t WedgeIndex, float fFraction);
 
+    void ZeroPadding() {}
+
     Data m_Ld;
-    uint32_t m_LinkId = 0;
-    bool m_bLinkDefined = false;
+    HelperLink m_Link{"AimAngleHelper", kChannel};
 };

@@ -6,7 +6,6 @@
 #include "grubs/Gadgets/GadgetIds.h"
 #include "grubs/Hud/LogicalGuiInput.h"
 #include "grubs/framework/GameUnit.h"
-#include "grubs/framework/Property.h"
 #include "script/ScriptDatum.h"
 #include "script/ScriptUtils.h"
 #include "xbase/XDebug.h"
@@ -15,7 +14,6 @@ QOR_IMPLEMENT_TASK_CLASS(FuseTimeHelper, BaseEntity, XEntityClass, &CLSID_FuseTi
 
 namespace
 {
-const char kLinkName[] = "FuseTimeHelper";
 const InputChannelBinding kBindings[] = {{"FuseNext", 0},  {"FusePrev", 1},  {"FuseTime1", 2}, {"FuseTime2", 3},
                                          {"FuseTime3", 4}, {"FuseTime4", 5}, {"FuseTime5", 6}};
 InputChannelMap g_InputMap;
@@ -33,37 +31,13 @@ FuseTimeHelper::FuseTimeHelper()
 
 void FuseTimeHelper::Initialise()
 {
-    m_LinkId = 0;
-    m_bLinkDefined = LogicalGuiInput::DefineLink(kLinkName, m_LinkId, &FuseTimeHelper::OnInputEvent, this);
-}
-
-void FuseTimeHelper::Shutdown()
-{
-    if (!m_bLinkDefined)
-        return;
-    LogicalGuiInput::DetachLink(kLinkName, kChannel, m_LinkId);
-    LogicalGuiInput::UndefineLink(kLinkName, m_LinkId);
-    m_bLinkDefined = false;
+    m_Link.Define(0, &FuseTimeHelper::OnInputEvent, this);
 }
 
 bool FuseTimeHelper::OnInputEvent(void* pUserData, const PropertyInputEvent& rEvent)
 {
     return HandlePropertyInputEvent(static_cast<FuseTimeHelper*>(pUserData)->m_Ld.m_Input, g_InputMap, kBindings, rEvent);
 }
-
-uint32_t FuseTimeHelper::SaveData(uint8_t* pDest)
-{
-    std::memcpy(pDest, &m_Ld, sizeof(Data));
-    return sizeof(Data) + TaskObject::SaveData(pDest + sizeof(Data));
-}
-
-uint32_t FuseTimeHelper::LoadData(const uint8_t* pSource)
-{
-    std::memcpy(static_cast<void*>(&m_Ld), pSource, sizeof(Data));
-    return sizeof(Data) + TaskObject::LoadData(pSource + sizeof(Data));
-}
-
-void FuseTimeHelper::RegisterProperties() { Property::Register(&m_Ld, &m_Ld + 1); }
 
 void FuseTimeHelper::LoadSettings(const Script::Datum* pGadgetDatum, uint32_t StoredIndex)
 {
@@ -82,11 +56,7 @@ void FuseTimeHelper::LoadSettings(const Script::Datum* pGadgetDatum, uint32_t St
         m_Ld.m_Index = 0;
     else
         m_Ld.m_Index = StoredIndex < Count ? StoredIndex : Count - 1;
-    if (m_bLinkDefined)
-    {
-        LogicalGuiInput::DetachLink(kLinkName, kChannel, m_LinkId);
-        LogicalGuiInput::AttachLink(kLinkName, kChannel, m_LinkId);
-    }
+    m_Link.Reattach();
 }
 
 void FuseTimeHelper::SetIndex(uint32_t Index)

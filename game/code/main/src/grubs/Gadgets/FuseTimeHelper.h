@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "grubs/Gadgets/GadgetUpdate.h"
+#include "grubs/Gadgets/GadgetHelper.h"
 #include "grubs/framework/BaseEntity.h"
 #include "grubs/framework/PropertyInput.h"
 
@@ -35,12 +36,7 @@ public:
 
     FuseTimeHelper();
     void Initialise() override;
-    void Shutdown() override;
-    int32_t LogicalUpdate(uint32_t uClock) override { return 33; }
-    uint32_t GetDataSize() override { return sizeof(Data) + TaskObject::GetDataSize(); }
-    uint32_t SaveData(uint8_t* pDest) override;
-    uint32_t LoadData(const uint8_t* pSource) override;
-    void RegisterProperties() override;
+    GADGET_HELPER_BLOCK_OPERATIONS()
 
     void LoadSettings(const Script::Datum* pGadgetDatum, uint32_t StoredIndex);
     void Process(GadgetUpdate& rUpdate);
@@ -58,7 +54,8 @@ public:
 private:
     static bool OnInputEvent(void* pUserData, const PropertyInputEvent& rEvent);
 
+    void ZeroPadding() {}
+
     Data m_Ld;
-    uint32_t m_LinkId = 0;
-    bool m_bLinkDefined = false;
+    HelperLink m_Link{"FuseTimeHelper", kChannel};
 };

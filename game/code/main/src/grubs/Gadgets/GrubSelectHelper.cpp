@@ -10,14 +10,12 @@
 #include "grubs/World/SoundMan.h"
 #include "grubs/framework/GameOptions.h"
 #include "grubs/framework/GameUnit.h"
-#include "grubs/framework/Property.h"
 #include "xbase/XDebug.h"
 
 QOR_IMPLEMENT_TASK_CLASS(GrubSelectHelper, BaseEntity, XEntityClass, &CLSID_GrubSelectHelper, &g_GameUnit)
 
 namespace
 {
-const char kLinkName[] = "GrubSelectHelper";
 const InputChannelBinding kBindings[] = {{"Fire", 0}, {"FuseNext", 1}, {"WalkLeftRight", 2}};
 InputChannelMap g_InputMap;
 constexpr uint32_t kNoTime = 0xFFFFFFFFu;
@@ -37,19 +35,10 @@ GrubSelectHelper::GrubSelectHelper()
 void GrubSelectHelper::Initialise()
 {
     m_Ld.m_LinkId = LogicalGuiInput::NewOwnerId();
-    m_bLinkDefined = LogicalGuiInput::DefineLink(kLinkName, m_Ld.m_LinkId, &GrubSelectHelper::OnInputEvent, this);
+    m_Link.Define(m_Ld.m_LinkId, &GrubSelectHelper::OnInputEvent, this);
     m_Ld.m_Flags = 0;
     m_Ld.m_State = kState_Idle;
     m_Ld.m_EndTime = kNoTime;
-}
-
-void GrubSelectHelper::Shutdown()
-{
-    if (!m_bLinkDefined)
-        return;
-    LogicalGuiInput::DetachLink(kLinkName, kChannel, m_Ld.m_LinkId);
-    LogicalGuiInput::UndefineLink(kLinkName, m_Ld.m_LinkId);
-    m_bLinkDefined = false;
 }
 
 bool GrubSelectHelper::OnInputEvent(void* pUserData, const PropertyInputEvent& rEvent)
@@ -57,21 +46,7 @@ bool GrubSelectHelper::OnInputEvent(void* pUserData, const PropertyInputEvent& r
     return HandlePropertyInputEvent(static_cast<GrubSelectHelper*>(pUserData)->m_Ld.m_Input, g_InputMap, kBindings, rEvent);
 }
 
-uint32_t GrubSelectHelper::SaveData(uint8_t* pDest)
-{
-    std::memset(m_Ld.m_Pad, 0, sizeof(m_Ld.m_Pad));
-    std::memcpy(pDest, &m_Ld, sizeof(Data));
-    return sizeof(Data) + TaskObject::SaveData(pDest + sizeof(Data));
-}
-
-uint32_t GrubSelectHelper::LoadData(const uint8_t* pSource)
-{
-    std::memcpy(static_cast<void*>(&m_Ld), pSource, sizeof(Data));
-    std::memset(m_Ld.m_Pad, 0, sizeof(m_Ld.m_Pad));
-    return sizeof(Data) + TaskObject::LoadData(pSource + sizeof(Data));
-}
-
-void GrubSelectHelper::RegisterProperties() { Property::Register(&m_Ld, &m_Ld + 1); }
+void GrubSelectHelper::ZeroPadding() { std::memset(m_Ld.m_Pad, 0, sizeof(m_Ld.m_Pad)); }
 
 void GrubSelectHelper::Advance()
 {
@@ -100,11 +75,7 @@ void GrubSelectHelper::Start(int32_t Team, int32_t Slot)
     m_Ld.m_Team = Team;
     m_Ld.m_Slot = Slot;
     m_Ld.m_Activity = -1;
-    if (m_bLinkDefined)
-    {
-        LogicalGuiInput::DetachLink(kLinkName, kChannel, m_Ld.m_LinkId);
-        LogicalGuiInput::AttachLink(kLinkName, kChannel, m_Ld.m_LinkId);
-    }
+    m_Link.Reattach();
     m_Ld.m_Input.SetFilter(kInput_Walk, false);
     if (m_Ld.m_Flags & kFlag_Enabled)
     {
@@ -268,8 +239,7 @@ bool GrubSelectHelper::Process()
         {
             Advance();
             m_Ld.m_Input.SetFilter(kInput_Walk, false);
-            if (m_bLinkDefined)
-                LogicalGuiInput::DetachLink(kLinkName, kChannel, m_Ld.m_LinkId);
+            m_Link.Detach();
         }
         break;
     default: break;
@@ -283,8 +253,7 @@ void GrubSelectHelper::Stop()
         return;
     EndActivity();
     GetGadgetHooks().SetGrubSelectShown(false);
-    if (m_bLinkDefined)
-        LogicalGuiInput::DetachLink(kLinkName, kChannel, m_Ld.m_LinkId);
+    m_Link.Detach();
     m_Ld.m_State = kState_Idle;
 }
 

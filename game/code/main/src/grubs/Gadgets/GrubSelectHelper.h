@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "grubs/Gadgets/GadgetHelper.h"
 #include "grubs/framework/BaseEntity.h"
 #include "grubs/framework/PropertyInput.h"
 
@@ -52,12 +53,7 @@ public:
 
     GrubSelectHelper();
     void Initialise() override;
-    void Shutdown() override;
-    int32_t LogicalUpdate(uint32_t uClock) override { return 33; }
-    uint32_t GetDataSize() override { return sizeof(Data) + TaskObject::GetDataSize(); }
-    uint32_t SaveData(uint8_t* pDest) override;
-    uint32_t LoadData(const uint8_t* pSource) override;
-    void RegisterProperties() override;
+    GADGET_HELPER_BLOCK_OPERATIONS()
 
     void Start(int32_t Team, int32_t Slot);
     // True while a choice is under way (states 2 and 3).
@@ -84,6 +80,8 @@ private:
     int32_t GetTeamGrubCount() const;
     bool IsSelectable(int32_t Slot) const;
 
+    void ZeroPadding();
+
     Data m_Ld;
-    bool m_bLinkDefined = false;
+    HelperLink m_Link{"GrubSelectHelper", kChannel};
 };

@@ -9,7 +9,6 @@
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/framework/GameOptions.h"
 #include "grubs/framework/GameUnit.h"
-#include "grubs/framework/Property.h"
 #include "script/ScriptDatum.h"
 #include "script/ScriptUtils.h"
 #include "xbase/XDebug.h"
@@ -19,7 +18,6 @@ QOR_IMPLEMENT_TASK_CLASS(TargetHelper, BaseEntity, XEntityClass, &CLSID_TargetHe
 
 namespace
 {
-const char kLinkName[] = "TargetHelper";
 const InputChannelBinding kBindings[] = {{"TargetSelect", 0},    {"TargetDirection", 1}, {"TargetCancel", 2},
                                          {"TargetLeftRight", 3}, {"TargetUpDown", 4},    {"TargetDeltaX", 5},
                                          {"TargetDeltaY", 6},    {"AltFire", 7}};
@@ -51,36 +49,13 @@ void TargetHelper::Initialise()
     m_Ld.m_TrackingSpeed = 600.0f;
     m_Ld.m_CameraRequest = kInvalidCameraRequestId;
     m_Ld.m_LinkId = LogicalGuiInput::NewOwnerId();
-    m_bLinkDefined = LogicalGuiInput::DefineLink(kLinkName, m_Ld.m_LinkId, &TargetHelper::OnInputEvent, this);
-}
-
-void TargetHelper::Shutdown()
-{
-    if (!m_bLinkDefined)
-        return;
-    LogicalGuiInput::DetachLink(kLinkName, kChannel, m_Ld.m_LinkId);
-    LogicalGuiInput::UndefineLink(kLinkName, m_Ld.m_LinkId);
-    m_bLinkDefined = false;
+    m_Link.Define(m_Ld.m_LinkId, &TargetHelper::OnInputEvent, this);
 }
 
 bool TargetHelper::OnInputEvent(void* pUserData, const PropertyInputEvent& rEvent)
 {
     return HandlePropertyInputEvent(static_cast<TargetHelper*>(pUserData)->m_Ld.m_Input, g_InputMap, kBindings, rEvent);
 }
-
-uint32_t TargetHelper::SaveData(uint8_t* pDest)
-{
-    std::memcpy(pDest, &m_Ld, sizeof(Data));
-    return sizeof(Data) + TaskObject::SaveData(pDest + sizeof(Data));
-}
-
-uint32_t TargetHelper::LoadData(const uint8_t* pSource)
-{
-    std::memcpy(static_cast<void*>(&m_Ld), pSource, sizeof(Data));
-    return sizeof(Data) + TaskObject::LoadData(pSource + sizeof(Data));
-}
-
-void TargetHelper::RegisterProperties() { Property::Register(&m_Ld, &m_Ld + 1); }
 
 void TargetHelper::Setup(const Script::Datum* pGadgetDatum, float x, float y)
 {
@@ -131,11 +106,7 @@ void TargetHelper::Start(TargetHelperCallback* pCallback, bool bUseAltFire)
     m_pCallback = pCallback;
     m_Ld.m_State = kState_Start;
     m_Ld.m_CameraReady = 0;
-    if (m_bLinkDefined)
-    {
-        LogicalGuiInput::DetachLink(kLinkName, kChannel, m_Ld.m_LinkId);
-        LogicalGuiInput::AttachLink(kLinkName, kChannel, m_Ld.m_LinkId);
-    }
+    m_Link.Reattach();
 }
 
 bool TargetHelper::AskCallback() { return m_pCallback && m_pCallback->IsValidTarget(m_Ld.m_CursorX, m_Ld.m_CursorY); }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "grubs/Gadgets/GadgetHelper.h"
 #include "grubs/framework/BaseEntity.h"
 #include "grubs/framework/PropertyInput.h"
 
@@ -84,12 +85,7 @@ public:
 
     TargetHelper();
     void Initialise() override;
-    void Shutdown() override;
-    int32_t LogicalUpdate(uint32_t uClock) override { return 33; }
-    uint32_t GetDataSize() override { return sizeof(Data) + TaskObject::GetDataSize(); }
-    uint32_t SaveData(uint8_t* pDest) override;
-    uint32_t LoadData(const uint8_t* pSource) override;
-    void RegisterProperties() override;
+    GADGET_HELPER_BLOCK_OPERATIONS()
 
     // From BaseGadget::Setup: the datum, the grub's position, no wobble, no
     // margins, and the camera's dead zone and tracking speed.
@@ -126,8 +122,10 @@ private:
     void ApplyWobble();
     bool AskCallback();
 
+    void ZeroPadding() {}
+
     Data m_Ld;
+    HelperLink m_Link{"TargetHelper", kChannel};
     const Script::Datum* m_pGadgetDatum = nullptr;
     TargetHelperCallback* m_pCallback = nullptr;
-    bool m_bLinkDefined = false;
 };
