@@ -1,6 +1,7 @@
 #include "grubs/Gadgets/BaseGadget.h"
 
 #include <cstring>
+#include <type_traits>
 
 #include "grubs/Gadgets/AimAngleHelper.h"
 #include "grubs/Gadgets/FuseTimeHelper.h"
@@ -193,33 +194,30 @@ void BaseGadget::EndTurn()
 }
 
 // Tweak readers.
-bool BaseGadget::ReadBool(const char* pszKey, bool bDefault) const
+namespace
 {
-    bool b = bDefault;
-    QOR_CHECK(XSUCCEEDED(Script::ToBool(m_pGadgetDatum, pszKey, &b)), "XSUCCEEDED(Result)");
-    return b;
-}
-
-float BaseGadget::ReadFloat(const char* pszKey, float fDefault) const
+// The value read, or the default after a report.
+template <class T> T ReadChecked(const Script::Datum* pDatum, const char* pszKey, T Default)
 {
-    float f = fDefault;
-    QOR_CHECK(XSUCCEEDED(Script::ToNumber(m_pGadgetDatum, pszKey, &f)), "XSUCCEEDED(Result)");
-    return f;
+    T Value = Default;
+    HRESULT hr;
+    if constexpr (std::is_same_v<T, bool>)
+        hr = Script::ToBool(pDatum, pszKey, &Value);
+    else
+        hr = Script::ToNumber(pDatum, pszKey, &Value);
+    if (!QOR_CHECK(XSUCCEEDED(hr), "XSUCCEEDED(Result)"))
+        Value = Default;
+    return Value;
 }
+} // namespace
 
+bool BaseGadget::ReadBool(const char* pszKey, bool bDefault) const { return ReadChecked(m_pGadgetDatum, pszKey, bDefault); }
+float BaseGadget::ReadFloat(const char* pszKey, float fDefault) const { return ReadChecked(m_pGadgetDatum, pszKey, fDefault); }
 uint32_t BaseGadget::ReadUnsigned(const char* pszKey, uint32_t uDefault) const
 {
-    uint32_t u = uDefault;
-    QOR_CHECK(XSUCCEEDED(Script::ToNumber(m_pGadgetDatum, pszKey, &u)), "XSUCCEEDED(Result)");
-    return u;
+    return ReadChecked(m_pGadgetDatum, pszKey, uDefault);
 }
-
-int32_t BaseGadget::ReadInt(const char* pszKey, int32_t nDefault) const
-{
-    int32_t n = nDefault;
-    QOR_CHECK(XSUCCEEDED(Script::ToNumber(m_pGadgetDatum, pszKey, &n)), "XSUCCEEDED(Result)");
-    return n;
-}
+int32_t BaseGadget::ReadInt(const char* pszKey, int32_t nDefault) const { return ReadChecked(m_pGadgetDatum, pszKey, nDefault); }
 
 const char* BaseGadget::ReadText(const char* pszKey) const
 {
