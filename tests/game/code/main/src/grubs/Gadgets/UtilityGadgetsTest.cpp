@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "GadgetTestSupport.h"
+#include "grubs/Gadgets/FuseTimeHelper.h"
 #include "grubs/Gadgets/GrubSelectGadget.h"
 #include "grubs/Gadgets/GrubSelectHelper.h"
 #include "grubs/Gadgets/SurrenderGadget.h"
 #include "grubs/Match/MatchSpec.h"
+#include "grubs/framework/TaskMan.h"
 #include "xbase/XTigerHash.h"
 
 namespace
