@@ -8,6 +8,7 @@
 #include "grubs/Gui/GuiIconItemImpl.h"
 #include "grubs/Gui/GuiRecordWriter.h"
 #include "grubs/Gui/GuiScreenImpl.h"
+#include "grubs/Gui/GuiShaderValue.h"
 #include "xbase/QorPtr.h"
 #include "xbase/XDebug.h"
 #include "xrm/XMeshInstance.h"
@@ -58,6 +59,11 @@ public:
         afOut[0] = m.m41, afOut[1] = m.m42, afOut[2] = m.m43;
         return true;
     }
+    int32_t SetShaderValue(const char* pszShader, const char* pszParam, const float* pfValues,
+                           uint32_t nCount) override
+    {
+        return SetSceneShaderValue(m_pInstance->GetRoot(), pszShader, pszParam, pfValues, nCount);
+    }
 
 private:
     XMeshInstance* m_pInstance; // one reference
@@ -75,9 +81,19 @@ MeshGraphics* CreateEngineMesh(const char* pszMesh)
 MeshGraphicsFactory g_pfnMeshFactory = &CreateEngineMesh;
 } // namespace
 
+int32_t MeshGraphics::SetShaderValue(const char*, const char*, const float*, uint32_t)
+{
+    return kShaderValue_NoShader;
+}
+
 void SetMeshGraphicsFactory(MeshGraphicsFactory pfnFactory)
 {
     g_pfnMeshFactory = pfnFactory ? pfnFactory : &CreateEngineMesh;
+}
+
+MeshGraphics* MakeMeshGraphics(const char* pszMesh)
+{
+    return pszMesh && *pszMesh ? g_pfnMeshFactory(pszMesh) : nullptr;
 }
 
 void MeshItemRecord::Read(Data& reader)
@@ -110,6 +126,13 @@ MeshItemImpl::~MeshItemImpl()
     ReleaseInstance();
 }
 
+MeshGraphics* MeshItemImpl::MakeInstance()
+{
+    ReleaseInstance();
+    m_Instance = MakeMeshGraphics(m_MeshName.Get());
+    return m_Instance;
+}
+
 void MeshItemImpl::ReleaseInstance()
 {
     delete m_Instance;
@@ -132,7 +155,7 @@ void MeshItemImpl::CreateResources()
     }
     if (!m_Instance && !AreAnyFlags(kMeshFlag_Failed))
     {
-        if (m_MeshName.IsEmpty() || (m_Instance = g_pfnMeshFactory(m_MeshName.Get())) == nullptr)
+        if (!MakeInstance())
             m_Flags |= kMeshFlag_Failed;
         else
         {

@@ -35,11 +35,26 @@ public:
     virtual void SetTint(const float afRgba[4]) = 0;
     virtual void Place(int32_t nDrawOrder, const XMatrix43f& matrix) = 0;
     virtual bool GetWorldPosition(float afOut[3]) = 0;
+    // Writes a float (1) or colour (4) parameter of the shader instance of
+    // that name in the mesh's scene; a ShaderValue result.
+    virtual int32_t SetShaderValue(const char* pszShader, const char* pszParam, const float* pfValues,
+                                   uint32_t nCount);
+};
+// What a shader value write found.
+enum ShaderValue : int32_t
+{
+    kShaderValue_NoShader = 0, // no container of that name
+    kShaderValue_NotPixelShader, // the name is not a pixel-shader instance
+    kShaderValue_NoParam, // no parameter of that name and kind
+    kShaderValue_Set,
 };
 // Null when the mesh cannot be made.
 typedef MeshGraphics* (*MeshGraphicsFactory)(const char* pszMesh);
 // Null: the engine's mesh instances.
 void SetMeshGraphicsFactory(MeshGraphicsFactory pfnFactory);
+// An instance of the mesh through the current factory (owned by the
+// caller), null when it cannot be made.
+MeshGraphics* MakeMeshGraphics(const char* pszMesh);
 
 // The fields a mesh item's record adds to the base item's.
 struct MeshItemRecord
@@ -88,9 +103,13 @@ public:
     int32_t GetPlayHandle() const { return m_PlayHandle; }
     MeshGraphics* GetGraphics() const { return m_Instance; }
 
-private:
+protected:
+    // A new instance of the mesh name (kept; null when it cannot be made)
+    // and its release; kinds with their own build and layout use them.
+    MeshGraphics* MakeInstance();
     void ReleaseInstance();
 
+private:
     float m_InvWidth = 1.0f;
     float m_InvHeight = 1.0f;
     Text m_MeshName;
