@@ -12,6 +12,7 @@
 #include "xbase/QorPtr.h"
 #include "xbase/XDebug.h"
 #include "xrm/XMeshInstance.h"
+#include "xs/XS_Callback.h"
 
 namespace Gui
 {
@@ -64,6 +65,19 @@ public:
     {
         return SetSceneShaderValue(m_pInstance->GetRoot(), pszShader, pszParam, pfValues, nCount);
     }
+    void ApplyCallback(XCallbackAction& action) override { action.Apply(m_pInstance->GetRoot()); }
+    bool AttachChild(MeshGraphics* pChild, const char* pszLocator) override
+    {
+        auto* pEngine = dynamic_cast<EngineMeshGraphics*>(pChild);
+        return pEngine && XSUCCEEDED(m_pInstance->AttachChild(pEngine->m_pInstance, pszLocator));
+    }
+    bool ShareLights(MeshGraphics* pOther) override
+    {
+        auto* pEngine = dynamic_cast<EngineMeshGraphics*>(pOther);
+        // Only a lit mesh has lights to take over.
+        return pEngine && m_pInstance->IsLit() == S_OK && pEngine->m_pInstance->IsLit() == S_OK &&
+               XSUCCEEDED(m_pInstance->ShareLights(pEngine->m_pInstance));
+    }
 
 private:
     XMeshInstance* m_pInstance; // one reference
@@ -84,6 +98,18 @@ MeshGraphicsFactory g_pfnMeshFactory = &CreateEngineMesh;
 int32_t MeshGraphics::SetShaderValue(const char*, const char*, const float*, uint32_t)
 {
     return kShaderValue_NoShader;
+}
+
+void MeshGraphics::ApplyCallback(XCallbackAction&) {}
+
+bool MeshGraphics::AttachChild(MeshGraphics*, const char*)
+{
+    return false;
+}
+
+bool MeshGraphics::ShareLights(MeshGraphics*)
+{
+    return false;
 }
 
 void SetMeshGraphicsFactory(MeshGraphicsFactory pfnFactory)

@@ -10,6 +10,8 @@
 #include "grubs/Gui/GuiBaseItemImpl.h"
 #include "xmath/XMatrix.h"
 
+class XCallbackAction;
+
 namespace Gui
 {
 // In the high byte: neither invalidates the layout by itself.
@@ -39,6 +41,13 @@ public:
     // that name in the mesh's scene; a ShaderValue result.
     virtual int32_t SetShaderValue(const char* pszShader, const char* pszParam, const float* pfValues,
                                    uint32_t nCount);
+    // Models worn on models (the grub item's attachments): the scene walked
+    // by the callback action, a child fixed at the node named by the
+    // locator (false when it cannot be), the other's lights used (false
+    // when either is unlit).
+    virtual void ApplyCallback(XCallbackAction& action);
+    virtual bool AttachChild(MeshGraphics* pChild, const char* pszLocator);
+    virtual bool ShareLights(MeshGraphics* pOther);
 };
 // What a shader value write found.
 enum ShaderValue : int32_t
