@@ -101,6 +101,10 @@ public:
     int32_t FindAnim(const char* pszName);
     float GetAnimLength(int32_t nClip);
     void SetModelSize(float fWidth, float fHeight);
+    // The reciprocals of the model's size directly (the menu button's looks).
+    void SetInvSize(float fInvWidth, float fInvHeight) { m_InvWidth = fInvWidth, m_InvHeight = fInvHeight; }
+    float GetInvWidth() const { return m_InvWidth; }
+    float GetInvHeight() const { return m_InvHeight; }
     void SetDepth(float fDepth) { m_Depth = fDepth; }
     void SetRotation(float x, float y, float z);
     void SetScaleDepth() { m_ScaleDepth = 1; }
