@@ -77,7 +77,8 @@ void FeAnimMeshImpl::CreateResources()
     PoseByName(pMesh, m_Panel.panelClip2, m_Panel.fPanelTime2);
     // The panel's shader stretches its blueprint to the panel's size.
     const float afScale[4] = {m_Size.x / 512.0f, m_Size.y / 512.0f, 1.0f, 1.0f};
-    pMesh->SetShaderValue("FE_Panel", "BlueprintscaleColor", afScale, 4);
+    QOR_CHECK(pMesh->SetShaderValue("FE_Panel", "BlueprintscaleColor", afScale, 4) != kShaderValue_NotPixelShader,
+              "pShader");
     const int32_t nBase = pMesh->FindAnim("Base");
     if (nBase >= 0)
         pMesh->SetPose(nBase, 0.0f, 0.0f);
@@ -124,7 +125,8 @@ int32_t FeAnimMeshImpl::LayoutCoverup(int32_t nDrawOrder, const Transform& world
     m_Coverup->Place(nDrawOrder, LayerMatrix(world, 1.0f, 1.0f, 1.0f));
     if (AreAnyFlags(kAnimMeshFlag_FadeChanged))
     {
-        m_Coverup->SetShaderValue("FE_Flat_PanelGlow", "FadeNum", &m_Fade, 1);
+        QOR_CHECK(m_Coverup->SetShaderValue("FE_Flat_PanelGlow", "FadeNum", &m_Fade, 1) != kShaderValue_NotPixelShader,
+                  "pShader");
         m_Flags &= ~kAnimMeshFlag_FadeChanged;
         Gui::InvalidateLayout();
     }

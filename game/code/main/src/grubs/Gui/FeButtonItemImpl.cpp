@@ -135,6 +135,24 @@ void FeButtonItemRecord::Write(Gui::RecordWriter& writer) const
     writer.U8(uSilent);
 }
 
+void FeMeasureLook(FeButtonItemImpl::LookRecord& look)
+{
+    look.fInvWidth = look.fInvHeight = 1.0f;
+    look.fDepth = 0.0f;
+    float afBox[6];
+    if (look.body.IsEmpty() || !g_pfnMeshBox(look.body.Get(), afBox))
+        return;
+    const float fWidth = afBox[3] - afBox[0], fHeight = afBox[4] - afBox[1];
+    look.fInvWidth = fWidth > 0.0f ? 1.0f / fWidth : 1.0f;
+    look.fInvHeight = fHeight > 0.0f ? 1.0f / fHeight : 1.0f;
+    look.fDepth = afBox[5] - afBox[2];
+}
+
+bool FeMeshBox(const char* pszMesh, float afBox[6])
+{
+    return pszMesh && g_pfnMeshBox(pszMesh, afBox);
+}
+
 const FeButtonLookRow* FeFindButtonLook(const char* pszNormal)
 {
     for (const FeButtonLookRow& row : c_LookTable)
@@ -214,17 +232,7 @@ void FeButtonItemImpl::ApplyLooks()
     m_Depth = 0.0f;
     m_OverlayMode.pszLayer = "PostProcess:Gui1";
     for (LookRecord& look : m_Looks)
-    {
-        look.fInvWidth = look.fInvHeight = 1.0f;
-        look.fDepth = 0.0f;
-        float afBox[6];
-        if (look.body.IsEmpty() || !g_pfnMeshBox(look.body.Get(), afBox))
-            continue;
-        const float fWidth = afBox[3] - afBox[0], fHeight = afBox[4] - afBox[1];
-        look.fInvWidth = fWidth > 0.0f ? 1.0f / fWidth : 1.0f;
-        look.fInvHeight = fHeight > 0.0f ? 1.0f / fHeight : 1.0f;
-        look.fDepth = afBox[5] - afBox[2];
-    }
+        FeMeasureLook(look);
     SetVisualState(kLook_Normal);
     if (pRow && pRow->pszGlow[0] && !m_Glow && pBody)
     {

@@ -157,6 +157,11 @@ private:
     int32_t m_FocusUser = -1;
 };
 
+// A look's inverse sizes and depth from its body mesh's box (1, 1 and 0
+// without one); the box through the current source.
+void FeMeasureLook(FeButtonItemImpl::LookRecord& look);
+bool FeMeshBox(const char* pszMesh, float afBox[6]);
+
 // The front end's kinds by name (the GUI tags): the menu button.
 void FeRegisterButtonKinds();
 void FeUnregisterButtonKinds();

@@ -22,7 +22,8 @@ LayoutItem MakeLayoutItem(const char* pszKind, const char* pszName, uint32_t uFl
 bool IsListKind(const char* pszKind)
 {
     static const char* const c_apszLists[] = {"ListItemImpl", "GridItemImpl", "FormItemImpl", "TestItemImpl",
-                                                  "FlowItemImpl", "FeButtonItemImpl"};
+                                                  "FlowItemImpl", "FeButtonItemImpl", "GadgetButton",
+                                                  "FeAudioButton"};
     for (const char* pszList : c_apszLists)
         if (std::strcmp(pszKind, pszList) == 0)
             return true;

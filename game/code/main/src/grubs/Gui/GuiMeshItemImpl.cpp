@@ -78,6 +78,10 @@ public:
         return pEngine && m_pInstance->IsLit() == S_OK && pEngine->m_pInstance->IsLit() == S_OK &&
                XSUCCEEDED(m_pInstance->ShareLights(pEngine->m_pInstance));
     }
+    bool GetLocator(const char* pszNode, XMatrix43f* pOut) override
+    {
+        return XSUCCEEDED(m_pInstance->GetLocatorTransform(pszNode, pOut));
+    }
 
 private:
     XMeshInstance* m_pInstance; // one reference
@@ -108,6 +112,11 @@ bool MeshGraphics::AttachChild(MeshGraphics*, const char*)
 }
 
 bool MeshGraphics::ShareLights(MeshGraphics*)
+{
+    return false;
+}
+
+bool MeshGraphics::GetLocator(const char*, XMatrix43f*)
 {
     return false;
 }

@@ -48,6 +48,8 @@ public:
     virtual void ApplyCallback(XCallbackAction& action);
     virtual bool AttachChild(MeshGraphics* pChild, const char* pszLocator);
     virtual bool ShareLights(MeshGraphics* pOther);
+    // The world transform of the node of that name; false without one.
+    virtual bool GetLocator(const char* pszNode, XMatrix43f* pOut);
 };
 // What a shader value write found.
 enum ShaderValue : int32_t

@@ -2,7 +2,6 @@
 
 #include "grubs/Gui/GuiMeshItemImpl.h"
 #include "xbase/QorObjectHelpers.h"
-#include "xbase/XDebug.h"
 #include "xs/XS_PsShaders.h"
 #include "xs/XS_Search.h"
 #include "xs/XS_Shaders.h"
@@ -24,7 +23,7 @@ int32_t SetSceneShaderValue(XContainer* pRoot, const char* pszShader, const char
     if (!pFound)
         return kShaderValue_NoShader;
     auto* pShader = QorDynamicCast<XPsShaderInstance>(pFound);
-    if (!QOR_CHECK(pShader, "pShader"))
+    if (!pShader)
         return kShaderValue_NotPixelShader;
     XUniformInstance* pParam = pShader->FindParameter(pszParam);
     XUniform* pContents = pParam ? pParam->GetContents() : nullptr;

@@ -22,6 +22,7 @@ struct PanelMesh : Gui::MeshGraphics
     static inline std::set<std::string> s_Missing;
     static inline std::map<std::string, int> s_Made;
     static inline std::map<std::string, int> s_Live;
+    static inline int32_t s_nShaderResult = Gui::kShaderValue_Set;
 
     explicit PanelMesh(std::string strName) : m_strName(std::move(strName))
     {
@@ -65,7 +66,7 @@ struct PanelMesh : Gui::MeshGraphics
         for (uint32_t i = 0; i < n; ++i)
             line += " " + std::to_string(pf[i]).substr(0, 4);
         s_Log.push_back(line);
-        return Gui::kShaderValue_Set;
+        return s_nShaderResult;
     }
     std::string m_strName;
     int32_t m_nDrawOrder = -1;
@@ -80,6 +81,7 @@ struct AnimMeshTest : GuiTest::CoreFixture
         PanelMesh::s_Made.clear();
         PanelMesh::s_Live.clear();
         PanelMesh::s_Missing.clear();
+        PanelMesh::s_nShaderResult = Gui::kShaderValue_Set;
         PanelMesh::s_Clips = {{"Panel", {"Base", "Open", "Bend", "Go"}}, {"FEPanelCoverup", {"Open", "Bend"}}};
         Gui::SetMeshGraphicsFactory([](const char* pszMesh) -> Gui::MeshGraphics* {
             return PanelMesh::s_Missing.count(pszMesh) ? nullptr : new PanelMesh(pszMesh);
@@ -239,4 +241,17 @@ TEST_F(AnimMeshTest, BuiltWithoutARecordItIsReportedAndPosesNothing)
     Gui::Update();
     EXPECT_EQ(PanelMesh::s_Log, (std::vector<std::string>{"Panel FE_Panel BlueprintscaleColor 0.00 0.00 1.00 1.00",
                                                           "Panel pose Base 0 0"}));
+    // A panel shader of the name that is no pixel shader is reported; a
+    // missing one is not.
+    PanelMesh::s_nShaderResult = Gui::kShaderValue_NoShader;
+    p->SetMeshName(Gui::Text("Panel"));
+    s_pReports->clear();
+    pfnOld = QorSetAssertObserver([](const char*, const char* pszExpression) { s_pReports->push_back(pszExpression); });
+    Gui::Update();
+    EXPECT_TRUE(reports.empty());
+    PanelMesh::s_nShaderResult = Gui::kShaderValue_NotPixelShader;
+    p->SetMeshName(Gui::Text("Panel"));
+    Gui::Update();
+    QorSetAssertObserver(pfnOld);
+    EXPECT_EQ(reports, std::vector<std::string>{"pShader"});
 }

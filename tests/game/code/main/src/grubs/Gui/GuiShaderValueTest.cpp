@@ -1,7 +1,7 @@
 // Shader values written by the shader instance's name into a hand-built
 // scene: colours and floats set, and a missing shader, a container of the
-// name that is no pixel shader, and missing or mistyped parameters left
-// alone.
+// name that is no pixel shader, and missing or mistyped parameters told
+// apart and left alone.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,7 +11,6 @@
 #include "grubs/Gui/GuiShaderValue.h"
 #include "support/EngineStart.h"
 #include "xbase/QorObjectHelpers.h"
-#include "xbase/XDebug.h"
 #include "xctr/XAction.h"
 #include "xctr/XMFImpl.h"
 #include "xs/XS_Main.h"
@@ -32,7 +31,6 @@ template <class T> T* AddUniform(XPsShaderInstance* pShader, const char* pszName
     return pUniform;
 }
 
-std::vector<std::string>* g_pReports = nullptr;
 } // namespace
 
 TEST(GuiShaderValue, WritesTheNamedShadersParameterOnly)
@@ -70,14 +68,8 @@ TEST(GuiShaderValue, WritesTheNamedShadersParameterOnly)
     EXPECT_EQ(Gui::SetSceneShaderValue(pRoot, "FE_Recolour", "FadeNum", &fHalf, 1), Gui::kShaderValue_NoShader);
     EXPECT_EQ(Gui::SetSceneShaderValue(nullptr, "FE_Panel", "FadeNum", &fHalf, 1), Gui::kShaderValue_NoShader);
     EXPECT_FLOAT_EQ(pScale->m_Value.x, 0.5f);
-    // Found but no pixel shader: reported.
-    std::vector<std::string> reports;
-    g_pReports = &reports;
-    QorAssertObserver pfnOld =
-        QorSetAssertObserver([](const char*, const char* pszExpression) { g_pReports->push_back(pszExpression); });
+    // Found but no pixel shader: the caller decides what to report.
     EXPECT_EQ(Gui::SetSceneShaderValue(pRoot, "GrubShader", "DamageNum", &fHalf, 1),
               Gui::kShaderValue_NotPixelShader);
-    QorSetAssertObserver(pfnOld);
-    EXPECT_EQ(reports, std::vector<std::string>{"pShader"});
     pRoot->Release();
 }
