@@ -23,7 +23,8 @@ bool IsListKind(const char* pszKind)
 {
     static const char* const c_apszLists[] = {"ListItemImpl", "GridItemImpl", "FormItemImpl", "TestItemImpl",
                                                   "FlowItemImpl", "FeButtonItemImpl", "GadgetButton",
-                                                  "FeAudioButton"};
+                                                  "FeAudioButton", "FeMultiStateButton", "FeReplayButton",
+                                                  "FeItemButton", "FeTextButton"};
     for (const char* pszList : c_apszLists)
         if (std::strcmp(pszKind, pszList) == 0)
             return true;
