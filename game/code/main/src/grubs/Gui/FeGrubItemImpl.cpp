@@ -383,6 +383,15 @@ void FeGrubItemImpl::SetGrubByIndex(int32_t nGrub, int32_t nDamageState, bool bN
     }
 }
 
+void FeGrubItemImpl::SetGrubFromTeam(const FeTeamLook& team, const FeGrubRecordView& grub)
+{
+    Text victory;
+    if (!g_pServices->FindVictoryAnim(team.victoryDance.Get(), &victory))
+        victory = "Victory1";
+    SetGrub(grub.className.Get(), team.attachments[0].Get(), team.attachments[1].Get(), team.attachments[2].Get(),
+            victory.Get());
+}
+
 void FeGrubItemImpl::SetHealth(float fHealth, bool bPoisoned)
 {
     m_Health = fHealth;
@@ -527,6 +536,12 @@ void FeGrubItem::SetMood(int32_t nMood) const
 {
     if (Get())
         Get()->SetMood(nMood);
+}
+
+void FeGrubItem::SetGrubFromTeam(const FeTeamLook& team, const FeGrubRecordView& grub) const
+{
+    if (Get())
+        Get()->SetGrubFromTeam(team, grub);
 }
 
 void FeGrubItem::SetGrub(const char* pszClass, const char* pszHead, const char* pszEyes, const char* pszMouth,

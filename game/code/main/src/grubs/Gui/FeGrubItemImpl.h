@@ -59,6 +59,19 @@ public:
 void FeSetGrubServices(FeGrubServices* pServices);
 FeGrubServices* FeGetGrubServices();
 
+// What the grub item and its dialogs read of a player's team record and
+// of one of its grubs (the player data hands them over filled in).
+struct FeTeamLook
+{
+    Gui::Text attachments[3]; // head, eyes, mouth
+    Gui::Text victoryDance;
+};
+struct FeGrubRecordView
+{
+    Gui::Text name;
+    Gui::Text className;
+};
+
 // The fields a grub item's record adds to the base item's.
 struct GrubItemRecord
 {
@@ -101,6 +114,9 @@ public:
     // A grub of the running match (-1: nothing): damage state 0 shows full
     // health, 1 health 1, 2 the grub's health and poisoning.
     void SetGrubByIndex(int32_t nGrub, int32_t nDamageState, bool bNoClassOffset);
+    // The team's attachments and dance ("Victory1" for an unknown one) on
+    // the grub's class.
+    void SetGrubFromTeam(const FeTeamLook& team, const FeGrubRecordView& grub);
     void SetHealth(float fHealth, bool bPoisoned);
     void SetNoClassOffset(bool bNoOffset);
     void SetMood(int32_t nMood);
@@ -164,6 +180,7 @@ public:
     void SetTurnAngle(float fAngle) const;
     void SetGrubByIndex(int32_t nGrub, int32_t nDamageState, bool bNoClassOffset) const;
     void SetMood(int32_t nMood) const;
+    void SetGrubFromTeam(const FeTeamLook& team, const FeGrubRecordView& grub) const;
     // The victory dance's clip, "Victory1" for an unknown dance.
     void SetGrub(const char* pszClass, const char* pszHead, const char* pszEyes, const char* pszMouth,
                  const char* pszVictoryDance) const;
