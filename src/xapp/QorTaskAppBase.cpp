@@ -6,6 +6,8 @@
 #include "analytics/XAnalyticsManager.h"
 #include "net/XIp4Address.h"
 #include "net/XTcpConnection.h"
+#include "qorhelp/IXGraphicalResourceManager.h"
+#include "qorhelp/IXMovieManager.h"
 #include "qorhelp/IXOglApiResourceManager.h"
 #include "qorhelp/QorHelpUnit.h"
 #include "qorhelp/XCmdLine.h"
@@ -18,7 +20,7 @@
 #include "xapp/XAppIds.h"
 #include "xbase/Logging.h"
 #include "xbase/Rezur.h"
-#include "qorhelp/IXGraphicalResourceManager.h"
+#include "xbase/XDebug.h"
 #include "xbase/XLogStream.h"
 #include "xctr/XAction.h"
 
@@ -34,7 +36,7 @@ class QorTaskAppBaseRenderEventHandler : public QorObject<IXRenderEventHandler, 
 {
     QOR_DECLARE_OBJECT(QorTaskAppBaseRenderEventHandler)
     QOR_BEGIN_INTERFACE_MAP(QorTaskAppBaseRenderEventHandler)
-        QOR_INTERFACE_ENTRY(IXRenderEventHandler)
+    QOR_INTERFACE_ENTRY(IXRenderEventHandler)
     QOR_END_INTERFACE_MAP()
 
 public:
@@ -84,8 +86,7 @@ uint32_t QorHelp::QorWindowEventCallback(uint32_t uEvent, uint32_t uParam, void*
         pInput->ReleaseDeviceManager();
         pInput->CreateDeviceManager();
     }
-    uint32_t uResult =
-        QorAppBase::GetApp()->WindowEvent(QorNewMessage<WindowSystemEvent>(kMsgAppActivate, uParam));
+    uint32_t uResult = QorAppBase::GetApp()->WindowEvent(QorNewMessage<WindowSystemEvent>(kMsgAppActivate, uParam));
     s_bActivating = false;
     return uResult;
 }
@@ -102,6 +103,8 @@ void QorTaskAppBase::ReleaseGlObjects()
 
 QorTaskAppBase::~QorTaskAppBase()
 {
+    if (m_MovieManager)
+        DestroyMovieManager();
     ReleaseGlObjects();
     if (m_pTaskManager)
         m_pTaskManager->Release();
@@ -118,6 +121,32 @@ QorTaskAppBase::~QorTaskAppBase()
     if (m_pRenderEventHandler)
         m_pRenderEventHandler->Release();
     m_pRenderEventHandler = nullptr;
+}
+
+HRESULT QorTaskAppBase::CreateMovieManager(IXMovieDisplay* pDisplay)
+{
+    if (!QOR_CHECK(!m_MovieManager, "!m_MovieManager"))
+        return E_FAIL;
+    IXMovieManager* pManager = nullptr;
+    const HRESULT hr =
+        QorGetRezur()->CreateInstance(CLSID_XMovieManager, IID_IXMovieManager, reinterpret_cast<void**>(&pManager));
+    if (XFAILED(hr) || !pManager)
+        return XFAILED(hr) ? hr : E_FAIL;
+    m_MovieManager = pManager;
+    m_MovieManager->SetDisplay(pDisplay);
+    return S_OK;
+}
+
+HRESULT QorTaskAppBase::DestroyMovieManager()
+{
+    if (!QOR_CHECK(m_MovieManager, "m_MovieManager"))
+        return E_FAIL;
+    m_MovieManager->Stop();
+    m_MovieManager->SetDisplay(nullptr);
+    m_MovieManager->Release();
+    m_MovieManager = nullptr;
+    QorGetRezur()->ReleaseSingleton(CLSID_XMovieManager);
+    return S_OK;
 }
 
 bool QorTaskAppBase::IsPaused() const
@@ -339,6 +368,8 @@ void QorTaskAppBase::Update(uint32_t uMilliseconds)
         m_uRunningTime += uMilliseconds;
     uint32_t uTime = m_uRunningTime + (m_pTaskManager->IsPaused() ? m_uPausedTime : 0);
     m_pTaskManager->Update(&uTime);
+    if (m_MovieManager)
+        m_MovieManager->Update(0);
     if (m_pAnalyticsManager)
         m_pAnalyticsManager->Update(uMilliseconds);
 }
@@ -487,9 +518,10 @@ void QorTaskAppBase::ProcessOption(const XString& strName, const XString& strVal
         if (!bKnown)
             QorGetWarningStream()->Printf("Option /LOG:%s: not ALL, WARN or ERROR; logging switched off\n",
                                           static_cast<const char*>(strValue));
-        QorSetLogLevelMask(strValue == "ALL" ? kLogMaskAll : strValue == "WARN" ? kLogMaskWarn
-                                                        : strValue == "ERROR" ? kLogMaskError
-                                                                              : 0);
+        QorSetLogLevelMask(strValue == "ALL"     ? kLogMaskAll
+                           : strValue == "WARN"  ? kLogMaskWarn
+                           : strValue == "ERROR" ? kLogMaskError
+                                                 : 0);
     }
     else if (strName == "/REFRESH")
     {
@@ -537,7 +569,8 @@ IXCamera* QorTaskAppBase::GetRenderLayerCamera(const char* pszLayer)
 namespace
 {
 // The manager's answer, or the fallback when the program has no manager.
-template <class R, class F> R WithGrm(R fallback, F&& call)
+template <class R, class F>
+R WithGrm(R fallback, F&& call)
 {
     IXGraphicalResourceManager* pManager = QorGetGraphicalResourceManager();
     return pManager ? call(pManager) : fallback;

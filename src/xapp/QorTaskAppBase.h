@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "qorhelp/QorConfigFile.h"
-#include "xbase/XString.h"
 #include "xapp/Qor3dAppBase.h"
+#include "xbase/XString.h"
 
 class BaseTask;
 class IXBaseResourceDescriptor;
@@ -19,6 +19,8 @@ class TaskManager;
 class XCmdLine;
 class IXAnalyticsManager;
 class IXHttpServer;
+class IXMovieDisplay;
+class IXMovieManager;
 
 namespace QorHelp
 {
@@ -109,6 +111,14 @@ public:
     IXCamera* GetRenderLayerCamera(const char* pszLayer);
     void SetUseInput(bool bUse) { m_bUseInput = bUse ? 1 : 0; }
 
+    // The movie manager, made by class id (the movie library registers it)
+    // and handed what shows the picture; one at a time ("!m_MovieManager"
+    // reported for a second). Each frame updates it.
+    HRESULT CreateMovieManager(IXMovieDisplay* pDisplay);
+    // Its movie stops with it; "m_MovieManager" reported when there is none.
+    HRESULT DestroyMovieManager();
+    IXMovieManager* GetMovieManager() const { return m_MovieManager; }
+
 protected:
     bool IsTaskManagerPaused() const override;
     // Empties the GL object ledger (when the renderer is linked).
@@ -128,6 +138,7 @@ protected:
     bool m_bMarkersRegistered = false;
     IXAnalyticsManager* m_pAnalyticsManager = nullptr;
     IXHttpServer* m_pHttpServer = nullptr;
+    IXMovieManager* m_MovieManager = nullptr;
     // Debug services asked for by options: started by Initialise.
     bool m_bHttpWanted = false;
     uint16_t m_uHttpPort = 0;
@@ -147,8 +158,7 @@ uint32_t QorWindowEventCallback(uint32_t uEvent, uint32_t uParam, void* pContext
 // singleton from the central registry (making it on first use) and forwards
 // its arguments and result. Without a manager in the program they fail
 // (E_FAIL, 0, null or false).
-HRESULT GrmCreateInstance(const char* pszName, IXResourceInstance** ppInstance, const char* pszLayers,
-                          bool bRealTime);
+HRESULT GrmCreateInstance(const char* pszName, IXResourceInstance** ppInstance, const char* pszLayers, bool bRealTime);
 // The descriptor of a loaded resource (its id), null when the name is unknown.
 IXBaseResourceDescriptor* GrmFindResourceId(const char* pszName);
 HRESULT GrmLoadBundle(const char* pszName);

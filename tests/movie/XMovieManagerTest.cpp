@@ -20,8 +20,10 @@
 #include "platform/movie/XGlMovieUpload.h"
 #include "platform/movie/XMovieDecoder.h"
 #include "platform/window/XSdlWindow.h"
+#include "support/AssertCatcher.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
+#include "xapp/QorTaskAppBase.h"
 #include "xbase/QorClassManager.h"
 #include "xbase/Rezur.h"
 #include "xbase/XUnit.h"
@@ -102,9 +104,10 @@ private:
         std::string command = "ffmpeg -hide_banner -loglevel error -y -f lavfi -i " + std::string(pszSource);
         if (bSound)
             command += " -f lavfi -i sine=frequency=440:sample_rate=22050 -c:a wmav2 -t 0.32";
-        command += " -frames:v 8 -pix_fmt yuv420p -c:v wmv2 " + clip.Name + ".wmv && ffmpeg -hide_banner -loglevel "
-                   "error -y -i " + clip.Name + ".wmv -fps_mode passthrough -f rawvideo -pix_fmt bgra " + clip.Name +
-                   ".raw";
+        command += " -frames:v 8 -pix_fmt yuv420p -c:v wmv2 " + clip.Name +
+                   ".wmv && ffmpeg -hide_banner -loglevel "
+                   "error -y -i " +
+                   clip.Name + ".wmv -fps_mode passthrough -f rawvideo -pix_fmt bgra " + clip.Name + ".raw";
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
         std::ifstream file(clip.Name + ".raw", std::ios::binary);
         clip.Raw.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
@@ -310,14 +313,47 @@ TEST_F(MovieTest, AMissingMovieEndsAtTheNextUpdate)
 
     // The null back end ends every movie at once.
     IXMovieBlackBox* pNull = nullptr;
-    ASSERT_EQ(QorGetRezur()->CreateInstance(CLSID_XMovieBlackBoxNull, IID_IXMovieBlackBox,
-                                            reinterpret_cast<void**>(&pNull)),
-              S_OK);
+    ASSERT_EQ(
+        QorGetRezur()->CreateInstance(CLSID_XMovieBlackBoxNull, IID_IXMovieBlackBox, reinterpret_cast<void**>(&pNull)),
+        S_OK);
     int32_t nTime = -1;
     EXPECT_EQ(pNull->Open("anything", true), S_OK);
     EXPECT_FALSE(pNull->Update(&nTime));
     EXPECT_EQ(nTime, 0);
     pNull->Release();
+}
+
+// The task application makes one movie manager on a display, updates it
+// each frame, and lets it go (with the display) when asked or at its end.
+TEST(TaskAppMovieManager, OneAtATimeMadeOnTheDisplayAndDestroyed)
+{
+    Display display;
+    {
+        QorHelp::QorTaskAppBase app;
+        ASSERT_EQ(app.CreateMovieManager(&display), S_OK);
+        IXMovieManager* pManager = app.GetMovieManager();
+        ASSERT_NE(pManager, nullptr);
+        EXPECT_EQ(XMovieManager::c_pTheInstance, pManager);
+        EXPECT_GT(display.m_uRefs, 0u);
+        AssertCatcher catcher;
+        EXPECT_EQ(app.CreateMovieManager(&display), E_FAIL);
+        EXPECT_TRUE(catcher.Saw("!m_MovieManager"));
+        EXPECT_EQ(app.GetMovieManager(), pManager);
+        catcher.Clear();
+        // A movie that is not there ends; the manager stays until destroyed.
+        pManager->Play("nowhere/missing", 16, 16, 1.0f);
+        EXPECT_EQ(app.DestroyMovieManager(), S_OK);
+        EXPECT_EQ(app.GetMovieManager(), nullptr);
+        EXPECT_EQ(XMovieManager::c_pTheInstance, nullptr);
+        EXPECT_EQ(XMoviePlayer::c_pTheInstance, nullptr);
+        EXPECT_EQ(display.m_uRefs, 0u);
+        EXPECT_EQ(app.DestroyMovieManager(), E_FAIL);
+        EXPECT_TRUE(catcher.Saw("m_MovieManager"));
+        // The application's end takes a manager it still holds.
+        ASSERT_EQ(app.CreateMovieManager(&display), S_OK);
+    }
+    EXPECT_EQ(XMovieManager::c_pTheInstance, nullptr);
+    EXPECT_EQ(display.m_uRefs, 0u);
 }
 
 TEST(XGlMovieUploadTest, TheTextureAndPixelBufferFollowASizeChange)

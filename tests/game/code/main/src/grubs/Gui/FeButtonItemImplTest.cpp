@@ -155,7 +155,7 @@ struct MenuButtonTest : GuiTest::CoreFixture
         FeFrontEndHooks hooks;
         hooks.pfnGotoScreen = [](Gui::Hash screen, float fSeconds, uint32_t uUser) {
             g_BtnScreens.push_back(std::to_string(screen.Value()) + " " + std::to_string(int(fSeconds * 10)) + " " +
-                                std::to_string(uUser));
+                                   std::to_string(uUser));
         };
         FeSetFrontEndHooks(hooks);
         CoreFixture::SetUp();
