@@ -6,7 +6,6 @@
 #include "analytics/XAnalyticsManager.h"
 #include "net/XIp4Address.h"
 #include "net/XTcpConnection.h"
-#include "qorhelp/IXGraphicalResourceManager.h"
 #include "qorhelp/IXMovieManager.h"
 #include "qorhelp/IXOglApiResourceManager.h"
 #include "qorhelp/QorHelpUnit.h"
@@ -21,6 +20,7 @@
 #include "xbase/Logging.h"
 #include "xbase/Rezur.h"
 #include "xbase/XDebug.h"
+#include "qorhelp/IXGraphicalResourceManager.h"
 #include "xbase/XLogStream.h"
 #include "xctr/XAction.h"
 
@@ -36,7 +36,7 @@ class QorTaskAppBaseRenderEventHandler : public QorObject<IXRenderEventHandler, 
 {
     QOR_DECLARE_OBJECT(QorTaskAppBaseRenderEventHandler)
     QOR_BEGIN_INTERFACE_MAP(QorTaskAppBaseRenderEventHandler)
-    QOR_INTERFACE_ENTRY(IXRenderEventHandler)
+        QOR_INTERFACE_ENTRY(IXRenderEventHandler)
     QOR_END_INTERFACE_MAP()
 
 public:
@@ -86,7 +86,8 @@ uint32_t QorHelp::QorWindowEventCallback(uint32_t uEvent, uint32_t uParam, void*
         pInput->ReleaseDeviceManager();
         pInput->CreateDeviceManager();
     }
-    uint32_t uResult = QorAppBase::GetApp()->WindowEvent(QorNewMessage<WindowSystemEvent>(kMsgAppActivate, uParam));
+    uint32_t uResult =
+        QorAppBase::GetApp()->WindowEvent(QorNewMessage<WindowSystemEvent>(kMsgAppActivate, uParam));
     s_bActivating = false;
     return uResult;
 }
@@ -518,10 +519,9 @@ void QorTaskAppBase::ProcessOption(const XString& strName, const XString& strVal
         if (!bKnown)
             QorGetWarningStream()->Printf("Option /LOG:%s: not ALL, WARN or ERROR; logging switched off\n",
                                           static_cast<const char*>(strValue));
-        QorSetLogLevelMask(strValue == "ALL"     ? kLogMaskAll
-                           : strValue == "WARN"  ? kLogMaskWarn
-                           : strValue == "ERROR" ? kLogMaskError
-                                                 : 0);
+        QorSetLogLevelMask(strValue == "ALL" ? kLogMaskAll : strValue == "WARN" ? kLogMaskWarn
+                                                        : strValue == "ERROR" ? kLogMaskError
+                                                                              : 0);
     }
     else if (strName == "/REFRESH")
     {
@@ -569,8 +569,7 @@ IXCamera* QorTaskAppBase::GetRenderLayerCamera(const char* pszLayer)
 namespace
 {
 // The manager's answer, or the fallback when the program has no manager.
-template <class R, class F>
-R WithGrm(R fallback, F&& call)
+template <class R, class F> R WithGrm(R fallback, F&& call)
 {
     IXGraphicalResourceManager* pManager = QorGetGraphicalResourceManager();
     return pManager ? call(pManager) : fallback;

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "qorhelp/QorConfigFile.h"
-#include "xapp/Qor3dAppBase.h"
 #include "xbase/XString.h"
+#include "xapp/Qor3dAppBase.h"
 
 class BaseTask;
 class IXBaseResourceDescriptor;
@@ -158,7 +158,8 @@ uint32_t QorWindowEventCallback(uint32_t uEvent, uint32_t uParam, void* pContext
 // singleton from the central registry (making it on first use) and forwards
 // its arguments and result. Without a manager in the program they fail
 // (E_FAIL, 0, null or false).
-HRESULT GrmCreateInstance(const char* pszName, IXResourceInstance** ppInstance, const char* pszLayers, bool bRealTime);
+HRESULT GrmCreateInstance(const char* pszName, IXResourceInstance** ppInstance, const char* pszLayers,
+                          bool bRealTime);
 // The descriptor of a loaded resource (its id), null when the name is unknown.
 IXBaseResourceDescriptor* GrmFindResourceId(const char* pszName);
 HRESULT GrmLoadBundle(const char* pszName);

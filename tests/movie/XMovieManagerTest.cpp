@@ -20,8 +20,8 @@
 #include "platform/movie/XGlMovieUpload.h"
 #include "platform/movie/XMovieDecoder.h"
 #include "platform/window/XSdlWindow.h"
-#include "support/AssertCatcher.h"
 #include "support/TempDir.h"
+#include "support/AssertCatcher.h"
 #include "support/TestPaths.h"
 #include "xapp/QorTaskAppBase.h"
 #include "xbase/QorClassManager.h"
@@ -104,10 +104,9 @@ private:
         std::string command = "ffmpeg -hide_banner -loglevel error -y -f lavfi -i " + std::string(pszSource);
         if (bSound)
             command += " -f lavfi -i sine=frequency=440:sample_rate=22050 -c:a wmav2 -t 0.32";
-        command += " -frames:v 8 -pix_fmt yuv420p -c:v wmv2 " + clip.Name +
-                   ".wmv && ffmpeg -hide_banner -loglevel "
-                   "error -y -i " +
-                   clip.Name + ".wmv -fps_mode passthrough -f rawvideo -pix_fmt bgra " + clip.Name + ".raw";
+        command += " -frames:v 8 -pix_fmt yuv420p -c:v wmv2 " + clip.Name + ".wmv && ffmpeg -hide_banner -loglevel "
+                   "error -y -i " + clip.Name + ".wmv -fps_mode passthrough -f rawvideo -pix_fmt bgra " + clip.Name +
+                   ".raw";
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
         std::ifstream file(clip.Name + ".raw", std::ios::binary);
         clip.Raw.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
@@ -313,9 +312,9 @@ TEST_F(MovieTest, AMissingMovieEndsAtTheNextUpdate)
 
     // The null back end ends every movie at once.
     IXMovieBlackBox* pNull = nullptr;
-    ASSERT_EQ(
-        QorGetRezur()->CreateInstance(CLSID_XMovieBlackBoxNull, IID_IXMovieBlackBox, reinterpret_cast<void**>(&pNull)),
-        S_OK);
+    ASSERT_EQ(QorGetRezur()->CreateInstance(CLSID_XMovieBlackBoxNull, IID_IXMovieBlackBox,
+                                            reinterpret_cast<void**>(&pNull)),
+              S_OK);
     int32_t nTime = -1;
     EXPECT_EQ(pNull->Open("anything", true), S_OK);
     EXPECT_FALSE(pNull->Update(&nTime));

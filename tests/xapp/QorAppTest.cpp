@@ -84,12 +84,12 @@ TEST(Qor3dAppBaseTest, FrameTimeIsCappedScaledAndFixed)
     } const aCases[] = {
         {0, 1.0f, 16, 16},
         {0, 1.0f, 150, 150},
-        {0, 1.0f, 400, 150},         // a stall is capped
-        {0, 1.0f, 0xFFFFFFF0u, 150}, // a wrapped clock too
-        {0, 2.0f, 400, 300},         // the cap comes before the scale
-        {0, 0.001f, 16, 1},          // truncates to 0, which becomes 1
+        {0, 1.0f, 400, 150},          // a stall is capped
+        {0, 1.0f, 0xFFFFFFF0u, 150},  // a wrapped clock too
+        {0, 2.0f, 400, 300},          // the cap comes before the scale
+        {0, 0.001f, 16, 1},           // truncates to 0, which becomes 1
         {0, 1.0f, 0, 1},
-        {33, 1.0f, 400, 33}, // a fixed step whatever the frame took
+        {33, 1.0f, 400, 33},          // a fixed step whatever the frame took
         {33, 1.0f, 5, 33},
         {33, 0.5f, 5, 16},
     };
@@ -100,8 +100,8 @@ TEST(Qor3dAppBaseTest, FrameTimeIsCappedScaledAndFixed)
         app.SetTimeScale(c.fScale);
         app.Frame(c.uElapsed);
         ASSERT_EQ(app.m_FrameTimes.size(), 1u);
-        EXPECT_EQ(app.m_FrameTimes[0], c.uExpected)
-            << c.uElapsed << " ms, step " << c.uFixedStep << ", scale " << c.fScale;
+        EXPECT_EQ(app.m_FrameTimes[0], c.uExpected) << c.uElapsed << " ms, step " << c.uFixedStep << ", scale "
+                                                    << c.fScale;
         EXPECT_EQ(app.GetFrameCount(), 1u);
     }
 }
@@ -258,20 +258,9 @@ TEST_F(QorTaskAppTest, EngineOptions)
     struct Bad
     {
         const char* pszOption;
-    } const aBad[] = {{"/W:0"},
-                      {"/H:0"},
-                      {"/W:-1280"},
-                      {"/W:abc"},
-                      {"/H:720px"},
-                      {"/W:"},
-                      {"/W:99999999999999999999"},
-                      {"/H:2147483648"},
-                      {"/REFRESH:999"},
-                      {"/REFRESH:0"},
-                      {"/REFRESH:256"},
-                      {"/VSYNC:2147483648"},
-                      {"/VSYNC:x"},
-                      {"/VSYNC:5"}};
+    } const aBad[] = {{"/W:0"}, {"/H:0"}, {"/W:-1280"}, {"/W:abc"}, {"/H:720px"}, {"/W:"},
+                      {"/W:99999999999999999999"}, {"/H:2147483648"}, {"/REFRESH:999"}, {"/REFRESH:0"},
+                      {"/REFRESH:256"}, {"/VSYNC:2147483648"}, {"/VSYNC:x"}, {"/VSYNC:5"}};
     for (const Bad& b : aBad)
     {
         SCOPED_TRACE(b.pszOption);
@@ -377,8 +366,8 @@ TEST_F(QorTaskAppTest, ConfigurationFilesThatIncludeEachOtherAreRefused)
     dir.Write("b.cfg", "/H:300 /CONFIG:cfg:a.cfg");
     // A chain deeper than the cap, each file under another name.
     for (uint32_t i = 0; i < 20; ++i)
-        dir.Write("deep" + std::to_string(i) + ".cfg",
-                  "/W:" + std::to_string(i + 1) + " /CONFIG:cfg:deep" + std::to_string(i + 1) + ".cfg");
+        dir.Write("deep" + std::to_string(i) + ".cfg", "/W:" + std::to_string(i + 1) + " /CONFIG:cfg:deep" +
+                                                         std::to_string(i + 1) + ".cfg");
     struct Case
     {
         const char* pszFile;
