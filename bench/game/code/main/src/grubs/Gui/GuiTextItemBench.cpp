@@ -1,82 +1,68 @@
 // The relayout of a screen of 200 text items drawing through the engine's
-// "Font" text instances, against the same walk with the text instances
-// faked (their placement does nothing): the ratio is what the real
-// instances cost a relayout.
+// "Font" text instances (the generated data root's font), against the same
+// walk with the text instances faked (their placement does nothing): the
+// ratio is what the real instances cost a relayout.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "grubs/Gui/GuiCoreImpl.h"
 #include "grubs/Gui/GuiTextItemImpl.h"
 #include "support/EngineStart.h"
 #include "xbase/QorObjectHelpers.h"
+#include "xbase/Rezur.h"
 #include "xctr/XAction.h"
-#include "xctr/XMFImpl.h"
 #include "xrender/SceneScript.h"
+#include "xrender/XOpenGLRenderManager.h"
 #include "xrm/GRM_Defines.h"
 #include "xrm/XGraphicalResourceManager.h"
-#include "xrm/XTextDescriptor.h"
 #include "xrm/XTextInstance.h"
-#include "xs/XS_PsShaders.h"
+#include "xs/XS_CullSort.h"
 
 namespace
 {
 constexpr int kItems = 200;
-constexpr uint32_t kGlyphs = 96; // space to '\x7f'
-
-// A "Font" of fixed-size glyphs for the printable ASCII characters.
-XTextDescriptor* NewFont()
+// The generated data root beside the benchmark programs' folder, or the
+// one QOR_DATA_ROOT names.
+std::filesystem::path DataRoot()
 {
-    XPsMultiTexFontPage* pPage = QorCreateInstance<XPsMultiTexFontPage>();
-    XVector2f* pSizes = QorMFGetWritableData<XVector2f>(pPage, &XPsMultiTexFontPage::m_GlyphSizes, nullptr, kGlyphs);
-    XVector2f* pBearings = QorMFGetWritableData<XVector2f>(pPage, &XPsMultiTexFontPage::m_Bearings, nullptr, kGlyphs);
-    float* pAdvances = QorMFGetWritableData<float>(pPage, &XPsMultiTexFontPage::m_Advances, nullptr, kGlyphs);
-    uint16_t* pUnicode = QorMFGetWritableData<uint16_t>(pPage, &XPsMultiTexFontPage::m_CharacterMap, nullptr, kGlyphs);
-    std::vector<uint16_t> characters(kGlyphs);
-    for (uint32_t i = 0; i < kGlyphs; ++i)
-    {
-        pSizes[i] = {0.5f, 1.0f};
-        pBearings[i] = {0.05f, 0.0f};
-        pAdvances[i] = 0.6f;
-        pUnicode[i] = static_cast<uint16_t>(0x20 + i);
-        characters[i] = static_cast<uint16_t>(i);
-    }
-    XPsMultiTexFont* pFont = QorCreateInstance<XPsMultiTexFont>();
-    QorMFAppendRef(pFont, &XPsMultiTexFont::m_FontPages, pPage);
-    std::copy(characters.begin(), characters.end(),
-              QorMFGetWritableData<uint16_t>(pFont, &XPsMultiTexFont::m_CharacterMap, nullptr, kGlyphs));
-    pFont->m_DesignScale = {1.0f, 1.0f};
-    XGroup* pGroup = QorCreateInstance<XGroup>();
-    XPsShape* pShape = QorCreateInstance<XPsShape>();
-    pShape->m_pShader.Set(pFont);
-    pGroup->AddChild(pShape);
-    XTextDescriptor* pText = QorCreateInstance<XTextDescriptor>();
-    pText->AddRef();
-    pText->SetResourceId("Font");
-    pText->SetTextGroup(pGroup);
-    pText->LoadFrom(pText);
-    pText->BuildUnicodeMap();
-    return pText;
+    if (const char* pszRoot = std::getenv("QOR_DATA_ROOT"))
+        return pszRoot;
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "data";
 }
 
-// The resource manager with the GUI's layers and the font, made once.
-void StartEngineSide()
+// The resource manager and a render manager sharing the GUI's layers, and
+// the data root's "Font", made once as the render tests make them. False
+// without the font.
+bool StartEngineSide()
 {
     static const bool s_bStarted = [] {
+        std::ifstream in(DataRoot() / "DataPC/Bundles/font.bdl", std::ios::binary);
+        const std::vector<uint8_t> font((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (font.empty())
+            return false;
         QorStartEngineOnce();
         XActionClass::InitialiseActionSystem();
-        XGraphicalResourceManager* p = QorGetSingleton<XGraphicalResourceManager>();
-        p->AddRef();
+        XGraphicalResourceManager* pManager = QorGetSingleton<XGraphicalResourceManager>();
+        pManager->AddRef();
+        pManager->SetMaxInstances(kRDT_Text, kItems + 8);
+        IXCullSortAction* pCullSort = nullptr;
+        QorGetRezur()->CreateInstance(CLSID_XCullSortAction, IID_IXCullSortAction,
+                                      reinterpret_cast<void**>(&pCullSort));
+        pManager->Initialise(static_cast<XCullSortAction*>(pCullSort));
+        IXRenderManager* pRender = nullptr;
+        QorQueryInterface(QorGetRezur()->CreateInstance(CLSID_XOpenGLRenderManager), &pRender);
         SceneScript* pScript = new SceneScript(1024, 576);
         pScript->AddRef();
-        pScript->Parse("Define Pass 'PostProcess' Using Canvas None { 'Gui1' 'Gui2' }\n");
-        p->SetSceneScript(pScript);
-        pScript->Release();
-        p->SetMaxInstances(kRDT_Text, kItems + 8);
-        p->AddResource(NewFont());
-        return true;
+        pScript->Parse("Define Pass 'PostProcess' Using Canvas None { 'Gui1' 'Gui2' }");
+        pRender->SetSceneScript(pScript);
+        return XSUCCEEDED(pManager->LoadBundleFrom("font", font.data(), static_cast<uint32_t>(font.size())));
     }();
-    (void)s_bStarted;
+    return s_bStarted;
 }
 
 class NullText : public Gui::TextGraphics
@@ -102,8 +88,11 @@ public:
 // before the timing; every iteration lays the whole tree out again.
 void Relayout(benchmark::State& state, bool bEngine)
 {
-    if (bEngine)
-        StartEngineSide();
+    if (bEngine && !StartEngineSide())
+    {
+        state.SkipWithError("no generated data root with the font");
+        return;
+    }
     const Gui::TextGraphicsFactory pfnFake = []() -> Gui::TextGraphics* { return new NullText; };
     Gui::SetTextGraphicsFactory(bEngine ? nullptr : pfnFake);
     Gui::Init(Gui::Config());
