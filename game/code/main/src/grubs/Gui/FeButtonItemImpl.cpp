@@ -55,8 +55,7 @@ const FeButtonLookRow c_LookTable[] = {
     {"FEButtonWhiteArrow", "FEButtonGreyArrow", "FEButtonRedArrow", "FEButtonRedArrGlow", c_Red},
     {"FEButtonWhiteArrWide", "FEButtonGreyArrWide", "FEButtonRedArrWide", "FEButtonRedArrGlowWide", c_Red},
     {"FEButtonWhiteArrBack", "FEButtonGreyArrBack", "FEButtonRedArrBack", "FEButtonRedArrBkGlow", c_Red},
-    {"FEButtonWhiteArrBackWide", "FEButtonGreyArrBackWide", "FEButtonRedArrBkWide", "FEButtonRedArrBkGlowWide",
-     c_Red},
+    {"FEButtonWhiteArrBackWide", "FEButtonGreyArrBackWide", "FEButtonRedArrBkWide", "FEButtonRedArrBkGlowWide", c_Red},
     {"FEAudioBar01", "FEAudioBar01", "FEAudioBarRed", "FEAudioBarRedGlow", c_Red},
     {"FEAudioBar02", "FEAudioBar01", "FEAudioBarRed", "FEAudioBarRedGlow", c_Red},
     {"FEArrowWhiteSmall", "FEArrowDarkSmall", "FEArrowRedSmall", "FEArrowRedSmallGlow", c_Red},
@@ -198,7 +197,8 @@ Gui::TextItemImpl* FeButtonItemImpl::FindTextChild() const
 void FeButtonItemImpl::ShowChild(Gui::BaseItemImpl* pItem, bool bShow)
 {
     if (pItem)
-        pItem->ModifyFlags(bShow ? 0u : uint32_t(Gui::kBaseFlag_Visible), bShow ? uint32_t(Gui::kBaseFlag_Visible) : 0u);
+        pItem->ModifyFlags(bShow ? 0u : uint32_t(Gui::kBaseFlag_Visible),
+                           bShow ? uint32_t(Gui::kBaseFlag_Visible) : 0u);
 }
 
 void FeButtonItemImpl::ApplyLooks()

@@ -82,7 +82,10 @@ public:
 
     explicit FeButtonItemImpl(Gui::Data& reader);
     ~FeButtonItemImpl() override;
-    bool IsKindOf(uint32_t uTypeId) const override { return uTypeId == g_TypeId || FeBaseButtonImpl::IsKindOf(uTypeId); }
+    bool IsKindOf(uint32_t uTypeId) const override
+    {
+        return uTypeId == g_TypeId || FeBaseButtonImpl::IsKindOf(uTypeId);
+    }
     uint32_t GetTypeId() const override { return g_TypeId; }
     bool HandleEvent(Gui::BaseEventImpl* pEvent) override;
     void CreateResources() override;

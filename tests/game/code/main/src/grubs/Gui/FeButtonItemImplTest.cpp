@@ -4,6 +4,9 @@
 // subset of the named children.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,8 @@
 #include "grubs/Gui/GuiIconItemImpl.h"
 #include "grubs/Gui/GuiMeshItemImpl.h"
 #include "grubs/Gui/GuiTextItemImpl.h"
+#include "grubs/Gui/GuiVideoItemImpl.h"
+#include "support/TestPaths.h"
 #include "support/AssertCatcher.h"
 
 using Gui::Colour;
@@ -155,7 +160,7 @@ struct MenuButtonTest : GuiTest::CoreFixture
         FeFrontEndHooks hooks;
         hooks.pfnGotoScreen = [](Gui::Hash screen, float fSeconds, uint32_t uUser) {
             g_BtnScreens.push_back(std::to_string(screen.Value()) + " " + std::to_string(int(fSeconds * 10)) + " " +
-                                std::to_string(uUser));
+                                   std::to_string(uUser));
         };
         FeSetFrontEndHooks(hooks);
         CoreFixture::SetUp();
@@ -443,4 +448,48 @@ TEST_F(MenuButtonTest, TheHighlightedContentDrawsInTheOverlayLayerLiftedByTheDep
     Gui::Update();
     EXPECT_EQ(s_Target, (std::vector<float>{1.0f, 2.0f, 3.0f}));
     EXPECT_EQ(p->GetFocusUser(), 0);
+}
+
+// The layout fuzz program's seed with a video item and a menu button with
+// every named child (written afresh with QOR_WRITE_SEEDS set) still builds
+// both kinds through their factories.
+TEST(GuiLayoutSeed, VideoAndMenuButtonBuildFromTheSeed)
+{
+    const std::string strPath = std::string(QOR_TEST_DATA_DIR) + "/fuzz/gui_layout/video_and_button";
+    if (std::getenv("QOR_WRITE_SEEDS"))
+    {
+        Gui::LayoutItem video = Gui::MakeLayoutItem("VideoItemImpl", "Movie", 0x3, {320.0f, 180.0f});
+        Gui::VideoItemRecord record;
+        record.movieName = "Attract";
+        record.auMovieSize[0] = 640;
+        record.auMovieSize[1] = 360;
+        record.Write(video.extra);
+        const Gui::LayoutItem button = Button("Button", "FEButtonWhiteArrow", kBody | kArrow | kText | kPads,
+                                              "ScreenOptions", "Group");
+        std::vector<std::pair<const char*, Gui::LayoutItem>> items = {{"Movie", video}, {"Button", button}};
+        const std::vector<uint8_t> bytes = Gui::WriteLayoutItems(items, false);
+        std::ofstream(strPath, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    std::ifstream file(strPath, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty()) << strPath;
+    const int32_t nLive = Gui::ObjectImpl::GetLiveCount();
+    Gui::Init(Gui::Config());
+    FeRegisterButtonKinds();
+    ASSERT_TRUE(Gui::DataLibImplLoadFrom(bytes.data(), uint32_t(bytes.size()), "fuzz.gui"));
+    {
+        Gui::BaseItem movie, button;
+        Gui::BaseItem::Create(movie, Gui::Hash::Of("Movie"));
+        Gui::BaseItem::Create(button, Gui::Hash::Of("Button"));
+        ASSERT_TRUE(movie.IsValid() && button.IsValid());
+        EXPECT_STREQ(Gui::Cast<Gui::VideoItemImpl>(movie.Get())->GetMovieName().Get(), "Attract");
+        auto* pButton = Gui::Cast<FeButtonItemImpl>(button.Get());
+        ASSERT_NE(pButton, nullptr);
+        EXPECT_EQ(pButton->GetCount(), 6);
+        EXPECT_TRUE(pButton->GetChatTopic() == Gui::Hash("Group"));
+        EXPECT_TRUE(pButton->HasArrowSound());
+    }
+    Gui::Done();
+    EXPECT_EQ(Gui::ObjectImpl::GetLiveCount(), nLive);
 }
