@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "grubs/Gui/FeListControl.h"
+#include "grubs/Gui/FeWidgetParts.h"
 #include "grubs/Gui/GuiCoreImpl.h"
 #include "grubs/Gui/GuiEventImpl.h"
 #include "grubs/Gui/GuiMeshItemImpl.h"
@@ -49,12 +50,7 @@ FeAudioButton::FeAudioButton(Gui::Data& reader) : FeBaseButtonImpl(reader)
 
 FeAudioButton::~FeAudioButton()
 {
-    if (m_Glow)
-    {
-        m_Glow->SetParent(nullptr);
-        m_Glow->Release();
-        m_Glow = nullptr;
-    }
+    FeDropGlow(m_Glow);
 }
 
 void FeAudioButton::ApplyLooks()
@@ -86,18 +82,8 @@ void FeAudioButton::ApplyLooks()
     for (int32_t& nHover : m_ArrowHover)
         nHover = kHover_None;
     if (pRow && pRow->pszGlow[0] && !m_Glow && pBody)
-    {
-        m_Glow = new Gui::MeshItemImpl();
-        m_Glow->AddRef();
-        m_Glow->SetParent(this);
-        m_Glow->SetHandler(nullptr);
-        m_Glow->SetUserData(0);
-        m_Glow->SetName(Gui::Hash("Glow"));
-        m_Glow->SetMeshName(Gui::Text(pRow->pszGlow));
-        m_Glow->SetSize(pBody->GetSize());
-        m_Glow->SetInvSize(m_Looks[1].fInvWidth, m_Looks[1].fInvHeight);
-        ShowItem(m_Glow, m_Look == 1);
-    }
+        m_Glow = FeMakeGlow(this, pRow->pszGlow, pBody->GetSize(), m_Looks[1].fInvWidth, m_Looks[1].fInvHeight,
+                            m_Look == 1);
     UpdateHighlight();
 }
 
@@ -213,13 +199,7 @@ int32_t FeAudioButton::LayoutOverlay(int32_t nDrawOrder, const Gui::Transform& w
     if (m_Look == 1)
     {
         // The content lifted toward the viewer, above the highlighted bar.
-        const Gui::ScreenMode& current = Gui::GetScreenMode();
-        Gui::ScreenMode overlay = current;
-        overlay.pszLayer = m_OverlayMode.pszLayer;
-        for (int r = 0; r < 3; ++r)
-            overlay.t[r] = current.t[r] + current.m[r][2] * m_OverlayDepth;
-        m_OverlayMode = overlay;
-        if (Gui::PushScreenMode(m_OverlayMode))
+        if (FePushLiftedMode(m_OverlayMode.pszLayer, m_OverlayDepth))
         {
             nDrawOrder = LayoutContent(nDrawOrder, world);
             Gui::PopScreenMode();

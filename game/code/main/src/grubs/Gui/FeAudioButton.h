@@ -58,7 +58,7 @@ private:
     FeButtonItemImpl::LookRecord m_Looks[2];
     int32_t m_Look = 0;
     Gui::MeshItemImpl* m_Glow = nullptr; // one reference
-    Gui::ScreenMode m_OverlayMode;
+    Gui::ScreenMode m_OverlayMode; // its layer
     uint32_t m_Volume = kSegments;
     int32_t m_ArrowHover[Gui::kMaxUsers] = {kHover_None, kHover_None, kHover_None, kHover_None, kHover_None};
 };

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "grubs/Gui/FeListControl.h"
+#include "grubs/Gui/FeWidgetParts.h"
 #include "grubs/Gui/GuiCoreImpl.h"
 #include "grubs/Gui/GuiData.h"
 #include "grubs/Gui/GuiEventImpl.h"
@@ -45,12 +46,7 @@ GadgetButton::GadgetButton(Gui::Data& reader) : FeBaseButtonImpl(reader)
 
 GadgetButton::~GadgetButton()
 {
-    if (m_Glow)
-    {
-        m_Glow->SetParent(nullptr);
-        m_Glow->Release();
-        m_Glow = nullptr;
-    }
+    FeDropGlow(m_Glow);
 }
 
 Gui::MeshItemImpl* GadgetButton::FindMesh(const char* pszName) const
@@ -76,21 +72,8 @@ void GadgetButton::ApplyLooks()
     for (FeButtonItemImpl::LookRecord& look : m_Looks)
         FeMeasureLook(look);
     if (!m_Glow)
-    {
-        m_Glow = new Gui::MeshItemImpl();
-        m_Glow->AddRef();
-        // The button's, though not among its children: laid out only by
-        // the overlay pass.
-        m_Glow->SetParent(this);
-        m_Glow->SetHandler(nullptr);
-        m_Glow->SetUserData(0);
-        m_Glow->SetName(Gui::Hash("Glow"));
-        m_Glow->SetMeshName(Gui::Text("FERedWeaponsBoxGlow"));
-        if (pBody)
-            m_Glow->SetSize(pBody->GetSize());
-        m_Glow->SetInvSize(m_Looks[kIcon_Available].fInvWidth, m_Looks[kIcon_Available].fInvHeight);
-        m_Glow->ModifyFlags(Gui::kBaseFlag_Visible, 0);
-    }
+        m_Glow = FeMakeGlow(this, "FERedWeaponsBoxGlow", pBody ? pBody->GetSize() : Gui::Vector2{},
+                            m_Looks[kIcon_Available].fInvWidth, m_Looks[kIcon_Available].fInvHeight, false);
     SetIconState(kIcon_Plain);
     m_Greyscale = 0.0f;
     m_NameOnly = false;
@@ -311,8 +294,7 @@ bool GadgetButton::PushDepthMode(bool bOverlay)
         // Lifted to the body's front, as deep as its "ActiveLoc" is scaled.
         XMatrix43f locator;
         const float z = pBodyMesh->GetLocator("ActiveLoc", &locator) ? fDepth * locator.m33 : 0.0f;
-        for (int r = 0; r < 3; ++r)
-            mode.t[r] += mode.m[r][2] * z;
+        return FePushLiftedMode(mode.pszLayer, z);
     }
     return Gui::PushScreenMode(mode);
 }

@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "grubs/Gui/FeButtonItemImpl.h"
+#include "grubs/Gui/FeWidgetParts.h"
 #include "grubs/Gui/GuiEventImpl.h"
 #include "grubs/Gui/GuiListItemImpl.h"
 #include "grubs/Gui/GuiTextItemImpl.h"
@@ -80,14 +80,7 @@ void Close(Gui::GridItem& slot)
 
 bool HandleEvent(Gui::BaseItemImpl* pItem, Gui::BaseEventImpl* pEvent)
 {
-    const int32_t nType = pEvent->GetType();
-    bool bClose = nType == kFeEvent_Back;
-    if (nType == Gui::kGuiEvent_ButtonActivated && pEvent->IsKindOf(Gui::ItemEventImpl::g_TypeId))
-    {
-        const Gui::BaseItemImpl* pButton = static_cast<Gui::ItemEventImpl*>(pEvent)->GetItem();
-        bClose = pButton && pButton->GetName() == Gui::Hash("ButtonA");
-    }
-    if (!bClose)
+    if (!FeIsCloseEvent(pEvent))
         return false;
     for (const auto& [pDialog, pSlot] : g_Open)
         if (pDialog == pItem)

@@ -5,6 +5,7 @@
 
 #include "grubs/Gui/FeButtonItemImpl.h"
 #include "grubs/Gui/FeListControl.h"
+#include "grubs/Gui/FeWidgetParts.h"
 #include "grubs/Gui/GuiEventImpl.h"
 #include "grubs/Gui/GuiFlowItemImpl.h"
 #include "grubs/Gui/GuiMeshItemImpl.h"
@@ -345,14 +346,7 @@ void ItemUnlockedDialog::Close()
 
 bool ItemUnlockedDialog::HandleEvent(Gui::BaseItemImpl*, Gui::BaseEventImpl* pEvent)
 {
-    const int32_t nType = pEvent->GetType();
-    bool bClose = nType == kFeEvent_Back;
-    if (nType == Gui::kGuiEvent_ButtonActivated && pEvent->IsKindOf(Gui::ItemEventImpl::g_TypeId))
-    {
-        const Gui::BaseItemImpl* pButton = static_cast<Gui::ItemEventImpl*>(pEvent)->GetItem();
-        bClose = pButton && pButton->GetName() == Gui::Hash("ButtonA");
-    }
-    if (!bClose)
+    if (!FeIsCloseEvent(pEvent))
         return false;
     Close();
     return true;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "GuiTestSupport.h"
+#include "FeWidgetTestSupport.h"
 #include "grubs/Gui/FeAudioButton.h"
 #include "grubs/Gui/FeListControl.h"
 #include "grubs/Gui/GuiMeshItemImpl.h"
@@ -36,14 +36,6 @@ struct BarMesh : Gui::MeshGraphics
     void Place(int32_t nDrawOrder, const XMatrix43f& matrix) override { g_Placed[nDrawOrder] = matrix; }
     bool GetWorldPosition(float*) override { return false; }
 };
-
-bool BarBox(const char*, float afBox[6])
-{
-    const float af[6] = {-2.0f, -1.0f, 0.0f, 2.0f, 1.0f, 0.5f};
-    for (int i = 0; i < 6; ++i)
-        afBox[i] = af[i];
-    return true;
-}
 
 Gui::LayoutItem BarMeshChild(const char* pszName, const char* pszMesh, uint32_t uFlags)
 {
@@ -81,7 +73,7 @@ struct AudioButtonTest : GuiTest::CoreFixture
         g_Placed.clear();
         g_AudioSounds.clear();
         Gui::SetMeshGraphicsFactory([](const char*) -> Gui::MeshGraphics* { return new BarMesh; });
-        FeSetMeshBoxSource(&BarBox);
+        FeSetMeshBoxSource(&FeTest::Box);
         FeSetSoundHook([](const char* pszEvent) { g_AudioSounds.push_back(pszEvent); });
         CoreFixture::SetUp();
         ASSERT_TRUE(FeAudioButton::Register());

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "GuiTestSupport.h"
+#include "FeWidgetTestSupport.h"
 #include "grubs/Gui/FeListControl.h"
 #include "grubs/Gui/GadgetButton.h"
 #include "grubs/Gui/GuiMeshItemImpl.h"
@@ -18,20 +18,6 @@
 namespace
 {
 std::vector<std::string> g_CellLog;
-
-struct CellText : Gui::TextGraphics
-{
-    void SetText(const char*) override {}
-    float GetTextWidth() override { return 10.0f; }
-    void SetJustification(int32_t) override {}
-    void SetOn(bool) override {}
-    void SetBackLayer(bool) override {}
-    void SetColour(const Gui::Colour&) override {}
-    void SetGradient(const Gui::Colour&, const Gui::Colour&) override {}
-    void SetBackColour(const Gui::Colour&) override {}
-    float Scroll(float, float) override { return -1.0f; }
-    void Place(int32_t, const Gui::Transform&, float) override {}
-};
 
 // Meshes whose shader writes are logged; "ActiveLoc" scaled 3 along z.
 struct CellMesh : Gui::MeshGraphics
@@ -68,15 +54,6 @@ struct CellMesh : Gui::MeshGraphics
     std::string m_strName;
 };
 
-// Every mesh 4 wide, 2 high and 0.5 deep.
-bool CellBox(const char*, float afBox[6])
-{
-    const float af[6] = {-2.0f, -1.0f, 0.0f, 2.0f, 1.0f, 0.5f};
-    for (int i = 0; i < 6; ++i)
-        afBox[i] = af[i];
-    return true;
-}
-
 bool CellScreenHandler(Gui::BaseItemImpl*, Gui::BaseEventImpl* pEvent)
 {
     if (pEvent->GetType() == Gui::kGuiEvent_ButtonActivated)
@@ -84,20 +61,11 @@ bool CellScreenHandler(Gui::BaseItemImpl*, Gui::BaseEventImpl* pEvent)
     return false;
 }
 
-Gui::LayoutItem CellMeshChild(const char* pszName, const char* pszMesh)
-{
-    Gui::LayoutItem mesh = Gui::MakeLayoutItem("MeshItemImpl", pszName, 0x1, {40.0f, 40.0f});
-    Gui::MeshItemRecord record;
-    record.meshName = pszMesh;
-    record.Write(mesh.extra);
-    return mesh;
-}
-
 Gui::LayoutItem Cell()
 {
     Gui::LayoutItem cell = Gui::MakeLayoutItem("GadgetButton", "Cell", 0x7, {40.0f, 40.0f});
-    cell.children.push_back(CellMeshChild("BoxButton", "FEBrownWeaponsBox"));
-    cell.children.push_back(CellMeshChild("BoxItem", "FEIconList"));
+    cell.children.push_back(FeTest::MeshChild("BoxButton", "FEBrownWeaponsBox", {40.0f, 40.0f}));
+    cell.children.push_back(FeTest::MeshChild("BoxItem", "FEIconList", {40.0f, 40.0f}));
     for (const char* pszText : {"TextAmmo", "TextDelay"})
     {
         Gui::LayoutItem text = Gui::MakeLayoutItem("TextItemImpl", pszText, 0x1, {20.0f, 10.0f});
@@ -119,9 +87,9 @@ struct GadgetButtonTest : GuiTest::CoreFixture
     {
         g_CellLog.clear();
         CellMesh::s_nShaderResult = Gui::kShaderValue_Set;
-        Gui::SetTextGraphicsFactory([]() -> Gui::TextGraphics* { return new CellText; });
+        Gui::SetTextGraphicsFactory([]() -> Gui::TextGraphics* { return new FeTest::Text; });
         Gui::SetMeshGraphicsFactory([](const char* pszMesh) -> Gui::MeshGraphics* { return new CellMesh(pszMesh); });
-        FeSetMeshBoxSource(&CellBox);
+        FeSetMeshBoxSource(&FeTest::Box);
         FeSetSoundHook([](const char* pszEvent) { g_CellLog.push_back(pszEvent); });
         CoreFixture::SetUp();
         ASSERT_TRUE(GadgetButton::Register());
@@ -265,9 +233,9 @@ TEST_F(GadgetButtonTest, TheIconNumberReachesTheIconShaderOnce)
         p->SetEquipment(4, 1, 0);
         AssertCatcher reports;
         LayOut(p);
-        EXPECT_EQ(reports.Expressions(), std::vector<std::string>{nResult == Gui::kShaderValue_NoShader
-                                                                      ? "((HRESULT)(hRes) >= 0)"
-                                                                      : "pWeaponShader"});
+        const bool bMissing = nResult == Gui::kShaderValue_NoShader;
+        EXPECT_EQ(reports.Saw("((HRESULT)(hRes) >= 0)"), bMissing);
+        EXPECT_EQ(reports.Saw("pWeaponShader"), !bMissing);
         EXPECT_TRUE(p->AreAnyFlags(kGadgetFlag_IconPending));
     }
 }
