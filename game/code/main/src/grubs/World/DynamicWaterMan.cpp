@@ -6,6 +6,7 @@
 #include "grubs/Landscape3D/RandomLandscape.h"
 #include "grubs/Physics/PhysicsMan.h"
 #include "grubs/World/ActivityMan.h"
+#include "grubs/World/DynamicWaterGeometry.h"
 #include "grubs/World/ExplosionMan.h"
 #include "grubs/World/Flame.h"
 #include "grubs/World/SoundResourceMan.h"
@@ -153,7 +154,7 @@ float DynamicWaterMan::GetScale()
 
 DynamicWaterMan::DynamicWaterMan()
     : m_pWld(std::make_unique<World>()), m_pScratch(std::make_unique<Scratch>()),
-      m_pLandCopy(std::make_unique<SpanArray>())
+      m_pLandCopy(std::make_unique<SpanArray>()), m_pGeometry(std::make_unique<DynamicWaterGeometry>())
 {
     m_Section.Acquire("DynamicWater");
     std::memset(static_cast<void*>(m_pWld.get()), 0, sizeof(World));
@@ -309,7 +310,17 @@ void DynamicWaterMan::Reset()
     float fLevel = 0.0f;
     m_pWld->fSeaLevel = GetTurnWaterLevel(&fLevel) ? fLevel / g_fScale : 0.0f;
     m_uSampledDrops = 0;
+    m_pGeometry->Clear();
     m_Section.Leave();
+}
+
+int32_t DynamicWaterMan::GraphicalUpdate(uint32_t)
+{
+    // Drawing waits for a step that is running.
+    m_Section.Enter();
+    m_pGeometry->Rebuild(GetDrops(), m_pScratch->auMask, m_pWld->m_nNumDrops);
+    m_Section.Leave();
+    return 0;
 }
 
 // Requests --------------------------------------------------------------

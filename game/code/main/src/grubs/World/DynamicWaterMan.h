@@ -23,6 +23,7 @@
 #include "grubs/framework/TaskObject.h"
 #include "xbase/QorCriticalSection.h"
 
+class DynamicWaterGeometry;
 class SpanArray;
 class IXSoundInstance;
 namespace Script
@@ -152,7 +153,8 @@ public:
 
     void Initialise() override;
     int32_t LogicalUpdate(uint32_t uTime) override { return 33; }
-    int32_t GraphicalUpdate(uint32_t uTime) override { return 0; }
+    // Rebuilds the drops' quads (after any step in flight).
+    int32_t GraphicalUpdate(uint32_t uTime) override;
     void Shutdown() override {}
     uint32_t GetDataSize() override { return kDataSize; }
     uint32_t SaveData(uint8_t* pDest) override;
@@ -213,6 +215,7 @@ public:
     // A 64-bit hash of m_Wld, after any step in flight.
     uint64_t HashState();
 
+    const DynamicWaterGeometry& GetGeometry() const { return *m_pGeometry; }
     const World& GetWorld() const { return *m_pWld; }
     World& GetWorldForTest() { return *m_pWld; }
     const Scratch& GetScratch() const { return *m_pScratch; }
@@ -253,6 +256,7 @@ private:
     std::unique_ptr<Scratch> m_pScratch;
     // The collision map as PrepareStep copied it, read by Step.
     std::unique_ptr<SpanArray> m_pLandCopy;
+    std::unique_ptr<DynamicWaterGeometry> m_pGeometry;
     int32_t m_nLandW = 0;
     int32_t m_nLandH = 0;
     bool m_bLandCopy = false;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "grubs/World/DynamicWaterGeometry.h"
 #include "grubs/World/DynamicWaterMan.h"
 #include "grubs/World/DynamicWaterPC.h"
 #include "grubs/framework/TaskMan.h"
@@ -247,4 +248,52 @@ void BM_WaterPrepareStepWith20Avatars(benchmark::State& state)
     state.counters["drops"] = static_cast<double>(scene.pWater->GetNumDrops());
 }
 BENCHMARK(BM_WaterPrepareStepWith20Avatars)->Unit(benchmark::kMicrosecond);
+
+// 3000 drops in varied states: white, pushed, interior, marked.
+std::vector<WaterDrop> GeometryDrops(std::vector<uint8_t>& rMasks)
+{
+    std::vector<WaterDrop> drops(3000);
+    rMasks.assign(3000, 0);
+    for (uint32_t i = 0; i < 3000; ++i)
+    {
+        WaterDrop& d = drops[i];
+        d = WaterDrop{};
+        d.x = 100.0f + static_cast<float>(i % 100) * 1.9f;
+        d.y = 90.0f + static_cast<float>(i / 100) * 1.3f;
+        d.fWhiteness = static_cast<float>(i % 23);
+        d.fPushX = static_cast<float>(i % 5) * 0.1f;
+        d.fPushY = static_cast<float>(i % 3) * 0.1f;
+        d.uContact = (i % 8 == 0) ? 0x80 : 0;
+        d.nFoam = static_cast<int8_t>(i % 40);
+        d.uWobble = static_cast<uint16_t>(i % 16);
+        rMasks[i] = (i % 4 == 0) ? 0xFF : 0x3F;
+    }
+    return drops;
+}
+
+void BM_WaterGeometryRebuild(benchmark::State& state)
+{
+    std::vector<uint8_t> masks;
+    const std::vector<WaterDrop> drops = GeometryDrops(masks);
+    DynamicWaterGeometry g;
+    for (auto _ : state)
+    {
+        g.Rebuild(drops.data(), masks.data(), 3000);
+        benchmark::DoNotOptimize(g.GetStream(DynamicWaterGeometry::kDropletPosition));
+    }
+    state.counters["quads"] = static_cast<double>(g.GetDropletQuads() + g.GetFrontQuads());
+}
+BENCHMARK(BM_WaterGeometryRebuild)->Unit(benchmark::kMicrosecond);
+
+// The reference: the two droplet streams (2 x 192000 bytes) copied.
+void BM_WaterGeometryMemcpy(benchmark::State& state)
+{
+    std::vector<float> a(2 * DynamicWaterGeometry::kFloatsPerStream, 1.0f), b(a.size());
+    for (auto _ : state)
+    {
+        std::memcpy(b.data(), a.data(), a.size() * sizeof(float));
+        benchmark::DoNotOptimize(b.data());
+    }
+}
+BENCHMARK(BM_WaterGeometryMemcpy)->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -16,6 +16,7 @@
 #include "grubs/Landscape3D/LandscapeMan.h"
 #include "grubs/Physics/PhysicsMan.h"
 #include "grubs/World/ActivityMan.h"
+#include "grubs/World/DynamicWaterGeometry.h"
 #include "grubs/World/DynamicWaterPC.h"
 #include "grubs/World/ExplosionMan.h"
 #include "grubs/World/Flame.h"
@@ -678,6 +679,11 @@ TEST_F(WaterTest, APausedManagerServesRequestsWithoutMovingDrops)
     EXPECT_EQ(fTop, 200.0f);
     for (uint32_t i = 0; i < 4; ++i)
         EXPECT_EQ(Drop(i).vy, 0.0f);
+    // Drawn all the same: one quad per drop; a reset leaves none.
+    W().GraphicalUpdate(0);
+    EXPECT_EQ(W().GetGeometry().GetDropletElements(), 4u);
+    W().Reset();
+    EXPECT_EQ(W().GetGeometry().GetDropletElements(), 0u);
 }
 
 // Threads and snapshots -------------------------------------------------------------
