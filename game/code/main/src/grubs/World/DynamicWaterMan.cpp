@@ -787,7 +787,11 @@ bool DynamicWaterMan::PrepareStep(uint32_t uTime)
 
     std::memset(w.auSampledCellStarts, 0, sizeof(w.auSampledCellStarts));
     if (PhysicsMan* p = PhysicsMan::GetInstance())
+    {
+        // A physics manager made after the water couples with it too.
+        p->SetWater(&g_PhysicsLink);
         p->RasterizeWaterObstacles(w.auSampledCellStarts, g_fInvCell, g_fOffset);
+    }
     SortDrops(SortMode::Main);
     std::memcpy(w.auSampledCellStarts, w.auCellStarts, sizeof(w.auCellStarts));
     std::memcpy(w.auSampledCellCounts, w.auCellCounts, sizeof(w.auCellCounts));

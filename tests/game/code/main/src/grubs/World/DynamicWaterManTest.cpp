@@ -14,6 +14,7 @@
 #include "WorldTestSupport.h"
 #include "game/code/shared/script/ScriptModuleSupport.h"
 #include "grubs/Landscape3D/LandscapeMan.h"
+#include "grubs/Physics/PhysicsAvatar.h"
 #include "grubs/Physics/PhysicsMan.h"
 #include "grubs/World/ActivityMan.h"
 #include "grubs/World/DynamicWaterGeometry.h"
@@ -582,6 +583,58 @@ TEST_F(WaterTest, ABasinKeepsItsDropsAndSettles)
     EXPECT_LT(ActivityMan::GetInstance()->GetWaterActivity(), 0.05f);
 }
 
+// A U-tube in solid rock: arms at water x 100..130 and 170..200 above y 90,
+// joined by a channel at y 90..110.
+void BuildUTube(BaseLandscape& land)
+{
+    SpanArray& rMap = land.GetCollisionMap();
+    rMap.BeginBuild(768);
+    for (int32_t x = 0; x < 1536; ++x)
+    {
+        rMap.NewLine(x);
+        const bool bArm = (x >= 200 && x < 260) || (x >= 340 && x < 400);
+        const bool bChannel = x >= 260 && x < 340;
+        if (bArm)
+            rMap.OpenSpan(588);
+        else if (bChannel)
+        {
+            rMap.OpenSpan(0);
+            rMap.CloseSpan(547);
+            rMap.OpenSpan(588);
+        }
+        else
+            rMap.OpenSpan(0);
+        rMap.CloseSpan(767);
+    }
+}
+
+TEST_F(WaterTest, AUTubeSettlesToEqualLevels)
+{
+    BuildUTube(m_pGround->Land());
+    Start();
+    W().RequestFillArea(101.0f, 90.5f, 129.0f, 170.0f, 0.0f, 0.0f);
+    uint32_t uTime = 0;
+    auto level = [&](float x0, float x1) {
+        // The surface: the mean height of the five highest drops of the arm.
+        std::vector<float> ys;
+        for (uint32_t i = 0; i < W().GetNumDrops(); ++i)
+            if (Drop(i).x >= x0 && Drop(i).x <= x1)
+                ys.push_back(Drop(i).y);
+        std::sort(ys.rbegin(), ys.rend());
+        float f = 0.0f;
+        for (size_t i = 0; i < 5 && i < ys.size(); ++i)
+            f += ys[i] / 5.0f;
+        return f;
+    };
+    // A channel of several drops' height: a narrow one holds a difference,
+    // as drops touching land stop where they are.
+    for (uint32_t i = 0; i < 600; ++i)
+        Update(uTime += 33);
+    const float fLeft = level(100.0f, 130.0f), fRight = level(170.0f, 200.0f);
+    EXPECT_GT(fRight, 101.0f);
+    EXPECT_NEAR(fLeft, fRight, 3.0f);
+}
+
 // Walls at the left and right of the map's middle; a pool against the left
 // wall flows right.
 int32_t DamTop(int32_t x)
@@ -684,6 +737,60 @@ TEST_F(WaterTest, APausedManagerServesRequestsWithoutMovingDrops)
     EXPECT_EQ(W().GetGeometry().GetDropletElements(), 4u);
     W().Reset();
     EXPECT_EQ(W().GetGeometry().GetDropletElements(), 0u);
+}
+
+// A box avatar in the water: the cell coupling hands it the drops' momentum
+// and lift and takes the same from the drops; the touch coupling carries it
+// along a flow and pushes the drops it touches.
+TEST_F(WaterTest, AnAvatarAndTheDropsPushEachOther)
+{
+    Start();
+    AvatarHandle box;
+    box.Create(kAS_Box, -1);
+    ASSERT_TRUE(box.IsValid());
+    box.Enable();
+    box.SetExtents(4.0f, 4.0f);
+    box.SetPosition({152.0f, 122.0f});
+    box.SetMass(2.0f);
+    PhysicsWork& wk = box.GetWork();
+    wk.m_fWaterMassFactor = 4.0f;
+    wk.m_fWaterQueryFactor = 0.5f;
+    // Five drops in cell (50, 40), moving right.
+    for (uint32_t i = 0; i < 5; ++i)
+        Put(150.5f + static_cast<float>(i) * 0.4f, 121.0f, 0.2f, 0.0f);
+    Wld().auSampledCellStarts[40 * 256 + 50] = box.GetIdent();
+    W().SortDrops(DynamicWaterMan::SortMode::Main);
+    // r from the avatar to the cell centre (151.5, 121.5); u = mean drop
+    // velocity - avatar velocity; g = 1 - c / (|u|^4 + c).
+    const float ux = 1.0f / 5.0f * (0.2f * 5.0f), uy = 0.0f;
+    const float u2 = ux * ux + uy * uy;
+    const float g = 1.0f - 3000.0f / (u2 * u2 + 3000.0f);
+    const float Jx = 5.0f / 4.0f * g * ux, Jy = 0.0005f * 5.0f + 5.0f / 4.0f * g * uy;
+    EXPECT_FLOAT_EQ(wk.m_vImpulse.x, Jx);
+    EXPECT_FLOAT_EQ(wk.m_vImpulse.y, Jy);
+    EXPECT_FLOAT_EQ(wk.m_fAngularImpulse, (151.5f - 152.0f) * Jy - (121.5f - 122.0f) * Jx);
+    for (uint32_t i = 0; i < 5; ++i)
+    {
+        EXPECT_FLOAT_EQ(W().GetScratch().afForce[i][0], -0.5f / 5.0f * Jx);
+        EXPECT_FLOAT_EQ(W().GetScratch().afForce[i][1], -0.5f / 5.0f * Jy);
+    }
+    wk.m_vImpulse = {0.0f, 0.0f};
+    wk.m_fAngularImpulse = 0.0f;
+
+    // Carried by a flow through the physics step's touch coupling.
+    wk.m_fWaterThreshold = 0.0001f;
+    wk.m_fWaterCap = 0.5f;
+    wk.m_fWaterDrag = 0.5f;
+    ASSERT_TRUE(Prepare(33));
+    PhysicsMan::GetInstance()->LogicalUpdate(0);
+    EXPECT_GT(box.GetAvatar().m_vVel.x, 0.0f);
+    EXPECT_EQ(wk.m_fWaterResult, 121.0f + 1.5f * 1.4f);
+    // The drops it touched got impulses towards its velocity.
+    float fPush = 0.0f;
+    for (uint32_t i = 0; i < 5; ++i)
+        fPush += std::fabs(Wld().aImpulses[i].dvx);
+    EXPECT_GT(fPush, 0.0f);
+    box.Destroy();
 }
 
 // Threads and snapshots -------------------------------------------------------------
