@@ -193,6 +193,9 @@ DynamicWaterMan::~DynamicWaterMan()
             (*pp)->Release();
             *pp = nullptr;
         }
+    if (m_pDatum)
+        m_pDatum->Release();
+    m_pDatum = nullptr;
     m_Section.Release();
 }
 
@@ -240,6 +243,9 @@ void DynamicWaterMan::RemoveHooks()
 
 void DynamicWaterMan::Initialise()
 {
+    // Held for the match; nothing reads its values yet.
+    if (!m_pDatum)
+        m_pDatum = Script::Datum::Load("scripts:/scripts/Water.txt");
     Reset();
     SortDrops(SortMode::Main);
     for (auto [pp, pszPath] : {std::pair{&m_pFlowSound, "Fendle/Water/WaterFlow"},

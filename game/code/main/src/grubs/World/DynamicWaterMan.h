@@ -215,6 +215,8 @@ public:
     // A 64-bit hash of m_Wld, after any step in flight.
     uint64_t HashState();
 
+    // Whether "scripts:/scripts/Water.txt" was loaded and is held.
+    bool HasDatum() const { return m_pDatum != nullptr; }
     const DynamicWaterGeometry& GetGeometry() const { return *m_pGeometry; }
     const World& GetWorld() const { return *m_pWld; }
     World& GetWorldForTest() { return *m_pWld; }

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +29,8 @@
 #include "script/Script.h"
 #include "script/ScriptDatum.h"
 #include "script/ScriptToken.h"
+#include "support/TestPaths.h"
+#include "xbase/XMultiStorage.h"
 #include "support/AssertCatcher.h"
 #include "xapp/TaskManager.h"
 
@@ -924,5 +928,63 @@ TEST_F(WaterTest, ScriptNativesQueueWater)
     ASSERT_EQ(Wld().m_nNumFillAreaRequests, 1u);
     EXPECT_EQ(Wld().aFill[0].fTop, 102.0f);
     Script::Term();
+}
+
+// The water with its data and sounds: the generated datum read from the
+// "scripts" root (its folder spelt "Scripts" on disk) and the two ambient
+// loops following the flowing and splashing water.
+class WaterAudioTest : public AudioWorldFixture
+{
+protected:
+    void SetUp() override
+    {
+        AudioWorldFixture::SetUp();
+        const std::string root = QOR_DATA_ROOT;
+        std::ifstream in(root + "/commondata/Scripts/Water.txt", std::ios::binary);
+        if (root.empty() || !in)
+            GTEST_SKIP() << "this build generates no data root";
+        std::stringstream text;
+        text << in.rdbuf();
+        m_Dir.Write("commondata/Scripts/Water.txt", text.str());
+        m_pMulti->AddRoot("scripts", "./commondata", nullptr);
+        StartSound();
+        m_pRes->LoadGameGroups();
+        m_pGround = std::make_unique<PhysicsGround>();
+        DynamicWaterPC::SetSynchronousDefault(true);
+        m_pWater = static_cast<DynamicWaterMan*>(DynamicWaterPC::c_class.GetCreateFunction()());
+        m_pWater->AddRef();
+        m_pWater->Initialise();
+    }
+    void TearDown() override
+    {
+        if (m_pWater)
+            m_pWater->Release();
+        m_pWater = nullptr;
+        m_pGround.reset();
+        DynamicWaterPC::SetSynchronousDefault(false);
+        AudioWorldFixture::TearDown();
+    }
+    std::unique_ptr<PhysicsGround> m_pGround;
+    DynamicWaterMan* m_pWater = nullptr;
+};
+
+TEST_F(WaterAudioTest, TheDatumIsHeldAndTheAmbientLoopsFollowTheWater)
+{
+    EXPECT_TRUE(m_pWater->HasDatum());
+    EXPECT_EQ(Playing("Fendle/Water/WaterFlow"), 1u);
+    EXPECT_EQ(Playing("Fendle/Water/WaterFill"), 1u);
+    // A column of water dropped onto the ground splashes.
+    m_pWater->SetVelocityRamp(1.0f);
+    m_pWater->RequestFillArea(300.0f, 120.0f, 330.0f, 150.0f, 0.0f, 0.0f);
+    uint32_t uTime = 0;
+    for (uint32_t i = 0; i < 40; ++i)
+        InLogical([&] { m_pWater->LogicalUpdate(uTime += 33); });
+    const float fVolume = PlayingParameter("Fendle/Water/WaterFlow", "Volume");
+    EXPECT_GT(fVolume, 0.0f);
+    EXPECT_LE(fVolume, 0.99f);
+    float afPos[3] = {};
+    ASSERT_TRUE(PlayingPosition("Fendle/Water/WaterFlow", afPos));
+    EXPECT_GT(afPos[0], 280.0f);
+    EXPECT_LT(afPos[0], 350.0f);
 }
 } // namespace
