@@ -50,6 +50,30 @@ float Clamp(float f, float lo, float hi)
     return f < lo ? lo : (f > hi ? hi : f);
 }
 
+// Every sampled drop of the cells c0..c1 by r0..r1, in cell order.
+template <class F>
+void EachSampled(const DynamicWaterMan::World& w, int32_t c0, int32_t r0, int32_t c1, int32_t r1, F fn)
+{
+    for (int32_t r = r0; r <= r1; ++r)
+        for (int32_t c = c0; c <= c1; ++c)
+        {
+            const uint32_t uCell = static_cast<uint32_t>(r) * DynamicWaterMan::kGridW + static_cast<uint32_t>(c);
+            const uint32_t uStart = w.auSampledCellStarts[uCell], uCount = w.auSampledCellCounts[uCell];
+            for (uint32_t i = uStart; i < uStart + uCount && i < DynamicWaterMan::kMaxDrops; ++i)
+                fn(i, w.aSampled[i]);
+        }
+}
+
+// The mean of the summed drop velocities in world units per logical step.
+void SetMeanFlow(DynamicWaterMan::Flow& f, float sx, float sy)
+{
+    if (!f.uCount)
+        return;
+    const float k = 2.0f * g_fScale / static_cast<float>(f.uCount);
+    f.vx = sx * k;
+    f.vy = sy * k;
+}
+
 uint32_t LandscapeParticleCount()
 {
     const DynamicWaterMan* p = DynamicWaterMan::GetInstance();
@@ -656,21 +680,14 @@ void DynamicWaterMan::GetWaterTop(float fLeft, float fBottom, float fRight, floa
     int32_t c0, r0, c1, r1;
     CoveredCells(fLeft, fBottom, fRight, fTop, e, &c0, &r0, &c1, &r1);
     const World& w = *m_pWld;
-    for (int32_t r = r0; r <= r1; ++r)
-        for (int32_t c = c0; c <= c1; ++c)
+    EachSampled(w, c0, r0, c1, r1, [&](uint32_t, const Sample& d) {
+        const float X = WaterToWorldX(d.x), Y = d.y * g_fScale;
+        if (Y > *pfTop && X >= fLeft - e && X <= fRight + e && Y >= fBottom - e && Y <= fTop + e)
         {
-            const uint32_t uCell = static_cast<uint32_t>(r) * kGridW + static_cast<uint32_t>(c);
-            const uint32_t uStart = w.auSampledCellStarts[uCell], uCount = w.auSampledCellCounts[uCell];
-            for (uint32_t i = uStart; i < uStart + uCount && i < kMaxDrops; ++i)
-            {
-                const float X = WaterToWorldX(w.aSampled[i].x), Y = w.aSampled[i].y * g_fScale;
-                if (Y > *pfTop && X >= fLeft - e && X <= fRight + e && Y >= fBottom - e && Y <= fTop + e)
-                {
-                    *pfTop = Y;
-                    ++*puCount;
-                }
-            }
+            *pfTop = Y;
+            ++*puCount;
         }
+    });
 }
 
 DynamicWaterMan::Flow DynamicWaterMan::GetWaterFlow(float fLeft, float fBottom, float fRight, float fTop) const
@@ -683,29 +700,16 @@ DynamicWaterMan::Flow DynamicWaterMan::GetWaterFlow(float fLeft, float fBottom, 
     CoveredCells(fLeft, fBottom, fRight, fTop, e, &c0, &r0, &c1, &r1);
     const World& w = *m_pWld;
     float sx = 0.0f, sy = 0.0f;
-    for (int32_t r = r0; r <= r1; ++r)
-        for (int32_t c = c0; c <= c1; ++c)
+    EachSampled(w, c0, r0, c1, r1, [&](uint32_t, const Sample& d) {
+        const float X = WaterToWorldX(d.x), Y = d.y * g_fScale;
+        if (X >= fLeft - e && X <= fRight + e && Y >= fBottom - e && Y <= fTop + e)
         {
-            const uint32_t uCell = static_cast<uint32_t>(r) * kGridW + static_cast<uint32_t>(c);
-            const uint32_t uStart = w.auSampledCellStarts[uCell], uCount = w.auSampledCellCounts[uCell];
-            for (uint32_t i = uStart; i < uStart + uCount && i < kMaxDrops; ++i)
-            {
-                const Sample& d = w.aSampled[i];
-                const float X = WaterToWorldX(d.x), Y = d.y * g_fScale;
-                if (X >= fLeft - e && X <= fRight + e && Y >= fBottom - e && Y <= fTop + e)
-                {
-                    sx += d.vx;
-                    sy += d.vy;
-                    ++f.uCount;
-                }
-            }
+            sx += d.vx;
+            sy += d.vy;
+            ++f.uCount;
         }
-    if (f.uCount)
-    {
-        const float k = 2.0f * g_fScale / static_cast<float>(f.uCount);
-        f.vx = sx * k;
-        f.vy = sy * k;
-    }
+    });
+    SetMeanFlow(f, sx, sy);
     return f;
 }
 
@@ -721,38 +725,25 @@ DynamicWaterMan::Flow DynamicWaterMan::TouchWater(float fStrength, float fLeft, 
     CoveredCells(fLeft, fBottom, fRight, fTop, e, &c0, &r0, &c1, &r1);
     World& w = *m_pWld;
     float sx = 0.0f, sy = 0.0f;
-    for (int32_t r = r0; r <= r1; ++r)
-        for (int32_t c = c0; c <= c1; ++c)
-        {
-            const uint32_t uCell = static_cast<uint32_t>(r) * kGridW + static_cast<uint32_t>(c);
-            const uint32_t uStart = w.auSampledCellStarts[uCell], uCount = w.auSampledCellCounts[uCell];
-            for (uint32_t i = uStart; i < uStart + uCount && i < kMaxDrops; ++i)
-            {
-                const Sample& d = w.aSampled[i];
-                const float X = WaterToWorldX(d.x);
-                float Y = d.y * g_fScale;
-                const bool bCounted = Y > 0.0f || -Y > fMid;
-                Y = Y < 0.0f ? -Y : Y;
-                if (!(X >= fLeft - e && X <= fRight + e && Y >= fBottom - e && Y <= fTop + e))
-                    continue;
-                w.aImpulses[i].dvx += f * (tx - d.vx);
-                w.aImpulses[i].dvy += f * (ty - d.vy) + 0.00001f;
-                if (!bCounted)
-                    continue;
-                sx += d.vx;
-                sy += d.vy;
-                ++out.uCount;
-                const float fSurface = Y + 1.5f * 1.4f * g_fScale;
-                if (fSurface > out.fSurface)
-                    out.fSurface = fSurface;
-            }
-        }
-    if (out.uCount)
-    {
-        const float k = 2.0f * g_fScale / static_cast<float>(out.uCount);
-        out.vx = sx * k;
-        out.vy = sy * k;
-    }
+    EachSampled(w, c0, r0, c1, r1, [&](uint32_t i, const Sample& d) {
+        const float X = WaterToWorldX(d.x);
+        float Y = d.y * g_fScale;
+        const bool bCounted = Y > 0.0f || -Y > fMid;
+        Y = Y < 0.0f ? -Y : Y;
+        if (!(X >= fLeft - e && X <= fRight + e && Y >= fBottom - e && Y <= fTop + e))
+            return;
+        w.aImpulses[i].dvx += f * (tx - d.vx);
+        w.aImpulses[i].dvy += f * (ty - d.vy) + 0.00001f;
+        if (!bCounted)
+            return;
+        sx += d.vx;
+        sy += d.vy;
+        ++out.uCount;
+        const float fSurface = Y + 1.5f * 1.4f * g_fScale;
+        if (fSurface > out.fSurface)
+            out.fSurface = fSurface;
+    });
+    SetMeanFlow(out, sx, sy);
     return out;
 }
 

@@ -85,6 +85,20 @@ uint32_t CellOf(const WaterDrop& d)
     return static_cast<uint32_t>(cy) * DynamicWaterMan::kGridW + static_cast<uint32_t>(cx);
 }
 
+// Neighbour cell b (0..8, in the order above) of the cell (cx, cy): its
+// first drop and count; false when it lies outside the grid or is empty.
+bool NeighbourCell(const DynamicWaterMan::World& w, int32_t cx, int32_t cy, uint32_t b, uint32_t* puStart,
+                   uint32_t* puCount)
+{
+    const int32_t nx = cx + kNeighbourDx[b], ny = cy + kNeighbourDy[b];
+    if (nx < 0 || nx >= 256 || ny < 0 || ny >= 128)
+        return false;
+    const uint32_t nc = static_cast<uint32_t>(ny) * DynamicWaterMan::kGridW + static_cast<uint32_t>(nx);
+    *puCount = w.auCellCounts[nc];
+    *puStart = w.auCellStarts[nc];
+    return *puCount != 0;
+}
+
 int8_t Less5(int8_t n)
 {
     return static_cast<int8_t>(static_cast<uint8_t>(static_cast<int32_t>(n) - 5));
@@ -232,14 +246,9 @@ void DynamicWaterMan::ComputeDensities()
             const WaterDrop& dj = pDrops[j];
             for (uint32_t b = 0; b < 9; ++b)
             {
-                const int32_t nx = cx + kNeighbourDx[b], ny = cy + kNeighbourDy[b];
-                if (nx < 0 || nx >= 256 || ny < 0 || ny >= 128)
+                uint32_t uStart = 0, uCount = 0;
+                if (!NeighbourCell(w, cx, cy, b, &uStart, &uCount))
                     continue;
-                const uint32_t nc = static_cast<uint32_t>(ny) * kGridW + static_cast<uint32_t>(nx);
-                const uint32_t uCount = w.auCellCounts[nc];
-                if (!uCount)
-                    continue;
-                const uint32_t uStart = w.auCellStarts[nc];
                 for (uint32_t m = uStart > j + 1 ? uStart : j + 1; m < uStart + uCount; ++m)
                 {
                     const float dx = pDrops[m].x - dj.x, dy = pDrops[m].y - dj.y;
@@ -272,9 +281,8 @@ void DynamicWaterMan::ComputeForces()
         {
             if (b == 4)
                 continue;
-            const int32_t nx = cx + kNeighbourDx[b], ny = cy + kNeighbourDy[b];
-            if (nx >= 0 && nx < 256 && ny >= 0 && ny < 128 &&
-                w.auCellCounts[static_cast<uint32_t>(ny) * kGridW + static_cast<uint32_t>(nx)])
+            uint32_t uStart = 0, uCount = 0;
+            if (NeighbourCell(w, cx, cy, b, &uStart, &uCount))
                 uMask = static_cast<uint8_t>(uMask | (1u << bit));
             ++bit;
         }
@@ -285,14 +293,9 @@ void DynamicWaterMan::ComputeForces()
             WaterDrop& dp = pDrops[p];
             for (uint32_t b = 0; b < 9; ++b)
             {
-                const int32_t nx = cx + kNeighbourDx[b], ny = cy + kNeighbourDy[b];
-                if (nx < 0 || nx >= 256 || ny < 0 || ny >= 128)
+                uint32_t uStart = 0, uCount = 0;
+                if (!NeighbourCell(w, cx, cy, b, &uStart, &uCount))
                     continue;
-                const uint32_t nc = static_cast<uint32_t>(ny) * kGridW + static_cast<uint32_t>(nx);
-                const uint32_t uCount = w.auCellCounts[nc];
-                if (!uCount)
-                    continue;
-                const uint32_t uStart = w.auCellStarts[nc];
                 const WaterDrop& dc = pDrops[uStart];
                 const float P = (dp.fPressure + dc.fPressure) * dc.fInvDensity;
                 const float fVisc = kViscosity * dc.fInvDensity;
