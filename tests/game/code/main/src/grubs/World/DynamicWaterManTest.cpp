@@ -23,6 +23,7 @@
 #include "grubs/World/DynamicWaterPC.h"
 #include "grubs/World/ExplosionMan.h"
 #include "grubs/World/Flame.h"
+#include "grubs/World/SoundResourceMan.h"
 #include "grubs/framework/GameOptions.h"
 #include "landscape/BaseLandscape.h"
 #include "landscape/SpanArray.h"
