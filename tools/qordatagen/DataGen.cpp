@@ -180,6 +180,7 @@ const std::vector<Module>& GetModules()
         {"platform configuration", &PlatformFilePaths, &WritePlatformFiles},
         {"control text file", &ControlTextPaths, &WriteControlText},
         {"dynamic water datum", &WaterPaths, &WriteWater},
+        {"background settings", &BackgroundPaths, &WriteBackground},
     };
     return s_Modules;
 }
