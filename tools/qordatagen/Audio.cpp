@@ -72,6 +72,9 @@ std::string Project()
 {
     const char* const kLoop = "loop 1\n";
     const char* const kLoop3d = "loop 1\n3d 1\n";
+    // The water's ambient loops, driven by the amount of flowing and
+    // splashing water.
+    const char* const kWaterLoop = "loop 1\n3d 1\nparameter Intensity 0 1\nparameter Volume 0 1\n";
     const char* const k3d = "3d 1\ndistance 50 2000\n";
     const Group groups[] = {
         {"Fendle/Weapons", "SFX", "Tone.wav",
@@ -81,8 +84,8 @@ std::string Project()
           {"TestBeep", ""}}},
         {"Fendle/Utilities", "SFX", "Tone.wav", {{"Teleport", k3d}, {"JetPack", kLoop3d}}},
         {"Fendle/Water", "SFX", "Tone.wav",
-         {{"Splash", "3d 1\nparameter Size 0 1\nparameter Velocity 0 1\n"}, {"WaterFill", kLoop3d},
-          {"WaterFlow", kLoop3d}}},
+         {{"Splash", "3d 1\nparameter Size 0 1\nparameter Velocity 0 1\n"}, {"WaterFill", kWaterLoop},
+          {"WaterFlow", kWaterLoop}}},
         {"Fendle/HUD", "Custom", "Tone.wav", {{"Tick", ""}, {"TurnStart", ""}}},
         {"Fendle/Music", "Music", "Hum.wav", {{"Frontend", kLoop}, {"SuddenDeath", kLoop}}},
         {"Fendle/Frontend", "Frontend", "Tone.wav", {{"Click", ""}, {"Back", ""}}},

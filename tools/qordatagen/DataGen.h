@@ -140,6 +140,8 @@ std::vector<std::string> ResourceGroupPaths();
 bool WriteResourceGroups(Context& context);
 std::vector<std::string> ControlTextPaths();
 bool WriteControlText(Context& context);
+std::vector<std::string> WaterPaths();
+bool WriteWater(Context& context);
 
 // The backgrounds' light settings; the bundles' "Mesh" entries.
 std::vector<std::string> BackgroundPaths();

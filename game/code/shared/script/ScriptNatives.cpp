@@ -444,6 +444,25 @@ HRESULT NativeMatchSpecLoad(Stack& stack, Store*)
     return NativeMatchSpec<&MatchSpecLink::pfnLoad>(stack, "ScriptMatchSpecLoadHookThunk");
 }
 
+// The dynamic water's natives: the manager reads its own arguments.
+const WaterLink* g_pWaterLink = nullptr;
+Arguments g_AddWaterArgs = {{"x", "y", "amount", "spread_x", "spread_y"}, 5, {}, false};
+HRESULT NativeSpawnWater(Stack& stack, Store*)
+{
+    static const char kEntry[] = "ScriptSpawnWaterHookThunk";
+    if (!g_pWaterLink || !g_pWaterLink->pfnAddWater)
+        return NoInstance(kEntry, "DynamicWaterMan");
+    return Invoke(stack, kEntry, g_AddWaterArgs, [](Stack& s) { return g_pWaterLink->pfnAddWater(s); });
+}
+Arguments g_AddWaterVolumeArgs = {{"left", "bottom", "right", "top"}, 4, {}, false};
+HRESULT NativeSpawnWaterVolume(Stack& stack, Store*)
+{
+    static const char kEntry[] = "ScriptSpawnWaterVolumeHookThunk";
+    if (!g_pWaterLink || !g_pWaterLink->pfnAddWaterVolume)
+        return NoInstance(kEntry, "DynamicWaterMan");
+    return Invoke(stack, kEntry, g_AddWaterVolumeArgs, [](Stack& s) { return g_pWaterLink->pfnAddWaterVolume(s); });
+}
+
 template <uint32_t R> HRESULT NativeMissing(Stack&, Store*);
 
 struct Row
@@ -472,8 +491,8 @@ const Row kRows[kNativeCount] = {
     {"SpawnRandomPayloads", NativeMissing<12>, "SpawnRandomPayloadsHookThunk", "PayloadMan"},
     {"GetPayloadHealth", NativeMissing<13>, "ScriptGetPayloadHealthHookThunk", "PayloadMan"},
     {"SetPayloadHealth", NativeMissing<14>, "ScriptSetPayloadHealthHookThunk", "PayloadMan"},
-    {"SpawnWater", NativeMissing<15>, "ScriptSpawnWaterHookThunk", "DynamicWaterMan"},
-    {"SpawnWaterVolume", NativeMissing<16>, "ScriptSpawnWaterVolumeHookThunk", "DynamicWaterMan"},
+    {"SpawnWater", NativeSpawnWater, nullptr, nullptr},
+    {"SpawnWaterVolume", NativeSpawnWaterVolume, nullptr, nullptr},
     {"ShowGrub", NativeMissing<17>, "ScriptShowGrubHookThunk", "GrubMan"},
     {"HideGrub", NativeMissing<18>, "ScriptHideGrubGrubHookThunk", "GrubMan"},
     {"GetGrubHealth", NativeMissing<19>, "ScriptGetGrubHealthHookThunk", "GrubMan"},
@@ -622,4 +641,5 @@ void SetCameraPresent(bool bPresent) { g_bCamera = bPresent; }
 void SetFadeLink(const FadeLink* pLink) { g_pFadeLink = pLink; }
 void SetNarrationLink(void (*pfnPlay)(const char* pszLine)) { g_pfnNarration = pfnPlay; }
 void SetUserManLink(const UserManLink* pLink) { g_pUserMan = pLink; }
+void SetWaterLink(const WaterLink* pLink) { g_pWaterLink = pLink; }
 } // namespace Script

@@ -76,4 +76,15 @@ struct UserManLink
     void (*pfnDisableGameChannels)() = nullptr;
 };
 void SetUserManLink(const UserManLink* pLink);
+
+// The dynamic water's script hooks, while a water manager exists: each reads
+// its named arguments from the stack ("x", "y", "amount", "spread_x",
+// "spread_y"; "left", "bottom", "right", "top"). Without the link the
+// natives report that there is no water manager.
+struct WaterLink
+{
+    HRESULT (*pfnAddWater)(Stack& rStack) = nullptr;
+    HRESULT (*pfnAddWaterVolume)(Stack& rStack) = nullptr;
+};
+void SetWaterLink(const WaterLink* pLink);
 } // namespace Script

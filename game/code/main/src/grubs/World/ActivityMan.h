@@ -55,6 +55,11 @@ public:
     void EndActivity(int32_t nKey);
 
     bool IsAnyBusy() const;
+    // The dynamic water's activity value (its largest squared drop speed of
+    // the last step), kept in the record's first reserved float so that it
+    // is saved with the activities.
+    void SetWaterActivity(float fValue) { m_Ld.Reserved[0] = fValue; }
+    float GetWaterActivity() const { return m_Ld.Reserved[0]; }
     // The owners of the activities at or above the level, in table order,
     // into the answer buffer; entries beyond the count keep old contents.
     const TrackableHandle* GetActivityOwners(int32_t nMinValue, uint32_t* puCount);

@@ -5,3 +5,10 @@
 #pragma once
 
 void SmoothTowardsWeighted(float& rValue, float fTarget, float fCurrentWeight, float fRate, float fStepWeight);
+
+// The same with a step weight of 1: new = (old x b + a) / (b + 1), moving by
+// at most c.
+inline void SmoothTowards(float& rValue, float a, float b, float c)
+{
+    SmoothTowardsWeighted(rValue, a, b, c, 1.0f);
+}

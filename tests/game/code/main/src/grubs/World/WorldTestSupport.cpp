@@ -84,6 +84,8 @@ std::string WorldTestProject()
            "event Beep900\nsound beep900.wav\n"
            "group Fendle/Utilities\nevent Drill\nsound short.wav\n"
            "group Fendle/Water\nevent Splash\nparameter Size 0 1\nparameter Velocity 0 1\nsound short.wav\n"
+           "event WaterFlow\nloop 1\n3d 1\nparameter Intensity 0 1\nparameter Volume 0 1\nsound short.wav\n"
+           "event WaterFill\nloop 1\n3d 1\nparameter Intensity 0 1\nparameter Volume 0 1\nsound short.wav\n"
            "group Fendle/HUD\nevent Tick\nsound short.wav\n"
            "group Fendle/Music\nevent Frontend\ncategory Music\nloop 1\nsound short.wav\n"
            "event SuddenDeath\ncategory Music\nloop 1\nsound short.wav\n"
