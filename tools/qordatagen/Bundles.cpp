@@ -18,6 +18,7 @@
 #include "grubs/framework/GameApp.h"
 #include "xrm/XBitmapResource.h"
 #include "xrm/XCustomResource.h"
+#include "xrm/XMeshDescriptor.h"
 #include "xrm/XSpriteSetResource.h"
 #include "xrm/XTextDescriptor.h"
 #include "xs/XS_Image.h"
@@ -316,6 +317,13 @@ bool WriteBundleList(Context& context, const char* pszContent)
             {
                 if (XCustomDescriptor* pCustom = NewCustom(context, pEntry))
                     pObjects->AddObject(GUID_GraphicalResource, pCustom);
+                else
+                    bDone = false;
+            }
+            else if (strKind == "Mesh")
+            {
+                if (XMeshDescriptor* pMesh = NewSwayingMesh(context, pEntry))
+                    pObjects->AddObject(GUID_GraphicalResource, pMesh);
                 else
                     bDone = false;
             }

@@ -45,6 +45,7 @@
 #include "xrender/SceneScript.h"
 #include "xrm/XBitmapResource.h"
 #include "xrm/XGraphicalResourceManager.h"
+#include "xrm/XMeshDescriptor.h"
 #include "xrm/XSpriteSetResource.h"
 #include "xrm/XTextDescriptor.h"
 #include "xs/XS_CullSort.h"
@@ -434,7 +435,14 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
         }
     }
     EXPECT_EQ(names.size(), uResources);
-    EXPECT_EQ(uResources, 20u);
+    EXPECT_EQ(uResources, 25u);
+    // The theme background's meshes and wind items, each with its clip.
+    for (const char* pszName : {"ThemeBackground", "ThemeForeground", "Background_Water", "WindItem1", "WindItem2"})
+    {
+        XMeshDescriptor* pMesh = GrmDescriptorCast<XMeshDescriptor>(m_pManager->FindDescriptor(pszName));
+        ASSERT_NE(pMesh, nullptr) << pszName;
+        EXPECT_NE(pMesh->GetGraphSet(), nullptr) << pszName;
+    }
     // The bitmaps the theme code binds, each with its texture's image.
     for (const char* pszName : {"Skylight_Cavern", "Meadow_Skylight", "Meadow_Reflection", "Meadow_ReflectionCavern",
                                 "Meadow_Ripples", "Reflection_RandomLandscape"})
