@@ -93,6 +93,9 @@ public:
     // The flag bytes of a channel (0, reported, beyond the table).
     static uint8_t IsChannelRecorded(uint32_t uChannel);
     static uint8_t IsChannelAnyInput(uint32_t uChannel);
+    // The pointer position channels: their values are positions, so they
+    // never press or release.
+    static bool IsAnalogChannel(uint32_t uChannel);
 
     // Fills the binder with the default tree of every channel the table
     // names: keyboard and mouse always, the pad and pointer of pad number

@@ -110,11 +110,23 @@ void UserMan::SetSearchStartSource(uint32_t (*pfnStart)())
 
 // ---- Life ------------------------------------------------------------------
 
+namespace
+{
+const char* const c_apszAnalog[] = {"PointerPosHudX", "PointerPosHudY", "PointerPosGuiX",
+                                    "PointerPosGuiY", "PointerWorldX",  "PointerWorldY"};
+} // namespace
+
+bool UserMan::IsAnalogChannel(uint32_t uChannel)
+{
+    for (const char* pszChannel : c_apszAnalog)
+        if (InputSystem::FindChannel(pszChannel) == static_cast<int32_t>(uChannel))
+            return true;
+    return false;
+}
+
 void UserMan::Init()
 {
     RegisterChannels();
-    static const char* const c_apszAnalog[] = {"PointerPosHudX", "PointerPosHudY", "PointerPosGuiX",
-                                               "PointerPosGuiY", "PointerWorldX",  "PointerWorldY"};
     for (const char* pszChannel : c_apszAnalog)
     {
         const int32_t nChannel = InputSystem::FindChannel(pszChannel);
