@@ -18,6 +18,7 @@
 #include "grubs/framework/GameApp.h"
 #include "xrm/XBitmapResource.h"
 #include "xrm/XCustomResource.h"
+#include "xrm/XMeshDescriptor.h"
 #include "xrm/XSpriteSetResource.h"
 #include "xrm/XTextDescriptor.h"
 #include "xs/XS_Image.h"
@@ -318,6 +319,22 @@ bool WriteBundleList(Context& context, const char* pszContent)
                     pObjects->AddObject(GUID_GraphicalResource, pCustom);
                 else
                     bDone = false;
+            }
+            else if (strKind == "Mesh" || strKind == "ParticleEffect")
+            {
+                XMeshDescriptor* pMesh =
+                    strKind == "Mesh" ? NewSquareMesh(context, pEntry) : NewParticleEffect(context, pEntry);
+                if (pMesh && !context.HasFailed())
+                    pObjects->AddObject(GUID_GraphicalResource, pMesh);
+                else
+                {
+                    if (pMesh)
+                    {
+                        pMesh->AddRef();
+                        pMesh->Release();
+                    }
+                    bDone = false;
+                }
             }
             else if (strKind == "Text")
             {

@@ -24,6 +24,7 @@
 #include "grubs/framework/ResourceGroupMan.h"
 #include "grubs/framework/ResourceGroupReaders.h"
 #include "grubs/framework/TweakCache.h"
+#include "particles/XPfxEmitter.h"
 #include "qordatagen/DataGen.h"
 #include "qordatagen/ReadBack.h"
 #include "script/ScriptDatum.h"
@@ -38,6 +39,7 @@
 #include "xbase/QorObjectHelpers.h"
 #include "xbase/QorClassManager.h"
 #include "xbase/Rezur.h"
+#include "xrm/XMeshDescriptor.h"
 #include "xbase/XMemStorage.h"
 #include "xbase/XUnit.h"
 #include "xcrypt/XCryptSymKeyFile.h"
@@ -434,7 +436,7 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
         }
     }
     EXPECT_EQ(names.size(), uResources);
-    EXPECT_EQ(uResources, 20u);
+    EXPECT_EQ(uResources, 23u);
     // The bitmaps the theme code binds, each with its texture's image.
     for (const char* pszName : {"Skylight_Cavern", "Meadow_Skylight", "Meadow_Reflection", "Meadow_ReflectionCavern",
                                 "Meadow_Ripples", "Reflection_RandomLandscape"})
@@ -455,6 +457,26 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
     // In ems: five letters of DejaVu Sans are about three ems wide.
     EXPECT_GT(fHello, 2.0f);
     EXPECT_LT(fHello, 4.0f);
+    // The mesh keeps its clip; each particle effect's scene holds one
+    // effect of one emitter.
+    XMeshDescriptor* pMesh = GrmDescriptorCast<XMeshDescriptor>(m_pManager->FindDescriptor("Debug_Mesh"));
+    ASSERT_NE(pMesh, nullptr);
+    EXPECT_EQ(pMesh->GetAnimCount(), 1u);
+    float fLength = 0;
+    EXPECT_EQ(pMesh->GetAnimLengthByName("Slide", &fLength), S_OK);
+    EXPECT_EQ(fLength, 1.0f);
+    for (const char* pszName : {"BlastMediumFX", "Smoke_Puff"})
+    {
+        XMeshDescriptor* pEffect = GrmDescriptorCast<XMeshDescriptor>(m_pManager->FindDescriptor(pszName));
+        ASSERT_NE(pEffect, nullptr) << pszName;
+        auto* pRoot = QorDynamicCast<XGroup>(pEffect->GetGraphRootNode());
+        ASSERT_NE(pRoot, nullptr) << pszName;
+        ASSERT_EQ(pRoot->GetChildCount(), 1u) << pszName;
+        auto* pPfx = QorDynamicCast<XPfxEffect>(pRoot->GetChild(0));
+        ASSERT_NE(pPfx, nullptr) << pszName;
+        EXPECT_EQ(pPfx->GetEmitterCount(), 1u) << pszName;
+        EXPECT_EQ(pPfx->m_fMaxDuration, 2.0f) << pszName;
+    }
     for (const std::string& strBundle : bundles)
         EXPECT_EQ(m_pManager->UnloadBundle(("bundles:/" + strBundle + ".bdl").c_str()), S_OK);
     EXPECT_EQ(asserts.Count(), 0u);
