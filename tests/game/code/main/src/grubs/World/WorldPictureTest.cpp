@@ -1,9 +1,10 @@
 // A picture of the world services on real GL (SDL's offscreen window over
 // Mesa): the generated data root's "Debug_Mesh" is made by a BaseMesh
 // through the engine's resource manager and plays its one clip, while the
-// generated "BlastMediumFX" plays beside it through a BaseParticleEffect.
-// The render manager draws them after 30 logical steps; the picture must
-// not be blank and must differ from the first frame. Skipped where no GL
+// generated "Smoke_Puff" plays beside it through a BaseParticleEffect,
+// its engine effect advanced with the game clock. The render manager draws
+// them after 30 logical steps; the picture must not be blank, must differ
+// from the first frame and show the square moved by its clip. Skipped where no GL
 // context can be made.
 #include <gtest/gtest.h>
 
@@ -161,14 +162,14 @@ TEST_F(WorldPictureTest, AMeshWithOneClipAndAnEffectBesideItAreDrawn)
     BaseParticleEffect* pEffect = QorNewTask<BaseParticleEffect>();
     pEffect->AddRef();
     pEffect->Initialise();
-    pEffect->Load("BlastMediumFX");
+    pEffect->Load("Smoke_Puff");
     ASSERT_NE(pEffect->GetView(), nullptr);
     EXPECT_EQ(XMeshInstance::GetInitialisedCount(), uMeshesBefore + 2);
     pEffect->SetPosition(0.5f, 0.0f, 0.0f);
     pEffect->LogicalUpdate(0);
     pEffect->Activate(true);
     EXPECT_TRUE(pEffect->IsEffectActive());
-    XPfxEffect* pPfx = FindEffect(pManager, "BlastMediumFX");
+    XPfxEffect* pPfx = FindEffect(pManager, "Smoke_Puff");
     ASSERT_NE(pPfx, nullptr);
 
     ASSERT_EQ(pRenderer->Render(16), S_OK);
@@ -190,7 +191,14 @@ TEST_F(WorldPictureTest, AMeshWithOneClipAndAnEffectBesideItAreDrawn)
     }
     EXPECT_TRUE(pMesh->IsAnimRunning(0));
     EXPECT_TRUE(pEffect->IsEffectActive());
+    // The effect emits through its engine emitter, its live particles near
+    // where it was put (the drawing of billboards waits for the data's
+    // particle programs).
     EXPECT_GT(pPfx->GetParticleCount(), 0);
+    XPfxEmitter* pEmitter = pPfx->GetEmitter(0);
+    ASSERT_NE(pEmitter, nullptr);
+    ASSERT_GE(pEmitter->GetLastActiveParticle(), 0);
+    EXPECT_NEAR(pEmitter->m_pPos[0].x, 0.5f, 0.5f);
     ASSERT_EQ(pRenderer->Render(16), S_OK);
     const std::vector<uint8_t> last = ReadFrame();
     EXPECT_EQ(g_Gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
