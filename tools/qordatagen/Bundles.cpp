@@ -320,10 +320,17 @@ bool WriteBundleList(Context& context, const char* pszContent)
                 else
                     bDone = false;
             }
-            else if (strKind == "Mesh" || strKind == "ParticleEffect")
+            else if (strKind == "Mesh")
+            {
+                if (XMeshDescriptor* pMesh = NewSwayingMesh(context, pEntry))
+                    pObjects->AddObject(GUID_GraphicalResource, pMesh);
+                else
+                    bDone = false;
+            }
+            else if (strKind == "Square" || strKind == "ParticleEffect")
             {
                 XMeshDescriptor* pMesh =
-                    strKind == "Mesh" ? NewSquareMesh(context, pEntry) : NewParticleEffect(context, pEntry);
+                    strKind == "Square" ? NewSquareMesh(context, pEntry) : NewParticleEffect(context, pEntry);
                 if (pMesh && !context.HasFailed())
                     pObjects->AddObject(GUID_GraphicalResource, pMesh);
                 else

@@ -140,6 +140,11 @@ std::vector<std::string> ResourceGroupPaths();
 bool WriteResourceGroups(Context& context);
 std::vector<std::string> ControlTextPaths();
 bool WriteControlText(Context& context);
+
+// The backgrounds' light settings; the bundles' "Mesh" entries.
+std::vector<std::string> BackgroundPaths();
+bool WriteBackground(Context& context);
+XMeshDescriptor* NewSwayingMesh(Context& context, const Script::Datum* pEntry);
 std::vector<std::string> EquipmentPaths();
 bool WriteEquipment(Context& context);
 std::vector<std::string> LandscapePaths();

@@ -436,7 +436,14 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
         }
     }
     EXPECT_EQ(names.size(), uResources);
-    EXPECT_EQ(uResources, 23u);
+    EXPECT_EQ(uResources, 28u);
+    // The theme background's meshes and wind items, each with its clip.
+    for (const char* pszName : {"ThemeBackground", "ThemeForeground", "Background_Water", "WindItem1", "WindItem2"})
+    {
+        XMeshDescriptor* pMesh = GrmDescriptorCast<XMeshDescriptor>(m_pManager->FindDescriptor(pszName));
+        ASSERT_NE(pMesh, nullptr) << pszName;
+        EXPECT_NE(pMesh->GetGraphSet(), nullptr) << pszName;
+    }
     // The bitmaps the theme code binds, each with its texture's image.
     for (const char* pszName : {"Skylight_Cavern", "Meadow_Skylight", "Meadow_Reflection", "Meadow_ReflectionCavern",
                                 "Meadow_Ripples", "Reflection_RandomLandscape"})

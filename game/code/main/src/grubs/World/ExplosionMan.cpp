@@ -5,12 +5,14 @@
 
 #include "grubs/Physics/PhysicsMan.h"
 #include "grubs/World/ActivityMan.h"
+#include "grubs/World/BackgroundMan.h"
 #include "grubs/World/BaseSound.h"
 #include "grubs/World/SoundMan.h"
 #include "grubs/World/WorldClock.h"
 #include "grubs/World/WorldIds.h"
 #include "grubs/framework/GameOptions.h"
 #include "grubs/framework/GameUnit.h"
+#include "grubs/framework/Property.h"
 #include "grubs/framework/ThemeMan.h"
 #include "landscape/BaseLandscape.h"
 #include "script/ScriptUtils.h"
@@ -49,6 +51,15 @@ void ExplosionManHooks::DefaultPlayDebrisSound(float x, float y, float fSize)
     pDebris->Stop(1);
     pDebris->PlayAt(x, y, 0);
     pDebris->SetParameterByName("Size", fSize);
+}
+
+void ExplosionManHooks::DefaultPlaySplash(uint32_t uKind, float x, float y, float z)
+{
+    if (BackgroundMan* pBackgrounds = BackgroundMan::GetInstance())
+    {
+        const float aPosition[3] = {x, y, z};
+        pBackgrounds->PlaySplash(uKind, aPosition);
+    }
 }
 
 ExplosionManHooks& ExplosionMan::GetHooks()
@@ -314,4 +325,9 @@ uint32_t ExplosionMan::LoadData(const uint8_t* pSource)
     if (!QOR_CHECK(m_Ld.NumShakes <= kMaxShakes, "NumShakes <= 20"))
         m_Ld.NumShakes = 0;
     return kSnapshotSize;
+}
+
+void ExplosionMan::RegisterProperties()
+{
+    Property::Register(&m_Ld, reinterpret_cast<const uint8_t*>(&m_Ld) + sizeof(m_Ld));
 }

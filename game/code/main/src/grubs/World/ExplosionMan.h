@@ -40,7 +40,8 @@ struct ExplosionManHooks
     // A one-shot particle effect at the point.
     void (*PlayEffect)(const char* pszName, float x, float y, float z) = [](const char*, float, float, float) {};
     // A water splash of the kind (2: the large one) at the point.
-    void (*PlaySplash)(uint32_t uKind, float x, float y, float z) = [](uint32_t, float, float, float) {};
+    // The default is the background manager's splash, when there is one.
+    void (*PlaySplash)(uint32_t uKind, float x, float y, float z) = &DefaultPlaySplash;
     // The turn statistics' water level; false when there are none.
     bool (*GetWaterLevel)(float* pfLevel) = [](float*) { return false; };
     // The explosion sound at (x, y, 0) with its one parameter.
@@ -51,6 +52,7 @@ struct ExplosionManHooks
 
     static void DefaultPlaySound(const char* pszPath, float x, float y, const char* pszParam, float fValue);
     static void DefaultPlayDebrisSound(float x, float y, float fSize);
+    static void DefaultPlaySplash(uint32_t uKind, float x, float y, float z);
 };
 
 class ExplosionMan : public BaseManager, public Trackable
@@ -96,6 +98,8 @@ public:
     uint32_t GetDataSize() override { return kSnapshotSize; }
     uint32_t SaveData(uint8_t* pDest) override;
     uint32_t LoadData(const uint8_t* pSource) override;
+    // The computer player's simulation may change the whole record.
+    void RegisterProperties() override;
 
     // The point is world x and y; the caller keeps its story. The effect
     // name may be empty.

@@ -103,10 +103,9 @@ void FlameMan::SpawnFlameFan(uint32_t uCount, const float* pPosition, const floa
 
 void FlameMan::GroupFlame(uint32_t uIdx)
 {
-    Flame& f = *m_apFlames[uIdx];
-    QOR_CHECK(f.IsFlaming(), "m_pFlames[uIdx]->IsFlaming()");
-    const XVector2f p = f.GetFlamePosition();
-    int32_t g = f.GetData().GroupIndex;
+    QOR_CHECK(m_aFlaming[uIdx], "m_pFlames[uIdx]->IsFlaming()");
+    const XVector2f p = m_aPositions[uIdx];
+    int32_t g = m_aGroups[uIdx];
     if (g == -1)
     {
         if (m_NumFireGroups < kMaxGroups)
@@ -123,15 +122,14 @@ void FlameMan::GroupFlame(uint32_t uIdx)
         {
             g = static_cast<int32_t>(kMaxGroups - 1);
         }
-        f.SetGroupIndex(g);
+        m_aGroups[uIdx] = g;
     }
     FireGroup& rGroup = m_aFireGroups[g];
     for (uint32_t j = 0; j < kPoolSize; ++j)
     {
-        Flame& o = *m_apFlames[j];
-        if (j == uIdx || o.GetData().GroupIndex != -1 || !o.IsFlaming())
+        if (j == uIdx || m_aGroups[j] != -1 || !m_aFlaming[j])
             continue;
-        const XVector2f q = o.GetFlamePosition();
+        const XVector2f q = m_aPositions[j];
         const float dx = q.x - p.x, dy = q.y - p.y;
         if (dx * dx + dy * dy > 400.0f)
             continue;
@@ -144,20 +142,28 @@ void FlameMan::GroupFlame(uint32_t uIdx)
             rGroup.MinY = q.y;
         else if (q.y > rGroup.MaxY)
             rGroup.MaxY = q.y;
-        o.SetGroupIndex(g);
+        m_aGroups[j] = g;
         GroupFlame(j);
     }
 }
 
 int32_t FlameMan::LogicalUpdate(uint32_t uNow)
 {
-    for (QorPtr<Flame>& p : m_apFlames)
-        if (p)
-            p->SetGroupIndex(-1);
+    // The grouping reads each flame's place and state once per step.
+    for (uint32_t i = 0; i < kPoolSize; ++i)
+    {
+        Flame* pFlame = m_apFlames[i].Get();
+        m_aFlaming[i] = pFlame && pFlame->IsFlaming();
+        m_aPositions[i] = m_aFlaming[i] ? pFlame->GetFlamePosition() : XVector2f{0.0f, 0.0f};
+        m_aGroups[i] = -1;
+    }
     m_NumFireGroups = 0;
     for (uint32_t i = 0; i < kPoolSize; ++i)
-        if (m_apFlames[i] && m_apFlames[i]->IsFlaming() && m_apFlames[i]->GetData().GroupIndex == -1)
+        if (m_aFlaming[i] && m_aGroups[i] == -1)
             GroupFlame(i);
+    for (uint32_t i = 0; i < kPoolSize; ++i)
+        if (Flame* pFlame = m_apFlames[i].Get())
+            pFlame->SetGroupIndex(m_aGroups[i]);
     for (uint32_t j = 0; j < kMaxGroups; ++j)
     {
         FireGroup& rGroup = m_aFireGroups[j];

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "grubs/framework/TaskObject.h"
+#include "xmath/XVector2.h"
 #include "xbase/QorPtr.h"
 
 class BaseSound;
@@ -56,4 +57,8 @@ private:
     FireGroup m_aFireGroups[kMaxGroups] = {};
     QorPtr<BaseSound> m_apFireSounds[kMaxGroups];
     int32_t m_IntensityParam = -1;
+    // The step's grouping: each flame's place, whether it burns, its group.
+    XVector2f m_aPositions[kPoolSize] = {};
+    bool m_aFlaming[kPoolSize] = {};
+    int32_t m_aGroups[kPoolSize] = {};
 };

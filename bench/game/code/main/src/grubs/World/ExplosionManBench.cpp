@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "BenchGround.h"
 #include "grubs/Physics/PhysicalEntity.h"
 #include "grubs/Physics/PhysicsMan.h"
 #include "grubs/World/ActivityMan.h"
@@ -24,39 +25,12 @@ constexpr int kAvatars = 100;
 
 struct Scene
 {
-    LodLandFactory pFactory = GetLodLandFactory();
-    std::unique_ptr<BaseLandscape> pLand;
-    std::unique_ptr<PhysStepWorld> pWorld;
-    TaskMan* pTaskMan = nullptr;
-    ActivityMan* pActivities = nullptr;
+    BenchGround ground{true}; // the same land every round
     ExplosionMan* pMan = nullptr;
     std::vector<PhysicalEntity*> entities;
 
     Scene()
     {
-        SetLodLandFactory(nullptr);
-        pLand = std::make_unique<BaseLandscape>();
-        pLand->SetScale(0.5f);
-        pLand->InitLandscape(false);
-        pLand->SetIndestructible(true); // the same land every round
-        SpanArray& rMap = pLand->GetCollisionMap();
-        rMap.BeginBuild(768);
-        for (int32_t x = 0; x < 1536; ++x)
-        {
-            rMap.NewLine(x);
-            rMap.OpenSpan(600);
-            rMap.CloseSpan(767);
-        }
-        pWorld = std::make_unique<PhysStepWorld>(PhysStepScene());
-        // One game task manager per process: the sound benchmarks' one when
-        // it is there.
-        pTaskMan = TaskMan::GetInstance();
-        if (!pTaskMan)
-            pTaskMan = QorNewTask<TaskMan>();
-        pTaskMan->AddRef();
-        pActivities = static_cast<ActivityMan*>(ActivityMan::c_class.GetCreateFunction()());
-        pActivities->AddRef();
-        pActivities->Initialise();
         pMan = static_cast<ExplosionMan*>(ExplosionMan::c_class.GetCreateFunction()());
         pMan->AddRef();
         pMan->Initialise();
@@ -80,11 +54,6 @@ struct Scene
             p->Release();
         }
         pMan->Release();
-        pActivities->Release();
-        pTaskMan->Release();
-        pWorld.reset();
-        pLand.reset();
-        SetLodLandFactory(pFactory);
     }
 };
 

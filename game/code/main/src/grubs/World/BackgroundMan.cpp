@@ -1,0 +1,332 @@
+#include "grubs/World/BackgroundMan.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "grubs/World/ActivityMan.h"
+#include "grubs/World/BaseBackground.h"
+#include "grubs/World/WorldClock.h"
+#include "grubs/World/WorldIds.h"
+#include "grubs/framework/GameUnit.h"
+#include "grubs/framework/TaskMan.h"
+#include "grubs/framework/ThemeMan.h"
+#include "landscape/BaseLandscape.h"
+#include "xbase/QorObjectHelpers.h"
+#include "xbase/XDebug.h"
+#include "xs/XS_Lights.h"
+
+QOR_IMPLEMENT_TASK_CLASS(BackgroundMan, BaseManager, XEntityClass, &CLSID_BackgroundMan, &g_GameUnit)
+
+BackgroundMan* BackgroundMan::c_pTheInstance = nullptr;
+
+namespace
+{
+BackgroundHooks g_Hooks;
+BackgroundMeshes g_DefaultMeshes;
+BackgroundMeshes* g_pMeshes = &g_DefaultMeshes;
+
+constexpr float kPi = 3.14159265358979f;
+} // namespace
+
+BackgroundHooks& BackgroundMan::GetHooks()
+{
+    return g_Hooks;
+}
+
+void BackgroundMan::SetMeshes(BackgroundMeshes* pMeshes)
+{
+    g_pMeshes = pMeshes ? pMeshes : &g_DefaultMeshes;
+}
+
+BackgroundMeshes& BackgroundMan::GetMeshes()
+{
+    return *g_pMeshes;
+}
+
+void BackgroundMan::ResetHooks()
+{
+    g_Hooks = BackgroundHooks{};
+    g_pMeshes = &g_DefaultMeshes;
+}
+
+BackgroundMan::BackgroundMan()
+{
+    if (QOR_CHECK(c_pTheInstance == nullptr, "c_pTheInstance == 0"))
+        c_pTheInstance = this;
+    // The scene light: two white colours and a half-grey one; the
+    // shadow-map camera high above and in front, looking down at 45 degrees.
+    for (uint32_t i = 0; i < 3; ++i)
+        for (uint32_t j = 0; j < 3; ++j)
+            m_Light.Colours[i][j] = i < 2 ? 1.0f : 0.5f;
+    const float aPos[3] = {0.0f, 4800.0f, 4800.0f};
+    const float aDir[3] = {-0.785f, 0.0f, 0.0f};
+    std::memcpy(m_Light.CameraPosition, aPos, sizeof(aPos));
+    std::memcpy(m_Light.CameraDirection, aDir, sizeof(aDir));
+    m_pSceneLight = QorCreateInstance<XDirectionalLight>();
+    m_pSceneLight->AddRef();
+    ApplyLightColours();
+    m_Ld.RaiseWaterEffect = -1;
+    m_Ld.RaiseWaterActiveID = kInvalidActivityHandle;
+}
+
+void BackgroundMan::ApplyLightColours()
+{
+    const float(&c)[3][3] = m_Light.Colours;
+    m_pSceneLight->m_DiffuseColor = XColor3f{c[0][0], c[0][1], c[0][2]};
+    m_pSceneLight->m_SpecularColor = XColor3f{c[1][0], c[1][1], c[1][2]};
+    m_pSceneLight->m_AmbientColor = XColor3f{c[2][0], c[2][1], c[2][2]};
+}
+
+BackgroundMan::~BackgroundMan()
+{
+    QOR_CHECK(c_pTheInstance != nullptr, "c_pTheInstance != 0");
+    if (m_Ld.RaiseWaterEffect != -1)
+        g_Hooks.ReleaseEffect(m_Ld.RaiseWaterEffect);
+    m_pBackground = nullptr;
+    m_pSceneLight->Release();
+    m_pSceneLight = nullptr;
+    if (c_pTheInstance == this)
+        c_pTheInstance = nullptr;
+}
+
+void BackgroundMan::Initialise()
+{
+    ThemeInfo info = {};
+    const char* pszTheme = ThemeMan::GetThemeName();
+    const uint32_t uTheme =
+        pszTheme && XSUCCEEDED(ThemeMan::GetThemeInfoByName(pszTheme, &info)) ? info.NameHash : 0u;
+    if (uTheme == m_ThemeId && m_pBackground)
+        return;
+    TaskMan* pTaskMan = TaskMan::GetInstance();
+    if (pTaskMan)
+        pTaskMan->RemoveChildren(this);
+    m_pBackground = nullptr;
+    m_ThemeId = uTheme;
+
+    BaseBackground* pBackground = static_cast<BaseBackground*>(BaseBackground::c_class.GetCreateFunction()());
+    m_pBackground = pBackground;
+    pBackground->Initialise();
+    if (pTaskMan)
+        pTaskMan->AddChild(this, pBackground);
+
+    g_Hooks.PassRoundSettingsToLandscape();
+    g_Hooks.ShutdownToys();
+    char szId[16];
+    std::snprintf(szId, sizeof(szId), "%u", uTheme);
+    g_Hooks.LoadToys(szId);
+}
+
+void BackgroundMan::Shutdown()
+{
+    g_Hooks.ShutdownToys();
+}
+
+int32_t BackgroundMan::LogicalUpdate(uint32_t)
+{
+    float fLevel = 0.0f, fTarget = 0.0f;
+    if (!g_Hooks.GetWaterLevels(&fLevel, &fTarget) || std::fabs(fTarget - fLevel) <= 0.00001f)
+        return 33;
+
+    // The rise moves a quarter unit per step; reaching or passing the
+    // target ends it.
+    bool bEnded;
+    if (fTarget > fLevel)
+    {
+        fLevel += kRiseStep;
+        bEnded = fLevel >= fTarget;
+    }
+    else
+    {
+        fLevel -= kRiseStep;
+        bEnded = fLevel <= fTarget;
+    }
+    if (bEnded)
+        fLevel = fTarget;
+    g_Hooks.SetWaterLevels(fLevel, fTarget);
+
+    const BaseLandscape* pLand = BaseLandscape::GetInstance();
+    const float fCentreX = pLand ? pLand->GetWorldWidth() * 0.5f : 0.0f;
+    if (m_Ld.RaiseWaterEffect == -1)
+    {
+        const char* pszEffect = ThemeMan::GetLandscapeDrownParticle();
+        if (pszEffect && *pszEffect)
+            m_Ld.RaiseWaterEffect = g_Hooks.CreateEffect(pszEffect, kPi);
+    }
+    if (m_Ld.RaiseWaterEffect != -1)
+        g_Hooks.PlaceEffect(m_Ld.RaiseWaterEffect, fCentreX, fLevel, 0.0f);
+
+    if (bEnded)
+    {
+        if (QOR_CHECK(m_Ld.RaiseWaterActiveID != kInvalidActivityHandle,
+                      "m_Ld.RaiseWaterActiveID != kInvalidActivityHandle"))
+        {
+            if (ActivityMan* pActivities = ActivityMan::GetInstance())
+                pActivities->EndActivity(m_Ld.RaiseWaterActiveID);
+            m_Ld.RaiseWaterActiveID = kInvalidActivityHandle;
+        }
+        if (m_Ld.RaiseWaterEffect != -1)
+            g_Hooks.ReleaseEffect(m_Ld.RaiseWaterEffect);
+        m_Ld.RaiseWaterEffect = -1;
+    }
+    return 33;
+}
+
+void BackgroundMan::PlaySplash(uint32_t uKind, const float* pPosition)
+{
+    const char* pszFormat = nullptr;
+    switch (uKind)
+    {
+    case kSplash_Default:
+        pszFormat = pPosition[2] > 0.0f ? "SplashFX%sSmallBackground" : "SplashFX%sSmall";
+        break;
+    case kSplash_Small:
+        pszFormat = "SplashFX%sSmall";
+        break;
+    case kSplash_Large:
+        pszFormat = "SplashFX%sLarge";
+        break;
+    case kSplash_Bullet:
+        pszFormat = "BulletHits%sFX";
+        break;
+    default:
+        QOR_CHECK(false, "unknown splash size!");
+        return;
+    }
+    const char* pszBarrier = ThemeMan::GetBarrierTypeName();
+    float fLevel = 0.0f, fTarget = 0.0f;
+    if (!g_Hooks.GetWaterLevels(&fLevel, &fTarget))
+        fLevel = 0.0f;
+    char szName[64];
+    std::snprintf(szName, sizeof(szName), pszFormat, pszBarrier ? pszBarrier : "");
+    g_Hooks.PlayTransientEffect(szName, pPosition[0], fLevel + 0.5f, pPosition[2]);
+}
+
+void BackgroundMan::RaiseWater(float fAmount)
+{
+    float fLevel = 0.0f, fTarget = 0.0f;
+    if (!g_Hooks.GetWaterLevels(&fLevel, &fTarget))
+        return;
+    g_Hooks.SetWaterLevels(fLevel, fTarget + fAmount);
+    ActivityMan* pActivities = ActivityMan::GetInstance();
+    if (!pActivities)
+        return;
+    // A rise already under way keeps its one activity.
+    if (m_Ld.RaiseWaterActiveID != kInvalidActivityHandle)
+        pActivities->EndActivity(m_Ld.RaiseWaterActiveID);
+    m_Ld.RaiseWaterActiveID = pActivities->BeginActivity(GetHandle());
+    pActivities->SetActivityBusy(m_Ld.RaiseWaterActiveID, true);
+    pActivities->SetActivityValue(m_Ld.RaiseWaterActiveID, 2);
+}
+
+void BackgroundMan::OnEvent(uint32_t uType)
+{
+    if (BaseBackground* p = m_pBackground.Get())
+        p->OnEvent(uType);
+    if (uType == 3)
+        g_Hooks.RefreshToys("SuddenDeath");
+    else if (uType == 4)
+        g_Hooks.RefreshToys("Explosion");
+}
+
+void BackgroundMan::StartSuddenDeath()
+{
+    if (BaseBackground* p = m_pBackground.Get())
+        p->OnEvent(3);
+    g_Hooks.RefreshToys("SuddenDeath");
+}
+
+int32_t BackgroundMan::BackgroundMesh(bool bSecond)
+{
+    const int32_t nMesh = m_pBackground ? m_pBackground->GetMesh(bSecond) : -1;
+    QOR_CHECK(nMesh != -1, "No background");
+    return nMesh;
+}
+
+int32_t BackgroundMan::FindAnim(const char* pszClip, bool bSecond)
+{
+    const int32_t nMesh = BackgroundMesh(bSecond);
+    return nMesh == -1 ? -1 : g_pMeshes->FindAnim(nMesh, pszClip);
+}
+
+void BackgroundMan::PlayAnim(const char* pszClip, bool bLoop, bool bSecond)
+{
+    const int32_t nMesh = BackgroundMesh(bSecond);
+    if (nMesh != -1)
+        g_pMeshes->PlayAnim(nMesh, pszClip, bLoop);
+}
+
+void BackgroundMan::StopAnim(int32_t nClip, bool bSecond)
+{
+    const int32_t nMesh = BackgroundMesh(bSecond);
+    if (nMesh != -1)
+        g_pMeshes->StopAnim(nMesh, nClip);
+}
+
+void BackgroundMan::SetAnimPose(int32_t nClip, float fTime, bool bSecond)
+{
+    const int32_t nMesh = BackgroundMesh(bSecond);
+    if (nMesh != -1)
+        g_pMeshes->SetAnimPose(nMesh, nClip, fTime);
+}
+
+bool BackgroundMan::IsAnimPlaying(int32_t nClip, bool bSecond)
+{
+    const int32_t nMesh = BackgroundMesh(bSecond);
+    return nMesh != -1 && g_pMeshes->IsAnimPlaying(nMesh, nClip);
+}
+
+HRESULT BackgroundMan::AttachMesh(const char* pszLocator, void* pMesh, bool bSecond)
+{
+    const int32_t nMesh = BackgroundMesh(bSecond);
+    if (nMesh == -1 || !QOR_CHECK(pMesh != nullptr, "No mesh supplied"))
+        return E_FAIL;
+    g_pMeshes->AttachMesh(nMesh, pszLocator, pMesh);
+    return S_OK;
+}
+
+HRESULT BackgroundMan::AttachEffect(const char* pszLocator, void* pEffect, bool bSecond)
+{
+    const int32_t nMesh = BackgroundMesh(bSecond);
+    if (nMesh == -1 || !QOR_CHECK(pEffect != nullptr, "No mesh supplied"))
+        return E_FAIL;
+    g_pMeshes->AttachEffect(nMesh, pszLocator, pEffect);
+    return S_OK;
+}
+
+void BackgroundMan::SetVisible(bool bVisible)
+{
+    if (BackgroundMesh(false) != -1)
+        m_pBackground->SetVisible(bVisible);
+}
+
+bool BackgroundMan::IsVisible()
+{
+    return BackgroundMesh(false) != -1 && m_pBackground->IsVisible();
+}
+
+void BackgroundMan::SetSecondVisible(bool bVisible)
+{
+    if (BackgroundMesh(true) != -1)
+        m_pBackground->SetSecondVisible(bVisible);
+}
+
+void BackgroundMan::SetForegroundVisible(bool bVisible)
+{
+    if (BackgroundMesh(false) != -1)
+        m_pBackground->SetForegroundVisible(bVisible);
+}
+
+uint32_t BackgroundMan::SaveData(uint8_t* pDest)
+{
+    std::memcpy(pDest, &m_Ld, sizeof(m_Ld));
+    TaskObject::SaveData(pDest + sizeof(m_Ld));
+    return kSnapshotSize;
+}
+
+uint32_t BackgroundMan::LoadData(const uint8_t* pSource)
+{
+    std::memcpy(&m_Ld, pSource, sizeof(m_Ld));
+    TaskObject::LoadData(pSource + sizeof(m_Ld));
+    return kSnapshotSize;
+}

@@ -1,0 +1,111 @@
+// The background manager: owns the scene light and the shadow-map camera's
+// place, builds the theme's background when the theme changes, raises the
+// water level step by step towards its target while an activity holds the
+// turn, plays the theme's water splashes and forwards requests to the
+// current background.
+//
+// The record m_Ld is the snapshot image. Main thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "grubs/World/BackgroundHooks.h"
+#include "grubs/framework/TaskObject.h"
+#include "grubs/framework/Trackable.h"
+#include "xbase/QorPtr.h"
+
+class BaseBackground;
+class XDirectionalLight;
+
+class BackgroundMan : public BaseManager, public Trackable
+{
+    QOR_DECLARE_TASK_CLASS(BackgroundMan, XEntityClass)
+
+public:
+    static constexpr int32_t kInvalidActivityHandle = -1;
+    static constexpr float kRiseStep = 0.25f;
+
+    enum SplashKind : uint32_t
+    {
+        kSplash_Default = 0, // small, or the background variant behind the landscape
+        kSplash_Small = 1,
+        kSplash_Large = 2,
+        kSplash_Bullet = 3,
+    };
+
+    struct Data
+    {
+        int32_t RaiseWaterEffect;
+        int32_t RaiseWaterActiveID;
+    };
+    static_assert(sizeof(Data) == 8);
+    static constexpr uint32_t kSnapshotSize = sizeof(Data) + 1;
+
+    // The scene light's three colours and the shadow-map camera.
+    struct Light
+    {
+        float Colours[3][3];
+        float CameraPosition[3];
+        float CameraDirection[3];
+    };
+
+    BackgroundMan();
+    ~BackgroundMan() override;
+    static BackgroundMan* GetInstance() { return c_pTheInstance; }
+
+    static BackgroundHooks& GetHooks();
+    // The meshes' object (not owned; null restores the default).
+    static void SetMeshes(BackgroundMeshes* pMeshes);
+    static BackgroundMeshes& GetMeshes();
+    // Every hook and the meshes back to their defaults (tests).
+    static void ResetHooks();
+
+    void Initialise() override;
+    int32_t LogicalUpdate(uint32_t uNow) override;
+    void Shutdown() override;
+    uint32_t GetDataSize() override { return kSnapshotSize; }
+    uint32_t SaveData(uint8_t* pDest) override;
+    uint32_t LoadData(const uint8_t* pSource) override;
+
+    // The manager owns the rising water's activity and has no properties.
+    void Peek(const uint32_t&, TrackableValue&, uint8_t) override {}
+    void Poke(const uint32_t&, TrackableValue&, uint8_t) override {}
+
+    void PlaySplash(uint32_t uKind, const float* pPosition);
+    void RaiseWater(float fAmount);
+    void OnEvent(uint32_t uType);
+    void StartSuddenDeath();
+
+    // Forwarders to the current background; the flag picks its second mesh.
+    int32_t FindAnim(const char* pszClip, bool bSecond);
+    void PlayAnim(const char* pszClip, bool bLoop, bool bSecond);
+    void StopAnim(int32_t nClip, bool bSecond);
+    void SetAnimPose(int32_t nClip, float fTime, bool bSecond);
+    bool IsAnimPlaying(int32_t nClip, bool bSecond);
+    HRESULT AttachMesh(const char* pszLocator, void* pMesh, bool bSecond);
+    HRESULT AttachEffect(const char* pszLocator, void* pEffect, bool bSecond);
+    void SetVisible(bool bVisible);
+    bool IsVisible();
+    void SetSecondVisible(bool bVisible);
+    void SetForegroundVisible(bool bVisible);
+
+    BaseBackground* GetBackground() const { return m_pBackground.Get(); }
+    const Data& GetData() const { return m_Ld; }
+    Light& GetLight() { return m_Light; }
+    // The scene light lit meshes add to their instances; its diffuse,
+    // specular and ambient colours are the light's three colours.
+    XDirectionalLight* GetSceneLight() const { return m_pSceneLight; }
+    // Hands the light's colours to the scene light.
+    void ApplyLightColours();
+    uint32_t GetThemeId() const { return m_ThemeId; }
+
+private:
+    int32_t BackgroundMesh(bool bSecond);
+
+    static BackgroundMan* c_pTheInstance;
+    Data m_Ld = {};
+    Light m_Light = {};
+    XDirectionalLight* m_pSceneLight = nullptr;
+    QorPtr<BaseBackground> m_pBackground;
+    uint32_t m_ThemeId = 0;
+};

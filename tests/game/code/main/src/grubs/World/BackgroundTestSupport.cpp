@@ -1,0 +1,177 @@
+#include "BackgroundTestSupport.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "grubs/World/BaseBackground.h"
+#include "grubs/framework/ResourceGroupMan.h"
+#include "grubs/framework/ThemeMan.h"
+#include "script/ScriptDatum.h"
+#include "script/ScriptToken.h"
+#include "xbase/Win32Storage.h"
+#include "xbase/XMultiStorage.h"
+
+TestTurnStats g_Stats;
+std::vector<std::string> g_BackgroundLog;
+
+bool ThemeWorld::HasLandData()
+{
+    return true;
+}
+
+bool ThemeWorld::IsDefaultData()
+{
+    return false;
+}
+
+uint32_t ThemeWorld::GetDataThemeHash()
+{
+    return Script::Token::CalcHash("Meadow");
+}
+
+namespace
+{
+std::string BgNum(float f)
+{
+    std::ostringstream s;
+    s << f;
+    return s.str();
+}
+
+void SetRecordingHooks()
+{
+    BackgroundMan::ResetHooks();
+    BackgroundHooks& h = BackgroundMan::GetHooks();
+    h.GetWaterLevels = [](float* pLevel, float* pTarget) {
+        *pLevel = g_Stats.Level;
+        *pTarget = g_Stats.Target;
+        return g_Stats.Present;
+    };
+    h.SetWaterLevels = [](float fLevel, float fTarget) {
+        g_Stats.Level = fLevel;
+        g_Stats.Target = fTarget;
+    };
+    h.GetWind = [] { return g_Stats.Wind; };
+    h.PlayTransientEffect = [](const char* pszName, float x, float y, float z) {
+        g_BackgroundLog.push_back(std::string("transient ") + pszName + " " + BgNum(x) + " " + BgNum(y) + " " + BgNum(z));
+    };
+    h.CreateEffect = [](const char* pszName, float fRot) {
+        g_BackgroundLog.push_back(std::string("create ") + pszName + " " + BgNum(fRot));
+        return int32_t{7};
+    };
+    h.PlaceEffect = [](int32_t n, float x, float y, float) {
+        g_BackgroundLog.push_back("place " + std::to_string(n) + " " + BgNum(x) + " " + BgNum(y));
+    };
+    h.ReleaseEffect = [](int32_t n) { g_BackgroundLog.push_back("release " + std::to_string(n)); };
+    h.ShutdownToys = [] { g_BackgroundLog.push_back("toys shut down"); };
+    h.LoadToys = [](const char* pszId) { g_BackgroundLog.push_back(std::string("toys load ") + pszId); };
+    h.RefreshToys = [](const char* pszId) { g_BackgroundLog.push_back(std::string("toys refresh ") + pszId); };
+    h.HideForegroundToys = [] { g_BackgroundLog.push_back("toys hide foreground"); };
+}
+} // namespace
+
+void BackgroundFixture::SetUp()
+{
+    WorldFixture::SetUp();
+    const std::string root = QOR_DATA_ROOT;
+    if (root.empty() || !std::filesystem::exists(root + "/commondata/Scripts/Background.txt"))
+    {
+        m_bSkip = true;
+        GTEST_SKIP() << "this build generates no data root";
+    }
+    Script::Datum::Init();
+    g_Stats = TestTurnStats{};
+    g_BackgroundLog.clear();
+    m_Meshes = RecordingBackgroundMeshes{};
+    SetRecordingHooks();
+    BackgroundMan::SetMeshes(&m_Meshes);
+    m_pGround = std::make_unique<PhysicsGround>();
+
+    m_pFiles = XFileSystemStorage::CreateInstance();
+    m_pFiles->AddRef();
+    m_pFiles->SetRoot(root.c_str());
+    m_pMulti = XMultiStorage::CreateInstance();
+    m_pMulti->AddRef();
+    m_pMulti->AddStorage(m_pFiles);
+    m_pMulti->AddRoot("scripts", "./commondata", nullptr);
+    m_OldDir = std::filesystem::current_path();
+    std::filesystem::current_path(root);
+    QorSetDefaultStorage(m_pMulti);
+
+    m_pGroups = static_cast<ResourceGroupMan*>(ResourceGroupMan::QorCreate());
+    m_pGroups->AddRef();
+    ThemeMan::Reset();
+    m_pThemeWorld = new ThemeWorld;
+    ThemeMan::SetLandscapeSeam(m_pThemeWorld);
+    std::ifstream in(root + "/commondata/Scripts/Themes.txt", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    LoadThemes(text.str());
+}
+
+void BackgroundFixture::LoadThemes(const std::string& text)
+{
+    Script::Datum* pRoot = Script::Datum::LoadText(text.data(), static_cast<uint32_t>(text.size()), "Themes.txt");
+    ASSERT_NE(pRoot, nullptr);
+    ResourceGroupMan::ReadGroups("scripts:/Scripts/", pRoot);
+    pRoot->Release();
+}
+
+void BackgroundFixture::UseThemes(const std::string& text)
+{
+    ThemeMan::Reset();
+    m_pGroups->Release();
+    m_pGroups = static_cast<ResourceGroupMan*>(ResourceGroupMan::QorCreate());
+    m_pGroups->AddRef();
+    LoadThemes(text);
+}
+
+void BackgroundFixture::TearDown()
+{
+    if (!m_bSkip)
+    {
+        if (m_pMan)
+        {
+            m_pMan->Shutdown();
+            if (BaseBackground* p = m_pMan->GetBackground())
+                p->Shutdown();
+            m_pTaskMan->RemoveChildren(m_pMan);
+            m_pMan->Release();
+            m_pMan = nullptr;
+        }
+        ThemeMan::SetLandscapeSeam(nullptr);
+        delete m_pThemeWorld;
+        ThemeMan::Reset();
+        m_pGroups->Release();
+        QorResetDefaultStorage();
+        std::filesystem::current_path(m_OldDir);
+        m_pMulti->Release();
+        m_pFiles->Release();
+        m_pGround.reset();
+        BackgroundMan::ResetHooks();
+        Script::Datum::Term();
+    }
+    WorldFixture::TearDown();
+}
+
+BackgroundMan* BackgroundFixture::MakeManager()
+{
+    m_pMan = static_cast<BackgroundMan*>(BackgroundMan::c_class.GetCreateFunction()());
+    m_pMan->AddRef();
+    InLogical([&] { m_pMan->Initialise(); });
+    return m_pMan;
+}
+
+void BackgroundFixture::Step(uint32_t uCount)
+{
+    for (uint32_t i = 0; i < uCount; ++i)
+    {
+        m_uNow += 33;
+        SetTime(m_uNow);
+        InLogical([&] {
+            m_pMan->LogicalUpdate(m_uNow);
+            if (BaseBackground* p = m_pMan->GetBackground())
+                p->LogicalUpdate(m_uNow);
+        });
+    }
+}
