@@ -327,6 +327,22 @@ bool WriteBundleList(Context& context, const char* pszContent)
                 else
                     bDone = false;
             }
+            else if (strKind == "Square" || strKind == "ParticleEffect")
+            {
+                XMeshDescriptor* pMesh =
+                    strKind == "Square" ? NewSquareMesh(context, pEntry) : NewParticleEffect(context, pEntry);
+                if (pMesh && !context.HasFailed())
+                    pObjects->AddObject(GUID_GraphicalResource, pMesh);
+                else
+                {
+                    if (pMesh)
+                    {
+                        pMesh->AddRef();
+                        pMesh->Release();
+                    }
+                    bDone = false;
+                }
+            }
             else if (strKind == "Text")
             {
                 if (XTextDescriptor* pText = NewFontText(context, pEntry))

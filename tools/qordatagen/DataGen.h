@@ -165,4 +165,9 @@ bool WritePhysicsObjects(Context& context);
 // (N x N A8R8G8B8 pixels, row 0 at the bottom).
 std::vector<std::string> GetPhysicsObjectNames();
 std::vector<uint32_t> DrawPhysicsObject(const std::string& strName, int32_t* pnSize);
+// Bundle resources built from a content entry (one reference for the
+// caller), or null after a report: a one-colour square with a sliding clip,
+// and a particle effect of one point emitter.
+XMeshDescriptor* NewSquareMesh(Context& context, const Script::Datum* pEntry);
+XMeshDescriptor* NewParticleEffect(Context& context, const Script::Datum* pEntry);
 } // namespace DataGen

@@ -24,6 +24,7 @@
 #include "grubs/framework/ResourceGroupMan.h"
 #include "grubs/framework/ResourceGroupReaders.h"
 #include "grubs/framework/TweakCache.h"
+#include "particles/XPfxEmitter.h"
 #include "qordatagen/DataGen.h"
 #include "qordatagen/ReadBack.h"
 #include "script/ScriptDatum.h"
@@ -38,6 +39,7 @@
 #include "xbase/QorObjectHelpers.h"
 #include "xbase/QorClassManager.h"
 #include "xbase/Rezur.h"
+#include "xrm/XMeshDescriptor.h"
 #include "xbase/XMemStorage.h"
 #include "xbase/XUnit.h"
 #include "xcrypt/XCryptSymKeyFile.h"
@@ -45,7 +47,6 @@
 #include "xrender/SceneScript.h"
 #include "xrm/XBitmapResource.h"
 #include "xrm/XGraphicalResourceManager.h"
-#include "xrm/XMeshDescriptor.h"
 #include "xrm/XSpriteSetResource.h"
 #include "xrm/XTextDescriptor.h"
 #include "xs/XS_CullSort.h"
@@ -435,7 +436,7 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
         }
     }
     EXPECT_EQ(names.size(), uResources);
-    EXPECT_EQ(uResources, 25u);
+    EXPECT_EQ(uResources, 28u);
     // The theme background's meshes and wind items, each with its clip.
     for (const char* pszName : {"ThemeBackground", "ThemeForeground", "Background_Water", "WindItem1", "WindItem2"})
     {
@@ -463,6 +464,26 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
     // In ems: five letters of DejaVu Sans are about three ems wide.
     EXPECT_GT(fHello, 2.0f);
     EXPECT_LT(fHello, 4.0f);
+    // The mesh keeps its clip; each particle effect's scene holds one
+    // effect of one emitter.
+    XMeshDescriptor* pMesh = GrmDescriptorCast<XMeshDescriptor>(m_pManager->FindDescriptor("Debug_Mesh"));
+    ASSERT_NE(pMesh, nullptr);
+    EXPECT_EQ(pMesh->GetAnimCount(), 1u);
+    float fLength = 0;
+    EXPECT_EQ(pMesh->GetAnimLengthByName("Slide", &fLength), S_OK);
+    EXPECT_EQ(fLength, 1.0f);
+    for (const char* pszName : {"BlastMediumFX", "Smoke_Puff"})
+    {
+        XMeshDescriptor* pEffect = GrmDescriptorCast<XMeshDescriptor>(m_pManager->FindDescriptor(pszName));
+        ASSERT_NE(pEffect, nullptr) << pszName;
+        auto* pRoot = QorDynamicCast<XGroup>(pEffect->GetGraphRootNode());
+        ASSERT_NE(pRoot, nullptr) << pszName;
+        ASSERT_EQ(pRoot->GetChildCount(), 1u) << pszName;
+        auto* pPfx = QorDynamicCast<XPfxEffect>(pRoot->GetChild(0));
+        ASSERT_NE(pPfx, nullptr) << pszName;
+        EXPECT_EQ(pPfx->GetEmitterCount(), 1u) << pszName;
+        EXPECT_EQ(pPfx->m_fMaxDuration, 2.0f) << pszName;
+    }
     for (const std::string& strBundle : bundles)
         EXPECT_EQ(m_pManager->UnloadBundle(("bundles:/" + strBundle + ".bdl").c_str()), S_OK);
     EXPECT_EQ(asserts.Count(), 0u);

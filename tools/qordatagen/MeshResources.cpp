@@ -1,0 +1,193 @@
+// The mesh and particle effect resources of the bundles: mesh descriptors
+// whose graph sets are built from real scene-graph, animation and particle
+// objects. A "Mesh" is a flat square of one colour under a moving node with
+// one clip sliding it sideways; a "ParticleEffect" is a mesh whose scene
+// holds one effect with one point emitter.
+#include <cstring>
+#include <vector>
+
+#include "anim/XAnimClipLibrary.h"
+#include "anim/XAnimData.h"
+#include "anim/XAnimInstance.h"
+#include "particles/XPfxEmitter.h"
+#include "particles/XPfxModules.h"
+#include "qordatagen/DataGen.h"
+#include "script/ScriptDatum.h"
+#include "script/ScriptUtils.h"
+#include "xbase/QorObjectHelpers.h"
+#include "xctr/XMFImpl.h"
+#include "xmath/XColor.h"
+#include "xrm/XMeshDescriptor.h"
+#include "xs/XS_Geometry.h"
+#include "xs/XS_GraphSet.h"
+#include "xs/XS_Shaders.h"
+
+using Script::Datum;
+
+namespace DataGen
+{
+namespace
+{
+int32_t FieldIndex(XContainer* pCtr, const char* pszName)
+{
+    const std::vector<XFieldDescriptor*>& list = pCtr->GetContainerClass()->GetFieldList();
+    for (size_t i = 0; i < list.size(); ++i)
+        if (std::strcmp(list[i]->GetName(), pszName) == 0)
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
+XGroup* NewGroup(const char* pszName, XCore* pCore)
+{
+    XGroup* p = QorCreateInstance<XGroup>();
+    p->m_strName = pszName;
+    if (pCore)
+        p->SetCore(pCore);
+    return p;
+}
+
+// A square of side fSize centred on the origin in the x-y plane, facing +z,
+// of one colour, drawn by the fixed-function shader.
+XShape* NewSquare(float fSize, const XColor4ub& colour)
+{
+    const float h = fSize / 2.0f;
+    XCoord3fSet* pCoords = QorCreateInstance<XCoord3fSet>();
+    XCoord3f* pc = QorMFGetWritableData<XCoord3f>(pCoords, &XCoord3fSet::m_Elements, nullptr, 4);
+    pc[0] = {-h, -h, 0};
+    pc[1] = {h, -h, 0};
+    pc[2] = {h, h, 0};
+    pc[3] = {-h, h, 0};
+    XIndexSet* pIndex = QorCreateInstance<XIndexSet>();
+    uint16_t* pi = QorMFGetWritableData<uint16_t>(pIndex, &XIndexSet::m_Index, nullptr, 6);
+    const uint16_t a[6] = {0, 1, 2, 0, 2, 3};
+    std::memcpy(pi, a, sizeof(a));
+    XConstColorSet* pColour = QorCreateInstance<XConstColorSet>();
+    pColour->m_Color = {colour.r / 255.0f, colour.g / 255.0f, colour.b / 255.0f, colour.a / 255.0f};
+    XIndexedTriangleSet* pSet = QorCreateInstance<XIndexedTriangleSet>();
+    pSet->m_pCoordSet.Set(pCoords);
+    pSet->m_pIndexSet.Set(pIndex);
+    pSet->m_pColorSet.Set(pColour);
+    pSet->m_uPrimitiveCount = 2;
+    XShape* pShape = QorCreateInstance<XShape>();
+    pShape->m_strName = "Body";
+    pShape->m_pGeometry.Set(pSet);
+    pShape->m_pShader.Set(QorCreateInstance<XSimpleShader>());
+    pShape->m_Bounds.Set(0, 0, 0, h * 1.5f);
+    return pShape;
+}
+
+XAnimCurve LinearCurve(uint16_t uAttribute, float v0, float v1, float fLength)
+{
+    XAnimCurve curve;
+    curve.Set(XAnimCurve::kMustContribute, true);
+    curve.SetPreInfinity(kInfinityConstant);
+    curve.SetPostInfinity(kInfinityConstant);
+    curve.uAttribute = uAttribute;
+    const float fSlope = (v1 - v0) / fLength;
+    curve.Keys = {{0.0f, v0, 1.0f, fSlope, 1.0f, fSlope}, {fLength, v1, 1.0f, fSlope, 1.0f, fSlope}};
+    return curve;
+}
+
+XAnimChannel* ConstantChannel(float fValue)
+{
+    XAnimChannel* pChannel = QorCreateInstance<XAnimChannel>();
+    pChannel->m_ePreInfinity = kInfinityConstant;
+    pChannel->m_ePostInfinity = kInfinityConstant;
+    pChannel->m_bIsLinear = true;
+    float* p = QorMFGetWritableData<float>(pChannel, &XAnimChannel::m_KeyArray, nullptr, 6);
+    const float a[6] = {0.0f, fValue, 1.0f, 0.0f, 1.0f, 0.0f};
+    std::memcpy(p, a, sizeof(a));
+    return pChannel;
+}
+
+XMeshDescriptor* NewDescriptor(const char* pszName, XGraphSet* pSet)
+{
+    XMeshDescriptor* pMesh = QorCreateInstance<XMeshDescriptor>();
+    pMesh->SetResourceId(pszName);
+    pMesh->SetGraphSet(pSet);
+    // The descriptor's own root and animation info references, as a
+    // converter sets them before writing.
+    pMesh->LoadFrom(pMesh);
+    return pMesh;
+}
+} // namespace
+
+XMeshDescriptor* NewSquareMesh(Context& context, const Datum* pEntry)
+{
+    const char* pszName = TextOf(pEntry->GetValue().GetText());
+    float fSize = 0, fLength = 0, fSlide = 0;
+    XColor4ub colour = {};
+    XString strClip;
+    if (XFAILED(Script::ToNumber(pEntry, "Size", &fSize)) || XFAILED(Script::ToColour(pEntry, "Colour", &colour)) ||
+        XFAILED(Script::ToString(pEntry, "Clip", &strClip)) || XFAILED(Script::ToNumber(pEntry, "ClipLength", &fLength)) ||
+        XFAILED(Script::ToNumber(pEntry, "Slide", &fSlide)) || !(fSize > 0) || !(fLength > 0))
+    {
+        context.Error(std::string("the mesh ") + pszName + " has no usable size, colour or clip");
+        return nullptr;
+    }
+    XTransform* pRootCore = XTransform::Create();
+    XGroup* pRoot = NewGroup("Root", pRootCore);
+    XTransform* pMoverCore = XTransform::Create();
+    XGroup* pMover = NewGroup("Mover", pMoverCore);
+    pMover->AddChild(NewSquare(fSize, colour));
+    pRoot->AddChild(pMover);
+
+    XAnimClipLibrary* pLibrary = new XAnimClipLibrary;
+    pLibrary->AddRef();
+    pLibrary->SetAttributeCount(1);
+    *pLibrary->GetAttribute(0) = {"Mover", static_cast<uint8_t>(FieldIndex(pMoverCore, "Translate")), 0,
+                                  XAnimInstance::kFlagCore};
+    std::vector<XAnimCurve>* pCurves = nullptr;
+    pLibrary->AddClipCurves({strClip, fLength}, &pCurves, 0);
+    *pCurves = {LinearCurve(0, 0, fSlide, fLength)};
+    const bool bOptimised = XSUCCEEDED(pLibrary->Optimise());
+
+    XGraphSet* pSet = XGraphSet::Create();
+    pSet->AddGraph(GUID_MeshSceneGraph, pRoot, "Root");
+    pSet->AddGraph(GUID_MeshClipLibrary, pLibrary, "Clips");
+    pSet->AddGraph(GUID_MeshAnimInfo, QorCreateInstance<XAnimInfo>(), "Info");
+    pLibrary->Release();
+    pRootCore->Release();
+    pMoverCore->Release();
+    XMeshDescriptor* pMesh = NewDescriptor(pszName, pSet);
+    pSet->Release();
+    if (!bOptimised)
+        context.Error(std::string("the clips of the mesh ") + pszName + " cannot be laid out");
+    return pMesh;
+}
+
+XMeshDescriptor* NewParticleEffect(Context& context, const Datum* pEntry)
+{
+    const char* pszName = TextOf(pEntry->GetValue().GetText());
+    uint32_t uMax = 0;
+    float fRate = 0, fLife = 0, fSpeed = 0, fDuration = 0;
+    if (XFAILED(Script::ToNumber(pEntry, "MaxParticles", &uMax)) || XFAILED(Script::ToNumber(pEntry, "Rate", &fRate)) ||
+        XFAILED(Script::ToNumber(pEntry, "Life", &fLife)) || XFAILED(Script::ToNumber(pEntry, "Speed", &fSpeed)) ||
+        XFAILED(Script::ToNumber(pEntry, "Duration", &fDuration)) || uMax == 0 || uMax > 4096 || !(fLife > 0))
+    {
+        context.Error(std::string("the particle effect ") + pszName + " has no usable emission");
+        return nullptr;
+    }
+    XPfxBasicEmission* pEmission = QorCreateInstance<XPfxBasicEmission>();
+    pEmission->m_fMinLifeSpan = pEmission->m_fMaxLifeSpan = fLife;
+    pEmission->m_pEmissionRateCurve.Set(ConstantChannel(fRate));
+    pEmission->m_pMinVelocityCurve.Set(ConstantChannel(fSpeed / 2.0f));
+    pEmission->m_pMaxVelocityCurve.Set(ConstantChannel(fSpeed));
+    XPfxEmitter* pEmitter = QorCreateInstance<XPfxEmitter>();
+    pEmitter->m_strName = "Emitter";
+    pEmitter->m_uMaxParticles = uMax;
+    pEmitter->m_pEmissionModule.Set(pEmission);
+    XPfxEffect* pEffect = QorCreateInstance<XPfxEffect>();
+    pEffect->m_strName = "Effect";
+    pEffect->m_fMaxDuration = fDuration;
+    QorMFAppendRef(pEffect, &XPfxEffect::m_Emitters, pEmitter);
+    XGroup* pRoot = NewGroup("Root", nullptr);
+    pRoot->AddChild(pEffect);
+
+    XGraphSet* pSet = XGraphSet::Create();
+    pSet->AddGraph(GUID_MeshSceneGraph, pRoot, "Root");
+    XMeshDescriptor* pMesh = NewDescriptor(pszName, pSet);
+    pSet->Release();
+    return pMesh;
+}
+} // namespace DataGen
