@@ -4,9 +4,6 @@
 // subset of the named children.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -456,8 +453,7 @@ TEST_F(MenuButtonTest, TheHighlightedContentDrawsInTheOverlayLayerLiftedByTheDep
 TEST(GuiLayoutSeed, VideoAndMenuButtonBuildFromTheSeed)
 {
     const std::string strPath = std::string(QOR_TEST_DATA_DIR) + "/fuzz/gui_layout/video_and_button";
-    if (std::getenv("QOR_WRITE_SEEDS"))
-    {
+    const std::vector<uint8_t> bytes = GuiTest::SeedBytes(strPath, [] {
         Gui::LayoutItem video = Gui::MakeLayoutItem("VideoItemImpl", "Movie", 0x3, {320.0f, 180.0f});
         Gui::VideoItemRecord record;
         record.movieName = "Attract";
@@ -466,13 +462,8 @@ TEST(GuiLayoutSeed, VideoAndMenuButtonBuildFromTheSeed)
         record.Write(video.extra);
         const Gui::LayoutItem button = Button("Button", "FEButtonWhiteArrow", kBody | kArrow | kText | kPads,
                                               "ScreenOptions", "Group");
-        std::vector<std::pair<const char*, Gui::LayoutItem>> items = {{"Movie", video}, {"Button", button}};
-        const std::vector<uint8_t> bytes = Gui::WriteLayoutItems(items, false);
-        std::ofstream(strPath, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
-    std::ifstream file(strPath, std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        return Gui::WriteLayoutItems({{"Movie", video}, {"Button", button}}, false);
+    });
     ASSERT_FALSE(bytes.empty()) << strPath;
     const int32_t nLive = Gui::ObjectImpl::GetLiveCount();
     Gui::Init(Gui::Config());
