@@ -114,6 +114,12 @@ public:
     // else the table row's.
     void SetBackColours(const Gui::Colour& colour, bool bIncludeHighlighted);
     void ResetHighlightTextColour();
+    // The look's text colour; shown at the next SetVisualState.
+    void SetLookTextColour(int32_t nLook, const Gui::Colour& colour)
+    {
+        if (nLook >= kLook_Disabled && nLook <= kLook_Highlighted)
+            m_Looks[nLook].text = colour;
+    }
     void SetTextSize(uint8_t uSize);
     // Stops the body's clip and plays the named one (none for "").
     void PlayBodyAnimation(const char* pszName, float fSpeed);

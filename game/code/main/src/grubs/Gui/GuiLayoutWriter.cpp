@@ -24,7 +24,7 @@ bool IsListKind(const char* pszKind)
     static const char* const c_apszLists[] = {"ListItemImpl", "GridItemImpl", "FormItemImpl", "TestItemImpl",
                                                   "FlowItemImpl", "FeButtonItemImpl", "GadgetButton",
                                                   "FeAudioButton", "FeMultiStateButton", "FeReplayButton",
-                                                  "FeItemButton", "FeTextButton"};
+                                                  "FeItemButton", "FeTextButton", "FeTeamButton"};
     for (const char* pszList : c_apszLists)
         if (std::strcmp(pszKind, pszList) == 0)
             return true;
