@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "grubs/World/ActivityMan.h"
+#include "grubs/World/BackgroundMeshes.h"
 #include "grubs/World/BaseBackground.h"
+#include "grubs/World/BaseMesh.h"
 #include "grubs/World/WorldClock.h"
 #include "grubs/World/WorldIds.h"
 #include "grubs/framework/GameUnit.h"
@@ -23,8 +25,6 @@ BackgroundMan* BackgroundMan::c_pTheInstance = nullptr;
 namespace
 {
 BackgroundHooks g_Hooks;
-BackgroundMeshes g_DefaultMeshes;
-BackgroundMeshes* g_pMeshes = &g_DefaultMeshes;
 
 constexpr float kPi = 3.14159265358979f;
 } // namespace
@@ -34,20 +34,9 @@ BackgroundHooks& BackgroundMan::GetHooks()
     return g_Hooks;
 }
 
-void BackgroundMan::SetMeshes(BackgroundMeshes* pMeshes)
-{
-    g_pMeshes = pMeshes ? pMeshes : &g_DefaultMeshes;
-}
-
-BackgroundMeshes& BackgroundMan::GetMeshes()
-{
-    return *g_pMeshes;
-}
-
 void BackgroundMan::ResetHooks()
 {
     g_Hooks = BackgroundHooks{};
-    g_pMeshes = &g_DefaultMeshes;
 }
 
 BackgroundMan::BackgroundMan()
@@ -76,6 +65,11 @@ void BackgroundMan::ApplyLightColours()
     m_pSceneLight->m_DiffuseColor = XColor3f{c[0][0], c[0][1], c[0][2]};
     m_pSceneLight->m_SpecularColor = XColor3f{c[1][0], c[1][1], c[1][2]};
     m_pSceneLight->m_AmbientColor = XColor3f{c[2][0], c[2][1], c[2][2]};
+}
+
+bool BackgroundMan::AddThemeLight(MeshView& rView)
+{
+    return rView.AddLight(m_pSceneLight);
 }
 
 BackgroundMan::~BackgroundMan()
@@ -243,55 +237,59 @@ int32_t BackgroundMan::BackgroundMesh(bool bSecond)
     return nMesh;
 }
 
+BackgroundMeshes& BackgroundMan::Meshes() const
+{
+    // Only reached with a background (BackgroundMesh answered a mesh).
+    return m_pBackground->GetMeshes();
+}
+
 int32_t BackgroundMan::FindAnim(const char* pszClip, bool bSecond)
 {
     const int32_t nMesh = BackgroundMesh(bSecond);
-    return nMesh == -1 ? -1 : g_pMeshes->FindAnim(nMesh, pszClip);
+    return nMesh == -1 ? -1 : Meshes().FindAnim(nMesh, pszClip);
 }
 
 void BackgroundMan::PlayAnim(const char* pszClip, bool bLoop, bool bSecond)
 {
     const int32_t nMesh = BackgroundMesh(bSecond);
     if (nMesh != -1)
-        g_pMeshes->PlayAnim(nMesh, pszClip, bLoop);
+        Meshes().PlayAnim(nMesh, pszClip, bLoop);
 }
 
 void BackgroundMan::StopAnim(int32_t nClip, bool bSecond)
 {
     const int32_t nMesh = BackgroundMesh(bSecond);
     if (nMesh != -1)
-        g_pMeshes->StopAnim(nMesh, nClip);
+        Meshes().StopAnim(nMesh, nClip);
 }
 
 void BackgroundMan::SetAnimPose(int32_t nClip, float fTime, bool bSecond)
 {
     const int32_t nMesh = BackgroundMesh(bSecond);
     if (nMesh != -1)
-        g_pMeshes->SetAnimPose(nMesh, nClip, fTime);
+        Meshes().SetAnimPose(nMesh, nClip, fTime);
 }
 
 bool BackgroundMan::IsAnimPlaying(int32_t nClip, bool bSecond)
 {
     const int32_t nMesh = BackgroundMesh(bSecond);
-    return nMesh != -1 && g_pMeshes->IsAnimPlaying(nMesh, nClip);
+    return nMesh != -1 && Meshes().IsAnimPlaying(nMesh, nClip);
 }
 
-HRESULT BackgroundMan::AttachMesh(const char* pszLocator, void* pMesh, bool bSecond)
+HRESULT BackgroundMan::AttachMesh(const char* pszLocator, BaseMesh* pMesh, bool bSecond)
 {
     const int32_t nMesh = BackgroundMesh(bSecond);
     if (nMesh == -1 || !QOR_CHECK(pMesh != nullptr, "No mesh supplied"))
         return E_FAIL;
-    g_pMeshes->AttachMesh(nMesh, pszLocator, pMesh);
-    return S_OK;
+    return Meshes().AttachMesh(nMesh, pszLocator, pMesh) ? S_OK : E_FAIL;
 }
 
-HRESULT BackgroundMan::AttachEffect(const char* pszLocator, void* pEffect, bool bSecond)
+HRESULT BackgroundMan::AttachEffect(const char* pszLocator, BaseParticleEffect* pEffect, bool bSecond)
 {
     const int32_t nMesh = BackgroundMesh(bSecond);
     if (nMesh == -1 || !QOR_CHECK(pEffect != nullptr, "No mesh supplied"))
         return E_FAIL;
-    g_pMeshes->AttachEffect(nMesh, pszLocator, pEffect);
-    return S_OK;
+    return Meshes().AttachEffect(nMesh, pszLocator, pEffect) ? S_OK : E_FAIL;
 }
 
 void BackgroundMan::SetVisible(bool bVisible)

@@ -11,6 +11,8 @@
 #include "BackgroundTestSupport.h"
 #include "grubs/World/ActivityMan.h"
 #include "grubs/World/BaseBackground.h"
+#include "grubs/World/BaseMesh.h"
+#include "grubs/World/BaseParticleEffect.h"
 #include "grubs/World/ExplosionMan.h"
 #include "grubs/framework/Property.h"
 #include "support/AssertCatcher.h"
@@ -38,14 +40,14 @@ TEST_F(BackgroundManTest, AThemeChangeBuildsOneBackgroundAndLoadsTheThemesToys)
     EXPECT_EQ(m_pMan->GetBackground(), pFirst);
     EXPECT_TRUE(g_BackgroundLog.empty());
     // The background's meshes stand where the landscape's middle is.
-    const RecordingMeshes::Mesh* pBack = m_Meshes.Find("ThemeBackground");
+    const BackgroundMeshRecords::Mesh* pBack = m_Meshes.Find("ThemeBackground");
     ASSERT_NE(pBack, nullptr);
     EXPECT_EQ(pBack->Layers, "MainBack:Background,BackgroundShadow:Shadow");
     EXPECT_FLOAT_EQ(pBack->Pos[0], m_pGround->Land().GetWorldWidth() * 0.5f);
     EXPECT_EQ(pBack->Playing, "Idle");
     ASSERT_NE(m_Meshes.Find("ThemeForeground"), nullptr);
     EXPECT_EQ(m_Meshes.Find("Background_Water")->Layers, "MainBackWater:WaterBack,BackgroundShadow:Shadow");
-    EXPECT_EQ(m_Meshes.Uniforms["WatershaderscreenSize"], (std::vector<float>{1280.0f, 720.0f, 0.0f, 1.0f}));
+    EXPECT_EQ(m_Meshes.Uniform("WatershaderscreenSize"), (std::vector<float>{1280.0f, 720.0f, 0.0f, 1.0f}));
 }
 
 TEST_F(BackgroundManTest, RaisingTheWaterByTenTakesFortyStepsWhileItsActivityIsBusy)
@@ -179,13 +181,29 @@ TEST_F(BackgroundManTest, EventsAndSuddenDeathRefreshTheirToysAndForwardersRepor
         EXPECT_EQ(m_pMan->AttachMesh("Hook", nullptr, false), E_FAIL);
         EXPECT_TRUE(catcher.Saw("No mesh supplied"));
     }
-    int dummy = 0;
-    EXPECT_EQ(m_pMan->AttachMesh("Hook", &dummy, false), S_OK);
-    EXPECT_EQ(g_BackgroundLog.back(), "attach mesh Hook");
+    // A mesh entity hangs under the background mesh's node.
+    RecordingMeshes::Get().Add("Lamp", RecordingMeshResource{});
+    QorPtr<BaseMesh> pLamp = static_cast<BaseMesh*>(BaseMesh::c_class.GetCreateFunction()());
+    pLamp->SetResourceName("Lamp");
+    pLamp->CreateInstance("Main:Landscape");
+    EXPECT_EQ(m_pMan->AttachMesh("Hook", pLamp.Get(), false), S_OK);
+    EXPECT_EQ(RecordingMeshes::Get().Find("ThemeBackground: attach"),
+              std::vector<std::string>{"ThemeBackground: attach Lamp Hook"});
+    // Lit meshes take the manager's scene light; unlit ones do not.
+    RecordingMeshResource lit;
+    lit.bLit = true;
+    RecordingMeshes::Get().Add("Lantern", lit);
+    QorPtr<BaseMesh> pLantern = static_cast<BaseMesh*>(BaseMesh::c_class.GetCreateFunction()());
+    pLantern->SetResourceName("Lantern");
+    pLantern->CreateInstance("Main:Landscape");
+    EXPECT_EQ(RecordingMeshes::Get().Find("Lantern: light").size(), 1u);
+    EXPECT_TRUE(RecordingMeshes::Get().Find("Lamp: light").empty());
+    QorPtr<BaseParticleEffect> pEffect =
+        static_cast<BaseParticleEffect*>(BaseParticleEffect::c_class.GetCreateFunction()());
     // No second background mesh in the game's backgrounds.
     AssertCatcher catcher;
     EXPECT_EQ(m_pMan->FindAnim("Idle", true), -1);
-    EXPECT_EQ(m_pMan->AttachEffect("Hook", &dummy, true), E_FAIL);
+    EXPECT_EQ(m_pMan->AttachEffect("Hook", pEffect.Get(), true), E_FAIL);
     EXPECT_EQ(catcher.Count(), 2u);
     EXPECT_TRUE(catcher.Saw("No background"));
 }

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "grubs/World/BaseBackground.h"
+#include "grubs/World/BaseMesh.h"
 #include "grubs/framework/ResourceGroupMan.h"
 #include "grubs/framework/ThemeMan.h"
 #include "script/ScriptDatum.h"
@@ -27,6 +28,91 @@ bool ThemeWorld::IsDefaultData()
 uint32_t ThemeWorld::GetDataThemeHash()
 {
     return Script::Token::CalcHash("Meadow");
+}
+
+namespace
+{
+RecordingMeshResource BackgroundResource()
+{
+    RecordingMeshResource res;
+    res.clips = {{"Idle", 2.0f}, {"Base", 1.0f}};
+    return res;
+}
+
+BackgroundMeshes* LiveMeshes()
+{
+    BackgroundMan* pMan = BackgroundMan::GetInstance();
+    BaseBackground* pBackground = pMan ? pMan->GetBackground() : nullptr;
+    return pBackground ? &pBackground->GetMeshes() : nullptr;
+}
+} // namespace
+
+void BackgroundMeshRecords::ResourceSet::insert(const std::string& name)
+{
+    RecordingMeshes::Get().Add(name, BackgroundResource());
+}
+
+void BackgroundMeshRecords::Reset()
+{
+    RecordingMeshes::Get().Clear();
+    for (const char* psz : {"ThemeBackground", "ThemeForeground", "Background_Water", "Cavern"})
+        Resources.insert(psz);
+}
+
+void BackgroundMeshRecords::AddLocator(const std::string& resource, const std::string& locator, const XVector3f& v)
+{
+    RecordingMeshes::Get().m_Resources[resource].locators[locator] = v;
+}
+
+BackgroundMeshRecords::Mesh BackgroundMeshRecords::MeshList::at(int32_t nId) const
+{
+    Mesh m;
+    BackgroundMeshes* pMeshes = LiveMeshes();
+    const BaseMesh* p = pMeshes ? pMeshes->Get(nId) : nullptr;
+    if (!p)
+    {
+        m.Released = true;
+        return m;
+    }
+    const BaseMesh::Data& d = p->GetData();
+    m.Resource = d.m_Name;
+    m.Layers = d.m_Layers;
+    for (int i = 0; i < 3; ++i)
+        m.Pos[i] = d.m_afPosition[i], m.Scale[i] = d.m_afScale[i];
+    m.Rotation = d.m_afRotation[2];
+    m.Visible = d.m_Visible != 0;
+    m.Suspended = p->IsSuspended();
+    const auto clips = BackgroundResource().clips;
+    for (int32_t c = 0; c < BaseMesh::kChannels; ++c)
+    {
+        const int32_t nClip = d.m_ChanClip[c];
+        if (nClip < 0 || static_cast<size_t>(nClip) >= clips.size())
+            continue;
+        m.Playing = clips[static_cast<size_t>(nClip)].first;
+        m.Speed = d.m_ChanSpeed[c];
+        m.Flag = (d.m_ChanFlags[c] & 2u) != 0;
+        break;
+    }
+    return m;
+}
+
+const BackgroundMeshRecords::Mesh* BackgroundMeshRecords::Find(const std::string& resource)
+{
+    BackgroundMeshes* pMeshes = LiveMeshes();
+    for (uint32_t i = 0; pMeshes && i < pMeshes->GetCount(); ++i)
+    {
+        m_Found = Meshes.at(static_cast<int32_t>(i));
+        if (!m_Found.Released && m_Found.Resource == resource)
+            return &m_Found;
+    }
+    return nullptr;
+}
+
+std::vector<float> BackgroundMeshRecords::Uniform(const char* pszName) const
+{
+    BackgroundMeshes* pMeshes = LiveMeshes();
+    const float* p = pMeshes ? pMeshes->GetUniform(pszName) : nullptr;
+    return p ? std::vector<float>(p, p + 4) : std::vector<float>{};
 }
 
 namespace
@@ -82,9 +168,9 @@ void BackgroundFixture::SetUp()
     Script::Datum::Init();
     g_Stats = TestTurnStats{};
     g_BackgroundLog.clear();
-    m_Meshes = RecordingMeshes{};
+    m_Meshes.Reset();
+    BaseMesh::SetViewFactory(&RecordingMeshView::Factory);
     SetRecordingHooks();
-    BackgroundMan::SetMeshes(&m_Meshes);
     m_pGround = std::make_unique<PhysicsGround>();
 
     m_pFiles = XFileSystemStorage::CreateInstance();
@@ -149,6 +235,7 @@ void BackgroundFixture::TearDown()
         m_pFiles->Release();
         m_pGround.reset();
         BackgroundMan::ResetHooks();
+        BaseMesh::SetViewFactory(nullptr);
         Script::Datum::Term();
     }
     WorldFixture::TearDown();
