@@ -1,9 +1,9 @@
 // What the backgrounds ask of neighbours that come later: the turn
-// statistics, the effects manager, the toy manager, the shadow manager, the
+// statistics, the toy manager, the shadow manager, the
 // cameras and the mesh entities. Each entry is a plain function its
 // neighbour fills in when the game is put together, touching only its own
 // entries; an entry left alone answers the default (no turn statistics, no
-// effects, no toys, no shadows, no camera, a 1280 x 720 screen).
+// toys, no shadows, no camera, a 1280 x 720 screen).
 #pragma once
 
 #include <cstdint>
@@ -16,16 +16,6 @@ struct BackgroundHooks
     void (*SetWaterLevels)(float fLevel, float fTarget) = [](float, float) {};
     // The turn statistics' wind (0 without them).
     float (*GetWind)() = [] { return 0.0f; };
-
-    // A one-shot particle effect at the point (the effects manager's
-    // transient effects).
-    void (*PlayTransientEffect)(const char* pszName, float x, float y, float z) = [](const char*, float, float,
-                                                                                       float) {};
-    // A held particle effect: created rotated by the angle about z (its id,
-    // -1 when none), moved, and stopped emitting and released.
-    int32_t (*CreateEffect)(const char* pszName, float fRotationZ) = [](const char*, float) { return int32_t{-1}; };
-    void (*PlaceEffect)(int32_t nId, float x, float y, float z) = [](int32_t, float, float, float) {};
-    void (*ReleaseEffect)(int32_t nId) = [](int32_t) {};
 
     // The toy manager: shut down and removed; a new one loading the theme's
     // toys (the id printed with "%u"); toys of the identifier refreshed; the

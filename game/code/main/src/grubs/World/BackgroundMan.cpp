@@ -8,6 +8,8 @@
 #include "grubs/World/BackgroundMeshes.h"
 #include "grubs/World/BaseBackground.h"
 #include "grubs/World/BaseMesh.h"
+#include "grubs/World/BaseParticleEffect.h"
+#include "grubs/World/EffectsMan.h"
 #include "grubs/World/WorldClock.h"
 #include "grubs/World/WorldIds.h"
 #include "grubs/framework/GameUnit.h"
@@ -75,8 +77,7 @@ bool BackgroundMan::AddThemeLight(MeshView& rView)
 BackgroundMan::~BackgroundMan()
 {
     QOR_CHECK(c_pTheInstance != nullptr, "c_pTheInstance != 0");
-    if (m_Ld.RaiseWaterEffect != -1)
-        g_Hooks.ReleaseEffect(m_Ld.RaiseWaterEffect);
+    ReleaseRaiseWaterEffect();
     m_pBackground = nullptr;
     m_pSceneLight->Release();
     m_pSceneLight = nullptr;
@@ -141,14 +142,22 @@ int32_t BackgroundMan::LogicalUpdate(uint32_t)
 
     const BaseLandscape* pLand = BaseLandscape::GetInstance();
     const float fCentreX = pLand ? pLand->GetWorldWidth() * 0.5f : 0.0f;
-    if (m_Ld.RaiseWaterEffect == -1)
+    // The theme's drown effect, turned over, follows the level while it
+    // moves.
+    EffectsMan* pEffects = EffectsMan::GetInstance();
+    if (m_Ld.RaiseWaterEffect == -1 && pEffects)
     {
         const char* pszEffect = ThemeMan::GetLandscapeDrownParticle();
         if (pszEffect && *pszEffect)
-            m_Ld.RaiseWaterEffect = g_Hooks.CreateEffect(pszEffect, kPi);
+        {
+            m_Ld.RaiseWaterEffect = pEffects->CreateParticleEffect(pszEffect);
+            if (BaseParticleEffect* p = pEffects->GetEffect(m_Ld.RaiseWaterEffect))
+                p->SetRotation(0.0f, 0.0f, kPi);
+            pEffects->StartParticleEffectAt(fCentreX, fLevel, m_Ld.RaiseWaterEffect);
+        }
     }
-    if (m_Ld.RaiseWaterEffect != -1)
-        g_Hooks.PlaceEffect(m_Ld.RaiseWaterEffect, fCentreX, fLevel, 0.0f);
+    if (m_Ld.RaiseWaterEffect != -1 && pEffects)
+        pEffects->SetParticleEffectPosition2D(fCentreX, fLevel, m_Ld.RaiseWaterEffect);
 
     if (bEnded)
     {
@@ -159,11 +168,23 @@ int32_t BackgroundMan::LogicalUpdate(uint32_t)
                 pActivities->EndActivity(m_Ld.RaiseWaterActiveID);
             m_Ld.RaiseWaterActiveID = kInvalidActivityHandle;
         }
-        if (m_Ld.RaiseWaterEffect != -1)
-            g_Hooks.ReleaseEffect(m_Ld.RaiseWaterEffect);
-        m_Ld.RaiseWaterEffect = -1;
+        ReleaseRaiseWaterEffect();
     }
     return 33;
+}
+
+void BackgroundMan::ReleaseRaiseWaterEffect()
+{
+    // The drown effect stops emitting and is handed back once its last
+    // particles are gone.
+    if (m_Ld.RaiseWaterEffect == -1)
+        return;
+    if (EffectsMan* pEffects = EffectsMan::GetInstance())
+    {
+        pEffects->StopParticleEffect(m_Ld.RaiseWaterEffect, false);
+        pEffects->DiscardParticleEffect(m_Ld.RaiseWaterEffect);
+    }
+    m_Ld.RaiseWaterEffect = -1;
 }
 
 void BackgroundMan::PlaySplash(uint32_t uKind, const float* pPosition)
@@ -193,7 +214,8 @@ void BackgroundMan::PlaySplash(uint32_t uKind, const float* pPosition)
         fLevel = 0.0f;
     char szName[64];
     std::snprintf(szName, sizeof(szName), pszFormat, pszBarrier ? pszBarrier : "");
-    g_Hooks.PlayTransientEffect(szName, pPosition[0], fLevel + 0.5f, pPosition[2]);
+    if (EffectsMan* pEffects = EffectsMan::GetInstance())
+        pEffects->PlayTransientEffect(szName, pPosition[0], fLevel + 0.5f, pPosition[2]);
 }
 
 void BackgroundMan::RaiseWater(float fAmount)

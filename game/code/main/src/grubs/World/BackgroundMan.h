@@ -106,6 +106,7 @@ public:
 private:
     int32_t BackgroundMesh(bool bSecond);
     BackgroundMeshes& Meshes() const;
+    void ReleaseRaiseWaterEffect();
 
     static BackgroundMan* c_pTheInstance;
     Data m_Ld = {};

@@ -5,6 +5,8 @@
 
 #include "grubs/World/BaseBackground.h"
 #include "grubs/World/BaseMesh.h"
+#include "grubs/World/EffectsMan.h"
+#include "grubs/framework/Property.h"
 #include "grubs/framework/ResourceGroupMan.h"
 #include "grubs/framework/ThemeMan.h"
 #include "script/ScriptDatum.h"
@@ -117,13 +119,6 @@ std::vector<float> BackgroundMeshRecords::Uniform(const char* pszName) const
 
 namespace
 {
-std::string BgNum(float f)
-{
-    std::ostringstream s;
-    s << f;
-    return s.str();
-}
-
 void SetRecordingHooks()
 {
     BackgroundMan::ResetHooks();
@@ -138,17 +133,6 @@ void SetRecordingHooks()
         g_Stats.Target = fTarget;
     };
     h.GetWind = [] { return g_Stats.Wind; };
-    h.PlayTransientEffect = [](const char* pszName, float x, float y, float z) {
-        g_BackgroundLog.push_back(std::string("transient ") + pszName + " " + BgNum(x) + " " + BgNum(y) + " " + BgNum(z));
-    };
-    h.CreateEffect = [](const char* pszName, float fRot) {
-        g_BackgroundLog.push_back(std::string("create ") + pszName + " " + BgNum(fRot));
-        return int32_t{7};
-    };
-    h.PlaceEffect = [](int32_t n, float x, float y, float) {
-        g_BackgroundLog.push_back("place " + std::to_string(n) + " " + BgNum(x) + " " + BgNum(y));
-    };
-    h.ReleaseEffect = [](int32_t n) { g_BackgroundLog.push_back("release " + std::to_string(n)); };
     h.ShutdownToys = [] { g_BackgroundLog.push_back("toys shut down"); };
     h.LoadToys = [](const char* pszId) { g_BackgroundLog.push_back(std::string("toys load ") + pszId); };
     h.RefreshToys = [](const char* pszId) { g_BackgroundLog.push_back(std::string("toys refresh ") + pszId); };
@@ -170,6 +154,8 @@ void BackgroundFixture::SetUp()
     g_BackgroundLog.clear();
     m_Meshes.Reset();
     BaseMesh::SetViewFactory(&RecordingMeshView::Factory);
+    RecordingParticles::Get().Clear();
+    BaseParticleEffect::SetViewFactory(&RecordingParticleView::Factory);
     SetRecordingHooks();
     m_pGround = std::make_unique<PhysicsGround>();
 
@@ -193,6 +179,14 @@ void BackgroundFixture::SetUp()
     std::stringstream text;
     text << in.rdbuf();
     LoadThemes(text.str());
+    // With the theme in place: the effects manager reads it as it starts.
+    // Its screen-effect names enter the dictionary, a logical-step job.
+    const uint32_t uMode = Property::g_Mode;
+    Property::g_Mode = Property::kMode_Logical;
+    m_pEffects = QorNewTask<EffectsMan>();
+    m_pEffects->AddRef();
+    m_pEffects->Initialise();
+    Property::g_Mode = uMode;
 }
 
 void BackgroundFixture::LoadThemes(const std::string& text)
@@ -225,6 +219,10 @@ void BackgroundFixture::TearDown()
             m_pMan->Release();
             m_pMan = nullptr;
         }
+        // Before the theme goes: the effects read it as they shut down.
+        m_pEffects->Shutdown();
+        m_pEffects->Release();
+        m_pEffects = nullptr;
         ThemeMan::SetLandscapeSeam(nullptr);
         delete m_pThemeWorld;
         ThemeMan::Reset();
@@ -236,6 +234,7 @@ void BackgroundFixture::TearDown()
         m_pGround.reset();
         BackgroundMan::ResetHooks();
         BaseMesh::SetViewFactory(nullptr);
+        BaseParticleEffect::SetViewFactory(nullptr);
         Script::Datum::Term();
     }
     WorldFixture::TearDown();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "RecordingMeshView.h"
+#include "RecordingParticleView.h"
 #include "WorldTestSupport.h"
 #include "grubs/World/BackgroundMan.h"
 #include "grubs/framework/ThemeMan.h"
@@ -94,6 +95,8 @@ protected:
     std::unique_ptr<PhysicsGround> m_pGround;
     BackgroundMeshRecords m_Meshes;
     BackgroundMan* m_pMan = nullptr;
+    // The effects manager over recording particle views.
+    class EffectsMan* m_pEffects = nullptr;
     uint32_t m_uNow = 1000;
     bool m_bSkip = false;
 
