@@ -5,40 +5,12 @@
 
 #include <cstdint>
 
+#include "qorhelp/IXMovieManager.h"
 #include "xbase/IXUnknown.h"
 
-inline constexpr GUID CLSID_XMovieManager = {0x43969D97, 0x60AA, 0x4C5E, {0xB2, 0xF6, 0xA9, 0xF3, 0x0C, 0x82, 0xA9, 0x44}};
 inline constexpr GUID CLSID_XMoviePlayer = {0x443A6B6E, 0x0F1B, 0x4D0E, {0x8A, 0xF6, 0xB7, 0xDA, 0xAA, 0x50, 0x2F, 0x1A}};
 inline constexpr GUID CLSID_XMovieBlackBoxPC = {0x633A736E, 0x0A1B, 0xAB0E, {0xCA, 0x66, 0xC7, 0x33, 0xBB, 0x50, 0x2F, 0x33}};
 inline constexpr GUID CLSID_XMovieBlackBoxNull = {0x8C0E1A52, 0x3D6F, 0x4B7A, {0x9E, 0x21, 0x5A, 0x47, 0xC3, 0x90, 0x1B, 0x6D}};
-
-// Length of one entry of a play list's name array.
-inline constexpr uint32_t kMovieNameLength = 64;
-
-// The scene node that shows the movie: enabled while frames arrive,
-// disabled when the movie stops.
-class IXMovieDisplay : public IXUnknown
-{
-public:
-    virtual void Enable(bool bEnable) = 0;
-};
-QOR_DECLARE_IID(IXMovieDisplay, IID_IXMovieDisplay);
-
-class IXMovieManager : public IXTypedObject
-{
-public:
-    virtual HRESULT SetDisplay(IXMovieDisplay* pDisplay) = 0;
-    virtual HRESULT Update(uint32_t uUnused) = 0;
-    virtual HRESULT Play(const char* pszName, uint32_t uWidth, uint32_t uHeight, float fVolume) = 0;
-    // pszNames holds uCount entries of kMovieNameLength bytes each.
-    virtual HRESULT PlayList(uint32_t uCount, const char* pszNames, uint32_t uWidth, uint32_t uHeight,
-                             float fVolume) = 0;
-    virtual HRESULT SetOptions(bool bUserFlag, bool bLoop) = 0;
-    virtual HRESULT Stop() = 0;
-    virtual bool IsPlaying() = 0;
-    virtual bool GetUserFlag() = 0;
-};
-QOR_DECLARE_IID(IXMovieManager, IID_IXMovieManager);
 
 class IXMoviePlayer : public IXTypedObject
 {

@@ -6,6 +6,7 @@
 #include "analytics/XAnalyticsManager.h"
 #include "net/XIp4Address.h"
 #include "net/XTcpConnection.h"
+#include "qorhelp/IXMovieManager.h"
 #include "qorhelp/IXOglApiResourceManager.h"
 #include "qorhelp/QorHelpUnit.h"
 #include "qorhelp/XCmdLine.h"
@@ -18,6 +19,7 @@
 #include "xapp/XAppIds.h"
 #include "xbase/Logging.h"
 #include "xbase/Rezur.h"
+#include "xbase/XDebug.h"
 #include "qorhelp/IXGraphicalResourceManager.h"
 #include "xbase/XLogStream.h"
 #include "xctr/XAction.h"
@@ -102,6 +104,8 @@ void QorTaskAppBase::ReleaseGlObjects()
 
 QorTaskAppBase::~QorTaskAppBase()
 {
+    if (m_MovieManager)
+        DestroyMovieManager();
     ReleaseGlObjects();
     if (m_pTaskManager)
         m_pTaskManager->Release();
@@ -118,6 +122,32 @@ QorTaskAppBase::~QorTaskAppBase()
     if (m_pRenderEventHandler)
         m_pRenderEventHandler->Release();
     m_pRenderEventHandler = nullptr;
+}
+
+HRESULT QorTaskAppBase::CreateMovieManager(IXMovieDisplay* pDisplay)
+{
+    if (!QOR_CHECK(!m_MovieManager, "!m_MovieManager"))
+        return E_FAIL;
+    IXMovieManager* pManager = nullptr;
+    const HRESULT hr =
+        QorGetRezur()->CreateInstance(CLSID_XMovieManager, IID_IXMovieManager, reinterpret_cast<void**>(&pManager));
+    if (XFAILED(hr) || !pManager)
+        return XFAILED(hr) ? hr : E_FAIL;
+    m_MovieManager = pManager;
+    m_MovieManager->SetDisplay(pDisplay);
+    return S_OK;
+}
+
+HRESULT QorTaskAppBase::DestroyMovieManager()
+{
+    if (!QOR_CHECK(m_MovieManager, "m_MovieManager"))
+        return E_FAIL;
+    m_MovieManager->Stop();
+    m_MovieManager->SetDisplay(nullptr);
+    m_MovieManager->Release();
+    m_MovieManager = nullptr;
+    QorGetRezur()->ReleaseSingleton(CLSID_XMovieManager);
+    return S_OK;
 }
 
 bool QorTaskAppBase::IsPaused() const
@@ -339,6 +369,8 @@ void QorTaskAppBase::Update(uint32_t uMilliseconds)
         m_uRunningTime += uMilliseconds;
     uint32_t uTime = m_uRunningTime + (m_pTaskManager->IsPaused() ? m_uPausedTime : 0);
     m_pTaskManager->Update(&uTime);
+    if (m_MovieManager)
+        m_MovieManager->Update(0);
     if (m_pAnalyticsManager)
         m_pAnalyticsManager->Update(uMilliseconds);
 }

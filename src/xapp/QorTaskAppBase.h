@@ -19,6 +19,8 @@ class TaskManager;
 class XCmdLine;
 class IXAnalyticsManager;
 class IXHttpServer;
+class IXMovieDisplay;
+class IXMovieManager;
 
 namespace QorHelp
 {
@@ -109,6 +111,14 @@ public:
     IXCamera* GetRenderLayerCamera(const char* pszLayer);
     void SetUseInput(bool bUse) { m_bUseInput = bUse ? 1 : 0; }
 
+    // The movie manager, made by class id (the movie library registers it)
+    // and handed what shows the picture; one at a time ("!m_MovieManager"
+    // reported for a second). Each frame updates it.
+    HRESULT CreateMovieManager(IXMovieDisplay* pDisplay);
+    // Its movie stops with it; "m_MovieManager" reported when there is none.
+    HRESULT DestroyMovieManager();
+    IXMovieManager* GetMovieManager() const { return m_MovieManager; }
+
 protected:
     bool IsTaskManagerPaused() const override;
     // Empties the GL object ledger (when the renderer is linked).
@@ -128,6 +138,7 @@ protected:
     bool m_bMarkersRegistered = false;
     IXAnalyticsManager* m_pAnalyticsManager = nullptr;
     IXHttpServer* m_pHttpServer = nullptr;
+    IXMovieManager* m_MovieManager = nullptr;
     // Debug services asked for by options: started by Initialise.
     bool m_bHttpWanted = false;
     uint16_t m_uHttpPort = 0;

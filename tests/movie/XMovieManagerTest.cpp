@@ -21,7 +21,9 @@
 #include "platform/movie/XMovieDecoder.h"
 #include "platform/window/XSdlWindow.h"
 #include "support/TempDir.h"
+#include "support/AssertCatcher.h"
 #include "support/TestPaths.h"
+#include "xapp/QorTaskAppBase.h"
 #include "xbase/QorClassManager.h"
 #include "xbase/Rezur.h"
 #include "xbase/XUnit.h"
@@ -318,6 +320,39 @@ TEST_F(MovieTest, AMissingMovieEndsAtTheNextUpdate)
     EXPECT_FALSE(pNull->Update(&nTime));
     EXPECT_EQ(nTime, 0);
     pNull->Release();
+}
+
+// The task application makes one movie manager on a display, updates it
+// each frame, and lets it go (with the display) when asked or at its end.
+TEST(TaskAppMovieManager, OneAtATimeMadeOnTheDisplayAndDestroyed)
+{
+    Display display;
+    {
+        QorHelp::QorTaskAppBase app;
+        ASSERT_EQ(app.CreateMovieManager(&display), S_OK);
+        IXMovieManager* pManager = app.GetMovieManager();
+        ASSERT_NE(pManager, nullptr);
+        EXPECT_EQ(XMovieManager::c_pTheInstance, pManager);
+        EXPECT_GT(display.m_uRefs, 0u);
+        AssertCatcher catcher;
+        EXPECT_EQ(app.CreateMovieManager(&display), E_FAIL);
+        EXPECT_TRUE(catcher.Saw("!m_MovieManager"));
+        EXPECT_EQ(app.GetMovieManager(), pManager);
+        catcher.Clear();
+        // A movie that is not there ends; the manager stays until destroyed.
+        pManager->Play("nowhere/missing", 16, 16, 1.0f);
+        EXPECT_EQ(app.DestroyMovieManager(), S_OK);
+        EXPECT_EQ(app.GetMovieManager(), nullptr);
+        EXPECT_EQ(XMovieManager::c_pTheInstance, nullptr);
+        EXPECT_EQ(XMoviePlayer::c_pTheInstance, nullptr);
+        EXPECT_EQ(display.m_uRefs, 0u);
+        EXPECT_EQ(app.DestroyMovieManager(), E_FAIL);
+        EXPECT_TRUE(catcher.Saw("m_MovieManager"));
+        // The application's end takes a manager it still holds.
+        ASSERT_EQ(app.CreateMovieManager(&display), S_OK);
+    }
+    EXPECT_EQ(XMovieManager::c_pTheInstance, nullptr);
+    EXPECT_EQ(display.m_uRefs, 0u);
 }
 
 TEST(XGlMovieUploadTest, TheTextureAndPixelBufferFollowASizeChange)

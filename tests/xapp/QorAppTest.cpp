@@ -431,3 +431,15 @@ TEST_F(QorTaskAppTest, AnalyticsFallBackOnTheNullManager)
     EXPECT_EQ(pManager->LogPlay(), E_NOTIMPL);
     m_App.Update(16); // updates the manager without effect
 }
+
+// The movie library is not linked here: no movie manager can be made, and
+// destroying one that does not exist is reported.
+TEST_F(QorTaskAppTest, WithoutAMovieClassNoMovieManagerIsMade)
+{
+    AssertCatcher catcher;
+    EXPECT_TRUE(XFAILED(m_App.CreateMovieManager(nullptr)));
+    EXPECT_EQ(m_App.GetMovieManager(), nullptr);
+    catcher.Clear();
+    EXPECT_EQ(m_App.DestroyMovieManager(), E_FAIL);
+    EXPECT_TRUE(catcher.Saw("m_MovieManager"));
+}

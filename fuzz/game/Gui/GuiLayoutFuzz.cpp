@@ -1,11 +1,13 @@
 // Feeds arbitrary bytes to the GUI's layout loader as "data:/FrontEnd.gui",
-// then creates every item id of its table, lays the tree out once and lets
-// everything go: a layout that does not fit is refused whole, and every GUI
-// object made for a run is gone at its end.
+// then creates every item id of its table (the front end's menu buttons
+// among the kinds), lays the tree out once and lets everything go: a layout
+// that does not fit is refused whole, and every GUI object made for a run
+// is gone at its end.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
+#include "grubs/Gui/FeButtonItemImpl.h"
 #include "grubs/Gui/GuiCoreImpl.h"
 #include "grubs/Gui/GuiDataLibImpl.h"
 
@@ -13,6 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
 {
     static const bool s_bStarted = [] {
         Gui::Init(Gui::Config());
+        // The front end's kinds too, as the front end registers them.
+        FeRegisterButtonKinds();
         return true;
     }();
     (void)s_bStarted;

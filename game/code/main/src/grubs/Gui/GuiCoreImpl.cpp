@@ -13,6 +13,7 @@
 #include "grubs/Gui/GuiMeshItemImpl.h"
 #include "grubs/Gui/GuiTextLibImpl.h"
 #include "grubs/Gui/GuiTypeLibImpl.h"
+#include "grubs/Gui/GuiVideoItemImpl.h"
 #include "grubs/framework/TaskManHooks.h"
 #include "xbase/XDebug.h"
 
@@ -126,6 +127,7 @@ const BuiltInKind c_BuiltInKinds[] = {
     {"FlowItemImpl", &Make<FlowItemImpl>},
     {"IconItemImpl", &Make<IconItemImpl>},
     {"MeshItemImpl", &Make<MeshItemImpl>},
+    {"VideoItemImpl", &Make<VideoItemImpl>},
 };
 
 void ForEachUser(void (*pfnPass)(uint32_t))

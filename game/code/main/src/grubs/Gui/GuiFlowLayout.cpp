@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <deque>
 #include <queue>
 
 #include "xbase/XDebug.h"
@@ -12,27 +11,10 @@ namespace Gui
 {
 namespace
 {
-// The table grows with the states (a power of two of buckets, at most two
-// states a bucket): its size changes only how fast states are found.
-constexpr uint32_t kFirstBuckets = 2048;
 constexpr float kBreakCost = 10000.0f;
 
-struct State
-{
-    float fCost = 0.0f;
-    FlowAtom* pLineStart = nullptr;
-    FlowAtom* pCursor = nullptr;
-    State* pPrevious = nullptr;
-    float fHmin = 0.0f, fHmax = 0.0f, fVmin = 0.0f, fVmax = 0.0f;
-    FlowAtom* pFont = nullptr;
-    FlowAtom* pPara = nullptr;
-    FlowAtom* pPage = nullptr;
-    State* pHashNext = nullptr;
-    uint64_t uTicket = 0; // of its live queue entry; 0 when not queued
-};
-
-// States are taken cheapest first by their cost plus a lower bound of what
-// the rest of the text must still cost (each atom 1, and 10000 for each
+// Line starts are taken cheapest first by their cost plus a lower bound of
+// what the rest of the text must still cost (each atom 1, and 10000 for each
 // line break that the words of each paragraph force at least, at the
 // flow's full width). The bound never overestimates and never falls by more
 // than a step costs, so the cheapest layout is still the one found; it
@@ -72,22 +54,6 @@ void ComputeRests(FlowAtom* pFirst, float fWidth)
     }
 }
 
-struct Entry
-{
-    float fCost;
-    uint64_t uTicket;
-    State* pState;
-};
-// The cheapest first; of equal costs the latest added, as a state goes in
-// after every state of lower cost.
-struct Later
-{
-    bool operator()(const Entry& a, const Entry& b) const
-    {
-        return a.fCost != b.fCost ? a.fCost > b.fCost : a.uTicket < b.uTicket;
-    }
-};
-
 uint32_t Bits(float f)
 {
     uint32_t u;
@@ -100,234 +66,257 @@ uint32_t Word(const void* p)
     return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p) / 4);
 }
 
-class Search
+// The search taken a line at a time. Within a line the states follow one
+// another without choice except at spaces (go on, break the line, break
+// the page), paragraphs and pages, so only the states at which lines begin
+// are kept: merged by atom, line start, height and styles (the cheaper
+// kept), and taken cheapest first by cost plus the bound above, each
+// walking its line to every place it may end. Every layout the state by
+// state search reaches is reached with the same cost, so the least cost
+// found is the same; the states inside lines are never stored.
+class LineSearch
 {
 public:
-    Search(float fWidth, float fHeight, const FlowCorners& corners)
-        : m_fWidth(fWidth), m_fHeight(fHeight), m_Corners(corners), m_Table(kFirstBuckets, nullptr)
+    struct Node
+    {
+        float fCost = 0.0f;
+        FlowAtom* pLineStart = nullptr;
+        FlowAtom* pCursor = nullptr;
+        float fTop = 0.0f;
+        FlowAtom* pFont = nullptr;
+        FlowAtom* pPara = nullptr;
+        FlowAtom* pPage = nullptr;
+        // The line before: its node, bottom and top where it ended.
+        int32_t nPrevious = -1;
+        float fPreviousBottom = 0.0f, fPreviousTop = 0.0f;
+        uint64_t uTicket = 0; // of its live queue entry
+        bool bWalked = false;
+    };
+    struct Final
+    {
+        int32_t nNode = -1;
+        float fCost = 0.0f, fBottom = 0.0f, fTop = 0.0f;
+    };
+
+    LineSearch(float fWidth, float fHeight, const FlowCorners& corners)
+        : m_fWidth(fWidth), m_fHeight(fHeight), m_Corners(corners)
     {
     }
 
-    State* Run(FlowAtom* pFirst)
+    Final Run(FlowAtom* pFirst)
     {
-        State start;
+        m_Table.assign(1024, -1);
+        Node start;
         start.pLineStart = start.pCursor = pFirst;
-        start.fVmin = start.fVmax = m_fHeight;
+        start.fTop = m_fHeight;
         Add(start);
         while (!m_Queue.empty())
         {
             const Entry top = m_Queue.top();
             m_Queue.pop();
-            if (top.pState->uTicket != top.uTicket)
-                continue; // overwritten since
-            State* pTaken = top.pState;
-            pTaken->uTicket = 0;
+            if (top.nNode == kFinalEntry)
+                return m_Final; // no line start can end cheaper
+            Node& node = m_Nodes[static_cast<size_t>(top.nNode)];
+            if (node.uTicket != top.uTicket)
+                continue; // made cheaper since
+            node.uTicket = 0;
+            node.bWalked = true;
             ++m_uExpanded;
-            if (!pTaken->pCursor)
-                return pTaken;
-            Expand(*pTaken);
+            Walk(top.nNode);
         }
-        return nullptr;
+        return Final();
     }
 
+    const Node& GetNode(int32_t n) const { return m_Nodes[static_cast<size_t>(n)]; }
+    uint32_t GetNodeCount() const { return static_cast<uint32_t>(m_Nodes.size()); }
+    uint32_t m_uExpanded = 0;
+
+private:
+    static constexpr int32_t kFinalEntry = -1;
+    struct Entry
+    {
+        float fCost;
+        uint64_t uTicket;
+        int32_t nNode;
+    };
+    // The cheapest first; of equal costs the latest added.
+    struct Later
+    {
+        bool operator()(const Entry& a, const Entry& b) const
+        {
+            return a.fCost != b.fCost ? a.fCost > b.fCost : a.uTicket < b.uTicket;
+        }
+    };
+    void Queue(int32_t nNode)
+    {
+        Node& node = m_Nodes[static_cast<size_t>(nNode)];
+        node.uTicket = ++m_uTickets;
+        m_Queue.push({node.fCost + (node.pCursor ? node.pCursor->fRest : 0.0f), node.uTicket, nNode});
+    }
+    static bool SameKey(const Node& a, const Node& b)
+    {
+        return a.pCursor == b.pCursor && a.pLineStart == b.pLineStart && a.fTop == b.fTop && a.pFont == b.pFont &&
+               a.pPara == b.pPara && a.pPage == b.pPage;
+    }
+    uint32_t Hash(const Node& n) const
+    {
+        uint32_t h = Word(n.pCursor) * 2654435761u;
+        for (uint32_t u : {Word(n.pLineStart), Bits(n.fTop), Word(n.pFont), Word(n.pPara), Word(n.pPage)})
+            h = (h ^ u) * 2654435761u;
+        return (h ^ (h >> 15)) & static_cast<uint32_t>(m_Table.size() - 1);
+    }
+    void Grow()
+    {
+        m_Table.assign(m_Table.size() * 2, -1);
+        for (size_t i = 0; i < m_Nodes.size(); ++i)
+        {
+            uint32_t h = Hash(m_Nodes[i]);
+            while (m_Table[h] != -1)
+                h = (h + 1) & static_cast<uint32_t>(m_Table.size() - 1);
+            m_Table[h] = static_cast<int32_t>(i);
+        }
+    }
+    void Add(const Node& node)
+    {
+        QOR_CHECK((node.fTop >= 0.0f) && (node.fTop <= m_fHeight), "(Vmin >= 0.0f) && (Vmax <= Work->m_Height)");
+        uint32_t h = Hash(node);
+        for (; m_Table[h] != -1; h = (h + 1) & static_cast<uint32_t>(m_Table.size() - 1))
+        {
+            Node& old = m_Nodes[static_cast<size_t>(m_Table[h])];
+            if (SameKey(old, node))
+            {
+                if (old.fCost > node.fCost && !old.bWalked)
+                {
+                    old = node;
+                    Queue(m_Table[h]);
+                }
+                return;
+            }
+        }
+        const int32_t nNew = static_cast<int32_t>(m_Nodes.size());
+        m_Table[h] = nNew;
+        m_Nodes.push_back(node);
+        Queue(nNew);
+        if (m_Nodes.size() * 2 > m_Table.size())
+            Grow();
+    }
     float Usable(float fBottom, float fTop) const
     {
         return FlowUsableWidth(m_Corners, m_fWidth, m_fHeight, fBottom, fTop);
     }
-
-    uint32_t m_uExpanded = 0;
-    std::deque<State> m_States;
-
-private:
-    static bool SameKey(const State& a, const State& b)
+    // A new line or page begins at the atom, the cursor after pAt.
+    void Break(int32_t nFrom, const Node& styles, FlowAtom* pStart, FlowAtom* pAt, float fCost, float fTop,
+               float fBottom, float fLineTop)
     {
-        return a.pCursor == b.pCursor && a.fHmax == b.fHmax && a.fVmin == b.fVmin && a.pFont == b.pFont &&
-               a.pPara == b.pPara && a.pPage == b.pPage;
+        Node next;
+        next.fCost = fCost;
+        next.pLineStart = pStart;
+        next.pCursor = pAt->pNext;
+        next.fTop = fTop;
+        next.pFont = styles.pFont;
+        next.pPara = styles.pPara;
+        next.pPage = styles.pPage;
+        next.nPrevious = nFrom;
+        next.fPreviousBottom = fBottom;
+        next.fPreviousTop = fLineTop;
+        Add(next);
     }
-    uint32_t Hash(const State& s) const
-    {
-        uint32_t h = Word(s.pCursor) * 2654435761u;
-        for (uint32_t u : {Bits(s.fHmax), Bits(s.fVmin), Word(s.pFont), Word(s.pPara), Word(s.pPage)})
-            h = (h ^ u) * 2654435761u;
-        return (h ^ (h >> 15)) & static_cast<uint32_t>(m_Table.size() - 1);
-    }
 
-    void Grow()
+    void Walk(int32_t nNode)
     {
-        std::vector<State*> old(m_Table.size() * 2, nullptr);
-        old.swap(m_Table);
-        for (State* pHead : old)
-            for (State* p = pHead; p;)
+        Node line = m_Nodes[static_cast<size_t>(nNode)]; // a copy: Add may move the nodes
+        float fCost = line.fCost, fHmax = 0.0f, fVmin = line.fTop;
+        const float fVmax = line.fTop;
+        for (FlowAtom* a = line.pCursor;; a = a->pNext)
+        {
+            if (!a)
             {
-                State* pNext = p->pHashNext;
-                State*& rBucket = m_Table[Hash(*p)];
-                p->pHashNext = rBucket;
-                rBucket = p;
-                p = pNext;
+                if (m_Final.nNode == -1 || fCost < m_Final.fCost)
+                {
+                    m_Final = {nNode, fCost, fVmin, fVmax};
+                    m_Queue.push({fCost, ++m_uTickets, kFinalEntry});
+                }
+                return;
             }
-    }
-
-    void Add(const State& s)
-    {
-        QOR_CHECK((s.fHmin >= 0.0f) && (s.fHmax <= m_fWidth), "(Hmin >= 0.0f) && (Hmax <= Work->m_Width)");
-        QOR_CHECK((s.fVmin >= 0.0f) && (s.fVmax <= m_fHeight), "(Vmin >= 0.0f) && (Vmax <= Work->m_Height)");
-        State*& rBucket = m_Table[Hash(s)];
-        State* pState = nullptr;
-        for (State* p = rBucket; p; p = p->pHashNext)
-            if (SameKey(*p, s))
+            const float c1 = fCost + 1.0f;
+            switch (a->uKind)
             {
-                if (p->fCost <= s.fCost)
+            case kFlowAtom_Space:
+            {
+                if (fHmax == 0.0f)
+                    break;
+                const float u = Usable(fVmin, fVmax);
+                const float s = line.pFont ? static_cast<float>(line.pFont->uSpace) : 0.0f;
+                const float fLeft = u - fHmax;
+                const float cb = fLeft * fLeft + kBreakCost + c1;
+                const float fGap = line.pPara ? static_cast<float>(line.pPara->uGap) : 0.0f;
+                if (fVmin - fGap > 0.0f)
+                    Break(nNode, line, a->pNext, a, cb, fVmin - fGap, fVmin, fVmax);
+                Break(nNode, line, a->pNext, a, fVmin * fVmin + kBreakCost + cb, m_fHeight, fVmin, fVmax);
+                if (!(u > fHmax + s))
                     return;
-                pState = p;
+                fHmax += s;
                 break;
             }
-        if (pState)
-        {
-            State* pNext = pState->pHashNext;
-            *pState = s;
-            pState->pHashNext = pNext;
-        }
-        else
-        {
-            if (m_States.size() >= 2 * m_Table.size())
+            case kFlowAtom_Word:
+            case kFlowAtom_Item:
             {
-                Grow();
-                return Add(s);
-            }
-            m_States.push_back(s);
-            pState = &m_States.back();
-            pState->pHashNext = rBucket;
-            rBucket = pState;
-        }
-        pState->uTicket = ++m_uTickets;
-        m_Queue.push({pState->fCost + (pState->pCursor ? pState->pCursor->fRest : 0.0f), pState->uTicket, pState});
-    }
-
-    // The line goes on with the next atom.
-    State Next(const State& taken, float fCost) const
-    {
-        State s = taken;
-        s.fCost = fCost;
-        s.pCursor = taken.pCursor->pNext;
-        s.pPrevious = taken.pPrevious;
-        return s;
-    }
-
-    // A new line or page begins at the atom.
-    State Break(const State& taken, FlowAtom* pStart, float fCost, float fLevel)
-    {
-        State s = taken;
-        s.fCost = fCost;
-        s.pLineStart = pStart;
-        s.pCursor = taken.pCursor->pNext;
-        s.pPrevious = const_cast<State*>(&taken);
-        s.fHmax = 0.0f;
-        s.fVmin = s.fVmax = fLevel;
-        return s;
-    }
-
-    void Place(const State& taken, float c1, float w, float h)
-    {
-        const float fVmin = std::min(taken.fVmin, taken.fVmax - h);
-        if (taken.fHmax + w <= Usable(fVmin, taken.fVmax) && taken.fVmax - h >= 0.0f)
-        {
-            State s = Next(taken, c1);
-            s.fHmax = taken.fHmax + w;
-            s.fVmin = fVmin;
-            Add(s);
-        }
-    }
-
-    void Expand(const State& taken)
-    {
-        FlowAtom* a = taken.pCursor;
-        const float c1 = taken.fCost + 1.0f;
-        switch (a->uKind)
-        {
-        case kFlowAtom_Space:
-        {
-            if (taken.fHmax == 0.0f)
-            {
-                Add(Next(taken, c1));
+                const float fBottom = std::min(fVmin, fVmax - a->fHeight);
+                if (!(fHmax + a->fWidth <= Usable(fBottom, fVmax) && fVmax - a->fHeight >= 0.0f))
+                    return;
+                fHmax += a->fWidth;
+                fVmin = fBottom;
                 break;
             }
-            const float u = Usable(taken.fVmin, taken.fVmax);
-            const float s = taken.pFont ? static_cast<float>(taken.pFont->uSpace) : 0.0f;
-            if (u > taken.fHmax + s)
+            case kFlowAtom_Para:
             {
-                State next = Next(taken, c1);
-                next.fHmax = taken.fHmax + s;
-                Add(next);
+                if (fVmin == m_fHeight)
+                {
+                    line.pPara = a;
+                    break;
+                }
+                const float fGap = line.pPage ? static_cast<float>(line.pPage->uGap) : 0.0f;
+                Node styles = line;
+                styles.pPara = a;
+                if (fVmin - fGap > 0.0f)
+                    Break(nNode, styles, a, a, c1, fVmin - fGap, fVmin, fVmax);
+                Break(nNode, styles, a, a, fVmin * fVmin + fCost + kBreakCost, m_fHeight, fVmin, fVmax);
+                return;
             }
-            const float fLeft = u - taken.fHmax;
-            const float cb = fLeft * fLeft + kBreakCost + c1;
-            const float fGap = taken.pPara ? static_cast<float>(taken.pPara->uGap) : 0.0f;
-            if (taken.fVmin - fGap > 0.0f)
-                Add(Break(taken, a->pNext, cb, taken.fVmin - fGap));
-            Add(Break(taken, a->pNext, taken.fVmin * taken.fVmin + kBreakCost + cb, m_fHeight));
-            break;
-        }
-        case kFlowAtom_Word:
-        case kFlowAtom_Item:
-            Place(taken, c1, a->fWidth, a->fHeight);
-            break;
-        case kFlowAtom_Para:
-        {
-            if (taken.fVmin == m_fHeight)
+            case kFlowAtom_Page:
             {
-                State s = Next(taken, c1);
-                s.pPara = a;
-                Add(s);
+                if (fVmin == m_fHeight)
+                {
+                    line.pPage = a;
+                    break;
+                }
+                Node styles = line;
+                styles.pPage = a;
+                Break(nNode, styles, a, a, c1, m_fHeight, fVmin, fVmax);
+                return;
+            }
+            case kFlowAtom_Font:
+                line.pFont = a;
+                break;
+            default:
                 break;
             }
-            const float fGap = taken.pPage ? static_cast<float>(taken.pPage->uGap) : 0.0f;
-            if (taken.fVmin - fGap > 0.0f)
-            {
-                State s = Break(taken, a, c1, taken.fVmin - fGap);
-                s.pPara = a;
-                Add(s);
-            }
-            State s = Break(taken, a, taken.fVmin * taken.fVmin + taken.fCost + kBreakCost, m_fHeight);
-            s.pPara = a;
-            Add(s);
-            break;
-        }
-        case kFlowAtom_Page:
-        {
-            if (taken.fVmin == m_fHeight)
-            {
-                State s = Next(taken, c1);
-                s.pPage = a;
-                Add(s);
-                break;
-            }
-            State s = Break(taken, a, c1, m_fHeight);
-            s.pPage = a;
-            Add(s);
-            break;
-        }
-        case kFlowAtom_Font:
-        {
-            State s = Next(taken, c1);
-            s.pFont = a;
-            Add(s);
-            break;
-        }
-        default:
-            Add(Next(taken, c1));
-            break;
+            fCost = c1;
         }
     }
 
     float m_fWidth, m_fHeight;
     FlowCorners m_Corners;
-    std::vector<State*> m_Table;
+    std::vector<Node> m_Nodes;
+    std::vector<int32_t> m_Table;
     std::priority_queue<Entry, std::vector<Entry>, Later> m_Queue;
     uint64_t m_uTickets = 0;
+    Final m_Final;
 };
 
 // The line's atoms: from its start up to the next line's.
-template <class F> void ForEachAtom(FlowAtom* pStart, FlowAtom* pEnd, F&& f)
+template <class F>
+void ForEachAtom(FlowAtom* pStart, FlowAtom* pEnd, F&& f)
 {
     for (FlowAtom* p = pStart; p && p != pEnd; p = p->pNext)
         f(p);
@@ -485,21 +474,29 @@ bool LayoutFlow(FlowAtom* pHead, float fWidth, float fHeight, const FlowCorners&
 {
     pView->lines.clear();
     pView->pages.clear();
-    Search search(fWidth, fHeight, corners);
     ComputeRests(pHead ? pHead->pNext : nullptr, fWidth);
-    const State* pFinal = search.Run(pHead ? pHead->pNext : nullptr);
+    LineSearch search(fWidth, fHeight, corners);
+    const LineSearch::Final final = search.Run(pHead ? pHead->pNext : nullptr);
     if (pStats)
     {
-        pStats->uStates = static_cast<uint32_t>(search.m_States.size());
+        pStats->uStates = search.GetNodeCount();
         pStats->uExpanded = search.m_uExpanded;
-        pStats->fCost = pFinal ? pFinal->fCost : 0.0f;
+        pStats->fCost = final.nNode != -1 ? final.fCost : 0.0f;
     }
-    if (!pFinal)
+    if (final.nNode == -1)
         return false;
-    // A break at the closing space leaves an empty last line: no line.
-    for (const State* s = pFinal; s; s = s->pPrevious)
-        if (s->pLineStart)
-            pView->lines.push_back({s->pLineStart, s->fVmin, s->fVmax});
+    // Each line from its node, where it ended; a break at the closing
+    // space leaves an empty last line: no line.
+    float fBottom = final.fBottom, fTop = final.fTop;
+    for (int32_t n = final.nNode; n != -1;)
+    {
+        const LineSearch::Node& node = search.GetNode(n);
+        if (node.pLineStart)
+            pView->lines.push_back({node.pLineStart, fBottom, fTop});
+        fBottom = node.fPreviousBottom;
+        fTop = node.fPreviousTop;
+        n = node.nPrevious;
+    }
     std::reverse(pView->lines.begin(), pView->lines.end());
 
     // Pages: a line whose top is above the previous line's bottom begins

@@ -1,6 +1,6 @@
 // The layout of a flowed text: a chain of atoms (spaces, words, paragraph
 // and page styles, fonts, embedded items) broken into lines and pages for
-// the whole text at once by a best-first search over layout states. Each
+// the whole text at once by a least-cost search over layout states. Each
 // step costs 1 and each break the square of the space it leaves plus
 // 10000, so lines and pages fill evenly rather than greedily, and equal
 // texts always break the same way. The chosen breaks become pages whose
@@ -98,8 +98,8 @@ struct FlowView
 
 struct FlowStats
 {
-    uint32_t uStates = 0;   // states made
-    uint32_t uExpanded = 0; // states taken from the queue
+    uint32_t uStates = 0;   // line-start states made
+    uint32_t uExpanded = 0; // line-start states walked
     float fCost = 0.0f;     // of the final state
 };
 

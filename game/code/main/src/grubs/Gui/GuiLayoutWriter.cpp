@@ -22,7 +22,9 @@ LayoutItem MakeLayoutItem(const char* pszKind, const char* pszName, uint32_t uFl
 bool IsListKind(const char* pszKind)
 {
     static const char* const c_apszLists[] = {"ListItemImpl", "GridItemImpl", "FormItemImpl", "TestItemImpl",
-                                                  "FlowItemImpl"};
+                                                  "FlowItemImpl", "FeButtonItemImpl", "GadgetButton",
+                                                  "FeAudioButton", "FeMultiStateButton", "FeReplayButton",
+                                                  "FeItemButton", "FeTextButton"};
     for (const char* pszList : c_apszLists)
         if (std::strcmp(pszKind, pszList) == 0)
             return true;

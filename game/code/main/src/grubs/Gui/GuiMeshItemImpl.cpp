@@ -8,9 +8,11 @@
 #include "grubs/Gui/GuiIconItemImpl.h"
 #include "grubs/Gui/GuiRecordWriter.h"
 #include "grubs/Gui/GuiScreenImpl.h"
+#include "grubs/Gui/GuiShaderValue.h"
 #include "xbase/QorPtr.h"
 #include "xbase/XDebug.h"
 #include "xrm/XMeshInstance.h"
+#include "xs/XS_Callback.h"
 
 namespace Gui
 {
@@ -58,6 +60,28 @@ public:
         afOut[0] = m.m41, afOut[1] = m.m42, afOut[2] = m.m43;
         return true;
     }
+    int32_t SetShaderValue(const char* pszShader, const char* pszParam, const float* pfValues,
+                           uint32_t nCount) override
+    {
+        return SetSceneShaderValue(m_pInstance->GetRoot(), pszShader, pszParam, pfValues, nCount);
+    }
+    void ApplyCallback(XCallbackAction& action) override { action.Apply(m_pInstance->GetRoot()); }
+    bool AttachChild(MeshGraphics* pChild, const char* pszLocator) override
+    {
+        auto* pEngine = dynamic_cast<EngineMeshGraphics*>(pChild);
+        return pEngine && XSUCCEEDED(m_pInstance->AttachChild(pEngine->m_pInstance, pszLocator));
+    }
+    bool ShareLights(MeshGraphics* pOther) override
+    {
+        auto* pEngine = dynamic_cast<EngineMeshGraphics*>(pOther);
+        // Only a lit mesh has lights to take over.
+        return pEngine && m_pInstance->IsLit() == S_OK && pEngine->m_pInstance->IsLit() == S_OK &&
+               XSUCCEEDED(m_pInstance->ShareLights(pEngine->m_pInstance));
+    }
+    bool GetLocator(const char* pszNode, XMatrix43f* pOut) override
+    {
+        return XSUCCEEDED(m_pInstance->GetLocatorTransform(pszNode, pOut));
+    }
 
 private:
     XMeshInstance* m_pInstance; // one reference
@@ -75,9 +99,36 @@ MeshGraphics* CreateEngineMesh(const char* pszMesh)
 MeshGraphicsFactory g_pfnMeshFactory = &CreateEngineMesh;
 } // namespace
 
+int32_t MeshGraphics::SetShaderValue(const char*, const char*, const float*, uint32_t)
+{
+    return kShaderValue_NoShader;
+}
+
+void MeshGraphics::ApplyCallback(XCallbackAction&) {}
+
+bool MeshGraphics::AttachChild(MeshGraphics*, const char*)
+{
+    return false;
+}
+
+bool MeshGraphics::ShareLights(MeshGraphics*)
+{
+    return false;
+}
+
+bool MeshGraphics::GetLocator(const char*, XMatrix43f*)
+{
+    return false;
+}
+
 void SetMeshGraphicsFactory(MeshGraphicsFactory pfnFactory)
 {
     g_pfnMeshFactory = pfnFactory ? pfnFactory : &CreateEngineMesh;
+}
+
+MeshGraphics* MakeMeshGraphics(const char* pszMesh)
+{
+    return pszMesh && *pszMesh ? g_pfnMeshFactory(pszMesh) : nullptr;
 }
 
 void MeshItemRecord::Read(Data& reader)
@@ -110,6 +161,13 @@ MeshItemImpl::~MeshItemImpl()
     ReleaseInstance();
 }
 
+MeshGraphics* MeshItemImpl::MakeInstance()
+{
+    ReleaseInstance();
+    m_Instance = MakeMeshGraphics(m_MeshName.Get());
+    return m_Instance;
+}
+
 void MeshItemImpl::ReleaseInstance()
 {
     delete m_Instance;
@@ -132,7 +190,7 @@ void MeshItemImpl::CreateResources()
     }
     if (!m_Instance && !AreAnyFlags(kMeshFlag_Failed))
     {
-        if (m_MeshName.IsEmpty() || (m_Instance = g_pfnMeshFactory(m_MeshName.Get())) == nullptr)
+        if (!MakeInstance())
             m_Flags |= kMeshFlag_Failed;
         else
         {

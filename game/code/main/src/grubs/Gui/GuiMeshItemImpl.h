@@ -10,6 +10,8 @@
 #include "grubs/Gui/GuiBaseItemImpl.h"
 #include "xmath/XMatrix.h"
 
+class XCallbackAction;
+
 namespace Gui
 {
 // In the high byte: neither invalidates the layout by itself.
@@ -35,11 +37,35 @@ public:
     virtual void SetTint(const float afRgba[4]) = 0;
     virtual void Place(int32_t nDrawOrder, const XMatrix43f& matrix) = 0;
     virtual bool GetWorldPosition(float afOut[3]) = 0;
+    // Writes a float (1) or colour (4) parameter of the shader instance of
+    // that name in the mesh's scene; a ShaderValue result.
+    virtual int32_t SetShaderValue(const char* pszShader, const char* pszParam, const float* pfValues,
+                                   uint32_t nCount);
+    // Models worn on models (the grub item's attachments): the scene walked
+    // by the callback action, a child fixed at the node named by the
+    // locator (false when it cannot be), the other's lights used (false
+    // when either is unlit).
+    virtual void ApplyCallback(XCallbackAction& action);
+    virtual bool AttachChild(MeshGraphics* pChild, const char* pszLocator);
+    virtual bool ShareLights(MeshGraphics* pOther);
+    // The world transform of the node of that name; false without one.
+    virtual bool GetLocator(const char* pszNode, XMatrix43f* pOut);
+};
+// What a shader value write found.
+enum ShaderValue : int32_t
+{
+    kShaderValue_NoShader = 0, // no container of that name
+    kShaderValue_NotPixelShader, // the name is not a pixel-shader instance
+    kShaderValue_NoParam, // no parameter of that name and kind
+    kShaderValue_Set,
 };
 // Null when the mesh cannot be made.
 typedef MeshGraphics* (*MeshGraphicsFactory)(const char* pszMesh);
 // Null: the engine's mesh instances.
 void SetMeshGraphicsFactory(MeshGraphicsFactory pfnFactory);
+// An instance of the mesh through the current factory (owned by the
+// caller), null when it cannot be made.
+MeshGraphics* MakeMeshGraphics(const char* pszMesh);
 
 // The fields a mesh item's record adds to the base item's.
 struct MeshItemRecord
@@ -77,6 +103,10 @@ public:
     int32_t FindAnim(const char* pszName);
     float GetAnimLength(int32_t nClip);
     void SetModelSize(float fWidth, float fHeight);
+    // The reciprocals of the model's size directly (the menu button's looks).
+    void SetInvSize(float fInvWidth, float fInvHeight) { m_InvWidth = fInvWidth, m_InvHeight = fInvHeight; }
+    float GetInvWidth() const { return m_InvWidth; }
+    float GetInvHeight() const { return m_InvHeight; }
     void SetDepth(float fDepth) { m_Depth = fDepth; }
     void SetRotation(float x, float y, float z);
     void SetScaleDepth() { m_ScaleDepth = 1; }
@@ -88,9 +118,13 @@ public:
     int32_t GetPlayHandle() const { return m_PlayHandle; }
     MeshGraphics* GetGraphics() const { return m_Instance; }
 
-private:
+protected:
+    // A new instance of the mesh name (kept; null when it cannot be made)
+    // and its release; kinds with their own build and layout use them.
+    MeshGraphics* MakeInstance();
     void ReleaseInstance();
 
+private:
     float m_InvWidth = 1.0f;
     float m_InvHeight = 1.0f;
     Text m_MeshName;

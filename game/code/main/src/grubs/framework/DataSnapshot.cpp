@@ -39,11 +39,27 @@ struct StreamRef
 namespace
 {
 SnapshotGuiUser g_GuiUser;
+SnapshotGuiInput g_GuiInput;
 } // namespace
 
 void SetSnapshotGuiUser(const SnapshotGuiUser& gui)
 {
     g_GuiUser = gui;
+}
+
+void SetSnapshotGuiInput(const SnapshotGuiInput& input)
+{
+    g_GuiInput = input;
+}
+
+HRESULT SnapshotParts::SaveGuiInput(StreamWriter& rWriter)
+{
+    return g_GuiInput.pfnSave ? g_GuiInput.pfnSave(rWriter) : S_OK;
+}
+
+HRESULT SnapshotParts::LoadGuiInput(StreamReader& rReader)
+{
+    return g_GuiInput.pfnLoad ? g_GuiInput.pfnLoad(rReader) : S_OK;
 }
 
 HRESULT SnapshotParts::SaveGuiUser(uint32_t uUser, StreamWriter& rWriter)

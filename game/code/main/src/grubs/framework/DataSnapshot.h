@@ -42,8 +42,10 @@ public:
     // story engine's state (nothing while there is none).
     virtual HRESULT SaveStory(StreamWriter& rWriter);
     virtual HRESULT LoadStory(StreamReader& rReader);
-    virtual HRESULT SaveGuiInput(StreamWriter&) { return S_OK; }
-    virtual HRESULT LoadGuiInput(StreamReader&) { return S_OK; }
+    // By default the logical GUI input's channels (SetSnapshotGuiInput),
+    // when the HUD's unit is linked.
+    virtual HRESULT SaveGuiInput(StreamWriter& rWriter);
+    virtual HRESULT LoadGuiInput(StreamReader& rReader);
     // By default the GUI's own (SetSnapshotGuiUser), when its unit is linked.
     virtual HRESULT SaveGuiUser(uint32_t uUser, StreamWriter& rWriter);
     virtual HRESULT LoadGuiUser(uint32_t uUser, StreamReader& rReader);
@@ -65,6 +67,15 @@ struct SnapshotGuiUser
     HRESULT (*pfnLoad)(uint32_t uUser, StreamReader& rReader) = nullptr;
 };
 void SetSnapshotGuiUser(const SnapshotGuiUser& gui);
+
+// The logical GUI input's channel contents, installed by the HUD unit at its
+// start (unset: nothing is saved or loaded).
+struct SnapshotGuiInput
+{
+    HRESULT (*pfnSave)(StreamWriter& rWriter) = nullptr;
+    HRESULT (*pfnLoad)(StreamReader& rReader) = nullptr;
+};
+void SetSnapshotGuiInput(const SnapshotGuiInput& input);
 
 class DataSnapshot
 {

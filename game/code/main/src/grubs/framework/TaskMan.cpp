@@ -24,6 +24,7 @@ namespace
 TaskManHooks g_DefaultHooks;
 void (*g_pfnGuiUpdate)() = nullptr;
 void (*g_pfnUsersUpdate)() = nullptr;
+void (*g_pfnLogicalGuiInputUpdate)(uint32_t) = nullptr;
 void (*g_pfnPlatformUpdate)() = nullptr;
 } // namespace
 
@@ -47,6 +48,17 @@ void TaskManHooks::UsersUpdate()
 void TaskManHooks::SetUsersUpdate(void (*pfnUpdate)())
 {
     g_pfnUsersUpdate = pfnUpdate;
+}
+
+void TaskManHooks::LogicalGuiInputUpdate(uint32_t uGameClock)
+{
+    if (g_pfnLogicalGuiInputUpdate)
+        g_pfnLogicalGuiInputUpdate(uGameClock);
+}
+
+void TaskManHooks::SetLogicalGuiInputUpdate(void (*pfnUpdate)(uint32_t))
+{
+    g_pfnLogicalGuiInputUpdate = pfnUpdate;
 }
 
 void TaskManHooks::GuiUpdate()

@@ -27,8 +27,10 @@ public:
     // installed (nothing while it is not running).
     virtual void UsersUpdate();
     static void SetUsersUpdate(void (*pfnUpdate)());
-    // The logical GUI input, given the game clock.
-    virtual void LogicalGuiInputUpdate(uint32_t uGameClock) {}
+    // The logical GUI input, given the game clock: by default the one the
+    // HUD installed (nothing while it is not running).
+    virtual void LogicalGuiInputUpdate(uint32_t uGameClock);
+    static void SetLogicalGuiInputUpdate(void (*pfnUpdate)(uint32_t));
     // Replay recording: the end-of-step mark.
     virtual void ReplayEndStep() {}
     virtual void NetGamePumpSecond() {}

@@ -250,8 +250,7 @@ TEST_F(FlowTest, TheRecordSetsTheTextThroughTheHandle)
 TEST(GuiLayoutSeed, TextAndFlowItemsBuildFromTheSeed)
 {
     const std::string strPath = std::string(QOR_TEST_DATA_DIR) + "/fuzz/gui_layout/text_and_flow";
-    if (std::getenv("QOR_WRITE_SEEDS"))
-    {
+    const std::vector<uint8_t> bytes = GuiTest::SeedBytes(strPath, [] {
         Gui::LayoutItem text = Gui::MakeLayoutItem("TextItemImpl", "Caption", 0x3, {200.0f, 30.0f});
         Gui::TextItemRecord record;
         record.uAlign = Gui::Hash::Of("Right");
@@ -272,12 +271,8 @@ TEST(GuiLayoutSeed, TextAndFlowItemsBuildFromTheSeed)
         records.emplace_back(Gui::Hash::Of("StdPage"), PageStyle(1, 5));
         records.emplace_back(Gui::Hash::Of("StdPara"), ParaStyle(4, 2));
         records.emplace_back(Gui::Hash::Of("StdFont"), FontStyle(10.0f));
-        const std::vector<uint8_t> bytes = Gui::WriteLayout(records, false);
-        std::ofstream(strPath, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
-    std::ifstream file(strPath, std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        return Gui::WriteLayout(records, false);
+    });
     ASSERT_FALSE(bytes.empty()) << strPath;
     const int32_t nLive = Gui::ObjectImpl::GetLiveCount();
     Gui::Init(Gui::Config());

@@ -289,6 +289,78 @@ TEST(GuiFlowLayout, TheChosenBreaksCostWhatAPlainDynamicProgramFinds)
     }
 }
 
+namespace
+{
+// The same over pages: words 10 high, line gap 2, a page H high. Line k of
+// a page has its bottom at H - 12 k - 10; a break at a space starts the
+// next line below (when the line's bottom stays above the gap) or a page,
+// which costs the line's bottom squared plus 10000 more.
+double LeastPagedCost(const std::vector<float>& w, float W, float H, float fSpace)
+{
+    const size_t n = w.size();
+    const int nLines = static_cast<int>((H - 10.0f) / 12.0f) + 1;
+    std::vector<std::vector<double>> best(n + 1, std::vector<double>(nLines, std::numeric_limits<double>::infinity()));
+    best[0][0] = 0.0;
+    double fEnd = std::numeric_limits<double>::infinity();
+    for (size_t i = 0; i < n; ++i)
+        for (int k = 0; k < nLines; ++k)
+        {
+            if (std::isinf(best[i][k]))
+                continue;
+            const float fBottom = H - 12.0f * float(k) - 10.0f;
+            float fUsed = 0.0f;
+            for (size_t j = i; j < n; ++j)
+            {
+                if (j > i && !(W > fUsed + fSpace))
+                    break;
+                const float fNext = j > i ? fUsed + fSpace + w[j] : w[j];
+                if (fNext > W)
+                    break;
+                fUsed = fNext;
+                const double fLeft = W - fUsed;
+                const double fLine = fLeft * fLeft + 10000.0;
+                const double fPage = fLine + double(fBottom) * fBottom + 10000.0;
+                const bool bBelow = fBottom - 2.0f > 0.0f && k + 1 < nLines;
+                if (j + 1 == n)
+                {
+                    // The closing space: the text ends on the line when
+                    // the space fits, else it breaks.
+                    const double fClose = W > fUsed + fSpace ? 0.0 : (fBottom - 2.0f > 0.0f ? fLine : fPage);
+                    fEnd = std::min(fEnd, best[i][k] + fClose);
+                    continue;
+                }
+                if (bBelow)
+                    best[j + 1][k + 1] = std::min(best[j + 1][k + 1], best[i][k] + fLine);
+                best[j + 1][0] = std::min(best[j + 1][0], best[i][k] + fPage);
+            }
+        }
+    return fEnd;
+}
+} // namespace
+
+TEST(GuiFlowLayout, TheChosenPageBreaksCostWhatAPlainDynamicProgramFinds)
+{
+    std::mt19937 random(4321);
+    std::uniform_int_distribution<int> width(5, 60);
+    for (int nText = 0; nText < 30; ++nText)
+    {
+        std::vector<float> widths(20 + nText * 3);
+        for (float& w : widths)
+            w = float(width(random));
+        Chain chain;
+        chain.Styles();
+        chain.Words(widths);
+        Gui::FlowView view;
+        Gui::FlowStats stats;
+        // Five lines a page: several pages.
+        ASSERT_TRUE(chain.Layout(150, 60, &view, &stats)) << nText;
+        EXPECT_GT(view.pages.size(), 1u) << nText;
+        const double fSearch = double(stats.fCost) - double(chain.Count() - 1);
+        const double fBest = LeastPagedCost(widths, 150, 60, 10);
+        EXPECT_NEAR(fSearch, fBest, 1e-3 * std::max(1.0, fBest)) << nText;
+    }
+}
+
 TEST(GuiFlowLayout, EqualTextsBreakTheSameWay)
 {
     // The lines' first atoms by index, and every atom's place.

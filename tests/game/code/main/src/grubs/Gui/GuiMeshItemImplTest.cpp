@@ -1,13 +1,21 @@
 // Mesh items: fitting the model into the item (and keeping its aspect),
 // an empty or missing mesh not retried every frame, the first clips "Base"
-// and "Go", a missing clip staying pending, and the record.
+// and "Go", a missing clip staying pending, and the record; then the same
+// through the engine's mesh instances.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "GuiRenderSupport.h"
 #include "GuiTestSupport.h"
+#include "anim/XAnimClipLibrary.h"
+#include "anim/XAnimData.h"
+#include "anim/XAnimInstance.h"
 #include "grubs/Gui/GuiMeshItemImpl.h"
+#include "xrm/XMeshDescriptor.h"
+#include "xrm/XMeshInstance.h"
+#include "xs/XS_GraphSet.h"
 
 using Gui::MeshItemImpl;
 
@@ -189,3 +197,131 @@ TEST_F(MeshTest, TheRecordGivesModelNameAndFirstClip)
     Gui::MeshItem none;
     EXPECT_TRUE(none.HasAnimationFinished());
 }
+
+// The engine's side: a mesh item draws through a mesh instance of a mesh
+// bundle built here, in the GUI's layer, posed with "Base" and playing
+// "Go"; a clip the mesh lacks stays pending; hiding the item lets the
+// instance go.
+namespace mesh_engine_test
+{
+XAnimCurve Curve(float fLength)
+{
+    XAnimCurve curve;
+    curve.Set(XAnimCurve::kMustContribute, true);
+    curve.SetPreInfinity(kInfinityConstant);
+    curve.SetPostInfinity(kInfinityConstant);
+    curve.uAttribute = 0;
+    const float fSlope = 10.0f / fLength;
+    curve.Keys = {{0.0f, 0.0f, 1.0f, fSlope, 1.0f, fSlope}, {fLength, 10.0f, 1.0f, fSlope, 1.0f, fSlope}};
+    return curve;
+}
+
+// Root, an arm moved by the clips "Base" and "Go".
+XMeshDescriptor* NewPanel()
+{
+    XGroup* pRoot = QorCreateInstance<XGroup>();
+    pRoot->m_strName = "Root";
+    XTransform* pRootCore = XTransform::Create();
+    pRoot->SetCore(pRootCore);
+    XGroup* pArm = QorCreateInstance<XGroup>();
+    pArm->m_strName = "Arm";
+    XTransform* pArmCore = XTransform::Create();
+    pArmCore->SetTranslate(1, 0, 0);
+    pArm->SetCore(pArmCore);
+    pRoot->AddChild(pArm);
+    XAnimClipLibrary* pLibrary = new XAnimClipLibrary;
+    pLibrary->AddRef();
+    pLibrary->SetAttributeCount(1);
+    uint8_t uField = 0;
+    const std::vector<XFieldDescriptor*>& fields = pArmCore->GetContainerClass()->GetFieldList();
+    for (size_t i = 0; i < fields.size(); ++i)
+        if (std::string(fields[i]->GetName()) == "Translate")
+            uField = static_cast<uint8_t>(i);
+    *pLibrary->GetAttribute(0) = {"Arm", uField, 0, XAnimInstance::kFlagCore};
+    std::vector<XAnimCurve>* pCurves = nullptr;
+    pLibrary->AddClipCurves({"Base", 1.0f}, &pCurves, 0);
+    *pCurves = {Curve(1.0f)};
+    pLibrary->AddClipCurves({"Go", 2.0f}, &pCurves, 0);
+    *pCurves = {Curve(2.0f)};
+    EXPECT_EQ(pLibrary->Optimise(), S_OK);
+    XGraphSet* pSet = XGraphSet::Create();
+    pSet->AddGraph(GUID_MeshSceneGraph, pRoot, "Root");
+    pSet->AddGraph(GUID_MeshClipLibrary, pLibrary, "Clips");
+    pSet->AddGraph(GUID_MeshAnimInfo, QorCreateInstance<XAnimInfo>(), "Info");
+    pLibrary->Release();
+    pRootCore->Release();
+    pArmCore->Release();
+    XMeshDescriptor* pMesh = QorCreateInstance<XMeshDescriptor>();
+    pMesh->SetResourceId("Panel");
+    pMesh->SetGraphSet(pSet);
+    pSet->Release();
+    pMesh->LoadFrom(pMesh);
+    return pMesh;
+}
+
+struct EngineMeshTest : GuiTest::RenderFixture
+{
+    void SetUp() override
+    {
+        RenderFixture::SetUp();
+        m_uMeshes = XMeshInstance::GetInitialisedCount();
+        XObjectList* pList = QorCreateInstance<XObjectList>();
+        pList->AddRef();
+        pList->AddObject(GUID_GraphicalResource, NewPanel());
+        HRESULT hr = E_FAIL;
+        const std::vector<uint8_t> bundle = SaveGraph(pList, &hr);
+        pList->Release();
+        ASSERT_EQ(hr, S_OK);
+        ASSERT_EQ(m_pGrm->LoadBundleFrom("Meshes", bundle.data(), static_cast<uint32_t>(bundle.size())), S_OK);
+    }
+    void TearDown() override
+    {
+        Gui::GetMainItem()->RemoveAll();
+        EXPECT_EQ(XMeshInstance::GetInitialisedCount(), m_uMeshes);
+        if (m_pGrm)
+            m_pGrm->UnloadBundle("Meshes");
+        RenderFixture::TearDown();
+    }
+    uint32_t m_uMeshes = 0;
+};
+
+TEST_F(EngineMeshTest, TheEngineMeshIsPlacedInTheGuiLayerAndPlaysGo)
+{
+    auto* p = new MeshItemImpl();
+    p->ModifyFlags(0, Gui::kBaseFlag_Visible | Gui::kBaseFlag_Active);
+    p->SetSize({100.0f, 50.0f});
+    p->SetModelSize(2.0f, 1.0f);
+    p->SetMeshName("Panel");
+    Gui::GetMainItem()->AddChild(p);
+    Gui::Update();
+    ASSERT_NE(p->GetGraphics(), nullptr);
+    EXPECT_EQ(XMeshInstance::GetInitialisedCount(), m_uMeshes + 1);
+    EXPECT_FALSE(p->AreAnyFlags(Gui::kMeshFlag_Failed));
+    EXPECT_STREQ(p->GetCurrentAnim().Get(), "Go");
+    EXPECT_NE(p->GetPlayHandle(), -1);
+    EXPECT_FALSE(p->HasAnimationFinished());
+    EXPECT_GE(p->FindAnim("Base"), 0);
+    EXPECT_EQ(p->FindAnim("Wave"), -1);
+    EXPECT_FLOAT_EQ(p->GetAnimLength(p->FindAnim("Go")), 2.0f);
+    // Placed: the instance has its world place.
+    float afPosition[3] = {1.0f, 1.0f, 1.0f};
+    EXPECT_TRUE(p->GetWorldPosition(afPosition));
+    // A clip the mesh lacks stays pending.
+    p->SetAnimation("Wave", 1, 1.0f);
+    Gui::Update();
+    EXPECT_STREQ(p->GetPendingAnim().Get(), "Wave");
+    // Hidden, the instance goes.
+    p->ModifyFlags(Gui::kBaseFlag_Visible, 0);
+    Gui::Update();
+    EXPECT_EQ(p->GetGraphics(), nullptr);
+    EXPECT_EQ(XMeshInstance::GetInitialisedCount(), m_uMeshes);
+    // An unknown mesh fails once and is not tried again.
+    auto* q = new MeshItemImpl();
+    q->ModifyFlags(0, Gui::kBaseFlag_Visible);
+    q->SetMeshName("NoSuchMesh");
+    Gui::GetMainItem()->AddChild(q);
+    Gui::Update();
+    EXPECT_TRUE(q->AreAnyFlags(Gui::kMeshFlag_Failed));
+    EXPECT_EQ(q->GetGraphics(), nullptr);
+}
+} // namespace mesh_engine_test

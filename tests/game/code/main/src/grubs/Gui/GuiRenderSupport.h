@@ -77,6 +77,7 @@ struct RenderFixture : CoreFixture
         m_pGrm->AddRef();
         ASSERT_EQ(m_pGrm->SetMaxInstances(kRDT_Text, 64), S_OK);
         ASSERT_EQ(m_pGrm->SetMaxInstances(kRDT_SpriteSet, 32), S_OK);
+        ASSERT_EQ(m_pGrm->SetMaxInstances(kRDT_Mesh, 8), S_OK);
         ASSERT_EQ(QorGetRezur()->CreateInstance(CLSID_XCullSortAction, IID_IXCullSortAction,
                                                 reinterpret_cast<void**>(&m_pCullSort)),
                   S_OK);

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -72,6 +76,20 @@ inline bool LoadLayout(const std::vector<std::pair<const char*, ItemSpec>>& item
 {
     const std::vector<uint8_t> bytes = Gui::WriteLayoutItems(items, bReversed);
     return Gui::DataLibImplLoadFrom(bytes.data(), static_cast<uint32_t>(bytes.size()), "FrontEnd.gui");
+}
+
+// A fuzz seed's bytes: made afresh and written first when QOR_WRITE_SEEDS
+// is set, then read back from the file.
+inline std::vector<uint8_t> SeedBytes(const std::string& strPath, const std::function<std::vector<uint8_t>()>& make)
+{
+    if (std::getenv("QOR_WRITE_SEEDS"))
+    {
+        const std::vector<uint8_t> bytes = make();
+        std::ofstream(strPath, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    std::ifstream file(strPath, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
 // A started GUI with the probe kind registered; live objects counted.

@@ -1,0 +1,33 @@
+#include "grubs/Gadgets/GadgetHooks.h"
+
+#include "grubs/framework/TaskMan.h"
+#include "grubs/framework/TaskManHooks.h"
+
+namespace
+{
+GadgetHooks g_DefaultHooks;
+GadgetHooks* g_pHooks = &g_DefaultHooks;
+} // namespace
+
+GadgetHooks* SetGadgetHooks(GadgetHooks* pHooks)
+{
+    GadgetHooks* pOld = g_pHooks == &g_DefaultHooks ? nullptr : g_pHooks;
+    g_pHooks = pHooks ? pHooks : &g_DefaultHooks;
+    return pOld;
+}
+
+GadgetHooks& GetGadgetHooks() { return *g_pHooks; }
+
+bool IsSimulating()
+{
+    TaskMan* pTaskMan = TaskMan::GetInstance();
+    return pTaskMan && pTaskMan->GetHooks() && pTaskMan->GetHooks()->IsSimulatingShot();
+}
+
+uint32_t GetGadgetTime()
+{
+    TaskMan* pTaskMan = TaskMan::GetInstance();
+    if (!pTaskMan)
+        return 0;
+    return pTaskMan->GetTime();
+}

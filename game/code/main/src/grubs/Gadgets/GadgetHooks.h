@@ -1,0 +1,190 @@
+// What the gadgets need of the subsystems that come after them: the HUD
+// (component flags, prompt slots, weapon panel, reticle, fuse-time and
+// grub-select elements), the grub poser, the camera manager, the director,
+// the grubs' speech, the turn statistics, turn ender
+// and team logic, the grub manager, the per-grub user-interface settings,
+// tallies and stats, the replay markers, the payload manager and the
+// computer player's simulation snapshot.
+//
+// One object with do-nothing defaults: with none installed a gadget plays
+// its whole logic and nothing reaches the screen, the speakers or the turn;
+// the subsystems' issues install their own. Tests install a recording fake.
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+
+class TaskObject;
+
+enum eHudComponent : int32_t
+{
+    kHudComponent_Timer = 0,
+    kHudComponent_Reticle = 1,
+    kHudComponent_Power = 2,
+    kHudComponent_TrackerArrows = 3,
+    kHudComponent_EquipPanel = 4,
+    kHudComponent_GadgetIcon = 5,
+    kHudComponent_EquipNumbers = 6,
+    kHudComponent_TeamHealth = 7,
+};
+
+// The five gadget prompt slots of the logical GUI input.
+enum ePromptSlot : uint32_t
+{
+    kPrompt_Gadget = 0,
+    kPrompt_Aim = 1,
+    kPrompt_FuseTime = 2,
+    kPrompt_Target = 3,
+    kPrompt_GrubSelect = 4,
+};
+
+// The turn statistics' flags through which gadgets and the turn logic talk.
+enum eTurnFlag : uint32_t
+{
+    kTurnFlag_ClockRunning = 0,
+    kTurnFlag_PlayerActed,
+    kTurnFlag_GadgetUsed,
+    kTurnFlag_ItemChoice,
+    kTurnFlag_GadgetSpent,
+    kTurnFlag_RetreatRequest,
+    kTurnFlag_ReplaySuggested,
+    kTurnFlag_Max,
+};
+
+// The turn ender's signals.
+enum eTurnSignal : uint32_t
+{
+    kSignal_None = 0,
+    kSignal_Abort = 1,
+    kSignal_EndPlay = 2,
+    kSignal_Done = 3,
+    kSignal_Exit = 4,
+};
+
+// The grub poser's animation phases.
+enum eGadgetAnim : uint32_t
+{
+    kGadgetAnim_Hold = 0,
+    kGadgetAnim_PreFire,
+    kGadgetAnim_Fire,
+    kGadgetAnim_Loop,
+};
+
+class GadgetHooks
+{
+public:
+    virtual ~GadgetHooks() = default;
+
+    // HUD.
+    virtual void SetHudComponent(int32_t Component, bool bShow) {}
+    virtual void ShowPrompt(uint32_t Slot, bool bShow) {}
+    virtual void ShowEquippedItem(int32_t EquipID) {}
+    virtual void PlaceReticle(const float* pOrigin, const float* pDirection) {}
+    virtual bool HasFuseTimeElement() { return false; }
+    virtual void ShowFuseTime(uint32_t FuseTime) {}
+    // The grub-select element: the highlighted grub and whether it may be
+    // chosen (not knocked out); its display flag.
+    virtual void ShowGrubSelect(int32_t GrubIdent, bool bSelectable) {}
+    virtual void SetGrubSelectShown(bool bShown) {}
+
+    // Grub poser, by the grub's global identifier.
+    virtual bool HasPoser(int32_t GrubIdent) { return false; }
+    virtual void ResetPose(int32_t GrubIdent) {}
+    virtual void ShowGadget(int32_t GrubIdent, int32_t EquipID) {}
+    virtual void StopHeldEffects(int32_t GrubIdent) {}
+    virtual void ShowHeldEffects(int32_t GrubIdent, int32_t EquipID) {}
+    virtual void PlayAnim(int32_t GrubIdent, uint32_t Anim) {}
+    virtual void SetAimBlend(int32_t GrubIdent, float fBlend) {}
+    virtual void SetPoseRotation(int32_t GrubIdent, float x, float y, float z) {}
+
+    // Camera: a request to follow a point; whether the camera granted it.
+    virtual void RequestCamera(float x, float y) {}
+    virtual bool IsCameraGranted() { return true; }
+    virtual void ReleaseCamera() {}
+
+    // The target helper's cursor: the looks (0 chosen, 1 invalid, 2 valid,
+    // 3 direction arrow) shown or hidden, placed at the cursor.
+    virtual void ShowTargetLook(uint32_t Look, bool bShow) {}
+    virtual void PlaceTargetLooks(float x, float y, uint32_t StrikeDirection) {}
+    virtual void SetCameraTarget(float x, float y, float fDeadzoneWidth, float fDeadzoneHeight, float fSpeed) {}
+    // The landscape's usable width and height; false with no landscape.
+    virtual bool GetLandscapeSize(float* pWidth, float* pHeight) { return false; }
+    virtual void ClearTargetPosition() {}
+    virtual void SetTargetPosition(float x, float y) {}
+
+    // Director and speech.
+    virtual void PlayScene(const char* pszScene, int32_t ActorGrubIdent) {}
+    virtual void SetPendingSpeech(int32_t GrubIdent, const char* pszDeploy, const char* pszNoDamage) {}
+    virtual void GrubSays(int32_t GrubIdent, const char* pszLine) {}
+
+    // Turn statistics and turn ender.
+    virtual bool GetTurnFlag(uint32_t Flag) { return false; }
+    virtual void SetTurnFlag(uint32_t Flag, bool bSet) {}
+    virtual void SetRetreatTime(float fSeconds) {}
+    // Unsigned milliseconds left / 1000 + 1.0.
+    virtual float GetTurnTimeLeft() { return 1.0f; }
+    virtual int32_t GetCurrentTeam() { return -1; }
+    virtual uint32_t GetTurnSignal() { return kSignal_None; }
+    virtual void SetTurnSignal(uint32_t Signal) {}
+
+    // Team logic.
+    virtual bool HasTeamLogic() { return false; }
+    virtual int32_t GetGrubIdent(int32_t Team, int32_t Grub) { return -1; }
+    virtual bool IsGrubAlive(int32_t Team, int32_t Slot) { return false; }
+    virtual bool IsGrubPlayable(int32_t Team, int32_t Slot) { return true; }
+    virtual void SubtractAmmo(int32_t Team, int32_t EquipID) {}
+    virtual void SurrenderTeam(int32_t Team) {}
+
+    // Grub manager and grubs.
+    virtual int32_t GetCurrentGrubIdent() { return -1; }
+    virtual int32_t FindNearestOtherGrub(int32_t GrubIdent) { return -1; }
+    virtual int32_t GetGrubFacing(int32_t GrubIdent) { return 1; }
+    virtual bool IsGrubKnockedOut(int32_t GrubIdent) { return false; }
+    // Surrendered and surrender-pending flags.
+    virtual void SetGrubSurrender(int32_t GrubIdent, bool bSurrendered, bool bPending) {}
+    virtual void SetGrubSurrendering(int32_t GrubIdent) {}
+    // The turn statistics take the slot and grub as current, and the grub
+    // manager makes the grub the current one.
+    virtual void SelectGrub(int32_t Team, int32_t Slot, int32_t GrubIdent) {}
+    virtual void GetGrubPosition(int32_t GrubIdent, float* pX, float* pY) {}
+    virtual void RequestReequip(int32_t GrubIdent, int32_t EquipID) {}
+    virtual void GetAvatarPosition(uint16_t AvatarIndex, float* pX, float* pY) {}
+
+    // Per-grub user-interface settings.
+    virtual uint32_t GetFuseIndex(int32_t Team, int32_t Grub) { return 0; }
+    virtual void SetFuseIndex(int32_t Team, int32_t Grub, uint32_t Index) {}
+    virtual float GetAimAngle(int32_t Team, int32_t Grub) { return 0.0f; }
+    virtual void SetAimAngle(int32_t Team, int32_t Grub, float fValue) {}
+    virtual void SetFuseTime(uint32_t FuseTime) {}
+    virtual void SetAimFacing(int32_t Facing) {}
+
+    // Tallies and stats.
+    virtual void CountUse(int32_t GrubIdent, int32_t EquipID) {}
+    virtual void AddStatsCounter(uint32_t Counter, uint32_t Value) {}
+
+    // Replays: recording, markers and the suggested replay.
+    virtual bool IsReplayRecording() { return false; }
+    virtual void AddReplayMarker(uint32_t Type, uint32_t Time, float x, float y, int32_t Camera) {}
+    virtual void StartSuggestedReplay(const char* pszCamera) {}
+
+    // Payloads: the payload under the player's control clears the
+    // permissions it forbids (walk, jump, move, poison); false when there
+    // is none. Drops with no pool for the kind are refused (false).
+    virtual bool FilterByPayload(uint32_t Time, bool* pFlags) { return false; }
+    virtual bool HasPayloadPool(int32_t ePayload) { return false; }
+
+    // The login of a match player slot: whether one exists and its result
+    // is still pending.
+    virtual bool IsSlotLoginPending(int32_t Slot) { return false; }
+
+    // The computer player's simulation snapshot.
+    virtual void AddSimulationEntity(TaskObject* pEntity) {}
+};
+
+// Null restores the defaults; the hooks are not owned. Returns the previous.
+GadgetHooks* SetGadgetHooks(GadgetHooks* pHooks);
+GadgetHooks& GetGadgetHooks();
+// The computer player's shot simulation (the task manager's seam).
+bool IsSimulating();
+// The logic clock: the game time, or the simulation's own while simulating.
+uint32_t GetGadgetTime();

@@ -1,0 +1,256 @@
+#include "grubs/Hud/LogicalGuiInput.h"
+
+#include <map>
+
+#include "xbase/StreamReader.h"
+#include "xbase/StreamWriter.h"
+#include "xbase/XDebug.h"
+
+namespace
+{
+struct LinkTarget
+{
+    LogicalGuiInput::LinkCallback pfnCallback;
+    void* pUserData;
+};
+
+struct Entry
+{
+    uint32_t Owner;
+    uint32_t Hash;
+    LogicalGuiInput::LinkCallback pfnCallback;
+    void* pUserData;
+};
+
+struct Channel
+{
+    uint8_t Enabled = 0;
+    uint32_t UserMask = 0xFF;
+    uint32_t Count = 0;
+    Entry aEntries[LogicalGuiInput::kChannel_LinkLimit] = {};
+};
+
+std::map<uint64_t, LinkTarget> g_Links;
+Channel g_aChannels[LogicalGuiInput::kChannel_Count];
+uint32_t g_OwnerCounter = 0;
+uint32_t g_LastStep = 0;
+bool g_bPumped = false;
+
+// Inner node first; the gadget node offers the helpers' channels before the
+// gadget's own.
+constexpr uint32_t kRouteOrder[LogicalGuiInput::kChannel_Count] = {10, 9, 8, 7, 6, 5, 4, 3, 1, 2, 0};
+constexpr uint32_t kPollOrder[] = {0, 1, 3, 4, 9, 8, 7, 6, 5, 10};
+
+uint64_t MakeKey(uint32_t Owner, uint32_t Hash) { return (static_cast<uint64_t>(Hash) << 32) | Owner; }
+
+bool CheckChannel(uint32_t Channel)
+{
+    return QOR_CHECK(Channel < LogicalGuiInput::kChannel_Count, "Channel < LOGICAL_GUI_INPUT_LIMIT");
+}
+} // namespace
+
+namespace LogicalGuiInput
+{
+uint32_t HashName(const char* pszName)
+{
+    uint32_t h = 5381;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(pszName); p && *p; ++p)
+        h = (h * 33u) ^ *p;
+    return h;
+}
+
+uint32_t NewOwnerId() { return ++g_OwnerCounter; }
+
+bool DefineLink(const char* pszName, uint32_t Owner, LinkCallback pfnCallback, void* pUserData)
+{
+    const uint64_t Key = MakeKey(Owner, HashName(pszName));
+    if (!QOR_CHECK(g_Links.find(Key) == g_Links.end(), "g_Links.Search(Key, 0) == Linker::kResult_KeyNotFound"))
+        return false;
+    g_Links[Key] = {pfnCallback, pUserData};
+    return true;
+}
+
+void UndefineLink(const char* pszName, uint32_t Owner) { g_Links.erase(MakeKey(Owner, HashName(pszName))); }
+
+bool IsLinkDefined(const char* pszName, uint32_t Owner)
+{
+    return g_Links.find(MakeKey(Owner, HashName(pszName))) != g_Links.end();
+}
+
+bool AttachLink(const char* pszName, uint32_t ChannelIndex, uint32_t Owner)
+{
+    if (!CheckChannel(ChannelIndex))
+        return false;
+    const uint32_t Hash = HashName(pszName);
+    const auto it = g_Links.find(MakeKey(Owner, Hash));
+    if (!QOR_CHECK(it != g_Links.end(), "Result == Linker::kResult_Success"))
+        return false;
+    Channel& rChannel = g_aChannels[ChannelIndex];
+    rChannel.Enabled = 1;
+    // A full channel is a programming error; the sixteen it holds stay.
+    if (!QOR_CHECK(rChannel.Count < kChannel_LinkLimit, "Size < 16"))
+        return false;
+    rChannel.aEntries[rChannel.Count++] = {Owner, Hash, it->second.pfnCallback, it->second.pUserData};
+    return true;
+}
+
+void DetachLink(const char* pszName, uint32_t ChannelIndex, uint32_t Owner)
+{
+    if (!CheckChannel(ChannelIndex))
+        return;
+    const uint32_t Hash = HashName(pszName);
+    Channel& rChannel = g_aChannels[ChannelIndex];
+    for (uint32_t i = 0; i < rChannel.Count; ++i)
+    {
+        if (rChannel.aEntries[i].Owner != Owner || rChannel.aEntries[i].Hash != Hash)
+            continue;
+        const Entry Removed = rChannel.aEntries[i];
+        for (uint32_t j = i + 1; j < rChannel.Count; ++j)
+            rChannel.aEntries[j - 1] = rChannel.aEntries[j];
+        rChannel.aEntries[--rChannel.Count] = {};
+        if (Removed.pfnCallback)
+            Removed.pfnCallback(Removed.pUserData, PropertyInputEvent{kInputEvent_Detached, -1, 0.0f});
+        return;
+    }
+}
+
+uint32_t GetLinkCount(uint32_t ChannelIndex) { return CheckChannel(ChannelIndex) ? g_aChannels[ChannelIndex].Count : 0; }
+
+bool IsAttached(const char* pszName, uint32_t ChannelIndex, uint32_t Owner)
+{
+    if (!CheckChannel(ChannelIndex))
+        return false;
+    const uint32_t Hash = HashName(pszName);
+    const Channel& rChannel = g_aChannels[ChannelIndex];
+    for (uint32_t i = 0; i < rChannel.Count; ++i)
+        if (rChannel.aEntries[i].Owner == Owner && rChannel.aEntries[i].Hash == Hash)
+            return true;
+    return false;
+}
+
+void Enable(uint32_t ChannelIndex)
+{
+    if (CheckChannel(ChannelIndex))
+        g_aChannels[ChannelIndex].Enabled = 1;
+}
+
+void Disable(uint32_t ChannelIndex)
+{
+    if (CheckChannel(ChannelIndex))
+        g_aChannels[ChannelIndex].Enabled = 0;
+}
+
+bool IsEnabled(uint32_t ChannelIndex) { return CheckChannel(ChannelIndex) && g_aChannels[ChannelIndex].Enabled != 0; }
+
+void SetUserMask(uint32_t ChannelIndex, uint32_t UserMask)
+{
+    if (CheckChannel(ChannelIndex) && QOR_CHECK(UserMask < 256, "UserMask < 256"))
+        g_aChannels[ChannelIndex].UserMask = UserMask;
+}
+
+bool DispatchToChannel(uint32_t ChannelIndex, const PropertyInputEvent& rEvent, uint32_t User)
+{
+    if (!CheckChannel(ChannelIndex))
+        return false;
+    const Channel& rChannel = g_aChannels[ChannelIndex];
+    if (!rChannel.Enabled)
+        return false;
+    if (User != kNoUser && (User >= 32 || (rChannel.UserMask & (1u << User)) == 0))
+        return false;
+    // A callback may detach links; walk a copy of the entries.
+    Entry aEntries[kChannel_LinkLimit];
+    const uint32_t Count = rChannel.Count;
+    for (uint32_t i = 0; i < Count; ++i)
+        aEntries[i] = rChannel.aEntries[i];
+    for (uint32_t i = Count; i-- > 0;)
+        if (aEntries[i].pfnCallback && aEntries[i].pfnCallback(aEntries[i].pUserData, rEvent))
+            return true;
+    return false;
+}
+
+bool Dispatch(const PropertyInputEvent& rEvent, uint32_t User)
+{
+    for (uint32_t Channel : kRouteOrder)
+        if (DispatchToChannel(Channel, rEvent, User))
+            return true;
+    return false;
+}
+
+void Pump(uint32_t Step)
+{
+    if (g_bPumped && Step == g_LastStep)
+        return;
+    g_bPumped = true;
+    g_LastStep = Step;
+    const PropertyInputEvent Poll{kInputEvent_StepBegun, -1, 0.0f};
+    for (uint32_t Channel : kPollOrder)
+        DispatchToChannel(Channel, Poll, kNoUser);
+}
+
+void Reset()
+{
+    for (Channel& rChannel : g_aChannels)
+        rChannel = Channel();
+    g_Links.clear();
+    // With every link forgotten the owner ids start again, so a new round
+    // numbers its links as the last one did.
+    g_OwnerCounter = 0;
+    g_bPumped = false;
+    g_LastStep = 0;
+}
+
+HRESULT Write(StreamWriter& rWriter)
+{
+    HRESULT hr = S_OK;
+    for (const Channel& rChannel : g_aChannels)
+    {
+        if (XSUCCEEDED(hr))
+            hr = rWriter.WriteValue(&rChannel.Enabled, 1);
+        if (XSUCCEEDED(hr))
+            hr = rWriter.WriteValue(&rChannel.Count, 4);
+        for (uint32_t i = 0; XSUCCEEDED(hr) && i < rChannel.Count; ++i)
+        {
+            const uint64_t Key = MakeKey(rChannel.aEntries[i].Owner, rChannel.aEntries[i].Hash);
+            hr = rWriter.WriteValue(&Key, 8);
+        }
+    }
+    return hr;
+}
+
+HRESULT Read(StreamReader& rReader)
+{
+    Channel aRead[kChannel_Count];
+    for (Channel& rChannel : aRead)
+    {
+        uint32_t Count = 0;
+        if (XFAILED(rReader.ReadValue(&rChannel.Enabled, 1)) || XFAILED(rReader.ReadValue(&Count, 4)))
+            return E_FAIL;
+        if (Count > kChannel_LinkLimit)
+        {
+            QOR_CHECK(false, "a snapshot channel holds more than 16 links");
+            return E_FAIL;
+        }
+        for (uint32_t i = 0; i < Count; ++i)
+        {
+            uint64_t Key = 0;
+            if (XFAILED(rReader.ReadValue(&Key, 8)))
+                return E_FAIL;
+            const auto it = g_Links.find(Key);
+            if (it == g_Links.end())
+            {
+                QOR_CHECK(false, "a snapshot channel names a link that is not defined");
+                return E_FAIL;
+            }
+            rChannel.aEntries[i] = {static_cast<uint32_t>(Key), static_cast<uint32_t>(Key >> 32), it->second.pfnCallback,
+                                    it->second.pUserData};
+        }
+        rChannel.Count = Count;
+    }
+    for (uint32_t c = 0; c < kChannel_Count; ++c)
+    {
+        aRead[c].UserMask = g_aChannels[c].UserMask;
+        g_aChannels[c] = aRead[c];
+    }
+    return S_OK;
+}
+} // namespace LogicalGuiInput
