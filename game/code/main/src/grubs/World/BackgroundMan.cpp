@@ -5,7 +5,11 @@
 #include <cstring>
 
 #include "grubs/World/ActivityMan.h"
+#include "grubs/World/BackgroundMeshes.h"
 #include "grubs/World/BaseBackground.h"
+#include "grubs/World/BaseMesh.h"
+#include "grubs/World/BaseParticleEffect.h"
+#include "grubs/World/EffectsMan.h"
 #include "grubs/World/WorldClock.h"
 #include "grubs/World/WorldIds.h"
 #include "grubs/framework/GameUnit.h"
@@ -23,8 +27,6 @@ BackgroundMan* BackgroundMan::c_pTheInstance = nullptr;
 namespace
 {
 BackgroundHooks g_Hooks;
-BackgroundMeshes g_DefaultMeshes;
-BackgroundMeshes* g_pMeshes = &g_DefaultMeshes;
 
 constexpr float kPi = 3.14159265358979f;
 } // namespace
@@ -34,20 +36,9 @@ BackgroundHooks& BackgroundMan::GetHooks()
     return g_Hooks;
 }
 
-void BackgroundMan::SetMeshes(BackgroundMeshes* pMeshes)
-{
-    g_pMeshes = pMeshes ? pMeshes : &g_DefaultMeshes;
-}
-
-BackgroundMeshes& BackgroundMan::GetMeshes()
-{
-    return *g_pMeshes;
-}
-
 void BackgroundMan::ResetHooks()
 {
     g_Hooks = BackgroundHooks{};
-    g_pMeshes = &g_DefaultMeshes;
 }
 
 BackgroundMan::BackgroundMan()
@@ -78,11 +69,15 @@ void BackgroundMan::ApplyLightColours()
     m_pSceneLight->m_AmbientColor = XColor3f{c[2][0], c[2][1], c[2][2]};
 }
 
+bool BackgroundMan::AddThemeLight(MeshView& rView)
+{
+    return rView.AddLight(m_pSceneLight);
+}
+
 BackgroundMan::~BackgroundMan()
 {
     QOR_CHECK(c_pTheInstance != nullptr, "c_pTheInstance != 0");
-    if (m_Ld.RaiseWaterEffect != -1)
-        g_Hooks.ReleaseEffect(m_Ld.RaiseWaterEffect);
+    ReleaseRaiseWaterEffect();
     m_pBackground = nullptr;
     m_pSceneLight->Release();
     m_pSceneLight = nullptr;
@@ -147,14 +142,22 @@ int32_t BackgroundMan::LogicalUpdate(uint32_t)
 
     const BaseLandscape* pLand = BaseLandscape::GetInstance();
     const float fCentreX = pLand ? pLand->GetWorldWidth() * 0.5f : 0.0f;
-    if (m_Ld.RaiseWaterEffect == -1)
+    // The theme's drown effect, turned over, follows the level while it
+    // moves.
+    EffectsMan* pEffects = EffectsMan::GetInstance();
+    if (m_Ld.RaiseWaterEffect == -1 && pEffects)
     {
         const char* pszEffect = ThemeMan::GetLandscapeDrownParticle();
         if (pszEffect && *pszEffect)
-            m_Ld.RaiseWaterEffect = g_Hooks.CreateEffect(pszEffect, kPi);
+        {
+            m_Ld.RaiseWaterEffect = pEffects->CreateParticleEffect(pszEffect);
+            if (BaseParticleEffect* p = pEffects->GetEffect(m_Ld.RaiseWaterEffect))
+                p->SetRotation(0.0f, 0.0f, kPi);
+            pEffects->StartParticleEffectAt(fCentreX, fLevel, m_Ld.RaiseWaterEffect);
+        }
     }
-    if (m_Ld.RaiseWaterEffect != -1)
-        g_Hooks.PlaceEffect(m_Ld.RaiseWaterEffect, fCentreX, fLevel, 0.0f);
+    if (m_Ld.RaiseWaterEffect != -1 && pEffects)
+        pEffects->SetParticleEffectPosition2D(fCentreX, fLevel, m_Ld.RaiseWaterEffect);
 
     if (bEnded)
     {
@@ -165,11 +168,23 @@ int32_t BackgroundMan::LogicalUpdate(uint32_t)
                 pActivities->EndActivity(m_Ld.RaiseWaterActiveID);
             m_Ld.RaiseWaterActiveID = kInvalidActivityHandle;
         }
-        if (m_Ld.RaiseWaterEffect != -1)
-            g_Hooks.ReleaseEffect(m_Ld.RaiseWaterEffect);
-        m_Ld.RaiseWaterEffect = -1;
+        ReleaseRaiseWaterEffect();
     }
     return 33;
+}
+
+void BackgroundMan::ReleaseRaiseWaterEffect()
+{
+    // The drown effect stops emitting and is handed back once its last
+    // particles are gone.
+    if (m_Ld.RaiseWaterEffect == -1)
+        return;
+    if (EffectsMan* pEffects = EffectsMan::GetInstance())
+    {
+        pEffects->StopParticleEffect(m_Ld.RaiseWaterEffect, false);
+        pEffects->DiscardParticleEffect(m_Ld.RaiseWaterEffect);
+    }
+    m_Ld.RaiseWaterEffect = -1;
 }
 
 void BackgroundMan::PlaySplash(uint32_t uKind, const float* pPosition)
@@ -199,7 +214,8 @@ void BackgroundMan::PlaySplash(uint32_t uKind, const float* pPosition)
         fLevel = 0.0f;
     char szName[64];
     std::snprintf(szName, sizeof(szName), pszFormat, pszBarrier ? pszBarrier : "");
-    g_Hooks.PlayTransientEffect(szName, pPosition[0], fLevel + 0.5f, pPosition[2]);
+    if (EffectsMan* pEffects = EffectsMan::GetInstance())
+        pEffects->PlayTransientEffect(szName, pPosition[0], fLevel + 0.5f, pPosition[2]);
 }
 
 void BackgroundMan::RaiseWater(float fAmount)
@@ -243,55 +259,59 @@ int32_t BackgroundMan::BackgroundMesh(bool bSecond)
     return nMesh;
 }
 
+BackgroundMeshes& BackgroundMan::Meshes() const
+{
+    // Only reached with a background (BackgroundMesh answered a mesh).
+    return m_pBackground->GetMeshes();
+}
+
 int32_t BackgroundMan::FindAnim(const char* pszClip, bool bSecond)
 {
     const int32_t nMesh = BackgroundMesh(bSecond);
-    return nMesh == -1 ? -1 : g_pMeshes->FindAnim(nMesh, pszClip);
+    return nMesh == -1 ? -1 : Meshes().FindAnim(nMesh, pszClip);
 }
 
 void BackgroundMan::PlayAnim(const char* pszClip, bool bLoop, bool bSecond)
 {
     const int32_t nMesh = BackgroundMesh(bSecond);
     if (nMesh != -1)
-        g_pMeshes->PlayAnim(nMesh, pszClip, bLoop);
+        Meshes().PlayAnim(nMesh, pszClip, bLoop);
 }
 
 void BackgroundMan::StopAnim(int32_t nClip, bool bSecond)
 {
     const int32_t nMesh = BackgroundMesh(bSecond);
     if (nMesh != -1)
-        g_pMeshes->StopAnim(nMesh, nClip);
+        Meshes().StopAnim(nMesh, nClip);
 }
 
 void BackgroundMan::SetAnimPose(int32_t nClip, float fTime, bool bSecond)
 {
     const int32_t nMesh = BackgroundMesh(bSecond);
     if (nMesh != -1)
-        g_pMeshes->SetAnimPose(nMesh, nClip, fTime);
+        Meshes().SetAnimPose(nMesh, nClip, fTime);
 }
 
 bool BackgroundMan::IsAnimPlaying(int32_t nClip, bool bSecond)
 {
     const int32_t nMesh = BackgroundMesh(bSecond);
-    return nMesh != -1 && g_pMeshes->IsAnimPlaying(nMesh, nClip);
+    return nMesh != -1 && Meshes().IsAnimPlaying(nMesh, nClip);
 }
 
-HRESULT BackgroundMan::AttachMesh(const char* pszLocator, void* pMesh, bool bSecond)
+HRESULT BackgroundMan::AttachMesh(const char* pszLocator, BaseMesh* pMesh, bool bSecond)
 {
     const int32_t nMesh = BackgroundMesh(bSecond);
     if (nMesh == -1 || !QOR_CHECK(pMesh != nullptr, "No mesh supplied"))
         return E_FAIL;
-    g_pMeshes->AttachMesh(nMesh, pszLocator, pMesh);
-    return S_OK;
+    return Meshes().AttachMesh(nMesh, pszLocator, pMesh) ? S_OK : E_FAIL;
 }
 
-HRESULT BackgroundMan::AttachEffect(const char* pszLocator, void* pEffect, bool bSecond)
+HRESULT BackgroundMan::AttachEffect(const char* pszLocator, BaseParticleEffect* pEffect, bool bSecond)
 {
     const int32_t nMesh = BackgroundMesh(bSecond);
     if (nMesh == -1 || !QOR_CHECK(pEffect != nullptr, "No mesh supplied"))
         return E_FAIL;
-    g_pMeshes->AttachEffect(nMesh, pszLocator, pEffect);
-    return S_OK;
+    return Meshes().AttachEffect(nMesh, pszLocator, pEffect) ? S_OK : E_FAIL;
 }
 
 void BackgroundMan::SetVisible(bool bVisible)

@@ -15,6 +15,10 @@
 #include "xbase/QorPtr.h"
 
 class BaseBackground;
+class BackgroundMeshes;
+class BaseMesh;
+class BaseParticleEffect;
+class MeshView;
 class XDirectionalLight;
 
 class BackgroundMan : public BaseManager, public Trackable
@@ -54,10 +58,7 @@ public:
     static BackgroundMan* GetInstance() { return c_pTheInstance; }
 
     static BackgroundHooks& GetHooks();
-    // The meshes' object (not owned; null restores the default).
-    static void SetMeshes(BackgroundMeshes* pMeshes);
-    static BackgroundMeshes& GetMeshes();
-    // Every hook and the meshes back to their defaults (tests).
+    // Every hook back to its default (tests).
     static void ResetHooks();
 
     void Initialise() override;
@@ -82,8 +83,8 @@ public:
     void StopAnim(int32_t nClip, bool bSecond);
     void SetAnimPose(int32_t nClip, float fTime, bool bSecond);
     bool IsAnimPlaying(int32_t nClip, bool bSecond);
-    HRESULT AttachMesh(const char* pszLocator, void* pMesh, bool bSecond);
-    HRESULT AttachEffect(const char* pszLocator, void* pEffect, bool bSecond);
+    HRESULT AttachMesh(const char* pszLocator, BaseMesh* pMesh, bool bSecond);
+    HRESULT AttachEffect(const char* pszLocator, BaseParticleEffect* pEffect, bool bSecond);
     void SetVisible(bool bVisible);
     bool IsVisible();
     void SetSecondVisible(bool bVisible);
@@ -95,12 +96,17 @@ public:
     // The scene light lit meshes add to their instances; its diffuse,
     // specular and ambient colours are the light's three colours.
     XDirectionalLight* GetSceneLight() const { return m_pSceneLight; }
+    // Adds the scene light to a lit mesh's instance; false when it cannot
+    // take it.
+    bool AddThemeLight(MeshView& rView);
     // Hands the light's colours to the scene light.
     void ApplyLightColours();
     uint32_t GetThemeId() const { return m_ThemeId; }
 
 private:
     int32_t BackgroundMesh(bool bSecond);
+    BackgroundMeshes& Meshes() const;
+    void ReleaseRaiseWaterEffect();
 
     static BackgroundMan* c_pTheInstance;
     Data m_Ld = {};

@@ -32,11 +32,6 @@ BackgroundHooks& Hooks()
     return BackgroundMan::GetHooks();
 }
 
-BackgroundMeshes& Meshes()
-{
-    return BackgroundMan::GetMeshes();
-}
-
 float LandWidth()
 {
     const BaseLandscape* p = BaseLandscape::GetInstance();
@@ -85,11 +80,14 @@ BaseBackground::BaseBackground()
     m_Ld.ForegroundShown = 1;
     for (int32_t& n : m_WindMeshes)
         n = -1;
+    m_Meshes.SetOwner(this);
 }
 
 BaseBackground::~BaseBackground()
 {
-    // The border avatars go with their owning handles.
+    // The border avatars go with their owning handles; the meshes leave a
+    // task tree the background is no longer in.
+    m_Meshes.SetOwner(nullptr);
     ReleaseSound(m_pAmbient, false);
     for (IXSoundInstance*& p : m_apPositional)
         ReleaseSound(p, false);
@@ -115,8 +113,8 @@ void BaseBackground::Initialise()
     ReadThemeSettings();
 
     // 4.
-    if (m_BackgroundMesh != -1 && Meshes().HasInstance(m_BackgroundMesh))
-        Meshes().PlayAnim(m_BackgroundMesh, "Idle", true);
+    if (m_BackgroundMesh != -1 && m_Meshes.HasInstance(m_BackgroundMesh))
+        m_Meshes.PlayAnim(m_BackgroundMesh, "Idle", true);
 
     // 5, 6.
     CreateWindItems();
@@ -125,7 +123,7 @@ void BaseBackground::Initialise()
 
 void BaseBackground::CreateMeshes()
 {
-    BackgroundMeshes& meshes = Meshes();
+    BackgroundMeshes& meshes = m_Meshes;
     m_BackgroundMesh = meshes.Create("ThemeBackground", "MainBack:Background,BackgroundShadow:Shadow");
     m_ForegroundMesh = meshes.Create("ThemeForeground", "MainBack2:Foreground");
     m_WaterMesh = meshes.Create("Background_Water", "MainBackWater:WaterBack,BackgroundShadow:Shadow");
@@ -192,7 +190,7 @@ void BaseBackground::CreateWindItems()
     for (uint32_t i = 1; i <= kMaxWindItems; ++i)
     {
         std::snprintf(szName, sizeof(szName), "WindItem%u", i);
-        if (Meshes().HasResource(szName))
+        if (m_Meshes.HasResource(szName))
             aFound[uFound++] = i;
     }
     m_NumWindItems = 0;
@@ -213,14 +211,14 @@ void BaseBackground::CreateWindItems()
     for (uint32_t k = 0; k < m_MaxWindParticles && k < kMaxWindItems; ++k)
     {
         std::snprintf(m_WindNames[k], sizeof(m_WindNames[k]), "WindItem%u", aFound[k % uFound]);
-        m_WindMeshes[k] = Meshes().Create(m_WindNames[k], kWindLayers);
+        m_WindMeshes[k] = m_Meshes.Create(m_WindNames[k], kWindLayers);
         m_WindPos[k][0] = -999.0f;
         m_WindPos[k][1] = -999.0f;
         m_WindPos[k][2] = 0.0f;
         if (m_WindMeshes[k] != -1)
         {
-            Meshes().SetPosition(m_WindMeshes[k], -999.0f, -999.0f, 0.0f);
-            Meshes().SetSuspended(m_WindMeshes[k], true);
+            m_Meshes.SetPosition(m_WindMeshes[k], -999.0f, -999.0f, 0.0f);
+            m_Meshes.SetSuspended(m_WindMeshes[k], true);
         }
         m_Ld.WindInUse[k] = 0;
         ++m_NumWindItems;
@@ -234,7 +232,7 @@ void BaseBackground::SetUpLight()
         return;
     BackgroundMan::Light& rLight = pMan->GetLight();
     float aPos[3] = {}, aDir[3] = {};
-    if (m_BackgroundMesh == -1 || !Meshes().GetLocator(m_BackgroundMesh, "LightLocator", aPos, aDir))
+    if (m_BackgroundMesh == -1 || !m_Meshes.GetLocator(m_BackgroundMesh, "LightLocator", aPos, aDir))
     {
         static constexpr const char* kPosKeys[3] = {"LightPositionX", "LightPositionY", "LightPositionZ"};
         static constexpr const char* kDirKeys[3] = {"LightDirectionX", "LightDirectionY", "LightDirectionZ"};
@@ -269,7 +267,7 @@ void BaseBackground::UpdateScreenSize()
     float w = 0.0f, h = 0.0f;
     Hooks().GetScreenSize(&w, &h);
     const float aSize[4] = {w, h, 0.0f, 1.0f};
-    Meshes().SetUniform("WatershaderscreenSize", aSize);
+    m_Meshes.SetUniform("WatershaderscreenSize", aSize);
     Hooks().LinkShadowLayer("MainBack:Background", "Main:Landscape");
 }
 
@@ -323,10 +321,10 @@ void BaseBackground::SpawnWindItem(uint32_t uNow)
     const int32_t nMesh = m_WindMeshes[i];
     if (nMesh == -1)
         return;
-    Meshes().SetPosition(nMesh, m_WindPos[i][0], m_WindPos[i][1], m_WindPos[i][2]);
-    Meshes().SetSuspended(nMesh, false);
-    Meshes().SetVisible(nMesh, true);
-    Meshes().PlayAnim(nMesh, "Base", true);
+    m_Meshes.SetPosition(nMesh, m_WindPos[i][0], m_WindPos[i][1], m_WindPos[i][2]);
+    m_Meshes.SetSuspended(nMesh, false);
+    m_Meshes.SetVisible(nMesh, true);
+    m_Meshes.PlayAnim(nMesh, "Base", true);
 }
 
 void BaseBackground::FreeWindItem(uint32_t i)
@@ -335,9 +333,9 @@ void BaseBackground::FreeWindItem(uint32_t i)
     const int32_t nMesh = m_WindMeshes[i];
     if (nMesh == -1)
         return;
-    Meshes().SetVisible(nMesh, false);
-    Meshes().SetSuspended(nMesh, true);
-    Meshes().StopAnim(nMesh, -1);
+    m_Meshes.SetVisible(nMesh, false);
+    m_Meshes.SetSuspended(nMesh, true);
+    m_Meshes.StopAnim(nMesh, -1);
 }
 
 void BaseBackground::MoveWindItems()
@@ -371,9 +369,9 @@ void BaseBackground::MoveWindItems()
         const int32_t nMesh = m_WindMeshes[i];
         if (nMesh == -1)
             continue;
-        Meshes().SetPosition(nMesh, p[0], p[1], p[2]);
-        Meshes().SetRotationZ(nMesh, fTilt);
-        Meshes().SetChannelValues(nMesh, "Base", k, m_WindVelocity < 0.0f);
+        m_Meshes.SetPosition(nMesh, p[0], p[1], p[2]);
+        m_Meshes.SetRotationZ(nMesh, fTilt);
+        m_Meshes.SetChannelValues(nMesh, "Base", k, m_WindVelocity < 0.0f);
     }
 }
 
@@ -382,9 +380,9 @@ void BaseBackground::PlaceWaterMeshes()
     const float fLevel = WaterLevel();
     for (int32_t nMesh : {m_BackgroundMesh, m_WaterMesh})
         if (nMesh != -1)
-            Meshes().SetPosition(nMesh, m_Offset[0], fLevel + m_Offset[1], m_Offset[2]);
+            m_Meshes.SetPosition(nMesh, m_Offset[0], fLevel + m_Offset[1], m_Offset[2]);
     const float aOffset[4] = {1.5f * (fLevel + m_Offset[1]), 0.0f, 0.0f, 0.0f};
-    Meshes().SetUniform("ReflectuvsWaterYOffset", aOffset);
+    m_Meshes.SetUniform("ReflectuvsWaterYOffset", aOffset);
 }
 
 int32_t BaseBackground::GraphicalUpdate(uint32_t)
@@ -400,20 +398,20 @@ int32_t BaseBackground::GraphicalUpdate(uint32_t)
     step(m_WaveX[3], 0.08f);
     step(m_WaveZ[1], 0.1f);
     step(m_WaveZ[3], 0.04f);
-    Meshes().SetUniform("WatershaderwaveinfoX", m_WaveX);
-    Meshes().SetUniform("WatershaderwaveinfoZ", m_WaveZ);
+    m_Meshes.SetUniform("WatershaderwaveinfoX", m_WaveX);
+    m_Meshes.SetUniform("WatershaderwaveinfoZ", m_WaveZ);
     float aCam[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     if (Hooks().GetCameraPosition(aCam))
     {
         aCam[3] = 1.0f;
-        Meshes().SetUniform("Watershadercampos", aCam);
+        m_Meshes.SetUniform("Watershadercampos", aCam);
     }
     return 0;
 }
 
 void BaseBackground::Shutdown()
 {
-    BackgroundMeshes& meshes = Meshes();
+    BackgroundMeshes& meshes = m_Meshes;
     for (int32_t* pMesh : {&m_BackgroundMesh, &m_SecondMesh, &m_ForegroundMesh, &m_WaterMesh, &m_CavernMesh})
     {
         if (*pMesh != -1)
@@ -438,13 +436,13 @@ void BaseBackground::SetVisible(bool bVisible)
     m_Ld.BackgroundShown = bVisible ? 1 : 0;
     for (int32_t nMesh : {m_BackgroundMesh, m_WaterMesh})
         if (nMesh != -1)
-            Meshes().SetVisible(nMesh, bVisible);
+            m_Meshes.SetVisible(nMesh, bVisible);
 }
 
 void BaseBackground::SetSecondVisible(bool bVisible)
 {
     if (m_SecondMesh != -1)
-        Meshes().SetVisible(m_SecondMesh, bVisible);
+        m_Meshes.SetVisible(m_SecondMesh, bVisible);
     if (!bVisible)
         Hooks().HideForegroundToys();
 }
@@ -453,7 +451,7 @@ void BaseBackground::SetForegroundVisible(bool bVisible)
 {
     m_Ld.ForegroundShown = bVisible ? 1 : 0;
     if (m_ForegroundMesh != -1)
-        Meshes().SetVisible(m_ForegroundMesh, bVisible);
+        m_Meshes.SetVisible(m_ForegroundMesh, bVisible);
 }
 
 void BaseBackground::StartAmbientSound()
@@ -520,5 +518,5 @@ void BaseBackground::PostLoad()
 {
     for (uint32_t i = 0; i < m_NumWindItems; ++i)
         if (m_WindMeshes[i] != -1)
-            Meshes().GetPosition(m_WindMeshes[i], m_WindPos[i]);
+            m_Meshes.GetPosition(m_WindMeshes[i], m_WindPos[i]);
 }

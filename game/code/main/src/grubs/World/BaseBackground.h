@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "grubs/Physics/PhysicsAvatar.h"
+#include "grubs/World/BackgroundMeshes.h"
 #include "grubs/framework/BaseEntity.h"
 
 class IXSoundInstance;
@@ -70,6 +71,8 @@ public:
     // The mesh the forwarders address: the background mesh, or the second
     // one with the flag; -1 when it is missing.
     int32_t GetMesh(bool bSecond) const { return bSecond ? m_SecondMesh : m_BackgroundMesh; }
+    // The background's mesh entities (children of the background).
+    BackgroundMeshes& GetMeshes() { return m_Meshes; }
 
     // Wind items (read by tests and the render set-up).
     uint32_t GetNumWindItems() const { return m_NumWindItems; }
@@ -98,6 +101,7 @@ private:
     void PlaceWaterMeshes();
 
     Data m_Ld = {};
+    BackgroundMeshes m_Meshes;
     Script::Datum* m_pDatum = nullptr;
     int32_t m_BackgroundMesh = -1;
     int32_t m_SecondMesh = -1;

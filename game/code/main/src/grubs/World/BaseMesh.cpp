@@ -4,6 +4,7 @@
 
 #include "grubs/Camera/CameraProject.h"
 #include "anim/XPaperClipInstance.h"
+#include "grubs/World/BackgroundMan.h"
 #include "grubs/World/BackgroundParticleEffectManager.h"
 #include "grubs/World/BaseParticleEffect.h"
 #include "grubs/World/WorldIds.h"
@@ -197,8 +198,6 @@ std::unique_ptr<MeshView> EngineFactory(const char* pszName, const char* pszLaye
 }
 
 MeshViewFactory g_pfnFactory = &EngineFactory;
-MeshLightHooks g_DefaultLightHooks;
-MeshLightHooks* g_pLightHooks = &g_DefaultLightHooks;
 
 // Whether a shader and a parameter name fit their 40-character fields:
 // names of 39 characters or more are reported, and those that would not
@@ -231,11 +230,15 @@ MeshViewFactory BaseMesh::SetViewFactory(MeshViewFactory pfn)
     return pOld;
 }
 
-MeshLightHooks* BaseMesh::SetLightHooks(MeshLightHooks* pHooks)
+bool BaseMesh::HasResource(const char* pszName)
 {
-    MeshLightHooks* pOld = g_pLightHooks;
-    g_pLightHooks = pHooks ? pHooks : &g_DefaultLightHooks;
-    return pOld == &g_DefaultLightHooks ? nullptr : pOld;
+    return pszName && *pszName && g_pfnFactory(pszName, "") != nullptr;
+}
+
+bool MeshView::AddLight(XNode* pLight)
+{
+    XMeshInstance* pInst = GetEngineInstance();
+    return pInst && pLight && XSUCCEEDED(pInst->AddLight(pLight));
 }
 
 BaseMesh::BaseMesh()
@@ -348,8 +351,11 @@ void BaseMesh::CreateInstance(const char* pszLayers)
     Resume();
     m_uCachedUniformHash = 0;
 
+    // A lit mesh takes the theme's scene light while there is a
+    // background manager.
     if (m_pView->IsLit())
-        g_pLightHooks->AddThemeLight(*m_pView);
+        if (BackgroundMan* pBackgrounds = BackgroundMan::GetInstance())
+            pBackgrounds->AddThemeLight(*m_pView);
 }
 
 void BaseMesh::Unload()
@@ -931,6 +937,15 @@ void BaseMesh::SetAnimTime(int32_t nClip, float fTime, bool bZeroSpeed)
     m_Ld.m_ChanTime.Set(c, fTime);
     if (bZeroSpeed)
         m_Ld.m_ChanSpeed.Set(c, 0.0f);
+}
+
+void BaseMesh::SetAnimSecondFlag(int32_t nClip, bool bFlag)
+{
+    if (nClip == -1)
+        return;
+    const int32_t c = FindChannel(nClip);
+    const uint32_t uFlags = m_Ld.m_ChanFlags[c] & ~2u;
+    m_Ld.m_ChanFlags.Set(c, uFlags | (bFlag ? 2u : 0u));
 }
 
 void BaseMesh::PlayAnim(int32_t nClip, float fSpeed, bool bLoop, bool bSecondFlag, float fTime, int32_t nMode,

@@ -83,22 +83,14 @@ public:
     virtual bool ShareLightsFrom(MeshView* pFrom) = 0;
     // The paper-clip animation (null for none).
     virtual class XPaperClipInstance* GetPaperClip() { return nullptr; }
+    // Adds a light to the instance's lights (the engine instance's, when
+    // there is one); false when it cannot take it.
+    virtual bool AddLight(class XNode* pLight);
 };
 
 // Makes the view of a new instance of the named resource on the layers;
 // null when the resource has no mesh instance.
 using MeshViewFactory = std::unique_ptr<MeshView> (*)(const char* pszName, const char* pszLayers);
-
-// Whether a lit mesh gets the theme light: the background manager answers
-// once it exists; until then there is none.
-class MeshLightHooks
-{
-public:
-    virtual ~MeshLightHooks() = default;
-    // Adds the theme light to the instance; false without a background
-    // manager.
-    virtual bool AddThemeLight(MeshView& rView) { return false; }
-};
 
 class BackgroundParticleEffectManager;
 
@@ -160,8 +152,8 @@ public:
     // Installs the instance factory (null: the engine's resource manager);
     // returns the previous one.
     static MeshViewFactory SetViewFactory(MeshViewFactory pfn);
-    // Installs the light hooks (null: the default); returns the previous.
-    static MeshLightHooks* SetLightHooks(MeshLightHooks* pHooks);
+    // Whether the factory in use knows a resource of the name.
+    static bool HasResource(const char* pszName);
 
     int32_t Reserved() override { return 3; }
     int32_t LogicalUpdate(uint32_t uTime) override;
@@ -244,6 +236,8 @@ public:
     void SetAnimMode(int32_t nClip, int32_t nMode);
     void SetAnimDirection(int32_t nClip, int32_t nDirection);
     void SetAnimTime(int32_t nClip, float fTime, bool bZeroSpeed);
+    // The second flag of the clip's channel (as PlayAnim sets it).
+    void SetAnimSecondFlag(int32_t nClip, bool bFlag);
 
     // Starting and stopping.
     void PlayAnim(int32_t nClip, float fSpeed, bool bLoop, bool bSecondFlag, float fTime, int32_t nMode,

@@ -11,6 +11,9 @@
 #include "BackgroundTestSupport.h"
 #include "grubs/World/ActivityMan.h"
 #include "grubs/World/BaseBackground.h"
+#include "grubs/World/BaseMesh.h"
+#include "grubs/World/BaseParticleEffect.h"
+#include "grubs/World/EffectsMan.h"
 #include "grubs/World/ExplosionMan.h"
 #include "grubs/framework/Property.h"
 #include "support/AssertCatcher.h"
@@ -19,10 +22,6 @@ namespace
 {
 using BackgroundManTest = BackgroundFixture;
 
-bool Logged(const std::string& line)
-{
-    return std::find(g_BackgroundLog.begin(), g_BackgroundLog.end(), line) != g_BackgroundLog.end();
-}
 
 TEST_F(BackgroundManTest, AThemeChangeBuildsOneBackgroundAndLoadsTheThemesToys)
 {
@@ -38,22 +37,22 @@ TEST_F(BackgroundManTest, AThemeChangeBuildsOneBackgroundAndLoadsTheThemesToys)
     EXPECT_EQ(m_pMan->GetBackground(), pFirst);
     EXPECT_TRUE(g_BackgroundLog.empty());
     // The background's meshes stand where the landscape's middle is.
-    const RecordingBackgroundMeshes::Mesh* pBack = m_Meshes.Find("ThemeBackground");
+    const BackgroundMeshRecords::Mesh* pBack = m_Meshes.Find("ThemeBackground");
     ASSERT_NE(pBack, nullptr);
     EXPECT_EQ(pBack->Layers, "MainBack:Background,BackgroundShadow:Shadow");
     EXPECT_FLOAT_EQ(pBack->Pos[0], m_pGround->Land().GetWorldWidth() * 0.5f);
     EXPECT_EQ(pBack->Playing, "Idle");
     ASSERT_NE(m_Meshes.Find("ThemeForeground"), nullptr);
     EXPECT_EQ(m_Meshes.Find("Background_Water")->Layers, "MainBackWater:WaterBack,BackgroundShadow:Shadow");
-    EXPECT_EQ(m_Meshes.Uniforms["WatershaderscreenSize"], (std::vector<float>{1280.0f, 720.0f, 0.0f, 1.0f}));
+    EXPECT_EQ(m_Meshes.Uniform("WatershaderscreenSize"), (std::vector<float>{1280.0f, 720.0f, 0.0f, 1.0f}));
 }
 
 TEST_F(BackgroundManTest, RaisingTheWaterByTenTakesFortyStepsWhileItsActivityIsBusy)
 {
+    RecordingParticles::Get().m_Resources["WaterSplash"] = RecordingParticleResource{};
     MakeManager();
     g_Stats.Level = 20.0f;
     g_Stats.Target = 20.0f;
-    g_BackgroundLog.clear();
     InLogical([&] { m_pMan->RaiseWater(10.0f); });
     EXPECT_FLOAT_EQ(g_Stats.Target, 30.0f);
     ActivityMan& activities = m_pGround->Activities();
@@ -73,19 +72,24 @@ TEST_F(BackgroundManTest, RaisingTheWaterByTenTakesFortyStepsWhileItsActivityIsB
     EXPECT_EQ(m_pMan->GetData().RaiseWaterActiveID, BackgroundMan::kInvalidActivityHandle);
     EXPECT_EQ(m_pMan->GetData().RaiseWaterEffect, -1);
     // The theme's drown effect: made once, turned over, following the level,
-    // released when the rise ends.
-    const auto creates = std::count_if(g_BackgroundLog.begin(), g_BackgroundLog.end(),
-                                       [](const std::string& s) { return s.rfind("create ", 0) == 0; });
-    EXPECT_EQ(creates, 1);
-    EXPECT_EQ(g_BackgroundLog.front(), "create WaterSplash 3.14159");
-    const std::string centre = std::to_string(static_cast<int>(m_pGround->Land().GetWorldWidth() * 0.5f));
-    EXPECT_TRUE(Logged("place 7 " + centre + " 20.25"));
-    EXPECT_TRUE(Logged("place 7 " + centre + " 30"));
-    EXPECT_EQ(g_BackgroundLog.back(), "release 7");
+    // stopped and discarded when the rise ends.
+    RecordingParticles& fx = RecordingParticles::Get();
+    EXPECT_EQ(fx.Count("load WaterSplash"), 1u);
+    EXPECT_EQ(fx.Count("WaterSplash: stopemitting"), 1u);
+    ASSERT_EQ(m_pEffects->GetData().NumDiscarded, 1u);
+    const BaseParticleEffect* pDrown =
+        m_pEffects->GetEffect(static_cast<int32_t>(m_pEffects->GetData().DiscardList[0]));
+    ASSERT_NE(pDrown, nullptr);
+    EXPECT_FLOAT_EQ(pDrown->GetData().Orientation[2], 3.14159265f);
+    const auto* pView = static_cast<RecordingParticleView*>(pDrown->GetView());
+    ASSERT_NE(pView, nullptr);
+    EXPECT_FLOAT_EQ(pView->m_Position.x, m_pGround->Land().GetWorldWidth() * 0.5f);
+    EXPECT_FLOAT_EQ(pView->m_Position.y, 30.0f);
+    EXPECT_EQ(pView->m_uMoves, 41u);
     // Standing water does nothing more.
-    g_BackgroundLog.clear();
+    const size_t uLog = fx.m_Log.size();
     Step(3);
-    EXPECT_TRUE(g_BackgroundLog.empty());
+    EXPECT_EQ(fx.m_Log.size(), uLog);
 }
 
 TEST_F(BackgroundManTest, ASecondRiseWhileRisingKeepsOneActivity)
@@ -124,21 +128,27 @@ TEST_F(BackgroundManTest, SplashNamesFollowTheBarrierAndTheKind)
         SCOPED_TRACE(std::string(c.Barrier) + " " + std::to_string(c.Kind));
         UseThemes(std::string("Themes = { Meadow = { Type = \"Theme\"; Theme = { BarrierType = \"") + c.Barrier +
                   "\"; } } }");
-        g_BackgroundLog.clear();
+        RecordingParticles::Get().m_Resources[c.Effect] = RecordingParticleResource{};
+        const uint32_t uBefore = m_pEffects->GetNumTransients();
+        const std::string load = std::string("load ") + c.Effect;
+        const size_t uLoads = RecordingParticles::Get().Count(load);
         const float aPos[3] = {40.0f, 3.0f, c.Z};
         m_pMan->PlaySplash(c.Kind, aPos);
-        ASSERT_EQ(g_BackgroundLog.size(), 1u);
+        ASSERT_EQ(m_pEffects->GetNumTransients(), uBefore + 1);
+        EXPECT_EQ(RecordingParticles::Get().Count(load), uLoads + 1);
         // The splash stands on the water, whatever the point's height.
-        std::ostringstream z;
-        z << c.Z;
-        EXPECT_EQ(g_BackgroundLog[0], std::string("transient ") + c.Effect + " 40 12.5 " + z.str());
+        const auto* pView = static_cast<RecordingParticleView*>(m_pEffects->GetTransient(uBefore)->GetView());
+        ASSERT_NE(pView, nullptr);
+        EXPECT_EQ(pView->m_Position.x, 40.0f);
+        EXPECT_EQ(pView->m_Position.y, 12.5f);
+        EXPECT_EQ(pView->m_Position.z, c.Z);
     }
     AssertCatcher catcher;
-    g_BackgroundLog.clear();
+    const uint32_t uBefore = m_pEffects->GetNumTransients();
     const float aPos[3] = {0.0f, 0.0f, 0.0f};
     m_pMan->PlaySplash(4, aPos);
     EXPECT_TRUE(catcher.Saw("unknown splash size!"));
-    EXPECT_TRUE(g_BackgroundLog.empty());
+    EXPECT_EQ(m_pEffects->GetNumTransients(), uBefore);
 }
 
 TEST_F(BackgroundManTest, AnExplosionUnderTheWaterLevelSplashesThroughTheBackground)
@@ -153,10 +163,15 @@ TEST_F(BackgroundManTest, AnExplosionUnderTheWaterLevelSplashesThroughTheBackgro
     };
     hooks.PlaySound = [](const char*, float, float, const char*, float) {};
     hooks.PlayDebrisSound = [](float, float, float) {};
-    g_BackgroundLog.clear();
+    RecordingParticles::Get().m_Resources["SplashFXWaterLarge"] = RecordingParticleResource{};
     hooks.PlaySplash(2, 10.0f, 500.0f, 0.0f);
     ExplosionMan::ResetHooks();
-    EXPECT_EQ(g_BackgroundLog, std::vector<std::string>{"transient SplashFXWaterLarge 10 500.5 0"});
+    ASSERT_EQ(m_pEffects->GetNumTransients(), 1u);
+    const auto* pView = static_cast<RecordingParticleView*>(m_pEffects->GetTransient(0)->GetView());
+    ASSERT_NE(pView, nullptr);
+    EXPECT_EQ(RecordingParticles::Get().Count("load SplashFXWaterLarge"), 1u);
+    EXPECT_EQ(pView->m_Position.x, 10.0f);
+    EXPECT_EQ(pView->m_Position.y, 500.5f);
 }
 
 TEST_F(BackgroundManTest, EventsAndSuddenDeathRefreshTheirToysAndForwardersReportAMissingMesh)
@@ -179,13 +194,29 @@ TEST_F(BackgroundManTest, EventsAndSuddenDeathRefreshTheirToysAndForwardersRepor
         EXPECT_EQ(m_pMan->AttachMesh("Hook", nullptr, false), E_FAIL);
         EXPECT_TRUE(catcher.Saw("No mesh supplied"));
     }
-    int dummy = 0;
-    EXPECT_EQ(m_pMan->AttachMesh("Hook", &dummy, false), S_OK);
-    EXPECT_EQ(g_BackgroundLog.back(), "attach mesh Hook");
+    // A mesh entity hangs under the background mesh's node.
+    RecordingMeshes::Get().Add("Lamp", RecordingMeshResource{});
+    QorPtr<BaseMesh> pLamp = static_cast<BaseMesh*>(BaseMesh::c_class.GetCreateFunction()());
+    pLamp->SetResourceName("Lamp");
+    pLamp->CreateInstance("Main:Landscape");
+    EXPECT_EQ(m_pMan->AttachMesh("Hook", pLamp.Get(), false), S_OK);
+    EXPECT_EQ(RecordingMeshes::Get().Find("ThemeBackground: attach"),
+              std::vector<std::string>{"ThemeBackground: attach Lamp Hook"});
+    // Lit meshes take the manager's scene light; unlit ones do not.
+    RecordingMeshResource lit;
+    lit.bLit = true;
+    RecordingMeshes::Get().Add("Lantern", lit);
+    QorPtr<BaseMesh> pLantern = static_cast<BaseMesh*>(BaseMesh::c_class.GetCreateFunction()());
+    pLantern->SetResourceName("Lantern");
+    pLantern->CreateInstance("Main:Landscape");
+    EXPECT_EQ(RecordingMeshes::Get().Find("Lantern: light").size(), 1u);
+    EXPECT_TRUE(RecordingMeshes::Get().Find("Lamp: light").empty());
+    QorPtr<BaseParticleEffect> pEffect =
+        static_cast<BaseParticleEffect*>(BaseParticleEffect::c_class.GetCreateFunction()());
     // No second background mesh in the game's backgrounds.
     AssertCatcher catcher;
     EXPECT_EQ(m_pMan->FindAnim("Idle", true), -1);
-    EXPECT_EQ(m_pMan->AttachEffect("Hook", &dummy, true), E_FAIL);
+    EXPECT_EQ(m_pMan->AttachEffect("Hook", pEffect.Get(), true), E_FAIL);
     EXPECT_EQ(catcher.Count(), 2u);
     EXPECT_TRUE(catcher.Saw("No background"));
 }
@@ -202,11 +233,12 @@ TEST_F(BackgroundManTest, TheSnapshotIsNineBytes)
     EXPECT_EQ(image[8], 0);
     int32_t aSaved[2];
     std::memcpy(aSaved, image.data(), 8);
-    EXPECT_EQ(aSaved[0], 7);
+    // The drown effect's id: the first of the effects manager's pool.
+    EXPECT_EQ(aSaved[0], 0);
     EXPECT_EQ(aSaved[1], nActivity);
     Step(30);
     EXPECT_EQ(m_pMan->LoadData(image.data()), 9u);
-    EXPECT_EQ(m_pMan->GetData().RaiseWaterEffect, 7);
+    EXPECT_EQ(m_pMan->GetData().RaiseWaterEffect, 0);
     EXPECT_EQ(m_pMan->GetData().RaiseWaterActiveID, nActivity);
 }
 

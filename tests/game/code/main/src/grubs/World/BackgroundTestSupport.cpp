@@ -4,6 +4,9 @@
 #include <sstream>
 
 #include "grubs/World/BaseBackground.h"
+#include "grubs/World/BaseMesh.h"
+#include "grubs/World/EffectsMan.h"
+#include "grubs/framework/Property.h"
 #include "grubs/framework/ResourceGroupMan.h"
 #include "grubs/framework/ThemeMan.h"
 #include "script/ScriptDatum.h"
@@ -31,13 +34,91 @@ uint32_t ThemeWorld::GetDataThemeHash()
 
 namespace
 {
-std::string BgNum(float f)
+RecordingMeshResource BackgroundResource()
 {
-    std::ostringstream s;
-    s << f;
-    return s.str();
+    RecordingMeshResource res;
+    res.clips = {{"Idle", 2.0f}, {"Base", 1.0f}};
+    return res;
 }
 
+BackgroundMeshes* LiveMeshes()
+{
+    BackgroundMan* pMan = BackgroundMan::GetInstance();
+    BaseBackground* pBackground = pMan ? pMan->GetBackground() : nullptr;
+    return pBackground ? &pBackground->GetMeshes() : nullptr;
+}
+} // namespace
+
+void BackgroundMeshRecords::ResourceSet::insert(const std::string& name)
+{
+    RecordingMeshes::Get().Add(name, BackgroundResource());
+}
+
+void BackgroundMeshRecords::Reset()
+{
+    RecordingMeshes::Get().Clear();
+    for (const char* psz : {"ThemeBackground", "ThemeForeground", "Background_Water", "Cavern"})
+        Resources.insert(psz);
+}
+
+void BackgroundMeshRecords::AddLocator(const std::string& resource, const std::string& locator, const XVector3f& v)
+{
+    RecordingMeshes::Get().m_Resources[resource].locators[locator] = v;
+}
+
+BackgroundMeshRecords::Mesh BackgroundMeshRecords::MeshList::at(int32_t nId) const
+{
+    Mesh m;
+    BackgroundMeshes* pMeshes = LiveMeshes();
+    const BaseMesh* p = pMeshes ? pMeshes->Get(nId) : nullptr;
+    if (!p)
+    {
+        m.Released = true;
+        return m;
+    }
+    const BaseMesh::Data& d = p->GetData();
+    m.Resource = d.m_Name;
+    m.Layers = d.m_Layers;
+    for (int i = 0; i < 3; ++i)
+        m.Pos[i] = d.m_afPosition[i], m.Scale[i] = d.m_afScale[i];
+    m.Rotation = d.m_afRotation[2];
+    m.Visible = d.m_Visible != 0;
+    m.Suspended = p->IsSuspended();
+    const auto clips = BackgroundResource().clips;
+    for (int32_t c = 0; c < BaseMesh::kChannels; ++c)
+    {
+        const int32_t nClip = d.m_ChanClip[c];
+        if (nClip < 0 || static_cast<size_t>(nClip) >= clips.size())
+            continue;
+        m.Playing = clips[static_cast<size_t>(nClip)].first;
+        m.Speed = d.m_ChanSpeed[c];
+        m.Flag = (d.m_ChanFlags[c] & 2u) != 0;
+        break;
+    }
+    return m;
+}
+
+const BackgroundMeshRecords::Mesh* BackgroundMeshRecords::Find(const std::string& resource)
+{
+    BackgroundMeshes* pMeshes = LiveMeshes();
+    for (uint32_t i = 0; pMeshes && i < pMeshes->GetCount(); ++i)
+    {
+        m_Found = Meshes.at(static_cast<int32_t>(i));
+        if (!m_Found.Released && m_Found.Resource == resource)
+            return &m_Found;
+    }
+    return nullptr;
+}
+
+std::vector<float> BackgroundMeshRecords::Uniform(const char* pszName) const
+{
+    BackgroundMeshes* pMeshes = LiveMeshes();
+    const float* p = pMeshes ? pMeshes->GetUniform(pszName) : nullptr;
+    return p ? std::vector<float>(p, p + 4) : std::vector<float>{};
+}
+
+namespace
+{
 void SetRecordingHooks()
 {
     BackgroundMan::ResetHooks();
@@ -52,17 +133,6 @@ void SetRecordingHooks()
         g_Stats.Target = fTarget;
     };
     h.GetWind = [] { return g_Stats.Wind; };
-    h.PlayTransientEffect = [](const char* pszName, float x, float y, float z) {
-        g_BackgroundLog.push_back(std::string("transient ") + pszName + " " + BgNum(x) + " " + BgNum(y) + " " + BgNum(z));
-    };
-    h.CreateEffect = [](const char* pszName, float fRot) {
-        g_BackgroundLog.push_back(std::string("create ") + pszName + " " + BgNum(fRot));
-        return int32_t{7};
-    };
-    h.PlaceEffect = [](int32_t n, float x, float y, float) {
-        g_BackgroundLog.push_back("place " + std::to_string(n) + " " + BgNum(x) + " " + BgNum(y));
-    };
-    h.ReleaseEffect = [](int32_t n) { g_BackgroundLog.push_back("release " + std::to_string(n)); };
     h.ShutdownToys = [] { g_BackgroundLog.push_back("toys shut down"); };
     h.LoadToys = [](const char* pszId) { g_BackgroundLog.push_back(std::string("toys load ") + pszId); };
     h.RefreshToys = [](const char* pszId) { g_BackgroundLog.push_back(std::string("toys refresh ") + pszId); };
@@ -82,9 +152,11 @@ void BackgroundFixture::SetUp()
     Script::Datum::Init();
     g_Stats = TestTurnStats{};
     g_BackgroundLog.clear();
-    m_Meshes = RecordingBackgroundMeshes{};
+    m_Meshes.Reset();
+    BaseMesh::SetViewFactory(&RecordingMeshView::Factory);
+    RecordingParticles::Get().Clear();
+    BaseParticleEffect::SetViewFactory(&RecordingParticleView::Factory);
     SetRecordingHooks();
-    BackgroundMan::SetMeshes(&m_Meshes);
     m_pGround = std::make_unique<PhysicsGround>();
 
     m_pFiles = XFileSystemStorage::CreateInstance();
@@ -107,6 +179,14 @@ void BackgroundFixture::SetUp()
     std::stringstream text;
     text << in.rdbuf();
     LoadThemes(text.str());
+    // With the theme in place: the effects manager reads it as it starts.
+    // Its screen-effect names enter the dictionary, a logical-step job.
+    const uint32_t uMode = Property::g_Mode;
+    Property::g_Mode = Property::kMode_Logical;
+    m_pEffects = QorNewTask<EffectsMan>();
+    m_pEffects->AddRef();
+    m_pEffects->Initialise();
+    Property::g_Mode = uMode;
 }
 
 void BackgroundFixture::LoadThemes(const std::string& text)
@@ -139,6 +219,10 @@ void BackgroundFixture::TearDown()
             m_pMan->Release();
             m_pMan = nullptr;
         }
+        // Before the theme goes: the effects read it as they shut down.
+        m_pEffects->Shutdown();
+        m_pEffects->Release();
+        m_pEffects = nullptr;
         ThemeMan::SetLandscapeSeam(nullptr);
         delete m_pThemeWorld;
         ThemeMan::Reset();
@@ -149,6 +233,8 @@ void BackgroundFixture::TearDown()
         m_pFiles->Release();
         m_pGround.reset();
         BackgroundMan::ResetHooks();
+        BaseMesh::SetViewFactory(nullptr);
+        BaseParticleEffect::SetViewFactory(nullptr);
         Script::Datum::Term();
     }
     WorldFixture::TearDown();

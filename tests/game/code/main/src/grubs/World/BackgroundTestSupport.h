@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "RecordingMeshView.h"
+#include "RecordingParticleView.h"
 #include "WorldTestSupport.h"
 #include "grubs/World/BackgroundMan.h"
 #include "grubs/framework/ThemeMan.h"
@@ -24,8 +26,10 @@ struct TestTurnStats
 extern TestTurnStats g_Stats;
 extern std::vector<std::string> g_BackgroundLog;
 
-// Mesh entities as plain records, every call logged.
-class RecordingBackgroundMeshes : public BackgroundMeshes
+// The background's mesh entities read back from their logical blocks as
+// plain records. Resources go to the recording resource manager with the
+// clips "Idle" and "Base"; the fixture installs its factory.
+class BackgroundMeshRecords
 {
 public:
     struct Mesh
@@ -39,75 +43,28 @@ public:
         float Speed = 0.0f;
         bool Flag = false;
     };
-    bool HasResource(const char* pszName) override { return Resources.count(pszName) != 0; }
-    int32_t Create(const char* pszResource, const char* pszLayers) override
+    struct ResourceSet
     {
-        if (!HasResource(pszResource))
-            return -1;
-        Meshes.push_back(Mesh{});
-        Meshes.back().Resource = pszResource;
-        Meshes.back().Layers = pszLayers;
-        return static_cast<int32_t>(Meshes.size() - 1);
-    }
-    void Release(int32_t n) override { Meshes.at(n).Released = true; }
-    void SetPosition(int32_t n, float x, float y, float z) override
+        void insert(const std::string& name);
+    };
+    struct MeshList
     {
-        Mesh& m = Meshes.at(n);
-        m.Pos[0] = x, m.Pos[1] = y, m.Pos[2] = z;
-    }
-    bool GetPosition(int32_t n, float* p) override
-    {
-        const Mesh& m = Meshes.at(n);
-        p[0] = m.Pos[0], p[1] = m.Pos[1], p[2] = m.Pos[2];
-        return true;
-    }
-    void SetScale(int32_t n, float x, float y, float z) override
-    {
-        Mesh& m = Meshes.at(n);
-        m.Scale[0] = x, m.Scale[1] = y, m.Scale[2] = z;
-    }
-    void SetRotationZ(int32_t n, float f) override { Meshes.at(n).Rotation = f; }
-    void SetVisible(int32_t n, bool b) override { Meshes.at(n).Visible = b; }
-    void SetSuspended(int32_t n, bool b) override { Meshes.at(n).Suspended = b; }
-    bool HasInstance(int32_t n) override { return n >= 0; }
-    int32_t FindAnim(int32_t n, const char* pszClip) override { return std::string(pszClip) == "Idle" ? 0 : -1; }
-    void PlayAnim(int32_t n, const char* pszClip, bool bLoop) override { Meshes.at(n).Playing = pszClip; }
-    void StopAnim(int32_t n, int32_t) override { Meshes.at(n).Playing.clear(); }
-    void SetChannelValues(int32_t n, const char* pszClip, float fSpeed, bool bFlag) override
-    {
-        Meshes.at(n).Speed = fSpeed;
-        Meshes.at(n).Flag = bFlag;
-    }
-    bool GetLocator(int32_t n, const char* pszLocator, float* pPos, float* pDir) override
-    {
-        if (!HasLocator || std::string(pszLocator) != "LightLocator")
-            return false;
-        for (int i = 0; i < 3; ++i)
-            pPos[i] = LocatorPos[i], pDir[i] = LocatorDir[i];
-        return true;
-    }
-    void AttachMesh(int32_t n, const char* pszLocator, void*) override
-    {
-        g_BackgroundLog.push_back(std::string("attach mesh ") + pszLocator);
-    }
-    void SetUniform(const char* pszName, const float* p) override
-    {
-        Uniforms[pszName] = {p[0], p[1], p[2], p[3]};
-    }
-    const Mesh* Find(const std::string& resource) const
-    {
-        for (const Mesh& m : Meshes)
-            if (m.Resource == resource)
-                return &m;
-        return nullptr;
-    }
+        Mesh at(int32_t nId) const;
+    };
+    // The default theme resources; the recording manager starts afresh.
+    void Reset();
+    // A locator of a resource at the position.
+    void AddLocator(const std::string& resource, const std::string& locator, const XVector3f& v);
+    // The first live mesh of the resource (null when none).
+    const Mesh* Find(const std::string& resource);
+    // A water shader value; empty when never set.
+    std::vector<float> Uniform(const char* pszName) const;
 
-    std::set<std::string> Resources{"ThemeBackground", "ThemeForeground", "Background_Water", "Cavern"};
-    std::vector<Mesh> Meshes;
-    std::map<std::string, std::vector<float>> Uniforms;
-    bool HasLocator = false;
-    float LocatorPos[3] = {};
-    float LocatorDir[3] = {};
+    ResourceSet Resources;
+    MeshList Meshes;
+
+private:
+    Mesh m_Found;
 };
 
 // The landscape in play has the theme "Meadow".
@@ -136,8 +93,10 @@ protected:
     void Step(uint32_t uCount = 1);
 
     std::unique_ptr<PhysicsGround> m_pGround;
-    RecordingBackgroundMeshes m_Meshes;
+    BackgroundMeshRecords m_Meshes;
     BackgroundMan* m_pMan = nullptr;
+    // The effects manager over recording particle views.
+    class EffectsMan* m_pEffects = nullptr;
     uint32_t m_uNow = 1000;
     bool m_bSkip = false;
 

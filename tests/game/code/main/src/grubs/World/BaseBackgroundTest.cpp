@@ -84,7 +84,7 @@ TEST_F(BaseBackgroundTest, WindItemsComeFromTheThemesResources)
         for (uint32_t i = 0; i < Background().GetNumWindItems(); ++i)
         {
             names.push_back(Background().GetWindItemName(i));
-            const RecordingBackgroundMeshes::Mesh& m = m_Meshes.Meshes.at(Background().GetWindItemMesh(i));
+            const BackgroundMeshRecords::Mesh& m = m_Meshes.Meshes.at(Background().GetWindItemMesh(i));
             EXPECT_EQ(m.Layers, "PostProcess:WindEffects,ForegroundShadow:Shadow");
             EXPECT_TRUE(m.Suspended);
             EXPECT_EQ(m.Pos[0], -999.0f);
@@ -117,7 +117,7 @@ TEST_F(BaseBackgroundTest, SpawnedItemsTakeTheirLanesHeightsAndDepths)
         const int32_t i = StepUntilSpawned();
         ASSERT_GE(i, 0);
         const uint32_t uLane = Background().GetData().WindLane;
-        const RecordingBackgroundMeshes::Mesh& m = m_Meshes.Meshes.at(Background().GetWindItemMesh(static_cast<uint32_t>(i)));
+        const BackgroundMeshRecords::Mesh& m = m_Meshes.Meshes.at(Background().GetWindItemMesh(static_cast<uint32_t>(i)));
         // Placed at the left edge this step, then moved once by the wind.
         const float* p = Background().GetWindItemPosition(static_cast<uint32_t>(i));
         EXPECT_NEAR(p[0], -300.0f + Background().GetWindVelocity(), 1e-3f);
@@ -150,7 +150,6 @@ TEST_F(BaseBackgroundTest, WithoutWindNothingSpawnsAndItemsSinkUntilTheyLeave)
     const int32_t i = StepUntilSpawned();
     ASSERT_GE(i, 0);
     g_Stats.Wind = 0.0f;
-    const RecordingBackgroundMeshes::Mesh& m = m_Meshes.Meshes.at(Background().GetWindItemMesh(static_cast<uint32_t>(i)));
     float fLastY = Background().GetWindItemPosition(static_cast<uint32_t>(i))[1];
     uint32_t uSteps = 0;
     while (Background().GetData().WindInUse[i] && uSteps < 5000)
@@ -166,6 +165,7 @@ TEST_F(BaseBackgroundTest, WithoutWindNothingSpawnsAndItemsSinkUntilTheyLeave)
     // The drift tends to -0.02 * 0.97 / 0.03 per step.
     EXPECT_NEAR(Background().GetDriftY(), -0.6467f, 0.01f);
     EXPECT_LT(fLastY - Background().GetDriftY() * 2.0f, -90.0f);
+    const BackgroundMeshRecords::Mesh m = m_Meshes.Meshes.at(Background().GetWindItemMesh(static_cast<uint32_t>(i)));
     EXPECT_FALSE(m.Visible);
     EXPECT_TRUE(m.Suspended);
     EXPECT_TRUE(m.Playing.empty());
@@ -214,16 +214,14 @@ TEST_F(BaseBackgroundTest, TheLightComesFromTheLocatorOrFromBackgroundTxt)
     // A background mesh with a light locator.
     TearDown();
     SetUp();
-    m_Meshes.HasLocator = true;
-    const float aPos[3] = {10.0f, 20.0f, 30.0f}, aDir[3] = {0.0f, -1.0f, 0.0f};
-    std::memcpy(m_Meshes.LocatorPos, aPos, sizeof(aPos));
-    std::memcpy(m_Meshes.LocatorDir, aDir, sizeof(aDir));
+    // (The recording locators are unturned: the direction is the z axis.)
+    m_Meshes.AddLocator("ThemeBackground", "LightLocator", XVector3f{10.0f, 20.0f, 30.0f});
     MakeManager();
     BackgroundMan::Light& rLocated = m_pMan->GetLight();
     EXPECT_EQ(std::vector<float>(rLocated.CameraPosition, rLocated.CameraPosition + 3),
               (std::vector<float>{10.0f, 20.0f, 30.0f}));
     EXPECT_EQ(std::vector<float>(rLocated.CameraDirection, rLocated.CameraDirection + 3),
-              (std::vector<float>{0.0f, -1.0f, 0.0f}));
+              (std::vector<float>{0.0f, 0.0f, 1.0f}));
     EXPECT_FLOAT_EQ(rLocated.Colours[0][0], 1.1f);
 }
 
@@ -255,7 +253,7 @@ TEST_F(BaseBackgroundTest, CavernLevelsGetTheirBorderAvatars)
     EXPECT_NE(aKinds[0], aKinds[1]);
     EXPECT_NE(aKinds[0], aKinds[2]);
     EXPECT_NE(aKinds[1], aKinds[2]);
-    const RecordingBackgroundMeshes::Mesh* pCavern = m_Meshes.Find("Cavern");
+    const BackgroundMeshRecords::Mesh* pCavern = m_Meshes.Find("Cavern");
     ASSERT_NE(pCavern, nullptr);
     EXPECT_EQ(pCavern->Scale[0], 0.995f);
     // Not a cavern: no borders.
@@ -274,15 +272,15 @@ TEST_F(BaseBackgroundTest, TheWaterMeshesFollowTheLevelAndTheWavesWrap)
     Step();
     EXPECT_EQ(m_Meshes.Find("ThemeBackground")->Pos[1], 40.0f);
     EXPECT_EQ(m_Meshes.Find("Background_Water")->Pos[1], 40.0f);
-    EXPECT_EQ(m_Meshes.Uniforms["ReflectuvsWaterYOffset"][0], 60.0f);
+    EXPECT_EQ(m_Meshes.Uniform("ReflectuvsWaterYOffset").at(0), 60.0f);
     // The first frame takes the phases below 0: they wrap to 2 pi.
     Background().GraphicalUpdate(0);
     EXPECT_FLOAT_EQ(Background().GetWaveInfoX()[1], 6.28318530717959f);
     EXPECT_FLOAT_EQ(Background().GetWaveInfoZ()[3], 6.28318530717959f);
     Background().GraphicalUpdate(0);
     EXPECT_FLOAT_EQ(Background().GetWaveInfoX()[1], 6.28318530717959f - 0.15f);
-    EXPECT_EQ(m_Meshes.Uniforms["WatershaderwaveinfoX"][0], 0.1f);
-    EXPECT_EQ(m_Meshes.Uniforms["WatershaderwaveinfoZ"][2], 0.23f);
+    EXPECT_EQ(m_Meshes.Uniform("WatershaderwaveinfoX").at(0), 0.1f);
+    EXPECT_EQ(m_Meshes.Uniform("WatershaderwaveinfoZ").at(2), 0.23f);
 }
 
 TEST_F(BaseBackgroundTest, VisibilityAndTheSnapshotOfSixtyFiveBytes)
@@ -318,7 +316,7 @@ TEST_F(BaseBackgroundTest, VisibilityAndTheSnapshotOfSixtyFiveBytes)
     // Back to the saved image; the item's place comes from its mesh, as its
     // own snapshot restored it.
     EXPECT_EQ(Background().LoadData(image.data()), 65u);
-    m_Meshes.Meshes.at(Background().GetWindItemMesh(0)).Pos[0] = 12.0f;
+    Background().GetMeshes().SetPosition(Background().GetWindItemMesh(0), 12.0f, 0.0f, 0.0f);
     Background().PostLoad();
     EXPECT_TRUE(Background().IsVisible());
     EXPECT_EQ(std::memcmp(&Background().GetData(), image.data(), 64), 0);
@@ -353,9 +351,13 @@ protected:
         m_pRes->LoadGroup("Fendle/Ambience", SoundResourceMan::kMode_Game);
         m_pGround = std::make_unique<PhysicsGround>();
         BackgroundMan::ResetHooks();
+        // No mesh resources: the background's meshes are all missing.
+        RecordingMeshes::Get().Clear();
+        BaseMesh::SetViewFactory(&RecordingMeshView::Factory);
     }
     void TearDown() override
     {
+        BaseMesh::SetViewFactory(nullptr);
         m_pGround.reset();
         ThemeMan::SetLandscapeSeam(nullptr);
         ThemeMan::Reset();

@@ -117,6 +117,11 @@ public:
     }
     bool IsLit() override { return m_Res.bLit; }
     void RemoveLights() override { Log("removelights"); }
+    bool AddLight(XNode*) override
+    {
+        Log("light");
+        return true;
+    }
     void ChangeLayers(const char* psz) override { Log(std::string("layers ") + psz); }
     bool GetWorldPosition(XVector3f*) override { return false; }
     bool FindAnim(const char* pszName, uint32_t* puIndex) override
