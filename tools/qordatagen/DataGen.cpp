@@ -179,6 +179,7 @@ const std::vector<Module>& GetModules()
         {"audio event project", &AudioPaths, &WriteAudio},
         {"platform configuration", &PlatformFilePaths, &WritePlatformFiles},
         {"control text file", &ControlTextPaths, &WriteControlText},
+        {"render scene script", &SceneScriptPaths, &WriteSceneScript},
     };
     return s_Modules;
 }

@@ -139,6 +139,8 @@ std::vector<std::string> ResourceGroupPaths();
 bool WriteResourceGroups(Context& context);
 std::vector<std::string> ControlTextPaths();
 bool WriteControlText(Context& context);
+std::vector<std::string> SceneScriptPaths();
+bool WriteSceneScript(Context& context);
 std::vector<std::string> EquipmentPaths();
 bool WriteEquipment(Context& context);
 std::vector<std::string> LandscapePaths();
