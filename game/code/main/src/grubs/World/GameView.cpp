@@ -4,10 +4,10 @@
 
 #include "grubs/World/WorldClock.h"
 #include "qorhelp/IXRenderManager.h"
-#include "xrender/XOpenGLRenderManager.h"
 #include "xbase/XDebug.h"
 #include "xbase/XString.h"
 #include "xrender/SceneScript.h"
+#include "xrender/XOpenGLRenderManager.h"
 
 namespace
 {
@@ -25,9 +25,9 @@ void NamePlateHooks::RecordFlags(bool bFirst, bool bSecond)
 namespace GameView
 {
 const char* const kGamePasses[kGamePassCount] = {
-    "ForegroundShadow", "Main",          "BackgroundShadow", "MainBack",       "MainBackWater",
-    "MainBack2",        "RenderWater",   "BlurWaterH",       "BlurWaterV",     "BlurDownSample",
-    "VerticalBlur",     "HorizontalBlur", "VerticalBlur2",   "HorizontalBlur2"};
+    "ForegroundShadow", "Main",           "BackgroundShadow", "MainBack",       "MainBackWater",
+    "MainBack2",        "RenderWater",    "BlurWaterH",       "BlurWaterV",     "BlurDownSample",
+    "VerticalBlur",     "HorizontalBlur", "VerticalBlur2",    "HorizontalBlur2"};
 
 NamePlateHooks& GetNamePlateHooks()
 {

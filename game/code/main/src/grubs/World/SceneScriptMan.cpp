@@ -8,8 +8,8 @@
 #include "platform/gl/XGlFunctions.h"
 #include "qorhelp/IXRenderManager.h"
 #include "xbase/IXStream.h"
-#include "xbase/XDebug.h"
 #include "xbase/Win32Storage.h"
+#include "xbase/XDebug.h"
 #include "xrender/SceneScript.h"
 #include "xrender/XOpenGLRenderManager.h"
 #include "xsogl/XOglContext.h"
@@ -26,7 +26,8 @@ namespace
 void ClearZ(XActionBase*, XSceneFunc*)
 {
     IXRenderManager* pRender = QorGetRenderManager();
-    if (IXOglRenderContext* pContext = pRender ? dynamic_cast<IXOglRenderContext*>(pRender->GetRenderContext()) : nullptr)
+    if (IXOglRenderContext* pContext =
+            pRender ? dynamic_cast<IXOglRenderContext*>(pRender->GetRenderContext()) : nullptr)
         pContext->Clear(2);
 }
 
@@ -112,7 +113,8 @@ void SceneScriptMan::LoadSceneScript()
     if (bRead)
     {
         text.resize(static_cast<size_t>(stats.nSize) + 1, '\0');
-        bRead = stats.nSize == 0 || (XSUCCEEDED(pStream->Read(text.data(), stats.nSize, &nRead)) && nRead == stats.nSize);
+        bRead =
+            stats.nSize == 0 || (XSUCCEEDED(pStream->Read(text.data(), stats.nSize, &nRead)) && nRead == stats.nSize);
     }
     pStream->Release();
     if (!bRead)

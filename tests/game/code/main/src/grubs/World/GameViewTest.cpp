@@ -23,8 +23,8 @@ TEST(GameView, FormatTimeText)
         float fMs;
         const char* pszText;
     } c_Cases[] = {
-        {61234.0f, "1:01.23"}, {999.0f, "0:00.99"}, {0.0f, "0:00.00"}, {59999.0f, "0:59.99"},
-        {600000.0f, "10:00.00"}, {3.6e9f, "60000:00.00"},
+        {61234.0f, "1:01.23"}, {999.0f, "0:00.99"},     {0.0f, "0:00.00"},
+        {59999.0f, "0:59.99"}, {600000.0f, "10:00.00"}, {3.6e9f, "60000:00.00"},
     };
     for (const auto& c : c_Cases)
         EXPECT_EQ(std::string(GameView::FormatTimeText(c.fMs)), c.pszText) << c.fMs;

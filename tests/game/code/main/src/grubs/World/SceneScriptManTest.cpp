@@ -77,7 +77,8 @@ protected:
 
     void TearDown() override
     {
-        delete m_pMan;
+        if (m_pMan)
+            m_pMan->Release();
         if (m_pRenderer)
         {
             m_pRenderer->SetSceneScript(nullptr);
@@ -107,7 +108,10 @@ protected:
         }
     }
 
-    void WriteScript(const std::string& text) { m_Dir.Write("commondata/Scripts/SceneScript.xss", text); }
+    void WriteScript(const std::string& text)
+    {
+        m_Dir.Write("commondata/Scripts/SceneScript.xss", text);
+    }
 
     // Runs the first callback of the layer as the pass would.
     void Call(const char* pszLayer)
@@ -131,6 +135,7 @@ TEST_F(SceneScriptManTest, TheFunctionsActOnTheContextAndThePasses)
 {
     WriteScript(c_Script);
     m_pMan = QorNewTask<SceneScriptMan>();
+    m_pMan->AddRef();
     ASSERT_EQ(SceneScriptMan::GetInstance(), m_pMan);
     SceneScript* pScript = m_pRenderer->GetSceneScript();
     ASSERT_NE(pScript, nullptr);
@@ -191,7 +196,8 @@ TEST_F(SceneScriptManTest, TheFunctionsActOnTheContextAndThePasses)
     SceneScriptMan* pSecond = QorNewTask<SceneScriptMan>();
     EXPECT_TRUE(catcher.Saw("c_pTheInstance == NULL"));
     EXPECT_EQ(SceneScriptMan::GetInstance(), m_pMan);
-    delete pSecond;
+    pSecond->AddRef();
+    pSecond->Release();
     EXPECT_EQ(SceneScriptMan::GetInstance(), m_pMan);
 }
 
@@ -204,6 +210,7 @@ TEST_F(SceneScriptManTest, FailuresKeepOrInstallTheScript)
     {
         AssertCatcher catcher;
         m_pMan = QorNewTask<SceneScriptMan>();
+        m_pMan->AddRef();
         EXPECT_TRUE(catcher.Saw("Scene script error - see log for details"));
     }
     SceneScript* pScript = m_pRenderer->GetSceneScript();
@@ -244,6 +251,7 @@ TEST_F(SceneScriptManTest, TheGeneratedScriptParsesWithTheFunctions)
                                m_Dir.Path() / "commondata" / "Scripts" / "SceneScript.xss");
     AssertCatcher catcher;
     m_pMan = QorNewTask<SceneScriptMan>();
+    m_pMan->AddRef();
     EXPECT_EQ(catcher.Count(), 0u);
     SceneScript* pScript = m_pRenderer->GetSceneScript();
     ASSERT_NE(pScript, nullptr);

@@ -40,10 +40,18 @@ XGroup* NewLocator(double a, double b, float tx, float ty, float tz)
     // Rows: Rz(a) then Rx(b), row vectors.
     const double r[3][3] = {{ca, sa * cb, sa * sb}, {-sa, ca * cb, ca * sb}, {0.0, -sb, cb}};
     XMatrix43f& m = pCore->m_Matrix;
-    m = {static_cast<float>(r[0][0]), static_cast<float>(r[0][1]), static_cast<float>(r[0][2]),
-         static_cast<float>(r[1][0]), static_cast<float>(r[1][1]), static_cast<float>(r[1][2]),
-         static_cast<float>(r[2][0]), static_cast<float>(r[2][1]), static_cast<float>(r[2][2]),
-         tx, ty, tz};
+    m = {static_cast<float>(r[0][0]),
+         static_cast<float>(r[0][1]),
+         static_cast<float>(r[0][2]),
+         static_cast<float>(r[1][0]),
+         static_cast<float>(r[1][1]),
+         static_cast<float>(r[1][2]),
+         static_cast<float>(r[2][0]),
+         static_cast<float>(r[2][1]),
+         static_cast<float>(r[2][2]),
+         tx,
+         ty,
+         tz};
     pGroup->SetCore(pCore);
     pCore->Release();
     return pGroup;
@@ -70,11 +78,13 @@ protected:
         m_pBackground = NewCamera();
         ShadowMan::SetLightCameras(m_pForeground, m_pBackground);
         m_pMan = QorNewTask<ShadowMan>();
+        m_pMan->AddRef();
     }
 
     void TearDown() override
     {
-        delete m_pMan;
+        if (m_pMan)
+            m_pMan->Release();
         ShadowMan::SetLightCameras(nullptr, nullptr);
         m_pForeground->Release();
         m_pBackground->Release();
@@ -130,7 +140,7 @@ TEST_F(ShadowManTest, TheLightsFollowTheLocatorsYAxis)
     pLocator->Release();
 
     // Without a shadow manager the landscape hears of none.
-    delete m_pMan;
+    m_pMan->Release();
     m_pMan = nullptr;
     EXPECT_FALSE(LandscapeMan::GetHooks().GetLightDirection(afRead));
 }
@@ -169,7 +179,8 @@ TEST_F(ShadowManTest, LayersAndLocatorsThatAreNotThere)
     AssertCatcher catcher;
     ShadowMan* pSecond = QorNewTask<ShadowMan>();
     EXPECT_TRUE(catcher.Saw("c_pTheInstance == NULL"));
-    delete pSecond;
+    pSecond->AddRef();
+    pSecond->Release();
     EXPECT_EQ(ShadowMan::GetInstance(), m_pMan);
 }
 
