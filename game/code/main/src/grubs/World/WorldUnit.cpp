@@ -1,5 +1,6 @@
 #include "grubs/World/WorldUnit.h"
 
+#include "grubs/World/AntiAliasing.h"
 #include "grubs/World/FadeGeometry.h"
 #include "grubs/World/FadeMan.h"
 #include "grubs/World/LoadingScreen.h"
@@ -32,7 +33,8 @@ bool FlowIsFadeInProgress()
     return p && !p->IsIdle();
 }
 
-template <void (LoadingScreen::*Fn)()> void FlowLoading()
+template <void (LoadingScreen::*Fn)()>
+void FlowLoading()
 {
     if (LoadingScreen* p = LoadingScreen::GetInstance())
         (p->*Fn)();
@@ -50,6 +52,12 @@ void FlowStopFrontEndSound()
         p->StopMusic();
 }
 
+void FlowSetAntiAliasing(bool bOn)
+{
+    if (AntiAliasing* p = AntiAliasing::GetInstance())
+        p->SetMode(bOn ? 1 : 0);
+}
+
 } // namespace
 
 int32_t WorldGameFlowStart()
@@ -65,6 +73,7 @@ int32_t WorldGameFlowStart()
     world.pfnLoadingInitTips = &FlowLoading<&LoadingScreen::InitTips>;
     world.pfnLoadSoundGroups = &FlowLoadSoundGroups;
     world.pfnStopFrontEndSound = &FlowStopFrontEndSound;
+    world.pfnSetAntiAliasing = &FlowSetAntiAliasing;
     SetGameFlowWorld(world);
     return 0;
 }
@@ -82,7 +91,8 @@ namespace
 // custom-resource callbacks.
 int32_t FadeGeometryStart()
 {
-    GameApp::SetCreationCallback("CreateFadeGeometry", reinterpret_cast<void (*)()>(&FadeGeometry::OnCreateFadeGeometry));
+    GameApp::SetCreationCallback("CreateFadeGeometry",
+                                 reinterpret_cast<void (*)()>(&FadeGeometry::OnCreateFadeGeometry));
     return 0;
 }
 
@@ -93,6 +103,28 @@ int32_t FadeGeometryStop()
 }
 } // namespace
 
+namespace
+{
+// The anti-aliasing pass lives as long as the game: its quad is built
+// through "CreateAntiAliasGeometry" when the flow first sets the mode.
+int32_t AntiAliasingStart()
+{
+    GameApp::SetCreationCallback("CreateAntiAliasGeometry",
+                                 reinterpret_cast<void (*)()>(&AntiAliasing::OnCreateGeometry));
+    if (!AntiAliasing::GetInstance())
+        new AntiAliasing();
+    return 0;
+}
+
+int32_t AntiAliasingStop()
+{
+    delete AntiAliasing::GetInstance();
+    GameApp::SetCreationCallback("CreateAntiAliasGeometry", nullptr);
+    return 0;
+}
+} // namespace
+
 QOR_DEFINE_UNIT(World, c_WorldUnitGuid)
 QOR_UNIT_MODULE(World, "WorldGameFlow", 0, &WorldGameFlowStart, &WorldGameFlowStop)
 QOR_UNIT_MODULE(World, "WorldFadeGeometry", 0, &FadeGeometryStart, &FadeGeometryStop)
+QOR_UNIT_MODULE(World, "WorldAntiAliasing", 0, &AntiAliasingStart, &AntiAliasingStop)
