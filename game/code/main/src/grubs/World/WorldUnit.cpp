@@ -1,6 +1,7 @@
 #include "grubs/World/WorldUnit.h"
 
 #include "grubs/World/AntiAliasing.h"
+#include "grubs/World/CustomDraw.h"
 #include "grubs/World/FadeGeometry.h"
 #include "grubs/World/FadeMan.h"
 #include "grubs/World/LoadingScreen.h"
@@ -122,9 +123,27 @@ int32_t AntiAliasingStop()
     GameApp::SetCreationCallback("CreateAntiAliasGeometry", nullptr);
     return 0;
 }
+
+// The custom resource "CustomDraw": its scene root and, per instance, the
+// group the next CustomDraw::CreateNode takes.
+int32_t CustomDrawStart()
+{
+    GameApp::SetCreationCallback("CustomDrawCreate", reinterpret_cast<void (*)()>(&CustomDraw::OnCreate));
+    GameApp::SetCreationCallback("CustomDrawInstance", reinterpret_cast<void (*)()>(&CustomDraw::OnInstance));
+    return 0;
+}
+
+int32_t CustomDrawStop()
+{
+    CustomDraw::ReleaseStatics();
+    GameApp::SetCreationCallback("CustomDrawCreate", nullptr);
+    GameApp::SetCreationCallback("CustomDrawInstance", nullptr);
+    return 0;
+}
 } // namespace
 
 QOR_DEFINE_UNIT(World, c_WorldUnitGuid)
 QOR_UNIT_MODULE(World, "WorldGameFlow", 0, &WorldGameFlowStart, &WorldGameFlowStop)
 QOR_UNIT_MODULE(World, "WorldFadeGeometry", 0, &FadeGeometryStart, &FadeGeometryStop)
 QOR_UNIT_MODULE(World, "WorldAntiAliasing", 0, &AntiAliasingStart, &AntiAliasingStop)
+QOR_UNIT_MODULE(World, "WorldCustomDraw", 0, &CustomDrawStart, &CustomDrawStop)
