@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "grubs/framework/GameApp.h"
 #include "qordatagen/DataGen.h"
 #include "qordatagen/FontPages.h"
 #include "qordatagen/ReadBack.h"
@@ -16,6 +15,7 @@
 #include "xctr/XObjectList.h"
 #include "xmath/XColor.h"
 #include "xrm/GRM_Defines.h"
+#include "grubs/framework/GameApp.h"
 #include "xrm/XBitmapResource.h"
 #include "xrm/XCustomResource.h"
 #include "xrm/XSpriteSetResource.h"
@@ -31,8 +31,8 @@ namespace DataGen
 {
 namespace
 {
-const char* const c_BootBundles[] = {
-    "Startup", "core", "font", "BootGui", "SuperBundle", "Gui", "In-Game", "WeaponParticles", "Weapons", "GuiBackMain"};
+const char* const c_BootBundles[] = {"Startup",  "core", "font",           "BootGui", "SuperBundle",
+                                     "Gui",      "In-Game", "WeaponParticles", "Weapons", "GuiBackMain"};
 const char* const c_ThemeBundles[] = {"Meadow", "MeadowExtras", "MeadowLandscape", "MeadowPreview", "CommonPreview"};
 
 std::string BundlePath(const std::string& strName)
@@ -40,8 +40,7 @@ std::string BundlePath(const std::string& strName)
     return "DataPC/Bundles/" + strName + ".bdl";
 }
 
-template <size_t N>
-std::vector<std::string> PathsOf(const char* const (&names)[N])
+template <size_t N> std::vector<std::string> PathsOf(const char* const (&names)[N])
 {
     std::vector<std::string> paths;
     for (const char* pszName : names)
@@ -99,8 +98,7 @@ XPsTexFont* NewGradientShader(Context& context, const Datum* pEntry, const char*
         context.Error(std::string(pszWhat) + " " + pszName + " has no usable size or colours");
         return nullptr;
     }
-    XImage* pImage =
-        NewImage(pszName, kImageFormat_A8R8G8B8, static_cast<uint16_t>(uWidth), static_cast<uint16_t>(uHeight));
+    XImage* pImage = NewImage(pszName, kImageFormat_A8R8G8B8, static_cast<uint16_t>(uWidth), static_cast<uint16_t>(uHeight));
     if (!pImage)
     {
         context.Error(std::string("cannot lay out the image of ") + pszName);
@@ -166,8 +164,7 @@ XSpriteSetDescriptor* NewGradientSpriteSet(Context& context, const Datum* pEntry
     return pSprites;
 }
 
-template <class T, class C, class M>
-void SetArray(C* pCtr, M C::*pField, const std::vector<T>& values)
+template <class T, class C, class M> void SetArray(C* pCtr, M C::*pField, const std::vector<T>& values)
 {
     T* p = QorMFGetWritableData<T>(pCtr, pField, nullptr, static_cast<uint32_t>(values.size()));
     std::copy(values.begin(), values.end(), p);
@@ -194,8 +191,7 @@ XTextDescriptor* NewFontText(Context& context, const Datum* pEntry)
         context.Error(strError);
         return nullptr;
     }
-    XImage* pImage =
-        NewImage("FontPage0", kImageFormat_A8, static_cast<uint16_t>(uPageSize), static_cast<uint16_t>(uPageSize));
+    XImage* pImage = NewImage("FontPage0", kImageFormat_A8, static_cast<uint16_t>(uPageSize), static_cast<uint16_t>(uPageSize));
     if (!pImage)
     {
         context.Error("cannot lay out the font page");

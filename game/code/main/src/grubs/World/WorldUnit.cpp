@@ -34,8 +34,7 @@ bool FlowIsFadeInProgress()
     return p && !p->IsIdle();
 }
 
-template <void (LoadingScreen::*Fn)()>
-void FlowLoading()
+template <void (LoadingScreen::*Fn)()> void FlowLoading()
 {
     if (LoadingScreen* p = LoadingScreen::GetInstance())
         (p->*Fn)();
@@ -92,8 +91,7 @@ namespace
 // custom-resource callbacks.
 int32_t FadeGeometryStart()
 {
-    GameApp::SetCreationCallback("CreateFadeGeometry",
-                                 reinterpret_cast<void (*)()>(&FadeGeometry::OnCreateFadeGeometry));
+    GameApp::SetCreationCallback("CreateFadeGeometry", reinterpret_cast<void (*)()>(&FadeGeometry::OnCreateFadeGeometry));
     return 0;
 }
 
