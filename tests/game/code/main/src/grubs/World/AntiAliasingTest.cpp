@@ -8,40 +8,28 @@
 
 #include <GL/gl.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "RenderTestSupport.h"
 #include "grubs/World/AntiAliasing.h"
 #include "platform/gl/XGlFunctions.h"
 #include "qorhelp/IXGraphicalResourceManager.h"
 #include "support/AssertCatcher.h"
-#include "support/MemoryArchive.h"
 #include "support/TestPaths.h"
 #include "xbase/QorObjectHelpers.h"
-#include "xbase/QorPtr.h"
 #include "xbase/Rezur.h"
-#include "xbase/XBinaryObjectOut.h"
-#include "xctr/XAction.h"
 #include "xctr/XMFImpl.h"
-#include "xctr/XObjectList.h"
 #include "xrender/SceneScript.h"
 #include "xrender/XOpenGLRenderManager.h"
-#include "xrm/GRM_Defines.h"
-#include "xrm/XCustomResource.h"
-#include "xrm/XGraphicalResourceManager.h"
 #include "xrm/XResourceInstance.h"
 #include "xs/XS_Attributes.h"
 #include "xs/XS_Geometry.h"
 #include "xs/XS_PsShaders.h"
 #include "xs/XS_Shaders.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
 
 namespace anti_aliasing_test
 {
@@ -57,18 +45,6 @@ const char c_DiagonalFrag[] = "struct V2P { float4 Position : POSITION; float2 u
                               "struct p2f { float4 Color : COLOR; };\n"
                               "void main(in V2P IN, out p2f OUT)\n"
                               "{ float v = step(IN.uv.y, IN.uv.x); OUT.Color = float4(v, v, v, 1.0); }\n";
-
-std::vector<uint8_t> Archive(XContainer* pObject, const GUID& type)
-{
-    XObjectList* pList = QorCreateHeld<XObjectList>();
-    pList->AddObject(type, pObject);
-    HRESULT hr = E_FAIL;
-    QorPtr<IXObjectOutputStream> pWriter(static_cast<IXObjectOutputStream*>(XBinaryObjectOut::QorCreate()));
-    std::vector<uint8_t> bytes = SaveToMemory<std::vector<uint8_t>>(pWriter.Get(), pList, &hr);
-    EXPECT_EQ(hr, S_OK);
-    pList->Release();
-    return bytes;
-}
 
 std::string ReadFile(const std::string& path)
 {
@@ -95,47 +71,15 @@ class AntiAliasingTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-#if defined(__SANITIZE_ADDRESS__)
-        __lsan_disable();
-#endif
-        XActionClass::InitialiseActionSystem();
         // The game's instance makes way for the test's own.
         delete AntiAliasing::GetInstance();
-        QorGetRezur()->ReleaseSingleton(CLSID_XOpenGLRenderManager);
-        IXRenderManager* pRenderer = nullptr;
-        QorQueryInterface(QorGetRezur()->CreateInstance(CLSID_XOpenGLRenderManager), &pRenderer);
-        ASSERT_NE(pRenderer, nullptr);
-        m_pRenderer = static_cast<XOpenGLRenderManager*>(pRenderer);
-        XDisplaySettings settings;
-        settings.uWidth = 64;
-        settings.uHeight = 48;
-        ASSERT_EQ(m_pRenderer->SetDisplaySettings(settings), S_OK);
-        if (XFAILED(m_pRenderer->Initialise()))
+        if (!m_Render.Start(64, 48, c_Script))
             GTEST_SKIP() << "no GL context";
-        m_bGl = true;
-        m_pScript = new SceneScript(64, 48);
-        m_pScript->AddRef();
-        ASSERT_EQ(m_pScript->Parse(c_Script), S_OK);
-        ASSERT_EQ(m_pRenderer->SetSceneScript(m_pScript), S_OK);
-
-        m_pManager = GrmGetManager();
-        ASSERT_NE(m_pManager, nullptr);
-        XBundleStringTables* pTables = QorCreateInstance<XBundleStringTables>();
-        *QorMFGetWritableData<XString>(pTables, &XBundleStringTables::m_CallbackFunctions, nullptr, 1) =
-            "CreateAntiAliasGeometry";
-        const std::vector<uint8_t> tables = Archive(pTables, GUID_BundleStringTables);
-        ASSERT_EQ(m_pManager->LoadStringTablesFrom("tables", tables.data(), static_cast<uint32_t>(tables.size())),
-                  S_OK);
-        ASSERT_EQ(m_pManager->SetCallbackFunction("CreateAntiAliasGeometry",
-                                                  reinterpret_cast<XGrmFunction>(&AntiAliasing::OnCreateGeometry)),
-                  S_OK);
-        XCustomDescriptor* pCustom = QorCreateInstance<XCustomDescriptor>();
-        pCustom->SetResourceId("AntiAlias");
-        pCustom->SetCallbackIndices(-1, 0, -1);
-        const std::vector<uint8_t> bundle = Archive(pCustom, GUID_GraphicalResource);
-        ASSERT_EQ(m_pManager->LoadBundleFrom("AABundle", bundle.data(), static_cast<uint32_t>(bundle.size())), S_OK);
-        m_pGuiCamera = nullptr;
+        m_pRenderer = m_Render.Renderer();
+        m_pScript = m_Render.Script();
+        m_pManager = m_Render.Manager();
+        m_Render.LoadCustom({{"CreateAntiAliasGeometry", reinterpret_cast<void*>(&AntiAliasing::OnCreateGeometry)}},
+                            "AABundle", "AntiAlias", -1, 0);
         QorGetRezur()->CreateInstance(CLSID_XCamera, IID_IXCamera, reinterpret_cast<void**>(&m_pGuiCamera));
         m_pRenderer->SetLayerCamera("PostProcess:Gui1", m_pGuiCamera);
     }
@@ -143,23 +87,11 @@ protected:
     void TearDown() override
     {
         delete m_pAA;
-        if (m_pManager)
-            m_pManager->UnloadBundle("AABundle");
+        m_Render.Stop();
         for (XPsProg* p : m_Programs)
             p->Release();
         if (m_pGuiCamera)
             m_pGuiCamera->Release();
-        if (m_pRenderer)
-        {
-            m_pRenderer->SetSceneScript(nullptr);
-            if (m_bGl)
-                m_pRenderer->Shutdown();
-            m_pRenderer->Release();
-        }
-        if (m_pScript)
-            m_pScript->Release();
-        QorGetRezur()->ReleaseSingleton(CLSID_XOpenGLRenderManager);
-        QorGetRezur()->ReleaseSingleton(CLSID_XGraphicalResourceManager);
         new AntiAliasing(); // the game's again
     }
 
@@ -172,18 +104,15 @@ protected:
         EXPECT_EQ(m_pManager->AddShaderProgram(pszName, pFrag), S_OK);
     }
 
-    ScenePass* Pass(const char* pszName)
-    {
-        return m_pScript->FindPass(pszName);
-    }
+    ScenePass* Pass(const char* pszName) { return m_pScript->FindPass(pszName); }
 
+    HeadlessRender m_Render;
     XOpenGLRenderManager* m_pRenderer = nullptr;
     SceneScript* m_pScript = nullptr;
     IXGraphicalResourceManager* m_pManager = nullptr;
     IXCamera* m_pGuiCamera = nullptr;
     std::vector<XPsProg*> m_Programs;
     AntiAliasing* m_pAA = nullptr;
-    bool m_bGl = false;
 };
 
 TEST_F(AntiAliasingTest, ModesAsTheProgramCompilesOrNot)
@@ -254,11 +183,7 @@ TEST_F(AntiAliasingTest, ModesAsTheProgramCompilesOrNot)
             p->Release();
         m_Programs.clear();
         // The next case starts from a fresh bundle and library entry.
-        XCustomDescriptor* pCustom = QorCreateInstance<XCustomDescriptor>();
-        pCustom->SetResourceId("AntiAlias");
-        pCustom->SetCallbackIndices(-1, 0, -1);
-        const std::vector<uint8_t> bundle = Archive(pCustom, GUID_GraphicalResource);
-        ASSERT_EQ(m_pManager->LoadBundleFrom("AABundle", bundle.data(), static_cast<uint32_t>(bundle.size())), S_OK);
+        m_Render.LoadBundle("AABundle", "AntiAlias", -1, 0);
     }
 }
 

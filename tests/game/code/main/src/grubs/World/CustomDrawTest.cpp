@@ -5,10 +5,10 @@
 // archived with its class id and its two fields.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "RenderTestSupport.h"
 #include "grubs/World/CustomDraw.h"
 #include "qorhelp/IXGraphicalResourceManager.h"
 #include "support/AssertCatcher.h"
@@ -18,21 +18,11 @@
 #include "xbase/Rezur.h"
 #include "xbase/XBinaryObjectIn.h"
 #include "xbase/XBinaryObjectOut.h"
-#include "xctr/XAction.h"
 #include "xctr/XContainer.h"
 #include "xctr/XFieldDescriptor.h"
-#include "xctr/XMFImpl.h"
-#include "xctr/XObjectList.h"
-#include "xrender/SceneScript.h"
 #include "xrender/XOpenGLRenderManager.h"
-#include "xrm/GRM_Defines.h"
 #include "xrm/XCustomResource.h"
-#include "xrm/XGraphicalResourceManager.h"
 #include "xrm/XResourceInstance.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
 
 namespace custom_draw_test
 {
@@ -47,18 +37,6 @@ public:
     uint32_t m_uDraws = 0;
     uint32_t m_uLastUser = 0;
 };
-
-std::vector<uint8_t> Archive(XContainer* pObject, const GUID& type)
-{
-    XObjectList* pList = QorCreateHeld<XObjectList>();
-    pList->AddObject(type, pObject);
-    HRESULT hr = E_FAIL;
-    QorPtr<IXObjectOutputStream> pWriter(static_cast<IXObjectOutputStream*>(XBinaryObjectOut::QorCreate()));
-    std::vector<uint8_t> bytes = SaveToMemory<std::vector<uint8_t>>(pWriter.Get(), pList, &hr);
-    EXPECT_EQ(hr, S_OK);
-    pList->Release();
-    return bytes;
-}
 
 TEST(XCustomDraw, ClassIdAndFieldsGoThroughAnArchive)
 {
@@ -99,71 +77,22 @@ class CustomDrawTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-#if defined(__SANITIZE_ADDRESS__)
-        __lsan_disable();
-#endif
-        XActionClass::InitialiseActionSystem();
-        QorGetRezur()->ReleaseSingleton(CLSID_XOpenGLRenderManager);
-        IXRenderManager* pRenderer = nullptr;
-        QorQueryInterface(QorGetRezur()->CreateInstance(CLSID_XOpenGLRenderManager), &pRenderer);
-        ASSERT_NE(pRenderer, nullptr);
-        m_pRenderer = static_cast<XOpenGLRenderManager*>(pRenderer);
-        XDisplaySettings settings;
-        settings.uWidth = 32;
-        settings.uHeight = 32;
-        ASSERT_EQ(m_pRenderer->SetDisplaySettings(settings), S_OK);
-        if (XFAILED(m_pRenderer->Initialise()))
+        if (!m_Render.Start(32, 32, "Define Pass 'Main' Using Canvas None { 'A' 'B' }\n"))
             GTEST_SKIP() << "no GL context";
-        m_bGl = true;
-        m_pScript = new SceneScript(32, 32);
-        m_pScript->AddRef();
-        ASSERT_EQ(m_pScript->Parse("Define Pass 'Main' Using Canvas None { 'A' 'B' }\n"), S_OK);
-        ASSERT_EQ(m_pRenderer->SetSceneScript(m_pScript), S_OK);
-
-        m_pManager = GrmGetManager();
-        XBundleStringTables* pTables = QorCreateInstance<XBundleStringTables>();
-        XString* pNames = QorMFGetWritableData<XString>(pTables, &XBundleStringTables::m_CallbackFunctions, nullptr, 2);
-        pNames[0] = "CustomDrawCreate";
-        pNames[1] = "CustomDrawInstance";
-        const std::vector<uint8_t> tables = Archive(pTables, GUID_BundleStringTables);
-        ASSERT_EQ(m_pManager->LoadStringTablesFrom("tables", tables.data(), static_cast<uint32_t>(tables.size())),
-                  S_OK);
-        ASSERT_EQ(
-            m_pManager->SetCallbackFunction("CustomDrawCreate", reinterpret_cast<XGrmFunction>(&CustomDraw::OnCreate)),
-            S_OK);
-        ASSERT_EQ(m_pManager->SetCallbackFunction("CustomDrawInstance",
-                                                  reinterpret_cast<XGrmFunction>(&CustomDraw::OnInstance)),
-                  S_OK);
-        XCustomDescriptor* pCustom = QorCreateInstance<XCustomDescriptor>();
-        pCustom->SetResourceId("CustomDraw");
-        pCustom->SetCallbackIndices(0, 1, -1);
-        const std::vector<uint8_t> bundle = Archive(pCustom, GUID_GraphicalResource);
-        ASSERT_EQ(m_pManager->LoadBundleFrom("CDBundle", bundle.data(), static_cast<uint32_t>(bundle.size())), S_OK);
+        m_pRenderer = m_Render.Renderer();
+        m_Render.LoadCustom({{"CustomDrawCreate", reinterpret_cast<void*>(&CustomDraw::OnCreate)},
+                             {"CustomDrawInstance", reinterpret_cast<void*>(&CustomDraw::OnInstance)}},
+                            "CDBundle", "CustomDraw", 0, 1);
     }
 
     void TearDown() override
     {
         CustomDraw::ReleaseStatics();
-        if (m_pManager)
-            m_pManager->UnloadBundle("CDBundle");
-        if (m_pRenderer)
-        {
-            m_pRenderer->SetSceneScript(nullptr);
-            if (m_bGl)
-                m_pRenderer->Shutdown();
-            m_pRenderer->Release();
-        }
-        if (m_pScript)
-            m_pScript->Release();
-        QorGetRezur()->ReleaseSingleton(CLSID_XOpenGLRenderManager);
-        QorGetRezur()->ReleaseSingleton(CLSID_XGraphicalResourceManager);
+        m_Render.Stop();
     }
 
+    HeadlessRender m_Render;
     XOpenGLRenderManager* m_pRenderer = nullptr;
-    SceneScript* m_pScript = nullptr;
-    IXGraphicalResourceManager* m_pManager = nullptr;
-    bool m_bGl = false;
 };
 
 TEST_F(CustomDrawTest, NodesCallTheirEntityOncePerTraversal)
@@ -232,7 +161,7 @@ TEST_F(CustomDrawTest, AWaitingGroupIsReleasedByTheNextInstance)
 
     // Without the resource: reported, and the node still comes (under the
     // group that waits).
-    m_pManager->UnloadBundle("CDBundle");
+    m_Render.Manager()->UnloadBundle("CDBundle");
     CountingDraw* pEntity = new CountingDraw();
     pEntity->AddRef();
     AssertCatcher catcher;

@@ -6,28 +6,21 @@
 
 #include <GL/gl.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "RenderTestSupport.h"
 #include "grubs/World/SceneScriptMan.h"
 #include "platform/gl/XGlFunctions.h"
 #include "support/AssertCatcher.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
 #include "xbase/QorObjectHelpers.h"
-#include "xbase/Rezur.h"
 #include "xbase/Win32Storage.h"
 #include "xbase/XMultiStorage.h"
-#include "xctr/XAction.h"
 #include "xrender/SceneScript.h"
 #include "xrender/XOpenGLRenderManager.h"
-#include "xrm/XGraphicalResourceManager.h"
 #include "xs/XS_Core.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
 
 namespace scene_script_man_test
 {
@@ -45,13 +38,6 @@ class SceneScriptManTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-#if defined(__SANITIZE_ADDRESS__)
-        // Mesa unloads its drivers before exit, leaving leak reports in
-        // frames the leak checker cannot name.
-        __lsan_disable();
-#endif
-        XActionClass::InitialiseActionSystem();
         std::filesystem::create_directories(m_Dir.Path() / "commondata" / "Scripts");
         m_pFiles = XFileSystemStorage::CreateInstance();
         m_pFiles->AddRef();
@@ -63,55 +49,34 @@ protected:
         m_OldDir = std::filesystem::current_path();
         std::filesystem::current_path(m_Dir.Path());
         QorSetDefaultStorage(m_pMulti);
-
-        QorGetRezur()->ReleaseSingleton(CLSID_XOpenGLRenderManager);
-        IXRenderManager* pRenderer = nullptr;
-        QorQueryInterface(QorGetRezur()->CreateInstance(CLSID_XOpenGLRenderManager), &pRenderer);
-        ASSERT_NE(pRenderer, nullptr);
-        m_pRenderer = static_cast<XOpenGLRenderManager*>(pRenderer);
-        Resize(64, 48);
-        if (XFAILED(m_pRenderer->Initialise()))
+        if (!m_Render.Start(64, 48))
             GTEST_SKIP() << "no GL context";
-        m_bGl = true;
+        m_pRenderer = m_Render.Renderer();
     }
 
     void TearDown() override
     {
         if (m_pMan)
             m_pMan->Release();
-        if (m_pRenderer)
-        {
-            m_pRenderer->SetSceneScript(nullptr);
-            if (m_bGl)
-                m_pRenderer->Shutdown();
-            m_pRenderer->Release();
-            QorGetRezur()->ReleaseSingleton(CLSID_XOpenGLRenderManager);
-            QorGetRezur()->ReleaseSingleton(CLSID_XGraphicalResourceManager);
-        }
+        m_Render.Stop();
         QorResetDefaultStorage();
         std::filesystem::current_path(m_OldDir);
         m_pMulti->Release();
         m_pFiles->Release();
     }
 
-    // Before the devices exist the size is only requested; after, the
-    // display is reset to it as a change of display settings does.
+    // The display is reset to the size, as a change of display settings
+    // does.
     void Resize(uint32_t uWidth, uint32_t uHeight)
     {
         XDisplaySettings settings;
         settings.uWidth = uWidth;
         settings.uHeight = uHeight;
         ASSERT_EQ(m_pRenderer->SetDisplaySettings(settings), S_OK);
-        if (m_bGl)
-        {
-            ASSERT_EQ(m_pRenderer->SetFullScreen(false), S_OK);
-        }
+        ASSERT_EQ(m_pRenderer->SetFullScreen(false), S_OK);
     }
 
-    void WriteScript(const std::string& text)
-    {
-        m_Dir.Write("commondata/Scripts/SceneScript.xss", text);
-    }
+    void WriteScript(const std::string& text) { m_Dir.Write("commondata/Scripts/SceneScript.xss", text); }
 
     // Runs the first callback of the layer as the pass would.
     void Call(const char* pszLayer)
@@ -126,9 +91,9 @@ protected:
     std::filesystem::path m_OldDir;
     XFileSystemStorage* m_pFiles = nullptr;
     XMultiStorage* m_pMulti = nullptr;
+    HeadlessRender m_Render;
     XOpenGLRenderManager* m_pRenderer = nullptr;
     SceneScriptMan* m_pMan = nullptr;
-    bool m_bGl = false;
 };
 
 TEST_F(SceneScriptManTest, TheFunctionsActOnTheContextAndThePasses)
