@@ -51,6 +51,11 @@ void DofEffects::SetLayerSwitch(LayerSwitch pfnSwitch)
     g_pfnSwitch = pfnSwitch ? pfnSwitch : &RenderLayerSwitch;
 }
 
+void DofEffects::SwitchRenderLayer(const char* pszLayer, bool bOn)
+{
+    g_pfnSwitch(pszLayer, bOn);
+}
+
 DofEffects::DofEffects()
 {
     std::memset(&m_Block, 0, sizeof m_Block);

@@ -57,6 +57,8 @@ public:
     // render manager (its scene script's layer of that name).
     using LayerSwitch = void (*)(const char* pszLayer, bool bOn);
     static void SetLayerSwitch(LayerSwitch pfnSwitch);
+    // Switches a render layer through the installed switch.
+    static void SwitchRenderLayer(const char* pszLayer, bool bOn);
 
     DofEffects();
 

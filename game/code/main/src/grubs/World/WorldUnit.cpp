@@ -2,7 +2,10 @@
 
 #include "grubs/World/AntiAliasing.h"
 #include "grubs/World/CustomDraw.h"
+#include "grubs/World/EffectsMan.h"
+#include "grubs/World/ExplosionMan.h"
 #include "grubs/World/FadeGeometry.h"
+#include "grubs/World/Flame.h"
 #include "grubs/World/FadeMan.h"
 #include "grubs/World/LoadingScreen.h"
 #include "grubs/World/SoundResourceMan.h"
@@ -100,7 +103,36 @@ int32_t FadeGeometryStop()
     GameApp::SetCreationCallback("CreateFadeGeometry", nullptr);
     return 0;
 }
+// Explosions and flames fire their one-shot effects as the effects
+// manager's transients (nothing while there is no manager).
+void PlayTransient(const char* pszName, float x, float y, float z)
+{
+    if (EffectsMan* p = EffectsMan::GetInstance())
+        p->PlayTransientEffect(pszName, x, y, z);
+}
+
+decltype(ExplosionManHooks::PlayEffect) g_pfnExplosionEffect = nullptr;
+decltype(FlameHooks::PlayEffect) g_pfnFlameEffect = nullptr;
+
 } // namespace
+
+int32_t WorldEffectsStart()
+{
+    g_pfnExplosionEffect = ExplosionMan::GetHooks().PlayEffect;
+    g_pfnFlameEffect = Flame::GetHooks().PlayEffect;
+    ExplosionMan::GetHooks().PlayEffect = &PlayTransient;
+    Flame::GetHooks().PlayEffect = &PlayTransient;
+    return 0;
+}
+
+int32_t WorldEffectsStop()
+{
+    if (ExplosionMan::GetHooks().PlayEffect == &PlayTransient && g_pfnExplosionEffect)
+        ExplosionMan::GetHooks().PlayEffect = g_pfnExplosionEffect;
+    if (Flame::GetHooks().PlayEffect == &PlayTransient && g_pfnFlameEffect)
+        Flame::GetHooks().PlayEffect = g_pfnFlameEffect;
+    return 0;
+}
 
 namespace
 {
@@ -143,5 +175,6 @@ int32_t CustomDrawStop()
 QOR_DEFINE_UNIT(World, c_WorldUnitGuid)
 QOR_UNIT_MODULE(World, "WorldGameFlow", 0, &WorldGameFlowStart, &WorldGameFlowStop)
 QOR_UNIT_MODULE(World, "WorldFadeGeometry", 0, &FadeGeometryStart, &FadeGeometryStop)
+QOR_UNIT_MODULE(World, "WorldEffects", 0, &WorldEffectsStart, &WorldEffectsStop)
 QOR_UNIT_MODULE(World, "WorldAntiAliasing", 0, &AntiAliasingStart, &AntiAliasingStop)
 QOR_UNIT_MODULE(World, "WorldCustomDraw", 0, &CustomDrawStart, &CustomDrawStop)

@@ -12,3 +12,8 @@ QOR_DECLARE_UNIT(World)
 // points.
 int32_t WorldGameFlowStart();
 int32_t WorldGameFlowStop();
+
+// The module "WorldEffects": explosions and flames fire their one-shot
+// effects as the effects manager's transients (removed: back as before).
+int32_t WorldEffectsStart();
+int32_t WorldEffectsStop();
