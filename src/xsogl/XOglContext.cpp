@@ -461,6 +461,19 @@ XTextureMap* XOglContext::FindRenderSurface(const char* pszName)
     return m_pDefaultSurface;
 }
 
+XTextureMap* XOglContext::FindCanvasTexture(const char* pszName)
+{
+    if (XRenderCanvas* pCanvas = FindCanvas(pszName))
+        return QorCast<XTextureMap>(pCanvas->m_pColorBuffer.Get());
+    for (XTextureMap* p : m_Surfaces)
+    {
+        const char* pszHave = ImageName(p);
+        if (pszHave && pszName && SameName(pszHave, pszName))
+            return p;
+    }
+    return nullptr;
+}
+
 HRESULT XOglContext::CreateCanvas(const char* pszName, const char* pszColour, bool bResolveColour,
                                   const char* pszDepth, bool bResolveDepth)
 {

@@ -127,6 +127,10 @@ public:
     HRESULT CreateCanvas(const char* pszName, const char* pszColour, bool bResolveColour, const char* pszDepth,
                          bool bResolveDepth) override;
     XTextureMap* FindRenderSurface(const char* pszName) override;
+    // The colour buffer of the canvas of that name, else the render surface
+    // of exactly that name (a canvas buffer is also named by its colour
+    // surface); null when neither exists.
+    XTextureMap* FindCanvasTexture(const char* pszName) override;
     HRESULT SetDefaultSurface(XTextureMap* pTexture) override;
     HRESULT ClearDefaultSurface() override;
     // Binds the canvas's buffers to the framebuffer object (null, or a

@@ -266,18 +266,26 @@ XCustomDescriptor* NewCustom(Context& context, const Datum* pEntry)
         context.Error(std::string("the custom resource ") + pszName + " names no instance callback");
         return nullptr;
     }
-    int32_t nIndex = -1;
-    for (int32_t i = 0; i < static_cast<int32_t>(std::size(GameApp::kResourceCallbackNames)); ++i)
-        if (std::strcmp(GameApp::kResourceCallbackNames[i], strCallback) == 0)
-            nIndex = i;
-    if (nIndex < 0)
-    {
-        context.Error(std::string("the custom resource ") + pszName + " names an unknown callback " + static_cast<const char*>(strCallback));
+    const auto indexOf = [&](const XString& strName) {
+        int32_t nIndex = -1;
+        for (int32_t i = 0; i < static_cast<int32_t>(std::size(GameApp::kResourceCallbackNames)); ++i)
+            if (std::strcmp(GameApp::kResourceCallbackNames[i], strName) == 0)
+                nIndex = i;
+        if (nIndex < 0)
+            context.Error(std::string("the custom resource ") + pszName + " names an unknown callback " +
+                          static_cast<const char*>(strName));
+        return nIndex;
+    };
+    const int32_t nIndex = indexOf(strCallback);
+    // The callback that builds the resource's own scene, when it names one.
+    XString strCreate;
+    const int32_t nCreate =
+        XSUCCEEDED(Script::ToString(pEntry, "CreateCallback", &strCreate)) ? indexOf(strCreate) : -1;
+    if (nIndex < 0 || (!strCreate.IsEmpty() && nCreate < 0))
         return nullptr;
-    }
     XCustomDescriptor* pCustom = QorCreateInstance<XCustomDescriptor>();
     pCustom->SetResourceId(pszName);
-    pCustom->SetCallbackIndices(-1, nIndex, -1);
+    pCustom->SetCallbackIndices(nCreate, nIndex, -1);
     return pCustom;
 }
 

@@ -181,6 +181,7 @@ const std::vector<Module>& GetModules()
         {"control text file", &ControlTextPaths, &WriteControlText},
         {"dynamic water datum", &WaterPaths, &WriteWater},
         {"background settings", &BackgroundPaths, &WriteBackground},
+        {"render scene script", &SceneScriptPaths, &WriteSceneScript},
     };
     return s_Modules;
 }

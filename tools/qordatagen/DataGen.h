@@ -147,6 +147,8 @@ bool WriteWater(Context& context);
 std::vector<std::string> BackgroundPaths();
 bool WriteBackground(Context& context);
 XMeshDescriptor* NewSwayingMesh(Context& context, const Script::Datum* pEntry);
+std::vector<std::string> SceneScriptPaths();
+bool WriteSceneScript(Context& context);
 std::vector<std::string> EquipmentPaths();
 bool WriteEquipment(Context& context);
 std::vector<std::string> LandscapePaths();

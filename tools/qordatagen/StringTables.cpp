@@ -26,6 +26,35 @@ const ProgramText c_Programs[] = {
      "struct p2f { float4 Color : COLOR; };\n"
      "uniform float4 FadeColour;\n"
      "void main(out p2f OUT) { OUT.Color = FadeColour; }\n"},
+    // The anti-aliasing pass: a luma-edge filter. Where the luma of the four
+    // neighbours one pixel away (rcpFrame is one over the screen size)
+    // spans more than a threshold, the pixel is blended toward their mean in
+    // proportion to that contrast; flat regions pass through unchanged.
+    {"Root.FXAA.Frag", false,
+     "struct V2P { float4 Position : POSITION; float2 uv : TEXCOORD0; float4 colour : COLOR0; };\n"
+     "struct p2f { float4 Color : COLOR; };\n"
+     "uniform sampler2D texture0;\n"
+     "uniform float2 rcpFrame;\n"
+     "void main(in V2P IN, out p2f OUT)\n"
+     "{\n"
+     "    float3 lumaWeights = float3(0.299, 0.587, 0.114);\n"
+     "    float4 m = tex2D(texture0, IN.uv);\n"
+     "    float4 n = tex2D(texture0, IN.uv + float2(0.0, rcpFrame.y));\n"
+     "    float4 s = tex2D(texture0, IN.uv - float2(0.0, rcpFrame.y));\n"
+     "    float4 e = tex2D(texture0, IN.uv + float2(rcpFrame.x, 0.0));\n"
+     "    float4 w = tex2D(texture0, IN.uv - float2(rcpFrame.x, 0.0));\n"
+     "    float lm = dot(m.xyz, lumaWeights);\n"
+     "    float ln = dot(n.xyz, lumaWeights);\n"
+     "    float ls = dot(s.xyz, lumaWeights);\n"
+     "    float le = dot(e.xyz, lumaWeights);\n"
+     "    float lw = dot(w.xyz, lumaWeights);\n"
+     "    float lumaMax = max(max(max(ln, ls), max(le, lw)), lm);\n"
+     "    float lumaMin = min(min(min(ln, ls), min(le, lw)), lm);\n"
+     "    float contrast = lumaMax - lumaMin;\n"
+     "    float blend = saturate((contrast - max(0.0312, lumaMax * 0.125)) * 4.0) * 0.5;\n"
+     "    float4 mean = (n + s + e + w) * 0.25;\n"
+     "    OUT.Color = float4(lerp(m.xyz, mean.xyz, blend), 1.0);\n"
+     "}\n"},
 };
 } // namespace
 

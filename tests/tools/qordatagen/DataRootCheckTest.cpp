@@ -46,6 +46,7 @@
 #include "xctr/XAction.h"
 #include "xrender/SceneScript.h"
 #include "xrm/XBitmapResource.h"
+#include "xrm/XCustomResource.h"
 #include "xrm/XGraphicalResourceManager.h"
 #include "xrm/XSpriteSetResource.h"
 #include "xrm/XTextDescriptor.h"
@@ -403,9 +404,10 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
     for (const char* pszName : GameApp::kResourceCallbackNames)
         EXPECT_EQ(m_pManager->SetCallbackFunction(pszName, &NoCallback), S_OK) << pszName;
     ASSERT_EQ(m_pManager->LoadShaderLibrary("bundles:/ShaderProgLibrary.qor"), S_OK);
-    // The fade overlay's two programs, found by name.
-    EXPECT_EQ(m_pManager->GetShaderProgramCount(), 2u);
-    for (const char* pszName : {"Root.Fade.Frag", "Root.SmokeFluid.TransformSmoke.Vert"})
+    // The fade overlay's two programs and the anti-aliasing pass's, found
+    // by name.
+    EXPECT_EQ(m_pManager->GetShaderProgramCount(), 3u);
+    for (const char* pszName : {"Root.Fade.Frag", "Root.SmokeFluid.TransformSmoke.Vert", "Root.FXAA.Frag"})
         EXPECT_NE(m_pManager->FindShaderProgram(pszName), nullptr) << pszName;
 
     const std::vector<std::string>& bundles = DataGen::GetBundleNames();
@@ -436,7 +438,7 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
         }
     }
     EXPECT_EQ(names.size(), uResources);
-    EXPECT_EQ(uResources, 28u);
+    EXPECT_EQ(uResources, 30u);
     // The theme background's meshes and wind items, each with its clip.
     for (const char* pszName : {"ThemeBackground", "ThemeForeground", "Background_Water", "WindItem1", "WindItem2"})
     {
@@ -444,6 +446,8 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
         ASSERT_NE(pMesh, nullptr) << pszName;
         EXPECT_NE(pMesh->GetGraphSet(), nullptr) << pszName;
     }
+    for (const char* pszName : {"AntiAlias", "CustomDraw"})
+        EXPECT_NE(GrmDescriptorCast<XCustomDescriptor>(m_pManager->FindDescriptor(pszName)), nullptr) << pszName;
     // The bitmaps the theme code binds, each with its texture's image.
     for (const char* pszName : {"Skylight_Cavern", "Meadow_Skylight", "Meadow_Reflection", "Meadow_ReflectionCavern",
                                 "Meadow_Ripples", "Reflection_RandomLandscape"})

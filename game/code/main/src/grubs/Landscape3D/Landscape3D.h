@@ -41,7 +41,6 @@ class XPsTextureReference;
 class XPsVertexDataSet;
 class XSceneFunc;
 class XUniformVector4f;
-class SceneScript;
 
 
 class Landscape3D : public ILodLand
@@ -204,10 +203,9 @@ public:
     // "CreateLandscapeGeometry": the resource "Landscape" hands over the
     // custom instance whose group receives the two multi-shapes.
     static HRESULT OnCreateLandscapeGeometry(XCustomInstance* pInstance);
-    // "UpdateLandscape": the per-frame shader constants while visible.
+    // The per-frame shader constants while visible: the scene script's
+    // "UpdateLandscape", which the scene script manager registers.
     static void UpdateShaderConstants();
-    // Registers "UpdateLandscape" with a scene script before it is parsed.
-    static HRESULT RegisterSceneCommands(SceneScript* pScript);
     // The light vector the smoke effect reads (the rotated light basis'
     // third row), published by UpdateShaderConstants.
     static const float* GetGlobalLightVector();

@@ -196,11 +196,6 @@ XImage* ImageOf(XOglTextureMap* pMap)
     return pMap ? QorDynamicCast<XImage>(pMap->m_pTexture.Get()) : nullptr;
 }
 
-void UpdateLandscapeCommand(XActionBase*, XSceneFunc*)
-{
-    Landscape3D::UpdateShaderConstants();
-}
-
 // One rectangle of 4 x 4-pixel blocks copied from the right fort's image
 // into the combined one.
 struct BlockCopy
@@ -488,11 +483,6 @@ void Landscape3D::UpdateShaderConstants()
 {
     if (ms_pSelf && ms_pSelf->m_bVisible)
         ms_pSelf->UpdateShaderConstantsNow();
-}
-
-HRESULT Landscape3D::RegisterSceneCommands(SceneScript* pScript)
-{
-    return pScript ? pScript->RegisterFunction(&UpdateLandscapeCommand, "UpdateLandscape") : E_POINTER;
 }
 
 const float* Landscape3D::GetGlobalLightVector()

@@ -1,5 +1,7 @@
 #include "grubs/World/WorldUnit.h"
 
+#include "grubs/World/AntiAliasing.h"
+#include "grubs/World/CustomDraw.h"
 #include "grubs/World/EffectsMan.h"
 #include "grubs/World/ExplosionMan.h"
 #include "grubs/World/FadeGeometry.h"
@@ -53,6 +55,12 @@ void FlowStopFrontEndSound()
         p->StopMusic();
 }
 
+void FlowSetAntiAliasing(bool bOn)
+{
+    if (AntiAliasing* p = AntiAliasing::GetInstance())
+        p->SetMode(bOn ? 1 : 0);
+}
+
 } // namespace
 
 int32_t WorldGameFlowStart()
@@ -68,6 +76,7 @@ int32_t WorldGameFlowStart()
     world.pfnLoadingInitTips = &FlowLoading<&LoadingScreen::InitTips>;
     world.pfnLoadSoundGroups = &FlowLoadSoundGroups;
     world.pfnStopFrontEndSound = &FlowStopFrontEndSound;
+    world.pfnSetAntiAliasing = &FlowSetAntiAliasing;
     SetGameFlowWorld(world);
     return 0;
 }
@@ -125,7 +134,47 @@ int32_t WorldEffectsStop()
     return 0;
 }
 
+namespace
+{
+// The anti-aliasing pass lives as long as the game: its quad is built
+// through "CreateAntiAliasGeometry" when the flow first sets the mode.
+int32_t AntiAliasingStart()
+{
+    GameApp::SetCreationCallback("CreateAntiAliasGeometry",
+                                 reinterpret_cast<void (*)()>(&AntiAliasing::OnCreateGeometry));
+    if (!AntiAliasing::GetInstance())
+        new AntiAliasing();
+    return 0;
+}
+
+int32_t AntiAliasingStop()
+{
+    delete AntiAliasing::GetInstance();
+    GameApp::SetCreationCallback("CreateAntiAliasGeometry", nullptr);
+    return 0;
+}
+
+// The custom resource "CustomDraw": its scene root and, per instance, the
+// group the next CustomDraw::CreateNode takes.
+int32_t CustomDrawStart()
+{
+    GameApp::SetCreationCallback("CustomDrawCreate", reinterpret_cast<void (*)()>(&CustomDraw::OnCreate));
+    GameApp::SetCreationCallback("CustomDrawInstance", reinterpret_cast<void (*)()>(&CustomDraw::OnInstance));
+    return 0;
+}
+
+int32_t CustomDrawStop()
+{
+    CustomDraw::ReleaseStatics();
+    GameApp::SetCreationCallback("CustomDrawCreate", nullptr);
+    GameApp::SetCreationCallback("CustomDrawInstance", nullptr);
+    return 0;
+}
+} // namespace
+
 QOR_DEFINE_UNIT(World, c_WorldUnitGuid)
 QOR_UNIT_MODULE(World, "WorldGameFlow", 0, &WorldGameFlowStart, &WorldGameFlowStop)
 QOR_UNIT_MODULE(World, "WorldFadeGeometry", 0, &FadeGeometryStart, &FadeGeometryStop)
 QOR_UNIT_MODULE(World, "WorldEffects", 0, &WorldEffectsStart, &WorldEffectsStop)
+QOR_UNIT_MODULE(World, "WorldAntiAliasing", 0, &AntiAliasingStart, &AntiAliasingStop)
+QOR_UNIT_MODULE(World, "WorldCustomDraw", 0, &CustomDrawStart, &CustomDrawStop)

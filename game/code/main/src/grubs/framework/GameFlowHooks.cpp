@@ -99,6 +99,12 @@ void GameFlowHooks::LoadingInitTips()
     CallWorld(g_World.pfnLoadingInitTips);
 }
 
+void GameFlowHooks::SetAntiAliasing(bool bFxaa)
+{
+    if (g_World.pfnSetAntiAliasing)
+        g_World.pfnSetAntiAliasing(bFxaa);
+}
+
 void GameFlowHooks::LoadSoundGroups()
 {
     CallWorld(g_World.pfnLoadSoundGroups);

@@ -59,6 +59,8 @@ struct GameFlowWorld
     void (*pfnLoadingInitTips)() = nullptr;
     void (*pfnLoadSoundGroups)() = nullptr;
     void (*pfnStopFrontEndSound)() = nullptr;
+    // The renderer option: anti-aliasing on (true) or off.
+    void (*pfnSetAntiAliasing)(bool bOn) = nullptr;
 };
 void SetGameFlowWorld(const GameFlowWorld& world);
 
@@ -136,7 +138,7 @@ public:
     virtual void LoadingFadeFromBlack();
     virtual void LoadingFadeToBlack();
     virtual void LoadingInitTips();
-    virtual void SetAntiAliasing(bool bFxaa) {}
+    virtual void SetAntiAliasing(bool bFxaa);
     virtual void LoadSoundGroups();
     virtual void StopFrontEndSound();
 

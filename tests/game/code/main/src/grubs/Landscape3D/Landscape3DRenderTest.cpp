@@ -136,15 +136,6 @@ TEST(Landscape3DRender, ConstantsFollowVisibilityAndTheLight)
     EXPECT_EQ(pDir[2], -0.5f);
     EXPECT_EQ(pDir[3], 0.0f);
 
-    // The scene command, registered once.
-    SceneScript* pScript = new SceneScript(640, 480);
-    pScript->AddRef();
-    EXPECT_EQ(Landscape3D::RegisterSceneCommands(pScript), S_OK);
-    {
-        AssertCatcher catcher;
-        EXPECT_LT(Landscape3D::RegisterSceneCommands(pScript), 0);
-    }
-    pScript->Release();
     // The geometry callback needs an instance.
     AssertCatcher catcher;
     EXPECT_LT(Landscape3D::OnCreateLandscapeGeometry(nullptr), 0);

@@ -1,0 +1,121 @@
+#include "RenderTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "qorhelp/IXGraphicalResourceManager.h"
+#include "support/MemoryArchive.h"
+#include "xbase/QorObjectHelpers.h"
+#include "xbase/QorPtr.h"
+#include "xbase/Rezur.h"
+#include "xbase/XBinaryObjectOut.h"
+#include "xctr/XAction.h"
+#include "xctr/XMFImpl.h"
+#include "xctr/XObjectList.h"
+#include "xrender/SceneScript.h"
+#include "xrender/XOpenGLRenderManager.h"
+#include "xrm/GRM_Defines.h"
+#include "xrm/XCustomResource.h"
+#include "xrm/XGraphicalResourceManager.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+std::vector<uint8_t> ArchiveObject(XContainer* pObject, const GUID& type)
+{
+    XObjectList* pList = QorCreateHeld<XObjectList>();
+    pList->AddObject(type, pObject);
+    HRESULT hr = E_FAIL;
+    QorPtr<IXObjectOutputStream> pWriter(static_cast<IXObjectOutputStream*>(XBinaryObjectOut::QorCreate()));
+    std::vector<uint8_t> bytes = SaveToMemory<std::vector<uint8_t>>(pWriter.Get(), pList, &hr);
+    EXPECT_EQ(hr, S_OK);
+    pList->Release();
+    return bytes;
+}
+
+bool HeadlessRender::Start(uint32_t uWidth, uint32_t uHeight, const char* pszScript)
+{
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+#if defined(__SANITIZE_ADDRESS__)
+    // Mesa unloads its drivers before exit, leaving leak reports in frames
+    // the leak checker cannot name.
+    __lsan_disable();
+#endif
+    XActionClass::InitialiseActionSystem();
+    QorGetRezur()->ReleaseSingleton(CLSID_XOpenGLRenderManager);
+    IXRenderManager* pRenderer = nullptr;
+    QorQueryInterface(QorGetRezur()->CreateInstance(CLSID_XOpenGLRenderManager), &pRenderer);
+    if (!pRenderer)
+        return false;
+    m_pRenderer = static_cast<XOpenGLRenderManager*>(pRenderer);
+    XDisplaySettings settings;
+    settings.uWidth = uWidth;
+    settings.uHeight = uHeight;
+    m_pRenderer->SetDisplaySettings(settings);
+    if (XFAILED(m_pRenderer->Initialise()))
+        return false;
+    m_bGl = true;
+    m_pManager = GrmGetManager();
+    if (pszScript)
+    {
+        m_pScript = new SceneScript(static_cast<int16_t>(uWidth), static_cast<int16_t>(uHeight));
+        m_pScript->AddRef();
+        EXPECT_EQ(m_pScript->Parse(pszScript), S_OK);
+        EXPECT_EQ(m_pRenderer->SetSceneScript(m_pScript), S_OK);
+    }
+    return true;
+}
+
+void HeadlessRender::LoadCustom(const std::vector<Named>& callbacks, const char* pszBundle, const char* pszResource,
+                                int32_t nCreate, int32_t nInstance)
+{
+    ASSERT_NE(m_pManager, nullptr);
+    XBundleStringTables* pTables = QorCreateInstance<XBundleStringTables>();
+    XString* pNames = QorMFGetWritableData<XString>(pTables, &XBundleStringTables::m_CallbackFunctions, nullptr,
+                                                    static_cast<uint32_t>(callbacks.size()));
+    for (size_t i = 0; i < callbacks.size(); ++i)
+        pNames[i] = callbacks[i].pszName;
+    const std::vector<uint8_t> tables = ArchiveObject(pTables, GUID_BundleStringTables);
+    ASSERT_EQ(m_pManager->LoadStringTablesFrom("tables", tables.data(), static_cast<uint32_t>(tables.size())), S_OK);
+    for (const Named& named : callbacks)
+        ASSERT_EQ(m_pManager->SetCallbackFunction(named.pszName, reinterpret_cast<XGrmFunction>(named.pfnFunction)),
+                  S_OK);
+    LoadBundle(pszBundle, pszResource, nCreate, nInstance);
+}
+
+void HeadlessRender::LoadBundle(const char* pszBundle, const char* pszResource, int32_t nCreate, int32_t nInstance)
+{
+    XCustomDescriptor* pCustom = QorCreateInstance<XCustomDescriptor>();
+    pCustom->SetResourceId(pszResource);
+    pCustom->SetCallbackIndices(nCreate, nInstance, -1);
+    const std::vector<uint8_t> bundle = ArchiveObject(pCustom, GUID_GraphicalResource);
+    ASSERT_EQ(m_pManager->LoadBundleFrom(pszBundle, bundle.data(), static_cast<uint32_t>(bundle.size())), S_OK);
+    if (std::find(m_Bundles.begin(), m_Bundles.end(), pszBundle) == m_Bundles.end())
+        m_Bundles.push_back(pszBundle);
+}
+
+void HeadlessRender::Stop()
+{
+    if (m_pManager)
+        for (const char* pszBundle : m_Bundles)
+            m_pManager->UnloadBundle(pszBundle);
+    m_Bundles.clear();
+    m_pManager = nullptr;
+    if (m_pRenderer)
+    {
+        m_pRenderer->SetSceneScript(nullptr);
+        if (m_bGl)
+            m_pRenderer->Shutdown();
+        m_pRenderer->Release();
+        m_pRenderer = nullptr;
+        QorGetRezur()->ReleaseSingleton(CLSID_XOpenGLRenderManager);
+        QorGetRezur()->ReleaseSingleton(CLSID_XGraphicalResourceManager);
+    }
+    if (m_pScript)
+        m_pScript->Release();
+    m_pScript = nullptr;
+    m_bGl = false;
+}

@@ -1,0 +1,59 @@
+// The world's render tests' bed: a render manager on SDL's offscreen window
+// over Mesa with a scene script of the test's own, and custom resources
+// whose callbacks the test names. Tests skip where no GL context can be
+// made.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "xbase/XTypes.h"
+
+class IXGraphicalResourceManager;
+class SceneScript;
+class XContainer;
+class XOpenGLRenderManager;
+
+// The object in an object list, archived as a bundle or table holds it.
+std::vector<uint8_t> ArchiveObject(XContainer* pObject, const GUID& type);
+
+class HeadlessRender
+{
+public:
+    struct Named
+    {
+        const char* pszName;
+        void* pfnFunction;
+    };
+
+    HeadlessRender() = default;
+    ~HeadlessRender() { Stop(); }
+    HeadlessRender(const HeadlessRender&) = delete;
+    HeadlessRender& operator=(const HeadlessRender&) = delete;
+
+    // A fresh render manager of that size; false without a GL context. With
+    // a script text, that script parsed and installed.
+    bool Start(uint32_t uWidth, uint32_t uHeight, const char* pszScript = nullptr);
+    // The resource manager's string tables name the callbacks (in that
+    // order), each registered; then a bundle with one custom resource whose
+    // create and instance callbacks are indices into them (-1: none).
+    void LoadCustom(const std::vector<Named>& callbacks, const char* pszBundle, const char* pszResource,
+                    int32_t nCreate, int32_t nInstance);
+    // Loads the bundle with the custom resource again (after an unload).
+    void LoadBundle(const char* pszBundle, const char* pszResource, int32_t nCreate, int32_t nInstance);
+    // Unloads the bundles, drops the script, the renderer and the resource
+    // manager.
+    void Stop();
+
+    XOpenGLRenderManager* Renderer() const { return m_pRenderer; }
+    SceneScript* Script() const { return m_pScript; }
+    IXGraphicalResourceManager* Manager() const { return m_pManager; }
+
+private:
+    XOpenGLRenderManager* m_pRenderer = nullptr;
+    SceneScript* m_pScript = nullptr;
+    IXGraphicalResourceManager* m_pManager = nullptr;
+    std::vector<const char*> m_Bundles;
+    bool m_bGl = false;
+};

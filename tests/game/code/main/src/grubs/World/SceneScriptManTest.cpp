@@ -1,0 +1,235 @@
+// The scene script manager on the renderer's headless GL (SDL's offscreen
+// window over Mesa; skipped where no GL context can be made): the script
+// comes from "common:/Scripts/SceneScript.xss" in a folder of the test's
+// own, with the five functions registered before it is parsed.
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <filesystem>
+#include <string>
+
+#include "RenderTestSupport.h"
+#include "grubs/World/SceneScriptMan.h"
+#include "platform/gl/XGlFunctions.h"
+#include "support/AssertCatcher.h"
+#include "support/TempDir.h"
+#include "support/TestPaths.h"
+#include "xbase/QorObjectHelpers.h"
+#include "xbase/Win32Storage.h"
+#include "xbase/XMultiStorage.h"
+#include "xrender/SceneScript.h"
+#include "xrender/XOpenGLRenderManager.h"
+#include "xs/XS_Core.h"
+
+namespace scene_script_man_test
+{
+// 'Once' disables itself the frame it runs; 'Depth' clears depth only;
+// 'Alpha' closes and opens the alpha channel; 'Land' asks the landscape.
+const char c_Script[] = "Define Pass 'Once' Using Canvas None Clear Colour (0, 0, 255, 255)\n"
+                        "{ 'L' Call Function 'DisableActivePass' }\n"
+                        "Define Pass 'Depth' Using Canvas None { 'L' Call Function 'ClearZ' }\n"
+                        "Define Pass 'Alpha' Using Canvas None\n"
+                        "{ 'Off' Call Function 'DisableAlphaWrite' 'On' Call Function 'EnableAlphaWrite' }\n"
+                        "Define Pass 'Land' Using Canvas None { 'L' Call Function 'UpdateLandscape' }\n";
+
+class SceneScriptManTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::filesystem::create_directories(m_Dir.Path() / "commondata" / "Scripts");
+        m_pFiles = XFileSystemStorage::CreateInstance();
+        m_pFiles->AddRef();
+        m_pFiles->SetRoot(m_Dir.Path().string().c_str());
+        m_pMulti = XMultiStorage::CreateInstance();
+        m_pMulti->AddRef();
+        m_pMulti->AddStorage(m_pFiles);
+        m_pMulti->AddRoot("common", "./commondata", nullptr);
+        m_OldDir = std::filesystem::current_path();
+        std::filesystem::current_path(m_Dir.Path());
+        QorSetDefaultStorage(m_pMulti);
+        if (!m_Render.Start(64, 48))
+            GTEST_SKIP() << "no GL context";
+        m_pRenderer = m_Render.Renderer();
+    }
+
+    void TearDown() override
+    {
+        if (m_pMan)
+            m_pMan->Release();
+        m_Render.Stop();
+        QorResetDefaultStorage();
+        std::filesystem::current_path(m_OldDir);
+        m_pMulti->Release();
+        m_pFiles->Release();
+    }
+
+    // The display is reset to the size, as a change of display settings
+    // does.
+    void Resize(uint32_t uWidth, uint32_t uHeight)
+    {
+        XDisplaySettings settings;
+        settings.uWidth = uWidth;
+        settings.uHeight = uHeight;
+        ASSERT_EQ(m_pRenderer->SetDisplaySettings(settings), S_OK);
+        ASSERT_EQ(m_pRenderer->SetFullScreen(false), S_OK);
+    }
+
+    void WriteScript(const std::string& text) { m_Dir.Write("commondata/Scripts/SceneScript.xss", text); }
+
+    // Runs the first callback of the layer as the pass would.
+    void Call(const char* pszLayer)
+    {
+        SceneLayer* pLayer = m_pRenderer->GetSceneScript()->FindLayer(pszLayer);
+        ASSERT_NE(pLayer, nullptr);
+        ASSERT_GE(pLayer->GetNumCallbacks(), 1u);
+        pLayer->GetCallback(0)->Invoke(nullptr);
+    }
+
+    TempDir m_Dir;
+    std::filesystem::path m_OldDir;
+    XFileSystemStorage* m_pFiles = nullptr;
+    XMultiStorage* m_pMulti = nullptr;
+    HeadlessRender m_Render;
+    XOpenGLRenderManager* m_pRenderer = nullptr;
+    SceneScriptMan* m_pMan = nullptr;
+};
+
+TEST_F(SceneScriptManTest, TheFunctionsActOnTheContextAndThePasses)
+{
+    WriteScript(c_Script);
+    m_pMan = QorNewTask<SceneScriptMan>();
+    m_pMan->AddRef();
+    ASSERT_EQ(SceneScriptMan::GetInstance(), m_pMan);
+    SceneScript* pScript = m_pRenderer->GetSceneScript();
+    ASSERT_NE(pScript, nullptr);
+    EXPECT_EQ(pScript->GetNumPasses(), 4u);
+    EXPECT_EQ(pScript->GetDisplayWidth(), 64);
+
+    // "ClearZ": depth back to the clear depth, colour and depth mask as
+    // they were.
+    g_Gl.ClearColor(0.0f, 1.0f, 0.0f, 1.0f);
+    g_Gl.ClearDepth(0.25);
+    g_Gl.DepthMask(GLboolean(1));
+    g_Gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    g_Gl.ClearDepth(1.0);
+    g_Gl.DepthMask(GLboolean(0));
+    Call("Depth:L");
+    uint8_t aColour[4] = {};
+    float fDepth = 0.0f;
+    g_Gl.ReadPixels(5, 5, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, aColour);
+    g_Gl.ReadPixels(5, 5, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &fDepth);
+    EXPECT_EQ(aColour[0], 0);
+    EXPECT_EQ(aColour[1], 255);
+    EXPECT_EQ(aColour[2], 0);
+    EXPECT_FLOAT_EQ(fDepth, 1.0f);
+    GLboolean bDepthWrite = GLboolean(1);
+    g_Gl.GetBooleanv(GL_DEPTH_WRITEMASK, &bDepthWrite);
+    EXPECT_EQ(bDepthWrite, GLboolean(0));
+    g_Gl.DepthMask(GLboolean(1));
+
+    // The colour mask after each alpha function.
+    GLboolean aMask[4] = {};
+    Call("Alpha:Off");
+    g_Gl.GetBooleanv(GL_COLOR_WRITEMASK, aMask);
+    EXPECT_EQ(std::string(aMask, aMask + 4), std::string("\1\1\1\0", 4));
+    Call("Alpha:On");
+    g_Gl.GetBooleanv(GL_COLOR_WRITEMASK, aMask);
+    EXPECT_EQ(std::string(aMask, aMask + 4), std::string("\1\1\1\1", 4));
+
+    // Without a landscape the landscape's update does nothing.
+    Call("Land:L");
+
+    // "DisableActivePass": the pass draws the frame it runs in (its clear
+    // turns the picture blue) and then stays off.
+    ScenePass* pOnce = pScript->FindPass("Once");
+    ASSERT_TRUE(pOnce->IsEnabled());
+    ASSERT_EQ(m_pRenderer->Render(16), S_OK);
+    g_Gl.ReadPixels(5, 5, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, aColour);
+    EXPECT_EQ(aColour[2], 255);
+    EXPECT_FALSE(pOnce->IsEnabled());
+    g_Gl.ClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+    g_Gl.Clear(GL_COLOR_BUFFER_BIT);
+    ASSERT_EQ(m_pRenderer->Render(16), S_OK);
+    g_Gl.ReadPixels(5, 5, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, aColour);
+    EXPECT_EQ(aColour[2], 0) << "the disabled pass cleared again";
+    EXPECT_FALSE(pOnce->IsEnabled());
+
+    // A second manager is refused.
+    AssertCatcher catcher;
+    SceneScriptMan* pSecond = QorNewTask<SceneScriptMan>();
+    EXPECT_TRUE(catcher.Saw("c_pTheInstance == NULL"));
+    EXPECT_EQ(SceneScriptMan::GetInstance(), m_pMan);
+    pSecond->AddRef();
+    pSecond->Release();
+    EXPECT_EQ(SceneScriptMan::GetInstance(), m_pMan);
+}
+
+TEST_F(SceneScriptManTest, FailuresKeepOrInstallTheScript)
+{
+    // A call of an unregistered function fails the parse; what parsed
+    // before it is installed all the same.
+    WriteScript("Define Pass 'First' Using Canvas None { 'L' }\n"
+                "Define Pass 'Second' Using Canvas None { 'L' Call Function 'NoSuchFunction' }\n");
+    {
+        AssertCatcher catcher;
+        m_pMan = QorNewTask<SceneScriptMan>();
+        m_pMan->AddRef();
+        EXPECT_TRUE(catcher.Saw("Scene script error - see log for details"));
+    }
+    SceneScript* pScript = m_pRenderer->GetSceneScript();
+    ASSERT_NE(pScript, nullptr);
+    EXPECT_NE(pScript->FindPass("First"), nullptr);
+
+    // A missing file is reported and the render manager keeps its script.
+    std::filesystem::remove(m_Dir.Path() / "commondata" / "Scripts" / "SceneScript.xss");
+    {
+        AssertCatcher catcher;
+        m_pMan->LoadSceneScript();
+        EXPECT_TRUE(catcher.Saw("Scene script file could not be found"));
+    }
+    EXPECT_EQ(m_pRenderer->GetSceneScript(), pScript);
+
+    // After a change of display size the reload is parsed for the new one:
+    // a half-size surface follows it.
+    WriteScript("Define Surface 'Half' Format 'ARGB8' Width %50 Height %50\n"
+                "Define Canvas 'HalfCanvas' Colour 'Half' Depth None\n"
+                "Define Pass 'P' Using Canvas 'HalfCanvas' { 'L' }\n");
+    Resize(96, 64);
+    m_pMan->LoadSceneScript();
+    pScript = m_pRenderer->GetSceneScript();
+    ASSERT_NE(pScript, nullptr);
+    EXPECT_EQ(pScript->GetDisplayWidth(), 96);
+    EXPECT_EQ(pScript->GetDisplayHeight(), 64);
+    ASSERT_NE(pScript->FindSurface("Half"), nullptr);
+    EXPECT_EQ(pScript->FindSurface("Half")->nWidth, 48);
+    EXPECT_EQ(pScript->FindSurface("Half")->nHeight, 32);
+}
+
+TEST_F(SceneScriptManTest, TheGeneratedScriptParsesWithTheFunctions)
+{
+    const std::string generated = QOR_DATA_ROOT;
+    if (generated.empty() || !std::filesystem::is_directory(generated))
+        GTEST_SKIP() << "this build generates no data root";
+    std::filesystem::copy_file(std::filesystem::path(generated) / "commondata" / "Scripts" / "SceneScript.xss",
+                               m_Dir.Path() / "commondata" / "Scripts" / "SceneScript.xss");
+    AssertCatcher catcher;
+    m_pMan = QorNewTask<SceneScriptMan>();
+    m_pMan->AddRef();
+    EXPECT_EQ(catcher.Count(), 0u);
+    SceneScript* pScript = m_pRenderer->GetSceneScript();
+    ASSERT_NE(pScript, nullptr);
+    for (const char* pszLayer :
+         {"PostProcess:Gui1", "PostProcess:Fade", "AAPass:AALayer", "Main:Landscape", "Main:GuiBackground",
+          "MainBack:Background", "ForegroundShadow:Shadow", "BackgroundShadow:Shadow"})
+        EXPECT_NE(pScript->FindLayer(pszLayer), nullptr) << pszLayer;
+    EXPECT_GE(pScript->FindCanvasIndex("AACanvas"), 0);
+    EXPECT_NE(pScript->FindSurface("AASurfaceCol"), nullptr);
+    ASSERT_NE(pScript->FindPass("AAPass"), nullptr);
+    EXPECT_FALSE(pScript->FindPass("AAPass")->IsEnabled());
+    // It draws.
+    EXPECT_EQ(m_pRenderer->Render(16), S_OK);
+    EXPECT_EQ(catcher.Count(), 0u) << (catcher.Count() ? catcher.Reports()[0] : std::string());
+}
+} // namespace scene_script_man_test
