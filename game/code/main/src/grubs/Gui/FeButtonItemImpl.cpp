@@ -160,6 +160,11 @@ const FeButtonLookRow* FeFindButtonLook(const char* pszNormal)
     return nullptr;
 }
 
+FeButtonItemImpl* FeAsMenuButton(Gui::BaseItemImpl* pItem)
+{
+    return pItem && pItem->IsKindOf(FeButtonItemImpl::g_TypeId) ? static_cast<FeButtonItemImpl*>(pItem) : nullptr;
+}
+
 FeButtonItemImpl::FeButtonItemImpl(Gui::Data& reader) : FeBaseButtonImpl(reader)
 {
     FeButtonItemRecord record;
@@ -437,6 +442,12 @@ void FeButtonItemImpl::SetBackColours(const Gui::Colour& colour, bool bIncludeHi
     m_Looks[kLook_Disabled].back = colour;
     m_Looks[kLook_Normal].back = colour;
     m_Looks[kLook_Highlighted].back = bIncludeHighlighted || !m_LookRecord ? colour : m_LookRecord->back;
+}
+
+void FeButtonItemImpl::SetLookTextColour(int32_t nLook, const Gui::Colour& colour)
+{
+    if (nLook >= kLook_Disabled && nLook <= kLook_Highlighted)
+        m_Looks[nLook].text = colour;
 }
 
 void FeButtonItemImpl::ResetHighlightTextColour()

@@ -113,6 +113,8 @@ public:
     // Looks 0 and 1 take the colour; look 2 too when bIncludeHighlighted,
     // else the table row's.
     void SetBackColours(const Gui::Colour& colour, bool bIncludeHighlighted);
+    // Kept for the look's next showing; a look outside 0..2 is ignored.
+    void SetLookTextColour(int32_t nLook, const Gui::Colour& colour);
     void ResetHighlightTextColour();
     // The look's text colour; shown at the next SetVisualState.
     void SetLookTextColour(int32_t nLook, const Gui::Colour& colour)
@@ -165,6 +167,10 @@ private:
     const FeButtonLookRow* m_LookRecord = nullptr;
     int32_t m_FocusUser = -1;
 };
+
+// The item as a menu button: null for null or an item of another kind, so a
+// widget may drive the looks of whichever of its buttons are menu buttons.
+FeButtonItemImpl* FeAsMenuButton(Gui::BaseItemImpl* pItem);
 
 // A look's inverse sizes and depth from its body mesh's box (1, 1 and 0
 // without one); the box through the current source.

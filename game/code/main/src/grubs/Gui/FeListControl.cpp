@@ -1,6 +1,6 @@
 #include "grubs/Gui/FeListControl.h"
 
-#include "grubs/Gui/FeButtonLooks.h"
+#include "grubs/Gui/FeButtonItemImpl.h"
 #include "grubs/Gui/GuiBaseItemImpl.h"
 #include "grubs/Gui/GuiGridItemImpl.h"
 #include "grubs/Gui/GuiTextItemImpl.h"
@@ -134,8 +134,10 @@ void FeListControl::Refresh()
     const bool bScrolls = m_NumButtons < nCount;
     // The arrows show while the list scrolls, each with its enabled look
     // while entries lie beyond it.
-    FeSetLookEnabled(Child(m_UpArrowName), m_FirstVisibleItem > 0);
-    FeSetLookEnabled(Child(m_DownArrowName), m_FirstVisibleItem + m_NumButtons < nCount);
+    if (FeButtonItemImpl* pUp = FeAsMenuButton(Child(m_UpArrowName)))
+        pUp->SetLookEnabled(m_FirstVisibleItem > 0);
+    if (FeButtonItemImpl* pDown = FeAsMenuButton(Child(m_DownArrowName)))
+        pDown->SetLookEnabled(m_FirstVisibleItem + m_NumButtons < nCount);
     for (Gui::Hash arrow : {m_UpArrowName, m_DownArrowName})
         if (Gui::BaseItemImpl* pArrow = Child(arrow))
             pArrow->ModifyFlags(bScrolls ? 0u : Gui::kBaseFlag_Visible, bScrolls ? Gui::kBaseFlag_Visible : 0u);

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "grubs/Gui/FeBaseButtonImpl.h"
+#include "grubs/Gui/FeButtonItemImpl.h"
 #include "grubs/Gui/FeStandardDialog.h"
 #include "grubs/Gui/GuiCoreImpl.h"
 #include "grubs/Gui/GuiEventImpl.h"
@@ -25,11 +25,27 @@ constexpr Gui::Colour kSchemeBack = {255, 6, 6, 6};
 constexpr Gui::Colour kRowBack = {255, 153, 145, 144};
 constexpr float kHeadingTextSize = 35.0f;
 
+// The looks are the menu button's; an item of another kind has none.
+void SetLookEnabled(Gui::BaseItemImpl* pButton, bool bEnabled)
+{
+    if (FeButtonItemImpl* pMenuButton = FeAsMenuButton(pButton))
+        pMenuButton->SetLookEnabled(bEnabled);
+}
+
 void SetLookText(Gui::BaseItemImpl* pButton, const Gui::Colour& disabledAndNormal, const Gui::Colour& highlighted)
 {
-    FeSetLookTextColour(pButton, 0, disabledAndNormal);
-    FeSetLookTextColour(pButton, 1, disabledAndNormal);
-    FeSetLookTextColour(pButton, 2, highlighted);
+    if (FeButtonItemImpl* pMenuButton = FeAsMenuButton(pButton))
+    {
+        pMenuButton->SetLookTextColour(FeButtonItemImpl::kLook_Disabled, disabledAndNormal);
+        pMenuButton->SetLookTextColour(FeButtonItemImpl::kLook_Normal, disabledAndNormal);
+        pMenuButton->SetLookTextColour(FeButtonItemImpl::kLook_Highlighted, highlighted);
+    }
+}
+
+void SetBackColours(Gui::BaseItemImpl* pButton, const Gui::Colour& colour, bool bIncludeHighlighted)
+{
+    if (FeButtonItemImpl* pMenuButton = FeAsMenuButton(pButton))
+        pMenuButton->SetBackColours(colour, bIncludeHighlighted);
 }
 
 void Show(Gui::BaseItemImpl* pItem, bool bShow)
@@ -243,7 +259,7 @@ void FePickListImpl::RefreshRows()
             if (pButton)
                 pButton->ModifyFlags(entry.selectable ? 0u : Gui::kBaseFlag_Active | Gui::kBaseFlag_Focusable,
                                      entry.selectable ? kShown : Gui::kBaseFlag_Visible);
-            FeSetLookEnabled(pButton, entry.enabled != 0);
+            SetLookEnabled(pButton, entry.enabled != 0);
             if (Gui::GridItemImpl* pGrid = pButton && pButton->IsKindOf(Gui::GridItemImpl::g_TypeId)
                                                ? static_cast<Gui::GridItemImpl*>(pButton)
                                                : nullptr)
@@ -263,7 +279,7 @@ void FePickListImpl::RefreshRows()
             if (entry.label == scheme)
             {
                 SetLookText(pButton, kSchemeText, kSchemeText);
-                FeSetLookBackColours(pButton, kSchemeBack, true);
+                SetBackColours(pButton, kSchemeBack, true);
                 if (pText)
                 {
                     pText->SetColour(kSchemeText);
@@ -273,7 +289,7 @@ void FePickListImpl::RefreshRows()
                 continue;
             }
             SetLookText(pButton, m_RowTextColour, kWhite);
-            FeSetLookBackColours(pButton, kRowBack, false);
+            SetBackColours(pButton, kRowBack, false);
             if (pText)
             {
                 const FeBaseButtonImpl* pBase = pButton->IsKindOf(FeBaseButtonImpl::g_TypeId)
@@ -290,7 +306,7 @@ void FePickListImpl::RefreshRows()
             if (!pSide)
                 continue;
             pSide->ModifyFlags(0, Gui::kBaseFlag_Visible);
-            FeSetLookEnabled(pSide, entry.enabled != 0);
+            SetLookEnabled(pSide, entry.enabled != 0);
             if (Gui::TextItemImpl* pText = Label(pSide))
             {
                 pText->SetText(pSide == pLeft ? entry.label : entry.label2);
@@ -299,8 +315,8 @@ void FePickListImpl::RefreshRows()
             SetLookText(pSide, m_RowTextColour, kWhite);
         }
     }
-    FeSetLookEnabled(m_Popup->FindChild("ArrowUp"), m_FirstVisibleItem != 0);
-    FeSetLookEnabled(m_Popup->FindChild("ArrowDown"), m_FirstVisibleItem + kRows < GetCount());
+    SetLookEnabled(m_Popup->FindChild("ArrowUp"), m_FirstVisibleItem != 0);
+    SetLookEnabled(m_Popup->FindChild("ArrowDown"), m_FirstVisibleItem + kRows < GetCount());
     ApplyNavLinks();
 }
 

@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "grubs/Gui/FeButtonLooks.h"
 #include "grubs/Gui/FeGlobalAnimImpl.h"
 #include "grubs/Gui/GuiFormItemImpl.h"
 #include "grubs/Gui/GuiNavLinks.h"

@@ -1,6 +1,6 @@
 #include "grubs/Gui/FeTextEditDialog.h"
 
-#include "grubs/Gui/FeButtonLooks.h"
+#include "grubs/Gui/FeButtonItemImpl.h"
 #include "grubs/Gui/GuiCoreImpl.h"
 #include "grubs/Gui/GuiFlowItemImpl.h"
 #include "grubs/Gui/GuiTextItemImpl.h"
@@ -118,7 +118,8 @@ void FeTextEditDialog::SetButtonsActive(bool bActive)
     for (const char* pszButton : {"ButtonA", "ButtonB"})
         if (Gui::BaseItemImpl* pButton = FindChild(pszButton))
         {
-            FeSetLookEnabled(pButton, bActive);
+            if (FeButtonItemImpl* pMenuButton = FeAsMenuButton(pButton))
+                pMenuButton->SetLookEnabled(bActive);
             pButton->ModifyFlags(bActive ? 0u : Gui::kBaseFlag_Active, bActive ? Gui::kBaseFlag_Active : 0u);
         }
 }

@@ -6,7 +6,6 @@
 
 #include "GuiTestSupport.h"
 #include "PopupTestSupport.h"
-#include "grubs/Gui/FeButtonLooks.h"
 #include "grubs/Gui/FeListControl.h"
 #include "grubs/Gui/GuiFormItemImpl.h"
 #include "grubs/Gui/GuiTextItemImpl.h"
@@ -40,10 +39,13 @@ protected:
         FeSetSoundHook([](const char* psz) { g_Sounds.push_back(psz); });
         GuiTest::CoreFixture::SetUp();
         std::vector<GuiTest::ItemSpec> children;
-        for (const char* pszName : {"Button0", "Button1", "Button2", "Button3", "Button4", "Button5", "ArrowUp",
-                                    "ArrowDown"})
+        FeRegisterButtonKinds();
+        for (const char* pszName : {"Button0", "Button1", "Button2", "Button3", "Button4", "Button5"})
             children.push_back(GuiTest::Item("GridItemImpl", pszName, 0x7, {100.0f, 20.0f},
                                              {PopupTest::Text("TextDescriptive")}));
+        // The arrows are menu buttons: their looks are what the list sets.
+        for (const char* pszName : {"ArrowUp", "ArrowDown"})
+            children.push_back(PopupTest::MenuButton(pszName, "FEArrowWhiteUp"));
         GuiTest::ItemSpec form = GuiTest::Item("FormItemImpl", "ScreenList", 0x3 | Gui::kFormFlag_ShowAll,
                                                {400.0f, 300.0f}, children);
         Gui::FormItemImpl::WriteLinks(form.extra, {});
@@ -109,29 +111,36 @@ protected:
     FeListControl* m_pList = nullptr;
 };
 
-std::map<uint32_t, bool> g_LookEnabled;
 } // namespace
 
 TEST_F(ListControlTest, LabelsAndArrowLooksFollowTheScroll)
 {
-    g_LookEnabled.clear();
-    FeButtonLookHooks hooks;
-    hooks.pfnSetLookEnabled = [](Gui::BaseItemImpl* p, bool b) { g_LookEnabled[uint32_t(p->GetName())] = b; };
-    FeSetButtonLookHooks(hooks);
+    auto enabled = [this](const char* pszArrow) {
+        const FeButtonItemImpl* p = FeAsMenuButton(Child(pszArrow));
+        return p && p->IsLookEnabled();
+    };
+    auto body = [this](const char* pszArrow) {
+        const Gui::MeshItemImpl* p =
+            Gui::Cast<Gui::MeshItemImpl>(Gui::ListItem(Child(pszArrow))->FindChild(Gui::Hash("BoxButton")));
+        return std::string(p && p->GetMeshName().Get() ? p->GetMeshName().Get() : "");
+    };
     Fill(10);
     EXPECT_EQ(Label("Button0"), "Entry 0");
     EXPECT_EQ(Label("Button5"), "Entry 5");
-    EXPECT_FALSE(g_LookEnabled[Gui::Hash("ArrowUp")]) << "nothing above";
-    EXPECT_TRUE(g_LookEnabled[Gui::Hash("ArrowDown")]);
+    EXPECT_FALSE(enabled("ArrowUp")) << "nothing above";
+    EXPECT_EQ(body("ArrowUp"), "FEArrowGreyUp") << "the disabled look's arrow";
+    EXPECT_EQ(body("ArrowDown"), "FEArrowWhiteUp");
+    EXPECT_TRUE(enabled("ArrowDown"));
     EXPECT_TRUE(Activate("ArrowDown"));
     EXPECT_EQ(Label("Button0"), "Entry 1");
     EXPECT_EQ(Label("Button5"), "Entry 6");
-    EXPECT_TRUE(g_LookEnabled[Gui::Hash("ArrowUp")]);
+    EXPECT_TRUE(enabled("ArrowUp"));
+    EXPECT_EQ(body("ArrowUp"), "FEArrowWhiteUp");
     for (int i = 0; i < 3; ++i)
         Activate("ArrowDown");
-    EXPECT_FALSE(g_LookEnabled[Gui::Hash("ArrowDown")]) << "nothing below";
+    EXPECT_FALSE(enabled("ArrowDown")) << "nothing below";
     EXPECT_EQ(Label("Button5"), "Entry 9");
-    FeSetButtonLookHooks(FeButtonLookHooks());
+    EXPECT_EQ(body("ArrowDown"), "FEArrowGreyUp");
 }
 
 TEST_F(ListControlTest, TenEntriesScrollOnSixButtons)

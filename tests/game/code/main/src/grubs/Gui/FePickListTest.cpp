@@ -18,20 +18,6 @@ namespace
 constexpr Gui::Colour kRowColour = {255, 40, 50, 60};
 constexpr uint32_t kUser = 2;
 
-struct Looks
-{
-    std::map<std::string, bool> enabled;
-    std::map<std::string, std::vector<Gui::Colour>> text; // looks 0, 1, 2
-    std::map<std::string, std::pair<Gui::Colour, bool>> back;
-};
-Looks g_Looks;
-std::map<uint32_t, std::string> g_Names;
-
-std::string NameOf(const Gui::BaseItemImpl* p)
-{
-    const auto it = g_Names.find(uint32_t(p->GetName()));
-    return it == g_Names.end() ? "?" : it->second;
-}
 
 struct Pick
 {
@@ -54,14 +40,14 @@ void Observe(uint32_t uValue1, uint32_t uValue2, int32_t nResult, void* pContext
 
 GuiTest::ItemSpec Popup()
 {
-    std::vector<GuiTest::ItemSpec> children = {PopupTest::Button("ArrowUp"), PopupTest::Button("ArrowDown")};
+    std::vector<GuiTest::ItemSpec> children = {PopupTest::MenuButton("ArrowUp", "FEArrowWhiteUp"),
+                                               PopupTest::MenuButton("ArrowDown", "FEArrowWhiteUp")};
     for (int r = 0; r < 6; ++r)
     {
         const std::string s = std::to_string(r);
-        children.push_back(PopupTest::Button(("Button" + s).c_str(),
-                                             {GuiTest::Item("BaseItemImpl", "BoxButton")}, kRowColour, 22));
-        children.push_back(PopupTest::Button(("ButtonLeft" + s).c_str(), {}, kRowColour, 22));
-        children.push_back(PopupTest::Button(("ButtonRight" + s).c_str(), {}, kRowColour, 22));
+        children.push_back(PopupTest::MenuButton(("Button" + s).c_str(), "FEPickListButton01", {}, kRowColour, 22));
+        children.push_back(PopupTest::MenuButton(("ButtonLeft" + s).c_str(), "FEPickListButton02", {}, kRowColour, 22));
+        children.push_back(PopupTest::MenuButton(("ButtonRight" + s).c_str(), "FEPickListButton02", {}, kRowColour, 22));
     }
     GuiTest::ItemSpec form =
         GuiTest::Item("FormItemImpl", "PickPopup", 0x3 | Gui::kFormFlag_ShowAll, {400.0f, 300.0f}, children);
@@ -82,27 +68,8 @@ protected:
         m_nScrollDown = InputSystem::FindChannel("NavigateScrollDown");
         GuiTest::CoreFixture::SetUp();
         ASSERT_TRUE(GuiTest::LoadLayout({{"PickPopup", Popup()}}));
-        g_Looks = Looks();
+        FeRegisterButtonKinds();
         g_Picks.clear();
-        g_Names.clear();
-        for (const char* psz : {"ArrowUp", "ArrowDown", "Button%d", "ButtonLeft%d", "ButtonRight%d"})
-            for (int r = 0; r < 6; ++r)
-            {
-                char sz[32];
-                std::snprintf(sz, sizeof(sz), psz, r);
-                g_Names[uint32_t(Gui::Hash(sz))] = sz;
-            }
-        FeButtonLookHooks hooks;
-        hooks.pfnSetLookEnabled = [](Gui::BaseItemImpl* p, bool b) { g_Looks.enabled[NameOf(p)] = b; };
-        hooks.pfnSetLookTextColour = [](Gui::BaseItemImpl* p, int32_t nLook, const Gui::Colour& c) {
-            std::vector<Gui::Colour>& v = g_Looks.text[NameOf(p)];
-            v.resize(3);
-            v[static_cast<size_t>(nLook)] = c;
-        };
-        hooks.pfnSetBackColours = [](Gui::BaseItemImpl* p, const Gui::Colour& c, bool b) {
-            g_Looks.back[NameOf(p)] = {c, b};
-        };
-        FeSetButtonLookHooks(hooks);
         m_uDepth = FeGetScreenDepth();
     }
     void TearDown() override
@@ -118,7 +85,6 @@ protected:
         Gui::Update();
         EXPECT_EQ(FeGetScreenDepth(), m_uDepth) << "the pop-up left the screen stack";
         GuiTest::CoreFixture::TearDown();
-        FeSetButtonLookHooks(FeButtonLookHooks());
         InputSystem::Clear();
         Gui::DataLibImplFree();
         Script::Datum::Term();
@@ -152,6 +118,21 @@ protected:
     FePickListPointer* Impl() { return m_pList->GetImpl(); }
     Gui::GridItemImpl* PopupItem() { return Impl()->GetPopup().Get(); }
     Gui::BaseItemImpl* Child(const std::string& name) { return PopupItem()->FindItem(name.c_str()); }
+    FeButtonItemImpl* MenuButton(const std::string& name) { return Gui::Cast<FeButtonItemImpl>(Child(name)); }
+    bool LookEnabled(const std::string& name) { return MenuButton(name)->IsLookEnabled(); }
+    std::vector<Gui::Colour> LookText(const std::string& name)
+    {
+        std::vector<Gui::Colour> colours;
+        for (int32_t nLook = 0; nLook < 3; ++nLook)
+            colours.push_back(MenuButton(name)->GetLook(nLook).text);
+        return colours;
+    }
+    // The body the button shows now.
+    std::string Body(const std::string& name)
+    {
+        const Gui::MeshItemImpl* p = Gui::Cast<Gui::MeshItemImpl>(Child(name + ".BoxButton"));
+        return p && p->GetMeshName().Get() ? p->GetMeshName().Get() : "";
+    }
     bool Visible(const std::string& name) { return Child(name)->AreAnyFlags(Gui::kBaseFlag_Visible); }
     std::string Label(const std::string& button)
     {
@@ -217,8 +198,9 @@ TEST_F(PickListTest, AShortListHidesTheRowsPastTheEndAndDisablesBothArrows)
         EXPECT_FALSE(Visible("ButtonRight" + s));
     }
     EXPECT_EQ(Label("Button1"), "E1");
-    EXPECT_FALSE(g_Looks.enabled["ArrowUp"]);
-    EXPECT_FALSE(g_Looks.enabled["ArrowDown"]);
+    EXPECT_FALSE(LookEnabled("ArrowUp"));
+    EXPECT_FALSE(LookEnabled("ArrowDown"));
+    EXPECT_EQ(Body("ArrowUp"), "FEArrowGreyUp") << "the menu button shows its disabled arrow";
     EXPECT_FALSE(Child("ArrowUp.TextDescriptive")->AreAnyFlags(Gui::kBaseFlag_Visible)) << "arrows show no label";
     EXPECT_EQ(Selected(), IndexOf("Button0")) << "the first entry focused";
     EXPECT_EQ(Impl()->GetFocusRowIndex(), 0);
@@ -242,18 +224,20 @@ TEST_F(PickListTest, RowsShowHeadingsOneAndTwoLabelEntriesInTheirLooks)
     EXPECT_FALSE(Child("Button0")->AreAnyFlags(Gui::kBaseFlag_Active | Gui::kBaseFlag_Focusable)) << "heading";
     EXPECT_FALSE(Visible("Button0.BoxButton"));
     EXPECT_FLOAT_EQ(Gui::Cast<Gui::TextItemImpl>(Child("Button0.TextDescriptive"))->GetFontSize(), 35.0f);
-    EXPECT_EQ(g_Looks.text["Button0"], (std::vector<Gui::Colour>{{255, 128, 128, 128}, {255, 128, 128, 128},
+    EXPECT_EQ(LookText("Button0"), (std::vector<Gui::Colour>{{255, 128, 128, 128}, {255, 128, 128, 128},
                                                                 {255, 255, 255, 255}}));
 
     EXPECT_TRUE(Child("Button1")->AreAllFlags(0x7));
-    EXPECT_FALSE(g_Looks.enabled["Button1"]) << "a disabled entry's look";
+    EXPECT_FALSE(LookEnabled("Button1")) << "a disabled entry's look";
     EXPECT_TRUE(Visible("Button1.BoxButton"));
     const Gui::TextItemImpl* pText = Gui::Cast<Gui::TextItemImpl>(Child("Button1.TextDescriptive"));
     EXPECT_FLOAT_EQ(pText->GetFontSize(), 22.0f) << "the layout's row size";
     EXPECT_TRUE(pText->GetColour() == kRowColour) << "not highlighted: the row colour";
     EXPECT_FALSE(pText->AreAnyFlags(Gui::kTextFlag_BackLayer));
-    EXPECT_EQ(g_Looks.back["Button1"].second, false);
-    EXPECT_TRUE(g_Looks.back["Button1"].first == (Gui::Colour{255, 153, 145, 144}));
+    EXPECT_EQ(Body("Button1"), "FEButtonGrey") << "the menu button shows its disabled body";
+    for (int32_t nLook : {0, 1})
+        EXPECT_TRUE(MenuButton("Button1")->GetLook(nLook).back == (Gui::Colour{255, 153, 145, 144}));
+    EXPECT_TRUE(MenuButton("Button1")->GetLook(2).back == (Gui::Colour{255, 148, 20, 52})) << "the table row's";
 
     EXPECT_FALSE(Visible("Button2"));
     EXPECT_TRUE(Visible("ButtonLeft2") && Visible("ButtonRight2"));
@@ -265,8 +249,10 @@ TEST_F(PickListTest, RowsShowHeadingsOneAndTwoLabelEntriesInTheirLooks)
     EXPECT_TRUE(pScheme->GetColour() == scheme);
     EXPECT_TRUE(pScheme->GetBackColour() == (Gui::Colour{255, 6, 6, 6}));
     EXPECT_TRUE(pScheme->AreAnyFlags(Gui::kTextFlag_BackLayer));
-    EXPECT_EQ(g_Looks.text["Button3"], (std::vector<Gui::Colour>{scheme, scheme, scheme}));
-    EXPECT_EQ(g_Looks.back["Button3"].second, true);
+    EXPECT_EQ(LookText("Button3"), (std::vector<Gui::Colour>{scheme, scheme, scheme}));
+    for (int32_t nLook : {0, 1, 2})
+        EXPECT_TRUE(MenuButton("Button3")->GetLook(nLook).back == (Gui::Colour{255, 6, 6, 6}));
+    EXPECT_EQ(Body("Button3"), "FEPickListButton01");
 
     EXPECT_EQ(Selected(), IndexOf("Button1")) << "the first selectable entry, past the heading";
 }
@@ -378,8 +364,8 @@ TEST_F(PickListTest, FocusFirstScrollsTheFirstSelectableEntryIntoTheLastRow)
     EXPECT_EQ(Impl()->GetFirstVisibleItem(), 2);
     EXPECT_EQ(Impl()->GetFocusRowIndex(), 5);
     EXPECT_EQ(Selected(), IndexOf("Button5"));
-    EXPECT_TRUE(g_Looks.enabled["ArrowUp"]);
-    EXPECT_TRUE(g_Looks.enabled["ArrowDown"]);
+    EXPECT_TRUE(LookEnabled("ArrowUp"));
+    EXPECT_TRUE(LookEnabled("ArrowDown"));
 }
 
 TEST_F(PickListTest, ArrowsAndScrollChannelsMoveTheListOneEntry)
@@ -396,8 +382,8 @@ TEST_F(PickListTest, ArrowsAndScrollChannelsMoveTheListOneEntry)
     EXPECT_EQ(Impl()->GetFirstVisibleItem(), 2);
     EXPECT_EQ(Label("Button0"), "E2");
     EXPECT_FALSE(Activate("ArrowDown")) << "at the end";
-    EXPECT_FALSE(g_Looks.enabled["ArrowDown"]);
-    EXPECT_TRUE(g_Looks.enabled["ArrowUp"]);
+    EXPECT_FALSE(LookEnabled("ArrowDown"));
+    EXPECT_TRUE(LookEnabled("ArrowUp"));
 
     Focus("Button3");
     EXPECT_EQ(Impl()->GetFocusRowIndex(), 3);
@@ -414,7 +400,7 @@ TEST_F(PickListTest, AShortListDoesNotScroll)
     EXPECT_FALSE(Channel(m_nScrollDown));
     EXPECT_FALSE(Channel(m_nScrollUp));
     EXPECT_EQ(Impl()->GetFirstVisibleItem(), 0);
-    EXPECT_FALSE(g_Looks.enabled["ArrowDown"]);
+    EXPECT_FALSE(LookEnabled("ArrowDown"));
 }
 
 TEST_F(PickListTest, MovingStepsOverHeadingsAndOntoFocusableArrows)

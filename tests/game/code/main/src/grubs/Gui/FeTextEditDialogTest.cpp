@@ -4,7 +4,7 @@
 #include "GuiTestSupport.h"
 #include "NullTextEditGraphics.h"
 #include "PopupTestSupport.h"
-#include "grubs/Gui/FeButtonLooks.h"
+#include "grubs/Gui/FeButtonItemImpl.h"
 #include "grubs/Gui/FeTextEditDialog.h"
 #include "grubs/Input/InputSource.h"
 #include "grubs/Input/InputSystem.h"
@@ -49,6 +49,7 @@ protected:
         g_Calls.clear();
         g_bVeto = false;
         GuiTest::CoreFixture::SetUp();
+        FeRegisterButtonKinds();
         ASSERT_TRUE(GuiTest::LoadLayout(
             {{"ScreenTextInput", GuiTest::Item("GridItemImpl", "ScreenTextInput", 0x3, {400.0f, 200.0f},
                                                {TextEditSpec(),
@@ -205,14 +206,8 @@ TEST_F(TextEditDialogTest, TitleLabelsAndDescriptionShowAndTypingDisablesTheButt
         {{"ScreenTextInput",
           GuiTest::Item("GridItemImpl", "ScreenTextInput", 0x3, {400.0f, 200.0f},
                         {PopupTest::Text("Title"), PopupTest::Flow("FormationHint1"), TextEditSpec(),
-                         PopupTest::Button("ButtonA"), PopupTest::Button("ButtonB")})}}));
-    static std::vector<std::string> s_Looks;
-    s_Looks.clear();
-    FeButtonLookHooks hooks;
-    hooks.pfnSetLookEnabled = [](Gui::BaseItemImpl* p, bool b) {
-        s_Looks.push_back(std::string(p->GetName() == Gui::Hash("ButtonA") ? "A" : "B") + (b ? "+" : "-"));
-    };
-    FeSetButtonLookHooks(hooks);
+                         PopupTest::MenuButton("ButtonA", "FEButtonWhite"),
+                         PopupTest::MenuButton("ButtonB", "FEButtonWhite")})}}));
     Dialog().Show(0, "Gui.Name.Title", "", "", "Gui.Name.Description", "Gui.Cancel", "Gui.Okay", nullptr, 12, true,
                   false);
     auto text = [](const char* pszPath) {
@@ -224,8 +219,19 @@ TEST_F(TextEditDialogTest, TitleLabelsAndDescriptionShowAndTypingDisablesTheButt
     EXPECT_EQ(text("ButtonB.TextDescriptive"), "Gui.Okay");
     EXPECT_TRUE(Gui::Cast<Gui::FlowItemImpl>(Child("FormationHint1"))->GetText().IsEmpty())
         << "no language table: the description's id has no text";
+    auto looks = [] {
+        std::string s;
+        for (const char* pszButton : {"ButtonA", "ButtonB"})
+        {
+            const FeButtonItemImpl* p = FeAsMenuButton(Child(pszButton));
+            const auto* pBody = Gui::Cast<Gui::MeshItemImpl>(Child((std::string(pszButton) + ".BoxButton").c_str()));
+            s += std::string(p && p->IsLookEnabled() ? "+" : "-") + (pBody ? pBody->GetMeshName().Get() : "") + " ";
+        }
+        return s;
+    };
+    EXPECT_EQ(looks(), "+FEButtonWhite +FEButtonWhite ");
     Edit()->BeginEditing(true);
+    EXPECT_EQ(looks(), "-FEButtonGrey -FEButtonGrey ") << "typing: both show the disabled look";
     Edit()->EndEditing();
-    EXPECT_EQ(s_Looks, (std::vector<std::string>{"A-", "B-", "A+", "B+"}));
-    FeSetButtonLookHooks(FeButtonLookHooks());
+    EXPECT_EQ(looks(), "+FEButtonWhite +FEButtonWhite ");
 }

@@ -1,14 +1,16 @@
 // The front end's pop-ups on test layouts: a fake pop-up animation whose
 // clips run until a test ends them, text items drawn through nothing, and
-// layout helpers for buttons with their labels.
+// layout helpers for buttons (plain grids or menu buttons) with their labels.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "GuiTestSupport.h"
+#include "grubs/Gui/FeButtonItemImpl.h"
 #include "grubs/Gui/FeGlobalAnimImpl.h"
 #include "grubs/Gui/GuiFlowItemImpl.h"
+#include "grubs/Gui/GuiMeshItemImpl.h"
 #include "grubs/Gui/GuiTextItemImpl.h"
 
 namespace PopupTest
@@ -112,6 +114,24 @@ inline GuiTest::ItemSpec Button(const char* pszName, std::vector<GuiTest::ItemSp
     for (GuiTest::ItemSpec& child : more)
         children.push_back(child);
     return GuiTest::Item("GridItemImpl", pszName, 0x7, {100.0f, 20.0f}, children);
+}
+
+// A menu button: its body mesh (a look table name), its "TextDescriptive"
+// label and further children. The caller registers the button kinds.
+inline GuiTest::ItemSpec MenuButton(const char* pszName, const char* pszBody, std::vector<GuiTest::ItemSpec> more = {},
+                                    Gui::Colour colour = {255, 10, 20, 30}, uint8_t uSize = 15)
+{
+    GuiTest::ItemSpec body = GuiTest::Item("MeshItemImpl", "BoxButton", 0x1, {100.0f, 20.0f});
+    Gui::MeshItemRecord mesh;
+    mesh.meshName = pszBody;
+    mesh.Write(body.extra);
+    std::vector<GuiTest::ItemSpec> children = {body};
+    for (GuiTest::ItemSpec& child : more)
+        children.push_back(child);
+    GuiTest::ItemSpec spec = Button(pszName, children, colour, uSize);
+    spec.pszKind = "FeButtonItemImpl";
+    FeButtonItemRecord().Write(spec.extra);
+    return spec;
 }
 
 // Without styles every character is 30 units wide (the standard font).
