@@ -116,12 +116,6 @@ public:
     // Kept for the look's next showing; a look outside 0..2 is ignored.
     void SetLookTextColour(int32_t nLook, const Gui::Colour& colour);
     void ResetHighlightTextColour();
-    // The look's text colour; shown at the next SetVisualState.
-    void SetLookTextColour(int32_t nLook, const Gui::Colour& colour)
-    {
-        if (nLook >= kLook_Disabled && nLook <= kLook_Highlighted)
-            m_Looks[nLook].text = colour;
-    }
     void SetTextSize(uint8_t uSize);
     // Stops the body's clip and plays the named one (none for "").
     void PlayBodyAnimation(const char* pszName, float fSpeed);
