@@ -1,11 +1,12 @@
-// The front end's widgets against plain references in the same run, the
-// mesh instances faked alike on both sides (an allocated object per
-// instance), so the ratios are the widgets' own cost:
+// The front end's widgets against plain references in the same run:
 // - building a grub item (class model and three attachments: class and
-//   attachment look-ups, attachment loads, the detail callbacks, the build
-//   and one layout) against making the same four mesh instances directly;
+//   attachment look-ups, the detail callbacks, the build and one layout)
+//   against instancing the same four meshes directly, both through the
+//   engine's mesh instances of the generated data root's "Meadow" meshes,
+//   so the ratio is the item's own cost over the instancing;
 // - laying out a weapon panel of 61 gadget cells (both passes) against 61
-//   plain mesh items.
+//   plain mesh items, the mesh instances faked alike on both sides (an
+//   allocated object per instance).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -18,6 +19,8 @@
 #include "grubs/Gui/GuiLayoutWriter.h"
 #include "grubs/Gui/GuiMeshItemImpl.h"
 #include "grubs/Gui/GuiTextItemImpl.h"
+#include "GuiBenchEngine.h"
+#include "xrm/XMeshInstance.h"
 
 namespace
 {
@@ -64,21 +67,26 @@ Gui::MeshGraphics* MakeNullMesh(const char*)
     return new NullMesh;
 }
 
-// The grub's neighbours: one class, three attachments, loads that succeed.
+// The four meshes of the data root's "Meadow" bundle standing for the
+// class model and its three attachments.
+const char* const c_apszMeshes[] = {"ThemeBackground", "ThemeForeground", "WindItem1", "WindItem2"};
+
+// The grub's neighbours: one class, three attachments hung at the model's
+// root, loads that succeed (the bundle is loaded before the timing).
 class BenchServices : public FeGrubServices
 {
 public:
     bool FindClass(const char*, ClassInfo* pOut) override
     {
-        pOut->meshResource = "GrubSoldier";
-        pOut->shortName = "Sol";
+        pOut->meshResource = c_apszMeshes[0];
+        pOut->shortName = "";
         return true;
     }
     bool FindAttachment(const char* pszName, const char*, AttachmentInfo* pOut) override
     {
         pOut->meshBase = pszName;
-        pOut->resourceFile = "attachment.bin";
-        pOut->locator = "Head";
+        pOut->resourceFile = "Meadow.bdl";
+        pOut->locator = "";
         return true;
     }
     HRESULT LoadResource(const char*, const char*) override { return S_OK; }
@@ -89,9 +97,9 @@ public:
 
 struct Started
 {
-    explicit Started(bool bTexts = false)
+    explicit Started(bool bTexts = false, bool bEngineMeshes = false)
     {
-        Gui::SetMeshGraphicsFactory(&MakeNullMesh);
+        Gui::SetMeshGraphicsFactory(bEngineMeshes ? nullptr : &MakeNullMesh);
         if (bTexts)
             Gui::SetTextGraphicsFactory([]() -> Gui::TextGraphics* { return new NullText; });
         Gui::Init(Gui::Config());
@@ -106,43 +114,67 @@ struct Started
 
 void BM_BuildGrubItemWithThreeAttachments(benchmark::State& state)
 {
+    if (!GuiBench::StartEngineWithBundle("Meadow"))
+    {
+        state.SkipWithError("no generated data root with the Meadow meshes");
+        return;
+    }
     BenchServices services;
     FeSetGrubServices(&services);
     {
-        Started gui;
+        Started gui(false, true);
         auto* pGrub = new FeGrubItemImpl();
         pGrub->ModifyFlags(0, Gui::kBaseFlag_Visible);
         pGrub->SetSize({100.0f, 100.0f});
         Gui::GetMainItem()->AddChild(pGrub);
         for (auto _ : state)
         {
-            pGrub->SetGrub("Soldier", "Hat", "Specs", "Pipe", "Jig");
+            pGrub->SetGrub("Soldier", c_apszMeshes[1], c_apszMeshes[2], c_apszMeshes[3], "Jig");
             Gui::Update();
             benchmark::DoNotOptimize(pGrub->GetModel());
         }
+        state.counters["instances"] = XMeshInstance::GetInitialisedCount();
     }
     FeSetGrubServices(nullptr);
 }
 BENCHMARK(BM_BuildGrubItemWithThreeAttachments)->Unit(benchmark::kMicrosecond);
 
-// The reference: the same four instances made and let go directly.
+// The reference: the same four meshes instanced directly through the
+// engine, the three attachments hung at the model's root, the previous
+// four let go first.
 void BM_ReferenceInstanceFourMeshes(benchmark::State& state)
 {
-    Started gui;
-    static const char* const c_apszMeshes[] = {"GrubSoldier", "HatSol", "SpecsSol", "PipeSol"};
+    if (!GuiBench::StartEngineWithBundle("Meadow"))
+    {
+        state.SkipWithError("no generated data root with the Meadow meshes");
+        return;
+    }
+    Started gui(false, true);
     Gui::MeshGraphics* apMeshes[4] = {};
     for (auto _ : state)
     {
-        for (int i = 0; i < 4; ++i)
+        for (int i = 3; i >= 0; --i)
         {
             delete apMeshes[i];
+            apMeshes[i] = nullptr;
+        }
+        for (int i = 0; i < 4; ++i)
+        {
             apMeshes[i] = Gui::MakeMeshGraphics(c_apszMeshes[i]);
+            if (!apMeshes[i])
+            {
+                state.SkipWithError("a Meadow mesh did not instance");
+                break;
+            }
             apMeshes[i]->SetOn(true);
+            if (i > 0)
+                apMeshes[0]->AttachChild(apMeshes[i], "");
         }
         benchmark::DoNotOptimize(apMeshes[0]);
     }
-    for (Gui::MeshGraphics* p : apMeshes)
-        delete p;
+    state.counters["instances"] = XMeshInstance::GetInitialisedCount();
+    for (int i = 3; i >= 0; --i)
+        delete apMeshes[i];
 }
 BENCHMARK(BM_ReferenceInstanceFourMeshes)->Unit(benchmark::kMicrosecond);
 

@@ -4,66 +4,14 @@
 // ratio is what the real instances cost a relayout.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <vector>
-
 #include "grubs/Gui/GuiCoreImpl.h"
 #include "grubs/Gui/GuiTextItemImpl.h"
-#include "support/EngineStart.h"
-#include "xbase/QorObjectHelpers.h"
-#include "xbase/Rezur.h"
-#include "xctr/XAction.h"
-#include "xrender/SceneScript.h"
-#include "xrender/XOpenGLRenderManager.h"
-#include "xrm/GRM_Defines.h"
-#include "xrm/XGraphicalResourceManager.h"
+#include "GuiBenchEngine.h"
 #include "xrm/XTextInstance.h"
-#include "xs/XS_CullSort.h"
 
 namespace
 {
 constexpr int kItems = 200;
-// The generated data root beside the benchmark programs' folder, or the
-// one QOR_DATA_ROOT names.
-std::filesystem::path DataRoot()
-{
-    if (const char* pszRoot = std::getenv("QOR_DATA_ROOT"))
-        return pszRoot;
-    return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "data";
-}
-
-// The resource manager and a render manager sharing the GUI's layers, and
-// the data root's "Font", made once as the render tests make them. False
-// without the font.
-bool StartEngineSide()
-{
-    static const bool s_bStarted = [] {
-        std::ifstream in(DataRoot() / "DataPC/Bundles/font.bdl", std::ios::binary);
-        const std::vector<uint8_t> font((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (font.empty())
-            return false;
-        QorStartEngineOnce();
-        XActionClass::InitialiseActionSystem();
-        XGraphicalResourceManager* pManager = QorGetSingleton<XGraphicalResourceManager>();
-        pManager->AddRef();
-        pManager->SetMaxInstances(kRDT_Text, kItems + 8);
-        IXCullSortAction* pCullSort = nullptr;
-        QorGetRezur()->CreateInstance(CLSID_XCullSortAction, IID_IXCullSortAction,
-                                      reinterpret_cast<void**>(&pCullSort));
-        pManager->Initialise(static_cast<XCullSortAction*>(pCullSort));
-        IXRenderManager* pRender = nullptr;
-        QorQueryInterface(QorGetRezur()->CreateInstance(CLSID_XOpenGLRenderManager), &pRender);
-        SceneScript* pScript = new SceneScript(1024, 576);
-        pScript->AddRef();
-        pScript->Parse("Define Pass 'PostProcess' Using Canvas None { 'Gui1' 'Gui2' }");
-        pRender->SetSceneScript(pScript);
-        return XSUCCEEDED(pManager->LoadBundleFrom("font", font.data(), static_cast<uint32_t>(font.size())));
-    }();
-    return s_bStarted;
-}
 
 class NullText : public Gui::TextGraphics
 {
@@ -88,7 +36,7 @@ public:
 // before the timing; every iteration lays the whole tree out again.
 void Relayout(benchmark::State& state, bool bEngine)
 {
-    if (bEngine && !StartEngineSide())
+    if (bEngine && !GuiBench::StartEngineWithBundle("font"))
     {
         state.SkipWithError("no generated data root with the font");
         return;
