@@ -17,6 +17,7 @@
 #include "xbase/XString.h"
 #include "xrm/XMeshInstance.h"
 #include "xrm/XResourceInstance.h"
+#include "xs/XS_Attributes.h"
 #include "xs/XS_PsShaders.h"
 #include "xs/XS_Search.h"
 #include "xs/XS_Shaders.h"
@@ -117,6 +118,19 @@ public:
         return pOther && XSUCCEEDED(m_pInst->ShareLights(pOther));
     }
     XPaperClipInstance* GetPaperClip() override { return m_pInst->GetPaperClipInstance(); }
+    bool MakeDoubleSided() override
+    {
+        XPaperClipInstance* pClip = m_pInst->GetPaperClipInstance();
+        XSimpleShader* pShader = pClip ? pClip->GetShader() : nullptr;
+        XCullFace* pCull = pShader ? QorCreateHeld<XCullFace>() : nullptr;
+        if (!pCull)
+            return false;
+        pCull->m_eCullMode = kCullModeOff;
+        pCull->SetChanged();
+        QorMFAppendRef(pShader, &XSimpleShader::m_Attributes, pCull);
+        pCull->Release();
+        return true;
+    }
 
 private:
     template <class F> static void ForEachName(const char* pszList, F fn)
@@ -700,6 +714,12 @@ void BaseMesh::SetPaperClipShader(XSimpleShader* pShader)
     XMeshInstance* p = GetMeshInstance();
     if (p && p->GetPaperClipInstance())
         p->SetPaperClipShader(pShader);
+}
+
+void BaseMesh::MakeDoubleSided()
+{
+    if (m_pView)
+        m_pView->MakeDoubleSided();
 }
 
 int32_t BaseMesh::AttachBackgroundEffect(BackgroundParticleEffectManager* pManager, const char* pszEffect,

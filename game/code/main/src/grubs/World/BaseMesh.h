@@ -86,6 +86,9 @@ public:
     // Adds a light to the instance's lights (the engine instance's, when
     // there is one); false when it cannot take it.
     virtual bool AddLight(class XNode* pLight);
+    // Turns culling off for the paper-clip animation's drawing, so both
+    // faces show; false when there is no paper-clip animation.
+    virtual bool MakeDoubleSided() { return false; }
 };
 
 // Makes the view of a new instance of the named resource on the layers;
@@ -213,6 +216,8 @@ public:
     class XImage* GetPaperClipTexture();
     void SetPaperClipTexture(class XImage* pTexture);
     void SetPaperClipShader(class XSimpleShader* pShader);
+    // Draws the paper-clip animation from both sides (nothing without one).
+    void MakeDoubleSided();
 
     // Places a background effect at a locator of this mesh.
     int32_t AttachBackgroundEffect(BackgroundParticleEffectManager* pManager, const char* pszEffect,

@@ -523,4 +523,25 @@ TEST_F(BaseMeshTest, AttachmentNeedsBothInstances)
     EXPECT_FALSE(m_pMesh->HasPaperClip());
     pChild = nullptr;
 }
+
+TEST_F(BaseMeshTest, DoubleSidedReachesOnlyAPaperClipInstance)
+{
+    RecordingMeshResource sprite;
+    sprite.bPaperClip = true;
+    RecordingMeshes::Get().Add("Sprite", sprite);
+    // No instance yet: nothing to change.
+    m_pMesh->SetResourceName("Sprite");
+    m_pMesh->MakeDoubleSided();
+    EXPECT_TRUE(RecordingMeshes::Get().Find("Sprite: doublesided").empty());
+    m_pMesh->CreateInstance("Main:Front");
+    m_pMesh->MakeDoubleSided();
+    EXPECT_EQ(RecordingMeshes::Get().Find("Sprite: doublesided").size(), 1u);
+    // A mesh without a paper-clip animation is left as it is.
+    QorPtr<BaseMesh> pRock(QorNewTask<BaseMesh>());
+    pRock->SetResourceName("Rock");
+    pRock->CreateInstance("Main:Front");
+    pRock->MakeDoubleSided();
+    EXPECT_TRUE(RecordingMeshes::Get().Find("Rock: doublesided").empty());
+    pRock = nullptr;
+}
 } // namespace

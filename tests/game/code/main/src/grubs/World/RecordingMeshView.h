@@ -141,6 +141,12 @@ public:
     void UpdatePose() override { Log("updatepose"); }
     void StopAnims(int32_t n) override { Log("stopanims " + std::to_string(n)); }
     bool HasPaperClip() override { return m_Res.bPaperClip; }
+    bool MakeDoubleSided() override
+    {
+        if (m_Res.bPaperClip)
+            Log("doublesided");
+        return m_Res.bPaperClip;
+    }
     XUniform* FindShaderParameter(const char* pszShader, const char* pszParameter) override
     {
         auto it = m_Uniforms.find(std::string(pszShader) + "|" + pszParameter);

@@ -150,6 +150,9 @@ TEST_F(WorldPictureTest, AMeshWithOneClipAndAnEffectBesideItAreDrawn)
     pMesh->SetResourceName("Debug_Mesh");
     pMesh->CreateInstance("MainBack2:Mesh");
     ASSERT_NE(pMesh->GetView(), nullptr);
+    // The square has no paper-clip animation: the engine view leaves its
+    // drawing states alone.
+    EXPECT_FALSE(pMesh->GetView()->MakeDoubleSided());
     // The square is 40 units wide: a hundredth of that in the unit view,
     // left of the middle, sliding right by its clip.
     pMesh->SetScale(0.01f, 0.01f, 0.01f);
