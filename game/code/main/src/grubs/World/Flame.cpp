@@ -5,11 +5,13 @@
 #include "grubs/Physics/PhysicsMan.h"
 #include "grubs/Physics/Postmaster.h"
 #include "grubs/World/ActivityMan.h"
+#include "grubs/World/BaseParticleEffect.h"
 #include "grubs/World/SoundMan.h"
 #include "grubs/World/WorldClock.h"
 #include "grubs/World/WorldIds.h"
 #include "grubs/framework/GameOptions.h"
 #include "grubs/framework/GameUnit.h"
+#include "grubs/framework/TaskMan.h"
 #include "landscape/BaseLandscape.h"
 #include "xapp/TaskManager.h"
 #include "xbase/XDebug.h"
@@ -54,14 +56,31 @@ Flame::~Flame()
         m_Fd.DamageCircle.Destroy();
 }
 
+void Flame::ClearEffects()
+{
+    for (BaseParticleEffect* pEffect : {m_pBurn.Get(), m_pTrail.Get()})
+        if (pEffect)
+            pEffect->Clear(true);
+}
+
 bool Flame::Valid(const AvatarHandle& h)
 {
     return h.GetIdent() != kPAI_Invalid && PhysicsMan::GetInstance() && h.IsValid();
 }
 
-void Flame::Effect(FlameHooks::Effect e, FlameHooks::EffectOp op, float a, float b, float c)
+void Flame::CreateEffect(QorPtr<BaseParticleEffect>& rEffect, const char* pszName)
 {
-    g_Hooks.OnEffect(this, e, op, a, b, c);
+    rEffect = QorNewTask<BaseParticleEffect>();
+    if (!QOR_CHECK(rEffect != nullptr, "Couldn't create particle effect"))
+        return;
+    rEffect->Initialise();
+    if (TaskMan* pTaskMan = TaskMan::GetInstance())
+        pTaskMan->AddChild(this, rEffect.Get());
+    rEffect->Load(pszName);
+    // The flame reuses its effects for every launch: they must outlive a
+    // finished burn or trail.
+    if (!WorldIsSimulating())
+        rEffect->SetFlag(BaseParticleEffect::kFlag_ClearWhenFinished, false);
 }
 
 void Flame::Initialise()
@@ -78,6 +97,8 @@ void Flame::Initialise()
     m_Fd.Flags = kFlag_LandingBlast;
     m_Fd.GroupIndex = -1;
     m_Fd.LaunchFlag = 0;
+    CreateEffect(m_pBurn, "FireParticleFX1");
+    CreateEffect(m_pTrail, "FireTrailFX");
 }
 
 XVector2f Flame::GetFlamePosition()
@@ -162,9 +183,13 @@ void Flame::Launch(const float* pPosition, const float* pVelocity, uint32_t uTur
     m_Fd.WindFactor = GameOptions::GetFlameEmberWindFactor();
     if (!WorldIsSimulating())
     {
-        Effect(FlameHooks::kTrail, FlameHooks::kEffect_Activate, 1.0f);
-        Effect(FlameHooks::kTrail, FlameHooks::kEffect_Place, p.x, p.y, 0.0f);
-        Effect(FlameHooks::kBurn, FlameHooks::kEffect_Activate, 0.0f);
+        if (m_pTrail)
+        {
+            m_pTrail->Activate(true);
+            m_pTrail->SetPosition(p.x, p.y, 0.0f);
+        }
+        if (m_pBurn)
+            m_pBurn->Activate(false);
     }
     RestartActivity();
 }
@@ -304,12 +329,16 @@ void Flame::SetState(int32_t nState)
         if (Valid(m_Fd.DamageCircle))
             m_Fd.DamageCircle.Enable();
         StartBurn();
-        Effect(FlameHooks::kTrail, FlameHooks::kEffect_Kill);
+        if (m_pTrail)
+            m_pTrail->Kill();
         const float fBelow = p.y - GameOptions::GetFlameCollisionRadius();
         if (m_Fd.Flags & kFlag_LandingBlast)
             g_Hooks.PlayEffect("FireBlastFX", p.x, fBelow, 0.0f);
-        Effect(FlameHooks::kBurn, FlameHooks::kEffect_Place, p.x, fBelow, 0.0f);
-        Effect(FlameHooks::kBurn, FlameHooks::kEffect_Start);
+        if (m_pBurn)
+        {
+            m_pBurn->SetPosition(p.x, fBelow, 0.0f);
+            m_pBurn->Start();
+        }
         ApplyBurnWind();
     }
     else if (nState == kState_Ember && m_Fd.State == kState_Burning)
@@ -320,8 +349,10 @@ void Flame::SetState(int32_t nState)
         if (Valid(m_Fd.DamageCircle))
             m_Fd.DamageCircle.Disable();
         ResetBurn();
-        Effect(FlameHooks::kBurn, FlameHooks::kEffect_Kill);
-        Effect(FlameHooks::kTrail, FlameHooks::kEffect_Start);
+        if (m_pBurn)
+            m_pBurn->Kill();
+        if (m_pTrail)
+            m_pTrail->Start();
         RestartActivity();
         PlayHiss(p.x, p.y);
     }
@@ -340,7 +371,8 @@ void Flame::StartBurn()
 
 void Flame::ApplyBurnWind()
 {
-    Effect(FlameHooks::kBurn, FlameHooks::kEffect_SetWind, g_Hooks.GetWind() * 0.125f, 0.0f, 0.0f);
+    if (m_pBurn)
+        m_pBurn->SetWind(g_Hooks.GetWind() * 0.125f, 0.0f, 0.0f);
 }
 
 void Flame::ResetBurn()
@@ -384,7 +416,8 @@ void Flame::EmberUpdate()
     if (!WorldIsSimulating())
     {
         const XVector2f p = GetFlamePosition();
-        Effect(FlameHooks::kTrail, FlameHooks::kEffect_Place, p.x, p.y, 0.0f);
+        if (m_pTrail)
+            m_pTrail->SetPosition(p.x, p.y, 0.0f);
     }
     CheckWater();
 }
@@ -393,7 +426,8 @@ void Flame::BurningUpdate(uint32_t uNow)
 {
     const XVector2f p = GetFlamePosition();
     if (!WorldIsSimulating())
-        Effect(FlameHooks::kBurn, FlameHooks::kEffect_Place, p.x, p.y - GameOptions::GetFlameCollisionRadius(), 0.0f);
+        if (m_pBurn)
+            m_pBurn->SetPosition(p.x, p.y - GameOptions::GetFlameCollisionRadius(), 0.0f);
     if (uNow < m_Fd.BurnEndTime)
     {
         BurnIntoGround(uNow);
@@ -443,11 +477,13 @@ void Flame::Extinguish(bool bImmediate)
     const XVector2f p = GetFlamePosition();
     m_Fd.Flags = static_cast<uint8_t>(m_Fd.Flags & ~kFlag_Active);
     m_Fd.State = kState_Out;
-    for (FlameHooks::Effect e : {FlameHooks::kBurn, FlameHooks::kTrail})
+    for (BaseParticleEffect* pEffect : {m_pBurn.Get(), m_pTrail.Get()})
     {
+        if (!pEffect)
+            continue;
         if (!WorldIsSimulating())
-            Effect(e, FlameHooks::kEffect_StopEmitting);
-        Effect(e, FlameHooks::kEffect_Clear, bImmediate ? 1.0f : 0.0f);
+            pEffect->StopEmitting();
+        pEffect->Clear(bImmediate);
     }
     EndActivity();
     PlayHiss(p.x, p.y);
@@ -477,8 +513,7 @@ void Flame::Shutdown()
 {
     if (!WorldIsSimulating())
     {
-        Effect(FlameHooks::kBurn, FlameHooks::kEffect_Clear, 1.0f);
-        Effect(FlameHooks::kTrail, FlameHooks::kEffect_Clear, 1.0f);
+        ClearEffects();
     }
     DestroyAvatars();
 }
@@ -487,8 +522,7 @@ void Flame::PostLoad()
 {
     if (!(m_Fd.Flags & kFlag_Active))
     {
-        Effect(FlameHooks::kBurn, FlameHooks::kEffect_Clear, 1.0f);
-        Effect(FlameHooks::kTrail, FlameHooks::kEffect_Clear, 1.0f);
+        ClearEffects();
     }
 }
 

@@ -9,13 +9,15 @@
 #include <cstdint>
 
 #include "grubs/Physics/PhysicalEntity.h"
+#include "xbase/QorPtr.h"
 
+class BaseParticleEffect;
 class Flame;
 
 // What flames and the flame manager ask of neighbours that come later. Each
 // entry is a plain function its neighbour fills in when the game is put
 // together; the defaults: turn 0, no turn statistics (no water, no wind, no
-// story), no gravity, no water drops, no effects.
+// story), no gravity, no water drops, no one-shot effects.
 struct FlameHooks
 {
     // The round's game turn number.
@@ -33,25 +35,6 @@ struct FlameHooks
     };
     // A one-shot particle effect at the point.
     void (*PlayEffect)(const char* pszName, float x, float y, float z) = [](const char*, float, float, float) {};
-    // The flame's burn ("FireParticleFX1") and trail ("FireTrailFX")
-    // effects: what is done to them.
-    enum EffectOp : uint32_t
-    {
-        kEffect_Activate,      // a: 1 starts it too
-        kEffect_Place,         // at (a, b, c)
-        kEffect_Start,
-        kEffect_Kill,
-        kEffect_StopEmitting,
-        kEffect_Clear,         // a: 1 hides it at once
-        kEffect_SetWind,       // (a, b, c)
-    };
-    enum Effect : uint32_t
-    {
-        kBurn,
-        kTrail,
-    };
-    void (*OnEffect)(Flame* pFlame, Effect eEffect, EffectOp eOp, float a, float b, float c) =
-        [](Flame*, Effect, EffectOp, float, float, float) {};
 };
 
 class Flame : public PhysicalEntity
@@ -126,6 +109,10 @@ public:
     XVector2f GetFlamePosition();
 
     const Data& GetData() const { return m_Fd; }
+    // The burn ("FireParticleFX1") and trail ("FireTrailFX") effects, task
+    // children of the flame kept outside its record; null before Initialise.
+    BaseParticleEffect* GetBurnEffect() const { return m_pBurn.Get(); }
+    BaseParticleEffect* GetTrailEffect() const { return m_pTrail.Get(); }
     AvatarHandle& GetDamageCircle() { return m_Fd.DamageCircle; }
 
 private:
@@ -143,8 +130,11 @@ private:
     void BurningUpdate(uint32_t uNow);
     void BurnIntoGround(uint32_t uNow);
     void CheckWater();
-    void Effect(FlameHooks::Effect e, FlameHooks::EffectOp op, float a = 0.0f, float b = 0.0f, float c = 0.0f);
+    void ClearEffects();
+    void CreateEffect(QorPtr<BaseParticleEffect>& rEffect, const char* pszName);
     static bool Valid(const AvatarHandle& h);
 
     Data m_Fd;
+    QorPtr<BaseParticleEffect> m_pBurn;
+    QorPtr<BaseParticleEffect> m_pTrail;
 };

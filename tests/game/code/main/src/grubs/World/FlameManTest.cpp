@@ -15,6 +15,7 @@
 #include "grubs/Physics/PhysicsMan.h"
 #include "grubs/Physics/Postmaster.h"
 #include "grubs/World/ActivityMan.h"
+#include "grubs/World/BaseParticleEffect.h"
 #include "grubs/World/Flame.h"
 #include "grubs/framework/GameOptions.h"
 #include "landscape/BaseLandscape.h"
@@ -27,6 +28,53 @@ namespace
 std::vector<std::string> g_Events;
 uint32_t g_uTurn = 0;
 uint32_t g_uDrops = 0;
+uint32_t g_uViews = 0;
+
+// The flames' burn and trail effects, logging what is done to them in the
+// same event list as the one-shot effects ("burn clear 1", "trail kill").
+class FlameEffectView final : public ParticleView
+{
+public:
+    explicit FlameEffectView(const char* pszName)
+        : m_Name(std::strcmp(pszName, "FireParticleFX1") == 0 ? "burn"
+                 : std::strcmp(pszName, "FireTrailFX") == 0   ? "trail"
+                                                              : pszName)
+    {
+        ++g_uViews;
+    }
+    ~FlameEffectView() override { --g_uViews; }
+    static std::unique_ptr<ParticleView> Factory(const char* pszName, bool)
+    {
+        return std::make_unique<FlameEffectView>(pszName);
+    }
+
+    bool IsOlderForm() const override { return false; }
+    const char* GetSceneName() const override { return ""; }
+    void SetVisible(bool b) override { m_bVisible = b; }
+    void SetPosition(const XVector3f& v) override { m_Position = v; }
+    void SetRotation(const XVector3f&) override {}
+    void SetWind(const XVector3f& v) override { m_Wind = v; }
+    void Restart() override {}
+    float GetDuration() override { return 1.0f; }
+    bool EmitsForever() override { return false; }
+    void StopEmitting() override {}
+    // Only a kill resets the emitters.
+    void ResetEmitters() override { g_Events.push_back(m_Name + " kill"); }
+    void Clear(bool bReset) override { g_Events.push_back(m_Name + " clear " + (bReset ? "1" : "0")); }
+    bool IsAlive() override { return true; }
+    void Rebind() override {}
+    bool AttachTo(MeshView*, const char*) override { return false; }
+    void Detach() override {}
+    bool GetBoundPosition(XVector3f*) override { return false; }
+    void SetInstanceRotation(const XVector3f&) override {}
+    bool AttachToNode(LocatorNode*) override { return false; }
+    void SetTransform(const XMatrix43f&) override {}
+
+    std::string m_Name;
+    bool m_bVisible = true;
+    XVector3f m_Position = {0.0f, 0.0f, 0.0f};
+    XVector3f m_Wind = {0.0f, 0.0f, 0.0f};
+};
 
 class FlameManTest : public AudioWorldFixture
 {
@@ -50,6 +98,8 @@ protected:
         m_pLand = &m_pGround->Land();
         m_pPhysics = &m_pGround->Physics();
         m_pActivities = &m_pGround->Activities();
+        g_uViews = 0;
+        m_pOldViews = BaseParticleEffect::SetViewFactory(&FlameEffectView::Factory);
         m_pMan = static_cast<FlameMan*>(FlameMan::c_class.GetCreateFunction()());
         ASSERT_NE(m_pMan, nullptr);
         m_pMan->AddRef();
@@ -62,18 +112,15 @@ protected:
             g_Events.push_back(std::string(psz) + " " + std::to_string(int(std::lround(x))) + " " +
                                std::to_string(int(std::lround(y))));
         };
-        h.OnEffect = [](Flame*, FlameHooks::Effect e, FlameHooks::EffectOp op, float a, float, float) {
-            if (op == FlameHooks::kEffect_Kill || op == FlameHooks::kEffect_Clear)
-                g_Events.push_back(std::string(e == FlameHooks::kBurn ? "burn" : "trail") +
-                                   (op == FlameHooks::kEffect_Kill ? " kill" : " clear ") +
-                                   (op == FlameHooks::kEffect_Clear ? std::to_string(int(a)) : std::string()));
-        };
     }
     void TearDown() override
     {
         m_pMan->Release();
         m_pGround.reset();
         Flame::ResetHooks();
+        BaseParticleEffect::SetViewFactory(m_pOldViews);
+        // Every flame released its burn and trail effects.
+        EXPECT_EQ(g_uViews, 0u);
         GameOptions::Term();
         EXPECT_EQ(FlameMan::GetInstance(), nullptr);
         AudioWorldFixture::TearDown();
@@ -112,6 +159,7 @@ protected:
     PhysicsMan* m_pPhysics = nullptr;
     ActivityMan* m_pActivities = nullptr;
     FlameMan* m_pMan = nullptr;
+    ParticleViewFactory m_pOldViews = nullptr;
 };
 
 TEST_F(FlameManTest, FansSpreadEvenlyWithinTheirSpeeds)
@@ -187,6 +235,54 @@ TEST_F(FlameManTest, AnEmberLandsBurnsIntoTheGroundAndStopsBurning)
     SetTime(uNow);
     m_pMan->BurnOutAll();
     EXPECT_EQ(F(0).GetData().BurnStartTime, uNow);
+}
+
+TEST_F(FlameManTest, EachFlameDrivesItsOwnBurnAndTrailEffects)
+{
+    Flame::GetHooks().GetWind = [] { return 8.0f; };
+    // Two effects per pooled flame, loaded by name, kept after they finish.
+    EXPECT_EQ(g_uViews, 2u * FlameMan::kPoolSize);
+    BaseParticleEffect* pBurn = F(0).GetBurnEffect();
+    BaseParticleEffect* pTrail = F(0).GetTrailEffect();
+    ASSERT_NE(pBurn, nullptr);
+    ASSERT_NE(pTrail, nullptr);
+    auto view = [](BaseParticleEffect* p) { return static_cast<FlameEffectView*>(p->GetView()); };
+    ASSERT_NE(view(pBurn), nullptr);
+    ASSERT_NE(view(pTrail), nullptr);
+    EXPECT_EQ(view(pBurn)->m_Name, "burn");
+    EXPECT_EQ(view(pTrail)->m_Name, "trail");
+    for (BaseParticleEffect* p : {pBurn, pTrail})
+        EXPECT_FALSE(p->HasFlag(BaseParticleEffect::kFlag_ClearWhenFinished));
+    EXPECT_NE(view(pBurn), view(F(1).GetBurnEffect()));
+
+    // In flight: the trail runs with the ember, the burn waits.
+    uint32_t uNow = 1000;
+    Fan(1, 300.0f, 86.0f, 0.0f, -1, 3, 0.0f, -1.0f);
+    EXPECT_TRUE(pTrail->IsEffectActive());
+    EXPECT_FALSE(pBurn->IsEffectActive());
+    EXPECT_FALSE(pBurn->IsFree());
+    EXPECT_NEAR(view(pTrail)->m_Position.x, 300.0f, 1e-4f);
+    EXPECT_NEAR(view(pTrail)->m_Position.y, 86.0f, 1e-4f);
+
+    // Landed: the burn sits below the flame's centre, blown by an eighth of
+    // the wind; the trail is gone.
+    for (int32_t n = 0; n < 5 && F(0).GetData().State != Flame::kState_Burning; ++n)
+        Step(uNow += 33);
+    ASSERT_EQ(F(0).GetData().State, Flame::kState_Burning);
+    EXPECT_TRUE(pBurn->IsEffectActive());
+    EXPECT_FALSE(pTrail->IsEffectActive());
+    EXPECT_FALSE(view(pTrail)->m_bVisible);
+    EXPECT_NEAR(view(pBurn)->m_Wind.x, 1.0f, 1e-6f);
+    Step(uNow += 33);
+    EXPECT_NEAR(view(pBurn)->m_Position.x, Body(0).m_vPos.x, 1e-4f);
+    EXPECT_NEAR(view(pBurn)->m_Position.y, Body(0).m_vPos.y - 2.0f, 1e-4f);
+
+    // Knocked loose: the burn is killed and the trail runs again.
+    g_Events.clear();
+    F(0).ApplyImpulse({0.0f, -1.0f}, 0.0f);
+    EXPECT_EQ(g_Events, (std::vector<std::string>{"burn kill"}));
+    EXPECT_FALSE(pBurn->IsEffectActive());
+    EXPECT_TRUE(pTrail->IsEffectActive());
 }
 
 TEST_F(FlameManTest, FlamesGoOut)
