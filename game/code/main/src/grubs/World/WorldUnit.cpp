@@ -61,6 +61,13 @@ void FlowSetAntiAliasing(bool bOn)
         p->SetMode(bOn ? 1 : 0);
 }
 
+// The anti-aliasing pass and the custom draw nodes hold scene objects
+// outside the task tree; they go before the engine's containers do.
+void FlowReleaseEngineObjects()
+{
+    delete AntiAliasing::GetInstance();
+    CustomDraw::ReleaseStatics();
+}
 } // namespace
 
 int32_t WorldGameFlowStart()
@@ -77,6 +84,7 @@ int32_t WorldGameFlowStart()
     world.pfnLoadSoundGroups = &FlowLoadSoundGroups;
     world.pfnStopFrontEndSound = &FlowStopFrontEndSound;
     world.pfnSetAntiAliasing = &FlowSetAntiAliasing;
+    world.pfnReleaseEngineObjects = &FlowReleaseEngineObjects;
     SetGameFlowWorld(world);
     return 0;
 }

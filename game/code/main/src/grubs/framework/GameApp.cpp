@@ -1,4 +1,5 @@
 #include "grubs/framework/GameApp.h"
+#include "grubs/framework/GameFlowHooks.h"
 
 #include <cctype>
 #include <cstdio>
@@ -941,6 +942,7 @@ HRESULT GameApp::Shutdown()
         m_pTaskMan->Release();
         m_pTaskMan = nullptr;
     }
+    ReleaseWorldEngineObjects();
     HRESULT Result = QorTaskAppBase::Shutdown();
     Step("script system");
     if (Script::IsInitialised())

@@ -99,6 +99,12 @@ void GameFlowHooks::LoadingInitTips()
     CallWorld(g_World.pfnLoadingInitTips);
 }
 
+void ReleaseWorldEngineObjects()
+{
+    if (g_World.pfnReleaseEngineObjects)
+        g_World.pfnReleaseEngineObjects();
+}
+
 void GameFlowHooks::SetAntiAliasing(bool bFxaa)
 {
     if (g_World.pfnSetAntiAliasing)

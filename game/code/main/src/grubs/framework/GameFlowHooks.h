@@ -61,8 +61,14 @@ struct GameFlowWorld
     void (*pfnStopFrontEndSound)() = nullptr;
     // The renderer option: anti-aliasing on (true) or off.
     void (*pfnSetAntiAliasing)(bool bOn) = nullptr;
+    // Lets go of what the world holds in the engine outside the task tree
+    // (scene nodes, resource instances) while the engine still runs: the
+    // engine's own units stop before the world's.
+    void (*pfnReleaseEngineObjects)() = nullptr;
 };
 void SetGameFlowWorld(const GameFlowWorld& world);
+// Called by the application's shutdown before the engine stops.
+void ReleaseWorldEngineObjects();
 
 // The match spec's entry point for the "?Level" start, installed
 // the same way by the match unit: a level file (a datum file) read into the
