@@ -1000,15 +1000,22 @@ int32_t BaseMesh::PlayAnim(const char* pszName, float fSpeed, bool bLoop, bool b
     return nClip;
 }
 
-void BaseMesh::ResumeAnim(int32_t nClip)
+// Resuming and pausing both restart the clip's channel from its start;
+// they differ only in whether it then runs.
+void BaseMesh::RestartChannel(int32_t nClip, bool bRunning)
 {
     if (nClip == -1)
         return;
     const int32_t c = FindChannel(nClip);
-    Pose(m_Ld.m_ChanClip[c], 0.0f, 1.0f);
-    m_Ld.m_ChanRunning.Set(c, 1);
+    Pose(m_Ld.m_ChanClip[c], 0.0f, bRunning ? 1.0f : 0.0f);
+    m_Ld.m_ChanRunning.Set(c, bRunning ? 1 : 0);
     m_Ld.m_ChanTime.Set(c, 0.0f);
     m_Ld.m_ChanLoopCount.Set(c, 0);
+}
+
+void BaseMesh::ResumeAnim(int32_t nClip)
+{
+    RestartChannel(nClip, true);
 }
 
 void BaseMesh::ResumeFirstAnim()
@@ -1019,13 +1026,7 @@ void BaseMesh::ResumeFirstAnim()
 
 void BaseMesh::PauseAnim(int32_t nClip)
 {
-    if (nClip == -1)
-        return;
-    const int32_t c = FindChannel(nClip);
-    Pose(m_Ld.m_ChanClip[c], 0.0f, 0.0f);
-    m_Ld.m_ChanRunning.Set(c, 0);
-    m_Ld.m_ChanTime.Set(c, 0.0f);
-    m_Ld.m_ChanLoopCount.Set(c, 0);
+    RestartChannel(nClip, false);
 }
 
 void BaseMesh::PauseAnimByName(const char* pszName)

@@ -272,6 +272,7 @@ public:
     XMeshInstance* GetMeshInstance() const;
 
 private:
+    void RestartChannel(int32_t nClip, bool bRunning);
     void ClearChannel(int32_t nChannel);
     void ApplyTransformToInstance(bool bDepthScale);
     // Poses the instance unless the clip is "none".
