@@ -361,14 +361,18 @@ void TeamLogic::RefreshPanelEntry(int32_t nTeam, int32_t nEquip, const TeamLogic
 {
     if (!m_pPanel || nTeam != CurrentTeam())
         return;
-    EquipPanelEntry Entry;
-    std::memset(static_cast<void*>(&Entry), 0, sizeof(Entry));
-    Entry.m_bUsable = bUsable ? 1 : 0;
-    Entry.m_RoundAmmo = m_aRoundAmmo[nTeam][nEquip];
-    Entry.m_Ammo = rTeam.m_Ammo[nEquip];
-    Entry.m_Delay = rTeam.m_Delay[nEquip];
-    Entry.m_bPoolExhausted = GetMatchFlowHooks().IsPayloadPoolExhausted(nEquip) ? 1 : 0;
-    m_pPanel->m_Entries[nEquip] = Entry;
+    WritePanelEntry(nTeam, nEquip, rTeam, bUsable, GetMatchFlowHooks().IsPayloadPoolExhausted(nEquip));
+}
+
+void TeamLogic::WritePanelEntry(int32_t nTeam, int32_t nEquip, const TeamLogicTeam& rTeam, bool bUsable, bool bExhausted)
+{
+    // Every field of the entry is written, then the counter moves once.
+    EquipPanelEntry& rEntry = m_pPanel->m_Entries[nEquip];
+    rEntry.m_bUsable = bUsable ? 1 : 0;
+    rEntry.m_RoundAmmo = m_aRoundAmmo[nTeam][nEquip];
+    rEntry.m_Ammo = rTeam.m_Ammo[nEquip];
+    rEntry.m_Delay = rTeam.m_Delay[nEquip];
+    rEntry.m_bPoolExhausted = bExhausted ? 1 : 0;
     ++m_pPanel->m_ChangeCounter;
 }
 
@@ -563,5 +567,5 @@ void TeamLogic::StartTeamTurn()
     const bool bCavern = MatchSpec::GetActiveRoundSolidOutsideMap();
     MatchFlowHooks& rHooks = GetMatchFlowHooks();
     for (int32_t i = 0; i < kEquip_Max; ++i)
-        RefreshPanelEntry(nTeam, i, Team, !bCavern || rHooks.CanHoldInCave(i));
+        WritePanelEntry(nTeam, i, Team, !bCavern || rHooks.CanHoldInCave(i), rHooks.IsPayloadPoolExhausted(i));
 }

@@ -196,6 +196,7 @@ private:
     static int32_t CurrentTeam();
     // Rewrites the item's panel entry (when the team is the current team).
     void RefreshPanelEntry(int32_t nTeam, int32_t nEquip, const TeamLogicTeam& rTeam, bool bUsable);
+    void WritePanelEntry(int32_t nTeam, int32_t nEquip, const TeamLogicTeam& rTeam, bool bUsable, bool bExhausted);
     bool IsSlot(int32_t nTeam, int32_t nSlot) const;
 
     static TeamLogic* c_pTheInstance;

@@ -350,3 +350,57 @@ TEST_F(TeamLogicTest, ASnapshotRoundTripsBitForBit)
     EXPECT_TRUE(m_pTeams->IsSuspended());
     EXPECT_FALSE(m_pTeams->HasSurrendered(0));
 }
+
+// Two runs of many turns from the same seed (shuffled alliances, random
+// ammunition changes, knock-outs and deaths) end with equal state bytes.
+TEST_F(TeamLogicTest, TwoRunsFromOneSeedEndInTheSameState)
+{
+    auto Run = [&](uint32_t uSeed) {
+        BuildMatch({{0, 1}, {2}, {3}}, 4, true);
+        QorSeedLogicRand(uSeed);
+        Create();
+        EquipPanelList panel;
+        std::memset(&panel, 0, sizeof(panel));
+        m_pTeams->SetEquipPanel(&panel);
+        std::vector<uint8_t> aState;
+        for (int nTurn = 0; nTurn < 400 && m_pTeams->AdvanceTurn(); ++nTurn)
+        {
+            m_pTeams->StartTeamTurn();
+            const int32_t nTeam = static_cast<int32_t>(m_pTurn->GetTeamIndex());
+            const int32_t nItem = QorLogicRandInt(kEquip_Max);
+            switch (QorLogicRandInt(6))
+            {
+            case 0:
+                m_pTeams->AddAmmo(nTeam, nItem, static_cast<uint32_t>(QorLogicRandInt(300)));
+                break;
+            case 1:
+                m_pTeams->UseAmmo(nItem);
+                break;
+            case 2:
+                m_pTeams->SetGrubKnockedOut(QorLogicRandInt(4), QorLogicRandInt(4), true);
+                break;
+            case 3:
+                if (QorLogicRandInt(8) == 0)
+                    m_pTeams->SetGrubAlive(QorLogicRandInt(4), QorLogicRandInt(4), false);
+                break;
+            default:
+                m_pTeams->AddCoins(nTeam, QorLogicRandInt(20));
+                break;
+            }
+            m_pRound->CountDownRoundTime();
+        }
+        for (TaskObject* p : {static_cast<TaskObject*>(m_pTeams), static_cast<TaskObject*>(m_pTurn), static_cast<TaskObject*>(m_pRound)})
+        {
+            std::vector<uint8_t> a(p->GetDataSize());
+            p->SaveData(a.data());
+            aState.insert(aState.end(), a.begin(), a.end());
+        }
+        aState.insert(aState.end(), reinterpret_cast<const uint8_t*>(&panel.m_ChangeCounter),
+                      reinterpret_cast<const uint8_t*>(&panel.m_ChangeCounter) + 4);
+        Destroy();
+        return aState;
+    };
+    const std::vector<uint8_t> aFirst = Run(2024);
+    EXPECT_EQ(aFirst, Run(2024));
+    EXPECT_NE(aFirst, Run(7));
+}
