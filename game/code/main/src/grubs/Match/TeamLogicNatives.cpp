@@ -61,6 +61,20 @@ HRESULT ReadTeamItem(Stack& s, const char* pszHook, const char* pszValue, int32_
     return S_OK;
 }
 
+// Reads "delta_ammo", applies the team logic's rule and answers the
+// resulting stock in "ammo".
+HRESULT ChangeAmmo(Stack& s, const char* pszHook, void (TeamLogic::*pfnChange)(int32_t, int32_t, uint32_t))
+{
+    int32_t nTeam = 0, nEquip = 0;
+    uint32_t uDelta = 0;
+    HRESULT hr = ReadTeamItem(s, pszHook, "delta_ammo", &nTeam, &nEquip, &uDelta);
+    if (XFAILED(hr))
+        return hr;
+    TeamLogic* pTeams = TeamLogic::GetInstance();
+    (pTeams->*pfnChange)(nTeam, nEquip, uDelta);
+    return s[Key("ammo")].SetUint(pTeams->GetAmmo(nTeam, nEquip));
+}
+
 bool HasTeamLogic() { return TeamLogic::GetInstance() != nullptr; }
 
 struct Row
@@ -120,27 +134,9 @@ HRESULT TeamLogic::ScriptGetAmmoHook(Stack& s)
     return s[Key("ammo")].SetUint(GetInstance()->GetAmmo(nTeam, nEquip));
 }
 
-HRESULT TeamLogic::ScriptSubtractAmmoHook(Stack& s)
-{
-    int32_t nTeam = 0, nEquip = 0;
-    uint32_t uDelta = 0;
-    HRESULT hr = ReadTeamItem(s, "ScriptSubtractAmmoHook", "delta_ammo", &nTeam, &nEquip, &uDelta);
-    if (XFAILED(hr))
-        return hr;
-    GetInstance()->SubtractAmmo(nTeam, nEquip, uDelta);
-    return s[Key("ammo")].SetUint(GetInstance()->GetAmmo(nTeam, nEquip));
-}
+HRESULT TeamLogic::ScriptSubtractAmmoHook(Stack& s) { return ChangeAmmo(s, "ScriptSubtractAmmoHook", &TeamLogic::SubtractAmmo); }
 
-HRESULT TeamLogic::ScriptAddAmmoHook(Stack& s)
-{
-    int32_t nTeam = 0, nEquip = 0;
-    uint32_t uDelta = 0;
-    HRESULT hr = ReadTeamItem(s, "ScriptAddAmmoHook", "delta_ammo", &nTeam, &nEquip, &uDelta);
-    if (XFAILED(hr))
-        return hr;
-    GetInstance()->AddAmmo(nTeam, nEquip, uDelta);
-    return s[Key("ammo")].SetUint(GetInstance()->GetAmmo(nTeam, nEquip));
-}
+HRESULT TeamLogic::ScriptAddAmmoHook(Stack& s) { return ChangeAmmo(s, "ScriptAddAmmoHook", &TeamLogic::AddAmmo); }
 
 HRESULT TeamLogic::ScriptSetAmmoHook(Stack& s)
 {

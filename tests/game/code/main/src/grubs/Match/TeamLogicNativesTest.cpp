@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "MatchFlowTestSupport.h"
 #include "game/code/shared/script/ScriptModuleSupport.h"
@@ -68,6 +69,37 @@ protected:
     std::string Item(const std::string& name) const { return "PushT \"" + name + "\"\n"; }
     static std::string U(uint32_t u) { return "PushU " + std::to_string(u) + "\n"; }
 
+    // Every team hook called with the team and the equipment name.
+    struct HookCase
+    {
+        const char* pszNative;
+        const char* pszHook;
+        std::string pushes;
+        uint32_t nArgs;
+        bool bOut;
+        bool bEquipment;
+    };
+    std::vector<HookCase> HookCases(uint32_t uTeam, const std::string& item) const
+    {
+        const std::string t = U(uTeam), e = Item(item);
+        return {
+            {"SetCoins", "ScriptSetCoinsHook", t + U(1), 2, false, false},
+            {"SetAmmo", "ScriptSetAmmoHook", t + e + U(1), 3, false, true},
+            {"AddAmmo", "ScriptAddAmmoHook", "PushU0\n" + t + e + U(1), 4, true, true},
+            {"SubtractAmmo", "ScriptSubtractAmmoHook", "PushU0\n" + t + e + U(1), 4, true, true},
+            {"GetAmmo", "ScriptGetAmmoHook", "PushU0\n" + t + e, 3, true, true},
+            {"SetDelay", "ScriptSetDelayHook", t + e + U(1), 3, false, true},
+            {"GetDelay", "ScriptGetDelayHook", "PushU0\n" + t + e, 3, true, true},
+            {"SurrenderTeam", "ScriptSurrenderTeamHook", t, 1, false, false},
+        };
+    }
+    void ExpectFailure(const HookCase& c, const std::string& text)
+    {
+        Outcome o = Call(c.pszNative, c.pushes, c.nArgs, c.bOut);
+        EXPECT_FALSE(o.bDone) << c.pszNative;
+        EXPECT_NE(o.reports.find(text), std::string::npos) << c.pszNative << "\n" << o.reports;
+    }
+
     std::string m_Item;
     BaseTurnEnder* m_pEnder = nullptr;
 };
@@ -103,62 +135,17 @@ TEST_F(TeamLogicNativesTest, TeamNativesWithGoodArguments)
 
 TEST_F(TeamLogicNativesTest, ATeamIndexEqualToTheTeamCountFails)
 {
-    const struct
-    {
-        const char* pszNative;
-        const char* pszHook;
-        std::string pushes;
-        uint32_t nArgs;
-        bool bOut;
-    } aCases[] = {
-        {"SetCoins", "ScriptSetCoinsHook", U(2) + U(1), 2, false},
-        {"SetAmmo", "ScriptSetAmmoHook", U(2) + Item(m_Item) + U(1), 3, false},
-        {"AddAmmo", "ScriptAddAmmoHook", "PushU0\n" + U(2) + Item(m_Item) + U(1), 4, true},
-        {"SubtractAmmo", "ScriptSubtractAmmoHook", "PushU0\n" + U(2) + Item(m_Item) + U(1), 4, true},
-        {"GetAmmo", "ScriptGetAmmoHook", "PushU0\n" + U(2) + Item(m_Item), 3, true},
-        {"SetDelay", "ScriptSetDelayHook", U(2) + Item(m_Item) + U(1), 3, false},
-        {"GetDelay", "ScriptGetDelayHook", "PushU0\n" + U(2) + Item(m_Item), 3, true},
-        {"SurrenderTeam", "ScriptSurrenderTeamHook", U(2), 1, false},
-    };
-    for (const auto& c : aCases)
-    {
-        Outcome o = Call(c.pszNative, c.pushes, c.nArgs, c.bOut);
-        EXPECT_FALSE(o.bDone) << c.pszNative;
-        EXPECT_NE(o.reports.find(std::string("TeamLogic::") + c.pszHook + " : *** FAILURE ***\n\t...invalid team index\n"),
-                  std::string::npos)
-            << c.pszNative << "\n"
-            << o.reports;
-    }
+    for (const HookCase& c : HookCases(2, m_Item))
+        ExpectFailure(c, std::string("TeamLogic::") + c.pszHook + " : *** FAILURE ***\n\t...invalid team index\n");
 }
 
 TEST_F(TeamLogicNativesTest, AnUnknownEquipmentNameFailsAndChangesNothing)
 {
-    const struct
-    {
-        const char* pszNative;
-        const char* pszHook;
-        std::string pushes;
-        uint32_t nArgs;
-        bool bOut;
-    } aCases[] = {
-        {"SetAmmo", "ScriptSetAmmoHook", U(0) + Item("Bogus") + U(1), 3, false},
-        {"AddAmmo", "ScriptAddAmmoHook", "PushU0\n" + U(0) + Item("Bogus") + U(1), 4, true},
-        {"SubtractAmmo", "ScriptSubtractAmmoHook", "PushU0\n" + U(0) + Item("Bogus") + U(1), 4, true},
-        {"GetAmmo", "ScriptGetAmmoHook", "PushU0\n" + U(0) + Item("Bogus"), 3, true},
-        {"SetDelay", "ScriptSetDelayHook", U(0) + Item("Bogus") + U(1), 3, false},
-        {"GetDelay", "ScriptGetDelayHook", "PushU0\n" + U(0) + Item("Bogus"), 3, true},
-    };
     std::vector<uint8_t> aBefore(m_pTeams->GetDataSize()), aAfter(m_pTeams->GetDataSize());
     m_pTeams->SaveData(aBefore.data());
-    for (const auto& c : aCases)
-    {
-        Outcome o = Call(c.pszNative, c.pushes, c.nArgs, c.bOut);
-        EXPECT_FALSE(o.bDone) << c.pszNative;
-        EXPECT_NE(o.reports.find(std::string(c.pszHook) + " : *** FAILURE ***\n\t...the identifier 'Bogus' is not a valid equipment name\n"),
-                  std::string::npos)
-            << c.pszNative << "\n"
-            << o.reports;
-    }
+    for (const HookCase& c : HookCases(0, "Bogus"))
+        if (c.bEquipment)
+            ExpectFailure(c, std::string(c.pszHook) + " : *** FAILURE ***\n\t...the identifier 'Bogus' is not a valid equipment name\n");
     m_pTeams->SaveData(aAfter.data());
     EXPECT_EQ(aBefore, aAfter);
 }
