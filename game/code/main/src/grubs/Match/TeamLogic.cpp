@@ -491,8 +491,8 @@ bool TeamLogic::FindNextTurnGrub(uint32_t* pAlliance, uint32_t* pTeam, uint32_t*
     for (uint32_t k = 0; k < uAlliances; ++k)
     {
         const uint32_t uAlliance = m_Ld.m_AllianceOrder[(uStart + k) % uAlliances];
-        const uint32_t uTeams = AllianceNumTeams(uAlliance);
-        if (uTeams == 0 || uAlliance >= static_cast<uint32_t>(kMaxAlliances))
+        const uint32_t uTeams = uAlliance < uAlliances ? AllianceNumTeams(uAlliance) : 0;
+        if (uTeams == 0)
             continue;
         const uint32_t uCursor = m_Ld.m_AllianceTeamCursor[uAlliance];
         const uint32_t uFirstTeam = uCursor < uTeams ? uCursor + 1 : 0;
