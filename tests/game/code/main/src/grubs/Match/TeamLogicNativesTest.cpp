@@ -128,6 +128,9 @@ TEST_F(TeamLogicNativesTest, TeamNativesWithGoodArguments)
     EXPECT_TRUE(Call("SetDelay", U(0) + Item(m_Item) + U(4), 3, false).bDone);
     EXPECT_EQ(m_pTeams->GetDelay(0, 7), 4);
     EXPECT_EQ(Call("GetDelay", "PushU0\n" + U(0) + Item(m_Item), 3, true).uOut, 4u);
+    // A delay beyond a byte means never, not its low byte.
+    EXPECT_TRUE(Call("SetDelay", U(0) + Item(m_Item) + U(300), 3, false).bDone);
+    EXPECT_EQ(m_pTeams->GetDelay(0, 7), 255);
 
     EXPECT_TRUE(Call("SurrenderTeam", U(1), 1, false).bDone);
     EXPECT_TRUE(m_pTeams->HasSurrendered(1));
