@@ -22,6 +22,7 @@
 #include "grubs/World/SceneryMan.h"
 #include "script/Script.h"
 #include "support/AssertCatcher.h"
+#include "xapp/TaskManager.h"
 
 namespace
 {
@@ -61,6 +62,15 @@ protected:
     void SetUp() override
     {
         WorldFixture::SetUp();
+        Build();
+    }
+    void TearDown() override
+    {
+        Unbuild();
+        WorldFixture::TearDown();
+    }
+    void Build()
+    {
         g_Objects = ObjectLog();
         RecordingMeshes::Get().Clear();
         RecordingMeshes::Get().Add("ObjectMesh", RecordingMeshResource{});
@@ -106,7 +116,7 @@ protected:
         m_pTaskMan->AddChild(m_pTaskMan->GetRoot(), m_pScenery);
         m_pScenery->Initialise();
     }
-    void TearDown() override
+    void Unbuild()
     {
         m_pTaskMan->Reset();
         m_pScenery->Release();
@@ -119,7 +129,6 @@ protected:
         BaseMesh::SetViewFactory(m_pOldMeshes);
         EXPECT_EQ(RecordingMeshes::Get().m_uLive, 0u);
         EXPECT_EQ(RecordingParticles::Get().m_uLive, 0u);
-        WorldFixture::TearDown();
     }
     PhysicsObject* Spawn(const char* pszName, float x, float y, float fPushFree = 5.0f, uint32_t* puHandle = nullptr)
     {
@@ -478,4 +487,61 @@ TEST_F(PhysicsObjectTest, ScriptNativesAddressObjectsByHandle)
     EXPECT_FALSE(bStale);
     EXPECT_EQ(ScriptTest::GetU("Caught"), 2u) << ScriptTest::AllReports();
     Script::Term();
+}
+
+// Ten objects fall, tumble, settle, take damage and leak poison under the
+// real physics step: two runs give equal physics hashes and equal object
+// records after every step.
+TEST_F(PhysicsObjectTest, TwoRunsGiveEqualStatesAfterEveryStep)
+{
+    auto run = [&](std::vector<uint64_t>* pHashes) {
+        QorSeedLogicRand(31);
+        m_uNow = 1000;
+        PhysicsObject::GetHooks().GetGravity = [] { return -300.0f; };
+        const char* kNames[] = {"Plain", "Toxic", "Plain", "Weak", "Toxic"};
+        for (uint32_t i = 0; i < 10; ++i)
+            ASSERT_NE(Spawn(kNames[i % 5], 40.0f + float(i) * 45.0f, 110.0f + float(i % 3) * 20.0f, i % 2 ? 3.0f : -1.0f),
+                      nullptr);
+        for (uint32_t n = 0; n < 400; ++n)
+        {
+            SetTime(m_uNow += 33);
+            g_Objects.uNow = m_uNow;
+            InLogical([&] {
+                if (n % 50 == 10)
+                {
+                    PhysicsObject* p = m_pScenery->GetSlot(QorLogicRand() % 10);
+                    if (p && p->IsEnabled())
+                    {
+                        p->SetPendingDamage(int32_t(QorLogicRand() % 40), true);
+                        p->ApplyImpulse({QorLogicRandFloat() * 8.0f - 4.0f, 6.0f}, 0.01f);
+                    }
+                }
+                if (n % 100 == 99)
+                    g_Objects.nTurn++;
+                m_pGround->Physics().LogicalUpdate(m_uNow);
+                for (uint32_t i = 0; i < SceneryMan::kPhysicsObjects_Max; ++i)
+                    if (PhysicsObject* p = m_pScenery->GetSlot(i); p && !p->IsSuspended())
+                        p->LogicalUpdate(m_uNow);
+            });
+            uint64_t h = m_pGround->Physics().HashState();
+            for (uint32_t i = 0; i < SceneryMan::kPhysicsObjects_Max; ++i)
+            {
+                uint8_t image[PhysicsObject::kSnapshotSize];
+                m_pScenery->GetSlot(i)->SaveData(image);
+                for (uint8_t b : image)
+                    h = (h ^ b) * 1099511628211ull;
+            }
+            pHashes->push_back(h);
+        }
+    };
+    std::vector<uint64_t> first, second;
+    run(&first);
+    Unbuild();
+    Build();
+    run(&second);
+    ASSERT_EQ(first.size(), second.size());
+    for (size_t i = 0; i < first.size(); ++i)
+        ASSERT_EQ(first[i], second[i]) << "step " << i;
+    EXPECT_NE(first.front(), first.back());
+    EXPECT_FALSE(g_Objects.poisonTimes.empty());
 }
