@@ -87,11 +87,11 @@ void main(in V2P IN, out p2f OUT)
 
 // The blur: five taps along "BlurOffset" xy (one of them 0), weighted 1, 4,
 // 6, 4, 1.
-const char c_szBlurFrag[] = R"(struct V2P { float4 Position : POSITION; float2 uv : TEXCOORD0; float4 colour : COLOR0; };
+const char c_szBlurFrag[] = R"(struct QUAD { float4 Position : POSITION; float2 uv : TEXCOORD0; };
 struct p2f { float4 Color : COLOR; };
 uniform sampler2D InputTexture;
 uniform float4 BlurOffset;
-void main(in V2P IN, out p2f OUT)
+void main(in QUAD IN, out p2f OUT)
 {
     float2 o = BlurOffset.xy * 0.5;
     float4 c = tex2D(InputTexture, IN.uv) * 0.375;
