@@ -33,8 +33,6 @@
 #include "support/TestPaths.h"
 #include "xbase/QorObjectHelpers.h"
 #include "xbase/Rezur.h"
-#include "xbase/Win32Storage.h"
-#include "xbase/XMultiStorage.h"
 #include "xctr/XMFImpl.h"
 #include "xrender/SceneScript.h"
 #include "xrender/XOpenGLRenderManager.h"
@@ -264,6 +262,12 @@ constexpr uint32_t kW = 128;
 constexpr uint32_t kH = 96;
 
 void NoFunction(XActionBase*, XSceneFunc*) {}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 HRESULT NoCallback(XCustomInstance*)
 {
     return S_OK;
@@ -305,33 +309,22 @@ protected:
         if (!m_Render.Start(kW, kH))
             GTEST_SKIP() << "no GL context";
         m_bStarted = true;
-        m_pFiles = XFileSystemStorage::CreateInstance();
-        m_pFiles->AddRef();
-        m_pFiles->SetRoot(root.c_str());
-        m_pMulti = XMultiStorage::CreateInstance();
-        m_pMulti->AddRef();
-        m_pMulti->AddStorage(m_pFiles);
-        m_OldDir = std::filesystem::current_path();
-        std::filesystem::current_path(root);
-        m_pMulti->AddRoot("bundles", "./DataPC/Bundles", nullptr);
-        m_pMulti->AddRoot("common", "./commondata", nullptr);
-        QorSetDefaultStorage(m_pMulti);
-
         // The generated scene script, its functions standing in.
         m_pScript = new SceneScript(static_cast<int16_t>(kW), static_cast<int16_t>(kH));
         m_pScript->AddRef();
         for (const char* pszName : {"DisableActivePass", "ClearZ", "UpdateLandscape", "DisableAlphaWrite",
                                     "EnableAlphaWrite"})
             m_pScript->RegisterFunction(&NoFunction, pszName);
-        std::ifstream in(root + "/commondata/Scripts/SceneScript.xss", std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        ASSERT_EQ(m_pScript->Parse(text.c_str()), S_OK);
+        ASSERT_EQ(m_pScript->Parse(ReadFile(root + "/commondata/Scripts/SceneScript.xss").c_str()), S_OK);
         ASSERT_EQ(m_Render.Renderer()->SetSceneScript(m_pScript), S_OK);
 
         // The generated callback table, programs and the "core" bundle with
         // the water's three custom resources.
         IXGraphicalResourceManager* pManager = m_Render.Manager();
-        ASSERT_EQ(pManager->LoadStringTables("bundles:/BundleStrings.qor"), S_OK);
+        const std::string strBundles = root + "/DataPC/Bundles/";
+        const std::string tables = ReadFile(strBundles + "BundleStrings.qor");
+        const std::string core = ReadFile(strBundles + "core.bdl");
+        ASSERT_EQ(pManager->LoadStringTablesFrom("tables", tables.data(), static_cast<uint32_t>(tables.size())), S_OK);
         const std::pair<const char*, XGrmFunction> water[] = {
             {"CreateWaterGeometry", reinterpret_cast<XGrmFunction>(&DynamicWaterRender::OnCreateWaterGeometry)},
             {"CreateWaterBlurVGeometry", reinterpret_cast<XGrmFunction>(&DynamicWaterRender::OnCreateBlurVGeometry)},
@@ -344,8 +337,8 @@ protected:
                     pfn = entry.second;
             EXPECT_EQ(pManager->SetCallbackFunction(pszName, pfn), S_OK) << pszName;
         }
-        ASSERT_EQ(pManager->LoadShaderLibrary("bundles:/ShaderProgLibrary.qor"), S_OK);
-        ASSERT_EQ(pManager->LoadBundle("bundles:/core.bdl"), S_OK);
+        ASSERT_EQ(pManager->LoadShaderLibrary((strBundles + "ShaderProgLibrary.qor").c_str()), S_OK);
+        ASSERT_EQ(pManager->LoadBundleFrom("core", core.data(), static_cast<uint32_t>(core.size())), S_OK);
 
         QorGetRezur()->CreateInstance(CLSID_XCamera, IID_IXCamera, reinterpret_cast<void**>(&m_pCamera));
         ASSERT_NE(m_pCamera, nullptr);
@@ -361,20 +354,13 @@ protected:
         if (m_bStarted)
         {
             if (IXGraphicalResourceManager* pManager = m_Render.Manager())
-                pManager->UnloadBundle("bundles:/core.bdl");
+                pManager->UnloadBundle("core");
             m_Render.Stop();
         }
         if (m_pCamera)
             m_pCamera->Release();
         if (m_pScript)
             m_pScript->Release();
-        if (m_pMulti)
-        {
-            QorResetDefaultStorage();
-            std::filesystem::current_path(m_OldDir);
-            m_pMulti->Release();
-            m_pFiles->Release();
-        }
         WaterRenderTest::TearDown();
     }
 
@@ -383,9 +369,6 @@ protected:
     XOpenGLRenderManager* m_pRenderer = nullptr;
     SceneScript* m_pScript = nullptr;
     IXCamera* m_pCamera = nullptr;
-    XFileSystemStorage* m_pFiles = nullptr;
-    XMultiStorage* m_pMulti = nullptr;
-    std::filesystem::path m_OldDir;
 };
 
 TEST_F(WaterPictureTest, APoolOfDropsIsDrawnIntoTheWaterLayerAndBlurred)
