@@ -64,6 +64,18 @@ inline uint32_t TextLength(const char* p, uint32_t n)
     return i;
 }
 
+// The first and the last word of n bytes (n at least the word's size).
+template <class W>
+inline bool SameEnds(const char* a, const char* b, uint32_t n)
+{
+    W x0, y0, x1, y1;
+    __builtin_memcpy(&x0, a, sizeof(W));
+    __builtin_memcpy(&y0, b, sizeof(W));
+    __builtin_memcpy(&x1, a + n - sizeof(W), sizeof(W));
+    __builtin_memcpy(&y1, b + n - sizeof(W), sizeof(W));
+    return ((x0 ^ y0) | (x1 ^ y1)) == 0;
+}
+
 inline bool SameText(const char* a, const char* b, uint32_t n)
 {
     uint32_t i = 0;
@@ -87,23 +99,9 @@ inline bool SameText(const char* a, const char* b, uint32_t n)
     }
     // Shorter texts as two overlapping halves.
     if (n >= 4)
-    {
-        uint32_t x0, y0, x1, y1;
-        __builtin_memcpy(&x0, a, 4);
-        __builtin_memcpy(&y0, b, 4);
-        __builtin_memcpy(&x1, a + n - 4, 4);
-        __builtin_memcpy(&y1, b + n - 4, 4);
-        return ((x0 ^ y0) | (x1 ^ y1)) == 0;
-    }
+        return SameEnds<uint32_t>(a, b, n);
     if (n >= 2)
-    {
-        uint16_t x0, y0, x1, y1;
-        __builtin_memcpy(&x0, a, 2);
-        __builtin_memcpy(&y0, b, 2);
-        __builtin_memcpy(&x1, a + n - 2, 2);
-        __builtin_memcpy(&y1, b + n - 2, 2);
-        return ((x0 ^ y0) | (x1 ^ y1)) == 0;
-    }
+        return SameEnds<uint16_t>(a, b, n);
     return n == 0 || a[0] == b[0];
 }
 

@@ -313,8 +313,6 @@ protected:
 
     void TearDown() override
     {
-        if (!m_bSkip)
-            ReleaseManager();
         BackgroundFixture::TearDown();
         if (m_bSkip)
             return;
@@ -327,19 +325,6 @@ protected:
         m_pRenderer->Release();
         QorGetRezur()->ReleaseSingleton(CLSID_XOpenGLRenderManager);
         QorGetRezur()->ReleaseSingleton(CLSID_XGraphicalResourceManager);
-    }
-
-    // The application's shutdown of the manager and its background.
-    void ReleaseManager()
-    {
-        if (!m_pMan)
-            return;
-        m_pMan->Shutdown();
-        if (BaseBackground* p = m_pMan->GetBackground())
-            p->Shutdown();
-        m_pTaskMan->RemoveChildren(m_pMan);
-        m_pMan->Release();
-        m_pMan = nullptr;
     }
 
     XInteriorNode* Scene(SceneScript* pScript, const char* pszLayer) { return pScript->FindLayer(pszLayer)->GetNode(); }
