@@ -60,6 +60,8 @@ struct LineNode
 {
     float fCost = 0.0f;
     float fTop = 0.0f;
+    // The cost before the atom the line before broke at.
+    float fBefore = 0.0f;
     // The line before: its node, bottom and top where it ended.
     int32_t nPrevious = -1;
     float fPreviousBottom = 0.0f, fPreviousTop = 0.0f;
@@ -103,6 +105,7 @@ public:
     {
         int32_t nNode = -1;
         float fCost = 0.0f, fBottom = 0.0f, fTop = 0.0f;
+        float fBefore = 0.0f; // the cost before the last atom
     };
 
     LineSearch(FlowWork& work, float fWidth, float fHeight, const FlowCorners& corners)
@@ -120,7 +123,7 @@ public:
         m_fLimit = fLimit + Tolerance(fLimit);
         m_Nodes.clear();
         m_Heads.assign(m_Slots.size(), -1);
-        Insert(0, m_fHeight, 0.0f, -1, 0.0f, 0.0f);
+        Insert(0, m_fHeight, 0.0f, 0.0f, -1, 0.0f, 0.0f);
         for (uint32_t c = 0; c < m_Slots.size(); ++c)
             for (int32_t k = m_Heads[c]; k != -1; k = m_Nodes[static_cast<size_t>(k)].nNext)
             {
@@ -129,13 +132,16 @@ public:
                     continue;
                 ++m_uExpanded;
                 Walk(
-                    c, node.fTop, node.fCost,
-                    [&](uint32_t uNext, float fTop, float fCost, float fBottom, float fLineTop) {
-                        Insert(uNext, fTop, fCost, k, fBottom, fLineTop);
+                    c, node.fTop, node.fCost, node.fBefore,
+                    [&](uint32_t uNext, float fTop, float fCost, float fBefore, float fBottom, float fLineTop) {
+                        Insert(uNext, fTop, fCost, fBefore, k, fBottom, fLineTop);
                     },
-                    [&](float fCost, float fBottom, float fTop) {
-                        if (m_Final.nNode == -1 || fCost < m_Final.fCost)
-                            m_Final = {k, fCost, fBottom, fTop};
+                    [&](float fCost, float fBefore, float fBottom, float fTop) {
+                        // Of equal costs, the end whose last atom was
+                        // reached at the higher cost.
+                        if (m_Final.nNode == -1 || fCost < m_Final.fCost ||
+                            (fCost == m_Final.fCost && fBefore > m_Final.fBefore))
+                            m_Final = {k, fCost, fBottom, fTop, fBefore};
                     });
             }
         return m_Final;
@@ -217,7 +223,7 @@ private:
     // Walks the line that starts at the cursor with that top and cost,
     // reporting every line start it may break to and the end of the text.
     template <class OnBreak, class OnEnd>
-    void Walk(uint32_t uCursor, float fTop, float fCost, OnBreak&& onBreak, OnEnd&& onEnd) const
+    void Walk(uint32_t uCursor, float fTop, float fCost, float fBefore, OnBreak&& onBreak, OnEnd&& onEnd) const
     {
         float fHmax = 0.0f, fVmin = fTop;
         const float fVmax = fTop;
@@ -225,7 +231,7 @@ private:
         {
             if (a == m_uCount)
             {
-                onEnd(fCost, fVmin, fVmax);
+                onEnd(fCost, fBefore, fVmin, fVmax);
                 return;
             }
             const Slot& slot = m_Slots[a];
@@ -240,8 +246,8 @@ private:
                 const float fLeft = u - fHmax;
                 const float cb = fLeft * fLeft + kBreakCost + c1;
                 if (fVmin - slot.fGap > 0.0f)
-                    onBreak(a + 1, fVmin - slot.fGap, cb, fVmin, fVmax);
-                onBreak(a + 1, m_fHeight, fVmin * fVmin + kBreakCost + cb, fVmin, fVmax);
+                    onBreak(a + 1, fVmin - slot.fGap, cb, fCost, fVmin, fVmax);
+                onBreak(a + 1, m_fHeight, fVmin * fVmin + kBreakCost + cb, fCost, fVmin, fVmax);
                 if (!(u > fHmax + slot.fWidth))
                     return;
                 fHmax += slot.fWidth;
@@ -261,22 +267,24 @@ private:
                 if (fVmin == m_fHeight)
                     break;
                 if (fVmin - slot.fGap > 0.0f)
-                    onBreak(a + 1, fVmin - slot.fGap, c1, fVmin, fVmax);
-                onBreak(a + 1, m_fHeight, fVmin * fVmin + fCost + kBreakCost, fVmin, fVmax);
+                    onBreak(a + 1, fVmin - slot.fGap, c1, fCost, fVmin, fVmax);
+                onBreak(a + 1, m_fHeight, fVmin * fVmin + fCost + kBreakCost, fCost, fVmin, fVmax);
                 return;
             case kFlowAtom_Page:
                 if (fVmin == m_fHeight)
                     break;
-                onBreak(a + 1, m_fHeight, c1, fVmin, fVmax);
+                onBreak(a + 1, m_fHeight, c1, fCost, fVmin, fVmax);
                 return;
             default:
                 break;
             }
+            fBefore = fCost;
             fCost = c1;
         }
     }
 
-    void Insert(uint32_t uCursor, float fTop, float fCost, int32_t nFrom, float fBottom, float fLineTop)
+    void Insert(uint32_t uCursor, float fTop, float fCost, float fBefore, int32_t nFrom, float fBottom,
+                float fLineTop)
     {
         QOR_CHECK((fTop >= 0.0f) && (fTop <= m_fHeight), "(Vmin >= 0.0f) && (Vmax <= Work->m_Height)");
         int32_t nBefore = -1;
@@ -285,9 +293,11 @@ private:
             LineNode& old = m_Nodes[static_cast<size_t>(k)];
             if (old.fTop == fTop)
             {
-                if (fCost < old.fCost)
+                // Of equal costs, the break reached at the lower cost.
+                if (fCost < old.fCost || (fCost == old.fCost && fBefore < old.fBefore))
                 {
                     old.fCost = fCost;
+                    old.fBefore = fBefore;
                     old.nPrevious = nFrom;
                     old.fPreviousBottom = fBottom;
                     old.fPreviousTop = fLineTop;
@@ -303,6 +313,7 @@ private:
         LineNode node;
         node.fCost = fCost;
         node.fTop = fTop;
+        node.fBefore = fBefore;
         node.nPrevious = nFrom;
         node.fPreviousBottom = fBottom;
         node.fPreviousTop = fLineTop;
@@ -463,8 +474,8 @@ private:
             uint32_t uNext = 0;
             float fNextTop = 0.0f, fNextCost = 0.0f;
             Walk(
-                uCursor, fTop, fCost,
-                [&](uint32_t u, float t, float g, float, float) {
+                uCursor, fTop, fCost, 0.0f,
+                [&](uint32_t u, float t, float g, float, float, float) {
                     const double f = static_cast<double>(g) + Bound(u, t);
                     if (f < fBest)
                     {
@@ -474,7 +485,7 @@ private:
                         fNextCost = g;
                     }
                 },
-                [&](float g, float, float) { fEnd = std::min(fEnd, static_cast<double>(g)); });
+                [&](float g, float, float, float) { fEnd = std::min(fEnd, static_cast<double>(g)); });
             if (!(fBest < fEnd))
                 return fEnd;
             uCursor = uNext;
