@@ -18,6 +18,20 @@ constexpr double kPageExtra = 9999.0;
 constexpr double kNone = std::numeric_limits<double>::infinity();
 constexpr float kNoneF = std::numeric_limits<float>::infinity();
 
+inline float UsableWidth(const FlowCorners& corners, float fWidth, float fHeight, float fBottom, float fTop)
+{
+    if (fBottom > fHeight || fTop < 0.0f)
+        return 0.0f;
+    float u = fWidth;
+    for (int c : {FlowCorners::kTopRight, FlowCorners::kTopLeft})
+        if (fTop > fHeight - corners.afHeight[c])
+            u -= corners.afWidth[c];
+    for (int c : {FlowCorners::kBottomRight, FlowCorners::kBottomLeft})
+        if (fBottom < corners.afHeight[c])
+            u -= corners.afWidth[c];
+    return u;
+}
+
 // An atom as the search reads it. The styles in effect at an atom are the
 // last style atoms before it on every path (each path passes every atom),
 // so the space width and the gap a break leaves are fixed per atom.
@@ -40,8 +54,8 @@ struct Slot
 struct BoundSlot
 {
     // Heights set aside: the least cost of the rest (kept apart, in
-    // FlowWork::rests, for the walks that read it), and the least number
-    // of lines holding words up to the next page atom.
+    // FlowWork::rests, plus the atom's index, for the walks that read it),
+    // and the least number of lines holding words up to the next page atom.
     int32_t nLines = 0;
     // Up to the next page atom: the narrowest gap, one over the least
     // height a line and its gap take, and the most lines a page holds.
@@ -52,8 +66,6 @@ struct BoundSlot
     // The lowest word up to the next page atom; the first word's height
     // when no paragraph or page atom comes first.
     float fLowHeight = kNoneF, fFirstHeight = 0.0f;
-    // The bound for a line at the top of a page.
-    double fAtTop = 0.0;
 };
 
 struct LineNode
@@ -69,10 +81,18 @@ struct LineNode
     uint32_t uCursor = 0;
 };
 
+// A line start a walk may break to.
+struct LineBreak
+{
+    uint32_t uCursor = 0;
+    float fTop = 0.0f, fCost = 0.0f;
+};
+
 // The layout's working area, kept from one layout to the next so that a
 // relayout allocates nothing.
 struct FlowWork
 {
+    std::vector<LineBreak> breaks;
     std::vector<FlowAtom*> atoms; // and null past the end
     std::vector<Slot> slots;
     std::vector<BoundSlot> bounds;
@@ -109,7 +129,7 @@ public:
     };
 
     LineSearch(FlowWork& work, float fWidth, float fHeight, const FlowCorners& corners)
-        : m_Atoms(work.atoms), m_Slots(work.slots), m_Bounds(work.bounds), m_Rests(work.rests), m_Nodes(work.nodes),
+        : m_Breaks(work.breaks), m_Atoms(work.atoms), m_Slots(work.slots), m_Bounds(work.bounds), m_Rests(work.rests), m_Nodes(work.nodes),
           m_Heads(work.heads),
           m_fWidth(fWidth), m_fHeight(fHeight), m_Corners(corners)
     {
@@ -134,7 +154,11 @@ public:
                 Walk(
                     c, node.fTop, node.fCost, node.fBefore,
                     [&](uint32_t uNext, float fTop, float fCost, float fBefore, float fBottom, float fLineTop) {
-                        Insert(uNext, fTop, fCost, fBefore, k, fBottom, fLineTop);
+                        // Past the limit even before its page breaks: a
+                        // start made there passed it at a higher cost, so
+                        // this one cannot be cheaper.
+                        if (static_cast<double>(fCost) + LinesBound(uNext) <= m_fLimit)
+                            Insert(uNext, fTop, fCost, fBefore, k, fBottom, fLineTop);
                     },
                     [&](float fCost, float fBefore, float fBottom, float fTop) {
                         // Of equal costs, the end whose last atom was
@@ -210,14 +234,18 @@ private:
         m_uCount = static_cast<uint32_t>(m_Slots.size());
         m_Atoms.push_back(nullptr);
         m_Slots.emplace_back();
-        m_Bounds.assign(m_Slots.size(), BoundSlot());
-        m_Rests.assign(m_Slots.size(), 0.0);
+        // Every atom's bound is written before it is read; past the end
+        // nothing is left.
+        m_Bounds.resize(m_Slots.size());
+        m_Bounds.back() = BoundSlot();
+        m_Rests.resize(m_Slots.size());
+        m_Rests.back() = static_cast<double>(m_uCount);
     }
     static bool IsWhole(float f) { return std::fabs(f) < 65536.0f && static_cast<float>(static_cast<int32_t>(f)) == f; }
 
     float Usable(float fBottom, float fTop) const
     {
-        return FlowUsableWidth(m_Corners, m_fWidth, m_fHeight, fBottom, fTop);
+        return UsableWidth(m_Corners, m_fWidth, m_fHeight, fBottom, fTop);
     }
 
     // Walks the line that starts at the cursor with that top and cost,
@@ -348,7 +376,12 @@ private:
             const BoundSlot& next = pBounds[c + 1];
             const bool bPlaced = uKind == kFlowAtom_Word || uKind == kFlowAtom_Item;
             if (uKind == kFlowAtom_Page)
+            {
                 bound.nLater = next.nLater + PagesFrom(next, m_fHeight);
+                bound.fLowHeight = kNoneF;
+                bound.fLowGap = kNone;
+                bound.fFirstHeight = 0.0f;
+            }
             else
             {
                 bound.nLater = next.nLater;
@@ -361,7 +394,7 @@ private:
             if (!bPlaced)
             {
                 // An empty line passes it at one step's cost.
-                pRests[c] = pRests[c + 1] + 1.0;
+                pRests[c] = pRests[c + 1];
                 bound.nLines = uKind == kFlowAtom_Page ? 0 : next.nLines;
             }
             else
@@ -374,37 +407,33 @@ private:
             else
             {
                 const double fUnit = static_cast<double>(bound.fLowHeight) + bound.fLowGap;
-                if (!m_bFlat && fUnit > 0.0 && fUnit < kNone)
-                {
-                    bound.fInvUnit = 1.0 / fUnit;
-                    bound.nPage = std::max(1, Whole((static_cast<double>(m_fHeight) + bound.fLowGap) * bound.fInvUnit));
-                }
+                const bool bBound = !m_bFlat && fUnit > 0.0 && fUnit < kNone;
+                bound.fInvUnit = bBound ? 1.0 / fUnit : 0.0;
+                bound.nPage =
+                    bBound ? std::max(1, Whole((static_cast<double>(m_fHeight) + bound.fLowGap) * bound.fInvUnit)) : 1;
             }
-            bound.fAtTop = !(m_fHeight - bound.fFirstHeight >= 0.0f)
-                               ? kNone
-                               : pRests[c] + kPageExtra * static_cast<double>(PagesFrom(bound, m_fHeight) + bound.nLater);
         }
     }
     // The least cost of the rest from a line start at a word, heights set
     // aside, and the least number of lines holding words up to the next
-    // page atom.
+    // page atom: the farthest break's, as fewer words never need more
+    // lines. Costs are kept plus the atom's index, which counts the steps.
     void RestFrom(uint32_t c, float fNarrowest)
     {
         const uint32_t n = m_uCount;
         const Slot* pSlots = m_Slots.data();
-        const double* pRests = m_Rests.data();
+        double* pRests = m_Rests.data();
         BoundSlot* pBounds = m_Bounds.data();
+        const float fWidth = m_fWidth;
         double fBest = kNone;
-        int32_t nBest = std::numeric_limits<int32_t>::max(), nWord = 0;
+        int32_t nLines = 0;
         float fHmax = 0.0f;
         for (uint32_t a = c;; ++a)
         {
-            // A step per atom.
-            const double c1 = static_cast<double>(a - c + 1);
             if (a == n)
             {
-                fBest = std::min(fBest, c1 - 1.0);
-                nBest = std::min(nBest, nWord);
+                fBest = std::min(fBest, pRests[n]);
+                nLines = 1;
                 break;
             }
             const Slot& at = pSlots[a];
@@ -412,31 +441,31 @@ private:
             {
                 if (fHmax != 0.0f)
                 {
-                    const double fLeft = std::max(0.0, static_cast<double>(fNarrowest) - static_cast<double>(fHmax));
-                    fBest = std::min(fBest, fLeft * fLeft + kBreakCost + c1 + pRests[a + 1]);
-                    nBest = std::min(nBest, nWord + pBounds[a + 1].nLines);
-                    if (!(m_fWidth > fHmax + at.fWidth))
+                    const float fLeft = fNarrowest - fHmax;
+                    const double fSquare = fLeft > 0.0f ? static_cast<double>(fLeft) * static_cast<double>(fLeft) : 0.0;
+                    fBest = std::min(fBest, fSquare + kBreakCost + pRests[a + 1]);
+                    nLines = 1 + pBounds[a + 1].nLines;
+                    if (!(fWidth > fHmax + at.fWidth))
                         break;
                     fHmax += at.fWidth;
                 }
             }
             else if (at.uKind == kFlowAtom_Word || at.uKind == kFlowAtom_Item)
             {
-                if (!(fHmax + at.fWidth <= m_fWidth))
+                if (!(fHmax + at.fWidth <= fWidth))
                     break;
                 fHmax += at.fWidth;
-                nWord = 1;
             }
             else if (at.uKind == kFlowAtom_Para || at.uKind == kFlowAtom_Page)
             {
-                fBest = std::min(fBest, c1 + pRests[a + 1]);
-                nBest = std::min(nBest, nWord + (at.uKind == kFlowAtom_Para ? pBounds[a + 1].nLines : 0));
+                fBest = std::min(fBest, pRests[a + 1]);
+                nLines = 1 + (at.uKind == kFlowAtom_Para ? pBounds[a + 1].nLines : 0);
                 if (!m_bFlat)
                     break;
             }
         }
-        m_Rests[c] = fBest;
-        pBounds[c].nLines = nBest;
+        pRests[c] = fBest;
+        pBounds[c].nLines = nLines;
     }
     // The least number of page breaks at spaces and paragraphs before the
     // next page atom, from a line start with that top.
@@ -450,42 +479,55 @@ private:
     // The whole part of a quotient of sizes, not below its true value (and
     // no bound at all from one out of range).
     static int32_t Whole(double f) { return f >= 0.0 && f < 1e9 ? static_cast<int32_t>(f + 1e-6) : 1000000000; }
+    // The bound without its page breaks.
+    double LinesBound(uint32_t uCursor) const { return m_Rests[uCursor] - static_cast<double>(uCursor); }
     double Bound(uint32_t uCursor, float fTop) const
     {
         const BoundSlot& bound = m_Bounds[uCursor];
-        if (fTop == m_fHeight)
-            return bound.fAtTop;
         // A line whose first word is higher than its top places nothing.
         if (!(fTop - bound.fFirstHeight >= 0.0f))
             return kNone;
-        return m_Rests[uCursor] + kPageExtra * static_cast<double>(PagesFrom(bound, fTop) + bound.nLater);
+        return m_Rests[uCursor] - static_cast<double>(uCursor) + kPageExtra * static_cast<double>(PagesFrom(bound, fTop) + bound.nLater);
     }
 
     // One complete layout: from the start, always the break with the least
     // cost plus bound, until nothing can do better than the end reached.
-    double Dive() const
+    double Dive()
     {
         uint32_t uCursor = 0;
         float fTop = m_fHeight, fCost = 0.0f;
         double fEnd = kNone;
         for (;;)
         {
+            // A line breaks at most twice at each atom.
+            const size_t uMost = 2 * (m_uCount - uCursor);
+            if (m_Breaks.size() < uMost)
+                m_Breaks.resize(uMost);
+            LineBreak* pBreaks = m_Breaks.data();
+            size_t uBreaks = 0;
+            Walk(
+                uCursor, fTop, fCost, 0.0f,
+                [&](uint32_t u, float t, float g, float, float, float) { pBreaks[uBreaks++] = {u, t, g}; },
+                [&](float g, float, float, float) { fEnd = std::min(fEnd, static_cast<double>(g)); });
+            // The longest lines first: they are mostly the best, and the
+            // rest then fall to the cheaper part of the bound alone.
             double fBest = kNone;
             uint32_t uNext = 0;
             float fNextTop = 0.0f, fNextCost = 0.0f;
-            Walk(
-                uCursor, fTop, fCost, 0.0f,
-                [&](uint32_t u, float t, float g, float, float, float) {
-                    const double f = static_cast<double>(g) + Bound(u, t);
-                    if (f < fBest)
-                    {
-                        fBest = f;
-                        uNext = u;
-                        fNextTop = t;
-                        fNextCost = g;
-                    }
-                },
-                [&](float g, float, float, float) { fEnd = std::min(fEnd, static_cast<double>(g)); });
+            for (size_t i = uBreaks; i-- > 0;)
+            {
+                const LineBreak& next = pBreaks[i];
+                if (!(static_cast<double>(next.fCost) + LinesBound(next.uCursor) < fBest))
+                    continue;
+                const double f = static_cast<double>(next.fCost) + Bound(next.uCursor, next.fTop);
+                if (f < fBest)
+                {
+                    fBest = f;
+                    uNext = next.uCursor;
+                    fNextTop = next.fTop;
+                    fNextCost = next.fCost;
+                }
+            }
             if (!(fBest < fEnd))
                 return fEnd;
             uCursor = uNext;
@@ -503,6 +545,7 @@ private:
         return 1.0 + static_cast<double>(m_Slots.size()) * (8.0 * fLimit + 2.0 * fWidth * fWidth) / 16777216.0;
     }
 
+    std::vector<LineBreak>& m_Breaks;
     std::vector<FlowAtom*>& m_Atoms;
     std::vector<Slot>& m_Slots;
     std::vector<BoundSlot>& m_Bounds;
@@ -553,7 +596,7 @@ void PlaceLine(const FlowCorners& corners, float W, float H, const FlowLine& lin
         else if (a->uKind == kFlowAtom_Font)
             rFont = a;
     });
-    const float u = FlowUsableWidth(corners, W, H, line.fBottom, line.fTop);
+    const float u = UsableWidth(corners, W, H, line.fBottom, line.fTop);
     float fLeft = 0.0f;
     if (corners.afHeight[FlowCorners::kBottomLeft] > line.fBottom)
         fLeft += corners.afWidth[FlowCorners::kBottomLeft];
@@ -660,16 +703,7 @@ void PlaceVertically(float H, const std::vector<FlowLine>& lines, size_t uFirst,
 
 float FlowUsableWidth(const FlowCorners& corners, float fWidth, float fHeight, float fBottom, float fTop)
 {
-    if (fBottom > fHeight || fTop < 0.0f)
-        return 0.0f;
-    float u = fWidth;
-    for (int c : {FlowCorners::kTopRight, FlowCorners::kTopLeft})
-        if (fTop > fHeight - corners.afHeight[c])
-            u -= corners.afWidth[c];
-    for (int c : {FlowCorners::kBottomRight, FlowCorners::kBottomLeft})
-        if (fBottom < corners.afHeight[c])
-            u -= corners.afWidth[c];
-    return u;
+    return UsableWidth(corners, fWidth, fHeight, fBottom, fTop);
 }
 
 bool LayoutFlow(FlowAtom* pHead, float fWidth, float fHeight, const FlowCorners& corners, FlowView* pView,
