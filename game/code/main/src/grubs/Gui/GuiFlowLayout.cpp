@@ -107,9 +107,13 @@ struct FlowWork
 // kept, one per atom and line top (the styles follow from the atom), each
 // walking its line to every place it may end. Every break moves forward in
 // the text, so the line starts are taken in the text's order and each is
-// final when taken: a dynamic program over (atom, line top). Of equal costs
-// the first made is kept, and the line tops of an atom are taken highest
-// first, so equal texts always break the same way.
+// final when taken: a dynamic program over (atom, line top). Ties go as in
+// the search state by state, which takes states cheapest first and keeps
+// the first of equal cost: of two equal ways to a line start, the one whose
+// break was reached at the lower cost; of two equal ends, the one whose
+// last atom was reached at the higher cost (the later made, taken first).
+// The line tops of an atom are taken highest first, so equal texts always
+// break the same way.
 //
 // Most line starts cannot lie on a cheapest layout. A lower bound of what
 // the rest of the text must still cost from a line start (below) and the
