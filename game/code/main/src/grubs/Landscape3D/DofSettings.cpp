@@ -1,4 +1,4 @@
-#include "grubs/World/DofSettings.h"
+#include "grubs/Landscape3D/DofSettings.h"
 
 #include <fcntl.h>
 #include <locale.h>
