@@ -170,6 +170,12 @@ float Get(int32_t nSetting)
     return (nSetting >= 0 && nSetting < kCount) ? g_afValues[nSetting].load(std::memory_order_relaxed) : 0.0f;
 }
 
+void GetAll(float* pfOut)
+{
+    for (int32_t i = 0; i < kCount; ++i)
+        pfOut[i] = g_afValues[i].load(std::memory_order_relaxed);
+}
+
 void Set(int32_t nSetting, float fValue)
 {
     if (nSetting >= 0 && nSetting < kCount)

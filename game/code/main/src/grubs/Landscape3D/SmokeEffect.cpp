@@ -730,6 +730,9 @@ void SmokeEffect::Update(bool bPaused)
 void SmokeEffect::UpdateUniforms(IXCamera* pCamera)
 {
     using namespace DofSettings;
+    // One read of the set: the watcher may write while a frame reads.
+    float v[kCount];
+    GetAll(v);
     if (pCamera)
     {
         const XVector3f& rPos = pCamera->GetPosition();
@@ -737,24 +740,26 @@ void SmokeEffect::UpdateUniforms(IXCamera* pCamera)
         // A camera at z 0, or at -CamOff, would make the factor infinite:
         // that frame keeps the previous one.
         if (z != 0.0f)
-            m_fSharpness = Get(kSharpOffset) - Get(kDivScale) / z;
-        if (z + Get(kCamOff) != 0.0f)
-            m_fDofFactor = Get(kDofVal) / (z + Get(kCamOff));
+            m_fSharpness = v[kSharpOffset] - v[kDivScale] / z;
+        if (z + v[kCamOff] != 0.0f)
+            m_fDofFactor = v[kDofVal] / (z + v[kCamOff]);
         SetVector(m_apUniforms[kCamPos], rPos.x, rPos.y, z, m_fDofFactor);
-        const float r = z < 460.0f ? 0.65f + 0.15f * (z - 240.0f) / 220.0f : 0.8f + 0.1f * (z - 460.0f) / 400.0f;
+        // The split between rear and front: 0.65 at z 240 rising to 0.8 at
+        // 460, then more slowly (the two meet at 460).
+        constexpr float kNearSlope = 0.15f / 220.0f;
+        constexpr float kFarSlope = 0.1f / 400.0f;
+        const float r = z < 460.0f ? 0.65f + (z - 240.0f) * kNearSlope : 0.8f + (z - 460.0f) * kFarSlope;
         SetVector(m_apUniforms[kFrontRearDepth], r, 1.0f - r, 0.0f, 0.0f);
     }
     if (const Landscape3D* pLand = Landscape3D::GetSelf())
         std::memcpy(m_afLightDir, pLand->GetLightDirection(), sizeof(m_afLightDir));
     SetVector(m_apUniforms[kLightDir], m_afLightDir[0], m_afLightDir[1], m_afLightDir[2], m_fSharpness);
-    SetVector(m_apUniforms[kRearSatAndCol], Get(kRearSatColR), Get(kRearSatColG), Get(kRearSatColB),
-              Get(kRearSatAmount));
-    SetVector(m_apUniforms[kFrontSatAndCol], Get(kFrontSatColR), Get(kFrontSatColG), Get(kFrontSatColB),
-              Get(kFrontSatAmount));
-    SetVector(m_apUniforms[kBrightContrast], Get(kFrontBright), Get(kFrontContrast), Get(kRearBright),
-              Get(kRearContrast));
-    SetVector(m_apUniforms[kWaterColA], Get(kWaterColAR), Get(kWaterColAG), Get(kWaterColAB), Get(kWaterColAW));
-    SetVector(m_apUniforms[kWaterColB], Get(kWaterColBR), Get(kWaterColBG), Get(kWaterColBB), Get(kSmokeAreaShow));
+    SetVector(m_apUniforms[kRearSatAndCol], v[kRearSatColR], v[kRearSatColG], v[kRearSatColB], v[kRearSatAmount]);
+    SetVector(m_apUniforms[kFrontSatAndCol], v[kFrontSatColR], v[kFrontSatColG], v[kFrontSatColB],
+              v[kFrontSatAmount]);
+    SetVector(m_apUniforms[kBrightContrast], v[kFrontBright], v[kFrontContrast], v[kRearBright], v[kRearContrast]);
+    SetVector(m_apUniforms[kWaterColA], v[kWaterColAR], v[kWaterColAG], v[kWaterColAB], v[kWaterColAW]);
+    SetVector(m_apUniforms[kWaterColB], v[kWaterColBR], v[kWaterColBG], v[kWaterColBB], v[kSmokeAreaShow]);
 }
 
 void SmokeEffect::SetFrontEnd(bool bFrontEnd)

@@ -24,17 +24,21 @@ constexpr int32_t kHeight = 200;
 struct Landscape
 {
     std::unique_ptr<SpanArray> pSpans = std::make_unique<SpanArray>();
-    std::vector<uint16_t> front = std::vector<uint16_t>(static_cast<size_t>(kWidth) * kHeight);
+    std::vector<uint16_t> front;
     ObstructionSource source;
 };
 
-// 0.5 pixels per world unit: the match area's x from -200 to 968 reaches
-// past both sides of the 300 columns, its y from 0 to 512 past the top.
-inline std::unique_ptr<Landscape> MakeLandscape()
+// By default 0.5 pixels per world unit: the match area's x from -200 to
+// 968 reaches past both sides of the 300 columns, its y from 0 to 512 past
+// the top. (The benchmark takes a full-size landscape at 2 pixels per unit.)
+inline std::unique_ptr<Landscape> MakeLandscape(int32_t kWidth = obstruction_reference::kWidth,
+                                                int32_t kHeight = obstruction_reference::kHeight,
+                                                float fPixelsPerWorld = 0.5f)
 {
     auto p = std::make_unique<Landscape>();
+    p->front.resize(static_cast<size_t>(kWidth) * kHeight);
     SpanArray& rSpans = *p->pSpans;
-    rSpans.BeginBuild(kHeight);
+    rSpans.BeginBuild(static_cast<uint32_t>(kHeight));
     for (int32_t x = 0; x < kWidth; ++x)
     {
         rSpans.NewLine(x);
@@ -50,10 +54,10 @@ inline std::unique_ptr<Landscape> MakeLandscape()
             rSpans.OpenSpan(61); // one pixel between two texel rows
             rSpans.CloseSpan(62);
             rSpans.OpenSpan(90);
-            rSpans.CloseSpan(110 + x % 7);
+            rSpans.CloseSpan(static_cast<uint32_t>(110 + x % 7));
         }
-        rSpans.OpenSpan(static_cast<uint32_t>(140 + (x * 13) % 30));
-        rSpans.CloseSpan(kHeight);
+        rSpans.OpenSpan(static_cast<uint32_t>(kHeight - 60 + (x * 13) % 30));
+        rSpans.CloseSpan(static_cast<uint32_t>(kHeight));
     }
     for (int32_t y = 0; y < kHeight; ++y)
         for (int32_t x = 0; x < kWidth; ++x)
@@ -61,11 +65,11 @@ inline std::unique_ptr<Landscape> MakeLandscape()
     p->source.pSpans = p->pSpans.get();
     p->source.nWidth = kWidth;
     p->source.nHeight = kHeight;
-    p->source.fPixelsPerWorldX = 0.5f;
-    p->source.fPixelsPerWorldY = 0.5f;
+    p->source.fPixelsPerWorldX = fPixelsPerWorld;
+    p->source.fPixelsPerWorldY = fPixelsPerWorld;
     p->source.pFront = p->front.data();
-    p->source.uMapWidth = kWidth;
-    p->source.uMapHeight = kHeight;
+    p->source.uMapWidth = static_cast<uint32_t>(kWidth);
+    p->source.uMapHeight = static_cast<uint32_t>(kHeight);
     return p;
 }
 
@@ -81,17 +85,17 @@ inline bool IsSolid(const SpanArray& rSpans, int32_t p, int32_t y)
     return false;
 }
 
-// The map the five steps make from a zeroed buffer.
-inline std::vector<uint8_t> Compute(const ObstructionSource& s, const XCameraFrustum& area)
+// Red and alpha (and the open texels whole) of texel columns c0 .. c1 - 1.
+inline void ComputeColumns(const ObstructionSource& s, const XCameraFrustum& area, std::vector<uint8_t>& map,
+                           int32_t c0, int32_t c1)
 {
-    std::vector<uint8_t> map(Fluid::kMapBytes, 0);
     auto texel = [&map](int32_t c, int32_t r) { return &map[(static_cast<size_t>(r) * 256 + c) * 4]; };
     const int32_t a = static_cast<int32_t>(std::floor(area.fBottom * s.fPixelsPerWorldY + 0.5f));
     const int32_t b = static_cast<int32_t>(std::floor(area.fTop * s.fPixelsPerWorldY + 0.5f));
     auto row = [&](int32_t j) {
         return static_cast<int32_t>(std::floor(static_cast<double>(s.nHeight - a) - j * (b - a) / 128.0));
     };
-    for (int32_t c = 0; c < 256; ++c)
+    for (int32_t c = c0; c < c1; ++c)
     {
         const float x = area.fLeft + (area.fRight - area.fLeft) * (static_cast<float>(c) * 0.00390625f);
         const int32_t p = static_cast<int32_t>(std::floor(x * s.fPixelsPerWorldX + 0.5f));
@@ -111,6 +115,12 @@ inline std::vector<uint8_t> Compute(const ObstructionSource& s, const XCameraFru
             t[3] = static_cast<uint8_t>(255 - (h >> 7));
         }
     }
+}
+
+// Blue from the solid texels: a full 7 x 7 weighted sum per texel.
+inline void ComputeGradient(std::vector<uint8_t>& map)
+{
+    auto texel = [&map](int32_t c, int32_t r) { return &map[(static_cast<size_t>(r) * 256 + c) * 4]; };
     const int32_t A[7] = {200, 167, 134, 100, 67, 34, 0};
     const int32_t B[7] = {0, 42, 85, 127, 170, 212, 255};
     std::vector<uint8_t> blue(256 * 128, 0);
@@ -130,6 +140,14 @@ inline std::vector<uint8_t> Compute(const ObstructionSource& s, const XCameraFru
     for (int32_t r = 0; r < 128; ++r)
         for (int32_t c = 0; c < 256; ++c)
             texel(c, r)[0] = blue[static_cast<size_t>(r) * 256 + c];
+}
+
+// The map the five steps make from a zeroed buffer.
+inline std::vector<uint8_t> Compute(const ObstructionSource& s, const XCameraFrustum& area)
+{
+    std::vector<uint8_t> map(Fluid::kMapBytes, 0);
+    ComputeColumns(s, area, map, 0, 256);
+    ComputeGradient(map);
     return map;
 }
 } // namespace obstruction_reference
