@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "grubs/World/DofSettings.h"
+#include "grubs/Landscape3D/DofSettings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize)
 {

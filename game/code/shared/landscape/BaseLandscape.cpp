@@ -11,6 +11,7 @@
 #include "xmath/XMath.h"
 
 bool g_bLandscapeChanged = false;
+bool g_bObstructionMapDirty = false;
 ILodLand* g_pLodLand = nullptr;
 BaseLandscape* BaseLandscape::ms_pInstance = nullptr;
 
@@ -101,6 +102,7 @@ void BaseLandscape::BuildNormalGrid()
     }
     QOR_CHECK(k == 50, "Gone over the normal grid array");
     g_bLandscapeChanged = true;
+    g_bObstructionMapDirty = true;
 }
 
 void BaseLandscape::InitLandscape(bool bSpecial)
@@ -174,6 +176,7 @@ void BaseLandscape::CutCrater(float x, float y, float fRadius)
                                 &m_Collision);
     RecordCrater(x, y, fRadius);
     g_bLandscapeChanged = true;
+    g_bObstructionMapDirty = true;
 }
 
 void BaseLandscape::CutCraterForced(float x, float y, float fRadius)
@@ -188,6 +191,7 @@ void BaseLandscape::CutCraterForced(float x, float y, float fRadius)
         g_pLodLand->CarveDisc(LandPoint{static_cast<float>(cx), static_cast<float>(m_Height - cy), 0.0f}, fRadius);
     RecordCrater(x, y, fRadius);
     g_bLandscapeChanged = true;
+    g_bObstructionMapDirty = true;
 }
 
 void BaseLandscape::AddMound(float x, float y, float w, float h)
@@ -229,6 +233,7 @@ void BaseLandscape::CutColumn(int32_t x, int32_t a, int32_t b)
 {
     RemoveColumnRange(x, a, b);
     g_bLandscapeChanged = true;
+    g_bObstructionMapDirty = true;
 }
 
 void BaseLandscape::SetElementRange(int32_t x, int32_t yStart, int32_t yEnd, bool bIndestructible)

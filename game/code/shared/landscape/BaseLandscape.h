@@ -26,6 +26,9 @@ class ILodLand;
 // Set whenever the terrain or data derived from it changes; cleared by the
 // readers that rebuild what they derive from the landscape.
 extern bool g_bLandscapeChanged;
+// Set with it; only the smoke fluid's obstruction map clears it, so the
+// other readers of the change flag cannot swallow a rebuild.
+extern bool g_bObstructionMapDirty;
 
 struct LandVector
 {

@@ -1,5 +1,7 @@
 #include "grubs/Landscape3D/Landscape3DUnit.h"
 
+#include "grubs/Landscape3D/Fluid.h"
+#include "grubs/Landscape3D/SmokeEffect.h"
 #include "grubs/Landscape3D/LandGen.h"
 #include "grubs/Landscape3D/Landscape3D.h"
 #include "grubs/framework/GameApp.h"
@@ -26,7 +28,41 @@ int32_t FactoryStop()
     LandGen::RemoveThemeSeam();
     return 0;
 }
+
+// The fluid's and the smoke's quads are built by the resources' geometry
+// callbacks, through the application's table.
+struct NamedCallback
+{
+    const char* pszName;
+    HRESULT (*pfnCallback)(XCustomInstance*);
+};
+const NamedCallback c_aScreenEffectCallbacks[] = {
+    {"CreateAdvectGeometry", &Fluid::OnCreateAdvectGeometry},
+    {"CreateSoftenVelocityGeometry", &Fluid::OnCreateSoftenVelocityGeometry},
+    {"CreateRenderPressureGeometry", &Fluid::OnCreateRenderPressureGeometry},
+    {"CreateSoftenPressureGeometry", &Fluid::OnCreateSoftenPressureGeometry},
+    {"CreateRenderVelocityGeometry", &Fluid::OnCreateRenderVelocityGeometry},
+    {"CreateSmokeGeometry", &SmokeEffect::OnCreateSmokeGeometry},
+    {"CreateBlurGeometry", &SmokeEffect::OnCreateBlurGeometry},
+    {"CreateBlitGeometry", &SmokeEffect::OnCreateBlitGeometry},
+    {"CreatePostProcessGeometry", &SmokeEffect::OnCreatePostProcessGeometry},
+};
+
+int32_t ScreenEffectsStart()
+{
+    for (const NamedCallback& rCallback : c_aScreenEffectCallbacks)
+        GameApp::SetCreationCallback(rCallback.pszName, reinterpret_cast<void (*)()>(rCallback.pfnCallback));
+    return 0;
+}
+
+int32_t ScreenEffectsStop()
+{
+    for (const NamedCallback& rCallback : c_aScreenEffectCallbacks)
+        GameApp::SetCreationCallback(rCallback.pszName, nullptr);
+    return 0;
+}
 } // namespace
 
 QOR_DEFINE_UNIT(Landscape3D, c_Landscape3DUnitGuid)
 QOR_UNIT_MODULE(Landscape3D, "Landscape3DFactory", 0, &FactoryStart, &FactoryStop)
+QOR_UNIT_MODULE(Landscape3D, "Landscape3DScreenEffects", 0, &ScreenEffectsStart, &ScreenEffectsStop)

@@ -582,6 +582,7 @@ void RandomLandscape::Finalise()
     if (!m_bWaterPending)
         m_Mask.Clear();
     g_bLandscapeChanged = true;
+    g_bObstructionMapDirty = true;
     m_eStage = kStage_Finished;
 }
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "grubs/World/DofSettings.h"
+#include "grubs/Landscape3D/DofSettings.h"
 #include "grubs/framework/Dictionary.h"
 #include "grubs/framework/GameApp.h"
 #include "qorhelp/IXRenderManager.h"

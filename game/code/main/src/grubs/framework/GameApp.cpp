@@ -904,7 +904,26 @@ HRESULT GameApp::Initialise(uint32_t uSplitFlag)
     Result = Script::Init();
 
     Step("render events");
-    AddServiceByClass(nullptr, CLSID_OglGameRenderEventHandler, "OglGameRenderEventHandler");
+    // The world's render hook puts the game back together after a display
+    // reset; the render manager and the application each hold it.
+    if (IXUnknown* pUnknown = QorGetRezur()->CreateInstance(CLSID_OglGameRenderEventHandler))
+    {
+        IXRenderEventHandler* pHook = nullptr;
+        if (XSUCCEEDED(pUnknown->QueryInterface(IID_IXRenderEventHandler, reinterpret_cast<void**>(&pHook))) &&
+            pHook)
+        {
+            m_pRenderHook = pHook;
+            if (m_pRenderManager)
+                m_pRenderManager->AddRenderEventHandler(pHook);
+        }
+        else
+        {
+            pUnknown->AddRef();
+            pUnknown->Release();
+        }
+    }
+    else
+        Log(XUnitContext::kInfo, "no OglGameRenderEventHandler in this program: not created");
 
     Step("shader defines");
     HandShaderDefines();
@@ -941,6 +960,13 @@ HRESULT GameApp::Shutdown()
         m_pTaskMan->SetRoot(nullptr);
         m_pTaskMan->Release();
         m_pTaskMan = nullptr;
+    }
+    if (m_pRenderHook)
+    {
+        if (m_pRenderManager)
+            m_pRenderManager->RemoveRenderEventHandler(m_pRenderHook);
+        m_pRenderHook->Release();
+        m_pRenderHook = nullptr;
     }
     ReleaseWorldEngineObjects();
     HRESULT Result = QorTaskAppBase::Shutdown();

@@ -175,6 +175,8 @@ protected:
     uint8_t m_bFxaa = 0;
     uint8_t m_bMinimisedOnDeactivate = 0;
     std::vector<XString> m_ShaderDefines;
+    // The world's render hook, registered with the render manager.
+    IXRenderEventHandler* m_pRenderHook = nullptr;
     QorPtr<GFXRendererOptions::RendererOptions> m_pRendererOptions;
     // The world services' file-error handler when it is linked, else a
     // logger of failed opens.

@@ -15,7 +15,7 @@
 
 #include "WorldTestSupport.h"
 #include "grubs/World/DofEffects.h"
-#include "grubs/World/DofSettings.h"
+#include "grubs/Landscape3D/DofSettings.h"
 #include "grubs/framework/Dictionary.h"
 #include "grubs/framework/Property.h"
 #include "script/ScriptDatum.h"

@@ -1,4 +1,4 @@
-#include "grubs/World/DofSettings.h"
+#include "grubs/Landscape3D/DofSettings.h"
 
 #include <fcntl.h>
 #include <locale.h>
@@ -168,6 +168,12 @@ const char* KeyName(int32_t nSetting)
 float Get(int32_t nSetting)
 {
     return (nSetting >= 0 && nSetting < kCount) ? g_afValues[nSetting].load(std::memory_order_relaxed) : 0.0f;
+}
+
+void GetAll(float* pfOut)
+{
+    for (int32_t i = 0; i < kCount; ++i)
+        pfOut[i] = g_afValues[i].load(std::memory_order_relaxed);
 }
 
 void Set(int32_t nSetting, float fValue)

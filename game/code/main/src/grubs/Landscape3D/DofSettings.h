@@ -57,6 +57,8 @@ inline constexpr int32_t kExitNoFile = -5;      // the file could not be opened 
 // the file does not name and outside 0..kCount-1.
 const char* KeyName(int32_t nSetting);
 float Get(int32_t nSetting);
+// Every setting at once (kCount floats), each read whole.
+void GetAll(float* pfOut);
 void Set(int32_t nSetting, float fValue);
 // Every setting back to its start value.
 void Reset();

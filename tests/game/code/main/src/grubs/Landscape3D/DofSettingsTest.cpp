@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "grubs/World/DofSettings.h"
+#include "grubs/Landscape3D/DofSettings.h"
 #include "support/TempDir.h"
 
 namespace

@@ -1,0 +1,132 @@
+// The program side of the smoke's fluid: the graphics card advects, smooths
+// and relaxes a small velocity field every frame in full-screen passes of
+// the scene script. This class puts one quad with its fragment program into
+// each of those layers (seven instances of custom-geometry resources whose
+// callbacks are below), gives the fluid layers a camera, and builds the
+// obstruction map: a 256 x 128 texture, made on the processor from the
+// landscape's collision spans and front height map, that tells the fluid
+// where solid ground is (red 0 solid, 255 open; alpha from the height; blue
+// a smoothed solid count for the push away from the ground).
+//
+// The map is rebuilt only on request (g_bObstructionMapDirty, which the
+// landscape sets on every change of its spans and the match's smoke area
+// sets too), spread over five calls: four of 64 texel columns and one for
+// the gradient and the upload. One instance, owned by the screen effects
+// service.
+#pragma once
+
+#include <cstdint>
+
+#include "xbase/XString.h"
+#include "xbase/XTypes.h"
+
+class IXResourceInstance;
+class SpanArray;
+class XAlphaTest;
+class XBlendModeGL;
+class XCullFace;
+class XCustomInstance;
+class XDepthTest;
+class XZBufferWriteEnable;
+
+// What the obstruction map is built from.
+struct ObstructionSource
+{
+    const SpanArray* pSpans = nullptr; // the collision map (rows downward)
+    int32_t nWidth = 0;                // pixel columns
+    int32_t nHeight = 0;               // pixel rows (the row of world height 0)
+    float fPixelsPerWorldX = 0.0f;
+    float fPixelsPerWorldY = 0.0f;
+    const uint16_t* pFront = nullptr; // the front height map, bottom row first; may be null
+    uint32_t uMapWidth = 0;
+    uint32_t uMapHeight = 0;
+};
+
+class Fluid
+{
+public:
+    static constexpr int32_t kMapWidth = 256;
+    static constexpr int32_t kMapHeight = 128;
+    static constexpr uint32_t kMapBytes = kMapWidth * kMapHeight * 4;
+    static constexpr int32_t kColumnsPerStep = 64;
+    // Columns of the 7-wide solid count (the last window starts at 249).
+    static constexpr int32_t kCountColumns = 250;
+    static constexpr int32_t kInstanceCount = 7;
+    static const char* const kTextureName; // "ObstructionMap"
+    // The layers that receive the fluid's camera, in order.
+    static const char* const kCameraLayers[8];
+
+    Fluid();
+    ~Fluid();
+    Fluid(const Fluid&) = delete;
+    Fluid& operator=(const Fluid&) = delete;
+    static Fluid* GetInstance() { return c_pTheInstance; }
+
+    // One fresh camera on the fluid layers, the clearing pass enabled, the
+    // obstruction map uploaded. After construction and every display reset.
+    void SetupPasses();
+    // One step of the obstruction build from the live landscape.
+    void BuildObstructionMap();
+    // The same from the given source (null: no landscape).
+    void BuildObstructionMap(const ObstructionSource* pSource);
+    // Copies the buffer into the render context's texture "ObstructionMap",
+    // creating it there the first time.
+    void UploadObstructionMap();
+
+    // The next texel column of the build (0, 64, 128, 192) or 256 when the
+    // gradient is due.
+    int32_t GetObstructionColumn() const { return m_nObstructionColumn; }
+    // The 256 x 128 texels, row 0 (the smoke area's bottom) first, bytes
+    // blue, green, red, alpha.
+    static const uint8_t* GetObstructionBuffer();
+    IXResourceInstance* GetFluidInstance(int32_t nIndex) const
+    {
+        return nIndex >= 0 && nIndex < kInstanceCount ? m_apInstances[nIndex] : nullptr;
+    }
+    // How many times the texture was created in a render context.
+    uint32_t GetTexturesCreated() const { return m_uTexturesCreated; }
+
+    // The geometry callbacks of the fluid's resources; each builds its quad
+    // into the instance's root group and returns 0.
+    static HRESULT OnCreateAdvectGeometry(XCustomInstance* pInstance);
+    static HRESULT OnCreateSoftenVelocityGeometry(XCustomInstance* pInstance);
+    static HRESULT OnCreateRenderPressureGeometry(XCustomInstance* pInstance);
+    static HRESULT OnCreateSoftenPressureGeometry(XCustomInstance* pInstance);
+    static HRESULT OnCreateRenderVelocityGeometry(XCustomInstance* pInstance);
+
+    struct Sampler
+    {
+        const char* pszSampler;
+        const char* pszCanvas; // null: the input name
+    };
+    struct QuadSpec
+    {
+        const char* pszProgram;
+        const char* pszShape;
+        bool bSettings;
+        float afSettings[4];
+        Sampler aSamplers[3];
+    };
+
+private:
+    void CreateRenderStates();
+    void BuildQuad(XCustomInstance* pInstance, const QuadSpec& rSpec);
+    void BuildColumns(const ObstructionSource& rSource);
+    void BuildGradient();
+
+    static Fluid* c_pTheInstance;
+
+    XCullFace* m_pCull = nullptr;
+    XDepthTest* m_pDepthTest = nullptr;
+    XZBufferWriteEnable* m_pDepthWrite = nullptr;
+    XAlphaTest* m_pAlphaTest = nullptr;
+    XBlendModeGL* m_pBlend = nullptr;
+    // The canvas the next soften quad reads; set just before its instance
+    // is created.
+    XString m_strInputName;
+    // Advect, soften velocity 1 and 2, pressure, soften pressure 1 and 2,
+    // velocity push.
+    IXResourceInstance* m_apInstances[kInstanceCount] = {};
+    int32_t m_nObstructionColumn = 0;
+    uint32_t m_uTexturesCreated = 0;
+};

@@ -1,0 +1,43 @@
+#include "grubs/World/EffectsHelper.h"
+
+#include "grubs/Landscape3D/Landscape3D.h"
+#include "grubs/World/WorldIds.h"
+#include "grubs/framework/GameApp.h"
+#include "grubs/framework/GameUnit.h"
+#include "grubs/framework/TaskMan.h"
+#include "grubs/framework/TaskManHooks.h"
+#include "xbase/XDebug.h"
+
+QOR_IMPLEMENT_TASK_CLASS(EffectsHelper, Service, XServiceClass, &CLSID_EffectsHelper, &g_GameUnit)
+
+EffectsHelper* EffectsHelper::c_pTheInstance = nullptr;
+
+EffectsHelper::EffectsHelper()
+{
+    if (QOR_CHECK(c_pTheInstance == nullptr, "c_pTheInstance == NULL"))
+        c_pTheInstance = this;
+}
+
+EffectsHelper::~EffectsHelper()
+{
+    if (c_pTheInstance == this)
+        c_pTheInstance = nullptr;
+}
+
+int32_t EffectsHelper::GraphicalUpdate(uint32_t)
+{
+    GameApp* pApp = GameApp::Get();
+    const TaskMan* pTasks = TaskMan::GetInstance();
+    TaskManHooks* pHooks = pTasks ? pTasks->GetHooks() : nullptr;
+    UpdateFrame(pApp ? pApp->Qor3dAppBase::GetCamera() : nullptr, pHooks && pHooks->IsInGameTimePaused(),
+                Landscape3D::GetSelf() != nullptr);
+    return 0;
+}
+
+void EffectsHelper::UpdateFrame(IXCamera* pCamera, bool bPaused, bool bLandscape3D)
+{
+    if (!bPaused && bLandscape3D)
+        m_Fluid.BuildObstructionMap();
+    m_Smoke.Update(bPaused);
+    m_Smoke.UpdateUniforms(pCamera);
+}

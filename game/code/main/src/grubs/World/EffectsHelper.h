@@ -1,0 +1,43 @@
+// The screen effects service: owns the smoke and post-processing effect and
+// the GPU fluid (made with it, in that order, and destroyed with it in the
+// other), and drives them once per rendered frame: the fluid's obstruction
+// map advances while in-game time runs and a 3-D landscape exists, the
+// smoke stands still while paused (a pending size change excepted), and the
+// combination's uniforms follow the camera every frame. Created by class by
+// the game flow while it boots and kept for the whole run. It is a
+// graphical update only and does not look at the computer player's
+// simulation flag: nothing it drives is simulated state.
+#pragma once
+
+#include "grubs/Landscape3D/Fluid.h"
+#include "grubs/Landscape3D/SmokeEffect.h"
+#include "xapp/BaseTask.h"
+
+class IXCamera;
+
+class EffectsHelper : public Service
+{
+    QOR_DECLARE_TASK_CLASS(EffectsHelper, XServiceClass)
+
+public:
+    EffectsHelper();
+    ~EffectsHelper() override;
+    static EffectsHelper* GetInstance() { return c_pTheInstance; }
+
+    int32_t GraphicalUpdate(uint32_t uTime) override;
+    uint32_t GetUpdateFlags() override { return kUpdateFlagGraphical; }
+
+    // One frame with what GraphicalUpdate reads from the application: the
+    // current camera, whether in-game time is paused, whether a 3-D
+    // landscape exists.
+    void UpdateFrame(IXCamera* pCamera, bool bPaused, bool bLandscape3D);
+
+    SmokeEffect& GetSmoke() { return m_Smoke; }
+    Fluid& GetFluid() { return m_Fluid; }
+
+private:
+    static EffectsHelper* c_pTheInstance;
+    // Declared in this order: the smoke is made first and destroyed last.
+    SmokeEffect m_Smoke;
+    Fluid m_Fluid;
+};
