@@ -30,9 +30,10 @@ bool CameraStorage::GetFlag(uint32_t uIndex)
 void CameraStorage::InitialiseStorage()
 {
     BaseCamera::Initialise();
-    m_fZoom = 1.0f;
     m_fDesiredZoom = 1.0f;
     m_uLookDelayTime = 0;
+    // The projection and the engine camera's frustum start from the base.
+    ApplyZoom(1.0f);
 }
 
 void LocalCamera::Initialise()

@@ -5,6 +5,24 @@
 #include "grubs/framework/GameOptions.h"
 #include "script/ScriptDatum.h"
 #include "script/ScriptReport.h"
+#include "xbase/QorClassManager.h"
+#include "xbase/XUnit.h"
+
+namespace
+{
+// The engine camera is made by class id, so every class is registered.
+class CameraEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        QorRegisterAllUnitClasses();
+        QorClassManager::Initialise();
+    }
+};
+const ::testing::Environment* const g_pCameraEnvironment =
+    ::testing::AddGlobalTestEnvironment(new CameraEnvironment);
+} // namespace
 
 bool FakeCameraWorld::GetActivitiesAtLevel(int32_t nLevel, const TrackableHandle** ppOwners, uint32_t* puCount)
 {
