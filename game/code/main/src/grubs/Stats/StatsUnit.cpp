@@ -1,0 +1,8 @@
+#include "grubs/Stats/StatsUnit.h"
+
+namespace
+{
+constexpr GUID c_StatsUnitGuid = {0x256A9882, 0xEFED, 0x4F43, {0xA6, 0xD2, 0xDF, 0x8E, 0x6C, 0xB3, 0x32, 0x48}};
+} // namespace
+
+QOR_DEFINE_UNIT(Stats, c_StatsUnitGuid)
