@@ -2,12 +2,13 @@
 // water level the round and the turn record, the running activities of the
 // activity manager, the game clock, the screen and the application's camera.
 //
-// The cameras sit below the world services and the round's statistics, so
-// those plug in here: the world's unit installs the activity source, the
-// statistics their landscape size and water level. Until one is installed
-// the defaults answer: no landscape (0 by 0), no water, no activity manager,
-// the task manager's game clock, the render manager's screen and the
-// application's camera.
+// The cameras sit below the world services, so those plug in here: the
+// world's unit installs the activity source. The water level is the turn
+// statistics'; the landscape size the round records comes from whoever sets
+// the round up (the stats source). Until one is installed the defaults
+// answer: no landscape (0 by 0), the turn statistics' water level (none
+// without them), no activity manager, the task manager's game clock, the
+// render manager's screen and the application's camera.
 #pragma once
 
 #include <cstdint>
@@ -47,9 +48,9 @@ public:
 CameraWorldHooks* SetCameraWorldHooks(CameraWorldHooks* pHooks);
 CameraWorldHooks& GetCameraWorldHooks();
 
-// The statistics' part of the hooks on its own, so that the statistics and
-// the activity source can be installed by different libraries: set either
-// function to plug in; null keeps the default answer.
+// The round's part and the activity manager's part of the hooks on their
+// own, so that different libraries can install them: set a function to plug
+// in; null keeps the default answer.
 struct CameraStatsSource
 {
     float (*pfnLandscapeWidth)() = nullptr;
