@@ -1,6 +1,5 @@
 #include "grubs/Camera/CameraWorld.h"
 
-#include "grubs/Stats/BaseTurnStats.h"
 #include "grubs/framework/TaskMan.h"
 #include "qorhelp/IXCamera.h"
 #include "qorhelp/IXRenderManager.h"
@@ -21,13 +20,7 @@ public:
     {
         return g_Stats.pfnLandscapeHeight ? g_Stats.pfnLandscapeHeight() : 0.0f;
     }
-    float GetWaterLevel() override
-    {
-        if (g_Stats.pfnWaterLevel)
-            return g_Stats.pfnWaterLevel();
-        const BaseTurnStats* pTurn = BaseTurnStats::GetInstance();
-        return pTurn ? pTurn->GetWaterLevel() : 0.0f;
-    }
+    float GetWaterLevel() override { return g_Stats.pfnWaterLevel ? g_Stats.pfnWaterLevel() : 0.0f; }
     bool GetActivitiesAtLevel(int32_t nLevel, const TrackableHandle** ppOwners, uint32_t* puCount) override
     {
         return g_Activities.pfnGetActivitiesAtLevel &&

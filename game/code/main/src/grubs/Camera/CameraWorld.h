@@ -2,13 +2,13 @@
 // water level the round and the turn record, the running activities of the
 // activity manager, the game clock, the screen and the application's camera.
 //
-// The cameras sit below the world services, so those plug in here: the
-// world's unit installs the activity source. The water level is the turn
-// statistics'; the landscape size the round records comes from whoever sets
-// the round up (the stats source). Until one is installed the defaults
-// answer: no landscape (0 by 0), the turn statistics' water level (none
-// without them), no activity manager, the task manager's game clock, the
-// render manager's screen and the application's camera.
+// The cameras sit below the world services and the round's statistics in the
+// link order, so those plug in here: the world's unit installs the activity
+// source; the library that sets the round up installs the stats source (the
+// landscape size the round records and the turn statistics' water level).
+// Until one is installed the defaults answer: no landscape (0 by 0), no
+// water, no activity manager, the task manager's game clock, the render
+// manager's screen and the application's camera.
 #pragma once
 
 #include <cstdint>
