@@ -133,9 +133,12 @@ void TrackingCamera::ChooseActivity(uint32_t uNow)
     if (nLevel < 0)
         return;
 
+    // The equal and more-interesting look times are about replacing the
+    // viewed activity; with none viewed only the inactive wait counts, so a
+    // lost activity is not replaced before it has passed.
     const bool bViewing = m_Gd.m_uActivityObjId.IsValid();
-    const bool bSwitch = (nLevel > m_Gd.m_nActivityLevel && uNow >= m_Gd.m_uMoreDeadline) ||
-                         (nLevel == m_Gd.m_nActivityLevel && uNow >= m_Gd.m_uEqualDeadline) ||
+    const bool bSwitch = (bViewing && nLevel > m_Gd.m_nActivityLevel && uNow >= m_Gd.m_uMoreDeadline) ||
+                         (bViewing && nLevel == m_Gd.m_nActivityLevel && uNow >= m_Gd.m_uEqualDeadline) ||
                          (!bViewing && uNow >= m_Gd.m_uInactiveDeadline);
     if (!bSwitch)
         return;

@@ -48,6 +48,9 @@ TEST_F(TrackingCameraTest, TheLaterActivityIsChosenAndReplacedOnlyAfterTheLookTi
     m_World.AddActivity(b.GetHandle(), 4);
     Step(0);
     EXPECT_EQ(Viewed(), b.GetHandle());
+    // The step of the change only chooses; the next one views.
+    EXPECT_FALSE(m_pCam->IsViewingActivity());
+    Step(33);
     EXPECT_TRUE(m_pCam->IsViewingActivity());
     EXPECT_EQ(m_pCam->GetActivityLevel(), 4);
     EXPECT_FLOAT_EQ(m_pCam->GetActivityPosition().x, 1010.0f);
@@ -146,8 +149,12 @@ TEST_F(TrackingCameraTest, LeavingTheScreenStartsAPanAndComingBackSnaps)
 
     // A frame without a new logical step ends the pan with a snap.
     m_pCam->GraphicalUpdate(566);
-    EXPECT_FALSE(m_pCam->GetFlag(kTrackingCameraFlag_SmoothTracking));
+    EXPECT_FLOAT_EQ(m_pCam->GetSmoothProgress(), 1.0f);
     EXPECT_FLOAT_EQ(m_pCam->GetDesiredLookAt().x, 1075.0f);
+    // Coming back towards the centre ends the panning state.
+    a.MoveTo(1060, 500);
+    Step(599);
+    EXPECT_FALSE(m_pCam->GetFlag(kTrackingCameraFlag_SmoothTracking));
 }
 
 TEST_F(TrackingCameraTest, APanEndsAtTheMaximumSpeedOrOutsideTheWindow)
@@ -158,10 +165,11 @@ TEST_F(TrackingCameraTest, APanEndsAtTheMaximumSpeedOrOutsideTheWindow)
     m_World.AddActivity(a.GetHandle(), 4);
     Step(0);
     Step(33);
-    // 70 units in 33 ms is above 1000 per second: no pan, a snap.
+    // 70 units in 33 ms is above 1000 per second: the pan ends at once with
+    // a snap.
     a.MoveTo(1070, 500);
     Step(66);
-    EXPECT_FALSE(m_pCam->GetFlag(kTrackingCameraFlag_SmoothTracking));
+    EXPECT_FLOAT_EQ(m_pCam->GetSmoothProgress(), 1.0f);
     EXPECT_FLOAT_EQ(m_pCam->GetDesiredLookAt().x, 1070.0f);
 
     // Far outside the 95% window: a snap even when slow.
@@ -169,7 +177,7 @@ TEST_F(TrackingCameraTest, APanEndsAtTheMaximumSpeedOrOutsideTheWindow)
                 {"TrackCam.SmoothTrackMaxSpeed", "100000"}});
     a.MoveTo(1500, 500);
     Step(99);
-    EXPECT_FALSE(m_pCam->GetFlag(kTrackingCameraFlag_SmoothTracking));
+    EXPECT_FLOAT_EQ(m_pCam->GetSmoothProgress(), 1.0f);
     EXPECT_FLOAT_EQ(m_pCam->GetDesiredLookAt().x, 1500.0f);
 
     // Coming back towards the centre from off screen: a snap.
