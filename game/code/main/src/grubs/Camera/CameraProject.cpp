@@ -33,7 +33,9 @@ bool ProjectWorldToScreen(const XVector3f& vWorld, XVector3f* pScreen, IXCamera*
         XVector3f::Add(vPoint, vWorld, XVector3f::Scale(vPush, vDir, 2.0f * pCamera->GetFrustum().fNear));
     }
     XVector3f p{0.0f, 0.0f, 0.0f};
-    const bool bOk = pCamera->Project(vPoint, p) >= 0;
+    // A point behind the camera has no place on the screen (its projection
+    // would land mirrored inside it).
+    const bool bOk = pCamera->Project(vPoint, p) >= 0 && (pCamera->GetFrustum().bOrthographic || p.z > 0.0f);
     if (pOwn)
         pOwn->Release();
     if (!bOk)

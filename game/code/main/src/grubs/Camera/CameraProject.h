@@ -14,7 +14,8 @@ class IXCamera;
 // runs twice the near distance short of the view distance, so the point is
 // first moved that far along the view direction: a point on the view axis
 // lands on the screen centre and others where a true perspective puts them.
-// False (the output untouched) without a camera or a screen.
+// False (the output untouched) without a camera or a screen, or for a
+// point behind a perspective camera.
 bool ProjectWorldToScreen(const XVector3f& vWorld, XVector3f* pScreen, IXCamera* pCamera = nullptr);
 
 // A camera's projected point (x and y from -1 to 1, y up) as pixels of a

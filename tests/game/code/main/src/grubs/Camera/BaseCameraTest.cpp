@@ -189,6 +189,8 @@ TEST_F(BaseCameraTest, ProjectionOfTheViewCentreIsTheScreenCentre)
     ASSERT_TRUE(ProjectWorldToScreen({150, 260, 0}, &s, pEngine));
     EXPECT_NEAR(s.x, 640.0f, 1e-2f);
     EXPECT_NEAR(s.y, 360.0f, 1e-2f);
+    // Behind the camera: no screen point.
+    EXPECT_FALSE(ProjectWorldToScreen({50, 140, 600}, &s, pEngine));
     m_World.m_fScreenW = 0.0f;
     EXPECT_FALSE(ProjectWorldToScreen({150, 260, 0}, &s, pEngine));
 }
