@@ -2,12 +2,15 @@
 
 #include <strings.h>
 
+#include <vector>
+
 #include "grubs/Camera/CameraHelpers.h"
 #include "grubs/Camera/CameraIds.h"
 #include "grubs/Camera/CameraProject.h"
 #include "grubs/Camera/CameraWorld.h"
 #include "grubs/framework/GameOptions.h"
 #include "grubs/framework/GameUnit.h"
+#include "script/ScriptUtils.h"
 #include "qorhelp/IXCamera.h"
 #include "xbase/QorObject.h"
 #include "xbase/Rezur.h"
@@ -232,14 +235,80 @@ void BaseCamera::MoveBy(float dx, float dy, float dz)
     SetDesiredLookAt(q.x + dx, q.y + dy, q.z);
 }
 
+namespace
+{
+CameraOptionReader g_DefaultReader;
+CameraOptionReader* g_pReader = &g_DefaultReader;
+
+// The option nodes by the call site's path components (kept by address: the
+// cameras pass literals and the zoom names' table). Emptied when the options
+// were loaded again or the "Camera" section is another, so a reloaded file
+// takes effect at once.
+class NodeCache
+{
+public:
+    const Script::Datum* Find(const char* c1, const char* c2, const char* c3, const char* c4)
+    {
+        const Script::Datum* pSection = GameOptions::GetCameraDatum(nullptr, nullptr, nullptr, nullptr);
+        const uint32_t uCount = GameOptions::GetChangeCount();
+        if (uCount != m_uCount || pSection != m_pSection)
+        {
+            m_Entries.clear();
+            m_uCount = uCount;
+            m_pSection = pSection;
+        }
+        for (const Entry& e : m_Entries)
+            if (e.c[0] == c1 && e.c[1] == c2 && e.c[2] == c3 && e.c[3] == c4)
+                return e.pNode;
+        const Script::Datum* pNode = GameOptions::GetCameraDatum(c1, c2, c3, c4);
+        m_Entries.push_back(Entry{{c1, c2, c3, c4}, pNode});
+        return pNode;
+    }
+    void Clear() { m_Entries.clear(); }
+
+private:
+    struct Entry
+    {
+        const char* c[4];
+        const Script::Datum* pNode;
+    };
+    std::vector<Entry> m_Entries;
+    uint32_t m_uCount = 0;
+    const Script::Datum* m_pSection = nullptr;
+};
+NodeCache g_Nodes;
+} // namespace
+
+float CameraOptionReader::ReadFloat(const char* c1, const char* c2, const char* c3, const char* c4)
+{
+    // A missing key is reported by the datum layer and reads 0.
+    float fValue = 0.0f;
+    Script::ToNumber(g_Nodes.Find(c1, c2, c3, c4), "", &fValue);
+    return fValue;
+}
+
+uint32_t CameraOptionReader::ReadUnsigned(const char* c1, const char* c2, const char* c3)
+{
+    uint32_t uValue = 0;
+    Script::ToNumber(g_Nodes.Find(c1, c2, c3, nullptr), "", &uValue);
+    return uValue;
+}
+
+CameraOptionReader* SetCameraOptionReader(CameraOptionReader* pReader)
+{
+    CameraOptionReader* pPrevious = g_pReader == &g_DefaultReader ? nullptr : g_pReader;
+    g_pReader = pReader ? pReader : &g_DefaultReader;
+    return pPrevious;
+}
+
 float BaseCamera::ReadFloat(const char* c1, const char* c2, const char* c3, const char* c4)
 {
-    return GameOptions::GetCameraFloat(c1, c2, c3, c4);
+    return g_pReader->ReadFloat(c1, c2, c3, c4);
 }
 
 uint32_t BaseCamera::ReadUnsigned(const char* c1, const char* c2, const char* c3)
 {
-    return GameOptions::GetCameraUnsigned(c1, c2, c3);
+    return g_pReader->ReadUnsigned(c1, c2, c3);
 }
 
 const char* BaseCamera::BandName(float fHeight)

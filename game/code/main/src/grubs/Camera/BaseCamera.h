@@ -67,6 +67,18 @@ const char* ReplayCameraKindName(uint32_t uKind);
 // changed. With both Close and Far set only the Far limit holds.
 bool ClampToLandscapeBounds(XVector3f& vPosition, float fZoom, uint32_t uMask);
 
+// Where the cameras read their tunables; the default reads the game
+// options. A benchmark puts the same values held in memory in its place.
+class CameraOptionReader
+{
+public:
+    virtual ~CameraOptionReader() = default;
+    virtual float ReadFloat(const char* c1, const char* c2, const char* c3, const char* c4);
+    virtual uint32_t ReadUnsigned(const char* c1, const char* c2, const char* c3);
+};
+// Installs the reader (null: the game options); returns the previous one.
+CameraOptionReader* SetCameraOptionReader(CameraOptionReader* pReader);
+
 class BaseCamera : public BaseEntity
 {
     QOR_DECLARE_TASK_CLASS(BaseCamera, XEntityClass)
@@ -144,7 +156,9 @@ public:
     const CameraProjection& GetBaseProjection() const { return m_BaseProjection; }
 
     // A float or an unsigned tunable: "Camera" / band / camera / key, the
-    // components that are null left out.
+    // components that are null left out. The components must live as long
+    // as the program (literals, the zoom names): the option nodes are kept
+    // by their addresses until the options are loaded again.
     static float ReadFloat(const char* c1, const char* c2, const char* c3, const char* c4 = nullptr);
     static uint32_t ReadUnsigned(const char* c1, const char* c2, const char* c3);
     // The zoom band name of the height ("Close", "Mid" or "Far").

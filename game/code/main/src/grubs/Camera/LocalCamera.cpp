@@ -65,35 +65,10 @@ int32_t LocalCamera::GraphicalUpdate(uint32_t uClock)
     return 33;
 }
 
-void LocalCamera::PostDesiredPositionX(float x)
+void LocalCamera::Post(XVector3f& rPending, uint32_t uAxis, float fValue, uint8_t uBit)
 {
-    m_PendingPosition.x = x;
-    m_uLogicPending |= kPendingPosX;
-}
-void LocalCamera::PostDesiredPositionY(float y)
-{
-    m_PendingPosition.y = y;
-    m_uLogicPending |= kPendingPosY;
-}
-void LocalCamera::PostDesiredPositionZ(float z)
-{
-    m_PendingPosition.z = z;
-    m_uLogicPending |= kPendingPosZ;
-}
-void LocalCamera::PostDesiredLookAtX(float x)
-{
-    m_PendingLookAt.x = x;
-    m_uLogicPending |= kPendingLookX;
-}
-void LocalCamera::PostDesiredLookAtY(float y)
-{
-    m_PendingLookAt.y = y;
-    m_uLogicPending |= kPendingLookY;
-}
-void LocalCamera::PostDesiredLookAtZ(float z)
-{
-    m_PendingLookAt.z = z;
-    m_uLogicPending |= kPendingLookZ;
+    (uAxis == 0 ? rPending.x : uAxis == 1 ? rPending.y : rPending.z) = fValue;
+    m_uLogicPending |= uBit;
 }
 
 void LocalCamera::PostFramePosition(const XVector3f& v)

@@ -33,12 +33,12 @@ public:
     XVector3f GetPendingPosition() override { return m_PendingPosition; }
 
     // Logic-side posts of one component (inside a logical update).
-    void PostDesiredPositionX(float x);
-    void PostDesiredPositionY(float y);
-    void PostDesiredPositionZ(float z);
-    void PostDesiredLookAtX(float x);
-    void PostDesiredLookAtY(float y);
-    void PostDesiredLookAtZ(float z);
+    void PostDesiredPositionX(float x) { Post(m_PendingPosition, 0, x, kPendingPosX); }
+    void PostDesiredPositionY(float y) { Post(m_PendingPosition, 1, y, kPendingPosY); }
+    void PostDesiredPositionZ(float z) { Post(m_PendingPosition, 2, z, kPendingPosZ); }
+    void PostDesiredLookAtX(float x) { Post(m_PendingLookAt, 0, x, kPendingLookX); }
+    void PostDesiredLookAtY(float y) { Post(m_PendingLookAt, 1, y, kPendingLookY); }
+    void PostDesiredLookAtZ(float z) { Post(m_PendingLookAt, 2, z, kPendingLookZ); }
     // Frame-side posts of a whole vector (outside the logical step).
     void PostFramePosition(const XVector3f& v);
     void PostFrameLookAt(const XVector3f& v);
@@ -52,6 +52,8 @@ public:
     uint32_t GetLastTime() const { return m_uLastTime; }
 
 protected:
+    // One logic-side post: the component of the pending vector and its bit.
+    void Post(XVector3f& rPending, uint32_t uAxis, float fValue, uint8_t uBit);
     // The graphical update's work for a time: elapsed time, pending values,
     // then the base update.
     void RunFrame(uint32_t uTime);

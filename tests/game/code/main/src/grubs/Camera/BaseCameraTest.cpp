@@ -11,6 +11,7 @@
 #include "grubs/Camera/CameraProject.h"
 #include "grubs/Camera/LocalCamera.h"
 #include "qorhelp/IXCamera.h"
+#include "script/ScriptReport.h"
 #include "support/AssertCatcher.h"
 #include "xbase/QorPtr.h"
 
@@ -251,4 +252,15 @@ TEST(BaseCameraPureTest, NotOverriddenOperationsReportAndAnswerNeutralValues)
     EXPECT_TRUE(asserts.Saw("This virtual method should always be overridden!"));
     EXPECT_STREQ(pCam->GetName(), "DefaultCam");
     EXPECT_EQ(pCam->GetBoundsMask(), 15u);
+}
+
+TEST_F(BaseCameraTest, AReloadedOptionsFileTakesEffectAtOnce)
+{
+    EXPECT_FLOAT_EQ(m_pCam->GetPositionBlendSpeed(), 0.25f);
+    SetOptions({{"DefaultCam.PositionBlendSpeed", "0.5"}});
+    EXPECT_FLOAT_EQ(m_pCam->GetPositionBlendSpeed(), 0.5f);
+    // A missing key is reported and reads 0.
+    const uint32_t uReports = Script::GetReportCount();
+    EXPECT_EQ(BaseCamera::ReadUnsigned("NoSuchKey", nullptr, nullptr), 0u);
+    EXPECT_GT(Script::GetReportCount(), uReports);
 }

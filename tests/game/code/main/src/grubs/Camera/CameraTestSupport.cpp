@@ -111,7 +111,7 @@ void Emit(const Node& n, const std::string& indent, std::string& out)
 void CameraFixture::SetUp()
 {
     m_nLive = Script::Datum::GetLiveCount();
-    m_pStorage = std::make_unique<TestRootStorage>(m_Dir.Path().string(), "scripts");
+    m_pStorage = new TestRootStorage(m_Dir.Path().string(), "scripts");
     Script::InitReport();
     GameOptions::Init();
     SetCameraWorldHooks(&m_World);
@@ -124,7 +124,8 @@ void CameraFixture::TearDown()
     GameOptions::Term();
     CameraHelpers::ForgetOptions();
     Script::TermReport();
-    m_pStorage.reset();
+    delete m_pStorage;
+    m_pStorage = nullptr;
     EXPECT_EQ(Script::Datum::GetLiveCount(), m_nLive);
 }
 

@@ -57,7 +57,7 @@ protected:
 
     FakeCameraWorld m_World;
     TempDir m_Dir;
-    std::unique_ptr<TestRootStorage> m_pStorage;
+    TestRootStorage* m_pStorage = nullptr;
     int32_t m_nLive = 0;
 };
 

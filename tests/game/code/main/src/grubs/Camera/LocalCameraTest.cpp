@@ -166,3 +166,25 @@ TEST_F(LogicalCameraTest, EveryCameraClassIsCreatedByItsClassId)
     QorPtr<LocalSpectatorCam> pSpectator(QorNewTask<LocalSpectatorCam>());
     EXPECT_STREQ(pSpectator->GetName(), "DefaultCam");
 }
+
+TEST_F(LogicalCameraTest, TwoEqualRunsEndInEqualState)
+{
+    auto run = [] {
+        QorPtr<LogicalCamera> pCam(QorNewTask<LogicalCamera>());
+        pCam->Initialise();
+        pCam->WritePosition(500, 400, 300);
+        pCam->WriteLookAt(500, 380, 0);
+        std::vector<uint8_t> bytes(pCam->GetDataSize());
+        for (uint32_t i = 1; i <= 600; ++i)
+        {
+            if (i % 50 == 0)
+                pCam->SetDesiredPosition(float(300 + (i * 37) % 3000), float(200 + (i * 11) % 1500), 150.0f + float(i % 7) * 40.0f);
+            if (i % 70 == 0)
+                pCam->SetDesiredLookAt(float(100 + (i * 53) % 3500), float((i * 13) % 1800), 0.0f);
+            pCam->LogicalUpdate(i * 33);
+        }
+        pCam->SaveData(bytes.data());
+        return bytes;
+    };
+    EXPECT_EQ(run(), run());
+}
