@@ -1,6 +1,7 @@
 #include "grubs/World/InteractionBots.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "grubs/Physics/PhysicsHandlers.h"
 #include "grubs/Physics/Postmaster.h"
@@ -432,4 +433,54 @@ void CrateCollectionBot::OnInteraction(const PhysicsInteraction& rRecord)
     }
     if (hooks.ShowsCrateMessages())
         hooks.ShowWorldText(msg, x, y);
+}
+
+// ---------------------------------------------------------------------------
+
+QOR_IMPLEMENT_TASK_CLASS(GadgetInteractionBot, BaseEntity, XEntityClass, &CLSID_GadgetInteractionBot, &g_GameUnit)
+
+GadgetInteractionBot* GadgetInteractionBot::c_pTheInstance = nullptr;
+
+GadgetInteractionBot::GadgetInteractionBot()
+{
+    Claim(c_pTheInstance, this);
+}
+
+GadgetInteractionBot::~GadgetInteractionBot()
+{
+    // The owning handle destroys the avatar after this.
+    Unclaim(c_pTheInstance, this, kBot_Gadget);
+}
+
+void GadgetInteractionBot::Initialise()
+{
+    m_Avatar.Create(kAS_Box, -1);
+    if (!m_Avatar.IsValid())
+        return;
+    Postmaster::ClassifyAvatar("<GadgetInteractionBot>", m_Avatar);
+    m_Avatar.GetWork().m_uMaskA = 0;
+    m_Avatar.GetWork().m_uMaskB = 0;
+    m_Avatar.ClearCategoryBits(0x7Fu);
+    PhysicsHandlers_SetBotAvatar(kBot_Gadget, m_Avatar);
+}
+
+uint32_t GadgetInteractionBot::SaveData(uint8_t* pDest)
+{
+    static_assert(sizeof(AvatarHandle) == 8, "the handle is its ident word and its key");
+    std::memcpy(pDest, static_cast<const void*>(&m_Avatar), 8);
+    TaskObject::SaveData(pDest + 8);
+    return kDataSize;
+}
+
+uint32_t GadgetInteractionBot::LoadData(const uint8_t* pSource)
+{
+    std::memcpy(static_cast<void*>(&m_Avatar), pSource, 8);
+    // An ident outside the avatar table stands for no avatar.
+    if (m_Avatar.GetIdent() != kPAI_Invalid && m_Avatar.GetIdent() >= AVATARS_MAX)
+    {
+        const AvatarHandle none;
+        std::memcpy(static_cast<void*>(&m_Avatar), static_cast<const void*>(&none), 8);
+    }
+    TaskObject::LoadData(pSource + 8);
+    return kDataSize;
 }

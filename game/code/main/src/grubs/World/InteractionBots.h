@@ -172,3 +172,29 @@ public:
 private:
     static BarrelDestructionBot* c_pTheInstance;
 };
+
+// The gadgets' mailbox: an avatar the rope's contacts are recorded on and
+// that the gadgets read through a copy of its handle. Its update does
+// nothing.
+class GadgetInteractionBot : public BaseEntity
+{
+    QOR_DECLARE_TASK_CLASS(GadgetInteractionBot, XEntityClass)
+public:
+    // The handle's ident word, its key and the task's suspended byte.
+    static constexpr uint32_t kDataSize = 9;
+
+    GadgetInteractionBot();
+    ~GadgetInteractionBot() override;
+    static GadgetInteractionBot* GetInstance() { return c_pTheInstance; }
+
+    void Initialise() override;
+    int32_t LogicalUpdate(uint32_t uTime) override { return 33; }
+    uint32_t GetDataSize() override { return kDataSize; }
+    uint32_t SaveData(uint8_t* pDest) override;
+    uint32_t LoadData(const uint8_t* pSource) override;
+    const AvatarHandle& GetAvatar() const { return m_Avatar; }
+
+private:
+    AvatarHandle m_Avatar;
+    static GadgetInteractionBot* c_pTheInstance;
+};

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -357,4 +358,32 @@ TEST_F(InteractionBotsTest, BorkedAndStaleInteractionsAreDropped)
     pShell->GetAvatar().Destroy();
     Update();
     EXPECT_TRUE(m_Fake.Log.empty());
+}
+
+TEST_F(InteractionBotsTest, TheGadgetBotKeepsItsHandleInNineBytesAndDestroysItsAvatar)
+{
+    auto* pBot = static_cast<GadgetInteractionBot*>(GadgetInteractionBot::c_class.GetCreateFunction()());
+    pBot->AddRef();
+    pBot->Initialise();
+    ASSERT_EQ(GadgetInteractionBot::GetInstance(), pBot);
+    const AvatarIndex_t uIdent = pBot->GetAvatar().GetIdent();
+    ASSERT_NE(uIdent, kPAI_Invalid);
+    EXPECT_EQ(pBot->LogicalUpdate(33), 33);
+    ASSERT_EQ(pBot->GetDataSize(), 9u);
+    uint8_t au[9];
+    std::memset(au, 0xCD, sizeof au);
+    EXPECT_EQ(pBot->SaveData(au), 9u);
+    uint32_t uWord = 0, uKey = 1;
+    std::memcpy(&uWord, au, 4);
+    std::memcpy(&uKey, au + 4, 4);
+    EXPECT_EQ(uWord, uIdent);
+    EXPECT_EQ(uKey, 0u);
+    EXPECT_EQ(au[8], 0u);
+    EXPECT_EQ(pBot->LoadData(au), 9u);
+    EXPECT_EQ(pBot->GetAvatar().GetIdent(), uIdent);
+
+    const uint32_t uKeyBefore = m_pGround->Physics().GetKey(uIdent);
+    pBot->Release();
+    EXPECT_EQ(GadgetInteractionBot::GetInstance(), nullptr);
+    EXPECT_NE(m_pGround->Physics().GetKey(uIdent), uKeyBefore);
 }
