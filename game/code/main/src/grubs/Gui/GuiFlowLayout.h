@@ -54,9 +54,6 @@ struct FlowAtom
     XTextInstance* pInstance = nullptr;
     // Item: the embedded item (the book holds a reference).
     BaseItemImpl* pItem = nullptr;
-    // The layout's own: the least cost of laying out the rest of the text
-    // from this atom on.
-    float fRest = 0.0f;
 };
 
 // The items pinned to every page's corners: bottom-left, bottom-right,

@@ -4,10 +4,15 @@
 // dynamic program minimising the same cost.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
+#include <functional>
 #include <limits>
+#include <map>
+#include <queue>
 #include <random>
+#include <tuple>
 #include <vector>
 
 #include "grubs/Gui/GuiFlowLayout.h"
@@ -387,4 +392,217 @@ TEST(GuiFlowLayout, EqualTextsBreakTheSameWay)
     Run(&b);
     EXPECT_EQ(a, b);
     EXPECT_GT(a.size(), 60u);
+}
+
+namespace
+{
+// The plain search the layout stands for, state by state: every state
+// (atom, width used, line bottom, styles) is taken cheapest first, of equal
+// costs the latest made, and a state already made at no higher cost is
+// kept. Slow: for small texts. Gives the least cost and the lines' first
+// atoms.
+struct PlainLayout
+{
+    bool bOk = false;
+    float fCost = 0.0f;
+    std::vector<const FlowAtom*> starts;
+};
+
+PlainLayout PlainSearch(FlowAtom* pHead, float W, float H, const Gui::FlowCorners& corners)
+{
+    struct State
+    {
+        float fCost = 0.0f;
+        const FlowAtom* pLineStart = nullptr;
+        const FlowAtom* pCursor = nullptr;
+        int nPrevious = -1;
+        float fHmax = 0.0f, fVmin = 0.0f, fVmax = 0.0f;
+        const FlowAtom *pFont = nullptr, *pPara = nullptr, *pPage = nullptr;
+        uint64_t uTicket = 0;
+    };
+    using Key = std::tuple<const FlowAtom*, float, float, const FlowAtom*, const FlowAtom*, const FlowAtom*>;
+    std::vector<State> states;
+    std::map<Key, int> table;
+    using Entry = std::tuple<float, int64_t, int>; // cost, minus ticket, state
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> queue;
+    uint64_t uTickets = 0;
+    auto Add = [&](const State& s) {
+        const Key key{s.pCursor, s.fHmax, s.fVmin, s.pFont, s.pPara, s.pPage};
+        auto it = table.find(key);
+        int n;
+        if (it != table.end())
+        {
+            if (states[static_cast<size_t>(it->second)].fCost <= s.fCost)
+                return;
+            n = it->second;
+            states[static_cast<size_t>(n)] = s;
+        }
+        else
+        {
+            n = static_cast<int>(states.size());
+            table[key] = n;
+            states.push_back(s);
+        }
+        states[static_cast<size_t>(n)].uTicket = ++uTickets;
+        queue.push({s.fCost, -static_cast<int64_t>(uTickets), n});
+    };
+    auto Usable = [&](float b, float t) { return Gui::FlowUsableWidth(corners, W, H, b, t); };
+    State start;
+    start.pLineStart = start.pCursor = pHead->pNext;
+    start.fVmin = start.fVmax = H;
+    Add(start);
+    PlainLayout result;
+    while (!queue.empty())
+    {
+        const auto [fCost, nTicket, n] = queue.top();
+        queue.pop();
+        const State taken = states[static_cast<size_t>(n)];
+        if (taken.uTicket != static_cast<uint64_t>(-nTicket))
+            continue;
+        if (!taken.pCursor)
+        {
+            result.bOk = true;
+            result.fCost = taken.fCost;
+            for (int k = n; k != -1; k = states[static_cast<size_t>(k)].nPrevious)
+                if (states[static_cast<size_t>(k)].pLineStart)
+                    result.starts.insert(result.starts.begin(), states[static_cast<size_t>(k)].pLineStart);
+            return result;
+        }
+        const FlowAtom* a = taken.pCursor;
+        const float c1 = taken.fCost + 1.0f;
+        State next = taken;
+        next.fCost = c1;
+        next.pCursor = a->pNext;
+        auto Break = [&](const FlowAtom* pStart, float fCostAt, float fLevel) {
+            State s = next;
+            s.fCost = fCostAt;
+            s.pLineStart = pStart;
+            s.nPrevious = n;
+            s.fHmax = 0.0f;
+            s.fVmin = s.fVmax = fLevel;
+            return s;
+        };
+        switch (a->uKind)
+        {
+        case Gui::kFlowAtom_Space:
+        {
+            if (taken.fHmax == 0.0f)
+            {
+                Add(next);
+                break;
+            }
+            const float u = Usable(taken.fVmin, taken.fVmax);
+            const float s = taken.pFont ? float(taken.pFont->uSpace) : 0.0f;
+            if (u > taken.fHmax + s)
+            {
+                State go = next;
+                go.fHmax = taken.fHmax + s;
+                Add(go);
+            }
+            const float fLeft = u - taken.fHmax;
+            const float cb = fLeft * fLeft + 10000.0f + c1;
+            const float fGap = taken.pPara ? float(taken.pPara->uGap) : 0.0f;
+            if (taken.fVmin - fGap > 0.0f)
+                Add(Break(a->pNext, cb, taken.fVmin - fGap));
+            Add(Break(a->pNext, taken.fVmin * taken.fVmin + 10000.0f + cb, H));
+            break;
+        }
+        case Gui::kFlowAtom_Word:
+        case Gui::kFlowAtom_Item:
+        {
+            const float fVmin = std::min(taken.fVmin, taken.fVmax - a->fHeight);
+            if (taken.fHmax + a->fWidth <= Usable(fVmin, taken.fVmax) && taken.fVmax - a->fHeight >= 0.0f)
+            {
+                next.fHmax = taken.fHmax + a->fWidth;
+                next.fVmin = fVmin;
+                Add(next);
+            }
+            break;
+        }
+        case Gui::kFlowAtom_Para:
+        {
+            next.pPara = a;
+            if (taken.fVmin == H)
+            {
+                Add(next);
+                break;
+            }
+            const float fGap = taken.pPage ? float(taken.pPage->uGap) : 0.0f;
+            if (taken.fVmin - fGap > 0.0f)
+                Add(Break(a, c1, taken.fVmin - fGap));
+            Add(Break(a, taken.fVmin * taken.fVmin + taken.fCost + 10000.0f, H));
+            break;
+        }
+        case Gui::kFlowAtom_Page:
+            next.pPage = a;
+            Add(taken.fVmin == H ? next : Break(a, c1, H));
+            break;
+        case Gui::kFlowAtom_Font:
+            next.pFont = a;
+            Add(next);
+            break;
+        default:
+            Add(next);
+            break;
+        }
+    }
+    return result;
+}
+} // namespace
+
+TEST(GuiFlowLayout, LaysOutAsThePlainStateByStateSearchWithItsTies)
+{
+    // Texts with paragraphs, pages, font changes, double blanks, items and
+    // corner items, over a few pages: the same least cost, bit for bit,
+    // and the same lines, ties broken the same way.
+    std::mt19937 random(2024);
+    auto Pick = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(random); };
+    for (int nText = 0; nText < 150; ++nText)
+    {
+        Chain chain;
+        chain.Page(1, uint8_t(Pick(0, 6)));
+        chain.Para(4, uint8_t(Pick(0, 4)));
+        chain.Font(uint8_t(Pick(3, 12)), 2, 30);
+        const int nWords = Pick(3, 40);
+        for (int i = 0; i < nWords; ++i)
+        {
+            if (i)
+            {
+                chain.Space();
+                if (Pick(0, 20) == 0)
+                    chain.Space();
+            }
+            const int nEvent = Pick(0, 24);
+            if (nEvent == 0)
+                chain.Para(4, uint8_t(Pick(0, 4)));
+            else if (nEvent == 1)
+                chain.Page(1, uint8_t(Pick(0, 6)));
+            else if (nEvent == 2)
+                chain.Font(uint8_t(Pick(3, 12)));
+            FlowAtom* pWord = chain.Word(float(Pick(3, 50)));
+            if (Pick(0, 15) == 0)
+                pWord->uKind = Gui::kFlowAtom_Item;
+        }
+        Gui::FlowCorners corners;
+        if (nText % 2)
+            for (int c = 0; c < 4; ++c)
+                if (Pick(0, 1))
+                {
+                    corners.afWidth[c] = float(Pick(5, 30));
+                    corners.afHeight[c] = float(Pick(5, 40));
+                }
+        const float W = float(Pick(80, 200)), H = float(Pick(30, 120));
+        Gui::FlowView view;
+        Gui::FlowStats stats;
+        const bool bOk = chain.Layout(W, H, &view, &stats, corners);
+        const PlainLayout plain = PlainSearch(chain.Head(), W, H, corners);
+        ASSERT_EQ(bOk, plain.bOk) << nText;
+        if (!bOk)
+            continue;
+        EXPECT_EQ(stats.fCost, plain.fCost) << nText;
+        std::vector<const FlowAtom*> starts;
+        for (const Gui::FlowLine& line : view.lines)
+            starts.push_back(line.pStart);
+        EXPECT_EQ(starts, plain.starts) << nText;
+    }
 }
