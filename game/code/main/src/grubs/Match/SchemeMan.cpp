@@ -19,7 +19,8 @@ SchemeList g_AllVisibleSchemes;
 SchemeList g_HiddenSchemes;
 const Scheme g_DefaultScheme(0, nullptr, Scheme::kAccess_None, 0, Scheme::kInvalidID);
 const uint32_t g_UserSchemeHash = Script::Token::CalcHash("UserScheme");
-constexpr int32_t kLastSchemeID = static_cast<int32_t>(0x8FFFFFFE);
+// The last ID the free-ID search hands out (compared as unsigned).
+constexpr uint32_t kLastSchemeID = 0x8FFFFFFEu;
 
 SchemeSaveHooks g_DefaultSaveHooks;
 SchemeSaveHooks* g_pSaveHooks = &g_DefaultSaveHooks;
@@ -316,7 +317,7 @@ int32_t SchemeMan::GetFreeSchemeID()
         {
             if (rScheme.GetID() != Candidate)
                 continue;
-            if (!QOR_CHECK(Candidate < kLastSchemeID, "Okay"))
+            if (!QOR_CHECK(static_cast<uint32_t>(Candidate) < kLastSchemeID, "Okay"))
                 return Candidate;
             ++Candidate;
             bChanged = true;
