@@ -182,6 +182,7 @@ const std::vector<Module>& GetModules()
         {"dynamic water datum", &WaterPaths, &WriteWater},
         {"background settings", &BackgroundPaths, &WriteBackground},
         {"render scene script", &SceneScriptPaths, &WriteSceneScript},
+        {"built-in schemes", &SchemePaths, &WriteSchemes},
     };
     return s_Modules;
 }

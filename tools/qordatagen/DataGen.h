@@ -142,6 +142,8 @@ std::vector<std::string> ControlTextPaths();
 bool WriteControlText(Context& context);
 std::vector<std::string> WaterPaths();
 bool WriteWater(Context& context);
+std::vector<std::string> SchemePaths();
+bool WriteSchemes(Context& context);
 
 // The backgrounds' light settings; the bundles' "Mesh" entries.
 std::vector<std::string> BackgroundPaths();

@@ -1,6 +1,8 @@
 #include "grubs/Match/MatchUnit.h"
 
 #include "grubs/Match/MatchSpec.h"
+#include "grubs/Match/SchemeMan.h"
+#include "grubs/framework/GameFlowHooks.h"
 #include "script/ScriptNatives.h"
 
 namespace
@@ -36,6 +38,22 @@ int32_t GameLinksStop()
     MatchSpec::InstallGameLinks(false);
     return 0;
 }
+// The game flow reads the scheme list at start-up and frees it at the way
+// out while the unit runs.
+int32_t SchemesStart()
+{
+    GameFlowSchemes schemes;
+    schemes.pfnLoad = &SchemeMan::LoadSchemesFrom;
+    schemes.pfnShutdown = &SchemeMan::Shutdown;
+    SetGameFlowSchemes(schemes);
+    return 0;
+}
+
+int32_t SchemesStop()
+{
+    SetGameFlowSchemes(GameFlowSchemes());
+    return 0;
+}
 } // namespace
 
 void MatchSpec::InstallScriptLink(bool bInstall) { Script::SetMatchSpecLink(bInstall ? &c_ScriptLink : nullptr); }
@@ -43,3 +61,4 @@ void MatchSpec::InstallScriptLink(bool bInstall) { Script::SetMatchSpecLink(bIns
 QOR_DEFINE_UNIT(Match, c_MatchUnitGuid)
 QOR_UNIT_MODULE(Match, "MatchSpecNatives", 0, &NativesStart, &NativesStop)
 QOR_UNIT_MODULE(Match, "MatchSpecGameLinks", 0, &GameLinksStart, &GameLinksStop)
+QOR_UNIT_MODULE(Match, "SchemeLists", 0, &SchemesStart, &SchemesStop)

@@ -19,6 +19,7 @@ namespace
 GameFlowInput g_Input;
 GameFlowGui g_Gui;
 GameFlowMatchSpec g_MatchSpec;
+GameFlowSchemes g_Schemes;
 GameFlowWorld g_World;
 
 void CallWorld(void (*pfn)())
@@ -124,6 +125,23 @@ void GameFlowHooks::StopFrontEndSound()
 void SetGameFlowMatchSpec(const GameFlowMatchSpec& spec)
 {
     g_MatchSpec = spec;
+}
+
+void SetGameFlowSchemes(const GameFlowSchemes& schemes)
+{
+    g_Schemes = schemes;
+}
+
+void GameFlowHooks::LoadSchemeList(const char* pszFolder, const char* pszFile)
+{
+    if (g_Schemes.pfnLoad)
+        g_Schemes.pfnLoad(pszFolder, pszFile);
+}
+
+void GameFlowHooks::ReleaseSchemeLists()
+{
+    if (g_Schemes.pfnShutdown)
+        g_Schemes.pfnShutdown();
 }
 
 HRESULT GameFlowHooks::LoadMatchFile(const char* pszPath)

@@ -79,6 +79,16 @@ struct GameFlowMatchSpec
 };
 void SetGameFlowMatchSpec(const GameFlowMatchSpec& spec);
 
+// The scheme manager's entry points, installed the same way by the match
+// unit: the built-in scheme list read at start-up and every list freed at
+// the way out. Unset, there are no schemes.
+struct GameFlowSchemes
+{
+    void (*pfnLoad)(const char* pszFolder, const char* pszFile) = nullptr;
+    void (*pfnShutdown)() = nullptr;
+};
+void SetGameFlowSchemes(const GameFlowSchemes& schemes);
+
 class GameFlowHooks
 {
 public:
@@ -216,8 +226,9 @@ public:
     // match spec (E_FAIL while none is installed).
     virtual HRESULT LoadMatchFile(const char* pszPath);
     virtual void PutMatchSpecInPlay() {}
-    virtual void LoadSchemeList(const char* pszFolder, const char* pszFile) {}
-    virtual void ReleaseSchemeLists() {}
+    // The scheme manager's load and shutdown (SetGameFlowSchemes).
+    virtual void LoadSchemeList(const char* pszFolder, const char* pszFile);
+    virtual void ReleaseSchemeLists();
     virtual bool AllianceHasTeamWithoutGamer(int32_t nAlliance) { return false; }
     // Enders: the turn ender (ended with state 4) and the match ender's
     // state (-1 when there is none).

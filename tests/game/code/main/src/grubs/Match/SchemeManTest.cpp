@@ -426,3 +426,68 @@ TEST_F(SchemeManTest, SavingWritesThePlayersSchemesInListOrder)
     EXPECT_EQ(SchemeMan::GetNumSchemes(kRoundType_Classic), 4u);
     pSave->Release();
 }
+
+#ifdef QOR_DATA_ROOT
+#include "script/ScriptReport.h"
+
+// The data root's scheme list and its nine scheme files load without a
+// single report, each with every key readable through its map.
+TEST(GeneratedSchemes, TheNineBuiltInSchemesLoadWithoutAReport)
+{
+    ASSERT_EQ(Script::Init(), S_OK);
+    const int32_t nLive = Script::Datum::GetLiveCount();
+    {
+        XFileSystemStorage* pFiles = XFileSystemStorage::CreateInstance();
+        pFiles->AddRef();
+        pFiles->SetRoot(QOR_DATA_ROOT);
+        XMultiStorage* pMulti = XMultiStorage::CreateInstance();
+        pMulti->AddRef();
+        pMulti->AddStorage(pFiles);
+        pMulti->AddRoot("scripts", "./commondata", nullptr);
+        QorSetDefaultStorage(pMulti);
+        ResourceGroupMan* pGroups = static_cast<ResourceGroupMan*>(ResourceGroupMan::QorCreate());
+        pGroups->AddRef();
+        {
+            AssertCatcher asserts;
+            SchemeMan::LoadSchemes();
+            EXPECT_EQ(asserts.Count(), 0u) << (asserts.Count() ? asserts.Expressions()[0] : "");
+            EXPECT_EQ(Script::GetReportCount(), 0u);
+            for (eRoundType Type : {kRoundType_DeathMatch, kRoundType_Forts, kRoundType_Classic})
+            {
+                ASSERT_EQ(SchemeMan::GetNumSchemes(Type), 3u) << Type;
+                for (uint32_t i = 0; i < 3; ++i)
+                {
+                    const Scheme s = SchemeMan::GetScheme(Type, i);
+                    EXPECT_EQ(s.GetGameType(), Type);
+                    EXPECT_FALSE(s.IsHidden());
+                    EXPECT_NE(s.GetTurnTime(), 0);
+                    EXPECT_NE(s.GetGrubHealth(), 0u);
+                    EXPECT_EQ(s.GetWaterRiseRate(), 10.0f);
+                    EXPECT_EQ(s.GetClimbingRopeRetreat(), 5);
+                    EXPECT_NE(s.FindChild("Bazooka.ammo"), nullptr);
+                    EXPECT_EQ(s.FindChild("Nothing"), nullptr);
+                    (void)s.GetHotSeatTime();
+                    (void)s.GetJetpackFuel();
+                    (void)s.GetStockpiling();
+                    (void)s.GetSuddenDeathType();
+                }
+            }
+            for (eRoundType Type : {kRoundType_DeathMatch, kRoundType_Forts, kRoundType_Classic})
+            {
+                EXPECT_TRUE(SchemeMan::CloneUnrankedGameScheme(Type).IsValid());
+                EXPECT_TRUE(SchemeMan::CloneQuickGameScheme(Type).IsValid());
+                EXPECT_TRUE(SchemeMan::CloneRankedGameScheme(Type).IsValid());
+            }
+            EXPECT_EQ(asserts.Count(), 0u);
+            EXPECT_EQ(Script::GetReportCount(), 0u);
+        }
+        SchemeMan::Shutdown();
+        pGroups->Release();
+        QorResetDefaultStorage();
+        pMulti->Release();
+        pFiles->Release();
+    }
+    EXPECT_EQ(Script::Datum::GetLiveCount(), nLive);
+    Script::Term();
+}
+#endif
