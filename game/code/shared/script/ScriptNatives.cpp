@@ -242,6 +242,7 @@ HRESULT ToIndex(Value v, const char* pszEntry, const char* pszWhat, const char* 
 // Reads and checks the wind; it is kept by the round statistics and set on
 // the running turn by the turn statistics, and without them (no round
 // running) it changes nothing.
+const TurnLink* g_pTurnLink = nullptr;
 const char* const kWindDirections[] = {"Random", "LeftToRight", "RightToLeft"};
 const char* const kWindPowers[] = {"Random", "Power1", "Power2", "Power3", "Power4"};
 Arguments g_WindArgs = {{"direction", "power", "immediate"}, 3, {}, false};
@@ -255,13 +256,16 @@ HRESULT NativeSetWind(Stack& stack, Store*)
             hr = ToIndex(s[Key("power")], "ScriptSetWindHook", "wind power", kWindPowers, 5, &nPower);
         if (XSUCCEEDED(hr))
             hr = s[Key("immediate")].GetBool(&bImmediate);
+        if (XSUCCEEDED(hr) && g_pTurnLink && g_pTurnLink->pfnSetWind)
+            g_pTurnLink->pfnSetWind(nDirection, nPower, bImmediate);
         return hr;
     });
 }
 
 // The camera position and the current grub come from the turn statistics;
 // between turns (and before any round) there are none, so the camera is in
-// no rectangle and no grub is current.
+// no rectangle and no grub is current. The camera rectangle waits for the
+// cameras.
 Arguments g_CameraRectArgs = {{"result", "top_left_x", "top_left_y", "bottom_right_x", "bottom_right_y"}, 5, {}, false};
 HRESULT NativeIsCameraInRect(Stack& stack, Store*)
 {
@@ -277,7 +281,18 @@ HRESULT NativeIsCameraInRect(Stack& stack, Store*)
 Arguments g_CurrentGrubArgs = {{"Result", "TeamIndex", "GrubIndex"}, 3, {}, false};
 HRESULT NativeIsCurrentGrub(Stack& stack, Store*)
 {
-    return Invoke(stack, "ScriptIsCurrentGrubHook", g_CurrentGrubArgs, [](Stack& s) { return s[Key("Result")].SetBool(false); });
+    return Invoke(stack, "ScriptIsCurrentGrubHook", g_CurrentGrubArgs, [](Stack& s) {
+        uint32_t nTeam = 0, nUnit = 0;
+        if (!g_pTurnLink || !g_pTurnLink->pfnGetCurrentGrub || !g_pTurnLink->pfnGetCurrentGrub(&nTeam, &nUnit))
+            return s[Key("Result")].SetBool(false);
+        uint32_t nAskedTeam = 0, nAskedGrub = 0;
+        HRESULT hr = s[Key("TeamIndex")].GetUint(&nAskedTeam);
+        if (XSUCCEEDED(hr))
+            hr = s[Key("GrubIndex")].GetUint(&nAskedGrub);
+        if (XFAILED(hr))
+            return hr;
+        return s[Key("Result")].SetBool(nAskedTeam == nTeam && nAskedGrub == nUnit);
+    });
 }
 
 // The fade manager's and the sound manager's natives: while their link is
@@ -558,10 +573,44 @@ const Row kRows[kNativeCount] = {
     {"DisableAllGameplayInput", NativeDisableAllGameplayInput, nullptr, nullptr},
 };
 
-template <uint32_t R> HRESULT NativeMissing(Stack&, Store*)
+// The declared arguments of the rows that game hooks serve.
+struct HookRow
 {
-    Report(kReport_Failure, "%s : *** FAILURE ***\n...there is no %s instance\n", kRows[R].pszEntry, kRows[R].pszManager);
-    return E_FAIL;
+    const char* pszName;
+    Arguments args;
+};
+HookRow g_aHookRows[] = {
+    {"SetCoins", {{"team_index", "coins"}, 2, {}, false}},
+    {"SetAmmo", {{"team_index", "equipment", "ammo"}, 3, {}, false}},
+    {"AddAmmo", {{"ammo", "team_index", "equipment", "delta_ammo"}, 4, {}, false}},
+    {"SubtractAmmo", {{"ammo", "team_index", "equipment", "delta_ammo"}, 4, {}, false}},
+    {"GetAmmo", {{"ammo", "team_index", "equipment"}, 3, {}, false}},
+    {"SetDelay", {{"team_index", "equipment", "delay"}, 3, {}, false}},
+    {"GetDelay", {{"delay", "team_index", "equipment"}, 3, {}, false}},
+    {"SurrenderTeam", {{"team_index"}, 1, {}, false}},
+    {"EnableDelayedEndOfTurn", {{}, 0, {}, false}},
+    {"DisableDelayedEndOfTurn", {{}, 0, {}, false}},
+    {"ForceEndTurn", {{}, 0, {}, false}},
+    {"GetRoundTime", {{"time"}, 1, {}, false}},
+    {"GetTurnTime", {{"time"}, 1, {}, false}},
+    {"GetCurrentTeam", {{"team_index"}, 1, {}, false}},
+    {"GetCurrentGrub", {{"unit_index"}, 1, {}, false}},
+    {"GetGameTurn", {{"turns"}, 1, {}, false}},
+    {"GetTeamTurn", {{"turns", "team_index"}, 2, {}, false}},
+};
+const NativeHook* g_apHooks[kNativeCount] = {};
+Arguments* g_apHookArgs[kNativeCount] = {};
+
+template <uint32_t R> HRESULT NativeMissing(Stack& stack, Store*)
+{
+    const NativeHook* pHook = g_apHooks[R];
+    if (!pHook || !pHook->pfnPresent || !pHook->pfnPresent() || !pHook->pfnRun)
+    {
+        Report(kReport_Failure, "%s : *** FAILURE ***\n...there is no %s instance\n", kRows[R].pszEntry,
+               kRows[R].pszManager);
+        return E_FAIL;
+    }
+    return Invoke(stack, kRows[R].pszEntry, *g_apHookArgs[R], [](Stack& s) { return g_apHooks[R]->pfnRun(s); });
 }
 
 Native g_aNatives[kNativeCount];
@@ -642,4 +691,22 @@ void SetFadeLink(const FadeLink* pLink) { g_pFadeLink = pLink; }
 void SetNarrationLink(void (*pfnPlay)(const char* pszLine)) { g_pfnNarration = pfnPlay; }
 void SetUserManLink(const UserManLink* pLink) { g_pUserMan = pLink; }
 void SetWaterLink(const WaterLink* pLink) { g_pWaterLink = pLink; }
+void SetTurnLink(const TurnLink* pLink) { g_pTurnLink = pLink; }
+
+bool SetNativeHook(const char* pszName, const NativeHook* pHook)
+{
+    for (HookRow& rHook : g_aHookRows)
+    {
+        if (Number::CompareNoCase(rHook.pszName, pszName) != 0)
+            continue;
+        for (uint32_t i = 0; i < kNativeCount; ++i)
+            if (Number::CompareNoCase(kRows[i].pszName, pszName) == 0)
+            {
+                g_apHooks[i] = pHook;
+                g_apHookArgs[i] = &rHook.args;
+                return true;
+            }
+    }
+    return false;
+}
 } // namespace Script

@@ -87,4 +87,28 @@ struct WaterLink
     HRESULT (*pfnAddWaterVolume)(Stack& rStack) = nullptr;
 };
 void SetWaterLink(const WaterLink* pLink);
+
+// The game hooks of the rows whose managers are built (the team logic's,
+// the turn and round statistics' and the turn ender's rows): while a hook
+// is installed and its instance is present the row declares its named
+// arguments and runs the hook; otherwise it reports that there is no
+// instance, as before.
+struct NativeHook
+{
+    bool (*pfnPresent)() = nullptr;
+    HRESULT (*pfnRun)(Stack& rStack) = nullptr;
+};
+// Installs (null: removes) the hook of the named row; false for a row that
+// is not served this way.
+bool SetNativeHook(const char* pszName, const NativeHook* pHook);
+
+// The turn's wind and current grub, while the statistics run: the wind
+// native hands its checked indices over (direction 0-2, power 0-4); the
+// current-grub query answers false between turns.
+struct TurnLink
+{
+    void (*pfnSetWind)(uint32_t nDirection, uint32_t nPower, bool bImmediate) = nullptr;
+    bool (*pfnGetCurrentGrub)(uint32_t* pTeam, uint32_t* pUnit) = nullptr;
+};
+void SetTurnLink(const TurnLink* pLink);
 } // namespace Script

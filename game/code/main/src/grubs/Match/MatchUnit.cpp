@@ -1,7 +1,10 @@
 #include "grubs/Match/MatchUnit.h"
 
+#include "grubs/Match/BaseTurnEnder.h"
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/Match/SchemeMan.h"
+#include "grubs/Match/TeamLogic.h"
+#include "grubs/Stats/StatsHooks.h"
 #include "grubs/framework/GameFlowHooks.h"
 #include "script/ScriptNatives.h"
 
@@ -38,6 +41,7 @@ int32_t GameLinksStop()
     MatchSpec::InstallGameLinks(false);
     return 0;
 }
+
 // The game flow reads the scheme list at start-up and frees it at the way
 // out while the unit runs.
 int32_t SchemesStart()
@@ -54,7 +58,38 @@ int32_t SchemesStop()
     SetGameFlowSchemes(GameFlowSchemes());
     return 0;
 }
+
+// The statistics read the match's teams, alliances and the current round's
+// wind from the match spec.
+const StatsMatchInfo c_StatsInfo = {
+    [] { return MatchSpec::GetNumTeams(); },
+    [](uint32_t uTeam) { return static_cast<uint32_t>(MatchSpec::GetTeamAlliance(uTeam)); },
+    [] { return MatchSpec::GetCurrentRoundWindEnabled(); },
+    [] { return MatchSpec::GetCurrentRoundWindPower(); },
+    [] { return MatchSpec::GetCurrentRoundWindDirection(); },
+};
+
+// Scripts reach the team logic and the turn ender, and the statistics the
+// match spec, while the unit runs.
+int32_t FlowStart()
+{
+    MatchSpec::InstallFlowLinks(true);
+    return 0;
+}
+
+int32_t FlowStop()
+{
+    MatchSpec::InstallFlowLinks(false);
+    return 0;
+}
 } // namespace
+
+void MatchSpec::InstallFlowLinks(bool bInstall)
+{
+    SetStatsMatchInfo(bInstall ? &c_StatsInfo : nullptr);
+    TeamLogic::InstallNatives(bInstall);
+    BaseTurnEnder::InstallNatives(bInstall);
+}
 
 void MatchSpec::InstallScriptLink(bool bInstall) { Script::SetMatchSpecLink(bInstall ? &c_ScriptLink : nullptr); }
 
@@ -62,3 +97,4 @@ QOR_DEFINE_UNIT(Match, c_MatchUnitGuid)
 QOR_UNIT_MODULE(Match, "MatchSpecNatives", 0, &NativesStart, &NativesStop)
 QOR_UNIT_MODULE(Match, "MatchSpecGameLinks", 0, &GameLinksStart, &GameLinksStop)
 QOR_UNIT_MODULE(Match, "SchemeLists", 0, &SchemesStart, &SchemesStop)
+QOR_UNIT_MODULE(Match, "MatchFlowLinks", 0, &FlowStart, &FlowStop)

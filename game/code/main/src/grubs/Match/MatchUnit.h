@@ -15,4 +15,8 @@ void InstallScriptLink(bool bInstall);
 // Gives the game flow's "?Level" start and the script editor's test match
 // the match spec, or takes it away (the unit's start and stop).
 void InstallGameLinks(bool bInstall);
+// Gives the scripts the team logic's and the turn ender's natives and the
+// statistics the match spec's teams and wind, or takes them away (the
+// unit's start and stop).
+void InstallFlowLinks(bool bInstall);
 } // namespace MatchSpec

@@ -22,6 +22,18 @@
 
 QOR_IMPLEMENT_TASK_CLASS(BaseFlowEnder, BaseEntity, XEntityClass, &CLSID_BaseFlowEnder, &g_GameUnit)
 QOR_IMPLEMENT_TASK_CLASS(BaseFlowLogic, BaseEntity, XEntityClass, &CLSID_BaseFlowLogic, &g_GameUnit)
+
+uint32_t BaseFlowEnder::SaveData(uint8_t* pDest)
+{
+    std::memcpy(pDest, &m_Signal, sizeof(m_Signal));
+    return sizeof(m_Signal) + TaskObject::SaveData(pDest + sizeof(m_Signal));
+}
+
+uint32_t BaseFlowEnder::LoadData(const uint8_t* pSource)
+{
+    std::memcpy(&m_Signal, pSource, sizeof(m_Signal));
+    return sizeof(m_Signal) + TaskObject::LoadData(pSource + sizeof(m_Signal));
+}
 QOR_IMPLEMENT_TASK_CLASS(GameFlow, BaseManager, XEntityClass, &CLSID_GameFlow, &g_GameUnit)
 
 uint8_t g_UiLock = 0;

@@ -32,6 +32,42 @@ extern uint32_t g_InviteCodaCount;
 class BaseFlowEnder : public BaseEntity
 {
     QOR_DECLARE_TASK_CLASS(BaseFlowEnder, XEntityClass)
+public:
+    // The verdict: the level is still played (0), is to be played again
+    // (1), restarted from its start (2), ended (3) or abandoned (4, which no
+    // later verdict overwrites).
+    enum eSignal : int32_t
+    {
+        kSignal_None = 0,
+        kSignal_Redo = 1,
+        kSignal_Restart = 2,
+        kSignal_Done = 3,
+        kSignal_Abort = 4,
+    };
+    int32_t GetSignal() const { return m_Signal; }
+    // Sets the verdict unless it is kSignal_Abort.
+    void Signal(int32_t nSignal)
+    {
+        if (m_Signal != kSignal_Abort)
+            m_Signal = nSignal;
+    }
+    // Puts the verdict back to none unless it is kSignal_Abort (a new turn).
+    void ResetSignal() { Signal(kSignal_None); }
+    // Asked for kSignal_Done: whether the level is over for any reason
+    // (1, 3 or 4); otherwise a plain comparison.
+    bool IsSignalled(int32_t nSignal) const
+    {
+        if (nSignal == kSignal_Done)
+            return m_Signal == kSignal_Done || m_Signal == kSignal_Redo || m_Signal == kSignal_Abort;
+        return m_Signal == nSignal;
+    }
+    // Snapshot: the verdict, then the suspended flag.
+    uint32_t GetDataSize() override { return sizeof(m_Signal) + TaskObject::GetDataSize(); }
+    uint32_t SaveData(uint8_t* pDest) override;
+    uint32_t LoadData(const uint8_t* pSource) override;
+
+private:
+    int32_t m_Signal = kSignal_None;
 };
 
 class BaseFlowLogic : public BaseEntity

@@ -1,0 +1,75 @@
+// What the statistics need of their neighbours, and the two statistics
+// managers that are not built yet.
+//
+// StatsMatchInfo: the match facts the round and turn statistics read (team
+// count, alliances, the current round's wind settings). The match unit
+// installs the match spec's answers; with none installed there are no teams
+// and the wind is enabled, random in power and direction.
+//
+// StatsMan (the per-turn counters that are added to the current grub's
+// totals) and TallyMan (the play tallies) are seams: one object each with
+// do-nothing defaults, replaced by their subsystem when it is built and by
+// recording fakes in tests. Main thread only.
+#pragma once
+
+#include <cstdint>
+
+struct StatsMatchInfo
+{
+    uint32_t (*GetNumTeams)() = [] { return uint32_t{0}; };
+    // The alliance of a match team (~0 for none).
+    uint32_t (*GetTeamAlliance)(uint32_t uTeam) = [](uint32_t) { return ~0u; };
+    // The current round's WindEnabled, WindPower (0 random .. 4) and
+    // WindDirection (0 random, 1 left to right, 2 right to left).
+    bool (*IsWindEnabled)() = [] { return true; };
+    uint32_t (*GetWindPower)() = [] { return uint32_t{0}; };
+    uint32_t (*GetWindDirection)() = [] { return uint32_t{0}; };
+};
+// Installs the match's answers (null: the defaults); returns the table in use.
+void SetStatsMatchInfo(const StatsMatchInfo* pInfo);
+const StatsMatchInfo& GetStatsMatchInfo();
+
+// The statistics manager's turn record: 18 counters, cleared when a turn
+// starts and added to the current grub's totals when it ends.
+class StatsMan
+{
+public:
+    static constexpr uint32_t kNumTurnCounters = 18;
+    // Counters with fixed meanings.
+    static constexpr uint32_t kCounter_TimeUsed = 4;
+    static constexpr uint32_t kCounter_Utility = 5;
+    static constexpr uint32_t kCounter_TurnEnd = 6;
+
+    virtual ~StatsMan() = default;
+    virtual void ClearTurnRecord() {}
+    virtual void AddToCounter(uint32_t uCounter, uint32_t uValue) {}
+    // Adds the turn record into the grub's totals (the grub's round index).
+    virtual void EndTurn(uint32_t uGrubIndex) {}
+    // One shot fired outside the simulation.
+    virtual void CountShot() {}
+    virtual void SetInputSeen() {}
+};
+
+// The play tallies.
+class TallyMan
+{
+public:
+    virtual ~TallyMan() = default;
+    virtual bool IsDisabled() { return false; }
+    // One use of an item by a grub (its global identifier).
+    virtual void CountUse(int32_t nGrubIdent, int32_t nEquipID) {}
+    virtual void TurnBegin(uint32_t uTeam, uint32_t uGrubIndex) {}
+    virtual void TurnEnd(uint32_t uTeam, uint32_t uGrubIndex) {}
+    virtual void SetWinningAlliance(uint32_t uAlliance) {}
+    virtual uint32_t GetWinningAlliance() { return ~0u; }
+    virtual void AddRopeHook() {}
+    virtual void CloseRopeHooks(uint32_t uTeam) {}
+    virtual void SetParachuteOpened(bool bOpened) {}
+};
+
+// Install a manager (null: the do-nothing default); each returns the
+// previous one (null when it was the default).
+StatsMan* SetStatsMan(StatsMan* pMan);
+StatsMan& GetStatsMan();
+TallyMan* SetTallyMan(TallyMan* pMan);
+TallyMan& GetTallyMan();
