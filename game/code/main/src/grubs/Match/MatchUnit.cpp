@@ -1,6 +1,7 @@
 #include "grubs/Match/MatchUnit.h"
 
 #include "grubs/Match/BaseTurnEnder.h"
+#include "grubs/Match/FlowEnder.h"
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/Match/SchemeMan.h"
 #include "grubs/Match/TeamLogic.h"
@@ -67,6 +68,7 @@ const StatsMatchInfo c_StatsInfo = {
     [] { return MatchSpec::GetCurrentRoundWindEnabled(); },
     [] { return MatchSpec::GetCurrentRoundWindPower(); },
     [] { return MatchSpec::GetCurrentRoundWindDirection(); },
+    [] { return MatchSpec::GetNumAlliances(); },
 };
 
 // Scripts reach the team logic and the turn ender, and the statistics the
@@ -89,6 +91,7 @@ void MatchSpec::InstallFlowLinks(bool bInstall)
     SetStatsMatchInfo(bInstall ? &c_StatsInfo : nullptr);
     TeamLogic::InstallNatives(bInstall);
     BaseTurnEnder::InstallNatives(bInstall);
+    BaseRoundEnder::InstallNatives(bInstall);
 }
 
 void MatchSpec::InstallScriptLink(bool bInstall) { Script::SetMatchSpecLink(bInstall ? &c_ScriptLink : nullptr); }
