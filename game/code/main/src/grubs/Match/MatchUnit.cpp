@@ -5,9 +5,11 @@
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/Match/SchemeMan.h"
 #include "grubs/Match/TeamLogic.h"
+#include "grubs/Stats/BaseMatchStats.h"
 #include "grubs/Stats/StatsHooks.h"
 #include "grubs/framework/GameFlowHooks.h"
 #include "script/ScriptNatives.h"
+#include "xbase/Rezur.h"
 
 namespace
 {
@@ -43,20 +45,41 @@ int32_t GameLinksStop()
     return 0;
 }
 
+// The game flow creates the match's logic and ender by the classes the
+// match header names and reads the enders and the match statistics.
+QorClass* FindClass(const GUID& Class) { return QorGetRezur()->FindClass(&Class); }
+const GameFlowMatch c_FlowMatch = {
+    [] { return FindClass(MatchSpec::GetMatchLogicClass()); },
+    [] { return FindClass(MatchSpec::GetMatchEnderClass()); },
+    [] { return BaseTurnEnder::GetInstance() != nullptr; },
+    [] {
+        if (BaseTurnEnder* pEnder = BaseTurnEnder::GetInstance())
+            pEnder->Signal(BaseFlowEnder::kSignal_Abort);
+    },
+    [] { return BaseMatchEnder::GetInstance() ? BaseMatchEnder::GetInstance()->GetSignal() : -1; },
+    [] { return BaseMatchStats::GetInstance() != nullptr; },
+    [] {
+        return BaseMatchStats::GetInstance() ? static_cast<int32_t>(BaseMatchStats::GetInstance()->GetWinningAlliance())
+                                             : -1;
+    },
+};
+
 // The game flow reads the scheme list at start-up and frees it at the way
-// out while the unit runs.
+// out, and reaches the match's flow classes, while the unit runs.
 int32_t SchemesStart()
 {
     GameFlowSchemes schemes;
     schemes.pfnLoad = &SchemeMan::LoadSchemesFrom;
     schemes.pfnShutdown = &SchemeMan::Shutdown;
     SetGameFlowSchemes(schemes);
+    SetGameFlowMatch(c_FlowMatch);
     return 0;
 }
 
 int32_t SchemesStop()
 {
     SetGameFlowSchemes(GameFlowSchemes());
+    SetGameFlowMatch(GameFlowMatch());
     return 0;
 }
 
