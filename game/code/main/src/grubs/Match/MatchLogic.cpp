@@ -119,12 +119,15 @@ int32_t BaseMatchLogic::LogicalUpdate(uint32_t uClock)
         else if (pRound->IsSignalled(kSignal_Init))
         {
             MatchSpec::LockRound();
-            Signal(kSignal_Init);
+            // The game flow activates the match once: only the first round
+            // asks for it; later rounds find the match already active.
+            if (GetSignal() < kSignal_Active)
+                Signal(kSignal_Init);
             m_State = 7;
         }
         break;
     case 7:
-        if (IsSignalled(kSignal_Active))
+        if (GetSignal() >= kSignal_Active)
             m_State = 8;
         break;
     case 8:
