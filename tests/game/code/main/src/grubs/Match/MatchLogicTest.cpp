@@ -221,6 +221,13 @@ protected:
                 states.push_back(m_pLogic->GetMatchState());
         }
         m_nMatchEnder = pEnder->GetSignal();
+        m_Snapshot.assign(m_pLogic->GetDataSize(), 0);
+        m_pLogic->SaveData(m_Snapshot.data());
+        if (BaseMatchStats* pStats = BaseMatchStats::GetInstance())
+        {
+            m_Snapshot.resize(m_Snapshot.size() + pStats->GetDataSize());
+            pStats->SaveData(m_Snapshot.data() + m_pLogic->GetDataSize());
+        }
         return states;
     }
 
@@ -231,6 +238,9 @@ protected:
     BaseEntity* m_pRoot = nullptr;
     BaseMatchLogic* m_pLogic = nullptr;
     int32_t m_nMatchEnder = -1;
+    // The match logic's snapshot (and the match statistics', while they
+    // live) after the last update played.
+    std::vector<uint8_t> m_Snapshot;
     LoggingTally m_Tally;
     RecordingFinder m_Finder;
 };
@@ -256,6 +266,31 @@ TEST_F(MatchLogicTest, RoundsPlayInSequenceUntilAnAllianceHasWon)
     EXPECT_EQ(MatchSpec::GetState(), MatchSpec::kState_Dead);
     EXPECT_EQ(m_pLogic->GetDataSize(), 17u);
     EXPECT_EQ(asserts.Count(), 0u) << (asserts.Count() ? asserts.Expressions()[0] : "");
+}
+
+// Two plays of the same match pass through the same states and end with the
+// same snapshot, stopped part-way (statistics alive) or at the end.
+TEST_F(MatchLogicTest, TwoRunsOfOneMatchAgree)
+{
+    for (uint32_t uUpdates : {23u, 400u})
+    {
+        std::vector<int32_t> states[2];
+        std::vector<uint8_t> snapshots[2];
+        for (int nRun = 0; nRun < 2; ++nRun)
+        {
+            m_pTaskMan->RemoveChildren(m_pRoot);
+            MatchSpec::ResetForTests();
+            BuildMatch(3, 2);
+            g_Plan = {{BaseFlowEnder::kSignal_Done, 1}, {BaseFlowEnder::kSignal_Redo, ~0u}, {BaseFlowEnder::kSignal_Done, 1}};
+            g_nRoundLogics = 0;
+            m_pTaskMan->SetGameClock(0);
+            states[nRun] = Play(uUpdates);
+            snapshots[nRun] = m_Snapshot;
+        }
+        EXPECT_EQ(states[0], states[1]) << uUpdates;
+        EXPECT_EQ(snapshots[0], snapshots[1]) << uUpdates;
+        EXPECT_GT(snapshots[0].size(), 17u * (uUpdates < 400u)) << uUpdates;
+    }
 }
 
 TEST_F(MatchLogicTest, ARedoReplaysTheSameRoundWithFreshEntities)
