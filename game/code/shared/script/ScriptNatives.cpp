@@ -478,6 +478,41 @@ HRESULT NativeSpawnWaterVolume(Stack& stack, Store*)
     return Invoke(stack, kEntry, g_AddWaterVolumeArgs, [](Stack& s) { return g_pWaterLink->pfnAddWaterVolume(s); });
 }
 
+// The scenery manager's natives: the manager reads its own arguments.
+const SceneryLink* g_pSceneryLink = nullptr;
+Arguments g_InRectArgs = {{"Result", "top_left_x", "top_left_y", "bottom_right_x", "bottom_right_y", "handle"}, 6, {}, false};
+Arguments g_SpawnObjectArgs = {{"handle", "template", "x", "y", "angle", "pushfree"}, 6, {}, false};
+Arguments g_CheckObjectArgs = {{"valid", "handle"}, 2, {}, false};
+Arguments g_SetHealthArgs = {{"handle", "health"}, 2, {}, false};
+Arguments g_GetHealthArgs = {{"health", "handle"}, 2, {}, false};
+template <HRESULT (*SceneryLink::*Operation)(Stack&)>
+HRESULT NativeScenery(Stack& stack, const char* pszEntry, Arguments& args)
+{
+    if (!g_pSceneryLink || !(g_pSceneryLink->*Operation))
+        return NoInstance(pszEntry, "SceneryMan");
+    return Invoke(stack, pszEntry, args, [](Stack& s) { return (g_pSceneryLink->*Operation)(s); });
+}
+HRESULT NativeIsPhysicsObjectInRect(Stack& stack, Store*)
+{
+    return NativeScenery<&SceneryLink::pfnIsInRect>(stack, "ScriptIsPhysicsObjectInRectHookThunk", g_InRectArgs);
+}
+HRESULT NativeSpawnPhysicsObject(Stack& stack, Store*)
+{
+    return NativeScenery<&SceneryLink::pfnSpawn>(stack, "ScriptSpawnPhysicsObjectHookThunk", g_SpawnObjectArgs);
+}
+HRESULT NativeCheckPhysicsObject(Stack& stack, Store*)
+{
+    return NativeScenery<&SceneryLink::pfnCheck>(stack, "ScriptCheckPhysicsObjectHookThunk", g_CheckObjectArgs);
+}
+HRESULT NativeSetPhysicsObjectHealth(Stack& stack, Store*)
+{
+    return NativeScenery<&SceneryLink::pfnSetHealth>(stack, "ScriptSetPhysicsObjectHealthHookThunk", g_SetHealthArgs);
+}
+HRESULT NativeGetPhysicsObjectHealth(Stack& stack, Store*)
+{
+    return NativeScenery<&SceneryLink::pfnGetHealth>(stack, "ScriptGetPhysicsObjectHealthHookThunk", g_GetHealthArgs);
+}
+
 template <uint32_t R> HRESULT NativeMissing(Stack&, Store*);
 
 struct Row
@@ -542,11 +577,11 @@ const Row kRows[kNativeCount] = {
     {"ShowSpeechBubble", NativeMissing<48>, "ScriptShowSpeechBubbleHookThunk", "HudMan"},
     {"HideSpeechBubble", NativeMissing<49>, "ScriptHideSpeechBubbleHookThunk", "HudMan"},
     {"PlayNarration", NativePlayNarration, nullptr, nullptr},
-    {"IsPhysicsObjectInRect", NativeMissing<51>, "ScriptIsPhysicsObjectInRectHookThunk", "SceneryMan"},
-    {"SpawnPhysicsObject", NativeMissing<52>, "ScriptSpawnPhysicsObjectHookThunk", "SceneryMan"},
-    {"CheckPhysicsObject", NativeMissing<53>, "ScriptCheckPhysicsObjectHookThunk", "SceneryMan"},
-    {"SetPhysicsObjectHealth", NativeMissing<54>, "ScriptSetPhysicsObjectHealthHookThunk", "SceneryMan"},
-    {"GetPhysicsObjectHealth", NativeMissing<55>, "ScriptGetPhysicsObjectHealthHookThunk", "SceneryMan"},
+    {"IsPhysicsObjectInRect", NativeIsPhysicsObjectInRect, nullptr, nullptr},
+    {"SpawnPhysicsObject", NativeSpawnPhysicsObject, nullptr, nullptr},
+    {"CheckPhysicsObject", NativeCheckPhysicsObject, nullptr, nullptr},
+    {"SetPhysicsObjectHealth", NativeSetPhysicsObjectHealth, nullptr, nullptr},
+    {"GetPhysicsObjectHealth", NativeGetPhysicsObjectHealth, nullptr, nullptr},
     {"SurrenderTeam", NativeMissing<56>, "ScriptSurrenderTeamHookThunk", "TeamLogic"},
     {"ForceWin", NativeMissing<57>, "ScriptForceWinHookThunk", "BaseRoundEnder"},
     {"EnableDelayedEndOfTurn", NativeMissing<58>, "ScriptEnableDelayedEndOfTurnHookThunk", "BaseTurnStats"},
@@ -710,4 +745,5 @@ bool SetNativeHook(const char* pszName, const NativeHook* pHook)
     }
     return false;
 }
+void SetSceneryLink(const SceneryLink* pLink) { g_pSceneryLink = pLink; }
 } // namespace Script

@@ -111,4 +111,17 @@ struct TurnLink
     bool (*pfnGetCurrentGrub)(uint32_t* pTeam, uint32_t* pUnit) = nullptr;
 };
 void SetTurnLink(const TurnLink* pLink);
+
+// The scenery manager's physics-object natives, while one exists: each
+// reads its named arguments and writes its named result. Without the link
+// the natives report that there is no scenery manager.
+struct SceneryLink
+{
+    HRESULT (*pfnIsInRect)(Stack& rStack) = nullptr;
+    HRESULT (*pfnSpawn)(Stack& rStack) = nullptr;
+    HRESULT (*pfnCheck)(Stack& rStack) = nullptr;
+    HRESULT (*pfnSetHealth)(Stack& rStack) = nullptr;
+    HRESULT (*pfnGetHealth)(Stack& rStack) = nullptr;
+};
+void SetSceneryLink(const SceneryLink* pLink);
 } // namespace Script

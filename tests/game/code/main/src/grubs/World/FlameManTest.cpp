@@ -82,6 +82,9 @@ protected:
     void SetUp() override
     {
         AudioWorldFixture::SetUp();
+        // The fans draw their spread from the logic stream: start each test
+        // from the stream's first state whatever ran before it.
+        QorSeedLogicRand(0);
         g_Events.clear();
         g_uTurn = 0;
         g_uDrops = 0;

@@ -82,6 +82,8 @@ std::string WorldTestProject()
            "event NapalmImpact\n3d 1\nsound short.wav\n"
            "event FireLoop\nloop 1\n3d 1\nparameter Size 0 1\nparameter Heat 0 1\nsound short.wav\n"
            "event Beep900\nsound beep900.wav\n"
+           "event GrubImpact\n3d 1\nparameter Velocity 0 100\nsound short.wav\n"
+           "event GrenadeBounce\n3d 1\nparameter Velocity 0 100\nsound short.wav\n"
            "group Fendle/Utilities\nevent Drill\nsound short.wav\n"
            "group Fendle/Water\nevent Splash\nparameter Size 0 1\nparameter Velocity 0 1\nsound short.wav\n"
            "event WaterFlow\nloop 1\n3d 1\nparameter Intensity 0 1\nparameter Volume 0 1\nsound short.wav\n"
@@ -100,7 +102,10 @@ std::string WorldTestProject()
            "group Fendle/Speech/Classic\n"
            "event Hello\ncategory Speech\n3d 1\nsound short.wav\n"
            "event TouchDWater\ncategory Speech\nsound short.wav\n"
-           "event ShallowDrown\ncategory Speech\nsound short.wav\n";
+           "event ShallowDrown\ncategory Speech\nsound short.wav\n"
+           "group Fendle/Impacts\n"
+           "event Wood\n3d 1\nparameter Velocity 0 100\nparameter Type 0 3\nsound short.wav\n"
+           "event Payload\n3d 1\nparameter Velocity 0 100\nparameter Type 0 3\nsound short.wav\n";
 }
 
 void AudioWorldFixture::SetUp()
