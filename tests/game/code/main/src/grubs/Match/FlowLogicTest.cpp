@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -308,4 +309,103 @@ TEST_F(FlowTest, ForceWinFromAScript)
     EXPECT_FALSE(pEnder->IsForceWinSet());
     Release(pEnder);
     Script::Term();
+}
+
+// The round ender against a team logic and statistics the test fills: two
+// alliances of one team each, team 0 a person's, team 1 the computer's,
+// two grubs each.
+TEST_F(FlowTest, TheRoundEnderDecidesAsTheTablesSay)
+{
+    struct Case
+    {
+        const char* pszWhat;
+        std::function<void(TeamLogic&, BaseRoundStats&, MatchFlowTest::RecordingHooks&)> Arrange;
+        int32_t Verdict;      // after one update
+        uint32_t Winner;      // the round statistics' winner
+        bool bTeam0Surrendered;
+    };
+    const Case aCases[] = {
+        {"both alliances play on", [](TeamLogic&, BaseRoundStats&, MatchFlowTest::RecordingHooks&) {},
+         BaseFlowEnder::kSignal_None, ~0u, false},
+        {"a person's grubs left but none playable",
+         [](TeamLogic& t, BaseRoundStats&, MatchFlowTest::RecordingHooks&) {
+             t.SetGrubPlayable(0, 0, false);
+             t.SetGrubPlayable(0, 1, false);
+         },
+         // Surrendered, the other alliance stands alone (no turn ender).
+         BaseFlowEnder::kSignal_Done, 1, true},
+        {"time up with 0 ms left",
+         [](TeamLogic&, BaseRoundStats& r, MatchFlowTest::RecordingHooks&) {
+             g_Ms.m_Match.Rounds[0].RoundTimeOutDefeat = true;
+             r.SetRoundTimeLeft(0);
+         },
+         BaseFlowEnder::kSignal_Done, 1, true},
+        {"time up flag with time left",
+         [](TeamLogic&, BaseRoundStats& r, MatchFlowTest::RecordingHooks&) {
+             g_Ms.m_Match.Rounds[0].RoundTimeOutDefeat = true;
+             r.SetRoundTimeLeft(33);
+         },
+         BaseFlowEnder::kSignal_None, ~0u, false},
+        {"last alliance standing while busy",
+         [](TeamLogic& t, BaseRoundStats&, MatchFlowTest::RecordingHooks& h) {
+             t.Surrender(0);
+             h.m_bBusy = true;
+         },
+         BaseFlowEnder::kSignal_None, ~0u, true},
+        {"last alliance standing with pending damage",
+         [](TeamLogic& t, BaseRoundStats&, MatchFlowTest::RecordingHooks& h) {
+             t.Surrender(0);
+             h.m_bPendingDamage = true;
+         },
+         BaseFlowEnder::kSignal_None, ~0u, true},
+        {"nobody left, draw replayed",
+         [](TeamLogic& t, BaseRoundStats&, MatchFlowTest::RecordingHooks&) {
+             for (int32_t n : {0, 1})
+                 for (int32_t s : {0, 1})
+                     t.SetGrubAlive(n, s, false);
+             MatchSpec::SetRoundLandscapeMode(0, 1);
+         },
+         BaseFlowEnder::kSignal_Redo, ~0u, false},
+        {"nobody left, draw ends",
+         [](TeamLogic& t, BaseRoundStats&, MatchFlowTest::RecordingHooks&) {
+             for (int32_t n : {0, 1})
+                 for (int32_t s : {0, 1})
+                     t.SetGrubAlive(n, s, false);
+             MatchSpec::SetRoundLandscapeMode(0, 0);
+         },
+         BaseFlowEnder::kSignal_Done, ~0u, false},
+    };
+    for (const Case& c : aCases)
+    {
+        MatchFlowTest::BuildMatch({{0}, {1}}, 2);
+        MatchSpec::SetTeamCpuCharacter(1, "Bot");
+        Create();
+        MatchFlowTest::RecordingHooks hooks;
+        BaseRoundEnder* pEnder = New<BaseRoundEnder>();
+        c.Arrange(*m_pTeams, *m_pRound, hooks);
+        pEnder->LogicalUpdate(0);
+        EXPECT_EQ(pEnder->GetSignal(), c.Verdict) << c.pszWhat;
+        EXPECT_EQ(m_pRound->GetWinningAlliance(), c.Winner) << c.pszWhat;
+        EXPECT_EQ(m_pTeams->HasSurrendered(0), c.bTeam0Surrendered) << c.pszWhat;
+        Release(pEnder);
+        Destroy();
+        MatchSpec::ResetForTests();
+    }
+
+    // The last alliance standing: the turn is ended first, the round is
+    // decided at the next update.
+    MatchFlowTest::BuildMatch({{0}, {1}}, 2);
+    Create();
+    MatchFlowTest::RecordingHooks hooks;
+    BaseRoundEnder* pEnder = New<BaseRoundEnder>();
+    BaseTurnEnder* pTurnEnder = New<BaseTurnEnder>();
+    m_pTeams->Surrender(1);
+    pEnder->LogicalUpdate(0);
+    EXPECT_EQ(pTurnEnder->GetSignal(), BaseFlowEnder::kSignal_Done);
+    EXPECT_EQ(pEnder->GetSignal(), BaseFlowEnder::kSignal_None);
+    pEnder->LogicalUpdate(0);
+    EXPECT_EQ(pEnder->GetSignal(), BaseFlowEnder::kSignal_Done);
+    EXPECT_EQ(m_pRound->GetWinningAlliance(), 0u);
+    Release(pTurnEnder);
+    Release(pEnder);
 }
