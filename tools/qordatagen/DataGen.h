@@ -144,6 +144,16 @@ std::vector<std::string> WaterPaths();
 bool WriteWater(Context& context);
 std::vector<std::string> SchemePaths();
 bool WriteSchemes(Context& context);
+// A program of the shader library: its name, whether it is a vertex
+// program, its text.
+struct ShaderProgramText
+{
+    const char* pszName;
+    bool bVertex;
+    const char* pszText;
+};
+// The water layer's programs (written with the shader library).
+const std::vector<ShaderProgramText>& WaterPrograms();
 
 // The backgrounds' light settings; the bundles' "Mesh" entries.
 std::vector<std::string> BackgroundPaths();

@@ -72,11 +72,11 @@ Define Pass 'RenderWater' Using Canvas 'Water1' Clear Colour (0, 0, 0, 0)
 }
 Define Pass 'BlurWaterH' Using Canvas 'Water2'
 {
-    'Blur'
+    'WaterFront'
 }
 Define Pass 'BlurWaterV' Using Canvas 'Water3'
 {
-    'Blur'
+    'WaterFront'
 }
 Define Pass 'BlurDownSample' Using Canvas 'Blur1'
 {

@@ -83,7 +83,10 @@ bool WriteStringTables(Context& context)
     // full-screen quad, so the vertex program only passes positions on).
     XShaderProgLibraryFolder* pLibrary = QorCreateInstance<XShaderProgLibraryFolder>();
     pLibrary->AddRef();
-    for (const ProgramText& program : c_Programs)
+    std::vector<ProgramText> programs(std::begin(c_Programs), std::end(c_Programs));
+    for (const ShaderProgramText& water : WaterPrograms())
+        programs.push_back({water.pszName, water.bVertex, water.pszText});
+    for (const ProgramText& program : programs)
     {
         XPsProg* pProg = program.bVertex ? static_cast<XPsProg*>(QorCreateInstance<XPsVertProg>())
                                          : static_cast<XPsProg*>(QorCreateInstance<XPsFragProg>());

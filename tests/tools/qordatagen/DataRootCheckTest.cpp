@@ -404,10 +404,13 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
     for (const char* pszName : GameApp::kResourceCallbackNames)
         EXPECT_EQ(m_pManager->SetCallbackFunction(pszName, &NoCallback), S_OK) << pszName;
     ASSERT_EQ(m_pManager->LoadShaderLibrary("bundles:/ShaderProgLibrary.qor"), S_OK);
-    // The fade overlay's two programs and the anti-aliasing pass's, found
-    // by name.
-    EXPECT_EQ(m_pManager->GetShaderProgramCount(), 3u);
-    for (const char* pszName : {"Root.Fade.Frag", "Root.SmokeFluid.TransformSmoke.Vert", "Root.FXAA.Frag"})
+    // The fade overlay's two programs, the anti-aliasing pass's and the
+    // water layer's five, found by name.
+    EXPECT_EQ(m_pManager->GetShaderProgramCount(), 8u);
+    for (const char* pszName : {"Root.Fade.Frag", "Root.SmokeFluid.TransformSmoke.Vert", "Root.FXAA.Frag",
+                                "Root.Water.TransformWaterDroplets.Vert", "Root.Water.RenderWaterDroplets.Frag",
+                                "Root.Water.TransformWaterFronts.Vert", "Root.Water.RenderWaterFronts.Frag",
+                                "Root.Water.RenderBlurWater.Frag"})
         EXPECT_NE(m_pManager->FindShaderProgram(pszName), nullptr) << pszName;
 
     const std::vector<std::string>& bundles = DataGen::GetBundleNames();
@@ -438,7 +441,7 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
         }
     }
     EXPECT_EQ(names.size(), uResources);
-    EXPECT_EQ(uResources, 30u);
+    EXPECT_EQ(uResources, 33u);
     // The theme background's meshes and wind items, each with its clip.
     for (const char* pszName : {"ThemeBackground", "ThemeForeground", "Background_Water", "WindItem1", "WindItem2"})
     {

@@ -7,6 +7,8 @@
 #include "xbase/XDebug.h"
 
 #include <new>
+#include <string_view>
+#include <unordered_map>
 
 MatchSpecRecord g_Ms;
 MatchSpec::eState g_State = MatchSpec::kState_Dead;
@@ -68,14 +70,43 @@ XString DisplayName(bool bTextId, const XString& rName)
     return bTextId ? XString(Gui::LookupText(rName)) : rName;
 }
 
+// The item names, one block each, and their texts for the lookup by text.
+struct SharedEquipNames
+{
+    XString aNames[MatchSpec::kMaxEquip];
+    std::unordered_map<std::string_view, uint32_t> ByText;
+
+    SharedEquipNames()
+    {
+        for (uint32_t e = 0; e < MatchSpec::kMaxEquip; ++e)
+        {
+            aNames[e] = EquipEnum::GetEquipName(static_cast<int32_t>(e));
+            ByText.emplace(std::string_view(aNames[e], aNames[e].GetLength()), e);
+        }
+    }
+};
+
+const SharedEquipNames& EquipNames()
+{
+    static const SharedEquipNames s_Names;
+    return s_Names;
+}
+
 RoundEquipEntry* FindEquip(MatchRoundTeamSpec* pTeam, int32_t EquipId)
 {
     if (!pTeam)
         return nullptr;
+    // Entries named after their item share its block: those match by
+    // pointer before any text is compared.
+    const char* pszShared = MatchSpec::GetSharedEquipName(EquipId);
     const char* pszName = EquipEnum::GetEquipName(EquipId);
     for (uint32_t i = 0; i < pTeam->Equipment.GetCount(); ++i)
-        if (Script::Number::CompareNoCase(pTeam->Equipment[i].Name, pszName) == 0)
+    {
+        const XString& rName = pTeam->Equipment[i].Name;
+        if ((static_cast<const char*>(rName) == pszShared && !rName.IsEmpty()) ||
+            Script::Number::CompareNoCase(rName, pszName) == 0)
             return &pTeam->Equipment[i];
+    }
     return nullptr;
 }
 } // namespace
@@ -696,9 +727,25 @@ void InitRoundEquipment()
             MatchRoundTeamSpec& rTeam = rRound.Teams[t];
             rTeam.Equipment.SetCount(kMaxEquip);
             for (uint32_t e = 0; e < kMaxEquip; ++e)
-                rTeam.Equipment[e].Name = EquipEnum::GetEquipName(static_cast<int32_t>(e));
+                rTeam.Equipment[e].Name = GetSharedEquipName(static_cast<int32_t>(e));
         }
     }
+}
+
+const XString& GetSharedEquipName(int32_t EquipId)
+{
+    static const XString s_Empty;
+    return EquipId >= 0 && EquipId < static_cast<int32_t>(kMaxEquip) ? EquipNames().aNames[EquipId] : s_Empty;
+}
+
+void AssignShared(XString& s, const char* pszText, uint32_t Count)
+{
+    const SharedEquipNames& rNames = EquipNames();
+    const auto it = rNames.ByText.find(std::string_view(pszText, Count));
+    if (it != rNames.ByText.end())
+        s = rNames.aNames[it->second];
+    else
+        s.Assign(pszText, Count);
 }
 
 // The live round.

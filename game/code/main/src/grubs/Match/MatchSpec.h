@@ -260,6 +260,14 @@ uint32_t GetRoundTeamHealthTotal(uint32_t RoundIndex, uint32_t TeamIndex);
 // Every round gets the match's number of teams and 61 retreat slots; every
 // round team 61 entries named after the items (ammunition left as it is).
 void InitRoundEquipment();
+// The item names as strings made once: every entry named after an item
+// shares its block, so the thousands of entries of a match spec point at
+// 61 texts (names compare in cache, and by pointer first). Ids outside
+// the table give the empty string.
+const XString& GetSharedEquipName(int32_t EquipId);
+// Sets the string to the count bytes of text: the shared block of the item
+// of that exact name when there is one, a block of its own otherwise.
+void AssignShared(XString& s, const char* pszText, uint32_t Count);
 
 // The live round.
 #define MATCHSPEC_DECLARE_ACTIVE_VALUE(Type, Field)                                                                   \

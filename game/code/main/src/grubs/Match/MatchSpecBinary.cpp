@@ -5,6 +5,7 @@
 // items), in the byte order the stream's mark gives.
 #include <bit>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "grubs/Match/MatchSpec.h"
@@ -63,6 +64,18 @@ inline uint32_t TextLength(const char* p, uint32_t n)
     return i;
 }
 
+// The first and the last word of n bytes (n at least the word's size).
+template <class W>
+inline bool SameEnds(const char* a, const char* b, uint32_t n)
+{
+    W x0, y0, x1, y1;
+    __builtin_memcpy(&x0, a, sizeof(W));
+    __builtin_memcpy(&y0, b, sizeof(W));
+    __builtin_memcpy(&x1, a + n - sizeof(W), sizeof(W));
+    __builtin_memcpy(&y1, b + n - sizeof(W), sizeof(W));
+    return ((x0 ^ y0) | (x1 ^ y1)) == 0;
+}
+
 inline bool SameText(const char* a, const char* b, uint32_t n)
 {
     uint32_t i = 0;
@@ -75,17 +88,21 @@ inline bool SameText(const char* a, const char* b, uint32_t n)
             return false;
     }
     // The last bytes as one word overlapping the ones already compared.
-    if (n >= 8 && i < n)
+    if (n >= 8)
     {
+        if (i == n)
+            return true;
         uint64_t x, y;
         __builtin_memcpy(&x, a + n - 8, 8);
         __builtin_memcpy(&y, b + n - 8, 8);
         return x == y;
     }
-    for (; i < n; ++i)
-        if (a[i] != b[i])
-            return false;
-    return true;
+    // Shorter texts as two overlapping halves.
+    if (n >= 4)
+        return SameEnds<uint32_t>(a, b, n);
+    if (n >= 2)
+        return SameEnds<uint16_t>(a, b, n);
+    return n == 0 || a[0] == b[0];
 }
 
 // Gathers the whole form in one buffer, reversed as the writer is, and
@@ -249,16 +266,72 @@ private:
     BoundedValueReader& m_rIn;
 };
 
+// What a read does with the fields it walks: fill stores every field;
+// check stores what the validity check reads and only measures strings;
+// skip only measures. Every mode fails on the same bytes the same way.
+enum class ReadMode
+{
+    kFill,
+    kCheck,
+    kSkip,
+};
+
+// The records the validity check reads fields of (counts, team indices,
+// rope swings, class identifiers). The items of every other record (grubs,
+// equipment entries, the live round) are only measured by the check pass:
+// storing them into the scratch record would cost more than reading them.
+template <class R>
+constexpr bool kCheckedRecord =
+    std::is_same_v<R, MatchHeaderSpec> || std::is_same_v<R, MatchTeamSpec> || std::is_same_v<R, AllianceSpec> ||
+    std::is_same_v<R, MatchRoundSpec> || std::is_same_v<R, MatchRoundTeamSpec>;
+
 // Reads the fields; the first failure sticks and ends the walk. Lists of a
 // count above their capacity and strings of a count of 1024 or more fail
-// it. With bStrings false strings are checked and skipped (a pass that only
-// decides whether the form holds).
-template <class Source, bool bSwap, bool bStrings>
+// it.
+template <class Source, bool bSwap, ReadMode Mode>
 class BinaryIn
 {
 public:
+    static constexpr bool bStore = Mode != ReadMode::kSkip;
+
     explicit BinaryIn(Source& rIn) : m_rIn(rIn) {}
 
+    // Skipping, fixed-size fields are only counted and taken together
+    // before the next count (or at the end of the record): one bounds check
+    // for a run of them. A form that ends inside the run fails all the same.
+    void Flush()
+    {
+        if constexpr (Mode == ReadMode::kSkip)
+        {
+            // In place: the bytes are at hand and need no buffer.
+            static_assert(std::is_same_v<Source, WindowSource>);
+            if (m_Pending)
+                m_rIn.Take(m_Pending, nullptr);
+            m_Pending = 0;
+        }
+    }
+    // A run of n bytes no field keeps.
+    void Skip(size_t n)
+    {
+        if constexpr (Mode == ReadMode::kSkip)
+            m_Pending += n;
+    }
+
+    // A field: read, and stored unless the mode only measures.
+    template <class T>
+    void Field(T& rField)
+    {
+        if constexpr (!bStore)
+            Skip(sizeof(T));
+        else
+        {
+            T Read{};
+            if (Value(Read))
+                rField = Read;
+        }
+    }
+
+    // The next value, always decoded (counts steer the walk in every mode).
     template <class T>
     bool Value(T& rValue)
     {
@@ -279,20 +352,26 @@ public:
 
     void operator()(const char*, bool& b)
     {
+        if constexpr (!bStore)
+            return Skip(1);
         uint8_t n = 0;
         if (Value(n))
             b = n != 0;
     }
-    void operator()(const char*, uint8_t& n) { Value(n); }
-    void operator()(const char*, uint32_t& n) { Value(n); }
+    void operator()(const char*, uint8_t& n) { Field(n); }
+    void operator()(const char*, uint32_t& n) { Field(n); }
     void operator()(const char*, int32_t& n)
     {
+        if constexpr (!bStore)
+            return Skip(4);
         uint32_t u = 0;
         if (Value(u))
             n = static_cast<int32_t>(u);
     }
     void operator()(const char*, float& f)
     {
+        if constexpr (!bStore)
+            return Skip(4);
         uint32_t u = 0;
         if (Value(u))
             std::memcpy(&f, &u, 4);
@@ -304,12 +383,15 @@ public:
     }
     void operator()(const char*, GUID& g)
     {
+        if constexpr (!bStore)
+            return Skip(16);
         uint32_t Data1 = 0;
         uint16_t Data2 = 0, Data3 = 0;
         if (!Value(Data1) || !Value(Data2) || !Value(Data3))
             return;
         uint8_t aBuffer[8];
-        if (const uint8_t* p = m_rIn.Take(8, aBuffer))
+        const uint8_t* p = m_rIn.Take(8, aBuffer);
+        if (p && bStore)
         {
             g.Data1 = Data1;
             g.Data2 = Data2;
@@ -319,6 +401,7 @@ public:
     }
     void operator()(const char*, XString& s)
     {
+        Flush();
         uint32_t Count = 0;
         if (!Value(Count))
             return;
@@ -337,7 +420,7 @@ public:
             m_rIn.Fail();
             return;
         }
-        if (!pText || !bStrings)
+        if (!pText || Mode != ReadMode::kFill)
             return;
         // Most strings read back what the record already holds (item names,
         // a match spec read again): leave those untouched. The record's
@@ -346,11 +429,12 @@ public:
         const uint32_t Held = s.GetLength();
         if (Held < Count && pText[Held] == 0 && SameText(s, pText, Held))
             return;
-        s.Assign(pText, TextLength(pText, Count));
+        MatchSpec::AssignShared(s, pText, TextLength(pText, Count));
     }
     template <class T, uint32_t N>
     void operator()(const char* pszName, FixedList<T, N>& rList)
     {
+        Flush();
         uint32_t Count = 0;
         if (!Value(Count))
             return;
@@ -362,13 +446,20 @@ public:
         }
         for (uint32_t i = 0; i < Count && m_rIn.Ok(); ++i)
             (*this)(pszName, rList[i]);
-        if (m_rIn.Ok())
+        if (bStore && m_rIn.Ok())
             rList.SetCountUnchecked(Count);
     }
     template <class R>
     void operator()(const char*, R& rRecord)
     {
-        rRecord.Visit(*this);
+        if constexpr (Mode == ReadMode::kCheck && !kCheckedRecord<R>)
+        {
+            BinaryIn<Source, bSwap, ReadMode::kSkip> skip(m_rIn);
+            rRecord.Visit(skip);
+            skip.Flush();
+        }
+        else
+            rRecord.Visit(*this);
     }
 
     // Items 2 to 9 of the form into the record, the tag and the state.
@@ -377,13 +468,14 @@ public:
         Value(rTag);
         Value(rState);
         rSpec.m_Match.Visit(*this);
-        rSpec.m_Round.Visit(*this);
+        (*this)(nullptr, rSpec.m_Round);
         (*this)(nullptr, rSpec.m_CurrentRound);
         return m_rIn.Ok();
     }
 
 private:
     Source& m_rIn;
+    size_t m_Pending = 0;
 };
 
 std::vector<uint8_t> g_OutBytes;
@@ -405,20 +497,21 @@ template <bool bSwap>
 }
 
 // In place: a first pass into the scratch record decides whether the form
-// holds (strings only checked); only then a second pass, which cannot fail
+// holds (strings and the records the check does not read only measured);
+// only then a second pass, which cannot fail
 // on the same bytes, fills the match spec. Nothing is copied whole.
 template <bool bSwap>
 [[gnu::flatten]] HRESULT ReadInPlace(BoundedValueReader& rIn, const uint8_t* pBytes, uint64_t nBytes)
 {
     uint32_t Tag = 0, State = 0;
     WindowSource check(pBytes, nBytes);
-    BinaryIn<WindowSource, bSwap, false> checker(check);
+    BinaryIn<WindowSource, bSwap, ReadMode::kCheck> checker(check);
     if (!checker.Read(g_Scratch, Tag, State))
         return E_FAIL;
     if (!MatchSpec::IsValid(g_Scratch, State))
         return E_FAIL;
     CheckedWindow fill(pBytes);
-    BinaryIn<CheckedWindow, bSwap, true> filler(fill);
+    BinaryIn<CheckedWindow, bSwap, ReadMode::kFill> filler(fill);
     filler.Read(g_Ms, Tag, State);
     rIn.Skip(fill.Used(pBytes));
     MatchSpec::SetSpecTag(Tag);
@@ -434,7 +527,7 @@ HRESULT ReadThrough(BoundedValueReader& rIn)
     uint32_t Tag = 0, State = 0;
     g_Scratch = g_Ms;
     StreamSource source(rIn);
-    BinaryIn<StreamSource, bSwap, true> reader(source);
+    BinaryIn<StreamSource, bSwap, ReadMode::kFill> reader(source);
     if (!reader.Read(g_Scratch, Tag, State) || !MatchSpec::IsValid(g_Scratch, State))
         return E_FAIL;
     g_Ms = g_Scratch;

@@ -399,7 +399,7 @@ private:
     {
         if (value.GetLength() > kMaxStringLength)
             return Fail("'%s' is %u characters long (at most %u)", pszName, value.GetLength(), kMaxStringLength);
-        s.Assign(value.GetText(), value.GetLength());
+        MatchSpec::AssignShared(s, value.GetText(), value.GetLength());
     }
 
     static constexpr uint32_t kNoCursor = 0xFFFFFFFFu;

@@ -1,9 +1,8 @@
 // What the backgrounds ask of neighbours that come later: the turn
-// statistics, the toy manager, the shadow manager, the
-// cameras and the mesh entities. Each entry is a plain function its
-// neighbour fills in when the game is put together, touching only its own
-// entries; an entry left alone answers the default (no turn statistics, no
-// toys, no shadows, no camera, a 1280 x 720 screen).
+// statistics, the toy manager, the cameras and the mesh entities. Each
+// entry is a plain function its neighbour fills in when the game is put
+// together, touching only its own entries; an entry left alone answers the
+// default (no turn statistics, no toys, no camera, a 1280 x 720 screen).
 #pragma once
 
 #include <cstdint>
@@ -24,13 +23,6 @@ struct BackgroundHooks
     void (*LoadToys)(const char* pszThemeId) = [](const char*) {};
     void (*RefreshToys)(const char* pszId) = [](const char*) {};
     void (*HideForegroundToys)() = [] {};
-
-    // The shadow manager: the background's shadow box with its six values,
-    // and a layer linked to another for the shadow pass.
-    void (*SetShadowBox)(const float* pfMin, const float* pfMax, const float* pfValues) = [](const float*,
-                                                                                              const float*,
-                                                                                              const float*) {};
-    void (*LinkShadowLayer)(const char* pszLayer, const char* pszTo) = [](const char*, const char*) {};
 
     // The screen size and the current camera's position (false without one).
     void (*GetScreenSize)(float* pfWidth, float* pfHeight) = [](float* pfWidth, float* pfHeight) {

@@ -10,15 +10,24 @@
 #include "grubs/World/BaseMesh.h"
 #include "grubs/World/BaseParticleEffect.h"
 #include "grubs/World/EffectsMan.h"
+#include "grubs/World/ShadowMan.h"
 #include "grubs/World/WorldClock.h"
 #include "grubs/World/WorldIds.h"
 #include "grubs/framework/GameUnit.h"
 #include "grubs/framework/TaskMan.h"
 #include "grubs/framework/ThemeMan.h"
 #include "landscape/BaseLandscape.h"
+#include "qorhelp/IXRenderManager.h"
 #include "xbase/QorObjectHelpers.h"
 #include "xbase/XDebug.h"
+#include "xrender/SceneScript.h"
+#include "xrender/XOpenGLRenderManager.h"
+#include "xrm/XGraphBasedInstance.h"
+#include "xs/XCamera.h"
+#include "xs/XS_Actions.h"
+#include "xs/XS_Core.h"
 #include "xs/XS_Lights.h"
+#include "xs/XS_Main.h"
 
 QOR_IMPLEMENT_TASK_CLASS(BackgroundMan, BaseManager, XEntityClass, &CLSID_BackgroundMan, &g_GameUnit)
 
@@ -45,18 +54,14 @@ BackgroundMan::BackgroundMan()
 {
     if (QOR_CHECK(c_pTheInstance == nullptr, "c_pTheInstance == 0"))
         c_pTheInstance = this;
-    // The scene light: two white colours and a half-grey one; the
-    // shadow-map camera high above and in front, looking down at 45 degrees.
+    // The scene light: two white colours and a half-grey one.
     for (uint32_t i = 0; i < 3; ++i)
         for (uint32_t j = 0; j < 3; ++j)
             m_Light.Colours[i][j] = i < 2 ? 1.0f : 0.5f;
-    const float aPos[3] = {0.0f, 4800.0f, 4800.0f};
-    const float aDir[3] = {-0.785f, 0.0f, 0.0f};
-    std::memcpy(m_Light.CameraPosition, aPos, sizeof(aPos));
-    std::memcpy(m_Light.CameraDirection, aDir, sizeof(aDir));
     m_pSceneLight = QorCreateInstance<XDirectionalLight>();
     m_pSceneLight->AddRef();
     ApplyLightColours();
+    CreateShadowMapGroup();
     m_Ld.RaiseWaterEffect = -1;
     m_Ld.RaiseWaterActiveID = kInvalidActivityHandle;
 }
@@ -67,6 +72,90 @@ void BackgroundMan::ApplyLightColours()
     m_pSceneLight->m_DiffuseColor = XColor3f{c[0][0], c[0][1], c[0][2]};
     m_pSceneLight->m_SpecularColor = XColor3f{c[1][0], c[1][1], c[1][2]};
     m_pSceneLight->m_AmbientColor = XColor3f{c[2][0], c[2][1], c[2][2]};
+}
+
+void BackgroundMan::CreateShadowMapGroup()
+{
+    // The shadow-map camera: a scene camera in a group whose matrix core is
+    // its transform. The lens is never used: the shadow manager keeps the
+    // light cameras' fitted projections and takes only the view.
+    m_pShadowMapGroup = QorCreateHeld<XGroup>();
+    m_pShadowMapGroup->m_strName = kShadowMapGroupName;
+    XMatrix* pCore = QorCreateHeld<XMatrix>();
+    m_pShadowMapGroup->SetCore(pCore);
+    pCore->Release();
+    XSceneCamera* pCamera = QorCreateHeld<XSceneCamera>();
+    pCamera->m_strName = "shadowMapCam";
+    pCamera->m_fFocalLength = 35.0f;
+    pCamera->m_Aperture = {1.417f, 0.945f};
+    pCamera->m_fNearClip = 100.0f;
+    pCamera->m_fFarClip = 4000.0f;
+    m_pShadowMapGroup->AddChild(pCamera);
+    pCamera->Release();
+
+    // High above and in front, looking down at 45 degrees.
+    const float aPos[3] = {0.0f, 4800.0f, 4800.0f};
+    const float aAngles[3] = {-0.785f, 0.0f, 0.0f};
+    SetShadowCamera(aPos, aAngles);
+    AttachShadowMapGroup();
+    ShadowMan::SetCameraGroup(m_pShadowMapGroup);
+}
+
+void BackgroundMan::ReleaseShadowMapGroup()
+{
+    if (ShadowMan::GetCameraGroup() == m_pShadowMapGroup)
+        ShadowMan::SetCameraGroup(nullptr);
+    if (m_pShadowMapLayer)
+    {
+        GrmRemoveChild(m_pShadowMapLayer, m_pShadowMapGroup);
+        m_pShadowMapLayer->Release();
+        m_pShadowMapLayer = nullptr;
+    }
+    if (m_pShadowMapGroup)
+        m_pShadowMapGroup->Release();
+    m_pShadowMapGroup = nullptr;
+}
+
+void BackgroundMan::AttachShadowMapGroup()
+{
+    IXRenderManager* pRender = QorGetRenderManager();
+    SceneScript* pScript = pRender ? pRender->GetSceneScript() : nullptr;
+    const SceneLayer* pLayer = pScript ? pScript->FindLayer(kShadowMapLayer) : nullptr;
+    XInteriorNode* pNode = pLayer ? pLayer->GetNode() : nullptr;
+    if (!pNode || pNode == m_pShadowMapLayer || !m_pShadowMapGroup)
+        return;
+    if (m_pShadowMapLayer)
+    {
+        GrmRemoveChild(m_pShadowMapLayer, m_pShadowMapGroup);
+        m_pShadowMapLayer->Release();
+    }
+    // A script swapped in through the resource manager arrives with the old
+    // layers' children already on board.
+    bool bThere = false;
+    for (uint32_t i = 0; i < pNode->GetChildCount() && !bThere; ++i)
+        bThere = pNode->GetChild(i) == m_pShadowMapGroup;
+    if (!bThere)
+        pNode->AddChild(m_pShadowMapGroup);
+    pNode->AddRef();
+    m_pShadowMapLayer = pNode;
+}
+
+void BackgroundMan::SetShadowCamera(const float* pfPosition, const float* pfAngles)
+{
+    XMatrix3f r;
+    QorEulerRotation(XVector3f{pfAngles[0], pfAngles[1], pfAngles[2]}, kRotateOrderXYZ, r);
+    const XMatrix43f m = {r.m11, r.m12, r.m13, r.m21,         r.m22,         r.m23,
+                          r.m31, r.m32, r.m33, pfPosition[0], pfPosition[1], pfPosition[2]};
+    SetShadowCameraTransform(m);
+}
+
+void BackgroundMan::SetShadowCameraTransform(const XMatrix43f& transform)
+{
+    XMatrix* pCore = m_pShadowMapGroup ? QorDynamicCast<XMatrix>(m_pShadowMapGroup->GetCore()) : nullptr;
+    if (!pCore)
+        return;
+    pCore->m_Matrix = transform;
+    pCore->SetChanged();
 }
 
 bool BackgroundMan::AddThemeLight(MeshView& rView)
@@ -81,6 +170,7 @@ BackgroundMan::~BackgroundMan()
     m_pBackground = nullptr;
     m_pSceneLight->Release();
     m_pSceneLight = nullptr;
+    ReleaseShadowMapGroup();
     if (c_pTheInstance == this)
         c_pTheInstance = nullptr;
 }
@@ -89,8 +179,7 @@ void BackgroundMan::Initialise()
 {
     ThemeInfo info = {};
     const char* pszTheme = ThemeMan::GetThemeName();
-    const uint32_t uTheme =
-        pszTheme && XSUCCEEDED(ThemeMan::GetThemeInfoByName(pszTheme, &info)) ? info.NameHash : 0u;
+    const uint32_t uTheme = pszTheme && XSUCCEEDED(ThemeMan::GetThemeInfoByName(pszTheme, &info)) ? info.NameHash : 0u;
     if (uTheme == m_ThemeId && m_pBackground)
         return;
     TaskMan* pTaskMan = TaskMan::GetInstance();

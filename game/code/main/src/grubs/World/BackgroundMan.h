@@ -1,8 +1,9 @@
-// The background manager: owns the scene light and the shadow-map camera's
-// place, builds the theme's background when the theme changes, raises the
-// water level step by step towards its target while an activity holds the
-// turn, plays the theme's water splashes and forwards requests to the
-// current background.
+// The background manager: owns the scene light and the shadow-map camera
+// (a scene camera in the group "shadowMapGrp" on the landscape's layer,
+// whose transform aims the shadow manager's light cameras), builds the
+// theme's background when the theme changes, raises the water level step
+// by step towards its target while an activity holds the turn, plays the
+// theme's water splashes and forwards requests to the current background.
 //
 // The record m_Ld is the snapshot image. Main thread only.
 #pragma once
@@ -20,6 +21,9 @@ class BaseMesh;
 class BaseParticleEffect;
 class MeshView;
 class XDirectionalLight;
+class XGroup;
+class XInteriorNode;
+struct XMatrix43f;
 
 class BackgroundMan : public BaseManager, public Trackable
 {
@@ -45,13 +49,13 @@ public:
     static_assert(sizeof(Data) == 8);
     static constexpr uint32_t kSnapshotSize = sizeof(Data) + 1;
 
-    // The scene light's three colours and the shadow-map camera.
+    // The scene light's three colours.
     struct Light
     {
         float Colours[3][3];
-        float CameraPosition[3];
-        float CameraDirection[3];
     };
+    static constexpr const char* kShadowMapGroupName = "shadowMapGrp";
+    static constexpr const char* kShadowMapLayer = "Main:Landscape";
 
     BackgroundMan();
     ~BackgroundMan() override;
@@ -103,15 +107,31 @@ public:
     void ApplyLightColours();
     uint32_t GetThemeId() const { return m_ThemeId; }
 
+    // The shadow-map camera group: its transform places the camera, which
+    // looks along the group's negative z axis. By position and Euler
+    // angles (radians, x then y then z), or by a whole transform (a light
+    // locator's).
+    XGroup* GetShadowMapGroup() const { return m_pShadowMapGroup; }
+    void SetShadowCamera(const float* pfPosition, const float* pfAngles);
+    void SetShadowCameraTransform(const XMatrix43f& transform);
+    // Puts the group under the landscape layer of the render manager's
+    // current scene script (moving it from an earlier script's layer); does
+    // nothing when it is there already or there is no such layer yet.
+    void AttachShadowMapGroup();
+
 private:
     int32_t BackgroundMesh(bool bSecond);
     BackgroundMeshes& Meshes() const;
     void ReleaseRaiseWaterEffect();
+    void CreateShadowMapGroup();
+    void ReleaseShadowMapGroup();
 
     static BackgroundMan* c_pTheInstance;
     Data m_Ld = {};
     Light m_Light = {};
     XDirectionalLight* m_pSceneLight = nullptr;
+    XGroup* m_pShadowMapGroup = nullptr;        // one reference
+    XInteriorNode* m_pShadowMapLayer = nullptr; // the layer node holding it, one reference
     QorPtr<BaseBackground> m_pBackground;
     uint32_t m_ThemeId = 0;
 };

@@ -162,7 +162,7 @@ void BackgroundMeshes::SetChannelValues(int32_t nId, const char* pszClip, float 
     p->SetAnimSecondFlag(nClip, bFlag);
 }
 
-bool BackgroundMeshes::GetLocator(int32_t nId, const char* pszLocator, float* pfPosition, float* pfDirection)
+bool BackgroundMeshes::GetLocator(int32_t nId, const char* pszLocator, XMatrix43f* pTransform)
 {
     BaseMesh* p = Get(nId);
     if (!p || !p->GetView())
@@ -174,8 +174,7 @@ bool BackgroundMeshes::GetLocator(int32_t nId, const char* pszLocator, float* pf
     const float afM[12] = {m.m11, m.m12, m.m13, m.m21, m.m22, m.m23, m.m31, m.m32, m.m33, m.m41, m.m42, m.m43};
     if (std::memcmp(afM, afIdentity, sizeof(afM)) == 0)
         return false;
-    pfPosition[0] = m.m41, pfPosition[1] = m.m42, pfPosition[2] = m.m43;
-    pfDirection[0] = m.m31, pfDirection[1] = m.m32, pfDirection[2] = m.m33;
+    *pTransform = m;
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "xbase/QorPtr.h"
+#include "xmath/XMatrix.h"
 
 class BaseMesh;
 class BaseParticleEffect;
@@ -56,9 +57,9 @@ public:
     bool IsAnimPlaying(int32_t nId, int32_t nClip) const;
     // The speed and the second flag of the channel that plays the clip.
     void SetChannelValues(int32_t nId, const char* pszClip, float fSpeed, bool bFlag);
-    // A locator's position and direction (its z axis); false when it is
-    // missing or its transform is the identity.
-    bool GetLocator(int32_t nId, const char* pszLocator, float* pfPosition, float* pfDirection);
+    // A locator's transform; false when it is missing or its transform is
+    // the identity.
+    bool GetLocator(int32_t nId, const char* pszLocator, XMatrix43f* pTransform);
     // Hangs another mesh entity or a particle effect at the locator.
     bool AttachMesh(int32_t nId, const char* pszLocator, BaseMesh* pMesh);
     bool AttachEffect(int32_t nId, const char* pszLocator, BaseParticleEffect* pEffect);

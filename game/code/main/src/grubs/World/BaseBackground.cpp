@@ -6,6 +6,7 @@
 
 #include "grubs/Physics/Postmaster.h"
 #include "grubs/World/BackgroundMan.h"
+#include "grubs/World/ShadowMan.h"
 #include "grubs/World/SoundResourceMan.h"
 #include "grubs/World/WorldIds.h"
 #include "grubs/framework/GameUnit.h"
@@ -137,8 +138,17 @@ void BaseBackground::CreateMeshes()
     }
     const float aMin[3] = {m_Offset[0] - 3355.0f, -406.0f, -2000.0f};
     const float aMax[3] = {m_Offset[0] + 3355.0f, 2803.0f, 100.0f};
-    const float aValues[6] = {0.0f, 0.0f, -123.0f, 768.0f, 384.0f, 16.0f};
-    Hooks().SetShadowBox(aMin, aMax, aValues);
+    if (ShadowMan* pShadows = ShadowMan::GetInstance())
+    {
+        // One box covers the landscape and the background behind it: both
+        // light cameras fit to it.
+        for (ShadowBox* pBox : {&pShadows->GetPrimaryBox(), &pShadows->GetSecondaryBox()})
+            for (uint32_t i = 0; i < 3; ++i)
+            {
+                pBox->afMin[i] = aMin[i];
+                pBox->afMax[i] = aMax[i];
+            }
+    }
 
     if (Hooks().IsCavern())
     {
@@ -230,12 +240,16 @@ void BaseBackground::SetUpLight()
     BackgroundMan* pMan = BackgroundMan::GetInstance();
     if (!pMan)
         return;
-    BackgroundMan::Light& rLight = pMan->GetLight();
-    float aPos[3] = {}, aDir[3] = {};
-    if (m_BackgroundMesh == -1 || !m_Meshes.GetLocator(m_BackgroundMesh, "LightLocator", aPos, aDir))
+    // The shadow-map camera takes the locator's whole transform, or the
+    // position and Euler angles of Background.txt.
+    XMatrix43f locator;
+    if (m_BackgroundMesh != -1 && m_Meshes.GetLocator(m_BackgroundMesh, "LightLocator", &locator))
+        pMan->SetShadowCameraTransform(locator);
+    else
     {
         static constexpr const char* kPosKeys[3] = {"LightPositionX", "LightPositionY", "LightPositionZ"};
         static constexpr const char* kDirKeys[3] = {"LightDirectionX", "LightDirectionY", "LightDirectionZ"};
+        float aPos[3] = {}, aDir[3] = {};
         for (uint32_t i = 0; i < 3; ++i)
         {
             HRESULT Result = Script::ToNumber(m_pDatum, kPosKeys[i], &aPos[i]);
@@ -243,6 +257,7 @@ void BaseBackground::SetUpLight()
             Result = Script::ToNumber(m_pDatum, kDirKeys[i], &aDir[i]);
             QOR_CHECK(XSUCCEEDED(Result), "XSUCCEEDED(Result)");
         }
+        pMan->SetShadowCamera(aPos, aDir);
     }
     float aColour[3] = {1.0f, 1.0f, 1.0f};
     float fBrightness = 1.0f;
@@ -253,12 +268,9 @@ void BaseBackground::SetUpLight()
         Script::ToNumber(m_pDatum, "?LightColourB", &aColour[2]);
         Script::ToNumber(m_pDatum, "?LightBrightness", &fBrightness);
     }
+    BackgroundMan::Light& rLight = pMan->GetLight();
     for (uint32_t i = 0; i < 3; ++i)
-    {
         rLight.Colours[0][i] = aColour[i] * fBrightness;
-        rLight.CameraPosition[i] = aPos[i];
-        rLight.CameraDirection[i] = aDir[i];
-    }
     pMan->ApplyLightColours();
 }
 
@@ -268,7 +280,12 @@ void BaseBackground::UpdateScreenSize()
     Hooks().GetScreenSize(&w, &h);
     const float aSize[4] = {w, h, 0.0f, 1.0f};
     m_Meshes.SetUniform("WatershaderscreenSize", aSize);
-    Hooks().LinkShadowLayer("MainBack:Background", "Main:Landscape");
+    // The shadow-map camera's group and the shadow manager follow the
+    // current scene script's layers.
+    if (BackgroundMan* pMan = BackgroundMan::GetInstance())
+        pMan->AttachShadowMapGroup();
+    if (ShadowMan* pShadows = ShadowMan::GetInstance())
+        pShadows->SetupFromLayers(BackgroundMan::kShadowMapLayer, "MainBack:Background");
 }
 
 const char* BaseBackground::GetWindItemName(uint32_t i) const

@@ -20,8 +20,21 @@ void Put4(float* p, float a, float b, float c, float d)
 
 DynamicWaterGeometry::DynamicWaterGeometry()
 {
-    for (auto& p : m_apStreams)
-        p = std::make_unique<float[]>(kFloatsPerStream);
+    UseStreams(nullptr);
+}
+
+void DynamicWaterGeometry::UseStreams(float* const* ppStreams)
+{
+    for (uint32_t i = 0; i < kStreamCount; ++i)
+    {
+        if (ppStreams)
+            m_apStreams[i].reset();
+        else if (!m_apStreams[i])
+            m_apStreams[i] = std::make_unique<float[]>(kFloatsPerStream);
+        m_apActive[i] = ppStreams ? ppStreams[i] : m_apStreams[i].get();
+    }
+    m_uDroplets = 0;
+    m_uFronts = 0;
 }
 
 void DynamicWaterGeometry::BuildTables()
@@ -55,10 +68,10 @@ void DynamicWaterGeometry::Rebuild(const WaterDrop* pDrops, const uint8_t* pMask
     m_uFronts = 0;
     if (uCount > kMaxQuads)
         uCount = kMaxQuads;
-    float* pPos = m_apStreams[kDropletPosition].get();
-    float* pDat = m_apStreams[kDropletData].get();
-    float* pFrontPos = m_apStreams[kFrontPosition].get();
-    float* pFrontDat = m_apStreams[kFrontData].get();
+    float* pPos = m_apActive[kDropletPosition];
+    float* pDat = m_apActive[kDropletData];
+    float* pFrontPos = m_apActive[kFrontPosition];
+    float* pFrontDat = m_apActive[kFrontData];
     for (uint32_t i = 0; i < uCount; ++i)
     {
         const WaterDrop& d = pDrops[i];

@@ -45,7 +45,11 @@ public:
     // Element counts of the two meshes: one per quad written.
     uint32_t GetDropletElements() const { return m_uDroplets; }
     uint32_t GetFrontElements() const { return m_uFronts; }
-    const float* GetStream(Stream e) const { return m_apStreams[e].get(); }
+    const float* GetStream(Stream e) const { return m_apActive[e]; }
+    // Writes the quads into the given streams (kFloatsPerStream floats each,
+    // owned by the caller, e.g. the meshes' vertex data) instead of its own,
+    // which it lets go; null puts its own back.
+    void UseStreams(float* const* ppStreams);
     int32_t GetWaveCounter() const { return m_nWave; }
     void SetWaveCounter(int32_t n) { m_nWave = n; }
     float GetWobble(uint32_t i) const { return m_afWobble[i & 15]; }
@@ -57,6 +61,7 @@ public:
 
 private:
     std::unique_ptr<float[]> m_apStreams[kStreamCount];
+    float* m_apActive[kStreamCount] = {};
     uint32_t m_uDroplets = 0;
     uint32_t m_uFronts = 0;
     int32_t m_nWave = 0;

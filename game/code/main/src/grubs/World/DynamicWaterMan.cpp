@@ -7,6 +7,7 @@
 #include "grubs/Physics/PhysicsMan.h"
 #include "grubs/World/ActivityMan.h"
 #include "grubs/World/DynamicWaterGeometry.h"
+#include "grubs/World/DynamicWaterRender.h"
 #include "grubs/World/ExplosionMan.h"
 #include "grubs/World/Flame.h"
 #include "grubs/World/SoundResourceMan.h"
@@ -267,6 +268,14 @@ void DynamicWaterMan::RemoveHooks()
 
 void DynamicWaterMan::Initialise()
 {
+    // Drawing: the meshes, programs and blur quads, their streams the
+    // geometry's.
+    if (!m_pRender)
+    {
+        m_pRender = std::make_unique<DynamicWaterRender>();
+        m_pRender->Create(*m_pGeometry, g_fScale, g_fOffset);
+        SetRenderInputs();
+    }
     // Held for the match; nothing reads its values yet.
     if (!m_pDatum)
         m_pDatum = Script::Datum::Load("scripts:/scripts/Water.txt");
@@ -346,11 +355,26 @@ void DynamicWaterMan::Reset()
 
 int32_t DynamicWaterMan::GraphicalUpdate(uint32_t)
 {
+    if (!m_pGeometry->HasTables())
+        m_pGeometry->BuildTables();
     // Drawing waits for a step that is running.
     m_Section.Enter();
     m_pGeometry->Rebuild(GetDrops(), m_pScratch->auMask, m_pWld->m_nNumDrops);
     m_Section.Leave();
+    if (m_pRender)
+        m_pRender->Commit(*m_pGeometry);
     return 0;
+}
+
+float DynamicWaterMan::GetDropSize() const
+{
+    return DynamicWaterGeometry::DropSizeForCameraZ(m_pRender ? m_pRender->GetCameraZ() : 0.0f);
+}
+
+void DynamicWaterMan::SetRenderInputs()
+{
+    if (m_pRender)
+        m_pRender->SetRenderInputs(GetDropSize());
 }
 
 // Requests --------------------------------------------------------------

@@ -24,6 +24,7 @@
 #include "xbase/QorCriticalSection.h"
 
 class DynamicWaterGeometry;
+class DynamicWaterRender;
 class SpanArray;
 class IXSoundInstance;
 namespace Script
@@ -153,8 +154,16 @@ public:
 
     void Initialise() override;
     int32_t LogicalUpdate(uint32_t uTime) override { return 33; }
-    // Rebuilds the drops' quads (after any step in flight).
+    // Rebuilds the drops' quads (after any step in flight) at the drop
+    // size of the moment, and hands them to the meshes.
     int32_t GraphicalUpdate(uint32_t uTime) override;
+    // From the water layer's camera: 5 close up, 1 far away.
+    float GetDropSize() const;
+    // After a display reset: the water layers take the landscape's camera
+    // and the blur passes their offsets for the new surfaces.
+    void SetRenderInputs();
+    // The scene objects (null until Initialise).
+    DynamicWaterRender* GetRender() const { return m_pRender.get(); }
     void Shutdown() override {}
     uint32_t GetDataSize() override { return kDataSize; }
     uint32_t SaveData(uint8_t* pDest) override;
@@ -259,6 +268,7 @@ private:
     // The collision map as PrepareStep copied it, read by Step.
     std::unique_ptr<SpanArray> m_pLandCopy;
     std::unique_ptr<DynamicWaterGeometry> m_pGeometry;
+    std::unique_ptr<DynamicWaterRender> m_pRender;
     int32_t m_nLandW = 0;
     int32_t m_nLandH = 0;
     bool m_bLandCopy = false;

@@ -1,5 +1,6 @@
 #include "grubs/World/ShadowMan.h"
 
+#include <cstring>
 #include <limits>
 
 #include "grubs/Landscape3D/LandscapeMan.h"
@@ -12,8 +13,10 @@
 #include "xbase/XDebug.h"
 #include "xrender/SceneScript.h"
 #include "xrender/XOpenGLRenderManager.h"
+#include "xs/XCamera.h"
 #include "xs/XS_Core.h"
 #include "xs/XS_Main.h"
+#include "xs/XS_Scene.h"
 #include "xs/XS_Search.h"
 
 QOR_IMPLEMENT_TASK_CLASS(ShadowMan, Service, XServiceClass, &CLSID_ShadowMan, &g_GameUnit)
@@ -24,6 +27,40 @@ namespace
 {
 IXCamera* g_pTestForeground = nullptr;
 IXCamera* g_pTestBackground = nullptr;
+
+// The camera group: the group, a scene gathered from it once (so the
+// camera's world matrix is its transform chain, recomputed on request
+// without walking the group again), its scene camera and the world matrix
+// last fed to the light cameras.
+struct CameraGroup
+{
+    XGroup* pGroup = nullptr;
+    XScene* pScene = nullptr; // one reference
+    XSceneCamera* pCamera = nullptr;
+    XMatrix43f Fed = {};
+    bool bFed = false;
+};
+CameraGroup g_Group;
+
+uintptr_t GraphOf(const CameraGroup& g)
+{
+    return reinterpret_cast<uintptr_t>(static_cast<XContainer*>(g.pGroup));
+}
+
+// Hands a light camera the scene camera's world matrix from the scene.
+class GroupTransformSource : public QorObject<IXCameraTransformSource, QOR::OnStackNoRefCnt>
+{
+    QOR_DECLARE_OBJECT(GroupTransformSource)
+    QOR_BEGIN_INTERFACE_MAP(GroupTransformSource)
+    QOR_INTERFACE_ENTRY(IXCameraTransformSource)
+    QOR_END_INTERFACE_MAP()
+
+public:
+    HRESULT GetCameraTransform(XSceneCamera* pCamera, uint32_t, const XMatrix43f** ppMatrix) override
+    {
+        return g_Group.pScene->GetCameraMatrix(pCamera, GraphOf(g_Group), ppMatrix);
+    }
+};
 
 bool HookLightDirection(float* pfXYZ)
 {
@@ -121,6 +158,71 @@ IXCamera* ShadowMan::GetBackgroundLightCamera()
         return g_pTestBackground;
     const GameApp* pApp = GameApp::Get();
     return pApp ? pApp->GetCamera(GameApp::kForegroundShadowCamera - 1) : nullptr;
+}
+
+void ShadowMan::SetCameraGroup(XGroup* pGroup)
+{
+    if (g_Group.pScene)
+        g_Group.pScene->Release();
+    g_Group = CameraGroup{};
+    if (!pGroup)
+        return;
+    g_Group.pGroup = pGroup;
+    XScene* pScene = XScene::Create();
+    XGatherSceneAction* pGather = XGatherSceneAction::Create();
+    if (pScene && pGather)
+    {
+        pGather->SetScene(pScene);
+        pGather->Apply(pGroup);
+        XContainer* pItem = nullptr;
+        uintptr_t uGraph = 0;
+        if (pScene->GetCameraCount() > 0 && XSUCCEEDED(pScene->GetCamera(0, &pItem, &uGraph)))
+            g_Group.pCamera = QorDynamicCast<XSceneCamera>(pItem);
+    }
+    if (pGather)
+        pGather->Release();
+    g_Group.pScene = pScene;
+}
+
+XGroup* ShadowMan::GetCameraGroup()
+{
+    return g_Group.pGroup;
+}
+
+bool ShadowMan::FeedFromCameraGroup()
+{
+    const XMatrix43f* pWorld = nullptr;
+    if (!g_Group.pCamera || XFAILED(g_Group.pScene->GetCameraMatrix(g_Group.pCamera, GraphOf(g_Group), &pWorld)) ||
+        !pWorld)
+        return false;
+    if (g_Group.bFed && std::memcmp(pWorld, &g_Group.Fed, sizeof(XMatrix43f)) == 0)
+        return false;
+    const XMatrix43f world = *pWorld;
+    GroupTransformSource source;
+    bool bFed = false;
+    for (IXCamera* pLight : {GetForegroundLightCamera(), GetBackgroundLightCamera()})
+    {
+        if (!pLight)
+            continue;
+        // The scene camera's lens would replace the projection the fit
+        // keeps: only the view is taken from the node.
+        const XCameraFrustum keep = pLight->GetFrustum();
+        pLight->SetFromSceneCamera(g_Group.pCamera, 0, &source);
+        pLight->SetFrustum(keep);
+        bFed = true;
+    }
+    if (!bFed)
+        return false;
+    g_Group.Fed = world;
+    g_Group.bFed = true;
+    // A camera looks along its negative z axis.
+    if (c_pTheInstance)
+    {
+        c_pTheInstance->m_afLightDir[0] = -world.m31;
+        c_pTheInstance->m_afLightDir[1] = -world.m32;
+        c_pTheInstance->m_afLightDir[2] = -world.m33;
+    }
+    return true;
 }
 
 void ShadowMan::SetupFromLayers(const char* pszPrimary, const char* pszSecondary)
@@ -236,6 +338,7 @@ void ShadowMan::FitShadowCamera(IXCamera* pView, IXCamera* pLight, const ShadowB
 
 int32_t ShadowMan::GraphicalUpdate(uint32_t)
 {
+    FeedFromCameraGroup();
     if (m_pPrimaryView)
         FitShadowCamera(m_pPrimaryView, GetForegroundLightCamera(), m_PrimaryBox);
     if (m_pSecondaryView)

@@ -11,6 +11,8 @@
 
 class IXCamera;
 class XGroup;
+class XScene;
+class XSceneCamera;
 
 // A box in world units: minimum x, y, z, then maximum x, y, z.
 struct ShadowBox
@@ -59,6 +61,18 @@ public:
     static void SetLightCameras(IXCamera* pForeground, IXCamera* pBackground);
     static IXCamera* GetForegroundLightCamera();
     static IXCamera* GetBackgroundLightCamera();
+
+    // The group whose scene camera aims both light cameras (the scene's
+    // shadow-map camera group); not owned, null forgets it. Whenever the
+    // camera's world transform differs from the one last fed, both light
+    // cameras take their view from it and the light direction becomes the
+    // camera's line of sight; the fitted projections stay. A group without
+    // a scene camera feeds nothing.
+    static void SetCameraGroup(XGroup* pGroup);
+    static XGroup* GetCameraGroup();
+    // Feeds the light cameras from the group now when it moved (once per
+    // frame from the update, before the fits); true when it fed any.
+    static bool FeedFromCameraGroup();
 
 private:
     static ShadowMan* c_pTheInstance;

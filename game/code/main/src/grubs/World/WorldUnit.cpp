@@ -2,6 +2,7 @@
 
 #include "grubs/World/AntiAliasing.h"
 #include "grubs/World/CustomDraw.h"
+#include "grubs/World/DynamicWaterRender.h"
 #include "grubs/World/EffectsMan.h"
 #include "grubs/World/ExplosionMan.h"
 #include "grubs/World/FadeGeometry.h"
@@ -186,3 +187,4 @@ QOR_UNIT_MODULE(World, "WorldFadeGeometry", 0, &FadeGeometryStart, &FadeGeometry
 QOR_UNIT_MODULE(World, "WorldEffects", 0, &WorldEffectsStart, &WorldEffectsStop)
 QOR_UNIT_MODULE(World, "WorldAntiAliasing", 0, &AntiAliasingStart, &AntiAliasingStop)
 QOR_UNIT_MODULE(World, "WorldCustomDraw", 0, &CustomDrawStart, &CustomDrawStop)
+QOR_UNIT_MODULE(World, "WorldWaterGeometry", 0, &DynamicWaterRender::StartCallbacks, &DynamicWaterRender::StopCallbacks)

@@ -146,6 +146,62 @@ TEST_F(MatchSpecBinaryTest, BoundsOfStringsAndListsAsATableOfReads)
     EXPECT_EQ(std::string(WithScript(1022)).size(), base.size() + 1022 - 1);
 }
 
+// A form cut anywhere is refused and leaves the match spec as it was, also
+// inside the runs of fields the validity pass only measures (grubs,
+// equipment entries, the live round).
+TEST_F(MatchSpecBinaryTest, EveryCutOfAFullFormIsRefused)
+{
+    MatchSpecBuild::Fill(2, 2, 2, 5, true);
+    const std::string form = WriteBytes(false);
+    MatchSpecBuild::Fill(3, 1, 1, 4, false);
+    SetSpecTag(0x1234u);
+    const std::string before = MatchSpecTest::DescribeLive();
+    for (size_t n = 0; n < form.size(); ++n)
+    {
+        ASSERT_EQ(ReadBytes(form.substr(0, n)), static_cast<HRESULT>(0x80004005)) << n;
+        ASSERT_EQ(GetSpecTag(), 0x1234u) << n;
+        if (n % 97 == 0)
+        {
+            ASSERT_TRUE(MatchSpecTest::Same(MatchSpecTest::DescribeLive(), before)) << n;
+        }
+    }
+    EXPECT_EQ(ReadBytes(form), S_OK) << GetLastRefusal();
+}
+
+// Entries named after their item share the item's one block, whether made
+// by InitRoundEquipment or read from a form; any other name has a block of
+// its own, and entries are found by item either way.
+TEST_F(MatchSpecBinaryTest, EquipmentNamesShareOneBlockPerItem)
+{
+    MatchSpecBuild::Fill(2, 2, 2, 5, false);
+    auto Entry = [](uint32_t r, uint32_t t, uint32_t e) -> XString& {
+        return g_Ms.m_Match.Rounds[r].Teams[t].Equipment[e].Name;
+    };
+    for (uint32_t e : {0u, 1u, 30u, 60u})
+        EXPECT_EQ(static_cast<const char*>(Entry(1, 1, e)),
+                  static_cast<const char*>(GetSharedEquipName(static_cast<int32_t>(e))));
+    EXPECT_TRUE(GetSharedEquipName(-1).IsEmpty());
+    EXPECT_TRUE(GetSharedEquipName(61).IsEmpty());
+    Entry(0, 1, 3) = "NotAnItem";
+    // Another spelling of an item is its own text, still found by item.
+    Entry(1, 0, 1).MakeLower();
+    SetRoundTeamEquip(1, 0, 1, 9, 2, true);
+    const std::string form = WriteBytes(false);
+
+    MatchSpec::ResetForTests();
+    ASSERT_EQ(ReadBytes(form), S_OK) << GetLastRefusal();
+    EXPECT_EQ(static_cast<const char*>(Entry(0, 0, 1)), static_cast<const char*>(Entry(1, 1, 1)));
+    EXPECT_EQ(static_cast<const char*>(Entry(0, 0, 1)), static_cast<const char*>(GetSharedEquipName(1)));
+    EXPECT_STREQ(Entry(0, 1, 3), "NotAnItem");
+    EXPECT_EQ(Entry(0, 1, 3).GetShareCount(), 1u);
+    EXPECT_NE(static_cast<const char*>(Entry(1, 0, 1)), static_cast<const char*>(GetSharedEquipName(1)));
+    XString lower = GetSharedEquipName(1);
+    lower.MakeLower();
+    EXPECT_STREQ(Entry(1, 0, 1), lower);
+    EXPECT_EQ(GetRoundTeamEquipAmmo(1, 0, 1), 9u);
+    EXPECT_EQ(GetRoundTeamEquipAmmo(0, 0, 1), GetRoundTeamEquipAmmo(1, 1, 1));
+}
+
 // Each crafted file breaks one rule a match spec from a file or a peer
 // must hold; each is refused and leaves the previous match spec as it was.
 TEST_F(MatchSpecBinaryTest, CraftedFilesBreakingARuleAreRefusedWhole)

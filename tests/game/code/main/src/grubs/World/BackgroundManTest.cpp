@@ -1,7 +1,8 @@
 // The background manager: the theme's background built once per theme with
 // its toys, the rising water with its activity and drown effect, the
 // splashes by barrier and kind, the forwarders' reports, the explosion's
-// splash through it, and its 9-byte snapshot.
+// splash through it, its 9-byte snapshot, and the shadow-map camera group
+// on the landscape's layer aiming the shadow manager's light cameras.
 #include "grubs/World/BackgroundMan.h"
 
 #include <algorithm>
@@ -15,13 +16,23 @@
 #include "grubs/World/BaseParticleEffect.h"
 #include "grubs/World/EffectsMan.h"
 #include "grubs/World/ExplosionMan.h"
+#include "grubs/World/ShadowMan.h"
 #include "grubs/framework/Property.h"
+#include "qorhelp/IXCamera.h"
 #include "support/AssertCatcher.h"
+#include "xbase/QorObjectHelpers.h"
+#include "xbase/Rezur.h"
+#include "xctr/XAction.h"
+#include "xrender/SceneScript.h"
+#include "xrender/XOpenGLRenderManager.h"
+#include "xrm/XGraphicalResourceManager.h"
+#include "xs/XCamera.h"
+#include "xs/XS_Core.h"
+#include "xs/XS_Main.h"
 
 namespace
 {
 using BackgroundManTest = BackgroundFixture;
-
 
 TEST_F(BackgroundManTest, AThemeChangeBuildsOneBackgroundAndLoadsTheThemesToys)
 {
@@ -114,12 +125,9 @@ TEST_F(BackgroundManTest, SplashNamesFollowTheBarrierAndTheKind)
         const char* Effect;
     };
     const Case cases[] = {
-        {"Water", 0, 0.0f, "SplashFXWaterSmall"},
-        {"Water", 0, 1.0f, "SplashFXWaterSmallBackground"},
-        {"Water", 1, 1.0f, "SplashFXWaterSmall"},
-        {"Lava", 2, 0.0f, "SplashFXLavaLarge"},
-        {"Cloud", 3, 0.0f, "BulletHitsCloudFX"},
-        {"Lava", 0, -5.0f, "SplashFXLavaSmall"},
+        {"Water", 0, 0.0f, "SplashFXWaterSmall"}, {"Water", 0, 1.0f, "SplashFXWaterSmallBackground"},
+        {"Water", 1, 1.0f, "SplashFXWaterSmall"}, {"Lava", 2, 0.0f, "SplashFXLavaLarge"},
+        {"Cloud", 3, 0.0f, "BulletHitsCloudFX"},  {"Lava", 0, -5.0f, "SplashFXLavaSmall"},
     };
     MakeManager();
     g_Stats.Level = 12.0f;
@@ -254,5 +262,170 @@ TEST_F(BackgroundManTest, TheExplosionManagersRecordIsRegisteredForTheComputerPl
     EXPECT_FALSE(Property::IsRegistered(pRecord + sizeof(ExplosionMan::Data)));
     Property::SetMode(Property::kMode_Outside);
     pExplosions->Release();
+}
+
+// A render manager with a scene script of the test's own (no GL) and a
+// shadow manager over two light cameras of the test's.
+class BackgroundShadowMapTest : public BackgroundFixture
+{
+protected:
+    static IXCamera* NewCamera()
+    {
+        IXCamera* p = nullptr;
+        QorGetRezur()->CreateInstance(CLSID_XCamera, IID_IXCamera, reinterpret_cast<void**>(&p));
+        return p;
+    }
+    static SceneScript* NewScript()
+    {
+        SceneScript* pScript = new SceneScript(640, 480);
+        pScript->AddRef();
+        EXPECT_EQ(pScript->Parse("Define Pass 'Main' Using Canvas None { 'Landscape' }\n"
+                                 "Define Pass 'MainBack' Using Canvas None { 'Background' }\n"),
+                  S_OK);
+        return pScript;
+    }
+
+    void SetUp() override
+    {
+        BackgroundFixture::SetUp();
+        if (m_bSkip)
+            return;
+        XActionClass::InitialiseActionSystem();
+        QorGetRezur()->ReleaseSingleton(CLSID_XOpenGLRenderManager);
+        QorQueryInterface(QorGetRezur()->CreateInstance(CLSID_XOpenGLRenderManager), &m_pRenderer);
+        ASSERT_NE(m_pRenderer, nullptr);
+        m_pScript = NewScript();
+        m_pRenderer->SetSceneScript(m_pScript);
+        m_pForeground = NewCamera();
+        m_pBackground = NewCamera();
+        for (IXCamera* p : {m_pForeground, m_pBackground})
+            p->SetFrustum({-1000.0f, 1000.0f, -1000.0f, 1000.0f, 100.0f, 4000.0f, 1});
+        ShadowMan::SetLightCameras(m_pForeground, m_pBackground);
+        m_pShadows = QorNewTask<ShadowMan>();
+        m_pShadows->AddRef();
+        // The view camera of both layers looks at the landscape's middle.
+        m_pView = NewCamera();
+        m_pView->SetFrustum({-0.4f, 0.4f, -0.3f, 0.3f, 30.0f, 4200.0f, 0});
+        m_pView->SetPosition(m_pGround->Land().GetWorldWidth() * 0.5f, 400.0f, 1500.0f);
+        m_pView->SetTarget(m_pGround->Land().GetWorldWidth() * 0.5f, 400.0f, 0.0f);
+        m_pRenderer->SetLayerCamera("Main:Landscape,MainBack:Background", m_pView);
+    }
+
+    void TearDown() override
+    {
+        BackgroundFixture::TearDown();
+        if (m_bSkip)
+            return;
+        m_pShadows->Release();
+        ShadowMan::SetLightCameras(nullptr, nullptr);
+        for (IXCamera* p : {m_pForeground, m_pBackground, m_pView})
+            p->Release();
+        m_pRenderer->SetSceneScript(nullptr);
+        m_pScript->Release();
+        m_pRenderer->Release();
+        QorGetRezur()->ReleaseSingleton(CLSID_XOpenGLRenderManager);
+        QorGetRezur()->ReleaseSingleton(CLSID_XGraphicalResourceManager);
+    }
+
+    XInteriorNode* Scene(SceneScript* pScript, const char* pszLayer) { return pScript->FindLayer(pszLayer)->GetNode(); }
+    static std::vector<float> Translation(const XMatrix4f& m) { return {m.m41, m.m42, m.m43}; }
+
+    IXRenderManager* m_pRenderer = nullptr;
+    SceneScript* m_pScript = nullptr;
+    IXCamera* m_pForeground = nullptr;
+    IXCamera* m_pBackground = nullptr;
+    IXCamera* m_pView = nullptr;
+    ShadowMan* m_pShadows = nullptr;
+};
+
+TEST_F(BackgroundShadowMapTest, TheGroupOnTheLandscapeLayerAimsTheLightCamerasUntilShutdown)
+{
+    MakeManager();
+    XGroup* pGroup = m_pMan->GetShadowMapGroup();
+    ASSERT_NE(pGroup, nullptr);
+    // The group on the landscape's layer, by its name, holding the scene
+    // camera; the shadow manager aims by it.
+    XInteriorNode* pLayer = Scene(m_pScript, "Main:Landscape");
+    ASSERT_EQ(pLayer->GetChildCount(), 1u);
+    EXPECT_EQ(pLayer->GetChild(0), pGroup);
+    EXPECT_STREQ(pGroup->GetName(), "shadowMapGrp");
+    ASSERT_EQ(pGroup->GetChildCount(), 1u);
+    EXPECT_NE(QorDynamicCast<XSceneCamera>(pGroup->GetChild(0)), nullptr);
+    EXPECT_EQ(ShadowMan::GetCameraGroup(), pGroup);
+    EXPECT_EQ(m_pShadows->GetPrimaryViewCamera(), m_pView);
+    EXPECT_EQ(m_pShadows->GetSecondaryViewCamera(), m_pView);
+
+    // A frame: both light cameras stand where Background.txt puts the
+    // group and look down its line of sight through the origin; the light
+    // direction is that line.
+    m_pShadows->GraphicalUpdate(0);
+    for (IXCamera* pLight : {m_pForeground, m_pBackground})
+    {
+        const std::vector<float> at = Translation(pLight->GetCameraMatrix());
+        EXPECT_NEAR(at[0], 0.0f, 1e-2f);
+        EXPECT_NEAR(at[1], 4800.0f, 1e-1f);
+        EXPECT_NEAR(at[2], 4800.0f, 1e-1f);
+        const std::vector<float> origin = Translation(pLight->GetViewMatrix());
+        EXPECT_NEAR(origin[0], 0.0f, 5.0f);
+        EXPECT_NEAR(origin[1], 0.0f, 5.0f);
+        EXPECT_NEAR(origin[2], -4800.0f * std::sqrt(2.0f), 5.0f);
+        // The fit made the projection orthographic around the box.
+        EXPECT_EQ(pLight->GetFrustum().bOrthographic, 1);
+    }
+    EXPECT_NEAR(m_pShadows->GetLightDirection()[1], -std::sin(0.785f), 2e-3f);
+    EXPECT_NEAR(m_pShadows->GetLightDirection()[2], -std::cos(0.785f), 2e-3f);
+
+    // Moving the group moves both light cameras at the next frame.
+    XMatrix* pCore = QorDynamicCast<XMatrix>(pGroup->GetCore());
+    ASSERT_NE(pCore, nullptr);
+    pCore->m_Matrix.m41 += 250.0f;
+    pCore->m_Matrix.m42 -= 100.0f;
+    m_pShadows->GraphicalUpdate(0);
+    for (IXCamera* pLight : {m_pForeground, m_pBackground})
+    {
+        EXPECT_NEAR(Translation(pLight->GetCameraMatrix())[0], 250.0f, 1e-2f);
+        EXPECT_NEAR(Translation(pLight->GetCameraMatrix())[1], 4700.0f, 1e-1f);
+    }
+    // A group that stays put leaves another aim alone.
+    m_pForeground->SetPosition(1.0f, 2.0f, 3.0f);
+    m_pForeground->SetTarget(0.0f, 0.0f, 0.0f);
+    EXPECT_FALSE(ShadowMan::FeedFromCameraGroup());
+    m_pShadows->GraphicalUpdate(0);
+    EXPECT_NEAR(Translation(m_pForeground->GetCameraMatrix())[0], 1.0f, 1e-4f);
+
+    // The background's shadow box is the one both light cameras fit to:
+    // a shallower box gives a shallower fitted depth range.
+    const float cx = m_pGround->Land().GetWorldWidth() * 0.5f;
+    for (ShadowBox* pBox : {&m_pShadows->GetPrimaryBox(), &m_pShadows->GetSecondaryBox()})
+    {
+        EXPECT_EQ(std::vector<float>(pBox->afMin, pBox->afMin + 3),
+                  (std::vector<float>{cx - 3355.0f, -406.0f, -2000.0f}));
+        EXPECT_EQ(std::vector<float>(pBox->afMax, pBox->afMax + 3),
+                  (std::vector<float>{cx + 3355.0f, 2803.0f, 100.0f}));
+    }
+    const XCameraFrustum whole = m_pBackground->GetFrustum();
+    m_pShadows->GetSecondaryBox().afMin[2] = -500.0f;
+    m_pShadows->GraphicalUpdate(0);
+    const XCameraFrustum shallow = m_pBackground->GetFrustum();
+    EXPECT_LT(shallow.fFar - shallow.fNear, whole.fFar - whole.fNear);
+
+    // A new scene script: the group moves to its landscape layer.
+    SceneScript* pSecond = NewScript();
+    m_pRenderer->SetSceneScript(pSecond);
+    m_pMan->GetBackground()->UpdateScreenSize();
+    EXPECT_EQ(pLayer->GetChildCount(), 0u);
+    ASSERT_EQ(Scene(pSecond, "Main:Landscape")->GetChildCount(), 1u);
+    EXPECT_EQ(Scene(pSecond, "Main:Landscape")->GetChild(0), pGroup);
+
+    // Shutdown lets go of the group: off the layer, out of the shadow
+    // manager, and ours is the last reference.
+    pGroup->AddRef();
+    ReleaseManager();
+    EXPECT_EQ(Scene(pSecond, "Main:Landscape")->GetChildCount(), 0u);
+    EXPECT_EQ(ShadowMan::GetCameraGroup(), nullptr);
+    EXPECT_FALSE(ShadowMan::FeedFromCameraGroup());
+    EXPECT_EQ(pGroup->Release(), 0u);
+    m_pRenderer->SetSceneScript(m_pScript);
+    pSecond->Release();
 }
 } // namespace

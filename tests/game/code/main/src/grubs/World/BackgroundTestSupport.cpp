@@ -210,15 +210,7 @@ void BackgroundFixture::TearDown()
 {
     if (!m_bSkip)
     {
-        if (m_pMan)
-        {
-            m_pMan->Shutdown();
-            if (BaseBackground* p = m_pMan->GetBackground())
-                p->Shutdown();
-            m_pTaskMan->RemoveChildren(m_pMan);
-            m_pMan->Release();
-            m_pMan = nullptr;
-        }
+        ReleaseManager();
         // Before the theme goes: the effects read it as they shut down.
         m_pEffects->Shutdown();
         m_pEffects->Release();
@@ -238,6 +230,18 @@ void BackgroundFixture::TearDown()
         Script::Datum::Term();
     }
     WorldFixture::TearDown();
+}
+
+void BackgroundFixture::ReleaseManager()
+{
+    if (!m_pMan)
+        return;
+    m_pMan->Shutdown();
+    if (BaseBackground* p = m_pMan->GetBackground())
+        p->Shutdown();
+    m_pTaskMan->RemoveChildren(m_pMan);
+    m_pMan->Release();
+    m_pMan = nullptr;
 }
 
 BackgroundMan* BackgroundFixture::MakeManager()

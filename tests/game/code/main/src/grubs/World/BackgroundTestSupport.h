@@ -90,6 +90,8 @@ protected:
     // A background manager initialised over the ground (BaseBackground's
     // Initialise draws from the logic stream).
     BackgroundMan* MakeManager();
+    // The application's shutdown of the manager and its background.
+    void ReleaseManager();
     void Step(uint32_t uCount = 1);
 
     std::unique_ptr<PhysicsGround> m_pGround;

@@ -17,8 +17,10 @@
 #include "support/AssertCatcher.h"
 #include "xapp/TaskManager.h"
 #include "xbase/XMultiStorage.h"
-#include "xs/XS_Lights.h"
 #include "xbase/crc.h"
+#include "xs/XS_Core.h"
+#include "xs/XS_Lights.h"
+#include "xs/XS_Main.h"
 
 namespace
 {
@@ -117,7 +119,8 @@ TEST_F(BaseBackgroundTest, SpawnedItemsTakeTheirLanesHeightsAndDepths)
         const int32_t i = StepUntilSpawned();
         ASSERT_GE(i, 0);
         const uint32_t uLane = Background().GetData().WindLane;
-        const BackgroundMeshRecords::Mesh& m = m_Meshes.Meshes.at(Background().GetWindItemMesh(static_cast<uint32_t>(i)));
+        const BackgroundMeshRecords::Mesh& m =
+            m_Meshes.Meshes.at(Background().GetWindItemMesh(static_cast<uint32_t>(i)));
         // Placed at the left edge this step, then moved once by the wind.
         const float* p = Background().GetWindItemPosition(static_cast<uint32_t>(i));
         EXPECT_NEAR(p[0], -300.0f + Background().GetWindVelocity(), 1e-3f);
@@ -194,12 +197,23 @@ TEST_F(BaseBackgroundTest, ASpawnTimeWithEveryItemInTheSkySpawnsNothing)
 
 TEST_F(BaseBackgroundTest, TheLightComesFromTheLocatorOrFromBackgroundTxt)
 {
-    // Background.txt of the generated root.
+    // The shadow-map camera's transform: its group's matrix core.
+    auto ShadowCamera = [this]() -> XMatrix43f {
+        XGroup* pGroup = m_pMan->GetShadowMapGroup();
+        const XMatrix* pCore = pGroup ? QorDynamicCast<XMatrix>(pGroup->GetCore()) : nullptr;
+        return pCore ? pCore->m_Matrix : XMatrix43f{};
+    };
+    // Background.txt of the generated root: high above and in front,
+    // turned -0.785 about x, so the camera's line of sight (its negative z
+    // axis) runs down at 45 degrees towards the origin.
     MakeManager();
     BackgroundMan::Light& rLight = m_pMan->GetLight();
-    EXPECT_FLOAT_EQ(rLight.CameraPosition[1], 4800.0f);
-    EXPECT_FLOAT_EQ(rLight.CameraPosition[2], 4800.0f);
-    EXPECT_FLOAT_EQ(rLight.CameraDirection[0], -0.785f);
+    const XMatrix43f m = ShadowCamera();
+    EXPECT_EQ(std::vector<float>({m.m41, m.m42, m.m43}), (std::vector<float>{0.0f, 4800.0f, 4800.0f}));
+    EXPECT_NEAR(-m.m31, 0.0f, 1e-6f);
+    EXPECT_NEAR(-m.m32, -std::sin(0.785f), 2e-3f);
+    EXPECT_NEAR(-m.m33, -std::cos(0.785f), 2e-3f);
+    EXPECT_EQ(m.m11, 1.0f);
     EXPECT_FLOAT_EQ(rLight.Colours[0][0], 1.1f);
     EXPECT_FLOAT_EQ(rLight.Colours[0][1], 0.95f * 1.1f);
     EXPECT_FLOAT_EQ(rLight.Colours[0][2], 0.9f * 1.1f);
@@ -218,10 +232,9 @@ TEST_F(BaseBackgroundTest, TheLightComesFromTheLocatorOrFromBackgroundTxt)
     m_Meshes.AddLocator("ThemeBackground", "LightLocator", XVector3f{10.0f, 20.0f, 30.0f});
     MakeManager();
     BackgroundMan::Light& rLocated = m_pMan->GetLight();
-    EXPECT_EQ(std::vector<float>(rLocated.CameraPosition, rLocated.CameraPosition + 3),
-              (std::vector<float>{10.0f, 20.0f, 30.0f}));
-    EXPECT_EQ(std::vector<float>(rLocated.CameraDirection, rLocated.CameraDirection + 3),
-              (std::vector<float>{0.0f, 0.0f, 1.0f}));
+    const XMatrix43f l = ShadowCamera();
+    EXPECT_EQ(std::vector<float>({l.m41, l.m42, l.m43}), (std::vector<float>{10.0f, 20.0f, 30.0f}));
+    EXPECT_EQ(std::vector<float>({l.m31, l.m32, l.m33}), (std::vector<float>{0.0f, 0.0f, 1.0f}));
     EXPECT_FLOAT_EQ(rLocated.Colours[0][0], 1.1f);
 }
 
@@ -230,7 +243,8 @@ TEST_F(BaseBackgroundTest, CavernLevelsGetTheirBorderAvatars)
     BackgroundMan::GetHooks().IsCavern = [] { return true; };
     MakeManager();
     const float w = m_pGround->Land().GetWorldWidth(), h = m_pGround->Land().GetWorldHeight();
-    const float aExpected[3][4] = {{-44.0f, h / 2, 50.0f, h}, {0.0f, h + 44.0f, w, 50.0f}, {w + 44.0f, h / 2, 50.0f, h}};
+    const float aExpected[3][4] = {
+        {-44.0f, h / 2, 50.0f, h}, {0.0f, h + 44.0f, w, 50.0f}, {w + 44.0f, h / 2, 50.0f, h}};
     for (uint32_t i = 0; i < 3; ++i)
     {
         SCOPED_TRACE(i);
@@ -340,9 +354,10 @@ protected:
         m_pThemeGroups->AddRef();
         ThemeMan::Reset();
         ThemeMan::SetLandscapeSeam(&m_World);
-        const std::string text = "Themes = { Meadow = { Type = \"Theme\"; Theme = {\n"
-                                 "FrontendResource = \"fe\"; MappedPath = \"map\"; Title = \"title\";\n"
-                                 "AmbientTrack = \"Fendle/Ambience/Meadow\"; IntroTrack = \"Fendle/Ambience/Intro\"; } } }";
+        const std::string text =
+            "Themes = { Meadow = { Type = \"Theme\"; Theme = {\n"
+            "FrontendResource = \"fe\"; MappedPath = \"map\"; Title = \"title\";\n"
+            "AmbientTrack = \"Fendle/Ambience/Meadow\"; IntroTrack = \"Fendle/Ambience/Intro\"; } } }";
         Script::Datum* pRoot = Script::Datum::LoadText(text.data(), static_cast<uint32_t>(text.size()), "Themes.txt");
         ASSERT_NE(pRoot, nullptr);
         ResourceGroupMan::ReadGroups("scripts:/Scripts/", pRoot);

@@ -1,0 +1,110 @@
+// The scene objects that draw the dynamic water: one screen-facing quad per
+// drop into the off-screen water layer ("RenderWater:WaterFront", colour
+// surface "Water1Col"), blurred horizontally into "Water2Col" and
+// vertically into "Water3Col", which the post-processing composites.
+//
+// The layer's picture: red is the drop coverage (added up where drops
+// overlap), green the whiteness of foam and fronts, blue the sparkle of the
+// marked drops, alpha the coverage again.
+//
+// The drop meshes "WaterDroplets" and "WaterFront" hang under a transform
+// that maps water units to world units (scaled by the water scale, moved by
+// minus its x offset). Their vertex streams are allocated once for 3000
+// quads; the drops' geometry writes straight into them and the meshes draw
+// as many quads as it wrote. The three custom resources "Water",
+// "WaterBlurV" and "WaterBlurH" hand over their geometry nodes through the
+// callbacks "CreateWaterGeometry", "CreateWaterBlurVGeometry" and
+// "CreateWaterBlurHGeometry".
+#pragma once
+
+#include <cstdint>
+
+#include "xbase/XTypes.h"
+
+class DynamicWaterGeometry;
+class XCustomInstance;
+class XGroup;
+class XPsGeoSet;
+class XPsShape;
+class XPsVertexDataSet;
+class XTransform;
+class XUniformVector4f;
+class IXResourceInstance;
+
+class DynamicWaterRender
+{
+public:
+    static const char* const kWaterLayer;  // "RenderWater:WaterFront"
+    static const char* const kBlurVLayer;  // "BlurWaterV:WaterFront"
+    static const char* const kBlurHLayer;  // "BlurWaterH:WaterFront"
+    static const char* const kCameraLayer; // "Main:Landscape"
+
+    enum Node
+    {
+        kWaterNode,
+        kBlurVNode,
+        kBlurHNode,
+        kNodeCount
+    };
+    enum Mesh
+    {
+        kDroplets,
+        kFronts,
+        kMeshCount
+    };
+
+    DynamicWaterRender();
+    ~DynamicWaterRender();
+    DynamicWaterRender(const DynamicWaterRender&) = delete;
+    DynamicWaterRender& operator=(const DynamicWaterRender&) = delete;
+
+    // The render-script callbacks: each keeps the instance's geometry node
+    // (a reference; the previous one released).
+    static HRESULT OnCreateWaterGeometry(XCustomInstance* pInstance);
+    static HRESULT OnCreateBlurVGeometry(XCustomInstance* pInstance);
+    static HRESULT OnCreateBlurHGeometry(XCustomInstance* pInstance);
+    static XGroup* GetNode(Node e);
+    // Lets go of the kept nodes.
+    static void ReleaseNodes();
+    // The world unit's module: registers the three callbacks with the game
+    // application, and at the stop removes them and lets go of the nodes.
+    static int32_t StartCallbacks();
+    static int32_t StopCallbacks();
+
+    // Makes the instances, meshes, programs, states and uniforms, and points
+    // the geometry's streams at the meshes' vertex data. Scene classes that
+    // are not registered leave the matching objects out; the geometry keeps
+    // its own streams then.
+    void Create(DynamicWaterGeometry& rGeometry, float fScale, float fOffsetX);
+    // After a rebuild: element counts and changed streams.
+    void Commit(const DynamicWaterGeometry& rGeometry);
+    // The camera z of "RenderWater:WaterFront" in water units (0 without
+    // a camera).
+    float GetCameraZ() const;
+    // Cameras of the three layers from "Main:Landscape", and the blur
+    // offsets for that drop size.
+    void SetRenderInputs(float fDropSize);
+
+    XPsShape* GetShape(Mesh e) const { return m_apShape[e]; }
+    XPsGeoSet* GetGeoSet(Mesh e) const { return m_apGeoSet[e]; }
+    XPsVertexDataSet* GetStream(uint32_t i) const { return m_apStream[i]; }
+    XPsShape* GetBlurShape(uint32_t i) const { return m_apBlurShape[i]; }
+    XUniformVector4f* GetBlurOffset(uint32_t i) const { return m_apBlurOffset[i]; }
+    XTransform* GetTransform() const { return m_pTransform; }
+    IXResourceInstance* GetInstance(Node e) const { return m_apInstance[e]; }
+
+private:
+    void CreateMeshes(DynamicWaterGeometry& rGeometry);
+    void CreateBlur(uint32_t i, const char* pszInput);
+
+    IXResourceInstance* m_apInstance[kNodeCount] = {};
+    XGroup* m_pWaterGroup = nullptr;
+    XTransform* m_pTransform = nullptr;
+    XPsShape* m_apShape[kMeshCount] = {};
+    XPsGeoSet* m_apGeoSet[kMeshCount] = {};
+    // Position and data stream of the droplets, then of the fronts.
+    XPsVertexDataSet* m_apStream[4] = {};
+    // 0: vertical ("WaterBlurV"), 1: horizontal ("WaterBlurH").
+    XPsShape* m_apBlurShape[2] = {};
+    XUniformVector4f* m_apBlurOffset[2] = {};
+};
