@@ -1,11 +1,14 @@
 #include "grubs/Match/MatchUnit.h"
 
+#include "grubs/Camera/CameraWorld.h"
 #include "grubs/Match/BaseTurnEnder.h"
 #include "grubs/Match/FlowEnder.h"
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/Match/SchemeMan.h"
 #include "grubs/Match/TeamLogic.h"
 #include "grubs/Stats/BaseMatchStats.h"
+#include "grubs/Stats/BaseRoundStats.h"
+#include "grubs/Stats/BaseTurnStats.h"
 #include "grubs/Stats/StatsHooks.h"
 #include "grubs/framework/GameFlowHooks.h"
 #include "script/ScriptNatives.h"
@@ -107,6 +110,36 @@ int32_t FlowStop()
     MatchSpec::InstallFlowLinks(false);
     return 0;
 }
+
+// The cameras read the landscape size the round recorded and the turn's
+// water level; without a round or a turn they read 0 (no landscape, no
+// water), as before one exists.
+const CameraStatsSource c_CameraStats = {
+    [] {
+        const BaseRoundStats* pRound = BaseRoundStats::GetInstance();
+        return pRound ? pRound->GetLandscapeWidth() : 0.0f;
+    },
+    [] {
+        const BaseRoundStats* pRound = BaseRoundStats::GetInstance();
+        return pRound ? pRound->GetLandscapeHeight() : 0.0f;
+    },
+    [] {
+        const BaseTurnStats* pTurn = BaseTurnStats::GetInstance();
+        return pTurn ? pTurn->GetWaterLevel() : 0.0f;
+    },
+};
+
+int32_t CameraStatsStart()
+{
+    SetCameraStatsSource(c_CameraStats);
+    return 0;
+}
+
+int32_t CameraStatsStop()
+{
+    SetCameraStatsSource(CameraStatsSource{});
+    return 0;
+}
 } // namespace
 
 void MatchSpec::InstallFlowLinks(bool bInstall)
@@ -124,3 +157,4 @@ QOR_UNIT_MODULE(Match, "MatchSpecNatives", 0, &NativesStart, &NativesStop)
 QOR_UNIT_MODULE(Match, "MatchSpecGameLinks", 0, &GameLinksStart, &GameLinksStop)
 QOR_UNIT_MODULE(Match, "SchemeLists", 0, &SchemesStart, &SchemesStop)
 QOR_UNIT_MODULE(Match, "MatchFlowLinks", 0, &FlowStart, &FlowStop)
+QOR_UNIT_MODULE(Match, "CameraStatsLinks", 0, &CameraStatsStart, &CameraStatsStop)

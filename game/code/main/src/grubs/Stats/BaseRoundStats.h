@@ -134,6 +134,18 @@ public:
     void SetIntroExtentA(float f) { m_Ld.m_IntroExtentA = f; }
     float GetIntroExtentB() const { return m_Ld.m_IntroExtentB; }
     void SetIntroExtentB(float f) { m_Ld.m_IntroExtentB = f; }
+    // The landscape width and height recorded when the round is created (the
+    // round's set-up records them); the cameras' landscape clamp and the
+    // intro camera's placement read them. They stay out of the snapshot
+    // block: the landscape does not change size within a round, and a
+    // restored round keeps the size its set-up recorded. 0 by 0 until set.
+    void SetLandscapeSize(float fWidth, float fHeight)
+    {
+        m_fLandscapeWidth = fWidth;
+        m_fLandscapeHeight = fHeight;
+    }
+    float GetLandscapeWidth() const { return m_fLandscapeWidth; }
+    float GetLandscapeHeight() const { return m_fLandscapeHeight; }
     uint32_t GetCreditsEarned() const { return m_Ld.m_CreditsEarned; }
     void SetCreditsEarned(uint32_t u) { m_Ld.m_CreditsEarned = u; }
 
@@ -152,4 +164,6 @@ private:
     static BaseRoundStats* c_pTheInstance;
 
     Data m_Ld;
+    float m_fLandscapeWidth = 0.0f;
+    float m_fLandscapeHeight = 0.0f;
 };
