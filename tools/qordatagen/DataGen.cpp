@@ -155,7 +155,7 @@ void Context::Error(const std::string& strText)
 }
 
 // Later stages add, each with its subsystem: the GUI layout and the language
-// tables, the platform configuration, the schemes, the scene script and the
+// tables, the platform configuration, the scene script and the
 // world's shader programs, grub and weapon meshes and clips, the forts and
 // the other levels, story files, audio, and the front-end toys, moods and
 // help pages.
@@ -182,6 +182,7 @@ const std::vector<Module>& GetModules()
         {"dynamic water datum", &WaterPaths, &WriteWater},
         {"background settings", &BackgroundPaths, &WriteBackground},
         {"render scene script", &SceneScriptPaths, &WriteSceneScript},
+        {"built-in schemes", &SchemePaths, &WriteSchemes},
     };
     return s_Modules;
 }

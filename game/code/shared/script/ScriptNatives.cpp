@@ -623,6 +623,7 @@ HookRow g_aHookRows[] = {
     {"SetDelay", {{"team_index", "equipment", "delay"}, 3, {}, false}},
     {"GetDelay", {{"delay", "team_index", "equipment"}, 3, {}, false}},
     {"SurrenderTeam", {{"team_index"}, 1, {}, false}},
+    {"ForceWin", {{"team_index"}, 1, {}, false}},
     {"EnableDelayedEndOfTurn", {{}, 0, {}, false}},
     {"DisableDelayedEndOfTurn", {{}, 0, {}, false}},
     {"ForceEndTurn", {{}, 0, {}, false}},

@@ -1,17 +1,7 @@
 #include "grubs/Camera/CameraProject.h"
 
-#include "qorhelp/QorAppBase.h"
-#include "xapp/Qor3dAppBase.h"
+#include "grubs/Camera/CameraWorld.h"
 #include "qorhelp/IXCamera.h"
-#include "qorhelp/IXRenderManager.h"
-
-namespace
-{
-QorHelp::Qor3dAppBase* CurrentApp()
-{
-    return dynamic_cast<QorHelp::Qor3dAppBase*>(QorHelp::QorAppBase::GetApp());
-}
-} // namespace
 
 XVector3f ProjectedToScreen(const XVector3f& vProjected, float fWidth, float fHeight)
 {
@@ -20,14 +10,7 @@ XVector3f ProjectedToScreen(const XVector3f& vProjected, float fWidth, float fHe
 
 bool GetScreenSize(float* pfWidth, float* pfHeight)
 {
-    QorHelp::Qor3dAppBase* pApp = CurrentApp();
-    IXRenderManager* pRender = pApp ? pApp->GetRenderManager() : nullptr;
-    const XDisplaySettings* pSettings = pRender ? pRender->GetDisplaySettings() : nullptr;
-    if (!pSettings)
-        return false;
-    *pfWidth = float(pSettings->uWidth);
-    *pfHeight = float(pSettings->uHeight);
-    return true;
+    return GetCameraWorldHooks().GetScreenSize(pfWidth, pfHeight);
 }
 
 bool ProjectWorldToScreen(const XVector3f& vWorld, XVector3f* pScreen, IXCamera* pCamera)
@@ -37,15 +20,22 @@ bool ProjectWorldToScreen(const XVector3f& vWorld, XVector3f* pScreen, IXCamera*
         return false;
     IXCamera* pOwn = nullptr;
     if (!pCamera)
-    {
-        QorHelp::Qor3dAppBase* pApp = CurrentApp();
-        pOwn = pApp ? pApp->GetCamera() : nullptr;
-        pCamera = pOwn;
-    }
+        pCamera = pOwn = GetCameraWorldHooks().GetAppCamera();
     if (!pCamera)
         return false;
+    XVector3f vDir;
+    XVector3f::Sub(vDir, pCamera->GetTarget(), pCamera->GetPosition());
+    XVector3f vPoint = vWorld;
+    if (vDir.LengthSquared() != 0.0f)
+    {
+        vDir.Normalize();
+        XVector3f vPush;
+        XVector3f::Add(vPoint, vWorld, XVector3f::Scale(vPush, vDir, 2.0f * pCamera->GetFrustum().fNear));
+    }
     XVector3f p{0.0f, 0.0f, 0.0f};
-    const bool bOk = pCamera->Project(vWorld, p) >= 0;
+    // A point behind the camera has no place on the screen (its projection
+    // would land mirrored inside it).
+    const bool bOk = pCamera->Project(vPoint, p) >= 0 && (pCamera->GetFrustum().bOrthographic || p.z > 0.0f);
     if (pOwn)
         pOwn->Release();
     if (!bOk)

@@ -6,8 +6,15 @@
 #include "grubs/Match/MatchFlowHooks.h"
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/Match/TeamLogic.h"
+#include "grubs/Stats/BaseMatchStats.h"
 #include "grubs/Stats/BaseRoundStats.h"
+#include "grubs/Stats/StatsHooks.h"
 #include "grubs/framework/GameUnit.h"
+#include "script/ScriptNatives.h"
+#include "script/ScriptReport.h"
+#include "script/ScriptStack.h"
+#include "script/ScriptToken.h"
+#include "script/ScriptValue.h"
 #include "xbase/XDebug.h"
 
 QOR_IMPLEMENT_TASK_CLASS(BaseRoundEnder, BaseFlowEnder, XEntityClass, &CLSID_BaseRoundEnder, &g_GameUnit)
@@ -135,5 +142,86 @@ int32_t BaseRoundEnder::LogicalUpdate(uint32_t uClock)
     // Nobody left: a draw, replayed when the round's draw action asks for it.
     SetWinner(~0u);
     Signal(MatchSpec::GetCurrentRoundLandscapeMode() != 0 ? kSignal_Redo : kSignal_Done);
+    return 33;
+}
+
+HRESULT BaseRoundEnder::ScriptForceWinHook(Script::Stack& rStack)
+{
+    uint32_t uTeam = ~0u;
+    HRESULT hr = rStack[Script::Token::CalcHash("team_index")].GetUint(&uTeam);
+    if (XFAILED(hr))
+        return hr;
+    if (uTeam >= MatchSpec::GetNumTeams())
+    {
+        Script::Report(Script::kReport_Failure, "BaseRoundEnder::ScriptForceWinHook : *** FAILURE ***\n\t...invalid team index\n");
+        return E_FAIL;
+    }
+    if (BaseRoundStats* pRound = BaseRoundStats::GetInstance())
+        pRound->SetForcedWinnerTeam(uTeam);
+    if (c_pTheInstance)
+        c_pTheInstance->SetForceWin();
+    return S_OK;
+}
+
+namespace
+{
+bool HasRoundEnder() { return BaseRoundEnder::GetInstance() != nullptr; }
+const Script::NativeHook c_ForceWin = {&HasRoundEnder, &BaseRoundEnder::ScriptForceWinHook};
+} // namespace
+
+void BaseRoundEnder::InstallNatives(bool bInstall) { Script::SetNativeHook("ForceWin", bInstall ? &c_ForceWin : nullptr); }
+
+QOR_IMPLEMENT_TASK_CLASS(BaseMatchEnder, BaseFlowEnder, XEntityClass, &CLSID_BaseMatchEnder, &g_GameUnit)
+
+BaseMatchEnder* BaseMatchEnder::c_pTheInstance = nullptr;
+
+BaseMatchEnder::BaseMatchEnder()
+{
+    QOR_CHECK(c_pTheInstance == nullptr, "c_pTheInstance == 0");
+    c_pTheInstance = this;
+}
+
+BaseMatchEnder::~BaseMatchEnder()
+{
+    if (c_pTheInstance == this)
+        c_pTheInstance = nullptr;
+}
+
+uint32_t BaseMatchEnder::SaveData(uint8_t* pDest)
+{
+    pDest[0] = m_Reserved;
+    return 1 + BaseFlowEnder::SaveData(pDest + 1);
+}
+
+uint32_t BaseMatchEnder::LoadData(const uint8_t* pSource)
+{
+    m_Reserved = pSource[0];
+    return 1 + BaseFlowEnder::LoadData(pSource + 1);
+}
+
+int32_t BaseMatchEnder::LogicalUpdate(uint32_t)
+{
+    BaseMatchStats* pStats = BaseMatchStats::GetInstance();
+    if (GetSignal() != kSignal_None || !pStats)
+        return 33;
+    const uint32_t uAlliances = MatchSpec::GetNumAlliances() < 4 ? MatchSpec::GetNumAlliances() : 4;
+    const uint32_t uToWin = MatchSpec::GetRoundsToWin();
+    uint32_t uWinners = 0, uLast = ~0u;
+    for (uint32_t a = 0; a < uAlliances; ++a)
+        if (pStats->GetAllianceRoundWins(a) >= uToWin)
+        {
+            ++uWinners;
+            uLast = a;
+        }
+    if (uWinners > 1)
+        Signal(kSignal_Redo);
+    else if (uWinners == 1)
+    {
+        GetTallyMan().SetMatchWinner(uLast);
+        pStats->SetWinningAlliance(uLast);
+        Signal(kSignal_Done);
+    }
+    else if (pStats->GetEndMatch())
+        Signal(kSignal_Done);
     return 33;
 }

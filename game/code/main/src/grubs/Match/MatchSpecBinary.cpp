@@ -405,14 +405,21 @@ public:
         uint32_t Count = 0;
         if (!Value(Count))
             return;
-        if (Count >= kMaxStringCount)
+        // The count includes the closing 00: a count of 0 has none.
+        if (Count >= kMaxStringCount || Count == 0)
         {
-            MatchSpec::Refuse("a string count of %u (at most %u)", Count, kMaxStringCount - 1);
+            MatchSpec::Refuse("a string count of %u (1 to %u)", Count, kMaxStringCount - 1);
             m_rIn.Fail();
             return;
         }
         char aBuffer[kMaxStringCount];
         const char* pText = reinterpret_cast<const char*>(m_rIn.Take(Count, reinterpret_cast<uint8_t*>(aBuffer)));
+        if (pText && pText[Count - 1] != 0)
+        {
+            MatchSpec::Refuse("a string of %u bytes that does not end in 00", Count);
+            m_rIn.Fail();
+            return;
+        }
         if (!pText || Mode != ReadMode::kFill)
             return;
         // Most strings read back what the record already holds (item names,

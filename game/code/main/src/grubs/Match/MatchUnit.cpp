@@ -1,10 +1,15 @@
 #include "grubs/Match/MatchUnit.h"
 
 #include "grubs/Match/BaseTurnEnder.h"
+#include "grubs/Match/FlowEnder.h"
 #include "grubs/Match/MatchSpec.h"
+#include "grubs/Match/SchemeMan.h"
 #include "grubs/Match/TeamLogic.h"
+#include "grubs/Stats/BaseMatchStats.h"
 #include "grubs/Stats/StatsHooks.h"
+#include "grubs/framework/GameFlowHooks.h"
 #include "script/ScriptNatives.h"
+#include "xbase/Rezur.h"
 
 namespace
 {
@@ -40,6 +45,44 @@ int32_t GameLinksStop()
     return 0;
 }
 
+// The game flow creates the match's logic and ender by the classes the
+// match header names and reads the enders and the match statistics.
+QorClass* FindClass(const GUID& Class) { return QorGetRezur()->FindClass(&Class); }
+const GameFlowMatch c_FlowMatch = {
+    [] { return FindClass(MatchSpec::GetMatchLogicClass()); },
+    [] { return FindClass(MatchSpec::GetMatchEnderClass()); },
+    [] { return BaseTurnEnder::GetInstance() != nullptr; },
+    [] {
+        if (BaseTurnEnder* pEnder = BaseTurnEnder::GetInstance())
+            pEnder->Signal(BaseFlowEnder::kSignal_Abort);
+    },
+    [] { return BaseMatchEnder::GetInstance() ? BaseMatchEnder::GetInstance()->GetSignal() : -1; },
+    [] { return BaseMatchStats::GetInstance() != nullptr; },
+    [] {
+        return BaseMatchStats::GetInstance() ? static_cast<int32_t>(BaseMatchStats::GetInstance()->GetWinningAlliance())
+                                             : -1;
+    },
+};
+
+// The game flow reads the scheme list at start-up and frees it at the way
+// out, and reaches the match's flow classes, while the unit runs.
+int32_t SchemesStart()
+{
+    GameFlowSchemes schemes;
+    schemes.pfnLoad = &SchemeMan::LoadSchemesFrom;
+    schemes.pfnShutdown = &SchemeMan::Shutdown;
+    SetGameFlowSchemes(schemes);
+    SetGameFlowMatch(c_FlowMatch);
+    return 0;
+}
+
+int32_t SchemesStop()
+{
+    SetGameFlowSchemes(GameFlowSchemes());
+    SetGameFlowMatch(GameFlowMatch());
+    return 0;
+}
+
 // The statistics read the match's teams, alliances and the current round's
 // wind from the match spec.
 const StatsMatchInfo c_StatsInfo = {
@@ -48,6 +91,7 @@ const StatsMatchInfo c_StatsInfo = {
     [] { return MatchSpec::GetCurrentRoundWindEnabled(); },
     [] { return MatchSpec::GetCurrentRoundWindPower(); },
     [] { return MatchSpec::GetCurrentRoundWindDirection(); },
+    [] { return MatchSpec::GetNumAlliances(); },
 };
 
 // Scripts reach the team logic and the turn ender, and the statistics the
@@ -70,6 +114,7 @@ void MatchSpec::InstallFlowLinks(bool bInstall)
     SetStatsMatchInfo(bInstall ? &c_StatsInfo : nullptr);
     TeamLogic::InstallNatives(bInstall);
     BaseTurnEnder::InstallNatives(bInstall);
+    BaseRoundEnder::InstallNatives(bInstall);
 }
 
 void MatchSpec::InstallScriptLink(bool bInstall) { Script::SetMatchSpecLink(bInstall ? &c_ScriptLink : nullptr); }
@@ -77,4 +122,5 @@ void MatchSpec::InstallScriptLink(bool bInstall) { Script::SetMatchSpecLink(bIns
 QOR_DEFINE_UNIT(Match, c_MatchUnitGuid)
 QOR_UNIT_MODULE(Match, "MatchSpecNatives", 0, &NativesStart, &NativesStop)
 QOR_UNIT_MODULE(Match, "MatchSpecGameLinks", 0, &GameLinksStart, &GameLinksStop)
+QOR_UNIT_MODULE(Match, "SchemeLists", 0, &SchemesStart, &SchemesStop)
 QOR_UNIT_MODULE(Match, "MatchFlowLinks", 0, &FlowStart, &FlowStop)

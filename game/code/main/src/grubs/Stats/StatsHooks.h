@@ -24,6 +24,7 @@ struct StatsMatchInfo
     bool (*IsWindEnabled)() = [] { return true; };
     uint32_t (*GetWindPower)() = [] { return uint32_t{0}; };
     uint32_t (*GetWindDirection)() = [] { return uint32_t{0}; };
+    uint32_t (*GetNumAlliances)() = [] { return uint32_t{0}; };
 };
 // Installs the match's answers (null: the defaults); returns the table in use.
 void SetStatsMatchInfo(const StatsMatchInfo* pInfo);
@@ -65,6 +66,11 @@ public:
     virtual void AddRopeHook() {}
     virtual void CloseRopeHooks(uint32_t uTeam) {}
     virtual void SetParachuteOpened(bool bOpened) {}
+    // The match: its records cleared when it starts, a round's counts
+    // dropped when the round is abandoned, and the alliance that won it.
+    virtual void ResetMatch() {}
+    virtual void DiscardRound() {}
+    virtual void SetMatchWinner(uint32_t uAlliance) {}
 };
 
 // Install a manager (null: the do-nothing default); each returns the

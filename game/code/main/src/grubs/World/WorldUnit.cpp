@@ -1,5 +1,7 @@
 #include "grubs/World/WorldUnit.h"
 
+#include "grubs/Camera/CameraWorld.h"
+#include "grubs/World/ActivityMan.h"
 #include "grubs/World/AntiAliasing.h"
 #include "grubs/World/CustomDraw.h"
 #include "grubs/World/DynamicWaterRender.h"
@@ -181,6 +183,34 @@ int32_t CustomDrawStop()
 }
 } // namespace
 
+namespace
+{
+// The cameras follow the activity manager's activities (none while there is
+// no manager).
+bool CameraActivities(int32_t nLevel, const TrackableHandle** ppOwners, uint32_t* puCount)
+{
+    ActivityMan* p = ActivityMan::GetInstance();
+    if (!p)
+        return false;
+    *ppOwners = p->GetActivityOwners(nLevel, puCount);
+    return true;
+}
+
+int32_t CameraActivitiesStart()
+{
+    CameraActivitySource source;
+    source.pfnGetActivitiesAtLevel = &CameraActivities;
+    SetCameraActivitySource(source);
+    return 0;
+}
+
+int32_t CameraActivitiesStop()
+{
+    SetCameraActivitySource(CameraActivitySource());
+    return 0;
+}
+} // namespace
+
 QOR_DEFINE_UNIT(World, c_WorldUnitGuid)
 QOR_UNIT_MODULE(World, "WorldGameFlow", 0, &WorldGameFlowStart, &WorldGameFlowStop)
 QOR_UNIT_MODULE(World, "WorldFadeGeometry", 0, &FadeGeometryStart, &FadeGeometryStop)
@@ -188,3 +218,4 @@ QOR_UNIT_MODULE(World, "WorldEffects", 0, &WorldEffectsStart, &WorldEffectsStop)
 QOR_UNIT_MODULE(World, "WorldAntiAliasing", 0, &AntiAliasingStart, &AntiAliasingStop)
 QOR_UNIT_MODULE(World, "WorldCustomDraw", 0, &CustomDrawStart, &CustomDrawStop)
 QOR_UNIT_MODULE(World, "WorldWaterGeometry", 0, &DynamicWaterRender::StartCallbacks, &DynamicWaterRender::StopCallbacks)
+QOR_UNIT_MODULE(World, "WorldCameraActivities", 0, &CameraActivitiesStart, &CameraActivitiesStop)

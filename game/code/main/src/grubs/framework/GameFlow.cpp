@@ -34,6 +34,51 @@ uint32_t BaseFlowEnder::LoadData(const uint8_t* pSource)
     std::memcpy(&m_Signal, pSource, sizeof(m_Signal));
     return sizeof(m_Signal) + TaskObject::LoadData(pSource + sizeof(m_Signal));
 }
+void BaseFlowLogic::Start(TaskObject* pEnder)
+{
+    QOR_CHECK(IsSignalled(kSignal_Born), "IsSignalled(kSignal_Born)");
+    m_pEnder = dynamic_cast<BaseFlowEnder*>(pEnder);
+    Signal(kSignal_Start);
+}
+
+void BaseFlowLogic::Activate()
+{
+    QOR_CHECK(IsSignalled(kSignal_Init), "IsSignalled(kSignal_Init)");
+    Signal(kSignal_Active);
+}
+
+void BaseFlowLogic::Signal(int32_t nSignal)
+{
+    if (m_Signal == kSignal_Dead)
+        return;
+    m_Signal = nSignal;
+    TaskMan* pTaskMan = TaskMan::GetInstance();
+    m_SignalTime = pTaskMan ? pTaskMan->GetTime() : 0;
+    m_FramesSinceSignal = 0;
+}
+
+int32_t BaseFlowLogic::LogicalUpdate(uint32_t)
+{
+    ++m_FramesSinceSignal;
+    return 33;
+}
+
+uint32_t BaseFlowLogic::SaveData(uint8_t* pDest)
+{
+    std::memcpy(pDest, &m_Signal, 4);
+    std::memcpy(pDest + 4, &m_SignalTime, 4);
+    std::memcpy(pDest + 8, &m_FramesSinceSignal, 4);
+    return 12 + TaskObject::SaveData(pDest + 12);
+}
+
+uint32_t BaseFlowLogic::LoadData(const uint8_t* pSource)
+{
+    std::memcpy(&m_Signal, pSource, 4);
+    std::memcpy(&m_SignalTime, pSource + 4, 4);
+    std::memcpy(&m_FramesSinceSignal, pSource + 8, 4);
+    return 12 + TaskObject::LoadData(pSource + 12);
+}
+
 QOR_IMPLEMENT_TASK_CLASS(GameFlow, BaseManager, XEntityClass, &CLSID_GameFlow, &g_GameUnit)
 
 uint8_t g_UiLock = 0;

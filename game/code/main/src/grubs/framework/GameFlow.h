@@ -70,15 +70,62 @@ private:
     int32_t m_Signal = kSignal_None;
 };
 
+// A flow logic moves forward only, one signal at a time: born (waiting for
+// Start), started (preparing), ready (waiting for Activate), active, over,
+// ending, dead. Dead is final: once there, Signal changes nothing. The
+// parent creates the logic and its ender, calls Start with the ender,
+// Activate once the logic is ready, and removes both once it is dead.
+//
+// Snapshot: the signal, the game time it was set and the updates since,
+// then the suspended flag (13 bytes); a derived class writes its own fields
+// first. The ender pointer is never saved.
 class BaseFlowLogic : public BaseEntity
 {
     QOR_DECLARE_TASK_CLASS(BaseFlowLogic, XEntityClass)
 public:
-    static constexpr uint32_t kState_Ready = 3;
-    static constexpr uint32_t kState_Finished = 7;
-    virtual uint32_t GetState() { return kState_Finished; }
-    virtual void Start(TaskObject* pEnder) {}
-    virtual void Activate() {}
+    enum eSignal : int32_t
+    {
+        kSignal_Born = 1,
+        kSignal_Start = 2,
+        kSignal_Init = 3,
+        kSignal_Active = 4,
+        kSignal_Over = 5,
+        kSignal_Ending = 6,
+        kSignal_Dead = 7,
+    };
+    static constexpr uint32_t kState_Ready = kSignal_Init;
+    static constexpr uint32_t kState_Finished = kSignal_Dead;
+    static constexpr uint32_t kSnapshotSize = 13;
+
+    // The signal as the game flow reads it.
+    virtual uint32_t GetState() { return static_cast<uint32_t>(m_Signal); }
+    // Reports "IsSignalled(kSignal_Born)" when not born, and starts anyway:
+    // keeps the ender (not owned, no reference) and signals kSignal_Start.
+    virtual void Start(TaskObject* pEnder);
+    // Reports "IsSignalled(kSignal_Init)" when not ready, and signals
+    // kSignal_Active anyway.
+    virtual void Activate();
+
+    // Sets the signal with the game time and a fresh update count; nothing
+    // once dead.
+    void Signal(int32_t nSignal);
+    bool IsSignalled(int32_t nSignal) const { return m_Signal == nSignal; }
+    int32_t GetSignal() const { return m_Signal; }
+    uint32_t GetSignalTime() const { return m_SignalTime; }
+    uint32_t GetFramesSinceSignal() const { return m_FramesSinceSignal; }
+    BaseFlowEnder* GetEnder() const { return m_pEnder; }
+
+    // Counts the update; the next comes in 33 ms.
+    int32_t LogicalUpdate(uint32_t uClock) override;
+    uint32_t GetDataSize() override { return 12 + TaskObject::GetDataSize(); }
+    uint32_t SaveData(uint8_t* pDest) override;
+    uint32_t LoadData(const uint8_t* pSource) override;
+
+private:
+    int32_t m_Signal = kSignal_Born;
+    uint32_t m_SignalTime = 0;
+    uint32_t m_FramesSinceSignal = 0;
+    BaseFlowEnder* m_pEnder = nullptr;
 };
 
 class GameFlow : public BaseManager

@@ -19,6 +19,8 @@ namespace
 GameFlowInput g_Input;
 GameFlowGui g_Gui;
 GameFlowMatchSpec g_MatchSpec;
+GameFlowSchemes g_Schemes;
+GameFlowMatch g_Match;
 GameFlowWorld g_World;
 
 void CallWorld(void (*pfn)())
@@ -124,6 +126,42 @@ void GameFlowHooks::StopFrontEndSound()
 void SetGameFlowMatchSpec(const GameFlowMatchSpec& spec)
 {
     g_MatchSpec = spec;
+}
+
+void SetGameFlowSchemes(const GameFlowSchemes& schemes)
+{
+    g_Schemes = schemes;
+}
+
+void SetGameFlowMatch(const GameFlowMatch& match)
+{
+    g_Match = match;
+}
+
+QorClass* GameFlowHooks::GetFlowEnderClass() { return g_Match.pfnGetEnderClass ? g_Match.pfnGetEnderClass() : nullptr; }
+QorClass* GameFlowHooks::GetFlowLogicClass() { return g_Match.pfnGetLogicClass ? g_Match.pfnGetLogicClass() : nullptr; }
+bool GameFlowHooks::HasTurnEnder() { return g_Match.pfnHasTurnEnder && g_Match.pfnHasTurnEnder(); }
+
+void GameFlowHooks::EndTurn()
+{
+    if (g_Match.pfnEndTurn)
+        g_Match.pfnEndTurn();
+}
+
+int32_t GameFlowHooks::GetMatchEnderState() { return g_Match.pfnGetMatchEnderState ? g_Match.pfnGetMatchEnderState() : -1; }
+bool GameFlowHooks::HasMatchStats() { return g_Match.pfnHasMatchStats && g_Match.pfnHasMatchStats(); }
+int32_t GameFlowHooks::GetWinningAlliance() { return g_Match.pfnGetWinningAlliance ? g_Match.pfnGetWinningAlliance() : -1; }
+
+void GameFlowHooks::LoadSchemeList(const char* pszFolder, const char* pszFile)
+{
+    if (g_Schemes.pfnLoad)
+        g_Schemes.pfnLoad(pszFolder, pszFile);
+}
+
+void GameFlowHooks::ReleaseSchemeLists()
+{
+    if (g_Schemes.pfnShutdown)
+        g_Schemes.pfnShutdown();
 }
 
 HRESULT GameFlowHooks::LoadMatchFile(const char* pszPath)

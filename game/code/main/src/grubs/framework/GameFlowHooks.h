@@ -79,6 +79,31 @@ struct GameFlowMatchSpec
 };
 void SetGameFlowMatchSpec(const GameFlowMatchSpec& spec);
 
+// The scheme manager's entry points, installed the same way by the match
+// unit: the built-in scheme list read at start-up and every list freed at
+// the way out. Unset, there are no schemes.
+struct GameFlowSchemes
+{
+    void (*pfnLoad)(const char* pszFolder, const char* pszFile) = nullptr;
+    void (*pfnShutdown)() = nullptr;
+};
+void SetGameFlowSchemes(const GameFlowSchemes& schemes);
+
+// The match's flow classes and enders, installed the same way by the match
+// unit: the classes named by the match header, the turn ender, the match
+// ender's verdict and the match statistics. Unset, there is no match.
+struct GameFlowMatch
+{
+    QorClass* (*pfnGetLogicClass)() = nullptr;
+    QorClass* (*pfnGetEnderClass)() = nullptr;
+    bool (*pfnHasTurnEnder)() = nullptr;
+    void (*pfnEndTurn)() = nullptr;
+    int32_t (*pfnGetMatchEnderState)() = nullptr;
+    bool (*pfnHasMatchStats)() = nullptr;
+    int32_t (*pfnGetWinningAlliance)() = nullptr;
+};
+void SetGameFlowMatch(const GameFlowMatch& match);
+
 class GameFlowHooks
 {
 public:
@@ -209,29 +234,31 @@ public:
     virtual void RestartMission() {}
 
     // The match spec and the match's flow classes.
-    virtual QorClass* GetFlowEnderClass() { return nullptr; }
-    virtual QorClass* GetFlowLogicClass() { return nullptr; }
+    // The defaults go to the match unit's entry points (SetGameFlowMatch).
+    virtual QorClass* GetFlowEnderClass();
+    virtual QorClass* GetFlowLogicClass();
     // Loads a match description file into the match spec and closes it
     // for play; the flow then requests the match. The default goes to the
     // match spec (E_FAIL while none is installed).
     virtual HRESULT LoadMatchFile(const char* pszPath);
     virtual void PutMatchSpecInPlay() {}
-    virtual void LoadSchemeList(const char* pszFolder, const char* pszFile) {}
-    virtual void ReleaseSchemeLists() {}
+    // The scheme manager's load and shutdown (SetGameFlowSchemes).
+    virtual void LoadSchemeList(const char* pszFolder, const char* pszFile);
+    virtual void ReleaseSchemeLists();
     virtual bool AllianceHasTeamWithoutGamer(int32_t nAlliance) { return false; }
     // Enders: the turn ender (ended with state 4) and the match ender's
     // state (-1 when there is none).
-    virtual bool HasTurnEnder() { return false; }
-    virtual void EndTurn() {}
-    virtual int32_t GetMatchEnderState() { return -1; }
+    virtual bool HasTurnEnder();
+    virtual void EndTurn();
+    virtual int32_t GetMatchEnderState();
 
     // Save data, computer stables, match statistics.
     virtual void LoadComputerTeams(const char* pszPath) {}
     virtual void InitSaveData() {}
     virtual void EndSaveData() {}
     virtual void ClearUserCache() {}
-    virtual bool HasMatchStats() { return false; }
-    virtual int32_t GetWinningAlliance() { return -1; }
+    virtual bool HasMatchStats();
+    virtual int32_t GetWinningAlliance();
     virtual bool GetRetryMission() { return false; }
 
 private:

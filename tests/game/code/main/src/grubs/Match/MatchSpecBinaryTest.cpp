@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <cstring>
 #include <string>
 
 #include "MatchSpecTestSupport.h"
@@ -84,6 +85,16 @@ TEST_F(MatchSpecBinaryTest, BoundsOfStringsAndListsAsATableOfReads)
         bytes += base.substr(kScriptsCount + 10);
         return bytes;
     };
+    // A script whose count field and bytes are given as they stand.
+    auto WithRawScript = [&](uint32_t n, const std::string& text) {
+        std::string bytes = base.substr(0, kScriptsCount);
+        const uint32_t Count = 1;
+        bytes.append(reinterpret_cast<const char*>(&Count), 4);
+        bytes.append(reinterpret_cast<const char*>(&n), 4);
+        bytes += text;
+        bytes += base.substr(kScriptsCount + 10);
+        return bytes;
+    };
     // Teams, then Alliances, then Rounds counts follow the 16 bytes of
     // MatchFlags and IdleScenes after the scripts.
     const size_t Teams = kScriptsCount + 10 + 15 + 1;
@@ -100,6 +111,9 @@ TEST_F(MatchSpecBinaryTest, BoundsOfStringsAndListsAsATableOfReads)
     } aCases[] = {
         {"1022 characters", WithScript(1022), true},
         {"1023 characters", WithScript(1023), false},
+        {"length 0", WithRawScript(0, ""), false},
+        {"text without its 00", WithRawScript(2, "ab"), false},
+        {"text of only its 00", WithRawScript(1, std::string(1, '\0')), true},
         {"5 teams", WithCount(Teams, 5), false},
         {"18 rounds", WithCount(Teams + 8, 18), false},
         {"11 scripts", WithCount(kScriptsCount, 11), false},
@@ -115,6 +129,10 @@ TEST_F(MatchSpecBinaryTest, BoundsOfStringsAndListsAsATableOfReads)
         if (c.bReads)
         {
             EXPECT_EQ(g_Ms.m_Match.Scripts.GetCount(), 1u) << c.pszWhat;
+            if (std::string(c.pszWhat) == "text of only its 00")
+            {
+                EXPECT_EQ(g_Ms.m_Match.Scripts[0].GetLength(), 0u);
+            }
             EXPECT_EQ(GetSpecTag(), 0u);
             MatchSpecBuild::Fill(2, 3, 2, 8, false);
             continue;
@@ -253,4 +271,55 @@ TEST_F(MatchSpecBinaryTest, ANineRoundMatchFitsTheNetworkPage)
     RecordProperty("OnlineSize", static_cast<int>(bytes.size()));
     std::printf("online size of a 9-round, 4-team, 16-grub match spec: %zu bytes\n", bytes.size());
     EXPECT_LE(bytes.size(), 65536u);
+}
+
+// The records' primitive encodings: a u32 comes back reversed exactly when
+// the writer's byte order differs from the reader's; single bytes, GUID
+// tails and text characters never change order. A list read with count 3
+// of capacity 4 leaves its fourth element as it was.
+TEST_F(MatchSpecBinaryTest, ByteOrderTouchesOnlyWideValuesAndShortListsKeepTheirTail)
+{
+    Begin();
+    OpenMatch();
+    SetRoundsToWin(0x01020304);
+    SetIsNetworkGame(true);
+    SetStoryLexiconFile("Lex");
+    const std::string little = WriteBytes(false), big = WriteBytes(true);
+    // Mark 2, tag 4, state 4, MatchMode 4: IsNetworkGame at 14, Replays at
+    // 15, RoundsToWin at 16.
+    EXPECT_EQ(little[14], 1);
+    EXPECT_EQ(big[14], 1);
+    EXPECT_EQ(little.substr(16, 4), std::string("\x04\x03\x02\x01", 4));
+    EXPECT_EQ(big.substr(16, 4), std::string("\x01\x02\x03\x04", 4));
+    EXPECT_NE(little.find(std::string("Lex\0", 4)), std::string::npos);
+    EXPECT_NE(big.find(std::string("Lex\0", 4)), std::string::npos);
+    // Read back by a reader of either order, both give the same record.
+    for (const std::string* pBytes : {&little, &big})
+    {
+        MatchSpec::ResetForTests();
+        ASSERT_EQ(ReadBytes(*pBytes), S_OK) << GetLastRefusal();
+        EXPECT_EQ(GetRoundsToWin(), 0x01020304u);
+        EXPECT_TRUE(GetIsNetworkGame());
+        EXPECT_STREQ(GetStoryLexiconFile(), "Lex");
+    }
+
+    // Count 3 of capacity 4: the fourth badge keeps what it held.
+    MatchSpecBuild::Fill(2, 3, 1, 6, false);
+    SetTeamGrubNumBadges(0, 0, 3);
+    for (uint32_t i = 0; i < 3; ++i)
+        SetTeamGrubBadge(0, 0, i, "Badge");
+    const std::string three = WriteBytes(false);
+    g_Ms.m_Match.Teams[0].Grubs[0].Badges[3] = "Kept";
+    ASSERT_EQ(ReadBytes(three), S_OK) << GetLastRefusal();
+    EXPECT_EQ(GetTeamGrubNumBadges(0, 0), 3u);
+    EXPECT_STREQ(g_Ms.m_Match.Teams[0].Grubs[0].Badges[2], "Badge");
+    EXPECT_STREQ(g_Ms.m_Match.Teams[0].Grubs[0].Badges[3], "Kept");
+
+    // A round team of 5 grubs for a match team of 4 reports the guard and
+    // keeps its count.
+    MatchSpecBuild::Fill(2, 4, 1, 6, false);
+    AssertCatcher asserts;
+    SetRoundTeamNumGrubs(0, 0, 5);
+    EXPECT_TRUE(asserts.Saw("NumGrubs <= g_Ms.m_Match.Teams[TeamIndex].Grubs.GetCount()"));
+    EXPECT_EQ(GetRoundTeamNumGrubs(0, 0), 4u);
 }
