@@ -7,6 +7,7 @@
 #include "grubs/World/AntiAliasing.h"
 #include "grubs/World/BackgroundMan.h"
 #include "grubs/World/BaseBackground.h"
+#include "grubs/World/DynamicWaterMan.h"
 #include "grubs/World/SceneScriptMan.h"
 #include "grubs/World/ShadowMan.h"
 #include "grubs/World/WorldUnit.h"
@@ -119,8 +120,8 @@ void RenderResetSteps::ResizeSmoke(int32_t nWidth, int32_t nHeight)
 
 void RenderResetSteps::SetWaterRenderInputs()
 {
-    if (g_Hooks.SetWaterRenderInputs)
-        g_Hooks.SetWaterRenderInputs();
+    if (DynamicWaterMan* p = DynamicWaterMan::GetInstance())
+        p->SetRenderInputs();
 }
 
 void RenderResetSteps::SetupFluid()

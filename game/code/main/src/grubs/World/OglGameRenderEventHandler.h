@@ -56,7 +56,6 @@ struct RenderResetHooks
     void (*SetHudReload)() = nullptr;
     void (*FitFrontEndCamera)() = nullptr;
     void (*CameraManTakeCamera)() = nullptr;
-    void (*SetWaterRenderInputs)() = nullptr;
 };
 
 class OglGameRenderEventHandler : public QorObject<IXRenderEventHandler, QOR::OnHeap>

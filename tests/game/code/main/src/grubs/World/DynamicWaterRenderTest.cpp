@@ -4,7 +4,8 @@
 // offscreen window over Mesa, skipped without a context) the generated data
 // root's custom resources, programs and scene script drawing a pool of
 // drops into "Water1Col" and blurring it into "Water3Col", with
-// SetRenderInputs handing out the cameras and both "BlurOffset" values.
+// SetRenderInputs handing out the cameras and both "BlurOffset" values,
+// again after a display reset through the game's render hook.
 #include "grubs/World/DynamicWaterRender.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,7 @@
 #include "grubs/World/DynamicWaterGeometry.h"
 #include "grubs/World/DynamicWaterMan.h"
 #include "grubs/World/DynamicWaterPC.h"
+#include "grubs/World/OglGameRenderEventHandler.h"
 #include "grubs/framework/GameApp.h"
 #include "platform/gl/XGlFunctions.h"
 #include "qorhelp/IXCamera.h"
@@ -443,5 +445,73 @@ TEST_F(WaterPictureTest, APoolOfDropsIsDrawnIntoTheWaterLayerAndBlurred)
     const std::vector<uint8_t> blurred = ReadSurface(pContext, "Water3Col", &uW, &uH);
     ASSERT_EQ(blurred.size(), layer.size());
     EXPECT_GE(CountLit(blurred), uLit);
+}
+// The render hook's steps with only the water's step left as the game has
+// it: the others would act on the application and window the test lacks.
+class WaterStepOnly : public RenderResetSteps
+{
+public:
+    XTextureMap* FindSurface(const char*) override { return nullptr; }
+    XUniformProxy* FindUniformProxy(const char*) override { return nullptr; }
+    void AddSurface(XTextureMap*) override {}
+    void AddUniformProxy(XUniformProxy*) override {}
+    void LoadSceneScript() override {}
+    IXCamera* GetAppCamera() override { return nullptr; }
+    void RebindLayerCameras() override {}
+    void RefreshAntiAliasing() override {}
+    void SetHudReload() override {}
+    void FitFrontEndCamera() override {}
+    void ResizeSmoke(int32_t, int32_t) override {}
+    void SetupFluid() override {}
+    bool UpdateBackgroundScreenSize() override { return true; }
+    void BindShadowLocator(const char*, const char*) override {}
+    bool IsWindowMinimised() override { return false; }
+    void MinimiseWindow() override {}
+    void SetCompileOptions() override {}
+    void CameraManTakeCamera() override {}
+};
+
+TEST_F(WaterPictureTest, ADisplayResetHandsTheWaterLayersTheLandscapeCameraAgain)
+{
+    WaterStepOnly steps;
+    OglGameRenderEventHandler::SetSteps(&steps);
+    auto* pHook = new OglGameRenderEventHandler();
+    pHook->AddRef();
+    IXCamera* pOther = nullptr;
+    QorGetRezur()->CreateInstance(CLSID_XCamera, IID_IXCamera, reinterpret_cast<void**>(&pOther));
+    ASSERT_NE(pOther, nullptr);
+    const char* const apszLayers[] = {DynamicWaterRender::kWaterLayer, DynamicWaterRender::kBlurVLayer,
+                                      DynamicWaterRender::kBlurHLayer};
+    auto reset = [&] {
+        // The reset's new layers start on some other camera.
+        for (const char* pszLayer : apszLayers)
+            m_pRenderer->SetLayerCamera(pszLayer, pOther);
+        XDisplaySettings settings;
+        settings.uWidth = kW;
+        settings.uHeight = kH;
+        pHook->PreDeviceChange(settings);
+        pHook->PostDeviceChange(settings);
+    };
+
+    // Without a water manager the step does nothing.
+    ASSERT_EQ(DynamicWaterMan::GetInstance(), nullptr);
+    reset();
+    for (const char* pszLayer : apszLayers)
+        EXPECT_EQ(m_pRenderer->GetLayerCamera(pszLayer), pOther) << pszLayer;
+
+    // With one, the water layers follow "Main:Landscape" again and the
+    // blur offsets are set anew.
+    MakeWater();
+    DynamicWaterRender* pRender = m_pWater->GetRender();
+    ASSERT_NE(pRender, nullptr);
+    pRender->GetBlurOffset(0)->m_Value.y = 0.0f;
+    reset();
+    for (const char* pszLayer : apszLayers)
+        EXPECT_EQ(m_pRenderer->GetLayerCamera(pszLayer), m_pCamera) << pszLayer;
+    EXPECT_NE(UniformValues(pRender->GetBlurOffset(0))[1], 0.0f);
+
+    pOther->Release();
+    pHook->Release();
+    OglGameRenderEventHandler::SetSteps(nullptr);
 }
 } // namespace water_render_test
