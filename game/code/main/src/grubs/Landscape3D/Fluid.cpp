@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "grubs/Landscape3D/Landscape3D.h"
+#include "grubs/Landscape3D/SceneParts.h"
 #include "grubs/Landscape3D/SmokeEffect.h"
 #include "landscape/BaseLandscape.h"
 #include "landscape/LodLand.h"
@@ -71,13 +72,7 @@ const Fluid::QuadSpec c_RenderVelocity = {
     {0.1f, 1.0f, 0.0f, 0.0f},
     {{"pressuremap", "Pressure2Col"}, {"fluidmap", "Velocity2Col"}, {"obstaclemap", Fluid::kTextureName}}};
 
-template <class T>
-void Drop(T*& p)
-{
-    if (p)
-        p->Release();
-    p = nullptr;
-}
+using SceneParts::Drop;
 
 XOglContext* Context()
 {

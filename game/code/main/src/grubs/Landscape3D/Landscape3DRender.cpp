@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "grubs/Landscape3D/Landscape3D.h"
+#include "grubs/Landscape3D/SceneParts.h"
 #include "qorhelp/IXCamera.h"
 #include "xbase/QorObjectHelpers.h"
 #include "xbase/StandardWrappers.h"
@@ -29,13 +30,9 @@
 
 namespace
 {
-template <class T>
-void Drop(T*& p)
-{
-    if (p)
-        p->Release();
-    p = nullptr;
-}
+using SceneParts::Drop;
+using SceneParts::BindUniform;
+using SceneParts::NewUniform;
 
 constexpr uint32_t FourCC(const char (&s)[5])
 {
@@ -75,28 +72,6 @@ void SetVector(XUniformVector4f* pUniform, float a, float b, float c, float d)
         return;
     const float v[4] = {a, b, c, d};
     pUniform->SetValue(v);
-}
-
-// Binds the uniform to the shader through a uniform instance.
-void BindUniform(XPsShaderInstance* pShader, XUniform* pUniform)
-{
-    if (!pShader || !pUniform)
-        return;
-    if (XUniformInstance* pInstance = QorCreateHeld<XUniformInstance>())
-    {
-        pInstance->SetContents(pUniform);
-        QorMFAppendRef(pShader, &XPsShaderInstance::m_Uniforms, pInstance);
-        pInstance->Release();
-    }
-}
-
-template <class T>
-T* NewUniform(const char* pszName)
-{
-    T* p = QorCreateHeld<T>();
-    if (p)
-        p->m_strName = pszName;
-    return p;
 }
 
 template <class T, class Fn>

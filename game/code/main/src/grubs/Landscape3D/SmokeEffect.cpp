@@ -5,6 +5,7 @@
 
 #include "grubs/Landscape3D/DofSettings.h"
 #include "grubs/Landscape3D/Landscape3D.h"
+#include "grubs/Landscape3D/SceneParts.h"
 #include "landscape/BaseLandscape.h"
 #include "qorhelp/IXRenderManager.h"
 #include "xapp/QorTaskAppBase.h"
@@ -56,13 +57,9 @@ const char* const c_apszPostLayers[] = {"SmokeProcessing:SmokeProcessing", "Blur
                                         "HorizontalBlur:Blur",             "VerticalBlur2:Blur",
                                         "HorizontalBlur2:Blur"};
 
-template <class T>
-void Drop(T*& p)
-{
-    if (p)
-        p->Release();
-    p = nullptr;
-}
+using SceneParts::Drop;
+using SceneParts::NewUniform;
+using SceneParts::BindUniform;
 
 XOpenGLRenderManager* Renderer()
 {
@@ -95,27 +92,6 @@ void SetVector(XUniformVector4f* pUniform, float x, float y, float z, float w)
         return;
     pUniform->m_Value = XVector4f{x, y, z, w};
     pUniform->m_bDataModified = true;
-}
-
-template <class T>
-T* NewUniform(const char* pszName)
-{
-    T* p = QorCreateHeld<T>();
-    if (p)
-        p->m_strName = pszName;
-    return p;
-}
-
-// Wraps the uniform and appends it to the shader's uniforms.
-void BindUniform(XPsShaderInstance* pShader, XUniform* pUniform)
-{
-    XUniformInstance* pBinding = QorCreateHeld<XUniformInstance>();
-    if (pBinding && pUniform)
-    {
-        pBinding->SetContents(pUniform);
-        QorMFAppendRef(pShader, &XPsShaderInstance::m_Uniforms, pBinding);
-    }
-    Drop(pBinding);
 }
 
 XPsProxyTexture* NewProxy(const char* pszSampler, const char* pszCanvas)

@@ -1,5 +1,6 @@
 #include "grubs/World/AntiAliasing.h"
 
+#include "grubs/Landscape3D/SceneParts.h"
 #include "qorhelp/IXGraphicalResourceManager.h"
 #include "qorhelp/IXRenderManager.h"
 #include "xbase/QorObjectHelpers.h"
@@ -34,24 +35,8 @@ const char c_szVertexProgram[] = "struct VIN { float4 Position : POSITION; float
                                  "VOUT vs(VIN IN) { VOUT OUT; OUT.Position = IN.Position;"
                                  " OUT.TexCoord = IN.TexCoord; OUT.Colour = IN.Colour; return OUT; }\n";
 
-template <class T>
-void Drop(T*& p)
-{
-    if (p)
-        p->Release();
-    p = nullptr;
-}
-
-template <class T, class Fn>
-void AddState(XPsShaderInstance* pShader, Fn fn)
-{
-    if (T* p = QorCreateHeld<T>())
-    {
-        fn(p);
-        QorSetAttribute(pShader, p);
-        p->Release();
-    }
-}
+using SceneParts::Drop;
+using SceneParts::AddState;
 
 XOpenGLRenderManager* Renderer()
 {

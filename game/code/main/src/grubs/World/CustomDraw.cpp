@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "grubs/Landscape3D/SceneParts.h"
 #include "grubs/World/WorldIds.h"
 #include "grubs/framework/GameUnit.h"
 #include "qorhelp/IXGraphicalResourceManager.h"
@@ -30,13 +31,7 @@ namespace
 // left behind.
 XShape* g_pEmptyShape = nullptr;
 
-template <class T>
-void Drop(T*& p)
-{
-    if (p)
-        p->Release();
-    p = nullptr;
-}
+using SceneParts::Drop;
 
 // The render manager's OpenGL draw action and its dispatch table.
 IXActionDispatchTable* DrawTable()

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "grubs/Landscape3D/SceneParts.h"
 #include "grubs/World/DynamicWaterGeometry.h"
 #include "grubs/framework/GameApp.h"
 #include "qorhelp/IXCamera.h"
@@ -43,13 +44,11 @@ const char c_szBlurVertexProgram[] = "struct VIN { float4 Position : POSITION; f
 
 constexpr int32_t kGlFloat = 5126;
 
-template <class T>
-void Drop(T*& p)
-{
-    if (p)
-        p->Release();
-    p = nullptr;
-}
+using SceneParts::Drop;
+using SceneParts::AddState;
+using SceneParts::NewProgram;
+using SceneParts::BindUniform;
+using SceneParts::NewUniform;
 
 HRESULT KeepNode(DynamicWaterRender::Node e, XCustomInstance* pInstance)
 {
@@ -61,17 +60,6 @@ HRESULT KeepNode(DynamicWaterRender::Node e, XCustomInstance* pInstance)
     Drop(g_apNodes[e]);
     g_apNodes[e] = pGroup;
     return S_OK;
-}
-
-template <class T, class Fn>
-void AddState(XPsShaderInstance* pShader, Fn fn)
-{
-    if (T* p = QorCreateHeld<T>())
-    {
-        fn(p);
-        QorSetAttribute(pShader, p);
-        p->Release();
-    }
 }
 
 // Cull off, no depth, the blend given.
@@ -88,19 +76,6 @@ void SetStates(XPsShaderInstance* pShader, BlendFactor eSource, BlendFactor eDes
         p->m_eSourceFactor = eSource;
         p->m_eDestFactor = eDest;
     });
-}
-
-XPsProgReference* NewProgram(const char* pszName, PsProgTypeEnum eType)
-{
-    XPsProgReference* pRef = QorCreateHeld<XPsProgReference>();
-    if (!pRef)
-        return nullptr;
-    pRef->m_strName = pszName;
-    pRef->m_eType = eType;
-    if (IXGraphicalResourceManager* pManager = GrmGetManager())
-        if (XPsProg* pProg = QorDynamicCast<XPsProg>(pManager->FindShaderProgram(pszName)))
-            pRef->SetProg(pProg);
-    return pRef;
 }
 
 // A shader instance of the two programs (the vertex one from the library by
@@ -133,27 +108,6 @@ XPsShaderInstance* NewShader(const char* pszVert, const char* pszVertText, const
     pShader->SetPrototype(pPrototype);
     pPrototype->Release();
     return pShader;
-}
-
-void BindUniform(XPsShaderInstance* pShader, XUniform* pUniform)
-{
-    if (!pShader || !pUniform)
-        return;
-    if (XUniformInstance* pInstance = QorCreateHeld<XUniformInstance>())
-    {
-        pInstance->SetContents(pUniform);
-        QorMFAppendRef(pShader, &XPsShaderInstance::m_Uniforms, pInstance);
-        pInstance->Release();
-    }
-}
-
-template <class T>
-T* NewUniform(const char* pszName)
-{
-    T* p = QorCreateHeld<T>();
-    if (p)
-        p->m_strName = pszName;
-    return p;
 }
 
 XUniformVector4f* NewVector(const char* pszName, float a, float b, float c, float d)

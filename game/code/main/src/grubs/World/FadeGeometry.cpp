@@ -1,5 +1,6 @@
 #include "grubs/World/FadeGeometry.h"
 
+#include "grubs/Landscape3D/SceneParts.h"
 #include "xbase/QorObjectHelpers.h"
 #include "xbase/XDebug.h"
 #include "xctr/XMFImpl.h"
@@ -15,35 +16,10 @@ namespace
 {
 XUniformVector4f* g_pFadeColour = nullptr;
 
-template <class T> void Drop(T*& p)
-{
-    if (p)
-        p->Release();
-    p = nullptr;
-}
+using SceneParts::Drop;
+using SceneParts::NewProgram;
+using SceneParts::AddState;
 
-XPsProgReference* NewProgram(const char* pszName, PsProgTypeEnum eType)
-{
-    XPsProgReference* pRef = QorCreateHeld<XPsProgReference>();
-    if (!pRef)
-        return nullptr;
-    pRef->m_strName = pszName;
-    pRef->m_eType = eType;
-    if (IXGraphicalResourceManager* pManager = GrmGetManager())
-        if (XPsProg* pProg = QorDynamicCast<XPsProg>(pManager->FindShaderProgram(pszName)))
-            pRef->SetProg(pProg);
-    return pRef;
-}
-
-template <class T, class Fn> void AddState(XPsShaderInstance* pShader, Fn fn)
-{
-    if (T* p = QorCreateHeld<T>())
-    {
-        fn(p);
-        QorSetAttribute(pShader, p);
-        p->Release();
-    }
-}
 } // namespace
 
 FadeGeometry::~FadeGeometry()
