@@ -64,6 +64,17 @@ bool Simulating()
     return PhysicsMan::IsPredicting();
 }
 
+// A payload made to go off on impact explodes and leaves play, whatever then
+// becomes of the crate or barrel it hit.
+void ExplodePayloadOnImpact(InteractionBotHooks& hooks, PhysicalEntity* pPayload)
+{
+    if (pPayload && hooks.IsPayload(pPayload))
+    {
+        hooks.Explode(pPayload);
+        hooks.RemoveFromPlay(pPayload);
+    }
+}
+
 template <class T>
 bool Claim(T*& rInstance, T* pThis)
 {
@@ -235,13 +246,7 @@ void CrateDestructionBot::OnInteraction(const PhysicsInteraction& rRecord)
         return;
     const uint32_t c = GetAvatar().GetCategoryAs(rRecord.m_B.GetIdent(), s_uMask);
     if (c == kBot_DestroyOnImpact)
-    {
-        if (PhysicalEntity* pPayload = EntityOf(rRecord.m_B); pPayload && hooks.IsPayload(pPayload))
-        {
-            hooks.Explode(pPayload);
-            hooks.RemoveFromPlay(pPayload);
-        }
-    }
+        ExplodePayloadOnImpact(hooks, EntityOf(rRecord.m_B));
     if (hooks.IsInvulnerable(pCrate))
         return;
     if (c == kBot_PersistDelayDestroy)
@@ -277,13 +282,7 @@ void BarrelDestructionBot::OnInteraction(const PhysicsInteraction& rRecord)
         return;
     const uint32_t c = GetAvatar().GetCategoryAs(rRecord.m_B.GetIdent(), s_uMask);
     if (c == kBot_DestroyOnImpact)
-    {
-        if (PhysicalEntity* pPayload = EntityOf(rRecord.m_B); pPayload && hooks.IsPayload(pPayload))
-        {
-            hooks.Explode(pPayload);
-            hooks.RemoveFromPlay(pPayload);
-        }
-    }
+        ExplodePayloadOnImpact(hooks, EntityOf(rRecord.m_B));
     // A computer player's look-ahead leaves the barrel alone.
     if (Simulating())
         return;
