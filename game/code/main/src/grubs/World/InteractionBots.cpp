@@ -45,15 +45,6 @@ enum : uint32_t
     kBot_CollectUnlock = 7,
 };
 
-bool StaleSide(const AvatarHandle& h)
-{
-    const AvatarIndex_t u = h.GetIdent();
-    if (u == kPAI_Invalid || u >= AVATARS_MAX)
-        return true;
-    PhysicsMan* pMan = PhysicsMan::GetInstance();
-    return h.GetKey() != 0 && (!pMan || h.GetKey() != pMan->GetKey(u));
-}
-
 float LengthSq(const XVector2f& v)
 {
     return v.x * v.x + v.y * v.y;
@@ -152,7 +143,8 @@ int32_t BaseInteractionBot::LogicalUpdate(uint32_t)
     PhysicsInteraction r;
     while (own.PopInteraction(r))
     {
-        if (StaleSide(r.m_A) || StaleSide(r.m_B))
+        // A side whose avatar was freed or reused since the contact.
+        if (!r.m_A.IsValid() || !r.m_B.IsValid())
             continue;
         OnInteraction(r);
     }

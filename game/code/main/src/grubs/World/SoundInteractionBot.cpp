@@ -17,14 +17,6 @@ namespace
 {
 constexpr uint32_t kTypeCount = 7;
 
-bool StaleSide(const AvatarHandle& h)
-{
-    const AvatarIndex_t u = h.GetIdent();
-    if (u == kPAI_Invalid || u >= AVATARS_MAX)
-        return true;
-    PhysicsMan* pMan = PhysicsMan::GetInstance();
-    return h.GetKey() != 0 && (!pMan || h.GetKey() != pMan->GetKey(u));
-}
 } // namespace
 
 SoundInteractionBot::SoundInteractionBot()
@@ -69,7 +61,8 @@ int32_t SoundInteractionBot::LogicalUpdate(uint32_t)
     PhysicsInteraction r;
     while (own.PopInteraction(r))
     {
-        if (StaleSide(r.m_A) || StaleSide(r.m_B))
+        // A side whose avatar was freed or reused since the contact.
+        if (!r.m_A.IsValid() || !r.m_B.IsValid())
             continue;
         OnInteraction(r);
     }
