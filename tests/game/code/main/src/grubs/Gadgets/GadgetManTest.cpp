@@ -38,7 +38,8 @@ TEST_F(GadgetManTest, HelpersFirstThenTheKindsInOrderWithTheExplosionToolLast)
     // Each gadget's deployment sound is a child of its gadget, not here.
     const std::vector<std::string> Expected = {"TargetHelper",   "FuseTimeHelper", "AimAngleHelper", "GrubSelectHelper",
                                                "NullGadget",     "PassTurnGadget", "SurrenderGadget", "TestGadgetA",
-                                               "TestGadgetB",    "GrubSelectGadget", "TestGadgetC"};
+                                               "TestGadgetB",    "BaseballBatGadget", "ProdGadget", "GrubSelectGadget",
+                                               "HammerGadget",   "KnockoutGadget", "TestGadgetC"};
     EXPECT_EQ(Children, Expected);
     EXPECT_EQ(m_pMan->GetCurrentGadgetID(), kGadget_Null);
     for (int32_t Kind : {0, 5, 6, 10, 12, 23, 33})
