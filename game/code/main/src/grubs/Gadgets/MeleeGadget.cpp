@@ -239,10 +239,13 @@ void MeleeGadget::Strike(GadgetUpdate& rUpdate)
 
 bool MeleeGadget::AddStruckTarget(const StrikeAvatar& Target)
 {
-    for (StrikeAvatar& rSlot : m_Md.m_StruckTargets)
-    {
+    // The whole list is searched for the target first: a stale slot ahead
+    // of its own would otherwise take it again and strike it twice.
+    for (const StrikeAvatar& rSlot : m_Md.m_StruckTargets)
         if (rSlot.Same(Target))
             return false;
+    for (StrikeAvatar& rSlot : m_Md.m_StruckTargets)
+    {
         if (!rSlot.IsEmpty() && StrikeWorld::IsValid(rSlot))
             continue;
         rSlot = StrikeWorld::Reference(Target);
