@@ -18,6 +18,7 @@ public:
     {
         StrikeTestWorld::Delivery d;
         d.m_Index = GetAvatar().GetIdent();
+        d.m_Key = PhysicsMan::GetInstance()->GetKey(d.m_Index);
         d.m_Words = m_pStories->Words(Story);
         d.m_Values = m_pStories->Get(Story);
         m_pWorld->m_Deliveries.push_back(d);

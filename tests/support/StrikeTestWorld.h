@@ -19,6 +19,7 @@ public:
     struct Delivery
     {
         uint16_t m_Index;
+        uint32_t m_Key;
         std::string m_Words;
         std::map<std::string, float> m_Values;
     };

@@ -55,7 +55,7 @@ size_t StrikeFixture::DeliveriesTo(const StrikeAvatar& Body) const
 {
     size_t n = 0;
     for (const StrikeTestWorld::Delivery& d : m_pWorld->m_Deliveries)
-        if (d.m_Index == Body.m_Index)
+        if (d.m_Index == Body.m_Index && d.m_Key == Body.m_Key)
             ++n;
     return n;
 }
