@@ -8,11 +8,46 @@
 
 namespace
 {
+// The stepper's stories with a few grammar rules: numbers that a story
+// gives because of its words.
+class RuleStories : public PhysStepStories
+{
+public:
+    struct Rule
+    {
+        std::string m_Words, m_Key;
+        float m_Value;
+    };
+    std::vector<Rule> m_Rules;
+
+    void SetCurrent(StoryId Story) override
+    {
+        m_Selected = Story;
+        PhysStepStories::SetCurrent(Story);
+    }
+    bool GetNumber(const char* pszName, float& rValue) override
+    {
+        if (PhysStepStories::GetNumber(pszName, rValue))
+            return true;
+        const std::string& Words = this->Words(m_Selected);
+        for (const Rule& r : m_Rules)
+            if (r.m_Key == pszName && Words.find(r.m_Words) != std::string::npos)
+            {
+                rValue = r.m_Value;
+                return true;
+            }
+        return false;
+    }
+
+private:
+    StoryId m_Selected = ~0u;
+};
+
 class RecordingEntity : public PhysicalEntity
 {
 public:
     StrikeTestWorld* m_pWorld = nullptr;
-    PhysStepStories* m_pStories = nullptr;
+    RuleStories* m_pStories = nullptr;
 
     bool ApplyStory(StoryId Story) override
     {
@@ -42,7 +77,7 @@ struct StrikeTestWorld::Impl
 {
     explicit Impl(const PhysStepScene& scene) : m_World(scene) {}
     PhysStepWorld m_World;
-    PhysStepStories m_Stories;
+    RuleStories m_Stories;
     std::vector<RecordingEntity*> m_Entities;
 };
 
@@ -104,6 +139,11 @@ std::map<std::string, float> StrikeTestWorld::StoryValues(uint32_t Story) const
 }
 
 std::string StrikeTestWorld::StoryWords(uint32_t Story) const { return m_pImpl->m_Stories.Words(Story); }
+
+void StrikeTestWorld::SetStoryNumber(const std::string& Words, const std::string& Key, float fValue)
+{
+    m_pImpl->m_Stories.m_Rules.push_back({Words, Key, fValue});
+}
 
 bool StrikeTestWorld::IsSolid(float x, float y) const
 {

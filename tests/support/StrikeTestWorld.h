@@ -41,6 +41,9 @@ public:
     std::map<std::string, float> StoryValues(uint32_t Story) const;
     std::string StoryWords(uint32_t Story) const;
     bool IsSolid(float x, float y) const;
+    // A grammar rule of the story engine: a story whose words hold the
+    // text reads the number under the key.
+    void SetStoryNumber(const std::string& Words, const std::string& Key, float fValue);
 
     std::vector<Delivery> m_Deliveries;
 

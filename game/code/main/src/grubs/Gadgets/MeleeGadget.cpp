@@ -260,11 +260,11 @@ void MeleeGadget::ClearStruckTargets()
         rSlot = StrikeAvatar();
 }
 
-uint32_t MeleeGadget::MakeStory(const char* pszWords) const
+uint32_t MeleeGadget::MakeStoryOn(uint32_t Base, const char* pszWords)
 {
     StoryHooks& rStory = GetStoryHooks();
     StoryHelper* pHelper = rStory.GetHelper();
-    rStory.Open(pHelper, m_Ld.m_SourceStory);
+    rStory.Open(pHelper, Base);
     rStory.AppendWords(pHelper, pszWords);
     return rStory.Close(pHelper);
 }

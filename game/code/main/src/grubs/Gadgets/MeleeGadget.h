@@ -98,7 +98,8 @@ public:
     // The owner grub's avatar as a physics reference.
     StrikeAvatar GetOwnerAvatar() const;
     // The source story followed by the words; one reference held.
-    uint32_t MakeStory(const char* pszWords) const;
+    uint32_t MakeStory(const char* pszWords) const { return MakeStoryOn(m_Ld.m_SourceStory, pszWords); }
+    static uint32_t MakeStoryOn(uint32_t Base, const char* pszWords);
     // Opens the story, adds the four strike values, closes it into a new
     // story, delivers that to the target and releases it.
     static void DeliverStrike(const StrikeAvatar& Target, uint32_t Story, float fShockRange, float fPushRange,

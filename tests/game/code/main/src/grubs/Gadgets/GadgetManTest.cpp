@@ -37,8 +37,8 @@ TEST_F(GadgetManTest, HelpersFirstThenTheKindsInOrderWithTheExplosionToolLast)
         Children.push_back(p->GetClass()->GetClassName());
     // Each gadget's deployment sound is a child of its gadget, not here.
     const std::vector<std::string> Expected = {"TargetHelper",   "FuseTimeHelper", "AimAngleHelper", "GrubSelectHelper",
-                                               "NullGadget",     "PassTurnGadget", "SurrenderGadget", "TestGadgetA",
-                                               "TestGadgetB",    "BaseballBatGadget", "ProdGadget", "GrubSelectGadget",
+                                               "NullGadget",     "PassTurnGadget", "SurrenderGadget", "DrillGadget",
+                                               "TestGadgetA",    "TestGadgetB",    "BaseballBatGadget", "ProdGadget", "GrubSelectGadget",
                                                "HammerGadget",   "KnockoutGadget", "TestGadgetC"};
     EXPECT_EQ(Children, Expected);
     EXPECT_EQ(m_pMan->GetCurrentGadgetID(), kGadget_Null);
