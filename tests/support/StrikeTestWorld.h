@@ -66,6 +66,10 @@ public:
     int32_t StartEffect(const char* pszName, float x, float y, const StrikeAvatar* pAttach) override;
     void StopEffect(int32_t Id) override;
     void CutCrater(float x, float y, float fRadius) override;
+    void Explode(float x, float y, uint32_t Story, const char* pszEffect) override
+    {
+        m_Explosions.push_back({x, y, 0.0f});
+    }
     float GetClassValue(int32_t GrubIdent, const char* pszName, float fDefault) override;
     bool IsGrubShielded(int32_t GrubIdent) override { return m_Shielded.count(GrubIdent) != 0; }
     void KnockOutGrub(int32_t GrubIdent) override { m_KnockedOut.push_back(GrubIdent); }
@@ -80,7 +84,7 @@ public:
     };
     std::vector<std::string> m_Sounds, m_Effects;
     std::vector<int32_t> m_Started, m_Stopped;
-    std::vector<Crater> m_Craters;
+    std::vector<Crater> m_Craters, m_Explosions;
     std::vector<int32_t> m_KnockedOut;
     std::map<int32_t, bool> m_Shielded;
     std::map<uint16_t, int32_t> m_GrubOfAvatar;

@@ -5,6 +5,7 @@
 #include "grubs/Physics/Postmaster.h"
 #include "grubs/World/BaseParticleEffect.h"
 #include "grubs/World/EffectsMan.h"
+#include "grubs/World/ExplosionMan.h"
 #include "grubs/World/SoundInteractionBot.h"
 #include "grubs/World/SoundMan.h"
 #include "landscape/BaseLandscape.h"
@@ -102,6 +103,15 @@ void StrikeHooks::KnockOutGrub(int32_t GrubIdent)
     const int32_t Team = pTeams->GetGrubTeam(GrubIdent), Slot = pTeams->GetGrubSlot(GrubIdent);
     if (Team >= 0 && Slot >= 0)
         pTeams->SetGrubKnockedOut(Team, Slot, true);
+}
+
+void StrikeHooks::Explode(float x, float y, uint32_t Story, const char* pszEffect)
+{
+    if (ExplosionMan* pExplosions = ExplosionMan::GetInstance())
+    {
+        const float afPosition[3] = {x, y, 0.0f};
+        pExplosions->Explode(afPosition, Story, pszEffect, true);
+    }
 }
 
 void StrikeHooks::CutCrater(float x, float y, float fRadius)

@@ -107,6 +107,8 @@ public:
     virtual void StopEffect(int32_t Id);
     // A crater in the landscape.
     virtual void CutCrater(float x, float y, float fRadius);
+    // An explosion at the point with the story and effect.
+    virtual void Explode(float x, float y, uint32_t Story, const char* pszEffect);
 
     // Grubs: a class value of the grub by its global identifier, its
     // shield flag, the knock-out (the team logic's slot mark and the grub's
