@@ -69,13 +69,7 @@ uint32_t DrillGadget::LoadData(const uint8_t* pSource)
     return kDrillDataSize + BaseGadget::LoadData(pSource + kDrillDataSize);
 }
 
-StrikeAvatar DrillGadget::GetOwnerAvatar() const
-{
-    StrikeAvatar Owner;
-    Owner.m_Index = m_Ld.m_AvatarIndex;
-    Owner.m_Key = m_Ld.m_AvatarKey;
-    return StrikeWorld::Reference(Owner);
-}
+StrikeAvatar DrillGadget::GetOwnerAvatar() const { return MeleeGadget::OwnerAvatarOf(*this); }
 
 float DrillGadget::ClassValue(const char* pszName, float fDefault) const
 {

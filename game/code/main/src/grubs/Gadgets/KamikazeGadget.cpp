@@ -63,13 +63,7 @@ uint32_t KamikazeGadget::LoadData(const uint8_t* pSource)
     return kKamikazeDataSize + BaseGadget::LoadData(pSource + kKamikazeDataSize);
 }
 
-StrikeAvatar KamikazeGadget::GetOwnerAvatar() const
-{
-    StrikeAvatar Owner;
-    Owner.m_Index = m_Ld.m_AvatarIndex;
-    Owner.m_Key = m_Ld.m_AvatarKey;
-    return StrikeWorld::Reference(Owner);
-}
+StrikeAvatar KamikazeGadget::GetOwnerAvatar() const { return MeleeGadget::OwnerAvatarOf(*this); }
 
 float KamikazeGadget::SensorRadius() const
 {

@@ -110,11 +110,11 @@ void MeleeGadget::OnTurnEnd()
         m_Md.m_State = kMeleeState_Finishing;
 }
 
-StrikeAvatar MeleeGadget::GetOwnerAvatar() const
+StrikeAvatar MeleeGadget::OwnerAvatarOf(const BaseGadget& rGadget)
 {
     StrikeAvatar Owner;
-    Owner.m_Index = m_Ld.m_AvatarIndex;
-    Owner.m_Key = m_Ld.m_AvatarKey;
+    Owner.m_Index = rGadget.GetData().m_AvatarIndex;
+    Owner.m_Key = rGadget.GetData().m_AvatarKey;
     return StrikeWorld::Reference(Owner);
 }
 

@@ -96,7 +96,8 @@ public:
     uint32_t GetTimer() const { return m_Md.m_Timer; }
 
     // The owner grub's avatar as a physics reference.
-    StrikeAvatar GetOwnerAvatar() const;
+    StrikeAvatar GetOwnerAvatar() const { return OwnerAvatarOf(*this); }
+    static StrikeAvatar OwnerAvatarOf(const BaseGadget& rGadget);
     // The source story followed by the words; one reference held.
     uint32_t MakeStory(const char* pszWords) const { return MakeStoryOn(m_Ld.m_SourceStory, pszWords); }
     static uint32_t MakeStoryOn(uint32_t Base, const char* pszWords);

@@ -9,8 +9,6 @@
 
 #include "StrikeFixture.h"
 #include "grubs/Gadgets/DrillGadget.h"
-#include "grubs/framework/EquipData.h"
-#include "grubs/framework/TweakCache.h"
 #include "xapp/TaskManager.h"
 
 namespace
@@ -76,12 +74,7 @@ TEST_F(DrillGadgetTest, CratersFollowTheSpeedAndCutTheLandUnderTheGrub)
         EXPECT_LE(std::fabs(m_pStrike->m_Craters[0].x - x), 0.25f);
         EXPECT_FLOAT_EQ(m_pStrike->m_Craters[0].y, y);
         EXPECT_FALSE(m_pWorld->IsSolid(x, y));
-        StopManager();
-        m_pWorld.reset();
-        m_pStrike->m_Craters.clear();
-        while (EquipData::GetDatum(0))
-            EquipData::Release();
-        TweakCache::Release();
+        Restart();
     }
 }
 
@@ -168,11 +161,7 @@ TEST_F(DrillGadgetTest, TargetsArePushedAwayFromTheCentreLineAndTheDrillerRecoil
             EXPECT_EQ(vx, 0.0f);
         else
             EXPECT_GT(vx * c.fRecoilSign, 0.0f);
-        StopManager();
-        m_pWorld.reset();
-        while (EquipData::GetDatum(0))
-            EquipData::Release();
-        TweakCache::Release();
+        Restart();
     }
 }
 
@@ -210,12 +199,7 @@ TEST_F(DrillGadgetTest, TwoEqualRunsGiveEqualStateHashes)
         // The end time is relative to the run's clock.
         std::memset(Image.data() + 12, 0, 4);
         const uint64_t Physics = m_pWorld->Hash();
-        StopManager();
-        m_pWorld.reset();
-        m_pStrike->m_Craters.clear();
-        while (EquipData::GetDatum(0))
-            EquipData::Release();
-        TweakCache::Release();
+        Restart();
         return std::make_pair(Image, Physics);
     };
     const auto First = Run();

@@ -11,8 +11,6 @@
 #include "StrikeFixture.h"
 #include "grubs/Gadgets/AimAngleHelper.h"
 #include "grubs/Gadgets/KamikazeGadget.h"
-#include "grubs/framework/EquipData.h"
-#include "grubs/framework/TweakCache.h"
 
 namespace
 {
@@ -60,17 +58,6 @@ protected:
             *pLast = Last;
         return n;
     }
-    void Restart()
-    {
-        StopManager();
-        m_pWorld.reset();
-        m_pStrike->m_Craters.clear();
-        m_pStrike->m_Explosions.clear();
-        while (EquipData::GetDatum(0))
-            EquipData::Release();
-        TweakCache::Release();
-    }
-
     KamikazeGadget* m_pKamikaze = nullptr;
 };
 } // namespace

@@ -9,8 +9,6 @@
 
 #include "StrikeFixture.h"
 #include "grubs/Gadgets/SimpleMeleeGadgets.h"
-#include "grubs/framework/EquipData.h"
-#include "grubs/framework/TweakCache.h"
 
 namespace
 {
@@ -173,16 +171,12 @@ TEST_F(MeleeGadgetTest, ALaunchDelayUpTo33MsStrikesOnTheNextStepAndOneAbove33One
     for (const char* pszDelay : {"0.0", "0.033", "0.034", "0.066", "0.067"})
     {
         SCOPED_TRACE(pszDelay);
-        while (EquipData::GetDatum(0))
-            EquipData::Release();
-        TweakCache::Release();
         StartProd({{"LaunchDelay", pszDelay}});
         const int Expected = std::string(pszDelay) == "0.034" || std::string(pszDelay) == "0.066" ? 2 : (std::string(pszDelay) == "0.067" ? 3 : 1);
         const StrikeAvatar Target = m_pWorld->AddBody("<Grub>", 104.0f, 100.0f, 0.5f);
         EXPECT_EQ(StrikeNow(), Expected);
         EXPECT_EQ(DeliveriesTo(Target), 1u);
-        StopManager();
-        m_pWorld.reset();
+        Restart();
     }
 }
 
@@ -223,9 +217,6 @@ TEST_F(MeleeGadgetTest, TwoEqualRunsGiveEqualStateHashes)
         StartProd({{"DeploymentLimit", "4"}});
         for (int i = 0; i < 6; ++i)
             m_pWorld->AddBody("<Grub>", 102.0f + float(i % 3), 99.0f + float(i / 3) * 2.0f, 0.4f, 1.0f);
-        while (EquipData::GetDatum(0))
-            EquipData::Release();
-        TweakCache::Release();
         std::vector<uint8_t> Image;
         for (int i = 0; i < 60; ++i)
         {
@@ -239,8 +230,7 @@ TEST_F(MeleeGadgetTest, TwoEqualRunsGiveEqualStateHashes)
         // The melee block (the base's holds the run's input link ids).
         Image.assign(Whole.begin(), Whole.begin() + MeleeGadget::kMeleeDataSize);
         const uint64_t Physics = m_pWorld->Hash();
-        StopManager();
-        m_pWorld.reset();
+        Restart();
         return std::make_pair(Image, Physics);
     };
     const auto First = Run();

@@ -1,7 +1,9 @@
 #include "StrikeFixture.h"
 
 #include "grubs/Hud/LogicalGuiInput.h"
+#include "grubs/framework/EquipData.h"
 #include "grubs/framework/TaskMan.h"
+#include "grubs/framework/TweakCache.h"
 
 void StrikeFixture::SetUp()
 {
@@ -49,6 +51,17 @@ GadgetUpdate StrikeFixture::Frame(int32_t Facing, bool bContact)
     if (m_pWorld)
         m_pWorld->Step();
     return Update;
+}
+
+void StrikeFixture::Restart()
+{
+    StopManager();
+    m_pWorld.reset();
+    m_pStrike->m_Craters.clear();
+    m_pStrike->m_Explosions.clear();
+    while (EquipData::GetDatum(0))
+        EquipData::Release();
+    TweakCache::Release();
 }
 
 size_t StrikeFixture::DeliveriesTo(const StrikeAvatar& Body) const

@@ -21,6 +21,9 @@ protected:
     // One gadget step with the facing and contact flag, then one physics
     // step; returns the record the gadget filled.
     GadgetUpdate Frame(int32_t Facing = 1, bool bContact = true);
+    // The manager, the world and the loaded items go: a later Start makes
+    // them anew (for tables of whole runs).
+    void Restart();
     // Deliveries to one body so far.
     size_t DeliveriesTo(const StrikeAvatar& Body) const;
 
