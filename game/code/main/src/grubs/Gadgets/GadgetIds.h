@@ -24,3 +24,17 @@ inline constexpr GUID CLSID_NullGadget = GadgetClassId(0);
 inline constexpr GUID CLSID_PassTurnGadget = GadgetClassId(5);
 inline constexpr GUID CLSID_SurrenderGadget = GadgetClassId(6);
 inline constexpr GUID CLSID_GrubSelectGadget = GadgetClassId(23);
+// The aimed, thrown and dropped gadgets.
+inline constexpr GUID CLSID_ProjectileGadget = GadgetClassId(10);
+inline constexpr GUID CLSID_TossGadget = GadgetClassId(12);
+inline constexpr GUID CLSID_ShotgunGadget = GadgetClassId(13);
+inline constexpr GUID CLSID_AutomaticFireGadget = GadgetClassId(14);
+inline constexpr GUID CLSID_HomingGadget = GadgetClassId(16);
+inline constexpr GUID CLSID_UnpoweredProjectileGadget = GadgetClassId(21);
+inline constexpr GUID CLSID_WaterPistolGadget = GadgetClassId(28);
+inline constexpr GUID CLSID_SecondaryDropGadget = GadgetClassId(30);
+inline constexpr GUID CLSID_ExplosionToolGadget = GadgetClassId(33);
+inline constexpr GUID CLSID_MagnetTossGadget = GadgetClassId(37);
+inline constexpr GUID CLSID_MoleTossGadget = GadgetClassId(38);
+inline constexpr GUID CLSID_PlugHoleTossGadget = GadgetClassId(39);
+inline constexpr GUID CLSID_PoisonGunGadget = GadgetClassId(40);
