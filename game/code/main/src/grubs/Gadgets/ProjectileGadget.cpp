@@ -176,6 +176,10 @@ void ProjectileGadget::OnCharging(GadgetUpdate& rUpdate)
     {
         rUpdate.m_Busy = 1;
         m_Pd.m_Charge += m_Pd.m_ChargeStep;
+        // Steps of 1 / n add up to a hair below 1 after n steps in floats:
+        // within half a step the charge is full.
+        if (m_Pd.m_Charge >= 1.0f - m_Pd.m_ChargeStep * 0.5f)
+            m_Pd.m_Charge = 1.0f;
         rWorld.SetShotPower(m_Pd.m_Charge);
     }
     if (bHeld && m_Pd.m_Charge < 1.0f)

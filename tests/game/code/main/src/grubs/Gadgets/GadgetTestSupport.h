@@ -111,6 +111,7 @@ public:
     bool FilterByPayload(uint32_t Time, bool* pFlags) override;
     bool IsSlotLoginPending(int32_t Slot) override { return m_bLoginPending; }
     void AddSimulationEntity(TaskObject* pEntity) override { m_SimulationEntities.push_back(pEntity); }
+    void PlaceReticle(const float* pOrigin, const float* pDirection) override { Log("HudReticle"); }
 };
 
 // A gadget whose step a test scripts: what it does in Equip and Process.
