@@ -47,7 +47,10 @@ void UnpoweredProjectileGadget::AdvanceState()
         m_Ad.m_State = HasDeploymentsLeft() ? kResetting : kFinishing;
         break;
     case kResetting:
+        // The wait of the last shot is over: without clearing it the next
+        // step would fire again with no press.
         m_Ad.m_State = kReady;
+        m_WaitTime = 0;
         break;
     case kFinishing:
         m_Ad.m_State = kDead;

@@ -45,7 +45,7 @@ TEST_F(AngledGadgetTest, TheEndOfTheTurnEndsTheUseBeforeChargingAndLetsAShotUnde
 
 TEST_F(AngledGadgetTest, FinishShotSetsTheResetTimeAndTheFlagsAndResettingWaitsForIt)
 {
-    SetItemGadget(kEquip_Bazooka, std::string(kShotItem) + "        DeploymentLimit = 2;\n");
+    SetItemGadget(kEquip_Bazooka, std::string("        DeploymentLimit = 2;\n") + kShotItem);
     Start();
     Equip(kEquip_Bazooka);
     auto* p = Gadget<ProjectileGadget>(kGadget_Projectile);
@@ -97,7 +97,7 @@ TEST_F(AngledGadgetTest, WithoutContactTheAimAndTheReticleStayAsTheyAre)
 
 TEST_F(AngledGadgetTest, ASnapshotTakenWhileChargingRestoresTheStateAndTimes)
 {
-    SetItemGadget(kEquip_Bazooka, std::string(kShotItem) + "        LaunchDelay = 0.3;\n");
+    SetItemGadget(kEquip_Bazooka, std::string("        LaunchDelay = 0.3;\n") + kShotItem);
     Start();
     Equip(kEquip_Bazooka);
     auto* p = Gadget<ProjectileGadget>(kGadget_Projectile);
