@@ -12,6 +12,7 @@
 #include "grubs/Gadgets/ProjectileGadget.h"
 #include "grubs/Gadgets/UnpoweredProjectileGadget.h"
 #include "grubs/framework/TaskMan.h"
+#include "grubs/Hud/LogicalGuiInput.h"
 #include "grubs/framework/EquipData.h"
 #include "support/AssertCatcher.h"
 #include "xapp/TaskManager.h"
@@ -352,4 +353,104 @@ TEST_F(ProjectileGadgetTest, TheLaunchPointStandIn)
         EXPECT_EQ(afOffset[0], 0.0f);
         EXPECT_EQ(afOffset[2], 0.0f);
     }
+}
+
+namespace
+{
+// Every snapshot byte of the manager and its children.
+std::vector<uint8_t> SaveAll(GadgetMan* pMan)
+{
+    std::vector<uint8_t> Bytes;
+    auto Add = [&](TaskObject* p) {
+        const size_t At = Bytes.size();
+        Bytes.resize(At + p->GetDataSize());
+        p->SaveData(Bytes.data() + At);
+    };
+    Add(pMan);
+    for (TaskObject* p = pMan->GetFirstChild(); p; p = p->GetNextSibling())
+        Add(p);
+    return Bytes;
+}
+
+void LoadAll(GadgetMan* pMan, const std::vector<uint8_t>& Bytes)
+{
+    uint32_t At = pMan->LoadData(Bytes.data());
+    for (TaskObject* p = pMan->GetFirstChild(); p; p = p->GetNextSibling())
+        At += p->LoadData(Bytes.data() + At);
+}
+} // namespace
+
+TEST_F(ProjectileGadgetTest, TwoRunsOfTheSameShotsGiveEqualStateHashes)
+{
+    const std::string Limit = "        DeploymentLimit = 2;\n        AimAngleRandomVariation = 25.0;\n";
+    const std::string Direct = "        SetGrubTargetedFlags = true;\n        DirectFireMaxRange = 100.0;\n"
+                               "        BetweenShotDelay = 0.2;\n        NozelSize = 3;\n        FlowRate = 10.0;\n"
+                               "        WaterSpread = 0.5;\n        WaterPresure = 4.0;\n        SquirtDuration = 0.3;\n";
+    const int32_t aItems[] = {kEquip_Bazooka, kEquip_Shotgun,       kEquip_MachinePistol, kEquip_WaterPistol,
+                              kEquip_Yak,     kEquip_Electromagnet, kEquip_PoisonGun,     kEquip_HomingMissile};
+    for (int32_t Item : aItems)
+        SetItemGadget(Item, Limit + Direct + kShotItem);
+    Start();
+    m_World.m_GrubCount = 6;
+    m_World.m_RayFraction = 0.25f;
+    m_World.m_RayAvatar = 101;
+    auto Run = [&]() {
+        // The world's own state starts over as its managers' snapshots
+        // would restore it.
+        QorSeedLogicRand(99);
+        m_World.m_NextActivity = 0;
+        m_World.m_NextEffect = 0;
+        m_World.m_ShotPower = 0.0f;
+        std::vector<std::vector<uint8_t>> Hashes;
+        for (int32_t Round = 0; Round < 16; ++Round)
+        {
+            m_Hooks.m_Signal = kSignal_None;
+            Equip(aItems[Round % 8], Round % 2, Round % 3);
+            for (int32_t s = 0; s < 60; ++s)
+            {
+                BaseGadget* p = m_pMan->GetCurrentGadget();
+                if (s % 11 == 2)
+                    Hold(p);
+                if (s % 11 == 7)
+                    Release(p);
+                GadgetUpdate Update;
+                Update.m_Contact = s % 5 != 0;
+                Update.m_Supported = 1;
+                Update.m_Ready = 1;
+                Update.m_Facing = (s / 20) % 2;
+                StepWith(Update);
+            }
+            // The gadgets' own state (the helpers' input masks follow the
+            // input links, which are not game state).
+            std::vector<uint8_t> Bytes;
+            for (TaskObject* q = m_pMan->GetFirstChild(); q; q = q->GetNextSibling())
+                if (q->GetClass()->IsKindOf(&BaseGadget::c_class))
+                {
+                    const size_t At = Bytes.size();
+                    Bytes.resize(At + q->GetDataSize());
+                    q->SaveData(Bytes.data() + At);
+                }
+            XTigerHash Hash;
+            Hash.Init();
+            Hash.Update(Bytes.data(), Bytes.size());
+            const uint8_t* pDigest = Hash.Finish();
+            Hashes.emplace_back(pDigest, pDigest + 24);
+            Equip(kEquip_Nothing);
+        }
+        return Hashes;
+    };
+    m_pTaskMan->SetGameClock(5000);
+    const std::vector<uint8_t> Begin = SaveAll(m_pMan);
+    const auto First = Run();
+    const size_t FirstDrops = m_Payloads.m_Drops.size();
+    LoadAll(m_pMan, Begin);
+    m_pTaskMan->SetGameClock(5000);
+    const auto Second = Run();
+    ASSERT_EQ(First.size(), Second.size());
+    for (size_t i = 0; i < First.size(); ++i)
+        ASSERT_TRUE(First[i] == Second[i]) << "round " << i;
+    EXPECT_GT(FirstDrops, 4u);
+    EXPECT_EQ(m_Payloads.m_Drops.size(), 2 * FirstDrops);
+    for (size_t i = 0; i < FirstDrops; ++i)
+        EXPECT_EQ(std::memcmp(&m_Payloads.m_Drops[i].m_Velocity, &m_Payloads.m_Drops[FirstDrops + i].m_Velocity, 12), 0) << i;
 }
