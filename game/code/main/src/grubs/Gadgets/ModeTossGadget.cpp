@@ -13,16 +13,14 @@
 
 namespace
 {
-constexpr GUID CLSID_ModeTossGadget = {0x7C41D2F2, 0x93AB, 0x4F16, {0xA2, 0x5D, 0x0E, 0x61, 0xB8, 0x3C, 0x47, 0x92}};
 const InputChannelBinding kBindings[] = {{"FuseNext", 0}};
 InputChannelMap g_InputMap;
 uint32_t g_LinkCounter = 0;
 constexpr float kPi = 3.14159265f;
 } // namespace
 
-QOR_IMPLEMENT_TASK_CLASS(ModeTossGadget, TossGadget, XEntityClass, &CLSID_ModeTossGadget, &g_GameUnit)
-QOR_IMPLEMENT_TASK_CLASS(MagnetTossGadget, ModeTossGadget, XEntityClass, &CLSID_MagnetTossGadget, &g_GameUnit)
-QOR_IMPLEMENT_TASK_CLASS(MoleTossGadget, ModeTossGadget, XEntityClass, &CLSID_MoleTossGadget, &g_GameUnit)
+QOR_IMPLEMENT_TASK_CLASS(MagnetTossGadget, TossGadget, XEntityClass, &CLSID_MagnetTossGadget, &g_GameUnit)
+QOR_IMPLEMENT_TASK_CLASS(MoleTossGadget, TossGadget, XEntityClass, &CLSID_MoleTossGadget, &g_GameUnit)
 QOR_IMPLEMENT_TASK_CLASS(PlugHoleTossGadget, TossGadget, XEntityClass, &CLSID_PlugHoleTossGadget, &g_GameUnit)
 
 // Mode switching.

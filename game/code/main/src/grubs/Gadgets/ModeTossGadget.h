@@ -10,10 +10,9 @@
 #include "grubs/Gadgets/TossGadget.h"
 #include "grubs/framework/PropertyInput.h"
 
+// The shared part of the magnet and the mole (no run-time class of its own).
 class ModeTossGadget : public TossGadget
 {
-    QOR_DECLARE_TASK_CLASS(ModeTossGadget, XEntityClass)
-
 public:
     struct Data
     {
