@@ -36,3 +36,17 @@ inline constexpr GUID CLSID_HammerGadget = GadgetClassId(24);
 inline constexpr GUID CLSID_KnockoutGadget = GadgetClassId(31);
 inline constexpr GUID CLSID_WrenchGadget = GadgetClassId(35);
 inline constexpr GUID CLSID_StickUpGadget = GadgetClassId(36);
+// The aimed, thrown and dropped gadgets.
+inline constexpr GUID CLSID_ProjectileGadget = GadgetClassId(10);
+inline constexpr GUID CLSID_TossGadget = GadgetClassId(12);
+inline constexpr GUID CLSID_ShotgunGadget = GadgetClassId(13);
+inline constexpr GUID CLSID_AutomaticFireGadget = GadgetClassId(14);
+inline constexpr GUID CLSID_HomingGadget = GadgetClassId(16);
+inline constexpr GUID CLSID_UnpoweredProjectileGadget = GadgetClassId(21);
+inline constexpr GUID CLSID_WaterPistolGadget = GadgetClassId(28);
+inline constexpr GUID CLSID_SecondaryDropGadget = GadgetClassId(30);
+inline constexpr GUID CLSID_ExplosionToolGadget = GadgetClassId(33);
+inline constexpr GUID CLSID_MagnetTossGadget = GadgetClassId(37);
+inline constexpr GUID CLSID_MoleTossGadget = GadgetClassId(38);
+inline constexpr GUID CLSID_PlugHoleTossGadget = GadgetClassId(39);
+inline constexpr GUID CLSID_PoisonGunGadget = GadgetClassId(40);
