@@ -24,3 +24,6 @@ inline constexpr GUID CLSID_NullGadget = GadgetClassId(0);
 inline constexpr GUID CLSID_PassTurnGadget = GadgetClassId(5);
 inline constexpr GUID CLSID_SurrenderGadget = GadgetClassId(6);
 inline constexpr GUID CLSID_GrubSelectGadget = GadgetClassId(23);
+inline constexpr GUID CLSID_TeleportGadget = GadgetClassId(4);
+inline constexpr GUID CLSID_BombDropGadget = GadgetClassId(11);
+inline constexpr GUID CLSID_CrateStrikeGadget = GadgetClassId(29);
