@@ -27,3 +27,4 @@ inline constexpr GUID CLSID_GrubSelectGadget = GadgetClassId(23);
 inline constexpr GUID CLSID_TeleportGadget = GadgetClassId(4);
 inline constexpr GUID CLSID_BombDropGadget = GadgetClassId(11);
 inline constexpr GUID CLSID_CrateStrikeGadget = GadgetClassId(29);
+inline constexpr GUID CLSID_RandomStrikeGadget = GadgetClassId(17);

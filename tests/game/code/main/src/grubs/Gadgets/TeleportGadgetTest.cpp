@@ -11,6 +11,7 @@
 #include "grubs/Gadgets/StrikeSeams.h"
 #include "grubs/Gadgets/TargetHelper.h"
 #include "grubs/Gadgets/TeleportGadget.h"
+#include "grubs/framework/TaskMan.h"
 #include "support/GadgetPhysicsWorld.h"
 
 namespace
