@@ -17,6 +17,7 @@
 #include "grubs/Gadgets/AimAngleHelper.h"
 #include "grubs/Gadgets/BombDropGadget.h"
 #include "grubs/Gadgets/CrateStrikeGadget.h"
+#include "grubs/Gadgets/EquipChecks.h"
 #include "grubs/Gadgets/PayloadDropSeam.h"
 #include "grubs/Gadgets/TargetHelper.h"
 #include "grubs/Match/MatchSpec.h"
@@ -396,4 +397,12 @@ TEST_F(BombDropGadgetTest, TwoRunsOfTheSameStrikesGiveEqualStateHashes)
     m_pTaskMan->SetGameClock(Clock);
     const auto Second = Run();
     EXPECT_EQ(First, Second);
+}
+
+TEST_F(BombDropGadgetTest, WithNoPayloadManagerTheStrikeItemsAreRefusedByTheEquipmentCheck)
+{
+    for (int32_t Item : {kEquip_AirStrike, kEquip_NapalmStrike, kEquip_CrateStrike, kEquip_Doomsday})
+        EXPECT_TRUE(EquipEnum::IsPayloadPoolExhausted(Item)) << Item;
+    // The teleport drops nothing and is never refused so.
+    EXPECT_FALSE(EquipEnum::IsPayloadPoolExhausted(kEquip_Teleport));
 }
