@@ -7,6 +7,7 @@
 #include "grubs/Gadgets/GadgetHooks.h"
 #include "grubs/Gadgets/GadgetIds.h"
 #include "grubs/Gadgets/PayloadDropSeam.h"
+#include "grubs/Gadgets/StrikeSeams.h"
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/Match/UISettings.h"
 #include "grubs/World/ActivityMan.h"
@@ -39,10 +40,8 @@ void ClearMovement(GadgetUpdate& rUpdate)
 
 float WorldHeight()
 {
-    if (const BaseLandscape* pLand = BaseLandscape::GetInstance())
-        return pLand->GetWorldHeight();
     float w = 0.0f, h = 0.0f;
-    GetGadgetHooks().GetLandscapeSize(&w, &h);
+    StrikeSeams::GetWorldSize(&w, &h);
     return h;
 }
 } // namespace

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "grubs/Gadgets/BaseGadget.h"
+#include "grubs/Gadgets/GadgetTargetCallback.h"
 #include "grubs/Gadgets/TargetHelper.h"
 #include "xbase/QorPtr.h"
 
@@ -51,15 +52,7 @@ public:
     };
     static_assert(sizeof(Data) == 36, "the bomb drop's snapshot block");
 
-    class TargetCallback : public TargetHelperCallback
-    {
-    public:
-        explicit TargetCallback(BombDropGadget* pGadget) : m_pGadget(pGadget) {}
-        bool IsValidTarget(float x, float y) override { return m_pGadget->IsValidTarget(x, y); }
-
-    private:
-        BombDropGadget* m_pGadget;
-    };
+    using TargetCallback = GadgetTargetCallback<BombDropGadget>;
 
     // What the release search needs, read from the tweaks and the world.
     struct ReleaseInput

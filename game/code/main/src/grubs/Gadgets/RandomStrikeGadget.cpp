@@ -16,7 +16,6 @@
 #include "grubs/framework/GameOptions.h"
 #include "grubs/framework/GameUnit.h"
 #include "grubs/framework/TaskMan.h"
-#include "landscape/BaseLandscape.h"
 #include "xapp/TaskManager.h"
 #include "xbase/XDebug.h"
 #include "xmath/XMath.h"
@@ -35,10 +34,8 @@ uint32_t Millis(float fSeconds) { return static_cast<uint32_t>(fSeconds * 1000.0
 
 float WorldHeight()
 {
-    if (const BaseLandscape* pLand = BaseLandscape::GetInstance())
-        return pLand->GetWorldHeight();
     float w = 0.0f, h = 0.0f;
-    GetGadgetHooks().GetLandscapeSize(&w, &h);
+    StrikeSeams::GetWorldSize(&w, &h);
     return h;
 }
 
@@ -58,10 +55,8 @@ RandomStrikeGadget::~RandomStrikeGadget() = default;
 
 float RandomStrikeGadget::WorldWidth() const
 {
-    if (const BaseLandscape* pLand = BaseLandscape::GetInstance())
-        return pLand->GetWorldWidth();
     float w = 0.0f, h = 0.0f;
-    GetGadgetHooks().GetLandscapeSize(&w, &h);
+    StrikeSeams::GetWorldSize(&w, &h);
     return w;
 }
 

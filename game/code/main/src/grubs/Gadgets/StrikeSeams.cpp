@@ -3,6 +3,7 @@
 #include "grubs/Gadgets/GadgetHooks.h"
 #include "grubs/Gadgets/GadgetPhysics.h"
 #include "grubs/World/SoundMan.h"
+#include "landscape/BaseLandscape.h"
 
 namespace
 {
@@ -43,4 +44,16 @@ void StrikeSeams::GetAvatarPosition(uint16_t Index, uint32_t Key, float* pX, flo
 {
     if (!GadgetPhysics::GetPosition(Index, Key, pX, pY))
         GetGadgetHooks().GetAvatarPosition(Index, pX, pY);
+}
+
+void StrikeSeams::GetWorldSize(float* pWidth, float* pHeight)
+{
+    if (const BaseLandscape* pLand = BaseLandscape::GetInstance())
+    {
+        *pWidth = pLand->GetWorldWidth();
+        *pHeight = pLand->GetWorldHeight();
+        return;
+    }
+    *pWidth = *pHeight = 0.0f;
+    GetGadgetHooks().GetLandscapeSize(pWidth, pHeight);
 }

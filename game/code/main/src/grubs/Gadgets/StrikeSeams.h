@@ -33,6 +33,9 @@ bool IsTurnInterrupted();
 // simulates): at the listener's reference point, or at a point.
 void PlaySound(const char* pszPath);
 void PlaySoundAt(const char* pszPath, float x, float y);
+// The landscape's world width and height (the landscape's own, else the
+// gadgets' seam's answer; 0 with neither).
+void GetWorldSize(float* pWidth, float* pHeight);
 // The avatar's position in the physics table when the handle is live,
 // else the grub manager's answer.
 void GetAvatarPosition(uint16_t Index, uint32_t Key, float* pX, float* pY);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "grubs/Gadgets/BaseGadget.h"
+#include "grubs/Gadgets/GadgetTargetCallback.h"
 #include "grubs/Gadgets/TargetHelper.h"
 
 class TeleportGadget : public BaseGadget
@@ -38,15 +39,7 @@ public:
     };
     static_assert(sizeof(Data) == 20, "the teleport's snapshot block");
 
-    class TargetCallback : public TargetHelperCallback
-    {
-    public:
-        explicit TargetCallback(TeleportGadget* pGadget) : m_pGadget(pGadget) {}
-        bool IsValidTarget(float x, float y) override { return m_pGadget->IsValidTarget(x, y); }
-
-    private:
-        TeleportGadget* m_pGadget;
-    };
+    using TargetCallback = GadgetTargetCallback<TeleportGadget>;
 
     void Initialise() override;
     uint32_t GetDataSize() override { return sizeof(Data) + BaseGadget::GetDataSize(); }
