@@ -50,3 +50,7 @@ inline constexpr GUID CLSID_MagnetTossGadget = GadgetClassId(37);
 inline constexpr GUID CLSID_MoleTossGadget = GadgetClassId(38);
 inline constexpr GUID CLSID_PlugHoleTossGadget = GadgetClassId(39);
 inline constexpr GUID CLSID_PoisonGunGadget = GadgetClassId(40);
+inline constexpr GUID CLSID_TeleportGadget = GadgetClassId(4);
+inline constexpr GUID CLSID_BombDropGadget = GadgetClassId(11);
+inline constexpr GUID CLSID_CrateStrikeGadget = GadgetClassId(29);
+inline constexpr GUID CLSID_RandomStrikeGadget = GadgetClassId(17);
