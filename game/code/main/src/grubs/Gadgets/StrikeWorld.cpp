@@ -3,6 +3,7 @@
 #include "grubs/Match/TeamLogic.h"
 #include "grubs/Physics/PhysicsMan.h"
 #include "grubs/Physics/Postmaster.h"
+#include "grubs/Stats/BaseTurnStats.h"
 #include "grubs/World/BaseParticleEffect.h"
 #include "grubs/World/EffectsMan.h"
 #include "grubs/World/ExplosionMan.h"
@@ -357,3 +358,9 @@ void BeginSimulating(const StrikeAvatar& Avatar)
         pMan->BeginSimulatingAvatar(h);
 }
 } // namespace StrikeWorld
+
+float StrikeHooks::GetWaterLevel()
+{
+    const BaseTurnStats* pTurn = BaseTurnStats::GetInstance();
+    return pTurn ? pTurn->GetWaterLevel() : -1.0e30f;
+}

@@ -118,8 +118,18 @@ public:
     virtual void KnockOutGrub(int32_t GrubIdent);
     virtual int32_t GetGrubOfAvatar(uint16_t AvatarIndex) { return -1; }
 
-    // Turn statistics and live round.
-    virtual float GetWaterLevel() { return -1.0e30f; }
+    // Told of every sound a targeted strike plays (the sound itself goes to
+    // the sound manager).
+    virtual void OnSoundPlayed(const char* pszPath, float x, float y) {}
+    // Camera: a request to follow the gadget at an interest value (an id,
+    // -1 when refused), its withdrawal, and the zoom.
+    virtual int32_t RequestCameraTarget(uint32_t OwnerHandle, int32_t Value) { return -1; }
+    virtual void WithdrawCameraRequest(int32_t RequestId) {}
+    virtual void SetCameraZoom(float fZoom) {}
+
+    // Turn statistics and live round. The water level is the turn
+    // statistics' own (far below everything when there are none).
+    virtual float GetWaterLevel();
     virtual bool IsTurnInterrupted() { return false; }
     virtual bool IsTerrainIndestructible() { return false; }
 };

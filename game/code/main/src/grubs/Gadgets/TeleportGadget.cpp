@@ -107,7 +107,7 @@ void TeleportGadget::Cancel()
 
 bool TeleportGadget::IsValidTarget(float x, float y)
 {
-    const AvatarHandle Avatar = GetAvatarHandle();
+    const GadgetAvatar Avatar = GetAvatarHandle();
     return GadgetPhysics::IsFreeAt(Avatar.m_Index, Avatar.m_uValidationKey, x, y - kDropOffset, kProbeMask);
 }
 
@@ -191,7 +191,7 @@ void TeleportGadget::Reappear()
 
 void TeleportGadget::PutDown()
 {
-    const AvatarHandle Avatar = GetAvatarHandle();
+    const GadgetAvatar Avatar = GetAvatarHandle();
     GadgetPhysics::PutDown(Avatar.m_Index, Avatar.m_uValidationKey, m_Tp.m_DestinationX, m_Tp.m_DestinationY);
 }
 
@@ -237,7 +237,7 @@ void TeleportGadget::Process(GadgetUpdate& rUpdate)
         if (Waited())
         {
             float x = 0.0f, y = 0.0f;
-            const AvatarHandle Avatar = GetAvatarHandle();
+            const GadgetAvatar Avatar = GetAvatarHandle();
             StrikeSeams::GetAvatarPosition(Avatar.m_Index, Avatar.m_uValidationKey, &x, &y);
             PlayAt("TeleSwapperFireFX", "Fendle/Utilities/TeleportOut", x, y);
             m_Tp.m_NextTime = Now + kVanishedWait;

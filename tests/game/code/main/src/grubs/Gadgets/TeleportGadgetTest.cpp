@@ -36,14 +36,14 @@ protected:
     void SetUp() override
     {
         GadgetFixture::SetUp();
-        StrikeSeams::SetHooks(&m_Sounds);
+        SetStrikeHooks(&m_Sounds);
         m_Grub = m_World.Circle(0.0f, 0.0f, 2.0f);
         m_World.Obstacle(100.0f, 100.0f, 5.0f);
         Start();
     }
     void TearDown() override
     {
-        StrikeSeams::SetHooks(nullptr);
+        SetStrikeHooks(nullptr);
         GadgetFixture::TearDown();
     }
     TeleportGadget* EquipTeleport()
