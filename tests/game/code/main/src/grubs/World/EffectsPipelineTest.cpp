@@ -20,7 +20,10 @@
 #include "RenderTestSupport.h"
 #include "grubs/Landscape3D/Fluid.h"
 #include "grubs/Landscape3D/SmokeEffect.h"
+#include "grubs/World/AntiAliasing.h"
 #include "grubs/World/EffectsHelper.h"
+#include "grubs/World/FadeGeometry.h"
+#include "grubs/World/OglGameRenderEventHandler.h"
 #include "grubs/framework/GameApp.h"
 #include "landscape/BaseLandscape.h"
 #include "landscape/SpanArray.h"
@@ -130,7 +133,7 @@ double Divergence(const std::vector<float>& v)
 
 class EffectsPipelineTest : public ::testing::Test
 {
-protected:
+public:
     void SetUp() override
     {
         m_strRoot = QOR_DATA_ROOT;
@@ -139,14 +142,8 @@ protected:
         if (!m_Render.Start(kW, kH))
             GTEST_SKIP() << "no GL context";
         m_bStarted = true;
-        m_pScript = new SceneScript(static_cast<int16_t>(kW), static_cast<int16_t>(kH));
-        m_pScript->AddRef();
-        m_pScript->RegisterFunction(&DisablePass, "DisableActivePass");
-        for (const char* pszName : {"ClearZ", "UpdateLandscape", "DisableAlphaWrite", "EnableAlphaWrite"})
-            m_pScript->RegisterFunction(&NoFunction, pszName);
-        ASSERT_EQ(m_pScript->Parse(ReadFile(m_strRoot + "/commondata/Scripts/SceneScript.xss").c_str()), S_OK);
         m_pRenderer = m_Render.Renderer();
-        ASSERT_EQ(m_pRenderer->SetSceneScript(m_pScript), S_OK);
+        ASSERT_TRUE(InstallScript());
 
         // The generated callback table (the fluid's and the smoke's
         // callbacks registered, the others doing nothing), programs and
@@ -164,7 +161,9 @@ protected:
             {"CreateSmokeGeometry", &SmokeEffect::OnCreateSmokeGeometry},
             {"CreateBlurGeometry", &SmokeEffect::OnCreateBlurGeometry},
             {"CreateBlitGeometry", &SmokeEffect::OnCreateBlitGeometry},
-            {"CreatePostProcessGeometry", &SmokeEffect::OnCreatePostProcessGeometry}};
+            {"CreatePostProcessGeometry", &SmokeEffect::OnCreatePostProcessGeometry},
+            {"CreateAntiAliasGeometry", &AntiAliasing::OnCreateGeometry},
+            {"CreateFadeGeometry", &FadeGeometry::OnCreateFadeGeometry}};
         for (const char* pszName : GameApp::kResourceCallbackNames)
         {
             HRESULT (*pfn)(XCustomInstance*) = &NoCallback;
@@ -179,6 +178,36 @@ protected:
             const std::string bundle = ReadFile(strBundles + pszBundle + ".bdl");
             ASSERT_EQ(pManager->LoadBundleFrom(pszBundle, bundle.data(), static_cast<uint32_t>(bundle.size())), S_OK)
                 << pszBundle;
+        }
+    }
+
+    // The generated scene script parsed and installed, as the scene script
+    // service does at start-up and after a display reset.
+    bool InstallScript()
+    {
+        SceneScript* pScript = new SceneScript(static_cast<int16_t>(kW), static_cast<int16_t>(kH));
+        pScript->AddRef();
+        pScript->RegisterFunction(&DisablePass, "DisableActivePass");
+        for (const char* pszName : {"ClearZ", "UpdateLandscape", "DisableAlphaWrite", "EnableAlphaWrite"})
+            pScript->RegisterFunction(&NoFunction, pszName);
+        const bool bDone = pScript->Parse(ReadFile(m_strRoot + "/commondata/Scripts/SceneScript.xss").c_str()) == S_OK &&
+                           m_pRenderer->SetSceneScript(pScript) == S_OK;
+        if (m_pScript)
+            m_pScript->Release();
+        m_pScript = pScript;
+        return bDone;
+    }
+    // The layer cameras the application hands out: the match camera on the
+    // landscape, cameras of their own on the others the smoke reads.
+    void BindCameras()
+    {
+        m_pRenderer->SetLayerCamera("Main:Landscape", m_pCamera);
+        for (const char* pszLayer : {"PostProcess:Gui1", "Main:GuiBackground", "MainBack2:Weapons",
+                                     "MainBack:Accessories", "RenderSmokeInput:ForegroundParticles"})
+        {
+            IXCamera* pCamera = NewCamera();
+            m_pRenderer->SetLayerCamera(pszLayer, pCamera);
+            pCamera->Release();
         }
     }
 
@@ -215,14 +244,7 @@ protected:
         m_pCamera->SetPosition(384.0f, 256.0f, -600.0f);
         m_pCamera->SetTarget(384.0f, 256.0f, 0.0f);
         m_pCamera->SetUp(0.0f, 1.0f, 0.0f);
-        m_pRenderer->SetLayerCamera("Main:Landscape", m_pCamera);
-        for (const char* pszLayer : {"PostProcess:Gui1", "Main:GuiBackground", "MainBack2:Weapons",
-                                     "MainBack:Accessories", "RenderSmokeInput:ForegroundParticles"})
-        {
-            IXCamera* pCamera = NewCamera();
-            m_pRenderer->SetLayerCamera(pszLayer, pCamera);
-            pCamera->Release();
-        }
+        BindCameras();
         ASSERT_EQ(m_pRenderer->Render(33), S_OK);
         {
             AssertCatcher catcher;
@@ -246,6 +268,25 @@ protected:
         for (int32_t i = 0; i < 5; ++i)
             m_pHelper->GetFluid().BuildObstructionMap(&source);
         EXPECT_EQ(Fluid::GetObstructionBuffer()[2], 255);
+    }
+
+    std::vector<uint8_t> Screen()
+    {
+        std::vector<uint8_t> pixels(static_cast<size_t>(kW) * kH * 4);
+        g_Gl.ReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    }
+    // How many pixels of the screen are within 3 of the colour.
+    uint32_t CountColour(const float afColour[3])
+    {
+        const std::vector<uint8_t> pixels = Screen();
+        auto near = [](uint8_t u, float f) {
+            return std::abs(static_cast<int32_t>(u) - static_cast<int32_t>(f * 255.0f + 0.5f)) <= 3;
+        };
+        uint32_t uCount = 0;
+        for (size_t i = 0; i < pixels.size(); i += 4)
+            uCount += near(pixels[i], afColour[0]) && near(pixels[i + 1], afColour[1]) && near(pixels[i + 2], afColour[2]);
+        return uCount;
     }
 
     void Frame()
@@ -353,15 +394,9 @@ TEST_F(EffectsPipelineTest, AFrameOfThePipelineShowsTheSceneUnderTheSmoke)
     const float afSmoke[4] = {1.0f, 1.0f, 1.0f, 0.25f};
     m_pScript->FindPass("MainBack")->SetClearColour(afScene);
     Frame();
-    std::vector<uint8_t> pixels(static_cast<size_t>(kW) * kH * 4);
-    g_Gl.ReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     // Without smoke the combination shows the scene as it is (the default
     // settings grade nothing), all over the screen.
-    auto near = [](uint8_t u, float f) { return std::abs(static_cast<int32_t>(u) - static_cast<int32_t>(f * 255.0f)) <= 3; };
-    uint32_t uScene = 0;
-    for (size_t i = 0; i < pixels.size(); i += 4)
-        uScene += near(pixels[i], afScene[0]) && near(pixels[i + 1], afScene[1]) && near(pixels[i + 2], afScene[2]);
-    EXPECT_EQ(uScene, kW * kH);
+    EXPECT_EQ(CountColour(afScene), kW * kH);
     // The blurs carry the scene on.
     for (const char* pszName : {"BlurCol1", "BlurCol3"})
     {
@@ -378,7 +413,7 @@ TEST_F(EffectsPipelineTest, AFrameOfThePipelineShowsTheSceneUnderTheSmoke)
     {
         SCOPED_TRACE(nFrame);
         Frame();
-        g_Gl.ReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        const std::vector<uint8_t> pixels = Screen();
         const size_t uMiddle = (static_cast<size_t>(kH / 2) * kW + kW / 2) * 4;
         const float fRed = static_cast<float>(pixels[uMiddle]) / 255.0f;
         EXPECT_GT(fRed, fLast + 0.01f);
@@ -389,6 +424,80 @@ TEST_F(EffectsPipelineTest, AFrameOfThePipelineShowsTheSceneUnderTheSmoke)
         ASSERT_FALSE(smoke.empty());
         EXPECT_GT(smoke[smoke.size() / 2 + 3], 0.25f - 0.01f);
     }
+}
+
+TEST_F(EffectsPipelineTest, AntiAliasingAndAFadeTakeTheCombinedPicture)
+{
+    StartEffects();
+    const float afScene[4] = {0.2f, 0.4f, 0.8f, 1.0f};
+    m_pScript->FindPass("MainBack")->SetClearColour(afScene);
+    // Anti-aliasing on: the combination and the GUI go into "AACanvas" and
+    // the anti-aliasing pass puts them on the screen; a flat picture passes
+    // it unchanged.
+    AntiAliasing aa;
+    ASSERT_EQ(aa.SetMode(1), 0);
+    Frame();
+    EXPECT_EQ(CountColour(afScene), kW * kH);
+    // A fade half way to black darkens the whole of it.
+    FadeGeometry fade;
+    ASSERT_TRUE(fade.Create("PostProcess:Fade"));
+    const float afHalfBlack[4] = {0.0f, 0.0f, 0.0f, 0.5f};
+    fade.SetColour(afHalfBlack);
+    fade.SetVisible(true);
+    Frame();
+    const float afDark[3] = {afScene[0] * 0.5f, afScene[1] * 0.5f, afScene[2] * 0.5f};
+    EXPECT_EQ(CountColour(afDark), kW * kH);
+    fade.Release();
+    FadeGeometry::ReleaseUniform();
+}
+
+// The reset's steps as the game has them, but for the two that act on the
+// application: the script is parsed anew and the cameras handed out as the
+// test does.
+class PipelineSteps : public RenderResetSteps
+{
+public:
+    explicit PipelineSteps(EffectsPipelineTest* pTest) : m_pTest(pTest) {}
+    void LoadSceneScript() override { m_bParsed = m_pTest->InstallScript(); }
+    void RebindLayerCameras() override { m_pTest->BindCameras(); }
+    EffectsPipelineTest* m_pTest;
+    bool m_bParsed = false;
+};
+
+TEST_F(EffectsPipelineTest, ADisplayResetInTheMiddleOfARunKeepsDrawing)
+{
+    StartEffects();
+    PipelineSteps steps(this);
+    OglGameRenderEventHandler::SetSteps(&steps);
+    auto* pHook = new OglGameRenderEventHandler();
+    pHook->AddRef();
+    pHook->Register(m_pRenderer);
+    const float afScene[4] = {0.6f, 0.3f, 0.1f, 1.0f};
+    const float afSmoke[4] = {1.0f, 1.0f, 1.0f, 0.25f};
+    m_pScript->FindPass("MainBack")->SetClearColour(afScene);
+    m_pScript->FindPass("RenderSmokeInput")->SetClearColour(afSmoke);
+    for (int32_t i = 0; i < 3; ++i)
+        Frame();
+    const float fBefore = static_cast<float>(Screen()[(static_cast<size_t>(kH / 2) * kW + kW / 2) * 4 + 2]) / 255.0f;
+    EXPECT_GT(fBefore, afScene[2] + 0.05f);
+    ASSERT_EQ(m_pRenderer->SetFullScreen(false), S_OK);
+    EXPECT_TRUE(steps.m_bParsed);
+    // The surfaces come back, the smoke starts again from "Smoke1" over a
+    // cleared canvas, the fluid's camera and clear are set anew; the
+    // frames after it draw the scene under the haze again.
+    EXPECT_EQ(SmokeEffect::GetPingPong(), 0);
+    EXPECT_TRUE(m_pScript->FindPass("InitialFluidClear")->IsEnabled());
+    EXPECT_TRUE(m_pScript->FindPass("InitialSmokeClear")->IsEnabled());
+    m_pScript->FindPass("MainBack")->SetClearColour(afScene);
+    m_pScript->FindPass("RenderSmokeInput")->SetClearColour(afSmoke);
+    for (int32_t i = 0; i < 3; ++i)
+        Frame();
+    const std::vector<uint8_t> pixels = Screen();
+    const size_t uMiddle = (static_cast<size_t>(kH / 2) * kW + kW / 2) * 4;
+    EXPECT_NEAR(static_cast<float>(pixels[uMiddle + 2]) / 255.0f, fBefore, 0.02f);
+    m_pRenderer->RemoveRenderEventHandler(pHook);
+    pHook->Release();
+    OglGameRenderEventHandler::SetSteps(nullptr);
 }
 
 TEST_F(EffectsPipelineTest, ThePressurePassesTakeMostOfTheDivergenceAway)
