@@ -2,9 +2,10 @@
 // skipped without a context or a generated data root), with the generated
 // scene script, shader library and bundles: every "Root.SmokeFluid.*"
 // program translates, compiles and links in the pairs the renderer draws
-// them in; and whole frames of the pipeline (fluid, smoke, blurs,
-// combination) give a picture that is the scene under the smoke, while the
-// fluid's pressure passes take most of a divergent flow's divergence away.
+// them in; whole frames of the pipeline (fluid, smoke, blurs, combination,
+// anti-aliasing, fade) give a picture that is the scene under the smoke;
+// a display reset in the middle of a run keeps drawing; and the fluid's
+// pressure passes take most of a divergent flow's divergence away.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
