@@ -154,6 +154,9 @@ struct ShaderProgramText
 };
 // The water layer's programs (written with the shader library).
 const std::vector<ShaderProgramText>& WaterPrograms();
+// The smoke and fluid programs, "Root.SmokeFluid.*" (written with the
+// shader library).
+const std::vector<ShaderProgramText>& SmokeFluidPrograms();
 
 // The backgrounds' light settings; the bundles' "Mesh" entries.
 std::vector<std::string> BackgroundPaths();
