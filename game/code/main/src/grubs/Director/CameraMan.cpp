@@ -174,6 +174,12 @@ void CameraMan::WithdrawRequest(CameraRequestId uReqId)
     if (!CheckActive(uReqId))
         return;
     m_Ld.m_Request[uReqId] = c_FreeSlot;
+    // The slot may be taken again before the next step: the last step's
+    // winner ids must not name the new request.
+    if (m_Ld.m_CameraWinner == uReqId)
+        m_Ld.m_CameraWinner = kInvalidCameraRequestId;
+    if (m_Ld.m_ZoomWinner == uReqId)
+        m_Ld.m_ZoomWinner = kInvalidCameraRequestId;
     CameraCommand command;
     command.m_Kind = kCommand_Withdraw;
     command.m_ReqId = uReqId;
