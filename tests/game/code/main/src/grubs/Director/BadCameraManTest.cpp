@@ -13,6 +13,9 @@
 #include "grubs/Director/FreeViewCam.h"
 #include "grubs/Director/IntroCam.h"
 #include "grubs/Director/ReplayCamera.h"
+#include "grubs/World/OglGameRenderEventHandler.h"
+#include "qorhelp/IXCamera.h"
+#include "xbase/Rezur.h"
 #include "sound/IXAudioManager.h"
 #include "support/AssertCatcher.h"
 #include "xbase/QorObject.h"
@@ -459,4 +462,30 @@ TEST_F(BadCameraManTest, TapsHoldsAndTheWheelZoom)
     EXPECT_FLOAT_EQ(pTrack->GetDesiredPosition().z, 100.0f);
     EXPECT_GT(pTrack->GetDesiredZoom(), 1.0f);
     Input(14, kCameraInput_ZoomIn, 0.0f);
+}
+
+// The renderer's game hook reaches the switcher while it lives; the render
+// camera it is given is copied by the spectator camera and driven every
+// frame.
+TEST_F(BadCameraManTest, TheRenderCameraIsTakenAndDriven)
+{
+    EXPECT_NE(OglGameRenderEventHandler::GetHooks().CameraManTakeCamera, nullptr);
+    IXCamera* pEngine = nullptr;
+    if (IXUnknown* pUnknown = QorGetRezur()->CreateInstance(CLSID_XCamera))
+        QorQueryInterface(pUnknown, &pEngine);
+    ASSERT_NE(pEngine, nullptr);
+    pEngine->SetPosition(700, 300, 250);
+    pEngine->SetTarget(700, 300, 0);
+    m_pSwitcher->SetRenderCamera(pEngine);
+    EXPECT_EQ(m_pSwitcher->GetRenderCamera(), pEngine);
+    EXPECT_FLOAT_EQ(Cam(kCameraType_LocalSpectator)->GetPosition().x, 700.0f);
+    Place(kCameraType_Tracking, 1100, 450, 220);
+    Frame(33);
+    EXPECT_FLOAT_EQ(pEngine->GetPosition().x, 1100.0f);
+    EXPECT_FLOAT_EQ(pEngine->GetTarget().y, 450.0f);
+    m_pSwitcher->SetRenderCamera(nullptr);
+    pEngine->Release();
+    m_pMan->Release();
+    m_pMan = nullptr;
+    EXPECT_EQ(OglGameRenderEventHandler::GetHooks().CameraManTakeCamera, nullptr);
 }
