@@ -290,13 +290,8 @@ TEST_F(CameraManTest, TwoEqualRunsEndInEqualSnapshots)
     };
     AssertCatcher asserts;
     const std::vector<uint8_t> first = Run();
-    m_pMan->Release();
-    LogicalGuiInput::Reset();
-    m_pMan = QorNewTask<CameraMan>();
-    m_pMan->AddRef();
-    m_pMan->Initialise();
-    m_pSwitcher = m_pMan->GetSwitcher();
-    PlaceCameras();
+    ReleaseManager();
+    CreateManager();
     const std::vector<uint8_t> second = Run();
     EXPECT_EQ(first, second);
     EXPECT_EQ(first.size(), 337u + 69u);
@@ -314,22 +309,28 @@ protected:
         Script::Term();
         CameraManTest::TearDown();
     }
-    void Run(const std::string& source)
+    void Run(const std::string& source) { EXPECT_EQ(Execute(source), S_OK); }
+    // The program's start; E_FAIL when it does not assemble or load.
+    static HRESULT Execute(const std::string& source)
     {
         Script::Term();
-        ASSERT_EQ(Script::Init(), S_OK);
+        if (XFAILED(Script::Init()))
+            return E_FAIL;
         std::vector<uint8_t> bytes;
         std::string error;
-        ASSERT_TRUE(LefAsm::Assemble(source, &bytes, &error)) << error;
+        EXPECT_TRUE(LefAsm::Assemble(source, &bytes, &error)) << error;
         XMemoryStream* pStream = XMemoryStream::CreateFromData(bytes.data(), static_cast<uint32_t>(bytes.size()));
         pStream->AddRef();
         StreamReader reader;
-        ASSERT_EQ(reader.Attach(pStream), S_OK);
-        ASSERT_EQ(Script::LoadChunk("u", reader), S_OK);
+        HRESULT hr = reader.Attach(pStream);
+        if (XSUCCEEDED(hr))
+            hr = Script::LoadChunk("u", reader);
         reader.Close();
         pStream->Release();
-        ASSERT_EQ(Script::Exec("u", nullptr), S_OK);
+        if (XSUCCEEDED(hr))
+            hr = Script::Exec("u", nullptr);
         Script::Pump();
+        return hr;
     }
     bool Done()
     {
@@ -423,20 +424,7 @@ TEST_F(CameraScriptTest, NativesReportAMissingManagerAndSimulationSkipsTheHud)
           {"ScriptSetCameraTargetHookThunk", Target("1")},
           {"ScriptPrintTextHookThunk", ".import Print\nPushT \"x\"\nCallNative Print\nSubSp 1\nHalt\n"}})
     {
-        Script::Term();
-        ASSERT_EQ(Script::Init(), S_OK);
-        std::vector<uint8_t> bytes;
-        std::string error;
-        ASSERT_TRUE(LefAsm::Assemble(source, &bytes, &error)) << error;
-        XMemoryStream* pStream = XMemoryStream::CreateFromData(bytes.data(), static_cast<uint32_t>(bytes.size()));
-        pStream->AddRef();
-        StreamReader reader;
-        ASSERT_EQ(reader.Attach(pStream), S_OK);
-        ASSERT_EQ(Script::LoadChunk("u", reader), S_OK);
-        reader.Close();
-        pStream->Release();
-        Script::Exec("u", nullptr);
-        Script::Pump();
+        Execute(source);
         EXPECT_NE(Reports().find(std::string(pszEntry) + " : *** FAILURE ***\n...there is no CameraMan instance\n"),
                   std::string::npos)
             << Reports();

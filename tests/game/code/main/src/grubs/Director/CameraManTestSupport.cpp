@@ -80,6 +80,11 @@ std::map<std::string, std::string> SwitcherOptions()
 void CameraManFixture::SetUp()
 {
     CameraFixture::SetUp();
+    CreateManager();
+}
+
+void CameraManFixture::CreateManager()
+{
     SetSwitcherOptions();
     SetCameraManHooks(&m_Hooks);
     LogicalGuiInput::Reset();
@@ -105,15 +110,20 @@ void CameraManFixture::PlaceCameras()
 
 void CameraManFixture::TearDown()
 {
+    ReleaseManager();
+    // The cameras' resource look-ups made the manager; it goes with the test.
+    if (GrmGetManager())
+        QorGetRezur()->ReleaseSingleton(CLSID_XGraphicalResourceManager);
+    CameraFixture::TearDown();
+}
+
+void CameraManFixture::ReleaseManager()
+{
     if (m_pMan)
         m_pMan->Release();
     m_pMan = nullptr;
     LogicalGuiInput::Reset();
     SetCameraManHooks(nullptr);
-    // The cameras' resource look-ups made the manager; it goes with the test.
-    if (GrmGetManager())
-        QorGetRezur()->ReleaseSingleton(CLSID_XGraphicalResourceManager);
-    CameraFixture::TearDown();
 }
 
 void CameraManFixture::SetSwitcherOptions(const std::map<std::string, std::string>& changes)

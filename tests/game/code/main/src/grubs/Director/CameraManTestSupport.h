@@ -76,6 +76,10 @@ protected:
     // An input event to the switcher's link (type, channel index 0..12 of
     // the camera inputs, value).
     void Input(int32_t nType, int32_t nInput = -1, float fValue = 0.0f);
+    // The options, the hooks and a camera manager with its switcher, the
+    // cameras placed; and their end.
+    void CreateManager();
+    void ReleaseManager();
     // Every camera over the landscape's middle at the Mid height.
     void PlaceCameras();
 

@@ -10,7 +10,6 @@
 #include "TestRootStorage.h"
 #include "grubs/Director/FreeViewCam.h"
 #include "grubs/Director/IntroCam.h"
-#include "grubs/Hud/LogicalGuiInput.h"
 #include "support/AssertCatcher.h"
 #include "support/TestPaths.h"
 #include "xbase/QorObjectHelpers.h"
@@ -50,26 +49,15 @@ protected:
                   S_OK);
         ASSERT_EQ(m_pManager->SetSceneScript(m_pScript), S_OK);
         ASSERT_EQ(m_pManager->LoadBundle("bundles:/In-Game.bdl"), S_OK);
-        m_uMeshes = XMeshInstance::GetInitialisedCount();
         // The manager and its switcher with the resources there.
-        SetSwitcherOptions();
-        SetCameraManHooks(&m_Hooks);
-        LogicalGuiInput::Reset();
-        m_pMan = QorNewTask<CameraMan>();
-        m_pMan->AddRef();
-        m_pMan->Initialise();
-        m_pSwitcher = m_pMan->GetSwitcher();
-        PlaceCameras();
+        CreateManager();
     }
     void TearDown() override
     {
-        if (m_pMan)
-            m_pMan->Release();
-        m_pMan = nullptr;
+        const uint32_t uMeshes = XMeshInstance::GetInitialisedCount();
+        ReleaseManager();
         // Both instances went with their cameras.
-        EXPECT_EQ(XMeshInstance::GetInitialisedCount(), m_uMeshes);
-        LogicalGuiInput::Reset();
-        SetCameraManHooks(nullptr);
+        EXPECT_EQ(XMeshInstance::GetInitialisedCount(), uMeshes - 2);
         if (m_pManager)
         {
             EXPECT_EQ(m_pManager->UnloadBundle("bundles:/In-Game.bdl"), S_OK);
@@ -94,7 +82,6 @@ protected:
     XGraphicalResourceManager* m_pManager = nullptr;
     SceneScript* m_pScript = nullptr;
     IXCullSortAction* m_pCullSort = nullptr;
-    uint32_t m_uMeshes = 0;
 };
 } // namespace
 
