@@ -24,3 +24,15 @@ inline constexpr GUID CLSID_NullGadget = GadgetClassId(0);
 inline constexpr GUID CLSID_PassTurnGadget = GadgetClassId(5);
 inline constexpr GUID CLSID_SurrenderGadget = GadgetClassId(6);
 inline constexpr GUID CLSID_GrubSelectGadget = GadgetClassId(23);
+// The melee family's base (never equipped itself) and the close-range kinds.
+inline constexpr GUID CLSID_MeleeGadget = {0x7C41D2F0, 0x93AB, 0x4F16, {0xA2, 0x5D, 0x0E, 0x61, 0xB8, 0x3C, 0x47, 0x90}};
+inline constexpr GUID CLSID_DrillGadget = GadgetClassId(7);
+inline constexpr GUID CLSID_KamikazeGadget = GadgetClassId(15);
+inline constexpr GUID CLSID_BaseballBatGadget = GadgetClassId(18);
+inline constexpr GUID CLSID_ProdGadget = GadgetClassId(19);
+inline constexpr GUID CLSID_FlameFistGadget = GadgetClassId(20);
+inline constexpr GUID CLSID_BlowTorchGadget = GadgetClassId(22);
+inline constexpr GUID CLSID_HammerGadget = GadgetClassId(24);
+inline constexpr GUID CLSID_KnockoutGadget = GadgetClassId(31);
+inline constexpr GUID CLSID_WrenchGadget = GadgetClassId(35);
+inline constexpr GUID CLSID_StickUpGadget = GadgetClassId(36);

@@ -37,8 +37,9 @@ TEST_F(GadgetManTest, HelpersFirstThenTheKindsInOrderWithTheExplosionToolLast)
         Children.push_back(p->GetClass()->GetClassName());
     // Each gadget's deployment sound is a child of its gadget, not here.
     const std::vector<std::string> Expected = {"TargetHelper",   "FuseTimeHelper", "AimAngleHelper", "GrubSelectHelper",
-                                               "NullGadget",     "PassTurnGadget", "SurrenderGadget", "TestGadgetA",
-                                               "TestGadgetB",    "GrubSelectGadget", "TestGadgetC"};
+                                               "NullGadget",     "PassTurnGadget", "SurrenderGadget", "DrillGadget",
+                                               "TestGadgetA",    "TestGadgetB",    "KamikazeGadget", "BaseballBatGadget", "ProdGadget", "GrubSelectGadget",
+                                               "HammerGadget",   "KnockoutGadget", "TestGadgetC"};
     EXPECT_EQ(Children, Expected);
     EXPECT_EQ(m_pMan->GetCurrentGadgetID(), kGadget_Null);
     for (int32_t Kind : {0, 5, 6, 10, 12, 23, 33})
