@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "grubs/Gui/GuiScreenImpl.h"
@@ -442,7 +443,7 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
         }
     }
     EXPECT_EQ(names.size(), uResources);
-    EXPECT_EQ(uResources, 47u);
+    EXPECT_EQ(uResources, 49u);
     // The theme background's meshes and wind items, each with its clip.
     for (const char* pszName : {"ThemeBackground", "ThemeForeground", "Background_Water", "WindItem1", "WindItem2"})
     {
@@ -474,6 +475,16 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
     EXPECT_LT(fHello, 4.0f);
     // The mesh keeps its clip; each particle effect's scene holds one
     // effect of one emitter.
+    // The cameras' resources: the shake clip and the fly-over clip.
+    for (const auto& [pszName, pszClip, fClip] :
+         {std::tuple<const char*, const char*, float>{"CameraActions", "Shake", 0.6f}, {"Camera", "In", 4.0f}})
+    {
+        XMeshDescriptor* pCamera = GrmDescriptorCast<XMeshDescriptor>(m_pManager->FindDescriptor(pszName));
+        ASSERT_NE(pCamera, nullptr) << pszName;
+        float fCameraClip = 0;
+        EXPECT_EQ(pCamera->GetAnimLengthByName(pszClip, &fCameraClip), S_OK) << pszName;
+        EXPECT_FLOAT_EQ(fCameraClip, fClip) << pszName;
+    }
     XMeshDescriptor* pMesh = GrmDescriptorCast<XMeshDescriptor>(m_pManager->FindDescriptor("Debug_Mesh"));
     ASSERT_NE(pMesh, nullptr);
     EXPECT_EQ(pMesh->GetAnimCount(), 1u);
