@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "LandGenTestSupport.h"
+#include "WorldTestSupport.h"
 #include "grubs/Landscape3D/LandGen.h"
 #include "grubs/Landscape3D/LandscapeMan.h"
 #include "grubs/World/RandomLandObjectMan.h"
@@ -79,8 +81,11 @@ protected:
         };
         h.DropBarrel = [](const float* p) { g_Drops.push_back({-1, 0, p[0], p[1], 0}); };
         RandomLandObjectMan::SetPreviewFactory(&MakePreview);
-        // A single-island landscape.
-        EXPECT_GT(m_World.Generate(landgen_test::MakeData(0, 11), true, 11), 0);
+        // A single-island landscape, on the generator test bed's own task
+        // manager.
+        WorldReleaseEngine();
+        m_pWorld = std::make_unique<landgen_test::GenWorld>();
+        EXPECT_GT(World().Generate(landgen_test::MakeData(0, 11), true, 11), 0);
         g_pPlacementLandData = &m_Data;
         m_pMan = NewMan();
     }
@@ -89,10 +94,13 @@ protected:
         m_pMan->Release();
         EXPECT_EQ(RandomLandObjectMan::GetInstance(), nullptr);
         g_pPlacementLandData = nullptr;
+        g_LandData = nullptr;
         RandomLandObjectMan::ResetHooks();
         RandomLandObjectMan::SetPreviewFactory(nullptr);
         RandomLandObjectHooks::StandInClear();
+        m_pWorld.reset();
     }
+    landgen_test::GenWorld& World() { return *m_pWorld; }
     static RandomLandObjectMan* NewMan()
     {
         RandomLandObjectMan* p = QorNewTask<RandomLandObjectMan>();
@@ -115,7 +123,7 @@ protected:
         return out;
     }
 
-    landgen_test::GenWorld m_World;
+    std::unique_ptr<landgen_test::GenWorld> m_pWorld;
     PreviewLandData m_Data;
     RandomLandObjectMan* m_pMan = nullptr;
     std::vector<LandObjectSpawn> m_WithoutGun[21];
@@ -440,7 +448,7 @@ TEST_F(RandomLandObjectManTest, PreviewsFollowTheListAndEmptySlotsAreSkipped)
         other.SetTheme(m_Data.GetTheme() + 1);
         other.SetLoadedLandscape(false);
         LandGen::UpdateLandscape(&other, &m_Data);
-        m_World.RunToEnd();
+        World().RunToEnd();
     }
     EXPECT_EQ(CountLog("PhysObj1 create"), 1u);
     EXPECT_EQ(CountLog("PhysObj3 release"), 1u);
