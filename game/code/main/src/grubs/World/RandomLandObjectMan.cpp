@@ -133,11 +133,6 @@ LandObjectList PositionList(uint32_t eKind)
 }
 } // namespace
 
-uint32_t LandObjectListCapacity(LandObjectList eList)
-{
-    return kCapacities[ListIndex(eList)];
-}
-
 uint32_t RandomLandObjectHooks::DefaultNumAlliances()
 {
     return LandRounds::Get().GetNumAlliances();

@@ -64,7 +64,6 @@ enum class LandObjectList : uint32_t
     PhysicsIndices,     // bytes, 3
     Num,
 };
-uint32_t LandObjectListCapacity(LandObjectList eList);
 
 // What the manager asks of the match flow and the payloads. Each entry is a
 // plain function its neighbour fills in; the defaults: no generator screen,
