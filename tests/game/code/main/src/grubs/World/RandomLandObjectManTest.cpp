@@ -1,20 +1,34 @@
 // Random land objects over a generated landscape with fixed landscape data:
 // the list the data and the random counts make, spacing and indices, the
 // round's lists, the spawn order, the previews and the logic draws.
-// Payload drops and previews are recorded.
+// Payload drops and previews are recorded. Last, the generated data root's
+// theme objects spawned from its list.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "LandGenTestSupport.h"
+#include "RecordingMeshView.h"
+#include "TestRootStorage.h"
 #include "WorldTestSupport.h"
 #include "grubs/Landscape3D/LandGen.h"
 #include "grubs/Landscape3D/LandscapeMan.h"
+#include "grubs/Physics/AvatarDescriptor.h"
+#include "grubs/Physics/PhysicsMan.h"
+#include "grubs/World/EffectsMan.h"
+#include "grubs/World/PhysicsObject.h"
 #include "grubs/World/RandomLandObjectMan.h"
+#include "grubs/World/SceneryMan.h"
+#include "grubs/framework/ResourceGroupMan.h"
+#include "grubs/framework/ThemeMan.h"
 #include "landscape/BaseLandscape.h"
+#include "script/ScriptDatum.h"
+#include "script/ScriptToken.h"
 #include "support/AssertCatcher.h"
 #include "xapp/TaskManager.h"
 
@@ -459,4 +473,157 @@ TEST_F(RandomLandObjectManTest, PreviewsFollowTheListAndEmptySlotsAreSkipped)
     EXPECT_EQ(CountLog("3DLandMine release"), 6u);
     for (uint32_t k = 1; k < kLandObject_Num; ++k)
         EXPECT_EQ(m_pMan->GetPreview(k, 0), nullptr) << k;
+}
+
+namespace
+{
+// The generated data root's theme in play: its resource groups read from
+// the root, the landscape data naming it, graphics and sounds left alone.
+class GeneratedTheme final : public ThemeLandscapeSeam, public ThemeGraphics, public ThemeSoundSeam
+{
+public:
+    bool HasLandData() override { return true; }
+    bool IsDefaultData() override { return false; }
+    uint32_t GetDataThemeHash() override { return Script::Token::CalcHash("Meadow"); }
+    HRESULT LoadBundle(const char*) override { return S_OK; }
+    HRESULT UnloadBundle(const char*) override { return S_OK; }
+    void BindImage(const char*, const char*) override {}
+    HRESULT AddUniformProxy(XUniformProxy*) override { return S_OK; }
+    XUniformProxy* FindUniformProxy(const char*) override { return nullptr; }
+    IXOglRenderContext* GetSharedScene() override { return nullptr; }
+    void StartMusic(const char*, const char*) override {}
+    void StopMusic() override {}
+    void LoadThemeSounds(const char*, const char*, const char*) override {}
+    void UnloadThemeSounds(const char*, const char*) override {}
+};
+
+class ThemeObjectsTest : public WorldFixture
+{
+protected:
+    void SetUp() override
+    {
+        WorldFixture::SetUp();
+        const std::string root = QOR_DATA_ROOT;
+        if (root.empty() || !std::filesystem::is_directory(root))
+            GTEST_SKIP() << "this build generates no data root";
+        m_pRoot = std::make_unique<TestRootStorage>(root);
+        Script::Datum::Init();
+        m_pGroups = static_cast<ResourceGroupMan*>(ResourceGroupMan::QorCreate());
+        m_pGroups->AddRef();
+        ResourceGroupMan::LoadGroupFile("root:/commondata/Scripts/", "Themes.txt");
+        ResourceGroupMan::LoadGroupFile("root:/commondata/Scripts/", "physics/objectlibrary.txt");
+        ThemeMan::Reset();
+        ThemeMan::SetGraphics(&m_Theme);
+        ThemeMan::SetSoundSeam(&m_Theme);
+        ThemeMan::SetLandscapeSeam(&m_Theme);
+        RecordingMeshes::Get().Clear();
+        for (const char* psz : {"MeadowPhysObj0", "MeadowPhysObj1", "MeadowPhysObj2", "MeadowPhysObj3",
+                                "MeadowPhysObj4"})
+            RecordingMeshes::Get().Add(psz, RecordingMeshResource{});
+        m_pOldMeshes = BaseMesh::SetViewFactory(&RecordingMeshView::Factory);
+        m_pGround = std::make_unique<PhysicsGround>();
+        m_pEffects = QorNewTask<EffectsMan>();
+        m_pEffects->AddRef();
+        m_pEffects->Initialise();
+        m_pScenery = QorNewTask<SceneryMan>();
+        m_pScenery->AddRef();
+        m_pTaskMan->AddChild(m_pTaskMan->GetRoot(), m_pScenery);
+        m_pScenery->Initialise();
+        RandomLandObjectHooks::StandInClear();
+        RandomLandObjectMan::SetPreviewFactory(&MakePreview);
+        g_PreviewLog.clear();
+        m_pMan = QorNewTask<RandomLandObjectMan>();
+        m_pMan->AddRef();
+        m_pMan->Initialise();
+    }
+    void TearDown() override
+    {
+        if (m_pRoot)
+        {
+            m_pMan->Release();
+            RandomLandObjectMan::SetPreviewFactory(nullptr);
+            RandomLandObjectHooks::StandInClear();
+            g_pPlacementLandData = nullptr;
+            m_pTaskMan->Reset();
+            m_pScenery->Release();
+            m_pEffects->Shutdown();
+            m_pEffects->Release();
+            m_pGround.reset();
+            BaseMesh::SetViewFactory(m_pOldMeshes);
+            EXPECT_EQ(RecordingMeshes::Get().m_uLive, 0u);
+            ThemeMan::SetGraphics(nullptr);
+            ThemeMan::SetSoundSeam(nullptr);
+            ThemeMan::SetLandscapeSeam(nullptr);
+            m_pGroups->Release();
+            ThemeMan::Reset();
+            Script::Datum::Term();
+            m_pRoot.reset();
+        }
+        WorldFixture::TearDown();
+    }
+
+    GeneratedTheme m_Theme;
+    std::unique_ptr<TestRootStorage> m_pRoot;
+    ResourceGroupMan* m_pGroups = nullptr;
+    MeshViewFactory m_pOldMeshes = nullptr;
+    std::unique_ptr<PhysicsGround> m_pGround;
+    EffectsMan* m_pEffects = nullptr;
+    SceneryMan* m_pScenery = nullptr;
+    RandomLandObjectMan* m_pMan = nullptr;
+};
+} // namespace
+
+// The theme's five objects spawn from its list with their descriptors,
+// contents and meshes; an index past the list is reported and spawns
+// nothing; a listed object reaches play through the round's lists, and its
+// preview is named after the theme.
+TEST_F(ThemeObjectsTest, TheGeneratedThemesObjectsSpawnFromItsList)
+{
+    ASSERT_STREQ(ThemeMan::GetThemeName(), "Meadow");
+    for (uint32_t i = 0; i < 5; ++i)
+    {
+        char szName[32];
+        std::snprintf(szName, sizeof(szName), "MeadowPhysObj%u", i);
+        ASSERT_NE(m_pGround->Physics().LoadDescriptor(szName), nullptr) << szName;
+    }
+    const uint32_t auContents[5] = {PhysicsObject::kContents_Empty, PhysicsObject::kContents_Fire,
+                                    PhysicsObject::kContents_Water, PhysicsObject::kContents_Empty,
+                                    PhysicsObject::kContents_Poison};
+    for (uint32_t i = 0; i < 5; ++i)
+    {
+        const float afXY[2] = {100.0f + 120.0f * float(i), 200.0f};
+        m_pMan->SpawnThemePhysicsObject(afXY, i, 0.25f);
+        PhysicsObject* p = m_pScenery->GetSlot(i);
+        ASSERT_TRUE(p && p->IsEnabled()) << i;
+        ASSERT_NE(p->GetDescriptor(), nullptr) << i;
+        EXPECT_EQ(p->GetDescriptor()->m_Name, "MeadowPhysObj" + std::to_string(i));
+        EXPECT_EQ(p->GetData().eContents, auContents[i]) << i;
+        EXPECT_NE(p->GetMesh(), nullptr) << i;
+    }
+    EXPECT_EQ(m_pScenery->GetInUse(), 0x1F);
+    {
+        AssertCatcher reports;
+        const float afXY[2] = {50.0f, 200.0f};
+        m_pMan->SpawnThemePhysicsObject(afXY, 5, 0.0f);
+        EXPECT_TRUE(reports.Saw("(0 <= Index) && (Index < GetCount())"));
+    }
+    EXPECT_EQ(m_pScenery->GetInUse(), 0x1F);
+
+    // Listed by the landscape data: through the round's lists into play.
+    PreviewLandData data;
+    data.SetNumPhysicsObjects(1);
+    data.SetPhysicsObjectPosition(0, {400.0f, 250.0f});
+    data.SetPhysicsObjectMeshIndex(0, 3);
+    data.SetPhysicsObjectRotation(0, -0.5f);
+    g_pPlacementLandData = &data;
+    m_pMan->GenerateObjectList();
+    m_pMan->UpdatePhysicsObjectPreviews();
+    EXPECT_EQ(CountLog("MeadowPhysObj3 create"), 1u);
+    m_pMan->FinaliseObjects();
+    EXPECT_EQ(CountLog("MeadowPhysObj3 release"), 1u);
+    m_pMan->SpawnMatchObjects();
+    PhysicsObject* p = m_pScenery->GetSlot(5);
+    ASSERT_TRUE(p && p->IsEnabled());
+    EXPECT_EQ(p->GetDescriptor()->m_Name, "MeadowPhysObj3");
+    EXPECT_NEAR(p->GetAvatar().GetPosition().x, 400.0f, 0.001f);
 }
