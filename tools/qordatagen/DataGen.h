@@ -181,6 +181,8 @@ bool WritePhysicsObjects(Context& context);
 // The physics objects whose shapes are compiled, and the image of each
 // (N x N A8R8G8B8 pixels, row 0 at the bottom).
 std::vector<std::string> GetPhysicsObjectNames();
+// The theme's physics objects, in the order of its list.
+std::vector<std::string> GetThemePhysicsObjectNames();
 std::vector<uint32_t> DrawPhysicsObject(const std::string& strName, int32_t* pnSize);
 // Bundle resources built from a content entry (one reference for the
 // caller), or null after a report: a one-colour square with a sliding clip,

@@ -443,7 +443,7 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
         }
     }
     EXPECT_EQ(names.size(), uResources);
-    EXPECT_EQ(uResources, 49u);
+    EXPECT_EQ(uResources, 66u);
     // The theme background's meshes and wind items, each with its clip.
     for (const char* pszName : {"ThemeBackground", "ThemeForeground", "Background_Water", "WindItem1", "WindItem2"})
     {
@@ -503,6 +503,25 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
         EXPECT_EQ(pPfx->GetEmitterCount(), 1u) << pszName;
         EXPECT_EQ(pPfx->m_fMaxDuration, 2.0f) << pszName;
     }
+    // The world objects' meshes, each with its one clip (the exit points play
+    // clip 0), the theme's "%sPhysObj%d" meshes, the exit points' and world
+    // texts' sprites, and the exit flash.
+    for (const char* pszName : {"3DLandMine", "3DBarrel", "3DElectroMagnet", "FE_SentryGun", "3DPlugholePayload",
+                                "checkedLine", "Arrow", "Barrel", "Boulder", "MeadowPhysObj0", "MeadowPhysObj1",
+                                "MeadowPhysObj2", "MeadowPhysObj3", "MeadowPhysObj4"})
+    {
+        XMeshDescriptor* pObject = GrmDescriptorCast<XMeshDescriptor>(m_pManager->FindDescriptor(pszName));
+        ASSERT_NE(pObject, nullptr) << pszName;
+        EXPECT_EQ(pObject->GetAnimCount(), 1u) << pszName;
+    }
+    for (const char* pszName : {"FinishLine", "HudNameBox"})
+        EXPECT_NE(GrmDescriptorCast<XSpriteSetDescriptor>(m_pManager->FindDescriptor(pszName)), nullptr) << pszName;
+    XMeshDescriptor* pFlash = GrmDescriptorCast<XMeshDescriptor>(m_pManager->FindDescriptor("TeleSwapperFireFX"));
+    ASSERT_NE(pFlash, nullptr);
+    auto* pFlashRoot = QorDynamicCast<XGroup>(pFlash->GetGraphRootNode());
+    ASSERT_NE(pFlashRoot, nullptr);
+    ASSERT_EQ(pFlashRoot->GetChildCount(), 1u);
+    EXPECT_NE(QorDynamicCast<XPfxEffect>(pFlashRoot->GetChild(0)), nullptr);
     for (const std::string& strBundle : bundles)
         EXPECT_EQ(m_pManager->UnloadBundle(("bundles:/" + strBundle + ".bdl").c_str()), S_OK);
     EXPECT_EQ(asserts.Count(), 0u);
