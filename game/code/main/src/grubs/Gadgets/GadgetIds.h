@@ -24,3 +24,6 @@ inline constexpr GUID CLSID_NullGadget = GadgetClassId(0);
 inline constexpr GUID CLSID_PassTurnGadget = GadgetClassId(5);
 inline constexpr GUID CLSID_SurrenderGadget = GadgetClassId(6);
 inline constexpr GUID CLSID_GrubSelectGadget = GadgetClassId(23);
+inline constexpr GUID CLSID_ClimbingRopeGadget = GadgetClassId(1);
+inline constexpr GUID CLSID_JetpackGadget = GadgetClassId(3);
+inline constexpr GUID CLSID_ParachuteGadget = GadgetClassId(8);
