@@ -94,6 +94,8 @@ public:
         uint32_t m_SavedCategory;
     };
 
+    static constexpr uint32_t kDataSize = 560;
+
     ClimbingRopeGadget();
     ~ClimbingRopeGadget() override;
 
@@ -195,3 +197,5 @@ private:
     bool m_bRopeLinkDefined = false;
     uint32_t m_RopeLinkId = 0;
 };
+
+static_assert(sizeof(ClimbingRopeGadget::Data) == ClimbingRopeGadget::kDataSize, "the rope's tracked block");

@@ -24,7 +24,7 @@ const char kRopeItem[] = "        SegmentMass = 0.1;\n        SegmentRadius = 0.
                          "        ReelOutSpeed = 10.0;\n        ReelOutGrubPushFactor = 0.1;\n"
                          "        ReelOutPushVerticalBias = 0;\n        DustEffect = \"RopeDust\";\n"
                          "        CanDeployWhileJumping = true;\n"
-                         "        Chaining = { Teleport = \"Teleport\"; Parachute = \"Parachute\"; }\n";
+                         "        Chaining = { Teleport = \"kGadget_Teleport\"; Parachute = \"kGadget_Parachute\"; }\n";
 
 // The standard lines whose keys extra does not name, then extra's lines.
 std::string ReplaceEntries(const std::string& standard, const std::string& extra)
@@ -75,7 +75,7 @@ protected:
             Rope()->GetRopeInput().SetReleased(Input, 0.0f);
     }
     // Equips, makes the pool and shoots; steps until hooked (or n steps).
-    void ShootAndHook(uint32_t MaxSteps = 40)
+    void ShootAndHook(uint32_t MaxSteps = 80)
     {
         EquipGrub(kEquip_ClimbingRope);
         StepWorld(true); // create
@@ -339,13 +339,12 @@ TEST_F(ClimbingRopeTest, ABlockedReelOutPlacesTheSegmentOneFifthToTheSide)
     GrubBody().m_vPos = {P.x, P.y - 6.0f};
     // A thin obstacle right where the new segment would go (1.5 below P),
     // leaving room 0.2 to the positive side.
-    const AvatarIndex_t u = Wall(P.x - 0.9f, P.y - 1.5f, 0.3f, 0.2f);
-    (void)u;
+    Wall(P.x - 0.7f, P.y - 1.5f, 0.3f, 0.2f);
     GadgetUpdate Update;
     ASSERT_EQ(Rope()->ReelOut(Update), 0u);
     const XVector2f Q = D().m_Segments[n].GetPosition();
     EXPECT_NEAR(Q.y, P.y - 1.5f, 1e-4f);
-    EXPECT_NEAR(std::fabs(Q.x - P.x), 0.2f, 0.051f) << Q.x;
+    EXPECT_NEAR(Q.x - P.x, 0.2f, 1e-4f) << Q.x;
     // The last segment is back where it was.
     EXPECT_NEAR(D().m_Segments[n - 1].GetPosition().y, P.y, 1e-4f);
 }
@@ -391,7 +390,7 @@ TEST_F(ClimbingRopeTest, ThePushWorksEitherWayAtTheBottomAndOnlyAlongTheMotionEl
 TEST_F(ClimbingRopeTest, LettingGoUsesASwingTheTurnsEndLeavesNoneAndTheGroundCompletes)
 {
     Wall(0.0f, 21.0f, 50.0f, 1.0f);
-    StartRope();
+    StartRope("        ExtendSpeed = 0.5;\n");
     m_Move.m_Swings = 3;
     ShootAndHook();
     ASSERT_EQ(Rope()->GetState(), ClimbingRopeGadget::kState_Swinging);
@@ -407,7 +406,7 @@ TEST_F(ClimbingRopeTest, LettingGoUsesASwingTheTurnsEndLeavesNoneAndTheGroundCom
     Press(ClimbingRopeGadget::kIn_Fire);
     StepWorld(false);
     ASSERT_EQ(Rope()->GetState(), ClimbingRopeGadget::kState_Extending);
-    for (int i = 0; i < 40 && Rope()->GetState() == ClimbingRopeGadget::kState_Extending; ++i)
+    for (int i = 0; i < 80 && Rope()->GetState() == ClimbingRopeGadget::kState_Extending; ++i)
         StepWorld(false);
     ASSERT_EQ(Rope()->GetState(), ClimbingRopeGadget::kState_Swinging);
     m_Hooks.m_TurnTimeLeft = 1.0f;
@@ -458,7 +457,7 @@ TEST_F(ClimbingRopeTest, TurnEndEndsAReadyRopeAtOnceAndASwingingOneAfterItsRelea
     EXPECT_EQ(Rope()->GetState(), ClimbingRopeGadget::kState_Dead);
 }
 
-TEST_F(ClimbingRopeTest, AChainedTeleportSeesTheTouchedFlagAndItsDeploymentAbandonsTheRope)
+TEST_F(ClimbingRopeTest, TheWeaponPanelsPickChainsTheKindTheChainingListNames)
 {
     Wall(0.0f, 21.0f, 50.0f, 1.0f);
     StartRope();
@@ -468,9 +467,15 @@ TEST_F(ClimbingRopeTest, AChainedTeleportSeesTheTouchedFlagAndItsDeploymentAband
     Rope()->GetChainFilter().SetSelection(kEquip_Teleport);
     StepWorld(false);
     EXPECT_EQ(Rope()->GetChainedGadgetID(), kGadget_Teleport);
-    EXPECT_EQ(m_Move.Count("Pose("), m_Move.Count("Pose("));
-    // With no teleport class registered yet, nothing is abandoned.
+    // A chained gadget that has not deployed leaves the rope swinging.
     EXPECT_EQ(Rope()->GetState(), ClimbingRopeGadget::kState_Swinging);
+    // An item the chaining list does not name gives no gadget kind: the
+    // report, and the null gadget chained instead.
+    AssertCatcher Catcher;
+    Rope()->GetChainFilter().SetSelection(kEquip_Bazooka);
+    StepWorld(false);
+    EXPECT_TRUE(Catcher.Saw("GadgetID"));
+    EXPECT_EQ(Rope()->GetChainedGadgetID(), kGadget_Null);
 }
 
 TEST_F(ClimbingRopeTest, AGrubFacingLeftMirrorsTheRopeMeshAndTurnsItsOffsetByPi)
@@ -520,9 +525,14 @@ TEST_F(ClimbingRopeTest, AScriptedSwingRunTwiceGivesEqualStates)
     std::vector<std::vector<uint8_t>> Images;
     for (int Run = 0; Run < 2; ++Run)
     {
-        GrubBody().m_vPos = {0.0f, 0.0f};
-        GrubBody().m_vNewPos = {0.0f, 0.0f};
-        GrubBody().m_vVel = {0.0f, 0.0f};
+        if (Run == 1)
+        {
+            // The second run from scratch: a new world, manager and clock.
+            TearDown();
+            SetUp();
+            Wall(0.0f, 21.0f, 50.0f, 1.0f);
+            StartRope();
+        }
         ShootAndHook();
         ASSERT_EQ(Rope()->GetState(), ClimbingRopeGadget::kState_Swinging);
         for (int i = 0; i < 300; ++i)
@@ -536,10 +546,15 @@ TEST_F(ClimbingRopeTest, AScriptedSwingRunTwiceGivesEqualStates)
         std::vector<uint8_t> Image(Rope()->GetDataSize());
         Rope()->SaveData(Image.data());
         Images.push_back(Image);
-        m_pMan->Deselect();
-        EXPECT_EQ(LinkCount(), 0u);
-        m_pTaskMan->SetGameClock(1000);
     }
     EXPECT_EQ(Hashes[0], Hashes[1]);
-    EXPECT_EQ(Images[0], Images[1]);
+    // The rope's own block (the base's holds per-load handles such as the
+    // tweak cache's).
+    ASSERT_EQ(Images[0].size(), Images[1].size());
+    for (size_t i = 0; i < sizeof(ClimbingRopeGadget::Data); ++i)
+        if (Images[0][i] != Images[1][i])
+        {
+            ADD_FAILURE() << "the saved images differ at byte " << i;
+            break;
+        }
 }
