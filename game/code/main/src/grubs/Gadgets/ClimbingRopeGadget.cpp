@@ -7,16 +7,14 @@
 #include <cstring>
 
 #include "grubs/Gadgets/AimAngleHelper.h"
+#include "grubs/Gadgets/GadgetChaining.h"
 #include "grubs/Gadgets/GadgetHooks.h"
 #include "grubs/Gadgets/GadgetIds.h"
-#include "grubs/Gadgets/GadgetMan.h"
 #include "grubs/Gadgets/MovementHooks.h"
 #include "grubs/Hud/LogicalGuiInput.h"
 #include "grubs/Physics/PhysicsMan.h"
 #include "grubs/framework/EquipData.h"
 #include "grubs/framework/GameUnit.h"
-#include "script/ScriptDatum.h"
-#include "script/ScriptUtils.h"
 #include "xbase/XDebug.h"
 #include "xmath/XMath.h"
 
@@ -114,22 +112,6 @@ bool ClimbingRopeGadget::IsHeld(uint32_t Input, uint8_t Bit) const
     return m_Ld.m_Input.GetFilter(Input) && (m_Ld.m_Input.GetState(Input).m_Value & Bit) != 0;
 }
 
-void ClimbingRopeGadget::SetChainFilterFromDatum()
-{
-    m_ChainFilter.SetAll(1);
-    const Script::Datum* pChain = m_pItemDatum ? m_pItemDatum->Find("Gadget.Chaining") : nullptr;
-    if (!pChain)
-        return;
-    for (int32_t i = 0; i < pChain->GetCount(); ++i)
-    {
-        const Script::Datum* pChild = pChain->GetChild(i);
-        const char* pszName = pChild ? pChild->GetName().GetText() : nullptr;
-        const int32_t EquipID = EquipEnum::GetEquipFromName(pszName ? pszName : "");
-        if (QOR_CHECK(EquipID >= 0 && EquipID < kEquip_Max, "(0 <= EquipID) && (EquipID < kEquip_Max)"))
-            m_ChainFilter.SetState(EquipID, 0);
-    }
-}
-
 void ClimbingRopeGadget::ReadySwings(bool bEquip)
 {
     MovementHooks& rMove = GetMovementHooks();
@@ -151,7 +133,7 @@ void ClimbingRopeGadget::Equip()
     ReadySwings(true);
     m_Ld.m_State = kState_Create;
     m_Ld.m_Input.SetFilter(kIn_EquipPanel, false);
-    SetChainFilterFromDatum();
+    FillChainFilter(m_ChainFilter, m_pItemDatum);
     if (m_bRopeLinkDefined)
         LogicalGuiInput::AttachLink(kRopeLink, kInputLink_Channel, m_RopeLinkId);
     if (!IsSimulating())
@@ -509,18 +491,7 @@ void ClimbingRopeGadget::FinishRope(GadgetUpdate& rUpdate)
 
 void ClimbingRopeGadget::TakeChainSelection()
 {
-    int32_t EquipID = kEquip_Max;
-    if (!m_ChainFilter.TakeSelection(&EquipID))
-        return;
-    if (!IsSimulating())
-    {
-        GetGadgetHooks().SetHudComponent(kHudComponent_EquipPanel, false);
-        GetMovementHooks().OpenEquipPanel(false);
-    }
-    const char* pszItem = (EquipID >= 0 && EquipID <= 60) ? EquipEnum::GetEquipName(EquipID) : "[unknown equip]";
-    const Script::Datum* pChain = m_pItemDatum ? m_pItemDatum->Find("Gadget.Chaining") : nullptr;
-    const char* pszKind = "";
-    if (pChain && pChain->IndexOf(pszItem) >= 0)
-        Script::AsText(pChain, pszItem, &pszKind);
-    EquipChained(GadgetMan::GetGadgetFromName(pszKind ? pszKind : ""), EquipID);
+    int32_t EquipID = kEquip_Max, Kind = kGadget_Max;
+    if (TakeChainPick(m_ChainFilter, m_pItemDatum, &EquipID, &Kind))
+        EquipChained(Kind, EquipID);
 }

@@ -175,7 +175,6 @@ private:
     void ReleaseStep(GadgetUpdate& rUpdate);
     void TakeChainSelection();
     void OpenEquipPanel();
-    void SetChainFilterFromDatum();
     void CloseTally();
     bool IsHeld(uint32_t Input, uint8_t Bit) const;
     float ReadTweak(const char* pszKey) const { return ReadFloat(pszKey); }

@@ -76,6 +76,8 @@ public:
     virtual void AddRopeHook(int32_t Team) {}
     virtual void CloseRopeTally(int32_t Team) {}
     virtual void SetParachuteTally(bool bSet) {}
+    // The computer player's flag that its simulated grub opened a parachute.
+    virtual void SetAiParachuteOpened() {}
 
     // The grub poser: the rope pose (17 rope, 6 let go, 0 none), the rope
     // rotation of the grub mesh, the gadget mode and the backwards flag.

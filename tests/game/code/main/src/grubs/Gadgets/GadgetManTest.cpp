@@ -37,7 +37,8 @@ TEST_F(GadgetManTest, HelpersFirstThenTheKindsInOrderWithTheExplosionToolLast)
         Children.push_back(p->GetClass()->GetClassName());
     // Each gadget's deployment sound is a child of its gadget, not here.
     const std::vector<std::string> Expected = {"TargetHelper",   "FuseTimeHelper", "AimAngleHelper", "GrubSelectHelper",
-                                               "NullGadget",     "PassTurnGadget", "SurrenderGadget", "TestGadgetA",
+                                               "NullGadget",     "ClimbingRopeGadget", "JetpackGadget",
+                                               "PassTurnGadget", "SurrenderGadget", "ParachuteGadget", "TestGadgetA",
                                                "TestGadgetB",    "GrubSelectGadget", "TestGadgetC"};
     EXPECT_EQ(Children, Expected);
     EXPECT_EQ(m_pMan->GetCurrentGadgetID(), kGadget_Null);
