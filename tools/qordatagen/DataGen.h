@@ -154,6 +154,8 @@ struct ShaderProgramText
 };
 // The water layer's programs (written with the shader library).
 const std::vector<ShaderProgramText>& WaterPrograms();
+// The climbing rope's ribbon programs (written with the shader library).
+const std::vector<ShaderProgramText>& RopePrograms();
 
 // The backgrounds' light settings; the bundles' "Mesh" entries.
 std::vector<std::string> BackgroundPaths();

@@ -86,6 +86,8 @@ bool WriteStringTables(Context& context)
     std::vector<ProgramText> programs(std::begin(c_Programs), std::end(c_Programs));
     for (const ShaderProgramText& water : WaterPrograms())
         programs.push_back({water.pszName, water.bVertex, water.pszText});
+    for (const ShaderProgramText& rope : RopePrograms())
+        programs.push_back({rope.pszName, rope.bVertex, rope.pszText});
     for (const ProgramText& program : programs)
     {
         XPsProg* pProg = program.bVertex ? static_cast<XPsProg*>(QorCreateInstance<XPsVertProg>())

@@ -37,6 +37,7 @@ void ClimbingRopeGadget::UpdateRopeGraphics()
     if (In.bAnchored)
         In.vHookPoint = HookPoint();
     m_bRibbonShown = m_Ribbon.Build(In) != 0;
+    PushRibbon();
 }
 
 void ClimbingRopeGadget::UpdateHookMesh()

@@ -13,6 +13,7 @@
 #include "grubs/Gadgets/MovementHooks.h"
 #include "grubs/Hud/LogicalGuiInput.h"
 #include "grubs/Physics/PhysicsMan.h"
+#include "xrm/GRM_Defines.h"
 #include "grubs/framework/EquipData.h"
 #include "grubs/framework/GameUnit.h"
 #include "xbase/XDebug.h"
@@ -38,7 +39,7 @@ ClimbingRopeGadget::ClimbingRopeGadget()
     m_Ld.m_Input.Reset();
 }
 
-ClimbingRopeGadget::~ClimbingRopeGadget() = default;
+ClimbingRopeGadget::~ClimbingRopeGadget() { ReleaseRopeGraphics(); }
 
 void ClimbingRopeGadget::ZeroPadding()
 {
@@ -63,6 +64,8 @@ void ClimbingRopeGadget::Initialise()
     m_Ld.m_uNumActive = 0;
     m_Ld.m_Timer = 0;
     m_Ld.m_BoostTimer = 0;
+    if (!m_pGraphics && GrmGetManager())
+        CreateRopeGraphics();
     BaseGadget::Initialise();
     m_RopeLinkId = LogicalGuiInput::NewOwnerId();
     m_bRopeLinkDefined = LogicalGuiInput::DefineLink(kRopeLink, m_RopeLinkId, &ClimbingRopeGadget::OnRopeInputEvent, this);
@@ -71,6 +74,7 @@ void ClimbingRopeGadget::Initialise()
 void ClimbingRopeGadget::Shutdown()
 {
     DestroySegments();
+    ReleaseRopeGraphics();
     if (m_bRopeLinkDefined)
     {
         LogicalGuiInput::DetachLink(kRopeLink, kInputLink_Channel, m_RopeLinkId);

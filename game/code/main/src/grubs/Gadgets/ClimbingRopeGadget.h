@@ -21,6 +21,7 @@
 #include "grubs/Gadgets/RopeRibbon.h"
 
 struct PhysicsInteraction;
+class XCustomInstance;
 
 class ClimbingRopeGadget : public BaseGadget
 {
@@ -156,6 +157,17 @@ public:
     // The swing push's angle of the grub below the grapple, degrees.
     static float SwingTheta(float dx, float dy);
 
+    // The drawing objects (ClimbingRopeRender.cpp): the geometry creator
+    // "ClimbingRopeCreate" (registered at start-up) and the ribbon's shape
+    // below an instance of "ClimbingRope"; built only where a graphical
+    // resource manager runs.
+    static HRESULT OnClimbingRopeCreate(XCustomInstance* pInstance);
+    static int32_t StartCreator();
+    static int32_t StopCreator();
+    void CreateRopeGraphics();
+    void ReleaseRopeGraphics();
+    bool HasRopeGraphics() const { return m_pGraphics != nullptr; }
+
     // Drawing and pose (ClimbingRopeDraw.cpp).
     void UpdateRopeGraphics();
     void UpdateHookMesh();
@@ -188,7 +200,10 @@ private:
     void LinkPendulum();
     XVector2f HookPoint() const;
     void ZeroPadding();
+    void PushRibbon();
 
+    struct RopeGraphics;
+    RopeGraphics* m_pGraphics = nullptr;
     Data m_Ld;
     EquipFilter m_ChainFilter;
     RopeRibbon m_Ribbon;

@@ -558,3 +558,27 @@ TEST_F(ClimbingRopeTest, AScriptedSwingRunTwiceGivesEqualStates)
             break;
         }
 }
+
+TEST_F(ClimbingRopeTest, TheRibbonCoversTheHookedRopeAndHidesWhenItIsDropped)
+{
+    Wall(0.0f, 21.0f, 50.0f, 1.0f);
+    StartRope();
+    EquipGrub(kEquip_ClimbingRope);
+    StepWorld(true);
+    Rope()->GraphicalUpdate(0);
+    EXPECT_FALSE(Rope()->IsRibbonShown());
+    m_pMan->Deselect();
+    ShootAndHook();
+    ASSERT_EQ(Rope()->GetState(), ClimbingRopeGadget::kState_Swinging);
+    Rope()->GraphicalUpdate(0);
+    EXPECT_TRUE(Rope()->IsRibbonShown());
+    // 2 (n - 1) along the chain, the quad to the hand and the hook quad.
+    EXPECT_EQ(Rope()->GetRibbon().GetTriangleCount(), 2 * (D().m_uNumActive - 1) + 4);
+    // No resource manager here: no drawing objects, nothing reported.
+    EXPECT_FALSE(Rope()->HasRopeGraphics());
+    Press(ClimbingRopeGadget::kIn_Fire);
+    StepWorld(false);
+    StepWorld(false);
+    Rope()->GraphicalUpdate(0);
+    EXPECT_FALSE(Rope()->IsRibbonShown());
+}
