@@ -404,13 +404,13 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
     for (const char* pszName : GameApp::kResourceCallbackNames)
         EXPECT_EQ(m_pManager->SetCallbackFunction(pszName, &NoCallback), S_OK) << pszName;
     ASSERT_EQ(m_pManager->LoadShaderLibrary("bundles:/ShaderProgLibrary.qor"), S_OK);
-    // The fade overlay's two programs, the anti-aliasing pass's and the
-    // water layer's five, found by name.
-    EXPECT_EQ(m_pManager->GetShaderProgramCount(), 8u);
+    // The fade overlay's two programs, the anti-aliasing pass's, the
+    // water layer's five and the climbing rope's two, found by name.
+    EXPECT_EQ(m_pManager->GetShaderProgramCount(), 10u);
     for (const char* pszName : {"Root.Fade.Frag", "Root.SmokeFluid.TransformSmoke.Vert", "Root.FXAA.Frag",
                                 "Root.Water.TransformWaterDroplets.Vert", "Root.Water.RenderWaterDroplets.Frag",
                                 "Root.Water.TransformWaterFronts.Vert", "Root.Water.RenderWaterFronts.Frag",
-                                "Root.Water.RenderBlurWater.Frag"})
+                                "Root.Water.RenderBlurWater.Frag", "Root.ClimbingRope.Vert", "Root.ClimbingRope.Frag"})
         EXPECT_NE(m_pManager->FindShaderProgram(pszName), nullptr) << pszName;
 
     const std::vector<std::string>& bundles = DataGen::GetBundleNames();
@@ -441,7 +441,10 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
         }
     }
     EXPECT_EQ(names.size(), uResources);
-    EXPECT_EQ(uResources, 33u);
+    EXPECT_EQ(uResources, 37u);
+    // The climbing rope's ribbon resource, texture and two meshes.
+    for (const char* pszName : {"ClimbingRope", "RopeTexture", "3DClimbingRope", "3DClimbingRopeHook"})
+        EXPECT_NE(m_pManager->FindDescriptor(pszName), nullptr) << pszName;
     // The theme background's meshes and wind items, each with its clip.
     for (const char* pszName : {"ThemeBackground", "ThemeForeground", "Background_Water", "WindItem1", "WindItem2"})
     {

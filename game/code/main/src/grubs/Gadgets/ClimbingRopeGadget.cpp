@@ -23,7 +23,6 @@ QOR_IMPLEMENT_TASK_CLASS(ClimbingRopeGadget, BaseGadget, XEntityClass, &CLSID_Cl
 
 namespace
 {
-const char kRopeLink[] = "ClimbingRopeGadget";
 const InputChannelBinding kRopeBindings[] = {{"Fire", 0}, {"AimUpDown", 1}, {"WalkLeftRight", 2}, {"EquipPanel", 3}};
 InputChannelMap g_RopeInputMap;
 } // namespace
@@ -46,9 +45,7 @@ void ClimbingRopeGadget::ZeroPadding()
     std::memset(m_Ld.m_Pad0, 0, sizeof(m_Ld.m_Pad0));
     std::memset(m_Ld.m_Pad1, 0, sizeof(m_Ld.m_Pad1));
     // The input record's padding after its enabled byte and at its end.
-    uint8_t* pInput = reinterpret_cast<uint8_t*>(&m_Ld.m_Input);
-    std::memset(pInput + 1, 0, 3);
-    std::memset(pInput + 30, 0, sizeof(m_Ld.m_Input) - 30);
+    ZeroInputPadding(m_Ld.m_Input);
 }
 
 void ClimbingRopeGadget::Initialise()
@@ -67,20 +64,14 @@ void ClimbingRopeGadget::Initialise()
     if (!m_pGraphics && GrmGetManager())
         CreateRopeGraphics();
     BaseGadget::Initialise();
-    m_RopeLinkId = LogicalGuiInput::NewOwnerId();
-    m_bRopeLinkDefined = LogicalGuiInput::DefineLink(kRopeLink, m_RopeLinkId, &ClimbingRopeGadget::OnRopeInputEvent, this);
+    m_OwnLink.Define(LogicalGuiInput::NewOwnerId(), &ClimbingRopeGadget::OnRopeInputEvent, this);
 }
 
 void ClimbingRopeGadget::Shutdown()
 {
     DestroySegments();
     ReleaseRopeGraphics();
-    if (m_bRopeLinkDefined)
-    {
-        LogicalGuiInput::DetachLink(kRopeLink, kInputLink_Channel, m_RopeLinkId);
-        LogicalGuiInput::UndefineLink(kRopeLink, m_RopeLinkId);
-        m_bRopeLinkDefined = false;
-    }
+    m_OwnLink.Undefine();
     BaseGadget::Shutdown();
 }
 
@@ -138,8 +129,7 @@ void ClimbingRopeGadget::Equip()
     m_Ld.m_State = kState_Create;
     m_Ld.m_Input.SetFilter(kIn_EquipPanel, false);
     FillChainFilter(m_ChainFilter, m_pItemDatum);
-    if (m_bRopeLinkDefined)
-        LogicalGuiInput::AttachLink(kRopeLink, kInputLink_Channel, m_RopeLinkId);
+    m_OwnLink.Attach();
     if (!IsSimulating())
         GetGadgetHooks().ShowPrompt(kPrompt_Aim, true);
 }
@@ -164,8 +154,7 @@ void ClimbingRopeGadget::Unequip()
     }
     CloseTally();
     BaseGadget::Unequip();
-    if (m_bRopeLinkDefined)
-        LogicalGuiInput::DetachLink(kRopeLink, kInputLink_Channel, m_RopeLinkId);
+    m_OwnLink.Detach();
 }
 
 void ClimbingRopeGadget::DisableControls()
@@ -247,8 +236,7 @@ void ClimbingRopeGadget::Process(GadgetUpdate& rUpdate)
         {
             RequestChain();
             m_Ld.m_State = kState_Abandoned;
-            if (m_bRopeLinkDefined)
-                LogicalGuiInput::DetachLink(kRopeLink, kInputLink_Channel, m_RopeLinkId);
+            m_OwnLink.Detach();
         }
     }
     if (m_Ld.m_State != kState_Dead)

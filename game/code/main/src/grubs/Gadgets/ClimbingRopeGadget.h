@@ -18,6 +18,7 @@
 
 #include "grubs/Gadgets/BaseGadget.h"
 #include "grubs/Gadgets/EquipFilter.h"
+#include "grubs/Gadgets/GadgetHelper.h"
 #include "grubs/Gadgets/RopeRibbon.h"
 
 struct PhysicsInteraction;
@@ -208,8 +209,7 @@ private:
     EquipFilter m_ChainFilter;
     RopeRibbon m_Ribbon;
     bool m_bRibbonShown = false;
-    bool m_bRopeLinkDefined = false;
-    uint32_t m_RopeLinkId = 0;
+    HelperLink m_OwnLink{"ClimbingRopeGadget", kInputLink_Channel};
 };
 
 static_assert(sizeof(ClimbingRopeGadget::Data) == ClimbingRopeGadget::kDataSize, "the rope's tracked block");

@@ -14,7 +14,6 @@ QOR_IMPLEMENT_TASK_CLASS(JetpackGadget, BaseGadget, XEntityClass, &CLSID_Jetpack
 
 namespace
 {
-const char kJetpackLink[] = "JetpackGadget";
 const char kIdleSound[] = "Fendle/Utilities/JetPackIdle";
 const char kLoopSound[] = "Fendle/Utilities/JetPackLoop";
 const char kIdleRelease[] = "Fendle/Utilities/JetPackIdleRelease";
@@ -35,9 +34,7 @@ void JetpackGadget::ZeroPadding()
 {
     m_Ld.m_Pad0 = 0;
     std::memset(m_Ld.m_Pad1, 0, sizeof(m_Ld.m_Pad1));
-    uint8_t* pInput = reinterpret_cast<uint8_t*>(&m_Ld.m_Input);
-    std::memset(pInput + 1, 0, 3);
-    std::memset(pInput + 30, 0, sizeof(m_Ld.m_Input) - 30);
+    ZeroInputPadding(m_Ld.m_Input);
 }
 
 void JetpackGadget::Initialise()
@@ -45,19 +42,12 @@ void JetpackGadget::Initialise()
     BaseGadget::Initialise();
     m_Ld.m_Thrusting = 0;
     m_Ld.m_WasThrusting = 0;
-    m_OwnLinkId = LogicalGuiInput::NewOwnerId();
-    m_bOwnLinkDefined =
-        LogicalGuiInput::DefineLink(kJetpackLink, m_OwnLinkId, &JetpackGadget::OnJetpackInputEvent, this);
+    m_OwnLink.Define(LogicalGuiInput::NewOwnerId(), &JetpackGadget::OnJetpackInputEvent, this);
 }
 
 void JetpackGadget::Shutdown()
 {
-    if (m_bOwnLinkDefined)
-    {
-        LogicalGuiInput::DetachLink(kJetpackLink, kInputLink_Channel, m_OwnLinkId);
-        LogicalGuiInput::UndefineLink(kJetpackLink, m_OwnLinkId);
-        m_bOwnLinkDefined = false;
-    }
+    m_OwnLink.Undefine();
     BaseGadget::Shutdown();
 }
 
@@ -102,8 +92,7 @@ void JetpackGadget::Equip()
         rMove.SetGadgetMode(GetGrubIdent(), 2);
     m_Ld.m_Input.SetFilter(kIn_EquipPanel, false);
     FillChainFilter(m_ChainFilter, m_pItemDatum);
-    if (m_bOwnLinkDefined)
-        LogicalGuiInput::AttachLink(kJetpackLink, kInputLink_Channel, m_OwnLinkId);
+    m_OwnLink.Attach();
     m_Ld.m_Input.SetFilter(kIn_WalkLeftRight, false);
     m_Ld.m_Input.SetFilter(kIn_AimUpDown, false);
     if (!IsSimulating())
@@ -136,8 +125,7 @@ void JetpackGadget::Unequip()
     BaseGadget::Unequip();
     if (!IsSimulating())
         GetGadgetHooks().SetHudComponent(kHudComponent_EquipNumbers, false);
-    if (m_bOwnLinkDefined)
-        LogicalGuiInput::DetachLink(kJetpackLink, kInputLink_Channel, m_OwnLinkId);
+    m_OwnLink.Detach();
 }
 
 void JetpackGadget::DisableControls()

@@ -10,6 +10,7 @@
 
 #include "grubs/Gadgets/BaseGadget.h"
 #include "grubs/Gadgets/EquipFilter.h"
+#include "grubs/Gadgets/GadgetHelper.h"
 
 class JetpackGadget : public BaseGadget
 {
@@ -86,8 +87,7 @@ private:
 
     Data m_Ld;
     EquipFilter m_ChainFilter;
-    bool m_bOwnLinkDefined = false;
-    uint32_t m_OwnLinkId = 0;
+    HelperLink m_OwnLink{"JetpackGadget", kInputLink_Channel};
 };
 
 static_assert(sizeof(JetpackGadget::Data) == JetpackGadget::kDataSize, "the jetpack's tracked block");

@@ -1,5 +1,7 @@
 #include "grubs/Gadgets/MovementHooks.h"
 
+#include <cstring>
+
 #include "grubs/Match/MatchSpec.h"
 
 namespace
@@ -37,6 +39,13 @@ void ClearUpdateFlags(GadgetUpdate& rUpdate, std::initializer_list<uint32_t> Num
 {
     for (uint32_t n : Numbers)
         UpdateFlag(rUpdate, n) = 0;
+}
+
+void ZeroInputPadding(PropertyInput<5>& rInput)
+{
+    uint8_t* p = reinterpret_cast<uint8_t*>(&rInput);
+    std::memset(p + 1, 0, 3);
+    std::memset(p + 30, 0, sizeof(rInput) - 30);
 }
 
 MovementHooks* SetMovementHooks(MovementHooks* pHooks)

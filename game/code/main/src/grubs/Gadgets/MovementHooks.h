@@ -15,6 +15,7 @@
 #include <initializer_list>
 
 #include "grubs/Gadgets/GadgetUpdate.h"
+#include "grubs/framework/PropertyInput.h"
 
 class EquipFilter;
 
@@ -22,6 +23,9 @@ class EquipFilter;
 // (1 the walk request ... 15 busy ... 18 the contact re-test request).
 uint8_t& UpdateFlag(GadgetUpdate& rUpdate, uint32_t Number);
 void ClearUpdateFlags(GadgetUpdate& rUpdate, std::initializer_list<uint32_t> Numbers);
+// Zeroes the padding bytes of a five-slot input record about to be saved
+// or just loaded (after its enabled byte, and at its end).
+void ZeroInputPadding(PropertyInput<5>& rInput);
 
 enum eRopeMesh : uint32_t
 {

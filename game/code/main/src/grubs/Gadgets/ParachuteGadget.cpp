@@ -15,7 +15,6 @@ QOR_IMPLEMENT_TASK_CLASS(ParachuteGadget, BaseGadget, XEntityClass, &CLSID_Parac
 
 namespace
 {
-const char kParachuteLink[] = "ParachuteGadget";
 const char kLoopSound[] = "Fendle/Utilities/ParachuteLoop";
 const InputChannelBinding kParachuteBindings[] = {
     {"Fire", 0}, {"AltFire", 1}, {"WalkLeftRight", 2}, {"AimUpDown", 3}, {"EquipPanel", 4}};
@@ -31,27 +30,18 @@ ParachuteGadget::ParachuteGadget()
 void ParachuteGadget::ZeroPadding()
 {
     std::memset(m_Ld.m_Pad, 0, sizeof(m_Ld.m_Pad));
-    uint8_t* pInput = reinterpret_cast<uint8_t*>(&m_Ld.m_Input);
-    std::memset(pInput + 1, 0, 3);
-    std::memset(pInput + 30, 0, sizeof(m_Ld.m_Input) - 30);
+    ZeroInputPadding(m_Ld.m_Input);
 }
 
 void ParachuteGadget::Initialise()
 {
     BaseGadget::Initialise();
-    m_OwnLinkId = LogicalGuiInput::NewOwnerId();
-    m_bOwnLinkDefined =
-        LogicalGuiInput::DefineLink(kParachuteLink, m_OwnLinkId, &ParachuteGadget::OnParachuteInputEvent, this);
+    m_OwnLink.Define(LogicalGuiInput::NewOwnerId(), &ParachuteGadget::OnParachuteInputEvent, this);
 }
 
 void ParachuteGadget::Shutdown()
 {
-    if (m_bOwnLinkDefined)
-    {
-        LogicalGuiInput::DetachLink(kParachuteLink, kInputLink_Channel, m_OwnLinkId);
-        LogicalGuiInput::UndefineLink(kParachuteLink, m_OwnLinkId);
-        m_bOwnLinkDefined = false;
-    }
+    m_OwnLink.Undefine();
     BaseGadget::Shutdown();
 }
 
@@ -100,8 +90,7 @@ void ParachuteGadget::Equip()
     m_Ld.m_ChainArmed = 0;
     m_Ld.m_Input.SetFilter(kIn_EquipPanel, false);
     FillChainFilter(m_ChainFilter, m_pItemDatum);
-    if (m_bOwnLinkDefined)
-        LogicalGuiInput::AttachLink(kParachuteLink, kInputLink_Channel, m_OwnLinkId);
+    m_OwnLink.Attach();
     m_Ld.m_Input.SetFilter(kIn_WalkLeftRight, false);
     m_Ld.m_Input.SetFilter(kIn_AimUpDown, false);
 }
@@ -115,8 +104,7 @@ void ParachuteGadget::Unequip()
         GetMovementHooks().SetParachuteTally(false);
     }
     BaseGadget::Unequip();
-    if (m_bOwnLinkDefined)
-        LogicalGuiInput::DetachLink(kParachuteLink, kInputLink_Channel, m_OwnLinkId);
+    m_OwnLink.Detach();
 }
 
 void ParachuteGadget::DisableControls()

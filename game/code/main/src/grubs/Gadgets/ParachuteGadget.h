@@ -11,6 +11,7 @@
 
 #include "grubs/Gadgets/BaseGadget.h"
 #include "grubs/Gadgets/EquipFilter.h"
+#include "grubs/Gadgets/GadgetHelper.h"
 
 class ParachuteGadget : public BaseGadget
 {
@@ -72,8 +73,7 @@ private:
 
     Data m_Ld;
     EquipFilter m_ChainFilter;
-    bool m_bOwnLinkDefined = false;
-    uint32_t m_OwnLinkId = 0;
+    HelperLink m_OwnLink{"ParachuteGadget", kInputLink_Channel};
 };
 
 static_assert(sizeof(ParachuteGadget::Data) == ParachuteGadget::kDataSize, "the parachute's tracked block");
