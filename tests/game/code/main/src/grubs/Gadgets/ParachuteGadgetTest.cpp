@@ -15,7 +15,7 @@ const char kParachuteItem[] = "        ParachuteWindFactor = 0.1;\n        Parac
                               "        ParachuteVerticalImpulse = 1.0;\n        ParachuteNormalDescentSpeed = 2.0;\n"
                               "        ParachuteDragFactor = 0.9;\n        CanDeployWhileFallingFast = true;\n"
                               "        Chaining = { JetPack = \"kGadget_JetPack\"; }\n";
-const char kJetpackItem[] = "        MinVerticalThrust = 0.1;\n        MaxVerticalThrust = 0.5;\n"
+const char kChainedJetpackItem[] = "        MinVerticalThrust = 0.1;\n        MaxVerticalThrust = 0.5;\n"
                             "        MaxHorizontalThrust = 0.3;\n        DeltaHorizontalThrust = 1.0;\n"
                             "        DeltaVerticalThrust = 2.0;\n        UpwardsThrustWhenNotBoosting = 0.0;\n"
                             "        MaxHorizontalSpeed = 5.0;\n        MaxVerticalSpeed = 5.0;\n"
@@ -27,7 +27,7 @@ protected:
     void StartParachute()
     {
         SetItemGadget(kEquip_Parachute, kParachuteItem);
-        SetItemGadget(kEquip_JetPack, kJetpackItem);
+        SetItemGadget(kEquip_JetPack, kChainedJetpackItem);
         Start();
     }
     ParachuteGadget* Chute() { return Gadget<ParachuteGadget>(kGadget_Parachute); }
