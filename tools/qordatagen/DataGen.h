@@ -157,6 +157,8 @@ const std::vector<ShaderProgramText>& WaterPrograms();
 // The smoke and fluid programs, "Root.SmokeFluid.*" (written with the
 // shader library).
 const std::vector<ShaderProgramText>& SmokeFluidPrograms();
+// The climbing rope's ribbon programs (written with the shader library).
+const std::vector<ShaderProgramText>& RopePrograms();
 
 // The backgrounds' light settings; the bundles' "Mesh" entries.
 std::vector<std::string> BackgroundPaths();

@@ -85,6 +85,8 @@ bool WriteStringTables(Context& context)
         programs.push_back({water.pszName, water.bVertex, water.pszText});
     for (const ShaderProgramText& smoke : SmokeFluidPrograms())
         programs.push_back({smoke.pszName, smoke.bVertex, smoke.pszText});
+    for (const ShaderProgramText& rope : RopePrograms())
+        programs.push_back({rope.pszName, rope.bVertex, rope.pszText});
     for (const ProgramText& program : programs)
     {
         XPsProg* pProg = program.bVertex ? static_cast<XPsProg*>(QorCreateInstance<XPsVertProg>())

@@ -406,11 +406,13 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
         EXPECT_EQ(m_pManager->SetCallbackFunction(pszName, &NoCallback), S_OK) << pszName;
     ASSERT_EQ(m_pManager->LoadShaderLibrary("bundles:/ShaderProgLibrary.qor"), S_OK);
     // The fade overlay's program, the anti-aliasing pass's, the water
-    // layer's five and the smoke's twelve, found by name.
-    EXPECT_EQ(m_pManager->GetShaderProgramCount(), 19u);
+    // layer's five, the smoke's twelve and the climbing rope's two, found
+    // by name.
+    EXPECT_EQ(m_pManager->GetShaderProgramCount(), 21u);
     for (const char* pszName : {"Root.Fade.Frag", "Root.FXAA.Frag", "Root.Water.TransformWaterDroplets.Vert",
                                 "Root.Water.RenderWaterDroplets.Frag", "Root.Water.TransformWaterFronts.Vert",
-                                "Root.Water.RenderWaterFronts.Frag", "Root.Water.RenderBlurWater.Frag"})
+                                "Root.Water.RenderWaterFronts.Frag", "Root.Water.RenderBlurWater.Frag",
+                                "Root.ClimbingRope.Vert", "Root.ClimbingRope.Frag"})
         EXPECT_NE(m_pManager->FindShaderProgram(pszName), nullptr) << pszName;
     for (const DataGen::ShaderProgramText& program : DataGen::SmokeFluidPrograms())
         EXPECT_NE(m_pManager->FindShaderProgram(program.pszName), nullptr) << program.pszName;
@@ -443,7 +445,10 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
         }
     }
     EXPECT_EQ(names.size(), uResources);
-    EXPECT_EQ(uResources, 66u);
+    EXPECT_EQ(uResources, 70u);
+    // The climbing rope's ribbon resource, texture and two meshes.
+    for (const char* pszName : {"ClimbingRope", "RopeTexture", "3DClimbingRope", "3DClimbingRopeHook"})
+        EXPECT_NE(m_pManager->FindDescriptor(pszName), nullptr) << pszName;
     // The theme background's meshes and wind items, each with its clip.
     for (const char* pszName : {"ThemeBackground", "ThemeForeground", "Background_Water", "WindItem1", "WindItem2"})
     {

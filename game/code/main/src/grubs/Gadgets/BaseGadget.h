@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "grubs/Gadgets/GadgetUpdate.h"
+#include "grubs/Physics/PhysicsAvatar.h"
 #include "grubs/framework/BaseEntity.h"
 #include "grubs/framework/EquipEnum.h"
 #include "grubs/framework/PropertyInput.h"
@@ -32,12 +33,6 @@ class FuseTimeHelper;
 class GrubSelectHelper;
 class TargetHelper;
 
-// A grub's avatar in the physics table: index (0xFFFF none) and key.
-struct GadgetAvatar
-{
-    uint16_t m_Index = 0xFFFF;
-    uint32_t m_uValidationKey = 0;
-};
 
 class BaseGadget : public BaseEntity
 {
@@ -135,7 +130,7 @@ public:
     void RegisterProperties() override;
 
     virtual void Unequip();
-    virtual void Setup(int32_t EquipID, Script::Datum* pItemDatum, int32_t Team, int32_t Grub, GadgetAvatar Avatar,
+    virtual void Setup(int32_t EquipID, Script::Datum* pItemDatum, int32_t Team, int32_t Grub, AvatarHandle Avatar,
                        uint32_t OwnerHandle, uint32_t OwnerStory);
     virtual uint32_t GetPoserTweakId() { return m_Ld.m_PoserTweakId; }
     virtual void Equip();
@@ -183,7 +178,7 @@ public:
     void SetGadgetWatcher(GadgetWatcher* pWatcher) { m_pGadgetWatcher = pWatcher; }
     GadgetWatcher* GetGadgetWatcher() const { return m_pGadgetWatcher; }
 
-    GadgetAvatar GetAvatarHandle() const;
+    AvatarHandle GetAvatarHandle() const;
     int32_t GetGrubIdent() const;
     bool HasGrubPoser() const;
     uint8_t GetFlags() const { return m_Ld.m_Flags; }

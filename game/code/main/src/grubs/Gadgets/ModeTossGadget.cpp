@@ -60,7 +60,7 @@ uint32_t ModeTossGadget::LoadData(const uint8_t* pSource)
     return sizeof(Data) + TossGadget::LoadData(pSource + sizeof(Data));
 }
 
-void ModeTossGadget::Setup(int32_t EquipID, Script::Datum* pItemDatum, int32_t Team, int32_t Grub, GadgetAvatar Avatar,
+void ModeTossGadget::Setup(int32_t EquipID, Script::Datum* pItemDatum, int32_t Team, int32_t Grub, AvatarHandle Avatar,
                            uint32_t OwnerHandle, uint32_t OwnerStory)
 {
     TossGadget::Setup(EquipID, pItemDatum, Team, Grub, Avatar, OwnerHandle, OwnerStory);

@@ -27,7 +27,7 @@ public:
     uint32_t GetDataSize() override { return sizeof(Data) + TossGadget::GetDataSize(); }
     uint32_t SaveData(uint8_t* pDest) override;
     uint32_t LoadData(const uint8_t* pSource) override;
-    void Setup(int32_t EquipID, Script::Datum* pItemDatum, int32_t Team, int32_t Grub, GadgetAvatar Avatar,
+    void Setup(int32_t EquipID, Script::Datum* pItemDatum, int32_t Team, int32_t Grub, AvatarHandle Avatar,
                uint32_t OwnerHandle, uint32_t OwnerStory) override;
     uint32_t GetPoserTweakId() override { return m_Md.m_PoserTweakIds[m_Td.m_Mode == 1 ? 0 : 1]; }
     void Equip() override;

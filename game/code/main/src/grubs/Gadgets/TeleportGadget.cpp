@@ -107,8 +107,8 @@ void TeleportGadget::Cancel()
 
 bool TeleportGadget::IsValidTarget(float x, float y)
 {
-    const GadgetAvatar Avatar = GetAvatarHandle();
-    return GadgetPhysics::IsFreeAt(Avatar.m_Index, Avatar.m_uValidationKey, x, y - kDropOffset, kProbeMask);
+    const AvatarHandle Avatar = GetAvatarHandle();
+    return GadgetPhysics::IsFreeAt(Avatar.GetIdent(), Avatar.GetKey(), x, y - kDropOffset, kProbeMask);
 }
 
 void TeleportGadget::NextState()
@@ -191,8 +191,8 @@ void TeleportGadget::Reappear()
 
 void TeleportGadget::PutDown()
 {
-    const GadgetAvatar Avatar = GetAvatarHandle();
-    GadgetPhysics::PutDown(Avatar.m_Index, Avatar.m_uValidationKey, m_Tp.m_DestinationX, m_Tp.m_DestinationY);
+    const AvatarHandle Avatar = GetAvatarHandle();
+    GadgetPhysics::PutDown(Avatar.GetIdent(), Avatar.GetKey(), m_Tp.m_DestinationX, m_Tp.m_DestinationY);
 }
 
 void TeleportGadget::Finish()
@@ -237,8 +237,8 @@ void TeleportGadget::Process(GadgetUpdate& rUpdate)
         if (Waited())
         {
             float x = 0.0f, y = 0.0f;
-            const GadgetAvatar Avatar = GetAvatarHandle();
-            StrikeSeams::GetAvatarPosition(Avatar.m_Index, Avatar.m_uValidationKey, &x, &y);
+            const AvatarHandle Avatar = GetAvatarHandle();
+            StrikeSeams::GetAvatarPosition(Avatar.GetIdent(), Avatar.GetKey(), &x, &y);
             PlayAt("TeleSwapperFireFX", "Fendle/Utilities/TeleportOut", x, y);
             m_Tp.m_NextTime = Now + kVanishedWait;
             NextState();

@@ -200,7 +200,7 @@ TEST_F(BaseGadgetTest, EachCompletionWordLeavesItsFlagsAndSignal)
     {
         // Every test item is served by test gadget A for this table.
         BaseGadget* pA = m_pMan->GetGadget(kKindA);
-        pA->Setup(aItems[Item], EquipData::GetDatum(aItems[Item]), 0, 0, GadgetAvatar(), 0, ~0u);
+        pA->Setup(aItems[Item], EquipData::GetDatum(aItems[Item]), 0, 0, AvatarHandle(), 0, ~0u);
         ++Item;
         pA->Equip();
         m_Hooks.m_Signal = c.SignalBefore;

@@ -42,7 +42,7 @@ TEST_F(SecondaryDropGadgetTest, AltFireWhileFallingOrWalkingIsIgnoredAndNotLatch
     SetItemGadget(kEquip_Dynamite, std::string("        DeploymentLimit = 3;\n") + kShotItem);
     Start();
     auto* p = Gadget<SecondaryDropGadget>(kGadget_SecondaryDropGadget);
-    p->Setup(kEquip_Dynamite, EquipData::GetDatum(kEquip_Dynamite), 0, 0, GadgetAvatar(), 0, ~0u);
+    p->Setup(kEquip_Dynamite, EquipData::GetDatum(kEquip_Dynamite), 0, 0, AvatarHandle(), 0, ~0u);
     p->Equip();
     EXPECT_EQ(p->GetState(), SecondaryDropGadget::kSecondaryDropWaiting);
     for (int Way : {0, 1})
@@ -66,7 +66,7 @@ TEST_F(SecondaryDropGadgetTest, RepeatedDropsUpToTheLimitWithTheRoomTestAndTheVe
     SetItemGadget(kEquip_Dynamite, std::string("        DeploymentLimit = 3;\n        SecondaryDropVelocityScale = 0.5;\n") + kShotItem);
     Start();
     auto* p = Gadget<SecondaryDropGadget>(kGadget_SecondaryDropGadget);
-    p->Setup(kEquip_Dynamite, EquipData::GetDatum(kEquip_Dynamite), 0, 0, GadgetAvatar(), 0, ~0u);
+    p->Setup(kEquip_Dynamite, EquipData::GetDatum(kEquip_Dynamite), 0, 0, AvatarHandle(), 0, ~0u);
     p->Equip();
     m_World.m_Offset[0] = 1.0f;
     m_World.m_Offset[1] = 2.0f;
@@ -116,7 +116,7 @@ TEST_F(SecondaryDropGadgetTest, ARefusedDropPlaysTheRejectAndSpendsNothing)
     Start();
     m_Payloads.m_bFits = false;
     auto* p = Gadget<SecondaryDropGadget>(kGadget_SecondaryDropGadget);
-    p->Setup(kEquip_Dynamite, EquipData::GetDatum(kEquip_Dynamite), 0, 0, GadgetAvatar(), 0, ~0u);
+    p->Setup(kEquip_Dynamite, EquipData::GetDatum(kEquip_Dynamite), 0, 0, AvatarHandle(), 0, ~0u);
     p->Equip();
     p->GetDropInput().SetPositive(SecondaryDropGadget::kChannel_AltFire, 1.0f);
     Drive(p, Standing());
@@ -135,7 +135,7 @@ TEST_F(SecondaryDropGadgetTest, TheExplosionToolCyclesItemsDropsOnEveryConfirmed
     auto* p = Gadget<ExplosionToolGadget>(kGadget_ExplosionTool);
     TargetHelper* pTarget = m_pMan->GetTargetHelper();
     auto Use = [&]() {
-        p->Setup(kEquip_AirStrike, EquipData::GetDatum(kEquip_AirStrike), 0, 0, GadgetAvatar(), 0, ~0u);
+        p->Setup(kEquip_AirStrike, EquipData::GetDatum(kEquip_AirStrike), 0, 0, AvatarHandle(), 0, ~0u);
         p->Equip();
         Drive(p, Standing());
         Drive(p, Standing());
@@ -202,7 +202,7 @@ TEST_F(SecondaryDropGadgetTest, TheExplosionToolsDropWithNoPayloadManagerIsRepor
     Start();
     PayloadSeam::SetHooks(nullptr);
     auto* p = Gadget<ExplosionToolGadget>(kGadget_ExplosionTool);
-    p->Setup(kEquip_AirStrike, EquipData::GetDatum(kEquip_AirStrike), 0, 0, GadgetAvatar(), 0, ~0u);
+    p->Setup(kEquip_AirStrike, EquipData::GetDatum(kEquip_AirStrike), 0, 0, AvatarHandle(), 0, ~0u);
     p->Equip();
     Drive(p, Standing());
     Drive(p, Standing());

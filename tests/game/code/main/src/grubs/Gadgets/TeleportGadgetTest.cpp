@@ -52,8 +52,7 @@ protected:
         Owner.m_EquipID = kEquip_Teleport;
         Owner.m_Team = 0;
         Owner.m_Grub = 0;
-        Owner.m_Avatar.m_Index = m_Grub;
-        Owner.m_Avatar.m_uValidationKey = m_World.Key(m_Grub);
+        Owner.m_Avatar = AvatarHandle(m_Grub, m_World.Key(m_Grub));
         m_pMan->Equip(Owner);
         return Gadget<TeleportGadget>(kGadget_Teleport);
     }
