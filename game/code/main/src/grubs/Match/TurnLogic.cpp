@@ -131,7 +131,7 @@ void TurnLogic::Initialise()
 int32_t TurnLogic::LogicalUpdate(uint32_t uClock)
 {
     BaseTurnLogic::LogicalUpdate(uClock);
-    GetTurnAiHooks().Step();
+    GetTurnAiHooks().PreStep();
     BaseFlowEnder* pEnder = GetEnder();
     int32_t nEnder = pEnder ? pEnder->GetSignal() : BaseFlowEnder::kSignal_None;
     if (m_Ld.m_MainState != kMainState_None &&

@@ -81,7 +81,7 @@ class TurnAiHooks
 public:
     virtual ~TurnAiHooks() = default;
     // Its per-step work, before the turn logic's.
-    virtual void Step() {}
+    virtual void PreStep() {}
     virtual void SetStateFlags(bool bHotSeat, bool bTurnRunning, bool bRetreat) {}
     virtual void ClearSelection() {}
     virtual void StartTurn(uint32_t uTeam) {}
