@@ -7,6 +7,7 @@
 #include "grubs/Match/FlowEnder.h"
 #include "grubs/Match/KnockOutHelper.h"
 #include "grubs/Match/MatchSpec.h"
+#include "grubs/Match/MatchSpecRecords.h"
 #include "grubs/Match/TeamLogic.h"
 #include "grubs/Match/TurnLogic.h"
 #include "grubs/Stats/BaseMatchStats.h"
@@ -18,6 +19,7 @@
 #include "grubs/framework/TaskMan.h"
 #include "grubs/Match/MatchUnit.h"
 #include "script/ScriptDatum.h"
+#include "script/ScriptToken.h"
 #include "xbase/QorClass.h"
 #include "xbase/Rezur.h"
 #include "xapp/BaseTask.h"
@@ -36,13 +38,11 @@ T* AddEntity(TaskMan* pTaskMan, TaskObject* pParent)
     return p;
 }
 
-void SetOption(const char* pszName, const char* pszValue) { GameOptions::GetRoot()->SetChildValue(pszName, pszValue); }
-
-void SetOption(const char* pszName, uint32_t uValue)
+void SetOptionNumber(const char* pszName, uint32_t uValue)
 {
     char sz[16];
     snprintf(sz, sizeof(sz), "%u", uValue);
-    SetOption(pszName, sz);
+    TurnSim::SetOption(pszName, sz);
 }
 
 void BuildMatch(const Config& c)
@@ -106,6 +106,10 @@ void BuildMatch(const Config& c)
             SetRoundGrubPlayable(0, t, g, true);
         }
     }
+    for (uint32_t t = 0; t < c.m_Teams; ++t)
+        for (uint32_t g = 0; g < c.m_Grubs; ++g)
+            if ((c.m_VitalMask >> (t * c.m_Grubs + g)) & 1u)
+                g_Ms.m_Match.Rounds.At(0)->Teams.At(t)->Grubs.At(g)->Vital = true;
     SetActiveRoundNumTeams(c.m_Teams);
     for (uint32_t t = 0; t < c.m_Teams; ++t)
         SetActiveRoundTeamNumGrubs(t, c.m_Grubs);
@@ -113,6 +117,25 @@ void BuildMatch(const Config& c)
     OpenRound();
 }
 
+} // namespace
+
+void SetOption(const char* pszName, const char* pszValue)
+{
+    // Digits are an unsigned number, digits with a point a float, anything
+    // else a text.
+    bool bDigits = *pszValue != 0, bPoint = false;
+    for (const char* p = pszValue; *p; ++p)
+    {
+        bPoint |= *p == '.';
+        bDigits &= (*p >= '0' && *p <= '9') || *p == '.';
+    }
+    Script::Token Value;
+    Value.AssignText(pszValue, !bDigits ? Script::kToken_String : bPoint ? Script::kToken_Float : Script::kToken_Unsigned);
+    GameOptions::GetRoot()->SetChildValue(pszName, Value);
+}
+
+namespace
+{
 uint64_t Fnv(uint64_t h, const void* p, size_t n)
 {
     const uint8_t* b = static_cast<const uint8_t*>(p);
@@ -142,13 +165,13 @@ bool Sim::Open(const Config& rConfig)
         return false;
     }
     GameOptions::Init();
-    SetOption("WaterThreshold", "10");
-    SetOption("WaterTimeout", rConfig.m_WaterTimeout);
-    SetOption("PhysicsThreshold", "1");
-    SetOption("RandomCrateSpawnLimit", 5);
+    SetOption("WaterThreshold", "10.0");
+    SetOptionNumber("WaterTimeout", rConfig.m_WaterTimeout);
+    SetOption("PhysicsThreshold", "1.0");
+    SetOptionNumber("RandomCrateSpawnLimit", 5);
     SetOption("ScienceHealthBuffTiming", rConfig.m_ScienceBuffTiming);
-    SetOption("ScienceHealthBuffHealth", 5);
-    SetOption("EndOfTurnGracePeriod", rConfig.m_GracePeriodMs);
+    SetOptionNumber("ScienceHealthBuffHealth", 5);
+    SetOptionNumber("EndOfTurnGracePeriod", rConfig.m_GracePeriodMs);
     QorSeedLogicRand(rConfig.m_Seed);
     // The match is being played: the turn ender ends play as soon as the
     // game is asked to go elsewhere.

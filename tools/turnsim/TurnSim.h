@@ -24,6 +24,10 @@ namespace TurnSim
 {
 constexpr uint32_t kMaxGrubs = 16;
 
+// Sets a game option (digits: an unsigned number, with a point: a float,
+// else a text).
+void SetOption(const char* pszName, const char* pszValue);
+
 struct Config
 {
     uint32_t m_Seed = 1;
@@ -47,6 +51,8 @@ struct Config
     bool m_IdleScenes = false;
     const char* m_IntroText = "";
     uint32_t m_Health = 100;
+    // Bit n: the round's grub n (team-major) is vital.
+    uint32_t m_VitalMask = 0;
     // The scripted player: acts m_ActStep steps into each running turn
     // (0: never acts, every turn times out), hits a random enemy for
     // m_Damage, keeps the world busy m_ShotSteps steps, then retreats for

@@ -2,6 +2,9 @@
 
 #include <strings.h>
 
+#include <cstdio>
+#include <cstring>
+
 #include "grubs/Hud/LogicalGuiInput.h"
 #include "grubs/Input/InputSystem.h"
 #include "grubs/Match/FlowEnder.h"
@@ -148,7 +151,7 @@ int32_t TurnLogic::LogicalUpdate(uint32_t uClock)
         break;
     case kMainState_Init:
         if (GetSignal() != kSignal_Dead)
-            Signal(kSignal_Init);
+            SetFlowSignal(kSignal_Init);
         SetMainState(kMainState_WaitActivate);
         break;
     case kMainState_WaitActivate:
@@ -291,6 +294,17 @@ void TurnLogic::RaiseEvent(const char* pszEvent)
         g_pfnObserver(g_pObserverUser, pszEvent);
     if (Script::IsInitialised())
         Script::Call(Script::Token::CalcHash(pszEvent));
+}
+
+void TurnLogic::SetFlowSignal(int32_t nSignal)
+{
+    Signal(nSignal);
+    if (g_pfnObserver)
+    {
+        char szText[16];
+        snprintf(szText, sizeof(szText), "Signal %d", nSignal);
+        g_pfnObserver(g_pObserverUser, szText);
+    }
 }
 
 bool TurnLogic::IsDelayNextTurnSet()

@@ -122,7 +122,8 @@ public:
     // reads once per step).
     static SettleOptions ReadSettleOptions();
 
-    // Observes every script event the logic raises (tools and tests).
+    // Observes every script event the logic raises and every flow signal it
+    // sets ("Signal 5") (tools and tests).
     typedef void (*EventObserver)(void* pUser, const char* pszEvent);
     static void SetEventObserver(EventObserver pfn, void* pUser);
 
@@ -139,6 +140,8 @@ private:
     void UpdateTimers();
     void SetTurnTime(uint32_t uMs);
     void RaiseEvent(const char* pszEvent);
+    // Signal, told to the event observer as "Signal <n>".
+    void SetFlowSignal(int32_t nSignal);
     static bool IsDelayNextTurnSet();
     bool IsEnderEndingTurn() const;
     bool HasRoundEnderSignalled() const;

@@ -190,7 +190,7 @@ void TurnLogic::StateGracePeriod()
     if (pTurn && pTurn->GetTurnTimeLeftMs() != 0)
         return;
     if (GetSignal() == kSignal_Over && HasRoundEnderSignalled())
-        Signal(kSignal_Ending);
+        SetFlowSignal(kSignal_Ending);
     if (GetSignal() == kSignal_Ending)
         LeavePlay();
     else
@@ -200,7 +200,7 @@ void TurnLogic::StateGracePeriod()
 void TurnLogic::LeavePlay()
 {
     if (GetSignal() != kSignal_Dead)
-        Signal(kSignal_Dead);
+        SetFlowSignal(kSignal_Dead);
     StopReplaySegment();
     UserMan::EnableGameChannels();
     GetTurnAiHooks().EndTurn();

@@ -66,7 +66,7 @@ uint32_t UserBit(int32_t nGuiUser) { return (nGuiUser >= 0 && nGuiUser < 8) ? (1
 void TurnLogic::StateEnterMatch()
 {
     if (GetSignal() != kSignal_Dead)
-        Signal(kSignal_Over);
+        SetFlowSignal(kSignal_Over);
     BeginNextTurn();
     RaiseEvent("OnEnterMatch");
 }
