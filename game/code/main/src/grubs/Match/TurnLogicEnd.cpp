@@ -55,7 +55,7 @@ void TurnLogic::EnterRetreat()
     // rounds, the time left exceeds the turn time: count none rather than
     // wrap the unsigned counter.
     double dUsed = static_cast<double>(MatchSpec::GetCurrentRoundTurnTime()) -
-                   (static_cast<double>(pTurn->GetTurnTimeLeftMs() / 1000u) + 1.0);
+                   (static_cast<double>(pTurn->GetTurnTimeLeftMs()) / 1000.0 + 1.0);
     uint32_t uUsed = dUsed > 0.0 ? static_cast<uint32_t>(dUsed) : 0u;
     GetStatsMan().AddToCounter(StatsMan::kCounter_TimeUsed, uUsed);
     SetMainState(kMainState_Retreat);

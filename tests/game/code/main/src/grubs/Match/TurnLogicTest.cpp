@@ -659,12 +659,12 @@ TEST_F(TurnLogicTest, TheTimeUsedNeverWrapsAndTheUserMasksStayWithinEightBits)
         }
     EXPECT_EQ(CountCalls("mask 0 0"), 1u);
     m_Sim.Close();
-    // With a turn limit the time used is the seconds spent.
+    // With a turn limit: 30 - (26667 / 1000 + 1) = 2.333 seconds, truncated.
     c.m_TurnTime = 30;
-    c.m_ActStep = 100; // 3.3 s into the turn
+    c.m_ActStep = 100; // 101 counted steps before the retreat
     Open(c);
     StepTo(TurnLogic::kMainState_Retreat);
-    EXPECT_EQ(stats.m_Adds.back(), (std::pair<uint32_t, uint32_t>{StatsMan::kCounter_TimeUsed, 3u}));
+    EXPECT_EQ(stats.m_Adds.back(), (std::pair<uint32_t, uint32_t>{StatsMan::kCounter_TimeUsed, 2u}));
 }
 
 TEST_F(TurnLogicTest, AnInvalidMainStateIsReported)
