@@ -293,6 +293,9 @@ class BinaryIn
 {
 public:
     static constexpr bool bStore = Mode != ReadMode::kSkip;
+    // The second pass walks bytes the first one already held: every take is
+    // in range and every count and terminator was checked there.
+    static constexpr bool bTrusted = std::is_same_v<Source, CheckedWindow>;
 
     explicit BinaryIn(Source& rIn) : m_rIn(rIn) {}
 
@@ -337,7 +340,7 @@ public:
     {
         uint8_t aBuffer[sizeof(T)];
         const uint8_t* p = m_rIn.Take(sizeof(T), aBuffer);
-        if (!p)
+        if (!bTrusted && !p)
             return false;
         if constexpr (sizeof(T) == 1)
             rValue = static_cast<T>(*p);
@@ -406,7 +409,7 @@ public:
         if (!Value(Count))
             return;
         // The count includes the closing 00: a count of 0 has none.
-        if (Count >= kMaxStringCount || Count == 0)
+        if (!bTrusted && (Count >= kMaxStringCount || Count == 0))
         {
             MatchSpec::Refuse("a string count of %u (1 to %u)", Count, kMaxStringCount - 1);
             m_rIn.Fail();
@@ -414,13 +417,13 @@ public:
         }
         char aBuffer[kMaxStringCount];
         const char* pText = reinterpret_cast<const char*>(m_rIn.Take(Count, reinterpret_cast<uint8_t*>(aBuffer)));
-        if (pText && pText[Count - 1] != 0)
+        if (!bTrusted && pText && pText[Count - 1] != 0)
         {
             MatchSpec::Refuse("a string of %u bytes that does not end in 00", Count);
             m_rIn.Fail();
             return;
         }
-        if (!pText || Mode != ReadMode::kFill)
+        if ((!bTrusted && !pText) || Mode != ReadMode::kFill)
             return;
         // Most strings read back what the record already holds (item names,
         // a match spec read again): leave those untouched. The record's
@@ -438,7 +441,7 @@ public:
         uint32_t Count = 0;
         if (!Value(Count))
             return;
-        if (Count > N)
+        if (!bTrusted && Count > N)
         {
             MatchSpec::Refuse("a %s count of %u (at most %u)", pszName ? pszName : "list", Count, N);
             m_rIn.Fail();

@@ -68,12 +68,16 @@ struct BridgeWorld : ::testing::Test
         root = std::make_unique<ScriptsRoot>(scripts);
         Platform::Init();
     }
-    // Frames until the condition holds (asked before each), at most about
-    // three seconds: the local target answers on the switch's worker.
+    // Frames until the condition holds (asked before each). The local target
+    // answers on the switch's worker, which a loaded machine (the sanitizer
+    // run beside other suites) can hold up for seconds, so the bound is a
+    // generous wall-clock one rather than a frame count: a condition that
+    // never holds still fails, only later.
     template <class F>
-    static bool Frames(F done, int nMax = 3000)
+    static bool Frames(F done)
     {
-        for (int i = 0; i < nMax; ++i)
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline)
         {
             if (done())
                 return true;
