@@ -154,6 +154,9 @@ struct ShaderProgramText
 };
 // The water layer's programs (written with the shader library).
 const std::vector<ShaderProgramText>& WaterPrograms();
+// The smoke and fluid programs, "Root.SmokeFluid.*" (written with the
+// shader library).
+const std::vector<ShaderProgramText>& SmokeFluidPrograms();
 
 // The backgrounds' light settings; the bundles' "Mesh" entries.
 std::vector<std::string> BackgroundPaths();
@@ -184,4 +187,9 @@ std::vector<uint32_t> DrawPhysicsObject(const std::string& strName, int32_t* pnS
 // and a particle effect of one point emitter.
 XMeshDescriptor* NewSquareMesh(Context& context, const Script::Datum* pEntry);
 XMeshDescriptor* NewParticleEffect(Context& context, const Script::Datum* pEntry);
+// The cameras' animated resources (one reference for the caller), or null
+// after a report: the shake's "Shaker" locator with its clip, and the
+// round's fly-over with the locators "Cam" and "Aim" and its clip.
+XMeshDescriptor* NewCameraActionsMesh(Context& context, const Script::Datum* pEntry);
+XMeshDescriptor* NewCameraFlightMesh(Context& context, const Script::Datum* pEntry);
 } // namespace DataGen

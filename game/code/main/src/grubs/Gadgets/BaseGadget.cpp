@@ -153,9 +153,9 @@ BaseGadget* BaseGadget::GetGadget(int32_t GadgetID) const
     return m_ppGadgets[GadgetID];
 }
 
-AvatarHandle BaseGadget::GetAvatarHandle() const
+GadgetAvatar BaseGadget::GetAvatarHandle() const
 {
-    AvatarHandle Handle;
+    GadgetAvatar Handle;
     Handle.m_Index = m_Ld.m_AvatarIndex;
     Handle.m_uValidationKey = m_Ld.m_AvatarKey;
     return Handle;
@@ -235,7 +235,7 @@ uint32_t BaseGadget::ReadIndex(const char* pszKey, const char* const* ppNames, u
 }
 
 // The life around one equip.
-void BaseGadget::Setup(int32_t EquipID, Script::Datum* pItemDatum, int32_t Team, int32_t Grub, AvatarHandle Avatar,
+void BaseGadget::Setup(int32_t EquipID, Script::Datum* pItemDatum, int32_t Team, int32_t Grub, GadgetAvatar Avatar,
                        uint32_t OwnerHandle, uint32_t OwnerStory)
 {
     GadgetHooks& rHooks = GetGadgetHooks();
@@ -496,7 +496,7 @@ void BaseGadget::EquipChained(int32_t GadgetID, int32_t EquipID)
     BaseGadget* pChained = GetGadget(GadgetID);
     if (!pChained)
         return;
-    AvatarHandle Avatar = GetAvatarHandle();
+    GadgetAvatar Avatar = GetAvatarHandle();
     Script::Datum* pDatum = (EquipID >= 0 && EquipID < kEquip_Max) ? EquipData::GetDatum(EquipID) : nullptr;
     pChained->Setup(EquipID, pDatum, m_Ld.m_Team, m_Ld.m_Grub, Avatar, m_Ld.m_OwnerHandle, m_Ld.m_OwnerStory);
     pChained->m_Ld.m_Flags |= kFlag_Chained;

@@ -33,7 +33,7 @@ class GrubSelectHelper;
 class TargetHelper;
 
 // A grub's avatar in the physics table: index (0xFFFF none) and key.
-struct AvatarHandle
+struct GadgetAvatar
 {
     uint16_t m_Index = 0xFFFF;
     uint32_t m_uValidationKey = 0;
@@ -135,7 +135,7 @@ public:
     void RegisterProperties() override;
 
     virtual void Unequip();
-    virtual void Setup(int32_t EquipID, Script::Datum* pItemDatum, int32_t Team, int32_t Grub, AvatarHandle Avatar,
+    virtual void Setup(int32_t EquipID, Script::Datum* pItemDatum, int32_t Team, int32_t Grub, GadgetAvatar Avatar,
                        uint32_t OwnerHandle, uint32_t OwnerStory);
     virtual uint32_t GetPoserTweakId() { return m_Ld.m_PoserTweakId; }
     virtual void Equip();
@@ -183,7 +183,7 @@ public:
     void SetGadgetWatcher(GadgetWatcher* pWatcher) { m_pGadgetWatcher = pWatcher; }
     GadgetWatcher* GetGadgetWatcher() const { return m_pGadgetWatcher; }
 
-    AvatarHandle GetAvatarHandle() const;
+    GadgetAvatar GetAvatarHandle() const;
     int32_t GetGrubIdent() const;
     bool HasGrubPoser() const;
     uint8_t GetFlags() const { return m_Ld.m_Flags; }

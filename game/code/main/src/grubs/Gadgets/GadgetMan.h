@@ -27,7 +27,7 @@ struct GadgetOwner
     int32_t m_Grub = -1;
     uint32_t m_EntityHandle = ~0u;
     uint32_t m_Story = ~0u;
-    AvatarHandle m_Avatar;
+    GadgetAvatar m_Avatar;
 };
 
 class GadgetMan : public BaseManager

@@ -1,0 +1,366 @@
+#include "grubs/Gadgets/StrikeWorld.h"
+
+#include "grubs/Match/TeamLogic.h"
+#include "grubs/Physics/PhysicsMan.h"
+#include "grubs/Physics/Postmaster.h"
+#include "grubs/Stats/BaseTurnStats.h"
+#include "grubs/World/BaseParticleEffect.h"
+#include "grubs/World/EffectsMan.h"
+#include "grubs/World/ExplosionMan.h"
+#include "grubs/World/SoundInteractionBot.h"
+#include "grubs/World/SoundMan.h"
+#include "landscape/BaseLandscape.h"
+#include "xbase/XDebug.h"
+
+namespace
+{
+StrikeHooks g_DefaultStrikeHooks;
+StrikeHooks* g_pStrikeHooks = &g_DefaultStrikeHooks;
+// The interaction most recently popped, for the sound interaction bot.
+PhysicsInteraction g_LastInteraction{};
+bool g_bHaveLast = false;
+
+// A non-owning physics handle for the slot (the owner's key 0 becomes the
+// slot's current key), or an empty one when the slot is gone.
+AvatarHandle Handle(const StrikeAvatar& a)
+{
+    PhysicsMan* pMan = PhysicsMan::GetInstance();
+    if (!pMan || a.m_Index == 0xFFFF || a.m_Index >= AVATARS_MAX)
+        return AvatarHandle();
+    const uint32_t uKey = pMan->GetKey(a.m_Index);
+    if (a.m_Key != 0 && a.m_Key != uKey)
+        return AvatarHandle();
+    if (a.m_Key == 0 && !(pMan->GetAvatar(a.m_Index).m_uFlags & kAF_InUse))
+        return AvatarHandle();
+    return AvatarHandle(a.m_Index, uKey);
+}
+
+StrikeAvatar FromHandle(const AvatarHandle& h)
+{
+    StrikeAvatar a;
+    a.m_Index = h.GetIdent();
+    a.m_Key = h.GetKey();
+    return a;
+}
+} // namespace
+
+StrikeHooks* SetStrikeHooks(StrikeHooks* pHooks)
+{
+    StrikeHooks* pOld = g_pStrikeHooks == &g_DefaultStrikeHooks ? nullptr : g_pStrikeHooks;
+    g_pStrikeHooks = pHooks ? pHooks : &g_DefaultStrikeHooks;
+    return pOld;
+}
+
+StrikeHooks& GetStrikeHooks() { return *g_pStrikeHooks; }
+
+void StrikeHooks::PlaySound(const char* pszName, float x, float y)
+{
+    if (pszName && pszName[0])
+        SoundMan::PlaySoundAt(pszName, x, y, 0, nullptr, nullptr);
+}
+
+void StrikeHooks::PlayEffect(const char* pszName, float x, float y)
+{
+    if (EffectsMan* pEffects = EffectsMan::GetInstance(); pEffects && pszName && pszName[0])
+        pEffects->PlayTransientEffect(pszName, x, y, 0.0f);
+}
+
+int32_t StrikeHooks::StartEffect(const char* pszName, float x, float y, const StrikeAvatar* pAttach)
+{
+    EffectsMan* pEffects = EffectsMan::GetInstance();
+    if (!pEffects || !pszName || !pszName[0])
+        return -1;
+    const int32_t Id = pEffects->CreateParticleEffect(pszName);
+    if (Id < 0)
+        return -1;
+    pEffects->StartParticleEffectAt(x, y, Id);
+    if (pAttach)
+    {
+        AvatarHandle h = Handle(*pAttach);
+        if (h.IsValid())
+            pEffects->AttachParticleEffect(Id, h, false);
+    }
+    return Id;
+}
+
+void StrikeHooks::StopEffect(int32_t Id)
+{
+    EffectsMan* pEffects = EffectsMan::GetInstance();
+    if (!pEffects || Id < 0)
+        return;
+    if (!QOR_CHECK(Id < EffectsMan::kMaxParticleEffects, "(ParticleID<kMaxParticleEffects) && \"Invalid Particle Handle\""))
+        return;
+    if (BaseParticleEffect* pEffect = pEffects->GetEffect(Id))
+        pEffect->Kill();
+    pEffects->DetachParticleEffect(Id);
+    pEffects->DestroyParticleEffect(Id);
+}
+
+void StrikeHooks::KnockOutGrub(int32_t GrubIdent)
+{
+    TeamLogic* pTeams = TeamLogic::GetInstance();
+    if (!pTeams || GrubIdent < 0)
+        return;
+    const int32_t Team = pTeams->GetGrubTeam(GrubIdent), Slot = pTeams->GetGrubSlot(GrubIdent);
+    if (Team >= 0 && Slot >= 0)
+        pTeams->SetGrubKnockedOut(Team, Slot, true);
+}
+
+void StrikeHooks::Explode(float x, float y, uint32_t Story, const char* pszEffect)
+{
+    if (ExplosionMan* pExplosions = ExplosionMan::GetInstance())
+    {
+        const float afPosition[3] = {x, y, 0.0f};
+        pExplosions->Explode(afPosition, Story, pszEffect, true);
+    }
+}
+
+void StrikeHooks::CutCrater(float x, float y, float fRadius)
+{
+    if (BaseLandscape* pLand = BaseLandscape::GetInstance())
+        pLand->CutCrater(x, y, fRadius);
+}
+
+namespace StrikeWorld
+{
+bool HasPhysics() { return PhysicsMan::GetInstance() != nullptr; }
+
+StrikeAvatar CreateSensor(const char* pszSensor, const char* pszTags, float fInverseMass, uint32_t uReportBits)
+{
+    AvatarHandle h;
+    h.Create(kAS_Circle, -1);
+    if (!QOR_CHECK(h.GetIdent() != kPAI_Invalid || !HasPhysics(), "m_uIdent != kPAI_Invalid") ||
+        h.GetIdent() == kPAI_Invalid)
+        return StrikeAvatar();
+    PhysicsAvatar& a = h.GetAvatar();
+    a.m_fMass = fInverseMass > 0.0f ? 1.0f / fInverseMass : -1.0f;
+    h.GetWork().m_fWorkMass = a.m_fMass;
+    a.m_fMomentOfInertia = -1.0f;
+    h.GetWork().m_fWorkI = -1.0f;
+    h.SetElasticity(0.0f);
+    h.SetFriction(0.0f);
+    h.SetSensor(pszSensor);
+    Postmaster::ClassifyAvatar(pszTags ? pszTags : "", h);
+    h.SetCategoryBitsB(uReportBits);
+    h.Disable();
+    h.SetFlags(kAF_Flag2);
+    StrikeAvatar Out = FromHandle(h);
+    // The gadget keeps the avatar: the local handle lets go of it.
+    AvatarHandle Keep(h.GetIdent(), PhysicsMan::GetInstance()->GetKey(h.GetIdent()));
+    h = Keep;
+    Out.m_Key = 0;
+    return Out;
+}
+
+void Destroy(StrikeAvatar& rAvatar)
+{
+    if (rAvatar.m_Key == 0 && rAvatar.m_Index != 0xFFFF)
+        if (PhysicsMan* pMan = PhysicsMan::GetInstance(); pMan && Handle(rAvatar).IsValid())
+            pMan->DestroyAvatar(rAvatar.m_Index);
+    rAvatar = StrikeAvatar();
+}
+
+void Classify(const StrikeAvatar& Avatar, const char* pszTags)
+{
+    AvatarHandle h = Handle(Avatar);
+    if (!h.IsValid())
+        return;
+    Postmaster::ClassifyAvatar(pszTags ? pszTags : "", h);
+}
+
+bool IsValid(const StrikeAvatar& Avatar) { return Handle(Avatar).IsValid(); }
+
+StrikeAvatar Reference(const StrikeAvatar& Avatar)
+{
+    AvatarHandle h = Handle(Avatar);
+    return h.IsValid() ? FromHandle(h) : StrikeAvatar();
+}
+
+void Enable(const StrikeAvatar& Avatar)
+{
+    AvatarHandle h = Handle(Avatar);
+    if (h.IsValid())
+        h.Enable();
+}
+
+void Disable(const StrikeAvatar& Avatar)
+{
+    AvatarHandle h = Handle(Avatar);
+    if (h.IsValid())
+        h.Disable();
+}
+
+bool IsEnabled(const StrikeAvatar& Avatar)
+{
+    AvatarHandle h = Handle(Avatar);
+    return h.IsValid() && h.IsEnabled();
+}
+
+void SetRadius(const StrikeAvatar& Avatar, float fRadius)
+{
+    AvatarHandle h = Handle(Avatar);
+    if (h.IsValid())
+        h.SetRadius(fRadius);
+}
+
+float GetRadius(const StrikeAvatar& Avatar)
+{
+    AvatarHandle h = Handle(Avatar);
+    return h.IsValid() ? h.GetAvatar().m_fRadius : 0.0f;
+}
+
+void Place(const StrikeAvatar& Avatar, float x, float y)
+{
+    AvatarHandle h = Handle(Avatar);
+    if (h.IsValid())
+        h.SetPosition({x, y});
+}
+
+void GetPosition(const StrikeAvatar& Avatar, float* pX, float* pY)
+{
+    AvatarHandle h = Handle(Avatar);
+    const XVector2f p = h.IsValid() ? h.GetPosition() : XVector2f{0.0f, 0.0f};
+    *pX = p.x;
+    *pY = p.y;
+}
+
+void GetVelocity(const StrikeAvatar& Avatar, float* pX, float* pY)
+{
+    AvatarHandle h = Handle(Avatar);
+    const XVector2f v = h.IsValid() ? h.GetAvatar().m_vVel : XVector2f{0.0f, 0.0f};
+    *pX = v.x;
+    *pY = v.y;
+}
+
+void SetVelocity(const StrikeAvatar& Avatar, float x, float y)
+{
+    AvatarHandle h = Handle(Avatar);
+    if (h.IsValid())
+        h.GetAvatar().SetVelocity({x, y});
+}
+
+void AddImpulse(const StrikeAvatar& Avatar, float x, float y)
+{
+    AvatarHandle h = Handle(Avatar);
+    if (h.IsValid())
+        h.GetAvatar().AddImpulse({x, y});
+}
+
+float GetInverseMass(const StrikeAvatar& Avatar)
+{
+    AvatarHandle h = Handle(Avatar);
+    return h.IsValid() ? h.GetAvatar().GetInverseMass() : 0.0f;
+}
+
+float GetElasticity(const StrikeAvatar& Avatar)
+{
+    AvatarHandle h = Handle(Avatar);
+    return h.IsValid() ? h.GetAvatar().m_fElasticity : 0.0f;
+}
+
+void SetElasticity(const StrikeAvatar& Avatar, float fElasticity)
+{
+    AvatarHandle h = Handle(Avatar);
+    if (h.IsValid())
+        h.SetElasticity(fElasticity);
+}
+
+float GetWaterPushCap(const StrikeAvatar& Avatar)
+{
+    AvatarHandle h = Handle(Avatar);
+    return h.IsValid() ? h.GetWork().m_fWaterCap : 0.0f;
+}
+
+void SetWaterPushCap(const StrikeAvatar& Avatar, float fCap)
+{
+    AvatarHandle h = Handle(Avatar);
+    if (h.IsValid())
+        h.GetWork().m_fWaterCap = fCap;
+}
+
+bool PopInteraction(const StrikeAvatar& Sensor, StrikeContact& rOut)
+{
+    PhysicsMan* pMan = PhysicsMan::GetInstance();
+    AvatarHandle h = Handle(Sensor);
+    if (!pMan || !h.IsValid())
+        return false;
+    PhysicsInteraction Record{};
+    if (!pMan->PopInteraction(h.GetIdent(), Record))
+        return false;
+    g_LastInteraction = Record;
+    g_bHaveLast = true;
+    rOut = StrikeContact();
+    rOut.m_PointX = Record.m_vPoint.x;
+    rOut.m_PointY = Record.m_vPoint.y;
+    rOut.m_NormalX = Record.m_vNormal.x;
+    rOut.m_NormalY = Record.m_vNormal.y;
+    rOut.m_Sensor = FromHandle(Record.m_A);
+    rOut.m_Other = FromHandle(Record.m_B);
+    rOut.m_bValid = Record.m_A.IsValid() && Record.m_B.IsValid();
+    return true;
+}
+
+uint32_t GetCategory(const StrikeAvatar& Sensor, const StrikeAvatar& Other)
+{
+    AvatarHandle a = Handle(Sensor), b = Handle(Other);
+    if (!a.IsValid() || !b.IsValid())
+        return 0xFFFFFFFFu;
+    return a.GetCategoryOf(b);
+}
+
+int32_t FindCategory(const char* pszSensor, const char* pszCategory)
+{
+    return Postmaster_FindCategory(pszSensor, pszCategory);
+}
+
+void DeliverStory(const StrikeAvatar& Target, uint32_t Story)
+{
+    AvatarHandle h = Handle(Target);
+    if (h.IsValid() && Story != ~0u)
+        h.DeliverStory(Story);
+}
+
+void PassToSoundBot(const char* pszImpactSound, bool bGrub)
+{
+    if (!g_bHaveLast || !SoundInteractionBot::GetInstance() || !pszImpactSound || !pszImpactSound[0])
+        return;
+    SoundInteractionBot::PlayImpactSound(g_LastInteraction, SoundInteractionBot::kType_Melee,
+                                         bGrub ? SoundInteractionBot::kType_Grub
+                                               : SoundInteractionBot::kType_PhysicsObject,
+                                         pszImpactSound);
+}
+
+bool TestElementAt(float x, float y)
+{
+    const BaseLandscape* pLand = BaseLandscape::GetInstance();
+    return pLand && pLand->TestElementAt(x, y);
+}
+
+bool IsSolidOutside()
+{
+    const BaseLandscape* pLand = BaseLandscape::GetInstance();
+    return pLand && pLand->IsSolidOutside();
+}
+
+float GetMapTop()
+{
+    const BaseLandscape* pLand = BaseLandscape::GetInstance();
+    return pLand ? static_cast<float>(pLand->GetHeight()) * pLand->GetWorldPerPixelY() : 0.0f;
+}
+} // namespace StrikeWorld
+
+namespace StrikeWorld
+{
+void BeginSimulating(const StrikeAvatar& Avatar)
+{
+    AvatarHandle h = Handle(Avatar);
+    if (PhysicsMan* pMan = PhysicsMan::GetInstance(); pMan && h.IsValid())
+        pMan->BeginSimulatingAvatar(h);
+}
+} // namespace StrikeWorld
+
+float StrikeHooks::GetWaterLevel()
+{
+    const BaseTurnStats* pTurn = BaseTurnStats::GetInstance();
+    return pTurn ? pTurn->GetWaterLevel() : -1.0e30f;
+}
