@@ -216,6 +216,44 @@ TurnLogic::SettleOptions TurnLogic::ReadSettleOptions()
     return o;
 }
 
+namespace
+{
+// The settle test's three options as nodes of the options tree, found again
+// whenever the tree changes: a step then only converts their values.
+struct SettleNodes
+{
+    uint32_t uChange = ~0u;
+    const Script::Datum* pRoot = nullptr;
+    const Script::Datum* apNode[3] = {};
+};
+SettleNodes g_SettleNodes;
+
+TurnLogic::SettleOptions ReadSettleOptionsOfStep()
+{
+    const Script::Datum* pRoot = GameOptions::GetRoot();
+    const uint32_t uChange = GameOptions::GetChangeCount();
+    SettleNodes& rNodes = g_SettleNodes;
+    if (rNodes.uChange != uChange || rNodes.pRoot != pRoot)
+    {
+        static const char* const kNames[3] = {"WaterThreshold", "WaterTimeout", "PhysicsThreshold"};
+        for (int i = 0; i < 3; ++i)
+            rNodes.apNode[i] = pRoot ? pRoot->Find(kNames[i]) : nullptr;
+        rNodes.uChange = uChange;
+        rNodes.pRoot = pRoot;
+    }
+    // A missing option is read by path, which reports it.
+    if (!rNodes.apNode[0] || !rNodes.apNode[1] || !rNodes.apNode[2])
+        return TurnLogic::ReadSettleOptions();
+    TurnLogic::SettleOptions o;
+    float f = 0.0f;
+    uint32_t u = 0;
+    o.m_WaterThreshold = XSUCCEEDED(rNodes.apNode[0]->GetValue().ToNumber(&f)) ? f : 0.0f;
+    o.m_WaterTimeout = XSUCCEEDED(rNodes.apNode[1]->GetValue().ToNumber(&u)) ? u : 0;
+    o.m_PhysicsThreshold = XSUCCEEDED(rNodes.apNode[2]->GetValue().ToNumber(&f)) ? f : 0.0f;
+    return o;
+}
+} // namespace
+
 bool TurnLogic::IsWorldSettled()
 {
     // The options cannot change inside one logical step: read them once per
@@ -224,7 +262,7 @@ bool TurnLogic::IsWorldSettled()
     uint32_t uChange = GameOptions::GetChangeCount();
     if (uNow != m_StepOptionsTime || uChange != m_StepOptionsChange)
     {
-        m_StepOptions = ReadSettleOptions();
+        m_StepOptions = ReadSettleOptionsOfStep();
         m_StepOptionsTime = uNow;
         m_StepOptionsChange = uChange;
     }
