@@ -167,6 +167,20 @@ void Classify(const StrikeAvatar& Avatar, const char* pszTags)
     Postmaster::ClassifyAvatar(pszTags ? pszTags : "", h);
 }
 
+void Resense(const StrikeAvatar& Avatar, const char* pszSensor, const char* pszTags, uint32_t uBitsA,
+             uint32_t uBitsB)
+{
+    AvatarHandle h = Handle(Avatar);
+    if (!h.IsValid())
+        return;
+    h.SetSensor(pszSensor);
+    h.SetCategoryBitsA(0);
+    h.SetCategoryBitsB(0);
+    Postmaster::ClassifyAvatar(pszTags ? pszTags : "", h);
+    h.SetCategoryBitsA(uBitsA);
+    h.SetCategoryBitsB(uBitsB);
+}
+
 bool IsValid(const StrikeAvatar& Avatar) { return Handle(Avatar).IsValid(); }
 
 StrikeAvatar Reference(const StrikeAvatar& Avatar)

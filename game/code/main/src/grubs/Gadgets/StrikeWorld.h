@@ -54,6 +54,10 @@ StrikeAvatar CreateSensor(const char* pszSensor, const char* pszTags, float fInv
 void Destroy(StrikeAvatar& rAvatar);
 // Re-reads the categories from the tags, keeping the sensor and masks.
 void Classify(const StrikeAvatar& Avatar, const char* pszTags);
+// Moves the avatar under another sensor: both category masks emptied, the
+// categories read from the tags, then the masks set.
+void Resense(const StrikeAvatar& Avatar, const char* pszSensor, const char* pszTags, uint32_t uBitsA,
+             uint32_t uBitsB);
 bool IsValid(const StrikeAvatar& Avatar);
 // A non-owning reference with the slot's current key.
 StrikeAvatar Reference(const StrikeAvatar& Avatar);
@@ -117,6 +121,9 @@ public:
     virtual bool IsGrubShielded(int32_t GrubIdent) { return false; }
     virtual void KnockOutGrub(int32_t GrubIdent);
     virtual int32_t GetGrubOfAvatar(uint16_t AvatarIndex) { return -1; }
+    // The length in seconds of the grub's named animation through its
+    // poser; 0 without a poser.
+    virtual float GetAnimLength(int32_t GrubIdent, const char* pszAnim) { return 0.0f; }
 
     // Turn statistics and live round.
     virtual float GetWaterLevel() { return -1.0e30f; }

@@ -39,7 +39,7 @@ TEST_F(GadgetManTest, HelpersFirstThenTheKindsInOrderWithTheExplosionToolLast)
     const std::vector<std::string> Expected = {"TargetHelper",   "FuseTimeHelper", "AimAngleHelper", "GrubSelectHelper",
                                                "NullGadget",     "PassTurnGadget", "SurrenderGadget", "DrillGadget",
                                                "TestGadgetA",    "TestGadgetB",    "KamikazeGadget", "BaseballBatGadget", "ProdGadget", "GrubSelectGadget",
-                                               "HammerGadget",   "KnockoutGadget", "TestGadgetC"};
+                                               "HammerGadget",   "KnockoutGadget", "WrenchGadget", "TestGadgetC"};
     EXPECT_EQ(Children, Expected);
     EXPECT_EQ(m_pMan->GetCurrentGadgetID(), kGadget_Null);
     for (int32_t Kind : {0, 5, 6, 10, 12, 23, 33})
