@@ -88,6 +88,12 @@ void DeliverStory(const StrikeAvatar& Target, uint32_t Story);
 // impact with the given sound name.
 void PassToSoundBot(const char* pszImpactSound, bool bGrub);
 
+// A number of the story as the grammar reads it; false (reported) when
+// the story does not give it, the output left as it was.
+bool ReadStoryNumber(uint32_t Story, const char* pszKey, float& rValue);
+// Half the avatar's vertical extent (its radius for a circle).
+float GetHalfHeight(const StrikeAvatar& Avatar);
+
 // The landscape: the element test at a point, whether it is solid outside
 // the map, its top in world units; false / 0 without a landscape.
 bool TestElementAt(float x, float y);
@@ -121,6 +127,8 @@ public:
     virtual bool IsGrubShielded(int32_t GrubIdent) { return false; }
     virtual void KnockOutGrub(int32_t GrubIdent);
     virtual int32_t GetGrubOfAvatar(uint16_t AvatarIndex) { return -1; }
+    // The current grub of the turn enters its falling state.
+    virtual void SetGrubFalling(int32_t GrubIdent) {}
     // The length in seconds of the grub's named animation through its
     // poser; 0 without a poser.
     virtual float GetAnimLength(int32_t GrubIdent, const char* pszAnim) { return 0.0f; }

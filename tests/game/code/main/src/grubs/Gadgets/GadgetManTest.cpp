@@ -38,7 +38,7 @@ TEST_F(GadgetManTest, HelpersFirstThenTheKindsInOrderWithTheExplosionToolLast)
     // Each gadget's deployment sound is a child of its gadget, not here.
     const std::vector<std::string> Expected = {"TargetHelper",   "FuseTimeHelper", "AimAngleHelper", "GrubSelectHelper",
                                                "NullGadget",     "PassTurnGadget", "SurrenderGadget", "DrillGadget",
-                                               "TestGadgetA",    "TestGadgetB",    "KamikazeGadget", "BaseballBatGadget", "ProdGadget", "GrubSelectGadget",
+                                               "TestGadgetA",    "TestGadgetB",    "KamikazeGadget", "BaseballBatGadget", "ProdGadget", "FlameFistGadget", "GrubSelectGadget",
                                                "HammerGadget",   "KnockoutGadget", "WrenchGadget", "TestGadgetC"};
     EXPECT_EQ(Children, Expected);
     EXPECT_EQ(m_pMan->GetCurrentGadgetID(), kGadget_Null);
