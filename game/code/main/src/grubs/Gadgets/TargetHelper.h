@@ -100,6 +100,9 @@ public:
     // Both the cursor and the wanted position.
     void SetPosition(float x, float y);
     void SetControlsDisabled(bool bDisabled) { m_Ld.m_ControlsDisabled = bDisabled ? 1 : 0; }
+    // The strike direction a gadget forces (the crate strike always 0) or
+    // starts from the grub's facing.
+    void SetStrikeDirection(uint32_t Direction) { m_Ld.m_StrikeDirection = Direction; }
 
     uint32_t GetState() const { return m_Ld.m_State; }
     float GetX() const { return m_Ld.m_CursorX; }

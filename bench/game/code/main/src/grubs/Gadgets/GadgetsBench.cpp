@@ -1,8 +1,10 @@
 // The gadgets' costs against references in the same run: one simulated
-// shot's save and restore of every range the pass-turn gadget and the
-// manager's simulation set-up register, against memcpy of the same bytes;
-// and 300 logical steps of the pass-turn gadget through the manager with its
-// helpers, against a plain loop calling the same virtual Process.
+// shot's save and restore of every range the pass-turn gadget (and the
+// bazooka's projectile gadget) and the manager's simulation set-up
+// register, against memcpy of the same bytes; 300 logical steps of the
+// pass-turn gadget through the manager with its helpers, and 300 simulated
+// steps of a bazooka shot with stub physics, each against a plain loop
+// calling the same virtual Process.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -12,6 +14,9 @@
 
 #include "TestRootStorage.h"
 #include "grubs/Gadgets/GadgetMan.h"
+#include "grubs/Gadgets/PayloadDrop.h"
+#include "grubs/framework/TaskManHooks.h"
+#include "xapp/TaskManager.h"
 #include "grubs/Hud/LogicalGuiInput.h"
 #include "grubs/framework/EquipEnum.h"
 #include "grubs/framework/Property.h"
@@ -24,6 +29,10 @@
 
 namespace
 {
+const char kBazooka[] = "        WeaponResetDelay = 0.5;\n        PowerUpTime = 1.0;\n        LaunchDelay = 0.1;\n"
+                        "        MinShotPower = 2.0;\n        MaxShotPower = 10.0;\n        AimAngleRandomVariation = 4.0;\n"
+                        "        NumBulletsPerShot = 1;\n        DelayBetweenBullets = 0.0;\n        OnCompletion = \"Nothing\";\n";
+
 // A manager with the equipment files of a scratch root, made once.
 GadgetMan* Manager()
 {
@@ -43,7 +52,8 @@ GadgetMan* Manager()
                      "    }\n    Poser = { Anim = \"\"; }\n}\n");
         for (int32_t i = 0; i < kEquip_Max; ++i)
             s_Root.Write(std::string("Scripts/Equip/") + EquipEnum::GetEquipName(i) + ".txt",
-                         "Item =\n{\n    Gadget =\n    {\n        Own = 1;\n    }\n}\n");
+                         "Item =\n{\n    Gadget =\n    {\n        Own = 1;\n" + std::string(i == kEquip_Bazooka ? kBazooka : "") +
+                             "    }\n}\n");
         MatchSpecBuild::Fill(2, 4, 1, 6, false);
         TaskMan* pTaskMan = QorNewTask<TaskMan>();
         pTaskMan->AddRef();
@@ -60,13 +70,13 @@ GadgetMan* Manager()
     return s_pMan;
 }
 
-// The ranges a simulated pass-turn shot registers.
-std::vector<Property::Item> Ranges()
+// The ranges a simulated shot of the item registers.
+std::vector<Property::Item> Ranges(int32_t EquipID = kEquip_PassTurn)
 {
     GadgetMan* pMan = Manager();
     Property::SetMode(Property::kMode_Outside);
     Property::SetMode(Property::kMode_Simulation);
-    EquipEnum::SnapshotGadget(kEquip_PassTurn, pMan->GetGadgets());
+    EquipEnum::SnapshotGadget(EquipID, pMan->GetGadgets());
     pMan->PrepareSimulation();
     std::vector<Property::Item> Items(Property::g_ItemArray, Property::g_ItemArray + Property::g_ItemCount);
     Property::SetMode(Property::kMode_Outside);
@@ -81,9 +91,9 @@ size_t TotalBytes(const std::vector<Property::Item>& Items)
     return n;
 }
 
-void BM_SimulatedShotSaveAndRestore(benchmark::State& state)
+void SaveAndRestore(benchmark::State& state, int32_t EquipID)
 {
-    const std::vector<Property::Item> Items = Ranges();
+    const std::vector<Property::Item> Items = Ranges(EquipID);
     std::vector<uint8_t> Saved(TotalBytes(Items));
     for (auto _ : state)
     {
@@ -106,11 +116,10 @@ void BM_SimulatedShotSaveAndRestore(benchmark::State& state)
     }
     state.counters["bytes"] = static_cast<double>(Saved.size());
 }
-BENCHMARK(BM_SimulatedShotSaveAndRestore);
 
-void BM_MemcpyOfTheSameBytes(benchmark::State& state)
+void Memcpy(benchmark::State& state, int32_t EquipID)
 {
-    const size_t n = TotalBytes(Ranges());
+    const size_t n = TotalBytes(Ranges(EquipID));
     std::vector<uint8_t> Live(n, 1), Saved(n);
     for (auto _ : state)
     {
@@ -121,7 +130,15 @@ void BM_MemcpyOfTheSameBytes(benchmark::State& state)
     }
     state.counters["bytes"] = static_cast<double>(n);
 }
+
+void BM_SimulatedShotSaveAndRestore(benchmark::State& state) { SaveAndRestore(state, kEquip_PassTurn); }
+BENCHMARK(BM_SimulatedShotSaveAndRestore);
+void BM_MemcpyOfTheSameBytes(benchmark::State& state) { Memcpy(state, kEquip_PassTurn); }
 BENCHMARK(BM_MemcpyOfTheSameBytes);
+void BM_BazookaShotSaveAndRestore(benchmark::State& state) { SaveAndRestore(state, kEquip_Bazooka); }
+BENCHMARK(BM_BazookaShotSaveAndRestore);
+void BM_BazookaMemcpyOfTheSameBytes(benchmark::State& state) { Memcpy(state, kEquip_Bazooka); }
+BENCHMARK(BM_BazookaMemcpyOfTheSameBytes);
 
 void BM_PassTurn300StepsThroughTheManager(benchmark::State& state)
 {
@@ -157,5 +174,76 @@ void BM_PassTurn300PlainVirtualCalls(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PassTurn300PlainVirtualCalls);
+
+// A bazooka shot simulated by the computer player: the payload seam takes
+// every drop and the world has no managers (stub physics).
+class SimulatingHooks : public TaskManHooks
+{
+public:
+    bool IsSimulatingShot() override { return true; }
+    uint32_t GetSimulationTime() override { return m_Time; }
+    uint32_t m_Time = 0;
+};
+
+class StubPayloads : public PayloadDropHooks
+{
+public:
+    bool GetPayloadCollision(int32_t, PayloadDrop&, float, float) override { return true; }
+    void Drop(const PayloadDrop& rDrop, BaseGadget*) override { ++m_Drops; }
+    uint32_t m_Drops = 0;
+};
+
+void BazookaSteps(benchmark::State& state, bool bThroughProcess)
+{
+    GadgetMan* pMan = Manager();
+    static TaskManager* s_pTasks = new TaskManager();
+    TaskManager::SetUpdateType(kUpdateTypeLogical);
+    SimulatingHooks Hooks;
+    StubPayloads Payloads;
+    TaskMan* pTaskMan = TaskMan::GetInstance();
+    TaskManHooks* pOld = pTaskMan->GetHooks();
+    pTaskMan->SetHooks(&Hooks);
+    PayloadSeam::SetHooks(&Payloads);
+    GadgetOwner Owner;
+    Owner.m_EquipID = kEquip_Bazooka;
+    Owner.m_Team = 0;
+    Owner.m_Grub = 0;
+    for (auto _ : state)
+    {
+        Hooks.m_Time = 0;
+        pMan->Equip(Owner);
+        BaseGadget* pGadget = pMan->GetGadget(kGadget_Projectile);
+        for (uint32_t i = 0; i < 300; ++i)
+        {
+            if (i == 2)
+                pGadget->GetInput().SetPositive(BaseGadget::kInput_Fire, 1.0f);
+            if (i == 20)
+                pGadget->GetInput().SetReleased(BaseGadget::kInput_Fire, 0.0f);
+            GadgetUpdate Update;
+            Update.m_Time = Hooks.m_Time;
+            Update.m_Contact = 1;
+            Update.m_Ready = 1;
+            if (bThroughProcess)
+                pMan->Process(Update);
+            else
+                pGadget->Process(Update);
+            Hooks.m_Time += 33;
+            benchmark::DoNotOptimize(Update);
+        }
+        Owner.m_EquipID = kEquip_Nothing;
+        pMan->Equip(Owner);
+        Owner.m_EquipID = kEquip_Bazooka;
+    }
+    state.counters["drops"] = static_cast<double>(Payloads.m_Drops);
+    PayloadSeam::SetHooks(nullptr);
+    pTaskMan->SetHooks(pOld);
+    TaskManager::SetUpdateType(kUpdateTypeNone);
+    benchmark::DoNotOptimize(s_pTasks);
+}
+
+void BM_BazookaShot300SimulatedSteps(benchmark::State& state) { BazookaSteps(state, true); }
+BENCHMARK(BM_BazookaShot300SimulatedSteps);
+void BM_BazookaShot300PlainVirtualCalls(benchmark::State& state) { BazookaSteps(state, false); }
+BENCHMARK(BM_BazookaShot300PlainVirtualCalls);
 } // namespace
 

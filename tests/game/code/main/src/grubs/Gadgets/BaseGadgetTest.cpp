@@ -24,19 +24,19 @@ TEST_F(BaseGadgetTest, SetupOfNothingReadsNoSoundAndNoRetreatTime)
     EXPECT_STREQ(pNull->GetDeploymentSound()->GetSoundId(), "");
     EXPECT_EQ(m_Hooks.Count("Retreat"), 0u);
     Equip(kItemA);
-    EXPECT_STREQ(m_pMan->GetGadget(kGadget_Projectile)->GetDeploymentSound()->GetSoundId(), "Fendle/Weapons/Explosion");
+    EXPECT_STREQ(m_pMan->GetGadget(kKindA)->GetDeploymentSound()->GetSoundId(), "Fendle/Weapons/Explosion");
     EXPECT_EQ(m_Hooks.Count("Retreat"), 1u);
 }
 
 TEST_F(BaseGadgetTest, UnequipTakesTheChainedGadgetAlongUnlessItIsChaining)
 {
     Start();
-    auto* pA = Gadget<ScriptedGadget>(kGadget_Projectile);
-    auto* pB = Gadget<ScriptedGadget>(kGadget_Toss);
+    auto* pA = Gadget<ScriptedGadget>(kKindA);
+    auto* pB = Gadget<ScriptedGadget>(kKindB);
     for (bool bChaining : {false, true})
     {
         Equip(kItemA);
-        pA->EquipChained(kGadget_Toss, kItemB);
+        pA->EquipChained(kKindB, kItemB);
         EXPECT_TRUE(pB->GetFlags() & BaseGadget::kFlag_Chained);
         EXPECT_TRUE(pB->IsEquipped());
         if (bChaining)
@@ -53,7 +53,7 @@ TEST_F(BaseGadgetTest, PayloadCountsCallFirstAndAllOnceAndIgnoreHandlesNotLive)
 {
     Start();
     Equip(kItemA);
-    auto* pA = Gadget<ScriptedGadget>(kGadget_Projectile);
+    auto* pA = Gadget<ScriptedGadget>(kKindA);
     pA->Deploy();
     pA->SetExpectedPayloadCount(2);
     ScriptedGadget::s_Log.clear();
@@ -94,7 +94,7 @@ TEST_F(BaseGadgetTest, TheSnapshotTakenAfterEquipRestoresEverythingWithZeroedPad
 {
     Start();
     Equip(kItemA, 1, 2);
-    auto* pA = Gadget<ScriptedGadget>(kGadget_Projectile);
+    auto* pA = Gadget<ScriptedGadget>(kKindA);
     pA->SetExpectedPayloadCount(3);
     pA->GetWatcher().OnPayloadDeployed(41);
     pA->GetWatcher().OnPayloadDeployed(42);
@@ -146,7 +146,7 @@ TEST_F(BaseGadgetTest, ALimitOfThreeTakesOneUnitAndIsSpentAtTheThird)
     SetItemGadget(kItemA, "        DeploymentLimit = 3;\n        CanDeployWhileJumping = false;\n");
     Start();
     Equip(kItemA);
-    BaseGadget* pA = m_pMan->GetGadget(kGadget_Projectile);
+    BaseGadget* pA = m_pMan->GetGadget(kKindA);
     for (int i = 0; i < 3; ++i)
     {
         EXPECT_TRUE(pA->HasDeploymentsLeft()) << i;
@@ -199,7 +199,7 @@ TEST_F(BaseGadgetTest, EachCompletionWordLeavesItsFlagsAndSignal)
     for (const Case& c : Cases)
     {
         // Every test item is served by test gadget A for this table.
-        BaseGadget* pA = m_pMan->GetGadget(kGadget_Projectile);
+        BaseGadget* pA = m_pMan->GetGadget(kKindA);
         pA->Setup(aItems[Item], EquipData::GetDatum(aItems[Item]), 0, 0, AvatarHandle(), 0, ~0u);
         ++Item;
         pA->Equip();
@@ -224,7 +224,7 @@ TEST_F(BaseGadgetTest, ASimulatedShotCountsButTouchesNoAmmunitionAndNoPresentati
     SetItemGadget(kItemA, "        DeploymentLimit = 2;\n        OnCompletion = \"EndOfTurn\";\n");
     Start();
     Equip(kItemA);
-    BaseGadget* pA = m_pMan->GetGadget(kGadget_Projectile);
+    BaseGadget* pA = m_pMan->GetGadget(kKindA);
     m_Hooks.m_Log.clear();
     m_TaskHooks.m_bSimulating = true;
     pA->Deploy();

@@ -36,13 +36,20 @@ TEST_F(GadgetManTest, HelpersFirstThenTheKindsInOrderWithTheExplosionToolLast)
     for (TaskObject* p = m_pMan->GetFirstChild(); p; p = p->GetNextSibling())
         Children.push_back(p->GetClass()->GetClassName());
     // Each gadget's deployment sound is a child of its gadget, not here.
-    const std::vector<std::string> Expected = {"TargetHelper",   "FuseTimeHelper", "AimAngleHelper", "GrubSelectHelper",
-                                               "NullGadget",     "PassTurnGadget", "SurrenderGadget", "DrillGadget",
-                                               "TestGadgetA",    "TestGadgetB",    "KamikazeGadget", "BaseballBatGadget", "ProdGadget", "FlameFistGadget", "GrubSelectGadget",
-                                               "HammerGadget",   "KnockoutGadget", "WrenchGadget", "TestGadgetC"};
+    const std::vector<std::string> Expected = {
+        "TargetHelper",      "FuseTimeHelper",      "AimAngleHelper",    "GrubSelectHelper",
+        "NullGadget",        "TestGadgetA",         "PassTurnGadget",    "SurrenderGadget",
+        "DrillGadget",
+        "ProjectileGadget",  "TossGadget",          "ShotgunGadget",     "AutomaticFireGadget",
+        "KamikazeGadget",
+        "HomingGadget",      "BaseballBatGadget",   "ProdGadget",        "FlameFistGadget",
+        "UnpoweredProjectileGadget", "GrubSelectGadget", "HammerGadget", "TestGadgetB",
+        "TestGadgetC",       "WaterPistolGadget",   "SecondaryDropGadget", "KnockoutGadget",
+        "ExplosionToolGadget", "WrenchGadget",      "MagnetTossGadget",
+        "MoleTossGadget",    "PlugHoleTossGadget",  "PoisonGunGadget"};
     EXPECT_EQ(Children, Expected);
     EXPECT_EQ(m_pMan->GetCurrentGadgetID(), kGadget_Null);
-    for (int32_t Kind : {0, 5, 6, 10, 12, 23, 33})
+    for (int32_t Kind : {0, 2, 5, 6, 23, 26, 27})
     {
         BaseGadget* p = m_pMan->GetGadget(Kind);
         ASSERT_NE(p, nullptr) << Kind;
@@ -50,7 +57,7 @@ TEST_F(GadgetManTest, HelpersFirstThenTheKindsInOrderWithTheExplosionToolLast)
         EXPECT_EQ(p->GetGrubSelectHelper(), m_pMan->GetGrubSelectHelper());
         EXPECT_EQ(p->GetGadget(Kind), p);
     }
-    EXPECT_EQ(m_pMan->GetGadget(kGadget_Shotgun), nullptr);
+    EXPECT_EQ(m_pMan->GetGadget(kGadget_UFO), nullptr);
 }
 
 TEST_F(GadgetManTest, EquippingItemsOfEveryKindFromAnAssembledScript)
@@ -79,10 +86,10 @@ TEST_F(GadgetManTest, EquippingItemsOfEveryKindFromAnAssembledScript)
         // nothing.
         {kItemUnserved, kGadget_Null, "Nothing", 4, 1},
         {kItemUnserved, kGadget_Null, "Nothing", 5, 1},
-        {kItemA, kGadget_Projectile, "Bazooka", 6, 1},
+        {kItemA, kKindA, "Girder", 6, 1},
         // Outside the table: refused, the current gadget kept.
-        {kEquip_Max, kGadget_Projectile, "Bazooka", 6, 2},
-        {-1, kGadget_Projectile, "Bazooka", 6, 3},
+        {kEquip_Max, kKindA, "Girder", 6, 2},
+        {-1, kKindA, "Girder", 6, 3},
     };
     for (const Case& c : Cases)
     {
@@ -92,18 +99,18 @@ TEST_F(GadgetManTest, EquippingItemsOfEveryKindFromAnAssembledScript)
         EXPECT_EQ(ScriptTest::GetU("Seen"), c.Seen) << c.Item;
         EXPECT_EQ(Catcher.Count(), c.Reports) << c.Item << " " << (Catcher.Count() ? Catcher.Expressions().back() : "");
     }
-    EXPECT_TRUE(Catcher.Saw("no gadget class serves kGadget_Shotgun"));
+    EXPECT_TRUE(Catcher.Saw("no gadget class serves kGadget_UFO"));
     EXPECT_TRUE(Catcher.Saw("(0 <= EquipID) && (EquipID < kEquip_Max)"));
-    EXPECT_TRUE(m_pMan->GetGadget(kGadget_Projectile)->IsEquipped());
+    EXPECT_TRUE(m_pMan->GetGadget(kKindA)->IsEquipped());
     Script::Term();
 }
 
 TEST_F(GadgetManTest, ChainsAreFollowedInOneStepBeforeTheDeselection)
 {
     Start();
-    auto* pA = Gadget<ScriptedGadget>(kGadget_Projectile);
-    auto* pB = Gadget<ScriptedGadget>(kGadget_Toss);
-    auto* pC = Gadget<ScriptedGadget>(kGadget_ExplosionTool);
+    auto* pA = Gadget<ScriptedGadget>(kKindA);
+    auto* pB = Gadget<ScriptedGadget>(kKindB);
+    auto* pC = Gadget<ScriptedGadget>(kKindC);
     struct Case
     {
         const char* pszWhat;
@@ -111,11 +118,11 @@ TEST_F(GadgetManTest, ChainsAreFollowedInOneStepBeforeTheDeselection)
         int32_t Current;
         std::vector<std::string> Log;
     } Cases[] = {
-        {"a chain of two", {kGadget_Max, kGadget_Toss}, {kGadget_ExplosionTool}, {}, kGadget_ExplosionTool,
+        {"a chain of two", {kGadget_Max, kKindB}, {kKindC}, {}, kKindC,
          {"TestGadgetA.Process", "TestGadgetB.Equip", "TestGadgetC.Equip", "TestGadgetA.Unequip", "TestGadgetB.Unequip"}},
-        {"chain and deselect together: the chain first", {kGadget_Max, kGadget_Toss, false, true}, {}, {}, kGadget_Toss,
+        {"chain and deselect together: the chain first", {kGadget_Max, kKindB, false, true}, {}, {}, kKindB,
          {"TestGadgetA.Process", "TestGadgetB.Equip", "TestGadgetA.Unequip"}},
-        {"the gadget reached asks to be deselected", {kGadget_Max, kGadget_Toss}, {kGadget_Max, kGadget_Max, true}, {},
+        {"the gadget reached asks to be deselected", {kGadget_Max, kKindB}, {kGadget_Max, kGadget_Max, true}, {},
          kGadget_Null, {"TestGadgetA.Process", "TestGadgetB.Equip", "TestGadgetA.Unequip", "TestGadgetB.Unequip"}},
     };
     for (const Case& c : Cases)
@@ -136,12 +143,12 @@ TEST_F(GadgetManTest, ChainsAreFollowedInOneStepBeforeTheDeselection)
 TEST_F(GadgetManTest, AChainThatRunsInACycleStopsAfterFortyOneHops)
 {
     Start();
-    auto* pA = Gadget<ScriptedGadget>(kGadget_Projectile);
-    auto* pB = Gadget<ScriptedGadget>(kGadget_Toss);
-    pA->m_Plan.CycleTo = kGadget_Toss;
-    pB->m_Plan.CycleTo = kGadget_Projectile;
+    auto* pA = Gadget<ScriptedGadget>(kKindA);
+    auto* pB = Gadget<ScriptedGadget>(kKindB);
+    pA->m_Plan.CycleTo = kKindB;
+    pB->m_Plan.CycleTo = kKindA;
     Equip(kItemA);
-    pA->EquipChained(kGadget_Toss, kItemB);
+    pA->EquipChained(kKindB, kItemB);
     ScriptedGadget::s_Log.clear();
     AssertCatcher Catcher;
     Step();
@@ -152,7 +159,7 @@ TEST_F(GadgetManTest, AChainThatRunsInACycleStopsAfterFortyOneHops)
     EXPECT_EQ(Unequips, 41u);
     pA->m_Plan = pB->m_Plan = ScriptedGadget::Plan();
     const int32_t Current = m_pMan->GetCurrentGadgetID();
-    EXPECT_TRUE(Current == kGadget_Projectile || Current == kGadget_Toss);
+    EXPECT_TRUE(Current == kKindA || Current == kKindB);
 }
 
 TEST_F(GadgetManTest, DeselectOfTheNullGadgetCallsNothingAndOfAnotherMakesNullCurrent)

@@ -18,9 +18,9 @@
 
 namespace
 {
-constexpr GUID GadgetClassIdA = GadgetClassId(kGadget_Projectile);
-constexpr GUID GadgetClassIdB = GadgetClassId(kGadget_Toss);
-constexpr GUID GadgetClassIdC = GadgetClassId(kGadget_ExplosionTool);
+constexpr GUID GadgetClassIdA = GadgetClassId(kKindA);
+constexpr GUID GadgetClassIdB = GadgetClassId(kKindB);
+constexpr GUID GadgetClassIdC = GadgetClassId(kKindC);
 } // namespace
 
 QOR_IMPLEMENT_TASK_CLASS(TestGadgetA, BaseGadget, XEntityClass, &GadgetClassIdA, &g_GameUnit)
@@ -196,7 +196,7 @@ void ScriptedGadget::Equip()
     s_Log.push_back(std::string(GetClass()->GetClassName()) + ".Equip");
     if (m_Plan.ChainOnEquip != kGadget_Max)
     {
-        EquipChained(m_Plan.ChainOnEquip, m_Plan.ChainOnEquip == kGadget_Toss ? kItemB : (m_Plan.ChainOnEquip == kGadget_Projectile ? kItemA : kItemC));
+        EquipChained(m_Plan.ChainOnEquip, m_Plan.ChainOnEquip == kKindB ? kItemB : (m_Plan.ChainOnEquip == kKindA ? kItemA : kItemC));
         RequestChain();
     }
     if (m_Plan.bDeselectOnEquip)
@@ -214,7 +214,7 @@ void ScriptedGadget::Process(GadgetUpdate& rUpdate)
     s_Log.push_back(std::string(GetClass()->GetClassName()) + ".Process");
     if (m_Plan.ChainOnProcess != kGadget_Max)
     {
-        EquipChained(m_Plan.ChainOnProcess, m_Plan.ChainOnProcess == kGadget_Toss ? kItemB : (m_Plan.ChainOnProcess == kGadget_Projectile ? kItemA : kItemC));
+        EquipChained(m_Plan.ChainOnProcess, m_Plan.ChainOnProcess == kKindB ? kItemB : (m_Plan.ChainOnProcess == kKindA ? kItemA : kItemC));
         RequestChain();
     }
     if (m_Plan.bDeselectOnProcess)

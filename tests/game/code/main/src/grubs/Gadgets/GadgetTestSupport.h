@@ -2,7 +2,7 @@
 // files for every row written into a temporary "scripts:" root, a game task
 // manager whose hooks can simulate a shot, a recording fake of the gadgets'
 // seam with a small fake team, and test gadgets registered for kinds whose
-// own classes come later (10, 12 and 33), whose steps a test scripts.
+// own classes come later (2, 26 and 27), whose steps a test scripts.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -111,6 +111,7 @@ public:
     bool FilterByPayload(uint32_t Time, bool* pFlags) override;
     bool IsSlotLoginPending(int32_t Slot) override { return m_bLoginPending; }
     void AddSimulationEntity(TaskObject* pEntity) override { m_SimulationEntities.push_back(pEntity); }
+    void PlaceReticle(const float* pOrigin, const float* pDirection) override { Log("HudReticle"); }
 };
 
 // A gadget whose step a test scripts: what it does in Equip and Process.
@@ -145,16 +146,20 @@ public:
     { \
         QOR_DECLARE_TASK_CLASS(Name, XEntityClass) \
     };
-SCRIPTED_GADGET(TestGadgetA) // kind 10
-SCRIPTED_GADGET(TestGadgetB) // kind 12
-SCRIPTED_GADGET(TestGadgetC) // kind 33
+SCRIPTED_GADGET(TestGadgetA) // kind 2
+SCRIPTED_GADGET(TestGadgetB) // kind 26
+SCRIPTED_GADGET(TestGadgetC) // kind 27
 #undef SCRIPTED_GADGET
 
-// An item of each test kind.
-constexpr int32_t kItemA = kEquip_Bazooka;      // kind 10
-constexpr int32_t kItemB = kEquip_Grenade;      // kind 12
-constexpr int32_t kItemC = kEquip_AirStrike;    // kind 33
-constexpr int32_t kItemUnserved = kEquip_Shotgun; // kind 13: no class
+// The kinds the test gadgets serve (kinds whose own classes come later),
+// an item of each, and an item whose kind has no class.
+constexpr int32_t kKindA = kGadget_Girder;
+constexpr int32_t kKindB = kGadget_TeleSwap;
+constexpr int32_t kKindC = kGadget_TeleShield;
+constexpr int32_t kItemA = kEquip_Girder;       // kind 2
+constexpr int32_t kItemB = kEquip_Teleswap;     // kind 26
+constexpr int32_t kItemC = kEquip_Teleshield;   // kind 27
+constexpr int32_t kItemUnserved = kEquip_UFO;   // kind 34: no class
 
 class GadgetFixture : public ::testing::Test
 {

@@ -49,7 +49,7 @@ TEST_F(HelpersTest, AimAngleEdgeCases)
     SetItemGadget(kEquip_Mine, Aim("Click", "Loop", kOneWedge));
     Start();
     AimAngleHelper* pAim = m_pMan->GetAimAngleHelper();
-    BaseGadget* pA = m_pMan->GetGadget(kGadget_Projectile);
+    BaseGadget* pA = m_pMan->GetGadget(kKindA);
     auto Load = [&](int32_t Item, float fStored) {
         pA->Setup(Item, EquipData::GetDatum(Item), 0, 0, AvatarHandle(), 0, ~0u);
         (void)fStored;
@@ -122,7 +122,7 @@ TEST_F(HelpersTest, AimSettingsBeyondTheirLimitsAreReportedAndCut)
     SetItemGadget(kEquip_Prod, Aim("Click", "None", Nine.c_str()));
     Start();
     AssertCatcher Catcher;
-    m_pMan->GetGadget(kGadget_Projectile)->Setup(kEquip_Prod, EquipData::GetDatum(kEquip_Prod), 0, 0, AvatarHandle(), 0, ~0u);
+    m_pMan->GetGadget(kKindA)->Setup(kEquip_Prod, EquipData::GetDatum(kEquip_Prod), 0, 0, AvatarHandle(), 0, ~0u);
     const AimAngleHelper::Data& d = m_pMan->GetAimAngleHelper()->GetData();
     EXPECT_EQ(d.m_Limit, 8u);
     EXPECT_EQ(std::string(d.m_aWedges[0].m_Anim), "AnAnimationNameThat");
@@ -137,7 +137,7 @@ TEST_F(HelpersTest, FuseTimeKeysTable)
     SetItemGadget(kEquip_Mine, "        FuseTimeHelper = { }\n");
     Start();
     FuseTimeHelper* pFuse = m_pMan->GetFuseTimeHelper();
-    BaseGadget* pA = m_pMan->GetGadget(kGadget_Projectile);
+    BaseGadget* pA = m_pMan->GetGadget(kKindA);
     auto Load = [&](int32_t Item, uint32_t Stored) {
         m_Hooks.m_FuseIndex = Stored;
         pA->Setup(Item, EquipData::GetDatum(Item), 0, 0, AvatarHandle(), 0, ~0u);

@@ -1,0 +1,20 @@
+// The gadgets' few reaches into the physics table, by an avatar's index and
+// validation key (the gadgets' own avatar handle and the physics one share
+// a name, so no gadget file includes the physics manager). Every operation
+// refuses a stale handle or a missing physics manager. Main thread only.
+#pragma once
+
+#include <cstdint>
+
+namespace GadgetPhysics
+{
+// Whether the avatar's shape, probed at (x, y) by the location explorer,
+// overlaps nothing in the mask. The probe position and broadphase entry
+// the exploration moves are put back. False for a stale handle.
+bool IsFreeAt(uint16_t Index, uint32_t Key, float x, float y, uint32_t Mask);
+// The avatar's current position; false (and nothing written) when stale.
+bool GetPosition(uint16_t Index, uint32_t Key, float* pX, float* pY);
+// Puts the avatar down at the point: current and probe position, and its
+// broadphase entry. False when stale.
+bool PutDown(uint16_t Index, uint32_t Key, float x, float y);
+} // namespace GadgetPhysics

@@ -1,0 +1,246 @@
+// The meteor shower: no real meteors ends once the decorative ones land,
+// more random meteors than meteors makes every one random, a launch walk
+// with nothing waiting still draws once per entry, the weak-gravity rule at
+// its boundary, at most 40 meteors through the gadget's watcher, a single
+// meteor without a hang, and two equal runs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "GadgetTestSupport.h"
+#include "grubs/Gadgets/PayloadDropSeam.h"
+#include "grubs/Gadgets/RandomStrikeGadget.h"
+#include "grubs/Match/MatchSpec.h"
+#include "grubs/framework/TaskMan.h"
+#include "xapp/TaskManager.h"
+
+namespace
+{
+class MeteorDrops : public PayloadDropHooks
+{
+public:
+    bool Drop(const PayloadDrop& rDrop) override
+    {
+        m_Drops.push_back(rDrop);
+        return true;
+    }
+    std::vector<PayloadDrop> m_Drops;
+};
+
+std::string MeteorItem(uint32_t N, uint32_t Random, uint32_t Fake, uint32_t Limit = 1)
+{
+    std::ostringstream s;
+    s << "        NumMeteors = " << N << ";\n        NumRandomMeteors = " << Random << ";\n        NumFakeMeteors = " << Fake
+      << ";\n        LaunchDelay = 0.1;\n        MinDelay = 0.1;\n        MaxDelay = 0.3;\n"
+         "        MinFakeMeteorDelay = 0.1;\n        MaxFakeMeteorDelay = 0.2;\n        ResetDelay = 0.5;\n"
+         "        InitialSpeed = 4.0;\n        InitialAngle = 20.0;\n        MinAngleOuterSlice = 10.0;\n"
+         "        MaxAngleOuterSlice = 40.0;\n        MinAngleInnerSlice = -15.0;\n        MaxAngleInnerSlice = 15.0;\n"
+         "        FakeMeteorRadiusX = 300.0;\n        FakeMeteorRadiusZ = 200.0;\n"
+         "        FakeMeteorFinalFront_ZPosition = 30.0;\n        FakeMeteorFinalBehind_ZPosition = -50.0;\n"
+         "        FakeMeteorTimeToImpact = 1500.0;\n        MaxArcHeight = 60.0;\n        TrailEffect = \"\";\n"
+         "        TrailLocator = \"\";\n        DeploymentLimit = "
+      << Limit << ";\n";
+    return s.str();
+}
+
+class RandomStrikeGadgetTest : public GadgetFixture
+{
+protected:
+    void SetUp() override
+    {
+        GadgetFixture::SetUp();
+        TaskManager::SetUpdateType(kUpdateTypeLogical);
+        PayloadDropSeam::SetHooks(&m_Drops);
+        QorSeedLogicRand(99);
+        m_Hooks.m_bLandscape = true;
+    }
+    void TearDown() override
+    {
+        PayloadDropSeam::SetHooks(nullptr);
+        TaskManager::SetUpdateType(kUpdateTypeNone);
+        GadgetFixture::TearDown();
+    }
+    RandomStrikeGadget* Fire(const std::string& Item)
+    {
+        SetItemGadget(kEquip_Doomsday, Item);
+        Start();
+        Equip(kEquip_Doomsday);
+        auto* pStrike = Gadget<RandomStrikeGadget>(kGadget_RandomStrike);
+        GadgetFixture::Fire(pStrike);
+        Step();
+        return pStrike;
+    }
+    // Steps until the state is reached (at most n steps); the steps taken.
+    uint32_t StepUntil(RandomStrikeGadget* p, uint32_t State, uint32_t n = 2000)
+    {
+        uint32_t i = 0;
+        while (p->GetOwnData().m_State != State && i < n)
+        {
+            Step();
+            ++i;
+        }
+        return i;
+    }
+
+    MeteorDrops m_Drops;
+};
+} // namespace
+
+TEST(RandomStrikeShuffle, FewerThanTwoEntriesDrawNothingAndMoreArePermuted)
+{
+    TaskManager::SetUpdateType(kUpdateTypeLogical);
+    QorSeedLogicRand(5);
+    uint32_t auBefore[5], auAfter[5];
+    uint32_t aOrder[40];
+    for (uint32_t Count : {0u, 1u})
+    {
+        aOrder[0] = 0;
+        QorGetLogicRandState(auBefore);
+        RandomStrikeGadget::Shuffle(aOrder, Count);
+        QorGetLogicRandState(auAfter);
+        EXPECT_EQ(std::vector<uint32_t>(auBefore, auBefore + 5), std::vector<uint32_t>(auAfter, auAfter + 5));
+        EXPECT_EQ(aOrder[0], 0u);
+    }
+    for (uint32_t Count : {2u, 40u})
+    {
+        for (uint32_t i = 0; i < Count; ++i)
+            aOrder[i] = i;
+        RandomStrikeGadget::Shuffle(aOrder, Count);
+        std::vector<uint32_t> Sorted(aOrder, aOrder + Count);
+        std::sort(Sorted.begin(), Sorted.end());
+        for (uint32_t i = 0; i < Count; ++i)
+            EXPECT_EQ(Sorted[i], i);
+    }
+    TaskManager::SetUpdateType(kUpdateTypeNone);
+}
+
+TEST_F(RandomStrikeGadgetTest, NoRealMeteorsEndsOnceTheDecorativeOnesHaveLanded)
+{
+    RandomStrikeGadget* pStrike = Fire(MeteorItem(0, 0, 3));
+    ASSERT_EQ(pStrike->GetOwnData().m_State, RandomStrikeGadget::kState_Raining);
+    EXPECT_EQ(pStrike->GetOwnData().m_NumFake, 3u);
+    StepUntil(pStrike, RandomStrikeGadget::kState_FinishWait);
+    ASSERT_EQ(pStrike->GetOwnData().m_State, RandomStrikeGadget::kState_FinishWait);
+    EXPECT_TRUE(m_Drops.m_Drops.empty());
+    StepUntil(pStrike, RandomStrikeGadget::kState_Done, 5);
+    EXPECT_EQ(pStrike->GetOwnData().m_State, RandomStrikeGadget::kState_Done);
+    EXPECT_EQ(m_Hooks.m_Signal, kSignal_Done);
+}
+
+TEST_F(RandomStrikeGadgetTest, MoreRandomMeteorsThanMeteorsMakesEveryOneRandomAndFortyIsTheMostThroughOneWatcher)
+{
+    RandomStrikeGadget* pStrike = Fire(MeteorItem(50, 60, 2));
+    EXPECT_EQ(pStrike->GetOwnData().m_NumMeteors, 40u);
+    StepUntil(pStrike, RandomStrikeGadget::kState_FinishWait);
+    ASSERT_EQ(m_Drops.m_Drops.size(), 40u);
+    const float s = std::sin(20.0f * 3.14159265f / 180.0f) * 4.0f;
+    for (const PayloadDrop& d : m_Drops.m_Drops)
+    {
+        EXPECT_EQ(d.m_pWatcher, pStrike);
+        // A random meteor: the one launch angle, mirrored on the right half.
+        EXPECT_NEAR(d.m_Velocity[0], d.m_Position[0] > 500.0f ? -s : s, 5e-3f);
+        EXPECT_EQ(d.m_Position[1], 500.0f + 140.0f);
+    }
+}
+
+TEST_F(RandomStrikeGadgetTest, ALaunchWalkWithNothingWaitingStillDrawsOncePerEntry)
+{
+    SetItemGadget(kEquip_Doomsday, "");
+    std::string Item = MeteorItem(0, 0, 4);
+    // Decorative meteors that fly for a long time: all four are soon in the air.
+    Item.replace(Item.find("1500.0"), 6, "900000.0");
+    RandomStrikeGadget* pStrike = Fire(Item);
+    for (int i = 0; i < 200; ++i)
+    {
+        bool bWaiting = false;
+        for (uint32_t k = 0; k < 4; ++k)
+            bWaiting = bWaiting || pStrike->GetOwnData().m_FakeState[k] == RandomStrikeGadget::kFake_Waiting;
+        if (!bWaiting)
+            break;
+        Step();
+    }
+    // The next walk: four draws and a new launch time, nothing launched.
+    while (Now() < pStrike->GetOwnData().m_NextFakeLaunch)
+        Step();
+    uint32_t auBefore[5], auAfter[5], auExpected[5];
+    QorGetLogicRandState(auBefore);
+    Step();
+    QorGetLogicRandState(auAfter);
+    QorSetLogicRandState(auBefore);
+    for (int i = 0; i < 4; ++i)
+        QorLogicRandFloat();
+    QorGetLogicRandState(auExpected);
+    EXPECT_EQ(std::vector<uint32_t>(auAfter, auAfter + 5), std::vector<uint32_t>(auExpected, auExpected + 5));
+    EXPECT_GT(pStrike->GetOwnData().m_NextFakeLaunch, Now() - 33);
+}
+
+TEST_F(RandomStrikeGadgetTest, WeakGravityQuickensAndSteepensOnlySlicedMeteorsAboveMinusTwoHundred)
+{
+    struct Case
+    {
+        float fGravity;
+        uint32_t Random;
+        float fSpeed;
+    };
+    if (MatchSpec::GetCurrentRoundIndex() < 0)
+        MatchSpec::OpenRound();
+    ASSERT_GE(MatchSpec::GetCurrentRoundIndex(), 0);
+    // "Above" the single-precision value next to -200: that value itself and
+    // -200 are not weak, the next value up is.
+    const float fNextUp = std::nextafter(-199.99998474f, 0.0f);
+    for (const Case& c : {Case{fNextUp, 0, 6.0f}, Case{-199.99998474f, 0, 4.0f}, Case{-200.0f, 0, 4.0f},
+                          Case{-100.0f, 1, 4.0f}})
+    {
+        MatchSpec::SetRoundGravityFactor(static_cast<uint32_t>(MatchSpec::GetCurrentRoundIndex()), c.fGravity);
+        ASSERT_EQ(MatchSpec::GetCurrentRoundGravityFactor(), c.fGravity);
+        m_Drops.m_Drops.clear();
+        RandomStrikeGadget* pStrike = Fire(MeteorItem(1, c.Random, 0));
+        StepUntil(pStrike, RandomStrikeGadget::kState_FinishWait);
+        ASSERT_EQ(m_Drops.m_Drops.size(), 1u);
+        const PayloadDrop& d = m_Drops.m_Drops[0];
+        EXPECT_NEAR(std::hypot(d.m_Velocity[0], d.m_Velocity[1]), c.fSpeed, 5e-3f) << c.fGravity;
+        StopManager();
+    }
+}
+
+TEST_F(RandomStrikeGadgetTest, OneMeteorAndOneDecorativeMeteorFinishWithoutAHang)
+{
+    RandomStrikeGadget* pStrike = Fire(MeteorItem(1, 0, 1));
+    EXPECT_LT(StepUntil(pStrike, RandomStrikeGadget::kState_Done), 2000u);
+    EXPECT_EQ(m_Drops.m_Drops.size(), 1u);
+}
+
+TEST_F(RandomStrikeGadgetTest, TwoRunsOfTheSameShowerGiveEqualStateHashes)
+{
+    RandomStrikeGadget* pStrike = Fire(MeteorItem(12, 3, 5, 3));
+    (void)pStrike;
+    std::vector<uint8_t> Start(pStrike->GetDataSize());
+    pStrike->SaveData(Start.data());
+    uint32_t auSeed[5];
+    QorGetLogicRandState(auSeed);
+    const uint32_t Clock = m_pTaskMan->GetGameClock();
+    auto Run = [&]() {
+        std::vector<uint8_t> Bytes;
+        for (int i = 0; i < 150; ++i)
+            Step();
+        Bytes.resize(pStrike->GetDataSize());
+        pStrike->SaveData(Bytes.data());
+        for (const PayloadDrop& d : m_Drops.m_Drops)
+            Bytes.insert(Bytes.end(), reinterpret_cast<const uint8_t*>(d.m_Velocity),
+                         reinterpret_cast<const uint8_t*>(d.m_Velocity) + sizeof(d.m_Velocity));
+        return Bytes;
+    };
+    m_Drops.m_Drops.clear();
+    const auto First = Run();
+    pStrike->LoadData(Start.data());
+    QorSetLogicRandState(auSeed);
+    m_pTaskMan->SetGameClock(Clock);
+    m_Drops.m_Drops.clear();
+    const auto Second = Run();
+    EXPECT_TRUE(First == Second);
+    EXPECT_EQ(pStrike->GetDataSize(), 2108u + pStrike->BaseGadget::GetDataSize());
+}
