@@ -14,8 +14,8 @@
 
 namespace
 {
-StrikeHooks g_DefaultStrikeHooks;
-StrikeHooks* g_pStrikeHooks = &g_DefaultStrikeHooks;
+CloseStrikeHooks g_DefaultStrikeHooks;
+CloseStrikeHooks* g_pStrikeHooks = &g_DefaultStrikeHooks;
 // The interaction most recently popped, for the sound interaction bot.
 PhysicsInteraction g_LastInteraction{};
 bool g_bHaveLast = false;
@@ -44,28 +44,28 @@ StrikeAvatar FromHandle(const AvatarHandle& h)
 }
 } // namespace
 
-StrikeHooks* SetStrikeHooks(StrikeHooks* pHooks)
+CloseStrikeHooks* SetStrikeHooks(CloseStrikeHooks* pHooks)
 {
-    StrikeHooks* pOld = g_pStrikeHooks == &g_DefaultStrikeHooks ? nullptr : g_pStrikeHooks;
+    CloseStrikeHooks* pOld = g_pStrikeHooks == &g_DefaultStrikeHooks ? nullptr : g_pStrikeHooks;
     g_pStrikeHooks = pHooks ? pHooks : &g_DefaultStrikeHooks;
     return pOld;
 }
 
-StrikeHooks& GetStrikeHooks() { return *g_pStrikeHooks; }
+CloseStrikeHooks& GetStrikeHooks() { return *g_pStrikeHooks; }
 
-void StrikeHooks::PlaySound(const char* pszName, float x, float y)
+void CloseStrikeHooks::PlaySound(const char* pszName, float x, float y)
 {
     if (pszName && pszName[0])
         SoundMan::PlaySoundAt(pszName, x, y, 0, nullptr, nullptr);
 }
 
-void StrikeHooks::PlayEffect(const char* pszName, float x, float y)
+void CloseStrikeHooks::PlayEffect(const char* pszName, float x, float y)
 {
     if (EffectsMan* pEffects = EffectsMan::GetInstance(); pEffects && pszName && pszName[0])
         pEffects->PlayTransientEffect(pszName, x, y, 0.0f);
 }
 
-int32_t StrikeHooks::StartEffect(const char* pszName, float x, float y, const StrikeAvatar* pAttach)
+int32_t CloseStrikeHooks::StartEffect(const char* pszName, float x, float y, const StrikeAvatar* pAttach)
 {
     EffectsMan* pEffects = EffectsMan::GetInstance();
     if (!pEffects || !pszName || !pszName[0])
@@ -83,7 +83,7 @@ int32_t StrikeHooks::StartEffect(const char* pszName, float x, float y, const St
     return Id;
 }
 
-void StrikeHooks::StopEffect(int32_t Id)
+void CloseStrikeHooks::StopEffect(int32_t Id)
 {
     EffectsMan* pEffects = EffectsMan::GetInstance();
     if (!pEffects || Id < 0)
@@ -96,7 +96,7 @@ void StrikeHooks::StopEffect(int32_t Id)
     pEffects->DestroyParticleEffect(Id);
 }
 
-void StrikeHooks::KnockOutGrub(int32_t GrubIdent)
+void CloseStrikeHooks::KnockOutGrub(int32_t GrubIdent)
 {
     TeamLogic* pTeams = TeamLogic::GetInstance();
     if (!pTeams || GrubIdent < 0)
@@ -106,7 +106,7 @@ void StrikeHooks::KnockOutGrub(int32_t GrubIdent)
         pTeams->SetGrubKnockedOut(Team, Slot, true);
 }
 
-void StrikeHooks::Explode(float x, float y, uint32_t Story, const char* pszEffect)
+void CloseStrikeHooks::Explode(float x, float y, uint32_t Story, const char* pszEffect)
 {
     if (ExplosionMan* pExplosions = ExplosionMan::GetInstance())
     {
@@ -115,7 +115,7 @@ void StrikeHooks::Explode(float x, float y, uint32_t Story, const char* pszEffec
     }
 }
 
-void StrikeHooks::CutCrater(float x, float y, float fRadius)
+void CloseStrikeHooks::CutCrater(float x, float y, float fRadius)
 {
     if (BaseLandscape* pLand = BaseLandscape::GetInstance())
         pLand->CutCrater(x, y, fRadius);

@@ -8,7 +8,7 @@
 // are held here as a plain slot and key (StrikeAvatar), and the calls below
 // turn them into the physics handle inside StrikeWorld.cpp.
 //
-// StrikeHooks carries what belongs to subsystems that come later (grub
+// CloseStrikeHooks carries what belongs to subsystems that come later (grub
 // class values and conditions, the turn statistics' water level and
 // interruption, the live round) with neutral defaults, and the presentation
 // and crater calls with defaults that reach the real managers; tests
@@ -101,10 +101,10 @@ bool IsSolidOutside();
 float GetMapTop();
 } // namespace StrikeWorld
 
-class StrikeHooks
+class CloseStrikeHooks
 {
 public:
-    virtual ~StrikeHooks() = default;
+    virtual ~CloseStrikeHooks() = default;
 
     // Presentation (callers skip these while the computer player
     // simulates). A sound at a point; a one-shot effect at a point; a kept
@@ -140,8 +140,8 @@ public:
 };
 
 // Null restores the defaults; the hooks are not owned. Returns the previous.
-StrikeHooks* SetStrikeHooks(StrikeHooks* pHooks);
-StrikeHooks& GetStrikeHooks();
+CloseStrikeHooks* SetStrikeHooks(CloseStrikeHooks* pHooks);
+CloseStrikeHooks& GetStrikeHooks();
 
 namespace StrikeWorld
 {
