@@ -131,4 +131,6 @@ TEST_F(FlameFistGadgetTest, EachStruckGrubGetsOneTrailFiveAtMostAndTheyStopToget
     std::vector<int32_t> Stopped = m_pStrike->m_Stopped;
     std::sort(Stopped.begin(), Stopped.end());
     EXPECT_EQ(Stopped, m_pStrike->m_Started);
+    // The trail ids stay out of the snapshot: 40 bytes ahead of the melee block.
+    EXPECT_EQ(m_pFist->GetDataSize() - m_pFist->BaseGadget::GetDataSize(), 40u + MeleeGadget::kMeleeDataSize);
 }

@@ -68,6 +68,8 @@ TEST_F(WrenchGadgetTest, TheBestAlignedTargetOnTheFacingSideTakesOneBlowAlongThe
     EXPECT_EQ(Effects("WrenchBlast"), 3u);
     EXPECT_EQ(p->GetWrenchData().m_Phase, WrenchGadget::kPhase_Done);
     EXPECT_EQ(p->GetState(), MeleeGadget::kMeleeState_Done);
+    // The wrench block rides ahead of the melee block in the snapshot.
+    EXPECT_EQ(p->GetDataSize() - p->BaseGadget::GetDataSize(), 28u + MeleeGadget::kMeleeDataSize);
 }
 
 TEST_F(WrenchGadgetTest, ARepairGivesThreeStoriesSpacedByTheRepairAnimation)
