@@ -619,8 +619,14 @@ HRESULT XOpenGLRenderManager::EnsureSurface(int32_t nSurface)
     if (!QOR_CHECK(pSurface != nullptr, "pSurface != 0"))
         return E_FAIL;
     const char* pszName = pSurface->strName;
-    if (m_pContext->FindRenderSurface(pszName))
+    if (XTextureMap* pHave = m_pContext->FindRenderSurface(pszName))
+    {
+        // A surface handed back to a new context after a display reset has
+        // no GL texture there yet: drawing it once makes one.
+        if (!pHave->m_uApiHandle)
+            m_pDraw->Apply(pHave);
         return S_OK;
+    }
     HRESULT hr = m_pContext->CreateRenderSurface(pszName, static_cast<uint32_t>(pSurface->nWidth),
                                                  static_cast<uint32_t>(pSurface->nHeight), pSurface->uFormat);
     if (XFAILED(hr))

@@ -168,7 +168,7 @@ void RecordingStrikeHooks::CutCrater(float x, float y, float fRadius)
 {
     m_Craters.push_back({x, y, fRadius});
     if (m_bCutLand)
-        CloseStrikeHooks::CutCrater(x, y, fRadius);
+        StrikeHooks::CutCrater(x, y, fRadius);
 }
 
 float RecordingStrikeHooks::GetClassValue(int32_t GrubIdent, const char* pszName, float fDefault)

@@ -55,7 +55,7 @@ private:
 
 // Records what the strike seam is asked to present and cut, and answers
 // the grub and turn questions from its fields.
-class RecordingStrikeHooks : public CloseStrikeHooks
+class RecordingStrikeHooks : public StrikeHooks
 {
 public:
     RecordingStrikeHooks();
@@ -99,5 +99,5 @@ public:
     int32_t m_NextEffect = 0;
 
 private:
-    CloseStrikeHooks* m_pPrevious;
+    StrikeHooks* m_pPrevious;
 };

@@ -76,6 +76,7 @@ std::string Project()
     // splashing water.
     const char* const kWaterLoop = "loop 1\n3d 1\nparameter Intensity 0 1\nparameter Volume 0 1\n";
     const char* const k3d = "3d 1\ndistance 50 2000\n";
+    const char* const kImpact = "3d 1\ndistance 50 2000\nparameter Velocity 0 10\nparameter Type 0 2\n";
     const Group groups[] = {
         {"Fendle/Weapons", "SFX", "Tone.wav",
          {{"Explosion", k3d}, {"NapalmImpact", k3d}, {"FireHiss", kLoop3d}, {"FireIgnite", k3d},
@@ -98,6 +99,11 @@ std::string Project()
         {"Music/Meadow", "Music", "Hum.wav", {{"MeadowMusic", kLoop}, {"MeadowIntro", ""}}},
         {"Ambience/Meadow", "AmbientEffect", "Hum.wav", {{"MeadowAmbience", kLoop}}},
         {"Physics/Meadow", "SFX", "Tone.wav", {{"Impact", k3d}}},
+        // The physics objects' materials: the impact sound (its approach
+        // speed and what it hit) and the "<material>Explode" destruction.
+        {"Fendle/Physics", "SFX", "Tone.wav",
+         {{"Metal", kImpact}, {"MetalExplode", k3d}, {"Rock", kImpact}, {"RockExplode", k3d}, {"Wood", kImpact},
+          {"WoodExplode", k3d}}},
     };
     std::string s = "# The game's event project.\nproject Fendle\nreverb Outdoors\nreverb Cave\n";
     for (const Group& g : groups)

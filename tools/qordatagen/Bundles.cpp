@@ -335,10 +335,13 @@ bool WriteBundleList(Context& context, const char* pszContent)
                 else
                     bDone = false;
             }
-            else if (strKind == "Square" || strKind == "ParticleEffect")
+            else if (strKind == "Square" || strKind == "ParticleEffect" || strKind == "CameraActions" ||
+                     strKind == "CameraFlight")
             {
-                XMeshDescriptor* pMesh =
-                    strKind == "Square" ? NewSquareMesh(context, pEntry) : NewParticleEffect(context, pEntry);
+                XMeshDescriptor* pMesh = strKind == "Square"          ? NewSquareMesh(context, pEntry)
+                                         : strKind == "ParticleEffect" ? NewParticleEffect(context, pEntry)
+                                         : strKind == "CameraActions"  ? NewCameraActionsMesh(context, pEntry)
+                                                                       : NewCameraFlightMesh(context, pEntry);
                 if (pMesh && !context.HasFailed())
                     pObjects->AddObject(GUID_GraphicalResource, pMesh);
                 else

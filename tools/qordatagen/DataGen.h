@@ -154,6 +154,11 @@ struct ShaderProgramText
 };
 // The water layer's programs (written with the shader library).
 const std::vector<ShaderProgramText>& WaterPrograms();
+// The smoke and fluid programs, "Root.SmokeFluid.*" (written with the
+// shader library).
+const std::vector<ShaderProgramText>& SmokeFluidPrograms();
+// The climbing rope's ribbon programs (written with the shader library).
+const std::vector<ShaderProgramText>& RopePrograms();
 
 // The backgrounds' light settings; the bundles' "Mesh" entries.
 std::vector<std::string> BackgroundPaths();
@@ -178,10 +183,17 @@ bool WritePhysicsObjects(Context& context);
 // The physics objects whose shapes are compiled, and the image of each
 // (N x N A8R8G8B8 pixels, row 0 at the bottom).
 std::vector<std::string> GetPhysicsObjectNames();
+// The theme's physics objects, in the order of its list.
+std::vector<std::string> GetThemePhysicsObjectNames();
 std::vector<uint32_t> DrawPhysicsObject(const std::string& strName, int32_t* pnSize);
 // Bundle resources built from a content entry (one reference for the
 // caller), or null after a report: a one-colour square with a sliding clip,
 // and a particle effect of one point emitter.
 XMeshDescriptor* NewSquareMesh(Context& context, const Script::Datum* pEntry);
 XMeshDescriptor* NewParticleEffect(Context& context, const Script::Datum* pEntry);
+// The cameras' animated resources (one reference for the caller), or null
+// after a report: the shake's "Shaker" locator with its clip, and the
+// round's fly-over with the locators "Cam" and "Aim" and its clip.
+XMeshDescriptor* NewCameraActionsMesh(Context& context, const Script::Datum* pEntry);
+XMeshDescriptor* NewCameraFlightMesh(Context& context, const Script::Datum* pEntry);
 } // namespace DataGen

@@ -88,6 +88,83 @@ XAnimCurve LinearCurve(uint16_t uAttribute, float v0, float v1, float fLength)
     return curve;
 }
 
+XMeshDescriptor* NewDescriptor(const char* pszName, XGraphSet* pSet);
+
+// A curve through the points, straight between them: each key's tangents
+// are the slopes of its two segments.
+XAnimCurve PolylineCurve(uint16_t uAttribute, const std::vector<std::pair<float, float>>& points)
+{
+    XAnimCurve curve;
+    curve.Set(XAnimCurve::kMustContribute, true);
+    curve.SetPreInfinity(kInfinityConstant);
+    curve.SetPostInfinity(kInfinityConstant);
+    curve.uAttribute = uAttribute;
+    const size_t n = points.size();
+    for (size_t i = 0; i < n; ++i)
+    {
+        const auto Slope = [&](size_t a, size_t b) {
+            return (points[b].second - points[a].second) / (points[b].first - points[a].first);
+        };
+        const float fIn = i > 0 ? Slope(i - 1, i) : (n > 1 ? Slope(0, 1) : 0.0f);
+        const float fOut = i + 1 < n ? Slope(i, i + 1) : fIn;
+        curve.Keys.push_back({points[i].first, points[i].second, 1.0f, fIn, 1.0f, fOut});
+    }
+    return curve;
+}
+
+// One animated component of a locator: the point list of its curve.
+struct LocatorTrack
+{
+    const char* pszLocator;
+    uint8_t uComponent;
+    std::vector<std::pair<float, float>> points;
+};
+
+// A mesh of locator groups (named, under a root) with one clip moving their
+// translations along the tracks; no geometry. The tracks must come sorted by
+// locator name and component, as the clip library keeps its attributes.
+XMeshDescriptor* NewLocatorMesh(Context& context, const char* pszName, const std::vector<const char*>& locators,
+                                const XString& strClip, float fLength, const std::vector<LocatorTrack>& tracks)
+{
+    XTransform* pRootCore = XTransform::Create();
+    XGroup* pRoot = NewGroup("Root", pRootCore);
+    std::vector<XTransform*> cores;
+    for (const char* pszLocator : locators)
+    {
+        cores.push_back(XTransform::Create());
+        pRoot->AddChild(NewGroup(pszLocator, cores.back()));
+    }
+    XAnimClipLibrary* pLibrary = new XAnimClipLibrary;
+    pLibrary->AddRef();
+    pLibrary->SetAttributeCount(static_cast<uint32_t>(tracks.size()));
+    std::vector<XAnimCurve> curves;
+    for (size_t i = 0; i < tracks.size(); ++i)
+    {
+        *pLibrary->GetAttribute(static_cast<uint32_t>(i)) = {tracks[i].pszLocator,
+                                                             static_cast<uint8_t>(FieldIndex(cores[0], "Translate")),
+                                                             tracks[i].uComponent, XAnimInstance::kFlagCore};
+        curves.push_back(PolylineCurve(static_cast<uint16_t>(i), tracks[i].points));
+    }
+    std::vector<XAnimCurve>* pCurves = nullptr;
+    pLibrary->AddClipCurves({strClip, fLength}, &pCurves, 0);
+    *pCurves = curves;
+    const bool bOptimised = XSUCCEEDED(pLibrary->Optimise());
+
+    XGraphSet* pSet = XGraphSet::Create();
+    pSet->AddGraph(GUID_MeshSceneGraph, pRoot, "Root");
+    pSet->AddGraph(GUID_MeshClipLibrary, pLibrary, "Clips");
+    pSet->AddGraph(GUID_MeshAnimInfo, QorCreateInstance<XAnimInfo>(), "Info");
+    pLibrary->Release();
+    pRootCore->Release();
+    for (XTransform* pCore : cores)
+        pCore->Release();
+    XMeshDescriptor* pMesh = NewDescriptor(pszName, pSet);
+    pSet->Release();
+    if (!bOptimised)
+        context.Error(std::string("the clips of the mesh ") + pszName + " cannot be laid out");
+    return pMesh;
+}
+
 XAnimChannel* ConstantChannel(float fValue)
 {
     XAnimChannel* pChannel = QorCreateInstance<XAnimChannel>();
@@ -189,5 +266,52 @@ XMeshDescriptor* NewParticleEffect(Context& context, const Datum* pEntry)
     XMeshDescriptor* pMesh = NewDescriptor(pszName, pSet);
     pSet->Release();
     return pMesh;
+}
+XMeshDescriptor* NewCameraActionsMesh(Context& context, const Datum* pEntry)
+{
+    const char* pszName = TextOf(pEntry->GetValue().GetText());
+    XString strClip;
+    float fLength = 0, fAmplitude = 0;
+    if (XFAILED(Script::ToString(pEntry, "Clip", &strClip)) || XFAILED(Script::ToNumber(pEntry, "ClipLength", &fLength)) ||
+        XFAILED(Script::ToNumber(pEntry, "Amplitude", &fAmplitude)) || !(fLength > 0))
+    {
+        context.Error(std::string("the camera actions ") + pszName + " have no usable clip");
+        return nullptr;
+    }
+    // The shaker swings either way with a falling amplitude and comes to
+    // rest at the origin; y runs a quarter swing behind x.
+    const float a = fAmplitude, t = fLength / 6.0f;
+    std::vector<LocatorTrack> tracks = {
+        {"Shaker", 0, {{0, 0}, {t, a}, {2 * t, -0.8f * a}, {3 * t, 0.6f * a}, {4 * t, -0.4f * a}, {5 * t, 0.2f * a}, {fLength, 0}}},
+        {"Shaker", 1, {{0, 0}, {1.5f * t, 0.9f * a}, {2.5f * t, -0.7f * a}, {3.5f * t, 0.5f * a}, {4.5f * t, -0.3f * a}, {fLength, 0}}},
+    };
+    return NewLocatorMesh(context, pszName, {"Shaker"}, strClip, fLength, tracks);
+}
+
+XMeshDescriptor* NewCameraFlightMesh(Context& context, const Datum* pEntry)
+{
+    const char* pszName = TextOf(pEntry->GetValue().GetText());
+    XString strClip;
+    float fLength = 0, fWidth = 0, fHeight = 0;
+    if (XFAILED(Script::ToString(pEntry, "Clip", &strClip)) || XFAILED(Script::ToNumber(pEntry, "ClipLength", &fLength)) ||
+        XFAILED(Script::ToNumber(pEntry, "WorldWidth", &fWidth)) || XFAILED(Script::ToNumber(pEntry, "Height", &fHeight)) ||
+        !(fLength > 0) || !(fWidth > 0))
+    {
+        context.Error(std::string("the camera flight ") + pszName + " has no usable clip or world");
+        return nullptr;
+    }
+    // The mesh is placed at the middle of the world: the eye sweeps from its
+    // left edge to its right one, high at the start and closing in at the
+    // end, always looking at a point of the ground ahead of it.
+    const float h = fWidth / 2.0f;
+    std::vector<LocatorTrack> tracks = {
+        {"Aim", 0, {{0, -h}, {fLength, h * 0.5f}}},
+        {"Aim", 1, {{0, fHeight * 0.25f}, {fLength, fHeight * 0.25f}}},
+        {"Aim", 2, {{0, 0}, {fLength, 0}}},
+        {"Cam", 0, {{0, -h}, {fLength * 0.5f, 0}, {fLength, h * 0.5f}}},
+        {"Cam", 1, {{0, fHeight * 0.5f}, {fLength, fHeight * 0.4f}}},
+        {"Cam", 2, {{0, fHeight}, {fLength * 0.5f, fHeight * 0.8f}, {fLength, fHeight * 0.5f}}},
+    };
+    return NewLocatorMesh(context, pszName, {"Aim", "Cam"}, strClip, fLength, tracks);
 }
 } // namespace DataGen

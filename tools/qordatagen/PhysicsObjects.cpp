@@ -1,6 +1,7 @@
-// The compiled shapes of the physics object library ("commondata/Spans/
-// <name>.pob"): each object's image is drawn here, written as a 32-bit TGA
-// and compiled by the shape compiler the pobcompile tool runs.
+// The compiled shapes of the physics object library and of the theme's
+// physics objects ("commondata/Spans/<name>.pob"): each object's image is
+// drawn here, written as a 32-bit TGA and compiled by the shape compiler the
+// pobcompile tool runs.
 #include <string>
 #include <vector>
 
@@ -15,6 +16,31 @@ std::vector<std::string> GetPhysicsObjectNames()
     return {"Barrel", "Boulder"};
 }
 
+std::vector<std::string> GetThemePhysicsObjectNames()
+{
+    return {"MeadowPhysObj0", "MeadowPhysObj1", "MeadowPhysObj2", "MeadowPhysObj3", "MeadowPhysObj4"};
+}
+
+namespace
+{
+// The theme's objects: a log lying down, a crate, an upright butt, a rock
+// and a dome, as (half width, half height, rounded) in pixels.
+struct ThemeShape
+{
+    int32_t hw, hh;
+    bool bRound;
+};
+constexpr ThemeShape kThemeShapes[5] = {{14, 5, false}, {9, 9, false}, {8, 12, false}, {13, 9, true}, {10, 11, true}};
+
+bool ThemeShapeSolid(uint32_t uIndex, int32_t dx, int32_t dy)
+{
+    const ThemeShape& t = kThemeShapes[uIndex % 5];
+    if (t.bRound)
+        return dx * dx * t.hh * t.hh + dy * dy * t.hw * t.hw <= t.hw * t.hw * t.hh * t.hh;
+    return (dx < 0 ? -dx : dx) <= t.hw && (dy < 0 ? -dy : dy) <= t.hh;
+}
+} // namespace
+
 std::vector<uint32_t> DrawPhysicsObject(const std::string& strName, int32_t* pnSize)
 {
     const int32_t n = 32;
@@ -25,7 +51,10 @@ std::vector<uint32_t> DrawPhysicsObject(const std::string& strName, int32_t* pnS
         {
             const int32_t dx = x - n / 2, dy = y - n / 2;
             bool bSolid = false;
-            if (strName == "Barrel")
+            const std::string strTheme = "MeadowPhysObj";
+            if (strName.compare(0, strTheme.size(), strTheme) == 0 && strName.size() == strTheme.size() + 1)
+                bSolid = ThemeShapeSolid(uint32_t(strName.back() - '0'), dx, dy);
+            else if (strName == "Barrel")
             {
                 // An upright drum 18 x 26 pixels with rounded corners.
                 const int32_t ax = dx < 0 ? -dx : dx, ay = dy < 0 ? -dy : dy;
@@ -49,12 +78,17 @@ std::vector<std::string> PhysicsObjectPaths()
     std::vector<std::string> paths;
     for (const std::string& name : GetPhysicsObjectNames())
         paths.push_back("commondata/Spans/" + PobFileName(name.c_str()));
+    for (const std::string& name : GetThemePhysicsObjectNames())
+        paths.push_back("commondata/Spans/" + PobFileName(name.c_str()));
     return paths;
 }
 
 bool WritePhysicsObjects(Context& context)
 {
-    for (const std::string& name : GetPhysicsObjectNames())
+    std::vector<std::string> names = GetPhysicsObjectNames();
+    for (const std::string& name : GetThemePhysicsObjectNames())
+        names.push_back(name);
+    for (const std::string& name : names)
     {
         int32_t n = 0;
         const std::vector<uint32_t> px = DrawPhysicsObject(name, &n);

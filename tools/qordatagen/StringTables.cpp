@@ -19,9 +19,6 @@ struct ProgramText
     const char* pszText;
 };
 const ProgramText c_Programs[] = {
-    {"Root.SmokeFluid.TransformSmoke.Vert", true,
-     "struct VIN { float4 Position : POSITION; };\n"
-     "float4 vs(VIN INvert) : POSITION { return INvert.Position; }\n"},
     {"Root.Fade.Frag", false,
      "struct p2f { float4 Color : COLOR; };\n"
      "uniform float4 FadeColour;\n"
@@ -79,13 +76,17 @@ bool WriteStringTables(Context& context)
     bool bDone = context.WriteArchive("DataPC/Bundles/BundleStrings.qor", pList);
     pList->Release();
 
-    // The programs the game looks up by name: the fade overlay's (a
-    // full-screen quad, so the vertex program only passes positions on).
+    // The programs the game looks up by name: the fade overlay's, the
+    // anti-aliasing pass's, the water layer's and the smoke's.
     XShaderProgLibraryFolder* pLibrary = QorCreateInstance<XShaderProgLibraryFolder>();
     pLibrary->AddRef();
     std::vector<ProgramText> programs(std::begin(c_Programs), std::end(c_Programs));
     for (const ShaderProgramText& water : WaterPrograms())
         programs.push_back({water.pszName, water.bVertex, water.pszText});
+    for (const ShaderProgramText& smoke : SmokeFluidPrograms())
+        programs.push_back({smoke.pszName, smoke.bVertex, smoke.pszText});
+    for (const ShaderProgramText& rope : RopePrograms())
+        programs.push_back({rope.pszName, rope.bVertex, rope.pszText});
     for (const ProgramText& program : programs)
     {
         XPsProg* pProg = program.bVertex ? static_cast<XPsProg*>(QorCreateInstance<XPsVertProg>())

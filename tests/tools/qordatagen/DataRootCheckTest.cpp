@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "grubs/Gui/GuiScreenImpl.h"
@@ -404,14 +405,17 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
     for (const char* pszName : GameApp::kResourceCallbackNames)
         EXPECT_EQ(m_pManager->SetCallbackFunction(pszName, &NoCallback), S_OK) << pszName;
     ASSERT_EQ(m_pManager->LoadShaderLibrary("bundles:/ShaderProgLibrary.qor"), S_OK);
-    // The fade overlay's two programs, the anti-aliasing pass's and the
-    // water layer's five, found by name.
-    EXPECT_EQ(m_pManager->GetShaderProgramCount(), 8u);
-    for (const char* pszName : {"Root.Fade.Frag", "Root.SmokeFluid.TransformSmoke.Vert", "Root.FXAA.Frag",
-                                "Root.Water.TransformWaterDroplets.Vert", "Root.Water.RenderWaterDroplets.Frag",
-                                "Root.Water.TransformWaterFronts.Vert", "Root.Water.RenderWaterFronts.Frag",
-                                "Root.Water.RenderBlurWater.Frag"})
+    // The fade overlay's program, the anti-aliasing pass's, the water
+    // layer's five, the smoke's twelve and the climbing rope's two, found
+    // by name.
+    EXPECT_EQ(m_pManager->GetShaderProgramCount(), 21u);
+    for (const char* pszName : {"Root.Fade.Frag", "Root.FXAA.Frag", "Root.Water.TransformWaterDroplets.Vert",
+                                "Root.Water.RenderWaterDroplets.Frag", "Root.Water.TransformWaterFronts.Vert",
+                                "Root.Water.RenderWaterFronts.Frag", "Root.Water.RenderBlurWater.Frag",
+                                "Root.ClimbingRope.Vert", "Root.ClimbingRope.Frag"})
         EXPECT_NE(m_pManager->FindShaderProgram(pszName), nullptr) << pszName;
+    for (const DataGen::ShaderProgramText& program : DataGen::SmokeFluidPrograms())
+        EXPECT_NE(m_pManager->FindShaderProgram(program.pszName), nullptr) << program.pszName;
 
     const std::vector<std::string>& bundles = DataGen::GetBundleNames();
     ASSERT_EQ(bundles.size(), 15u);
@@ -441,7 +445,10 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
         }
     }
     EXPECT_EQ(names.size(), uResources);
-    EXPECT_EQ(uResources, 33u);
+    EXPECT_EQ(uResources, 70u);
+    // The climbing rope's ribbon resource, texture and two meshes.
+    for (const char* pszName : {"ClimbingRope", "RopeTexture", "3DClimbingRope", "3DClimbingRopeHook"})
+        EXPECT_NE(m_pManager->FindDescriptor(pszName), nullptr) << pszName;
     // The theme background's meshes and wind items, each with its clip.
     for (const char* pszName : {"ThemeBackground", "ThemeForeground", "Background_Water", "WindItem1", "WindItem2"})
     {
@@ -473,6 +480,16 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
     EXPECT_LT(fHello, 4.0f);
     // The mesh keeps its clip; each particle effect's scene holds one
     // effect of one emitter.
+    // The cameras' resources: the shake clip and the fly-over clip.
+    for (const auto& [pszName, pszClip, fClip] :
+         {std::tuple<const char*, const char*, float>{"CameraActions", "Shake", 0.6f}, {"Camera", "In", 4.0f}})
+    {
+        XMeshDescriptor* pCamera = GrmDescriptorCast<XMeshDescriptor>(m_pManager->FindDescriptor(pszName));
+        ASSERT_NE(pCamera, nullptr) << pszName;
+        float fCameraClip = 0;
+        EXPECT_EQ(pCamera->GetAnimLengthByName(pszClip, &fCameraClip), S_OK) << pszName;
+        EXPECT_FLOAT_EQ(fCameraClip, fClip) << pszName;
+    }
     XMeshDescriptor* pMesh = GrmDescriptorCast<XMeshDescriptor>(m_pManager->FindDescriptor("Debug_Mesh"));
     ASSERT_NE(pMesh, nullptr);
     EXPECT_EQ(pMesh->GetAnimCount(), 1u);
@@ -491,6 +508,25 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
         EXPECT_EQ(pPfx->GetEmitterCount(), 1u) << pszName;
         EXPECT_EQ(pPfx->m_fMaxDuration, 2.0f) << pszName;
     }
+    // The world objects' meshes, each with its one clip (the exit points play
+    // clip 0), the theme's "%sPhysObj%d" meshes, the exit points' and world
+    // texts' sprites, and the exit flash.
+    for (const char* pszName : {"3DLandMine", "3DBarrel", "3DElectroMagnet", "FE_SentryGun", "3DPlugholePayload",
+                                "checkedLine", "Arrow", "Barrel", "Boulder", "MeadowPhysObj0", "MeadowPhysObj1",
+                                "MeadowPhysObj2", "MeadowPhysObj3", "MeadowPhysObj4"})
+    {
+        XMeshDescriptor* pObject = GrmDescriptorCast<XMeshDescriptor>(m_pManager->FindDescriptor(pszName));
+        ASSERT_NE(pObject, nullptr) << pszName;
+        EXPECT_EQ(pObject->GetAnimCount(), 1u) << pszName;
+    }
+    for (const char* pszName : {"FinishLine", "HudNameBox"})
+        EXPECT_NE(GrmDescriptorCast<XSpriteSetDescriptor>(m_pManager->FindDescriptor(pszName)), nullptr) << pszName;
+    XMeshDescriptor* pFlash = GrmDescriptorCast<XMeshDescriptor>(m_pManager->FindDescriptor("TeleSwapperFireFX"));
+    ASSERT_NE(pFlash, nullptr);
+    auto* pFlashRoot = QorDynamicCast<XGroup>(pFlash->GetGraphRootNode());
+    ASSERT_NE(pFlashRoot, nullptr);
+    ASSERT_EQ(pFlashRoot->GetChildCount(), 1u);
+    EXPECT_NE(QorDynamicCast<XPfxEffect>(pFlashRoot->GetChild(0)), nullptr);
     for (const std::string& strBundle : bundles)
         EXPECT_EQ(m_pManager->UnloadBundle(("bundles:/" + strBundle + ".bdl").c_str()), S_OK);
     EXPECT_EQ(asserts.Count(), 0u);

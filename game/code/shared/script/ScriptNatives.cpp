@@ -633,6 +633,8 @@ HookRow g_aHookRows[] = {
     {"GetCurrentGrub", {{"unit_index"}, 1, {}, false}},
     {"GetGameTurn", {{"turns"}, 1, {}, false}},
     {"GetTeamTurn", {{"turns", "team_index"}, 2, {}, false}},
+    {"LockTheCamera", {{"request_finished", "lock_camera"}, 2, {}, false}},
+    {"SetCameraTarget", {{"x", "y", "zoom", "time"}, 4, {}, false}},
 };
 const NativeHook* g_apHooks[kNativeCount] = {};
 Arguments* g_apHookArgs[kNativeCount] = {};

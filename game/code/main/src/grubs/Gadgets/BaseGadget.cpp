@@ -11,6 +11,7 @@
 #include "grubs/Gadgets/TargetHelper.h"
 #include "grubs/Hud/LogicalGuiInput.h"
 #include "grubs/Match/MatchSpec.h"
+#include "grubs/Physics/PhysicsMan.h"
 #include "grubs/World/BaseSound.h"
 #include "grubs/framework/EquipData.h"
 #include "grubs/framework/GameUnit.h"
@@ -155,10 +156,12 @@ BaseGadget* BaseGadget::GetGadget(int32_t GadgetID) const
 
 AvatarHandle BaseGadget::GetAvatarHandle() const
 {
-    AvatarHandle Handle;
-    Handle.m_Index = m_Ld.m_AvatarIndex;
-    Handle.m_uValidationKey = m_Ld.m_AvatarKey;
-    return Handle;
+    // A reference, never an owner: a copy that went out of scope would
+    // destroy the grub's avatar.
+    if (m_Ld.m_AvatarIndex == kPAI_Invalid || m_Ld.m_AvatarKey != 0)
+        return AvatarHandle(m_Ld.m_AvatarIndex, m_Ld.m_AvatarKey);
+    PhysicsMan* pMan = PhysicsMan::GetInstance();
+    return AvatarHandle(m_Ld.m_AvatarIndex, pMan ? pMan->GetKey(m_Ld.m_AvatarIndex) : 0xFFFFFFFFu);
 }
 
 int32_t BaseGadget::GetGrubIdent() const
@@ -255,8 +258,8 @@ void BaseGadget::Setup(int32_t EquipID, Script::Datum* pItemDatum, int32_t Team,
     QOR_CHECK(m_Ld.m_TweakId != 0, "Result == D2hMap::kResult_Success");
     m_Ld.m_Team = Team;
     m_Ld.m_Grub = Grub;
-    m_Ld.m_AvatarIndex = Avatar.m_Index;
-    m_Ld.m_AvatarKey = Avatar.m_uValidationKey;
+    m_Ld.m_AvatarIndex = Avatar.GetIdent();
+    m_Ld.m_AvatarKey = Avatar.GetKey();
     m_Ld.m_OwnerHandle = OwnerHandle;
 
     // The source story: the owner's, then "Gadget" and the story name.

@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "grubs/Gadgets/GadgetUpdate.h"
+#include "grubs/Physics/PhysicsAvatar.h"
 #include "grubs/framework/BaseEntity.h"
 #include "grubs/framework/EquipEnum.h"
 #include "grubs/framework/PropertyInput.h"
@@ -32,12 +33,6 @@ class FuseTimeHelper;
 class GrubSelectHelper;
 class TargetHelper;
 
-// A grub's avatar in the physics table: index (0xFFFF none) and key.
-struct AvatarHandle
-{
-    uint16_t m_Index = 0xFFFF;
-    uint32_t m_uValidationKey = 0;
-};
 
 class BaseGadget : public BaseEntity
 {

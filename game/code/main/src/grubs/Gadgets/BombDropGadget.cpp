@@ -6,7 +6,7 @@
 #include "grubs/Gadgets/FuseTimeHelper.h"
 #include "grubs/Gadgets/GadgetHooks.h"
 #include "grubs/Gadgets/GadgetIds.h"
-#include "grubs/Gadgets/PayloadDropSeam.h"
+#include "grubs/Gadgets/PayloadDrop.h"
 #include "grubs/Gadgets/StrikeSeams.h"
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/Match/UISettings.h"
@@ -371,7 +371,7 @@ bool BombDropGadget::DropBombs(GadgetUpdate& rUpdate)
         Drop.m_Interest = GameOptions::GetInterest("Payload");
         Drop.m_DroppedByPlane = m_Bd.m_DroppedByPlane;
         PrepareDrop(Drop, rUpdate);
-        PayloadDropSeam::Drop(Drop);
+        PayloadSeam::Drop(Drop);
         ++m_Bd.m_NumDropped;
     }
     return m_Bd.m_NumDropped == N;

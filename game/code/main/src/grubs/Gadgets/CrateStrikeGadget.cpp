@@ -4,7 +4,7 @@
 
 #include "grubs/Gadgets/EquipChecks.h"
 #include "grubs/Gadgets/GadgetIds.h"
-#include "grubs/Gadgets/PayloadDropSeam.h"
+#include "grubs/Gadgets/PayloadDrop.h"
 #include "grubs/framework/GameUnit.h"
 #include "xapp/TaskManager.h"
 #include "xbase/XDebug.h"

@@ -131,17 +131,17 @@ void ExplosionToolGadget::DropAtCursor()
     Deploy();
     PayloadDrop Drop;
     Drop.m_StoryID = m_Ld.m_SourceStory;
-    Drop.m_GrubIdent = GetGrubIdent();
+    Drop.m_GrubId = GetGrubIdent();
     Drop.m_Team = m_Ld.m_Team;
     Drop.m_Array = m_pItemDatum;
-    Drop.m_Entry = 0;
+    Drop.m_PayloadIndex = 0;
     Drop.m_Time = GetGadgetTime();
     Drop.m_Position[0] = x;
     Drop.m_Position[1] = y;
     Drop.m_Position[2] = 0.0f;
-    Drop.m_Item = s_aItems[m_Ed.m_ItemIndex < kItemCount ? m_Ed.m_ItemIndex : 0];
-    Drop.m_WatcherId = m_Watcher.GetId();
-    PayloadSeam::GetHooks().Drop(Drop, this);
+    Drop.m_ExplosionItem = s_aItems[m_Ed.m_ItemIndex < kItemCount ? m_Ed.m_ItemIndex : 0];
+    Drop.m_pWatcher = this;
+    PayloadSeam::Drop(Drop);
 }
 
 void ExplosionToolGadget::Process(GadgetUpdate& rUpdate)

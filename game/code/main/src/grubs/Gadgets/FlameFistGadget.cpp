@@ -181,7 +181,7 @@ void FlameFistGadget::UpdateLaunching(GadgetUpdate& rUpdate)
     StrikeWorld::GetVelocity(Owner, &vx, &vy);
     StrikeWorld::GetPosition(Owner, &x, &y);
     rUpdate.m_Collide = vy <= 0.0f ? 1 : 0;
-    CloseStrikeHooks& rStrike = GetStrikeHooks();
+    StrikeHooks& rStrike = GetStrikeHooks();
     if (y < rStrike.GetWaterLevel() || rStrike.IsTurnInterrupted())
     {
         EndStrike(rUpdate);
@@ -219,7 +219,7 @@ void FlameFistGadget::UpdateRise(GadgetUpdate& rUpdate)
     }
     if (StrikeWorld::IsSolidOutside() && py >= StrikeWorld::GetMapTop())
         bCarve = false;
-    CloseStrikeHooks& rStrike = GetStrikeHooks();
+    StrikeHooks& rStrike = GetStrikeHooks();
     const int32_t Ident = GetGrubIdent();
     const float fRadius = (rStrike.GetClassValue(Ident, "GrubScale", 1.0f) + ReadFloat("AdditionalToScaleForLandGouge")) *
                           rStrike.GetClassValue(Ident, "CollisionBoxWidth", 1.0f);
@@ -293,7 +293,7 @@ void FlameFistGadget::OnGrubStruck(float fContactX, float fContactY, StrikeAvata
 {
     if (!MeleePresenting())
         return;
-    CloseStrikeHooks& rStrike = GetStrikeHooks();
+    StrikeHooks& rStrike = GetStrikeHooks();
     rStrike.PlayEffect("FlameFistExplosionFX", fContactX, fContactY);
     if (m_Fd.m_TrailCount >= kMaxTrails)
         return;

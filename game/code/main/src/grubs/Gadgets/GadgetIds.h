@@ -54,3 +54,6 @@ inline constexpr GUID CLSID_TeleportGadget = GadgetClassId(4);
 inline constexpr GUID CLSID_BombDropGadget = GadgetClassId(11);
 inline constexpr GUID CLSID_CrateStrikeGadget = GadgetClassId(29);
 inline constexpr GUID CLSID_RandomStrikeGadget = GadgetClassId(17);
+inline constexpr GUID CLSID_ClimbingRopeGadget = GadgetClassId(1);
+inline constexpr GUID CLSID_JetpackGadget = GadgetClassId(3);
+inline constexpr GUID CLSID_ParachuteGadget = GadgetClassId(8);

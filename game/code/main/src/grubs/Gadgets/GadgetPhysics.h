@@ -1,6 +1,6 @@
 // The gadgets' few reaches into the physics table, by an avatar's index and
-// validation key (the gadgets' own avatar handle and the physics one share
-// a name, so no gadget file includes the physics manager). Every operation
+// validation key, so the gadgets' own files stay clear of the physics
+// manager's headers. Every operation
 // refuses a stale handle or a missing physics manager. Main thread only.
 #pragma once
 

@@ -104,7 +104,7 @@ void GrubSelectGadget::Finish()
     if (!IsSimulating())
     {
         float x = 0.0f, y = 0.0f;
-        GetGadgetHooks().GetAvatarPosition(GetAvatarHandle().m_Index, &x, &y);
+        GetGadgetHooks().GetAvatarPosition(GetAvatarHandle().GetIdent(), &x, &y);
         const char* apszNames[3] = {"", "", ""};
         const float afValues[3] = {0.0f, 0.0f, 0.0f};
         SoundMan::PlaySoundAtWithParams("Fendle/Utilities/GrubSelect", x, y, 0, apszNames, afValues);

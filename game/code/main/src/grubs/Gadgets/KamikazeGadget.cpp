@@ -67,7 +67,7 @@ StrikeAvatar KamikazeGadget::GetOwnerAvatar() const { return MeleeGadget::OwnerA
 
 float KamikazeGadget::SensorRadius() const
 {
-    CloseStrikeHooks& rStrike = GetStrikeHooks();
+    StrikeHooks& rStrike = GetStrikeHooks();
     const int32_t Ident = GetGrubIdent();
     const float s = rStrike.GetClassValue(Ident, "GrubScale", 1.0f);
     const float w = rStrike.GetClassValue(Ident, "CollisionBoxHeight", 1.0f);
@@ -234,7 +234,7 @@ void KamikazeGadget::Tunnel(GadgetUpdate& rUpdate)
     const StrikeAvatar Owner = GetOwnerAvatar();
     float px = 0.0f, py = 0.0f;
     StrikeWorld::GetPosition(Owner, &px, &py);
-    CloseStrikeHooks& rStrike = GetStrikeHooks();
+    StrikeHooks& rStrike = GetStrikeHooks();
     if (StrikeWorld::TestElementAt(px, py) || rStrike.IsTerrainIndestructible() || rStrike.GetWaterLevel() > py)
     {
         m_Kd.m_EndTime = 0;

@@ -41,9 +41,9 @@ bool PayloadDropHooks::GetPayloadCollision(int32_t EquipID, PayloadDrop& rDrop, 
     return true;
 }
 
-void PayloadDropHooks::Drop(const PayloadDrop& rDrop, BaseGadget* pGadget)
+bool PayloadDropHooks::Drop(const PayloadDrop& rDrop)
 {
-    QOR_CHECK(false, "there is no PayloadMan instance: the drop is not made");
+    return false;
 }
 
 namespace PayloadSeam
@@ -55,4 +55,10 @@ PayloadDropHooks* SetHooks(PayloadDropHooks* pHooks)
     return pOld;
 }
 PayloadDropHooks& GetHooks() { return *g_pHooks; }
+bool Drop(const PayloadDrop& rDrop)
+{
+    const bool bDropped = g_pHooks->Drop(rDrop);
+    QOR_CHECK(bDropped, "PayloadMan::Drop refused the drop");
+    return bDropped;
+}
 } // namespace PayloadSeam

@@ -23,30 +23,34 @@ class BaseGadget;
 struct PayloadDrop
 {
     uint32_t m_StoryID = ~0u;
-    int32_t m_GrubIdent = -1;
+    int32_t m_GrubId = -1;
     int32_t m_Team = -1;
     const Script::Datum* m_Array = nullptr;
-    uint32_t m_Entry = 0;
+    // Which "Payload" child of m_Array names the payload (0 the first).
+    uint32_t m_PayloadIndex = 0;
     uint32_t m_Time = 0;
     int32_t m_Facing = 2;
     float m_Position[3] = {0.0f, 0.0f, 0.0f};
-    float m_PlaneDir[2] = {0.0f, 0.0f};
+    // The launch direction in the plane.
+    float m_Direction[2] = {0.0f, 0.0f};
     float m_Velocity[3] = {0.0f, 0.0f, 0.0f};
-    float m_AimDir[3] = {0.0f, 0.0f, 0.0f};
-    uint32_t m_Seed = 0;
+    // The payload's orientation; fired payloads carry their aim direction.
+    float m_Rotation[3] = {0.0f, 0.0f, 0.0f};
+    uint32_t m_RandomSeed = 0;
     uint32_t m_Reserved = 0;
     int32_t m_FuseTime = -1;
     float m_Target[3] = {0.0f, 0.0f, 0.0f};
     uint8_t m_Enable[3] = {1, 1, 1};
-    // The dropping gadget's payload watcher, by its id (0 none).
-    uint32_t m_WatcherId = 0;
+    // The dropping gadget, whose watcher hears of the payload's activation
+    // and removal.
+    BaseGadget* m_pWatcher = nullptr;
     uint32_t m_Interest = 0;
     uint8_t m_Mode[2] = {0, 0};
     uint8_t m_DroppedByPlane = 0;
     int32_t m_Contents = 0;
     uint32_t m_Quantity = 0;
     // The item the explosion payload reads on activation.
-    int32_t m_Item = 0;
+    int32_t m_ExplosionItem = 0;
 };
 
 // The launch direction in the plane: the offset's x and y normalised, else
@@ -60,8 +64,9 @@ public:
     // Whether the item's payload fits at the record's position; the owner
     // avatar's position is where the check may fall back to.
     virtual bool GetPayloadCollision(int32_t EquipID, PayloadDrop& rDrop, float fOwnerX, float fOwnerY);
-    // Puts the payload that the record's item names into play.
-    virtual void Drop(const PayloadDrop& rDrop, BaseGadget* pGadget);
+    // Puts the payload that the record's item names into play; false when
+    // refused (with no payload manager every drop is).
+    virtual bool Drop(const PayloadDrop& rDrop);
 };
 
 namespace PayloadSeam
@@ -69,4 +74,7 @@ namespace PayloadSeam
 // Null restores the defaults; the hooks are not owned. Returns the previous.
 PayloadDropHooks* SetHooks(PayloadDropHooks* pHooks);
 PayloadDropHooks& GetHooks();
+// Hands the record on; a refused drop is reported ("PayloadMan::Drop
+// refused the drop") and answers false.
+bool Drop(const PayloadDrop& rDrop);
 } // namespace PayloadSeam

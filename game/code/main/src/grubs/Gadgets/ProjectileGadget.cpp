@@ -252,7 +252,7 @@ void ProjectileGadget::Launch(GadgetUpdate& rUpdate)
     Rotation.TransformVector(XVector3f{afDirection[0], afDirection[1], afDirection[2]}, vAim);
 
     Drop.m_StoryID = m_Ld.m_SourceStory;
-    Drop.m_GrubIdent = GetGrubIdent();
+    Drop.m_GrubId = GetGrubIdent();
     Drop.m_Team = m_Ld.m_Team;
     Drop.m_Array = m_pItemDatum;
     Drop.m_Time = GetGadgetTime();
@@ -263,19 +263,19 @@ void ProjectileGadget::Launch(GadgetUpdate& rUpdate)
     Drop.m_Velocity[0] = vAim.x * fPower;
     Drop.m_Velocity[1] = vAim.y * fPower;
     Drop.m_Velocity[2] = vAim.z * fPower;
-    PayloadPlaneDirection(afOffset, Drop.m_Velocity, Drop.m_PlaneDir);
-    Drop.m_AimDir[0] = vAim.x;
-    Drop.m_AimDir[1] = vAim.y;
-    Drop.m_AimDir[2] = vAim.z;
-    Drop.m_Seed = QorLogicRand();
+    PayloadPlaneDirection(afOffset, Drop.m_Velocity, Drop.m_Direction);
+    Drop.m_Rotation[0] = vAim.x;
+    Drop.m_Rotation[1] = vAim.y;
+    Drop.m_Rotation[2] = vAim.z;
+    Drop.m_RandomSeed = QorLogicRand();
     Drop.m_FuseTime = m_FuseTimeHelper ? static_cast<int32_t>(m_FuseTimeHelper->GetFuseTime()) : -1;
-    Drop.m_WatcherId = m_Watcher.GetId();
+    Drop.m_pWatcher = this;
     ModifyDrop(Drop, rUpdate);
 
     PayloadDropHooks& rPayloads = PayloadSeam::GetHooks();
     if (rPayloads.GetPayloadCollision(m_Ld.m_EquipID, Drop, x, y))
     {
-        rPayloads.Drop(Drop, this);
+        PayloadSeam::Drop(Drop);
         return;
     }
     // Refused: aim again; the deployment already counted stays counted.

@@ -6,7 +6,7 @@
 #include "grubs/Gadgets/FuseTimeHelper.h"
 #include "grubs/Gadgets/GadgetHooks.h"
 #include "grubs/Gadgets/GadgetIds.h"
-#include "grubs/Gadgets/PayloadDropSeam.h"
+#include "grubs/Gadgets/PayloadDrop.h"
 #include "grubs/Gadgets/StrikeSeams.h"
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/Match/UISettings.h"
@@ -119,7 +119,7 @@ uint32_t RandomStrikeGadget::LoadData(const uint8_t* pSource)
 void RandomStrikeGadget::WithdrawCamera()
 {
     if (m_Rs.m_CamReqId != -1)
-        StrikeSeams::GetHooks().WithdrawCameraRequest(m_Rs.m_CamReqId);
+        GetStrikeHooks().WithdrawCameraRequest(m_Rs.m_CamReqId);
     m_Rs.m_CamReqId = -1;
 }
 
@@ -271,7 +271,7 @@ void RandomStrikeGadget::NextState(uint32_t Time)
         Launch(Time);
         QOR_CHECK(m_Rs.m_CamReqId == -1, "m_Ld.m_tCamReqId == kInvalidCameraRequestId");
         if (!IsSimulating())
-            m_Rs.m_CamReqId = StrikeSeams::GetHooks().RequestCameraTarget(Trackable::GetHandle().m_uValue, kCameraInterest);
+            m_Rs.m_CamReqId = GetStrikeHooks().RequestCameraTarget(Trackable::GetHandle().m_uValue, kCameraInterest);
         break;
     case kState_Raining:
         EndStrike(Time);
@@ -307,7 +307,7 @@ void RandomStrikeGadget::DropMeteor(uint32_t Time)
     Drop.m_pWatcher = this;
     Drop.m_RandomSeed = QorLogicRand();
     Drop.m_Interest = GameOptions::GetInterest("Payload");
-    PayloadDropSeam::Drop(Drop);
+    PayloadSeam::Drop(Drop);
     ++m_Rs.m_NumLaunched;
     const float fMin = ReadFloat("MinDelay"), fMax = ReadFloat("MaxDelay");
     m_Rs.m_NextLaunch = Time + Millis(fMin + QorLogicRandFloat() * (fMax - fMin));
@@ -379,7 +379,7 @@ void RandomStrikeGadget::UpdateFakeMeteor(uint32_t i, uint32_t Time)
         pMesh->SetPosition(p[0], p[1], p[2]);
     }
     std::memcpy(m_Rs.m_FakeCurrent[i], p, sizeof(p));
-    const float fWater = StrikeSeams::GetHooks().GetWaterLevel();
+    const float fWater = GetStrikeHooks().GetWaterLevel();
     if (fWater >= p[1])
     {
         p[1] = fWater;

@@ -126,10 +126,10 @@ void SecondaryDropGadget::DropPayload(GadgetUpdate& rUpdate)
 
     PayloadDrop Drop;
     Drop.m_StoryID = m_Ld.m_SourceStory;
-    Drop.m_GrubIdent = GetGrubIdent();
+    Drop.m_GrubId = GetGrubIdent();
     Drop.m_Team = m_Ld.m_Team;
     Drop.m_Array = m_pItemDatum;
-    Drop.m_Entry = 0;
+    Drop.m_PayloadIndex = 0;
     Drop.m_Time = rUpdate.m_Time;
     Drop.m_Facing = rUpdate.m_Facing;
     std::memcpy(Drop.m_Position, afPosition, sizeof(afPosition));
@@ -137,13 +137,13 @@ void SecondaryDropGadget::DropPayload(GadgetUpdate& rUpdate)
     Drop.m_Velocity[1] = vy * kStepsPerSecond * fScale;
     Drop.m_Velocity[2] = 0.0f;
     Drop.m_FuseTime = m_FuseTimeHelper ? static_cast<int32_t>(m_FuseTimeHelper->GetFuseTime()) : -1;
-    Drop.m_WatcherId = m_Watcher.GetId();
+    Drop.m_pWatcher = this;
 
     PayloadDropHooks& rPayloads = PayloadSeam::GetHooks();
     if (rPayloads.GetPayloadCollision(m_Ld.m_EquipID, Drop, x, y))
     {
         Deploy();
-        rPayloads.Drop(Drop, this);
+        PayloadSeam::Drop(Drop);
         const bool bLast = IsTurnEnding() || m_Ld.m_DeploymentCount >= m_Ld.m_DeploymentLimit;
         m_Sd.m_State = bLast ? kSecondaryDropFinishing : kSecondaryDropWaiting;
         return;

@@ -185,7 +185,7 @@ void KnockoutGadget::Strike(GadgetUpdate& rUpdate)
 
 void KnockoutGadget::StrikeTargets(GadgetUpdate& rUpdate, uint32_t Story, float fPushX, float fPushY)
 {
-    CloseStrikeHooks& rStrike = GetStrikeHooks();
+    StrikeHooks& rStrike = GetStrikeHooks();
     StrikeContact Contact;
     while (StrikeWorld::PopInteraction(m_Md.m_StrikeAvatar, Contact))
     {

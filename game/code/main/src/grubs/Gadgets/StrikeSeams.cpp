@@ -5,29 +5,14 @@
 #include "grubs/World/SoundMan.h"
 #include "landscape/BaseLandscape.h"
 
-namespace
-{
-StrikeHooks g_DefaultStrikeHooks;
-StrikeHooks* g_pStrikeHooks = &g_DefaultStrikeHooks;
-} // namespace
-
-StrikeHooks* StrikeSeams::SetHooks(StrikeHooks* pHooks)
-{
-    StrikeHooks* pPrevious = g_pStrikeHooks == &g_DefaultStrikeHooks ? nullptr : g_pStrikeHooks;
-    g_pStrikeHooks = pHooks ? pHooks : &g_DefaultStrikeHooks;
-    return pPrevious;
-}
-
-StrikeHooks& StrikeSeams::GetHooks() { return *g_pStrikeHooks; }
-
-bool StrikeSeams::IsTurnInterrupted() { return g_pStrikeHooks->IsTurnInterrupted(); }
+bool StrikeSeams::IsTurnInterrupted() { return GetStrikeHooks().IsTurnInterrupted(); }
 
 void StrikeSeams::PlaySound(const char* pszPath)
 {
     if (IsSimulating())
         return;
     SoundMan::PlaySound(pszPath);
-    g_pStrikeHooks->OnSoundPlayed(pszPath, 0.0f, 0.0f);
+    GetStrikeHooks().OnSoundPlayed(pszPath, 0.0f, 0.0f);
 }
 
 void StrikeSeams::PlaySoundAt(const char* pszPath, float x, float y)
@@ -37,7 +22,7 @@ void StrikeSeams::PlaySoundAt(const char* pszPath, float x, float y)
     const char* apszNames[1] = {""};
     const float afValues[1] = {0.0f};
     SoundMan::PlaySoundAtWithParams(pszPath, x, y, 0, apszNames, afValues);
-    g_pStrikeHooks->OnSoundPlayed(pszPath, x, y);
+    GetStrikeHooks().OnSoundPlayed(pszPath, x, y);
 }
 
 void StrikeSeams::GetAvatarPosition(uint16_t Index, uint32_t Key, float* pX, float* pY)

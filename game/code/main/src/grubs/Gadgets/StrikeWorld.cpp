@@ -3,6 +3,7 @@
 #include "grubs/Match/TeamLogic.h"
 #include "grubs/Physics/PhysicsMan.h"
 #include "grubs/Physics/Postmaster.h"
+#include "grubs/Stats/BaseTurnStats.h"
 #include "grubs/World/BaseParticleEffect.h"
 #include "grubs/World/EffectsMan.h"
 #include "grubs/World/ExplosionMan.h"
@@ -14,8 +15,8 @@
 
 namespace
 {
-CloseStrikeHooks g_DefaultStrikeHooks;
-CloseStrikeHooks* g_pStrikeHooks = &g_DefaultStrikeHooks;
+StrikeHooks g_DefaultStrikeHooks;
+StrikeHooks* g_pStrikeHooks = &g_DefaultStrikeHooks;
 // The interaction most recently popped, for the sound interaction bot.
 PhysicsInteraction g_LastInteraction{};
 bool g_bHaveLast = false;
@@ -44,28 +45,28 @@ StrikeAvatar FromHandle(const AvatarHandle& h)
 }
 } // namespace
 
-CloseStrikeHooks* SetStrikeHooks(CloseStrikeHooks* pHooks)
+StrikeHooks* SetStrikeHooks(StrikeHooks* pHooks)
 {
-    CloseStrikeHooks* pOld = g_pStrikeHooks == &g_DefaultStrikeHooks ? nullptr : g_pStrikeHooks;
+    StrikeHooks* pOld = g_pStrikeHooks == &g_DefaultStrikeHooks ? nullptr : g_pStrikeHooks;
     g_pStrikeHooks = pHooks ? pHooks : &g_DefaultStrikeHooks;
     return pOld;
 }
 
-CloseStrikeHooks& GetStrikeHooks() { return *g_pStrikeHooks; }
+StrikeHooks& GetStrikeHooks() { return *g_pStrikeHooks; }
 
-void CloseStrikeHooks::PlaySound(const char* pszName, float x, float y)
+void StrikeHooks::PlaySound(const char* pszName, float x, float y)
 {
     if (pszName && pszName[0])
         SoundMan::PlaySoundAt(pszName, x, y, 0, nullptr, nullptr);
 }
 
-void CloseStrikeHooks::PlayEffect(const char* pszName, float x, float y)
+void StrikeHooks::PlayEffect(const char* pszName, float x, float y)
 {
     if (EffectsMan* pEffects = EffectsMan::GetInstance(); pEffects && pszName && pszName[0])
         pEffects->PlayTransientEffect(pszName, x, y, 0.0f);
 }
 
-int32_t CloseStrikeHooks::StartEffect(const char* pszName, float x, float y, const StrikeAvatar* pAttach)
+int32_t StrikeHooks::StartEffect(const char* pszName, float x, float y, const StrikeAvatar* pAttach)
 {
     EffectsMan* pEffects = EffectsMan::GetInstance();
     if (!pEffects || !pszName || !pszName[0])
@@ -83,7 +84,7 @@ int32_t CloseStrikeHooks::StartEffect(const char* pszName, float x, float y, con
     return Id;
 }
 
-void CloseStrikeHooks::StopEffect(int32_t Id)
+void StrikeHooks::StopEffect(int32_t Id)
 {
     EffectsMan* pEffects = EffectsMan::GetInstance();
     if (!pEffects || Id < 0)
@@ -96,7 +97,7 @@ void CloseStrikeHooks::StopEffect(int32_t Id)
     pEffects->DestroyParticleEffect(Id);
 }
 
-void CloseStrikeHooks::KnockOutGrub(int32_t GrubIdent)
+void StrikeHooks::KnockOutGrub(int32_t GrubIdent)
 {
     TeamLogic* pTeams = TeamLogic::GetInstance();
     if (!pTeams || GrubIdent < 0)
@@ -106,7 +107,7 @@ void CloseStrikeHooks::KnockOutGrub(int32_t GrubIdent)
         pTeams->SetGrubKnockedOut(Team, Slot, true);
 }
 
-void CloseStrikeHooks::Explode(float x, float y, uint32_t Story, const char* pszEffect)
+void StrikeHooks::Explode(float x, float y, uint32_t Story, const char* pszEffect)
 {
     if (ExplosionMan* pExplosions = ExplosionMan::GetInstance())
     {
@@ -115,7 +116,7 @@ void CloseStrikeHooks::Explode(float x, float y, uint32_t Story, const char* psz
     }
 }
 
-void CloseStrikeHooks::CutCrater(float x, float y, float fRadius)
+void StrikeHooks::CutCrater(float x, float y, float fRadius)
 {
     if (BaseLandscape* pLand = BaseLandscape::GetInstance())
         pLand->CutCrater(x, y, fRadius);
@@ -391,3 +392,9 @@ void BeginSimulating(const StrikeAvatar& Avatar)
         pMan->BeginSimulatingAvatar(h);
 }
 } // namespace StrikeWorld
+
+float StrikeHooks::GetWaterLevel()
+{
+    const BaseTurnStats* pTurn = BaseTurnStats::GetInstance();
+    return pTurn ? pTurn->GetWaterLevel() : -1.0e30f;
+}

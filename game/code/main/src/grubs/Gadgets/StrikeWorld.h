@@ -8,7 +8,7 @@
 // are held here as a plain slot and key (StrikeAvatar), and the calls below
 // turn them into the physics handle inside StrikeWorld.cpp.
 //
-// CloseStrikeHooks carries what belongs to subsystems that come later (grub
+// StrikeHooks carries what belongs to subsystems that come later (grub
 // class values and conditions, the turn statistics' water level and
 // interruption, the live round) with neutral defaults, and the presentation
 // and crater calls with defaults that reach the real managers; tests
@@ -101,10 +101,10 @@ bool IsSolidOutside();
 float GetMapTop();
 } // namespace StrikeWorld
 
-class CloseStrikeHooks
+class StrikeHooks
 {
 public:
-    virtual ~CloseStrikeHooks() = default;
+    virtual ~StrikeHooks() = default;
 
     // Presentation (callers skip these while the computer player
     // simulates). A sound at a point; a one-shot effect at a point; a kept
@@ -133,15 +133,25 @@ public:
     // poser; 0 without a poser.
     virtual float GetAnimLength(int32_t GrubIdent, const char* pszAnim) { return 0.0f; }
 
-    // Turn statistics and live round.
-    virtual float GetWaterLevel() { return -1.0e30f; }
+    // Told of every sound a targeted strike plays (the sound itself goes to
+    // the sound manager).
+    virtual void OnSoundPlayed(const char* pszPath, float x, float y) {}
+    // Camera: a request to follow the gadget at an interest value (an id,
+    // -1 when refused), its withdrawal, and the zoom.
+    virtual int32_t RequestCameraTarget(uint32_t OwnerHandle, int32_t Value) { return -1; }
+    virtual void WithdrawCameraRequest(int32_t RequestId) {}
+    virtual void SetCameraZoom(float fZoom) {}
+
+    // Turn statistics and live round. The water level is the turn
+    // statistics' own (far below everything when there are none).
+    virtual float GetWaterLevel();
     virtual bool IsTurnInterrupted() { return false; }
     virtual bool IsTerrainIndestructible() { return false; }
 };
 
 // Null restores the defaults; the hooks are not owned. Returns the previous.
-CloseStrikeHooks* SetStrikeHooks(CloseStrikeHooks* pHooks);
-CloseStrikeHooks& GetStrikeHooks();
+StrikeHooks* SetStrikeHooks(StrikeHooks* pHooks);
+StrikeHooks& GetStrikeHooks();
 
 namespace StrikeWorld
 {

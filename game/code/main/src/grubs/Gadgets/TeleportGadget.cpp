@@ -108,7 +108,7 @@ void TeleportGadget::Cancel()
 bool TeleportGadget::IsValidTarget(float x, float y)
 {
     const AvatarHandle Avatar = GetAvatarHandle();
-    return GadgetPhysics::IsFreeAt(Avatar.m_Index, Avatar.m_uValidationKey, x, y - kDropOffset, kProbeMask);
+    return GadgetPhysics::IsFreeAt(Avatar.GetIdent(), Avatar.GetKey(), x, y - kDropOffset, kProbeMask);
 }
 
 void TeleportGadget::NextState()
@@ -192,7 +192,7 @@ void TeleportGadget::Reappear()
 void TeleportGadget::PutDown()
 {
     const AvatarHandle Avatar = GetAvatarHandle();
-    GadgetPhysics::PutDown(Avatar.m_Index, Avatar.m_uValidationKey, m_Tp.m_DestinationX, m_Tp.m_DestinationY);
+    GadgetPhysics::PutDown(Avatar.GetIdent(), Avatar.GetKey(), m_Tp.m_DestinationX, m_Tp.m_DestinationY);
 }
 
 void TeleportGadget::Finish()
@@ -238,7 +238,7 @@ void TeleportGadget::Process(GadgetUpdate& rUpdate)
         {
             float x = 0.0f, y = 0.0f;
             const AvatarHandle Avatar = GetAvatarHandle();
-            StrikeSeams::GetAvatarPosition(Avatar.m_Index, Avatar.m_uValidationKey, &x, &y);
+            StrikeSeams::GetAvatarPosition(Avatar.GetIdent(), Avatar.GetKey(), &x, &y);
             PlayAt("TeleSwapperFireFX", "Fendle/Utilities/TeleportOut", x, y);
             m_Tp.m_NextTime = Now + kVanishedWait;
             NextState();

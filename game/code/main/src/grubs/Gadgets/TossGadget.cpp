@@ -177,7 +177,7 @@ void TossGadget::BuildDrop(PayloadDrop& rDrop, int32_t Facing, float* pX, float*
     GetGadgetHooks().GetAvatarPosition(m_Ld.m_AvatarIndex, pX, pY);
     const float fSpeed = ReadFloat("InitialForwardsSpeed");
     rDrop.m_StoryID = m_Ld.m_SourceStory;
-    rDrop.m_GrubIdent = GetGrubIdent();
+    rDrop.m_GrubId = GetGrubIdent();
     rDrop.m_Team = m_Ld.m_Team;
     rDrop.m_Array = m_pItemDatum;
     rDrop.m_Time = GetGadgetTime();
@@ -188,11 +188,11 @@ void TossGadget::BuildDrop(PayloadDrop& rDrop, int32_t Facing, float* pX, float*
     rDrop.m_Velocity[0] = Facing == 0 ? -fSpeed : fSpeed;
     rDrop.m_Velocity[1] = 0.0f;
     rDrop.m_Velocity[2] = 0.0f;
-    PayloadPlaneDirection(afOffset, rDrop.m_Velocity, rDrop.m_PlaneDir);
-    std::memcpy(rDrop.m_AimDir, afDirection, sizeof(afDirection));
+    PayloadPlaneDirection(afOffset, rDrop.m_Velocity, rDrop.m_Direction);
+    std::memcpy(rDrop.m_Rotation, afDirection, sizeof(afDirection));
     rDrop.m_FuseTime = m_FuseTimeHelper ? static_cast<int32_t>(m_FuseTimeHelper->GetFuseTime()) : -1;
     rDrop.m_Mode[0] = rDrop.m_Mode[1] = m_Td.m_Mode;
-    rDrop.m_WatcherId = m_Watcher.GetId();
+    rDrop.m_pWatcher = this;
 }
 
 void TossGadget::OnThrow(GadgetUpdate& rUpdate)
@@ -206,12 +206,12 @@ void TossGadget::OnThrow(GadgetUpdate& rUpdate)
     PayloadDrop Drop;
     float x = 0.0f, y = 0.0f;
     BuildDrop(Drop, m_Td.m_ThrowFacing, &x, &y);
-    Drop.m_Seed = QorLogicRand();
+    Drop.m_RandomSeed = QorLogicRand();
     PayloadDropHooks& rPayloads = PayloadSeam::GetHooks();
     if (rPayloads.GetPayloadCollision(m_Ld.m_EquipID, Drop, x, y))
     {
         Deploy();
-        rPayloads.Drop(Drop, this);
+        PayloadSeam::Drop(Drop);
         if (m_pGadgetWatcher)
             m_pGadgetWatcher->OnDeploying();
         AdvanceState();

@@ -36,10 +36,6 @@ const Setting c_Settings[kCount] = {
     {"WaterColBG", 0.0f},     {"WaterColBB", 0.0f},    {"SmokeAreaShow", 0.0f},
 };
 
-std::atomic<float> g_afValues[kCount] = {
-    1.0f, 20.0f, 8000.0f, 100.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0.5f,
-    1.0f, 0.5f,  1.0f,    0.0f,   0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
-
 // The text-to-number conversion of the "C" locale, whatever the user's.
 double ToDouble(const char* psz)
 {
@@ -160,6 +156,10 @@ int32_t Watch(const std::string& path, WatchStart w, int nStop)
 }
 } // namespace
 
+std::atomic<float> g_afValues[kCount] = {
+    1.0f, 20.0f, 8000.0f, 100.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0.5f,
+    1.0f, 0.5f,  1.0f,    0.0f,   0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+
 const char* KeyName(int32_t nSetting)
 {
     return (nSetting >= 0 && nSetting < kCount) ? c_Settings[nSetting].pszKey : nullptr;
@@ -168,12 +168,6 @@ const char* KeyName(int32_t nSetting)
 float Get(int32_t nSetting)
 {
     return (nSetting >= 0 && nSetting < kCount) ? g_afValues[nSetting].load(std::memory_order_relaxed) : 0.0f;
-}
-
-void GetAll(float* pfOut)
-{
-    for (int32_t i = 0; i < kCount; ++i)
-        pfOut[i] = g_afValues[i].load(std::memory_order_relaxed);
 }
 
 void Set(int32_t nSetting, float fValue)

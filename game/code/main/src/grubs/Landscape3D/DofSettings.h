@@ -8,6 +8,7 @@
 // frame may combine old and new values.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -57,8 +58,13 @@ inline constexpr int32_t kExitNoFile = -5;      // the file could not be opened 
 // the file does not name and outside 0..kCount-1.
 const char* KeyName(int32_t nSetting);
 float Get(int32_t nSetting);
-// Every setting at once (kCount floats), each read whole.
-void GetAll(float* pfOut);
+// The settings themselves, for the frame that reads them in place: each
+// one aligned float, read and written whole.
+extern std::atomic<float> g_afValues[kCount];
+inline float Value(eSetting eWhich)
+{
+    return g_afValues[eWhich].load(std::memory_order_relaxed);
+}
 void Set(int32_t nSetting, float fValue);
 // Every setting back to its start value.
 void Reset();

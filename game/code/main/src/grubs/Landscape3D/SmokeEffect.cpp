@@ -689,36 +689,41 @@ void SmokeEffect::Update(bool bPaused)
     const int32_t i = g_nPingPong;
     SwapTextures(i);
     g_nPingPong = 1 - i;
+    // Worked in registers and stored once: the uniform read back from the
+    // values just stored one by one would stall on the stores.
     const float afStep[2] = {0.025f, 0.03f};
+    float afWave[2] = {g_afWave[0], g_afWave[1]};
     for (int32_t k = 0; k < 2; ++k)
     {
-        g_afWave[k] += afStep[k];
-        if (g_afWave[k] > 100.0f)
-            g_afWave[k] -= 100.0f;
-        else if (g_afWave[k] < 0.0f)
-            g_afWave[k] += 100.0f;
+        afWave[k] += afStep[k];
+        if (afWave[k] > 100.0f)
+            afWave[k] -= 100.0f;
+        else if (afWave[k] < 0.0f)
+            afWave[k] += 100.0f;
     }
+    g_afWave[0] = afWave[0];
+    g_afWave[1] = afWave[1];
     g_afWave[2] = 0.009765625f;
     g_afWave[3] = 0.01953125f;
-    SetVector(m_apUniforms[kWaveAnim], g_afWave[0], g_afWave[1], g_afWave[2], g_afWave[3]);
+    SetVector(m_apUniforms[kWaveAnim], afWave[0], afWave[1], 0.009765625f, 0.01953125f);
 }
 
 void SmokeEffect::UpdateUniforms(IXCamera* pCamera)
 {
     using namespace DofSettings;
-    // One read of the set: the watcher may write while a frame reads.
-    float v[kCount];
-    GetAll(v);
+    // Each setting read once, straight into its uniform: the watcher may
+    // write while a frame reads, and a frame may mix old and new values.
     if (pCamera)
     {
         const XVector3f& rPos = pCamera->GetPosition();
         const float z = rPos.z;
+        const float fCamOff = Value(kCamOff);
         // A camera at z 0, or at -CamOff, would make the factor infinite:
         // that frame keeps the previous one.
         if (z != 0.0f)
-            m_fSharpness = v[kSharpOffset] - v[kDivScale] / z;
-        if (z + v[kCamOff] != 0.0f)
-            m_fDofFactor = v[kDofVal] / (z + v[kCamOff]);
+            m_fSharpness = Value(kSharpOffset) - Value(kDivScale) / z;
+        if (z + fCamOff != 0.0f)
+            m_fDofFactor = Value(kDofVal) / (z + fCamOff);
         SetVector(m_apUniforms[kCamPos], rPos.x, rPos.y, z, m_fDofFactor);
         // The split between rear and front: 0.65 at z 240 rising to 0.8 at
         // 460, then more slowly (the two meet at 460).
@@ -730,12 +735,16 @@ void SmokeEffect::UpdateUniforms(IXCamera* pCamera)
     if (const Landscape3D* pLand = Landscape3D::GetSelf())
         std::memcpy(m_afLightDir, pLand->GetLightDirection(), sizeof(m_afLightDir));
     SetVector(m_apUniforms[kLightDir], m_afLightDir[0], m_afLightDir[1], m_afLightDir[2], m_fSharpness);
-    SetVector(m_apUniforms[kRearSatAndCol], v[kRearSatColR], v[kRearSatColG], v[kRearSatColB], v[kRearSatAmount]);
-    SetVector(m_apUniforms[kFrontSatAndCol], v[kFrontSatColR], v[kFrontSatColG], v[kFrontSatColB],
-              v[kFrontSatAmount]);
-    SetVector(m_apUniforms[kBrightContrast], v[kFrontBright], v[kFrontContrast], v[kRearBright], v[kRearContrast]);
-    SetVector(m_apUniforms[kWaterColA], v[kWaterColAR], v[kWaterColAG], v[kWaterColAB], v[kWaterColAW]);
-    SetVector(m_apUniforms[kWaterColB], v[kWaterColBR], v[kWaterColBG], v[kWaterColBB], v[kSmokeAreaShow]);
+    SetVector(m_apUniforms[kRearSatAndCol], Value(kRearSatColR), Value(kRearSatColG), Value(kRearSatColB),
+              Value(kRearSatAmount));
+    SetVector(m_apUniforms[kFrontSatAndCol], Value(kFrontSatColR), Value(kFrontSatColG), Value(kFrontSatColB),
+              Value(kFrontSatAmount));
+    SetVector(m_apUniforms[kBrightContrast], Value(kFrontBright), Value(kFrontContrast), Value(kRearBright),
+              Value(kRearContrast));
+    SetVector(m_apUniforms[kWaterColA], Value(kWaterColAR), Value(kWaterColAG), Value(kWaterColAB),
+              Value(kWaterColAW));
+    SetVector(m_apUniforms[kWaterColB], Value(kWaterColBR), Value(kWaterColBG), Value(kWaterColBB),
+              Value(kSmokeAreaShow));
 }
 
 void SmokeEffect::SetFrontEnd(bool bFrontEnd)

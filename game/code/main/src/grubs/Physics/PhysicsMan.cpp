@@ -898,6 +898,22 @@ void PhysicsMan::DestroyLink(AvatarIndex_t a, AvatarIndex_t b)
     }
 }
 
+bool PhysicsMan::SetLinkOffset(AvatarIndex_t uSide, AvatarIndex_t uOther, const XVector2f& vOffset)
+{
+    for (int32_t i = 0; i < m_Pd.m_nLinkCount; ++i)
+    {
+        PhysicsLink& l = m_Pd.m_aLinks[i];
+        if (l.m_uA == uSide && l.m_uB == uOther)
+            l.m_vAnchorA = vOffset;
+        else if (l.m_uB == uSide && l.m_uA == uOther)
+            l.m_vAnchorB = vOffset;
+        else
+            continue;
+        return true;
+    }
+    return false;
+}
+
 void PhysicsMan::SetLinkAnchorB(AvatarIndex_t a, AvatarIndex_t b, const XVector2f* pPoint)
 {
     if (!pPoint)

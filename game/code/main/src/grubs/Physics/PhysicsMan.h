@@ -159,6 +159,11 @@ public:
                             float fStiffTogether, float fAx, float fAy, float fBx, float fBy);
     void DestroyLink(AvatarIndex_t a, AvatarIndex_t b);
     void SetLinkAnchorB(AvatarIndex_t a, AvatarIndex_t b, const XVector2f* pPoint);
+    // Moves the attachment point on uSide's end of the link between uSide
+    // and uOther (created in either order), in uSide's own frame: a rope
+    // keeps its last link at the hand of a grub that turns. False when the
+    // two are not linked.
+    bool SetLinkOffset(AvatarIndex_t uSide, AvatarIndex_t uOther, const XVector2f& vOffset);
 
     // Interactions.
     typedef int32_t (*MergeFunc)(const PhysicsContact& rContact, const PhysicsInteraction& rRecord);

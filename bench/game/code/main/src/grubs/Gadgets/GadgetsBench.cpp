@@ -189,7 +189,11 @@ class StubPayloads : public PayloadDropHooks
 {
 public:
     bool GetPayloadCollision(int32_t, PayloadDrop&, float, float) override { return true; }
-    void Drop(const PayloadDrop& rDrop, BaseGadget*) override { ++m_Drops; }
+    bool Drop(const PayloadDrop&) override
+    {
+        ++m_Drops;
+        return true;
+    }
     uint32_t m_Drops = 0;
 };
 

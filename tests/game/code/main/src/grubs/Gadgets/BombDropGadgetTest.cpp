@@ -18,7 +18,7 @@
 #include "grubs/Gadgets/BombDropGadget.h"
 #include "grubs/Gadgets/CrateStrikeGadget.h"
 #include "grubs/Gadgets/EquipChecks.h"
-#include "grubs/Gadgets/PayloadDropSeam.h"
+#include "grubs/Gadgets/PayloadDrop.h"
 #include "grubs/Gadgets/TargetHelper.h"
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/World/ActivityMan.h"
@@ -67,14 +67,14 @@ protected:
     {
         GadgetFixture::SetUp();
         TaskManager::SetUpdateType(kUpdateTypeLogical);
-        PayloadDropSeam::SetHooks(&m_Drops);
+        PayloadSeam::SetHooks(&m_Drops);
         CrateStrikeGadget::SetEnabledCheck(&AllEnabled);
         QorSeedLogicRand(1234);
     }
     void TearDown() override
     {
         CrateStrikeGadget::SetEnabledCheck(nullptr);
-        PayloadDropSeam::SetHooks(nullptr);
+        PayloadSeam::SetHooks(nullptr);
         TaskManager::SetUpdateType(kUpdateTypeNone);
         GadgetFixture::TearDown();
     }
@@ -217,7 +217,7 @@ TEST_F(BombDropGadgetTest, WithoutThePlaneOnePayloadFallsPerStepAndZeroIsDoneAtO
 
 TEST_F(BombDropGadgetTest, ADropWithNoPayloadManagerIsRefusedWithOneReportAndTheTimelineRunsOn)
 {
-    PayloadDropSeam::SetHooks(nullptr);
+    PayloadSeam::SetHooks(nullptr);
     SetItemGadget(kEquip_AirStrike, StrikeItem(2, false));
     Start();
     AssertCatcher asserts;

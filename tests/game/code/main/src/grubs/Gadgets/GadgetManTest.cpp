@@ -37,15 +37,16 @@ TEST_F(GadgetManTest, HelpersFirstThenTheKindsInOrderWithTheExplosionToolLast)
         Children.push_back(p->GetClass()->GetClassName());
     // Each gadget's deployment sound is a child of its gadget, not here.
     const std::vector<std::string> Expected = {
-        "TargetHelper",      "FuseTimeHelper",      "AimAngleHelper",    "GrubSelectHelper",
-        "NullGadget",        "TestGadgetA",         "TeleportGadget",    "PassTurnGadget",
-        "SurrenderGadget",   "DrillGadget",         "ProjectileGadget",  "BombDropGadget",
-        "TossGadget",        "ShotgunGadget",       "AutomaticFireGadget", "KamikazeGadget",
-        "HomingGadget",      "RandomStrikeGadget",  "BaseballBatGadget", "ProdGadget",
-        "FlameFistGadget",   "UnpoweredProjectileGadget", "GrubSelectGadget", "HammerGadget",
-        "TestGadgetB",       "TestGadgetC",         "WaterPistolGadget", "CrateStrikeGadget",
-        "SecondaryDropGadget", "KnockoutGadget",    "WrenchGadget",      "MagnetTossGadget",
-        "MoleTossGadget",    "PlugHoleTossGadget",  "PoisonGunGadget",   "ExplosionToolGadget"};
+        "TargetHelper",      "FuseTimeHelper",     "AimAngleHelper",      "GrubSelectHelper",
+        "NullGadget",        "ClimbingRopeGadget", "TestGadgetA",         "JetpackGadget",
+        "TeleportGadget",    "PassTurnGadget",     "SurrenderGadget",     "DrillGadget",
+        "ParachuteGadget",   "ProjectileGadget",   "BombDropGadget",      "TossGadget",
+        "ShotgunGadget",     "AutomaticFireGadget", "KamikazeGadget",     "HomingGadget",
+        "RandomStrikeGadget", "BaseballBatGadget", "ProdGadget",          "FlameFistGadget",     "UnpoweredProjectileGadget",
+        "GrubSelectGadget",  "HammerGadget",       "TestGadgetB",         "TestGadgetC",
+        "WaterPistolGadget", "CrateStrikeGadget",  "SecondaryDropGadget", "KnockoutGadget",      "WrenchGadget",
+        "MagnetTossGadget",  "MoleTossGadget",     "PlugHoleTossGadget",  "PoisonGunGadget",
+        "ExplosionToolGadget"};
     EXPECT_EQ(Children, Expected);
     EXPECT_EQ(m_pMan->GetCurrentGadgetID(), kGadget_Null);
     for (int32_t Kind : {0, 2, 5, 6, 23, 26, 27})

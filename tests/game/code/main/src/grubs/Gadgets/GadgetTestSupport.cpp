@@ -306,8 +306,7 @@ void GadgetFixture::Equip(int32_t EquipID, int32_t Team, int32_t Grub)
     Owner.m_EquipID = EquipID;
     Owner.m_Team = Team;
     Owner.m_Grub = Grub;
-    Owner.m_Avatar.m_Index = 3;
-    Owner.m_Avatar.m_uValidationKey = 7;
+    Owner.m_Avatar = AvatarHandle(3, 7);
     m_pMan->Equip(Owner);
 }
 

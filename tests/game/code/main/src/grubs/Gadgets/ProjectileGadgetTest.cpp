@@ -74,11 +74,11 @@ TEST_F(ProjectileGadgetTest, TheChargeTable)
         const float fPower = 2.0f + 8.0f * p->GetProjectileData().m_Charge;
         EXPECT_FLOAT_EQ(d.m_Velocity[0], 0.6f * fPower) << c.pszName;
         EXPECT_FLOAT_EQ(d.m_Velocity[1], 0.8f * fPower) << c.pszName;
-        EXPECT_FLOAT_EQ(d.m_AimDir[0], 0.6f);
-        EXPECT_FLOAT_EQ(d.m_PlaneDir[1], 0.8f);
+        EXPECT_FLOAT_EQ(d.m_Rotation[0], 0.6f);
+        EXPECT_FLOAT_EQ(d.m_Direction[1], 0.8f);
         EXPECT_EQ(d.m_Array, EquipData::GetDatum(kEquip_Bazooka));
         EXPECT_EQ(d.m_Facing, 1);
-        EXPECT_EQ(d.m_GrubIdent, 0);
+        EXPECT_EQ(d.m_GrubId, 0);
         p->Unequip();
     }
 }
@@ -99,10 +99,10 @@ TEST_F(ProjectileGadgetTest, TheRandomDeviationTurnsTheAimAndKeepsThePower)
     // The table math keeps the length to within its precision.
     EXPECT_NEAR(std::sqrt(d.m_Velocity[0] * d.m_Velocity[0] + d.m_Velocity[1] * d.m_Velocity[1]), 10.0f, 1e-2f);
     // At most 20 degrees away from (0.6, 0.8), and turned.
-    const float fCos = d.m_AimDir[0] * 0.6f + d.m_AimDir[1] * 0.8f;
+    const float fCos = d.m_Rotation[0] * 0.6f + d.m_Rotation[1] * 0.8f;
     EXPECT_GE(fCos, 0.9396f);
     EXPECT_LT(fCos, 0.999999f);
-    EXPECT_FLOAT_EQ(d.m_Velocity[0], d.m_AimDir[0] * 10.0f);
+    EXPECT_FLOAT_EQ(d.m_Velocity[0], d.m_Rotation[0] * 10.0f);
 }
 
 TEST_F(ProjectileGadgetTest, ThreeBulletsLeaveTwoHundredMillisecondsApartCountedInSteps)
@@ -141,8 +141,8 @@ TEST_F(ProjectileGadgetTest, AZeroOffsetAndVelocityGiveThePlaneDirectionDown)
     for (int i = 0; i < 40 && m_Payloads.m_Drops.empty(); ++i)
         Step();
     ASSERT_EQ(m_Payloads.m_Drops.size(), 1u);
-    EXPECT_EQ(m_Payloads.m_Drops[0].m_PlaneDir[0], 0.0f);
-    EXPECT_EQ(m_Payloads.m_Drops[0].m_PlaneDir[1], -1.0f);
+    EXPECT_EQ(m_Payloads.m_Drops[0].m_Direction[0], 0.0f);
+    EXPECT_EQ(m_Payloads.m_Drops[0].m_Direction[1], -1.0f);
     // An offset gives its own direction.
     m_World.m_Offset[0] = 3.0f;
     m_World.m_Offset[1] = -4.0f;
@@ -152,8 +152,8 @@ TEST_F(ProjectileGadgetTest, AZeroOffsetAndVelocityGiveThePlaneDirectionDown)
     for (int i = 0; i < 40 && m_Payloads.m_Drops.size() < 2; ++i)
         Step();
     ASSERT_EQ(m_Payloads.m_Drops.size(), 2u);
-    EXPECT_FLOAT_EQ(m_Payloads.m_Drops[1].m_PlaneDir[0], 0.6f);
-    EXPECT_FLOAT_EQ(m_Payloads.m_Drops[1].m_PlaneDir[1], -0.8f);
+    EXPECT_FLOAT_EQ(m_Payloads.m_Drops[1].m_Direction[0], 0.6f);
+    EXPECT_FLOAT_EQ(m_Payloads.m_Drops[1].m_Direction[1], -0.8f);
     EXPECT_FLOAT_EQ(m_Payloads.m_Drops[1].m_Position[0], 3.0f);
 }
 
@@ -330,8 +330,8 @@ TEST_F(ProjectileGadgetTest, ASimulatedShotShowsNothingAndLeavesNoResidueForTheR
     ASSERT_EQ(m_Payloads.m_Drops.size(), 1u);
     const PayloadDrop& Real = m_Payloads.m_Drops[0];
     EXPECT_EQ(std::memcmp(Simulated.m_Velocity, Real.m_Velocity, sizeof(Real.m_Velocity)), 0);
-    EXPECT_EQ(std::memcmp(Simulated.m_AimDir, Real.m_AimDir, sizeof(Real.m_AimDir)), 0);
-    EXPECT_EQ(Simulated.m_Seed, Real.m_Seed);
+    EXPECT_EQ(std::memcmp(Simulated.m_Rotation, Real.m_Rotation, sizeof(Real.m_Rotation)), 0);
+    EXPECT_EQ(Simulated.m_RandomSeed, Real.m_RandomSeed);
 }
 
 TEST_F(ProjectileGadgetTest, TheLaunchPointStandIn)

@@ -12,8 +12,9 @@
 #include <vector>
 
 #include "GadgetTestSupport.h"
-#include "grubs/Gadgets/PayloadDropSeam.h"
+#include "grubs/Gadgets/PayloadDrop.h"
 #include "grubs/Gadgets/RandomStrikeGadget.h"
+#include "grubs/Gadgets/StrikeWorld.h"
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/framework/TaskMan.h"
 #include "xapp/TaskManager.h"
@@ -29,6 +30,13 @@ public:
         return true;
     }
     std::vector<PayloadDrop> m_Drops;
+};
+
+// Decorative meteors end where they reach the water.
+class WaterAtZero : public StrikeHooks
+{
+public:
+    float GetWaterLevel() override { return 0.0f; }
 };
 
 std::string MeteorItem(uint32_t N, uint32_t Random, uint32_t Fake, uint32_t Limit = 1)
@@ -54,13 +62,15 @@ protected:
     {
         GadgetFixture::SetUp();
         TaskManager::SetUpdateType(kUpdateTypeLogical);
-        PayloadDropSeam::SetHooks(&m_Drops);
+        PayloadSeam::SetHooks(&m_Drops);
+        SetStrikeHooks(&m_Water);
         QorSeedLogicRand(99);
         m_Hooks.m_bLandscape = true;
     }
     void TearDown() override
     {
-        PayloadDropSeam::SetHooks(nullptr);
+        PayloadSeam::SetHooks(nullptr);
+        SetStrikeHooks(nullptr);
         TaskManager::SetUpdateType(kUpdateTypeNone);
         GadgetFixture::TearDown();
     }
@@ -87,6 +97,7 @@ protected:
     }
 
     MeteorDrops m_Drops;
+    WaterAtZero m_Water;
 };
 } // namespace
 

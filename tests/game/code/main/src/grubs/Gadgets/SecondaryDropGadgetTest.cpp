@@ -100,10 +100,10 @@ TEST_F(SecondaryDropGadgetTest, RepeatedDropsUpToTheLimitWithTheRoomTestAndTheVe
         EXPECT_FLOAT_EQ(d.m_Velocity[0], aDrops[i].vx * 30.30303f * 0.5f) << i;
         EXPECT_FLOAT_EQ(d.m_Velocity[1], aDrops[i].vy * 30.30303f * 0.5f) << i;
         EXPECT_EQ(d.m_Velocity[2], 0.0f);
-        EXPECT_EQ(d.m_AimDir[0], 0.0f);
-        EXPECT_EQ(d.m_AimDir[1], 0.0f);
-        EXPECT_EQ(d.m_AimDir[2], 0.0f);
-        EXPECT_EQ(d.m_Entry, 0u);
+        EXPECT_EQ(d.m_Rotation[0], 0.0f);
+        EXPECT_EQ(d.m_Rotation[1], 0.0f);
+        EXPECT_EQ(d.m_Rotation[2], 0.0f);
+        EXPECT_EQ(d.m_PayloadIndex, 0u);
         EXPECT_EQ(p->GetDeploymentCount(), i + 1);
     }
     Drive(p, Standing());
@@ -178,7 +178,7 @@ TEST_F(SecondaryDropGadgetTest, TheExplosionToolCyclesItemsDropsOnEveryConfirmed
         EXPECT_EQ(d.m_Position[1], 40.0f);
         EXPECT_EQ(d.m_Position[2], 0.0f);
         EXPECT_EQ(d.m_Velocity[0], 0.0f);
-        EXPECT_EQ(d.m_Item, kEquip_Dynamite);
+        EXPECT_EQ(d.m_ExplosionItem, kEquip_Dynamite);
         EXPECT_EQ(d.m_Facing, 2);
         EXPECT_EQ(p->GetState(), ExplosionToolGadget::kExplosionToolRestart);
         Drive(p, Standing());
@@ -213,6 +213,6 @@ TEST_F(SecondaryDropGadgetTest, TheExplosionToolsDropWithNoPayloadManagerIsRepor
         Drive(p, Standing());
     EXPECT_EQ(p->GetDeploymentCount(), 1u);
     EXPECT_EQ(Catcher.Count(), 1u);
-    EXPECT_TRUE(Catcher.Saw("there is no PayloadMan instance: the drop is not made"));
+    EXPECT_TRUE(Catcher.Saw("PayloadMan::Drop refused the drop"));
     PayloadSeam::SetHooks(&m_Payloads);
 }

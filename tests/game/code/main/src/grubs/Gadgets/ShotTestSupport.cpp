@@ -24,7 +24,11 @@ bool RecordingPayloads::GetPayloadCollision(int32_t EquipID, PayloadDrop& rDrop,
     return m_bFits;
 }
 
-void RecordingPayloads::Drop(const PayloadDrop& rDrop, BaseGadget* pGadget) { m_Drops.push_back(rDrop); }
+bool RecordingPayloads::Drop(const PayloadDrop& rDrop)
+{
+    m_Drops.push_back(rDrop);
+    return true;
+}
 
 void RecordingWorld::GetLaunchPoint(int32_t GrubIdent, int32_t EquipID, int32_t Facing, float fAim, float* pDirection,
                                     float* pOffset)

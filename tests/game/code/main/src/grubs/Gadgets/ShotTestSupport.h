@@ -17,7 +17,7 @@ class RecordingPayloads : public PayloadDropHooks
 {
 public:
     bool GetPayloadCollision(int32_t EquipID, PayloadDrop& rDrop, float fOwnerX, float fOwnerY) override;
-    void Drop(const PayloadDrop& rDrop, BaseGadget* pGadget) override;
+    bool Drop(const PayloadDrop& rDrop) override;
 
     bool m_bFits = true;
     uint32_t m_Checks = 0;

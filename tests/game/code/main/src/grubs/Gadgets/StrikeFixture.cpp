@@ -32,8 +32,7 @@ void StrikeFixture::EquipOwned(int32_t EquipID, int32_t Team, int32_t Grub)
     Owner.m_EquipID = EquipID;
     Owner.m_Team = Team;
     Owner.m_Grub = Grub;
-    Owner.m_Avatar.m_Index = m_Owner.m_Index;
-    Owner.m_Avatar.m_uValidationKey = m_Owner.m_Key;
+    Owner.m_Avatar = AvatarHandle(m_Owner.m_Index, m_Owner.m_Key);
     m_pMan->Equip(Owner);
 }
 

@@ -36,14 +36,14 @@ protected:
     void SetUp() override
     {
         GadgetFixture::SetUp();
-        StrikeSeams::SetHooks(&m_Sounds);
+        SetStrikeHooks(&m_Sounds);
         m_Grub = m_World.Circle(0.0f, 0.0f, 2.0f);
         m_World.Obstacle(100.0f, 100.0f, 5.0f);
         Start();
     }
     void TearDown() override
     {
-        StrikeSeams::SetHooks(nullptr);
+        SetStrikeHooks(nullptr);
         GadgetFixture::TearDown();
     }
     TeleportGadget* EquipTeleport()
@@ -52,8 +52,7 @@ protected:
         Owner.m_EquipID = kEquip_Teleport;
         Owner.m_Team = 0;
         Owner.m_Grub = 0;
-        Owner.m_Avatar.m_Index = m_Grub;
-        Owner.m_Avatar.m_uValidationKey = m_World.Key(m_Grub);
+        Owner.m_Avatar = AvatarHandle(m_Grub, m_World.Key(m_Grub));
         m_pMan->Equip(Owner);
         return Gadget<TeleportGadget>(kGadget_Teleport);
     }

@@ -73,8 +73,8 @@ TEST_F(TossGadgetTest, TurningRoundThrowsAtOnceInTheStoredDirectionAndTheSpeedFo
         EXPECT_EQ(d.m_Velocity[0], Facing == 0 ? -5.0f : 5.0f);
         EXPECT_EQ(d.m_Velocity[1], 0.0f);
         EXPECT_EQ(d.m_Velocity[2], 0.0f);
-        EXPECT_EQ(d.m_AimDir[0], Facing == 0 ? -0.6f : 0.6f);
-        EXPECT_EQ(d.m_PlaneDir[0], Facing == 0 ? -1.0f : 1.0f);
+        EXPECT_EQ(d.m_Rotation[0], Facing == 0 ? -0.6f : 0.6f);
+        EXPECT_EQ(d.m_Direction[0], Facing == 0 ? -1.0f : 1.0f);
         EXPECT_EQ(d.m_Mode[0], 1);
         m_Payloads.m_Drops.clear();
         Equip(kEquip_Nothing);

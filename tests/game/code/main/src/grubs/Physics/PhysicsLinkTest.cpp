@@ -124,3 +124,45 @@ TEST(PhysicsLinks, Limits)
     EXPECT_TRUE(std::isfinite(world2.A(r).m_vVel.x));
     EXPECT_EQ(6.0f, world2.A(r).m_vPos.x);
 }
+
+TEST(PhysicsLinks, SetLinkOffsetMovesOneSidesAttachmentInEitherOrder)
+{
+    PhysicsWorld world;
+    PhysicsMan& man = world.Man();
+    AvatarIndex_t a = world.Circle(0.0f, 0.0f, 0.5f, -1.0f);
+    AvatarIndex_t b = world.Circle(10.0f, 0.0f, 0.5f, 1.0f);
+    AvatarIndex_t c = world.Circle(20.0f, 0.0f, 0.5f, 1.0f);
+    world.W(a).m_uMaskA = world.W(b).m_uMaskA = world.W(c).m_uMaskA = 0;
+    man.CreateLink(a, b, 10.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+    // b's end (the link's second side) moves; a's stays.
+    EXPECT_TRUE(man.SetLinkOffset(b, a, {2.0f, 0.0f}));
+    const PhysicsLink& l = man.GetData().m_aLinks[0];
+    EXPECT_EQ(0.0f, l.m_vAnchorA.x);
+    EXPECT_EQ(2.0f, l.m_vAnchorB.x);
+    // a's end, named from the other order.
+    EXPECT_TRUE(man.SetLinkOffset(a, b, {0.0f, -1.0f}));
+    EXPECT_EQ(-1.0f, l.m_vAnchorA.y);
+    EXPECT_EQ(2.0f, l.m_vAnchorB.x);
+    // No link between a and c: nothing changes.
+    EXPECT_FALSE(man.SetLinkOffset(a, c, {5.0f, 5.0f}));
+    EXPECT_EQ(-1.0f, l.m_vAnchorA.y);
+    // The solver swings b about a's moved attachment (0, -1): with b's own
+    // end back at its centre, b stays 10 from that point, not from a's centre.
+    EXPECT_TRUE(man.SetLinkOffset(b, a, {0.0f, 0.0f}));
+    float fMin = 1000.0f, fMax = 0.0f, fLowest = 0.0f;
+    for (int i = 0; i < 1000; ++i)
+    {
+        world.A(b).AddImpulse({0.0f, -0.001f});
+        world.Step();
+        const XVector2f p = world.A(b).m_vPos;
+        const float d = std::sqrt(p.x * p.x + (p.y + 1.0f) * (p.y + 1.0f));
+        fMin = std::min(fMin, d);
+        fMax = std::max(fMax, d);
+        fLowest = std::min(fLowest, p.y);
+    }
+    // The link only holds b in (its slack side is free): never beyond 10
+    // from the moved point, and lower than a rope from a's centre allows.
+    EXPECT_GT(fMin, 9.0f) << fMin;
+    EXPECT_LT(fMax, 10.1f) << fMax;
+    EXPECT_LT(fLowest, -10.5f) << fLowest;
+}

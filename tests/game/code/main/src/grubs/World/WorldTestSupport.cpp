@@ -54,6 +54,13 @@ void WorldBeginLogical()
     TaskManager::SetUpdateType(kUpdateTypeLogical);
 }
 
+void WorldReleaseEngine()
+{
+    if (g_pEngine)
+        g_pEngine->Release();
+    g_pEngine = nullptr;
+}
+
 void WorldEndLogical()
 {
     TaskManager::SetUpdateType(kUpdateTypeNone);

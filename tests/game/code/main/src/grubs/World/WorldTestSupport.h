@@ -101,6 +101,9 @@ private:
 
 void WorldBeginLogical();
 void WorldEndLogical();
+// Drops the engine's task manager that logical updates run under, for a
+// test bed that brings its own.
+void WorldReleaseEngine();
 
 template <class F>
 void WorldFixture::InLogical(F body)

@@ -1,0 +1,58 @@
+#include "grubs/Gadgets/MovementHooks.h"
+
+#include <cstring>
+
+#include "grubs/Match/MatchSpec.h"
+
+namespace
+{
+MovementHooks g_Defaults;
+MovementHooks* g_pHooks = &g_Defaults;
+
+bool HasRound() { return MatchSpec::GetCurrentRoundIndex() >= 0; }
+} // namespace
+
+uint32_t MovementHooks::GetRoundNumRopeSwings() { return HasRound() ? MatchSpec::GetCurrentRoundNumRopeSwings() : 0; }
+bool MovementHooks::IsRoundInfiniteRope() { return HasRound() && MatchSpec::GetCurrentRoundInfiniteRope(); }
+float MovementHooks::GetRoundGravityFactor() { return HasRound() ? MatchSpec::GetCurrentRoundGravityFactor() : 0.0f; }
+float MovementHooks::GetRoundJetpackFuel()
+{
+    return HasRound() ? static_cast<float>(MatchSpec::GetCurrentRoundJetpackFuel()) : 0.0f;
+}
+bool MovementHooks::IsRoundInfiniteJetpackFuel() { return HasRound() && MatchSpec::GetCurrentRoundInfiniteJetpackFuel(); }
+
+uint8_t& UpdateFlag(GadgetUpdate& rUpdate, uint32_t Number)
+{
+    static uint8_t GadgetUpdate::*const s_apFlags[18] = {
+        &GadgetUpdate::m_WalkRequest, &GadgetUpdate::m_CanWalk,      &GadgetUpdate::m_CanJump,
+        &GadgetUpdate::m_CanMove,     &GadgetUpdate::m_CanFall,      &GadgetUpdate::m_CanMoveToo,
+        &GadgetUpdate::m_AvatarPermission, &GadgetUpdate::m_CanDrown, &GadgetUpdate::m_TrackFall,
+        &GadgetUpdate::m_PoserPermission, &GadgetUpdate::m_KillRequest, &GadgetUpdate::m_Collide,
+        &GadgetUpdate::m_AvatarPermissionToo, &GadgetUpdate::m_CanPoison, &GadgetUpdate::m_Busy,
+        &GadgetUpdate::m_Gravestone, &GadgetUpdate::m_AirControl, &GadgetUpdate::m_RetestContacts};
+    if (Number < 1 || Number > 18)
+        Number = 1;
+    return rUpdate.*s_apFlags[Number - 1];
+}
+
+void ClearUpdateFlags(GadgetUpdate& rUpdate, std::initializer_list<uint32_t> Numbers)
+{
+    for (uint32_t n : Numbers)
+        UpdateFlag(rUpdate, n) = 0;
+}
+
+void ZeroInputPadding(PropertyInput<5>& rInput)
+{
+    uint8_t* p = reinterpret_cast<uint8_t*>(&rInput);
+    std::memset(p + 1, 0, 3);
+    std::memset(p + 30, 0, sizeof(rInput) - 30);
+}
+
+MovementHooks* SetMovementHooks(MovementHooks* pHooks)
+{
+    MovementHooks* pOld = g_pHooks == &g_Defaults ? nullptr : g_pHooks;
+    g_pHooks = pHooks ? pHooks : &g_Defaults;
+    return pOld;
+}
+
+MovementHooks& GetMovementHooks() { return *g_pHooks; }

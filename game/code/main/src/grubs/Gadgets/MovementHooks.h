@@ -1,0 +1,111 @@
+// What the movement utilities (climbing rope, jetpack, parachute) need of
+// the subsystems beside and after them that the gadgets' main seam does not
+// carry: per-grub class values, the round's rope, fuel and gravity values,
+// the turn's wind, water level and interruption, the launch point cache,
+// the weapon panel's filter stack, commentary, tallies, the grub poser's
+// rope pose and gadget mode, the rope's two meshes, positioned sounds and
+// effects and the fuel display.
+//
+// One object with do-nothing defaults (the round values come from the match
+// specification's current round); the subsystems' issues install their own
+// and tests install a fake. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+
+#include "grubs/Gadgets/GadgetUpdate.h"
+#include "grubs/framework/PropertyInput.h"
+
+class EquipFilter;
+
+// The update record's request and permission flags by their numbers 1-18
+// (1 the walk request ... 15 busy ... 18 the contact re-test request).
+uint8_t& UpdateFlag(GadgetUpdate& rUpdate, uint32_t Number);
+void ClearUpdateFlags(GadgetUpdate& rUpdate, std::initializer_list<uint32_t> Numbers);
+// Zeroes the padding bytes of a five-slot input record about to be saved
+// or just loaded (after its enabled byte, and at its end).
+void ZeroInputPadding(PropertyInput<5>& rInput);
+
+enum eRopeMesh : uint32_t
+{
+    kRopeMesh_Hook = 0,
+    kRopeMesh_Rope = 1,
+};
+
+class MovementHooks
+{
+public:
+    virtual ~MovementHooks() = default;
+
+    // A grub's class value by name ("Mass", "GrubScale", ...); the default
+    // when the grub or the value is unknown.
+    virtual float GetClassValue(int32_t GrubIdent, const char* pszName, float fDefault) { return fDefault; }
+
+    // The current round's values.
+    virtual uint32_t GetRoundNumRopeSwings();
+    virtual bool IsRoundInfiniteRope();
+    virtual float GetRoundGravityFactor();
+    virtual float GetRoundJetpackFuel();
+    virtual bool IsRoundInfiniteJetpackFuel();
+    // The round ender's signal (2: the round restarts).
+    virtual uint32_t GetRoundEnderSignal() { return 0; }
+
+    // The turn statistics.
+    virtual bool IsTurnInterrupted() { return false; }
+    virtual float GetWaterLevel() { return -1.0e30f; }
+    virtual float GetWind() { return 0.0f; }
+    virtual void SetIdleTime(uint32_t Ms) {}
+    // The movement, player-acted and input flags the grub's own movement sets.
+    virtual void SetMovementFlags() {}
+
+    // The launch point of an item for a grub: direction and offset from the
+    // grub's centre (x, y); false when the cache does not know it.
+    virtual bool GetLaunchPoint(int32_t GrubIdent, int32_t EquipID, int32_t Facing, float fAim, float* pDir,
+                                float* pOffset)
+    {
+        return false;
+    }
+
+    // The weapon panel: the chain filter pushed and removed, the panel
+    // opened and closed.
+    virtual void PushEquipFilter(EquipFilter* pFilter) {}
+    virtual void RemoveEquipFilter(EquipFilter* pFilter) {}
+    virtual void OpenEquipPanel(bool bOpen) {}
+    // A commentary line with one tag replaced.
+    virtual void ShowCommentary(const char* pszTextId, const char* pszTag, const char* pszValue) {}
+
+    // Tallies: a rope hook counted, the team's rope tally closed, the
+    // parachute flag.
+    virtual void AddRopeHook(int32_t Team) {}
+    virtual void CloseRopeTally(int32_t Team) {}
+    virtual void SetParachuteTally(bool bSet) {}
+    // The computer player's flag that its simulated grub opened a parachute.
+    virtual void SetAiParachuteOpened() {}
+
+    // The grub poser: the rope pose (17 rope, 6 let go, 0 none), the rope
+    // rotation of the grub mesh, the gadget mode and the backwards flag.
+    virtual uint32_t GetRopePose(int32_t GrubIdent) { return 0; }
+    virtual void SetRopePose(int32_t GrubIdent, uint32_t Pose) {}
+    virtual void SetRopeRotation(int32_t GrubIdent, float x, float y, float z) {}
+    virtual void SetGadgetMode(int32_t GrubIdent, uint32_t Mode) {}
+    virtual void SetBackwards(int32_t GrubIdent, bool bBackwards) {}
+
+    // The rope's meshes ("3DClimbingRopeHook", "3DClimbingRope").
+    virtual void LoadMesh(uint32_t Mesh, bool bLoad) {}
+    virtual bool IsMeshLoaded(uint32_t Mesh) { return false; }
+    virtual void PlaceMesh(uint32_t Mesh, const float* pPos, const float* pRot, const float* pScale) {}
+    virtual void PlayMeshAnim(uint32_t Mesh, const char* pszAnim) {}
+
+    // Positioned one-shot sounds, transient effects, looping sounds tied to
+    // an avatar (keyed off when stopped) and the fuel shown above a grub.
+    virtual void PlaySound(const char* pszEvent, float x, float y, float z) {}
+    virtual void PlayEffect(const char* pszEffect, float x, float y) {}
+    virtual void SetLoopSound(const char* pszEvent, bool bPlaying, uint16_t AvatarIndex) {}
+    virtual bool IsLoopSoundPlaying(const char* pszEvent) { return false; }
+    virtual void ShowFuel(int32_t GrubIdent, uint32_t Fuel, float x, float y) {}
+};
+
+// Null restores the defaults; the hooks are not owned. Returns the previous.
+MovementHooks* SetMovementHooks(MovementHooks* pHooks);
+MovementHooks& GetMovementHooks();

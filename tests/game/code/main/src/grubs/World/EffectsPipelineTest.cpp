@@ -1,0 +1,552 @@
+// The screen effects on the headless GL (SDL's offscreen window over Mesa;
+// skipped without a context or a generated data root), with the generated
+// scene script, shader library and bundles: every "Root.SmokeFluid.*"
+// program translates, compiles and links in the pairs the renderer draws
+// them in; whole frames of the pipeline (fluid, smoke, blurs, combination,
+// anti-aliasing, fade) give a picture that is the scene under the smoke;
+// a display reset in the middle of a run keeps drawing; and the fluid's
+// pressure passes take most of a divergent flow's divergence away.
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "RenderTestSupport.h"
+#include "grubs/Landscape3D/Fluid.h"
+#include "grubs/Landscape3D/SmokeEffect.h"
+#include "grubs/World/AntiAliasing.h"
+#include "grubs/World/EffectsHelper.h"
+#include "grubs/World/FadeGeometry.h"
+#include "grubs/World/OglGameRenderEventHandler.h"
+#include "grubs/framework/GameApp.h"
+#include "landscape/BaseLandscape.h"
+#include "landscape/SpanArray.h"
+#include "platform/gl/XGlFunctions.h"
+#include "platform/shader/IXShaderRuntime.h"
+#include "platform/shader/XShaderGl.h"
+#include "qorhelp/IXCamera.h"
+#include "qorhelp/IXGraphicalResourceManager.h"
+#include "support/AssertCatcher.h"
+#include "support/TestPaths.h"
+#include "xbase/QorObjectHelpers.h"
+#include "xbase/Rezur.h"
+#include "xrender/SceneScript.h"
+#include "xrender/XOpenGLRenderManager.h"
+#include "xrm/XCustomResource.h"
+#include "xs/XS_Image.h"
+#include "xs/XS_PsShaders.h"
+#include "xsogl/XOglContext.h"
+
+namespace effects_pipeline_test
+{
+constexpr uint32_t kW = 256;
+constexpr uint32_t kH = 128;
+// The fluid's canvases are a quarter of the screen each way.
+constexpr uint32_t kFluidW = kW / 4;
+constexpr uint32_t kFluidH = kH / 4;
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void NoFunction(XActionBase*, XSceneFunc*) {}
+// What the game's "DisableActivePass" does: the pass runs this frame only.
+void DisablePass(XActionBase*, XSceneFunc*)
+{
+    if (ScenePass* pPass = QorGetRenderManager() ? QorGetRenderManager()->GetCurrentPass() : nullptr)
+        pPass->SetEnabled(false);
+}
+HRESULT NoCallback(XCustomInstance*)
+{
+    return S_OK;
+}
+
+IXCamera* NewCamera()
+{
+    IXCamera* p = nullptr;
+    if (IXUnknown* pUnknown = QorGetRezur()->CreateInstance(CLSID_XCamera))
+        pUnknown->QueryInterface(IID_IXCamera, reinterpret_cast<void**>(&p));
+    return p;
+}
+
+GLuint TextureOf(XOglContext* pContext, const char* pszName, uint32_t* puWidth, uint32_t* puHeight)
+{
+    XTextureMap* pMap = pContext ? pContext->FindCanvasTexture(pszName) : nullptr;
+    XImage* pImage = pMap ? QorCast<XImage>(pMap->m_pTexture.Get()) : nullptr;
+    if (!pImage || !pMap->m_uApiHandle)
+        return 0;
+    *puWidth = pImage->m_uWidth;
+    *puHeight = pImage->m_uHeight;
+    return pMap->m_uApiHandle;
+}
+
+// A surface's texels read back from GL as floats (red, green, blue, alpha).
+std::vector<float> ReadTexels(XOglContext* pContext, const char* pszName)
+{
+    uint32_t uW = 0, uH = 0;
+    const GLuint uTexture = TextureOf(pContext, pszName, &uW, &uH);
+    if (!uTexture)
+        return {};
+    std::vector<float> texels(static_cast<size_t>(uW) * uH * 4);
+    g_Gl.BindTexture(GL_TEXTURE_2D, uTexture);
+    g_Gl.GetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, texels.data());
+    g_Gl.BindTexture(GL_TEXTURE_2D, 0);
+    return texels;
+}
+
+// The divergence of a velocity field (red, green) by central differences,
+// as the fluid computes it; summed in magnitude over the texels two or more
+// away from the border.
+// The smoke's programs in the generated library, vertex programs marked.
+const std::pair<const char*, bool> c_aPrograms[] = {
+    {"Root.SmokeFluid.TransformSmoke.Vert", true},
+    {"Root.SmokeFluid.RenderAdvect.Frag", false},
+    {"Root.SmokeFluid.SoftenVelocity.Frag", false},
+    {"Root.SmokeFluid.RenderPressure.Frag", false},
+    {"Root.SmokeFluid.SoftenPressure.Frag", false},
+    {"Root.SmokeFluid.RenderVelocityPush.Frag", false},
+    {"Root.SmokeFluid.RenderSmoke.Frag", false},
+    {"Root.SmokeFluid.RenderBlitScreen.Frag", false},
+    {"Root.SmokeFluid.RenderBlitScreenWithDepth.Frag", false},
+    {"Root.SmokeFluid.RenderBlurScreen.Frag", false},
+    {"Root.SmokeFluid.TransformFinalPass.Vert", true},
+    {"Root.SmokeFluid.RenderFinalPass.Frag", false},
+};
+
+double Divergence(const std::vector<float>& v)
+{
+    auto at = [&](uint32_t x, uint32_t y, uint32_t c) { return v[(static_cast<size_t>(y) * kFluidW + x) * 4 + c]; };
+    double dSum = 0.0;
+    for (uint32_t y = 2; y + 2 < kFluidH; ++y)
+        for (uint32_t x = 2; x + 2 < kFluidW; ++x)
+            dSum += std::fabs(0.5 * ((at(x + 1, y, 0) - at(x - 1, y, 0)) + (at(x, y + 1, 1) - at(x, y - 1, 1))));
+    return dSum;
+}
+
+class EffectsPipelineTest : public ::testing::Test
+{
+public:
+    void SetUp() override
+    {
+        m_strRoot = QOR_DATA_ROOT;
+        if (m_strRoot.empty() || !std::filesystem::is_directory(m_strRoot))
+            GTEST_SKIP() << "this build generates no data root";
+        if (!m_Render.Start(kW, kH))
+            GTEST_SKIP() << "no GL context";
+        m_bStarted = true;
+        m_pRenderer = m_Render.Renderer();
+        ASSERT_TRUE(InstallScript());
+
+        // The generated callback table (the fluid's and the smoke's
+        // callbacks registered, the others doing nothing), programs and
+        // the bundles with the custom resources and the bitmaps.
+        IXGraphicalResourceManager* pManager = m_Render.Manager();
+        const std::string strBundles = m_strRoot + "/DataPC/Bundles/";
+        const std::string tables = ReadFile(strBundles + "BundleStrings.qor");
+        ASSERT_EQ(pManager->LoadStringTablesFrom("tables", tables.data(), static_cast<uint32_t>(tables.size())), S_OK);
+        const std::pair<const char*, HRESULT (*)(XCustomInstance*)> effects[] = {
+            {"CreateAdvectGeometry", &Fluid::OnCreateAdvectGeometry},
+            {"CreateSoftenVelocityGeometry", &Fluid::OnCreateSoftenVelocityGeometry},
+            {"CreateRenderPressureGeometry", &Fluid::OnCreateRenderPressureGeometry},
+            {"CreateSoftenPressureGeometry", &Fluid::OnCreateSoftenPressureGeometry},
+            {"CreateRenderVelocityGeometry", &Fluid::OnCreateRenderVelocityGeometry},
+            {"CreateSmokeGeometry", &SmokeEffect::OnCreateSmokeGeometry},
+            {"CreateBlurGeometry", &SmokeEffect::OnCreateBlurGeometry},
+            {"CreateBlitGeometry", &SmokeEffect::OnCreateBlitGeometry},
+            {"CreatePostProcessGeometry", &SmokeEffect::OnCreatePostProcessGeometry},
+            {"CreateAntiAliasGeometry", &AntiAliasing::OnCreateGeometry},
+            {"CreateFadeGeometry", &FadeGeometry::OnCreateFadeGeometry}};
+        for (const char* pszName : GameApp::kResourceCallbackNames)
+        {
+            HRESULT (*pfn)(XCustomInstance*) = &NoCallback;
+            for (const auto& entry : effects)
+                if (std::string(entry.first) == pszName)
+                    pfn = entry.second;
+            EXPECT_EQ(pManager->SetCallbackFunction(pszName, reinterpret_cast<XGrmFunction>(pfn)), S_OK) << pszName;
+        }
+        ASSERT_EQ(pManager->LoadShaderLibrary((strBundles + "ShaderProgLibrary.qor").c_str()), S_OK);
+        for (const char* pszBundle : {"core", "Gui", "MeadowLandscape"})
+        {
+            const std::string bundle = ReadFile(strBundles + pszBundle + ".bdl");
+            ASSERT_EQ(pManager->LoadBundleFrom(pszBundle, bundle.data(), static_cast<uint32_t>(bundle.size())), S_OK)
+                << pszBundle;
+        }
+    }
+
+    // The generated scene script parsed and installed, as the scene script
+    // service does at start-up and after a display reset.
+    bool InstallScript()
+    {
+        SceneScript* pScript = new SceneScript(static_cast<int16_t>(kW), static_cast<int16_t>(kH));
+        pScript->AddRef();
+        pScript->RegisterFunction(&DisablePass, "DisableActivePass");
+        for (const char* pszName : {"ClearZ", "UpdateLandscape", "DisableAlphaWrite", "EnableAlphaWrite"})
+            pScript->RegisterFunction(&NoFunction, pszName);
+        const bool bDone = pScript->Parse(ReadFile(m_strRoot + "/commondata/Scripts/SceneScript.xss").c_str()) == S_OK &&
+                           m_pRenderer->SetSceneScript(pScript) == S_OK;
+        if (m_pScript)
+            m_pScript->Release();
+        m_pScript = pScript;
+        return bDone;
+    }
+    // The layer cameras the application hands out: the match camera on the
+    // landscape, cameras of their own on the others the smoke reads.
+    void BindCameras()
+    {
+        m_pRenderer->SetLayerCamera("Main:Landscape", m_pCamera);
+        for (const char* pszLayer : {"PostProcess:Gui1", "Main:GuiBackground", "MainBack2:Weapons",
+                                     "MainBack:Accessories", "RenderSmokeInput:ForegroundParticles"})
+        {
+            IXCamera* pCamera = NewCamera();
+            m_pRenderer->SetLayerCamera(pszLayer, pCamera);
+            pCamera->Release();
+        }
+    }
+
+    void TearDown() override
+    {
+        if (m_pHelper)
+        {
+            m_pHelper->GetSmoke().SetFrontEnd(false);
+            m_pHelper->Release();
+        }
+        g_bObstructionMapDirty = false;
+        if (m_bStarted)
+        {
+            if (IXGraphicalResourceManager* pManager = m_Render.Manager())
+                for (const char* pszBundle : {"core", "Gui", "MeadowLandscape"})
+                    pManager->UnloadBundle(pszBundle);
+            m_Render.Stop();
+        }
+        if (m_pCamera)
+            m_pCamera->Release();
+        if (m_pScript)
+            m_pScript->Release();
+    }
+
+    // The match camera looking square at the landscape's middle, the other
+    // layers the smoke effect reads cameras from given their own; one frame
+    // makes the script's surfaces; then the screen effects service, in the
+    // match preset over an obstruction map open everywhere.
+    void StartEffects()
+    {
+        m_pCamera = NewCamera();
+        ASSERT_NE(m_pCamera, nullptr);
+        m_pCamera->SetFrustum(XCameraFrustum{-600.0f, 600.0f, -300.0f, 300.0f, 1.0f, 2000.0f, 1});
+        m_pCamera->SetPosition(384.0f, 256.0f, -600.0f);
+        m_pCamera->SetTarget(384.0f, 256.0f, 0.0f);
+        m_pCamera->SetUp(0.0f, 1.0f, 0.0f);
+        BindCameras();
+        ASSERT_EQ(m_pRenderer->Render(33), S_OK);
+        {
+            AssertCatcher catcher;
+            m_pHelper = static_cast<EffectsHelper*>(EffectsHelper::QorCreate());
+            m_pHelper->AddRef();
+            m_pHelper->GetSmoke().SetFrontEnd(false);
+            m_pHelper->GetSmoke().LoadWaveTexture(false);
+            EXPECT_EQ(catcher.Count(), 0u) << (catcher.Count() ? catcher.Reports()[0] : std::string());
+        }
+        for (int32_t i = 0; i < Fluid::kInstanceCount; ++i)
+            EXPECT_NE(m_pHelper->GetFluid().GetFluidInstance(i), nullptr) << i;
+        for (int32_t i = 0; i < SmokeEffect::kInstanceCount; ++i)
+            EXPECT_NE(m_pHelper->GetSmoke().GetEffectInstance(i), nullptr) << i;
+        // No landscape columns: every texel open.
+        SpanArray spans;
+        ObstructionSource source;
+        source.pSpans = &spans;
+        source.fPixelsPerWorldX = 1.0f;
+        source.fPixelsPerWorldY = 1.0f;
+        ASSERT_TRUE(g_bObstructionMapDirty);
+        for (int32_t i = 0; i < 5; ++i)
+            m_pHelper->GetFluid().BuildObstructionMap(&source);
+        EXPECT_EQ(Fluid::GetObstructionBuffer()[2], 255);
+    }
+
+    std::vector<uint8_t> Screen()
+    {
+        std::vector<uint8_t> pixels(static_cast<size_t>(kW) * kH * 4);
+        g_Gl.ReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    }
+    // How many pixels of the screen are within 3 of the colour.
+    uint32_t CountColour(const float afColour[3])
+    {
+        const std::vector<uint8_t> pixels = Screen();
+        auto near = [](uint8_t u, float f) {
+            return std::abs(static_cast<int32_t>(u) - static_cast<int32_t>(f * 255.0f + 0.5f)) <= 3;
+        };
+        uint32_t uCount = 0;
+        for (size_t i = 0; i < pixels.size(); i += 4)
+            uCount += near(pixels[i], afColour[0]) && near(pixels[i + 1], afColour[1]) && near(pixels[i + 2], afColour[2]);
+        return uCount;
+    }
+
+    void Frame()
+    {
+        m_pHelper->UpdateFrame(m_pCamera, false, false);
+        AssertCatcher catcher;
+        ASSERT_EQ(m_pRenderer->Render(33), S_OK);
+        EXPECT_EQ(catcher.Count(), 0u) << (catcher.Count() ? catcher.Reports()[0] : std::string());
+        EXPECT_EQ(g_Gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+
+    std::string m_strRoot;
+    HeadlessRender m_Render;
+    bool m_bStarted = false;
+    XOpenGLRenderManager* m_pRenderer = nullptr;
+    SceneScript* m_pScript = nullptr;
+    IXCamera* m_pCamera = nullptr;
+    EffectsHelper* m_pHelper = nullptr;
+};
+
+TEST_F(EffectsPipelineTest, EverySmokeProgramTranslatesCompilesAndLinks)
+{
+    IXGraphicalResourceManager* pManager = m_Render.Manager();
+    IXShaderRuntime& rt = XShaderRuntime();
+    const uint32_t uContext = rt.CreateContext();
+    const uint32_t uVertexProfile = rt.GetLatestProfile(kShaderProfileClassVertex);
+    const uint32_t uFragmentProfile = rt.GetLatestProfile(kShaderProfileClassFragment);
+    std::vector<std::pair<std::string, uint32_t>> handles;
+    for (const auto& program : c_aPrograms)
+    {
+        SCOPED_TRACE(program.first);
+        // The text as the game reads it from the library.
+        auto* pProg = QorDynamicCast<XPsProg>(pManager->FindShaderProgram(program.first));
+        ASSERT_NE(pProg, nullptr);
+        EXPECT_EQ(QorDynamicCast<XPsVertProg>(pProg) != nullptr, program.second);
+        const uint32_t uProgram = rt.CreateProgram(uContext, pProg->m_strShaderProg,
+                                                   program.second ? uVertexProfile : uFragmentProfile,
+                                                   program.second ? "vs" : "main", nullptr);
+        ASSERT_NE(uProgram, 0u) << rt.GetLastListing(uContext);
+        rt.CompileProgram(uProgram);
+        ASSERT_TRUE(rt.IsProgramCompiled(uProgram)) << rt.GetLastListing(uContext);
+        handles.emplace_back(program.first, uProgram);
+    }
+    auto handle = [&](const char* pszName) {
+        for (const auto& entry : handles)
+            if (entry.first == pszName)
+                return entry.second;
+        return 0u;
+    };
+    // The full-screen quads draw their fragment program alone; the smoke
+    // quad and the combination draw with their vertex programs.
+    const std::pair<const char*, const char*> pairs[] = {
+        {nullptr, "Root.SmokeFluid.RenderAdvect.Frag"},
+        {nullptr, "Root.SmokeFluid.SoftenVelocity.Frag"},
+        {nullptr, "Root.SmokeFluid.RenderPressure.Frag"},
+        {nullptr, "Root.SmokeFluid.SoftenPressure.Frag"},
+        {nullptr, "Root.SmokeFluid.RenderVelocityPush.Frag"},
+        {nullptr, "Root.SmokeFluid.RenderBlitScreen.Frag"},
+        {nullptr, "Root.SmokeFluid.RenderBlitScreenWithDepth.Frag"},
+        {nullptr, "Root.SmokeFluid.RenderBlurScreen.Frag"},
+        {"Root.SmokeFluid.TransformSmoke.Vert", "Root.SmokeFluid.RenderSmoke.Frag"},
+        {"Root.SmokeFluid.TransformSmoke.Vert", "Root.SmokeFluid.RenderBlurScreen.Frag"},
+        {"Root.SmokeFluid.TransformSmoke.Vert", "Root.Fade.Frag"},
+        {"Root.SmokeFluid.TransformFinalPass.Vert", "Root.SmokeFluid.RenderFinalPass.Frag"},
+    };
+    rt.GetError();
+    for (const auto& pair : pairs)
+    {
+        SCOPED_TRACE(pair.second);
+        uint32_t uFragment = handle(pair.second);
+        if (!uFragment)
+        {
+            // A library program of another owner the smoke's vertex
+            // program is paired with.
+            auto* pProg = QorDynamicCast<XPsProg>(pManager->FindShaderProgram(pair.second));
+            ASSERT_NE(pProg, nullptr);
+            uFragment = rt.CreateProgram(uContext, pProg->m_strShaderProg, uFragmentProfile, "main", nullptr);
+            rt.CompileProgram(uFragment);
+            ASSERT_TRUE(rt.IsProgramCompiled(uFragment)) << rt.GetLastListing(uContext);
+        }
+        for (uint32_t u : {pair.first ? handle(pair.first) : 0u, uFragment})
+            if (u)
+                rt.LoadProgram(u);
+        if (pair.first)
+        {
+            rt.EnableProfile(uVertexProfile);
+            rt.BindProgram(handle(pair.first));
+        }
+        rt.EnableProfile(uFragmentProfile);
+        rt.BindProgram(uFragment);
+        EXPECT_NE(XShaderGl::Instance().GetCurrentGlProgram(), 0u) << rt.GetLastListing(uContext);
+        EXPECT_EQ(rt.GetError(), static_cast<uint32_t>(kShaderNoError)) << rt.GetLastListing(uContext);
+        rt.DisableProfile(uFragmentProfile);
+        rt.DisableProfile(uVertexProfile);
+    }
+    rt.DestroyContext(uContext);
+}
+
+TEST_F(EffectsPipelineTest, AFrameOfThePipelineShowsTheSceneUnderTheSmoke)
+{
+    StartEffects();
+    // The scene: the background pass's clear colour over the off-screen
+    // picture; the smoke: the particle input's clear colour, a white haze.
+    const float afScene[4] = {0.2f, 0.4f, 0.8f, 1.0f};
+    const float afSmoke[4] = {1.0f, 1.0f, 1.0f, 0.25f};
+    m_pScript->FindPass("MainBack")->SetClearColour(afScene);
+    Frame();
+    // Without smoke the combination shows the scene as it is (the default
+    // settings grade nothing), all over the screen.
+    EXPECT_EQ(CountColour(afScene), kW * kH);
+    // The blurs carry the scene on.
+    for (const char* pszName : {"BlurCol1", "BlurCol3"})
+    {
+        const std::vector<float> blur = ReadTexels(m_pRenderer->GetOglContext(), pszName);
+        ASSERT_FALSE(blur.empty()) << pszName;
+        EXPECT_NEAR(blur[blur.size() / 2 + 2], afScene[2], 0.02f) << pszName;
+    }
+
+    // With smoke drawn every frame the haze builds up over the scene,
+    // frame by frame, in the canvas the frame wrote.
+    m_pScript->FindPass("RenderSmokeInput")->SetClearColour(afSmoke);
+    float fLast = afScene[0];
+    for (int32_t nFrame = 0; nFrame < 4; ++nFrame)
+    {
+        SCOPED_TRACE(nFrame);
+        Frame();
+        const std::vector<uint8_t> pixels = Screen();
+        const size_t uMiddle = (static_cast<size_t>(kH / 2) * kW + kW / 2) * 4;
+        const float fRed = static_cast<float>(pixels[uMiddle]) / 255.0f;
+        EXPECT_GT(fRed, fLast + 0.01f);
+        EXPECT_LT(fRed, 1.0f);
+        fLast = fRed;
+        const char* pszWritten = SmokeEffect::GetPingPong() == 1 ? "Smoke1Col" : "Smoke2Col";
+        const std::vector<float> smoke = ReadTexels(m_pRenderer->GetOglContext(), pszWritten);
+        ASSERT_FALSE(smoke.empty());
+        EXPECT_GT(smoke[smoke.size() / 2 + 3], 0.25f - 0.01f);
+    }
+}
+
+TEST_F(EffectsPipelineTest, AntiAliasingAndAFadeTakeTheCombinedPicture)
+{
+    StartEffects();
+    const float afScene[4] = {0.2f, 0.4f, 0.8f, 1.0f};
+    m_pScript->FindPass("MainBack")->SetClearColour(afScene);
+    // Anti-aliasing on: the combination and the GUI go into "AACanvas" and
+    // the anti-aliasing pass puts them on the screen; a flat picture passes
+    // it unchanged.
+    AntiAliasing aa;
+    ASSERT_EQ(aa.SetMode(1), 0);
+    Frame();
+    EXPECT_EQ(CountColour(afScene), kW * kH);
+    // A fade half way to black darkens the whole of it.
+    FadeGeometry fade;
+    ASSERT_TRUE(fade.Create("PostProcess:Fade"));
+    const float afHalfBlack[4] = {0.0f, 0.0f, 0.0f, 0.5f};
+    fade.SetColour(afHalfBlack);
+    fade.SetVisible(true);
+    Frame();
+    const float afDark[3] = {afScene[0] * 0.5f, afScene[1] * 0.5f, afScene[2] * 0.5f};
+    EXPECT_EQ(CountColour(afDark), kW * kH);
+    fade.Release();
+    FadeGeometry::ReleaseUniform();
+}
+
+// The reset's steps as the game has them, but for the two that act on the
+// application: the script is parsed anew and the cameras handed out as the
+// test does.
+class PipelineSteps : public RenderResetSteps
+{
+public:
+    explicit PipelineSteps(EffectsPipelineTest* pTest) : m_pTest(pTest) {}
+    void LoadSceneScript() override { m_bParsed = m_pTest->InstallScript(); }
+    void RebindLayerCameras() override { m_pTest->BindCameras(); }
+    EffectsPipelineTest* m_pTest;
+    bool m_bParsed = false;
+};
+
+TEST_F(EffectsPipelineTest, ADisplayResetInTheMiddleOfARunKeepsDrawing)
+{
+    StartEffects();
+    PipelineSteps steps(this);
+    OglGameRenderEventHandler::SetSteps(&steps);
+    auto* pHook = new OglGameRenderEventHandler();
+    pHook->AddRef();
+    pHook->Register(m_pRenderer);
+    const float afScene[4] = {0.6f, 0.3f, 0.1f, 1.0f};
+    const float afSmoke[4] = {1.0f, 1.0f, 1.0f, 0.25f};
+    m_pScript->FindPass("MainBack")->SetClearColour(afScene);
+    m_pScript->FindPass("RenderSmokeInput")->SetClearColour(afSmoke);
+    for (int32_t i = 0; i < 3; ++i)
+        Frame();
+    const float fBefore = static_cast<float>(Screen()[(static_cast<size_t>(kH / 2) * kW + kW / 2) * 4 + 2]) / 255.0f;
+    EXPECT_GT(fBefore, afScene[2] + 0.05f);
+    ASSERT_EQ(m_pRenderer->SetFullScreen(false), S_OK);
+    EXPECT_TRUE(steps.m_bParsed);
+    // The surfaces come back, the smoke starts again from "Smoke1" over a
+    // cleared canvas, the fluid's camera and clear are set anew; the
+    // frames after it draw the scene under the haze again.
+    EXPECT_EQ(SmokeEffect::GetPingPong(), 0);
+    EXPECT_TRUE(m_pScript->FindPass("InitialFluidClear")->IsEnabled());
+    EXPECT_TRUE(m_pScript->FindPass("InitialSmokeClear")->IsEnabled());
+    m_pScript->FindPass("MainBack")->SetClearColour(afScene);
+    m_pScript->FindPass("RenderSmokeInput")->SetClearColour(afSmoke);
+    for (int32_t i = 0; i < 3; ++i)
+        Frame();
+    const std::vector<uint8_t> pixels = Screen();
+    const size_t uMiddle = (static_cast<size_t>(kH / 2) * kW + kW / 2) * 4;
+    EXPECT_NEAR(static_cast<float>(pixels[uMiddle + 2]) / 255.0f, fBefore, 0.02f);
+    m_pRenderer->RemoveRenderEventHandler(pHook);
+    pHook->Release();
+    OglGameRenderEventHandler::SetSteps(nullptr);
+}
+
+TEST_F(EffectsPipelineTest, ThePressurePassesTakeMostOfTheDivergenceAway)
+{
+    StartEffects();
+    Frame();
+    XOglContext* pContext = m_pRenderer->GetOglContext();
+    uint32_t uW = 0, uH = 0;
+    const GLuint uVelocity = TextureOf(pContext, "Velocity1Col", &uW, &uH);
+    ASSERT_NE(uVelocity, 0u);
+    ASSERT_EQ(uW, kFluidW);
+    ASSERT_EQ(uH, kFluidH);
+    // A source in the middle: a flow straight outwards, fading with the
+    // distance, up to about a texel a frame.
+    std::vector<float> field(static_cast<size_t>(kFluidW) * kFluidH * 4, 0.0f);
+    for (uint32_t y = 0; y < kFluidH; ++y)
+        for (uint32_t x = 0; x < kFluidW; ++x)
+        {
+            const float dx = static_cast<float>(x) - 32.0f, dy = static_cast<float>(y) - 16.0f;
+            const float fFall = 0.4f * std::exp(-(dx * dx + dy * dy) / 8.0f);
+            field[(static_cast<size_t>(y) * kFluidW + x) * 4 + 0] = dx * fFall;
+            field[(static_cast<size_t>(y) * kFluidW + x) * 4 + 1] = dy * fFall;
+        }
+    g_Gl.BindTexture(GL_TEXTURE_2D, uVelocity);
+    // The same storage as the surface's (half floats), filled anew.
+    g_Gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F_ARB, static_cast<GLsizei>(kFluidW), static_cast<GLsizei>(kFluidH), 0,
+                    GL_RGBA, GL_FLOAT, field.data());
+    g_Gl.BindTexture(GL_TEXTURE_2D, 0);
+    EXPECT_NEAR(Divergence(ReadTexels(pContext, "Velocity1Col")), Divergence(field), 0.01 * Divergence(field));
+    Frame();
+
+    // Before the pressure passes: the divergence the fluid computed, equal
+    // to that of the smoothed velocity it computed it from.
+    const std::vector<float> divergence = ReadTexels(pContext, "DivergenceCol");
+    const std::vector<float> smoothed = ReadTexels(pContext, "Velocity2Col");
+    ASSERT_EQ(divergence.size(), field.size());
+    double dBefore = 0.0;
+    for (uint32_t y = 2; y + 2 < kFluidH; ++y)
+        for (uint32_t x = 2; x + 2 < kFluidW; ++x)
+            dBefore += std::fabs(divergence[(static_cast<size_t>(y) * kFluidW + x) * 4]);
+    EXPECT_NEAR(dBefore, Divergence(smoothed), dBefore * 0.01);
+    EXPECT_GT(dBefore, 1.0);
+    // After them: the velocity the frame leaves for the next.
+    const double dAfter = Divergence(ReadTexels(pContext, "Velocity1Col"));
+    EXPECT_LT(dAfter, dBefore * 0.5) << "before " << dBefore << ", after " << dAfter;
+    // The flow still runs outwards.
+    const std::vector<float> after = ReadTexels(pContext, "Velocity1Col");
+    EXPECT_GT(after[(static_cast<size_t>(16) * kFluidW + 35) * 4], 0.0f);
+    EXPECT_LT(after[(static_cast<size_t>(16) * kFluidW + 29) * 4], 0.0f);
+}
+} // namespace effects_pipeline_test
