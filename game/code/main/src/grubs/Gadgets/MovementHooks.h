@@ -7,7 +7,7 @@
 // effects and the fuel display.
 //
 // One object with do-nothing defaults (the round values come from the match
-// specification's current round); the subsystems' issues install their own
+// spec's current round); the subsystems that own the rest install their own
 // and tests install a fake. Main thread only.
 #pragma once
 

@@ -60,6 +60,10 @@ public:
     // is saved with the activities.
     void SetWaterActivity(float fValue) { m_Ld.Reserved[0] = fValue; }
     float GetWaterActivity() const { return m_Ld.Reserved[0]; }
+    // The physics' activity level (how much the bodies still move), kept in
+    // the second reserved float for the same reason.
+    void SetPhysicsActivity(float fValue) { m_Ld.Reserved[1] = fValue; }
+    float GetPhysicsActivity() const { return m_Ld.Reserved[1]; }
     // The owners of the activities at or above the level, in table order,
     // into the answer buffer; entries beyond the count keep old contents.
     const TrackableHandle* GetActivityOwners(int32_t nMinValue, uint32_t* puCount);

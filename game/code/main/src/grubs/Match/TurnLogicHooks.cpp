@@ -1,0 +1,25 @@
+#include "grubs/Match/TurnLogicHooks.h"
+
+#define QOR_TURN_SEAM(Type)                                                                                        \
+    namespace                                                                                                      \
+    {                                                                                                              \
+    Type g_Default##Type;                                                                                          \
+    Type* g_p##Type = nullptr;                                                                                     \
+    }                                                                                                              \
+    Type* Set##Type(Type* p)                                                                                       \
+    {                                                                                                              \
+        Type* pOld = g_p##Type;                                                                                    \
+        g_p##Type = p;                                                                                             \
+        return pOld;                                                                                               \
+    }                                                                                                              \
+    Type& Get##Type() { return g_p##Type ? *g_p##Type : g_Default##Type; }
+
+QOR_TURN_SEAM(TurnGrubServices)
+QOR_TURN_SEAM(TurnHudHooks)
+QOR_TURN_SEAM(TurnAiHooks)
+QOR_TURN_SEAM(TurnDirectorHooks)
+QOR_TURN_SEAM(TurnWorldHooks)
+QOR_TURN_SEAM(TurnOnlineHooks)
+QOR_TURN_SEAM(TurnGadgetHooks)
+
+#undef QOR_TURN_SEAM
