@@ -74,6 +74,7 @@ public:
     bool IsGrubShielded(int32_t GrubIdent) override { return m_Shielded.count(GrubIdent) != 0; }
     void KnockOutGrub(int32_t GrubIdent) override { m_KnockedOut.push_back(GrubIdent); }
     int32_t GetGrubOfAvatar(uint16_t AvatarIndex) override;
+    float GetAnimLength(int32_t GrubIdent, const char* pszAnim) override { return m_fAnimLength; }
     float GetWaterLevel() override { return m_WaterLevel; }
     bool IsTurnInterrupted() override { return m_bInterrupted; }
     bool IsTerrainIndestructible() override { return m_bIndestructible; }
@@ -90,6 +91,7 @@ public:
     std::map<uint16_t, int32_t> m_GrubOfAvatar;
     std::map<std::string, float> m_ClassValues;
     float m_WaterLevel = -1.0e30f;
+    float m_fAnimLength = 0.0f;
     bool m_bInterrupted = false;
     bool m_bIndestructible = false;
     // Whether craters also reach the real landscape.

@@ -19,18 +19,6 @@ namespace
 const char kLoopEvent[] = "Fendle/Utilities/PneuDrillLoop";
 // The only category struck: "Damageable".
 constexpr uint32_t kDamageable = 0;
-
-// A number of the story as the grammar reads it; false (reported) when
-// the story does not give it, the output left as it was.
-bool ReadStoryNumber(uint32_t Story, const char* pszKey, float& rValue)
-{
-    StoryHooks& rStory = GetStoryHooks();
-    rStory.SetCurrent(Story);
-    const bool bRead = rStory.GetNumber(pszKey, rValue);
-    rStory.SetCurrent(~0u);
-    QOR_CHECK(bRead, "XSUCCEEDED(Result)");
-    return bRead;
-}
 } // namespace
 
 DrillGadget::DrillGadget() = default;
@@ -90,7 +78,7 @@ void DrillGadget::Equip()
         // The radius is fixed once, from the story's range.
         float fRange = 0.0f;
         const uint32_t Story = MeleeGadget::MakeStoryOn(m_Ld.m_SourceStory, "Payload PneumaticDrill");
-        ReadStoryNumber(Story, "Exp-Range", fRange);
+        StrikeWorld::ReadStoryNumber(Story, "Exp-Range", fRange);
         GetStoryHooks().Release(Story);
         m_Dd.m_DrillSensor = StrikeWorld::CreateSensor("PneumaticDrillSensor", ReadText("StaticAspects"), 1.0f, 3u);
         StrikeWorld::SetRadius(m_Dd.m_DrillSensor, fRange);
@@ -243,8 +231,8 @@ void DrillGadget::DrillStrike()
 {
     const uint32_t Story = MeleeGadget::MakeStoryOn(m_Ld.m_SourceStory, "Payload PneumaticDrill");
     float fRange = 0.0f, fPush = 0.0f;
-    ReadStoryNumber(Story, "Exp-Range", fRange);
-    ReadStoryNumber(Story, "Exp-Push", fPush);
+    StrikeWorld::ReadStoryNumber(Story, "Exp-Range", fRange);
+    StrikeWorld::ReadStoryNumber(Story, "Exp-Push", fPush);
     const StrikeAvatar Owner = GetOwnerAvatar();
     float sx = 0.0f, sy = 0.0f;
     StrikeWorld::GetPosition(m_Dd.m_DrillSensor, &sx, &sy);

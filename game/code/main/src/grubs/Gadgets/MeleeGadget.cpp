@@ -2,11 +2,13 @@
 
 #include <cstring>
 
+#include "grubs/Gadgets/AimAngleHelper.h"
 #include "grubs/Gadgets/GadgetHooks.h"
 #include "grubs/Gadgets/GadgetIds.h"
 #include "grubs/framework/GameUnit.h"
 #include "grubs/framework/Property.h"
 #include "xbase/XDebug.h"
+#include "xmath/XMath.h"
 
 QOR_IMPLEMENT_TASK_CLASS(MeleeGadget, BaseGadget, XEntityClass, &CLSID_MeleeGadget, &g_GameUnit)
 
@@ -353,4 +355,32 @@ void MeleeGadget::UpdateFinishing(GadgetUpdate& rUpdate)
     m_Md.m_State = kMeleeState_Done;
     ClearStruckTargets();
     Complete();
+}
+
+void MeleeGadget::AimSinCos(int32_t Facing, float* pSin, float* pCos) const
+{
+    // Degrees to radians, then the engine's table.
+    const float fDegrees = m_AimAngleHelper ? m_AimAngleHelper->GetAimAngle(Facing) : 0.0f;
+    XMath::SinCos(fDegrees * 3.1415927f / 180.0f, pSin, pCos);
+}
+
+void MeleeGadget::PlaceAimReticle(int32_t Facing) const
+{
+    if (!MeleePresenting())
+        return;
+    float s = 0.0f, c = 1.0f;
+    AimSinCos(Facing, &s, &c);
+    float afOrigin[3] = {0.0f, 0.0f, 0.0f};
+    StrikeWorld::GetPosition(GetOwnerAvatar(), &afOrigin[0], &afOrigin[1]);
+    const float afDirection[3] = {s, c, 0.0f};
+    GetGadgetHooks().PlaceReticle(afOrigin, afDirection);
+}
+
+void MeleeGadget::HideReticleAndPower()
+{
+    if (!MeleePresenting())
+        return;
+    GadgetHooks& rHooks = GetGadgetHooks();
+    rHooks.SetHudComponent(kHudComponent_Reticle, false);
+    rHooks.SetHudComponent(kHudComponent_Power, false);
 }

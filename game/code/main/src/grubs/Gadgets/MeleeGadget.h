@@ -107,6 +107,12 @@ public:
                               float fPushX, float fPushY);
     // The seven movement permissions (second to eighth flags) cleared.
     static void ClearMovement(GadgetUpdate& rUpdate);
+    // Sine and cosine of the aim angle of the gadget's aim helper.
+    void AimSinCos(int32_t Facing, float* pSin, float* pCos) const;
+    // Outside the simulation: the reticle from the grub along (sin a, cos a).
+    void PlaceAimReticle(int32_t Facing) const;
+    // Outside the simulation: the reticle and the power bar hidden.
+    static void HideReticleAndPower();
     // Facing 0 is left, 1 right, any other neither: -1, +1 or 0.
     static float FacingSign(int32_t Facing) { return Facing == 0 ? -1.0f : (Facing == 1 ? 1.0f : 0.0f); }
 

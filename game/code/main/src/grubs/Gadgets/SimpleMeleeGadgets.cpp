@@ -13,22 +13,6 @@ QOR_IMPLEMENT_TASK_CLASS(KnockoutGadget, MeleeGadget, XEntityClass, &CLSID_Knock
 
 namespace
 {
-// Sine and cosine of the aim angle (degrees) from the engine's table.
-void AimSinCos(const AimAngleHelper* pAim, int32_t Facing, float* pSin, float* pCos)
-{
-    const float fDegrees = pAim ? pAim->GetAimAngle(Facing) : 0.0f;
-    XMath::SinCos(fDegrees * 3.1415927f / 180.0f, pSin, pCos);
-}
-
-void HideReticleAndPower()
-{
-    if (!MeleePresenting())
-        return;
-    GadgetHooks& rHooks = GetGadgetHooks();
-    rHooks.SetHudComponent(kHudComponent_Reticle, false);
-    rHooks.SetHudComponent(kHudComponent_Power, false);
-}
-
 void PlayAtOwner(const MeleeGadget& rGadget, const char* pszSound)
 {
     if (!MeleePresenting())
@@ -65,7 +49,7 @@ void ProdGadget::Unequip()
 void HammerGadget::GetPushDelta(const GadgetUpdate& rUpdate, float* pPush)
 {
     float s = 0.0f, c = 1.0f;
-    AimSinCos(m_AimAngleHelper, rUpdate.m_Facing, &s, &c);
+    AimSinCos(rUpdate.m_Facing, &s, &c);
     pPush[0] = s;
     pPush[1] = -c;
 }
@@ -83,7 +67,7 @@ void HammerGadget::OnStrikeMissed() { PlayAtOwner(*this, kBatMiss); }
 void BaseballBatGadget::GetPushDelta(const GadgetUpdate& rUpdate, float* pPush)
 {
     float s = 0.0f, c = 1.0f;
-    AimSinCos(m_AimAngleHelper, rUpdate.m_Facing, &s, &c);
+    AimSinCos(rUpdate.m_Facing, &s, &c);
     pPush[0] = s;
     pPush[1] = c;
 }
@@ -100,16 +84,7 @@ void BaseballBatGadget::UpdateReady(GadgetUpdate& rUpdate)
         rHooks.SetHudComponent(kHudComponent_Reticle, true);
     if (m_AimAngleHelper)
         m_AimAngleHelper->Process(rUpdate);
-    if (MeleePresenting())
-    {
-        // The reticle lies from the grub along the aim.
-        float s = 0.0f, c = 1.0f;
-        AimSinCos(m_AimAngleHelper, rUpdate.m_Facing, &s, &c);
-        float afOrigin[3] = {0.0f, 0.0f, 0.0f};
-        StrikeWorld::GetPosition(GetOwnerAvatar(), &afOrigin[0], &afOrigin[1]);
-        const float afDirection[3] = {s, c, 0.0f};
-        rHooks.PlaceReticle(afOrigin, afDirection);
-    }
+    PlaceAimReticle(rUpdate.m_Facing);
     if (IsFireEvent())
         Trigger(rUpdate);
 }

@@ -9,6 +9,7 @@
 #include "grubs/World/ExplosionMan.h"
 #include "grubs/World/SoundInteractionBot.h"
 #include "grubs/World/SoundMan.h"
+#include "grubs/framework/BaseEntity.h"
 #include "landscape/BaseLandscape.h"
 #include "xbase/XDebug.h"
 
@@ -166,6 +167,20 @@ void Classify(const StrikeAvatar& Avatar, const char* pszTags)
     if (!h.IsValid())
         return;
     Postmaster::ClassifyAvatar(pszTags ? pszTags : "", h);
+}
+
+void Resense(const StrikeAvatar& Avatar, const char* pszSensor, const char* pszTags, uint32_t uBitsA,
+             uint32_t uBitsB)
+{
+    AvatarHandle h = Handle(Avatar);
+    if (!h.IsValid())
+        return;
+    h.SetSensor(pszSensor);
+    h.SetCategoryBitsA(0);
+    h.SetCategoryBitsB(0);
+    Postmaster::ClassifyAvatar(pszTags ? pszTags : "", h);
+    h.SetCategoryBitsA(uBitsA);
+    h.SetCategoryBitsB(uBitsB);
 }
 
 bool IsValid(const StrikeAvatar& Avatar) { return Handle(Avatar).IsValid(); }
@@ -328,6 +343,25 @@ void PassToSoundBot(const char* pszImpactSound, bool bGrub)
                                          bGrub ? SoundInteractionBot::kType_Grub
                                                : SoundInteractionBot::kType_PhysicsObject,
                                          pszImpactSound);
+}
+
+bool ReadStoryNumber(uint32_t Story, const char* pszKey, float& rValue)
+{
+    StoryHooks& rStory = GetStoryHooks();
+    rStory.SetCurrent(Story);
+    const bool bRead = rStory.GetNumber(pszKey, rValue);
+    rStory.SetCurrent(~0u);
+    QOR_CHECK(bRead, "XSUCCEEDED(Result)");
+    return bRead;
+}
+
+float GetHalfHeight(const StrikeAvatar& Avatar)
+{
+    AvatarHandle h = Handle(Avatar);
+    if (!h.IsValid())
+        return 0.0f;
+    const PhysicsAvatar& a = h.GetAvatar();
+    return a.GetShape() == kAS_Circle ? a.m_fRadius : a.m_vHalfExtents.y;
 }
 
 bool TestElementAt(float x, float y)

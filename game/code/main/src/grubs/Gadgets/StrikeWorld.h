@@ -54,6 +54,10 @@ StrikeAvatar CreateSensor(const char* pszSensor, const char* pszTags, float fInv
 void Destroy(StrikeAvatar& rAvatar);
 // Re-reads the categories from the tags, keeping the sensor and masks.
 void Classify(const StrikeAvatar& Avatar, const char* pszTags);
+// Moves the avatar under another sensor: both category masks emptied, the
+// categories read from the tags, then the masks set.
+void Resense(const StrikeAvatar& Avatar, const char* pszSensor, const char* pszTags, uint32_t uBitsA,
+             uint32_t uBitsB);
 bool IsValid(const StrikeAvatar& Avatar);
 // A non-owning reference with the slot's current key.
 StrikeAvatar Reference(const StrikeAvatar& Avatar);
@@ -83,6 +87,12 @@ void DeliverStory(const StrikeAvatar& Target, uint32_t Story);
 // The last popped interaction to the sound interaction bot, as a melee
 // impact with the given sound name.
 void PassToSoundBot(const char* pszImpactSound, bool bGrub);
+
+// A number of the story as the grammar reads it; false (reported) when
+// the story does not give it, the output left as it was.
+bool ReadStoryNumber(uint32_t Story, const char* pszKey, float& rValue);
+// Half the avatar's vertical extent (its radius for a circle).
+float GetHalfHeight(const StrikeAvatar& Avatar);
 
 // The landscape: the element test at a point, whether it is solid outside
 // the map, its top in world units; false / 0 without a landscape.
@@ -117,6 +127,11 @@ public:
     virtual bool IsGrubShielded(int32_t GrubIdent) { return false; }
     virtual void KnockOutGrub(int32_t GrubIdent);
     virtual int32_t GetGrubOfAvatar(uint16_t AvatarIndex) { return -1; }
+    // The current grub of the turn enters its falling state.
+    virtual void SetGrubFalling(int32_t GrubIdent) {}
+    // The length in seconds of the grub's named animation through its
+    // poser; 0 without a poser.
+    virtual float GetAnimLength(int32_t GrubIdent, const char* pszAnim) { return 0.0f; }
 
     // Told of every sound a targeted strike plays (the sound itself goes to
     // the sound manager).

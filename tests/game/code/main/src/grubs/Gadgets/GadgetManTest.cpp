@@ -42,9 +42,9 @@ TEST_F(GadgetManTest, HelpersFirstThenTheKindsInOrderWithTheExplosionToolLast)
         "TeleportGadget",    "PassTurnGadget",     "SurrenderGadget",     "DrillGadget",
         "ParachuteGadget",   "ProjectileGadget",   "BombDropGadget",      "TossGadget",
         "ShotgunGadget",     "AutomaticFireGadget", "KamikazeGadget",     "HomingGadget",
-        "RandomStrikeGadget", "BaseballBatGadget", "ProdGadget",          "UnpoweredProjectileGadget",
+        "RandomStrikeGadget", "BaseballBatGadget", "ProdGadget",          "FlameFistGadget",     "UnpoweredProjectileGadget",
         "GrubSelectGadget",  "HammerGadget",       "TestGadgetB",         "TestGadgetC",
-        "WaterPistolGadget", "CrateStrikeGadget",  "SecondaryDropGadget", "KnockoutGadget",
+        "WaterPistolGadget", "CrateStrikeGadget",  "SecondaryDropGadget", "KnockoutGadget",      "WrenchGadget",
         "MagnetTossGadget",  "MoleTossGadget",     "PlugHoleTossGadget",  "PoisonGunGadget",
         "ExplosionToolGadget"};
     EXPECT_EQ(Children, Expected);
