@@ -1,5 +1,7 @@
 #include "grubs/Gadgets/StrikeWorld.h"
 
+#include "grubs/Match/MatchFlowHooks.h"
+#include "grubs/Match/MatchSpec.h"
 #include "grubs/Match/TeamLogic.h"
 #include "grubs/Physics/PhysicsMan.h"
 #include "grubs/Physics/Postmaster.h"
@@ -106,6 +108,56 @@ void StrikeHooks::KnockOutGrub(int32_t GrubIdent)
     if (Team >= 0 && Slot >= 0)
         pTeams->SetGrubKnockedOut(Team, Slot, true);
 }
+
+bool StrikeHooks::GetGrubTeamSlot(int32_t GrubIdent, int32_t* pTeam, int32_t* pSlot)
+{
+    *pTeam = *pSlot = -1;
+    TeamLogic* pTeams = TeamLogic::GetInstance();
+    if (!pTeams || GrubIdent < 0)
+        return false;
+    *pTeam = pTeams->GetGrubTeam(GrubIdent);
+    *pSlot = pTeams->GetGrubSlot(GrubIdent);
+    return *pTeam >= 0 && *pSlot >= 0;
+}
+
+bool StrikeHooks::AreTeamsAllied(int32_t TeamA, int32_t TeamB)
+{
+    if (TeamA < 0 || TeamB < 0)
+        return false;
+    return MatchSpec::AreTeamsAllied(static_cast<uint32_t>(TeamA), static_cast<uint32_t>(TeamB));
+}
+
+uint32_t StrikeHooks::GetNumTeams() { return MatchSpec::GetNumTeams(); }
+
+uint32_t StrikeHooks::GetNumTeamGrubs(int32_t Team)
+{
+    return Team >= 0 ? MatchSpec::GetTeamNumGrubs(static_cast<uint32_t>(Team)) : 0u;
+}
+
+uint32_t StrikeHooks::GetTeamAmmo(int32_t Team, int32_t EquipID)
+{
+    TeamLogic* pTeams = TeamLogic::GetInstance();
+    return pTeams ? pTeams->GetAmmo(Team, EquipID) : 0u;
+}
+
+uint32_t StrikeHooks::GetRoundTeamAmmo(int32_t Team, int32_t EquipID)
+{
+    const int32_t Round = MatchSpec::GetCurrentRoundIndex();
+    if (Round < 0 || Team < 0)
+        return 0;
+    return MatchSpec::GetRoundTeamEquipAmmo(static_cast<uint32_t>(Round), static_cast<uint32_t>(Team), EquipID);
+}
+
+void StrikeHooks::MoveAmmo(int32_t FromTeam, int32_t ToTeam, int32_t EquipID)
+{
+    if (TeamLogic* pTeams = TeamLogic::GetInstance())
+    {
+        pTeams->SubtractAmmo(FromTeam, EquipID, 1);
+        pTeams->AddAmmo(ToTeam, EquipID, 1);
+    }
+}
+
+bool StrikeHooks::CanHoldInCave(int32_t EquipID) { return GetMatchFlowHooks().CanHoldInCave(EquipID); }
 
 void StrikeHooks::Explode(float x, float y, uint32_t Story, const char* pszEffect)
 {
@@ -362,6 +414,21 @@ float GetHalfHeight(const StrikeAvatar& Avatar)
         return 0.0f;
     const PhysicsAvatar& a = h.GetAvatar();
     return a.GetShape() == kAS_Circle ? a.m_fRadius : a.m_vHalfExtents.y;
+}
+
+float RayCast(const StrikeAvatar& Sensor, float x0, float y0, float x1, float y1, uint32_t uMask, StrikeAvatar* pHit)
+{
+    *pHit = StrikeAvatar();
+    PhysicsMan* pPhysics = PhysicsMan::GetInstance();
+    AvatarHandle h = Handle(Sensor);
+    if (!pPhysics || !h.IsValid() || h.GetSensorIndex() < 0)
+        return -1.0f;
+    RayCastResult Result;
+    const float fFraction = pPhysics->RayCast(XVector2f{x0, y0}, XVector2f{x1, y1},
+                                              static_cast<uint32_t>(h.GetSensorIndex()), uMask, &Result);
+    if (fFraction >= 0.0f && Result.m_Avatar.IsValid())
+        *pHit = FromHandle(Result.m_Avatar);
+    return fFraction;
 }
 
 bool TestElementAt(float x, float y)

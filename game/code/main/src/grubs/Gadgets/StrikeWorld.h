@@ -93,6 +93,10 @@ void PassToSoundBot(const char* pszImpactSound, bool bGrub);
 bool ReadStoryNumber(uint32_t Story, const char* pszKey, float& rValue);
 // Half the avatar's vertical extent (its radius for a circle).
 float GetHalfHeight(const StrikeAvatar& Avatar);
+// A segment cast through the world, testing the avatars whose category
+// under the sensor avatar's own sensor is in the mask: the nearest hit
+// fraction (-1 nothing) and a reference to the avatar hit (empty when none).
+float RayCast(const StrikeAvatar& Sensor, float x0, float y0, float x1, float y1, uint32_t uMask, StrikeAvatar* pHit);
 
 // The landscape: the element test at a point, whether it is solid outside
 // the map, its top in world units; false / 0 without a landscape.
@@ -147,6 +151,23 @@ public:
     virtual float GetWaterLevel();
     virtual bool IsTurnInterrupted() { return false; }
     virtual bool IsTerrainIndestructible() { return false; }
+
+    // The stick-up's robbery: a grub's team and slot (false when unknown),
+    // the alliance test, the team count and a team's grub count from the
+    // match, the team logic's stock of an item and the round's, one unit
+    // moved from one team to another, the item's "CanHoldInCave", whether
+    // the weapon panel is shown, and the commentary line naming the robber
+    // and the robbed grub (nothing until the HUD's comments exist).
+    virtual bool GetGrubTeamSlot(int32_t GrubIdent, int32_t* pTeam, int32_t* pSlot);
+    virtual bool AreTeamsAllied(int32_t TeamA, int32_t TeamB);
+    virtual uint32_t GetNumTeams();
+    virtual uint32_t GetNumTeamGrubs(int32_t Team);
+    virtual uint32_t GetTeamAmmo(int32_t Team, int32_t EquipID);
+    virtual uint32_t GetRoundTeamAmmo(int32_t Team, int32_t EquipID);
+    virtual void MoveAmmo(int32_t FromTeam, int32_t ToTeam, int32_t EquipID);
+    virtual bool CanHoldInCave(int32_t EquipID);
+    virtual bool IsEquipPanelShown() { return false; }
+    virtual void ShowRobberyComment(int32_t RobberGrub, int32_t RobbedGrub) {}
 };
 
 // Null restores the defaults; the hooks are not owned. Returns the previous.

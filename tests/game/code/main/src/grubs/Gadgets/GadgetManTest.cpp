@@ -43,9 +43,9 @@ TEST_F(GadgetManTest, HelpersFirstThenTheKindsInOrderWithTheExplosionToolLast)
         "ParachuteGadget",   "ProjectileGadget",   "BombDropGadget",      "TossGadget",
         "ShotgunGadget",     "AutomaticFireGadget", "KamikazeGadget",     "HomingGadget",
         "RandomStrikeGadget", "BaseballBatGadget", "ProdGadget",          "FlameFistGadget",     "UnpoweredProjectileGadget",
-        "GrubSelectGadget",  "HammerGadget",       "TestGadgetB",         "TestGadgetC",
+        "BlowTorchGadget",   "GrubSelectGadget",  "HammerGadget",       "TestGadgetB",         "TestGadgetC",
         "WaterPistolGadget", "CrateStrikeGadget",  "SecondaryDropGadget", "KnockoutGadget",      "WrenchGadget",
-        "MagnetTossGadget",  "MoleTossGadget",     "PlugHoleTossGadget",  "PoisonGunGadget",
+        "StickUpGadget",     "MagnetTossGadget",  "MoleTossGadget",     "PlugHoleTossGadget",  "PoisonGunGadget",
         "ExplosionToolGadget"};
     EXPECT_EQ(Children, Expected);
     EXPECT_EQ(m_pMan->GetCurrentGadgetID(), kGadget_Null);
