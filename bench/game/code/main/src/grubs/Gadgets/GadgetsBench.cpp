@@ -4,7 +4,8 @@
 // register, against memcpy of the same bytes; 300 logical steps of the
 // pass-turn gadget through the manager with its helpers, and 300 simulated
 // steps of a bazooka shot with stub physics, each against a plain loop
-// calling the same virtual Process.
+// calling the same virtual Process; one blow-torch use of 7 s on the real
+// landscape and physics against its crater cuts made directly.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -14,6 +15,8 @@
 
 #include "TestRootStorage.h"
 #include "grubs/Gadgets/GadgetMan.h"
+#include "grubs/Gadgets/MeleeGadget.h"
+#include "grubs/Gadgets/StrikeWorld.h"
 #include "grubs/Gadgets/PayloadDrop.h"
 #include "grubs/framework/TaskManHooks.h"
 #include "xapp/TaskManager.h"
@@ -23,6 +26,7 @@
 #include "grubs/framework/TaskMan.h"
 #include "script/ScriptDatum.h"
 #include "support/MatchSpecBuild.h"
+#include "support/StrikeTestWorld.h"
 #include "xapp/BaseTask.h"
 #include "xbase/QorClassManager.h"
 #include "xbase/XUnit.h"
@@ -52,7 +56,9 @@ GadgetMan* Manager()
                      "    }\n    Poser = { Anim = \"\"; }\n}\n");
         for (int32_t i = 0; i < kEquip_Max; ++i)
             s_Root.Write(std::string("Scripts/Equip/") + EquipEnum::GetEquipName(i) + ".txt",
-                         "Item =\n{\n    Gadget =\n    {\n        Own = 1;\n" + std::string(i == kEquip_Bazooka ? kBazooka : "") +
+                         "Item =\n{\n    Gadget =\n    {\n        Own = 1;\n" + std::string(i == kEquip_Bazooka     ? kBazooka
+                                         : i == kEquip_BlowTorch ? kBlowTorch
+                                                                 : "") +
                              "    }\n}\n");
         MatchSpecBuild::Fill(2, 4, 1, 6, false);
         TaskMan* pTaskMan = QorNewTask<TaskMan>();
@@ -249,5 +255,129 @@ void BM_BazookaShot300SimulatedSteps(benchmark::State& state) { BazookaSteps(sta
 BENCHMARK(BM_BazookaShot300SimulatedSteps);
 void BM_BazookaShot300PlainVirtualCalls(benchmark::State& state) { BazookaSteps(state, false); }
 BENCHMARK(BM_BazookaShot300PlainVirtualCalls);
-} // namespace
 
+// The blow torch's presentation-free seam: the grub's class values, and
+// every crater counted and recorded on its way to the real landscape.
+class TorchCuts : public StrikeHooks
+{
+public:
+    TorchCuts() { m_pPrevious = SetStrikeHooks(this); }
+    ~TorchCuts() override { SetStrikeHooks(m_pPrevious); }
+    float GetClassValue(int32_t GrubIdent, const char* pszName, float fDefault) override
+    {
+        const std::string Name = pszName;
+        if (Name == "CollisionBoxWidth")
+            return 2.0f;
+        if (Name == "CollisionBoxHeight")
+            return 3.0f;
+        if (Name == "WalkSpeed")
+            return 30.30303f; // one unit a step
+        return fDefault;
+    }
+    void CutCrater(float x, float y, float fRadius) override
+    {
+        m_Cuts.push_back({x, y, fRadius});
+        StrikeHooks::CutCrater(x, y, fRadius);
+    }
+    void PlaySound(const char*, float, float) override {}
+    void PlayEffect(const char*, float, float) override {}
+
+    struct Cut
+    {
+        float x, y, r;
+    };
+    std::vector<Cut> m_Cuts;
+    StrikeHooks* m_pPrevious = nullptr;
+};
+
+// A cave world whose floor the torch cuts along, made once.
+StrikeTestWorld& TorchWorld()
+{
+    static StrikeTestWorld* s_pWorld = new StrikeTestWorld(true, 600, 100);
+    return *s_pWorld;
+}
+
+// One use: the grub walks a third of a unit a step (as its walk request
+// would make it) along the floor while the torch burns its 7000 ms.
+void TorchUse(GadgetMan* pMan, const StrikeAvatar& Owner, float y)
+{
+    GadgetOwner Equip;
+    Equip.m_EquipID = kEquip_BlowTorch;
+    Equip.m_Team = 0;
+    Equip.m_Grub = 0;
+    Equip.m_Avatar = AvatarHandle(Owner.m_Index, Owner.m_Key);
+    pMan->Equip(Equip);
+    BaseGadget* pTorch = pMan->GetGadget(kGadget_BlowTorch);
+    pTorch->GetAimAngleHelper()->SetAimAngle(1, 90.0f);
+    float x = 200.0f;
+    for (uint32_t i = 0; i < 400 && (i < 2 || static_cast<MeleeGadget*>(pTorch)->GetState() ==
+                                                    MeleeGadget::kMeleeState_Launching);
+         ++i)
+    {
+        if (i == 0)
+            pTorch->GetInput().SetPositive(BaseGadget::kInput_Fire, 1.0f);
+        StrikeWorld::Place(Owner, x, y);
+        StrikeWorld::SetVelocity(Owner, 0.0f, 0.0f);
+        GadgetUpdate Update;
+        Update.m_Time = i * 33;
+        Update.m_Contact = 1;
+        Update.m_Supported = 1;
+        Update.m_Ready = 1;
+        pMan->Process(Update);
+        LogicalGuiInput::Pump(i * 33);
+        pTorch->LogicalUpdate(0);
+        TorchWorld().Step();
+        x += 0.33f;
+    }
+    Equip.m_EquipID = kEquip_PassTurn;
+    Equip.m_Avatar = AvatarHandle();
+    pMan->Equip(Equip);
+}
+
+float TorchFloor()
+{
+    float y = 300.0f;
+    while (y > 0.0f && !TorchWorld().IsSolid(200.0f, y - 1.1f))
+        y -= 0.5f;
+    return y;
+}
+
+void BM_BlowTorchUseOf7Seconds(benchmark::State& state)
+{
+    GadgetMan* pMan = Manager();
+    TorchWorld();
+    TorchCuts Cuts;
+    const float y = TorchFloor();
+    const StrikeAvatar Owner = TorchWorld().AddBody("<ActiveGrub>", 200.0f, y, 1.0f);
+    for (auto _ : state)
+    {
+        Cuts.m_Cuts.clear();
+        TorchUse(pMan, Owner, y);
+    }
+    state.counters["cuts"] = static_cast<double>(Cuts.m_Cuts.size());
+    TorchWorld().DestroyBody(Owner);
+}
+BENCHMARK(BM_BlowTorchUseOf7Seconds)->Unit(benchmark::kMillisecond);
+
+// Reference: the same craters of one use cut straight into the landscape.
+void BM_BlowTorchCutsMadeDirectly(benchmark::State& state)
+{
+    GadgetMan* pMan = Manager();
+    TorchWorld();
+    std::vector<TorchCuts::Cut> Recorded;
+    {
+        TorchCuts Cuts;
+        const float y = TorchFloor();
+        const StrikeAvatar Owner = TorchWorld().AddBody("<ActiveGrub>", 200.0f, y, 1.0f);
+        TorchUse(pMan, Owner, y);
+        Recorded = Cuts.m_Cuts;
+        TorchWorld().DestroyBody(Owner);
+    }
+    StrikeHooks Direct;
+    for (auto _ : state)
+        for (const TorchCuts::Cut& c : Recorded)
+            Direct.CutCrater(c.x, c.y, c.r);
+    state.counters["cuts"] = static_cast<double>(Recorded.size());
+}
+BENCHMARK(BM_BlowTorchCutsMadeDirectly)->Unit(benchmark::kMillisecond);
+} // namespace
