@@ -1,13 +1,18 @@
 // The prod, hammer, baseball bat and knockout on a real physics world:
-// their pushes, sounds, reticle and knock-outs.
+// their pushes, sounds, reticle and knock-outs, and a knocked-out grub
+// woken by the knock-out helper at its team's next hot seat.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "StrikeFixture.h"
+#include "game/code/main/src/grubs/Match/MatchFlowTestSupport.h"
 #include "grubs/Gadgets/AimAngleHelper.h"
 #include "grubs/Gadgets/SimpleMeleeGadgets.h"
+#include "grubs/Match/KnockOutHelper.h"
 
 namespace
 {
@@ -195,4 +200,58 @@ TEST_F(SimpleMeleeGadgetsTest, TheKnockoutHandsObjectsToTheBaseStrikeAndSkipsIts
     EXPECT_TRUE(m_pStrike->m_KnockedOut.empty());
     EXPECT_EQ(Sounds("Fendle/Utilities/KnockoutSwing"), 1u);
     EXPECT_EQ(pKnockout->GetState(), MeleeGadget::kMeleeState_Done);
+}
+
+namespace
+{
+// The strike seam with the real knock-out: the team logic's slot mark.
+class TeamKnockOuts : public RecordingStrikeHooks
+{
+public:
+    void KnockOutGrub(int32_t GrubIdent) override { StrikeHooks::KnockOutGrub(GrubIdent); }
+};
+} // namespace
+
+TEST_F(SimpleMeleeGadgetsTest, AKnockedOutGrubWakesAtItsTeamsNextHotSeat)
+{
+    m_pStrike.reset();
+    m_pStrike = std::make_unique<TeamKnockOuts>();
+    MatchSpec::LockMatch();
+    MatchSpec::OpenRound();
+    MatchFlowTest::RecordingHooks Flow;
+    BaseTurnStats* pTurn = QorNewTask<BaseTurnStats>();
+    pTurn->AddRef();
+    BaseRoundStats* pRound = QorNewTask<BaseRoundStats>();
+    pRound->AddRef();
+    TeamLogic* pTeams = QorNewTask<TeamLogic>();
+    pTeams->AddRef();
+    pTeams->Initialise();
+    KnockOutHelper* pHelper = QorNewTask<KnockOutHelper>();
+    pHelper->AddRef();
+    pHelper->Initialise();
+
+    const int32_t Ident = pTeams->GetGrubIdent(1, 0);
+    const StrikeAvatar Grub = m_pWorld->AddBody("<Grub>", 104.0f, 100.0f, 0.5f);
+    m_pStrike->m_GrubOfAvatar = {{Grub.m_Index, Ident}};
+    Swing(EquipMelee<KnockoutGadget>(kEquip_Knockout, kGadget_Knockout));
+    EXPECT_TRUE(pTeams->IsGrubKnockedOut(1, 0));
+
+    // Team 1's hot seat: its first grub spends the turn waking, the next
+    // grub plays, and the first is awake for the team's turn after.
+    pTurn->SetTeamIndex(1);
+    pTurn->SetUnitIndex(0);
+    pTurn->SetGrubIndex(static_cast<uint32_t>(Ident));
+    pHelper->Reset();
+    int32_t Answer = KnockOutHelper::kAnswer_Undecided;
+    for (int i = 0; i < 200 && Answer == KnockOutHelper::kAnswer_Undecided; ++i)
+        Answer = pHelper->Step();
+    EXPECT_EQ(Answer, KnockOutHelper::kAnswer_Plays);
+    EXPECT_FALSE(pTeams->IsGrubKnockedOut(1, 0));
+    EXPECT_EQ(pTurn->GetUnitIndex(), 1u);
+    EXPECT_EQ(Flow.m_Calls, (std::vector<std::string>{"lock", "wake " + std::to_string(Ident), "withdraw 42"}));
+
+    pHelper->Release();
+    pTeams->Release();
+    pRound->Release();
+    pTurn->Release();
 }
