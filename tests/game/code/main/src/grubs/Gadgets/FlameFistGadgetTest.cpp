@@ -4,11 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "StrikeFixture.h"
+#include "grubs/Director/StoryArchive.h"
+#include "grubs/Director/StoryFunc.h"
+#include "grubs/Director/StoryGrammar.h"
+#include "grubs/Director/StoryHelper.h"
+#include "grubs/Director/StoryLexicon.h"
 #include "grubs/Gadgets/FlameFistGadget.h"
+#include "landscape/BaseLandscape.h"
 
 namespace
 {
@@ -133,4 +140,67 @@ TEST_F(FlameFistGadgetTest, EachStruckGrubGetsOneTrailFiveAtMostAndTheyStopToget
     EXPECT_EQ(Stopped, m_pStrike->m_Started);
     // The trail ids stay out of the snapshot: 40 bytes ahead of the melee block.
     EXPECT_EQ(m_pFist->GetDataSize() - m_pFist->BaseGadget::GetDataSize(), 40u + MeleeGadget::kMeleeDataSize);
+}
+
+TEST_F(FlameFistGadgetTest, TheRiseStopsUnderTheTopCavernBorderAndUnderLand)
+{
+    // The top border: the grub ends half its height plus the border's
+    // below the border's centre.
+    m_pStrike->m_bCutLand = false;
+    StartFist(2.0f, false);
+    const float fBorderY = m_fFloor + 12.0f;
+    m_pWorld->AddBody("<CavernBorderT>", 200.0f, fBorderY, 2.0f, 0.0f);
+    Rise();
+    EXPECT_EQ(m_pFist->GetState(), MeleeGadget::kMeleeState_Finishing);
+    EXPECT_FLOAT_EQ(OwnerY(), fBorderY - (1.0f + 2.0f));
+    Restart();
+
+    // Indestructible land above (element bit 1 on the ceiling's spans):
+    // the grub is moved down by half its height from where its ceiling
+    // sensor met the land. The rise per step stays below the sensor's
+    // radius, so the sensor meets the land before its centre does and the
+    // contact's normal points up into the ceiling.
+    m_pStrike->m_bCutLand = false;
+    StartFist(1.0f, true);
+    float fCeiling = m_fFloor + 2.0f;
+    while (fCeiling < 380.0f && !m_pWorld->IsSolid(200.0f, fCeiling))
+        fCeiling += 0.5f;
+    ASSERT_LT(fCeiling, 380.0f);
+    BaseLandscape* pLand = BaseLandscape::GetInstance();
+    ASSERT_NE(pLand, nullptr);
+    for (int32_t c = 380; c <= 420; ++c)
+        pLand->SetElementRange(c, 0, 100, true);
+    ASSERT_TRUE(StrikeWorld::TestElementAt(200.0f, fCeiling + 0.5f));
+    const int Frames = Rise(400);
+    EXPECT_LT(Frames, 400);
+    EXPECT_EQ(m_pFist->GetState(), MeleeGadget::kMeleeState_Finishing);
+    // The sensor (1.5 above its centre, 1 above the grub's) met the land
+    // within the last step; the grub then moved down by 1.
+    EXPECT_LT(OwnerY(), fCeiling - 2.5f - 1.0f + 0.5f);
+    EXPECT_GT(OwnerY(), fCeiling - 2.5f - 1.0f - 1.5f);
+}
+
+TEST_F(FlameFistGadgetTest, AGrammarRuleChangesTheImpulse)
+{
+    m_pStrike->m_bCutLand = false;
+    StartFist(2.0f, false);
+    // The story engine with one rule: the punch's x impulse becomes 3.
+    StoryMemPool Pool;
+    StoryLexicon Lex{Pool};
+    StoryArchive Archive;
+    StoryGrammar Grammar;
+    const char* pszWords = "Payload FlameFistRound FlameFist-Impulse-x FlameFist-Impulse-y";
+    const char* pszGrammar = "FlameFistRound FlameFist-Impulse-x A? |-> FlameFist-Impulse-x ADD A? 3 ;";
+    Archive.SetLexicon(&Lex);
+    Grammar.SetLexicon(&Lex);
+    ASSERT_EQ(Grammar.CompileText(pszWords, std::strlen(pszWords), pszGrammar, std::strlen(pszGrammar)), S_OK);
+    {
+        StoryHelper Helper(Archive, Grammar);
+        Fire(m_pFist);
+        Frame(1, true);
+    }
+    float vx = 0.0f, vy = 0.0f;
+    StrikeWorld::GetVelocity(m_Owner, &vx, &vy);
+    EXPECT_FLOAT_EQ(vx, 3.0f);
+    EXPECT_FLOAT_EQ(vy, 2.0f);
 }
