@@ -145,7 +145,11 @@ void BlowTorchGadget::Equip()
 
     // The sieve joins the story reader under the lexicon's atom of its name.
     RemoveSieve();
-    StoryHelper* pHelper = GetStoryHooks().GetHelper();
+    // Only the story engine's own front end has a reader to list it with
+    // (a stand-in behind the story seam has none).
+    StoryHelper* pHelper = StoryHelper::GetInstance();
+    if (pHelper && GetStoryHooks().GetHelper() != pHelper)
+        pHelper = nullptr;
     StoryLexicon* pLexicon = pHelper ? pHelper->GetArchive().GetLexicon() : nullptr;
     if (const StoryAtom* pAtom = pLexicon ? pLexicon->Find("BlowTorchFilter") : nullptr)
     {

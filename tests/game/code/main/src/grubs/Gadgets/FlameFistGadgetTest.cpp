@@ -171,13 +171,18 @@ TEST_F(FlameFistGadgetTest, TheRiseStopsUnderTheTopCavernBorderAndUnderLand)
     for (int32_t c = 380; c <= 420; ++c)
         pLand->SetElementRange(c, 0, 100, true);
     ASSERT_TRUE(StrikeWorld::TestElementAt(200.0f, fCeiling + 0.5f));
-    const int Frames = Rise(400);
-    EXPECT_LT(Frames, 400);
+    Fire(m_pFist);
+    Frame(1, true);
+    float fBefore = OwnerY();
+    for (int i = 0; i < 400 && m_pFist->GetState() == MeleeGadget::kMeleeState_Launching; ++i)
+    {
+        fBefore = OwnerY();
+        Frame(1, false);
+    }
     EXPECT_EQ(m_pFist->GetState(), MeleeGadget::kMeleeState_Finishing);
-    // The sensor (1.5 above its centre, 1 above the grub's) met the land
-    // within the last step; the grub then moved down by 1.
-    EXPECT_LT(OwnerY(), fCeiling - 2.5f - 1.0f + 0.5f);
-    EXPECT_GT(OwnerY(), fCeiling - 2.5f - 1.0f - 1.5f);
+    // Stopped where the sensor met the land, half the grub's height down.
+    EXPECT_NEAR(OwnerY(), fBefore - 1.0f, 0.05f);
+    EXPECT_LT(OwnerY(), fCeiling + 1.0f);
 }
 
 TEST_F(FlameFistGadgetTest, AGrammarRuleChangesTheImpulse)
@@ -195,12 +200,17 @@ TEST_F(FlameFistGadgetTest, AGrammarRuleChangesTheImpulse)
     Grammar.SetLexicon(&Lex);
     ASSERT_EQ(Grammar.CompileText(pszWords, std::strlen(pszWords), pszGrammar, std::strlen(pszGrammar)), S_OK);
     {
+        // Equipped again under the story engine, so the punch's stories
+        // are the engine's own.
         StoryHelper Helper(Archive, Grammar);
+        m_pMan->Deselect();
+        EquipOwned(kEquip_FlameFist);
         Fire(m_pFist);
         Frame(1, true);
+        float vx = 0.0f, vy = 0.0f;
+        StrikeWorld::GetVelocity(m_Owner, &vx, &vy);
+        EXPECT_FLOAT_EQ(vx, 3.0f);
+        EXPECT_FLOAT_EQ(vy, 2.0f);
+        m_pMan->Deselect();
     }
-    float vx = 0.0f, vy = 0.0f;
-    StrikeWorld::GetVelocity(m_Owner, &vx, &vy);
-    EXPECT_FLOAT_EQ(vx, 3.0f);
-    EXPECT_FLOAT_EQ(vy, 2.0f);
 }

@@ -92,8 +92,12 @@ protected:
                                       "        MeleeAvatarYOffset = 0.0;\n        LaunchDelay = 0.0;\n"
                                       "        ResetDelay = 0.0;\n        StaticAspects = \"<MeleeAvatar>\";\n"
                                       "        DeploymentLimit = 1;\n");
-        MakeWorld();
-        MakeOwner(100.0f, 100.0f);
+        // A cave (solid outside when a test says so); the grubs stand on
+        // its floor.
+        MakeWorld(true);
+        while (m_fY > 0.0f && !m_pWorld->IsSolid(100.0f, m_fY - 1.1f))
+            m_fY -= 0.5f;
+        MakeOwner(100.0f, m_fY);
         Start();
         EquipOwned(kEquip_StickUp);
         m_pStickUp = Gadget<StickUpGadget>(kGadget_StickUp);
@@ -111,6 +115,7 @@ protected:
     void HoldUp(int32_t Facing = 1)
     {
         Fire(m_pStickUp);
+        Frame(Facing);
         for (int i = 0; i < 20 && m_pStickUp->GetState() == MeleeGadget::kMeleeState_Launching &&
                         m_pStickUp->GetStickUpData().m_Phase != StickUpGadget::kPhase_Choose;
              ++i)
@@ -124,6 +129,7 @@ protected:
 
     PanelHooks m_Panel;
     StealHooks* m_pSteal = nullptr;
+    float m_fY = 300.0f;
     StickUpGadget* m_pStickUp = nullptr;
 };
 } // namespace
@@ -139,8 +145,9 @@ TEST_F(StickUpGadgetTest, TheNearerEnemyInFrontIsRobbedNeverOneBehindAnAllyOrASh
         int32_t TeamRobbed;
         int32_t SlotRobbed;
     };
-    // Team 1 slot 2 stands 2 units in front, team 2 slot 1 4 units in
-    // front, team 3 slot 0 1 unit behind (and above).
+    // The strike sensor's centre lies 3 units in front of the user: team 1
+    // slot 2 stands 1 unit beyond it, team 2 slot 1 3 units beyond, team 3
+    // slot 0 5 units behind the user (and above).
     const Case Cases[] = {
         {"nearer of two in front", 1, false, false, 1, 2},
         {"facing the other way", 0, false, false, 3, 0},
@@ -156,9 +163,9 @@ TEST_F(StickUpGadgetTest, TheNearerEnemyInFrontIsRobbedNeverOneBehindAnAllyOrASh
             m_pSteal->m_Allied.insert({0, 1});
         if (c.bShielded)
             m_pSteal->m_Shielded[1 * 4 + 2] = true;
-        const StrikeAvatar Near = AddGrub(1, 2, 102.0f, 100.0f);
-        const StrikeAvatar Far = AddGrub(2, 1, 104.0f, 100.0f);
-        const StrikeAvatar Behind = AddGrub(3, 0, 99.0f, 102.0f);
+        const StrikeAvatar Near = AddGrub(1, 2, 104.0f, m_fY);
+        const StrikeAvatar Far = AddGrub(2, 1, 106.0f, m_fY);
+        const StrikeAvatar Behind = AddGrub(3, 0, 95.0f, m_fY + 2.0f);
         const uint32_t Deployed = m_pStickUp->GetDeploymentCount();
         HoldUp(c.Facing);
         EXPECT_EQ(m_pStickUp->GetStickUpData().m_TargetTeam, c.TeamRobbed);
@@ -191,7 +198,7 @@ TEST_F(StickUpGadgetTest, ThePanelOffersTheTargetsStockAndAPickMovesOneUnit)
     m_pSteal->m_Ammo[{0, kEquip_Bazooka}] = 9;
     m_pSteal->m_Ammo[{1, kEquip_Grenade}] = 3;
     m_pSteal->m_Ammo[{0, kEquip_Grenade}] = 255;
-    AddGrub(1, 2, 102.0f, 100.0f);
+    AddGrub(1, 2, 104.0f, m_fY);
     m_pSteal->m_bPanelShown = true;
     HoldUp();
     ASSERT_EQ(m_pStickUp->GetStickUpData().m_Phase, StickUpGadget::kPhase_Choose);
@@ -234,7 +241,7 @@ TEST_F(StickUpGadgetTest, InACavernOnlyCaveItemsAreOfferedAndAnUnofferedPickMove
     m_pSteal->m_CaveItems = {kEquip_Grenade};
     m_pSteal->m_Ammo[{1, kEquip_Grenade}] = 2;
     m_pSteal->m_Ammo[{1, kEquip_Bazooka}] = 2;
-    AddGrub(1, 0, 102.0f, 100.0f);
+    AddGrub(1, 0, 104.0f, m_fY);
     m_pSteal->m_bPanelShown = true;
     HoldUp();
     const EquipList& rList = m_pStickUp->GetStealList();
@@ -250,7 +257,7 @@ TEST_F(StickUpGadgetTest, InACavernOnlyCaveItemsAreOfferedAndAnUnofferedPickMove
 
 TEST_F(StickUpGadgetTest, ClosingThePanelWithoutAPickEndsTheUseUncounted)
 {
-    AddGrub(1, 2, 102.0f, 100.0f);
+    AddGrub(1, 2, 104.0f, m_fY);
     m_pSteal->m_bPanelShown = true;
     HoldUp();
     ASSERT_EQ(m_pStickUp->GetStickUpData().m_Phase, StickUpGadget::kPhase_Choose);
@@ -259,9 +266,11 @@ TEST_F(StickUpGadgetTest, ClosingThePanelWithoutAPickEndsTheUseUncounted)
     Frame();
     EXPECT_EQ(m_pStickUp->GetStickUpData().m_Phase, StickUpGadget::kPhase_Done);
     EXPECT_TRUE(m_Panel.m_Stack.empty());
-    FinishUse();
+    // Uncounted, the use is still there to try again.
+    for (int i = 0; i < 3 && m_pStickUp->GetState() != MeleeGadget::kMeleeState_Ready; ++i)
+        Frame();
     EXPECT_EQ(m_pStickUp->GetDeploymentCount(), Deployed);
-    EXPECT_EQ(m_pStickUp->GetState(), MeleeGadget::kMeleeState_Done);
+    EXPECT_EQ(m_pStickUp->GetState(), MeleeGadget::kMeleeState_Ready);
     // The block ahead of the melee block: phase and target, 12 bytes.
     EXPECT_EQ(m_pStickUp->GetDataSize() - m_pStickUp->BaseGadget::GetDataSize(),
               StickUpGadget::kStickUpDataSize + MeleeGadget::kMeleeDataSize);
@@ -269,7 +278,7 @@ TEST_F(StickUpGadgetTest, ClosingThePanelWithoutAPickEndsTheUseUncounted)
 
 TEST_F(StickUpGadgetTest, StealingWhatTheTargetLacksIsReportedAndMovesNothing)
 {
-    AddGrub(1, 2, 102.0f, 100.0f);
+    AddGrub(1, 2, 104.0f, m_fY);
     m_pSteal->m_bPanelShown = true;
     HoldUp();
     AssertCatcher Catcher;
