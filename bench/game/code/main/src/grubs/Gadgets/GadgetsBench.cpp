@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "TestRootStorage.h"
+#include "grubs/Gadgets/AimAngleHelper.h"
 #include "grubs/Gadgets/GadgetMan.h"
 #include "grubs/Gadgets/MeleeGadget.h"
 #include "grubs/Gadgets/StrikeWorld.h"
@@ -36,6 +37,12 @@ namespace
 const char kBazooka[] = "        WeaponResetDelay = 0.5;\n        PowerUpTime = 1.0;\n        LaunchDelay = 0.1;\n"
                         "        MinShotPower = 2.0;\n        MaxShotPower = 10.0;\n        AimAngleRandomVariation = 4.0;\n"
                         "        NumBulletsPerShot = 1;\n        DelayBetweenBullets = 0.0;\n        OnCompletion = \"Nothing\";\n";
+
+const char kBlowTorch[] = "        MeleeRadius = 1.0;\n        MeleeAvatarOffset = 3.0;\n        LaunchDelay = 0.0;\n"
+                          "        ResetDelay = 0.0;\n        StaticAspects = \"<MeleeAvatar>\";\n        DeploymentLimit = 1;\n"
+                          "        MaxTorchDistance = 1000.0;\n        ScaleFactorAheadOfGrub = 1.0;\n"
+                          "        SteepAngleGougeScale = 0.5;\n        ShallowAngleGougeScale = 0.75;\n"
+                          "        HorizontalGougeScale = 1.0;\n";
 
 // A manager with the equipment files of a scratch root, made once.
 GadgetMan* Manager()
@@ -299,7 +306,7 @@ StrikeTestWorld& TorchWorld()
 
 // One use: the grub walks a third of a unit a step (as its walk request
 // would make it) along the floor while the torch burns its 7000 ms.
-void TorchUse(GadgetMan* pMan, const StrikeAvatar& Owner, float y)
+uint32_t TorchUse(GadgetMan* pMan, const StrikeAvatar& Owner, float y)
 {
     GadgetOwner Equip;
     Equip.m_EquipID = kEquip_BlowTorch;
@@ -310,7 +317,8 @@ void TorchUse(GadgetMan* pMan, const StrikeAvatar& Owner, float y)
     BaseGadget* pTorch = pMan->GetGadget(kGadget_BlowTorch);
     pTorch->GetAimAngleHelper()->SetAimAngle(1, 90.0f);
     float x = 200.0f;
-    for (uint32_t i = 0; i < 400 && (i < 2 || static_cast<MeleeGadget*>(pTorch)->GetState() ==
+    uint32_t i = 0;
+    for (; i < 400 && (i < 2 || static_cast<MeleeGadget*>(pTorch)->GetState() ==
                                                     MeleeGadget::kMeleeState_Launching);
          ++i)
     {
@@ -332,6 +340,7 @@ void TorchUse(GadgetMan* pMan, const StrikeAvatar& Owner, float y)
     Equip.m_EquipID = kEquip_PassTurn;
     Equip.m_Avatar = AvatarHandle();
     pMan->Equip(Equip);
+    return i;
 }
 
 float TorchFloor()
@@ -349,15 +358,42 @@ void BM_BlowTorchUseOf7Seconds(benchmark::State& state)
     TorchCuts Cuts;
     const float y = TorchFloor();
     const StrikeAvatar Owner = TorchWorld().AddBody("<ActiveGrub>", 200.0f, y, 1.0f);
+    uint32_t Steps = 0;
     for (auto _ : state)
     {
         Cuts.m_Cuts.clear();
-        TorchUse(pMan, Owner, y);
+        Steps = TorchUse(pMan, Owner, y);
     }
     state.counters["cuts"] = static_cast<double>(Cuts.m_Cuts.size());
+    state.counters["steps"] = static_cast<double>(Steps);
     TorchWorld().DestroyBody(Owner);
 }
 BENCHMARK(BM_BlowTorchUseOf7Seconds)->Unit(benchmark::kMillisecond);
+
+// The world alone over as many steps as one use takes (the grub walked and
+// the physics stepped, no torch): the use's cost less this one is what the
+// torch adds over its craters.
+void BM_BlowTorchWorldStepsAlone(benchmark::State& state)
+{
+    Manager();
+    TorchWorld();
+    const float y = TorchFloor();
+    const StrikeAvatar Owner = TorchWorld().AddBody("<ActiveGrub>", 200.0f, y, 1.0f);
+    for (auto _ : state)
+    {
+        float x = 200.0f;
+        for (uint32_t i = 0; i < 215; ++i)
+        {
+            StrikeWorld::Place(Owner, x, y);
+            StrikeWorld::SetVelocity(Owner, 0.0f, 0.0f);
+            LogicalGuiInput::Pump(i * 33);
+            TorchWorld().Step();
+            x += 0.33f;
+        }
+    }
+    TorchWorld().DestroyBody(Owner);
+}
+BENCHMARK(BM_BlowTorchWorldStepsAlone)->Unit(benchmark::kMillisecond);
 
 // Reference: the same craters of one use cut straight into the landscape.
 void BM_BlowTorchCutsMadeDirectly(benchmark::State& state)
