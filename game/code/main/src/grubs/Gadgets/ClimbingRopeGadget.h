@@ -107,6 +107,9 @@ public:
     uint32_t GetDataSize() override;
     uint32_t SaveData(uint8_t* pDest) override;
     uint32_t LoadData(const uint8_t* pSource) override;
+    // For the computer player's trial shot: the base's block, the rope's
+    // bodies (whose records the physics saves) and the rope's own block.
+    void RegisterProperties() override;
     void Unequip() override;
     void Equip() override;
     void DisableControls() override;
