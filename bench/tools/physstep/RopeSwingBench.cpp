@@ -2,7 +2,9 @@
 // world: 1,000 logical steps of the rope gadget (through the gadget
 // manager) each followed by the physics step, against 1,000 physics steps
 // alone of the same world in the same run. The gadget's share is the first
-// over the second, less one (it should stay at a third or below).
+// over the second, less one (it should stay at a third or below). Every
+// timed run starts from the same hooked rope (the physics and the rope
+// restored from their snapshots, outside the timing).
 //
 // The rope runs in a process of its own: it needs a gadget manager over a
 // real physics world, which the other gadget benchmarks' shared manager
@@ -12,6 +14,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "TestRootStorage.h"
 #include "grubs/Gadgets/ClimbingRopeGadget.h"
@@ -79,6 +82,26 @@ struct SwingWorld
     TaskMan* pTaskMan = nullptr;
     ClimbingRopeGadget* pRope = nullptr;
     uint32_t uStep = 0;
+    // The hooked rope as set up: every timed run starts from it.
+    std::vector<uint8_t> Physics, Rope;
+    uint32_t uClock = 0;
+
+    void Save()
+    {
+        Physics.resize(pWorld->Man().GetDataSize());
+        pWorld->Man().SaveData(Physics.data());
+        Rope.resize(pRope->GetDataSize());
+        pRope->SaveData(Rope.data());
+        uClock = pTaskMan->GetGameClock();
+    }
+    void Restore()
+    {
+        pWorld->Man().LoadData(Physics.data());
+        pWorld->Man().PostLoad();
+        pRope->LoadData(Rope.data());
+        pTaskMan->SetGameClock(uClock);
+        uStep = 0;
+    }
 
     // One logical step: the rope through the manager, the grub's push, then
     // the physics.
@@ -169,6 +192,7 @@ SwingWorld& World()
             p->GadgetStep();
         }
         p->pRope->GetRopeInput().SetReleased(ClimbingRopeGadget::kIn_AimUpDown, 0.0f);
+        p->Save();
         return p;
     }();
     return *s_pWorld;
@@ -184,8 +208,13 @@ void BM_RopeSwing1000StepsWithPhysics(benchmark::State& state)
         return;
     }
     for (auto _ : state)
+    {
+        state.PauseTiming();
+        w.Restore();
+        state.ResumeTiming();
         for (int i = 0; i < 1000; ++i)
             w.GadgetStep();
+    }
     state.counters["segments"] = static_cast<double>(w.pRope->GetRopeData().m_uNumActive);
     state.counters["swinging"] = w.pRope->GetState() == ClimbingRopeGadget::kState_Swinging ? 1.0 : 0.0;
 }
@@ -195,8 +224,13 @@ void BM_PhysicsStepAlone1000Steps(benchmark::State& state)
 {
     SwingWorld& w = World();
     for (auto _ : state)
+    {
+        state.PauseTiming();
+        w.Restore();
+        state.ResumeTiming();
         for (int i = 0; i < 1000; ++i)
             w.pWorld->Step();
+    }
     state.counters["segments"] = static_cast<double>(w.pRope->GetRopeData().m_uNumActive);
 }
 BENCHMARK(BM_PhysicsStepAlone1000Steps)->Unit(benchmark::kMillisecond);
