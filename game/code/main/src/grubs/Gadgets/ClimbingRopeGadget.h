@@ -165,6 +165,7 @@ public:
     // "ClimbingRopeCreate" (registered at start-up) and the ribbon's shape
     // below an instance of "ClimbingRope"; built only where a graphical
     // resource manager runs.
+    static constexpr const char* kRibbonLayer = "Main:3D";
     static HRESULT OnClimbingRopeCreate(XCustomInstance* pInstance);
     static int32_t StartCreator();
     static int32_t StopCreator();
