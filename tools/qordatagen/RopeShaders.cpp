@@ -2,7 +2,10 @@
 // program places the strip with the world-view-projection matrix and passes
 // its texture coordinates on; the fragment program samples the rope texture
 // ("Texture0"), darkened a little with the distance from the camera (the
-// world-view matrix).
+// world-view matrix). The ribbon blends the picture behind it by the
+// fragment's alpha and itself by one minus it, so the program hands on the
+// texture's transparency (one minus its alpha): an opaque strand covers
+// what is behind it.
 #include "qordatagen/DataGen.h"
 
 namespace DataGen
@@ -29,7 +32,8 @@ struct p2f { float4 Color : COLOR; };
 uniform sampler2D Texture0;
 void main(in V2P IN, out p2f OUT)
 {
-    OUT.Color = tex2D(Texture0, IN.uv) * IN.Colour;
+    float4 t = tex2D(Texture0, IN.uv);
+    OUT.Color = float4(t.x * IN.Colour.x, t.y * IN.Colour.y, t.z * IN.Colour.z, 1.0 - t.w);
 }
 )";
 } // namespace

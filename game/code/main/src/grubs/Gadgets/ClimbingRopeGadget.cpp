@@ -16,6 +16,7 @@
 #include "xrm/GRM_Defines.h"
 #include "grubs/framework/EquipData.h"
 #include "grubs/framework/GameUnit.h"
+#include "grubs/framework/Property.h"
 #include "xbase/XDebug.h"
 #include "xmath/XMath.h"
 
@@ -95,6 +96,24 @@ uint32_t ClimbingRopeGadget::LoadData(const uint8_t* pSource)
     std::memcpy(static_cast<void*>(&m_Ld), pSource, sizeof(Data));
     ZeroPadding();
     return sizeof(Data) + BaseGadget::LoadData(pSource + sizeof(Data));
+}
+
+void ClimbingRopeGadget::RegisterProperties()
+{
+    BaseGadget::RegisterProperties();
+    // A trial shot pays out, moves and links the rope's bodies; the physics
+    // keeps their records to put them back. The grub's own body is its
+    // entity's to register.
+    if (PhysicsMan* pPhysics = PhysicsMan::GetInstance())
+    {
+        for (const AvatarHandle& rSegment : m_Ld.m_Segments)
+            if (rSegment.IsValid() && (rSegment.GetAvatar().GetFlags() & kAF_Update_Sim) == 0)
+                pPhysics->BeginSimulatingAvatar(rSegment);
+        if (m_Ld.m_SpareObj.IsValid() && (m_Ld.m_SpareObj.GetAvatar().GetFlags() & kAF_Update_Sim) == 0)
+            pPhysics->BeginSimulatingAvatar(m_Ld.m_SpareObj);
+    }
+    ZeroPadding();
+    Property::Register(&m_Ld, &m_Ld + 1);
 }
 
 float ClimbingRopeGadget::GrubValue(const char* pszName, float fDefault) const

@@ -107,6 +107,9 @@ public:
     uint32_t GetDataSize() override;
     uint32_t SaveData(uint8_t* pDest) override;
     uint32_t LoadData(const uint8_t* pSource) override;
+    // For the computer player's trial shot: the base's block, the rope's
+    // bodies (whose records the physics saves) and the rope's own block.
+    void RegisterProperties() override;
     void Unequip() override;
     void Equip() override;
     void DisableControls() override;
@@ -162,6 +165,7 @@ public:
     // "ClimbingRopeCreate" (registered at start-up) and the ribbon's shape
     // below an instance of "ClimbingRope"; built only where a graphical
     // resource manager runs.
+    static constexpr const char* kRibbonLayer = "Main:3D";
     static HRESULT OnClimbingRopeCreate(XCustomInstance* pInstance);
     static int32_t StartCreator();
     static int32_t StopCreator();

@@ -62,8 +62,10 @@ void ClimbingRopeGadget::CreateRopeGraphics()
 {
     if (!QOR_CHECK(m_pGraphics == nullptr, "m_pRopeShape == 0: Rope graphics already initialized"))
         return;
+    // The ribbon is drawn with the world's other 3-D objects: an instance in
+    // no layer would never be drawn.
     IXResourceInstance* pInstance = nullptr;
-    const HRESULT hRes = QorHelp::GrmCreateInstance("ClimbingRope", &pInstance, nullptr, false);
+    const HRESULT hRes = QorHelp::GrmCreateInstance("ClimbingRope", &pInstance, kRibbonLayer, false);
     if (!QOR_CHECK(hRes >= 0 && pInstance, "((HRESULT)(hRes) >= 0)"))
         return;
     auto* pCustom = static_cast<XCustomInstance*>(pInstance);

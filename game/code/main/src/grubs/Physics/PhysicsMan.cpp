@@ -81,6 +81,9 @@ PhysicsMan::PhysicsMan()
         i.m_A = i.m_B = AvatarHandle();
     std::memset(static_cast<void*>(m_aBackupAvatars), 0, sizeof(m_aBackupAvatars));
     std::memset(static_cast<void*>(m_aBackupWork), 0, sizeof(m_aBackupWork));
+    std::memset(static_cast<void*>(m_pStore->m_aBackupLinks), 0, sizeof(m_pStore->m_aBackupLinks));
+    m_pStore->m_nBackupLinkCount = 0;
+    std::memset(m_pStore->m_anBackupLinkSlots, 0xFF, sizeof(m_pStore->m_anBackupLinkSlots));
     std::memset(m_apActive, 0, sizeof(m_apActive));
     std::memset(m_auActiveIdents, 0, sizeof(m_auActiveIdents));
     std::memset(static_cast<void*>(m_vCachedImpulse), 0, sizeof(m_vCachedImpulse));
@@ -633,6 +636,11 @@ void PhysicsMan::BeginSimulation()
 {
     m_bSimulationRunning = 1;
     m_uModeMask = kAF_Update_Sim;
+    std::memcpy(static_cast<void*>(m_pStore->m_aBackupLinks), m_Pd.m_aLinks, sizeof(m_Pd.m_aLinks));
+    m_pStore->m_nBackupLinkCount = m_Pd.m_nLinkCount;
+    for (uint32_t i = 0; i < AVATARS_MAX; ++i)
+        std::memcpy(m_pStore->m_anBackupLinkSlots[i], m_Pd.m_pAvatarArray[i].m_anLinks,
+                    sizeof(m_pStore->m_anBackupLinkSlots[i]));
     for (uint32_t e = 0; e < m_NumEntities; ++e)
         if (m_apEntities[e])
             m_apEntities[e]->UpdateAvatarInfo();
@@ -656,6 +664,8 @@ void PhysicsMan::BeginSimulatingAvatar(const AvatarHandle& Handle)
 
 void PhysicsMan::EndSimulation()
 {
+    // Only a running simulation has links to put back.
+    const bool bRestoreLinks = m_bSimulationRunning != 0;
     m_bSimulationRunning = 0;
     m_bCollisionsSuspended = 0;
     for (uint32_t i = 0; i < AVATARS_MAX; ++i)
@@ -665,9 +675,18 @@ void PhysicsMan::EndSimulation()
             m_Pd.m_pAvatarArray[i] = m_aBackupAvatars[i];
             m_Pd.m_aWork[i] = m_aBackupWork[i];
         }
+        // The links as they were, whether or not the avatar was simulated.
+        if (bRestoreLinks)
+            std::memcpy(m_Pd.m_pAvatarArray[i].m_anLinks, m_pStore->m_anBackupLinkSlots[i],
+                        sizeof(m_pStore->m_anBackupLinkSlots[i]));
         // The pool was rewritten by the trial steps: no list may reach it.
         m_Pd.m_pAvatarArray[i].m_nInteractionHead = -1;
         m_Pd.m_aWork[i].m_nInteractionHeadMirror = -1;
+    }
+    if (bRestoreLinks)
+    {
+        std::memcpy(static_cast<void*>(m_Pd.m_aLinks), m_pStore->m_aBackupLinks, sizeof(m_Pd.m_aLinks));
+        m_Pd.m_nLinkCount = m_pStore->m_nBackupLinkCount;
     }
     m_uModeMask = kAF_Enabled;
 }

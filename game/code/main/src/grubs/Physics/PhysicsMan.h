@@ -103,6 +103,12 @@ private:
         // The computer player's backups, outside the snapshot.
         PhysicsAvatar m_aBackupAvatars[AVATARS_MAX];
         PhysicsWork m_aBackupWork[AVATARS_MAX];
+        // The link table and every avatar's link slots as the simulation
+        // found them: a trial shot may link and unlink bodies, including
+        // ones it does not simulate.
+        PhysicsLink m_aBackupLinks[LINKS_MAX];
+        int32_t m_nBackupLinkCount;
+        int32_t m_anBackupLinkSlots[AVATARS_MAX][kAvatarLinkSlots];
         // The disc table: per pixel radius r (1 .. 300) the half heights of
         // the disc's 2r + 1 columns, from index r * r - 1 on.
         int32_t m_anDisc[kDiscTableSize];

@@ -3,12 +3,18 @@
 // the automatic hop, letting go, and two equal runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "MovementTestSupport.h"
 #include "grubs/Gadgets/ClimbingRopeGadget.h"
+#include "grubs/Gadgets/TargetHelper.h"
+#include "grubs/Gadgets/TeleportGadget.h"
+#include "grubs/World/InteractionBots.h"
+#include "grubs/framework/EquipEnum.h"
+#include "grubs/framework/Property.h"
 #include "grubs/framework/TaskMan.h"
 #include "support/AssertCatcher.h"
 
@@ -86,6 +92,56 @@ protected:
             StepWorld(false);
     }
     uint32_t LinkCount() { return static_cast<uint32_t>(Physics().GetData().m_nLinkCount); }
+    // A scripted swing: pushes both ways, reels in and out.
+    void ScriptedSwing(int Steps)
+    {
+        for (int i = 0; i < Steps; ++i)
+        {
+            Hold(ClimbingRopeGadget::kIn_WalkLeftRight, (i / 40) % 2 ? 1.0f : -1.0f);
+            Hold(ClimbingRopeGadget::kIn_AimUpDown, i % 100 < 20 ? 1.0f : (i % 100 > 80 ? -1.0f : 0.0f));
+            GrubBody().AddImpulse({0.0f, -0.02f});
+            StepWorld(false);
+        }
+    }
+    // The computer player's trial of a rope shot from where the rope
+    // stands: the ranges the rope and the manager register and the grub's
+    // and rope's bodies are saved, the shot hooks and swings on the
+    // simulation's clock, and everything is put back.
+    void SimulateRopeShot()
+    {
+        Property::SetMode(Property::kMode_Outside);
+        Property::SetMode(Property::kMode_Simulation);
+        Physics().BeginSimulation();
+        Physics().BeginSimulatingAvatar(AvatarHandle(m_Grub, Physics().GetKey(m_Grub)));
+        EquipEnum::SnapshotGadget(kEquip_ClimbingRope, m_pMan->GetGadgets());
+        m_pMan->PrepareSimulation();
+        ASSERT_TRUE(Property::IsRegistered(&D().m_SavedCategory));
+        std::vector<std::vector<uint8_t>> Saved;
+        for (uint32_t i = 0; i < Property::g_ItemCount; ++i)
+        {
+            const auto* p = static_cast<const uint8_t*>(Property::g_ItemArray[i].m_Head);
+            Saved.emplace_back(p, static_cast<const uint8_t*>(Property::g_ItemArray[i].m_Tail));
+        }
+        const uint32_t Clock = m_pTaskMan->GetGameClock();
+        m_TaskHooks.m_bSimulating = true;
+        m_TaskHooks.m_SimulationTime = Clock;
+        const size_t Presented = m_Move.m_Log.size();
+        Press(ClimbingRopeGadget::kIn_Fire);
+        StepWorld(true);
+        for (int i = 0; i < 80 && Rope()->GetState() == ClimbingRopeGadget::kState_Extending; ++i)
+            StepWorld(false);
+        EXPECT_EQ(Rope()->GetState(), ClimbingRopeGadget::kState_Swinging);
+        EXPECT_GT(LinkCount(), 0u);
+        ScriptedSwing(60);
+        // Nothing was shown or played for the trial.
+        EXPECT_EQ(m_Move.m_Log.size(), Presented);
+        m_TaskHooks.m_bSimulating = false;
+        for (uint32_t i = 0; i < Property::g_ItemCount; ++i)
+            std::memcpy(const_cast<void*>(Property::g_ItemArray[i].m_Head), Saved[i].data(), Saved[i].size());
+        Physics().EndSimulation();
+        Property::SetMode(Property::kMode_Outside);
+        m_pTaskMan->SetGameClock(Clock);
+    }
 };
 } // namespace
 
@@ -581,4 +637,137 @@ TEST_F(ClimbingRopeTest, TheRibbonCoversTheHookedRopeAndHidesWhenItIsDropped)
     StepWorld(false);
     Rope()->GraphicalUpdate(0);
     EXPECT_FALSE(Rope()->IsRibbonShown());
+}
+
+TEST_F(ClimbingRopeTest, ASimulatedUseFollowedByTheRealOneLeavesNoResidue)
+{
+    std::vector<uint64_t> Hashes;
+    std::vector<std::vector<uint8_t>> Images;
+    for (int Run = 0; Run < 2; ++Run)
+    {
+        if (Run == 1)
+        {
+            TearDown();
+            SetUp();
+        }
+        m_Move.m_Log.clear();
+        Wall(0.0f, 21.0f, 50.0f, 1.0f);
+        StartRope();
+        EquipGrub(kEquip_ClimbingRope);
+        StepWorld(true); // the pool of bodies is made
+        if (Run == 1)
+        {
+            SimulateRopeShot();
+            EXPECT_EQ(Rope()->GetState(), ClimbingRopeGadget::kState_Ready);
+            EXPECT_EQ(LinkCount(), 0u);
+            EXPECT_EQ(Rope()->GetDeploymentCount(), 0u);
+        }
+        Press(ClimbingRopeGadget::kIn_Fire);
+        StepWorld(true);
+        for (int i = 0; i < 80 && Rope()->GetState() == ClimbingRopeGadget::kState_Extending; ++i)
+            StepWorld(false);
+        ASSERT_EQ(Rope()->GetState(), ClimbingRopeGadget::kState_Swinging);
+        ScriptedSwing(120);
+        Hashes.push_back(Physics().HashState());
+        std::vector<uint8_t> Image(Rope()->GetDataSize());
+        Rope()->SaveData(Image.data());
+        Images.push_back(Image);
+    }
+    EXPECT_EQ(Hashes[0], Hashes[1]);
+    // The rope's own block (the base's holds per-load handles).
+    ASSERT_EQ(Images[0].size(), Images[1].size());
+    EXPECT_TRUE(std::equal(Images[0].begin(), Images[0].begin() + sizeof(ClimbingRopeGadget::Data),
+                           Images[1].begin()));
+    // Only the real hook was counted.
+    EXPECT_EQ(m_Move.Count("RopeHook"), 1u);
+}
+
+TEST_F(ClimbingRopeTest, ATeleportChainedInTheAirSeesTheGrubTouchingAndTakesOver)
+{
+    Wall(0.0f, 21.0f, 50.0f, 1.0f);
+    StartRope();
+    ShootAndHook();
+    ASSERT_EQ(Rope()->GetState(), ClimbingRopeGadget::kState_Swinging);
+    Rope()->GetChainFilter().SetSelection(kEquip_Teleport);
+    StepWorld(false);
+    ASSERT_EQ(Rope()->GetChainedGadgetID(), kGadget_Teleport);
+    auto* pTeleport = Gadget<TeleportGadget>(kGadget_Teleport);
+    TargetHelper* pTarget = m_pMan->GetTargetHelper();
+    pTarget->SetPosition(100.0f, 300.0f);
+    StepWorld(false);
+    StepWorld(false);
+    ASSERT_EQ(pTeleport->GetOwnData().m_State, TeleportGadget::kState_Targeting);
+    // The grub hangs in the air, yet the teleport confirms (a chained one
+    // with the other fire button): the rope tells it the grub touches
+    // something, and gives the record back unchanged.
+    pTarget->GetInput().SetPositive(TargetHelper::kInput_AltFire, 1.0f);
+    GadgetUpdate Update = StepWorld(false);
+    EXPECT_EQ(Update.m_Contact, 0u);
+    pTarget->GetInput().ClearEdges();
+    pTarget->GetInput().SetReleased(TargetHelper::kInput_AltFire, 0.0f);
+    pTarget->GetInput().ClearEdges();
+    Update = StepWorld(false);
+    EXPECT_EQ(Update.m_Contact, 0u);
+    EXPECT_EQ(pTeleport->GetOwnData().m_State, TeleportGadget::kState_Vanish);
+    EXPECT_EQ(pTeleport->GetDeploymentCount(), 1u);
+    // Once the teleport has deployed the rope hands over: the manager moves
+    // on to the teleport, which puts the rope away.
+    EXPECT_EQ(m_pMan->GetCurrentGadgetID(), kGadget_Teleport);
+    EXPECT_EQ(Rope()->GetState(), ClimbingRopeGadget::kState_Dead);
+    EXPECT_EQ(D().m_uNumActive, 0u);
+}
+
+TEST_F(ClimbingRopeTest, AKnockAgainstAWallBouncesTheGrubThroughTheInteractionBot)
+{
+    struct Case
+    {
+        float fSpeed;  // the grub's speed into the wall
+        bool bPushing; // the player pushed the swing that step
+        float fExpectedX;
+    } const aCases[] = {
+        // At exactly the minimum speed the rebound scales the speed (the
+        // mini strength without a push, the full one with it).
+        {0.3f, false, -0.5f * 0.3f},
+        {0.3f, true, -1.2f * 0.3f},
+        // Below it the grub leaves the wall at the minimum speed.
+        {0.25f, false, -0.3f},
+    };
+    for (const Case& c : aCases)
+    {
+        TearDown();
+        SetUp();
+        auto* pBot = static_cast<GadgetInteractionBot*>(GadgetInteractionBot::c_class.GetCreateFunction()());
+        pBot->AddRef();
+        pBot->Initialise();
+        Wall(0.0f, 21.0f, 50.0f, 1.0f);
+        StartRope();
+        ShootAndHook();
+        ASSERT_EQ(Rope()->GetState(), ClimbingRopeGadget::kState_Swinging);
+        for (int i = 0; i < 20; ++i)
+            StepWorld(false);
+        // A wall just touching the grub on its right.
+        const XVector2f g = GrubBody().m_vPos;
+        Wall(g.x + 1.99f, g.y, 1.0f, 3.0f);
+        GrubBody().m_vVel = {c.fSpeed, 0.0f};
+        if (c.bPushing)
+            Hold(ClimbingRopeGadget::kIn_WalkLeftRight, 1.0f);
+        StepWorld(false); // the rope notes the velocity; the physics the knock
+        ASSERT_TRUE(D().m_Flags & ClimbingRopeGadget::kSwingInput || !c.bPushing);
+        Hold(ClimbingRopeGadget::kIn_WalkLeftRight, 0.0f);
+        StepWorld(false); // the bounce
+        // The boost as set, already eased by the square of the time left
+        // in the same step's grub forces.
+        const float r = 467.0f / 500.0f;
+        EXPECT_NEAR(D().m_BoostVel[0], c.fExpectedX * (r * r), 1e-6f) << c.fSpeed << " " << c.bPushing;
+        EXPECT_NEAR(D().m_BoostVel[1], 0.0f, 1e-6f);
+        EXPECT_EQ(D().m_BoostTimer, 500u - 33u);
+        // While the boost runs, further knocks are passed over.
+        const float fBoost = D().m_BoostVel[0];
+        GrubBody().m_vVel = {c.fSpeed, 0.0f};
+        StepWorld(false);
+        StepWorld(false);
+        EXPECT_LE(D().m_BoostTimer, 500u - 3u * 33u);
+        EXPECT_LE(std::fabs(D().m_BoostVel[0]), std::fabs(fBoost));
+        pBot->Release();
+    }
 }

@@ -405,3 +405,35 @@ TEST(PhysicsSnapshot, SimulationRestoresWhatItStepped)
     world.A(c).m_nInteractionHead = -1;
     EXPECT_EQ(-1, world.A(a).m_nInteractionHead);
 }
+
+TEST(PhysicsSnapshot, SimulationPutsBackTheLinksItMadeAndRemoved)
+{
+    // A trial shot links a simulated body to one the simulation does not
+    // step (a rope's grapple to the ground) and drops an older link.
+    PhysicsWorld world;
+    PhysicsMan& man = world.Man();
+    AvatarIndex_t a = world.Circle(0.0f, 0.0f, 1.0f, 1.0f, 0.5f);
+    AvatarIndex_t b = world.Circle(3.0f, 0.0f, 1.0f, 1.0f, 0.5f);
+    AvatarIndex_t c = world.Circle(6.0f, 0.0f, 1.0f, 1.0f, 0.5f);
+    ASSERT_NE(man.CreateLink(a, b, 3.0f, 0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f), nullptr);
+    std::vector<uint8_t> before(sizeof(PhysicsMan::Data));
+    std::memcpy(before.data(), &man.GetData(), before.size());
+
+    man.BeginSimulation();
+    man.BeginSimulatingAvatar(AvatarHandle(a, man.GetKey(a)));
+    man.DestroyLink(a, b);
+    ASSERT_NE(man.CreateLink(a, c, 6.0f, 0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f), nullptr);
+    man.PrepareStep();
+    man.Step();
+    man.EndSimulation();
+
+    EXPECT_EQ(man.GetData().m_nLinkCount, 1);
+    EXPECT_EQ(man.GetData().m_aLinks[0].m_uA, a);
+    EXPECT_EQ(man.GetData().m_aLinks[0].m_uB, b);
+    // b and c were never simulated, yet their link slots are as before.
+    EXPECT_EQ(0, std::memcmp(before.data(), &man.GetData(), offsetof(PhysicsMan::Data, m_nActiveCount)));
+    // Outside a simulation, ending one changes no link.
+    man.DestroyLink(a, b);
+    man.EndSimulation();
+    EXPECT_EQ(man.GetData().m_nLinkCount, 0);
+}
