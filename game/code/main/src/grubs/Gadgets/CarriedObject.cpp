@@ -48,6 +48,10 @@ void Load(BaseMesh* pMesh, const char* pszName)
 }
 } // namespace
 
+CarriedObject::CarriedObject() = default;
+
+CarriedObject::~CarriedObject() = default;
+
 void CarriedObject::Create(TaskObject* pOwner)
 {
     m_Ghost = MakeMesh(pOwner);

@@ -34,6 +34,11 @@ public:
         float m_InverseMass;
     };
 
+    CarriedObject();
+    ~CarriedObject();
+    CarriedObject(const CarriedObject&) = delete;
+    CarriedObject& operator=(const CarriedObject&) = delete;
+
     // Makes the four meshes as children of the gadget, hidden.
     void Create(TaskObject* pOwner);
     void Release();

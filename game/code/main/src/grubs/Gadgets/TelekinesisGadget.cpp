@@ -9,6 +9,7 @@
 #include "grubs/Gadgets/StrikeSeams.h"
 #include "grubs/Gadgets/TargetHelper.h"
 #include "grubs/World/ActivityMan.h"
+#include "grubs/World/BaseMesh.h"
 #include "grubs/World/BaseSound.h"
 #include "grubs/framework/GameUnit.h"
 #include "xbase/XDebug.h"
@@ -99,7 +100,8 @@ void TelekinesisGadget::Equip()
     if (!StrikeWorld::IsValid(m_Tk.m_Probe))
     {
         m_Tk.m_Probe = StrikeWorld::CreateSensor("TelekinesisSensor", "<Trigger>", kProbeInverseMass, kProbeReportBits);
-        StrikeWorld::SetRadius(m_Tk.m_Probe, ReadFloat("AvatarRadius"));
+        if (StrikeWorld::IsValid(m_Tk.m_Probe))
+            StrikeWorld::SetRadius(m_Tk.m_Probe, ReadFloat("AvatarRadius"));
     }
     if (StrikeWorld::IsValid(m_Tk.m_Probe))
     {

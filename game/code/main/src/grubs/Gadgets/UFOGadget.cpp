@@ -65,12 +65,7 @@ void UFOGadget::Initialise()
 {
     BaseGadget::Initialise();
     m_Ud.m_State = kState_Equipped;
-    m_Ud.m_Saucer = StrikeWorld::CreateSensor("UFOSensor", "", 0.0f, kSaucerReportBits);
-    if (StrikeWorld::IsValid(m_Ud.m_Saucer))
-    {
-        StrikeWorld::SetRadius(m_Ud.m_Saucer, kSaucerRadius);
-        StrikeWorld::Disable(m_Ud.m_Saucer);
-    }
+    CreateSaucer();
     m_Ud.m_ObjectTaken = 0;
     m_Ud.m_ShowCopyPending = 0;
     m_SaucerMesh = QorPtr<BaseMesh>(QorNewTask<BaseMesh>());
@@ -97,6 +92,17 @@ void UFOGadget::Initialise()
     for (int32_t& rTrail : m_aTrails)
         rTrail = -1;
     m_Controls.Define(m_Ld.m_LinkId);
+}
+
+void UFOGadget::CreateSaucer()
+{
+    if (StrikeWorld::IsValid(m_Ud.m_Saucer))
+        return;
+    m_Ud.m_Saucer = StrikeWorld::CreateSensor("UFOSensor", "", 0.0f, kSaucerReportBits);
+    if (!StrikeWorld::IsValid(m_Ud.m_Saucer))
+        return;
+    StrikeWorld::SetRadius(m_Ud.m_Saucer, kSaucerRadius);
+    StrikeWorld::Disable(m_Ud.m_Saucer);
 }
 
 void UFOGadget::Shutdown()
@@ -130,6 +136,8 @@ uint32_t UFOGadget::LoadData(const uint8_t* pSource)
 void UFOGadget::Equip()
 {
     BaseGadget::Equip();
+    // A world made after the gadgets gets its saucer at the first use.
+    CreateSaucer();
     m_Ud.m_ForceTargetValid = ReadBool("ForceTagetPositionValid") ? 1 : 0;
     m_Ud.m_NextTime = 0.0f;
     m_Ud.m_ObjectTaken = 0;

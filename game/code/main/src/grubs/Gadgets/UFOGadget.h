@@ -91,6 +91,7 @@ public:
     UtilityGadgetInput<1>& GetControls() { return m_Controls; }
 
 private:
+    void CreateSaucer();
     void Arrive(float Now);
     void PickUp();
     void Carry();
