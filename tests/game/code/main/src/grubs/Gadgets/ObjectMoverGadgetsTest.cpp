@@ -21,6 +21,7 @@
 #include "grubs/Gadgets/UFOGadget.h"
 #include "grubs/World/BaseMesh.h"
 #include "grubs/framework/TaskMan.h"
+#include "support/AssertCatcher.h"
 
 namespace
 {
@@ -371,4 +372,43 @@ TEST_F(SaucerTest, TakingTheControlsAwayAfterTheLiftStillBringsTheObjectToTheDro
     EXPECT_TRUE(m_World.IsObjectShown(Crate));
     EXPECT_TRUE(m_World.IsObjectEnabled(Crate));
     EXPECT_EQ(m_World.Mass(Crate), 2.5f);
+}
+
+namespace
+{
+// An item whose tweaks lack every key the telekinesis reads.
+class MissingTweaksTest : public GadgetFixture
+{
+protected:
+    void SetUp() override
+    {
+        GadgetFixture::SetUp();
+        m_Grub = m_World.Grub(0.0f, 0.0f, 2.0f);
+        Start();
+    }
+    ObjectTestWorld m_World;
+    uint16_t m_Grub = 0;
+};
+} // namespace
+
+TEST_F(MissingTweaksTest, EveryUnreadTweakStartsAtZeroWithItsReport)
+{
+    GadgetOwner Owner;
+    Owner.m_EquipID = kEquip_Telekinesis;
+    Owner.m_Team = 0;
+    Owner.m_Grub = 0;
+    Owner.m_Avatar = AvatarHandle(m_Grub, m_World.Key(m_Grub));
+    AssertCatcher Catcher;
+    m_pMan->Equip(Owner);
+    auto* p = Gadget<TelekinesisGadget>(kGadget_Telekinesis);
+    ASSERT_NE(p, nullptr);
+    const uint32_t FiredAt = Now();
+    PropertyInput<2>& rInput = p->GetControls().GetRecord();
+    rInput.SetPositive(TelekinesisGadget::kControl_Fire, 1.0f);
+    m_World.Step();
+    Step();
+    ASSERT_EQ(p->GetOwnData().m_State, TelekinesisGadget::kState_Flight);
+    EXPECT_EQ(p->GetOwnData().m_Speed, 0.0f);
+    EXPECT_EQ(p->GetOwnData().m_ExpiryTime, FiredAt);
+    EXPECT_TRUE(Catcher.Saw("XSUCCEEDED(Result)"));
 }
