@@ -53,7 +53,8 @@ protected:
         // Every kind its own class, the saucer's included.
         ServeStandIns(false);
         SetStrikeHooks(&m_Sounds);
-        m_Grub = m_World.Grub(0.0f, 0.0f, 2.0f);
+        // Large enough that the probe starts inside it.
+        m_Grub = m_World.Grub(0.0f, 0.0f, 12.0f);
         SetItemGadget(kEquip_Telekinesis, kTelekinesis);
         SetItemGadget(kEquip_UFO, kSaucer);
         Start();
@@ -146,8 +147,8 @@ TEST_F(ObjectMoverTest, AProbeAtNothingPassesItsOwnGrubFliesItsTimeThenWaitsAndC
     ASSERT_EQ(p->GetOwnData().m_State, TelekinesisGadget::kState_Flight);
     EXPECT_EQ(p->GetOwnData().m_ExpiryTime, FiredAt + 1000u);
     EXPECT_EQ(p->GetDeploymentCount(), 1u);
-    // Aimed straight up, 10.0 from the grub, 9.9 a step; the grub's own
-    // avatar beside the start does not stop it.
+    // Aimed straight up, 10.0 from the grub's centre (inside the grub), 9.9
+    // a step; the grub's own avatar does not stop it.
     float x = 0.0f, y = 0.0f;
     m_World.Position(p->GetOwnData().m_Probe.m_Index, &x, &y);
     EXPECT_FLOAT_EQ(x, 0.0f);
@@ -159,6 +160,22 @@ TEST_F(ObjectMoverTest, AProbeAtNothingPassesItsOwnGrubFliesItsTimeThenWaitsAndC
     TicksInState(p);
     EXPECT_EQ(p->GetOwnData().m_State, TelekinesisGadget::kState_Ended);
     EXPECT_FALSE(m_World.IsAvatarEnabled(p->GetOwnData().m_Probe.m_Index));
+}
+
+TEST_F(ObjectMoverTest, AnotherGrubOnThePathStopsTheProbeWithNothingHeld)
+{
+    m_World.Grub(0.0f, 60.0f, 3.0f);
+    TelekinesisGadget* p = EquipItem<TelekinesisGadget>(kEquip_Telekinesis, kGadget_Telekinesis);
+    ASSERT_NE(p, nullptr);
+    Press(p->GetControls().GetRecord(), TelekinesisGadget::kControl_Fire);
+    const uint32_t Steps = TicksInState(p);
+    EXPECT_EQ(p->GetOwnData().m_State, TelekinesisGadget::kState_WaitTimer);
+    EXPECT_LT(Steps, 10u);
+    EXPECT_EQ(p->GetOwnData().m_Grabbed.m_Index, 0xFFFF);
+    // The deployment stays counted, and the gadget completes at the timer.
+    EXPECT_EQ(p->GetDeploymentCount(), 1u);
+    TicksInState(p);
+    EXPECT_EQ(p->GetOwnData().m_State, TelekinesisGadget::kState_Ended);
 }
 
 TEST_F(ObjectMoverTest, ThePlacementIsMeasuredFromTheObjectAndLeavesItsProbeAsFound)
