@@ -48,8 +48,13 @@ void ShowHud(int32_t Component, bool bShow)
 TelekinesisGadget::TelekinesisGadget() : m_Controls("TelekinesisGadget", kChannels, m_Tk.m_Input)
 {
     std::memset(static_cast<void*>(&m_Tk), 0, sizeof(m_Tk));
+    m_Tk.m_Input.Reset();
+    m_Tk.m_Probe = StrikeAvatar();
+    m_Tk.m_Grabbed = StrikeAvatar();
     m_Tk.m_ActivityKey = -1;
 }
+
+TelekinesisGadget::~TelekinesisGadget() = default;
 
 void TelekinesisGadget::Initialise()
 {
@@ -298,6 +303,8 @@ void TelekinesisGadget::HitTest()
     {
         if (!Contact.m_bValid)
             continue;
+        // A reference with the slot's current key, whatever the record holds.
+        Contact.m_Other = StrikeWorld::Reference(Contact.m_Other);
         const uint32_t Category = StrikeWorld::GetCategory(m_Tk.m_Probe, Contact.m_Other);
         if (Category == kCategory_Landscape)
             bBlocked = true;

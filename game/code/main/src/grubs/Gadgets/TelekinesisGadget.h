@@ -61,6 +61,7 @@ public:
     using TargetCallback = GadgetTargetCallback<TelekinesisGadget>;
 
     TelekinesisGadget();
+    ~TelekinesisGadget() override;
     void Initialise() override;
     void Shutdown() override;
     uint32_t GetDataSize() override { return sizeof(Data) + BaseGadget::GetDataSize(); }

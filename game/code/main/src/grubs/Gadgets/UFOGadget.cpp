@@ -58,8 +58,13 @@ void Run(BaseMesh* pMesh, const char* pszClip, bool bRun)
 UFOGadget::UFOGadget() : m_Controls("UFOGadget", kChannels, m_Ud.m_Input)
 {
     std::memset(static_cast<void*>(&m_Ud), 0, sizeof(m_Ud));
+    m_Ud.m_Input.Reset();
+    m_Ud.m_Grabbed = StrikeAvatar();
+    m_Ud.m_Saucer = StrikeAvatar();
     m_Ud.m_ActivityKey = -1;
 }
+
+UFOGadget::~UFOGadget() = default;
 
 void UFOGadget::Initialise()
 {
@@ -214,6 +219,8 @@ bool UFOGadget::IsValidTarget(float x, float y)
         StrikeContact Contact;
         while (StrikeWorld::PopInteraction(m_Ud.m_Saucer, Contact))
         {
+            // A reference with the slot's current key, whatever the record holds.
+            Contact.m_Other = StrikeWorld::Reference(Contact.m_Other);
             if (!Contact.m_bValid ||
                 StrikeWorld::GetCategory(m_Ud.m_Saucer, Contact.m_Other) != kCategory_Teleportable ||
                 !CarriedObject::IsCarriable(Contact.m_Other.m_Index, Contact.m_Other.m_Key))

@@ -65,6 +65,7 @@ public:
     using TargetCallback = GadgetTargetCallback<UFOGadget>;
 
     UFOGadget();
+    ~UFOGadget() override;
     void Initialise() override;
     void Shutdown() override;
     uint32_t GetDataSize() override { return sizeof(Data) + BaseGadget::GetDataSize(); }

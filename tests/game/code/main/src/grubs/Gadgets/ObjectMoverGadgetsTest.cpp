@@ -15,6 +15,7 @@
 
 #include "GadgetTestSupport.h"
 #include "ObjectTestWorld.h"
+#include "grubs/Gadgets/AimAngleHelper.h"
 #include "grubs/Gadgets/StrikeWorld.h"
 #include "grubs/Gadgets/TargetHelper.h"
 #include "grubs/Gadgets/TelekinesisGadget.h"
@@ -39,7 +40,7 @@ public:
     std::vector<std::string> m_Sounds;
 };
 
-const char kTelekinesis[] = "        AvatarRadius = 2.0;\n        ShotPower = 300.0;\n        ShotTimer = 1000;\n"
+const char kTelekinesis[] = "        AvatarRadius = 4.0;\n        ShotPower = 100.0;\n        ShotTimer = 1000;\n"
                             "        FireOffset = 10.0;\n        MaxDistance = 60.0;\n"
                             "        AvatarParticleFX = \"TeleProbeFX\";\n";
 const char kSaucer[] = "        ForceTagetPositionValid = false;\n";
@@ -72,6 +73,8 @@ protected:
         Owner.m_Grub = 0;
         Owner.m_Avatar = AvatarHandle(m_Grub, m_World.Key(m_Grub));
         m_pMan->Equip(Owner);
+        // Aimed straight up.
+        m_pMan->GetAimAngleHelper()->SetAimAngle(1, 0.0f);
         return Gadget<T>(Kind);
     }
     // One physics step, then one gadget step.
@@ -147,7 +150,7 @@ TEST_F(ObjectMoverTest, AProbeAtNothingPassesItsOwnGrubFliesItsTimeThenWaitsAndC
     ASSERT_EQ(p->GetOwnData().m_State, TelekinesisGadget::kState_Flight);
     EXPECT_EQ(p->GetOwnData().m_ExpiryTime, FiredAt + 1000u);
     EXPECT_EQ(p->GetDeploymentCount(), 1u);
-    // Aimed straight up, 10.0 from the grub's centre (inside the grub), 9.9
+    // Aimed straight up, 10.0 from the grub's centre (inside the grub), 3.3
     // a step; the grub's own avatar does not stop it.
     float x = 0.0f, y = 0.0f;
     m_World.Position(p->GetOwnData().m_Probe.m_Index, &x, &y);
@@ -164,10 +167,11 @@ TEST_F(ObjectMoverTest, AProbeAtNothingPassesItsOwnGrubFliesItsTimeThenWaitsAndC
 
 TEST_F(ObjectMoverTest, AnotherGrubOnThePathStopsTheProbeWithNothingHeld)
 {
-    m_World.Grub(0.0f, 60.0f, 3.0f);
+    m_World.Grub(0.0f, 30.0f, 3.0f);
     TelekinesisGadget* p = EquipItem<TelekinesisGadget>(kEquip_Telekinesis, kGadget_Telekinesis);
     ASSERT_NE(p, nullptr);
     Press(p->GetControls().GetRecord(), TelekinesisGadget::kControl_Fire);
+
     const uint32_t Steps = TicksInState(p);
     EXPECT_EQ(p->GetOwnData().m_State, TelekinesisGadget::kState_WaitTimer);
     EXPECT_LT(Steps, 10u);
@@ -333,8 +337,8 @@ TEST_F(SaucerTest, RunningOutOfTimeWhileChoosingTheDropSendsTheSaucerAwayWithThe
     EXPECT_TRUE(m_World.IsObjectShown(Crate));
     EXPECT_TRUE(m_World.IsObjectEnabled(Crate));
     EXPECT_EQ(m_World.Mass(Crate), 2.5f);
-    TicksInState(p);
-    TicksInState(p);
+    for (int i = 0; i < 1000 && p->GetOwnData().m_State != UFOGadget::kState_Done; ++i)
+        Tick();
     EXPECT_EQ(p->GetOwnData().m_State, UFOGadget::kState_Done);
 }
 

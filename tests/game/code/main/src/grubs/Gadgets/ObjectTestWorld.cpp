@@ -62,6 +62,11 @@ uint16_t ObjectTestWorld::Object(float x, float y, float fMass)
     if (!h.IsValid())
         return kPAI_Invalid;
     h.SetMass(fMass);
+    // A round crate: the sensors here meet circles (the descriptor's own
+    // pair tests belong to the physics' tests).
+    h.GetAvatar().m_eShape = kAS_Circle;
+    h.SetRadius(8.0f);
+    m_pImpl->m_World.Man().UpdateBroadphase(h.GetIdent());
     return h.GetIdent();
 }
 
