@@ -57,3 +57,6 @@ inline constexpr GUID CLSID_RandomStrikeGadget = GadgetClassId(17);
 inline constexpr GUID CLSID_ClimbingRopeGadget = GadgetClassId(1);
 inline constexpr GUID CLSID_JetpackGadget = GadgetClassId(3);
 inline constexpr GUID CLSID_ParachuteGadget = GadgetClassId(8);
+// The object movers.
+inline constexpr GUID CLSID_TelekinesisGadget = GadgetClassId(32);
+inline constexpr GUID CLSID_UFOGadget = GadgetClassId(34);

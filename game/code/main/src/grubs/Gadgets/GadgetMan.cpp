@@ -81,6 +81,8 @@ GadgetMan* GadgetMan::c_pTheInstance = nullptr;
 
 namespace
 {
+const GUID* g_apServingClass[kGadget_Max] = {};
+
 // A new object of the registered class, when it is one of the base's kind.
 TaskObject* CreateByClass(const GUID& Class, const QorClass& rBase)
 {
@@ -138,7 +140,8 @@ void GadgetMan::Initialise()
 
 void GadgetMan::CreateGadget(int32_t Kind)
 {
-    TaskObject* pObject = CreateByClass(GadgetClassId(static_cast<uint32_t>(Kind)), BaseGadget::c_class);
+    const GUID Class = g_apServingClass[Kind] ? *g_apServingClass[Kind] : GadgetClassId(static_cast<uint32_t>(Kind));
+    TaskObject* pObject = CreateByClass(Class, BaseGadget::c_class);
     if (!pObject)
         return;
     m_apOwned[Kind] = pObject;
@@ -148,6 +151,12 @@ void GadgetMan::CreateGadget(int32_t Kind)
     pGadget->Initialise();
     if (TaskMan* pTaskMan = TaskMan::GetInstance())
         pTaskMan->AddChild(this, pGadget);
+}
+
+void GadgetMan::ServeKindWith(int32_t Kind, const GUID* pClass)
+{
+    if (QOR_CHECK(Kind >= 0 && Kind < kGadget_Max, "Kind >= 0 && Kind < kGadget_Max"))
+        g_apServingClass[Kind] = pClass;
 }
 
 void GadgetMan::Shutdown()

@@ -91,6 +91,12 @@ public:
     // kGadget_Max when none does. A null text is a caller error, reported.
     static int32_t GetGadgetFromName(const char* pszName);
 
+    // Serves a kind with another registered class from the next manager on
+    // (the gadget tests script stand-in gadgets this way); null serves the
+    // kind's own class again, and a class that is not registered leaves the
+    // kind without a gadget.
+    static void ServeKindWith(int32_t Kind, const GUID* pClass);
+
 private:
     void CreateGadget(int32_t Kind);
     void SetCurrent(int32_t GadgetID) { m_Ld.m_GadgetID = GadgetID; }

@@ -118,6 +118,17 @@ void OrderedSpanArray::Update(int32_t n, int32_t x0, int32_t x1, int32_t y0, int
     }
 }
 
+bool OrderedSpanArray::GetSpan(int32_t n, int32_t* pX0, int32_t* pX1, int32_t* pY0, int32_t* pY1) const
+{
+    if (n < 0 || n >= kSpanCount || m_aPositions[n].nStart < 0)
+        return false;
+    *pX0 = m_aList[m_aPositions[n].nStart].nCoord;
+    *pX1 = m_aList[m_aPositions[n].nEnd].nCoord;
+    *pY0 = m_aY[n].nMin;
+    *pY1 = m_aY[n].nMax;
+    return true;
+}
+
 void OrderedSpanArray::Park(int32_t n)
 {
     if (!QOR_CHECK(n < kSpanCount && n >= 0, "nRef < kSpanCount"))

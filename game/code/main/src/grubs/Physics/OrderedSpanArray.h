@@ -28,6 +28,9 @@ public:
     // next chunk, -1 at the end.
     const int32_t* GetChunk(int32_t nChunk) const { return m_aChunks[nChunk]; }
     bool IsInserted(int32_t n) const { return m_aPositions[n].nStart >= 0; }
+    // The box span n was last given (false when it is not in the list), so
+    // a caller that moves a span for a query can put it back exactly.
+    bool GetSpan(int32_t n, int32_t* pX0, int32_t* pX1, int32_t* pY0, int32_t* pY1) const;
     int32_t GetEndpointCount() const;
     void SetDirty() { m_uDirty = 1; }
     bool IsDirty() const { return m_uDirty != 0; }

@@ -157,6 +157,13 @@ bool HandleDrillTarget(PhysicsContact* c)
     return RecordAndPass(c);
 }
 
+// The saucer's sensor meeting an object it may take: the contact is queued
+// on the saucer, which picks its object from them.
+bool HandleUFOTeleport(PhysicsContact* c)
+{
+    return RecordAndPass(c);
+}
+
 bool HandleMonolithContact(PhysicsContact* c)
 {
     return RecordAndPass(c);
@@ -689,6 +696,7 @@ PostmasterHandler PhysicsHandlers_Find(const char* pszName)
         {"RecordAndPass", &RecordAndPass},
         {"HandleStrikeTarget", &HandleStrikeTarget},
         {"HandleDrillTarget", &HandleDrillTarget},
+        {"HandleUFOTeleport", &HandleUFOTeleport},
         {"HandleMonolithContact", &HandleMonolithContact},
         {"HandleBunkerBusterContact", &HandleBunkerBusterContact},
         {"HandleGrubInteractionObject", &HandleGrubInteractionObject},

@@ -133,6 +133,7 @@ bool CrateDongles_CanCollect(PhysicalEntity* pGrub, PhysicalEntity* pCrate);
 bool RecordAndCollide(PhysicsContact* c);
 bool RecordAndPass(PhysicsContact* c);
 bool HandleStrikeTarget(PhysicsContact* c);
+bool HandleUFOTeleport(PhysicsContact* c);
 bool HandleDrillTarget(PhysicsContact* c);
 bool HandleMonolithContact(PhysicsContact* c);
 bool HandleBunkerBusterContact(PhysicsContact* c);

@@ -44,7 +44,7 @@ TEST_F(GadgetManTest, HelpersFirstThenTheKindsInOrderWithTheExplosionToolLast)
         "ShotgunGadget",     "AutomaticFireGadget", "KamikazeGadget",     "HomingGadget",
         "RandomStrikeGadget", "BaseballBatGadget", "ProdGadget",          "FlameFistGadget",     "UnpoweredProjectileGadget",
         "BlowTorchGadget",   "GrubSelectGadget",  "HammerGadget",       "TestGadgetB",         "TestGadgetC",
-        "WaterPistolGadget", "CrateStrikeGadget",  "SecondaryDropGadget", "KnockoutGadget",      "WrenchGadget",
+        "WaterPistolGadget", "CrateStrikeGadget",  "SecondaryDropGadget", "KnockoutGadget",      "TelekinesisGadget",   "WrenchGadget",
         "StickUpGadget",     "MagnetTossGadget",  "MoleTossGadget",     "PlugHoleTossGadget",  "PoisonGunGadget",
         "ExplosionToolGadget"};
     EXPECT_EQ(Children, Expected);

@@ -18,9 +18,13 @@
 
 namespace
 {
-constexpr GUID GadgetClassIdA = GadgetClassId(kKindA);
-constexpr GUID GadgetClassIdB = GadgetClassId(kKindB);
-constexpr GUID GadgetClassIdC = GadgetClassId(kKindC);
+// Ids of their own, outside the kinds' range: the fixture serves the kinds
+// with them, so the kinds' own classes can be registered beside them.
+constexpr GUID GadgetClassIdA = {0x7C41D3F0, 0x93AB, 0x4F16, {0xA2, 0x5D, 0x0E, 0x61, 0xB8, 0x3C, 0x47, 0x92}};
+constexpr GUID GadgetClassIdB = {0x7C41D3F1, 0x93AB, 0x4F16, {0xA2, 0x5D, 0x0E, 0x61, 0xB8, 0x3C, 0x47, 0x92}};
+constexpr GUID GadgetClassIdC = {0x7C41D3F2, 0x93AB, 0x4F16, {0xA2, 0x5D, 0x0E, 0x61, 0xB8, 0x3C, 0x47, 0x92}};
+// Never registered: the kind served with it has no gadget.
+constexpr GUID kNoClass = {0x7C41D3FF, 0x93AB, 0x4F16, {0xA2, 0x5D, 0x0E, 0x61, 0xB8, 0x3C, 0x47, 0x92}};
 } // namespace
 
 QOR_IMPLEMENT_TASK_CLASS(TestGadgetA, BaseGadget, XEntityClass, &GadgetClassIdA, &g_GameUnit)
@@ -36,7 +40,8 @@ namespace
 const char* const kChannels[] = {"Fire",         "AltFire",         "EquipPanel",   "AimUpDown",   "FuseNext",
                                  "FusePrev",     "FuseTime1",       "FuseTime2",    "FuseTime3",   "FuseTime4",
                                  "FuseTime5",    "TargetSelect",    "TargetDirection", "TargetCancel", "TargetLeftRight",
-                                 "TargetUpDown", "TargetDeltaX",    "TargetDeltaY", "WalkLeftRight"};
+                                 "TargetUpDown", "TargetDeltaX",    "TargetDeltaY", "WalkLeftRight",
+                                 "RotateCW"};
 
 int32_t FindTestChannel(const char* pszName)
 {
@@ -239,11 +244,20 @@ void ScriptedGadget::OnAllPayloadsFinished() { s_Log.push_back("AllFinished"); }
 void ScriptedGadget::OnTurnEnd() { s_Log.push_back("TurnEnd"); }
 
 // Fixture.
+void GadgetFixture::ServeStandIns(bool bServe)
+{
+    GadgetMan::ServeKindWith(kKindA, bServe ? &GadgetClassIdA : nullptr);
+    GadgetMan::ServeKindWith(kKindB, bServe ? &GadgetClassIdB : nullptr);
+    GadgetMan::ServeKindWith(kKindC, bServe ? &GadgetClassIdC : nullptr);
+    GadgetMan::ServeKindWith(EquipEnum::GetGadget(kItemUnserved), bServe ? &kNoClass : nullptr);
+}
+
 void GadgetFixture::SetUp()
 {
     Script::Datum::Init();
     m_nLiveDatums = Script::Datum::GetLiveCount();
     ScriptedGadget::s_Log.clear();
+    ServeStandIns(true);
     LogicalGuiInput::Reset();
     m_pRoot = new TestRootStorage(m_Dir.Path().string(), "scripts");
     m_pTaskMan = QorNewTask<TaskMan>();
@@ -269,6 +283,7 @@ void GadgetFixture::TearDown()
         EquipData::Release();
     TweakCache::Release();
     LogicalGuiInput::Reset();
+    ServeStandIns(false);
     delete m_pRoot;
     MatchSpec::ResetForTests();
     EXPECT_EQ(Script::Datum::GetLiveCount(), m_nLiveDatums);

@@ -1,8 +1,8 @@
 // The gadgets' test bed: the engine's classes registered once, equipment
 // files for every row written into a temporary "scripts:" root, a game task
 // manager whose hooks can simulate a shot, a recording fake of the gadgets'
-// seam with a small fake team, and test gadgets registered for kinds whose
-// own classes come later (2, 26 and 27), whose steps a test scripts.
+// seam with a small fake team, and stand-in gadgets whose steps a test
+// scripts, serving kinds 2, 26 and 27 in place of their own classes.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -151,8 +151,8 @@ SCRIPTED_GADGET(TestGadgetB) // kind 26
 SCRIPTED_GADGET(TestGadgetC) // kind 27
 #undef SCRIPTED_GADGET
 
-// The kinds the test gadgets serve (kinds whose own classes come later),
-// an item of each, and an item whose kind has no class.
+// The kinds the stand-in gadgets serve, an item of each, and an item whose
+// kind the fixture leaves without a gadget.
 constexpr int32_t kKindA = kGadget_Girder;
 constexpr int32_t kKindB = kGadget_TeleSwap;
 constexpr int32_t kKindC = kGadget_TeleShield;
@@ -166,6 +166,10 @@ class GadgetFixture : public ::testing::Test
 protected:
     void SetUp() override;
     void TearDown() override;
+    // The stand-ins serve their kinds (and the unserved item's kind has no
+    // gadget), or every kind its own class; for the next Start. SetUp serves
+    // the stand-ins.
+    static void ServeStandIns(bool bServe);
     // Writes an item's "Gadget" entries (added to the defaults every item
     // has) before the manager loads them.
     void SetItemGadget(int32_t EquipID, const std::string& entries);

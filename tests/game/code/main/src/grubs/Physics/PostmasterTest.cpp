@@ -41,8 +41,9 @@ TEST(Postmaster, RegistrationIdsTokensAndHandlers)
     EXPECT_EQ(38u, Postmaster_GetSensorId("LandEditorSensor"));
     EXPECT_EQ(10, Index("GrubSensor", "CavernBorderR"));
     EXPECT_EQ(&HandleGrubCavernBorderR, Postmaster_GetHandler(uGrub, 10));
-    // A handler of a later subsystem keeps the placeholder.
-    EXPECT_EQ(&Postmaster_PlaceholderHandler, Postmaster_FindHandler("HandleUFOTeleport"));
+    // Every named handler is built; the saucer's records its contacts.
+    EXPECT_EQ(&HandleUFOTeleport, Postmaster_FindHandler("HandleUFOTeleport"));
+    EXPECT_EQ(&HandleUFOTeleport, Postmaster_GetHandler(Postmaster_GetSensorId("UFOSensor"), 0));
     EXPECT_EQ(nullptr, Postmaster_GetHandler(uGrub, 11)); // CavernBorderT has none
     EXPECT_EQ(-1, Index("PayloadSensor", "Nothing"));
     EXPECT_EQ(-1, Index("GrubSensor", "Teleportable"));
