@@ -53,3 +53,66 @@ bool GadgetPhysics::PutDown(uint16_t Index, uint32_t Key, float x, float y)
     pPhysics->UpdateBroadphase(Index);
     return true;
 }
+
+GadgetPhysics::SavedProbe::SavedProbe(uint16_t Index, uint32_t Key) : m_Index(Index)
+{
+    PhysicsMan* pPhysics = PhysicsMan::GetInstance();
+    const PhysicsAvatar* pAvatar = Find(pPhysics, Index, Key);
+    if (!pAvatar)
+        return;
+    m_bValid = true;
+    m_NewPos[0] = pAvatar->m_vNewPos.x;
+    m_NewPos[1] = pAvatar->m_vNewPos.y;
+    m_NewAngle = pAvatar->m_fNewAngle;
+    m_bSpan = pPhysics->GetBroadphase().GetSpan(Index, &m_Span[0], &m_Span[1], &m_Span[2], &m_Span[3]);
+}
+
+GadgetPhysics::SavedProbe::~SavedProbe()
+{
+    PhysicsMan* pPhysics = PhysicsMan::GetInstance();
+    if (!m_bValid || !pPhysics)
+        return;
+    PhysicsAvatar& rAvatar = pPhysics->GetAvatar(m_Index);
+    rAvatar.m_vNewPos = {m_NewPos[0], m_NewPos[1]};
+    rAvatar.SetNewAngle(m_NewAngle);
+    if (m_bSpan)
+        pPhysics->GetBroadphase().Update(m_Index, m_Span[0], m_Span[1], m_Span[2], m_Span[3]);
+    else
+        pPhysics->UpdateBroadphase(m_Index);
+}
+
+bool GadgetPhysics::SavedProbe::Overlaps(float x, float y, uint32_t Mask)
+{
+    PhysicsMan* pPhysics = PhysicsMan::GetInstance();
+    const uint32_t uSensor = Postmaster_GetSensorId("LocationExplorer");
+    if (!m_bValid || !pPhysics || uSensor >= kPMSensorsMax)
+        return true;
+    pPhysics->GetAvatar(m_Index).m_vNewPos = {x, y};
+    return pPhysics->ExploreAvatar(m_Index, uSensor, Mask);
+}
+
+bool GadgetPhysics::FitsNear(uint16_t Index, uint32_t Key, float x, float y, float d, uint32_t Mask)
+{
+    SavedProbe Probe(Index, Key);
+    if (!Probe.IsValid())
+        return false;
+    const float aOffsets[5][2] = {{0.0f, 0.0f}, {0.0f, d}, {0.0f, -d}, {d, 0.0f}, {-d, 0.0f}};
+    for (const auto& rOffset : aOffsets)
+        if (!Probe.Overlaps(x + rOffset[0], y + rOffset[1], Mask))
+            return true;
+    return false;
+}
+
+bool GadgetPhysics::RayHitsOtherAvatar(uint16_t Index, uint32_t Key, float x, float y, float fLength, uint32_t Mask)
+{
+    PhysicsMan* pPhysics = PhysicsMan::GetInstance();
+    if (!pPhysics)
+        return false;
+    RayCastResult Result;
+    if (pPhysics->RayCast(XVector2f{x, y}, XVector2f{x, y + fLength}, 0, Mask, &Result) < 0.0f)
+        return false;
+    const uint16_t HitIndex = Result.m_Avatar.GetIdent();
+    if (HitIndex == Index)
+        return false;
+    return Find(pPhysics, HitIndex, Result.m_Avatar.GetKey()) != nullptr;
+}

@@ -28,6 +28,17 @@ public:
     // next chunk, -1 at the end.
     const int32_t* GetChunk(int32_t nChunk) const { return m_aChunks[nChunk]; }
     bool IsInserted(int32_t n) const { return m_aPositions[n].nStart >= 0; }
+    // Span n's box as last set; false (nothing written) when it is not in.
+    bool GetSpan(int32_t n, int32_t* pX0, int32_t* pX1, int32_t* pY0, int32_t* pY1) const
+    {
+        if (n < 0 || n >= kSpanCount || !IsInserted(n))
+            return false;
+        *pX0 = m_aList[m_aPositions[n].nStart].nCoord;
+        *pX1 = m_aList[m_aPositions[n].nEnd].nCoord;
+        *pY0 = m_aY[n].nMin;
+        *pY1 = m_aY[n].nMax;
+        return true;
+    }
     int32_t GetEndpointCount() const;
     void SetDirty() { m_uDirty = 1; }
     bool IsDirty() const { return m_uDirty != 0; }
