@@ -35,7 +35,7 @@ void LoadMarker(BaseMesh& rMarker, const BaseGadget& rGadget, int32_t Team)
         return;
     rMarker.SetResourceName(pszName);
     rMarker.CreateInstance("Main:Grubs");
-    const float s = rGadget.ReadFloat("Target.UnsetInvalidState.Scale", 1.0f);
+    const float s = rGadget.ReadFloat("Target.UnsetInvalidState.Scale");
     rMarker.SetScale(s, s, 1.0f);
     const char* pszShader = rGadget.ReadText("Target.UnsetInvalidState.TeamShaderName");
     if (pszShader && *pszShader && Team >= 0)
