@@ -114,5 +114,7 @@ bool GadgetPhysics::RayHitsOtherAvatar(uint16_t Index, uint32_t Key, float x, fl
     const uint16_t HitIndex = Result.m_Avatar.GetIdent();
     if (HitIndex == Index)
         return false;
-    return Find(pPhysics, HitIndex, Result.m_Avatar.GetKey()) != nullptr;
+    // A switched-off avatar (a parked sensor) stands on nothing.
+    const PhysicsAvatar* pHit = Find(pPhysics, HitIndex, Result.m_Avatar.GetKey());
+    return pHit && (pHit->m_uFlags & kAF_Enabled) != 0;
 }

@@ -50,6 +50,6 @@ private:
 // and restored around the test.
 bool FitsNear(uint16_t Index, uint32_t Key, float x, float y, float d, uint32_t Mask);
 // The avatar's category-masked ray from (x, y) to (x, y + fLength): true
-// when it hits a live avatar other than the one given.
+// when it hits a live, enabled avatar other than the one given.
 bool RayHitsOtherAvatar(uint16_t Index, uint32_t Key, float x, float y, float fLength, uint32_t Mask);
 } // namespace GadgetPhysics

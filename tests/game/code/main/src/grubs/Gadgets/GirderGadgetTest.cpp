@@ -192,6 +192,7 @@ TEST_F(GirderGadgetTest, BackingOutUnequipsAndReturnsTheGirder)
 {
     GirderGadget* pGirder = EquipGirder();
     Step();
+    Step();
     m_pMan->GetTargetHelper()->GetInput().SetClickPositive(TargetHelper::kInput_Cancel, 1.0f);
     Step();
     Step();
@@ -237,12 +238,14 @@ TEST_F(GirderGadgetTest, ASpotTheGirderCallsInvalidIsRefusedWithTheRejectionSoun
     GirderGadget* pGirder = EquipGirder();
     Step();
     m_Girders.m_bValid = false;
+    Step();
     Confirm();
     EXPECT_EQ(pGirder->GetOwnData().m_State, GirderGadget::kState_Placing);
     EXPECT_EQ(pGirder->GetDeploymentCount(), 0u);
     EXPECT_EQ(std::count(m_Sounds.m_Sounds.begin(), m_Sounds.m_Sounds.end(), "Fendle/HUD/WP_Reject"), 1);
     EXPECT_EQ(m_Girders.m_Log, std::vector<std::string>{"Begin(0)"});
     m_Girders.m_bValid = true;
+    Step();
     Confirm();
     EXPECT_EQ(pGirder->GetDeploymentCount(), 1u);
 }

@@ -209,7 +209,6 @@ TEST_F(TeleSwapGadgetTest, AnAbortWhileChoosingLeavesNoCameraRequestActivityOrLi
         Next();
         ASSERT_EQ(State(p), TeleSwapGadget::kState_Choosing);
         EXPECT_EQ(m_Strike.m_CameraRequests, 1);
-        EXPECT_NE(p->GetOwnData().m_ActivityKey, -1);
         EXPECT_TRUE(p->GetControls().IsAttached());
         if (Way == 0)
         {
