@@ -60,7 +60,8 @@ GadgetPhysics::SavedProbe::SavedProbe(uint16_t Index, uint32_t Key) : m_Index(In
     const PhysicsAvatar* pAvatar = Find(pPhysics, Index, Key);
     if (!pAvatar)
         return;
-    m_bValid = true;
+    m_uSensor = Postmaster_GetSensorId("LocationExplorer");
+    m_bValid = m_uSensor < kPMSensorsMax;
     m_NewPos[0] = pAvatar->m_vNewPos.x;
     m_NewPos[1] = pAvatar->m_vNewPos.y;
     m_NewAngle = pAvatar->m_fNewAngle;
@@ -84,11 +85,10 @@ GadgetPhysics::SavedProbe::~SavedProbe()
 bool GadgetPhysics::SavedProbe::Overlaps(float x, float y, uint32_t Mask)
 {
     PhysicsMan* pPhysics = PhysicsMan::GetInstance();
-    const uint32_t uSensor = Postmaster_GetSensorId("LocationExplorer");
-    if (!m_bValid || !pPhysics || uSensor >= kPMSensorsMax)
+    if (!m_bValid || !pPhysics)
         return true;
     pPhysics->GetAvatar(m_Index).m_vNewPos = {x, y};
-    return pPhysics->ExploreAvatar(m_Index, uSensor, Mask);
+    return pPhysics->ExploreAvatar(m_Index, m_uSensor, Mask);
 }
 
 bool GadgetPhysics::FitsNear(uint16_t Index, uint32_t Key, float x, float y, float d, uint32_t Mask)

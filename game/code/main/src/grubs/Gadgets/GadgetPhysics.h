@@ -38,6 +38,7 @@ public:
 
 private:
     uint16_t m_Index;
+    uint32_t m_uSensor = 0;
     bool m_bValid = false;
     bool m_bSpan = false;
     float m_NewPos[2] = {};

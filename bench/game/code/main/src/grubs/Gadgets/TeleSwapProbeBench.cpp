@@ -1,7 +1,7 @@
 // The tele-swap's validity probe with the avatar's prediction saved and
 // put back (position, angle, broadphase box) against the bare exploration
-// at the same point in the same run: the save and restore should add at
-// most a quarter.
+// at the same point in the same run (both look the sensor up and set the
+// probe): the save and restore should add at most a quarter.
 #include <benchmark/benchmark.h>
 
 #include "grubs/Gadgets/GadgetPhysics.h"
@@ -43,9 +43,10 @@ void BM_ExploreAvatarAlone(benchmark::State& state)
 {
     ProbeWorld& w = World();
     PhysicsMan& rPhysics = *PhysicsMan::GetInstance();
-    const uint32_t uSensor = Postmaster_GetSensorId("LocationExplorer");
     for (auto _ : state)
     {
+        // The sensor is looked up per test on both sides.
+        const uint32_t uSensor = Postmaster_GetSensorId("LocationExplorer");
         rPhysics.GetAvatar(w.m_Grub).m_vNewPos = {kPoint[0], kPoint[1]};
         benchmark::DoNotOptimize(rPhysics.ExploreAvatar(w.m_Grub, uSensor, kMask));
     }
