@@ -79,7 +79,7 @@ protected:
         ServeStandIns(false);
         SetStrikeHooks(&m_Sounds);
         EquipEnum::SetPoolHooks(&m_Girders);
-        SetItemGadget(kEquip_Girder, "        MaxGirderDistance = 120.0;\n        DeploymentLimit = 3;\n");
+        SetItemGadget(kEquip_Girder, ItemEntries());
         Start();
     }
     void TearDown() override
@@ -88,6 +88,7 @@ protected:
         SetStrikeHooks(nullptr);
         GadgetFixture::TearDown();
     }
+    virtual std::string ItemEntries() const { return "        MaxGirderDistance = 120.0;\n        DeploymentLimit = 3;\n"; }
     GirderGadget* EquipGirder()
     {
         Equip(kEquip_Girder);
@@ -112,7 +113,23 @@ protected:
     RecordingGirders m_Girders;
     SoundLog m_Sounds;
 };
+
+class GirderWithoutDistanceTest : public GirderGadgetTest
+{
+protected:
+    std::string ItemEntries() const override { return "        DeploymentLimit = 3;\n"; }
+};
 } // namespace
+
+TEST_F(GirderWithoutDistanceTest, AMissingMaximumDistanceIsReportedAndReadAsZero)
+{
+    m_Girders.m_MaxDistance = -1.0f;
+    AssertCatcher Catcher;
+    EquipGirder();
+    Step();
+    EXPECT_EQ(m_Girders.m_MaxDistance, 0.0f);
+    EXPECT_TRUE(Catcher.Saw("XSUCCEEDED(Result)"));
+}
 
 TEST_F(GirderGadgetTest, TwentyEightPressesComeBackToTheStartAndTheAngleIsAppliedEveryStep)
 {

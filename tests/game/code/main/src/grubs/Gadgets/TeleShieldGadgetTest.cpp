@@ -222,3 +222,24 @@ TEST_F(TeleShieldGadgetTest, ASnapshotResumesTheWaitAndWritesNoStrayBytes)
     p->SaveData(Again.data());
     EXPECT_EQ(Again, Saved);
 }
+
+TEST_F(TeleShieldGadgetTest, TwoRunsOfTheSameStepsGiveEqualSnapshots)
+{
+    std::vector<uint8_t> aRuns[2];
+    for (std::vector<uint8_t>& rRun : aRuns)
+    {
+        m_pTaskMan->SetGameClock(5000);
+        m_Strike.m_Shielded.clear();
+        TeleShieldGadget* p = Choosing();
+        Hold("FuseNext");
+        Step();
+        Step();
+        Press("Fire");
+        for (int i = 0; i < 60; ++i)
+            Step();
+        rRun.assign(p->GetDataSize(), 0);
+        p->SaveData(rRun.data());
+        m_pMan->Deselect();
+    }
+    EXPECT_EQ(aRuns[0], aRuns[1]);
+}

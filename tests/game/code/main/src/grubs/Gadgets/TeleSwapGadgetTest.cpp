@@ -286,3 +286,26 @@ TEST_F(TeleSwapGadgetTest, TheTimelineWaitsItsStepsAndASnapshotResumesIt)
     p->SaveData(Again.data());
     EXPECT_EQ(Again, Saved);
 }
+
+TEST_F(TeleSwapGadgetTest, TwoRunsOfTheSameStepsGiveEqualSnapshots)
+{
+    m_World.Obstacle(100.0f, -3.0f, 2.0f);
+    std::vector<uint8_t> aRuns[2];
+    for (std::vector<uint8_t>& rRun : aRuns)
+    {
+        m_pTaskMan->SetGameClock(5000);
+        TeleSwapGadget* p = Choosing();
+        Next();
+        Step();
+        Press("Fire");
+        for (int i = 0; i < 150; ++i)
+            Step();
+        rRun.assign(p->GetDataSize(), 0);
+        p->SaveData(rRun.data());
+        m_pMan->Deselect();
+        // Put the grubs back for the next run.
+        m_Hooks.m_GrubPositions[0] = {0.0f, 0.0f};
+        m_Hooks.m_GrubPositions[1] = {100.0f, 0.0f};
+    }
+    EXPECT_EQ(aRuns[0], aRuns[1]);
+}
