@@ -42,3 +42,17 @@ void GadgetPhysicsWorld::Probe(uint16_t Ident, float* pX, float* pY) const
     *pX = a.m_vNewPos.x;
     *pY = a.m_vNewPos.y;
 }
+
+float GadgetPhysicsWorld::ProbeAngle(uint16_t Ident) const { return m_pImpl->m_World.Man().GetAvatar(Ident).m_fNewAngle; }
+
+void GadgetPhysicsWorld::SetProbe(uint16_t Ident, float x, float y, float fAngle)
+{
+    PhysicsAvatar& a = m_pImpl->m_World.Man().GetAvatar(Ident);
+    a.m_vNewPos = {x, y};
+    a.SetNewAngle(fAngle);
+}
+
+bool GadgetPhysicsWorld::Span(uint16_t Ident, int32_t* pBox) const
+{
+    return m_pImpl->m_World.Man().GetBroadphase().GetSpan(Ident, &pBox[0], &pBox[1], &pBox[2], &pBox[3]);
+}

@@ -19,6 +19,11 @@ public:
     // Current and probe (predicted) positions.
     void Position(uint16_t Ident, float* pX, float* pY) const;
     void Probe(uint16_t Ident, float* pX, float* pY) const;
+    // The probe's angle; the probe put somewhere with an angle; the
+    // broadphase box (false when the body is not in the broadphase).
+    float ProbeAngle(uint16_t Ident) const;
+    void SetProbe(uint16_t Ident, float x, float y, float fAngle);
+    bool Span(uint16_t Ident, int32_t* pBox) const;
 
 private:
     struct Impl;

@@ -25,6 +25,22 @@ public:
     // The girder manager's first free girder (0 .. 15), -1 when none is left
     // or there is no girder manager.
     virtual int32_t FindFreeGirder() { return -1; }
+
+    // A pooled girder's placement, by its index, for the girder gadget:
+    // whether the girder exists with a valid avatar; starting its placement
+    // at a point, anchored at another within a maximum distance; moving and
+    // turning its avatar while placed; its valid-place flag, which it keeps
+    // up to date while placed; fixing it in place or handing it back to the
+    // pool. Nothing happens without a girder manager.
+    virtual bool HasGirder(int32_t Index) { return false; }
+    virtual void BeginGirderPlacement(int32_t Index, float x, float y, float fAnchorX, float fAnchorY,
+                                      float fMaxDistance)
+    {
+    }
+    virtual void PlaceGirder(int32_t Index, float x, float y, float fAngle) {}
+    virtual bool IsGirderInValidPlace(int32_t Index) { return false; }
+    virtual void FinishGirderPlacement(int32_t Index) {}
+    virtual void CancelGirderPlacement(int32_t Index) {}
 };
 
 namespace EquipEnum

@@ -109,8 +109,12 @@ public:
     virtual void SetCameraTarget(float x, float y, float fDeadzoneWidth, float fDeadzoneHeight, float fSpeed) {}
     // The landscape's usable width and height; false with no landscape.
     virtual bool GetLandscapeSize(float* pWidth, float* pHeight) { return false; }
+    // The landscape's vertical scale factor (1 without a landscape).
+    virtual float GetLandscapeVerticalScale() { return 1.0f; }
     virtual void ClearTargetPosition() {}
     virtual void SetTargetPosition(float x, float y) {}
+    // The current grub's remembered target position; false when none is set.
+    virtual bool GetTargetPosition(float* pX, float* pY) { return false; }
 
     // Director and speech.
     virtual void PlayScene(const char* pszScene, int32_t ActorGrubIdent) {}
@@ -149,6 +153,17 @@ public:
     virtual void GetGrubPosition(int32_t GrubIdent, float* pX, float* pY) {}
     virtual void RequestReequip(int32_t GrubIdent, int32_t EquipID) {}
     virtual void GetAvatarPosition(uint16_t AvatarIndex, float* pX, float* pY) {}
+    // The team logic's team and slot of a grub (-1 when it has none).
+    virtual int32_t GetGrubTeam(int32_t GrubIdent) { return -1; }
+    virtual int32_t GetGrubSlot(int32_t GrubIdent) { return -1; }
+    // The grub's visible bit; its position set without height offset
+    // (current and previous avatar position, broadphase, velocity zero);
+    // its avatar's velocity zeroed.
+    virtual void SetGrubVisible(int32_t GrubIdent, bool bVisible) {}
+    virtual void SetGrubPosition(int32_t GrubIdent, float x, float y) {}
+    virtual void StopGrub(int32_t GrubIdent) {}
+    // The HUD's grub marker element: the grub it points at.
+    virtual void SetMarkedGrub(int32_t GrubIdent) {}
 
     // Per-grub user-interface settings.
     virtual uint32_t GetFuseIndex(int32_t Team, int32_t Grub) { return 0; }

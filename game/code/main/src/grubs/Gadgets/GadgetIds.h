@@ -57,6 +57,10 @@ inline constexpr GUID CLSID_RandomStrikeGadget = GadgetClassId(17);
 inline constexpr GUID CLSID_ClimbingRopeGadget = GadgetClassId(1);
 inline constexpr GUID CLSID_JetpackGadget = GadgetClassId(3);
 inline constexpr GUID CLSID_ParachuteGadget = GadgetClassId(8);
+// The team and object utilities.
+inline constexpr GUID CLSID_GirderGadget = GadgetClassId(2);
+inline constexpr GUID CLSID_TeleSwapGadget = GadgetClassId(26);
+inline constexpr GUID CLSID_TeleShieldGadget = GadgetClassId(27);
 // The object movers.
 inline constexpr GUID CLSID_TelekinesisGadget = GadgetClassId(32);
 inline constexpr GUID CLSID_UFOGadget = GadgetClassId(34);

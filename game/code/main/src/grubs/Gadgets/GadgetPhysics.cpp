@@ -13,53 +13,15 @@ PhysicsAvatar* Find(PhysicsMan* pPhysics, uint16_t Index, uint32_t Key)
     return (rAvatar.m_uFlags & kAF_InUse) ? &rAvatar : nullptr;
 }
 
-
-// Keeps what an exploration moves: the probe (predicted) position and
-// angle and the broadphase box, and puts them back as it goes.
-class ProbeGuard
-{
-public:
-    ProbeGuard(PhysicsMan& rPhysics, PhysicsAvatar& rAvatar)
-        : m_rPhysics(rPhysics), m_rAvatar(rAvatar), m_vNewPos(rAvatar.m_vNewPos), m_fNewAngle(rAvatar.m_fNewAngle),
-          m_vDir(rAvatar.m_vDir)
-    {
-        m_bSpan = rPhysics.GetBroadphase().GetSpan(rAvatar.m_uIdent, &m_aSpan[0], &m_aSpan[1], &m_aSpan[2], &m_aSpan[3]);
-    }
-    ~ProbeGuard()
-    {
-        m_rAvatar.m_vNewPos = m_vNewPos;
-        m_rAvatar.m_fNewAngle = m_fNewAngle;
-        m_rAvatar.m_vDir = m_vDir;
-        if (m_bSpan)
-            m_rPhysics.GetBroadphase().Update(m_rAvatar.m_uIdent, m_aSpan[0], m_aSpan[1], m_aSpan[2], m_aSpan[3]);
-        else
-            m_rPhysics.UpdateBroadphase(m_rAvatar.m_uIdent);
-    }
-    ProbeGuard(const ProbeGuard&) = delete;
-    ProbeGuard& operator=(const ProbeGuard&) = delete;
-
-private:
-    PhysicsMan& m_rPhysics;
-    PhysicsAvatar& m_rAvatar;
-    XVector2f m_vNewPos;
-    float m_fNewAngle;
-    XVector2f m_vDir;
-    int32_t m_aSpan[4] = {};
-    bool m_bSpan = false;
-};
-
+// One probe with its state saved and put back (see SavedProbe).
 bool Probe(uint16_t Index, uint32_t Key, float x, float y, const float* pAngle, uint32_t Mask)
 {
-    PhysicsMan* pPhysics = PhysicsMan::GetInstance();
-    PhysicsAvatar* pAvatar = Find(pPhysics, Index, Key);
-    const uint32_t uSensor = Postmaster_GetSensorId("LocationExplorer");
-    if (!pAvatar || uSensor >= kPMSensorsMax)
+    GadgetPhysics::SavedProbe Saved(Index, Key);
+    if (!Saved.IsValid())
         return false;
-    const ProbeGuard Guard(*pPhysics, *pAvatar);
-    pAvatar->m_vNewPos = {x, y};
     if (pAngle)
-        pAvatar->SetNewAngle(*pAngle);
-    return !pPhysics->ExploreAvatar(Index, uSensor, Mask);
+        PhysicsMan::GetInstance()->GetAvatar(Index).SetNewAngle(*pAngle);
+    return !Saved.Overlaps(x, y, Mask);
 }
 } // namespace
 
@@ -93,4 +55,74 @@ bool GadgetPhysics::PutDown(uint16_t Index, uint32_t Key, float x, float y)
     pAvatar->m_vNewPos = pAvatar->m_vPos;
     pPhysics->UpdateBroadphase(Index);
     return true;
+}
+
+GadgetPhysics::SavedProbe::SavedProbe(uint16_t Index, uint32_t Key) : m_Index(Index)
+{
+    PhysicsMan* pPhysics = PhysicsMan::GetInstance();
+    const PhysicsAvatar* pAvatar = Find(pPhysics, Index, Key);
+    if (!pAvatar)
+        return;
+    m_uSensor = Postmaster_GetSensorId("LocationExplorer");
+    m_bValid = m_uSensor < kPMSensorsMax;
+    m_NewPos[0] = pAvatar->m_vNewPos.x;
+    m_NewPos[1] = pAvatar->m_vNewPos.y;
+    m_NewAngle = pAvatar->m_fNewAngle;
+    m_Dir[0] = pAvatar->m_vDir.x;
+    m_Dir[1] = pAvatar->m_vDir.y;
+    m_bSpan = pPhysics->GetBroadphase().GetSpan(Index, &m_Span[0], &m_Span[1], &m_Span[2], &m_Span[3]);
+}
+
+GadgetPhysics::SavedProbe::~SavedProbe()
+{
+    PhysicsMan* pPhysics = PhysicsMan::GetInstance();
+    if (!m_bValid || !pPhysics)
+        return;
+    PhysicsAvatar& rAvatar = pPhysics->GetAvatar(m_Index);
+    rAvatar.m_vNewPos = {m_NewPos[0], m_NewPos[1]};
+    // Exactly as found: the direction is not worked out again from the
+    // angle, which could differ in its last bits.
+    rAvatar.m_fNewAngle = m_NewAngle;
+    rAvatar.m_vDir = {m_Dir[0], m_Dir[1]};
+    if (m_bSpan)
+        pPhysics->GetBroadphase().Update(m_Index, m_Span[0], m_Span[1], m_Span[2], m_Span[3]);
+    else
+        pPhysics->UpdateBroadphase(m_Index);
+}
+
+bool GadgetPhysics::SavedProbe::Overlaps(float x, float y, uint32_t Mask)
+{
+    PhysicsMan* pPhysics = PhysicsMan::GetInstance();
+    if (!m_bValid || !pPhysics)
+        return true;
+    pPhysics->GetAvatar(m_Index).m_vNewPos = {x, y};
+    return pPhysics->ExploreAvatar(m_Index, m_uSensor, Mask);
+}
+
+bool GadgetPhysics::FitsNear(uint16_t Index, uint32_t Key, float x, float y, float d, uint32_t Mask)
+{
+    SavedProbe Probe(Index, Key);
+    if (!Probe.IsValid())
+        return false;
+    const float aOffsets[5][2] = {{0.0f, 0.0f}, {0.0f, d}, {0.0f, -d}, {d, 0.0f}, {-d, 0.0f}};
+    for (const auto& rOffset : aOffsets)
+        if (!Probe.Overlaps(x + rOffset[0], y + rOffset[1], Mask))
+            return true;
+    return false;
+}
+
+bool GadgetPhysics::RayHitsOtherAvatar(uint16_t Index, uint32_t Key, float x, float y, float fLength, uint32_t Mask)
+{
+    PhysicsMan* pPhysics = PhysicsMan::GetInstance();
+    if (!pPhysics)
+        return false;
+    RayCastResult Result;
+    if (pPhysics->RayCast(XVector2f{x, y}, XVector2f{x, y + fLength}, 0, Mask, &Result) < 0.0f)
+        return false;
+    const uint16_t HitIndex = Result.m_Avatar.GetIdent();
+    if (HitIndex == Index)
+        return false;
+    // A switched-off avatar (a parked sensor) stands on nothing.
+    const PhysicsAvatar* pHit = Find(pPhysics, HitIndex, Result.m_Avatar.GetKey());
+    return pHit && (pHit->m_uFlags & kAF_Enabled) != 0;
 }

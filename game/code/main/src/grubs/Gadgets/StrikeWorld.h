@@ -129,6 +129,8 @@ public:
     // own condition), the grub whose avatar holds the slot (-1 none).
     virtual float GetClassValue(int32_t GrubIdent, const char* pszName, float fDefault) { return fDefault; }
     virtual bool IsGrubShielded(int32_t GrubIdent) { return false; }
+    // Sets the grub's shield flag and attaches its looping shield effect.
+    virtual void ShieldGrub(int32_t GrubIdent) {}
     virtual void KnockOutGrub(int32_t GrubIdent);
     virtual int32_t GetGrubOfAvatar(uint16_t AvatarIndex) { return -1; }
     // The current grub of the turn enters its falling state.
@@ -144,6 +146,11 @@ public:
     // -1 when refused), its withdrawal, and the zoom.
     virtual int32_t RequestCameraTarget(uint32_t OwnerHandle, int32_t Value) { return -1; }
     virtual void WithdrawCameraRequest(int32_t RequestId) {}
+    // A lock request (priority 0) that keeps two points in view (an id, -1
+    // when refused); its two points; the one point it then follows.
+    virtual int32_t RequestCameraLock(uint32_t OwnerHandle) { return -1; }
+    virtual void SetCameraLockPositions(int32_t RequestId, float x0, float y0, float x1, float y1) {}
+    virtual void SetCameraRequestPosition(int32_t RequestId, float x, float y) {}
     virtual void SetCameraZoom(float fZoom) {}
 
     // Turn statistics and live round. The water level is the turn

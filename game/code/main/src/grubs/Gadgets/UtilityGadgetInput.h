@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "grubs/framework/PropertyInput.h"
 
@@ -19,6 +20,17 @@
 // filtered out) carries an event or the held bits.
 bool IsUtilityInputEvent(InputState State);
 bool IsUtilityInputHeld(InputState State);
+
+// Zeroes the record's padding (after the active flag and at the end), so a
+// snapshot written from it carries no stray bytes.
+template <uint32_t size> void ZeroInputPadding(PropertyInput<size>& rRecord)
+{
+    constexpr uint32_t kUsed = 4 + 4 * size + size + (size + 7) / 8;
+    static_assert(sizeof(PropertyInput<size>) >= kUsed, "the record's layout");
+    uint8_t* p = reinterpret_cast<uint8_t*>(&rRecord);
+    std::memset(p + 1, 0, 3);
+    std::memset(p + kUsed, 0, sizeof(PropertyInput<size>) - kUsed);
+}
 
 // The link half, shared by every record size.
 class UtilityInputLink

@@ -133,7 +133,38 @@ bool RecordingHooks::GetLandscapeSize(float* pWidth, float* pHeight)
     *pHeight = m_LandscapeHeight;
     return m_bLandscape;
 }
-void RecordingHooks::SetTargetPosition(float x, float y) { Log("TargetStored"); }
+void RecordingHooks::SetTargetPosition(float x, float y)
+{
+    m_bTargetSet = true;
+    m_TargetX = x;
+    m_TargetY = y;
+    Log("TargetStored");
+}
+void RecordingHooks::GetGrubPosition(int32_t GrubIdent, float* pX, float* pY)
+{
+    const auto it = m_GrubPositions.find(GrubIdent);
+    *pX = it == m_GrubPositions.end() ? 0.0f : it->second.first;
+    *pY = it == m_GrubPositions.end() ? 0.0f : it->second.second;
+}
+void RecordingHooks::SetGrubPosition(int32_t GrubIdent, float x, float y)
+{
+    m_GrubPositions[GrubIdent] = {x, y};
+    Log("GrubPosition(" + Args(GrubIdent) + ")");
+}
+void RecordingHooks::SetGrubVisible(int32_t GrubIdent, bool bVisible)
+{
+    m_Hidden[GrubIdent] = !bVisible;
+    Log(std::string(bVisible ? "Show(" : "Hide(") + Args(GrubIdent) + ")");
+}
+bool RecordingHooks::GetTargetPosition(float* pX, float* pY)
+{
+    if (m_bTargetSet)
+    {
+        *pX = m_TargetX;
+        *pY = m_TargetY;
+    }
+    return m_bTargetSet;
+}
 void RecordingHooks::PlayScene(const char* pszScene, int32_t ActorGrubIdent)
 {
     Log(std::string("Scene(") + pszScene + "," + Args(ActorGrubIdent) + ")");

@@ -79,6 +79,11 @@ public:
     void ReleaseCamera() override { Log("ReleaseCamera"); }
     bool GetLandscapeSize(float* pWidth, float* pHeight) override;
     void SetTargetPosition(float x, float y) override;
+    // The remembered target is kept (not logged) so it can be answered.
+    void ClearTargetPosition() override { m_bTargetSet = false; }
+    bool GetTargetPosition(float* pX, float* pY) override;
+    bool m_bTargetSet = false;
+    float m_TargetX = 0.0f, m_TargetY = 0.0f;
     void PlayScene(const char* pszScene, int32_t ActorGrubIdent) override;
     void SetPendingSpeech(int32_t GrubIdent, const char* pszDeploy, const char* pszNoDamage) override;
     void GrubSays(int32_t GrubIdent, const char* pszLine) override;
@@ -112,6 +117,16 @@ public:
     bool IsSlotLoginPending(int32_t Slot) override { return m_bLoginPending; }
     void AddSimulationEntity(TaskObject* pEntity) override { m_SimulationEntities.push_back(pEntity); }
     void PlaceReticle(const float* pOrigin, const float* pDirection) override { Log("HudReticle"); }
+    // The fake team's slots; grub positions kept here (0, 0 by default).
+    int32_t GetGrubTeam(int32_t GrubIdent) override { return GrubIdent < 0 ? -1 : GrubIdent / 4; }
+    int32_t GetGrubSlot(int32_t GrubIdent) override { return GrubIdent < 0 ? -1 : GrubIdent % 4; }
+    void GetGrubPosition(int32_t GrubIdent, float* pX, float* pY) override;
+    void SetGrubPosition(int32_t GrubIdent, float x, float y) override;
+    void SetGrubVisible(int32_t GrubIdent, bool bVisible) override;
+    void StopGrub(int32_t GrubIdent) override { Log("StopGrub(" + std::to_string(GrubIdent) + ")"); }
+    void SetMarkedGrub(int32_t GrubIdent) override { Log("MarkedGrub(" + std::to_string(GrubIdent) + ")"); }
+    std::map<int32_t, std::pair<float, float>> m_GrubPositions;
+    std::map<int32_t, bool> m_Hidden;
 };
 
 // A gadget whose step a test scripts: what it does in Equip and Process.

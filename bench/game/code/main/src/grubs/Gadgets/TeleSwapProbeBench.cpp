@@ -1,0 +1,69 @@
+// The tele-swap's validity probe with the avatar's prediction saved and
+// put back (position, angle, broadphase box) against the bare exploration
+// at the same point in the same run (both look the sensor up and set the
+// probe): the save and restore should add at most a quarter.
+#include <benchmark/benchmark.h>
+
+#include "grubs/Gadgets/GadgetPhysics.h"
+#include "grubs/Physics/PhysicsMan.h"
+#include "grubs/Physics/Postmaster.h"
+#include "support/GadgetPhysicsWorld.h"
+
+namespace
+{
+constexpr uint32_t kMask = 0x4FFF;
+
+// A grub among a few bodies and obstacles, probed at a free point beside
+// an obstacle.
+struct ProbeWorld
+{
+    ProbeWorld()
+    {
+        m_Grub = m_World.Circle(0.0f, 0.0f, 2.0f);
+        for (int i = 1; i < 12; ++i)
+            m_World.Circle(20.0f * static_cast<float>(i), 0.0f, 2.0f);
+        for (int i = 0; i < 8; ++i)
+            m_World.Obstacle(30.0f * static_cast<float>(i) + 5.0f, -6.0f, 3.0f);
+        m_Key = m_World.Key(m_Grub);
+    }
+    GadgetPhysicsWorld m_World;
+    uint16_t m_Grub = 0;
+    uint32_t m_Key = 0;
+};
+
+ProbeWorld& World()
+{
+    static ProbeWorld s_World;
+    return s_World;
+}
+
+const float kPoint[2] = {100.0f, 5.0f};
+
+void BM_ExploreAvatarAlone(benchmark::State& state)
+{
+    ProbeWorld& w = World();
+    PhysicsMan& rPhysics = *PhysicsMan::GetInstance();
+    for (auto _ : state)
+    {
+        // The sensor is looked up per test on both sides.
+        const uint32_t uSensor = Postmaster_GetSensorId("LocationExplorer");
+        rPhysics.GetAvatar(w.m_Grub).m_vNewPos = {kPoint[0], kPoint[1]};
+        benchmark::DoNotOptimize(rPhysics.ExploreAvatar(w.m_Grub, uSensor, kMask));
+    }
+    // Leave the grub as it was for the other case.
+    rPhysics.GetAvatar(w.m_Grub).m_vNewPos = rPhysics.GetAvatar(w.m_Grub).m_vPos;
+    rPhysics.UpdateBroadphase(w.m_Grub);
+}
+BENCHMARK(BM_ExploreAvatarAlone);
+
+void BM_ExploreWithSavedProbe(benchmark::State& state)
+{
+    ProbeWorld& w = World();
+    for (auto _ : state)
+    {
+        GadgetPhysics::SavedProbe Probe(w.m_Grub, w.m_Key);
+        benchmark::DoNotOptimize(Probe.Overlaps(kPoint[0], kPoint[1], kMask));
+    }
+}
+BENCHMARK(BM_ExploreWithSavedProbe);
+} // namespace
