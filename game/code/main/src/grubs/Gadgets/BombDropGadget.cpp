@@ -400,7 +400,11 @@ void BombDropGadget::Targeting(GadgetUpdate& rUpdate)
         }
     }
     if (m_AimAngleHelper)
+    {
         m_AimAngleHelper->Process(rUpdate);
+        if (m_TargetHelper)
+            m_TargetHelper->SetCursorAngle(m_AimAngleHelper->GetAimAngle(rUpdate.m_Facing));
+    }
     UpdateAimPose();
 }
 
