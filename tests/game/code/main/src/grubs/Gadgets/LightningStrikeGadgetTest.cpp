@@ -153,7 +153,9 @@ TEST_F(LightningStrikeGadgetTest, ACaughtBoltHitsOnlyPayloadsAndObjects)
         // only loses health.
         EXPECT_EQ(DeliveriesTo(Mine), 0u);
         if (bCaught)
+        {
             EXPECT_EQ(DeliveriesTo(Catcher), 0u);
+        }
         MatchSpec::SetTeamCpuCharacter(0, "");
         m_Payloads = PayloadLog();
         Restart();
