@@ -151,8 +151,12 @@ void LightningStrikeGadget::Unequip()
 
 void LightningStrikeGadget::OnTurnEnd()
 {
-    if (m_Ls.m_State == kState_Targeting)
-        m_Ls.m_State = kState_Done;
+    if (m_Ls.m_State != kState_Targeting)
+        return;
+    // The cursor and its camera request go with the turn.
+    if (m_TargetHelper)
+        m_TargetHelper->Stop();
+    m_Ls.m_State = kState_Done;
 }
 
 bool LightningStrikeGadget::IsValidTarget(float x, float y)
@@ -295,7 +299,7 @@ void LightningStrikeGadget::Strike()
     StoryHooks& rStory = GetStoryHooks();
     const uint32_t Story = MeleeGadget::MakeStoryOn(m_Ld.m_SourceStory, "Payload LightningStrikeRound");
     const float fRadius = ReadFloat("StrikeRadius");
-    const int32_t Damage = static_cast<int32_t>(ReadUnsigned("DamageToPhysicsObjects"));
+    const uint32_t Damage = ReadUnsigned("DamageToPhysicsObjects");
     const int32_t CurrentTeam = GetGadgetHooks().GetCurrentTeam();
     StrikeAvatar Grub;
     StrikeContact Contact;
@@ -317,8 +321,11 @@ void LightningStrikeGadget::Strike()
         case kTarget_Object:
             if (PhysicalEntity* pObject = EntityOf(Contact.m_Other))
             {
+                // In unsigned terms: a damage beyond the signed range
+                // empties the health rather than adding to it.
                 const int32_t h = pObject->GetHealth();
-                pObject->SetHealth(Damage < h ? h - Damage : 0);
+                const bool bSurvives = h > 0 && Damage < static_cast<uint32_t>(h);
+                pObject->SetHealth(bSurvives ? static_cast<int32_t>(static_cast<uint32_t>(h) - Damage) : 0);
             }
             break;
         case kTarget_Grub:
