@@ -10,6 +10,7 @@
 #include "StrikeFixture.h"
 #include "grubs/Gadgets/LightningStrikeGadget.h"
 #include "grubs/Gadgets/TargetHelper.h"
+#include "grubs/framework/TaskMan.h"
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/World/InteractionBots.h"
 
@@ -167,7 +168,7 @@ TEST_F(LightningStrikeGadgetTest, ABodyAtTheCentreGetsAZeroPushAndOneOffItIsPush
     StartLightning(false);
     MatchSpec::SetTeamCpuCharacter(0, "Bot");
     const StrikeAvatar Centre = m_pWorld->AddBody("<Grub>", 300.0f, 200.0f, 1.0f);
-    const StrikeAvatar Off = m_pWorld->AddBody("<Grub>", 306.0f, 208.0f, 1.0f);
+    const StrikeAvatar Off = m_pWorld->AddBody("<Grub>", 303.0f, 204.0f, 1.0f);
     const StrikeAvatar Far = m_pWorld->AddBody("<Grub>", 300.0f, 250.0f, 1.0f);
     LightningStrikeGadget* p = EquipLightning();
     ASSERT_NE(p, nullptr);
@@ -183,8 +184,8 @@ TEST_F(LightningStrikeGadgetTest, ABodyAtTheCentreGetsAZeroPushAndOneOffItIsPush
     // The direction runs from the body to the centre, as the round reads it.
     const StrikeTestWorld::Delivery* pOff = LastDeliveryTo(Off);
     ASSERT_NE(pOff, nullptr);
-    EXPECT_NEAR(pOff->m_Values.at("Shock-Range"), 10.0f, 1e-4f);
-    EXPECT_NEAR(pOff->m_Values.at("Push-Range"), 10.0f, 1e-4f);
+    EXPECT_NEAR(pOff->m_Values.at("Shock-Range"), 5.0f, 1e-4f);
+    EXPECT_NEAR(pOff->m_Values.at("Push-Range"), 5.0f, 1e-4f);
     EXPECT_NEAR(pOff->m_Values.at("Push-Delta-x"), -0.6f, 1e-5f);
     EXPECT_NEAR(pOff->m_Values.at("Push-Delta-y"), -0.8f, 1e-5f);
     // Outside the radius: nothing.
@@ -240,8 +241,11 @@ TEST_F(LightningStrikeGadgetTest, ASnapshotMidStrikeResumesTheSameWaitAndTwoRuns
 {
     std::vector<std::vector<uint8_t>> Blocks;
     std::vector<uint64_t> Hashes;
+    const uint32_t Clock = m_pTaskMan->GetGameClock();
     for (int Run = 0; Run < 2; ++Run)
     {
+        m_pTaskMan->SetGameClock(Clock);
+        m_Hooks.m_Signal = kSignal_None;
         StartLightning(false);
         MatchSpec::SetTeamCpuCharacter(0, "Bot");
         m_pWorld->AddBody("<Grub>", 304.0f, 200.0f, 1.0f);
@@ -249,6 +253,7 @@ TEST_F(LightningStrikeGadgetTest, ASnapshotMidStrikeResumesTheSameWaitAndTwoRuns
         LightningStrikeGadget* p = EquipLightning();
         ASSERT_NE(p, nullptr);
         Confirm(300.0f, 200.0f);
+        ASSERT_EQ(p->GetOwnData().m_State, LightningStrikeGadget::kState_BoltComing);
         for (int i = 0; i < 20; ++i)
             Frame();
         std::vector<uint8_t> Saved(p->GetDataSize());
@@ -261,8 +266,11 @@ TEST_F(LightningStrikeGadgetTest, ASnapshotMidStrikeResumesTheSameWaitAndTwoRuns
         for (int i = 0; i < 150; ++i)
             Frame();
         EXPECT_EQ(p->GetOwnData().m_State, LightningStrikeGadget::kState_Done);
+        // The gadget's own block: the base block holds the manager's link
+        // and tweak ids, which differ between two managers.
         std::vector<uint8_t> End(p->GetDataSize());
         p->SaveData(End.data());
+        End.resize(LightningStrikeGadget::kOwnDataSize);
         Blocks.push_back(End);
         Hashes.push_back(m_pWorld->Hash());
         MatchSpec::SetTeamCpuCharacter(0, "");
