@@ -12,6 +12,7 @@
 #include "StrikeFixture.h"
 #include "grubs/Gadgets/BomberBirdGadget.h"
 #include "grubs/Gadgets/TargetHelper.h"
+#include "grubs/World/BaseMesh.h"
 #include "grubs/framework/TaskMan.h"
 
 namespace
@@ -51,7 +52,8 @@ protected:
                       "        DrunkOffsetSpeedY = 6.0;\n        Drunk = true;\n        SwayOnZ = 0.02;\n"
                       "        SwayOnY = 0.03;\n        SwayBackOnZ = 0.01;\n        SwayBackOnY = 0.01;\n"
                       "        SwingAnimSpeed = 2.0;\n        SlowMotionSpeed = 0.25;\n        WaitTime = 100;\n"
-                      "        TimeToImpact = 660.0;\n        MaxArcHeight = 20.0;\n        ExplosionPositionOnZ = " +
+                      "        TimeToImpact = " + std::to_string(m_fTimeToImpact) +
+                          ";\n        MaxArcHeight = 20.0;\n        ExplosionPositionOnZ = " +
                           std::to_string(fExplodeZ) +
                           ";\n        ZoomIncrement = 0.1;\n        ExplosionEffect = \"Boom\";\n" + Extra);
         MakeWorld(false);
@@ -102,6 +104,7 @@ protected:
     }
 
     BomberBirdGadget* m_pBird = nullptr;
+    float m_fTimeToImpact = 660.0f;
 };
 } // namespace
 
@@ -203,6 +206,24 @@ TEST_F(BomberBirdGadgetTest, AnExplosionHeightAtOrAboveTheStartExplodesOnTheFirs
         m_pBird->Unequip();
         Restart();
     }
+}
+
+TEST_F(BomberBirdGadgetTest, AZeroTimeToImpactPutsTheGrenadeOnTheTargetAtOnce)
+{
+    m_fTimeToImpact = 0.0f;
+    StartBird();
+    m_pBird = EquipBird();
+    ASSERT_NE(m_pBird, nullptr);
+    FlyInAndConfirm(300.0f, 120.0f);
+    StepUntil(BomberBirdGadget::kState_Flying);
+    ASSERT_EQ(State(), BomberBirdGadget::kState_Flying);
+    Frame();
+    EXPECT_EQ(State(), BomberBirdGadget::kState_Exploding);
+    ASSERT_NE(m_pBird->GetGrenade(), nullptr);
+    const float* p = m_pBird->GetGrenade()->GetData().m_afPosition;
+    EXPECT_EQ(p[0], m_pBird->GetOwnData().m_GrenadeTarget[0]);
+    EXPECT_NEAR(p[1], m_pBird->GetOwnData().m_GrenadeTarget[1], 1e-3f);
+    m_pBird->Unequip();
 }
 
 TEST_F(BomberBirdGadgetTest, AUsedUpTurnFreezesTheAimUntilTheTurnsEndAbortsIt)
