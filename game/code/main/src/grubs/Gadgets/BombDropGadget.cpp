@@ -12,6 +12,7 @@
 #include "grubs/Match/UISettings.h"
 #include "grubs/World/ActivityMan.h"
 #include "grubs/World/BaseMesh.h"
+#include "grubs/World/BaseSound.h"
 #include "grubs/World/EffectsMan.h"
 #include "grubs/framework/GameOptions.h"
 #include "grubs/framework/GameUnit.h"
@@ -21,6 +22,7 @@
 #include "xapp/TaskManager.h"
 #include "xbase/XDebug.h"
 #include "xmath/XMath.h"
+#include "xmath/XMatrix.h"
 
 QOR_IMPLEMENT_TASK_CLASS(BombDropGadget, BaseGadget, XEntityClass, &CLSID_BombDropGadget, &g_GameUnit)
 
@@ -112,6 +114,7 @@ void BombDropGadget::Initialise()
         HidePlane();
     }
     m_TrailEffectId = -1;
+    m_pWhistleSFX = BaseSound::CreateChild(this);
     std::memset(&m_Bd, 0, sizeof(m_Bd));
     m_Bd.m_ActivityHandle = kInvalidActivityHandle;
     SetState(kState_Start);
@@ -199,8 +202,36 @@ void BombDropGadget::Unequip()
     EndActivity();
     DestroyTrail();
     HidePlane();
+    if (m_pWhistleSFX && !IsSimulating())
+        m_pWhistleSFX->Stop(0);
     m_Bd.m_StartTrail = 0;
     SetState(kState_Idle);
+}
+
+void BombDropGadget::StartDeploymentSound()
+{
+    if (IsSimulating())
+        return;
+    BaseSound* pDeployment = GetDeploymentSound();
+    if (!QOR_CHECK(pDeployment, "m_DeploymentSound != 0") || !QOR_CHECK(m_pWhistleSFX, "m_pWhistleSFX != 0"))
+        return;
+    if (!pDeployment->GetSoundId()[0])
+        return;
+    if (pDeployment->IsPlaying())
+        pDeployment->Stop(0);
+    pDeployment->PlayAt(m_Bd.m_ReleaseX, m_Bd.m_ReleaseY, 2);
+    // The sound pans with the plane: 0 for a strike toward +x, 1 otherwise.
+    pDeployment->SetParameterByName("Direction", GetDirection() == 1 ? 0.0f : 1.0f);
+    const char* pszWhistle = ReadText("WhistleSound");
+    if (pszWhistle[0] && m_pWhistleSFX->SetSoundId(pszWhistle))
+        m_pWhistleSFX->PlayAt(m_Bd.m_ReleaseX, m_Bd.m_ReleaseY, 2);
+}
+
+void BombDropGadget::StopDeploymentSound()
+{
+    BaseGadget::StopDeploymentSound();
+    if (m_pWhistleSFX && !IsSimulating())
+        m_pWhistleSFX->Stop(0);
 }
 
 void BombDropGadget::DisableControls()
@@ -215,6 +246,8 @@ void BombDropGadget::DisableControls()
 
 void BombDropGadget::OnAllPayloadsFinished()
 {
+    if (m_pWhistleSFX && !IsSimulating())
+        m_pWhistleSFX->Stop(1);
     if (GadgetWatcher* pWatcher = GetGadgetWatcher())
         pWatcher->OnFinished();
 }
@@ -400,7 +433,11 @@ void BombDropGadget::Targeting(GadgetUpdate& rUpdate)
         }
     }
     if (m_AimAngleHelper)
+    {
         m_AimAngleHelper->Process(rUpdate);
+        if (m_TargetHelper)
+            m_TargetHelper->SetCursorAngle(m_AimAngleHelper->GetAimAngle(rUpdate.m_Facing));
+    }
     UpdateAimPose();
 }
 
@@ -514,6 +551,11 @@ int32_t BombDropGadget::LogicalUpdate(uint32_t uClock)
 {
     if (m_Bd.m_State == kState_Start || m_Bd.m_State == kState_Idle)
         return 33;
+    // The camera and the turn follow the plane's drop locator (nothing
+    // without a plane instance).
+    XMatrix43f Locator;
+    if (m_Plane && XSUCCEEDED(m_Plane->GetNodeTransform("Locator1", &Locator)))
+        SetTargetPoint(Locator.m41, Locator.m42);
     if (m_Bd.m_StartTrail)
     {
         const char* pszTrail = ReadText("PlaneTrailFX");

@@ -90,6 +90,8 @@ public:
     void DisableControls() override;
     void Process(GadgetUpdate& rUpdate) override;
     void OnAllPayloadsFinished() override;
+    void StartDeploymentSound() override;
+    void StopDeploymentSound() override;
 
     void CalculateReleasePoint(float fAngle, float* pX, float* pY);
     virtual bool IsValidTarget(float x, float y);
@@ -99,6 +101,7 @@ public:
 
     const Data& GetOwnData() const { return m_Bd; }
     BaseMesh* GetPlane() const { return m_Plane.Get(); }
+    BaseSound* GetWhistle() const { return m_pWhistleSFX.Get(); }
     float GetPlaneX() const;
 
 protected:
@@ -119,6 +122,8 @@ private:
 
     Data m_Bd = {};
     QorPtr<BaseMesh> m_Plane;
+    // The falling whistle, played with the deployment sound.
+    QorPtr<BaseSound> m_pWhistleSFX;
     int32_t m_TrailEffectId = -1;
     TargetCallback m_TargetCallback{this};
 };

@@ -106,6 +106,9 @@ public:
     // 3 direction arrow) shown or hidden, placed at the cursor.
     virtual void ShowTargetLook(uint32_t Look, bool bShow) {}
     virtual void PlaceTargetLooks(float x, float y, uint32_t StrikeDirection) {}
+    // Each look's angle clip ("AngleAnim") is set to this fraction of its
+    // length.
+    virtual void SetTargetLookAngle(float fFraction) {}
     virtual void SetCameraTarget(float x, float y, float fDeadzoneWidth, float fDeadzoneHeight, float fSpeed) {}
     // The landscape's usable width and height; false with no landscape.
     virtual bool GetLandscapeSize(float* pWidth, float* pHeight) { return false; }

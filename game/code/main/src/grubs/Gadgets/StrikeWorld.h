@@ -144,14 +144,19 @@ public:
     virtual void OnSoundPlayed(const char* pszPath, float x, float y) {}
     // Camera: a request to follow the gadget at an interest value (an id,
     // -1 when refused), its withdrawal, and the zoom.
-    virtual int32_t RequestCameraTarget(uint32_t OwnerHandle, int32_t Value) { return -1; }
-    virtual void WithdrawCameraRequest(int32_t RequestId) {}
-    // A lock request (priority 0) that keeps two points in view (an id, -1
-    // when refused); its two points; the one point it then follows.
-    virtual int32_t RequestCameraLock(uint32_t OwnerHandle) { return -1; }
-    virtual void SetCameraLockPositions(int32_t RequestId, float x0, float y0, float x1, float y1) {}
-    virtual void SetCameraRequestPosition(int32_t RequestId, float x, float y) {}
+    // The defaults reach the camera manager (StrikeCamera.cpp).
+    virtual int32_t RequestCameraTarget(uint32_t OwnerHandle, int32_t Value);
+    virtual void WithdrawCameraRequest(int32_t RequestId);
     virtual void SetCameraZoom(float fZoom) {}
+    // A request that locks the camera (an id, -1 when refused), the one
+    // point it follows or the two points it keeps in view, and a zoom step
+    // for a target request.
+    virtual int32_t RequestCameraLock(uint32_t OwnerHandle);
+    virtual void SetCameraTargetPosition(int32_t RequestId, float x, float y, float z);
+    virtual void SetCameraLockPositions(int32_t RequestId, float x0, float y0, float x1, float y1);
+    virtual void StepCameraZoom(int32_t RequestId, float fStep);
+    // The application's time scale (the rate of the game's clock).
+    virtual void SetTimeScale(float fScale);
 
     // Turn statistics and live round. The water level is the turn
     // statistics' own (far below everything when there are none).

@@ -346,6 +346,23 @@ void TargetHelper::UpdateCursorMeshes()
                                       m_Ld.m_RequiresDirection ? m_Ld.m_StrikeDirection : 2);
 }
 
+float TargetHelper::CursorAngleFraction(float fDegrees)
+{
+    float a = fDegrees + 180.0f;
+    a -= 360.0f * std::floor(a / 360.0f);
+    // Rounding can leave a value just below zero as 360 itself.
+    if (!(a < 360.0f) || a < 0.0f)
+        a = 0.0f;
+    return a / 360.0f;
+}
+
+void TargetHelper::SetCursorAngle(float fDegrees)
+{
+    if (IsSimulating())
+        return;
+    GetGadgetHooks().SetTargetLookAngle(CursorAngleFraction(fDegrees));
+}
+
 void TargetHelper::Hide()
 {
     m_Ld.m_Input.Reset();

@@ -96,6 +96,12 @@ public:
     void SetWobble(bool bEnabled, const float* pSpeeds, const float* pAmplitudes);
     void SetMargins(float fHorizontal, float fVertical);
     void UpdateCursorMeshes();
+    // Turns the looks' angle clips to the angle in degrees (presentation
+    // only: nothing while the computer player simulates).
+    void SetCursorAngle(float fDegrees);
+    // Where along its angle clip a look stands for the angle: the angle
+    // plus 180 wrapped into [0, 360), over 360.
+    static float CursorAngleFraction(float fDegrees);
     void Hide();
     // Both the cursor and the wanted position.
     void SetPosition(float x, float y);

@@ -450,8 +450,8 @@ void TeleSwapGadget::Process(GadgetUpdate& rUpdate)
         {
             StopEffects();
             if (m_Sw.m_tCamReqId != -1)
-                GetStrikeHooks().SetCameraRequestPosition(m_Sw.m_tCamReqId, m_Sw.m_PartnerPosition[0],
-                                                          m_Sw.m_PartnerPosition[1]);
+                GetStrikeHooks().SetCameraTargetPosition(m_Sw.m_tCamReqId, m_Sw.m_PartnerPosition[0],
+                                                          m_Sw.m_PartnerPosition[1], 0.0f);
             m_Sw.m_NextTime = Now;
             NextState();
         }

@@ -22,6 +22,7 @@
 #include "grubs/Gadgets/TargetHelper.h"
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/World/ActivityMan.h"
+#include "grubs/World/BaseSound.h"
 #include "grubs/framework/EquipData.h"
 #include "grubs/framework/TaskMan.h"
 #include "script/ScriptDatum.h"
@@ -405,4 +406,40 @@ TEST_F(BombDropGadgetTest, WithNoPayloadManagerTheStrikeItemsAreRefusedByTheEqui
         EXPECT_TRUE(EquipEnum::IsPayloadPoolExhausted(Item)) << Item;
     // The teleport drops nothing and is never refused so.
     EXPECT_FALSE(EquipEnum::IsPayloadPoolExhausted(kEquip_Teleport));
+}
+
+TEST_F(BombDropGadgetTest, TheDeploymentSoundAndWhistlePlayAtTheReleasePointTurnedToTheStrikeDirection)
+{
+    for (uint32_t Direction : {0u, 1u, 2u})
+    {
+        SCOPED_TRACE(Direction);
+        std::string Item = StrikeItem(2, false);
+        const std::string Silent = "WhistleSound = \"\"";
+        Item.replace(Item.find(Silent), Silent.size(), "WhistleSound = \"Fendle/Weapons/Whistle\"");
+        SetItemGadget(kEquip_AirStrike, Item);
+        Start();
+        Equip(kEquip_AirStrike);
+        BombDropGadget* pStrike = Gadget<BombDropGadget>(kGadget_BombDrop);
+        ASSERT_NE(pStrike, nullptr);
+        Step();
+        TargetHelper* pTarget = m_pMan->GetTargetHelper();
+        pTarget->SetStrikeDirection(Direction);
+        pTarget->SetPosition(300.0f, 100.0f);
+        Step();
+        pTarget->GetInput().SetPositive(TargetHelper::kInput_Select, 1.0f);
+        Step();
+        pTarget->GetInput().ClearEdges();
+        Step();
+        ASSERT_EQ(pStrike->GetOwnData().m_State, BombDropGadget::kState_Dropping);
+        BaseSound* pDeployment = pStrike->GetDeploymentSound();
+        ASSERT_NE(pDeployment, nullptr);
+        // "Direction" is 0 for a strike toward +x (any direction but 0).
+        EXPECT_EQ(pDeployment->GetParameterByName("Direction"), Direction == 0 ? 1.0f : 0.0f);
+        EXPECT_EQ(pDeployment->GetData().m_afPosition[0], pStrike->GetOwnData().m_ReleaseX);
+        EXPECT_EQ(pDeployment->GetData().m_afPosition[1], pStrike->GetOwnData().m_ReleaseY);
+        ASSERT_NE(pStrike->GetWhistle(), nullptr);
+        EXPECT_STREQ(pStrike->GetWhistle()->GetSoundId(), "Fendle/Weapons/Whistle");
+        EXPECT_EQ(pStrike->GetWhistle()->GetData().m_afPosition[0], pStrike->GetOwnData().m_ReleaseX);
+        StopManager();
+    }
 }

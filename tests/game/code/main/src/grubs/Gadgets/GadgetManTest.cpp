@@ -40,10 +40,10 @@ TEST_F(GadgetManTest, HelpersFirstThenTheKindsInOrderWithTheExplosionToolLast)
         "TargetHelper",      "FuseTimeHelper",     "AimAngleHelper",      "GrubSelectHelper",
         "NullGadget",        "ClimbingRopeGadget", "TestGadgetA",         "JetpackGadget",
         "TeleportGadget",    "PassTurnGadget",     "SurrenderGadget",     "DrillGadget",
-        "ParachuteGadget",   "ProjectileGadget",   "BombDropGadget",      "TossGadget",
+        "ParachuteGadget",   "LightningStrikeGadget", "ProjectileGadget",   "BombDropGadget",      "TossGadget",
         "ShotgunGadget",     "AutomaticFireGadget", "KamikazeGadget",     "HomingGadget",
         "RandomStrikeGadget", "BaseballBatGadget", "ProdGadget",          "FlameFistGadget",     "UnpoweredProjectileGadget",
-        "BlowTorchGadget",   "GrubSelectGadget",  "HammerGadget",       "TestGadgetB",         "TestGadgetC",
+        "BlowTorchGadget",   "GrubSelectGadget",  "HammerGadget",       "BomberBirdGadget",   "TestGadgetB",         "TestGadgetC",
         "WaterPistolGadget", "CrateStrikeGadget",  "SecondaryDropGadget", "KnockoutGadget",      "TelekinesisGadget",   "WrenchGadget",
         "StickUpGadget",     "MagnetTossGadget",  "MoleTossGadget",     "PlugHoleTossGadget",  "PoisonGunGadget",
         "ExplosionToolGadget"};

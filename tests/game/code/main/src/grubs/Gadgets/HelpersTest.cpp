@@ -304,3 +304,15 @@ TEST_F(HelpersTest, GrubSelectEdgeCases)
     EXPECT_EQ(pSelect->GetState(), GrubSelectHelper::kState_Idle);
     pActivities->Release();
 }
+
+TEST(TargetHelperCursorAngle, TheAngleClipStandsAtTheAnglePlusAHalfTurnWrappedOverAWholeTurn)
+{
+    struct Case
+    {
+        float fDegrees, fFraction;
+    };
+    for (const Case& c : {Case{-180.0f, 0.0f}, Case{0.0f, 0.5f}, Case{90.0f, 0.75f}, Case{-90.0f, 0.25f},
+                          Case{180.0f, 0.0f}, Case{270.0f, 0.25f}, Case{-540.0f, 0.0f}, Case{720.0f, 0.5f},
+                          Case{179.99f, 359.99f / 360.0f}})
+        EXPECT_NEAR(TargetHelper::CursorAngleFraction(c.fDegrees), c.fFraction, 1e-5f) << c.fDegrees;
+}
