@@ -283,6 +283,12 @@ bool DirectorService::LoadSceneLibrary(const char* pszFile)
     return m_Library.Load(pszFile);
 }
 
+bool DirectorService::LoadSceneLibraryText(const char* pszText)
+{
+    StopAll();
+    return m_Library.LoadText(pszText);
+}
+
 void DirectorService::RequestReload(const char* pszFile)
 {
     std::strncpy(m_szReloadFile, pszFile ? pszFile : kLibraryPath, sizeof(m_szReloadFile) - 1);
@@ -741,6 +747,26 @@ void DirectorService::SkipCutscenes()
     for (Slot& rSlot : m_Ld.m_aSlots)
         if (rSlot.m_nScene >= 0 && rSlot.m_uCategory == kSC_Cutscene && rSlot.m_bSkippable)
             rSlot.m_bSkipRequested = 1;
+}
+
+TrackableHandle DirectorService::FindActiveGrub()
+{
+    for (uint32_t i = 0; i < m_Ld.m_uActorCount; ++i)
+        if (PeekInt(m_Ld.m_aActors[i], PropertyCode::Type, kKind_None) == kKind_ActiveGrub)
+            return m_Ld.m_aActors[i];
+    return TrackableHandle();
+}
+
+int32_t DirectorService::PlayForActiveGrub(const char* pszCategory)
+{
+    DirectorService* pDirector = GetInstance();
+    return pDirector ? pDirector->PlayScene(pszCategory, pDirector->FindActiveGrub()) : -1;
+}
+
+void DirectorService::SkipPlayingCutscenes()
+{
+    if (DirectorService* pDirector = GetInstance())
+        pDirector->SkipCutscenes();
 }
 
 // ---------------------------------------------------------------------------

@@ -133,6 +133,8 @@ public:
 
     // Reads the library (stopping every scene first); false when it cannot.
     bool LoadSceneLibrary(const char* pszFile);
+    // The same from a library's text (tools and tests).
+    bool LoadSceneLibraryText(const char* pszText);
     // Queues a reload (for the next logical update).
     void RequestReload(const char* pszFile);
     // Queues stopping every scene (for the next logical update).
@@ -149,6 +151,14 @@ public:
     void StopAll();
     bool IsScenePlaying(const char* pszScene) const;
     void SkipCutscenes();
+    // The actor answering kind 1 (the grub whose turn it is), or the clear
+    // handle.
+    TrackableHandle FindActiveGrub();
+    // A scene triggered by the grub whose turn it is, as the turn flow and
+    // the gadgets ask for them; -1 without a director.
+    static int32_t PlayForActiveGrub(const char* pszCategory);
+    // Marks skippable cut-scenes as skipped; nothing without a director.
+    static void SkipPlayingCutscenes();
 
     // The script functions "PlayScene" and "PlayUnskippableScene".
     HRESULT ScriptPlayScene(Script::Stack& rStack, bool bSkippable);
