@@ -230,7 +230,7 @@ const Script::NativeHook c_PlayUnskippableScene = {&HasDirector, &RunPlayUnskipp
 
 DirectorService::DirectorService()
 {
-    std::memset(&m_Ld, 0, sizeof(m_Ld));
+    std::memset(static_cast<void*>(&m_Ld), 0, sizeof(m_Ld));
     for (Slot& rSlot : m_Ld.m_aSlots)
     {
         rSlot.m_nScene = -1;
@@ -695,7 +695,7 @@ int32_t DirectorService::StartScene(uint32_t uScene, uint32_t uCategory, uint32_
             InterruptActor(pCast[t], false);
 
     Slot& rSlot = m_Ld.m_aSlots[nSlot];
-    std::memset(&rSlot, 0, sizeof(rSlot));
+    std::memset(static_cast<void*>(&rSlot), 0, sizeof(rSlot));
     rSlot.m_nScene = static_cast<int32_t>(uScene);
     rSlot.m_uCategory = uCategory;
     rSlot.m_uPriority = uPriority;

@@ -27,13 +27,6 @@ const char* const g_apszSceneEventName[kEvent_Count] = {
 
 namespace
 {
-bool NameIs(const Script::Datum* pDatum, const char* pszName)
-{
-    const Script::Token& name = pDatum->GetName();
-    const uint32_t n = name.GetLength();
-    return n == std::strlen(pszName) && (n == 0 || std::memcmp(name.GetText(), pszName, n) == 0);
-}
-
 std::string NameOf(const Script::Datum* pDatum)
 {
     const Script::Token& name = pDatum->GetName();
@@ -73,10 +66,10 @@ const FlagKey c_aValueKeys[] = {
     {"KnockedOut", SceneCriteria::kKnockedOut},
 };
 
-const Script::Datum* FindExact(const Script::Datum* pParent, const char* pszName)
+const Script::Datum* FindKey(const Script::Datum* pParent, const char* pszName)
 {
-    // Criteria keys are looked up as the datum does (without regard to
-    // case), so a key written "critical" still counts.
+    // Keys are looked up as the datum does (without regard to case); only
+    // category and event type names are exact.
     const int32_t i = pParent->IndexOf(pszName);
     return i >= 0 ? pParent->GetChild(i) : nullptr;
 }
@@ -146,7 +139,7 @@ bool SceneLibrary::Prepare(Script::Datum* pRoot)
     CheckPriorityTable(sizeof(g_uSceneCategoryPriority) / sizeof(g_uSceneCategoryPriority[0]));
     m_pRoot = pRoot;
 
-    const Script::Datum* pScenes = FindExact(m_pRoot, "SceneData");
+    const Script::Datum* pScenes = FindKey(m_pRoot, "SceneData");
     if (pScenes)
         for (int32_t i = 0; i < pScenes->GetCount(); ++i)
         {
@@ -159,7 +152,7 @@ bool SceneLibrary::Prepare(Script::Datum* pRoot)
         }
 
     // Categories, then their groups' entries by scene name.
-    if (const Script::Datum* pList = FindExact(m_pRoot, "CategoryList"))
+    if (const Script::Datum* pList = FindKey(m_pRoot, "CategoryList"))
         for (int32_t i = 0; i < pList->GetCount(); ++i)
         {
             const Script::Datum* pCategory = pList->GetChild(i);
@@ -231,7 +224,7 @@ void SceneLibrary::ReadTrack(const Script::Datum* pTrack, uint32_t uFirst, uint3
 {
     SceneTrack& rTrack = m_Tracks[uFirst + uIndex];
     rTrack = SceneTrack{};
-    if (const Script::Datum* pCriteria = FindExact(pTrack, "Criteria"))
+    if (const Script::Datum* pCriteria = FindKey(pTrack, "Criteria"))
         ReadCriteria(pCriteria, uFirst, uIndex);
     ReadEvents(pTrack, m_Tracks[uFirst + uIndex]);
 }
@@ -240,7 +233,7 @@ void SceneLibrary::ReadCriteria(const Script::Datum* pCriteria, uint32_t uFirst,
 {
     SceneTrack& rTrack = m_Tracks[uFirst + uIndex];
     auto readBool = [&](const char* pszKey, bool* pb) {
-        const Script::Datum* p = FindExact(pCriteria, pszKey);
+        const Script::Datum* p = FindKey(pCriteria, pszKey);
         return p && XSUCCEEDED(Script::ToBoolValue(p, pb));
     };
     bool b = false;
@@ -279,7 +272,7 @@ void SceneLibrary::ReadCriteria(const Script::Datum* pCriteria, uint32_t uFirst,
     };
     for (const Relation& r : c_aRelations)
     {
-        const Script::Datum* p = FindExact(pCriteria, r.pszKey);
+        const Script::Datum* p = FindKey(pCriteria, r.pszKey);
         int32_t nTrack = -1;
         if (!p || XFAILED(Script::ToSignedValue(p, &nTrack)))
             continue;
@@ -291,12 +284,12 @@ void SceneLibrary::ReadCriteria(const Script::Datum* pCriteria, uint32_t uFirst,
     }
 
     int32_t nTeam = -1;
-    if (const Script::Datum* p = FindExact(pCriteria, "ForceTeamIndex"); p && XSUCCEEDED(Script::ToSignedValue(p, &nTeam)))
+    if (const Script::Datum* p = FindKey(pCriteria, "ForceTeamIndex"); p && XSUCCEEDED(Script::ToSignedValue(p, &nTeam)))
     {
         rTrack.m_uFlags |= SceneCriteria::kForcedTeam;
         rTrack.m_nForcedTeam = nTeam;
         int32_t nUnit = -1;
-        if (const Script::Datum* q = FindExact(pCriteria, "ForceUnitIndex"); q && XSUCCEEDED(Script::ToSignedValue(q, &nUnit)))
+        if (const Script::Datum* q = FindKey(pCriteria, "ForceUnitIndex"); q && XSUCCEEDED(Script::ToSignedValue(q, &nUnit)))
         {
             rTrack.m_uFlags |= SceneCriteria::kForcedUnit;
             rTrack.m_nForcedUnit = nUnit;
