@@ -85,6 +85,16 @@ TEST_F(DirectorTest, CutscenesAreNeverInterruptedIdleScenesAre)
     m_pDirector->InterruptActor(a.GetHandle(), false);
     EXPECT_FALSE(m_pDirector->IsScenePlaying("Id"));
     EXPECT_EQ(a.m_nScene, -1);
+
+    // An actor that leaves a cut-scene is taken out of its cast: the scene
+    // plays on and no event reaches the actor any more.
+    const int32_t nAgain = m_pDirector->PlayScene("Cutscene", TrackableHandle());
+    ASSERT_GE(nAgain, 0);
+    m_pDirector->RemoveActor(a.GetHandle());
+    EXPECT_TRUE(m_pDirector->IsScenePlaying("Cut"));
+    EXPECT_EQ(m_pDirector->GetSlot(nAgain).m_aCast[0], TrackableHandle());
+    Step();
+    EXPECT_TRUE(a.Codes().empty());
 }
 
 TEST_F(DirectorTest, EventsFireAtTheirTimesOnePerTrackPerStep)
@@ -536,9 +546,14 @@ protected:
     }
     bool Run(const char* pszNative, const char* pszScene, const char* pszCategory)
     {
-        const std::string source = std::string(".import ") + pszNative + "\n.export Done b:0\nPushFalse\nPushT \"" +
-                                   pszScene + "\"\nPushT \"" + pszCategory + "\"\nCallNative " + pszNative +
-                                   "\nSubSp 2\nPopG Done\nHalt\n";
+        Execute(std::string(".import ") + pszNative + "\n.export Done b:0\nPushFalse\nPushT \"" + pszScene +
+                "\"\nPushT \"" + pszCategory + "\"\nCallNative " + pszNative + "\nSubSp 2\nPopG Done\nHalt\n");
+        bool b = false;
+        EXPECT_EQ(Script::FindGlobal(Script::Token::CalcHash("Done")).GetBool(&b), S_OK);
+        return b;
+    }
+    void Execute(const std::string& source)
+    {
         Script::Term();
         EXPECT_EQ(Script::Init(), S_OK);
         std::vector<uint8_t> bytes;
@@ -556,9 +571,6 @@ protected:
             hr = Script::Exec("u", nullptr);
         EXPECT_EQ(hr, S_OK);
         Script::Pump();
-        bool b = false;
-        EXPECT_EQ(Script::FindGlobal(Script::Token::CalcHash("Done")).GetBool(&b), S_OK);
-        return b;
     }
     static std::string Reports()
     {
@@ -597,5 +609,23 @@ TEST_F(DirectorScriptTest, ScriptsPlayNamedScenes)
     EXPECT_NE(Reports().find("there is no DirectorService instance"), std::string::npos);
     m_pDirector = QorNewTask<DirectorService>();
     m_pDirector->AddRef();
+}
+
+// With the game's own hooks, a finished cut-scene sets "LastCutscene" and
+// raises "OnCutsceneFinished" in the running scripts.
+TEST_F(DirectorScriptTest, AFinishedCutsceneIsAnnouncedToScripts)
+{
+    SetDirectorHooks(nullptr);
+    Library(Lib(Category("Cutscene", {"Cut"}), Scene("Cut", {c_Look + Event("StopFade", 900)})));
+    Actor();
+    Execute(".import LastCutscene\n.export Seen t:\"nothing\"\n.event OnCutsceneFinished ev\n"
+            "loop:\nYield\nBru loop\nev:\nPushG LastCutscene\nPopG Seen\nHalt\n");
+    ASSERT_GE(m_pDirector->PlayCutscene("Cut"), 0);
+    m_pDirector->SkipCutscenes();
+    Step();
+    EXPECT_FALSE(m_pDirector->IsScenePlaying("Cut"));
+    const char* pszSeen = nullptr;
+    ASSERT_EQ(Script::FindGlobal(Script::Token::CalcHash("Seen")).GetText(&pszSeen), S_OK);
+    EXPECT_STREQ(pszSeen, "Cut") << Reports();
 }
 } // namespace
