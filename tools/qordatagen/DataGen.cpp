@@ -183,6 +183,7 @@ const std::vector<Module>& GetModules()
         {"background settings", &BackgroundPaths, &WriteBackground},
         {"render scene script", &SceneScriptPaths, &WriteSceneScript},
         {"built-in schemes", &SchemePaths, &WriteSchemes},
+        {"scene library", &SceneLibraryPaths, &WriteSceneLibrary},
     };
     return s_Modules;
 }

@@ -142,6 +142,8 @@ std::vector<std::string> ControlTextPaths();
 bool WriteControlText(Context& context);
 std::vector<std::string> WaterPaths();
 bool WriteWater(Context& context);
+std::vector<std::string> SceneLibraryPaths();
+bool WriteSceneLibrary(Context& context);
 std::vector<std::string> SchemePaths();
 bool WriteSchemes(Context& context);
 // A program of the shader library: its name, whether it is a vertex

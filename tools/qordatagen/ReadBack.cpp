@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "grubs/Director/SceneLibrary.h"
 #include "grubs/framework/EquipData.h"
 #include "grubs/framework/GameApp.h"
 #include "grubs/framework/GameOptions.h"
@@ -176,6 +177,15 @@ bool ReadBackRoot(const std::string& strRoot, std::vector<std::string>* pErrors)
 
     ReadBundles(&errors);
     ReadScriptArchive(&errors);
+
+    {
+        // The director's loader reads the scene library (its reports count
+        // as failures below).
+        SceneLibrary library;
+        if (!library.Load("scripts:/Efmv/SceneLibrary.txt"))
+            errors.push_back("scene library: does not load");
+    }
+    TakeReports("scene library", &errors);
 
     QorSetAssertObserver(pfnPrevious);
     if (g_uAsserts)

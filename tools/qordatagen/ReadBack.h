@@ -33,8 +33,8 @@ const std::vector<std::string>& GetBundleNames();
 
 // Reads every file of the stage below the root through its reader: the
 // options, the renderer table, the equipment and grub data, every group
-// file, the string tables, the shader library, every bundle and the script
-// archive. The engine must be started. False with the failures (reader
-// reports, files that did not open or load) in *pErrors.
+// file, the string tables, the shader library, every bundle, the script
+// archive and the scene library. The engine must be started. False with the
+// failures (reader reports, files that did not open or load) in *pErrors.
 bool ReadBackRoot(const std::string& strRoot, std::vector<std::string>* pErrors);
 } // namespace DataGen

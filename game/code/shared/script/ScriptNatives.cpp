@@ -635,6 +635,8 @@ HookRow g_aHookRows[] = {
     {"GetTeamTurn", {{"turns", "team_index"}, 2, {}, false}},
     {"LockTheCamera", {{"request_finished", "lock_camera"}, 2, {}, false}},
     {"SetCameraTarget", {{"x", "y", "zoom", "time"}, 4, {}, false}},
+    {"PlayScene", {{"SceneFound", "SceneName", "SceneCategory"}, 3, {}, false}},
+    {"PlayUnskippableScene", {{"SceneFound", "SceneName", "SceneCategory"}, 3, {}, false}},
 };
 const NativeHook* g_apHooks[kNativeCount] = {};
 Arguments* g_apHookArgs[kNativeCount] = {};

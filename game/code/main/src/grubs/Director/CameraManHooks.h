@@ -3,9 +3,10 @@
 // defaults (the replay manager's markers, the application's time scale, the
 // engine audio manager's listener, the script system, the user manager and
 // the input system); the parts of the game above them plug in here: the
-// grub manager (the current grub's position), the HUD (its camera-lock flag)
-// and the round (its starting zoom). Until they do the defaults answer: no
-// current grub, no HUD, the Mid zoom.
+// grub manager (the current grub's position), the HUD (its camera-lock flag,
+// and the commentary and subtitle lines of the director's scenes) and the
+// round (its starting zoom). Until they do the defaults answer: no current
+// grub, no HUD, the Mid zoom.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,16 @@ public:
     virtual bool GetCurrentGrubPosition(float* /*pfX*/, float* /*pfY*/) { return false; }
     // The HUD's camera-lock flag (nothing without a HUD).
     virtual void SetHudCameraLock(bool /*bLocked*/) {}
+    // The HUD's commentary line (a text key shown for a time in ms; flush
+    // drops the lines queued before it, quick display skips the reveal),
+    // its subtitle line (at the top or the bottom) and the clearing of the
+    // commentary (nothing without a HUD).
+    virtual void ShowCommentary(const char* /*pszText*/, uint32_t /*uDisplayMs*/, bool /*bFlush*/, bool /*bQuick*/) {}
+    virtual void ShowSubtitle(const char* /*pszText*/, uint32_t /*uDisplayMs*/, bool /*bTop*/, bool /*bFlush*/,
+                              bool /*bQuick*/)
+    {
+    }
+    virtual void ClearCommentary() {}
     // The current round's starting zoom type (0..2).
     virtual uint32_t GetRoundStartZoom() { return 1; }
 

@@ -1,5 +1,7 @@
 #include "grubs/Gadgets/GadgetHooks.h"
 
+#include "grubs/Director/DirectorService.h"
+
 #include "grubs/framework/TaskMan.h"
 #include "grubs/framework/TaskManHooks.h"
 
@@ -30,4 +32,10 @@ uint32_t GetGadgetTime()
     if (!pTaskMan)
         return 0;
     return pTaskMan->GetTime();
+}
+
+// A gadget's scene is its user's, the grub whose turn it is.
+void GadgetHooks::PlayScene(const char* pszScene, int32_t)
+{
+    DirectorService::PlayForActiveGrub(pszScene);
 }

@@ -120,7 +120,9 @@ public:
     virtual bool GetTargetPosition(float* pX, float* pY) { return false; }
 
     // Director and speech.
-    virtual void PlayScene(const char* pszScene, int32_t ActorGrubIdent) {}
+    // By default the scene director, for the grub whose turn it is (the
+    // gadget's user).
+    virtual void PlayScene(const char* pszScene, int32_t ActorGrubIdent);
     virtual void SetPendingSpeech(int32_t GrubIdent, const char* pszDeploy, const char* pszNoDamage) {}
     virtual void GrubSays(int32_t GrubIdent, const char* pszLine) {}
 

@@ -1,5 +1,7 @@
 #include "grubs/Match/TurnLogicHooks.h"
 
+#include "grubs/Director/DirectorService.h"
+
 #define QOR_TURN_SEAM(Type)                                                                                        \
     namespace                                                                                                      \
     {                                                                                                              \
@@ -23,3 +25,15 @@ QOR_TURN_SEAM(TurnOnlineHooks)
 QOR_TURN_SEAM(TurnGadgetHooks)
 
 #undef QOR_TURN_SEAM
+
+// The turn flow asks for scenes of the current grub only ("StartTurn",
+// "Idle", "Bored"): the director's actor of the grub whose turn it is.
+void TurnDirectorHooks::PlayScene(const char* pszScene, uint32_t)
+{
+    DirectorService::PlayForActiveGrub(pszScene);
+}
+
+void TurnDirectorHooks::SkipScenes()
+{
+    DirectorService::SkipPlayingCutscenes();
+}

@@ -100,8 +100,10 @@ public:
     virtual int32_t RequestShake(uint32_t uAmount) { return kNoRequest; }
     virtual bool IsRequestActive(int32_t nRequest) { return false; }
     virtual void WithdrawRequest(int32_t nRequest) {}
-    virtual void PlayScene(const char* pszScene, uint32_t uGrub) {}
-    virtual void SkipScenes() {}
+    // A scene of the category for the grub (the current grub, for whom the
+    // turn flow asks) and the player's skip: by default the scene director.
+    virtual void PlayScene(const char* pszScene, uint32_t uGrub);
+    virtual void SkipScenes();
     // A grub says a line of its team's speech bucket.
     virtual void Speak(uint32_t uGrub, const char* pszLine) {}
     // The grub group manager: its reaction in a damage round, its reset at
