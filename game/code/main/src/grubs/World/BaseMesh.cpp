@@ -244,6 +244,13 @@ MeshViewFactory BaseMesh::SetViewFactory(MeshViewFactory pfn)
     return pOld;
 }
 
+std::unique_ptr<MeshView> BaseMesh::CreateView(const char* pszName, const char* pszLayers)
+{
+    if (!pszName || !*pszName)
+        return nullptr;
+    return g_pfnFactory(pszName, pszLayers ? pszLayers : "");
+}
+
 bool BaseMesh::HasResource(const char* pszName)
 {
     return pszName && *pszName && g_pfnFactory(pszName, "") != nullptr;
