@@ -1,6 +1,7 @@
 #include "grubs/Grubs/ActorProperties.h"
 
 #include <cstddef>
+#include <initializer_list>
 
 #include "xbase/XDebug.h"
 

@@ -298,7 +298,7 @@ HRESULT GrubPoserCore::CreateMesh(const char* pszGrubClassGID, const char* pszLa
     JoinRenderGroup(m_pMesh.get());
 
     m_pElectrocuted =
-        BaseMesh::CreateView(entry.ElectrocutedMeshResource, bElectrocutedUsesLayers ? m_Layers.GetText() : kElectrocutedLayers);
+        BaseMesh::CreateView(entry.ElectrocutedMeshResource, bElectrocutedUsesLayers ? static_cast<const char*>(m_Layers) : kElectrocutedLayers);
     if (m_pElectrocuted)
     {
         m_pElectrocuted->SetVisible(false);

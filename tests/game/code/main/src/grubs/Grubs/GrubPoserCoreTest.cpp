@@ -38,7 +38,7 @@ TEST_F(GrubPoserCoreTest, MeshIsBuiltOnceAndKeepsTheNewClass)
     EXPECT_FLOAT_EQ(p->GetProperties().IZon, 20.0f);
     EXPECT_EQ(p->CreateMesh("Big", "Main:Grubs", false), S_OK);
     EXPECT_EQ(p->GetMesh(), pFirst);
-    EXPECT_STREQ(p->GetGrubClassGID().GetText(), "Big");
+    EXPECT_STREQ(p->GetGrubClassGID(), "Big");
     EXPECT_EQ(GrubPoserCore::GetInstanceCount(), 1u);
 
     AssertCatcher catcher;
@@ -61,12 +61,12 @@ TEST_F(GrubPoserCoreTest, AttachmentsLoadOnceAndReleaseTheOldFirst)
     ASSERT_EQ(p->PutOnAttachment("Hat02", "Sco", false), S_OK);
     EXPECT_EQ(m_Loader.m_Calls, (std::vector<std::string>{"load Attachments/Hat01 Hat01", "release Hat01",
                                                           "load Attachments/Hat02 Hat02"}));
-    EXPECT_STREQ(p->GetAttachmentName(kGrubAttachment_Head).GetText(), "Hat02");
+    EXPECT_STREQ(p->GetAttachmentName(kGrubAttachment_Head), "Hat02");
     EXPECT_EQ(RecordingMeshes::Get().Find("GrubScout: attach Hat02Sco HeadTop").size(), 1u);
 
     // Head and eyes covered: the head slot.
     ASSERT_EQ(p->PutOnAttachment("Helmet01", "Sco", false), S_OK);
-    EXPECT_STREQ(p->GetAttachmentName(kGrubAttachment_Head).GetText(), "Helmet01");
+    EXPECT_STREQ(p->GetAttachmentName(kGrubAttachment_Head), "Helmet01");
     EXPECT_TRUE(p->GetAttachmentName(kGrubAttachment_Eyes).IsEmpty());
 
     // Trinkets say which locator they hang on.
@@ -81,7 +81,7 @@ TEST_F(GrubPoserCoreTest, AttachmentsLoadOnceAndReleaseTheOldFirst)
     EXPECT_EQ(p->PutOnAttachment("Nothing", "Sco", false), E_FAIL);
     // The default stands in for an unknown name of five letters or more.
     EXPECT_EQ(p->PutOnAttachment("Nothing", "Sco", true), S_OK);
-    EXPECT_STREQ(p->GetAttachmentName(kGrubAttachment_Trinket).GetText(), "Nothing");
+    EXPECT_STREQ(p->GetAttachmentName(kGrubAttachment_Trinket), "Nothing");
 
     p->RemoveAttachment(kGrubAttachment_Head);
     EXPECT_EQ(p->GetAttachment(kGrubAttachment_Head), nullptr);
