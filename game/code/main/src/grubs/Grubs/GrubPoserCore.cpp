@@ -221,6 +221,12 @@ void GrubPoserCore::Peek(const uint32_t& uCode, TrackableValue& rValue, uint8_t 
         rValue.SetVector3(m_State.LookDir[0], m_State.LookDir[1], m_State.LookDir[2]);
         return;
     }
+    // The head: where others look and point at this grub.
+    if (uCode == PropertyCode::GrP3)
+    {
+        rValue.SetVector3(m_afPosition[0], m_afPosition[1] + m_fEyeLevel, m_afPosition[2]);
+        return;
+    }
     if (!m_State.Props.Get(uCode, rValue))
         BaseEntity::Peek(uCode, rValue, uPart);
 }

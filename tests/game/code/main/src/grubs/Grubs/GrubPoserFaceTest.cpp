@@ -206,6 +206,7 @@ TEST_F(GrubPoserFaceTest, FrameRateDoesNotChangeThePoseState)
                 p->CatchUpPose();
             }
         }
+        EXPECT_EQ(p->GetPoseState().UpdateCount, 1000u);
         std::vector<uint8_t> bytes(GrubPoserCore::kSnapshotSize);
         p->SaveData(bytes.data());
         return bytes;
@@ -214,6 +215,5 @@ TEST_F(GrubPoserFaceTest, FrameRateDoesNotChangeThePoseState)
     const std::vector<uint8_t> a = Run(20);
     const std::vector<uint8_t> b = Run(144);
     EXPECT_EQ(a, b);
-    EXPECT_GT(std::count(a.begin(), a.end(), 0), 0);
 }
 } // namespace

@@ -6,11 +6,24 @@
 #include "grubs/framework/ResourceGroupMan.h"
 #include "script/ScriptDatum.h"
 #include "xapp/TaskManager.h"
+#include "xbase/QorClassManager.h"
+#include "xbase/XUnit.h"
 
 using Script::Datum;
 
 namespace
 {
+class GrubsEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        QorRegisterAllUnitClasses();
+        QorClassManager::Initialise();
+    }
+};
+const ::testing::Environment* const g_pGrubsEnvironment = ::testing::AddGlobalTestEnvironment(new GrubsEnvironment);
+
 TaskManager* g_pEngine = nullptr;
 
 const char* const c_pszGroups = R"(G = {
