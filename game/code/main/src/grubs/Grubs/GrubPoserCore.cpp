@@ -12,6 +12,7 @@
 #include "xapp/QorTaskAppBase.h"
 #include "xbase/XDebug.h"
 #include "xctr/XMFImpl.h"
+#include "xmath/XMath.h"
 #include "xs/XS_Shaders.h"
 
 QOR_IMPLEMENT_TASK_CLASS(GrubPoserCore, BaseEntity, XEntityClass, &CLSID_GrubPoserCore, &g_GameUnit)
@@ -186,11 +187,6 @@ bool GrubPoserCore::IsSimulating()
     TaskMan* pTaskMan = TaskMan::GetInstance();
     TaskManHooks* pHooks = pTaskMan ? pTaskMan->GetHooks() : nullptr;
     return pHooks && pHooks->IsSimulatingShot();
-}
-
-float GrubPoserCore::AngleToClipTime(float fAngle)
-{
-    return fAngle / 1.5707964f + 1.0f;
 }
 
 // ---------------------------------------------------------------------------
@@ -621,6 +617,7 @@ void GrubPoserCore::SetPlacement(float x, float y, float z, float fHeading)
     m_afPosition[1] = y;
     m_afPosition[2] = z;
     m_fHeading = fHeading;
+    XMath::SinCos(fHeading, &m_fSinHeading, &m_fCosHeading);
 }
 
 bool GrubPoserCore::TakeBlinkRequest()

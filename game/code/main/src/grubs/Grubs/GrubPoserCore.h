@@ -227,7 +227,7 @@ public:
     static GrubResourceLoader* SetResourceLoader(GrubResourceLoader* pLoader);
 
     // The pose clip time of an angle: -90 degrees is 0, neutral 1, +90 2.
-    static float AngleToClipTime(float fAngle);
+    static float AngleToClipTime(float fAngle) { return fAngle * 0.63661977f + 1.0f; }
 
 protected:
     // Mesh writes are presentation: none while the computer player
@@ -261,6 +261,9 @@ private:
     // The arm angles of the running pose blend's mix.
     void GetArmAngles(float afOut[4]) const;
     void StopUse(eSlotUse e);
+    // Turns the head towards a look of that yaw and pitch (radians, in the
+    // mesh's frame); the eyes take the rest.
+    void TurnHead(float fYaw, float fPitch);
     void SaySpeech(uint32_t uLine);
 
     PoseState m_State;
@@ -290,8 +293,13 @@ private:
     float m_fEyeLevel = 0.0f;
     float m_afPosition[3] = {};
     float m_fHeading = 0.0f;
+    float m_fSinHeading = 0.0f;
+    float m_fCosHeading = 1.0f;
     // The update count the mesh was last posed at: presentation, outside
     // the pose state.
     uint32_t m_uLastPosed = 0;
     bool m_bRepose = true;
+    // The Blend node's channels (range, mouth, teeth) as the last logical
+    // update read them.
+    float m_afBlend[3] = {};
 };

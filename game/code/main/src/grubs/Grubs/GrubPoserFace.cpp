@@ -28,7 +28,6 @@ constexpr float kHeadPitchDown = 45.0f * kDegToRad;
 constexpr float kEyeLRLimit = 70.0f * kDegToRad;
 constexpr float kEyeUDLimit = 60.0f * kDegToRad;
 constexpr float kHeadShare = 0.6f;
-constexpr float kGestureReach = 100.0f;
 
 float Clamp(float f, float lo, float hi)
 {
@@ -244,20 +243,17 @@ void GrubPoserCore::UpdatePose()
         props.Heal = -1;
     }
 
-    // 17. Head and eye ranges follow the Blend node.
-    float fRange = 0.0f, fMouth = 0.0f, fTeeth = 0.0f;
-    ReadBlendChannels(&fRange, &fMouth, &fTeeth);
-    const float e = Clamp(fRange * 360.0f / (2.0f * kPi), 0.0f, 2.0f);
-    if (e < 1.0f)
-    {
-        SmoothTowards(s.HeadRange, 1.0f - e < 1.0f ? 1.0f - e : 1.0f, 1.0f, 0.1f);
-        SmoothTowards(s.EyeRange, 1.0f, 1.0f, 0.1f);
-    }
-    else
-    {
-        SmoothTowards(s.HeadRange, 0.0f, 1.0f, 0.1f);
-        SmoothTowards(s.EyeRange, 2.0f - e, 1.0f, 0.1f);
-    }
+    // 17. Head and eye ranges follow the Blend node (read once per
+    // update; the frame poses with the same values).
+    ReadBlendChannels(&m_afBlend[0], &m_afBlend[1], &m_afBlend[2]);
+    const float e = Clamp(m_afBlend[0] * 360.0f / (2.0f * kPi), 0.0f, 2.0f);
+    const float fHeadTarget = e < 1.0f ? 1.0f - e : 0.0f;
+    const float fEyeTarget = e < 1.0f ? 1.0f : 2.0f - e;
+    // A range at its target stays there exactly; the smoothing is skipped.
+    if (s.HeadRange != fHeadTarget)
+        SmoothTowards(s.HeadRange, fHeadTarget, 1.0f, 0.1f);
+    if (s.EyeRange != fEyeTarget)
+        SmoothTowards(s.EyeRange, fEyeTarget, 1.0f, 0.1f);
 
     // The state half of the posing, once per logical update.
     AdvancePoseState();
@@ -268,46 +264,48 @@ void GrubPoserCore::AdvancePoseState()
     PoseState& s = m_State;
     const float* pos = m_afPosition;
     const float eye[3] = {pos[0], pos[1] + m_fEyeLevel, pos[2]};
-    float fSinH = 0.0f, fCosH = 1.0f;
-    XMath::SinCos(m_fHeading, &fSinH, &fCosH);
+    const float fSinH = m_fSinHeading, fCosH = m_fCosHeading;
 
-    // Look at the focus, or straight ahead.
+    // Look at the focus, or straight ahead along the heading (no turn).
     const float fPrevYaw = s.HeadYaw;
     float target[3];
-    if (!PeekHeadPosition(s.FocusHandle, target))
+    if (PeekHeadPosition(s.FocusHandle, target))
+        LookAtPoint(target[0], target[1], target[2]);
+    else
     {
-        target[0] = eye[0] + fSinH;
-        target[1] = eye[1];
-        target[2] = eye[2] + fCosH;
+        s.LookDir[0] = fSinH;
+        s.LookDir[1] = 0.0f;
+        s.LookDir[2] = fCosH;
+        TurnHead(0.0f, 0.0f);
     }
-    LookAtPoint(target[0], target[1], target[2]);
 
-    // Aim the gesture: at the target's head, or 100 units ahead.
+    // Aim the gesture at the target's head; without one the arms point
+    // straight ahead.
     float g[3];
     if (PeekHeadPosition(s.GestureHandle, g))
     {
         g[0] -= eye[0];
         g[1] -= eye[1];
         g[2] -= eye[2];
+        const float lx = g[0] * fCosH - g[2] * fSinH;
+        const float lz = g[0] * fSinH + g[2] * fCosH;
+        const float fLen = QorSqrt(lx * lx + g[1] * g[1] + lz * lz);
+        if (fLen > 0.0f)
+        {
+            const float fYaw = XMath::ApproxAsin(Clamp(lx / fLen, -1.0f, 1.0f));
+            const float fPitch = XMath::ApproxAsin(Clamp(g[1] / fLen, -1.0f, 1.0f));
+            // Both arms swing towards the target; the one on its side
+            // further.
+            s.ArmTo[0] = fYaw > 0.0f ? fYaw : fYaw * 0.5f;
+            s.ArmTo[1] = fPitch;
+            s.ArmTo[2] = fYaw < 0.0f ? fYaw : fYaw * 0.5f;
+            s.ArmTo[3] = fPitch;
+        }
     }
     else
     {
-        g[0] = fSinH * kGestureReach;
-        g[1] = 0.0f;
-        g[2] = fCosH * kGestureReach;
-    }
-    const float lx = g[0] * fCosH - g[2] * fSinH;
-    const float lz = g[0] * fSinH + g[2] * fCosH;
-    const float fLen = QorSqrt(lx * lx + g[1] * g[1] + lz * lz);
-    if (fLen > 0.0f)
-    {
-        const float fYaw = XMath::ApproxAsin(Clamp(lx / fLen, -1.0f, 1.0f));
-        const float fPitch = XMath::ApproxAsin(Clamp(g[1] / fLen, -1.0f, 1.0f));
-        // Both arms swing towards the target; the one on its side further.
-        s.ArmTo[0] = fYaw > 0.0f ? fYaw : fYaw * 0.5f;
-        s.ArmTo[1] = fPitch;
-        s.ArmTo[2] = fYaw < 0.0f ? fYaw : fYaw * 0.5f;
-        s.ArmTo[3] = fPitch;
+        for (float& f : s.ArmTo)
+            f = 0.0f;
     }
 
     // The pose mix was taken when the blend started.
@@ -335,8 +333,7 @@ void GrubPoserCore::LookAtPoint(float x, float y, float z)
         f /= fLen;
     std::memcpy(s.LookDir, d, sizeof(d));
 
-    float fSinH = 0.0f, fCosH = 1.0f;
-    XMath::SinCos(m_fHeading, &fSinH, &fCosH);
+    const float fSinH = m_fSinHeading, fCosH = m_fCosHeading;
     const float lx = d[0] * fCosH - d[2] * fSinH;
     const float lz = d[0] * fSinH + d[2] * fCosH;
     const float fHorizontal = QorSqrt(lx * lx + lz * lz);
@@ -344,7 +341,12 @@ void GrubPoserCore::LookAtPoint(float x, float y, float z)
     if (lz < 0.0f)
         fYaw = (fYaw >= 0.0f ? kPi : -kPi) - fYaw;
     const float fPitch = XMath::ApproxAsin(Clamp(d[1], -1.0f, 1.0f));
+    TurnHead(fYaw, fPitch);
+}
 
+void GrubPoserCore::TurnHead(float fYaw, float fPitch)
+{
+    PoseState& s = m_State;
     // Within the eye zone the head takes 0.6 of the turn, beyond it the
     // rest too, up to its limits.
     const float p = SlotProgress(GetUse(kUse_PoseBlend));
@@ -386,45 +388,44 @@ void GrubPoserCore::WritePose()
     if (!m_pMesh || IsSimulating())
         return;
     const PoseState& s = m_State;
+    MeshView* pMesh = m_pMesh.get();
+    const auto Slot = [&](eSlotUse e, const float* pfWeight) {
+        const int32_t n = GetUse(e);
+        if (n >= 0 && !s.Slots[n].IsFree())
+            pMesh->SetAnimPose(s.Slots[n].Clip, s.Slots[n].Time, pfWeight ? *pfWeight : s.Slots[n].Weight);
+    };
 
     // The running slots at their times.
     for (eSlotUse e : {kUse_Acting, kUse_PrevActing, kUse_PoseBlend, kUse_EmoteBlend})
-        ReapplySlot(GetUse(e));
-    Pose(m_auPoseClips[kClip_Base], 0.0f, 1.0f);
+        Slot(e, nullptr);
+    pMesh->SetAnimPose(m_auPoseClips[kClip_Base], 0.0f, 1.0f);
 
-    float fRange = 0.0f, fMouth = 0.0f, fTeeth = 0.0f;
-    ReadBlendChannels(&fRange, &fMouth, &fTeeth);
+    // The Blend node's channels as the last logical update read them.
+    const float fMouth = m_afBlend[1], fTeeth = m_afBlend[2];
     SetFloat(m_pTeethframeNum, s.MouthOpen > 0.1f ? fMouth : (fTeeth > 0.4f ? 1.0f : 0.0f));
 
     // Emotes: the new pair by the blend-in, the previous by its complement.
     const float b = SlotProgress(GetUse(kUse_EmoteBlend));
-    const struct
-    {
-        eSlotUse e;
-        float fWeight;
-    } emotes[] = {
-        {kUse_Emote, b * s.EmoteNow[0]},
-        {kUse_Mouth, b * s.EmoteNow[1]},
-        {kUse_PrevEmote, (1.0f - b) * s.EmotePrev[0]},
-        {kUse_PrevMouth, (1.0f - b) * s.EmotePrev[1]},
-    };
-    for (const auto& em : emotes)
-        if (GetUse(em.e) >= 0)
-            SetSlotWeight(GetUse(em.e), em.fWeight);
+    const float afEmote[4] = {b * s.EmoteNow[0], b * s.EmoteNow[1], (1.0f - b) * s.EmotePrev[0],
+                              (1.0f - b) * s.EmotePrev[1]};
+    Slot(kUse_Emote, &afEmote[0]);
+    Slot(kUse_Mouth, &afEmote[1]);
+    Slot(kUse_PrevEmote, &afEmote[2]);
+    Slot(kUse_PrevMouth, &afEmote[3]);
 
     // Head and eyes.
-    Pose(m_auPoseClips[kClip_HeadRotX], AngleToClipTime(s.HeadPitch), 1.0f);
-    Pose(m_auPoseClips[kClip_HeadRotY], AngleToClipTime(s.HeadYaw), 1.0f);
-    Pose(m_auPoseClips[kClip_EyesUD], AngleToClipTime(-(s.EyeUD * s.EyeRange)), 1.0f);
-    Pose(m_auPoseClips[kClip_EyesLR], AngleToClipTime(s.EyeLR * s.EyeRange), 1.0f);
+    pMesh->SetAnimPose(m_auPoseClips[kClip_HeadRotX], AngleToClipTime(s.HeadPitch), 1.0f);
+    pMesh->SetAnimPose(m_auPoseClips[kClip_HeadRotY], AngleToClipTime(s.HeadYaw), 1.0f);
+    pMesh->SetAnimPose(m_auPoseClips[kClip_EyesUD], AngleToClipTime(-(s.EyeUD * s.EyeRange)), 1.0f);
+    pMesh->SetAnimPose(m_auPoseClips[kClip_EyesLR], AngleToClipTime(s.EyeLR * s.EyeRange), 1.0f);
 
     // Arms.
     float afArms[4];
     GetArmAngles(afArms);
-    Pose(m_auPoseClips[kClip_LeftArmRotY], AngleToClipTime(afArms[0] * s.Relax[0]), 1.0f);
-    Pose(m_auPoseClips[kClip_LeftArmRotX], AngleToClipTime(afArms[1] * s.Relax[0]), 1.0f);
-    Pose(m_auPoseClips[kClip_RightArmRotY], AngleToClipTime(afArms[2] * s.Relax[1]), 1.0f);
-    Pose(m_auPoseClips[kClip_RightArmRotX], AngleToClipTime(afArms[3] * s.Relax[1]), 1.0f);
+    pMesh->SetAnimPose(m_auPoseClips[kClip_LeftArmRotY], AngleToClipTime(afArms[0] * s.Relax[0]), 1.0f);
+    pMesh->SetAnimPose(m_auPoseClips[kClip_LeftArmRotX], AngleToClipTime(afArms[1] * s.Relax[0]), 1.0f);
+    pMesh->SetAnimPose(m_auPoseClips[kClip_RightArmRotY], AngleToClipTime(afArms[2] * s.Relax[1]), 1.0f);
+    pMesh->SetAnimPose(m_auPoseClips[kClip_RightArmRotX], AngleToClipTime(afArms[3] * s.Relax[1]), 1.0f);
 }
 
 void GrubPoserCore::ShowEyebrows(bool bShow)
