@@ -28,20 +28,26 @@ struct Field
     uint32_t uBit;  // Bit: the "Flag" bit
 };
 
-#define ACTOR_FIELD(code, kind, member) {PC::code, Kind::kind, offsetof(ActorProperties, member), 0}
-#define ACTOR_BIT(code, bit) {PC::code, Kind::Bit, offsetof(ActorProperties, Flag), ActorProperties::bit}
+#define ACTOR_FIELD(code, kind, member)                                                                                \
+    {                                                                                                                  \
+        PC::code, Kind::kind, offsetof(ActorProperties, member), 0                                                     \
+    }
+#define ACTOR_BIT(code, bit)                                                                                           \
+    {                                                                                                                  \
+        PC::code, Kind::Bit, offsetof(ActorProperties, Flag), ActorProperties::bit                                     \
+    }
 
 const Field c_aFields[] = {
-    ACTOR_FIELD(Unit, Int, Unit),    ACTOR_FIELD(Team, Int, Team),     ACTOR_FIELD(Type, Int, Type),
-    ACTOR_FIELD(Focu, Handle, Focu), ACTOR_FIELD(Gest, Handle, Gest),  ACTOR_FIELD(Name, Token, Name),
-    ACTOR_FIELD(Spee, Token, Spee),  ACTOR_FIELD(FVSp, Token, FVSp),   ACTOR_FIELD(Reso, Token, Reso),
-    ACTOR_FIELD(Part, Token, Part),  ACTOR_FIELD(Atta, Token, Atta),   ACTOR_FIELD(Emot, Token, Emot),
-    ACTOR_FIELD(Anim, Token, Anim),  ACTOR_FIELD(VLoo, Vector, VLoo),  ACTOR_FIELD(VGes, Vector, VGes),
-    ACTOR_FIELD(LDir, Vector, LDir), ACTOR_FIELD(Stop, Float, Stop),   ACTOR_FIELD(PBln, Float, PBln),
-    ACTOR_FIELD(IZon, Float, IZon),  ACTOR_FIELD(Coyn, Float, Coyn),   ACTOR_FIELD(Neck, Float, Neck),
-    ACTOR_FIELD(NBln, Float, NBln),  ACTOR_FIELD(Heal, Int, Heal),     ACTOR_FIELD(Flag, Bits, Flag),
-    ACTOR_FIELD(Scen, Int, Scen),    ACTOR_FIELD(Alli, Int, Alli),     ACTOR_BIT(Blin, kFlag_Blink),
-    ACTOR_BIT(Targ, kFlag_Targeted), ACTOR_BIT(Sick, kFlag_Sick),      ACTOR_BIT(KOut, kFlag_KnockedOut),
+    ACTOR_FIELD(Unit, Int, Unit),    ACTOR_FIELD(Team, Int, Team),    ACTOR_FIELD(Type, Int, Type),
+    ACTOR_FIELD(Focu, Handle, Focu), ACTOR_FIELD(Gest, Handle, Gest), ACTOR_FIELD(Name, Token, Name),
+    ACTOR_FIELD(Spee, Token, Spee),  ACTOR_FIELD(FVSp, Token, FVSp),  ACTOR_FIELD(Reso, Token, Reso),
+    ACTOR_FIELD(Part, Token, Part),  ACTOR_FIELD(Atta, Token, Atta),  ACTOR_FIELD(Emot, Token, Emot),
+    ACTOR_FIELD(Anim, Token, Anim),  ACTOR_FIELD(VLoo, Vector, VLoo), ACTOR_FIELD(VGes, Vector, VGes),
+    ACTOR_FIELD(LDir, Vector, LDir), ACTOR_FIELD(Stop, Float, Stop),  ACTOR_FIELD(PBln, Float, PBln),
+    ACTOR_FIELD(IZon, Float, IZon),  ACTOR_FIELD(Coyn, Float, Coyn),  ACTOR_FIELD(Neck, Float, Neck),
+    ACTOR_FIELD(NBln, Float, NBln),  ACTOR_FIELD(Heal, Int, Heal),    ACTOR_FIELD(Flag, Bits, Flag),
+    ACTOR_FIELD(Scen, Int, Scen),    ACTOR_FIELD(Alli, Int, Alli),    ACTOR_BIT(Blin, kFlag_Blink),
+    ACTOR_BIT(Targ, kFlag_Targeted), ACTOR_BIT(Sick, kFlag_Sick),     ACTOR_BIT(KOut, kFlag_KnockedOut),
     ACTOR_BIT(Trn1, kFlag_Trinket1), ACTOR_BIT(Trn2, kFlag_Trinket2), ACTOR_BIT(Thre, kFlag_Threat),
 };
 
@@ -91,11 +97,13 @@ uint32_t AsUint(TrackableValue& rValue)
     }
 }
 
-template <class T> T& At(ActorProperties& r, size_t nOffset)
+template <class T>
+T& At(ActorProperties& r, size_t nOffset)
 {
     return *reinterpret_cast<T*>(reinterpret_cast<uint8_t*>(&r) + nOffset);
 }
-template <class T> const T& At(const ActorProperties& r, size_t nOffset)
+template <class T>
+const T& At(const ActorProperties& r, size_t nOffset)
 {
     return *reinterpret_cast<const T*>(reinterpret_cast<const uint8_t*>(&r) + nOffset);
 }
@@ -139,7 +147,8 @@ bool ActorProperties::Get(uint32_t uCode, TrackableValue& rValue) const
         else
             rValue.SetInt32(At<int32_t>(*this, f->nOffset));
         break;
-    case Kind::Handle: {
+    case Kind::Handle:
+    {
         const uint32_t u = At<uint32_t>(*this, f->nOffset);
         rValue.SetTrackableHandle(u == kHandleUnchanged ? TrackableHandle() : TrackableHandle(u));
         break;
@@ -148,7 +157,8 @@ bool ActorProperties::Get(uint32_t uCode, TrackableValue& rValue) const
     case Kind::Bits:
         rValue.SetUint32(At<uint32_t>(*this, f->nOffset));
         break;
-    case Kind::Vector: {
+    case Kind::Vector:
+    {
         const float* p = &At<float>(*this, f->nOffset);
         rValue.SetVector3(p[0], p[1], p[2]);
         break;
@@ -183,7 +193,8 @@ bool ActorProperties::Set(uint32_t uCode, TrackableValue& rValue)
     case Kind::Bits:
         At<uint32_t>(*this, f->nOffset) = AsUint(rValue);
         break;
-    case Kind::Vector: {
+    case Kind::Vector:
+    {
         float* p = &At<float>(*this, f->nOffset);
         rValue.GetVector3(p[0], p[1], p[2]);
         break;

@@ -13,10 +13,10 @@
 struct ActorProperties
 {
     // "Flag" bits.
-    static constexpr uint32_t kFlag_Blink = 0x1;     // blinking allowed ("Blin")
-    static constexpr uint32_t kFlag_Targeted = 0x2;  // "Targ"
-    static constexpr uint32_t kFlag_Sick = 0x4;      // "Sick": poisoned
-    static constexpr uint32_t kFlag_Hold = 0x40;     // hold the acting pose (cleared when read)
+    static constexpr uint32_t kFlag_Blink = 0x1;        // blinking allowed ("Blin")
+    static constexpr uint32_t kFlag_Targeted = 0x2;     // "Targ"
+    static constexpr uint32_t kFlag_Sick = 0x4;         // "Sick": poisoned
+    static constexpr uint32_t kFlag_Hold = 0x40;        // hold the acting pose (cleared when read)
     static constexpr uint32_t kFlag_KnockedOut = 0x200; // "KOut"
     static constexpr uint32_t kFlag_Trinket1 = 0x400;   // "Trn1"
     static constexpr uint32_t kFlag_Trinket2 = 0x800;   // "Trn2"

@@ -6,6 +6,7 @@
 #include "grubs/Grubs/GrubPoserHooks.h"
 #include "grubs/Grubs/GrubsIds.h"
 #include "grubs/World/BaseMesh.h"
+#include "grubs/World/MeshViewCreate.h"
 #include "grubs/framework/GameUnit.h"
 #include "grubs/framework/ResourceGroupReaders.h"
 #include "grubs/framework/TaskMan.h"
@@ -20,9 +21,11 @@ QOR_IMPLEMENT_TASK_CLASS(GrubPoserCore, BaseEntity, XEntityClass, &CLSID_GrubPos
 namespace
 {
 const char* const c_apszPoseClips[GrubPoserCore::kNumPoseClips] = {
-    "HeadRotX", "HeadRotY",  "EyesUD", "EyesLR", "LeftArmRotY", "LeftArmRotX", "RightArmRotY", "RightArmRotX",
-    "PoseBlend", "EmoteBlend", "Base", "Teeth", "Blink",        "Abductee",    "A",            "Cons",
-    "EI",        "FV",         "L",    "MBP",   "O",            "QUW",         "NoEyebrows",
+    "HeadRotX",    "HeadRotY",     "EyesUD",       "EyesLR",    "LeftArmRotY",
+    "LeftArmRotX", "RightArmRotY", "RightArmRotX", "PoseBlend", "EmoteBlend",
+    "Base",        "Teeth",        "Blink",        "Abductee",  "A",
+    "Cons",        "EI",           "FV",           "L",         "MBP",
+    "O",           "QUW",          "NoEyebrows",
 };
 
 // Class-wide state.
@@ -290,7 +293,7 @@ HRESULT GrubPoserCore::CreateMesh(const char* pszGrubClassGID, const char* pszLa
         return E_FAIL;
 
     m_Layers = pszLayers ? pszLayers : "";
-    m_pMesh = BaseMesh::CreateView(entry.MeshResource, m_Layers);
+    m_pMesh = CreateMeshView(entry.MeshResource, m_Layers);
     if (!QOR_CHECK(m_pMesh != nullptr, "((HRESULT)(hRes) >= 0)"))
         return E_FAIL;
     m_pMesh->SetVisible(false);
@@ -300,7 +303,8 @@ HRESULT GrubPoserCore::CreateMesh(const char* pszGrubClassGID, const char* pszLa
     JoinRenderGroup(m_pMesh.get());
 
     m_pElectrocuted =
-        BaseMesh::CreateView(entry.ElectrocutedMeshResource, bElectrocutedUsesLayers ? static_cast<const char*>(m_Layers) : kElectrocutedLayers);
+        CreateMeshView(entry.ElectrocutedMeshResource,
+                       bElectrocutedUsesLayers ? static_cast<const char*>(m_Layers) : kElectrocutedLayers);
     if (m_pElectrocuted)
     {
         m_pElectrocuted->SetVisible(false);
@@ -311,8 +315,10 @@ HRESULT GrubPoserCore::CreateMesh(const char* pszGrubClassGID, const char* pszLa
     m_bHasBlendNode = m_pMesh->GetLocatorTransform("Blend", &m);
     QOR_CHECK(m_bHasBlendNode, "0");
 
-    m_pMorphWeights0 = QorDynamicCast<XUniformVector4f>(m_pMesh->FindShaderParameter("GrubShaderMorph", "morphWeights0"));
-    m_pMorphWeights1 = QorDynamicCast<XUniformVector4f>(m_pMesh->FindShaderParameter("GrubShaderMorph", "morphWeights1"));
+    m_pMorphWeights0 =
+        QorDynamicCast<XUniformVector4f>(m_pMesh->FindShaderParameter("GrubShaderMorph", "morphWeights0"));
+    m_pMorphWeights1 =
+        QorDynamicCast<XUniformVector4f>(m_pMesh->FindShaderParameter("GrubShaderMorph", "morphWeights1"));
     m_pMorphQ = QorDynamicCast<XUniformFloat>(m_pMesh->FindShaderParameter("GrubShaderMorph", "q"));
     m_pDamageNum = QorDynamicCast<XUniformFloat>(m_pMesh->FindShaderParameter("GrubShader", "DamageNum"));
     m_pPoisonNum = QorDynamicCast<XUniformFloat>(m_pMesh->FindShaderParameter("GrubShader", "PoisonNum"));
@@ -368,9 +374,9 @@ void GrubPoserCore::ResetPose()
     for (int8_t& n : m_State.SlotUse)
         n = -1;
     m_State.HeadRange = m_State.EyeRange = 1.0f;
-    m_State.Bits = static_cast<uint16_t>((m_State.Bits & ~(kBit_BlinkRequest | kBit_HoldActing | kBit_FocusChanged |
-                                                           kBit_PoseMixPending)) |
-                                         kBit_BlinkEnabled);
+    m_State.Bits = static_cast<uint16_t>(
+        (m_State.Bits & ~(kBit_BlinkRequest | kBit_HoldActing | kBit_FocusChanged | kBit_PoseMixPending)) |
+        kBit_BlinkEnabled);
     m_State.BlinkCountdown = 100;
     m_State.BlinkMin = 500;
     m_State.BlinkMax = 3500;
@@ -453,7 +459,7 @@ HRESULT GrubPoserCore::PutOnAttachment(const char* pszName, const char* pszShort
         LoadAttachmentResource(pszName);
         XString strInstance;
         strInstance.Format("%s%s", rec.Resource, pszShortName ? pszShortName : "");
-        std::unique_ptr<MeshView> pView = BaseMesh::CreateView(strInstance, kAttachmentLayers);
+        std::unique_ptr<MeshView> pView = CreateMeshView(strInstance, kAttachmentLayers);
         if (!QOR_CHECK(pView != nullptr, "XSUCCEEDED(hRes)"))
             return S_OK;
         if (!QOR_CHECK(m_pMesh->AttachChild(pView.get(), rec.Locator), "XSUCCEEDED(hRes)"))
@@ -506,7 +512,8 @@ HRESULT GrubPoserCore::LoadAttachmentResource(const char* pszName)
     GrubClassEntry entry;
     GrubAttachment rec;
     if (XFAILED(ResourceGroupGrubClass::GetEntryByName(m_GrubClassGID, &entry)) ||
-        XFAILED(ResourceGroupGrubAttachments::GetAttachmentByName(pszName, entry.ShortName ? entry.ShortName : "", &rec)))
+        XFAILED(
+            ResourceGroupGrubAttachments::GetAttachmentByName(pszName, entry.ShortName ? entry.ShortName : "", &rec)))
         return E_FAIL;
     const HRESULT hRes = g_pLoader->Load(rec.MappedPath ? rec.MappedPath : "", rec.Resource ? rec.Resource : "");
     QOR_CHECK(XSUCCEEDED(hRes), "XSUCCEEDED(hRes)");

@@ -141,7 +141,7 @@ public:
         float Relax[2];   // left and right arm
         float MouthOpen;
         uint32_t UpdateCount;
-        uint32_t Reserved;  // zero
+        uint32_t Reserved; // zero
         float EmoteNow[3];
         float EmotePrev[3];
         float PoseMix; // the blend value remembered when a pose blend starts

@@ -6,6 +6,7 @@
 #include "grubs/Grubs/GrubPoserCore.h"
 #include "grubs/Grubs/GrubPoserHooks.h"
 #include "grubs/World/BaseMesh.h"
+#include "grubs/World/MeshViewCreate.h"
 #include "grubs/World/Smoothing.h"
 #include "grubs/World/SoundMan.h"
 #include "grubs/framework/Dictionary.h"
@@ -561,7 +562,7 @@ void GrubPoserCore::UpdateTempHead()
         LeaveRenderGroup(m_pTempHead.get());
         m_pTempHead.reset();
     }
-    std::unique_ptr<MeshView> pHead = BaseMesh::CreateView(strReso, m_Layers);
+    std::unique_ptr<MeshView> pHead = CreateMeshView(strReso, m_Layers);
     if (!pHead)
         return;
     JoinRenderGroup(pHead.get());
@@ -576,8 +577,7 @@ void GrubPoserCore::UpdateTempHead()
         m_StoredHatName = m_AttachmentNames[kGrubAttachment_Head];
         m_AttachmentNames[kGrubAttachment_Head] = "";
     }
-    QOR_CHECK(!m_apAttachments[kGrubAttachment_Head],
-              "We should not be putting a new hat on if there already is one");
+    QOR_CHECK(!m_apAttachments[kGrubAttachment_Head], "We should not be putting a new hat on if there already is one");
     m_pTempHead = std::move(pHead);
 }
 

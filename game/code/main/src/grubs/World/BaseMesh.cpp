@@ -1,4 +1,5 @@
 #include "grubs/World/BaseMesh.h"
+#include "grubs/World/MeshViewCreate.h"
 
 #include <cstring>
 
@@ -244,7 +245,7 @@ MeshViewFactory BaseMesh::SetViewFactory(MeshViewFactory pfn)
     return pOld;
 }
 
-std::unique_ptr<MeshView> BaseMesh::CreateView(const char* pszName, const char* pszLayers)
+std::unique_ptr<MeshView> CreateMeshView(const char* pszName, const char* pszLayers)
 {
     if (!pszName || !*pszName)
         return nullptr;

@@ -155,9 +155,6 @@ public:
     // Installs the instance factory (null: the engine's resource manager);
     // returns the previous one.
     static MeshViewFactory SetViewFactory(MeshViewFactory pfn);
-    // A view of a new instance of the named resource on the layers, made by
-    // the factory in use; null when there is no such resource.
-    static std::unique_ptr<MeshView> CreateView(const char* pszName, const char* pszLayers);
     // Whether the factory in use knows a resource of the name.
     static bool HasResource(const char* pszName);
 

@@ -128,4 +128,3 @@ void BM_GrubPoseStepReference(benchmark::State& state)
 }
 BENCHMARK(BM_GrubPoseStepReference);
 } // namespace
-

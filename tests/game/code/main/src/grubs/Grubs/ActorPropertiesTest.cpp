@@ -82,7 +82,8 @@ TEST_F(ActorPropertiesTest, EveryCodeSetsGetsAndClears)
     {
         uint32_t code;
         float fInitial;
-    } floats[] = {{PC::Stop, 0.0f}, {PC::PBln, 0.3f}, {PC::IZon, 0.0f}, {PC::Coyn, 0.0f}, {PC::Neck, 2.0f}, {PC::NBln, 6.0f}};
+    } floats[] = {{PC::Stop, 0.0f}, {PC::PBln, 0.3f}, {PC::IZon, 0.0f},
+                  {PC::Coyn, 0.0f}, {PC::Neck, 2.0f}, {PC::NBln, 6.0f}};
     GrubPoserCore* pBare = QorNewTask<GrubPoserCore>();
     pBare->AddRef();
     for (const auto& f : floats)
@@ -128,7 +129,8 @@ TEST_F(ActorPropertiesTest, DirectorCodesLandWhereTheDirectorReadsThem)
     {
         uint32_t code;
         uint32_t bit;
-    } bits[] = {{PC::Blin, 0x1}, {PC::Targ, 0x2}, {PC::Sick, 0x4}, {PC::KOut, 0x200}, {PC::Trn1, 0x400}, {PC::Trn2, 0x800}};
+    } bits[] = {{PC::Blin, 0x1},   {PC::Targ, 0x2},   {PC::Sick, 0x4},
+                {PC::KOut, 0x200}, {PC::Trn1, 0x400}, {PC::Trn2, 0x800}};
     for (const auto& b : bits)
     {
         p->GetProperties().Flag = 0;

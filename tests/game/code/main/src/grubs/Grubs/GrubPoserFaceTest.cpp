@@ -12,9 +12,9 @@
 
 #include "GrubPoserTestSupport.h"
 #include "RecordingMeshView.h"
+#include "xapp/TaskManager.h"
 #include "xbase/QorObjectHelpers.h"
 #include "xs/XS_Shaders.h"
-#include "xapp/TaskManager.h"
 
 namespace
 {
@@ -65,7 +65,7 @@ TEST_F(GrubPoserFaceTest, DamageShading)
         float fDamage; // -1: untouched
         float fPoison;
     } cases[] = {
-        {25, false, false, 7.5f, 0.0f}, {150, true, false, -1.0f, 1.0f}, {150, false, true, 0.0f, 0.0f},
+        {25, false, false, 7.5f, 0.0f},  {150, true, false, -1.0f, 1.0f}, {150, false, true, 0.0f, 0.0f},
         {-1, false, false, -1.0f, 0.0f}, {0, false, false, 10.0f, 0.0f},
     };
     for (const auto& c : cases)
@@ -160,8 +160,8 @@ TEST_F(GrubPoserFaceTest, FrameAfterMissedUpdatesPosesOnlyTheLatest)
     std::snprintf(acEntry, sizeof(acEntry), "GrubScout: pose %u ", Clip("HeadRotY"));
     const std::vector<std::string> heads = RecordingMeshes::Get().Find(acEntry);
     ASSERT_EQ(heads.size(), 1u);
-    const std::string expect = std::string(acEntry) +
-                               RecordingMeshView::Num(GrubPoserCore::AngleToClipTime(p->GetPoseState().HeadYaw)) + " 1";
+    const std::string expect =
+        std::string(acEntry) + RecordingMeshView::Num(GrubPoserCore::AngleToClipTime(p->GetPoseState().HeadYaw)) + " 1";
     EXPECT_EQ(heads[0], expect);
     // Nothing new: nothing posed.
     EXPECT_EQ(p->CatchUpPose(), 0u);

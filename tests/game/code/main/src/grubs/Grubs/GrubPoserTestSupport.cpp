@@ -96,11 +96,14 @@ void GrubPoserFixture::SetUp()
     RecordingMeshResource grub;
     grub.clips = TestRigClips();
     grub.bLit = true;
-    grub.locators = {{"Blend", {0, 0, 0}}, {"HeadTop", {0, 12, 0}}, {"Eyes", {0, 10, 1}}, {"Mouth", {0, 8, 1}},
-                     {"Trinket1Locator", {1, 5, 0}}, {"Trinket2Locator", {-1, 5, 0}}};
-    grub.parameters = {{"GrubShaderMorph|morphWeights0", 'c'}, {"GrubShaderMorph|morphWeights1", 'c'},
-                       {"GrubShaderMorph|q", 'f'},           {"GrubShader|DamageNum", 'f'},
-                       {"GrubShader|PoisonNum", 'f'},        {"GrubShader|TeethframeNum", 'f'}};
+    grub.locators = {{"Blend", {0, 0, 0}}, {"HeadTop", {0, 12, 0}},        {"Eyes", {0, 10, 1}},
+                     {"Mouth", {0, 8, 1}}, {"Trinket1Locator", {1, 5, 0}}, {"Trinket2Locator", {-1, 5, 0}}};
+    grub.parameters = {{"GrubShaderMorph|morphWeights0", 'c'},
+                       {"GrubShaderMorph|morphWeights1", 'c'},
+                       {"GrubShaderMorph|q", 'f'},
+                       {"GrubShader|DamageNum", 'f'},
+                       {"GrubShader|PoisonNum", 'f'},
+                       {"GrubShader|TeethframeNum", 'f'}};
     r.Add("GrubScout", grub);
     RecordingMeshResource big = grub;
     for (int i = 0; i < 6; ++i)
@@ -111,8 +114,8 @@ void GrubPoserFixture::SetUp()
     r.Add("GrubScoutElectrocuted", twin);
     RecordingMeshResource lit;
     lit.bLit = true;
-    for (const char* psz : {"Hat01Sco", "Hat02Sco", "Helmet01Sco", "Glasses01Sco", "Trinket01Sco", "Trinket02Sco",
-                            "HeadBucket"})
+    for (const char* psz :
+         {"Hat01Sco", "Hat02Sco", "Helmet01Sco", "Glasses01Sco", "Trinket01Sco", "Trinket02Sco", "HeadBucket"})
         r.Add(psz, lit);
     BaseMesh::SetViewFactory(&RecordingMeshView::Factory);
     GrubPoserCore::SetResourceLoader(&m_Loader);
