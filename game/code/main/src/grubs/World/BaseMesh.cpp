@@ -1,4 +1,5 @@
 #include "grubs/World/BaseMesh.h"
+#include "grubs/World/MeshViewCreate.h"
 
 #include <cstring>
 
@@ -242,6 +243,13 @@ MeshViewFactory BaseMesh::SetViewFactory(MeshViewFactory pfn)
     MeshViewFactory pOld = g_pfnFactory;
     g_pfnFactory = pfn ? pfn : &EngineFactory;
     return pOld;
+}
+
+std::unique_ptr<MeshView> CreateMeshView(const char* pszName, const char* pszLayers)
+{
+    if (!pszName || !*pszName)
+        return nullptr;
+    return g_pfnFactory(pszName, pszLayers ? pszLayers : "");
 }
 
 bool BaseMesh::HasResource(const char* pszName)

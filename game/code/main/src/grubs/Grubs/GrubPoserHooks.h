@@ -1,0 +1,21 @@
+// What the grub poser asks of the match above it: the grub identifier of a
+// team slot and the team's speech bank, so a poked speech line is said by
+// the right grub in its team's voice. The default knows no teams: nothing
+// is said.
+#pragma once
+
+#include <cstdint>
+
+class GrubPoserHooks
+{
+public:
+    virtual ~GrubPoserHooks() = default;
+    // -1 when the team and unit name no grub.
+    virtual int32_t GetGrubIdent(int32_t nTeam, int32_t nUnit) { return -1; }
+    // "" when the team has none.
+    virtual const char* GetSpeechBank(int32_t nTeam) { return ""; }
+
+    // Null restores the default; not owned.
+    static void Set(GrubPoserHooks* pHooks);
+    static GrubPoserHooks& Get();
+};

@@ -1,0 +1,7 @@
+// Class GUIDs of the grubs' run-time classes.
+#pragma once
+
+#include "xbase/XTypes.h"
+
+inline constexpr GUID CLSID_GrubPoserCore = {
+    0x5B0C3E61, 0x2A7D, 0x4C19, {0x9E, 0x44, 0x71, 0x0D, 0xB3, 0x8A, 0x25, 0xC6}};

@@ -1,0 +1,8 @@
+#include "grubs/Grubs/GrubsUnit.h"
+
+namespace
+{
+constexpr GUID c_GrubsUnitGuid = {0x8D41F2A7, 0x6C35, 0x4E0B, {0xA1, 0x9F, 0x2E, 0x57, 0xC0, 0x84, 0x13, 0xDB}};
+} // namespace
+
+QOR_DEFINE_UNIT(Grubs, c_GrubsUnitGuid)
