@@ -183,6 +183,7 @@ const std::vector<Module>& GetModules()
         {"background settings", &BackgroundPaths, &WriteBackground},
         {"render scene script", &SceneScriptPaths, &WriteSceneScript},
         {"built-in schemes", &SchemePaths, &WriteSchemes},
+        {"gadget launch-point cache", &WeaponCachePaths, &WriteWeaponCache},
     };
     return s_Modules;
 }
