@@ -1,6 +1,5 @@
 #include "grubs/Grubs/GadgetLaunchPointCache.h"
 
-#include <cmath>
 #include <cstring>
 
 #include "xbase/IXStream.h"
@@ -306,57 +305,14 @@ HRESULT GadgetLaunchPointCache::Load(const char* pszPath, IXStorage* pStorage)
     return LoadFromBytes(bytes.data(), static_cast<uint32_t>(bytes.size()));
 }
 
-void GadgetLaunchPointCache::GetLaunchPoint(uint32_t uRow, uint32_t uEquipIndex, float fAim, float* pLaunchOffset,
-                                            float* pDirection) const
+void GadgetLaunchPointCache::GetLaunchPointFault(uint32_t uRow, uint32_t uEquipIndex, float* pLaunchOffset,
+                                                 float* pDirection) const
 {
     if (!QOR_CHECK(uEquipIndex < m_uMaxEquips, "uEquipIndex < m_uMaxEquips") ||
         !QOR_CHECK(pLaunchOffset != nullptr, "pLaunchOffset != 0"))
         return;
+    QOR_CHECK(uRow < m_Classes.size(), "uRow < m_Classes.size()");
     pLaunchOffset[0] = pLaunchOffset[1] = pLaunchOffset[2] = 0.0f;
     if (pDirection)
         pDirection[0] = pDirection[1] = pDirection[2] = 0.0f;
-    if (!QOR_CHECK(uRow < m_Classes.size(), "uRow < m_Classes.size()"))
-        return;
-    const std::vector<std::vector<Sample>>& rEquips = m_Classes[uRow].m_Equips;
-    if (uEquipIndex >= rEquips.size())
-        return;
-    const std::vector<Sample>& rEntry = rEquips[uEquipIndex];
-    const size_t n = rEntry.size();
-    if (n == 0)
-        return;
-    if (n == 1)
-    {
-        pLaunchOffset[0] = rEntry[0].m_OffsetX;
-        pLaunchOffset[1] = rEntry[0].m_OffsetY;
-        return;
-    }
-    float t = std::fabs(fAim);
-    // Beyond the table's end (and NaN) answers its last sample.
-    if (!(t <= 1.0f))
-        t = 1.0f;
-    t *= static_cast<float>(kAimSteps);
-    size_t i = static_cast<size_t>(t);
-    if (i + 1 >= n)
-        i = n - 1;
-    if (i + 1 < n && i < kAimSteps)
-    {
-        const float w = t - static_cast<float>(i);
-        const Sample& a = rEntry[i];
-        const Sample& b = rEntry[i + 1];
-        pLaunchOffset[0] = a.m_OffsetX + (b.m_OffsetX - a.m_OffsetX) * w;
-        pLaunchOffset[1] = a.m_OffsetY + (b.m_OffsetY - a.m_OffsetY) * w;
-        if (pDirection)
-        {
-            pDirection[0] = a.m_DirX + (b.m_DirX - a.m_DirX) * w;
-            pDirection[1] = a.m_DirY + (b.m_DirY - a.m_DirY) * w;
-        }
-        return;
-    }
-    pLaunchOffset[0] = rEntry[i].m_OffsetX;
-    pLaunchOffset[1] = rEntry[i].m_OffsetY;
-    if (pDirection)
-    {
-        pDirection[0] = rEntry[i].m_DirX;
-        pDirection[1] = rEntry[i].m_DirY;
-    }
 }

@@ -80,10 +80,63 @@ public:
     // aim fraction f: |f| is clamped to 1 and picks a point along the 91
     // samples, linearly between neighbours. An item of one sample answers it
     // and a zero direction; an entry of none answers zeros.
+    // Inline: a look-up and one interpolation is all it costs in play.
     void GetLaunchPoint(uint32_t uRow, uint32_t uEquipIndex, float fAim, float* pLaunchOffset,
-                        float* pDirection) const;
+                        float* pDirection) const
+    {
+        // The checks fail only on a caller's fault: tested once, up front.
+        if (__builtin_expect(uEquipIndex >= m_uMaxEquips || !pLaunchOffset || uRow >= m_Classes.size(), 0))
+            return GetLaunchPointFault(uRow, uEquipIndex, pLaunchOffset, pDirection);
+        const std::vector<std::vector<Sample>>& rEquips = m_Classes[uRow].m_Equips;
+        const size_t n = uEquipIndex < rEquips.size() ? rEquips[uEquipIndex].size() : 0;
+        pLaunchOffset[2] = 0.0f;
+        if (pDirection)
+            pDirection[2] = 0.0f;
+        if (n <= 1)
+        {
+            // One sample: its offset and no direction; none: the origin.
+            pLaunchOffset[0] = n ? rEquips[uEquipIndex][0].m_OffsetX : 0.0f;
+            pLaunchOffset[1] = n ? rEquips[uEquipIndex][0].m_OffsetY : 0.0f;
+            if (pDirection)
+                pDirection[0] = pDirection[1] = 0.0f;
+            return;
+        }
+        const Sample* pSamples = rEquips[uEquipIndex].data();
+        float t = __builtin_fabsf(fAim);
+        // Beyond the table's end (and NaN) answers its last sample.
+        if (!(t <= 1.0f))
+            t = 1.0f;
+        t *= static_cast<float>(kAimSteps);
+        size_t i = static_cast<size_t>(t);
+        if (i + 1 < n && i < kAimSteps)
+        {
+            const float w = t - static_cast<float>(i);
+            const Sample& a = pSamples[i];
+            const Sample& b = pSamples[i + 1];
+            pLaunchOffset[0] = a.m_OffsetX + (b.m_OffsetX - a.m_OffsetX) * w;
+            pLaunchOffset[1] = a.m_OffsetY + (b.m_OffsetY - a.m_OffsetY) * w;
+            if (pDirection)
+            {
+                pDirection[0] = a.m_DirX + (b.m_DirX - a.m_DirX) * w;
+                pDirection[1] = a.m_DirY + (b.m_DirY - a.m_DirY) * w;
+            }
+            return;
+        }
+        if (i >= n)
+            i = n - 1;
+        pLaunchOffset[0] = pSamples[i].m_OffsetX;
+        pLaunchOffset[1] = pSamples[i].m_OffsetY;
+        if (pDirection)
+        {
+            pDirection[0] = pSamples[i].m_DirX;
+            pDirection[1] = pSamples[i].m_DirY;
+        }
+    }
 
 private:
+    // The reports of a faulty call; zeros where there is somewhere to put them.
+    void GetLaunchPointFault(uint32_t uRow, uint32_t uEquipIndex, float* pLaunchOffset, float* pDirection) const;
+
     uint32_t m_uMaxEquips = 0;
     std::vector<Row> m_Classes;
 };
