@@ -131,6 +131,14 @@ float GrubStats::GetClassValue(int32_t nKind, int32_t nGrub) const
     return m_Ld.m_Values[nIndex];
 }
 
+float GrubStats::FindClassValue(int32_t nGrub, const char* pszKeyword, float fDefault)
+{
+    const int32_t nKind = FindKind(pszKeyword);
+    if (!c_pTheInstance || nKind < 0 || nGrub < 0 || nGrub >= kMaxGrubs)
+        return fDefault;
+    return c_pTheInstance->GetClassValue(nKind, nGrub);
+}
+
 void GrubStats::SetGrubAngle(int32_t nGrub, float fAngle)
 {
     if (IsGrub(nGrub))

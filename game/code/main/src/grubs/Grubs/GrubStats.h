@@ -61,6 +61,10 @@ public:
     static int32_t FindKind(const char* pszKeyword);
 
     float GetClassValue(int32_t nKind, int32_t nGrub) const;
+    // A grub's value by keyword for the gadgets' seams: fDefault when there is
+    // no instance yet, the keyword is not a class value or the grub index is
+    // outside the round.
+    static float FindClassValue(int32_t nGrub, const char* pszKeyword, float fDefault);
     void SetGrubAngle(int32_t nGrub, float fAngle);
 
     // Names, badges and launch rows from the match spec's current round;

@@ -145,6 +145,22 @@ TEST_F(StatsFixture, ValueAndNameLimits)
     EXPECT_EQ(GrubStats::FindKind("Nothing"), -1);
 }
 
+// The gadgets' seams read class values by keyword; before the statistics
+// exist, or for a word that is no class value, they keep their defaults.
+TEST_F(StatsFixture, ClassValuesByKeywordForTheGadgets)
+{
+    m_pStats->SetGrubAngle(15, 2.5f);
+    EXPECT_EQ(GrubStats::FindClassValue(15, "GrubAngle", 7.0f), 2.5f);
+    EXPECT_EQ(GrubStats::FindClassValue(15, "Mass", 7.0f), 0.0f);
+    EXPECT_EQ(GrubStats::FindClassValue(15, "NoSuchValue", 7.0f), 7.0f);
+    EXPECT_EQ(GrubStats::FindClassValue(16, "GrubAngle", 7.0f), 7.0f);
+    EXPECT_EQ(GrubStats::FindClassValue(-1, "GrubAngle", 7.0f), 7.0f);
+    m_pStats->Release();
+    EXPECT_EQ(GrubStats::FindClassValue(15, "GrubAngle", 7.0f), 7.0f);
+    m_pStats = QorNewTask<GrubStats>();
+    m_pStats->AddRef();
+}
+
 TEST_F(StatsFixture, LaunchPointsMirroredByFacing)
 {
     GadgetLaunchPointCache& rCache = m_pStats->GetLaunchPointCache();
