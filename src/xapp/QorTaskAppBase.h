@@ -100,6 +100,12 @@ public:
     // The manager; the null one is started first when there is none.
     IXAnalyticsManager* GetAnalyticsManager();
 
+    // The data-compiling mode: the run that regenerates compiled data files
+    // (such as the gadget launch-point cache) instead of loading them.
+    // Process-wide; off unless the data tools switch it on.
+    static bool IsDataCompiling() { return c_bDataCompiling; }
+    static void SetDataCompiling(bool bOn) { c_bDataCompiling = bOn; }
+
     bool IsPaused() const;
     TaskManager* GetTaskManager() const { return m_pTaskManager; }
     BaseTask* GetInputService() const { return m_pInput; }
@@ -124,6 +130,7 @@ protected:
     // Empties the GL object ledger (when the renderer is linked).
     static void ReleaseGlObjects();
 
+    static inline bool c_bDataCompiling = false;
     int32_t m_nPauseCount = 0;
     TaskManager* m_pTaskManager = nullptr;
     uint8_t m_bUseInput = 1;

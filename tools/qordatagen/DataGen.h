@@ -146,6 +146,11 @@ std::vector<std::string> SceneLibraryPaths();
 bool WriteSceneLibrary(Context& context);
 std::vector<std::string> SchemePaths();
 bool WriteSchemes(Context& context);
+// The grammar rules giving the grub class values in "Turn-Start" stories
+// (appended to the story grammar), and the gadget launch-point cache.
+bool GrubClassGrammar(Context& context, std::string* pRules);
+std::vector<std::string> WeaponCachePaths();
+bool WriteWeaponCache(Context& context);
 // A program of the shader library: its name, whether it is a vertex
 // program, its text.
 struct ShaderProgramText

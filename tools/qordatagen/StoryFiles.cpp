@@ -22,6 +22,10 @@ bool WriteStoryFiles(Context& context)
     std::string words, text;
     if (!context.ReadContent("story/StoryWords.txt", &words) || !context.ReadContent("story/StoryGrammar.txt", &text))
         return false;
+    std::string classRules;
+    if (!GrubClassGrammar(context, &classRules))
+        return false;
+    text += classRules;
     StoryMemPool pool;
     StoryLexicon lexicon(pool);
     StoryGrammar grammar;

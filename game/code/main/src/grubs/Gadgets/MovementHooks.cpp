@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "grubs/Grubs/GrubStats.h"
 #include "grubs/Match/MatchSpec.h"
 
 namespace
@@ -56,3 +57,8 @@ MovementHooks* SetMovementHooks(MovementHooks* pHooks)
 }
 
 MovementHooks& GetMovementHooks() { return *g_pHooks; }
+
+float MovementHooks::GetClassValue(int32_t GrubIdent, const char* pszName, float fDefault)
+{
+    return GrubStats::FindClassValue(GrubIdent, pszName, fDefault);
+}

@@ -40,7 +40,7 @@ public:
 
     // A grub's class value by name ("Mass", "GrubScale", ...); the default
     // when the grub or the value is unknown.
-    virtual float GetClassValue(int32_t GrubIdent, const char* pszName, float fDefault) { return fDefault; }
+    virtual float GetClassValue(int32_t GrubIdent, const char* pszName, float fDefault);
 
     // The current round's values.
     virtual uint32_t GetRoundNumRopeSwings();

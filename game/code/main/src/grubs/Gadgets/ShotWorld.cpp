@@ -2,6 +2,7 @@
 // This file alone sees the physics' own avatar handle.
 #include "grubs/Gadgets/ShotWorld.h"
 
+#include "grubs/Grubs/GrubStats.h"
 #include "grubs/Match/UISettings.h"
 #include "grubs/Physics/PhysicsMan.h"
 #include "grubs/World/ActivityMan.h"
@@ -28,6 +29,11 @@ void ShotWorldHooks::GetLaunchPoint(int32_t GrubIdent, int32_t EquipID, int32_t 
     pDirection[1] = c;
     pDirection[2] = 0.0f;
     pOffset[0] = pOffset[1] = pOffset[2] = 0.0f;
+}
+
+float ShotWorldHooks::GetGrubClassValue(uint32_t Index, int32_t GrubIdent)
+{
+    return GrubStats::FindClassValue(GrubIdent, GrubStats::GetKeyword(static_cast<int32_t>(Index)), 0.0f);
 }
 
 void ShotWorldHooks::GetAvatarVelocity(uint16_t Index, float* pX, float* pY)

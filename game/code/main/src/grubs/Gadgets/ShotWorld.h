@@ -69,7 +69,7 @@ public:
     virtual bool IsGrubInPlay(int32_t GrubIdent) { return false; }
     virtual bool GetGrubFirstStateFlag(int32_t GrubIdent) { return false; }
     virtual void GetTrackedGrubPosition(int32_t GrubIdent, float* pX, float* pY) {}
-    virtual float GetGrubClassValue(uint32_t Index, int32_t GrubIdent) { return 0.0f; }
+    virtual float GetGrubClassValue(uint32_t Index, int32_t GrubIdent);
     virtual uint16_t GetGrubAvatar(int32_t GrubIdent) { return 0xFFFF; }
     // The poser's targeted flag (a grub in a gadget's line of fire).
     virtual void SetGrubTargeted(int32_t GrubIdent, bool bTargeted) {}

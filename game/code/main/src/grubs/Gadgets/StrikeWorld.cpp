@@ -2,6 +2,7 @@
 
 #include "grubs/Match/MatchFlowHooks.h"
 #include "grubs/Match/MatchSpec.h"
+#include "grubs/Grubs/GrubStats.h"
 #include "grubs/Match/TeamLogic.h"
 #include "grubs/Physics/PhysicsMan.h"
 #include "grubs/Physics/Postmaster.h"
@@ -55,6 +56,11 @@ StrikeHooks* SetStrikeHooks(StrikeHooks* pHooks)
 }
 
 StrikeHooks& GetStrikeHooks() { return *g_pStrikeHooks; }
+
+float StrikeHooks::GetClassValue(int32_t GrubIdent, const char* pszName, float fDefault)
+{
+    return GrubStats::FindClassValue(GrubIdent, pszName, fDefault);
+}
 
 void StrikeHooks::PlaySound(const char* pszName, float x, float y)
 {

@@ -127,7 +127,7 @@ public:
     // Grubs: a class value of the grub by its global identifier, its
     // shield flag, the knock-out (the team logic's slot mark and the grub's
     // own condition), the grub whose avatar holds the slot (-1 none).
-    virtual float GetClassValue(int32_t GrubIdent, const char* pszName, float fDefault) { return fDefault; }
+    virtual float GetClassValue(int32_t GrubIdent, const char* pszName, float fDefault);
     virtual bool IsGrubShielded(int32_t GrubIdent) { return false; }
     // Sets the grub's shield flag and attaches its looping shield effect.
     virtual void ShieldGrub(int32_t GrubIdent) {}
