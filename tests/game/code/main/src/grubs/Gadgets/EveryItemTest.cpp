@@ -21,54 +21,51 @@ struct KindClass
 {
     int32_t Kind;
     const char* pszClass;
-    // The class is being built beside this one and is not registered in
-    // this build yet: the manager refuses the kind with its report.
-    bool bPending;
 };
 
 // The class that serves each kind.
 const KindClass kClasses[] = {
-    {kGadget_Null, "NullGadget", false},
-    {kGadget_ClimbingRope, "ClimbingRopeGadget", false},
-    {kGadget_Girder, "GirderGadget", true},
-    {kGadget_JetPack, "JetpackGadget", false},
-    {kGadget_Teleport, "TeleportGadget", false},
-    {kGadget_PassTurn, "PassTurnGadget", false},
-    {kGadget_Surrender, "SurrenderGadget", false},
-    {kGadget_Drill, "DrillGadget", false},
-    {kGadget_Parachute, "ParachuteGadget", false},
-    {kGadget_LightningStrike, "LightningStrikeGadget", true},
-    {kGadget_Projectile, "ProjectileGadget", false},
-    {kGadget_BombDrop, "BombDropGadget", false},
-    {kGadget_Toss, "TossGadget", false},
-    {kGadget_Shotgun, "ShotgunGadget", false},
-    {kGadget_AutomaticFire, "AutomaticFireGadget", false},
-    {kGadget_Kamikaze, "KamikazeGadget", false},
-    {kGadget_Homing, "HomingGadget", false},
-    {kGadget_RandomStrike, "RandomStrikeGadget", false},
-    {kGadget_BaseballBat, "BaseballBatGadget", false},
-    {kGadget_Prod, "ProdGadget", false},
-    {kGadget_FlameFist, "FlameFistGadget", false},
-    {kGadget_UnpoweredProjectile, "UnpoweredProjectileGadget", false},
-    {kGadget_BlowTorch, "BlowTorchGadget", true},
-    {kGadget_GrubSelect, "GrubSelectGadget", false},
-    {kGadget_Hammer, "HammerGadget", false},
-    {kGadget_BomberBird, "BomberBirdGadget", true},
-    {kGadget_TeleSwap, "TeleSwapGadget", true},
-    {kGadget_TeleShield, "TeleShieldGadget", true},
-    {kGadget_WaterPistol, "WaterPistolGadget", false},
-    {kGadget_CrateStrike, "CrateStrikeGadget", false},
-    {kGadget_SecondaryDropGadget, "SecondaryDropGadget", false},
-    {kGadget_Knockout, "KnockoutGadget", false},
-    {kGadget_Telekinesis, "TelekinesisGadget", false},
-    {kGadget_ExplosionTool, "ExplosionToolGadget", false},
-    {kGadget_UFO, "UFOGadget", false},
-    {kGadget_Wrench, "WrenchGadget", false},
-    {kGadget_StickUp, "StickUpGadget", true},
-    {kGadget_MagnetToss, "MagnetTossGadget", false},
-    {kGadget_MoleToss, "MoleTossGadget", false},
-    {kGadget_PlugHoleToss, "PlugHoleTossGadget", false},
-    {kGadget_PoisonGun, "PoisonGunGadget", false},
+    {kGadget_Null, "NullGadget"},
+    {kGadget_ClimbingRope, "ClimbingRopeGadget"},
+    {kGadget_Girder, "GirderGadget"},
+    {kGadget_JetPack, "JetpackGadget"},
+    {kGadget_Teleport, "TeleportGadget"},
+    {kGadget_PassTurn, "PassTurnGadget"},
+    {kGadget_Surrender, "SurrenderGadget"},
+    {kGadget_Drill, "DrillGadget"},
+    {kGadget_Parachute, "ParachuteGadget"},
+    {kGadget_LightningStrike, "LightningStrikeGadget"},
+    {kGadget_Projectile, "ProjectileGadget"},
+    {kGadget_BombDrop, "BombDropGadget"},
+    {kGadget_Toss, "TossGadget"},
+    {kGadget_Shotgun, "ShotgunGadget"},
+    {kGadget_AutomaticFire, "AutomaticFireGadget"},
+    {kGadget_Kamikaze, "KamikazeGadget"},
+    {kGadget_Homing, "HomingGadget"},
+    {kGadget_RandomStrike, "RandomStrikeGadget"},
+    {kGadget_BaseballBat, "BaseballBatGadget"},
+    {kGadget_Prod, "ProdGadget"},
+    {kGadget_FlameFist, "FlameFistGadget"},
+    {kGadget_UnpoweredProjectile, "UnpoweredProjectileGadget"},
+    {kGadget_BlowTorch, "BlowTorchGadget"},
+    {kGadget_GrubSelect, "GrubSelectGadget"},
+    {kGadget_Hammer, "HammerGadget"},
+    {kGadget_BomberBird, "BomberBirdGadget"},
+    {kGadget_TeleSwap, "TeleSwapGadget"},
+    {kGadget_TeleShield, "TeleShieldGadget"},
+    {kGadget_WaterPistol, "WaterPistolGadget"},
+    {kGadget_CrateStrike, "CrateStrikeGadget"},
+    {kGadget_SecondaryDropGadget, "SecondaryDropGadget"},
+    {kGadget_Knockout, "KnockoutGadget"},
+    {kGadget_Telekinesis, "TelekinesisGadget"},
+    {kGadget_ExplosionTool, "ExplosionToolGadget"},
+    {kGadget_UFO, "UFOGadget"},
+    {kGadget_Wrench, "WrenchGadget"},
+    {kGadget_StickUp, "StickUpGadget"},
+    {kGadget_MagnetToss, "MagnetTossGadget"},
+    {kGadget_MoleToss, "MoleTossGadget"},
+    {kGadget_PlugHoleToss, "PlugHoleTossGadget"},
+    {kGadget_PoisonGun, "PoisonGunGadget"},
 };
 static_assert(sizeof(kClasses) / sizeof(kClasses[0]) == kGadget_Max, "a class for every kind");
 
@@ -114,12 +111,6 @@ TEST_F(EveryItemTest, OnlyNothingAndThePaddingRowsLeaveTheManagerOnTheNullGadget
         {
             ++Empty;
             EXPECT_EQ(m_pMan->GetCurrentGadgetID(), kGadget_Null) << Name;
-            continue;
-        }
-        if (Row.bPending)
-        {
-            EXPECT_EQ(m_pMan->GetCurrentGadgetID(), kGadget_Null) << Name;
-            EXPECT_TRUE(m_pMan->GetGadget(Kind) == nullptr) << Name;
             continue;
         }
         EXPECT_EQ(m_pMan->GetCurrentGadgetID(), Kind) << Name;
