@@ -12,6 +12,7 @@
 #include "grubs/Match/UISettings.h"
 #include "grubs/World/BackgroundMan.h"
 #include "grubs/World/BaseMesh.h"
+#include "grubs/World/BaseParticleEffect.h"
 #include "grubs/World/BaseSound.h"
 #include "grubs/framework/GameOptions.h"
 #include "grubs/framework/GameUnit.h"
@@ -80,15 +81,27 @@ void RandomStrikeGadget::Shuffle(uint32_t* pOrder, uint32_t Count)
 void RandomStrikeGadget::Initialise()
 {
     BaseGadget::Initialise();
+    TaskMan* pTaskMan = TaskMan::GetInstance();
+    for (QorPtr<BaseParticleEffect>& rTrail : m_FakeTrail)
+    {
+        rTrail = QorPtr<BaseParticleEffect>(QorNewTask<BaseParticleEffect>());
+        if (!rTrail)
+            continue;
+        rTrail->Initialise();
+        if (pTaskMan)
+            pTaskMan->AddChild(this, rTrail.Get());
+        rTrail->Suspend();
+    }
     for (QorPtr<BaseMesh>& rMesh : m_FakeMesh)
     {
         rMesh = QorPtr<BaseMesh>(QorNewTask<BaseMesh>());
         if (!rMesh)
             continue;
-        if (TaskMan::GetInstance())
-            TaskMan::GetInstance()->AddChild(this, rMesh.Get());
+        if (pTaskMan)
+            pTaskMan->AddChild(this, rMesh.Get());
         rMesh->SetResourceName("3DMeteorWithFlame");
         rMesh->SetVisible(false);
+        rMesh->Suspend();
     }
     QOR_CHECK(!m_RumbleSFX, "m_pRumbleSFX == 0");
     m_RumbleSFX = BaseSound::CreateChild(this, "Fendle/Weapons/DoomsdayRumble");
@@ -100,6 +113,7 @@ void RandomStrikeGadget::Initialise()
 void RandomStrikeGadget::Shutdown()
 {
     m_RumbleSFX = nullptr;
+    KillTrails();
     WithdrawCamera();
     BaseGadget::Shutdown();
 }
@@ -133,6 +147,11 @@ void RandomStrikeGadget::Unequip()
 {
     BaseGadget::Unequip();
     StopRumble();
+    // Put away in mid-shower, the decorative meteors would otherwise hang
+    // in the sky with their trails until the next launch.
+    for (uint32_t i = 0; i < kMaxFakeMeteors; ++i)
+        ShowFakeMesh(i, false);
+    KillTrails();
     m_Rs.m_State = kState_Ready;
     WithdrawCamera();
 }
@@ -206,9 +225,54 @@ void RandomStrikeGadget::SetupFakeMeteor(uint32_t i)
     std::memcpy(m_Rs.m_FakeCurrent[i], pStart, sizeof(float) * 3);
     m_Rs.m_FakeState[i] = kFake_Waiting;
     if (BaseMesh* pMesh = m_FakeMesh[i].Get())
-    {
         pMesh->SetPosition(pStart[0], pStart[1], pStart[2]);
-        pMesh->SetVisible(false);
+    ShowFakeMesh(i, false);
+}
+
+void RandomStrikeGadget::ShowFakeMesh(uint32_t i, bool bShow)
+{
+    // The computer player's look-ahead must leave the scene as it found it.
+    BaseMesh* pMesh = m_FakeMesh[i].Get();
+    if (!pMesh || IsSimulating())
+        return;
+    pMesh->SetVisible(bShow);
+    if (bShow)
+        pMesh->Resume();
+    else
+        pMesh->Suspend();
+}
+
+void RandomStrikeGadget::StartTrails()
+{
+    const char* pszEffect = ReadText("TrailEffect");
+    if (!pszEffect || pszEffect[0] == 0 || IsSimulating())
+        return;
+    const char* pszLocator = ReadText("TrailLocator");
+    if (!QOR_CHECK(pszLocator && pszLocator[0] != 0, "0 && \"No locator for fake doomsday meteors!\""))
+        return;
+    for (uint32_t i = 0; i < m_Rs.m_NumFake; ++i)
+    {
+        BaseParticleEffect* pTrail = m_FakeTrail[i].Get();
+        if (!pTrail)
+            continue;
+        pTrail->Resume();
+        pTrail->Load(pszEffect);
+        pTrail->Activate(true);
+        pTrail->Bind(m_FakeMesh[i].Get(), pszLocator, false, 0.5f * kPi);
+    }
+}
+
+void RandomStrikeGadget::KillTrails()
+{
+    if (IsSimulating())
+        return;
+    for (QorPtr<BaseParticleEffect>& rTrail : m_FakeTrail)
+    {
+        if (!rTrail)
+            continue;
+        rTrail->Kill();
+        rTrail->ReleaseEffect();
+        rTrail->Suspend();
     }
 }
 
@@ -254,6 +318,7 @@ void RandomStrikeGadget::Launch(uint32_t Time)
     const uint32_t NumFake = ReadUnsigned("NumFakeMeteors");
     m_Rs.m_NumFake = NumFake > kMaxFakeMeteors ? kMaxFakeMeteors : NumFake;
     SetupFakeMeteors();
+    StartTrails();
     m_Rs.m_State = kState_Raining;
     if (QOR_CHECK(m_RumbleSFX, "m_pRumbleSFX != 0") && !IsSimulating())
         m_RumbleSFX->Play(0);
@@ -345,8 +410,10 @@ void RandomStrikeGadget::RainMeteors(uint32_t Time)
                 continue;
             m_Rs.m_FakeState[i] = kFake_Flying;
             m_Rs.m_FakeStartTime[i] = Time;
-            if (BaseMesh* pMesh = m_FakeMesh[i].Get(); pMesh && !IsSimulating())
-                pMesh->SetVisible(true);
+            ShowFakeMesh(i, true);
+            if (BaseParticleEffect* pTrail = m_FakeTrail[i].Get();
+                pTrail && !IsSimulating() && pTrail->HasFlag(BaseParticleEffect::kFlag_Initialised))
+                pTrail->Activate(true);
             break;
         }
     }
@@ -387,8 +454,13 @@ void RandomStrikeGadget::UpdateFakeMeteor(uint32_t i, uint32_t Time)
             if (BackgroundMan* pBackground = BackgroundMan::GetInstance())
                 pBackground->PlaySplash(kSplash_Large, p);
         m_Rs.m_FakeState[i] = kFake_Done;
-        if (pMesh)
-            pMesh->SetVisible(false);
+        ShowFakeMesh(i, false);
+        if (BaseParticleEffect* pTrail = m_FakeTrail[i].Get(); pTrail && pMesh)
+        {
+            pTrail->Kill();
+            // Out of sight while the last of its particles fade.
+            pTrail->SetPosition(-1000.0f, -1000.0f, -1000.0f);
+        }
     }
 }
 
@@ -407,9 +479,9 @@ void RandomStrikeGadget::EndStrike(uint32_t Time)
     for (uint32_t i = 0; i < kMaxFakeMeteors; ++i)
     {
         m_Rs.m_FakeState[i] = kFake_Done;
-        if (m_FakeMesh[i] && !IsSimulating())
-            m_FakeMesh[i]->SetVisible(false);
+        ShowFakeMesh(i, false);
     }
+    KillTrails();
     StopRumble();
 }
 

@@ -11,6 +11,7 @@
 #include "xbase/QorPtr.h"
 
 class BaseMesh;
+class BaseParticleEffect;
 
 class RandomStrikeGadget : public BaseGadget
 {
@@ -75,6 +76,10 @@ public:
     // than two entries have nothing to swap and draw nothing.
     static void Shuffle(uint32_t* pOrder, uint32_t Count);
 
+    BaseMesh* GetFakeMesh(uint32_t i) const { return i < kMaxFakeMeteors ? m_FakeMesh[i].Get() : nullptr; }
+    BaseParticleEffect* GetFakeTrail(uint32_t i) const { return i < kMaxFakeMeteors ? m_FakeTrail[i].Get() : nullptr; }
+    BaseSound* GetRumble() const { return m_RumbleSFX.Get(); }
+
 private:
     void PrepareMeteors();
     void Launch(uint32_t Time);
@@ -87,6 +92,10 @@ private:
     void RainMeteors(uint32_t Time);
     void DropMeteor(uint32_t Time);
     void UpdateFakeMeteor(uint32_t i, uint32_t Time);
+    void StartTrails();
+    void KillTrails();
+    // Shows and resumes, or hides and suspends, a decorative meteor's mesh.
+    void ShowFakeMesh(uint32_t i, bool bShow);
     void EndStrike(uint32_t Time);
     void FinishWait(uint32_t Time);
     void WithdrawCamera();
@@ -95,5 +104,6 @@ private:
 
     Data m_Rs = {};
     QorPtr<BaseMesh> m_FakeMesh[kMaxFakeMeteors];
+    QorPtr<BaseParticleEffect> m_FakeTrail[kMaxFakeMeteors];
     QorPtr<BaseSound> m_RumbleSFX;
 };

@@ -2,20 +2,25 @@
 // more random meteors than meteors makes every one random, a launch walk
 // with nothing waiting still draws once per entry, the weak-gravity rule at
 // its boundary, at most 40 meteors through the gadget's watcher, a single
-// meteor without a hang, and two equal runs.
+// meteor without a hang, two equal runs, and the decorative meteors' meshes,
+// trails and rumble, which the computer player's look-ahead leaves alone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "../World/RecordingParticleView.h"
 #include "GadgetTestSupport.h"
 #include "grubs/Gadgets/PayloadDrop.h"
 #include "grubs/Gadgets/RandomStrikeGadget.h"
 #include "grubs/Gadgets/StrikeWorld.h"
 #include "grubs/Match/MatchSpec.h"
+#include "grubs/World/BaseSound.h"
 #include "grubs/framework/TaskMan.h"
 #include "xapp/TaskManager.h"
 
@@ -254,4 +259,144 @@ TEST_F(RandomStrikeGadgetTest, TwoRunsOfTheSameShowerGiveEqualStateHashes)
     const auto Second = Run();
     EXPECT_TRUE(First == Second);
     EXPECT_EQ(pStrike->GetDataSize(), 2108u + pStrike->BaseGadget::GetDataSize());
+}
+
+namespace
+{
+std::string TrailedMeteorItem(uint32_t Fake)
+{
+    std::string Item = MeteorItem(1, 0, Fake);
+    for (const auto& [From, To] :
+         {std::pair<std::string, std::string>{"TrailEffect = \"\"", "TrailEffect = \"MeteorTrail\""},
+          {"TrailLocator = \"\"", "TrailLocator = \"Flame\""}})
+        Item.replace(Item.find(From), From.size(), To);
+    return Item;
+}
+
+class RandomStrikePresentationTest : public RandomStrikeGadgetTest
+{
+protected:
+    void SetUp() override
+    {
+        RandomStrikeGadgetTest::SetUp();
+        RecordingParticles::Get().Clear();
+        RecordingParticles::Get().m_Resources["MeteorTrail"] = {0.0f, true, true};
+        m_pOldFactory = BaseParticleEffect::SetViewFactory(&RecordingParticleView::Factory);
+    }
+    void TearDown() override
+    {
+        RandomStrikeGadgetTest::TearDown();
+        BaseParticleEffect::SetViewFactory(m_pOldFactory);
+        RecordingParticles::Get().Clear();
+    }
+    static bool Shown(const RandomStrikeGadget* p, uint32_t i)
+    {
+        return p->GetFakeMesh(i)->GetData().m_Visible != 0 && !p->GetFakeMesh(i)->IsSuspended();
+    }
+    ParticleViewFactory m_pOldFactory = nullptr;
+};
+} // namespace
+
+TEST_F(RandomStrikePresentationTest, ALaunchStartsTheTrailsAndTheEndOfTheStrikeKillsThemAndHidesTheMeshes)
+{
+    constexpr uint32_t kFake = 3;
+    RandomStrikeGadget* pStrike = Fire(TrailedMeteorItem(kFake));
+    ASSERT_EQ(pStrike->GetOwnData().m_State, RandomStrikeGadget::kState_Raining);
+    EXPECT_STREQ(pStrike->GetRumble()->GetSoundId(), "Fendle/Weapons/DoomsdayRumble");
+    EXPECT_EQ(RecordingParticles::Get().Count("MeteorTrail: attach"), kFake);
+    for (uint32_t i = 0; i < RandomStrikeGadget::kMaxFakeMeteors; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(pStrike->GetFakeTrail(i)->IsSuspended(), i >= kFake);
+        EXPECT_EQ(pStrike->GetFakeTrail(i)->IsEffectActive(), i < kFake);
+        EXPECT_FALSE(Shown(pStrike, i));
+    }
+    // Each decorative meteor is shown while it flies and put away when it lands.
+    bool bSeenFlying = false;
+    while (pStrike->GetOwnData().m_State == RandomStrikeGadget::kState_Raining)
+    {
+        for (uint32_t i = 0; i < kFake; ++i)
+            if (pStrike->GetOwnData().m_FakeState[i] == RandomStrikeGadget::kFake_Flying)
+            {
+                bSeenFlying = true;
+                EXPECT_TRUE(Shown(pStrike, i));
+                EXPECT_TRUE(pStrike->GetFakeTrail(i)->IsEffectActive());
+            }
+        Step();
+    }
+    EXPECT_TRUE(bSeenFlying);
+    for (uint32_t i = 0; i < RandomStrikeGadget::kMaxFakeMeteors; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(Shown(pStrike, i));
+        EXPECT_TRUE(pStrike->GetFakeMesh(i)->IsSuspended());
+        EXPECT_TRUE(pStrike->GetFakeTrail(i)->IsFree());
+        EXPECT_TRUE(pStrike->GetFakeTrail(i)->IsSuspended());
+    }
+    EXPECT_EQ(RecordingParticles::Get().m_uLive, 0u);
+    EXPECT_FALSE(pStrike->GetRumble()->IsPlaying());
+}
+
+TEST_F(RandomStrikePresentationTest, PuttingTheGadgetAwayMidShowerLeavesNoMeteorInTheSky)
+{
+    RandomStrikeGadget* pStrike = Fire(TrailedMeteorItem(3));
+    bool bFlying = false;
+    for (int n = 0; n < 200 && !bFlying; ++n)
+    {
+        Step();
+        for (uint32_t i = 0; i < 3; ++i)
+            bFlying = bFlying || pStrike->GetOwnData().m_FakeState[i] == RandomStrikeGadget::kFake_Flying;
+    }
+    ASSERT_TRUE(bFlying);
+    pStrike->Unequip();
+    for (uint32_t i = 0; i < RandomStrikeGadget::kMaxFakeMeteors; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(Shown(pStrike, i));
+        EXPECT_TRUE(pStrike->GetFakeTrail(i)->IsFree());
+    }
+    EXPECT_EQ(RecordingParticles::Get().m_uLive, 0u);
+    EXPECT_EQ(pStrike->GetOwnData().m_State, RandomStrikeGadget::kState_Ready);
+}
+
+TEST_F(RandomStrikePresentationTest, TheLookAheadShowsNothingAndDrawsTheSameAsAShownShower)
+{
+    const uint32_t Clock = m_pTaskMan->GetGameClock();
+    // The shown run ends the turn; the look-ahead goes first so both start
+    // from the same turn.
+    auto Run = [&](bool bSimulating) {
+        QorSeedLogicRand(7);
+        m_pTaskMan->SetGameClock(Clock);
+        m_TaskHooks.m_SimulationTime = Clock;
+        SetItemGadget(kEquip_Doomsday, TrailedMeteorItem(4));
+        Start();
+        Equip(kEquip_Doomsday);
+        auto* pStrike = Gadget<RandomStrikeGadget>(kGadget_RandomStrike);
+        m_TaskHooks.m_bSimulating = bSimulating;
+        GadgetFixture::Fire(pStrike);
+        Step();
+        EXPECT_EQ(pStrike->GetOwnData().m_State, RandomStrikeGadget::kState_Raining);
+        bool bAnythingShown = false;
+        for (int n = 0; n < 120; ++n)
+        {
+            for (uint32_t i = 0; i < RandomStrikeGadget::kMaxFakeMeteors; ++i)
+                bAnythingShown = bAnythingShown || Shown(pStrike, i) || !pStrike->GetFakeTrail(i)->IsSuspended();
+            Step();
+        }
+        std::vector<uint8_t> Bytes(sizeof(RandomStrikeGadget::Data) + 5 * sizeof(uint32_t));
+        RandomStrikeGadget::Data Own = pStrike->GetOwnData();
+        Own.m_CamReqId = -1; // the look-ahead asks for no camera
+        std::memcpy(Bytes.data(), &Own, sizeof(Own));
+        QorGetLogicRandState(reinterpret_cast<uint32_t*>(Bytes.data() + sizeof(RandomStrikeGadget::Data)));
+        m_TaskHooks.m_bSimulating = false;
+        StopManager();
+        return std::make_pair(Bytes, bAnythingShown);
+    };
+    const auto Simulated = Run(true);
+    EXPECT_EQ(RecordingParticles::Get().m_uLoads, 0u);
+    const auto Presented = Run(false);
+    EXPECT_TRUE(Presented.second);
+    EXPECT_FALSE(Simulated.second);
+    EXPECT_EQ(RecordingParticles::Get().m_uLoads, 4u);
+    EXPECT_TRUE(Presented.first == Simulated.first);
 }
