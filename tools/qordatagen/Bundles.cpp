@@ -106,15 +106,16 @@ XPsTexFont* NewGradientShader(Context& context, const Datum* pEntry, const char*
         return nullptr;
     }
     uint32_t nBytes = 0;
-    uint8_t* pPixels = QorMFGetWritableData<uint8_t>(pImage, &XImage::m_Data, &nBytes, 0);
+    uint8_t* pPixels = QorMFGetWritableData<uint8_t>(pImage, &XImage::m_Data, &nBytes, pImage->m_Data.GetCount());
     for (uint32_t y = 0; y < uHeight; ++y)
         for (uint32_t x = 0; x < uWidth; ++x)
         {
-            // A8R8G8B8 as a little-endian word: blue, green, red, alpha.
+            // The engine's 32-bit images lie in memory as red, green, blue,
+            // alpha bytes (so the image loaders and the texture upload).
             uint8_t* p = pPixels + (static_cast<size_t>(y) * uWidth + x) * 4;
-            p[0] = Blend(top.b, bottom.b, y, uHeight);
+            p[0] = Blend(top.r, bottom.r, y, uHeight);
             p[1] = Blend(top.g, bottom.g, y, uHeight);
-            p[2] = Blend(top.r, bottom.r, y, uHeight);
+            p[2] = Blend(top.b, bottom.b, y, uHeight);
             p[3] = Blend(top.a, bottom.a, y, uHeight);
         }
     XImage::ComputeAlphaClass(pImage);
@@ -199,7 +200,7 @@ XTextDescriptor* NewFontText(Context& context, const Datum* pEntry)
         return nullptr;
     }
     uint32_t nBytes = 0;
-    uint8_t* pPixels = QorMFGetWritableData<uint8_t>(pImage, &XImage::m_Data, &nBytes, 0);
+    uint8_t* pPixels = QorMFGetWritableData<uint8_t>(pImage, &XImage::m_Data, &nBytes, pImage->m_Data.GetCount());
     std::memcpy(pPixels, raster.coverage.data(), std::min<size_t>(nBytes, raster.coverage.size()));
     XImage::ComputeAlphaClass(pImage);
 

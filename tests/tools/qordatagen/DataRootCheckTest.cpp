@@ -52,6 +52,7 @@
 #include "xrm/XSpriteSetResource.h"
 #include "xrm/XTextDescriptor.h"
 #include "xs/XS_CullSort.h"
+#include "xs/XS_Image.h"
 #include "xs/XS_Shaders.h"
 #include "xzip/XZip.h"
 
@@ -466,6 +467,18 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
         ASSERT_NE(pBitmap, nullptr) << pszName;
         ASSERT_NE(pBitmap->GetTexture(), nullptr) << pszName;
         EXPECT_NE(pBitmap->GetTexture()->m_pTexture.Get(), nullptr) << pszName;
+    }
+    // A gradient bitmap's image keeps its pixels, as red, green, blue and
+    // alpha bytes: the rope texture's top row is its light brown, opaque.
+    {
+        XBitmapDescriptor* pBitmap = GrmDescriptorCast<XBitmapDescriptor>(m_pManager->FindDescriptor("RopeTexture"));
+        ASSERT_NE(pBitmap, nullptr);
+        ASSERT_NE(pBitmap->GetTexture(), nullptr);
+        const auto* pImage = static_cast<const XImage*>(pBitmap->GetTexture()->m_pTexture.Get());
+        ASSERT_NE(pImage, nullptr);
+        ASSERT_EQ(pImage->m_Data.GetCount(), 8u * 16u * 4u);
+        const uint8_t* pTexel = pImage->m_Data.Elements<uint8_t>();
+        EXPECT_EQ(std::vector<uint8_t>(pTexel, pTexel + 4), (std::vector<uint8_t>{196, 164, 110, 255}));
     }
     // The text resource measures text with the glyphs of its page.
     XTextDescriptor* pFont = GrmDescriptorCast<XTextDescriptor>(m_pManager->FindDescriptor("Font"));

@@ -206,11 +206,7 @@ protected:
 };
 } // namespace
 
-// Disabled: on the headless renderer the frame still comes out as the
-// clear colour although the ribbon's instance is in the layer, shown, with
-// its triangles counted; what keeps it from the picture is still to be
-// found.
-TEST_F(ClimbingRopeDrawTest, DISABLED_AHookedRopeIsDrawnAsALitStripAndARopeNotOutDrawsNothing)
+TEST_F(ClimbingRopeDrawTest, AHookedRopeIsDrawnAsALitStripAndARopeNotOutDrawsNothing)
 {
     SetItemGadget(kEquip_ClimbingRope, kDrawnRope);
     {
