@@ -12,6 +12,7 @@
 #include "grubs/Hud/LogicalGuiInput.h"
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/Physics/PhysicsMan.h"
+#include "grubs/World/ActivityMan.h"
 #include "grubs/World/BaseSound.h"
 #include "grubs/framework/EquipData.h"
 #include "grubs/framework/GameUnit.h"
@@ -533,4 +534,28 @@ void BaseGadget::RequestChain()
 {
     QOR_CHECK(m_Ld.m_ChainedGadgetID != kGadget_Max, "m_Ld.m_ChainedGadgetID != kGadget_Max");
     m_Ld.m_Flags |= kFlag_Chain;
+}
+
+void BaseGadget::BeginBusyActivity(int32_t& rKey, int32_t Value)
+{
+    if (rKey != -1)
+        return;
+    ActivityMan* pActivities = ActivityMan::GetInstance();
+    if (!pActivities)
+        return;
+    rKey = pActivities->BeginActivity(Trackable::GetHandle());
+    if (rKey >= 0)
+    {
+        pActivities->SetActivityBusy(rKey, true);
+        pActivities->SetActivityValue(rKey, Value);
+    }
+}
+
+void BaseGadget::EndBusyActivity(int32_t& rKey)
+{
+    if (rKey == -1)
+        return;
+    if (ActivityMan* pActivities = ActivityMan::GetInstance())
+        pActivities->EndActivity(rKey);
+    rKey = -1;
 }

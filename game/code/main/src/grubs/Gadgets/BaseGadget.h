@@ -230,6 +230,12 @@ protected:
     static bool OnInputEvent(void* pUserData, const PropertyInputEvent& rEvent);
     void HideHelpers();
     void SetLastEquip(int32_t EquipID);
+    // A busy activity of the value, owned by this gadget, begun into rKey
+    // unless it already holds one (-1: none); nothing without an activity
+    // manager, or while a shot is simulated (the manager answers -1).
+    void BeginBusyActivity(int32_t& rKey, int32_t Value);
+    // Ends the activity rKey holds, if any, and clears it to -1.
+    static void EndBusyActivity(int32_t& rKey);
 
     Data m_Ld;
     BaseGadget* const* m_ppGadgets = nullptr;

@@ -10,7 +10,6 @@
 #include "grubs/Gadgets/StrikeSeams.h"
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/Match/UISettings.h"
-#include "grubs/World/ActivityMan.h"
 #include "grubs/World/BaseMesh.h"
 #include "grubs/World/BaseSound.h"
 #include "grubs/World/EffectsMan.h"
@@ -169,11 +168,7 @@ void BombDropGadget::Equip()
 
 void BombDropGadget::EndActivity()
 {
-    if (m_Bd.m_ActivityHandle == kInvalidActivityHandle)
-        return;
-    if (ActivityMan* pActivities = ActivityMan::GetInstance())
-        pActivities->EndActivity(m_Bd.m_ActivityHandle);
-    m_Bd.m_ActivityHandle = kInvalidActivityHandle;
+    EndBusyActivity(m_Bd.m_ActivityHandle);
 }
 
 void BombDropGadget::DestroyTrail()
@@ -312,15 +307,7 @@ void BombDropGadget::StartPlane(uint32_t Time)
     QOR_CHECK(m_Bd.m_ActivityHandle == kInvalidActivityHandle, "m_Ld.m_uActivityHandle == kInvalidActivityHandle");
     EndActivity();
     m_Bd.m_StartTrail = 1;
-    if (ActivityMan* pActivities = ActivityMan::GetInstance())
-    {
-        m_Bd.m_ActivityHandle = pActivities->BeginActivity(Trackable::GetHandle());
-        if (m_Bd.m_ActivityHandle != kInvalidActivityHandle)
-        {
-            pActivities->SetActivityBusy(m_Bd.m_ActivityHandle, true);
-            pActivities->SetActivityValue(m_Bd.m_ActivityHandle, static_cast<int32_t>(GameOptions::GetInterest("Payload")));
-        }
-    }
+    BeginBusyActivity(m_Bd.m_ActivityHandle, static_cast<int32_t>(GameOptions::GetInterest("Payload")));
 }
 
 void BombDropGadget::StartPlaneExit(uint32_t Time)

@@ -11,7 +11,6 @@
 #include "grubs/Gadgets/TargetHelper.h"
 #include "grubs/Hud/LogicalGuiInput.h"
 #include "grubs/Match/MatchSpec.h"
-#include "grubs/World/ActivityMan.h"
 #include "grubs/World/BaseMesh.h"
 #include "grubs/World/BaseSound.h"
 #include "grubs/World/EffectsMan.h"
@@ -286,26 +285,12 @@ void BomberBirdGadget::WithdrawCameras()
 
 void BomberBirdGadget::EndActivity()
 {
-    if (m_Bb.m_ActivityHandle == -1)
-        return;
-    if (ActivityMan* pActivities = ActivityMan::GetInstance())
-        pActivities->EndActivity(m_Bb.m_ActivityHandle);
-    m_Bb.m_ActivityHandle = -1;
+    EndBusyActivity(m_Bb.m_ActivityHandle);
 }
 
 void BomberBirdGadget::BeginActivity()
 {
-    if (m_Bb.m_ActivityHandle != -1)
-        return;
-    if (ActivityMan* pActivities = ActivityMan::GetInstance())
-    {
-        m_Bb.m_ActivityHandle = pActivities->BeginActivity(Trackable::GetHandle());
-        if (m_Bb.m_ActivityHandle != -1)
-        {
-            pActivities->SetActivityBusy(m_Bb.m_ActivityHandle, true);
-            pActivities->SetActivityValue(m_Bb.m_ActivityHandle, kThrowActivityValue);
-        }
-    }
+    BeginBusyActivity(m_Bb.m_ActivityHandle, kThrowActivityValue);
 }
 
 void BomberBirdGadget::SetFade(float fFade)

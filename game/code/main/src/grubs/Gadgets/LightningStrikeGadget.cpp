@@ -14,7 +14,6 @@
 #include "grubs/Physics/PhysicalEntity.h"
 #include "grubs/Physics/PhysicsMan.h"
 #include "grubs/Physics/Postmaster.h"
-#include "grubs/World/ActivityMan.h"
 #include "grubs/World/BaseParticleEffect.h"
 #include "grubs/World/BaseSound.h"
 #include "grubs/World/InteractionBots.h"
@@ -132,11 +131,7 @@ void LightningStrikeGadget::Equip()
 
 void LightningStrikeGadget::EndActivity()
 {
-    if (m_Ls.m_ActivityHandle == -1)
-        return;
-    if (ActivityMan* pActivities = ActivityMan::GetInstance())
-        pActivities->EndActivity(m_Ls.m_ActivityHandle);
-    m_Ls.m_ActivityHandle = -1;
+    EndBusyActivity(m_Ls.m_ActivityHandle);
 }
 
 void LightningStrikeGadget::Unequip()
@@ -247,15 +242,7 @@ void LightningStrikeGadget::Fire()
     if (m_TargetHelper)
         m_TargetHelper->Stop();
     EndActivity();
-    if (ActivityMan* pActivities = ActivityMan::GetInstance())
-    {
-        m_Ls.m_ActivityHandle = pActivities->BeginActivity(Trackable::GetHandle());
-        if (m_Ls.m_ActivityHandle != -1)
-        {
-            pActivities->SetActivityBusy(m_Ls.m_ActivityHandle, true);
-            pActivities->SetActivityValue(m_Ls.m_ActivityHandle, kStrikeActivityValue);
-        }
-    }
+    BeginBusyActivity(m_Ls.m_ActivityHandle, kStrikeActivityValue);
     SetTargetPoint(m_Ls.m_StrikeX, m_Ls.m_StrikeY);
     m_Ls.m_StartFire = 1;
     m_Ls.m_Timer = GetGadgetTime() + kBoltDelay;

@@ -8,7 +8,6 @@
 #include "grubs/Gadgets/ShotWorld.h"
 #include "grubs/Gadgets/StrikeSeams.h"
 #include "grubs/Gadgets/TeamMateChoice.h"
-#include "grubs/World/ActivityMan.h"
 #include "grubs/World/BaseMesh.h"
 #include "grubs/World/BaseParticleEffect.h"
 #include "grubs/World/BaseSound.h"
@@ -147,18 +146,7 @@ void TeleShieldGadget::NextState()
     case kState_Choosing:
         m_Sh.m_State = kState_Fly;
         m_Sh.m_NextTime = GetGadgetTime() + kFlyLead;
-        if (m_Sh.m_ActivityKey == -1)
-        {
-            if (ActivityMan* pActivities = ActivityMan::GetInstance())
-            {
-                m_Sh.m_ActivityKey = pActivities->BeginActivity(Trackable::GetHandle());
-                if (m_Sh.m_ActivityKey >= 0)
-                {
-                    pActivities->SetActivityBusy(m_Sh.m_ActivityKey, true);
-                    pActivities->SetActivityValue(m_Sh.m_ActivityKey, kBusyActivityValue);
-                }
-            }
-        }
+        BeginBusyActivity(m_Sh.m_ActivityKey, kBusyActivityValue);
         break;
     case kState_Fly:
     case kState_Apply:
@@ -179,11 +167,7 @@ bool TeleShieldGadget::Waited() const { return GetGadgetTime() >= m_Sh.m_NextTim
 
 void TeleShieldGadget::EndActivity()
 {
-    if (m_Sh.m_ActivityKey == -1)
-        return;
-    if (ActivityMan* pActivities = ActivityMan::GetInstance())
-        pActivities->EndActivity(m_Sh.m_ActivityKey);
-    m_Sh.m_ActivityKey = -1;
+    EndBusyActivity(m_Sh.m_ActivityKey);
 }
 
 void TeleShieldGadget::PlaceMarker()
@@ -207,18 +191,7 @@ void TeleShieldGadget::Highlight()
 void TeleShieldGadget::Start()
 {
     Highlight();
-    if (m_Sh.m_ActivityKey == -1)
-    {
-        if (ActivityMan* pActivities = ActivityMan::GetInstance())
-        {
-            m_Sh.m_ActivityKey = pActivities->BeginActivity(Trackable::GetHandle());
-            if (m_Sh.m_ActivityKey >= 0)
-            {
-                pActivities->SetActivityBusy(m_Sh.m_ActivityKey, true);
-                pActivities->SetActivityValue(m_Sh.m_ActivityKey, kBusyActivityValue);
-            }
-        }
-    }
+    BeginBusyActivity(m_Sh.m_ActivityKey, kBusyActivityValue);
     float x = 0.0f, y = 0.0f;
     GrubPosition(m_Sh.m_HighlightedGrub, &x, &y);
     if (!IsSimulating())

@@ -8,7 +8,6 @@
 #include "grubs/Gadgets/ShotWorld.h"
 #include "grubs/Gadgets/StrikeSeams.h"
 #include "grubs/Gadgets/TeamMateChoice.h"
-#include "grubs/World/ActivityMan.h"
 #include "grubs/World/BaseMesh.h"
 #include "grubs/World/BaseParticleEffect.h"
 #include "grubs/framework/GameUnit.h"
@@ -144,26 +143,12 @@ void TeleSwapGadget::OnTurnEnd()
 
 void TeleSwapGadget::BeginActivity()
 {
-    if (m_Sw.m_ActivityKey != -1)
-        return;
-    if (ActivityMan* pActivities = ActivityMan::GetInstance())
-    {
-        m_Sw.m_ActivityKey = pActivities->BeginActivity(Trackable::GetHandle());
-        if (m_Sw.m_ActivityKey >= 0)
-        {
-            pActivities->SetActivityBusy(m_Sw.m_ActivityKey, true);
-            pActivities->SetActivityValue(m_Sw.m_ActivityKey, kBusyActivityValue);
-        }
-    }
+    BeginBusyActivity(m_Sw.m_ActivityKey, kBusyActivityValue);
 }
 
 void TeleSwapGadget::EndActivity()
 {
-    if (m_Sw.m_ActivityKey == -1)
-        return;
-    if (ActivityMan* pActivities = ActivityMan::GetInstance())
-        pActivities->EndActivity(m_Sw.m_ActivityKey);
-    m_Sw.m_ActivityKey = -1;
+    EndBusyActivity(m_Sw.m_ActivityKey);
 }
 
 void TeleSwapGadget::NextState()

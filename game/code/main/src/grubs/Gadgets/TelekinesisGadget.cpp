@@ -8,7 +8,6 @@
 #include "grubs/Gadgets/GadgetPhysics.h"
 #include "grubs/Gadgets/StrikeSeams.h"
 #include "grubs/Gadgets/TargetHelper.h"
-#include "grubs/World/ActivityMan.h"
 #include "grubs/World/BaseMesh.h"
 #include "grubs/World/BaseSound.h"
 #include "grubs/framework/GameUnit.h"
@@ -208,26 +207,12 @@ void TelekinesisGadget::KillProbeEffect()
 
 void TelekinesisGadget::BeginActivity(int32_t Value)
 {
-    if (m_Tk.m_ActivityKey != -1)
-        return;
-    ActivityMan* pActivities = ActivityMan::GetInstance();
-    if (!pActivities)
-        return;
-    m_Tk.m_ActivityKey = pActivities->BeginActivity(Trackable::GetHandle());
-    if (m_Tk.m_ActivityKey >= 0)
-    {
-        pActivities->SetActivityBusy(m_Tk.m_ActivityKey, true);
-        pActivities->SetActivityValue(m_Tk.m_ActivityKey, Value);
-    }
+    BeginBusyActivity(m_Tk.m_ActivityKey, Value);
 }
 
 void TelekinesisGadget::EndActivity()
 {
-    if (m_Tk.m_ActivityKey == -1)
-        return;
-    if (ActivityMan* pActivities = ActivityMan::GetInstance())
-        pActivities->EndActivity(m_Tk.m_ActivityKey);
-    m_Tk.m_ActivityKey = -1;
+    EndBusyActivity(m_Tk.m_ActivityKey);
 }
 
 bool TelekinesisGadget::IsTurnOver() const

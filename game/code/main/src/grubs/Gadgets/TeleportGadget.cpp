@@ -176,17 +176,8 @@ void TeleportGadget::Reappear()
 {
     PlayAt("TeleSwapperFireFX", "Fendle/Utilities/TeleportIn", m_Tp.m_DestinationX, m_Tp.m_DestinationY);
     SetTargetPoint(m_Tp.m_DestinationX, m_Tp.m_DestinationY);
-    if (ActivityMan* pActivities = ActivityMan::GetInstance())
-    {
-        if (m_Tp.m_ActivityKey != -1)
-            pActivities->EndActivity(m_Tp.m_ActivityKey);
-        m_Tp.m_ActivityKey = pActivities->BeginActivity(Trackable::GetHandle());
-        if (m_Tp.m_ActivityKey >= 0)
-        {
-            pActivities->SetActivityBusy(m_Tp.m_ActivityKey, true);
-            pActivities->SetActivityValue(m_Tp.m_ActivityKey, kReappearActivityValue);
-        }
-    }
+    EndBusyActivity(m_Tp.m_ActivityKey);
+    BeginBusyActivity(m_Tp.m_ActivityKey, kReappearActivityValue);
 }
 
 void TeleportGadget::PutDown()

@@ -7,7 +7,6 @@
 #include "grubs/Gadgets/GadgetPhysics.h"
 #include "grubs/Gadgets/StrikeSeams.h"
 #include "grubs/Gadgets/TargetHelper.h"
-#include "grubs/World/ActivityMan.h"
 #include "grubs/World/BaseMesh.h"
 #include "grubs/World/BaseSound.h"
 #include "grubs/World/EffectsMan.h"
@@ -313,26 +312,12 @@ void UFOGadget::KillTrails()
 
 void UFOGadget::BeginActivity(int32_t Value)
 {
-    if (m_Ud.m_ActivityKey != -1)
-        return;
-    ActivityMan* pActivities = ActivityMan::GetInstance();
-    if (!pActivities)
-        return;
-    m_Ud.m_ActivityKey = pActivities->BeginActivity(Trackable::GetHandle());
-    if (m_Ud.m_ActivityKey >= 0)
-    {
-        pActivities->SetActivityBusy(m_Ud.m_ActivityKey, true);
-        pActivities->SetActivityValue(m_Ud.m_ActivityKey, Value);
-    }
+    BeginBusyActivity(m_Ud.m_ActivityKey, Value);
 }
 
 void UFOGadget::EndActivity()
 {
-    if (m_Ud.m_ActivityKey == -1)
-        return;
-    if (ActivityMan* pActivities = ActivityMan::GetInstance())
-        pActivities->EndActivity(m_Ud.m_ActivityKey);
-    m_Ud.m_ActivityKey = -1;
+    EndBusyActivity(m_Ud.m_ActivityKey);
 }
 
 bool UFOGadget::IsTurnOver() const
