@@ -89,4 +89,34 @@ void BM_ExploreWithSavedProbe(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ExploreWithSavedProbe)->UseManualTime();
+
+// The stricter pair, back to back with no clock in the loop: after its
+// first iteration the reference finds the box already at the probed point
+// and moves nothing, while every saved probe moves it there and back.
+void BM_ExploreAvatarAloneRepeated(benchmark::State& state)
+{
+    ProbeWorld& w = World();
+    PhysicsMan& rPhysics = *PhysicsMan::GetInstance();
+    PhysicsAvatar& rGrub = rPhysics.GetAvatar(w.m_Grub);
+    for (auto _ : state)
+    {
+        const uint32_t uSensor = Postmaster_GetSensorId("LocationExplorer");
+        rGrub.m_vNewPos = {kPoint[0], kPoint[1]};
+        benchmark::DoNotOptimize(rPhysics.ExploreAvatar(w.m_Grub, uSensor, kMask));
+    }
+    rGrub.m_vNewPos = rGrub.m_vPos;
+    rPhysics.UpdateBroadphase(w.m_Grub);
+}
+BENCHMARK(BM_ExploreAvatarAloneRepeated);
+
+void BM_ExploreWithSavedProbeRepeated(benchmark::State& state)
+{
+    ProbeWorld& w = World();
+    for (auto _ : state)
+    {
+        GadgetPhysics::SavedProbe Probe(w.m_Grub, w.m_Key);
+        benchmark::DoNotOptimize(Probe.Overlaps(kPoint[0], kPoint[1], kMask));
+    }
+}
+BENCHMARK(BM_ExploreWithSavedProbeRepeated);
 } // namespace
