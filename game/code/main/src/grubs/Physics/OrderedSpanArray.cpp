@@ -36,32 +36,42 @@ void OrderedSpanArray::SetPos(int32_t nEntry)
         m_aPositions[t].nStart = nEntry;
 }
 
-// Moves the endpoint at i one place at a time towards higher positions
-// while the next coordinate is smaller (never past an equal one).
+// Moves the endpoint at i towards higher positions while the next
+// coordinate is smaller (never past an equal one). The entries it passes
+// shift down one place each and the endpoint is written once where it
+// stops: the order is that of swapping it along, at half the stores.
 void OrderedSpanArray::MoveUp(int32_t& i)
 {
-    while (i + 1 < m_nListEnd && m_aList[i + 1].nCoord < m_aList[i].nCoord)
+    const Endpoint e = m_aList[i];
+    int32_t j = i;
+    while (j + 1 < m_nListEnd && m_aList[j + 1].nCoord < e.nCoord)
     {
-        Endpoint e = m_aList[i];
-        m_aList[i] = m_aList[i + 1];
-        m_aList[i + 1] = e;
-        SetPos(i);
-        SetPos(i + 1);
-        ++i;
+        m_aList[j] = m_aList[j + 1];
+        SetPos(j);
+        ++j;
     }
+    if (j == i)
+        return;
+    m_aList[j] = e;
+    SetPos(j);
+    i = j;
 }
 
 void OrderedSpanArray::MoveDown(int32_t& i)
 {
-    while (i > 1 && m_aList[i - 1].nCoord > m_aList[i].nCoord)
+    const Endpoint e = m_aList[i];
+    int32_t j = i;
+    while (j > 1 && m_aList[j - 1].nCoord > e.nCoord)
     {
-        Endpoint e = m_aList[i];
-        m_aList[i] = m_aList[i - 1];
-        m_aList[i - 1] = e;
-        SetPos(i);
-        SetPos(i - 1);
-        --i;
+        m_aList[j] = m_aList[j - 1];
+        SetPos(j);
+        --j;
     }
+    if (j == i)
+        return;
+    m_aList[j] = e;
+    SetPos(j);
+    i = j;
 }
 
 void OrderedSpanArray::Update(int32_t n, int32_t x0, int32_t x1, int32_t y0, int32_t y1)
