@@ -1,5 +1,6 @@
 // A physics world with scenery objects for the object movers' tests: the
-// physics stepper's world, one octagonal crate descriptor whose mesh is
+// physics stepper's world over an open landscape (descriptor shapes meet
+// other shapes on its pixel grid), one octagonal crate descriptor whose mesh is
 // "CrateMesh", physics objects spawned from it, grub-like circles and
 // landscape-like obstacles. Kept behind its own header so the test files
 // only see plain numbers.
