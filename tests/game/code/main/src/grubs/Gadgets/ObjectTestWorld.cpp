@@ -104,6 +104,8 @@ uint32_t ObjectTestWorld::Key(uint16_t Ident) const { return m_pImpl->m_World.Ma
 
 void ObjectTestWorld::Step() { m_pImpl->m_World.Step(); }
 
+uint64_t ObjectTestWorld::Hash() const { return m_pImpl->m_World.Man().HashState(); }
+
 void ObjectTestWorld::Position(uint16_t Ident, float* pX, float* pY) const
 {
     const PhysicsAvatar& a = m_pImpl->m_World.Man().GetAvatar(Ident);

@@ -22,6 +22,8 @@ public:
     uint16_t Obstacle(float x, float y, float r);
     uint32_t Key(uint16_t Ident) const;
     void Step();
+    // The physics manager's state hash.
+    uint64_t Hash() const;
 
     void Position(uint16_t Ident, float* pX, float* pY) const;
     void Probe(uint16_t Ident, float* pX, float* pY) const;
