@@ -5,8 +5,10 @@
 // found), rotation in steps applied only by the move, the object's mass and
 // look given back at the end of the turn; the saucer leaving without the
 // object when time runs out, arriving at the drop point after the controls
-// are taken away, the copy shown the step after the lift, and its hover
-// above the cursor.
+// are taken away, the copy shown the step after the lift, its hover above
+// the cursor, and its turns counted only while carrying; for both, a
+// snapshot that restores the turn the move then applies, and two runs that
+// give equal world and gadget state.
 #include <gtest/gtest.h>
 
 #include <cmath>
