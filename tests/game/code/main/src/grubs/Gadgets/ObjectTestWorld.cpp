@@ -7,13 +7,34 @@
 #include "grubs/Physics/Postmaster.h"
 #include "grubs/World/BaseMesh.h"
 #include "grubs/World/PhysicsObject.h"
+#include "landscape/BaseLandscape.h"
+#include "landscape/LodLand.h"
 #include "physstep/PhysStepScene.h"
 #include "xapp/BaseTask.h"
 
 struct ObjectTestWorld::Impl
 {
+    // Descriptor shapes are tested on the landscape's pixel grid: the world
+    // has a landscape with no solid pixels (a collision map only).
+    struct OpenLand
+    {
+        OpenLand()
+        {
+            SetLodLandFactory(nullptr);
+            m_Land.SetScale(0.5f);
+            m_Land.InitLandscape(false);
+            SpanArray& rSpans = m_Land.GetCollisionMap();
+            rSpans.BeginBuild(768);
+            for (int32_t x = 0; x < 1536; ++x)
+                rSpans.NewLine(x);
+        }
+        ~OpenLand() { SetLodLandFactory(m_pFactory); }
+        LodLandFactory m_pFactory = GetLodLandFactory();
+        BaseLandscape m_Land;
+    };
     AvatarDescriptor m_Crate;
     PhysStepWorld m_World{PhysStepScene()};
+    OpenLand m_Land;
     std::vector<PhysicsObject*> m_Objects;
 };
 
@@ -62,11 +83,6 @@ uint16_t ObjectTestWorld::Object(float x, float y, float fMass)
     if (!h.IsValid())
         return kPAI_Invalid;
     h.SetMass(fMass);
-    // A round crate: the sensors here meet circles (the descriptor's own
-    // pair tests belong to the physics' tests).
-    h.GetAvatar().m_eShape = kAS_Circle;
-    h.SetRadius(8.0f);
-    m_pImpl->m_World.Man().UpdateBroadphase(h.GetIdent());
     return h.GetIdent();
 }
 
@@ -87,6 +103,8 @@ uint16_t ObjectTestWorld::Obstacle(float x, float y, float r)
 uint32_t ObjectTestWorld::Key(uint16_t Ident) const { return m_pImpl->m_World.Man().GetKey(Ident); }
 
 void ObjectTestWorld::Step() { m_pImpl->m_World.Step(); }
+
+uint64_t ObjectTestWorld::Hash() const { return m_pImpl->m_World.Man().HashState(); }
 
 void ObjectTestWorld::Position(uint16_t Ident, float* pX, float* pY) const
 {

@@ -1,5 +1,6 @@
 // A physics world with scenery objects for the object movers' tests: the
-// physics stepper's world, one octagonal crate descriptor whose mesh is
+// physics stepper's world over an open landscape (descriptor shapes meet
+// other shapes on its pixel grid), one octagonal crate descriptor whose mesh is
 // "CrateMesh", physics objects spawned from it, grub-like circles and
 // landscape-like obstacles. Kept behind its own header so the test files
 // only see plain numbers.
@@ -21,6 +22,8 @@ public:
     uint16_t Obstacle(float x, float y, float r);
     uint32_t Key(uint16_t Ident) const;
     void Step();
+    // The physics manager's state hash.
+    uint64_t Hash() const;
 
     void Position(uint16_t Ident, float* pX, float* pY) const;
     void Probe(uint16_t Ident, float* pX, float* pY) const;
