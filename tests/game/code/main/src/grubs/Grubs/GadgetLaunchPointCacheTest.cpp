@@ -182,7 +182,9 @@ TEST(GadgetLaunchPointCacheTest, SaveAndLoadRestoreEveryBit)
             ASSERT_EQ(a.size(), b.size()) << r << "/" << e;
             // An empty entry has no storage to compare (and memcmp takes no null).
             if (!a.empty())
+            {
                 EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(Sample)), 0) << r << "/" << e;
+            }
         }
     EXPECT_EQ(Bytes(loaded.Serialise()), onDisk);
 
