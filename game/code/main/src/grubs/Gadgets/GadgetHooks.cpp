@@ -1,6 +1,7 @@
 #include "grubs/Gadgets/GadgetHooks.h"
 
 #include "grubs/Director/DirectorService.h"
+#include "grubs/Match/TeamLogic.h"
 
 #include "grubs/framework/TaskMan.h"
 #include "grubs/framework/TaskManHooks.h"
@@ -38,4 +39,16 @@ uint32_t GetGadgetTime()
 void GadgetHooks::PlayScene(const char* pszScene, int32_t)
 {
     DirectorService::PlayForActiveGrub(pszScene);
+}
+
+int32_t GadgetHooks::GetGrubTeam(int32_t GrubIdent)
+{
+    const TeamLogic* pTeams = TeamLogic::GetInstance();
+    return pTeams && GrubIdent >= 0 ? pTeams->GetGrubTeam(GrubIdent) : -1;
+}
+
+int32_t GadgetHooks::GetGrubSlot(int32_t GrubIdent)
+{
+    const TeamLogic* pTeams = TeamLogic::GetInstance();
+    return pTeams && GrubIdent >= 0 ? pTeams->GetGrubSlot(GrubIdent) : -1;
 }

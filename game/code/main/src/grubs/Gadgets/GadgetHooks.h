@@ -158,9 +158,10 @@ public:
     virtual void GetGrubPosition(int32_t GrubIdent, float* pX, float* pY) {}
     virtual void RequestReequip(int32_t GrubIdent, int32_t EquipID) {}
     virtual void GetAvatarPosition(uint16_t AvatarIndex, float* pX, float* pY) {}
-    // The team logic's team and slot of a grub (-1 when it has none).
-    virtual int32_t GetGrubTeam(int32_t GrubIdent) { return -1; }
-    virtual int32_t GetGrubSlot(int32_t GrubIdent) { return -1; }
+    // The team logic's team and slot of a grub (-1 when it has none, or
+    // without a team logic).
+    virtual int32_t GetGrubTeam(int32_t GrubIdent);
+    virtual int32_t GetGrubSlot(int32_t GrubIdent);
     // The grub's visible bit; its position set without height offset
     // (current and previous avatar position, broadphase, velocity zero);
     // its avatar's velocity zeroed.

@@ -1,5 +1,6 @@
 #include "grubs/Gadgets/StrikeWorld.h"
 
+#include "grubs/Gadgets/GadgetHooks.h"
 #include "grubs/Match/MatchFlowHooks.h"
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/Grubs/GrubStats.h"
@@ -117,12 +118,10 @@ void StrikeHooks::KnockOutGrub(int32_t GrubIdent)
 
 bool StrikeHooks::GetGrubTeamSlot(int32_t GrubIdent, int32_t* pTeam, int32_t* pSlot)
 {
-    *pTeam = *pSlot = -1;
-    TeamLogic* pTeams = TeamLogic::GetInstance();
-    if (!pTeams || GrubIdent < 0)
-        return false;
-    *pTeam = pTeams->GetGrubTeam(GrubIdent);
-    *pSlot = pTeams->GetGrubSlot(GrubIdent);
+    // The one path to the team logic is the gadget hooks'.
+    GadgetHooks& rHooks = GetGadgetHooks();
+    *pTeam = rHooks.GetGrubTeam(GrubIdent);
+    *pSlot = rHooks.GetGrubSlot(GrubIdent);
     return *pTeam >= 0 && *pSlot >= 0;
 }
 
