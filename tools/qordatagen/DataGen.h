@@ -149,6 +149,11 @@ bool WriteSchemes(Context& context);
 // The grammar rules giving the grub class values in "Turn-Start" stories
 // (appended to the story grammar), and the gadget launch-point cache.
 bool GrubClassGrammar(Context& context, std::string* pRules);
+// The damage rules of the story grammar (appended to it), and the check that
+// the written story files give every damage key from stories as the game
+// writes them.
+bool DamageGrammar(Context& context, std::string* pRules);
+bool CheckDamageStories(Context& context);
 std::vector<std::string> WeaponCachePaths();
 bool WriteWeaponCache(Context& context);
 // A program of the shader library: its name, whether it is a vertex

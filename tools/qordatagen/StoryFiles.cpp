@@ -1,7 +1,7 @@
 // The story lexicon and grammar ("common:/StoryLexicon.lef" and
 // "common:/StoryGrammar.lef", each with its byte-reversed ".bef" twin),
 // compiled from the word list and text grammar of the content folder with
-// the story engine's own writers.
+// the story engine's own writers, and checked by reading the damage keys back.
 #include <string>
 
 #include "grubs/Director/StoryGrammar.h"
@@ -26,6 +26,10 @@ bool WriteStoryFiles(Context& context)
     if (!GrubClassGrammar(context, &classRules))
         return false;
     text += classRules;
+    std::string damageRules;
+    if (!DamageGrammar(context, &damageRules))
+        return false;
+    text += damageRules;
     StoryMemPool pool;
     StoryLexicon lexicon(pool);
     StoryGrammar grammar;
@@ -52,6 +56,6 @@ bool WriteStoryFiles(Context& context)
         bDone = save(std::string("commondata/StoryLexicon") + pszExt, [&](StreamWriter& w) { return lexicon.Save(w); }) && bDone;
         bDone = save(std::string("commondata/StoryGrammar") + pszExt, [&](StreamWriter& w) { return grammar.Save(w); }) && bDone;
     }
-    return bDone;
+    return bDone && CheckDamageStories(context);
 }
 } // namespace DataGen

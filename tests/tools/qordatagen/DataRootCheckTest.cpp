@@ -150,8 +150,36 @@ TEST_F(DataRootTest, GameOptionsLoadWithoutReportsAndAnswerEveryInterestName)
     uint32_t uShowMovies = 1;
     EXPECT_EQ(Script::ToNumber(pRoot, "ShowMovies", &uShowMovies), S_OK);
     EXPECT_EQ(uShowMovies, 0u);
-    EXPECT_NE(pRoot->Find("GrubInterest.AI"), nullptr);
-    EXPECT_NE(pRoot->Find("GrubInterest.Human"), nullptr);
+    // Every grub state has a level of its own and one for each of the two
+    // sub-states the grubs look up, for both kinds of team.
+    for (const char* pszTeam : {"GrubInterest.AI", "GrubInterest.Human"})
+    {
+        const Datum* pTeam = pRoot->Find(pszTeam);
+        ASSERT_NE(pTeam, nullptr) << pszTeam;
+        for (const char* pszState :
+             {"Stable", "Walking", "Turning", "Jumping", "Falling", "Blasted", "Sliding", "Recovering", "Drowning",
+              "Dying", "Dead", "KnockedOut", "OnGadget", "Surrendering", "Resurrection", "Electrocution"})
+            for (const char* pszChild : {"", ".Current", ".WaterPush"})
+            {
+                const std::string strPath = std::string(pszState) + pszChild;
+                const char* pszLevel = nullptr;
+                EXPECT_EQ(Script::AsText(pTeam, strPath.c_str(), &pszLevel), S_OK) << pszTeam << "." << strPath;
+                EXPECT_LT(GameOptions::GetInterestFromName(pszLevel), static_cast<uint32_t>(kInterest_Max))
+                    << pszTeam << "." << strPath;
+            }
+    }
+    for (const char* pszKey : {"WaterJumpStrengthMod", "WaterJumpStrengthFade"})
+    {
+        float fValue = -1.0f;
+        EXPECT_EQ(Script::ToNumber(pRoot, pszKey, &fValue), S_OK) << pszKey;
+    }
+    for (const char* pszKey : {"CanDieOfPoisoning", "CanDieOfDrowning", "PhysicsGrubSliding"})
+    {
+        bool bValue = false;
+        EXPECT_EQ(Script::ToBool(pRoot, pszKey, &bValue), S_OK) << pszKey;
+    }
+    int32_t nEscape = -1;
+    EXPECT_EQ(Script::ToNumber(pRoot, "Replay_EscapeDeathDamage", &nEscape), S_OK);
     for (const char* pszRange : {"Close", "Mid", "Far"})
         EXPECT_GT(GameOptions::GetCameraFloat(nullptr, pszRange, "LandscapeOffsets", "LookAtWaterOffsetMult"), 0.0f)
             << pszRange;

@@ -1,0 +1,158 @@
+// The damage rules of the story grammar, and their check: the story files
+// as written are loaded back the way a round loads them, and every damage,
+// push and death-blast key is read from a story shaped as the game writes it
+// (a blast, a cluster bomblet, a flame, poison, drowning, a landing, healing
+// and the grub's death blast). A key that does not read, or reads another
+// value than the rules promise, fails the generation.
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "grubs/Director/StoryArchive.h"
+#include "grubs/Director/StoryFunc.h"
+#include "grubs/Director/StoryGrammar.h"
+#include "grubs/Director/StoryHelper.h"
+#include "grubs/Director/StoryLexicon.h"
+#include "qordatagen/DataGen.h"
+#include "xbase/StreamReader.h"
+#include "xbase/XMemStorage.h"
+
+namespace DataGen
+{
+namespace
+{
+// What the match, turn and a firing grub put before every event.
+constexpr char kShooter[] = "Match DeathMatch Round 1 Turn 2 Source Team 0 Grub 1 Soldier InPlay";
+// What a grub appends as the target.
+constexpr char kTarget[] = "Target Team 1 Grub 0 Soldier Active On-Ground Grub-Explosion-Push 2.000000";
+
+struct KeyCheck
+{
+    const char* pszKey;
+    float fValue;
+};
+
+struct StoryCheck
+{
+    std::string strWords;
+    std::vector<KeyCheck> keys;
+    const char* pszSound; // the "Exp-Sound" word, or null when not read
+};
+
+std::vector<StoryCheck> Checks()
+{
+    const std::string shooter = kShooter, target = kTarget;
+    const std::string physics = " Shock-Range 20.000000 Push-Range 20.000000 Push-Delta-x -0.600000 Push-Delta-y "
+                                "0.800000 Torque 0.000000 ";
+    return {
+        // 50 - 50 * 20/60, and the push 60 - 60 * 20/80 = 45 along (-0.6, 0.8).
+        {shooter + " Gadget Bazooka Payload Bazooka" + physics + target,
+         {{"Shock-Damage", 50.0f - 50.0f * 20.0f / 60.0f},
+          {"Push-Delta-x", -27.0f},
+          {"Push-Delta-y", 36.0f},
+          {"ArtificialExplosionPush", 1.0f},
+          {"Torque", 0.0f}},
+         nullptr},
+        {shooter + " Gadget ClusterBomb Payload ClusterBomb" + physics + target,
+         {{"Shock-Damage", 30.0f - 30.0f * 20.0f / 40.0f}, {"Shock-Limit", 45.0f}, {"Push-Delta-y", 36.0f}},
+         nullptr},
+        {"Match DeathMatch Round 1 Turn 2 Source Flame Damage-Fire 2.000000 Push-Force 0.500000 Push-Delta-x "
+         "0.340000 Push-Delta-y 0.940000 " +
+             target,
+         {{"Damage-Fire", 2.0f}, {"Push-Delta-x", 0.34f * 6.0f}, {"Push-Delta-y", 0.94f * 6.0f}, {"Push-Limit", 2.0f}},
+         nullptr},
+        {shooter + " Gadget PoisonGun Payload PoisonGun Poisonous " + target, {{"Poison-Damage", 10.0f}}, nullptr},
+        {"Match DeathMatch Round 1 Turn 2 Source System Drowning Drowning-Damage 5.000000 " + target,
+         {{"Drowning-Damage", 10.0f}},
+         nullptr},
+        {shooter + " Damage-Fall 23.500000 " + target, {{"Damage-Fall", 23.5f}}, nullptr},
+        {shooter + " Heal 25.000000 " + target, {{"Damage-Health", -25.0f}, {"Health-Regen", 25.0f}}, nullptr},
+        {shooter + " Gadget NullGadget Payload GrubDeathBlast",
+         {{"Exp-Range", 40.0f},
+          {"Exp-Timer", 500.0f},
+          {"Exp-Shake", 0.4f},
+          {"Exp-Event", 1.0f},
+          {"Exp-Style", 0.0f},
+          {"Push-Range-Max", 50.0f},
+          {"Land-Gouge-Radius", 18.0f}},
+         "Fendle/Weapons/Explosion"},
+    };
+}
+
+HRESULT LoadBytes(const Context& context, const std::string& strPath, const std::function<HRESULT(StreamReader&)>& fnLoad)
+{
+    const uint8_t* pData = nullptr;
+    uint32_t nSize = 0;
+    if (!context.GetBytes(strPath, &pData, &nSize))
+        return E_FAIL;
+    XMemoryStream* pStream = XMemoryStream::CreateFromData(pData, nSize);
+    pStream->AddRef();
+    StreamReader reader;
+    HRESULT hr = reader.Attach(pStream);
+    if (XSUCCEEDED(hr))
+        hr = fnLoad(reader);
+    reader.Close();
+    pStream->Release();
+    return hr;
+}
+} // namespace
+
+bool DamageGrammar(Context& context, std::string* pRules)
+{
+    return context.ReadContent("story/DamageGrammar.txt", pRules);
+}
+
+bool CheckDamageStories(Context& context)
+{
+    StoryMemPool pool;
+    StoryLexicon lexicon(pool);
+    StoryArchive archive;
+    StoryGrammar grammar;
+    archive.SetLexicon(&lexicon);
+    grammar.SetLexicon(&lexicon);
+    if (XFAILED(LoadBytes(context, "commondata/StoryLexicon.lef", [&](StreamReader& r) { return lexicon.Load(r); })) ||
+        XFAILED(LoadBytes(context, "commondata/StoryGrammar.lef", [&](StreamReader& r) { return grammar.Load(r); })))
+    {
+        context.Error("the story files do not load back");
+        return false;
+    }
+    StoryFunc::Register(grammar);
+    auto pHelper = std::make_unique<StoryHelper>(archive, grammar);
+    bool bDone = true;
+    for (const StoryCheck& check : Checks())
+    {
+        const StoryId Story = pHelper->AddWords(~0u, check.strWords.c_str());
+        pHelper->Select(Story);
+        for (const KeyCheck& key : check.keys)
+        {
+            float fValue = 0.0f;
+            const HRESULT hr = pHelper->GetNumber(key.pszKey, fValue);
+            if (XFAILED(hr) || std::fabs(fValue - key.fValue) > 0.001f)
+            {
+                char szValue[64];
+                std::snprintf(szValue, sizeof(szValue), "%f", static_cast<double>(fValue));
+                context.Error(std::string("the story grammar does not give \"") + key.pszKey + "\" " +
+                              (XFAILED(hr) ? std::string("at all") : std::string("as ") + szValue) + " in \"" +
+                              check.strWords + "\"");
+                bDone = false;
+            }
+        }
+        if (check.pszSound)
+        {
+            XString sound;
+            if (XFAILED(pHelper->GetSoundName(sound)) || std::string(sound, sound.GetLength()) != check.pszSound)
+            {
+                context.Error("the story grammar does not give the sound \"" + std::string(check.pszSound) + "\" in \"" +
+                              check.strWords + "\"");
+                bDone = false;
+            }
+        }
+        pHelper->Reset();
+        pHelper->Release(Story);
+    }
+    return bDone;
+}
+} // namespace DataGen
