@@ -71,6 +71,18 @@ public:
     virtual void ResetMatch() {}
     virtual void DiscardRound() {}
     virtual void SetMatchWinner(uint32_t uAlliance) {}
+    // Grubs, by round index (-1: none). Damage of a kind (0 shock, 1 fall,
+    // 2 fire, 3 poison, 4 drowning, 5 health) to a grub, the turn's current
+    // grub the attacker (amounts of 0 or less add nothing); a hit on a grub
+    // by a source grub with its equipment kind, and the damage that source
+    // dealt with it; a crush of a grub by the current grub; a death (its
+    // cause) and a resurrection.
+    virtual void RecordDamage(int32_t nGrub, int32_t nAttacker, int32_t nAmount, int32_t nKind) {}
+    virtual void RecordHit(int32_t nGrub, int32_t nSourceGrub, int32_t nEquipID) {}
+    virtual void RecordDamageDealt(int32_t nSourceGrub, int32_t nAmount, int32_t nEquipID) {}
+    virtual void RecordCrush(int32_t nGrub, int32_t nAttacker) {}
+    virtual void RecordDeath(int32_t nGrub, int32_t nCause) {}
+    virtual void RecordResurrection(int32_t nGrub) {}
 };
 
 // Install a manager (null: the do-nothing default); each returns the
