@@ -372,6 +372,9 @@ public:
     float GetWalkableSlopeCos() const { return m_fWalkableSlopeCos; }
     GrubPoserLink& GetPoser() const { return m_pPoserLink ? *m_pPoserLink : GrubPoserLink::GetDefault(); }
     TaskObject* GetPoserTask() const { return m_pPoser; }
+    // Replaces the link to the poser (not owned; null: the do-nothing one),
+    // for a poser that is not the grub's child task and for tests.
+    void SetPoserLink(GrubPoserLink* pLink) { m_pPoserLink = pLink; }
     // A class value of this grub by its keyword (0 without statistics).
     float GetClassValue(int32_t nKind) const;
 
@@ -400,6 +403,16 @@ private:
     void RefreshEquipFilterFromState();
     uint32_t Now() const;
     bool IsSimulating() const;
+
+    // Damage helpers: the preview of the story selected in the reader, the
+    // poison or drowning damage of a turn, whether the body is under the
+    // water, whether the team keeps a live grub besides this one, and the
+    // replay markers of a death.
+    void ReadPreview(StoryPreview& rPreview);
+    void ApplyOverTurnDamage(float fDamage, bool bCanDie, int32_t nKind);
+    bool IsBodyUnderWater() const;
+    bool TeamHasOtherLiveGrub() const;
+    void RecordDeathMarkers(int32_t nCause);
 
     // State operations.
     void EnterStable();
