@@ -20,6 +20,8 @@
 #include "grubs/Grubs/GrubStats.h"
 #include "grubs/Match/BaseTurnEnder.h"
 #include "grubs/Match/MatchSpec.h"
+#include "grubs/Match/TeamLogic.h"
+#include "grubs/framework/EquipEnum.h"
 #include "grubs/Physics/PhysicsMan.h"
 #include "grubs/Physics/Postmaster.h"
 #include "grubs/Stats/BaseTurnStats.h"
@@ -136,10 +138,14 @@ public:
         m_Damage.push_back({nGrub, nAttacker, nAmount, nKind});
     }
     void RecordHit(int32_t nGrub, int32_t nSource, int32_t nEquip) override { m_Hits.push_back({nGrub, nSource, nEquip}); }
+    void RecordDamageDealt(int32_t nSource, int32_t nAmount, int32_t nEquip) override
+    {
+        m_Dealt.push_back({nSource, nAmount, nEquip});
+    }
     void RecordCrush(int32_t nGrub, int32_t nAttacker) override { m_Crushes.push_back({nGrub, nAttacker}); }
     void RecordDeath(int32_t nGrub, int32_t nCause) override { m_Deaths.push_back({nGrub, nCause}); }
     void RecordResurrection(int32_t nGrub) override { m_Resurrections.push_back(nGrub); }
-    std::vector<std::vector<int32_t>> m_Damage, m_Hits, m_Crushes, m_Deaths;
+    std::vector<std::vector<int32_t>> m_Damage, m_Hits, m_Dealt, m_Crushes, m_Deaths;
     std::vector<int32_t> m_Resurrections;
 };
 
@@ -183,8 +189,11 @@ struct DamageWorld : ::testing::Test
         // leaves a gravestone.
         MatchSpecBuild::Fill(2, 2, 1, 6, false);
         for (uint32_t t = 0; t < 2; ++t)
+        {
+            MatchSpec::SetRoundTeamNumGrubs(0, t, 2);
             for (uint32_t u = 0; u < 2; ++u)
                 MatchSpec::SetRoundGrubLeavesGravestone(0, t, u, true);
+        }
         MatchSpec::SetRoundFallDamage(0, 1.0f);
         // Gravity that makes a fall of height h land at sqrt(2 h) a step.
         MatchSpec::SetRoundGravityFactor(0, -1.0f / (0.033f * 0.033f));
@@ -215,6 +224,9 @@ struct DamageWorld : ::testing::Test
         m_pStats = QorNewTask<GrubStats>();
         m_pStats->AddRef();
         SetClassValues();
+        m_pTeams = QorNewTask<TeamLogic>();
+        m_pTeams->AddRef();
+        m_pTeams->Initialise();
 
         GrubDamageHooks::Set(&m_Hooks);
         m_pOldTallies = SetTallyMan(&m_Tallies);
@@ -230,6 +242,7 @@ struct DamageWorld : ::testing::Test
         }
         SetTallyMan(m_pOldTallies);
         GrubDamageHooks::Set(nullptr);
+        m_pTeams->Release();
         m_pStats->Release();
         m_pEnder->Release();
         m_pTurn->Release();
@@ -257,8 +270,8 @@ struct DamageWorld : ::testing::Test
         for (const auto& [pszKey, fValue] : values)
             for (int32_t g = 0; g < GrubStats::kMaxGrubs; ++g)
                 rData.m_Values[GrubStats::FindKind(pszKey) * GrubStats::kMaxGrubs + g] = fValue;
-        std::strcpy(rData.m_ClassNames[0], "Soldier");
-        std::strcpy(rData.m_ClassNames[1], "Soldier");
+        for (int32_t g = 0; g < 4; ++g)
+            std::strcpy(rData.m_ClassNames[g], "Soldier");
         m_pStats->LoadData(bytes.data());
     }
 
@@ -328,6 +341,7 @@ struct DamageWorld : ::testing::Test
     BaseTurnStats* m_pTurn = nullptr;
     BaseTurnEnder* m_pEnder = nullptr;
     GrubStats* m_pStats = nullptr;
+    TeamLogic* m_pTeams = nullptr;
     RecordingDamageHooks m_Hooks;
     RecordingTallies m_Tallies;
     TallyMan* m_pOldTallies = nullptr;
@@ -738,4 +752,62 @@ TEST_F(DamageWorld, BlastFlightsFollowTheDrawAndTheFacing)
     });
     m_Sim.m_bSimulating = false;
     EXPECT_TRUE(m_Poser.m_States.empty());
+}
+
+TEST_F(DamageWorld, HitsAreCreditedToTheSourceGrubAndItsItem)
+{
+    // Team 1's second grub is the round's grub 3.
+    const int32_t nBazooka = EquipEnum::GetEquipFromName("Bazooka");
+    struct Case
+    {
+        const char* pszWords;
+        bool bSimulating;
+        std::vector<std::vector<int32_t>> hits, dealt;
+    };
+    const Case cases[] = {
+        {"Source Team 1 Grub 1 Soldier InPlay Gadget Bazooka Shock-Damage 20", false, {{0, 3, nBazooka}}, {{3, 20, nBazooka}}},
+        // A push alone is a hit; an unknown item is item 0 and deals nothing.
+        {"Source Team 1 Grub 1 Soldier Gadget NoSuchThing Push-Delta-x 1 Push-Delta-y 1", false, {{0, 3, 0}}, {}},
+        {"Source Team 1 Grub 1 Soldier Gadget Bazooka Shock-Damage 20", true, {}, {}},
+        {"Source Team 1 Grub Phantom Soldier Gadget Bazooka Shock-Damage 20", false, {}, {}},
+        {"Source System Drowning Shock-Damage 20", false, {}, {}},
+        {"Source Team 1 Grub 1 Soldier Gadget Bazooka Shock-Damage 0.5", false, {}, {}},
+    };
+    for (const Case& c : cases)
+    {
+        m_Tallies.m_Hits.clear();
+        m_Tallies.m_Dealt.clear();
+        m_Sim.m_bSimulating = c.bSimulating;
+        InLogical([&] { Deliver(G(0), c.pszWords); });
+        m_Sim.m_bSimulating = false;
+        EXPECT_EQ(m_Tallies.m_Hits, c.hits) << c.pszWords;
+        EXPECT_EQ(m_Tallies.m_Dealt, c.dealt) << c.pszWords;
+    }
+}
+
+TEST_F(DamageWorld, BadlyHurtGrubsHateTheCurrentGrubAndRevengeClearsIt)
+{
+    Current(1, 1);
+    struct Case
+    {
+        int32_t nTeam, nDamage, nHated;
+    };
+    for (const Case& c : {Case{0, 28, -1}, Case{0, 29, 1}, Case{1, 40, -1}})
+    {
+        Grub& g = G(0);
+        g.GetState().m_nSubclass = c.nTeam;
+        g.GetData().m_HatedGrub = -1;
+        g.SetHealth(100);
+        g.SetPendingDamage(c.nDamage, true);
+        g.ApplyPendingDamage();
+        EXPECT_EQ(g.GetHatedGrub(), c.nHated) << c.nTeam << " " << c.nDamage;
+        EXPECT_EQ(g.GetHealth(), 100 - c.nDamage);
+    }
+    // The current grub hits the grub it hates: the hate is spent.
+    G(0).GetState().m_nSubclass = 0;
+    G(1).GetData().m_HatedGrub = 0;
+    Preview(G(1), "Hates 1");
+    EXPECT_EQ(G(1).GetHatedGrub(), 0);
+    Preview(G(0), "Hates 0");
+    EXPECT_EQ(G(1).GetHatedGrub(), -1);
 }
