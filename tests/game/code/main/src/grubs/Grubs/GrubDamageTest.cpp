@@ -811,3 +811,40 @@ TEST_F(DamageWorld, BadlyHurtGrubsHateTheCurrentGrubAndRevengeClearsIt)
     Preview(G(0), "Hates 0");
     EXPECT_EQ(G(1).GetHatedGrub(), -1);
 }
+
+TEST_F(DamageWorld, LightningSurrenderKnockOutAndHealthToOne)
+{
+    // Lightning shocks the grub instead of pushing it.
+    Grub& g = G(0);
+    InLogical([&] { Deliver(g, "Lightning Push-Delta-x 5 Push-Delta-y 5"); });
+    EXPECT_TRUE(g.IsElectrocuted());
+    EXPECT_TRUE(g.IsInState(kGrubState_Electrocution));
+    EXPECT_EQ(g.GetAvatar().GetAvatar().GetImpulse().y, 0.0f);
+
+    g.SetInvulnerable(true);
+    g.Surrender();
+    EXPECT_TRUE(g.IsSurrendered());
+    EXPECT_FALSE(g.IsInvulnerable());
+    EXPECT_TRUE(g.IsInState(kGrubState_Surrendering));
+
+    G(1).SetKnockedOut(true);
+    EXPECT_TRUE(G(1).IsKnockedOut());
+    EXPECT_TRUE(G(1).IsInState(kGrubState_KnockedOut));
+    G(1).SetKnockedOut(false);
+    EXPECT_TRUE(G(1).IsInState(kGrubState_Stable));
+
+    struct Case
+    {
+        int32_t nHealth;
+        bool bInPlay;
+        int32_t nAfter;
+    };
+    for (const Case& c : {Case{50, true, 1}, Case{0, true, 0}, Case{1023, true, 1023}, Case{50, false, 50}})
+    {
+        Grub& h = G(1);
+        h.SetHealth(c.nHealth);
+        h.GetState().m_uFlags = c.bInPlay ? 1 : 0;
+        h.SetHealthToOne();
+        EXPECT_EQ(h.GetHealth(), c.nAfter) << c.nHealth << " " << c.bInPlay;
+    }
+}
