@@ -167,6 +167,12 @@ void Grub::Initialise()
     s_fWaterJumpStrengthFade = RequiredOption("WaterJumpStrengthFade");
 }
 
+void Grub::AttachPoser(TaskObject* pPoser)
+{
+    m_pPoser = pPoser;
+    m_pPoserLink = dynamic_cast<GrubPoserLink*>(pPoser);
+}
+
 void Grub::Setup(int32_t nGrubIndex, int32_t nTeam, int32_t nUnit, const char* pszName)
 {
     m_Data.m_GrubIndex = nGrubIndex;
