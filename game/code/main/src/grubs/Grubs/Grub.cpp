@@ -126,6 +126,7 @@ void Grub::Initialise()
             pUnknown->Release();
         }
     }
+    GetPoser().SetActorHandle(GetHandle());
     PokePoser(PropertyCode::Type, 2);
 
     m_Data.m_FlagsB = static_cast<uint8_t>(m_Data.m_FlagsB | kGrubB_DirectorActor);

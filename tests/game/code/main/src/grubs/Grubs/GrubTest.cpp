@@ -12,6 +12,7 @@
 
 #include "../Director/StoryTestSupport.h"
 #include "grubs/Grubs/Grub.h"
+#include "grubs/Grubs/GrubSpeechHooks.h"
 #include "grubs/Grubs/GrubStats.h"
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/Physics/PhysicsHandlers.h"
@@ -439,6 +440,23 @@ TEST_F(GrubFixture, SaveThenLoadRestoresEveryField)
     EXPECT_TRUE(d.m_Input.GetState(1).IsPositive());
 }
 
+TEST_F(GrubFixture, BothBlocksAreSimulationRanges)
+{
+    Grub* pGrub = Make(0, 0);
+    Property::SetMode(Property::kMode_Outside);
+    Property::SetMode(Property::kMode_Simulation);
+    pGrub->RegisterProperties();
+    std::vector<size_t> sizes;
+    for (uint32_t i = 0; i < Property::g_ItemCount; ++i)
+        sizes.push_back(size_t(static_cast<const uint8_t*>(Property::g_ItemArray[i].m_Tail) -
+                               static_cast<const uint8_t*>(Property::g_ItemArray[i].m_Head)));
+    EXPECT_EQ(sizes, (std::vector<size_t>{40, 460}));
+    EXPECT_TRUE(Property::IsRegistered(&pGrub->GetData().m_PoisonStory));
+    EXPECT_TRUE(Property::IsRegistered(&pGrub->GetState().m_nHealth));
+    Property::SetMode(Property::kMode_Outside);
+    Property::SetMode(Property::kMode_Logical);
+}
+
 TEST_F(GrubFixture, PostLoadRefreshesThePoser)
 {
     struct Case
@@ -851,10 +869,18 @@ TEST_F(GrubFixture, DeadLeavesPlayAndRestoresMasksOnExit)
 
 TEST_F(GrubFixture, SurrenderingDivesUntilTheWater)
 {
-    Grub* pGrub = Make(0, 0);
+    struct Speech : GrubSpeechHooks
+    {
+        std::vector<int32_t> m_Deaths;
+        void OnGrubDeath(int32_t nGrub) override { m_Deaths.push_back(nGrub); }
+    } speech;
+    GrubSpeechHooks::Set(&speech);
+    Grub* pGrub = Make(0, 1);
     GrubRecordingPoser& poser = Poser(pGrub);
     pGrub->SetInPlay(true, true);
     pGrub->ChangeState(kGrubState_Surrendering);
+    GrubSpeechHooks::Set(nullptr);
+    EXPECT_EQ(speech.m_Deaths, std::vector<int32_t>{1});
     EXPECT_TRUE(poser.Saw("anim 18"));
     EXPECT_TRUE(poser.Saw("+PostProcess:WindEffects"));
     EXPECT_EQ(pGrub->GetAvatar().GetWork().m_fWaterThreshold, -1.0f);
