@@ -14,6 +14,7 @@
 #include "grubs/Grubs/Grub.h"
 #include "grubs/Grubs/GrubSpeechHooks.h"
 #include "grubs/Grubs/GrubStats.h"
+#include "grubs/Hud/LogicalGuiInput.h"
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/Physics/PhysicsHandlers.h"
 #include "grubs/Physics/PhysicsMan.h"
@@ -388,6 +389,21 @@ TEST_F(GrubFixture, TheThreeAvatars)
     EXPECT_EQ(w.m_fRestThreshold, 0.003f);
     EXPECT_EQ(Categories(pGrub), Categories("<Alliance1> <Grub>", nullptr));
     EXPECT_EQ(Categories(Make(1, 0)), Categories("<Alliance2> <Grub>", nullptr));
+}
+
+// A grub set up for an index whose link an earlier grub still holds takes
+// the link over; the earlier grub going away leaves it in place.
+TEST_F(GrubFixture, TheInputLinkBelongsToTheLastGrubOfItsIndex)
+{
+    Grub* pFirst = Make(0, 0);
+    EXPECT_TRUE(LogicalGuiInput::IsLinkDefined("Grub", 0));
+    Grub* pSecond = Make(0, 0);
+    m_Grubs.erase(m_Grubs.begin());
+    pFirst->Release();
+    EXPECT_TRUE(LogicalGuiInput::IsLinkDefined("Grub", 0));
+    m_Grubs.erase(m_Grubs.begin());
+    pSecond->Release();
+    EXPECT_FALSE(LogicalGuiInput::IsLinkDefined("Grub", 0));
 }
 
 TEST_F(GrubFixture, TheNoCrateRadiusIsAnOption)
