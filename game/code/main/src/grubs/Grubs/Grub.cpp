@@ -43,6 +43,15 @@ int32_t Kind(const char* pszKeyword)
     return GrubStats::FindKind(pszKeyword);
 }
 
+// The grub whose input link "Grub" of each round index is defined (it
+// takes the link down when it goes, and no other grub does).
+Grub* g_apLinkOwners[GrubStats::kMaxGrubs] = {};
+
+Grub** LinkOwner(int32_t nGrubIndex)
+{
+    return nGrubIndex >= 0 && nGrubIndex < GrubStats::kMaxGrubs ? &g_apLinkOwners[nGrubIndex] : nullptr;
+}
+
 // A required float option: a missing one is reported and reads 0.
 float RequiredOption(const char* pszKey)
 {
@@ -87,8 +96,11 @@ Grub::Grub()
 
 Grub::~Grub()
 {
-    if (m_Data.m_GrubIndex >= 0 && LogicalGuiInput::IsLinkDefined("Grub", uint32_t(m_Data.m_GrubIndex)))
+    if (Grub** ppOwner = LinkOwner(m_Data.m_GrubIndex); ppOwner && *ppOwner == this)
+    {
         LogicalGuiInput::UndefineLink("Grub", uint32_t(m_Data.m_GrubIndex));
+        *ppOwner = nullptr;
+    }
     if (m_Data.m_PoisonStory != ~0u)
     {
         GetStoryHooks().Release(m_Data.m_PoisonStory);
@@ -126,6 +138,7 @@ void Grub::Initialise()
             pUnknown->Release();
         }
     }
+    GetPoser().SetActorHandle(GetHandle());
     PokePoser(PropertyCode::Type, 2);
 
     m_Data.m_FlagsB = static_cast<uint8_t>(m_Data.m_FlagsB | kGrubB_DirectorActor);
@@ -165,6 +178,12 @@ void Grub::Initialise()
 
     s_fWaterJumpStrengthMod = RequiredOption("WaterJumpStrengthMod");
     s_fWaterJumpStrengthFade = RequiredOption("WaterJumpStrengthFade");
+}
+
+void Grub::AttachPoser(TaskObject* pPoser)
+{
+    m_pPoser = pPoser;
+    m_pPoserLink = dynamic_cast<GrubPoserLink*>(pPoser);
 }
 
 void Grub::Setup(int32_t nGrubIndex, int32_t nTeam, int32_t nUnit, const char* pszName)
@@ -233,8 +252,14 @@ void Grub::Setup(int32_t nGrubIndex, int32_t nTeam, int32_t nUnit, const char* p
     if (ActivityMan* pActivities = ActivityMan::GetInstance())
         m_Data.m_ActivityKey = pActivities->BeginActivity(GetHandle());
     SetUpAvatar();
-    if (nGrubIndex >= 0 && !LogicalGuiInput::IsLinkDefined("Grub", uint32_t(nGrubIndex)))
-        LogicalGuiInput::DefineLink("Grub", uint32_t(nGrubIndex), &Grub::OnInputLink, this);
+    // A link left by an earlier grub of the same index is taken over, so that
+    // input never reaches a grub that is gone.
+    if (Grub** ppOwner = LinkOwner(nGrubIndex))
+    {
+        if (LogicalGuiInput::IsLinkDefined("Grub", uint32_t(nGrubIndex)))
+            LogicalGuiInput::UndefineLink("Grub", uint32_t(nGrubIndex));
+        *ppOwner = LogicalGuiInput::DefineLink("Grub", uint32_t(nGrubIndex), &Grub::OnInputLink, this) ? this : nullptr;
+    }
 }
 
 void Grub::ComputeJumpImpulses()
@@ -293,15 +318,15 @@ int32_t Grub::LogicalUpdate(uint32_t uClock)
         PhysicsWork& w = body.GetWork();
         m_Data.m_LastPosition = a.m_vPos;
         // Gravity.
-        const float fMass = GetClassValue(Kind("Mass"));
+        static const int32_t s_nMass = Kind("Mass"), s_nDrag = Kind("Drag"), s_nFlow = Kind("WaterFlowCoefficient");
+        const float fMass = GetClassValue(s_nMass);
         const float fGravity =
             MatchSpec::GetCurrentRoundIndex() >= 0 ? MatchSpec::GetCurrentRoundGravityFactor() : 0.0f;
         a.AddImpulse({0.0f, fMass * fGravity * kStep * kStep});
         // Drag, and the water jump's lift out of the current.
-        w.m_fDrag = GetClassValue(Kind("Drag"));
+        w.m_fDrag = GetClassValue(s_nDrag);
         m_Data.m_WaterJumpStrength *= s_fWaterJumpStrengthFade;
-        w.m_fWaterMassFactor =
-            GetClassValue(Kind("WaterFlowCoefficient")) + m_Data.m_WaterJumpStrength * s_fWaterJumpStrengthMod;
+        w.m_fWaterMassFactor = GetClassValue(s_nFlow) + m_Data.m_WaterJumpStrength * s_fWaterJumpStrengthMod;
     }
 
     // The turn ender's verdict takes the turn from the active grub.
@@ -319,10 +344,11 @@ int32_t Grub::LogicalUpdate(uint32_t uClock)
     {
         if (bBody)
         {
+            static const int32_t s_nFriction = Kind("Friction"), s_nUnderwater = Kind("UnderwaterFriction");
             PhysicsWork& w = body.GetWork();
             if (IsActive())
             {
-                w.m_fWaterDrag = GetClassValue(Kind("Friction"));
+                w.m_fWaterDrag = GetClassValue(s_nFriction);
                 // A requested item, or one the weapon panel left on the filter.
                 int32_t nSelect = -1;
                 if (m_Data.m_PendingEquipment == kNoEquipment)
@@ -341,7 +367,7 @@ int32_t Grub::LogicalUpdate(uint32_t uClock)
                     SelectEquipment(nSelect);
             }
             else
-                w.m_fWaterDrag = GetClassValue(Kind("UnderwaterFriction"));
+                w.m_fWaterDrag = GetClassValue(s_nUnderwater);
         }
         ProcessContacts();
         if (bBody)

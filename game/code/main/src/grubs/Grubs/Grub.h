@@ -372,6 +372,8 @@ public:
     float GetWalkableSlopeCos() const { return m_fWalkableSlopeCos; }
     GrubPoserLink& GetPoser() const { return m_pPoserLink ? *m_pPoserLink : GrubPoserLink::GetDefault(); }
     TaskObject* GetPoserTask() const { return m_pPoser; }
+    // A poser made elsewhere (the grub does not own it; null detaches).
+    void AttachPoser(TaskObject* pPoser);
     // Replaces the link to the poser (not owned; null: the do-nothing one),
     // for a poser that is not the grub's child task and for tests.
     void SetPoserLink(GrubPoserLink* pLink) { m_pPoserLink = pLink; }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "grubs/framework/Trackable.h"
 #include "xmath/XVector2.h"
 
 // The poser's animation states the grub sets (the values are fixed).
@@ -44,6 +45,8 @@ class GrubPoserLink
 public:
     virtual ~GrubPoserLink() = default;
 
+    // The grub's own handle, through which the poser pokes its properties.
+    virtual void SetActorHandle(TrackableHandle hGrub) {}
     // Set up for the grub of that round index (mesh, attachments).
     virtual void CreateGrubMesh(int32_t nGrubIndex) {}
     virtual void SetAnimState(uint32_t uState) {}
