@@ -406,11 +406,12 @@ private:
     uint32_t Now() const;
     bool IsSimulating() const;
 
-    // Damage helpers: the preview of the story selected in the reader, the
+    // Damage helpers: the preview of the story selected in the reader (and
+    // whether its shock damage is limited), the
     // poison or drowning damage of a turn, whether the body is under the
     // water, whether the team keeps a live grub besides this one, and the
     // replay markers of a death.
-    void ReadPreview(StoryPreview& rPreview);
+    void ReadPreview(StoryPreview& rPreview, bool* pbShockLimited = nullptr);
     void ApplyOverTurnDamage(float fDamage, bool bCanDie, int32_t nKind);
     bool IsBodyUnderWater() const;
     bool TeamHasOtherLiveGrub() const;

@@ -191,9 +191,11 @@ void Grub::AddStoryTarget(StoryHelper* pHelper)
 
 // Preview and apply ----------------------------------------------------------
 
-void Grub::ReadPreview(StoryPreview& rPreview)
+void Grub::ReadPreview(StoryPreview& rPreview, bool* pbShockLimited)
 {
     rPreview = StoryPreview{};
+    if (pbShockLimited)
+        *pbShockLimited = false;
     StoryHelper* pHelper = StoryHelper::GetInstance();
     if (!pHelper)
         return;
@@ -207,6 +209,8 @@ void Grub::ReadPreview(StoryPreview& rPreview)
     if (ReadNumber(*pHelper, "Shock-Damage", rShock) && rShock != 0.0f && ReadNumber(*pHelper, "Shock-Limit", fLimit) &&
         fLimit != 0.0f)
     {
+        if (pbShockLimited)
+            *pbShockLimited = true;
         const float fPending = static_cast<float>(GetPendingDamage(true));
         if (fLimit < fPending + rShock)
         {
@@ -294,7 +298,8 @@ bool Grub::ApplyStory(StoryId Story)
     // 2.
     GetStoryHooks().SetCurrent(Story);
     StoryPreview preview;
-    ReadPreview(preview);
+    bool bLimited = false;
+    ReadPreview(preview, &bLimited);
     const float fShock = preview.m_afValues[0];
     const float fRegen = preview.m_afValues[1];
     XVector2f vPush{preview.m_afValues[2], preview.m_afValues[3]};
@@ -344,8 +349,6 @@ bool Grub::ApplyStory(StoryId Story)
         // 4.1 Shock.
         if (fShock != 0.0f)
         {
-            float fLimit = 0.0f;
-            const bool bLimited = ReadNumber(*pHelper, "Shock-Limit", fLimit) && fLimit != 0.0f;
             const int32_t nDamage = Truncate(fShock);
             TakeDamage(nDamage, bLimited);
             if (!bSimulating && !(IsActive() && HasWord(*pHelper, "KamikazeRound")))
