@@ -41,8 +41,8 @@ namespace DataGen
 {
 namespace
 {
-// The attachments of the default match, with the size and colour of each
-// attachment's square.
+// The attachments of the default match and the vital grub's mark, with the
+// size and colour of each attachment's square.
 
 struct AttachmentLook
 {
@@ -55,6 +55,7 @@ const AttachmentLook c_Attachments[] = {
     {"Glasses01", 5.0f, {30, 30, 30, 255}},
     {"Face01", 4.0f, {90, 60, 30, 255}},
     {"Trinket01", 3.0f, {230, 200, 40, 255}},
+    {"Vital01", 3.0f, {250, 250, 120, 255}},
 };
 
 constexpr const char* kAttachmentFolder = "data:/Attachments/";
@@ -182,9 +183,9 @@ struct Rig
     std::vector<Clip> clips;
 };
 
-bool ReadRig(Context& context, Rig* pRig)
+bool ReadRig(Context& context, const std::string& strContent, Rig* pRig)
 {
-    Datum* pRoot = context.LoadContent("grubs/GrubRig.txt");
+    Datum* pRoot = context.LoadContent(strContent);
     if (!pRoot)
         return false;
     bool bDone = true;
@@ -283,8 +284,12 @@ XMeshDescriptor* NewGrubRigMesh(Context& context, const Datum* pEntry)
     const char* pszName = TextOf(pEntry->GetValue().GetText());
     float fSize = 0;
     XColor4ub colour = {};
-    bool bElectrocuted = false;
-    Script::ToBool(pEntry, "Electrocuted", &bElectrocuted);
+    // "Plain" meshes (the electrocuted twins, the thought bubble) carry no
+    // grub shaders; "Rig" names another rig of the content folder.
+    bool bPlain = false;
+    Script::ToBool(pEntry, "?Plain", &bPlain);
+    XString strRig = "grubs/GrubRig.txt";
+    Script::ToString(pEntry, "?Rig", &strRig);
     if (XFAILED(Script::ToNumber(pEntry, "Size", &fSize)) || XFAILED(Script::ToColour(pEntry, "Colour", &colour)) ||
         !(fSize > 0))
     {
@@ -292,7 +297,7 @@ XMeshDescriptor* NewGrubRigMesh(Context& context, const Datum* pEntry)
         return nullptr;
     }
     Rig rig;
-    if (!ReadRig(context, &rig))
+    if (!ReadRig(context, static_cast<const char*>(strRig), &rig))
         return nullptr;
 
     XTransform* pRootCore = XTransform::Create();
@@ -315,7 +320,7 @@ XMeshDescriptor* NewGrubRigMesh(Context& context, const Datum* pEntry)
         return nullptr;
     }
     pBody->AddChild(NewSquare("Body", fSize, colour));
-    if (!bElectrocuted)
+    if (!bPlain)
     {
         pBody->AddChild(NewShaderHolder("GrubShaderMorph", {"morphWeights0", "morphWeights1"}, {"q"}));
         pBody->AddChild(NewShaderHolder("GrubShader", {}, {"DamageNum", "PoisonNum", "TeethframeNum"}));

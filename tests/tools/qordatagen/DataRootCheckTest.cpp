@@ -262,7 +262,7 @@ TEST_F(DataRootTest, EveryGroupFileAndEveryPerTypeReaderWithoutReports)
         GrubAttachment entry;
         EXPECT_EQ(ResourceGroupGrubAttachments::GetAttachment(u, "sd", &entry), S_OK);
     }
-    EXPECT_EQ(ResourceGroupGrubAttachments::GetPlainCount(), 1u);
+    EXPECT_EQ(ResourceGroupGrubAttachments::GetPlainCount(), 2u);
     EXPECT_EQ(ResourceGroupGrubAttachments::GetCoveringCount(), 3u);
     for (uint32_t u = 0; u < ResourceGroupMan::GetGroupCount(kResourceType_GrubClasses); ++u)
     {

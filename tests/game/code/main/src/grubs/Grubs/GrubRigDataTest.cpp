@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "GrubPoserTestSupport.h"
+#include "grubs/Grubs/GrubPoser.h"
 #include "grubs/Grubs/GrubPoserCore.h"
+#include "grubs/World/MeshViewCreate.h"
 #include "grubs/World/BaseMesh.h"
 #include "grubs/framework/Dictionary.h"
 #include "grubs/framework/ResourceGroupMan.h"
@@ -290,4 +292,44 @@ TEST_F(GrubRigData, TheRigsClipsMoveTheFace)
     pMesh->UpdatePose();
     EXPECT_NEAR(LocatorAt(pMesh, "Blend").y, 0.3f, 1e-5f);
     EXPECT_NEAR(LocatorAt(pMesh, "Neck").x, body.x + 3.0f, 1e-4f);
+}
+
+// The match poser finds every clip of its states, the tail's clips and the
+// twin's "Electrocuted" in each class's mesh; the thought bubble, the default
+// gravestone and the vital grub's mark are there to be made.
+TEST_F(GrubRigData, EveryClassHasTheMatchClips)
+{
+    AssertCatcher catcher;
+    for (const ClassCase& c : c_Classes)
+    {
+        SCOPED_TRACE(c.pszClass);
+        GrubPoser* p = QorNewTask<GrubPoser>();
+        p->AddRef();
+        m_Posers.push_back(p);
+        p->Initialise();
+        ASSERT_EQ(p->CreateMesh(c.pszClass, "Main:Grubs,ForegroundShadow:Shadow", false), S_OK);
+        MeshView* pMesh = p->GetMesh();
+        uint32_t uClip = 0;
+        for (uint32_t i = 0; i < GrubPoser::kNumMatchClips; ++i)
+        {
+            EXPECT_TRUE(pMesh->FindAnim(GrubPoser::GetMatchClipName(i), &uClip)) << GrubPoser::GetMatchClipName(i);
+            EXPECT_EQ(p->GetMatchClip(i), uClip) << GrubPoser::GetMatchClipName(i);
+            EXPECT_GT(p->GetMatchClipLength(i), 0.0f);
+        }
+        for (const char* pszClip : {"TailAngle1", "TailAngle2", "TailAngle3", "TailLag", "TailTwist"})
+            EXPECT_TRUE(pMesh->FindAnim(pszClip, &uClip)) << pszClip;
+        XMatrix43f m;
+        for (const char* pszNode : {"TailLocator", "tail2", "tail3", "Tail4"})
+            EXPECT_TRUE(pMesh->GetLocatorTransform(pszNode, &m)) << pszNode;
+        EXPECT_TRUE(p->GetElectrocutedMesh()->FindAnim("Electrocuted", &uClip));
+        EXPECT_EQ(p->PutOnAttachment("Vital01", c.pszShort, false), S_OK);
+        EXPECT_NE(p->GetAttachment(kGrubAttachment_Trinket), nullptr);
+    }
+    std::unique_ptr<MeshView> pBubble = CreateMeshView("ThoughtBubble", "Main:Grubs");
+    ASSERT_NE(pBubble, nullptr);
+    uint32_t uClip = 0;
+    for (const char* pszClip : {"ThinkStart", "ThinkLoop", "ThinkEnd"})
+        EXPECT_TRUE(pBubble->FindAnim(pszClip, &uClip)) << pszClip;
+    EXPECT_NE(CreateMeshView("G01", "Main:Grubs"), nullptr);
+    EXPECT_EQ(catcher.Count(), 0u) << (catcher.Count() ? catcher.Reports().front() : "");
 }
