@@ -11,6 +11,8 @@
 #include "grubs/World/BaseMesh.h"
 #include "grubs/World/BaseSound.h"
 #include "grubs/World/EffectsMan.h"
+#include "grubs/World/MeshViewCreate.h"
+#include "grubs/framework/ResourceGroupMan.h"
 #include "grubs/World/Smoothing.h"
 #include "grubs/framework/GameUnit.h"
 #include "grubs/framework/TaskMan.h"
@@ -66,14 +68,22 @@ GrubStats* Stats()
     return GrubStats::FindInstance();
 }
 
-float ClassValue(const char* pszKeyword, int32_t nGrub, float fDefault)
+// The class value of a kind found once by its keyword.
+float ClassValue(int32_t nKind, int32_t nGrub, float fDefault)
 {
     GrubStats* p = Stats();
-    const int32_t nKind = GrubStats::FindKind(pszKeyword);
     if (!p || nKind < 0 || nGrub < 0)
         return fDefault;
     return p->GetClassValue(nKind, nGrub);
 }
+
+int32_t KindOf(const char* pszKeyword)
+{
+    return GrubStats::FindKind(pszKeyword);
+}
+const int32_t s_nWalkAnimSpeedTweak = KindOf("WalkAnimSpeedTweak");
+const int32_t s_nGrubScale = KindOf("GrubScale");
+const int32_t s_nCollisionBoxHeight = KindOf("CollisionBoxHeight");
 } // namespace
 
 int32_t GrubPoserHooks::CreateEffect(const char* pszName)
@@ -116,6 +126,8 @@ GrubPoser::GrubPoser()
 
 GrubPoser::~GrubPoser()
 {
+    m_pBubble.reset();
+    m_pGravestone.reset();
     if (m_pWalkSound)
     {
         m_pWalkSound->Stop(0);
@@ -323,7 +335,7 @@ void GrubPoser::SetAnimState(uint32_t uState)
         break;
     case kAnim_Walk:
         ResetStateAnims();
-        m_Ld.AnimRate = ClassValue("WalkAnimSpeedTweak", m_Ld.GrubIndex, 1.0f);
+        m_Ld.AnimRate = ClassValue(s_nWalkAnimSpeedTweak, m_Ld.GrubIndex, 1.0f);
         StopWalkSound();
         StartWalkSound("Fendle/Weapons/GrubWalk");
         break;
@@ -558,7 +570,7 @@ void GrubPoser::Update(float x, float y, float z, float vx, float vy, int32_t nF
     LogicalData& d = m_Ld;
     MeshView* pMesh = GetMesh();
     // 1. Scale and facing.
-    const float s = ClassValue("GrubScale", d.GrubIndex, 1.0f);
+    const float s = ClassValue(s_nGrubScale, d.GrubIndex, 1.0f);
     const bool bFixed = (d.Flags & kFlag_FixedFacing) != 0;
     const bool bKeep = nFacing == 1 || bFixed;
     m_nMode = bKeep ? 2 : 1;
@@ -573,12 +585,20 @@ void GrubPoser::Update(float x, float y, float z, float vx, float vy, int32_t nF
             pMesh->SetRotation(XVector3f{0.0f, bFixed ? 0.0f : kPi / 2.0f, m_fRoll});
             pMesh->SetPosition(XVector3f{x, y, z});
         }
-        pMesh->SetVisible(bVisible);
-        for (uint32_t i = 0; i < kGrubAttachment_Num; ++i)
-            if (MeshView* p = GetAttachment(i))
-                p->SetVisible(bVisible);
-        if (MeshView* p = GetElectrocutedMesh())
-            p->SetVisible(bVisible && d.AnimState == kAnim_Electrocuted);
+        // Shown or hidden only when that changes.
+        const int8_t nVisible = static_cast<int8_t>((bVisible ? 1 : 0) | (d.AnimState == kAnim_Electrocuted ? 2 : 0));
+        if (nVisible != m_nVisible)
+        {
+            m_nVisible = nVisible;
+            pMesh->SetVisible(bVisible);
+            for (uint32_t i = 0; i < kGrubAttachment_Num; ++i)
+                if (MeshView* p = GetAttachment(i))
+                    p->SetVisible(bVisible);
+            if (MeshView* p = GetElectrocutedMesh())
+                p->SetVisible(bVisible && d.AnimState == kAnim_Electrocuted);
+        }
+        if (m_pBubble)
+            m_pBubble->SetPosition(XVector3f{x, y, z});
     }
     m_bOverride = false;
     d.WalkSoundPos[0] = x;
@@ -599,6 +619,9 @@ void GrubPoser::Update(float x, float y, float z, float vx, float vy, int32_t nF
 
     // 6. The face.
     UpdatePose();
+
+    // 7. The thought bubble.
+    UpdateThoughtBubble(dt);
 
     // 10. The grub's alliance for the director.
     if (d.GrubIndex >= 0)
@@ -641,7 +664,116 @@ void GrubPoser::CreateGrubMesh(int32_t nGrubIndex)
     PutOnAttachment(MatchSpec::GetTeamEyesAttachment(uTeam), strShort, false);
     PutOnAttachment(MatchSpec::GetTeamMouthAttachment(uTeam), strShort, false);
     PutOnAttachment(MatchSpec::GetTeamTrinket(uTeam), strShort, true);
+    const int32_t nRound = MatchSpec::GetCurrentRoundIndex();
+    if (nRound >= 0 && nSlot >= 0 &&
+        MatchSpec::IsRoundGrubVital(static_cast<uint32_t>(nRound), uTeam, static_cast<uint32_t>(nSlot)))
+        PutOnAttachment("Vital01", strShort, false);
+    CreateBubbleAndGravestone(uTeam, ClassValue(s_nGrubScale, nGrubIndex, 1.0f),
+                              ClassValue(s_nCollisionBoxHeight, nGrubIndex, 1.0f));
     FindPoseClips();
+}
+
+void GrubPoser::CreateBubbleAndGravestone(uint32_t uTeam, float fScale, float fHeight)
+{
+    if (!m_pBubble)
+    {
+        m_pBubble = CreateMeshView("ThoughtBubble", "Main:Grubs,ForegroundShadow:Shadow");
+        if (m_pBubble)
+        {
+            m_pBubble->SetVisible(false);
+            m_pBubble->SetScale(XVector3f{1.0f, 1.0f, 1.0f});
+            const char* const apszClips[3] = {"ThinkStart", "ThinkLoop", "ThinkEnd"};
+            for (uint32_t i = 0; i < 3; ++i)
+            {
+                uint32_t u = 0;
+                m_auBubbleClips[i] = m_pBubble->FindAnim(apszClips[i], &u) ? u : 0;
+                m_afBubbleLengths[i] = m_pBubble->GetAnimLength(m_auBubbleClips[i]);
+            }
+        }
+    }
+    if (!m_pGravestone)
+    {
+        // The team's gravestone, the default one when the team names none.
+        XString strName = MatchSpec::GetTeamGravestone(uTeam);
+        XString strResource;
+        if (strName.IsEmpty() || XFAILED(ResourceGroupMan::GetGravestoneResource(strName, &strResource)) ||
+            strResource.IsEmpty())
+            strResource = "G01";
+        m_pGravestone = CreateMeshView(strResource, "Main:Grubs,ForegroundShadow:Shadow");
+        if (m_pGravestone)
+        {
+            m_pGravestone->SetVisible(false);
+            m_pGravestone->SetScale(XVector3f{fScale, fScale * fHeight, fScale});
+        }
+    }
+}
+
+void GrubPoser::HideGravestone()
+{
+    if (m_pGravestone && !IsSimulating())
+        m_pGravestone->SetVisible(false);
+}
+
+void GrubPoser::ShowThoughtBubble(bool bShow)
+{
+    LogicalData& d = m_Ld;
+    const bool bShown = (d.Flags & kFlag_ThoughtShown) != 0;
+    if (bShow == bShown)
+        return;
+    d.BubbleTime = 0.0f;
+    if (bShow)
+    {
+        d.Flags = (d.Flags | kFlag_ThoughtShown | kFlag_ThoughtStart) & ~kFlag_ThoughtEnd;
+        if (m_pBubble && !IsSimulating())
+            m_pBubble->SetVisible(true);
+    }
+    else
+        d.Flags = (d.Flags & ~(kFlag_ThoughtShown | kFlag_ThoughtStart)) | kFlag_ThoughtEnd;
+}
+
+void GrubPoser::UpdateThoughtBubble(float dt)
+{
+    LogicalData& d = m_Ld;
+    if (!(d.Flags & (kFlag_ThoughtShown | kFlag_ThoughtEnd)))
+        return;
+    d.BubbleTime += dt;
+    const bool bPose = m_pBubble && !IsSimulating();
+    if (d.Flags & kFlag_ThoughtShown)
+    {
+        // Grown in: the loop takes over (once).
+        if ((d.Flags & kFlag_ThoughtStart) && d.BubbleTime >= m_afBubbleLengths[0])
+        {
+            d.Flags &= ~kFlag_ThoughtStart;
+            d.BubbleTime = 0.0f;
+            if (bPose)
+                m_pBubble->SetAnimPose(m_auBubbleClips[0], 0.0f, 0.0f);
+        }
+        const uint32_t uPhase = (d.Flags & kFlag_ThoughtStart) ? 0 : 1;
+        if (uPhase == 1 && m_afBubbleLengths[1] > 0.0f)
+            while (d.BubbleTime >= m_afBubbleLengths[1])
+                d.BubbleTime -= m_afBubbleLengths[1];
+        if (bPose)
+            m_pBubble->SetAnimPose(m_auBubbleClips[uPhase], d.BubbleTime, 1.0f);
+        return;
+    }
+    // Shrinking away: hidden with its clips stopped at the end (once).
+    if (d.BubbleTime >= m_afBubbleLengths[2])
+    {
+        d.Flags &= ~kFlag_ThoughtEnd;
+        d.BubbleTime = 0.0f;
+        if (bPose)
+        {
+            m_pBubble->SetVisible(false);
+            for (uint32_t u : m_auBubbleClips)
+                m_pBubble->SetAnimPose(u, 0.0f, 0.0f);
+        }
+        return;
+    }
+    if (bPose)
+    {
+        m_pBubble->SetAnimPose(m_auBubbleClips[1], 0.0f, 0.0f);
+        m_pBubble->SetAnimPose(m_auBubbleClips[2], d.BubbleTime, 1.0f);
+    }
 }
 
 void GrubPoser::SetShield(bool bOn, float x, float y)

@@ -116,12 +116,14 @@ public:
         // The walk cycle's own time: a state change resets the state's
         // clip time, while the step under way still finishes.
         float WalkTime;
+        // The thought bubble's clip time.
+        float BubbleTime;
         float WalkSoundPos[3];
         int32_t KnockOutFX;
         int32_t ShieldFX;
         int32_t SlideFX;
         // The held gadget's display and the tail keep their state here.
-        uint8_t Display[188];
+        uint8_t Display[184];
     };
     static_assert(sizeof(LogicalData) == kLogicalSize, "the match poser's logical block");
 
@@ -164,6 +166,13 @@ public:
     void SetShield(bool bOn, float x, float y);
     void StartSlideEffect();
 
+    // The thought bubble over a thinking grub: it grows in, bobs while shown
+    // and shrinks away when hidden.
+    void ShowThoughtBubble(bool bShow);
+    void HideGravestone();
+    MeshView* GetThoughtBubble() const { return m_pBubble.get(); }
+    MeshView* GetGravestone() const { return m_pGravestone.get(); }
+
     // The splat scene of a landing in state 11 (blast) or 12 (fall) with
     // the spin angle in radians: 0 front, 1 back, 2 upside down (the recover
     // clip's index), the scene category through *ppszScene.
@@ -188,6 +197,8 @@ private:
     void StartWalkSound(const char* pszEvent);
     void StopWalkSound();
     bool HoldsEffect(int32_t nHandle) const;
+    void UpdateThoughtBubble(float dt);
+    void CreateBubbleAndGravestone(uint32_t uTeam, float fScale, float fHeight);
 
     LogicalData m_Ld;
     uint32_t m_auClips[kNumMatchClips] = {};
@@ -197,7 +208,13 @@ private:
     float m_fElectrocutedTwinLength = 0.0f;
     bool m_bTwinFound = false;
     BaseSound* m_pWalkSound = nullptr;
+    std::unique_ptr<MeshView> m_pBubble;
+    std::unique_ptr<MeshView> m_pGravestone;
+    // The bubble's clips: start, loop, end.
+    uint32_t m_auBubbleClips[3] = {};
+    float m_afBubbleLengths[3] = {};
     int32_t m_nMode = 2;
     bool m_bOverride = false;
+    int8_t m_nVisible = -1; // what the meshes were last told (-1: nothing yet)
     float m_fRoll = 0.0f;
 };
