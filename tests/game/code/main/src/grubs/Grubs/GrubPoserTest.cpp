@@ -4,6 +4,7 @@
 // mid-jump and the knock-out's effect.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -300,5 +301,41 @@ TEST_F(MatchPoserFixture, TheKnockOutMakesItsEffectOnce)
     Run(p, 20);
     EXPECT_TRUE(catcher.Saw("Invalid Particle Handle"));
     EXPECT_EQ(p->GetLogicalData().KnockOutFX, -1);
+}
+// Two runs of the same state changes over 600 steps end in the same bytes.
+TEST_F(MatchPoserFixture, TwoRunsGiveTheSameState)
+{
+    RecordingMeshes::Get().m_bLogging = false;
+    auto RunOnce = [&] {
+        m_pTaskMan->SetGameClock(0);
+        GrubPoser* p = MakeMatchPoser();
+        TaskManager::SetUpdateType(kUpdateTypeLogical);
+        QorSetLogicRandState(std::array<uint32_t, 5>{1, 2, 3, 4, 5}.data());
+        TaskManager::SetUpdateType(kUpdateTypeNone);
+        const uint32_t auStates[] = {1, 3, 7, 12, 10, 11, 15, 0, 16, 1, 22, 20, 19, 18, 21, 6, 0};
+        for (uint32_t uStep = 0; uStep < 600; ++uStep)
+        {
+            if (uStep % 37 == 0)
+                p->SetAnimState(auStates[(uStep / 37) % std::size(auStates)]);
+            Run(p, 1, uStep % 5 ? 2.0f : -3.0f, 1.0f);
+        }
+        return Snapshot(p);
+    };
+    const std::vector<uint8_t> a = RunOnce();
+    const std::vector<uint8_t> b = RunOnce();
+    EXPECT_EQ(a, b);
+}
+
+// Without the team logic a grub cannot be built: reported, nothing made.
+TEST_F(MatchPoserFixture, AGrubMeshNeedsTheTeamLogic)
+{
+    GrubPoser* p = QorNewTask<GrubPoser>();
+    p->AddRef();
+    m_Match.push_back(p);
+    p->Initialise();
+    AssertCatcher catcher;
+    p->CreateGrubMesh(3);
+    EXPECT_TRUE(catcher.Saw("TeamLogic not initialised"));
+    EXPECT_EQ(p->GetMesh(), nullptr);
 }
 } // namespace
