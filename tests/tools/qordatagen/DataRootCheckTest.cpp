@@ -446,7 +446,7 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
         }
     }
     EXPECT_EQ(names.size(), uResources);
-    EXPECT_EQ(uResources, 70u);
+    EXPECT_EQ(uResources, 100u);
     // The climbing rope's ribbon resource, texture and two meshes.
     for (const char* pszName : {"ClimbingRope", "RopeTexture", "3DClimbingRope", "3DClimbingRopeHook"})
         EXPECT_NE(m_pManager->FindDescriptor(pszName), nullptr) << pszName;
