@@ -51,10 +51,8 @@ struct AttachmentLook
     XColor4ub colour;
 };
 const AttachmentLook c_Attachments[] = {
-    {"Hat01", 8.0f, {200, 40, 40, 255}},
-    {"Glasses01", 5.0f, {30, 30, 30, 255}},
-    {"Face01", 4.0f, {90, 60, 30, 255}},
-    {"Trinket01", 3.0f, {230, 200, 40, 255}},
+    {"Hat01", 8.0f, {200, 40, 40, 255}},     {"Glasses01", 5.0f, {30, 30, 30, 255}},
+    {"Face01", 4.0f, {90, 60, 30, 255}},     {"Trinket01", 3.0f, {230, 200, 40, 255}},
     {"Vital01", 3.0f, {250, 250, 120, 255}},
 };
 
@@ -115,7 +113,8 @@ XShape* NewSquare(const char* pszName, float fSize, const XColor4ub& colour)
     return pShape;
 }
 
-template <class T> XUniformInstance* NewUniform(const char* pszName)
+template <class T>
+XUniformInstance* NewUniform(const char* pszName)
 {
     T* pUniform = QorCreateInstance<T>();
     pUniform->m_strName = pszName;
@@ -350,10 +349,10 @@ XMeshDescriptor* NewGrubRigMesh(Context& context, const Datum* pEntry)
         pLibrary->AddClip({clip.strName.c_str(), clip.fLength}, &pCurves);
         for (const Track& track : clip.tracks)
         {
-            const size_t i = static_cast<size_t>(
-                std::lower_bound(attributes.begin(), attributes.end(),
-                                 std::make_tuple(track.strNode, track.uField, track.uComponent)) -
-                attributes.begin());
+            const size_t i =
+                static_cast<size_t>(std::lower_bound(attributes.begin(), attributes.end(),
+                                                     std::make_tuple(track.strNode, track.uField, track.uComponent)) -
+                                    attributes.begin());
             (*pCurves)[i] = StraightCurve(track.fFrom, track.fTo, clip.fLength);
             (*pCurves)[i].uAttribute = static_cast<uint16_t>(i);
         }

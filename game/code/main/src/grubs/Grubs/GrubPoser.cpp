@@ -12,9 +12,9 @@
 #include "grubs/World/BaseSound.h"
 #include "grubs/World/EffectsMan.h"
 #include "grubs/World/MeshViewCreate.h"
-#include "grubs/framework/ResourceGroupMan.h"
 #include "grubs/World/Smoothing.h"
 #include "grubs/framework/GameUnit.h"
+#include "grubs/framework/ResourceGroupMan.h"
 #include "grubs/framework/TaskMan.h"
 #include "xbase/XDebug.h"
 #include "xmath/XMath.h"
@@ -30,20 +30,23 @@ constexpr float kTwoPi = 6.28318531f;
 constexpr float kStep = 0.033f;
 
 const char* const c_apszMatchClips[GrubPoser::kNumMatchClips] = {
-    "Walk",         "WalkTail",     "Fall",           "Jump",          "Backflip",       "Forwardflip",
-    "Jump_Start",   "Dizzy",        "Dive1",          "Die",           "RecoverBurried", "Electrocuted",
-    "Blastflight",  "Blastflight2", "Blastflight3",   "RecoverFront2", "RecoverBack",    "RecoverBurried",
-    "Skid",         "SwingClimbingrope", "UnderWater", "UnderWaterMouth", "Vault",
+    "Walk",           "WalkTail",        "Fall",           "Jump",         "Backflip",
+    "Forwardflip",    "Jump_Start",      "Dizzy",          "Dive1",        "Die",
+    "RecoverBurried", "Electrocuted",    "Blastflight",    "Blastflight2", "Blastflight3",
+    "RecoverFront2",  "RecoverBack",     "RecoverBurried", "Skid",         "SwingClimbingrope",
+    "UnderWater",     "UnderWaterMouth", "Vault",
 };
 
 // The clips a reset weighs to 0.
 const uint32_t c_auStateClips[] = {
-    GrubPoser::kMatch_Fall,          GrubPoser::kMatch_Jump,           GrubPoser::kMatch_JumpStart,
-    GrubPoser::kMatch_Backflip,      GrubPoser::kMatch_Forwardflip,    GrubPoser::kMatch_Skid,
-    GrubPoser::kMatch_RopeSwing,     GrubPoser::kMatch_Electrocuted,   GrubPoser::kMatch_UnderWater,
-    GrubPoser::kMatch_UnderWaterMouth, GrubPoser::kMatch_BlastFlight1, GrubPoser::kMatch_BlastFlight2,
-    GrubPoser::kMatch_BlastFlight3,  GrubPoser::kMatch_RecoverFront,   GrubPoser::kMatch_RecoverBack,
-    GrubPoser::kMatch_RecoverBurried,
+    GrubPoser::kMatch_Fall,         GrubPoser::kMatch_Jump,
+    GrubPoser::kMatch_JumpStart,    GrubPoser::kMatch_Backflip,
+    GrubPoser::kMatch_Forwardflip,  GrubPoser::kMatch_Skid,
+    GrubPoser::kMatch_RopeSwing,    GrubPoser::kMatch_Electrocuted,
+    GrubPoser::kMatch_UnderWater,   GrubPoser::kMatch_UnderWaterMouth,
+    GrubPoser::kMatch_BlastFlight1, GrubPoser::kMatch_BlastFlight2,
+    GrubPoser::kMatch_BlastFlight3, GrubPoser::kMatch_RecoverFront,
+    GrubPoser::kMatch_RecoverBack,  GrubPoser::kMatch_RecoverBurried,
 };
 
 // The quadrant-correct angle of (y, x) through the engine's arc tangent.

@@ -1,6 +1,7 @@
 // 16 match posers walking or jumping, one step each (the state clip, the
-// walk cycle and the face) and one frame's posing, against a plain loop that issues the same number of pose calls
-// on the same recording instances.
+// walk cycle and the face) and one frame's posing, against a plain loop
+// that issues the same number of pose calls on the same recording
+// instances.
 #include <benchmark/benchmark.h>
 
 #include <memory>

@@ -34,12 +34,28 @@ public:
 };
 
 const std::vector<std::pair<std::string, float>> c_MatchClips = {
-    {"Walk", 1.0f},          {"WalkTail", 1.0f},          {"Fall", 1.0f},         {"Jump", 1.0f},
-    {"Backflip", 1.0f},      {"Forwardflip", 1.0f},       {"Jump_Start", 0.5f},   {"Dizzy", 1.0f},
-    {"Dive1", 0.5f},         {"Die", 1.0f},               {"RecoverBurried", 0.5f}, {"Electrocuted", 0.5f},
-    {"Blastflight", 1.0f},   {"Blastflight2", 1.0f},      {"Blastflight3", 1.0f}, {"RecoverFront2", 0.5f},
-    {"RecoverBack", 0.5f},   {"Skid", 0.5f},              {"SwingClimbingrope", 1.0f}, {"UnderWater", 1.0f},
-    {"UnderWaterMouth", 1.0f}, {"Vault", 0.5f},
+    {"Walk", 1.0f},
+    {"WalkTail", 1.0f},
+    {"Fall", 1.0f},
+    {"Jump", 1.0f},
+    {"Backflip", 1.0f},
+    {"Forwardflip", 1.0f},
+    {"Jump_Start", 0.5f},
+    {"Dizzy", 1.0f},
+    {"Dive1", 0.5f},
+    {"Die", 1.0f},
+    {"RecoverBurried", 0.5f},
+    {"Electrocuted", 0.5f},
+    {"Blastflight", 1.0f},
+    {"Blastflight2", 1.0f},
+    {"Blastflight3", 1.0f},
+    {"RecoverFront2", 0.5f},
+    {"RecoverBack", 0.5f},
+    {"Skid", 0.5f},
+    {"SwingClimbingrope", 1.0f},
+    {"UnderWater", 1.0f},
+    {"UnderWaterMouth", 1.0f},
+    {"Vault", 0.5f},
 };
 
 class MatchPoserFixture : public GrubPoserFixture
@@ -90,10 +106,7 @@ protected:
         }
         TaskManager::SetUpdateType(kUpdateTypeNone);
     }
-    void Run(GrubPoser* p, int32_t n, float vx = 0.0f, float vy = 0.0f)
-    {
-        Run(std::vector<GrubPoser*>{p}, n, vx, vy);
-    }
+    void Run(GrubPoser* p, int32_t n, float vx = 0.0f, float vy = 0.0f) { Run(std::vector<GrubPoser*>{p}, n, vx, vy); }
     std::vector<uint8_t> Snapshot(GrubPoser* p)
     {
         std::vector<uint8_t> bytes(p->GetDataSize());
@@ -118,19 +131,18 @@ TEST_F(MatchPoserFixture, EachStatePosesItsClipByItsRule)
         uint32_t uFlag;
     };
     const Case cases[] = {
-        {GrubPoser::kAnim_JumpStart, GrubPoser::kMatch_JumpStart, 20, 0.5f, 0},           // clamped
-        {GrubPoser::kAnim_Jump, GrubPoser::kMatch_Jump, 40, 1.0f, 0},                     // clamped
-        {GrubPoser::kAnim_Backflip, GrubPoser::kMatch_Backflip, 10, 0.33f, 0},            // clamped, running
-        {GrubPoser::kAnim_JumpLoop, GrubPoser::kMatch_Jump, 40, 0.32f, 0},                // looping
-        {GrubPoser::kAnim_RopeSwing, GrubPoser::kMatch_RopeSwing, 40, 0.32f, 0},          // looping
-        {GrubPoser::kAnim_UnderWater, GrubPoser::kMatch_UnderWater, 40, 0.32f, 0},        // looping
-        {GrubPoser::kAnim_Skid, GrubPoser::kMatch_Skid, 20, 0.132f, 0},                   // restarting
-        {GrubPoser::kAnim_BlastFlight2, GrubPoser::kMatch_BlastFlight2, 40, 0.297f, 0},   // restarting
-        {GrubPoser::kAnim_Dive, GrubPoser::kMatch_Dive, 20, 0.495f, 0},                   // held
+        {GrubPoser::kAnim_JumpStart, GrubPoser::kMatch_JumpStart, 20, 0.5f, 0},         // clamped
+        {GrubPoser::kAnim_Jump, GrubPoser::kMatch_Jump, 40, 1.0f, 0},                   // clamped
+        {GrubPoser::kAnim_Backflip, GrubPoser::kMatch_Backflip, 10, 0.33f, 0},          // clamped, running
+        {GrubPoser::kAnim_JumpLoop, GrubPoser::kMatch_Jump, 40, 0.32f, 0},              // looping
+        {GrubPoser::kAnim_RopeSwing, GrubPoser::kMatch_RopeSwing, 40, 0.32f, 0},        // looping
+        {GrubPoser::kAnim_UnderWater, GrubPoser::kMatch_UnderWater, 40, 0.32f, 0},      // looping
+        {GrubPoser::kAnim_Skid, GrubPoser::kMatch_Skid, 20, 0.132f, 0},                 // restarting
+        {GrubPoser::kAnim_BlastFlight2, GrubPoser::kMatch_BlastFlight2, 40, 0.297f, 0}, // restarting
+        {GrubPoser::kAnim_Dive, GrubPoser::kMatch_Dive, 20, 0.495f, 0},                 // held
         {GrubPoser::kAnim_BuriedRecover, GrubPoser::kMatch_BuriedRecover, 20, 0.495f,
          GrubPoser::kFlag_BuriedRecoverDone},
-        {GrubPoser::kAnim_Electrocuted, GrubPoser::kMatch_Electrocuted, 20, 0.495f,
-         GrubPoser::kFlag_ElectrocutedDone},
+        {GrubPoser::kAnim_Electrocuted, GrubPoser::kMatch_Electrocuted, 20, 0.495f, GrubPoser::kFlag_ElectrocutedDone},
         {GrubPoser::kAnim_Vault, GrubPoser::kMatch_Vault, 20, 0.495f, GrubPoser::kFlag_AnimFinished},
     };
     for (const Case& c : cases)
@@ -141,8 +153,8 @@ TEST_F(MatchPoserFixture, EachStatePosesItsClipByItsRule)
         Run(p, c.nSteps);
         const GrubPoser::LogicalData& d = p->GetLogicalData();
         EXPECT_NEAR(d.AnimTime, c.fTime, 1e-4f);
-        const uint32_t uFlags = GrubPoser::kFlag_AnimFinished | GrubPoser::kFlag_ElectrocutedDone |
-                                GrubPoser::kFlag_BuriedRecoverDone;
+        const uint32_t uFlags =
+            GrubPoser::kFlag_AnimFinished | GrubPoser::kFlag_ElectrocutedDone | GrubPoser::kFlag_BuriedRecoverDone;
         EXPECT_EQ(d.Flags & uFlags, c.uFlag);
         const std::string strPrefix = "GrubScout: pose " + std::to_string(p->GetMatchClip(c.uClip)) + " ";
         EXPECT_FALSE(RecordingMeshes::Get().Find(strPrefix).empty());
@@ -221,7 +233,7 @@ TEST_F(MatchPoserFixture, BlastSpinStaysWithinItsLimits)
     {
         float vx;
         float fRate;
-    } cases[] = {{0.0f, 4.712389f},  {0.1f, 4.712389f},   {1.0f, 7.6159825f},
+    } cases[] = {{0.0f, 4.712389f},  {0.1f, 4.712389f},    {1.0f, 7.6159825f},
                  {5.0f, 12.566371f}, {-5.0f, -12.566371f}, {-1.0f, -7.6159825f}};
     for (const auto& c : cases)
         EXPECT_FLOAT_EQ(GrubPoser::BlastSpinRate(c.vx), c.fRate) << c.vx;
