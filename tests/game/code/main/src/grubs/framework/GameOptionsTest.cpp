@@ -179,7 +179,9 @@ TEST_F(GameOptionsTest, InterestLevelsByName)
     {
         EXPECT_STREQ(GameOptions::GetInterestName(uLevel), apszNames[uLevel]) << uLevel;
         if (uLevel < kInterest_Max)
+        {
             EXPECT_EQ(GameOptions::GetInterestFromName(GameOptions::GetInterestName(uLevel) + 10), uLevel);
+        }
     }
     EXPECT_STREQ(GameOptions::GetInterestName(~0u), "[unknown interest id]");
 
