@@ -367,6 +367,16 @@ void Begin()
     s.pStep = &CollectRivals;
 }
 
+void Reset()
+{
+    State& s = S();
+    s.pStep = nullptr;
+    s.bResultReady = false;
+    s.rivals.clear();
+    s.gopher.Reset();
+    ReleaseUmpire();
+}
+
 void SetResultReady()
 {
     S().bResultReady = true;

@@ -90,6 +90,9 @@ void SetResultReady();
 void Update();
 // The front end's.
 void SetMatchKind(uint32_t uKind);
+// Stops the keeper and lets go of its rivals, request and umpire (at the
+// way out, before the platform's objects go).
+void Reset();
 uint32_t GetMatchKind();
 
 // The round-end screen's page helpers: the position of the value in the

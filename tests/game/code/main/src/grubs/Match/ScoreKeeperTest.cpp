@@ -111,8 +111,7 @@ protected:
     void TearDown() override
     {
         // Nothing of the keeper's outlives the target.
-        services.pPortal = nullptr;
-        ScoreKeeper::Begin();
+        ScoreKeeper::Reset();
         Release(pEnder);
         Platform::Internal::S() = Platform::Internal::State();
         GameState::GetInstance()->Request(uGoal);
