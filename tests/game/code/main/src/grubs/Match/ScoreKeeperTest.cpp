@@ -4,15 +4,14 @@
 // page helpers.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "MatchFlowTestSupport.h"
 #include "game/code/shared/xplatform/PlatformTestSupport.h"
 #include "grubs/Match/BaseTurnEnder.h"
+#include "grubs/Match/SchemeValueMapping.h"
 #include "grubs/Match/ScoreKeeper.h"
 #include "grubs/Platform/PlatformInternal.h"
 #include "grubs/Stats/StatsHooks.h"
