@@ -2,9 +2,11 @@
 
 #include "grubs/Camera/CameraWorld.h"
 #include "grubs/Match/BaseTurnEnder.h"
+#include "grubs/Match/FanFare.h"
 #include "grubs/Match/FlowEnder.h"
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/Match/SchemeMan.h"
+#include "grubs/Match/ScoreKeeper.h"
 #include "grubs/Match/TeamLogic.h"
 #include "grubs/Stats/BaseMatchStats.h"
 #include "grubs/Stats/BaseRoundStats.h"
@@ -64,6 +66,10 @@ const GameFlowMatch c_FlowMatch = {
     [] {
         return BaseMatchStats::GetInstance() ? static_cast<int32_t>(BaseMatchStats::GetInstance()->GetWinningAlliance())
                                              : -1;
+    },
+    [] {
+        FanFare::Destroy();
+        ScoreKeeper::Reset();
     },
 };
 

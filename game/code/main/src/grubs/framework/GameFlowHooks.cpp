@@ -103,6 +103,8 @@ void GameFlowHooks::LoadingInitTips()
 
 void ReleaseWorldEngineObjects()
 {
+    if (g_Match.pfnReleaseEngineObjects)
+        g_Match.pfnReleaseEngineObjects();
     if (g_World.pfnReleaseEngineObjects)
         g_World.pfnReleaseEngineObjects();
 }

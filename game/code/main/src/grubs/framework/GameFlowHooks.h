@@ -101,6 +101,10 @@ struct GameFlowMatch
     int32_t (*pfnGetMatchEnderState)() = nullptr;
     bool (*pfnHasMatchStats)() = nullptr;
     int32_t (*pfnGetWinningAlliance)() = nullptr;
+    // Lets go of what the match flow holds outside the task tree (the
+    // fireworks' effects, the score keeper's platform handles) while the
+    // engine still runs; called before the world's.
+    void (*pfnReleaseEngineObjects)() = nullptr;
 };
 void SetGameFlowMatch(const GameFlowMatch& match);
 

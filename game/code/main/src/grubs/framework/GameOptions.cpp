@@ -178,6 +178,14 @@ uint32_t GetInterestFromName(const char* pszName)
     return kInterest_Max;
 }
 
+const char* GetInterestName(uint32_t uLevel)
+{
+    static const char* const s_apszNames[] = {"kInterest_None", "kInterest_VeryLow", "kInterest_Low",
+                                              "kInterest_Medium", "kInterest_High", "kInterest_VeryHigh",
+                                              "kInterest_Max"};
+    return uLevel < sizeof(s_apszNames) / sizeof(s_apszNames[0]) ? s_apszNames[uLevel] : "[unknown interest id]";
+}
+
 uint32_t GetInterest(const char* pszName)
 {
     const char* pszLevel = "";

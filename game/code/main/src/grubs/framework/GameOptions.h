@@ -51,6 +51,9 @@ uint32_t GetChangeCount();
 // The level of a name ("None" ... "VeryHigh" without regard to case), else
 // kInterest_Max.
 uint32_t GetInterestFromName(const char* pszName);
+// The level's enumerator name, "kInterest_None" ... "kInterest_Max" for 0 to
+// 6, "[unknown interest id]" for any other value (for logs and debug text).
+const char* GetInterestName(uint32_t uLevel);
 // The level of the first entry of the name in the "Interest" section.
 uint32_t GetInterest(const char* pszName);
 // The "Camera" section followed down by the components that are not null.

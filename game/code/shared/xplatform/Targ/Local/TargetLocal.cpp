@@ -9,6 +9,7 @@
 #include "script/ScriptDatum.h"
 #include "xbase/IXStream.h"
 #include "xbase/Win32Storage.h"
+#include "xbase/Win32Timer.h"
 #include "xbase/XDebug.h"
 #include "xbase/XSaveFile.h"
 #include "xplatform/Impl/DataBuffImpl.h"
@@ -16,6 +17,7 @@
 #include "xplatform/Impl/SwitchImpl.h"
 #include "xplatform/Targ/Local/LocalAwardFile.h"
 #include "xplatform/Targ/Local/LocalFinder.h"
+#include "xplatform/Targ/Local/LocalLeaderboardFile.h"
 
 namespace XPlatform
 {
@@ -187,6 +189,19 @@ void OnlineLocal::Attach(SwitchImpl* pSwitch, const LocalIdentity& identity)
 
 void OnlineLocal::Pump()
 {
+    // Delayed leaderboard answers whose time has come, in arrival order.
+    const uint32_t uNow = QorGetMilliseconds();
+    for (size_t i = 0; i < m_HeldLeaderboard.size();)
+    {
+        if (static_cast<int32_t>(uNow - m_HeldLeaderboard[i].second) < 0)
+        {
+            ++i;
+            continue;
+        }
+        const Handle<DataPageImpl> page = m_HeldLeaderboard[i].first;
+        m_HeldLeaderboard.erase(m_HeldLeaderboard.begin() + static_cast<std::ptrdiff_t>(i));
+        AnswerLeaderboard(*page);
+    }
     if (m_Finder)
         m_Finder->Pump();
     if (m_Session)
@@ -407,6 +422,8 @@ bool OnlineLocal::Despatch(const Handle<DataPageImpl>& page)
         Record(*page, IsForm(*page, kForm_PortalGivePlayerAwards));
     else if (IsForm(*page, kForm_PortalReadAchievements))
         ReadAchievements(*page);
+    else if (IsForm(*page, kForm_PortalReadLeaderboard) || IsForm(*page, kForm_PortalWriteLeaderboard))
+        TakeLeaderboardRequest(page);
     else if (IsForm(*page, kForm_UmpireOpenReq) || IsForm(*page, kForm_UmpireKillReq))
     {
         const bool bOpen = IsForm(*page, kForm_UmpireOpenReq);
@@ -453,6 +470,129 @@ bool OnlineLocal::Despatch(const Handle<DataPageImpl>& page)
     else
         return m_Session && m_Session->Despatch(page);
     return true;
+}
+
+void OnlineLocal::SetLeaderboardAnswer(LeaderboardAnswer eAnswer, uint32_t uDelayMs)
+{
+    m_LeaderboardDelayMs.store(uDelayMs);
+    m_LeaderboardAnswer.store(eAnswer);
+}
+
+void OnlineLocal::TakeLeaderboardRequest(const Handle<DataPageImpl>& page)
+{
+    switch (m_LeaderboardAnswer.load())
+    {
+    case kLeaderboard_Pending:
+        return;
+    case kLeaderboard_Failed:
+        AnswerTicket(*page, kResult_Failure, {});
+        return;
+    case kLeaderboard_Empty:
+        AnswerTicket(*page, kResult_Success, {});
+        return;
+    case kLeaderboard_Delayed:
+        m_HeldLeaderboard.emplace_back(page, QorGetMilliseconds() + m_LeaderboardDelayMs.load());
+        return;
+    default:
+        AnswerLeaderboard(*page);
+        return;
+    }
+}
+
+void OnlineLocal::AnswerLeaderboard(const DataPageImpl& request)
+{
+    if (IsForm(request, kForm_PortalReadLeaderboard))
+        ReadLeaderboard(request);
+    else
+        WriteLeaderboard(request);
+}
+
+bool OnlineLocal::LoadLeaderboard(const DataPageImpl& request, std::string& path, LocalLeaderboardFile& board) const
+{
+    // The name comes from the game: it may name one board file and nothing
+    // else.
+    const XtsVector<char> name = request.MustGetString("Leaderboard");
+    path = LocalLeaderboardFile::PathOf(name.Begin() ? std::string(name.Begin()) : std::string());
+    if (path.empty())
+        return false;
+    if (!m_Folder.Exists(path))
+        return true;
+    XtsVector<char> data;
+    return QOR_CHECK(m_Folder.Read(path, LocalLeaderboardFile::kMaxBytes, data) &&
+                         board.Parse(data.Begin(), data.GetTailSize()),
+                     "Leaderboard file is whole");
+}
+
+void OnlineLocal::ReadLeaderboard(const DataPageImpl& request)
+{
+    std::string path;
+    LocalLeaderboardFile board;
+    const XtsVector<char> filter = request.MustGetString("Filter");
+    // Only the requesting gamer's own row is kept apart.
+    if (!filter.Begin() || std::strcmp(filter.Begin(), "Single") != 0 || !LoadLeaderboard(request, path, board))
+    {
+        AnswerTicket(request, kResult_Failure, {});
+        return;
+    }
+    const uint64_t uGamer = request.MustGetUint64("GamerCode");
+    HandleVector<ObjectImpl> rows;
+    if (const LocalLeaderboardFile::Row* pRow = board.Find(uGamer))
+    {
+        HandleVector<ObjectImpl> columns;
+        for (const auto& [name, nValue] : pRow->columns)
+        {
+            Handle<DataPageImpl> column = CreatePage("LeaderboardColumn");
+            if (!QOR_CHECK(column, "DataForm != 0"))
+                continue;
+            column->MustSetText("ColumnName", name.c_str());
+            column->MustSetSint64("Value", nValue);
+            columns.PushBack(Handle<ObjectImpl>(std::move(column)));
+        }
+        Handle<DataPageImpl> row = CreatePage("LeaderboardRow");
+        if (QOR_CHECK(row, "DataForm != 0"))
+        {
+            row->MustSetUint64("GamerCode", uGamer);
+            row->MustSetVector("Columns", columns);
+            rows.PushBack(Handle<ObjectImpl>(std::move(row)));
+        }
+    }
+    Handle<DataPageImpl> answer = CreatePage("LeaderboardRows");
+    if (!QOR_CHECK(answer, "DataForm != 0"))
+    {
+        AnswerTicket(request, kResult_Failure, {});
+        return;
+    }
+    answer->MustSetUint32("NumRows", rows.GetTailSize());
+    answer->MustSetVector("Rows", rows);
+    HandleVector<ObjectImpl> answers;
+    answers.PushBack(Handle<ObjectImpl>(std::move(answer)));
+    AnswerTicket(request, kResult_Success, answers);
+}
+
+void OnlineLocal::WriteLeaderboard(const DataPageImpl& request)
+{
+    std::string path;
+    LocalLeaderboardFile board;
+    bool bWritten = LoadLeaderboard(request, path, board);
+    const uint64_t uGamer = request.MustGetUint64("GamerCode");
+    const HandleVector<ObjectImpl> columns = request.MustGetVector("Columns");
+    // Every column or none: a bad one leaves the board as it was.
+    for (uint32_t i = 0; bWritten && i < columns.GetTailSize(); ++i)
+    {
+        const ObjectImpl* pColumn = columns[i].Get();
+        XtsVector<char> name;
+        int64_t nValue = 0;
+        bWritten = pColumn && pColumn->IsKindOf(kClassId_DataPage) &&
+                   static_cast<const DataPageImpl*>(pColumn)->GetString("ColumnName", name) == kResult_Success &&
+                   static_cast<const DataPageImpl*>(pColumn)->GetSint64("Value", nValue) == kResult_Success &&
+                   name.Begin() && board.Set(uGamer, name.Begin(), nValue);
+    }
+    if (bWritten)
+    {
+        const std::string text = board.Format();
+        bWritten = m_Folder.Save(path, text.data(), static_cast<uint32_t>(text.size()));
+    }
+    AnswerTicket(request, bWritten ? kResult_Success : kResult_Failure, {});
 }
 
 bool OnlineLocal::IsVoiceRequest(const DataPageImpl& page) const

@@ -3,6 +3,7 @@
 // worker thread by pushing pages onto the switch's main pipe.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -20,6 +21,7 @@ namespace XPlatform
 class SwitchImpl;
 class LocalFinder;
 struct LocalAwardFile;
+struct LocalLeaderboardFile;
 
 // Who this machine's player is, from the target file's "local_identity":
 // one login and the gamer it signs in as. Two processes run as two players
@@ -74,10 +76,12 @@ private:
 };
 
 // Sign-in of gamers, their presence and involvement, awards and
-// achievements. Awards and achievements live in one file per gamer under
-// the data folder ("Awards/<gamer code>.txt"). The umpire's enter- and
-// leave-play pages are appended to the leaderboard file, each as its length
-// (4 bytes, little-endian) and then the page byte form.
+// achievements, and leaderboards. Awards and achievements live in one file
+// per gamer under the data folder ("Awards/<gamer code>.txt"), each
+// leaderboard in a file of its own ("Leaderboards/<board>.txt"). The
+// umpire's enter- and leave-play pages are appended to the leaderboard
+// file, each as its length (4 bytes, little-endian) and then the page byte
+// form.
 class OnlineLocal : public OnlineImpl
 {
 public:
@@ -109,6 +113,21 @@ public:
     std::string GetPresence(uint64_t uGamerCode) const;
     uint32_t GetInvolved(uint64_t uGamerCode) const;
 
+    // How "PortalReadLeaderboard" and "PortalWriteLeaderboard" are answered,
+    // for tests of the game's waiting and failure paths: at once (the
+    // default), never (the ticket stays pending), with a failure, after a
+    // delay of the engine clock, or as a success without an answer page.
+    // Any thread may set it; it holds for the requests that arrive after.
+    enum LeaderboardAnswer : uint32_t
+    {
+        kLeaderboard_Now,
+        kLeaderboard_Pending,
+        kLeaderboard_Failed,
+        kLeaderboard_Delayed,
+        kLeaderboard_Empty,
+    };
+    void SetLeaderboardAnswer(LeaderboardAnswer eAnswer, uint32_t uDelayMs = 0);
+
 private:
     void Answer(Handle<DataPageImpl>& page);
     // The answer to a ticketed request: its "Gophid", the result and the
@@ -126,6 +145,17 @@ private:
     bool AppendScores(const DataPageImpl& page) const;
     // The gamer's file; false after the report when it is damaged.
     bool LoadAwards(uint64_t uGamerCode, LocalAwardFile& file) const;
+    // A leaderboard request: answered now, held for later or never, as the
+    // test setting says.
+    void TakeLeaderboardRequest(const Handle<DataPageImpl>& page);
+    void AnswerLeaderboard(const DataPageImpl& request);
+    // The gamer's row of the board ("NumRows" and "Rows").
+    void ReadLeaderboard(const DataPageImpl& request);
+    // Sets the gamer's columns of the board and saves it.
+    void WriteLeaderboard(const DataPageImpl& request);
+    // The board of the request's "Leaderboard"; false for a name that is not
+    // a board's, or a damaged file (reported).
+    bool LoadLeaderboard(const DataPageImpl& request, std::string& path, LocalLeaderboardFile& board) const;
 
     SwitchImpl* m_pSwitch = nullptr;
     LocalIdentity m_Identity;
@@ -136,6 +166,10 @@ private:
     std::unique_ptr<LocalSession> m_Session;
     std::unique_ptr<LocalFinder> m_Finder;
     std::vector<std::pair<uint32_t, uint64_t>> m_VoiceRequests;
+    std::atomic<uint32_t> m_LeaderboardAnswer{kLeaderboard_Now};
+    std::atomic<uint32_t> m_LeaderboardDelayMs{0};
+    // Delayed leaderboard requests and the engine-clock time each is due.
+    std::vector<std::pair<Handle<DataPageImpl>, uint32_t>> m_HeldLeaderboard;
 };
 
 // Sign-in: the bridge's open and kill requests.

@@ -6,7 +6,10 @@
 #include <cstring>
 
 #include "grubs/Camera/CameraWorld.h"
+#include "grubs/Match/FanFare.h"
 #include "grubs/Match/MatchUnit.h"
+#include "grubs/Match/ScoreKeeper.h"
+#include "grubs/framework/GameFlowHooks.h"
 #include "grubs/Stats/BaseRoundStats.h"
 #include "grubs/Stats/BaseTurnStats.h"
 #include "xapp/BaseTask.h"
@@ -72,4 +75,22 @@ TEST_F(CameraStatsLinkTest, CamerasReadTheStatisticsWhileTheyExist)
     ASSERT_EQ(m_pModule->pfnStart(), 0);
     EXPECT_EQ(world.GetLandscapeHeight(), 320.0f);
     pRound->Release();
+}
+
+// At the way out the application lets go of the engine objects: the match's
+// fireworks and score keeper go with the world's, while the match unit runs.
+TEST(MatchUnitRelease, TheFireworksAndTheKeeperAreLetGoAtTheWayOut)
+{
+    XUnitModule* pModule = FindModule("SchemeLists");
+    ASSERT_NE(pModule, nullptr);
+    ASSERT_EQ(pModule->pfnStart(), 0);
+    FanFare::Create();
+    ScoreKeeper::Begin();
+    ASSERT_TRUE(FanFare::IsCreated());
+    ASSERT_TRUE(ScoreKeeper::IsRunning());
+    ReleaseWorldEngineObjects();
+    EXPECT_FALSE(FanFare::IsCreated());
+    EXPECT_EQ(FanFare::GetFirework(0), nullptr);
+    EXPECT_FALSE(ScoreKeeper::IsRunning());
+    pModule->pfnStop();
 }

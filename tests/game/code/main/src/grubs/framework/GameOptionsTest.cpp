@@ -172,6 +172,18 @@ TEST_F(GameOptionsTest, InterestLevelsByName)
                  {"VeryHighest", kInterest_Max}};
     for (const Case& c : cases)
         EXPECT_EQ(GameOptions::GetInterestFromName(c.pszName), c.nLevel) << c.pszName;
+    // The enumerator names, each read back by its part after the prefix.
+    const char* const apszNames[] = {"kInterest_None", "kInterest_VeryLow",  "kInterest_Low", "kInterest_Medium",
+                                     "kInterest_High", "kInterest_VeryHigh", "kInterest_Max", "[unknown interest id]"};
+    for (uint32_t uLevel = 0; uLevel < 8; ++uLevel)
+    {
+        EXPECT_STREQ(GameOptions::GetInterestName(uLevel), apszNames[uLevel]) << uLevel;
+        if (uLevel < kInterest_Max)
+        {
+            EXPECT_EQ(GameOptions::GetInterestFromName(GameOptions::GetInterestName(uLevel) + 10), uLevel);
+        }
+    }
+    EXPECT_STREQ(GameOptions::GetInterestName(~0u), "[unknown interest id]");
 
     WriteOptions(
         "    Interest =\n    {\n        Payload = veryhigh;\n        Flame = Max;\n        Explosion = Sideways;\n"

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "game/code/shared/xplatform/PlatformTestSupport.h"
+#include "support/TempDir.h"
+#include "xplatform/Impl/GamerImpl.h"
+#include "xplatform/Targ/Local/TargetLocal.h"
+
+using namespace XPlatform;
+
+namespace LocalLeaderboardTest
+{
+// The local target behind a signed-in portal, its data folder a test
+// folder.
+struct LocalLeaderboards : ::testing::Test
+{
+    TempDir dir;
+    std::string scripts = PlatformTest::LocalScripts(dir.Path(), dir.Path());
+    PlatformTest::ProjectPlatform p{false, true, scripts};
+    Handle<GamerImpl> gamer = p.SignIn();
+
+    OnlineLocal& Target() const
+    {
+        return *static_cast<OnlineLocal*>(p.matron->GetSwitch()->GetTarget()->GetOnline().Get());
+    }
+    Handle<GopherImpl> Read(const char* pszBoard, const char* pszFilter = "Single")
+    {
+        Handle<DataPageImpl> page = p.Page("PortalReadLeaderboard");
+        page->MustSetUint64("GamerCode", 4096);
+        page->MustSetText("Leaderboard", pszBoard);
+        page->MustSetText("Filter", pszFilter);
+        page->MustSetUint32("StartRank", 1);
+        return p.portal->Send(page);
+    }
+    Handle<GopherImpl> Write(const char* pszBoard, std::initializer_list<std::pair<const char*, int64_t>> columns)
+    {
+        Handle<DataPageImpl> page = p.Page("PortalWriteLeaderboard");
+        page->MustSetUint64("GamerCode", 4096);
+        page->MustSetText("Leaderboard", pszBoard);
+        HandleVector<ObjectImpl> list;
+        for (const auto& [pszName, nValue] : columns)
+        {
+            Handle<DataPageImpl> column = p.Page("LeaderboardColumn");
+            column->MustSetText("ColumnName", pszName);
+            column->MustSetSint64("Value", nValue);
+            list.PushBack(Handle<ObjectImpl>(std::move(column)));
+        }
+        page->MustSetVector("Columns", list);
+        return p.portal->Send(page);
+    }
+    Result Settle(const Handle<GopherImpl>& ticket)
+    {
+        EXPECT_TRUE(p.PumpUntil([&] { return ticket->GetResult() != kResult_Pending; }));
+        return ticket->GetResult();
+    }
+    // The first column's value of the answer's one row; "rows 0" without
+    // one.
+    static std::string Answer(const Handle<GopherImpl>& ticket)
+    {
+        if (ticket->GetLength() != 1)
+            return "answers " + std::to_string(ticket->GetLength());
+        const auto* pAnswer = static_cast<const DataPageImpl*>(ticket->GetAnswer(0).Get());
+        const HandleVector<ObjectImpl> rows = pAnswer->MustGetVector("Rows");
+        const uint32_t uRows = pAnswer->MustGetUint32("NumRows");
+        if (uRows != 1 || rows.GetTailSize() != 1)
+            return "rows " + std::to_string(uRows);
+        const HandleVector<ObjectImpl> columns = static_cast<const DataPageImpl*>(rows[0].Get())->MustGetVector("Columns");
+        std::string text;
+        for (uint32_t i = 0; i < columns.GetTailSize(); ++i)
+        {
+            const auto* pColumn = static_cast<const DataPageImpl*>(columns[i].Get());
+            text += std::string(pColumn->MustGetString("ColumnName").Begin()) + "=" +
+                    std::to_string(pColumn->MustGetSint64("Value")) + ";";
+        }
+        return text;
+    }
+};
+
+TEST_F(LocalLeaderboards, AnswersTheGamersRowFromOneFilePerBoard)
+{
+    ASSERT_TRUE(gamer);
+    Handle<GopherImpl> empty = Read("OnlineRankedClassic_Weekly");
+    ASSERT_EQ(Settle(empty), kResult_Success);
+    EXPECT_EQ(Answer(empty), "rows 0") << "no file: no row";
+
+    Handle<GopherImpl> write = Write("OnlineRankedClassic_Weekly", {{"Points", 7}});
+    ASSERT_EQ(Settle(write), kResult_Success);
+    Handle<GopherImpl> again = Write("OnlineRankedClassic_Weekly", {{"Points", 9}, {"Time", 1200}});
+    ASSERT_EQ(Settle(again), kResult_Success);
+    EXPECT_EQ(dir.Read("Leaderboards/OnlineRankedClassic_Weekly.txt"), "leaderboard 1\nrow 4096 Points 9 Time 1200\n");
+    Handle<GopherImpl> read = Read("OnlineRankedClassic_Weekly");
+    ASSERT_EQ(Settle(read), kResult_Success);
+    EXPECT_EQ(Answer(read), "Points=9;Time=1200;");
+    Handle<GopherImpl> other = Read("OnlineRankedClassic_Monthly");
+    ASSERT_EQ(Settle(other), kResult_Success);
+    EXPECT_EQ(Answer(other), "rows 0") << "each board its own file";
+
+    // Refused: a name that would leave the folder, a filter not kept, a
+    // column name that is not one (the board left as it was), a damaged
+    // file.
+    EXPECT_EQ(Settle(Read("../Awards/4096")), kResult_Failure);
+    EXPECT_EQ(Settle(Write("a/b", {{"Points", 1}})), kResult_Failure);
+    EXPECT_EQ(Settle(Read("OnlineRankedClassic_Weekly", "Friends")), kResult_Failure);
+    EXPECT_EQ(Settle(Write("OnlineRankedClassic_Weekly", {{"Points", 1}, {"Bad name", 2}})), kResult_Failure);
+    EXPECT_EQ(dir.Read("Leaderboards/OnlineRankedClassic_Weekly.txt"), "leaderboard 1\nrow 4096 Points 9 Time 1200\n");
+    dir.Write("Leaderboards/Damaged.txt", "leaderboard 9\n");
+    EXPECT_EQ(Settle(Read("Damaged")), kResult_Failure);
+}
+
+TEST_F(LocalLeaderboards, TestSettingsHoldFailOrDelayTheAnswers)
+{
+    ASSERT_TRUE(gamer);
+    Target().SetLeaderboardAnswer(OnlineLocal::kLeaderboard_Failed);
+    EXPECT_EQ(Settle(Read("Board")), kResult_Failure);
+    EXPECT_EQ(Settle(Write("Board", {{"Points", 1}})), kResult_Failure);
+    EXPECT_EQ(dir.Read("Leaderboards/Board.txt"), "") << "a failed write writes nothing";
+
+    Target().SetLeaderboardAnswer(OnlineLocal::kLeaderboard_Empty);
+    Handle<GopherImpl> bare = Read("Board");
+    EXPECT_EQ(Settle(bare), kResult_Success);
+    EXPECT_EQ(bare->GetLength(), 0u) << "a success without the answer page";
+
+    Target().SetLeaderboardAnswer(OnlineLocal::kLeaderboard_Pending);
+    Handle<GopherImpl> pending = Read("Board");
+    for (int i = 0; i < 200; ++i)
+    {
+        p.matron->Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(pending->GetResult(), kResult_Pending) << "never answered";
+
+    Target().SetLeaderboardAnswer(OnlineLocal::kLeaderboard_Delayed, 300);
+    const auto start = std::chrono::steady_clock::now();
+    Handle<GopherImpl> delayed = Read("Board");
+    EXPECT_EQ(Settle(delayed), kResult_Success);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+    EXPECT_EQ(Answer(delayed), "rows 0");
+
+    Target().SetLeaderboardAnswer(OnlineLocal::kLeaderboard_Now);
+    EXPECT_EQ(Settle(Write("Board", {{"Points", 2}})), kResult_Success);
+    EXPECT_EQ(dir.Read("Leaderboards/Board.txt"), "leaderboard 1\nrow 4096 Points 2\n");
+}
+} // namespace LocalLeaderboardTest
