@@ -823,9 +823,11 @@ HRESULT GrubMan::ScriptApplyGrubDamageHook(Stack& s)
         return Fail("GrubMan::ScriptApplyGrubDamageHook", "there is no grub pointer");
     // The damage is taken as a signed amount: beyond the largest int it
     // would turn into a heal.
-    pGrub->ScriptApplyDamage(ClampToInt(uDamage));
+    pGrub->ScriptApplyDamage(ScriptDamageAmount(uDamage));
     return S_OK;
 }
+
+int32_t GrubMan::ScriptDamageAmount(uint32_t uDamage) { return ClampToInt(uDamage); }
 
 HRESULT GrubMan::ScriptSetGrubHealthHook(Stack& s)
 {

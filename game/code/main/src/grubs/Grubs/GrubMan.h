@@ -115,6 +115,9 @@ public:
     void ApplyPoisonToAll();
     void ApplyDrowningToAll();
     uint32_t GetScienceHealthBuff(int32_t nTeam) const;
+    // When "ScienceHealthBuffTiming" reads "start-round" (any case), each
+    // team's grubs gain its science buff (Initialise's step).
+    void ApplyStartRoundScienceBuff();
     // Lowers the other (unlimited) pending damage of every grub of the team
     // with health left by the amount: a heal when the damage is applied.
     void HealTeam(int32_t nTeam, uint32_t uHealth);
@@ -142,6 +145,9 @@ public:
     static HRESULT ScriptSetEmoteHook(Script::Stack& rStack);
     static HRESULT ScriptHideGrubHook(Script::Stack& rStack);
     static HRESULT ScriptShowGrubHook(Script::Stack& rStack);
+    // A script's unsigned damage as the grub takes it: beyond the largest
+    // int it would turn into a heal, so it stops there.
+    static int32_t ScriptDamageAmount(uint32_t uDamage);
     // Installs the hooks in the native table (false: removes them).
     static void InstallNatives(bool bInstall);
 
@@ -150,7 +156,6 @@ private:
     static HRESULT GetGrub(Script::Stack& rStack, int32_t* pGrub, Grub** ppGrub);
     bool IsGrub(int32_t nGrub) const;
     void CreateGrubs();
-    void ApplyStartRoundScienceBuff();
     void CreatePlunger();
 
     static GrubMan* c_pTheInstance;
