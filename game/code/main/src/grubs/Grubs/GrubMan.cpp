@@ -128,15 +128,14 @@ bool ReadScienceBuffHealth(uint32_t* pHealth)
     return pRoot && XSUCCEEDED(Script::ToNumber(pRoot, "ScienceHealthBuffHealth", pHealth));
 }
 
-// The login of the team's player slot is the local one.
-bool IsLocalSlot(int32_t nSlot)
+int32_t ClampToInt(uint32_t u) { return u > static_cast<uint32_t>(INT_MAX) ? INT_MAX : static_cast<int32_t>(u); }
+} // namespace
+
+bool GrubManHooks::IsSlotLocal(int32_t nSlot)
 {
     const XPlatform::Handle<XPlatform::RivalImpl> login = UserMan::GetLoginBySlot(nSlot);
     return login.IsValid() && login->IsLocal();
 }
-
-int32_t ClampToInt(uint32_t u) { return u > static_cast<uint32_t>(INT_MAX) ? INT_MAX : static_cast<int32_t>(u); }
-} // namespace
 
 void GrubMan::SetHooks(GrubManHooks* pHooks) { g_pHooks = pHooks ? pHooks : &g_DefaultHooks; }
 GrubManHooks& GrubMan::GetHooks() { return *g_pHooks; }
@@ -210,7 +209,7 @@ void GrubMan::CreateGrubs()
             // Every new grub waits out of sight above the water until it is
             // placed.
             pGrub->PlaceAt(true, 0.0f, fParkingHeight);
-            if (bRestrictNames && IsLocalSlot(static_cast<int32_t>(t)))
+            if (bRestrictNames && GetHooks().IsSlotLocal(static_cast<int32_t>(t)))
             {
                 XString name;
                 name.Format("Grub%u", uNameCounter++);

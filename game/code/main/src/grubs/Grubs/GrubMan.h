@@ -52,6 +52,9 @@ public:
     // Whether a gamer of the platform's list carries restriction bit 6
     // (offline: nobody).
     virtual bool IsAnyGamerRestricted() { return false; }
+    // Whether the login of the match player slot is this machine's (by
+    // default the user manager's login of the slot).
+    virtual bool IsSlotLocal(int32_t nSlot);
 };
 
 class GrubMan : public BaseManager

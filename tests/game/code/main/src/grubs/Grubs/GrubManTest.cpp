@@ -29,6 +29,21 @@ public:
     std::vector<std::string> m_Lines;
 };
 
+// The platform's answers for made-up names.
+class NameHooks : public GrubManHooks
+{
+public:
+    NameHooks(bool bRestricted, int32_t nLocalSlot) : m_bRestricted(bRestricted), m_nLocalSlot(nLocalSlot)
+    {
+        GrubMan::SetHooks(this);
+    }
+    ~NameHooks() override { GrubMan::SetHooks(nullptr); }
+    bool IsAnyGamerRestricted() override { return m_bRestricted; }
+    bool IsSlotLocal(int32_t nSlot) override { return nSlot == m_nLocalSlot; }
+    bool m_bRestricted;
+    int32_t m_nLocalSlot;
+};
+
 using GrubManLookups = Fixture;
 using GrubManTurns = Fixture;
 } // namespace
@@ -67,6 +82,40 @@ TEST_F(GrubManLookups, TheSeventeenthUnitIsLeftOut)
     EXPECT_EQ(m_pMan->GetNumGrubs(), 16u);
     EXPECT_EQ(m_pMan->GetTracker()->GetCount(), 16u);
     EXPECT_TRUE(catcher.Saw("NumGrubs <= kMaxGrubsPerRound"));
+}
+
+// Made-up names only in a network game with a restricted gamer, only for
+// the grubs played on this machine, counted over those grubs.
+TEST_F(GrubManLookups, GrubsOfLocalSlotsGetMadeUpNamesWhenAGamerIsRestricted)
+{
+    const struct
+    {
+        bool bNetwork;
+        bool bRestricted;
+        int32_t nLocalSlot;
+        bool bRenamed;
+    } aCases[] = {
+        {true, true, 1, true},
+        {false, true, 1, false},
+        {true, false, 1, false},
+        {true, true, -1, false},
+    };
+    for (const auto& c : aCases)
+    {
+        BuildRound({2, 2});
+        MatchSpec::SetIsNetworkGame(c.bNetwork);
+        NameHooks hooks(c.bRestricted, c.nLocalSlot);
+        StartManager();
+        for (int32_t i = 0; i < 4; ++i)
+        {
+            const bool bMadeUp = c.bRenamed && i >= 2;
+            const std::string expected = bMadeUp ? "Grub" + std::to_string(i - 1) : Grub_(i)->PhysicalEntity::GetName();
+            EXPECT_EQ(Grub_(i)->GetName(), expected) << i << " " << c.bNetwork << c.bRestricted << c.nLocalSlot;
+        }
+        m_pTaskMan->RemoveChildren(m_pRoot);
+        m_pMan = nullptr;
+        Destroy();
+    }
 }
 
 TEST_F(GrubManLookups, TheSnapshotHoldsTheCountAndTheCurrentGrub)
