@@ -196,6 +196,8 @@ void Install(bool bInstall)
 {
     if (bInstall)
     {
+        if (&GetTurnGrubServices() == &g_TurnServices)
+            return;
         g_pPreviousTurnServices = SetTurnGrubServices(&g_TurnServices);
         g_FlowHooks.m_pNext = SetMatchFlowHooks(&g_FlowHooks);
         g_SoundHooks.m_pNext = &SoundMan::GetHooks();

@@ -370,3 +370,37 @@ TEST(GrubManScriptDamage, ScriptDamageStopsAtTheLargestInt)
     for (const auto& c : aCases)
         EXPECT_EQ(GrubMan::ScriptDamageAmount(c.uIn), c.nOut) << c.uIn;
 }
+
+// Two runs of the same turns give the same manager, tracker and round
+// statistics bytes.
+TEST_F(GrubManTurns, TwoRunsGiveEqualStateBytes)
+{
+    auto run = [this]() {
+        BuildRound({3, 2, 2});
+        StartManager();
+        for (uint32_t uStep = 0; uStep < 200; ++uStep)
+        {
+            if (uStep % 20 == 0)
+            {
+                const uint32_t uGrub = (uStep / 20) % 7;
+                m_pTurn->SetGrubIndex(uGrub);
+                m_pMan->StartCurrentGrubTurn();
+                Grub_(static_cast<int32_t>(uGrub))->AddPendingDamage(static_cast<int32_t>(uStep % 13), false);
+                m_pMan->ApplyAllPendingDamage();
+                m_pMan->EndCurrentGrubTurn();
+            }
+            m_pMan->LogicalUpdate(uStep * 33);
+        }
+        std::vector<uint8_t> bytes(m_pMan->GetDataSize() + m_pMan->GetTracker()->GetDataSize() + m_pRound->GetDataSize());
+        uint8_t* p = bytes.data();
+        p += m_pMan->SaveData(p);
+        p += m_pMan->GetTracker()->SaveData(p);
+        m_pRound->SaveData(p);
+        m_pTaskMan->RemoveChildren(m_pRoot);
+        m_pMan = nullptr;
+        Destroy();
+        return bytes;
+    };
+    const std::vector<uint8_t> first = run();
+    EXPECT_EQ(run(), first);
+}
