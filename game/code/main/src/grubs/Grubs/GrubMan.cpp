@@ -552,7 +552,7 @@ void GrubMan::StartCurrentGrubTurn()
         return;
     const int32_t nTeam = pGrub->GetTeamIndex();
     if (pGrub->GetHealth() < 10 && !IsSimulating())
-        GrubSpeechHooks::Get().SayBucket(m_Ld.m_CurrentGrub, "LowHealth");
+        GrubSpeechHooks::Get().OnLowHealth();
     pGrub->GetData().m_FlagsA |= kGrubA_HasControl | kGrubA_MovementLocked;
 
     // The grub keeps its item while the team still has it to use.

@@ -26,6 +26,7 @@ public:
     {
         m_Lines.push_back(std::to_string(nGrub) + " " + pszBucket);
     }
+    void OnLowHealth() override { m_Lines.push_back("LowHealth"); }
     std::vector<std::string> m_Lines;
 };
 
@@ -136,6 +137,11 @@ TEST_F(GrubManLookups, TheSnapshotHoldsTheCountAndTheCurrentGrub)
     std::vector<uint8_t> again(9, 0x11);
     m_pMan->SaveData(again.data());
     EXPECT_EQ(saved, again);
+
+    // A current grub index past the grubs (a damaged snapshot) names none.
+    saved[4] = 12;
+    m_pMan->LoadData(saved.data());
+    EXPECT_EQ(m_pMan->GetCurrentGrub(), nullptr);
 }
 
 TEST_F(GrubManLookups, TheCurrentGrubIsNoneBeforeTheFirstTurnAndChecksTheCount)
@@ -322,7 +328,7 @@ TEST_F(GrubManTurns, StartingATurnHandsOverControlAndReselectsEquipment)
     EXPECT_FALSE(Grub_(3)->TestA(kGrubA_HasControl));
     EXPECT_EQ(Grub_(2)->GetEquipment(), 0);
     ASSERT_FALSE(speech.m_Lines.empty());
-    EXPECT_EQ(speech.m_Lines[0], "2 LowHealth");
+    EXPECT_EQ(speech.m_Lines[0], "LowHealth");
 
     // With ammunition and no delay the item stays.
     m_pTeams->SetAmmoFromScript(1, 7, 3);
