@@ -1,7 +1,11 @@
 #include "grubs/Gadgets/GadgetHooks.h"
 
 #include "grubs/Director/DirectorService.h"
+#include "grubs/Grubs/Grub.h"
+#include "grubs/Grubs/GrubMan.h"
+#include "grubs/Grubs/GrubTracker.h"
 #include "grubs/Match/TeamLogic.h"
+#include "grubs/Stats/BaseTurnStats.h"
 
 #include "grubs/framework/TaskMan.h"
 #include "grubs/framework/TaskManHooks.h"
@@ -9,6 +13,20 @@
 namespace
 {
 GadgetHooks g_DefaultHooks;
+
+// The round's grub by identifier, without a report for one that is not.
+Grub* FindGrub(int32_t GrubIdent)
+{
+    GrubMan* pMan = GrubMan::GetInstance();
+    return pMan && GrubIdent >= 0 && static_cast<uint32_t>(GrubIdent) < pMan->GetNumGrubs() ? pMan->GetGrubByIndex(GrubIdent)
+                                                                                           : nullptr;
+}
+
+GrubTracker* Tracker(int32_t GrubIdent)
+{
+    GrubTracker* pTracker = GrubTracker::GetInstance();
+    return pTracker && GrubIdent >= 0 && static_cast<uint32_t>(GrubIdent) < pTracker->GetCount() ? pTracker : nullptr;
+}
 GadgetHooks* g_pHooks = &g_DefaultHooks;
 } // namespace
 
@@ -51,4 +69,57 @@ int32_t GadgetHooks::GetGrubSlot(int32_t GrubIdent)
 {
     const TeamLogic* pTeams = TeamLogic::GetInstance();
     return pTeams && GrubIdent >= 0 ? pTeams->GetGrubSlot(GrubIdent) : -1;
+}
+
+int32_t GadgetHooks::GetCurrentGrubIdent()
+{
+    GrubMan* pMan = GrubMan::GetInstance();
+    return pMan && pMan->GetCurrentGrub() ? pMan->GetCurrentGrubIndex() : -1;
+}
+
+int32_t GadgetHooks::FindNearestOtherGrub(int32_t GrubIdent)
+{
+    GrubTracker* pTracker = Tracker(GrubIdent);
+    return pTracker ? pTracker->FindNearestGrubTo(GrubIdent) : -1;
+}
+
+int32_t GadgetHooks::GetGrubFacing(int32_t GrubIdent)
+{
+    const Grub* pGrub = FindGrub(GrubIdent);
+    return pGrub ? pGrub->GetFacing() : 1;
+}
+
+bool GadgetHooks::IsGrubKnockedOut(int32_t GrubIdent)
+{
+    const Grub* pGrub = FindGrub(GrubIdent);
+    return pGrub && pGrub->IsKnockedOut();
+}
+
+void GadgetHooks::SelectGrub(int32_t Team, int32_t Slot, int32_t GrubIdent)
+{
+    BaseTurnStats* pTurn = BaseTurnStats::GetInstance();
+    GrubMan* pMan = GrubMan::GetInstance();
+    if (!pTurn || !pMan || !FindGrub(GrubIdent) || Slot < 0)
+        return;
+    pTurn->SetUnitIndex(static_cast<uint32_t>(Slot));
+    pTurn->SetGrubIndex(static_cast<uint32_t>(GrubIdent));
+    pMan->SetCurrentGrub();
+}
+
+void GadgetHooks::GetGrubPosition(int32_t GrubIdent, float* pX, float* pY)
+{
+    GrubTracker* pTracker = Tracker(GrubIdent);
+    float x = 0.0f, y = 0.0f;
+    if (!pTracker || !pTracker->GetGrubPosition(GrubIdent, x, y))
+        return;
+    if (pX)
+        *pX = x;
+    if (pY)
+        *pY = y;
+}
+
+void GadgetHooks::StopGrub(int32_t GrubIdent)
+{
+    if (FindGrub(GrubIdent))
+        GrubMan::GetInstance()->StopGrub(GrubIdent);
 }

@@ -144,18 +144,21 @@ public:
     virtual void SubtractAmmo(int32_t Team, int32_t EquipID) {}
     virtual void SurrenderTeam(int32_t Team) {}
 
-    // Grub manager and grubs.
-    virtual int32_t GetCurrentGrubIdent() { return -1; }
-    virtual int32_t FindNearestOtherGrub(int32_t GrubIdent) { return -1; }
-    virtual int32_t GetGrubFacing(int32_t GrubIdent) { return 1; }
-    virtual bool IsGrubKnockedOut(int32_t GrubIdent) { return false; }
+    // Grub manager and grubs. By default the round's grub manager and
+    // tracker answer (without them: no current grub, no neighbour, facing
+    // right, not knocked out, no position written, nothing selected or
+    // stopped).
+    virtual int32_t GetCurrentGrubIdent();
+    virtual int32_t FindNearestOtherGrub(int32_t GrubIdent);
+    virtual int32_t GetGrubFacing(int32_t GrubIdent);
+    virtual bool IsGrubKnockedOut(int32_t GrubIdent);
     // Surrendered and surrender-pending flags.
     virtual void SetGrubSurrender(int32_t GrubIdent, bool bSurrendered, bool bPending) {}
     virtual void SetGrubSurrendering(int32_t GrubIdent) {}
     // The turn statistics take the slot and grub as current, and the grub
     // manager makes the grub the current one.
-    virtual void SelectGrub(int32_t Team, int32_t Slot, int32_t GrubIdent) {}
-    virtual void GetGrubPosition(int32_t GrubIdent, float* pX, float* pY) {}
+    virtual void SelectGrub(int32_t Team, int32_t Slot, int32_t GrubIdent);
+    virtual void GetGrubPosition(int32_t GrubIdent, float* pX, float* pY);
     virtual void RequestReequip(int32_t GrubIdent, int32_t EquipID) {}
     virtual void GetAvatarPosition(uint16_t AvatarIndex, float* pX, float* pY) {}
     // The team logic's team and slot of a grub (-1 when it has none, or
@@ -167,7 +170,7 @@ public:
     // its avatar's velocity zeroed.
     virtual void SetGrubVisible(int32_t GrubIdent, bool bVisible) {}
     virtual void SetGrubPosition(int32_t GrubIdent, float x, float y) {}
-    virtual void StopGrub(int32_t GrubIdent) {}
+    virtual void StopGrub(int32_t GrubIdent);
     // The HUD's grub marker element: the grub it points at.
     virtual void SetMarkedGrub(int32_t GrubIdent) {}
 
