@@ -101,9 +101,9 @@ GrubTestLand::GrubTestLand(eProfile Profile) : m_pImpl(std::make_unique<Impl>())
 
     if (Profile == kProfile_Course)
     {
-        // The box step: its top exactly 2.01 above the flat ground as the
-        // ray finds it.
-        const float fGround = GroundY(kStep201X + 25.0f);
+        // The box step: its top exactly 2.01 above the flat ground where a
+        // box rests on it (half a pixel below where the ray meets it).
+        const float fGround = GroundY(kStep201X + 25.0f) - 0.25f;
         r.m_Box.Create(kAS_Box, -1);
         r.m_Box.SetExtents(25.0f, 5.0f);
         r.m_Box.SetPosition({kStep201X + 25.0f, fGround + 2.01f - 5.0f});
@@ -143,3 +143,214 @@ float GrubTestLand::GroundY(float x, float fFromY)
 void GrubTestLand::SetWaterOn(bool bOn) { m_pImpl->m_Pool.m_bOn = bOn; }
 
 void GrubTestLand::Step() { m_pImpl->m_pMan->LogicalUpdate(0); }
+
+#include <cstring>
+
+#include "grubs/Grubs/Grub.h"
+#include "grubs/Grubs/GrubStats.h"
+#include "grubs/Match/MatchSpec.h"
+#include "grubs/framework/GameOptions.h"
+#include "grubs/framework/TaskMan.h"
+#include "support/AssertCatcher.h"
+#include "support/MatchSpecBuild.h"
+
+namespace
+{
+struct NamedValue
+{
+    const char* pszKeyword;
+    float fValue;
+};
+// Speeds per second, times in milliseconds or seconds as the grub reads them.
+constexpr NamedValue kTestClassValues[] = {
+    {"GrubScale", 1.0f},
+    {"WalkSpeed", 30.0f},
+    {"Mass", 1.0f},
+    {"DefaultHealthMultiplier", 1.0f},
+    {"JumpX", 40.0f},
+    {"JumpY", 80.0f},
+    {"BackflipXCap", 10.0f},
+    {"BackflipX", 20.0f},
+    {"BackflipY", 100.0f},
+    {"MaxFallDamageAmount", 30.0f},
+    {"MinImpactDamageVelocity", 3.0f},
+    {"MaxImpactDamageVelocity", 8.0f},
+    {"CollisionBoxWidth", 4.0f},
+    {"CollisionBoxHeight", 6.0f},
+    {"TurnDelay", 200.0f},
+    {"JumpDelay", 200.0f},
+    {"StepUpHeight", 3.0f},
+    {"StepUpHeightLookAheadMultiplier", 1.0f},
+    {"JumpAfterTouch", 0.05f},
+    {"BackflipAfterTouch", 0.05f},
+    {"Elasticity", 0.0f},
+    {"Max-Walkable-Slope", 50.0f},
+    {"Friction", 0.5f},
+    {"Drag", 0.99f},
+    {"UnderwaterFriction", 0.5f},
+    {"MinWaterDislodgeFlow", 1.0f},
+    {"WaterFlowCoefficient", 1.0f},
+    {"WaterPushForceCap", 1.0f},
+    {"PushWaterCoefficient", 1.0f},
+    {"RecoverMaxVerticalAngle", 30.0f},
+    {"RecoverMinImpactSpeed", 30.0f},
+    {"StableThresholdSpeed", 3.0f},
+    {"SlideMaxSlideableSlope", 40.0f},
+    {"SlideMinDeceleration", 50.0f},
+    {"SlideMaxDeceleration", 400.0f},
+    {"SlideMaxSlopeForSlowDown", 10.0f},
+    {"SlideMaxSlideDuration", 1.0f},
+    {"SlideMinSlideSpeed", 1.0f},
+    {"SlideMaxSlideSpeed", 300.0f},
+    {"SlideInitialSpeedMultiplier", 0.5f},
+    {"SlideMaxImpactSpeed", 300.0f},
+    {"SlideMaxImpactAngle", 60.0f},
+    {"SlidingFriction", 0.1f},
+    {"SlidingDrag", 0.99f},
+    {"SlidingMass", 1.0f},
+    {"SlidingFrictionRampUpTime", 2.0f},
+    {"WalkAnimSpeedTweak", 1.0f},
+    {"CrushThreshold", 5.0f},
+    {"CrushScale", 1.0f},
+    {"CrushDamageCap", 50.0f},
+};
+
+uint64_t HashBytes(uint64_t h, const void* p, size_t n)
+{
+    const uint8_t* b = static_cast<const uint8_t*>(p);
+    for (size_t i = 0; i < n; ++i)
+        h = (h ^ b[i]) * 1099511628211ull;
+    return h;
+}
+} // namespace
+
+GrubTestWorld::GrubTestWorld(GrubTestLand::eProfile Profile, uint32_t uGrubs)
+    : m_Land(Profile), m_uGrubs(uGrubs < 16 ? uGrubs : 16)
+{
+    MatchSpecBuild::Fill(1, 16, 1, 6, false);
+    MatchSpec::LockMatch();
+    MatchSpec::OpenRound();
+    const uint32_t uRound = static_cast<uint32_t>(MatchSpec::GetCurrentRoundIndex());
+    MatchSpec::SetRoundGravityFactor(uRound, kGravity);
+    for (uint32_t g = 0; g < 16; ++g)
+        MatchSpec::SetRoundGrubCanMove(uRound, 0, g, true);
+
+    GameOptions::Init();
+    Grub::s_fWaterJumpStrengthFade = 0.9f;
+    Grub::s_fWaterJumpStrengthMod = 0.5f;
+    m_pTaskMan = QorNewTask<TaskMan>();
+    m_pTaskMan->AddRef();
+    m_pTaskMan->SetGameClock(1000);
+    m_pStats = QorNewTask<GrubStats>();
+    m_pStats->AddRef();
+    GrubStats::Data data;
+    std::memset(&data, 0, sizeof(data));
+    for (const NamedValue& v : kTestClassValues)
+    {
+        const int32_t k = GrubStats::FindKind(v.pszKeyword);
+        for (int32_t g = 0; k >= 0 && g < GrubStats::kMaxGrubs; ++g)
+            data.m_Values[k * GrubStats::kMaxGrubs + g] = v.fValue;
+    }
+    m_pStats->LoadData(reinterpret_cast<const uint8_t*>(&data));
+
+    for (uint32_t i = 0; i < m_uGrubs; ++i)
+    {
+        Grub* p = QorNewTask<Grub>();
+        p->AddRef();
+        m_apGrubs[i] = p;
+        {
+            // The water jump options are not in the test's options.
+            AssertCatcher catcher;
+            p->Initialise();
+        }
+        Grub::Data& d = p->GetData();
+        d.m_GrubIndex = static_cast<int32_t>(i);
+        d.m_UnitIndex = static_cast<int32_t>(i);
+        d.m_PendingEquipment = Grub::kNoEquipment;
+        d.m_ActivityKey = d.m_GadgetActivityKey = -1;
+        d.m_HatedGrub = -1;
+        d.m_LastBounceAt = -1;
+        d.m_GroundNormal = d.m_LookDirection = {0.0f, 1.0f};
+        p->GetState().m_nSubclass = 0;
+        p->ComputeJumpImpulses();
+        p->SetUpAvatar();
+        p->GetAvatar().Enable();
+        p->GetState().m_uFlags |= 1;
+        p->SetFacing(1);
+        Stand(i, 40.0f + 8.0f * static_cast<float>(i));
+    }
+    if (m_uGrubs > 0)
+        m_apGrubs[0]->GetData().m_FlagsA |= kGrubA_Active;
+}
+
+GrubTestWorld::~GrubTestWorld()
+{
+    for (uint32_t i = 0; i < m_uGrubs; ++i)
+    {
+        if (m_apGrubs[i]->GetAvatar().IsOwner())
+            m_apGrubs[i]->GetAvatar().Destroy();
+        m_apGrubs[i]->Release();
+    }
+    m_pStats->Release();
+    m_pTaskMan->Release();
+    MatchSpec::ResetForTests();
+    GameOptions::Term();
+}
+
+uint32_t GrubTestWorld::Now() const { return m_pTaskMan->GetTime(); }
+
+void GrubTestWorld::SetClassValue(const char* pszKeyword, float fValue)
+{
+    GrubStats::Data data = m_pStats->GetData();
+    const int32_t k = GrubStats::FindKind(pszKeyword);
+    for (int32_t g = 0; k >= 0 && g < GrubStats::kMaxGrubs; ++g)
+        data.m_Values[k * GrubStats::kMaxGrubs + g] = fValue;
+    m_pStats->LoadData(reinterpret_cast<const uint8_t*>(&data));
+    for (uint32_t i = 0; i < m_uGrubs; ++i)
+        m_apGrubs[i]->ComputeJumpImpulses();
+}
+
+void GrubTestWorld::Stand(uint32_t i, float x)
+{
+    Grub& g = *m_apGrubs[i];
+    const float fHalf = g.GetAvatar().GetAvatar().m_vHalfExtents.y;
+    g.PlaceAt(false, x, m_Land.GroundY(x) + fHalf + 0.25f);
+    // Settle onto the ground the way a walk does.
+    g.Step(0.0f, -3.0f, 0.0f);
+}
+
+void GrubTestWorld::Step()
+{
+    const uint32_t uClock = m_pTaskMan->GetGameClock();
+    for (uint32_t i = 0; i < m_uGrubs; ++i)
+        m_apGrubs[i]->LogicalUpdate(uClock);
+    m_Land.Step();
+    m_pTaskMan->SetGameClock(uClock + 33);
+}
+
+void GrubTestWorld::StepPhysicsOnly()
+{
+    const uint32_t uClock = m_pTaskMan->GetGameClock();
+    for (uint32_t i = 0; i < m_uGrubs; ++i)
+    {
+        PhysicsAvatar& a = m_apGrubs[i]->GetAvatar().GetAvatar();
+        a.AddImpulse({0.0f, a.m_fMass * kGravity * 0.033f * 0.033f});
+    }
+    m_Land.Step();
+    m_pTaskMan->SetGameClock(uClock + 33);
+}
+
+uint64_t GrubTestWorld::Hash()
+{
+    uint64_t h = 1469598103934665603ull;
+    uint8_t buf[Grub::kDataSize];
+    for (uint32_t i = 0; i < m_uGrubs; ++i)
+    {
+        m_apGrubs[i]->SaveData(buf);
+        h = HashBytes(h, buf, sizeof(Grub::Data));
+        const PhysicsAvatar& a = m_apGrubs[i]->GetAvatar().GetAvatar();
+        h = HashBytes(h, &a.m_vPos, sizeof(a.m_vPos));
+        h = HashBytes(h, &a.m_vVel, sizeof(a.m_vVel));
+    }
+    return h ^ m_Land.Man().HashState();
+}

@@ -60,3 +60,48 @@ private:
     struct Impl;
     std::unique_ptr<Impl> m_pImpl;
 };
+
+class Grub;
+class GrubStats;
+class TaskMan;
+
+// Grubs walking a test landscape: a match of one team of up to 16 grubs in
+// one round (gravity -300, every grub may move), grub statistics with one
+// set of class values for every grub, a task manager for the game clock
+// (starting at 1000), and grubs with their body avatars set up from those
+// values, in play, facing right, the first one active. Step runs each grub's
+// logical update and then the physics.
+class GrubTestWorld
+{
+public:
+    static constexpr float kGravity = -300.0f;
+
+    GrubTestWorld(GrubTestLand::eProfile Profile, uint32_t uGrubs);
+    ~GrubTestWorld();
+    GrubTestWorld(const GrubTestWorld&) = delete;
+    GrubTestWorld& operator=(const GrubTestWorld&) = delete;
+
+    GrubTestLand& Land() { return m_Land; }
+    Grub& GetGrub(uint32_t i) { return *m_apGrubs[i]; }
+    uint32_t GetCount() const { return m_uGrubs; }
+    TaskMan& Tasks() { return *m_pTaskMan; }
+    uint32_t Now() const;
+    // A class value of every grub (by keyword) and the grub's derived
+    // values again.
+    void SetClassValue(const char* pszKeyword, float fValue);
+    // The grub placed standing on the ground at x (its box just touching).
+    void Stand(uint32_t i, float x);
+    void Step();
+    // The physics step alone (the grubs' logic skipped), with gravity on
+    // the bodies as their update would give it.
+    void StepPhysicsOnly();
+    // A hash of the grubs' blocks and bodies.
+    uint64_t Hash();
+
+private:
+    GrubTestLand m_Land;
+    TaskMan* m_pTaskMan = nullptr;
+    GrubStats* m_pStats = nullptr;
+    Grub* m_apGrubs[16] = {};
+    uint32_t m_uGrubs = 0;
+};
