@@ -202,6 +202,10 @@ void Grub::UpdateGadgetControl(uint32_t uContext)
         Body.SetDrag(u.m_Drag.m_Value);
     if (u.m_NextTurnEquip.m_bSet)
         m_Data.m_Equipment = u.m_NextTurnEquip.m_Value;
+    // The gadget's walk ends with the walking: the player's own input counts
+    // again from then on.
+    if (!u.m_WalkRequest && !IsInState(kGrubState_Walking))
+        SetFlag(m_Data.m_FlagsD, kGrubD_GadgetWalking, false);
     if (u.m_WalkRequest)
     {
         SetFlag(m_Data.m_FlagsD, kGrubD_GadgetWalking, true);

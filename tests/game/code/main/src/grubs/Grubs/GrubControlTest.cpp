@@ -9,6 +9,7 @@
 #include "grubs/Grubs/GrubControlHooks.h"
 #include "grubs/Grubs/GrubGadgetHooks.h"
 #include "grubs/Grubs/GrubInputRecord.h"
+#include "grubs/Hud/LogicalGuiInput.h"
 #include "grubs/Match/TeamLogic.h"
 #include "grubs/Physics/PhysicsMan.h"
 #include "grubs/Stats/BaseTurnStats.h"
@@ -188,6 +189,29 @@ TEST_F(GrubControlTest, TheGadgetsAnswersAreAppliedAndStoredValuesLastOneStep)
     EXPECT_TRUE(G().IsInState(kGrubState_Walking));
     EXPECT_TRUE(G().TestD(kGrubD_GadgetWalking));
     EXPECT_LT(G().GetData().m_WalkVelocity, 0.0f);
+    // Once the walk is over the player's own walk input counts again.
+    m_Gadgets.m_pfnAnswer = nullptr;
+    G().ChangeState(kGrubState_Stable);
+    G().UpdateGadgetControl(4420);
+    EXPECT_FALSE(G().TestD(kGrubD_GadgetWalking));
+}
+
+TEST_F(GrubControlTest, TheActiveGrubTakesInputThroughItsLinkOnChannelFour)
+{
+    G().SetActive(false);
+    EXPECT_FALSE(G().IsActive());
+    EXPECT_FALSE(LogicalGuiInput::IsAttached("Grub", 4, 0));
+    G().SetActive(true);
+    EXPECT_TRUE(G().IsActive());
+    EXPECT_TRUE(LogicalGuiInput::IsAttached("Grub", 4, 0));
+    // An event on the channel lands in the grub's record (a detach clears
+    // it, so only the record's own state is compared).
+    G().OnInputLink(&G(), PropertyInputEvent{kInputEvent_FocusGained, 0, 0.0f});
+    EXPECT_TRUE(G().GetData().m_Input.IsEnabled());
+    G().SetActive(false);
+    EXPECT_FALSE(LogicalGuiInput::IsAttached("Grub", 4, 0));
+    EXPECT_FALSE(G().GetData().m_Input.IsEnabled());
+    LogicalGuiInput::Reset();
 }
 
 TEST_F(GrubControlTest, ARemovedGrubIsDeadWithNoHealthAndNoDeathAnimation)
