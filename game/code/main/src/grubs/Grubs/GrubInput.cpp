@@ -4,6 +4,7 @@
 // circle.
 #include "grubs/Grubs/Grub.h"
 
+#include "grubs/Director/DirectorService.h"
 #include "grubs/Grubs/GadgetUpdate.h"
 #include "grubs/Grubs/GrubControlHooks.h"
 #include "grubs/Grubs/GrubGadgetHooks.h"
@@ -74,7 +75,10 @@ void Grub::SetActive(bool bActive)
         SetFlag(m_Data.m_FlagsA, kGrubA_Active, true);
         if (m_Data.m_Hidden)
             SetHidden(false);
-        PokePoser(0x54797065u /* "Type" */, 1);
+        PokePoser(PropertyCode::Type, 1);
+        if (!bSimulating)
+            if (DirectorService* pDirector = DirectorService::GetInstance())
+                pDirector->PlayScene("StartTurn", GetHandle());
         if (Circle.IsValid())
         {
             PhysicsWork& w = Circle.GetWork();
@@ -91,7 +95,7 @@ void Grub::SetActive(bool bActive)
     {
         if (!IsInState(kGrubState_Dead) && Body.IsValid())
             Postmaster::ClassifyAvatarForWeapons(Body, "<Grub>");
-        PokePoser(0x54797065u /* "Type" */, 2);
+        PokePoser(PropertyCode::Type, 2);
         SetFlag(m_Data.m_FlagsA, kGrubA_Active, false);
         if (Circle.IsValid())
         {
@@ -310,7 +314,9 @@ void Grub::ProcessInteractions()
     const int32_t nExplosive = Category("GrubInteractionSensor", "ExplosiveObject");
     const int32_t nPoisonous = Category("GrubInteractionSensor", "PoisonousObject");
     const int32_t nWater = Category("GrubInteractionSensor", "WaterObject");
-    uint32_t uTracked = uCount;
+    const uint32_t uTracked = uCount;
+    PhysicsInteraction aNew[kMaxInteractions];
+    uint32_t uNew = 0;
     while (Circle.PopInteraction(c))
     {
         if (!c.m_B.IsValid())
@@ -330,9 +336,16 @@ void Grub::ProcessInteractions()
         if (bKnown)
             continue;
         const int32_t nCategory = static_cast<int32_t>(Circle.GetCategoryOf(c.m_B));
+        PhysicalEntity* pOther = c.m_B.GetEntity();
+        if (nCategory == nActiveGrub)
+        {
+            // A blasted active grub flying past is no passer-by.
+            const Grub* pGrub = dynamic_cast<const Grub*>(pOther);
+            if (pGrub && pGrub->IsInState(kGrubState_Blasted))
+                continue;
+        }
         if (nCategory == nActiveGrub || nCategory == nGrub)
         {
-            PhysicalEntity* pOther = c.m_B.GetEntity();
             const bool bOtherActive = nCategory == nActiveGrub;
             if (bOtherActive && pOther)
             {
@@ -348,13 +361,9 @@ void Grub::ProcessInteractions()
         else if ((nCategory == nExplosive || nCategory == nPoisonous || nCategory == nWater) && c.m_nValue < 1 &&
                  TestA(kGrubA_Active) && !IsSimulating())
             GrubSpeechHooks::Get().OnNearObject(m_Data.m_GrubIndex);
-        if (uTracked < kMaxInteractions)
-        {
-            GrubInteraction& r = m_Data.m_Interactions[uTracked++];
-            r.m_First = AvatarHandle(c.m_A.GetIdent(), c.m_A.GetKey());
-            r.m_Second = AvatarHandle(c.m_B.GetIdent(), c.m_B.GetKey());
-            r.m_nCountdown = 1;
-        }
+        // New pairs wait until the stale ones are gone, so they find room.
+        if (uNew < kMaxInteractions)
+            aNew[uNew++] = c;
     }
     // Drop the interactions this step did not see.
     uint32_t uKept = 0;
@@ -365,6 +374,13 @@ void Grub::ProcessInteractions()
                 m_Data.m_Interactions[uKept] = m_Data.m_Interactions[i];
             ++uKept;
         }
+    for (uint32_t i = 0; i < uNew && uKept < kMaxInteractions; ++i)
+    {
+        GrubInteraction& r = m_Data.m_Interactions[uKept++];
+        r.m_First = AvatarHandle(aNew[i].m_A.GetIdent(), aNew[i].m_A.GetKey());
+        r.m_Second = AvatarHandle(aNew[i].m_B.GetIdent(), aNew[i].m_B.GetKey());
+        r.m_nCountdown = 1;
+    }
     for (uint32_t i = uKept; i < kMaxInteractions; ++i)
     {
         m_Data.m_Interactions[i].m_First = AvatarHandle();
@@ -374,6 +390,6 @@ void Grub::ProcessInteractions()
     m_Data.m_InteractionCount = uKept;
 }
 
-void Grub::SetTargetMarker(bool bOn) { PokePoserBool(0x54617267u /* "Targ" */, bOn); }
+void Grub::SetTargetMarker(bool bOn) { PokePoserBool(PropertyCode::Targ, bOn); }
 
 void Grub::ShowThoughtBubble(bool bOn) { GetPoser().ShowThoughtBubble(bOn); }

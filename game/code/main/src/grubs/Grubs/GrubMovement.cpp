@@ -9,6 +9,7 @@
 // step by the factor 0.033 (one 33 ms step).
 #include "grubs/Grubs/Grub.h"
 
+#include "grubs/Director/DirectorService.h"
 #include "grubs/Grubs/GrubInputRecord.h"
 #include "grubs/Grubs/GrubSpeechHooks.h"
 #include "grubs/Match/MatchSpec.h"
@@ -460,6 +461,14 @@ void Grub::ProcessContacts()
             m_Data.m_FallStartY = a.m_vPos.y;
         }
         ReactToImpact(c);
+        if (uKind == 2 && c.m_fApproachSpeed > 0.5f && !bSimulating)
+        {
+            const char* pszScene = c.m_vNormal.x > 0.5f ? "BumpLeft" : (c.m_vNormal.x < -0.5f ? "BumpRight" : nullptr);
+            PhysicalEntity* pOther = c.m_B.GetEntity();
+            if (pszScene && pOther)
+                if (DirectorService* pDirector = DirectorService::GetInstance())
+                    pDirector->PlayScene(pszScene, pOther->GetHandle());
+        }
         if (c.m_nValue == 2)
         {
             if (!bPhysicsSlidingRead)

@@ -2,6 +2,7 @@
 // panel's keys.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "GrubTestLand.h"
@@ -12,6 +13,7 @@
 #include "grubs/Hud/LogicalGuiInput.h"
 #include "grubs/Match/TeamLogic.h"
 #include "grubs/Physics/PhysicsMan.h"
+#include "grubs/Physics/Postmaster.h"
 #include "grubs/Stats/BaseTurnStats.h"
 
 namespace
@@ -45,6 +47,8 @@ class FakePanel : public GrubControlHooks
 {
 public:
     void OpenWeaponPanel() override { ++m_nOpened; }
+    void OnClosePass(int32_t nGrub) override { m_Passes.push_back(nGrub); }
+    std::vector<int32_t> m_Passes;
     void SelectHotKey(uint32_t uKey) override { m_Keys.push_back(uKey); }
     int m_nOpened = 0;
     std::vector<uint32_t> m_Keys;
@@ -247,4 +251,95 @@ TEST_F(GrubControlTest, PanelKeysOpenThePanelAndSelectTheFirstHotKeyPressed)
     in.SetPositive(kGrubInput_ToggleGadget10, 1.0f);
     G().ProcessActiveInput();
     EXPECT_EQ(m_Panel.m_Keys.size(), 1u);
+}
+
+TEST_F(GrubControlTest, InteractionCircleReportsCloseActivePassesAndTracksEightOverlaps)
+{
+    PhysicsMan& man = m_World.Land().Man();
+    AvatarHandle& circle = G().GetData().m_InteractionAvatar;
+    circle.Create(kAS_Circle, -1);
+    circle.SetRadius(15.0f);
+    circle.SetSensor("GrubInteractionSensor");
+    circle.Enable();
+    const uint32_t uSensor = static_cast<uint32_t>(circle.GetSensorIndex());
+    const int32_t nActive = Postmaster_FindCategory("GrubInteractionSensor", "ActiveGrub");
+    const int32_t nExplosive = Postmaster_FindCategory("GrubInteractionSensor", "ExplosiveObject");
+    ASSERT_GE(nActive, 0);
+    ASSERT_GE(nExplosive, 0);
+    auto queue = [&](AvatarIndex_t uOther, int32_t nValue) {
+        PhysicsContact c{};
+        c.m_A = AvatarHandle(circle.GetIdent(), man.GetKey(circle.GetIdent()));
+        c.m_B = AvatarHandle(uOther, man.GetKey(uOther));
+        man.SetCanAppendInteractions(true);
+        man.AppendInteraction(circle.GetIdent(), c, &PhysicsMan::MergeReplace, nValue);
+        man.SetCanAppendInteractions(false);
+    };
+
+    // The active grub passing: reported within 15 units (squared 225).
+    const AvatarIndex_t uOther = Other().GetAvatar().GetIdent();
+    man.GetWork(uOther).m_auCategories[uSensor] = static_cast<uint32_t>(nActive);
+    const XVector2f p = G().GetAvatar().GetAvatar().m_vPos;
+    const struct
+    {
+        float dx;
+        bool bBlasted, bReported;
+    } kPasses[] = {{8.0f, false, true}, {15.0f, false, true}, {15.01f, false, false}, {8.0f, true, false}};
+    for (const auto& k : kPasses)
+    {
+        m_Panel.m_Passes.clear();
+        Other().PlaceAt(false, p.x + k.dx, p.y);
+        Other().ChangeState(k.bBlasted ? kGrubState_Blasted : kGrubState_Stable);
+        queue(uOther, 0);
+        G().ProcessInteractions();
+        EXPECT_EQ(m_Panel.m_Passes.size(), k.bReported ? 1u : 0u) << k.dx << " " << k.bBlasted;
+        if (k.bReported)
+        {
+            EXPECT_EQ(m_Panel.m_Passes[0], 0);
+        }
+        // Not seen in the next step: dropped.
+        G().ProcessInteractions();
+        EXPECT_EQ(G().GetData().m_InteractionCount, 0u);
+    }
+    Other().ChangeState(kGrubState_Stable);
+
+    // Ten overlaps: eight tracked; a tracked pair seen again is refreshed,
+    // not reported twice; those not seen are dropped.
+    std::vector<AvatarHandle> objects(10);
+    for (AvatarHandle& h : objects)
+    {
+        h.Create(kAS_Circle, -1);
+        h.SetRadius(1.0f);
+        man.GetWork(h.GetIdent()).m_auCategories[uSensor] = static_cast<uint32_t>(nExplosive);
+        queue(h.GetIdent(), 1);
+    }
+    G().ProcessInteractions();
+    EXPECT_EQ(G().GetData().m_InteractionCount, 8u);
+    m_Panel.m_Passes.clear();
+    Other().PlaceAt(false, p.x + 5.0f, p.y);
+    queue(objects[2].GetIdent(), 1);
+    queue(objects[5].GetIdent(), 1);
+    queue(uOther, 0);
+    G().ProcessInteractions();
+    ASSERT_EQ(G().GetData().m_InteractionCount, 3u);
+    std::vector<AvatarIndex_t> kept;
+    for (uint32_t i = 0; i < 3; ++i)
+        kept.push_back(G().GetData().m_Interactions[i].m_Second.GetIdent());
+    std::sort(kept.begin(), kept.end());
+    std::vector<AvatarIndex_t> expected{objects[2].GetIdent(), objects[5].GetIdent(), uOther};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(kept, expected);
+    EXPECT_EQ(m_Panel.m_Passes.size(), 1u);
+    queue(uOther, 0);
+    G().ProcessInteractions();
+    EXPECT_EQ(m_Panel.m_Passes.size(), 1u);
+    EXPECT_EQ(G().GetData().m_InteractionCount, 1u);
+    // A surrendered grub drains its overlaps and tracks none.
+    G().GetData().m_Surrendered = 1;
+    queue(objects[0].GetIdent(), 1);
+    G().ProcessInteractions();
+    EXPECT_EQ(G().GetData().m_InteractionCount, 0u);
+    PhysicsInteraction left;
+    EXPECT_FALSE(circle.PopInteraction(left));
+    for (AvatarHandle& h : objects)
+        h.Destroy();
 }
