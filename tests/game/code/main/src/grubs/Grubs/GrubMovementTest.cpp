@@ -354,3 +354,29 @@ TEST(GrubMovementDeterminismTest, SixteenGrubsOnRoughLandGiveEqualHashesTwice)
     const std::vector<uint64_t> b = run();
     EXPECT_EQ(a, b);
 }
+
+TEST_F(GrubMovementTest, ScriptedSlideSlowsOnFlatGroundAndStops)
+{
+    // Without "PhysicsGrubSliding" the slide moves the body by the step
+    // search: SlideMinDeceleration 50 per second squared takes 0.05445 off
+    // the speed per step on the level; below SlideMinSlideSpeed (0.033 per
+    // step) it stops.
+    Steps(3);
+    const XVector2f p0 = Pos();
+    G().StartSlide(1.0f);
+    EXPECT_TRUE(G().IsInState(kGrubState_Sliding));
+    EXPECT_EQ(G().GetSubState(), 10u);
+    Steps(1);
+    EXPECT_EQ(G().GetSubState(), 11u);
+    EXPECT_TRUE(G().TestD(kGrubD_ScriptedSlide));
+    EXPECT_NEAR(G().GetData().m_SlideSpeed, 1.0f - 0.05445f, 1e-4f);
+    EXPECT_NEAR(Pos().x - p0.x, 1.0f, 1e-4f);
+    int n = 1;
+    for (; n < 60 && G().IsInState(kGrubState_Sliding); ++n)
+        Steps(1);
+    EXPECT_TRUE(G().IsInState(kGrubState_Stable));
+    EXPECT_EQ(n, 19);
+    EXPECT_FALSE(G().TestD(kGrubD_ScriptedSlide));
+    EXPECT_NEAR(Pos().y, p0.y, 0.01f);
+    EXPECT_GT(Pos().x - p0.x, 9.0f);
+}
