@@ -380,3 +380,27 @@ TEST_F(GrubMovementTest, ScriptedSlideSlowsOnFlatGroundAndStops)
     EXPECT_NEAR(Pos().y, p0.y, 0.01f);
     EXPECT_GT(Pos().x - p0.x, 9.0f);
 }
+
+TEST_F(GrubMovementTest, WalkingOffALedgeFallsAndLandsInTheWater)
+{
+    m_World.Stand(0, GrubTestLand::kBasinX - 10.0f);
+    Steps(2);
+    const float fTop = Pos().y;
+    Walk(1.0f);
+    bool bFell = false;
+    float fFallStart = 0.0f;
+    for (int i = 0; i < 40 && !G().TestA(kGrubA_InWater); ++i)
+    {
+        Steps(1);
+        if (G().IsInState(kGrubState_Falling) && !bFell)
+            bFell = true;
+        if (bFell && !G().TestA(kGrubA_InContact))
+            fFallStart = G().GetData().m_FallStartY;
+    }
+    EXPECT_TRUE(bFell);
+    // The fall starts at the top of the path, kept while the grub drops.
+    EXPECT_NEAR(fFallStart, fTop, 0.5f);
+    EXPECT_TRUE(G().TestA(kGrubA_InWater));
+    // The body's bottom lies more than 2 under the surface.
+    EXPECT_LT(Pos().y - Body().m_vHalfExtents.y, GrubTestLand::kWaterY - 2.0f);
+}
