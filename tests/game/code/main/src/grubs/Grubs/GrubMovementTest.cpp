@@ -7,6 +7,7 @@
 #include "grubs/Grubs/Grub.h"
 #include "grubs/Grubs/GrubInputRecord.h"
 #include "grubs/Physics/PhysicsMan.h"
+#include "grubs/framework/GameOptions.h"
 #include "grubs/framework/TaskMan.h"
 
 namespace
@@ -403,4 +404,24 @@ TEST_F(GrubMovementTest, WalkingOffALedgeFallsAndLandsInTheWater)
     EXPECT_TRUE(G().TestA(kGrubA_InWater));
     // The body's bottom lies more than 2 under the surface.
     EXPECT_LT(Pos().y - Body().m_vHalfExtents.y, GrubTestLand::kWaterY - 2.0f);
+}
+
+TEST_F(GrubMovementTest, PhysicsSlideLeavesItsStartAndStopsWhenSlow)
+{
+    // With "PhysicsGrubSliding" the slide takes the sliding friction and mass
+    // and, like the scripted one, leaves sub-state 10 after its first update,
+    // so it can stop and ramp its friction back.
+    GameOptions::SetTrue("PhysicsGrubSliding");
+    Steps(3);
+    G().StartSlide(0.0f);
+    EXPECT_EQ(G().GetSubState(), 10u);
+    EXPECT_EQ(Body().m_fFriction, 0.1f);
+    Body().SetVelocity({2.0f, 0.0f});
+    G().UpdateState();
+    EXPECT_EQ(G().GetSubState(), 11u);
+    EXPECT_TRUE(G().IsInState(kGrubState_Sliding));
+    Body().SetVelocity({0.01f, 0.0f});
+    G().UpdateState();
+    EXPECT_TRUE(G().IsInState(kGrubState_Stable));
+    EXPECT_EQ(Body().m_fFriction, 0.5f);
 }
