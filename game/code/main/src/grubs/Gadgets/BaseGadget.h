@@ -15,7 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "grubs/Gadgets/GadgetUpdate.h"
+#include "grubs/Grubs/GadgetUpdate.h"
 #include "grubs/Physics/PhysicsAvatar.h"
 #include "grubs/framework/BaseEntity.h"
 #include "grubs/framework/EquipEnum.h"

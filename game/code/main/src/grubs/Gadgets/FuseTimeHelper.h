@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "grubs/Gadgets/GadgetUpdate.h"
+#include "grubs/Grubs/GadgetUpdate.h"
 #include "grubs/Gadgets/GadgetHelper.h"
 #include "grubs/framework/BaseEntity.h"
 #include "grubs/framework/PropertyInput.h"

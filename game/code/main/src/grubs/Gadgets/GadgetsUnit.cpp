@@ -34,5 +34,4 @@ QOR_DEFINE_UNIT(Gadgets, c_GadgetsUnitGuid)
 // The rope's ribbon is built by the geometry creator "ClimbingRopeCreate".
 QOR_UNIT_MODULE(Gadgets, "GadgetsClimbingRope", 0, &ClimbingRopeGadget::StartCreator, &ClimbingRopeGadget::StopCreator)
 QOR_UNIT_MODULE(Gadgets, "TurnGadgetLink", 0, &TurnLinkStart, &TurnLinkStop)
-// A forced item makes the gadget manager give up its gadget.
 QOR_UNIT_MODULE(Gadgets, "GrubGadgetLink", 0, &GrubLinkStart, &GrubLinkStop)

@@ -1,30 +1,38 @@
 #include "grubs/Gadgets/GrubGadgetLink.h"
 
 #include "grubs/Gadgets/GadgetMan.h"
-#include "grubs/Grubs/GrubMan.h"
+#include "grubs/Grubs/GrubGadgetHooks.h"
 
 namespace
 {
-class Link : public GrubManHooks
+class Link : public GrubGadgetHooks
 {
 public:
-    GrubManHooks* m_pNext = nullptr;
-
-    void DeselectGadget() override
+    void Equip(int32_t EquipID, int32_t Team, int32_t Unit, uint32_t EntityHandle, uint32_t Story,
+               const AvatarHandle& Avatar) override
+    {
+        GadgetMan* pMan = GadgetMan::GetInstance();
+        if (!pMan)
+            return;
+        GadgetOwner Owner;
+        Owner.m_EquipID = EquipID;
+        Owner.m_Team = Team;
+        Owner.m_Grub = Unit;
+        Owner.m_EntityHandle = EntityHandle;
+        Owner.m_Story = Story;
+        Owner.m_Avatar = Avatar;
+        pMan->Equip(Owner);
+    }
+    void Process(GadgetUpdate& rUpdate) override
+    {
+        if (GadgetMan* pMan = GadgetMan::GetInstance())
+            pMan->Process(rUpdate);
+    }
+    void Deselect() override
     {
         if (GadgetMan* pMan = GadgetMan::GetInstance())
             pMan->Deselect();
     }
-    bool ShowDamageNumber(int32_t nGrub, int32_t nDamage, uint32_t uKinds) override
-    {
-        return m_pNext->ShowDamageNumber(nGrub, nDamage, uKinds);
-    }
-    void MarkHudChanged() override { m_pNext->MarkHudChanged(); }
-    void GrubRemoved(int32_t nGrub) override { m_pNext->GrubRemoved(nGrub); }
-    void GrubAdded(int32_t nGrub) override { m_pNext->GrubAdded(nGrub); }
-    void CreditTurn(int32_t nGrub) override { m_pNext->CreditTurn(nGrub); }
-    bool IsAnyGamerRestricted() override { return m_pNext->IsAnyGamerRestricted(); }
-    bool IsSlotLocal(int32_t nSlot) override { return m_pNext->IsSlotLocal(nSlot); }
 };
 
 Link g_Link;
@@ -35,13 +43,8 @@ namespace GrubGadgetLink
 void Install(bool bInstall)
 {
     if (bInstall)
-    {
-        if (&GrubMan::GetHooks() == &g_Link)
-            return;
-        g_Link.m_pNext = &GrubMan::GetHooks();
-        GrubMan::SetHooks(&g_Link);
-    }
-    else if (&GrubMan::GetHooks() == &g_Link)
-        GrubMan::SetHooks(g_Link.m_pNext);
+        GrubGadgetHooks::Set(&g_Link);
+    else if (&GrubGadgetHooks::Get() == &g_Link)
+        GrubGadgetHooks::Set(nullptr);
 }
 } // namespace GrubGadgetLink

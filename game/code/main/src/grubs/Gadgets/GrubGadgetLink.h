@@ -1,7 +1,7 @@
-// The gadget manager's answer to the grub manager: a forced item makes the
-// gadget manager give up its gadget so the item is taken up. Installed
-// while the gadgets' unit runs; the grub manager's other rows go on to
-// whatever answered them before. Main thread only.
+// The grub's way to the gadget manager: the grubs sit below the gadgets,
+// so the gadgets give the grub's gadget seam its answers (equip, process,
+// deselect). Installed at the gadgets unit's start and taken away at its
+// stop. Main thread only.
 #pragma once
 
 namespace GrubGadgetLink

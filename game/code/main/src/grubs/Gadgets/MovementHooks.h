@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "grubs/Gadgets/GadgetUpdate.h"
+#include "grubs/Grubs/GadgetUpdate.h"
 #include "grubs/framework/PropertyInput.h"
 
 class EquipFilter;

@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include "grubs/Grubs/Grub.h"
+#include "grubs/Grubs/GrubGadgetHooks.h"
 #include "grubs/Grubs/GrubSpeechHooks.h"
 #include "grubs/Grubs/GrubStats.h"
 #include "grubs/Grubs/GrubTracker.h"
@@ -706,7 +707,8 @@ HRESULT GrubMan::ScriptForceEquipHook(Stack& s)
     }
     Grub* pGrub = c_pTheInstance->GetCurrentGrub();
     if (pGrub && pGrub->RequestEquipment(nEquip))
-        GetHooks().DeselectGadget();
+        // The gadget manager gives up its gadget so the forced item is taken up.
+        GrubGadgetHooks::Get().Deselect();
     return S_OK;
 }
 

@@ -45,8 +45,6 @@ public:
     virtual void MarkHudChanged() {}
     virtual void GrubRemoved(int32_t nGrub) {}
     virtual void GrubAdded(int32_t nGrub) {}
-    // The gadget manager gives up its gadget so a forced item is taken up.
-    virtual void DeselectGadget() {}
     // The match statistics credit a turn to the grub.
     virtual void CreditTurn(int32_t nGrub) {}
     // Whether a gamer of the platform's list carries restriction bit 6
