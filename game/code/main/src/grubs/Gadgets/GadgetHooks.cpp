@@ -1,6 +1,7 @@
 #include "grubs/Gadgets/GadgetHooks.h"
 
 #include "grubs/Director/DirectorService.h"
+#include "grubs/Director/GrubGroupMan.h"
 #include "grubs/Match/TeamLogic.h"
 
 #include "grubs/framework/TaskMan.h"
@@ -51,4 +52,20 @@ int32_t GadgetHooks::GetGrubSlot(int32_t GrubIdent)
 {
     const TeamLogic* pTeams = TeamLogic::GetInstance();
     return pTeams && GrubIdent >= 0 ? pTeams->GetGrubSlot(GrubIdent) : -1;
+}
+
+void GadgetHooks::SetPendingSpeech(int32_t, const char* pszDeploy, const char* pszNoDamage)
+{
+    GrubGroupMan* pSpeech = GrubGroupMan::GetInstance();
+    if (!pSpeech)
+        return;
+    pSpeech->SetGadgetWords(pszDeploy, pszNoDamage);
+    // The words are set as the gadget fires: the swaps before it are done.
+    pSpeech->ResetWeaponSwaps();
+}
+
+void GadgetHooks::GrubSays(int32_t GrubIdent, const char* pszLine)
+{
+    if (GrubGroupMan* pSpeech = GrubGroupMan::GetInstance())
+        pSpeech->SayLine(GrubIdent, pszLine);
 }
