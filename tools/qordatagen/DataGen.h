@@ -151,6 +151,9 @@ bool WriteSchemes(Context& context);
 bool GrubClassGrammar(Context& context, std::string* pRules);
 std::vector<std::string> WeaponCachePaths();
 bool WriteWeaponCache(Context& context);
+// The grub placer's teleport-in datum.
+std::vector<std::string> TeleportInHelperPaths();
+bool WriteTeleportInHelper(Context& context);
 // A program of the shader library: its name, whether it is a vertex
 // program, its text.
 struct ShaderProgramText

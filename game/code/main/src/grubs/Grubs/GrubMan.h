@@ -38,9 +38,10 @@ class GrubManHooks
 {
 public:
     virtual ~GrubManHooks() = default;
-    // Team speech buckets "LowHealth" and "WeaponAvailable".
-    virtual void OnLowHealth(int32_t nGrub) {}
-    virtual void OnWeaponAvailable(int32_t nGrub, int32_t nEquip) {}
+    // Team speech buckets "LowHealth" and "WeaponAvailable": by default the
+    // teams' speech manager.
+    virtual void OnLowHealth(int32_t nGrub);
+    virtual void OnWeaponAvailable(int32_t nGrub, int32_t nEquip);
     // The HUD's damage-number element for the grub (false when the HUD has
     // none), its changed flag (bit 7), and its per-grub marker element.
     virtual bool ShowDamageNumber(int32_t nGrub, int32_t nDamage, uint32_t uKinds) { return false; }

@@ -1,8 +1,22 @@
 #include "grubs/Grubs/GrubsUnit.h"
 
+#include "grubs/Grubs/GrubGroupManLink.h"
+
 namespace
 {
 constexpr GUID c_GrubsUnitGuid = {0x8D41F2A7, 0x6C35, 0x4E0B, {0xA1, 0x9F, 0x2E, 0x57, 0xC0, 0x84, 0x13, 0xDB}};
+
+int32_t SpeechLinkStart()
+{
+    GrubGroupManLink::Install(true);
+    return 0;
+}
+int32_t SpeechLinkStop()
+{
+    GrubGroupManLink::Install(false);
+    return 0;
+}
 } // namespace
 
 QOR_DEFINE_UNIT(Grubs, c_GrubsUnitGuid)
+QOR_UNIT_MODULE(Grubs, "GrubGroupManLink", 0, &SpeechLinkStart, &SpeechLinkStop)
