@@ -17,9 +17,9 @@
 #include <cstdint>
 
 #include "grubs/Gadgets/BaseGadget.h"
-#include "grubs/Gadgets/EquipFilter.h"
 #include "grubs/Gadgets/GadgetHelper.h"
 #include "grubs/Gadgets/RopeRibbon.h"
+#include "grubs/framework/EquipFilter.h"
 
 struct PhysicsInteraction;
 class XCustomInstance;

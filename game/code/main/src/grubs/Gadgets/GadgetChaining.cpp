@@ -1,9 +1,9 @@
 #include "grubs/Gadgets/GadgetChaining.h"
 
-#include "grubs/Gadgets/EquipFilter.h"
 #include "grubs/Gadgets/GadgetHooks.h"
 #include "grubs/Gadgets/GadgetMan.h"
 #include "grubs/Gadgets/MovementHooks.h"
+#include "grubs/framework/EquipFilter.h"
 #include "script/ScriptDatum.h"
 #include "script/ScriptToken.h"
 #include "script/ScriptUtils.h"

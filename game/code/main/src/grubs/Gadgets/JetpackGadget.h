@@ -9,8 +9,8 @@
 #include <cstdint>
 
 #include "grubs/Gadgets/BaseGadget.h"
-#include "grubs/Gadgets/EquipFilter.h"
 #include "grubs/Gadgets/GadgetHelper.h"
+#include "grubs/framework/EquipFilter.h"
 
 class JetpackGadget : public BaseGadget
 {

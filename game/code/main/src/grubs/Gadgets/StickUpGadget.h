@@ -11,9 +11,9 @@
 
 #include <cstdint>
 
-#include "grubs/Gadgets/EquipFilter.h"
 #include "grubs/Gadgets/EquipList.h"
 #include "grubs/Gadgets/MeleeGadget.h"
+#include "grubs/framework/EquipFilter.h"
 
 class StickUpGadget : public MeleeGadget
 {

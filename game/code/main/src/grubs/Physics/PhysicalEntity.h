@@ -69,6 +69,7 @@ public:
     void CreateAvatar(uint32_t eShape);
     AvatarHandle& GetAvatar() { return m_State.m_Avatar; }
     State& GetState() { return m_State; }
+    const State& GetState() const { return m_State; }
     int32_t GetEntityIndex() const { return m_nEntityIndex; }
 
     // Story numbers truncated toward zero, clamped to the 32-bit range.

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "grubs/Gadgets/EquipFilter.h"
+#include "grubs/framework/EquipFilter.h"
 #include "support/AssertCatcher.h"
 
 TEST(EquipFilterTest, ResetCountsOnlyTheStatesThatChange)

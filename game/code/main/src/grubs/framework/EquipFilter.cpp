@@ -1,4 +1,4 @@
-#include "grubs/Gadgets/EquipFilter.h"
+#include "grubs/framework/EquipFilter.h"
 
 #include "grubs/framework/EquipData.h"
 #include "script/ScriptDatum.h"
