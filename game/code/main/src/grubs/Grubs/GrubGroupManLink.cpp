@@ -1,7 +1,9 @@
 #include "grubs/Grubs/GrubGroupManLink.h"
 
 #include "grubs/Director/GrubGroupMan.h"
+#include "grubs/Grubs/Grub.h"
 #include "grubs/Grubs/GrubMan.h"
+#include "grubs/Grubs/GrubSpeechHooks.h"
 #include "grubs/Grubs/GrubTracker.h"
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/Match/TeamLogic.h"
@@ -82,6 +84,11 @@ public:
     {
         return IsTracked(nGrub) ? GrubTracker::GetInstance()->GetGrubHandle(nGrub) : TrackableHandle();
     }
+    float GetPoisonDamage(int32_t nGrub) override
+    {
+        const Grub* pGrub = IsTracked(nGrub) ? GrubTracker::GetInstance()->GetGrub(nGrub) : nullptr;
+        return pGrub ? pGrub->GetData().m_PoisonTotal : 0.0f;
+    }
     bool IsPoisoned(int32_t nGrub) override
     {
         return IsTracked(nGrub) && GrubTracker::GetInstance()->IsGrubPoisoned(nGrub);
@@ -128,6 +135,57 @@ private:
 };
 
 Link g_Link;
+
+// The grubs' events reach the speech manager when there is one.
+class GrubEvents : public GrubSpeechHooks
+{
+public:
+    void OnPoisoned(int32_t nGrub) override { Call(&GrubGroupMan::OnPoisoned, nGrub); }
+    void OnShallowDrown(int32_t nGrub) override { Call(&GrubGroupMan::OnShallowDrown, nGrub); }
+    void OnDWaterDeath(int32_t nGrub) override { Call(&GrubGroupMan::OnDWaterDeath, nGrub); }
+    void OnTouchDWater(int32_t nGrub) override { Call(&GrubGroupMan::OnTouchDWater, nGrub); }
+    void OnFireDamage(int32_t nGrub) override { Call(&GrubGroupMan::OnFireDamage, nGrub); }
+    void OnRevengeHit(int32_t nGrub) override { Call(&GrubGroupMan::OnRevengeHit, nGrub); }
+    void OnWaterDeath(int32_t nGrub) override { Call(&GrubGroupMan::OnWaterDeath, nGrub); }
+    void OnGrubDeath(int32_t nGrub) override { Call(&GrubGroupMan::OnGrubDeath, nGrub); }
+    void OnJump(int32_t nGrub) override { Call(&GrubGroupMan::OnJump, nGrub); }
+    void OnObjectImpact(int32_t nGrub) override { Call(&GrubGroupMan::OnObjectImpact, nGrub); }
+    void OnNearObject(int32_t nGrub) override { Call(&GrubGroupMan::OnNearObject, nGrub); }
+    void OnBounce() override
+    {
+        if (GrubGroupMan* p = GrubGroupMan::GetInstance())
+            p->OnBounce();
+    }
+    void OnLowHealth() override
+    {
+        if (GrubGroupMan* p = GrubGroupMan::GetInstance())
+            p->OnLowHealth();
+    }
+    void OnDamage(int32_t nGrub, int32_t nAmount) override
+    {
+        if (GrubGroupMan* p = GrubGroupMan::GetInstance())
+            p->OnDamage(nGrub, nAmount);
+    }
+    void OnGreeting(int32_t nGrub, int32_t nOther) override
+    {
+        if (GrubGroupMan* p = GrubGroupMan::GetInstance())
+            p->OnGreeting(nGrub, nOther);
+    }
+    void SayBucket(int32_t nGrub, const char* pszBucket) override
+    {
+        if (GrubGroupMan* p = GrubGroupMan::GetInstance())
+            p->SayLine(nGrub, pszBucket);
+    }
+
+private:
+    static void Call(void (GrubGroupMan::*pfn)(int32_t), int32_t nGrub)
+    {
+        if (GrubGroupMan* p = GrubGroupMan::GetInstance())
+            (p->*pfn)(nGrub);
+    }
+};
+
+GrubEvents g_Events;
 } // namespace
 
 namespace GrubGroupManLink
@@ -135,9 +193,15 @@ namespace GrubGroupManLink
 void Install(bool bInstall)
 {
     if (bInstall)
+    {
         SetGrubGroupManHooks(&g_Link);
-    else if (&GetGrubGroupManHooks() == &g_Link)
+        GrubSpeechHooks::Set(&g_Events);
+        return;
+    }
+    if (&GetGrubGroupManHooks() == &g_Link)
         SetGrubGroupManHooks(nullptr);
+    if (&GrubSpeechHooks::Get() == &g_Events)
+        GrubSpeechHooks::Set(nullptr);
 }
 } // namespace GrubGroupManLink
 
