@@ -1,6 +1,7 @@
 #include "grubs/Gadgets/GadgetsUnit.h"
 
 #include "grubs/Gadgets/ClimbingRopeGadget.h"
+#include "grubs/Gadgets/GrubPlacerTargetLink.h"
 #include "grubs/Gadgets/TurnGadgetLink.h"
 
 namespace
@@ -17,9 +18,20 @@ int32_t TurnLinkStop()
     TurnGadgetLink::Install(false);
     return 0;
 }
+int32_t PlacerLinkStart()
+{
+    GrubPlacerTargetLink::Install(true);
+    return 0;
+}
+int32_t PlacerLinkStop()
+{
+    GrubPlacerTargetLink::Install(false);
+    return 0;
+}
 } // namespace
 
 QOR_DEFINE_UNIT(Gadgets, c_GadgetsUnitGuid)
 // The rope's ribbon is built by the geometry creator "ClimbingRopeCreate".
 QOR_UNIT_MODULE(Gadgets, "GadgetsClimbingRope", 0, &ClimbingRopeGadget::StartCreator, &ClimbingRopeGadget::StopCreator)
 QOR_UNIT_MODULE(Gadgets, "TurnGadgetLink", 0, &TurnLinkStart, &TurnLinkStop)
+QOR_UNIT_MODULE(Gadgets, "GrubPlacerTargetLink", 0, &PlacerLinkStart, &PlacerLinkStop)
