@@ -637,6 +637,18 @@ HookRow g_aHookRows[] = {
     {"SetCameraTarget", {{"x", "y", "zoom", "time"}, 4, {}, false}},
     {"PlayScene", {{"SceneFound", "SceneName", "SceneCategory"}, 3, {}, false}},
     {"PlayUnskippableScene", {{"SceneFound", "SceneName", "SceneCategory"}, 3, {}, false}},
+    {"ForceEquip", {{"equipment"}, 1, {}, false}},
+    {"DistanceBetweenGrubs", {{"distance", "team_index1", "unit_index1", "team_index2", "unit_index2"}, 5, {}, false}},
+    {"IsTeamGrubInRect", {{"Result", "top_left_x", "top_left_y", "bottom_right_x", "bottom_right_y", "team_index"}, 6, {}, false}},
+    {"IsGrubInRect",
+     {{"Result", "team_index", "unit_index", "top_left_x", "top_left_y", "bottom_right_x", "bottom_right_y"}, 7, {}, false}},
+    {"ApplyGrubDamage", {{"team_index", "unit_index", "damage"}, 3, {}, false}},
+    {"SetGrubHealth", {{"team_index", "unit_index", "health"}, 3, {}, false}},
+    {"GetGrubHealth", {{"health", "team_index", "unit_index"}, 3, {}, false}},
+    {"PlayAnim", {{"team_index", "unit_index", "anim_name"}, 3, {}, false}},
+    {"SetEmote", {{"team_index", "unit_index", "emote_name"}, 3, {}, false}},
+    {"HideGrub", {{"team_index", "unit_index"}, 2, {}, false}},
+    {"ShowGrub", {{"handle", "team_index", "unit_index", "facing", "x", "y", "show_particles"}, 7, {}, false}},
 };
 const NativeHook* g_apHooks[kNativeCount] = {};
 Arguments* g_apHookArgs[kNativeCount] = {};

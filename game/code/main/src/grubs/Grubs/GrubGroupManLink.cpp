@@ -205,15 +205,3 @@ void Install(bool bInstall)
 }
 } // namespace GrubGroupManLink
 
-// The grub manager's speech rows: the current grub speaks.
-void GrubManHooks::OnLowHealth(int32_t)
-{
-    if (GrubGroupMan* pSpeech = GrubGroupMan::GetInstance())
-        pSpeech->OnLowHealth();
-}
-
-void GrubManHooks::OnWeaponAvailable(int32_t, int32_t)
-{
-    if (GrubGroupMan* pSpeech = GrubGroupMan::GetInstance())
-        pSpeech->OnWeaponAvailable();
-}

@@ -30,20 +30,17 @@ class GrubTracker;
 
 inline constexpr GUID CLSID_GrubMan = {0x6C3D8E15, 0xA742, 0x4B9F, {0x91, 0x0E, 0x3B, 0x5A, 0xC7, 0x28, 0xD4, 0x61}};
 
-// What the grub manager asks of the subsystems built after it (speech
-// buckets, HUD elements, the gadget manager, the match statistics). The
-// defaults do nothing; their subsystems install their own. Null restores
-// the defaults.
+// What the grub manager asks of the subsystems built after it (HUD
+// elements, the gadget manager, the match statistics, the platform's
+// gamers). The defaults do nothing; their subsystems install their own.
+// Null restores the defaults.
 class GrubManHooks
 {
 public:
     virtual ~GrubManHooks() = default;
-    // Team speech buckets "LowHealth" and "WeaponAvailable": by default the
-    // teams' speech manager.
-    virtual void OnLowHealth(int32_t nGrub);
-    virtual void OnWeaponAvailable(int32_t nGrub, int32_t nEquip);
-    // The HUD's damage-number element for the grub (false when the HUD has
-    // none), its changed flag (bit 7), and its per-grub marker element.
+    // The HUD's damage-number element shows the grub's damage with its
+    // kind (false when the HUD has no such element), the HUD's changed
+    // flag (bit 7), and its per-grub marker element.
     virtual bool ShowDamageNumber(int32_t nGrub, int32_t nDamage, uint32_t uKinds) { return false; }
     virtual void MarkHudChanged() {}
     virtual void GrubRemoved(int32_t nGrub) {}
@@ -52,6 +49,12 @@ public:
     virtual void DeselectGadget() {}
     // The match statistics credit a turn to the grub.
     virtual void CreditTurn(int32_t nGrub) {}
+    // Whether a gamer of the platform's list carries restriction bit 6
+    // (offline: nobody).
+    virtual bool IsAnyGamerRestricted() { return false; }
+    // Whether the login of the match player slot is this machine's (by
+    // default the user manager's login of the slot).
+    virtual bool IsSlotLocal(int32_t nSlot);
 };
 
 class GrubMan : public BaseManager
@@ -115,6 +118,12 @@ public:
     void ApplyPoisonToAll();
     void ApplyDrowningToAll();
     uint32_t GetScienceHealthBuff(int32_t nTeam) const;
+    // When "ScienceHealthBuffTiming" reads "start-round" (any case), each
+    // team's grubs gain its science buff (Initialise's step).
+    void ApplyStartRoundScienceBuff();
+    // Lowers the other (unlimited) pending damage of every grub of the team
+    // with health left by the amount: a heal when the damage is applied.
+    void HealTeam(int32_t nTeam, uint32_t uHealth);
     void ApplyScienceHealthBuff();
     void ClearCurrentGrubMovementLock();
     void MarkCurrentGrubTurnDone();
@@ -139,6 +148,9 @@ public:
     static HRESULT ScriptSetEmoteHook(Script::Stack& rStack);
     static HRESULT ScriptHideGrubHook(Script::Stack& rStack);
     static HRESULT ScriptShowGrubHook(Script::Stack& rStack);
+    // A script's unsigned damage as the grub takes it: beyond the largest
+    // int it would turn into a heal, so it stops there.
+    static int32_t ScriptDamageAmount(uint32_t uDamage);
     // Installs the hooks in the native table (false: removes them).
     static void InstallNatives(bool bInstall);
 
@@ -147,7 +159,6 @@ private:
     static HRESULT GetGrub(Script::Stack& rStack, int32_t* pGrub, Grub** ppGrub);
     bool IsGrub(int32_t nGrub) const;
     void CreateGrubs();
-    void ApplyStartRoundScienceBuff();
     void CreatePlunger();
 
     static GrubMan* c_pTheInstance;

@@ -17,7 +17,7 @@
 #include "xbase/XString.h"
 
 class Grub;
-class GrubPoserCore;
+class GrubPoserLink;
 
 inline constexpr GUID CLSID_GrubTracker = {0x2F6A91C3, 0x5D0B, 0x4E8A, {0xB3, 0x17, 0x64, 0xC2, 0x9E, 0x05, 0xA8, 0x3D}};
 
@@ -27,6 +27,8 @@ class GrubTracker : public BaseEntity
 
 public:
     static constexpr uint32_t kMaxGrubsPerRound = 16;
+    // The entries' round indices and the count.
+    static constexpr uint32_t kOwnDataSize = kMaxGrubsPerRound * 4 + 4;
 
     GrubTracker();
     ~GrubTracker() override;
@@ -34,8 +36,7 @@ public:
 
     // Empties the list (the start of each match run).
     void Initialise() override;
-    // The list of grub pointers and the count: a snapshot is only restored
-    // into the same tree, so the pointers stay good.
+    // The entries (as round indices) and the count.
     uint32_t GetDataSize() override;
     uint32_t SaveData(uint8_t* pDest) override;
     uint32_t LoadData(const uint8_t* pSource) override;
@@ -56,7 +57,8 @@ public:
     bool IsGrubInPlay(int32_t nIndex) const;
     bool IsGrubPoisoned(int32_t nIndex) const;
     XString GetGrubName(int32_t nIndex) const;
-    GrubPoserCore* GetGrubPoser(int32_t nIndex) const;
+    // Null for a bad index.
+    GrubPoserLink* GetGrubPoser(int32_t nIndex) const;
     bool IsGrubUnderWater(int32_t nIndex) const;
     // State bits Stable and Blasted of the current grub (false without one).
     bool IsCurrentGrubStable() const;
