@@ -372,6 +372,8 @@ public:
     float GetWalkableSlopeCos() const { return m_fWalkableSlopeCos; }
     GrubPoserLink& GetPoser() const { return m_pPoserLink ? *m_pPoserLink : GrubPoserLink::GetDefault(); }
     TaskObject* GetPoserTask() const { return m_pPoser; }
+    // A poser made elsewhere (the grub does not own it; null detaches).
+    void AttachPoser(TaskObject* pPoser);
     // A class value of this grub by its keyword (0 without statistics).
     float GetClassValue(int32_t nKind) const;
 
