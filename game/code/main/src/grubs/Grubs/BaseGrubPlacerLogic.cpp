@@ -126,13 +126,18 @@ BaseGrubPlacerLogic::~BaseGrubPlacerLogic()
     }
     if (m_pTeleportInHelper)
         m_pTeleportInHelper->Release();
+    if (m_pTargetHelper)
+        m_pTargetHelper->Release();
 }
 
 void BaseGrubPlacerLogic::Initialise()
 {
     if (QorClass* pClass = QorClassManager::FindClass("TargetHelper"); pClass && pClass->GetCreateFunction())
     {
+        // Held by the placer as well as the tree, so it lives as long as the
+        // placer whether or not a tree takes it.
         m_pTargetHelper = static_cast<TaskObject*>(pClass->GetCreateFunction()());
+        m_pTargetHelper->AddRef();
         m_pTargetHelper->Initialise();
         if (TaskMan* pTaskMan = TaskMan::GetInstance())
             pTaskMan->AddChild(this, m_pTargetHelper);
@@ -403,8 +408,7 @@ void BaseGrubPlacerLogic::StartTeleportIn()
     if (m_pTeleportInHelper)
         m_pTeleportInHelper->Release();
     m_pTeleportInHelper = pDatum;
-    if (m_pTargetHelper)
-        GrubPlacerHooks::Get().PrepareTargetHelper(m_pTargetHelper, m_pTeleportInHelper, 384.0f, 192.0f);
+    GrubPlacerHooks::Get().PrepareTargetHelper(m_pTargetHelper, m_pTeleportInHelper, 384.0f, 192.0f);
     SetHudFlag(1, 1, true);
     SelectNextTeleportGrub();
 }
@@ -499,7 +503,7 @@ void BaseGrubPlacerLogic::WaitHotSeat()
     SetHudFlag(0, 7, false);
     if (pTurn)
         pTurn->SetTurnTimeLeft(ReadTeleportTime("TeleportAllowedTime"));
-    if (!m_Ld.m_bCpuTeam && m_pTargetHelper)
+    if (!m_Ld.m_bCpuTeam)
         GrubPlacerHooks::Get().BeginTargeting(m_pTargetHelper, this);
     m_Ld.m_TeleportStep = kStep_Targeting;
 }
@@ -530,16 +534,15 @@ void BaseGrubPlacerLogic::UpdateTargeting()
     {
         if (pTurn)
             pTurn->SetTurnTimeLeft(0);
-        if (m_pTargetHelper)
-            rHooks.EndTargeting(m_pTargetHelper);
+        rHooks.EndTargeting(m_pTargetHelper);
         AutomaticPlacement(pGrub);
         return;
     }
     pTurn->SetTurnTimeLeft(uLeft - 33);
-    if (m_pTargetHelper && !rHooks.UpdateTargeting(m_pTargetHelper))
+    if (!rHooks.UpdateTargeting(m_pTargetHelper))
         return;
     float x = 0.0f, y = 0.0f;
-    if (pGrub && m_pTargetHelper && rHooks.GetChosenTarget(m_pTargetHelper, &x, &y))
+    if (pGrub && rHooks.GetChosenTarget(m_pTargetHelper, &x, &y))
     {
         pGrub->PlaceAt(false, x, y);
         --m_Ld.m_uNumGrubsToPlace;

@@ -34,8 +34,9 @@ inline constexpr GUID CLSID_BaseGrubPlacerLogic = {0x4B7E2C91, 0x3A5D, 0x4F18, {
 
 // What the placer asks of the subsystems above the grubs: the gadgets'
 // target helper (made through the registry by its class, worked here) and
-// the HUD manager's flag bytes. The defaults: targeting ends at once without
-// a target, and no HUD. The gadgets install their target rows.
+// the HUD manager's flag bytes. The helper is null when its class is not
+// there. The defaults: targeting ends at once without a target, and no HUD.
+// The gadgets install their target rows.
 class GrubPlacerHooks
 {
 public:
