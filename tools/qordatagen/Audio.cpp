@@ -2,8 +2,10 @@
 // + "/PC/": every group and event the game names, in the audio layer's text
 // format, over two generated samples (a short tone and a one-second hum).
 #include <cstdint>
+#include <set>
 #include <string>
 
+#include "grubs/Director/GrubGroupMan.h"
 #include "qordatagen/DataGen.h"
 
 namespace DataGen
@@ -68,6 +70,27 @@ struct Group
     std::initializer_list<Event> events;
 };
 
+// A speech bank: its greeting and the two water lines that sound, then one
+// silent placeholder event for every other speech bucket name, so every
+// line the teams can say names an event.
+std::string SpeechBank(const char* pszBank)
+{
+    const char* const k3d = "3d 1\ndistance 50 2000\n";
+    const char* const kAudible[] = {"Hello", "TouchDWater", "ShallowDrown"};
+    std::set<std::string> done;
+    std::string s = std::string("group Fendle/Speech/") + pszBank + "\n";
+    auto Add = [&](const std::string& strName, const char* pszSettings) {
+        if (strName.empty() || !done.insert(strName).second)
+            return;
+        s += "event " + strName + "\ncategory Speech\nsound Tone.wav\n" + pszSettings;
+    };
+    for (const char* pszName : kAudible)
+        Add(pszName, k3d);
+    for (uint32_t i = 0; i < GrubGroupMan::kNumBuckets; ++i)
+        Add(GrubGroupMan::GetBucketName(i), "3d 1\ndistance 50 2000\nvolume 0\n");
+    return s;
+}
+
 std::string Project()
 {
     const char* const kLoop = "loop 1\n";
@@ -92,10 +115,6 @@ std::string Project()
         {"Fendle/Frontend", "Frontend", "Tone.wav", {{"Click", ""}, {"Back", ""}}},
         {"Fendle/Narrator/MenuText", "Speech", "Tone.wav", {{"Welcome", ""}}},
         {"Fendle/Narrator/Contingency", "Speech", "Tone.wav", {{"ContingencyTimeOut", ""}}},
-        {"Fendle/Speech/Classic", "Speech", "Tone.wav",
-         {{"Hello", k3d}, {"TouchDWater", k3d}, {"ShallowDrown", k3d}}},
-        {"Fendle/Speech/WiseGuy", "Speech", "Tone.wav",
-         {{"Hello", k3d}, {"TouchDWater", k3d}, {"ShallowDrown", k3d}}},
         {"Music/Meadow", "Music", "Hum.wav", {{"MeadowMusic", kLoop}, {"MeadowIntro", ""}}},
         {"Ambience/Meadow", "AmbientEffect", "Hum.wav", {{"MeadowAmbience", kLoop}}},
         {"Physics/Meadow", "SFX", "Tone.wav", {{"Impact", k3d}}},
@@ -113,6 +132,7 @@ std::string Project()
             s += std::string("event ") + e.pszName + "\ncategory " + g.pszCategory + "\nsound " + g.pszSound + "\n" +
                  e.pszSettings;
     }
+    s += SpeechBank("Classic") + SpeechBank("WiseGuy");
     return s;
 }
 } // namespace

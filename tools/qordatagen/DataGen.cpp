@@ -186,6 +186,7 @@ const std::vector<Module>& GetModules()
         {"scene library", &SceneLibraryPaths, &WriteSceneLibrary},
         {"grub attachments", &GrubAttachmentPaths, &WriteGrubAttachments},
         {"gadget launch-point cache", &WeaponCachePaths, &WriteWeaponCache},
+        {"teleport-in datum", &TeleportInHelperPaths, &WriteTeleportInHelper},
     };
     return s_Modules;
 }

@@ -156,6 +156,9 @@ bool DamageGrammar(Context& context, std::string* pRules);
 bool CheckDamageStories(Context& context);
 std::vector<std::string> WeaponCachePaths();
 bool WriteWeaponCache(Context& context);
+// The grub placer's teleport-in datum.
+std::vector<std::string> TeleportInHelperPaths();
+bool WriteTeleportInHelper(Context& context);
 // A program of the shader library: its name, whether it is a vertex
 // program, its text.
 struct ShaderProgramText

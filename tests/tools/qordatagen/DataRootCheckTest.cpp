@@ -7,12 +7,15 @@
 
 #include <cctype>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "grubs/Director/GrubGroupMan.h"
 #include "grubs/Gui/GuiScreenImpl.h"
 #include "grubs/Gui/GuiTextEditGraphics.h"
 #include "grubs/Gui/GuiTextEditItemImpl.h"
@@ -26,6 +29,7 @@
 #include "grubs/framework/ResourceGroupReaders.h"
 #include "grubs/framework/TweakCache.h"
 #include "particles/XPfxEmitter.h"
+#include "platform/audio/XAudioProject.h"
 #include "qordatagen/DataGen.h"
 #include "qordatagen/ReadBack.h"
 #include "script/ScriptDatum.h"
@@ -235,6 +239,46 @@ TEST_F(DataRootTest, GrubDataLoads)
     ASSERT_NE(pGrub, nullptr);
     pGrub->Release();
     EXPECT_EQ(asserts.Count(), 0u);
+}
+
+TEST_F(DataRootTest, TeleportInDatumHoldsItsTimesAndTargetSettings)
+{
+    AssertCatcher asserts;
+    Datum* pHelper = Datum::Load("scripts:/scripts/TeleportInHelper.txt");
+    ASSERT_NE(pHelper, nullptr);
+    uint32_t uHotSeat = 0, uAllowed = 0;
+    bool bDirection = true;
+    EXPECT_EQ(Script::ToNumber(pHelper, "TeleportHotSeatTime", &uHotSeat), S_OK);
+    EXPECT_EQ(Script::ToNumber(pHelper, "TeleportAllowedTime", &uAllowed), S_OK);
+    EXPECT_EQ(Script::ToBool(pHelper, "TargetHelper.RequiresStrikeDirection", &bDirection), S_OK);
+    EXPECT_GT(uHotSeat, 0u);
+    EXPECT_GT(uAllowed, 33u);
+    EXPECT_FALSE(bDirection);
+    pHelper->Release();
+    EXPECT_EQ(asserts.Count(), 0u);
+}
+
+// Every line the teams can say is an event of each speech bank.
+TEST_F(DataRootTest, EverySpeechBucketIsAnEventOfEachSpeechBank)
+{
+    std::ifstream file(std::string(QOR_DATA_ROOT) + "/Audio/PC/Grubs.proj", std::ios::binary);
+    ASSERT_TRUE(file);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    XAudioProjectDef project;
+    std::string error;
+    ASSERT_TRUE(XParseAudioProject(text.data(), uint32_t(text.size()), &project, &error)) << error;
+    std::set<std::string> events;
+    for (const XAudioEventDef& e : project.Events)
+        events.insert(e.Path);
+    for (const char* pszBank : {"Classic", "WiseGuy"})
+        for (uint32_t i = 0; i < GrubGroupMan::kNumBuckets; ++i)
+        {
+            const std::string name = GrubGroupMan::GetBucketName(i);
+            if (!name.empty())
+            {
+                EXPECT_EQ(events.count(std::string("Fendle/Speech/") + pszBank + "/" + name), 1u) << name;
+            }
+        }
 }
 
 TEST_F(DataRootTest, EveryGroupFileAndEveryPerTypeReaderWithoutReports)

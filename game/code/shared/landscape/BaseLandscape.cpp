@@ -213,6 +213,61 @@ void BaseLandscape::AddMound(float x, float y, float w, float h)
         AddMoundToSpans(&m_Collision, x0, y0, x1, y1);
 }
 
+void BaseLandscape::AddCircle(float x, float y, float fRadius)
+{
+    const int32_t cx = WorldToPixelX(x);
+    const int32_t cy = WorldToPixelY(y);
+    const int32_t r = WorldToPixelLength(fRadius, m_fPixelsPerWorldX);
+    if (r <= 0 || !m_Collision.CheckUpdateRoom())
+        return;
+    m_Collision.ApplyCircle(cx, cy, r, false, false);
+    RaiseMapsOver(cx - r, cy - r, cx + r, cy + r);
+    g_bLandscapeChanged = true;
+    g_bObstructionMapDirty = true;
+}
+
+void BaseLandscape::AddLedge(float x, float y, float fHeight, float fWidth)
+{
+    const int32_t w = WorldToPixelLength(fWidth, m_fPixelsPerWorldX);
+    const int32_t h = WorldToPixelLength(fHeight, m_fPixelsPerWorldY);
+    if (w <= 0 || h <= 0 || !m_Collision.CheckUpdateRoom())
+        return;
+    const int32_t x0 = WorldToPixelX(x) - w / 2;
+    const int32_t y0 = WorldToPixelY(y) - h / 2;
+    const int32_t x1 = x0 + w - 1;
+    int32_t y1 = y0 + h - 1;
+    if (y1 > m_Height - 1)
+        y1 = m_Height - 1;
+    if (y1 < 0)
+        return;
+    m_Collision.ApplyRectangle(x0, y0 < 0 ? 0 : y0, x1, y1, false, false);
+    RaiseMapsOver(x0, y0, x1, y1);
+    g_bLandscapeChanged = true;
+    g_bObstructionMapDirty = true;
+}
+
+void BaseLandscape::RaiseMapsOver(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+{
+    if (!g_pLodLand || !g_pLodLand->GetFrontMap())
+        return;
+    uint16_t* pFront = g_pLodLand->GetFrontMap();
+    const int32_t nWidth = static_cast<int32_t>(g_pLodLand->GetMapWidth());
+    const int32_t nHeight = static_cast<int32_t>(g_pLodLand->GetMapHeight());
+    const uint16_t uFront = static_cast<uint16_t>(g_pLodLand->GetFrontLayerValue());
+    x0 = x0 < 0 ? 0 : x0;
+    y0 = y0 < 0 ? 0 : y0;
+    x1 = x1 >= nWidth ? nWidth - 1 : x1;
+    y1 = y1 >= nHeight ? nHeight - 1 : y1;
+    if (x0 > x1 || y0 > y1)
+        return;
+    for (int32_t r = y0; r <= y1; ++r)
+        for (int32_t c = x0; c <= x1; ++c)
+            if (c < static_cast<int32_t>(m_Collision.GetNumLines()) && m_Collision.IsSolidAt(c, r))
+                pFront[static_cast<size_t>(nHeight - 1 - r) * static_cast<size_t>(nWidth) + static_cast<size_t>(c)] = uFront;
+    g_pLodLand->RebuildRegion(x0 / 2, (nHeight - 1 - y1) / 2, x1 / 2 + 1, (nHeight - 1 - y0) / 2 + 1, nullptr);
+    g_pLodLand->BuildMesh(0, true);
+}
+
 void BaseLandscape::SetColumnRange(bool bRemove, int32_t x, int32_t yStart, int32_t yEnd)
 {
     yEnd = yEnd < 0 ? 0 : (yEnd > m_Height - 1 ? m_Height - 1 : yEnd);

@@ -76,6 +76,11 @@ public:
     void CutCrater(float x, float y, float fRadius);
     void CutCraterForced(float x, float y, float fRadius);
     void AddMound(float x, float y, float w, float h);
+    // Land added under or around a grub being placed: a disc, or a
+    // rectangle (height by width) centred at the point; the visual
+    // landscape is raised over the land added.
+    void AddCircle(float x, float y, float fRadius);
+    void AddLedge(float x, float y, float fHeight, float fWidth);
     void SetColumnRange(bool bRemove, int32_t x, int32_t yStart, int32_t yEnd);
     void RemoveColumnRange(int32_t x, int32_t yStart, int32_t yEnd);
     void SetElementRange(int32_t x, int32_t yStart, int32_t yEnd, bool bIndestructible);
@@ -171,6 +176,9 @@ private:
     bool IsColumnInside(int32_t c) const { return c >= 0 && c < m_Width; }
     bool IsRowInside(int32_t r) const { return r >= 0 && r < m_Height; }
     void RebuildMeshesAfterMapWrite();
+    // Raises the visual landscape's front map over the land of the pixel
+    // rectangle and rebuilds its meshes there.
+    void RaiseMapsOver(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 
     static BaseLandscape* ms_pInstance;
 

@@ -1,6 +1,7 @@
 #include "grubs/Gadgets/GadgetHooks.h"
 
 #include "grubs/Director/DirectorService.h"
+#include "grubs/Director/GrubGroupMan.h"
 #include "grubs/Grubs/Grub.h"
 #include "grubs/Grubs/GrubMan.h"
 #include "grubs/Grubs/GrubTracker.h"
@@ -122,4 +123,20 @@ void GadgetHooks::StopGrub(int32_t GrubIdent)
 {
     if (FindGrub(GrubIdent))
         GrubMan::GetInstance()->StopGrub(GrubIdent);
+}
+
+void GadgetHooks::SetPendingSpeech(int32_t, const char* pszDeploy, const char* pszNoDamage)
+{
+    GrubGroupMan* pSpeech = GrubGroupMan::GetInstance();
+    if (!pSpeech)
+        return;
+    pSpeech->SetGadgetWords(pszDeploy, pszNoDamage);
+    // The words are set as the gadget fires: the swaps before it are done.
+    pSpeech->ResetWeaponSwaps();
+}
+
+void GadgetHooks::GrubSays(int32_t GrubIdent, const char* pszLine)
+{
+    if (GrubGroupMan* pSpeech = GrubGroupMan::GetInstance())
+        pSpeech->SayLine(GrubIdent, pszLine);
 }

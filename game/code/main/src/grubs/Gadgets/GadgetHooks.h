@@ -123,8 +123,11 @@ public:
     // By default the scene director, for the grub whose turn it is (the
     // gadget's user).
     virtual void PlayScene(const char* pszScene, int32_t ActorGrubIdent);
-    virtual void SetPendingSpeech(int32_t GrubIdent, const char* pszDeploy, const char* pszNoDamage) {}
-    virtual void GrubSays(int32_t GrubIdent, const char* pszLine) {}
+    // By default the teams' speech manager: the firing gadget's lines are
+    // kept (and its weapon-swap count starts again); a line that names a
+    // speech bucket is said as that bucket.
+    virtual void SetPendingSpeech(int32_t GrubIdent, const char* pszDeploy, const char* pszNoDamage);
+    virtual void GrubSays(int32_t GrubIdent, const char* pszLine);
 
     // Turn statistics and turn ender.
     virtual bool GetTurnFlag(uint32_t Flag) { return false; }

@@ -2,6 +2,7 @@
 
 #include "grubs/Gadgets/ClimbingRopeGadget.h"
 #include "grubs/Gadgets/GrubGadgetLink.h"
+#include "grubs/Gadgets/GrubPlacerTargetLink.h"
 #include "grubs/Gadgets/TurnGadgetLink.h"
 
 namespace
@@ -28,6 +29,16 @@ int32_t GrubLinkStop()
     GrubGadgetLink::Install(false);
     return 0;
 }
+int32_t PlacerLinkStart()
+{
+    GrubPlacerTargetLink::Install(true);
+    return 0;
+}
+int32_t PlacerLinkStop()
+{
+    GrubPlacerTargetLink::Install(false);
+    return 0;
+}
 } // namespace
 
 QOR_DEFINE_UNIT(Gadgets, c_GadgetsUnitGuid)
@@ -35,3 +46,4 @@ QOR_DEFINE_UNIT(Gadgets, c_GadgetsUnitGuid)
 QOR_UNIT_MODULE(Gadgets, "GadgetsClimbingRope", 0, &ClimbingRopeGadget::StartCreator, &ClimbingRopeGadget::StopCreator)
 QOR_UNIT_MODULE(Gadgets, "TurnGadgetLink", 0, &TurnLinkStart, &TurnLinkStop)
 QOR_UNIT_MODULE(Gadgets, "GrubGadgetLink", 0, &GrubLinkStart, &GrubLinkStop)
+QOR_UNIT_MODULE(Gadgets, "GrubPlacerTargetLink", 0, &PlacerLinkStart, &PlacerLinkStop)

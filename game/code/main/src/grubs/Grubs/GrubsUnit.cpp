@@ -1,5 +1,6 @@
 #include "grubs/Grubs/GrubsUnit.h"
 
+#include "grubs/Grubs/GrubGroupManLink.h"
 #include "grubs/Grubs/GrubLinks.h"
 
 namespace
@@ -16,6 +17,16 @@ int32_t LinksStop()
     GrubLinks::Install(false);
     return 0;
 }
+int32_t SpeechLinkStart()
+{
+    GrubGroupManLink::Install(true);
+    return 0;
+}
+int32_t SpeechLinkStop()
+{
+    GrubGroupManLink::Install(false);
+    return 0;
+}
 } // namespace
 
 QOR_DEFINE_UNIT(Grubs, c_GrubsUnitGuid)
@@ -23,3 +34,6 @@ QOR_DEFINE_UNIT(Grubs, c_GrubsUnitGuid)
 // the sound manager's and the exit points' grub seams, and serve the grub
 // natives.
 QOR_UNIT_MODULE(Grubs, "GrubLinks", 0, &LinksStart, &LinksStop)
+// The teams' speech manager sees the round, and the grubs' speech events
+// reach it.
+QOR_UNIT_MODULE(Grubs, "GrubGroupManLink", 0, &SpeechLinkStart, &SpeechLinkStop)

@@ -1,6 +1,7 @@
 #include "grubs/Match/TurnLogicHooks.h"
 
 #include "grubs/Director/DirectorService.h"
+#include "grubs/Director/GrubGroupMan.h"
 
 #define QOR_TURN_SEAM(Type)                                                                                        \
     namespace                                                                                                      \
@@ -36,4 +37,22 @@ void TurnDirectorHooks::PlayScene(const char* pszScene, uint32_t)
 void TurnDirectorHooks::SkipScenes()
 {
     DirectorService::SkipPlayingCutscenes();
+}
+
+void TurnDirectorHooks::Speak(uint32_t uGrub, const char* pszLine)
+{
+    if (GrubGroupMan* pSpeech = GrubGroupMan::GetInstance())
+        pSpeech->SayLine(static_cast<int32_t>(uGrub), pszLine);
+}
+
+void TurnDirectorHooks::ReactToDamage(uint32_t)
+{
+    if (GrubGroupMan* pSpeech = GrubGroupMan::GetInstance())
+        pSpeech->OnTurnDamageDone();
+}
+
+void TurnDirectorHooks::TurnBegins()
+{
+    if (GrubGroupMan* pSpeech = GrubGroupMan::GetInstance())
+        pSpeech->ResetTurn();
 }

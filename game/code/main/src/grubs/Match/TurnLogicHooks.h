@@ -105,11 +105,11 @@ public:
     virtual void PlayScene(const char* pszScene, uint32_t uGrub);
     virtual void SkipScenes();
     // A grub says a line of its team's speech bucket.
-    virtual void Speak(uint32_t uGrub, const char* pszLine) {}
+    virtual void Speak(uint32_t uGrub, const char* pszLine);
     // The grub group manager: its reaction in a damage round, its reset at
-    // turn start.
-    virtual void ReactToDamage(uint32_t uCurrentGrub) {}
-    virtual void TurnBegins() {}
+    // turn start. By default the teams' speech manager.
+    virtual void ReactToDamage(uint32_t uCurrentGrub);
+    virtual void TurnBegins();
     // The turn's story under the round's ("Turn" and the count); its
     // release.
     virtual uint32_t OpenTurnStory(uint32_t uRoundStory, uint32_t uTeamTurns) { return ~0u; }
