@@ -10,6 +10,7 @@
 #include "grubs/framework/TaskObject.h"
 #include "script/Script.h"
 #include "xbase/QorClass.h"
+#include "xbase/QorClassManager.h"
 #include "xbase/Rezur.h"
 #include "xbase/StandardWrappers.h"
 #include "xbase/XDebug.h"
@@ -19,6 +20,24 @@ QOR_IMPLEMENT_TASK_CLASS(BaseRoundLogic, BaseFlowLogic, XEntityClass, &CLSID_Bas
 namespace
 {
 RoundLogicHooks& Hooks() { return GetRoundLogicHooks(); }
+
+// A registered class by its name: the class lists of the units first, then
+// the registry's own table (classes registered by hand).
+const QorClass* FindRegisteredClass(const char* pszName)
+{
+    IRezur* pRezur = QorGetRezur();
+    const QorClass* pClass = QorClassManager::FindClass(pszName);
+    if (pClass && pClass->GetClassGuid() && pRezur->FindClass(pClass->GetClassGuid()) == pClass)
+        return pClass;
+    const uint32_t uCount = pRezur->GetClassCount();
+    for (uint32_t i = 0; i < uCount; ++i)
+    {
+        const QorClass* p = pRezur->GetClassByIndex(i);
+        if (p && std::strcmp(p->GetClassName(), pszName) == 0)
+            return p;
+    }
+    return nullptr;
+}
 
 void ZeroGameClocks()
 {
@@ -82,7 +101,7 @@ uint32_t BaseRoundLogic::LoadData(const uint8_t* pSource)
 TaskObject* BaseRoundLogic::CreateChild(const char* pszClass)
 {
     m_Created.push_back(pszClass);
-    const QorClass* pClass = QorGetRezur()->ResolveClassByName(pszClass);
+    const QorClass* pClass = FindRegisteredClass(pszClass);
     IXUnknown* pUnknown = pClass ? QorGetRezur()->CreateInstance(*pClass->GetClassGuid()) : nullptr;
     TaskObject* pObj = dynamic_cast<TaskObject*>(pUnknown);
     if (!pObj)
