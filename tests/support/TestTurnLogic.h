@@ -33,6 +33,9 @@ public:
         BaseFlowEnder* pEnder = GetEnder();
         const BaseRoundEnder* pRoundEnder = BaseRoundEnder::GetInstance();
         const bool bAbandoned = pEnder && pEnder->GetSignal() == BaseFlowEnder::kSignal_Abort;
+        // An abandoned turn ender stops the turn logic wherever it is.
+        if (bAbandoned && GetSignal() < kSignal_Over)
+            Signal(kSignal_Over);
         switch (GetSignal())
         {
         case kSignal_Start: Signal(kSignal_Init); break;
