@@ -185,6 +185,7 @@ const std::vector<Module>& GetModules()
         {"built-in schemes", &SchemePaths, &WriteSchemes},
         {"scene library", &SceneLibraryPaths, &WriteSceneLibrary},
         {"gadget launch-point cache", &WeaponCachePaths, &WriteWeaponCache},
+        {"two-team test round", &RoundLevelPaths, &WriteRoundLevel},
     };
     return s_Modules;
 }
