@@ -10,7 +10,6 @@
 #include "grubs/framework/TaskObject.h"
 #include "script/Script.h"
 #include "xbase/QorClass.h"
-#include "xbase/QorClassManager.h"
 #include "xbase/Rezur.h"
 #include "xbase/StandardWrappers.h"
 #include "xbase/XDebug.h"
@@ -21,21 +20,13 @@ namespace
 {
 RoundLogicHooks& Hooks() { return GetRoundLogicHooks(); }
 
-// A registered class by its name: the class lists of the units first, then
-// the registry's own table (classes registered by hand).
+// A class by its name, when the registry can create it.
 const QorClass* FindRegisteredClass(const char* pszName)
 {
-    IRezur* pRezur = QorGetRezur();
-    const QorClass* pClass = QorClassManager::FindClass(pszName);
+    Rezur* pRezur = QorGetRezur();
+    const QorClass* pClass = pRezur->ResolveClassByName(pszName);
     if (pClass && pClass->GetClassGuid() && pRezur->FindClass(pClass->GetClassGuid()) == pClass)
         return pClass;
-    const uint32_t uCount = pRezur->GetClassCount();
-    for (uint32_t i = 0; i < uCount; ++i)
-    {
-        const QorClass* p = pRezur->GetClassByIndex(i);
-        if (p && std::strcmp(p->GetClassName(), pszName) == 0)
-            return p;
-    }
     return nullptr;
 }
 

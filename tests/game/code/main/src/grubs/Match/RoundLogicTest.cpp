@@ -36,6 +36,8 @@
 #include "support/TestTurnLogic.h"
 #include "xapp/TaskManager.h"
 #include "xbase/Rezur.h"
+#include "xbase/Win32Storage.h"
+#include "xbase/XMultiStorage.h"
 
 QOR_IMPLEMENT_TEST_TURN_LOGIC()
 
@@ -747,4 +749,43 @@ TEST_F(RoundLogicTest, TearDownLeavesNothing)
         EXPECT_EQ(after[2], "ReleaseTeamResource Grave0");
     }
 }
+#ifdef QOR_DATA_ROOT
+// The generated two-team round: read through the level reader, its grubs
+// placed at a fixed point, at random and by teleport-in, and its round set
+// up to the placement.
+TEST_F(RoundLogicTest, GeneratedTwoTeamRoundSetsUp)
+{
+    XFileSystemStorage* pFiles = XFileSystemStorage::CreateInstance();
+    pFiles->AddRef();
+    pFiles->SetRoot(QOR_DATA_ROOT);
+    XMultiStorage* pMulti = XMultiStorage::CreateInstance();
+    pMulti->AddRef();
+    pMulti->AddStorage(pFiles);
+    pMulti->AddRoot("common", "./commondata", nullptr);
+    QorSetDefaultStorage(pMulti);
+    const HRESULT hr = MatchSpec::ImportFile("common:/Levels/TwoTeamRound.txt");
+    QorResetDefaultStorage();
+    pMulti->Release();
+    pFiles->Release();
+    ASSERT_EQ(hr, S_OK);
+    ASSERT_EQ(MatchSpec::GetNumTeams(), 2u);
+    ASSERT_EQ(MatchSpec::GetNumAlliances(), 2u);
+    EXPECT_EQ(MatchSpec::GetRoundRoundLogicClass(0), CLSID_BaseRoundLogic);
+    const uint32_t auPlacement[2][2] = {{0, 1}, {2, 0}};
+    for (uint32_t t = 0; t < 2; ++t)
+        for (uint32_t g = 0; g < 2; ++g)
+        {
+            EXPECT_EQ(MatchSpec::GetRoundGrubPlacement(0, t, g), auPlacement[t][g]) << t << g;
+            EXPECT_EQ(MatchSpec::IsRoundGrubPositionUnset(0, t, g), auPlacement[t][g] != 0) << t << g;
+        }
+    MatchSpec::SetRoundTurnLogicClass(0, CLSID_TestTurnLogic);
+    StartRound();
+    ASSERT_TRUE(RunTo(BaseRoundLogic::kUpdateMain_WaitPlacement));
+    EXPECT_TRUE(m_Hooks.Has("LoadSpeechBank WiseGuy"));
+    EXPECT_TRUE(m_Hooks.Has("LoadSpeechBank Classic"));
+    EXPECT_TRUE(m_Hooks.Has("PlaceStartCamera 1"));
+    EXPECT_EQ(Children(m_pRound),
+              (std::vector<std::string>{"UISettings", "BaseRoundStats", "BaseTurnEnder", "TestTurnLogic"}));
+}
+#endif
 } // namespace
