@@ -102,13 +102,15 @@ TaskObject* BaseRoundLogic::CreateChild(const char* pszClass)
             pUnknown->AddRef();
             pUnknown->Release();
         }
+        // Reported once for the program: every later round skips it too.
+        static std::vector<const char*> s_Missing;
         bool bReported = false;
-        for (const char* psz : m_Missing)
+        for (const char* psz : s_Missing)
             bReported = bReported || std::strcmp(psz, pszClass) == 0;
         if (!bReported)
         {
-            m_Missing.push_back(pszClass);
-            QorPrintf("BaseRoundLogic : the class '%s' is not in this program; the round goes on without it\n", pszClass);
+            s_Missing.push_back(pszClass);
+            QorPrintf("BaseRoundLogic : the class '%s' is not in this program; rounds go on without it\n", pszClass);
         }
         return nullptr;
     }

@@ -195,7 +195,6 @@ private:
     uint8_t m_bSpeechBanksLoaded = 0;
     uint8_t m_bThemeLoaded = 0;
     uint8_t m_bAiCreated = 0;
-    // The classes asked for, and those found missing (each reported once).
+    // The classes asked for.
     std::vector<const char*> m_Created;
-    std::vector<const char*> m_Missing;
 };
