@@ -295,15 +295,21 @@ int32_t BaseRoundLogic::LogicalUpdate(uint32_t uClock)
 
 void BaseRoundLogic::Shutdown()
 {
+    // Only what the set-up loaded is given back: a round abandoned before
+    // its entities were made would otherwise unload banks and release
+    // resources that others still hold.
     RoundLogicHooks& rHooks = Hooks();
-    for (uint32_t t = 0; t < MatchSpec::GetNumTeams(); ++t)
-        rHooks.UnloadSpeechBank(MatchSpec::GetTeamSpeechBank(t));
+    if (m_bSpeechBanksLoaded)
+        for (uint32_t t = 0; t < MatchSpec::GetNumTeams(); ++t)
+            rHooks.UnloadSpeechBank(MatchSpec::GetTeamSpeechBank(t));
+    m_bSpeechBanksLoaded = 0;
     const XString Narration = MatchSpec::GetCurrentRoundNarrationBank();
-    if (!Narration.IsEmpty())
+    if (m_bNarrationLoaded && !Narration.IsEmpty())
     {
         rHooks.UnloadAudioGroup(Narration);
         rHooks.UnloadAudioGroup("Fendle/Narrator/Contingency");
     }
+    m_bNarrationLoaded = 0;
     ReleaseTeamResources();
     BaseFlowLogic::Shutdown();
 }

@@ -195,6 +195,10 @@ private:
     uint8_t m_bSpeechBanksLoaded = 0;
     uint8_t m_bThemeLoaded = 0;
     uint8_t m_bAiCreated = 0;
+    // What the set-up loaded, so that the Shutdown gives back only that.
+    uint8_t m_bTeamResourcesLoaded = 0;
+    uint8_t m_bNarrationLoaded = 0;
+    uint8_t m_bFanfareStopped = 0;
     // The classes asked for.
     std::vector<const char*> m_Created;
 };

@@ -344,16 +344,17 @@ void BaseRoundLogic::Update_WaitRoundEndScreen()
         pScreen->Activate();
     if (pScreen && !pScreen->IsSignalled(kSignal_Dead))
         return;
-    if (m_BriefLogic.Get())
+    if (!m_bFanfareStopped)
     {
         StopFanfare();
-        m_BriefLogic = nullptr;
-        if (pScreen)
-            if (TaskMan* pTaskMan = TaskMan::GetInstance())
-                pTaskMan->RemoveChild(this, pScreen);
+        m_bFanfareStopped = 1;
     }
     if (!rHooks.IsSaveIdle())
         return;
+    if (pScreen)
+        if (TaskMan* pTaskMan = TaskMan::GetInstance())
+            pTaskMan->RemoveChild(this, pScreen);
+    m_BriefLogic = nullptr;
     SetMain(kUpdateMain_WaitTurnLogicGone);
 }
 

@@ -221,6 +221,7 @@ void BaseRoundLogic::Update_WaitInit1()
     {
         rHooks.LoadAudioGroup(Narration);
         rHooks.LoadAudioGroup(kContingency);
+        m_bNarrationLoaded = 1;
     }
     rHooks.LoadThemeResources(4);
     rHooks.ClearWatcherCache();
@@ -303,6 +304,7 @@ void WalkTeamResources(Visit visit)
 
 void BaseRoundLogic::LoadTeamResources()
 {
+    m_bTeamResourcesLoaded = 1;
     WalkTeamResources([](const char* pszFolder, const XString& rName) {
         QOR_CHECK(Hooks().LoadTeamResource(pszFolder, rName), "XSUCCEEDED(hRes)");
     });
@@ -310,8 +312,9 @@ void BaseRoundLogic::LoadTeamResources()
 
 void BaseRoundLogic::ReleaseTeamResources()
 {
-    if (!m_bSpeechBanksLoaded)
+    if (!m_bTeamResourcesLoaded)
         return;
+    m_bTeamResourcesLoaded = 0;
     WalkTeamResources([](const char*, const XString& rName) {
         QOR_CHECK(Hooks().ReleaseTeamResource(rName), "XSUCCEEDED(hRes)");
     });

@@ -434,6 +434,12 @@ TEST_F(RoundLogicTest, EarlyEndsTearDownWithoutAResult)
             EXPECT_TRUE(m_Hooks.Has(s)) << c.pszWhat << ": " << s;
         for (const std::string& s : c.lacks)
             EXPECT_FALSE(m_Hooks.Has(s)) << c.pszWhat << ": " << s;
+        // Removed, it gives back only what its set-up loaded.
+        const bool bSetUp = m_Hooks.Has("SetUpGuiInput");
+        m_pTaskMan->RemoveChild(m_pRoot, m_pRound);
+        m_pRound = nullptr;
+        EXPECT_EQ(m_Hooks.Has("UnloadSpeechBank Speech"), bSetUp) << c.pszWhat;
+        EXPECT_EQ(m_Hooks.Has("ReleaseTeamResource Grave0"), bSetUp) << c.pszWhat;
     }
 }
 
@@ -749,6 +755,29 @@ TEST_F(RoundLogicTest, TearDownLeavesNothing)
         EXPECT_EQ(after[2], "ReleaseTeamResource Grave0");
     }
 }
+// The round-end screen runs to its end; the fanfare stops once, and the
+// screen stays until the save has finished.
+TEST_F(RoundLogicTest, RoundEndScreenWaitsForTheSave)
+{
+    m_Hooks.m_uSaveBusyUpdates = 10;
+    StartRound();
+    PlayTo(0, BaseFlowEnder::kSignal_Done);
+    ASSERT_TRUE(RunTo(BaseRoundLogic::kUpdateMain_WaitRoundEndScreen));
+    uint32_t uSteps = 0;
+    while (m_pRound->GetUpdateMain() == BaseRoundLogic::kUpdateMain_WaitRoundEndScreen)
+    {
+        ASSERT_NE(m_pRound->GetBriefLogic(), nullptr);
+        Step();
+        ++uSteps;
+    }
+    // Three updates until the screen is dead (it steps after the round
+    // logic), ten with the save busy, then the one that finds it idle.
+    EXPECT_EQ(uSteps, 3u + 10u + 1u);
+    EXPECT_EQ(m_pRound->GetBriefLogic(), nullptr);
+    EXPECT_EQ(m_Hooks.Count("StopFanfare"), 1u);
+    EXPECT_EQ(Children(m_pRound), (std::vector<std::string>{"UISettings", "BaseRoundStats", "BaseTurnEnder", "TestTurnLogic"}));
+}
+
 #ifdef QOR_DATA_ROOT
 // The generated two-team round: read through the level reader, its grubs
 // placed at a fixed point, at random and by teleport-in, and its round set

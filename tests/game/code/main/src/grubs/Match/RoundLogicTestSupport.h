@@ -49,6 +49,7 @@ public:
     uint32_t m_uOldScore = 0;
     uint32_t m_uRoundScore = 0;
     bool m_bLiveGrub = false;
+    uint32_t m_uSaveBusyUpdates = 0;
 
 #define REC0(Name)                                                                                                     \
     void Name() override { Rec(#Name); }
@@ -227,6 +228,13 @@ public:
     void CompleteCriterion(uint32_t g, int32_t n) override
     {
         Rec("CompleteCriterion " + std::to_string(g) + " " + std::to_string(n));
+    }
+    bool IsSaveIdle() override
+    {
+        if (m_uSaveBusyUpdates == 0)
+            return true;
+        --m_uSaveBusyUpdates;
+        return false;
     }
     int32_t GetPlacementState(TaskObject*) override { return m_nPlacementState; }
     void StartPlacement(TaskObject*) override { Rec("StartPlacement"); }
