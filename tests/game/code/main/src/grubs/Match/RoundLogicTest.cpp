@@ -17,6 +17,7 @@
 #include "grubs/Match/FlowEnder.h"
 #include "grubs/Match/FlowLogic.h"
 #include "grubs/Match/MatchSpec.h"
+#include "grubs/Match/MatchUnit.h"
 #include "grubs/Match/RoundLogic.h"
 #include "grubs/Match/UISettings.h"
 #include "grubs/Stats/BaseMatchStats.h"
