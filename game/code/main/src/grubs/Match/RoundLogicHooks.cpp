@@ -5,6 +5,7 @@
 #include "grubs/Landscape3D/LandscapeMan.h"
 #include "grubs/World/BackgroundMan.h"
 #include "grubs/World/FadeMan.h"
+#include "grubs/World/SoundResourceMan.h"
 #include "grubs/framework/GameFlow.h"
 #include "grubs/framework/GameFlowHooks.h"
 #include "grubs/framework/ThemeMan.h"
@@ -168,4 +169,16 @@ void RoundLogicHooks::WithdrawCameraRequest(int32_t nRequest)
 {
     if (CameraMan* pCam = CameraMan::GetInstance())
         pCam->WithdrawRequest(static_cast<CameraRequestId>(nRequest));
+}
+
+void RoundLogicHooks::LoadSpeechBank(const char* pszBank)
+{
+    if (SoundResourceMan* pSounds = SoundResourceMan::GetInstance())
+        pSounds->LoadSpeechBank(pszBank);
+}
+
+void RoundLogicHooks::UnloadSpeechBank(const char* pszBank)
+{
+    if (SoundResourceMan* pSounds = SoundResourceMan::GetInstance())
+        pSounds->UnloadSpeechBank(pszBank);
 }

@@ -8,12 +8,12 @@
 // One object, every call in the order the round makes it. The defaults go
 // to the modules that exist below the match flow (the game flow's loading
 // screen and UI lock, the theme manager, the fade manager, the landscape
-// manager, the background, the scene director and the camera manager) and
-// do nothing for the rest: no pause menu, no HUD, no computer player, no
-// payloads, no score keeper, no fanfare, no achievements, no saves pending;
-// without a placer the grubs count as placed and teleported in. Their
-// subsystems install their own; tests install recording fakes. Main thread
-// only.
+// manager, the background, the sound resource manager's speech banks, the
+// scene director and the camera manager) and do nothing for the rest: no
+// pause menu, no HUD, no computer player, no payloads, no score keeper, no
+// fanfare, no achievements, no saves pending; without a placer the grubs
+// count as placed and teleported in. Their subsystems install their own;
+// tests install recording fakes. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -90,8 +90,8 @@ public:
     virtual void StopLoadingSound() {}
 
     // Sounds: the teams' speech banks and the narration groups.
-    virtual void LoadSpeechBank(const char* pszBank) {}
-    virtual void UnloadSpeechBank(const char* pszBank) {}
+    virtual void LoadSpeechBank(const char* pszBank);
+    virtual void UnloadSpeechBank(const char* pszBank);
     virtual void LoadAudioGroup(const char* pszGroup) {}
     virtual void UnloadAudioGroup(const char* pszGroup) {}
     // A graphical resource of a team (folder and name); false when it could
