@@ -1,7 +1,8 @@
-// The round's set-up on the generated two-team round: the level file read
-// into the match spec and the round logic stepped from state 1 to state 11
-// (the landscape states and the creation of every entity the program has),
-// against reading the same file's bytes in the same run.
+// The round's set-up on the generated two-team round: the round logic
+// stepped from its start to state 11 (the landscape states and the creation
+// of every entity the program has) with the level file in the match spec,
+// against reading the same file's bytes in the same run; and, apart, the
+// level file read into the match spec.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -100,9 +101,9 @@ public:
         Script::Term();
     }
 
-    // The level read, the round opened and set up to state 11; false when
-    // anything failed.
-    bool SetUpRound()
+    // The level read into the match spec, the round opened and its logic
+    // made and started (state 0); false when anything failed.
+    bool PrepareRound()
     {
         if (XFAILED(MatchSpec::ImportFile(kLevel)))
             return false;
@@ -110,16 +111,21 @@ public:
         MatchSpec::OpenRound();
         CreateFlowChild(m_pRoot, CLSID_BaseMatchStats, nullptr, "");
         TaskObject* pEnder = CreateFlowChild(m_pRoot, CLSID_BaseRoundEnder, nullptr, "");
-        auto* pRound = dynamic_cast<BaseRoundLogic*>(CreateFlowChild(m_pRoot, CLSID_BaseRoundLogic, nullptr, ""));
-        if (!pRound)
+        m_pRound = dynamic_cast<BaseRoundLogic*>(CreateFlowChild(m_pRoot, CLSID_BaseRoundLogic, nullptr, ""));
+        if (!m_pRound)
             return false;
-        pRound->Start(pEnder);
+        m_pRound->Start(pEnder);
+        return true;
+    }
+    // The round stepped from its start to state 11.
+    bool SetUpRound()
+    {
         TaskManager::SetUpdateType(kUpdateTypeLogical);
-        while (pRound->GetUpdateMain() != BaseRoundLogic::kUpdateMain_WaitPlacement &&
-               !pRound->IsSignalled(BaseFlowLogic::kSignal_Dead))
+        while (m_pRound->GetUpdateMain() != BaseRoundLogic::kUpdateMain_WaitPlacement &&
+               !m_pRound->IsSignalled(BaseFlowLogic::kSignal_Dead))
             m_pTaskMan->LogicalUpdate(0);
         TaskManager::SetUpdateType(kUpdateTypeNone);
-        return pRound->GetUpdateMain() == BaseRoundLogic::kUpdateMain_WaitPlacement;
+        return m_pRound->GetUpdateMain() == BaseRoundLogic::kUpdateMain_WaitPlacement;
     }
     void TearDown()
     {
@@ -157,6 +163,7 @@ private:
     TaskMan* m_pTaskMan = nullptr;
     BaseEntity* m_pRoot = nullptr;
     int m_nStdout = -1;
+    BaseRoundLogic* m_pRound = nullptr;
 };
 
 void BM_RoundSetUp(benchmark::State& state)
@@ -164,7 +171,10 @@ void BM_RoundSetUp(benchmark::State& state)
     World world;
     for (auto _ : state)
     {
-        if (!world.SetUpRound())
+        state.PauseTiming();
+        const bool bReady = world.PrepareRound();
+        state.ResumeTiming();
+        if (!bReady || !world.SetUpRound())
         {
             state.SkipWithError("the generated round cannot be set up");
             break;
@@ -175,6 +185,24 @@ void BM_RoundSetUp(benchmark::State& state)
     }
 }
 BENCHMARK(BM_RoundSetUp)->Unit(benchmark::kMicrosecond);
+
+// The share of the level file: read into the match spec alone.
+void BM_ImportLevel(benchmark::State& state)
+{
+    World world;
+    for (auto _ : state)
+    {
+        if (XFAILED(MatchSpec::ImportFile(kLevel)))
+        {
+            state.SkipWithError("the level file cannot be read");
+            break;
+        }
+        state.PauseTiming();
+        MatchSpec::ResetForTests();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ImportLevel)->Unit(benchmark::kMicrosecond);
 
 // The reference: the level file's bytes read through the same storage.
 void BM_ReadLevelBytes(benchmark::State& state)
