@@ -3,6 +3,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <iterator>
 #include <vector>
 
@@ -265,7 +266,15 @@ QorClass* Rezur::ResolveClass(const GUID* pGuid)
 
 QorClass* Rezur::ResolveClassByName(const char* pszName)
 {
-    return QorClassManager::FindClass(pszName);
+    if (QorClass* pClass = QorClassManager::FindClass(pszName))
+        return pClass;
+    // A class registered here by hand is in no unit's list.
+    if (!pszName)
+        return nullptr;
+    for (const auto& entry : m_Classes)
+        if (entry.second && std::strcmp(entry.second->GetClassName(), pszName) == 0)
+            return entry.second;
+    return nullptr;
 }
 
 void Rezur::QorFinalRelease(QorClass* pClass)

@@ -187,6 +187,7 @@ const std::vector<Module>& GetModules()
         {"grub attachments", &GrubAttachmentPaths, &WriteGrubAttachments},
         {"gadget launch-point cache", &WeaponCachePaths, &WriteWeaponCache},
         {"teleport-in datum", &TeleportInHelperPaths, &WriteTeleportInHelper},
+        {"two-team test round", &RoundLevelPaths, &WriteRoundLevel},
     };
     return s_Modules;
 }

@@ -187,6 +187,9 @@ std::vector<std::string> LandscapePaths();
 bool WriteLandscapes(Context& context);
 std::vector<std::string> LevelPaths();
 bool WriteLevels(Context& context);
+// The two-team test round's level file (the match spec's datum form).
+std::vector<std::string> RoundLevelPaths();
+bool WriteRoundLevel(Context& context);
 std::vector<std::string> StoryFilePaths();
 bool WriteStoryFiles(Context& context);
 std::vector<std::string> GuiFilePaths();

@@ -957,6 +957,9 @@ HRESULT GameApp::Shutdown()
     Step("engine");
     if (m_pTaskMan)
     {
+        // Quitting during a round's play leaves the tree locked; it goes
+        // all the same, while the engine still runs.
+        m_pTaskMan->SetLocked(false);
         m_pTaskMan->SetRoot(nullptr);
         m_pTaskMan->Release();
         m_pTaskMan = nullptr;
