@@ -115,14 +115,17 @@ void BM_GrubPoseStepReference(benchmark::State& state)
     std::vector<std::unique_ptr<MeshView>> views;
     for (uint32_t i = 0; i < kGrubs; ++i)
         views.push_back(RecordingMeshView::Factory("GrubScout", "Main:Grubs"));
-    const uint64_t uPerGrub = uPoses / kGrubs;
+    // Exactly the step's count: the remainder goes to the first grubs.
+    std::vector<uint64_t> perGrub(kGrubs, uPoses / kGrubs);
+    for (uint64_t i = 0; i < uPoses % kGrubs; ++i)
+        perGrub[i]++;
     float t = 0.0f;
     for (auto _ : state)
     {
         t += 0.033f;
-        for (auto& v : views)
-            for (uint64_t c = 0; c < uPerGrub; ++c)
-                v->SetAnimPose(static_cast<uint32_t>(c % GrubPoserCore::kNumPoseClips), t, 1.0f);
+        for (uint32_t i = 0; i < kGrubs; ++i)
+            for (uint64_t c = 0; c < perGrub[i]; ++c)
+                views[i]->SetAnimPose(static_cast<uint32_t>(c % GrubPoserCore::kNumPoseClips), t, 1.0f);
     }
     state.counters["poses"] = static_cast<double>(uPoses);
 }

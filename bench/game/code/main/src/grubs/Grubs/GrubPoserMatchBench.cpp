@@ -1,7 +1,7 @@
 // 16 match posers walking or jumping, one step each (the state clip, the
 // walk cycle and the face) and one frame's posing, against a plain loop
-// that issues the same number of pose calls on the same recording
-// instances.
+// that issues the same mesh writes (each grub's placement and the same
+// number of pose calls) on recording instances of the same resource.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -109,14 +109,24 @@ void BM_MatchPoserUpdateReference(benchmark::State& state)
     std::vector<std::unique_ptr<MeshView>> views;
     for (uint32_t i = 0; i < kMatchGrubs; ++i)
         views.push_back(RecordingMeshView::Factory("GrubWalker", "Main:Grubs"));
-    const uint64_t uPerGrub = uPoses / kMatchGrubs;
+    // Exactly the step's count: the remainder goes to the first grubs.
+    std::vector<uint64_t> perGrub(kMatchGrubs, uPoses / kMatchGrubs);
+    for (uint64_t i = 0; i < uPoses % kMatchGrubs; ++i)
+        perGrub[i]++;
     float t = 0.0f;
     for (auto _ : state)
     {
         t += 0.033f;
-        for (auto& v : views)
-            for (uint64_t c = 0; c < uPerGrub; ++c)
+        for (uint32_t i = 0; i < kMatchGrubs; ++i)
+        {
+            // The placement every update writes, then the poses.
+            MeshView* v = views[i].get();
+            v->SetScale(XVector3f{1.0f, 1.0f, 1.0f});
+            v->SetRotation(XVector3f{0.0f, t, 0.0f});
+            v->SetPosition(XVector3f{static_cast<float>(i) * 10.0f, t, 0.0f});
+            for (uint64_t c = 0; c < perGrub[i]; ++c)
                 v->SetAnimPose(static_cast<uint32_t>(c % GrubPoserCore::kNumPoseClips), t, 1.0f);
+        }
     }
     state.counters["poses"] = static_cast<double>(uPoses);
 }

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -25,8 +26,9 @@ struct RecordingMeshResource
     bool bColourSet = false;
     bool bLit = false;
     bool bPaperClip = false;
-    // Locator name -> its world position.
-    std::map<std::string, XVector3f> locators;
+    // Locator name -> its world position (looked up by the caller's text
+    // without building a string: posers read a locator every step).
+    std::map<std::string, XVector3f, std::less<>> locators;
     // "shader|parameter" -> uniform kind: 'c' colour, 'f' float.
     std::map<std::string, char> parameters;
 };
@@ -155,7 +157,7 @@ public:
     bool GetNodeTransform(const char*, XMatrix43f*) override { return false; }
     bool GetLocatorTransform(const char* pszLocator, XMatrix43f* pOut) override
     {
-        auto it = m_Res.locators.find(pszLocator ? pszLocator : "");
+        auto it = m_Res.locators.find(std::string_view(pszLocator ? pszLocator : ""));
         if (it == m_Res.locators.end())
             return false;
         std::memset(pOut, 0, sizeof(*pOut));
@@ -179,7 +181,7 @@ public:
     };
     std::unique_ptr<LocatorNode> AttachNullNode(const char* pszLocator, const char* pszLayers) override
     {
-        auto it = m_Res.locators.find(pszLocator ? pszLocator : "");
+        auto it = m_Res.locators.find(std::string_view(pszLocator ? pszLocator : ""));
         LogIf([&] { return std::string("null ") + (pszLocator ? pszLocator : "") + " " + pszLayers; });
         if (it == m_Res.locators.end())
             return nullptr;
