@@ -337,9 +337,10 @@ bool WriteBundleList(Context& context, const char* pszContent)
                     bDone = false;
             }
             else if (strKind == "Square" || strKind == "ParticleEffect" || strKind == "CameraActions" ||
-                     strKind == "CameraFlight")
+                     strKind == "CameraFlight" || strKind == "GrubRig")
             {
-                XMeshDescriptor* pMesh = strKind == "Square"          ? NewSquareMesh(context, pEntry)
+                XMeshDescriptor* pMesh = strKind == "GrubRig"         ? NewGrubRigMesh(context, pEntry)
+                                         : strKind == "Square"        ? NewSquareMesh(context, pEntry)
                                          : strKind == "ParticleEffect" ? NewParticleEffect(context, pEntry)
                                          : strKind == "CameraActions"  ? NewCameraActionsMesh(context, pEntry)
                                                                        : NewCameraFlightMesh(context, pEntry);

@@ -184,6 +184,7 @@ const std::vector<Module>& GetModules()
         {"render scene script", &SceneScriptPaths, &WriteSceneScript},
         {"built-in schemes", &SchemePaths, &WriteSchemes},
         {"scene library", &SceneLibraryPaths, &WriteSceneLibrary},
+        {"grub attachments", &GrubAttachmentPaths, &WriteGrubAttachments},
         {"gadget launch-point cache", &WeaponCachePaths, &WriteWeaponCache},
     };
     return s_Modules;

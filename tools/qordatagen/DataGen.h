@@ -203,6 +203,12 @@ std::vector<uint32_t> DrawPhysicsObject(const std::string& strName, int32_t* pnS
 // and a particle effect of one point emitter.
 XMeshDescriptor* NewSquareMesh(Context& context, const Script::Datum* pEntry);
 XMeshDescriptor* NewParticleEffect(Context& context, const Script::Datum* pEntry);
+// A grub class mesh on the face rig of the content folder, or its
+// electrocuted twin ("Electrocuted" true); and the resource files of the
+// default match's attachments.
+XMeshDescriptor* NewGrubRigMesh(Context& context, const Script::Datum* pEntry);
+std::vector<std::string> GrubAttachmentPaths();
+bool WriteGrubAttachments(Context& context);
 // The cameras' animated resources (one reference for the caller), or null
 // after a report: the shake's "Shaker" locator with its clip, and the
 // round's fly-over with the locators "Cam" and "Aim" and its clip.

@@ -290,7 +290,7 @@ TEST_F(DataRootTest, EveryGroupFileAndEveryPerTypeReaderWithoutReports)
         GrubAttachment entry;
         EXPECT_EQ(ResourceGroupGrubAttachments::GetAttachment(u, "sd", &entry), S_OK);
     }
-    EXPECT_EQ(ResourceGroupGrubAttachments::GetPlainCount(), 1u);
+    EXPECT_EQ(ResourceGroupGrubAttachments::GetPlainCount(), 2u);
     EXPECT_EQ(ResourceGroupGrubAttachments::GetCoveringCount(), 3u);
     for (uint32_t u = 0; u < ResourceGroupMan::GetGroupCount(kResourceType_GrubClasses); ++u)
     {
@@ -474,7 +474,7 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
         }
     }
     EXPECT_EQ(names.size(), uResources);
-    EXPECT_EQ(uResources, 70u);
+    EXPECT_EQ(uResources, 100u);
     // The climbing rope's ribbon resource, texture and two meshes.
     for (const char* pszName : {"ClimbingRope", "RopeTexture", "3DClimbingRope", "3DClimbingRopeHook"})
         EXPECT_NE(m_pManager->FindDescriptor(pszName), nullptr) << pszName;

@@ -623,8 +623,12 @@ void GrubPoserCore::SetPlacement(float x, float y, float z, float fHeading)
     m_afPosition[0] = x;
     m_afPosition[1] = y;
     m_afPosition[2] = z;
-    m_fHeading = fHeading;
-    XMath::SinCos(fHeading, &m_fSinHeading, &m_fCosHeading);
+    // Owners place their grub every step, mostly at the same heading.
+    if (fHeading != m_fHeading)
+    {
+        m_fHeading = fHeading;
+        XMath::SinCos(fHeading, &m_fSinHeading, &m_fCosHeading);
+    }
 }
 
 bool GrubPoserCore::TakeBlinkRequest()

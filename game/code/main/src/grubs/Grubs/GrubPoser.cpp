@@ -1,0 +1,813 @@
+#include "grubs/Grubs/GrubPoser.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "grubs/Director/DirectorService.h"
+#include "grubs/Grubs/GrubPoserHooks.h"
+#include "grubs/Grubs/GrubStats.h"
+#include "grubs/Match/MatchSpec.h"
+#include "grubs/Match/TeamLogic.h"
+#include "grubs/World/BaseMesh.h"
+#include "grubs/World/BaseSound.h"
+#include "grubs/World/EffectsMan.h"
+#include "grubs/World/MeshViewCreate.h"
+#include "grubs/World/Smoothing.h"
+#include "grubs/framework/GameUnit.h"
+#include "grubs/framework/ResourceGroupMan.h"
+#include "grubs/framework/TaskMan.h"
+#include "xbase/XDebug.h"
+#include "xmath/XMath.h"
+
+inline constexpr GUID CLSID_GrubPoser = {0x7E3A51C9, 0x4B62, 0x4D0F, {0xA1, 0x58, 0x2C, 0x90, 0x6E, 0x17, 0xD4, 0x3B}};
+
+QOR_IMPLEMENT_TASK_CLASS(GrubPoser, GrubPoserCore, XEntityClass, &CLSID_GrubPoser, &g_GameUnit)
+
+namespace
+{
+constexpr float kPi = 3.14159265f;
+constexpr float kTwoPi = 6.28318531f;
+constexpr float kStep = 0.033f;
+
+const char* const c_apszMatchClips[GrubPoser::kNumMatchClips] = {
+    "Walk",           "WalkTail",        "Fall",           "Jump",         "Backflip",
+    "Forwardflip",    "Jump_Start",      "Dizzy",          "Dive1",        "Die",
+    "RecoverBurried", "Electrocuted",    "Blastflight",    "Blastflight2", "Blastflight3",
+    "RecoverFront2",  "RecoverBack",     "RecoverBurried", "Skid",         "SwingClimbingrope",
+    "UnderWater",     "UnderWaterMouth", "Vault",
+};
+
+// The clips a reset weighs to 0.
+const uint32_t c_auStateClips[] = {
+    GrubPoser::kMatch_Fall,         GrubPoser::kMatch_Jump,
+    GrubPoser::kMatch_JumpStart,    GrubPoser::kMatch_Backflip,
+    GrubPoser::kMatch_Forwardflip,  GrubPoser::kMatch_Skid,
+    GrubPoser::kMatch_RopeSwing,    GrubPoser::kMatch_Electrocuted,
+    GrubPoser::kMatch_UnderWater,   GrubPoser::kMatch_UnderWaterMouth,
+    GrubPoser::kMatch_BlastFlight1, GrubPoser::kMatch_BlastFlight2,
+    GrubPoser::kMatch_BlastFlight3, GrubPoser::kMatch_RecoverFront,
+    GrubPoser::kMatch_RecoverBack,  GrubPoser::kMatch_RecoverBurried,
+};
+
+// The quadrant-correct angle of (y, x) through the engine's arc tangent.
+float Atan2(float y, float x)
+{
+    if (x == 0.0f)
+        return y > 0.0f ? kPi / 2.0f : (y < 0.0f ? -kPi / 2.0f : 0.0f);
+    const float a = XMath::ApproxAtanFine(y / x);
+    if (x > 0.0f)
+        return a;
+    return y >= 0.0f ? a + kPi : a - kPi;
+}
+
+bool CheckHandle(int32_t nHandle)
+{
+    return QOR_CHECK(nHandle < EffectsMan::kMaxParticleEffects,
+                     "(ParticleID<kMaxParticleEffects) && \"Invalid Particle Handle\"");
+}
+
+GrubStats* Stats()
+{
+    return GrubStats::FindInstance();
+}
+
+// The class value of a kind found once by its keyword.
+float ClassValue(int32_t nKind, int32_t nGrub, float fDefault)
+{
+    GrubStats* p = Stats();
+    if (!p || nKind < 0 || nGrub < 0)
+        return fDefault;
+    return p->GetClassValue(nKind, nGrub);
+}
+
+int32_t KindOf(const char* pszKeyword)
+{
+    return GrubStats::FindKind(pszKeyword);
+}
+const int32_t s_nWalkAnimSpeedTweak = KindOf("WalkAnimSpeedTweak");
+const int32_t s_nGrubScale = KindOf("GrubScale");
+const int32_t s_nCollisionBoxHeight = KindOf("CollisionBoxHeight");
+} // namespace
+
+int32_t GrubPoserHooks::CreateEffect(const char* pszName)
+{
+    EffectsMan* p = EffectsMan::GetInstance();
+    return p ? p->CreateParticleEffect(pszName) : -1;
+}
+
+void GrubPoserHooks::StartEffectAt(int32_t nHandle, float x, float y)
+{
+    if (EffectsMan* p = EffectsMan::GetInstance())
+        p->StartParticleEffectAt(x, y, nHandle);
+}
+
+void GrubPoserHooks::StopEffect(int32_t nHandle)
+{
+    if (EffectsMan* p = EffectsMan::GetInstance())
+        p->StopParticleEffect(nHandle, false);
+}
+
+void GrubPoserHooks::DestroyEffect(int32_t nHandle)
+{
+    if (EffectsMan* p = EffectsMan::GetInstance())
+        p->DestroyParticleEffect(nHandle);
+}
+
+const char* GrubPoser::GetMatchClipName(uint32_t uClip)
+{
+    return uClip < kNumMatchClips ? c_apszMatchClips[uClip] : "";
+}
+
+GrubPoser::GrubPoser()
+{
+    // Every byte of the simulated block is defined.
+    std::memset(static_cast<void*>(&m_Ld), 0, sizeof(m_Ld));
+    m_Ld.GrubIndex = -1;
+    m_Ld.KnockOutFX = m_Ld.ShieldFX = m_Ld.SlideFX = -1;
+    m_Ld.ActorHandle = TrackableHandle().m_uValue;
+}
+
+GrubPoser::~GrubPoser()
+{
+    m_pBubble.reset();
+    m_pGravestone.reset();
+    if (m_pWalkSound)
+    {
+        m_pWalkSound->Stop(0);
+        m_pWalkSound->Release();
+        m_pWalkSound = nullptr;
+    }
+}
+
+void GrubPoser::Initialise()
+{
+    GrubPoserCore::Initialise();
+    if (!m_pWalkSound)
+    {
+        m_pWalkSound = QorNewTask<BaseSound>();
+        m_pWalkSound->AddRef();
+    }
+    m_Ld.GrubIndex = -1;
+    m_Ld.AnimState = kAnim_None;
+    m_Ld.AnimRate = 0.0f;
+    m_Ld.KnockOutFX = m_Ld.ShieldFX = m_Ld.SlideFX = -1;
+    m_Ld.GadgetDisplay = 0;
+}
+
+uint32_t GrubPoser::SaveData(uint8_t* pDest)
+{
+    std::memcpy(pDest, &m_Ld, kLogicalSize);
+    return kLogicalSize + GrubPoserCore::SaveData(pDest + kLogicalSize);
+}
+
+uint32_t GrubPoser::LoadData(const uint8_t* pSource)
+{
+    std::memcpy(static_cast<void*>(&m_Ld), pSource, kLogicalSize);
+    return kLogicalSize + GrubPoserCore::LoadData(pSource + kLogicalSize);
+}
+
+void GrubPoser::PostLoad()
+{
+    GrubPoserCore::PostLoad();
+    // The restored state's clip is posed again at the next update from the
+    // saved time; the slots of the face are re-applied now.
+    for (uint32_t i = 0; i < kNumSlots; ++i)
+        ReapplySlot(static_cast<int32_t>(i));
+}
+
+void GrubPoser::FindPoseClips()
+{
+    GrubPoserCore::FindPoseClips();
+    MeshView* pMesh = GetMesh();
+    if (!pMesh)
+        return;
+    const float fFirst = pMesh->GetAnimCount() > 0 ? pMesh->GetAnimLength(0) : 0.0f;
+    for (uint32_t i = 0; i < kNumMatchClips; ++i)
+    {
+        uint32_t u = 0;
+        m_abFound[i] = pMesh->FindAnim(c_apszMatchClips[i], &u);
+        m_auClips[i] = m_abFound[i] ? u : 0;
+        m_afLengths[i] = m_abFound[i] ? pMesh->GetAnimLength(u) : fFirst;
+    }
+    m_Ld.WalkLength = m_afLengths[kMatch_Walk];
+    MeshView* pTwin = GetElectrocutedMesh();
+    m_bTwinFound = pTwin && pTwin->FindAnim("Electrocuted", &m_uElectrocutedTwinClip);
+    m_fElectrocutedTwinLength = m_bTwinFound ? pTwin->GetAnimLength(m_uElectrocutedTwinClip) : 0.0f;
+    if (m_bTwinFound && !IsSimulating())
+        pTwin->SetAnimPose(m_uElectrocutedTwinClip, 0.0f, 1.0f);
+}
+
+void GrubPoser::ResetPose()
+{
+    GrubPoserCore::ResetPose();
+}
+
+void GrubPoser::ClearClip(uint32_t uClip)
+{
+    if (m_abFound[uClip])
+        PoseClip(m_auClips[uClip], 0.0f, 0.0f);
+}
+
+void GrubPoser::PoseClip(uint32_t uClip, float fTime, float fWeight)
+{
+    Pose(uClip, fTime, fWeight);
+}
+
+void GrubPoser::SetAnimRate(float fRate)
+{
+    if (!IsSimulating())
+        m_Ld.AnimRate = fRate;
+}
+
+void GrubPoser::SetFixedFacing(bool bFixed)
+{
+    if (IsSimulating())
+        return;
+    m_Ld.Flags = bFixed ? (m_Ld.Flags | kFlag_FixedFacing) : (m_Ld.Flags & ~kFlag_FixedFacing);
+}
+
+void GrubPoser::SetActorHandle(uint32_t uHandle)
+{
+    if (!IsSimulating())
+        m_Ld.ActorHandle = uHandle;
+}
+
+bool GrubPoser::HoldsEffect(int32_t nHandle) const
+{
+    return nHandle >= 0;
+}
+
+void GrubPoser::ResetStateAnims()
+{
+    if (IsSimulating())
+        return;
+    StopSlot(GetUse(kUse_Acting));
+    SetUse(kUse_Acting, -1);
+    StopSlot(GetUse(kUse_PrevActing));
+    SetUse(kUse_PrevActing, -1);
+    for (uint32_t uClip : c_auStateClips)
+        ClearClip(uClip);
+    if (m_bTwinFound)
+        GetElectrocutedMesh()->SetAnimPose(m_uElectrocutedTwinClip, 0.0f, 1.0f);
+    m_Ld.AnimTime = 0.0f;
+    m_Ld.AnimRate = 1.0f;
+    m_Ld.Flags &= ~kFlag_AnimFinished;
+    m_Ld.MultiAnimIndex = 0;
+    if (HoldsEffect(m_Ld.KnockOutFX))
+    {
+        GrubPoserHooks::Get().StopEffect(m_Ld.KnockOutFX);
+        GrubPoserHooks::Get().DestroyEffect(m_Ld.KnockOutFX);
+        m_Ld.KnockOutFX = -1;
+    }
+}
+
+void GrubPoser::StartWalkSound(const char* pszEvent)
+{
+    if (!m_pWalkSound)
+        return;
+    m_pWalkSound->SetSoundId(pszEvent);
+    m_pWalkSound->SetPosition(m_Ld.WalkSoundPos[0], m_Ld.WalkSoundPos[1], m_Ld.WalkSoundPos[2]);
+    m_pWalkSound->PlayAt(m_Ld.WalkSoundPos[0], m_Ld.WalkSoundPos[1], 0);
+}
+
+void GrubPoser::StopWalkSound()
+{
+    if (m_pWalkSound)
+        m_pWalkSound->Stop(1);
+}
+
+uint32_t GrubPoser::ChooseSplat(uint32_t uState, float fSpinAngle, const char** ppszScene)
+{
+    const bool bBlast = uState == kAnim_BlastLanding;
+    // The spin angle in radians, taken modulo a turn with its sign.
+    const float a = std::fmod(fSpinAngle, kTwoPi);
+    const float fAbs = a < 0.0f ? -a : a;
+    uint32_t uResult = 1;
+    const char* pszScene = bBlast ? "BlastSplatBack" : "FallSplat";
+    if (fAbs > 0.75f * kPi && fAbs < 1.25f * kPi)
+    {
+        uResult = 2;
+        pszScene = bBlast ? "BlastSplatBuried" : "FallSplat";
+    }
+    else if (a >= 0.0f && a <= 0.75f * kPi)
+    {
+        uResult = 0;
+        pszScene = bBlast ? "BlastSplatFront" : "FallSplat";
+    }
+    if (ppszScene)
+        *ppszScene = pszScene;
+    return uResult;
+}
+
+float GrubPoser::BlastSpinRate(float vx)
+{
+    const float fSpeed = vx < 0.0f ? -vx : vx;
+    float fRate = fSpeed * 7.6159825f;
+    fRate = fRate < 4.712389f ? 4.712389f : (fRate > 12.566371f ? 12.566371f : fRate);
+    return vx < 0.0f ? -fRate : fRate;
+}
+
+void GrubPoser::SetAnimState(uint32_t uState)
+{
+    if (IsSimulating())
+        return;
+    if (uState != kAnim_None && uState != kAnim_UnderWater)
+    {
+        TrackableValue v;
+        v.SetTrackableHandle(TrackableHandle());
+        Poke(PropertyCode::Focu, v, 0);
+        v.SetTrackableHandle(TrackableHandle());
+        Poke(PropertyCode::Gest, v, 0);
+        if (DirectorService* pDirector = DirectorService::GetInstance())
+        {
+            TrackableHandle h;
+            h.m_uValue = m_Ld.ActorHandle;
+            pDirector->InterruptActor(h, false);
+        }
+    }
+    // The spin carries into a landing from the two spinning states only.
+    const uint32_t uOld = m_Ld.AnimState;
+    if (uOld != kAnim_Fall && uOld != kAnim_BlastFlight3)
+        m_Ld.SpinAngle = 0.0f;
+
+    switch (uState)
+    {
+    case kAnim_None:
+        ResetStateAnims();
+        StopWalkSound();
+        break;
+    case kAnim_Walk:
+        ResetStateAnims();
+        m_Ld.AnimRate = ClassValue(s_nWalkAnimSpeedTweak, m_Ld.GrubIndex, 1.0f);
+        StopWalkSound();
+        StartWalkSound("Fendle/Weapons/GrubWalk");
+        break;
+    case kAnim_Jump:
+    case kAnim_Backflip:
+    case kAnim_Forwardflip:
+    case kAnim_Aim:
+    case kAnim_RopeSwing:
+    case kAnim_Dive:
+    case kAnim_BuriedRecover:
+    case kAnim_Electrocuted:
+    case kAnim_UnderWater:
+        ResetStateAnims();
+        StopWalkSound();
+        break;
+    case kAnim_Fall:
+        if (uOld != kAnim_Fall)
+            ResetStateAnims();
+        StopWalkSound();
+        break;
+    case kAnim_BlastFlight1:
+    case kAnim_BlastFlight2:
+    case kAnim_BlastFlight3:
+        ResetStateAnims();
+        m_Ld.MultiAnimIndex = uState - kAnim_BlastFlight1;
+        StopWalkSound();
+        break;
+    case kAnim_BlastLanding:
+    case kAnim_FallLanding:
+    {
+        const float fSpin = m_Ld.SpinAngle;
+        ResetStateAnims();
+        const char* pszScene = nullptr;
+        m_Ld.MultiAnimIndex = ChooseSplat(uState, fSpin, &pszScene);
+        if (DirectorService* pDirector = DirectorService::GetInstance())
+        {
+            TrackableHandle h;
+            h.m_uValue = m_Ld.ActorHandle;
+            pDirector->PlayScene(pszScene, h);
+        }
+        StopWalkSound();
+        break;
+    }
+    case kAnim_KnockedOut:
+        ResetStateAnims();
+        m_Ld.Flags |= kFlag_KnockOutEntry;
+        StopWalkSound();
+        break;
+    case kAnim_Skid:
+        ResetStateAnims();
+        StopWalkSound();
+        StartWalkSound("Fendle/Weapons/GrubSlide");
+        break;
+    case kAnim_Vault:
+        ResetStateAnims();
+        break;
+    default:
+        ResetStateAnims();
+        StopWalkSound();
+        break;
+    }
+    m_Ld.AnimState = uState;
+}
+
+void GrubPoser::PoseStateClip(float dt, float vx, float vy)
+{
+    LogicalData& d = m_Ld;
+    const float t = d.AnimTime + d.AnimRate * dt;
+    // Clamped, looping and restarting clips of the states.
+    auto clamped = [&](uint32_t uClip) {
+        const float fLength = m_afLengths[uClip];
+        d.AnimTime = t < fLength ? t : fLength;
+        PoseClip(m_auClips[uClip], d.AnimTime, 1.0f);
+    };
+    auto looping = [&](uint32_t uClip) {
+        const float fLength = m_afLengths[uClip];
+        d.AnimTime = t > fLength && fLength > 0.0f ? t - fLength : t;
+        PoseClip(m_auClips[uClip], d.AnimTime, 1.0f);
+    };
+    auto restarting = [&](uint32_t uClip) {
+        d.AnimTime = t > m_afLengths[uClip] ? 0.0f : t;
+        PoseClip(m_auClips[uClip], d.AnimTime, 1.0f);
+    };
+    // Posed while the clip runs; at its end the state's flag is raised and
+    // the time kept.
+    auto flagged = [&](uint32_t uClip, uint32_t uFlag) {
+        if (t < m_afLengths[uClip])
+        {
+            d.AnimTime = t;
+            PoseClip(m_auClips[uClip], t, 1.0f);
+            return true;
+        }
+        d.Flags |= uFlag;
+        return false;
+    };
+
+    switch (d.AnimState)
+    {
+    case kAnim_JumpStart:
+        clamped(kMatch_JumpStart);
+        break;
+    case kAnim_Jump:
+        clamped(kMatch_Jump);
+        break;
+    case kAnim_Backflip:
+        clamped(kMatch_Backflip);
+        break;
+    case kAnim_Forwardflip:
+        clamped(kMatch_Forwardflip);
+        break;
+    case kAnim_JumpLoop:
+        looping(kMatch_Jump);
+        break;
+    case kAnim_Fall:
+        looping(kMatch_Fall);
+        d.SpinAngle += d.AnimRate * dt;
+        break;
+    case kAnim_BlastFlight1:
+    case kAnim_BlastFlight2:
+    case kAnim_BlastFlight3:
+    {
+        if (!QOR_CHECK(d.MultiAnimIndex < kNumBlastFlightAnims, "uIndex < kNumBlastFlightAnims"))
+            d.MultiAnimIndex = 0;
+        restarting(kMatch_BlastFlight1 + d.MultiAnimIndex);
+        if (d.MultiAnimIndex < 2)
+        {
+            // The body lies along the flight.
+            float a = Atan2(vx < 0.0f ? -vx : vx, vy);
+            if (a < 0.0f)
+                a += kPi / 2.0f;
+            m_fRoll = vx < 0.0f ? -a : a;
+        }
+        else
+        {
+            d.SpinAngle += BlastSpinRate(vx) * kStep;
+            m_fRoll = d.SpinAngle;
+        }
+        break;
+    }
+    case kAnim_KnockedOut:
+        if (d.Flags & kFlag_KnockOutEntry)
+        {
+            if (t > m_afLengths[kMatch_RecoverBack])
+            {
+                d.Flags &= ~kFlag_KnockOutEntry;
+                ResetStateAnims();
+            }
+            else
+            {
+                d.AnimTime = t;
+                PoseClip(m_auClips[kMatch_RecoverBack], t, 1.0f);
+            }
+            break;
+        }
+        restarting(kMatch_Dizzy);
+        if (!HoldsEffect(d.KnockOutFX))
+        {
+            const int32_t nHandle = GrubPoserHooks::Get().CreateEffect("KnockOutLoopFX");
+            if (nHandle >= 0 && CheckHandle(nHandle))
+            {
+                d.KnockOutFX = nHandle;
+                GrubPoserHooks::Get().StartEffectAt(nHandle, d.WalkSoundPos[0], d.WalkSoundPos[1]);
+            }
+        }
+        break;
+    case kAnim_Skid:
+        restarting(kMatch_Skid);
+        break;
+    case kAnim_RopeSwing:
+        looping(kMatch_RopeSwing);
+        break;
+    case kAnim_Dive:
+        if (t < m_afLengths[kMatch_Dive])
+        {
+            d.AnimTime = t;
+            PoseClip(m_auClips[kMatch_Dive], t, 1.0f);
+        }
+        break;
+    case kAnim_BuriedRecover:
+        flagged(kMatch_BuriedRecover, kFlag_BuriedRecoverDone);
+        break;
+    case kAnim_Electrocuted:
+        if (flagged(kMatch_Electrocuted, kFlag_ElectrocutedDone) && m_bTwinFound && t < m_fElectrocutedTwinLength &&
+            !IsSimulating())
+            GetElectrocutedMesh()->SetAnimPose(m_uElectrocutedTwinClip, t, 1.0f);
+        break;
+    case kAnim_UnderWater:
+        looping(kMatch_UnderWater);
+        break;
+    case kAnim_Vault:
+        flagged(kMatch_Vault, kFlag_AnimFinished);
+        break;
+    default:
+        break;
+    }
+}
+
+void GrubPoser::PoseWalk(float dt)
+{
+    LogicalData& d = m_Ld;
+    const float fLength = d.WalkLength;
+    if (d.AnimState == kAnim_Walk)
+    {
+        d.WalkTime += d.AnimRate * dt;
+        SmoothTowardsWeighted(d.WalkWeight, 1.0f, 1.0f, 0.1f, dt * 10.0f);
+    }
+    else if (d.WalkWeight > 0.0f)
+    {
+        // The step under way finishes, or returns to its start, before the
+        // walk fades out.
+        SmoothTowardsWeighted(d.WalkTime, d.WalkTime > fLength * 0.5f ? fLength : 0.0f, 1.0f, 0.05f, dt * 100.0f);
+        if (d.WalkTime < 0.01f || d.WalkTime > fLength - 0.01f)
+            SmoothTowardsWeighted(d.WalkWeight, 0.0f, 1.0f, 0.1f, dt * 100.0f);
+    }
+    else
+        return;
+    if (fLength > 0.0f && d.WalkTime >= fLength)
+    {
+        while (d.WalkTime >= fLength)
+            d.WalkTime -= fLength;
+        if (d.AnimState == kAnim_Walk && m_pWalkSound && !IsSimulating())
+            m_pWalkSound->PlayAt(d.WalkSoundPos[0], d.WalkSoundPos[1], 0);
+    }
+    else if (m_pWalkSound && !IsSimulating())
+        m_pWalkSound->SetPosition(d.WalkSoundPos[0], d.WalkSoundPos[1], d.WalkSoundPos[2]);
+    PoseClip(m_auClips[kMatch_Walk], d.WalkTime, d.WalkWeight);
+    PoseClip(m_auClips[kMatch_WalkTail], d.WalkTime, d.WalkWeight);
+}
+
+void GrubPoser::Update(float x, float y, float z, float vx, float vy, int32_t nFacing, bool bVisible)
+{
+    LogicalData& d = m_Ld;
+    MeshView* pMesh = GetMesh();
+    // 1. Scale and facing.
+    const float s = ClassValue(s_nGrubScale, d.GrubIndex, 1.0f);
+    const bool bFixed = (d.Flags & kFlag_FixedFacing) != 0;
+    const bool bKeep = nFacing == 1 || bFixed;
+    m_nMode = bKeep ? 2 : 1;
+    d.Facing = bFixed ? 2 : nFacing;
+    // 2. Placement and visibility.
+    SetPlacement(x, y, z, bFixed ? 0.0f : kPi / 2.0f);
+    if (pMesh && !IsSimulating())
+    {
+        if (!m_bOverride)
+        {
+            pMesh->SetScale(XVector3f{s, s, bKeep ? s : -s});
+            pMesh->SetRotation(XVector3f{0.0f, bFixed ? 0.0f : kPi / 2.0f, m_fRoll});
+            pMesh->SetPosition(XVector3f{x, y, z});
+        }
+        // Shown or hidden only when that changes.
+        const int8_t nVisible = static_cast<int8_t>((bVisible ? 1 : 0) | (d.AnimState == kAnim_Electrocuted ? 2 : 0));
+        if (nVisible != m_nVisible)
+        {
+            m_nVisible = nVisible;
+            pMesh->SetVisible(bVisible);
+            for (uint32_t i = 0; i < kGrubAttachment_Num; ++i)
+                if (MeshView* p = GetAttachment(i))
+                    p->SetVisible(bVisible);
+            if (MeshView* p = GetElectrocutedMesh())
+                p->SetVisible(bVisible && d.AnimState == kAnim_Electrocuted);
+        }
+        if (m_pBubble)
+            m_pBubble->SetPosition(XVector3f{x, y, z});
+    }
+    m_bOverride = false;
+    d.WalkSoundPos[0] = x;
+    d.WalkSoundPos[1] = y;
+    d.WalkSoundPos[2] = z;
+
+    // 3. The step since the last update, on the game clock (the
+    // simulation's own while the computer player simulates).
+    TaskMan* pTaskMan = TaskMan::GetInstance();
+    const uint32_t uNow = pTaskMan ? pTaskMan->GetTime() : d.LastClock;
+    const float dt = (d.Flags & kFlag_Clocked) ? static_cast<float>(uNow - d.LastClock) / 1000.0f : 0.0f;
+    d.LastClock = uNow;
+    d.Flags |= kFlag_Clocked;
+
+    // 4. The state's clip, then the walk weights.
+    PoseStateClip(dt, vx, vy);
+    PoseWalk(dt);
+
+    // 6. The face.
+    UpdatePose();
+
+    // 7. The thought bubble.
+    UpdateThoughtBubble(dt);
+
+    // 10. The grub's alliance for the director.
+    if (d.GrubIndex >= 0)
+        if (TeamLogic* pTeams = TeamLogic::GetInstance())
+        {
+            const int32_t nTeam = pTeams->GetGrubTeam(d.GrubIndex);
+            if (nTeam >= 0)
+            {
+                TrackableValue v;
+                v.SetInt32(MatchSpec::GetTeamAlliance(static_cast<uint32_t>(nTeam)));
+                Poke(PropertyCode::Alli, v, 0);
+            }
+        }
+}
+
+void GrubPoser::CreateGrubMesh(int32_t nGrubIndex)
+{
+    TeamLogic* pTeams = TeamLogic::GetInstance();
+    if (!QOR_CHECK(pTeams != nullptr, "TeamLogic::GetInstance()!=0 && \"TeamLogic not initialised\""))
+        return;
+    m_Ld.GrubIndex = nGrubIndex;
+    const int32_t nTeam = pTeams->GetGrubTeam(nGrubIndex);
+    const int32_t nSlot = pTeams->GetGrubSlot(nGrubIndex);
+    TrackableValue v;
+    v.SetInt32(nSlot);
+    Poke(PropertyCode::Unit, v, 0);
+    v.SetInt32(nTeam);
+    Poke(PropertyCode::Team, v, 0);
+
+    GrubStats* pStats = Stats();
+    const char* pszClass = pStats ? pStats->GetClassName(nGrubIndex) : "";
+    if (!GetMesh())
+        QOR_CHECK(XSUCCEEDED(CreateMesh(pszClass, "Main:Grubs,ForegroundShadow:Shadow", false)),
+                  "!\"Failed to create the grub mesh\"");
+    if (!GetMesh() || nTeam < 0)
+        return;
+    const XString strShort = pStats ? pStats->GetClassShortName(nGrubIndex) : XString();
+    const uint32_t uTeam = static_cast<uint32_t>(nTeam);
+    PutOnAttachment(MatchSpec::GetTeamHeadAttachment(uTeam), strShort, false);
+    PutOnAttachment(MatchSpec::GetTeamEyesAttachment(uTeam), strShort, false);
+    PutOnAttachment(MatchSpec::GetTeamMouthAttachment(uTeam), strShort, false);
+    PutOnAttachment(MatchSpec::GetTeamTrinket(uTeam), strShort, true);
+    const int32_t nRound = MatchSpec::GetCurrentRoundIndex();
+    if (nRound >= 0 && nSlot >= 0 &&
+        MatchSpec::IsRoundGrubVital(static_cast<uint32_t>(nRound), uTeam, static_cast<uint32_t>(nSlot)))
+        PutOnAttachment("Vital01", strShort, false);
+    CreateBubbleAndGravestone(uTeam, ClassValue(s_nGrubScale, nGrubIndex, 1.0f),
+                              ClassValue(s_nCollisionBoxHeight, nGrubIndex, 1.0f));
+    FindPoseClips();
+}
+
+void GrubPoser::CreateBubbleAndGravestone(uint32_t uTeam, float fScale, float fHeight)
+{
+    if (!m_pBubble)
+    {
+        m_pBubble = CreateMeshView("ThoughtBubble", "Main:Grubs,ForegroundShadow:Shadow");
+        if (m_pBubble)
+        {
+            m_pBubble->SetVisible(false);
+            m_pBubble->SetScale(XVector3f{1.0f, 1.0f, 1.0f});
+            const char* const apszClips[3] = {"ThinkStart", "ThinkLoop", "ThinkEnd"};
+            for (uint32_t i = 0; i < 3; ++i)
+            {
+                uint32_t u = 0;
+                m_auBubbleClips[i] = m_pBubble->FindAnim(apszClips[i], &u) ? u : 0;
+                m_afBubbleLengths[i] = m_pBubble->GetAnimLength(m_auBubbleClips[i]);
+            }
+        }
+    }
+    if (!m_pGravestone)
+    {
+        // The team's gravestone, the default one when the team names none.
+        XString strName = MatchSpec::GetTeamGravestone(uTeam);
+        XString strResource;
+        if (strName.IsEmpty() || XFAILED(ResourceGroupMan::GetGravestoneResource(strName, &strResource)) ||
+            strResource.IsEmpty())
+            strResource = "G01";
+        m_pGravestone = CreateMeshView(strResource, "Main:Grubs,ForegroundShadow:Shadow");
+        if (m_pGravestone)
+        {
+            m_pGravestone->SetVisible(false);
+            m_pGravestone->SetScale(XVector3f{fScale, fScale * fHeight, fScale});
+        }
+    }
+}
+
+void GrubPoser::HideGravestone()
+{
+    if (m_pGravestone && !IsSimulating())
+        m_pGravestone->SetVisible(false);
+}
+
+void GrubPoser::ShowThoughtBubble(bool bShow)
+{
+    LogicalData& d = m_Ld;
+    const bool bShown = (d.Flags & kFlag_ThoughtShown) != 0;
+    if (bShow == bShown)
+        return;
+    d.BubbleTime = 0.0f;
+    if (bShow)
+    {
+        d.Flags = (d.Flags | kFlag_ThoughtShown | kFlag_ThoughtStart) & ~kFlag_ThoughtEnd;
+        if (m_pBubble && !IsSimulating())
+            m_pBubble->SetVisible(true);
+    }
+    else
+        d.Flags = (d.Flags & ~(kFlag_ThoughtShown | kFlag_ThoughtStart)) | kFlag_ThoughtEnd;
+}
+
+void GrubPoser::UpdateThoughtBubble(float dt)
+{
+    LogicalData& d = m_Ld;
+    if (!(d.Flags & (kFlag_ThoughtShown | kFlag_ThoughtEnd)))
+        return;
+    d.BubbleTime += dt;
+    const bool bPose = m_pBubble && !IsSimulating();
+    if (d.Flags & kFlag_ThoughtShown)
+    {
+        // Grown in: the loop takes over (once).
+        if ((d.Flags & kFlag_ThoughtStart) && d.BubbleTime >= m_afBubbleLengths[0])
+        {
+            d.Flags &= ~kFlag_ThoughtStart;
+            d.BubbleTime = 0.0f;
+            if (bPose)
+                m_pBubble->SetAnimPose(m_auBubbleClips[0], 0.0f, 0.0f);
+        }
+        const uint32_t uPhase = (d.Flags & kFlag_ThoughtStart) ? 0 : 1;
+        if (uPhase == 1 && m_afBubbleLengths[1] > 0.0f)
+            while (d.BubbleTime >= m_afBubbleLengths[1])
+                d.BubbleTime -= m_afBubbleLengths[1];
+        if (bPose)
+            m_pBubble->SetAnimPose(m_auBubbleClips[uPhase], d.BubbleTime, 1.0f);
+        return;
+    }
+    // Shrinking away: hidden with its clips stopped at the end (once).
+    if (d.BubbleTime >= m_afBubbleLengths[2])
+    {
+        d.Flags &= ~kFlag_ThoughtEnd;
+        d.BubbleTime = 0.0f;
+        if (bPose)
+        {
+            m_pBubble->SetVisible(false);
+            for (uint32_t u : m_auBubbleClips)
+                m_pBubble->SetAnimPose(u, 0.0f, 0.0f);
+        }
+        return;
+    }
+    if (bPose)
+    {
+        m_pBubble->SetAnimPose(m_auBubbleClips[1], 0.0f, 0.0f);
+        m_pBubble->SetAnimPose(m_auBubbleClips[2], d.BubbleTime, 1.0f);
+    }
+}
+
+void GrubPoser::SetShield(bool bOn, float x, float y)
+{
+    if (IsSimulating())
+        return;
+    if (bOn)
+    {
+        if (!HoldsEffect(m_Ld.ShieldFX))
+        {
+            const int32_t nHandle = GrubPoserHooks::Get().CreateEffect("ShieldLoopFX");
+            if (nHandle >= 0 && CheckHandle(nHandle))
+                m_Ld.ShieldFX = nHandle;
+        }
+        if (HoldsEffect(m_Ld.ShieldFX))
+            GrubPoserHooks::Get().StartEffectAt(m_Ld.ShieldFX, x, y);
+    }
+    else if (HoldsEffect(m_Ld.ShieldFX))
+        GrubPoserHooks::Get().StopEffect(m_Ld.ShieldFX);
+}
+
+void GrubPoser::StartSlideEffect()
+{
+    if (IsSimulating())
+        return;
+    if (!HoldsEffect(m_Ld.SlideFX))
+    {
+        const int32_t nHandle = GrubPoserHooks::Get().CreateEffect("GrubSlidesFX");
+        if (nHandle >= 0 && CheckHandle(nHandle))
+            m_Ld.SlideFX = nHandle;
+    }
+    if (HoldsEffect(m_Ld.SlideFX))
+        GrubPoserHooks::Get().StartEffectAt(m_Ld.SlideFX, m_Ld.WalkSoundPos[0], m_Ld.WalkSoundPos[1]);
+}

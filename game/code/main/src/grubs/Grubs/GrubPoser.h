@@ -1,0 +1,220 @@
+// The poser of a grub in a match: on top of the face of its core it turns
+// the grub's animation states into clips posed at times it advances itself
+// in the logical step, blends the walk cycle in and out, spins the body in
+// a blast flight and a fall, picks the splat scene and recover clip of a
+// landing, and runs the knock-out, shield and slide effects. The grub sets
+// one of 23 animation states on each state change and calls Update once
+// per logical step.
+//
+// The 268-byte logical block below is what snapshots add ahead of the
+// core's pose state, so a restored grub continues its clip from the saved
+// time.
+#pragma once
+
+#include <cstdint>
+
+#include "grubs/Grubs/GrubPoserCore.h"
+
+class BaseSound;
+
+class GrubPoser : public GrubPoserCore
+{
+    QOR_DECLARE_TASK_CLASS(GrubPoser, XEntityClass)
+
+public:
+    // The animation states (the grub stores these values).
+    enum eAnimState : uint32_t
+    {
+        kAnim_None = 0,
+        kAnim_Walk = 1,
+        kAnim_JumpStart = 2,
+        kAnim_Jump = 3,
+        kAnim_Backflip = 4,
+        kAnim_Forwardflip = 5,
+        kAnim_JumpLoop = 6,
+        kAnim_Fall = 7,
+        kAnim_BlastFlight1 = 8,
+        kAnim_BlastFlight2 = 9,
+        kAnim_BlastFlight3 = 10,
+        kAnim_BlastLanding = 11,
+        kAnim_FallLanding = 12,
+        kAnim_Aim = 13,
+        kAnim_NoClip = 14,
+        kAnim_KnockedOut = 15,
+        kAnim_Skid = 16,
+        kAnim_RopeSwing = 17,
+        kAnim_Dive = 18,
+        kAnim_BuriedRecover = 19,
+        kAnim_Electrocuted = 20,
+        kAnim_UnderWater = 21,
+        kAnim_Vault = 22,
+        kNumAnimStates
+    };
+
+    // The clips found by name after the mesh exists.
+    enum eMatchClip : uint32_t
+    {
+        kMatch_Walk,
+        kMatch_WalkTail,
+        kMatch_Fall,
+        kMatch_Jump,
+        kMatch_Backflip,
+        kMatch_Forwardflip,
+        kMatch_JumpStart,
+        kMatch_Dizzy,
+        kMatch_Dive,
+        kMatch_Die,
+        kMatch_BuriedRecover, // the first copy of "RecoverBurried"
+        kMatch_Electrocuted,
+        kMatch_BlastFlight1,
+        kMatch_BlastFlight2,
+        kMatch_BlastFlight3,
+        kMatch_RecoverFront,
+        kMatch_RecoverBack,
+        kMatch_RecoverBurried,
+        kMatch_Skid,
+        kMatch_RopeSwing,
+        kMatch_UnderWater,
+        kMatch_UnderWaterMouth,
+        kMatch_Vault,
+        kNumMatchClips
+    };
+    static constexpr uint32_t kNumBlastFlightAnims = 3;
+    static constexpr uint32_t kNumRecoverAnims = 3;
+    static const char* GetMatchClipName(uint32_t uClip);
+
+    // Bits of LogicalData::Flags.
+    static constexpr uint32_t kFlag_AnimFinished = 0x1;
+    static constexpr uint32_t kFlag_ElectrocutedDone = 0x2;
+    static constexpr uint32_t kFlag_BuriedRecoverDone = 0x4;
+    static constexpr uint32_t kFlag_KnockOutEntry = 0x8;
+    static constexpr uint32_t kFlag_EquipSoundPlayed = 0x10;
+    static constexpr uint32_t kFlag_ThoughtShown = 0x20;
+    static constexpr uint32_t kFlag_ThoughtStart = 0x40;
+    static constexpr uint32_t kFlag_ThoughtEnd = 0x80;
+    static constexpr uint32_t kFlag_FixedFacing = 0x100;
+    static constexpr uint32_t kFlag_Clocked = 0x200; // a first update has set the clock
+
+    static constexpr uint32_t kLogicalSize = 268;
+    static constexpr uint32_t kMatchSnapshotSize = kLogicalSize + GrubPoserCore::kSnapshotSize;
+
+    struct LogicalData
+    {
+        int32_t GrubIndex;
+        int32_t Facing;
+        uint32_t ActorHandle;
+        uint32_t LastClock;
+        uint32_t GadgetDisplay; // none: 0
+        uint32_t AnimState;
+        float AnimTime;
+        float AnimRate;
+        float WalkLength;
+        uint32_t MultiAnimIndex;
+        float SpinAngle;
+        uint32_t Flags;
+        float WalkWeight;
+        // The walk cycle's own time: a state change resets the state's
+        // clip time, while the step under way still finishes.
+        float WalkTime;
+        // The thought bubble's clip time.
+        float BubbleTime;
+        float WalkSoundPos[3];
+        int32_t KnockOutFX;
+        int32_t ShieldFX;
+        int32_t SlideFX;
+        // The held gadget's display and the tail keep their state here.
+        uint8_t Display[184];
+    };
+    static_assert(sizeof(LogicalData) == kLogicalSize, "the match poser's logical block");
+
+    GrubPoser();
+    ~GrubPoser() override;
+
+    void Initialise() override;
+    uint32_t GetDataSize() override { return kMatchSnapshotSize; }
+    uint32_t SaveData(uint8_t* pDest) override;
+    uint32_t LoadData(const uint8_t* pSource) override;
+    void PostLoad() override;
+    void FindPoseClips() override;
+    void ResetPose() override;
+
+    // Builds the grub of that round index: its class mesh, the team's
+    // attachments, the clips.
+    void CreateGrubMesh(int32_t nGrubIndex);
+    void SetAnimState(uint32_t uState);
+    uint32_t GetAnimState() const { return m_Ld.AnimState; }
+    void ResetStateAnims();
+    void SetAnimRate(float fRate);
+    bool IsAnimFinished() const { return (m_Ld.Flags & kFlag_AnimFinished) != 0; }
+    bool IsElectrocutedDone() const { return (m_Ld.Flags & kFlag_ElectrocutedDone) != 0; }
+    void ClearElectrocutedDone() { m_Ld.Flags &= ~kFlag_ElectrocutedDone; }
+    bool IsBuriedRecoverDone() const { return (m_Ld.Flags & kFlag_BuriedRecoverDone) != 0; }
+    void SetFixedFacing(bool bFixed);
+    void SetActorHandle(uint32_t uHandle);
+    void SetRenderMode(int32_t nMode) { m_nMode = nMode; }
+    int32_t GetRenderMode() const { return m_nMode; }
+    // Gadgets that move the body themselves: the next update leaves the
+    // mesh's placement alone once.
+    void OverrideTransform() { m_bOverride = true; }
+
+    // The per-step update: where the grub stands, its avatar's velocity,
+    // its facing (1 keeps, anything else mirrors) and whether it shows.
+    void Update(float x, float y, float z, float vx, float vy, int32_t nFacing, bool bVisible);
+
+    // The particle effects: the shield at the grub (on creates it once, off
+    // stops it) and the slide effect at the walk sound's position.
+    void SetShield(bool bOn, float x, float y);
+    void StartSlideEffect();
+
+    // The thought bubble over a thinking grub: it grows in, bobs while shown
+    // and shrinks away when hidden.
+    void ShowThoughtBubble(bool bShow);
+    void HideGravestone();
+    MeshView* GetThoughtBubble() const { return m_pBubble.get(); }
+    MeshView* GetGravestone() const { return m_pGravestone.get(); }
+
+    // The splat scene of a landing in state 11 (blast) or 12 (fall) with
+    // the spin angle in radians: 0 front, 1 back, 2 upside down (the recover
+    // clip's index), the scene category through *ppszScene.
+    static uint32_t ChooseSplat(uint32_t uState, float fSpinAngle, const char** ppszScene);
+    // The blast spin rate for the avatar's horizontal speed (radians per
+    // second, signed like vx).
+    static float BlastSpinRate(float vx);
+
+    const LogicalData& GetLogicalData() const { return m_Ld; }
+    uint32_t GetMatchClip(uint32_t uClip) const { return m_auClips[uClip % kNumMatchClips]; }
+    float GetMatchClipLength(uint32_t uClip) const { return m_afLengths[uClip % kNumMatchClips]; }
+    // The body's roll the last update set (radians).
+    float GetRoll() const { return m_fRoll; }
+    BaseSound* GetWalkSound() const { return m_pWalkSound; }
+
+private:
+    // Weighs a clip to 0 when it exists.
+    void ClearClip(uint32_t uClip);
+    void PoseClip(uint32_t uClip, float fTime, float fWeight);
+    void PoseStateClip(float dt, float vx, float vy);
+    void PoseWalk(float dt);
+    void StartWalkSound(const char* pszEvent);
+    void StopWalkSound();
+    bool HoldsEffect(int32_t nHandle) const;
+    void UpdateThoughtBubble(float dt);
+    void CreateBubbleAndGravestone(uint32_t uTeam, float fScale, float fHeight);
+
+    LogicalData m_Ld;
+    uint32_t m_auClips[kNumMatchClips] = {};
+    float m_afLengths[kNumMatchClips] = {};
+    bool m_abFound[kNumMatchClips] = {};
+    uint32_t m_uElectrocutedTwinClip = 0;
+    float m_fElectrocutedTwinLength = 0.0f;
+    bool m_bTwinFound = false;
+    BaseSound* m_pWalkSound = nullptr;
+    std::unique_ptr<MeshView> m_pBubble;
+    std::unique_ptr<MeshView> m_pGravestone;
+    // The bubble's clips: start, loop, end.
+    uint32_t m_auBubbleClips[3] = {};
+    float m_afBubbleLengths[3] = {};
+    int32_t m_nMode = 2;
+    bool m_bOverride = false;
+    int8_t m_nVisible = -1; // what the meshes were last told (-1: nothing yet)
+    float m_fRoll = 0.0f;
+};

@@ -1,0 +1,353 @@
+// The match poser on the recorded face rig with the match clips: the
+// per-state posing rules, the fall's spin across a repeated state, the
+// splat choice, the blast spin's limits, the walk's blend-out, snapshots
+// mid-jump and the knock-out's effect.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "GrubPoserTestSupport.h"
+#include "RecordingMeshView.h"
+#include "grubs/Grubs/GrubPoser.h"
+#include "grubs/Grubs/GrubPoserHooks.h"
+#include "support/AssertCatcher.h"
+#include "xapp/TaskManager.h"
+
+namespace
+{
+class RecordingEffects : public GrubPoserHooks
+{
+public:
+    int32_t CreateEffect(const char* pszName) override
+    {
+        m_Calls.push_back(std::string("create ") + pszName);
+        return m_nNext;
+    }
+    void StartEffectAt(int32_t n, float, float) override { m_Calls.push_back("start " + std::to_string(n)); }
+    void StopEffect(int32_t n) override { m_Calls.push_back("stop " + std::to_string(n)); }
+    void DestroyEffect(int32_t n) override { m_Calls.push_back("destroy " + std::to_string(n)); }
+    std::vector<std::string> m_Calls;
+    int32_t m_nNext = 5;
+};
+
+const std::vector<std::pair<std::string, float>> c_MatchClips = {
+    {"Walk", 1.0f},
+    {"WalkTail", 1.0f},
+    {"Fall", 1.0f},
+    {"Jump", 1.0f},
+    {"Backflip", 1.0f},
+    {"Forwardflip", 1.0f},
+    {"Jump_Start", 0.5f},
+    {"Dizzy", 1.0f},
+    {"Dive1", 0.5f},
+    {"Die", 1.0f},
+    {"RecoverBurried", 0.5f},
+    {"Electrocuted", 0.5f},
+    {"Blastflight", 1.0f},
+    {"Blastflight2", 1.0f},
+    {"Blastflight3", 1.0f},
+    {"RecoverFront2", 0.5f},
+    {"RecoverBack", 0.5f},
+    {"Skid", 0.5f},
+    {"SwingClimbingrope", 1.0f},
+    {"UnderWater", 1.0f},
+    {"UnderWaterMouth", 1.0f},
+    {"Vault", 0.5f},
+};
+
+class MatchPoserFixture : public GrubPoserFixture
+{
+protected:
+    void SetUp() override
+    {
+        GrubPoserFixture::SetUp();
+        RecordingMeshes& r = RecordingMeshes::Get();
+        RecordingMeshResource grub = r.m_Resources["GrubScout"];
+        grub.clips.insert(grub.clips.end(), c_MatchClips.begin(), c_MatchClips.end());
+        r.Add("GrubScout", grub);
+        RecordingMeshResource twin = r.m_Resources["GrubScoutElectrocuted"];
+        twin.clips.push_back({"Electrocuted", 0.5f});
+        r.Add("GrubScoutElectrocuted", twin);
+        GrubPoserHooks::Set(&m_Effects);
+    }
+    void TearDown() override
+    {
+        for (GrubPoser* p : m_Match)
+            p->Release();
+        m_Match.clear();
+        GrubPoserHooks::Set(nullptr);
+        GrubPoserFixture::TearDown();
+    }
+    GrubPoser* MakeMatchPoser()
+    {
+        GrubPoser* p = QorNewTask<GrubPoser>();
+        p->AddRef();
+        m_Match.push_back(p);
+        p->Initialise();
+        EXPECT_EQ(p->CreateMesh("Scout", "Main:Grubs,ForegroundShadow:Shadow", false), S_OK);
+        // A first update sets the poser's clock.
+        Run(p, 0);
+        return p;
+    }
+    // n logical steps of 33 ms for the posers (0: one update at the clock
+    // as it stands, which sets a new poser's clock).
+    void Run(const std::vector<GrubPoser*>& posers, int32_t n, float vx = 0.0f, float vy = 0.0f)
+    {
+        TaskManager::SetUpdateType(kUpdateTypeLogical);
+        for (int32_t i = 0; i < (n > 0 ? n : 1); ++i)
+        {
+            if (n > 0)
+                m_pTaskMan->SetGameClock(m_pTaskMan->GetGameClock() + 33);
+            for (GrubPoser* p : posers)
+                p->Update(10.0f, 20.0f, 0.0f, vx, vy, 1, true);
+        }
+        TaskManager::SetUpdateType(kUpdateTypeNone);
+    }
+    void Run(GrubPoser* p, int32_t n, float vx = 0.0f, float vy = 0.0f) { Run(std::vector<GrubPoser*>{p}, n, vx, vy); }
+    std::vector<uint8_t> Snapshot(GrubPoser* p)
+    {
+        std::vector<uint8_t> bytes(p->GetDataSize());
+        EXPECT_EQ(p->SaveData(bytes.data()), bytes.size());
+        return bytes;
+    }
+
+    RecordingEffects m_Effects;
+    std::vector<GrubPoser*> m_Match;
+};
+
+// The per-state rules: clamped at the end, looping once past it, restarting
+// at 0, held at the last time posed, and raising the state's flag.
+TEST_F(MatchPoserFixture, EachStatePosesItsClipByItsRule)
+{
+    struct Case
+    {
+        uint32_t uState;
+        uint32_t uClip;
+        int32_t nSteps;
+        float fTime;
+        uint32_t uFlag;
+    };
+    const Case cases[] = {
+        {GrubPoser::kAnim_JumpStart, GrubPoser::kMatch_JumpStart, 20, 0.5f, 0},         // clamped
+        {GrubPoser::kAnim_Jump, GrubPoser::kMatch_Jump, 40, 1.0f, 0},                   // clamped
+        {GrubPoser::kAnim_Backflip, GrubPoser::kMatch_Backflip, 10, 0.33f, 0},          // clamped, running
+        {GrubPoser::kAnim_JumpLoop, GrubPoser::kMatch_Jump, 40, 0.32f, 0},              // looping
+        {GrubPoser::kAnim_RopeSwing, GrubPoser::kMatch_RopeSwing, 40, 0.32f, 0},        // looping
+        {GrubPoser::kAnim_UnderWater, GrubPoser::kMatch_UnderWater, 40, 0.32f, 0},      // looping
+        {GrubPoser::kAnim_Skid, GrubPoser::kMatch_Skid, 20, 0.132f, 0},                 // restarting
+        {GrubPoser::kAnim_BlastFlight2, GrubPoser::kMatch_BlastFlight2, 40, 0.297f, 0}, // restarting
+        {GrubPoser::kAnim_Dive, GrubPoser::kMatch_Dive, 20, 0.495f, 0},                 // held
+        {GrubPoser::kAnim_BuriedRecover, GrubPoser::kMatch_BuriedRecover, 20, 0.495f,
+         GrubPoser::kFlag_BuriedRecoverDone},
+        {GrubPoser::kAnim_Electrocuted, GrubPoser::kMatch_Electrocuted, 20, 0.495f, GrubPoser::kFlag_ElectrocutedDone},
+        {GrubPoser::kAnim_Vault, GrubPoser::kMatch_Vault, 20, 0.495f, GrubPoser::kFlag_AnimFinished},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.uState);
+        GrubPoser* p = MakeMatchPoser();
+        p->SetAnimState(c.uState);
+        Run(p, c.nSteps);
+        const GrubPoser::LogicalData& d = p->GetLogicalData();
+        EXPECT_NEAR(d.AnimTime, c.fTime, 1e-4f);
+        const uint32_t uFlags =
+            GrubPoser::kFlag_AnimFinished | GrubPoser::kFlag_ElectrocutedDone | GrubPoser::kFlag_BuriedRecoverDone;
+        EXPECT_EQ(d.Flags & uFlags, c.uFlag);
+        const std::string strPrefix = "GrubScout: pose " + std::to_string(p->GetMatchClip(c.uClip)) + " ";
+        EXPECT_FALSE(RecordingMeshes::Get().Find(strPrefix).empty());
+    }
+}
+
+// A second fall keeps the spin and the clip time (no reset); another state
+// starts from no spin.
+TEST_F(MatchPoserFixture, FallingAgainKeepsTheSpin)
+{
+    GrubPoser* p = MakeMatchPoser();
+    p->SetAnimState(GrubPoser::kAnim_Fall);
+    Run(p, 10);
+    const float fSpin = p->GetLogicalData().SpinAngle;
+    const float fTime = p->GetLogicalData().AnimTime;
+    EXPECT_NEAR(fSpin, 0.33f, 1e-5f);
+    const uint32_t uDisplay = p->GetLogicalData().GadgetDisplay;
+    p->SetAnimState(GrubPoser::kAnim_Fall);
+    EXPECT_EQ(p->GetLogicalData().SpinAngle, fSpin);
+    EXPECT_EQ(p->GetLogicalData().AnimTime, fTime);
+    EXPECT_EQ(p->GetLogicalData().GadgetDisplay, uDisplay);
+    p->SetAnimState(GrubPoser::kAnim_Jump);
+    p->SetAnimState(GrubPoser::kAnim_Fall);
+    EXPECT_EQ(p->GetLogicalData().SpinAngle, 0.0f);
+}
+
+// The splat scene and recover clip by the spin angle in radians (taken
+// modulo a turn): front from 0 to 135 degrees, upside down from 135 to 225,
+// back otherwise; a fall always asks for the fall splat.
+TEST_F(MatchPoserFixture, LandingsChooseTheirSplatBySpin)
+{
+    const float kDeg = 3.14159265f / 180.0f;
+    struct Case
+    {
+        uint32_t uState;
+        float fDegrees;
+        uint32_t uResult;
+        const char* pszScene;
+    };
+    const Case cases[] = {
+        {GrubPoser::kAnim_BlastLanding, 45.0f, 0, "BlastSplatFront"},
+        {GrubPoser::kAnim_BlastLanding, 180.0f, 2, "BlastSplatBuried"},
+        {GrubPoser::kAnim_BlastLanding, 300.0f, 1, "BlastSplatBack"},
+        {GrubPoser::kAnim_BlastLanding, 405.0f, 0, "BlastSplatFront"},
+        {GrubPoser::kAnim_BlastLanding, -180.0f, 2, "BlastSplatBuried"},
+        {GrubPoser::kAnim_BlastLanding, -60.0f, 1, "BlastSplatBack"},
+        {GrubPoser::kAnim_FallLanding, 180.0f, 2, "FallSplat"},
+        {GrubPoser::kAnim_FallLanding, 45.0f, 0, "FallSplat"},
+    };
+    for (const Case& c : cases)
+    {
+        const char* pszScene = nullptr;
+        EXPECT_EQ(GrubPoser::ChooseSplat(c.uState, c.fDegrees * kDeg, &pszScene), c.uResult) << c.fDegrees;
+        EXPECT_STREQ(pszScene, c.pszScene) << c.fDegrees;
+    }
+
+    // Through the states: a fall spun upside down lands buried, and so does
+    // a blast flight that spun there (its spin is kept for the landing).
+    GrubPoser* p = MakeMatchPoser();
+    p->SetAnimState(GrubPoser::kAnim_Fall);
+    Run(p, 95); // 3.135 radians
+    p->SetAnimState(GrubPoser::kAnim_FallLanding);
+    EXPECT_EQ(p->GetLogicalData().MultiAnimIndex, 2u);
+    p->SetAnimState(GrubPoser::kAnim_BlastFlight3);
+    Run(p, 20); // at rest it spins 270 degrees a second
+    EXPECT_NEAR(p->GetLogicalData().SpinAngle, 20 * 4.712389f * 0.033f, 1e-4f);
+    p->SetAnimState(GrubPoser::kAnim_BlastLanding);
+    EXPECT_EQ(p->GetLogicalData().MultiAnimIndex, 2u);
+}
+
+// The blast spin turns at least 270 and at most 720 degrees a second, signed
+// like the horizontal speed.
+TEST_F(MatchPoserFixture, BlastSpinStaysWithinItsLimits)
+{
+    const struct
+    {
+        float vx;
+        float fRate;
+    } cases[] = {{0.0f, 4.712389f},  {0.1f, 4.712389f},    {1.0f, 7.6159825f},
+                 {5.0f, 12.566371f}, {-5.0f, -12.566371f}, {-1.0f, -7.6159825f}};
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(GrubPoser::BlastSpinRate(c.vx), c.fRate) << c.vx;
+    GrubPoser* p = MakeMatchPoser();
+    p->SetAnimState(GrubPoser::kAnim_BlastFlight3);
+    Run(p, 1, -50.0f, 0.0f);
+    EXPECT_FLOAT_EQ(p->GetLogicalData().SpinAngle, -12.566371f * 0.033f);
+    EXPECT_FLOAT_EQ(p->GetRoll(), p->GetLogicalData().SpinAngle);
+}
+
+// A walk stopped in mid-step returns to the step's start (or finishes it
+// past half) before the walk clip's weight falls.
+TEST_F(MatchPoserFixture, AStoppedWalkFinishesItsStepBeforeFading)
+{
+    for (const auto& [nSteps, fEnd] : {std::pair<int32_t, float>{9, 0.0f}, std::pair<int32_t, float>{21, 1.0f}})
+    {
+        GrubPoser* p = MakeMatchPoser();
+        p->SetAnimState(GrubPoser::kAnim_Walk);
+        Run(p, nSteps);
+        const float fWeight = p->GetLogicalData().WalkWeight;
+        EXPECT_GT(fWeight, 0.2f);
+        p->SetAnimState(GrubPoser::kAnim_None);
+        Run(p, 1);
+        // The step moves first; the weight waits for it.
+        EXPECT_EQ(p->GetLogicalData().WalkWeight, fWeight);
+        Run(p, 3);
+        const float fTime = p->GetLogicalData().WalkTime;
+        if (fEnd < 0.5f)
+            EXPECT_LT(fTime, 0.01f);
+        else
+            EXPECT_GT(fTime, 0.99f);
+        EXPECT_LT(p->GetLogicalData().WalkWeight, fWeight);
+        Run(p, 10);
+        EXPECT_LT(p->GetLogicalData().WalkWeight, 1e-5f);
+    }
+}
+
+// A snapshot taken mid-jump (749 bytes) restores into another poser, which
+// continues the jump from the saved time exactly as the first does.
+TEST_F(MatchPoserFixture, ARestoredJumpContinuesFromItsTime)
+{
+    GrubPoser* a = MakeMatchPoser();
+    a->SetAnimState(GrubPoser::kAnim_Jump);
+    Run(a, 10);
+    const std::vector<uint8_t> saved = Snapshot(a);
+    ASSERT_EQ(saved.size(), 749u);
+    GrubPoser* b = MakeMatchPoser();
+    EXPECT_EQ(b->LoadData(saved.data()), 749u);
+    b->PostLoad();
+    EXPECT_EQ(Snapshot(b), saved);
+    Run({a, b}, 5);
+    EXPECT_NEAR(b->GetLogicalData().AnimTime, 0.495f, 1e-5f);
+    EXPECT_EQ(Snapshot(b), Snapshot(a));
+}
+
+// The knock-out plays "RecoverBack" once, then loops "Dizzy" with its effect
+// made once; leaving the state stops and frees the effect. A handle past
+// the effects manager's 48 is reported and not kept.
+TEST_F(MatchPoserFixture, TheKnockOutMakesItsEffectOnce)
+{
+    GrubPoser* p = MakeMatchPoser();
+    p->SetAnimState(GrubPoser::kAnim_KnockedOut);
+    Run(p, 10);
+    EXPECT_TRUE(m_Effects.m_Calls.empty());
+    EXPECT_NE(p->GetLogicalData().Flags & GrubPoser::kFlag_KnockOutEntry, 0u);
+    Run(p, 30);
+    EXPECT_EQ(p->GetLogicalData().Flags & GrubPoser::kFlag_KnockOutEntry, 0u);
+    EXPECT_EQ(m_Effects.m_Calls, (std::vector<std::string>{"create KnockOutLoopFX", "start 5"}));
+    EXPECT_EQ(p->GetLogicalData().KnockOutFX, 5);
+    p->SetAnimState(GrubPoser::kAnim_None);
+    EXPECT_EQ(p->GetLogicalData().KnockOutFX, -1);
+    EXPECT_EQ(m_Effects.m_Calls.back(), "destroy 5");
+
+    m_Effects.m_nNext = 48;
+    AssertCatcher catcher;
+    p->SetAnimState(GrubPoser::kAnim_KnockedOut);
+    Run(p, 20);
+    EXPECT_TRUE(catcher.Saw("Invalid Particle Handle"));
+    EXPECT_EQ(p->GetLogicalData().KnockOutFX, -1);
+}
+// Two runs of the same state changes over 600 steps end in the same bytes.
+TEST_F(MatchPoserFixture, TwoRunsGiveTheSameState)
+{
+    RecordingMeshes::Get().m_bLogging = false;
+    auto RunOnce = [&] {
+        m_pTaskMan->SetGameClock(0);
+        GrubPoser* p = MakeMatchPoser();
+        TaskManager::SetUpdateType(kUpdateTypeLogical);
+        QorSetLogicRandState(std::array<uint32_t, 5>{1, 2, 3, 4, 5}.data());
+        TaskManager::SetUpdateType(kUpdateTypeNone);
+        const uint32_t auStates[] = {1, 3, 7, 12, 10, 11, 15, 0, 16, 1, 22, 20, 19, 18, 21, 6, 0};
+        for (uint32_t uStep = 0; uStep < 600; ++uStep)
+        {
+            if (uStep % 37 == 0)
+                p->SetAnimState(auStates[(uStep / 37) % std::size(auStates)]);
+            Run(p, 1, uStep % 5 ? 2.0f : -3.0f, 1.0f);
+        }
+        return Snapshot(p);
+    };
+    const std::vector<uint8_t> a = RunOnce();
+    const std::vector<uint8_t> b = RunOnce();
+    EXPECT_EQ(a, b);
+}
+
+// Without the team logic a grub cannot be built: reported, nothing made.
+TEST_F(MatchPoserFixture, AGrubMeshNeedsTheTeamLogic)
+{
+    GrubPoser* p = QorNewTask<GrubPoser>();
+    p->AddRef();
+    m_Match.push_back(p);
+    p->Initialise();
+    AssertCatcher catcher;
+    p->CreateGrubMesh(3);
+    EXPECT_TRUE(catcher.Saw("TeamLogic not initialised"));
+    EXPECT_EQ(p->GetMesh(), nullptr);
+}
+} // namespace

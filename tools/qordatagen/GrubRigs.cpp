@@ -1,0 +1,418 @@
+// The grubs' bodies: the class meshes of the "In-Game" bundle built on the
+// face rig of the content folder ("grubs/GrubRig.txt"), each with its
+// electrocuted twin, and the resource files of the attachments of the
+// default match ("DataPC/Attachments/<resource>.qor", where the attachment
+// records' mapped path points). A file holds the attachment's own mesh under
+// the resource name; a grub wears the class's variant ("<resource><class
+// short name>", squares of the "In-Game" bundle) while the file is loaded.
+//
+// A class mesh is a square body under the rig's transform groups, with the
+// two grub shaders the poser finds by name ("GrubShaderMorph" with its
+// morph weights and "q", "GrubShader" with the damage, poison and teeth
+// values) held by shapes without geometry, so they carry values and draw
+// nothing. The twin has the same groups and clips and a body of its own
+// colour, without the grub shaders.
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "anim/XAnimClipLibrary.h"
+#include "anim/XAnimData.h"
+#include "anim/XAnimInstance.h"
+#include "qordatagen/DataGen.h"
+#include "script/ScriptDatum.h"
+#include "script/ScriptUtils.h"
+#include "xbase/QorObjectHelpers.h"
+#include "xctr/XMFImpl.h"
+#include "xmath/XColor.h"
+#include "xrm/XMeshDescriptor.h"
+#include "xs/XS_Geometry.h"
+#include "xs/XS_GraphSet.h"
+#include "xs/XS_Main.h"
+#include "xs/XS_PsShaders.h"
+#include "xs/XS_Shaders.h"
+
+using Script::Datum;
+
+namespace DataGen
+{
+namespace
+{
+// The attachments of the default match and the vital grub's mark, with the
+// size and colour of each attachment's square.
+
+struct AttachmentLook
+{
+    const char* pszResource;
+    float fSize;
+    XColor4ub colour;
+};
+const AttachmentLook c_Attachments[] = {
+    {"Hat01", 8.0f, {200, 40, 40, 255}},     {"Glasses01", 5.0f, {30, 30, 30, 255}},
+    {"Face01", 4.0f, {90, 60, 30, 255}},     {"Trinket01", 3.0f, {230, 200, 40, 255}},
+    {"Vital01", 3.0f, {250, 250, 120, 255}},
+};
+
+constexpr const char* kAttachmentFolder = "data:/Attachments/";
+
+std::string AttachmentPath(const char* pszResource)
+{
+    return std::string("DataPC/Attachments/") + pszResource + ".qor";
+}
+
+const char* const c_apszFields[] = {"Translate", "Rotate", "Scale"};
+
+int32_t FieldIndex(XContainer* pCtr, const char* pszName)
+{
+    const std::vector<XFieldDescriptor*>& list = pCtr->GetContainerClass()->GetFieldList();
+    for (size_t i = 0; i < list.size(); ++i)
+        if (std::strcmp(list[i]->GetName(), pszName) == 0)
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
+XGroup* NewGroup(const char* pszName, XCore* pCore)
+{
+    XGroup* p = QorCreateInstance<XGroup>();
+    p->m_strName = pszName;
+    if (pCore)
+        p->SetCore(pCore);
+    return p;
+}
+
+// A square of side fSize centred on the origin in the x-y plane, facing +z,
+// of one colour, drawn by the fixed-function shader.
+XShape* NewSquare(const char* pszName, float fSize, const XColor4ub& colour)
+{
+    const float h = fSize / 2.0f;
+    XCoord3fSet* pCoords = QorCreateInstance<XCoord3fSet>();
+    XCoord3f* pc = QorMFGetWritableData<XCoord3f>(pCoords, &XCoord3fSet::m_Elements, nullptr, 4);
+    pc[0] = {-h, -h, 0};
+    pc[1] = {h, -h, 0};
+    pc[2] = {h, h, 0};
+    pc[3] = {-h, h, 0};
+    XIndexSet* pIndex = QorCreateInstance<XIndexSet>();
+    uint16_t* pi = QorMFGetWritableData<uint16_t>(pIndex, &XIndexSet::m_Index, nullptr, 6);
+    const uint16_t a[6] = {0, 1, 2, 0, 2, 3};
+    std::memcpy(pi, a, sizeof(a));
+    XConstColorSet* pColour = QorCreateInstance<XConstColorSet>();
+    pColour->m_Color = {colour.r / 255.0f, colour.g / 255.0f, colour.b / 255.0f, colour.a / 255.0f};
+    XIndexedTriangleSet* pSet = QorCreateInstance<XIndexedTriangleSet>();
+    pSet->m_pCoordSet.Set(pCoords);
+    pSet->m_pIndexSet.Set(pIndex);
+    pSet->m_pColorSet.Set(pColour);
+    pSet->m_uPrimitiveCount = 2;
+    XShape* pShape = QorCreateInstance<XShape>();
+    pShape->m_strName = pszName;
+    pShape->m_pGeometry.Set(pSet);
+    pShape->m_pShader.Set(QorCreateInstance<XSimpleShader>());
+    pShape->m_Bounds.Set(0, 0, 0, h * 1.5f);
+    return pShape;
+}
+
+template <class T>
+XUniformInstance* NewUniform(const char* pszName)
+{
+    T* pUniform = QorCreateInstance<T>();
+    pUniform->m_strName = pszName;
+    XUniformInstance* pInstance = QorCreateInstance<XUniformInstance>();
+    pInstance->SetContents(pUniform);
+    return pInstance;
+}
+
+// A shape without geometry holding a programmable shader of the name with
+// its parameters: four-float ones first, then floats.
+XShape* NewShaderHolder(const char* pszShader, const std::vector<const char*>& vectors,
+                        const std::vector<const char*>& floats)
+{
+    XPsShaderInstance* pShader = QorCreateInstance<XPsShaderInstance>();
+    pShader->m_strName = pszShader;
+    for (const char* psz : vectors)
+        QorMFAppendRef(pShader, &XPsShaderInstance::m_Uniforms, NewUniform<XUniformVector4f>(psz));
+    for (const char* psz : floats)
+        QorMFAppendRef(pShader, &XPsShaderInstance::m_Uniforms, NewUniform<XUniformFloat>(psz));
+    // The shape takes a name of its own: a search by the shader's name must
+    // meet the shader.
+    XShape* pShape = QorCreateInstance<XShape>();
+    pShape->m_strName = std::string(pszShader).append("Holder").c_str();
+    pShape->m_pShader.Set(pShader);
+    return pShape;
+}
+
+XAnimCurve StraightCurve(float v0, float v1, float fLength)
+{
+    XAnimCurve curve;
+    curve.Set(XAnimCurve::kMustContribute, true);
+    curve.SetPreInfinity(kInfinityConstant);
+    curve.SetPostInfinity(kInfinityConstant);
+    const float fSlope = (v1 - v0) / fLength;
+    curve.Keys = {{0.0f, v0, 1.0f, fSlope, 1.0f, fSlope}, {fLength, v1, 1.0f, fSlope, 1.0f, fSlope}};
+    return curve;
+}
+
+struct Track
+{
+    std::string strNode;
+    uint8_t uField; // index into c_apszFields
+    uint8_t uComponent;
+    float fFrom;
+    float fTo;
+};
+
+struct Clip
+{
+    std::string strName;
+    float fLength;
+    std::vector<Track> tracks;
+};
+
+struct Node
+{
+    std::string strName;
+    std::string strParent;
+    XVector3f position;
+};
+
+struct Rig
+{
+    std::vector<Node> nodes;
+    std::vector<Clip> clips;
+};
+
+bool ReadRig(Context& context, const std::string& strContent, Rig* pRig)
+{
+    Datum* pRoot = context.LoadContent(strContent);
+    if (!pRoot)
+        return false;
+    bool bDone = true;
+    const Datum* pNodes = pRoot->Find("Nodes");
+    const Datum* pClips = pRoot->Find("Clips");
+    if (!pNodes || !pClips)
+    {
+        context.Error("the grub rig has no nodes or clips");
+        bDone = false;
+    }
+    for (int32_t i = 0; bDone && i < pNodes->GetCount(); ++i)
+    {
+        const Datum* pNode = pNodes->GetChild(i);
+        Node node;
+        node.strName = TextOf(pNode->GetName().GetText());
+        XString strParent;
+        bDone = XSUCCEEDED(Script::ToString(pNode, "Parent", &strParent)) &&
+                XSUCCEEDED(Script::ToVector(pNode, "Position", &node.position));
+        node.strParent = static_cast<const char*>(strParent);
+        const bool bKnownParent =
+            node.strParent == "Root" || std::any_of(pRig->nodes.begin(), pRig->nodes.end(),
+                                                    [&](const Node& n) { return n.strName == node.strParent; });
+        if (!bDone || !bKnownParent)
+        {
+            context.Error("the grub rig's node " + node.strName + " has no position or no earlier parent");
+            bDone = false;
+        }
+        pRig->nodes.push_back(node);
+    }
+    for (int32_t i = 0; bDone && i < pClips->GetCount(); ++i)
+    {
+        const Datum* pEntry = pClips->GetChild(i);
+        Clip clip;
+        clip.strName = TextOf(pEntry->GetName().GetText());
+        bDone = XSUCCEEDED(Script::ToNumber(pEntry, "Length", &clip.fLength)) && clip.fLength > 0.0f;
+        uint32_t uCursor = 0;
+        while (bDone)
+        {
+            const Datum* pTrack = pEntry->FindNext("Track", &uCursor);
+            if (!pTrack)
+                break;
+            Track track;
+            XString strNode;
+            uint32_t uField = 0, uComponent = 0;
+            bDone = XSUCCEEDED(Script::ToString(pTrack, "Node", &strNode)) &&
+                    XSUCCEEDED(Script::ToIndex(pTrack, "Field", &uField, c_apszFields, 3)) &&
+                    XSUCCEEDED(Script::ToNumber(pTrack, "Component", &uComponent)) && uComponent < 3 &&
+                    XSUCCEEDED(Script::ToNumber(pTrack, "From", &track.fFrom)) &&
+                    XSUCCEEDED(Script::ToNumber(pTrack, "To", &track.fTo));
+            track.strNode = static_cast<const char*>(strNode);
+            track.uField = static_cast<uint8_t>(uField);
+            track.uComponent = static_cast<uint8_t>(uComponent);
+            bDone = bDone && std::any_of(pRig->nodes.begin(), pRig->nodes.end(),
+                                         [&](const Node& n) { return n.strName == track.strNode; });
+            clip.tracks.push_back(track);
+        }
+        if (!bDone || clip.tracks.empty())
+        {
+            context.Error("the grub rig's clip " + clip.strName + " has no length or a broken track");
+            bDone = false;
+        }
+        pRig->clips.push_back(clip);
+    }
+    pRoot->Release();
+    return bDone;
+}
+
+XMeshDescriptor* NewDescriptor(const char* pszName, XGraphSet* pSet)
+{
+    XMeshDescriptor* pMesh = QorCreateInstance<XMeshDescriptor>();
+    pMesh->SetResourceId(pszName);
+    pMesh->SetGraphSet(pSet);
+    // The descriptor's own root and animation info references, as a
+    // converter sets them before writing.
+    pMesh->LoadFrom(pMesh);
+    return pMesh;
+}
+
+// A mesh of one square under a root group, no clips.
+XMeshDescriptor* NewAttachmentMesh(const std::string& strName, const AttachmentLook& look)
+{
+    XTransform* pRootCore = XTransform::Create();
+    XGroup* pRoot = NewGroup("Root", pRootCore);
+    pRoot->AddChild(NewSquare("Body", look.fSize, look.colour));
+    XGraphSet* pSet = XGraphSet::Create();
+    pSet->AddGraph(GUID_MeshSceneGraph, pRoot, "Root");
+    pRootCore->Release();
+    XMeshDescriptor* pMesh = NewDescriptor(strName.c_str(), pSet);
+    pSet->Release();
+    return pMesh;
+}
+} // namespace
+
+XMeshDescriptor* NewGrubRigMesh(Context& context, const Datum* pEntry)
+{
+    const char* pszName = TextOf(pEntry->GetValue().GetText());
+    float fSize = 0;
+    XColor4ub colour = {};
+    // "Plain" meshes (the electrocuted twins, the thought bubble) carry no
+    // grub shaders; "Rig" names another rig of the content folder.
+    bool bPlain = false;
+    Script::ToBool(pEntry, "?Plain", &bPlain);
+    XString strRig = "grubs/GrubRig.txt";
+    Script::ToString(pEntry, "?Rig", &strRig);
+    if (XFAILED(Script::ToNumber(pEntry, "Size", &fSize)) || XFAILED(Script::ToColour(pEntry, "Colour", &colour)) ||
+        !(fSize > 0))
+    {
+        context.Error(std::string("the grub mesh ") + pszName + " has no usable size or colour");
+        return nullptr;
+    }
+    Rig rig;
+    if (!ReadRig(context, static_cast<const char*>(strRig), &rig))
+        return nullptr;
+
+    XTransform* pRootCore = XTransform::Create();
+    XGroup* pRoot = NewGroup("Root", pRootCore);
+    std::map<std::string, XGroup*> groups;
+    std::map<std::string, XTransform*> cores;
+    for (const Node& node : rig.nodes)
+    {
+        XTransform* pCore = XTransform::Create();
+        pCore->SetTranslate(node.position.x, node.position.y, node.position.z);
+        XGroup* pGroup = NewGroup(node.strName.c_str(), pCore);
+        (node.strParent == "Root" ? pRoot : groups[node.strParent])->AddChild(pGroup);
+        groups[node.strName] = pGroup;
+        cores[node.strName] = pCore;
+    }
+    XGroup* pBody = groups["Body"];
+    if (!pBody)
+    {
+        context.Error("the grub rig has no \"Body\"");
+        return nullptr;
+    }
+    pBody->AddChild(NewSquare("Body", fSize, colour));
+    if (!bPlain)
+    {
+        pBody->AddChild(NewShaderHolder("GrubShaderMorph", {"morphWeights0", "morphWeights1"}, {"q"}));
+        pBody->AddChild(NewShaderHolder("GrubShader", {}, {"DamageNum", "PoisonNum", "TeethframeNum"}));
+    }
+
+    // One attribute per animated node component; every clip holds a curve
+    // for each (the full layout the library sorts and culls).
+    std::vector<std::tuple<std::string, uint8_t, uint8_t>> attributes;
+    for (const Clip& clip : rig.clips)
+        for (const Track& track : clip.tracks)
+            attributes.emplace_back(track.strNode, track.uField, track.uComponent);
+    std::sort(attributes.begin(), attributes.end());
+    attributes.erase(std::unique(attributes.begin(), attributes.end()), attributes.end());
+    XAnimClipLibrary* pLibrary = new XAnimClipLibrary;
+    pLibrary->AddRef();
+    pLibrary->SetAttributeCount(static_cast<uint32_t>(attributes.size()));
+    for (size_t i = 0; i < attributes.size(); ++i)
+    {
+        const auto& [strNode, uField, uComponent] = attributes[i];
+        *pLibrary->GetAttribute(static_cast<uint32_t>(i)) = {
+            strNode.c_str(), static_cast<uint8_t>(FieldIndex(cores[strNode], c_apszFields[uField])), uComponent,
+            XAnimInstance::kFlagCore};
+    }
+    for (const Clip& clip : rig.clips)
+    {
+        std::vector<XAnimCurve>* pCurves = nullptr;
+        pLibrary->AddClip({clip.strName.c_str(), clip.fLength}, &pCurves);
+        for (const Track& track : clip.tracks)
+        {
+            const size_t i =
+                static_cast<size_t>(std::lower_bound(attributes.begin(), attributes.end(),
+                                                     std::make_tuple(track.strNode, track.uField, track.uComponent)) -
+                                    attributes.begin());
+            (*pCurves)[i] = StraightCurve(track.fFrom, track.fTo, clip.fLength);
+            (*pCurves)[i].uAttribute = static_cast<uint16_t>(i);
+        }
+    }
+    const bool bOptimised = XSUCCEEDED(pLibrary->Optimise());
+
+    XGraphSet* pSet = XGraphSet::Create();
+    pSet->AddGraph(GUID_MeshSceneGraph, pRoot, "Root");
+    pSet->AddGraph(GUID_MeshClipLibrary, pLibrary, "Clips");
+    pSet->AddGraph(GUID_MeshAnimInfo, QorCreateInstance<XAnimInfo>(), "Info");
+    pLibrary->Release();
+    pRootCore->Release();
+    for (auto& [strName, pCore] : cores)
+        pCore->Release();
+    XMeshDescriptor* pMesh = NewDescriptor(pszName, pSet);
+    pSet->Release();
+    if (!bOptimised)
+        context.Error(std::string("the clips of the grub mesh ") + pszName + " cannot be laid out");
+    return pMesh;
+}
+
+std::vector<std::string> GrubAttachmentPaths()
+{
+    std::vector<std::string> paths;
+    for (const AttachmentLook& look : c_Attachments)
+        paths.push_back(AttachmentPath(look.pszResource));
+    return paths;
+}
+
+bool WriteGrubAttachments(Context& context)
+{
+    // The attachment groups must be the ones built here: every record's
+    // resource, mapped to the folder of the files.
+    Datum* pAttachments = context.LoadContent("groups/GrubAttachments.txt");
+    bool bDone = pAttachments && pAttachments->GetCount() == static_cast<int32_t>(std::size(c_Attachments));
+    for (int32_t i = 0; bDone && i < pAttachments->GetCount(); ++i)
+    {
+        const Datum* pRecord = pAttachments->GetChild(i)->GetChild("Attachment");
+        XString strResource, strPath;
+        bDone = pRecord && XSUCCEEDED(Script::ToString(pRecord, "Resource", &strResource)) &&
+                XSUCCEEDED(Script::ToString(pRecord, "MappedPath", &strPath)) && strPath == kAttachmentFolder &&
+                std::any_of(std::begin(c_Attachments), std::end(c_Attachments),
+                            [&](const AttachmentLook& look) { return strResource == look.pszResource; });
+    }
+    if (pAttachments)
+        pAttachments->Release();
+    if (!bDone)
+    {
+        context.Error("the grub attachments of the groups are not the ones whose files are built");
+        return false;
+    }
+    for (const AttachmentLook& look : c_Attachments)
+    {
+        XMeshDescriptor* pMesh = NewAttachmentMesh(look.pszResource, look);
+        pMesh->AddRef();
+        const bool bWritten = context.WriteArchive(AttachmentPath(look.pszResource), pMesh);
+        pMesh->Release();
+        if (!bWritten)
+            return false;
+    }
+    return true;
+}
+} // namespace DataGen
