@@ -6,6 +6,7 @@
 #include "grubs/Director/DirectorService.h"
 #include "grubs/Grubs/GrubPoserHooks.h"
 #include "grubs/Grubs/GrubStats.h"
+#include "grubs/Grubs/GrubsIds.h"
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/Match/TeamLogic.h"
 #include "grubs/World/BaseMesh.h"
@@ -18,8 +19,6 @@
 #include "grubs/framework/TaskMan.h"
 #include "xbase/XDebug.h"
 #include "xmath/XMath.h"
-
-inline constexpr GUID CLSID_GrubPoser = {0x7E3A51C9, 0x4B62, 0x4D0F, {0xA1, 0x58, 0x2C, 0x90, 0x6E, 0x17, 0xD4, 0x3B}};
 
 QOR_IMPLEMENT_TASK_CLASS(GrubPoser, GrubPoserCore, XEntityClass, &CLSID_GrubPoser, &g_GameUnit)
 
@@ -148,7 +147,7 @@ void GrubPoser::Initialise()
         m_pWalkSound->AddRef();
     }
     m_Ld.GrubIndex = -1;
-    m_Ld.AnimState = kAnim_None;
+    m_Ld.AnimState = kGrubAnim_None;
     m_Ld.AnimRate = 0.0f;
     m_Ld.KnockOutFX = m_Ld.ShieldFX = m_Ld.SlideFX = -1;
     m_Ld.GadgetDisplay = 0;
@@ -226,10 +225,10 @@ void GrubPoser::SetFixedFacing(bool bFixed)
     m_Ld.Flags = bFixed ? (m_Ld.Flags | kFlag_FixedFacing) : (m_Ld.Flags & ~kFlag_FixedFacing);
 }
 
-void GrubPoser::SetActorHandle(uint32_t uHandle)
+void GrubPoser::SetActorHandle(TrackableHandle hGrub)
 {
     if (!IsSimulating())
-        m_Ld.ActorHandle = uHandle;
+        m_Ld.ActorHandle = hGrub.m_uValue;
 }
 
 bool GrubPoser::HoldsEffect(int32_t nHandle) const
@@ -278,7 +277,7 @@ void GrubPoser::StopWalkSound()
 
 uint32_t GrubPoser::ChooseSplat(uint32_t uState, float fSpinAngle, const char** ppszScene)
 {
-    const bool bBlast = uState == kAnim_BlastLanding;
+    const bool bBlast = uState == kGrubAnim_BlastLanding;
     // The spin angle in radians, taken modulo a turn with its sign.
     const float a = std::fmod(fSpinAngle, kTwoPi);
     const float fAbs = a < 0.0f ? -a : a;
@@ -311,7 +310,7 @@ void GrubPoser::SetAnimState(uint32_t uState)
 {
     if (IsSimulating())
         return;
-    if (uState != kAnim_None && uState != kAnim_UnderWater)
+    if (uState != kGrubAnim_None && uState != kGrubAnim_UnderWater)
     {
         TrackableValue v;
         v.SetTrackableHandle(TrackableHandle());
@@ -327,47 +326,47 @@ void GrubPoser::SetAnimState(uint32_t uState)
     }
     // The spin carries into a landing from the two spinning states only.
     const uint32_t uOld = m_Ld.AnimState;
-    if (uOld != kAnim_Fall && uOld != kAnim_BlastFlight3)
+    if (uOld != kGrubAnim_Fall && uOld != kGrubAnim_BlastFlight3)
         m_Ld.SpinAngle = 0.0f;
 
     switch (uState)
     {
-    case kAnim_None:
+    case kGrubAnim_None:
         ResetStateAnims();
         StopWalkSound();
         break;
-    case kAnim_Walk:
+    case kGrubAnim_Walk:
         ResetStateAnims();
         m_Ld.AnimRate = ClassValue(s_nWalkAnimSpeedTweak, m_Ld.GrubIndex, 1.0f);
         StopWalkSound();
         StartWalkSound("Fendle/Weapons/GrubWalk");
         break;
-    case kAnim_Jump:
-    case kAnim_Backflip:
-    case kAnim_Forwardflip:
-    case kAnim_Aim:
-    case kAnim_RopeSwing:
-    case kAnim_Dive:
-    case kAnim_BuriedRecover:
-    case kAnim_Electrocuted:
-    case kAnim_UnderWater:
+    case kGrubAnim_Jump:
+    case kGrubAnim_Backflip:
+    case kGrubAnim_Forwardflip:
+    case kGrubAnim_Aim:
+    case kGrubAnim_RopeSwing:
+    case kGrubAnim_Dive:
+    case kGrubAnim_BuriedRecover:
+    case kGrubAnim_Electrocuted:
+    case kGrubAnim_UnderWater:
         ResetStateAnims();
         StopWalkSound();
         break;
-    case kAnim_Fall:
-        if (uOld != kAnim_Fall)
+    case kGrubAnim_Fall:
+        if (uOld != kGrubAnim_Fall)
             ResetStateAnims();
         StopWalkSound();
         break;
-    case kAnim_BlastFlight1:
-    case kAnim_BlastFlight2:
-    case kAnim_BlastFlight3:
+    case kGrubAnim_BlastFlight1:
+    case kGrubAnim_BlastFlight2:
+    case kGrubAnim_BlastFlight3:
         ResetStateAnims();
-        m_Ld.MultiAnimIndex = uState - kAnim_BlastFlight1;
+        m_Ld.MultiAnimIndex = uState - kGrubAnim_BlastFlight1;
         StopWalkSound();
         break;
-    case kAnim_BlastLanding:
-    case kAnim_FallLanding:
+    case kGrubAnim_BlastLanding:
+    case kGrubAnim_FallLanding:
     {
         const float fSpin = m_Ld.SpinAngle;
         ResetStateAnims();
@@ -382,17 +381,17 @@ void GrubPoser::SetAnimState(uint32_t uState)
         StopWalkSound();
         break;
     }
-    case kAnim_KnockedOut:
+    case kGrubAnim_KnockedOut:
         ResetStateAnims();
         m_Ld.Flags |= kFlag_KnockOutEntry;
         StopWalkSound();
         break;
-    case kAnim_Skid:
+    case kGrubAnim_Skid:
         ResetStateAnims();
         StopWalkSound();
         StartWalkSound("Fendle/Weapons/GrubSlide");
         break;
-    case kAnim_Vault:
+    case kGrubAnim_Vault:
         ResetStateAnims();
         break;
     default:
@@ -437,28 +436,28 @@ void GrubPoser::PoseStateClip(float dt, float vx, float vy)
 
     switch (d.AnimState)
     {
-    case kAnim_JumpStart:
+    case kGrubAnim_JumpStart:
         clamped(kMatch_JumpStart);
         break;
-    case kAnim_Jump:
+    case kGrubAnim_Jump:
         clamped(kMatch_Jump);
         break;
-    case kAnim_Backflip:
+    case kGrubAnim_Backflip:
         clamped(kMatch_Backflip);
         break;
-    case kAnim_Forwardflip:
+    case kGrubAnim_Forwardflip:
         clamped(kMatch_Forwardflip);
         break;
-    case kAnim_JumpLoop:
+    case kGrubAnim_JumpLoop:
         looping(kMatch_Jump);
         break;
-    case kAnim_Fall:
+    case kGrubAnim_Fall:
         looping(kMatch_Fall);
         d.SpinAngle += d.AnimRate * dt;
         break;
-    case kAnim_BlastFlight1:
-    case kAnim_BlastFlight2:
-    case kAnim_BlastFlight3:
+    case kGrubAnim_BlastFlight1:
+    case kGrubAnim_BlastFlight2:
+    case kGrubAnim_BlastFlight3:
     {
         if (!QOR_CHECK(d.MultiAnimIndex < kNumBlastFlightAnims, "uIndex < kNumBlastFlightAnims"))
             d.MultiAnimIndex = 0;
@@ -478,7 +477,7 @@ void GrubPoser::PoseStateClip(float dt, float vx, float vy)
         }
         break;
     }
-    case kAnim_KnockedOut:
+    case kGrubAnim_KnockedOut:
         if (d.Flags & kFlag_KnockOutEntry)
         {
             if (t > m_afLengths[kMatch_RecoverBack])
@@ -504,32 +503,39 @@ void GrubPoser::PoseStateClip(float dt, float vx, float vy)
             }
         }
         break;
-    case kAnim_Skid:
+    case kGrubAnim_Skid:
         restarting(kMatch_Skid);
         break;
-    case kAnim_RopeSwing:
+    case kGrubAnim_RopeSwing:
         looping(kMatch_RopeSwing);
         break;
-    case kAnim_Dive:
+    case kGrubAnim_Dive:
         if (t < m_afLengths[kMatch_Dive])
         {
             d.AnimTime = t;
             PoseClip(m_auClips[kMatch_Dive], t, 1.0f);
         }
         break;
-    case kAnim_BuriedRecover:
+    case kGrubAnim_BuriedRecover:
         flagged(kMatch_BuriedRecover, kFlag_BuriedRecoverDone);
         break;
-    case kAnim_Electrocuted:
+    case kGrubAnim_Electrocuted:
         if (flagged(kMatch_Electrocuted, kFlag_ElectrocutedDone) && m_bTwinFound && t < m_fElectrocutedTwinLength &&
             !IsSimulating())
             GetElectrocutedMesh()->SetAnimPose(m_uElectrocutedTwinClip, t, 1.0f);
         break;
-    case kAnim_UnderWater:
+    case kGrubAnim_UnderWater:
         looping(kMatch_UnderWater);
         break;
-    case kAnim_Vault:
+    case kGrubAnim_Vault:
         flagged(kMatch_Vault, kFlag_AnimFinished);
+        break;
+    case kGrubAnim_Aim:
+        // A dying grub waits in this state for the animation to finish: the
+        // reserved "Die" clip's length measures it, without posing it.
+        d.AnimTime = t;
+        if (t >= m_afLengths[kMatch_Die])
+            d.Flags |= kFlag_AnimFinished;
         break;
     default:
         break;
@@ -540,7 +546,7 @@ void GrubPoser::PoseWalk(float dt)
 {
     LogicalData& d = m_Ld;
     const float fLength = d.WalkLength;
-    if (d.AnimState == kAnim_Walk)
+    if (d.AnimState == kGrubAnim_Walk)
     {
         d.WalkTime += d.AnimRate * dt;
         SmoothTowardsWeighted(d.WalkWeight, 1.0f, 1.0f, 0.1f, dt * 10.0f);
@@ -559,7 +565,7 @@ void GrubPoser::PoseWalk(float dt)
     {
         while (d.WalkTime >= fLength)
             d.WalkTime -= fLength;
-        if (d.AnimState == kAnim_Walk && m_pWalkSound && !IsSimulating())
+        if (d.AnimState == kGrubAnim_Walk && m_pWalkSound && !IsSimulating())
             m_pWalkSound->PlayAt(d.WalkSoundPos[0], d.WalkSoundPos[1], 0);
     }
     else if (m_pWalkSound && !IsSimulating())
@@ -589,7 +595,7 @@ void GrubPoser::Update(float x, float y, float z, float vx, float vy, int32_t nF
             pMesh->SetPosition(XVector3f{x, y, z});
         }
         // Shown or hidden only when that changes.
-        const int8_t nVisible = static_cast<int8_t>((bVisible ? 1 : 0) | (d.AnimState == kAnim_Electrocuted ? 2 : 0));
+        const int8_t nVisible = static_cast<int8_t>((bVisible ? 1 : 0) | (d.AnimState == kGrubAnim_Electrocuted ? 2 : 0));
         if (nVisible != m_nVisible)
         {
             m_nVisible = nVisible;
@@ -598,7 +604,7 @@ void GrubPoser::Update(float x, float y, float z, float vx, float vy, int32_t nF
                 if (MeshView* p = GetAttachment(i))
                     p->SetVisible(bVisible);
             if (MeshView* p = GetElectrocutedMesh())
-                p->SetVisible(bVisible && d.AnimState == kAnim_Electrocuted);
+                p->SetVisible(bVisible && d.AnimState == kGrubAnim_Electrocuted);
         }
         if (m_pBubble)
             m_pBubble->SetPosition(XVector3f{x, y, z});
@@ -709,6 +715,27 @@ void GrubPoser::CreateBubbleAndGravestone(uint32_t uTeam, float fScale, float fH
             m_pGravestone->SetScale(XVector3f{fScale, fScale * fHeight, fScale});
         }
     }
+}
+
+void GrubPoser::UpdateFromGrub(const XVector2f& vPosition, const XVector2f& vVelocity, const XVector2f& vLook,
+                               int32_t nFacing, bool bShowLook)
+{
+    Update(vPosition.x, vPosition.y, 0.0f, vVelocity.x, vVelocity.y, nFacing, !m_bHidden);
+}
+
+void GrubPoser::SetGravestone(bool bShow)
+{
+    if (!m_pGravestone || IsSimulating())
+        return;
+    if (bShow)
+        m_pGravestone->SetPosition(XVector3f{m_Ld.WalkSoundPos[0], m_Ld.WalkSoundPos[1], m_Ld.WalkSoundPos[2]});
+    m_pGravestone->SetVisible(bShow);
+}
+
+void GrubPoser::StopSlideEffect()
+{
+    if (!IsSimulating() && HoldsEffect(m_Ld.SlideFX))
+        GrubPoserHooks::Get().StopEffect(m_Ld.SlideFX);
 }
 
 void GrubPoser::HideGravestone()

@@ -3,8 +3,8 @@
 // in the logical step, blends the walk cycle in and out, spins the body in
 // a blast flight and a fall, picks the splat scene and recover clip of a
 // landing, and runs the knock-out, shield and slide effects. The grub sets
-// one of 23 animation states on each state change and calls Update once
-// per logical step.
+// one of the 23 animation states of GrubAnimState on each state change and
+// calls Update once per logical step, both through its GrubPoserLink.
 //
 // The 268-byte logical block below is what snapshots add ahead of the
 // core's pose state, so a restored grub continues its clip from the saved
@@ -14,43 +14,15 @@
 #include <cstdint>
 
 #include "grubs/Grubs/GrubPoserCore.h"
+#include "grubs/Grubs/GrubPoserLink.h"
 
 class BaseSound;
 
-class GrubPoser : public GrubPoserCore
+class GrubPoser : public GrubPoserCore, public GrubPoserLink
 {
     QOR_DECLARE_TASK_CLASS(GrubPoser, XEntityClass)
 
 public:
-    // The animation states (the grub stores these values).
-    enum eAnimState : uint32_t
-    {
-        kAnim_None = 0,
-        kAnim_Walk = 1,
-        kAnim_JumpStart = 2,
-        kAnim_Jump = 3,
-        kAnim_Backflip = 4,
-        kAnim_Forwardflip = 5,
-        kAnim_JumpLoop = 6,
-        kAnim_Fall = 7,
-        kAnim_BlastFlight1 = 8,
-        kAnim_BlastFlight2 = 9,
-        kAnim_BlastFlight3 = 10,
-        kAnim_BlastLanding = 11,
-        kAnim_FallLanding = 12,
-        kAnim_Aim = 13,
-        kAnim_NoClip = 14,
-        kAnim_KnockedOut = 15,
-        kAnim_Skid = 16,
-        kAnim_RopeSwing = 17,
-        kAnim_Dive = 18,
-        kAnim_BuriedRecover = 19,
-        kAnim_Electrocuted = 20,
-        kAnim_UnderWater = 21,
-        kAnim_Vault = 22,
-        kNumAnimStates
-    };
-
     // The clips found by name after the mesh exists.
     enum eMatchClip : uint32_t
     {
@@ -140,17 +112,17 @@ public:
 
     // Builds the grub of that round index: its class mesh, the team's
     // attachments, the clips.
-    void CreateGrubMesh(int32_t nGrubIndex);
-    void SetAnimState(uint32_t uState);
-    uint32_t GetAnimState() const { return m_Ld.AnimState; }
-    void ResetStateAnims();
-    void SetAnimRate(float fRate);
-    bool IsAnimFinished() const { return (m_Ld.Flags & kFlag_AnimFinished) != 0; }
-    bool IsElectrocutedDone() const { return (m_Ld.Flags & kFlag_ElectrocutedDone) != 0; }
-    void ClearElectrocutedDone() { m_Ld.Flags &= ~kFlag_ElectrocutedDone; }
-    bool IsBuriedRecoverDone() const { return (m_Ld.Flags & kFlag_BuriedRecoverDone) != 0; }
+    void CreateGrubMesh(int32_t nGrubIndex) override;
+    void SetAnimState(uint32_t uState) override;
+    uint32_t GetAnimState() const override { return m_Ld.AnimState; }
+    void ResetStateAnims() override;
+    void SetAnimRate(float fRate) override;
+    bool IsAnimFinished() const override { return (m_Ld.Flags & kFlag_AnimFinished) != 0; }
+    bool IsElectrocutedDone() const override { return (m_Ld.Flags & kFlag_ElectrocutedDone) != 0; }
+    void ClearElectrocutedDone() override { m_Ld.Flags &= ~kFlag_ElectrocutedDone; }
+    bool IsBuriedRecoverDone() const override { return (m_Ld.Flags & kFlag_BuriedRecoverDone) != 0; }
     void SetFixedFacing(bool bFixed);
-    void SetActorHandle(uint32_t uHandle);
+    void SetActorHandle(TrackableHandle hGrub) override;
     void SetRenderMode(int32_t nMode) { m_nMode = nMode; }
     int32_t GetRenderMode() const { return m_nMode; }
     // Gadgets that move the body themselves: the next update leaves the
@@ -161,14 +133,24 @@ public:
     // its facing (1 keeps, anything else mirrors) and whether it shows.
     void Update(float x, float y, float z, float vx, float vy, int32_t nFacing, bool bVisible);
 
+    // The grub's side of the update: its body at depth 0, shown unless the
+    // grub is hidden.
+    void UpdateFromGrub(const XVector2f& vPosition, const XVector2f& vVelocity, const XVector2f& vLook,
+                        int32_t nFacing, bool bShowLook) override;
+    void SetHidden(bool bHidden) override { m_bHidden = bHidden; }
+    bool IsHidden() const { return m_bHidden; }
+    // The gravestone stands where the grub was last placed.
+    void SetGravestone(bool bShow) override;
+    void StopSlideEffect() override;
+
     // The particle effects: the shield at the grub (on creates it once, off
     // stops it) and the slide effect at the walk sound's position.
     void SetShield(bool bOn, float x, float y);
-    void StartSlideEffect();
+    void StartSlideEffect() override;
 
     // The thought bubble over a thinking grub: it grows in, bobs while shown
     // and shrinks away when hidden.
-    void ShowThoughtBubble(bool bShow);
+    void ShowThoughtBubble(bool bShow) override;
     void HideGravestone();
     MeshView* GetThoughtBubble() const { return m_pBubble.get(); }
     MeshView* GetGravestone() const { return m_pGravestone.get(); }
@@ -215,6 +197,7 @@ private:
     float m_afBubbleLengths[3] = {};
     int32_t m_nMode = 2;
     bool m_bOverride = false;
+    bool m_bHidden = false;
     int8_t m_nVisible = -1; // what the meshes were last told (-1: nothing yet)
     float m_fRoll = 0.0f;
 };

@@ -4,6 +4,7 @@
 // mid-jump and the knock-out's effect.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "GrubPoserTestSupport.h"
 #include "RecordingMeshView.h"
+#include "grubs/Grubs/Grub.h"
 #include "grubs/Grubs/GrubPoser.h"
 #include "grubs/Grubs/GrubPoserHooks.h"
 #include "support/AssertCatcher.h"
@@ -131,19 +133,19 @@ TEST_F(MatchPoserFixture, EachStatePosesItsClipByItsRule)
         uint32_t uFlag;
     };
     const Case cases[] = {
-        {GrubPoser::kAnim_JumpStart, GrubPoser::kMatch_JumpStart, 20, 0.5f, 0},         // clamped
-        {GrubPoser::kAnim_Jump, GrubPoser::kMatch_Jump, 40, 1.0f, 0},                   // clamped
-        {GrubPoser::kAnim_Backflip, GrubPoser::kMatch_Backflip, 10, 0.33f, 0},          // clamped, running
-        {GrubPoser::kAnim_JumpLoop, GrubPoser::kMatch_Jump, 40, 0.32f, 0},              // looping
-        {GrubPoser::kAnim_RopeSwing, GrubPoser::kMatch_RopeSwing, 40, 0.32f, 0},        // looping
-        {GrubPoser::kAnim_UnderWater, GrubPoser::kMatch_UnderWater, 40, 0.32f, 0},      // looping
-        {GrubPoser::kAnim_Skid, GrubPoser::kMatch_Skid, 20, 0.132f, 0},                 // restarting
-        {GrubPoser::kAnim_BlastFlight2, GrubPoser::kMatch_BlastFlight2, 40, 0.297f, 0}, // restarting
-        {GrubPoser::kAnim_Dive, GrubPoser::kMatch_Dive, 20, 0.495f, 0},                 // held
-        {GrubPoser::kAnim_BuriedRecover, GrubPoser::kMatch_BuriedRecover, 20, 0.495f,
+        {kGrubAnim_JumpStart, GrubPoser::kMatch_JumpStart, 20, 0.5f, 0},         // clamped
+        {kGrubAnim_Jump, GrubPoser::kMatch_Jump, 40, 1.0f, 0},                   // clamped
+        {kGrubAnim_Backflip, GrubPoser::kMatch_Backflip, 10, 0.33f, 0},          // clamped, running
+        {kGrubAnim_JumpLoop, GrubPoser::kMatch_Jump, 40, 0.32f, 0},              // looping
+        {kGrubAnim_RopeSwing, GrubPoser::kMatch_RopeSwing, 40, 0.32f, 0},        // looping
+        {kGrubAnim_UnderWater, GrubPoser::kMatch_UnderWater, 40, 0.32f, 0},      // looping
+        {kGrubAnim_Skid, GrubPoser::kMatch_Skid, 20, 0.132f, 0},                 // restarting
+        {kGrubAnim_BlastFlight2, GrubPoser::kMatch_BlastFlight2, 40, 0.297f, 0}, // restarting
+        {kGrubAnim_Dive, GrubPoser::kMatch_Dive, 20, 0.495f, 0},                 // held
+        {kGrubAnim_BuriedRecover, GrubPoser::kMatch_BuriedRecover, 20, 0.495f,
          GrubPoser::kFlag_BuriedRecoverDone},
-        {GrubPoser::kAnim_Electrocuted, GrubPoser::kMatch_Electrocuted, 20, 0.495f, GrubPoser::kFlag_ElectrocutedDone},
-        {GrubPoser::kAnim_Vault, GrubPoser::kMatch_Vault, 20, 0.495f, GrubPoser::kFlag_AnimFinished},
+        {kGrubAnim_Electrocuted, GrubPoser::kMatch_Electrocuted, 20, 0.495f, GrubPoser::kFlag_ElectrocutedDone},
+        {kGrubAnim_Vault, GrubPoser::kMatch_Vault, 20, 0.495f, GrubPoser::kFlag_AnimFinished},
     };
     for (const Case& c : cases)
     {
@@ -166,18 +168,18 @@ TEST_F(MatchPoserFixture, EachStatePosesItsClipByItsRule)
 TEST_F(MatchPoserFixture, FallingAgainKeepsTheSpin)
 {
     GrubPoser* p = MakeMatchPoser();
-    p->SetAnimState(GrubPoser::kAnim_Fall);
+    p->SetAnimState(kGrubAnim_Fall);
     Run(p, 10);
     const float fSpin = p->GetLogicalData().SpinAngle;
     const float fTime = p->GetLogicalData().AnimTime;
     EXPECT_NEAR(fSpin, 0.33f, 1e-5f);
     const uint32_t uDisplay = p->GetLogicalData().GadgetDisplay;
-    p->SetAnimState(GrubPoser::kAnim_Fall);
+    p->SetAnimState(kGrubAnim_Fall);
     EXPECT_EQ(p->GetLogicalData().SpinAngle, fSpin);
     EXPECT_EQ(p->GetLogicalData().AnimTime, fTime);
     EXPECT_EQ(p->GetLogicalData().GadgetDisplay, uDisplay);
-    p->SetAnimState(GrubPoser::kAnim_Jump);
-    p->SetAnimState(GrubPoser::kAnim_Fall);
+    p->SetAnimState(kGrubAnim_Jump);
+    p->SetAnimState(kGrubAnim_Fall);
     EXPECT_EQ(p->GetLogicalData().SpinAngle, 0.0f);
 }
 
@@ -195,14 +197,14 @@ TEST_F(MatchPoserFixture, LandingsChooseTheirSplatBySpin)
         const char* pszScene;
     };
     const Case cases[] = {
-        {GrubPoser::kAnim_BlastLanding, 45.0f, 0, "BlastSplatFront"},
-        {GrubPoser::kAnim_BlastLanding, 180.0f, 2, "BlastSplatBuried"},
-        {GrubPoser::kAnim_BlastLanding, 300.0f, 1, "BlastSplatBack"},
-        {GrubPoser::kAnim_BlastLanding, 405.0f, 0, "BlastSplatFront"},
-        {GrubPoser::kAnim_BlastLanding, -180.0f, 2, "BlastSplatBuried"},
-        {GrubPoser::kAnim_BlastLanding, -60.0f, 1, "BlastSplatBack"},
-        {GrubPoser::kAnim_FallLanding, 180.0f, 2, "FallSplat"},
-        {GrubPoser::kAnim_FallLanding, 45.0f, 0, "FallSplat"},
+        {kGrubAnim_BlastLanding, 45.0f, 0, "BlastSplatFront"},
+        {kGrubAnim_BlastLanding, 180.0f, 2, "BlastSplatBuried"},
+        {kGrubAnim_BlastLanding, 300.0f, 1, "BlastSplatBack"},
+        {kGrubAnim_BlastLanding, 405.0f, 0, "BlastSplatFront"},
+        {kGrubAnim_BlastLanding, -180.0f, 2, "BlastSplatBuried"},
+        {kGrubAnim_BlastLanding, -60.0f, 1, "BlastSplatBack"},
+        {kGrubAnim_FallLanding, 180.0f, 2, "FallSplat"},
+        {kGrubAnim_FallLanding, 45.0f, 0, "FallSplat"},
     };
     for (const Case& c : cases)
     {
@@ -214,14 +216,14 @@ TEST_F(MatchPoserFixture, LandingsChooseTheirSplatBySpin)
     // Through the states: a fall spun upside down lands buried, and so does
     // a blast flight that spun there (its spin is kept for the landing).
     GrubPoser* p = MakeMatchPoser();
-    p->SetAnimState(GrubPoser::kAnim_Fall);
+    p->SetAnimState(kGrubAnim_Fall);
     Run(p, 95); // 3.135 radians
-    p->SetAnimState(GrubPoser::kAnim_FallLanding);
+    p->SetAnimState(kGrubAnim_FallLanding);
     EXPECT_EQ(p->GetLogicalData().MultiAnimIndex, 2u);
-    p->SetAnimState(GrubPoser::kAnim_BlastFlight3);
+    p->SetAnimState(kGrubAnim_BlastFlight3);
     Run(p, 20); // at rest it spins 270 degrees a second
     EXPECT_NEAR(p->GetLogicalData().SpinAngle, 20 * 4.712389f * 0.033f, 1e-4f);
-    p->SetAnimState(GrubPoser::kAnim_BlastLanding);
+    p->SetAnimState(kGrubAnim_BlastLanding);
     EXPECT_EQ(p->GetLogicalData().MultiAnimIndex, 2u);
 }
 
@@ -238,7 +240,7 @@ TEST_F(MatchPoserFixture, BlastSpinStaysWithinItsLimits)
     for (const auto& c : cases)
         EXPECT_FLOAT_EQ(GrubPoser::BlastSpinRate(c.vx), c.fRate) << c.vx;
     GrubPoser* p = MakeMatchPoser();
-    p->SetAnimState(GrubPoser::kAnim_BlastFlight3);
+    p->SetAnimState(kGrubAnim_BlastFlight3);
     Run(p, 1, -50.0f, 0.0f);
     EXPECT_FLOAT_EQ(p->GetLogicalData().SpinAngle, -12.566371f * 0.033f);
     EXPECT_FLOAT_EQ(p->GetRoll(), p->GetLogicalData().SpinAngle);
@@ -251,11 +253,11 @@ TEST_F(MatchPoserFixture, AStoppedWalkFinishesItsStepBeforeFading)
     for (const auto& [nSteps, fEnd] : {std::pair<int32_t, float>{9, 0.0f}, std::pair<int32_t, float>{21, 1.0f}})
     {
         GrubPoser* p = MakeMatchPoser();
-        p->SetAnimState(GrubPoser::kAnim_Walk);
+        p->SetAnimState(kGrubAnim_Walk);
         Run(p, nSteps);
         const float fWeight = p->GetLogicalData().WalkWeight;
         EXPECT_GT(fWeight, 0.2f);
-        p->SetAnimState(GrubPoser::kAnim_None);
+        p->SetAnimState(kGrubAnim_None);
         Run(p, 1);
         // The step moves first; the weight waits for it.
         EXPECT_EQ(p->GetLogicalData().WalkWeight, fWeight);
@@ -276,7 +278,7 @@ TEST_F(MatchPoserFixture, AStoppedWalkFinishesItsStepBeforeFading)
 TEST_F(MatchPoserFixture, ARestoredJumpContinuesFromItsTime)
 {
     GrubPoser* a = MakeMatchPoser();
-    a->SetAnimState(GrubPoser::kAnim_Jump);
+    a->SetAnimState(kGrubAnim_Jump);
     Run(a, 10);
     const std::vector<uint8_t> saved = Snapshot(a);
     ASSERT_EQ(saved.size(), 749u);
@@ -295,7 +297,7 @@ TEST_F(MatchPoserFixture, ARestoredJumpContinuesFromItsTime)
 TEST_F(MatchPoserFixture, TheKnockOutMakesItsEffectOnce)
 {
     GrubPoser* p = MakeMatchPoser();
-    p->SetAnimState(GrubPoser::kAnim_KnockedOut);
+    p->SetAnimState(kGrubAnim_KnockedOut);
     Run(p, 10);
     EXPECT_TRUE(m_Effects.m_Calls.empty());
     EXPECT_NE(p->GetLogicalData().Flags & GrubPoser::kFlag_KnockOutEntry, 0u);
@@ -303,13 +305,13 @@ TEST_F(MatchPoserFixture, TheKnockOutMakesItsEffectOnce)
     EXPECT_EQ(p->GetLogicalData().Flags & GrubPoser::kFlag_KnockOutEntry, 0u);
     EXPECT_EQ(m_Effects.m_Calls, (std::vector<std::string>{"create KnockOutLoopFX", "start 5"}));
     EXPECT_EQ(p->GetLogicalData().KnockOutFX, 5);
-    p->SetAnimState(GrubPoser::kAnim_None);
+    p->SetAnimState(kGrubAnim_None);
     EXPECT_EQ(p->GetLogicalData().KnockOutFX, -1);
     EXPECT_EQ(m_Effects.m_Calls.back(), "destroy 5");
 
     m_Effects.m_nNext = 48;
     AssertCatcher catcher;
-    p->SetAnimState(GrubPoser::kAnim_KnockedOut);
+    p->SetAnimState(kGrubAnim_KnockedOut);
     Run(p, 20);
     EXPECT_TRUE(catcher.Saw("Invalid Particle Handle"));
     EXPECT_EQ(p->GetLogicalData().KnockOutFX, -1);
@@ -349,5 +351,66 @@ TEST_F(MatchPoserFixture, AGrubMeshNeedsTheTeamLogic)
     p->CreateGrubMesh(3);
     EXPECT_TRUE(catcher.Saw("TeamLogic not initialised"));
     EXPECT_EQ(p->GetMesh(), nullptr);
+}
+// A grub makes its poser through the class registry and drives it through
+// the link: its state changes set the poser's animation states, the
+// poser's flags end them, and the grub's update reaches the poser's.
+TEST_F(MatchPoserFixture, AGrubDrivesTheMatchPoserItMakes)
+{
+    Grub* pGrub = QorNewTask<Grub>();
+    pGrub->AddRef();
+    pGrub->Initialise();
+    GrubPoser* p = dynamic_cast<GrubPoser*>(pGrub->GetPoserTask());
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(&pGrub->GetPoser(), static_cast<GrubPoserLink*>(p));
+    EXPECT_EQ(p->GetLogicalData().ActorHandle, pGrub->GetHandle().m_uValue);
+    ASSERT_EQ(p->CreateMesh("Scout", "Main:Grubs,ForegroundShadow:Shadow", false), S_OK);
+    Run(p, 0);
+
+    struct Case
+    {
+        const char* pszWhat;
+        void (Grub::*pChange)();
+        uint32_t uAnim;
+    };
+    const Case aCases[] = {
+        {"electrocuted", &Grub::Electrocute, kGrubAnim_Electrocuted},
+        {"resurrected", &Grub::Resurrect, kGrubAnim_BuriedRecover},
+    };
+    for (const Case& c : aCases)
+    {
+        (pGrub->*c.pChange)();
+        EXPECT_EQ(p->GetAnimState(), c.uAnim) << c.pszWhat;
+    }
+    pGrub->Electrocute();
+    EXPECT_FALSE(pGrub->GetPoser().IsElectrocutedDone());
+    Run(p, 20);
+    EXPECT_TRUE(pGrub->GetPoser().IsElectrocutedDone());
+    pGrub->SetKnockedOut(true);
+    EXPECT_EQ(p->GetAnimState(), uint32_t(kGrubAnim_KnockedOut));
+
+    // The death animation (state 13) ends after the "Die" clip's second.
+    pGrub->GetPoser().SetAnimState(kGrubAnim_Aim);
+    Run(p, 29);
+    EXPECT_FALSE(pGrub->GetPoser().IsAnimFinished());
+    Run(p, 2);
+    EXPECT_TRUE(pGrub->GetPoser().IsAnimFinished());
+
+    // The grub's update places the poser, hidden while the grub hides.
+    TaskManager::SetUpdateType(kUpdateTypeLogical);
+    pGrub->GetPoser().UpdateFromGrub(XVector2f{30.0f, 40.0f}, XVector2f{0.0f, 0.0f}, XVector2f{0.0f, 1.0f}, 1, true);
+    TaskManager::SetUpdateType(kUpdateTypeNone);
+    EXPECT_EQ(p->GetLogicalData().WalkSoundPos[0], 30.0f);
+    EXPECT_EQ(p->GetLogicalData().WalkSoundPos[1], 40.0f);
+    RecordingMeshes::Get().m_Log.clear();
+    pGrub->SetHidden(true);
+    TaskManager::SetUpdateType(kUpdateTypeLogical);
+    pGrub->GetPoser().UpdateFromGrub(XVector2f{30.0f, 40.0f}, XVector2f{0.0f, 0.0f}, XVector2f{0.0f, 1.0f}, 1, true);
+    TaskManager::SetUpdateType(kUpdateTypeNone);
+    EXPECT_TRUE(p->IsHidden());
+    const std::vector<std::string>& log = RecordingMeshes::Get().m_Log;
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(),
+                            [](const std::string& e) { return e.find("visible 0") != std::string::npos; }));
+    pGrub->Release();
 }
 } // namespace
