@@ -15,8 +15,13 @@
 
 #include "grubs/Grubs/GrubPoserCore.h"
 #include "grubs/Grubs/GrubPoserLink.h"
+#include "xmath/XVector3.h"
 
 class BaseSound;
+namespace Script
+{
+class Datum;
+}
 
 class GrubPoser : public GrubPoserCore, public GrubPoserLink
 {
@@ -67,6 +72,48 @@ public:
     static constexpr uint32_t kFlag_FixedFacing = 0x100;
     static constexpr uint32_t kFlag_Clocked = 0x200; // a first update has set the clock
 
+    // The gadget display states.
+    enum eGadgetDisplay : uint32_t
+    {
+        kGadget_None = 0,
+        kGadget_Drawing = 1,
+        kGadget_Holding = 2,
+        kGadget_PreFire = 3,
+        kGadget_Fire = 4,
+        kGadget_PreLoop = 5,
+        kGadget_Loop = 6,
+        kGadget_LeftRight = 7,
+    };
+    // The gadget's clips, in the order of their keys.
+    enum eGadgetClip : uint32_t
+    {
+        kGadgetClip_Draw,
+        kGadgetClip_Hold,
+        kGadgetClip_Aim,
+        kGadgetClip_PreFire,
+        kGadgetClip_Fire,
+        kGadgetClip_PreLoop,
+        kGadgetClip_Loop,
+        kGadgetClip_LeftRight,
+        kNumGadgetClips
+    };
+    static const char* GetGadgetClipKey(uint32_t uClip);
+    // Bits of LogicalData::GadgetFlags.
+    static constexpr uint32_t kGadgetFlag_Pending = 0x1;
+    static constexpr uint32_t kGadgetFlag_Visible = 0x2;
+    static constexpr uint32_t kGadgetFlag_AlwaysShow = 0x4;
+    static constexpr uint32_t kGadgetFlag_ShowDuringFire = 0x8;
+    // The gadget sounds.
+    enum eGadgetSound : uint32_t
+    {
+        kGadgetSound_Equip = 0,
+        kGadgetSound_Hold = 1,
+        kNumGadgetSounds
+    };
+    // The tail's nodes and clips.
+    static constexpr uint32_t kNumTailNodes = 4;
+    static constexpr uint32_t kNumTailClips = 5;
+
     static constexpr uint32_t kLogicalSize = 268;
     static constexpr uint32_t kMatchSnapshotSize = kLogicalSize + GrubPoserCore::kSnapshotSize;
 
@@ -94,8 +141,21 @@ public:
         int32_t KnockOutFX;
         int32_t ShieldFX;
         int32_t SlideFX;
-        // The held gadget's display and the tail keep their state here.
-        uint8_t Display[184];
+        // The held gadget's display: the item shown (-1: none), its flags,
+        // the display state's clip time, the aim in -1 .. 1, and the eight
+        // clips on the gadget mesh and on the grub mesh (-1: absent).
+        int32_t GadgetEquip;
+        uint32_t GadgetFlags;
+        float GadgetTime;
+        float AimAngle;
+        int32_t GadgetClips[8];
+        int32_t GrubGadgetClips[8];
+        // The tail: the body's last position and the five tail clips'
+        // positions in 0 .. 1 (three angles, the lag and the twist).
+        float TailLast[2];
+        float Tail[5];
+        uint32_t TailFlags;
+        uint8_t Reserved[72];
     };
     static_assert(sizeof(LogicalData) == kLogicalSize, "the match poser's logical block");
 
@@ -163,6 +223,32 @@ public:
     // second, signed like vx).
     static float BlastSpinRate(float vx);
 
+    // The held gadget (Part of the same update): ShowGadget reads the
+    // item's "Gadget" display data (pGadget: that datum, null: the item's
+    // own from the equipment data), builds its mesh hidden and marks it
+    // pending; DrawGadget shows it and plays the draw clips; PutAwayGadget
+    // hides it; FireGadget and StartGadgetLoop play the fire and loop clips.
+    void ShowGadget(int32_t nEquip, const Script::Datum* pGadget = nullptr);
+    void DrawGadget();
+    void PutAwayGadget();
+    void FireGadget(float x, float y);
+    void StartGadgetLoop(float x, float y);
+    bool IsGadgetFiring() const
+    {
+        return m_Ld.GadgetDisplay == kGadget_PreFire || m_Ld.GadgetDisplay == kGadget_Fire;
+    }
+    // The gadget's aim in -1 .. 1: it poses the aim and left-right clips.
+    void SetAimAngle(float fAim);
+    // Where an aiming gadget's "AimLocator" (or "3DDetonator") stands;
+    // false without one.
+    bool GetAimPoint(XVector3f* pOut) const;
+    void ClearGadgetDisplay() override { PutAwayGadget(); }
+    void RefreshDisplay() override { ReapplyGadget(); }
+    MeshView* GetGadgetMesh() const { return m_pGadgetMesh.get(); }
+    MeshView* GetHatMesh() const { return m_pHatMesh.get(); }
+    BaseSound* GetGadgetSound(uint32_t u) const { return u < kNumGadgetSounds ? m_apGadgetSounds[u] : nullptr; }
+    float GetTailClipLength(uint32_t u) const { return u < kNumTailClips ? m_afTailLengths[u] : 0.0f; }
+
     const LogicalData& GetLogicalData() const { return m_Ld; }
     uint32_t GetMatchClip(uint32_t uClip) const { return m_auClips[uClip % kNumMatchClips]; }
     float GetMatchClipLength(uint32_t uClip) const { return m_afLengths[uClip % kNumMatchClips]; }
@@ -171,6 +257,20 @@ public:
     BaseSound* GetWalkSound() const { return m_pWalkSound; }
 
 private:
+    void UpdateGadget(float dt);
+    void UpdateTail(float x, float y, float dt);
+    void FindTail();
+    // Builds the gadget's meshes and finds its clips from the display data
+    // (the logical block keeps the item and state).
+    bool BuildGadget(const Script::Datum* pGadget);
+    void ReleaseGadget();
+    void ReapplyGadget();
+    void PoseGadgetClip(uint32_t uClip, float fTime, float fWeight);
+    float GadgetClipLength(uint32_t uClip) const;
+    void EnterGadgetState(uint32_t uState);
+    void PlayGadgetSound(uint32_t uSound);
+    bool HasGadgetClip(uint32_t uClip) const;
+    void SetGadgetVisible(bool bVisible);
     // Weighs a clip to 0 when it exists.
     void ClearClip(uint32_t uClip);
     void PoseClip(uint32_t uClip, float fTime, float fWeight);
@@ -200,4 +300,16 @@ private:
     bool m_bHidden = false;
     int8_t m_nVisible = -1; // what the meshes were last told (-1: nothing yet)
     float m_fRoll = 0.0f;
+    BaseSound* m_apGadgetSounds[kNumGadgetSounds] = {};
+    std::unique_ptr<MeshView> m_pGadgetMesh;
+    std::unique_ptr<MeshView> m_pHatMesh;
+    float m_afGadgetLengths[kNumGadgetClips] = {};
+    float m_afGrubGadgetLengths[kNumGadgetClips] = {};
+    // The datum the gadget was shown from (a reference is held).
+    Script::Datum* m_pGadgetDatum = nullptr;
+    uint32_t m_auTailClips[kNumTailClips] = {};
+    float m_afTailLengths[kNumTailClips] = {};
+    bool m_abTailFound[kNumTailClips] = {};
+    // The world positions of the tail's nodes at the last update.
+    XVector3f m_avTailNodes[kNumTailNodes] = {};
 };
