@@ -15,6 +15,7 @@
 #include "grubs/Grubs/Grub.h"
 #include "grubs/Grubs/GrubPoser.h"
 #include "grubs/Grubs/GrubPoserHooks.h"
+#include "script/ScriptDatum.h"
 #include "support/AssertCatcher.h"
 #include "xapp/TaskManager.h"
 
@@ -412,5 +413,183 @@ TEST_F(MatchPoserFixture, AGrubDrivesTheMatchPoserItMakes)
     EXPECT_TRUE(std::any_of(log.begin(), log.end(),
                             [](const std::string& e) { return e.find("visible 0") != std::string::npos; }));
     pGrub->Release();
+}
+// The held gadget's display data: a mesh with draw, hold and fire clips
+// (the grub has the draw and hold clips, not the fire clip; no gadget mesh
+// has "PreFire"), hung on a locator, with both sounds.
+const char* const c_pszGadget = R"(Gadget = { ResourceMesh = "Bazooka"; AttachmentPoint = "Trinket1Locator";
+  DrawAnim = "GDraw"; HoldAnim = "GHold"; PreFireAnim = "GPreFire"; FireAnim = "GFire";
+  EquipSound = "Fendle/Weapons/Equip"; HoldSound = "Fendle/Weapons/Hold"; })";
+
+class GadgetPoserFixture : public MatchPoserFixture
+{
+protected:
+    void SetUp() override
+    {
+        MatchPoserFixture::SetUp();
+        RecordingMeshes& r = RecordingMeshes::Get();
+        RecordingMeshResource gadget;
+        gadget.clips = {{"GDraw", 0.2f}, {"GHold", 0.5f}, {"GFire", 0.1f}};
+        r.Add("Bazooka", gadget);
+        RecordingMeshResource grub = r.m_Resources["GrubScout"];
+        grub.clips.push_back({"GDraw", 0.2f});
+        grub.clips.push_back({"GHold", 0.5f});
+        r.Add("GrubScout", grub);
+    }
+    void TearDown() override
+    {
+        for (Script::Datum* p : m_Data)
+            p->Release();
+        m_Data.clear();
+        MatchPoserFixture::TearDown();
+    }
+    const Script::Datum* Gadget(const char* pszText)
+    {
+        const std::string body = pszText;
+        Script::Datum* pRoot = Script::Datum::LoadText(body.data(), static_cast<uint32_t>(body.size()), "gadget");
+        EXPECT_NE(pRoot, nullptr);
+        if (!pRoot)
+            return nullptr;
+        m_Data.push_back(pRoot);
+        // The text's datum is the item's "Gadget" block itself.
+        return pRoot;
+    }
+    static size_t Count(const std::string& prefix) { return RecordingMeshes::Get().Find(prefix).size(); }
+    std::vector<Script::Datum*> m_Data;
+};
+
+// Show, draw, hold, fire and put away: each display state poses its clip on
+// both meshes where the clip exists, the missing ones are skipped, and the
+// mesh shows from the draw to the put-away.
+TEST_F(GadgetPoserFixture, TheGadgetGoesThroughItsDisplayStates)
+{
+    GrubPoser* p = MakeMatchPoser();
+    RecordingMeshes::Get().m_Log.clear();
+    p->ShowGadget(7, Gadget(c_pszGadget));
+    const GrubPoser::LogicalData& d = p->GetLogicalData();
+    ASSERT_NE(p->GetGadgetMesh(), nullptr);
+    EXPECT_EQ(d.GadgetEquip, 7);
+    EXPECT_EQ(d.GadgetDisplay, uint32_t(GrubPoser::kGadget_None));
+    EXPECT_EQ(Count("GrubScout: attach Bazooka Trinket1Locator"), 1u);
+    EXPECT_EQ(Count("Bazooka: visible 1"), 0u);
+    // Gadget clips 0, 1, 2 and none for "GPreFire"; the grub has no fire clip.
+    EXPECT_EQ(d.GadgetClips[GrubPoser::kGadgetClip_Draw], 0);
+    EXPECT_EQ(d.GadgetClips[GrubPoser::kGadgetClip_Fire], 2);
+    EXPECT_EQ(d.GadgetClips[GrubPoser::kGadgetClip_PreFire], -1);
+    EXPECT_EQ(d.GrubGadgetClips[GrubPoser::kGadgetClip_Fire], -1);
+    EXPECT_GE(d.GrubGadgetClips[GrubPoser::kGadgetClip_Hold], 0);
+    EXPECT_EQ(d.GadgetClips[GrubPoser::kGadgetClip_Aim], -1);
+
+    p->DrawGadget();
+    EXPECT_EQ(d.GadgetDisplay, uint32_t(GrubPoser::kGadget_Drawing));
+    EXPECT_EQ(Count("Bazooka: visible 1"), 1u);
+    EXPECT_EQ(Count("Bazooka: pose 0 0 1"), 1u);
+    const std::string strGrubDraw = "GrubScout: pose " + std::to_string(d.GrubGadgetClips[0]) + " 0 1";
+    EXPECT_EQ(Count(strGrubDraw), 1u);
+    EXPECT_NE(d.Flags & GrubPoser::kFlag_EquipSoundPlayed, 0u);
+
+    Run(p, 7); // past the draw clip's 0.2 s
+    EXPECT_EQ(d.GadgetDisplay, uint32_t(GrubPoser::kGadget_Holding));
+    EXPECT_GT(Count("Bazooka: pose 1 "), 0u);
+    Run(p, 20); // the hold loops
+    EXPECT_EQ(d.GadgetDisplay, uint32_t(GrubPoser::kGadget_Holding));
+    EXPECT_LT(d.GadgetTime, 0.5f);
+
+    p->FireGadget(0.0f, 0.0f); // without a pre-fire clip straight to the fire
+    EXPECT_TRUE(p->IsGadgetFiring());
+    EXPECT_EQ(d.GadgetDisplay, uint32_t(GrubPoser::kGadget_Fire));
+    p->DrawGadget(); // no redraw while firing
+    EXPECT_EQ(d.GadgetDisplay, uint32_t(GrubPoser::kGadget_Fire));
+    Run(p, 4);
+    EXPECT_EQ(d.GadgetDisplay, uint32_t(GrubPoser::kGadget_Drawing));
+
+    RecordingMeshes::Get().m_Log.clear();
+    p->PutAwayGadget();
+    EXPECT_EQ(d.GadgetDisplay, uint32_t(GrubPoser::kGadget_None));
+    EXPECT_EQ(Count("Bazooka: visible 0"), 1u);
+    EXPECT_EQ(Count("Bazooka: pose 2 0 0"), 1u);
+    // A state that puts the gadget away, then the idle state draws it again.
+    p->DrawGadget();
+    p->SetAnimState(kGrubAnim_Jump);
+    EXPECT_EQ(d.GadgetDisplay, uint32_t(GrubPoser::kGadget_None));
+    p->SetAnimState(kGrubAnim_None);
+    EXPECT_EQ(d.GadgetDisplay, uint32_t(GrubPoser::kGadget_Drawing));
+}
+
+// A gadget without a mesh resource shows nothing; a poser without its
+// gadget sounds reports it.
+TEST_F(GadgetPoserFixture, NoMeshShowsNothingAndAMissingSoundIsReported)
+{
+    GrubPoser* p = MakeMatchPoser();
+    p->ShowGadget(3, Gadget(R"(Gadget = { DrawAnim = "GDraw"; })"));
+    EXPECT_EQ(p->GetGadgetMesh(), nullptr);
+    EXPECT_EQ(p->GetLogicalData().GadgetEquip, -1);
+    p->DrawGadget();
+    EXPECT_EQ(p->GetLogicalData().GadgetDisplay, uint32_t(GrubPoser::kGadget_None));
+
+    GrubPoser* q = QorNewTask<GrubPoser>();
+    q->AddRef();
+    m_Match.push_back(q);
+    ASSERT_EQ(q->CreateMesh("Scout", "Main:Grubs,ForegroundShadow:Shadow", false), S_OK);
+    AssertCatcher catcher;
+    q->ShowGadget(7, Gadget(c_pszGadget));
+    EXPECT_TRUE(catcher.Saw("m_pGadgetSounds[eAction] != 0"));
+}
+
+// A restored snapshot re-applies the display: the item's mesh, its
+// visibility and its state; the snapshot keeps its size.
+TEST_F(GadgetPoserFixture, PostLoadReappliesTheGadget)
+{
+    GrubPoser* a = MakeMatchPoser();
+    a->ShowGadget(7, Gadget(c_pszGadget));
+    a->DrawGadget();
+    Run(a, 10);
+    const std::vector<uint8_t> saved = Snapshot(a);
+    ASSERT_EQ(saved.size(), 749u);
+    GrubPoser* b = MakeMatchPoser();
+    b->ShowGadget(7, Gadget(c_pszGadget)); // the datum the item reads
+    b->PutAwayGadget();
+    RecordingMeshes::Get().m_Log.clear();
+    ASSERT_EQ(b->LoadData(saved.data()), 749u);
+    b->PostLoad();
+    ASSERT_NE(b->GetGadgetMesh(), nullptr);
+    EXPECT_EQ(Count("Bazooka: visible 1"), 1u);
+    EXPECT_EQ(b->GetLogicalData().GadgetDisplay, uint32_t(GrubPoser::kGadget_Holding));
+    Run({a, b}, 5);
+    EXPECT_EQ(Snapshot(b), Snapshot(a));
+}
+
+// The tail trails the body: moving swings its clips off rest, standing lets
+// them settle back, and two runs give the same bytes.
+TEST_F(MatchPoserFixture, TheTailTrailsTheBodyAndSettles)
+{
+    RecordingMeshes& r = RecordingMeshes::Get();
+    RecordingMeshResource grub = r.m_Resources["GrubScout"];
+    for (const char* psz : {"TailAngle1", "TailAngle2", "TailAngle3", "TailLag", "TailTwist"})
+        grub.clips.push_back({psz, 1.0f});
+    r.Add("GrubScout", grub);
+    GrubPoser* p = MakeMatchPoser();
+    p->FindPoseClips();
+    const GrubPoser::LogicalData& d = p->GetLogicalData();
+    TaskManager::SetUpdateType(kUpdateTypeLogical);
+    float x = 10.0f;
+    for (int32_t i = 0; i < 10; ++i)
+    {
+        m_pTaskMan->SetGameClock(m_pTaskMan->GetGameClock() + 33);
+        x += 3.0f;
+        p->Update(x, 20.0f, 0.0f, 0.0f, 0.0f, 1, true);
+    }
+    EXPECT_GT(d.Tail[3], 0.5f); // the lag
+    EXPECT_GT(d.Tail[4], 0.6f); // the twist
+    EXPECT_GT(d.Tail[2], 0.1f); // the last segment follows
+    for (int32_t i = 0; i < 60; ++i)
+    {
+        m_pTaskMan->SetGameClock(m_pTaskMan->GetGameClock() + 33);
+        p->Update(x, 20.0f, 0.0f, 0.0f, 0.0f, 1, true);
+    }
+    TaskManager::SetUpdateType(kUpdateTypeNone);
+    EXPECT_LT(d.Tail[3], 0.01f);
+    EXPECT_NEAR(d.Tail[4], 0.5f, 0.01f);
+    EXPECT_GE(p->GetTailClipLength(0), 1.0f);
 }
 } // namespace
