@@ -395,8 +395,9 @@ int32_t Grub::LogicalUpdate(uint32_t uClock)
     {
         m_Data.m_LookDirection = StepLookDirection(m_Data.m_LookDirection, m_Data.m_GroundNormal);
         const bool bShowLook = TestB(kGrubB_DirectorActor) && !TestA(kGrubA_Phantom) && TestC(kGrubC_ShowLookDirection);
-        GetPoser().UpdateFromGrub(bBody ? body.GetAvatar().m_vPos : XVector2f{0.0f, 0.0f}, m_Data.m_LookDirection,
-                                  GetFacing(), bShowLook);
+        const XVector2f vZero{0.0f, 0.0f};
+        GetPoser().UpdateFromGrub(bBody ? body.GetAvatar().m_vPos : vZero, bBody ? body.GetAvatar().m_vVel : vZero,
+                                  m_Data.m_LookDirection, GetFacing(), bShowLook);
     }
     return 1;
 }

@@ -45,8 +45,9 @@ constexpr int32_t kHateDamage = 28;
 constexpr uint32_t kHudFlagDamageShown = 7;
 // How long a grub takes to start dying, in ms.
 constexpr uint32_t kDyingDelayMs = 400;
-// The poser's death animation.
-constexpr uint32_t kDeathAnim = 13;
+// The poser's death animation is its state 13, the aiming pose; the poser
+// reports it finished once the reserved "Die" clip's length has passed.
+constexpr uint32_t kDeathAnim = kGrubAnim_Aim;
 // The height of the splash of a surrendered grub entering the water.
 constexpr float kSurrenderSplashHeight = -25.0f;
 // Replay markers.

@@ -6,6 +6,7 @@
 #include "grubs/Director/DirectorService.h"
 #include "grubs/Grubs/GrubPoserHooks.h"
 #include "grubs/Grubs/GrubStats.h"
+#include "grubs/Grubs/GrubsIds.h"
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/Match/TeamLogic.h"
 #include "grubs/World/BaseMesh.h"
@@ -13,13 +14,16 @@
 #include "grubs/World/EffectsMan.h"
 #include "grubs/World/MeshViewCreate.h"
 #include "grubs/World/Smoothing.h"
+#include "grubs/framework/EquipData.h"
+#include "script/ScriptDatum.h"
+#include "script/ScriptUtils.h"
 #include "grubs/framework/GameUnit.h"
 #include "grubs/framework/ResourceGroupMan.h"
 #include "grubs/framework/TaskMan.h"
 #include "xbase/XDebug.h"
+#include "xmath/XColor.h"
+#include "xmath/XMatrix.h"
 #include "xmath/XMath.h"
-
-inline constexpr GUID CLSID_GrubPoser = {0x7E3A51C9, 0x4B62, 0x4D0F, {0xA1, 0x58, 0x2C, 0x90, 0x6E, 0x17, 0xD4, 0x3B}};
 
 QOR_IMPLEMENT_TASK_CLASS(GrubPoser, GrubPoserCore, XEntityClass, &CLSID_GrubPoser, &g_GameUnit)
 
@@ -125,10 +129,21 @@ GrubPoser::GrubPoser()
     m_Ld.GrubIndex = -1;
     m_Ld.KnockOutFX = m_Ld.ShieldFX = m_Ld.SlideFX = -1;
     m_Ld.ActorHandle = TrackableHandle().m_uValue;
+    m_Ld.GadgetEquip = -1;
+    for (uint32_t i = 0; i < kNumGadgetClips; ++i)
+        m_Ld.GadgetClips[i] = m_Ld.GrubGadgetClips[i] = -1;
 }
 
 GrubPoser::~GrubPoser()
 {
+    ReleaseGadget();
+    for (BaseSound*& p : m_apGadgetSounds)
+        if (p)
+        {
+            p->Stop(0);
+            p->Release();
+            p = nullptr;
+        }
     m_pBubble.reset();
     m_pGravestone.reset();
     if (m_pWalkSound)
@@ -147,11 +162,19 @@ void GrubPoser::Initialise()
         m_pWalkSound = QorNewTask<BaseSound>();
         m_pWalkSound->AddRef();
     }
+    for (BaseSound*& p : m_apGadgetSounds)
+        if (!p)
+        {
+            p = QorNewTask<BaseSound>();
+            p->AddRef();
+        }
     m_Ld.GrubIndex = -1;
-    m_Ld.AnimState = kAnim_None;
+    m_Ld.AnimState = kGrubAnim_None;
     m_Ld.AnimRate = 0.0f;
     m_Ld.KnockOutFX = m_Ld.ShieldFX = m_Ld.SlideFX = -1;
-    m_Ld.GadgetDisplay = 0;
+    m_Ld.GadgetDisplay = kGadget_None;
+    m_Ld.GadgetEquip = -1;
+    m_Ld.GadgetFlags = 0;
 }
 
 uint32_t GrubPoser::SaveData(uint8_t* pDest)
@@ -173,6 +196,7 @@ void GrubPoser::PostLoad()
     // saved time; the slots of the face are re-applied now.
     for (uint32_t i = 0; i < kNumSlots; ++i)
         ReapplySlot(static_cast<int32_t>(i));
+    ReapplyGadget();
 }
 
 void GrubPoser::FindPoseClips()
@@ -195,6 +219,7 @@ void GrubPoser::FindPoseClips()
     m_fElectrocutedTwinLength = m_bTwinFound ? pTwin->GetAnimLength(m_uElectrocutedTwinClip) : 0.0f;
     if (m_bTwinFound && !IsSimulating())
         pTwin->SetAnimPose(m_uElectrocutedTwinClip, 0.0f, 1.0f);
+    FindTail();
 }
 
 void GrubPoser::ResetPose()
@@ -226,10 +251,10 @@ void GrubPoser::SetFixedFacing(bool bFixed)
     m_Ld.Flags = bFixed ? (m_Ld.Flags | kFlag_FixedFacing) : (m_Ld.Flags & ~kFlag_FixedFacing);
 }
 
-void GrubPoser::SetActorHandle(uint32_t uHandle)
+void GrubPoser::SetActorHandle(TrackableHandle hGrub)
 {
     if (!IsSimulating())
-        m_Ld.ActorHandle = uHandle;
+        m_Ld.ActorHandle = hGrub.m_uValue;
 }
 
 bool GrubPoser::HoldsEffect(int32_t nHandle) const
@@ -278,7 +303,7 @@ void GrubPoser::StopWalkSound()
 
 uint32_t GrubPoser::ChooseSplat(uint32_t uState, float fSpinAngle, const char** ppszScene)
 {
-    const bool bBlast = uState == kAnim_BlastLanding;
+    const bool bBlast = uState == kGrubAnim_BlastLanding;
     // The spin angle in radians, taken modulo a turn with its sign.
     const float a = std::fmod(fSpinAngle, kTwoPi);
     const float fAbs = a < 0.0f ? -a : a;
@@ -311,7 +336,7 @@ void GrubPoser::SetAnimState(uint32_t uState)
 {
     if (IsSimulating())
         return;
-    if (uState != kAnim_None && uState != kAnim_UnderWater)
+    if (uState != kGrubAnim_None && uState != kGrubAnim_UnderWater)
     {
         TrackableValue v;
         v.SetTrackableHandle(TrackableHandle());
@@ -327,49 +352,57 @@ void GrubPoser::SetAnimState(uint32_t uState)
     }
     // The spin carries into a landing from the two spinning states only.
     const uint32_t uOld = m_Ld.AnimState;
-    if (uOld != kAnim_Fall && uOld != kAnim_BlastFlight3)
+    if (uOld != kGrubAnim_Fall && uOld != kGrubAnim_BlastFlight3)
         m_Ld.SpinAngle = 0.0f;
 
     switch (uState)
     {
-    case kAnim_None:
+    case kGrubAnim_None:
         ResetStateAnims();
+        DrawGadget();
         StopWalkSound();
         break;
-    case kAnim_Walk:
+    case kGrubAnim_Walk:
         ResetStateAnims();
+        PutAwayGadget();
         m_Ld.AnimRate = ClassValue(s_nWalkAnimSpeedTweak, m_Ld.GrubIndex, 1.0f);
         StopWalkSound();
         StartWalkSound("Fendle/Weapons/GrubWalk");
         break;
-    case kAnim_Jump:
-    case kAnim_Backflip:
-    case kAnim_Forwardflip:
-    case kAnim_Aim:
-    case kAnim_RopeSwing:
-    case kAnim_Dive:
-    case kAnim_BuriedRecover:
-    case kAnim_Electrocuted:
-    case kAnim_UnderWater:
+    case kGrubAnim_Jump:
+    case kGrubAnim_Backflip:
+    case kGrubAnim_Forwardflip:
+    case kGrubAnim_Aim:
+    case kGrubAnim_RopeSwing:
+    case kGrubAnim_Dive:
+    case kGrubAnim_BuriedRecover:
+    case kGrubAnim_Electrocuted:
+    case kGrubAnim_UnderWater:
+        PutAwayGadget();
         ResetStateAnims();
         StopWalkSound();
         break;
-    case kAnim_Fall:
-        if (uOld != kAnim_Fall)
+    case kGrubAnim_Fall:
+        if (uOld != kGrubAnim_Fall)
+        {
+            PutAwayGadget();
             ResetStateAnims();
+        }
         StopWalkSound();
         break;
-    case kAnim_BlastFlight1:
-    case kAnim_BlastFlight2:
-    case kAnim_BlastFlight3:
+    case kGrubAnim_BlastFlight1:
+    case kGrubAnim_BlastFlight2:
+    case kGrubAnim_BlastFlight3:
+        PutAwayGadget();
         ResetStateAnims();
-        m_Ld.MultiAnimIndex = uState - kAnim_BlastFlight1;
+        m_Ld.MultiAnimIndex = uState - kGrubAnim_BlastFlight1;
         StopWalkSound();
         break;
-    case kAnim_BlastLanding:
-    case kAnim_FallLanding:
+    case kGrubAnim_BlastLanding:
+    case kGrubAnim_FallLanding:
     {
         const float fSpin = m_Ld.SpinAngle;
+        PutAwayGadget();
         ResetStateAnims();
         const char* pszScene = nullptr;
         m_Ld.MultiAnimIndex = ChooseSplat(uState, fSpin, &pszScene);
@@ -382,17 +415,19 @@ void GrubPoser::SetAnimState(uint32_t uState)
         StopWalkSound();
         break;
     }
-    case kAnim_KnockedOut:
+    case kGrubAnim_KnockedOut:
+        PutAwayGadget();
         ResetStateAnims();
         m_Ld.Flags |= kFlag_KnockOutEntry;
         StopWalkSound();
         break;
-    case kAnim_Skid:
+    case kGrubAnim_Skid:
         ResetStateAnims();
         StopWalkSound();
         StartWalkSound("Fendle/Weapons/GrubSlide");
         break;
-    case kAnim_Vault:
+    case kGrubAnim_Vault:
+        PutAwayGadget();
         ResetStateAnims();
         break;
     default:
@@ -437,28 +472,28 @@ void GrubPoser::PoseStateClip(float dt, float vx, float vy)
 
     switch (d.AnimState)
     {
-    case kAnim_JumpStart:
+    case kGrubAnim_JumpStart:
         clamped(kMatch_JumpStart);
         break;
-    case kAnim_Jump:
+    case kGrubAnim_Jump:
         clamped(kMatch_Jump);
         break;
-    case kAnim_Backflip:
+    case kGrubAnim_Backflip:
         clamped(kMatch_Backflip);
         break;
-    case kAnim_Forwardflip:
+    case kGrubAnim_Forwardflip:
         clamped(kMatch_Forwardflip);
         break;
-    case kAnim_JumpLoop:
+    case kGrubAnim_JumpLoop:
         looping(kMatch_Jump);
         break;
-    case kAnim_Fall:
+    case kGrubAnim_Fall:
         looping(kMatch_Fall);
         d.SpinAngle += d.AnimRate * dt;
         break;
-    case kAnim_BlastFlight1:
-    case kAnim_BlastFlight2:
-    case kAnim_BlastFlight3:
+    case kGrubAnim_BlastFlight1:
+    case kGrubAnim_BlastFlight2:
+    case kGrubAnim_BlastFlight3:
     {
         if (!QOR_CHECK(d.MultiAnimIndex < kNumBlastFlightAnims, "uIndex < kNumBlastFlightAnims"))
             d.MultiAnimIndex = 0;
@@ -478,7 +513,7 @@ void GrubPoser::PoseStateClip(float dt, float vx, float vy)
         }
         break;
     }
-    case kAnim_KnockedOut:
+    case kGrubAnim_KnockedOut:
         if (d.Flags & kFlag_KnockOutEntry)
         {
             if (t > m_afLengths[kMatch_RecoverBack])
@@ -504,32 +539,39 @@ void GrubPoser::PoseStateClip(float dt, float vx, float vy)
             }
         }
         break;
-    case kAnim_Skid:
+    case kGrubAnim_Skid:
         restarting(kMatch_Skid);
         break;
-    case kAnim_RopeSwing:
+    case kGrubAnim_RopeSwing:
         looping(kMatch_RopeSwing);
         break;
-    case kAnim_Dive:
+    case kGrubAnim_Dive:
         if (t < m_afLengths[kMatch_Dive])
         {
             d.AnimTime = t;
             PoseClip(m_auClips[kMatch_Dive], t, 1.0f);
         }
         break;
-    case kAnim_BuriedRecover:
+    case kGrubAnim_BuriedRecover:
         flagged(kMatch_BuriedRecover, kFlag_BuriedRecoverDone);
         break;
-    case kAnim_Electrocuted:
+    case kGrubAnim_Electrocuted:
         if (flagged(kMatch_Electrocuted, kFlag_ElectrocutedDone) && m_bTwinFound && t < m_fElectrocutedTwinLength &&
             !IsSimulating())
             GetElectrocutedMesh()->SetAnimPose(m_uElectrocutedTwinClip, t, 1.0f);
         break;
-    case kAnim_UnderWater:
+    case kGrubAnim_UnderWater:
         looping(kMatch_UnderWater);
         break;
-    case kAnim_Vault:
+    case kGrubAnim_Vault:
         flagged(kMatch_Vault, kFlag_AnimFinished);
+        break;
+    case kGrubAnim_Aim:
+        // A dying grub waits in this state for the animation to finish: the
+        // reserved "Die" clip's length measures it, without posing it.
+        d.AnimTime = t;
+        if (t >= m_afLengths[kMatch_Die])
+            d.Flags |= kFlag_AnimFinished;
         break;
     default:
         break;
@@ -540,7 +582,7 @@ void GrubPoser::PoseWalk(float dt)
 {
     LogicalData& d = m_Ld;
     const float fLength = d.WalkLength;
-    if (d.AnimState == kAnim_Walk)
+    if (d.AnimState == kGrubAnim_Walk)
     {
         d.WalkTime += d.AnimRate * dt;
         SmoothTowardsWeighted(d.WalkWeight, 1.0f, 1.0f, 0.1f, dt * 10.0f);
@@ -559,7 +601,7 @@ void GrubPoser::PoseWalk(float dt)
     {
         while (d.WalkTime >= fLength)
             d.WalkTime -= fLength;
-        if (d.AnimState == kAnim_Walk && m_pWalkSound && !IsSimulating())
+        if (d.AnimState == kGrubAnim_Walk && m_pWalkSound && !IsSimulating())
             m_pWalkSound->PlayAt(d.WalkSoundPos[0], d.WalkSoundPos[1], 0);
     }
     else if (m_pWalkSound && !IsSimulating())
@@ -589,7 +631,7 @@ void GrubPoser::Update(float x, float y, float z, float vx, float vy, int32_t nF
             pMesh->SetPosition(XVector3f{x, y, z});
         }
         // Shown or hidden only when that changes.
-        const int8_t nVisible = static_cast<int8_t>((bVisible ? 1 : 0) | (d.AnimState == kAnim_Electrocuted ? 2 : 0));
+        const int8_t nVisible = static_cast<int8_t>((bVisible ? 1 : 0) | (d.AnimState == kGrubAnim_Electrocuted ? 2 : 0));
         if (nVisible != m_nVisible)
         {
             m_nVisible = nVisible;
@@ -598,7 +640,7 @@ void GrubPoser::Update(float x, float y, float z, float vx, float vy, int32_t nF
                 if (MeshView* p = GetAttachment(i))
                     p->SetVisible(bVisible);
             if (MeshView* p = GetElectrocutedMesh())
-                p->SetVisible(bVisible && d.AnimState == kAnim_Electrocuted);
+                p->SetVisible(bVisible && d.AnimState == kGrubAnim_Electrocuted);
         }
         if (m_pBubble)
             m_pBubble->SetPosition(XVector3f{x, y, z});
@@ -620,11 +662,17 @@ void GrubPoser::Update(float x, float y, float z, float vx, float vy, int32_t nF
     PoseStateClip(dt, vx, vy);
     PoseWalk(dt);
 
+    // 5. The held gadget.
+    UpdateGadget(dt);
+
     // 6. The face.
     UpdatePose();
 
     // 7. The thought bubble.
     UpdateThoughtBubble(dt);
+
+    // 8. The tail.
+    UpdateTail(x, y, dt);
 
     // 10. The grub's alliance for the director.
     if (d.GrubIndex >= 0)
@@ -709,6 +757,27 @@ void GrubPoser::CreateBubbleAndGravestone(uint32_t uTeam, float fScale, float fH
             m_pGravestone->SetScale(XVector3f{fScale, fScale * fHeight, fScale});
         }
     }
+}
+
+void GrubPoser::UpdateFromGrub(const XVector2f& vPosition, const XVector2f& vVelocity, const XVector2f& vLook,
+                               int32_t nFacing, bool bShowLook)
+{
+    Update(vPosition.x, vPosition.y, 0.0f, vVelocity.x, vVelocity.y, nFacing, !m_bHidden);
+}
+
+void GrubPoser::SetGravestone(bool bShow)
+{
+    if (!m_pGravestone || IsSimulating())
+        return;
+    if (bShow)
+        m_pGravestone->SetPosition(XVector3f{m_Ld.WalkSoundPos[0], m_Ld.WalkSoundPos[1], m_Ld.WalkSoundPos[2]});
+    m_pGravestone->SetVisible(bShow);
+}
+
+void GrubPoser::StopSlideEffect()
+{
+    if (!IsSimulating() && HoldsEffect(m_Ld.SlideFX))
+        GrubPoserHooks::Get().StopEffect(m_Ld.SlideFX);
 }
 
 void GrubPoser::HideGravestone()
@@ -810,4 +879,424 @@ void GrubPoser::StartSlideEffect()
     }
     if (HoldsEffect(m_Ld.SlideFX))
         GrubPoserHooks::Get().StartEffectAt(m_Ld.SlideFX, m_Ld.WalkSoundPos[0], m_Ld.WalkSoundPos[1]);
+}
+
+// The held gadget -----------------------------------------------------------
+
+namespace
+{
+const char* const c_apszGadgetClipKeys[GrubPoser::kNumGadgetClips] = {
+    "DrawAnim", "HoldAnim", "AimAnim", "PreFireAnim", "FireAnim", "PreLoopAnim", "LoopAnim", "LeftRightAnim",
+};
+const char* const c_apszTailNodes[GrubPoser::kNumTailNodes] = {"TailLocator", "tail2", "tail3", "Tail4"};
+const char* const c_apszTailClips[GrubPoser::kNumTailClips] = {"TailAngle1", "TailAngle2", "TailAngle3", "TailLag",
+                                                               "TailTwist"};
+constexpr const char* kGadgetLayers = "Main:Grubs,ForegroundShadow:Shadow";
+
+float Clamp01(float f)
+{
+    return f < 0.0f ? 0.0f : (f > 1.0f ? 1.0f : f);
+}
+} // namespace
+
+const char* GrubPoser::GetGadgetClipKey(uint32_t uClip)
+{
+    return uClip < kNumGadgetClips ? c_apszGadgetClipKeys[uClip] : "";
+}
+
+void GrubPoser::ReleaseGadget()
+{
+    if (m_pGadgetMesh)
+    {
+        if (MeshView* pMesh = GetMesh())
+            pMesh->RemoveChild(m_pGadgetMesh.get());
+        m_pGadgetMesh.reset();
+    }
+    if (m_pHatMesh)
+    {
+        if (MeshView* pMesh = GetMesh())
+            pMesh->RemoveChild(m_pHatMesh.get());
+        m_pHatMesh.reset();
+    }
+    if (m_pGadgetDatum)
+    {
+        m_pGadgetDatum->Release();
+        m_pGadgetDatum = nullptr;
+    }
+}
+
+bool GrubPoser::BuildGadget(const Script::Datum* pGadget)
+{
+    ReleaseGadget();
+    const char* pszResource = nullptr;
+    if (!pGadget || XFAILED(Script::AsText(pGadget, "ResourceMesh", &pszResource)) || !pszResource || !*pszResource)
+        return false;
+    m_pGadgetDatum = const_cast<Script::Datum*>(pGadget);
+    m_pGadgetDatum->AddRef();
+    const char* pszLayers = nullptr;
+    if (XFAILED(Script::AsText(pGadget, "GadgetMeshLayerNames", &pszLayers)) || !pszLayers || !*pszLayers)
+        pszLayers = kGadgetLayers;
+    // The class's own variant of the gadget first, then the shared one.
+    GrubStats* pStats = Stats();
+    if (pStats && m_Ld.GrubIndex >= 0)
+    {
+        const XString strShort = pStats->GetClassShortName(m_Ld.GrubIndex);
+        if (!strShort.IsEmpty())
+        {
+            XString strVariant;
+            strVariant.Format("%s_%s", pszResource, static_cast<const char*>(strShort));
+            m_pGadgetMesh = CreateMeshView(strVariant, pszLayers);
+        }
+    }
+    if (!m_pGadgetMesh)
+        m_pGadgetMesh = CreateMeshView(pszResource, pszLayers);
+    MeshView* pGrubMesh = GetMesh();
+    if (m_pGadgetMesh)
+    {
+        m_pGadgetMesh->SetVisible(false);
+        const char* pszPoint = nullptr;
+        if (pGrubMesh && XSUCCEEDED(Script::AsText(pGadget, "AttachmentPoint", &pszPoint)))
+            pGrubMesh->AttachChild(m_pGadgetMesh.get(), pszPoint);
+    }
+    const char* pszHat = nullptr;
+    if (XSUCCEEDED(Script::AsText(pGadget, "HatMesh", &pszHat)) && pszHat && *pszHat)
+    {
+        m_pHatMesh = CreateMeshView(pszHat, pszLayers);
+        if (m_pHatMesh)
+        {
+            m_pHatMesh->SetVisible(false);
+            const char* pszPoint = nullptr;
+            if (XFAILED(Script::AsText(pGadget, "HatAttachmentPoint", &pszPoint)) || !pszPoint || !*pszPoint)
+                pszPoint = "HatLocator";
+            if (pGrubMesh)
+                pGrubMesh->AttachChild(m_pHatMesh.get(), pszPoint);
+        }
+    }
+    // The clips of the same name on both meshes; a missing one stays -1.
+    for (uint32_t i = 0; i < kNumGadgetClips; ++i)
+    {
+        m_Ld.GadgetClips[i] = m_Ld.GrubGadgetClips[i] = -1;
+        m_afGadgetLengths[i] = m_afGrubGadgetLengths[i] = 0.0f;
+        const char* pszClip = nullptr;
+        if (XFAILED(Script::AsText(pGadget, c_apszGadgetClipKeys[i], &pszClip)) || !pszClip || !*pszClip)
+            continue;
+        uint32_t u = 0;
+        if (m_pGadgetMesh && m_pGadgetMesh->FindAnim(pszClip, &u))
+        {
+            m_Ld.GadgetClips[i] = static_cast<int32_t>(u);
+            m_afGadgetLengths[i] = m_pGadgetMesh->GetAnimLength(u);
+        }
+        if (pGrubMesh && pGrubMesh->FindAnim(pszClip, &u))
+        {
+            m_Ld.GrubGadgetClips[i] = static_cast<int32_t>(u);
+            m_afGrubGadgetLengths[i] = pGrubMesh->GetAnimLength(u);
+        }
+    }
+    const char* const apszSoundKeys[kNumGadgetSounds] = {"EquipSound", "HoldSound"};
+    for (uint32_t i = 0; i < kNumGadgetSounds; ++i)
+    {
+        const char* pszEvent = nullptr;
+        if (XSUCCEEDED(Script::AsText(pGadget, apszSoundKeys[i], &pszEvent)) && pszEvent && *pszEvent &&
+            QOR_CHECK(m_apGadgetSounds[i] != nullptr, "m_pGadgetSounds[eAction] != 0"))
+            m_apGadgetSounds[i]->SetSoundId(pszEvent);
+    }
+    bool bDoes = false;
+    if (m_pGadgetMesh && XSUCCEEDED(Script::ToBool(pGadget, "DoesManipulateShader", &bDoes)) && bDoes)
+    {
+        XColor4f colour{};
+        if (XSUCCEEDED(Script::ToColour(pGadget, "ShaderColour", &colour)))
+            m_pGadgetMesh->SetColour(&colour.r);
+    }
+    return true;
+}
+
+void GrubPoser::ShowGadget(int32_t nEquip, const Script::Datum* pGadget)
+{
+    if (IsSimulating())
+        return;
+    PutAwayGadget();
+    if (!pGadget)
+    {
+        const Script::Datum* pItem = EquipData::GetDatum(nEquip);
+        pGadget = pItem ? pItem->FindNext("Gadget", nullptr) : nullptr;
+    }
+    m_Ld.Flags &= ~kFlag_EquipSoundPlayed;
+    m_Ld.GadgetFlags = 0;
+    if (!BuildGadget(pGadget))
+    {
+        m_Ld.GadgetEquip = -1;
+        return;
+    }
+    m_Ld.GadgetEquip = nEquip;
+    bool b = false;
+    if (XSUCCEEDED(Script::ToBool(pGadget, "AlwaysShowResourceMesh", &b)) && b)
+        m_Ld.GadgetFlags |= kGadgetFlag_AlwaysShow;
+    b = false;
+    if (XSUCCEEDED(Script::ToBool(pGadget, "ShowResourceMeshDuringFire", &b)) && b)
+        m_Ld.GadgetFlags |= kGadgetFlag_ShowDuringFire;
+    m_Ld.GadgetFlags |= kGadgetFlag_Pending;
+}
+
+void GrubPoser::PoseGadgetClip(uint32_t uClip, float fTime, float fWeight)
+{
+    if (IsSimulating() || uClip >= kNumGadgetClips)
+        return;
+    if (m_pGadgetMesh && m_Ld.GadgetClips[uClip] >= 0)
+        m_pGadgetMesh->SetAnimPose(static_cast<uint32_t>(m_Ld.GadgetClips[uClip]), fTime, fWeight);
+    if (m_Ld.GrubGadgetClips[uClip] >= 0)
+        PoseClip(static_cast<uint32_t>(m_Ld.GrubGadgetClips[uClip]), fTime, fWeight);
+}
+
+float GrubPoser::GadgetClipLength(uint32_t uClip) const
+{
+    // The longer of the two, so both finish.
+    const float a = m_afGadgetLengths[uClip];
+    const float b = m_afGrubGadgetLengths[uClip];
+    return a > b ? a : b;
+}
+
+bool GrubPoser::HasGadgetClip(uint32_t uClip) const
+{
+    return m_Ld.GadgetClips[uClip] >= 0 || m_Ld.GrubGadgetClips[uClip] >= 0;
+}
+
+void GrubPoser::PlayGadgetSound(uint32_t uSound)
+{
+    if (IsSimulating() || !QOR_CHECK(m_apGadgetSounds[uSound] != nullptr, "m_pGadgetSounds[eAction] != 0"))
+        return;
+    m_apGadgetSounds[uSound]->PlayAt(m_Ld.WalkSoundPos[0], m_Ld.WalkSoundPos[1], 0);
+}
+
+void GrubPoser::SetGadgetVisible(bool bVisible)
+{
+    m_Ld.GadgetFlags = bVisible ? (m_Ld.GadgetFlags | kGadgetFlag_Visible) : (m_Ld.GadgetFlags & ~kGadgetFlag_Visible);
+    if (IsSimulating())
+        return;
+    if (m_pGadgetMesh)
+        m_pGadgetMesh->SetVisible(bVisible || (m_Ld.GadgetFlags & kGadgetFlag_AlwaysShow) != 0);
+    if (m_pHatMesh)
+        m_pHatMesh->SetVisible(bVisible);
+}
+
+void GrubPoser::EnterGadgetState(uint32_t uState)
+{
+    // The clips of the state left weigh nothing from now on.
+    for (uint32_t i = 0; i < kNumGadgetClips; ++i)
+        if (i != kGadgetClip_Aim)
+            PoseGadgetClip(i, 0.0f, 0.0f);
+    m_Ld.GadgetDisplay = uState;
+    m_Ld.GadgetTime = 0.0f;
+}
+
+void GrubPoser::DrawGadget()
+{
+    if (IsSimulating() || !(m_Ld.GadgetFlags & kGadgetFlag_Pending))
+        return;
+    SetGadgetVisible(true);
+    if (IsGadgetFiring())
+        return;
+    EnterGadgetState(kGadget_Drawing);
+    PoseGadgetClip(kGadgetClip_Draw, 0.0f, 1.0f);
+    if (!(m_Ld.Flags & kFlag_EquipSoundPlayed))
+    {
+        m_Ld.Flags |= kFlag_EquipSoundPlayed;
+        PlayGadgetSound(kGadgetSound_Equip);
+    }
+}
+
+void GrubPoser::PutAwayGadget()
+{
+    if (IsSimulating() || m_Ld.GadgetEquip < 0)
+        return;
+    SetGadgetVisible(false);
+    for (uint32_t i = 0; i < kNumGadgetClips; ++i)
+        PoseGadgetClip(i, 0.0f, 0.0f);
+    for (BaseSound* p : m_apGadgetSounds)
+        if (p)
+            p->Stop(1);
+    m_Ld.GadgetDisplay = kGadget_None;
+    m_Ld.GadgetTime = 0.0f;
+}
+
+void GrubPoser::FireGadget(float x, float y)
+{
+    if (IsSimulating() || m_Ld.GadgetEquip < 0)
+        return;
+    if (m_Ld.GadgetFlags & kGadgetFlag_ShowDuringFire)
+        SetGadgetVisible(true);
+    EnterGadgetState(HasGadgetClip(kGadgetClip_PreFire) ? kGadget_PreFire : kGadget_Fire);
+}
+
+void GrubPoser::StartGadgetLoop(float x, float y)
+{
+    if (IsSimulating() || m_Ld.GadgetEquip < 0)
+        return;
+    EnterGadgetState(kGadget_PreLoop);
+}
+
+void GrubPoser::SetAimAngle(float fAim)
+{
+    m_Ld.AimAngle = fAim < -1.0f ? -1.0f : (fAim > 1.0f ? 1.0f : fAim);
+}
+
+bool GrubPoser::GetAimPoint(XVector3f* pOut) const
+{
+    XMatrix43f m{};
+    if (!m_pGadgetMesh || !pOut ||
+        (!m_pGadgetMesh->GetLocatorTransform("AimLocator", &m) && !m_pGadgetMesh->GetLocatorTransform("3DDetonator", &m)))
+        return false;
+    *pOut = XVector3f{m.m41, m.m42, m.m43};
+    return true;
+}
+
+void GrubPoser::UpdateGadget(float dt)
+{
+    LogicalData& d = m_Ld;
+    const float fAimTime = (d.AimAngle + 1.0f) * 0.5f;
+    // The aiming pose follows the aim while a gadget is out.
+    if (d.AnimState == kGrubAnim_Aim && d.GadgetDisplay != kGadget_None)
+        PoseGadgetClip(kGadgetClip_Aim, fAimTime * GadgetClipLength(kGadgetClip_Aim), 1.0f);
+    d.GadgetTime += dt;
+    const float t = d.GadgetTime;
+    switch (d.GadgetDisplay)
+    {
+    case kGadget_Drawing:
+        if (t < GadgetClipLength(kGadgetClip_Draw))
+        {
+            PoseGadgetClip(kGadgetClip_Draw, t, 1.0f);
+            break;
+        }
+        EnterGadgetState(kGadget_Holding);
+        PoseGadgetClip(kGadgetClip_Hold, 0.0f, 1.0f);
+        PlayGadgetSound(kGadgetSound_Hold);
+        break;
+    case kGadget_Holding:
+    {
+        const float fLength = GadgetClipLength(kGadgetClip_Hold);
+        if (fLength > 0.0f)
+            while (d.GadgetTime >= fLength)
+                d.GadgetTime -= fLength;
+        PoseGadgetClip(kGadgetClip_Hold, d.GadgetTime, 1.0f);
+        if (!IsSimulating() && m_apGadgetSounds[kGadgetSound_Hold])
+            m_apGadgetSounds[kGadgetSound_Hold]->SetPosition(d.WalkSoundPos[0], d.WalkSoundPos[1], d.WalkSoundPos[2]);
+        break;
+    }
+    case kGadget_PreFire:
+        if (t < GadgetClipLength(kGadgetClip_PreFire))
+            PoseGadgetClip(kGadgetClip_PreFire, t, 1.0f);
+        else
+            EnterGadgetState(kGadget_Fire);
+        break;
+    case kGadget_Fire:
+        if (t < GadgetClipLength(kGadgetClip_Fire))
+            PoseGadgetClip(kGadgetClip_Fire, t, 1.0f);
+        else
+        {
+            // Back to the draw and hold cycle.
+            EnterGadgetState(kGadget_Drawing);
+            PoseGadgetClip(kGadgetClip_Draw, 0.0f, 1.0f);
+        }
+        break;
+    case kGadget_PreLoop:
+        if (t < GadgetClipLength(kGadgetClip_PreLoop))
+            PoseGadgetClip(kGadgetClip_PreLoop, t, 1.0f);
+        else
+            EnterGadgetState(HasGadgetClip(kGadgetClip_LeftRight) ? kGadget_LeftRight : kGadget_Loop);
+        break;
+    case kGadget_Loop:
+    case kGadget_LeftRight:
+    {
+        const float fLength = GadgetClipLength(kGadgetClip_Loop);
+        if (fLength > 0.0f)
+            while (d.GadgetTime >= fLength)
+                d.GadgetTime -= fLength;
+        PoseGadgetClip(kGadgetClip_Loop, d.GadgetTime, 1.0f);
+        if (d.GadgetDisplay == kGadget_LeftRight)
+            PoseGadgetClip(kGadgetClip_LeftRight, fAimTime * GadgetClipLength(kGadgetClip_LeftRight), 1.0f);
+        break;
+    }
+    default:
+        d.GadgetTime = 0.0f;
+        break;
+    }
+}
+
+void GrubPoser::ReapplyGadget()
+{
+    if (IsSimulating() || m_Ld.GadgetEquip < 0)
+        return;
+    // The restored item's meshes and clips, then what its state shows.
+    const uint32_t uState = m_Ld.GadgetDisplay;
+    const uint32_t uFlags = m_Ld.GadgetFlags;
+    const float fTime = m_Ld.GadgetTime;
+    const Script::Datum* pGadget = m_pGadgetDatum;
+    if (!pGadget)
+    {
+        const Script::Datum* pItem = EquipData::GetDatum(m_Ld.GadgetEquip);
+        pGadget = pItem ? pItem->FindNext("Gadget", nullptr) : nullptr;
+    }
+    if (pGadget)
+        const_cast<Script::Datum*>(pGadget)->AddRef();
+    const bool bBuilt = BuildGadget(pGadget);
+    if (pGadget)
+        const_cast<Script::Datum*>(pGadget)->Release();
+    if (!bBuilt)
+        return;
+    m_Ld.GadgetFlags = uFlags;
+    SetGadgetVisible((uFlags & kGadgetFlag_Visible) != 0);
+    m_Ld.GadgetDisplay = uState;
+    m_Ld.GadgetTime = fTime;
+}
+
+// The tail --------------------------------------------------------------------
+
+void GrubPoser::FindTail()
+{
+    MeshView* pMesh = GetMesh();
+    for (uint32_t i = 0; i < kNumTailClips; ++i)
+    {
+        uint32_t u = 0;
+        m_abTailFound[i] = pMesh && pMesh->FindAnim(c_apszTailClips[i], &u);
+        m_auTailClips[i] = m_abTailFound[i] ? u : 0;
+        m_afTailLengths[i] = m_abTailFound[i] ? pMesh->GetAnimLength(u) : 0.0f;
+    }
+}
+
+void GrubPoser::UpdateTail(float x, float y, float dt)
+{
+    LogicalData& d = m_Ld;
+    // The body's movement over the step, from the positions the grub gave.
+    const float dx = (d.TailFlags & 1) ? x - d.TailLast[0] : 0.0f;
+    const float dy = (d.TailFlags & 1) ? y - d.TailLast[1] : 0.0f;
+    d.TailLast[0] = x;
+    d.TailLast[1] = y;
+    d.TailFlags |= 1;
+    if (dt <= 0.0f)
+        return;
+    // Per-step movement of 4 units swings the tail fully. The first segment
+    // follows the movement, each further one the segment before it, so the
+    // tail trails and settles back to rest when the grub stands.
+    const float fRate = Clamp01(dt * 10.0f);
+    const float fSpeed = dx * dx + dy * dy > 16.0f ? 1.0f : (dx < 0.0f ? -dx : dx) * 0.25f;
+    const float afTarget[kNumTailClips] = {
+        Clamp01(0.5f - dy * 0.125f),
+        d.Tail[0],
+        d.Tail[1],
+        Clamp01(fSpeed),
+        Clamp01(0.5f + dx * 0.125f),
+    };
+    for (uint32_t i = 0; i < kNumTailClips; ++i)
+        d.Tail[i] += (afTarget[i] - d.Tail[i]) * fRate;
+    if (IsSimulating())
+        return;
+    for (uint32_t i = 0; i < kNumTailClips; ++i)
+        if (m_abTailFound[i])
+            PoseClip(m_auTailClips[i], d.Tail[i] * m_afTailLengths[i], 1.0f);
+    if (MeshView* pMesh = GetMesh())
+        for (uint32_t i = 0; i < kNumTailNodes; ++i)
+        {
+            XMatrix43f m{};
+            if (pMesh->GetNodeTransform(c_apszTailNodes[i], &m))
+                m_avTailNodes[i] = XVector3f{m.m41, m.m42, m.m43};
+        }
 }

@@ -3,8 +3,8 @@
 // in the logical step, blends the walk cycle in and out, spins the body in
 // a blast flight and a fall, picks the splat scene and recover clip of a
 // landing, and runs the knock-out, shield and slide effects. The grub sets
-// one of 23 animation states on each state change and calls Update once
-// per logical step.
+// one of the 23 animation states of GrubAnimState on each state change and
+// calls Update once per logical step, both through its GrubPoserLink.
 //
 // The 268-byte logical block below is what snapshots add ahead of the
 // core's pose state, so a restored grub continues its clip from the saved
@@ -14,43 +14,20 @@
 #include <cstdint>
 
 #include "grubs/Grubs/GrubPoserCore.h"
+#include "grubs/Grubs/GrubPoserLink.h"
+#include "xmath/XVector3.h"
 
 class BaseSound;
+namespace Script
+{
+class Datum;
+}
 
-class GrubPoser : public GrubPoserCore
+class GrubPoser : public GrubPoserCore, public GrubPoserLink
 {
     QOR_DECLARE_TASK_CLASS(GrubPoser, XEntityClass)
 
 public:
-    // The animation states (the grub stores these values).
-    enum eAnimState : uint32_t
-    {
-        kAnim_None = 0,
-        kAnim_Walk = 1,
-        kAnim_JumpStart = 2,
-        kAnim_Jump = 3,
-        kAnim_Backflip = 4,
-        kAnim_Forwardflip = 5,
-        kAnim_JumpLoop = 6,
-        kAnim_Fall = 7,
-        kAnim_BlastFlight1 = 8,
-        kAnim_BlastFlight2 = 9,
-        kAnim_BlastFlight3 = 10,
-        kAnim_BlastLanding = 11,
-        kAnim_FallLanding = 12,
-        kAnim_Aim = 13,
-        kAnim_NoClip = 14,
-        kAnim_KnockedOut = 15,
-        kAnim_Skid = 16,
-        kAnim_RopeSwing = 17,
-        kAnim_Dive = 18,
-        kAnim_BuriedRecover = 19,
-        kAnim_Electrocuted = 20,
-        kAnim_UnderWater = 21,
-        kAnim_Vault = 22,
-        kNumAnimStates
-    };
-
     // The clips found by name after the mesh exists.
     enum eMatchClip : uint32_t
     {
@@ -95,6 +72,48 @@ public:
     static constexpr uint32_t kFlag_FixedFacing = 0x100;
     static constexpr uint32_t kFlag_Clocked = 0x200; // a first update has set the clock
 
+    // The gadget display states.
+    enum eGadgetDisplay : uint32_t
+    {
+        kGadget_None = 0,
+        kGadget_Drawing = 1,
+        kGadget_Holding = 2,
+        kGadget_PreFire = 3,
+        kGadget_Fire = 4,
+        kGadget_PreLoop = 5,
+        kGadget_Loop = 6,
+        kGadget_LeftRight = 7,
+    };
+    // The gadget's clips, in the order of their keys.
+    enum eGadgetClip : uint32_t
+    {
+        kGadgetClip_Draw,
+        kGadgetClip_Hold,
+        kGadgetClip_Aim,
+        kGadgetClip_PreFire,
+        kGadgetClip_Fire,
+        kGadgetClip_PreLoop,
+        kGadgetClip_Loop,
+        kGadgetClip_LeftRight,
+        kNumGadgetClips
+    };
+    static const char* GetGadgetClipKey(uint32_t uClip);
+    // Bits of LogicalData::GadgetFlags.
+    static constexpr uint32_t kGadgetFlag_Pending = 0x1;
+    static constexpr uint32_t kGadgetFlag_Visible = 0x2;
+    static constexpr uint32_t kGadgetFlag_AlwaysShow = 0x4;
+    static constexpr uint32_t kGadgetFlag_ShowDuringFire = 0x8;
+    // The gadget sounds.
+    enum eGadgetSound : uint32_t
+    {
+        kGadgetSound_Equip = 0,
+        kGadgetSound_Hold = 1,
+        kNumGadgetSounds
+    };
+    // The tail's nodes and clips.
+    static constexpr uint32_t kNumTailNodes = 4;
+    static constexpr uint32_t kNumTailClips = 5;
+
     static constexpr uint32_t kLogicalSize = 268;
     static constexpr uint32_t kMatchSnapshotSize = kLogicalSize + GrubPoserCore::kSnapshotSize;
 
@@ -122,8 +141,21 @@ public:
         int32_t KnockOutFX;
         int32_t ShieldFX;
         int32_t SlideFX;
-        // The held gadget's display and the tail keep their state here.
-        uint8_t Display[184];
+        // The held gadget's display: the item shown (-1: none), its flags,
+        // the display state's clip time, the aim in -1 .. 1, and the eight
+        // clips on the gadget mesh and on the grub mesh (-1: absent).
+        int32_t GadgetEquip;
+        uint32_t GadgetFlags;
+        float GadgetTime;
+        float AimAngle;
+        int32_t GadgetClips[8];
+        int32_t GrubGadgetClips[8];
+        // The tail: the body's last position and the five tail clips'
+        // positions in 0 .. 1 (three angles, the lag and the twist).
+        float TailLast[2];
+        float Tail[5];
+        uint32_t TailFlags;
+        uint8_t Reserved[72];
     };
     static_assert(sizeof(LogicalData) == kLogicalSize, "the match poser's logical block");
 
@@ -140,17 +172,17 @@ public:
 
     // Builds the grub of that round index: its class mesh, the team's
     // attachments, the clips.
-    void CreateGrubMesh(int32_t nGrubIndex);
-    void SetAnimState(uint32_t uState);
-    uint32_t GetAnimState() const { return m_Ld.AnimState; }
-    void ResetStateAnims();
-    void SetAnimRate(float fRate);
-    bool IsAnimFinished() const { return (m_Ld.Flags & kFlag_AnimFinished) != 0; }
-    bool IsElectrocutedDone() const { return (m_Ld.Flags & kFlag_ElectrocutedDone) != 0; }
-    void ClearElectrocutedDone() { m_Ld.Flags &= ~kFlag_ElectrocutedDone; }
-    bool IsBuriedRecoverDone() const { return (m_Ld.Flags & kFlag_BuriedRecoverDone) != 0; }
+    void CreateGrubMesh(int32_t nGrubIndex) override;
+    void SetAnimState(uint32_t uState) override;
+    uint32_t GetAnimState() const override { return m_Ld.AnimState; }
+    void ResetStateAnims() override;
+    void SetAnimRate(float fRate) override;
+    bool IsAnimFinished() const override { return (m_Ld.Flags & kFlag_AnimFinished) != 0; }
+    bool IsElectrocutedDone() const override { return (m_Ld.Flags & kFlag_ElectrocutedDone) != 0; }
+    void ClearElectrocutedDone() override { m_Ld.Flags &= ~kFlag_ElectrocutedDone; }
+    bool IsBuriedRecoverDone() const override { return (m_Ld.Flags & kFlag_BuriedRecoverDone) != 0; }
     void SetFixedFacing(bool bFixed);
-    void SetActorHandle(uint32_t uHandle);
+    void SetActorHandle(TrackableHandle hGrub) override;
     void SetRenderMode(int32_t nMode) { m_nMode = nMode; }
     int32_t GetRenderMode() const { return m_nMode; }
     // Gadgets that move the body themselves: the next update leaves the
@@ -161,14 +193,24 @@ public:
     // its facing (1 keeps, anything else mirrors) and whether it shows.
     void Update(float x, float y, float z, float vx, float vy, int32_t nFacing, bool bVisible);
 
+    // The grub's side of the update: its body at depth 0, shown unless the
+    // grub is hidden.
+    void UpdateFromGrub(const XVector2f& vPosition, const XVector2f& vVelocity, const XVector2f& vLook,
+                        int32_t nFacing, bool bShowLook) override;
+    void SetHidden(bool bHidden) override { m_bHidden = bHidden; }
+    bool IsHidden() const { return m_bHidden; }
+    // The gravestone stands where the grub was last placed.
+    void SetGravestone(bool bShow) override;
+    void StopSlideEffect() override;
+
     // The particle effects: the shield at the grub (on creates it once, off
     // stops it) and the slide effect at the walk sound's position.
     void SetShield(bool bOn, float x, float y);
-    void StartSlideEffect();
+    void StartSlideEffect() override;
 
     // The thought bubble over a thinking grub: it grows in, bobs while shown
     // and shrinks away when hidden.
-    void ShowThoughtBubble(bool bShow);
+    void ShowThoughtBubble(bool bShow) override;
     void HideGravestone();
     MeshView* GetThoughtBubble() const { return m_pBubble.get(); }
     MeshView* GetGravestone() const { return m_pGravestone.get(); }
@@ -181,6 +223,32 @@ public:
     // second, signed like vx).
     static float BlastSpinRate(float vx);
 
+    // The held gadget (Part of the same update): ShowGadget reads the
+    // item's "Gadget" display data (pGadget: that datum, null: the item's
+    // own from the equipment data), builds its mesh hidden and marks it
+    // pending; DrawGadget shows it and plays the draw clips; PutAwayGadget
+    // hides it; FireGadget and StartGadgetLoop play the fire and loop clips.
+    void ShowGadget(int32_t nEquip, const Script::Datum* pGadget = nullptr);
+    void DrawGadget();
+    void PutAwayGadget();
+    void FireGadget(float x, float y);
+    void StartGadgetLoop(float x, float y);
+    bool IsGadgetFiring() const
+    {
+        return m_Ld.GadgetDisplay == kGadget_PreFire || m_Ld.GadgetDisplay == kGadget_Fire;
+    }
+    // The gadget's aim in -1 .. 1: it poses the aim and left-right clips.
+    void SetAimAngle(float fAim);
+    // Where an aiming gadget's "AimLocator" (or "3DDetonator") stands;
+    // false without one.
+    bool GetAimPoint(XVector3f* pOut) const;
+    void ClearGadgetDisplay() override { PutAwayGadget(); }
+    void RefreshDisplay() override { ReapplyGadget(); }
+    MeshView* GetGadgetMesh() const { return m_pGadgetMesh.get(); }
+    MeshView* GetHatMesh() const { return m_pHatMesh.get(); }
+    BaseSound* GetGadgetSound(uint32_t u) const { return u < kNumGadgetSounds ? m_apGadgetSounds[u] : nullptr; }
+    float GetTailClipLength(uint32_t u) const { return u < kNumTailClips ? m_afTailLengths[u] : 0.0f; }
+
     const LogicalData& GetLogicalData() const { return m_Ld; }
     uint32_t GetMatchClip(uint32_t uClip) const { return m_auClips[uClip % kNumMatchClips]; }
     float GetMatchClipLength(uint32_t uClip) const { return m_afLengths[uClip % kNumMatchClips]; }
@@ -189,6 +257,20 @@ public:
     BaseSound* GetWalkSound() const { return m_pWalkSound; }
 
 private:
+    void UpdateGadget(float dt);
+    void UpdateTail(float x, float y, float dt);
+    void FindTail();
+    // Builds the gadget's meshes and finds its clips from the display data
+    // (the logical block keeps the item and state).
+    bool BuildGadget(const Script::Datum* pGadget);
+    void ReleaseGadget();
+    void ReapplyGadget();
+    void PoseGadgetClip(uint32_t uClip, float fTime, float fWeight);
+    float GadgetClipLength(uint32_t uClip) const;
+    void EnterGadgetState(uint32_t uState);
+    void PlayGadgetSound(uint32_t uSound);
+    bool HasGadgetClip(uint32_t uClip) const;
+    void SetGadgetVisible(bool bVisible);
     // Weighs a clip to 0 when it exists.
     void ClearClip(uint32_t uClip);
     void PoseClip(uint32_t uClip, float fTime, float fWeight);
@@ -215,6 +297,19 @@ private:
     float m_afBubbleLengths[3] = {};
     int32_t m_nMode = 2;
     bool m_bOverride = false;
+    bool m_bHidden = false;
     int8_t m_nVisible = -1; // what the meshes were last told (-1: nothing yet)
     float m_fRoll = 0.0f;
+    BaseSound* m_apGadgetSounds[kNumGadgetSounds] = {};
+    std::unique_ptr<MeshView> m_pGadgetMesh;
+    std::unique_ptr<MeshView> m_pHatMesh;
+    float m_afGadgetLengths[kNumGadgetClips] = {};
+    float m_afGrubGadgetLengths[kNumGadgetClips] = {};
+    // The datum the gadget was shown from (a reference is held).
+    Script::Datum* m_pGadgetDatum = nullptr;
+    uint32_t m_auTailClips[kNumTailClips] = {};
+    float m_afTailLengths[kNumTailClips] = {};
+    bool m_abTailFound[kNumTailClips] = {};
+    // The world positions of the tail's nodes at the last update.
+    XVector3f m_avTailNodes[kNumTailNodes] = {};
 };

@@ -57,9 +57,13 @@ public:
     virtual bool IsElectrocutedDone() const { return true; }
     virtual void ClearElectrocutedDone() {}
     virtual bool IsBuriedRecoverDone() const { return true; }
-    // The per-step update: the body's position, the look direction, the
-    // facing and whether the look direction is shown.
-    virtual void UpdateFromGrub(const XVector2f& vPosition, const XVector2f& vLook, int32_t nFacing, bool bShowLook) {}
+    // The per-step update: the body's position and velocity (a blast flight
+    // turns the body along it), the look direction, the facing and whether
+    // the look direction is shown.
+    virtual void UpdateFromGrub(const XVector2f& vPosition, const XVector2f& vVelocity, const XVector2f& vLook,
+                                int32_t nFacing, bool bShowLook)
+    {
+    }
     // The grub's idle flag: the poser idles (fidgets) while it is set.
     virtual void SetIdle(bool bIdle) {}
     virtual void SetHidden(bool bHidden) {}

@@ -61,7 +61,7 @@ struct MatchPoserWorld
             p->AddRef();
             p->Initialise();
             p->CreateMesh("Walker", "Main:Grubs", false);
-            p->SetAnimState(i % 2 ? GrubPoser::kAnim_Walk : GrubPoser::kAnim_JumpLoop);
+            p->SetAnimState(i % 2 ? kGrubAnim_Walk : kGrubAnim_JumpLoop);
             m_Posers.push_back(p);
         }
         TaskManager::SetUpdateType(kUpdateTypeNone);

@@ -4,6 +4,7 @@
 // mid-jump and the knock-out's effect.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -11,8 +12,10 @@
 
 #include "GrubPoserTestSupport.h"
 #include "RecordingMeshView.h"
+#include "grubs/Grubs/Grub.h"
 #include "grubs/Grubs/GrubPoser.h"
 #include "grubs/Grubs/GrubPoserHooks.h"
+#include "script/ScriptDatum.h"
 #include "support/AssertCatcher.h"
 #include "xapp/TaskManager.h"
 
@@ -131,19 +134,19 @@ TEST_F(MatchPoserFixture, EachStatePosesItsClipByItsRule)
         uint32_t uFlag;
     };
     const Case cases[] = {
-        {GrubPoser::kAnim_JumpStart, GrubPoser::kMatch_JumpStart, 20, 0.5f, 0},         // clamped
-        {GrubPoser::kAnim_Jump, GrubPoser::kMatch_Jump, 40, 1.0f, 0},                   // clamped
-        {GrubPoser::kAnim_Backflip, GrubPoser::kMatch_Backflip, 10, 0.33f, 0},          // clamped, running
-        {GrubPoser::kAnim_JumpLoop, GrubPoser::kMatch_Jump, 40, 0.32f, 0},              // looping
-        {GrubPoser::kAnim_RopeSwing, GrubPoser::kMatch_RopeSwing, 40, 0.32f, 0},        // looping
-        {GrubPoser::kAnim_UnderWater, GrubPoser::kMatch_UnderWater, 40, 0.32f, 0},      // looping
-        {GrubPoser::kAnim_Skid, GrubPoser::kMatch_Skid, 20, 0.132f, 0},                 // restarting
-        {GrubPoser::kAnim_BlastFlight2, GrubPoser::kMatch_BlastFlight2, 40, 0.297f, 0}, // restarting
-        {GrubPoser::kAnim_Dive, GrubPoser::kMatch_Dive, 20, 0.495f, 0},                 // held
-        {GrubPoser::kAnim_BuriedRecover, GrubPoser::kMatch_BuriedRecover, 20, 0.495f,
+        {kGrubAnim_JumpStart, GrubPoser::kMatch_JumpStart, 20, 0.5f, 0},         // clamped
+        {kGrubAnim_Jump, GrubPoser::kMatch_Jump, 40, 1.0f, 0},                   // clamped
+        {kGrubAnim_Backflip, GrubPoser::kMatch_Backflip, 10, 0.33f, 0},          // clamped, running
+        {kGrubAnim_JumpLoop, GrubPoser::kMatch_Jump, 40, 0.32f, 0},              // looping
+        {kGrubAnim_RopeSwing, GrubPoser::kMatch_RopeSwing, 40, 0.32f, 0},        // looping
+        {kGrubAnim_UnderWater, GrubPoser::kMatch_UnderWater, 40, 0.32f, 0},      // looping
+        {kGrubAnim_Skid, GrubPoser::kMatch_Skid, 20, 0.132f, 0},                 // restarting
+        {kGrubAnim_BlastFlight2, GrubPoser::kMatch_BlastFlight2, 40, 0.297f, 0}, // restarting
+        {kGrubAnim_Dive, GrubPoser::kMatch_Dive, 20, 0.495f, 0},                 // held
+        {kGrubAnim_BuriedRecover, GrubPoser::kMatch_BuriedRecover, 20, 0.495f,
          GrubPoser::kFlag_BuriedRecoverDone},
-        {GrubPoser::kAnim_Electrocuted, GrubPoser::kMatch_Electrocuted, 20, 0.495f, GrubPoser::kFlag_ElectrocutedDone},
-        {GrubPoser::kAnim_Vault, GrubPoser::kMatch_Vault, 20, 0.495f, GrubPoser::kFlag_AnimFinished},
+        {kGrubAnim_Electrocuted, GrubPoser::kMatch_Electrocuted, 20, 0.495f, GrubPoser::kFlag_ElectrocutedDone},
+        {kGrubAnim_Vault, GrubPoser::kMatch_Vault, 20, 0.495f, GrubPoser::kFlag_AnimFinished},
     };
     for (const Case& c : cases)
     {
@@ -166,18 +169,18 @@ TEST_F(MatchPoserFixture, EachStatePosesItsClipByItsRule)
 TEST_F(MatchPoserFixture, FallingAgainKeepsTheSpin)
 {
     GrubPoser* p = MakeMatchPoser();
-    p->SetAnimState(GrubPoser::kAnim_Fall);
+    p->SetAnimState(kGrubAnim_Fall);
     Run(p, 10);
     const float fSpin = p->GetLogicalData().SpinAngle;
     const float fTime = p->GetLogicalData().AnimTime;
     EXPECT_NEAR(fSpin, 0.33f, 1e-5f);
     const uint32_t uDisplay = p->GetLogicalData().GadgetDisplay;
-    p->SetAnimState(GrubPoser::kAnim_Fall);
+    p->SetAnimState(kGrubAnim_Fall);
     EXPECT_EQ(p->GetLogicalData().SpinAngle, fSpin);
     EXPECT_EQ(p->GetLogicalData().AnimTime, fTime);
     EXPECT_EQ(p->GetLogicalData().GadgetDisplay, uDisplay);
-    p->SetAnimState(GrubPoser::kAnim_Jump);
-    p->SetAnimState(GrubPoser::kAnim_Fall);
+    p->SetAnimState(kGrubAnim_Jump);
+    p->SetAnimState(kGrubAnim_Fall);
     EXPECT_EQ(p->GetLogicalData().SpinAngle, 0.0f);
 }
 
@@ -195,14 +198,14 @@ TEST_F(MatchPoserFixture, LandingsChooseTheirSplatBySpin)
         const char* pszScene;
     };
     const Case cases[] = {
-        {GrubPoser::kAnim_BlastLanding, 45.0f, 0, "BlastSplatFront"},
-        {GrubPoser::kAnim_BlastLanding, 180.0f, 2, "BlastSplatBuried"},
-        {GrubPoser::kAnim_BlastLanding, 300.0f, 1, "BlastSplatBack"},
-        {GrubPoser::kAnim_BlastLanding, 405.0f, 0, "BlastSplatFront"},
-        {GrubPoser::kAnim_BlastLanding, -180.0f, 2, "BlastSplatBuried"},
-        {GrubPoser::kAnim_BlastLanding, -60.0f, 1, "BlastSplatBack"},
-        {GrubPoser::kAnim_FallLanding, 180.0f, 2, "FallSplat"},
-        {GrubPoser::kAnim_FallLanding, 45.0f, 0, "FallSplat"},
+        {kGrubAnim_BlastLanding, 45.0f, 0, "BlastSplatFront"},
+        {kGrubAnim_BlastLanding, 180.0f, 2, "BlastSplatBuried"},
+        {kGrubAnim_BlastLanding, 300.0f, 1, "BlastSplatBack"},
+        {kGrubAnim_BlastLanding, 405.0f, 0, "BlastSplatFront"},
+        {kGrubAnim_BlastLanding, -180.0f, 2, "BlastSplatBuried"},
+        {kGrubAnim_BlastLanding, -60.0f, 1, "BlastSplatBack"},
+        {kGrubAnim_FallLanding, 180.0f, 2, "FallSplat"},
+        {kGrubAnim_FallLanding, 45.0f, 0, "FallSplat"},
     };
     for (const Case& c : cases)
     {
@@ -214,14 +217,14 @@ TEST_F(MatchPoserFixture, LandingsChooseTheirSplatBySpin)
     // Through the states: a fall spun upside down lands buried, and so does
     // a blast flight that spun there (its spin is kept for the landing).
     GrubPoser* p = MakeMatchPoser();
-    p->SetAnimState(GrubPoser::kAnim_Fall);
+    p->SetAnimState(kGrubAnim_Fall);
     Run(p, 95); // 3.135 radians
-    p->SetAnimState(GrubPoser::kAnim_FallLanding);
+    p->SetAnimState(kGrubAnim_FallLanding);
     EXPECT_EQ(p->GetLogicalData().MultiAnimIndex, 2u);
-    p->SetAnimState(GrubPoser::kAnim_BlastFlight3);
+    p->SetAnimState(kGrubAnim_BlastFlight3);
     Run(p, 20); // at rest it spins 270 degrees a second
     EXPECT_NEAR(p->GetLogicalData().SpinAngle, 20 * 4.712389f * 0.033f, 1e-4f);
-    p->SetAnimState(GrubPoser::kAnim_BlastLanding);
+    p->SetAnimState(kGrubAnim_BlastLanding);
     EXPECT_EQ(p->GetLogicalData().MultiAnimIndex, 2u);
 }
 
@@ -238,7 +241,7 @@ TEST_F(MatchPoserFixture, BlastSpinStaysWithinItsLimits)
     for (const auto& c : cases)
         EXPECT_FLOAT_EQ(GrubPoser::BlastSpinRate(c.vx), c.fRate) << c.vx;
     GrubPoser* p = MakeMatchPoser();
-    p->SetAnimState(GrubPoser::kAnim_BlastFlight3);
+    p->SetAnimState(kGrubAnim_BlastFlight3);
     Run(p, 1, -50.0f, 0.0f);
     EXPECT_FLOAT_EQ(p->GetLogicalData().SpinAngle, -12.566371f * 0.033f);
     EXPECT_FLOAT_EQ(p->GetRoll(), p->GetLogicalData().SpinAngle);
@@ -251,11 +254,11 @@ TEST_F(MatchPoserFixture, AStoppedWalkFinishesItsStepBeforeFading)
     for (const auto& [nSteps, fEnd] : {std::pair<int32_t, float>{9, 0.0f}, std::pair<int32_t, float>{21, 1.0f}})
     {
         GrubPoser* p = MakeMatchPoser();
-        p->SetAnimState(GrubPoser::kAnim_Walk);
+        p->SetAnimState(kGrubAnim_Walk);
         Run(p, nSteps);
         const float fWeight = p->GetLogicalData().WalkWeight;
         EXPECT_GT(fWeight, 0.2f);
-        p->SetAnimState(GrubPoser::kAnim_None);
+        p->SetAnimState(kGrubAnim_None);
         Run(p, 1);
         // The step moves first; the weight waits for it.
         EXPECT_EQ(p->GetLogicalData().WalkWeight, fWeight);
@@ -276,7 +279,7 @@ TEST_F(MatchPoserFixture, AStoppedWalkFinishesItsStepBeforeFading)
 TEST_F(MatchPoserFixture, ARestoredJumpContinuesFromItsTime)
 {
     GrubPoser* a = MakeMatchPoser();
-    a->SetAnimState(GrubPoser::kAnim_Jump);
+    a->SetAnimState(kGrubAnim_Jump);
     Run(a, 10);
     const std::vector<uint8_t> saved = Snapshot(a);
     ASSERT_EQ(saved.size(), 749u);
@@ -295,7 +298,7 @@ TEST_F(MatchPoserFixture, ARestoredJumpContinuesFromItsTime)
 TEST_F(MatchPoserFixture, TheKnockOutMakesItsEffectOnce)
 {
     GrubPoser* p = MakeMatchPoser();
-    p->SetAnimState(GrubPoser::kAnim_KnockedOut);
+    p->SetAnimState(kGrubAnim_KnockedOut);
     Run(p, 10);
     EXPECT_TRUE(m_Effects.m_Calls.empty());
     EXPECT_NE(p->GetLogicalData().Flags & GrubPoser::kFlag_KnockOutEntry, 0u);
@@ -303,13 +306,13 @@ TEST_F(MatchPoserFixture, TheKnockOutMakesItsEffectOnce)
     EXPECT_EQ(p->GetLogicalData().Flags & GrubPoser::kFlag_KnockOutEntry, 0u);
     EXPECT_EQ(m_Effects.m_Calls, (std::vector<std::string>{"create KnockOutLoopFX", "start 5"}));
     EXPECT_EQ(p->GetLogicalData().KnockOutFX, 5);
-    p->SetAnimState(GrubPoser::kAnim_None);
+    p->SetAnimState(kGrubAnim_None);
     EXPECT_EQ(p->GetLogicalData().KnockOutFX, -1);
     EXPECT_EQ(m_Effects.m_Calls.back(), "destroy 5");
 
     m_Effects.m_nNext = 48;
     AssertCatcher catcher;
-    p->SetAnimState(GrubPoser::kAnim_KnockedOut);
+    p->SetAnimState(kGrubAnim_KnockedOut);
     Run(p, 20);
     EXPECT_TRUE(catcher.Saw("Invalid Particle Handle"));
     EXPECT_EQ(p->GetLogicalData().KnockOutFX, -1);
@@ -349,5 +352,244 @@ TEST_F(MatchPoserFixture, AGrubMeshNeedsTheTeamLogic)
     p->CreateGrubMesh(3);
     EXPECT_TRUE(catcher.Saw("TeamLogic not initialised"));
     EXPECT_EQ(p->GetMesh(), nullptr);
+}
+// A grub makes its poser through the class registry and drives it through
+// the link: its state changes set the poser's animation states, the
+// poser's flags end them, and the grub's update reaches the poser's.
+TEST_F(MatchPoserFixture, AGrubDrivesTheMatchPoserItMakes)
+{
+    Grub* pGrub = QorNewTask<Grub>();
+    pGrub->AddRef();
+    pGrub->Initialise();
+    GrubPoser* p = dynamic_cast<GrubPoser*>(pGrub->GetPoserTask());
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(&pGrub->GetPoser(), static_cast<GrubPoserLink*>(p));
+    EXPECT_EQ(p->GetLogicalData().ActorHandle, pGrub->GetHandle().m_uValue);
+    ASSERT_EQ(p->CreateMesh("Scout", "Main:Grubs,ForegroundShadow:Shadow", false), S_OK);
+    Run(p, 0);
+
+    struct Case
+    {
+        const char* pszWhat;
+        void (Grub::*pChange)();
+        uint32_t uAnim;
+    };
+    const Case aCases[] = {
+        {"electrocuted", &Grub::Electrocute, kGrubAnim_Electrocuted},
+        {"resurrected", &Grub::Resurrect, kGrubAnim_BuriedRecover},
+    };
+    for (const Case& c : aCases)
+    {
+        (pGrub->*c.pChange)();
+        EXPECT_EQ(p->GetAnimState(), c.uAnim) << c.pszWhat;
+    }
+    pGrub->Electrocute();
+    EXPECT_FALSE(pGrub->GetPoser().IsElectrocutedDone());
+    Run(p, 20);
+    EXPECT_TRUE(pGrub->GetPoser().IsElectrocutedDone());
+    pGrub->SetKnockedOut(true);
+    EXPECT_EQ(p->GetAnimState(), uint32_t(kGrubAnim_KnockedOut));
+
+    // The death animation (state 13) ends after the "Die" clip's second.
+    pGrub->GetPoser().SetAnimState(kGrubAnim_Aim);
+    Run(p, 29);
+    EXPECT_FALSE(pGrub->GetPoser().IsAnimFinished());
+    Run(p, 2);
+    EXPECT_TRUE(pGrub->GetPoser().IsAnimFinished());
+
+    // The grub's update places the poser, hidden while the grub hides.
+    TaskManager::SetUpdateType(kUpdateTypeLogical);
+    pGrub->GetPoser().UpdateFromGrub(XVector2f{30.0f, 40.0f}, XVector2f{0.0f, 0.0f}, XVector2f{0.0f, 1.0f}, 1, true);
+    TaskManager::SetUpdateType(kUpdateTypeNone);
+    EXPECT_EQ(p->GetLogicalData().WalkSoundPos[0], 30.0f);
+    EXPECT_EQ(p->GetLogicalData().WalkSoundPos[1], 40.0f);
+    RecordingMeshes::Get().m_Log.clear();
+    pGrub->SetHidden(true);
+    TaskManager::SetUpdateType(kUpdateTypeLogical);
+    pGrub->GetPoser().UpdateFromGrub(XVector2f{30.0f, 40.0f}, XVector2f{0.0f, 0.0f}, XVector2f{0.0f, 1.0f}, 1, true);
+    TaskManager::SetUpdateType(kUpdateTypeNone);
+    EXPECT_TRUE(p->IsHidden());
+    const std::vector<std::string>& log = RecordingMeshes::Get().m_Log;
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(),
+                            [](const std::string& e) { return e.find("visible 0") != std::string::npos; }));
+    pGrub->Release();
+}
+// The held gadget's display data: a mesh with draw, hold and fire clips
+// (the grub has the draw and hold clips, not the fire clip; no gadget mesh
+// has "PreFire"), hung on a locator, with both sounds.
+const char* const c_pszGadget = R"(Gadget = { ResourceMesh = "Bazooka"; AttachmentPoint = "Trinket1Locator";
+  DrawAnim = "GDraw"; HoldAnim = "GHold"; PreFireAnim = "GPreFire"; FireAnim = "GFire";
+  EquipSound = "Fendle/Weapons/Equip"; HoldSound = "Fendle/Weapons/Hold"; })";
+
+class GadgetPoserFixture : public MatchPoserFixture
+{
+protected:
+    void SetUp() override
+    {
+        MatchPoserFixture::SetUp();
+        RecordingMeshes& r = RecordingMeshes::Get();
+        RecordingMeshResource gadget;
+        gadget.clips = {{"GDraw", 0.2f}, {"GHold", 0.5f}, {"GFire", 0.1f}};
+        r.Add("Bazooka", gadget);
+        RecordingMeshResource grub = r.m_Resources["GrubScout"];
+        grub.clips.push_back({"GDraw", 0.2f});
+        grub.clips.push_back({"GHold", 0.5f});
+        r.Add("GrubScout", grub);
+    }
+    void TearDown() override
+    {
+        for (Script::Datum* p : m_Data)
+            p->Release();
+        m_Data.clear();
+        MatchPoserFixture::TearDown();
+    }
+    const Script::Datum* Gadget(const char* pszText)
+    {
+        const std::string body = pszText;
+        Script::Datum* pRoot = Script::Datum::LoadText(body.data(), static_cast<uint32_t>(body.size()), "gadget");
+        EXPECT_NE(pRoot, nullptr);
+        if (!pRoot)
+            return nullptr;
+        m_Data.push_back(pRoot);
+        // The text's datum is the item's "Gadget" block itself.
+        return pRoot;
+    }
+    static size_t Count(const std::string& prefix) { return RecordingMeshes::Get().Find(prefix).size(); }
+    std::vector<Script::Datum*> m_Data;
+};
+
+// Show, draw, hold, fire and put away: each display state poses its clip on
+// both meshes where the clip exists, the missing ones are skipped, and the
+// mesh shows from the draw to the put-away.
+TEST_F(GadgetPoserFixture, TheGadgetGoesThroughItsDisplayStates)
+{
+    GrubPoser* p = MakeMatchPoser();
+    RecordingMeshes::Get().m_Log.clear();
+    p->ShowGadget(7, Gadget(c_pszGadget));
+    const GrubPoser::LogicalData& d = p->GetLogicalData();
+    ASSERT_NE(p->GetGadgetMesh(), nullptr);
+    EXPECT_EQ(d.GadgetEquip, 7);
+    EXPECT_EQ(d.GadgetDisplay, uint32_t(GrubPoser::kGadget_None));
+    EXPECT_EQ(Count("GrubScout: attach Bazooka Trinket1Locator"), 1u);
+    EXPECT_EQ(Count("Bazooka: visible 1"), 0u);
+    // Gadget clips 0, 1, 2 and none for "GPreFire"; the grub has no fire clip.
+    EXPECT_EQ(d.GadgetClips[GrubPoser::kGadgetClip_Draw], 0);
+    EXPECT_EQ(d.GadgetClips[GrubPoser::kGadgetClip_Fire], 2);
+    EXPECT_EQ(d.GadgetClips[GrubPoser::kGadgetClip_PreFire], -1);
+    EXPECT_EQ(d.GrubGadgetClips[GrubPoser::kGadgetClip_Fire], -1);
+    EXPECT_GE(d.GrubGadgetClips[GrubPoser::kGadgetClip_Hold], 0);
+    EXPECT_EQ(d.GadgetClips[GrubPoser::kGadgetClip_Aim], -1);
+
+    p->DrawGadget();
+    EXPECT_EQ(d.GadgetDisplay, uint32_t(GrubPoser::kGadget_Drawing));
+    EXPECT_EQ(Count("Bazooka: visible 1"), 1u);
+    EXPECT_EQ(Count("Bazooka: pose 0 0 1"), 1u);
+    const std::string strGrubDraw = "GrubScout: pose " + std::to_string(d.GrubGadgetClips[0]) + " 0 1";
+    EXPECT_EQ(Count(strGrubDraw), 1u);
+    EXPECT_NE(d.Flags & GrubPoser::kFlag_EquipSoundPlayed, 0u);
+
+    Run(p, 7); // past the draw clip's 0.2 s
+    EXPECT_EQ(d.GadgetDisplay, uint32_t(GrubPoser::kGadget_Holding));
+    EXPECT_GT(Count("Bazooka: pose 1 "), 0u);
+    Run(p, 20); // the hold loops
+    EXPECT_EQ(d.GadgetDisplay, uint32_t(GrubPoser::kGadget_Holding));
+    EXPECT_LT(d.GadgetTime, 0.5f);
+
+    p->FireGadget(0.0f, 0.0f); // without a pre-fire clip straight to the fire
+    EXPECT_TRUE(p->IsGadgetFiring());
+    EXPECT_EQ(d.GadgetDisplay, uint32_t(GrubPoser::kGadget_Fire));
+    p->DrawGadget(); // no redraw while firing
+    EXPECT_EQ(d.GadgetDisplay, uint32_t(GrubPoser::kGadget_Fire));
+    Run(p, 4);
+    EXPECT_EQ(d.GadgetDisplay, uint32_t(GrubPoser::kGadget_Drawing));
+
+    RecordingMeshes::Get().m_Log.clear();
+    p->PutAwayGadget();
+    EXPECT_EQ(d.GadgetDisplay, uint32_t(GrubPoser::kGadget_None));
+    EXPECT_EQ(Count("Bazooka: visible 0"), 1u);
+    EXPECT_EQ(Count("Bazooka: pose 2 0 0"), 1u);
+    // A state that puts the gadget away, then the idle state draws it again.
+    p->DrawGadget();
+    p->SetAnimState(kGrubAnim_Jump);
+    EXPECT_EQ(d.GadgetDisplay, uint32_t(GrubPoser::kGadget_None));
+    p->SetAnimState(kGrubAnim_None);
+    EXPECT_EQ(d.GadgetDisplay, uint32_t(GrubPoser::kGadget_Drawing));
+}
+
+// A gadget without a mesh resource shows nothing; a poser without its
+// gadget sounds reports it.
+TEST_F(GadgetPoserFixture, NoMeshShowsNothingAndAMissingSoundIsReported)
+{
+    GrubPoser* p = MakeMatchPoser();
+    p->ShowGadget(3, Gadget(R"(Gadget = { DrawAnim = "GDraw"; })"));
+    EXPECT_EQ(p->GetGadgetMesh(), nullptr);
+    EXPECT_EQ(p->GetLogicalData().GadgetEquip, -1);
+    p->DrawGadget();
+    EXPECT_EQ(p->GetLogicalData().GadgetDisplay, uint32_t(GrubPoser::kGadget_None));
+
+    GrubPoser* q = QorNewTask<GrubPoser>();
+    q->AddRef();
+    m_Match.push_back(q);
+    ASSERT_EQ(q->CreateMesh("Scout", "Main:Grubs,ForegroundShadow:Shadow", false), S_OK);
+    AssertCatcher catcher;
+    q->ShowGadget(7, Gadget(c_pszGadget));
+    EXPECT_TRUE(catcher.Saw("m_pGadgetSounds[eAction] != 0"));
+}
+
+// A restored snapshot re-applies the display: the item's mesh, its
+// visibility and its state; the snapshot keeps its size.
+TEST_F(GadgetPoserFixture, PostLoadReappliesTheGadget)
+{
+    GrubPoser* a = MakeMatchPoser();
+    a->ShowGadget(7, Gadget(c_pszGadget));
+    a->DrawGadget();
+    Run(a, 10);
+    const std::vector<uint8_t> saved = Snapshot(a);
+    ASSERT_EQ(saved.size(), 749u);
+    GrubPoser* b = MakeMatchPoser();
+    b->ShowGadget(7, Gadget(c_pszGadget)); // the datum the item reads
+    b->PutAwayGadget();
+    RecordingMeshes::Get().m_Log.clear();
+    ASSERT_EQ(b->LoadData(saved.data()), 749u);
+    b->PostLoad();
+    ASSERT_NE(b->GetGadgetMesh(), nullptr);
+    EXPECT_EQ(Count("Bazooka: visible 1"), 1u);
+    EXPECT_EQ(b->GetLogicalData().GadgetDisplay, uint32_t(GrubPoser::kGadget_Holding));
+    Run({a, b}, 5);
+    EXPECT_EQ(Snapshot(b), Snapshot(a));
+}
+
+// The tail trails the body: moving swings its clips off rest, standing lets
+// them settle back, and two runs give the same bytes.
+TEST_F(MatchPoserFixture, TheTailTrailsTheBodyAndSettles)
+{
+    RecordingMeshes& r = RecordingMeshes::Get();
+    RecordingMeshResource grub = r.m_Resources["GrubScout"];
+    for (const char* psz : {"TailAngle1", "TailAngle2", "TailAngle3", "TailLag", "TailTwist"})
+        grub.clips.push_back({psz, 1.0f});
+    r.Add("GrubScout", grub);
+    GrubPoser* p = MakeMatchPoser();
+    p->FindPoseClips();
+    const GrubPoser::LogicalData& d = p->GetLogicalData();
+    TaskManager::SetUpdateType(kUpdateTypeLogical);
+    float x = 10.0f;
+    for (int32_t i = 0; i < 10; ++i)
+    {
+        m_pTaskMan->SetGameClock(m_pTaskMan->GetGameClock() + 33);
+        x += 3.0f;
+        p->Update(x, 20.0f, 0.0f, 0.0f, 0.0f, 1, true);
+    }
+    EXPECT_GT(d.Tail[3], 0.5f); // the lag
+    EXPECT_GT(d.Tail[4], 0.6f); // the twist
+    EXPECT_GT(d.Tail[2], 0.1f); // the last segment follows
+    for (int32_t i = 0; i < 60; ++i)
+    {
+        m_pTaskMan->SetGameClock(m_pTaskMan->GetGameClock() + 33);
+        p->Update(x, 20.0f, 0.0f, 0.0f, 0.0f, 1, true);
+    }
+    TaskManager::SetUpdateType(kUpdateTypeNone);
+    EXPECT_LT(d.Tail[3], 0.01f);
+    EXPECT_NEAR(d.Tail[4], 0.5f, 0.01f);
+    EXPECT_GE(p->GetTailClipLength(0), 1.0f);
 }
 } // namespace
