@@ -122,6 +122,8 @@ bool Parse(const uint8_t* pData, uint32_t uSize, std::vector<Event>* pEvents, XS
     return true;
 }
 
+Source::Source() = default;
+
 Source::~Source()
 {
     Stop();

@@ -45,7 +45,7 @@ bool Parse(const uint8_t* pData, uint32_t uSize, std::vector<Event>* pEvents, XS
 class Source
 {
 public:
-    Source() = default;
+    Source();
     ~Source();
     Source(const Source&) = delete;
     Source& operator=(const Source&) = delete;
