@@ -195,3 +195,54 @@ InputSource* Source::GetPlayerSource(uint32_t uPlayer) const
     return uPlayer < m_apSources.size() ? m_apSources[uPlayer].Get() : nullptr;
 }
 } // namespace InputScript
+
+namespace InputScript
+{
+namespace
+{
+Source* g_pFeed = nullptr;
+uint32_t g_uFeedStep = 0;
+} // namespace
+
+bool StartFeed(const uint8_t* pData, uint32_t uSize)
+{
+    StopFeed();
+    std::vector<Event> events;
+    if (!Parse(pData, uSize, &events, nullptr))
+        return false;
+    // Every slot up to the last used one gets a source, so player numbers
+    // are slot numbers.
+    uint32_t uPlayers = 0;
+    for (uint32_t p = 0; p < UserMan::kMaxPeeps; ++p)
+        if (UserMan::GetPeepFlags(p) & UserMan::kPeep_Used)
+            uPlayers = p + 1;
+    if (uPlayers == 0)
+        uPlayers = 1;
+    g_pFeed = new Source;
+    if (!g_pFeed->Start(std::move(events), uPlayers))
+    {
+        StopFeed();
+        return false;
+    }
+    g_uFeedStep = 0;
+    return true;
+}
+
+void StopFeed()
+{
+    delete g_pFeed;
+    g_pFeed = nullptr;
+    g_uFeedStep = 0;
+}
+
+void StepFeed()
+{
+    if (g_pFeed)
+        g_pFeed->Step(g_uFeedStep++);
+}
+
+Source* GetFeed()
+{
+    return g_pFeed;
+}
+} // namespace InputScript

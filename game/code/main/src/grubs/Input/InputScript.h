@@ -73,4 +73,14 @@ private:
     QorPtr<InputDevice> m_pDevice;
     std::vector<QorPtr<InputSource>> m_apSources;
 };
+
+// The game's script feed: one source over every local player that has a
+// slot, counting its own logical steps from 0 (the first step after the
+// start). StartFeed reads the bytes (a bad script is logged and refused).
+bool StartFeed(const uint8_t* pData, uint32_t uSize);
+void StopFeed();
+// Called once a logical step before the users' update; nothing without a
+// feed.
+void StepFeed();
+Source* GetFeed();
 } // namespace InputScript

@@ -45,11 +45,21 @@ bool HashState(uint32_t* puHash)
     DataSnapshot Snapshot;
     if (XFAILED(Snapshot.Save(DataSnapshot::kFlag_Full | DataSnapshot::kFlag_Crc)))
         return false;
+    *puHash = HashOf(Snapshot);
+    return true;
+}
+
+uint32_t HashOf(const DataSnapshot& rSnapshot)
+{
     // The landscape's CRC is mixed in rotated, so that swapping the two
     // buffers' contents would not give the same hash.
-    const uint32_t uLand = Snapshot.GetLandCrc();
-    *puHash = Snapshot.GetDataCrc() ^ ((uLand << 13) | (uLand >> 19));
-    return true;
+    const uint32_t uLand = rSnapshot.GetLandCrc();
+    return rSnapshot.GetDataCrc() ^ ((uLand << 13) | (uLand >> 19));
+}
+
+void WriteHashOf(const DataSnapshot& rSnapshot)
+{
+    QorPrintf("FinalStateHash %08X\n", HashOf(rSnapshot));
 }
 
 uint32_t WriteFinalStateHash()

@@ -19,6 +19,8 @@ struct TurnTraceEntry
     int32_t nDamage = 0;
 };
 
+class DataSnapshot;
+
 class TurnTraceSink
 {
 public:
@@ -50,6 +52,10 @@ void Append(uint32_t uTurn, int32_t nTeam, int32_t nGrub, const char* pszItem, i
 // it between logical steps), its data CRC and landscape CRC folded. False
 // (and 0) when the snapshot cannot be taken.
 bool HashState(uint32_t* puHash);
+// The same hash of a snapshot taken with kFlag_Full | kFlag_Crc.
+uint32_t HashOf(const DataSnapshot& rSnapshot);
+// Writes "FinalStateHash <8 hex digits>" for the snapshot.
+void WriteHashOf(const DataSnapshot& rSnapshot);
 // Writes "FinalStateHash <8 hex digits>" (or "FinalStateHash failed") to
 // the log; the hash as written.
 uint32_t WriteFinalStateHash();
