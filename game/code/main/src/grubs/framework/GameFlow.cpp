@@ -231,6 +231,7 @@ struct ScriptedRun
 };
 ScriptedRun g_Run;
 constexpr uint32_t kMaxInputScriptBytes = 1u << 20;
+constexpr uint32_t kMaxPlayTurns = 100000;
 
 void StartScriptedRun(GameFlowHooks* pHooks)
 {
@@ -245,18 +246,36 @@ void StartScriptedRun(GameFlowHooks* pHooks)
     const char* pszScript = nullptr;
     if (XFAILED(Script::AsText(pOptions, "?InputScript", &pszScript)))
         pszScript = nullptr;
+    // The count may come as a number or as text (a switch given on the
+    // command line); anything else, or above kMaxPlayTurns, is refused.
     uint32_t uTurns = 0;
+    const char* pszTurns = nullptr;
     if (XFAILED(Script::ToNumber(pOptions, "?PlayTurns", &uTurns)))
+    {
         uTurns = 0;
+        if (XSUCCEEDED(Script::AsText(pOptions, "?PlayTurns", &pszTurns)) && pszTurns && *pszTurns)
+            for (const char* p = pszTurns; *p; ++p)
+            {
+                if (*p < '0' || *p > '9' || uTurns > kMaxPlayTurns)
+                {
+                    QorPrintf("PlayTurns: \"%s\" is not a turn count\n", pszTurns);
+                    uTurns = 0;
+                    break;
+                }
+                uTurns = uTurns * 10 + static_cast<uint32_t>(*p - '0');
+            }
+    }
+    if (uTurns > kMaxPlayTurns)
+    {
+        QorPrintf("PlayTurns: %u is more than %u\n", uTurns, kMaxPlayTurns);
+        uTurns = 0;
+    }
     if ((!pszScript || !*pszScript) && uTurns == 0)
         return;
     if (pszScript && *pszScript)
     {
-        IXStorage* pStorage = QorGetDefaultStorage();
-        XString strPath;
         std::vector<uint8_t> bytes;
-        if (!pStorage || XFAILED(pStorage->ResolvePath(pszScript, &strPath, nullptr)) ||
-            !QorReadWholeFile(strPath, kMaxInputScriptBytes, &bytes))
+        if (!QorReadWholeFile(pszScript, kMaxInputScriptBytes, &bytes))
             QorPrintf("input script: cannot read \"%s\"\n", pszScript);
         else if (!pHooks->StartInputScript(bytes.data(), static_cast<uint32_t>(bytes.size())))
             QorPrintf("input script: \"%s\" refused\n", pszScript);
@@ -289,6 +308,11 @@ bool FinishScriptedRun(GameFlowHooks* pHooks)
     TurnTrace::SetSink(nullptr);
     pHooks->StopInputScript();
     return true;
+}
+
+bool HasPlayedItsTurns()
+{
+    return g_Run.bActive && g_Run.uTurns != 0 && g_Run.Log.GetEntries().size() >= g_Run.uTurns;
 }
 
 bool ReadOption(const char* pszPath, uint32_t* puValue)
@@ -969,16 +993,14 @@ void GameFlow::StepMatchRunning()
         m_RetryMission = g_pHooks->GetRetryMission() ? 1 : 0;
     }
     BaseFlowLogic* pLogic = GetLogic();
-    // A scripted run that played its turns ends the match once its end is
-    // written.
-    if (g_Run.bActive && g_Run.uTurns != 0 && g_Run.Log.GetEntries().size() >= g_Run.uTurns && pLogic &&
-        pLogic->GetState() != BaseFlowLogic::kState_Finished)
+    // A scripted run that played its turns leaves the match once its end is
+    // written, whatever the logic's state.
+    if (HasPlayedItsTurns())
     {
         if (!FinishScriptedRun(g_pHooks))
             return;
-        pLogic->Signal(static_cast<int32_t>(BaseFlowLogic::kState_Finished));
     }
-    if (pLogic && pLogic->GetState() != BaseFlowLogic::kState_Finished)
+    else if (pLogic && pLogic->GetState() != BaseFlowLogic::kState_Finished)
         return;
     EndInviteCoda();
     m_Step = &GameFlow::StepMatchOver;
@@ -987,7 +1009,7 @@ void GameFlow::StepMatchRunning()
 void GameFlow::StepMatchOver()
 {
     BaseFlowLogic* pLogic = GetLogic();
-    if (pLogic && pLogic->GetState() != BaseFlowLogic::kState_Finished)
+    if (pLogic && pLogic->GetState() != BaseFlowLogic::kState_Finished && !HasPlayedItsTurns())
         return;
     if (!FinishScriptedRun(g_pHooks))
         return;
