@@ -117,3 +117,25 @@ TEST_F(InputScriptTest, SourceFeedsThePlayersChannelsAtTheirSteps)
     EXPECT_EQ(InputSystem::FindSource("InputScript0"), nullptr);
     EXPECT_EQ(InputSystem::FindDevice("InputScript"), nullptr);
 }
+
+TEST_F(InputScriptTest, GameFeedCountsStepsFromItsStartAndRefusesABadScript)
+{
+    ASSERT_EQ(UserMan::AddPeep(), 0u);
+    const std::string bad = "0 0 Fire 1\n1 9 Fire 1\n";
+    EXPECT_FALSE(InputScript::StartFeed(reinterpret_cast<const uint8_t*>(bad.data()), static_cast<uint32_t>(bad.size())));
+    EXPECT_EQ(InputScript::GetFeed(), nullptr);
+    InputScript::StepFeed(); // nothing without a feed
+    const std::string good = "1 0 Fire 1\n";
+    ASSERT_TRUE(InputScript::StartFeed(reinterpret_cast<const uint8_t*>(good.data()), static_cast<uint32_t>(good.size())));
+    ASSERT_NE(InputScript::GetFeed(), nullptr);
+    EXPECT_EQ(InputScript::GetFeed()->GetPlayerCount(), 1u);
+    const uint32_t uFire = static_cast<uint32_t>(InputSystem::FindChannel("Fire"));
+    InputSource* pSource = InputScript::GetFeed()->GetPlayerSource(0);
+    InputScript::StepFeed(); // step 0
+    EXPECT_EQ(pSource->GetValue(uFire), 0.0f);
+    InputScript::StepFeed(); // step 1
+    EXPECT_EQ(pSource->GetValue(uFire), 1.0f);
+    InputScript::StopFeed();
+    EXPECT_EQ(InputScript::GetFeed(), nullptr);
+    EXPECT_EQ(InputSystem::FindSource("InputScript0"), nullptr);
+}
