@@ -1,6 +1,7 @@
 #include "grubs/Input/InputUnit.h"
 
 #include "grubs/Input/InputSystem.h"
+#include "grubs/Input/InputScript.h"
 #include "grubs/Input/ReplayInput.h"
 #include "grubs/Input/UserMan.h"
 #include "grubs/framework/GameFlowHooks.h"
@@ -36,6 +37,7 @@ void FlowInputInit()
 
 void FlowInputClear()
 {
+    InputScript::StopFeed();
     ReplayInput::Unregister();
     UserMan::Term();
     InputSystem::Clear();
@@ -47,6 +49,8 @@ int32_t FlowInputStart()
     input.pfnInit = &FlowInputInit;
     input.pfnClear = &FlowInputClear;
     input.pfnIsActionDown = &InputSystem::IsActionDown;
+    input.pfnStartInputScript = &InputScript::StartFeed;
+    input.pfnStopInputScript = &InputScript::StopFeed;
     SetGameFlowInput(input);
     return 0;
 }
@@ -62,6 +66,7 @@ int32_t FlowInputStop()
 // and play through the user manager.
 void UsersStep()
 {
+    InputScript::StepFeed();
     ReplayInput::Sync();
     UserMan::Update();
 }

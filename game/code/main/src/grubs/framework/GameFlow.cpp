@@ -1,6 +1,7 @@
 #include "grubs/framework/GameFlow.h"
 
 #include <cstring>
+#include <vector>
 
 #include "grubs/framework/Audit.h"
 #include "grubs/framework/GameApp.h"
@@ -13,9 +14,12 @@
 #include "grubs/framework/ResourceGroupMan.h"
 #include "grubs/framework/TaskMan.h"
 #include "grubs/framework/Trackable.h"
+#include "grubs/framework/TurnTrace.h"
+#include "grubs/framework/DataSnapshot.h"
 #include "script/ScriptUtils.h"
 #include "xapp/TaskManager.h"
 #include "xbase/QorClassManager.h"
+#include "xbase/StandardWrappers.h"
 #include "xbase/Win32Storage.h"
 #include "xbase/XDebug.h"
 #include "xbase/XString.h"
@@ -208,6 +212,107 @@ void GetOrCreateService(const char* pszClass)
         pUnknown->AddRef();
         pUnknown->Release();
     }
+}
+
+// A scripted run: the game options "?InputScript" (a file of the local
+// players' input) and "?PlayTurns" (the turns to play; 0 or absent: until
+// the match ends). The run keeps the turn trace and, when it ends, writes
+// the trace and the hash of the whole simulated state to the log. The hash
+// comes from a snapshot queued for the end of the step, so it never sees a
+// half-walked tree.
+struct ScriptedRun
+{
+    bool bActive = false;
+    bool bWritten = false;
+    uint32_t uTurns = 0;
+    TurnTraceLog Log;
+    DataSnapshot Snapshot;
+    bool bRequested = false;
+};
+ScriptedRun g_Run;
+constexpr uint32_t kMaxInputScriptBytes = 1u << 20;
+constexpr uint32_t kMaxPlayTurns = 100000;
+
+void StartScriptedRun(GameFlowHooks* pHooks)
+{
+    g_Run.bActive = false;
+    g_Run.bWritten = false;
+    g_Run.bRequested = false;
+    g_Run.uTurns = 0;
+    g_Run.Log.Clear();
+    const Script::Datum* pOptions = GameOptions::GetRoot();
+    if (!pOptions)
+        return;
+    const char* pszScript = nullptr;
+    if (XFAILED(Script::AsText(pOptions, "?InputScript", &pszScript)))
+        pszScript = nullptr;
+    // The count may come as a number or as text (a switch given on the
+    // command line); anything else, or above kMaxPlayTurns, is refused.
+    uint32_t uTurns = 0;
+    const char* pszTurns = nullptr;
+    if (XFAILED(Script::ToNumber(pOptions, "?PlayTurns", &uTurns)))
+    {
+        uTurns = 0;
+        if (XSUCCEEDED(Script::AsText(pOptions, "?PlayTurns", &pszTurns)) && pszTurns && *pszTurns)
+            for (const char* p = pszTurns; *p; ++p)
+            {
+                if (*p < '0' || *p > '9' || uTurns > kMaxPlayTurns)
+                {
+                    QorPrintf("PlayTurns: \"%s\" is not a turn count\n", pszTurns);
+                    uTurns = 0;
+                    break;
+                }
+                uTurns = uTurns * 10 + static_cast<uint32_t>(*p - '0');
+            }
+    }
+    if (uTurns > kMaxPlayTurns)
+    {
+        QorPrintf("PlayTurns: %u is more than %u\n", uTurns, kMaxPlayTurns);
+        uTurns = 0;
+    }
+    if ((!pszScript || !*pszScript) && uTurns == 0)
+        return;
+    if (pszScript && *pszScript)
+    {
+        std::vector<uint8_t> bytes;
+        if (!QorReadWholeFile(pszScript, kMaxInputScriptBytes, &bytes))
+            QorPrintf("input script: cannot read \"%s\"\n", pszScript);
+        else if (!pHooks->StartInputScript(bytes.data(), static_cast<uint32_t>(bytes.size())))
+            QorPrintf("input script: \"%s\" refused\n", pszScript);
+    }
+    g_Run.uTurns = uTurns;
+    g_Run.bActive = true;
+    TurnTrace::SetSink(&g_Run.Log);
+}
+
+// True once the run's end is written (or there is no run); until then it
+// queues the snapshot and waits for it.
+bool FinishScriptedRun(GameFlowHooks* pHooks)
+{
+    if (!g_Run.bActive || g_Run.bWritten)
+        return true;
+    if (!g_Run.bRequested)
+    {
+        g_Run.bRequested = true;
+        if (XSUCCEEDED(g_Run.Snapshot.RequestSave(DataSnapshot::kFlag_Full | DataSnapshot::kFlag_Crc)))
+            return false;
+    }
+    else if (g_Run.Snapshot.IsQueued())
+        return false;
+    g_Run.Log.Write();
+    if (g_Run.Snapshot.GetSnapSize() != 0)
+        TurnTrace::WriteHashOf(g_Run.Snapshot);
+    else
+        QorPrintf("FinalStateHash failed\n");
+    g_Run.bWritten = true;
+    TurnTrace::SetSink(nullptr);
+    pHooks->StopInputScript();
+    return true;
+}
+
+bool HasPlayedItsTurns()
+{
+    return g_Run.bActive && g_Run.uTurns != 0 && g_Run.Log.GetEntries().size() >= g_Run.uTurns;
 }
 
 bool ReadOption(const char* pszPath, uint32_t* puValue)
@@ -851,6 +956,7 @@ void GameFlow::StepEnterMatch()
                               "m_FlowLogic->GetClass()->IsKindOf(XRUNTIME_CLASS(BaseFlowLogic))");
     if (BaseFlowLogic* pLogic = GetLogic())
         pLogic->Start(m_FlowEnder.Get());
+    StartScriptedRun(g_pHooks);
     m_Step = &GameFlow::StepMatchStarting;
 }
 
@@ -887,7 +993,14 @@ void GameFlow::StepMatchRunning()
         m_RetryMission = g_pHooks->GetRetryMission() ? 1 : 0;
     }
     BaseFlowLogic* pLogic = GetLogic();
-    if (pLogic && pLogic->GetState() != BaseFlowLogic::kState_Finished)
+    // A scripted run that played its turns leaves the match once its end is
+    // written, whatever the logic's state.
+    if (HasPlayedItsTurns())
+    {
+        if (!FinishScriptedRun(g_pHooks))
+            return;
+    }
+    else if (pLogic && pLogic->GetState() != BaseFlowLogic::kState_Finished)
         return;
     EndInviteCoda();
     m_Step = &GameFlow::StepMatchOver;
@@ -896,7 +1009,9 @@ void GameFlow::StepMatchRunning()
 void GameFlow::StepMatchOver()
 {
     BaseFlowLogic* pLogic = GetLogic();
-    if (pLogic && pLogic->GetState() != BaseFlowLogic::kState_Finished)
+    if (pLogic && pLogic->GetState() != BaseFlowLogic::kState_Finished && !HasPlayedItsTurns())
+        return;
+    if (!FinishScriptedRun(g_pHooks))
         return;
     GameState* pState = GameState::GetInstance();
     if (g_pHooks->HasPortal() && g_pHooks->IsPortalActive() && g_pHooks->HasNextMission() && m_ContinueCampaign)

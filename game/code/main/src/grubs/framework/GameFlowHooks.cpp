@@ -213,6 +213,17 @@ void GameFlowHooks::InputClear()
         g_Input.pfnClear();
 }
 
+bool GameFlowHooks::StartInputScript(const uint8_t* pData, uint32_t uSize)
+{
+    return g_Input.pfnStartInputScript && g_Input.pfnStartInputScript(pData, uSize);
+}
+
+void GameFlowHooks::StopInputScript()
+{
+    if (g_Input.pfnStopInputScript)
+        g_Input.pfnStopInputScript();
+}
+
 bool GameFlowHooks::IsSkipKeyDown()
 {
     if (!g_Input.pfnIsActionDown)

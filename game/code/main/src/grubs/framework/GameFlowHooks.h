@@ -26,6 +26,11 @@ struct GameFlowInput
     void (*pfnClear)() = nullptr;
     // Whether some source holds the named action at 1.0 or more.
     bool (*pfnIsActionDown)(const char* pszAction) = nullptr;
+    // The scripted local players: reads the input script's bytes and feeds
+    // the local players from it, one logical step at a time (false, logged:
+    // a bad script); and stops feeding.
+    bool (*pfnStartInputScript)(const uint8_t* pData, uint32_t uSize) = nullptr;
+    void (*pfnStopInputScript)() = nullptr;
 };
 void SetGameFlowInput(const GameFlowInput& input);
 
@@ -196,6 +201,9 @@ public:
     // points (SetGameFlowInput) when its unit is linked.
     virtual void InputInit();
     virtual void InputClear();
+    // By default the input unit's script feed (false when there is none).
+    virtual bool StartInputScript(const uint8_t* pData, uint32_t uSize);
+    virtual void StopInputScript();
     virtual void UsersTerm() {}
     // "Space", "Escape" or "Return" held.
     virtual bool IsSkipKeyDown();

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "grubs/framework/DataSnapshot.h"
 #include "grubs/framework/GameIds.h"
 #include "grubs/framework/GameUnit.h"
 #include "grubs/framework/Property.h"
@@ -12,6 +13,11 @@
 QOR_IMPLEMENT_TASK_CLASS(TaskMan, Service, XServiceClass, &CLSID_TaskMan, &g_GameUnit)
 
 TaskMan* TaskMan::c_pTheInstance = nullptr;
+
+void TaskManHooks::ProcessSnapshotRequests()
+{
+    DataSnapshot::ProcessRequests();
+}
 
 void TaskManHooks::ScriptPump()
 {

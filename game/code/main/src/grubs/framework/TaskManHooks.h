@@ -48,8 +48,9 @@ public:
     // system is initialised. An application replaces it only to pump
     // scripts some other way.
     virtual void ScriptPump();
-    // Queued snapshot saves and restores, between two steps.
-    virtual void ProcessSnapshotRequests() {}
+    // Queued snapshot saves and restores, between two steps: by default the
+    // snapshot queue's own processing, so a request is never left waiting.
+    virtual void ProcessSnapshotRequests();
 
     // States the step reads.
     // The in-game menu helper's logic-halt flag: no clock moves, no walk.

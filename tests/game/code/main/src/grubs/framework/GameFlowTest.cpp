@@ -18,6 +18,7 @@
 #include "grubs/framework/GameUnit.h"
 #include "grubs/framework/ReplayMan.h"
 #include "grubs/framework/ResourceGroupMan.h"
+#include "grubs/framework/TurnTrace.h"
 #include "script/ScriptDatum.h"
 #include "support/AssertCatcher.h"
 #include "support/TempDir.h"
@@ -628,4 +629,59 @@ TEST_F(GameFlowTest, LoadingTheGameDataReadsTheGroupFilesThroughTheGroupManager)
     ASSERT_EQ(ResourceGroupMan::GetGroupCount(kResourceType_Themes), 2u);
     EXPECT_EQ(std::string(ResourceGroupMan::GetGroup(kResourceType_Themes, 0)->GetName().GetText()), "Farm");
     EXPECT_EQ(std::string(ResourceGroupMan::GetGroup(kResourceType_Themes, 1)->GetName().GetText()), "Garden");
+}
+
+// A scripted run: the input script's bytes go to the input feed as the
+// match enters; once the trace holds the turns asked for, the trace and the
+// whole-state hash go to the log (the hash from a snapshot taken between
+// steps), the feed stops and the match ends, so an automatic run exits.
+TEST_F(GameFlowTest, ScriptedRunFeedsTheScriptAndEndsAfterItsTurnsWithTraceAndHash)
+{
+    TempDir dir;
+    dir.Write("levels/Test.txt", "Match { }\n");
+    dir.Write("levels/Input.txt", "0 0 Fire 1\n");
+    std::filesystem::create_directories(dir.Path() / "common" / "Scripts");
+    TestRootStorage root(dir.Path().string());
+    QorGetDefaultStorage()->AddRoot("common", "./common", nullptr);
+    Script::Datum::Add(GameOptions::GetRoot(), "AutoExec", "true");
+    Script::Datum::Add(GameOptions::GetRoot(), "Level", "root:/levels/Test.txt");
+    Script::Datum::Add(GameOptions::GetRoot(), "InputScript", "root:/levels/Input.txt");
+    Script::Datum::Add(GameOptions::GetRoot(), "PlayTurns", "2");
+    static std::string s_Script;
+    static uint32_t s_uStops = 0;
+    s_Script.clear();
+    s_uStops = 0;
+    GameFlowInput input;
+    input.pfnStartInputScript = [](const uint8_t* p, uint32_t n) {
+        s_Script.assign(reinterpret_cast<const char*>(p), n);
+        return true;
+    };
+    input.pfnStopInputScript = [] { ++s_uStops; };
+    SetGameFlowInput(input);
+    m_Hooks.m_pLogicClass = &FakeFlowLogic::c_class;
+    g_LogicState = 3;
+    ASSERT_TRUE(RunTo(&GameFlow::StepMatchRunning));
+    EXPECT_EQ(s_Script, "0 0 Fire 1\n");
+    TurnTrace::Append(1, 0, 0, "Shotgun", 20);
+    for (int i = 0; i < 3; ++i)
+        Step();
+    EXPECT_EQ(m_pFlow->GetStep(), &GameFlow::StepMatchRunning); // one turn of two
+    testing::internal::CaptureStdout();
+    TurnTrace::Append(2, 1, 0, "Prod", 5);
+    // The logic never finishes by itself: the run's end finishes it.
+    const bool bOver = RunTo(&GameFlow::StepIdle);
+    std::fflush(stdout);
+    const std::string out = testing::internal::GetCapturedStdout();
+    SetGameFlowInput(GameFlowInput());
+    ASSERT_TRUE(bOver) << m_pFlow->GetStepName() << "\n" << out;
+    EXPECT_NE(out.find("TurnTrace turn 1 team 0 grub 0 item Shotgun damage 20\n"
+                       "TurnTrace turn 2 team 1 grub 0 item Prod damage 5\n"
+                       "FinalStateHash "),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(s_uStops, 1u);
+    EXPECT_EQ(GameState::GetInstance()->GetGoal(), static_cast<uint32_t>(kGameState_Exit));
+    // The trace is no longer kept once the run is over.
+    TurnTrace::Append(3, 0, 1, "Prod", 5);
+    EXPECT_EQ(dynamic_cast<TurnTraceLog*>(TurnTrace::GetSink()), nullptr);
 }

@@ -1,0 +1,248 @@
+#include "grubs/Input/InputScript.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "grubs/Input/InputDevice.h"
+#include "grubs/Input/InputSystem.h"
+#include "grubs/Input/UserMan.h"
+#include "xbase/StandardWrappers.h"
+#include "xbase/XBoundedReader.h"
+
+namespace InputScript
+{
+namespace
+{
+// Splits the line into at most four words; false when the count differs.
+bool SplitWords(const char* pLine, uint32_t uLength, char (&aszWords)[4][kMaxLineLength + 1])
+{
+    uint32_t uWord = 0;
+    uint32_t i = 0;
+    while (i < uLength)
+    {
+        while (i < uLength && (pLine[i] == ' ' || pLine[i] == '\t'))
+            ++i;
+        if (i >= uLength)
+            break;
+        if (uWord >= 4)
+            return false;
+        uint32_t uOut = 0;
+        while (i < uLength && pLine[i] != ' ' && pLine[i] != '\t')
+            aszWords[uWord][uOut++] = pLine[i++];
+        aszWords[uWord][uOut] = '\0';
+        ++uWord;
+    }
+    return uWord == 4;
+}
+
+bool ReadUnsigned(const char* psz, uint32_t uLimit, uint32_t* puValue)
+{
+    if (*psz < '0' || *psz > '9')
+        return false;
+    uint64_t uValue = 0;
+    for (; *psz; ++psz)
+    {
+        if (*psz < '0' || *psz > '9')
+            return false;
+        uValue = uValue * 10 + static_cast<uint32_t>(*psz - '0');
+        if (uValue > uLimit)
+            return false;
+    }
+    *puValue = static_cast<uint32_t>(uValue);
+    return true;
+}
+
+bool ReadValue(const char* psz, float* pfValue)
+{
+    char* pEnd = nullptr;
+    const double dValue = std::strtod(psz, &pEnd);
+    if (pEnd == psz || *pEnd != '\0' || !std::isfinite(dValue) || std::fabs(dValue) > kMaxMagnitude)
+        return false;
+    *pfValue = static_cast<float>(dValue);
+    return true;
+}
+
+bool Fail(XString* pError, uint32_t uLine, const char* pszWhy)
+{
+    char szText[160];
+    std::snprintf(szText, sizeof(szText), "input script line %u: %s", uLine, pszWhy);
+    QorPrintf("%s\n", szText);
+    if (pError)
+        *pError = szText;
+    return false;
+}
+} // namespace
+
+bool Parse(const uint8_t* pData, uint32_t uSize, std::vector<Event>* pEvents, XString* pError)
+{
+    pEvents->clear();
+    XBoundedReader Reader(pData, uSize);
+    uint32_t uLine = 0;
+    const char* pLine = nullptr;
+    uint32_t uLength = 0;
+    char aszWords[4][kMaxLineLength + 1];
+    while (true)
+    {
+        ++uLine;
+        if (!Reader.Line(&pLine, &uLength, kMaxLineLength))
+        {
+            if (!Reader.Ok())
+                return Fail(pError, uLine, "line too long");
+            break;
+        }
+        uint32_t uFirst = 0;
+        while (uFirst < uLength && (pLine[uFirst] == ' ' || pLine[uFirst] == '\t'))
+            ++uFirst;
+        if (uFirst == uLength || pLine[uFirst] == '#')
+            continue;
+        if (std::memchr(pLine, '\0', uLength))
+            return Fail(pError, uLine, "stray zero byte");
+        if (!SplitWords(pLine, uLength, aszWords))
+            return Fail(pError, uLine, "expected: step player channel value");
+        Event Ev;
+        if (!ReadUnsigned(aszWords[0], kMaxStep, &Ev.uStep))
+            return Fail(pError, uLine, "bad step");
+        if (!pEvents->empty() && Ev.uStep < pEvents->back().uStep)
+            return Fail(pError, uLine, "step goes back");
+        if (!ReadUnsigned(aszWords[1], UserMan::kMaxPeeps - 1, &Ev.uPlayer))
+            return Fail(pError, uLine, "bad local player");
+        const int32_t nChannel = InputSystem::FindChannel(aszWords[2]);
+        if (nChannel < 0)
+            return Fail(pError, uLine, "unknown channel");
+        Ev.uChannel = static_cast<uint32_t>(nChannel);
+        if (!ReadValue(aszWords[3], &Ev.fValue))
+            return Fail(pError, uLine, "bad value");
+        if (pEvents->size() >= kMaxEvents)
+            return Fail(pError, uLine, "too many events");
+        pEvents->push_back(Ev);
+    }
+    return true;
+}
+
+Source::Source() = default;
+
+Source::~Source()
+{
+    Stop();
+}
+
+bool Source::Start(std::vector<Event> events, uint32_t uPlayers)
+{
+    Stop();
+    const uint32_t uCount = InputSystem::GetChannelCount();
+    if (uCount == 0 || uPlayers == 0 || uPlayers > UserMan::kMaxPeeps)
+    {
+        QorPrintf("input script: no channels or a bad player count\n");
+        return false;
+    }
+    std::vector<InputDevice::ActionDef> defs(uCount);
+    for (uint32_t c = 0; c < uCount; ++c)
+        defs[c] = {InputSystem::GetChannelName(c), c};
+    m_pDevice = QorPtr<InputDevice>(new InputDevice("InputScript", defs.data(), uCount));
+    if (!InputSystem::AddDevice(m_pDevice.Get()))
+    {
+        m_pDevice = nullptr;
+        return false;
+    }
+    for (uint32_t p = 0; p < uPlayers; ++p)
+    {
+        char szName[24];
+        std::snprintf(szName, sizeof(szName), "InputScript%u", p);
+        QorPtr<InputSource> pSource(new InputSource(szName, m_pDevice.Get()));
+        if (!InputSystem::AddSource(pSource.Get()))
+        {
+            Stop();
+            return false;
+        }
+        m_apSources.push_back(pSource);
+        // A player without a slot has no binder to bind.
+        if (UserMan::GetPeepFlags(p) & UserMan::kPeep_Used)
+            for (uint32_t c = 0; c < uCount; ++c)
+                UserMan::BindDeviceAction(p, InputSystem::GetChannelName(c), szName, InputSystem::GetChannelName(c));
+    }
+    m_Events = std::move(events);
+    m_uNext = 0;
+    return true;
+}
+
+void Source::Stop()
+{
+    for (QorPtr<InputSource>& pSource : m_apSources)
+        InputSystem::RemoveSource(pSource.Get());
+    m_apSources.clear();
+    if (m_pDevice)
+        InputSystem::RemoveDevice(m_pDevice.Get());
+    m_pDevice = nullptr;
+    m_Events.clear();
+    m_uNext = 0;
+}
+
+void Source::Step(uint32_t uStep)
+{
+    while (m_uNext < m_Events.size() && m_Events[m_uNext].uStep <= uStep)
+    {
+        const Event& rEvent = m_Events[m_uNext++];
+        if (rEvent.uPlayer < m_apSources.size())
+            m_apSources[rEvent.uPlayer]->SetValue(rEvent.uChannel, rEvent.fValue);
+    }
+}
+
+InputSource* Source::GetPlayerSource(uint32_t uPlayer) const
+{
+    return uPlayer < m_apSources.size() ? m_apSources[uPlayer].Get() : nullptr;
+}
+} // namespace InputScript
+
+namespace InputScript
+{
+namespace
+{
+Source* g_pFeed = nullptr;
+uint32_t g_uFeedStep = 0;
+} // namespace
+
+bool StartFeed(const uint8_t* pData, uint32_t uSize)
+{
+    StopFeed();
+    std::vector<Event> events;
+    if (!Parse(pData, uSize, &events, nullptr))
+        return false;
+    // Every slot up to the last used one gets a source, so player numbers
+    // are slot numbers.
+    uint32_t uPlayers = 0;
+    for (uint32_t p = 0; p < UserMan::kMaxPeeps; ++p)
+        if (UserMan::GetPeepFlags(p) & UserMan::kPeep_Used)
+            uPlayers = p + 1;
+    if (uPlayers == 0)
+        uPlayers = 1;
+    g_pFeed = new Source;
+    if (!g_pFeed->Start(std::move(events), uPlayers))
+    {
+        StopFeed();
+        return false;
+    }
+    g_uFeedStep = 0;
+    return true;
+}
+
+void StopFeed()
+{
+    delete g_pFeed;
+    g_pFeed = nullptr;
+    g_uFeedStep = 0;
+}
+
+void StepFeed()
+{
+    if (g_pFeed)
+        g_pFeed->Step(g_uFeedStep++);
+}
+
+Source* GetFeed()
+{
+    return g_pFeed;
+}
+} // namespace InputScript

@@ -1,0 +1,86 @@
+// The input script: a small text file that plays local players' input, one
+// event a line, "<logical step> <local player> <channel> <value>". Blank
+// lines and lines starting with '#' are skipped. The channel is a logical
+// channel's name; the value stays on the channel until a later line for the
+// same player and channel changes it, as a held pad button would.
+//
+// The script source feeds the events through the players' own binders: it
+// registers a device "InputScript" with one action per logical channel and
+// one source per local player ("InputScript0" ..), and binds each channel of
+// a player to the action of the same name of that player's source. So every
+// value reaches the logical channels through the same binder evaluation,
+// channel blocking and targets as a pad's.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "grubs/Input/InputSource.h"
+#include "xbase/XString.h"
+
+class InputDevice;
+
+namespace InputScript
+{
+// Limits of what a script may hold.
+constexpr uint32_t kMaxLineLength = 256;
+constexpr uint32_t kMaxEvents = 65536;
+constexpr uint32_t kMaxStep = 1u << 24;
+constexpr float kMaxMagnitude = 10000.0f;
+
+struct Event
+{
+    uint32_t uStep = 0;
+    uint32_t uPlayer = 0;
+    uint32_t uChannel = 0;
+    float fValue = 0.0f;
+};
+
+// Reads the text into events in file order. Steps must not go down. A bad
+// line fails the whole read; the failure names the line (1-based) and why
+// and is logged. The channel names resolve against the registered channel
+// table.
+bool Parse(const uint8_t* pData, uint32_t uSize, std::vector<Event>* pEvents, XString* pError);
+
+class Source
+{
+public:
+    Source();
+    ~Source();
+    Source(const Source&) = delete;
+    Source& operator=(const Source&) = delete;
+
+    // Registers the device and one source per player (players: 1 to
+    // UserMan::kMaxPeeps) and binds every channel of each player that
+    // exists to its source. False (logged) when the channel table is empty
+    // or the device or a source could not be registered.
+    bool Start(std::vector<Event> events, uint32_t uPlayers);
+    // Unbinds nothing (the players' binders are theirs) but removes the
+    // sources and device from the system.
+    void Stop();
+    // Applies every event of logical step uStep (call once a step, before
+    // the users' update reads the sources; steps must rise). Events of
+    // steps already passed are applied too, so none is lost.
+    void Step(uint32_t uStep);
+    // True once every event was applied.
+    bool IsDone() const { return m_uNext >= m_Events.size(); }
+    InputSource* GetPlayerSource(uint32_t uPlayer) const;
+    uint32_t GetPlayerCount() const { return static_cast<uint32_t>(m_apSources.size()); }
+
+private:
+    std::vector<Event> m_Events;
+    size_t m_uNext = 0;
+    QorPtr<InputDevice> m_pDevice;
+    std::vector<QorPtr<InputSource>> m_apSources;
+};
+
+// The game's script feed: one source over every local player that has a
+// slot, counting its own logical steps from 0 (the first step after the
+// start). StartFeed reads the bytes (a bad script is logged and refused).
+bool StartFeed(const uint8_t* pData, uint32_t uSize);
+void StopFeed();
+// Called once a logical step before the users' update; nothing without a
+// feed.
+void StepFeed();
+Source* GetFeed();
+} // namespace InputScript

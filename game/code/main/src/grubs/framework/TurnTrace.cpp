@@ -1,0 +1,74 @@
+#include "grubs/framework/TurnTrace.h"
+
+#include "grubs/framework/DataSnapshot.h"
+#include "xbase/StandardWrappers.h"
+
+namespace
+{
+TurnTraceSink g_NoSink;
+TurnTraceSink* g_pSink = &g_NoSink;
+} // namespace
+
+void TurnTraceLog::Write() const
+{
+    for (const TurnTraceEntry& rEntry : m_Entries)
+        QorPrintf("TurnTrace turn %u team %d grub %d item %s damage %d\n", rEntry.uTurn, rEntry.nTeam, rEntry.nGrub,
+                  rEntry.Item.IsEmpty() ? "-" : static_cast<const char*>(rEntry.Item), rEntry.nDamage);
+}
+
+namespace TurnTrace
+{
+void SetSink(TurnTraceSink* pSink)
+{
+    g_pSink = pSink ? pSink : &g_NoSink;
+}
+
+TurnTraceSink* GetSink()
+{
+    return g_pSink;
+}
+
+void Append(uint32_t uTurn, int32_t nTeam, int32_t nGrub, const char* pszItem, int32_t nDamage)
+{
+    TurnTraceEntry Entry;
+    Entry.uTurn = uTurn;
+    Entry.nTeam = nTeam;
+    Entry.nGrub = nGrub;
+    Entry.Item = pszItem ? pszItem : "";
+    Entry.nDamage = nDamage;
+    g_pSink->Append(Entry);
+}
+
+bool HashState(uint32_t* puHash)
+{
+    *puHash = 0;
+    DataSnapshot Snapshot;
+    if (XFAILED(Snapshot.Save(DataSnapshot::kFlag_Full | DataSnapshot::kFlag_Crc)))
+        return false;
+    *puHash = HashOf(Snapshot);
+    return true;
+}
+
+uint32_t HashOf(const DataSnapshot& rSnapshot)
+{
+    // The landscape's CRC is mixed in rotated, so that swapping the two
+    // buffers' contents would not give the same hash.
+    const uint32_t uLand = rSnapshot.GetLandCrc();
+    return rSnapshot.GetDataCrc() ^ ((uLand << 13) | (uLand >> 19));
+}
+
+void WriteHashOf(const DataSnapshot& rSnapshot)
+{
+    QorPrintf("FinalStateHash %08X\n", HashOf(rSnapshot));
+}
+
+uint32_t WriteFinalStateHash()
+{
+    uint32_t uHash = 0;
+    if (HashState(&uHash))
+        QorPrintf("FinalStateHash %08X\n", uHash);
+    else
+        QorPrintf("FinalStateHash failed\n");
+    return uHash;
+}
+} // namespace TurnTrace

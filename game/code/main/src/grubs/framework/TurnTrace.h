@@ -1,0 +1,62 @@
+// The turn trace: one line per turn of a match (the team, the grub, the item
+// used and the damage applied), kept for a scripted run's log so that two
+// runs can be compared line by line. Match code appends through the
+// installed sink; the default sink does nothing, so nothing is kept unless
+// a run asks for a trace.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "xbase/XString.h"
+
+struct TurnTraceEntry
+{
+    uint32_t uTurn = 0;
+    int32_t nTeam = -1;
+    int32_t nGrub = -1;
+    XString Item;
+    int32_t nDamage = 0;
+};
+
+class DataSnapshot;
+
+class TurnTraceSink
+{
+public:
+    virtual ~TurnTraceSink() = default;
+    virtual void Append(const TurnTraceEntry& rEntry) {}
+};
+
+// Keeps every entry and writes them to the log.
+class TurnTraceLog : public TurnTraceSink
+{
+public:
+    void Append(const TurnTraceEntry& rEntry) override { m_Entries.push_back(rEntry); }
+    const std::vector<TurnTraceEntry>& GetEntries() const { return m_Entries; }
+    void Clear() { m_Entries.clear(); }
+    // One line per entry: "TurnTrace turn <n> team <t> grub <g> item <name> damage <d>".
+    void Write() const;
+
+private:
+    std::vector<TurnTraceEntry> m_Entries;
+};
+
+namespace TurnTrace
+{
+// Null restores the do-nothing sink; the sink must outlive its use.
+void SetSink(TurnTraceSink* pSink);
+TurnTraceSink* GetSink();
+void Append(uint32_t uTurn, int32_t nTeam, int32_t nGrub, const char* pszItem, int32_t nDamage);
+// The hash of the whole simulated state: a full snapshot taken now (call
+// it between logical steps), its data CRC and landscape CRC folded. False
+// (and 0) when the snapshot cannot be taken.
+bool HashState(uint32_t* puHash);
+// The same hash of a snapshot taken with kFlag_Full | kFlag_Crc.
+uint32_t HashOf(const DataSnapshot& rSnapshot);
+// Writes "FinalStateHash <8 hex digits>" for the snapshot.
+void WriteHashOf(const DataSnapshot& rSnapshot);
+// Writes "FinalStateHash <8 hex digits>" (or "FinalStateHash failed") to
+// the log; the hash as written.
+uint32_t WriteFinalStateHash();
+} // namespace TurnTrace

@@ -1,0 +1,141 @@
+// The input script: the reader's table of good and bad lines, and the
+// script source feeding a local player's channels at the scripted steps
+// through the player's own binder.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "UserManFixture.h"
+#include "grubs/Input/InputScript.h"
+
+namespace
+{
+class InputScriptTest : public UserManFixture
+{
+protected:
+    static bool Read(const std::string& text, std::vector<InputScript::Event>* pEvents, XString* pError)
+    {
+        return InputScript::Parse(reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size()),
+                                  pEvents, pError);
+    }
+};
+} // namespace
+
+TEST_F(InputScriptTest, ReaderTakesGoodLinesAndNamesTheBadLine)
+{
+    const uint32_t uFire = static_cast<uint32_t>(InputSystem::FindChannel("Fire"));
+    struct Case
+    {
+        const char* pszText;
+        size_t uEvents;    // on success
+        const char* pszError; // null: success
+    };
+    const Case aCases[] = {
+        {"", 0, nullptr},
+        {"# only a comment\n\n   \n", 0, nullptr},
+        {"0 0 Fire 1\n", 1, nullptr},
+        {"3\t1  fire  -0.5\r\n4 1 Fire 0", 2, nullptr},
+        {"5 6 Fire 10000\n5 0 Fire -10000\n", 2, nullptr},
+        {"0 0 Fire\n", 0, "line 1: expected"},
+        {"0 0 Fire 1 2\n", 0, "line 1: expected"},
+        {"# c\n-1 0 Fire 1\n", 0, "line 2: bad step"},
+        {"16777217 0 Fire 1\n", 0, "line 1: bad step"},
+        {"99999999999999999999 0 Fire 1\n", 0, "line 1: bad step"},
+        {"1x 0 Fire 1\n", 0, "line 1: bad step"},
+        {"5 0 Fire 1\n4 0 Fire 0\n", 0, "line 2: step goes back"},
+        {"0 7 Fire 1\n", 0, "line 1: bad local player"},
+        {"0 a Fire 1\n", 0, "line 1: bad local player"},
+        {"0 0 NoSuchChannel 1\n", 0, "line 1: unknown channel"},
+        {"0 0 Fire nan\n", 0, "line 1: bad value"},
+        {"0 0 Fire inf\n", 0, "line 1: bad value"},
+        {"0 0 Fire 10000.5\n", 0, "line 1: bad value"},
+        {"0 0 Fire 1q\n", 0, "line 1: bad value"},
+    };
+    for (const Case& c : aCases)
+    {
+        SCOPED_TRACE(c.pszText);
+        std::vector<InputScript::Event> events;
+        XString error;
+        const bool bOk = Read(c.pszText, &events, &error);
+        EXPECT_EQ(bOk, c.pszError == nullptr);
+        if (bOk)
+            EXPECT_EQ(events.size(), c.uEvents);
+        else
+            EXPECT_NE(std::strstr(static_cast<const char*>(error), c.pszError), nullptr) << static_cast<const char*>(error);
+    }
+    std::vector<InputScript::Event> events;
+    ASSERT_TRUE(Read("3\t1  fire  -0.5\n", &events, nullptr));
+    EXPECT_EQ(events[0].uStep, 3u);
+    EXPECT_EQ(events[0].uPlayer, 1u);
+    EXPECT_EQ(events[0].uChannel, uFire);
+    EXPECT_EQ(events[0].fValue, -0.5f);
+
+    // A line over the limit and a zero byte inside a line.
+    XString error;
+    EXPECT_FALSE(Read("0 0 Fire 1\n" + std::string(InputScript::kMaxLineLength + 1, ' ') + "\n", &events, &error));
+    EXPECT_NE(std::strstr(static_cast<const char*>(error), "line 2: line too long"), nullptr);
+    EXPECT_FALSE(Read(std::string("0 0 Fi\0re 1\n", 12), &events, &error));
+    EXPECT_NE(std::strstr(static_cast<const char*>(error), "line 1: stray zero byte"), nullptr);
+    // The event count is bounded.
+    std::string many;
+    for (uint32_t i = 0; i <= InputScript::kMaxEvents; ++i)
+        many += "1 0 Fire 1\n";
+    EXPECT_FALSE(Read(many, &events, &error));
+    EXPECT_NE(std::strstr(static_cast<const char*>(error), "too many events"), nullptr);
+}
+
+TEST_F(InputScriptTest, SourceFeedsThePlayersChannelsAtTheirSteps)
+{
+    ASSERT_EQ(UserMan::AddPeep(), 0u);
+    ASSERT_EQ(UserMan::AddPeep(), 1u);
+    std::vector<InputScript::Event> events;
+    ASSERT_TRUE(Read("2 0 Fire 1\n2 1 Jump 1\n4 0 Fire 0\n6 1 Jump 0\n", &events, nullptr));
+    InputScript::Source source;
+    ASSERT_TRUE(source.Start(events, 2));
+    ASSERT_NE(InputSystem::FindSource("InputScript0"), nullptr);
+    ASSERT_NE(InputSystem::FindSource("InputScript1"), nullptr);
+    const int32_t nUser0 = UserMan::GetGuiUser(0);
+    const int32_t nUser1 = UserMan::GetGuiUser(1);
+    ASSERT_GE(nUser0, 0);
+    ASSERT_GE(nUser1, 0);
+    std::vector<std::pair<float, float>> seen;
+    for (uint32_t uStep = 0; uStep < 8; ++uStep)
+    {
+        source.Step(uStep);
+        UserMan::Update();
+        seen.emplace_back(GuiInput(static_cast<uint32_t>(nUser0), "Fire"), GuiInput(static_cast<uint32_t>(nUser1), "Jump"));
+    }
+    const std::vector<std::pair<float, float>> expected = {{0, 0}, {0, 0}, {1, 1}, {1, 1}, {0, 1}, {0, 1}, {0, 0}, {0, 0}};
+    EXPECT_EQ(seen, expected);
+    EXPECT_TRUE(source.IsDone());
+    // A skipped step loses nothing: its events come with the next call.
+    ASSERT_TRUE(source.Start(events, 2));
+    source.Step(5);
+    EXPECT_EQ(source.GetPlayerSource(0)->GetValue(static_cast<uint32_t>(InputSystem::FindChannel("Fire"))), 0.0f);
+    EXPECT_EQ(source.GetPlayerSource(1)->GetValue(static_cast<uint32_t>(InputSystem::FindChannel("Jump"))), 1.0f);
+    source.Stop();
+    EXPECT_EQ(InputSystem::FindSource("InputScript0"), nullptr);
+    EXPECT_EQ(InputSystem::FindDevice("InputScript"), nullptr);
+}
+
+TEST_F(InputScriptTest, GameFeedCountsStepsFromItsStartAndRefusesABadScript)
+{
+    ASSERT_EQ(UserMan::AddPeep(), 0u);
+    const std::string bad = "0 0 Fire 1\n1 9 Fire 1\n";
+    EXPECT_FALSE(InputScript::StartFeed(reinterpret_cast<const uint8_t*>(bad.data()), static_cast<uint32_t>(bad.size())));
+    EXPECT_EQ(InputScript::GetFeed(), nullptr);
+    InputScript::StepFeed(); // nothing without a feed
+    const std::string good = "1 0 Fire 1\n";
+    ASSERT_TRUE(InputScript::StartFeed(reinterpret_cast<const uint8_t*>(good.data()), static_cast<uint32_t>(good.size())));
+    ASSERT_NE(InputScript::GetFeed(), nullptr);
+    EXPECT_EQ(InputScript::GetFeed()->GetPlayerCount(), 1u);
+    const uint32_t uFire = static_cast<uint32_t>(InputSystem::FindChannel("Fire"));
+    InputSource* pSource = InputScript::GetFeed()->GetPlayerSource(0);
+    InputScript::StepFeed(); // step 0
+    EXPECT_EQ(pSource->GetValue(uFire), 0.0f);
+    InputScript::StepFeed(); // step 1
+    EXPECT_EQ(pSource->GetValue(uFire), 1.0f);
+    InputScript::StopFeed();
+    EXPECT_EQ(InputScript::GetFeed(), nullptr);
+    EXPECT_EQ(InputSystem::FindSource("InputScript0"), nullptr);
+}
