@@ -22,15 +22,6 @@ namespace DataGen
 {
 namespace
 {
-uint8_t FieldIndex(XContainer* pContainer, const char* pszName)
-{
-    const std::vector<XFieldDescriptor*>& fields = pContainer->GetContainerClass()->GetFieldList();
-    for (size_t i = 0; i < fields.size(); ++i)
-        if (std::strcmp(fields[i]->GetName(), pszName) == 0)
-            return static_cast<uint8_t>(i);
-    return 0;
-}
-
 XAnimCurve Sway(uint16_t uAttribute, float fLength, float fAmount)
 {
     const float fSlope = fAmount / fLength;
@@ -85,7 +76,7 @@ XMeshDescriptor* NewSwayingMesh(Context& context, const Datum* pEntry)
     pLibrary->SetAttributeCount(1);
     XAnimAttributeDesc* pAttribute = pLibrary->GetAttribute(0);
     pAttribute->NodePath = "Root";
-    pAttribute->Field = FieldIndex(pCore, "Translate");
+    pAttribute->Field = static_cast<uint8_t>(FieldIndex(pCore, "Translate"));
     pAttribute->SubEntry = 0;
     pAttribute->Flags = XAnimInstance::kFlagCore;
     std::vector<XAnimCurve>* pCurves = nullptr;

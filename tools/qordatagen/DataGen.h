@@ -22,6 +22,11 @@
 
 class IXSerializable;
 class XMeshDescriptor;
+class XContainer;
+class XCore;
+class XGroup;
+class XShape;
+struct XColor4ub;
 class IXStream;
 namespace Script
 {
@@ -86,6 +91,14 @@ private:
     std::vector<std::string> m_Written;
     std::vector<std::string> m_Errors;
 };
+
+// Scene pieces the mesh writers share: a field's index in a container's
+// class (-1 when it has none), a named group on an optional core, and a
+// square of side fSize centred on the origin in the x-y plane, facing +z,
+// of one colour, drawn by the fixed-function shader.
+int32_t FieldIndex(XContainer* pCtr, const char* pszName);
+XGroup* NewGroup(const char* pszName, XCore* pCore);
+XShape* NewSquare(const char* pszName, float fSize, const XColor4ub& colour);
 
 struct Module
 {

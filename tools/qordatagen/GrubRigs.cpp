@@ -65,54 +65,6 @@ std::string AttachmentPath(const char* pszResource)
 
 const char* const c_apszFields[] = {"Translate", "Rotate", "Scale"};
 
-int32_t FieldIndex(XContainer* pCtr, const char* pszName)
-{
-    const std::vector<XFieldDescriptor*>& list = pCtr->GetContainerClass()->GetFieldList();
-    for (size_t i = 0; i < list.size(); ++i)
-        if (std::strcmp(list[i]->GetName(), pszName) == 0)
-            return static_cast<int32_t>(i);
-    return -1;
-}
-
-XGroup* NewGroup(const char* pszName, XCore* pCore)
-{
-    XGroup* p = QorCreateInstance<XGroup>();
-    p->m_strName = pszName;
-    if (pCore)
-        p->SetCore(pCore);
-    return p;
-}
-
-// A square of side fSize centred on the origin in the x-y plane, facing +z,
-// of one colour, drawn by the fixed-function shader.
-XShape* NewSquare(const char* pszName, float fSize, const XColor4ub& colour)
-{
-    const float h = fSize / 2.0f;
-    XCoord3fSet* pCoords = QorCreateInstance<XCoord3fSet>();
-    XCoord3f* pc = QorMFGetWritableData<XCoord3f>(pCoords, &XCoord3fSet::m_Elements, nullptr, 4);
-    pc[0] = {-h, -h, 0};
-    pc[1] = {h, -h, 0};
-    pc[2] = {h, h, 0};
-    pc[3] = {-h, h, 0};
-    XIndexSet* pIndex = QorCreateInstance<XIndexSet>();
-    uint16_t* pi = QorMFGetWritableData<uint16_t>(pIndex, &XIndexSet::m_Index, nullptr, 6);
-    const uint16_t a[6] = {0, 1, 2, 0, 2, 3};
-    std::memcpy(pi, a, sizeof(a));
-    XConstColorSet* pColour = QorCreateInstance<XConstColorSet>();
-    pColour->m_Color = {colour.r / 255.0f, colour.g / 255.0f, colour.b / 255.0f, colour.a / 255.0f};
-    XIndexedTriangleSet* pSet = QorCreateInstance<XIndexedTriangleSet>();
-    pSet->m_pCoordSet.Set(pCoords);
-    pSet->m_pIndexSet.Set(pIndex);
-    pSet->m_pColorSet.Set(pColour);
-    pSet->m_uPrimitiveCount = 2;
-    XShape* pShape = QorCreateInstance<XShape>();
-    pShape->m_strName = pszName;
-    pShape->m_pGeometry.Set(pSet);
-    pShape->m_pShader.Set(QorCreateInstance<XSimpleShader>());
-    pShape->m_Bounds.Set(0, 0, 0, h * 1.5f);
-    return pShape;
-}
-
 template <class T>
 XUniformInstance* NewUniform(const char* pszName)
 {

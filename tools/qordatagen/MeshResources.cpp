@@ -26,8 +26,6 @@ using Script::Datum;
 
 namespace DataGen
 {
-namespace
-{
 int32_t FieldIndex(XContainer* pCtr, const char* pszName)
 {
     const std::vector<XFieldDescriptor*>& list = pCtr->GetContainerClass()->GetFieldList();
@@ -46,9 +44,7 @@ XGroup* NewGroup(const char* pszName, XCore* pCore)
     return p;
 }
 
-// A square of side fSize centred on the origin in the x-y plane, facing +z,
-// of one colour, drawn by the fixed-function shader.
-XShape* NewSquare(float fSize, const XColor4ub& colour)
+XShape* NewSquare(const char* pszName, float fSize, const XColor4ub& colour)
 {
     const float h = fSize / 2.0f;
     XCoord3fSet* pCoords = QorCreateInstance<XCoord3fSet>();
@@ -69,13 +65,15 @@ XShape* NewSquare(float fSize, const XColor4ub& colour)
     pSet->m_pColorSet.Set(pColour);
     pSet->m_uPrimitiveCount = 2;
     XShape* pShape = QorCreateInstance<XShape>();
-    pShape->m_strName = "Body";
+    pShape->m_strName = pszName;
     pShape->m_pGeometry.Set(pSet);
     pShape->m_pShader.Set(QorCreateInstance<XSimpleShader>());
     pShape->m_Bounds.Set(0, 0, 0, h * 1.5f);
     return pShape;
 }
 
+namespace
+{
 XAnimCurve LinearCurve(uint16_t uAttribute, float v0, float v1, float fLength)
 {
     XAnimCurve curve;
@@ -206,7 +204,7 @@ XMeshDescriptor* NewSquareMesh(Context& context, const Datum* pEntry)
     XGroup* pRoot = NewGroup("Root", pRootCore);
     XTransform* pMoverCore = XTransform::Create();
     XGroup* pMover = NewGroup("Mover", pMoverCore);
-    pMover->AddChild(NewSquare(fSize, colour));
+    pMover->AddChild(NewSquare("Body", fSize, colour));
     pRoot->AddChild(pMover);
 
     XAnimClipLibrary* pLibrary = new XAnimClipLibrary;
