@@ -115,11 +115,13 @@ TEST_F(GrubMovementTest, StepOfTwoIsPlacedAndOfTwoPointZeroOneVaultsForTwoFrames
         }
         else
         {
-            // The vault moves the body when its frames run: without a poser
-            // the vault animation ends at once, so the first frame lands.
+            // The vault moves the body when its frames run: half way on the
+            // first while the vault clip plays, landing on the last (or as
+            // soon as the poser's clip has finished).
             EXPECT_EQ(Pos().y, y0);
             EXPECT_NEAR(G().GetData().m_VaultTarget.y - y0, c.fRise, 0.001f);
-            G().StepMotionTimers();
+            for (int32_t i = 0; i < c.nVaultFrames && G().GetData().m_VaultFrames > 0; ++i)
+                G().StepMotionTimers();
             EXPECT_EQ(G().GetData().m_VaultFrames, 0);
             EXPECT_NEAR(Pos().y - y0, c.fRise, 0.001f);
             EXPECT_TRUE(G().IsInState(kGrubState_Stable));
