@@ -56,6 +56,16 @@ TEST_F(GrubLinksTest, TheTurnLogicsGrubServicesReachTheManager)
 
     Grub_(0)->SetHealth(0);
     EXPECT_EQ(rGrubs.FindDyingGrub(), 0);
+    // Starting the death puts the grub in its dying state, once; a grub out
+    // of play or past the round's count is left alone.
+    rGrubs.StartDeath(0);
+    EXPECT_TRUE(Grub_(0)->IsInState(kGrubState_Dying));
+    EXPECT_EQ(rGrubs.FindDyingGrub(), -1);
+    SetInPlay(1, false);
+    rGrubs.StartDeath(1);
+    EXPECT_FALSE(Grub_(1)->IsInState(kGrubState_Dying));
+    rGrubs.StartDeath(9);
+    SetInPlay(1, true);
     m_pStats->SetClassName(2, "SCIENTIST");
     EXPECT_TRUE(rGrubs.IsScientist(2));
     EXPECT_FALSE(rGrubs.IsScientist(1));

@@ -8,6 +8,7 @@
 
 #include "GrubManTestSupport.h"
 #include "game/code/shared/script/ScriptModuleSupport.h"
+#include "grubs/Grubs/GrubGadgetHooks.h"
 #include "grubs/framework/Dictionary.h"
 #include "grubs/framework/EquipEnum.h"
 
@@ -17,6 +18,13 @@ struct Outcome
 {
     bool bDone;
     std::string reports;
+};
+
+class DeselectCounter : public GrubGadgetHooks
+{
+public:
+    void Deselect() override { ++nDeselects; }
+    int nDeselects = 0;
 };
 
 class GrubManNativesTest : public GrubManTest::Fixture
@@ -155,6 +163,26 @@ TEST_F(GrubManNativesTest, ForceEquipNamesAnItemAndNeedsNoCurrentGrub)
     ASSERT_EQ(m_pMan->GetCurrentGrub(), nullptr);
     o = Call("ForceEquip", T(item.c_str()), 1);
     EXPECT_TRUE(o.bDone) << o.reports;
+}
+
+TEST_F(GrubManNativesTest, ForcingAnItemOnTheActiveGrubMakesTheGadgetsLetGo)
+{
+    StartManager();
+    DeselectCounter counter;
+    GrubGadgetHooks* pOld = GrubGadgetHooks::Set(&counter);
+    const std::string none = static_cast<const char*>(EquipEnum::GetEquipName(0));
+    // A current grub that is not active refuses the request: nothing to let go.
+    MakeCurrent(0, 1);
+    m_pMan->SetCurrentGrub();
+    Grub_(1)->SetActive(false);
+    EXPECT_TRUE(Call("ForceEquip", T(none.c_str()), 1).bDone);
+    EXPECT_EQ(counter.nDeselects, 0);
+    Grub_(1)->SetActive(true);
+    Grub_(1)->GetData().m_PendingEquipment = 5;
+    EXPECT_TRUE(Call("ForceEquip", T(none.c_str()), 1).bDone);
+    EXPECT_EQ(counter.nDeselects, 1);
+    EXPECT_EQ(Grub_(1)->GetPendingEquipment(), 0);
+    GrubGadgetHooks::Set(pOld);
 }
 
 TEST_F(GrubManNativesTest, EveryHookReportsItsFailures)

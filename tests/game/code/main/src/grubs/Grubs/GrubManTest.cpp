@@ -303,11 +303,15 @@ TEST_F(GrubManTurns, HidingTheCurrentGrubIsRefused)
         EXPECT_TRUE(catcher.Saw("you just tried to hide the current grub!"));
     }
     EXPECT_TRUE(m_pTeams->IsGrubPlayable(0, 0));
+    EXPECT_TRUE(Grub_(0)->IsInPlay());
     m_pMan->HideGrub(1);
     EXPECT_FALSE(m_pTeams->IsGrubPlayable(0, 1));
+    EXPECT_FALSE(Grub_(1)->IsInPlay());
     m_pMan->ShowGrub(1, 1, 40.0f, 5.0f, false);
     EXPECT_TRUE(m_pTeams->IsGrubPlayable(0, 1));
+    EXPECT_TRUE(Grub_(1)->IsInPlay());
     EXPECT_EQ(Grub_(1)->GetFacing(), 1);
+    EXPECT_FLOAT_EQ(Grub_(1)->GetAvatar().GetPosition().x, 40.0f);
 }
 
 TEST_F(GrubManTurns, StartingATurnHandsOverControlAndReselectsEquipment)

@@ -59,6 +59,11 @@ protected:
         m_pStats->AddRef();
         GameOptions::Init();
         ASSERT_EQ(Script::Init(), S_OK);
+        // What a grub's set-up reads from the options, so that it reports
+        // nothing of its own into the tests' report log.
+        SetOption("WaterJumpStrengthMod", "0.5", Script::kToken_Float);
+        SetOption("WaterJumpStrengthFade", "0.1", Script::kToken_Float);
+        SetOption("ScienceHealthBuffTiming", "TurnStart");
     }
     void TearDown() override
     {
@@ -94,10 +99,10 @@ protected:
         Create();
     }
     // A text option ("ScienceHealthBuffTiming") or an unsigned one.
-    static void SetOption(const char* pszName, const char* pszText)
+    static void SetOption(const char* pszName, const char* pszText, int32_t nKind = Script::kToken_String)
     {
         Script::Token token;
-        token.AssignText(pszText, Script::kToken_String);
+        token.AssignText(pszText, nKind);
         ASSERT_EQ(GameOptions::GetRoot()->SetChildValue(pszName, token), S_OK);
     }
     static void SetOption(const char* pszName, uint32_t u)
@@ -107,8 +112,9 @@ protected:
         ASSERT_EQ(GameOptions::GetRoot()->SetChildValue(pszName, token), S_OK);
     }
     // The manager joins the tree and initialises; each grub is then given
-    // what its set-up gives it: indices, team, 100 health, a body at
-    // (10 × index, 0), in play.
+    // what its set-up gives it with the class values: indices, team, 100
+    // health, a body at (10 × index, 0), in play. The round's records are
+    // then refreshed as initialising does, so they see the health.
     void StartManager()
     {
         m_pMan = QorNewTask<GrubMan>();
@@ -116,6 +122,7 @@ protected:
         m_pMan->Initialise();
         for (uint32_t i = 0; i < m_pMan->GetNumGrubs(); ++i)
             ActAsSetUp(static_cast<int32_t>(i));
+        m_pMan->RefreshRoundStats();
     }
     void ActAsSetUp(int32_t nGrub)
     {
