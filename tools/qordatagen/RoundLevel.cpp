@@ -4,6 +4,7 @@
 // alliances, one round played by the built turn logic, its grubs placed at
 // a fixed point, at random and by teleport-in; the stories are the data
 // root's, the round draws nobody's landscape from a fixed seed.
+#include "grubs/Grubs/BaseGrubPlacerLogic.h"
 #include "grubs/Match/BaseTurnEnder.h"
 #include "grubs/Match/FlowEnder.h"
 #include "grubs/Match/FlowLogic.h"
@@ -71,6 +72,7 @@ bool WriteRoundLevel(Context& context)
     SetRoundTurnLogicClass(0, CLSID_TurnLogic);
     SetRoundTurnEnderClass(0, CLSID_BaseTurnEnder);
     SetRoundBriefLogicClass(0, CLSID_BaseBriefLogic);
+    SetRoundGrubPlacerClass(0, CLSID_BaseGrubPlacerLogic);
     SetRoundLogicSeed(0, 0x5EED0001u);
     SetRoundLandSeed(0, 0x5EED0002u);
     SetRoundLandTemplate(0, 1);

@@ -2,6 +2,7 @@
 
 #include "grubs/Grubs/GrubGroupManLink.h"
 #include "grubs/Grubs/GrubLinks.h"
+#include "grubs/Grubs/GrubRoundLink.h"
 
 namespace
 {
@@ -27,6 +28,16 @@ int32_t SpeechLinkStop()
     GrubGroupManLink::Install(false);
     return 0;
 }
+int32_t RoundLinkStart()
+{
+    GrubRoundLink::Install(true);
+    return 0;
+}
+int32_t RoundLinkStop()
+{
+    GrubRoundLink::Install(false);
+    return 0;
+}
 } // namespace
 
 QOR_DEFINE_UNIT(Grubs, c_GrubsUnitGuid)
@@ -37,3 +48,6 @@ QOR_UNIT_MODULE(Grubs, "GrubLinks", 0, &LinksStart, &LinksStop)
 // The teams' speech manager sees the round, and the grubs' speech events
 // reach it.
 QOR_UNIT_MODULE(Grubs, "GrubGroupManLink", 0, &SpeechLinkStart, &SpeechLinkStop)
+// The round logic's placer, grub statistics, winner grub and victory
+// speech rows.
+QOR_UNIT_MODULE(Grubs, "GrubRoundLink", 0, &RoundLinkStart, &RoundLinkStop)

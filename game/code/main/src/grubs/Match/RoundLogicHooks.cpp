@@ -3,6 +3,8 @@
 #include "grubs/Director/CameraMan.h"
 #include "grubs/Director/DirectorService.h"
 #include "grubs/Landscape3D/LandscapeMan.h"
+#include "grubs/Match/FanFare.h"
+#include "grubs/Match/ScoreKeeper.h"
 #include "grubs/World/BackgroundMan.h"
 #include "grubs/World/FadeMan.h"
 #include "grubs/World/SoundResourceMan.h"
@@ -182,3 +184,24 @@ void RoundLogicHooks::UnloadSpeechBank(const char* pszBank)
     if (SoundResourceMan* pSounds = SoundResourceMan::GetInstance())
         pSounds->UnloadSpeechBank(pszBank);
 }
+
+void RoundLogicHooks::ResetScoreKeeper() { ScoreKeeper::Begin(); }
+void RoundLogicHooks::ScoreKeeperStep() { ScoreKeeper::Update(); }
+
+void RoundLogicHooks::SetScoreWinner(bool bWinner)
+{
+    // Only a decided round has a result to keep; the celebration's end
+    // leaves the keeper as it is.
+    if (bWinner)
+        ScoreKeeper::SetResultReady();
+}
+
+void RoundLogicHooks::StartFanfare()
+{
+    FanFare::Create();
+    FanFare::Enable();
+}
+
+void RoundLogicHooks::FanfareStep() { FanFare::Update(); }
+void RoundLogicHooks::StopFanfare() { FanFare::Stop(); }
+void RoundLogicHooks::CleanUpFanfare() { FanFare::Destroy(); }

@@ -10,8 +10,7 @@
 // screen and UI lock, the theme manager, the fade manager, the landscape
 // manager, the background, the sound resource manager's speech banks, the
 // scene director and the camera manager) and do nothing for the rest: no
-// pause menu, no HUD, no computer player, no payloads, no score keeper, no
-// fanfare, no achievements, no saves pending; without a placer the grubs
+// pause menu, no HUD, no computer player, no payloads, no achievements, no saves pending; without a placer the grubs
 // count as placed and teleported in. Their subsystems install their own;
 // tests install recording fakes. Main thread only.
 #pragma once
@@ -158,14 +157,17 @@ public:
     virtual void FinishFades();
 
     // The score keeper, the fanfare, the tally keeper and the team speech.
-    virtual void ResetScoreKeeper() {}
-    virtual void ScoreKeeperStep() {}
+    // The defaults drive the match's score keeper (begun, stepped, its
+    // result ready for a winner) and fanfare (created and enabled, stepped,
+    // stopped, destroyed).
+    virtual void ResetScoreKeeper();
+    virtual void ScoreKeeperStep();
     virtual void SetRoundOver() {}
-    virtual void SetScoreWinner(bool bWinner) {}
-    virtual void StartFanfare() {}
-    virtual void FanfareStep() {}
-    virtual void StopFanfare() {}
-    virtual void CleanUpFanfare() {}
+    virtual void SetScoreWinner(bool bWinner);
+    virtual void StartFanfare();
+    virtual void FanfareStep();
+    virtual void StopFanfare();
+    virtual void CleanUpFanfare();
     virtual void TallyRoundBegins() {}
     virtual void TallyRoundStartTime() {}
     virtual void TallyRoundWinner(uint32_t uAlliance) {}
