@@ -238,6 +238,13 @@ void GrubPoser::PoseClip(uint32_t uClip, float fTime, float fWeight)
     Pose(uClip, fTime, fWeight);
 }
 
+void GrubPoser::PoseInUpdate(bool bPose, uint32_t uClip, float fTime, float fWeight)
+{
+    if (bPose)
+        if (MeshView* pMesh = GetMesh())
+            pMesh->SetAnimPose(uClip, fTime, fWeight);
+}
+
 void GrubPoser::SetAnimRate(float fRate)
 {
     if (!IsSimulating())
@@ -438,24 +445,25 @@ void GrubPoser::SetAnimState(uint32_t uState)
     m_Ld.AnimState = uState;
 }
 
-void GrubPoser::PoseStateClip(float dt, float vx, float vy)
+void GrubPoser::PoseStateClip(float dt, float vx, float vy, bool bPose)
 {
     LogicalData& d = m_Ld;
+    auto pose = [&](uint32_t uClip, float fTime) { PoseInUpdate(bPose, uClip, fTime, 1.0f); };
     const float t = d.AnimTime + d.AnimRate * dt;
     // Clamped, looping and restarting clips of the states.
     auto clamped = [&](uint32_t uClip) {
         const float fLength = m_afLengths[uClip];
         d.AnimTime = t < fLength ? t : fLength;
-        PoseClip(m_auClips[uClip], d.AnimTime, 1.0f);
+        pose(m_auClips[uClip], d.AnimTime);
     };
     auto looping = [&](uint32_t uClip) {
         const float fLength = m_afLengths[uClip];
         d.AnimTime = t > fLength && fLength > 0.0f ? t - fLength : t;
-        PoseClip(m_auClips[uClip], d.AnimTime, 1.0f);
+        pose(m_auClips[uClip], d.AnimTime);
     };
     auto restarting = [&](uint32_t uClip) {
         d.AnimTime = t > m_afLengths[uClip] ? 0.0f : t;
-        PoseClip(m_auClips[uClip], d.AnimTime, 1.0f);
+        pose(m_auClips[uClip], d.AnimTime);
     };
     // Posed while the clip runs; at its end the state's flag is raised and
     // the time kept.
@@ -463,7 +471,7 @@ void GrubPoser::PoseStateClip(float dt, float vx, float vy)
         if (t < m_afLengths[uClip])
         {
             d.AnimTime = t;
-            PoseClip(m_auClips[uClip], t, 1.0f);
+            pose(m_auClips[uClip], t);
             return true;
         }
         d.Flags |= uFlag;
@@ -524,7 +532,7 @@ void GrubPoser::PoseStateClip(float dt, float vx, float vy)
             else
             {
                 d.AnimTime = t;
-                PoseClip(m_auClips[kMatch_RecoverBack], t, 1.0f);
+                pose(m_auClips[kMatch_RecoverBack], t);
             }
             break;
         }
@@ -549,7 +557,7 @@ void GrubPoser::PoseStateClip(float dt, float vx, float vy)
         if (t < m_afLengths[kMatch_Dive])
         {
             d.AnimTime = t;
-            PoseClip(m_auClips[kMatch_Dive], t, 1.0f);
+            pose(m_auClips[kMatch_Dive], t);
         }
         break;
     case kGrubAnim_BuriedRecover:
@@ -557,7 +565,7 @@ void GrubPoser::PoseStateClip(float dt, float vx, float vy)
         break;
     case kGrubAnim_Electrocuted:
         if (flagged(kMatch_Electrocuted, kFlag_ElectrocutedDone) && m_bTwinFound && t < m_fElectrocutedTwinLength &&
-            !IsSimulating())
+            bPose)
             GetElectrocutedMesh()->SetAnimPose(m_uElectrocutedTwinClip, t, 1.0f);
         break;
     case kGrubAnim_UnderWater:
@@ -578,7 +586,7 @@ void GrubPoser::PoseStateClip(float dt, float vx, float vy)
     }
 }
 
-void GrubPoser::PoseWalk(float dt)
+void GrubPoser::PoseWalk(float dt, bool bPose)
 {
     LogicalData& d = m_Ld;
     const float fLength = d.WalkLength;
@@ -601,31 +609,35 @@ void GrubPoser::PoseWalk(float dt)
     {
         while (d.WalkTime >= fLength)
             d.WalkTime -= fLength;
-        if (d.AnimState == kGrubAnim_Walk && m_pWalkSound && !IsSimulating())
+        if (d.AnimState == kGrubAnim_Walk && m_pWalkSound && bPose)
             m_pWalkSound->PlayAt(d.WalkSoundPos[0], d.WalkSoundPos[1], 0);
     }
-    else if (m_pWalkSound && !IsSimulating())
+    else if (m_pWalkSound && bPose)
         m_pWalkSound->SetPosition(d.WalkSoundPos[0], d.WalkSoundPos[1], d.WalkSoundPos[2]);
-    PoseClip(m_auClips[kMatch_Walk], d.WalkTime, d.WalkWeight);
-    PoseClip(m_auClips[kMatch_WalkTail], d.WalkTime, d.WalkWeight);
+    PoseInUpdate(bPose, m_auClips[kMatch_Walk], d.WalkTime, d.WalkWeight);
+    PoseInUpdate(bPose, m_auClips[kMatch_WalkTail], d.WalkTime, d.WalkWeight);
 }
 
 void GrubPoser::Update(float x, float y, float z, float vx, float vy, int32_t nFacing, bool bVisible)
 {
     LogicalData& d = m_Ld;
     MeshView* pMesh = GetMesh();
-    // 1. Scale and facing.
-    const float s = ClassValue(s_nGrubScale, d.GrubIndex, 1.0f);
+    // Asked once: a shot being simulated cannot start or end within the
+    // update, and while it runs nothing below touches the meshes or sounds.
+    const bool bPose = !IsSimulating();
+    // 1. Facing.
     const bool bFixed = (d.Flags & kFlag_FixedFacing) != 0;
     const bool bKeep = nFacing == 1 || bFixed;
     m_nMode = bKeep ? 2 : 1;
     d.Facing = bFixed ? 2 : nFacing;
     // 2. Placement and visibility.
     SetPlacement(x, y, z, bFixed ? 0.0f : kPi / 2.0f);
-    if (pMesh && !IsSimulating())
+    if (pMesh && bPose)
     {
         if (!m_bOverride)
         {
+            // Only the shown mesh is scaled by the class.
+            const float s = ClassValue(s_nGrubScale, d.GrubIndex, 1.0f);
             pMesh->SetScale(XVector3f{s, s, bKeep ? s : -s});
             pMesh->SetRotation(XVector3f{0.0f, bFixed ? 0.0f : kPi / 2.0f, m_fRoll});
             pMesh->SetPosition(XVector3f{x, y, z});
@@ -654,25 +666,26 @@ void GrubPoser::Update(float x, float y, float z, float vx, float vy, int32_t nF
     // simulation's own while the computer player simulates).
     TaskMan* pTaskMan = TaskMan::GetInstance();
     const uint32_t uNow = pTaskMan ? pTaskMan->GetTime() : d.LastClock;
-    const float dt = (d.Flags & kFlag_Clocked) ? static_cast<float>(uNow - d.LastClock) / 1000.0f : 0.0f;
+    const float dt =
+        (d.Flags & kFlag_Clocked) && uNow != d.LastClock ? static_cast<float>(uNow - d.LastClock) / 1000.0f : 0.0f;
     d.LastClock = uNow;
     d.Flags |= kFlag_Clocked;
 
     // 4. The state's clip, then the walk weights.
-    PoseStateClip(dt, vx, vy);
-    PoseWalk(dt);
+    PoseStateClip(dt, vx, vy, bPose);
+    PoseWalk(dt, bPose);
 
     // 5. The held gadget.
-    UpdateGadget(dt);
+    UpdateGadget(dt, bPose);
 
     // 6. The face.
     UpdatePose();
 
     // 7. The thought bubble.
-    UpdateThoughtBubble(dt);
+    UpdateThoughtBubble(dt, bPose);
 
     // 8. The tail.
-    UpdateTail(x, y, dt);
+    UpdateTail(x, y, dt, bPose);
 
     // 10. The grub's alliance for the director.
     if (d.GrubIndex >= 0)
@@ -803,13 +816,13 @@ void GrubPoser::ShowThoughtBubble(bool bShow)
         d.Flags = (d.Flags & ~(kFlag_ThoughtShown | kFlag_ThoughtStart)) | kFlag_ThoughtEnd;
 }
 
-void GrubPoser::UpdateThoughtBubble(float dt)
+void GrubPoser::UpdateThoughtBubble(float dt, bool bPose)
 {
     LogicalData& d = m_Ld;
     if (!(d.Flags & (kFlag_ThoughtShown | kFlag_ThoughtEnd)))
         return;
     d.BubbleTime += dt;
-    const bool bPose = m_pBubble && !IsSimulating();
+    bPose = bPose && m_pBubble;
     if (d.Flags & kFlag_ThoughtShown)
     {
         // Grown in: the loop takes over (once).
@@ -1149,7 +1162,7 @@ bool GrubPoser::GetAimPoint(XVector3f* pOut) const
     return true;
 }
 
-void GrubPoser::UpdateGadget(float dt)
+void GrubPoser::UpdateGadget(float dt, bool bPose)
 {
     LogicalData& d = m_Ld;
     const float fAimTime = (d.AimAngle + 1.0f) * 0.5f;
@@ -1177,7 +1190,7 @@ void GrubPoser::UpdateGadget(float dt)
             while (d.GadgetTime >= fLength)
                 d.GadgetTime -= fLength;
         PoseGadgetClip(kGadgetClip_Hold, d.GadgetTime, 1.0f);
-        if (!IsSimulating() && m_apGadgetSounds[kGadgetSound_Hold])
+        if (bPose && m_apGadgetSounds[kGadgetSound_Hold])
             m_apGadgetSounds[kGadgetSound_Hold]->SetPosition(d.WalkSoundPos[0], d.WalkSoundPos[1], d.WalkSoundPos[2]);
         break;
     }
@@ -1262,7 +1275,7 @@ void GrubPoser::FindTail()
     }
 }
 
-void GrubPoser::UpdateTail(float x, float y, float dt)
+void GrubPoser::UpdateTail(float x, float y, float dt, bool bPose)
 {
     LogicalData& d = m_Ld;
     // The body's movement over the step, from the positions the grub gave.
@@ -1287,11 +1300,11 @@ void GrubPoser::UpdateTail(float x, float y, float dt)
     };
     for (uint32_t i = 0; i < kNumTailClips; ++i)
         d.Tail[i] += (afTarget[i] - d.Tail[i]) * fRate;
-    if (IsSimulating())
+    if (!bPose)
         return;
     for (uint32_t i = 0; i < kNumTailClips; ++i)
         if (m_abTailFound[i])
-            PoseClip(m_auTailClips[i], d.Tail[i] * m_afTailLengths[i], 1.0f);
+            PoseInUpdate(bPose, m_auTailClips[i], d.Tail[i] * m_afTailLengths[i], 1.0f);
     if (MeshView* pMesh = GetMesh())
         for (uint32_t i = 0; i < kNumTailNodes; ++i)
         {

@@ -257,8 +257,10 @@ public:
     BaseSound* GetWalkSound() const { return m_pWalkSound; }
 
 private:
-    void UpdateGadget(float dt);
-    void UpdateTail(float x, float y, float dt);
+    // The update's parts; bPose: meshes and sounds are written (no shot is
+    // being simulated).
+    void UpdateGadget(float dt, bool bPose);
+    void UpdateTail(float x, float y, float dt, bool bPose);
     void FindTail();
     // Builds the gadget's meshes and finds its clips from the display data
     // (the logical block keeps the item and state).
@@ -274,12 +276,14 @@ private:
     // Weighs a clip to 0 when it exists.
     void ClearClip(uint32_t uClip);
     void PoseClip(uint32_t uClip, float fTime, float fWeight);
-    void PoseStateClip(float dt, float vx, float vy);
-    void PoseWalk(float dt);
+    // PoseClip for the update, which asked once whether to pose.
+    void PoseInUpdate(bool bPose, uint32_t uClip, float fTime, float fWeight);
+    void PoseStateClip(float dt, float vx, float vy, bool bPose);
+    void PoseWalk(float dt, bool bPose);
     void StartWalkSound(const char* pszEvent);
     void StopWalkSound();
     bool HoldsEffect(int32_t nHandle) const;
-    void UpdateThoughtBubble(float dt);
+    void UpdateThoughtBubble(float dt, bool bPose);
     void CreateBubbleAndGravestone(uint32_t uTeam, float fScale, float fHeight);
 
     LogicalData m_Ld;

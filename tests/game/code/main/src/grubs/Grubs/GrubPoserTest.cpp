@@ -341,6 +341,46 @@ TEST_F(MatchPoserFixture, TwoRunsGiveTheSameState)
     EXPECT_EQ(a, b);
 }
 
+// While the computer player simulates a shot an update advances the same
+// logical state as a shown one, on the simulation's clock, and writes
+// nothing to the meshes.
+TEST_F(MatchPoserFixture, ASimulatedUpdateAdvancesTheStateWithoutPosing)
+{
+    struct Simulating : TaskManHooks
+    {
+        bool IsSimulatingShot() override { return true; }
+        uint32_t GetSimulationTime() override { return m_uTime; }
+        uint32_t m_uTime = 0;
+    } sim;
+    TaskManHooks* pShownHooks = m_pTaskMan->GetHooks();
+    for (uint32_t uState : {kGrubAnim_Walk, kGrubAnim_JumpLoop, kGrubAnim_Fall, kGrubAnim_BlastFlight3})
+    {
+        SCOPED_TRACE(uState);
+        GrubPoser* pShown = MakeMatchPoser();
+        GrubPoser* pSimulated = MakeMatchPoser();
+        for (GrubPoser* p : {pShown, pSimulated})
+            p->SetAnimState(uState);
+        Run({pShown, pSimulated}, 2, 2.0f, 1.0f);
+        TaskManager::SetUpdateType(kUpdateTypeLogical);
+        for (uint32_t uStep = 0; uStep < 40; ++uStep)
+        {
+            m_pTaskMan->SetGameClock(m_pTaskMan->GetGameClock() + 33);
+            pShown->Update(10.0f + static_cast<float>(uStep), 20.0f, 0.0f, 2.0f, 1.0f, 1, true);
+            sim.m_uTime = m_pTaskMan->GetGameClock();
+            m_pTaskMan->SetHooks(&sim);
+            const size_t uLog = RecordingMeshes::Get().m_Log.size();
+            const uint64_t uPoses = RecordingMeshes::Get().m_uPoses;
+            pSimulated->Update(10.0f + static_cast<float>(uStep), 20.0f, 0.0f, 2.0f, 1.0f, 1, true);
+            m_pTaskMan->SetHooks(pShownHooks);
+            EXPECT_EQ(RecordingMeshes::Get().m_Log.size(), uLog);
+            EXPECT_EQ(RecordingMeshes::Get().m_uPoses, uPoses);
+        }
+        TaskManager::SetUpdateType(kUpdateTypeNone);
+        EXPECT_EQ(std::memcmp(&pShown->GetLogicalData(), &pSimulated->GetLogicalData(), GrubPoser::kLogicalSize), 0);
+        EXPECT_GT(pShown->GetLogicalData().WalkTime + pShown->GetLogicalData().AnimTime, 0.0f);
+    }
+}
+
 // Without the team logic a grub cannot be built: reported, nothing made.
 TEST_F(MatchPoserFixture, AGrubMeshNeedsTheTeamLogic)
 {
