@@ -4,16 +4,12 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
-#include <string>
 #include <vector>
 
+#include "PoserBenchEngine.h"
 #include "game/code/main/src/grubs/World/RecordingMeshView.h"
 #include "grubs/Grubs/GrubPoserCore.h"
 #include "grubs/World/BaseMesh.h"
-#include "grubs/framework/ResourceGroupMan.h"
-#include "grubs/framework/TaskMan.h"
-#include "script/ScriptDatum.h"
-#include "support/EngineStart.h"
 #include "xapp/TaskManager.h"
 
 namespace
@@ -22,25 +18,8 @@ constexpr uint32_t kGrubs = 16;
 
 struct PoserWorld
 {
-    PoserWorld()
+    PoserWorld() : m_Engine("Scout", "Sco")
     {
-        QorStartEngineOnce();
-        m_pEngine = QorNewTask<TaskManager>();
-        m_pEngine->AddRef();
-        m_pTaskMan = QorNewTask<TaskMan>();
-        m_pTaskMan->AddRef();
-        Script::Datum::Init();
-        m_pGroups = static_cast<ResourceGroupMan*>(ResourceGroupMan::QorCreate());
-        m_pGroups->AddRef();
-        const std::string body =
-            "G = { Scout = { Type = \"GrubClass\"; GrubClass = { Name = \"N\"; Desc = \"D\"; ShortName = \"Sco\"; "
-            "MeshResource = \"GrubScout\"; ElectrocutedMeshResource = \"GrubScoutElectrocuted\"; DefaultCoyness = 10; "
-            "DefaultEyeZone = 20; DefaultBlendRate = 0.2; DefaultNeckInertia = 2; DefaultNeckBlend = 6; EyeLevel = 10; "
-            "SpeechPitch = 1; } } }\n";
-        Script::Datum* pRoot = Script::Datum::LoadText(body.data(), static_cast<uint32_t>(body.size()), "groups");
-        ResourceGroupMan::ReadGroups("scripts:/", pRoot);
-        pRoot->Release();
-
         RecordingMeshes::Get().Clear();
         RecordingMeshes::Get().m_bLogging = false;
         RecordingMeshResource grub;
@@ -67,9 +46,7 @@ struct PoserWorld
         TaskManager::SetUpdateType(kUpdateTypeNone);
     }
 
-    TaskManager* m_pEngine = nullptr;
-    TaskMan* m_pTaskMan = nullptr;
-    ResourceGroupMan* m_pGroups = nullptr;
+    PoserBenchEngine m_Engine;
     std::vector<GrubPoserCore*> m_Posers;
 };
 

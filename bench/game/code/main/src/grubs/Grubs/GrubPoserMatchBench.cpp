@@ -5,16 +5,12 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
-#include <string>
 #include <vector>
 
+#include "PoserBenchEngine.h"
 #include "game/code/main/src/grubs/World/RecordingMeshView.h"
 #include "grubs/Grubs/GrubPoser.h"
 #include "grubs/World/BaseMesh.h"
-#include "grubs/framework/ResourceGroupMan.h"
-#include "grubs/framework/TaskMan.h"
-#include "script/ScriptDatum.h"
-#include "support/EngineStart.h"
 #include "xapp/TaskManager.h"
 
 namespace
@@ -23,25 +19,8 @@ constexpr uint32_t kMatchGrubs = 16;
 
 struct MatchPoserWorld
 {
-    MatchPoserWorld()
+    MatchPoserWorld() : m_Engine("Walker", "Wal")
     {
-        QorStartEngineOnce();
-        m_pEngine = QorNewTask<TaskManager>();
-        m_pEngine->AddRef();
-        m_pTaskMan = QorNewTask<TaskMan>();
-        m_pTaskMan->AddRef();
-        Script::Datum::Init();
-        m_pGroups = static_cast<ResourceGroupMan*>(ResourceGroupMan::QorCreate());
-        m_pGroups->AddRef();
-        const std::string body =
-            "G = { Walker = { Type = \"GrubClass\"; GrubClass = { Name = \"N\"; Desc = \"D\"; ShortName = \"Wal\"; "
-            "MeshResource = \"GrubWalker\"; ElectrocutedMeshResource = \"GrubWalkerElectrocuted\"; "
-            "DefaultCoyness = 10; DefaultEyeZone = 20; DefaultBlendRate = 0.2; DefaultNeckInertia = 2; "
-            "DefaultNeckBlend = 6; EyeLevel = 10; SpeechPitch = 1; } } }\n";
-        Script::Datum* pRoot = Script::Datum::LoadText(body.data(), static_cast<uint32_t>(body.size()), "groups");
-        ResourceGroupMan::ReadGroups("scripts:/", pRoot);
-        pRoot->Release();
-
         // The recorded resources of the other poser benchmark stay: its
         // instances refer to them.
         RecordingMeshes::Get().m_bLogging = false;
@@ -69,7 +48,7 @@ struct MatchPoserWorld
 
     void Step()
     {
-        m_pTaskMan->SetGameClock(m_pTaskMan->GetGameClock() + 33);
+        m_Engine.m_pTaskMan->SetGameClock(m_Engine.m_pTaskMan->GetGameClock() + 33);
         TaskManager::SetUpdateType(kUpdateTypeLogical);
         for (uint32_t i = 0; i < kMatchGrubs; ++i)
             m_Posers[i]->Update(static_cast<float>(i) * 10.0f, 0.0f, 0.0f, 1.0f, 0.0f, 1, true);
@@ -79,9 +58,7 @@ struct MatchPoserWorld
             p->CatchUpPose();
     }
 
-    TaskManager* m_pEngine = nullptr;
-    TaskMan* m_pTaskMan = nullptr;
-    ResourceGroupMan* m_pGroups = nullptr;
+    PoserBenchEngine m_Engine;
     std::vector<GrubPoser*> m_Posers;
 };
 
