@@ -901,7 +901,6 @@ namespace
 const char* const c_apszGadgetClipKeys[GrubPoser::kNumGadgetClips] = {
     "DrawAnim", "HoldAnim", "AimAnim", "PreFireAnim", "FireAnim", "PreLoopAnim", "LoopAnim", "LeftRightAnim",
 };
-const char* const c_apszTailNodes[GrubPoser::kNumTailNodes] = {"TailLocator", "tail2", "tail3", "Tail4"};
 const char* const c_apszTailClips[GrubPoser::kNumTailClips] = {"TailAngle1", "TailAngle2", "TailAngle3", "TailLag",
                                                                "TailTwist"};
 constexpr const char* kGadgetLayers = "Main:Grubs,ForegroundShadow:Shadow";
@@ -1305,11 +1304,4 @@ void GrubPoser::UpdateTail(float x, float y, float dt, bool bPose)
     for (uint32_t i = 0; i < kNumTailClips; ++i)
         if (m_abTailFound[i])
             PoseInUpdate(bPose, m_auTailClips[i], d.Tail[i] * m_afTailLengths[i], 1.0f);
-    if (MeshView* pMesh = GetMesh())
-        for (uint32_t i = 0; i < kNumTailNodes; ++i)
-        {
-            XMatrix43f m{};
-            if (pMesh->GetNodeTransform(c_apszTailNodes[i], &m))
-                m_avTailNodes[i] = XVector3f{m.m41, m.m42, m.m43};
-        }
 }

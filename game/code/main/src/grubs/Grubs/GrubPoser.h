@@ -110,8 +110,7 @@ public:
         kGadgetSound_Hold = 1,
         kNumGadgetSounds
     };
-    // The tail's nodes and clips.
-    static constexpr uint32_t kNumTailNodes = 4;
+    // The tail's clips.
     static constexpr uint32_t kNumTailClips = 5;
 
     static constexpr uint32_t kLogicalSize = 268;
@@ -314,6 +313,4 @@ private:
     uint32_t m_auTailClips[kNumTailClips] = {};
     float m_afTailLengths[kNumTailClips] = {};
     bool m_abTailFound[kNumTailClips] = {};
-    // The world positions of the tail's nodes at the last update.
-    XVector3f m_avTailNodes[kNumTailNodes] = {};
 };
