@@ -127,6 +127,15 @@ void SetTurnMoved()
     }
 }
 
+// Whether the current round lets the grub of the team and unit move (any
+// grub moves outside a round).
+bool RoundLetsMove(int32_t nTeam, int32_t nUnit)
+{
+    const int32_t nRound = MatchSpec::GetCurrentRoundIndex();
+    return nRound < 0 || MatchSpec::CanRoundGrubMove(static_cast<uint32_t>(nRound), static_cast<uint32_t>(nTeam),
+                                                     static_cast<uint32_t>(nUnit));
+}
+
 void SetTurnInputSeen()
 {
     if (BaseTurnStats* pStats = BaseTurnStats::GetInstance())
@@ -615,13 +624,13 @@ bool Grub::ProcessWalkInput()
     const int32_t nFacing = GetFacing();
     if ((fInput < 0.0f && nFacing == 1) || (fInput > 0.0f && nFacing == 0))
     {
-        m_Data.m_WalkVelocity = 0.0f;
         m_Data.m_Timer = Now() + static_cast<uint32_t>(GetClassValue(kKind_TurnDelay));
         ChangeState(kGrubState_Turning);
         if (!IsSimulating())
         {
-            const bool bUnderWater = TestA(kGrubA_InWater) && BaseTurnStats::GetInstance() &&
-                                     static_cast<int32_t>(BaseTurnStats::GetInstance()->GetGrubIndex()) != m_Data.m_GrubIndex;
+            const BaseTurnStats* pTurn = BaseTurnStats::GetInstance();
+            const bool bUnderWater = TestA(kGrubA_InWater) && pTurn &&
+                                     static_cast<int32_t>(pTurn->GetGrubIndex()) != m_Data.m_GrubIndex;
             if (!bUnderWater)
                 GetPoser().ClearGadgetDisplay();
             GetPoser().SetAnimState(bUnderWater ? kGrubAnim_UnderWater : kGrubAnim_None);
@@ -630,9 +639,7 @@ bool Grub::ProcessWalkInput()
     }
     if (fInput != 0.0f)
     {
-        const int32_t nRound = MatchSpec::GetCurrentRoundIndex();
-        if (nRound >= 0 && !MatchSpec::CanRoundGrubMove(static_cast<uint32_t>(nRound), static_cast<uint32_t>(GetTeamIndex()),
-                                                        static_cast<uint32_t>(m_Data.m_UnitIndex)))
+        if (!RoundLetsMove(GetTeamIndex(), m_Data.m_UnitIndex))
             ChangeState(kGrubState_Stable);
         else
             m_Data.m_WalkVelocity = fInput * GetClassValue(kKind_WalkSpeed) * kStepSeconds;
@@ -644,9 +651,7 @@ bool Grub::TryJump()
 {
     if (!TestC(kGrubC_MayJump))
         return false;
-    const int32_t nRound = MatchSpec::GetCurrentRoundIndex();
-    if (nRound >= 0 && !MatchSpec::CanRoundGrubMove(static_cast<uint32_t>(nRound), static_cast<uint32_t>(GetTeamIndex()),
-                                                    static_cast<uint32_t>(m_Data.m_UnitIndex)))
+    if (!RoundLetsMove(GetTeamIndex(), m_Data.m_UnitIndex))
         return false;
     if (!IsGrubInputHeld(m_Data.m_Input, kGrubInput_Jump))
         return false;
