@@ -333,16 +333,7 @@ TEST(GrubMovementDeterminismTest, SixteenGrubsOnRoughLandGiveEqualHashesTwice)
         std::vector<uint64_t> hashes;
         for (uint32_t n = 0; n < 240; ++n)
         {
-            for (uint32_t i = 0; i < 16; ++i)
-            {
-                Grub& g = w.GetGrub(i);
-                g.GetData().m_FlagsA |= kGrubA_Active;
-                g.GetData().m_Input.SetValue(kGrubInput_WalkLeftRight, ((n / 60 + i) % 2) ? 1.0f : -1.0f);
-                if ((n + i * 7) % 90 == 0)
-                    g.GetData().m_Input.SetPositive(kGrubInput_Jump, 1.0f);
-                else if ((n + i * 7) % 90 == 10)
-                    g.GetData().m_Input.SetReleased(kGrubInput_Jump, 0.0f);
-            }
+            w.DriveWalkers(n, 60, 90);
             w.Step();
             for (uint32_t i = 0; i < 16; ++i)
                 w.GetGrub(i).ClearInputEdges();
