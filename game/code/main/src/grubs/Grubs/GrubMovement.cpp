@@ -118,8 +118,12 @@ bool IsPhysicsSliding()
     return b;
 }
 
-void SetTurnMoved()
+// The turn statistics learn of the player's moves and input; the computer
+// player's simulation leaves them alone.
+void SetTurnMoved(bool bSimulating)
 {
+    if (bSimulating)
+        return;
     if (BaseTurnStats* pStats = BaseTurnStats::GetInstance())
     {
         pStats->SetGrubMoved(true);
@@ -136,8 +140,10 @@ bool RoundLetsMove(int32_t nTeam, int32_t nUnit)
                                                      static_cast<uint32_t>(nUnit));
 }
 
-void SetTurnInputSeen()
+void SetTurnInputSeen(bool bSimulating)
 {
+    if (bSimulating)
+        return;
     if (BaseTurnStats* pStats = BaseTurnStats::GetInstance())
         pStats->SetInputSeen(true);
 }
@@ -357,7 +363,7 @@ void Grub::StepMotionTimers()
 
 void Grub::StartWalk()
 {
-    SetTurnMoved();
+    SetTurnMoved(IsSimulating());
     ChangeState(kGrubState_Walking);
     const float v = GetClassValue(kKind_WalkSpeed) * kStepSeconds;
     m_Data.m_WalkVelocity = GetFacing() == 0 ? -v : v;
@@ -591,13 +597,10 @@ void Grub::TryStartWalk()
     if (GetWalkInput() != 0.0f)
     {
         if (TestA(kGrubA_MovementLocked))
-        {
-            if (!IsSimulating())
-                SetTurnInputSeen();
-        }
+            SetTurnInputSeen(IsSimulating());
         else
         {
-            SetTurnMoved();
+            SetTurnMoved(IsSimulating());
             ChangeState(kGrubState_Walking);
             if (m_Data.m_VaultFrames <= 0 && !IsSimulating())
                 GetPoser().StartWalkEffect();
@@ -619,8 +622,8 @@ bool Grub::ProcessWalkInput()
         return false;
     }
     const float fInput = GetWalkInput();
-    if (fInput != 0.0f && !IsSimulating())
-        SetTurnInputSeen();
+    if (fInput != 0.0f)
+        SetTurnInputSeen(IsSimulating());
     const int32_t nFacing = GetFacing();
     if ((fInput < 0.0f && nFacing == 1) || (fInput > 0.0f && nFacing == 0))
     {
@@ -655,15 +658,12 @@ bool Grub::TryJump()
         return false;
     if (!IsGrubInputHeld(m_Data.m_Input, kGrubInput_Jump))
         return false;
-    if (!IsSimulating())
-        SetTurnInputSeen();
+    SetTurnInputSeen(IsSimulating());
     if (TestA(kGrubA_MovementLocked) || !TestA(kGrubA_InContact))
         return false;
+    SetTurnMoved(IsSimulating());
     if (!IsSimulating())
-    {
-        SetTurnMoved();
         GetPoser().SetAnimState(kGrubAnim_JumpStart);
-    }
     ChangeState(kGrubState_Jumping);
     UpdateJumpTiming();
     return true;
