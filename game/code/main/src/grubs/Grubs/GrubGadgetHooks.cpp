@@ -1,7 +1,5 @@
 #include "grubs/Grubs/GrubGadgetHooks.h"
 
-#include "grubs/Grubs/GrubControlHooks.h"
-
 namespace
 {
 GrubGadgetHooks g_DefaultGrubGadgetHooks;
@@ -16,21 +14,3 @@ GrubGadgetHooks* GrubGadgetHooks::Set(GrubGadgetHooks* pHooks)
 }
 
 GrubGadgetHooks& GrubGadgetHooks::Get() { return g_pGrubGadgetHooks ? *g_pGrubGadgetHooks : g_DefaultGrubGadgetHooks; }
-
-namespace
-{
-GrubControlHooks g_DefaultGrubControlHooks;
-GrubControlHooks* g_pGrubControlHooks = nullptr;
-} // namespace
-
-GrubControlHooks* GrubControlHooks::Set(GrubControlHooks* pHooks)
-{
-    GrubControlHooks* pOld = g_pGrubControlHooks;
-    g_pGrubControlHooks = pHooks;
-    return pOld;
-}
-
-GrubControlHooks& GrubControlHooks::Get()
-{
-    return g_pGrubControlHooks ? *g_pGrubControlHooks : g_DefaultGrubControlHooks;
-}

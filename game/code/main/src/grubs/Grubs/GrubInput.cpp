@@ -36,8 +36,34 @@ bool HasTeamStock(int32_t nTeam, int32_t nEquip)
     return pTeams && pTeams->GetAmmo(nTeam, nEquip) != 0 && pTeams->GetDelay(nTeam, nEquip) == 0;
 }
 
-// The category index of a name under a sensor (-1 none).
-int32_t Category(const char* pszSensor, const char* pszName) { return Postmaster_FindCategory(pszSensor, pszName); }
+// The interaction sensor's categories the circle tells apart (-1 none). The
+// sensor tables are fixed, so they are looked up once.
+struct InteractionCategories
+{
+    int32_t m_nActiveGrub, m_nGrub, m_nExplosive, m_nPoisonous, m_nWater;
+};
+
+const InteractionCategories& GetInteractionCategories()
+{
+    static const InteractionCategories k = {
+        Postmaster_FindCategory("GrubInteractionSensor", "ActiveGrub"),
+        Postmaster_FindCategory("GrubInteractionSensor", "Grub"),
+        Postmaster_FindCategory("GrubInteractionSensor", "ExplosiveObject"),
+        Postmaster_FindCategory("GrubInteractionSensor", "PoisonousObject"),
+        Postmaster_FindCategory("GrubInteractionSensor", "WaterObject"),
+    };
+    return k;
+}
+
+// The story of the turn with the grub as its source; the caller releases it.
+StoryId OpenTurnStory(Grub& rGrub, StoryHooks& rStories)
+{
+    StoryHelper* pHelper = rStories.GetHelper();
+    const BaseTurnStats* pTurn = BaseTurnStats::GetInstance();
+    rStories.Open(pHelper, pTurn ? pTurn->GetTurnStoryId() : ~0u);
+    rGrub.AddStorySource(pHelper);
+    return rStories.Close(pHelper);
+}
 } // namespace
 
 bool Grub::OnInputLink(void* pGrub, const PropertyInputEvent& rEvent)
@@ -141,11 +167,7 @@ void Grub::SelectEquipment(int32_t nEquip)
     if (!TestA(kGrubA_Active))
         return;
     StoryHooks& rStories = GetStoryHooks();
-    StoryHelper* pHelper = rStories.GetHelper();
-    const BaseTurnStats* pTurn = BaseTurnStats::GetInstance();
-    rStories.Open(pHelper, pTurn ? pTurn->GetTurnStoryId() : ~0u);
-    AddStorySource(pHelper);
-    const StoryId Story = rStories.Close(pHelper);
+    const StoryId Story = OpenTurnStory(*this, rStories);
     GrubGadgetHooks::Get().Equip(nEquip, GetTeamIndex(), m_Data.m_UnitIndex, GetHandle().m_uValue, Story,
                                  GetAvatar());
     rStories.Release(Story);
@@ -171,10 +193,7 @@ void Grub::UpdateGadgetControl(uint32_t uContext)
         const bool bHurt = pTurn && (pTurn->GetCurrentGrubDamaged() || pTurn->GetGadgetCompleted());
         u.m_Ready = !TestA(kGrubA_MovementLocked) && !bHurt ? 1 : 0;
         StoryHooks& rStories = GetStoryHooks();
-        StoryHelper* pHelper = rStories.GetHelper();
-        rStories.Open(pHelper, pTurn ? pTurn->GetTurnStoryId() : ~0u);
-        AddStorySource(pHelper);
-        u.m_Story = rStories.Close(pHelper);
+        u.m_Story = OpenTurnStory(*this, rStories);
         GrubGadgetHooks::Get().Process(u);
         rStories.Release(u.m_Story);
     }
@@ -309,11 +328,7 @@ void Grub::ProcessInteractions()
     const uint32_t uCount = m_Data.m_InteractionCount < kMaxInteractions ? m_Data.m_InteractionCount : kMaxInteractions;
     for (uint32_t i = 0; i < uCount; ++i)
         m_Data.m_Interactions[i].m_nCountdown = 0;
-    const int32_t nActiveGrub = Category("GrubInteractionSensor", "ActiveGrub");
-    const int32_t nGrub = Category("GrubInteractionSensor", "Grub");
-    const int32_t nExplosive = Category("GrubInteractionSensor", "ExplosiveObject");
-    const int32_t nPoisonous = Category("GrubInteractionSensor", "PoisonousObject");
-    const int32_t nWater = Category("GrubInteractionSensor", "WaterObject");
+    const InteractionCategories& k = GetInteractionCategories();
     const uint32_t uTracked = uCount;
     PhysicsInteraction aNew[kMaxInteractions];
     uint32_t uNew = 0;
@@ -337,17 +352,13 @@ void Grub::ProcessInteractions()
             continue;
         const int32_t nCategory = static_cast<int32_t>(Circle.GetCategoryOf(c.m_B));
         PhysicalEntity* pOther = c.m_B.GetEntity();
-        if (nCategory == nActiveGrub)
+        if (nCategory == k.m_nActiveGrub)
         {
             // A blasted active grub flying past is no passer-by.
             const Grub* pGrub = dynamic_cast<const Grub*>(pOther);
             if (pGrub && pGrub->IsInState(kGrubState_Blasted))
                 continue;
-        }
-        if (nCategory == nActiveGrub || nCategory == nGrub)
-        {
-            const bool bOtherActive = nCategory == nActiveGrub;
-            if (bOtherActive && pOther)
+            if (pOther)
             {
                 // The active grub passing close by.
                 float x = 0.0f, y = 0.0f, z = 0.0f, ox = 0.0f, oy = 0.0f, oz = 0.0f;
@@ -358,8 +369,9 @@ void Grub::ProcessInteractions()
                     GrubControlHooks::Get().OnClosePass(m_Data.m_GrubIndex);
             }
         }
-        else if ((nCategory == nExplosive || nCategory == nPoisonous || nCategory == nWater) && c.m_nValue < 1 &&
-                 TestA(kGrubA_Active) && !IsSimulating())
+        else if (nCategory != k.m_nGrub &&
+                 (nCategory == k.m_nExplosive || nCategory == k.m_nPoisonous || nCategory == k.m_nWater) &&
+                 c.m_nValue < 1 && TestA(kGrubA_Active) && !IsSimulating())
             GrubSpeechHooks::Get().OnNearObject(m_Data.m_GrubIndex);
         // New pairs wait until the stale ones are gone, so they find room.
         if (uNew < kMaxInteractions)

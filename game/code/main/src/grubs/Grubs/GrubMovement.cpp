@@ -118,8 +118,12 @@ bool IsPhysicsSliding()
     return b;
 }
 
-void SetTurnMoved()
+// The turn statistics learn of the player's moves and input; the computer
+// player's simulation leaves them alone.
+void SetTurnMoved(bool bSimulating)
 {
+    if (bSimulating)
+        return;
     if (BaseTurnStats* pStats = BaseTurnStats::GetInstance())
     {
         pStats->SetGrubMoved(true);
@@ -127,8 +131,19 @@ void SetTurnMoved()
     }
 }
 
-void SetTurnInputSeen()
+// Whether the current round lets the grub of the team and unit move (any
+// grub moves outside a round).
+bool RoundLetsMove(int32_t nTeam, int32_t nUnit)
 {
+    const int32_t nRound = MatchSpec::GetCurrentRoundIndex();
+    return nRound < 0 || MatchSpec::CanRoundGrubMove(static_cast<uint32_t>(nRound), static_cast<uint32_t>(nTeam),
+                                                     static_cast<uint32_t>(nUnit));
+}
+
+void SetTurnInputSeen(bool bSimulating)
+{
+    if (bSimulating)
+        return;
     if (BaseTurnStats* pStats = BaseTurnStats::GetInstance())
         pStats->SetInputSeen(true);
 }
@@ -348,7 +363,7 @@ void Grub::StepMotionTimers()
 
 void Grub::StartWalk()
 {
-    SetTurnMoved();
+    SetTurnMoved(IsSimulating());
     ChangeState(kGrubState_Walking);
     const float v = GetClassValue(kKind_WalkSpeed) * kStepSeconds;
     m_Data.m_WalkVelocity = GetFacing() == 0 ? -v : v;
@@ -582,13 +597,10 @@ void Grub::TryStartWalk()
     if (GetWalkInput() != 0.0f)
     {
         if (TestA(kGrubA_MovementLocked))
-        {
-            if (!IsSimulating())
-                SetTurnInputSeen();
-        }
+            SetTurnInputSeen(IsSimulating());
         else
         {
-            SetTurnMoved();
+            SetTurnMoved(IsSimulating());
             ChangeState(kGrubState_Walking);
             if (m_Data.m_VaultFrames <= 0 && !IsSimulating())
                 GetPoser().StartWalkEffect();
@@ -610,18 +622,18 @@ bool Grub::ProcessWalkInput()
         return false;
     }
     const float fInput = GetWalkInput();
-    if (fInput != 0.0f && !IsSimulating())
-        SetTurnInputSeen();
+    if (fInput != 0.0f)
+        SetTurnInputSeen(IsSimulating());
     const int32_t nFacing = GetFacing();
     if ((fInput < 0.0f && nFacing == 1) || (fInput > 0.0f && nFacing == 0))
     {
-        m_Data.m_WalkVelocity = 0.0f;
         m_Data.m_Timer = Now() + static_cast<uint32_t>(GetClassValue(kKind_TurnDelay));
         ChangeState(kGrubState_Turning);
         if (!IsSimulating())
         {
-            const bool bUnderWater = TestA(kGrubA_InWater) && BaseTurnStats::GetInstance() &&
-                                     static_cast<int32_t>(BaseTurnStats::GetInstance()->GetGrubIndex()) != m_Data.m_GrubIndex;
+            const BaseTurnStats* pTurn = BaseTurnStats::GetInstance();
+            const bool bUnderWater = TestA(kGrubA_InWater) && pTurn &&
+                                     static_cast<int32_t>(pTurn->GetGrubIndex()) != m_Data.m_GrubIndex;
             if (!bUnderWater)
                 GetPoser().ClearGadgetDisplay();
             GetPoser().SetAnimState(bUnderWater ? kGrubAnim_UnderWater : kGrubAnim_None);
@@ -630,9 +642,7 @@ bool Grub::ProcessWalkInput()
     }
     if (fInput != 0.0f)
     {
-        const int32_t nRound = MatchSpec::GetCurrentRoundIndex();
-        if (nRound >= 0 && !MatchSpec::CanRoundGrubMove(static_cast<uint32_t>(nRound), static_cast<uint32_t>(GetTeamIndex()),
-                                                        static_cast<uint32_t>(m_Data.m_UnitIndex)))
+        if (!RoundLetsMove(GetTeamIndex(), m_Data.m_UnitIndex))
             ChangeState(kGrubState_Stable);
         else
             m_Data.m_WalkVelocity = fInput * GetClassValue(kKind_WalkSpeed) * kStepSeconds;
@@ -644,21 +654,16 @@ bool Grub::TryJump()
 {
     if (!TestC(kGrubC_MayJump))
         return false;
-    const int32_t nRound = MatchSpec::GetCurrentRoundIndex();
-    if (nRound >= 0 && !MatchSpec::CanRoundGrubMove(static_cast<uint32_t>(nRound), static_cast<uint32_t>(GetTeamIndex()),
-                                                    static_cast<uint32_t>(m_Data.m_UnitIndex)))
+    if (!RoundLetsMove(GetTeamIndex(), m_Data.m_UnitIndex))
         return false;
     if (!IsGrubInputHeld(m_Data.m_Input, kGrubInput_Jump))
         return false;
-    if (!IsSimulating())
-        SetTurnInputSeen();
+    SetTurnInputSeen(IsSimulating());
     if (TestA(kGrubA_MovementLocked) || !TestA(kGrubA_InContact))
         return false;
+    SetTurnMoved(IsSimulating());
     if (!IsSimulating())
-    {
-        SetTurnMoved();
         GetPoser().SetAnimState(kGrubAnim_JumpStart);
-    }
     ChangeState(kGrubState_Jumping);
     UpdateJumpTiming();
     return true;

@@ -7,68 +7,47 @@
 
 #include "GrubTestLand.h"
 #include "grubs/Grubs/Grub.h"
-#include "grubs/Grubs/GrubInputRecord.h"
 
 namespace
 {
 constexpr uint32_t kGrubs = 16;
 constexpr uint32_t kSteps = 1000;
 
-void DriveInput(GrubTestWorld& rWorld, uint32_t n)
+// Each iteration on a fresh world (built outside the timing): the input of
+// every step, then the step.
+template <class StepFn> void RunWalk(benchmark::State& state, StepFn&& Step)
 {
-    for (uint32_t i = 0; i < kGrubs; ++i)
+    for (auto _ : state)
     {
-        Grub& g = rWorld.GetGrub(i);
-        g.GetData().m_FlagsA |= kGrubA_Active;
-        g.GetData().m_Input.SetValue(kGrubInput_WalkLeftRight, ((n / 150 + i) % 2) ? 1.0f : -1.0f);
-        if ((n + i * 7) % 120 == 0)
-            g.GetData().m_Input.SetPositive(kGrubInput_Jump, 1.0f);
-        else if ((n + i * 7) % 120 == 10)
-            g.GetData().m_Input.SetReleased(kGrubInput_Jump, 0.0f);
+        state.PauseTiming();
+        {
+            GrubTestWorld world(GrubTestLand::kProfile_Rough, kGrubs);
+            state.ResumeTiming();
+            for (uint32_t n = 0; n < kSteps; ++n)
+            {
+                world.DriveWalkers(n, 150, 120);
+                Step(world);
+            }
+            benchmark::DoNotOptimize(world.GetGrub(0).GetData().m_State);
+            state.PauseTiming();
+        }
+        state.ResumeTiming();
     }
 }
 
 void BM_GrubsWalkingRoughLand(benchmark::State& state)
 {
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        {
-            GrubTestWorld world(GrubTestLand::kProfile_Rough, kGrubs);
-            state.ResumeTiming();
-            for (uint32_t n = 0; n < kSteps; ++n)
-            {
-                DriveInput(world, n);
-                world.Step();
-                for (uint32_t i = 0; i < kGrubs; ++i)
-                    world.GetGrub(i).ClearInputEdges();
-            }
-            benchmark::DoNotOptimize(world.GetGrub(0).GetData().m_State);
-            state.PauseTiming();
-        }
-        state.ResumeTiming();
-    }
+    RunWalk(state, [](GrubTestWorld& rWorld) {
+        rWorld.Step();
+        for (uint32_t i = 0; i < kGrubs; ++i)
+            rWorld.GetGrub(i).ClearInputEdges();
+    });
 }
 BENCHMARK(BM_GrubsWalkingRoughLand)->Unit(benchmark::kMillisecond);
 
 void BM_PhysicsOnlyRoughLand(benchmark::State& state)
 {
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        {
-            GrubTestWorld world(GrubTestLand::kProfile_Rough, kGrubs);
-            state.ResumeTiming();
-            for (uint32_t n = 0; n < kSteps; ++n)
-            {
-                DriveInput(world, n);
-                world.StepPhysicsOnly();
-            }
-            benchmark::DoNotOptimize(world.GetGrub(0).GetData().m_State);
-            state.PauseTiming();
-        }
-        state.ResumeTiming();
-    }
+    RunWalk(state, [](GrubTestWorld& rWorld) { rWorld.StepPhysicsOnly(); });
 }
 BENCHMARK(BM_PhysicsOnlyRoughLand)->Unit(benchmark::kMillisecond);
 } // namespace

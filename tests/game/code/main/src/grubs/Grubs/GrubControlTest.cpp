@@ -15,6 +15,7 @@
 #include "grubs/Physics/PhysicsMan.h"
 #include "grubs/Physics/Postmaster.h"
 #include "grubs/Stats/BaseTurnStats.h"
+#include "grubs/framework/TaskMan.h"
 
 namespace
 {
@@ -198,6 +199,66 @@ TEST_F(GrubControlTest, TheGadgetsAnswersAreAppliedAndStoredValuesLastOneStep)
     G().ChangeState(kGrubState_Stable);
     G().UpdateGadgetControl(4420);
     EXPECT_FALSE(G().TestD(kGrubD_GadgetWalking));
+}
+
+TEST_F(GrubControlTest, TheTurnLearnsOfWalksAndJumpsOnlyOutsideTheSimulation)
+{
+    struct SimHooks : TaskManHooks
+    {
+        bool m_bSimulating = false;
+        bool IsSimulatingShot() override { return m_bSimulating; }
+    } hooks;
+    m_World.Tasks().SetHooks(&hooks);
+    G().SetControl(true, false);
+    enum eWay
+    {
+        kWalkInput,
+        kGadgetWalk,
+        kJump,
+    };
+    const struct
+    {
+        eWay Way;
+        bool bSimulating;
+    } kCases[] = {{kWalkInput, false}, {kWalkInput, true}, {kGadgetWalk, false},
+                  {kGadgetWalk, true}, {kJump, false},     {kJump, true}};
+    for (const auto& c : kCases)
+    {
+        m_pTurn->SetGrubMoved(false);
+        m_pTurn->SetTurnActionDone(false);
+        m_pTurn->SetInputSeen(false);
+        G().ChangeState(kGrubState_Stable);
+        G().ClearInput(kGrubInput_WalkLeftRight);
+        G().ClearInput(kGrubInput_Jump);
+        G().GetData().m_FlagsA |= kGrubA_InContact;
+        // A step without a gadget's answer: every permission granted.
+        m_Gadgets.m_pfnAnswer = nullptr;
+        G().UpdateGadgetControl(1000);
+        hooks.m_bSimulating = c.bSimulating;
+        switch (c.Way)
+        {
+        case kWalkInput:
+            G().GetData().m_Input.SetValue(kGrubInput_WalkLeftRight, 1.0f);
+            G().ProcessActiveInput();
+            break;
+        case kGadgetWalk:
+            m_Gadgets.m_pfnAnswer = [](GadgetUpdate& u) { u.m_WalkRequest = 1; };
+            G().UpdateGadgetControl(1000);
+            break;
+        case kJump:
+            G().SetInputPress(kGrubInput_Jump, 1.0f);
+            G().ProcessActiveInput();
+            break;
+        }
+        hooks.m_bSimulating = false;
+        EXPECT_TRUE(G().IsInState(c.Way == kJump ? kGrubState_Jumping : kGrubState_Walking)) << c.Way;
+        EXPECT_EQ(m_pTurn->GetGrubMoved(), !c.bSimulating) << c.Way << " " << c.bSimulating;
+        EXPECT_EQ(m_pTurn->GetTurnActionDone(), !c.bSimulating) << c.Way << " " << c.bSimulating;
+        // A gadget's walk is no input of the player's.
+        EXPECT_EQ(m_pTurn->GetInputSeen(), !c.bSimulating && c.Way != kGadgetWalk) << c.Way << " " << c.bSimulating;
+    }
+    m_Gadgets.m_pfnAnswer = nullptr;
+    m_World.Tasks().SetHooks(nullptr);
 }
 
 TEST_F(GrubControlTest, TheActiveGrubTakesInputThroughItsLinkOnChannelFour)

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "GrubTestLand.h"
 #include "grubs/Grubs/GrubInputRecord.h"
 #include "support/AssertCatcher.h"
 
@@ -141,17 +140,4 @@ TEST_F(GrubInputRecordTest, PressAndReleaseInOneFrameLeaveTheReleaseLevelAndBoth
     Send(kInputEvent_LevelPositive, 80, 1.0f);
     EXPECT_TRUE(IsGrubInputPressed(m_Input, kGrubInput_ToggleGadget10));
     EXPECT_TRUE(IsGrubInputHeld(m_Input, kGrubInput_ToggleGadget10));
-}
-
-TEST(GrubTestLandTest, CourseGroundHeights)
-{
-    GrubTestLand land(GrubTestLand::kProfile_Course);
-    const float f = land.GroundY(60.0f);
-    EXPECT_NEAR(f, GrubTestLand::kFlatY, 0.5f);
-    EXPECT_FLOAT_EQ(land.GroundY(140.0f) - f, 2.0f);
-    // The ray meets the landscape half a pixel above where a box rests on it
-    // and the box step exactly at its top.
-    EXPECT_NEAR(land.GroundY(250.0f) - f, 2.01f - 0.25f, 1e-4f);
-    EXPECT_GT(land.GroundY(345.0f) - f, 20.0f);
-    EXPECT_NEAR(land.GroundY(470.0f) - f, -20.0f, 1e-3f);
 }

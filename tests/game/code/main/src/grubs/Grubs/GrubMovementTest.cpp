@@ -33,6 +33,19 @@ protected:
 };
 } // namespace
 
+TEST(GrubTestLandTest, CourseGroundHeights)
+{
+    GrubTestLand land(GrubTestLand::kProfile_Course);
+    const float f = land.GroundY(60.0f);
+    EXPECT_NEAR(f, GrubTestLand::kFlatY, 0.5f);
+    EXPECT_FLOAT_EQ(land.GroundY(140.0f) - f, 2.0f);
+    // The ray meets the landscape half a pixel above where a box rests on it
+    // and the box step exactly at its top.
+    EXPECT_NEAR(land.GroundY(250.0f) - f, 2.01f - 0.25f, 1e-4f);
+    EXPECT_GT(land.GroundY(345.0f) - f, 20.0f);
+    EXPECT_NEAR(land.GroundY(470.0f) - f, -20.0f, 1e-3f);
+}
+
 TEST_F(GrubMovementTest, WalkInputIsQuantised)
 {
     const struct
@@ -333,16 +346,7 @@ TEST(GrubMovementDeterminismTest, SixteenGrubsOnRoughLandGiveEqualHashesTwice)
         std::vector<uint64_t> hashes;
         for (uint32_t n = 0; n < 240; ++n)
         {
-            for (uint32_t i = 0; i < 16; ++i)
-            {
-                Grub& g = w.GetGrub(i);
-                g.GetData().m_FlagsA |= kGrubA_Active;
-                g.GetData().m_Input.SetValue(kGrubInput_WalkLeftRight, ((n / 60 + i) % 2) ? 1.0f : -1.0f);
-                if ((n + i * 7) % 90 == 0)
-                    g.GetData().m_Input.SetPositive(kGrubInput_Jump, 1.0f);
-                else if ((n + i * 7) % 90 == 10)
-                    g.GetData().m_Input.SetReleased(kGrubInput_Jump, 0.0f);
-            }
+            w.DriveWalkers(n, 60, 90);
             w.Step();
             for (uint32_t i = 0; i < 16; ++i)
                 w.GetGrub(i).ClearInputEdges();

@@ -147,6 +147,7 @@ void GrubTestLand::Step() { m_pImpl->m_pMan->LogicalUpdate(0); }
 #include <cstring>
 
 #include "grubs/Grubs/Grub.h"
+#include "grubs/Grubs/GrubInputRecord.h"
 #include "grubs/Grubs/GrubStats.h"
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/framework/GameOptions.h"
@@ -326,6 +327,21 @@ void GrubTestWorld::Step()
         m_apGrubs[i]->LogicalUpdate(uClock);
     m_Land.Step();
     m_pTaskMan->SetGameClock(uClock + 33);
+}
+
+void GrubTestWorld::DriveWalkers(uint32_t n, uint32_t uTurnSteps, uint32_t uJumpSteps)
+{
+    for (uint32_t i = 0; i < m_uGrubs; ++i)
+    {
+        Grub::Data& d = m_apGrubs[i]->GetData();
+        d.m_FlagsA |= kGrubA_Active;
+        d.m_Input.SetValue(kGrubInput_WalkLeftRight, ((n / uTurnSteps + i) % 2) ? 1.0f : -1.0f);
+        const uint32_t uPhase = (n + i * 7) % uJumpSteps;
+        if (uPhase == 0)
+            d.m_Input.SetPositive(kGrubInput_Jump, 1.0f);
+        else if (uPhase == 10)
+            d.m_Input.SetReleased(kGrubInput_Jump, 0.0f);
+    }
 }
 
 void GrubTestWorld::StepPhysicsOnly()

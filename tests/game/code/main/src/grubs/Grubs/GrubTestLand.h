@@ -92,6 +92,11 @@ public:
     // The grub placed standing on the ground at x (its box just touching).
     void Stand(uint32_t i, float x);
     void Step();
+    // Input for step n of a walk of every grub, each made active: grub i
+    // walks right or left, turning every uTurnSteps steps (neighbours the
+    // other way), and holds jump for ten steps every uJumpSteps steps (grub
+    // i seven steps earlier than grub i - 1).
+    void DriveWalkers(uint32_t n, uint32_t uTurnSteps, uint32_t uJumpSteps);
     // The physics step alone (the grubs' logic skipped), with gravity on
     // the bodies as their update would give it.
     void StepPhysicsOnly();

@@ -1,0 +1,19 @@
+#include "grubs/Grubs/GrubControlHooks.h"
+
+namespace
+{
+GrubControlHooks g_DefaultGrubControlHooks;
+GrubControlHooks* g_pGrubControlHooks = nullptr;
+} // namespace
+
+GrubControlHooks* GrubControlHooks::Set(GrubControlHooks* pHooks)
+{
+    GrubControlHooks* pOld = g_pGrubControlHooks;
+    g_pGrubControlHooks = pHooks;
+    return pOld;
+}
+
+GrubControlHooks& GrubControlHooks::Get()
+{
+    return g_pGrubControlHooks ? *g_pGrubControlHooks : g_DefaultGrubControlHooks;
+}
