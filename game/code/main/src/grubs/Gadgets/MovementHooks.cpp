@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "grubs/Gadgets/GadgetHooks.h"
+#include "grubs/Grubs/Grub.h"
 #include "grubs/Grubs/GrubStats.h"
 #include "grubs/Match/MatchSpec.h"
 
@@ -21,6 +23,13 @@ float MovementHooks::GetRoundJetpackFuel()
     return HasRound() ? static_cast<float>(MatchSpec::GetCurrentRoundJetpackFuel()) : 0.0f;
 }
 bool MovementHooks::IsRoundInfiniteJetpackFuel() { return HasRound() && MatchSpec::GetCurrentRoundInfiniteJetpackFuel(); }
+
+void MovementHooks::SetMovementFlags()
+{
+    const bool bSimulating = IsSimulating();
+    Grub::NoteTurnMoved(bSimulating);
+    Grub::NoteTurnInputSeen(bSimulating);
+}
 
 uint8_t& UpdateFlag(GadgetUpdate& rUpdate, uint32_t Number)
 {

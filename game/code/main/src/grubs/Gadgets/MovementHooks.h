@@ -56,8 +56,10 @@ public:
     virtual float GetWaterLevel() { return -1.0e30f; }
     virtual float GetWind() { return 0.0f; }
     virtual void SetIdleTime(uint32_t Ms) {}
-    // The movement, player-acted and input flags the grub's own movement sets.
-    virtual void SetMovementFlags() {}
+    // The movement, player-acted and input flags the grub's own movement sets
+    // (by default the turn statistics', outside the computer player's
+    // simulation).
+    virtual void SetMovementFlags();
 
     // The launch point of an item for a grub: direction and offset from the
     // grub's centre (x, y); false when the cache does not know it.

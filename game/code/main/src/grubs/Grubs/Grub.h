@@ -278,6 +278,12 @@ public:
     const GrubStateEntry* FindStateEntry(uint32_t uState) const;
     static const char* GetStateName(uint32_t uState);
 
+    // The turn statistics learn of the player's moves (moved, acted) and
+    // input; the computer player's simulation leaves them alone. Gadgets
+    // that move the grub themselves say so through the same calls.
+    static void NoteTurnMoved(bool bSimulating);
+    static void NoteTurnInputSeen(bool bSimulating);
+
     // Stories and damage.
     void AddStorySource(StoryHelper* pHelper);
     void AddStoryTarget(StoryHelper* pHelper);

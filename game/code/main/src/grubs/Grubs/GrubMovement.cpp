@@ -118,19 +118,6 @@ bool IsPhysicsSliding()
     return b;
 }
 
-// The turn statistics learn of the player's moves and input; the computer
-// player's simulation leaves them alone.
-void SetTurnMoved(bool bSimulating)
-{
-    if (bSimulating)
-        return;
-    if (BaseTurnStats* pStats = BaseTurnStats::GetInstance())
-    {
-        pStats->SetGrubMoved(true);
-        pStats->SetTurnActionDone(true);
-    }
-}
-
 // Whether the current round lets the grub of the team and unit move (any
 // grub moves outside a round).
 bool RoundLetsMove(int32_t nTeam, int32_t nUnit)
@@ -138,14 +125,6 @@ bool RoundLetsMove(int32_t nTeam, int32_t nUnit)
     const int32_t nRound = MatchSpec::GetCurrentRoundIndex();
     return nRound < 0 || MatchSpec::CanRoundGrubMove(static_cast<uint32_t>(nRound), static_cast<uint32_t>(nTeam),
                                                      static_cast<uint32_t>(nUnit));
-}
-
-void SetTurnInputSeen(bool bSimulating)
-{
-    if (bSimulating)
-        return;
-    if (BaseTurnStats* pStats = BaseTurnStats::GetInstance())
-        pStats->SetInputSeen(true);
 }
 
 // Explorer queries of the grub's box at other places; the body's predicted
@@ -204,6 +183,25 @@ void MoveBody(AvatarHandle& rBody, const XVector2f& v)
         pMan->RefreshBroadphase(rBody.GetIdent());
 }
 } // namespace
+
+void Grub::NoteTurnMoved(bool bSimulating)
+{
+    if (bSimulating)
+        return;
+    if (BaseTurnStats* pStats = BaseTurnStats::GetInstance())
+    {
+        pStats->SetGrubMoved(true);
+        pStats->SetTurnActionDone(true);
+    }
+}
+
+void Grub::NoteTurnInputSeen(bool bSimulating)
+{
+    if (bSimulating)
+        return;
+    if (BaseTurnStats* pStats = BaseTurnStats::GetInstance())
+        pStats->SetInputSeen(true);
+}
 
 float Grub::GetWalkInput() const
 {
@@ -363,7 +361,7 @@ void Grub::StepMotionTimers()
 
 void Grub::StartWalk()
 {
-    SetTurnMoved(IsSimulating());
+    NoteTurnMoved(IsSimulating());
     ChangeState(kGrubState_Walking);
     const float v = GetClassValue(kKind_WalkSpeed) * kStepSeconds;
     m_Data.m_WalkVelocity = GetFacing() == 0 ? -v : v;
@@ -597,10 +595,10 @@ void Grub::TryStartWalk()
     if (GetWalkInput() != 0.0f)
     {
         if (TestA(kGrubA_MovementLocked))
-            SetTurnInputSeen(IsSimulating());
+            NoteTurnInputSeen(IsSimulating());
         else
         {
-            SetTurnMoved(IsSimulating());
+            NoteTurnMoved(IsSimulating());
             ChangeState(kGrubState_Walking);
             if (m_Data.m_VaultFrames <= 0 && !IsSimulating())
                 GetPoser().StartWalkEffect();
@@ -623,7 +621,7 @@ bool Grub::ProcessWalkInput()
     }
     const float fInput = GetWalkInput();
     if (fInput != 0.0f)
-        SetTurnInputSeen(IsSimulating());
+        NoteTurnInputSeen(IsSimulating());
     const int32_t nFacing = GetFacing();
     if ((fInput < 0.0f && nFacing == 1) || (fInput > 0.0f && nFacing == 0))
     {
@@ -658,10 +656,10 @@ bool Grub::TryJump()
         return false;
     if (!IsGrubInputHeld(m_Data.m_Input, kGrubInput_Jump))
         return false;
-    SetTurnInputSeen(IsSimulating());
+    NoteTurnInputSeen(IsSimulating());
     if (TestA(kGrubA_MovementLocked) || !TestA(kGrubA_InContact))
         return false;
-    SetTurnMoved(IsSimulating());
+    NoteTurnMoved(IsSimulating());
     if (!IsSimulating())
         GetPoser().SetAnimState(kGrubAnim_JumpStart);
     ChangeState(kGrubState_Jumping);
