@@ -1,6 +1,6 @@
 #include "grubs/Grubs/GrubLinks.h"
 
-#include <strings.h>
+#include <cstdint>
 
 #include "grubs/Grubs/Grub.h"
 #include "grubs/Grubs/GrubMan.h"
@@ -19,7 +19,7 @@ GrubMan* Man() { return GrubMan::GetInstance(); }
 Grub* FindGrub(uint32_t uGrub)
 {
     GrubMan* pMan = Man();
-    return pMan && uGrub < pMan->GetNumGrubs() ? pMan->GetGrubByIndex(static_cast<int32_t>(uGrub)) : nullptr;
+    return pMan && uGrub <= static_cast<uint32_t>(INT32_MAX) ? pMan->FindGrub(static_cast<int32_t>(uGrub)) : nullptr;
 }
 
 class TurnServices : public TurnGrubServices
@@ -78,12 +78,7 @@ public:
         if (GrubMan* pMan = Man())
             pMan->SetAllGrubsHealthToOne();
     }
-    bool IsScientist(uint32_t uGrub) override
-    {
-        GrubStats* pStats = GrubStats::FindInstance();
-        const char* pszClass = pStats && FindGrub(uGrub) ? pStats->GetClassName(static_cast<int32_t>(uGrub)) : nullptr;
-        return pszClass && strcasecmp(pszClass, "Scientist") == 0;
-    }
+    bool IsScientist(uint32_t uGrub) override { return FindGrub(uGrub) && GrubMan::IsScientist(static_cast<int32_t>(uGrub)); }
     void HealTeam(uint32_t uTeam, uint32_t uHealth) override
     {
         if (GrubMan* pMan = Man())
