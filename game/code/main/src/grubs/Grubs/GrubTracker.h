@@ -84,6 +84,9 @@ private:
     };
     bool IsTracked(int32_t nIndex) const;
     int32_t FindNearestTo(int32_t nIndex, TeamFilter eFilter) const;
+    // The in-play grub (other than nSkip, of the team filter relative to
+    // nTeam) nearest to or farthest from the point.
+    int32_t FindBest(float x, float y, bool bFarthest, int32_t nSkip, TeamFilter eFilter, int32_t nTeam) const;
 
     static GrubTracker* c_pTheInstance;
 
