@@ -423,10 +423,9 @@ void GrubMan::ApplyAllPendingDamage()
         Grub* pGrub = m_Grubs[i];
         if (!pGrub)
             continue;
-        const uint32_t uKinds = static_cast<uint32_t>(pGrub->GetDamageKindSummary());
-        if (pGrub->IsInPlay() &&
-            GetHooks().ShowDamageNumber(static_cast<int32_t>(i), pGrub->GetTotalPendingDamage(), uKinds) && !IsSimulating())
-            GetHooks().MarkHudChanged();
+        if (pGrub->IsInPlay())
+            GetHooks().ShowDamageNumber(static_cast<int32_t>(i), pGrub->GetTotalPendingDamage(),
+                                        static_cast<uint32_t>(pGrub->GetDamageKindSummary()));
         pGrub->ApplyPendingDamage();
         pGrub->ClearDamageTotals();
     }

@@ -39,10 +39,9 @@ class GrubManHooks
 public:
     virtual ~GrubManHooks() = default;
     // The HUD's damage-number element shows the grub's damage with its
-    // kind (false when the HUD has no such element), the HUD's changed
-    // flag (bit 7), and its per-grub marker element.
-    virtual bool ShowDamageNumber(int32_t nGrub, int32_t nDamage, uint32_t uKinds) { return false; }
-    virtual void MarkHudChanged() {}
+    // kind (the grub sets the HUD's damage flag as it takes the damage),
+    // and its per-grub marker element.
+    virtual void ShowDamageNumber(int32_t nGrub, int32_t nDamage, uint32_t uKinds) {}
     virtual void GrubRemoved(int32_t nGrub) {}
     virtual void GrubAdded(int32_t nGrub) {}
     // The match statistics credit a turn to the grub.
