@@ -19,8 +19,7 @@ GadgetHooks g_DefaultHooks;
 Grub* FindGrub(int32_t GrubIdent)
 {
     GrubMan* pMan = GrubMan::GetInstance();
-    return pMan && GrubIdent >= 0 && static_cast<uint32_t>(GrubIdent) < pMan->GetNumGrubs() ? pMan->GetGrubByIndex(GrubIdent)
-                                                                                           : nullptr;
+    return pMan ? pMan->FindGrub(GrubIdent) : nullptr;
 }
 
 GrubTracker* Tracker(int32_t GrubIdent)
@@ -121,8 +120,8 @@ void GadgetHooks::GetGrubPosition(int32_t GrubIdent, float* pX, float* pY)
 
 void GadgetHooks::StopGrub(int32_t GrubIdent)
 {
-    if (FindGrub(GrubIdent))
-        GrubMan::GetInstance()->StopGrub(GrubIdent);
+    if (Grub* pGrub = FindGrub(GrubIdent))
+        pGrub->Stop();
 }
 
 void GadgetHooks::SetPendingSpeech(int32_t, const char* pszDeploy, const char* pszNoDamage)

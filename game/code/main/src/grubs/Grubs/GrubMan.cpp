@@ -100,27 +100,6 @@ bool IsTeamUnit(uint32_t uTeam, uint32_t uUnit)
            uUnit < RoundGrubs(uTeam);
 }
 
-bool GetAvatarPosition(const Grub* pGrub, float& x, float& y)
-{
-    x = y = 0.0f;
-    if (!pGrub)
-        return false;
-    AvatarHandle& rAvatar = const_cast<Grub*>(pGrub)->GetAvatar();
-    if (!rAvatar.IsValid())
-        return false;
-    const XVector2f v = rAvatar.GetPosition();
-    x = v.x;
-    y = v.y;
-    return true;
-}
-
-bool IsScientist(int32_t nGrub)
-{
-    GrubStats* pStats = GrubStats::FindInstance();
-    const char* pszClass = pStats ? pStats->GetClassName(nGrub) : nullptr;
-    return pszClass && strcasecmp(pszClass, "Scientist") == 0;
-}
-
 // "ScienceHealthBuffHealth" of the game options; false when it cannot be
 // read.
 bool ReadScienceBuffHealth(uint32_t* pHealth)
@@ -136,6 +115,13 @@ bool GrubManHooks::IsSlotLocal(int32_t nSlot)
 {
     const XPlatform::Handle<XPlatform::RivalImpl> login = UserMan::GetLoginBySlot(nSlot);
     return login.IsValid() && login->IsLocal();
+}
+
+bool GrubMan::IsScientist(int32_t nGrub)
+{
+    GrubStats* pStats = GrubStats::FindInstance();
+    const char* pszClass = pStats ? pStats->GetClassName(nGrub) : nullptr;
+    return pszClass && strcasecmp(pszClass, "Scientist") == 0;
 }
 
 void GrubMan::SetHooks(GrubManHooks* pHooks) { g_pHooks = pHooks ? pHooks : &g_DefaultHooks; }
@@ -292,6 +278,8 @@ bool GrubMan::IsGrub(int32_t nGrub) const
     return nGrub >= 0 && static_cast<uint32_t>(nGrub) < m_Ld.m_NumGrubs && static_cast<uint32_t>(nGrub) < kMaxGrubsPerRound;
 }
 
+Grub* GrubMan::FindGrub(int32_t nGrub) const { return IsGrub(nGrub) ? m_Grubs[nGrub] : nullptr; }
+
 Grub* GrubMan::GetGrubByIndex(int32_t nGrub)
 {
     return QOR_CHECK(IsGrub(nGrub), "GrubIndex < m_Ld.m_NumGrubs") ? m_Grubs[nGrub] : nullptr;
@@ -308,10 +296,10 @@ Grub* GrubMan::GetGrubByTeamUnit(int32_t nTeam, int32_t nUnit)
     if (!pTeams)
         return nullptr;
     const int32_t nGrub = pTeams->GetGrubIdent(nTeam, nUnit);
-    return IsGrub(nGrub) ? m_Grubs[nGrub] : nullptr;
+    return FindGrub(nGrub);
 }
 
-Grub* GrubMan::GetCurrentGrub() { return IsGrub(m_Ld.m_CurrentGrub) ? m_Grubs[m_Ld.m_CurrentGrub] : nullptr; }
+Grub* GrubMan::GetCurrentGrub() { return FindGrub(m_Ld.m_CurrentGrub); }
 
 int32_t GrubMan::GetHatedGrub(int32_t nGrub) const
 {
@@ -330,7 +318,7 @@ bool GrubMan::IsAnyGrubInRect(float fMinX, float fMinY, float fMaxX, float fMaxY
     for (uint32_t i = 0; i < m_Ld.m_NumGrubs; ++i)
     {
         float x = 0.0f, y = 0.0f;
-        if (m_Grubs[i] && m_Grubs[i]->GetHealth() != 0 && GetAvatarPosition(m_Grubs[i], x, y) && fMinX < x &&
+        if (m_Grubs[i] && m_Grubs[i]->GetHealth() != 0 && GrubTracker::ReadPosition(m_Grubs[i], x, y) && fMinX < x &&
             x < fMaxX && fMinY < y && y < fMaxY)
             return true;
     }
@@ -350,7 +338,7 @@ bool GrubMan::AllianceHasPendingDamage(uint32_t uAlliance) const
         for (uint32_t u = 0; u < uUnits; ++u)
         {
             const int32_t nGrub = pTeams->GetGrubIdent(static_cast<int32_t>(t), static_cast<int32_t>(u));
-            if (IsGrub(nGrub) && m_Grubs[nGrub] && m_Grubs[nGrub]->GetTotalPendingDamage() > 0)
+            if (const Grub* pGrub = FindGrub(nGrub); pGrub && pGrub->GetTotalPendingDamage() > 0)
                 return true;
         }
     }
@@ -381,7 +369,7 @@ bool GrubMan::GetLeaderGrubPosition(float& x, float& y) const
         const Grub* pGrub = m_Grubs[i];
         if (pGrub && pGrub->GetTeamIndex() == nLeader && pGrub->IsInPlay() && pGrub->GetHealth() != 0 &&
             !pGrub->IsInState(kGrubState_Drowning))
-            return GetAvatarPosition(pGrub, x, y);
+            return GrubTracker::ReadPosition(pGrub, x, y);
     }
     return false;
 }
@@ -435,10 +423,9 @@ void GrubMan::ApplyAllPendingDamage()
         Grub* pGrub = m_Grubs[i];
         if (!pGrub)
             continue;
-        const uint32_t uKinds = static_cast<uint32_t>(pGrub->GetDamageKindSummary());
-        if (pGrub->IsInPlay() &&
-            GetHooks().ShowDamageNumber(static_cast<int32_t>(i), pGrub->GetTotalPendingDamage(), uKinds) && !IsSimulating())
-            GetHooks().MarkHudChanged();
+        if (pGrub->IsInPlay())
+            GetHooks().ShowDamageNumber(static_cast<int32_t>(i), pGrub->GetTotalPendingDamage(),
+                                        static_cast<uint32_t>(pGrub->GetDamageKindSummary()));
         pGrub->ApplyPendingDamage();
         pGrub->ClearDamageTotals();
     }
@@ -475,7 +462,7 @@ uint32_t GrubMan::GetScienceHealthBuff(int32_t nTeam) const
     for (uint32_t u = 0; u < uUnits; ++u)
     {
         const int32_t nGrub = pTeams->GetGrubIdent(nTeam, static_cast<int32_t>(u));
-        if (IsGrub(nGrub) && m_Grubs[nGrub] && m_Grubs[nGrub]->GetHealth() != 0 && IsScientist(nGrub))
+        if (const Grub* pGrub = FindGrub(nGrub); pGrub && pGrub->GetHealth() != 0 && IsScientist(nGrub))
             ++uScientists;
     }
     uint32_t uHealth = 0;
@@ -730,13 +717,13 @@ HRESULT GrubMan::ScriptDistanceBetweenGrubsHook(Stack& s)
         return Fail(kHook, "there is no TeamLogic instance");
     const int32_t n1 = pTeams->GetGrubIdent(static_cast<int32_t>(auArgs[0]), static_cast<int32_t>(auArgs[1]));
     const int32_t n2 = pTeams->GetGrubIdent(static_cast<int32_t>(auArgs[2]), static_cast<int32_t>(auArgs[3]));
-    const Grub* p1 = c_pTheInstance->IsGrub(n1) ? c_pTheInstance->m_Grubs[n1] : nullptr;
-    const Grub* p2 = c_pTheInstance->IsGrub(n2) ? c_pTheInstance->m_Grubs[n2] : nullptr;
+    const Grub* p1 = c_pTheInstance->FindGrub(n1);
+    const Grub* p2 = c_pTheInstance->FindGrub(n2);
     if (!p1 || !p2)
         return Fail(kHook, "there is no grub pointer");
     float x1 = 0.0f, y1 = 0.0f, x2 = 0.0f, y2 = 0.0f;
-    GetAvatarPosition(p1, x1, y1);
-    GetAvatarPosition(p2, x2, y2);
+    GrubTracker::ReadPosition(p1, x1, y1);
+    GrubTracker::ReadPosition(p2, x2, y2);
     const float dx = x2 - x1, dy = y2 - y1;
     return s[Key("distance")].SetFloat(std::sqrt(dx * dx + dy * dy));
 }
@@ -759,7 +746,7 @@ HRESULT ReadRect(Stack& s, float afRect[4])
 bool IsInRect(const Grub* pGrub, const float afRect[4])
 {
     float x = 0.0f, y = 0.0f;
-    GetAvatarPosition(pGrub, x, y);
+    GrubTracker::ReadPosition(pGrub, x, y);
     return afRect[0] < x && x < afRect[2] && afRect[3] < y && y < afRect[1];
 }
 } // namespace
@@ -785,7 +772,7 @@ HRESULT GrubMan::IsTeamGrubInRect(Stack& s)
     for (uint32_t u = 0; u < uUnits; ++u)
     {
         const int32_t nGrub = pTeams->GetGrubIdent(static_cast<int32_t>(uTeam), static_cast<int32_t>(u));
-        const Grub* pGrub = c_pTheInstance->IsGrub(nGrub) ? c_pTheInstance->m_Grubs[nGrub] : nullptr;
+        const Grub* pGrub = c_pTheInstance->FindGrub(nGrub);
         if (!pGrub)
             return Fail(kHook, "there is no grub pointer");
         bInside = bInside || IsInRect(pGrub, afRect);
@@ -861,12 +848,17 @@ HRESULT GrubMan::ScriptGetGrubHealthHook(Stack& s)
     return s[Key("health")].SetUint(nHealth > 0 ? static_cast<uint32_t>(nHealth) : 0u);
 }
 
-namespace
+// Sets the named animation or emote (through the dictionary) as the grub's
+// property.
+HRESULT GrubMan::PokeName(Stack& s, const char* pszHook, const char* pszArgument, uint32_t uCode)
 {
-HRESULT PokeName(Stack& s, const char* pszHook, const char* pszArgument, uint32_t uCode, int32_t nGrub, Grub* pGrub)
-{
+    int32_t nGrub = -1;
+    Grub* pGrub = nullptr;
+    HRESULT hr = GetGrub(s, &nGrub, &pGrub);
+    if (XFAILED(hr))
+        return hr;
     const char* pszName = nullptr;
-    HRESULT hr = s[Key(pszArgument)].GetText(&pszName);
+    hr = s[Key(pszArgument)].GetText(&pszName);
     if (XFAILED(hr))
         return hr;
     if (!pGrub)
@@ -876,26 +868,15 @@ HRESULT PokeName(Stack& s, const char* pszHook, const char* pszArgument, uint32_
     v.Poke(pGrub->GetHandle(), uCode);
     return S_OK;
 }
-} // namespace
 
 HRESULT GrubMan::ScriptPlayAnimHook(Stack& s)
 {
-    int32_t nGrub = -1;
-    Grub* pGrub = nullptr;
-    HRESULT hr = GetGrub(s, &nGrub, &pGrub);
-    if (XFAILED(hr))
-        return hr;
-    return PokeName(s, "GrubMan::ScriptPlayAnimHook", "anim_name", PropertyCode::Anim, nGrub, pGrub);
+    return PokeName(s, "GrubMan::ScriptPlayAnimHook", "anim_name", PropertyCode::Anim);
 }
 
 HRESULT GrubMan::ScriptSetEmoteHook(Stack& s)
 {
-    int32_t nGrub = -1;
-    Grub* pGrub = nullptr;
-    HRESULT hr = GetGrub(s, &nGrub, &pGrub);
-    if (XFAILED(hr))
-        return hr;
-    return PokeName(s, "GrubMan::ScriptSetEmoteHook", "emote_name", PropertyCode::Emot, nGrub, pGrub);
+    return PokeName(s, "GrubMan::ScriptSetEmoteHook", "emote_name", PropertyCode::Emot);
 }
 
 HRESULT GrubMan::ScriptHideGrubHook(Stack& s)

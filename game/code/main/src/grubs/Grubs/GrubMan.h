@@ -39,10 +39,9 @@ class GrubManHooks
 public:
     virtual ~GrubManHooks() = default;
     // The HUD's damage-number element shows the grub's damage with its
-    // kind (false when the HUD has no such element), the HUD's changed
-    // flag (bit 7), and its per-grub marker element.
-    virtual bool ShowDamageNumber(int32_t nGrub, int32_t nDamage, uint32_t uKinds) { return false; }
-    virtual void MarkHudChanged() {}
+    // kind (the grub sets the HUD's damage flag as it takes the damage),
+    // and its per-grub marker element.
+    virtual void ShowDamageNumber(int32_t nGrub, int32_t nDamage, uint32_t uKinds) {}
     virtual void GrubRemoved(int32_t nGrub) {}
     virtual void GrubAdded(int32_t nGrub) {}
     // The match statistics credit a turn to the grub.
@@ -95,6 +94,8 @@ public:
     // Null (reported) for an index at or above the grub count.
     Grub* GetGrubByIndex(int32_t nGrub);
     const Grub* GetGrubByIndex(int32_t nGrub) const;
+    // Null, without a report, for an index outside the grubs.
+    Grub* FindGrub(int32_t nGrub) const;
     // The grub of the team's unit through the team logic; null when there
     // is none.
     Grub* GetGrubByTeamUnit(int32_t nTeam, int32_t nUnit);
@@ -115,6 +116,8 @@ public:
     void SetAllGrubsHealthToOne();
     void ApplyPoisonToAll();
     void ApplyDrowningToAll();
+    // Whether the grub statistics give the grub the "Scientist" class.
+    static bool IsScientist(int32_t nGrub);
     uint32_t GetScienceHealthBuff(int32_t nTeam) const;
     // When "ScienceHealthBuffTiming" reads "start-round" (any case), each
     // team's grubs gain its science buff (Initialise's step).
@@ -155,6 +158,7 @@ public:
 private:
     // The shared first step of the hooks that name one grub.
     static HRESULT GetGrub(Script::Stack& rStack, int32_t* pGrub, Grub** ppGrub);
+    static HRESULT PokeName(Script::Stack& rStack, const char* pszHook, const char* pszArgument, uint32_t uCode);
     bool IsGrub(int32_t nGrub) const;
     void CreateGrubs();
     void CreatePlunger();

@@ -154,17 +154,22 @@ bool GrubTracker::IsCurrentGrubBlasted() const
     return n >= 0 && static_cast<uint32_t>(n) < m_Count && m_Grubs[n] && m_Grubs[n]->IsInState(kGrubState_Blasted);
 }
 
-int32_t GrubTracker::FindNearestGrub(float x, float y) const
+int32_t GrubTracker::FindBest(float x, float y, bool bFarthest, int32_t nSkip, TeamFilter eFilter, int32_t nTeam) const
 {
     int32_t nBest = -1;
-    float fBest = FLT_MAX;
+    // The farthest must be farther than nothing: a grub on the point is
+    // never the farthest.
+    float fBest = bFarthest ? 0.0f : FLT_MAX;
     for (uint32_t i = 0; i < m_Count; ++i)
     {
         float gx = 0.0f, gy = 0.0f;
-        if (!m_Grubs[i] || !m_Grubs[i]->IsInPlay() || !ReadPosition(m_Grubs[i], gx, gy))
+        if (static_cast<int32_t>(i) == nSkip || !m_Grubs[i] || !m_Grubs[i]->IsInPlay() || !ReadPosition(m_Grubs[i], gx, gy))
+            continue;
+        const bool bSameTeam = m_Grubs[i]->GetTeamIndex() == nTeam;
+        if ((eFilter == TeamFilter::kSame && !bSameTeam) || (eFilter == TeamFilter::kOther && bSameTeam))
             continue;
         const float d = DistanceSquared(x, y, gx, gy);
-        if (d < fBest)
+        if (bFarthest ? d > fBest : d < fBest)
         {
             fBest = d;
             nBest = m_Grubs[i]->GetGrubIndex();
@@ -173,24 +178,9 @@ int32_t GrubTracker::FindNearestGrub(float x, float y) const
     return nBest;
 }
 
-int32_t GrubTracker::FindFarthestGrub(float x, float y) const
-{
-    int32_t nBest = -1;
-    float fBest = 0.0f;
-    for (uint32_t i = 0; i < m_Count; ++i)
-    {
-        float gx = 0.0f, gy = 0.0f;
-        if (!m_Grubs[i] || !m_Grubs[i]->IsInPlay() || !ReadPosition(m_Grubs[i], gx, gy))
-            continue;
-        const float d = DistanceSquared(x, y, gx, gy);
-        if (d > fBest)
-        {
-            fBest = d;
-            nBest = m_Grubs[i]->GetGrubIndex();
-        }
-    }
-    return nBest;
-}
+int32_t GrubTracker::FindNearestGrub(float x, float y) const { return FindBest(x, y, false, -1, TeamFilter::kAny, -1); }
+
+int32_t GrubTracker::FindFarthestGrub(float x, float y) const { return FindBest(x, y, true, -1, TeamFilter::kAny, -1); }
 
 int32_t GrubTracker::FindNearestTo(int32_t nIndex, TeamFilter eFilter) const
 {
@@ -198,25 +188,7 @@ int32_t GrubTracker::FindNearestTo(int32_t nIndex, TeamFilter eFilter) const
     if (!IsTracked(nIndex))
         return -1;
     ReadPosition(m_Grubs[nIndex], x, y);
-    const int32_t nTeam = m_Grubs[nIndex]->GetTeamIndex();
-    int32_t nBest = -1;
-    float fBest = FLT_MAX;
-    for (uint32_t i = 0; i < m_Count; ++i)
-    {
-        float gx = 0.0f, gy = 0.0f;
-        if (static_cast<int32_t>(i) == nIndex || !m_Grubs[i] || !m_Grubs[i]->IsInPlay() || !ReadPosition(m_Grubs[i], gx, gy))
-            continue;
-        const bool bSameTeam = m_Grubs[i]->GetTeamIndex() == nTeam;
-        if ((eFilter == TeamFilter::kSame && !bSameTeam) || (eFilter == TeamFilter::kOther && bSameTeam))
-            continue;
-        const float d = DistanceSquared(x, y, gx, gy);
-        if (d < fBest)
-        {
-            fBest = d;
-            nBest = m_Grubs[i]->GetGrubIndex();
-        }
-    }
-    return nBest;
+    return FindBest(x, y, false, nIndex, eFilter, m_Grubs[nIndex]->GetTeamIndex());
 }
 
 int32_t GrubTracker::FindNearestGrubTo(int32_t nIndex) const { return FindNearestTo(nIndex, TeamFilter::kAny); }

@@ -71,6 +71,10 @@ public:
     int32_t FindNearestTeamMate(int32_t nIndex) const;
     int32_t FindNearestOtherTeamGrub(int32_t nIndex) const;
 
+    // The grub's avatar position ((0, 0) and false for no grub or no live
+    // avatar).
+    static bool ReadPosition(const Grub* pGrub, float& x, float& y);
+
 private:
     enum class TeamFilter
     {
@@ -80,7 +84,9 @@ private:
     };
     bool IsTracked(int32_t nIndex) const;
     int32_t FindNearestTo(int32_t nIndex, TeamFilter eFilter) const;
-    static bool ReadPosition(const Grub* pGrub, float& x, float& y);
+    // The in-play grub (other than nSkip, of the team filter relative to
+    // nTeam) nearest to or farthest from the point.
+    int32_t FindBest(float x, float y, bool bFarthest, int32_t nSkip, TeamFilter eFilter, int32_t nTeam) const;
 
     static GrubTracker* c_pTheInstance;
 

@@ -11,6 +11,7 @@
 #include "grubs/Grubs/GrubGadgetHooks.h"
 #include "grubs/framework/Dictionary.h"
 #include "grubs/framework/EquipEnum.h"
+#include "grubs/framework/Trackable.h"
 
 namespace
 {
@@ -132,7 +133,9 @@ TEST_F(GrubManNativesTest, AnswersFromTheRoundsGrubs)
     EXPECT_EQ(Grub_(1)->GetHealth(), 0);
     EXPECT_TRUE(Call("ApplyGrubDamage", U(0) + U(0) + U(0xFFFFFFFFu), 3).bDone);
     EXPECT_TRUE(Call("PlayAnim", U(0) + U(0) + T("Wave"), 3).bDone);
+    EXPECT_EQ(TrackableRead::PeekUint32(Grub_(0)->GetHandle(), PropertyCode::Anim), Dictionary::Lookup("Wave"));
     EXPECT_TRUE(Call("SetEmote", U(0) + U(0) + T("Happy"), 3).bDone);
+    EXPECT_EQ(TrackableRead::PeekUint32(Grub_(0)->GetHandle(), PropertyCode::Emot), Dictionary::Lookup("Happy"));
 }
 
 TEST_F(GrubManNativesTest, ShowGrubReadsTheFacingInAnyCase)
