@@ -114,7 +114,6 @@ Grub::~Grub()
 
 void Grub::Initialise()
 {
-    BuildStateTable();
     ChangeState(kGrubState_Stable);
 
     // The poser, when its class is built: a child task that draws the grub.

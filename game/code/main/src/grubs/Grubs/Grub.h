@@ -15,7 +15,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "grubs/Grubs/GrubPoserLink.h"
 #include "grubs/Physics/PhysicalEntity.h"
@@ -398,7 +397,6 @@ private:
     {
         rByte = bOn ? uint8_t(rByte | uBits) : uint8_t(rByte & ~uBits);
     }
-    void BuildStateTable();
     static void BuildTransitionTable();
     // The interest level for the state's text, or its "Current" or
     // "WaterPush" child.
@@ -463,7 +461,6 @@ private:
     // Movement helpers.
     void LaunchJump(XVector2f vImpulse);
 
-    std::vector<GrubStateEntry> m_StateTable;
     EquipFilter m_EquipFilter;
     Data m_Data;
     XVector2f m_vForwardJump{0.0f, 0.0f};

@@ -131,6 +131,24 @@ TallyMan* Tallies(bool bSimulating)
 {
     return bSimulating ? nullptr : &GetTallyMan();
 }
+
+// The body's position; (0, 0) for a grub without a body.
+XVector2f BodyPosition(const Grub& rGrub)
+{
+    AvatarHandle& rBody = const_cast<Grub&>(rGrub).GetAvatar();
+    return rBody.IsValid() ? rBody.GetPosition() : XVector2f{0.0f, 0.0f};
+}
+
+// A damage number at the point in the grub's team colour (white for a grub
+// without a team of the match).
+void ShowDamageNumber(const Grub& rGrub, int32_t nAmount, const XVector2f& vPos)
+{
+    uint8_t aRgba[4] = {255, 255, 255, 255};
+    const int32_t nTeam = rGrub.GetTeamIndex();
+    if (nTeam >= 0 && static_cast<uint32_t>(nTeam) < MatchSpec::GetNumTeams())
+        MatchSpec::GetTeamColour(static_cast<uint32_t>(nTeam), aRgba);
+    GrubDamageHooks::Get().ShowDamageNumber(rGrub.GetGrubIndex(), nAmount, aRgba, vPos.x, vPos.y);
+}
 } // namespace
 
 // Story words --------------------------------------------------------------
@@ -304,12 +322,7 @@ bool Grub::ApplyStory(StoryId Story)
     const float fShock = preview.m_afValues[0];
     const float fRegen = preview.m_afValues[1];
     XVector2f vPush{preview.m_afValues[2], preview.m_afValues[3]};
-    const float x = GetAvatar().IsValid() ? GetAvatar().GetPosition().x : 0.0f;
-    const float y = GetAvatar().IsValid() ? GetAvatar().GetPosition().y : 0.0f;
-    uint8_t aRgba[4] = {255, 255, 255, 255};
-    if (!bSimulating && GetTeamIndex() >= 0 && static_cast<uint32_t>(GetTeamIndex()) < MatchSpec::GetNumTeams())
-        MatchSpec::GetTeamColour(static_cast<uint32_t>(GetTeamIndex()), aRgba);
-    GrubDamageHooks& rHooks = GrubDamageHooks::Get();
+    const XVector2f vPos = BodyPosition(*this);
     TallyMan* pTallies = Tallies(bSimulating);
     const int32_t nAttacker = CurrentGrub();
     int32_t nDealt = 0;
@@ -333,10 +346,10 @@ bool Grub::ApplyStory(StoryId Story)
             TakeDamage(-nHeal, false);
             m_Data.m_HealthTotal -= fRegen;
             if (!bSimulating)
-                rHooks.ShowDamageNumber(m_Data.m_GrubIndex, -nHeal, aRgba, x, y);
+                ShowDamageNumber(*this, -nHeal, vPos);
             if (!IsInPlay())
                 SetInPlay(true, true);
-            PlaceAt(false, x, y);
+            PlaceAt(false, vPos.x, vPos.y);
             SetHealth(0);
             if (UISettings* pSettings = UISettings::GetInstance())
                 pSettings->ClearTargetPosition();
@@ -353,7 +366,7 @@ bool Grub::ApplyStory(StoryId Story)
             const int32_t nDamage = Truncate(fShock);
             TakeDamage(nDamage, bLimited);
             if (!bSimulating && !(IsActive() && HasWord(*pHelper, "KamikazeRound")))
-                rHooks.ShowDamageNumber(m_Data.m_GrubIndex, nDamage, aRgba, x, y);
+                ShowDamageNumber(*this, nDamage, vPos);
             m_Data.m_ShockTotal += fShock;
             if (pTallies)
                 pTallies->RecordDamage(m_Data.m_GrubIndex, nAttacker, nDamage, kGrubDamage_Shock);
@@ -370,7 +383,7 @@ bool Grub::ApplyStory(StoryId Story)
             const int32_t nDamage = Truncate(fFire);
             TakeDamage(nDamage, false);
             if (!bSimulating)
-                rHooks.ShowDamageNumber(m_Data.m_GrubIndex, nDamage, aRgba, x, y);
+                ShowDamageNumber(*this, nDamage, vPos);
             m_Data.m_FireTotal += fFire;
             if (pTallies)
                 pTallies->RecordDamage(m_Data.m_GrubIndex, nAttacker, nDamage, kGrubDamage_Fire);
@@ -384,7 +397,7 @@ bool Grub::ApplyStory(StoryId Story)
             const int32_t nDamage = Truncate(fFall);
             TakeDamage(nDamage, false);
             if (!bSimulating)
-                rHooks.ShowDamageNumber(m_Data.m_GrubIndex, nDamage, aRgba, x, y);
+                ShowDamageNumber(*this, nDamage, vPos);
             m_Data.m_FallTotal += fFall;
             if (pTallies)
                 pTallies->RecordDamage(m_Data.m_GrubIndex, nAttacker, nDamage, kGrubDamage_Fall);
@@ -397,7 +410,7 @@ bool Grub::ApplyStory(StoryId Story)
             TakeDamage(nDamage, false);
             ApplyPendingDamage();
             if (!bSimulating)
-                rHooks.ShowDamageNumber(m_Data.m_GrubIndex, nDamage, aRgba, x, y);
+                ShowDamageNumber(*this, nDamage, vPos);
             m_Data.m_HealthTotal += fHealth;
             if (pTallies)
                 pTallies->RecordDamage(m_Data.m_GrubIndex, nAttacker, nDamage, kGrubDamage_Health);
@@ -512,7 +525,7 @@ bool Grub::TakeDamage(int32_t nAmount, bool bLimited)
     if (!bSimulating)
         if (ReplayMan* pReplay = ReplayMan::GetInstance())
         {
-            const XVector2f vPos = GetAvatar().IsValid() ? GetAvatar().GetPosition() : XVector2f{0.0f, 0.0f};
+            const XVector2f vPos = BodyPosition(*this);
             pReplay->RecordHealthChange(m_Data.m_GrubIndex, nAmount, Truncate(vPos.x), Truncate(vPos.y));
         }
     // 5.
@@ -544,7 +557,7 @@ void Grub::ApplyPendingDamage()
         ReplayMan* pReplay = ReplayMan::GetInstance();
         if (nTotal >= nEscape && pReplay && pReplay->GetMode() == ReplayMan::kMode_Record && pReplay->GetActive())
         {
-            const XVector2f vPos = GetAvatar().IsValid() ? GetAvatar().GetPosition() : XVector2f{0.0f, 0.0f};
+            const XVector2f vPos = BodyPosition(*this);
             pReplay->GetActive()->AddMarker(ReplayMarker{kMarker_EscapeDeath, m_Data.m_GrubIndex, 0, 0,
                                                          Now(), Truncate(vPos.x), Truncate(vPos.y)});
         }
@@ -573,11 +586,7 @@ void Grub::ApplyOverTurnDamage(float fDamage, bool bCanDie, int32_t nKind)
         m_Data.m_DrowningTotal += fDamage;
     if (!bSimulating)
     {
-        uint8_t aRgba[4] = {255, 255, 255, 255};
-        if (GetTeamIndex() >= 0 && static_cast<uint32_t>(GetTeamIndex()) < MatchSpec::GetNumTeams())
-            MatchSpec::GetTeamColour(static_cast<uint32_t>(GetTeamIndex()), aRgba);
-        const XVector2f vPos = GetAvatar().IsValid() ? GetAvatar().GetPosition() : XVector2f{0.0f, 0.0f};
-        GrubDamageHooks::Get().ShowDamageNumber(m_Data.m_GrubIndex, nDamage, aRgba, vPos.x, vPos.y);
+        ShowDamageNumber(*this, nDamage, BodyPosition(*this));
         GetTallyMan().RecordDamage(m_Data.m_GrubIndex, CurrentGrub(), nDamage, nKind);
     }
 }
@@ -647,7 +656,7 @@ void Grub::ApplyDrowning()
     ApplyOverTurnDamage(fDamage, ReadOptionBool("CanDieOfDrowning"), kGrubDamage_Drowning);
     if (!bSimulating)
     {
-        const XVector2f vPos = GetAvatar().IsValid() ? GetAvatar().GetPosition() : XVector2f{0.0f, 0.0f};
+        const XVector2f vPos = BodyPosition(*this);
         GrubDamageHooks::Get().PlayEffect("GrubsChokesFX", vPos.x, vPos.y);
     }
 }
@@ -684,8 +693,7 @@ bool Grub::IsFallDamaging() const
     static const int32_t s_nMin = ClassKind("MinImpactDamageVelocity");
     if (!TestC(kGrubC_TakesFallDamage))
         return false;
-    const float fY = const_cast<Grub*>(this)->GetAvatar().IsValid() ? const_cast<Grub*>(this)->GetAvatar().GetPosition().y
-                                                                     : 0.0f;
+    const float fY = BodyPosition(*this).y;
     const float fSpeed = FallSpeedForHeight(m_Data.m_FallStartY - fY);
     const float fMin = GetClassValue(s_nMin);
     return fSpeed > 0.0f && fSpeed * fSpeed >= fMin * fMin;
@@ -700,7 +708,7 @@ void Grub::ApplyFallDamage(float fImpactSpeed)
     static const int32_t s_nMax = ClassKind("MaxImpactDamageVelocity");
     static const int32_t s_nAmount = ClassKind("MaxFallDamageAmount");
     // 2.
-    const float fY = GetAvatar().IsValid() ? GetAvatar().GetPosition().y : 0.0f;
+    const float fY = BodyPosition(*this).y;
     const float fFallSpeed = FallSpeedForHeight(m_Data.m_FallStartY - fY);
     // 3. Water softens a landing as far as the contact shows.
     const float fSpeed = IsBodyUnderWater() && fImpactSpeed < fFallSpeed ? fImpactSpeed : fFallSpeed;
@@ -731,7 +739,7 @@ void Grub::ApplyFallDamage(float fImpactSpeed)
         }
         if (!IsSimulating())
         {
-            const XVector2f vPos = GetAvatar().IsValid() ? GetAvatar().GetPosition() : XVector2f{0.0f, 0.0f};
+            const XVector2f vPos = BodyPosition(*this);
             GrubDamageHooks::Get().PlayEffect("GrubLandsFX", vPos.x, vPos.y);
         }
     }
@@ -767,11 +775,7 @@ void Grub::ApplyCrushDamage(float fSum, const XVector2f& vPush)
     if (IsSimulating())
         return;
     GetTallyMan().RecordCrush(m_Data.m_GrubIndex, CurrentGrub());
-    uint8_t aRgba[4] = {255, 255, 255, 255};
-    if (GetTeamIndex() >= 0 && static_cast<uint32_t>(GetTeamIndex()) < MatchSpec::GetNumTeams())
-        MatchSpec::GetTeamColour(static_cast<uint32_t>(GetTeamIndex()), aRgba);
-    const XVector2f vPos = GetAvatar().IsValid() ? GetAvatar().GetPosition() : XVector2f{0.0f, 0.0f};
-    GrubDamageHooks::Get().ShowDamageNumber(m_Data.m_GrubIndex, nDamage, aRgba, vPos.x, vPos.y);
+    ShowDamageNumber(*this, nDamage, BodyPosition(*this));
 }
 
 // Death and the water ----------------------------------------------------------
@@ -798,7 +802,7 @@ void Grub::RecordDeathMarkers(int32_t nCause)
     ReplayMan* pReplay = ReplayMan::GetInstance();
     if (!pReplay)
         return;
-    const XVector2f vPos = GetAvatar().IsValid() ? GetAvatar().GetPosition() : XVector2f{0.0f, 0.0f};
+    const XVector2f vPos = BodyPosition(*this);
     pReplay->RecordMarker(m_Data.m_GrubIndex, nCause, m_Data.m_GrubIndex == CurrentGrub() ? 1 : 0, Truncate(vPos.x),
                           Truncate(vPos.y));
     if (!TeamHasOtherLiveGrub())
@@ -834,7 +838,7 @@ void Grub::EnterWater()
     {
         GrubSpeechHooks::Get().OnWaterDeath(m_Data.m_GrubIndex);
         SetHidden(false);
-        const XVector2f vPos = GetAvatar().IsValid() ? GetAvatar().GetPosition() : XVector2f{0.0f, 0.0f};
+        const XVector2f vPos = BodyPosition(*this);
         const float fSpeed = GetAvatar().IsValid() ? GetAvatar().GetAvatar().m_vVel.Length() : 0.0f;
         GrubDamageHooks& rHooks = GrubDamageHooks::Get();
         rHooks.PlaySplash(vPos.x, vPos.y, IsSurrendered() ? kSurrenderSplashHeight : 0.0f);

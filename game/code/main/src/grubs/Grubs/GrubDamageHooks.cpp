@@ -1,6 +1,8 @@
 #include "grubs/Grubs/GrubDamageHooks.h"
 
+#include "grubs/Grubs/GrubMan.h"
 #include "grubs/World/ExplosionMan.h"
+#include "grubs/World/SoundMan.h"
 
 namespace
 {
@@ -10,6 +12,14 @@ GrubDamageHooks* g_pHooks = nullptr;
 constexpr uint32_t kSmallSplash = 1;
 } // namespace
 
+Grub* GrubDamageHooks::FindGrub(int32_t nGrubIndex)
+{
+    GrubMan* pMan = GrubMan::GetInstance();
+    return pMan && nGrubIndex >= 0 && static_cast<uint32_t>(nGrubIndex) < pMan->GetNumGrubs()
+               ? pMan->GetGrubByIndex(nGrubIndex)
+               : nullptr;
+}
+
 void GrubDamageHooks::PlayEffect(const char* pszEffect, float x, float y)
 {
     ExplosionMan::GetHooks().PlayEffect(pszEffect, x, y, 0.0f);
@@ -18,6 +28,11 @@ void GrubDamageHooks::PlayEffect(const char* pszEffect, float x, float y)
 void GrubDamageHooks::PlaySplash(float x, float y, float fHeight)
 {
     ExplosionMan::GetHooks().PlaySplash(kSmallSplash, x, y, fHeight);
+}
+
+void GrubDamageHooks::PlaySplashSound(float x, float y, float fSpeed)
+{
+    SoundMan::PlayWaterSplash(XVector3f{x, y, 0.0f}, fSpeed);
 }
 
 void GrubDamageHooks::Set(GrubDamageHooks* pHooks)

@@ -1,10 +1,8 @@
-// What grub damage asks of the neighbours that are not built yet or sit
-// above the grubs: the grub of a round index (the grub manager answers), the
-// HUD's damage numbers and flags, and the splash and its sound when a grub
-// reaches the water. One-shot effects go through the explosion manager's
-// effect entry, as every world effect does. The grub manager and the HUD
-// install their own; until then there is no other grub, and nothing is
-// shown. Grubs call the presentation entries only outside the computer
+// What grub damage asks of its neighbours: the grub of a round index (the
+// grub manager answers), the HUD's damage numbers and flags, and the splash
+// and its sound when a grub reaches the water. One-shot effects go through
+// the explosion manager's effect entry, as every world effect does. The HUD
+// installs its own; until then no number or flag is shown. Grubs call the presentation entries only outside the computer
 // player's simulation. Main thread only.
 #pragma once
 
@@ -17,8 +15,9 @@ class GrubDamageHooks
 public:
     virtual ~GrubDamageHooks() = default;
 
-    // The grub of the round index (0 .. 15), or null.
-    virtual Grub* FindGrub(int32_t nGrubIndex) { return nullptr; }
+    // The grub of the round index (0 .. 15) from the grub manager, or null
+    // (no manager, or no such grub in the round).
+    virtual Grub* FindGrub(int32_t nGrubIndex);
     // A damage number over the grub at the point, in the team's colour
     // (RGBA); negative amounts are healing.
     virtual void ShowDamageNumber(int32_t nGrubIndex, int32_t nAmount, const uint8_t aRgba[4], float x, float y) {}
@@ -27,9 +26,10 @@ public:
     // A one-shot effect at the point (by default the world's effect route).
     virtual void PlayEffect(const char* pszEffect, float x, float y);
     // The small water splash at the point, raised by fHeight (by default the
-    // world's splash route), and the splash sound by the grub's speed.
+    // world's splash route), and the splash sound by the grub's speed (by
+    // default the sound manager's).
     virtual void PlaySplash(float x, float y, float fHeight);
-    virtual void PlaySplashSound(float x, float y, float fSpeed) {}
+    virtual void PlaySplashSound(float x, float y, float fSpeed);
 
     // Null restores the default; not owned.
     static void Set(GrubDamageHooks* pHooks);

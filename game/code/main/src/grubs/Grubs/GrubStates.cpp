@@ -62,10 +62,10 @@ const GrubTransition& Grub::GetTransition(uint32_t uFrom, uint32_t uTo)
     return s_aTransitions[uFrom % kNumGrubStates][uTo % kNumGrubStates];
 }
 
-void Grub::BuildStateTable()
+const GrubStateEntry* Grub::FindStateEntry(uint32_t uState) const
 {
-    m_StateTable.clear();
-    const GrubStateEntry aEntries[kNumGrubStates] = {
+    // One table for all grubs, in bit order.
+    static const GrubStateEntry s_aEntries[kNumGrubStates] = {
         {kGrubState_Stable, kStateNames[0], &Grub::EnterStable, &Grub::UpdateStable, &Grub::ExitStable},
         {kGrubState_Walking, kStateNames[1], &Grub::EnterWalking, &Grub::UpdateWalking, nullptr},
         {kGrubState_Turning, kStateNames[2], nullptr, &Grub::UpdateTurning, nullptr},
@@ -85,15 +85,8 @@ void Grub::BuildStateTable()
         {kGrubState_Electrocution, kStateNames[15], &Grub::EnterElectrocution, &Grub::UpdateElectrocution,
          &Grub::ExitElectrocution},
     };
-    m_StateTable.assign(aEntries, aEntries + kNumGrubStates);
-}
-
-const GrubStateEntry* Grub::FindStateEntry(uint32_t uState) const
-{
-    for (const GrubStateEntry& r : m_StateTable)
-        if (r.m_uState == uState)
-            return &r;
-    return nullptr;
+    const uint32_t i = BitIndex(uState);
+    return i < kNumGrubStates && s_aEntries[i].m_uState == uState ? &s_aEntries[i] : nullptr;
 }
 
 const char* Grub::GetStateName(uint32_t uState)
@@ -235,7 +228,8 @@ void Grub::UpdateContactInfo()
     }
     r.uFlags = uFlags;
     r.uKind = uKind;
-    r.fClassValue = GetClassValue(GrubStats::FindKind("MinImpactDamageVelocity"));
+    static const int32_t s_nMinImpact = GrubStats::FindKind("MinImpactDamageVelocity");
+    r.fClassValue = GetClassValue(s_nMinImpact);
     r.fSlopeLimit = m_fWalkableSlopeCos;
     r.uActive = IsInPlay() ? 1 : 0;
     r.auRefreshed[0] = 1;
@@ -427,7 +421,8 @@ void Grub::UpdateStable()
     }
     else if (TestC(kGrubC_MayFall))
     {
-        const float fThreshold = GetClassValue(GrubStats::FindKind("StableThresholdSpeed")) * kStep;
+        static const int32_t s_nThreshold = GrubStats::FindKind("StableThresholdSpeed");
+        const float fThreshold = GetClassValue(s_nThreshold) * kStep;
         if (fSpeedSq > fThreshold * fThreshold && !(fThreshold < 0.0f))
         {
             if (!bSimulating)

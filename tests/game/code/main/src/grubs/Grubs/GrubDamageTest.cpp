@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../Director/StoryTestSupport.h"
+#include "GrubManTestSupport.h"
 #include "grubs/Grubs/Grub.h"
 #include "grubs/Grubs/GrubDamageHooks.h"
 #include "grubs/Grubs/GrubDamageRules.h"
@@ -847,4 +848,22 @@ TEST_F(DamageWorld, LightningSurrenderKnockOutAndHealthToOne)
         h.SetHealthToOne();
         EXPECT_EQ(h.GetHealth(), c.nAfter) << c.nHealth << " " << c.bInPlay;
     }
+}
+
+// Damage finds the other grubs of the round (revenge, whether a team has a
+// grub left) through the grub manager when nothing else is installed.
+class DamageWithManager : public GrubManTest::Fixture
+{
+};
+
+TEST_F(DamageWithManager, TheDefaultHooksFindTheManagersGrubs)
+{
+    BuildRound({2, 1});
+    StartManager();
+    GrubDamageHooks& rHooks = GrubDamageHooks::Get();
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(rHooks.FindGrub(i), m_pMan->GetGrubByIndex(i)) << i;
+    EXPECT_NE(rHooks.FindGrub(2), nullptr);
+    for (int32_t i : {-1, 3, 15})
+        EXPECT_EQ(rHooks.FindGrub(i), nullptr) << i;
 }

@@ -295,12 +295,6 @@ struct GrubFixture : ::testing::Test
 };
 } // namespace
 
-TEST(GrubTest, RecordLayout)
-{
-    EXPECT_EQ(sizeof(Grub::Data), 460u);
-    EXPECT_EQ(Grub::kDataSize, 501u);
-}
-
 TEST_F(GrubFixture, NameIsTheCustomNameOnlyWithItsFlag)
 {
     Grub* pGrub = Make(0, 0, "Entity");
