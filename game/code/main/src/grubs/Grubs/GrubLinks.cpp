@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include "grubs/Grubs/Grub.h"
-#include "grubs/Grubs/GrubDamageHooks.h"
 #include "grubs/Grubs/GrubMan.h"
 #include "grubs/Grubs/GrubStats.h"
 #include "grubs/Grubs/GrubTracker.h"
@@ -151,34 +150,10 @@ public:
     const char* GetCurrentRoundNarrationBank() override { return m_pNext->GetCurrentRoundNarrationBank(); }
 };
 
-// Grub damage finds the other grubs of the round (revenge, a team's last
-// grub) through the manager; its presentation rows go on to the hooks
-// installed before.
-class DamageHooks : public GrubDamageHooks
-{
-public:
-    GrubDamageHooks* m_pNext = nullptr;
-
-    Grub* FindGrub(int32_t nGrubIndex) override
-    {
-        GrubMan* pMan = Man();
-        return pMan ? pMan->FindGrub(nGrubIndex) : nullptr;
-    }
-    void ShowDamageNumber(int32_t nGrubIndex, int32_t nAmount, const uint8_t aRgba[4], float x, float y) override
-    {
-        m_pNext->ShowDamageNumber(nGrubIndex, nAmount, aRgba, x, y);
-    }
-    void SetHudFlag(uint32_t uBit) override { m_pNext->SetHudFlag(uBit); }
-    void PlayEffect(const char* pszEffect, float x, float y) override { m_pNext->PlayEffect(pszEffect, x, y); }
-    void PlaySplash(float x, float y, float fHeight) override { m_pNext->PlaySplash(x, y, fHeight); }
-    void PlaySplashSound(float x, float y, float fSpeed) override { m_pNext->PlaySplashSound(x, y, fSpeed); }
-};
-
 TurnServices g_TurnServices;
 TurnGrubServices* g_pPreviousTurnServices = nullptr;
 FlowHooks g_FlowHooks;
 SoundHooks g_SoundHooks;
-DamageHooks g_DamageHooks;
 
 uint32_t ExitGrubCount()
 {
@@ -222,8 +197,6 @@ void Install(bool bInstall)
         g_FlowHooks.m_pNext = SetMatchFlowHooks(&g_FlowHooks);
         g_SoundHooks.m_pNext = &SoundMan::GetHooks();
         SoundMan::SetHooks(&g_SoundHooks);
-        g_DamageHooks.m_pNext = &GrubDamageHooks::Get();
-        GrubDamageHooks::Set(&g_DamageHooks);
         ExitPointHooks& rExit = ExitPointMan::GetHooks();
         rExit.GetGrubCount = &ExitGrubCount;
         rExit.GetGrub = &ExitGrub;
@@ -237,8 +210,6 @@ void Install(bool bInstall)
     rExit.GetGrubCount = defaults.GetGrubCount;
     rExit.GetGrub = defaults.GetGrub;
     rExit.TakeGrubOutOfPlay = defaults.TakeGrubOutOfPlay;
-    if (&GrubDamageHooks::Get() == &g_DamageHooks)
-        GrubDamageHooks::Set(g_DamageHooks.m_pNext);
     if (&SoundMan::GetHooks() == &g_SoundHooks)
         SoundMan::SetHooks(g_SoundHooks.m_pNext);
     if (&GetMatchFlowHooks() == &g_FlowHooks)

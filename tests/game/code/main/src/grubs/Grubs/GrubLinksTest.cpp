@@ -1,11 +1,10 @@
 // The seams the grubs answer while their links are installed: the turn
 // logic's grub services, the match flow's grub rows (others go on to the
 // hooks installed before), the sound manager's tracker and speech pitch,
-// grub damage's look-up of the other grubs, and the exit points' grubs; all back to what they were after removal.
+// and the exit points' grubs; all back to what they were after removal.
 #include <gtest/gtest.h>
 
 #include "GrubManTestSupport.h"
-#include "grubs/Grubs/GrubDamageHooks.h"
 #include "grubs/Grubs/GrubLinks.h"
 #include "grubs/Match/TurnLogicHooks.h"
 #include "grubs/World/ExitPointMan.h"
@@ -130,17 +129,5 @@ TEST_F(GrubLinksTest, TheSoundManagerAndTheExitPointsSeeTheGrubs)
     EXPECT_FALSE(SoundMan::GetHooks().HasGrubTracker());
     EXPECT_EQ(ExitPointMan::GetHooks().GetGrubCount(), 0u);
     EXPECT_FALSE(GetTurnGrubServices().IsScientist(0));
-    GrubLinks::Install(true);
-}
-
-TEST_F(GrubLinksTest, GrubDamageSeesTheOtherGrubsOfTheRound)
-{
-    GrubDamageHooks& rDamage = GrubDamageHooks::Get();
-    EXPECT_EQ(rDamage.FindGrub(2), Grub_(2));
-    EXPECT_EQ(rDamage.FindGrub(3), nullptr);
-    EXPECT_EQ(rDamage.FindGrub(-1), nullptr);
-
-    GrubLinks::Install(false);
-    EXPECT_EQ(GrubDamageHooks::Get().FindGrub(2), nullptr);
     GrubLinks::Install(true);
 }
