@@ -411,7 +411,10 @@ void BaseParticleEffect::Clear(bool bHide)
         if (bHide)
             m_pView->SetVisible(false);
     }
-    m_Ld.m_Flags[0] &= static_cast<uint8_t>(~kFlag_InUse);
+    // A restored record stays as it was saved, or a restart would not
+    // replay the run that wrote it.
+    if (!m_bRestoring)
+        m_Ld.m_Flags[0] &= static_cast<uint8_t>(~kFlag_InUse);
 }
 
 void BaseParticleEffect::ReleaseEffect()
@@ -513,11 +516,13 @@ uint32_t BaseParticleEffect::LoadData(const uint8_t* pSource)
         TaskObject::Suspend();
     else
         TaskObject::Resume();
+    m_bRestoring = true;
     return kSnapshotSize;
 }
 
 void BaseParticleEffect::PostLoad()
 {
+    m_bRestoring = false;
     const uint8_t uFlags = m_Ld.m_Flags[0];
     if ((uFlags & kFlag_Initialised) && (uFlags & kFlag_Reload))
     {

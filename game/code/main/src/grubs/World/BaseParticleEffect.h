@@ -154,6 +154,10 @@ private:
 
     Data m_Ld;
     std::unique_ptr<ParticleView> m_pView;
+    // Set from LoadData until this effect's own PostLoad: the record then is
+    // the one saved, and an owner clearing the effect in its post-load (run
+    // before the effect's) touches the engine effect only. Not state.
+    bool m_bRestoring = false;
 };
 
 class TransientParticleEffect : public TaskObject

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "../Match/MatchSpecTestSupport.h"
@@ -39,6 +41,7 @@
 #include "grubs/framework/StaticToken.h"
 #include "grubs/framework/TaskMan.h"
 #include "grubs/framework/TaskManHooks.h"
+#include "grubs/framework/Trackable.h"
 #include "script/Script.h"
 #include "support/MatchSpecBuild.h"
 #include "support/TestTurnLogic.h"
@@ -49,6 +52,35 @@ QOR_IMPLEMENT_TEST_TURN_LOGIC()
 
 namespace
 {
+// Names the tree object holding the first byte where two tree states
+// differ, with the offset inside its record, so a failing comparison says
+// whose state went astray.
+std::string FirstDifference(TaskObject* pRoot, const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+{
+    if (a.size() != b.size())
+        return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size());
+    size_t uAt = 0;
+    while (uAt < a.size() && a[uAt] == b[uAt])
+        ++uAt;
+    if (uAt == a.size())
+        return "equal";
+    std::string where = "the clock";
+    uint32_t uPos = 4;
+    auto walk = [&](auto&& self, TaskObject* p) -> void {
+        const uint32_t uSize = p->GetDataSize();
+        if (uAt >= uPos && uAt < uPos + uSize)
+            where = std::string(typeid(*p).name()) +
+                    (p->GetParent() ? std::string(" under ") + typeid(*p->GetParent()).name() : "") + " +" +
+                    std::to_string(uAt - uPos) + " of " + std::to_string(uSize);
+        uPos += uSize;
+        for (TaskObject* pChild = p->GetFirstChild(); pChild; pChild = pChild->GetNextSibling())
+            self(self, pChild);
+    };
+    walk(walk, pRoot);
+    return "byte " + std::to_string(uAt) + " (" + std::to_string(a[uAt]) + " vs " + std::to_string(b[uAt]) + ")" +
+           " in " + where;
+}
+
 class RoundPlaySnapshotHooks : public TaskManHooks
 {
 public:
@@ -105,7 +137,9 @@ protected:
         m_pTaskMan = QorNewTask<TaskMan>();
         m_pTaskMan->AddRef();
         m_pTaskMan->SetHooks(&m_StepHooks);
-        m_pRoot = QorNewTask<BaseEntity>();
+        // A manager as the root, as the game flow is: not a trackable, so the
+        // registry is empty once a round's tree is gone.
+        m_pRoot = QorNewTask<BaseManager>();
         m_pTaskMan->SetRoot(m_pRoot);
         SetRoundLogicHooks(&m_Hooks);
         if (GameState* pState = GameState::GetInstance())
@@ -173,6 +207,9 @@ protected:
 
     void StartRound()
     {
+        // As the game flow does on leaving a match: with no trackable left
+        // from earlier rounds, the round's handles start from slot 0.
+        ASSERT_TRUE(Trackable::ResetRegistry());
         m_pTaskMan->SetGameClock(0);
         QorSeedLogicRand(7);
         BuildMatch();
@@ -272,7 +309,7 @@ protected:
     std::vector<QorClass*> m_Registered;
     TaskManager* m_pEngine = nullptr;
     TaskMan* m_pTaskMan = nullptr;
-    BaseEntity* m_pRoot = nullptr;
+    BaseManager* m_pRoot = nullptr;
     RoundPlaySnapshotHooks m_StepHooks;
     GrubRoundHooks m_Hooks;
     BaseRoundEnder* m_pRoundEnder = nullptr;
@@ -313,9 +350,9 @@ TEST_F(RoundPlay, PlaysToAWinner)
 
 // A restart from the play snapshot replayed with the same inputs gives a
 // byte-identical state stream for 500 steps.
-// Disabled: from the first step after the restart the last field of a
-// particle effect's block differs from the first run's; the effect's
-// restore is to be mended before this can pass.
+// Disabled: the activity manager's next key is not in its block, so after
+// the restart the first activity begun (at the step after the first kill)
+// gets a later key than in the first run.
 TEST_F(RoundPlay, DISABLED_RestartGivesTheSameStream)
 {
     constexpr uint32_t kSteps = 500;
@@ -333,14 +370,15 @@ TEST_F(RoundPlay, DISABLED_RestartGivesTheSameStream)
     const auto restarted = PlayStream(kSteps);
     ASSERT_EQ(first.size(), restarted.size());
     for (size_t i = 0; i < first.size(); ++i)
-        ASSERT_EQ(first[i], restarted[i]) << "restart, step " << i;
+        ASSERT_TRUE(first[i] == restarted[i])
+            << "restart, step " << i << ": " << FirstDifference(m_pRoot, first[i], restarted[i]);
 }
 
 // The same round built twice gives the same state at the start of play and
 // the same stream for 500 steps with the same inputs.
-// Disabled: the second round's director service block differs at the start
-// of play (state kept from the first round); to be mended before this can
-// pass.
+// Disabled: the physics work records of the second round differ at the
+// start of play (the token and postmaster tables are kept from the first
+// round), and behind them the targeting helper's block.
 TEST_F(RoundPlay, DISABLED_SameRoundBuiltTwiceGivesTheSameStream)
 {
     constexpr uint32_t kSteps = 500;
@@ -352,10 +390,12 @@ TEST_F(RoundPlay, DISABLED_SameRoundBuiltTwiceGivesTheSameStream)
     EndRound();
     StartRound();
     ASSERT_TRUE(RunTo(BaseRoundLogic::kUpdateMain_Play));
-    ASSERT_EQ(TreeState(), atPlay);
+    const std::vector<uint8_t> atPlayAgain = TreeState();
+    ASSERT_TRUE(atPlayAgain == atPlay) << FirstDifference(m_pRoot, atPlay, atPlayAgain);
     const auto rebuilt = PlayStream(kSteps);
     ASSERT_EQ(first.size(), rebuilt.size());
     for (size_t i = 0; i < first.size(); ++i)
-        ASSERT_EQ(first[i], rebuilt[i]) << "rebuilt, step " << i;
+        ASSERT_TRUE(first[i] == rebuilt[i])
+            << "rebuilt, step " << i << ": " << FirstDifference(m_pRoot, first[i], rebuilt[i]);
 }
 } // namespace

@@ -166,6 +166,28 @@ TEST_F(BaseParticleEffectTest, SnapshotReloadsAnOlderFormEffect)
     p->Release();
 }
 
+// An owner's post-load runs before its effects' own and may clear them (a
+// flame that is out hides its effects): the engine effect is cleared, but
+// the restored record stays the saved one, or a restart would not replay
+// the run that saved it. Once restored, a clear frees the effect again.
+TEST_F(BaseParticleEffectTest, ClearWhileRestoringKeepsTheSavedRecord)
+{
+    m_pEffect->Load("Smoke");
+    const std::vector<uint8_t> saved = Save();
+    ASSERT_TRUE(m_pEffect->HasFlag(BaseParticleEffect::kFlag_InUse));
+    m_pEffect->Clear(true);
+    ASSERT_NE(Save(), saved);
+
+    EXPECT_EQ(m_pEffect->LoadData(saved.data()), 641u);
+    m_pEffect->Clear(true);
+    EXPECT_FALSE(View()->m_bVisible);
+    m_pEffect->PostLoad();
+    EXPECT_EQ(Save(), saved);
+
+    m_pEffect->Clear(true);
+    EXPECT_FALSE(m_pEffect->HasFlag(BaseParticleEffect::kFlag_InUse));
+}
+
 TEST_F(BaseParticleEffectTest, OverlongNamesAreCut)
 {
     const std::string longName(600, 'x');
