@@ -4,17 +4,16 @@
 // nothing left to place.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "GrubManTestSupport.h"
+#include "PlacerTestLand.h"
 #include "support/AssertCatcher.h"
 #include "support/ScriptsRoot.h"
 #include "support/TempDir.h"
 #include "grubs/Grubs/BaseGrubPlacerLogic.h"
-#include "grubs/Landscape3D/LandscapeMan.h"
-#include "landscape/LodLand.h"
-#include "xapp/TaskManager.h"
 
 namespace
 {
@@ -41,15 +40,7 @@ protected:
     void SetUp() override
     {
         GrubManTest::Fixture::SetUp();
-        m_pFactory = GetLodLandFactory();
-        SetLodLandFactory(nullptr);
-        m_pTm = static_cast<TaskManager*>(TaskManager::QorCreate());
-        m_pTm->AddRef();
-        m_pLand = static_cast<LandscapeMan*>(LandscapeMan::c_class.GetCreateFunction()());
-        m_pLand->AddRef();
-        m_pLand->GetLandscape().SetScale(0.5f);
-        m_pLand->GetLandscape().InitLandscape(false);
-        TaskManager::SetUpdateType(kUpdateTypeLogical);
+        m_Land.emplace();
         QorSeedLogicRand(31);
     }
     void TearDown() override
@@ -57,11 +48,7 @@ protected:
         GrubPlacerHooks::Set(nullptr);
         if (m_pPlacer)
             m_pPlacer->Release();
-        TaskManager::SetUpdateType(kUpdateTypeNone);
-        LandscapeMan::ResetHooks();
-        m_pLand->Release();
-        m_pTm->Release();
-        SetLodLandFactory(m_pFactory);
+        m_Land.reset();
         GrubManTest::Fixture::TearDown();
     }
 
@@ -105,9 +92,7 @@ protected:
         return n;
     }
 
-    LodLandFactory m_pFactory = nullptr;
-    TaskManager* m_pTm = nullptr;
-    LandscapeMan* m_pLand = nullptr;
+    std::optional<PlacerTestLand> m_Land;
     BaseGrubPlacerLogic* m_pPlacer = nullptr;
 };
 
