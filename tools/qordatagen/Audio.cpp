@@ -75,19 +75,19 @@ struct Group
 // line the teams can say names an event.
 std::string SpeechBank(const char* pszBank)
 {
-    const char* const k3d = "3d 1\ndistance 50 2000\n";
+    const std::string k3d = "3d 1\ndistance 50 2000\n";
     const char* const kAudible[] = {"Hello", "TouchDWater", "ShallowDrown"};
     std::set<std::string> done;
     std::string s = std::string("group Fendle/Speech/") + pszBank + "\n";
-    auto Add = [&](const std::string& strName, const char* pszSettings) {
+    auto Add = [&](const std::string& strName, const std::string& strSettings) {
         if (strName.empty() || !done.insert(strName).second)
             return;
-        s += "event " + strName + "\ncategory Speech\nsound Tone.wav\n" + pszSettings;
+        s += "event " + strName + "\ncategory Speech\nsound Tone.wav\n" + strSettings;
     };
     for (const char* pszName : kAudible)
         Add(pszName, k3d);
     for (uint32_t i = 0; i < GrubGroupMan::kNumBuckets; ++i)
-        Add(GrubGroupMan::GetBucketName(i), "3d 1\ndistance 50 2000\nvolume 0\n");
+        Add(GrubGroupMan::GetBucketName(i), k3d + "volume 0\n");
     return s;
 }
 

@@ -85,13 +85,12 @@ void GrubGroupManHooks::PlayScene(const char* pszCategory, TrackableHandle hActo
 // ---------------------------------------------------------------------------
 // Life
 
+static_assert(Dictionary::kNoName == ~0u, "the words' initial value is the dictionary's no-name");
+
 GrubGroupMan::GrubGroupMan()
 {
     if (QOR_CHECK(c_pTheInstance == nullptr, "c_pTheInstance == 0"))
         c_pTheInstance = this;
-    std::memset(&m_Ld, 0, sizeof(m_Ld));
-    m_Ld.m_uDeploymentWord = m_Ld.m_uNoDamageWord = Dictionary::kNoName;
-    m_Ld.m_bFirstBloodPending = 1;
 }
 
 GrubGroupMan::~GrubGroupMan()
@@ -100,12 +99,7 @@ GrubGroupMan::~GrubGroupMan()
         c_pTheInstance = nullptr;
 }
 
-void GrubGroupMan::Initialise()
-{
-    std::memset(&m_Ld, 0, sizeof(m_Ld));
-    m_Ld.m_uDeploymentWord = m_Ld.m_uNoDamageWord = Dictionary::kNoName;
-    m_Ld.m_bFirstBloodPending = 1;
-}
+void GrubGroupMan::Initialise() { m_Ld = Data{}; }
 
 uint32_t GrubGroupMan::SaveData(uint8_t* pDest)
 {
@@ -115,7 +109,7 @@ uint32_t GrubGroupMan::SaveData(uint8_t* pDest)
 
 uint32_t GrubGroupMan::LoadData(const uint8_t* pSource)
 {
-    std::memcpy(&m_Ld, pSource, sizeof(m_Ld));
+    std::memcpy(static_cast<void*>(&m_Ld), pSource, sizeof(m_Ld));
     return sizeof(m_Ld) + BaseManager::LoadData(pSource + sizeof(m_Ld));
 }
 
@@ -141,13 +135,6 @@ uint32_t GrubGroupMan::FindBucket(const char* pszName)
 
 bool GrubGroupMan::Quiet() const { return GetGrubGroupManHooks().IsSimulating(); }
 
-uint32_t& GrubGroupMan::NextSpeechTime(int32_t nGrub)
-{
-    const bool bInside = (0 <= nGrub) && (nGrub < int32_t(kMaxGrubsPerRound));
-    QOR_CHECK(bInside, "(0 <= nIndex) && (nIndex < size)");
-    return m_Ld.m_auNextSpeechTime[bInside ? nGrub : 0];
-}
-
 void GrubGroupMan::Say(int32_t nGrub, const char* pszLine)
 {
     if (Quiet() || !pszLine || !*pszLine || nGrub < 0 || nGrub >= int32_t(kMaxGrubsPerRound))
@@ -171,10 +158,9 @@ void GrubGroupMan::SayBucket(int32_t nGrub, uint32_t uBucket)
     if (IsRateLimited(uBucket))
     {
         const uint32_t uNow = rHooks.GetGameTime();
-        uint32_t& ruNext = NextSpeechTime(nGrub);
-        if (uNow < ruNext)
+        if (uNow < m_Ld.m_auNextSpeechTime[nGrub])
             return;
-        ruNext = uNow + kRateLimitMs;
+        m_Ld.m_auNextSpeechTime.Set(nGrub, uNow + kRateLimitMs);
     }
     if (uBucket == kBucket_FriendlyClass)
     {

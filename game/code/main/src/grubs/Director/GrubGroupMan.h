@@ -17,6 +17,7 @@
 
 #include <cstdint>
 
+#include "grubs/framework/PropertyArray.h"
 #include "grubs/framework/TaskObject.h"
 #include "grubs/framework/Trackable.h"
 
@@ -125,16 +126,17 @@ public:
         kBucket_ShallowDrown = 64,
     };
 
-    // The snapshot block, in this order (80 bytes).
+    // The snapshot block, in this order (80 bytes); its initial values are
+    // the initialised manager's (both words the dictionary's no-name, ~0).
     struct Data
     {
-        uint32_t m_auNextSpeechTime[kMaxGrubsPerRound];
-        uint32_t m_uWeaponSwapCount;
-        uint32_t m_uDeploymentWord;
-        uint32_t m_uNoDamageWord;
-        uint8_t m_bDamageThisTurn;
-        uint8_t m_bFirstBloodPending;
-        uint8_t m_auPad[2];
+        PropertyArray<uint32_t, kMaxGrubsPerRound> m_auNextSpeechTime;
+        uint32_t m_uWeaponSwapCount = 0;
+        uint32_t m_uDeploymentWord = ~0u;
+        uint32_t m_uNoDamageWord = ~0u;
+        uint8_t m_bDamageThisTurn = 0;
+        uint8_t m_bFirstBloodPending = 1;
+        uint8_t m_auPad[2] = {};
     };
     static_assert(sizeof(Data) == 80, "the team speech block");
     static constexpr uint32_t kSnapshotSize = sizeof(Data) + 1;
@@ -223,7 +225,6 @@ public:
 private:
     bool Quiet() const;
     void Scene(const char* pszCategory, int32_t nGrub, const char* pszScene = nullptr, int32_t nSecond = -1);
-    uint32_t& NextSpeechTime(int32_t nGrub);
 
     static GrubGroupMan* c_pTheInstance;
     Data m_Ld;

@@ -119,6 +119,7 @@ BaseGrubPlacerLogic::BaseGrubPlacerLogic()
 
 BaseGrubPlacerLogic::~BaseGrubPlacerLogic()
 {
+    EndRunningTargeting();
     if (m_uLinkOwner != 0)
     {
         LogicalGuiInput::DetachLink(kLinkName, kLinkChannel, m_uLinkOwner);
@@ -374,6 +375,7 @@ void BaseGrubPlacerLogic::UpdateTeleportIn()
     const BaseTurnEnder* pEnder = BaseTurnEnder::GetInstance();
     if (pEnder && pEnder->GetSignal() == BaseFlowEnder::kSignal_Abort)
     {
+        EndRunningTargeting();
         SetHudFlag(0, 7, true);
         m_Ld.m_TeleportStep = kStep_Finished;
     }
@@ -553,6 +555,14 @@ void BaseGrubPlacerLogic::UpdateTargeting()
     }
     pTurn->SetTurnTimeLeft(0);
     AutomaticPlacement(pGrub);
+}
+
+void BaseGrubPlacerLogic::EndRunningTargeting()
+{
+    // A player's cursor left running would keep asking a placer that has
+    // stopped (or is gone) about its points.
+    if (m_Ld.m_TeleportStep == kStep_Targeting && !m_Ld.m_bCpuTeam)
+        GrubPlacerHooks::Get().EndTargeting(m_pTargetHelper);
 }
 
 void BaseGrubPlacerLogic::AutomaticPlacement(Grub* pGrub)

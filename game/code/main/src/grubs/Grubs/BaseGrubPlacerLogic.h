@@ -196,6 +196,9 @@ private:
     void BeginHotSeat();
     void WaitHotSeat();
     void UpdateTargeting();
+    // Ends a human player's targeting still running (teleport-in aborted, or
+    // the placer going away in the middle of it).
+    void EndRunningTargeting();
     void AutomaticPlacement(Grub* pGrub);
     void UpdateCamera();
     void ApplyTeleportDamage();

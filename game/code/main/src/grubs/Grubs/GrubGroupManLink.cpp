@@ -151,37 +151,18 @@ public:
     void OnJump(int32_t nGrub) override { Call(&GrubGroupMan::OnJump, nGrub); }
     void OnObjectImpact(int32_t nGrub) override { Call(&GrubGroupMan::OnObjectImpact, nGrub); }
     void OnNearObject(int32_t nGrub) override { Call(&GrubGroupMan::OnNearObject, nGrub); }
-    void OnBounce() override
-    {
-        if (GrubGroupMan* p = GrubGroupMan::GetInstance())
-            p->OnBounce();
-    }
-    void OnLowHealth() override
-    {
-        if (GrubGroupMan* p = GrubGroupMan::GetInstance())
-            p->OnLowHealth();
-    }
-    void OnDamage(int32_t nGrub, int32_t nAmount) override
-    {
-        if (GrubGroupMan* p = GrubGroupMan::GetInstance())
-            p->OnDamage(nGrub, nAmount);
-    }
-    void OnGreeting(int32_t nGrub, int32_t nOther) override
-    {
-        if (GrubGroupMan* p = GrubGroupMan::GetInstance())
-            p->OnGreeting(nGrub, nOther);
-    }
-    void SayBucket(int32_t nGrub, const char* pszBucket) override
-    {
-        if (GrubGroupMan* p = GrubGroupMan::GetInstance())
-            p->SayLine(nGrub, pszBucket);
-    }
+    void OnBounce() override { Call(&GrubGroupMan::OnBounce); }
+    void OnLowHealth() override { Call(&GrubGroupMan::OnLowHealth); }
+    void OnDamage(int32_t nGrub, int32_t nAmount) override { Call(&GrubGroupMan::OnDamage, nGrub, nAmount); }
+    void OnGreeting(int32_t nGrub, int32_t nOther) override { Call(&GrubGroupMan::OnGreeting, nGrub, nOther); }
+    void SayBucket(int32_t nGrub, const char* pszBucket) override { Call(&GrubGroupMan::SayLine, nGrub, pszBucket); }
 
 private:
-    static void Call(void (GrubGroupMan::*pfn)(int32_t), int32_t nGrub)
+    template <class... P, class... A>
+    static void Call(void (GrubGroupMan::*pfn)(P...), A... args)
     {
         if (GrubGroupMan* p = GrubGroupMan::GetInstance())
-            (p->*pfn)(nGrub);
+            (p->*pfn)(args...);
     }
 };
 

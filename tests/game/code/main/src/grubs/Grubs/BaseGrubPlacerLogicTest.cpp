@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "PlacerTestLand.h"
 #include "support/AssertCatcher.h"
 #include "support/ScriptsRoot.h"
 #include "support/TempDir.h"
@@ -17,12 +19,10 @@
 #include "grubs/World/ActivityMan.h"
 #include "grubs/framework/GameOptions.h"
 #include "landscape/BaseLandscape.h"
-#include "landscape/LodLand.h"
 #include "landscape/SpanArray.h"
 #include "script/ScriptDatum.h"
 #include "script/ScriptUtils.h"
 #include "xapp/BaseTask.h"
-#include "xapp/TaskManager.h"
 #include "xbase/QorClassManager.h"
 #include "xbase/Rezur.h"
 
@@ -59,15 +59,7 @@ class PlacerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_pFactory = GetLodLandFactory();
-        SetLodLandFactory(nullptr);
-        m_pTm = static_cast<TaskManager*>(TaskManager::QorCreate());
-        m_pTm->AddRef();
-        m_pLand = static_cast<LandscapeMan*>(LandscapeMan::c_class.GetCreateFunction()());
-        m_pLand->AddRef();
-        m_pLand->GetLandscape().SetScale(0.5f);
-        m_pLand->GetLandscape().InitLandscape(false);
-        TaskManager::SetUpdateType(kUpdateTypeLogical);
+        m_Land.emplace();
         QorSeedLogicRand(4242);
         Body::Install();
         Script::Datum::Init();
@@ -81,13 +73,9 @@ protected:
         if (m_pTurn)
             m_pTurn->Release();
         Script::Datum::Term();
-        TaskManager::SetUpdateType(kUpdateTypeNone);
-        LandscapeMan::ResetHooks();
-        m_pLand->Release();
-        m_pTm->Release();
-        SetLodLandFactory(m_pFactory);
+        m_Land.reset();
     }
-    BaseLandscape& Land() { return m_pLand->GetLandscape(); }
+    BaseLandscape& Land() { return m_Land->Land(); }
     // Land from world height fTop down to the bottom in every column.
     void Ground(float fTop)
     {
@@ -123,9 +111,7 @@ protected:
             m_pPlacer->LogicalUpdate(0);
     }
 
-    LodLandFactory m_pFactory = nullptr;
-    TaskManager* m_pTm = nullptr;
-    LandscapeMan* m_pLand = nullptr;
+    std::optional<PlacerTestLand> m_Land;
     BaseTurnStats* m_pTurn = nullptr;
     BaseGrubPlacerLogic* m_pPlacer = nullptr;
 };

@@ -4,17 +4,17 @@
 // nothing left to place.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "GrubManTestSupport.h"
+#include "PlacerTestLand.h"
 #include "support/AssertCatcher.h"
 #include "support/ScriptsRoot.h"
 #include "support/TempDir.h"
 #include "grubs/Grubs/BaseGrubPlacerLogic.h"
-#include "grubs/Landscape3D/LandscapeMan.h"
-#include "landscape/LodLand.h"
-#include "xapp/TaskManager.h"
+#include "grubs/Match/BaseTurnEnder.h"
 
 namespace
 {
@@ -23,7 +23,7 @@ class ChoosingHooks : public GrubPlacerHooks
 {
 public:
     void BeginTargeting(TaskObject*, BaseGrubPlacerLogic*) override { ++m_uBegun; }
-    bool UpdateTargeting(TaskObject*) override { return true; }
+    bool UpdateTargeting(TaskObject*) override { return m_bEnds; }
     void EndTargeting(TaskObject*) override { ++m_uEnded; }
     bool GetChosenTarget(TaskObject*, float* pX, float* pY) override
     {
@@ -32,6 +32,7 @@ public:
         return m_bChoose;
     }
     bool m_bChoose = true;
+    bool m_bEnds = true;
     uint32_t m_uBegun = 0, m_uEnded = 0;
 };
 
@@ -41,15 +42,7 @@ protected:
     void SetUp() override
     {
         GrubManTest::Fixture::SetUp();
-        m_pFactory = GetLodLandFactory();
-        SetLodLandFactory(nullptr);
-        m_pTm = static_cast<TaskManager*>(TaskManager::QorCreate());
-        m_pTm->AddRef();
-        m_pLand = static_cast<LandscapeMan*>(LandscapeMan::c_class.GetCreateFunction()());
-        m_pLand->AddRef();
-        m_pLand->GetLandscape().SetScale(0.5f);
-        m_pLand->GetLandscape().InitLandscape(false);
-        TaskManager::SetUpdateType(kUpdateTypeLogical);
+        m_Land.emplace();
         QorSeedLogicRand(31);
     }
     void TearDown() override
@@ -57,11 +50,7 @@ protected:
         GrubPlacerHooks::Set(nullptr);
         if (m_pPlacer)
             m_pPlacer->Release();
-        TaskManager::SetUpdateType(kUpdateTypeNone);
-        LandscapeMan::ResetHooks();
-        m_pLand->Release();
-        m_pTm->Release();
-        SetLodLandFactory(m_pFactory);
+        m_Land.reset();
         GrubManTest::Fixture::TearDown();
     }
 
@@ -105,9 +94,7 @@ protected:
         return n;
     }
 
-    LodLandFactory m_pFactory = nullptr;
-    TaskManager* m_pTm = nullptr;
-    LandscapeMan* m_pLand = nullptr;
+    std::optional<PlacerTestLand> m_Land;
     BaseGrubPlacerLogic* m_pPlacer = nullptr;
 };
 
@@ -221,6 +208,51 @@ TEST_F(PlacerRound, AChosenPointIsAlwaysPutInPlay)
     EXPECT_EQ(m_pPlacer->GetData().m_uNumGrubsToPlace, 0u);
     EXPECT_EQ(m_pPlacer->GetData().m_tCamReqId, ~0u);
     EXPECT_EQ(m_pTurn->GetTurnTimeLeftMs(), 5000u - 33u);
+}
+
+// Mend: an aborted teleport-in, or a placer released in the middle of a
+// player's targeting, used to leave the cursor running on a placer that no
+// longer answered for it.
+TEST_F(PlacerRound, TargetingStillRunningEndsOnAbortAndOnRelease)
+{
+    TempDir dir;
+    dir.Write("Scripts/TeleportInHelper.txt", "T = { TeleportHotSeatTime = 0; TeleportAllowedTime = 5000; }");
+    ScriptsRoot root(dir.Path().string());
+    ChoosingHooks hooks;
+    hooks.m_bEnds = false;
+    GrubPlacerHooks::Set(&hooks);
+    Round({{2}, {0}});
+    m_pPlacer->RequestPlacement();
+    Step();
+    m_pPlacer->RequestTeleportIn();
+    Step(5);
+    ASSERT_EQ(m_pPlacer->GetData().m_TeleportStep, 4u);
+    EXPECT_EQ(hooks.m_uEnded, 0u);
+    {
+        BaseTurnEnder* pEnder = QorNewTask<BaseTurnEnder>();
+        pEnder->AddRef();
+        pEnder->Signal(BaseFlowEnder::kSignal_Abort);
+        Step(2);
+        pEnder->Release();
+    }
+    EXPECT_TRUE(m_pPlacer->IsTeleportInFinished());
+    EXPECT_EQ(hooks.m_uEnded, 1u);
+    // A finished placer has nothing to end.
+    m_pPlacer->Release();
+    EXPECT_EQ(hooks.m_uEnded, 1u);
+
+    // A new placer released while its player still aims.
+    m_pPlacer = static_cast<BaseGrubPlacerLogic*>(
+        QorGetRezur()->FindClass(&CLSID_BaseGrubPlacerLogic)->GetCreateFunction()());
+    m_pPlacer->AddRef();
+    m_pPlacer->Initialise();
+    m_pPlacer->RequestTeleportIn();
+    Step(4);
+    ASSERT_EQ(m_pPlacer->GetData().m_TeleportStep, 4u);
+    EXPECT_EQ(hooks.m_uBegun, 2u);
+    m_pPlacer->Release();
+    m_pPlacer = nullptr;
+    EXPECT_EQ(hooks.m_uEnded, 2u);
 }
 
 // A team whose grubs are all in play is passed over.

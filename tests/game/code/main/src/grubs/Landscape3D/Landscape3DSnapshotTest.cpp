@@ -128,6 +128,31 @@ TEST_F(LandscapeWith3DTest, CratersReachTheHeightMapsAndFillFromCollision)
     EXPECT_TRUE(SameMap(*decoded, *before));
 }
 
+// Land added for a grub being placed raises the front map over exactly the
+// pixels it made solid, also for a ledge cut off by the top edge.
+TEST_F(LandscapeWith3DTest, AddedDiscsAndLedgesRaiseTheFrontMapOverTheirLand)
+{
+    const uint16_t uFront = static_cast<uint16_t>(Land3D()->GetFrontLayerValue());
+    auto Pattern = [](int32_t c, int32_t r) { return static_cast<uint16_t>((((kH - 1 - r) * kW + c) * 7) & 0x7FFF); };
+    auto Front = [&](int32_t c, int32_t r) { return Land3D()->FrontAt(c, kH - 1 - r); };
+
+    m_pLand->AddCircle(300.0f, 300.0f, 16.0f); // pixel (600, 167), radius 32
+    ASSERT_TRUE(m_pLand->GetCollisionMap().IsSolidAt(600, 167));
+    EXPECT_EQ(Front(600, 167), uFront);
+    EXPECT_EQ(Front(630, 167), uFront);
+    EXPECT_EQ(Front(640, 167), Pattern(640, 167));
+    EXPECT_EQ(Front(600, 120), Pattern(600, 120));
+
+    m_pLand->AddLedge(300.0f, 383.5f, 16.0f, 60.0f); // rows -16..15 round row 0, clipped at 0
+    for (int32_t r : {0, 15})
+    {
+        ASSERT_TRUE(m_pLand->GetCollisionMap().IsSolidAt(600, r)) << r;
+        EXPECT_EQ(Front(600, r), uFront) << r;
+    }
+    EXPECT_EQ(Front(600, 16), Pattern(600, 16));
+    EXPECT_EQ(Front(500, 5), Pattern(500, 5));
+}
+
 uint64_t Fnv(const std::vector<uint8_t>& bytes)
 {
     uint64_t h = 1469598103934665603ull;
