@@ -2,13 +2,13 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <utility>
 
 #include "grubs/Input/InputDevice.h"
 #include "grubs/Input/InputSystem.h"
 #include "grubs/Input/UserMan.h"
+#include "script/ScriptNumber.h"
 #include "xbase/StandardWrappers.h"
 #include "xbase/XBoundedReader.h"
 
@@ -55,11 +55,14 @@ bool ReadUnsigned(const char* psz, uint32_t uLimit, uint32_t* puValue)
     return true;
 }
 
+// In the one number form data files use (a '.' point whatever the locale;
+// no hexadecimal, "inf" or "nan").
 bool ReadValue(const char* psz, float* pfValue)
 {
-    char* pEnd = nullptr;
-    const double dValue = std::strtod(psz, &pEnd);
-    if (pEnd == psz || *pEnd != '\0' || !std::isfinite(dValue) || std::fabs(dValue) > kMaxMagnitude)
+    const char* pEnd = psz + std::strlen(psz);
+    double dValue = 0.0;
+    if (Script::Number::ParseFloat(psz, pEnd, &dValue) != pEnd || !std::isfinite(dValue) ||
+        std::fabs(dValue) > kMaxMagnitude)
         return false;
     *pfValue = static_cast<float>(dValue);
     return true;
@@ -194,10 +197,7 @@ InputSource* Source::GetPlayerSource(uint32_t uPlayer) const
 {
     return uPlayer < m_apSources.size() ? m_apSources[uPlayer].Get() : nullptr;
 }
-} // namespace InputScript
 
-namespace InputScript
-{
 namespace
 {
 Source* g_pFeed = nullptr;

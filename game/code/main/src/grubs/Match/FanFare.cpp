@@ -18,7 +18,6 @@ constexpr const char* c_pszSound = "Fendle/Weapons/Fireworks";
 struct State
 {
     QorPtr<BaseParticleEffect> apFireworks[kNumFireworks];
-    bool abBang[kNumFireworks] = {};
     QorPtr<BaseSound> pSound;
     // The task-tree parent the effects and the sound were added under.
     QorPtr<TaskObject> pParent;
@@ -107,7 +106,6 @@ void Create()
         // (checked initialised; the computer player's simulations skip it).
         if (!WorldIsSimulating())
             pFirework->Activate(false);
-        s.abBang[i] = (i % kNumEffectNames) != 0;
     }
     QorPtr<BaseSound> pSound = BaseSound::CreateChild(s.pParent.Get(), c_pszSound);
     ReleaseSound();
@@ -149,7 +147,7 @@ void Update()
     const float dx = QorLogicRandFloat() * kSpreadX - kSpreadX * 0.5f;
     const float dy = QorLogicRandFloat() * kSpreadY - kSpreadY * 0.5f;
     const float fAngle = QorLogicRandFloat() * (2.0f * kMaxTilt) - kMaxTilt;
-    if (s.abBang[uFree])
+    if (IsBang(uFree))
     {
         firework.SetPosition(camera.x + dx, camera.y + dy, 0.0f);
         firework.SetRotation(0.0f, 0.0f, 0.0f);
@@ -205,7 +203,7 @@ BaseParticleEffect* GetFirework(uint32_t uIndex)
 }
 bool IsBang(uint32_t uIndex)
 {
-    return uIndex < kNumFireworks && S().abBang[uIndex];
+    return uIndex < kNumFireworks && uIndex % kNumEffectNames != 0;
 }
 BaseSound* GetSound()
 {

@@ -50,6 +50,7 @@ bool IsEnabled();
 bool IsSoundStarted();
 uint32_t GetNextLaunchTime();
 BaseParticleEffect* GetFirework(uint32_t uIndex);
+// Whether the firework is a bang (its effect not a rocket's).
 bool IsBang(uint32_t uIndex);
 BaseSound* GetSound();
 // "FireworksFX", "FireworksBang0FX" ... "FireworksBang3FX" by index mod 5.

@@ -13,6 +13,7 @@
 #include "grubs/Stats/BaseRoundStats.h"
 #include "grubs/Stats/StatsHooks.h"
 #include "grubs/framework/GameState.h"
+#include "grubs/framework/TaskMan.h"
 #include "xbase/XDebug.h"
 #include "xplatform/Impl/GamerImpl.h"
 #include "xplatform/Impl/RivalImpl.h"
@@ -271,7 +272,7 @@ void ReadScores()
         const XPlatform::Result uResult = s.gopher.GetResult();
         if (uResult == XPlatform::kResult_Pending || uResult == XPlatform::kResult_Running)
         {
-            s.uWaitedMs += kStepMs;
+            s.uWaitedMs += TaskMan::kStepMs;
             if (s.uWaitedMs >= kRequestTimeoutMs)
                 FailRead();
             return;
@@ -393,11 +394,6 @@ void SetMatchKind(uint32_t uKind)
     S().uMatchKind = uKind;
 }
 
-uint32_t GetMatchKind()
-{
-    return S().uMatchKind;
-}
-
 uint32_t FindInList(const std::vector<uint32_t>& list, uint32_t uValue)
 {
     for (size_t i = 0; i < list.size(); ++i)
@@ -510,11 +506,6 @@ bool IsAwaitingAnswer()
 const std::vector<RivalInfo>& GetRivalInfo()
 {
     return S().rivals;
-}
-
-bool IsResultReady()
-{
-    return S().bResultReady;
 }
 
 const XPlatform::Umpire& GetUmpire()

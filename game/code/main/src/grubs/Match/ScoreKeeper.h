@@ -63,7 +63,6 @@ enum eMatchKind : uint32_t
 };
 // A request not answered within this much of the logical clock has failed.
 constexpr uint32_t kRequestTimeoutMs = 30000;
-constexpr uint32_t kStepMs = 33;
 
 // One player of the online session.
 struct RivalInfo
@@ -93,7 +92,6 @@ void SetMatchKind(uint32_t uKind);
 // Stops the keeper and lets go of its rivals, request and umpire (at the
 // way out, before the platform's objects go).
 void Reset();
-uint32_t GetMatchKind();
 
 // The round-end screen's page helpers: the position of the value in the
 // list (0 when absent); the pages of a view (0: the rivals, 4 rows a page;
@@ -124,6 +122,5 @@ const char* GetStepName();
 // A leaderboard read has been sent and not answered yet.
 bool IsAwaitingAnswer();
 const std::vector<RivalInfo>& GetRivalInfo();
-bool IsResultReady();
 const XPlatform::Umpire& GetUmpire();
 } // namespace ScoreKeeper

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "grubs/framework/Audit.h"
+#include "grubs/framework/DataSnapshot.h"
 #include "grubs/framework/GameApp.h"
 #include "grubs/framework/GameFlowHooks.h"
 #include "grubs/framework/GameIds.h"
@@ -15,7 +16,7 @@
 #include "grubs/framework/TaskMan.h"
 #include "grubs/framework/Trackable.h"
 #include "grubs/framework/TurnTrace.h"
-#include "grubs/framework/DataSnapshot.h"
+#include "script/ScriptNumber.h"
 #include "script/ScriptUtils.h"
 #include "xapp/TaskManager.h"
 #include "xbase/QorClassManager.h"
@@ -249,21 +250,22 @@ void StartScriptedRun(GameFlowHooks* pHooks)
     // The count may come as a number or as text (a switch given on the
     // command line); anything else, or above kMaxPlayTurns, is refused.
     uint32_t uTurns = 0;
-    const char* pszTurns = nullptr;
     if (XFAILED(Script::ToNumber(pOptions, "?PlayTurns", &uTurns)))
     {
         uTurns = 0;
+        const char* pszTurns = nullptr;
         if (XSUCCEEDED(Script::AsText(pOptions, "?PlayTurns", &pszTurns)) && pszTurns && *pszTurns)
-            for (const char* p = pszTurns; *p; ++p)
+        {
+            // Digits only: no sign, space or base prefix. Too many digits
+            // saturate and are refused as too many turns below.
+            const char* pEnd = pszTurns + std::strlen(pszTurns);
+            if (*pszTurns < '0' || *pszTurns > '9' ||
+                Script::Number::ParseUnsigned(pszTurns, pEnd, 10, &uTurns) != pEnd)
             {
-                if (*p < '0' || *p > '9' || uTurns > kMaxPlayTurns)
-                {
-                    QorPrintf("PlayTurns: \"%s\" is not a turn count\n", pszTurns);
-                    uTurns = 0;
-                    break;
-                }
-                uTurns = uTurns * 10 + static_cast<uint32_t>(*p - '0');
+                QorPrintf("PlayTurns: \"%s\" is not a turn count\n", pszTurns);
+                uTurns = 0;
             }
+        }
     }
     if (uTurns > kMaxPlayTurns)
     {
@@ -300,10 +302,7 @@ bool FinishScriptedRun(GameFlowHooks* pHooks)
     else if (g_Run.Snapshot.IsQueued())
         return false;
     g_Run.Log.Write();
-    if (g_Run.Snapshot.GetSnapSize() != 0)
-        TurnTrace::WriteHashOf(g_Run.Snapshot);
-    else
-        QorPrintf("FinalStateHash failed\n");
+    TurnTrace::WriteHashOf(g_Run.Snapshot);
     g_Run.bWritten = true;
     TurnTrace::SetSink(nullptr);
     pHooks->StopInputScript();

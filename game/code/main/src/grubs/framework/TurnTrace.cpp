@@ -59,16 +59,9 @@ uint32_t HashOf(const DataSnapshot& rSnapshot)
 
 void WriteHashOf(const DataSnapshot& rSnapshot)
 {
-    QorPrintf("FinalStateHash %08X\n", HashOf(rSnapshot));
-}
-
-uint32_t WriteFinalStateHash()
-{
-    uint32_t uHash = 0;
-    if (HashState(&uHash))
-        QorPrintf("FinalStateHash %08X\n", uHash);
+    if (rSnapshot.GetSnapSize() != 0)
+        QorPrintf("FinalStateHash %08X\n", HashOf(rSnapshot));
     else
         QorPrintf("FinalStateHash failed\n");
-    return uHash;
 }
 } // namespace TurnTrace

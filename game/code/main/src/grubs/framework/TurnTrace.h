@@ -54,9 +54,7 @@ void Append(uint32_t uTurn, int32_t nTeam, int32_t nGrub, const char* pszItem, i
 bool HashState(uint32_t* puHash);
 // The same hash of a snapshot taken with kFlag_Full | kFlag_Crc.
 uint32_t HashOf(const DataSnapshot& rSnapshot);
-// Writes "FinalStateHash <8 hex digits>" for the snapshot.
+// Writes "FinalStateHash <8 hex digits>" for the snapshot to the log, or
+// "FinalStateHash failed" when the snapshot holds nothing (its save failed).
 void WriteHashOf(const DataSnapshot& rSnapshot);
-// Writes "FinalStateHash <8 hex digits>" (or "FinalStateHash failed") to
-// the log; the hash as written.
-uint32_t WriteFinalStateHash();
 } // namespace TurnTrace

@@ -76,14 +76,14 @@ bool LocalLeaderboardFile::Set(uint64_t uGamerCode, const std::string& column, i
 {
     if (!IsColumnName(column))
         return false;
-    Row* pRow = const_cast<Row*>(Find(uGamerCode));
-    if (!pRow)
+    auto itRow = std::find_if(rows.begin(), rows.end(), [&](const Row& row) { return row.uGamerCode == uGamerCode; });
+    if (itRow == rows.end())
     {
         if (rows.size() >= kMaxRows)
             return false;
-        rows.push_back({uGamerCode, {}});
-        pRow = &rows.back();
+        itRow = rows.insert(rows.end(), Row{uGamerCode, {}});
     }
+    Row* pRow = &*itRow;
     for (Column& entry : pRow->columns)
         if (entry.first == column)
         {

@@ -190,7 +190,7 @@ void OnlineLocal::Attach(SwitchImpl* pSwitch, const LocalIdentity& identity)
 void OnlineLocal::Pump()
 {
     // Delayed leaderboard answers whose time has come, in arrival order.
-    const uint32_t uNow = QorGetMilliseconds();
+    const uint32_t uNow = m_HeldLeaderboard.empty() ? 0 : QorGetMilliseconds();
     for (size_t i = 0; i < m_HeldLeaderboard.size();)
     {
         if (static_cast<int32_t>(uNow - m_HeldLeaderboard[i].second) < 0)

@@ -50,6 +50,9 @@ TEST_F(InputScriptTest, ReaderTakesGoodLinesAndNamesTheBadLine)
         {"0 0 Fire inf\n", 0, "line 1: bad value"},
         {"0 0 Fire 10000.5\n", 0, "line 1: bad value"},
         {"0 0 Fire 1q\n", 0, "line 1: bad value"},
+        {"0 0 Fire 0x10\n", 0, "line 1: bad value"},
+        {"0 0 Fire infinity\n", 0, "line 1: bad value"},
+        {"0 0 Fire 1e3\n", 1, nullptr},
     };
     for (const Case& c : aCases)
     {

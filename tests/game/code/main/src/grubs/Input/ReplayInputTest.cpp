@@ -6,7 +6,6 @@
 
 #include "UserManFixture.h"
 #include "grubs/Input/ReplayInput.h"
-#include "grubs/framework/DataSnapshot.h"
 #include "grubs/framework/TaskMan.h"
 #include "grubs/framework/TaskManHooks.h"
 #include "grubs/framework/TaskObject.h"
@@ -26,7 +25,6 @@ public:
         UserMan::Update();
     }
     void ReplayEndStep() override { ReplayMan::GetInstance()->EndStep(); }
-    void ProcessSnapshotRequests() override { DataSnapshot::ProcessRequests(); }
 };
 
 class ReplayInputTest : public UserManFixture

@@ -95,7 +95,6 @@ public:
     void ReplayPlayStep() override;
     void LogicalGuiInputUpdate(uint32_t uGameClock) override;
     void ReplayEndStep() override;
-    void ProcessSnapshotRequests() override { DataSnapshot::ProcessRequests(); }
 };
 
 class TestReplayHooks : public ReplayHooks

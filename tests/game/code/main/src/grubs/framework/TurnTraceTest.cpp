@@ -57,6 +57,8 @@ TEST_F(TurnTraceTest, StateHashFollowsTheStateAndItsRestore)
 
     char szExpected[32];
     std::snprintf(szExpected, sizeof(szExpected), "FinalStateHash %08X\n", uFirst);
-    const std::string text = Captured([](void*) { TurnTrace::WriteFinalStateHash(); }, nullptr);
-    EXPECT_EQ(text, szExpected);
+    const auto pfnWrite = [](void* p) { TurnTrace::WriteHashOf(*static_cast<const DataSnapshot*>(p)); };
+    EXPECT_EQ(Captured(pfnWrite, &snapshot), szExpected);
+    DataSnapshot none;
+    EXPECT_EQ(Captured(pfnWrite, &none), "FinalStateHash failed\n");
 }
