@@ -62,6 +62,9 @@ struct Event
     const char* pszSettings; // extra lines, each ending in a line break
 };
 
+// A positioned sound heard from 50 to 2000 units away.
+constexpr char k3d[] = "3d 1\ndistance 50 2000\n";
+
 struct Group
 {
     const char* pszPath;
@@ -75,7 +78,6 @@ struct Group
 // line the teams can say names an event.
 std::string SpeechBank(const char* pszBank)
 {
-    const std::string k3d = "3d 1\ndistance 50 2000\n";
     const char* const kAudible[] = {"Hello", "TouchDWater", "ShallowDrown"};
     std::set<std::string> done;
     std::string s = std::string("group Fendle/Speech/") + pszBank + "\n";
@@ -87,7 +89,7 @@ std::string SpeechBank(const char* pszBank)
     for (const char* pszName : kAudible)
         Add(pszName, k3d);
     for (uint32_t i = 0; i < GrubGroupMan::kNumBuckets; ++i)
-        Add(GrubGroupMan::GetBucketName(i), k3d + "volume 0\n");
+        Add(GrubGroupMan::GetBucketName(i), std::string(k3d) + "volume 0\n");
     return s;
 }
 
@@ -98,7 +100,6 @@ std::string Project()
     // The water's ambient loops, driven by the amount of flowing and
     // splashing water.
     const char* const kWaterLoop = "loop 1\n3d 1\nparameter Intensity 0 1\nparameter Volume 0 1\n";
-    const char* const k3d = "3d 1\ndistance 50 2000\n";
     const char* const kImpact = "3d 1\ndistance 50 2000\nparameter Velocity 0 10\nparameter Type 0 2\n";
     const Group groups[] = {
         {"Fendle/Weapons", "SFX", "Tone.wav",

@@ -89,6 +89,8 @@ HRESULT LoadBytes(const Context& context, const std::string& strPath, const std:
     if (!context.GetBytes(strPath, &pData, &nSize))
         return E_FAIL;
     XMemoryStream* pStream = XMemoryStream::CreateFromData(pData, nSize);
+    if (!pStream)
+        return E_OUTOFMEMORY;
     pStream->AddRef();
     StreamReader reader;
     HRESULT hr = reader.Attach(pStream);

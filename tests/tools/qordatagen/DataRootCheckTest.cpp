@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "grubs/Director/GrubGroupMan.h"
+#include "grubs/Grubs/Grub.h"
 #include "grubs/Gui/GuiScreenImpl.h"
 #include "grubs/Gui/GuiTextEditGraphics.h"
 #include "grubs/Gui/GuiTextEditItemImpl.h"
@@ -160,12 +161,10 @@ TEST_F(DataRootTest, GameOptionsLoadWithoutReportsAndAnswerEveryInterestName)
     {
         const Datum* pTeam = pRoot->Find(pszTeam);
         ASSERT_NE(pTeam, nullptr) << pszTeam;
-        for (const char* pszState :
-             {"Stable", "Walking", "Turning", "Jumping", "Falling", "Blasted", "Sliding", "Recovering", "Drowning",
-              "Dying", "Dead", "KnockedOut", "OnGadget", "Surrendering", "Resurrection", "Electrocution"})
+        for (uint32_t uState = 0; uState < kNumGrubStates; ++uState)
             for (const char* pszChild : {"", ".Current", ".WaterPush"})
             {
-                const std::string strPath = std::string(pszState) + pszChild;
+                const std::string strPath = std::string(Grub::GetStateName(1u << uState)) + pszChild;
                 const char* pszLevel = nullptr;
                 EXPECT_EQ(Script::AsText(pTeam, strPath.c_str(), &pszLevel), S_OK) << pszTeam << "." << strPath;
                 EXPECT_LT(GameOptions::GetInterestFromName(pszLevel), static_cast<uint32_t>(kInterest_Max))

@@ -137,20 +137,40 @@ protected:
         m_Grub = m_World->Grub(0.0f, 0.0f, 12.0f);
         Start();
     }
-    // The gadget's own block: the base block after it holds the manager's
-    // link and tweak ids, which differ between two managers.
-    template <class T> std::vector<uint8_t> OwnBlock(T* pGadget)
-    {
-        std::vector<uint8_t> Block(pGadget->GetDataSize(), 0xCD);
-        EXPECT_EQ(pGadget->SaveData(Block.data()), Block.size());
-        Block.resize(sizeof(typename T::Data));
-        return Block;
-    }
     template <class T> std::vector<uint8_t> WholeBlock(T* pGadget)
     {
         std::vector<uint8_t> Block(pGadget->GetDataSize(), 0xCD);
         EXPECT_EQ(pGadget->SaveData(Block.data()), Block.size());
         return Block;
+    }
+    // The gadget's own block: the base block after it holds the manager's
+    // link and tweak ids, which differ between two managers.
+    template <class T> std::vector<uint8_t> OwnBlock(T* pGadget)
+    {
+        std::vector<uint8_t> Block = WholeBlock(pGadget);
+        Block.resize(sizeof(typename T::Data));
+        return Block;
+    }
+    // Plays a run twice from the same start (the run leaves its gadget's own
+    // block at the end), keeping the world's hash after every step: the world
+    // must move, and both runs give the same hashes and block.
+    template <class Play> void ExpectTwoEqualRuns(Play&& fnPlay)
+    {
+        std::vector<uint64_t> Hashes[2];
+        std::vector<uint8_t> Blocks[2];
+        for (int Run = 0; Run < 2; ++Run)
+        {
+            if (Run > 0)
+                Restart();
+            m_pHashes = &Hashes[Run];
+            fnPlay(Blocks[Run]);
+            m_pHashes = nullptr;
+        }
+        EXPECT_GT(Hashes[0].size(), 80u);
+        ASSERT_FALSE(Hashes[0].empty());
+        EXPECT_NE(Hashes[0].front(), Hashes[0].back());
+        EXPECT_EQ(Hashes[0], Hashes[1]);
+        EXPECT_EQ(Blocks[0], Blocks[1]);
     }
     // Fires the telekinesis straight up and lets the probe take the crate
     // standing above the grub.
@@ -355,13 +375,7 @@ TEST_F(ObjectMoverTest, ASnapshotWhilePlacingRestoresTheRotationTheMoveThenAppli
 
 TEST_F(ObjectMoverTest, TwoRunsOfAGrabTurnAndMoveGiveEqualWorldAndGadgetState)
 {
-    std::vector<std::vector<uint64_t>> Hashes(2);
-    std::vector<std::vector<uint8_t>> Blocks(2);
-    for (int Run = 0; Run < 2; ++Run)
-    {
-        if (Run > 0)
-            Restart();
-        m_pHashes = &Hashes[size_t(Run)];
+    ExpectTwoEqualRuns([&](std::vector<uint8_t>& Block) {
         const uint16_t Crate = m_World->Object(0.0f, 40.0f, 2.5f);
         m_World->Object(30.0f, 60.0f, 1.5f);
         TelekinesisGadget* p = Grab(Crate);
@@ -376,17 +390,12 @@ TEST_F(ObjectMoverTest, TwoRunsOfAGrabTurnAndMoveGiveEqualWorldAndGadgetState)
         // The dropped crate falls on.
         for (int i = 0; i < 60; ++i)
             Tick();
-        m_pHashes = nullptr;
         // The crate left its place and the world moved on after the drop.
         float x = 0.0f, y = 0.0f;
         m_World->Position(Crate, &x, &y);
         EXPECT_NE(x, 0.0f);
-        Blocks[size_t(Run)] = OwnBlock(p);
-    }
-    EXPECT_GT(Hashes[0].size(), 80u);
-    EXPECT_NE(Hashes[0].front(), Hashes[0].back());
-    EXPECT_EQ(Hashes[0], Hashes[1]);
-    EXPECT_EQ(Blocks[0], Blocks[1]);
+        Block = OwnBlock(p);
+    });
 }
 
 namespace
@@ -581,13 +590,7 @@ TEST_F(SaucerTest, ASnapshotWhileCarryingRestoresTheTurnAndTheObjectTaken)
 
 TEST_F(SaucerTest, TwoRunsOfAPickUpTurnAndDropGiveEqualWorldAndGadgetState)
 {
-    std::vector<std::vector<uint64_t>> Hashes(2);
-    std::vector<std::vector<uint8_t>> Blocks(2);
-    for (int Run = 0; Run < 2; ++Run)
-    {
-        if (Run > 0)
-            Restart();
-        m_pHashes = &Hashes[size_t(Run)];
+    ExpectTwoEqualRuns([&](std::vector<uint8_t>& Block) {
         const uint16_t Crate = m_World->Object(0.0f, 40.0f, 2.5f);
         m_World->Object(-40.0f, 20.0f, 1.5f);
         UFOGadget* p = Summon(0.0f, 40.0f);
@@ -605,13 +608,8 @@ TEST_F(SaucerTest, TwoRunsOfAPickUpTurnAndDropGiveEqualWorldAndGadgetState)
         // The dropped crate falls on.
         for (int i = 0; i < 60; ++i)
             Tick();
-        m_pHashes = nullptr;
-        Blocks[size_t(Run)] = OwnBlock(p);
-    }
-    EXPECT_GT(Hashes[0].size(), 80u);
-    EXPECT_NE(Hashes[0].front(), Hashes[0].back());
-    EXPECT_EQ(Hashes[0], Hashes[1]);
-    EXPECT_EQ(Blocks[0], Blocks[1]);
+        Block = OwnBlock(p);
+    });
 }
 
 namespace
@@ -623,10 +621,10 @@ protected:
     void SetUp() override
     {
         GadgetFixture::SetUp();
-        m_Grub = m_World->Grub(0.0f, 0.0f, 2.0f);
+        m_Grub = m_World.Grub(0.0f, 0.0f, 2.0f);
         Start();
     }
-    std::unique_ptr<ObjectTestWorld> m_World = std::make_unique<ObjectTestWorld>();
+    ObjectTestWorld m_World;
     uint16_t m_Grub = 0;
 };
 } // namespace
@@ -637,7 +635,7 @@ TEST_F(MissingTweaksTest, EveryUnreadTweakStartsAtZeroWithItsReport)
     Owner.m_EquipID = kEquip_Telekinesis;
     Owner.m_Team = 0;
     Owner.m_Grub = 0;
-    Owner.m_Avatar = AvatarHandle(m_Grub, m_World->Key(m_Grub));
+    Owner.m_Avatar = AvatarHandle(m_Grub, m_World.Key(m_Grub));
     AssertCatcher Catcher;
     m_pMan->Equip(Owner);
     auto* p = Gadget<TelekinesisGadget>(kGadget_Telekinesis);
@@ -645,7 +643,7 @@ TEST_F(MissingTweaksTest, EveryUnreadTweakStartsAtZeroWithItsReport)
     const uint32_t FiredAt = Now();
     PropertyInput<2>& rInput = p->GetControls().GetRecord();
     rInput.SetPositive(TelekinesisGadget::kControl_Fire, 1.0f);
-    m_World->Step();
+    m_World.Step();
     Step();
     ASSERT_EQ(p->GetOwnData().m_State, TelekinesisGadget::kState_Flight);
     EXPECT_EQ(p->GetOwnData().m_Speed, 0.0f);
