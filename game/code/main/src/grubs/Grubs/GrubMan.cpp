@@ -796,19 +796,29 @@ HRESULT GrubMan::IsGrubInRect(Stack& s)
     return s[Key("Result")].SetBool(IsInRect(pGrub, afRect));
 }
 
-HRESULT GrubMan::ScriptApplyGrubDamageHook(Stack& s)
+HRESULT GrubMan::GetLiveGrub(Stack& s, const char* pszHook, const char* pszArgument, Grub** ppGrub,
+                             uint32_t* pValue)
 {
     int32_t nGrub = -1;
+    HRESULT hr = GetGrub(s, &nGrub, ppGrub);
+    if (XFAILED(hr))
+        return hr;
+    // The arguments are checked before the grub, so a script missing one
+    // hears of that first.
+    if (pszArgument && XFAILED(hr = s[Key(pszArgument)].GetUint(pValue)))
+        return hr;
+    if (!*ppGrub)
+        return Fail(pszHook, "there is no grub pointer");
+    return S_OK;
+}
+
+HRESULT GrubMan::ScriptApplyGrubDamageHook(Stack& s)
+{
     Grub* pGrub = nullptr;
-    HRESULT hr = GetGrub(s, &nGrub, &pGrub);
-    if (XFAILED(hr))
-        return hr;
     uint32_t uDamage = 0;
-    hr = s[Key("damage")].GetUint(&uDamage);
+    const HRESULT hr = GetLiveGrub(s, "GrubMan::ScriptApplyGrubDamageHook", "damage", &pGrub, &uDamage);
     if (XFAILED(hr))
         return hr;
-    if (!pGrub)
-        return Fail("GrubMan::ScriptApplyGrubDamageHook", "there is no grub pointer");
     // The damage is taken as a signed amount: beyond the largest int it
     // would turn into a heal.
     pGrub->ScriptApplyDamage(ScriptDamageAmount(uDamage));
@@ -819,17 +829,11 @@ int32_t GrubMan::ScriptDamageAmount(uint32_t uDamage) { return ClampToInt(uDamag
 
 HRESULT GrubMan::ScriptSetGrubHealthHook(Stack& s)
 {
-    int32_t nGrub = -1;
     Grub* pGrub = nullptr;
-    HRESULT hr = GetGrub(s, &nGrub, &pGrub);
-    if (XFAILED(hr))
-        return hr;
     uint32_t uHealth = 0;
-    hr = s[Key("health")].GetUint(&uHealth);
+    const HRESULT hr = GetLiveGrub(s, "GrubMan::ScriptSetGrubHealthHook", "health", &pGrub, &uHealth);
     if (XFAILED(hr))
         return hr;
-    if (!pGrub)
-        return Fail("GrubMan::ScriptSetGrubHealthHook", "there is no grub pointer");
     if (pGrub->GetHealth() != 0)
         pGrub->SetHealth(ClampToInt(uHealth));
     return S_OK;
@@ -837,13 +841,10 @@ HRESULT GrubMan::ScriptSetGrubHealthHook(Stack& s)
 
 HRESULT GrubMan::ScriptGetGrubHealthHook(Stack& s)
 {
-    int32_t nGrub = -1;
     Grub* pGrub = nullptr;
-    HRESULT hr = GetGrub(s, &nGrub, &pGrub);
+    const HRESULT hr = GetLiveGrub(s, "GrubMan::ScriptGetGrubHealthHook", nullptr, &pGrub, nullptr);
     if (XFAILED(hr))
         return hr;
-    if (!pGrub)
-        return Fail("GrubMan::ScriptGetGrubHealthHook", "there is no grub pointer");
     const int32_t nHealth = pGrub->GetHealth();
     return s[Key("health")].SetUint(nHealth > 0 ? static_cast<uint32_t>(nHealth) : 0u);
 }

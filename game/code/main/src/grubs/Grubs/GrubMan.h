@@ -158,6 +158,10 @@ public:
 private:
     // The shared first step of the hooks that name one grub.
     static HRESULT GetGrub(Script::Stack& rStack, int32_t* pGrub, Grub** ppGrub);
+    // GetGrub, then the unsigned argument (none when null), then a grub must
+    // exist (else the hook fails with "there is no grub pointer").
+    static HRESULT GetLiveGrub(Script::Stack& rStack, const char* pszHook, const char* pszArgument, Grub** ppGrub,
+                               uint32_t* pValue);
     static HRESULT PokeName(Script::Stack& rStack, const char* pszHook, const char* pszArgument, uint32_t uCode);
     bool IsGrub(int32_t nGrub) const;
     void CreateGrubs();

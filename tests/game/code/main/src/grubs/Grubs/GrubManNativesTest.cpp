@@ -3,6 +3,7 @@
 // enumerant, and the thunks without a grub manager.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -252,3 +253,36 @@ TEST_F(GrubManNativesTest, WithoutAGrubManagerTheThunksSaySo)
             << o.reports;
     }
 }
+
+namespace
+{
+// A manager that has not made its grubs yet: the team and unit are good,
+// but there is no grub behind them.
+TEST_F(GrubManNativesTest, HooksOnAGrubNotYetMadeSayThereIsNone)
+{
+    m_pMan = QorNewTask<GrubMan>();
+    m_pTaskMan->AddChild(m_pRoot, m_pMan);
+    ASSERT_EQ(m_pMan->GetNumGrubs(), 0u);
+    const std::vector<std::pair<const char*, const char*>> aHooks = {
+        {"IsGrubInRect", "GrubMan::IsGrubInRect"},
+        {"ApplyGrubDamage", "GrubMan::ScriptApplyGrubDamageHook"},
+        {"SetGrubHealth", "GrubMan::ScriptSetGrubHealthHook"},
+        {"GetGrubHealth", "GrubMan::ScriptGetGrubHealthHook"},
+        {"PlayAnim", "GrubMan::ScriptPlayAnimHook"},
+        {"SetEmote", "GrubMan::ScriptSetEmoteHook"},
+    };
+    const std::vector<HookCase> cases = GrubCases(0, 0);
+    for (const auto& [pszNative, pszHook] : aHooks)
+    {
+        const auto c = std::find_if(cases.begin(), cases.end(),
+                                    [&](const HookCase& k) { return std::string(k.pszNative) == pszNative; });
+        ASSERT_NE(c, cases.end()) << pszNative;
+        const Outcome o = Call(c->pszNative, c->pushes, c->nArgs, c->pszOut);
+        EXPECT_FALSE(o.bDone) << pszNative;
+        EXPECT_NE(o.reports.find(std::string(pszHook) + " : *** FAILURE ***\n\t...there is no grub pointer\n"),
+                  std::string::npos)
+            << pszNative << "\n"
+            << o.reports;
+    }
+}
+} // namespace
