@@ -93,19 +93,23 @@ bool SystemLocal::Despatch(const Handle<DataPageImpl>& page)
 {
     if (IsForm(*page, kForm_BridgeOpenReq))
     {
-        // Signed in at once, as the one login of this machine.
-        Handle<DataPageImpl> ack = CreatePage("BridgeOpenAck");
-        if (QOR_CHECK(ack, "DataForm != 0"))
-        {
-            ack->MustSetUint32("Result", kResult_Running);
-            Answer(ack);
-        }
+        // Signed in at once, as the one login of this machine. The login
+        // goes ahead of the acknowledgement: the game may open its portal
+        // the moment the bridge runs, and a portal opened before the login
+        // arrives signs in nobody (the main thread can take the pages in
+        // between the two posts).
         Handle<DataPageImpl> login = CreatePage("BridgeInsertLogin");
         if (QOR_CHECK(login, "DataForm != 0"))
         {
             login->MustSetUint64("LoginCode", m_Identity.uLoginCode);
             login->MustSetText("LoginName", m_Identity.loginName.c_str());
             Answer(login);
+        }
+        Handle<DataPageImpl> ack = CreatePage("BridgeOpenAck");
+        if (QOR_CHECK(ack, "DataForm != 0"))
+        {
+            ack->MustSetUint32("Result", kResult_Running);
+            Answer(ack);
         }
         return true;
     }

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "game/code/shared/xplatform/PlatformTestSupport.h"
 #include "script/ScriptDatum.h"
@@ -11,6 +12,7 @@
 #include "xplatform/Impl/BridgeImpl.h"
 #include "xplatform/Impl/DataDictImpl.h"
 #include "xplatform/Impl/MatronImpl.h"
+#include "xplatform/Targ/Local/TargetLocal.h"
 
 using namespace XPlatform;
 
@@ -128,6 +130,34 @@ TEST(BridgeImpl, TargetsThatCannotBeChosen)
         EXPECT_TRUE(asserts.Saw("m_Matron->IsAutoBridge()"));
         EXPECT_EQ(p.bridge->GetTargetName(), "");
     }
+}
+
+// The worker posts its pages while the main thread pumps, so the main
+// thread may take any prefix of them: the game opens its portal the moment
+// the bridge runs, and must find the login there by then.
+TEST(BridgeImpl, TheLocalTargetsLoginIsKnownOnceTheBridgeRuns)
+{
+    Platform p(true);
+    p.OpenBridge("");
+    Handle<DataPageImpl> request;
+    ASSERT_TRUE(p.PumpUntil([&] { return bool(request = p.Next()); }));
+    const Handle<TargetLocal> target =
+        TargetLocal::Create(p.matron->GetConfig(), p.matron->GetDataDict().Get(), p.recorder.Get());
+    ASSERT_TRUE(target->Despatch(request));
+    std::vector<Handle<DataPageImpl>> posted;
+    for (Handle<DataPageImpl> page; p.recorder->PopMain(page);)
+        posted.push_back(page);
+    ASSERT_EQ(posted.size(), 2u);
+    for (size_t i = 0; i < posted.size(); ++i)
+    {
+        EXPECT_TRUE(p.Deliver(posted[i]));
+        p.matron->Pump();
+        if (p.bridge->GetResult() == kResult_Running)
+        {
+            EXPECT_EQ(p.bridge->GetLogins().size(), 1u) << "running after " << i + 1 << " of the pages";
+        }
+    }
+    EXPECT_EQ(p.bridge->GetResult(), kResult_Running);
 }
 
 // The whole road: matron, switch, worker, local target.
