@@ -248,8 +248,13 @@ void XXmlObjectIn::Error(const char* pszMessage)
 XML_Parser XXmlObjectIn::CreateParser(bool bTextHandlers)
 {
     XML_Parser p = XML_ParserCreate(nullptr);
-    if (!p)
-        return nullptr;
+    if (p)
+        InstallHandlers(p, bTextHandlers);
+    return p;
+}
+
+void XXmlObjectIn::InstallHandlers(XML_Parser p, bool bTextHandlers)
+{
     XML_SetUserData(p, this);
     XML_SetElementHandler(p, &OnStartElement, &OnEndElement);
     // Text counts only inside a field element: the text handler is set
@@ -261,7 +266,6 @@ XML_Parser XXmlObjectIn::CreateParser(bool bTextHandlers)
     // definition with it, so no entity can expand into more text.
     XML_SetStartDoctypeDeclHandler(p, &OnDoctype);
     XML_SetParamEntityParsing(p, XML_PARAM_ENTITY_PARSING_NEVER);
-    return p;
 }
 
 void XXmlObjectIn::TraceParserError()
@@ -288,67 +292,34 @@ HRESULT XXmlObjectIn::Parse()
         m_eState = kStateExpectArchive;
     m_bInCdata = false;
     m_bFirstPass = true;
-    HRESULT hrResult = S_OK;
-    for (;;)
+    HRESULT hrResult = ParsePass();
+    if (XSUCCEEDED(hrResult) && m_eState != kStateError)
     {
-        void* pBuffer = XML_GetBuffer(m_pXmlParser, kReadSize);
-        if (!pBuffer)
+        m_bFirstPass = false;
+        hrResult = m_pStream->Seek(nStart, kSeekSet, nullptr);
+        if (XSUCCEEDED(hrResult))
         {
-            hrResult = E_OUTOFMEMORY;
-            break;
-        }
-        uint32_t nRead = 0;
-        HRESULT hr = m_pStream->Read(pBuffer, kReadSize, &nRead);
-        if (nRead > kReadSize)
-            nRead = 0;
-        bool bEnd = nRead == 0 || hr == XE_STREAM_END;
-        if (!bEnd && XFAILED(hr))
-        {
-            hrResult = hr;
-            break;
-        }
-        if (bEnd && XFAILED(hr) && hr != XE_STREAM_END)
-        {
-            hrResult = hr;
-            break;
-        }
-        if (bEnd && m_eState != kStateError)
-        {
-            m_bFirstPass = false;
-            XML_ParserFree(m_pXmlParser);
-            m_pXmlParser = nullptr;
-            hr = m_pStream->Seek(nStart, kSeekSet, nullptr);
-            if (XFAILED(hr))
+            // A reset parser is a new one that keeps its buffer, which by now
+            // is as large as the document.
+            if (XML_ParserReset(m_pXmlParser, nullptr))
+                InstallHandlers(m_pXmlParser, true);
+            else
             {
-                hrResult = hr;
-                break;
+                XML_ParserFree(m_pXmlParser);
+                m_pXmlParser = CreateParser(true);
             }
-            m_pXmlParser = CreateParser(true);
             if (!m_pXmlParser)
-            {
                 hrResult = E_OUTOFMEMORY;
-                break;
-            }
+        }
+        if (XSUCCEEDED(hrResult))
+        {
             m_eState = kStateExpectArchive;
             m_bInCdata = false;
-            hrResult = ParseSecondPass();
-            break;
+            hrResult = ParsePass();
         }
-        if (XML_ParseBuffer(m_pXmlParser, static_cast<int>(nRead), bEnd ? XML_TRUE : XML_FALSE) != XML_STATUS_OK)
-        {
-            TraceParserError();
-            hrResult = E_FAIL;
-            break;
-        }
-        if (m_eState == kStateError)
-        {
-            hrResult = E_FAIL;
-            break;
-        }
-        if (bEnd)
-            break;
     }
-    XML_ParserFree(m_pXmlParser);
+    if (m_pXmlParser)
+        XML_ParserFree(m_pXmlParser);
     m_pXmlParser = nullptr;
     // A document that ends early leaves the pass short of its end.
     if (XSUCCEEDED(hrResult) && m_eState != kStateDone && m_eState != kStateError)
@@ -359,13 +330,39 @@ HRESULT XXmlObjectIn::Parse()
     return hrResult;
 }
 
-HRESULT XXmlObjectIn::ParseSecondPass()
+namespace
+{
+// The faults the parser finds only because the document ends where it does.
+// Handed the same bytes as a piece with more to follow, it would have made
+// the same calls and waited for the rest instead.
+bool FaultOfTheEnd(XML_Error eError)
+{
+    switch (eError)
+    {
+    case XML_ERROR_NO_ELEMENTS:
+    case XML_ERROR_UNCLOSED_TOKEN:
+    case XML_ERROR_PARTIAL_CHAR:
+    case XML_ERROR_UNCLOSED_CDATA_SECTION:
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
+HRESULT XXmlObjectIn::ParsePass()
 {
     // The rest of the stream goes to the parser as one final piece when the
     // stream tells its size: between pieces the parser counts lines and
     // columns over every byte, a tenth of its work, while with no piece to
     // follow it works a position out only for an error report. The stream
     // is still read 16 KB at a time, straight into the parser's buffer.
+    //
+    // The first pass must not report what only the document's end reveals
+    // (a document cut short): its fault would come before the objects read
+    // in the second pass. So a fault of the end in the first pass ends the
+    // pass as the end of the stream would have ended it, and the second pass
+    // reports it.
     constexpr uint32_t kMaxPiece = 1u << 30;
     uint32_t nPiece = kReadSize;
     XStreamStats stats = {};
@@ -406,6 +403,8 @@ HRESULT XXmlObjectIn::ParseSecondPass()
         const bool bFinal = bEnd && XSUCCEEDED(hrRead);
         if (XML_ParseBuffer(m_pXmlParser, static_cast<int>(nHave), bFinal ? XML_TRUE : XML_FALSE) != XML_STATUS_OK)
         {
+            if (bFinal && m_bFirstPass && m_eState != kStateError && FaultOfTheEnd(XML_GetErrorCode(m_pXmlParser)))
+                return S_OK;
             TraceParserError();
             return E_FAIL;
         }

@@ -166,12 +166,13 @@ private:
     static void OnDoctype(void* pUser, const char*, const char*, const char*, int);
 
     HRESULT Parse();
-    // The second pass, from the stream's start.
-    HRESULT ParseSecondPass();
+    // One pass over the rest of the stream.
+    HRESULT ParsePass();
     void TraceParserError();
     // The first pass looks at elements only: without text handlers the
     // parser does not hand over character data at all.
     XML_Parser CreateParser(bool bTextHandlers);
+    void InstallHandlers(XML_Parser p, bool bTextHandlers);
     void StartElement(const char* pszName, const char** ppszAttributes);
     void EndElement(const char* pszName);
     void ObjectStart(const char* pszName, const char** ppszAttributes);
