@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 
 #include "xbase/IXStream.h"
 #include "xbase/QorClassManager.h"
@@ -66,14 +67,28 @@ uint32_t NameHash(const char* psz, size_t* pnLength)
     return h;
 }
 
+// White space as std::isspace has it, which is asked only about characters
+// that may be white space in some locale: printable ASCII never is, and
+// values mostly begin with a digit or a sign.
+size_t SkipSpace(std::string_view text)
+{
+    size_t i = 0;
+    while (i < text.size())
+    {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if ((c > ' ' && c < 0x7F) || !std::isspace(c))
+            break;
+        ++i;
+    }
+    return i;
+}
+
 // Decimal integer: leading white space, an optional sign, digits up to the
 // first other character (none: 0). Accumulated modulo 2^64, so that every
 // signed and unsigned value up to 64 bits comes back in the low bits.
 uint64_t ParseInteger(std::string_view text)
 {
-    size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
-        ++i;
+    size_t i = SkipSpace(text);
     bool bNegative = false;
     if (i < text.size() && (text[i] == '-' || text[i] == '+'))
         bNegative = text[i++] == '-';
@@ -86,9 +101,7 @@ uint64_t ParseInteger(std::string_view text)
 template <class T>
 T ParseReal(std::string_view text)
 {
-    size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
-        ++i;
+    size_t i = SkipSpace(text);
     if (i < text.size() && text[i] == '+' && i + 1 < text.size() && text[i + 1] != '-')
         ++i;
     T value = 0;
@@ -161,6 +174,7 @@ void XXmlObjectIn::ClearObjectData()
     if (m_ObjectData.pObject)
         m_ObjectData.pObject->Release();
     m_ObjectData.pObject = nullptr;
+    m_ObjectData.nFirstAttribute = 0;
     m_ObjectData.nEndAttribute = 0;
     m_Text.clear();
     m_Attributes.clear();
@@ -248,8 +262,13 @@ void XXmlObjectIn::Error(const char* pszMessage)
 XML_Parser XXmlObjectIn::CreateParser(bool bTextHandlers)
 {
     XML_Parser p = XML_ParserCreate(nullptr);
-    if (!p)
-        return nullptr;
+    if (p)
+        InstallHandlers(p, bTextHandlers);
+    return p;
+}
+
+void XXmlObjectIn::InstallHandlers(XML_Parser p, bool bTextHandlers)
+{
     XML_SetUserData(p, this);
     XML_SetElementHandler(p, &OnStartElement, &OnEndElement);
     // Text counts only inside a field element: the text handler is set
@@ -261,7 +280,6 @@ XML_Parser XXmlObjectIn::CreateParser(bool bTextHandlers)
     // definition with it, so no entity can expand into more text.
     XML_SetStartDoctypeDeclHandler(p, &OnDoctype);
     XML_SetParamEntityParsing(p, XML_PARAM_ENTITY_PARSING_NEVER);
-    return p;
 }
 
 void XXmlObjectIn::TraceParserError()
@@ -288,67 +306,34 @@ HRESULT XXmlObjectIn::Parse()
         m_eState = kStateExpectArchive;
     m_bInCdata = false;
     m_bFirstPass = true;
-    HRESULT hrResult = S_OK;
-    for (;;)
+    HRESULT hrResult = ParsePass();
+    if (XSUCCEEDED(hrResult) && m_eState != kStateError)
     {
-        void* pBuffer = XML_GetBuffer(m_pXmlParser, kReadSize);
-        if (!pBuffer)
+        m_bFirstPass = false;
+        hrResult = m_pStream->Seek(nStart, kSeekSet, nullptr);
+        if (XSUCCEEDED(hrResult))
         {
-            hrResult = E_OUTOFMEMORY;
-            break;
-        }
-        uint32_t nRead = 0;
-        HRESULT hr = m_pStream->Read(pBuffer, kReadSize, &nRead);
-        if (nRead > kReadSize)
-            nRead = 0;
-        bool bEnd = nRead == 0 || hr == XE_STREAM_END;
-        if (!bEnd && XFAILED(hr))
-        {
-            hrResult = hr;
-            break;
-        }
-        if (bEnd && XFAILED(hr) && hr != XE_STREAM_END)
-        {
-            hrResult = hr;
-            break;
-        }
-        if (bEnd && m_eState != kStateError)
-        {
-            m_bFirstPass = false;
-            XML_ParserFree(m_pXmlParser);
-            m_pXmlParser = nullptr;
-            hr = m_pStream->Seek(nStart, kSeekSet, nullptr);
-            if (XFAILED(hr))
+            // A reset parser is a new one that keeps its buffer, which by now
+            // is as large as the document.
+            if (XML_ParserReset(m_pXmlParser, nullptr))
+                InstallHandlers(m_pXmlParser, true);
+            else
             {
-                hrResult = hr;
-                break;
+                XML_ParserFree(m_pXmlParser);
+                m_pXmlParser = CreateParser(true);
             }
-            m_pXmlParser = CreateParser(true);
             if (!m_pXmlParser)
-            {
                 hrResult = E_OUTOFMEMORY;
-                break;
-            }
+        }
+        if (XSUCCEEDED(hrResult))
+        {
             m_eState = kStateExpectArchive;
             m_bInCdata = false;
-            hrResult = ParseSecondPass();
-            break;
+            hrResult = ParsePass();
         }
-        if (XML_ParseBuffer(m_pXmlParser, static_cast<int>(nRead), bEnd ? XML_TRUE : XML_FALSE) != XML_STATUS_OK)
-        {
-            TraceParserError();
-            hrResult = E_FAIL;
-            break;
-        }
-        if (m_eState == kStateError)
-        {
-            hrResult = E_FAIL;
-            break;
-        }
-        if (bEnd)
-            break;
     }
-    XML_ParserFree(m_pXmlParser);
+    if (m_pXmlParser)
+        XML_ParserFree(m_pXmlParser);
     m_pXmlParser = nullptr;
     // A document that ends early leaves the pass short of its end.
     if (XSUCCEEDED(hrResult) && m_eState != kStateDone && m_eState != kStateError)
@@ -359,13 +344,39 @@ HRESULT XXmlObjectIn::Parse()
     return hrResult;
 }
 
-HRESULT XXmlObjectIn::ParseSecondPass()
+namespace
+{
+// The faults the parser finds only because the document ends where it does.
+// Handed the same bytes as a piece with more to follow, it would have made
+// the same calls and waited for the rest instead.
+bool FaultOfTheEnd(XML_Error eError)
+{
+    switch (eError)
+    {
+    case XML_ERROR_NO_ELEMENTS:
+    case XML_ERROR_UNCLOSED_TOKEN:
+    case XML_ERROR_PARTIAL_CHAR:
+    case XML_ERROR_UNCLOSED_CDATA_SECTION:
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
+HRESULT XXmlObjectIn::ParsePass()
 {
     // The rest of the stream goes to the parser as one final piece when the
     // stream tells its size: between pieces the parser counts lines and
     // columns over every byte, a tenth of its work, while with no piece to
     // follow it works a position out only for an error report. The stream
     // is still read 16 KB at a time, straight into the parser's buffer.
+    //
+    // The first pass must not report what only the document's end reveals
+    // (a document cut short): its fault would come before the objects read
+    // in the second pass. So a fault of the end in the first pass ends the
+    // pass as the end of the stream would have ended it, and the second pass
+    // reports it.
     constexpr uint32_t kMaxPiece = 1u << 30;
     uint32_t nPiece = kReadSize;
     XStreamStats stats = {};
@@ -406,6 +417,8 @@ HRESULT XXmlObjectIn::ParseSecondPass()
         const bool bFinal = bEnd && XSUCCEEDED(hrRead);
         if (XML_ParseBuffer(m_pXmlParser, static_cast<int>(nHave), bFinal ? XML_TRUE : XML_FALSE) != XML_STATUS_OK)
         {
+            if (bFinal && m_bFirstPass && m_eState != kStateError && FaultOfTheEnd(XML_GetErrorCode(m_pXmlParser)))
+                return S_OK;
             TraceParserError();
             return E_FAIL;
         }
@@ -501,15 +514,15 @@ void XXmlObjectIn::StartElement(const char* pszName, const char** ppszAttributes
     case kStateInObject:
         if (!m_bFirstPass)
         {
-            XmlFieldElement element;
-            size_t nLength = 0;
-            element.uNameHash = NameHash(pszName, &nLength);
-            element.name = AddText(pszName, nLength);
-            element.nFirstAttribute = static_cast<uint32_t>(m_Attributes.size());
+            const uint32_t nFirstAttribute = static_cast<uint32_t>(m_Attributes.size());
             AddAttributes(ppszAttributes);
+            XmlFieldElement& element = m_Fields.emplace_back();
+            const Key name = KeyOf(pszName);
+            element.uNameHash = name.uHash;
+            element.name = AddText(pszName, name.nLength);
+            element.nFirstAttribute = nFirstAttribute;
             element.nEndAttribute = static_cast<uint32_t>(m_Attributes.size());
             element.content.nOffset = static_cast<uint32_t>(m_Text.size());
-            m_Fields.push_back(element);
             XML_SetCharacterDataHandler(m_pXmlParser, &OnCharacterData);
         }
         m_eState = kStateInField;
@@ -575,7 +588,6 @@ void XXmlObjectIn::EndElement(const char* pszName)
 
 void XXmlObjectIn::ObjectStart(const char* pszName, const char** ppszAttributes)
 {
-    size_t nIdLength = 0;
     ClearObjectData();
     AddAttributes(ppszAttributes);
     m_ObjectData.nEndAttribute = static_cast<uint32_t>(m_Attributes.size());
@@ -605,11 +617,10 @@ void XXmlObjectIn::ObjectStart(const char* pszName, const char** ppszAttributes)
         m_ObjectData.pObject = pObj;
         return;
     }
-    const uint32_t uIdHash = NameHash("id", &nIdLength);
-    const XmlAttribute* pId = FindAttribute(0, m_ObjectData.nEndAttribute, "id", uIdHash, nIdLength);
+    const XmlAttribute* pId = FindAttribute(0, m_ObjectData.nEndAttribute, KeyOf("id"));
     if (!QOR_CHECK(pId, "itAttr != m_ObjectData.m_AttributeList.end()"))
         return;
-    auto itId = m_ObjectIdMap.find(std::string(Text(pId->value), pId->value.nLength));
+    auto itId = m_ObjectIdMap.find(std::string_view(Text(pId->value), pId->value.nLength));
     if (itId != m_ObjectIdMap.end() && itId->second < m_Objects.size() && m_Objects[itId->second])
     {
         m_ObjectData.pObject = m_Objects[itId->second];
@@ -622,7 +633,7 @@ void XXmlObjectIn::ObjectEnd()
     if (m_bFirstPass)
     {
         TextView id;
-        bool bFound = Lookup("id", &id, false);
+        bool bFound = Lookup(KeyOf("id"), &id, false);
         QOR_ASSERT(bFound == true);
         if (bFound)
             m_ObjectIdMap[std::string(id.p, id.n)] = static_cast<uint32_t>(m_Objects.size());
@@ -744,11 +755,8 @@ HRESULT XXmlObjectIn::ReadObject(IXSerializable** ppObject, const char* pszName)
         IXSerializable* pNew = nullptr;
         if (pField)
         {
-            size_t nHrefLength = 0;
-            const uint32_t uHrefHash = NameHash("href", &nHrefLength);
-            const XmlAttribute* pHref =
-                FindAttribute(pField->nFirstAttribute, pField->nEndAttribute, "href", uHrefHash, nHrefLength);
-            auto itId = pHref ? m_ObjectIdMap.find(std::string(Text(pHref->value), pHref->value.nLength))
+            const XmlAttribute* pHref = FindAttribute(pField->nFirstAttribute, pField->nEndAttribute, KeyOf("href"));
+            auto itId = pHref ? m_ObjectIdMap.find(std::string_view(Text(pHref->value), pHref->value.nLength))
                               : m_ObjectIdMap.end();
             if (itId == m_ObjectIdMap.end() || itId->second >= m_Objects.size())
                 Trace(XTempString<256>("Reference '%s' names no object of the archive; read as null\n",
@@ -789,13 +797,13 @@ HRESULT XXmlObjectIn::ReadObjectArray(IXSerializable** ppObjects, uint32_t nCoun
 // ---------------------------------------------------------------------------
 // Values
 
-XXmlObjectIn::TextSpan XXmlObjectIn::AddText(const char* p, size_t n)
+XXmlObjectIn::TextSpan XXmlObjectIn::AddText(const char* psz, size_t n)
 {
     TextSpan span;
     span.nOffset = static_cast<uint32_t>(m_Text.size());
     span.nLength = static_cast<uint32_t>(n);
-    m_Text.append(p, n);
-    m_Text.push_back('\0');
+    // With its terminator, which the text has already.
+    m_Text.append(psz, n + 1);
     return span;
 }
 
@@ -803,23 +811,45 @@ void XXmlObjectIn::AddAttributes(const char** ppszAttributes)
 {
     for (const char** pp = ppszAttributes; pp[0]; pp += 2)
     {
-        XmlAttribute attribute;
-        size_t nLength = 0;
-        attribute.uNameHash = NameHash(pp[0], &nLength);
-        attribute.name = AddText(pp[0], nLength);
+        XmlAttribute& attribute = m_Attributes.emplace_back();
+        const Key name = KeyOf(pp[0]);
+        attribute.uNameHash = name.uHash;
+        attribute.name = AddText(pp[0], name.nLength);
         attribute.value = AddText(pp[1], std::strlen(pp[1]));
-        m_Attributes.push_back(attribute);
     }
 }
 
-XXmlObjectIn::XmlAttribute* XXmlObjectIn::FindAttribute(uint32_t nFrom, uint32_t nEnd, const char* pszName,
-                                                        uint32_t uHash, size_t nLength)
+XXmlObjectIn::Key XXmlObjectIn::KeyOf(const char* pszName)
+{
+    Key key;
+    key.psz = pszName;
+    if (pszName)
+    {
+        size_t nLength = 0;
+        key.uHash = NameHash(pszName, &nLength);
+        key.nLength = static_cast<uint32_t>(nLength);
+    }
+    return key;
+}
+
+bool XXmlObjectIn::SameName(uint32_t uHash, TextSpan name, const Key& key) const
+{
+    if (uHash != key.uHash || name.nLength != key.nLength)
+        return false;
+    // Names are short: a loop costs less than a call.
+    const char* p = Text(name);
+    for (uint32_t i = 0; i < key.nLength; ++i)
+        if (p[i] != key.psz[i])
+            return false;
+    return true;
+}
+
+XXmlObjectIn::XmlAttribute* XXmlObjectIn::FindAttribute(uint32_t nFrom, uint32_t nEnd, const Key& key)
 {
     for (uint32_t i = nFrom; i < nEnd; ++i)
     {
         XmlAttribute& a = m_Attributes[i];
-        if (!a.bTaken && a.uNameHash == uHash && a.name.nLength == nLength &&
-            std::memcmp(Text(a.name), pszName, nLength) == 0)
+        if (!a.bTaken && SameName(a.uNameHash, a.name, key))
             return &a;
     }
     return nullptr;
@@ -827,20 +857,15 @@ XXmlObjectIn::XmlAttribute* XXmlObjectIn::FindAttribute(uint32_t nFrom, uint32_t
 
 XXmlObjectIn::XmlFieldElement* XXmlObjectIn::FindField(const char* pszName)
 {
-    if (!pszName)
-        return nullptr;
-    size_t nLength = 0;
-    const uint32_t uHash = NameHash(pszName, &nLength);
-    return FindField(pszName, uHash, nLength);
+    return pszName ? FindField(KeyOf(pszName)) : nullptr;
 }
 
-XXmlObjectIn::XmlFieldElement* XXmlObjectIn::FindField(const char* pszName, uint32_t uHash, size_t nLength)
+XXmlObjectIn::XmlFieldElement* XXmlObjectIn::FindField(const Key& key)
 {
     for (size_t i = m_nFirstField; i < m_Fields.size(); ++i)
     {
         XmlFieldElement& e = m_Fields[i];
-        if (!e.bTaken && e.uNameHash == uHash && e.name.nLength == nLength &&
-            std::memcmp(Text(e.name), pszName, nLength) == 0)
+        if (!e.bTaken && SameName(e.uNameHash, e.name, key))
             return &e;
     }
     return nullptr;
@@ -853,26 +878,28 @@ void XXmlObjectIn::Take(XmlFieldElement* pField)
         ++m_nFirstField;
 }
 
-bool XXmlObjectIn::Lookup(const char* pszName, TextView* pText, bool bTellHook)
+bool XXmlObjectIn::Lookup(const Key& key, TextView* pText, bool bTellHook)
 {
-    if (!pszName)
+    if (!key.psz)
         return false;
-    size_t nLength = 0;
-    const uint32_t uHash = NameHash(pszName, &nLength);
-    auto TakeAttribute = [&](uint32_t nFrom, uint32_t nEnd) {
-        XmlAttribute* pAttribute = FindAttribute(nFrom, nEnd, pszName, uHash, nLength);
+    // Attributes are looked for from the first one not taken: values are
+    // mostly read in the order they were written.
+    auto TakeAttribute = [&](uint32_t* pnFrom, uint32_t nEnd) {
+        XmlAttribute* pAttribute = FindAttribute(*pnFrom, nEnd, key);
         if (!pAttribute)
             return false;
         pAttribute->bTaken = true;
+        while (*pnFrom < nEnd && m_Attributes[*pnFrom].bTaken)
+            ++*pnFrom;
         pText->p = Text(pAttribute->value);
         pText->n = pAttribute->value.nLength;
         return true;
     };
     if (m_pCurrentElement)
-        return TakeAttribute(m_pCurrentElement->nFirstAttribute, m_pCurrentElement->nEndAttribute);
-    if (TakeAttribute(0, m_ObjectData.nEndAttribute))
+        return TakeAttribute(&m_pCurrentElement->nFirstAttribute, m_pCurrentElement->nEndAttribute);
+    if (TakeAttribute(&m_ObjectData.nFirstAttribute, m_ObjectData.nEndAttribute))
         return true;
-    if (XmlFieldElement* pField = FindField(pszName, uHash, nLength))
+    if (XmlFieldElement* pField = FindField(key))
     {
         // An empty element is an empty value, taken like any other so that
         // the elements of the same name after it keep their places.
@@ -883,101 +910,40 @@ bool XXmlObjectIn::Lookup(const char* pszName, TextView* pText, bool bTellHook)
         return true;
     }
     if (bTellHook && m_pInputHook && m_ObjectData.pObject)
-        m_pInputHook->OnMissingValue(m_ObjectData.pObject, pszName);
+        m_pInputHook->OnMissingValue(m_ObjectData.pObject, key.psz);
     return false;
 }
 
+// The typed reads: each public read names its value once; an array read
+// works the name out once for all its elements.
 template <class T>
-HRESULT XXmlObjectIn::ReadInteger(T* pValue, const char* pszName)
-{
-    TextView text;
-    if (Lookup(pszName, &text, true) && pValue)
-        *pValue = static_cast<T>(ParseInteger(std::string_view(text.p, text.n)));
-    return S_OK;
-}
-
-template <class T, class F>
-HRESULT XXmlObjectIn::ReadEach(T* pValues, uint32_t nCount, const char* pszName, F fn)
-{
-    for (uint32_t i = 0; i < nCount; ++i)
-    {
-        HRESULT hr = fn(pValues ? &pValues[i] : nullptr, pszName);
-        if (XFAILED(hr))
-            return hr;
-    }
-    return S_OK;
-}
-
-HRESULT XXmlObjectIn::ReadUint64(uint64_t* p, const char* n) { return ReadInteger(p, n); }
-HRESULT XXmlObjectIn::ReadInt64(int64_t* p, const char* n) { return ReadInteger(p, n); }
-HRESULT XXmlObjectIn::ReadUint32(uint32_t* p, const char* n) { return ReadInteger(p, n); }
-HRESULT XXmlObjectIn::ReadInt32(int32_t* p, const char* n) { return ReadInteger(p, n); }
-HRESULT XXmlObjectIn::ReadUint16(uint16_t* p, const char* n) { return ReadInteger(p, n); }
-HRESULT XXmlObjectIn::ReadInt16(int16_t* p, const char* n) { return ReadInteger(p, n); }
-HRESULT XXmlObjectIn::ReadUint8(uint8_t* p, const char* n) { return ReadInteger(p, n); }
-HRESULT XXmlObjectIn::ReadInt8(int8_t* p, const char* n) { return ReadInteger(p, n); }
-
-HRESULT XXmlObjectIn::ReadFloat64(double* pValue, const char* pszName)
-{
-    TextView text;
-    if (Lookup(pszName, &text, true) && pValue)
-        *pValue = ParseReal<double>(std::string_view(text.p, text.n));
-    return S_OK;
-}
-
-HRESULT XXmlObjectIn::ReadFloat32(float* pValue, const char* pszName)
-{
-    TextView text;
-    if (Lookup(pszName, &text, true) && pValue)
-        *pValue = ParseReal<float>(std::string_view(text.p, text.n));
-    return S_OK;
-}
-
-HRESULT XXmlObjectIn::ReadString(XString* pValue, const char* pszName)
-{
-    TextView text;
-    if (Lookup(pszName, &text, true) && pValue)
-        pValue->Assign(text.p, static_cast<uint32_t>(text.n));
-    return S_OK;
-}
-
-HRESULT XXmlObjectIn::ReadBool(bool* pValue, const char* pszName)
+HRESULT XXmlObjectIn::ReadValue(T* pValue, const Key& key)
 {
     TextView view;
-    if (Lookup(pszName, &view, true) && pValue)
+    if (!Lookup(key, &view, true) || !pValue)
+        return S_OK;
+    const std::string_view text(view.p, view.n);
+    if constexpr (std::is_same_v<T, bool>)
     {
-        const std::string_view text(view.p, view.n);
         if (text == "true")
             *pValue = true;
         else if (text == "false")
             *pValue = false;
     }
+    else if constexpr (std::is_floating_point_v<T>)
+        *pValue = ParseReal<T>(text);
+    else if constexpr (std::is_same_v<T, XString>)
+        pValue->Assign(view.p, static_cast<uint32_t>(view.n));
+    else
+        *pValue = static_cast<T>(ParseInteger(text));
     return S_OK;
 }
 
-HRESULT XXmlObjectIn::ReadEnum(uint32_t* pValue, const char* const* ppszValueNames, const char* pszName)
-{
-    TextView view;
-    if (!Lookup(pszName, &view, true) || !pValue || !ppszValueNames || !ppszValueNames[0])
-        return S_OK;
-    const std::string_view text(view.p, view.n);
-    size_t nPrefix = EnumPrefix(ppszValueNames, true);
-    for (uint32_t i = 0; ppszValueNames[i]; ++i)
-    {
-        const char* psz = ppszValueNames[i];
-        if (text == psz || (std::strlen(psz) >= nPrefix && text == psz + nPrefix))
-        {
-            *pValue = i;
-            break;
-        }
-    }
-    return S_OK;
-}
-
-HRESULT XXmlObjectIn::ReadGuid(GUID* pValue, const char* pszName)
+template <>
+HRESULT XXmlObjectIn::ReadValue<GUID>(GUID* pValue, const Key& key)
 {
     TextView text;
-    if (!Lookup(pszName, &text, true))
+    if (!Lookup(key, &text, true))
         return S_OK;
     char a[128] = {};
     std::memcpy(a, text.p, std::min<size_t>(text.n, 127));
@@ -995,31 +961,78 @@ HRESULT XXmlObjectIn::ReadGuid(GUID* pValue, const char* pszName)
     return S_OK;
 }
 
-#define QOR_XML_READ_ARRAY(Name, T)                                                          \
-    HRESULT XXmlObjectIn::Name##Array(T* pValues, uint32_t nCount, const char* pszName)        \
+template <class T>
+HRESULT XXmlObjectIn::ReadValues(T* pValues, uint32_t nCount, const char* pszName)
+{
+    const Key key = KeyOf(pszName);
+    for (uint32_t i = 0; i < nCount; ++i)
+    {
+        HRESULT hr = ReadValue(pValues ? &pValues[i] : nullptr, key);
+        if (XFAILED(hr))
+            return hr;
+    }
+    return S_OK;
+}
+
+#define QOR_XML_READ(Name, T)                                                                \
+    HRESULT XXmlObjectIn::Name(T* pValue, const char* pszName)                               \
     {                                                                                        \
-        return ReadEach(pValues, nCount, pszName, [this](T* p, const char* n) { return Name(p, n); }); \
+        return ReadValue(pValue, KeyOf(pszName));                                            \
+    }                                                                                        \
+    HRESULT XXmlObjectIn::Name##Array(T* pValues, uint32_t nCount, const char* pszName)      \
+    {                                                                                        \
+        return ReadValues(pValues, nCount, pszName);                                         \
     }
 
-QOR_XML_READ_ARRAY(ReadGuid, GUID)
-QOR_XML_READ_ARRAY(ReadString, XString)
-QOR_XML_READ_ARRAY(ReadFloat64, double)
-QOR_XML_READ_ARRAY(ReadFloat32, float)
-QOR_XML_READ_ARRAY(ReadUint64, uint64_t)
-QOR_XML_READ_ARRAY(ReadInt64, int64_t)
-QOR_XML_READ_ARRAY(ReadUint32, uint32_t)
-QOR_XML_READ_ARRAY(ReadInt32, int32_t)
-QOR_XML_READ_ARRAY(ReadUint16, uint16_t)
-QOR_XML_READ_ARRAY(ReadInt16, int16_t)
-QOR_XML_READ_ARRAY(ReadUint8, uint8_t)
-QOR_XML_READ_ARRAY(ReadInt8, int8_t)
-QOR_XML_READ_ARRAY(ReadBool, bool)
+QOR_XML_READ(ReadGuid, GUID)
+QOR_XML_READ(ReadString, XString)
+QOR_XML_READ(ReadFloat64, double)
+QOR_XML_READ(ReadFloat32, float)
+QOR_XML_READ(ReadUint64, uint64_t)
+QOR_XML_READ(ReadInt64, int64_t)
+QOR_XML_READ(ReadUint32, uint32_t)
+QOR_XML_READ(ReadInt32, int32_t)
+QOR_XML_READ(ReadUint16, uint16_t)
+QOR_XML_READ(ReadInt16, int16_t)
+QOR_XML_READ(ReadUint8, uint8_t)
+QOR_XML_READ(ReadInt8, int8_t)
+QOR_XML_READ(ReadBool, bool)
+
+HRESULT XXmlObjectIn::ReadEnum(uint32_t* pValue, const char* const* ppszValueNames, const char* pszName)
+{
+    return ReadEnumValue(pValue, ppszValueNames, KeyOf(pszName));
+}
+
+HRESULT XXmlObjectIn::ReadEnumValue(uint32_t* pValue, const char* const* ppszValueNames, const Key& key)
+{
+    TextView view;
+    if (!Lookup(key, &view, true) || !pValue || !ppszValueNames || !ppszValueNames[0])
+        return S_OK;
+    const std::string_view text(view.p, view.n);
+    size_t nPrefix = EnumPrefix(ppszValueNames, true);
+    for (uint32_t i = 0; ppszValueNames[i]; ++i)
+    {
+        const char* psz = ppszValueNames[i];
+        if (text == psz || (std::strlen(psz) >= nPrefix && text == psz + nPrefix))
+        {
+            *pValue = i;
+            break;
+        }
+    }
+    return S_OK;
+}
 
 HRESULT XXmlObjectIn::ReadEnumArray(uint32_t* pValues, uint32_t nCount, const char* const* ppszValueNames,
                                     const char* pszName)
 {
-    return ReadEach(pValues, nCount, pszName,
-                    [this, ppszValueNames](uint32_t* p, const char* n) { return ReadEnum(p, ppszValueNames, n); });
+    const Key key = KeyOf(pszName);
+    for (uint32_t i = 0; i < nCount; ++i)
+    {
+        HRESULT hr = ReadEnumValue(pValues ? &pValues[i] : nullptr, ppszValueNames, key);
+        if (XFAILED(hr))
+            return hr;
+    }
+    return S_OK;
 }
 
 HRESULT XXmlObjectIn::ReadBytes(void* pData, uint32_t nCount, const char* pszName)
@@ -1047,13 +1060,11 @@ HRESULT XXmlObjectIn::ReadArrayCount(uint32_t* pnCount, const char* pszName)
     uint64_t nCount = 0;
     if (pszName)
     {
-        size_t nLength = 0;
-        const uint32_t uHash = NameHash(pszName, &nLength);
+        const Key key = KeyOf(pszName);
         for (size_t i = m_nFirstField; i < m_Fields.size(); ++i)
         {
             const XmlFieldElement& e = m_Fields[i];
-            if (!e.bTaken && e.uNameHash == uHash && e.name.nLength == nLength &&
-                std::memcmp(Text(e.name), pszName, nLength) == 0)
+            if (!e.bTaken && SameName(e.uNameHash, e.name, key))
                 nCount += e.bCdata ? e.content.nLength : 1;
         }
     }

@@ -17,8 +17,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "xbase/IXObjectInputStream.h"
@@ -133,7 +135,7 @@ private:
         uint32_t uNameHash = 0;
         TextSpan name;
         TextSpan content;
-        uint32_t nFirstAttribute = 0; // its attributes in m_Attributes
+        uint32_t nFirstAttribute = 0; // its attributes in m_Attributes (leading taken ones passed over)
         uint32_t nEndAttribute = 0;
         bool bCdata = false;
         bool bDecoded = false;
@@ -143,7 +145,10 @@ private:
     {
         IXSerializable* pObject = nullptr; // one reference
         XString strClass;
-        uint32_t nEndAttribute = 0; // the object element's attributes lead m_Attributes
+        // The object element's attributes lead m_Attributes; those before
+        // nFirstAttribute are taken.
+        uint32_t nFirstAttribute = 0;
+        uint32_t nEndAttribute = 0;
     };
     // A value handed to a typed read: valid until the next element is parsed.
     struct TextView
@@ -166,12 +171,13 @@ private:
     static void OnDoctype(void* pUser, const char*, const char*, const char*, int);
 
     HRESULT Parse();
-    // The second pass, from the stream's start.
-    HRESULT ParseSecondPass();
+    // One pass over the rest of the stream.
+    HRESULT ParsePass();
     void TraceParserError();
     // The first pass looks at elements only: without text handlers the
     // parser does not hand over character data at all.
     XML_Parser CreateParser(bool bTextHandlers);
+    void InstallHandlers(XML_Parser p, bool bTextHandlers);
     void StartElement(const char* pszName, const char** ppszAttributes);
     void EndElement(const char* pszName);
     void ObjectStart(const char* pszName, const char** ppszAttributes);
@@ -180,22 +186,34 @@ private:
     void ClearObjectData();
     void ReleaseObjects(bool bBreakReferences);
 
+    // A name asked for, with its hash and length worked out once.
+    struct Key
+    {
+        const char* psz = nullptr;
+        uint32_t uHash = 0;
+        uint32_t nLength = 0;
+    };
+    static Key KeyOf(const char* pszName);
+    bool SameName(uint32_t uHash, TextSpan name, const Key& key) const;
+
     // Takes the named value out; false when there is none.
-    bool Lookup(const char* pszName, TextView* pText, bool bTellHook);
+    bool Lookup(const Key& key, TextView* pText, bool bTellHook);
     // The first field element of that name not yet taken, or null.
     XmlFieldElement* FindField(const char* pszName);
-    XmlFieldElement* FindField(const char* pszName, uint32_t uHash, size_t nLength);
+    XmlFieldElement* FindField(const Key& key);
     // The first attribute of that name in [nFrom, nEnd) not yet taken, or null.
-    XmlAttribute* FindAttribute(uint32_t nFrom, uint32_t nEnd, const char* pszName, uint32_t uHash, size_t nLength);
+    XmlAttribute* FindAttribute(uint32_t nFrom, uint32_t nEnd, const Key& key);
     void Take(XmlFieldElement* pField);
-    TextSpan AddText(const char* p, size_t n);
+    // The n characters at psz and the terminator after them.
+    TextSpan AddText(const char* psz, size_t n);
     const char* Text(TextSpan span) const { return m_Text.data() + span.nOffset; }
     // The element's attributes, appended to m_Attributes.
     void AddAttributes(const char** ppszAttributes);
     template <class T>
-    HRESULT ReadInteger(T* pValue, const char* pszName);
-    template <class T, class F>
-    HRESULT ReadEach(T* pValues, uint32_t nCount, const char* pszName, F fn);
+    HRESULT ReadValue(T* pValue, const Key& key);
+    template <class T>
+    HRESULT ReadValues(T* pValues, uint32_t nCount, const char* pszName);
+    HRESULT ReadEnumValue(uint32_t* pValue, const char* const* ppszValueNames, const Key& key);
 
     QorPtr<IXStream> m_pStream;
     IXTypeResolver* m_pTypeResolver = nullptr;
@@ -210,7 +228,13 @@ private:
     uint32_t m_nFirstField = 0; // fields before it are all taken
     std::string m_Unescaped; // a value with entities, unescaped once more
     XmlFieldElement* m_pCurrentElement = nullptr;
-    std::unordered_map<std::string, uint32_t> m_ObjectIdMap;
+    // Looked up by the attribute's text as it stands, without a copy.
+    struct IdHash
+    {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    };
+    std::unordered_map<std::string, uint32_t, IdHash, std::equal_to<>> m_ObjectIdMap;
     // Entry 0 is the null object; one reference per object.
     std::vector<IXSerializable*> m_Objects;
     XXml::ArchiveState m_eState = XXml::kStateIdle;

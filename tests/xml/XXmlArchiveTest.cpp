@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/AssertCatcher.h"
+#include "support/LogCapture.h"
 #include "support/OwnProcess.h"
 #include "support/TempDir.h"
 #include "xbase/QorClassManager.h"
@@ -610,6 +611,49 @@ TEST_F(XmlArchive, HostileOrBrokenDocumentsFailCleanly)
         IXSerializable* pRoot = nullptr;
         EXPECT_TRUE(XFAILED(LoadXml(text.substr(0, n), &pRoot))) << n;
         EXPECT_EQ(pRoot, nullptr);
+    }
+}
+
+// The first pass stops only at faults inside the document: a document that is
+// merely cut short is found out at its end by the second pass, after the
+// objects that closed before the cut have read themselves, and the parser's
+// fault is reported once.
+TEST_F(XmlArchive, ADocumentCutShortFailsAtTheEndOfTheSecondPass)
+{
+    const std::string head = "<qorArchive><qorObjects><XmlProbe id='a'><S>1</S></XmlProbe>";
+    struct Case
+    {
+        std::string tail;
+        const char* pszFault;
+        int nReads;
+    };
+    const Case aCases[] = {
+        {"<XmlProbe id='b'><S>2</S>", "no element found", 1},
+        {"<XmlProbe id='b'><S>2", "no element found", 1},
+        {"<XmlPro", "unclosed token", 1},
+        {"<XmlProbe id='b'><S>\xC3", "partial character", 1},
+        {"<XmlProbe id='b'><S><![CDATA[AAAA", "unclosed CDATA section", 1},
+        {"</qorObjects></qorArchive", "unclosed token", 1},
+        // A fault inside the document ends the first pass: nothing is read.
+        {"<XmlProbe id='b'></Wrong>", "mismatched tag", 0},
+        {"</qorObjects></qorArchive><x/>", "junk after document element", 0},
+    };
+    for (const Case& c : aCases)
+    {
+        int nReads = 0;
+        g_ProbeRead = [&](XmlProbe*, IXObjectInputStream*) {
+            ++nReads;
+            return S_OK;
+        };
+        LogCapture log;
+        IXSerializable* pRoot = nullptr;
+        EXPECT_EQ(LoadXml(head + c.tail, &pRoot), E_FAIL) << c.tail;
+        EXPECT_EQ(pRoot, nullptr);
+        EXPECT_EQ(nReads, c.nReads) << c.tail;
+        const std::string fault = std::string("XML parser error: '") + c.pszFault + "'";
+        const size_t nAt = log.Text().find(fault);
+        EXPECT_NE(nAt, std::string::npos) << c.tail << "\n" << log.Text();
+        EXPECT_EQ(log.Text().find("XML parser error", nAt + 1), std::string::npos) << log.Text();
     }
 }
 
