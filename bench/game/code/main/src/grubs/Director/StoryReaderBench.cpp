@@ -121,6 +121,7 @@ void BM_StoryReadHitOtherStory(benchmark::State& state)
     for (auto _ : state)
         round.ReadOnce(ids[++i & 1]);
     state.counters["hits"] = round.helper->GetReader().GetCacheStats().nHits;
+    state.counters["program_words"] = static_cast<double>(round.helper->GetReader().GetProgram().size());
     for (StoryId id : ids)
         round.archive.Release(id);
 }
