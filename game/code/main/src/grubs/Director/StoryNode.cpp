@@ -15,19 +15,6 @@ void StoryNode::SetAtom(const StoryAtom* pAtom)
     m_Name = pAtom->GetName();
 }
 
-void StoryNode::Assign(const StoryAtom* pAtom)
-{
-    m_pAtom = pAtom;
-    m_Type = pAtom->GetType();
-    m_Code = pAtom->GetCode();
-    m_Length = pAtom->GetLength();
-    // The same word again shares the same characters: nothing is counted.
-    m_Name = pAtom->GetName();
-    m_Count = 0;
-    m_pfnEval = nullptr;
-    m_pszPattern = nullptr;
-}
-
 bool StoryNode::AddChild(StoryNode* pChild)
 {
     if (!QOR_CHECK(m_Count < kMaxSubs, "m_Count < kMaxSubs") || !pChild)

@@ -6,11 +6,11 @@
 
 #include <cstdint>
 
+#include "grubs/Director/StoryLexicon.h"
 #include "xbase/XString.h"
 #include "xbase/XTypes.h"
 
 class IXStream;
-class StoryAtom;
 class StoryFilter;
 class StoryNode;
 
@@ -26,8 +26,22 @@ public:
     // Copies the atom's type, code and name; a node gets its atom once.
     void SetAtom(const StoryAtom* pAtom);
     // Makes a node the reader keeps the node of another word: whatever it
-    // held before (atom, children, operation) is forgotten.
-    void Assign(const StoryAtom* pAtom);
+    // held before (atom, children, operation) is forgotten. Inline: a read
+    // that the cache replays does this for every word of the story.
+    void Assign(const StoryAtom* pAtom)
+    {
+        m_pAtom = pAtom;
+        m_Type = pAtom->GetType();
+        m_Code = pAtom->GetCode();
+        m_Length = pAtom->GetLength();
+        // The same word again shares the same characters: nothing is counted.
+        const XString& rName = pAtom->GetName();
+        if (static_cast<const char*>(m_Name) != static_cast<const char*>(rName))
+            m_Name = rName;
+        m_Count = 0;
+        m_pfnEval = nullptr;
+        m_pszPattern = nullptr;
+    }
     const StoryAtom* GetAtom() const { return m_pAtom; }
     uint32_t GetType() const { return m_Type; }
     uint32_t GetCode() const { return m_Code; }
@@ -62,7 +76,9 @@ private:
     XString m_Name;
     const StoryAtom* m_pAtom = nullptr;
     uint32_t m_Count = 0;
-    StoryNode* m_apSubs[kMaxSubs] = {};
+    // Ahead of the children: everything Assign writes lies in the first
+    // 56 bytes.
     StoryEvalFunc m_pfnEval = nullptr;
     const char* m_pszPattern = nullptr;
+    StoryNode* m_apSubs[kMaxSubs] = {};
 };

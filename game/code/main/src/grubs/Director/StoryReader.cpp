@@ -322,19 +322,32 @@ bool StoryReader::LoadWords(StoryId Id)
         }
         return false;
     }
+    // The nodes of the words and the end marker are at hand before the
+    // loop, and the marks are read through locals: the loop stores into the
+    // buffers, which the compiler cannot tell from the marks.
+    while (m_Nodes.size() < n + 1)
+        m_Nodes.push_back(m_pPool->TakeNode());
+    StoryNode* const* ppNodes = m_Nodes.data();
+    const uint8_t* pMarks = m_Marks.data();
+    const size_t nMarks = m_Marks.size();
+    uint32_t* pShape = m_aShape.data();
     StoryNode** pWords = Current();
     uint32_t nMarked = 0;
     for (uint32_t i = 0; i < n; ++i)
     {
-        const uint32_t Code = apAtoms[i]->GetCode();
-        if (IsMarked(Code))
+        const StoryAtom* pAtom = apAtoms[i];
+        const uint32_t Code = pAtom->GetCode();
+        if (Code < nMarks && (pMarks[Code] & 1))
         {
-            m_aShape[2 * nMarked] = i;
-            m_aShape[2 * nMarked + 1] = Code;
+            pShape[2 * nMarked] = i;
+            pShape[2 * nMarked + 1] = Code;
             ++nMarked;
         }
-        pWords[i] = MakeNode(apAtoms[i]);
+        StoryNode* pNode = ppNodes[i];
+        pNode->Assign(pAtom);
+        pWords[i] = pNode;
     }
+    m_nNodesUsed = n;
     // The key: CRC-32 from 0, not inverted, over each marked word's position
     // and code and then the word count, as little-endian 32-bit values (the
     // host's order on every target built for).

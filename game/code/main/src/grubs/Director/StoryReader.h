@@ -207,7 +207,6 @@ private:
     void LogStory(const char* pszWhat);
     HRESULT Fail(const char* pszWhy);
     int32_t Find(const char* pszKey, uint32_t& rAt);
-    bool IsMarked(uint32_t Code) const { return Code < m_Marks.size() && (m_Marks[Code] & 1); }
     bool StartsRule(uint32_t Code) const { return Code < m_Marks.size() && (m_Marks[Code] & 2); }
 
     StoryArchive& m_rArchive;

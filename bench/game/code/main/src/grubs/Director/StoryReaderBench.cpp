@@ -121,6 +121,7 @@ void BM_StoryReadHitOtherStory(benchmark::State& state)
     for (auto _ : state)
         round.ReadOnce(ids[++i & 1]);
     state.counters["hits"] = round.helper->GetReader().GetCacheStats().nHits;
+    state.counters["program_words"] = static_cast<double>(round.helper->GetReader().GetProgram().size());
     for (StoryId id : ids)
         round.archive.Release(id);
 }
@@ -160,14 +161,29 @@ void BM_StoryReadHitAmongShapes(benchmark::State& state)
         round.ReadOnce(id);
         round.archive.Release(id);
     }
-    // Stories of shapes spread over the cache, read in turn.
+    // Stories of shapes spread over the cache, read in turn. Eight stories
+    // of at most 60 words fit the archive's 512 leaves together; a story
+    // that did not fit would be read as no story at all.
     std::vector<StoryId> ids;
-    for (uint32_t k = 0; k < 16; ++k)
-        ids.push_back(round.Story(k * (nShapes / 16), 5));
+    for (uint32_t k = 0; k < 8; ++k)
+    {
+        ids.push_back(round.Story(k * (nShapes / 8), 5));
+        if (ids.back() == StoryArchive::kNoStory)
+        {
+            state.SkipWithError("a story did not fit the archive");
+            return;
+        }
+    }
+    // The first reads of the eight stories may rewrite (a shape of the
+    // setup may have been evicted); every read after them hits.
+    for (StoryId id : ids)
+        round.ReadOnce(id);
+    const uint32_t nMissesBefore = round.helper->GetReader().GetCacheStats().nMisses;
     size_t i = 0;
     for (auto _ : state)
-        round.ReadOnce(ids[i++ & 15]);
+        round.ReadOnce(ids[i++ & 7]);
     const StoryReader::CacheStats& stats = round.helper->GetReader().GetCacheStats();
+    state.counters["misses_timed"] = stats.nMisses - nMissesBefore;
     state.counters["entries"] = stats.nEntries;
     state.counters["cache_bytes"] = stats.nBytes;
     state.counters["within_budget"] = stats.nBytes <= StoryReader::kCacheBudget ? 1 : 0;
