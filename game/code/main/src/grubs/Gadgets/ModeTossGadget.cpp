@@ -6,6 +6,7 @@
 #include "grubs/Gadgets/GadgetIds.h"
 #include "grubs/Gadgets/PayloadDrop.h"
 #include "grubs/Gadgets/ShotWorld.h"
+#include "grubs/Hud/LogicalGuiInput.h"
 #include "grubs/framework/GameUnit.h"
 #include "grubs/framework/TweakCache.h"
 #include "script/ScriptDatum.h"
@@ -15,7 +16,6 @@ namespace
 {
 const InputChannelBinding kBindings[] = {{"FuseNext", 0}};
 InputChannelMap g_InputMap;
-uint32_t g_LinkCounter = 0;
 constexpr float kPi = 3.14159265f;
 } // namespace
 
@@ -28,7 +28,7 @@ void ModeTossGadget::Initialise()
 {
     TossGadget::Initialise();
     m_Md.m_Input.Reset();
-    m_Md.m_LinkId = ++g_LinkCounter;
+    m_Md.m_LinkId = LogicalGuiInput::NewOwnerId();
     m_Link.Define(m_Md.m_LinkId, &ModeTossGadget::OnInputEvent, this);
 }
 

@@ -34,6 +34,7 @@ public:
     void Unequip() override;
 
     PropertyInput<1>& GetModeInput() { return m_Md.m_Input; }
+    uint32_t GetModeLinkId() const { return m_Md.m_LinkId; }
 
 protected:
     static bool OnInputEvent(void* pUserData, const PropertyInputEvent& rEvent);

@@ -393,9 +393,15 @@ void GrubMan::RefreshRoundStats()
         if (!QOR_CHECK(t >= 0 && t < TeamLogic::kMaxTeamsPerRound && u >= 0 && u < kUnitAxis,
                        "TeamIndex * 16 + UnitIndex < 64"))
             continue;
+        // One rule for both flags: a grub counts while it has health left
+        // and its team has not surrendered; a dead grub leaves its team's
+        // alive count, so the round's end sees the team go out.
         const bool bCounts = pGrub->GetHealth() != 0 && !(pTeams && pTeams->HasSurrendered(t));
         if (pTeams)
+        {
             pTeams->SetGrubPlayable(t, u, bCounts);
+            pTeams->SetGrubAlive(t, u, bCounts);
+        }
         const uint32_t uHealth = bCounts && pGrub->GetHealth() > 0 ? static_cast<uint32_t>(pGrub->GetHealth()) : 0u;
         auTotals[t] += uHealth;
         pRound->SetGrubHealth(t, u, uHealth);

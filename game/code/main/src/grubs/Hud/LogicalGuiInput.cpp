@@ -70,7 +70,20 @@ bool DefineLink(const char* pszName, uint32_t Owner, LinkCallback pfnCallback, v
     return true;
 }
 
-void UndefineLink(const char* pszName, uint32_t Owner) { g_Links.erase(MakeKey(Owner, HashName(pszName))); }
+void UndefineLink(const char* pszName, uint32_t Owner)
+{
+    g_Links.erase(MakeKey(Owner, HashName(pszName)));
+    // Once no link is defined and no channel holds an entry, no id handed
+    // out is referred to any more: the ids start again, so that the next
+    // round (whose objects keep their ids in their saved blocks) numbers its
+    // links as a round does in a fresh program.
+    if (!g_Links.empty())
+        return;
+    for (const Channel& rChannel : g_aChannels)
+        if (rChannel.Count != 0)
+            return;
+    g_OwnerCounter = 0;
+}
 
 bool IsLinkDefined(const char* pszName, uint32_t Owner)
 {

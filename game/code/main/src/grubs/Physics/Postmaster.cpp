@@ -84,11 +84,20 @@ Postmaster::~Postmaster()
 
 void Postmaster::Initialise()
 {
-    if (!StaticToken::IsTableEmpty())
-        return;
-    StaticToken::BeginWriting();
-    Postmaster_RegisterSensors(this);
-    StaticToken::EndWriting();
+    // The constructor emptied the tables. The token table is opened only
+    // once a process, so a later round registers again with the tokens it
+    // already holds: every round starts with the same tables, and whatever
+    // is built before the physics manager's own registration (its work
+    // records take their default categories when it is constructed) sees
+    // the same values as in the first round.
+    if (StaticToken::IsTableEmpty())
+    {
+        StaticToken::BeginWriting();
+        Postmaster_RegisterSensors(this);
+        StaticToken::EndWriting();
+    }
+    else
+        Postmaster_RegisterSensors(this);
 }
 
 void Postmaster::ClassifyAvatar(const char* pszTags, const AvatarHandle& Avatar)

@@ -54,6 +54,11 @@ uint32_t ActivityMan::LoadData(const uint8_t* pSource)
     // A count outside the table would let every walk read past it.
     if (!QOR_CHECK(m_Ld.NumActivities <= kMaxActivities, "NumActivities <= 32"))
         m_Ld.NumActivities = 0;
+    // A saved counter behind a key of the table would hand that key out
+    // twice; a sound block never has one.
+    for (uint32_t i = 0; i < m_Ld.NumActivities; ++i)
+        if (m_Ld.Activities[i].Key > m_Ld.NextKey)
+            m_Ld.NextKey = m_Ld.Activities[i].Key;
     return kSnapshotSize;
 }
 
@@ -63,7 +68,7 @@ int32_t ActivityMan::BeginActivity(TrackableHandle Owner)
         return -1;
     Activity& r = m_Ld.Activities[m_Ld.NumActivities++];
     ClearRecord(r);
-    r.Key = ++m_NextKey;
+    r.Key = ++m_Ld.NextKey;
     r.Owner = Owner;
     return static_cast<int32_t>(r.Key);
 }

@@ -25,14 +25,17 @@ public:
     };
     static_assert(sizeof(Activity) == 16, "an activity record in snapshots");
 
-    // The snapshot block.
+    // The snapshot block. The last key handed out is part of it: a round
+    // restored from its snapshot and played again with the same inputs
+    // hands out the same keys, which its owners keep in their own blocks.
     struct Data
     {
         uint32_t NumActivities;
         Activity Activities[kMaxActivities];
         float Reserved[2];
+        uint32_t NextKey;
     };
-    static_assert(sizeof(Data) == 524, "the activity snapshot block");
+    static_assert(sizeof(Data) == 528, "the activity snapshot block");
     static constexpr uint32_t kSnapshotSize = sizeof(Data) + 1;
 
     ActivityMan();
@@ -69,14 +72,12 @@ public:
     const TrackableHandle* GetActivityOwners(int32_t nMinValue, uint32_t* puCount);
 
     const Data& GetData() const { return m_Ld; }
-    uint32_t GetNextKey() const { return m_NextKey; }
+    uint32_t GetNextKey() const { return m_Ld.NextKey; }
 
 private:
     static ActivityMan* c_pTheInstance;
     static void ClearRecord(Activity& r);
 
     Data m_Ld = {};
-    // Not saved: keys stay unique across snapshot restores.
-    uint32_t m_NextKey = 0;
     TrackableHandle m_OwnerResults[kMaxActivities];
 };

@@ -9,6 +9,7 @@
 #include "ShotTestSupport.h"
 #include "grubs/Gadgets/ModeTossGadget.h"
 #include "grubs/Gadgets/TossGadget.h"
+#include "grubs/Hud/LogicalGuiInput.h"
 
 namespace
 {
@@ -152,6 +153,24 @@ TEST_F(TossGadgetTest, TheMagnetAndTheMoleSwitchTheirModeWithFuseNextAndSaySo)
         Equip(kEquip_Nothing);
     }
     EXPECT_STREQ(Gadget<MagnetTossGadget>(kGadget_MagnetToss)->GetColourKey(), "RepellMagnetColour");
+}
+
+// The mode link's id comes from the one owner counter of every input link
+// (the next after the gadget's own link), so that it starts again with the
+// others when a new round is built.
+TEST_F(TossGadgetTest, TheModeLinkTakesItsIdFromTheSharedOwnerCounter)
+{
+    Start();
+    for (int32_t Kind : {kGadget_MagnetToss, kGadget_MoleToss})
+    {
+        const auto* p = Gadget<ModeTossGadget>(Kind);
+        ASSERT_NE(p, nullptr) << Kind;
+        EXPECT_EQ(p->GetModeLinkId(), p->GetLinkId() + 1) << Kind;
+    }
+    EXPECT_TRUE(LogicalGuiInput::IsLinkDefined("MagnetTossGadget",
+                                               Gadget<ModeTossGadget>(kGadget_MagnetToss)->GetModeLinkId()));
+    EXPECT_TRUE(
+        LogicalGuiInput::IsLinkDefined("MoleTossGadget", Gadget<ModeTossGadget>(kGadget_MoleToss)->GetModeLinkId()));
 }
 
 TEST_F(TossGadgetTest, ThePlugHoleRefusesAtTheStartOfTheThrowWithoutThePlug)

@@ -235,6 +235,38 @@ TEST_F(GrubManLookups, TheRoundStatisticsFollowTheGrubs)
     EXPECT_FALSE(m_pTeams->IsGrubPlayable(2, 0));
 }
 
+// The team logic's alive and playable flags follow one rule: health left
+// and the team not surrendered. A team whose grubs are all dead or that has
+// surrendered is no longer in play; a grub healed back counts again.
+TEST_F(GrubManLookups, AliveAndPlayableFlagsFollowHealthAndSurrender)
+{
+    BuildRound({2, 2, 1});
+    StartManager();
+    Grub_(0)->SetHealth(0);
+    Grub_(2)->SetHealth(0);
+    Grub_(3)->SetHealth(0);
+    m_pTeams->Surrender(2);
+    m_pMan->RefreshRoundStats();
+    const struct
+    {
+        int32_t nTeam, nSlot;
+        bool bCounts;
+    } aCases[] = {{0, 0, false}, {0, 1, true}, {1, 0, false}, {1, 1, false}, {2, 0, false}};
+    for (const auto& c : aCases)
+    {
+        EXPECT_EQ(m_pTeams->IsGrubAlive(c.nTeam, c.nSlot), c.bCounts) << c.nTeam << "/" << c.nSlot;
+        EXPECT_EQ(m_pTeams->IsGrubPlayable(c.nTeam, c.nSlot), c.bCounts) << c.nTeam << "/" << c.nSlot;
+    }
+    EXPECT_TRUE(m_pTeams->IsTeamInPlay(0));
+    EXPECT_FALSE(m_pTeams->IsTeamInPlay(1));
+    EXPECT_FALSE(m_pTeams->IsTeamInPlay(2));
+
+    Grub_(3)->SetHealth(20);
+    m_pMan->RefreshRoundStats();
+    EXPECT_TRUE(m_pTeams->IsGrubAlive(1, 1));
+    EXPECT_TRUE(m_pTeams->IsTeamInPlay(1));
+}
+
 TEST_F(GrubManLookups, RectanglesAreStrictlyInside)
 {
     BuildRound({2});

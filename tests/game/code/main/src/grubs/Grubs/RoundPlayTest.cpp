@@ -3,11 +3,11 @@
 // statistics, placer, team speech): two teams of two grubs at fixed places,
 // the test turn logic giving turns. The round plays to a winner; a restart
 // from the play snapshot replayed with the same inputs gives the same state
-// stream; the same round built twice gives the same stream (both disabled
-// until the faults named below are mended).
+// stream; the same round built twice gives the same stream.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -21,6 +21,7 @@
 #include "grubs/Grubs/GrubRoundLink.h"
 #include "grubs/Grubs/GrubStats.h"
 #include "grubs/Grubs/GrubTracker.h"
+#include "grubs/Hud/LogicalGuiInput.h"
 #include "grubs/Match/BaseTurnEnder.h"
 #include "grubs/Match/FlowEnder.h"
 #include "grubs/Match/MatchSpec.h"
@@ -52,6 +53,13 @@ QOR_IMPLEMENT_TEST_TURN_LOGIC()
 
 namespace
 {
+// The name of a tree object and its parent, for failure messages.
+std::string NameOf(TaskObject* p)
+{
+    return std::string(typeid(*p).name()) +
+           (p->GetParent() ? std::string(" under ") + typeid(*p->GetParent()).name() : "");
+}
+
 // Names the tree object holding the first byte where two tree states
 // differ, with the offset inside its record, so a failing comparison says
 // whose state went astray.
@@ -69,9 +77,7 @@ std::string FirstDifference(TaskObject* pRoot, const std::vector<uint8_t>& a, co
     auto walk = [&](auto&& self, TaskObject* p) -> void {
         const uint32_t uSize = p->GetDataSize();
         if (uAt >= uPos && uAt < uPos + uSize)
-            where = std::string(typeid(*p).name()) +
-                    (p->GetParent() ? std::string(" under ") + typeid(*p->GetParent()).name() : "") + " +" +
-                    std::to_string(uAt - uPos) + " of " + std::to_string(uSize);
+            where = NameOf(p) + " +" + std::to_string(uAt - uPos) + " of " + std::to_string(uSize);
         uPos += uSize;
         for (TaskObject* pChild = p->GetFirstChild(); pChild; pChild = pChild->GetNextSibling())
             self(self, pChild);
@@ -79,6 +85,73 @@ std::string FirstDifference(TaskObject* pRoot, const std::vector<uint8_t>& a, co
     walk(walk, pRoot);
     return "byte " + std::to_string(uAt) + " (" + std::to_string(a[uAt]) + " vs " + std::to_string(b[uAt]) + ")" +
            " in " + where;
+}
+
+// 64-bit FNV-1a over 8-byte words (the tail bytewise).
+uint64_t HashBytes(const uint8_t* p, size_t n)
+{
+    uint64_t h = 1469598103934665603ull;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        h = (h ^ w) * 1099511628211ull;
+    }
+    for (; i < n; ++i)
+        h = (h ^ p[i]) * 1099511628211ull;
+    return h;
+}
+
+// One step's tree state kept small: the hash of the clock's bytes, then of
+// each tree object's record in save order. A stream of full states would
+// hold most of a gigabyte; the hashes still say whose record differs.
+struct StepHashes
+{
+    uint32_t uSize = 0;
+    std::vector<uint64_t> parts;
+    bool operator==(const StepHashes&) const = default;
+};
+
+StepHashes HashState(TaskObject* pRoot, const std::vector<uint8_t>& bytes)
+{
+    StepHashes h;
+    h.uSize = static_cast<uint32_t>(bytes.size());
+    h.parts.push_back(HashBytes(bytes.data(), 4));
+    uint32_t uPos = 4;
+    auto walk = [&](auto&& self, TaskObject* p) -> void {
+        const uint32_t uSize = p->GetDataSize();
+        h.parts.push_back(uPos + uSize <= bytes.size() ? HashBytes(bytes.data() + uPos, uSize) : 0);
+        uPos += uSize;
+        for (TaskObject* pChild = p->GetFirstChild(); pChild; pChild = pChild->GetNextSibling())
+            self(self, pChild);
+    };
+    walk(walk, pRoot);
+    return h;
+}
+
+// Names the first tree object whose record hashes differently.
+std::string FirstDifference(TaskObject* pRoot, const StepHashes& a, const StepHashes& b)
+{
+    if (a.uSize != b.uSize || a.parts.size() != b.parts.size())
+        return "sizes " + std::to_string(a.uSize) + " and " + std::to_string(b.uSize);
+    size_t uAt = 0;
+    while (uAt < a.parts.size() && a.parts[uAt] == b.parts[uAt])
+        ++uAt;
+    if (uAt == a.parts.size())
+        return "equal";
+    if (uAt == 0)
+        return "the clock";
+    std::string where;
+    size_t uIndex = 1;
+    auto walk = [&](auto&& self, TaskObject* p) -> void {
+        if (uIndex++ == uAt)
+            where = NameOf(p);
+        for (TaskObject* pChild = p->GetFirstChild(); pChild; pChild = pChild->GetNextSibling())
+            self(self, pChild);
+    };
+    walk(walk, pRoot);
+    return "the record of " + where;
 }
 
 class RoundPlaySnapshotHooks : public TaskManHooks
@@ -96,7 +169,26 @@ public:
     void StartPlacement(TaskObject* p) override { GrubRoundLink::StartPlacement(p); }
     void StartTeleportIn(TaskObject* p) override { GrubRoundLink::StartTeleportIn(p); }
     int32_t GetTeleportStep(TaskObject* p) override { return GrubRoundLink::GetTeleportStep(p); }
-    void SetUpGrubStats(TaskObject* p) override { GrubRoundLink::SetUpGrubStats(p); }
+    // The grub classes' values come from the story grammar, which this test
+    // does not load: the statistics get the classes' health multiplier of
+    // 1.0 before any grub exists, so each grub's set-up gives it the round's
+    // health as in a match, before the grub manager first counts it.
+    void SetUpGrubStats(TaskObject* p) override
+    {
+        GrubRoundLink::SetUpGrubStats(p);
+        GrubStats* pStats = dynamic_cast<GrubStats*>(p);
+        const int32_t nKind = GrubStats::FindKind("DefaultHealthMultiplier");
+        if (!pStats || nKind < 0)
+            return;
+        std::vector<uint8_t> block(pStats->GetDataSize());
+        pStats->SaveData(block.data());
+        GrubStats::Data data;
+        std::memcpy(&data, block.data(), sizeof(data));
+        for (int32_t g = 0; g < GrubStats::kMaxGrubs; ++g)
+            data.m_Values[nKind * GrubStats::kMaxGrubs + g] = 1.0f;
+        std::memcpy(block.data(), &data, sizeof(data));
+        pStats->LoadData(block.data());
+    }
     bool FindLiveGrub(uint32_t uTeam, float afPosition[3]) override
     {
         const bool bFound = GrubRoundLink::FindLiveGrub(uTeam, afPosition);
@@ -129,6 +221,8 @@ protected:
             }
         StaticToken::ClearAll();
         Postmaster_ClearTables();
+        // As in a fresh program: no input link left by earlier tests.
+        LogicalGuiInput::Reset();
         GameOptions::Init();
         ASSERT_EQ(Script::Init(), S_OK);
         MatchSpec::InstallFlowLinks(true);
@@ -165,6 +259,7 @@ protected:
             pState->Apply();
         }
         MatchSpec::InstallFlowLinks(false);
+        LogicalGuiInput::Reset();
         GameOptions::Term();
         Script::Term();
         for (QorClass* pClass : m_Registered)
@@ -229,7 +324,6 @@ protected:
     }
     void EndRound()
     {
-        m_bHealthGiven = false;
         m_pTaskMan->SetLocked(false);
         m_pTaskMan->RemoveChildren(m_pRoot);
         g_CreationEnabled = 1;
@@ -244,30 +338,17 @@ protected:
         if (!pGrubs || (uPlayStep != 120 && (uPlayStep != 240 || !m_bToTheEnd)))
             return;
         const int32_t nUnit = uPlayStep == 120 ? 0 : 1;
+        // Its health gone as damage leaves it, its death begun as the turn
+        // flow's death pass begins it; the grub manager's refresh then takes
+        // it out of its team's alive count.
         if (Grub* pGrub = pGrubs->GetGrubByTeamUnit(1, nUnit))
+        {
+            pGrub->SetHealth(0);
             pGrubs->KillGrub(pGrub->GetGrubIndex());
-        // The dead grub leaves its team's count as the turn flow's death
-        // pass records it.
-        if (TeamLogic* pTeams = TeamLogic::GetInstance())
-            pTeams->SetGrubAlive(1, nUnit, false);
+        }
     }
     void Step()
     {
-        // The grub classes' health values are not in this test's data: the
-        // grubs get 100 as soon as they exist.
-        GrubMan* pGrubs = GrubMan::GetInstance();
-        if (pGrubs && !m_bHealthGiven && pGrubs->GetNumGrubs() != 0)
-        {
-            for (uint32_t i = 0; i < pGrubs->GetNumGrubs(); ++i)
-            {
-                Grub* pGrub = pGrubs->GetGrubByIndex(int32_t(i));
-                pGrub->SetHealth(100);
-                // As after a load: the poser hears the grub's health.
-                pGrub->PostLoad();
-            }
-            pGrubs->RefreshRoundStats();
-            m_bHealthGiven = true;
-        }
         if (m_pRound->IsSignalled(BaseFlowLogic::kSignal_Init))
             m_pRound->Activate();
         TaskManager::SetUpdateType(kUpdateTypeLogical);
@@ -293,15 +374,15 @@ protected:
         return bytes;
     }
     // Steps of play from the play snapshot with the inputs, each step's
-    // tree state kept.
-    std::vector<std::vector<uint8_t>> PlayStream(uint32_t uSteps)
+    // tree state kept as its hashes.
+    std::vector<StepHashes> PlayStream(uint32_t uSteps)
     {
-        std::vector<std::vector<uint8_t>> stream;
+        std::vector<StepHashes> stream;
         for (uint32_t i = 0; i < uSteps; ++i)
         {
             Input(i);
             Step();
-            stream.push_back(TreeState());
+            stream.push_back(HashState(m_pRoot, TreeState()));
         }
         return stream;
     }
@@ -315,7 +396,6 @@ protected:
     BaseRoundEnder* m_pRoundEnder = nullptr;
     BaseRoundLogic* m_pRound = nullptr;
     uint32_t m_uGoal = 0;
-    bool m_bHealthGiven = false;
     bool m_bToTheEnd = false;
 };
 
@@ -333,14 +413,33 @@ TEST_F(RoundPlay, PlaysToAWinner)
     ASSERT_EQ(pGrubs->GetNumGrubs(), 4u);
     EXPECT_NE(GrubGroupMan::GetInstance(), nullptr);
     EXPECT_NE(GrubStats::GetInstance(), nullptr);
+    TeamLogic* pTeams = TeamLogic::GetInstance();
+    ASSERT_NE(pTeams, nullptr);
     for (int32_t t = 0; t < 2; ++t)
         for (int32_t u = 0; u < 2; ++u)
         {
             const Grub* pGrub = pGrubs->GetGrubByTeamUnit(t, u);
             ASSERT_NE(pGrub, nullptr);
             EXPECT_TRUE(pGrub->IsInPlay()) << t << "/" << u;
+            // The round's health (100 + unit) times the class multiplier.
+            EXPECT_EQ(pGrub->GetHealth(), 100 + u) << t << "/" << u;
+            EXPECT_TRUE(pTeams->IsGrubAlive(t, u)) << t << "/" << u;
         }
-    PlayStream(600);
+    for (uint32_t i = 0; i < 600; ++i)
+    {
+        Input(i);
+        Step();
+        if (i == 121)
+        {
+            // The grub manager has taken the first dead grub out of the
+            // alive count and left the rest.
+            EXPECT_FALSE(pTeams->IsGrubAlive(1, 0));
+            EXPECT_FALSE(pTeams->IsGrubPlayable(1, 0));
+            EXPECT_TRUE(pTeams->IsGrubAlive(1, 1));
+            EXPECT_EQ(pTeams->CountAliveGrubs(1), 1u);
+            EXPECT_EQ(pTeams->CountAliveGrubs(0), 2u);
+        }
+    }
     ASSERT_TRUE(RunTo(BaseRoundLogic::kUpdateMain_Idle));
     EXPECT_EQ(BaseMatchStats::GetInstance()->GetAllianceRoundWins(0), 1u);
     EXPECT_EQ(BaseMatchStats::GetInstance()->GetAllianceRoundWins(1), 0u);
@@ -349,11 +448,9 @@ TEST_F(RoundPlay, PlaysToAWinner)
 }
 
 // A restart from the play snapshot replayed with the same inputs gives a
-// byte-identical state stream for 500 steps.
-// Disabled: the activity manager's next key is not in its block, so after
-// the restart the first activity begun (at the step after the first kill)
-// gets a later key than in the first run.
-TEST_F(RoundPlay, DISABLED_RestartGivesTheSameStream)
+// byte-identical state stream for 500 steps (the activity keys handed out
+// after the restart among them).
+TEST_F(RoundPlay, RestartGivesTheSameStream)
 {
     constexpr uint32_t kSteps = 500;
     StartRound();
@@ -375,18 +472,17 @@ TEST_F(RoundPlay, DISABLED_RestartGivesTheSameStream)
 }
 
 // The same round built twice gives the same state at the start of play and
-// the same stream for 500 steps with the same inputs.
-// Disabled: the physics work records of the second round differ at the
-// start of play (the token and postmaster tables are kept from the first
-// round), and behind them the targeting helper's block.
-TEST_F(RoundPlay, DISABLED_SameRoundBuiltTwiceGivesTheSameStream)
+// the same stream for 500 steps with the same inputs: nothing kept in the
+// process from the first round (the postmaster's tables, the input link
+// ids) shows in the second round's state.
+TEST_F(RoundPlay, SameRoundBuiltTwiceGivesTheSameStream)
 {
     constexpr uint32_t kSteps = 500;
     StartRound();
     ASSERT_TRUE(RunTo(BaseRoundLogic::kUpdateMain_Play));
     const std::vector<uint8_t> atPlay = TreeState();
     const auto first = PlayStream(kSteps);
-    ASSERT_NE(first.back(), atPlay);
+    ASSERT_NE(first.back(), HashState(m_pRoot, atPlay));
     EndRound();
     StartRound();
     ASSERT_TRUE(RunTo(BaseRoundLogic::kUpdateMain_Play));

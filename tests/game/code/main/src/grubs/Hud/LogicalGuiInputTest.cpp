@@ -166,3 +166,34 @@ TEST_F(LogicalGuiInputTest, TheChannelsRoundTripThroughASnapshotAndAnUnknownKeyF
     EXPECT_EQ(LogicalGuiInput::GetLinkCount(7), 0u);
     pOut->Release();
 }
+
+// Owner ids start again once nothing refers to one: the last link gone and
+// every channel empty. While a link is defined, or a channel still holds an
+// entry, they go on counting, so no live id is handed out twice.
+TEST_F(LogicalGuiInputTest, OwnerIdsStartAgainOnlyWhenNoLinkOrEntryIsLeft)
+{
+    Listener A{"a"}, B{"b"};
+    const uint32_t IdA = LogicalGuiInput::NewOwnerId();
+    const uint32_t IdB = LogicalGuiInput::NewOwnerId();
+    EXPECT_EQ(IdA, 1u);
+    EXPECT_EQ(IdB, 2u);
+    ASSERT_TRUE(LogicalGuiInput::DefineLink("TargetHelper", IdA, &Callback, &A));
+    ASSERT_TRUE(LogicalGuiInput::DefineLink("BaseGadget", IdB, &Callback, &B));
+    ASSERT_TRUE(LogicalGuiInput::AttachLink("BaseGadget", 5, IdB));
+
+    // A link still defined.
+    LogicalGuiInput::UndefineLink("TargetHelper", IdA);
+    EXPECT_EQ(LogicalGuiInput::NewOwnerId(), 3u);
+    // No link defined, but an entry still attached.
+    LogicalGuiInput::UndefineLink("BaseGadget", IdB);
+    EXPECT_EQ(LogicalGuiInput::NewOwnerId(), 4u);
+    // Its entry detached, the same link defined and forgotten again: nothing
+    // is left, and the next round's first owner gets the first round's id.
+    LogicalGuiInput::DetachLink("BaseGadget", 5, IdB);
+    ASSERT_TRUE(LogicalGuiInput::DefineLink("BaseGadget", IdB, &Callback, &B));
+    LogicalGuiInput::UndefineLink("BaseGadget", IdB);
+    EXPECT_EQ(LogicalGuiInput::NewOwnerId(), 1u);
+    // Forgetting a link never defined with nothing left changes nothing.
+    LogicalGuiInput::UndefineLink("BaseGadget", 77);
+    EXPECT_EQ(LogicalGuiInput::NewOwnerId(), 1u);
+}

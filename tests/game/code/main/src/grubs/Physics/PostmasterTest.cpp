@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include "PhysicsTestSupport.h"
 #include "grubs/Physics/PhysicsHandlers.h"
@@ -71,6 +73,39 @@ TEST(Postmaster, RegistrationIdsTokensAndHandlers)
     Postmaster_RegisterSensors(&world.Post());
     EXPECT_EQ(39u, world.Post().m_uSensorCount);
     EXPECT_EQ(10, Index("GrubSensor", "CavernBorderR"));
+}
+
+// A later round's postmaster, made while the token table is closed since
+// the first round, starts with the first round's tables: what is built
+// before the physics manager registers again (the manager's work records
+// take their default categories when it is constructed) sees the same
+// values as in the first round.
+TEST(Postmaster, ALaterRoundStartsWithTheFirstRoundsTables)
+{
+    std::vector<uint8_t> firstWork(sizeof(PhysicsWork));
+    {
+        PhysicsWorld world;
+        std::memcpy(firstWork.data(), &world.Man().GetWork(AVATARS_MAX - 1), sizeof(PhysicsWork));
+    }
+    ASSERT_FALSE(StaticToken::IsTableEmpty());
+    const uint32_t uTokens = StaticToken::GetCount();
+    AssertCatcher asserts;
+    Postmaster* pPost = new Postmaster();
+    pPost->AddRef();
+    pPost->Initialise();
+    EXPECT_EQ(39u, pPost->m_uSensorCount);
+    EXPECT_EQ(10, Index("GrubSensor", "CavernBorderR"));
+    EXPECT_EQ(&HandleGrubCavernBorderR, Postmaster_GetHandler(Postmaster_GetSensorId("GrubSensor"), 10));
+    PhysicsMan* pMan = new PhysicsMan();
+    pMan->AddRef();
+    EXPECT_EQ(0, std::memcmp(firstWork.data(), &pMan->GetWork(AVATARS_MAX - 1), sizeof(PhysicsWork)));
+    pMan->Initialise();
+    pMan->Release();
+    pPost->Release();
+    // Nothing new was interned and nothing reported.
+    EXPECT_EQ(uTokens, StaticToken::GetCount());
+    for (const std::string& e : asserts.Expressions())
+        ADD_FAILURE() << e;
 }
 
 TEST(Postmaster, Classification)

@@ -2,6 +2,7 @@
 // the simulation flag, and equal state hashes of two equal runs.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -60,7 +61,7 @@ uint64_t Hash(const std::vector<uint8_t>& bytes)
 
 TEST_F(ActivityManTest, TableLimitAndTheInvalidKeyChangeNothing)
 {
-    EXPECT_EQ(m_pMan->GetDataSize(), 525u);
+    EXPECT_EQ(m_pMan->GetDataSize(), 529u);
     for (int i = 1; i <= 32; ++i)
         ASSERT_EQ(m_pMan->BeginActivity(Owner(100 + i)), i);
     const std::vector<uint8_t> full = Save();
@@ -90,18 +91,44 @@ TEST_F(ActivityManTest, EndingAMiddleActivityMovesTheLastIntoItsPlace)
     EXPECT_EQ(Keys(), (std::vector<uint32_t>{1, 4, 3}));
 }
 
-TEST_F(ActivityManTest, KeysNeverRepeatAcrossASnapshotRestore)
+// The key counter is saved with the table: after a restore the same
+// actions hand out the same keys as after the save, so a replay from a
+// snapshot gives the same state bytes; the owners of the keys handed out
+// after the save are restored to before they had them.
+TEST_F(ActivityManTest, ARestoreHandsOutTheSameKeysAgain)
 {
     m_pMan->BeginActivity(Owner(1));
     m_pMan->BeginActivity(Owner(2));
+    m_pMan->EndActivity(2);
     const std::vector<uint8_t> saved = Save();
+    EXPECT_EQ(m_pMan->GetNextKey(), 2u);
     EXPECT_EQ(m_pMan->BeginActivity(Owner(3)), 3);
+    m_pMan->SetActivityBusy(3, true);
+    const std::vector<uint8_t> after = Save();
+    m_pMan->BeginActivity(Owner(4));
     m_pMan->LoadData(saved.data());
-    EXPECT_EQ(Keys(), (std::vector<uint32_t>{1, 2}));
-    EXPECT_EQ(m_pMan->BeginActivity(Owner(4)), 4);
-    // Initialise clears the table but not the key counter either.
+    EXPECT_EQ(Keys(), (std::vector<uint32_t>{1}));
+    EXPECT_EQ(m_pMan->GetNextKey(), 2u);
+    EXPECT_EQ(m_pMan->BeginActivity(Owner(3)), 3);
+    m_pMan->SetActivityBusy(3, true);
+    EXPECT_EQ(Save(), after);
+    // Initialise clears the table but not the key counter.
     m_pMan->Initialise();
-    EXPECT_EQ(m_pMan->BeginActivity(Owner(5)), 5);
+    EXPECT_EQ(m_pMan->BeginActivity(Owner(5)), 4);
+}
+
+// A restored counter behind a key of the restored table (a damaged block)
+// is raised to it, so that no live key is handed out twice.
+TEST_F(ActivityManTest, ARestoredCounterBehindALiveKeyIsRaised)
+{
+    for (int i = 0; i < 3; ++i)
+        m_pMan->BeginActivity(Owner(10 + i));
+    std::vector<uint8_t> bytes = Save();
+    const uint32_t uBehind = 1;
+    std::memcpy(bytes.data() + offsetof(ActivityMan::Data, NextKey), &uBehind, 4);
+    m_pMan->LoadData(bytes.data());
+    EXPECT_EQ(m_pMan->BeginActivity(Owner(13)), 4);
+    EXPECT_EQ(Keys(), (std::vector<uint32_t>{1, 2, 3, 4}));
 }
 
 TEST_F(ActivityManTest, OwnersAtOrAboveALevelInTableOrderWithoutInvalidOwners)
