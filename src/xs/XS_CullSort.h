@@ -239,6 +239,9 @@ private:
         uint8_t uHeader;     // a group's header flag byte
         int8_t nVisible;
         uint32_t uIndex;     // first of the children kept, or the matrix kept
+        // The children's array when kept: only prefetched, never read, so
+        // it may be stale.
+        const void* pChildArray;
     };
     struct KeptLayer
     {

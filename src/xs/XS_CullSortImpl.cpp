@@ -969,6 +969,8 @@ enum KeptKind : uint8_t
 
 // Below this depth a graph is walked every frame.
 constexpr uint32_t kMaxKeptDepth = 256;
+// How many records ahead SameGraph asks for the memory of a node.
+constexpr ptrdiff_t kPrefetchAhead = 12;
 
 // Container ids are 10 bits; the table is read once per kept walk.
 struct KeptKinds
@@ -1056,9 +1058,10 @@ bool XCullSortAction::KeepNode(KeptLayer& kept, XContainer* p, XContainer* pGrou
     // Matrix cores are kept only where a group runs them.
     if (eKind == kKeptNone || (eKind == kKeptMatrix || eKind == kKeptTransform) != (pGroup != nullptr))
         return false;
-    KeptNode now{p, nullptr, 0, 0, uId, 0, 0, 0};
+    KeptNode now{p, nullptr, 0, 0, uId, 0, 0, 0, nullptr};
     auto keepChildList = [&](XContainer* pNode) {
         auto* pInterior = static_cast<XInteriorNode*>(pNode);
+        now.pChildArray = pInterior->m_Children.Get();
         now.uCount = pInterior->m_Children.GetCount();
         now.uIndex = static_cast<uint32_t>(kept.children.size());
         IXSerializable* const* pp = pInterior->m_Children.Elements<IXSerializable*>();
@@ -1147,6 +1150,17 @@ bool XCullSortAction::SameGraph(const KeptLayer& kept, XContainer* pRoot)
     };
     for (; pRec != pEnd; ++pRec)
     {
+        // The nodes lie apart on the heap and the comparison waits on each:
+        // the memory of the records a few ahead is asked for now. A prefetch
+        // reads nothing, so a node freed since it was kept is no matter.
+        if (pEnd - pRec > kPrefetchAhead)
+        {
+            const KeptNode& ahead = pRec[kPrefetchAhead];
+            __builtin_prefetch(ahead.pNode);
+            __builtin_prefetch(reinterpret_cast<const char*>(ahead.pNode) + 64);
+            if (ahead.pChildArray)
+                __builtin_prefetch(ahead.pChildArray);
+        }
         const KeptNode& was = *pRec;
         XContainer* p = was.pNode;
         if (p->m_uClassId != was.uClassId)
