@@ -9,6 +9,7 @@
 
 #include <GL/gl.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -30,6 +31,38 @@
 #include "xs/XS_Main.h"
 #include "xs/XS_Shaders.h"
 #include "xsogl/XOglWindow.h"
+
+// Every heap allocation of the program is counted (operator new reaches
+// malloc), so the frame can show that once warm it allocates nothing. The
+// counting forms hand over to the C library's own allocator.
+extern "C"
+{
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+}
+namespace
+{
+std::atomic<uint64_t> g_nAllocations{0};
+} // namespace
+extern "C"
+{
+void* malloc(size_t n)
+{
+    g_nAllocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_malloc(n);
+}
+void* calloc(size_t n, size_t k)
+{
+    g_nAllocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_calloc(n, k);
+}
+void* realloc(void* p, size_t n)
+{
+    g_nAllocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_realloc(p, n);
+}
+}
 
 namespace
 {
@@ -154,9 +187,13 @@ void BM_RenderManagerFrame(benchmark::State& st)
         return;
     }
     rig.pManager->Render(16); // first uploads and bindings
+    rig.pManager->Render(16); // the layers' kept walks
     XGlRecorder::ClearCounts();
+    const uint64_t nBefore = g_nAllocations.load();
     for (auto _ : st)
         rig.pManager->Render(16);
+    const auto nFrames = static_cast<double>(st.iterations());
+    st.counters["allocs_per_frame"] = static_cast<double>(g_nAllocations.load() - nBefore) / nFrames;
     st.counters["gl_calls"] = static_cast<double>(XGlRecorder::TotalCalls()) / static_cast<double>(st.iterations());
     st.counters["shapes"] = kLayers * kShapesPerLayer;
 }

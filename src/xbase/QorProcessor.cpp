@@ -21,7 +21,6 @@ std::atomic<int32_t> s_nGateCount{0};
 // Read once by whichever comes first, the start-up module or a fast path.
 std::atomic<uint32_t> s_uCpuExtensions{0};
 std::atomic<bool> s_bCpuExtensionsRead{false};
-std::atomic<bool> s_bFastPaths{true};
 
 uint32_t ReadCpuExtensions()
 {
@@ -81,19 +80,16 @@ uint32_t QorGetCpuExtensions()
     return s_uCpuExtensions.load(std::memory_order_relaxed);
 }
 
+bool g_bQorFastPaths = true;
+
 uint32_t QorGetFastPathFeatures()
 {
-    return s_bFastPaths.load(std::memory_order_relaxed) ? QorGetCpuExtensions() : 0u;
+    return QorGetFastPathsEnabled() ? QorGetCpuExtensions() : 0u;
 }
 
 void QorSetFastPathsEnabled(bool bEnabled)
 {
-    s_bFastPaths.store(bEnabled, std::memory_order_relaxed);
-}
-
-bool QorGetFastPathsEnabled()
-{
-    return s_bFastPaths.load(std::memory_order_relaxed);
+    __atomic_store_n(&g_bQorFastPaths, bEnabled, __ATOMIC_RELAXED);
 }
 
 void QorSetDivideByZeroTrap(bool bEnable)

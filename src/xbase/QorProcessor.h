@@ -32,7 +32,13 @@ uint32_t QorGetCpuExtensions();
 // machine.
 uint32_t QorGetFastPathFeatures();
 void QorSetFastPathsEnabled(bool bEnabled);
-bool QorGetFastPathsEnabled();
+// Inline: the draw and state-cache paths ask several times per shape. Read
+// and written only through the atomic built-ins.
+extern bool g_bQorFastPaths;
+inline bool QorGetFastPathsEnabled()
+{
+    return __atomic_load_n(&g_bQorFastPaths, __ATOMIC_RELAXED);
+}
 // True when every extension in uMask is usable by a fast path now.
 inline bool QorFastPathHas(uint32_t uMask)
 {

@@ -206,7 +206,14 @@ private:
         // Set when entries arrive; cleared by a sort. A bin that is clean,
         // in the same mode and under the same camera is not sorted again.
         bool bDirty = false;
+        // The entries and their keys before the last sort by state, and its
+        // result: the same entries with the same keys sort the same way, so
+        // a bin filed alike frame after frame takes the result again.
+        std::vector<XCullSortEntry*> sortedFrom, sortedTo;
+        std::vector<uint32_t> sortedKeys;
     };
+    // Sorts the bin's entries by state key as std::sort orders them.
+    static void SortByState(ShapeBin& bin);
     // Pre-built containers handed out in order and rewound every frame.
     // Each holds one permanent reference besides the pool's own, so a stray
     // release elsewhere cannot free one while the pool still hands it out.
@@ -239,6 +246,9 @@ private:
         uint8_t uHeader;     // a group's header flag byte
         int8_t nVisible;
         uint32_t uIndex;     // first of the children kept, or the matrix kept
+        // The children's array when kept: only prefetched, never read, so
+        // it may be stale.
+        const void* pChildArray;
     };
     struct KeptLayer
     {

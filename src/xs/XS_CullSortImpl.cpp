@@ -801,6 +801,33 @@ void XCullSortAction::UpdateDistances(ShapeBin& bin, bool bLimitedOnly)
     }
 }
 
+void XCullSortAction::SortByState(ShapeBin& bin)
+{
+    std::vector<XCullSortEntry*>& e = bin.entries;
+    auto byKey = [](const XCullSortEntry* a, const XCullSortEntry* b) { return a->uStateKey < b->uStateKey; };
+    if (!QorGetFastPathsEnabled())
+    {
+        std::sort(e.begin(), e.end(), byKey);
+        return;
+    }
+    // The sort reads nothing but the keys: the same entries with the same
+    // keys in the same order come out as they did last time.
+    bool bSame = e.size() == bin.sortedFrom.size() && e.size() == bin.sortedTo.size();
+    for (size_t i = 0; bSame && i < e.size(); ++i)
+        bSame = e[i] == bin.sortedFrom[i] && e[i]->uStateKey == bin.sortedKeys[i];
+    if (bSame)
+    {
+        std::copy(bin.sortedTo.begin(), bin.sortedTo.end(), e.begin());
+        return;
+    }
+    bin.sortedFrom.assign(e.begin(), e.end());
+    bin.sortedKeys.resize(e.size());
+    for (size_t i = 0; i < e.size(); ++i)
+        bin.sortedKeys[i] = e[i]->uStateKey;
+    std::sort(e.begin(), e.end(), byKey);
+    bin.sortedTo.assign(e.begin(), e.end());
+}
+
 XDisplayList* XCullSortAction::SortAndBuild()
 {
     uint32_t nRendered = 0, nEntries = 0;
@@ -818,8 +845,7 @@ XDisplayList* XCullSortAction::SortAndBuild()
             if (bStale)
             {
                 UpdateDistances(bin, true);
-                std::sort(e.begin(), e.end(),
-                          [](const XCullSortEntry* a, const XCullSortEntry* b) { return a->uStateKey < b->uStateKey; });
+                SortByState(bin);
             }
             break;
         case kBinSortBackToFront:
@@ -892,6 +918,10 @@ XDisplayList* XCullSortAction::SortAndBuild()
         ShapeBin& bin = m_ShapeBinList[b];
         if (b < m_pScenePrepFunc.size() && m_pScenePrepFunc[b])
             emit(m_pScenePrepFunc[b]);
+        // The bin's camera matrices, asked for once at its first entry drawn:
+        // nothing here changes the camera.
+        const XMatrix4f* pBinProjection = nullptr;
+        const XMatrix4f* pBinView = nullptr;
         for (XCullSortEntry* pEntry : bin.entries)
         {
             if (bFull)
@@ -901,7 +931,12 @@ XDisplayList* XCullSortAction::SortAndBuild()
                 continue;
             if (bin.pCamera)
             {
-                const XMatrix4f* pProjection = &bin.pCamera->GetProjectionMatrix();
+                if (!pBinProjection)
+                {
+                    pBinProjection = &bin.pCamera->GetProjectionMatrix();
+                    pBinView = &bin.pCamera->GetViewMatrix();
+                }
+                const XMatrix4f* pProjection = pBinProjection;
                 if (pProjection != pLastProjection)
                 {
                     if (XMatrixEntry* pMatrix = m_ProjectionPool.Take())
@@ -911,7 +946,7 @@ XDisplayList* XCullSortAction::SortAndBuild()
                     }
                     pLastProjection = pProjection;
                 }
-                const XMatrix4f* pView = &bin.pCamera->GetViewMatrix();
+                const XMatrix4f* pView = pBinView;
                 if (pView != pLastView)
                 {
                     if (XMatrixEntry* pMatrix = m_ViewPool.Take())
@@ -969,6 +1004,8 @@ enum KeptKind : uint8_t
 
 // Below this depth a graph is walked every frame.
 constexpr uint32_t kMaxKeptDepth = 256;
+// How many records ahead SameGraph asks for the memory of a node.
+constexpr ptrdiff_t kPrefetchAhead = 12;
 
 // Container ids are 10 bits; the table is read once per kept walk.
 struct KeptKinds
@@ -1056,9 +1093,10 @@ bool XCullSortAction::KeepNode(KeptLayer& kept, XContainer* p, XContainer* pGrou
     // Matrix cores are kept only where a group runs them.
     if (eKind == kKeptNone || (eKind == kKeptMatrix || eKind == kKeptTransform) != (pGroup != nullptr))
         return false;
-    KeptNode now{p, nullptr, 0, 0, uId, 0, 0, 0};
+    KeptNode now{p, nullptr, 0, 0, uId, 0, 0, 0, nullptr};
     auto keepChildList = [&](XContainer* pNode) {
         auto* pInterior = static_cast<XInteriorNode*>(pNode);
+        now.pChildArray = pInterior->m_Children.Get();
         now.uCount = pInterior->m_Children.GetCount();
         now.uIndex = static_cast<uint32_t>(kept.children.size());
         IXSerializable* const* pp = pInterior->m_Children.Elements<IXSerializable*>();
@@ -1147,6 +1185,17 @@ bool XCullSortAction::SameGraph(const KeptLayer& kept, XContainer* pRoot)
     };
     for (; pRec != pEnd; ++pRec)
     {
+        // The nodes lie apart on the heap and the comparison waits on each:
+        // the memory of the records a few ahead is asked for now. A prefetch
+        // reads nothing, so a node freed since it was kept is no matter.
+        if (pEnd - pRec > kPrefetchAhead)
+        {
+            const KeptNode& ahead = pRec[kPrefetchAhead];
+            __builtin_prefetch(ahead.pNode);
+            __builtin_prefetch(reinterpret_cast<const char*>(ahead.pNode) + 64);
+            if (ahead.pChildArray)
+                __builtin_prefetch(ahead.pChildArray);
+        }
         const KeptNode& was = *pRec;
         XContainer* p = was.pNode;
         if (p->m_uClassId != was.uClassId)

@@ -221,6 +221,13 @@ public:
     void EndRun() { m_Run.pShader = nullptr; }
     // How many shapes skipped their shader's application (for tests).
     uint32_t m_uBatchedShapes = 0;
+    // Draws a plain triangle set (positions of three floats and nothing
+    // else, no display list) as its bound methods would, without going
+    // through the dispatch for it and its coordinates; false, having done
+    // nothing, for any other geometry or when those methods are not bound.
+    bool DrawPlainTriangles(XContainer* pGeometry);
+    // How many geometries DrawPlainTriangles drew (for tests).
+    uint32_t m_uPlainTriangleDraws = 0;
 
     uint32_t GetTriangleCount() const { return m_uTriangleCount; }
     uint32_t GetDrawCount() const { return m_uDrawCount; }

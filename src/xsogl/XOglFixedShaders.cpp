@@ -474,7 +474,12 @@ HRESULT ShapeMethod(XActionBase* pAction, XContainer* pCtr)
     else
         pThis->EndRun();
     if (XContainer* pGeometry = pShape->m_pGeometry.Get())
-        hr = QorApplyAction(pAction, pGeometry);
+    {
+        if (pThis->m_bBatching && pThis->DrawPlainTriangles(pGeometry))
+            hr = S_OK;
+        else
+            hr = QorApplyAction(pAction, pGeometry);
+    }
     pThis->RunLastDrawCallback(pShader);
     pThis->RecordBounds(pShape);
     return hr;
@@ -483,6 +488,8 @@ HRESULT ShapeMethod(XActionBase* pAction, XContainer* pCtr)
 // The entries in order, as the standard method draws them; shapes and the
 // matrices between them may batch their shaders (see ShaderRun), anything
 // else ends the run before and after it is drawn.
+constexpr uint32_t kPrefetchAhead = 16;
+
 HRESULT DisplayListMethod(XActionBase* pAction, XContainer* pCtr)
 {
     XOglDrawAction* pThis = Self(pAction);
@@ -495,7 +502,20 @@ HRESULT DisplayListMethod(XActionBase* pAction, XContainer* pCtr)
     HRESULT hrLast = S_OK;
     for (uint32_t i = 0; i < pList->m_Children.GetCount(); ++i)
     {
-        auto* pEntry = static_cast<XContainer*>(pList->m_Children.Elements<void*>()[i]);
+        // The entries lie apart on the heap and each draw waits on its
+        // entry's first lines: those of an entry a few ahead are asked
+        // for now. The list is read again each time: a function entry may
+        // run code that changes it.
+        const uint32_t nCount = pList->m_Children.GetCount();
+        void* const* ppEntries = pList->m_Children.Elements<void*>();
+        if (i + kPrefetchAhead < nCount)
+        {
+            const char* pAhead = static_cast<const char*>(ppEntries[i + kPrefetchAhead]);
+            __builtin_prefetch(pAhead);
+            __builtin_prefetch(pAhead + 64);
+            __builtin_prefetch(pAhead + 127);
+        }
+        auto* pEntry = static_cast<XContainer*>(ppEntries[i]);
         if (!pEntry)
             continue;
         const uint32_t nId = pEntry->m_uClassId;

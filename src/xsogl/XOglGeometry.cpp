@@ -388,6 +388,42 @@ HRESULT TriangleSetMethod(XActionBase* pAction, XContainer* pCtr)
     return S_OK;
 }
 
+} // namespace
+
+// The steps of TriangleSetMethod, GeoSetMethod and Coord3fSetMethod for a
+// set that has only coordinates, in their order: a run of shapes sharing
+// such a triangle set then draws each without two dispatches and the
+// visits of its empty sets.
+bool XOglDrawAction::DrawPlainTriangles(XContainer* pGeometry)
+{
+    const uint32_t nId = pGeometry->m_uClassId;
+    if (nId != XTriangleSet::c_class.GetContainerId() || nId >= m_nMethodCount ||
+        m_pMethods[nId] != &TriangleSetMethod || !g_pApiState || m_nDepth + 2 >= XActionBase::kMaxDepth)
+        return false;
+    auto* pSet = static_cast<XGeoSet*>(pGeometry);
+    XContainer* pCoords = pSet->m_pCoordSet.Get();
+    if (!pCoords || pSet->m_uDisplayList || pSet->m_pWeightSet.Get() || pSet->m_pColorSet.Get() ||
+        pSet->m_pTexCoordSet.Get() || pSet->m_pNormalSet.Get())
+        return false;
+    const uint32_t nCoordsId = pCoords->m_uClassId;
+    if (nCoordsId != XCoord3fSet::c_class.GetContainerId() || nCoordsId >= m_nMethodCount ||
+        m_pMethods[nCoordsId] != &Coord3fSetMethod)
+        return false;
+    m_uVertexCount = 0;
+    m_pWeightSet = nullptr;
+    Coord3fSetMethod(this, pCoords);
+    XglWantClientArray(GL_COLOR_ARRAY, false);
+    XglDisableTexCoordArrays();
+    XglWantClientArray(GL_NORMAL_ARRAY, false);
+    const uint32_t n = pSet->m_uPrimitiveCount;
+    DrawArrays(this, GL_TRIANGLES, 0, n * 3);
+    m_uTriangleCount += n;
+    ++m_uPlainTriangleDraws;
+    return true;
+}
+
+namespace
+{
 HRESULT LineSetMethod(XActionBase* pAction, XContainer* pCtr)
 {
     g_Gl.Enable(GL_LINE_SMOOTH);

@@ -294,13 +294,14 @@ bool NothingToFlush(const XglApiState& s)
     const float* pApplied = s.m_ApiColor;
     if (!(c[0] == pApplied[0] && c[1] == pApplied[1] && c[2] == pApplied[2] && c[3] == pApplied[3]))
         return false;
-    // Every array but the coordinates, which go by unit.
+    // Every array but the coordinates, which go by unit. Byte by byte: the
+    // wanted bytes were stored one at a time just before the draw, and a
+    // wider load of them would wait for those stores to retire.
     static_assert(kXglArrayCount == 6 && kXglTexCoordArray == 4, "six arrays, coordinates fifth");
-    constexpr uint64_t kArrays = 0x0000FF00FFFFFFFFull;
-    uint64_t uWantedArrays = 0, uApiArrays = 0;
-    std::memcpy(&uWantedArrays, s.m_WantedArrays, kXglArrayCount);
-    std::memcpy(&uApiArrays, s.m_ApiArrays, kXglArrayCount);
-    if ((uWantedArrays ^ uApiArrays) & kArrays)
+    const uint8_t* pWanted = s.m_WantedArrays;
+    const uint8_t* pApi = s.m_ApiArrays;
+    if (((pWanted[0] ^ pApi[0]) | (pWanted[1] ^ pApi[1]) | (pWanted[2] ^ pApi[2]) | (pWanted[3] ^ pApi[3]) |
+         (pWanted[5] ^ pApi[5])) != 0)
         return false;
     uint64_t w[2], a[2], inUse[2], live[2];
     std::memcpy(w, s.m_WantedUnits, sizeof w);

@@ -547,8 +547,9 @@ std::string DescribeWithMatrices(XCullSortAction* pAction, XDisplayList* pList)
 // kind of change between frames (moved by a transform's setter or by a
 // matrix written directly, hidden, shown, added, removed, a shader swapped,
 // a shape turned blended, a core replaced, a kind that is not kept put in)
-// the kept frame's list and bins equal those of an action walking afresh,
-// and a frame without a change files the kept walk instead of walking.
+// the kept frame's list and bins equal those of an action walking afresh
+// and of one walking and sorting with fast paths off, and a frame without a
+// change files the kept walk instead of walking.
 TEST_F(XsCullSort, KeptWalksShowEveryChangeInTheNextFrame)
 {
     XSimpleShader* pS1 = XsNew<XSimpleShader>();
@@ -567,6 +568,10 @@ TEST_F(XsCullSort, KeptWalksShowEveryChangeInTheNextFrame)
 
     XCullSortAction* pFresh = NewCullSort();
     ASSERT_NE(pFresh, nullptr);
+    // Walks and sorts every frame with fast paths off: the bins' sorts are
+    // those of std::sort, not results taken again.
+    XCullSortAction* pPlain = NewCullSort();
+    ASSERT_NE(pPlain, nullptr);
     auto frame = [&](XCullSortAction* pAction, bool bKept) {
         pAction->ResetBins();
         pAction->SetBinSortMode(0, kBinSortStateKey);
@@ -623,6 +628,10 @@ TEST_F(XsCullSort, KeptWalksShowEveryChangeInTheNextFrame)
         const uint32_t nReusesBefore = m_pAction->GetKeptReuseCount();
         const std::string strKept = frame(m_pAction, true);
         EXPECT_EQ(strKept, frame(pFresh, false));
+        QorSetFastPathsEnabled(false);
+        const std::string strPlain = frame(pPlain, false);
+        QorSetFastPathsEnabled(true);
+        EXPECT_EQ(strKept, strPlain);
         EXPECT_EQ(m_pAction->GetKeptReuseCount() - nReusesBefore, change.bKeptAfter ? 1u : 0u);
     }
     EXPECT_NE(pAdded, nullptr);
@@ -635,6 +644,7 @@ TEST_F(XsCullSort, KeptWalksShowEveryChangeInTheNextFrame)
     EXPECT_EQ(m_pAction->GetKeptReuseCount(), nReuses);
     QorSetFastPathsEnabled(true);
     pFresh->Release();
+    pPlain->Release();
     pS1->Release();
     pS2->Release();
 }

@@ -664,14 +664,79 @@ TEST_F(FixedShaderFixture, ShapesOfOneShaderInADisplayListDrawTheSameCallsAsShap
         }
         return s;
     };
+    m_pDraw->m_uPlainTriangleDraws = 0;
     const std::string strBatched = frames();
     EXPECT_EQ(m_pDraw->m_uBatchedShapes, 8u); // per frame: 2nd, 3rd, 6th and the last shape
+    EXPECT_EQ(m_pDraw->m_uPlainTriangleDraws, 24u); // every shape of the three frames
+    m_pDraw->m_uPlainTriangleDraws = 0;
     QorSetFastPathsEnabled(false);
     const std::string strOneByOne = frames();
     QorSetFastPathsEnabled(true);
     EXPECT_EQ(m_pDraw->m_uBatchedShapes, 0u);
+    EXPECT_EQ(m_pDraw->m_uPlainTriangleDraws, 0u);
     EXPECT_EQ(strBatched, strOneByOne);
     // The second frame gave GL the new face.
     const std::string strBack = std::to_string(kGl_CullFace) + ',' + std::to_string(GL_BACK);
     EXPECT_NE(strBatched.find(strBack), std::string::npos);
+}
+
+// Triangle sets with something besides their coordinates, mixed with plain
+// ones in one display list, draw the same calls with the plain sets' direct
+// path on and off; only the plain sets take it.
+TEST_F(FixedShaderFixture, PlainTriangleSetsDrawTheSameCallsAsTheirMethods)
+{
+    XSimpleShader* pShader = Make<XSimpleShader>();
+    auto* pCoords = Make<XCoord3fSet>();
+    auto* p = QorMFGetWritableData<XCoord3f>(pCoords, &XCoord3fSet::m_Elements, nullptr, 3);
+    p[0] = {0, 0, 0}, p[1] = {1, 0, 0}, p[2] = {0, 1, 0};
+    auto* pColours = Make<XColor4fSet>();
+    auto* c = QorMFGetWritableData<XColor4f>(pColours, &XColor4fSet::m_Elements, nullptr, 3);
+    c[0] = c[1] = c[2] = XColor4f{1, 0, 0, 1};
+    auto* pNormals = Make<XNormal3fSet>();
+    auto* n = QorMFGetWritableData<XNormal3f>(pNormals, &XNormal3fSet::m_Elements, nullptr, 3);
+    n[0] = n[1] = n[2] = XNormal3f{0, 0, 1};
+    auto triangles = [&](XContainer* pColourSet, XContainer* pNormalSet) {
+        auto* pSet = Make<XTriangleSet>();
+        pSet->m_pCoordSet.Set(pCoords);
+        pSet->m_pColorSet.Set(pColourSet);
+        pSet->m_pNormalSet.Set(pNormalSet);
+        pSet->m_uPrimitiveCount = 1;
+        return pSet;
+    };
+    XTriangleSet* pPlain = triangles(nullptr, nullptr);
+    const std::vector<XContainer*> geometries = {pPlain, triangles(pColours, nullptr), pPlain,
+                                                 triangles(nullptr, pNormals), pPlain, pPlain};
+    auto* pList = Make<XDisplayList>();
+    void** pp = QorMFGetWritableData<void*>(pList, &XDisplayList::m_Children, nullptr,
+                                            static_cast<uint32_t>(geometries.size()));
+    for (size_t i = 0; i < geometries.size(); ++i)
+    {
+        auto* pShape = Make<XShape>();
+        pShape->m_pShader.Set(pShader);
+        pShape->m_pGeometry.Set(geometries[i]);
+        pp[i] = pShape;
+    }
+    auto frame = [&]() {
+        EXPECT_EQ(m_pDraw->Apply(pList), S_OK);
+        XGlRecorder::ClearCounts();
+        m_pDraw->m_uPlainTriangleDraws = 0;
+        EXPECT_EQ(m_pDraw->Apply(pList), S_OK);
+        std::string s;
+        for (const XGlCall& call : XGlRecorder::Log())
+        {
+            s += std::to_string(call.uFunction);
+            for (int64_t k : call.anArgs)
+                s += ',' + std::to_string(k);
+            s += ';';
+        }
+        return s;
+    };
+    const std::string strDirect = frame();
+    EXPECT_EQ(m_pDraw->m_uPlainTriangleDraws, 4u);
+    QorSetFastPathsEnabled(false);
+    const std::string strDispatched = frame();
+    QorSetFastPathsEnabled(true);
+    EXPECT_EQ(m_pDraw->m_uPlainTriangleDraws, 0u);
+    EXPECT_EQ(strDirect, strDispatched);
+    EXPECT_NE(strDirect.find(std::to_string(kGl_DrawArrays)), std::string::npos);
 }
