@@ -72,3 +72,36 @@ MatchLandRounds g_Source;
 } // namespace
 
 LandRoundSource& MatchSpec::GetLandRoundSource() { return g_Source; }
+
+void MatchSpec::StoreLandLiveRound()
+{
+    const LandRoundRecord& r = g_Source.GetLiveRound();
+    SetActiveRoundLandSeed(r.uSeed);
+    SetActiveRoundLandTemplate(r.uLandType);
+    SetActiveRoundThemeHash(r.uTheme);
+    SetActiveRoundLandFlag1(r.auOption[0] != 0);
+    SetActiveRoundLandFlag2(r.auOption[1] != 0);
+    SetActiveRoundLandFlag3(r.auOption[2] != 0);
+    SetActiveRoundLandValue(r.fSetting);
+    SetActiveRoundSolidOutsideMap(r.uSolidOutside != 0);
+    SetActiveRoundIndestructibleTerrain(r.uIndestructible != 0);
+    SetActiveRoundMines(r.uMines);
+    SetActiveRoundMagnets(r.uMagnets);
+    SetActiveRoundBarrels(r.uBarrels);
+    SetActiveRoundPhysicsObjects(r.uPhysicsObjects);
+    SetActiveRoundDynamicWater(r.uWaterOn != 0);
+    SetActiveRoundLandscapeName(r.strLandscapeName.c_str());
+    const uint32_t uTeams = r.uNumTeams < LandRoundRecord::kMaxTeams ? r.uNumTeams : LandRoundRecord::kMaxTeams;
+    SetActiveRoundNumTeams(uTeams);
+    for (uint32_t t = 0; t < uTeams; ++t)
+    {
+        const uint32_t uGrubs = r.auNumGrubs[t] < LandRoundRecord::kMaxGrubs ? r.auNumGrubs[t] : LandRoundRecord::kMaxGrubs;
+        SetActiveRoundTeamNumGrubs(t, uGrubs);
+        for (uint32_t g = 0; g < uGrubs; ++g)
+        {
+            SetActiveRoundGrubPlacement(t, g, r.auPlacement[t][g]);
+            if (r.abHasPosition[t][g])
+                SetActiveRoundGrubPosition(t, g, {r.aPositions[t][g].x, r.aPositions[t][g].y});
+        }
+    }
+}

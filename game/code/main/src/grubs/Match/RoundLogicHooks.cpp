@@ -6,6 +6,8 @@
 #include "grubs/Landscape3D/LandscapeMan.h"
 #include "grubs/Landscape3D/RandomLandscape.h"
 #include "grubs/Match/FanFare.h"
+#include "grubs/Match/MatchLandRounds.h"
+#include "grubs/Match/MatchSpec.h"
 #include "grubs/Match/ScoreKeeper.h"
 #include "grubs/World/BackgroundMan.h"
 #include "grubs/World/FadeMan.h"
@@ -80,7 +82,11 @@ uint32_t RoundLogicHooks::GetGeneratorStage()
 
 // The match's own landscape, from the round's seed and template (the
 // generator runs over the next steps; the round waits for its stage).
-void RoundLogicHooks::BuildLandscape() { LandGen::CreateLandscape(nullptr, true, 0.0f, 0.0f, 0.0f); }
+void RoundLogicHooks::BuildLandscape()
+{
+    LandGen::CreateLandscape(nullptr, true, 0.0f, 0.0f, 0.0f);
+    MatchSpec::StoreLandLiveRound();
+}
 
 bool RoundLogicHooks::HasLandscape()
 {

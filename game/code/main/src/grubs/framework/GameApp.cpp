@@ -864,7 +864,7 @@ HRESULT GameApp::Initialise(uint32_t uSplitFlag)
     Step("load game options");
     GameOptions::Load();
     // A scripted run (an input script or a turn count asked for) plays as
-    // fast as the machine allows: every frame a hundred logical steps, frames
+    // fast as the machine allows: every frame a thousand logical steps, frames
     // unpaced, so that its wall time does not follow the game's clock.
     if (IsScriptedRunAsked())
     {

@@ -74,9 +74,9 @@ public:
     static const char* const kResourceCallbackNames[19];
     // The camera the foreground shadow is drawn from.
     static constexpr uint32_t kForegroundShadowCamera = 7;
-    // A scripted run's fixed frame: a hundred logical steps (drawing a
+    // A scripted run's fixed frame: a thousand logical steps (drawing a
     // frame costs far more than a step).
-    static constexpr uint32_t kScriptedFrameMs = 3300;
+    static constexpr uint32_t kScriptedFrameMs = 33000;
     // Whether the game options ask for a scripted run (an input script, or
     // a number of turns to play).
     static bool IsScriptedRunAsked();
