@@ -282,7 +282,7 @@ HRESULT Qor3dAppBase::Run()
 // without a window (a test driving frames) is not paced.
 void Qor3dAppBase::WaitForFrameTick()
 {
-    if (!m_pRenderManager || !m_pRenderManager->GetWindow() || m_pRenderManager->IsVSyncInEffect())
+    if (m_bUnpaced || !m_pRenderManager || !m_pRenderManager->GetWindow() || m_pRenderManager->IsVSyncInEffect())
         return;
     const uint32_t uHz = m_Display.uRefreshRate ? m_Display.uRefreshRate : 60;
     const uint64_t nPeriod = static_cast<uint64_t>(QorGetTickFrequency()) / uHz;

@@ -77,6 +77,10 @@ public:
     void SetFpsStream(const char* pszArgument);
     IXCamera* GetCamera();
     void SetFixedStep(uint32_t uMilliseconds) { m_uFixedStep = uMilliseconds; }
+    // Whether frames wait for the display's refresh tick (on by default). A
+    // run that plays on its own, headless, switches it off to play as fast
+    // as the machine allows.
+    void SetFramePacing(bool bPaced) { m_bUnpaced = bPaced ? 0 : 1; }
     void SetDisplay(bool bFullScreen, uint32_t uBitDepth, uint32_t uWidth, uint32_t uHeight, int32_t nVSync,
                     uint32_t uRefreshRate);
     XDisplaySettings GetDisplaySettings() const;
@@ -110,6 +114,7 @@ protected:
     IXStream* m_pNullStream = nullptr;
     uint8_t m_uLoopFlags = kLoopFrameWork | kLoopOwnsFpsStream;
     uint32_t m_uFixedStep = 0;
+    uint8_t m_bUnpaced = 0;
     uint32_t m_uFrameCount = 0;
     XFrameStats m_FrameStats;
     uint32_t m_uLastLoopTime = 0;

@@ -188,6 +188,7 @@ const std::vector<Module>& GetModules()
         {"gadget launch-point cache", &WeaponCachePaths, &WriteWeaponCache},
         {"teleport-in datum", &TeleportInHelperPaths, &WriteTeleportInHelper},
         {"two-team test round", &RoundLevelPaths, &WriteRoundLevel},
+        {"scripted match level", &ScriptedMatchLevelPaths, &WriteScriptedMatchLevel},
     };
     return s_Modules;
 }

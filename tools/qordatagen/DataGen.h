@@ -203,6 +203,8 @@ bool WriteLevels(Context& context);
 // The two-team test round's level file (the match spec's datum form).
 std::vector<std::string> RoundLevelPaths();
 bool WriteRoundLevel(Context& context);
+std::vector<std::string> ScriptedMatchLevelPaths();
+bool WriteScriptedMatchLevel(Context& context);
 std::vector<std::string> StoryFilePaths();
 bool WriteStoryFiles(Context& context);
 std::vector<std::string> GuiFilePaths();

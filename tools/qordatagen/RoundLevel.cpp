@@ -40,6 +40,10 @@ std::vector<std::string> RoundLevelPaths() { return {kPath}; }
 bool WriteRoundLevel(Context& context)
 {
     using namespace MatchSpec;
+    // The match spec keeps whatever a level before this one set and this
+    // one does not: start from the empty record, so every run writes the
+    // same bytes.
+    ResetForTests();
     Begin();
     OpenMatch();
     SetRoundsToWin(1);

@@ -6,6 +6,8 @@
 #include "grubs/Gadgets/GadgetHooks.h"
 #include "grubs/Gadgets/GrubSelectHelper.h"
 #include "grubs/Gadgets/TargetHelper.h"
+#include "grubs/framework/EquipEnum.h"
+#include "grubs/framework/TurnTrace.h"
 #include "xbase/XDebug.h"
 
 namespace
@@ -49,6 +51,8 @@ void BaseGadget::Deploy()
         if (m_Ld.m_DeploymentCount == 0 && m_Ld.m_EquipID != kEquip_Nothing)
             rHooks.SubtractAmmo(rHooks.GetCurrentTeam(), m_Ld.m_EquipID);
         rHooks.CountUse(GetGrubIdent(), m_Ld.m_EquipID);
+        if (m_Ld.m_EquipID != kEquip_Nothing)
+            TurnTrace::NoteItem(EquipEnum::GetEquipName(m_Ld.m_EquipID));
     }
     ++m_Ld.m_DeploymentCount;
     if (!bSimulating && m_Ld.m_DeploymentCount >= m_Ld.m_DeploymentLimit)

@@ -13,7 +13,7 @@ class GrubControlHooks
 public:
     virtual ~GrubControlHooks() = default;
     virtual void OpenWeaponPanel() {}
-    virtual void SelectHotKey(uint32_t uKey) {}
+    virtual void SelectHotKey(uint32_t uKey);
     // The active grub came within 15 units of the grub of that index.
     virtual void OnClosePass(int32_t nGrub) {}
 

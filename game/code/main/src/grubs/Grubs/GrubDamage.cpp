@@ -29,6 +29,7 @@
 #include "grubs/framework/EquipEnum.h"
 #include "grubs/framework/GameOptions.h"
 #include "grubs/framework/ReplayMan.h"
+#include "grubs/framework/TurnTrace.h"
 #include "script/ScriptDatum.h"
 #include "script/ScriptUtils.h"
 #include "xapp/TaskManager.h"
@@ -540,7 +541,10 @@ void Grub::ApplyPendingDamage()
     const int64_t nTotal64 = int64_t(GetPendingDamage(true)) + GetPendingDamage(false);
     const int32_t nTotal = nTotal64 > INT32_MAX ? INT32_MAX : nTotal64 < INT32_MIN ? INT32_MIN : int32_t(nTotal64);
     if (!bSimulating)
+    {
         GrubSpeechHooks::Get().OnDamage(m_Data.m_GrubIndex, nTotal);
+        TurnTrace::NoteDamage(nTotal);
+    }
     // 2. Whoever hurt the grub badly becomes its enemy.
     const int32_t nCurrentTeam = CurrentTeam();
     if (nTotal > kHateDamage && nCurrentTeam >= 0 && GetTeamIndex() != nCurrentTeam)

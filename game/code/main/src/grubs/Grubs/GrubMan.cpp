@@ -11,6 +11,7 @@
 #include "grubs/Grubs/GrubStats.h"
 #include "grubs/Grubs/GrubTracker.h"
 #include "grubs/Hud/LogicalGuiInput.h"
+#include "grubs/Hud/LogicalGuiInputFeed.h"
 #include "grubs/Input/UserMan.h"
 #include "grubs/Match/MatchFlowHooks.h"
 #include "grubs/Match/MatchSpec.h"
@@ -579,6 +580,8 @@ void GrubMan::StartCurrentGrubTurn()
     // none there they go to nobody.
     uint32_t uMask = 0;
     const uint32_t uPeep = UserMan::FindPeepBySlot(nTeam);
+    // The match input comes from that player's channels.
+    LogicalGuiInput::SetFeedPeep(uPeep);
     if (uPeep != UserMan::kInvalidPeep)
     {
         const int32_t nUser = UserMan::MapUserToGui(uPeep);

@@ -161,14 +161,28 @@ bool Source::Start(std::vector<Event> events, uint32_t uPlayers)
             return false;
         }
         m_apSources.push_back(pSource);
-        // A player without a slot has no binder to bind.
-        if (UserMan::GetPeepFlags(p) & UserMan::kPeep_Used)
-            for (uint32_t c = 0; c < uCount; ++c)
-                UserMan::BindDeviceAction(p, InputSystem::GetChannelName(c), szName, InputSystem::GetChannelName(c));
+        m_abBound.push_back(false);
     }
+    BindNewPlayers();
     m_Events = std::move(events);
     m_uNext = 0;
     return true;
+}
+
+void Source::BindNewPlayers()
+{
+    const uint32_t uCount = InputSystem::GetChannelCount();
+    for (uint32_t p = 0; p < m_apSources.size(); ++p)
+    {
+        // A player without a slot has no binder to bind yet: the match adds
+        // its players when it starts, after the script.
+        if (m_abBound[p] || !(UserMan::GetPeepFlags(p) & UserMan::kPeep_Used))
+            continue;
+        m_abBound[p] = true;
+        const char* pszSource = static_cast<const char*>(m_apSources[p]->GetName());
+        for (uint32_t c = 0; c < uCount; ++c)
+            UserMan::BindDeviceAction(p, InputSystem::GetChannelName(c), pszSource, InputSystem::GetChannelName(c));
+    }
 }
 
 void Source::Stop()
@@ -176,6 +190,7 @@ void Source::Stop()
     for (QorPtr<InputSource>& pSource : m_apSources)
         InputSystem::RemoveSource(pSource.Get());
     m_apSources.clear();
+    m_abBound.clear();
     if (m_pDevice)
         InputSystem::RemoveDevice(m_pDevice.Get());
     m_pDevice = nullptr;
@@ -185,6 +200,7 @@ void Source::Stop()
 
 void Source::Step(uint32_t uStep)
 {
+    BindNewPlayers();
     while (m_uNext < m_Events.size() && m_Events[m_uNext].uStep <= uStep)
     {
         const Event& rEvent = m_Events[m_uNext++];
@@ -210,16 +226,10 @@ bool StartFeed(const uint8_t* pData, uint32_t uSize)
     std::vector<Event> events;
     if (!Parse(pData, uSize, &events, nullptr))
         return false;
-    // Every slot up to the last used one gets a source, so player numbers
-    // are slot numbers.
-    uint32_t uPlayers = 0;
-    for (uint32_t p = 0; p < UserMan::kMaxPeeps; ++p)
-        if (UserMan::GetPeepFlags(p) & UserMan::kPeep_Used)
-            uPlayers = p + 1;
-    if (uPlayers == 0)
-        uPlayers = 1;
+    // Every local player gets a source, so player numbers are peep numbers;
+    // the players the match adds when it starts are bound as they come.
     g_pFeed = new Source;
-    if (!g_pFeed->Start(std::move(events), uPlayers))
+    if (!g_pFeed->Start(std::move(events), UserMan::kMaxPeeps))
     {
         StopFeed();
         return false;

@@ -52,7 +52,8 @@ public:
 
     // Registers the device and one source per player (players: 1 to
     // UserMan::kMaxPeeps) and binds every channel of each player that
-    // exists to its source. False (logged) when the channel table is empty
+    // exists to its source; a player added later is bound at the first step
+    // that finds it. False (logged) when the channel table is empty
     // or the device or a source could not be registered.
     bool Start(std::vector<Event> events, uint32_t uPlayers);
     // Unbinds nothing (the players' binders are theirs) but removes the
@@ -72,10 +73,13 @@ private:
     size_t m_uNext = 0;
     QorPtr<InputDevice> m_pDevice;
     std::vector<QorPtr<InputSource>> m_apSources;
+    std::vector<bool> m_abBound;
+
+    void BindNewPlayers();
 };
 
-// The game's script feed: one source over every local player that has a
-// slot, counting its own logical steps from 0 (the first step after the
+// The game's script feed: one source for every possible local player,
+// counting its own logical steps from 0 (the first step after the
 // start). StartFeed reads the bytes (a bad script is logged and refused).
 bool StartFeed(const uint8_t* pData, uint32_t uSize);
 void StopFeed();

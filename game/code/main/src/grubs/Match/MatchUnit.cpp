@@ -4,6 +4,8 @@
 #include "grubs/Match/BaseTurnEnder.h"
 #include "grubs/Match/FanFare.h"
 #include "grubs/Match/FlowEnder.h"
+#include "grubs/Landscape3D/LandData.h"
+#include "grubs/Match/MatchLandRounds.h"
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/Match/SchemeMan.h"
 #include "grubs/Match/ScoreKeeper.h"
@@ -146,6 +148,18 @@ int32_t CameraStatsStop()
     SetCameraStatsSource(CameraStatsSource{});
     return 0;
 }
+// The land generation builds the rounds the match spec describes.
+int32_t LandRoundsStart()
+{
+    LandRounds::SetSource(&MatchSpec::GetLandRoundSource());
+    return 0;
+}
+
+int32_t LandRoundsStop()
+{
+    LandRounds::SetSource(nullptr);
+    return 0;
+}
 } // namespace
 
 void MatchSpec::InstallFlowLinks(bool bInstall)
@@ -164,3 +178,4 @@ QOR_UNIT_MODULE(Match, "MatchSpecGameLinks", 0, &GameLinksStart, &GameLinksStop)
 QOR_UNIT_MODULE(Match, "SchemeLists", 0, &SchemesStart, &SchemesStop)
 QOR_UNIT_MODULE(Match, "MatchFlowLinks", 0, &FlowStart, &FlowStop)
 QOR_UNIT_MODULE(Match, "CameraStatsLinks", 0, &CameraStatsStart, &CameraStatsStop)
+QOR_UNIT_MODULE(Match, "LandRounds", 0, &LandRoundsStart, &LandRoundsStop)

@@ -2,8 +2,12 @@
 
 #include "grubs/Director/CameraMan.h"
 #include "grubs/Director/DirectorService.h"
+#include "grubs/Landscape3D/LandGen.h"
 #include "grubs/Landscape3D/LandscapeMan.h"
+#include "grubs/Landscape3D/RandomLandscape.h"
 #include "grubs/Match/FanFare.h"
+#include "grubs/Match/MatchLandRounds.h"
+#include "grubs/Match/MatchSpec.h"
 #include "grubs/Match/ScoreKeeper.h"
 #include "grubs/World/BackgroundMan.h"
 #include "grubs/World/FadeMan.h"
@@ -69,6 +73,20 @@ bool RoundLogicHooks::LoadThemeResources(uint32_t uStage)
 }
 
 void RoundLogicHooks::UnloadThemeResources() { ThemeMan::UnloadCurrentTheme(); }
+
+uint32_t RoundLogicHooks::GetGeneratorStage()
+{
+    const RandomLandscape* pGen = RandomLandscape::GetInstance();
+    return pGen ? pGen->GetStage() : RandomLandscape::kStage_Invalid;
+}
+
+// The match's own landscape, from the round's seed and template (the
+// generator runs over the next steps; the round waits for its stage).
+void RoundLogicHooks::BuildLandscape()
+{
+    LandGen::CreateLandscape(nullptr, true, 0.0f, 0.0f, 0.0f);
+    MatchSpec::StoreLandLiveRound();
+}
 
 bool RoundLogicHooks::HasLandscape()
 {

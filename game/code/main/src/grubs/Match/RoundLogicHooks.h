@@ -60,11 +60,11 @@ public:
     virtual void OpenGeneratorScreen() {}
     virtual bool IsGeneratorScreenOpen() { return false; }
     virtual bool HasBackedOut() { return false; }
-    virtual uint32_t GetGeneratorStage() { return 0; }
+    virtual uint32_t GetGeneratorStage();
     virtual void ResetGeneratorStage() {}
     virtual bool IsFiringRange() { return false; }
     virtual void BuildFiringRange() {}
-    virtual void BuildLandscape() {}
+    virtual void BuildLandscape();
     virtual void SetLandVisible(bool bVisible) {}
     virtual void RebuildLandscape3D() {}
     virtual void KeepStartOfPlayLand() {}

@@ -14,13 +14,24 @@
 #include "grubs/Stats/BaseRoundStats.h"
 #include "grubs/Stats/BaseTurnStats.h"
 #include "grubs/Stats/StatsHooks.h"
+#include "grubs/Match/TeamLogic.h"
 #include "grubs/framework/ReplayMan.h"
+#include "grubs/framework/TurnTrace.h"
 #include "xbase/XDebug.h"
 
 using namespace TurnLogicDetail;
 
 namespace
 {
+// The trace names a grub by its slot in its team (the round's grub index
+// when the teams cannot say).
+int32_t TraceGrubSlot(uint32_t uGrub)
+{
+    const TeamLogic* pTeams = TeamLogic::GetInstance();
+    const int32_t nSlot = pTeams && uGrub <= static_cast<uint32_t>(INT32_MAX) ? pTeams->GetGrubSlot(static_cast<int32_t>(uGrub)) : -1;
+    return nSlot >= 0 ? nSlot : static_cast<int32_t>(uGrub);
+}
+
 void StopReplaySegment()
 {
     if (ReplayMan* pReplay = ReplayMan::GetInstance())
@@ -166,6 +177,7 @@ void TurnLogic::EnterGracePeriod()
     {
         uint32_t uGrub = pTurn->GetGrubIndex();
         GetTallyMan().TurnEnd(pTurn->GetTeamIndex(), uGrub);
+        TurnTrace::EndTurn(pTurn->GetTurnNumber(), static_cast<int32_t>(pTurn->GetTeamIndex()), TraceGrubSlot(uGrub));
         if (QOR_CHECK(uGrub < BaseTurnStats::kMaxGrubsPerRound, "(0 <= nIndex) && (nIndex < size)"))
             GetStatsMan().EndTurn(uGrub);
     }

@@ -17,6 +17,7 @@
 #include "grubs/Stats/BaseTurnStats.h"
 #include "grubs/Stats/StatsHooks.h"
 #include "grubs/framework/ReplayMan.h"
+#include "grubs/framework/TurnTrace.h"
 #include "xapp/TaskManager.h"
 #include "xbase/XString.h"
 
@@ -98,6 +99,7 @@ void TurnLogic::BeginNextTurn()
         pEnder->ResetSignal();
     if (pTurn)
         GetTallyMan().TurnBegin(pTurn->GetTeamIndex(), pTurn->GetGrubIndex());
+    TurnTrace::BeginTurn();
     SetGuiUserMasks();
 }
 

@@ -165,6 +165,21 @@ void GameApp::Step(const char* pszStep)
 
 // ---------------------------------------------------------------- options
 
+bool GameApp::IsScriptedRunAsked()
+{
+    const Script::Datum* pOptions = GameOptions::GetRoot();
+    if (!pOptions)
+        return false;
+    const char* pszScript = nullptr;
+    if (XSUCCEEDED(Script::AsText(pOptions, "?InputScript", &pszScript)) && pszScript && *pszScript)
+        return true;
+    uint32_t uTurns = 0;
+    const char* pszTurns = nullptr;
+    return (XSUCCEEDED(Script::ToNumber(pOptions, "?PlayTurns", &uTurns)) && uTurns != 0) ||
+           (XSUCCEEDED(Script::AsText(pOptions, "?PlayTurns", &pszTurns)) && pszTurns && *pszTurns &&
+            std::strcmp(pszTurns, "0") != 0);
+}
+
 void GameApp::FixCommandLine(XCmdLine& cmdLine)
 {
     if (cmdLine.GetCount() == 2 && EqualNoCase(cmdLine.GetArg(0), "+connect_lobby"))
@@ -848,6 +863,14 @@ HRESULT GameApp::Initialise(uint32_t uSplitFlag)
 
     Step("load game options");
     GameOptions::Load();
+    // A scripted run (an input script or a turn count asked for) plays as
+    // fast as the machine allows: every frame a thousand logical steps, frames
+    // unpaced, so that its wall time does not follow the game's clock.
+    if (IsScriptedRunAsked())
+    {
+        SetFixedStep(kScriptedFrameMs);
+        SetFramePacing(false);
+    }
 
     Step("engine");
     HRESULT Result = QorTaskAppBase::Initialise(uSplitFlag);

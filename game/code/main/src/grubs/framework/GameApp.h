@@ -74,6 +74,12 @@ public:
     static const char* const kResourceCallbackNames[19];
     // The camera the foreground shadow is drawn from.
     static constexpr uint32_t kForegroundShadowCamera = 7;
+    // A scripted run's fixed frame: a thousand logical steps (drawing a
+    // frame costs far more than a step).
+    static constexpr uint32_t kScriptedFrameMs = 33000;
+    // Whether the game options ask for a scripted run (an input script, or
+    // a number of turns to play).
+    static bool IsScriptedRunAsked();
     // Libraries above the framework hand their creation callbacks in here
     // (at their unit's start, before RegisterResourceCallbacks): the row of
     // that name then registers the callback instead of its stand-in. Null

@@ -1,5 +1,7 @@
 #include "grubs/framework/TurnTrace.h"
 
+#include <cstdint>
+
 #include "grubs/framework/DataSnapshot.h"
 #include "xbase/StandardWrappers.h"
 
@@ -7,6 +9,8 @@ namespace
 {
 TurnTraceSink g_NoSink;
 TurnTraceSink* g_pSink = &g_NoSink;
+XString g_TurnItem;
+int64_t g_nTurnDamage = 0;
 } // namespace
 
 void TurnTraceLog::Write() const
@@ -37,6 +41,32 @@ void Append(uint32_t uTurn, int32_t nTeam, int32_t nGrub, const char* pszItem, i
     Entry.Item = pszItem ? pszItem : "";
     Entry.nDamage = nDamage;
     g_pSink->Append(Entry);
+}
+
+void BeginTurn()
+{
+    g_TurnItem = "";
+    g_nTurnDamage = 0;
+}
+
+void NoteItem(const char* pszItem)
+{
+    if (g_TurnItem.IsEmpty() && pszItem)
+        g_TurnItem = pszItem;
+}
+
+void NoteDamage(int32_t nDamage)
+{
+    g_nTurnDamage += nDamage;
+}
+
+void EndTurn(uint32_t uTurn, int32_t nTeam, int32_t nGrub)
+{
+    const int32_t nDamage = g_nTurnDamage > INT32_MAX   ? INT32_MAX
+                            : g_nTurnDamage < INT32_MIN ? INT32_MIN
+                                                        : static_cast<int32_t>(g_nTurnDamage);
+    Append(uTurn, nTeam, nGrub, g_TurnItem, nDamage);
+    BeginTurn();
 }
 
 bool HashState(uint32_t* puHash)

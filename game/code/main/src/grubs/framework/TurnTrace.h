@@ -48,6 +48,16 @@ namespace TurnTrace
 void SetSink(TurnTraceSink* pSink);
 TurnTraceSink* GetSink();
 void Append(uint32_t uTurn, int32_t nTeam, int32_t nGrub, const char* pszItem, int32_t nDamage);
+// The turn being played: the gadgets note the item they deploy and the
+// grubs the damage applied to them as it happens, the turn logic clears the
+// record when a turn begins and appends it when the turn ends. The record is
+// the log's, not simulated state: it is never saved or hashed, and a restore
+// at a turn start clears it as the turn begins again.
+void BeginTurn();
+// The first item of the turn is kept (a chained use is the same turn's).
+void NoteItem(const char* pszItem);
+void NoteDamage(int32_t nDamage);
+void EndTurn(uint32_t uTurn, int32_t nTeam, int32_t nGrub);
 // The hash of the whole simulated state: a full snapshot taken now (call
 // it between logical steps), its data CRC and landscape CRC folded. False
 // (and 0) when the snapshot cannot be taken.

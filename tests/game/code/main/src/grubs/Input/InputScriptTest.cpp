@@ -121,6 +121,24 @@ TEST_F(InputScriptTest, SourceFeedsThePlayersChannelsAtTheirSteps)
     EXPECT_EQ(InputSystem::FindDevice("InputScript"), nullptr);
 }
 
+// The match adds its players after the script starts: a player whose peep
+// comes later is bound at the first step that finds it.
+TEST_F(InputScriptTest, SourceBindsAPlayerAddedAfterItsStart)
+{
+    ASSERT_EQ(UserMan::AddPeep(), 0u);
+    std::vector<InputScript::Event> events;
+    ASSERT_TRUE(Read("1 1 Jump 1\n", &events, nullptr));
+    InputScript::Source source;
+    ASSERT_TRUE(source.Start(events, 2));
+    source.Step(0);
+    ASSERT_EQ(UserMan::AddPeep(), 1u);
+    const int32_t nUser1 = UserMan::GetGuiUser(1);
+    ASSERT_GE(nUser1, 0);
+    source.Step(1);
+    UserMan::Update();
+    EXPECT_EQ(GuiInput(static_cast<uint32_t>(nUser1), "Jump"), 1.0f);
+}
+
 TEST_F(InputScriptTest, GameFeedCountsStepsFromItsStartAndRefusesABadScript)
 {
     ASSERT_EQ(UserMan::AddPeep(), 0u);
@@ -131,7 +149,7 @@ TEST_F(InputScriptTest, GameFeedCountsStepsFromItsStartAndRefusesABadScript)
     const std::string good = "1 0 Fire 1\n";
     ASSERT_TRUE(InputScript::StartFeed(reinterpret_cast<const uint8_t*>(good.data()), static_cast<uint32_t>(good.size())));
     ASSERT_NE(InputScript::GetFeed(), nullptr);
-    EXPECT_EQ(InputScript::GetFeed()->GetPlayerCount(), 1u);
+    EXPECT_EQ(InputScript::GetFeed()->GetPlayerCount(), UserMan::kMaxPeeps);
     const uint32_t uFire = static_cast<uint32_t>(InputSystem::FindChannel("Fire"));
     InputSource* pSource = InputScript::GetFeed()->GetPlayerSource(0);
     InputScript::StepFeed(); // step 0

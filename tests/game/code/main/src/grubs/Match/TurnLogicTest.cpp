@@ -15,6 +15,7 @@
 #include "grubs/Match/FlowEnder.h"
 #include "grubs/Match/TeamLogic.h"
 #include "grubs/Match/TurnLogic.h"
+#include "grubs/framework/TurnTrace.h"
 #include "grubs/Stats/BaseRoundStats.h"
 #include "grubs/Stats/BaseTurnStats.h"
 #include "grubs/Stats/StatsHooks.h"
@@ -135,6 +136,27 @@ TEST_F(TurnLogicTest, ARoundRunsFromTheFirstHotSeatToLeavingPlay)
     std::string table = Sim::FormatTable(m_Sim.GetTrace());
     EXPECT_NE(table.find("OnLeavePlay"), std::string::npos);
     EXPECT_GT(uSteps, 1000u);
+}
+
+// Every turn that reaches its end appends one trace entry, numbered as the
+// turn statistics count the turns.
+TEST_F(TurnLogicTest, EveryTurnEndAppendsItsTraceEntry)
+{
+    TurnTraceLog log;
+    TurnTrace::SetSink(&log);
+    Open(Config());
+    m_Sim.Run(100000);
+    TurnTrace::SetSink(nullptr);
+    ASSERT_EQ(m_Sim.GetState(), TurnLogic::kMainState_None);
+    const std::vector<std::string> ev = Events(m_Sim.GetTrace());
+    const size_t uTurns = static_cast<size_t>(std::count(ev.begin(), ev.end(), "OnEnterTurn"));
+    ASSERT_GT(uTurns, 0u);
+    ASSERT_EQ(log.GetEntries().size(), uTurns);
+    for (size_t i = 0; i < uTurns; ++i)
+    {
+        EXPECT_EQ(log.GetEntries()[i].uTurn, i + 1);
+        EXPECT_GE(log.GetEntries()[i].nTeam, 0);
+    }
 }
 
 TEST_F(TurnLogicTest, TimingFollowsTheThirtyThreeMillisecondStep)

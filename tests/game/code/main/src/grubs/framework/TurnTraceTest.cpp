@@ -39,6 +39,32 @@ TEST_F(TurnTraceTest, SinkKeepsEntriesOnlyWhenATraceIsAsked)
                     "TurnTrace turn 2 team 1 grub 0 item - damage 0\n");
 }
 
+// The record of the turn: the first item noted, the damage summed (a heal
+// counts against it), cleared when a turn begins and once appended.
+TEST_F(TurnTraceTest, TurnRecordKeepsTheFirstItemAndSumsTheDamage)
+{
+    TurnTraceLog log;
+    TurnTrace::SetSink(&log);
+    TurnTrace::NoteItem("Prod");
+    TurnTrace::NoteDamage(40);
+    TurnTrace::BeginTurn();
+    TurnTrace::NoteItem("Shotgun");
+    TurnTrace::NoteItem("Teleport");
+    TurnTrace::NoteDamage(25);
+    TurnTrace::NoteDamage(-5);
+    TurnTrace::NoteDamage(30);
+    TurnTrace::EndTurn(4, 1, 0);
+    TurnTrace::EndTurn(5, 0, 1);
+    TurnTrace::NoteDamage(0x7FFFFFFF);
+    TurnTrace::NoteDamage(0x7FFFFFFF);
+    TurnTrace::EndTurn(6, 1, 1);
+    TurnTrace::SetSink(nullptr);
+    const std::string text = Captured([](void* p) { static_cast<TurnTraceLog*>(p)->Write(); }, &log);
+    EXPECT_EQ(text, "TurnTrace turn 4 team 1 grub 0 item Shotgun damage 50\n"
+                    "TurnTrace turn 5 team 0 grub 1 item - damage 0\n"
+                    "TurnTrace turn 6 team 1 grub 1 item - damage 2147483647\n");
+}
+
 TEST_F(TurnTraceTest, StateHashFollowsTheStateAndItsRestore)
 {
     Steps(3);

@@ -1,0 +1,130 @@
+// The scripted match's level ("common:/Levels/ScriptedMatch.txt"): the
+// match the game program plays headless from an input script. Two human
+// teams of two soldiers, one alliance each, every grub at a fixed start
+// point on the landscape generated from a fixed seed; 30 s turns, 3 s
+// retreats, no crates, no wind, no sudden death, and the items that need
+// no payload.
+#include "grubs/Grubs/BaseGrubPlacerLogic.h"
+#include "grubs/Match/BaseTurnEnder.h"
+#include "grubs/Match/FlowEnder.h"
+#include "grubs/Match/FlowLogic.h"
+#include "grubs/Match/MatchLogic.h"
+#include "grubs/Match/MatchSpec.h"
+#include "grubs/Match/RoundLogic.h"
+#include "grubs/Match/TurnLogic.h"
+#include "grubs/framework/EquipEnum.h"
+#include "qordatagen/DataGen.h"
+#include "script/ScriptDatum.h"
+#include "script/ScriptToken.h"
+
+namespace
+{
+const char* const kPath = "commondata/Levels/ScriptedMatch.txt";
+
+struct GrubStart
+{
+    const char* pszName;
+    float x, y;
+};
+const GrubStart c_Grubs[2][2] = {{{"Ada", 400.0f, 300.0f}, {"Bo", 700.0f, 300.0f}},
+                                 {{"Cy", 1000.0f, 300.0f}, {"Di", 1300.0f, 300.0f}}};
+const char* const c_Teams[2] = {"Reds", "Blues"};
+const int32_t c_Items[] = {kEquip_Shotgun,  kEquip_MachinePistol, kEquip_Prod,     kEquip_BaseballBat,
+                           kEquip_Teleport, kEquip_JetPack,       kEquip_PassTurn, kEquip_Surrender};
+} // namespace
+
+namespace DataGen
+{
+std::vector<std::string> ScriptedMatchLevelPaths() { return {kPath}; }
+
+bool WriteScriptedMatchLevel(Context& context)
+{
+    using namespace MatchSpec;
+    // The match spec keeps whatever a level before this one set and this
+    // one does not: start from the empty record, so every run writes the
+    // same bytes.
+    ResetForTests();
+    Begin();
+    OpenMatch();
+    SetRoundsToWin(1);
+    SetMatchLogicClass(CLSID_BaseMatchLogic);
+    SetMatchEnderClass(CLSID_BaseMatchEnder);
+    SetStoryLexiconFile("common:/StoryLexicon.lef");
+    SetStoryGrammarFile("common:/StoryGrammar.lef");
+    SetNumTeams(2);
+    SetNumAlliances(2);
+    for (uint32_t t = 0; t < 2; ++t)
+    {
+        SetTeamName(t, c_Teams[t]);
+        SetTeamColourIndex(t, t);
+        SetTeamSpeechBank(t, t ? "Classic" : "WiseGuy");
+        SetTeamVictoryDance(t, "Victory1");
+        SetTeamNumGrubs(t, 2);
+        for (uint32_t g = 0; g < 2; ++g)
+        {
+            SetTeamGrubName(t, g, c_Grubs[t][g].pszName);
+            SetTeamGrubClass(t, g, "Soldier");
+        }
+        SetAllianceName(t, t ? "Gui.Alliance2" : "Gui.Alliance1");
+        SetAllianceNumTeams(t, 1);
+        SetAllianceTeam(t, 0, t);
+    }
+    SetNumRounds(1);
+    InitRoundEquipment();
+    SetRoundRoundLogicClass(0, CLSID_BaseRoundLogic);
+    SetRoundRoundEnderClass(0, CLSID_BaseRoundEnder);
+    SetRoundTurnLogicClass(0, CLSID_TurnLogic);
+    SetRoundTurnEnderClass(0, CLSID_BaseTurnEnder);
+    SetRoundBriefLogicClass(0, CLSID_BaseBriefLogic);
+    SetRoundGrubPlacerClass(0, CLSID_BaseGrubPlacerLogic);
+    SetRoundLogicSeed(0, 0x5EED0011u);
+    SetRoundLandSeed(0, 0x5EED0012u);
+    SetRoundLandTemplate(0, 1);
+    SetRoundThemeHash(0, Script::Token::CalcHash("Meadow"));
+    SetRoundCameraStartPosition(0, {768.0f, 384.0f});
+    SetRoundCameraStartZoomMid(0);
+    SetRoundTurnTime(0, 30);
+    SetRoundWindEnabled(0, false);
+    SetRoundCratesPerTurn(0, 0);
+    SetRoundWeaponCrateChance(0, 0);
+    SetRoundHealthCrateChance(0, 0);
+    SetRoundUtilityCrateChance(0, 0);
+    SetRoundCoinChance(0, 0);
+    SetRoundSuddenDeathHealth(0, false);
+    SetRoundSuddenDeathWater(0, false);
+    SetRoundNumRopeSwings(0, 5);
+    SetRoundFallDamage(0, 1.0f);
+    SetRoundRestitution(0, 0.65f);
+    SetRoundFriction(0, 0.925f);
+    SetRoundGravityFactor(0, 1.5e-7f);
+    for (uint32_t e = 0; e < static_cast<uint32_t>(kEquip_Max); ++e)
+        SetRoundRetreatTime(0, e, 3);
+    for (uint32_t t = 0; t < 2; ++t)
+    {
+        for (int32_t nItem : c_Items)
+            SetRoundTeamEquip(0, t, nItem, 99, 0, true);
+        SetRoundTeamNumGrubs(0, t, 2);
+        for (uint32_t g = 0; g < 2; ++g)
+        {
+            const GrubStart& rGrub = c_Grubs[t][g];
+            SetRoundGrubHealth(0, t, g, 100);
+            SetRoundGrubPlayable(0, t, g, true);
+            SetRoundGrubCanMove(0, t, g, true);
+            SetRoundGrubLeavesGravestone(0, t, g, true);
+            SetRoundGrubPlacement(0, t, g, 0);
+            SetRoundGrubPosition(0, t, g, {rGrub.x, rGrub.y});
+        }
+    }
+    LockMatch();
+    Script::Datum* pRoot = ExportDatum();
+    if (!pRoot)
+    {
+        context.Error(std::string("cannot make ") + kPath);
+        return false;
+    }
+    const bool bDone = context.WriteDatum(kPath, pRoot);
+    pRoot->Release();
+    Kill();
+    return bDone;
+}
+} // namespace DataGen
