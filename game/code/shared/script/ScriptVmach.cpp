@@ -231,7 +231,9 @@ bool IsSignedCompare(uint32_t nOp)
 // it, read as instructions the way the machine would read them on reaching
 // it, are that run; every word is looked at, so a jump to any of them finds
 // its form whatever lies before it. Words above the opcodes become 0, which
-// takes the general path as they would. The code never changes after load,
+// takes the general path as they would. A comparison run whose branch
+// leaves the code is left to the plain instructions, which fail it where
+// they would. The code never changes after load,
 // so the form is built once, on the first run.
 void Translate(const Script::Chunk& chunk, std::vector<uint32_t>& cases)
 {
@@ -245,7 +247,7 @@ void Translate(const Script::Chunk& chunk, std::vector<uint32_t>& cases)
         if (c[i] != kOp_PushSsr && c[i] != kOp_PushBp)
             continue;
         const bool bSsr = c[i] == kOp_PushSsr;
-        if (i + 6 < n && (c[i + 5] == kOp_Brt || c[i + 5] == kOp_Brf))
+        if (i + 6 < n && (c[i + 5] == kOp_Brt || c[i + 5] == kOp_Brf) && c[i + 6] <= n)
         {
             if (c[i + 2] == kOp_PushU && IsUnsignedCompare(c[i + 4]))
                 cases[i] = bSsr ? kCase_CmpBrSsrU : kCase_CmpBrBpU;
@@ -827,25 +829,39 @@ L_Switch:
     if (ip[0] >= nStatics)                                                                                                     \
         VM_UNFUSE(first);                                                                                                      \
     Value* p = pStatics + ip[0];
+// The test of a fused comparison whose source holds l, a value of its kind,
+// with t at the source instruction's opcode word: the branch taken or not.
+#define VM_CMPBR_TEST(t, T, l)                                                                                                 \
+    do                                                                                                                         \
+    {                                                                                                                          \
+        const T r = static_cast<T>((t)[3]);                                                                                    \
+        const uint32_t nOutcome = (l) < r ? 0 : (l) == r ? 1 : 2;                                                              \
+        const bool x = ((kCompareMasks.a[(t)[4]] >> nOutcome) & 1) != 0;                                                       \
+        ip = x == ((t)[5] == kOp_Brt) ? pBegin + (t)[6] : (t) + 7;                                                             \
+    } while (0)
 // Source, PushU / PushS k, comparison, Brt / Brf: 4 instructions, 2 pushes.
+// The destination was checked when the form was made.
 #define VM_CMPBR(label, first, SOURCE, kind, field, T)                                                                         \
     label:                                                                                                                     \
     {                                                                                                                          \
-        if (ic < 3 || pCap - pSp < 2 || ip[5] > nCodeSize)                                                                     \
+        if (ic < 3 || pCap - pSp < 2)                                                                                          \
             VM_UNFUSE(first);                                                                                                  \
         SOURCE(first, pSource)                                                                                                 \
         if (pSource->m_nType != (kind))                                                                                        \
             VM_UNFUSE(first);                                                                                                  \
         const T l = pSource->m_Data.field;                                                                                     \
-        const T r = static_cast<T>(ip[2]);                                                                                     \
-        const uint32_t nOutcome = l < r ? 0 : l == r ? 1 : 2;                                                                  \
-        const bool x = ((kCompareMasks.a[ip[3]] >> nOutcome) & 1) != 0;                                                        \
         ic -= 3;                                                                                                               \
-        ip = x == (ip[4] == kOp_Brt) ? pBegin + ip[5] : ip + 6;                                                                \
+        VM_CMPBR_TEST(ip - 1, T, l);                                                                                           \
         VM_NEXT();                                                                                                             \
     }
-// Source, IncX / DecX, the same destination: 3 instructions, 1 push.
-#define VM_STEP(label, first, SOURCE, kind, field, T, limit, delta, PUT)                                                       \
+// Source, IncX / DecX, the same destination: 3 instructions, 1 push. A
+// loop's step is most often followed by the jump back to its test, which is
+// taken here at once when the Bru fast path would take it (a count left for
+// it, its operand word inside the code, a destination the check passes);
+// and when that test is the fused comparison of the same slot, it is run
+// here too, on the value just stored, under the same conditions as its own
+// form (a count for its four instructions, room for its two pushes).
+#define VM_STEP(label, first, SOURCE, kind, field, T, limit, delta, PUT, test)                                                 \
     label:                                                                                                                     \
     {                                                                                                                          \
         if (ic < 2 || pSp == pCap)                                                                                             \
@@ -853,28 +869,41 @@ L_Switch:
         SOURCE(first, pTarget)                                                                                                 \
         if (pTarget->m_nType != (kind) || pTarget->m_Data.field == (limit))                                                    \
             VM_UNFUSE(first);                                                                                                  \
-        const T v = pTarget->m_Data.field;                                                                                     \
-        PUT(*pTarget, v + (delta));                                                                                            \
+        const T v = static_cast<T>(pTarget->m_Data.field + (delta));                                                           \
+        PUT(*pTarget, v);                                                                                                      \
+        const uint32_t nSlot = ip[0];                                                                                          \
         ic -= 2;                                                                                                               \
         ip += 4;                                                                                                               \
+        if (ic != 0 && pCases[ip - pBegin] == kOp_Bru && ip + 1 < pEnd && ip[1] <= nCodeSize)                                  \
+        {                                                                                                                      \
+            --ic;                                                                                                              \
+            const uint32_t* const t = pBegin + ip[1];                                                                          \
+            ip = t;                                                                                                            \
+            if (ic >= 4 && pCases[t - pBegin] == (test) && t[1] == nSlot && pCap - pSp >= 2)                                   \
+            {                                                                                                                  \
+                ic -= 4;                                                                                                       \
+                VM_CMPBR_TEST(t, T, v);                                                                                        \
+            }                                                                                                                  \
+        }                                                                                                                      \
         VM_NEXT();                                                                                                             \
     }
     VM_CMPBR(L_CmpBrSsrU, PushSsr, VM_STATIC, U, u, uint32_t)
     VM_CMPBR(L_CmpBrSsrS, PushSsr, VM_STATIC, S, s, int32_t)
     VM_CMPBR(L_CmpBrBpU, PushBp, VM_LOCAL, U, u, uint32_t)
     VM_CMPBR(L_CmpBrBpS, PushBp, VM_LOCAL, S, s, int32_t)
-    VM_STEP(L_IncSsrU, PushSsr, VM_STATIC, U, u, uint32_t, 0xFFFFFFFFu, 1u, VM_PUT_U)
-    VM_STEP(L_DecSsrU, PushSsr, VM_STATIC, U, u, uint32_t, 0u, 0xFFFFFFFFu, VM_PUT_U)
-    VM_STEP(L_IncSsrS, PushSsr, VM_STATIC, S, s, int32_t, INT32_MAX, 1, VM_PUT_S)
-    VM_STEP(L_DecSsrS, PushSsr, VM_STATIC, S, s, int32_t, INT32_MIN, -1, VM_PUT_S)
-    VM_STEP(L_IncBpU, PushBp, VM_LOCAL, U, u, uint32_t, 0xFFFFFFFFu, 1u, VM_PUT_U)
-    VM_STEP(L_DecBpU, PushBp, VM_LOCAL, U, u, uint32_t, 0u, 0xFFFFFFFFu, VM_PUT_U)
-    VM_STEP(L_IncBpS, PushBp, VM_LOCAL, S, s, int32_t, INT32_MAX, 1, VM_PUT_S)
-    VM_STEP(L_DecBpS, PushBp, VM_LOCAL, S, s, int32_t, INT32_MIN, -1, VM_PUT_S)
+    VM_STEP(L_IncSsrU, PushSsr, VM_STATIC, U, u, uint32_t, 0xFFFFFFFFu, 1u, VM_PUT_U, kCase_CmpBrSsrU)
+    VM_STEP(L_DecSsrU, PushSsr, VM_STATIC, U, u, uint32_t, 0u, 0xFFFFFFFFu, VM_PUT_U, kCase_CmpBrSsrU)
+    VM_STEP(L_IncSsrS, PushSsr, VM_STATIC, S, s, int32_t, INT32_MAX, 1, VM_PUT_S, kCase_CmpBrSsrS)
+    VM_STEP(L_DecSsrS, PushSsr, VM_STATIC, S, s, int32_t, INT32_MIN, -1, VM_PUT_S, kCase_CmpBrSsrS)
+    VM_STEP(L_IncBpU, PushBp, VM_LOCAL, U, u, uint32_t, 0xFFFFFFFFu, 1u, VM_PUT_U, kCase_CmpBrBpU)
+    VM_STEP(L_DecBpU, PushBp, VM_LOCAL, U, u, uint32_t, 0u, 0xFFFFFFFFu, VM_PUT_U, kCase_CmpBrBpU)
+    VM_STEP(L_IncBpS, PushBp, VM_LOCAL, S, s, int32_t, INT32_MAX, 1, VM_PUT_S, kCase_CmpBrBpS)
+    VM_STEP(L_DecBpS, PushBp, VM_LOCAL, S, s, int32_t, INT32_MIN, -1, VM_PUT_S, kCase_CmpBrBpS)
 #undef VM_UNFUSE
 #undef VM_LOCAL
 #undef VM_STATIC
 #undef VM_CMPBR
+#undef VM_CMPBR_TEST
 #undef VM_STEP
 #endif
 

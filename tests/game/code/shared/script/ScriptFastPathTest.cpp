@@ -295,6 +295,15 @@ TEST_F(ScriptFastPathTest, CallsFramesAndFusedRuns)
         // into at its second instruction.
         ".static u:1\nPushSsr 0\nPushU 2\nLtU\nBrt #900\nHalt\n",
         ".static u:1\nBru mid\nPushSsr 0\nmid:\nPushU 2\nLtU\nBrt x\nx:\nHalt\n",
+        // A step whose jump back leaves the code or lands on its end.
+        ".static u:1\nPushSsr 0\nIncU\nPopSsr 0\nBru #900\nHalt\n",
+        "PushU 1\nEnterBp\nPushBp -2\nDecU\nPopBp -2\nBru end\nend:\n",
+        // A step jumping back to the test of another slot, and to its own
+        // test with room for the step's push but not the test's two.
+        ".static u:0\n.static u:0\nloop:\nPushSsr 0\nPushU 50\nLtU\nBrf done\nPushSsr 0\nIncU\nPopSsr 0\nPushSsr 1\nIncU\nPopSsr 1\n"
+        "Bru loop\ndone:\nHalt\n",
+        ".static u:0\n" + deep + "PushU 1\nBru step\nloop:\nPushSsr 0\nPushU 3\nLtU\nBrf done\nstep:\nPushSsr 0\nIncU\nPopSsr 0\nBru loop\n"
+        "done:\nHalt\n",
         // Fused runs with the stack full, and inside an atomic section
         // running past the count.
         ".static u:1\n" + deep + "PushU 1\nPushSsr 0\nPushU 2\nLtU\nBrt x\nx:\nPushSsr 0\nIncU\nPopSsr 0\nHalt\n",
@@ -305,7 +314,7 @@ TEST_F(ScriptFastPathTest, CallsFramesAndFusedRuns)
         ExpectSameBothWays({program}, 4);
 
     // A fused run cut by the end of the count at each of its instructions.
-    for (int nNops : {994, 995, 996, 997, 998, 999})
+    for (int nNops = 986; nNops < 1000; ++nNops)
     {
         std::string src = ".static u:0\n.static u:0\n";
         for (int i = 0; i < nNops; ++i)
