@@ -100,11 +100,9 @@ void AppendFormat(XString& text, const char* pszFormat, Args... args)
 }
 } // namespace
 
-DataPageImpl::DataPageImpl(DataFormImpl* pForm) : DataPageImpl(pForm, nullptr)
-{
-}
-
-DataPageImpl::DataPageImpl(DataFormImpl* pForm, uint8_t* pStore) : m_pForm(pForm), m_bPooled(pStore != nullptr)
+// Inlined into Create, which makes nearly every page.
+[[gnu::always_inline]] inline DataPageImpl::DataPageImpl(DataFormImpl* pForm, uint8_t* pStore)
+    : m_pForm(pForm), m_bPooled(pStore != nullptr)
 {
     AddLive(1);
     if (!QOR_CHECK(pForm != nullptr, "m_Form != 0"))
@@ -125,6 +123,10 @@ DataPageImpl::DataPageImpl(DataFormImpl* pForm, uint8_t* pStore) : m_pForm(pForm
     // that had it.
     if (m_Size)
         DataSizeImpl::CopyBytes(m_pData, pForm->GetFreshBlock(), m_Size);
+}
+
+DataPageImpl::DataPageImpl(DataFormImpl* pForm) : DataPageImpl(pForm, nullptr)
+{
 }
 
 DataPageImpl::~DataPageImpl()
@@ -170,8 +172,10 @@ void DataPageImpl::Destroy()
     }
     // The form counts the page until it has the block back: it may die
     // then, and the block's list with it.
+    // A page made by Create is a DataPageImpl itself, never of a derived
+    // class: its destructor is called directly.
     DataFormImpl* pForm = m_pForm;
-    this->~DataPageImpl();
+    this->DataPageImpl::~DataPageImpl();
     pForm->GivePageBlock(this);
 }
 

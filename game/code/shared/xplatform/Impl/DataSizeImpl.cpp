@@ -50,7 +50,8 @@ void DataSizeImpl::DropForms()
     m_NextSlot = 0;
 }
 
-DataPageImpl* DataSizeImpl::NewPage(uint32_t uCode)
+// Inlined into ReadObject, its one caller, which runs once per page read.
+[[gnu::always_inline]] inline DataPageImpl* DataSizeImpl::NewPage(uint32_t uCode)
 {
     const uint32_t uGeneration = m_Dict->GetGeneration();
     if (uGeneration != m_FormsGeneration)
@@ -179,21 +180,26 @@ bool DataSizeImpl::ReadObject(Handle<ObjectImpl>* pObject)
     pObject->Reset();
     if (!m_bKnowsLeft)
         return false;
-    uint8_t uClass = 0;
-    if (!Take(&uClass, 1))
+    // Class byte, form code and change counter: one piece when the run in
+    // hand holds them.
+    uint8_t abHead[9];
+    if (m_pRunStop - m_pRun >= 9)
+    {
+        CopyBytes(abHead, m_pRun, 9);
+        m_pRun += abHead[0] == kClassId_DataPage ? 9 : 1;
+    }
+    else if (!Take(abHead, 1) || (abHead[0] == kClassId_DataPage && !Take(abHead + 1, 8)))
         return false;
-    if (uClass == kClassId_Limit)
+    if (abHead[0] == kClassId_Limit)
         return true;
-    // Form code and change counter move as one piece.
-    uint8_t abHead[8];
-    if (uClass != kClassId_DataPage || !Take(abHead, 8) || m_Depth >= kMaxPageDepth || !m_Dict)
+    if (abHead[0] != kClassId_DataPage || m_Depth >= kMaxPageDepth || !m_Dict)
         return false;
-    DataPageImpl* pPage = NewPage(GetLe32(abHead));
+    DataPageImpl* pPage = NewPage(GetLe32(abHead + 1));
     if (!pPage)
         return false;
     // The page dies with the handle when its bytes fail.
     Handle<ObjectImpl> page = Handle<ObjectImpl>::Fresh(pPage);
-    pPage->m_Counter = GetLe32(abHead + 4);
+    pPage->m_Counter = GetLe32(abHead + 5);
     const DataFormImpl* pForm = pPage->m_pForm;
     if (!pForm->GetHolderCount() && pForm->GetValueBytes() <= static_cast<uint64_t>(m_pRunStop - m_pRun))
     {

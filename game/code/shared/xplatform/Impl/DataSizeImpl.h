@@ -72,20 +72,25 @@ public:
     {
         uint8_t* d = static_cast<uint8_t*>(pTo);
         const uint8_t* s = static_cast<const uint8_t*>(pFrom);
-        if (n > 32)
-            std::memcpy(d, s, n);
-        else if (n >= 16)
-            Pair<16>(d, s, n);
-        else if (n >= 8)
-            Pair<8>(d, s, n);
-        else if (n >= 4)
-            Pair<4>(d, s, n);
-        else if (n)
+        // Field runs are mostly 1 to 16 bytes: those sizes are told apart
+        // first.
+        if (n <= 16)
         {
-            d[0] = s[0];
-            d[n / 2] = s[n / 2];
-            d[n - 1] = s[n - 1];
+            if (n >= 8)
+                Pair<8>(d, s, n);
+            else if (n >= 4)
+                Pair<4>(d, s, n);
+            else if (n)
+            {
+                d[0] = s[0];
+                d[n / 2] = s[n / 2];
+                d[n - 1] = s[n - 1];
+            }
         }
+        else if (n <= 32)
+            Pair<16>(d, s, n);
+        else
+            std::memcpy(d, s, n);
     }
 
 protected:

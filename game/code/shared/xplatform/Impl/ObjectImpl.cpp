@@ -4,9 +4,9 @@
 
 namespace XPlatform
 {
-ObjectImpl::~ObjectImpl()
+void ObjectImpl::ReportLiveDestroy()
 {
-    QOR_CHECK(m_RefCount.load(std::memory_order_relaxed) == 0, "m_RefCount == 0");
+    QOR_CHECK(false, "m_RefCount == 0");
 }
 
 bool ObjectImpl::Write(StreamImpl*)

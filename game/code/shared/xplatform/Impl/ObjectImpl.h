@@ -27,7 +27,11 @@ public:
     ObjectImpl& operator=(const ObjectImpl&) = delete;
 
     // An object may only die unreferenced: reports "m_RefCount == 0".
-    virtual ~ObjectImpl();
+    virtual ~ObjectImpl()
+    {
+        if (m_RefCount.load(std::memory_order_relaxed) != 0)
+            ReportLiveDestroy();
+    }
     virtual bool IsKindOf(uint32_t uClassId) const { return uClassId == kClassId_Object; }
     virtual uint32_t GetClassId() const { return kClassId_Object; }
     // The root writes and reads nothing.
@@ -88,6 +92,7 @@ public:
 
 private:
     static void ReportCount();
+    static void ReportLiveDestroy();
 
     std::atomic<uint32_t> m_RefCount{0};
 };

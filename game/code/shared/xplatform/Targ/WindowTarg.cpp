@@ -48,66 +48,6 @@ WindowTarg::~WindowTarg()
     std::free(m_Buffer);
 }
 
-uint8_t* WindowTarg::Wrap(uint8_t* p, uint32_t Size) const
-{
-    // Offsets, so that no pointer past the storage is ever formed.
-    const uint64_t uOffs = static_cast<uint64_t>(p - m_Buffer) + Size;
-    const uint64_t uSize = GetSize();
-    return m_Buffer + (uOffs >= uSize ? uOffs - uSize : uOffs);
-}
-
-void WindowTarg::AdvanceTail(uint32_t Size)
-{
-    if (!QOR_CHECK(Size <= GetFreeSize(), "Size <= GetFreeSize()") || Size == 0)
-        return;
-    m_Tail = Wrap(m_Tail, Size);
-    m_UsedSize += Size;
-}
-
-void WindowTarg::AdvanceHead(uint32_t Size)
-{
-    if (!QOR_CHECK(Size <= GetUsedSize(), "Size <= GetUsedSize()") || Size == 0)
-        return;
-    m_Head = Wrap(m_Head, Size);
-    m_UsedSize -= Size;
-}
-
-void WindowTarg::GetUsedParts(uint8_t** Head_1, uint8_t** Stop_1, uint8_t** Head_2, uint8_t** Stop_2) const
-{
-    *Head_1 = *Stop_1 = *Head_2 = *Stop_2 = nullptr;
-    if (m_UsedSize == 0)
-        return;
-    *Head_1 = m_Head;
-    if (m_Head < m_Tail)
-        *Stop_1 = m_Tail;
-    else
-    {
-        *Stop_1 = m_Stop;
-        *Head_2 = m_Buffer;
-        *Stop_2 = m_Tail;
-    }
-    QOR_CHECK((*Stop_1 - *Head_1) + (*Stop_2 - *Head_2) == GetUsedSize(),
-              "(*Stop_1 - *Head_1) + (*Stop_2 - *Head_2) == GetUsedSize()");
-}
-
-void WindowTarg::GetFreeParts(uint8_t** Head_1, uint8_t** Stop_1, uint8_t** Head_2, uint8_t** Stop_2) const
-{
-    *Head_1 = *Stop_1 = *Head_2 = *Stop_2 = nullptr;
-    if (GetFreeSize() == 0)
-        return;
-    *Head_1 = m_Tail;
-    if (m_Tail < m_Head)
-        *Stop_1 = m_Head;
-    else
-    {
-        *Stop_1 = m_Stop;
-        *Head_2 = m_Buffer;
-        *Stop_2 = m_Head;
-    }
-    QOR_CHECK((*Stop_1 - *Head_1) + (*Stop_2 - *Head_2) == GetFreeSize(),
-              "(*Stop_1 - *Head_1) + (*Stop_2 - *Head_2) == GetFreeSize()");
-}
-
 bool WindowTarg::PeekUsed(uint32_t Offs, void* pDest, uint32_t Size) const
 {
     if (!QOR_CHECK(static_cast<uint64_t>(Offs) + Size <= GetUsedSize(), "Offs + Size <= GetUsedSize()"))

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "xbase/XDebug.h"
 #include "xplatform/Impl/ObjectImpl.h"
 
 namespace XPlatform
@@ -56,4 +57,66 @@ private:
     uint8_t* m_Stop;
     uint32_t m_UsedSize = 0;
 };
+
+// The window's bookkeeping is inline: a page stream asks for the parts and
+// commits bytes once per page.
+inline uint8_t* WindowTarg::Wrap(uint8_t* p, uint32_t Size) const
+{
+    // Offsets, so that no pointer past the storage is ever formed.
+    const uint64_t uOffs = static_cast<uint64_t>(p - m_Buffer) + Size;
+    const uint64_t uSize = GetSize();
+    return m_Buffer + (uOffs >= uSize ? uOffs - uSize : uOffs);
+}
+
+inline void WindowTarg::AdvanceTail(uint32_t Size)
+{
+    if (!QOR_CHECK(Size <= GetFreeSize(), "Size <= GetFreeSize()") || Size == 0)
+        return;
+    m_Tail = Wrap(m_Tail, Size);
+    m_UsedSize += Size;
+}
+
+inline void WindowTarg::AdvanceHead(uint32_t Size)
+{
+    if (!QOR_CHECK(Size <= GetUsedSize(), "Size <= GetUsedSize()") || Size == 0)
+        return;
+    m_Head = Wrap(m_Head, Size);
+    m_UsedSize -= Size;
+}
+
+inline void WindowTarg::GetUsedParts(uint8_t** Head_1, uint8_t** Stop_1, uint8_t** Head_2, uint8_t** Stop_2) const
+{
+    *Head_1 = *Stop_1 = *Head_2 = *Stop_2 = nullptr;
+    if (m_UsedSize == 0)
+        return;
+    *Head_1 = m_Head;
+    if (m_Head < m_Tail)
+        *Stop_1 = m_Tail;
+    else
+    {
+        *Stop_1 = m_Stop;
+        *Head_2 = m_Buffer;
+        *Stop_2 = m_Tail;
+    }
+    QOR_CHECK((*Stop_1 - *Head_1) + (*Stop_2 - *Head_2) == GetUsedSize(),
+              "(*Stop_1 - *Head_1) + (*Stop_2 - *Head_2) == GetUsedSize()");
+}
+
+inline void WindowTarg::GetFreeParts(uint8_t** Head_1, uint8_t** Stop_1, uint8_t** Head_2, uint8_t** Stop_2) const
+{
+    *Head_1 = *Stop_1 = *Head_2 = *Stop_2 = nullptr;
+    if (GetFreeSize() == 0)
+        return;
+    *Head_1 = m_Tail;
+    if (m_Tail < m_Head)
+        *Stop_1 = m_Head;
+    else
+    {
+        *Stop_1 = m_Stop;
+        *Head_2 = m_Buffer;
+        *Stop_2 = m_Head;
+    }
+    QOR_CHECK((*Stop_1 - *Head_1) + (*Stop_2 - *Head_2) == GetFreeSize(),
+              "(*Stop_1 - *Head_1) + (*Stop_2 - *Head_2) == GetFreeSize()");
+}
 } // namespace XPlatform
