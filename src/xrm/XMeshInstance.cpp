@@ -382,8 +382,12 @@ HRESULT XMeshInstance::GetLocatorTransform(const char* pszNode, XMatrix43f* pMat
 {
     if (!pszNode || !pMatrix || !m_pRoot)
         return E_FAIL;
-    XInteriorNode* pNode = QorDynamicCast<XInteriorNode>(GrmFindNode(m_pRoot, pszNode));
-    if (!pNode)
+    return GetNodeLocatorTransform(QorDynamicCast<XInteriorNode>(GrmFindNode(m_pRoot, pszNode)), pMatrix);
+}
+
+HRESULT XMeshInstance::GetNodeLocatorTransform(XInteriorNode* pNode, XMatrix43f* pMatrix)
+{
+    if (!pNode || !pMatrix || !m_pRoot)
         return E_FAIL;
     // The matrix of a proxy hung below the node, as the scene places it.
     XProxy* pProxy = QorCreateInstance<XProxy>();

@@ -18,6 +18,7 @@ class XAnimInstance;
 class XAnimScheduler;
 class XConstColorSet;
 class XImage;
+class XInteriorNode;
 class XLightScope;
 class XMeshDescriptor;
 class XNode;
@@ -63,6 +64,9 @@ public:
     // either instance is unlit.
     HRESULT ShareLights(XMeshInstance* pOther);
     HRESULT GetLocatorTransform(const char* pszNode, XMatrix43f* pMatrix);
+    // The same for a node already found below the root (GrmFindNode), for
+    // callers that read one locator again and again.
+    HRESULT GetNodeLocatorTransform(XInteriorNode* pNode, XMatrix43f* pMatrix);
     uint32_t GetSelectorCount() const { return static_cast<uint32_t>(m_Selectors.size()); }
     const char* GetSelectorName(uint32_t uIndex);
     uint32_t GetSelectorChildCount(uint32_t uIndex);

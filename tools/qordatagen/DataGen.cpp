@@ -118,6 +118,11 @@ bool Context::WriteArchive(const std::string& strRelative, IXSerializable* pRoot
     });
 }
 
+IXStorage* Context::GetFolder() const
+{
+    return m_pFolder;
+}
+
 bool Context::GetBytes(const std::string& strRelative, const uint8_t** ppData, uint32_t* pnSize) const
 {
     return m_pFolder->GetBytes(strRelative, ppData, pnSize);

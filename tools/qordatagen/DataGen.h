@@ -27,6 +27,7 @@ class XCore;
 class XGroup;
 class XShape;
 struct XColor4ub;
+class IXStorage;
 class IXStream;
 namespace Script
 {
@@ -72,6 +73,9 @@ public:
     bool WriteArchive(const std::string& strRelative, IXSerializable* pRoot);
     // The bytes saved to the path; false when none were.
     bool GetBytes(const std::string& strRelative, const uint8_t** ppData, uint32_t* pnSize) const;
+    // The files written so far as a storage (relative paths), for readers
+    // that open what earlier modules wrote.
+    IXStorage* GetFolder() const;
 
     // A datum template of the content folder, parsed (one reference for the
     // caller), or null after a report.

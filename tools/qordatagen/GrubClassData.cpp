@@ -1,20 +1,30 @@
 // What the grub classes bring to the data root: the grammar rules that give
 // every grub class value in "Turn-Start" stories (from the value table of
 // the content folder), and "common:/WeaponCache.aim", the gadget launch-point
-// cache, written by the cache's own build over the grub classes and the
-// equipment items and checked by loading it back. Items (and classes) whose
-// meshes do not exist yet keep empty entries.
+// cache, written by the cache's own build posing the generated grub and
+// gadget rigs for every grub class and equipment item, and checked by
+// loading it back. Items without a gadget mesh keep empty entries.
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "grubs/Grubs/GrubStats.h"
+#include "grubs/framework/EquipData.h"
 #include "grubs/framework/ResourceGroupMan.h"
+#include "grubs/framework/TweakCache.h"
 #include "qordatagen/DataGen.h"
 #include "script/ScriptDatum.h"
 #include "xapp/BaseTask.h"
 #include "xapp/QorTaskAppBase.h"
 #include "xbase/IXStream.h"
+#include "xbase/QorObjectHelpers.h"
+#include "xbase/Rezur.h"
+#include "xbase/Win32Storage.h"
+#include "xbase/XMultiStorage.h"
+#include "xrender/SceneScript.h"
+#include "xrm/XGraphicalResourceManager.h"
+#include "xs/XS_CullSort.h"
 
 namespace DataGen
 {
@@ -71,6 +81,87 @@ bool GrubClassGrammar(Context& context, std::string* pRules)
 
 std::vector<std::string> WeaponCachePaths() { return {"commondata/WeaponCache.aim"}; }
 
+namespace
+{
+// While it lives, the game's roots ("scripts", "common", "data", "bundles")
+// read the files written so far, the equipment items are loaded, and the
+// graphical resource manager holds the "In-Game" bundle with the grub and
+// gadget meshes on the layers the cache poses them in.
+class GeneratedMeshes
+{
+public:
+    explicit GeneratedMeshes(Context& context) : m_pRoot(XMultiStorage::CreateInstance())
+    {
+        m_pRoot->AddRef();
+        m_pRoot->AddStorage(context.GetFolder());
+        static const char* const c_Roots[][2] = {
+            {"scripts", "commondata/"}, {"common", "commondata/"}, {"data", "DataPC/"}, {"bundles", "DataPC/Bundles/"}};
+        for (const auto& root : c_Roots)
+            m_pRoot->AddRoot(root[0], root[1], nullptr);
+        m_pPrevious = QorGetDefaultStorage();
+        if (m_pPrevious)
+            m_pPrevious->AddRef();
+        QorSetDefaultStorage(m_pRoot);
+        EquipData::Load();
+
+        m_pManager = QorGetSingleton<XGraphicalResourceManager>();
+        m_pScript = new SceneScript(1280, 720);
+        m_pScript->AddRef();
+        if (!m_pManager || XFAILED(QorGetRezur()->CreateInstance(CLSID_XCullSortAction, IID_IXCullSortAction,
+                                                                reinterpret_cast<void**>(&m_pCullSort))))
+        {
+            context.Error("the launch-point cache has no graphical resource manager");
+            return;
+        }
+        m_pManager->AddRef();
+        m_pManager->SetMaxInstances(kRDT_Mesh, 16);
+        if (XFAILED(m_pManager->Initialise(static_cast<XCullSortAction*>(m_pCullSort))) ||
+            XFAILED(m_pScript->Parse("Define Pass 'Main' Using Canvas None { 'Grubs' }\n"
+                                     "Define Pass 'ForegroundShadow' Using Canvas None { 'Shadow' }\n")) ||
+            XFAILED(m_pManager->SetSceneScript(m_pScript)) ||
+            XFAILED(m_pManager->LoadStringTables("bundles:/BundleStrings.qor")) ||
+            XFAILED(m_pManager->LoadBundle(kBundle)))
+        {
+            context.Error("the launch-point cache cannot load the grub and gadget meshes");
+            return;
+        }
+        m_bLoaded = true;
+    }
+    ~GeneratedMeshes()
+    {
+        if (m_bLoaded)
+            m_pManager->UnloadBundle(kBundle);
+        m_pScript->Release();
+        if (m_pManager)
+        {
+            m_pManager->Release();
+            QorGetRezur()->ReleaseSingleton(CLSID_XGraphicalResourceManager);
+        }
+        if (m_pCullSort)
+            m_pCullSort->Release();
+        EquipData::Release();
+        TweakCache::Release();
+        QorSetDefaultStorage(m_pPrevious);
+        if (m_pPrevious)
+            m_pPrevious->Release();
+        m_pRoot->Release();
+    }
+    GeneratedMeshes(const GeneratedMeshes&) = delete;
+    GeneratedMeshes& operator=(const GeneratedMeshes&) = delete;
+
+    bool IsLoaded() const { return m_bLoaded; }
+
+private:
+    static constexpr const char* kBundle = "bundles:/In-Game.bdl";
+    XMultiStorage* m_pRoot;
+    IXStorage* m_pPrevious = nullptr;
+    XGraphicalResourceManager* m_pManager = nullptr;
+    IXCullSortAction* m_pCullSort = nullptr;
+    SceneScript* m_pScript = nullptr;
+    bool m_bLoaded = false;
+};
+} // namespace
+
 bool WriteWeaponCache(Context& context)
 {
     Script::Datum* pGroups = context.LoadContent("groups/GrubClasses.txt");
@@ -82,15 +173,38 @@ bool WriteWeaponCache(Context& context)
     pGroups->Release();
     const uint32_t uClasses = ResourceGroupMan::GetGroupCount(kResourceType_GrubClasses);
 
-    GrubStats* pStats = QorNewTask<GrubStats>();
-    pStats->AddRef();
-    QorHelp::QorTaskAppBase::SetDataCompiling(true);
-    pStats->BuildLaunchPointCache();
-    QorHelp::QorTaskAppBase::SetDataCompiling(false);
-    const GadgetLaunchPointCache& rBuilt = pStats->GetLaunchPointCache();
-    const std::vector<uint8_t> bytes = rBuilt.Serialise();
-    const uint32_t uRows = rBuilt.GetRowCount();
-    pStats->Release();
+    std::vector<uint8_t> bytes;
+    uint32_t uRows = 0;
+    {
+        // The cache's own build poses the generated rigs.
+        GeneratedMeshes meshes(context);
+        if (!meshes.IsLoaded())
+        {
+            pGroupMan->Release();
+            return false;
+        }
+        GrubStats* pStats = QorNewTask<GrubStats>();
+        pStats->AddRef();
+        QorHelp::QorTaskAppBase::SetDataCompiling(true);
+        pStats->BuildLaunchPointCache();
+        QorHelp::QorTaskAppBase::SetDataCompiling(false);
+        const GadgetLaunchPointCache& rBuilt = pStats->GetLaunchPointCache();
+        bytes = rBuilt.Serialise();
+        uRows = rBuilt.GetRowCount();
+        // Every class holds the launch data of the gadgets that have meshes.
+        for (uint32_t r = 0; r < uRows; ++r)
+        {
+            const std::vector<std::vector<GadgetLaunchPointCache::Sample>>& rEquips = rBuilt.GetRow(r).m_Equips;
+            if (std::all_of(rEquips.begin(), rEquips.end(), [](const auto& rEntry) { return rEntry.empty(); }))
+                context.Error("the launch-point cache row " + std::to_string(r) + " has no launch data");
+        }
+        pStats->Release();
+    }
+    if (context.HasFailed())
+    {
+        pGroupMan->Release();
+        return false;
+    }
     pGroupMan->Release();
 
     if (uClasses == 0 || uRows != uClasses)

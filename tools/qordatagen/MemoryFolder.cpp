@@ -1,5 +1,7 @@
 #include "qordatagen/MemoryFolder.h"
 
+#include <strings.h>
+
 #include "xbase/XMemStorage.h"
 
 namespace DataGen
@@ -39,7 +41,7 @@ HRESULT MemoryFolder::OpenStream(const char* pszPath, uint32_t nMode, IXStream**
         return CreateStream(pszPath, nMode, ppStream);
     const uint8_t* pData = nullptr;
     uint32_t nSize = 0;
-    if (!GetBytes(pszPath, &pData, &nSize))
+    if (!GetBytes(FindReadable(pszPath), &pData, &nSize))
         return XE_STREAM_OPEN_FAILED;
     XMemoryStream* pStream = XMemoryStream::CreateFromData(pData, nSize);
     if (!pStream)
@@ -47,6 +49,29 @@ HRESULT MemoryFolder::OpenStream(const char* pszPath, uint32_t nMode, IXStream**
     pStream->AddRef();
     *ppStream = pStream;
     return S_OK;
+}
+
+std::string MemoryFolder::FindReadable(const char* pszPath) const
+{
+    // "./" components and doubled slashes, as a storage's roots leave them.
+    std::string strPath;
+    for (const char* p = pszPath; *p; ++p)
+    {
+        if ((p == pszPath || p[-1] == '/') && p[0] == '.' && p[1] == '/')
+        {
+            ++p;
+            continue;
+        }
+        if (*p == '/' && !strPath.empty() && strPath.back() == '/')
+            continue;
+        strPath += *p;
+    }
+    if (m_Files.count(strPath))
+        return strPath;
+    for (const auto& [strName, pStream] : m_Files)
+        if (::strcasecmp(strName.c_str(), strPath.c_str()) == 0)
+            return strName;
+    return strPath;
 }
 
 bool MemoryFolder::GetBytes(const std::string& strPath, const uint8_t** ppData, uint32_t* pnSize) const

@@ -28,7 +28,8 @@ public:
 
     // Opening for writing makes a new empty stream for the path (replacing
     // an earlier one); opening for reading gives a stream over the bytes
-    // written. Paths are taken as they stand.
+    // written. Paths are written as they stand; a read matches them ignoring
+    // case and "./" components, as the game's file storage reads a root.
     HRESULT CreateStream(const char* pszPath, uint32_t nMode, IXStream** ppStream) override;
     HRESULT OpenStream(const char* pszPath, uint32_t nMode, IXStream** ppStream) override;
     HRESULT CreateStorage(const char*, uint32_t, IXStorage**) override { return E_NOTIMPL; }
@@ -47,6 +48,9 @@ public:
     bool GetBytes(const std::string& strPath, const uint8_t** ppData, uint32_t* pnSize) const;
 
 private:
+    // The written path a read of the path opens (the path itself when none).
+    std::string FindReadable(const char* pszPath) const;
+
     std::map<std::string, XMemoryStream*> m_Files; // one reference each
 };
 } // namespace DataGen

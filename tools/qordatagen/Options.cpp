@@ -68,22 +68,32 @@ bool WriteEquipment(Context& context)
         !WriteTemplate(context, "equip/defaults.txt", "commondata/Scripts/Equip/defaults.txt"))
         return false;
     Script::Datum* pTemplate = context.LoadContent("equip/item.txt");
-    if (!pTemplate)
-        return false;
-    bool bDone = true;
+    Script::Datum* pDisplays = context.LoadContent("equip/GadgetDisplay.txt");
+    bool bDone = pTemplate && pDisplays;
     for (int32_t i = 0; i < kEquip_Max && bDone; ++i)
     {
         const char* pszName = EquipEnum::GetEquipName(i);
         Script::Datum* pItem = Script::Datum::Clone(pTemplate, true);
         bDone = pItem && XSUCCEEDED(pItem->SetNameText(pszName)) &&
-                XSUCCEEDED(Script::SetText(pItem, "Payload.StoryName", pszName)) &&
-                context.WriteDatum(std::string("commondata/Scripts/Equip/") + pszName + ".txt", pItem);
+                XSUCCEEDED(Script::SetText(pItem, "Payload.StoryName", pszName));
+        // The item's display keys, when it shows a mesh.
+        if (const Script::Datum* pDisplay = bDone ? pDisplays->FindNext(pszName, nullptr) : nullptr)
+        {
+            Script::Datum* pGadget = Script::Datum::Clone(pDisplay, true);
+            bDone = pGadget && XSUCCEEDED(pGadget->SetNameText("Gadget")) && pItem->AddChild(pGadget);
+            if (pGadget)
+                pGadget->Release();
+        }
+        bDone = bDone && context.WriteDatum(std::string("commondata/Scripts/Equip/") + pszName + ".txt", pItem);
         if (pItem)
             pItem->Release();
         if (!bDone)
             context.Error(std::string("cannot write the equipment item ") + pszName);
     }
-    pTemplate->Release();
+    if (pTemplate)
+        pTemplate->Release();
+    if (pDisplays)
+        pDisplays->Release();
     return bDone;
 }
 } // namespace DataGen

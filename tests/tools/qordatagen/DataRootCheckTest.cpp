@@ -517,7 +517,10 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
         }
     }
     EXPECT_EQ(names.size(), uResources);
-    EXPECT_EQ(uResources, 100u);
+    EXPECT_EQ(uResources, 102u);
+    // The gadget meshes a grub holds.
+    for (const char* pszName : {"Bazooka", "Dynamite"})
+        EXPECT_NE(m_pManager->FindDescriptor(pszName), nullptr) << pszName;
     // The climbing rope's ribbon resource, texture and two meshes.
     for (const char* pszName : {"ClimbingRope", "RopeTexture", "3DClimbingRope", "3DClimbingRopeHook"})
         EXPECT_NE(m_pManager->FindDescriptor(pszName), nullptr) << pszName;

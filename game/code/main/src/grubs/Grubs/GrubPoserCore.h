@@ -289,6 +289,7 @@ private:
     XUniformFloat* m_pTeethframeNum = nullptr;
     int32_t m_nRenderMode = 0;
     bool m_bHasBlendNode = false;
+    int32_t m_nBlendLocator = -1;
     bool m_bCounted = false;
     float m_fEyeLevel = 0.0f;
     float m_afPosition[3] = {};

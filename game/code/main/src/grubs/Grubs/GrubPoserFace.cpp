@@ -73,12 +73,12 @@ float GrubPoserCore::SlotProgress(int32_t nSlot) const
 void GrubPoserCore::ReadBlendChannels(float* pfRange, float* pfMouth, float* pfTeeth) const
 {
     *pfRange = *pfMouth = *pfTeeth = 0.0f;
-    XMatrix43f m;
-    if (!m_bHasBlendNode || !m_pMesh || !m_pMesh->GetLocatorTransform("Blend", &m))
+    XVector3f v;
+    if (!m_bHasBlendNode || !m_pMesh || !m_pMesh->GetFoundLocatorPosition(m_nBlendLocator, &v))
         return;
-    *pfRange = m.m41;
-    *pfMouth = m.m42;
-    *pfTeeth = m.m43;
+    *pfRange = v.x;
+    *pfMouth = v.y;
+    *pfTeeth = v.z;
 }
 
 void GrubPoserCore::StopUse(eSlotUse e)

@@ -2,6 +2,7 @@
 #include "grubs/World/MeshViewCreate.h"
 
 #include <cstring>
+#include <vector>
 
 #include "grubs/Camera/CameraProject.h"
 #include "anim/XPaperClipInstance.h"
@@ -16,6 +17,7 @@
 #include "xapp/QorTaskAppBase.h"
 #include "xbase/XDebug.h"
 #include "xbase/XString.h"
+#include "xrm/XGraphBasedInstance.h"
 #include "xrm/XMeshInstance.h"
 #include "xrm/XResourceInstance.h"
 #include "xs/XS_Attributes.h"
@@ -96,6 +98,24 @@ public:
     {
         return XSUCCEEDED(m_pInst->GetLocatorTransform(pszLocator, pOut));
     }
+    int32_t FindLocator(const char* pszLocator) override
+    {
+        XInteriorNode* pNode =
+            pszLocator ? QorDynamicCast<XInteriorNode>(GrmFindNode(m_pInst->GetRoot(), pszLocator)) : nullptr;
+        if (!pNode)
+            return -1;
+        m_Locators.emplace_back(pNode);
+        return static_cast<int32_t>(m_Locators.size() - 1);
+    }
+    bool GetFoundLocatorPosition(int32_t nLocator, XVector3f* pOut) override
+    {
+        XMatrix43f m;
+        if (nLocator < 0 || static_cast<size_t>(nLocator) >= m_Locators.size() ||
+            XFAILED(m_pInst->GetNodeLocatorTransform(m_Locators[static_cast<size_t>(nLocator)].Get(), &m)))
+            return false;
+        *pOut = XVector3f{m.m41, m.m42, m.m43};
+        return true;
+    }
     std::unique_ptr<LocatorNode> AttachNullNode(const char* pszLocator, const char* pszLayers) override;
     bool AttachChild(MeshView* pChild, const char* pszNode) override
     {
@@ -166,6 +186,8 @@ private:
 
     QorPtr<XMeshInstance> m_pInst;
     NodeTransformElement m_Chain;
+    // The nodes FindLocator found, held while the view lives.
+    std::vector<QorPtr<XInteriorNode>> m_Locators;
 };
 
 // A "Null" instance hung at a locator.

@@ -70,6 +70,12 @@ public:
     virtual bool GetNodeTransform(const char* pszNode, XMatrix43f* pOut) = 0;
     // The transform of a locator as the scene places it; false when absent.
     virtual bool GetLocatorTransform(const char* pszLocator, XMatrix43f* pOut) = 0;
+    // A locator read every update is found once: its handle for
+    // GetFoundLocatorPosition, or -1 when the mesh has none of the name.
+    virtual int32_t FindLocator(const char* pszLocator) = 0;
+    // The translation of what GetLocatorTransform answers for the found
+    // locator's name; false when it cannot be read.
+    virtual bool GetFoundLocatorPosition(int32_t nLocator, XVector3f* pOut) = 0;
     // A "Null" instance on the layers attached at the locator; null when it
     // cannot be made.
     virtual std::unique_ptr<LocatorNode> AttachNullNode(const char* pszLocator, const char* pszLayers) = 0;

@@ -1,6 +1,6 @@
 // The launch-point cache: look-ups along the aim table, entries of one
-// sample and of none, the file round trip, bad files refused whole, and a
-// save cut short by a full disk.
+// sample and of none, the file round trip, bad files refused whole, a save
+// cut short by a full disk, and the data root's cache.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "grubs/Grubs/GadgetLaunchPointCache.h"
+#include "grubs/framework/EquipEnum.h"
 #include "support/AssertCatcher.h"
 #include "support/TempDir.h"
 
@@ -285,4 +286,62 @@ TEST(GadgetLaunchPointCacheTest, ASaveCutShortByAFullDiskLeavesTheOldFileWhole)
     GadgetLaunchPointCache loaded;
     EXPECT_EQ(loaded.Load(path.c_str()), S_OK);
     EXPECT_EQ(loaded.GetRowCount(), 1u);
+}
+
+// The data root's cache, read through the loader: every class's bazooka
+// leaves from the muzzle of the tube that its aim clip turns about the
+// weapon locator (3, 5), straight up at f = 0, level at 0.5 and straight
+// down at 1; the dynamite, held without aiming, answers the locator and no
+// direction; items without a gadget mesh answer zeros.
+TEST(GadgetLaunchPointCacheTest, TheDataRootHoldsTheRigsLaunchPoints)
+{
+    AssertCatcher catcher;
+    GadgetLaunchPointCache cache;
+    ASSERT_EQ(cache.Load((std::string(QOR_DATA_ROOT) + "/commondata/WeaponCache.aim").c_str()), S_OK);
+    ASSERT_EQ(cache.GetRowCount(), 4u);
+    struct Case
+    {
+        int32_t nEquip;
+        float f;
+        float afOffset[2];
+        float afDirection[2];
+    };
+    const Case cases[] = {
+        {kEquip_Bazooka, 0.0f, {3.0f, 11.0f}, {0.0f, 1.0f}},
+        {kEquip_Bazooka, 0.5f, {9.0f, 5.0f}, {1.0f, 0.0f}},
+        {kEquip_Bazooka, -0.5f, {9.0f, 5.0f}, {1.0f, 0.0f}},
+        {kEquip_Bazooka, 1.0f, {3.0f, -1.0f}, {0.0f, -1.0f}},
+        {kEquip_Dynamite, 0.3f, {3.0f, 5.0f}, {0.0f, 0.0f}},
+        {kEquip_Grenade, 0.5f, {0.0f, 0.0f}, {0.0f, 0.0f}},
+    };
+    for (uint32_t uRow = 0; uRow < cache.GetRowCount(); ++uRow)
+    {
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << "row " << uRow << " item " << c.nEquip << " f " << c.f);
+            float afOffset[3] = {-1.0f, -1.0f, -1.0f};
+            float afDirection[3] = {-1.0f, -1.0f, -1.0f};
+            cache.GetLaunchPoint(uRow, static_cast<uint32_t>(c.nEquip), c.f, afOffset, afDirection);
+            EXPECT_NEAR(afOffset[0], c.afOffset[0], 1e-4f);
+            EXPECT_NEAR(afOffset[1], c.afOffset[1], 1e-4f);
+            EXPECT_EQ(afOffset[2], 0.0f);
+            EXPECT_NEAR(afDirection[0], c.afDirection[0], 1e-4f);
+            EXPECT_NEAR(afDirection[1], c.afDirection[1], 1e-4f);
+            EXPECT_EQ(afDirection[2], 0.0f);
+        }
+        // Every sample lies on the muzzle's circle about the locator, with a
+        // unit direction pointing away from its centre (the engine turns
+        // nodes by its sine table: a few thousandths off).
+        const std::vector<Sample>& rAimed = cache.GetRow(uRow).m_Equips[kEquip_Bazooka];
+        ASSERT_EQ(rAimed.size(), GadgetLaunchPointCache::kAimSamples);
+        for (const Sample& s : rAimed)
+        {
+            const float dx = s.m_OffsetX - 3.0f, dy = s.m_OffsetY - 5.0f;
+            EXPECT_NEAR(dx * dx + dy * dy, 36.0f, 0.1f);
+            EXPECT_NEAR(s.m_DirX * s.m_DirX + s.m_DirY * s.m_DirY, 1.0f, 1e-3f);
+            EXPECT_NEAR(s.m_DirX * 6.0f, dx, 0.05f);
+            EXPECT_NEAR(s.m_DirY * 6.0f, dy, 0.05f);
+        }
+    }
+    EXPECT_EQ(catcher.Count(), 0u);
 }

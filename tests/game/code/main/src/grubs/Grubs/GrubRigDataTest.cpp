@@ -177,6 +177,13 @@ XVector3f LocatorAt(MeshView* pMesh, const char* pszLocator)
     EXPECT_TRUE(pMesh->GetLocatorTransform(pszLocator, &m)) << pszLocator;
     return XVector3f{m.m41, m.m42, m.m43};
 }
+
+void ExpectSame(const XVector3f& a, const XVector3f& b)
+{
+    EXPECT_EQ(a.x, b.x);
+    EXPECT_EQ(a.y, b.y);
+    EXPECT_EQ(a.z, b.z);
+}
 } // namespace
 
 // Every class builds its poser from the data root without a report: both
@@ -292,6 +299,20 @@ TEST_F(GrubRigData, TheRigsClipsMoveTheFace)
     pMesh->UpdatePose();
     EXPECT_NEAR(LocatorAt(pMesh, "Blend").y, 0.3f, 1e-5f);
     EXPECT_NEAR(LocatorAt(pMesh, "Neck").x, body.x + 3.0f, 1e-4f);
+    // A locator found once reads what the lookup by name reads, as the
+    // clips move it; an unknown name has no handle.
+    const int32_t nNeck = pMesh->FindLocator("Neck");
+    ASSERT_GE(nNeck, 0);
+    XVector3f found;
+    ASSERT_TRUE(pMesh->GetFoundLocatorPosition(nNeck, &found));
+    ExpectSame(found, LocatorAt(pMesh, "Neck"));
+    pMesh->SetAnimPose(uHop, 0.0f, 1.0f);
+    pMesh->UpdatePose();
+    ASSERT_TRUE(pMesh->GetFoundLocatorPosition(nNeck, &found));
+    ExpectSame(found, LocatorAt(pMesh, "Neck"));
+    EXPECT_NEAR(found.x, body.x, 1e-4f);
+    EXPECT_EQ(pMesh->FindLocator("NoSuchLocator"), -1);
+    EXPECT_FALSE(pMesh->GetFoundLocatorPosition(-1, &found));
 }
 
 // The match poser finds every clip of its states, the tail's clips and the

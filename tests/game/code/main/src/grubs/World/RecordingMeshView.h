@@ -167,6 +167,21 @@ public:
         pOut->m43 = it->second.z;
         return true;
     }
+    int32_t FindLocator(const char* pszLocator) override
+    {
+        auto it = m_Res.locators.find(std::string_view(pszLocator ? pszLocator : ""));
+        if (it == m_Res.locators.end())
+            return -1;
+        m_FoundLocators.push_back(&it->second);
+        return static_cast<int32_t>(m_FoundLocators.size() - 1);
+    }
+    bool GetFoundLocatorPosition(int32_t nLocator, XVector3f* pOut) override
+    {
+        if (nLocator < 0 || static_cast<size_t>(nLocator) >= m_FoundLocators.size())
+            return false;
+        *pOut = *m_FoundLocators[static_cast<size_t>(nLocator)];
+        return true;
+    }
     // A node at a locator, reporting the locator's position.
     class Node final : public LocatorNode
     {
@@ -238,6 +253,8 @@ private:
     static std::string Vec(const XVector3f& v) { return Num(v.x) + " " + Num(v.y) + " " + Num(v.z); }
 
     RecordingMeshResource m_Res;
+    // What FindLocator found, in its own copy of the resource.
+    std::vector<const XVector3f*> m_FoundLocators;
     std::string m_Name;
     std::map<std::string, QorPtr<XUniform>> m_Uniforms;
 };
