@@ -98,7 +98,12 @@ Grub::~Grub()
 {
     if (Grub** ppOwner = LinkOwner(m_Data.m_GrubIndex); ppOwner && *ppOwner == this)
     {
-        LogicalGuiInput::UndefineLink("Grub", uint32_t(m_Data.m_GrubIndex));
+        // A grub that goes while active (a round torn down mid-turn) takes
+        // its entry off the input channel too: the entry holds a pointer to
+        // this grub, which the channel would call for the next event or for
+        // the next grub of this index detaching.
+        LogicalGuiInput::DetachLink(kInputLinkName, kInputChannel, uint32_t(m_Data.m_GrubIndex));
+        LogicalGuiInput::UndefineLink(kInputLinkName, uint32_t(m_Data.m_GrubIndex));
         *ppOwner = nullptr;
     }
     if (m_Data.m_PoisonStory != ~0u)
@@ -251,14 +256,21 @@ void Grub::Setup(int32_t nGrubIndex, int32_t nTeam, int32_t nUnit, const char* p
     if (ActivityMan* pActivities = ActivityMan::GetInstance())
         m_Data.m_ActivityKey = pActivities->BeginActivity(GetHandle());
     SetUpAvatar();
+    if (LinkOwner(nGrubIndex))
+        DefineInputLink();
+}
+
+void Grub::DefineInputLink()
+{
     // A link left by an earlier grub of the same index is taken over, so that
-    // input never reaches a grub that is gone.
-    if (Grub** ppOwner = LinkOwner(nGrubIndex))
-    {
-        if (LogicalGuiInput::IsLinkDefined("Grub", uint32_t(nGrubIndex)))
-            LogicalGuiInput::UndefineLink("Grub", uint32_t(nGrubIndex));
-        *ppOwner = LogicalGuiInput::DefineLink("Grub", uint32_t(nGrubIndex), &Grub::OnInputLink, this) ? this : nullptr;
-    }
+    // input never reaches a grub that is gone; the grub that defined it takes
+    // it down when it goes.
+    const uint32_t uIndex = static_cast<uint32_t>(m_Data.m_GrubIndex);
+    if (LogicalGuiInput::IsLinkDefined(kInputLinkName, uIndex))
+        LogicalGuiInput::UndefineLink(kInputLinkName, uIndex);
+    const bool bDefined = LogicalGuiInput::DefineLink(kInputLinkName, uIndex, &Grub::OnInputLink, this);
+    if (Grub** ppOwner = LinkOwner(m_Data.m_GrubIndex))
+        *ppOwner = bDefined ? this : nullptr;
 }
 
 void Grub::ComputeJumpImpulses()

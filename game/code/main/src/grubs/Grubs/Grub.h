@@ -281,6 +281,13 @@ public:
     // input; the computer player's simulation leaves them alone. Gadgets
     // that move the grub themselves say so through the same calls.
     static void NoteTurnMoved(bool bSimulating);
+    // The logical GUI input link and channel the active grub takes its
+    // input through.
+    static constexpr const char* kInputLinkName = "Grub";
+    static constexpr uint32_t kInputChannel = 4;
+    // Defines the input link of this grub's index with this grub as its
+    // owner (taking over one an earlier grub of the index left).
+    void DefineInputLink();
     static void NoteTurnInputSeen(bool bSimulating);
 
     // Stories and damage.

@@ -21,9 +21,6 @@
 
 namespace
 {
-// The logical GUI input's channel of the grub's link.
-constexpr uint32_t kGrubInputChannel = 4;
-constexpr const char* kGrubLinkName = "Grub";
 // Avatar collision mask bits the grub's collidable answer switches.
 constexpr uint32_t kBodyMaskBits = 0xFFFu;
 constexpr uint32_t kBodyMaskCleared = 0x84u;
@@ -112,10 +109,9 @@ void Grub::SetActive(bool bActive)
             w.m_uMaskB &= ~kCircleMaskBits;
             w.m_uMaskB |= 0x1Cu;
         }
-        if (!LogicalGuiInput::IsLinkDefined(kGrubLinkName, static_cast<uint32_t>(m_Data.m_GrubIndex)))
-            LogicalGuiInput::DefineLink(kGrubLinkName, static_cast<uint32_t>(m_Data.m_GrubIndex), &Grub::OnInputLink,
-                                        this);
-        LogicalGuiInput::AttachLink(kGrubLinkName, kGrubInputChannel, static_cast<uint32_t>(m_Data.m_GrubIndex));
+        if (!LogicalGuiInput::IsLinkDefined(kInputLinkName, static_cast<uint32_t>(m_Data.m_GrubIndex)))
+            DefineInputLink();
+        LogicalGuiInput::AttachLink(kInputLinkName, kInputChannel, static_cast<uint32_t>(m_Data.m_GrubIndex));
     }
     else
     {
@@ -129,7 +125,7 @@ void Grub::SetActive(bool bActive)
             w.m_uMaskB |= kCircleMaskBits;
             w.m_uMaskA &= ~kCircleMaskBits;
         }
-        LogicalGuiInput::DetachLink(kGrubLinkName, kGrubInputChannel, static_cast<uint32_t>(m_Data.m_GrubIndex));
+        LogicalGuiInput::DetachLink(kInputLinkName, kInputChannel, static_cast<uint32_t>(m_Data.m_GrubIndex));
     }
     if (!m_Data.m_Skidding && m_Data.m_SkidTimer == 0 && !IsInState(kGrubState_Jumping) && !bSimulating)
         GetPoser().SetIdle(!bActive);

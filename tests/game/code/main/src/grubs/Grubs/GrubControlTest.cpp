@@ -279,6 +279,22 @@ TEST_F(GrubControlTest, TheActiveGrubTakesInputThroughItsLinkOnChannelFour)
     LogicalGuiInput::Reset();
 }
 
+// A grub that goes while active (a round torn down mid-turn) leaves nothing
+// on its input channel: the entry would point at the gone grub, and the
+// next event, or the next grub of its index detaching, would call it.
+TEST(GrubInputLink, AGrubGoneWhileActiveLeavesNothingOnItsChannel)
+{
+    LogicalGuiInput::Reset();
+    {
+        GrubTestWorld world(GrubTestLand::kProfile_Course, 1);
+        world.GetGrub(0).SetActive(true);
+        ASSERT_TRUE(LogicalGuiInput::IsAttached(Grub::kInputLinkName, Grub::kInputChannel, 0));
+    }
+    EXPECT_EQ(LogicalGuiInput::GetLinkCount(Grub::kInputChannel), 0u);
+    EXPECT_FALSE(LogicalGuiInput::IsLinkDefined(Grub::kInputLinkName, 0));
+    LogicalGuiInput::Reset();
+}
+
 TEST_F(GrubControlTest, ARemovedGrubIsDeadWithNoHealthAndNoDeathAnimation)
 {
     G().SetHealth(80);
