@@ -26,8 +26,11 @@ struct GrubStart
     const char* pszName;
     float x, y;
 };
-const GrubStart c_Grubs[2][2] = {{{"Ada", 400.0f, 300.0f}, {"Bo", 700.0f, 300.0f}},
-                                 {{"Cy", 1000.0f, 300.0f}, {"Di", 1300.0f, 300.0f}}};
+// The landscape from the level's seed and template is 768 units wide with
+// two islands (x from about 48 to 368 and from 416 to 720); each grub starts
+// a little above the ground at its x, so it settles at once.
+const GrubStart c_Grubs[2][2] = {{{"Ada", 150.0f, 220.0f}, {"Bo", 300.0f, 212.0f}},
+                                 {{"Cy", 500.0f, 231.0f}, {"Di", 650.0f, 233.0f}}};
 const char* const c_Teams[2] = {"Reds", "Blues"};
 const int32_t c_Items[] = {kEquip_Shotgun,  kEquip_MachinePistol, kEquip_Prod,     kEquip_BaseballBat,
                            kEquip_Teleport, kEquip_JetPack,       kEquip_PassTurn, kEquip_Surrender};
@@ -96,7 +99,9 @@ bool WriteScriptedMatchLevel(Context& context)
     SetRoundFallDamage(0, 1.0f);
     SetRoundRestitution(0, 0.65f);
     SetRoundFriction(0, 0.925f);
-    SetRoundGravityFactor(0, 1.5e-7f);
+    // The round's gravity is an acceleration in world units per second
+    // squared, downward.
+    SetRoundGravityFactor(0, -300.0f);
     for (uint32_t e = 0; e < static_cast<uint32_t>(kEquip_Max); ++e)
         SetRoundRetreatTime(0, e, 3);
     for (uint32_t t = 0; t < 2; ++t)

@@ -135,13 +135,15 @@ std::vector<ScriptedRun> RunAll(const std::vector<const TempDir*>& folders)
     return runs;
 }
 
+// Every turn's grub stands on the ground, so its chosen shotgun fires and
+// the trace names it.
 void ExpectPlayedThrough(const ScriptedRun& r)
 {
     ASSERT_EQ(r.nExitCode, 0) << r.log;
     ASSERT_EQ(r.trace.size(), kTurns) << r.log;
     for (uint32_t t = 0; t < kTurns; ++t)
         EXPECT_EQ(r.trace[t].rfind("TurnTrace turn " + std::to_string(t + 1) + " team " + std::to_string(t % 2) +
-                                       " grub " + std::to_string((t / 2) % 2) + " item ",
+                                       " grub " + std::to_string((t / 2) % 2) + " item Shotgun ",
                                    0),
                   0u)
             << r.trace[t];
