@@ -14,17 +14,12 @@
 #include "grubs/framework/ResourceGroupMan.h"
 #include "grubs/framework/TweakCache.h"
 #include "qordatagen/DataGen.h"
+#include "qordatagen/ReadBack.h"
 #include "script/ScriptDatum.h"
 #include "xapp/BaseTask.h"
 #include "xapp/QorTaskAppBase.h"
 #include "xbase/IXStream.h"
-#include "xbase/QorObjectHelpers.h"
-#include "xbase/Rezur.h"
-#include "xbase/Win32Storage.h"
-#include "xbase/XMultiStorage.h"
-#include "xrender/SceneScript.h"
 #include "xrm/XGraphicalResourceManager.h"
-#include "xs/XS_CullSort.h"
 
 namespace DataGen
 {
@@ -90,61 +85,28 @@ namespace
 class GeneratedMeshes
 {
 public:
-    explicit GeneratedMeshes(Context& context) : m_pRoot(XMultiStorage::CreateInstance())
+    explicit GeneratedMeshes(Context& context)
+        : m_Root(context.GetFolder()),
+          m_Resources("Define Pass 'Main' Using Canvas None { 'Grubs' }\n"
+                      "Define Pass 'ForegroundShadow' Using Canvas None { 'Shadow' }\n",
+                      {{kRDT_Mesh, 16}})
     {
-        m_pRoot->AddRef();
-        m_pRoot->AddStorage(context.GetFolder());
-        static const char* const c_Roots[][2] = {
-            {"scripts", "commondata/"}, {"common", "commondata/"}, {"data", "DataPC/"}, {"bundles", "DataPC/Bundles/"}};
-        for (const auto& root : c_Roots)
-            m_pRoot->AddRoot(root[0], root[1], nullptr);
-        m_pPrevious = QorGetDefaultStorage();
-        if (m_pPrevious)
-            m_pPrevious->AddRef();
-        QorSetDefaultStorage(m_pRoot);
         EquipData::Load();
-
-        m_pManager = QorGetSingleton<XGraphicalResourceManager>();
-        m_pScript = new SceneScript(1280, 720);
-        m_pScript->AddRef();
-        if (!m_pManager || XFAILED(QorGetRezur()->CreateInstance(CLSID_XCullSortAction, IID_IXCullSortAction,
-                                                                reinterpret_cast<void**>(&m_pCullSort))))
-        {
-            context.Error("the launch-point cache has no graphical resource manager");
-            return;
-        }
-        m_pManager->AddRef();
-        m_pManager->SetMaxInstances(kRDT_Mesh, 16);
-        if (XFAILED(m_pManager->Initialise(static_cast<XCullSortAction*>(m_pCullSort))) ||
-            XFAILED(m_pScript->Parse("Define Pass 'Main' Using Canvas None { 'Grubs' }\n"
-                                     "Define Pass 'ForegroundShadow' Using Canvas None { 'Shadow' }\n")) ||
-            XFAILED(m_pManager->SetSceneScript(m_pScript)) ||
-            XFAILED(m_pManager->LoadStringTables("bundles:/BundleStrings.qor")) ||
-            XFAILED(m_pManager->LoadBundle(kBundle)))
-        {
+        XGraphicalResourceManager* pManager = m_Resources.Get();
+        if (!pManager)
+            context.Error(std::string("the launch-point cache: ") + m_Resources.GetFailure());
+        else if (XFAILED(pManager->LoadStringTables("bundles:/BundleStrings.qor")) ||
+                 XFAILED(pManager->LoadBundle(kBundle)))
             context.Error("the launch-point cache cannot load the grub and gadget meshes");
-            return;
-        }
-        m_bLoaded = true;
+        else
+            m_bLoaded = true;
     }
     ~GeneratedMeshes()
     {
         if (m_bLoaded)
-            m_pManager->UnloadBundle(kBundle);
-        m_pScript->Release();
-        if (m_pManager)
-        {
-            m_pManager->Release();
-            QorGetRezur()->ReleaseSingleton(CLSID_XGraphicalResourceManager);
-        }
-        if (m_pCullSort)
-            m_pCullSort->Release();
+            m_Resources.Get()->UnloadBundle(kBundle);
         EquipData::Release();
         TweakCache::Release();
-        QorSetDefaultStorage(m_pPrevious);
-        if (m_pPrevious)
-            m_pPrevious->Release();
-        m_pRoot->Release();
     }
     GeneratedMeshes(const GeneratedMeshes&) = delete;
     GeneratedMeshes& operator=(const GeneratedMeshes&) = delete;
@@ -153,11 +115,8 @@ public:
 
 private:
     static constexpr const char* kBundle = "bundles:/In-Game.bdl";
-    XMultiStorage* m_pRoot;
-    IXStorage* m_pPrevious = nullptr;
-    XGraphicalResourceManager* m_pManager = nullptr;
-    IXCullSortAction* m_pCullSort = nullptr;
-    SceneScript* m_pScript = nullptr;
+    RootStorage m_Root;
+    GraphicalResources m_Resources;
     bool m_bLoaded = false;
 };
 } // namespace
@@ -175,6 +134,7 @@ bool WriteWeaponCache(Context& context)
 
     std::vector<uint8_t> bytes;
     uint32_t uRows = 0;
+    bool bRowsFilled = true;
     {
         // The cache's own build poses the generated rigs.
         GeneratedMeshes meshes(context);
@@ -196,16 +156,16 @@ bool WriteWeaponCache(Context& context)
         {
             const std::vector<std::vector<GadgetLaunchPointCache::Sample>>& rEquips = rBuilt.GetRow(r).m_Equips;
             if (std::all_of(rEquips.begin(), rEquips.end(), [](const auto& rEntry) { return rEntry.empty(); }))
+            {
                 context.Error("the launch-point cache row " + std::to_string(r) + " has no launch data");
+                bRowsFilled = false;
+            }
         }
         pStats->Release();
     }
-    if (context.HasFailed())
-    {
-        pGroupMan->Release();
-        return false;
-    }
     pGroupMan->Release();
+    if (!bRowsFilled)
+        return false;
 
     if (uClasses == 0 || uRows != uClasses)
     {

@@ -1,7 +1,6 @@
 #include "qordatagen/MemoryFolder.h"
 
-#include <strings.h>
-
+#include "xbase/StandardWrappers.h"
 #include "xbase/XMemStorage.h"
 
 namespace DataGen
@@ -24,6 +23,7 @@ HRESULT MemoryFolder::CreateStream(const char* pszPath, uint32_t nMode, IXStream
         return E_OUTOFMEMORY;
     pStream->AddRef();
     XMemoryStream*& pSlot = m_Files[pszPath];
+    m_ByFoldedPath.emplace(Fold(pszPath), pszPath);
     if (pSlot)
         pSlot->Release();
     pSlot = pStream;
@@ -51,27 +51,19 @@ HRESULT MemoryFolder::OpenStream(const char* pszPath, uint32_t nMode, IXStream**
     return S_OK;
 }
 
+std::string MemoryFolder::Fold(const char* pszPath)
+{
+    std::string strFolded(pszPath);
+    QorStrlwr(strFolded.data());
+    return strFolded;
+}
+
 std::string MemoryFolder::FindReadable(const char* pszPath) const
 {
-    // "./" components and doubled slashes, as a storage's roots leave them.
-    std::string strPath;
-    for (const char* p = pszPath; *p; ++p)
-    {
-        if ((p == pszPath || p[-1] == '/') && p[0] == '.' && p[1] == '/')
-        {
-            ++p;
-            continue;
-        }
-        if (*p == '/' && !strPath.empty() && strPath.back() == '/')
-            continue;
-        strPath += *p;
-    }
-    if (m_Files.count(strPath))
-        return strPath;
-    for (const auto& [strName, pStream] : m_Files)
-        if (::strcasecmp(strName.c_str(), strPath.c_str()) == 0)
-            return strName;
-    return strPath;
+    if (m_Files.count(pszPath))
+        return pszPath;
+    const auto found = m_ByFoldedPath.find(Fold(pszPath));
+    return found != m_ByFoldedPath.end() ? found->second : std::string(pszPath);
 }
 
 bool MemoryFolder::GetBytes(const std::string& strPath, const uint8_t** ppData, uint32_t* pnSize) const

@@ -29,7 +29,7 @@ public:
     // Opening for writing makes a new empty stream for the path (replacing
     // an earlier one); opening for reading gives a stream over the bytes
     // written. Paths are written as they stand; a read matches them ignoring
-    // case and "./" components, as the game's file storage reads a root.
+    // case, as the game's file storage reads a root.
     HRESULT CreateStream(const char* pszPath, uint32_t nMode, IXStream** ppStream) override;
     HRESULT OpenStream(const char* pszPath, uint32_t nMode, IXStream** ppStream) override;
     HRESULT CreateStorage(const char*, uint32_t, IXStorage**) override { return E_NOTIMPL; }
@@ -50,7 +50,11 @@ public:
 private:
     // The written path a read of the path opens (the path itself when none).
     std::string FindReadable(const char* pszPath) const;
+    static std::string Fold(const char* pszPath);
 
     std::map<std::string, XMemoryStream*> m_Files; // one reference each
+    // The written paths by their lower-case form (the first written of
+    // paths that differ only in case).
+    std::map<std::string, std::string> m_ByFoldedPath;
 };
 } // namespace DataGen

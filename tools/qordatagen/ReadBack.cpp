@@ -28,20 +28,38 @@
 
 namespace DataGen
 {
+namespace
+{
+IXStorage* FolderStorage(const std::string& strRoot)
+{
+    XFileSystemStorage* pFiles = XFileSystemStorage::CreateInstance();
+    pFiles->SetRoot(strRoot.c_str());
+    return pFiles;
+}
+} // namespace
+
 RootStorage::RootStorage(const std::string& strRoot, IXFileEventHandler* pEvents)
-    : m_pFiles(XFileSystemStorage::CreateInstance()), m_pMulti(XMultiStorage::CreateInstance())
+    : RootStorage(FolderStorage(strRoot), false, pEvents)
+{
+}
+
+RootStorage::RootStorage(IXStorage* pFiles) : RootStorage(pFiles, true, nullptr) {}
+
+RootStorage::RootStorage(IXStorage* pFiles, bool bRootsInFiles, IXFileEventHandler* pEvents)
+    : m_pFiles(pFiles), m_pMulti(XMultiStorage::CreateInstance())
 {
     m_pFiles->AddRef();
-    m_pFiles->SetRoot(strRoot.c_str());
     m_pMulti->AddRef();
     m_pMulti->AddStorage(m_pFiles);
+    // A root with its own storage opens the target's folder part there:
+    // "./commondata" names "commondata".
     static const char* const c_Roots[][2] = {{"root", "./"},
                                              {"data", "DataPC/"},
                                              {"bundles", "DataPC/Bundles"},
                                              {"common", "./commondata"},
                                              {"scripts", "./commondata"}};
     for (const auto& root : c_Roots)
-        m_pMulti->AddRoot(root[0], root[1], nullptr);
+        m_pMulti->AddRoot(root[0], root[1], bRootsInFiles ? m_pFiles : nullptr);
     m_pMulti->SetFileEventHandler(pEvents);
     QorSetDefaultStorage(m_pMulti);
 }
@@ -52,6 +70,43 @@ RootStorage::~RootStorage()
     m_pMulti->SetFileEventHandler(nullptr);
     m_pMulti->Release();
     m_pFiles->Release();
+}
+
+GraphicalResources::GraphicalResources(const char* pszSceneScript,
+                                       std::initializer_list<std::pair<uint32_t, uint32_t>> maxInstances)
+    : m_pScript(new SceneScript(1280, 720))
+{
+    m_pScript->AddRef();
+    XGraphicalResourceManager* pManager = QorGetSingleton<XGraphicalResourceManager>();
+    if (!pManager || XFAILED(QorGetRezur()->CreateInstance(CLSID_XCullSortAction, IID_IXCullSortAction,
+                                                            reinterpret_cast<void**>(&m_pCullSort))))
+    {
+        m_pszFailure = "no graphical resource manager";
+        return;
+    }
+    m_pManager = pManager;
+    m_pManager->AddRef();
+    for (const auto& [uType, uCount] : maxInstances)
+        m_pManager->SetMaxInstances(uType, uCount);
+    if (XFAILED(m_pManager->Initialise(static_cast<XCullSortAction*>(m_pCullSort))) ||
+        XFAILED(m_pScript->Parse(pszSceneScript)) || XFAILED(m_pManager->SetSceneScript(m_pScript)))
+    {
+        m_pszFailure = "the graphical resource manager does not start";
+        return;
+    }
+    m_bStarted = true;
+}
+
+GraphicalResources::~GraphicalResources()
+{
+    m_pScript->Release();
+    if (m_pManager)
+    {
+        m_pManager->Release();
+        QorGetRezur()->ReleaseSingleton(CLSID_XGraphicalResourceManager);
+    }
+    if (m_pCullSort)
+        m_pCullSort->Release();
 }
 
 namespace
@@ -92,45 +147,27 @@ void ReadScriptArchive(std::vector<std::string>* pErrors)
 
 void ReadBundles(std::vector<std::string>* pErrors)
 {
-    XGraphicalResourceManager* pManager = QorGetSingleton<XGraphicalResourceManager>();
-    IXCullSortAction* pCullSort = nullptr;
-    SceneScript* pScript = new SceneScript(1280, 720);
-    pScript->AddRef();
-    const char kScript[] = "Define Pass 'Main' Using Canvas None { 'Gui' }\n";
-    if (!pManager || XFAILED(QorGetRezur()->CreateInstance(CLSID_XCullSortAction, IID_IXCullSortAction,
-                                                            reinterpret_cast<void**>(&pCullSort))))
+    GraphicalResources resources("Define Pass 'Main' Using Canvas None { 'Gui' }\n", {{kRDT_Bitmap, 8}, {kRDT_Text, 8}});
+    XGraphicalResourceManager* pManager = resources.Get();
+    if (!pManager)
     {
-        pErrors->push_back("no graphical resource manager");
-        pScript->Release();
+        pErrors->push_back(resources.GetFailure());
         return;
     }
-    pManager->AddRef();
-    pManager->SetMaxInstances(kRDT_Bitmap, 8);
-    pManager->SetMaxInstances(kRDT_Text, 8);
-    if (XFAILED(pManager->Initialise(static_cast<XCullSortAction*>(pCullSort))) || XFAILED(pScript->Parse(kScript)) ||
-        XFAILED(pManager->SetSceneScript(pScript)))
-        pErrors->push_back("the graphical resource manager does not start");
-    else
+    if (XFAILED(pManager->LoadStringTables("bundles:/BundleStrings.qor")))
+        pErrors->push_back("the string tables do not load");
+    for (const char* pszName : GameApp::kResourceCallbackNames)
+        if (XFAILED(pManager->SetCallbackFunction(pszName, &NoCallback)))
+            pErrors->push_back(std::string("the callback table lacks ") + pszName);
+    if (XFAILED(pManager->LoadShaderLibrary("bundles:/ShaderProgLibrary.qor")))
+        pErrors->push_back("the shader library does not load");
+    for (const std::string& strName : GetBundleNames())
     {
-        if (XFAILED(pManager->LoadStringTables("bundles:/BundleStrings.qor")))
-            pErrors->push_back("the string tables do not load");
-        for (const char* pszName : GameApp::kResourceCallbackNames)
-            if (XFAILED(pManager->SetCallbackFunction(pszName, &NoCallback)))
-                pErrors->push_back(std::string("the callback table lacks ") + pszName);
-        if (XFAILED(pManager->LoadShaderLibrary("bundles:/ShaderProgLibrary.qor")))
-            pErrors->push_back("the shader library does not load");
-        for (const std::string& strName : GetBundleNames())
-        {
-            const std::string strPath = "bundles:/" + strName + ".bdl";
-            if (XFAILED(pManager->LoadBundle(strPath.c_str())) || pManager->GetBundleResourceCount(strPath.c_str()) == 0)
-                pErrors->push_back("the bundle " + strName + " does not load");
-            pManager->UnloadBundle(strPath.c_str());
-        }
+        const std::string strPath = "bundles:/" + strName + ".bdl";
+        if (XFAILED(pManager->LoadBundle(strPath.c_str())) || pManager->GetBundleResourceCount(strPath.c_str()) == 0)
+            pErrors->push_back("the bundle " + strName + " does not load");
+        pManager->UnloadBundle(strPath.c_str());
     }
-    pScript->Release();
-    pManager->Release();
-    QorGetRezur()->ReleaseSingleton(CLSID_XGraphicalResourceManager);
-    pCullSort->Release();
 }
 
 // Assertion reports of the readers, counted.

@@ -1,11 +1,13 @@
 // The data root generator: the root the build wrote matches the committed
 // manifest, two runs give the same bytes, every declared path is written
-// once, and a failed run leaves no half root.
+// once, a failed run leaves no half root, and the generator's in-memory
+// folder reads written paths as the game's storage does.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,6 +17,8 @@
 #include <vector>
 
 #include "qordatagen/DataGen.h"
+#include "qordatagen/MemoryFolder.h"
+#include "xbase/QorPtr.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
 
@@ -130,4 +134,51 @@ TEST(DataRoot, AFailedRunLeavesTheOldRootAndNoTemporaryFolder)
     const int nUsage = std::system((std::string("\"") + QOR_DATAGEN_PATH + "\" 2>/dev/null").c_str());
     ASSERT_TRUE(WIFEXITED(nUsage));
     EXPECT_EQ(WEXITSTATUS(nUsage), 2);
+}
+
+// The generator's in-memory folder reads a written path under any case, as
+// the game's file storage reads a root ("scripts:/scripts/equip/..." opens
+// "Scripts/Equip/..."), and prefers the path written in the exact case.
+TEST(MemoryFolderTest, AReadFindsTheWrittenPathIgnoringCase)
+{
+    QorPtr<DataGen::MemoryFolder> pFolder(new DataGen::MemoryFolder());
+    for (const char* pszPath : {"commondata/Scripts/Equip/Bazooka.txt", "a/B.txt", "a/b.txt"})
+    {
+        IXStream* pStream = nullptr;
+        ASSERT_EQ(pFolder->CreateStream(pszPath, kStreamOpenWrite, &pStream), S_OK);
+        uint32_t nWritten = 0;
+        ASSERT_EQ(pStream->Write(pszPath, static_cast<uint32_t>(std::strlen(pszPath)), &nWritten), S_OK);
+        pStream->Release();
+    }
+    const struct
+    {
+        const char* pszRead;
+        const char* pszWritten; // null: none opens
+    } cases[] = {
+        {"commondata/Scripts/Equip/Bazooka.txt", "commondata/Scripts/Equip/Bazooka.txt"},
+        {"commondata/scripts/equip/bazooka.txt", "commondata/Scripts/Equip/Bazooka.txt"},
+        {"COMMONDATA/SCRIPTS/EQUIP/BAZOOKA.TXT", "commondata/Scripts/Equip/Bazooka.txt"},
+        {"a/B.txt", "a/B.txt"},
+        {"a/b.txt", "a/b.txt"},
+        {"commondata/Scripts/Equip/Grenade.txt", nullptr},
+        {"commondata/Scripts/Equip", nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pszRead);
+        IXStream* pStream = nullptr;
+        const HRESULT hr = pFolder->OpenStream(c.pszRead, kStreamOpenRead, &pStream);
+        if (!c.pszWritten)
+        {
+            EXPECT_EQ(hr, XE_STREAM_OPEN_FAILED);
+            EXPECT_EQ(pStream, nullptr);
+            continue;
+        }
+        ASSERT_EQ(hr, S_OK);
+        char acBytes[64] = {};
+        uint32_t nRead = 0;
+        EXPECT_EQ(pStream->Read(acBytes, sizeof(acBytes) - 1, &nRead), S_OK);
+        pStream->Release();
+        EXPECT_EQ(std::string(acBytes, nRead), c.pszWritten);
+    }
 }
