@@ -666,18 +666,7 @@ void GrubPoser::Update(float x, float y, float z, float vx, float vy, int32_t nF
     // simulation's own while the computer player simulates).
     TaskMan* pTaskMan = TaskMan::GetInstance();
     const uint32_t uNow = pTaskMan ? pTaskMan->GetTime() : d.LastClock;
-    const uint32_t uStepMs = uNow - d.LastClock;
-    float dt = 0.0f;
-    if ((d.Flags & kFlag_Clocked) && uStepMs != 0)
-    {
-        // Steps are mostly of one length: its seconds are worked out once.
-        if (uStepMs != m_uStepMs)
-        {
-            m_uStepMs = uStepMs;
-            m_fStepSeconds = static_cast<float>(uStepMs) / 1000.0f;
-        }
-        dt = m_fStepSeconds;
-    }
+    const float dt = (d.Flags & kFlag_Clocked) ? static_cast<float>(uNow - d.LastClock) / 1000.0f : 0.0f;
     d.LastClock = uNow;
     d.Flags |= kFlag_Clocked;
 
@@ -1275,14 +1264,12 @@ void GrubPoser::ReapplyGadget()
 void GrubPoser::FindTail()
 {
     MeshView* pMesh = GetMesh();
-    m_bAnyTailClip = false;
     for (uint32_t i = 0; i < kNumTailClips; ++i)
     {
         uint32_t u = 0;
         m_abTailFound[i] = pMesh && pMesh->FindAnim(c_apszTailClips[i], &u);
         m_auTailClips[i] = m_abTailFound[i] ? u : 0;
         m_afTailLengths[i] = m_abTailFound[i] ? pMesh->GetAnimLength(u) : 0.0f;
-        m_bAnyTailClip = m_bAnyTailClip || m_abTailFound[i];
     }
 }
 
@@ -1302,16 +1289,15 @@ void GrubPoser::UpdateTail(float x, float y, float dt, bool bPose)
     // tail trails and settles back to rest when the grub stands.
     const float fRate = Clamp01(dt * 10.0f);
     const float fSpeed = dx * dx + dy * dy > 16.0f ? 1.0f : (dx < 0.0f ? -dx : dx) * 0.25f;
-    // Written out: every grub runs this every step.
-    const float fRoot = d.Tail[0], fSecond = d.Tail[1];
-    d.Tail[0] += (Clamp01(0.5f - dy * 0.125f) - fRoot) * fRate;
-    d.Tail[1] += (fRoot - fSecond) * fRate;
-    d.Tail[2] += (fSecond - d.Tail[2]) * fRate;
-    d.Tail[3] += (Clamp01(fSpeed) - d.Tail[3]) * fRate;
-    d.Tail[4] += (Clamp01(0.5f + dx * 0.125f) - d.Tail[4]) * fRate;
-    static_assert(kNumTailClips == 5, "one line per tail clip");
-    if (!bPose || !m_bAnyTailClip)
-        return;
+    const float afTarget[kNumTailClips] = {
+        Clamp01(0.5f - dy * 0.125f),
+        d.Tail[0],
+        d.Tail[1],
+        Clamp01(fSpeed),
+        Clamp01(0.5f + dx * 0.125f),
+    };
+    for (uint32_t i = 0; i < kNumTailClips; ++i)
+        d.Tail[i] += (afTarget[i] - d.Tail[i]) * fRate;
     for (uint32_t i = 0; i < kNumTailClips; ++i)
         if (m_abTailFound[i])
             PoseInUpdate(bPose, m_auTailClips[i], d.Tail[i] * m_afTailLengths[i], 1.0f);

@@ -313,8 +313,4 @@ private:
     uint32_t m_auTailClips[kNumTailClips] = {};
     float m_afTailLengths[kNumTailClips] = {};
     bool m_abTailFound[kNumTailClips] = {};
-    bool m_bAnyTailClip = false;
-    // The last clock step and its length in seconds (see Update).
-    uint32_t m_uStepMs = 0;
-    float m_fStepSeconds = 0.0f;
 };

@@ -132,7 +132,6 @@ void GrubPoserCore::ReleaseMeshes()
         LeaveRenderGroup(m_pMesh.get());
         m_pMesh.reset();
     }
-    m_bHasBlendNode = false;
     m_nBlendLocator = -1;
     m_pMorphWeights0 = m_pMorphWeights1 = nullptr;
     m_pMorphQ = m_pDamageNum = m_pPoisonNum = m_pTeethframeNum = nullptr;
@@ -314,10 +313,8 @@ HRESULT GrubPoserCore::CreateMesh(const char* pszGrubClassGID, const char* pszLa
     }
 
     // Read every update: found once.
-    XVector3f vBlend;
     m_nBlendLocator = m_pMesh->FindLocator("Blend");
-    m_bHasBlendNode = m_nBlendLocator >= 0 && m_pMesh->GetFoundLocatorPosition(m_nBlendLocator, &vBlend);
-    QOR_CHECK(m_bHasBlendNode, "0");
+    QOR_CHECK(m_nBlendLocator >= 0, "0");
 
     m_pMorphWeights0 =
         QorDynamicCast<XUniformVector4f>(m_pMesh->FindShaderParameter("GrubShaderMorph", "morphWeights0"));

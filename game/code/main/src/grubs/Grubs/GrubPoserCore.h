@@ -288,7 +288,7 @@ private:
     XUniformFloat* m_pPoisonNum = nullptr;
     XUniformFloat* m_pTeethframeNum = nullptr;
     int32_t m_nRenderMode = 0;
-    bool m_bHasBlendNode = false;
+    // The mesh's "Blend" locator (MeshView::FindLocator), -1 when none.
     int32_t m_nBlendLocator = -1;
     bool m_bCounted = false;
     float m_fEyeLevel = 0.0f;

@@ -74,7 +74,7 @@ void GrubPoserCore::ReadBlendChannels(float* pfRange, float* pfMouth, float* pfT
 {
     *pfRange = *pfMouth = *pfTeeth = 0.0f;
     XVector3f v;
-    if (!m_bHasBlendNode || !m_pMesh || !m_pMesh->GetFoundLocatorPosition(m_nBlendLocator, &v))
+    if (!m_pMesh || !m_pMesh->GetFoundLocatorPosition(m_nBlendLocator, &v))
         return;
     *pfRange = v.x;
     *pfMouth = v.y;
