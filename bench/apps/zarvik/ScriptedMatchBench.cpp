@@ -8,18 +8,12 @@
 #include <benchmark/benchmark.h>
 
 #include "support/HeadlessGame.h"
-
-#include <sys/wait.h>
-#include <unistd.h>
+#include "support/ScriptedMatch.h"
 
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <thread>
 
 #include "grubs/framework/TaskMan.h"
 #include "grubs/framework/TaskObject.h"
@@ -38,21 +32,12 @@ QOR_IMPLEMENT_CLASS(EmptyManager, TaskObject, nullptr, nullptr)
 
 namespace
 {
-constexpr uint32_t kTurns = 20;
-// Nobody ends a turn early: the first runs from this step and each lasts
-// its 30 s and the steps between turns, so the match plays this many steps.
-constexpr uint32_t kFirstTurnStep = 116;
-constexpr uint32_t kTurnSteps = 1016;
+using namespace ScriptedMatch;
+
+// Nobody ends a turn early (the script walks and aims but fires nothing):
+// the match plays this many steps.
 constexpr uint32_t kMatchSteps = kFirstTurnStep + kTurns * kTurnSteps;
 constexpr uint32_t kManagers = 40;
-
-std::string ReadAll(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // The log's millisecond stamp of the line holding the mark, -1 if none.
 double StampOf(const std::string& log, const char* pszMark)
@@ -64,54 +49,58 @@ double StampOf(const std::string& log, const char* pszMark)
     return std::atof(log.c_str() + (start == std::string::npos ? 0 : start + 1));
 }
 
-// Seconds the match ran, -1 when it did not play through.
-double PlayMatch()
+struct MatchRun
 {
+    double dSeconds = -1.0;
+    // Why there is no time: empty when the match played through.
+    std::string failure;
+};
+
+// The seconds the match ran, or why it did not play through (the run's
+// folder and log are then kept for a look).
+MatchRun PlayMatch()
+{
+    MatchRun run;
     const std::string generated = QOR_BENCH_DATA_ROOT;
     if (generated.empty() || !std::filesystem::is_directory(generated))
-        return -1.0;
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "zarvik-bench-match";
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    std::filesystem::copy(generated, dir / "root", std::filesystem::copy_options::recursive);
-    const std::filesystem::path options = dir / "root/commondata/Scripts/GameOptions.txt";
-    std::string text = ReadAll(options);
-    text.insert(text.rfind('}'), "    AutoExec = true;\n    Level = \"common:/Levels/ScriptedMatch.txt\";\n"
-                                 "    InputScript = \"common:/ScriptedInput.txt\";\n    PlayTurns = 20;\n");
-    std::ofstream(options, std::ios::binary) << text;
-    std::string script;
-    for (uint32_t t = 0; t < kTurns; ++t)
     {
-        const uint32_t s = kFirstTurnStep + t * kTurnSteps;
-        const std::string p = " " + std::to_string(t % 2) + " ";
-        script += std::to_string(s + 5) + p + "WalkLeftRight 1\n" + std::to_string(s + 20) + p + "WalkLeftRight 0\n" +
-                  std::to_string(s + 30) + p + "AimUpDown 1\n" + std::to_string(s + 40) + p + "AimUpDown 0\n";
+        run.failure = "this build generates no data root";
+        return run;
     }
-    std::ofstream(dir / "root/commondata/ScriptedInput.txt", std::ios::binary) << script;
+    std::string pattern = (std::filesystem::temp_directory_path() / "zarvik-bench-match-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+    {
+        run.failure = "cannot make a folder for the run";
+        return run;
+    }
+    const std::filesystem::path dir = pattern;
+    std::filesystem::copy(generated, dir / "root", std::filesystem::copy_options::recursive);
     std::filesystem::create_directories(dir / "runtime");
     const std::string logPath = (dir / "log.txt").string();
+    if (!AskForMatch(dir / "root", InputScript(10, false)))
+    {
+        run.failure = "cannot edit the game options in " + dir.string();
+        return run;
+    }
     const pid_t pid = StartHeadlessGame(QOR_BENCH_ZARVIK_PATH, (dir / "root").string(), logPath, (dir / "runtime").string());
     if (pid < 0)
-        return -1.0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
-    int nStatus = 0;
-    while (waitpid(pid, &nStatus, WNOHANG) != pid)
     {
-        if (std::chrono::steady_clock::now() > deadline)
-        {
-            kill(pid, SIGKILL);
-            waitpid(pid, &nStatus, 0);
-            return -1.0;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        run.failure = "cannot start the game program";
+        return run;
     }
-    const std::string log = ReadAll(logPath);
-    std::filesystem::remove_all(dir);
+    const int nExit = WaitOrKill(pid, std::chrono::steady_clock::now() + std::chrono::seconds(300));
+    const std::string log = ReadFile(logPath);
     const double dIn = StampOf(log, "GameFlow::StepMatchRunning");
     const double dOut = StampOf(log, "GameFlow::StepMatchOver");
-    if (dIn < 0.0 || dOut <= dIn || log.find("FinalStateHash") == std::string::npos)
-        return -1.0;
-    return (dOut - dIn) / 1000.0;
+    if (nExit != 0 || dIn < 0.0 || dOut <= dIn || log.find("FinalStateHash") == std::string::npos)
+    {
+        run.failure = "the scripted match did not play through (exit code " + std::to_string(nExit) +
+                      "; 137 after the 300 s limit): see " + logPath;
+        return run;
+    }
+    std::filesystem::remove_all(dir);
+    run.dSeconds = (dOut - dIn) / 1000.0;
+    return run;
 }
 
 // Seconds for the match's steps of a tree of managers that do nothing.
@@ -136,21 +125,22 @@ double EmptyTreeSteps()
 
 void BM_ScriptedMatchStepsAgainstEmptyTree(benchmark::State& state)
 {
-    double dMatch = -1.0, dEmpty = 0.0;
+    MatchRun match;
+    double dEmpty = 0.0;
     for (auto _ : state)
     {
-        dMatch = PlayMatch();
+        match = PlayMatch();
         dEmpty = EmptyTreeSteps();
     }
-    if (dMatch <= 0.0)
+    if (!match.failure.empty())
     {
-        state.SkipWithError("the scripted match did not play through (no generated data root?)");
+        state.SkipWithError(match.failure.c_str());
         return;
     }
     state.counters["match_steps"] = kMatchSteps;
-    state.counters["match_s"] = dMatch;
-    state.counters["steps_per_33ms"] = kMatchSteps / (dMatch / 0.033);
-    state.counters["ratio_to_empty_tree"] = dEmpty > 0.0 ? dMatch / dEmpty : 0.0;
+    state.counters["match_s"] = match.dSeconds;
+    state.counters["steps_per_33ms"] = kMatchSteps / (match.dSeconds / 0.033);
+    state.counters["ratio_to_empty_tree"] = dEmpty > 0.0 ? match.dSeconds / dEmpty : 0.0;
 }
 BENCHMARK(BM_ScriptedMatchStepsAgainstEmptyTree)->Iterations(1)->Unit(benchmark::kSecond);
 } // namespace

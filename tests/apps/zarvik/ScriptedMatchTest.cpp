@@ -5,19 +5,14 @@
 // are separate processes started side by side, each with a time limit.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
-#include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/HeadlessGame.h"
+#include "support/ScriptedMatch.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
 
@@ -25,44 +20,7 @@ bool CopyGeneratedRoot(const TempDir& root);
 
 namespace
 {
-constexpr uint32_t kTurns = 20;
-// The first turn runs from this step of the script; a turn nobody ends
-// lasts its 30 s and the steps between turns.
-constexpr uint32_t kFirstTurnStep = 116;
-constexpr uint32_t kTurnSteps = 1016;
-
-std::string ReadFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// Every turn's player walks, chooses the shotgun by its hot key, aims for
-// uAimSteps and fires; only the first turn's aim differs between scripts.
-std::string InputScript(uint32_t uFirstAimSteps)
-{
-    std::string text = "# the scripted match\n";
-    for (uint32_t t = 0; t < kTurns; ++t)
-    {
-        const uint32_t s = kFirstTurnStep + t * kTurnSteps;
-        const uint32_t p = t % 2;
-        const uint32_t uAim = t == 0 ? uFirstAimSteps : 10;
-        const auto line = [&](uint32_t uStep, const char* pszChannel, int nValue) {
-            text += std::to_string(uStep) + " " + std::to_string(p) + " " + pszChannel + " " + std::to_string(nValue) + "\n";
-        };
-        line(s + 5, "WalkLeftRight", t % 4 < 2 ? 1 : -1);
-        line(s + 20, "WalkLeftRight", 0);
-        line(s + 25, "ToggleGadget1", 1);
-        line(s + 27, "ToggleGadget1", 0);
-        line(s + 30, "AimUpDown", 1);
-        line(s + 30 + uAim, "AimUpDown", 0);
-        line(s + 80, "Fire", 1);
-        line(s + 82, "Fire", 0);
-    }
-    return text;
-}
+using namespace ScriptedMatch;
 
 struct ScriptedRun
 {
@@ -75,19 +33,7 @@ struct ScriptedRun
 // A copy of the generated root whose options ask for the scripted match.
 bool MakeScriptedFolder(const TempDir& root, const std::string& script)
 {
-    if (!CopyGeneratedRoot(root))
-        return false;
-    const std::filesystem::path options = root.Path() / "commondata/Scripts/GameOptions.txt";
-    std::string text = ReadFile(options);
-    const size_t end = text.rfind('}');
-    if (end == std::string::npos)
-        return false;
-    text.insert(end, "    AutoExec = true;\n    Level = \"common:/Levels/ScriptedMatch.txt\";\n"
-                     "    InputScript = \"common:/ScriptedInput.txt\";\n    PlayTurns = " +
-                         std::to_string(kTurns) + ";\n");
-    root.Write("commondata/Scripts/GameOptions.txt", text);
-    root.Write("commondata/ScriptedInput.txt", script);
-    return true;
+    return CopyGeneratedRoot(root) && AskForMatch(root.Path(), script);
 }
 
 // Starts one game per folder side by side and waits for all of them (each
@@ -107,21 +53,10 @@ std::vector<ScriptedRun> RunAll(const std::vector<const TempDir*>& folders)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(480);
     for (size_t i = 0; i < pids.size(); ++i)
     {
-        int nStatus = 0;
         if (pids[i] < 0)
             continue;
-        while (waitpid(pids[i], &nStatus, WNOHANG) != pids[i])
-        {
-            if (std::chrono::steady_clock::now() > deadline)
-            {
-                kill(pids[i], SIGKILL);
-                waitpid(pids[i], &nStatus, 0);
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
         ScriptedRun& r = runs[i];
-        r.nExitCode = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : 128 + WTERMSIG(nStatus);
+        r.nExitCode = WaitOrKill(pids[i], deadline);
         r.log = ReadFile(logs.File("log" + std::to_string(i) + ".txt"));
         std::istringstream in(r.log);
         for (std::string line; std::getline(in, line);)
@@ -161,9 +96,9 @@ TEST(ScriptedMatch, PlaysItsTurnsAndLogsTheSameTraceTwice)
     GTEST_SKIP() << "whole matches of the game program take too long under the address sanitizer";
 #endif
     TempDir a, again;
-    if (!MakeScriptedFolder(a, InputScript(10)))
+    if (!MakeScriptedFolder(a, InputScript(10, true)))
         GTEST_SKIP() << "this build generates no data root";
-    ASSERT_TRUE(MakeScriptedFolder(again, InputScript(10)));
+    ASSERT_TRUE(MakeScriptedFolder(again, InputScript(10, true)));
     const std::vector<ScriptedRun> runs = RunAll({&a, &again});
     for (const ScriptedRun& r : runs)
         ExpectPlayedThrough(r);
@@ -176,10 +111,10 @@ TEST(ScriptedMatch, PlaysItsTurnsAndLogsTheSameTraceTwice)
 TEST(ScriptedMatch, DISABLED_TheSameScriptGivesTheSameHashAndAnAimChangesIt)
 {
     TempDir a, again, aimed;
-    if (!MakeScriptedFolder(a, InputScript(10)))
+    if (!MakeScriptedFolder(a, InputScript(10, true)))
         GTEST_SKIP() << "this build generates no data root";
-    ASSERT_TRUE(MakeScriptedFolder(again, InputScript(10)));
-    ASSERT_TRUE(MakeScriptedFolder(aimed, InputScript(25)));
+    ASSERT_TRUE(MakeScriptedFolder(again, InputScript(10, true)));
+    ASSERT_TRUE(MakeScriptedFolder(aimed, InputScript(25, true)));
     const std::vector<ScriptedRun> runs = RunAll({&a, &again, &aimed});
     for (const ScriptedRun& r : runs)
         ExpectPlayedThrough(r);

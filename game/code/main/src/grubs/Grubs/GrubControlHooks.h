@@ -1,9 +1,11 @@
 // What the grub whose turn it is reports upwards from its input and its
 // interaction circle: the weapon panel opened by its player, a panel hot
 // key (0 to 9), and the active grub passing close by another grub (for the
-// grub tracker). The defaults do nothing; the HUD and the grub tracker
-// install their own. Called only outside the computer player's simulation.
-// Main thread only.
+// grub tracker). The defaults do nothing, but for the hot key: until the
+// HUD's weapon panel installs its own, a hot key asks the current grub for
+// the key's item (the equip request the panel will make). The HUD and the
+// grub tracker install their own. Called only outside the computer player's
+// simulation. Main thread only.
 #pragma once
 
 #include <cstdint>

@@ -3,14 +3,17 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "grubs/framework/GameApp.h"
 #include "grubs/framework/GameUnit.h"
 
 namespace
 {
 constexpr GUID CLSID_DynamicWaterPC = {0x122F5228, 0x61AD, 0x4A88, {0xA6, 0x5B, 0x38, 0x07, 0x44, 0x11, 0x5B, 0x37}};
 
-// The run setting: QOR_WATER_SYNC=1 in the environment or a call before the
-// manager is made.
+// The run setting: QOR_WATER_SYNC=1 in the environment, a call before the
+// manager is made, or a scripted run. A scripted run plays its steps back to
+// back, so the thread round trip each step costs it more than the overlap
+// with drawing gains (both modes give the same bytes).
 bool g_bSynchronousDefault = false;
 std::atomic<uint32_t> g_uTotalWorkerSteps{0};
 bool SynchronousFromEnvironment()
@@ -32,7 +35,10 @@ void DynamicWaterPC::SetSynchronousDefault(bool bSynchronous)
     g_bSynchronousDefault = bSynchronous;
 }
 
-DynamicWaterPC::DynamicWaterPC() : m_bSynchronous(g_bSynchronousDefault || SynchronousFromEnvironment()) {}
+DynamicWaterPC::DynamicWaterPC()
+    : m_bSynchronous(g_bSynchronousDefault || SynchronousFromEnvironment() || GameApp::IsScriptedRunAsked())
+{
+}
 
 DynamicWaterPC::~DynamicWaterPC()
 {

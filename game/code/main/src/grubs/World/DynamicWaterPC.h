@@ -2,10 +2,10 @@
 // thread in lock-step with the logical update. Each logical update waits
 // for the previous step to finish, prepares the next step on the main
 // thread and hands it to the worker, which runs it while the frame renders.
-// At most one step is in flight. In the synchronous mode (for tests and
-// machines that want it) the step runs on the main thread at the same point
-// of the update; both modes give the same bytes, since the step reads only
-// what PrepareStep made for it.
+// At most one step is in flight. In the synchronous mode (for tests,
+// scripted runs and machines that want it) the step runs on the main thread
+// at the same point of the update; both modes give the same bytes, since
+// the step reads only what PrepareStep made for it.
 #pragma once
 
 #include <atomic>

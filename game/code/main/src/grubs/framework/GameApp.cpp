@@ -21,6 +21,7 @@
 #include "qorhelp/XCmdLine.h"
 #include "script/Script.h"
 #include "script/ScriptDatum.h"
+#include "script/ScriptNumber.h"
 #include "script/ScriptUtils.h"
 #include "xapp/Message.h"
 #include "xapp/TaskManager.h"
@@ -30,6 +31,7 @@
 #include "xbase/QorObject.h"
 #include "xbase/QorObjectHelpers.h"
 #include "xbase/Rezur.h"
+#include "xbase/StandardWrappers.h"
 #include "xbase/Win32Storage.h"
 #include "xbase/Win32Timer.h"
 #include "xapp/BaseTask.h"
@@ -165,19 +167,50 @@ void GameApp::Step(const char* pszStep)
 
 // ---------------------------------------------------------------- options
 
-bool GameApp::IsScriptedRunAsked()
+bool GameApp::ReadScriptedRun(const char** ppszScript, uint32_t* puTurns, bool bReport)
 {
+    *ppszScript = nullptr;
+    *puTurns = 0;
     const Script::Datum* pOptions = GameOptions::GetRoot();
     if (!pOptions)
         return false;
     const char* pszScript = nullptr;
     if (XSUCCEEDED(Script::AsText(pOptions, "?InputScript", &pszScript)) && pszScript && *pszScript)
-        return true;
+        *ppszScript = pszScript;
     uint32_t uTurns = 0;
-    const char* pszTurns = nullptr;
-    return (XSUCCEEDED(Script::ToNumber(pOptions, "?PlayTurns", &uTurns)) && uTurns != 0) ||
-           (XSUCCEEDED(Script::AsText(pOptions, "?PlayTurns", &pszTurns)) && pszTurns && *pszTurns &&
-            std::strcmp(pszTurns, "0") != 0);
+    if (XFAILED(Script::ToNumber(pOptions, "?PlayTurns", &uTurns)))
+    {
+        uTurns = 0;
+        const char* pszTurns = nullptr;
+        if (XSUCCEEDED(Script::AsText(pOptions, "?PlayTurns", &pszTurns)) && pszTurns && *pszTurns)
+        {
+            // Digits only: no sign, space or base prefix. Too many digits
+            // saturate and are refused as too many turns below.
+            const char* pEnd = pszTurns + std::strlen(pszTurns);
+            if (*pszTurns < '0' || *pszTurns > '9' ||
+                Script::Number::ParseUnsigned(pszTurns, pEnd, 10, &uTurns) != pEnd)
+            {
+                if (bReport)
+                    QorPrintf("PlayTurns: \"%s\" is not a turn count\n", pszTurns);
+                uTurns = 0;
+            }
+        }
+    }
+    if (uTurns > kMaxPlayTurns)
+    {
+        if (bReport)
+            QorPrintf("PlayTurns: %u is more than %u\n", uTurns, kMaxPlayTurns);
+        uTurns = 0;
+    }
+    *puTurns = uTurns;
+    return *ppszScript || uTurns != 0;
+}
+
+bool GameApp::IsScriptedRunAsked()
+{
+    const char* pszScript = nullptr;
+    uint32_t uTurns = 0;
+    return ReadScriptedRun(&pszScript, &uTurns, false);
 }
 
 void GameApp::FixCommandLine(XCmdLine& cmdLine)

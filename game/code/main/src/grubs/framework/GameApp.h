@@ -77,8 +77,14 @@ public:
     // A scripted run's fixed frame: a thousand logical steps (drawing a
     // frame costs far more than a step).
     static constexpr uint32_t kScriptedFrameMs = 33000;
-    // Whether the game options ask for a scripted run (an input script, or
-    // a number of turns to play).
+    // A scripted run plays at most this many turns.
+    static constexpr uint32_t kMaxPlayTurns = 100000;
+    // The game options' scripted run: the input script's path (null when
+    // none) and the number of turns to play, "?PlayTurns" as a number or as
+    // text (a switch given on the command line). A count that is not one
+    // (digits only) or is above kMaxPlayTurns is taken as none, logged when
+    // bReport. Whether a run is asked (a script or a count).
+    static bool ReadScriptedRun(const char** ppszScript, uint32_t* puTurns, bool bReport);
     static bool IsScriptedRunAsked();
     // Libraries above the framework hand their creation callbacks in here
     // (at their unit's start, before RegisterResourceCallbacks): the row of

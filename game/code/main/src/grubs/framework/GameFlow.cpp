@@ -16,7 +16,6 @@
 #include "grubs/framework/TaskMan.h"
 #include "grubs/framework/Trackable.h"
 #include "grubs/framework/TurnTrace.h"
-#include "script/ScriptNumber.h"
 #include "script/ScriptUtils.h"
 #include "xapp/TaskManager.h"
 #include "xbase/QorClassManager.h"
@@ -232,7 +231,6 @@ struct ScriptedRun
 };
 ScriptedRun g_Run;
 constexpr uint32_t kMaxInputScriptBytes = 1u << 20;
-constexpr uint32_t kMaxPlayTurns = 100000;
 
 void StartScriptedRun(GameFlowHooks* pHooks)
 {
@@ -241,40 +239,11 @@ void StartScriptedRun(GameFlowHooks* pHooks)
     g_Run.bRequested = false;
     g_Run.uTurns = 0;
     g_Run.Log.Clear();
-    const Script::Datum* pOptions = GameOptions::GetRoot();
-    if (!pOptions)
-        return;
     const char* pszScript = nullptr;
-    if (XFAILED(Script::AsText(pOptions, "?InputScript", &pszScript)))
-        pszScript = nullptr;
-    // The count may come as a number or as text (a switch given on the
-    // command line); anything else, or above kMaxPlayTurns, is refused.
     uint32_t uTurns = 0;
-    if (XFAILED(Script::ToNumber(pOptions, "?PlayTurns", &uTurns)))
-    {
-        uTurns = 0;
-        const char* pszTurns = nullptr;
-        if (XSUCCEEDED(Script::AsText(pOptions, "?PlayTurns", &pszTurns)) && pszTurns && *pszTurns)
-        {
-            // Digits only: no sign, space or base prefix. Too many digits
-            // saturate and are refused as too many turns below.
-            const char* pEnd = pszTurns + std::strlen(pszTurns);
-            if (*pszTurns < '0' || *pszTurns > '9' ||
-                Script::Number::ParseUnsigned(pszTurns, pEnd, 10, &uTurns) != pEnd)
-            {
-                QorPrintf("PlayTurns: \"%s\" is not a turn count\n", pszTurns);
-                uTurns = 0;
-            }
-        }
-    }
-    if (uTurns > kMaxPlayTurns)
-    {
-        QorPrintf("PlayTurns: %u is more than %u\n", uTurns, kMaxPlayTurns);
-        uTurns = 0;
-    }
-    if ((!pszScript || !*pszScript) && uTurns == 0)
+    if (!GameApp::ReadScriptedRun(&pszScript, &uTurns, true))
         return;
-    if (pszScript && *pszScript)
+    if (pszScript)
     {
         std::vector<uint8_t> bytes;
         if (!QorReadWholeFile(pszScript, kMaxInputScriptBytes, &bytes))

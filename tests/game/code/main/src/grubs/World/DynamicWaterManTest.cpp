@@ -850,6 +850,24 @@ TEST_F(WaterThreadTest, ThreadedAndSynchronousRunsGiveTheSameBytes)
     EXPECT_EQ(Run(true, 60), std::vector<uint64_t>(b.begin(), b.begin() + 60));
 }
 
+// A scripted run (game options asking for turns or an input script) steps
+// its water on the main thread; a game without one keeps the worker.
+TEST_F(WaterTest, AScriptedRunStepsTheWaterOnTheMainThread)
+{
+    GameOptions::Init();
+    Script::Datum::Add(GameOptions::GetRoot(), "PlayTurns", "20");
+    WaterPtr pScripted = Make(true);
+    EXPECT_TRUE(static_cast<DynamicWaterPC&>(*pScripted).IsSynchronous());
+    EXPECT_FALSE(static_cast<DynamicWaterPC&>(*pScripted).HasWorker());
+    pScripted.reset();
+    GameOptions::Term();
+    GameOptions::Init();
+    WaterPtr pPlayed = Make(true);
+    EXPECT_TRUE(static_cast<DynamicWaterPC&>(*pPlayed).HasWorker());
+    pPlayed.reset();
+    GameOptions::Term();
+}
+
 TEST_F(WaterTest, DestroyingTheThreadedManagerEndsTheWorkerAfterOneLastStep)
 {
     Start(true);

@@ -4,6 +4,7 @@
 // fake system services.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
@@ -455,6 +456,57 @@ TEST_F(GameAppOptionsTest, GameOptionsShadowQualityAndLocale)
     EXPECT_EQ(Option("ShowMovies"), "0");
     for (const char* pszName : {"ForceSaveOnBoot", "AudioAsserts", "NoPlayableIntro", "NoSound", "NoMusic"})
         EXPECT_EQ(Option(pszName), "true") << pszName;
+}
+
+// Only an input script or a real turn count asks for a scripted run (and
+// with it the thousand-step unpaced frames): a count the run would refuse
+// asks for nothing, so a mistyped option never leaves a game racing.
+TEST_F(GameAppOptionsTest, ScriptedRunOptions)
+{
+    struct Case
+    {
+        const char* pszScript;
+        const char* pszTurns;
+        bool bAsked;
+        uint32_t uTurns;
+        const char* pszReport;
+    } cases[] = {
+        {nullptr, nullptr, false, 0, ""},
+        {"common:/Input.txt", nullptr, true, 0, ""},
+        {"", nullptr, false, 0, ""},
+        {nullptr, "20", true, 20, ""},
+        {nullptr, "100000", true, 100000, ""},
+        {"common:/Input.txt", "3", true, 3, ""},
+        {nullptr, "0", false, 0, ""},
+        {nullptr, "00", false, 0, ""},
+        {nullptr, "abc", false, 0, "PlayTurns: \"abc\" is not a turn count\n"},
+        {nullptr, "-3", false, 0, "PlayTurns: \"-3\" is not a turn count\n"},
+        {nullptr, "100001", false, 0, "PlayTurns: 100001 is more than 100000\n"},
+        {nullptr, "99999999999999999999", false, 0, "PlayTurns: 4294967295 is more than 100000\n"},
+        {"common:/Input.txt", "abc", true, 0, "PlayTurns: \"abc\" is not a turn count\n"},
+    };
+    for (const Case& c : cases)
+    {
+        GameOptions::Term();
+        GameOptions::Init();
+        if (c.pszScript)
+            Script::Datum::Add(GameOptions::GetRoot(), "InputScript", c.pszScript);
+        if (c.pszTurns)
+            Script::Datum::Add(GameOptions::GetRoot(), "PlayTurns", c.pszTurns);
+        const std::string what = std::string(c.pszScript ? c.pszScript : "-") + " " + (c.pszTurns ? c.pszTurns : "-");
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(GameApp::IsScriptedRunAsked(), c.bAsked) << what;
+        std::fflush(stdout);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << what;
+        const char* pszScript = nullptr;
+        uint32_t uTurns = 7;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(GameApp::ReadScriptedRun(&pszScript, &uTurns, true), c.bAsked) << what;
+        std::fflush(stdout);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.pszReport) << what;
+        EXPECT_EQ(uTurns, c.uTurns) << what;
+        EXPECT_EQ(std::string(pszScript ? pszScript : ""), std::string(c.pszScript ? c.pszScript : "")) << what;
+    }
 }
 
 TEST(GameAppLanguage, PlatformLanguageAndFiles)

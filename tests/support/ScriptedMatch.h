@@ -1,0 +1,104 @@
+// The scripted match the game program plays headless, for the test that
+// checks it and the benchmark that times it: the input script, the game
+// options that ask for the match, and waiting for the program with a time
+// limit.
+#pragma once
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace ScriptedMatch
+{
+constexpr uint32_t kTurns = 20;
+// The first turn runs from this step of the script; a turn nobody ends
+// lasts its 30 s and the steps between turns.
+constexpr uint32_t kFirstTurnStep = 116;
+constexpr uint32_t kTurnSteps = 1016;
+
+inline std::string ReadFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Every turn's player walks (right and left by turns, so the grubs stay on
+// their islands) and aims for 10 steps, the first turn's aim for
+// uFirstAimSteps; with bFire it also chooses the shotgun by its hot key
+// and fires it.
+inline std::string InputScript(uint32_t uFirstAimSteps, bool bFire)
+{
+    std::string text = "# the scripted match\n";
+    for (uint32_t t = 0; t < kTurns; ++t)
+    {
+        const uint32_t s = kFirstTurnStep + t * kTurnSteps;
+        const uint32_t p = t % 2;
+        const uint32_t uAim = t == 0 ? uFirstAimSteps : 10;
+        const auto line = [&](uint32_t uStep, const char* pszChannel, int nValue) {
+            text += std::to_string(uStep) + " " + std::to_string(p) + " " + pszChannel + " " + std::to_string(nValue) + "\n";
+        };
+        line(s + 5, "WalkLeftRight", t % 4 < 2 ? 1 : -1);
+        line(s + 20, "WalkLeftRight", 0);
+        if (bFire)
+        {
+            line(s + 25, "ToggleGadget1", 1);
+            line(s + 27, "ToggleGadget1", 0);
+        }
+        line(s + 30, "AimUpDown", 1);
+        line(s + 30 + uAim, "AimUpDown", 0);
+        if (bFire)
+        {
+            line(s + 80, "Fire", 1);
+            line(s + 82, "Fire", 0);
+        }
+    }
+    return text;
+}
+
+// Writes the script into a data root (a copy of the generated one) and
+// makes its game options ask for the scripted match of kTurns turns played
+// from it, exiting after; false when the options cannot be edited.
+inline bool AskForMatch(const std::filesystem::path& root, const std::string& script)
+{
+    const std::filesystem::path options = root / "commondata/Scripts/GameOptions.txt";
+    std::string text = ReadFile(options);
+    const size_t end = text.rfind('}');
+    if (end == std::string::npos)
+        return false;
+    text.insert(end, "    AutoExec = true;\n    Level = \"common:/Levels/ScriptedMatch.txt\";\n"
+                     "    InputScript = \"common:/ScriptedInput.txt\";\n    PlayTurns = " +
+                         std::to_string(kTurns) + ";\n");
+    std::ofstream(options, std::ios::binary) << text;
+    std::ofstream out(root / "commondata/ScriptedInput.txt", std::ios::binary);
+    out << script;
+    return static_cast<bool>(out);
+}
+
+// Waits for the program, killing it at the deadline: its exit code, or
+// 128 + the signal that ended it.
+inline int WaitOrKill(pid_t pid, std::chrono::steady_clock::time_point deadline)
+{
+    int nStatus = 0;
+    while (waitpid(pid, &nStatus, WNOHANG) != pid)
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+        {
+            kill(pid, SIGKILL);
+            waitpid(pid, &nStatus, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : 128 + WTERMSIG(nStatus);
+}
+} // namespace ScriptedMatch
