@@ -423,6 +423,21 @@ TEST_F(GrubFixture, TakingOverAnActiveGrubsLinkTakesItsEntryOffTheChannel)
     LogicalGuiInput::Reset();
 }
 
+// A grub of an index outside the round's has no owner slot, so it could
+// not take a link down when it goes: it defines none and attaches nothing,
+// rather than leave a link that calls it once it is gone.
+TEST_F(GrubFixture, AGrubOutsideTheRoundsIndicesDefinesNoInputLink)
+{
+    LogicalGuiInput::Reset();
+    Grub* pGrub = Make(8, 0);
+    ASSERT_EQ(pGrub->GetGrubIndex(), 16);
+    pGrub->SetActive(true);
+    EXPECT_FALSE(LogicalGuiInput::IsLinkDefined(Grub::kInputLinkName, 16));
+    EXPECT_EQ(LogicalGuiInput::GetLinkCount(Grub::kInputChannel), 0u);
+    pGrub->SetActive(false);
+    LogicalGuiInput::Reset();
+}
+
 TEST_F(GrubFixture, TheNoCrateRadiusIsAnOption)
 {
     SetGrubNumber("GrubNoCrateRadius", "20.0");
