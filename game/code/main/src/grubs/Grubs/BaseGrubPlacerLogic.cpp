@@ -121,10 +121,7 @@ BaseGrubPlacerLogic::~BaseGrubPlacerLogic()
 {
     EndRunningTargeting();
     if (m_uLinkOwner != 0)
-    {
-        LogicalGuiInput::DetachLink(kLinkName, kLinkChannel, m_uLinkOwner);
         LogicalGuiInput::UndefineLink(kLinkName, m_uLinkOwner);
-    }
     if (m_pTeleportInHelper)
         m_pTeleportInHelper->Release();
     if (m_pTargetHelper)

@@ -98,11 +98,9 @@ Grub::~Grub()
 {
     if (Grub** ppOwner = LinkOwner(m_Data.m_GrubIndex); ppOwner && *ppOwner == this)
     {
-        // A grub that goes while active (a round torn down mid-turn) takes
-        // its entry off the input channel too: the entry holds a pointer to
-        // this grub, which the channel would call for the next event or for
-        // the next grub of this index detaching.
-        LogicalGuiInput::DetachLink(kInputLinkName, kInputChannel, uint32_t(m_Data.m_GrubIndex));
+        // Forgetting the link takes its entry off the input channel too, so
+        // a grub that goes while active (a round torn down mid-turn) leaves
+        // no entry that calls it.
         LogicalGuiInput::UndefineLink(kInputLinkName, uint32_t(m_Data.m_GrubIndex));
         *ppOwner = nullptr;
     }
@@ -256,21 +254,25 @@ void Grub::Setup(int32_t nGrubIndex, int32_t nTeam, int32_t nUnit, const char* p
     if (ActivityMan* pActivities = ActivityMan::GetInstance())
         m_Data.m_ActivityKey = pActivities->BeginActivity(GetHandle());
     SetUpAvatar();
-    if (LinkOwner(nGrubIndex))
-        DefineInputLink();
+    DefineInputLink();
 }
 
-void Grub::DefineInputLink()
+bool Grub::DefineInputLink()
 {
-    // A link left by an earlier grub of the same index is taken over, so that
-    // input never reaches a grub that is gone; the grub that defined it takes
-    // it down when it goes.
+    // Only a grub of one of the round's indices defines a link: it has an
+    // owner slot, by which the grub that defined the link takes it down when
+    // it goes. A link no grub takes down would go on calling a gone grub.
+    Grub** ppOwner = LinkOwner(m_Data.m_GrubIndex);
+    if (!ppOwner)
+        return false;
+    // A link left by an earlier grub of the same index is taken over (its
+    // entry, still calling the earlier grub, leaves the channel with it), so
+    // that input never reaches a grub that is gone.
     const uint32_t uIndex = static_cast<uint32_t>(m_Data.m_GrubIndex);
     if (LogicalGuiInput::IsLinkDefined(kInputLinkName, uIndex))
         LogicalGuiInput::UndefineLink(kInputLinkName, uIndex);
-    const bool bDefined = LogicalGuiInput::DefineLink(kInputLinkName, uIndex, &Grub::OnInputLink, this);
-    if (Grub** ppOwner = LinkOwner(m_Data.m_GrubIndex))
-        *ppOwner = bDefined ? this : nullptr;
+    *ppOwner = LogicalGuiInput::DefineLink(kInputLinkName, uIndex, &Grub::OnInputLink, this) ? this : nullptr;
+    return *ppOwner == this;
 }
 
 void Grub::ComputeJumpImpulses()

@@ -286,8 +286,9 @@ public:
     static constexpr const char* kInputLinkName = "Grub";
     static constexpr uint32_t kInputChannel = 4;
     // Defines the input link of this grub's index with this grub as its
-    // owner (taking over one an earlier grub of the index left).
-    void DefineInputLink();
+    // owner (taking over one an earlier grub of the index left); false for
+    // an index outside the round's, which has no link.
+    bool DefineInputLink();
     static void NoteTurnInputSeen(bool bSimulating);
 
     // Stories and damage.

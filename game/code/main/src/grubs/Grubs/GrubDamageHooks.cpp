@@ -15,9 +15,7 @@ constexpr uint32_t kSmallSplash = 1;
 Grub* GrubDamageHooks::FindGrub(int32_t nGrubIndex)
 {
     GrubMan* pMan = GrubMan::GetInstance();
-    return pMan && nGrubIndex >= 0 && static_cast<uint32_t>(nGrubIndex) < pMan->GetNumGrubs()
-               ? pMan->GetGrubByIndex(nGrubIndex)
-               : nullptr;
+    return pMan ? pMan->FindGrub(nGrubIndex) : nullptr;
 }
 
 void GrubDamageHooks::PlayEffect(const char* pszEffect, float x, float y)

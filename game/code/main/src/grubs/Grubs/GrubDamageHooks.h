@@ -2,8 +2,9 @@
 // grub manager answers), the HUD's damage numbers and flags, and the splash
 // and its sound when a grub reaches the water. One-shot effects go through
 // the explosion manager's effect entry, as every world effect does. The HUD
-// installs its own; until then no number or flag is shown. Grubs call the presentation entries only outside the computer
-// player's simulation. Main thread only.
+// installs its own; until then no number or flag is shown. Grubs call the
+// presentation entries only outside the computer player's simulation. Main
+// thread only.
 #pragma once
 
 #include <cstdint>

@@ -109,9 +109,9 @@ void Grub::SetActive(bool bActive)
             w.m_uMaskB &= ~kCircleMaskBits;
             w.m_uMaskB |= 0x1Cu;
         }
-        if (!LogicalGuiInput::IsLinkDefined(kInputLinkName, static_cast<uint32_t>(m_Data.m_GrubIndex)))
-            DefineInputLink();
-        LogicalGuiInput::AttachLink(kInputLinkName, kInputChannel, static_cast<uint32_t>(m_Data.m_GrubIndex));
+        const uint32_t uLink = static_cast<uint32_t>(m_Data.m_GrubIndex);
+        if (LogicalGuiInput::IsLinkDefined(kInputLinkName, uLink) || DefineInputLink())
+            LogicalGuiInput::AttachLink(kInputLinkName, kInputChannel, uLink);
     }
     else
     {

@@ -78,7 +78,10 @@ public:
         if (GrubMan* pMan = Man())
             pMan->SetAllGrubsHealthToOne();
     }
-    bool IsScientist(uint32_t uGrub) override { return FindGrub(uGrub) && GrubMan::IsScientist(static_cast<int32_t>(uGrub)); }
+    bool IsScientist(uint32_t uGrub) override
+    {
+        return FindGrub(uGrub) && GrubMan::IsScientist(static_cast<int32_t>(uGrub));
+    }
     void HealTeam(uint32_t uTeam, uint32_t uHealth) override
     {
         if (GrubMan* pMan = Man())

@@ -163,7 +163,8 @@ int32_t GrubTracker::FindBest(float x, float y, bool bFarthest, int32_t nSkip, T
     for (uint32_t i = 0; i < m_Count; ++i)
     {
         float gx = 0.0f, gy = 0.0f;
-        if (static_cast<int32_t>(i) == nSkip || !m_Grubs[i] || !m_Grubs[i]->IsInPlay() || !ReadPosition(m_Grubs[i], gx, gy))
+        if (static_cast<int32_t>(i) == nSkip || !m_Grubs[i] || !m_Grubs[i]->IsInPlay() ||
+            !ReadPosition(m_Grubs[i], gx, gy))
             continue;
         const bool bSameTeam = m_Grubs[i]->GetTeamIndex() == nTeam;
         if ((eFilter == TeamFilter::kSame && !bSameTeam) || (eFilter == TeamFilter::kOther && bSameTeam))

@@ -47,6 +47,26 @@ bool CheckChannel(uint32_t Channel)
 {
     return QOR_CHECK(Channel < LogicalGuiInput::kChannel_Count, "Channel < LOGICAL_GUI_INPUT_LIMIT");
 }
+
+// Removes the channel's first entry of the key and gives it the detach
+// event; false when the channel holds none.
+bool DetachEntry(uint32_t ChannelIndex, uint32_t Owner, uint32_t Hash)
+{
+    Channel& rChannel = g_aChannels[ChannelIndex];
+    for (uint32_t i = 0; i < rChannel.Count; ++i)
+    {
+        if (rChannel.aEntries[i].Owner != Owner || rChannel.aEntries[i].Hash != Hash)
+            continue;
+        const Entry Removed = rChannel.aEntries[i];
+        for (uint32_t j = i + 1; j < rChannel.Count; ++j)
+            rChannel.aEntries[j - 1] = rChannel.aEntries[j];
+        rChannel.aEntries[--rChannel.Count] = {};
+        if (Removed.pfnCallback)
+            Removed.pfnCallback(Removed.pUserData, PropertyInputEvent{kInputEvent_Detached, -1, 0.0f});
+        return true;
+    }
+    return false;
+}
 } // namespace
 
 namespace LogicalGuiInput
@@ -72,17 +92,22 @@ bool DefineLink(const char* pszName, uint32_t Owner, LinkCallback pfnCallback, v
 
 void UndefineLink(const char* pszName, uint32_t Owner)
 {
-    g_Links.erase(MakeKey(Owner, HashName(pszName)));
-    // Once no link is defined and no channel holds an entry, no id handed
-    // out is referred to any more: the ids start again, so that the next
-    // round (whose objects keep their ids in their saved blocks) numbers its
-    // links as a round does in a fresh program.
-    if (!g_Links.empty())
+    const uint32_t Hash = HashName(pszName);
+    if (g_Links.find(MakeKey(Owner, Hash)) == g_Links.end())
         return;
-    for (const Channel& rChannel : g_aChannels)
-        if (rChannel.Count != 0)
-            return;
-    g_OwnerCounter = 0;
+    // Entries hold the link's callback and user data: none may outlive the
+    // definition, or a channel would call an owner that is gone and a
+    // snapshot would name a link no load can resolve.
+    for (uint32_t c = 0; c < kChannel_Count; ++c)
+        while (DetachEntry(c, Owner, Hash))
+            ;
+    g_Links.erase(MakeKey(Owner, Hash));
+    // With no link defined no entry is left either, so no id handed out is
+    // referred to any more: the ids start again, so that the next round
+    // (whose objects keep their ids in their saved blocks) numbers its links
+    // as a round does in a fresh program.
+    if (g_Links.empty())
+        g_OwnerCounter = 0;
 }
 
 bool IsLinkDefined(const char* pszName, uint32_t Owner)
@@ -109,22 +134,8 @@ bool AttachLink(const char* pszName, uint32_t ChannelIndex, uint32_t Owner)
 
 void DetachLink(const char* pszName, uint32_t ChannelIndex, uint32_t Owner)
 {
-    if (!CheckChannel(ChannelIndex))
-        return;
-    const uint32_t Hash = HashName(pszName);
-    Channel& rChannel = g_aChannels[ChannelIndex];
-    for (uint32_t i = 0; i < rChannel.Count; ++i)
-    {
-        if (rChannel.aEntries[i].Owner != Owner || rChannel.aEntries[i].Hash != Hash)
-            continue;
-        const Entry Removed = rChannel.aEntries[i];
-        for (uint32_t j = i + 1; j < rChannel.Count; ++j)
-            rChannel.aEntries[j - 1] = rChannel.aEntries[j];
-        rChannel.aEntries[--rChannel.Count] = {};
-        if (Removed.pfnCallback)
-            Removed.pfnCallback(Removed.pUserData, PropertyInputEvent{kInputEvent_Detached, -1, 0.0f});
-        return;
-    }
+    if (CheckChannel(ChannelIndex))
+        DetachEntry(ChannelIndex, Owner, HashName(pszName));
 }
 
 uint32_t GetLinkCount(uint32_t ChannelIndex) { return CheckChannel(ChannelIndex) ? g_aChannels[ChannelIndex].Count : 0; }

@@ -35,16 +35,16 @@ typedef bool (*LinkCallback)(void* pUserData, const PropertyInputEvent& rEvent);
 // The link name's hash: h = 5381, then h = h * 33 XOR each byte.
 uint32_t HashName(const char* pszName);
 // The next owner id of the global counter (the new value). The counter
-// starts again once the last defined link is undefined while every channel
-// is empty.
+// starts again once the last defined link is undefined.
 uint32_t NewOwnerId();
 
 // A key defined twice is reported ("g_Links.Search(Key, 0) ==
 // Linker::kResult_KeyNotFound") and keeps its first definition.
 bool DefineLink(const char* pszName, uint32_t Owner, LinkCallback pfnCallback, void* pUserData);
-// Forgets a defined link (its owner is going away); attached entries stay
-// until detached. Forgetting the last link with every channel empty starts
-// the owner ids again.
+// Forgets a defined link (its owner is going away), detaching it first from
+// every channel that holds it (each entry gets its detach event, as from
+// DetachLink). Forgetting the last link starts the owner ids again; a link
+// not defined is no change.
 void UndefineLink(const char* pszName, uint32_t Owner);
 bool IsLinkDefined(const char* pszName, uint32_t Owner);
 // Appends the link to the channel and enables the channel. An undefined link

@@ -400,6 +400,44 @@ TEST_F(GrubFixture, TheInputLinkBelongsToTheLastGrubOfItsIndex)
     EXPECT_FALSE(LogicalGuiInput::IsLinkDefined("Grub", 0));
 }
 
+// Taking over the link of an earlier grub that is still active takes that
+// grub's entry off the input channel: it would go on calling the earlier
+// grub, after it is gone too, since only the link's owner cleans up.
+TEST_F(GrubFixture, TakingOverAnActiveGrubsLinkTakesItsEntryOffTheChannel)
+{
+    LogicalGuiInput::Reset();
+    Grub* pFirst = Make(0, 0);
+    pFirst->SetActive(true);
+    ASSERT_TRUE(LogicalGuiInput::IsAttached(Grub::kInputLinkName, Grub::kInputChannel, 0));
+    LogicalGuiInput::DispatchToChannel(Grub::kInputChannel, PropertyInputEvent{kInputEvent_FocusGained, 0, 0.0f},
+                                       LogicalGuiInput::kNoUser);
+    ASSERT_TRUE(pFirst->GetData().m_Input.IsEnabled());
+    Make(0, 0);
+    EXPECT_EQ(LogicalGuiInput::GetLinkCount(Grub::kInputChannel), 0u);
+    // The earlier grub had its detach event: its input record is cleared.
+    EXPECT_FALSE(pFirst->GetData().m_Input.IsEnabled());
+    m_Grubs.erase(m_Grubs.begin());
+    pFirst->Release();
+    EXPECT_FALSE(LogicalGuiInput::Dispatch(PropertyInputEvent{kInputEvent_LevelPositive, 3, 1.0f},
+                                           LogicalGuiInput::kNoUser));
+    LogicalGuiInput::Reset();
+}
+
+// A grub of an index outside the round's has no owner slot, so it could
+// not take a link down when it goes: it defines none and attaches nothing,
+// rather than leave a link that calls it once it is gone.
+TEST_F(GrubFixture, AGrubOutsideTheRoundsIndicesDefinesNoInputLink)
+{
+    LogicalGuiInput::Reset();
+    Grub* pGrub = Make(8, 0);
+    ASSERT_EQ(pGrub->GetGrubIndex(), 16);
+    pGrub->SetActive(true);
+    EXPECT_FALSE(LogicalGuiInput::IsLinkDefined(Grub::kInputLinkName, 16));
+    EXPECT_EQ(LogicalGuiInput::GetLinkCount(Grub::kInputChannel), 0u);
+    pGrub->SetActive(false);
+    LogicalGuiInput::Reset();
+}
+
 TEST_F(GrubFixture, TheNoCrateRadiusIsAnOption)
 {
     SetGrubNumber("GrubNoCrateRadius", "20.0");

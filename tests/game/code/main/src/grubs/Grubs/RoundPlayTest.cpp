@@ -60,33 +60,6 @@ std::string NameOf(TaskObject* p)
            (p->GetParent() ? std::string(" under ") + typeid(*p->GetParent()).name() : "");
 }
 
-// Names the tree object holding the first byte where two tree states
-// differ, with the offset inside its record, so a failing comparison says
-// whose state went astray.
-std::string FirstDifference(TaskObject* pRoot, const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
-{
-    if (a.size() != b.size())
-        return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size());
-    size_t uAt = 0;
-    while (uAt < a.size() && a[uAt] == b[uAt])
-        ++uAt;
-    if (uAt == a.size())
-        return "equal";
-    std::string where = "the clock";
-    uint32_t uPos = 4;
-    auto walk = [&](auto&& self, TaskObject* p) -> void {
-        const uint32_t uSize = p->GetDataSize();
-        if (uAt >= uPos && uAt < uPos + uSize)
-            where = NameOf(p) + " +" + std::to_string(uAt - uPos) + " of " + std::to_string(uSize);
-        uPos += uSize;
-        for (TaskObject* pChild = p->GetFirstChild(); pChild; pChild = pChild->GetNextSibling())
-            self(self, pChild);
-    };
-    walk(walk, pRoot);
-    return "byte " + std::to_string(uAt) + " (" + std::to_string(a[uAt]) + " vs " + std::to_string(b[uAt]) + ")" +
-           " in " + where;
-}
-
 // 64-bit FNV-1a over 8-byte words (the tail bytewise).
 uint64_t HashBytes(const uint8_t* p, size_t n)
 {
@@ -487,7 +460,8 @@ TEST_F(RoundPlay, SameRoundBuiltTwiceGivesTheSameStream)
     StartRound();
     ASSERT_TRUE(RunTo(BaseRoundLogic::kUpdateMain_Play));
     const std::vector<uint8_t> atPlayAgain = TreeState();
-    ASSERT_TRUE(atPlayAgain == atPlay) << FirstDifference(m_pRoot, atPlay, atPlayAgain);
+    ASSERT_TRUE(atPlayAgain == atPlay)
+        << FirstDifference(m_pRoot, HashState(m_pRoot, atPlay), HashState(m_pRoot, atPlayAgain));
     const auto rebuilt = PlayStream(kSteps);
     ASSERT_EQ(first.size(), rebuilt.size());
     for (size_t i = 0; i < first.size(); ++i)

@@ -167,9 +167,10 @@ TEST_F(LogicalGuiInputTest, TheChannelsRoundTripThroughASnapshotAndAnUnknownKeyF
     pOut->Release();
 }
 
-// Owner ids start again once nothing refers to one: the last link gone and
-// every channel empty. While a link is defined, or a channel still holds an
-// entry, they go on counting, so no live id is handed out twice.
+// Owner ids start again once nothing refers to one: the last link gone
+// (its entries go with it). While a link is defined, attached or not, they
+// go on counting, so no live id is handed out twice; forgetting a link
+// never defined changes nothing.
 TEST_F(LogicalGuiInputTest, OwnerIdsStartAgainOnlyWhenNoLinkOrEntryIsLeft)
 {
     Listener A{"a"}, B{"b"};
@@ -181,19 +182,60 @@ TEST_F(LogicalGuiInputTest, OwnerIdsStartAgainOnlyWhenNoLinkOrEntryIsLeft)
     ASSERT_TRUE(LogicalGuiInput::DefineLink("BaseGadget", IdB, &Callback, &B));
     ASSERT_TRUE(LogicalGuiInput::AttachLink("BaseGadget", 5, IdB));
 
-    // A link still defined.
+    // An attached link still defined.
     LogicalGuiInput::UndefineLink("TargetHelper", IdA);
     EXPECT_EQ(LogicalGuiInput::NewOwnerId(), 3u);
-    // No link defined, but an entry still attached.
-    LogicalGuiInput::UndefineLink("BaseGadget", IdB);
-    EXPECT_EQ(LogicalGuiInput::NewOwnerId(), 4u);
-    // Its entry detached, the same link defined and forgotten again: nothing
-    // is left, and the next round's first owner gets the first round's id.
+    // A detached link still defined.
     LogicalGuiInput::DetachLink("BaseGadget", 5, IdB);
-    ASSERT_TRUE(LogicalGuiInput::DefineLink("BaseGadget", IdB, &Callback, &B));
+    EXPECT_EQ(LogicalGuiInput::NewOwnerId(), 4u);
+    // Attached again and forgotten: nothing is left, and the next round's
+    // first owner gets the first round's id.
+    ASSERT_TRUE(LogicalGuiInput::AttachLink("BaseGadget", 5, IdB));
     LogicalGuiInput::UndefineLink("BaseGadget", IdB);
+    EXPECT_EQ(LogicalGuiInput::GetLinkCount(5), 0u);
     EXPECT_EQ(LogicalGuiInput::NewOwnerId(), 1u);
-    // Forgetting a link never defined with nothing left changes nothing.
+    // Forgetting a link never defined changes nothing: id 1 is still held.
     LogicalGuiInput::UndefineLink("BaseGadget", 77);
-    EXPECT_EQ(LogicalGuiInput::NewOwnerId(), 1u);
+    EXPECT_EQ(LogicalGuiInput::NewOwnerId(), 2u);
+}
+
+// Forgetting a link takes its entries off every channel, each with its
+// detach event, and leaves the other links' entries in their order: no
+// channel keeps a callback whose owner is gone, and a snapshot written
+// afterwards names only defined links, so it reads back.
+TEST_F(LogicalGuiInputTest, UndefiningALinkDetachesItFromEveryChannel)
+{
+    std::vector<std::string> Log;
+    Listener Gone{"gone", false, &Log}, Stays{"stays", false, &Log};
+    ASSERT_TRUE(LogicalGuiInput::DefineLink("TargetHelper", 1, &Callback, &Gone));
+    ASSERT_TRUE(LogicalGuiInput::DefineLink("BaseGadget", 2, &Callback, &Stays));
+    ASSERT_TRUE(LogicalGuiInput::AttachLink("TargetHelper", 8, 1));
+    ASSERT_TRUE(LogicalGuiInput::AttachLink("BaseGadget", 5, 2));
+    ASSERT_TRUE(LogicalGuiInput::AttachLink("TargetHelper", 5, 1));
+    ASSERT_TRUE(LogicalGuiInput::AttachLink("BaseGadget", 5, 2));
+
+    LogicalGuiInput::UndefineLink("TargetHelper", 1);
+    EXPECT_EQ(Gone.Kinds, (std::vector<int32_t>{kInputEvent_Detached, kInputEvent_Detached}));
+    EXPECT_TRUE(Stays.Kinds.empty());
+    EXPECT_EQ(LogicalGuiInput::GetLinkCount(8), 0u);
+    EXPECT_EQ(LogicalGuiInput::GetLinkCount(5), 2u);
+    EXPECT_FALSE(LogicalGuiInput::IsAttached("TargetHelper", 5, 1));
+
+    Log.clear();
+    LogicalGuiInput::Dispatch(kPress, LogicalGuiInput::kNoUser);
+    EXPECT_EQ(Log, (std::vector<std::string>{"stays", "stays"}));
+
+    XMemoryStream* pOut = XMemoryStream::CreateInstance();
+    pOut->AddRef();
+    StreamWriter Writer;
+    ASSERT_EQ(Writer.Attach(false, pOut), S_OK);
+    ASSERT_EQ(LogicalGuiInput::Write(Writer), S_OK);
+    Writer.Close();
+    StreamReader Reader;
+    pOut->Seek(0, 0, nullptr);
+    ASSERT_EQ(Reader.Attach(pOut), S_OK);
+    EXPECT_EQ(LogicalGuiInput::Read(Reader), S_OK);
+    Reader.Close();
+    EXPECT_EQ(LogicalGuiInput::GetLinkCount(5), 2u);
+    pOut->Release();
 }
