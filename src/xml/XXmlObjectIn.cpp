@@ -961,13 +961,13 @@ HRESULT XXmlObjectIn::ReadValue<GUID>(GUID* pValue, const Key& key)
     return S_OK;
 }
 
-template <class T>
-HRESULT XXmlObjectIn::ReadValues(T* pValues, uint32_t nCount, const char* pszName)
+template <class T, class F>
+HRESULT XXmlObjectIn::ReadValues(T* pValues, uint32_t nCount, const char* pszName, F read)
 {
     const Key key = KeyOf(pszName);
     for (uint32_t i = 0; i < nCount; ++i)
     {
-        HRESULT hr = ReadValue(pValues ? &pValues[i] : nullptr, key);
+        HRESULT hr = read(pValues ? &pValues[i] : nullptr, key);
         if (XFAILED(hr))
             return hr;
     }
@@ -981,7 +981,8 @@ HRESULT XXmlObjectIn::ReadValues(T* pValues, uint32_t nCount, const char* pszNam
     }                                                                                        \
     HRESULT XXmlObjectIn::Name##Array(T* pValues, uint32_t nCount, const char* pszName)      \
     {                                                                                        \
-        return ReadValues(pValues, nCount, pszName);                                         \
+        return ReadValues(pValues, nCount, pszName,                                          \
+                          [this](T* p, const Key& key) { return ReadValue(p, key); });       \
     }
 
 QOR_XML_READ(ReadGuid, GUID)
@@ -1025,14 +1026,9 @@ HRESULT XXmlObjectIn::ReadEnumValue(uint32_t* pValue, const char* const* ppszVal
 HRESULT XXmlObjectIn::ReadEnumArray(uint32_t* pValues, uint32_t nCount, const char* const* ppszValueNames,
                                     const char* pszName)
 {
-    const Key key = KeyOf(pszName);
-    for (uint32_t i = 0; i < nCount; ++i)
-    {
-        HRESULT hr = ReadEnumValue(pValues ? &pValues[i] : nullptr, ppszValueNames, key);
-        if (XFAILED(hr))
-            return hr;
-    }
-    return S_OK;
+    return ReadValues(pValues, nCount, pszName, [this, ppszValueNames](uint32_t* p, const Key& key) {
+        return ReadEnumValue(p, ppszValueNames, key);
+    });
 }
 
 HRESULT XXmlObjectIn::ReadBytes(void* pData, uint32_t nCount, const char* pszName)

@@ -211,8 +211,9 @@ private:
     void AddAttributes(const char** ppszAttributes);
     template <class T>
     HRESULT ReadValue(T* pValue, const Key& key);
-    template <class T>
-    HRESULT ReadValues(T* pValues, uint32_t nCount, const char* pszName);
+    // Each of nCount values of one name, by read(value, key).
+    template <class T, class F>
+    HRESULT ReadValues(T* pValues, uint32_t nCount, const char* pszName, F read);
     HRESULT ReadEnumValue(uint32_t* pValue, const char* const* ppszValueNames, const Key& key);
 
     QorPtr<IXStream> m_pStream;

@@ -812,7 +812,7 @@ void XCullSortAction::SortByState(ShapeBin& bin)
     }
     // The sort reads nothing but the keys: the same entries with the same
     // keys in the same order come out as they did last time.
-    bool bSame = e.size() == bin.sortedFrom.size() && e.size() == bin.sortedTo.size();
+    bool bSame = e.size() == bin.sortedFrom.size();
     for (size_t i = 0; bSame && i < e.size(); ++i)
         bSame = e[i] == bin.sortedFrom[i] && e[i]->uStateKey == bin.sortedKeys[i];
     if (bSame)

@@ -485,11 +485,12 @@ HRESULT ShapeMethod(XActionBase* pAction, XContainer* pCtr)
     return hr;
 }
 
+// How many entries ahead DisplayListMethod asks for an entry's memory.
+constexpr uint32_t kPrefetchAhead = 16;
+
 // The entries in order, as the standard method draws them; shapes and the
 // matrices between them may batch their shaders (see ShaderRun), anything
 // else ends the run before and after it is drawn.
-constexpr uint32_t kPrefetchAhead = 16;
-
 HRESULT DisplayListMethod(XActionBase* pAction, XContainer* pCtr)
 {
     XOglDrawAction* pThis = Self(pAction);

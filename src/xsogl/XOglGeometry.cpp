@@ -161,6 +161,37 @@ namespace
 {
 // ---- geometry sets ----
 
+// The set's vertex-data sets, each handed to VisitSet, in the order the
+// draw needs them; a set left out turns its client array off. VisitSet is
+// the dispatch, or a set's own method where the caller knows its class.
+template <HRESULT (*VisitSet)(XActionBase*, XContainer*)>
+void BindSets(XOglDrawAction* pThis, XGeoSet* pSet)
+{
+    // Nothing of the previous geometry stays bound: a set whose class has
+    // no method here binds nothing, and then nothing is drawn.
+    pThis->m_uVertexCount = 0;
+    pThis->m_pWeightSet = nullptr;
+    // The weights first: the coordinates and normals read them.
+    if (XContainer* p = pSet->m_pWeightSet.Get())
+        VisitSet(pThis, p);
+    if (XContainer* p = pSet->m_pCoordSet.Get())
+        VisitSet(pThis, p);
+    else
+        XglWantClientArray(GL_VERTEX_ARRAY, false);
+    if (XContainer* p = pSet->m_pColorSet.Get())
+        VisitSet(pThis, p);
+    else
+        XglWantClientArray(GL_COLOR_ARRAY, false);
+    if (XContainer* p = pSet->m_pTexCoordSet.Get())
+        VisitSet(pThis, p);
+    else
+        XglDisableTexCoordArrays();
+    if (XContainer* p = pSet->m_pNormalSet.Get())
+        VisitSet(pThis, p);
+    else
+        XglWantClientArray(GL_NORMAL_ARRAY, false);
+}
+
 HRESULT GeoSetMethod(XActionBase* pAction, XContainer* pCtr)
 {
     XOglDrawAction* pThis = Self(pAction);
@@ -173,28 +204,7 @@ HRESULT GeoSetMethod(XActionBase* pAction, XContainer* pCtr)
         g_Gl.CallList(pSet->m_uDisplayList);
         return 1;
     }
-    // Nothing of the previous geometry stays bound: a set whose class has
-    // no method here binds nothing, and then nothing is drawn.
-    pThis->m_uVertexCount = 0;
-    pThis->m_pWeightSet = nullptr;
-    // The weights first: the coordinates and normals read them.
-    Visit(pAction, pSet->m_pWeightSet.Get());
-    if (XContainer* p = pSet->m_pCoordSet.Get())
-        Visit(pAction, p);
-    else
-        XglWantClientArray(GL_VERTEX_ARRAY, false);
-    if (XContainer* p = pSet->m_pColorSet.Get())
-        Visit(pAction, p);
-    else
-        XglWantClientArray(GL_COLOR_ARRAY, false);
-    if (XContainer* p = pSet->m_pTexCoordSet.Get())
-        Visit(pAction, p);
-    else
-        XglDisableTexCoordArrays();
-    if (XContainer* p = pSet->m_pNormalSet.Get())
-        Visit(pAction, p);
-    else
-        XglWantClientArray(GL_NORMAL_ARRAY, false);
+    BindSets<&Visit>(pThis, pSet);
     return S_OK;
 }
 
@@ -377,23 +387,27 @@ bool BindGeometry(XActionBase* pAction, XContainer* pCtr)
     return Bind(pAction, pCtr) == S_OK;
 }
 
+// The set's primitives as separate triangles, from the first vertex.
+void DrawTriangles(XOglDrawAction* pThis, const XGeoSet* pSet)
+{
+    const uint32_t n = pSet->m_uPrimitiveCount;
+    DrawArrays(pThis, GL_TRIANGLES, 0, n * 3);
+    pThis->m_uTriangleCount += n;
+}
+
 HRESULT TriangleSetMethod(XActionBase* pAction, XContainer* pCtr)
 {
     if (!BindGeometry<&GeoSetMethod>(pAction, pCtr))
         return S_OK;
-    XOglDrawAction* pThis = Self(pAction);
-    const uint32_t n = static_cast<XGeoSet*>(pCtr)->m_uPrimitiveCount;
-    DrawArrays(pThis, GL_TRIANGLES, 0, n * 3);
-    pThis->m_uTriangleCount += n;
+    DrawTriangles(Self(pAction), static_cast<XGeoSet*>(pCtr));
     return S_OK;
 }
 
 } // namespace
 
-// The steps of TriangleSetMethod, GeoSetMethod and Coord3fSetMethod for a
-// set that has only coordinates, in their order: a run of shapes sharing
-// such a triangle set then draws each without two dispatches and the
-// visits of its empty sets.
+// TriangleSetMethod for a set that has only coordinates, with its
+// coordinates' method called directly: a run of shapes sharing such a
+// triangle set then draws each without two dispatches.
 bool XOglDrawAction::DrawPlainTriangles(XContainer* pGeometry)
 {
     const uint32_t nId = pGeometry->m_uClassId;
@@ -409,15 +423,8 @@ bool XOglDrawAction::DrawPlainTriangles(XContainer* pGeometry)
     if (nCoordsId != XCoord3fSet::c_class.GetContainerId() || nCoordsId >= m_nMethodCount ||
         m_pMethods[nCoordsId] != &Coord3fSetMethod)
         return false;
-    m_uVertexCount = 0;
-    m_pWeightSet = nullptr;
-    Coord3fSetMethod(this, pCoords);
-    XglWantClientArray(GL_COLOR_ARRAY, false);
-    XglDisableTexCoordArrays();
-    XglWantClientArray(GL_NORMAL_ARRAY, false);
-    const uint32_t n = pSet->m_uPrimitiveCount;
-    DrawArrays(this, GL_TRIANGLES, 0, n * 3);
-    m_uTriangleCount += n;
+    BindSets<&Coord3fSetMethod>(this, pSet);
+    DrawTriangles(this, pSet);
     ++m_uPlainTriangleDraws;
     return true;
 }

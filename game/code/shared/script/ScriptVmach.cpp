@@ -412,6 +412,10 @@ HRESULT Vmach::Exec(uint32_t nBudget)
             goto L_Slow;                                                                                                       \
         nWord = *ip;                                                                                                           \
     } while (0)
+// The branch whose opcode ip points at would pass its own fast path's
+// checks of its operand: the word inside the code, a destination inside it
+// or at its end.
+#define VM_BRANCH_INSIDE() (ip + 1 < pEnd && ip[1] <= nCodeSize)
 #define VM_PUSH(PUT, x)                                                                                                        \
     do                                                                                                                         \
     {                                                                                                                          \
@@ -451,7 +455,7 @@ HRESULT Vmach::Exec(uint32_t nBudget)
     {                                                                                                                          \
         VM_OPERANDS(kind, field, T)                                                                                            \
         const bool x = (expr);                                                                                                 \
-        if (ic != 0 && (ip[0] == kOp_Brt || ip[0] == kOp_Brf) && ip + 1 < pEnd && ip[1] <= nCodeSize)                          \
+        if (ic != 0 && (ip[0] == kOp_Brt || ip[0] == kOp_Brf) && VM_BRANCH_INSIDE())                                           \
         {                                                                                                                      \
             --ic;                                                                                                              \
             const bool bJump = x == (ip[0] == kOp_Brt);                                                                        \
@@ -874,7 +878,7 @@ L_Switch:
         const uint32_t nSlot = ip[0];                                                                                          \
         ic -= 2;                                                                                                               \
         ip += 4;                                                                                                               \
-        if (ic != 0 && pCases[ip - pBegin] == kOp_Bru && ip + 1 < pEnd && ip[1] <= nCodeSize)                                  \
+        if (ic != 0 && pCases[ip - pBegin] == kOp_Bru && VM_BRANCH_INSIDE())                                                   \
         {                                                                                                                      \
             --ic;                                                                                                              \
             const uint32_t* const t = pBegin + ip[1];                                                                          \
@@ -982,6 +986,7 @@ L_Outside:
 #undef VM_DROP
 #undef VM_OPERAND
 #undef VM_PUSH
+#undef VM_BRANCH_INSIDE
 #undef VM_BINARY
 #undef VM_UNARY
 #undef VM_OPERANDS

@@ -45,6 +45,10 @@ public:
     bool PokeFree(uint32_t Offs, const void* pSource, uint32_t Size);
 
 private:
+    // The Size bytes from pFrom on, which end at pTo, as two parts: the
+    // used bytes run from the head to the tail, the free ones back round.
+    void GetParts(uint8_t* pFrom, uint8_t* pTo, uint32_t Size, uint8_t** Head_1, uint8_t** Stop_1, uint8_t** Head_2,
+                  uint8_t** Stop_2) const;
     // The pointer Size bytes after p, wrapped from the end to the start.
     uint8_t* Wrap(uint8_t* p, uint32_t Size) const;
     // Copies between the caller's bytes and the used (or free) parts from
@@ -84,39 +88,31 @@ inline void WindowTarg::AdvanceHead(uint32_t Size)
     m_UsedSize -= Size;
 }
 
-inline void WindowTarg::GetUsedParts(uint8_t** Head_1, uint8_t** Stop_1, uint8_t** Head_2, uint8_t** Stop_2) const
+inline void WindowTarg::GetParts(uint8_t* pFrom, uint8_t* pTo, uint32_t Size, uint8_t** Head_1, uint8_t** Stop_1,
+                                 uint8_t** Head_2, uint8_t** Stop_2) const
 {
     *Head_1 = *Stop_1 = *Head_2 = *Stop_2 = nullptr;
-    if (m_UsedSize == 0)
+    if (Size == 0)
         return;
-    *Head_1 = m_Head;
-    if (m_Head < m_Tail)
-        *Stop_1 = m_Tail;
+    *Head_1 = pFrom;
+    if (pFrom < pTo)
+        *Stop_1 = pTo;
     else
     {
         *Stop_1 = m_Stop;
         *Head_2 = m_Buffer;
-        *Stop_2 = m_Tail;
+        *Stop_2 = pTo;
     }
-    QOR_CHECK((*Stop_1 - *Head_1) + (*Stop_2 - *Head_2) == GetUsedSize(),
-              "(*Stop_1 - *Head_1) + (*Stop_2 - *Head_2) == GetUsedSize()");
+    QOR_CHECK((*Stop_1 - *Head_1) + (*Stop_2 - *Head_2) == Size, "(*Stop_1 - *Head_1) + (*Stop_2 - *Head_2) == Size");
+}
+
+inline void WindowTarg::GetUsedParts(uint8_t** Head_1, uint8_t** Stop_1, uint8_t** Head_2, uint8_t** Stop_2) const
+{
+    GetParts(m_Head, m_Tail, GetUsedSize(), Head_1, Stop_1, Head_2, Stop_2);
 }
 
 inline void WindowTarg::GetFreeParts(uint8_t** Head_1, uint8_t** Stop_1, uint8_t** Head_2, uint8_t** Stop_2) const
 {
-    *Head_1 = *Stop_1 = *Head_2 = *Stop_2 = nullptr;
-    if (GetFreeSize() == 0)
-        return;
-    *Head_1 = m_Tail;
-    if (m_Tail < m_Head)
-        *Stop_1 = m_Head;
-    else
-    {
-        *Stop_1 = m_Stop;
-        *Head_2 = m_Buffer;
-        *Stop_2 = m_Head;
-    }
-    QOR_CHECK((*Stop_1 - *Head_1) + (*Stop_2 - *Head_2) == GetFreeSize(),
-              "(*Stop_1 - *Head_1) + (*Stop_2 - *Head_2) == GetFreeSize()");
+    GetParts(m_Tail, m_Head, GetFreeSize(), Head_1, Stop_1, Head_2, Stop_2);
 }
 } // namespace XPlatform
