@@ -33,17 +33,19 @@ inline std::string ReadFile(const std::filesystem::path& path)
 }
 
 // Every turn's player walks (right and left by turns, so the grubs stay on
-// their islands) and aims for 10 steps, the first turn's aim for
-// uFirstAimSteps; with bFire it also chooses the shotgun by its hot key
-// and fires it.
-inline std::string InputScript(uint32_t uFirstAimSteps, bool bFire)
+// their islands) and presses aim up, the first turn's player aim
+// nFirstAim (1 up, -1 down); with bFire it also chooses the shotgun by its
+// hot key and fires it. The items' aim moves one step a press, however long
+// it is held, so a run that differs in one aimed angle differs in a press's
+// direction.
+inline std::string InputScript(int nFirstAim, bool bFire)
 {
     std::string text = "# the scripted match\n";
     for (uint32_t t = 0; t < kTurns; ++t)
     {
         const uint32_t s = kFirstTurnStep + t * kTurnSteps;
         const uint32_t p = t % 2;
-        const uint32_t uAim = t == 0 ? uFirstAimSteps : 10;
+        const int nAim = t == 0 ? nFirstAim : 1;
         const auto line = [&](uint32_t uStep, const char* pszChannel, int nValue) {
             text += std::to_string(uStep) + " " + std::to_string(p) + " " + pszChannel + " " + std::to_string(nValue) + "\n";
         };
@@ -54,8 +56,8 @@ inline std::string InputScript(uint32_t uFirstAimSteps, bool bFire)
             line(s + 25, "ToggleGadget1", 1);
             line(s + 27, "ToggleGadget1", 0);
         }
-        line(s + 30, "AimUpDown", 1);
-        line(s + 30 + uAim, "AimUpDown", 0);
+        line(s + 30, "AimUpDown", nAim);
+        line(s + 40, "AimUpDown", 0);
         if (bFire)
         {
             line(s + 80, "Fire", 1);

@@ -77,7 +77,7 @@ MatchRun PlayMatch()
     std::filesystem::copy(generated, dir / "root", std::filesystem::copy_options::recursive);
     std::filesystem::create_directories(dir / "runtime");
     const std::string logPath = (dir / "log.txt").string();
-    if (!AskForMatch(dir / "root", InputScript(10, false)))
+    if (!AskForMatch(dir / "root", InputScript(1, false)))
     {
         run.failure = "cannot edit the game options in " + dir.string();
         return run;

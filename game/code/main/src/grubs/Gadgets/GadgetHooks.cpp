@@ -6,6 +6,7 @@
 #include "grubs/Grubs/GrubMan.h"
 #include "grubs/Grubs/GrubTracker.h"
 #include "grubs/Match/TeamLogic.h"
+#include "grubs/Match/UISettings.h"
 #include "grubs/Stats/BaseTurnStats.h"
 
 #include "grubs/framework/TaskMan.h"
@@ -51,6 +52,43 @@ uint32_t GetGadgetTime()
     if (!pTaskMan)
         return 0;
     return pTaskMan->GetTime();
+}
+
+uint32_t GadgetHooks::GetFuseIndex(int32_t, int32_t)
+{
+    const UISettings* pSettings = UISettings::GetInstance();
+    const int32_t nIndex = pSettings ? pSettings->GetFuseIndex() : 0;
+    return nIndex > 0 ? static_cast<uint32_t>(nIndex) : 0;
+}
+
+void GadgetHooks::SetFuseIndex(int32_t, int32_t, uint32_t Index)
+{
+    if (UISettings* pSettings = UISettings::GetInstance())
+        pSettings->SetFuseIndex(static_cast<int32_t>(Index));
+}
+
+float GadgetHooks::GetAimAngle(int32_t, int32_t)
+{
+    const UISettings* pSettings = UISettings::GetInstance();
+    return pSettings ? pSettings->GetAimAngle() : 0.0f;
+}
+
+void GadgetHooks::SetAimAngle(int32_t, int32_t, float fValue)
+{
+    if (UISettings* pSettings = UISettings::GetInstance())
+        pSettings->SetAimAngle(fValue);
+}
+
+void GadgetHooks::SetFuseTime(uint32_t FuseTime)
+{
+    if (UISettings* pSettings = UISettings::GetInstance())
+        pSettings->SetFuseTime(static_cast<int32_t>(FuseTime));
+}
+
+void GadgetHooks::SetAimFacing(int32_t Facing)
+{
+    if (UISettings* pSettings = UISettings::GetInstance())
+        pSettings->SetAimFacing(Facing);
 }
 
 // A gadget's scene is its user's, the grub whose turn it is.

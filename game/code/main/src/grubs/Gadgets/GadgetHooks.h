@@ -177,13 +177,15 @@ public:
     // The HUD's grub marker element: the grub it points at.
     virtual void SetMarkedGrub(int32_t GrubIdent) {}
 
-    // Per-grub user-interface settings.
-    virtual uint32_t GetFuseIndex(int32_t Team, int32_t Grub) { return 0; }
-    virtual void SetFuseIndex(int32_t Team, int32_t Grub, uint32_t Index) {}
-    virtual float GetAimAngle(int32_t Team, int32_t Grub) { return 0.0f; }
-    virtual void SetAimAngle(int32_t Team, int32_t Grub, float fValue) {}
-    virtual void SetFuseTime(uint32_t FuseTime) {}
-    virtual void SetAimFacing(int32_t Facing) {}
+    // Per-grub user-interface settings: the round's UISettings, which keep
+    // each grub's fuse and aim for its next turn (nothing kept, 0 answered,
+    // without one). They are the current grub's, the gadget's user.
+    virtual uint32_t GetFuseIndex(int32_t Team, int32_t Grub);
+    virtual void SetFuseIndex(int32_t Team, int32_t Grub, uint32_t Index);
+    virtual float GetAimAngle(int32_t Team, int32_t Grub);
+    virtual void SetAimAngle(int32_t Team, int32_t Grub, float fValue);
+    virtual void SetFuseTime(uint32_t FuseTime);
+    virtual void SetAimFacing(int32_t Facing);
 
     // Tallies and stats.
     virtual void CountUse(int32_t GrubIdent, int32_t EquipID) {}

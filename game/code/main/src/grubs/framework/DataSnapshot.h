@@ -91,6 +91,11 @@ public:
         kFlag_Dictionary = 0x0040, // the game dictionary
         kFlag_GuiUser0 = 0x0080,   // shifted left by u for GUI user u (0..4)
         kFlag_Full = 0xF87F,
+        // Everything the logical steps alone decide: the full set without
+        // the GUI users. A user's input latch and focus follow the frames
+        // drawn, and how many frames are drawn before a match depends on the
+        // wall clock, so two runs of one match would hash apart through them.
+        kFlag_Simulation = kFlag_Full & ~(0x1F * kFlag_GuiUser0),
     };
     static constexpr uint32_t kGuiUserCount = 5;
     static constexpr uint32_t kMaxToDos = 8;

@@ -265,7 +265,7 @@ bool FinishScriptedRun(GameFlowHooks* pHooks)
     if (!g_Run.bRequested)
     {
         g_Run.bRequested = true;
-        if (XSUCCEEDED(g_Run.Snapshot.RequestSave(DataSnapshot::kFlag_Full | DataSnapshot::kFlag_Crc)))
+        if (XSUCCEEDED(g_Run.Snapshot.RequestSave(DataSnapshot::kFlag_Simulation | DataSnapshot::kFlag_Crc)))
             return false;
     }
     else if (g_Run.Snapshot.IsQueued())

@@ -73,7 +73,7 @@ bool HashState(uint32_t* puHash)
 {
     *puHash = 0;
     DataSnapshot Snapshot;
-    if (XFAILED(Snapshot.Save(DataSnapshot::kFlag_Full | DataSnapshot::kFlag_Crc)))
+    if (XFAILED(Snapshot.Save(DataSnapshot::kFlag_Simulation | DataSnapshot::kFlag_Crc)))
         return false;
     *puHash = HashOf(Snapshot);
     return true;

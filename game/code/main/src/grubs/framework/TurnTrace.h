@@ -58,11 +58,12 @@ void BeginTurn();
 void NoteItem(const char* pszItem);
 void NoteDamage(int32_t nDamage);
 void EndTurn(uint32_t uTurn, int32_t nTeam, int32_t nGrub);
-// The hash of the whole simulated state: a full snapshot taken now (call
-// it between logical steps), its data CRC and landscape CRC folded. False
+// The hash of the whole simulated state: a snapshot of everything the
+// logical steps decide (kFlag_Simulation) taken now (call it between
+// logical steps), its data CRC and landscape CRC folded. False
 // (and 0) when the snapshot cannot be taken.
 bool HashState(uint32_t* puHash);
-// The same hash of a snapshot taken with kFlag_Full | kFlag_Crc.
+// The same hash of a snapshot taken with kFlag_Simulation | kFlag_Crc.
 uint32_t HashOf(const DataSnapshot& rSnapshot);
 // Writes "FinalStateHash <8 hex digits>" for the snapshot to the log, or
 // "FinalStateHash failed" when the snapshot holds nothing (its save failed).

@@ -73,7 +73,7 @@ TEST_F(TurnTraceTest, StateHashFollowsTheStateAndItsRestore)
     ASSERT_TRUE(TurnTrace::HashState(&uAgain));
     EXPECT_EQ(uFirst, uAgain);
     DataSnapshot snapshot;
-    ASSERT_EQ(snapshot.Save(DataSnapshot::kFlag_Full | DataSnapshot::kFlag_Crc), S_OK);
+    ASSERT_EQ(snapshot.Save(DataSnapshot::kFlag_Simulation | DataSnapshot::kFlag_Crc), S_OK);
     Steps(4);
     ASSERT_TRUE(TurnTrace::HashState(&uLater));
     EXPECT_NE(uLater, uFirst);
