@@ -69,8 +69,10 @@ inline std::string InputScript(int nFirstAim, bool bFire)
 
 // Writes the script into a data root (a copy of the generated one) and
 // makes its game options ask for the scripted match of kTurns turns played
-// from it, exiting after; false when the options cannot be edited.
-inline bool AskForMatch(const std::filesystem::path& root, const std::string& script)
+// from it, exiting after, with any further option lines; false when the
+// options cannot be edited.
+inline bool AskForMatch(const std::filesystem::path& root, const std::string& script,
+                        const std::string& moreOptions = "")
 {
     const std::filesystem::path options = root / "commondata/Scripts/GameOptions.txt";
     std::string text = ReadFile(options);
@@ -79,7 +81,7 @@ inline bool AskForMatch(const std::filesystem::path& root, const std::string& sc
         return false;
     text.insert(end, "    AutoExec = true;\n    Level = \"common:/Levels/ScriptedMatch.txt\";\n"
                      "    InputScript = \"common:/ScriptedInput.txt\";\n    PlayTurns = " +
-                         std::to_string(kTurns) + ";\n");
+                         std::to_string(kTurns) + ";\n" + moreOptions);
     std::ofstream(options, std::ios::binary) << text;
     std::ofstream out(root / "commondata/ScriptedInput.txt", std::ios::binary);
     out << script;

@@ -28,12 +28,13 @@ struct ScriptedRun
     std::string log;
     std::vector<std::string> trace;
     std::string hash;
+    std::string turnSnapshots;
 };
 
 // A copy of the generated root whose options ask for the scripted match.
-bool MakeScriptedFolder(const TempDir& root, const std::string& script)
+bool MakeScriptedFolder(const TempDir& root, const std::string& script, const std::string& moreOptions = "")
 {
-    return CopyGeneratedRoot(root) && AskForMatch(root.Path(), script);
+    return CopyGeneratedRoot(root) && AskForMatch(root.Path(), script, moreOptions);
 }
 
 // Starts one game per folder side by side and waits for all of them (each
@@ -65,6 +66,8 @@ std::vector<ScriptedRun> RunAll(const std::vector<const TempDir*>& folders)
                 r.trace.push_back(line);
             else if (line.rfind("FinalStateHash ", 0) == 0)
                 r.hash = line.substr(15);
+            else if (line.rfind("TurnSnapshots ", 0) == 0)
+                r.turnSnapshots = line.substr(14);
         }
     }
     return runs;
@@ -88,23 +91,32 @@ void ExpectPlayedThrough(const ScriptedRun& r)
 }
 } // namespace
 
-// Two runs of one script play their turns team by team, log the same trace
-// and the same hash, and leave through the flow with code 0; a run whose
-// first aim goes down instead of up ends in another hash.
-TEST(ScriptedMatch, OneScriptGivesTheSameTraceAndHashAndAnAimChangesIt)
+// Runs of one script play their turns team by team, log the same trace and
+// the same hash, and leave through the flow with code 0, also when the whole
+// state is taken and restored at every turn start; a run whose first aim
+// goes down instead of up ends in another hash. The runs go side by side.
+TEST(ScriptedMatch, OneScriptGivesTheSameTraceAndHashThroughTurnSnapshotsAndAnAimChangesIt)
 {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "whole matches of the game program take too long under the address sanitizer";
 #endif
-    TempDir a, again, aimed;
+    TempDir a, again, snapshotted, aimed;
     if (!MakeScriptedFolder(a, InputScript(1, true)))
         GTEST_SKIP() << "this build generates no data root";
     ASSERT_TRUE(MakeScriptedFolder(again, InputScript(1, true)));
+    ASSERT_TRUE(MakeScriptedFolder(snapshotted, InputScript(1, true), "    SnapshotTurns = true;\n"));
     ASSERT_TRUE(MakeScriptedFolder(aimed, InputScript(-1, true)));
-    const std::vector<ScriptedRun> runs = RunAll({&a, &again, &aimed});
+    const std::vector<ScriptedRun> runs = RunAll({&a, &again, &snapshotted, &aimed});
     for (const ScriptedRun& r : runs)
         ExpectPlayedThrough(r);
-    EXPECT_EQ(runs[0].trace, runs[1].trace);
-    EXPECT_EQ(runs[0].hash, runs[1].hash);
-    EXPECT_NE(runs[0].hash, runs[2].hash);
+    for (size_t i : {1u, 2u})
+    {
+        EXPECT_EQ(runs[0].trace, runs[i].trace) << i;
+        EXPECT_EQ(runs[0].hash, runs[i].hash) << i;
+    }
+    // The last turn ends the run before the next one begins.
+    EXPECT_EQ(runs[2].turnSnapshots, std::to_string(kTurns)) << runs[2].log;
+    EXPECT_EQ(runs[2].log.find("TurnSnapshot failed"), std::string::npos);
+    EXPECT_TRUE(runs[0].turnSnapshots.empty());
+    EXPECT_NE(runs[0].hash, runs[3].hash);
 }

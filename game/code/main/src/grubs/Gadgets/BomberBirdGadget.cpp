@@ -1,5 +1,6 @@
 #include "grubs/Gadgets/BomberBirdGadget.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "grubs/Camera/CameraHelpers.h"
@@ -109,15 +110,23 @@ void BomberBirdGadget::Shutdown()
     BaseGadget::Shutdown();
 }
 
+// The last graphical time follows the frames drawn, not the steps, so it is
+// kept out of the image (saved as 0): two machines, or two runs, drawing
+// their frames at other times still hold the same simulated state. A load
+// keeps the live value; outside the computer player's trials PostLoad then
+// starts the frame timing again.
 uint32_t BomberBirdGadget::SaveData(uint8_t* pDest)
 {
     std::memcpy(pDest, &m_Bb, kOwnDataSize);
+    std::memset(pDest + offsetof(Data, m_LastGraphicalTime), 0, sizeof(m_Bb.m_LastGraphicalTime));
     return kOwnDataSize + BaseGadget::SaveData(pDest + kOwnDataSize);
 }
 
 uint32_t BomberBirdGadget::LoadData(const uint8_t* pSource)
 {
+    const uint32_t uLastGraphicalTime = m_Bb.m_LastGraphicalTime;
     std::memcpy(static_cast<void*>(&m_Bb), pSource, kOwnDataSize);
+    m_Bb.m_LastGraphicalTime = uLastGraphicalTime;
     return kOwnDataSize + BaseGadget::LoadData(pSource + kOwnDataSize);
 }
 

@@ -10,6 +10,7 @@
 #include "grubs/Physics/PhysicsLandscapeHooks.h"
 #include "grubs/Physics/Postmaster.h"
 #include "grubs/framework/GameUnit.h"
+#include "xbase/crc.h"
 #include "grubs/framework/StaticToken.h"
 #include "grubs/framework/TaskMan.h"
 #include "xbase/XDebug.h"
@@ -347,6 +348,7 @@ void PhysicsMan::PrepareStep()
 {
     m_Pd.m_nActiveCount = 0;
     m_nInteractionCount = 0;
+    ++m_uPoolFills;
     m_uReported = 0;
     for (uint32_t n = 1; n <= AVATARS_MAX; ++n)
     {
@@ -605,6 +607,9 @@ uint32_t PhysicsMan::SaveData(uint8_t* pDest)
         return kSnapshotSize; // the simulated world is not the one to keep
     std::memcpy(pDest, &m_Pd, sizeof(m_Pd));
     TaskObject::SaveData(pDest + sizeof(m_Pd));
+    m_uSavedPoolFills = m_uPoolFills;
+    m_uSavedBlockCrc = QorCrc32Update(0, &m_Pd, sizeof(m_Pd));
+    m_bSavedBlock = true;
     return kSnapshotSize;
 }
 
@@ -614,9 +619,12 @@ uint32_t PhysicsMan::LoadData(const uint8_t* pSource)
         return kSnapshotSize;
     std::memcpy(static_cast<void*>(&m_Pd), pSource, sizeof(m_Pd));
     TaskObject::LoadData(pSource + sizeof(m_Pd));
-    // The interaction pool is not part of the image: no list may point into
-    // it after a load.
-    for (uint32_t i = 0; i < AVATARS_MAX; ++i)
+    // The interaction pool is not part of the image: unless the pool still
+    // holds this image's interactions, no list may point into it after a
+    // load.
+    const bool bPoolIsTheImages = m_bSavedBlock && m_uSavedPoolFills == m_uPoolFills &&
+                                  QorCrc32Update(0, &m_Pd, sizeof(m_Pd)) == m_uSavedBlockCrc;
+    for (uint32_t i = 0; i < AVATARS_MAX && !bPoolIsTheImages; ++i)
     {
         m_Pd.m_pAvatarArray[i].m_nInteractionHead = -1;
         m_Pd.m_aWork[i].m_nInteractionHeadMirror = -1;

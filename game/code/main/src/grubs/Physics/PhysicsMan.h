@@ -418,6 +418,15 @@ private:
     int32_t m_nMaxDepth = 1, m_nCurrentLevel = 0;
     uint32_t m_uModeMask = kAF_Enabled;
     int32_t m_nInteractionCount = 0;
+    // The interaction pool is not part of the image, but an image's list
+    // heads still name its records when nothing has refilled the pool since
+    // that image was taken: a save counts the pool's fills and a checksum of
+    // the block, and a load of the same block before the next fill keeps its
+    // heads (a restore at the step it was taken in loses no interaction).
+    uint32_t m_uPoolFills = 0;
+    uint32_t m_uSavedPoolFills = 0;
+    uint32_t m_uSavedBlockCrc = 0;
+    bool m_bSavedBlock = false;
     uint8_t m_bCanAppendInteractions = 0;
     uint32_t m_uReported = 0; // limits reported this step
     AvatarHandle m_LandscapeAvatar;

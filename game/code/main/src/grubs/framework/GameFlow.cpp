@@ -14,6 +14,7 @@
 #include "grubs/framework/ReplayMan.h"
 #include "grubs/framework/ResourceGroupMan.h"
 #include "grubs/framework/TaskMan.h"
+#include "grubs/framework/TaskManHooks.h"
 #include "grubs/framework/Trackable.h"
 #include "grubs/framework/TurnTrace.h"
 #include "script/ScriptUtils.h"
@@ -219,18 +220,47 @@ void GetOrCreateService(const char* pszClass)
 // the match ends). The run keeps the turn trace and, when it ends, writes
 // the trace and the hash of the whole simulated state to the log. The hash
 // comes from a snapshot queued for the end of the step, so it never sees a
-// half-walked tree.
+// half-walked tree. With "?SnapshotTurns" true the whole state is also
+// taken and restored between the step in which each turn begins and the
+// next, which must leave the match playing on exactly as before.
+class ScriptedRunLog : public TurnTraceLog
+{
+public:
+    void OnTurnBegin() override;
+};
+
 struct ScriptedRun
 {
     bool bActive = false;
     bool bWritten = false;
     uint32_t uTurns = 0;
-    TurnTraceLog Log;
+    ScriptedRunLog Log;
     DataSnapshot Snapshot;
     bool bRequested = false;
+    bool bSnapshotTurns = false;
+    bool bTurnBegan = false;
+    uint32_t uTurnSnapshots = 0;
 };
 ScriptedRun g_Run;
 constexpr uint32_t kMaxInputScriptBytes = 1u << 20;
+
+void ScriptedRunLog::OnTurnBegin()
+{
+    g_Run.bTurnBegan = g_Run.bSnapshotTurns;
+}
+
+// Between two steps: the turn-start snapshot taken and restored at once.
+void SnapshotTheTurnStart()
+{
+    if (!g_Run.bTurnBegan)
+        return;
+    g_Run.bTurnBegan = false;
+    DataSnapshot Snapshot;
+    if (XSUCCEEDED(Snapshot.Save(DataSnapshot::kFlag_Full | DataSnapshot::kFlag_Crc)) && XSUCCEEDED(Snapshot.Load()))
+        ++g_Run.uTurnSnapshots;
+    else
+        QorPrintf("TurnSnapshot failed\n");
+}
 
 void StartScriptedRun(GameFlowHooks* pHooks)
 {
@@ -239,6 +269,9 @@ void StartScriptedRun(GameFlowHooks* pHooks)
     g_Run.bRequested = false;
     g_Run.uTurns = 0;
     g_Run.Log.Clear();
+    g_Run.bSnapshotTurns = false;
+    g_Run.bTurnBegan = false;
+    g_Run.uTurnSnapshots = 0;
     const char* pszScript = nullptr;
     uint32_t uTurns = 0;
     if (!GameApp::ReadScriptedRun(&pszScript, &uTurns, true))
@@ -253,6 +286,11 @@ void StartScriptedRun(GameFlowHooks* pHooks)
     }
     g_Run.uTurns = uTurns;
     g_Run.bActive = true;
+    bool bSnapshotTurns = false;
+    const Script::Datum* pOptions = GameOptions::GetRoot();
+    g_Run.bSnapshotTurns = pOptions && XSUCCEEDED(Script::ToBool(pOptions, "?SnapshotTurns", &bSnapshotTurns)) && bSnapshotTurns;
+    if (g_Run.bSnapshotTurns)
+        TaskManHooks::SetBetweenSteps(&SnapshotTheTurnStart);
     TurnTrace::SetSink(&g_Run.Log);
 }
 
@@ -271,6 +309,11 @@ bool FinishScriptedRun(GameFlowHooks* pHooks)
     else if (g_Run.Snapshot.IsQueued())
         return false;
     g_Run.Log.Write();
+    if (g_Run.bSnapshotTurns)
+    {
+        QorPrintf("TurnSnapshots %u\n", g_Run.uTurnSnapshots);
+        TaskManHooks::SetBetweenSteps(nullptr);
+    }
     TurnTrace::WriteHashOf(g_Run.Snapshot);
     g_Run.bWritten = true;
     TurnTrace::SetSink(nullptr);

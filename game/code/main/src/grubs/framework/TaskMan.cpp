@@ -14,9 +14,21 @@ QOR_IMPLEMENT_TASK_CLASS(TaskMan, Service, XServiceClass, &CLSID_TaskMan, &g_Gam
 
 TaskMan* TaskMan::c_pTheInstance = nullptr;
 
+namespace
+{
+void (*g_pfnBetweenSteps)() = nullptr;
+} // namespace
+
 void TaskManHooks::ProcessSnapshotRequests()
 {
     DataSnapshot::ProcessRequests();
+    if (g_pfnBetweenSteps)
+        g_pfnBetweenSteps();
+}
+
+void TaskManHooks::SetBetweenSteps(void (*pfnWork)())
+{
+    g_pfnBetweenSteps = pfnWork;
 }
 
 void TaskManHooks::ScriptPump()

@@ -49,8 +49,11 @@ public:
     // scripts some other way.
     virtual void ScriptPump();
     // Queued snapshot saves and restores, between two steps: by default the
-    // snapshot queue's own processing, so a request is never left waiting.
+    // snapshot queue's own processing, so a request is never left waiting,
+    // then the between-steps work a scripted run installed (nothing while
+    // none is).
     virtual void ProcessSnapshotRequests();
+    static void SetBetweenSteps(void (*pfnWork)());
 
     // States the step reads.
     // The in-game menu helper's logic-halt flag: no clock moves, no walk.

@@ -11,6 +11,12 @@ TurnTraceSink g_NoSink;
 TurnTraceSink* g_pSink = &g_NoSink;
 XString g_TurnItem;
 int64_t g_nTurnDamage = 0;
+
+void ClearRecord()
+{
+    g_TurnItem = "";
+    g_nTurnDamage = 0;
+}
 } // namespace
 
 void TurnTraceLog::Write() const
@@ -45,8 +51,8 @@ void Append(uint32_t uTurn, int32_t nTeam, int32_t nGrub, const char* pszItem, i
 
 void BeginTurn()
 {
-    g_TurnItem = "";
-    g_nTurnDamage = 0;
+    ClearRecord();
+    g_pSink->OnTurnBegin();
 }
 
 void NoteItem(const char* pszItem)
@@ -66,7 +72,7 @@ void EndTurn(uint32_t uTurn, int32_t nTeam, int32_t nGrub)
                             : g_nTurnDamage < INT32_MIN ? INT32_MIN
                                                         : static_cast<int32_t>(g_nTurnDamage);
     Append(uTurn, nTeam, nGrub, g_TurnItem, nDamage);
-    BeginTurn();
+    ClearRecord();
 }
 
 bool HashState(uint32_t* puHash)

@@ -26,6 +26,8 @@ class TurnTraceSink
 public:
     virtual ~TurnTraceSink() = default;
     virtual void Append(const TurnTraceEntry& rEntry) {}
+    // A turn has begun (the turn logic's BeginTurn).
+    virtual void OnTurnBegin() {}
 };
 
 // Keeps every entry and writes them to the log.

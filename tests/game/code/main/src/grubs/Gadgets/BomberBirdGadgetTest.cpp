@@ -319,6 +319,29 @@ TEST_F(BomberBirdGadgetTest, EveryWayOutOfTheSlowMotionPutsTheClockBack)
     EXPECT_EQ(Clock().m_Scales.size(), Before);
 }
 
+// The frame timing belongs to the frames drawn, not to the steps: two
+// machines drawing at other times keep the same image, and a load leaves
+// the live timing alone (outside a trial, PostLoad starts it again).
+TEST_F(BomberBirdGadgetTest, TheFrameTimingStaysOutOfTheImage)
+{
+    StartBird("", -1.0e6f);
+    m_pBird = EquipBird();
+    ASSERT_NE(m_pBird, nullptr);
+    std::vector<std::vector<uint8_t>> Images;
+    for (const uint32_t uFrameClock : {1000u, 4321u})
+    {
+        m_pBird->GraphicalUpdate(uFrameClock);
+        ASSERT_EQ(m_pBird->GetOwnData().m_LastGraphicalTime, uFrameClock);
+        Images.emplace_back(m_pBird->GetDataSize());
+        m_pBird->SaveData(Images.back().data());
+    }
+    EXPECT_EQ(Images[0], Images[1]);
+    m_pBird->LoadData(Images[0].data());
+    EXPECT_EQ(m_pBird->GetOwnData().m_LastGraphicalTime, 4321u);
+    m_pBird->PostLoad();
+    EXPECT_EQ(m_pBird->GetOwnData().m_LastGraphicalTime, 0u);
+}
+
 TEST_F(BomberBirdGadgetTest, ASnapshotMidFlightResumesAndTwoRunsGiveEqualState)
 {
     std::vector<std::vector<uint8_t>> Blocks;

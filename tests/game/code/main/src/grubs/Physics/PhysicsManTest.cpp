@@ -371,6 +371,43 @@ TEST(PhysicsSnapshot, SaveStepLoadStepGivesTheSameBytes)
     EXPECT_EQ(second, during);
 }
 
+// The interaction pool is not in the image. A load of the image just taken
+// (nothing stepped since) keeps the pending interactions, so a restore at
+// the step it was taken in changes nothing; a load after another step, or
+// of another image, empties every list rather than point into the pool.
+TEST(PhysicsSnapshot, ALoadKeepsPendingInteractionsOnlyWhileThePoolIsTheImages)
+{
+    PhysicsWorld world;
+    PhysicsMan& man = world.Man();
+    const AvatarIndex_t ball = world.Circle(0.0f, 1.1f, 1.0f, 1.0f, 0.0f, 0.5f);
+    world.Box(0.0f, -5.0f, 40.0f, 5.0f, -1.0f, 0.2f, 1.0f);
+    world.Step(3);
+    // A handler's interaction for the ball, queued as the step would.
+    man.SetCanAppendInteractions(true);
+    man.AppendInteraction(ball, PhysicsContact{}, &PhysicsMan::MergeReplace, 7);
+    man.SetCanAppendInteractions(false);
+    const int32_t nHead = world.A(ball).m_nInteractionHead;
+    ASSERT_GE(nHead, 0);
+    std::vector<uint8_t> image(man.GetDataSize()), other(man.GetDataSize());
+    man.SaveData(image.data());
+    man.LoadData(image.data());
+    man.PostLoad();
+    PhysicsInteraction popped{};
+    EXPECT_TRUE(man.PopInteraction(ball, popped));
+    EXPECT_EQ(popped.m_nValue, 7);
+    man.LoadData(image.data()); // still the pool's step: popped again
+    EXPECT_EQ(world.A(ball).m_nInteractionHead, nHead);
+
+    world.Step(1);
+    man.SaveData(other.data());
+    man.LoadData(image.data()); // the pool holds a later step's records
+    EXPECT_EQ(world.A(ball).m_nInteractionHead, -1);
+    world.Step(1);
+    man.SaveData(image.data());
+    man.LoadData(other.data()); // not the image last taken
+    EXPECT_EQ(world.A(ball).m_nInteractionHead, -1);
+}
+
 TEST(PhysicsSnapshot, SimulationRestoresWhatItStepped)
 {
     PhysicsWorld world;
