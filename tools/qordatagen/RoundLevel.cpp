@@ -2,8 +2,8 @@
 // ("common:/Levels/TwoTeamRound.txt") for the round logic's tests and
 // benchmark and the headless matches. Two human teams of two grubs in two
 // alliances, one round played by the built turn logic, its grubs placed at
-// a fixed point, at random and by teleport-in; the stories are the data
-// root's, the round draws nobody's landscape from a fixed seed.
+// a fixed point, at random and by teleport-in; the stories and the theme are
+// the data root's, the round draws its landscape from a fixed seed.
 #include "grubs/Grubs/BaseGrubPlacerLogic.h"
 #include "grubs/Match/BaseTurnEnder.h"
 #include "grubs/Match/FlowEnder.h"
@@ -14,6 +14,7 @@
 #include "grubs/Match/TurnLogic.h"
 #include "qordatagen/DataGen.h"
 #include "script/ScriptDatum.h"
+#include "script/ScriptToken.h"
 
 namespace
 {
@@ -82,6 +83,9 @@ bool WriteRoundLevel(Context& context)
     SetRoundLogicSeed(0, 0x5EED0001u);
     SetRoundLandSeed(0, 0x5EED0002u);
     SetRoundLandTemplate(0, 1);
+    // The landscape is drawn and its collision read with a theme's files:
+    // the data root's one.
+    SetRoundThemeHash(0, Script::Token::CalcHash("Meadow"));
     SetRoundCameraStartPosition(0, {kLevelCameraStartX, kLevelCameraStartY});
     SetRoundCameraStartZoomMid(0);
     SetRoundTurnTime(0, 45);

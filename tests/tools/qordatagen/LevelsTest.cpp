@@ -11,9 +11,11 @@
 #include "grubs/Landscape3D/Landscape3D.h"
 #include "grubs/Landscape3D/LandscapeBinFiles.h"
 #include "grubs/Match/MatchSpec.h"
+#include "grubs/framework/ResourceGroupMan.h"
 #include "landscape/BaseLandscape.h"
 #include "landscape/LodLand.h"
 #include "landscape/SpanArray.h"
+#include "qordatagen/DataGen.h"
 #include "qordatagen/ReadBack.h"
 #include "script/Script.h"
 
@@ -51,6 +53,7 @@ TEST(GeneratedLevels, ThePlayableIntroLoadsAndItsTwoFilesAgree)
 }
 
 // Each match level read through the match spec's level reader: its round
+// names a theme of the data root (the landscape's files are the theme's),
 // pulls downward at full strength (the strike gadgets take anything above
 // -200 for weak gravity), and its camera and its fixed grubs start inside
 // the world the game's landscape makes.
@@ -70,12 +73,17 @@ TEST(GeneratedLevels, MatchLevelsFallDownwardAndStartInsideTheWorld)
 
     ASSERT_EQ(Script::Init(), S_OK);
     DataGen::RootStorage storage(QOR_DATA_ROOT);
+    ResourceGroupMan* pGroups = static_cast<ResourceGroupMan*>(ResourceGroupMan::QorCreate());
+    pGroups->AddRef();
+    for (const auto& [strFolder, strName] : DataGen::GetGroupFileLoads())
+        ResourceGroupMan::LoadGroupFile(strFolder.c_str(), strName.c_str());
     for (const char* pszLevel : {"common:/Levels/TwoTeamRound.txt", "common:/Levels/ScriptedMatch.txt"})
     {
         SCOPED_TRACE(pszLevel);
         MatchSpec::ResetForTests();
         ASSERT_EQ(MatchSpec::ImportFile(pszLevel), S_OK);
         ASSERT_GE(MatchSpec::GetNumRounds(), 1u);
+        EXPECT_NE(ResourceGroupMan::FindGroupByHash(kResourceType_Themes, MatchSpec::GetRoundThemeHash(0)), nullptr);
         EXPECT_LE(MatchSpec::GetRoundGravityFactor(0), -200.0f);
         const MatchPosition& rCamera = MatchSpec::GetRoundCameraStartPosition(0);
         EXPECT_TRUE(inside(rCamera)) << rCamera.x << "," << rCamera.y;
@@ -88,6 +96,7 @@ TEST(GeneratedLevels, MatchLevelsFallDownwardAndStartInsideTheWorld)
                 }
     }
     MatchSpec::ResetForTests();
+    pGroups->Release();
     Script::Term();
 }
 } // namespace
