@@ -204,6 +204,13 @@ std::vector<std::string> LandscapePaths();
 bool WriteLandscapes(Context& context);
 std::vector<std::string> LevelPaths();
 bool WriteLevels(Context& context);
+// The round settings that every generated level shares. The game reads the
+// round's gravity as an acceleration in world units per second squared
+// (negative is downward), and every generated landscape is 768 x 384 world
+// units, so the camera starts over its middle.
+constexpr float kLevelGravity = -300.0f;
+constexpr float kLevelCameraStartX = 384.0f;
+constexpr float kLevelCameraStartY = 192.0f;
 // The two-team test round's level file (the match spec's datum form).
 std::vector<std::string> RoundLevelPaths();
 bool WriteRoundLevel(Context& context);

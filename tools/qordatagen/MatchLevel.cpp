@@ -84,7 +84,7 @@ bool WriteScriptedMatchLevel(Context& context)
     SetRoundLandSeed(0, 0x5EED0012u);
     SetRoundLandTemplate(0, 1);
     SetRoundThemeHash(0, Script::Token::CalcHash("Meadow"));
-    SetRoundCameraStartPosition(0, {768.0f, 384.0f});
+    SetRoundCameraStartPosition(0, {kLevelCameraStartX, kLevelCameraStartY});
     SetRoundCameraStartZoomMid(0);
     SetRoundTurnTime(0, 30);
     SetRoundWindEnabled(0, false);
@@ -99,9 +99,7 @@ bool WriteScriptedMatchLevel(Context& context)
     SetRoundFallDamage(0, 1.0f);
     SetRoundRestitution(0, 0.65f);
     SetRoundFriction(0, 0.925f);
-    // The round's gravity is an acceleration in world units per second
-    // squared, downward.
-    SetRoundGravityFactor(0, -300.0f);
+    SetRoundGravityFactor(0, kLevelGravity);
     for (uint32_t e = 0; e < static_cast<uint32_t>(kEquip_Max); ++e)
         SetRoundRetreatTime(0, e, 3);
     for (uint32_t t = 0; t < 2; ++t)

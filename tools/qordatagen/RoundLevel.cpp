@@ -2,8 +2,8 @@
 // ("common:/Levels/TwoTeamRound.txt") for the round logic's tests and
 // benchmark and the headless matches. Two human teams of two grubs in two
 // alliances, one round played by the built turn logic, its grubs placed at
-// a fixed point, at random and by teleport-in; the stories are the data
-// root's, the round draws nobody's landscape from a fixed seed.
+// a fixed point, at random and by teleport-in; the stories and the theme are
+// the data root's, the round draws its landscape from a fixed seed.
 #include "grubs/Grubs/BaseGrubPlacerLogic.h"
 #include "grubs/Match/BaseTurnEnder.h"
 #include "grubs/Match/FlowEnder.h"
@@ -14,13 +14,16 @@
 #include "grubs/Match/TurnLogic.h"
 #include "qordatagen/DataGen.h"
 #include "script/ScriptDatum.h"
+#include "script/ScriptToken.h"
 
 namespace
 {
 const char* const kPath = "commondata/Levels/TwoTeamRound.txt";
 
 // Per team, per grub: its placement (0 fixed, 1 random, 2 teleport in) and
-// a fixed point where it has one.
+// a fixed point where it has one. The landscape template makes two islands
+// (x from about 48 to 368 and from 416 to 720 of the 768 x 384 world); a
+// fixed grub starts high over one of them and falls onto it.
 struct GrubPlan
 {
     const char* pszName;
@@ -28,8 +31,8 @@ struct GrubPlan
     uint32_t uPlacement;
     float x, y;
 };
-const GrubPlan c_Grubs[2][2] = {{{"Ada", "Soldier", 0, 300.0f, 420.0f}, {"Bo", "Scout", 1, 0.0f, 0.0f}},
-                                {{"Cy", "Heavy", 2, 0.0f, 0.0f}, {"Di", "Scientist", 0, 1230.0f, 420.0f}}};
+const GrubPlan c_Grubs[2][2] = {{{"Ada", "Soldier", 0, 150.0f, 360.0f}, {"Bo", "Scout", 1, 0.0f, 0.0f}},
+                                {{"Cy", "Heavy", 2, 0.0f, 0.0f}, {"Di", "Scientist", 0, 650.0f, 360.0f}}};
 const char* const c_Teams[2] = {"Reds", "Blues"};
 } // namespace
 
@@ -80,14 +83,17 @@ bool WriteRoundLevel(Context& context)
     SetRoundLogicSeed(0, 0x5EED0001u);
     SetRoundLandSeed(0, 0x5EED0002u);
     SetRoundLandTemplate(0, 1);
-    SetRoundCameraStartPosition(0, {768.0f, 384.0f});
+    // The landscape is drawn and its collision read with a theme's files:
+    // the data root's one.
+    SetRoundThemeHash(0, Script::Token::CalcHash("Meadow"));
+    SetRoundCameraStartPosition(0, {kLevelCameraStartX, kLevelCameraStartY});
     SetRoundCameraStartZoomMid(0);
     SetRoundTurnTime(0, 45);
     SetRoundNumRopeSwings(0, 5);
     SetRoundFallDamage(0, 1.0f);
     SetRoundRestitution(0, 0.65f);
     SetRoundFriction(0, 0.925f);
-    SetRoundGravityFactor(0, 1.5e-7f);
+    SetRoundGravityFactor(0, kLevelGravity);
     for (uint32_t t = 0; t < 2; ++t)
     {
         SetRoundTeamNumGrubs(0, t, 2);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "grubs/Match/TurnLogicHooks.h"
+#include "grubs/framework/GrubLimits.h"
 
 class BaseEntity;
 class QorClass;
@@ -22,7 +23,7 @@ class TurnLogic;
 
 namespace TurnSim
 {
-constexpr uint32_t kMaxGrubs = 16;
+constexpr uint32_t kMaxGrubs = GrubLimits::kMaxGrubsPerRound;
 
 // Sets a game option (digits: an unsigned number, with a point: a float,
 // else a text).

@@ -20,6 +20,8 @@
 #include "grubs/Gui/GuiScreenImpl.h"
 #include "grubs/Gui/GuiTextEditGraphics.h"
 #include "grubs/Gui/GuiTextEditItemImpl.h"
+#include "grubs/Match/MatchSpec.h"
+#include "grubs/Match/MatchUnit.h"
 #include "grubs/framework/EquipData.h"
 #include "grubs/framework/EquipEnum.h"
 #include "grubs/framework/GameApp.h"
@@ -28,6 +30,7 @@
 #include "grubs/framework/ThemeMan.h"
 #include "grubs/framework/ResourceGroupMan.h"
 #include "grubs/framework/ResourceGroupReaders.h"
+#include "grubs/framework/ScriptEditorMan.h"
 #include "grubs/framework/TweakCache.h"
 #include "particles/XPfxEmitter.h"
 #include "platform/audio/XAudioProject.h"
@@ -383,6 +386,30 @@ TEST_F(DataRootTest, EveryGroupFileAndEveryPerTypeReaderWithoutReports)
         EXPECT_EQ(Script::ToNumber(pTheme, pszKey, &fValue), S_OK) << pszKey;
     EXPECT_EQ(TakeReports(), "");
     EXPECT_EQ(asserts.Count(), 0u);
+    pMan->Release();
+}
+
+// The script editor's test match takes the first theme's physics as its
+// round's: the theme's gravity factor is the round's gravity itself, an
+// acceleration in world units per second squared, so it must pull downward
+// at full strength (the strike gadgets take anything above -200 for weak
+// gravity).
+TEST_F(DataRootTest, TheTestMatchTakesAFullDownwardGravityFromTheTheme)
+{
+    AssertCatcher asserts;
+    ResourceGroupMan* pMan = static_cast<ResourceGroupMan*>(ResourceGroupMan::QorCreate());
+    pMan->AddRef();
+    for (const auto& [strFolder, strName] : DataGen::GetGroupFileLoads())
+        ResourceGroupMan::LoadGroupFile(strFolder.c_str(), strName.c_str());
+    ASSERT_GT(ResourceGroupMan::GetGroupCount(kResourceType_Themes), 0u);
+    MatchSpec::ResetForTests();
+    MatchSpec::InstallGameLinks(true);
+    ScriptEditorMan::BuildDefaultTestMatch(2);
+    ASSERT_EQ(MatchSpec::GetNumRounds(), 1u);
+    EXPECT_LE(MatchSpec::GetRoundGravityFactor(0), -200.0f);
+    EXPECT_EQ(asserts.Count(), 0u);
+    MatchSpec::ResetForTests();
+    EXPECT_EQ(TakeReports(), "");
     pMan->Release();
 }
 

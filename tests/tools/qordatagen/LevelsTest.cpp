@@ -1,14 +1,23 @@
 // The generated level files read through the game's own loaders: the
 // playable intro's height file fills the visual landscape's maps and its
-// span file the collision map, and the two agree on where the land is.
+// span file the collision map, and the two agree on where the land is; the
+// match levels' rounds fit the world the game makes for them.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
+#include "grubs/Landscape3D/LandGen.h"
 #include "grubs/Landscape3D/Landscape3D.h"
 #include "grubs/Landscape3D/LandscapeBinFiles.h"
+#include "grubs/Match/MatchSpec.h"
+#include "grubs/framework/ResourceGroupMan.h"
+#include "landscape/BaseLandscape.h"
+#include "landscape/LodLand.h"
 #include "landscape/SpanArray.h"
+#include "qordatagen/DataGen.h"
+#include "qordatagen/ReadBack.h"
+#include "script/Script.h"
 
 namespace
 {
@@ -41,5 +50,53 @@ TEST(GeneratedLevels, ThePlayableIntroLoadsAndItsTwoFilesAgree)
     EXPECT_FALSE(spans->IsSolidAt(20, 700));
     EXPECT_TRUE(spans->IsSolidAt(768, 760));
     EXPECT_FALSE(spans->IsSolidAt(768, 100));
+}
+
+// Each match level read through the match spec's level reader: its round
+// names a theme of the data root (the landscape's files are the theme's),
+// pulls downward at full strength (the strike gadgets take anything above
+// -200 for weak gravity), and its camera and its fixed grubs start inside
+// the world the game's landscape makes.
+TEST(GeneratedLevels, MatchLevelsFallDownwardAndStartInsideTheWorld)
+{
+    const LodLandFactory pFactory = GetLodLandFactory();
+    SetLodLandFactory(nullptr);
+    auto land = std::make_unique<BaseLandscape>();
+    land->SetScale(LandGen::kWorldPerPixel);
+    land->InitLandscape(false);
+    const float W = land->GetWorldWidth(), H = land->GetWorldHeight();
+    land.reset();
+    SetLodLandFactory(pFactory);
+    ASSERT_GT(W, 0.0f);
+    ASSERT_GT(H, 0.0f);
+    auto inside = [W, H](const MatchPosition& p) { return p.x >= 0.0f && p.x < W && p.y >= 0.0f && p.y < H; };
+
+    ASSERT_EQ(Script::Init(), S_OK);
+    DataGen::RootStorage storage(QOR_DATA_ROOT);
+    ResourceGroupMan* pGroups = static_cast<ResourceGroupMan*>(ResourceGroupMan::QorCreate());
+    pGroups->AddRef();
+    for (const auto& [strFolder, strName] : DataGen::GetGroupFileLoads())
+        ResourceGroupMan::LoadGroupFile(strFolder.c_str(), strName.c_str());
+    for (const char* pszLevel : {"common:/Levels/TwoTeamRound.txt", "common:/Levels/ScriptedMatch.txt"})
+    {
+        SCOPED_TRACE(pszLevel);
+        MatchSpec::ResetForTests();
+        ASSERT_EQ(MatchSpec::ImportFile(pszLevel), S_OK);
+        ASSERT_GE(MatchSpec::GetNumRounds(), 1u);
+        EXPECT_NE(ResourceGroupMan::FindGroupByHash(kResourceType_Themes, MatchSpec::GetRoundThemeHash(0)), nullptr);
+        EXPECT_LE(MatchSpec::GetRoundGravityFactor(0), -200.0f);
+        const MatchPosition& rCamera = MatchSpec::GetRoundCameraStartPosition(0);
+        EXPECT_TRUE(inside(rCamera)) << rCamera.x << "," << rCamera.y;
+        for (uint32_t t = 0; t < MatchSpec::GetRoundNumTeams(0); ++t)
+            for (uint32_t g = 0; g < MatchSpec::GetRoundTeamNumGrubs(0, t); ++g)
+                if (MatchSpec::GetRoundGrubPlacement(0, t, g) == 0)
+                {
+                    const MatchPosition& rGrub = MatchSpec::GetRoundGrubPosition(0, t, g);
+                    EXPECT_TRUE(inside(rGrub)) << t << "/" << g << " at " << rGrub.x << "," << rGrub.y;
+                }
+    }
+    MatchSpec::ResetForTests();
+    pGroups->Release();
+    Script::Term();
 }
 } // namespace

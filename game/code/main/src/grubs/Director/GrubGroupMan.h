@@ -17,6 +17,7 @@
 
 #include <cstdint>
 
+#include "grubs/framework/GrubLimits.h"
 #include "grubs/framework/PropertyArray.h"
 #include "grubs/framework/TaskObject.h"
 #include "grubs/framework/Trackable.h"
@@ -82,7 +83,7 @@ class GrubGroupMan : public BaseManager
     QOR_DECLARE_TASK_CLASS(GrubGroupMan, XEntityClass)
 
 public:
-    static constexpr uint32_t kMaxGrubsPerRound = 16;
+    static constexpr uint32_t kMaxGrubsPerRound = GrubLimits::kMaxGrubsPerRound;
     static constexpr uint32_t kNumBuckets = 71;
     static constexpr uint32_t kRateLimitMs = 30000;
 

@@ -7,6 +7,7 @@
 #include "grubs/Gadgets/GrubSelectHelper.h"
 #include "grubs/Gadgets/TargetHelper.h"
 #include "grubs/framework/EquipEnum.h"
+#include "grubs/framework/GrubLimits.h"
 #include "grubs/framework/TurnTrace.h"
 #include "xbase/XDebug.h"
 
@@ -113,7 +114,7 @@ void BaseGadget::Complete()
     if (Completion == kCompletion_Reequip)
     {
         const int32_t Current = rHooks.GetCurrentGrubIdent();
-        if (Current >= 0 && Current < 16)
+        if (Current >= 0 && static_cast<uint32_t>(Current) < GrubLimits::kMaxGrubsPerRound)
             rHooks.RequestReequip(Current, m_Ld.m_EquipID);
     }
     if (!bSimulating)

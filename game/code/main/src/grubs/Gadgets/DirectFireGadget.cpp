@@ -6,6 +6,7 @@
 #include "grubs/framework/BaseEntity.h"
 #include "grubs/Gadgets/ShotWorld.h"
 #include "grubs/framework/GameUnit.h"
+#include "grubs/framework/GrubLimits.h"
 #include "grubs/framework/Property.h"
 #include "xapp/TaskManager.h"
 #include "xbase/XDebug.h"
@@ -74,7 +75,7 @@ void DirectFireGadget::TellNotTargeted()
 {
     ShotWorldHooks& rWorld = ShotWorld::Get();
     const uint32_t Count = rWorld.GetGrubCount();
-    for (uint32_t i = 0; i < Count && i < kMaxGrubs; ++i)
+    for (uint32_t i = 0; i < Count && i < GrubLimits::kMaxGrubsPerRound; ++i)
         rWorld.SetGrubTargeted(static_cast<int32_t>(i), false);
 }
 
@@ -188,7 +189,7 @@ void DirectFireGadget::ScanLineOfFire(GadgetUpdate& rUpdate)
     if (Count == 0)
         return;
     m_Dd.m_ScanIndex = m_Dd.m_ScanIndex + 1 >= Count ? 0 : m_Dd.m_ScanIndex + 1;
-    if (!QOR_CHECK(m_Dd.m_ScanIndex < Count && m_Dd.m_ScanIndex < kMaxGrubs, "GrubIndex < kMaxGrubsPerRound"))
+    if (!QOR_CHECK(m_Dd.m_ScanIndex < Count && m_Dd.m_ScanIndex < GrubLimits::kMaxGrubsPerRound, "GrubIndex < kMaxGrubsPerRound"))
     {
         m_Dd.m_ScanIndex = 0;
         return;

@@ -13,7 +13,6 @@ class DirectFireGadget : public AngledGadget
 
 public:
     static constexpr uint32_t kScanInterval = 200;
-    static constexpr uint32_t kMaxGrubs = 16;
     static constexpr uint32_t kRayFlags = 0x1D;
     struct Data
     {

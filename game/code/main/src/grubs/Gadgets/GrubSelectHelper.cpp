@@ -10,6 +10,7 @@
 #include "grubs/World/SoundMan.h"
 #include "grubs/framework/GameOptions.h"
 #include "grubs/framework/GameUnit.h"
+#include "grubs/framework/GrubLimits.h"
 #include "xbase/XDebug.h"
 
 QOR_IMPLEMENT_TASK_CLASS(GrubSelectHelper, BaseEntity, XEntityClass, &CLSID_GrubSelectHelper, &g_GameUnit)
@@ -19,7 +20,7 @@ namespace
 const InputChannelBinding kBindings[] = {{"Fire", 0}, {"FuseNext", 1}, {"WalkLeftRight", 2}};
 InputChannelMap g_InputMap;
 constexpr uint32_t kNoTime = 0xFFFFFFFFu;
-constexpr int32_t kMaxGrubsPerRound = 16;
+constexpr int32_t kMaxGrubsPerRound = static_cast<int32_t>(GrubLimits::kMaxGrubsPerRound);
 } // namespace
 
 GrubSelectHelper::GrubSelectHelper()

@@ -6,6 +6,7 @@
 #include "grubs/Gadgets/GadgetIds.h"
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/framework/GameUnit.h"
+#include "grubs/framework/GrubLimits.h"
 #include "xbase/XDebug.h"
 
 QOR_IMPLEMENT_TASK_CLASS(SurrenderGadget, BaseGadget, XEntityClass, &CLSID_SurrenderGadget, &g_GameUnit)
@@ -68,7 +69,7 @@ void SurrenderGadget::Process(GadgetUpdate& rUpdate)
         {
             Complete();
             const int32_t Current = rHooks.GetCurrentGrubIdent();
-            if (Current >= 0 && Current < 16)
+            if (Current >= 0 && static_cast<uint32_t>(Current) < GrubLimits::kMaxGrubsPerRound)
             {
                 if (HasGrubPoser())
                     TurnPose();

@@ -12,6 +12,7 @@
 #include "grubs/World/BaseParticleEffect.h"
 #include "grubs/World/BaseSound.h"
 #include "grubs/framework/GameUnit.h"
+#include "grubs/framework/GrubLimits.h"
 #include "grubs/framework/TaskMan.h"
 #include "xbase/XDebug.h"
 
@@ -31,7 +32,7 @@ constexpr uint32_t kLongPause = 2500;
 constexpr int32_t kBusyActivityValue = 4;
 // The grub class value that gives the height of the marker above a grub.
 constexpr uint32_t kMarkerHeightValue = 16;
-constexpr int32_t kMaxGrubsPerRound = 16;
+constexpr int32_t kMaxGrubsPerRound = static_cast<int32_t>(GrubLimits::kMaxGrubsPerRound);
 
 void ClearPermissions(GadgetUpdate& rUpdate)
 {

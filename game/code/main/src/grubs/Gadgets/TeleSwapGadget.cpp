@@ -11,6 +11,7 @@
 #include "grubs/World/BaseMesh.h"
 #include "grubs/World/BaseParticleEffect.h"
 #include "grubs/framework/GameUnit.h"
+#include "grubs/framework/GrubLimits.h"
 #include "grubs/framework/TaskMan.h"
 #include "xbase/XDebug.h"
 
@@ -26,7 +27,7 @@ constexpr uint32_t kFlareWait = 1800;
 constexpr uint32_t kHiddenWait = 2000;
 constexpr int32_t kBusyActivityValue = 4;
 constexpr uint32_t kMarkerHeightValue = 16;
-constexpr int32_t kMaxGrubsPerRound = 16;
+constexpr int32_t kMaxGrubsPerRound = static_cast<int32_t>(GrubLimits::kMaxGrubsPerRound);
 
 void ClearPermissions(GadgetUpdate& rUpdate)
 {

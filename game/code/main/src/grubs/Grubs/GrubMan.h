@@ -15,6 +15,7 @@
 
 #include <cstdint>
 
+#include "grubs/framework/GrubLimits.h"
 #include "grubs/framework/TaskObject.h"
 #include "xbase/QorPtr.h"
 #include "xbase/XTypes.h"
@@ -59,7 +60,7 @@ class GrubMan : public BaseManager
     QOR_DECLARE_TASK_CLASS(GrubMan, XEntityClass)
 
 public:
-    static constexpr uint32_t kMaxGrubsPerRound = 16;
+    static constexpr uint32_t kMaxGrubsPerRound = GrubLimits::kMaxGrubsPerRound;
     static constexpr float kParkingHeightAboveWater = 1000.0f;
 
     struct Data

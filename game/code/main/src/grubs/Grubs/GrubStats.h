@@ -17,6 +17,7 @@
 
 #include "grubs/Grubs/GadgetLaunchPointCache.h"
 #include "grubs/framework/BaseEntity.h"
+#include "grubs/framework/GrubLimits.h"
 #include "xbase/XString.h"
 
 class StoryHelper;
@@ -28,7 +29,7 @@ class GrubStats : public BaseEntity
     QOR_DECLARE_TASK_CLASS(GrubStats, XEntityClass)
 
 public:
-    static constexpr int32_t kMaxGrubs = 16;
+    static constexpr int32_t kMaxGrubs = static_cast<int32_t>(GrubLimits::kMaxGrubsPerRound);
     static constexpr int32_t kNumKinds = 70;
     static constexpr int32_t kMaxBadges = 4;
     static constexpr uint32_t kClassNameSize = 32;

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "grubs/framework/BaseEntity.h"
+#include "grubs/framework/GrubLimits.h"
 #include "xbase/XString.h"
 
 class Grub;
@@ -26,7 +27,7 @@ class GrubTracker : public BaseEntity
     QOR_DECLARE_TASK_CLASS(GrubTracker, XEntityClass)
 
 public:
-    static constexpr uint32_t kMaxGrubsPerRound = 16;
+    static constexpr uint32_t kMaxGrubsPerRound = GrubLimits::kMaxGrubsPerRound;
     // The entries' round indices and the count.
     static constexpr uint32_t kOwnDataSize = kMaxGrubsPerRound * 4 + 4;
 

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "grubs/framework/GrubLimits.h"
 #include "xbase/XtsVector.h"
 
 struct LandPosition
@@ -34,7 +35,7 @@ struct LandPosition
 struct LandRoundRecord
 {
     static constexpr uint32_t kMaxTeams = 4;
-    static constexpr uint32_t kMaxGrubs = 16;
+    static constexpr uint32_t kMaxGrubs = GrubLimits::kMaxGrubsPerTeam;
 
     uint32_t uKind = 0; // 4: the playable intro
     uint32_t uType = 0; // 1: a fort-textured round

@@ -175,7 +175,7 @@ void CreateLandscape(const LandData* pLandData, bool bPrepare, float dx, float d
     RandomLandscape* pGen = RandomLandscape::GetInstance();
     if (pMan && !pMan->IsActive())
     {
-        pMan->GetLandscape().SetScale(0.5f);
+        pMan->GetLandscape().SetScale(kWorldPerPixel);
         pMan->GetLandscape().SetSolidOutside(false);
         if (pGen)
             pGen->SetStage(RandomLandscape::kStage_Invalid);

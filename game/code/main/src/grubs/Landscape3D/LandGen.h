@@ -47,6 +47,9 @@ extern const LandData* g_pPlacementLandData;
 
 namespace LandGen
 {
+// World units per landscape pixel of every landscape the game makes: the
+// 1536 x 768 pixel landscape is a 768 x 384 unit world.
+constexpr float kWorldPerPixel = 0.5f;
 // The fixed preview window (4 : 3) used when the camera is offset.
 constexpr float kPreviewWindowWidth = 0.6994616f;
 constexpr float kPreviewWindowHeight = 0.52459615f;

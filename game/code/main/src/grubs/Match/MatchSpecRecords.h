@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "grubs/framework/GrubLimits.h"
 #include "xbase/XString.h"
 #include "xbase/XTypes.h"
 
@@ -17,7 +18,7 @@ namespace MatchSpec
 constexpr uint32_t kMaxTeamsPerRound = 4;
 constexpr uint32_t kMaxAlliances = 4;
 constexpr uint32_t kMaxTeamsPerAlliance = 4;
-constexpr uint32_t kMaxGrubsPerTeam = 16;
+using GrubLimits::kMaxGrubsPerTeam;
 constexpr uint32_t kMaxBadges = 4;
 constexpr uint32_t kMaxRounds = 17;
 constexpr uint32_t kMaxScripts = 10;

@@ -16,6 +16,7 @@
 
 #include "grubs/framework/BaseEntity.h"
 #include "grubs/framework/EquipEnum.h"
+#include "grubs/framework/GrubLimits.h"
 #include "grubs/framework/PropertyArray.h"
 #include "xbase/XTypes.h"
 
@@ -46,7 +47,7 @@ struct EquipPanelList
 // One team of the round.
 struct TeamLogicTeam
 {
-    static constexpr uint32_t kMaxGrubs = 16;
+    static constexpr uint32_t kMaxGrubs = GrubLimits::kMaxGrubsPerTeam;
 
     uint32_t m_NumGrubs;
     uint32_t m_GrubIndex[kMaxGrubs];
@@ -69,7 +70,7 @@ class TeamLogic : public BaseEntity
 public:
     static constexpr int32_t kMaxTeamsPerRound = 4;
     static constexpr int32_t kMaxAlliances = 4;
-    static constexpr int32_t kMaxGrubsPerRound = 16;
+    static constexpr int32_t kMaxGrubsPerRound = static_cast<int32_t>(GrubLimits::kMaxGrubsPerRound);
     static constexpr uint8_t kUnlimited = 255;
     static constexpr uint8_t kMaxAmmo = 9;
     static constexpr uint8_t kNeverDelay = 255;

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "grubs/framework/BaseEntity.h"
+#include "grubs/framework/GrubLimits.h"
 #include "grubs/framework/PropertyArray.h"
 #include "xbase/XTypes.h"
 
@@ -23,7 +24,7 @@ class UISettings : public BaseEntity
     QOR_DECLARE_TASK_CLASS(UISettings, XEntityClass)
 
 public:
-    static constexpr int32_t kMaxGrubsPerRound = 16;
+    static constexpr int32_t kMaxGrubsPerRound = static_cast<int32_t>(GrubLimits::kMaxGrubsPerRound);
     static constexpr float kDefaultAimAngle = 0.25f;
 
     struct Vector2

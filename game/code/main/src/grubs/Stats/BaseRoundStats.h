@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "grubs/framework/BaseEntity.h"
+#include "grubs/framework/GrubLimits.h"
 #include "grubs/framework/PropertyArray.h"
 
 class BaseRoundStats : public BaseEntity
@@ -22,7 +23,7 @@ class BaseRoundStats : public BaseEntity
 
 public:
     static constexpr int32_t kMaxTeamsPerRound = 4;
-    static constexpr int32_t kMaxGrubsPerTeam = 16;
+    static constexpr int32_t kMaxGrubsPerTeam = static_cast<int32_t>(GrubLimits::kMaxGrubsPerTeam);
     static constexpr uint32_t kDefaultRoundTime = 300000;
 
     // A gamer's 64-bit id as its low and high words; {0, 0} is free.

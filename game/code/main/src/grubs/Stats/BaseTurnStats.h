@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "grubs/framework/BaseEntity.h"
+#include "grubs/framework/GrubLimits.h"
 
 class BaseTurnStats : public BaseEntity
 {
@@ -21,7 +22,7 @@ class BaseTurnStats : public BaseEntity
 
 public:
     static constexpr uint32_t kMaxTeamsPerRound = 4;
-    static constexpr uint32_t kMaxGrubsPerRound = 16;
+    static constexpr uint32_t kMaxGrubsPerRound = GrubLimits::kMaxGrubsPerRound;
 
     // Wind directions and powers as the round and the wind hook give them.
     enum eWindDirection : uint32_t

@@ -8,6 +8,7 @@
 #include "grubs/World/WorldClock.h"
 #include "grubs/World/WorldIds.h"
 #include "grubs/framework/GameUnit.h"
+#include "grubs/framework/GrubLimits.h"
 #include "grubs/framework/TaskMan.h"
 #include "xbase/XDebug.h"
 #include "xrm/XMeshInstance.h"
@@ -24,8 +25,6 @@ ExitPointHooks g_Hooks;
 
 constexpr float kPi = 3.14159265f;
 constexpr float kLineOffsets[ExitPointMan::kLineMeshes] = {0.0f, 8.0f, -8.0f, 16.0f, -16.0f, 24.0f, -24.0f};
-// At most this many grub slots in the round's grub tracker.
-constexpr uint32_t kMaxGrubs = 16;
 
 // Which side of the line the grub is on: 1 the exit side, -1 the entry
 // side, 0 on the line.
@@ -256,8 +255,8 @@ int32_t ExitPointMan::LogicalUpdate(uint32_t uNow)
 {
     const ExitPointHooks& h = g_Hooks;
     uint32_t uGrubs = h.GetGrubCount();
-    if (uGrubs > kMaxGrubs)
-        uGrubs = kMaxGrubs;
+    if (uGrubs > GrubLimits::kMaxGrubsPerRound)
+        uGrubs = GrubLimits::kMaxGrubsPerRound;
     const uint32_t uExits = m_Ld.NumExitPoints <= kMaxExitPoints ? m_Ld.NumExitPoints : 0;
     for (uint32_t e = 0; e < uExits; ++e)
         for (uint32_t s = 0; s < uGrubs; ++s)

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "grubs/framework/GrubLimits.h"
 #include "grubs/framework/TaskObject.h"
 #include "xbase/QorPtr.h"
 #include "xmath/XVector3.h"
@@ -36,7 +37,7 @@ class SoundMan : public BaseManager
     QOR_DECLARE_TASK_CLASS(SoundMan, XEntityClass)
 
 public:
-    static constexpr uint32_t kMaxGrubsPerRound = 16;
+    static constexpr uint32_t kMaxGrubsPerRound = GrubLimits::kMaxGrubsPerRound;
     static constexpr uint32_t kQueueSize = 5;
     static constexpr uint32_t kEventLimitMs = 200;
     static constexpr uint32_t kSuffixLimitMs = 5000;

@@ -578,7 +578,7 @@ void ScriptEditorMan::BuildDefaultTestMatch(uint32_t uTeams)
         team.pszTrinket = "Trinket01";
         team.pszGravestone = "GraveStone01";
         team.pszHealthBar = "HealthBar01";
-        for (uint32_t g = 0; g < 16; ++g)
+        for (uint32_t g = 0; g < GrubLimits::kMaxGrubsPerTeam; ++g)
         {
             team.aGrubs[g].strName.Format("%s-%02u", c_TeamPrefixes[t], g);
             team.aGrubs[g].pszBadge = "NoBadge";

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "grubs/framework/GrubLimits.h"
 #include "xapp/BaseTask.h"
 #include "xbase/XString.h"
 
@@ -68,7 +69,7 @@ struct TestMatchTeam
     const char* pszTrinket = "";
     const char* pszGravestone = "";
     const char* pszHealthBar = "";
-    TestMatchGrub aGrubs[16];
+    TestMatchGrub aGrubs[GrubLimits::kMaxGrubsPerTeam];
 };
 
 // One fielded grub of the round.
@@ -92,7 +93,7 @@ struct TestMatchRound
     const char* pszIntroText = "";
     const char* pszNarrationBank = "";
     uint32_t uTeamCount = 0;
-    TestMatchRoundGrub aaGrubs[4][16];
+    TestMatchRoundGrub aaGrubs[4][GrubLimits::kMaxGrubsPerTeam];
 };
 
 // The match spec's side of the editor's operations, installed by
