@@ -593,7 +593,9 @@ void GrubPoser::PoseWalk(float dt, bool bPose)
     if (d.AnimState == kGrubAnim_Walk)
     {
         d.WalkTime += d.AnimRate * dt;
-        SmoothTowardsWeighted(d.WalkWeight, 1.0f, 1.0f, 0.1f, dt * 10.0f);
+        // At full weight the blend gives exactly 1 again: (1 + w) / (1 + w).
+        if (d.WalkWeight != 1.0f)
+            SmoothTowardsWeighted(d.WalkWeight, 1.0f, 1.0f, 0.1f, dt * 10.0f);
     }
     else if (d.WalkWeight > 0.0f)
     {
@@ -1296,9 +1298,15 @@ void GrubPoser::UpdateTail(float x, float y, float dt, bool bPose)
         Clamp01(fSpeed),
         Clamp01(0.5f + dx * 0.125f),
     };
+    // Every grub runs this every step: the short loops are unrolled.
+#pragma GCC unroll 5
     for (uint32_t i = 0; i < kNumTailClips; ++i)
         d.Tail[i] += (afTarget[i] - d.Tail[i]) * fRate;
+    MeshView* pMesh = bPose ? GetMesh() : nullptr;
+    if (!pMesh)
+        return;
+#pragma GCC unroll 5
     for (uint32_t i = 0; i < kNumTailClips; ++i)
         if (m_abTailFound[i])
-            PoseInUpdate(bPose, m_auTailClips[i], d.Tail[i] * m_afTailLengths[i], 1.0f);
+            pMesh->SetAnimPose(m_auTailClips[i], d.Tail[i] * m_afTailLengths[i], 1.0f);
 }

@@ -1,7 +1,9 @@
 // The grub's face, gaze and acting on top of the poser's slots: the
 // logical step drains the actor properties and moves the pose state on,
 // the graphical frame writes the mesh poses of the state reached.
+#include <bit>
 #include <cstring>
+#include <limits>
 
 #include "grubs/Grubs/GrubPoserCore.h"
 #include "grubs/Grubs/GrubPoserHooks.h"
@@ -90,8 +92,12 @@ void GrubPoserCore::StopUse(eSlotUse e)
 void GrubPoserCore::GetArmAngles(float afOut[4]) const
 {
     const float p = SlotProgress(GetUse(kUse_PoseBlend));
+    // Worked out in a local array: it cannot overlap the state, so the four
+    // lanes go at once.
+    float af[4];
     for (int i = 0; i < 4; ++i)
-        afOut[i] = m_State.ArmFrom[i] + (m_State.ArmTo[i] - m_State.ArmFrom[i]) * p;
+        af[i] = m_State.ArmFrom[i] + (m_State.ArmTo[i] - m_State.ArmFrom[i]) * p;
+    std::memcpy(afOut, af, sizeof(af));
 }
 
 void GrubPoserCore::UpdatePose()
@@ -363,6 +369,13 @@ void GrubPoserCore::TurnHead(float fYaw, float fPitch)
     const float fPitchTarget = Clamp(HeadShare(fPitch), -kHeadPitchDown * s.HeadRange, kHeadPitchUp * s.HeadRange);
 
     const float fNeck = s.Props.Neck;
+    // A head and eyes at rest (+0) with nothing to turn to stay exactly so:
+    // with a finite neck inertia of 0 or more the smoothing below gives +0
+    // again. Idle grubs skip it.
+    if (fYawTarget == 0.0f && fPitchTarget == 0.0f && fNeck >= 0.0f && fNeck <= std::numeric_limits<float>::max() &&
+        (std::bit_cast<uint32_t>(fYaw) | std::bit_cast<uint32_t>(fPitch) | std::bit_cast<uint32_t>(s.HeadYaw) |
+         std::bit_cast<uint32_t>(s.HeadPitch) | std::bit_cast<uint32_t>(s.EyeLR) | std::bit_cast<uint32_t>(s.EyeUD)) == 0)
+        return;
     const float fLimit = s.Props.NBln > 0.0f ? kPi / s.Props.NBln : kPi;
     SmoothTowards(s.HeadYaw, fYawTarget, fNeck, fLimit);
     SmoothTowards(s.HeadPitch, fPitchTarget, fNeck, fLimit);
