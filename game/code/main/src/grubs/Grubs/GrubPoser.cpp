@@ -1165,9 +1165,15 @@ bool GrubPoser::GetAimPoint(XVector3f* pOut) const
 void GrubPoser::UpdateGadget(float dt, bool bPose)
 {
     LogicalData& d = m_Ld;
+    // Most grubs hold nothing.
+    if (d.GadgetDisplay == kGadget_None)
+    {
+        d.GadgetTime = 0.0f;
+        return;
+    }
     const float fAimTime = (d.AimAngle + 1.0f) * 0.5f;
     // The aiming pose follows the aim while a gadget is out.
-    if (d.AnimState == kGrubAnim_Aim && d.GadgetDisplay != kGadget_None)
+    if (d.AnimState == kGrubAnim_Aim)
         PoseGadgetClip(kGadgetClip_Aim, fAimTime * GadgetClipLength(kGadgetClip_Aim), 1.0f);
     d.GadgetTime += dt;
     const float t = d.GadgetTime;

@@ -615,6 +615,8 @@ float GrubPoserCore::GetSlotTimeLeft(int32_t nSlot) const
 
 void GrubPoserCore::AdvanceSlots()
 {
+    // Every grub every step, mostly over free slots: unrolled.
+#pragma GCC unroll 8
     for (AnimSlot& slot : m_State.Slots)
         slot.Advance(kStepSeconds);
 }

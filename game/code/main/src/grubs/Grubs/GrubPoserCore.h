@@ -249,8 +249,9 @@ private:
     void JoinRenderGroup(MeshView* pView);
     void LeaveRenderGroup(MeshView* pView);
     uint32_t FindClip(const char* pszName) const;
-    // The Blend node's channels: head and eye range, mouth, teeth.
-    void ReadBlendChannels(float* pfRange, float* pfMouth, float* pfTeeth) const;
+    // Reads the Blend node's channels (head and eye range, mouth, teeth)
+    // into m_afBlend.
+    void ReadBlendChannels();
     // Blend-in of the running pose blend and emote blend (1 when none).
     float SlotProgress(int32_t nSlot) const;
     void DrainProperties();
