@@ -665,9 +665,10 @@ void GrubPoser::Update(float x, float y, float z, float vx, float vy, int32_t nF
     d.WalkSoundPos[2] = z;
 
     // 3. The step since the last update, on the game clock (the
-    // simulation's own while the computer player simulates).
+    // simulation's own while the computer player simulates; bPose already
+    // says whether one does, so TaskMan::GetTime is asked only then).
     TaskMan* pTaskMan = TaskMan::GetInstance();
-    const uint32_t uNow = pTaskMan ? pTaskMan->GetTime() : d.LastClock;
+    const uint32_t uNow = !pTaskMan ? d.LastClock : (bPose ? pTaskMan->GetGameClock() : pTaskMan->GetTime());
     const float dt = (d.Flags & kFlag_Clocked) ? static_cast<float>(uNow - d.LastClock) / 1000.0f : 0.0f;
     d.LastClock = uNow;
     d.Flags |= kFlag_Clocked;

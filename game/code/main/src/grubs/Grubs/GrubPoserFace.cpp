@@ -51,16 +51,21 @@ XString NameOf(uint32_t uToken)
     return str;
 }
 
-bool PeekHeadPosition(uint32_t uHandle, float* pOut)
+bool PeekValidHeadPosition(const TrackableHandle& h, float* pOut)
 {
-    const TrackableHandle h(uHandle);
-    if (!h.IsValid())
-        return false;
     TrackableValue v;
     if (!v.Peek(h, PropertyCode::GrP3) || v.GetType() != TrackableValue::kt_Vector3)
         return false;
     v.GetVector3(pOut[0], pOut[1], pOut[2]);
     return true;
+}
+
+// Asked twice per update, mostly without a focus or gesture: the handle's
+// check stays small enough to inline.
+bool PeekHeadPosition(uint32_t uHandle, float* pOut)
+{
+    const TrackableHandle h(uHandle);
+    return h.IsValid() && PeekValidHeadPosition(h, pOut);
 }
 } // namespace
 
