@@ -421,7 +421,10 @@ void GrubPoserCore::WritePose()
 
     // The Blend node's channels as the last logical update read them.
     const float fMouth = m_afBlend[1], fTeeth = m_afBlend[2];
-    SetFloat(m_pTeethframeNum, s.MouthOpen > 0.1f ? fMouth : (fTeeth > 0.4f ? 1.0f : 0.0f));
+    // A mesh without the teeth parameter skips the choice too.
+    if (m_pTeethframeNum)
+        QorSetField(m_pTeethframeNum, &XUniformFloat::m_fValue,
+                    s.MouthOpen > 0.1f ? fMouth : (fTeeth > 0.4f ? 1.0f : 0.0f));
 
     // Emotes: the new pair by the blend-in, the previous by its complement.
     const float b = SlotProgress(GetUse(kUse_EmoteBlend));
