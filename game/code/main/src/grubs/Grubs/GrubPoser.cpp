@@ -593,7 +593,9 @@ void GrubPoser::PoseWalk(float dt, bool bPose)
     if (d.AnimState == kGrubAnim_Walk)
     {
         d.WalkTime += d.AnimRate * dt;
-        SmoothTowardsWeighted(d.WalkWeight, 1.0f, 1.0f, 0.1f, dt * 10.0f);
+        // At full weight the blend gives exactly 1 again: (1 + w) / (1 + w).
+        if (d.WalkWeight != 1.0f)
+            SmoothTowardsWeighted(d.WalkWeight, 1.0f, 1.0f, 0.1f, dt * 10.0f);
     }
     else if (d.WalkWeight > 0.0f)
     {
@@ -663,9 +665,10 @@ void GrubPoser::Update(float x, float y, float z, float vx, float vy, int32_t nF
     d.WalkSoundPos[2] = z;
 
     // 3. The step since the last update, on the game clock (the
-    // simulation's own while the computer player simulates).
+    // simulation's own while the computer player simulates; bPose already
+    // says whether one does, so TaskMan::GetTime is asked only then).
     TaskMan* pTaskMan = TaskMan::GetInstance();
-    const uint32_t uNow = pTaskMan ? pTaskMan->GetTime() : d.LastClock;
+    const uint32_t uNow = !pTaskMan ? d.LastClock : (bPose ? pTaskMan->GetGameClock() : pTaskMan->GetTime());
     const float dt = (d.Flags & kFlag_Clocked) ? static_cast<float>(uNow - d.LastClock) / 1000.0f : 0.0f;
     d.LastClock = uNow;
     d.Flags |= kFlag_Clocked;
@@ -1163,9 +1166,15 @@ bool GrubPoser::GetAimPoint(XVector3f* pOut) const
 void GrubPoser::UpdateGadget(float dt, bool bPose)
 {
     LogicalData& d = m_Ld;
+    // Most grubs hold nothing.
+    if (d.GadgetDisplay == kGadget_None)
+    {
+        d.GadgetTime = 0.0f;
+        return;
+    }
     const float fAimTime = (d.AimAngle + 1.0f) * 0.5f;
     // The aiming pose follows the aim while a gadget is out.
-    if (d.AnimState == kGrubAnim_Aim && d.GadgetDisplay != kGadget_None)
+    if (d.AnimState == kGrubAnim_Aim)
         PoseGadgetClip(kGadgetClip_Aim, fAimTime * GadgetClipLength(kGadgetClip_Aim), 1.0f);
     d.GadgetTime += dt;
     const float t = d.GadgetTime;
@@ -1296,9 +1305,15 @@ void GrubPoser::UpdateTail(float x, float y, float dt, bool bPose)
         Clamp01(fSpeed),
         Clamp01(0.5f + dx * 0.125f),
     };
+    // Every grub runs this every step: the short loops are unrolled.
+#pragma GCC unroll 5
     for (uint32_t i = 0; i < kNumTailClips; ++i)
         d.Tail[i] += (afTarget[i] - d.Tail[i]) * fRate;
+    MeshView* pMesh = bPose ? GetMesh() : nullptr;
+    if (!pMesh)
+        return;
+#pragma GCC unroll 5
     for (uint32_t i = 0; i < kNumTailClips; ++i)
         if (m_abTailFound[i])
-            PoseInUpdate(bPose, m_auTailClips[i], d.Tail[i] * m_afTailLengths[i], 1.0f);
+            pMesh->SetAnimPose(m_auTailClips[i], d.Tail[i] * m_afTailLengths[i], 1.0f);
 }

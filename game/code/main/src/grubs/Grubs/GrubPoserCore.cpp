@@ -613,23 +613,10 @@ float GrubPoserCore::GetSlotTimeLeft(int32_t nSlot) const
     return f > 0.0f ? f : 0.0f;
 }
 
-void GrubPoserCore::AdvanceSlots()
+void GrubPoserCore::SetHeading(float fHeading)
 {
-    for (AnimSlot& slot : m_State.Slots)
-        slot.Advance(kStepSeconds);
-}
-
-void GrubPoserCore::SetPlacement(float x, float y, float z, float fHeading)
-{
-    m_afPosition[0] = x;
-    m_afPosition[1] = y;
-    m_afPosition[2] = z;
-    // Owners place their grub every step, mostly at the same heading.
-    if (fHeading != m_fHeading)
-    {
-        m_fHeading = fHeading;
-        XMath::SinCos(fHeading, &m_fSinHeading, &m_fCosHeading);
-    }
+    m_fHeading = fHeading;
+    XMath::SinCos(fHeading, &m_fSinHeading, &m_fCosHeading);
 }
 
 bool GrubPoserCore::TakeBlinkRequest()

@@ -179,7 +179,13 @@ public:
     void SetSlotWeight(int32_t nSlot, float fWeight);
     bool IsSlotFinished(int32_t nSlot) const;
     float GetSlotTimeLeft(int32_t nSlot) const;
-    void AdvanceSlots();
+    // Every grub every step, mostly over free slots: inline and unrolled.
+    void AdvanceSlots()
+    {
+#pragma GCC unroll 8
+        for (AnimSlot& slot : m_State.Slots)
+            slot.Advance(kStepSeconds);
+    }
     const AnimSlot& GetSlot(uint32_t uSlot) const { return m_State.Slots[uSlot % kNumSlots]; }
     const char* GetSlotLabel(uint32_t uSlot) const { return m_apszSlotLabels[uSlot % kNumSlots]; }
 
@@ -203,7 +209,15 @@ public:
     void StopActing();
     // The owner places the grub: the mesh's origin and its heading (radians
     // about the up axis). Not part of the pose state: the owner keeps them.
-    void SetPlacement(float x, float y, float z, float fHeading);
+    void SetPlacement(float x, float y, float z, float fHeading)
+    {
+        m_afPosition[0] = x;
+        m_afPosition[1] = y;
+        m_afPosition[2] = z;
+        // Owners place their grub every step, mostly at the same heading.
+        if (fHeading != m_fHeading)
+            SetHeading(fHeading);
+    }
     // The blink the face asks for (cleared by the read).
     bool TakeBlinkRequest();
 
@@ -249,8 +263,9 @@ private:
     void JoinRenderGroup(MeshView* pView);
     void LeaveRenderGroup(MeshView* pView);
     uint32_t FindClip(const char* pszName) const;
-    // The Blend node's channels: head and eye range, mouth, teeth.
-    void ReadBlendChannels(float* pfRange, float* pfMouth, float* pfTeeth) const;
+    // Reads the Blend node's channels (head and eye range, mouth, teeth)
+    // into m_afBlend.
+    void ReadBlendChannels();
     // Blend-in of the running pose blend and emote blend (1 when none).
     float SlotProgress(int32_t nSlot) const;
     void DrainProperties();
@@ -264,6 +279,8 @@ private:
     // Turns the head towards a look of that yaw and pitch (radians, in the
     // mesh's frame); the eyes take the rest.
     void TurnHead(float fYaw, float fPitch);
+    // Keeps the heading's sine and cosine with it.
+    void SetHeading(float fHeading);
     void SaySpeech(uint32_t uLine);
 
     PoseState m_State;

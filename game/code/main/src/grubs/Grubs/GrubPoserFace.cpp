@@ -1,7 +1,9 @@
 // The grub's face, gaze and acting on top of the poser's slots: the
 // logical step drains the actor properties and moves the pose state on,
 // the graphical frame writes the mesh poses of the state reached.
+#include <bit>
 #include <cstring>
+#include <limits>
 
 #include "grubs/Grubs/GrubPoserCore.h"
 #include "grubs/Grubs/GrubPoserHooks.h"
@@ -49,16 +51,21 @@ XString NameOf(uint32_t uToken)
     return str;
 }
 
-bool PeekHeadPosition(uint32_t uHandle, float* pOut)
+bool PeekValidHeadPosition(const TrackableHandle& h, float* pOut)
 {
-    const TrackableHandle h(uHandle);
-    if (!h.IsValid())
-        return false;
     TrackableValue v;
     if (!v.Peek(h, PropertyCode::GrP3) || v.GetType() != TrackableValue::kt_Vector3)
         return false;
     v.GetVector3(pOut[0], pOut[1], pOut[2]);
     return true;
+}
+
+// Asked twice per update, mostly without a focus or gesture: the handle's
+// check stays small enough to inline.
+bool PeekHeadPosition(uint32_t uHandle, float* pOut)
+{
+    const TrackableHandle h(uHandle);
+    return h.IsValid() && PeekValidHeadPosition(h, pOut);
 }
 } // namespace
 
@@ -70,15 +77,14 @@ float GrubPoserCore::SlotProgress(int32_t nSlot) const
     return slot.Length > 0.0f ? Clamp(slot.Time / slot.Length, 0.0f, 1.0f) : 1.0f;
 }
 
-void GrubPoserCore::ReadBlendChannels(float* pfRange, float* pfMouth, float* pfTeeth) const
+inline void GrubPoserCore::ReadBlendChannels()
 {
-    *pfRange = *pfMouth = *pfTeeth = 0.0f;
     XVector3f v;
     if (!m_pMesh || !m_pMesh->GetFoundLocatorPosition(m_nBlendLocator, &v))
-        return;
-    *pfRange = v.x;
-    *pfMouth = v.y;
-    *pfTeeth = v.z;
+        v.x = v.y = v.z = 0.0f;
+    m_afBlend[0] = v.x;
+    m_afBlend[1] = v.y;
+    m_afBlend[2] = v.z;
 }
 
 void GrubPoserCore::StopUse(eSlotUse e)
@@ -90,8 +96,12 @@ void GrubPoserCore::StopUse(eSlotUse e)
 void GrubPoserCore::GetArmAngles(float afOut[4]) const
 {
     const float p = SlotProgress(GetUse(kUse_PoseBlend));
+    // Worked out in a local array: it cannot overlap the state, so the four
+    // lanes go at once.
+    float af[4];
     for (int i = 0; i < 4; ++i)
-        afOut[i] = m_State.ArmFrom[i] + (m_State.ArmTo[i] - m_State.ArmFrom[i]) * p;
+        af[i] = m_State.ArmFrom[i] + (m_State.ArmTo[i] - m_State.ArmFrom[i]) * p;
+    std::memcpy(afOut, af, sizeof(af));
 }
 
 void GrubPoserCore::UpdatePose()
@@ -151,8 +161,9 @@ void GrubPoserCore::UpdatePose()
         StopUse(kUse_PrevMouth);
     }
 
-    // 7. The temporary head.
-    UpdateTempHead();
+    // 7. The temporary head, when asked for.
+    if (props.Reso != ActorProperties::kNoToken || props.Atta != ActorProperties::kNoToken)
+        UpdateTempHead();
 
     // 8. Speech.
     const uint32_t uLine = props.TakeToken(props.Spee);
@@ -246,7 +257,7 @@ void GrubPoserCore::UpdatePose()
 
     // 17. Head and eye ranges follow the Blend node (read once per
     // update; the frame poses with the same values).
-    ReadBlendChannels(&m_afBlend[0], &m_afBlend[1], &m_afBlend[2]);
+    ReadBlendChannels();
     const float e = Clamp(m_afBlend[0] * 360.0f / (2.0f * kPi), 0.0f, 2.0f);
     const float fHeadTarget = e < 1.0f ? 1.0f - e : 0.0f;
     const float fEyeTarget = e < 1.0f ? 1.0f : 2.0f - e;
@@ -263,8 +274,6 @@ void GrubPoserCore::UpdatePose()
 void GrubPoserCore::AdvancePoseState()
 {
     PoseState& s = m_State;
-    const float* pos = m_afPosition;
-    const float eye[3] = {pos[0], pos[1] + m_fEyeLevel, pos[2]};
     const float fSinH = m_fSinHeading, fCosH = m_fCosHeading;
 
     // Look at the focus, or straight ahead along the heading (no turn).
@@ -285,9 +294,9 @@ void GrubPoserCore::AdvancePoseState()
     float g[3];
     if (PeekHeadPosition(s.GestureHandle, g))
     {
-        g[0] -= eye[0];
-        g[1] -= eye[1];
-        g[2] -= eye[2];
+        g[0] -= m_afPosition[0];
+        g[1] -= m_afPosition[1] + m_fEyeLevel;
+        g[2] -= m_afPosition[2];
         const float lx = g[0] * fCosH - g[2] * fSinH;
         const float lz = g[0] * fSinH + g[2] * fCosH;
         const float fLen = QorSqrt(lx * lx + g[1] * g[1] + lz * lz);
@@ -352,6 +361,15 @@ void GrubPoserCore::TurnHead(float fYaw, float fPitch)
     // rest too, up to its limits.
     const float p = SlotProgress(GetUse(kUse_PoseBlend));
     const float fZone = (s.ZonePrev + (s.ZoneNow - s.ZonePrev) * p) * kDegToRad;
+    const float fNeck = s.Props.Neck;
+    // A head and eyes at rest (+0) asked to look straight ahead stay exactly
+    // so: with a zone and a head range of 0 or more both targets are +0, and
+    // with a finite neck inertia of 0 or more the smoothing gives +0 again.
+    // Idle grubs skip it all.
+    if ((std::bit_cast<uint32_t>(fYaw) | std::bit_cast<uint32_t>(fPitch) | std::bit_cast<uint32_t>(s.HeadYaw) |
+         std::bit_cast<uint32_t>(s.HeadPitch) | std::bit_cast<uint32_t>(s.EyeLR) | std::bit_cast<uint32_t>(s.EyeUD)) == 0 &&
+        fZone >= 0.0f && !(s.HeadRange < 0.0f) && fNeck >= 0.0f && fNeck <= std::numeric_limits<float>::max())
+        return;
     const auto HeadShare = [fZone](float a) {
         const float m = a < 0.0f ? -a : a;
         if (m <= fZone)
@@ -361,8 +379,6 @@ void GrubPoserCore::TurnHead(float fYaw, float fPitch)
     };
     const float fYawTarget = Clamp(HeadShare(fYaw), -kHeadYawLimit * s.HeadRange, kHeadYawLimit * s.HeadRange);
     const float fPitchTarget = Clamp(HeadShare(fPitch), -kHeadPitchDown * s.HeadRange, kHeadPitchUp * s.HeadRange);
-
-    const float fNeck = s.Props.Neck;
     const float fLimit = s.Props.NBln > 0.0f ? kPi / s.Props.NBln : kPi;
     SmoothTowards(s.HeadYaw, fYawTarget, fNeck, fLimit);
     SmoothTowards(s.HeadPitch, fPitchTarget, fNeck, fLimit);
@@ -397,13 +413,18 @@ void GrubPoserCore::WritePose()
     };
 
     // The running slots at their times.
-    for (eSlotUse e : {kUse_Acting, kUse_PrevActing, kUse_PoseBlend, kUse_EmoteBlend})
-        Slot(e, nullptr);
+    Slot(kUse_Acting, nullptr);
+    Slot(kUse_PrevActing, nullptr);
+    Slot(kUse_PoseBlend, nullptr);
+    Slot(kUse_EmoteBlend, nullptr);
     pMesh->SetAnimPose(m_auPoseClips[kClip_Base], 0.0f, 1.0f);
 
     // The Blend node's channels as the last logical update read them.
     const float fMouth = m_afBlend[1], fTeeth = m_afBlend[2];
-    SetFloat(m_pTeethframeNum, s.MouthOpen > 0.1f ? fMouth : (fTeeth > 0.4f ? 1.0f : 0.0f));
+    // A mesh without the teeth parameter skips the choice too.
+    if (m_pTeethframeNum)
+        QorSetField(m_pTeethframeNum, &XUniformFloat::m_fValue,
+                    s.MouthOpen > 0.1f ? fMouth : (fTeeth > 0.4f ? 1.0f : 0.0f));
 
     // Emotes: the new pair by the blend-in, the previous by its complement.
     const float b = SlotProgress(GetUse(kUse_EmoteBlend));

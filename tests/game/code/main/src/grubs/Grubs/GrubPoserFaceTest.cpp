@@ -6,12 +6,15 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "GrubPoserTestSupport.h"
 #include "RecordingMeshView.h"
+#include "grubs/World/Smoothing.h"
 #include "xapp/TaskManager.h"
 #include "xbase/QorObjectHelpers.h"
 #include "xs/XS_Shaders.h"
@@ -215,5 +218,27 @@ TEST_F(GrubPoserFaceTest, FrameRateDoesNotChangeThePoseState)
     const std::vector<uint8_t> a = Run(20);
     const std::vector<uint8_t> b = Run(144);
     EXPECT_EQ(a, b);
+}
+
+// A head at rest looking straight ahead skips its smoothing only where that
+// gives the same bits: for every neck inertia the head's angles after an
+// idle update are those the smoothing gives from +0 towards 0 (-0 or NaN
+// for some).
+TEST_F(GrubPoserFaceTest, AnIdleHeadKeepsTheSmoothingsBits)
+{
+    const float afNeck[] = {0.0f,  2.0f,  -0.5f, -2.0f, std::numeric_limits<float>::infinity(),
+                            -5.0f, 1e30f, std::numeric_limits<float>::quiet_NaN()};
+    for (const float fNeck : afNeck)
+    {
+        GrubPoserCore* p = MakePoser();
+        PokeFloat(p, PC::Neck, fNeck);
+        Step(p);
+        const float fBlend = p->GetProperties().NBln;
+        float fExpected = 0.0f;
+        SmoothTowards(fExpected, 0.0f, fNeck, fBlend > 0.0f ? 3.14159265f / fBlend : 3.14159265f);
+        const GrubPoserCore::PoseState& s = p->GetPoseState();
+        EXPECT_EQ(std::bit_cast<uint32_t>(s.HeadYaw), std::bit_cast<uint32_t>(fExpected)) << fNeck;
+        EXPECT_EQ(std::bit_cast<uint32_t>(s.HeadPitch), std::bit_cast<uint32_t>(fExpected)) << fNeck;
+    }
 }
 } // namespace
