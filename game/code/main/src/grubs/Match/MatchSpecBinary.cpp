@@ -78,24 +78,15 @@ inline bool SameEnds(const char* a, const char* b, uint32_t n)
 
 inline bool SameText(const char* a, const char* b, uint32_t n)
 {
-    uint32_t i = 0;
-    for (; i + 8 <= n; i += 8)
-    {
-        uint64_t x, y;
-        __builtin_memcpy(&x, a + i, 8);
-        __builtin_memcpy(&y, b + i, 8);
-        if (x != y)
-            return false;
-    }
-    // The last bytes as one word overlapping the ones already compared.
     if (n >= 8)
     {
-        if (i == n)
-            return true;
-        uint64_t x, y;
-        __builtin_memcpy(&x, a + n - 8, 8);
-        __builtin_memcpy(&y, b + n - 8, 8);
-        return x == y;
+        if (n <= 16)
+            return SameEnds<uint64_t>(a, b, n);
+        // Whole words, the last one overlapping the ones before it.
+        for (uint32_t i = 0; i + 8 < n; i += 8)
+            if (!SameEnds<uint64_t>(a + i, b + i, 8))
+                return false;
+        return SameEnds<uint64_t>(a + n - 8, b + n - 8, 8);
     }
     // Shorter texts as two overlapping halves.
     if (n >= 4)
@@ -103,6 +94,36 @@ inline bool SameText(const char* a, const char* b, uint32_t n)
     if (n >= 2)
         return SameEnds<uint16_t>(a, b, n);
     return n == 0 || a[0] == b[0];
+}
+
+// Out of line: the refusals of a string, shared by every walk so their
+// texts cannot drift apart.
+[[gnu::cold, gnu::noinline]] void RefuseStringCount(uint32_t Count)
+{
+    MatchSpec::Refuse("a string count of %u (1 to %u)", Count, kMaxStringCount - 1);
+}
+[[gnu::cold, gnu::noinline]] void RefuseUnterminated(uint32_t Count)
+{
+    MatchSpec::Refuse("a string of %u bytes that does not end in 00", Count);
+}
+
+// A checked string (Count bytes ending in 00) into a record's text. Most
+// strings read back what the record already holds (item names, a match
+// spec read again): those are left untouched. The record's text holds no
+// 00, so its bytes followed by a 00 are exactly the text before the first
+// 00 and need no search of their own; when nothing follows that 00 the
+// terminators are compared with the text in one go.
+inline void FillText(XString& s, const char* pText, uint32_t Count)
+{
+    const uint32_t Held = s.GetLength();
+    if (Count == Held + 1)
+    {
+        if (SameText(s, pText, Count))
+            return;
+    }
+    else if (Held < Count && pText[Held] == 0 && SameText(s, pText, Held))
+        return;
+    MatchSpec::AssignShared(s, pText, TextLength(pText, Count));
 }
 
 // Gathers the whole form in one buffer, reversed as the writer is, and
@@ -213,6 +234,10 @@ public:
         m_pEnd = m_pAt;
     }
     size_t Used(const uint8_t* pStart) const { return static_cast<size_t>(m_pAt - pStart); }
+    // For walks that run over many items with the position in a register.
+    const uint8_t* At() const { return m_pAt; }
+    const uint8_t* End() const { return m_pEnd; }
+    void MoveTo(const uint8_t* p) { m_pAt = p; }
     // The next n bytes in place, null (failed) when fewer remain.
     const uint8_t* Take(size_t n, uint8_t*)
     {
@@ -242,6 +267,8 @@ public:
     static constexpr bool Ok() { return true; }
     static void Fail() {}
     size_t Used(const uint8_t* pStart) const { return static_cast<size_t>(m_pAt - pStart); }
+    const uint8_t* At() const { return m_pAt; }
+    void MoveTo(const uint8_t* p) { m_pAt = p; }
     const uint8_t* Take(size_t n, uint8_t*)
     {
         const uint8_t* p = m_pAt;
@@ -280,10 +307,64 @@ enum class ReadMode
 // rope swings, class identifiers). The items of every other record (grubs,
 // equipment entries, the live round) are only measured by the check pass:
 // storing them into the scratch record would cost more than reading them.
+// The bytes of a record whose fields are all of fixed size (no string, no
+// list), 0 for any other. Folded to a constant where it is used.
+class FixedSize
+{
+public:
+    size_t m_Bytes = 0;
+    bool m_bFixed = true;
+
+    void operator()(const char*, bool&) { m_Bytes += 1; }
+    void operator()(const char*, uint8_t&) { m_Bytes += 1; }
+    void operator()(const char*, uint32_t&) { m_Bytes += 4; }
+    void operator()(const char*, int32_t&) { m_Bytes += 4; }
+    void operator()(const char*, float&) { m_Bytes += 4; }
+    void operator()(const char*, MatchPosition&) { m_Bytes += 8; }
+    void operator()(const char*, GUID&) { m_Bytes += 16; }
+    void operator()(const char*, XString&) { m_bFixed = false; }
+    template <class T, uint32_t N>
+    void operator()(const char*, FixedList<T, N>&)
+    {
+        m_bFixed = false;
+    }
+    template <class R>
+    void operator()(const char*, R& rRecord)
+    {
+        rRecord.Visit(*this);
+    }
+};
+
+template <class R>
+size_t FixedFormSize()
+{
+    if constexpr (std::is_class_v<R>)
+    {
+        R Record{};
+        FixedSize size;
+        size(nullptr, Record);
+        return size.m_bFixed ? size.m_Bytes : 0;
+    }
+    else
+    {
+        R Value{};
+        FixedSize size;
+        size(nullptr, Value);
+        return size.m_Bytes;
+    }
+}
+
 template <class R>
 constexpr bool kCheckedRecord =
     std::is_same_v<R, MatchHeaderSpec> || std::is_same_v<R, MatchTeamSpec> || std::is_same_v<R, AllianceSpec> ||
     std::is_same_v<R, MatchRoundSpec> || std::is_same_v<R, MatchRoundTeamSpec>;
+
+// The name counts of the last equipment list walked. Every round team
+// lists the same equipment by name, so the next list's names are mostly
+// as long: stepping over an entry by the count seen there lets the walk
+// go on without waiting for each count to load, and a count that differs
+// only corrects the step. Only the speed depends on it.
+uint32_t g_aNameCounts[MatchSpec::kMaxEquip];
 
 // Reads the fields; the first failure sticks and ends the walk. Lists of a
 // count above their capacity and strings of a count of 1024 or more fail
@@ -411,7 +492,7 @@ public:
         // The count includes the closing 00: a count of 0 has none.
         if (!bTrusted && (Count >= kMaxStringCount || Count == 0))
         {
-            MatchSpec::Refuse("a string count of %u (1 to %u)", Count, kMaxStringCount - 1);
+            RefuseStringCount(Count);
             m_rIn.Fail();
             return;
         }
@@ -419,20 +500,13 @@ public:
         const char* pText = reinterpret_cast<const char*>(m_rIn.Take(Count, reinterpret_cast<uint8_t*>(aBuffer)));
         if (!bTrusted && pText && pText[Count - 1] != 0)
         {
-            MatchSpec::Refuse("a string of %u bytes that does not end in 00", Count);
+            RefuseUnterminated(Count);
             m_rIn.Fail();
             return;
         }
         if ((!bTrusted && !pText) || Mode != ReadMode::kFill)
             return;
-        // Most strings read back what the record already holds (item names,
-        // a match spec read again): leave those untouched. The record's
-        // text holds no 00, so its bytes followed by a 00 are exactly the
-        // text before the first 00 and need no search of their own.
-        const uint32_t Held = s.GetLength();
-        if (Held < Count && pText[Held] == 0 && SameText(s, pText, Held))
-            return;
-        MatchSpec::AssignShared(s, pText, TextLength(pText, Count));
+        FillText(s, pText, Count);
     }
     template <class T, uint32_t N>
     void operator()(const char* pszName, FixedList<T, N>& rList)
@@ -447,10 +521,123 @@ public:
             m_rIn.Fail();
             return;
         }
-        for (uint32_t i = 0; i < Count && m_rIn.Ok(); ++i)
+        for (uint32_t i = Items(rList, Count); i < Count && m_rIn.Ok(); ++i)
             (*this)(pszName, rList[i]);
         if (bStore && m_rIn.Ok())
             rList.SetCountUnchecked(Count);
+    }
+
+    // The items of a list walked whole, for the lists that are most of the
+    // form; the number done (the rest go field by field). Each fails on the
+    // same bytes with the same refusal as the walk by fields.
+    template <class T, uint32_t N>
+    uint32_t Items(FixedList<T, N>& rList, uint32_t Count)
+    {
+        static_assert(!std::is_same_v<T, RoundEquipEntry> || N <= MatchSpec::kMaxEquip);
+        if constexpr (std::is_same_v<T, uint8_t> && bStore)
+        {
+            // Bytes as they stand: one take for the run.
+            uint8_t aBuffer[N];
+            const uint8_t* p = m_rIn.Take(Count, aBuffer);
+            if (bTrusted || p)
+                std::memcpy(&rList[0], p, Count);
+            return Count;
+        }
+        else if constexpr (std::is_same_v<T, RoundEquipEntry> && std::is_same_v<Source, WindowSource> &&
+                           Mode != ReadMode::kFill)
+            return MeasureEquipment(Count);
+        else if constexpr (std::is_class_v<T> && Mode == ReadMode::kCheck && !kCheckedRecord<T> &&
+                           std::is_same_v<Source, WindowSource>)
+        {
+            // Records of fixed-size fields the check does not read: the
+            // whole run in one take, which fails wherever a take per item
+            // would.
+            const size_t nItem = FixedFormSize<T>();
+            if (nItem == 0)
+                return 0;
+            m_rIn.Take(nItem * Count, nullptr);
+            return Count;
+        }
+        else if constexpr (std::is_same_v<T, RoundEquipEntry> && bTrusted && Mode == ReadMode::kFill)
+            return FillEquipment(rList, Count);
+        else
+            return 0;
+    }
+
+    // Equipment entries (a name, then ammo, delay and the enabled flag)
+    // only measured: while a whole entry of the longest name fits in what
+    // remains, only the name's count and terminator need a look; the last
+    // entries before the end of the form go field by field.
+    uint32_t MeasureEquipment(uint32_t Count)
+    {
+        constexpr size_t kLongest = 4 + (kMaxStringCount - 1) + 3;
+        const uint8_t* p = m_rIn.At();
+        const uint8_t* const pEnd = m_rIn.End();
+        if (static_cast<size_t>(pEnd - p) < kLongest)
+            return 0;
+        const uint8_t* const pLast = pEnd - kLongest;
+        uint32_t i = 0;
+        for (; i < Count && p <= pLast; ++i)
+        {
+            uint32_t n;
+            std::memcpy(&n, p, 4);
+            if (bSwap)
+                n = Swapped(n);
+            if (n - 1 >= kMaxStringCount - 1)
+            {
+                RefuseStringCount(n);
+                m_rIn.Fail();
+                return Count;
+            }
+            if (p[4 + n - 1] != 0)
+            {
+                RefuseUnterminated(n);
+                m_rIn.Fail();
+                return Count;
+            }
+            p = NextEntry(p, n, i);
+        }
+        m_rIn.MoveTo(p);
+        return i;
+    }
+
+    // The entry after the one at p whose name count is n (1 to 1023, and
+    // the whole entry in the form; i below the list's capacity): by the count of the last list's entry i
+    // where they agree, as a branch the processor runs ahead of.
+    static const uint8_t* NextEntry(const uint8_t* p, uint32_t n, uint32_t i)
+    {
+        const uint32_t Guess = g_aNameCounts[i];
+        const uint8_t* pGuess = p + 4 + Guess + 3;
+        // Opaque, so that where the counts agree the step is not rebuilt
+        // from the count just loaded (which would put that load back in the
+        // walk's way).
+        asm("" : "+r"(pGuess));
+        if (n == Guess) [[likely]]
+            return pGuess;
+        g_aNameCounts[i] = n;
+        return p + 4 + n + 3;
+    }
+
+    // Equipment entries into the record, the bytes checked already.
+    template <uint32_t N>
+    uint32_t FillEquipment(FixedList<RoundEquipEntry, N>& rList, uint32_t Count)
+    {
+        const uint8_t* p = m_rIn.At();
+        for (uint32_t i = 0; i < Count; ++i)
+        {
+            RoundEquipEntry& rEntry = rList[i];
+            uint32_t n;
+            std::memcpy(&n, p, 4);
+            if (bSwap)
+                n = Swapped(n);
+            FillText(rEntry.Name, reinterpret_cast<const char*>(p + 4), n);
+            p = NextEntry(p, n, i);
+            rEntry.Ammo = p[-3];
+            rEntry.Delay = p[-2];
+            rEntry.Enabled = p[-1] != 0;
+        }
+        m_rIn.MoveTo(p);
+        return Count;
     }
     template <class R>
     void operator()(const char*, R& rRecord)
