@@ -27,25 +27,36 @@ T Swapped(T Value)
         return static_cast<T>(__builtin_bswap32(static_cast<uint32_t>(Value)));
 }
 
-// Short texts (item and grub names) are most of the strings: copied,
-// measured and compared eight bytes at a time, inline, where a library call
-// per string would cost more than its bytes.
+// Short texts (item and grub names) are most of the strings: copied
+// a word at a time, inline, the last word overlapping the ones before it,
+// where a library call per string would cost more than its bytes. Only the
+// n bytes are read and written.
+template <class W>
+inline void CopyEnds(uint8_t* pTo, const char* pFrom, uint32_t n)
+{
+    W First, Last;
+    __builtin_memcpy(&First, pFrom, sizeof(W));
+    __builtin_memcpy(&Last, pFrom + n - sizeof(W), sizeof(W));
+    __builtin_memcpy(pTo, &First, sizeof(W));
+    __builtin_memcpy(pTo + n - sizeof(W), &Last, sizeof(W));
+}
+
 inline void CopyText(uint8_t* pTo, const char* pFrom, uint32_t n)
 {
-    uint32_t i = 0;
-    for (; i + 8 <= n; i += 8)
-        __builtin_memcpy(pTo + i, pFrom + i, 8);
-    switch (n - i)
+    if (n >= 8)
     {
-    case 7: pTo[i + 6] = static_cast<uint8_t>(pFrom[i + 6]); [[fallthrough]];
-    case 6: pTo[i + 5] = static_cast<uint8_t>(pFrom[i + 5]); [[fallthrough]];
-    case 5: pTo[i + 4] = static_cast<uint8_t>(pFrom[i + 4]); [[fallthrough]];
-    case 4: pTo[i + 3] = static_cast<uint8_t>(pFrom[i + 3]); [[fallthrough]];
-    case 3: pTo[i + 2] = static_cast<uint8_t>(pFrom[i + 2]); [[fallthrough]];
-    case 2: pTo[i + 1] = static_cast<uint8_t>(pFrom[i + 1]); [[fallthrough]];
-    case 1: pTo[i] = static_cast<uint8_t>(pFrom[i]); break;
-    default: break;
+        for (uint32_t i = 0; i + 16 < n; i += 8)
+            __builtin_memcpy(pTo + i, pFrom + i, 8);
+        // The last 9 to 16 bytes as two words.
+        const uint32_t Tail = n > 16 ? 16 : n;
+        CopyEnds<uint64_t>(pTo + n - Tail, pFrom + n - Tail, Tail);
     }
+    else if (n >= 4)
+        CopyEnds<uint32_t>(pTo, pFrom, n);
+    else if (n >= 2)
+        CopyEnds<uint16_t>(pTo, pFrom, n);
+    else if (n == 1)
+        pTo[0] = static_cast<uint8_t>(pFrom[0]);
 }
 
 // The bytes before the first 00 among n (all n when there is none).
@@ -126,6 +137,53 @@ inline void FillText(XString& s, const char* pText, uint32_t Count)
     MatchSpec::AssignShared(s, pText, TextLength(pText, Count));
 }
 
+// The bytes of a record whose fields are all of fixed size (no string, no
+// list), 0 for any other. Folded to a constant where it is used.
+class FixedSize
+{
+public:
+    size_t m_Bytes = 0;
+    bool m_bFixed = true;
+
+    void operator()(const char*, bool&) { m_Bytes += 1; }
+    void operator()(const char*, uint8_t&) { m_Bytes += 1; }
+    void operator()(const char*, uint32_t&) { m_Bytes += 4; }
+    void operator()(const char*, int32_t&) { m_Bytes += 4; }
+    void operator()(const char*, float&) { m_Bytes += 4; }
+    void operator()(const char*, MatchPosition&) { m_Bytes += 8; }
+    void operator()(const char*, GUID&) { m_Bytes += 16; }
+    void operator()(const char*, XString&) { m_bFixed = false; }
+    template <class T, uint32_t N>
+    void operator()(const char*, FixedList<T, N>&)
+    {
+        m_bFixed = false;
+    }
+    template <class R>
+    void operator()(const char*, R& rRecord)
+    {
+        rRecord.Visit(*this);
+    }
+};
+
+template <class R>
+size_t FixedFormSize()
+{
+    if constexpr (std::is_class_v<R>)
+    {
+        R Record{};
+        FixedSize size;
+        size(nullptr, Record);
+        return size.m_bFixed ? size.m_Bytes : 0;
+    }
+    else
+    {
+        R Value{};
+        FixedSize size;
+        size(nullptr, Value);
+        return size.m_Bytes;
+    }
+}
+
 // Gathers the whole form in one buffer, reversed as the writer is, and
 // hands it to the stream in one write.
 template <bool bSwap>
@@ -153,22 +211,33 @@ public:
     void Raw(const void* p, size_t n)
     {
         Room(n);
+        Put(p, n);
+    }
+    // Into room already made.
+    void Put(const void* p, size_t n)
+    {
         std::memcpy(m_pAt, p, n);
         m_pAt += n;
     }
     template <class T>
-    void Value(T Value)
+    void PutValue(T Value)
     {
         if constexpr (sizeof(T) == 1)
-            Raw(&Value, 1);
+            Put(&Value, 1);
         else
         {
             uint32_t u = 0;
             std::memcpy(&u, &Value, 4);
             if constexpr (bSwap)
                 u = __builtin_bswap32(u);
-            Raw(&u, 4);
+            Put(&u, 4);
         }
+    }
+    template <class T>
+    void Value(T Value)
+    {
+        Room(sizeof(T));
+        PutValue(Value);
     }
 
     void operator()(const char*, bool& b) { Value<uint8_t>(b ? 1 : 0); }
@@ -197,15 +266,42 @@ public:
     {
         const uint32_t Length = s.GetLength();
         Room(4 + Length + 1);
-        Value(Length + 1);
-        CopyText(m_pAt, s, Length + 1);
-        m_pAt += Length + 1;
+        PutText(s, Length);
     }
     template <class T, uint32_t N>
     void operator()(const char*, FixedList<T, N>& rList)
     {
-        Value(rList.GetCount());
-        for (uint32_t i = 0; i < rList.GetCount(); ++i)
+        const uint32_t Count = rList.GetCount();
+        Value(Count);
+        if constexpr (std::is_same_v<T, uint8_t>)
+            return Raw(&rList[0], Count);
+        else if constexpr (std::is_same_v<T, RoundEquipEntry>)
+        {
+            // Most of the form: one room check per entry.
+            for (uint32_t i = 0; i < Count; ++i)
+            {
+                RoundEquipEntry& rEntry = rList[i];
+                const uint32_t Length = rEntry.Name.GetLength();
+                Room(4 + Length + 1 + 3);
+                PutText(rEntry.Name, Length);
+                const uint8_t aTail[3] = {rEntry.Ammo, rEntry.Delay, static_cast<uint8_t>(rEntry.Enabled ? 1 : 0)};
+                Put(aTail, 3);
+            }
+            return;
+        }
+        else if constexpr (std::is_class_v<T> && !std::is_same_v<T, XString>)
+        {
+            // Records of fixed-size fields: room for the whole run at once.
+            if (const size_t nItem = FixedFormSize<T>())
+            {
+                Room(nItem * Count);
+                Reserved put(*this);
+                for (uint32_t i = 0; i < Count; ++i)
+                    put(nullptr, rList[i]);
+                return;
+            }
+        }
+        for (uint32_t i = 0; i < Count; ++i)
             (*this)(nullptr, rList[i]);
     }
     template <class R>
@@ -215,6 +311,48 @@ public:
     }
 
 private:
+    // The fields of a fixed-size record into room already made.
+    class Reserved
+    {
+    public:
+        explicit Reserved(BinaryOut& rOut) : m_rOut(rOut) {}
+        void operator()(const char*, bool& b) { m_rOut.PutValue<uint8_t>(b ? 1 : 0); }
+        void operator()(const char*, uint8_t& n) { m_rOut.PutValue(n); }
+        void operator()(const char*, uint32_t& n) { m_rOut.PutValue(n); }
+        void operator()(const char*, int32_t& n) { m_rOut.PutValue(n); }
+        void operator()(const char*, float& f) { m_rOut.PutValue(f); }
+        void operator()(const char*, MatchPosition& p)
+        {
+            m_rOut.PutValue(p.x);
+            m_rOut.PutValue(p.y);
+        }
+        // Fields of other records (only walked where the room is not made
+        // ahead) go through the checked writes.
+        void operator()(const char* pszName, GUID& g) { m_rOut(pszName, g); }
+        void operator()(const char* pszName, XString& s) { m_rOut(pszName, s); }
+        template <class T, uint32_t N>
+        void operator()(const char* pszName, FixedList<T, N>& rList)
+        {
+            m_rOut(pszName, rList);
+        }
+        template <class R>
+        void operator()(const char*, R& rRecord)
+        {
+            rRecord.Visit(*this);
+        }
+
+    private:
+        BinaryOut& m_rOut;
+    };
+
+    // A string's count and its text with the terminator, into room made.
+    void PutText(const XString& s, uint32_t Length)
+    {
+        PutValue(Length + 1);
+        CopyText(m_pAt, s, Length + 1);
+        m_pAt += Length + 1;
+    }
+
     std::vector<uint8_t>& m_rBytes;
     uint8_t* m_pAt;
     uint8_t* m_pEnd;
@@ -307,53 +445,6 @@ enum class ReadMode
 // rope swings, class identifiers). The items of every other record (grubs,
 // equipment entries, the live round) are only measured by the check pass:
 // storing them into the scratch record would cost more than reading them.
-// The bytes of a record whose fields are all of fixed size (no string, no
-// list), 0 for any other. Folded to a constant where it is used.
-class FixedSize
-{
-public:
-    size_t m_Bytes = 0;
-    bool m_bFixed = true;
-
-    void operator()(const char*, bool&) { m_Bytes += 1; }
-    void operator()(const char*, uint8_t&) { m_Bytes += 1; }
-    void operator()(const char*, uint32_t&) { m_Bytes += 4; }
-    void operator()(const char*, int32_t&) { m_Bytes += 4; }
-    void operator()(const char*, float&) { m_Bytes += 4; }
-    void operator()(const char*, MatchPosition&) { m_Bytes += 8; }
-    void operator()(const char*, GUID&) { m_Bytes += 16; }
-    void operator()(const char*, XString&) { m_bFixed = false; }
-    template <class T, uint32_t N>
-    void operator()(const char*, FixedList<T, N>&)
-    {
-        m_bFixed = false;
-    }
-    template <class R>
-    void operator()(const char*, R& rRecord)
-    {
-        rRecord.Visit(*this);
-    }
-};
-
-template <class R>
-size_t FixedFormSize()
-{
-    if constexpr (std::is_class_v<R>)
-    {
-        R Record{};
-        FixedSize size;
-        size(nullptr, Record);
-        return size.m_bFixed ? size.m_Bytes : 0;
-    }
-    else
-    {
-        R Value{};
-        FixedSize size;
-        size(nullptr, Value);
-        return size.m_Bytes;
-    }
-}
-
 template <class R>
 constexpr bool kCheckedRecord =
     std::is_same_v<R, MatchHeaderSpec> || std::is_same_v<R, MatchTeamSpec> || std::is_same_v<R, AllianceSpec> ||
