@@ -8,6 +8,10 @@
 #include <type_traits>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/Match/MatchSpecCheck.h"
 #include "grubs/framework/BoundedValueReader.h"
@@ -107,6 +111,27 @@ inline bool SameText(const char* a, const char* b, uint32_t n)
     return n == 0 || a[0] == b[0];
 }
 
+// n bytes (1 to 16) of two texts, each with at least 8 readable bytes
+// before it (a string's header comes before its characters in the same
+// block): the word that ends each text and the word that starts it (the
+// same word below 8 bytes), with the bytes before the texts shifted out.
+static_assert(sizeof(XString::Header) >= 8);
+inline bool SameUpTo16(const char* a, const char* b, uint32_t n)
+{
+    const uint32_t m = n < 8 ? n : 8;
+    uint64_t a0, b0, a1, b1;
+    __builtin_memcpy(&a0, a + m - 8, 8);
+    __builtin_memcpy(&b0, b + m - 8, 8);
+    __builtin_memcpy(&a1, a + n - 8, 8);
+    __builtin_memcpy(&b1, b + n - 8, 8);
+    const uint64_t Diff = (a0 ^ b0) | (a1 ^ b1);
+    const uint32_t Before = 8 * (8 - m);
+    if constexpr (std::endian::native == std::endian::little)
+        return (Diff >> Before) == 0;
+    else
+        return (Diff << Before) == 0;
+}
+
 // Out of line: the refusals of a string, shared by every walk so their
 // texts cannot drift apart.
 [[gnu::cold, gnu::noinline]] void RefuseStringCount(uint32_t Count)
@@ -124,17 +149,50 @@ inline bool SameText(const char* a, const char* b, uint32_t n)
 // 00, so its bytes followed by a 00 are exactly the text before the first
 // 00 and need no search of their own; when nothing follows that 00 the
 // terminators are compared with the text in one go.
+//
+// bPreceded: the 8 bytes before pText are readable too (a form read in
+// place, where every string follows at least the tag and the state), so
+// texts of up to 16 bytes compare without a branch on their length.
+template <bool bPreceded>
 inline void FillText(XString& s, const char* pText, uint32_t Count)
 {
     const uint32_t Held = s.GetLength();
     if (Count == Held + 1)
     {
-        if (SameText(s, pText, Count))
+        if (bPreceded && Count <= 16 ? SameUpTo16(s, pText, Count) : SameText(s, pText, Count))
             return;
     }
     else if (Held < Count && pText[Held] == 0 && SameText(s, pText, Held))
         return;
     MatchSpec::AssignShared(s, pText, TextLength(pText, Count));
+}
+
+// Out of the walk's way: a name that is not the short one held.
+[[gnu::noinline]] void FillTextOutOfLine(XString& s, const char* pText, uint32_t Count)
+{
+    FillText<true>(s, pText, Count);
+}
+
+// Whether the checked string of Count bytes at pText (read in place, with
+// at least 16 bytes of the form before it) is s and its terminator, for
+// the short strings of up to 16 bytes: the 16 bytes that end each (a
+// string's header comes before its characters in the same block) compared
+// at once, those before the strings left out. False for any other (which
+// then goes through FillText).
+inline bool SameShortName(const XString& s, const char* pText, uint32_t Count)
+{
+    constexpr uint32_t kShortest = 16 - sizeof(XString::Header);
+    const uint32_t Held = s.GetLength();
+    if (Count != Held + 1 || Count > 16 || Count < kShortest)
+        return false;
+#if defined(__SSE2__)
+    const __m128i Held16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(static_cast<const char*>(s) + Count - 16));
+    const __m128i Read16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pText + Count - 16));
+    const uint32_t Differ = ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(Held16, Read16))) & 0xFFFFu;
+    return (Differ >> (16 - Count)) == 0;
+#else
+    return SameUpTo16(s, pText, Count);
+#endif
 }
 
 // The bytes of a record whose fields are all of fixed size (no string, no
@@ -597,7 +655,7 @@ public:
         }
         if ((!bTrusted && !pText) || Mode != ReadMode::kFill)
             return;
-        FillText(s, pText, Count);
+        FillText<bTrusted>(s, pText, Count);
     }
     template <class T, uint32_t N>
     void operator()(const char* pszName, FixedList<T, N>& rList)
@@ -721,7 +779,10 @@ public:
             std::memcpy(&n, p, 4);
             if (bSwap)
                 n = Swapped(n);
-            FillText(rEntry.Name, reinterpret_cast<const char*>(p + 4), n);
+            const char* pText = reinterpret_cast<const char*>(p + 4);
+            // Item names are short and mostly read back what is held.
+            if (!SameShortName(rEntry.Name, pText, n)) [[unlikely]]
+                FillTextOutOfLine(rEntry.Name, pText, n);
             p = NextEntry(p, n, i);
             rEntry.Ammo = p[-3];
             rEntry.Delay = p[-2];
