@@ -756,13 +756,14 @@ public:
     static const uint8_t* NextEntry(const uint8_t* p, uint32_t n, uint32_t i)
     {
         const uint32_t Guess = g_aNameCounts[i];
-        const uint8_t* pGuess = p + 4 + Guess + 3;
-        // Opaque, so that where the counts agree the step is not rebuilt
-        // from the count just loaded (which would put that load back in the
-        // walk's way).
-        asm("" : "+r"(pGuess));
+        // As a number: the guess may point past the form until it is
+        // confirmed. Opaque, so that where the counts agree the step is not
+        // rebuilt from the count just loaded (which would put that load
+        // back in the walk's way).
+        uintptr_t Next = reinterpret_cast<uintptr_t>(p) + 4 + Guess + 3;
+        asm("" : "+r"(Next));
         if (n == Guess) [[likely]]
-            return pGuess;
+            return reinterpret_cast<const uint8_t*>(Next);
         g_aNameCounts[i] = n;
         return p + 4 + n + 3;
     }
