@@ -8,6 +8,10 @@
 #include <type_traits>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/Match/MatchSpecCheck.h"
 #include "grubs/framework/BoundedValueReader.h"
@@ -27,25 +31,36 @@ T Swapped(T Value)
         return static_cast<T>(__builtin_bswap32(static_cast<uint32_t>(Value)));
 }
 
-// Short texts (item and grub names) are most of the strings: copied,
-// measured and compared eight bytes at a time, inline, where a library call
-// per string would cost more than its bytes.
+// Short texts (item and grub names) are most of the strings: copied
+// a word at a time, inline, the last word overlapping the ones before it,
+// where a library call per string would cost more than its bytes. Only the
+// n bytes are read and written.
+template <class W>
+inline void CopyEnds(uint8_t* pTo, const char* pFrom, uint32_t n)
+{
+    W First, Last;
+    __builtin_memcpy(&First, pFrom, sizeof(W));
+    __builtin_memcpy(&Last, pFrom + n - sizeof(W), sizeof(W));
+    __builtin_memcpy(pTo, &First, sizeof(W));
+    __builtin_memcpy(pTo + n - sizeof(W), &Last, sizeof(W));
+}
+
 inline void CopyText(uint8_t* pTo, const char* pFrom, uint32_t n)
 {
-    uint32_t i = 0;
-    for (; i + 8 <= n; i += 8)
-        __builtin_memcpy(pTo + i, pFrom + i, 8);
-    switch (n - i)
+    if (n >= 8)
     {
-    case 7: pTo[i + 6] = static_cast<uint8_t>(pFrom[i + 6]); [[fallthrough]];
-    case 6: pTo[i + 5] = static_cast<uint8_t>(pFrom[i + 5]); [[fallthrough]];
-    case 5: pTo[i + 4] = static_cast<uint8_t>(pFrom[i + 4]); [[fallthrough]];
-    case 4: pTo[i + 3] = static_cast<uint8_t>(pFrom[i + 3]); [[fallthrough]];
-    case 3: pTo[i + 2] = static_cast<uint8_t>(pFrom[i + 2]); [[fallthrough]];
-    case 2: pTo[i + 1] = static_cast<uint8_t>(pFrom[i + 1]); [[fallthrough]];
-    case 1: pTo[i] = static_cast<uint8_t>(pFrom[i]); break;
-    default: break;
+        for (uint32_t i = 0; i + 16 < n; i += 8)
+            __builtin_memcpy(pTo + i, pFrom + i, 8);
+        // The last 9 to 16 bytes as two words.
+        const uint32_t Tail = n > 16 ? 16 : n;
+        CopyEnds<uint64_t>(pTo + n - Tail, pFrom + n - Tail, Tail);
     }
+    else if (n >= 4)
+        CopyEnds<uint32_t>(pTo, pFrom, n);
+    else if (n >= 2)
+        CopyEnds<uint16_t>(pTo, pFrom, n);
+    else if (n == 1)
+        pTo[0] = static_cast<uint8_t>(pFrom[0]);
 }
 
 // The bytes before the first 00 among n (all n when there is none).
@@ -78,24 +93,15 @@ inline bool SameEnds(const char* a, const char* b, uint32_t n)
 
 inline bool SameText(const char* a, const char* b, uint32_t n)
 {
-    uint32_t i = 0;
-    for (; i + 8 <= n; i += 8)
-    {
-        uint64_t x, y;
-        __builtin_memcpy(&x, a + i, 8);
-        __builtin_memcpy(&y, b + i, 8);
-        if (x != y)
-            return false;
-    }
-    // The last bytes as one word overlapping the ones already compared.
     if (n >= 8)
     {
-        if (i == n)
-            return true;
-        uint64_t x, y;
-        __builtin_memcpy(&x, a + n - 8, 8);
-        __builtin_memcpy(&y, b + n - 8, 8);
-        return x == y;
+        if (n <= 16)
+            return SameEnds<uint64_t>(a, b, n);
+        // Whole words, the last one overlapping the ones before it.
+        for (uint32_t i = 0; i + 8 < n; i += 8)
+            if (!SameEnds<uint64_t>(a + i, b + i, 8))
+                return false;
+        return SameEnds<uint64_t>(a + n - 8, b + n - 8, 8);
     }
     // Shorter texts as two overlapping halves.
     if (n >= 4)
@@ -103,6 +109,137 @@ inline bool SameText(const char* a, const char* b, uint32_t n)
     if (n >= 2)
         return SameEnds<uint16_t>(a, b, n);
     return n == 0 || a[0] == b[0];
+}
+
+// n bytes (1 to 16) of two texts, each with at least 8 readable bytes
+// before it (a string's header comes before its characters in the same
+// block): the word that ends each text and the word that starts it (the
+// same word below 8 bytes), with the bytes before the texts shifted out.
+static_assert(sizeof(XString::Header) >= 8);
+inline bool SameUpTo16(const char* a, const char* b, uint32_t n)
+{
+    const uint32_t m = n < 8 ? n : 8;
+    uint64_t a0, b0, a1, b1;
+    __builtin_memcpy(&a0, a + m - 8, 8);
+    __builtin_memcpy(&b0, b + m - 8, 8);
+    __builtin_memcpy(&a1, a + n - 8, 8);
+    __builtin_memcpy(&b1, b + n - 8, 8);
+    const uint64_t Diff = (a0 ^ b0) | (a1 ^ b1);
+    const uint32_t Before = 8 * (8 - m);
+    if constexpr (std::endian::native == std::endian::little)
+        return (Diff >> Before) == 0;
+    else
+        return (Diff << Before) == 0;
+}
+
+// Out of line: the refusals of a string, shared by every walk so their
+// texts cannot drift apart.
+[[gnu::cold, gnu::noinline]] void RefuseStringCount(uint32_t Count)
+{
+    MatchSpec::Refuse("a string count of %u (1 to %u)", Count, kMaxStringCount - 1);
+}
+[[gnu::cold, gnu::noinline]] void RefuseUnterminated(uint32_t Count)
+{
+    MatchSpec::Refuse("a string of %u bytes that does not end in 00", Count);
+}
+
+// A checked string (Count bytes ending in 00) into a record's text. Most
+// strings read back what the record already holds (item names, a match
+// spec read again): those are left untouched. The record's text holds no
+// 00, so its bytes followed by a 00 are exactly the text before the first
+// 00 and need no search of their own; when nothing follows that 00 the
+// terminators are compared with the text in one go.
+//
+// bPreceded: the 8 bytes before pText are readable too (a form read in
+// place, where every string follows at least the tag and the state), so
+// texts of up to 16 bytes compare without a branch on their length.
+template <bool bPreceded>
+inline void FillText(XString& s, const char* pText, uint32_t Count)
+{
+    const uint32_t Held = s.GetLength();
+    if (Count == Held + 1)
+    {
+        if (bPreceded && Count <= 16 ? SameUpTo16(s, pText, Count) : SameText(s, pText, Count))
+            return;
+    }
+    else if (Held < Count && pText[Held] == 0 && SameText(s, pText, Held))
+        return;
+    MatchSpec::AssignShared(s, pText, TextLength(pText, Count));
+}
+
+// Out of the walk's way: a name that is not the short one held.
+[[gnu::noinline]] void FillTextOutOfLine(XString& s, const char* pText, uint32_t Count)
+{
+    FillText<true>(s, pText, Count);
+}
+
+// Whether the checked string of Count bytes at pText (read in place, with
+// at least 16 bytes of the form before it) is s and its terminator, for
+// the short strings of up to 16 bytes: the 16 bytes that end each (a
+// string's header comes before its characters in the same block) compared
+// at once, those before the strings left out. False for any other (which
+// then goes through FillText).
+inline bool SameShortName(const XString& s, const char* pText, uint32_t Count)
+{
+    constexpr uint32_t kShortest = 16 - sizeof(XString::Header);
+    const uint32_t Held = s.GetLength();
+    if (Count != Held + 1 || Count > 16 || Count < kShortest)
+        return false;
+#if defined(__SSE2__)
+    const __m128i Held16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(static_cast<const char*>(s) + Count - 16));
+    const __m128i Read16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pText + Count - 16));
+    const uint32_t Differ = ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(Held16, Read16))) & 0xFFFFu;
+    return (Differ >> (16 - Count)) == 0;
+#else
+    return SameUpTo16(s, pText, Count);
+#endif
+}
+
+// The bytes of a record whose fields are all of fixed size (no string, no
+// list), 0 for any other. Folded to a constant where it is used.
+class FixedSize
+{
+public:
+    size_t m_Bytes = 0;
+    bool m_bFixed = true;
+
+    void operator()(const char*, bool&) { m_Bytes += 1; }
+    void operator()(const char*, uint8_t&) { m_Bytes += 1; }
+    void operator()(const char*, uint32_t&) { m_Bytes += 4; }
+    void operator()(const char*, int32_t&) { m_Bytes += 4; }
+    void operator()(const char*, float&) { m_Bytes += 4; }
+    void operator()(const char*, MatchPosition&) { m_Bytes += 8; }
+    void operator()(const char*, GUID&) { m_Bytes += 16; }
+    void operator()(const char*, XString&) { m_bFixed = false; }
+    template <class T, uint32_t N>
+    void operator()(const char*, FixedList<T, N>&)
+    {
+        m_bFixed = false;
+    }
+    template <class R>
+    void operator()(const char*, R& rRecord)
+    {
+        rRecord.Visit(*this);
+    }
+};
+
+template <class R>
+size_t FixedFormSize()
+{
+    if constexpr (std::is_class_v<R>)
+    {
+        R Record{};
+        FixedSize size;
+        size(nullptr, Record);
+        return size.m_bFixed ? size.m_Bytes : 0;
+    }
+    else
+    {
+        R Value{};
+        FixedSize size;
+        size(nullptr, Value);
+        return size.m_Bytes;
+    }
 }
 
 // Gathers the whole form in one buffer, reversed as the writer is, and
@@ -132,22 +269,33 @@ public:
     void Raw(const void* p, size_t n)
     {
         Room(n);
+        Put(p, n);
+    }
+    // Into room already made.
+    void Put(const void* p, size_t n)
+    {
         std::memcpy(m_pAt, p, n);
         m_pAt += n;
     }
     template <class T>
-    void Value(T Value)
+    void PutValue(T Value)
     {
         if constexpr (sizeof(T) == 1)
-            Raw(&Value, 1);
+            Put(&Value, 1);
         else
         {
             uint32_t u = 0;
             std::memcpy(&u, &Value, 4);
             if constexpr (bSwap)
                 u = __builtin_bswap32(u);
-            Raw(&u, 4);
+            Put(&u, 4);
         }
+    }
+    template <class T>
+    void Value(T Value)
+    {
+        Room(sizeof(T));
+        PutValue(Value);
     }
 
     void operator()(const char*, bool& b) { Value<uint8_t>(b ? 1 : 0); }
@@ -176,15 +324,42 @@ public:
     {
         const uint32_t Length = s.GetLength();
         Room(4 + Length + 1);
-        Value(Length + 1);
-        CopyText(m_pAt, s, Length + 1);
-        m_pAt += Length + 1;
+        PutText(s, Length);
     }
     template <class T, uint32_t N>
     void operator()(const char*, FixedList<T, N>& rList)
     {
-        Value(rList.GetCount());
-        for (uint32_t i = 0; i < rList.GetCount(); ++i)
+        const uint32_t Count = rList.GetCount();
+        Value(Count);
+        if constexpr (std::is_same_v<T, uint8_t>)
+            return Raw(&rList[0], Count);
+        else if constexpr (std::is_same_v<T, RoundEquipEntry>)
+        {
+            // Most of the form: one room check per entry.
+            for (uint32_t i = 0; i < Count; ++i)
+            {
+                RoundEquipEntry& rEntry = rList[i];
+                const uint32_t Length = rEntry.Name.GetLength();
+                Room(4 + Length + 1 + 3);
+                PutText(rEntry.Name, Length);
+                const uint8_t aTail[3] = {rEntry.Ammo, rEntry.Delay, static_cast<uint8_t>(rEntry.Enabled ? 1 : 0)};
+                Put(aTail, 3);
+            }
+            return;
+        }
+        else if constexpr (std::is_class_v<T> && !std::is_same_v<T, XString>)
+        {
+            // Records of fixed-size fields: room for the whole run at once.
+            if (const size_t nItem = FixedFormSize<T>())
+            {
+                Room(nItem * Count);
+                Reserved put(*this);
+                for (uint32_t i = 0; i < Count; ++i)
+                    put(nullptr, rList[i]);
+                return;
+            }
+        }
+        for (uint32_t i = 0; i < Count; ++i)
             (*this)(nullptr, rList[i]);
     }
     template <class R>
@@ -194,6 +369,48 @@ public:
     }
 
 private:
+    // The fields of a fixed-size record into room already made.
+    class Reserved
+    {
+    public:
+        explicit Reserved(BinaryOut& rOut) : m_rOut(rOut) {}
+        void operator()(const char*, bool& b) { m_rOut.PutValue<uint8_t>(b ? 1 : 0); }
+        void operator()(const char*, uint8_t& n) { m_rOut.PutValue(n); }
+        void operator()(const char*, uint32_t& n) { m_rOut.PutValue(n); }
+        void operator()(const char*, int32_t& n) { m_rOut.PutValue(n); }
+        void operator()(const char*, float& f) { m_rOut.PutValue(f); }
+        void operator()(const char*, MatchPosition& p)
+        {
+            m_rOut.PutValue(p.x);
+            m_rOut.PutValue(p.y);
+        }
+        // Fields of other records (only walked where the room is not made
+        // ahead) go through the checked writes.
+        void operator()(const char* pszName, GUID& g) { m_rOut(pszName, g); }
+        void operator()(const char* pszName, XString& s) { m_rOut(pszName, s); }
+        template <class T, uint32_t N>
+        void operator()(const char* pszName, FixedList<T, N>& rList)
+        {
+            m_rOut(pszName, rList);
+        }
+        template <class R>
+        void operator()(const char*, R& rRecord)
+        {
+            rRecord.Visit(*this);
+        }
+
+    private:
+        BinaryOut& m_rOut;
+    };
+
+    // A string's count and its text with the terminator, into room made.
+    void PutText(const XString& s, uint32_t Length)
+    {
+        PutValue(Length + 1);
+        CopyText(m_pAt, s, Length + 1);
+        m_pAt += Length + 1;
+    }
+
     std::vector<uint8_t>& m_rBytes;
     uint8_t* m_pAt;
     uint8_t* m_pEnd;
@@ -213,6 +430,10 @@ public:
         m_pEnd = m_pAt;
     }
     size_t Used(const uint8_t* pStart) const { return static_cast<size_t>(m_pAt - pStart); }
+    // For walks that run over many items with the position in a register.
+    const uint8_t* At() const { return m_pAt; }
+    const uint8_t* End() const { return m_pEnd; }
+    void MoveTo(const uint8_t* p) { m_pAt = p; }
     // The next n bytes in place, null (failed) when fewer remain.
     const uint8_t* Take(size_t n, uint8_t*)
     {
@@ -242,6 +463,8 @@ public:
     static constexpr bool Ok() { return true; }
     static void Fail() {}
     size_t Used(const uint8_t* pStart) const { return static_cast<size_t>(m_pAt - pStart); }
+    const uint8_t* At() const { return m_pAt; }
+    void MoveTo(const uint8_t* p) { m_pAt = p; }
     const uint8_t* Take(size_t n, uint8_t*)
     {
         const uint8_t* p = m_pAt;
@@ -284,6 +507,13 @@ template <class R>
 constexpr bool kCheckedRecord =
     std::is_same_v<R, MatchHeaderSpec> || std::is_same_v<R, MatchTeamSpec> || std::is_same_v<R, AllianceSpec> ||
     std::is_same_v<R, MatchRoundSpec> || std::is_same_v<R, MatchRoundTeamSpec>;
+
+// The name counts of the last equipment list walked. Every round team
+// lists the same equipment by name, so the next list's names are mostly
+// as long: stepping over an entry by the count seen there lets the walk
+// go on without waiting for each count to load, and a count that differs
+// only corrects the step. Only the speed depends on it.
+uint32_t g_aNameCounts[MatchSpec::kMaxEquip];
 
 // Reads the fields; the first failure sticks and ends the walk. Lists of a
 // count above their capacity and strings of a count of 1024 or more fail
@@ -411,7 +641,7 @@ public:
         // The count includes the closing 00: a count of 0 has none.
         if (!bTrusted && (Count >= kMaxStringCount || Count == 0))
         {
-            MatchSpec::Refuse("a string count of %u (1 to %u)", Count, kMaxStringCount - 1);
+            RefuseStringCount(Count);
             m_rIn.Fail();
             return;
         }
@@ -419,20 +649,13 @@ public:
         const char* pText = reinterpret_cast<const char*>(m_rIn.Take(Count, reinterpret_cast<uint8_t*>(aBuffer)));
         if (!bTrusted && pText && pText[Count - 1] != 0)
         {
-            MatchSpec::Refuse("a string of %u bytes that does not end in 00", Count);
+            RefuseUnterminated(Count);
             m_rIn.Fail();
             return;
         }
         if ((!bTrusted && !pText) || Mode != ReadMode::kFill)
             return;
-        // Most strings read back what the record already holds (item names,
-        // a match spec read again): leave those untouched. The record's
-        // text holds no 00, so its bytes followed by a 00 are exactly the
-        // text before the first 00 and need no search of their own.
-        const uint32_t Held = s.GetLength();
-        if (Held < Count && pText[Held] == 0 && SameText(s, pText, Held))
-            return;
-        MatchSpec::AssignShared(s, pText, TextLength(pText, Count));
+        FillText<bTrusted>(s, pText, Count);
     }
     template <class T, uint32_t N>
     void operator()(const char* pszName, FixedList<T, N>& rList)
@@ -447,10 +670,127 @@ public:
             m_rIn.Fail();
             return;
         }
-        for (uint32_t i = 0; i < Count && m_rIn.Ok(); ++i)
+        for (uint32_t i = Items(rList, Count); i < Count && m_rIn.Ok(); ++i)
             (*this)(pszName, rList[i]);
         if (bStore && m_rIn.Ok())
             rList.SetCountUnchecked(Count);
+    }
+
+    // The items of a list walked whole, for the lists that are most of the
+    // form; the number done (the rest go field by field). Each fails on the
+    // same bytes with the same refusal as the walk by fields.
+    template <class T, uint32_t N>
+    uint32_t Items(FixedList<T, N>& rList, uint32_t Count)
+    {
+        static_assert(!std::is_same_v<T, RoundEquipEntry> || N <= MatchSpec::kMaxEquip);
+        if constexpr (std::is_same_v<T, uint8_t> && bStore)
+        {
+            // Bytes as they stand: one take for the run.
+            uint8_t aBuffer[N];
+            const uint8_t* p = m_rIn.Take(Count, aBuffer);
+            if (bTrusted || p)
+                std::memcpy(&rList[0], p, Count);
+            return Count;
+        }
+        else if constexpr (std::is_same_v<T, RoundEquipEntry> && std::is_same_v<Source, WindowSource> &&
+                           Mode != ReadMode::kFill)
+            return MeasureEquipment(Count);
+        else if constexpr (std::is_class_v<T> && Mode == ReadMode::kCheck && !kCheckedRecord<T> &&
+                           std::is_same_v<Source, WindowSource>)
+        {
+            // Records of fixed-size fields the check does not read: the
+            // whole run in one take, which fails wherever a take per item
+            // would.
+            const size_t nItem = FixedFormSize<T>();
+            if (nItem == 0)
+                return 0;
+            m_rIn.Take(nItem * Count, nullptr);
+            return Count;
+        }
+        else if constexpr (std::is_same_v<T, RoundEquipEntry> && bTrusted && Mode == ReadMode::kFill)
+            return FillEquipment(rList, Count);
+        else
+            return 0;
+    }
+
+    // Equipment entries (a name, then ammo, delay and the enabled flag)
+    // only measured: while a whole entry of the longest name fits in what
+    // remains, only the name's count and terminator need a look; the last
+    // entries before the end of the form go field by field.
+    uint32_t MeasureEquipment(uint32_t Count)
+    {
+        constexpr size_t kLongest = 4 + (kMaxStringCount - 1) + 3;
+        const uint8_t* p = m_rIn.At();
+        const uint8_t* const pEnd = m_rIn.End();
+        if (static_cast<size_t>(pEnd - p) < kLongest)
+            return 0;
+        const uint8_t* const pLast = pEnd - kLongest;
+        uint32_t i = 0;
+        for (; i < Count && p <= pLast; ++i)
+        {
+            uint32_t n;
+            std::memcpy(&n, p, 4);
+            if (bSwap)
+                n = Swapped(n);
+            if (n - 1 >= kMaxStringCount - 1)
+            {
+                RefuseStringCount(n);
+                m_rIn.Fail();
+                return Count;
+            }
+            if (p[4 + n - 1] != 0)
+            {
+                RefuseUnterminated(n);
+                m_rIn.Fail();
+                return Count;
+            }
+            p = NextEntry(p, n, i);
+        }
+        m_rIn.MoveTo(p);
+        return i;
+    }
+
+    // The entry after the one at p whose name count is n (1 to 1023, and
+    // the whole entry in the form; i below the list's capacity): by the count of the last list's entry i
+    // where they agree, as a branch the processor runs ahead of.
+    static const uint8_t* NextEntry(const uint8_t* p, uint32_t n, uint32_t i)
+    {
+        const uint32_t Guess = g_aNameCounts[i];
+        // As a number: the guess may point past the form until it is
+        // confirmed. Opaque, so that where the counts agree the step is not
+        // rebuilt from the count just loaded (which would put that load
+        // back in the walk's way).
+        uintptr_t Next = reinterpret_cast<uintptr_t>(p) + 4 + Guess + 3;
+        asm("" : "+r"(Next));
+        if (n == Guess) [[likely]]
+            return reinterpret_cast<const uint8_t*>(Next);
+        g_aNameCounts[i] = n;
+        return p + 4 + n + 3;
+    }
+
+    // Equipment entries into the record, the bytes checked already.
+    template <uint32_t N>
+    uint32_t FillEquipment(FixedList<RoundEquipEntry, N>& rList, uint32_t Count)
+    {
+        const uint8_t* p = m_rIn.At();
+        for (uint32_t i = 0; i < Count; ++i)
+        {
+            RoundEquipEntry& rEntry = rList[i];
+            uint32_t n;
+            std::memcpy(&n, p, 4);
+            if (bSwap)
+                n = Swapped(n);
+            const char* pText = reinterpret_cast<const char*>(p + 4);
+            // Item names are short and mostly read back what is held.
+            if (!SameShortName(rEntry.Name, pText, n)) [[unlikely]]
+                FillTextOutOfLine(rEntry.Name, pText, n);
+            p = NextEntry(p, n, i);
+            rEntry.Ammo = p[-3];
+            rEntry.Delay = p[-2];
+            rEntry.Enabled = p[-1] != 0;
+        }
+        m_rIn.MoveTo(p);
+        return Count;
     }
     template <class R>
     void operator()(const char*, R& rRecord)

@@ -168,6 +168,65 @@ TEST_F(MatchSpecBinaryTest, EveryCutOfAFullFormIsRefused)
     EXPECT_EQ(ReadBytes(form), S_OK) << GetLastRefusal();
 }
 
+// Item names are most of the form and are measured as a run: a bad count
+// or a missing 00 in one is refused with the same reason as in any other
+// string, both early in the form and among the last bytes, in both byte
+// orders, and leaves the match spec as it was.
+TEST_F(MatchSpecBinaryTest, ABrokenItemNameIsRefusedLikeAnyString)
+{
+    auto Entry = [](uint32_t r, uint32_t t, uint32_t e) -> XString& {
+        return g_Ms.m_Match.Rounds[r].Teams[t].Equipment[e].Name;
+    };
+    MatchSpecBuild::Fill(4, 4, 3, 6, true);
+    Entry(0, 1, 5) = "EarlyItemName";
+    Entry(2, 3, 60) = "LastItemName";
+    const std::string forms[] = {WriteBytes(false), WriteBytes(true)};
+    const struct
+    {
+        const char* pszName;
+        uint32_t Change; // 0: the count, 1: the terminator
+        uint32_t Value;
+        const char* pszReason;
+    } aCases[] = {
+        {"EarlyItemName", 0, 0, "a string count of 0 (1 to 1023)"},
+        {"EarlyItemName", 0, 1024, "a string count of 1024 (1 to 1023)"},
+        {"EarlyItemName", 1, 'x', "a string of 14 bytes that does not end in 00"},
+        {"LastItemName", 0, 0, "a string count of 0 (1 to 1023)"},
+        {"LastItemName", 0, 0xFFFFFFFFu, "a string count of 4294967295 (1 to 1023)"},
+        {"LastItemName", 1, 'x', "a string of 13 bytes that does not end in 00"},
+    };
+    MatchSpecBuild::Fill(2, 3, 2, 8, false);
+    SetSpecTag(9);
+    const std::string before = MatchSpecTest::DescribeLive();
+    for (const std::string& form : forms)
+        for (const auto& c : aCases)
+        {
+            const bool bReversed = &form != &forms[0];
+            const size_t At = form.find(std::string(c.pszName) + '\0');
+            ASSERT_NE(At, std::string::npos) << c.pszName;
+            std::string crafted = form;
+            if (c.Change == 0)
+            {
+                const uint32_t Count = bReversed ? __builtin_bswap32(c.Value) : c.Value;
+                crafted.replace(At - 4, 4, reinterpret_cast<const char*>(&Count), 4);
+            }
+            else
+                crafted[At + std::strlen(c.pszName)] = static_cast<char>(c.Value);
+            EXPECT_EQ(ReadBytes(crafted), static_cast<HRESULT>(0x80004005)) << c.pszReason;
+            EXPECT_STREQ(GetLastRefusal(), c.pszReason) << bReversed;
+            EXPECT_TRUE(MatchSpecTest::Same(MatchSpecTest::DescribeLive(), before)) << c.pszReason;
+            EXPECT_EQ(GetSpecTag(), 9u) << c.pszReason;
+        }
+    // Unbroken, both read back, the two odd names among the shared ones.
+    for (const std::string& form : forms)
+    {
+        ASSERT_EQ(ReadBytes(form), S_OK) << GetLastRefusal();
+        EXPECT_STREQ(Entry(0, 1, 5), "EarlyItemName");
+        EXPECT_STREQ(Entry(2, 3, 60), "LastItemName");
+        EXPECT_STREQ(Entry(2, 3, 59), GetSharedEquipName(59));
+    }
+}
+
 // Entries named after their item share the item's one block, whether made
 // by InitRoundEquipment or read from a form; any other name has a block of
 // its own, and entries are found by item either way.
