@@ -256,7 +256,11 @@ HRESULT Coord3fSetMethod(XActionBase* pAction, XContainer* pCtr)
         pThis->m_uVertexCount = 0;
         return S_OK;
     }
-    g_Gl.VertexPointer(3, GL_FLOAT, 0, XOglSkinPositions(pThis, Data<float>(coords), nCount));
+    // Unskinned positions are drawn as they are, without the call.
+    const float* pPositions = Data<float>(coords);
+    if (pThis->m_pWeightSet)
+        pPositions = XOglSkinPositions(pThis, pPositions, nCount);
+    g_Gl.VertexPointer(3, GL_FLOAT, 0, pPositions);
     XglWantClientArray(GL_VERTEX_ARRAY, true);
     pThis->m_uVertexCount = nCount;
     return S_OK;

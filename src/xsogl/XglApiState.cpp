@@ -306,6 +306,9 @@ bool NothingToFlush(const XglApiState& s)
     uint64_t w[2], a[2], inUse[2], live[2];
     std::memcpy(w, s.m_WantedUnits, sizeof w);
     std::memcpy(a, s.m_ApiUnits, sizeof a);
+    // No unit wanted or applied (draws without textures): nothing differs.
+    if ((w[0] | w[1] | a[0] | a[1]) == 0)
+        return true;
     const uint32_t nLive = std::min<uint32_t>(s.m_uImageUnitCount, 16);
     ByteMask(std::min<uint32_t>(s.m_uUnitsInUse, nLive), inUse);
     ByteMask(nLive, live);
