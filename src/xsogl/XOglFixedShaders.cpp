@@ -523,7 +523,17 @@ HRESULT DisplayListMethod(XActionBase* pAction, XContainer* pCtr)
         const bool bInRun = nId == nShape || nId == nMatrix;
         if (!bInRun)
             pThis->EndRun();
-        const HRESULT hr = QorApplyAction(pAction, pEntry);
+        // The entry's method called here as QorApplyAction calls it; a
+        // class past the table, or the depth limit, is left to it.
+        HRESULT hr;
+        if (nId < pAction->m_nMethodCount && pAction->m_nDepth < XActionBase::kMaxDepth)
+        {
+            ++pAction->m_nDepth;
+            hr = pAction->m_pMethods[nId](pAction, pEntry);
+            --pAction->m_nDepth;
+        }
+        else
+            hr = QorApplyAction(pAction, pEntry);
         if (hr < 0)
             hrLast = hr;
         if (!bInRun)
