@@ -319,14 +319,18 @@ bool NothingToFlush(const XglApiState& s)
 }
 } // namespace
 
-void XglFlushState()
+namespace
+{
+// The flush; true when it had nothing to give GL and changed nothing.
+bool FlushState()
 {
     XglApiState& state = *g_pApiState;
     if (NothingToFlush(state))
     {
-        if (state.m_ApiArrays[kXglColorArray])
-            state.m_bColorApplied = false;
-        return;
+        if (!state.m_ApiArrays[kXglColorArray])
+            return true;
+        state.m_bColorApplied = false;
+        return false;
     }
     XglFlushTextureUnits();
     XglApiState& s = *g_pApiState;
@@ -341,12 +345,26 @@ void XglFlushState()
     XglFlushTexCoordArrays();
     if (s.m_ApiArrays[kXglColorArray])
         s.m_bColorApplied = false;
+    return false;
+}
+} // namespace
+
+void XglFlushState()
+{
+    FlushState();
 }
 
 void XglDrawArrays(uint32_t uMode, int32_t nFirst, int32_t nCount)
 {
-    XglFlushState();
+    FlushState();
     g_Gl.DrawArrays(uMode, nFirst, nCount);
+}
+
+bool XglDrawArraysAfterFlush(uint32_t uMode, int32_t nFirst, int32_t nCount)
+{
+    const bool bNothing = FlushState();
+    g_Gl.DrawArrays(uMode, nFirst, nCount);
+    return bNothing;
 }
 
 void XglDrawElements(uint32_t uMode, int32_t nCount, uint32_t uType, const void* pIndices)
