@@ -441,7 +441,8 @@ bool XOglDrawAction::DrawPlainTriangles(XContainer* pGeometry)
 
 bool XOglDrawAction::RepeatPlainTriangles(XContainer* pGeometry)
 {
-    if (pGeometry != m_pRepeatSet || !m_pRepeatSet)
+    // With no image unit the bindings report a failed check every time.
+    if (pGeometry != m_pRepeatSet || !m_pRepeatSet || !g_pApiState || !g_pApiState->m_uImageUnitCount)
         return false;
     // Nothing has run that could change the set, but what its draw reads
     // is read again; a set drawn with a report is never a repeat.
