@@ -911,15 +911,9 @@ XDisplayList* XCullSortAction::SortAndBuild()
     const XMatrix4f* pLastProjection = nullptr;
     const XMatrix4f* pLastView = nullptr;
     uint32_t nLastWorld = 0xFFFFFFFFu, nLastLight = 0;
-    for (size_t b = 0; b < m_ShapeBinList.size() && !bFull; ++b)
-    {
-        if (b >= m_ScenesToRender.size() || !m_ScenesToRender[b])
-            continue;
-        ShapeBin& bin = m_ShapeBinList[b];
-        if (b < m_pScenePrepFunc.size() && m_pScenePrepFunc[b])
-            emit(m_pScenePrepFunc[b]);
-        // The bin's camera matrices, asked for once at its first entry drawn:
-        // nothing here changes the camera.
+    // The bin's entries through put. The camera's matrices are asked for
+    // once, at the first entry drawn: nothing here changes the camera.
+    auto fileEntries = [&](ShapeBin& bin, auto&& put) {
         const XMatrix4f* pBinProjection = nullptr;
         const XMatrix4f* pBinView = nullptr;
         for (XCullSortEntry* pEntry : bin.entries)
@@ -942,7 +936,7 @@ XDisplayList* XCullSortAction::SortAndBuild()
                     if (XMatrixEntry* pMatrix = m_ProjectionPool.Take())
                     {
                         pMatrix->m_Matrix = *pProjection;
-                        emit(pMatrix);
+                        put(pMatrix);
                     }
                     pLastProjection = pProjection;
                 }
@@ -952,7 +946,7 @@ XDisplayList* XCullSortAction::SortAndBuild()
                     if (XMatrixEntry* pMatrix = m_ViewPool.Take())
                     {
                         pMatrix->m_Matrix = *pView;
-                        emit(pMatrix);
+                        put(pMatrix);
                     }
                     pLastView = pView;
                 }
@@ -960,17 +954,31 @@ XDisplayList* XCullSortAction::SortAndBuild()
             const uint32_t nWorld = pEntry->GetMatrixIndex();
             if (nWorld != nLastWorld)
             {
-                emit(m_MatrixList[nWorld]);
+                put(m_MatrixList[nWorld]);
                 nLastWorld = nWorld;
             }
             const uint32_t nLight = pEntry->GetLightIndex();
             if (nLight != nLastLight)
             {
-                emit(m_Lights[nLight]);
+                put(m_Lights[nLight]);
                 nLastLight = nLight;
             }
-            emit(pEntry->pDrawable);
+            put(pEntry->pDrawable);
         }
+    };
+    for (size_t b = 0; b < m_ShapeBinList.size() && !bFull; ++b)
+    {
+        if (b >= m_ScenesToRender.size() || !m_ScenesToRender[b])
+            continue;
+        ShapeBin& bin = m_ShapeBinList[b];
+        if (b < m_pScenePrepFunc.size() && m_pScenePrepFunc[b])
+            emit(m_pScenePrepFunc[b]);
+        // An entry puts at most five items (projection, view, world, light,
+        // drawable): with room for that many, the room is not looked at again.
+        if (static_cast<uint64_t>(nMax - nOut) >= 5ull * bin.entries.size())
+            fileEntries(bin, [&](void* p) { ppOut[nOut++] = p; });
+        else
+            fileEntries(bin, emit);
         if (b < m_pSceneCleanupFunc.size() && m_pSceneCleanupFunc[b])
             emit(m_pSceneCleanupFunc[b]);
     }
@@ -1038,13 +1046,22 @@ KeptKind KindOf(uint32_t nId)
     return static_cast<KeptKind>(Kinds().aKind[nId & 0x3FF]);
 }
 
+// Bit for bit, a word at a time straight from both matrices (copying them
+// whole first went through the stack).
 bool SameMatrix(const XMatrix43f& a, const XMatrix43f& b)
 {
-    uint64_t x[6], y[6];
-    static_assert(sizeof x == sizeof(XMatrix43f), "twelve floats");
-    std::memcpy(x, &a, sizeof x);
-    std::memcpy(y, &b, sizeof y);
-    return ((x[0] ^ y[0]) | (x[1] ^ y[1]) | (x[2] ^ y[2]) | (x[3] ^ y[3]) | (x[4] ^ y[4]) | (x[5] ^ y[5])) == 0;
+    static_assert(sizeof(XMatrix43f) == 6 * sizeof(uint64_t), "twelve floats");
+    const auto* pa = reinterpret_cast<const unsigned char*>(&a);
+    const auto* pb = reinterpret_cast<const unsigned char*>(&b);
+    uint64_t uDiff = 0;
+    for (size_t i = 0; i < sizeof(XMatrix43f); i += sizeof(uint64_t))
+    {
+        uint64_t x, y;
+        std::memcpy(&x, pa + i, sizeof x);
+        std::memcpy(&y, pb + i, sizeof y);
+        uDiff |= x ^ y;
+    }
+    return uDiff == 0;
 }
 
 // A simple shader of attributes only: visiting it sets nothing but the

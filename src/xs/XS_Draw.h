@@ -126,6 +126,8 @@ public:
     static HRESULT DrawUniformTextureSize(XActionBase* pAction, XContainer* pCtr);
     static HRESULT DrawUniformShadowMatrix(XActionBase* pAction, XContainer* pCtr);
     static HRESULT DrawUniformProxy(XActionBase* pAction, XContainer* pCtr);
+    // A world-matrix entry: makes its matrix the world matrix, nothing else.
+    static HRESULT DrawMatrixEntry(XActionBase* pAction, XContainer* pCtr);
 
 private:
     IXRenderContext* m_pContext = nullptr;

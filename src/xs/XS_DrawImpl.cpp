@@ -58,12 +58,6 @@ HRESULT ResolveCanvasTexture(XActionBase* pAction, XContainer* pProxy, QorCtrMem
     return S_OK;
 }
 
-HRESULT MatrixEntryMethod(XActionBase* pAction, XContainer* pCtr)
-{
-    Self(pAction)->SetWorldMatrix(static_cast<XMatrixEntry*>(pCtr)->m_Matrix);
-    return S_OK;
-}
-
 HRESULT ProjectionEntryMethod(XActionBase* pAction, XContainer* pCtr)
 {
     IXRenderContext* pContext = ContextFor(pAction);
@@ -95,7 +89,7 @@ HRESULT PsTexFontMethod(XActionBase* pAction, XContainer* pCtr)
 }
 
 const XMethodBinding c_XDrawActionMethods[] = {
-    {&XMatrixEntry::c_clsid, &MatrixEntryMethod, 1, 0},
+    {&XMatrixEntry::c_clsid, &XDrawAction::DrawMatrixEntry, 1, 0},
     {&XProjectionMatrixEntry::c_clsid, &ProjectionEntryMethod, 1, 0},
     {&XViewMatrixEntry::c_clsid, &ViewEntryMethod, 1, 0},
     {&XShape::c_clsid, &ShapeMethod, 1, 0},
@@ -109,6 +103,12 @@ const XMethodBinding c_XDrawActionMethods[] = {
 } // namespace
 
 QOR_ACTION_METHODS(XDrawAction, &CLSID_XDrawAction, c_XDrawActionMethods)
+
+HRESULT XDrawAction::DrawMatrixEntry(XActionBase* pAction, XContainer* pCtr)
+{
+    Self(pAction)->SetWorldMatrix(static_cast<XMatrixEntry*>(pCtr)->m_Matrix);
+    return S_OK;
+}
 
 HRESULT XDrawAction::DrawProxyTexture(XActionBase* pAction, XContainer* pCtr)
 {

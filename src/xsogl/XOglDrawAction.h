@@ -228,6 +228,19 @@ public:
     bool DrawPlainTriangles(XContainer* pGeometry);
     // How many geometries DrawPlainTriangles drew (for tests).
     uint32_t m_uPlainTriangleDraws = 0;
+    // The plain triangle set DrawPlainTriangles drew last when its flush
+    // found nothing to do, while nothing that could change the GL record
+    // has run since: inside a run only world-matrix entries (which set the
+    // matrix and load it, through GL directly) and shapes continuing the
+    // run come between. Drawn again, binding its sets would want what is
+    // wanted already and the flush would find nothing again, so only its
+    // GL calls are made. Everything else clears it.
+    XContainer* m_pRepeatSet = nullptr;
+    // DrawPlainTriangles for m_pRepeatSet; false, having done nothing, when
+    // its calls could differ (then it is drawn the whole way).
+    bool RepeatPlainTriangles(XContainer* pGeometry);
+    // How many of the plain draws were such repeats (for tests).
+    uint32_t m_uRepeatedPlainDraws = 0;
 
     uint32_t GetTriangleCount() const { return m_uTriangleCount; }
     uint32_t GetDrawCount() const { return m_uDrawCount; }

@@ -460,7 +460,10 @@ HRESULT ShapeMethod(XActionBase* pAction, XContainer* pCtr)
     pThis->FlushMatrices();
     XContainer* pShader = pShape->m_pShader.Get();
     HRESULT hr = S_OK;
-    if (pThis->m_bBatching && pShader && pThis->ContinuesRun(pShader))
+    const bool bContinues = pThis->m_bBatching && pShader && pThis->ContinuesRun(pShader);
+    if (!bContinues)
+        pThis->m_pRepeatSet = nullptr;
+    if (bContinues)
         ++pThis->m_uBatchedShapes;
     else if (pShader)
     {
@@ -475,11 +478,20 @@ HRESULT ShapeMethod(XActionBase* pAction, XContainer* pCtr)
         pThis->EndRun();
     if (XContainer* pGeometry = pShape->m_pGeometry.Get())
     {
-        if (pThis->m_bBatching && pThis->DrawPlainTriangles(pGeometry))
+        if (bContinues && pThis->RepeatPlainTriangles(pGeometry))
+            hr = S_OK;
+        else if (pThis->m_bBatching && pThis->DrawPlainTriangles(pGeometry))
             hr = S_OK;
         else
+        {
+            pThis->m_pRepeatSet = nullptr;
             hr = QorApplyAction(pAction, pGeometry);
+        }
     }
+    else
+        pThis->m_pRepeatSet = nullptr;
+    if (pThis->m_pfnLastDraw)
+        pThis->m_pRepeatSet = nullptr;
     pThis->RunLastDrawCallback(pShader);
     pThis->RecordBounds(pShape);
     return hr;
@@ -498,6 +510,7 @@ HRESULT DisplayListMethod(XActionBase* pAction, XContainer* pCtr)
     const bool bSaved = pThis->m_bBatching;
     pThis->m_bBatching = QorGetFastPathsEnabled();
     pThis->EndRun();
+    pThis->m_pRepeatSet = nullptr;
     const uint32_t nShape = XShape::c_class.GetContainerId();
     const uint32_t nMatrix = XMatrixEntry::c_class.GetContainerId();
     HRESULT hrLast = S_OK;
@@ -523,13 +536,29 @@ HRESULT DisplayListMethod(XActionBase* pAction, XContainer* pCtr)
         const bool bInRun = nId == nShape || nId == nMatrix;
         if (!bInRun)
             pThis->EndRun();
-        const HRESULT hr = QorApplyAction(pAction, pEntry);
+        // Only a shape, or a world matrix set by the standard method, keeps
+        // a plain set's repeat.
+        if (nId != nShape && (nId != nMatrix || nId >= pAction->m_nMethodCount ||
+                              pAction->m_pMethods[nId] != &XDrawAction::DrawMatrixEntry))
+            pThis->m_pRepeatSet = nullptr;
+        // The entry's method called here as QorApplyAction calls it; a
+        // class past the table, or the depth limit, is left to it.
+        HRESULT hr;
+        if (nId < pAction->m_nMethodCount && pAction->m_nDepth < XActionBase::kMaxDepth)
+        {
+            ++pAction->m_nDepth;
+            hr = pAction->m_pMethods[nId](pAction, pEntry);
+            --pAction->m_nDepth;
+        }
+        else
+            hr = QorApplyAction(pAction, pEntry);
         if (hr < 0)
             hrLast = hr;
         if (!bInRun)
             pThis->EndRun();
     }
     pThis->EndRun();
+    pThis->m_pRepeatSet = nullptr;
     pThis->m_bBatching = bSaved;
     return hrLast;
 }

@@ -256,7 +256,11 @@ HRESULT Coord3fSetMethod(XActionBase* pAction, XContainer* pCtr)
         pThis->m_uVertexCount = 0;
         return S_OK;
     }
-    g_Gl.VertexPointer(3, GL_FLOAT, 0, XOglSkinPositions(pThis, Data<float>(coords), nCount));
+    // Unskinned positions are drawn as they are, without the call.
+    const float* pPositions = Data<float>(coords);
+    if (pThis->m_pWeightSet)
+        pPositions = XOglSkinPositions(pThis, pPositions, nCount);
+    g_Gl.VertexPointer(3, GL_FLOAT, 0, pPositions);
     XglWantClientArray(GL_VERTEX_ARRAY, true);
     pThis->m_uVertexCount = nCount;
     return S_OK;
@@ -424,8 +428,41 @@ bool XOglDrawAction::DrawPlainTriangles(XContainer* pGeometry)
         m_pMethods[nCoordsId] != &Coord3fSetMethod)
         return false;
     BindSets<&Coord3fSetMethod>(this, pSet);
-    DrawTriangles(this, pSet);
+    // DrawTriangles, noting whether the flush had nothing to do.
+    m_pRepeatSet = nullptr;
+    const uint32_t n = pSet->m_uPrimitiveCount;
+    if (QOR_CHECK(static_cast<uint64_t>(n * 3) <= m_uVertexCount, QOR_PAST_VERTICES) &&
+        XglDrawArraysAfterFlush(GL_TRIANGLES, 0, static_cast<int32_t>(n * 3)))
+        m_pRepeatSet = pGeometry;
+    m_uTriangleCount += n;
     ++m_uPlainTriangleDraws;
+    return true;
+}
+
+bool XOglDrawAction::RepeatPlainTriangles(XContainer* pGeometry)
+{
+    // With no image unit the bindings report a failed check every time.
+    if (pGeometry != m_pRepeatSet || !m_pRepeatSet || !g_pApiState || !g_pApiState->m_uImageUnitCount)
+        return false;
+    // Nothing has run that could change the set, but what its draw reads
+    // is read again; a set drawn with a report is never a repeat.
+    auto* pSet = static_cast<XGeoSet*>(pGeometry);
+    XContainer* pCoords = pSet->m_pCoordSet.Get();
+    if (!pCoords || pCoords->m_uClassId != XCoord3fSet::c_class.GetContainerId())
+        return false;
+    const QorMFMember& coords = static_cast<XCoord3fSet*>(pCoords)->m_Elements;
+    const uint32_t nCount = coords.GetCount();
+    const uint32_t n = pSet->m_uPrimitiveCount;
+    if (!nCount || static_cast<uint64_t>(n * 3) > nCount)
+        return false;
+    // As BindSets with the coordinates' method, then the draw.
+    m_pWeightSet = nullptr;
+    g_Gl.VertexPointer(3, GL_FLOAT, 0, Data<float>(coords));
+    m_uVertexCount = nCount;
+    g_Gl.DrawArrays(GL_TRIANGLES, 0, static_cast<int32_t>(n * 3));
+    m_uTriangleCount += n;
+    ++m_uPlainTriangleDraws;
+    ++m_uRepeatedPlainDraws;
     return true;
 }
 

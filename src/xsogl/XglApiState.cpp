@@ -306,6 +306,9 @@ bool NothingToFlush(const XglApiState& s)
     uint64_t w[2], a[2], inUse[2], live[2];
     std::memcpy(w, s.m_WantedUnits, sizeof w);
     std::memcpy(a, s.m_ApiUnits, sizeof a);
+    // No unit wanted or applied (draws without textures): nothing differs.
+    if ((w[0] | w[1] | a[0] | a[1]) == 0)
+        return true;
     const uint32_t nLive = std::min<uint32_t>(s.m_uImageUnitCount, 16);
     ByteMask(std::min<uint32_t>(s.m_uUnitsInUse, nLive), inUse);
     ByteMask(nLive, live);
@@ -316,14 +319,18 @@ bool NothingToFlush(const XglApiState& s)
 }
 } // namespace
 
-void XglFlushState()
+namespace
+{
+// The flush; true when it had nothing to give GL and changed nothing.
+bool FlushState()
 {
     XglApiState& state = *g_pApiState;
     if (NothingToFlush(state))
     {
-        if (state.m_ApiArrays[kXglColorArray])
-            state.m_bColorApplied = false;
-        return;
+        if (!state.m_ApiArrays[kXglColorArray])
+            return true;
+        state.m_bColorApplied = false;
+        return false;
     }
     XglFlushTextureUnits();
     XglApiState& s = *g_pApiState;
@@ -338,12 +345,26 @@ void XglFlushState()
     XglFlushTexCoordArrays();
     if (s.m_ApiArrays[kXglColorArray])
         s.m_bColorApplied = false;
+    return false;
+}
+} // namespace
+
+void XglFlushState()
+{
+    FlushState();
 }
 
 void XglDrawArrays(uint32_t uMode, int32_t nFirst, int32_t nCount)
 {
-    XglFlushState();
+    FlushState();
     g_Gl.DrawArrays(uMode, nFirst, nCount);
+}
+
+bool XglDrawArraysAfterFlush(uint32_t uMode, int32_t nFirst, int32_t nCount)
+{
+    const bool bNothing = FlushState();
+    g_Gl.DrawArrays(uMode, nFirst, nCount);
+    return bNothing;
 }
 
 void XglDrawElements(uint32_t uMode, int32_t nCount, uint32_t uType, const void* pIndices)

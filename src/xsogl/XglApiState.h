@@ -73,6 +73,9 @@ void XglFlushClientArrays();
 void XglFlushTexCoordArrays();
 void XglFlushState();
 void XglDrawArrays(uint32_t uMode, int32_t nFirst, int32_t nCount);
+// XglDrawArrays, answering whether the flush before the draw found nothing
+// to give GL and nothing to change in the record.
+bool XglDrawArraysAfterFlush(uint32_t uMode, int32_t nFirst, int32_t nCount);
 void XglDrawElements(uint32_t uMode, int32_t nCount, uint32_t uType, const void* pIndices);
 void XglDisableTexCoordArrays();
 void XglResetTexGen();

@@ -680,6 +680,121 @@ TEST_F(FixedShaderFixture, ShapesOfOneShaderInADisplayListDrawTheSameCallsAsShap
     EXPECT_NE(strBatched.find(strBack), std::string::npos);
 }
 
+// A plain set drawn again by the next shape of a run, with at most a world
+// matrix between, makes only its GL calls; anything else between (another
+// set, another shader, a set with colours, a textured shader's units, a
+// nested list, a matrix entry bound to another method) draws it the whole
+// way. Each list gives the same calls with the repeats on and off.
+TEST_F(FixedShaderFixture, PlainSetsDrawnAgainInARunMakeTheSameCalls)
+{
+    XSimpleShader* pShaderA = Make<XSimpleShader>();
+    XSimpleShader* pShaderB = Make<XSimpleShader>();
+    XSimpleShader* pTextured = Make<XSimpleShader>();
+    QorMFAppendRef(pTextured, &XSimpleShader::m_TextureStages, Stage(7));
+    auto coords = [&](float x) {
+        auto* pCoords = Make<XCoord3fSet>();
+        auto* p = QorMFGetWritableData<XCoord3f>(pCoords, &XCoord3fSet::m_Elements, nullptr, 3);
+        p[0] = {x, 0, 0}, p[1] = {x + 1, 0, 0}, p[2] = {x, 1, 0};
+        return pCoords;
+    };
+    auto* pColours = Make<XColor4fSet>();
+    auto* c = QorMFGetWritableData<XColor4f>(pColours, &XColor4fSet::m_Elements, nullptr, 3);
+    c[0] = c[1] = c[2] = XColor4f{1, 0, 0, 1};
+    auto triangles = [&](XContainer* pCoords, XContainer* pColourSet) {
+        auto* pSet = Make<XTriangleSet>();
+        pSet->m_pCoordSet.Set(pCoords);
+        pSet->m_pColorSet.Set(pColourSet);
+        pSet->m_uPrimitiveCount = 1;
+        return pSet;
+    };
+    XTriangleSet* pPlain = triangles(coords(0), nullptr);
+    XTriangleSet* pOther = triangles(coords(2), nullptr);
+    XTriangleSet* pColoured = triangles(coords(4), pColours);
+    auto shape = [&](XSimpleShader* pShader, XContainer* pSet) {
+        auto* pShape = Make<XShape>();
+        pShape->m_pShader.Set(pShader);
+        pShape->m_pGeometry.Set(pSet);
+        return static_cast<XContainer*>(pShape);
+    };
+    float fWorld = 0;
+    auto world = [&]() {
+        auto* pEntry = Make<XMatrixEntry>();
+        pEntry->m_Matrix = c_IdentityMatrix4f;
+        pEntry->m_Matrix.m41 = ++fWorld;
+        return static_cast<XContainer*>(pEntry);
+    };
+    auto list = [&](const std::vector<XContainer*>& entries) {
+        auto* pList = Make<XDisplayList>();
+        void** pp = QorMFGetWritableData<void*>(pList, &XDisplayList::m_Children, nullptr,
+                                                static_cast<uint32_t>(entries.size()));
+        std::copy(entries.begin(), entries.end(), pp);
+        return pList;
+    };
+    // A world-matrix entry whose method is not the standard one (here the
+    // view entry's).
+    auto* pOwnWorld = Make<XViewMatrixEntry>();
+    pOwnWorld->m_Matrix = c_IdentityMatrix4f;
+    const uint32_t nMatrixId = XMatrixEntry::c_class.GetContainerId();
+    auto logged = [&](XDisplayList* pList) {
+        EXPECT_EQ(m_pDraw->Apply(pList), S_OK);
+        XGlRecorder::ClearCounts();
+        m_pDraw->m_uRepeatedPlainDraws = 0;
+        EXPECT_EQ(m_pDraw->Apply(pList), S_OK);
+        std::string s;
+        for (const XGlCall& call : XGlRecorder::Log())
+        {
+            s += std::to_string(call.uFunction);
+            for (int64_t k : call.anArgs)
+                s += ',' + std::to_string(k);
+            s += ';';
+        }
+        return s;
+    };
+    struct Case
+    {
+        const char* pszName;
+        std::vector<XContainer*> entries;
+        uint32_t nRepeats;
+        bool bOwnMatrixMethod = false;
+    };
+    const Case cases[] = {
+        {"worlds between", {world(), shape(pShaderA, pPlain), world(), shape(pShaderA, pPlain), world(),
+                            shape(pShaderA, pPlain)}, 2},
+        {"nothing between", {shape(pShaderA, pPlain), shape(pShaderA, pPlain), shape(pShaderA, pPlain)}, 2},
+        {"another set", {world(), shape(pShaderA, pPlain), world(), shape(pShaderA, pOther), world(),
+                         shape(pShaderA, pPlain)}, 0},
+        // After the coloured set the flush switches its colours off: the
+        // next plain draw is no repeat, nor one of its own.
+        {"a coloured set", {shape(pShaderA, pPlain), shape(pShaderA, pColoured), shape(pShaderA, pPlain),
+                            shape(pShaderA, pPlain), shape(pShaderA, pPlain)}, 1},
+        {"another shader", {shape(pShaderA, pPlain), shape(pShaderB, pPlain), shape(pShaderA, pPlain),
+                            shape(pShaderA, pPlain)}, 1},
+        {"a textured shader", {shape(pTextured, pPlain), world(), shape(pTextured, pPlain), world(),
+                               shape(pTextured, pPlain)}, 2},
+        {"a nested list", {shape(pShaderA, pPlain), list({shape(pShaderA, pPlain)}), shape(pShaderA, pPlain),
+                           shape(pShaderA, pPlain)}, 1},
+        {"a matrix entry of its own method", {shape(pShaderA, pPlain), world(), shape(pShaderA, pPlain)}, 0,
+         true},
+    };
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.pszName);
+        XDisplayList* pList = list(k.entries);
+        XActionBase* pAction = m_pDraw;
+        const QorActionMethod_t pfnMatrix = pAction->m_pMethods[nMatrixId];
+        if (k.bOwnMatrixMethod)
+            pAction->m_pMethods[nMatrixId] = pAction->m_pMethods[pOwnWorld->m_uClassId];
+        const std::string strFast = logged(pList);
+        EXPECT_EQ(m_pDraw->m_uRepeatedPlainDraws, k.nRepeats);
+        QorSetFastPathsEnabled(false);
+        const std::string strSlow = logged(pList);
+        QorSetFastPathsEnabled(true);
+        pAction->m_pMethods[nMatrixId] = pfnMatrix;
+        EXPECT_EQ(m_pDraw->m_uRepeatedPlainDraws, 0u);
+        EXPECT_EQ(strFast, strSlow);
+    }
+}
+
 // Triangle sets with something besides their coordinates, mixed with plain
 // ones in one display list, draw the same calls with the plain sets' direct
 // path on and off; only the plain sets take it.
