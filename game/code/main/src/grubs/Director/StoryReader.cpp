@@ -61,8 +61,13 @@ StoryReader::~StoryReader()
     for (Item* pBlock : m_ItemBlocks)
         delete[] pBlock;
     if (m_pPool)
+    {
         for (StoryNode* pNode : m_Nodes)
             m_pPool->GiveNode(pNode);
+        for (StoryNode* pNode : m_WordNodes)
+            m_pPool->GiveNode(pNode);
+        m_pPool->GiveNode(m_pEndNode);
+    }
 }
 
 void StoryReader::BuildMarks()
@@ -241,6 +246,48 @@ StoryNode* StoryReader::MakeNode(const StoryAtom* pAtom)
     return pNode;
 }
 
+namespace
+{
+// The node holds the atom as it is now: the same atom, type and name block.
+bool IsWordNodeOf(const StoryNode& rNode, const StoryAtom& rAtom)
+{
+    return rNode.GetAtom() == &rAtom && rNode.GetType() == rAtom.GetType() &&
+           static_cast<const char*>(rNode.GetName()) == static_cast<const char*>(rAtom.GetName());
+}
+} // namespace
+
+inline StoryNode* StoryReader::WordNode(const StoryAtom* pAtom)
+{
+    const uint32_t Code = pAtom->GetCode();
+    if (Code < m_WordNodes.size())
+    {
+        StoryNode* pNode = m_WordNodes[Code];
+        if (pNode && IsWordNodeOf(*pNode, *pAtom))
+            return pNode;
+    }
+    return RemakeWordNode(pAtom);
+}
+
+StoryNode* StoryReader::RemakeWordNode(const StoryAtom* pAtom)
+{
+    const uint32_t Code = pAtom->GetCode();
+    StoryNode** ppSlot = &m_pEndNode;
+    if (pAtom != &m_EndAtom)
+    {
+        // Atoms of no lexicon other than the end marker do not occur in
+        // stories; such a word gets a node of this read.
+        if (Code == StoryAtom::kNoCode)
+            return MakeNode(pAtom);
+        if (Code >= m_WordNodes.size())
+            m_WordNodes.resize(std::max<size_t>(Code + 1, m_pLexicon->GetCount()), nullptr);
+        ppSlot = &m_WordNodes[Code];
+    }
+    if (!*ppSlot)
+        *ppSlot = m_pPool->TakeNode();
+    (*ppSlot)->Assign(pAtom);
+    return *ppSlot;
+}
+
 bool StoryReader::Put(StoryNode** pOut, uint32_t& rCount, StoryNode* pNode)
 {
     if (rCount >= kMaxItems)
@@ -322,12 +369,8 @@ bool StoryReader::LoadWords(StoryId Id)
         }
         return false;
     }
-    // The nodes of the words and the end marker are at hand before the
-    // loop, and the marks are read through locals: the loop stores into the
-    // buffers, which the compiler cannot tell from the marks.
-    while (m_Nodes.size() < n + 1)
-        m_Nodes.push_back(m_pPool->TakeNode());
-    StoryNode* const* ppNodes = m_Nodes.data();
+    // The marks are read through locals: the loop stores into the buffers,
+    // which the compiler cannot tell from the marks.
     const uint8_t* pMarks = m_Marks.data();
     const size_t nMarks = m_Marks.size();
     uint32_t* pShape = m_aShape.data();
@@ -343,11 +386,8 @@ bool StoryReader::LoadWords(StoryId Id)
             pShape[2 * nMarked + 1] = Code;
             ++nMarked;
         }
-        StoryNode* pNode = ppNodes[i];
-        pNode->Assign(pAtom);
-        pWords[i] = pNode;
+        pWords[i] = WordNode(pAtom);
     }
-    m_nNodesUsed = n;
     // The key: CRC-32 from 0, not inverted, over each marked word's position
     // and code and then the word count, as little-endian 32-bit values (the
     // host's order on every target built for).
@@ -356,7 +396,7 @@ bool StoryReader::LoadWords(StoryId Id)
     m_nWords = n;
     m_Key = QorCrc32Update(0, m_aShape.data(), (2 * nMarked + 1) * 4) & m_KeyMask;
     m_LastKey = m_Key;
-    pWords[n] = MakeNode(&m_EndAtom);
+    pWords[n] = m_pEndNode ? m_pEndNode : RemakeWordNode(&m_EndAtom);
     m_Limit = n + 1;
     return true;
 }

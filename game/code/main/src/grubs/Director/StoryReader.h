@@ -11,6 +11,12 @@
 // story that meets another shape on one key is rewritten, never given the
 // other's program.
 //
+// A plain word of a story is an atom and nothing more, until a rule makes it
+// an argument. The reader keeps one node per atom it met (its word node) and
+// puts that node wherever the atom stands, so a read sets no node for a word
+// it met before; nodes that rules build (functions, target atoms) are made
+// for each read.
+//
 // The reader keeps its nodes from one read to the next, and with them the
 // words of the last story it read: reading that story again, while the
 // archive has let go of no leaf, the lexicon has lost no atom and the story's
@@ -198,6 +204,10 @@ private:
 
     Item* TakeItem();
     StoryNode* MakeNode(const StoryAtom* pAtom);
+    // The word node of the atom: the one kept when it still holds this atom
+    // as it is now, otherwise one (re)made for it.
+    inline StoryNode* WordNode(const StoryAtom* pAtom);
+    StoryNode* RemakeWordNode(const StoryAtom* pAtom);
     StoryNode** Current() { return m_aBuffers[m_nCurrent].data(); }
     StoryNode** Other() { return m_aBuffers[m_nCurrent ^ 1].data(); }
     // Appends to the output; false (the read fails) when it is full.
@@ -230,6 +240,12 @@ private:
     // m_nNodesUsed belong to the current words.
     std::vector<StoryNode*> m_Nodes;
     uint32_t m_nNodesUsed = 0;
+    // Word nodes by lexicon code, and the end marker's. A word node stays
+    // while it holds its atom's name block: an atom removed, re-typed or
+    // loaded anew under the same address has another block (the node's
+    // reference keeps the old one alive), so it is never mistaken.
+    std::vector<StoryNode*> m_WordNodes;
+    StoryNode* m_pEndNode = nullptr;
 
     // The words of the last story read, while they may be handed back: the
     // story, the revisions it was read at, its cache entry and where its
