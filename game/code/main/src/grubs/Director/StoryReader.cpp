@@ -341,18 +341,42 @@ bool StoryReader::LoadWords(StoryId Id)
             m_pPool->GiveNode(m_Nodes[i]);
         m_Nodes.resize(kKeptNodes);
     }
-    // The chain is walked once, last word first, into the end of the array.
-    const StoryAtom* apChain[StoryArchive::kMaxLeafs];
-    uint32_t n = 0;
-    for (uint32_t Leaf = Id; Leaf != ~0u; Leaf = m_rArchive.GetLeaf(Leaf).Parent)
+    // The chain is walked once, last word first: each word's node goes into
+    // the end of a local array and each marked word's (distance from the
+    // end, code) pair below the last in the end of the shape, so both come
+    // out first word first. The tables are read through locals: the loop
+    // stores, which the compiler cannot tell from them.
+    StoryNode* apChain[StoryArchive::kMaxLeafs];
+    const uint8_t* pMarks = m_Marks.data();
+    const size_t nMarks = m_Marks.size();
+    uint32_t* pShapeEnd = m_aShape.data() + 2 * kMaxItems;
+    StoryNode* const* ppWordNodes = m_WordNodes.data();
+    size_t nWordNodes = m_WordNodes.size();
+    uint32_t n = 0, nMarked = 0;
+    for (uint32_t Leaf = Id; Leaf != ~0u;)
     {
         const StoryArchive::Leaf& rLeaf = m_rArchive.GetLeaf(Leaf);
-        const StoryAtom* pAtom = m_pLexicon->PeekAtom(rLeaf.Code);
+        const uint32_t Code = rLeaf.Code;
+        const StoryAtom* pAtom = m_pLexicon->PeekAtom(Code);
         if (!QOR_CHECK(Leaf < StoryArchive::kMaxLeafs && rLeaf.Refs > 0 && pAtom && n < StoryArchive::kMaxLeafs, "m_Tree[Leaf].Refs > 0"))
             return false;
-        apChain[StoryArchive::kMaxLeafs - 1 - n++] = pAtom;
+        if (Code < nMarks && (pMarks[Code] & 1))
+        {
+            pShapeEnd[-2 - 2 * static_cast<int32_t>(nMarked)] = n;
+            pShapeEnd[-1 - 2 * static_cast<int32_t>(nMarked)] = Code;
+            ++nMarked;
+        }
+        StoryNode* pNode = Code < nWordNodes ? ppWordNodes[Code] : nullptr;
+        if (!pNode || !IsWordNodeOf(*pNode, *pAtom))
+        {
+            pNode = RemakeWordNode(pAtom);
+            ppWordNodes = m_WordNodes.data();
+            nWordNodes = m_WordNodes.size();
+        }
+        apChain[StoryArchive::kMaxLeafs - 1 - n++] = pNode;
+        Leaf = rLeaf.Parent;
     }
-    const StoryAtom* const* apAtoms = apChain + StoryArchive::kMaxLeafs - n;
+    StoryNode* const* apNodes = apChain + StoryArchive::kMaxLeafs - n;
     m_nCurrent = 0;
     if (!QOR_CHECK(n + 1 < kMaxItems, "m_Limit + 1 < kMaxItems"))
     {
@@ -361,7 +385,7 @@ bool StoryReader::LoadWords(StoryId Id)
             Write(m_pLog, "StoryReader : *** FAILURE *** : story '");
             for (uint32_t i = 0; i < n; ++i)
             {
-                Write(m_pLog, apAtoms[i]->GetName(), apAtoms[i]->GetLength());
+                Write(m_pLog, apNodes[i]->GetName(), apNodes[i]->GetLength());
                 if (i + 1 < n)
                     Write(m_pLog, " ");
             }
@@ -369,28 +393,15 @@ bool StoryReader::LoadWords(StoryId Id)
         }
         return false;
     }
-    // The marks are read through locals: the loop stores into the buffers,
-    // which the compiler cannot tell from the marks.
-    const uint8_t* pMarks = m_Marks.data();
-    const size_t nMarks = m_Marks.size();
-    uint32_t* pShape = m_aShape.data();
     StoryNode** pWords = Current();
-    uint32_t nMarked = 0;
-    for (uint32_t i = 0; i < n; ++i)
+    std::memcpy(pWords, apNodes, n * sizeof(StoryNode*));
+    // The shape to the front, distances turned into positions.
+    const uint32_t* pFrom = pShapeEnd - 2 * nMarked;
+    for (uint32_t k = 0; k < nMarked; ++k)
     {
-        const StoryAtom* pAtom = apAtoms[i];
-        const uint32_t Code = pAtom->GetCode();
-        if (Code < nMarks && (pMarks[Code] & 1))
-        {
-            pShape[2 * nMarked] = i;
-            pShape[2 * nMarked + 1] = Code;
-            ++nMarked;
-        }
-        pWords[i] = WordNode(pAtom);
+        m_aShape[2 * k] = n - 1 - pFrom[2 * k];
+        m_aShape[2 * k + 1] = pFrom[2 * k + 1];
     }
-    // The key: CRC-32 from 0, not inverted, over each marked word's position
-    // and code and then the word count, as little-endian 32-bit values (the
-    // host's order on every target built for).
     m_aShape[2 * nMarked] = n;
     m_nMarked = nMarked;
     m_nWords = n;
@@ -436,7 +447,11 @@ HRESULT StoryReader::ReadPending()
         {
             ++m_Stats.nHits;
             ToFront(pEntry);
-            HRESULT hr = Replay(pEntry->m_pProgram, pEntry->m_nProgram);
+            if (!pEntry->m_bFlatTried)
+                AddFlat(pEntry);
+            HRESULT hr = S_OK;
+            if (!pEntry->m_nFlat || !ReplayFlat(pEntry->m_pFlat, pEntry->m_nFlat))
+                hr = Replay(pEntry->m_pProgram, pEntry->m_nProgram);
             if (XFAILED(hr))
                 m_Limit = 0;
             else
@@ -836,6 +851,247 @@ HRESULT StoryReader::Replay(const uint16_t* pProgram, uint32_t nProgram)
     return bad("a cached program has no end");
 }
 
+namespace
+{
+// The words of a pass while a program is flattened.
+constexpr uint32_t kTagWord = 0u << 30;
+constexpr uint32_t kTagAtom = 1u << 30;
+constexpr uint32_t kTagFunction = 2u << 30;
+constexpr uint32_t kTagMask = 3u << 30;
+} // namespace
+
+bool StoryReader::Flatten(const uint16_t* pProgram, uint32_t nProgram, uint32_t nIn)
+{
+    m_Flat.clear();
+    m_FlatFunctions.clear();
+    m_FlatArgs.clear();
+    // A story no rule changed keeps its loaded words: nothing to flatten.
+    if (!nProgram || pProgram[0] == kOp_End || nIn > kMaxItems || m_rGrammar.GetEvalCount() > 0xFFFFu)
+        return false;
+    const StoryEval* pFirstEval = m_rGrammar.GetEval(0);
+    std::vector<uint32_t>* pIn = &m_aFlatPass[0];
+    std::vector<uint32_t>* pOut = &m_aFlatPass[1];
+    pIn->clear();
+    pOut->clear();
+    for (uint32_t w = 0; w < nIn; ++w)
+        pIn->push_back(kTagWord | w);
+    // The program's passes, followed on tagged words with the checks of a
+    // replay.
+    uint32_t i = 0;
+    bool bEnded = false;
+    while (i < nProgram && !bEnded)
+    {
+        switch (pProgram[i++])
+        {
+        case kOp_End:
+            bEnded = true;
+            break;
+        case kOp_Swap:
+            std::swap(pIn, pOut);
+            pOut->clear();
+            break;
+        case kOp_Atom:
+            if (i + 1 > nProgram || !m_pLexicon->PeekAtom(pProgram[i]) || pOut->size() >= kMaxItems)
+                return false;
+            pOut->push_back(kTagAtom | pProgram[i++]);
+            break;
+        case kOp_Function:
+        {
+            if (i + 2 > nProgram)
+                return false;
+            const uint32_t Code = pProgram[i], nArgs = pProgram[i + 1];
+            i += 2;
+            const StoryEval* pEval = m_rGrammar.FindEval(Code);
+            if (!pEval || pEval->m_nArgs != nArgs || nArgs > pOut->size() || nArgs > StoryNode::kMaxSubs ||
+                m_FlatFunctions.size() >= kTagMask - kTagFunction)
+                return false;
+            m_FlatFunctions.push_back({static_cast<uint32_t>(pEval - pFirstEval), nArgs, static_cast<uint32_t>(m_FlatArgs.size()), ~0u});
+            m_FlatArgs.insert(m_FlatArgs.end(), pOut->end() - nArgs, pOut->end());
+            pOut->resize(pOut->size() - nArgs);
+            pOut->push_back(kTagFunction | static_cast<uint32_t>(m_FlatFunctions.size() - 1));
+            break;
+        }
+        case kOp_Copy:
+        {
+            if (i + 2 > nProgram)
+                return false;
+            const uint32_t Start = pProgram[i], nCount = pProgram[i + 1];
+            i += 2;
+            if (Start + nCount > pIn->size() || pOut->size() + nCount > kMaxItems)
+                return false;
+            pOut->insert(pOut->end(), pIn->begin() + Start, pIn->begin() + Start + nCount);
+            break;
+        }
+        default:
+            return false;
+        }
+    }
+    if (!bEnded)
+        return false;
+    // The final words in order; loaded words in runs, functions after their
+    // arguments, a function met again by the index it was made under.
+    uint32_t RunStart = 0, nRun = 0, nMade = 0;
+    auto flush = [&] {
+        if (!nRun)
+            return;
+        m_Flat.insert(m_Flat.end(), {kFlat_Copy, static_cast<uint16_t>(RunStart), static_cast<uint16_t>(nRun)});
+        nRun = 0;
+    };
+    auto plain = [&](uint32_t Word) {
+        if ((Word & kTagMask) == kTagWord)
+        {
+            if (nRun && RunStart + nRun == Word)
+                ++nRun;
+            else
+            {
+                flush();
+                RunStart = Word;
+                nRun = 1;
+            }
+            return;
+        }
+        flush();
+        m_Flat.insert(m_Flat.end(), {kFlat_Atom, static_cast<uint16_t>(Word & ~kTagMask)});
+    };
+    for (uint32_t Word : *pOut)
+    {
+        if ((Word & kTagMask) != kTagFunction)
+        {
+            plain(Word);
+            continue;
+        }
+        m_FlatStack.clear();
+        m_FlatStack.push_back({Word & ~kTagMask, 0});
+        while (!m_FlatStack.empty())
+        {
+            FlatFunction& rFunction = m_FlatFunctions[m_FlatStack.back().first];
+            uint32_t& rNext = m_FlatStack.back().second;
+            if (rFunction.m_Made != ~0u)
+            {
+                flush();
+                m_Flat.insert(m_Flat.end(), {kFlat_Again, static_cast<uint16_t>(rFunction.m_Made)});
+                m_FlatStack.pop_back();
+            }
+            else if (rNext < rFunction.m_nArgs)
+            {
+                const uint32_t Arg = m_FlatArgs[rFunction.m_FirstArg + rNext++];
+                if ((Arg & kTagMask) == kTagFunction)
+                    m_FlatStack.push_back({Arg & ~kTagMask, 0});
+                else
+                    plain(Arg);
+            }
+            else
+            {
+                if (nMade >= kMaxItems)
+                    return false;
+                flush();
+                m_Flat.insert(m_Flat.end(), {kFlat_Function, static_cast<uint16_t>(rFunction.m_Registration)});
+                rFunction.m_Made = nMade++;
+                m_FlatStack.pop_back();
+            }
+        }
+    }
+    flush();
+    m_Flat.push_back(kFlat_End);
+    return true;
+}
+
+void StoryReader::AddFlat(FastIndex* pEntry)
+{
+    pEntry->m_bFlatTried = true;
+    if (!Flatten(pEntry->m_pProgram, pEntry->m_nProgram, pEntry->m_nWords + 1))
+        return;
+    const uint32_t nFlat = static_cast<uint32_t>(m_Flat.size());
+    const uint32_t nBytes = 2 * nFlat;
+    // Room in the budget as for a store; the entry is the newest, so it
+    // stays unless it alone is too large.
+    if (pEntry->m_nSize + nBytes > m_nBudget)
+        return;
+    while (m_Stats.nBytes + nBytes > m_nBudget && m_Queue.m_pPrev != pEntry && m_Queue.m_pPrev != &m_Queue)
+        Evict(m_Queue.m_pPrev);
+    if (m_Stats.nBytes + nBytes > m_nBudget)
+        return;
+    uint16_t* pFlat = static_cast<uint16_t*>(std::malloc(nBytes));
+    if (!pFlat)
+        return;
+    std::memcpy(pFlat, m_Flat.data(), nBytes);
+    pEntry->m_pFlat = pFlat;
+    pEntry->m_nFlat = nFlat;
+    pEntry->m_nSize += nBytes;
+    m_Stats.nBytes += nBytes;
+}
+
+bool StoryReader::ReplayFlat(const uint16_t* pFlat, uint32_t nFlat)
+{
+    StoryNode* const* pIn = Current();
+    StoryNode** pOut = Other();
+    const uint32_t nIn = m_Limit;
+    uint32_t nOut = 0, nMade = 0, i = 0;
+    while (i < nFlat)
+    {
+        switch (pFlat[i])
+        {
+        case kFlat_End:
+            m_nCurrent ^= 1;
+            m_Limit = nOut;
+            return true;
+        case kFlat_Copy:
+        {
+            if (i + 3 > nFlat)
+                return false;
+            const uint32_t Start = pFlat[i + 1], nCount = pFlat[i + 2];
+            i += 3;
+            if (Start + nCount > nIn || nOut + nCount > kMaxItems)
+                return false;
+            std::memcpy(pOut + nOut, pIn + Start, nCount * sizeof(StoryNode*));
+            nOut += nCount;
+            break;
+        }
+        case kFlat_Atom:
+        {
+            if (i + 2 > nFlat)
+                return false;
+            const StoryAtom* pAtom = m_pLexicon->PeekAtom(pFlat[i + 1]);
+            i += 2;
+            if (!pAtom || nOut >= kMaxItems)
+                return false;
+            pOut[nOut++] = WordNode(pAtom);
+            break;
+        }
+        case kFlat_Function:
+        {
+            if (i + 2 > nFlat)
+                return false;
+            // The registration the program's function code named when the
+            // flat form was made; its atom still a function atom of the
+            // lexicon under that code, as the program's replay would find.
+            const StoryEval* pEval = m_rGrammar.GetEval(pFlat[i + 1]);
+            i += 2;
+            const StoryAtom* pAtom = pEval ? pEval->m_pAtom : nullptr;
+            if (!pAtom || pAtom->GetType() != StoryAtom::kType_Eval || m_pLexicon->PeekAtom(pAtom->GetCode()) != pAtom ||
+                nMade >= kMaxItems || !MakeFunction(pEval, pOut, nOut))
+                return false;
+            m_apMade[nMade++] = pOut[nOut - 1];
+            break;
+        }
+        case kFlat_Again:
+        {
+            if (i + 2 > nFlat)
+                return false;
+            const uint32_t Made = pFlat[i + 1];
+            i += 2;
+            if (Made >= nMade || nOut >= kMaxItems)
+                return false;
+            pOut[nOut++] = m_apMade[Made];
+            break;
+        }
+        default:
+            return false;
+        }
+    }
+    return false;
+}
+
 void StoryReader::Evict(FastIndex* pEntry)
 {
     if (pEntry == m_Kept.m_pEntry)
@@ -845,6 +1101,7 @@ void StoryReader::Evict(FastIndex* pEntry)
     pEntry->m_pNext->m_pPrev = pEntry->m_pPrev;
     m_Stats.nBytes -= pEntry->m_nSize;
     --m_Stats.nEntries;
+    std::free(pEntry->m_pFlat);
     std::free(pEntry);
 }
 
