@@ -450,7 +450,7 @@ HRESULT StoryReader::ReadPending()
             if (!pEntry->m_bFlatTried)
                 AddFlat(pEntry);
             HRESULT hr = S_OK;
-            if (!pEntry->m_nFlat || !ReplayFlat(pEntry->m_pFlat, pEntry->m_nFlat))
+            if (!pEntry->m_nFlat || !ReplayFlat(pEntry->m_pFlat))
                 hr = Replay(pEntry->m_pProgram, pEntry->m_nProgram);
             if (XFAILED(hr))
                 m_Limit = 0;
@@ -649,8 +649,10 @@ bool StoryReader::MakeFunction(const StoryEval* pEval, StoryNode** pOut, uint32_
         StoryNode* pChild = pOut[i];
         if (!pChild->GetEval())
             pChild->SetEval(&StoryFunc::EvaluateWord, nullptr);
-        pNode->AddChild(pChild);
     }
+    // A node just made holds no children: the arguments (at most kMaxSubs,
+    // checked above) go in at once.
+    pNode->SetChildren(pOut + First, nArgs);
     rCount = First;
     pOut[rCount++] = pNode;
     return true;
@@ -1021,15 +1023,18 @@ void StoryReader::AddFlat(FastIndex* pEntry)
     m_Stats.nBytes += nBytes;
 }
 
-bool StoryReader::ReplayFlat(const uint16_t* pFlat, uint32_t nFlat)
+bool StoryReader::ReplayFlat(const uint16_t* pFlat)
 {
+    // The form is the reader's own, made whole by Flatten and ending in
+    // kFlat_End, so operations are read without checking their length; what
+    // they name (words, atoms, registrations) is checked as in a replay.
     StoryNode* const* pIn = Current();
     StoryNode** pOut = Other();
     const uint32_t nIn = m_Limit;
-    uint32_t nOut = 0, nMade = 0, i = 0;
-    while (i < nFlat)
+    uint32_t nOut = 0, nMade = 0;
+    for (const uint16_t* pOp = pFlat;;)
     {
-        switch (pFlat[i])
+        switch (pOp[0])
         {
         case kFlat_End:
             m_nCurrent ^= 1;
@@ -1037,22 +1042,20 @@ bool StoryReader::ReplayFlat(const uint16_t* pFlat, uint32_t nFlat)
             return true;
         case kFlat_Copy:
         {
-            if (i + 3 > nFlat)
-                return false;
-            const uint32_t Start = pFlat[i + 1], nCount = pFlat[i + 2];
-            i += 3;
+            const uint32_t Start = pOp[1], nCount = pOp[2];
+            pOp += 3;
             if (Start + nCount > nIn || nOut + nCount > kMaxItems)
                 return false;
-            std::memcpy(pOut + nOut, pIn + Start, nCount * sizeof(StoryNode*));
+            StoryNode* const* pFrom = pIn + Start;
+            for (uint32_t k = 0; k < nCount; ++k)
+                pOut[nOut + k] = pFrom[k];
             nOut += nCount;
             break;
         }
         case kFlat_Atom:
         {
-            if (i + 2 > nFlat)
-                return false;
-            const StoryAtom* pAtom = m_pLexicon->PeekAtom(pFlat[i + 1]);
-            i += 2;
+            const StoryAtom* pAtom = m_pLexicon->PeekAtom(pOp[1]);
+            pOp += 2;
             if (!pAtom || nOut >= kMaxItems)
                 return false;
             pOut[nOut++] = WordNode(pAtom);
@@ -1060,13 +1063,11 @@ bool StoryReader::ReplayFlat(const uint16_t* pFlat, uint32_t nFlat)
         }
         case kFlat_Function:
         {
-            if (i + 2 > nFlat)
-                return false;
             // The registration the program's function code named when the
             // flat form was made; its atom still a function atom of the
             // lexicon under that code, as the program's replay would find.
-            const StoryEval* pEval = m_rGrammar.GetEval(pFlat[i + 1]);
-            i += 2;
+            const StoryEval* pEval = m_rGrammar.GetEval(pOp[1]);
+            pOp += 2;
             const StoryAtom* pAtom = pEval ? pEval->m_pAtom : nullptr;
             if (!pAtom || pAtom->GetType() != StoryAtom::kType_Eval || m_pLexicon->PeekAtom(pAtom->GetCode()) != pAtom ||
                 nMade >= kMaxItems || !MakeFunction(pEval, pOut, nOut))
@@ -1076,10 +1077,8 @@ bool StoryReader::ReplayFlat(const uint16_t* pFlat, uint32_t nFlat)
         }
         case kFlat_Again:
         {
-            if (i + 2 > nFlat)
-                return false;
-            const uint32_t Made = pFlat[i + 1];
-            i += 2;
+            const uint32_t Made = pOp[1];
+            pOp += 2;
             if (Made >= nMade || nOut >= kMaxItems)
                 return false;
             pOut[nOut++] = m_apMade[Made];
@@ -1089,7 +1088,6 @@ bool StoryReader::ReplayFlat(const uint16_t* pFlat, uint32_t nFlat)
             return false;
         }
     }
-    return false;
 }
 
 void StoryReader::Evict(FastIndex* pEntry)
@@ -1160,15 +1158,21 @@ int32_t StoryReader::Find(const char* pszKey, uint32_t& rAt)
 {
     int32_t nFound = 0;
     const uint32_t nKey = static_cast<uint32_t>(std::strlen(pszKey));
-    for (uint32_t i = 0; i < m_Limit && nFound < 2; ++i)
+    // Through locals: nothing the loop does changes the words.
+    StoryNode* const* ppWords = Current();
+    const uint32_t nWords = m_Limit;
+    for (uint32_t i = 0; i < nWords; ++i)
     {
-        const StoryNode* pNode = Current()[i];
-        if (pNode->GetLength() == nKey && std::memcmp(static_cast<const char*>(pNode->GetName()), pszKey, nKey) == 0)
-        {
-            if (!nFound)
-                rAt = i;
-            ++nFound;
-        }
+        const StoryNode* pNode = ppWords[i];
+        if (pNode->GetLength() != nKey)
+            continue;
+        const char* pszName = pNode->GetName();
+        if (nKey && (pszName[0] != pszKey[0] || std::memcmp(pszName, pszKey, nKey) != 0))
+            continue;
+        if (!nFound)
+            rAt = i;
+        if (++nFound == 2)
+            break;
     }
     return nFound;
 }

@@ -215,7 +215,7 @@ private:
     void AddFlat(FastIndex* pEntry);
     // Replays the flat form; false, with nothing changed, when something it
     // names is no longer as it was (the program is then replayed instead).
-    bool ReplayFlat(const uint16_t* pFlat, uint32_t nFlat);
+    bool ReplayFlat(const uint16_t* pFlat);
     // The entry stored, or null when the budget left no room.
     FastIndex* Store();
     void Evict(FastIndex* pEntry);
