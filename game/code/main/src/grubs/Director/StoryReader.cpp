@@ -64,8 +64,8 @@ StoryReader::~StoryReader()
     {
         for (StoryNode* pNode : m_Nodes)
             m_pPool->GiveNode(pNode);
-        for (StoryNode* pNode : m_WordNodes)
-            m_pPool->GiveNode(pNode);
+        for (const WordSlot& rSlot : m_WordNodes)
+            m_pPool->GiveNode(rSlot.m_pNode);
         m_pPool->GiveNode(m_pEndNode);
     }
 }
@@ -249,43 +249,48 @@ StoryNode* StoryReader::MakeNode(const StoryAtom* pAtom)
 namespace
 {
 // The node holds the atom as it is now: the same atom, type and name block.
-bool IsWordNodeOf(const StoryNode& rNode, const StoryAtom& rAtom)
+bool HoldsAtom(const StoryNode& rNode, const StoryAtom& rAtom)
 {
     return rNode.GetAtom() == &rAtom && rNode.GetType() == rAtom.GetType() &&
            static_cast<const char*>(rNode.GetName()) == static_cast<const char*>(rAtom.GetName());
 }
 } // namespace
 
-inline StoryNode* StoryReader::WordNode(const StoryAtom* pAtom)
+inline StoryNode* StoryReader::WordNode(uint32_t Code, uint32_t Revision)
 {
-    const uint32_t Code = pAtom->GetCode();
     if (Code < m_WordNodes.size())
     {
-        StoryNode* pNode = m_WordNodes[Code];
-        if (pNode && IsWordNodeOf(*pNode, *pAtom))
-            return pNode;
+        const WordSlot& rSlot = m_WordNodes[Code];
+        if (rSlot.m_Revision == Revision && rSlot.m_pNode)
+            return rSlot.m_pNode;
     }
-    return RemakeWordNode(pAtom);
+    return CheckWordNode(Code, Revision);
 }
 
-StoryNode* StoryReader::RemakeWordNode(const StoryAtom* pAtom)
+StoryNode* StoryReader::CheckWordNode(uint32_t Code, uint32_t Revision)
 {
-    const uint32_t Code = pAtom->GetCode();
-    StoryNode** ppSlot = &m_pEndNode;
-    if (pAtom != &m_EndAtom)
+    const StoryAtom* pAtom = m_pLexicon->PeekAtom(Code);
+    if (!pAtom)
+        return nullptr;
+    if (Code >= m_WordNodes.size())
+        m_WordNodes.resize(std::max<size_t>(Code + 1, m_pLexicon->GetCount()));
+    WordSlot& rSlot = m_WordNodes[Code];
+    if (!rSlot.m_pNode)
+        rSlot.m_pNode = m_pPool->TakeNode();
+    if (!HoldsAtom(*rSlot.m_pNode, *pAtom))
+        rSlot.m_pNode->Assign(pAtom);
+    rSlot.m_Revision = Revision;
+    return rSlot.m_pNode;
+}
+
+StoryNode* StoryReader::EndNode()
+{
+    if (!m_pEndNode)
     {
-        // Atoms of no lexicon other than the end marker do not occur in
-        // stories; such a word gets a node of this read.
-        if (Code == StoryAtom::kNoCode)
-            return MakeNode(pAtom);
-        if (Code >= m_WordNodes.size())
-            m_WordNodes.resize(std::max<size_t>(Code + 1, m_pLexicon->GetCount()), nullptr);
-        ppSlot = &m_WordNodes[Code];
+        m_pEndNode = m_pPool->TakeNode();
+        m_pEndNode->Assign(&m_EndAtom);
     }
-    if (!*ppSlot)
-        *ppSlot = m_pPool->TakeNode();
-    (*ppSlot)->Assign(pAtom);
-    return *ppSlot;
+    return m_pEndNode;
 }
 
 bool StoryReader::Put(StoryNode** pOut, uint32_t& rCount, StoryNode* pNode)
@@ -350,28 +355,28 @@ bool StoryReader::LoadWords(StoryId Id)
     const uint8_t* pMarks = m_Marks.data();
     const size_t nMarks = m_Marks.size();
     uint32_t* pShapeEnd = m_aShape.data() + 2 * kMaxItems;
-    StoryNode* const* ppWordNodes = m_WordNodes.data();
-    size_t nWordNodes = m_WordNodes.size();
+    const WordSlot* pSlots = m_WordNodes.data();
+    size_t nSlots = m_WordNodes.size();
+    const uint32_t Revision = m_pLexicon->GetRevision();
     uint32_t n = 0, nMarked = 0;
     for (uint32_t Leaf = Id; Leaf != ~0u;)
     {
         const StoryArchive::Leaf& rLeaf = m_rArchive.GetLeaf(Leaf);
         const uint32_t Code = rLeaf.Code;
-        const StoryAtom* pAtom = m_pLexicon->PeekAtom(Code);
-        if (!QOR_CHECK(Leaf < StoryArchive::kMaxLeafs && rLeaf.Refs > 0 && pAtom && n < StoryArchive::kMaxLeafs, "m_Tree[Leaf].Refs > 0"))
+        StoryNode* pNode = Code < nSlots && pSlots[Code].m_Revision == Revision ? pSlots[Code].m_pNode : nullptr;
+        if (!pNode)
+        {
+            pNode = CheckWordNode(Code, Revision);
+            pSlots = m_WordNodes.data();
+            nSlots = m_WordNodes.size();
+        }
+        if (!QOR_CHECK(Leaf < StoryArchive::kMaxLeafs && rLeaf.Refs > 0 && pNode && n < StoryArchive::kMaxLeafs, "m_Tree[Leaf].Refs > 0"))
             return false;
         if (Code < nMarks && (pMarks[Code] & 1))
         {
             pShapeEnd[-2 - 2 * static_cast<int32_t>(nMarked)] = n;
             pShapeEnd[-1 - 2 * static_cast<int32_t>(nMarked)] = Code;
             ++nMarked;
-        }
-        StoryNode* pNode = Code < nWordNodes ? ppWordNodes[Code] : nullptr;
-        if (!pNode || !IsWordNodeOf(*pNode, *pAtom))
-        {
-            pNode = RemakeWordNode(pAtom);
-            ppWordNodes = m_WordNodes.data();
-            nWordNodes = m_WordNodes.size();
         }
         apChain[StoryArchive::kMaxLeafs - 1 - n++] = pNode;
         Leaf = rLeaf.Parent;
@@ -407,7 +412,7 @@ bool StoryReader::LoadWords(StoryId Id)
     m_nWords = n;
     m_Key = QorCrc32Update(0, m_aShape.data(), (2 * nMarked + 1) * 4) & m_KeyMask;
     m_LastKey = m_Key;
-    pWords[n] = m_pEndNode ? m_pEndNode : RemakeWordNode(&m_EndAtom);
+    pWords[n] = m_pEndNode ? m_pEndNode : EndNode();
     m_Limit = n + 1;
     return true;
 }
@@ -641,7 +646,13 @@ bool StoryReader::MakeFunction(const StoryEval* pEval, StoryNode** pOut, uint32_
     const uint32_t nArgs = pEval->m_nArgs;
     if (nArgs > rCount || nArgs > StoryNode::kMaxSubs)
         return false;
-    StoryNode* pNode = MakeNode(pEval->m_pAtom);
+    // A kept node that held this function before keeps its atom fields:
+    // only the operation and the children are set.
+    StoryNode* pNode;
+    if (m_nNodesUsed < m_Nodes.size() && HoldsAtom(*m_Nodes[m_nNodesUsed], *pEval->m_pAtom))
+        pNode = m_Nodes[m_nNodesUsed++];
+    else
+        pNode = MakeNode(pEval->m_pAtom);
     pNode->SetEval(pEval->m_pfnEval, pEval->m_pszPattern);
     const uint32_t First = rCount - nArgs;
     for (uint32_t i = First; i < rCount; ++i)
@@ -1031,6 +1042,7 @@ bool StoryReader::ReplayFlat(const uint16_t* pFlat)
     StoryNode* const* pIn = Current();
     StoryNode** pOut = Other();
     const uint32_t nIn = m_Limit;
+    const uint32_t Revision = m_pLexicon->GetRevision();
     uint32_t nOut = 0, nMade = 0;
     for (const uint16_t* pOp = pFlat;;)
     {
@@ -1054,11 +1066,11 @@ bool StoryReader::ReplayFlat(const uint16_t* pFlat)
         }
         case kFlat_Atom:
         {
-            const StoryAtom* pAtom = m_pLexicon->PeekAtom(pOp[1]);
+            StoryNode* pNode = WordNode(pOp[1], Revision);
             pOp += 2;
-            if (!pAtom || nOut >= kMaxItems)
+            if (!pNode || nOut >= kMaxItems)
                 return false;
-            pOut[nOut++] = WordNode(pAtom);
+            pOut[nOut++] = pNode;
             break;
         }
         case kFlat_Function:

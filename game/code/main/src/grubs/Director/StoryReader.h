@@ -234,8 +234,12 @@ private:
     StoryNode* MakeNode(const StoryAtom* pAtom);
     // The word node of the atom: the one kept when it still holds this atom
     // as it is now, otherwise one (re)made for it.
-    inline StoryNode* WordNode(const StoryAtom* pAtom);
-    StoryNode* RemakeWordNode(const StoryAtom* pAtom);
+    // The word node of a code: the one kept when it was found to hold the
+    // code's atom at the lexicon's present revision, otherwise one checked
+    // (and remade when it holds another) now. Null for a code of no atom.
+    inline StoryNode* WordNode(uint32_t Code, uint32_t Revision);
+    StoryNode* CheckWordNode(uint32_t Code, uint32_t Revision);
+    StoryNode* EndNode();
     StoryNode** Current() { return m_aBuffers[m_nCurrent].data(); }
     StoryNode** Other() { return m_aBuffers[m_nCurrent ^ 1].data(); }
     // Appends to the output; false (the read fails) when it is full.
@@ -268,11 +272,19 @@ private:
     // m_nNodesUsed belong to the current words.
     std::vector<StoryNode*> m_Nodes;
     uint32_t m_nNodesUsed = 0;
-    // Word nodes by lexicon code, and the end marker's. A word node stays
-    // while it holds its atom's name block: an atom removed, re-typed or
-    // loaded anew under the same address has another block (the node's
-    // reference keeps the old one alive), so it is never mistaken.
-    std::vector<StoryNode*> m_WordNodes;
+    // Word nodes by lexicon code, each with the lexicon revision at which it
+    // was last found to hold its code's atom: atoms change code, type or
+    // name only where the revision grows, so while it stands the node is
+    // taken without a look at the atom. After a change the node is checked
+    // against the atom (the same atom, type and name block; an atom loaded
+    // anew under the same address has another block, as the node's
+    // reference keeps the old one alive) and remade when it differs.
+    struct WordSlot
+    {
+        StoryNode* m_pNode = nullptr;
+        uint32_t m_Revision = 0;
+    };
+    std::vector<WordSlot> m_WordNodes;
     StoryNode* m_pEndNode = nullptr;
 
     // The words of the last story read, while they may be handed back: the
