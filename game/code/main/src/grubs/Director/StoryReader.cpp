@@ -348,20 +348,27 @@ bool StoryReader::LoadWords(StoryId Id)
     }
     // The chain is walked once, last word first: each word's node goes into
     // the end of a local array and each marked word's (distance from the
-    // end, code) pair below the last in the end of the shape, so both come
-    // out first word first. The tables are read through locals: the loop
-    // stores, which the compiler cannot tell from them.
+    // end, code) pair below the last in the end of another, so both come out
+    // first word first. Everything the loop reads is held in locals: its
+    // stores would otherwise make the compiler read the tables again.
     StoryNode* apChain[StoryArchive::kMaxLeafs];
+    uint32_t aMarked[2 * StoryArchive::kMaxLeafs];
+    uint32_t* pMarkedAt = aMarked + 2 * StoryArchive::kMaxLeafs;
+    const StoryArchive::Leaf* pLeaves = m_rArchive.GetLeaves();
     const uint8_t* pMarks = m_Marks.data();
     const size_t nMarks = m_Marks.size();
-    uint32_t* pShapeEnd = m_aShape.data() + 2 * kMaxItems;
     const WordSlot* pSlots = m_WordNodes.data();
     size_t nSlots = m_WordNodes.size();
     const uint32_t Revision = m_pLexicon->GetRevision();
-    uint32_t n = 0, nMarked = 0;
+    uint32_t n = 0;
     for (uint32_t Leaf = Id; Leaf != ~0u;)
     {
-        const StoryArchive::Leaf& rLeaf = m_rArchive.GetLeaf(Leaf);
+        if (Leaf >= StoryArchive::kMaxLeafs || n >= StoryArchive::kMaxLeafs)
+        {
+            QOR_CHECK(false, "m_Tree[Leaf].Refs > 0");
+            return false;
+        }
+        const StoryArchive::Leaf& rLeaf = pLeaves[Leaf];
         const uint32_t Code = rLeaf.Code;
         StoryNode* pNode = Code < nSlots && pSlots[Code].m_Revision == Revision ? pSlots[Code].m_pNode : nullptr;
         if (!pNode)
@@ -370,17 +377,18 @@ bool StoryReader::LoadWords(StoryId Id)
             pSlots = m_WordNodes.data();
             nSlots = m_WordNodes.size();
         }
-        if (!QOR_CHECK(Leaf < StoryArchive::kMaxLeafs && rLeaf.Refs > 0 && pNode && n < StoryArchive::kMaxLeafs, "m_Tree[Leaf].Refs > 0"))
+        if (!QOR_CHECK(rLeaf.Refs > 0 && pNode, "m_Tree[Leaf].Refs > 0"))
             return false;
         if (Code < nMarks && (pMarks[Code] & 1))
         {
-            pShapeEnd[-2 - 2 * static_cast<int32_t>(nMarked)] = n;
-            pShapeEnd[-1 - 2 * static_cast<int32_t>(nMarked)] = Code;
-            ++nMarked;
+            pMarkedAt -= 2;
+            pMarkedAt[0] = n;
+            pMarkedAt[1] = Code;
         }
         apChain[StoryArchive::kMaxLeafs - 1 - n++] = pNode;
         Leaf = rLeaf.Parent;
     }
+    const uint32_t nMarked = static_cast<uint32_t>(aMarked + 2 * StoryArchive::kMaxLeafs - pMarkedAt) / 2;
     StoryNode* const* apNodes = apChain + StoryArchive::kMaxLeafs - n;
     m_nCurrent = 0;
     if (!QOR_CHECK(n + 1 < kMaxItems, "m_Limit + 1 < kMaxItems"))
@@ -401,11 +409,11 @@ bool StoryReader::LoadWords(StoryId Id)
     StoryNode** pWords = Current();
     std::memcpy(pWords, apNodes, n * sizeof(StoryNode*));
     // The shape to the front, distances turned into positions.
-    const uint32_t* pFrom = pShapeEnd - 2 * nMarked;
+    uint32_t* pShape = m_aShape.data();
     for (uint32_t k = 0; k < nMarked; ++k)
     {
-        m_aShape[2 * k] = n - 1 - pFrom[2 * k];
-        m_aShape[2 * k + 1] = pFrom[2 * k + 1];
+        pShape[2 * k] = n - 1 - pMarkedAt[2 * k];
+        pShape[2 * k + 1] = pMarkedAt[2 * k + 1];
     }
     m_aShape[2 * nMarked] = n;
     m_nMarked = nMarked;
