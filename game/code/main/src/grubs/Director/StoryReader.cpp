@@ -1066,9 +1066,7 @@ bool StoryReader::ReplayFlat(const uint16_t* pFlat)
             pOp += 3;
             if (Start + nCount > nIn || nOut + nCount > kMaxItems)
                 return false;
-            StoryNode* const* pFrom = pIn + Start;
-            for (uint32_t k = 0; k < nCount; ++k)
-                pOut[nOut + k] = pFrom[k];
+            std::memcpy(pOut + nOut, pIn + Start, nCount * sizeof(StoryNode*));
             nOut += nCount;
             break;
         }
