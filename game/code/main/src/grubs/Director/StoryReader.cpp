@@ -248,10 +248,11 @@ StoryNode* StoryReader::MakeNode(const StoryAtom* pAtom)
 
 namespace
 {
-// The node holds the atom as it is now: the same atom, type and name block.
+// The node holds the atom as it is now: the same atom, code, type and name
+// block.
 bool HoldsAtom(const StoryNode& rNode, const StoryAtom& rAtom)
 {
-    return rNode.GetAtom() == &rAtom && rNode.GetType() == rAtom.GetType() &&
+    return rNode.GetAtom() == &rAtom && rNode.GetCode() == rAtom.GetCode() && rNode.GetType() == rAtom.GetType() &&
            static_cast<const char*>(rNode.GetName()) == static_cast<const char*>(rAtom.GetName());
 }
 } // namespace
@@ -415,6 +416,9 @@ bool StoryReader::LoadWords(StoryId Id)
         pShape[2 * k] = n - 1 - pMarkedAt[2 * k];
         pShape[2 * k + 1] = pMarkedAt[2 * k + 1];
     }
+    // The key: CRC-32 from 0, not inverted, over each marked word's position
+    // and code and then the word count, as little-endian 32-bit values (the
+    // host's order on every target built for).
     m_aShape[2 * nMarked] = n;
     m_nMarked = nMarked;
     m_nWords = n;

@@ -213,8 +213,9 @@ private:
     bool Flatten(const uint16_t* pProgram, uint32_t nProgram, uint32_t nIn);
     // Gives the entry its flat form, when it has none and one can be made.
     void AddFlat(FastIndex* pEntry);
-    // Replays the flat form; false, with nothing changed, when something it
-    // names is no longer as it was (the program is then replayed instead).
+    // Replays the flat form; false, with the current words unchanged, when
+    // something it names is no longer as it was (the program is then
+    // replayed instead, and fails as it does).
     bool ReplayFlat(const uint16_t* pFlat);
     // The entry stored, or null when the budget left no room.
     FastIndex* Store();
@@ -232,8 +233,6 @@ private:
 
     Item* TakeItem();
     StoryNode* MakeNode(const StoryAtom* pAtom);
-    // The word node of the atom: the one kept when it still holds this atom
-    // as it is now, otherwise one (re)made for it.
     // The word node of a code: the one kept when it was found to hold the
     // code's atom at the lexicon's present revision, otherwise one checked
     // (and remade when it holds another) now. Null for a code of no atom.
