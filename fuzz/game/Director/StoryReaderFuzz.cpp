@@ -3,8 +3,10 @@
 // sequence wildcards and functions among it, so that many rules break the
 // rewrite's limits and must be refused); the rest make stories of up to 600
 // words of that vocabulary and of number words. Every story is read twice,
-// rewritten and then replayed from the cache, and the two reads must agree;
-// no read may crash or run unbounded, and every story and node goes back.
+// rewritten (or replayed from a cache entry of another story of its shape)
+// and then handed back as kept, and the two reads must agree with each other
+// and with a reader that caches nothing; no read may crash or run unbounded,
+// and every story and node goes back.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -48,18 +50,17 @@ std::string Text(const StoryNode* pNode, int nDepth = 0)
     return s;
 }
 
-std::string Read(StoryHelper& rHelper, StoryId Id)
+std::string Read(StoryReader& r, StoryId Id)
 {
-    rHelper.Select(Id);
+    r.Select(Id);
     float f = 0;
-    (void)rHelper.GetNumber("Shock-Damage", f);
+    (void)r.GetNumber("Shock-Damage", f);
     XString sound;
-    (void)rHelper.GetSoundName(sound);
+    (void)r.GetSoundName(sound);
     std::string s;
-    StoryReader& r = rHelper.GetReader();
     for (uint32_t i = 0; i < r.GetWordCount(); ++i)
         s += Text(r.GetWord(i)) + " ";
-    rHelper.Reset();
+    r.Reset();
     return s;
 }
 } // namespace
@@ -89,6 +90,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
         return 0;
     {
         StoryHelper helper(archive, grammar);
+        // Every read of this one rewrites.
+        StoryReader fresh(archive, grammar);
+        fresh.BuildMarks();
+        fresh.CheckRules();
+        fresh.SetCacheBudget(0);
         while (in.n)
         {
             std::string story;
@@ -102,8 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
             const StoryId Id = helper.AddWords(~0u, story.c_str());
             if (Id == ~0u)
                 continue;
-            const std::string first = Read(helper, Id);
-            if (Read(helper, Id) != first)
+            const std::string first = Read(helper.GetReader(), Id);
+            if (Read(helper.GetReader(), Id) != first || Read(fresh, Id) != first)
                 std::abort();
             archive.Release(Id);
         }

@@ -64,6 +64,8 @@ public:
     HRESULT Load(StreamReader& rReader);
 
     const Leaf& GetLeaf(uint32_t Index) const { return m_Tree[Index < kMaxLeafs ? Index : 0]; }
+    // All kMaxLeafs leaves, for a walk that checks its indices itself.
+    const Leaf* GetLeaves() const { return m_Tree.data(); }
     StoryId GetOpenStory() const { return m_StoryId; }
     uint32_t GetUsedCount() const;
     // Grows whenever a leaf is let go or the forest is loaded: a story id

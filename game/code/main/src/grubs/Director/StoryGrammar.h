@@ -103,6 +103,8 @@ public:
     // Null unless the code's atom is a function atom with a record.
     const StoryEval* FindEval(uint32_t AtomCode) const;
     uint32_t GetEvalCount() const { return static_cast<uint32_t>(m_Evals.size()); }
+    // The record of that registration, or null beyond the count.
+    const StoryEval* GetEval(uint32_t Index) const { return Index < m_Evals.size() ? &m_Evals[Index] : nullptr; }
 
 private:
     void BuildIndex();

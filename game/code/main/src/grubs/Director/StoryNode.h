@@ -50,6 +50,14 @@ public:
     uint32_t GetLength() const { return m_Length; }
 
     bool AddChild(StoryNode* pChild);
+    // Gives a node without children its arguments at once; the caller has
+    // checked that there are at most kMaxSubs.
+    void SetChildren(StoryNode* const* ppChildren, uint32_t nCount)
+    {
+        for (uint32_t i = 0; i < nCount; ++i)
+            m_apSubs[i] = ppChildren[i];
+        m_Count = nCount;
+    }
     uint32_t GetCount() const { return m_Count; }
     StoryNode* GetChild(uint32_t Index) const;
 

@@ -61,8 +61,13 @@ StoryReader::~StoryReader()
     for (Item* pBlock : m_ItemBlocks)
         delete[] pBlock;
     if (m_pPool)
+    {
         for (StoryNode* pNode : m_Nodes)
             m_pPool->GiveNode(pNode);
+        for (const WordSlot& rSlot : m_WordNodes)
+            m_pPool->GiveNode(rSlot.m_pNode);
+        m_pPool->GiveNode(m_pEndNode);
+    }
 }
 
 void StoryReader::BuildMarks()
@@ -241,6 +246,54 @@ StoryNode* StoryReader::MakeNode(const StoryAtom* pAtom)
     return pNode;
 }
 
+namespace
+{
+// The node holds the atom as it is now: the same atom, code, type and name
+// block.
+bool HoldsAtom(const StoryNode& rNode, const StoryAtom& rAtom)
+{
+    return rNode.GetAtom() == &rAtom && rNode.GetCode() == rAtom.GetCode() && rNode.GetType() == rAtom.GetType() &&
+           static_cast<const char*>(rNode.GetName()) == static_cast<const char*>(rAtom.GetName());
+}
+} // namespace
+
+inline StoryNode* StoryReader::WordNode(uint32_t Code, uint32_t Revision)
+{
+    if (Code < m_WordNodes.size())
+    {
+        const WordSlot& rSlot = m_WordNodes[Code];
+        if (rSlot.m_Revision == Revision && rSlot.m_pNode)
+            return rSlot.m_pNode;
+    }
+    return CheckWordNode(Code, Revision);
+}
+
+StoryNode* StoryReader::CheckWordNode(uint32_t Code, uint32_t Revision)
+{
+    const StoryAtom* pAtom = m_pLexicon->PeekAtom(Code);
+    if (!pAtom)
+        return nullptr;
+    if (Code >= m_WordNodes.size())
+        m_WordNodes.resize(std::max<size_t>(Code + 1, m_pLexicon->GetCount()));
+    WordSlot& rSlot = m_WordNodes[Code];
+    if (!rSlot.m_pNode)
+        rSlot.m_pNode = m_pPool->TakeNode();
+    if (!HoldsAtom(*rSlot.m_pNode, *pAtom))
+        rSlot.m_pNode->Assign(pAtom);
+    rSlot.m_Revision = Revision;
+    return rSlot.m_pNode;
+}
+
+StoryNode* StoryReader::EndNode()
+{
+    if (!m_pEndNode)
+    {
+        m_pEndNode = m_pPool->TakeNode();
+        m_pEndNode->Assign(&m_EndAtom);
+    }
+    return m_pEndNode;
+}
+
 bool StoryReader::Put(StoryNode** pOut, uint32_t& rCount, StoryNode* pNode)
 {
     if (rCount >= kMaxItems)
@@ -294,18 +347,50 @@ bool StoryReader::LoadWords(StoryId Id)
             m_pPool->GiveNode(m_Nodes[i]);
         m_Nodes.resize(kKeptNodes);
     }
-    // The chain is walked once, last word first, into the end of the array.
-    const StoryAtom* apChain[StoryArchive::kMaxLeafs];
+    // The chain is walked once, last word first: each word's node goes into
+    // the end of a local array and each marked word's (distance from the
+    // end, code) pair below the last in the end of another, so both come out
+    // first word first. Everything the loop reads is held in locals: its
+    // stores would otherwise make the compiler read the tables again.
+    StoryNode* apChain[StoryArchive::kMaxLeafs];
+    uint32_t aMarked[2 * StoryArchive::kMaxLeafs];
+    uint32_t* pMarkedAt = aMarked + 2 * StoryArchive::kMaxLeafs;
+    const StoryArchive::Leaf* pLeaves = m_rArchive.GetLeaves();
+    const uint8_t* pMarks = m_Marks.data();
+    const size_t nMarks = m_Marks.size();
+    const WordSlot* pSlots = m_WordNodes.data();
+    size_t nSlots = m_WordNodes.size();
+    const uint32_t Revision = m_pLexicon->GetRevision();
     uint32_t n = 0;
-    for (uint32_t Leaf = Id; Leaf != ~0u; Leaf = m_rArchive.GetLeaf(Leaf).Parent)
+    for (uint32_t Leaf = Id; Leaf != ~0u;)
     {
-        const StoryArchive::Leaf& rLeaf = m_rArchive.GetLeaf(Leaf);
-        const StoryAtom* pAtom = m_pLexicon->PeekAtom(rLeaf.Code);
-        if (!QOR_CHECK(Leaf < StoryArchive::kMaxLeafs && rLeaf.Refs > 0 && pAtom && n < StoryArchive::kMaxLeafs, "m_Tree[Leaf].Refs > 0"))
+        if (Leaf >= StoryArchive::kMaxLeafs || n >= StoryArchive::kMaxLeafs)
+        {
+            QOR_CHECK(false, "m_Tree[Leaf].Refs > 0");
             return false;
-        apChain[StoryArchive::kMaxLeafs - 1 - n++] = pAtom;
+        }
+        const StoryArchive::Leaf& rLeaf = pLeaves[Leaf];
+        const uint32_t Code = rLeaf.Code;
+        StoryNode* pNode = Code < nSlots && pSlots[Code].m_Revision == Revision ? pSlots[Code].m_pNode : nullptr;
+        if (!pNode)
+        {
+            pNode = CheckWordNode(Code, Revision);
+            pSlots = m_WordNodes.data();
+            nSlots = m_WordNodes.size();
+        }
+        if (!QOR_CHECK(rLeaf.Refs > 0 && pNode, "m_Tree[Leaf].Refs > 0"))
+            return false;
+        if (Code < nMarks && (pMarks[Code] & 1))
+        {
+            pMarkedAt -= 2;
+            pMarkedAt[0] = n;
+            pMarkedAt[1] = Code;
+        }
+        apChain[StoryArchive::kMaxLeafs - 1 - n++] = pNode;
+        Leaf = rLeaf.Parent;
     }
-    const StoryAtom* const* apAtoms = apChain + StoryArchive::kMaxLeafs - n;
+    const uint32_t nMarked = static_cast<uint32_t>(aMarked + 2 * StoryArchive::kMaxLeafs - pMarkedAt) / 2;
+    StoryNode* const* apNodes = apChain + StoryArchive::kMaxLeafs - n;
     m_nCurrent = 0;
     if (!QOR_CHECK(n + 1 < kMaxItems, "m_Limit + 1 < kMaxItems"))
     {
@@ -314,7 +399,7 @@ bool StoryReader::LoadWords(StoryId Id)
             Write(m_pLog, "StoryReader : *** FAILURE *** : story '");
             for (uint32_t i = 0; i < n; ++i)
             {
-                Write(m_pLog, apAtoms[i]->GetName(), apAtoms[i]->GetLength());
+                Write(m_pLog, apNodes[i]->GetName(), apNodes[i]->GetLength());
                 if (i + 1 < n)
                     Write(m_pLog, " ");
             }
@@ -322,32 +407,15 @@ bool StoryReader::LoadWords(StoryId Id)
         }
         return false;
     }
-    // The nodes of the words and the end marker are at hand before the
-    // loop, and the marks are read through locals: the loop stores into the
-    // buffers, which the compiler cannot tell from the marks.
-    while (m_Nodes.size() < n + 1)
-        m_Nodes.push_back(m_pPool->TakeNode());
-    StoryNode* const* ppNodes = m_Nodes.data();
-    const uint8_t* pMarks = m_Marks.data();
-    const size_t nMarks = m_Marks.size();
-    uint32_t* pShape = m_aShape.data();
     StoryNode** pWords = Current();
-    uint32_t nMarked = 0;
-    for (uint32_t i = 0; i < n; ++i)
+    std::memcpy(pWords, apNodes, n * sizeof(StoryNode*));
+    // The shape to the front, distances turned into positions.
+    uint32_t* pShape = m_aShape.data();
+    for (uint32_t k = 0; k < nMarked; ++k)
     {
-        const StoryAtom* pAtom = apAtoms[i];
-        const uint32_t Code = pAtom->GetCode();
-        if (Code < nMarks && (pMarks[Code] & 1))
-        {
-            pShape[2 * nMarked] = i;
-            pShape[2 * nMarked + 1] = Code;
-            ++nMarked;
-        }
-        StoryNode* pNode = ppNodes[i];
-        pNode->Assign(pAtom);
-        pWords[i] = pNode;
+        pShape[2 * k] = n - 1 - pMarkedAt[2 * k];
+        pShape[2 * k + 1] = pMarkedAt[2 * k + 1];
     }
-    m_nNodesUsed = n;
     // The key: CRC-32 from 0, not inverted, over each marked word's position
     // and code and then the word count, as little-endian 32-bit values (the
     // host's order on every target built for).
@@ -356,7 +424,7 @@ bool StoryReader::LoadWords(StoryId Id)
     m_nWords = n;
     m_Key = QorCrc32Update(0, m_aShape.data(), (2 * nMarked + 1) * 4) & m_KeyMask;
     m_LastKey = m_Key;
-    pWords[n] = MakeNode(&m_EndAtom);
+    pWords[n] = m_pEndNode ? m_pEndNode : EndNode();
     m_Limit = n + 1;
     return true;
 }
@@ -396,7 +464,11 @@ HRESULT StoryReader::ReadPending()
         {
             ++m_Stats.nHits;
             ToFront(pEntry);
-            HRESULT hr = Replay(pEntry->m_pProgram, pEntry->m_nProgram);
+            if (!pEntry->m_bFlatTried)
+                AddFlat(pEntry);
+            HRESULT hr = S_OK;
+            if (!pEntry->m_nFlat || !ReplayFlat(pEntry->m_pFlat))
+                hr = Replay(pEntry->m_pProgram, pEntry->m_nProgram);
             if (XFAILED(hr))
                 m_Limit = 0;
             else
@@ -586,7 +658,13 @@ bool StoryReader::MakeFunction(const StoryEval* pEval, StoryNode** pOut, uint32_
     const uint32_t nArgs = pEval->m_nArgs;
     if (nArgs > rCount || nArgs > StoryNode::kMaxSubs)
         return false;
-    StoryNode* pNode = MakeNode(pEval->m_pAtom);
+    // A kept node that held this function before keeps its atom fields:
+    // only the operation and the children are set.
+    StoryNode* pNode;
+    if (m_nNodesUsed < m_Nodes.size() && HoldsAtom(*m_Nodes[m_nNodesUsed], *pEval->m_pAtom))
+        pNode = m_Nodes[m_nNodesUsed++];
+    else
+        pNode = MakeNode(pEval->m_pAtom);
     pNode->SetEval(pEval->m_pfnEval, pEval->m_pszPattern);
     const uint32_t First = rCount - nArgs;
     for (uint32_t i = First; i < rCount; ++i)
@@ -594,8 +672,10 @@ bool StoryReader::MakeFunction(const StoryEval* pEval, StoryNode** pOut, uint32_
         StoryNode* pChild = pOut[i];
         if (!pChild->GetEval())
             pChild->SetEval(&StoryFunc::EvaluateWord, nullptr);
-        pNode->AddChild(pChild);
     }
+    // A node just made holds no children: the arguments (at most kMaxSubs,
+    // checked above) go in at once.
+    pNode->SetChildren(pOut + First, nArgs);
     rCount = First;
     pOut[rCount++] = pNode;
     return true;
@@ -796,6 +876,242 @@ HRESULT StoryReader::Replay(const uint16_t* pProgram, uint32_t nProgram)
     return bad("a cached program has no end");
 }
 
+namespace
+{
+// The words of a pass while a program is flattened.
+constexpr uint32_t kTagWord = 0u << 30;
+constexpr uint32_t kTagAtom = 1u << 30;
+constexpr uint32_t kTagFunction = 2u << 30;
+constexpr uint32_t kTagMask = 3u << 30;
+} // namespace
+
+bool StoryReader::Flatten(const uint16_t* pProgram, uint32_t nProgram, uint32_t nIn)
+{
+    m_Flat.clear();
+    m_FlatFunctions.clear();
+    m_FlatArgs.clear();
+    // A story no rule changed keeps its loaded words: nothing to flatten.
+    if (!nProgram || pProgram[0] == kOp_End || nIn > kMaxItems || m_rGrammar.GetEvalCount() > 0xFFFFu)
+        return false;
+    const StoryEval* pFirstEval = m_rGrammar.GetEval(0);
+    std::vector<uint32_t>* pIn = &m_aFlatPass[0];
+    std::vector<uint32_t>* pOut = &m_aFlatPass[1];
+    pIn->clear();
+    pOut->clear();
+    for (uint32_t w = 0; w < nIn; ++w)
+        pIn->push_back(kTagWord | w);
+    // The program's passes, followed on tagged words with the checks of a
+    // replay.
+    uint32_t i = 0;
+    bool bEnded = false;
+    while (i < nProgram && !bEnded)
+    {
+        switch (pProgram[i++])
+        {
+        case kOp_End:
+            bEnded = true;
+            break;
+        case kOp_Swap:
+            std::swap(pIn, pOut);
+            pOut->clear();
+            break;
+        case kOp_Atom:
+            if (i + 1 > nProgram || !m_pLexicon->PeekAtom(pProgram[i]) || pOut->size() >= kMaxItems)
+                return false;
+            pOut->push_back(kTagAtom | pProgram[i++]);
+            break;
+        case kOp_Function:
+        {
+            if (i + 2 > nProgram)
+                return false;
+            const uint32_t Code = pProgram[i], nArgs = pProgram[i + 1];
+            i += 2;
+            const StoryEval* pEval = m_rGrammar.FindEval(Code);
+            if (!pEval || pEval->m_nArgs != nArgs || nArgs > pOut->size() || nArgs > StoryNode::kMaxSubs ||
+                m_FlatFunctions.size() >= kTagMask - kTagFunction)
+                return false;
+            m_FlatFunctions.push_back({static_cast<uint32_t>(pEval - pFirstEval), nArgs, static_cast<uint32_t>(m_FlatArgs.size()), ~0u});
+            m_FlatArgs.insert(m_FlatArgs.end(), pOut->end() - nArgs, pOut->end());
+            pOut->resize(pOut->size() - nArgs);
+            pOut->push_back(kTagFunction | static_cast<uint32_t>(m_FlatFunctions.size() - 1));
+            break;
+        }
+        case kOp_Copy:
+        {
+            if (i + 2 > nProgram)
+                return false;
+            const uint32_t Start = pProgram[i], nCount = pProgram[i + 1];
+            i += 2;
+            if (Start + nCount > pIn->size() || pOut->size() + nCount > kMaxItems)
+                return false;
+            pOut->insert(pOut->end(), pIn->begin() + Start, pIn->begin() + Start + nCount);
+            break;
+        }
+        default:
+            return false;
+        }
+    }
+    if (!bEnded)
+        return false;
+    // The final words in order; loaded words in runs, functions after their
+    // arguments, a function met again by the index it was made under.
+    uint32_t RunStart = 0, nRun = 0, nMade = 0;
+    auto flush = [&] {
+        if (!nRun)
+            return;
+        m_Flat.insert(m_Flat.end(), {kFlat_Copy, static_cast<uint16_t>(RunStart), static_cast<uint16_t>(nRun)});
+        nRun = 0;
+    };
+    auto plain = [&](uint32_t Word) {
+        if ((Word & kTagMask) == kTagWord)
+        {
+            if (nRun && RunStart + nRun == Word)
+                ++nRun;
+            else
+            {
+                flush();
+                RunStart = Word;
+                nRun = 1;
+            }
+            return;
+        }
+        flush();
+        m_Flat.insert(m_Flat.end(), {kFlat_Atom, static_cast<uint16_t>(Word & ~kTagMask)});
+    };
+    for (uint32_t Word : *pOut)
+    {
+        if ((Word & kTagMask) != kTagFunction)
+        {
+            plain(Word);
+            continue;
+        }
+        m_FlatStack.clear();
+        m_FlatStack.push_back({Word & ~kTagMask, 0});
+        while (!m_FlatStack.empty())
+        {
+            FlatFunction& rFunction = m_FlatFunctions[m_FlatStack.back().first];
+            uint32_t& rNext = m_FlatStack.back().second;
+            if (rFunction.m_Made != ~0u)
+            {
+                flush();
+                m_Flat.insert(m_Flat.end(), {kFlat_Again, static_cast<uint16_t>(rFunction.m_Made)});
+                m_FlatStack.pop_back();
+            }
+            else if (rNext < rFunction.m_nArgs)
+            {
+                const uint32_t Arg = m_FlatArgs[rFunction.m_FirstArg + rNext++];
+                if ((Arg & kTagMask) == kTagFunction)
+                    m_FlatStack.push_back({Arg & ~kTagMask, 0});
+                else
+                    plain(Arg);
+            }
+            else
+            {
+                if (nMade >= kMaxItems)
+                    return false;
+                flush();
+                m_Flat.insert(m_Flat.end(), {kFlat_Function, static_cast<uint16_t>(rFunction.m_Registration)});
+                rFunction.m_Made = nMade++;
+                m_FlatStack.pop_back();
+            }
+        }
+    }
+    flush();
+    m_Flat.push_back(kFlat_End);
+    return true;
+}
+
+void StoryReader::AddFlat(FastIndex* pEntry)
+{
+    pEntry->m_bFlatTried = true;
+    if (!Flatten(pEntry->m_pProgram, pEntry->m_nProgram, pEntry->m_nWords + 1))
+        return;
+    const uint32_t nFlat = static_cast<uint32_t>(m_Flat.size());
+    const uint32_t nBytes = 2 * nFlat;
+    // Room in the budget as for a store; the entry is the newest, so it
+    // stays unless it alone is too large.
+    if (pEntry->m_nSize + nBytes > m_nBudget)
+        return;
+    while (m_Stats.nBytes + nBytes > m_nBudget && m_Queue.m_pPrev != pEntry && m_Queue.m_pPrev != &m_Queue)
+        Evict(m_Queue.m_pPrev);
+    if (m_Stats.nBytes + nBytes > m_nBudget)
+        return;
+    uint16_t* pFlat = static_cast<uint16_t*>(std::malloc(nBytes));
+    if (!pFlat)
+        return;
+    std::memcpy(pFlat, m_Flat.data(), nBytes);
+    pEntry->m_pFlat = pFlat;
+    pEntry->m_nFlat = nFlat;
+    pEntry->m_nSize += nBytes;
+    m_Stats.nBytes += nBytes;
+}
+
+bool StoryReader::ReplayFlat(const uint16_t* pFlat)
+{
+    // The form is the reader's own, made whole by Flatten and ending in
+    // kFlat_End, so operations are read without checking their length; what
+    // they name (words, atoms, registrations) is checked as in a replay.
+    StoryNode* const* pIn = Current();
+    StoryNode** pOut = Other();
+    const uint32_t nIn = m_Limit;
+    const uint32_t Revision = m_pLexicon->GetRevision();
+    uint32_t nOut = 0, nMade = 0;
+    for (const uint16_t* pOp = pFlat;;)
+    {
+        switch (pOp[0])
+        {
+        case kFlat_End:
+            m_nCurrent ^= 1;
+            m_Limit = nOut;
+            return true;
+        case kFlat_Copy:
+        {
+            const uint32_t Start = pOp[1], nCount = pOp[2];
+            pOp += 3;
+            if (Start + nCount > nIn || nOut + nCount > kMaxItems)
+                return false;
+            std::memcpy(pOut + nOut, pIn + Start, nCount * sizeof(StoryNode*));
+            nOut += nCount;
+            break;
+        }
+        case kFlat_Atom:
+        {
+            StoryNode* pNode = WordNode(pOp[1], Revision);
+            pOp += 2;
+            if (!pNode || nOut >= kMaxItems)
+                return false;
+            pOut[nOut++] = pNode;
+            break;
+        }
+        case kFlat_Function:
+        {
+            // The registration the program's function code named when the
+            // flat form was made; its atom still a function atom of the
+            // lexicon under that code, as the program's replay would find.
+            const StoryEval* pEval = m_rGrammar.GetEval(pOp[1]);
+            pOp += 2;
+            const StoryAtom* pAtom = pEval ? pEval->m_pAtom : nullptr;
+            if (!pAtom || pAtom->GetType() != StoryAtom::kType_Eval || m_pLexicon->PeekAtom(pAtom->GetCode()) != pAtom ||
+                nMade >= kMaxItems || !MakeFunction(pEval, pOut, nOut))
+                return false;
+            m_apMade[nMade++] = pOut[nOut - 1];
+            break;
+        }
+        case kFlat_Again:
+        {
+            const uint32_t Made = pOp[1];
+            pOp += 2;
+            if (Made >= nMade || nOut >= kMaxItems)
+                return false;
+            pOut[nOut++] = m_apMade[Made];
+            break;
+        }
+        default:
+            return false;
+        }
+    }
+}
+
 void StoryReader::Evict(FastIndex* pEntry)
 {
     if (pEntry == m_Kept.m_pEntry)
@@ -805,6 +1121,7 @@ void StoryReader::Evict(FastIndex* pEntry)
     pEntry->m_pNext->m_pPrev = pEntry->m_pPrev;
     m_Stats.nBytes -= pEntry->m_nSize;
     --m_Stats.nEntries;
+    std::free(pEntry->m_pFlat);
     std::free(pEntry);
 }
 
@@ -863,15 +1180,21 @@ int32_t StoryReader::Find(const char* pszKey, uint32_t& rAt)
 {
     int32_t nFound = 0;
     const uint32_t nKey = static_cast<uint32_t>(std::strlen(pszKey));
-    for (uint32_t i = 0; i < m_Limit && nFound < 2; ++i)
+    // Through locals: nothing the loop does changes the words.
+    StoryNode* const* ppWords = Current();
+    const uint32_t nWords = m_Limit;
+    for (uint32_t i = 0; i < nWords; ++i)
     {
-        const StoryNode* pNode = Current()[i];
-        if (pNode->GetLength() == nKey && std::memcmp(static_cast<const char*>(pNode->GetName()), pszKey, nKey) == 0)
-        {
-            if (!nFound)
-                rAt = i;
-            ++nFound;
-        }
+        const StoryNode* pNode = ppWords[i];
+        if (pNode->GetLength() != nKey)
+            continue;
+        const char* pszName = pNode->GetName();
+        if (nKey && (pszName[0] != pszKey[0] || std::memcmp(pszName, pszKey, nKey) != 0))
+            continue;
+        if (!nFound)
+            rAt = i;
+        if (++nFound == 2)
+            break;
     }
     return nFound;
 }

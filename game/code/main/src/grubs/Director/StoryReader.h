@@ -11,6 +11,12 @@
 // story that meets another shape on one key is rewritten, never given the
 // other's program.
 //
+// A plain word of a story is an atom and nothing more, until a rule makes it
+// an argument. The reader keeps one node per atom it met (its word node) and
+// puts that node wherever the atom stands, so a read sets no node for a word
+// it met before; nodes that rules build (functions, target atoms) are made
+// for each read.
+//
 // The reader keeps its nodes from one read to the next, and with them the
 // words of the last story it read: reading that story again, while the
 // archive has let go of no leaf, the lexicon has lost no atom and the story's
@@ -19,6 +25,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "grubs/Director/StoryLexicon.h"
@@ -87,8 +94,23 @@ public:
         Item* m_pNext;
     };
 
+    // Operations of a program's flat form (see FastIndex).
+    enum : uint16_t
+    {
+        kFlat_End = 0,
+        kFlat_Copy = 1,     // start, count: words of the loaded story
+        kFlat_Atom = 2,     // code: the atom's word node
+        kFlat_Function = 3, // registration: its function over the last words
+        kFlat_Again = 4,    // index: a function node this replay made before
+    };
+
     // One cached program: the use-queue links, the key, the program and the
-    // shape it was recorded for, all in one allocation.
+    // shape it was recorded for, all in one allocation; from its first hit
+    // on, also its flat form. The flat form writes the final words straight
+    // from the loaded ones: the passes of the program are followed once, so
+    // a replay copies runs of loaded words and makes only the functions that
+    // survive to the end (and, once each, the ones they hold). An entry
+    // never hit again costs no flat form.
     struct FastIndex
     {
         FastIndex* m_pNext;
@@ -100,6 +122,9 @@ public:
         uint32_t m_nWords;   // the story's word count
         uint32_t m_nMarked;  // marked (position, code) pairs that follow
         uint32_t* m_pMarked;
+        uint16_t* m_pFlat; // a separate allocation, charged to the budget
+        uint32_t m_nFlat;  // 0: none (yet), the program is replayed
+        bool m_bFlatTried; // made, or found not to replay cleanly
     };
 
     // The grammar's lexicon must be the archive's. Build the marks and check
@@ -182,6 +207,16 @@ private:
     bool LoadWords(StoryId Id);
     HRESULT Rewrite();
     HRESULT Replay(const uint16_t* pProgram, uint32_t nProgram);
+    // The flat form of a program over a story of nIn words (the end marker
+    // included) into m_Flat; false when the program does not replay
+    // cleanly.
+    bool Flatten(const uint16_t* pProgram, uint32_t nProgram, uint32_t nIn);
+    // Gives the entry its flat form, when it has none and one can be made.
+    void AddFlat(FastIndex* pEntry);
+    // Replays the flat form; false, with the current words unchanged, when
+    // something it names is no longer as it was (the program is then
+    // replayed instead, and fails as it does).
+    bool ReplayFlat(const uint16_t* pFlat);
     // The entry stored, or null when the budget left no room.
     FastIndex* Store();
     void Evict(FastIndex* pEntry);
@@ -198,6 +233,12 @@ private:
 
     Item* TakeItem();
     StoryNode* MakeNode(const StoryAtom* pAtom);
+    // The word node of a code: the one kept when it was found to hold the
+    // code's atom at the lexicon's present revision, otherwise one checked
+    // (and remade when it holds another) now. Null for a code of no atom.
+    inline StoryNode* WordNode(uint32_t Code, uint32_t Revision);
+    StoryNode* CheckWordNode(uint32_t Code, uint32_t Revision);
+    StoryNode* EndNode();
     StoryNode** Current() { return m_aBuffers[m_nCurrent].data(); }
     StoryNode** Other() { return m_aBuffers[m_nCurrent ^ 1].data(); }
     // Appends to the output; false (the read fails) when it is full.
@@ -230,6 +271,20 @@ private:
     // m_nNodesUsed belong to the current words.
     std::vector<StoryNode*> m_Nodes;
     uint32_t m_nNodesUsed = 0;
+    // Word nodes by lexicon code, each with the lexicon revision at which it
+    // was last found to hold its code's atom: atoms change code, type or
+    // name only where the revision grows, so while it stands the node is
+    // taken without a look at the atom. After a change the node is checked
+    // against the atom (the same atom, type and name block; an atom loaded
+    // anew under the same address has another block, as the node's
+    // reference keeps the old one alive) and remade when it differs.
+    struct WordSlot
+    {
+        StoryNode* m_pNode = nullptr;
+        uint32_t m_Revision = 0;
+    };
+    std::vector<WordSlot> m_WordNodes;
+    StoryNode* m_pEndNode = nullptr;
 
     // The words of the last story read, while they may be handed back: the
     // story, the revisions it was read at, its cache entry and where its
@@ -256,6 +311,22 @@ private:
 
     // The edit program being recorded or replayed, and the current shape.
     std::vector<uint16_t> m_Program;
+    // Flattening: the flat form, and the words of each pass as tagged
+    // values (a loaded word, an atom or a function of m_FlatFunctions
+    // whose arguments are runs of m_FlatArgs).
+    std::vector<uint16_t> m_Flat;
+    std::array<std::vector<uint32_t>, 2> m_aFlatPass;
+    struct FlatFunction
+    {
+        uint32_t m_Registration;
+        uint32_t m_nArgs;
+        uint32_t m_FirstArg;
+        uint32_t m_Made; // its index among the functions made, ~0 until written
+    };
+    std::vector<FlatFunction> m_FlatFunctions;
+    std::vector<uint32_t> m_FlatArgs;
+    std::vector<std::pair<uint32_t, uint32_t>> m_FlatStack; // function, arguments written
+    std::array<StoryNode*, kMaxItems> m_apMade{};
     std::array<uint32_t, 2 * kMaxItems + 1> m_aShape{};
     uint32_t m_nMarked = 0;
     uint32_t m_nWords = 0;

@@ -389,6 +389,36 @@ TEST(StoryReaderTest, ReplayEqualsRewriteOverGeneratedStories)
     EXPECT_EQ(fresh.GetCacheStats().nHits, 0u);
 }
 
+// A hit on another story of a recorded shape builds the final words straight
+// from the loaded ones: functions that a later rewrite nests, and one
+// function standing in two places (one node, as the rewrite made it), come
+// out as a rewrite gives them, with the story's own numbers.
+TEST(StoryReaderTest, HitsOnOtherStoriesBuildWhatTheRewriteBuilt)
+{
+    System sys(kWords, "Shock-Range A? |-> Shock-Damage SUB 50 A? ; Shock-Damage A? |-> X MAX A? 60 Y A? ;");
+    const StoryReader::CacheStats& stats = sys.Reader().GetCacheStats();
+    for (const char* pszNumber : {"20.000000", "30.000000", "45.500000", "30.000000"})
+    {
+        SCOPED_TRACE(pszNumber);
+        const std::string n = pszNumber;
+        StoryId id = sys.Story(("Match Shock-Range " + n + " Turn").c_str());
+        sys.helper->Select(id);
+        float f = 0;
+        ASSERT_EQ(sys.helper->GetNumber("X", f), S_OK);
+        EXPECT_FLOAT_EQ(f, 60.0f);
+        EXPECT_EQ(sys.Words(), "Match X MAX(SUB(50," + n + "),60) Y SUB(50," + n + ") Turn");
+        const StoryReader& r = sys.Reader();
+        ASSERT_EQ(r.GetWordCount(), 7u);
+        EXPECT_EQ(r.GetWord(2)->GetChild(0), r.GetWord(4));
+        ASSERT_EQ(sys.helper->GetNumber("Y", f), S_OK);
+        EXPECT_FLOAT_EQ(f, 50.0f - std::stof(n));
+        sys.helper->Reset();
+        sys.archive.Release(id);
+    }
+    EXPECT_EQ(stats.nMisses, 1u);
+    EXPECT_EQ(stats.nHits, 3u);
+}
+
 // With a stream attached and the flag on, a rewrite writes the story before
 // and after; the helper leaves the flags off, so nothing is written.
 TEST(StoryReaderTest, DiagnosticsShowTheStoryBeforeAndAfter)
