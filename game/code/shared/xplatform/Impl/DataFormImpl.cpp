@@ -4,6 +4,7 @@
 #include <new>
 
 #include "xbase/XDebug.h"
+#include "xplatform/Impl/DataPageImpl.h"
 #include "xplatform/XPlatformRealm.h"
 
 namespace XPlatform
@@ -113,7 +114,7 @@ DataFormImpl::~DataFormImpl()
     {
         FreeBlock* p = m_pPool;
         m_pPool = p->pNext;
-        ::operator delete(p);
+        DataPageImpl::FreeBlock(*this, p);
     }
 }
 
@@ -127,7 +128,7 @@ void DataFormImpl::LockPool() const
     }
 }
 
-void* DataFormImpl::TakePageBlock(size_t uBytes)
+void* DataFormImpl::TakePageBlock(size_t uBytes, bool* pbFresh)
 {
     ThreadPool& pool = t_ThreadPool;
     ThreadPool::Slot* pSlot = pool.Find(this);
@@ -148,7 +149,10 @@ void* DataFormImpl::TakePageBlock(size_t uBytes)
         m_PoolCount.store(m_PoolCount.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
     }
     UnlockPool();
-    return p ? static_cast<void*>(p) : ::operator new(uBytes);
+    if (p)
+        return p;
+    *pbFresh = true;
+    return ::operator new(uBytes);
 }
 
 void DataFormImpl::GivePageBlock(void* pBlock)
@@ -233,7 +237,7 @@ void DataFormImpl::GiveBlocks(FreeBlock* pList, uint32_t uCount)
     {
         FreeBlock* p = pSpare;
         pSpare = p->pNext;
-        ::operator delete(p);
+        DataPageImpl::FreeBlock(*this, p);
     }
     // The pages' shared reference; nothing else can make a page of the form
     // now, as that takes a reference of one's own.

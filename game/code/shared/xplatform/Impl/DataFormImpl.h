@@ -99,7 +99,8 @@ public:
     // An allocation of that many bytes (the same for every call on a form)
     // for a new page, which the form counts from now on. The caller holds
     // a reference to the form.
-    void* TakePageBlock(size_t uBytes);
+    // *pbFresh tells a new allocation from one a page had before.
+    void* TakePageBlock(size_t uBytes, bool* pbFresh);
     // The allocation of a page that died; the form no longer counts it.
     void GivePageBlock(void* pBlock);
     // Allocations kept for the form's next pages: its own list and the

@@ -101,7 +101,7 @@ void AppendFormat(XString& text, const char* pszFormat, Args... args)
 } // namespace
 
 // Inlined into Create, which makes nearly every page.
-[[gnu::always_inline]] inline DataPageImpl::DataPageImpl(DataFormImpl* pForm, uint8_t* pStore)
+[[gnu::always_inline]] inline DataPageImpl::DataPageImpl(DataFormImpl* pForm, uint8_t* pStore, bool bFresh)
     : m_pForm(pForm), m_bPooled(pStore != nullptr)
 {
     AddLive(1);
@@ -119,20 +119,37 @@ void AppendFormat(XString& text, const char* pszFormat, Args... args)
     for (uint32_t i = 0; i < m_HolderCount; ++i)
         ::new (static_cast<void*>(m_pHolders + i)) Holder();
     m_pData = pStore + uHolderBytes;
+    if (m_bPooled)
+    {
+        // The spares stay with the allocation from page to page.
+        m_pSpares = reinterpret_cast<Spare*>(m_pData);
+        m_pData += sizeof(Spare) * m_HolderCount;
+        if (bFresh)
+            for (uint32_t i = 0; i < m_HolderCount; ++i)
+                ::new (static_cast<void*>(m_pSpares + i)) Spare{};
+    }
     // Every byte is written: a reused allocation keeps nothing of the page
     // that had it.
     if (m_Size)
         DataSizeImpl::CopyBytes(m_pData, pForm->GetFreshBlock(), m_Size);
 }
 
-DataPageImpl::DataPageImpl(DataFormImpl* pForm) : DataPageImpl(pForm, nullptr)
+DataPageImpl::DataPageImpl(DataFormImpl* pForm) : DataPageImpl(pForm, nullptr, false)
 {
 }
 
 DataPageImpl::~DataPageImpl()
 {
     for (uint32_t i = 0; i < m_HolderCount; ++i)
-        m_pHolders[i].~Holder();
+    {
+        Holder& holder = m_pHolders[i];
+        if (m_pSpares)
+        {
+            Keep(holder.Objects, m_pSpares[i]);
+            Keep(holder.Bytes, m_pSpares[i]);
+        }
+        holder.~Holder();
+    }
     if (!m_bPooled)
     {
         ::operator delete(m_pHolders);
@@ -151,16 +168,29 @@ constexpr size_t kObjectBytes = (sizeof(DataPageImpl) + 15) / 16 * 16;
 
 size_t DataPageImpl::BlockBytes(const DataFormImpl& form)
 {
-    return kObjectBytes + sizeof(Holder) * form.GetHolderCount() + form.GetSize();
+    return kObjectBytes + (sizeof(Holder) + sizeof(Spare)) * form.GetHolderCount() + form.GetSize();
+}
+
+void DataPageImpl::FreeBlock(const DataFormImpl& form, void* pBlock)
+{
+    const uint32_t uHolders = form.GetHolderCount();
+    Spare* pSpares =
+        reinterpret_cast<Spare*>(static_cast<uint8_t*>(pBlock) + kObjectBytes + sizeof(Holder) * uHolders);
+    for (uint32_t i = 0; i < uHolders; ++i)
+        if (pSpares[i].pBlock)
+            std::free(QorRefmemHeaderOf(static_cast<char*>(pSpares[i].pBlock)));
+    ::operator delete(pBlock);
 }
 
 DataPageImpl* DataPageImpl::Create(DataFormImpl* pForm)
 {
     static_assert(alignof(DataPageImpl) <= 16 && alignof(Holder) <= 16, "a page's block starts with the object");
+    static_assert(sizeof(Holder) % alignof(Spare) == 0, "the spares follow the holders");
     if (!QOR_CHECK(pForm != nullptr, "m_Form != 0"))
         return nullptr;
-    uint8_t* pBlock = static_cast<uint8_t*>(pForm->TakePageBlock(BlockBytes(*pForm)));
-    return ::new (static_cast<void*>(pBlock)) DataPageImpl(pForm, pBlock + kObjectBytes);
+    bool bFresh = false;
+    uint8_t* pBlock = static_cast<uint8_t*>(pForm->TakePageBlock(BlockBytes(*pForm), &bFresh));
+    return ::new (static_cast<void*>(pBlock)) DataPageImpl(pForm, pBlock + kObjectBytes, bFresh);
 }
 
 void DataPageImpl::Destroy()
@@ -262,7 +292,7 @@ DataPageImpl::Holder* DataPageImpl::HolderOf(const DataDescImpl& desc) const
         Holder* pHolder = HolderOf(*pDesc);                                                                            \
         if (!pHolder)                                                                                                  \
             return kResult_DataPage_InvalidType;                                                                       \
-        pHolder->member = value;                                                                                       \
+        Replace(pHolder->member, value, SpareOf(static_cast<uint32_t>(pHolder - m_pHolders)));                        \
         ++m_Counter;                                                                                                   \
         return kResult_Success;                                                                                        \
     }                                                                                                                  \

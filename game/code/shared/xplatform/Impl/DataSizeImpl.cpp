@@ -318,16 +318,28 @@ bool DataSizeImpl::ReadFields(DataPageImpl& page)
             const bool bText = uClass == kClassId_String;
             if (bText && n == 0xFFFFFFFFu)
                 return false;
-            XtsVector<char> bytes;
+            DataPageImpl::Spare* pSpare = page.SpareOf(pStep->uHolder);
+            if (pSpare)
+                DataPageImpl::Keep(holder.Bytes, *pSpare);
+            else
+                holder.Bytes = XtsVector<char>();
             if (bText || n)
             {
-                char* p = bytes.SetSize(bText ? n + 1 : n);
-                if (!p || (n && !Take(p, n)))
+                char* p = DataPageImpl::Lend(holder.Bytes, pSpare, bText ? n + 1 : n);
+                if (!p)
                     return false;
+                if (n && !Take(p, n))
+                {
+                    // The field reads empty rather than holding stale bytes.
+                    if (pSpare)
+                        DataPageImpl::Keep(holder.Bytes, *pSpare);
+                    else
+                        holder.Bytes = XtsVector<char>();
+                    return false;
+                }
                 if (bText)
                     p[n] = 0;
             }
-            holder.Bytes = std::move(bytes);
         }
         else if (uClass == kClassId_Vector)
         {
@@ -335,17 +347,29 @@ bool DataSizeImpl::ReadFields(DataPageImpl& page)
             // Every element takes at least one byte.
             if (!TakeUint32(&uCount) || !ReadLeft(&uLeft) || uCount > uLeft)
                 return false;
-            HandleVector<ObjectImpl> elements;
+            DataPageImpl::Spare* pSpare = page.SpareOf(pStep->uHolder);
+            if (pSpare)
+                DataPageImpl::Keep(holder.Objects, *pSpare);
+            else
+                holder.Objects = HandleVector<ObjectImpl>();
             if (uCount)
             {
-                Handle<ObjectImpl>* p = elements.SetSize(uCount);
+                Handle<ObjectImpl>* p = DataPageImpl::Lend(holder.Objects, pSpare, uCount);
                 if (!p)
                     return false;
                 for (uint32_t i = 0; i < uCount; ++i)
+                {
                     if (!DataSizeImpl::ReadObject(&p[i]))
+                    {
+                        // The elements read so far go with the field.
+                        if (pSpare)
+                            DataPageImpl::Keep(holder.Objects, *pSpare);
+                        else
+                            holder.Objects = HandleVector<ObjectImpl>();
                         return false;
+                    }
+                }
             }
-            holder.Objects = std::move(elements);
         }
         else
         {
