@@ -104,34 +104,45 @@ public:
     // calling thread's own allocations are taken inline.
     void* TakePageBlock(size_t uBytes, bool* pbFresh)
     {
-        ThreadPool::Slot* pSlot = t_ThreadPool.Find(this);
-        if (pSlot && pSlot->uCount)
-        {
-            // Already counted by the form.
-            FreeBlock* p = pSlot->pList;
-            pSlot->pList = p->pNext;
-            --pSlot->uCount;
+        if (void* p = TakeThreadBlock())
             return p;
-        }
         return TakeSharedBlock(uBytes, pbFresh);
     }
+    // An allocation the calling thread keeps for the form (one a page had
+    // before, already counted by the form), or null.
+    void* TakeThreadBlock()
+    {
+        ThreadPool::Slot* pSlot = t_ThreadPool.Find(this);
+        if (!pSlot || !pSlot->uCount)
+            return nullptr;
+        FreeBlock* p = pSlot->pList;
+        pSlot->pList = p->pNext;
+        --pSlot->uCount;
+        return p;
+    }
+    bool IsSealed() const { return m_bSealed.load(std::memory_order_relaxed); }
     // The allocation of a page that died; the form no longer counts it.
     // Kept by the thread while the form's list and the thread's share stay
     // within the form's bound (the list's count read without the lock only
     // steers where the allocation goes).
     void GivePageBlock(void* pBlock)
     {
+        if (!GiveThreadBlock(pBlock))
+            GiveBlockSlow(pBlock);
+    }
+    // Keeps the allocation in the thread's own share when that is where it
+    // goes; false (nothing done) otherwise.
+    bool GiveThreadBlock(void* pBlock)
+    {
         ThreadPool::Slot* pSlot = t_ThreadPool.Find(this);
-        if (pSlot && pSlot->uCount < kThreadPooledPages &&
-            m_PoolCount.load(std::memory_order_relaxed) + pSlot->uCount < kMaxPooledPages &&
-            !m_bPagesHoldRef.load(std::memory_order_acquire))
-        {
-            FreeBlock* p = ::new (pBlock) FreeBlock{pSlot->pList};
-            pSlot->pList = p;
-            ++pSlot->uCount;
-            return;
-        }
-        GiveBlockSlow(pBlock);
+        if (!pSlot || pSlot->uCount >= kThreadPooledPages ||
+            m_PoolCount.load(std::memory_order_relaxed) + pSlot->uCount >= kMaxPooledPages ||
+            m_bPagesHoldRef.load(std::memory_order_acquire))
+            return false;
+        FreeBlock* p = ::new (pBlock) FreeBlock{pSlot->pList};
+        pSlot->pList = p;
+        ++pSlot->uCount;
+        return true;
     }
     // Allocations kept for the form's next pages: its own list and the
     // calling thread's.

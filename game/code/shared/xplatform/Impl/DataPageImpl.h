@@ -203,7 +203,12 @@ private:
     }
     static void Replace(Handle<DataPageImpl>& member, const Handle<DataPageImpl>& value, Spare*) { member = value; }
 
-    DataPageImpl(DataFormImpl* pForm, uint8_t* pStore, bool bFresh);
+    // A page made by Create in an allocation of the form (bFresh: new, its
+    // spares not yet set).
+    DataPageImpl(DataFormImpl* pForm, uint8_t* pStore, uint32_t uHolders, bool bFresh);
+    [[gnu::noinline]] void StartHolders(bool bFresh);
+    DataPageImpl(DataFormImpl* pForm, uint8_t* pStore);
+    static DataPageImpl* CreateAny(DataFormImpl* pForm);
     // The bytes of a page made by Create: the object, then the holders,
     // their spares and the data block.
     static size_t BlockBytes(const DataFormImpl& form);
@@ -213,6 +218,8 @@ private:
     friend class DataFormImpl;
 
     static void Check(Result uResult);
+    // Empties the holders (keeping their blocks as spares) and ends them.
+    [[gnu::noinline]] void DropHolders();
     // The field of that code when its size and class match, else the code
     // of the first failed check.
     Result Find(uint32_t uHash, uint32_t uClass, const DataDescImpl** ppDesc) const;

@@ -60,8 +60,16 @@ void DataSizeImpl::DropForms()
         m_FormsGeneration = uGeneration;
     }
     for (uint32_t i = 0; i < m_FormCount; ++i)
+    {
         if (m_aForms[i].uCode == uCode)
-            return DataPageImpl::Create(m_aForms[i].pForm);
+        {
+            // The form found goes first, where runs of pages of one form
+            // (vectors) find it at once.
+            if (i)
+                std::swap(m_aForms[i], m_aForms[0]);
+            return DataPageImpl::Create(m_aForms[0].pForm);
+        }
+    }
     Handle<DataFormImpl> form = m_Dict->FindForm(uCode);
     if (!form)
         return nullptr;
@@ -131,6 +139,32 @@ bool DataSizeImpl::WriteObjectAt(ObjectImpl* pObject)
     return WritePageObject(*static_cast<DataPageImpl*>(pObject));
 }
 
+// Inlined where vectors write their elements.
+[[gnu::always_inline]] inline bool DataSizeImpl::PutValuePage(const DataPageImpl& page)
+{
+    const DataFormImpl* pForm = page.m_pForm;
+    if (!pForm || pForm->GetHolderCount() || m_Depth >= kMaxPageDepth ||
+        9u + static_cast<uint64_t>(pForm->GetValueBytes()) > static_cast<uint64_t>(m_pRunStop - m_pRun))
+        return false;
+    // A page of value fields only, whose bytes all fit the run in hand:
+    // they move without a check per piece.
+    uint8_t* p = m_pRun;
+    p[0] = static_cast<uint8_t>(kClassId_DataPage);
+    PutLe32(p + 1, pForm->GetCode());
+    PutLe32(p + 5, page.m_Counter);
+    p += 9;
+    const XtsVector<DataFormImpl::Step>& steps = pForm->GetSteps();
+    const DataFormImpl::Step* pStep = steps.Begin();
+    const DataFormImpl::Step* const pEnd = pStep + steps.GetTailSize();
+    for (; pStep != pEnd; ++pStep)
+    {
+        CopyBytes(p, page.m_pData + pStep->uOffs, pStep->uSize);
+        p += pStep->uSize;
+    }
+    m_pRun = p;
+    return true;
+}
+
 bool DataSizeImpl::WritePageObject(DataPageImpl& page)
 {
     // A page may hold itself through its fields: the cap ends the walk.
@@ -143,28 +177,8 @@ bool DataSizeImpl::WritePageObject(DataPageImpl& page)
         Put(abHead, 5);
         return false;
     }
-    const DataFormImpl* pForm = page.m_pForm;
-    if (pForm && !pForm->GetHolderCount() &&
-        9u + static_cast<uint64_t>(pForm->GetValueBytes()) <= static_cast<uint64_t>(m_pRunStop - m_pRun))
-    {
-        // A page of value fields only, whose bytes all fit the run in hand:
-        // they move without a check per piece.
-        uint8_t* p = m_pRun;
-        p[0] = static_cast<uint8_t>(kClassId_DataPage);
-        PutLe32(p + 1, pForm->GetCode());
-        PutLe32(p + 5, page.m_Counter);
-        p += 9;
-        const XtsVector<DataFormImpl::Step>& steps = pForm->GetSteps();
-        const DataFormImpl::Step* pStep = steps.Begin();
-        const DataFormImpl::Step* const pEnd = pStep + steps.GetTailSize();
-        for (; pStep != pEnd; ++pStep)
-        {
-            CopyBytes(p, page.m_pData + pStep->uOffs, pStep->uSize);
-            p += pStep->uSize;
-        }
-        m_pRun = p;
+    if (PutValuePage(page))
         return true;
-    }
     // Class byte, form code and change counter move as one piece.
     uint8_t abHead[9] = {static_cast<uint8_t>(kClassId_DataPage)};
     PutLe32(abHead + 1, page.GetFormCode());
@@ -173,6 +187,20 @@ bool DataSizeImpl::WritePageObject(DataPageImpl& page)
         return false;
     DepthGuard depth(m_Depth);
     return WriteFields(page);
+}
+
+// The value fields of a page from bytes known to hold them all.
+[[gnu::always_inline]] inline void DataSizeImpl::ReadValueRuns(DataPageImpl& page, const uint8_t* p)
+{
+    const XtsVector<DataFormImpl::Step>& steps = page.m_pForm->GetSteps();
+    const DataFormImpl::Step* pStep = steps.Begin();
+    const DataFormImpl::Step* const pEnd = pStep + steps.GetTailSize();
+    uint8_t* const pData = page.m_pData;
+    for (; pStep != pEnd; ++pStep)
+    {
+        CopyBytes(pData + pStep->uOffs, p, pStep->uSize);
+        p += pStep->uSize;
+    }
 }
 
 bool DataSizeImpl::ReadObject(Handle<ObjectImpl>* pObject)
@@ -197,31 +225,28 @@ bool DataSizeImpl::ReadObject(Handle<ObjectImpl>* pObject)
     DataPageImpl* pPage = NewPage(GetLe32(abHead + 1));
     if (!pPage)
         return false;
-    // The page dies with the handle when its bytes fail.
-    Handle<ObjectImpl> page = Handle<ObjectImpl>::Fresh(pPage);
+    // The caller's handle takes the page's first reference: the page dies
+    // with it when its bytes fail.
+    *pObject = Handle<ObjectImpl>::Fresh(pPage);
     pPage->m_Counter = GetLe32(abHead + 5);
     const DataFormImpl* pForm = pPage->m_pForm;
     if (!pForm->GetHolderCount() && pForm->GetValueBytes() <= static_cast<uint64_t>(m_pRunStop - m_pRun))
     {
         // Value fields only, all in the run in hand: no check per piece.
-        const uint8_t* p = m_pRun;
-        const XtsVector<DataFormImpl::Step>& steps = pForm->GetSteps();
-        const DataFormImpl::Step* pStep = steps.Begin();
-        const DataFormImpl::Step* const pEnd = pStep + steps.GetTailSize();
-        for (; pStep != pEnd; ++pStep)
-        {
-            CopyBytes(pPage->m_pData + pStep->uOffs, p, pStep->uSize);
-            p += pStep->uSize;
-        }
-        m_pRun = const_cast<uint8_t*>(p);
-        *pObject = std::move(page);
+        ReadValueRuns(*pPage, m_pRun);
+        m_pRun += pForm->GetValueBytes();
         return true;
     }
+    return ReadPageFields(*pPage, pObject);
+}
+
+bool DataSizeImpl::ReadPageFields(DataPageImpl& page, Handle<ObjectImpl>* pObject)
+{
     DepthGuard depth(m_Depth);
-    if (!ReadFields(*pPage))
-        return false;
-    *pObject = std::move(page);
-    return true;
+    if (ReadFields(page))
+        return true;
+    pObject->Reset();
+    return false;
 }
 
 bool DataSizeImpl::WritePage(DataPageImpl& page)
@@ -269,8 +294,14 @@ bool DataSizeImpl::WriteFields(DataPageImpl& page)
                 return false;
             const Handle<ObjectImpl>* pElement = objects.Begin();
             for (uint32_t i = 0; i < uCount; ++i)
-                if (!WriteObjectAt(pElement[i].Get()))
+            {
+                ObjectImpl* pObject = pElement[i].Get();
+                if (pObject && pObject->GetClassId() == kClassId_DataPage &&
+                    PutValuePage(*static_cast<const DataPageImpl*>(pObject)))
+                    continue;
+                if (!WriteObjectAt(pObject))
                     return false;
+            }
         }
         else if (!WriteObjectAt(holder.Page.Get()))
             return false;
@@ -357,9 +388,40 @@ bool DataSizeImpl::ReadFields(DataPageImpl& page)
                 Handle<ObjectImpl>* p = DataPageImpl::Lend(holder.Objects, pSpare, uCount);
                 if (!p)
                     return false;
+                // Vectors mostly hold pages of one form of value fields
+                // only: after the first, such pages of the same form are
+                // made and filled here while their bytes are in hand.
+                DataFormImpl* pRunForm = nullptr;
+                uint32_t uRunCode = 0;
+                uint64_t uRunBytes = 0;
                 for (uint32_t i = 0; i < uCount; ++i)
                 {
-                    if (!DataSizeImpl::ReadObject(&p[i]))
+                    if (pRunForm && static_cast<uint64_t>(m_pRunStop - m_pRun) >= uRunBytes &&
+                        m_pRun[0] == kClassId_DataPage && GetLe32(m_pRun + 1) == uRunCode && m_Depth < kMaxPageDepth)
+                    {
+                        DataPageImpl* pPage = DataPageImpl::Create(pRunForm);
+                        p[i] = Handle<ObjectImpl>::Fresh(pPage);
+                        pPage->m_Counter = GetLe32(m_pRun + 5);
+                        ReadValueRuns(*pPage, m_pRun + 9);
+                        m_pRun += uRunBytes;
+                        continue;
+                    }
+                    // A read may let go of forms the stream kept.
+                    pRunForm = nullptr;
+                    const bool bRead = DataSizeImpl::ReadObject(&p[i]);
+                    if (bRead && p[i] && p[i]->GetClassId() == kClassId_DataPage)
+                    {
+                        DataFormImpl* pForm = static_cast<DataPageImpl*>(p[i].Get())->m_pForm;
+                        // The stream keeps the form (its slots hold a
+                        // reference) for as long as this read lasts.
+                        if (pForm && !pForm->GetHolderCount() && m_FormCount && m_aForms[0].pForm == pForm)
+                        {
+                            pRunForm = pForm;
+                            uRunCode = pForm->GetCode();
+                            uRunBytes = 9u + static_cast<uint64_t>(pForm->GetValueBytes());
+                        }
+                    }
+                    if (!bRead)
                     {
                         // The elements read so far go with the field.
                         if (pSpare)
