@@ -50,8 +50,7 @@ void DataSizeImpl::DropForms()
     m_NextSlot = 0;
 }
 
-// Inlined into ReadObject, its one caller, which runs once per page read.
-[[gnu::always_inline]] inline DataPageImpl* DataSizeImpl::NewPage(uint32_t uCode)
+[[gnu::always_inline]] inline DataFormImpl* DataSizeImpl::FormOf(uint32_t uCode)
 {
     const uint32_t uGeneration = m_Dict->GetGeneration();
     if (uGeneration != m_FormsGeneration)
@@ -64,12 +63,17 @@ void DataSizeImpl::DropForms()
         if (m_aForms[i].uCode == uCode)
         {
             // The form found goes first, where runs of pages of one form
-            // (vectors) find it at once.
+            // find it at once.
             if (i)
                 std::swap(m_aForms[i], m_aForms[0]);
-            return DataPageImpl::Create(m_aForms[0].pForm);
+            return m_aForms[0].pForm;
         }
     }
+    return FindNewForm(uCode);
+}
+
+DataFormImpl* DataSizeImpl::FindNewForm(uint32_t uCode)
+{
     Handle<DataFormImpl> form = m_Dict->FindForm(uCode);
     if (!form)
         return nullptr;
@@ -84,7 +88,14 @@ void DataSizeImpl::DropForms()
         pSlot->pForm->Release();
     }
     *pSlot = FormSlot{form.Detach(), uCode};
-    return DataPageImpl::Create(pSlot->pForm);
+    return pSlot->pForm;
+}
+
+// Inlined into ReadObject, its one caller, which runs once per page read.
+[[gnu::always_inline]] inline DataPageImpl* DataSizeImpl::NewPage(uint32_t uCode)
+{
+    DataFormImpl* pForm = FormOf(uCode);
+    return pForm ? DataPageImpl::Create(pForm) : nullptr;
 }
 
 bool DataSizeImpl::Write(const void*, uint32_t uCount)
@@ -389,38 +400,39 @@ bool DataSizeImpl::ReadFields(DataPageImpl& page)
                 if (!p)
                     return false;
                 // Vectors mostly hold pages of one form of value fields
-                // only: after the first, such pages of the same form are
-                // made and filled here while their bytes are in hand.
+                // only: such pages are made and filled here while their
+                // bytes are in hand, the form looked up once for the run.
+                // (The stream's slots keep the form until the next look-up,
+                // which ReadObject may make.)
                 DataFormImpl* pRunForm = nullptr;
                 uint32_t uRunCode = 0;
                 uint64_t uRunBytes = 0;
                 for (uint32_t i = 0; i < uCount; ++i)
                 {
-                    if (pRunForm && static_cast<uint64_t>(m_pRunStop - m_pRun) >= uRunBytes &&
-                        m_pRun[0] == kClassId_DataPage && GetLe32(m_pRun + 1) == uRunCode && m_Depth < kMaxPageDepth)
+                    if (m_pRunStop - m_pRun >= 9 && m_pRun[0] == kClassId_DataPage && m_Depth < kMaxPageDepth &&
+                        m_Dict)
                     {
-                        DataPageImpl* pPage = DataPageImpl::Create(pRunForm);
-                        p[i] = Handle<ObjectImpl>::Fresh(pPage);
-                        pPage->m_Counter = GetLe32(m_pRun + 5);
-                        ReadValueRuns(*pPage, m_pRun + 9);
-                        m_pRun += uRunBytes;
-                        continue;
-                    }
-                    // A read may let go of forms the stream kept.
-                    pRunForm = nullptr;
-                    const bool bRead = DataSizeImpl::ReadObject(&p[i]);
-                    if (bRead && p[i] && p[i]->GetClassId() == kClassId_DataPage)
-                    {
-                        DataFormImpl* pForm = static_cast<DataPageImpl*>(p[i].Get())->m_pForm;
-                        // The stream keeps the form (its slots hold a
-                        // reference) for as long as this read lasts.
-                        if (pForm && !pForm->GetHolderCount() && m_FormCount && m_aForms[0].pForm == pForm)
+                        const uint32_t uCode = GetLe32(m_pRun + 1);
+                        if (!pRunForm || uCode != uRunCode)
                         {
-                            pRunForm = pForm;
-                            uRunCode = pForm->GetCode();
-                            uRunBytes = 9u + static_cast<uint64_t>(pForm->GetValueBytes());
+                            pRunForm = FormOf(uCode);
+                            if (pRunForm && pRunForm->GetHolderCount())
+                                pRunForm = nullptr;
+                            uRunCode = uCode;
+                            uRunBytes = pRunForm ? 9u + static_cast<uint64_t>(pRunForm->GetValueBytes()) : 0;
+                        }
+                        if (pRunForm && static_cast<uint64_t>(m_pRunStop - m_pRun) >= uRunBytes)
+                        {
+                            DataPageImpl* pPage = DataPageImpl::Create(pRunForm);
+                            p[i] = Handle<ObjectImpl>::Fresh(pPage);
+                            pPage->m_Counter = GetLe32(m_pRun + 5);
+                            ReadValueRuns(*pPage, m_pRun + 9);
+                            m_pRun += uRunBytes;
+                            continue;
                         }
                     }
+                    pRunForm = nullptr;
+                    const bool bRead = DataSizeImpl::ReadObject(&p[i]);
                     if (!bRead)
                     {
                         // The elements read so far go with the field.

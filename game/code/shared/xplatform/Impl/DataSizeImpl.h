@@ -171,6 +171,10 @@ private:
     // A new page of the dictionary's form of that code, or null; the caller
     // takes its first reference.
     DataPageImpl* NewPage(uint32_t uCode);
+    // The dictionary's form of that code, kept by the stream until its next
+    // look-up; null when there is none.
+    DataFormImpl* FormOf(uint32_t uCode);
+    [[gnu::noinline]] DataFormImpl* FindNewForm(uint32_t uCode);
     // The fields of a page after its change counter.
     bool WriteFields(DataPageImpl& page);
     bool ReadFields(DataPageImpl& page);
