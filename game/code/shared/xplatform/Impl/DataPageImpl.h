@@ -144,9 +144,13 @@ private:
     template <class T>
     static void Keep(XtsVector<T>& vector, Spare& spare)
     {
+        if (vector.Begin())
+            KeepBlock(vector, spare);
+    }
+    template <class T>
+    [[gnu::noinline]] static void KeepBlock(XtsVector<T>& vector, Spare& spare)
+    {
         T* p = vector.DetachBlock();
-        if (!p)
-            return;
         QorRefmemHeader* h = QorRefmemHeaderOf(p);
         const bool bLent = spare.bLent && spare.pBlock == p;
         if (spare.bLent && !bLent)
