@@ -269,6 +269,81 @@ TEST_F(PageBytes, ReusedAllocationsReadEachPageAfresh)
     EXPECT_EQ(Handle<DataPageImpl>(keptList[0])->MustGetUint32("V"), 100u);
 }
 
+// A vector's elements of one value-only form are read as a run; a change of
+// form, an empty handle, a page with holders or a truncated element ends the
+// run, and every element still reads as written.
+TEST_F(PageBytes, VectorRunsOfOneFormBreakOnAnyOtherElement)
+{
+    struct Case
+    {
+        const char* pszName;
+        const char* pszKinds; // o: page of "One", t: page of "Text", n: empty handle
+        bool bTruncate;       // the last element lacks its last byte
+    };
+    const Case aCases[] = {
+        {"one run", "oooo", false},
+        {"runs broken by other elements", "oonotoo", false},
+        {"a page with holders first", "tooo", false},
+        {"truncated within a run", "ooo", true},
+        {"truncated after a break", "otoo", true},
+    };
+    for (const Case& c : aCases)
+    {
+        SCOPED_TRACE(c.pszName);
+        const uint32_t uCount = static_cast<uint32_t>(std::strlen(c.pszKinds));
+        Out out = Out().Page("Vec").U32(uCount);
+        for (uint32_t i = 0; i < uCount; ++i)
+        {
+            if (c.pszKinds[i] == 'o')
+                out.Page("One", 3 + i).U32(1000 + i);
+            else if (c.pszKinds[i] == 't')
+                out.Page("Text", 3 + i).U32(2).Text("t", 2);
+            else
+                out.U8(52);
+        }
+        if (c.bTruncate)
+            out.b.pop_back();
+        const int32_t nLive = DataPageImpl::GetLiveCount();
+        Handle<ObjectImpl> object;
+        if (c.bTruncate)
+        {
+            EXPECT_FALSE(Read(out.b, &object));
+            EXPECT_FALSE(object.IsValid());
+            EXPECT_EQ(DataPageImpl::GetLiveCount(), nLive);
+            continue;
+        }
+        ASSERT_TRUE(Read(out.b, &object));
+        HandleVector<ObjectImpl> list;
+        ASSERT_EQ(Handle<DataPageImpl>(object)->GetVector("L", list), kResult_Success);
+        ASSERT_EQ(list.GetTailSize(), uCount);
+        for (uint32_t i = 0; i < uCount; ++i)
+        {
+            Handle<DataPageImpl> element(list[i]);
+            if (c.pszKinds[i] == 'n')
+            {
+                EXPECT_FALSE(list[i].IsValid());
+                continue;
+            }
+            ASSERT_TRUE(element);
+            EXPECT_EQ(element->GetCounter(), 3 + i);
+            if (c.pszKinds[i] == 'o')
+                EXPECT_EQ(element->MustGetUint32("V"), 1000 + i);
+            else
+                EXPECT_STREQ(element->MustGetString("S").Begin(), "t");
+        }
+        // Written back, the same bytes (a text gains a terminator of its
+        // own on reading, and writes it).
+        if (!std::strchr(c.pszKinds, 't'))
+        {
+            Bytes again;
+            ASSERT_TRUE(Write(object, &again));
+            ASSERT_EQ(again.size(), out.b.size());
+            for (size_t i = 0; i < again.size(); ++i)
+                EXPECT_EQ(again[i], out.b[i]) << "at " << i;
+        }
+    }
+}
+
 // Pages within pages: the outermost is level 1.
 Bytes Nested(uint32_t uLevels)
 {
