@@ -120,6 +120,21 @@ public:
         Resize(uCount - 1, GetStopSize());
     }
 
+    // The block itself, for an owner that keeps blocks between vectors:
+    // the vector lets go of its block with the reference it holds, or takes
+    // over a block together with one reference.
+    T* DetachBlock()
+    {
+        T* p = m_pData;
+        m_pData = nullptr;
+        return p;
+    }
+    void AttachBlock(T* pData)
+    {
+        QorRefmemRelease(&m_pData);
+        m_pData = pData;
+    }
+
     const T* Begin() const { return m_pData; }
     const T* End() const { return m_pData ? m_pData + GetTailSize() : nullptr; }
     const T* begin() const { return Begin(); }

@@ -7,23 +7,6 @@
 
 namespace XPlatform
 {
-void DataBuffImpl::SetParts(uint8_t* pHead1, uint8_t* pStop1, uint8_t* pHead2, uint8_t* pStop2)
-{
-    if (!QOR_CHECK(pStop1 >= pHead1 && (pHead1 || !pStop1), "Stop_1 >= Head_1"))
-        pHead1 = pStop1 = nullptr;
-    if (!QOR_CHECK(pStop2 >= pHead2 && (pHead2 || !pStop2), "Stop_2 >= Head_2"))
-        pHead2 = pStop2 = nullptr;
-    Head_1 = pHead1;
-    Stop_1 = pStop1;
-    Head_2 = pHead2;
-    Stop_2 = pStop2;
-    m_pRun = m_pRunBase = Head_1;
-    m_pRunStop = Stop_1;
-    m_LaterBytes = static_cast<uint64_t>(Stop_2 - Head_2);
-    m_Part = 0;
-    m_Total = 0;
-}
-
 bool DataBuffImpl::GetReadLeft(uint32_t* puLeft) const
 {
     return ReadLeft(puLeft);

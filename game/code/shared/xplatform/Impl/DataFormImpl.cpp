@@ -4,6 +4,7 @@
 #include <new>
 
 #include "xbase/XDebug.h"
+#include "xplatform/Impl/DataPageImpl.h"
 #include "xplatform/XPlatformRealm.h"
 
 namespace XPlatform
@@ -24,46 +25,7 @@ DataFormImpl::DataFormImpl(const char* pszName, const char* pszGroup, DataFormIm
 {
 }
 
-// The allocations one thread keeps, for a few forms at a time. Plain data
-// without a destructor, so it stays usable while the thread's other objects
-// die; a second object gives the allocations back when the thread ends.
-struct DataFormImpl::ThreadPool
-{
-    struct Slot
-    {
-        // Names the slot; read only while the slot holds allocations, which
-        // the form counts, so it is alive then.
-        DataFormImpl* pForm;
-        FreeBlock* pList;
-        uint32_t uCount;
-    };
-    static constexpr uint32_t kSlots = 4;
-    Slot aSlots[kSlots];
-    uint32_t uNext;
-    // The thread's flusher is registered; the thread is ending.
-    bool bArmed;
-    bool bGone;
-
-    Slot* Find(const DataFormImpl* pForm)
-    {
-        for (Slot& slot : aSlots)
-            if (slot.pForm == pForm)
-                return &slot;
-        return nullptr;
-    }
-    static void Flush(Slot& slot)
-    {
-        const Slot old = slot;
-        slot = Slot{};
-        if (old.uCount)
-            old.pForm->GiveBlocks(old.pList, old.uCount);
-    }
-    // The form's slot, an empty one, or the next in turn once it has given
-    // its allocations back; null while the thread is ending.
-    Slot* Claim(DataFormImpl* pForm);
-};
-
-thread_local DataFormImpl::ThreadPool DataFormImpl::t_ThreadPool{};
+constinit thread_local DataFormImpl::ThreadPool DataFormImpl::t_ThreadPool{};
 
 namespace
 {
@@ -113,7 +75,7 @@ DataFormImpl::~DataFormImpl()
     {
         FreeBlock* p = m_pPool;
         m_pPool = p->pNext;
-        ::operator delete(p);
+        DataPageImpl::FreeBlock(*this, p);
     }
 }
 
@@ -127,18 +89,8 @@ void DataFormImpl::LockPool() const
     }
 }
 
-void* DataFormImpl::TakePageBlock(size_t uBytes)
+void* DataFormImpl::TakeSharedBlock(size_t uBytes, bool* pbFresh)
 {
-    ThreadPool& pool = t_ThreadPool;
-    ThreadPool::Slot* pSlot = pool.Find(this);
-    if (pSlot && pSlot->uCount)
-    {
-        // Already counted by the form.
-        FreeBlock* p = pSlot->pList;
-        pSlot->pList = p->pNext;
-        --pSlot->uCount;
-        return p;
-    }
     LockPool();
     ++m_PageCount;
     FreeBlock* p = m_pPool;
@@ -148,17 +100,17 @@ void* DataFormImpl::TakePageBlock(size_t uBytes)
         m_PoolCount.store(m_PoolCount.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
     }
     UnlockPool();
-    return p ? static_cast<void*>(p) : ::operator new(uBytes);
+    if (p)
+        return p;
+    *pbFresh = true;
+    return ::operator new(uBytes);
 }
 
-void DataFormImpl::GivePageBlock(void* pBlock)
+void DataFormImpl::GiveBlockSlow(void* pBlock)
 {
     FreeBlock* p = ::new (pBlock) FreeBlock{nullptr};
     if (!m_bPagesHoldRef.load(std::memory_order_acquire))
     {
-        // Kept by the thread while the form's list and the thread's share
-        // stay within the form's bound (the list's count read without the
-        // lock only steers where the allocation goes).
         ThreadPool& pool = t_ThreadPool;
         ThreadPool::Slot* pSlot = pool.Find(this);
         if (!pSlot)
@@ -233,7 +185,7 @@ void DataFormImpl::GiveBlocks(FreeBlock* pList, uint32_t uCount)
     {
         FreeBlock* p = pSpare;
         pSpare = p->pNext;
-        ::operator delete(p);
+        DataPageImpl::FreeBlock(*this, p);
     }
     // The pages' shared reference; nothing else can make a page of the form
     // now, as that takes a reference of one's own.

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "xbase/XtsVector.h"
@@ -99,9 +100,50 @@ public:
     // An allocation of that many bytes (the same for every call on a form)
     // for a new page, which the form counts from now on. The caller holds
     // a reference to the form.
-    void* TakePageBlock(size_t uBytes);
+    // *pbFresh tells a new allocation from one a page had before. The
+    // calling thread's own allocations are taken inline.
+    void* TakePageBlock(size_t uBytes, bool* pbFresh)
+    {
+        if (void* p = TakeThreadBlock())
+            return p;
+        return TakeSharedBlock(uBytes, pbFresh);
+    }
+    // An allocation the calling thread keeps for the form (one a page had
+    // before, already counted by the form), or null.
+    void* TakeThreadBlock()
+    {
+        ThreadPool::Slot* pSlot = t_ThreadPool.Find(this);
+        if (!pSlot || !pSlot->uCount)
+            return nullptr;
+        FreeBlock* p = pSlot->pList;
+        pSlot->pList = p->pNext;
+        --pSlot->uCount;
+        return p;
+    }
+    bool IsSealed() const { return m_bSealed.load(std::memory_order_relaxed); }
     // The allocation of a page that died; the form no longer counts it.
-    void GivePageBlock(void* pBlock);
+    // Kept by the thread while the form's list and the thread's share stay
+    // within the form's bound (the list's count read without the lock only
+    // steers where the allocation goes).
+    void GivePageBlock(void* pBlock)
+    {
+        if (!GiveThreadBlock(pBlock))
+            GiveBlockSlow(pBlock);
+    }
+    // Keeps the allocation in the thread's own share when that is where it
+    // goes; false (nothing done) otherwise.
+    bool GiveThreadBlock(void* pBlock)
+    {
+        ThreadPool::Slot* pSlot = t_ThreadPool.Find(this);
+        if (!pSlot || pSlot->uCount >= kThreadPooledPages ||
+            m_PoolCount.load(std::memory_order_relaxed) + pSlot->uCount >= kMaxPooledPages ||
+            m_bPagesHoldRef.load(std::memory_order_acquire))
+            return false;
+        FreeBlock* p = ::new (pBlock) FreeBlock{pSlot->pList};
+        pSlot->pList = p;
+        ++pSlot->uCount;
+        return true;
+    }
     // Allocations kept for the form's next pages: its own list and the
     // calling thread's.
     uint32_t GetPooledPageCount() const;
@@ -127,8 +169,50 @@ private:
     {
         FreeBlock* pNext;
     };
-    struct ThreadPool;
-    static thread_local ThreadPool t_ThreadPool;
+    // The allocations one thread keeps, for a few forms at a time. Plain
+    // data without a destructor, so it stays usable while the thread's
+    // other objects die; a second object gives the allocations back when
+    // the thread ends.
+    struct ThreadPool
+    {
+        struct Slot
+        {
+            // Names the slot; read only while the slot holds allocations,
+            // which the form counts, so it is alive then.
+            DataFormImpl* pForm;
+            FreeBlock* pList;
+            uint32_t uCount;
+        };
+        static constexpr uint32_t kSlots = 4;
+        Slot aSlots[kSlots];
+        uint32_t uNext;
+        // The thread's flusher is registered; the thread is ending.
+        bool bArmed;
+        bool bGone;
+
+        Slot* Find(const DataFormImpl* pForm)
+        {
+            for (Slot& slot : aSlots)
+                if (slot.pForm == pForm)
+                    return &slot;
+            return nullptr;
+        }
+        static void Flush(Slot& slot)
+        {
+            const Slot old = slot;
+            slot = Slot{};
+            if (old.uCount)
+                old.pForm->GiveBlocks(old.pList, old.uCount);
+        }
+        // The form's slot, an empty one, or the next in turn once it has
+        // given its allocations back; null while the thread is ending.
+        Slot* Claim(DataFormImpl* pForm);
+    };
+    static constinit thread_local ThreadPool t_ThreadPool;
+    // The ways of TakePageBlock and GivePageBlock past the thread's own
+    // allocations.
+    void* TakeSharedBlock(size_t uBytes, bool* pbFresh);
+    void GiveBlockSlow(void* pBlock);
     // Takes back a list of uCount allocations a thread kept (which the form
     // still counts as pages): the list keeps what fits, the rest is freed.
     void GiveBlocks(FreeBlock* pList, uint32_t uCount);

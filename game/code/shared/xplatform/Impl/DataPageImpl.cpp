@@ -100,39 +100,80 @@ void AppendFormat(XString& text, const char* pszFormat, Args... args)
 }
 } // namespace
 
-// Inlined into Create, which makes nearly every page.
-[[gnu::always_inline]] inline DataPageImpl::DataPageImpl(DataFormImpl* pForm, uint8_t* pStore)
-    : m_pForm(pForm), m_bPooled(pStore != nullptr)
+DataPageImpl::DataPageImpl(DataFormImpl* pForm) : m_pForm(pForm)
 {
     AddLive(1);
     if (!QOR_CHECK(pForm != nullptr, "m_Form != 0"))
         return;
-    if (!m_bPooled)
-        pForm->AddRef();
+    pForm->AddRef();
     pForm->Seal();
     m_Size = pForm->GetSize();
     m_HolderCount = pForm->GetHolderCount();
     const size_t uHolderBytes = sizeof(Holder) * m_HolderCount;
-    if (!pStore)
-        pStore = static_cast<uint8_t*>(::operator new(uHolderBytes + m_Size));
+    uint8_t* pStore = static_cast<uint8_t*>(::operator new(uHolderBytes + m_Size));
     m_pHolders = reinterpret_cast<Holder*>(pStore);
     for (uint32_t i = 0; i < m_HolderCount; ++i)
         ::new (static_cast<void*>(m_pHolders + i)) Holder();
     m_pData = pStore + uHolderBytes;
+    if (m_Size)
+        DataSizeImpl::CopyBytes(m_pData, pForm->GetFreshBlock(), m_Size);
+}
+
+// Inlined into Create, which makes nearly every page.
+[[gnu::always_inline]] inline DataPageImpl::DataPageImpl(DataFormImpl* pForm, uint8_t* pStore, uint32_t uHolders,
+                                                         bool bFresh)
+    : m_pForm(pForm), m_Size(pForm->GetSize()), m_pData(pStore + (sizeof(Holder) + sizeof(Spare)) * uHolders),
+      m_pHolders(reinterpret_cast<Holder*>(pStore)),
+      m_pSpares(reinterpret_cast<Spare*>(pStore + sizeof(Holder) * uHolders)), m_HolderCount(uHolders),
+      m_bPooled(true)
+{
+    AddLive(1);
+    pForm->Seal();
+    if (uHolders)
+        StartHolders(bFresh);
     // Every byte is written: a reused allocation keeps nothing of the page
     // that had it.
     if (m_Size)
         DataSizeImpl::CopyBytes(m_pData, pForm->GetFreshBlock(), m_Size);
 }
 
-DataPageImpl::DataPageImpl(DataFormImpl* pForm) : DataPageImpl(pForm, nullptr)
+// A page of value fields only in an allocation it had before.
+[[gnu::always_inline]] inline DataPageImpl::DataPageImpl(DataFormImpl* pForm, uint8_t* pStore)
+    : m_pForm(pForm), m_Size(pForm->GetSize()), m_pData(pStore), m_pHolders(reinterpret_cast<Holder*>(pStore)),
+      m_pSpares(reinterpret_cast<Spare*>(pStore)), m_bPooled(true)
 {
+    if (m_Size)
+        DataSizeImpl::CopyBytes(m_pData, pForm->GetFreshBlock(), m_Size);
+}
+
+void DataPageImpl::StartHolders(bool bFresh)
+{
+    for (uint32_t i = 0; i < m_HolderCount; ++i)
+        ::new (static_cast<void*>(m_pHolders + i)) Holder();
+    // The spares stay with the allocation from page to page.
+    if (bFresh)
+        for (uint32_t i = 0; i < m_HolderCount; ++i)
+            ::new (static_cast<void*>(m_pSpares + i)) Spare{};
+}
+
+void DataPageImpl::DropHolders()
+{
+    for (uint32_t i = 0; i < m_HolderCount; ++i)
+    {
+        Holder& holder = m_pHolders[i];
+        if (m_pSpares)
+        {
+            Keep(holder.Objects, m_pSpares[i]);
+            Keep(holder.Bytes, m_pSpares[i]);
+        }
+        holder.~Holder();
+    }
 }
 
 DataPageImpl::~DataPageImpl()
 {
-    for (uint32_t i = 0; i < m_HolderCount; ++i)
-        m_pHolders[i].~Holder();
+    if (m_HolderCount)
+        DropHolders();
     if (!m_bPooled)
     {
         ::operator delete(m_pHolders);
@@ -151,20 +192,65 @@ constexpr size_t kObjectBytes = (sizeof(DataPageImpl) + 15) / 16 * 16;
 
 size_t DataPageImpl::BlockBytes(const DataFormImpl& form)
 {
-    return kObjectBytes + sizeof(Holder) * form.GetHolderCount() + form.GetSize();
+    return kObjectBytes + (sizeof(Holder) + sizeof(Spare)) * form.GetHolderCount() + form.GetSize();
+}
+
+void DataPageImpl::FreeBlock(const DataFormImpl& form, void* pBlock)
+{
+    const uint32_t uHolders = form.GetHolderCount();
+    Spare* pSpares =
+        reinterpret_cast<Spare*>(static_cast<uint8_t*>(pBlock) + kObjectBytes + sizeof(Holder) * uHolders);
+    for (uint32_t i = 0; i < uHolders; ++i)
+        if (pSpares[i].pBlock)
+            std::free(QorRefmemHeaderOf(static_cast<char*>(pSpares[i].pBlock)));
+    ::operator delete(pBlock);
 }
 
 DataPageImpl* DataPageImpl::Create(DataFormImpl* pForm)
 {
+    // Most pages: value fields only, of a form the thread made pages of
+    // before and keeps an allocation for. Made here without a call.
+    if (pForm && !pForm->GetHolderCount() && pForm->IsSealed())
+    {
+        LiveCounter* pLive = t_pLiveCounter;
+        void* pBlock = pLive ? pForm->TakeThreadBlock() : nullptr;
+        if (pBlock)
+        {
+            DataPageImpl* pPage = ::new (pBlock) DataPageImpl(pForm, static_cast<uint8_t*>(pBlock) + kObjectBytes);
+            pLive->Count.store(pLive->Count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+            return pPage;
+        }
+    }
+    return CreateAny(pForm);
+}
+
+DataPageImpl* DataPageImpl::CreateAny(DataFormImpl* pForm)
+{
     static_assert(alignof(DataPageImpl) <= 16 && alignof(Holder) <= 16, "a page's block starts with the object");
+    static_assert(sizeof(Holder) % alignof(Spare) == 0, "the spares follow the holders");
     if (!QOR_CHECK(pForm != nullptr, "m_Form != 0"))
         return nullptr;
-    uint8_t* pBlock = static_cast<uint8_t*>(pForm->TakePageBlock(BlockBytes(*pForm)));
-    return ::new (static_cast<void*>(pBlock)) DataPageImpl(pForm, pBlock + kObjectBytes);
+    bool bFresh = false;
+    const uint32_t uHolders = pForm->GetHolderCount();
+    uint8_t* pBlock = static_cast<uint8_t*>(pForm->TakePageBlock(BlockBytes(*pForm), &bFresh));
+    return ::new (static_cast<void*>(pBlock)) DataPageImpl(pForm, pBlock + kObjectBytes, uHolders, bFresh);
 }
 
 void DataPageImpl::Destroy()
 {
+    // Most pages: value fields only, whose allocation the thread keeps.
+    // Nothing of the page needs ending but the count of pages and the
+    // check of the root (made here without a call).
+    if (m_bPooled && !m_HolderCount)
+    {
+        DataFormImpl* pForm = m_pForm;
+        LiveCounter* pLive = t_pLiveCounter;
+        if (pLive && GetRefs() == 0 && pForm->GiveThreadBlock(this))
+        {
+            pLive->Count.store(pLive->Count.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+            return;
+        }
+    }
     if (!m_bPooled)
     {
         delete this;
@@ -262,7 +348,7 @@ DataPageImpl::Holder* DataPageImpl::HolderOf(const DataDescImpl& desc) const
         Holder* pHolder = HolderOf(*pDesc);                                                                            \
         if (!pHolder)                                                                                                  \
             return kResult_DataPage_InvalidType;                                                                       \
-        pHolder->member = value;                                                                                       \
+        Replace(pHolder->member, value, SpareOf(static_cast<uint32_t>(pHolder - m_pHolders)));                        \
         ++m_Counter;                                                                                                   \
         return kResult_Success;                                                                                        \
     }                                                                                                                  \

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 
 #include "xbase/XString.h"
 #include "xbase/XtsVector.h"
@@ -120,12 +121,109 @@ private:
         Handle<DataPageImpl> Page;
     };
 
+    // A page made by Create keeps, for each text, buffer and vector field,
+    // the memory block that field's contents last lived in when the page
+    // alone held it, and the block stays with the page's allocation for the
+    // next page made in it: a page read into that allocation fills the
+    // field without allocating. The block is idle (no elements) or lent to
+    // the field's vector, which then holds exactly it; uCap is the elements
+    // the allocation has room for, which may exceed the capacity the vector
+    // reports (a lent block reports the exact size, as a new one would).
+    struct Spare
+    {
+        void* pBlock;
+        uint32_t uCap;
+        bool bLent;
+    };
+    // Blocks larger than this are not kept.
+    static constexpr uint32_t kSpareBytes = 512;
+
+    // Empties the vector; its block becomes the spare when the page alone
+    // holds it and it is small enough (the larger of it and an idle spare
+    // is kept), else it is let go as usual.
+    template <class T>
+    static void Keep(XtsVector<T>& vector, Spare& spare)
+    {
+        if (vector.Begin())
+            KeepBlock(vector, spare);
+    }
+    template <class T>
+    [[gnu::noinline]] static void KeepBlock(XtsVector<T>& vector, Spare& spare)
+    {
+        T* p = vector.DetachBlock();
+        QorRefmemHeader* h = QorRefmemHeaderOf(p);
+        const bool bLent = spare.bLent && spare.pBlock == p;
+        if (spare.bLent && !bLent)
+            spare = Spare{};
+        const uint32_t uCap = bLent ? spare.uCap : h->Stop;
+        if (uCap <= kSpareBytes / sizeof(T) && QorRefmemDetail::IsSoleHolder(h))
+        {
+            QorRefmemDetail::DestroyAll<T>(h);
+            h->Tail = 0;
+            if (!bLent && spare.pBlock)
+            {
+                if (spare.uCap >= uCap)
+                {
+                    std::free(h);
+                    return;
+                }
+                std::free(QorRefmemHeaderOf(static_cast<T*>(spare.pBlock)));
+            }
+            spare = Spare{p, uCap, false};
+            return;
+        }
+        if (bLent)
+            spare = Spare{};
+        XtsVector<T> gone;
+        gone.AttachBlock(p);
+    }
+    // Gives the empty vector n value-initialised elements, in the idle
+    // spare when it has room, else in a new block; null when no block can
+    // be had.
+    template <class T>
+    static T* Lend(XtsVector<T>& vector, Spare* pSpare, uint32_t n)
+    {
+        if (pSpare && pSpare->pBlock && !pSpare->bLent && n <= pSpare->uCap)
+        {
+            T* p = static_cast<T*>(pSpare->pBlock);
+            QorRefmemHeader* h = QorRefmemHeaderOf(p);
+            QorRefmemDetail::Construct(p, 0, n);
+            h->Tail = n;
+            h->Stop = n;
+            pSpare->bLent = true;
+            vector.AttachBlock(p);
+            return p;
+        }
+        return vector.SetSize(n);
+    }
+    Spare* SpareOf(uint32_t uHolder) const { return m_pSpares ? m_pSpares + uHolder : nullptr; }
+    // Sets a holder's contents, keeping the block it had as the spare.
+    template <class T>
+    static void Replace(XtsVector<T>& member, const XtsVector<T>& value, Spare* pSpare)
+    {
+        if (pSpare)
+            Keep(member, *pSpare);
+        member = value;
+    }
+    static void Replace(Handle<DataPageImpl>& member, const Handle<DataPageImpl>& value, Spare*) { member = value; }
+
+    // A page made by Create in an allocation of the form (bFresh: new, its
+    // spares not yet set).
+    DataPageImpl(DataFormImpl* pForm, uint8_t* pStore, uint32_t uHolders, bool bFresh);
+    [[gnu::noinline]] void StartHolders(bool bFresh);
     DataPageImpl(DataFormImpl* pForm, uint8_t* pStore);
-    // The bytes of a page made by Create: the object, then the holders and
-    // the data block.
+    static DataPageImpl* CreateAny(DataFormImpl* pForm);
+    // The bytes of a page made by Create: the object, then the holders,
+    // their spares and the data block.
     static size_t BlockBytes(const DataFormImpl& form);
+    // Frees an allocation of a page made by Create of the form, after its
+    // page died, with the spares it keeps.
+    static void FreeBlock(const DataFormImpl& form, void* pBlock);
+    friend class DataFormImpl;
 
     static void Check(Result uResult);
+    // Empties the holders (keeping their blocks as spares) and ends them.
+    [[gnu::noinline]] void DropHolders();
     // The field of that code when its size and class match, else the code
     // of the first failed check.
     Result Find(uint32_t uHash, uint32_t uClass, const DataDescImpl** ppDesc) const;
@@ -146,6 +244,8 @@ private:
     // One allocation: the holders, then the data block.
     uint8_t* m_pData = nullptr;
     Holder* m_pHolders = nullptr;
+    // One per holder for a page made by Create, else null.
+    Spare* m_pSpares = nullptr;
     uint32_t m_HolderCount = 0;
     uint32_t m_Counter = 1;
     // Made by Create: the store follows the object in the form's block.

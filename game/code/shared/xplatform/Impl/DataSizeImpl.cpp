@@ -50,8 +50,7 @@ void DataSizeImpl::DropForms()
     m_NextSlot = 0;
 }
 
-// Inlined into ReadObject, its one caller, which runs once per page read.
-[[gnu::always_inline]] inline DataPageImpl* DataSizeImpl::NewPage(uint32_t uCode)
+[[gnu::always_inline]] inline DataFormImpl* DataSizeImpl::FormOf(uint32_t uCode)
 {
     const uint32_t uGeneration = m_Dict->GetGeneration();
     if (uGeneration != m_FormsGeneration)
@@ -60,8 +59,21 @@ void DataSizeImpl::DropForms()
         m_FormsGeneration = uGeneration;
     }
     for (uint32_t i = 0; i < m_FormCount; ++i)
+    {
         if (m_aForms[i].uCode == uCode)
-            return DataPageImpl::Create(m_aForms[i].pForm);
+        {
+            // The form found goes first, where runs of pages of one form
+            // find it at once.
+            if (i)
+                std::swap(m_aForms[i], m_aForms[0]);
+            return m_aForms[0].pForm;
+        }
+    }
+    return FindNewForm(uCode);
+}
+
+DataFormImpl* DataSizeImpl::FindNewForm(uint32_t uCode)
+{
     Handle<DataFormImpl> form = m_Dict->FindForm(uCode);
     if (!form)
         return nullptr;
@@ -76,7 +88,14 @@ void DataSizeImpl::DropForms()
         pSlot->pForm->Release();
     }
     *pSlot = FormSlot{form.Detach(), uCode};
-    return DataPageImpl::Create(pSlot->pForm);
+    return pSlot->pForm;
+}
+
+// Inlined into ReadObject, its one caller, which runs once per page read.
+[[gnu::always_inline]] inline DataPageImpl* DataSizeImpl::NewPage(uint32_t uCode)
+{
+    DataFormImpl* pForm = FormOf(uCode);
+    return pForm ? DataPageImpl::Create(pForm) : nullptr;
 }
 
 bool DataSizeImpl::Write(const void*, uint32_t uCount)
@@ -131,6 +150,32 @@ bool DataSizeImpl::WriteObjectAt(ObjectImpl* pObject)
     return WritePageObject(*static_cast<DataPageImpl*>(pObject));
 }
 
+// Inlined where vectors write their elements.
+[[gnu::always_inline]] inline bool DataSizeImpl::PutValuePage(const DataPageImpl& page)
+{
+    const DataFormImpl* pForm = page.m_pForm;
+    if (!pForm || pForm->GetHolderCount() || m_Depth >= kMaxPageDepth ||
+        9u + static_cast<uint64_t>(pForm->GetValueBytes()) > static_cast<uint64_t>(m_pRunStop - m_pRun))
+        return false;
+    // A page of value fields only, whose bytes all fit the run in hand:
+    // they move without a check per piece.
+    uint8_t* p = m_pRun;
+    p[0] = static_cast<uint8_t>(kClassId_DataPage);
+    PutLe32(p + 1, pForm->GetCode());
+    PutLe32(p + 5, page.m_Counter);
+    p += 9;
+    const XtsVector<DataFormImpl::Step>& steps = pForm->GetSteps();
+    const DataFormImpl::Step* pStep = steps.Begin();
+    const DataFormImpl::Step* const pEnd = pStep + steps.GetTailSize();
+    for (; pStep != pEnd; ++pStep)
+    {
+        CopyBytes(p, page.m_pData + pStep->uOffs, pStep->uSize);
+        p += pStep->uSize;
+    }
+    m_pRun = p;
+    return true;
+}
+
 bool DataSizeImpl::WritePageObject(DataPageImpl& page)
 {
     // A page may hold itself through its fields: the cap ends the walk.
@@ -143,28 +188,8 @@ bool DataSizeImpl::WritePageObject(DataPageImpl& page)
         Put(abHead, 5);
         return false;
     }
-    const DataFormImpl* pForm = page.m_pForm;
-    if (pForm && !pForm->GetHolderCount() &&
-        9u + static_cast<uint64_t>(pForm->GetValueBytes()) <= static_cast<uint64_t>(m_pRunStop - m_pRun))
-    {
-        // A page of value fields only, whose bytes all fit the run in hand:
-        // they move without a check per piece.
-        uint8_t* p = m_pRun;
-        p[0] = static_cast<uint8_t>(kClassId_DataPage);
-        PutLe32(p + 1, pForm->GetCode());
-        PutLe32(p + 5, page.m_Counter);
-        p += 9;
-        const XtsVector<DataFormImpl::Step>& steps = pForm->GetSteps();
-        const DataFormImpl::Step* pStep = steps.Begin();
-        const DataFormImpl::Step* const pEnd = pStep + steps.GetTailSize();
-        for (; pStep != pEnd; ++pStep)
-        {
-            CopyBytes(p, page.m_pData + pStep->uOffs, pStep->uSize);
-            p += pStep->uSize;
-        }
-        m_pRun = p;
+    if (PutValuePage(page))
         return true;
-    }
     // Class byte, form code and change counter move as one piece.
     uint8_t abHead[9] = {static_cast<uint8_t>(kClassId_DataPage)};
     PutLe32(abHead + 1, page.GetFormCode());
@@ -173,6 +198,20 @@ bool DataSizeImpl::WritePageObject(DataPageImpl& page)
         return false;
     DepthGuard depth(m_Depth);
     return WriteFields(page);
+}
+
+// The value fields of a page from bytes known to hold them all.
+[[gnu::always_inline]] inline void DataSizeImpl::ReadValueRuns(DataPageImpl& page, const uint8_t* p)
+{
+    const XtsVector<DataFormImpl::Step>& steps = page.m_pForm->GetSteps();
+    const DataFormImpl::Step* pStep = steps.Begin();
+    const DataFormImpl::Step* const pEnd = pStep + steps.GetTailSize();
+    uint8_t* const pData = page.m_pData;
+    for (; pStep != pEnd; ++pStep)
+    {
+        CopyBytes(pData + pStep->uOffs, p, pStep->uSize);
+        p += pStep->uSize;
+    }
 }
 
 bool DataSizeImpl::ReadObject(Handle<ObjectImpl>* pObject)
@@ -197,31 +236,28 @@ bool DataSizeImpl::ReadObject(Handle<ObjectImpl>* pObject)
     DataPageImpl* pPage = NewPage(GetLe32(abHead + 1));
     if (!pPage)
         return false;
-    // The page dies with the handle when its bytes fail.
-    Handle<ObjectImpl> page = Handle<ObjectImpl>::Fresh(pPage);
+    // The caller's handle takes the page's first reference: the page dies
+    // with it when its bytes fail.
+    *pObject = Handle<ObjectImpl>::Fresh(pPage);
     pPage->m_Counter = GetLe32(abHead + 5);
     const DataFormImpl* pForm = pPage->m_pForm;
     if (!pForm->GetHolderCount() && pForm->GetValueBytes() <= static_cast<uint64_t>(m_pRunStop - m_pRun))
     {
         // Value fields only, all in the run in hand: no check per piece.
-        const uint8_t* p = m_pRun;
-        const XtsVector<DataFormImpl::Step>& steps = pForm->GetSteps();
-        const DataFormImpl::Step* pStep = steps.Begin();
-        const DataFormImpl::Step* const pEnd = pStep + steps.GetTailSize();
-        for (; pStep != pEnd; ++pStep)
-        {
-            CopyBytes(pPage->m_pData + pStep->uOffs, p, pStep->uSize);
-            p += pStep->uSize;
-        }
-        m_pRun = const_cast<uint8_t*>(p);
-        *pObject = std::move(page);
+        ReadValueRuns(*pPage, m_pRun);
+        m_pRun += pForm->GetValueBytes();
         return true;
     }
+    return ReadPageFields(*pPage, pObject);
+}
+
+bool DataSizeImpl::ReadPageFields(DataPageImpl& page, Handle<ObjectImpl>* pObject)
+{
     DepthGuard depth(m_Depth);
-    if (!ReadFields(*pPage))
-        return false;
-    *pObject = std::move(page);
-    return true;
+    if (ReadFields(page))
+        return true;
+    pObject->Reset();
+    return false;
 }
 
 bool DataSizeImpl::WritePage(DataPageImpl& page)
@@ -269,8 +305,14 @@ bool DataSizeImpl::WriteFields(DataPageImpl& page)
                 return false;
             const Handle<ObjectImpl>* pElement = objects.Begin();
             for (uint32_t i = 0; i < uCount; ++i)
-                if (!WriteObjectAt(pElement[i].Get()))
+            {
+                ObjectImpl* pObject = pElement[i].Get();
+                if (pObject && pObject->GetClassId() == kClassId_DataPage &&
+                    PutValuePage(*static_cast<const DataPageImpl*>(pObject)))
+                    continue;
+                if (!WriteObjectAt(pObject))
                     return false;
+            }
         }
         else if (!WriteObjectAt(holder.Page.Get()))
             return false;
@@ -318,16 +360,28 @@ bool DataSizeImpl::ReadFields(DataPageImpl& page)
             const bool bText = uClass == kClassId_String;
             if (bText && n == 0xFFFFFFFFu)
                 return false;
-            XtsVector<char> bytes;
+            DataPageImpl::Spare* pSpare = page.SpareOf(pStep->uHolder);
+            if (pSpare)
+                DataPageImpl::Keep(holder.Bytes, *pSpare);
+            else
+                holder.Bytes = XtsVector<char>();
             if (bText || n)
             {
-                char* p = bytes.SetSize(bText ? n + 1 : n);
-                if (!p || (n && !Take(p, n)))
+                char* p = DataPageImpl::Lend(holder.Bytes, pSpare, bText ? n + 1 : n);
+                if (!p)
                     return false;
+                if (n && !Take(p, n))
+                {
+                    // The field reads empty rather than holding stale bytes.
+                    if (pSpare)
+                        DataPageImpl::Keep(holder.Bytes, *pSpare);
+                    else
+                        holder.Bytes = XtsVector<char>();
+                    return false;
+                }
                 if (bText)
                     p[n] = 0;
             }
-            holder.Bytes = std::move(bytes);
         }
         else if (uClass == kClassId_Vector)
         {
@@ -335,17 +389,61 @@ bool DataSizeImpl::ReadFields(DataPageImpl& page)
             // Every element takes at least one byte.
             if (!TakeUint32(&uCount) || !ReadLeft(&uLeft) || uCount > uLeft)
                 return false;
-            HandleVector<ObjectImpl> elements;
+            DataPageImpl::Spare* pSpare = page.SpareOf(pStep->uHolder);
+            if (pSpare)
+                DataPageImpl::Keep(holder.Objects, *pSpare);
+            else
+                holder.Objects = HandleVector<ObjectImpl>();
             if (uCount)
             {
-                Handle<ObjectImpl>* p = elements.SetSize(uCount);
+                Handle<ObjectImpl>* p = DataPageImpl::Lend(holder.Objects, pSpare, uCount);
                 if (!p)
                     return false;
+                // Vectors mostly hold pages of one form of value fields
+                // only: such pages are made and filled here while their
+                // bytes are in hand, the form looked up once for the run.
+                // (The stream's slots keep the form until the next look-up,
+                // which ReadObject may make.)
+                DataFormImpl* pRunForm = nullptr;
+                uint32_t uRunCode = 0;
+                uint64_t uRunBytes = 0;
                 for (uint32_t i = 0; i < uCount; ++i)
-                    if (!DataSizeImpl::ReadObject(&p[i]))
+                {
+                    if (m_pRunStop - m_pRun >= 9 && m_pRun[0] == kClassId_DataPage && m_Depth < kMaxPageDepth &&
+                        m_Dict)
+                    {
+                        const uint32_t uCode = GetLe32(m_pRun + 1);
+                        if (!pRunForm || uCode != uRunCode)
+                        {
+                            pRunForm = FormOf(uCode);
+                            if (pRunForm && pRunForm->GetHolderCount())
+                                pRunForm = nullptr;
+                            uRunCode = uCode;
+                            uRunBytes = pRunForm ? 9u + static_cast<uint64_t>(pRunForm->GetValueBytes()) : 0;
+                        }
+                        if (pRunForm && static_cast<uint64_t>(m_pRunStop - m_pRun) >= uRunBytes)
+                        {
+                            DataPageImpl* pPage = DataPageImpl::Create(pRunForm);
+                            p[i] = Handle<ObjectImpl>::Fresh(pPage);
+                            pPage->m_Counter = GetLe32(m_pRun + 5);
+                            ReadValueRuns(*pPage, m_pRun + 9);
+                            m_pRun += uRunBytes;
+                            continue;
+                        }
+                    }
+                    pRunForm = nullptr;
+                    const bool bRead = DataSizeImpl::ReadObject(&p[i]);
+                    if (!bRead)
+                    {
+                        // The elements read so far go with the field.
+                        if (pSpare)
+                            DataPageImpl::Keep(holder.Objects, *pSpare);
+                        else
+                            holder.Objects = HandleVector<ObjectImpl>();
                         return false;
+                    }
+                }
             }
-            holder.Objects = std::move(elements);
         }
         else
         {

@@ -171,12 +171,23 @@ private:
     // A new page of the dictionary's form of that code, or null; the caller
     // takes its first reference.
     DataPageImpl* NewPage(uint32_t uCode);
+    // The dictionary's form of that code, kept by the stream until its next
+    // look-up; null when there is none.
+    DataFormImpl* FormOf(uint32_t uCode);
+    [[gnu::noinline]] DataFormImpl* FindNewForm(uint32_t uCode);
     // The fields of a page after its change counter.
     bool WriteFields(DataPageImpl& page);
     bool ReadFields(DataPageImpl& page);
+    void ReadValueRuns(DataPageImpl& page, const uint8_t* pBytes);
+    // The fields of a page whose object the handle holds (which it drops
+    // when they fail): the rarer pages, kept out of ReadObject's way.
+    [[gnu::noinline]] bool ReadPageFields(DataPageImpl& page, Handle<ObjectImpl>* pObject);
     // The object byte form of a page (class byte, form code, page), and of
     // any object (null for an empty handle).
     bool WritePageObject(DataPageImpl& page);
+    // Writes a page of value fields only when all its bytes fit the run in
+    // hand; false (nothing written) otherwise.
+    bool PutValuePage(const DataPageImpl& page);
     bool WriteObjectAt(ObjectImpl* pObject);
     void DropForms();
 

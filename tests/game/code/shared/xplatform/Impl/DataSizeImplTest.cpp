@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -189,6 +190,158 @@ TEST_F(PageBytes, ReadBack)
     EXPECT_FALSE(Read(Out().Page("Unknown").U32(1).b, &object));
     EXPECT_FALSE(object.IsValid());
     EXPECT_EQ(DataPageImpl::GetLiveCount(), nLive);
+}
+
+// Pages read one after another reuse the allocations (and the field blocks)
+// of pages that died: every page reads exactly its own bytes, reports the
+// exact sizes of a new block, and what a caller took out of a dead page
+// stays as it was.
+TEST_F(PageBytes, ReusedAllocationsReadEachPageAfresh)
+{
+    struct Case
+    {
+        const char* pszText; // with its terminator on the wire
+        uint32_t uElements;  // pages of form "One" in the vector
+        bool bTruncate;      // the last byte is missing: the read fails
+    };
+    const Case aCases[] = {
+        {"a much longer text than the ones that follow", 5, false},
+        {"short", 1, false},
+        {"", 0, false},
+        {"mid length text", 3, true},
+        {"mid length text", 3, false},
+        {"a much longer text than the ones that follow, and longer again", 7, false},
+    };
+    XtsVector<char> kept;
+    HandleVector<ObjectImpl> keptList;
+    for (const Case& c : aCases)
+    {
+        SCOPED_TRACE(c.pszText);
+        const uint32_t n = static_cast<uint32_t>(std::strlen(c.pszText)) + 1;
+        Out out = Out().Page("Mix").U8(1).U8(0).U8(0).U32(0).U32(0); // F, W, Q
+        out.U32(n).Text(c.pszText, n).U32(0).U32(c.uElements);
+        for (uint32_t i = 0; i < c.uElements; ++i)
+            out.Page("One").U32(100 + i);
+        out.U8(52);
+        if (c.bTruncate)
+            out.b.pop_back();
+        Handle<ObjectImpl> object;
+        const int32_t nLive = DataPageImpl::GetLiveCount();
+        if (c.bTruncate)
+        {
+            EXPECT_FALSE(Read(out.b, &object));
+            EXPECT_EQ(DataPageImpl::GetLiveCount(), nLive);
+            continue;
+        }
+        ASSERT_TRUE(Read(out.b, &object));
+        Handle<DataPageImpl> page(object);
+        ASSERT_TRUE(page);
+        XtsVector<char> text;
+        ASSERT_EQ(page->GetString("S", text), kResult_Success);
+        // A text's bytes gain a terminator of their own on reading.
+        EXPECT_EQ(text.GetTailSize(), n + 1);
+        EXPECT_EQ(text.GetStopSize(), n + 1);
+        EXPECT_STREQ(text.Begin(), c.pszText);
+        HandleVector<ObjectImpl> list;
+        ASSERT_EQ(page->GetVector("L", list), kResult_Success);
+        ASSERT_EQ(list.GetTailSize(), c.uElements);
+        EXPECT_EQ(list.GetStopSize(), c.uElements);
+        for (uint32_t i = 0; i < c.uElements; ++i)
+            EXPECT_EQ(Handle<DataPageImpl>(list[i])->MustGetUint32("V"), 100 + i);
+        // Every other page's text and list outlive it in the caller's hands.
+        if (&c == &aCases[1])
+        {
+            kept = text;
+            keptList = list;
+        }
+        object.Reset();
+        page.Reset();
+        // A field set afresh on a page made in a reused allocation.
+        Handle<DataPageImpl> made = m_Dict->CreatePage("Mix");
+        XtsVector<char> empty;
+        EXPECT_EQ(made->GetString("S", empty), kResult_Success);
+        EXPECT_EQ(empty.GetTailSize(), 0u);
+        made->MustSetText("S", "set");
+        EXPECT_STREQ(made->MustGetString("S").Begin(), "set");
+    }
+    EXPECT_STREQ(kept.Begin(), "short");
+    ASSERT_EQ(keptList.GetTailSize(), 1u);
+    EXPECT_EQ(Handle<DataPageImpl>(keptList[0])->MustGetUint32("V"), 100u);
+}
+
+// A vector's elements of one value-only form are read as a run; a change of
+// form, an empty handle, a page with holders or a truncated element ends the
+// run, and every element still reads as written.
+TEST_F(PageBytes, VectorRunsOfOneFormBreakOnAnyOtherElement)
+{
+    struct Case
+    {
+        const char* pszName;
+        const char* pszKinds; // o: page of "One", t: page of "Text", n: empty handle
+        bool bTruncate;       // the last element lacks its last byte
+    };
+    const Case aCases[] = {
+        {"one run", "oooo", false},
+        {"runs broken by other elements", "oonotoo", false},
+        {"a page with holders first", "tooo", false},
+        {"truncated within a run", "ooo", true},
+        {"truncated after a break", "otoo", true},
+    };
+    for (const Case& c : aCases)
+    {
+        SCOPED_TRACE(c.pszName);
+        const uint32_t uCount = static_cast<uint32_t>(std::strlen(c.pszKinds));
+        Out out = Out().Page("Vec").U32(uCount);
+        for (uint32_t i = 0; i < uCount; ++i)
+        {
+            if (c.pszKinds[i] == 'o')
+                out.Page("One", 3 + i).U32(1000 + i);
+            else if (c.pszKinds[i] == 't')
+                out.Page("Text", 3 + i).U32(2).Text("t", 2);
+            else
+                out.U8(52);
+        }
+        if (c.bTruncate)
+            out.b.pop_back();
+        const int32_t nLive = DataPageImpl::GetLiveCount();
+        Handle<ObjectImpl> object;
+        if (c.bTruncate)
+        {
+            EXPECT_FALSE(Read(out.b, &object));
+            EXPECT_FALSE(object.IsValid());
+            EXPECT_EQ(DataPageImpl::GetLiveCount(), nLive);
+            continue;
+        }
+        ASSERT_TRUE(Read(out.b, &object));
+        HandleVector<ObjectImpl> list;
+        ASSERT_EQ(Handle<DataPageImpl>(object)->GetVector("L", list), kResult_Success);
+        ASSERT_EQ(list.GetTailSize(), uCount);
+        for (uint32_t i = 0; i < uCount; ++i)
+        {
+            Handle<DataPageImpl> element(list[i]);
+            if (c.pszKinds[i] == 'n')
+            {
+                EXPECT_FALSE(list[i].IsValid());
+                continue;
+            }
+            ASSERT_TRUE(element);
+            EXPECT_EQ(element->GetCounter(), 3 + i);
+            if (c.pszKinds[i] == 'o')
+                EXPECT_EQ(element->MustGetUint32("V"), 1000 + i);
+            else
+                EXPECT_STREQ(element->MustGetString("S").Begin(), "t");
+        }
+        // Written back, the same bytes (a text gains a terminator of its
+        // own on reading, and writes it).
+        if (!std::strchr(c.pszKinds, 't'))
+        {
+            Bytes again;
+            ASSERT_TRUE(Write(object, &again));
+            ASSERT_EQ(again.size(), out.b.size());
+            for (size_t i = 0; i < again.size(); ++i)
+                EXPECT_EQ(again[i], out.b[i]) << "at " << i;
+        }
+    }
 }
 
 // Pages within pages: the outermost is level 1.
