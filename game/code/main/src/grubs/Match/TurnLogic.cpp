@@ -11,6 +11,7 @@
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/Match/TeamLogic.h"
 #include "grubs/Match/TurnLogicHooks.h"
+#include "grubs/framework/TurnTrace.h"
 #include "grubs/Match/TurnLogicInternal.h"
 #include "grubs/Stats/BaseMatchStats.h"
 #include "grubs/Stats/BaseRoundStats.h"
@@ -328,6 +329,7 @@ void TurnLogic::SetTurnTime(uint32_t uMs)
 
 void TurnLogic::RaiseEvent(const char* pszEvent)
 {
+    TurnTrace::NoteEvent(pszEvent);
     if (g_pfnObserver)
         g_pfnObserver(g_pObserverUser, pszEvent);
     if (Script::IsInitialised())

@@ -227,6 +227,8 @@ class ScriptedRunLog : public TurnTraceLog
 {
 public:
     void OnTurnBegin() override;
+    // Written as it happens: "TurnEvent <name>".
+    void OnTurnEvent(const char* pszEvent) override { QorPrintf("TurnEvent %s\n", pszEvent); }
 };
 
 struct ScriptedRun
@@ -240,6 +242,9 @@ struct ScriptedRun
     bool bSnapshotTurns = false;
     bool bTurnBegan = false;
     uint32_t uTurnSnapshots = 0;
+    // The winning alliance as the match's end gave it (-1: a draw).
+    bool bWinnerKnown = false;
+    int32_t nWinner = -1;
 };
 ScriptedRun g_Run;
 constexpr uint32_t kMaxInputScriptBytes = 1u << 20;
@@ -272,6 +277,8 @@ void StartScriptedRun(GameFlowHooks* pHooks)
     g_Run.bSnapshotTurns = false;
     g_Run.bTurnBegan = false;
     g_Run.uTurnSnapshots = 0;
+    g_Run.bWinnerKnown = false;
+    g_Run.nWinner = -1;
     const char* pszScript = nullptr;
     uint32_t uTurns = 0;
     if (!GameApp::ReadScriptedRun(&pszScript, &uTurns, true))
@@ -314,6 +321,8 @@ bool FinishScriptedRun(GameFlowHooks* pHooks)
         QorPrintf("TurnSnapshots %u\n", g_Run.uTurnSnapshots);
         TaskManHooks::SetBetweenSteps(nullptr);
     }
+    if (g_Run.bWinnerKnown)
+        QorPrintf("MatchWinner alliance %d\n", g_Run.nWinner);
     TurnTrace::WriteHashOf(g_Run.Snapshot);
     g_Run.bWritten = true;
     TurnTrace::SetSink(nullptr);
@@ -999,6 +1008,8 @@ void GameFlow::StepMatchRunning()
     if ((nEnder == 1 || nEnder == 3 || nEnder == 4) && g_pHooks->HasMatchStats())
     {
         const int32_t nWinner = g_pHooks->GetWinningAlliance();
+        g_Run.bWinnerKnown = true;
+        g_Run.nWinner = nWinner;
         if (nWinner != -1 && g_pHooks->AllianceHasTeamWithoutGamer(nWinner))
             m_ContinueCampaign = 1;
         m_RetryMission = g_pHooks->GetRetryMission() ? 1 : 0;

@@ -61,6 +61,12 @@ void NoteItem(const char* pszItem)
         g_TurnItem = pszItem;
 }
 
+void NoteEvent(const char* pszEvent)
+{
+    if (pszEvent)
+        g_pSink->OnTurnEvent(pszEvent);
+}
+
 void NoteDamage(int32_t nDamage)
 {
     g_nTurnDamage += nDamage;

@@ -28,6 +28,8 @@ public:
     virtual void Append(const TurnTraceEntry& rEntry) {}
     // A turn has begun (the turn logic's BeginTurn).
     virtual void OnTurnBegin() {}
+    // The turn logic raised a script event ("OnEnterTurn", "OnLeavePlay", ...).
+    virtual void OnTurnEvent(const char* pszEvent) {}
 };
 
 // Keeps every entry and writes them to the log.
@@ -59,6 +61,8 @@ void BeginTurn();
 // The first item of the turn is kept (a chained use is the same turn's).
 void NoteItem(const char* pszItem);
 void NoteDamage(int32_t nDamage);
+// Passes a script event the turn logic raises to the sink.
+void NoteEvent(const char* pszEvent);
 void EndTurn(uint32_t uTurn, int32_t nTeam, int32_t nGrub);
 // The hash of the whole simulated state: a snapshot of everything the
 // logical steps decide (kFlag_Simulation) taken now (call it between
