@@ -48,9 +48,14 @@ TeamLogic* Teams(int32_t Team, int32_t Slot = 0)
 // turn statistics the turn logic and the grubs read for that role:
 // - the turn clock runs while the turn timer flag is set, the one the turn
 //   logic counts the turn down by and sets at each turn and retreat start;
-// - the player has acted: the turn's action is done (as the grub's own
-//   moves mark it), which sends the turn logic to settle and apply damage;
-// - a gadget used: a gadget has fired;
+// - the player has acted: the player's input was seen, so the turn is not
+//   idle (the gadgets set it at every aim or cursor step, which must not
+//   stop the turn);
+// - a gadget used (at its deployment, and again when an automatic weapon's
+//   burst ends): a gadget has fired. Not the turn's action-done flag: that
+//   sends the turn logic through a settle and damage round in which the
+//   turn clock stands, and the gadgets set these two flags at every aim
+//   step and deployment, which would stretch every turn that aims;
 // - the item choice is open while the gadget-available flag is set, by
 //   which the grub takes its item-choice inputs;
 // - a gadget spent (its last deployment at work until it completes): a
@@ -63,7 +68,7 @@ bool ReadTurnFlag(const BaseTurnStats& rTurn, uint32_t Flag)
     switch (Flag)
     {
     case kTurnFlag_ClockRunning: return rTurn.GetTurnTimerRunning();
-    case kTurnFlag_PlayerActed: return rTurn.GetTurnActionDone();
+    case kTurnFlag_PlayerActed: return rTurn.GetInputSeen();
     case kTurnFlag_GadgetUsed: return rTurn.GetGadgetFired();
     case kTurnFlag_ItemChoice: return rTurn.GetGadgetAvailable();
     case kTurnFlag_GadgetSpent: return rTurn.GetGadgetActive();
@@ -78,7 +83,7 @@ void WriteTurnFlag(BaseTurnStats& rTurn, uint32_t Flag, bool bSet)
     switch (Flag)
     {
     case kTurnFlag_ClockRunning: rTurn.SetTurnTimerRunning(bSet); break;
-    case kTurnFlag_PlayerActed: rTurn.SetTurnActionDone(bSet); break;
+    case kTurnFlag_PlayerActed: rTurn.SetInputSeen(bSet); break;
     case kTurnFlag_GadgetUsed: rTurn.SetGadgetFired(bSet); break;
     case kTurnFlag_ItemChoice: rTurn.SetGadgetAvailable(bSet); break;
     case kTurnFlag_GadgetSpent: rTurn.SetGadgetActive(bSet); break;

@@ -125,7 +125,7 @@ struct FlagCase
 // Each role on the field the turn logic or the grub reads for it.
 const FlagCase kFlagCases[] = {
     {kTurnFlag_ClockRunning, &BaseTurnStats::GetTurnTimerRunning, "clock: the turn timer"},
-    {kTurnFlag_PlayerActed, &BaseTurnStats::GetTurnActionDone, "acted: the turn's action done"},
+    {kTurnFlag_PlayerActed, &BaseTurnStats::GetInputSeen, "acted: the player's input seen"},
     {kTurnFlag_GadgetUsed, &BaseTurnStats::GetGadgetFired, "used: a gadget fired"},
     {kTurnFlag_ItemChoice, &BaseTurnStats::GetGadgetAvailable, "item choice: a gadget available"},
     {kTurnFlag_GadgetSpent, &BaseTurnStats::GetGadgetActive, "spent: a gadget active"},
@@ -139,7 +139,7 @@ std::vector<bool> FlagFields(const BaseTurnStats& r)
     std::vector<bool> v;
     for (const FlagCase& c : kFlagCases)
         v.push_back((r.*c.m_Field)());
-    for (FlagField f : {&BaseTurnStats::GetClockRunning, &BaseTurnStats::GetRetreatRequest, &BaseTurnStats::GetInputSeen,
+    for (FlagField f : {&BaseTurnStats::GetClockRunning, &BaseTurnStats::GetRetreatRequest, &BaseTurnStats::GetTurnActionDone,
                         &BaseTurnStats::GetGrubMoved, &BaseTurnStats::GetGadgetCompleted, &BaseTurnStats::GetAbort})
         v.push_back((r.*f)());
     return v;
