@@ -6,10 +6,13 @@
 // tallies and stats, the replay markers, the payload manager and the
 // computer player's simulation snapshot.
 //
-// One object with do-nothing defaults: with none installed a gadget plays
-// its whole logic and nothing reaches the screen, the speakers or the turn;
-// the subsystems' issues install their own. Tests install a recording fake.
-// Main thread only.
+// One object whose defaults reach the round's managers where the game has
+// them (turn statistics, turn ender, team logic, grubs and tracker, physics
+// avatars, landscape, UI settings, speech, director, tallies and turn
+// counters), each answering safely without its manager; the rest (HUD,
+// poser, camera, replays, payloads, logins, the computer player's
+// simulation) still do nothing. Tests install a recording fake. Main thread
+// only.
 #pragma once
 
 #include <cstdint>
@@ -87,7 +90,10 @@ public:
     virtual void ShowGrubSelect(int32_t GrubIdent, bool bSelectable) {}
     virtual void SetGrubSelectShown(bool bShown) {}
 
-    // Grub poser, by the grub's global identifier.
+    // Grub poser, by the grub's global identifier. Still do-nothing: the
+    // poser has no held effects or pose rotation yet, and its gadget display
+    // (built at ShowGadget, which the aim pose repeats every step) waits for
+    // a mapping that builds once.
     virtual bool HasPoser(int32_t GrubIdent) { return false; }
     virtual void ResetPose(int32_t GrubIdent) {}
     virtual void ShowGadget(int32_t GrubIdent, int32_t EquipID) {}
@@ -98,6 +104,8 @@ public:
     virtual void SetPoseRotation(int32_t GrubIdent, float x, float y, float z) {}
 
     // Camera: a request to follow a point; whether the camera granted it.
+    // Still do-nothing: the camera manager hands out request ids, which
+    // these calls do not carry back to the target helper that keeps one.
     virtual void RequestCamera(float x, float y) {}
     virtual bool IsCameraGranted() { return true; }
     virtual void ReleaseCamera() {}
@@ -113,7 +121,8 @@ public:
     // The landscape's usable width and height: by default the landscape's
     // world size; false (nothing written) with no landscape.
     virtual bool GetLandscapeSize(float* pWidth, float* pHeight);
-    // The landscape's vertical scale factor (1 without a landscape).
+    // The landscape's vertical scale factor (1 without a landscape). No
+    // manager keeps one apart from the world-per-pixel scale yet: 1.
     virtual float GetLandscapeVerticalScale() { return 1.0f; }
     // The current grub's target position in the round's UI settings
     // (nothing kept, none answered, without them).
@@ -219,10 +228,10 @@ public:
     virtual bool HasPayloadPool(int32_t ePayload) { return false; }
 
     // The login of a match player slot: whether one exists and its result
-    // is still pending.
+    // is still pending (no login manager in the game yet: none).
     virtual bool IsSlotLoginPending(int32_t Slot) { return false; }
 
-    // The computer player's simulation snapshot.
+    // The computer player's simulation snapshot (not in the game yet).
     virtual void AddSimulationEntity(TaskObject* pEntity) {}
 };
 
