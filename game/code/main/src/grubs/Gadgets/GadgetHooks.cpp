@@ -5,9 +5,13 @@
 #include "grubs/Grubs/Grub.h"
 #include "grubs/Grubs/GrubMan.h"
 #include "grubs/Grubs/GrubTracker.h"
+#include "grubs/Match/BaseTurnEnder.h"
 #include "grubs/Match/TeamLogic.h"
 #include "grubs/Match/UISettings.h"
+#include "grubs/Physics/PhysicsMan.h"
 #include "grubs/Stats/BaseTurnStats.h"
+#include "grubs/Stats/StatsHooks.h"
+#include "landscape/BaseLandscape.h"
 
 #include "grubs/framework/TaskMan.h"
 #include "grubs/framework/TaskManHooks.h"
@@ -28,6 +32,67 @@ GrubTracker* Tracker(int32_t GrubIdent)
     GrubTracker* pTracker = GrubTracker::GetInstance();
     return pTracker && GrubIdent >= 0 && static_cast<uint32_t>(GrubIdent) < pTracker->GetCount() ? pTracker : nullptr;
 }
+// The round's team logic when the team and slot are the round's; out of
+// range ones are the callers' stand-ins (-1 for none) and are not
+// reported.
+TeamLogic* Teams(int32_t Team, int32_t Slot = 0)
+{
+    TeamLogic* pTeams = TeamLogic::GetInstance();
+    if (!pTeams || Team < 0 || Team >= TeamLogic::kMaxTeamsPerRound || Slot < 0 ||
+        Slot >= static_cast<int32_t>(TeamLogicTeam::kMaxGrubs))
+        return nullptr;
+    return pTeams;
+}
+
+// The gadgets name the turn flags by their role; each is the field of the
+// turn statistics the turn logic and the grubs read for that role:
+// - the turn clock runs while the turn timer flag is set, the one the turn
+//   logic counts the turn down by and sets at each turn and retreat start;
+// - the player has acted: the player's input was seen, so the turn is not
+//   idle (the gadgets set it at every aim or cursor step, which must not
+//   stop the turn);
+// - a gadget used (at its deployment, and again when an automatic weapon's
+//   burst ends): a gadget has fired. Not the turn's action-done flag: that
+//   sends the turn logic through a settle and damage round in which the
+//   turn clock stands, and the gadgets set these two flags at every aim
+//   step and deployment, which would stretch every turn that aims;
+// - the item choice is open while the gadget-available flag is set, by
+//   which the grub takes its item-choice inputs;
+// - a gadget spent (its last deployment at work until it completes): a
+//   gadget is active, so the turn's time running out does not end it;
+// - the retreat request is the retreat-started flag, on which the turn
+//   logic enters the retreat with the retreat time and which it clears;
+// - the replay suggestion has its own flag.
+bool ReadTurnFlag(const BaseTurnStats& rTurn, uint32_t Flag)
+{
+    switch (Flag)
+    {
+    case kTurnFlag_ClockRunning: return rTurn.GetTurnTimerRunning();
+    case kTurnFlag_PlayerActed: return rTurn.GetInputSeen();
+    case kTurnFlag_GadgetUsed: return rTurn.GetGadgetFired();
+    case kTurnFlag_ItemChoice: return rTurn.GetGadgetAvailable();
+    case kTurnFlag_GadgetSpent: return rTurn.GetGadgetActive();
+    case kTurnFlag_RetreatRequest: return rTurn.GetRetreatStarted();
+    case kTurnFlag_ReplaySuggested: return rTurn.GetReplaySuggested();
+    default: return false;
+    }
+}
+
+void WriteTurnFlag(BaseTurnStats& rTurn, uint32_t Flag, bool bSet)
+{
+    switch (Flag)
+    {
+    case kTurnFlag_ClockRunning: rTurn.SetTurnTimerRunning(bSet); break;
+    case kTurnFlag_PlayerActed: rTurn.SetInputSeen(bSet); break;
+    case kTurnFlag_GadgetUsed: rTurn.SetGadgetFired(bSet); break;
+    case kTurnFlag_ItemChoice: rTurn.SetGadgetAvailable(bSet); break;
+    case kTurnFlag_GadgetSpent: rTurn.SetGadgetActive(bSet); break;
+    case kTurnFlag_RetreatRequest: rTurn.SetRetreatStarted(bSet); break;
+    case kTurnFlag_ReplaySuggested: rTurn.SetReplaySuggested(bSet); break;
+    default: break;
+    }
+}
+
 GadgetHooks* g_pHooks = &g_DefaultHooks;
 } // namespace
 
@@ -176,4 +241,170 @@ void GadgetHooks::GrubSays(int32_t GrubIdent, const char* pszLine)
 {
     if (GrubGroupMan* pSpeech = GrubGroupMan::GetInstance())
         pSpeech->SayLine(GrubIdent, pszLine);
+}
+
+bool GadgetHooks::GetTurnFlag(uint32_t Flag)
+{
+    const BaseTurnStats* pTurn = BaseTurnStats::GetInstance();
+    return pTurn && ReadTurnFlag(*pTurn, Flag);
+}
+
+void GadgetHooks::SetTurnFlag(uint32_t Flag, bool bSet)
+{
+    if (BaseTurnStats* pTurn = BaseTurnStats::GetInstance())
+        WriteTurnFlag(*pTurn, Flag, bSet);
+}
+
+void GadgetHooks::SetRetreatTime(float fSeconds)
+{
+    if (BaseTurnStats* pTurn = BaseTurnStats::GetInstance())
+        pTurn->SetRetreatTime(fSeconds);
+}
+
+float GadgetHooks::GetTurnTimeLeft()
+{
+    const BaseTurnStats* pTurn = BaseTurnStats::GetInstance();
+    return pTurn ? pTurn->GetTurnTimeLeft() : 1.0f;
+}
+
+int32_t GadgetHooks::GetCurrentTeam()
+{
+    const BaseTurnStats* pTurn = BaseTurnStats::GetInstance();
+    const uint32_t uTeam = pTurn ? pTurn->GetTeamIndex() : ~0u;
+    return uTeam < BaseTurnStats::kMaxTeamsPerRound ? static_cast<int32_t>(uTeam) : -1;
+}
+
+// The gadgets' signal values are the flow ender's.
+uint32_t GadgetHooks::GetTurnSignal()
+{
+    const BaseTurnEnder* pEnder = BaseTurnEnder::GetInstance();
+    const int32_t nSignal = pEnder ? pEnder->GetSignal() : BaseFlowEnder::kSignal_None;
+    return nSignal > 0 ? static_cast<uint32_t>(nSignal) : kSignal_None;
+}
+
+void GadgetHooks::SetTurnSignal(uint32_t Signal)
+{
+    if (BaseTurnEnder* pEnder = BaseTurnEnder::GetInstance(); pEnder && Signal <= kSignal_Exit)
+        pEnder->Signal(static_cast<int32_t>(Signal));
+}
+
+bool GadgetHooks::HasTeamLogic() { return TeamLogic::GetInstance() != nullptr; }
+
+int32_t GadgetHooks::GetGrubIdent(int32_t Team, int32_t Grub)
+{
+    const TeamLogic* pTeams = Teams(Team, Grub);
+    return pTeams ? pTeams->GetGrubIdent(Team, Grub) : -1;
+}
+
+bool GadgetHooks::IsGrubAlive(int32_t Team, int32_t Slot)
+{
+    const TeamLogic* pTeams = Teams(Team, Slot);
+    return pTeams && pTeams->IsGrubAlive(Team, Slot);
+}
+
+bool GadgetHooks::IsGrubPlayable(int32_t Team, int32_t Slot)
+{
+    const TeamLogic* pTeams = Teams(Team, Slot);
+    return !pTeams || pTeams->IsGrubPlayable(Team, Slot);
+}
+
+void GadgetHooks::SubtractAmmo(int32_t Team, int32_t EquipID)
+{
+    if (TeamLogic* pTeams = Teams(Team); pTeams && EquipID >= 0 && EquipID < kEquip_Max)
+        pTeams->SubtractAmmo(Team, EquipID, 1);
+}
+
+void GadgetHooks::SurrenderTeam(int32_t Team)
+{
+    if (TeamLogic* pTeams = Teams(Team))
+        pTeams->Surrender(Team);
+}
+
+void GadgetHooks::SetGrubSurrender(int32_t GrubIdent, bool bSurrendered, bool bPending)
+{
+    if (Grub* pGrub = FindGrub(GrubIdent))
+        pGrub->SetSurrenderFlags(bSurrendered, bPending);
+}
+
+void GadgetHooks::SetGrubSurrendering(int32_t GrubIdent)
+{
+    if (Grub* pGrub = FindGrub(GrubIdent))
+        pGrub->ChangeState(kGrubState_Surrendering);
+}
+
+void GadgetHooks::RequestReequip(int32_t GrubIdent, int32_t EquipID)
+{
+    if (Grub* pGrub = FindGrub(GrubIdent))
+        pGrub->RequestEquipment(EquipID);
+}
+
+void GadgetHooks::GetAvatarPosition(uint16_t AvatarIndex, float* pX, float* pY)
+{
+    PhysicsMan* pPhysics = PhysicsMan::GetInstance();
+    if (!pPhysics || AvatarIndex >= AVATARS_MAX)
+        return;
+    const PhysicsAvatar& rAvatar = pPhysics->GetAvatar(AvatarIndex);
+    if (!(rAvatar.m_uFlags & kAF_InUse))
+        return;
+    if (pX)
+        *pX = rAvatar.m_vPos.x;
+    if (pY)
+        *pY = rAvatar.m_vPos.y;
+}
+
+void GadgetHooks::SetGrubVisible(int32_t GrubIdent, bool bVisible)
+{
+    if (Grub* pGrub = FindGrub(GrubIdent))
+        pGrub->SetHidden(!bVisible);
+}
+
+void GadgetHooks::SetGrubPosition(int32_t GrubIdent, float x, float y)
+{
+    if (Grub* pGrub = FindGrub(GrubIdent))
+        pGrub->PlaceAt(false, x, y);
+}
+
+bool GadgetHooks::GetLandscapeSize(float* pWidth, float* pHeight)
+{
+    const BaseLandscape* pLand = BaseLandscape::GetInstance();
+    if (!pLand)
+        return false;
+    if (pWidth)
+        *pWidth = pLand->GetWorldWidth();
+    if (pHeight)
+        *pHeight = pLand->GetWorldHeight();
+    return true;
+}
+
+void GadgetHooks::ClearTargetPosition()
+{
+    if (UISettings* pSettings = UISettings::GetInstance())
+        pSettings->ClearTargetPosition();
+}
+
+void GadgetHooks::SetTargetPosition(float x, float y)
+{
+    if (UISettings* pSettings = UISettings::GetInstance())
+        pSettings->SetTargetPosition({x, y});
+}
+
+bool GadgetHooks::GetTargetPosition(float* pX, float* pY)
+{
+    const UISettings* pSettings = UISettings::GetInstance();
+    if (!pSettings || !pSettings->IsTargetPositionSet())
+        return false;
+    const UISettings::Vector2 v = pSettings->GetTargetPosition();
+    if (pX)
+        *pX = v.x;
+    if (pY)
+        *pY = v.y;
+    return true;
+}
+
+void GadgetHooks::CountUse(int32_t GrubIdent, int32_t EquipID) { GetTallyMan().CountUse(GrubIdent, EquipID); }
+
+void GadgetHooks::AddStatsCounter(uint32_t Counter, uint32_t Value)
+{
+    if (Counter < StatsMan::kNumTurnCounters)
+        GetStatsMan().AddToCounter(Counter, Value);
 }

@@ -6,10 +6,13 @@
 // tallies and stats, the replay markers, the payload manager and the
 // computer player's simulation snapshot.
 //
-// One object with do-nothing defaults: with none installed a gadget plays
-// its whole logic and nothing reaches the screen, the speakers or the turn;
-// the subsystems' issues install their own. Tests install a recording fake.
-// Main thread only.
+// One object whose defaults reach the round's managers where the game has
+// them (turn statistics, turn ender, team logic, grubs and tracker, physics
+// avatars, landscape, UI settings, speech, director, tallies and turn
+// counters), each answering safely without its manager; the rest (HUD,
+// poser, camera, replays, payloads, logins, the computer player's
+// simulation) still do nothing. Tests install a recording fake. Main thread
+// only.
 #pragma once
 
 #include <cstdint>
@@ -87,7 +90,10 @@ public:
     virtual void ShowGrubSelect(int32_t GrubIdent, bool bSelectable) {}
     virtual void SetGrubSelectShown(bool bShown) {}
 
-    // Grub poser, by the grub's global identifier.
+    // Grub poser, by the grub's global identifier. Still do-nothing: the
+    // poser has no held effects or pose rotation yet, and its gadget display
+    // (built at ShowGadget, which the aim pose repeats every step) waits for
+    // a mapping that builds once.
     virtual bool HasPoser(int32_t GrubIdent) { return false; }
     virtual void ResetPose(int32_t GrubIdent) {}
     virtual void ShowGadget(int32_t GrubIdent, int32_t EquipID) {}
@@ -98,6 +104,8 @@ public:
     virtual void SetPoseRotation(int32_t GrubIdent, float x, float y, float z) {}
 
     // Camera: a request to follow a point; whether the camera granted it.
+    // Still do-nothing: the camera manager hands out request ids, which
+    // these calls do not carry back to the target helper that keeps one.
     virtual void RequestCamera(float x, float y) {}
     virtual bool IsCameraGranted() { return true; }
     virtual void ReleaseCamera() {}
@@ -110,14 +118,18 @@ public:
     // length.
     virtual void SetTargetLookAngle(float fFraction) {}
     virtual void SetCameraTarget(float x, float y, float fDeadzoneWidth, float fDeadzoneHeight, float fSpeed) {}
-    // The landscape's usable width and height; false with no landscape.
-    virtual bool GetLandscapeSize(float* pWidth, float* pHeight) { return false; }
-    // The landscape's vertical scale factor (1 without a landscape).
+    // The landscape's usable width and height: by default the landscape's
+    // world size; false (nothing written) with no landscape.
+    virtual bool GetLandscapeSize(float* pWidth, float* pHeight);
+    // The landscape's vertical scale factor (1 without a landscape). No
+    // manager keeps one apart from the world-per-pixel scale yet: 1.
     virtual float GetLandscapeVerticalScale() { return 1.0f; }
-    virtual void ClearTargetPosition() {}
-    virtual void SetTargetPosition(float x, float y) {}
+    // The current grub's target position in the round's UI settings
+    // (nothing kept, none answered, without them).
+    virtual void ClearTargetPosition();
+    virtual void SetTargetPosition(float x, float y);
     // The current grub's remembered target position; false when none is set.
-    virtual bool GetTargetPosition(float* pX, float* pY) { return false; }
+    virtual bool GetTargetPosition(float* pX, float* pY);
 
     // Director and speech.
     // By default the scene director, for the grub whose turn it is (the
@@ -129,23 +141,30 @@ public:
     virtual void SetPendingSpeech(int32_t GrubIdent, const char* pszDeploy, const char* pszNoDamage);
     virtual void GrubSays(int32_t GrubIdent, const char* pszLine);
 
-    // Turn statistics and turn ender.
-    virtual bool GetTurnFlag(uint32_t Flag) { return false; }
-    virtual void SetTurnFlag(uint32_t Flag, bool bSet) {}
-    virtual void SetRetreatTime(float fSeconds) {}
+    // Turn statistics and turn ender: by default the round's turn
+    // statistics (each flag on the field the turn logic reads for it) and
+    // turn ender. Without them: no flag set, nothing written, the turn's
+    // time used up (1.0), no current team (-1), no signal.
+    virtual bool GetTurnFlag(uint32_t Flag);
+    virtual void SetTurnFlag(uint32_t Flag, bool bSet);
+    virtual void SetRetreatTime(float fSeconds);
     // Unsigned milliseconds left / 1000 + 1.0.
-    virtual float GetTurnTimeLeft() { return 1.0f; }
-    virtual int32_t GetCurrentTeam() { return -1; }
-    virtual uint32_t GetTurnSignal() { return kSignal_None; }
-    virtual void SetTurnSignal(uint32_t Signal) {}
+    virtual float GetTurnTimeLeft();
+    virtual int32_t GetCurrentTeam();
+    virtual uint32_t GetTurnSignal();
+    // A 4 (quit) is never overwritten.
+    virtual void SetTurnSignal(uint32_t Signal);
 
-    // Team logic.
-    virtual bool HasTeamLogic() { return false; }
-    virtual int32_t GetGrubIdent(int32_t Team, int32_t Grub) { return -1; }
-    virtual bool IsGrubAlive(int32_t Team, int32_t Slot) { return false; }
-    virtual bool IsGrubPlayable(int32_t Team, int32_t Slot) { return true; }
-    virtual void SubtractAmmo(int32_t Team, int32_t EquipID) {}
-    virtual void SurrenderTeam(int32_t Team) {}
+    // Team logic: by default the round's team logic; without it, or for a
+    // team or slot outside the round's: no grub (-1), not alive, playable,
+    // nothing spent or surrendered.
+    virtual bool HasTeamLogic();
+    virtual int32_t GetGrubIdent(int32_t Team, int32_t Grub);
+    virtual bool IsGrubAlive(int32_t Team, int32_t Slot);
+    virtual bool IsGrubPlayable(int32_t Team, int32_t Slot);
+    // One unit of the item (unlimited stocks stay unlimited).
+    virtual void SubtractAmmo(int32_t Team, int32_t EquipID);
+    virtual void SurrenderTeam(int32_t Team);
 
     // Grub manager and grubs. By default the round's grub manager and
     // tracker answer (without them: no current grub, no neighbour, facing
@@ -155,15 +174,20 @@ public:
     virtual int32_t FindNearestOtherGrub(int32_t GrubIdent);
     virtual int32_t GetGrubFacing(int32_t GrubIdent);
     virtual bool IsGrubKnockedOut(int32_t GrubIdent);
-    // Surrendered and surrender-pending flags.
-    virtual void SetGrubSurrender(int32_t GrubIdent, bool bSurrendered, bool bPending) {}
-    virtual void SetGrubSurrendering(int32_t GrubIdent) {}
+    // Surrendered and surrender-pending flags; the grub's Surrendering
+    // state.
+    virtual void SetGrubSurrender(int32_t GrubIdent, bool bSurrendered, bool bPending);
+    virtual void SetGrubSurrendering(int32_t GrubIdent);
     // The turn statistics take the slot and grub as current, and the grub
     // manager makes the grub the current one.
     virtual void SelectGrub(int32_t Team, int32_t Slot, int32_t GrubIdent);
     virtual void GetGrubPosition(int32_t GrubIdent, float* pX, float* pY);
-    virtual void RequestReequip(int32_t GrubIdent, int32_t EquipID) {}
-    virtual void GetAvatarPosition(uint16_t AvatarIndex, float* pX, float* pY) {}
+    // The grub takes the item as its pending equipment when it is the
+    // active grub and its team has the item.
+    virtual void RequestReequip(int32_t GrubIdent, int32_t EquipID);
+    // The physics avatar's position (nothing written for a slot not in use
+    // or without physics).
+    virtual void GetAvatarPosition(uint16_t AvatarIndex, float* pX, float* pY);
     // The team logic's team and slot of a grub (-1 when it has none, or
     // without a team logic).
     virtual int32_t GetGrubTeam(int32_t GrubIdent);
@@ -171,8 +195,8 @@ public:
     // The grub's visible bit; its position set without height offset
     // (current and previous avatar position, broadphase, velocity zero);
     // its avatar's velocity zeroed.
-    virtual void SetGrubVisible(int32_t GrubIdent, bool bVisible) {}
-    virtual void SetGrubPosition(int32_t GrubIdent, float x, float y) {}
+    virtual void SetGrubVisible(int32_t GrubIdent, bool bVisible);
+    virtual void SetGrubPosition(int32_t GrubIdent, float x, float y);
     virtual void StopGrub(int32_t GrubIdent);
     // The HUD's grub marker element: the grub it points at.
     virtual void SetMarkedGrub(int32_t GrubIdent) {}
@@ -187,9 +211,10 @@ public:
     virtual void SetFuseTime(uint32_t FuseTime);
     virtual void SetAimFacing(int32_t Facing);
 
-    // Tallies and stats.
-    virtual void CountUse(int32_t GrubIdent, int32_t EquipID) {}
-    virtual void AddStatsCounter(uint32_t Counter, uint32_t Value) {}
+    // Tallies and stats: by default the tally manager and the statistics
+    // manager's turn record.
+    virtual void CountUse(int32_t GrubIdent, int32_t EquipID);
+    virtual void AddStatsCounter(uint32_t Counter, uint32_t Value);
 
     // Replays: recording, markers and the suggested replay.
     virtual bool IsReplayRecording() { return false; }
@@ -203,10 +228,10 @@ public:
     virtual bool HasPayloadPool(int32_t ePayload) { return false; }
 
     // The login of a match player slot: whether one exists and its result
-    // is still pending.
+    // is still pending (no login manager in the game yet: none).
     virtual bool IsSlotLoginPending(int32_t Slot) { return false; }
 
-    // The computer player's simulation snapshot.
+    // The computer player's simulation snapshot (not in the game yet).
     virtual void AddSimulationEntity(TaskObject* pEntity) {}
 };
 

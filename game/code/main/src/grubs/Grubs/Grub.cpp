@@ -160,7 +160,7 @@ void Grub::Initialise()
     m_Data.m_ActivityKey = -1;
     m_Data.m_GadgetActivityKey = -1;
     m_Data.m_Hidden = m_Data.m_KnockedOut = m_Data.m_Invulnerable = 0;
-    m_Data.m_Surrendered = m_Data.m_Resurrected = m_Data.m_Electrocuted = 0;
+    m_Data.m_Surrendered = m_Data.m_SurrenderPending = m_Data.m_Resurrected = m_Data.m_Electrocuted = 0;
     m_Data.m_Word0 = 0;
     m_Data.m_ShockTotal = m_Data.m_FallTotal = m_Data.m_FireTotal = 0.0f;
     m_Data.m_PoisonTotal = m_Data.m_DrowningTotal = m_Data.m_HealthTotal = 0.0f;

@@ -156,7 +156,10 @@ public:
         uint8_t m_FlagsC;
         uint8_t m_FlagsD;
         uint8_t m_FlagsE;
-        uint8_t m_auPad0[3];
+        // Set by the surrender gadget on its own grub until it gives up
+        // itself; shields the grub as the surrendered flag does.
+        uint8_t m_SurrenderPending;
+        uint8_t m_auPad0[2];
         uint32_t m_State;
         uint32_t m_SubState;
         float m_WalkVelocity;
@@ -367,6 +370,13 @@ public:
     bool IsKnockedOut() const { return m_Data.m_KnockedOut != 0; }
     bool IsInvulnerable() const { return m_Data.m_Invulnerable != 0; }
     bool IsSurrendered() const { return m_Data.m_Surrendered != 0; }
+    bool IsSurrenderPending() const { return m_Data.m_SurrenderPending != 0; }
+    // The surrender gadget's marks; the state change is the caller's.
+    void SetSurrenderFlags(bool bSurrendered, bool bPending)
+    {
+        m_Data.m_Surrendered = bSurrendered ? 1 : 0;
+        m_Data.m_SurrenderPending = bPending ? 1 : 0;
+    }
     bool IsResurrected() const { return m_Data.m_Resurrected != 0; }
     bool IsElectrocuted() const { return m_Data.m_Electrocuted != 0; }
     void SetInvulnerable(bool b) { m_Data.m_Invulnerable = b ? 1 : 0; }

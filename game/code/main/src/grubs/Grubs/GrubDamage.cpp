@@ -309,7 +309,7 @@ bool Grub::ApplyStory(StoryId Story)
 {
     // 1.
     m_Data.m_Burning = 0;
-    if (IsInvulnerable() || IsSurrendered())
+    if (IsInvulnerable() || IsSurrendered() || IsSurrenderPending())
         return false;
     StoryHelper* pHelper = StoryHelper::GetInstance();
     if (!pHelper || Story == ~0u)
@@ -884,6 +884,7 @@ void Grub::Blast(const XVector2f& vPush)
 void Grub::Surrender()
 {
     m_Data.m_Surrendered = 1;
+    m_Data.m_SurrenderPending = 0;
     m_Data.m_Invulnerable = 0;
     ChangeState(kGrubState_Surrendering);
 }

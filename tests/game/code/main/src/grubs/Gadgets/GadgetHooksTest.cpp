@@ -1,11 +1,26 @@
-// The gadgets' seam by default keeps each grub's fuse and aim in the round's
-// UI settings, so an item taken up again at that grub's next turn starts
-// where the grub left it; without the settings nothing is kept.
+// The gadgets' seam by default reaches the round's managers: the turn
+// statistics (each flag on the field the turn logic reads), the turn ender,
+// the team logic, the grubs and their avatars, the UI settings (each grub's
+// fuse, aim and target kept for its next turn), the tallies and the turn
+// record's counters. Without a manager each answers as a round without it
+// would, and nothing is written. A surrender reaches the team logic, so the
+// round ender gives the round to the other alliance.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "GadgetTestSupport.h"
+#include "game/code/main/src/grubs/Grubs/GrubManTestSupport.h"
+#include "game/code/main/src/grubs/Match/MatchFlowTestSupport.h"
 #include "grubs/Gadgets/GadgetHooks.h"
+#include "grubs/Gadgets/SurrenderGadget.h"
+#include "grubs/Match/BaseTurnEnder.h"
+#include "grubs/Match/FlowEnder.h"
 #include "grubs/Match/UISettings.h"
+#include "grubs/Stats/BaseRoundStats.h"
 #include "grubs/Stats/BaseTurnStats.h"
+#include "grubs/Stats/StatsHooks.h"
 #include "grubs/framework/TaskMan.h"
 
 TEST(GadgetHooksTest, FuseAndAimAreKeptPerGrubInTheRoundsSettings)
@@ -38,4 +53,391 @@ TEST(GadgetHooksTest, FuseAndAimAreKeptPerGrubInTheRoundsSettings)
     pSettings->Release();
     pTurn->Release();
     pTasks->Release();
+}
+
+TEST(GadgetHooksTest, TheTargetPositionIsTheCurrentGrubsInTheSettings)
+{
+    TaskMan* pTasks = QorNewTask<TaskMan>();
+    pTasks->AddRef();
+    BaseTurnStats* pTurn = QorNewTask<BaseTurnStats>();
+    pTurn->AddRef();
+    GadgetHooks defaults;
+    float x = -1.0f, y = -1.0f;
+    defaults.SetTargetPosition(3.0f, 4.0f);
+    EXPECT_FALSE(defaults.GetTargetPosition(&x, &y));
+    EXPECT_EQ(x, -1.0f);
+
+    UISettings* pSettings = QorNewTask<UISettings>();
+    pSettings->AddRef();
+    pTurn->SetGrubIndex(1);
+    EXPECT_FALSE(defaults.GetTargetPosition(&x, &y));
+    defaults.SetTargetPosition(3.0f, 4.0f);
+    pTurn->SetGrubIndex(2);
+    EXPECT_FALSE(defaults.GetTargetPosition(&x, &y));
+    pTurn->SetGrubIndex(1);
+    ASSERT_TRUE(defaults.GetTargetPosition(&x, &y));
+    EXPECT_EQ(x, 3.0f);
+    EXPECT_EQ(y, 4.0f);
+    defaults.ClearTargetPosition();
+    EXPECT_FALSE(defaults.GetTargetPosition(&x, &y));
+
+    pSettings->Release();
+    pTurn->Release();
+    pTasks->Release();
+}
+
+namespace
+{
+// The turn statistics, the turn ender and the team logic of a round of two
+// teams of two grubs, each team its own alliance.
+class GadgetHooksTurn : public MatchFlowTest::Fixture
+{
+protected:
+    void SetUp() override
+    {
+        m_pTasks = New<TaskMan>();
+        MatchFlowTest::BuildMatch({{0}, {1}}, 2);
+    }
+    void TearDown() override
+    {
+        Release(m_pEnder);
+        MatchFlowTest::Fixture::TearDown();
+        Release(m_pTasks);
+    }
+    void CreateAll()
+    {
+        Create();
+        m_pEnder = New<BaseTurnEnder>();
+    }
+
+    TaskMan* m_pTasks = nullptr;
+    BaseTurnEnder* m_pEnder = nullptr;
+    GadgetHooks m_Defaults;
+};
+
+using FlagField = bool (BaseTurnStats::*)() const;
+struct FlagCase
+{
+    uint32_t m_Flag;
+    FlagField m_Field;
+    const char* m_pszName;
+};
+// Each role on the field the turn logic or the grub reads for it.
+const FlagCase kFlagCases[] = {
+    {kTurnFlag_ClockRunning, &BaseTurnStats::GetTurnTimerRunning, "clock: the turn timer"},
+    {kTurnFlag_PlayerActed, &BaseTurnStats::GetInputSeen, "acted: the player's input seen"},
+    {kTurnFlag_GadgetUsed, &BaseTurnStats::GetGadgetFired, "used: a gadget fired"},
+    {kTurnFlag_ItemChoice, &BaseTurnStats::GetGadgetAvailable, "item choice: a gadget available"},
+    {kTurnFlag_GadgetSpent, &BaseTurnStats::GetGadgetActive, "spent: a gadget active"},
+    {kTurnFlag_RetreatRequest, &BaseTurnStats::GetRetreatStarted, "retreat: the retreat started"},
+    {kTurnFlag_ReplaySuggested, &BaseTurnStats::GetReplaySuggested, "replay suggested"},
+};
+
+// Every flag field of the record, to see that a flag moves only its own.
+std::vector<bool> FlagFields(const BaseTurnStats& r)
+{
+    std::vector<bool> v;
+    for (const FlagCase& c : kFlagCases)
+        v.push_back((r.*c.m_Field)());
+    for (FlagField f : {&BaseTurnStats::GetClockRunning, &BaseTurnStats::GetRetreatRequest, &BaseTurnStats::GetTurnActionDone,
+                        &BaseTurnStats::GetGrubMoved, &BaseTurnStats::GetGadgetCompleted, &BaseTurnStats::GetAbort})
+        v.push_back((r.*f)());
+    return v;
+}
+} // namespace
+
+TEST_F(GadgetHooksTurn, EachTurnFlagIsTheFieldTheTurnLogicReadsAndNoOther)
+{
+    for (const FlagCase& c : kFlagCases)
+    {
+        m_Defaults.SetTurnFlag(c.m_Flag, true); // no statistics: nothing written
+        EXPECT_FALSE(m_Defaults.GetTurnFlag(c.m_Flag)) << c.m_pszName;
+    }
+    CreateAll();
+    for (const FlagCase& c : kFlagCases)
+    {
+        m_Defaults.SetTurnFlag(c.m_Flag, false);
+        const std::vector<bool> before = FlagFields(*m_pTurn);
+        m_Defaults.SetTurnFlag(c.m_Flag, true);
+        EXPECT_TRUE((m_pTurn->*c.m_Field)()) << c.m_pszName;
+        EXPECT_TRUE(m_Defaults.GetTurnFlag(c.m_Flag)) << c.m_pszName;
+        std::vector<bool> after = FlagFields(*m_pTurn);
+        after[static_cast<size_t>(&c - kFlagCases)] = false;
+        EXPECT_EQ(after, before) << c.m_pszName;
+        m_Defaults.SetTurnFlag(c.m_Flag, false);
+        EXPECT_FALSE((m_pTurn->*c.m_Field)()) << c.m_pszName;
+    }
+    EXPECT_FALSE(m_Defaults.GetTurnFlag(kTurnFlag_Max));
+    m_Defaults.SetTurnFlag(kTurnFlag_Max, true);
+}
+
+TEST_F(GadgetHooksTurn, TimeRetreatAndTeamAreTheTurnStatisticsOnes)
+{
+    // Without the statistics: the time used up, no team, nothing kept.
+    EXPECT_EQ(m_Defaults.GetTurnTimeLeft(), 1.0f);
+    EXPECT_EQ(m_Defaults.GetCurrentTeam(), -1);
+    m_Defaults.SetRetreatTime(3.0f);
+    CreateAll();
+    m_pTurn->SetTurnTimeLeft(1999);
+    EXPECT_FLOAT_EQ(m_Defaults.GetTurnTimeLeft(), 2.999f);
+    m_pTurn->SetTurnTimeLeft(0);
+    EXPECT_EQ(m_Defaults.GetTurnTimeLeft(), 1.0f);
+    m_Defaults.SetRetreatTime(3.0f);
+    EXPECT_EQ(m_pTurn->GetRetreatTime(), 3.0f);
+    MakeCurrent(1, 0);
+    EXPECT_EQ(m_Defaults.GetCurrentTeam(), 1);
+    m_pTurn->SetTeamIndex(~0u);
+    EXPECT_EQ(m_Defaults.GetCurrentTeam(), -1);
+}
+
+TEST_F(GadgetHooksTurn, TheSignalIsTheTurnEndersAndAQuitIsNeverOverwritten)
+{
+    m_Defaults.SetTurnSignal(kSignal_Done);
+    EXPECT_EQ(m_Defaults.GetTurnSignal(), static_cast<uint32_t>(kSignal_None));
+    CreateAll();
+    struct Case
+    {
+        uint32_t m_Set, m_Expected;
+    };
+    for (const Case& c : {Case{kSignal_Done, kSignal_Done}, Case{kSignal_None, kSignal_None},
+                          Case{kSignal_Abort, kSignal_Abort}, Case{kSignal_EndPlay, kSignal_EndPlay},
+                          Case{99, kSignal_EndPlay}, Case{kSignal_Exit, kSignal_Exit}, Case{kSignal_Done, kSignal_Exit}})
+    {
+        m_Defaults.SetTurnSignal(c.m_Set);
+        EXPECT_EQ(m_Defaults.GetTurnSignal(), c.m_Expected) << c.m_Set;
+        EXPECT_EQ(static_cast<uint32_t>(m_pEnder->GetSignal()), c.m_Expected) << c.m_Set;
+    }
+}
+
+TEST_F(GadgetHooksTurn, TheTeamLogicAnswersForItsSlotsAndSpendsAndSurrenders)
+{
+    // Without it: no grub, not alive, playable, nothing spent.
+    EXPECT_FALSE(m_Defaults.HasTeamLogic());
+    EXPECT_EQ(m_Defaults.GetGrubIdent(0, 0), -1);
+    EXPECT_FALSE(m_Defaults.IsGrubAlive(0, 0));
+    EXPECT_TRUE(m_Defaults.IsGrubPlayable(0, 0));
+    m_Defaults.SubtractAmmo(0, kEquip_Shotgun);
+    m_Defaults.SurrenderTeam(0);
+
+    CreateAll();
+    EXPECT_TRUE(m_Defaults.HasTeamLogic());
+    for (int32_t t = 0; t < 2; ++t)
+        for (int32_t s = 0; s < 2; ++s)
+        {
+            EXPECT_EQ(m_Defaults.GetGrubIdent(t, s), m_pTeams->GetGrubIdent(t, s));
+            EXPECT_TRUE(m_Defaults.IsGrubAlive(t, s));
+            EXPECT_TRUE(m_Defaults.IsGrubPlayable(t, s));
+        }
+    m_pTeams->SetGrubAlive(1, 1, false);
+    m_pTeams->SetGrubPlayable(1, 0, false);
+    EXPECT_FALSE(m_Defaults.IsGrubAlive(1, 1));
+    EXPECT_FALSE(m_Defaults.IsGrubPlayable(1, 0));
+    // The gadgets' stand-ins for no team or slot are answered quietly.
+    for (auto [t, s] : {std::pair{-1, 0}, std::pair{0, -1}, std::pair{4, 0}, std::pair{0, 16}})
+    {
+        EXPECT_EQ(m_Defaults.GetGrubIdent(t, s), -1) << t << "/" << s;
+        EXPECT_FALSE(m_Defaults.IsGrubAlive(t, s)) << t << "/" << s;
+    }
+
+    m_pTeams->SetAmmoFromScript(0, kEquip_Shotgun, 2);
+    m_pTeams->SetAmmoFromScript(0, kEquip_Girder, TeamLogic::kUnlimited);
+    m_Defaults.SubtractAmmo(0, kEquip_Shotgun);
+    m_Defaults.SubtractAmmo(0, kEquip_Girder);
+    m_Defaults.SubtractAmmo(-1, kEquip_Shotgun);
+    m_Defaults.SubtractAmmo(0, -1);
+    m_Defaults.SubtractAmmo(0, kEquip_Max);
+    EXPECT_EQ(m_pTeams->GetAmmo(0, kEquip_Shotgun), 1u);
+    EXPECT_EQ(m_pTeams->GetAmmo(0, kEquip_Girder), TeamLogic::kUnlimited);
+
+    m_Defaults.SurrenderTeam(-1);
+    EXPECT_FALSE(m_pTeams->HasSurrendered(0));
+    m_Defaults.SurrenderTeam(0);
+    EXPECT_TRUE(m_pTeams->HasSurrendered(0));
+    EXPECT_FALSE(m_pTeams->HasSurrendered(1));
+}
+
+TEST_F(GadgetHooksTurn, UsesAndCountersGoToTheTalliesAndTheTurnRecord)
+{
+    struct Tallies : TallyMan
+    {
+        std::vector<std::string> m_Log;
+        void CountUse(int32_t nGrub, int32_t nEquip) override
+        {
+            m_Log.push_back("use " + std::to_string(nGrub) + " " + std::to_string(nEquip));
+        }
+    } tallies;
+    struct Counters : StatsMan
+    {
+        std::vector<std::string> m_Log;
+        void AddToCounter(uint32_t uCounter, uint32_t uValue) override
+        {
+            m_Log.push_back("add " + std::to_string(uCounter) + " " + std::to_string(uValue));
+        }
+    } counters;
+    TallyMan* pOldTallies = SetTallyMan(&tallies);
+    StatsMan* pOldStats = SetStatsMan(&counters);
+    m_Defaults.CountUse(3, kEquip_Shotgun);
+    m_Defaults.AddStatsCounter(StatsMan::kCounter_TurnEnd, 7);
+    m_Defaults.AddStatsCounter(StatsMan::kNumTurnCounters, 1); // no such counter
+    SetTallyMan(pOldTallies);
+    SetStatsMan(pOldStats);
+    EXPECT_EQ(tallies.m_Log, std::vector<std::string>{"use 3 " + std::to_string(kEquip_Shotgun)});
+    EXPECT_EQ(counters.m_Log, std::vector<std::string>{"add 6 7"});
+}
+
+namespace
+{
+// The real grubs of a round of two teams of two, with their bodies.
+class GadgetHooksGrubs : public GrubManTest::Fixture
+{
+protected:
+    void SetUp() override
+    {
+        GrubManTest::Fixture::SetUp();
+        BuildRound({2, 2});
+        StartManager();
+    }
+    GadgetHooks m_Defaults;
+};
+} // namespace
+
+TEST_F(GadgetHooksGrubs, TheGrubsTakeTheirSurrenderMarksVisibilityPlaceAndItem)
+{
+    const int32_t Ident = m_pTeams->GetGrubIdent(1, 0);
+    Grub* pGrub = Grub_(Ident);
+    ASSERT_NE(pGrub, nullptr);
+
+    m_Defaults.SetGrubSurrender(Ident, false, true);
+    EXPECT_TRUE(pGrub->IsSurrenderPending());
+    EXPECT_FALSE(pGrub->IsSurrendered());
+    m_Defaults.SetGrubSurrender(Ident, true, false);
+    EXPECT_FALSE(pGrub->IsSurrenderPending());
+    EXPECT_TRUE(pGrub->IsSurrendered());
+    m_Defaults.SetGrubSurrendering(Ident);
+    EXPECT_TRUE(pGrub->IsInState(kGrubState_Surrendering));
+
+    m_Defaults.SetGrubVisible(Ident, false);
+    EXPECT_TRUE(pGrub->IsHidden());
+    m_Defaults.SetGrubVisible(Ident, true);
+    EXPECT_FALSE(pGrub->IsHidden());
+
+    PhysicsAvatar& rBody = pGrub->GetAvatar().GetAvatar();
+    rBody.SetVelocity({2.0f, 3.0f});
+    m_Defaults.SetGrubPosition(Ident, 50.0f, 60.0f);
+    EXPECT_EQ(rBody.m_vPos.x, 50.0f);
+    EXPECT_EQ(rBody.m_vPos.y, 60.0f);
+    EXPECT_EQ(rBody.m_vNewPos.x, 50.0f);
+    EXPECT_EQ(rBody.m_vVel.x, 0.0f);
+    EXPECT_EQ(rBody.m_vVel.y, 0.0f);
+    float x = 0.0f, y = 0.0f;
+    m_Defaults.GetAvatarPosition(pGrub->GetAvatar().GetIdent(), &x, &y);
+    EXPECT_EQ(x, 50.0f);
+    EXPECT_EQ(y, 60.0f);
+
+    // Only the active grub whose team has the item takes it again.
+    m_pTeams->SetAmmoFromScript(1, kEquip_Shotgun, 1);
+    m_pTeams->SetDelay(1, kEquip_Shotgun, 0);
+    m_Defaults.RequestReequip(Ident, kEquip_Shotgun);
+    EXPECT_NE(pGrub->GetPendingEquipment(), kEquip_Shotgun);
+    pGrub->GetData().m_FlagsA |= kGrubA_Active;
+    m_Defaults.RequestReequip(Ident, kEquip_Shotgun);
+    EXPECT_EQ(pGrub->GetPendingEquipment(), kEquip_Shotgun);
+}
+
+TEST_F(GadgetHooksGrubs, UnknownGrubsAndFreeAvatarSlotsChangeNothing)
+{
+    for (int32_t Ident : {-1, 4, 16, 99})
+    {
+        m_Defaults.SetGrubSurrender(Ident, true, true);
+        m_Defaults.SetGrubSurrendering(Ident);
+        m_Defaults.SetGrubVisible(Ident, false);
+        m_Defaults.SetGrubPosition(Ident, 1.0f, 1.0f);
+        m_Defaults.RequestReequip(Ident, kEquip_Shotgun);
+    }
+    for (int32_t g = 0; g < 4; ++g)
+    {
+        EXPECT_FALSE(Grub_(g)->IsSurrendered()) << g;
+        EXPECT_FALSE(Grub_(g)->IsHidden()) << g;
+    }
+    float x = 7.0f, y = 8.0f;
+    m_Defaults.GetAvatarPosition(AVATARS_MAX - 1, &x, &y);
+    m_Defaults.GetAvatarPosition(0xFFFF, &x, &y);
+    EXPECT_EQ(x, 7.0f);
+    EXPECT_EQ(y, 8.0f);
+}
+
+namespace
+{
+// The fixture's recording seam with the turn, team and grub calls left to
+// the defaults: the real turn ender and team logic answer them.
+class TeamSeam : public RecordingHooks
+{
+public:
+    bool GetTurnFlag(uint32_t Flag) override { return GadgetHooks::GetTurnFlag(Flag); }
+    void SetTurnFlag(uint32_t Flag, bool bSet) override { GadgetHooks::SetTurnFlag(Flag, bSet); }
+    float GetTurnTimeLeft() override { return GadgetHooks::GetTurnTimeLeft(); }
+    int32_t GetCurrentTeam() override { return GadgetHooks::GetCurrentTeam(); }
+    uint32_t GetTurnSignal() override { return GadgetHooks::GetTurnSignal(); }
+    void SetTurnSignal(uint32_t Signal) override { GadgetHooks::SetTurnSignal(Signal); }
+    bool HasTeamLogic() override { return GadgetHooks::HasTeamLogic(); }
+    int32_t GetGrubIdent(int32_t Team, int32_t Grub) override { return GadgetHooks::GetGrubIdent(Team, Grub); }
+    bool IsGrubAlive(int32_t Team, int32_t Slot) override { return GadgetHooks::IsGrubAlive(Team, Slot); }
+    void SubtractAmmo(int32_t Team, int32_t EquipID) override { GadgetHooks::SubtractAmmo(Team, EquipID); }
+    void SurrenderTeam(int32_t Team) override { GadgetHooks::SurrenderTeam(Team); }
+    int32_t GetCurrentGrubIdent() override { return GadgetHooks::GetCurrentGrubIdent(); }
+};
+using GadgetHooksSurrender = GadgetFixture;
+} // namespace
+
+// The surrender gadget of the first team, fired in its turn, marks the team
+// surrendered in the team logic and ends the turn; the round ender then
+// gives the round to the second team's alliance.
+TEST_F(GadgetHooksSurrender, ASurrenderEndsTheRoundWithTheOtherAllianceAsWinner)
+{
+    SetItemGadget(kEquip_Surrender, "        OnCompletion = \"Nothing\";\n");
+    Start();
+    TeamSeam Seam;
+    SetGadgetHooks(&Seam);
+    MatchSpec::LockMatch();
+    MatchSpec::OpenRound();
+    auto New = [](auto* p) {
+        p->AddRef();
+        return p;
+    };
+    BaseTurnStats* pTurn = New(QorNewTask<BaseTurnStats>());
+    BaseRoundStats* pRound = New(QorNewTask<BaseRoundStats>());
+    TeamLogic* pTeams = New(QorNewTask<TeamLogic>());
+    pTeams->Initialise();
+    BaseTurnEnder* pTurnEnder = New(QorNewTask<BaseTurnEnder>());
+    BaseRoundEnder* pRoundEnder = New(QorNewTask<BaseRoundEnder>());
+    pTurn->SetTeamIndex(0);
+    pTurn->SetUnitIndex(1);
+    pTurn->SetGrubIndex(static_cast<uint32_t>(pTeams->GetGrubIdent(0, 1)));
+    pTeams->SetAmmoFromScript(0, kEquip_Surrender, 1);
+    pRound->SetWinningAlliance(~0u);
+
+    // The round goes on while both teams can play.
+    pRoundEnder->LogicalUpdate(0);
+    EXPECT_EQ(pRoundEnder->GetSignal(), BaseFlowEnder::kSignal_None);
+
+    Equip(kEquip_Surrender, 0, 1);
+    auto* pSurrender = static_cast<SurrenderGadget*>(m_pMan->GetCurrentGadget());
+    ASSERT_NE(pSurrender, nullptr);
+    Fire(pSurrender);
+    for (int i = 0; i < 200 && pSurrender->GetOwnData().m_State != SurrenderGadget::kState_Done; ++i)
+        Step();
+    EXPECT_EQ(pSurrender->GetOwnData().m_State, SurrenderGadget::kState_Done);
+    EXPECT_TRUE(pTeams->HasSurrendered(0));
+    EXPECT_FALSE(pTeams->HasSurrendered(1));
+    EXPECT_EQ(pTeams->GetAmmo(0, kEquip_Surrender), 0u);
+    EXPECT_EQ(pTurnEnder->GetSignal(), BaseFlowEnder::kSignal_Done);
+
+    pRoundEnder->LogicalUpdate(0);
+    EXPECT_EQ(pRoundEnder->GetSignal(), BaseFlowEnder::kSignal_Done);
+    EXPECT_EQ(pRound->GetWinningAlliance(), 1u);
+
+    StopManager();
+    SetGadgetHooks(&m_Hooks);
+    for (TaskObject* p : std::vector<TaskObject*>{pRoundEnder, pTurnEnder, pTeams, pRound, pTurn})
+        p->Release();
 }
