@@ -41,6 +41,9 @@ void QorProgramError(const char* pszText)
 int QorRunProgram(int argc, char** argv, const QorProgram& program)
 {
     l_pszProgramName = program.pszName ? program.pszName : "";
+    // Standard output and the log on standard error often go to one file:
+    // whole lines keep the two from cutting into each other's lines.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     int nResult = 0;
     try
     {

@@ -37,8 +37,9 @@ inline std::string ReadFile(const std::filesystem::path& path)
 // nFirstAim (1 up, -1 down); with bFire it also chooses the shotgun by its
 // hot key and fires it. The items' aim moves one step a press, however long
 // it is held, so a run that differs in one aimed angle differs in a press's
-// direction.
-inline std::string InputScript(int nFirstAim, bool bFire)
+// direction. With uSurrenderTurn (counted from 1) that turn's player takes
+// the surrender item (the eighth hot key) instead and uses it.
+inline std::string InputScript(int nFirstAim, bool bFire, uint32_t uSurrenderTurn = 0)
 {
     std::string text = "# the scripted match\n";
     for (uint32_t t = 0; t < kTurns; ++t)
@@ -53,8 +54,9 @@ inline std::string InputScript(int nFirstAim, bool bFire)
         line(s + 20, "WalkLeftRight", 0);
         if (bFire)
         {
-            line(s + 25, "ToggleGadget1", 1);
-            line(s + 27, "ToggleGadget1", 0);
+            const char* pszItemKey = t + 1 == uSurrenderTurn ? "ToggleGadget8" : "ToggleGadget1";
+            line(s + 25, pszItemKey, 1);
+            line(s + 27, pszItemKey, 0);
         }
         line(s + 30, "AimUpDown", nAim);
         line(s + 40, "AimUpDown", 0);

@@ -94,21 +94,38 @@ void ExpectPlayedThrough(const ScriptedRun& r)
 // Runs of one script play their turns team by team, log the same trace and
 // the same hash, and leave through the flow with code 0, also when the whole
 // state is taken and restored at every turn start; a run whose first aim
-// goes down instead of up ends in another hash. The runs go side by side.
+// goes down instead of up ends in another hash. A player who surrenders
+// ends the round: the other alliance wins, the turn logic leaves play and
+// the program leaves the match through its flow. The runs go side by side.
 TEST(ScriptedMatch, OneScriptGivesTheSameTraceAndHashThroughTurnSnapshotsAndAnAimChangesIt)
 {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "whole matches of the game program take too long under the address sanitizer";
 #endif
-    TempDir a, again, snapshotted, aimed;
+    TempDir a, again, snapshotted, aimed, surrendered;
     if (!MakeScriptedFolder(a, InputScript(1, true)))
         GTEST_SKIP() << "this build generates no data root";
     ASSERT_TRUE(MakeScriptedFolder(again, InputScript(1, true)));
     ASSERT_TRUE(MakeScriptedFolder(snapshotted, InputScript(1, true), "    SnapshotTurns = true;\n"));
     ASSERT_TRUE(MakeScriptedFolder(aimed, InputScript(-1, true)));
-    const std::vector<ScriptedRun> runs = RunAll({&a, &again, &snapshotted, &aimed});
-    for (const ScriptedRun& r : runs)
-        ExpectPlayedThrough(r);
+    constexpr uint32_t kSurrenderTurn = 3; // team 0's second turn
+    ASSERT_TRUE(MakeScriptedFolder(surrendered, InputScript(1, true, kSurrenderTurn)));
+    const std::vector<ScriptedRun> runs = RunAll({&a, &again, &snapshotted, &aimed, &surrendered});
+    for (size_t i = 0; i < 4; ++i)
+        ExpectPlayedThrough(runs[i]);
+
+    const ScriptedRun& s = runs[4];
+    EXPECT_EQ(s.nExitCode, 0) << s.log;
+    ASSERT_EQ(s.trace.size(), kSurrenderTurn) << s.log;
+    EXPECT_EQ(s.trace.back().rfind("TurnTrace turn 3 team 0 grub 1 item Surrender ", 0), 0u) << s.trace.back();
+    EXPECT_NE(s.log.find("TurnEvent OnLeavePlay"), std::string::npos);
+    EXPECT_NE(s.log.find("MatchWinner alliance 1\n"), std::string::npos) << s.log;
+    EXPECT_EQ(s.hash.size(), 8u);
+    EXPECT_NE(s.log.find("GameFlow::StepMatchOver"), std::string::npos);
+    EXPECT_NE(s.log.find("GameFlow::StepExit"), std::string::npos);
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(runs[i].log.find("TurnEvent OnLeavePlay"), std::string::npos) << i;
+
     for (size_t i : {1u, 2u})
     {
         EXPECT_EQ(runs[0].trace, runs[i].trace) << i;
