@@ -155,6 +155,20 @@ protected:
         return v;
     }
 
+    // Every call recorded so far with all its arguments, as one text.
+    static std::string LoggedCalls()
+    {
+        std::string s;
+        for (const XGlCall& call : XGlRecorder::Log())
+        {
+            s += std::to_string(call.uFunction);
+            for (int64_t k : call.anArgs)
+                s += ',' + std::to_string(k);
+            s += ';';
+        }
+        return s;
+    }
+
     // Draws a shape with the shader and no geometry, so the shader's reset
     // routine runs right after it.
     void DrawShape(XContainer* pShader)
@@ -740,15 +754,7 @@ TEST_F(FixedShaderFixture, PlainSetsDrawnAgainInARunMakeTheSameCalls)
         XGlRecorder::ClearCounts();
         m_pDraw->m_uRepeatedPlainDraws = 0;
         EXPECT_EQ(m_pDraw->Apply(pList), S_OK);
-        std::string s;
-        for (const XGlCall& call : XGlRecorder::Log())
-        {
-            s += std::to_string(call.uFunction);
-            for (int64_t k : call.anArgs)
-                s += ',' + std::to_string(k);
-            s += ';';
-        }
-        return s;
+        return LoggedCalls();
     };
     struct Case
     {
@@ -836,15 +842,7 @@ TEST_F(FixedShaderFixture, PlainTriangleSetsDrawTheSameCallsAsTheirMethods)
         XGlRecorder::ClearCounts();
         m_pDraw->m_uPlainTriangleDraws = 0;
         EXPECT_EQ(m_pDraw->Apply(pList), S_OK);
-        std::string s;
-        for (const XGlCall& call : XGlRecorder::Log())
-        {
-            s += std::to_string(call.uFunction);
-            for (int64_t k : call.anArgs)
-                s += ',' + std::to_string(k);
-            s += ';';
-        }
-        return s;
+        return LoggedCalls();
     };
     const std::string strDirect = frame();
     EXPECT_EQ(m_pDraw->m_uPlainTriangleDraws, 4u);

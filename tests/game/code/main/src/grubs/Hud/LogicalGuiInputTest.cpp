@@ -42,6 +42,21 @@ protected:
     void SetUp() override { LogicalGuiInput::Reset(); }
     void TearDown() override { LogicalGuiInput::Reset(); }
     const PropertyInputEvent kPress{kInputEvent_LevelPositive, 3, 1.0f};
+
+    // The links and their state written to a new stream (one reference held
+    // for the caller); null when the write fails.
+    static XMemoryStream* Written()
+    {
+        XMemoryStream* pOut = XMemoryStream::CreateInstance();
+        pOut->AddRef();
+        StreamWriter Writer;
+        const bool bWritten = Writer.Attach(false, pOut) == S_OK && LogicalGuiInput::Write(Writer) == S_OK;
+        Writer.Close();
+        if (bWritten)
+            return pOut;
+        pOut->Release();
+        return nullptr;
+    }
 };
 } // namespace
 
@@ -134,12 +149,8 @@ TEST_F(LogicalGuiInputTest, TheChannelsRoundTripThroughASnapshotAndAnUnknownKeyF
     LogicalGuiInput::AttachLink("FuseTimeHelper", 7, 0);
     LogicalGuiInput::Disable(7);
 
-    XMemoryStream* pOut = XMemoryStream::CreateInstance();
-    pOut->AddRef();
-    StreamWriter Writer;
-    ASSERT_EQ(Writer.Attach(false, pOut), S_OK);
-    ASSERT_EQ(LogicalGuiInput::Write(Writer), S_OK);
-    Writer.Close();
+    XMemoryStream* pOut = Written();
+    ASSERT_NE(pOut, nullptr);
 
     auto Read = [&]() {
         StreamReader Reader;
@@ -225,12 +236,8 @@ TEST_F(LogicalGuiInputTest, UndefiningALinkDetachesItFromEveryChannel)
     LogicalGuiInput::Dispatch(kPress, LogicalGuiInput::kNoUser);
     EXPECT_EQ(Log, (std::vector<std::string>{"stays", "stays"}));
 
-    XMemoryStream* pOut = XMemoryStream::CreateInstance();
-    pOut->AddRef();
-    StreamWriter Writer;
-    ASSERT_EQ(Writer.Attach(false, pOut), S_OK);
-    ASSERT_EQ(LogicalGuiInput::Write(Writer), S_OK);
-    Writer.Close();
+    XMemoryStream* pOut = Written();
+    ASSERT_NE(pOut, nullptr);
     StreamReader Reader;
     pOut->Seek(0, 0, nullptr);
     ASSERT_EQ(Reader.Attach(pOut), S_OK);
