@@ -23,67 +23,76 @@
 #include "grubs/Stats/StatsHooks.h"
 #include "grubs/framework/TaskMan.h"
 
-TEST(GadgetHooksTest, FuseAndAimAreKeptPerGrubInTheRoundsSettings)
+namespace
 {
-    TaskMan* pTasks = QorNewTask<TaskMan>();
-    pTasks->AddRef();
-    BaseTurnStats* pTurn = QorNewTask<BaseTurnStats>();
-    pTurn->AddRef();
-    GadgetHooks defaults;
-    EXPECT_EQ(defaults.GetAimAngle(0, 0), 0.0f);
-    defaults.SetAimAngle(0, 0, 0.5f); // no settings: nothing to keep it in
+// The turn statistics (whose grub is the current one) and the hooks'
+// defaults; a test makes the round's UI settings when it wants them.
+class GadgetHooksTest : public ::testing::Test
+{
+protected:
+    GadgetHooksTest()
+    {
+        m_pTasks->AddRef();
+        m_pTurn->AddRef();
+    }
+    ~GadgetHooksTest() override
+    {
+        m_pTurn->Release();
+        m_pTasks->Release();
+    }
+    TaskMan* m_pTasks = QorNewTask<TaskMan>();
+    BaseTurnStats* m_pTurn = QorNewTask<BaseTurnStats>();
+    GadgetHooks m_Defaults;
+};
+} // namespace
+
+TEST_F(GadgetHooksTest, FuseAndAimAreKeptPerGrubInTheRoundsSettings)
+{
+    EXPECT_EQ(m_Defaults.GetAimAngle(0, 0), 0.0f);
+    m_Defaults.SetAimAngle(0, 0, 0.5f); // no settings: nothing to keep it in
 
     UISettings* pSettings = QorNewTask<UISettings>();
     pSettings->AddRef();
-    pTurn->SetGrubIndex(2);
-    EXPECT_EQ(defaults.GetAimAngle(0, 2), UISettings::kDefaultAimAngle);
-    defaults.SetAimAngle(0, 2, 0.75f);
-    defaults.SetFuseIndex(0, 2, 3);
-    defaults.SetFuseTime(4000);
-    defaults.SetAimFacing(1);
-    pTurn->SetGrubIndex(5); // another grub's turn leaves grub 2's alone
-    defaults.SetAimAngle(1, 1, 0.1f);
-    EXPECT_EQ(defaults.GetFuseIndex(1, 1), 0u);
-    pTurn->SetGrubIndex(2);
-    EXPECT_EQ(defaults.GetAimAngle(0, 2), 0.75f);
-    EXPECT_EQ(defaults.GetFuseIndex(0, 2), 3u);
+    m_pTurn->SetGrubIndex(2);
+    EXPECT_EQ(m_Defaults.GetAimAngle(0, 2), UISettings::kDefaultAimAngle);
+    m_Defaults.SetAimAngle(0, 2, 0.75f);
+    m_Defaults.SetFuseIndex(0, 2, 3);
+    m_Defaults.SetFuseTime(4000);
+    m_Defaults.SetAimFacing(1);
+    m_pTurn->SetGrubIndex(5); // another grub's turn leaves grub 2's alone
+    m_Defaults.SetAimAngle(1, 1, 0.1f);
+    EXPECT_EQ(m_Defaults.GetFuseIndex(1, 1), 0u);
+    m_pTurn->SetGrubIndex(2);
+    EXPECT_EQ(m_Defaults.GetAimAngle(0, 2), 0.75f);
+    EXPECT_EQ(m_Defaults.GetFuseIndex(0, 2), 3u);
     EXPECT_EQ(pSettings->GetFuseTime(), 4000);
     EXPECT_EQ(pSettings->GetAimFacing(), 1);
 
     pSettings->Release();
-    pTurn->Release();
-    pTasks->Release();
 }
 
-TEST(GadgetHooksTest, TheTargetPositionIsTheCurrentGrubsInTheSettings)
+TEST_F(GadgetHooksTest, TheTargetPositionIsTheCurrentGrubsInTheSettings)
 {
-    TaskMan* pTasks = QorNewTask<TaskMan>();
-    pTasks->AddRef();
-    BaseTurnStats* pTurn = QorNewTask<BaseTurnStats>();
-    pTurn->AddRef();
-    GadgetHooks defaults;
     float x = -1.0f, y = -1.0f;
-    defaults.SetTargetPosition(3.0f, 4.0f);
-    EXPECT_FALSE(defaults.GetTargetPosition(&x, &y));
+    m_Defaults.SetTargetPosition(3.0f, 4.0f);
+    EXPECT_FALSE(m_Defaults.GetTargetPosition(&x, &y));
     EXPECT_EQ(x, -1.0f);
 
     UISettings* pSettings = QorNewTask<UISettings>();
     pSettings->AddRef();
-    pTurn->SetGrubIndex(1);
-    EXPECT_FALSE(defaults.GetTargetPosition(&x, &y));
-    defaults.SetTargetPosition(3.0f, 4.0f);
-    pTurn->SetGrubIndex(2);
-    EXPECT_FALSE(defaults.GetTargetPosition(&x, &y));
-    pTurn->SetGrubIndex(1);
-    ASSERT_TRUE(defaults.GetTargetPosition(&x, &y));
+    m_pTurn->SetGrubIndex(1);
+    EXPECT_FALSE(m_Defaults.GetTargetPosition(&x, &y));
+    m_Defaults.SetTargetPosition(3.0f, 4.0f);
+    m_pTurn->SetGrubIndex(2);
+    EXPECT_FALSE(m_Defaults.GetTargetPosition(&x, &y));
+    m_pTurn->SetGrubIndex(1);
+    ASSERT_TRUE(m_Defaults.GetTargetPosition(&x, &y));
     EXPECT_EQ(x, 3.0f);
     EXPECT_EQ(y, 4.0f);
-    defaults.ClearTargetPosition();
-    EXPECT_FALSE(defaults.GetTargetPosition(&x, &y));
+    m_Defaults.ClearTargetPosition();
+    EXPECT_FALSE(m_Defaults.GetTargetPosition(&x, &y));
 
     pSettings->Release();
-    pTurn->Release();
-    pTasks->Release();
 }
 
 namespace
