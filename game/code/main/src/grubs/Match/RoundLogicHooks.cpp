@@ -1,5 +1,8 @@
 #include "grubs/Match/RoundLogicHooks.h"
 
+#include "grubs/Camera/CameraHelpers.h"
+#include "grubs/Camera/CameraWorld.h"
+#include "grubs/Director/BadCameraMan.h"
 #include "grubs/Director/CameraMan.h"
 #include "grubs/Director/DirectorService.h"
 #include "grubs/Landscape3D/LandGen.h"
@@ -16,6 +19,7 @@
 #include "grubs/framework/GameFlowHooks.h"
 #include "grubs/framework/ThemeMan.h"
 #include "landscape/BaseLandscape.h"
+#include "qorhelp/IXCamera.h"
 
 namespace
 {
@@ -147,6 +151,28 @@ void RoundLogicHooks::FinishFades()
     {
         pFade->Finish();
         pFade->ClearFadeColour();
+    }
+}
+
+void RoundLogicHooks::PlaceStartCamera(float x, float y, uint32_t uZoom)
+{
+    IXCamera* pCamera = GetCameraWorldHooks().GetAppCamera();
+    if (!pCamera)
+        return;
+    pCamera->SetPosition(x, y, CameraHelpers::GetZoomDistance(uZoom));
+    pCamera->SetTarget(x, y, 0.0f);
+    pCamera->Release();
+}
+
+void RoundLogicHooks::SetRenderCamera()
+{
+    BadCameraMan* pSwitcher = BadCameraMan::GetInstance();
+    if (!pSwitcher)
+        return;
+    if (IXCamera* pCamera = GetCameraWorldHooks().GetAppCamera())
+    {
+        pSwitcher->SetRenderCamera(pCamera);
+        pCamera->Release();
     }
 }
 

@@ -132,10 +132,14 @@ public:
     virtual void SettlePayloads() {}
     virtual void FinishPayloads() {}
 
-    // The camera: the start-of-round view at (x, y) and the distance of the
-    // zoom index.
-    virtual void PlaceStartCamera(float x, float y, uint32_t uZoom) {}
-    virtual void SetRenderCamera() {}
+    // The camera: the start-of-round view, by default the application's
+    // camera placed over (x, y) at the distance of the zoom index and
+    // looking straight down at the landscape's plane; the camera switcher
+    // given the application's camera as the one it draws through (the local
+    // spectator starts from that view). Nothing without an application
+    // camera or a switcher.
+    virtual void PlaceStartCamera(float x, float y, uint32_t uZoom);
+    virtual void SetRenderCamera();
     // Camera requests (-1: refused or no camera manager): the intro camera
     // and its end, the winner's far zoom and target camera with its point,
     // and the withdrawal.

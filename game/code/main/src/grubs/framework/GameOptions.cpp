@@ -63,9 +63,13 @@ Datum* Section(SectionCache& cache)
     return cache.pDatum;
 }
 
-// A tree replaced or dropped leaves nothing cached from it.
+// A tree replaced or dropped leaves nothing cached from it: it counts as a
+// change, so the sections here and every value cached against the change
+// counter are looked up afresh (a cache cleared to 0 while the counter was
+// still 0 would otherwise answer "no section" until the first load).
 void ForgetSections()
 {
+    ++g_nChangeCount;
     g_Interest.nCount = 0;
     g_Interest.pDatum = nullptr;
     g_Camera.nCount = 0;

@@ -13,6 +13,9 @@
 
 #include "MatchSpecTestSupport.h"
 #include "RoundLogicTestSupport.h"
+#include "grubs/Camera/CameraHelpers.h"
+#include "grubs/Camera/CameraWorld.h"
+#include "grubs/Director/BadCameraMan.h"
 #include "grubs/Match/BaseTurnEnder.h"
 #include "grubs/Match/FlowEnder.h"
 #include "grubs/Match/FlowLogic.h"
@@ -36,6 +39,8 @@
 #include "support/MatchSpecBuild.h"
 #include "support/TestTurnLogic.h"
 #include "xapp/TaskManager.h"
+#include "xs/XCamera.h"
+#include "qorhelp/IXCamera.h"
 #include "xbase/Rezur.h"
 #include "xbase/Win32Storage.h"
 #include "xbase/XMultiStorage.h"
@@ -818,4 +823,73 @@ TEST_F(RoundLogicTest, GeneratedTwoTeamRoundSetsUp)
               (std::vector<std::string>{"UISettings", "BaseRoundStats", "BaseTurnEnder", "TestTurnLogic"}));
 }
 #endif
+
+// The default camera hooks: the application's camera stands over the
+// round's start at its zoom's distance from the options, looking straight
+// down, and the camera switcher draws through it.
+TEST(RoundLogicCameraHooks, StartCameraAndRenderCameraAreTheApplicationsCamera)
+{
+    const bool bRegister = !QorGetRezur()->FindClass(XCamera::c_class.GetClassGuid());
+    if (bRegister)
+        QorGetRezur()->RegisterClass(&XCamera::c_class);
+    IXCamera* pCamera = nullptr;
+    if (IXUnknown* pUnknown = QorGetRezur()->CreateInstance(CLSID_XCamera))
+        QorQueryInterface(pUnknown, &pCamera);
+    ASSERT_NE(pCamera, nullptr);
+    struct AppCamera : CameraWorldHooks
+    {
+        IXCamera* pCamera = nullptr;
+        IXCamera* GetAppCamera() override
+        {
+            if (pCamera)
+                pCamera->AddRef();
+            return pCamera;
+        }
+    } world;
+    SetCameraWorldHooks(&world);
+    GameOptions::Init();
+    CameraHelpers::ForgetOptions();
+    Script::Datum* pCam = Script::Datum::Add(GameOptions::GetRoot(), "Camera", "");
+    const char* const apszZooms[] = {"Close", "Mid", "Far"};
+    const float afDistance[] = {250.0f, 600.0f, 1500.0f};
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        Script::Datum* pZoom = Script::Datum::Add(pCam, apszZooms[i], "");
+        Script::Datum::Add(pZoom, "Distance", "");
+        ASSERT_EQ(Script::SetNumber(pZoom, "Distance", afDistance[i]), S_OK);
+    }
+
+    RoundLogicHooks hooks;
+    // No application camera, no switcher: nothing happens.
+    hooks.PlaceStartCamera(10.0f, 20.0f, 0);
+    hooks.SetRenderCamera();
+    world.pCamera = pCamera;
+    for (uint32_t uZoom = 0; uZoom < 3; ++uZoom)
+    {
+        hooks.PlaceStartCamera(384.0f, 192.25f + float(uZoom), uZoom);
+        const XVector3f& rPos = pCamera->GetPosition();
+        const XVector3f& rAt = pCamera->GetTarget();
+        EXPECT_EQ(rPos.x, 384.0f);
+        EXPECT_EQ(rPos.y, 192.25f + float(uZoom));
+        EXPECT_EQ(rPos.z, afDistance[uZoom]) << uZoom;
+        EXPECT_EQ(rAt.x, 384.0f);
+        EXPECT_EQ(rAt.y, 192.25f + float(uZoom));
+        EXPECT_EQ(rAt.z, 0.0f);
+    }
+    BadCameraMan* pSwitcher = QorNewTask<BadCameraMan>();
+    pSwitcher->AddRef();
+    ASSERT_EQ(pSwitcher->GetRenderCamera(), nullptr);
+    hooks.SetRenderCamera();
+    EXPECT_EQ(pSwitcher->GetRenderCamera(), pCamera);
+    pSwitcher->SetRenderCamera(nullptr);
+    pSwitcher->Release();
+
+    CameraHelpers::ForgetOptions();
+    GameOptions::Term();
+    SetCameraWorldHooks(nullptr);
+    // Only this test's reference is left on the camera.
+    EXPECT_EQ(pCamera->Release(), 0u);
+    if (bRegister)
+        QorGetRezur()->UnregisterClass(&XCamera::c_class);
+}
 } // namespace

@@ -254,6 +254,27 @@ TEST_F(GameOptionsTest, WritesBumpTheCounterAndCachedSectionsAreFoundAgain)
     EXPECT_EQ(GameOptions::GetInterest("Payload"), static_cast<uint32_t>(kInterest_Max));
 }
 
+// A new tree is a change: a section read before the tree had it, and
+// before any load, is looked up again once the tree has it (the cache was
+// once cleared to the counter's own starting value and kept answering
+// nothing), and values cached against the counter are read again.
+TEST_F(GameOptionsTest, ANewTreeCountsAsAChange)
+{
+    const uint32_t nBefore = GameOptions::GetChangeCount();
+    GameOptions::Init();
+    EXPECT_EQ(GameOptions::GetChangeCount(), nBefore + 1);
+    EXPECT_EQ(GameOptions::GetCameraDatum(nullptr, nullptr, nullptr, nullptr), nullptr);
+    GameOptions::Init();
+    Datum* pCamera = Datum::Add(Root(), "Camera", "");
+    Datum::Add(pCamera, "Distance", "");
+    ASSERT_EQ(Script::SetNumber(pCamera, "Distance", 7.0f), S_OK);
+    EXPECT_FLOAT_EQ(GameOptions::GetCameraFloat("Distance", nullptr, nullptr, nullptr), 7.0f);
+    const uint32_t nCount = GameOptions::GetChangeCount();
+    GameOptions::Term();
+    EXPECT_EQ(GameOptions::GetChangeCount(), nCount + 1);
+    GameOptions::Init();
+}
+
 TEST_F(GameOptionsTest, NamedReadsReportAMissingKeyAndGiveZero)
 {
     WriteOptions(
