@@ -241,6 +241,10 @@ public:
     bool RepeatPlainTriangles(XContainer* pGeometry);
     // How many of the plain draws were such repeats (for tests).
     uint32_t m_uRepeatedPlainDraws = 0;
+    // How many of the repeats followed a repeat of the same run with only
+    // world-matrix entries between, and so skipped the run's check (for
+    // tests).
+    uint32_t m_uStreakShapes = 0;
 
     uint32_t GetTriangleCount() const { return m_uTriangleCount; }
     uint32_t GetDrawCount() const { return m_uDrawCount; }

@@ -500,6 +500,26 @@ HRESULT ShapeMethod(XActionBase* pAction, XContainer* pCtr)
 // How many entries ahead DisplayListMethod asks for an entry's memory.
 constexpr uint32_t kPrefetchAhead = 16;
 
+// A shape of a run drawn again right after a repeat of its set (see
+// DisplayListMethod): what ShapeMethod does when the run continues and the
+// set repeats. False, having done no more than flush the matrices (which
+// ShapeMethod does first anyway), when it cannot be drawn so.
+bool StreakShape(XOglDrawAction* pThis, XShape* pShape, XContainer* pStreakShader)
+{
+    XContainer* pGeometry = pShape->m_pGeometry.Get();
+    if (pShape->m_pShader.Get() != pStreakShader || !pGeometry || pGeometry != pThis->m_pRepeatSet ||
+        pThis->m_pfnLastDraw)
+        return false;
+    pThis->FlushMatrices();
+    if (!pThis->RepeatPlainTriangles(pGeometry))
+        return false;
+    ++pThis->m_uBatchedShapes;
+    ++pThis->m_uStreakShapes;
+    if (pThis->m_bDrawBounds)
+        pThis->RecordBounds(pShape);
+    return true;
+}
+
 // The entries in order, as the standard method draws them; shapes and the
 // matrices between them may batch their shaders (see ShaderRun), anything
 // else ends the run before and after it is drawn.
@@ -513,6 +533,15 @@ HRESULT DisplayListMethod(XActionBase* pAction, XContainer* pCtr)
     pThis->m_pRepeatSet = nullptr;
     const uint32_t nShape = XShape::c_class.GetContainerId();
     const uint32_t nMatrix = XMatrixEntry::c_class.GetContainerId();
+    const bool bStandardShape = nShape < pAction->m_nMethodCount && pAction->m_pMethods[nShape] == &ShapeMethod;
+    const bool bStandardMatrix =
+        nMatrix < pAction->m_nMethodCount && pAction->m_pMethods[nMatrix] == &XDrawAction::DrawMatrixEntry;
+    // While a shape has just drawn a repeat of its set in a continuing run,
+    // and since then only standard world-matrix entries came (which set the
+    // world matrix and nothing else), what the run's check reads is as it
+    // read then: the next shape of that shader and set repeats without
+    // checking again. Any other entry ends the streak.
+    XContainer* pStreakShader = nullptr;
     HRESULT hrLast = S_OK;
     for (uint32_t i = 0; i < pList->m_Children.GetCount(); ++i)
     {
@@ -533,6 +562,17 @@ HRESULT DisplayListMethod(XActionBase* pAction, XContainer* pCtr)
         if (!pEntry)
             continue;
         const uint32_t nId = pEntry->m_uClassId;
+        if (pStreakShader && pAction->m_nDepth < XActionBase::kMaxDepth)
+        {
+            if (nId == nMatrix && bStandardMatrix)
+            {
+                pThis->SetWorldMatrix(static_cast<XMatrixEntry*>(pEntry)->m_Matrix);
+                continue;
+            }
+            if (nId == nShape && bStandardShape && StreakShape(pThis, static_cast<XShape*>(pEntry), pStreakShader))
+                continue;
+        }
+        pStreakShader = nullptr;
         const bool bInRun = nId == nShape || nId == nMatrix;
         if (!bInRun)
             pThis->EndRun();
@@ -544,11 +584,17 @@ HRESULT DisplayListMethod(XActionBase* pAction, XContainer* pCtr)
         // The entry's method called here as QorApplyAction calls it; a
         // class past the table, or the depth limit, is left to it.
         HRESULT hr;
+        const uint32_t nRepeatsBefore = pThis->m_uRepeatedPlainDraws;
         if (nId < pAction->m_nMethodCount && pAction->m_nDepth < XActionBase::kMaxDepth)
         {
             ++pAction->m_nDepth;
             hr = pAction->m_pMethods[nId](pAction, pEntry);
             --pAction->m_nDepth;
+            // A shape that continued the run and repeated its set starts a
+            // streak.
+            if (nId == nShape && bStandardShape && pThis->m_pRepeatSet &&
+                pThis->m_uRepeatedPlainDraws != nRepeatsBefore)
+                pStreakShader = static_cast<XShape*>(pEntry)->m_pShader.Get();
         }
         else
             hr = QorApplyAction(pAction, pEntry);
