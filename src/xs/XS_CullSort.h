@@ -249,6 +249,15 @@ private:
         // The children's array when kept: only prefetched, never read, so
         // it may be stale.
         const void* pChildArray;
+        // How the record is compared (the node's kind, or a group kept
+        // together with its matrix core and its one child, a shape).
+        uint8_t uKind;
+        bool bCoreTransform; // the core is a transform (it may be changed)
+        uint16_t uCoreClassId, uShapeClassId;
+        uint32_t uShapeFlags;
+        uint32_t uAttributes; // the shape's shader's
+        XContainer* pShape;
+        XContainer* pShader;
     };
     struct KeptLayer
     {
@@ -274,6 +283,7 @@ private:
     // cannot stand for.
     bool KeepNode(KeptLayer& kept, XContainer* p, XContainer* pGroup, uint32_t nDepth);
     bool KeepChildren(KeptLayer& kept, XContainer* pGroup, uint32_t nDepth);
+    bool KeepGroupShape(KeptLayer& kept, KeptNode& now, uint32_t nDepth);
     bool KeepWalk(KeptLayer& kept, XContainer* pRoot);
     // Whether the graph under the root reads as the kept walk recorded it.
     bool SameGraph(const KeptLayer& kept, XContainer* pRoot);

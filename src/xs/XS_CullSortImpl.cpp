@@ -1008,6 +1008,9 @@ enum KeptKind : uint8_t
     kKeptMatrix,
     kKeptTransform,
     kKeptShape,
+    // A visible group with a matrix core and one child, a shape: the most
+    // common leaf of a scene, kept in one record.
+    kKeptGroupShape,
 };
 
 // Below this depth a graph is walked every frame.
@@ -1087,6 +1090,38 @@ XCullSortAction::KeptLayer::KeptLayer() : worldEntries(&XMatrixEntry::c_clsid, 6
 {
 }
 
+// A visible group (its record begun in now) with a matrix core and one
+// child, a shape: recorded as its three records would be, in one.
+bool XCullSortAction::KeepGroupShape(KeptLayer& kept, KeptNode& now, uint32_t nDepth)
+{
+    auto* pG = static_cast<XGroup*>(now.pNode);
+    XContainer* pCore = now.pRef;
+    if (!pCore || nDepth + 2 > kMaxKeptDepth || pG->m_Children.GetCount() != 1)
+        return false;
+    const KeptKind eCore = KindOf(pCore->m_uClassId);
+    if ((eCore != kKeptMatrix && eCore != kKeptTransform) || (eCore == kKeptTransform && pCore->IsChanged()))
+        return false;
+    auto* pShape = static_cast<XContainer*>(pG->m_Children.Elements<IXSerializable*>()[0]);
+    if (!pShape || KindOf(pShape->m_uClassId) != kKeptShape)
+        return false;
+    XContainer* pShader = static_cast<XShape*>(pShape)->m_pShader.Get();
+    uint32_t nAttributes = 0;
+    if (pShader && !IsInertShader(pShader, &nAttributes))
+        return false;
+    now.uKind = kKeptGroupShape;
+    now.bCoreTransform = eCore == kKeptTransform;
+    now.uCoreClassId = pCore->m_uClassId;
+    now.uShapeClassId = pShape->m_uClassId;
+    now.uShapeFlags = static_cast<XShape*>(pShape)->m_uFlags;
+    now.uAttributes = nAttributes;
+    now.pShape = pShape;
+    now.pShader = pShader;
+    now.uIndex = static_cast<uint32_t>(kept.coreMatrices.size());
+    kept.coreMatrices.push_back(static_cast<XMatrix*>(pCore)->m_Matrix);
+    kept.nodes.push_back(now);
+    return true;
+}
+
 bool XCullSortAction::KeepChildren(KeptLayer& kept, XContainer* pGroup, uint32_t nDepth)
 {
     auto* pNode = static_cast<XInteriorNode*>(pGroup);
@@ -1110,7 +1145,7 @@ bool XCullSortAction::KeepNode(KeptLayer& kept, XContainer* p, XContainer* pGrou
     // Matrix cores are kept only where a group runs them.
     if (eKind == kKeptNone || (eKind == kKeptMatrix || eKind == kKeptTransform) != (pGroup != nullptr))
         return false;
-    KeptNode now{p, nullptr, 0, 0, uId, 0, 0, 0, nullptr};
+    KeptNode now{p, nullptr, 0, 0, uId, 0, 0, 0, nullptr, eKind, false, 0, 0, 0, 0, nullptr, nullptr};
     auto keepChildList = [&](XContainer* pNode) {
         auto* pInterior = static_cast<XInteriorNode*>(pNode);
         now.pChildArray = pInterior->m_Children.Get();
@@ -1130,7 +1165,11 @@ bool XCullSortAction::KeepNode(KeptLayer& kept, XContainer* p, XContainer* pGrou
         now.nVisible = static_cast<int8_t>(pG->m_uVisible);
         now.uCount = pG->m_Children.GetCount();
         if (!(now.uHeader & kGroupHidden) && now.nVisible > 0)
+        {
+            if (KeepGroupShape(kept, now, nDepth))
+                return true;
             keepChildList(p);
+        }
         break;
     }
     case kKeptInterior:
@@ -1181,7 +1220,6 @@ bool XCullSortAction::KeepNode(KeptLayer& kept, XContainer* p, XContainer* pGrou
 // is still held by the graph.
 bool XCullSortAction::SameGraph(const KeptLayer& kept, XContainer* pRoot)
 {
-    const uint8_t* aKind = Kinds().aKind;
     const KeptNode* pRec = kept.nodes.data();
     const KeptNode* const pEnd = pRec + kept.nodes.size();
     if (pRec == pEnd || pRec->pNode != pRoot)
@@ -1212,13 +1250,43 @@ bool XCullSortAction::SameGraph(const KeptLayer& kept, XContainer* pRoot)
             __builtin_prefetch(reinterpret_cast<const char*>(ahead.pNode) + 64);
             if (ahead.pChildArray)
                 __builtin_prefetch(ahead.pChildArray);
+            if (ahead.pShape)
+            {
+                __builtin_prefetch(ahead.pRef);
+                __builtin_prefetch(ahead.pShape);
+            }
         }
         const KeptNode& was = *pRec;
         XContainer* p = was.pNode;
         if (p->m_uClassId != was.uClassId)
             return false;
-        switch (aKind[was.uClassId & 0x3FF])
+        switch (was.uKind)
         {
+        case kKeptGroupShape:
+        {
+            // The group's record, its core's and its shape's, in that order.
+            auto* pG = static_cast<XGroup*>(p);
+            if (HeaderFlagByte(p) != was.uHeader || static_cast<int8_t>(pG->m_uVisible) != was.nVisible ||
+                pG->m_pCore.Get() != was.pRef || pG->m_Children.GetCount() != 1 ||
+                static_cast<XContainer*>(pG->m_Children.Elements<IXSerializable*>()[0]) != was.pShape)
+                return false;
+            XContainer* pCore = was.pRef;
+            if (pCore->m_uClassId != was.uCoreClassId || (was.bCoreTransform && pCore->IsChanged()) ||
+                !SameMatrix(pMatrices[was.uIndex], static_cast<XMatrix*>(pCore)->m_Matrix))
+                return false;
+            auto* pShape = static_cast<XShape*>(was.pShape);
+            XContainer* pShader = pShape->m_pShader.Get();
+            if (pShape->m_uClassId != was.uShapeClassId || pShape->m_uFlags != was.uShapeFlags ||
+                pShader != was.pShader)
+                return false;
+            if (!pShader || pShader == pLastShader)
+                break;
+            uint32_t nAttributes = 0;
+            if (!IsInertShader(pShader, &nAttributes) || nAttributes != was.uAttributes)
+                return false;
+            pLastShader = pShader;
+            break;
+        }
         case kKeptGroup:
         {
             auto* pG = static_cast<XGroup*>(p);
