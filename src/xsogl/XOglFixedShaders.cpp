@@ -497,27 +497,56 @@ HRESULT ShapeMethod(XActionBase* pAction, XContainer* pCtr)
     return hr;
 }
 
+
 // How many entries ahead DisplayListMethod asks for an entry's memory.
 constexpr uint32_t kPrefetchAhead = 16;
 
-// A shape of a run drawn again right after a repeat of its set (see
-// DisplayListMethod): what ShapeMethod does when the run continues and the
-// set repeats. False, having done no more than flush the matrices (which
-// ShapeMethod does first anyway), when it cannot be drawn so.
-bool StreakShape(XOglDrawAction* pThis, XShape* pShape, XContainer* pStreakShader)
+// Draws the streak that starts at entry i (see DisplayListMethod) and
+// returns the first entry it did not draw (i when it drew none). Between
+// its entries only world matrices are set and flushed and the repeats'
+// GL calls made: neither the list nor the repeated set can change, so
+// they are read once.
+uint32_t DrawStreak(XOglDrawAction* pThis, void* const* ppEntries, uint32_t i, uint32_t nCount,
+                    XContainer* pStreakShader, bool bStandardMatrix)
 {
-    XContainer* pGeometry = pShape->m_pGeometry.Get();
-    if (pShape->m_pShader.Get() != pStreakShader || !pGeometry || pGeometry != pThis->m_pRepeatSet ||
-        pThis->m_pfnLastDraw)
-        return false;
-    pThis->FlushMatrices();
-    if (!pThis->RepeatPlainTriangles(pGeometry))
-        return false;
-    ++pThis->m_uBatchedShapes;
-    ++pThis->m_uStreakShapes;
-    if (pThis->m_bDrawBounds)
-        pThis->RecordBounds(pShape);
-    return true;
+    XContainer* pSet = pThis->m_pRepeatSet;
+    XOglDrawAction::PlainRepeat repeat;
+    if (!pSet || !pThis->PlainRepeatOf(pSet, repeat))
+        return i;
+    const uint32_t nShape = XShape::c_class.GetContainerId();
+    const uint32_t nMatrix = XMatrixEntry::c_class.GetContainerId();
+    for (; i < nCount; ++i)
+    {
+        if (i + kPrefetchAhead < nCount)
+        {
+            const char* pAhead = static_cast<const char*>(ppEntries[i + kPrefetchAhead]);
+            __builtin_prefetch(pAhead);
+            __builtin_prefetch(pAhead + 64);
+            __builtin_prefetch(pAhead + 127);
+        }
+        auto* pEntry = static_cast<XContainer*>(ppEntries[i]);
+        if (!pEntry)
+            continue;
+        const uint32_t nId = pEntry->m_uClassId;
+        if (nId == nMatrix && bStandardMatrix)
+        {
+            pThis->SetWorldMatrix(static_cast<XMatrixEntry*>(pEntry)->m_Matrix);
+            continue;
+        }
+        if (nId != nShape)
+            break;
+        auto* pShape = static_cast<XShape*>(pEntry);
+        if (pShape->m_pShader.Get() != pStreakShader || pShape->m_pGeometry.Get() != pSet || pThis->m_pfnLastDraw)
+            break;
+        // ShapeMethod's steps for a continuing run and a repeated set.
+        pThis->FlushMatrices();
+        ++pThis->m_uBatchedShapes;
+        pThis->DrawPlainRepeat(repeat);
+        ++pThis->m_uStreakShapes;
+        if (pThis->m_bDrawBounds)
+            pThis->RecordBounds(pShape);
+    }
+    return i;
 }
 
 // The entries in order, as the standard method draws them; shapes and the
@@ -561,18 +590,18 @@ HRESULT DisplayListMethod(XActionBase* pAction, XContainer* pCtr)
         auto* pEntry = static_cast<XContainer*>(ppEntries[i]);
         if (!pEntry)
             continue;
-        const uint32_t nId = pEntry->m_uClassId;
-        if (pStreakShader && pAction->m_nDepth < XActionBase::kMaxDepth)
+        if (pStreakShader && bStandardShape && pAction->m_nDepth < XActionBase::kMaxDepth)
         {
-            if (nId == nMatrix && bStandardMatrix)
+            const uint32_t nNext = DrawStreak(pThis, ppEntries, i, nCount, pStreakShader, bStandardMatrix);
+            pStreakShader = nullptr;
+            if (nNext != i)
             {
-                pThis->SetWorldMatrix(static_cast<XMatrixEntry*>(pEntry)->m_Matrix);
+                i = nNext - 1;
                 continue;
             }
-            if (nId == nShape && bStandardShape && StreakShape(pThis, static_cast<XShape*>(pEntry), pStreakShader))
-                continue;
         }
         pStreakShader = nullptr;
+        const uint32_t nId = pEntry->m_uClassId;
         const bool bInRun = nId == nShape || nId == nMatrix;
         if (!bInRun)
             pThis->EndRun();
@@ -626,6 +655,18 @@ const XMethodBinding c_XOglFixedShaderMethods[] = {
 } // namespace
 
 QOR_ACTION_METHODS(XOglDrawAction, &CLSID_XOglDrawAction, c_XOglFixedShaderMethods)
+
+void XOglDrawAction::DrawPlainRepeat(const PlainRepeat& repeat)
+{
+    // As BindSets with the coordinates' method, then the draw.
+    m_pWeightSet = nullptr;
+    g_Gl.VertexPointer(3, GL_FLOAT, 0, repeat.pVertices);
+    m_uVertexCount = repeat.nCoords;
+    g_Gl.DrawArrays(GL_TRIANGLES, 0, static_cast<int32_t>(repeat.nPrimitives * 3));
+    m_uTriangleCount += repeat.nPrimitives;
+    ++m_uPlainTriangleDraws;
+    ++m_uRepeatedPlainDraws;
+}
 
 static bool SameUnits(const uint8_t* a, const uint8_t* b)
 {
