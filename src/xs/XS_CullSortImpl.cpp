@@ -912,45 +912,16 @@ XDisplayList* XCullSortAction::SortAndBuild()
     const XMatrix4f* pLastView = nullptr;
     uint32_t nLastWorld = 0xFFFFFFFFu, nLastLight = 0;
     // The bin's entries through put. The camera's matrices are asked for
-    // once, at the first entry drawn: nothing here changes the camera.
+    // once, at the first entry drawn: nothing here changes the camera, so
+    // from then on they are those in force and the entries put their own.
     auto fileEntries = [&](ShapeBin& bin, auto&& put) {
-        const XMatrix4f* pBinProjection = nullptr;
-        const XMatrix4f* pBinView = nullptr;
-        for (XCullSortEntry* pEntry : bin.entries)
-        {
-            if (bFull)
-                break;
-            if ((pEntry->uFlags & XCullSortEntry::kDistanceLimited) &&
-                (pEntry->fMinDistance > pEntry->fDistance || pEntry->fDistance >= pEntry->fMaxDistance))
-                continue;
-            if (bin.pCamera)
-            {
-                if (!pBinProjection)
-                {
-                    pBinProjection = &bin.pCamera->GetProjectionMatrix();
-                    pBinView = &bin.pCamera->GetViewMatrix();
-                }
-                const XMatrix4f* pProjection = pBinProjection;
-                if (pProjection != pLastProjection)
-                {
-                    if (XMatrixEntry* pMatrix = m_ProjectionPool.Take())
-                    {
-                        pMatrix->m_Matrix = *pProjection;
-                        put(pMatrix);
-                    }
-                    pLastProjection = pProjection;
-                }
-                const XMatrix4f* pView = pBinView;
-                if (pView != pLastView)
-                {
-                    if (XMatrixEntry* pMatrix = m_ViewPool.Take())
-                    {
-                        pMatrix->m_Matrix = *pView;
-                        put(pMatrix);
-                    }
-                    pLastView = pView;
-                }
-            }
+        XCullSortEntry* const* pp = bin.entries.data();
+        XCullSortEntry* const* const ppEnd = pp + bin.entries.size();
+        auto drawn = [](const XCullSortEntry* pEntry) {
+            return !((pEntry->uFlags & XCullSortEntry::kDistanceLimited) &&
+                     (pEntry->fMinDistance > pEntry->fDistance || pEntry->fDistance >= pEntry->fMaxDistance));
+        };
+        auto putEntry = [&](const XCullSortEntry* pEntry) {
             const uint32_t nWorld = pEntry->GetMatrixIndex();
             if (nWorld != nLastWorld)
             {
@@ -964,7 +935,40 @@ XDisplayList* XCullSortAction::SortAndBuild()
                 nLastLight = nLight;
             }
             put(pEntry->pDrawable);
+        };
+        if (bin.pCamera)
+        {
+            for (; pp != ppEnd && !bFull; ++pp)
+            {
+                if (!drawn(*pp))
+                    continue;
+                const XMatrix4f* pProjection = &bin.pCamera->GetProjectionMatrix();
+                const XMatrix4f* pView = &bin.pCamera->GetViewMatrix();
+                if (pProjection != pLastProjection)
+                {
+                    if (XMatrixEntry* pMatrix = m_ProjectionPool.Take())
+                    {
+                        pMatrix->m_Matrix = *pProjection;
+                        put(pMatrix);
+                    }
+                    pLastProjection = pProjection;
+                }
+                if (pView != pLastView)
+                {
+                    if (XMatrixEntry* pMatrix = m_ViewPool.Take())
+                    {
+                        pMatrix->m_Matrix = *pView;
+                        put(pMatrix);
+                    }
+                    pLastView = pView;
+                }
+                putEntry(*pp++);
+                break;
+            }
         }
+        for (; pp != ppEnd && !bFull; ++pp)
+            if (drawn(*pp))
+                putEntry(*pp);
     };
     for (size_t b = 0; b < m_ShapeBinList.size() && !bFull; ++b)
     {
@@ -1361,11 +1365,14 @@ bool XCullSortAction::FileKept(KeptLayer& kept)
         if (kept.entries[c].empty())
             continue;
         ShapeBin& bin = m_ShapeBinList[kept.aClassBins[c]];
+        const size_t nOld = bin.entries.size();
+        bin.entries.resize(nOld + kept.entries[c].size());
+        XCullSortEntry** pp = bin.entries.data() + nOld;
         for (XCullSortEntry& entry : kept.entries[c])
         {
             entry.uIndices += nDelta;
             entry.fDistance = 0.0f;
-            bin.entries.push_back(&entry);
+            *pp++ = &entry;
         }
         bin.bDirty = true;
     }
