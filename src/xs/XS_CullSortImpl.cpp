@@ -1256,8 +1256,12 @@ bool XCullSortAction::SameGraph(const KeptLayer& kept, XContainer* pRoot)
                 __builtin_prefetch(ahead.pChildArray);
             if (ahead.pShape)
             {
+                // The core's class and matrix, the shape's class and its
+                // flags and shader further on.
                 __builtin_prefetch(ahead.pRef);
+                __builtin_prefetch(reinterpret_cast<const char*>(ahead.pRef) + sizeof(XMatrix) - 1);
                 __builtin_prefetch(ahead.pShape);
+                __builtin_prefetch(reinterpret_cast<const char*>(ahead.pShape) + sizeof(XShape) - 1);
             }
         }
         const KeptNode& was = *pRec;

@@ -515,6 +515,8 @@ uint32_t DrawStreak(XOglDrawAction* pThis, void* const* ppEntries, uint32_t i, u
         return i;
     const uint32_t nShape = XShape::c_class.GetContainerId();
     const uint32_t nMatrix = XMatrixEntry::c_class.GetContainerId();
+    const auto nVertices = static_cast<int32_t>(repeat.nPrimitives * 3);
+    uint32_t nDrawn = 0;
     for (; i < nCount; ++i)
     {
         if (i + kPrefetchAhead < nCount)
@@ -538,13 +540,24 @@ uint32_t DrawStreak(XOglDrawAction* pThis, void* const* ppEntries, uint32_t i, u
         auto* pShape = static_cast<XShape*>(pEntry);
         if (pShape->m_pShader.Get() != pStreakShader || pShape->m_pGeometry.Get() != pSet || pThis->m_pfnLastDraw)
             break;
-        // ShapeMethod's steps for a continuing run and a repeated set.
+        // ShapeMethod's steps for a continuing run and a repeated set (see
+        // DrawPlainRepeat; its bookkeeping is done once, below).
         pThis->FlushMatrices();
-        ++pThis->m_uBatchedShapes;
-        pThis->DrawPlainRepeat(repeat);
-        ++pThis->m_uStreakShapes;
+        g_Gl.VertexPointer(3, GL_FLOAT, 0, repeat.pVertices);
+        g_Gl.DrawArrays(GL_TRIANGLES, 0, nVertices);
+        ++nDrawn;
         if (pThis->m_bDrawBounds)
             pThis->RecordBounds(pShape);
+    }
+    if (nDrawn)
+    {
+        pThis->m_pWeightSet = nullptr;
+        pThis->m_uVertexCount = repeat.nCoords;
+        pThis->m_uTriangleCount += repeat.nPrimitives * nDrawn;
+        pThis->m_uPlainTriangleDraws += nDrawn;
+        pThis->m_uRepeatedPlainDraws += nDrawn;
+        pThis->m_uBatchedShapes += nDrawn;
+        pThis->m_uStreakShapes += nDrawn;
     }
     return i;
 }
@@ -655,6 +668,13 @@ const XMethodBinding c_XOglFixedShaderMethods[] = {
 } // namespace
 
 QOR_ACTION_METHODS(XOglDrawAction, &CLSID_XOglDrawAction, c_XOglFixedShaderMethods)
+
+// Here, with the display list's streak that flushes a matrix per shape.
+HRESULT XOglDrawAction::ApplyMatrices()
+{
+    g_Gl.LoadMatrixf(reinterpret_cast<const float*>(&GetModelViewMatrix()));
+    return S_OK;
+}
 
 void XOglDrawAction::DrawPlainRepeat(const PlainRepeat& repeat)
 {
