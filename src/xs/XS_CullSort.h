@@ -203,6 +203,9 @@ private:
         uint32_t uPrevSortMode = kBinSortNone;
         IXCamera* pCamera = nullptr;
         IXCamera* pPrevCamera = nullptr;
+        // How many of the entries are distance limited (the only ones a
+        // bin sorted by state or not at all gives distances).
+        uint32_t nLimited = 0;
         // Set when entries arrive; cleared by a sort. A bin that is clean,
         // in the same mode and under the same camera is not sorted again.
         bool bDirty = false;
@@ -278,6 +281,7 @@ private:
         uint32_t nWorlds = 0;
         uint32_t nBase = 0;
         std::vector<XCullSortEntry> entries[kGeomClassCount];
+        uint32_t anLimited[kGeomClassCount] = {};
     };
     // Records the nodes below p; false when one is of a kind a kept walk
     // cannot stand for.

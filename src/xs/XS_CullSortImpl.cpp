@@ -6,6 +6,9 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "qorhelp/IXCamera.h"
 #include "xbase/QorObjectHelpers.h"
@@ -675,6 +678,7 @@ HRESULT XCullSortAction::ResetBins()
     for (ShapeBin& bin : m_ShapeBinList)
     {
         bin.entries.clear();
+        bin.nLimited = 0;
         bin.uSortMode = kBinSortNone;
         bin.bDirty = false;
         QorSetInterface<IXCamera>(bin.pPrevCamera, nullptr);
@@ -768,12 +772,15 @@ void XCullSortAction::AddToBin(uint32_t nBin, XNode* pDrawable)
     pEntry->fMinDistance = m_fMinDistance;
     pEntry->fMaxDistance = m_fMaxDistance;
     pEntry->uFlags = m_bDistanceLimited ? XCullSortEntry::kDistanceLimited : 0;
+    bin.nLimited += m_bDistanceLimited ? 1 : 0;
     bin.entries.push_back(pEntry);
     bin.bDirty = true;
 }
 
 void XCullSortAction::UpdateDistances(ShapeBin& bin, bool bLimitedOnly)
 {
+    if (bLimitedOnly && bin.nLimited == 0)
+        return;
     const XMatrix4f* pView = bin.pCamera ? &bin.pCamera->GetViewMatrix() : nullptr;
     for (XCullSortEntry* pEntry : bin.entries)
     {
@@ -1060,6 +1067,15 @@ bool SameMatrix(const XMatrix43f& a, const XMatrix43f& b)
     static_assert(sizeof(XMatrix43f) == 6 * sizeof(uint64_t), "twelve floats");
     const auto* pa = reinterpret_cast<const unsigned char*>(&a);
     const auto* pb = reinterpret_cast<const unsigned char*>(&b);
+#if defined(__SSE2__)
+    // Three 16-byte differences at once (the loop below is not unrolled).
+    auto diff = [&](size_t i) {
+        return _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pa + i)),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(pb + i)));
+    };
+    const __m128i d = _mm_or_si128(_mm_or_si128(diff(0), diff(16)), diff(32));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(d, _mm_setzero_si128())) == 0xFFFF;
+#else
     uint64_t uDiff = 0;
     for (size_t i = 0; i < sizeof(XMatrix43f); i += sizeof(uint64_t))
     {
@@ -1069,6 +1085,7 @@ bool SameMatrix(const XMatrix43f& a, const XMatrix43f& b)
         uDiff |= x ^ y;
     }
     return uDiff == 0;
+#endif
 }
 
 // A simple shader of attributes only: visiting it sets nothing but the
@@ -1378,6 +1395,7 @@ bool XCullSortAction::FileKept(KeptLayer& kept)
             entry.fDistance = 0.0f;
             *pp++ = &entry;
         }
+        bin.nLimited += kept.anLimited[c];
         bin.bDirty = true;
     }
     kept.nBase = static_cast<uint32_t>(nBase);
@@ -1448,6 +1466,7 @@ HRESULT XCullSortAction::ApplyKept(uint32_t nSlot, XContainer* pRoot)
     for (uint32_t c = 0; c < kGeomClassCount; ++c)
     {
         kept.entries[c].clear();
+        kept.anLimited[c] = 0;
         const uint32_t nBin = m_GeomClassBins[c];
         // Two classes in one bin: the first holds the bin's entries in order.
         if (nBin >= m_ShapeBinList.size() || (c > 0 && nBin == m_GeomClassBins[0]))
@@ -1459,6 +1478,7 @@ HRESULT XCullSortAction::ApplyKept(uint32_t nSlot, XContainer* pRoot)
             if (e.GetLightIndex() != 0 || e.GetMatrixIndex() < nMatrixStart)
                 return hr;
             kept.entries[c].push_back(e);
+            kept.anLimited[c] += (e.uFlags & XCullSortEntry::kDistanceLimited) ? 1 : 0;
         }
     }
     kept.pRoot = pRoot;
