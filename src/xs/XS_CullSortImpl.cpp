@@ -1129,6 +1129,7 @@ bool XCullSortAction::KeepGroupShape(KeptLayer& kept, KeptNode& now, uint32_t nD
     uint32_t nAttributes = 0;
     if (pShader && !IsInertShader(pShader, &nAttributes))
         return false;
+    now.pChildArray = pG->m_Children.Get();
     now.uKind = kKeptGroupShape;
     now.bCoreTransform = eCore == kKeptTransform;
     now.uCoreClassId = pCore->m_uClassId;
@@ -1269,8 +1270,6 @@ bool XCullSortAction::SameGraph(const KeptLayer& kept, XContainer* pRoot)
             const KeptNode& ahead = pRec[kPrefetchAhead];
             __builtin_prefetch(ahead.pNode);
             __builtin_prefetch(reinterpret_cast<const char*>(ahead.pNode) + 64);
-            if (ahead.pChildArray)
-                __builtin_prefetch(ahead.pChildArray);
             if (ahead.pShape)
             {
                 // The core's class and matrix, the shape's class and its
@@ -1280,14 +1279,15 @@ bool XCullSortAction::SameGraph(const KeptLayer& kept, XContainer* pRoot)
                 __builtin_prefetch(ahead.pShape);
                 __builtin_prefetch(reinterpret_cast<const char*>(ahead.pShape) + sizeof(XShape) - 1);
             }
+            if (ahead.pChildArray)
+                __builtin_prefetch(ahead.pChildArray);
         }
         const KeptNode& was = *pRec;
         XContainer* p = was.pNode;
         if (p->m_uClassId != was.uClassId)
             return false;
-        switch (was.uKind)
-        {
-        case kKeptGroupShape:
+        // The common record first, outside the switch.
+        if (was.uKind == kKeptGroupShape)
         {
             // The group's record, its core's and its shape's, in that order.
             auto* pG = static_cast<XGroup*>(p);
@@ -1305,13 +1305,15 @@ bool XCullSortAction::SameGraph(const KeptLayer& kept, XContainer* pRoot)
                 pShader != was.pShader)
                 return false;
             if (!pShader || pShader == pLastShader)
-                break;
+                continue;
             uint32_t nAttributes = 0;
             if (!IsInertShader(pShader, &nAttributes) || nAttributes != was.uAttributes)
                 return false;
             pLastShader = pShader;
-            break;
+            continue;
         }
+        switch (was.uKind)
+        {
         case kKeptGroup:
         {
             auto* pG = static_cast<XGroup*>(p);
