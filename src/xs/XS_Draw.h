@@ -163,7 +163,13 @@ private:
     XMatrix4f m_LightMatrix;
     XMatrix4f m_BiasedLightProjection;
     bool m_bModelViewStale = true;
+
+protected:
+    // Whether ApplyMatrices has to run before the next draw (a platform
+    // action may flush without the virtual call).
     bool m_bPlatformStale = true;
+
+private:
     bool m_bInverseViewStale = true;
 
     float m_fTime = 0.0f;

@@ -98,6 +98,15 @@ public:
     HRESULT End(XContainer* pRoot) override;
     // Loads world x view into GL's model-view matrix.
     HRESULT ApplyMatrices() override;
+    // FlushMatrices with this class's own ApplyMatrices called directly.
+    void FlushOwnMatrices()
+    {
+        if (m_bPlatformStale)
+        {
+            XOglDrawAction::ApplyMatrices();
+            m_bPlatformStale = false;
+        }
+    }
     // The OpenGL render context the action draws with, null without one.
     XOglContext* GetOglContext();
 

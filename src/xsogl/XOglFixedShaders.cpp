@@ -498,6 +498,17 @@ HRESULT ShapeMethod(XActionBase* pAction, XContainer* pCtr)
 }
 
 
+} // namespace
+
+// Here, with the display list's streak that flushes a matrix per shape.
+HRESULT XOglDrawAction::ApplyMatrices()
+{
+    g_Gl.LoadMatrixf(reinterpret_cast<const float*>(&GetModelViewMatrix()));
+    return S_OK;
+}
+
+namespace
+{
 // How many entries ahead DisplayListMethod asks for an entry's memory.
 constexpr uint32_t kPrefetchAhead = 16;
 
@@ -542,7 +553,7 @@ uint32_t DrawStreak(XOglDrawAction* pThis, void* const* ppEntries, uint32_t i, u
             break;
         // ShapeMethod's steps for a continuing run and a repeated set (see
         // DrawPlainRepeat; its bookkeeping is done once, below).
-        pThis->FlushMatrices();
+        pThis->FlushOwnMatrices();
         g_Gl.VertexPointer(3, GL_FLOAT, 0, repeat.pVertices);
         g_Gl.DrawArrays(GL_TRIANGLES, 0, nVertices);
         ++nDrawn;
@@ -668,13 +679,6 @@ const XMethodBinding c_XOglFixedShaderMethods[] = {
 } // namespace
 
 QOR_ACTION_METHODS(XOglDrawAction, &CLSID_XOglDrawAction, c_XOglFixedShaderMethods)
-
-// Here, with the display list's streak that flushes a matrix per shape.
-HRESULT XOglDrawAction::ApplyMatrices()
-{
-    g_Gl.LoadMatrixf(reinterpret_cast<const float*>(&GetModelViewMatrix()));
-    return S_OK;
-}
 
 void XOglDrawAction::DrawPlainRepeat(const PlainRepeat& repeat)
 {
