@@ -838,9 +838,14 @@ void XCullSortAction::SortByState(ShapeBin& bin)
 XDisplayList* XCullSortAction::SortAndBuild()
 {
     uint32_t nRendered = 0, nEntries = 0;
-    for (size_t b = 0; b < m_ShapeBinList.size(); ++b)
+    // Nothing below changes the bins or which are drawn: their counts are
+    // read once (the stores into the list would otherwise have them read
+    // again for every bin).
+    const size_t nBins = std::min(m_ShapeBinList.size(), m_ScenesToRender.size());
+    const uint8_t* const pToRender = m_ScenesToRender.data();
+    for (size_t b = 0; b < nBins; ++b)
     {
-        if (b >= m_ScenesToRender.size() || !m_ScenesToRender[b])
+        if (!pToRender[b])
             continue;
         ShapeBin& bin = m_ShapeBinList[b];
         const bool bCameraChanged = bin.pCamera != bin.pPrevCamera;
@@ -977,9 +982,9 @@ XDisplayList* XCullSortAction::SortAndBuild()
             if (drawn(*pp))
                 putEntry(*pp);
     };
-    for (size_t b = 0; b < m_ShapeBinList.size() && !bFull; ++b)
+    for (size_t b = 0; b < nBins && !bFull; ++b)
     {
-        if (b >= m_ScenesToRender.size() || !m_ScenesToRender[b])
+        if (!pToRender[b])
             continue;
         ShapeBin& bin = m_ShapeBinList[b];
         if (b < m_pScenePrepFunc.size() && m_pScenePrepFunc[b])
