@@ -203,6 +203,9 @@ private:
         uint32_t uPrevSortMode = kBinSortNone;
         IXCamera* pCamera = nullptr;
         IXCamera* pPrevCamera = nullptr;
+        // How many of the entries are distance limited (the only ones a
+        // bin sorted by state or not at all gives distances).
+        uint32_t nLimited = 0;
         // Set when entries arrive; cleared by a sort. A bin that is clean,
         // in the same mode and under the same camera is not sorted again.
         bool bDirty = false;
@@ -249,6 +252,15 @@ private:
         // The children's array when kept: only prefetched, never read, so
         // it may be stale.
         const void* pChildArray;
+        // How the record is compared (the node's kind, or a group kept
+        // together with its matrix core and its one child, a shape).
+        uint8_t uKind;
+        bool bCoreTransform; // the core is a transform (it may be changed)
+        uint16_t uCoreClassId, uShapeClassId;
+        uint32_t uShapeFlags;
+        uint32_t uAttributes; // the shape's shader's
+        XContainer* pShape;
+        XContainer* pShader;
     };
     struct KeptLayer
     {
@@ -269,11 +281,13 @@ private:
         uint32_t nWorlds = 0;
         uint32_t nBase = 0;
         std::vector<XCullSortEntry> entries[kGeomClassCount];
+        uint32_t anLimited[kGeomClassCount] = {};
     };
     // Records the nodes below p; false when one is of a kind a kept walk
     // cannot stand for.
     bool KeepNode(KeptLayer& kept, XContainer* p, XContainer* pGroup, uint32_t nDepth);
     bool KeepChildren(KeptLayer& kept, XContainer* pGroup, uint32_t nDepth);
+    bool KeepGroupShape(KeptLayer& kept, KeptNode& now, uint32_t nDepth);
     bool KeepWalk(KeptLayer& kept, XContainer* pRoot);
     // Whether the graph under the root reads as the kept walk recorded it.
     bool SameGraph(const KeptLayer& kept, XContainer* pRoot);

@@ -6,6 +6,9 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "qorhelp/IXCamera.h"
 #include "xbase/QorObjectHelpers.h"
@@ -675,6 +678,7 @@ HRESULT XCullSortAction::ResetBins()
     for (ShapeBin& bin : m_ShapeBinList)
     {
         bin.entries.clear();
+        bin.nLimited = 0;
         bin.uSortMode = kBinSortNone;
         bin.bDirty = false;
         QorSetInterface<IXCamera>(bin.pPrevCamera, nullptr);
@@ -768,12 +772,15 @@ void XCullSortAction::AddToBin(uint32_t nBin, XNode* pDrawable)
     pEntry->fMinDistance = m_fMinDistance;
     pEntry->fMaxDistance = m_fMaxDistance;
     pEntry->uFlags = m_bDistanceLimited ? XCullSortEntry::kDistanceLimited : 0;
+    bin.nLimited += m_bDistanceLimited ? 1 : 0;
     bin.entries.push_back(pEntry);
     bin.bDirty = true;
 }
 
 void XCullSortAction::UpdateDistances(ShapeBin& bin, bool bLimitedOnly)
 {
+    if (bLimitedOnly && bin.nLimited == 0)
+        return;
     const XMatrix4f* pView = bin.pCamera ? &bin.pCamera->GetViewMatrix() : nullptr;
     for (XCullSortEntry* pEntry : bin.entries)
     {
@@ -831,9 +838,14 @@ void XCullSortAction::SortByState(ShapeBin& bin)
 XDisplayList* XCullSortAction::SortAndBuild()
 {
     uint32_t nRendered = 0, nEntries = 0;
-    for (size_t b = 0; b < m_ShapeBinList.size(); ++b)
+    // Nothing below changes the bins or which are drawn: their counts are
+    // read once (the stores into the list would otherwise have them read
+    // again for every bin).
+    const size_t nBins = std::min(m_ShapeBinList.size(), m_ScenesToRender.size());
+    const uint8_t* const pToRender = m_ScenesToRender.data();
+    for (size_t b = 0; b < nBins; ++b)
     {
-        if (b >= m_ScenesToRender.size() || !m_ScenesToRender[b])
+        if (!pToRender[b])
             continue;
         ShapeBin& bin = m_ShapeBinList[b];
         const bool bCameraChanged = bin.pCamera != bin.pPrevCamera;
@@ -912,45 +924,16 @@ XDisplayList* XCullSortAction::SortAndBuild()
     const XMatrix4f* pLastView = nullptr;
     uint32_t nLastWorld = 0xFFFFFFFFu, nLastLight = 0;
     // The bin's entries through put. The camera's matrices are asked for
-    // once, at the first entry drawn: nothing here changes the camera.
+    // once, at the first entry drawn: nothing here changes the camera, so
+    // from then on they are those in force and the entries put their own.
     auto fileEntries = [&](ShapeBin& bin, auto&& put) {
-        const XMatrix4f* pBinProjection = nullptr;
-        const XMatrix4f* pBinView = nullptr;
-        for (XCullSortEntry* pEntry : bin.entries)
-        {
-            if (bFull)
-                break;
-            if ((pEntry->uFlags & XCullSortEntry::kDistanceLimited) &&
-                (pEntry->fMinDistance > pEntry->fDistance || pEntry->fDistance >= pEntry->fMaxDistance))
-                continue;
-            if (bin.pCamera)
-            {
-                if (!pBinProjection)
-                {
-                    pBinProjection = &bin.pCamera->GetProjectionMatrix();
-                    pBinView = &bin.pCamera->GetViewMatrix();
-                }
-                const XMatrix4f* pProjection = pBinProjection;
-                if (pProjection != pLastProjection)
-                {
-                    if (XMatrixEntry* pMatrix = m_ProjectionPool.Take())
-                    {
-                        pMatrix->m_Matrix = *pProjection;
-                        put(pMatrix);
-                    }
-                    pLastProjection = pProjection;
-                }
-                const XMatrix4f* pView = pBinView;
-                if (pView != pLastView)
-                {
-                    if (XMatrixEntry* pMatrix = m_ViewPool.Take())
-                    {
-                        pMatrix->m_Matrix = *pView;
-                        put(pMatrix);
-                    }
-                    pLastView = pView;
-                }
-            }
+        XCullSortEntry* const* pp = bin.entries.data();
+        XCullSortEntry* const* const ppEnd = pp + bin.entries.size();
+        auto drawn = [](const XCullSortEntry* pEntry) {
+            return !((pEntry->uFlags & XCullSortEntry::kDistanceLimited) &&
+                     (pEntry->fMinDistance > pEntry->fDistance || pEntry->fDistance >= pEntry->fMaxDistance));
+        };
+        auto putEntry = [&](const XCullSortEntry* pEntry) {
             const uint32_t nWorld = pEntry->GetMatrixIndex();
             if (nWorld != nLastWorld)
             {
@@ -964,11 +947,44 @@ XDisplayList* XCullSortAction::SortAndBuild()
                 nLastLight = nLight;
             }
             put(pEntry->pDrawable);
+        };
+        if (bin.pCamera)
+        {
+            for (; pp != ppEnd && !bFull; ++pp)
+            {
+                if (!drawn(*pp))
+                    continue;
+                const XMatrix4f* pProjection = &bin.pCamera->GetProjectionMatrix();
+                const XMatrix4f* pView = &bin.pCamera->GetViewMatrix();
+                if (pProjection != pLastProjection)
+                {
+                    if (XMatrixEntry* pMatrix = m_ProjectionPool.Take())
+                    {
+                        pMatrix->m_Matrix = *pProjection;
+                        put(pMatrix);
+                    }
+                    pLastProjection = pProjection;
+                }
+                if (pView != pLastView)
+                {
+                    if (XMatrixEntry* pMatrix = m_ViewPool.Take())
+                    {
+                        pMatrix->m_Matrix = *pView;
+                        put(pMatrix);
+                    }
+                    pLastView = pView;
+                }
+                putEntry(*pp++);
+                break;
+            }
         }
+        for (; pp != ppEnd && !bFull; ++pp)
+            if (drawn(*pp))
+                putEntry(*pp);
     };
-    for (size_t b = 0; b < m_ShapeBinList.size() && !bFull; ++b)
+    for (size_t b = 0; b < nBins && !bFull; ++b)
     {
-        if (b >= m_ScenesToRender.size() || !m_ScenesToRender[b])
+        if (!pToRender[b])
             continue;
         ShapeBin& bin = m_ShapeBinList[b];
         if (b < m_pScenePrepFunc.size() && m_pScenePrepFunc[b])
@@ -1008,6 +1024,9 @@ enum KeptKind : uint8_t
     kKeptMatrix,
     kKeptTransform,
     kKeptShape,
+    // A visible group with a matrix core and one child, a shape: the most
+    // common leaf of a scene, kept in one record.
+    kKeptGroupShape,
 };
 
 // Below this depth a graph is walked every frame.
@@ -1053,6 +1072,15 @@ bool SameMatrix(const XMatrix43f& a, const XMatrix43f& b)
     static_assert(sizeof(XMatrix43f) == 6 * sizeof(uint64_t), "twelve floats");
     const auto* pa = reinterpret_cast<const unsigned char*>(&a);
     const auto* pb = reinterpret_cast<const unsigned char*>(&b);
+#if defined(__SSE2__)
+    // Three 16-byte differences at once (the loop below is not unrolled).
+    auto diff = [&](size_t i) {
+        return _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pa + i)),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(pb + i)));
+    };
+    const __m128i d = _mm_or_si128(_mm_or_si128(diff(0), diff(16)), diff(32));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(d, _mm_setzero_si128())) == 0xFFFF;
+#else
     uint64_t uDiff = 0;
     for (size_t i = 0; i < sizeof(XMatrix43f); i += sizeof(uint64_t))
     {
@@ -1062,6 +1090,7 @@ bool SameMatrix(const XMatrix43f& a, const XMatrix43f& b)
         uDiff |= x ^ y;
     }
     return uDiff == 0;
+#endif
 }
 
 // A simple shader of attributes only: visiting it sets nothing but the
@@ -1087,6 +1116,39 @@ XCullSortAction::KeptLayer::KeptLayer() : worldEntries(&XMatrixEntry::c_clsid, 6
 {
 }
 
+// A visible group (its record begun in now) with a matrix core and one
+// child, a shape: recorded as its three records would be, in one.
+bool XCullSortAction::KeepGroupShape(KeptLayer& kept, KeptNode& now, uint32_t nDepth)
+{
+    auto* pG = static_cast<XGroup*>(now.pNode);
+    XContainer* pCore = now.pRef;
+    if (!pCore || nDepth + 2 > kMaxKeptDepth || pG->m_Children.GetCount() != 1)
+        return false;
+    const KeptKind eCore = KindOf(pCore->m_uClassId);
+    if ((eCore != kKeptMatrix && eCore != kKeptTransform) || (eCore == kKeptTransform && pCore->IsChanged()))
+        return false;
+    auto* pShape = static_cast<XContainer*>(pG->m_Children.Elements<IXSerializable*>()[0]);
+    if (!pShape || KindOf(pShape->m_uClassId) != kKeptShape)
+        return false;
+    XContainer* pShader = static_cast<XShape*>(pShape)->m_pShader.Get();
+    uint32_t nAttributes = 0;
+    if (pShader && !IsInertShader(pShader, &nAttributes))
+        return false;
+    now.pChildArray = pG->m_Children.Get();
+    now.uKind = kKeptGroupShape;
+    now.bCoreTransform = eCore == kKeptTransform;
+    now.uCoreClassId = pCore->m_uClassId;
+    now.uShapeClassId = pShape->m_uClassId;
+    now.uShapeFlags = static_cast<XShape*>(pShape)->m_uFlags;
+    now.uAttributes = nAttributes;
+    now.pShape = pShape;
+    now.pShader = pShader;
+    now.uIndex = static_cast<uint32_t>(kept.coreMatrices.size());
+    kept.coreMatrices.push_back(static_cast<XMatrix*>(pCore)->m_Matrix);
+    kept.nodes.push_back(now);
+    return true;
+}
+
 bool XCullSortAction::KeepChildren(KeptLayer& kept, XContainer* pGroup, uint32_t nDepth)
 {
     auto* pNode = static_cast<XInteriorNode*>(pGroup);
@@ -1110,7 +1172,7 @@ bool XCullSortAction::KeepNode(KeptLayer& kept, XContainer* p, XContainer* pGrou
     // Matrix cores are kept only where a group runs them.
     if (eKind == kKeptNone || (eKind == kKeptMatrix || eKind == kKeptTransform) != (pGroup != nullptr))
         return false;
-    KeptNode now{p, nullptr, 0, 0, uId, 0, 0, 0, nullptr};
+    KeptNode now{p, nullptr, 0, 0, uId, 0, 0, 0, nullptr, eKind, false, 0, 0, 0, 0, nullptr, nullptr};
     auto keepChildList = [&](XContainer* pNode) {
         auto* pInterior = static_cast<XInteriorNode*>(pNode);
         now.pChildArray = pInterior->m_Children.Get();
@@ -1130,7 +1192,11 @@ bool XCullSortAction::KeepNode(KeptLayer& kept, XContainer* p, XContainer* pGrou
         now.nVisible = static_cast<int8_t>(pG->m_uVisible);
         now.uCount = pG->m_Children.GetCount();
         if (!(now.uHeader & kGroupHidden) && now.nVisible > 0)
+        {
+            if (KeepGroupShape(kept, now, nDepth))
+                return true;
             keepChildList(p);
+        }
         break;
     }
     case kKeptInterior:
@@ -1181,7 +1247,6 @@ bool XCullSortAction::KeepNode(KeptLayer& kept, XContainer* p, XContainer* pGrou
 // is still held by the graph.
 bool XCullSortAction::SameGraph(const KeptLayer& kept, XContainer* pRoot)
 {
-    const uint8_t* aKind = Kinds().aKind;
     const KeptNode* pRec = kept.nodes.data();
     const KeptNode* const pEnd = pRec + kept.nodes.size();
     if (pRec == pEnd || pRec->pNode != pRoot)
@@ -1210,6 +1275,15 @@ bool XCullSortAction::SameGraph(const KeptLayer& kept, XContainer* pRoot)
             const KeptNode& ahead = pRec[kPrefetchAhead];
             __builtin_prefetch(ahead.pNode);
             __builtin_prefetch(reinterpret_cast<const char*>(ahead.pNode) + 64);
+            if (ahead.pShape)
+            {
+                // The core's class and matrix, the shape's class and its
+                // flags and shader further on.
+                __builtin_prefetch(ahead.pRef);
+                __builtin_prefetch(reinterpret_cast<const char*>(ahead.pRef) + sizeof(XMatrix) - 1);
+                __builtin_prefetch(ahead.pShape);
+                __builtin_prefetch(reinterpret_cast<const char*>(ahead.pShape) + sizeof(XShape) - 1);
+            }
             if (ahead.pChildArray)
                 __builtin_prefetch(ahead.pChildArray);
         }
@@ -1217,7 +1291,33 @@ bool XCullSortAction::SameGraph(const KeptLayer& kept, XContainer* pRoot)
         XContainer* p = was.pNode;
         if (p->m_uClassId != was.uClassId)
             return false;
-        switch (aKind[was.uClassId & 0x3FF])
+        // The common record first, outside the switch.
+        if (was.uKind == kKeptGroupShape)
+        {
+            // The group's record, its core's and its shape's, in that order.
+            auto* pG = static_cast<XGroup*>(p);
+            if (HeaderFlagByte(p) != was.uHeader || static_cast<int8_t>(pG->m_uVisible) != was.nVisible ||
+                pG->m_pCore.Get() != was.pRef || pG->m_Children.GetCount() != 1 ||
+                static_cast<XContainer*>(pG->m_Children.Elements<IXSerializable*>()[0]) != was.pShape)
+                return false;
+            XContainer* pCore = was.pRef;
+            if (pCore->m_uClassId != was.uCoreClassId || (was.bCoreTransform && pCore->IsChanged()) ||
+                !SameMatrix(pMatrices[was.uIndex], static_cast<XMatrix*>(pCore)->m_Matrix))
+                return false;
+            auto* pShape = static_cast<XShape*>(was.pShape);
+            XContainer* pShader = pShape->m_pShader.Get();
+            if (pShape->m_uClassId != was.uShapeClassId || pShape->m_uFlags != was.uShapeFlags ||
+                pShader != was.pShader)
+                return false;
+            if (!pShader || pShader == pLastShader)
+                continue;
+            uint32_t nAttributes = 0;
+            if (!IsInertShader(pShader, &nAttributes) || nAttributes != was.uAttributes)
+                return false;
+            pLastShader = pShader;
+            continue;
+        }
+        switch (was.uKind)
         {
         case kKeptGroup:
         {
@@ -1293,12 +1393,16 @@ bool XCullSortAction::FileKept(KeptLayer& kept)
         if (kept.entries[c].empty())
             continue;
         ShapeBin& bin = m_ShapeBinList[kept.aClassBins[c]];
+        const size_t nOld = bin.entries.size();
+        bin.entries.resize(nOld + kept.entries[c].size());
+        XCullSortEntry** pp = bin.entries.data() + nOld;
         for (XCullSortEntry& entry : kept.entries[c])
         {
             entry.uIndices += nDelta;
             entry.fDistance = 0.0f;
-            bin.entries.push_back(&entry);
+            *pp++ = &entry;
         }
+        bin.nLimited += kept.anLimited[c];
         bin.bDirty = true;
     }
     kept.nBase = static_cast<uint32_t>(nBase);
@@ -1369,6 +1473,7 @@ HRESULT XCullSortAction::ApplyKept(uint32_t nSlot, XContainer* pRoot)
     for (uint32_t c = 0; c < kGeomClassCount; ++c)
     {
         kept.entries[c].clear();
+        kept.anLimited[c] = 0;
         const uint32_t nBin = m_GeomClassBins[c];
         // Two classes in one bin: the first holds the bin's entries in order.
         if (nBin >= m_ShapeBinList.size() || (c > 0 && nBin == m_GeomClassBins[0]))
@@ -1380,6 +1485,7 @@ HRESULT XCullSortAction::ApplyKept(uint32_t nSlot, XContainer* pRoot)
             if (e.GetLightIndex() != 0 || e.GetMatrixIndex() < nMatrixStart)
                 return hr;
             kept.entries[c].push_back(e);
+            kept.anLimited[c] += (e.uFlags & XCullSortEntry::kDistanceLimited) ? 1 : 0;
         }
     }
     kept.pRoot = pRoot;

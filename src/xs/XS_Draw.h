@@ -88,8 +88,22 @@ public:
 
     HRESULT SetRenderContext(IXRenderContext* pContext) override;
     IXRenderContext* GetRenderContext() override { return m_pContext; }
-    const XMatrix4f& GetModelViewMatrix() override;
-    HRESULT SetWorldMatrix(const XMatrix4f& m) override;
+    // Inline: a display list sets and flushes a world matrix per shape.
+    const XMatrix4f& GetModelViewMatrix() override
+    {
+        if (m_bModelViewStale)
+        {
+            XMatrix4f::Multiply(m_ModelView, m_World, m_View);
+            m_bModelViewStale = false;
+        }
+        return m_ModelView;
+    }
+    HRESULT SetWorldMatrix(const XMatrix4f& m) override
+    {
+        m_World = m;
+        m_bModelViewStale = m_bPlatformStale = true;
+        return S_OK;
+    }
     HRESULT SetViewMatrix(const XMatrix4f& m) override;
     const XMatrix4f& GetWorldMatrix() override { return m_World; }
     const XMatrix4f& GetViewMatrix() override { return m_View; }
@@ -108,7 +122,14 @@ public:
     uint8_t GetPlatformFlag() const { return m_uPlatformFlag; }
     const XMatrix4f& SetShadowMatrices(const XMatrix4f& light, const XMatrix4f& projection) override;
     const XMatrix4f& GetInverseViewMatrix() override;
-    HRESULT FlushMatrices() override;
+    HRESULT FlushMatrices() override
+    {
+        if (!m_bPlatformStale)
+            return S_OK;
+        const HRESULT hr = ApplyMatrices();
+        m_bPlatformStale = false;
+        return hr;
+    }
     HRESULT ApplyMatrices() override;
 
     // The platform draw action hands over its render-state manager (a
@@ -142,7 +163,13 @@ private:
     XMatrix4f m_LightMatrix;
     XMatrix4f m_BiasedLightProjection;
     bool m_bModelViewStale = true;
+
+protected:
+    // Whether ApplyMatrices has to run before the next draw (a platform
+    // action may flush without the virtual call).
     bool m_bPlatformStale = true;
+
+private:
     bool m_bInverseViewStale = true;
 
     float m_fTime = 0.0f;

@@ -214,23 +214,6 @@ HRESULT XDrawAction::SetRenderContext(IXRenderContext* pContext)
     return pContext ? S_OK : E_INVALIDARG;
 }
 
-const XMatrix4f& XDrawAction::GetModelViewMatrix()
-{
-    if (m_bModelViewStale)
-    {
-        XMatrix4f::Multiply(m_ModelView, m_World, m_View);
-        m_bModelViewStale = false;
-    }
-    return m_ModelView;
-}
-
-HRESULT XDrawAction::SetWorldMatrix(const XMatrix4f& m)
-{
-    m_World = m;
-    m_bModelViewStale = m_bPlatformStale = true;
-    return S_OK;
-}
-
 HRESULT XDrawAction::SetViewMatrix(const XMatrix4f& m)
 {
     m_View = m;
@@ -336,15 +319,6 @@ const XMatrix4f& XDrawAction::SetShadowMatrices(const XMatrix4f& light, const XM
     m_LightMatrix = light;
     XMatrix4f::Multiply(m_BiasedLightProjection, projection, c_Bias);
     return m_BiasedLightProjection;
-}
-
-HRESULT XDrawAction::FlushMatrices()
-{
-    if (!m_bPlatformStale)
-        return S_OK;
-    HRESULT hr = ApplyMatrices();
-    m_bPlatformStale = false;
-    return hr;
 }
 
 HRESULT XDrawAction::ApplyMatrices()

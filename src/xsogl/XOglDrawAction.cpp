@@ -149,12 +149,6 @@ void* XOglDrawAction::AllocateStream(uint32_t nBytes)
     return p;
 }
 
-HRESULT XOglDrawAction::ApplyMatrices()
-{
-    g_Gl.LoadMatrixf(reinterpret_cast<const float*>(&GetModelViewMatrix()));
-    return S_OK;
-}
-
 void XOglDrawAction::SetSkinPalette(const XMatrix4f* pBones, uint32_t nBones)
 {
     m_SkinBones.assign(pBones, pBones + (pBones ? nBones : 0));

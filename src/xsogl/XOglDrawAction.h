@@ -25,7 +25,8 @@ class XWeightSet;
 
 inline constexpr GUID CLSID_XOglDrawAction = {0x685BF5C0, 0x9CEE, 0x4912, {0xB9, 0x1C, 0x75, 0x3C, 0x3D, 0x9E, 0x40, 0xCC}};
 
-class XOglDrawAction : public XDrawAction
+// Final: its own methods call its matrix steps without the virtual table.
+class XOglDrawAction final : public XDrawAction
 {
     QOR_DECLARE_CLASS_KIND(XOglDrawAction, XActionClass)
 public:
@@ -97,6 +98,15 @@ public:
     HRESULT End(XContainer* pRoot) override;
     // Loads world x view into GL's model-view matrix.
     HRESULT ApplyMatrices() override;
+    // FlushMatrices with this class's own ApplyMatrices called directly.
+    void FlushOwnMatrices()
+    {
+        if (m_bPlatformStale)
+        {
+            XOglDrawAction::ApplyMatrices();
+            m_bPlatformStale = false;
+        }
+    }
     // The OpenGL render context the action draws with, null without one.
     XOglContext* GetOglContext();
 
@@ -239,8 +249,23 @@ public:
     // DrawPlainTriangles for m_pRepeatSet; false, having done nothing, when
     // its calls could differ (then it is drawn the whole way).
     bool RepeatPlainTriangles(XContainer* pGeometry);
+    // What a repeat of a plain set gives GL, read from the set.
+    struct PlainRepeat
+    {
+        const float* pVertices = nullptr;
+        uint32_t nCoords = 0;
+        uint32_t nPrimitives = 0;
+    };
+    // Whether the set may be drawn as a repeat now, and what it draws.
+    bool PlainRepeatOf(XContainer* pGeometry, PlainRepeat& repeat) const;
+    // The repeat's calls and bookkeeping.
+    void DrawPlainRepeat(const PlainRepeat& repeat);
     // How many of the plain draws were such repeats (for tests).
     uint32_t m_uRepeatedPlainDraws = 0;
+    // How many of the repeats followed a repeat of the same run with only
+    // world-matrix entries between, and so skipped the run's check (for
+    // tests).
+    uint32_t m_uStreakShapes = 0;
 
     uint32_t GetTriangleCount() const { return m_uTriangleCount; }
     uint32_t GetDrawCount() const { return m_uDrawCount; }

@@ -497,8 +497,81 @@ HRESULT ShapeMethod(XActionBase* pAction, XContainer* pCtr)
     return hr;
 }
 
+
+} // namespace
+
+// Here, with the display list's streak that flushes a matrix per shape.
+HRESULT XOglDrawAction::ApplyMatrices()
+{
+    g_Gl.LoadMatrixf(reinterpret_cast<const float*>(&GetModelViewMatrix()));
+    return S_OK;
+}
+
+namespace
+{
 // How many entries ahead DisplayListMethod asks for an entry's memory.
 constexpr uint32_t kPrefetchAhead = 16;
+
+// Draws the streak that starts at entry i (see DisplayListMethod) and
+// returns the first entry it did not draw (i when it drew none). Between
+// its entries only world matrices are set and flushed and the repeats'
+// GL calls made: neither the list nor the repeated set can change, so
+// they are read once.
+uint32_t DrawStreak(XOglDrawAction* pThis, void* const* ppEntries, uint32_t i, uint32_t nCount,
+                    XContainer* pStreakShader, bool bStandardMatrix)
+{
+    XContainer* pSet = pThis->m_pRepeatSet;
+    XOglDrawAction::PlainRepeat repeat;
+    if (!pSet || !pThis->PlainRepeatOf(pSet, repeat))
+        return i;
+    const uint32_t nShape = XShape::c_class.GetContainerId();
+    const uint32_t nMatrix = XMatrixEntry::c_class.GetContainerId();
+    const auto nVertices = static_cast<int32_t>(repeat.nPrimitives * 3);
+    uint32_t nDrawn = 0;
+    for (; i < nCount; ++i)
+    {
+        if (i + kPrefetchAhead < nCount)
+        {
+            const char* pAhead = static_cast<const char*>(ppEntries[i + kPrefetchAhead]);
+            __builtin_prefetch(pAhead);
+            __builtin_prefetch(pAhead + 64);
+            __builtin_prefetch(pAhead + 127);
+        }
+        auto* pEntry = static_cast<XContainer*>(ppEntries[i]);
+        if (!pEntry)
+            continue;
+        const uint32_t nId = pEntry->m_uClassId;
+        if (nId == nMatrix && bStandardMatrix)
+        {
+            pThis->SetWorldMatrix(static_cast<XMatrixEntry*>(pEntry)->m_Matrix);
+            continue;
+        }
+        if (nId != nShape)
+            break;
+        auto* pShape = static_cast<XShape*>(pEntry);
+        if (pShape->m_pShader.Get() != pStreakShader || pShape->m_pGeometry.Get() != pSet || pThis->m_pfnLastDraw)
+            break;
+        // ShapeMethod's steps for a continuing run and a repeated set (see
+        // DrawPlainRepeat; its bookkeeping is done once, below).
+        pThis->FlushOwnMatrices();
+        g_Gl.VertexPointer(3, GL_FLOAT, 0, repeat.pVertices);
+        g_Gl.DrawArrays(GL_TRIANGLES, 0, nVertices);
+        ++nDrawn;
+        if (pThis->m_bDrawBounds)
+            pThis->RecordBounds(pShape);
+    }
+    if (nDrawn)
+    {
+        pThis->m_pWeightSet = nullptr;
+        pThis->m_uVertexCount = repeat.nCoords;
+        pThis->m_uTriangleCount += repeat.nPrimitives * nDrawn;
+        pThis->m_uPlainTriangleDraws += nDrawn;
+        pThis->m_uRepeatedPlainDraws += nDrawn;
+        pThis->m_uBatchedShapes += nDrawn;
+        pThis->m_uStreakShapes += nDrawn;
+    }
+    return i;
+}
 
 // The entries in order, as the standard method draws them; shapes and the
 // matrices between them may batch their shaders (see ShaderRun), anything
@@ -513,6 +586,15 @@ HRESULT DisplayListMethod(XActionBase* pAction, XContainer* pCtr)
     pThis->m_pRepeatSet = nullptr;
     const uint32_t nShape = XShape::c_class.GetContainerId();
     const uint32_t nMatrix = XMatrixEntry::c_class.GetContainerId();
+    const bool bStandardShape = nShape < pAction->m_nMethodCount && pAction->m_pMethods[nShape] == &ShapeMethod;
+    const bool bStandardMatrix =
+        nMatrix < pAction->m_nMethodCount && pAction->m_pMethods[nMatrix] == &XDrawAction::DrawMatrixEntry;
+    // While a shape has just drawn a repeat of its set in a continuing run,
+    // and since then only standard world-matrix entries came (which set the
+    // world matrix and nothing else), what the run's check reads is as it
+    // read then: the next shape of that shader and set repeats without
+    // checking again. Any other entry ends the streak.
+    XContainer* pStreakShader = nullptr;
     HRESULT hrLast = S_OK;
     for (uint32_t i = 0; i < pList->m_Children.GetCount(); ++i)
     {
@@ -532,6 +614,17 @@ HRESULT DisplayListMethod(XActionBase* pAction, XContainer* pCtr)
         auto* pEntry = static_cast<XContainer*>(ppEntries[i]);
         if (!pEntry)
             continue;
+        if (pStreakShader && bStandardShape && pAction->m_nDepth < XActionBase::kMaxDepth)
+        {
+            const uint32_t nNext = DrawStreak(pThis, ppEntries, i, nCount, pStreakShader, bStandardMatrix);
+            pStreakShader = nullptr;
+            if (nNext != i)
+            {
+                i = nNext - 1;
+                continue;
+            }
+        }
+        pStreakShader = nullptr;
         const uint32_t nId = pEntry->m_uClassId;
         const bool bInRun = nId == nShape || nId == nMatrix;
         if (!bInRun)
@@ -544,11 +637,17 @@ HRESULT DisplayListMethod(XActionBase* pAction, XContainer* pCtr)
         // The entry's method called here as QorApplyAction calls it; a
         // class past the table, or the depth limit, is left to it.
         HRESULT hr;
+        const uint32_t nRepeatsBefore = pThis->m_uRepeatedPlainDraws;
         if (nId < pAction->m_nMethodCount && pAction->m_nDepth < XActionBase::kMaxDepth)
         {
             ++pAction->m_nDepth;
             hr = pAction->m_pMethods[nId](pAction, pEntry);
             --pAction->m_nDepth;
+            // A shape that continued the run and repeated its set starts a
+            // streak.
+            if (nId == nShape && bStandardShape && pThis->m_pRepeatSet &&
+                pThis->m_uRepeatedPlainDraws != nRepeatsBefore)
+                pStreakShader = static_cast<XShape*>(pEntry)->m_pShader.Get();
         }
         else
             hr = QorApplyAction(pAction, pEntry);
@@ -580,6 +679,18 @@ const XMethodBinding c_XOglFixedShaderMethods[] = {
 } // namespace
 
 QOR_ACTION_METHODS(XOglDrawAction, &CLSID_XOglDrawAction, c_XOglFixedShaderMethods)
+
+void XOglDrawAction::DrawPlainRepeat(const PlainRepeat& repeat)
+{
+    // As BindSets with the coordinates' method, then the draw.
+    m_pWeightSet = nullptr;
+    g_Gl.VertexPointer(3, GL_FLOAT, 0, repeat.pVertices);
+    m_uVertexCount = repeat.nCoords;
+    g_Gl.DrawArrays(GL_TRIANGLES, 0, static_cast<int32_t>(repeat.nPrimitives * 3));
+    m_uTriangleCount += repeat.nPrimitives;
+    ++m_uPlainTriangleDraws;
+    ++m_uRepeatedPlainDraws;
+}
 
 static bool SameUnits(const uint8_t* a, const uint8_t* b)
 {

@@ -439,7 +439,7 @@ bool XOglDrawAction::DrawPlainTriangles(XContainer* pGeometry)
     return true;
 }
 
-bool XOglDrawAction::RepeatPlainTriangles(XContainer* pGeometry)
+bool XOglDrawAction::PlainRepeatOf(XContainer* pGeometry, PlainRepeat& repeat) const
 {
     // With no image unit the bindings report a failed check every time.
     if (pGeometry != m_pRepeatSet || !m_pRepeatSet || !g_pApiState || !g_pApiState->m_uImageUnitCount)
@@ -455,14 +455,18 @@ bool XOglDrawAction::RepeatPlainTriangles(XContainer* pGeometry)
     const uint32_t n = pSet->m_uPrimitiveCount;
     if (!nCount || static_cast<uint64_t>(n * 3) > nCount)
         return false;
-    // As BindSets with the coordinates' method, then the draw.
-    m_pWeightSet = nullptr;
-    g_Gl.VertexPointer(3, GL_FLOAT, 0, Data<float>(coords));
-    m_uVertexCount = nCount;
-    g_Gl.DrawArrays(GL_TRIANGLES, 0, static_cast<int32_t>(n * 3));
-    m_uTriangleCount += n;
-    ++m_uPlainTriangleDraws;
-    ++m_uRepeatedPlainDraws;
+    repeat.pVertices = Data<float>(coords);
+    repeat.nCoords = nCount;
+    repeat.nPrimitives = n;
+    return true;
+}
+
+bool XOglDrawAction::RepeatPlainTriangles(XContainer* pGeometry)
+{
+    PlainRepeat repeat;
+    if (!PlainRepeatOf(pGeometry, repeat))
+        return false;
+    DrawPlainRepeat(repeat);
     return true;
 }
 

@@ -565,6 +565,13 @@ TEST_F(XsCullSort, KeptWalksShowEveryChangeInTheNextFrame)
     NewShape(m_pRoot, "c");
     XInteriorNode* pInner = Adopt(m_pRoot, XsNew<XInteriorNode>());
     NewShape(pInner, "d", -5.0f, pS1);
+    // Groups of one shape under a matrix core (kept in one record each).
+    XTransform* pMoveE = XTransform::Create();
+    XGroup* pE = NewGroup(m_pRoot, pMoveE);
+    XShape* pE1 = NewShape(pE, "e1", -9.0f, pS1);
+    XMatrix* pFixedF = XsNew<XMatrix>();
+    XGroup* pF = NewGroup(m_pRoot, pFixedF);
+    XShape* pF1 = NewShape(pF, "f1", -10.0f, pS2);
 
     XCullSortAction* pFresh = NewCullSort();
     ASSERT_NE(pFresh, nullptr);
@@ -614,6 +621,31 @@ TEST_F(XsCullSort, KeptWalksShowEveryChangeInTheNextFrame)
              pOther->Release();
          }, false},
         {"nothing after a new core", [] {}, true},
+        {"one shape: moved by the setter", [&] { pMoveE->SetTranslate(0.0f, 1.0f, 0.0f); }, false},
+        {"one shape: nothing after a move", [] {}, true},
+        {"one shape: matrix written directly", [&] { pFixedF->m_Matrix.m42 = 2.0f; }, false},
+        {"one shape: hidden by visibility", [&] { pE->m_uVisible = 0; }, false},
+        {"one shape: shown again", [&] { pE->m_uVisible = 1; }, false},
+        {"one shape: hidden by flag", [&] { pF->SetInternalFlags(0x04); }, false},
+        {"one shape: flag cleared", [&] { pF->SetInternalFlags(0); }, false},
+        {"one shape: shader swapped", [&] { pE1->m_pShader.Set(pS2); }, false},
+        {"one shape: shader removed", [&] { pF1->m_pShader.Set(nullptr); }, false},
+        {"one shape: turned blended", [&] { pE1->m_uFlags = kGeomClassTransparent << 1; }, false},
+        {"one shape: the shape replaced", [&] {
+             QorMFRemoveRefs(static_cast<XInteriorNode*>(pF), &XInteriorNode::m_Children, 0, 1);
+             NewShape(pF, "f2", -11.0f, pS1);
+         }, false},
+        {"one shape: a second shape added", [&] { NewShape(pE, "e2", -12.0f, pS1); }, false},
+        {"one shape: back to one", [&] {
+             QorMFRemoveRefs(static_cast<XInteriorNode*>(pE), &XInteriorNode::m_Children, 1, 1);
+         }, false},
+        {"one shape: core replaced", [&] {
+             XMatrix* pOther = XsNew<XMatrix>();
+             pOther->m_Matrix.m41 = 3.0f;
+             pF->SetCore(pOther);
+             pOther->Release();
+         }, false},
+        {"one shape: nothing after the changes", [] {}, true},
         {"a kind that is not kept", [&] {
              XGroup* pLit = NewGroup(pInner, XsNew<XLightScope>());
              NewShape(pLit, "l", -8.0f, pS1);

@@ -753,8 +753,16 @@ TEST_F(FixedShaderFixture, PlainSetsDrawnAgainInARunMakeTheSameCalls)
         EXPECT_EQ(m_pDraw->Apply(pList), S_OK);
         XGlRecorder::ClearCounts();
         m_pDraw->m_uRepeatedPlainDraws = 0;
+        m_pDraw->m_uStreakShapes = 0;
         EXPECT_EQ(m_pDraw->Apply(pList), S_OK);
         return LoggedCalls();
+    };
+    // Three shapes of shader A drawing the plain set, a world between each:
+    // the second repeats, the third follows a repeat (a streak).
+    auto streak = [&](std::vector<XContainer*> entries) {
+        for (int k = 0; k < 3; ++k)
+            entries.insert(entries.begin(), {world(), shape(pShaderA, pPlain)});
+        return entries;
     };
     struct Case
     {
@@ -762,11 +770,33 @@ TEST_F(FixedShaderFixture, PlainSetsDrawnAgainInARunMakeTheSameCalls)
         std::vector<XContainer*> entries;
         uint32_t nRepeats;
         bool bOwnMatrixMethod = false;
+        uint32_t nStreaks = 0;
     };
+    auto* pNoShader = static_cast<XShape*>(shape(nullptr, pPlain));
+    auto* pNoSet = static_cast<XShape*>(shape(pShaderA, nullptr));
     const Case cases[] = {
         {"worlds between", {world(), shape(pShaderA, pPlain), world(), shape(pShaderA, pPlain), world(),
-                            shape(pShaderA, pPlain)}, 2},
-        {"nothing between", {shape(pShaderA, pPlain), shape(pShaderA, pPlain), shape(pShaderA, pPlain)}, 2},
+                            shape(pShaderA, pPlain)}, 2, false, 1},
+        {"nothing between", {shape(pShaderA, pPlain), shape(pShaderA, pPlain), shape(pShaderA, pPlain)}, 2, false,
+         1},
+        // A streak ends at the first entry that is not a world matrix or a
+        // shape repeating the same set with the same shader.
+        {"a streak, then another shader", streak({world(), shape(pShaderB, pPlain), world(), shape(pShaderA, pPlain),
+                                                  world(), shape(pShaderA, pPlain)}), 3, false, 1},
+        {"a streak, then another set", streak({shape(pShaderA, pOther), shape(pShaderA, pPlain),
+                                               shape(pShaderA, pPlain)}), 3, false, 1},
+        {"a streak, then a coloured set", streak({shape(pShaderA, pColoured), shape(pShaderA, pPlain),
+                                                  shape(pShaderA, pPlain), shape(pShaderA, pPlain)}), 3, false, 1},
+        {"a streak, then a nested list", streak({list({shape(pShaderB, pPlain)}), shape(pShaderA, pPlain),
+                                                 shape(pShaderA, pPlain)}), 3, false, 1},
+        {"a streak, then a shape without a shader", streak({pNoShader, shape(pShaderA, pPlain),
+                                                            shape(pShaderA, pPlain)}), 3, false, 1},
+        {"a streak, then a shape without a set", streak({pNoSet, shape(pShaderA, pPlain),
+                                                         shape(pShaderA, pPlain)}), 3, false, 1},
+        {"a streak, then a textured shader", streak({shape(pTextured, pPlain), shape(pShaderA, pPlain),
+                                                     shape(pShaderA, pPlain)}), 3, false, 1},
+        {"a streak, then a view entry", streak({pOwnWorld, shape(pShaderA, pPlain), shape(pShaderA, pPlain)}), 3,
+         false, 1},
         {"another set", {world(), shape(pShaderA, pPlain), world(), shape(pShaderA, pOther), world(),
                          shape(pShaderA, pPlain)}, 0},
         // After the coloured set the flush switches its colours off: the
@@ -776,7 +806,7 @@ TEST_F(FixedShaderFixture, PlainSetsDrawnAgainInARunMakeTheSameCalls)
         {"another shader", {shape(pShaderA, pPlain), shape(pShaderB, pPlain), shape(pShaderA, pPlain),
                             shape(pShaderA, pPlain)}, 1},
         {"a textured shader", {shape(pTextured, pPlain), world(), shape(pTextured, pPlain), world(),
-                               shape(pTextured, pPlain)}, 2},
+                               shape(pTextured, pPlain)}, 2, false, 1},
         {"a nested list", {shape(pShaderA, pPlain), list({shape(pShaderA, pPlain)}), shape(pShaderA, pPlain),
                            shape(pShaderA, pPlain)}, 1},
         {"a matrix entry of its own method", {shape(pShaderA, pPlain), world(), shape(pShaderA, pPlain)}, 0,
@@ -792,11 +822,13 @@ TEST_F(FixedShaderFixture, PlainSetsDrawnAgainInARunMakeTheSameCalls)
             pAction->m_pMethods[nMatrixId] = pAction->m_pMethods[pOwnWorld->m_uClassId];
         const std::string strFast = logged(pList);
         EXPECT_EQ(m_pDraw->m_uRepeatedPlainDraws, k.nRepeats);
+        EXPECT_EQ(m_pDraw->m_uStreakShapes, k.nStreaks);
         QorSetFastPathsEnabled(false);
         const std::string strSlow = logged(pList);
         QorSetFastPathsEnabled(true);
         pAction->m_pMethods[nMatrixId] = pfnMatrix;
         EXPECT_EQ(m_pDraw->m_uRepeatedPlainDraws, 0u);
+        EXPECT_EQ(m_pDraw->m_uStreakShapes, 0u);
         EXPECT_EQ(strFast, strSlow);
     }
 }
