@@ -40,7 +40,8 @@ struct HandlerWorld
         c.m_A = AvatarHandle(a, Man().GetKey(a));
         c.m_B = AvatarHandle(b, Man().GetKey(b));
         c.m_vNormal = n;
-        c.m_fApproachSpeed = fApproach;
+        // A pair that came into the step approaching as fast.
+        c.m_fApproachSpeed = c.m_fCarriedSpeed = fApproach;
         c.m_fElasticityA = c.m_fElasticityB = 0.5f;
         c.m_fInvMassA = c.m_fInvMassB = 1.0f;
         c.m_fInvMomentA = c.m_fInvMomentB = 1.0f;
