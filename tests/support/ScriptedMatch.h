@@ -48,9 +48,9 @@ inline std::string ReadFile(const std::filesystem::path& path)
 // Every turn's player walks (right and left by turns, so the grubs stay on
 // their islands) and presses aim up, the first turn's player aim
 // nFirstAim (1 up, -1 down); with bFire it also chooses the shotgun by its
-// hot key and fires it, and the turn ends after the retreat. The items' aim moves one step a press, however long
-// it is held, so a run that differs in one aimed angle differs in a press's
-// direction. With uSurrenderTurn (counted from 1) that turn's player takes
+// hot key and fires it, and the turn ends after the retreat. The items' aim
+// moves one step a press, however long it is held, so a run that differs in
+// one aimed angle differs in a press's direction. With uSurrenderTurn (counted from 1) that turn's player takes
 // the surrender item (the eighth hot key) instead and uses it.
 inline std::string InputScript(int nFirstAim, bool bFire, uint32_t uSurrenderTurn = 0)
 {

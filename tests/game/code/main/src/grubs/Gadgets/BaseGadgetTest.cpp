@@ -259,7 +259,8 @@ TEST_F(BaseGadgetTest, EveryGeneratedItemCompletesByAKnownWord)
         {
             AssertCatcher Reports;
             pA->Complete();
-            EXPECT_EQ(Reports.Count(), 0u) << EquipEnum::GetEquipName(i) << (Reports.Count() ? " " + Reports.Reports()[0] : "");
+            EXPECT_EQ(Reports.Count(), 0u)
+                << EquipEnum::GetEquipName(i) << (Reports.Count() ? " " + Reports.Reports()[0] : "");
         }
         for (const Expected& e : Known)
             if (e.EquipID == i)
