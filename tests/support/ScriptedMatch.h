@@ -23,6 +23,19 @@ constexpr uint32_t kTurns = 20;
 // lasts its 30 s and the steps between turns.
 constexpr uint32_t kFirstTurnStep = 116;
 constexpr uint32_t kTurnSteps = 1016;
+// A turn whose shot is fired ends by itself: the shotgun leaves the grub
+// its retreat time, and the retreat and the steps between turns take some
+// 280 steps from the turn's first line. With its lines this far apart each
+// turn begins a good while (some 320 steps) before its first line, which
+// still comes well inside its 30 s; a turn that waited for its clock would
+// shift every later turn off its lines.
+constexpr uint32_t kFiringTurnSteps = 600;
+
+// The steps from one turn's lines to the next's.
+constexpr uint32_t TurnPeriod(bool bFire)
+{
+    return bFire ? kFiringTurnSteps : kTurnSteps;
+}
 
 inline std::string ReadFile(const std::filesystem::path& path)
 {
@@ -35,16 +48,16 @@ inline std::string ReadFile(const std::filesystem::path& path)
 // Every turn's player walks (right and left by turns, so the grubs stay on
 // their islands) and presses aim up, the first turn's player aim
 // nFirstAim (1 up, -1 down); with bFire it also chooses the shotgun by its
-// hot key and fires it. The items' aim moves one step a press, however long
-// it is held, so a run that differs in one aimed angle differs in a press's
-// direction. With uSurrenderTurn (counted from 1) that turn's player takes
+// hot key and fires it, and the turn ends after the retreat. The items' aim
+// moves one step a press, however long it is held, so a run that differs in
+// one aimed angle differs in a press's direction. With uSurrenderTurn (counted from 1) that turn's player takes
 // the surrender item (the eighth hot key) instead and uses it.
 inline std::string InputScript(int nFirstAim, bool bFire, uint32_t uSurrenderTurn = 0)
 {
     std::string text = "# the scripted match\n";
     for (uint32_t t = 0; t < kTurns; ++t)
     {
-        const uint32_t s = kFirstTurnStep + t * kTurnSteps;
+        const uint32_t s = kFirstTurnStep + t * TurnPeriod(bFire);
         const uint32_t p = t % 2;
         const int nAim = t == 0 ? nFirstAim : 1;
         const auto line = [&](uint32_t uStep, const char* pszChannel, int nValue) {

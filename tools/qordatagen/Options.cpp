@@ -10,6 +10,52 @@ namespace DataGen
 {
 namespace
 {
+// The after-use behaviours, in the order the gadgets number them.
+constexpr const char* kCompletionNames[] = {"RetreatTime", "EndOfTurn", "Deselect", "Nothing", "Reequip"};
+
+// Each item's "OnCompletion" from the completion table, whose sections are
+// the behaviours' names listing their items; false (with the reason) when
+// the table names an unknown behaviour or item, or leaves an item out or
+// lists it twice.
+bool ReadCompletions(Context& context, const Script::Datum* pTable, const char* apszCompletion[kEquip_Max])
+{
+    for (int32_t i = 0; i < kEquip_Max; ++i)
+        apszCompletion[i] = nullptr;
+    int32_t nSections = 0;
+    for (const char* pszCompletion : kCompletionNames)
+    {
+        const Script::Datum* pSection = pTable->GetChild(pszCompletion);
+        if (!pSection)
+            continue;
+        ++nSections;
+        uint32_t uCursor = 0;
+        while (const Script::Datum* pEntry = pSection->FindNext("Item", &uCursor))
+        {
+            const char* pszItem = pEntry->GetValue().GetText();
+            const int32_t nItem = EquipEnum::GetEquipFromName(pszItem);
+            if (nItem >= kEquip_Max || apszCompletion[nItem])
+            {
+                context.Error(std::string("the completion table lists an unknown item or one twice: ") +
+                              (pszItem ? pszItem : ""));
+                return false;
+            }
+            apszCompletion[nItem] = pszCompletion;
+        }
+    }
+    if (nSections != pTable->GetCount())
+    {
+        context.Error("the completion table has a section that is no after-use behaviour");
+        return false;
+    }
+    for (int32_t i = 0; i < kEquip_Max; ++i)
+        if (!apszCompletion[i])
+        {
+            context.Error(std::string("the completion table leaves out the item ") + EquipEnum::GetEquipName(i));
+            return false;
+        }
+    return true;
+}
+
 bool WriteTemplate(Context& context, const char* pszContent, const char* pszPath)
 {
     Script::Datum* pDatum = context.LoadContent(pszContent);
@@ -69,7 +115,9 @@ bool WriteEquipment(Context& context)
         return false;
     Script::Datum* pTemplate = context.LoadContent("equip/item.txt");
     Script::Datum* pDisplays = context.LoadContent("equip/GadgetDisplay.txt");
-    bool bDone = pTemplate && pDisplays;
+    Script::Datum* pCompletions = context.LoadContent("equip/Completion.txt");
+    const char* apszCompletion[kEquip_Max];
+    bool bDone = pTemplate && pDisplays && pCompletions && ReadCompletions(context, pCompletions, apszCompletion);
     for (int32_t i = 0; i < kEquip_Max && bDone; ++i)
     {
         const char* pszName = EquipEnum::GetEquipName(i);
@@ -84,6 +132,9 @@ bool WriteEquipment(Context& context)
             if (pGadget)
                 pGadget->Release();
         }
+        // What the item does when its use is over.
+        bDone = bDone && pItem->FindOrCreate("Gadget.OnCompletion") &&
+                XSUCCEEDED(Script::SetText(pItem, "Gadget.OnCompletion", apszCompletion[i]));
         bDone = bDone && context.WriteDatum(std::string("commondata/Scripts/Equip/") + pszName + ".txt", pItem);
         if (pItem)
             pItem->Release();
@@ -94,6 +145,8 @@ bool WriteEquipment(Context& context)
         pTemplate->Release();
     if (pDisplays)
         pDisplays->Release();
+    if (pCompletions)
+        pCompletions->Release();
     return bDone;
 }
 } // namespace DataGen

@@ -73,12 +73,24 @@ std::vector<ScriptedRun> RunAll(const std::vector<const TempDir*>& folders)
     return runs;
 }
 
-// Every turn's grub stands on the ground, so its chosen shotgun fires and
-// the trace names it.
+// The times the log names the event.
+size_t CountEvents(const std::string& log, const std::string& event)
+{
+    size_t n = 0;
+    for (size_t at = log.find("TurnEvent " + event + "\n"); at != std::string::npos;
+         at = log.find("TurnEvent " + event + "\n", at + 1))
+        ++n;
+    return n;
+}
+
+// Every turn's grub stands on the ground, so its chosen shotgun fires, the
+// trace names it and the turn goes on to the retreat the shot leaves (none
+// waits for its clock).
 void ExpectPlayedThrough(const ScriptedRun& r)
 {
     ASSERT_EQ(r.nExitCode, 0) << r.log;
     ASSERT_EQ(r.trace.size(), kTurns) << r.log;
+    EXPECT_EQ(CountEvents(r.log, "OnEnterRetreatTime"), kTurns);
     for (uint32_t t = 0; t < kTurns; ++t)
         EXPECT_EQ(r.trace[t].rfind("TurnTrace turn " + std::to_string(t + 1) + " team " + std::to_string(t % 2) +
                                        " grub " + std::to_string((t / 2) % 2) + " item Shotgun ",
@@ -118,6 +130,8 @@ TEST(ScriptedMatch, OneScriptGivesTheSameTraceAndHashThroughTurnSnapshotsAndAnAi
     EXPECT_EQ(s.nExitCode, 0) << s.log;
     ASSERT_EQ(s.trace.size(), kSurrenderTurn) << s.log;
     EXPECT_EQ(s.trace.back().rfind("TurnTrace turn 3 team 0 grub 1 item Surrender ", 0), 0u) << s.trace.back();
+    // The two turns before it fired and retreated; the surrender left none.
+    EXPECT_EQ(CountEvents(s.log, "OnEnterRetreatTime"), kSurrenderTurn - 1);
     EXPECT_NE(s.log.find("TurnEvent OnLeavePlay"), std::string::npos);
     EXPECT_NE(s.log.find("MatchWinner alliance 1\n"), std::string::npos) << s.log;
     EXPECT_EQ(s.hash.size(), 8u);

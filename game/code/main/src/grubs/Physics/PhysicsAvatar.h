@@ -334,6 +334,11 @@ struct PhysicsContact
     float m_fInvMomentA, m_fInvMomentB;
     float m_fFrictionA, m_fFrictionB;
     int32_t m_nMode;
+    // The approach speed from the velocities the two carried into the step,
+    // before this step's pushes (gravity among them) and contacts changed
+    // them: a body resting on another is pressed into it by its weight every
+    // step, but it does not strike it.
+    float m_fCarriedSpeed;
 
     // The contact seen from the other avatar's side.
     void Flip();

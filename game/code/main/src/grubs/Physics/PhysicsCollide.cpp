@@ -87,6 +87,7 @@ void PhysicsMan::AddContact(const XVector2f& vPoint, const XVector2f& vNormal)
     c.m_A = AvatarHandle(m_auIdent[0], GetKey(m_auIdent[0]));
     c.m_B = AvatarHandle(m_auIdent[1], GetKey(m_auIdent[1]));
     c.m_fApproachSpeed = 0.0f;
+    c.m_fCarriedSpeed = 0.0f;
     c.m_vCentreA = m_pA[0]->m_vNewPos;
     c.m_vCentreB = m_pA[1]->m_vNewPos;
     c.m_fElasticityA = c.m_fElasticityB = 0.0f;

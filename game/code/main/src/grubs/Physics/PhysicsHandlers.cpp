@@ -23,6 +23,51 @@ AvatarHandle g_aBots[kBot_Count];
 PhysicsGameHooks g_DefaultGameHooks;
 PhysicsGameHooks* g_pGameHooks = nullptr;
 
+// The pairs that struck each other hard in the last real step and in this
+// one, so that one strike spread over the few steps a body takes to stop
+// sounds once. Only sound decisions read them.
+class StrikeMemory
+{
+public:
+    // Whether the pair (either order) also struck in the step before; the
+    // pair is remembered for the next step.
+    bool Continues(AvatarIndex_t uA, AvatarIndex_t uB, uint32_t uSerial)
+    {
+        if (uSerial != m_Now.uSerial)
+        {
+            if (uSerial == m_Now.uSerial + 1)
+                m_Before = m_Now;
+            else
+                m_Before.uCount = 0;
+            m_Now.uSerial = uSerial;
+            m_Now.uCount = 0;
+        }
+        const uint32_t uKey = uA < uB ? (uint32_t(uA) << 16) | uB : (uint32_t(uB) << 16) | uA;
+        if (!m_Now.Has(uKey) && m_Now.uCount < kMaxPairs)
+            m_Now.auKeys[m_Now.uCount++] = uKey;
+        return m_Before.Has(uKey);
+    }
+    void Clear() { m_Before.uCount = m_Now.uCount = 0; }
+
+private:
+    static constexpr uint32_t kMaxPairs = 256;
+    struct Step
+    {
+        uint32_t uSerial = 0;
+        uint32_t uCount = 0;
+        uint32_t auKeys[kMaxPairs] = {};
+        bool Has(uint32_t uKey) const
+        {
+            for (uint32_t i = 0; i < uCount; ++i)
+                if (auKeys[i] == uKey)
+                    return true;
+            return false;
+        }
+    };
+    Step m_Before, m_Now;
+};
+StrikeMemory g_Strikes;
+
 // The side tables hold their start-up values before anything runs.
 struct SideTableStart
 {
@@ -69,10 +114,18 @@ void RecordForBot(PhysicsContact* c, PhysicsBot eBot)
         Man().AppendInteraction(bot.GetIdent(), *c, &PhysicsMan::MergeReplace, 0);
 }
 
+// A strike worth a sound: the pair approaches faster than 0.3, already did
+// so before this step's pushes, and did not strike in the step before. A
+// body resting under gravity meets the ground at one step's worth of
+// gravity every step (0.33 under the usual -300), which is no impact; a
+// landing body takes a few steps to stop, which is one impact.
 void RecordSoundIfHard(PhysicsContact* c)
 {
-    if (c->m_fApproachSpeed > 0.3f)
-        RecordForBot(c, kBot_CollisionSound);
+    if (!(c->m_fApproachSpeed > 0.3f && c->m_fCarriedSpeed > 0.3f))
+        return;
+    if (!Simulating() && g_Strikes.Continues(IdentA(c), IdentB(c), Man().GetStepSerial()))
+        return;
+    RecordForBot(c, kBot_CollisionSound);
 }
 
 // A category index of a sensor's table, by name, looked up once.
@@ -108,6 +161,7 @@ void PhysicsHandlers_ResetSideTables()
     }
     g_AIVicinity = {0, -1};
     g_vLocationNormal = {0.0f, 0.0f};
+    g_Strikes.Clear();
 }
 
 void PhysicsHandlers_SetBotAvatar(PhysicsBot eBot, const AvatarHandle& Avatar)

@@ -89,6 +89,8 @@ PhysicsMan::PhysicsMan()
     std::memset(m_auActiveIdents, 0, sizeof(m_auActiveIdents));
     std::memset(static_cast<void*>(m_vCachedImpulse), 0, sizeof(m_vCachedImpulse));
     std::memset(m_afCachedAngular, 0, sizeof(m_afCachedAngular));
+    std::memset(static_cast<void*>(m_avCarriedVel), 0, sizeof(m_avCarriedVel));
+    std::memset(m_afCarriedSpin, 0, sizeof(m_afCarriedSpin));
     std::memset(m_apDescriptors, 0, sizeof(m_apDescriptors));
     std::memset(m_apLoaded, 0, sizeof(m_apLoaded));
     std::memset(m_apEntities, 0, sizeof(m_apEntities));
@@ -492,6 +494,15 @@ void PhysicsMan::WaterCoupling()
 void PhysicsMan::Step()
 {
     const int32_t nActive = m_Pd.m_nActiveCount;
+    if (!m_bSimulationRunning)
+        ++m_uStepSerial;
+    // What every body brings into the step, for telling strikes from
+    // resting contacts.
+    for (uint32_t i = 0; i < AVATARS_MAX; ++i)
+    {
+        m_avCarriedVel[i] = m_Pd.m_pAvatarArray[i].m_vVel;
+        m_afCarriedSpin[i] = m_Pd.m_pAvatarArray[i].m_fSpin;
+    }
     WaterCoupling();
 
     for (int32_t k = 0; k < nActive; ++k)

@@ -152,6 +152,9 @@ public:
     void EndSimulation();
     void BeginSimulatingAvatar(const AvatarHandle& Handle);
     bool IsSimulationRunning() const { return m_bSimulationRunning != 0; }
+    // Counts the steps of the real world (not those of a computer player's
+    // simulation); scratch, not part of the snapshot.
+    uint32_t GetStepSerial() const { return m_uStepSerial; }
     void SetCollisionsSuspended(bool b) { m_bCollisionsSuspended = b ? 1 : 0; }
 
     int32_t AddEntity(PhysicalEntity* pEntity);
@@ -348,6 +351,7 @@ private:
     bool ImpulseResponse(AvatarIndex_t uA, const PhysicsCheck& rCheck, bool bSim);
     bool FinalDispatch(AvatarIndex_t uA, const PhysicsCheck& rCheck);
     void FillContact(PhysicsContact& c, bool bSim);
+    XVector2f CarriedPointVelocity(AvatarIndex_t u, const XVector2f& r) const;
     void Gather();
     void Group();
     void Visit(AvatarIndex_t v);
@@ -385,6 +389,10 @@ private:
     AvatarIndex_t m_auActiveIdents[AVATARS_MAX];
     XVector2f m_vCachedImpulse[AVATARS_MAX];
     float m_afCachedAngular[AVATARS_MAX];
+    // Per avatar ident, the velocity and spin it entered the current step
+    // with (scratch of the step, not part of the snapshot).
+    XVector2f m_avCarriedVel[AVATARS_MAX];
+    float m_afCarriedSpin[AVATARS_MAX];
     int32_t m_nNextCollisionCheck = 0;
     int32_t m_nNextIntersectionCheck = static_cast<int32_t>(CANDIDATES_MAX);
     Filter m_eFilter = kFilter_IdentOrder;
@@ -428,6 +436,7 @@ private:
     uint32_t m_uSavedBlockCrc = 0;
     bool m_bSavedBlock = false;
     uint8_t m_bCanAppendInteractions = 0;
+    uint32_t m_uStepSerial = 0;
     uint32_t m_uReported = 0; // limits reported this step
     AvatarHandle m_LandscapeAvatar;
     AvatarHandle m_RayAvatar;

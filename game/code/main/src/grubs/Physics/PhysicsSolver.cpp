@@ -142,6 +142,13 @@ bool PhysicsMan::GatherRecorder(AvatarIndex_t uA)
     return false;
 }
 
+XVector2f PhysicsMan::CarriedPointVelocity(AvatarIndex_t u, const XVector2f& r) const
+{
+    const XVector2f& v = m_avCarriedVel[u];
+    const float fSpin = m_afCarriedSpin[u];
+    return {v.x - fSpin * r.y, v.y + fSpin * r.x};
+}
+
 void PhysicsMan::FillContact(PhysicsContact& c, bool bSim)
 {
     const PhysicsAvatar& A = *m_pA[0];
@@ -151,6 +158,19 @@ void PhysicsMan::FillContact(PhysicsContact& c, bool bSim)
     const XVector2f vA = PointVelocity(A, rA), vB = PointVelocity(B, rB);
     const XVector2f vRel{vB.x - vA.x, vB.y - vA.y};
     c.m_fApproachSpeed = -XVector2f::Dot(vRel, c.m_vNormal);
+    // Inside the step, the same measure from the velocities the pair came
+    // in with; outside it (explorations between steps) there is nothing
+    // newer than the bodies' velocities.
+    c.m_fCarriedSpeed = c.m_fApproachSpeed;
+    if (m_bCanAppendInteractions)
+    {
+        const AvatarIndex_t uA = m_auIdent[0], uB = m_auIdent[1];
+        if (uA < AVATARS_MAX && uB < AVATARS_MAX)
+        {
+            const XVector2f cA = CarriedPointVelocity(uA, rA), cB = CarriedPointVelocity(uB, rB);
+            c.m_fCarriedSpeed = -XVector2f::Dot({cB.x - cA.x, cB.y - cA.y}, c.m_vNormal);
+        }
+    }
     PhysicsPairWeights(A.m_fMass, B.m_fMass, c.m_fInvMassA, c.m_fInvMassB);
     PhysicsPairWeights(A.m_fMomentOfInertia, B.m_fMomentOfInertia, c.m_fInvMomentA, c.m_fInvMomentB);
     c.m_fElasticityA = A.m_fElasticity;

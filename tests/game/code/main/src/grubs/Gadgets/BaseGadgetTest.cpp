@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 #include "GadgetTestSupport.h"
 #include "grubs/World/BaseSound.h"
@@ -217,6 +219,61 @@ TEST_F(BaseGadgetTest, EachCompletionWordLeavesItsFlagsAndSignal)
         EXPECT_FALSE(pA->IsEquipped()) << c.pszWord;
         pA->Unequip();
     }
+}
+
+// The generated item files, read as the game reads them: every item names
+// its after-use behaviour with one of the five words (a missing or unknown
+// word would be reported), and the items a player knows behave so: a shot
+// leaves time to retreat, passing ends the turn, a girder is taken up again
+// and the jetpack leaves the turn going.
+TEST_F(BaseGadgetTest, EveryGeneratedItemCompletesByAKnownWord)
+{
+    const std::string Root = QOR_DATA_ROOT;
+    if (Root.empty() || !std::filesystem::is_regular_file(Root + "/commondata/Scripts/Equip/defaults.txt"))
+        GTEST_SKIP() << "this build generates no data root";
+    delete m_pRoot;
+    m_pRoot = new TestRootStorage(Root + "/commondata", "scripts");
+    Start();
+    EquipData::Load();
+    struct Expected
+    {
+        int32_t EquipID;
+        bool bRetreat, bEndsTurn, bDeselect;
+        size_t Reequips;
+    };
+    const Expected Known[] = {
+        {kEquip_Shotgun, true, false, false, 0},  {kEquip_Bazooka, true, false, false, 0},
+        {kEquip_PassTurn, false, true, false, 0}, {kEquip_Girder, false, false, true, 1},
+        {kEquip_JetPack, false, false, false, 0}, {kEquip_Nothing, false, false, false, 0},
+    };
+    BaseGadget* pA = m_pMan->GetGadget(kKindA);
+    for (int32_t i = 0; i < kEquip_Max; ++i)
+    {
+        Script::Datum* pItem = EquipData::GetDatum(i);
+        ASSERT_NE(pItem, nullptr) << i;
+        pA->Setup(i, pItem, 0, 0, AvatarHandle(), 0, ~0u);
+        pA->Equip();
+        m_Hooks.m_Signal = kSignal_None;
+        std::memset(m_Hooks.m_abTurnFlags, 0, sizeof m_Hooks.m_abTurnFlags);
+        const size_t Reequips = m_Hooks.Count("Reequip");
+        {
+            AssertCatcher Reports;
+            pA->Complete();
+            EXPECT_EQ(Reports.Count(), 0u)
+                << EquipEnum::GetEquipName(i) << (Reports.Count() ? " " + Reports.Reports()[0] : "");
+        }
+        for (const Expected& e : Known)
+            if (e.EquipID == i)
+            {
+                EXPECT_EQ(m_Hooks.m_abTurnFlags[kTurnFlag_RetreatRequest], e.bRetreat) << EquipEnum::GetEquipName(i);
+                EXPECT_EQ(m_Hooks.m_Signal, e.bEndsTurn ? kSignal_Done : kSignal_None) << EquipEnum::GetEquipName(i);
+                EXPECT_EQ((pA->GetFlags() & BaseGadget::kFlag_Deselect) != 0, e.bDeselect)
+                    << EquipEnum::GetEquipName(i);
+                EXPECT_EQ(m_Hooks.Count("Reequip") - Reequips, e.Reequips) << EquipEnum::GetEquipName(i);
+            }
+        pA->Unequip();
+    }
+    EquipData::Release();
 }
 
 TEST_F(BaseGadgetTest, ASimulatedShotCountsButTouchesNoAmmunitionAndNoPresentation)

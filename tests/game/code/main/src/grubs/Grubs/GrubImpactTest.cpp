@@ -8,6 +8,7 @@
 #include "../Director/StoryTestSupport.h"
 #include "GrubTestLand.h"
 #include "grubs/Grubs/Grub.h"
+#include "grubs/Physics/PhysicsHandlers.h"
 #include "grubs/Physics/PhysicsMan.h"
 #include "grubs/Stats/BaseTurnStats.h"
 #include "grubs/framework/GameOptions.h"
@@ -39,17 +40,46 @@ protected:
         m_World.Stand(1, 600.0f);
         m_World.Stand(2, 640.0f);
     }
-    void TearDown() override { m_pTurn->Release(); }
+    void TearDown() override
+    {
+        if (m_SoundBot.IsValid())
+        {
+            PhysicsHandlers_SetBotAvatar(kBot_CollisionSound, AvatarHandle());
+            m_SoundBot.Destroy();
+        }
+        m_pTurn->Release();
+    }
+
+    // A mailbox standing in for the collision-sound bot: the handlers queue
+    // on it the contacts they want sounded.
+    AvatarHandle m_SoundBot;
+    void ListenForImpactSounds()
+    {
+        m_SoundBot.Create(kAS_Box, -1);
+        m_SoundBot.SetPosition(XVector2f{900.0f, 900.0f});
+        PhysicsHandlers_SetBotAvatar(kBot_CollisionSound, m_SoundBot);
+    }
+    // One step; the impact sounds it asked for that involve the first grub.
+    uint32_t Step()
+    {
+        m_World.Step();
+        uint32_t uSounds = 0;
+        PhysicsInteraction i;
+        const AvatarIndex_t uGrub = G().GetAvatar().GetIdent();
+        while (m_SoundBot.IsValid() && m_SoundBot.PopInteraction(i))
+            uSounds += i.m_A.GetIdent() == uGrub || i.m_B.GetIdent() == uGrub ? 1u : 0u;
+        return uSounds;
+    }
 
     Grub& G(uint32_t i = 0) { return m_World.GetGrub(i); }
     PhysicsAvatar& Body(uint32_t i = 0) { return G(i).GetAvatar().GetAvatar(); }
     // The first grub dropped from fHeight above its standing place at x
     // until it stands again or floats; the height its fall was measured
     // from.
-    float DropAndLand(float x, float fHeight)
+    float DropAndLand(float x, float fHeight, uint32_t* pSounds = nullptr)
     {
         m_World.Stand(0, x);
-        m_World.Step();
+        Step();
         const float fTop = Body().m_vPos.y + fHeight;
         G().GetAvatar().SetPosition(XVector2f{Body().m_vPos.x, fTop});
         Body().SetVelocity({0.0f, 0.0f});
@@ -64,7 +94,9 @@ protected:
         // Until it stands, or floats still in the water.
         for (int i = 0; i < 120 && !G().TestA(kGrubA_OnWalkableGround); ++i)
         {
-            m_World.Step();
+            const uint32_t uSounds = Step();
+            if (pSounds)
+                *pSounds += uSounds;
             if (G().TestA(kGrubA_InWater) && Body().m_vVel.y > -0.001f && Body().m_vVel.y < 0.001f)
                 break;
         }
@@ -127,6 +159,31 @@ TEST_F(GrubImpactTest, FallsHurtByTheirHeightOnLandAndNotWhenTheWaterCatchesTheG
             EXPECT_GT(FallDamage(G().FallSpeedForHeight(fTop - Body().m_vPos.y)), 0);
             EXPECT_EQ(nDamage, 0);
         }
+    }
+}
+
+// Under the levels' gravity a grub standing still is pressed into the
+// ground a little harder than the impact-sound threshold every step; that
+// is no impact. A grub dropped from any height makes one sound where it
+// lands and none while it stands there after.
+TEST_F(GrubImpactTest, AGrubAsksForOneImpactSoundWhenItLandsAndNoneWhileItStands)
+{
+    ListenForImpactSounds();
+    m_World.Stand(0, 60.0f);
+    uint32_t uResting = 0;
+    for (int i = 0; i < 300; ++i)
+        uResting += Step();
+    EXPECT_TRUE(G().TestA(kGrubA_OnWalkableGround));
+    EXPECT_EQ(uResting, 0u);
+
+    for (float fHeight : {10.0f, 40.0f, 120.0f})
+    {
+        uint32_t uSounds = 0;
+        DropAndLand(60.0f, fHeight, &uSounds);
+        ASSERT_TRUE(G().TestA(kGrubA_OnWalkableGround)) << fHeight;
+        for (int i = 0; i < 100; ++i)
+            uSounds += Step();
+        EXPECT_EQ(uSounds, 1u) << fHeight;
     }
 }
 

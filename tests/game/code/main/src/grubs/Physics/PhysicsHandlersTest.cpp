@@ -40,7 +40,8 @@ struct HandlerWorld
         c.m_A = AvatarHandle(a, Man().GetKey(a));
         c.m_B = AvatarHandle(b, Man().GetKey(b));
         c.m_vNormal = n;
-        c.m_fApproachSpeed = fApproach;
+        // A pair that came into the step approaching as fast.
+        c.m_fApproachSpeed = c.m_fCarriedSpeed = fApproach;
         c.m_fElasticityA = c.m_fElasticityB = 0.5f;
         c.m_fInvMassA = c.m_fInvMassB = 1.0f;
         c.m_fInvMomentA = c.m_fInvMomentB = 1.0f;
@@ -261,6 +262,50 @@ TEST(PhysicsHandlers, BotsReceiveWhatIsRecordedForThemOnlyWhenTheyExist)
     EXPECT_EQ(1u, w.Pop(crateBot).size());
     EXPECT_EQ(0u, w.Pop(soundBot).size());
     PhysicsHandlers_SetBotAvatar(kBot_CrateInteraction, AvatarHandle());
+    PhysicsHandlers_SetBotAvatar(kBot_CollisionSound, AvatarHandle());
+}
+
+// A contact is sounded when it is a strike: the pair approaches faster than
+// 0.3 and came into the step that fast (a body pressed into the ground by
+// one step of gravity is not), and it is not the same pair's strike of the
+// step before going on (a body takes a few steps to stop). Other pairs and
+// a later strike of the same pair sound again.
+TEST(PhysicsHandlers, OnlyAStrikeThatBeginsIsSounded)
+{
+    HandlerWorld w;
+    const AvatarIndex_t soundBot = w.world.Circle(520.0f, 500.0f, 1.0f, 1.0f);
+    const AvatarIndex_t third = w.world.Circle(540.0f, 500.0f, 1.0f, 1.0f);
+    PhysicsHandlers_SetBotAvatar(kBot_CollisionSound, AvatarHandle(soundBot, 1));
+    const struct
+    {
+        float fApproach, fCarried;
+        bool bThirdToo;
+        size_t Sounds;
+    } Steps[] = {
+        {0.33f, 0.0f, false, 0}, // resting under gravity
+        {2.0f, 2.0f, false, 1},  // a strike
+        {1.0f, 0.9f, true, 1},   // it goes on; the third body's strike begins
+        {0.5f, 0.4f, true, 0},   // both go on
+        {0.33f, 0.0f, false, 0}, // at rest again
+        {3.0f, 3.0f, false, 1},  // a new strike
+        {0.2f, 0.2f, false, 0},  // too soft to sound
+    };
+    for (const auto& k : Steps)
+    {
+        w.world.Step();
+        w.Man().SetCanAppendInteractions(true);
+        w.Pop(soundBot);
+        PhysicsContact c = w.Contact({0.0f, -1.0f}, k.fApproach);
+        c.m_fCarriedSpeed = k.fCarried;
+        HandleCrateObstacle(&c);
+        if (k.bThirdToo)
+        {
+            PhysicsContact t = w.Contact({0.0f, -1.0f}, k.fApproach);
+            t.m_B = AvatarHandle(third, w.Man().GetKey(third));
+            HandleCrateObstacle(&t);
+        }
+        EXPECT_EQ(w.Pop(soundBot).size(), k.Sounds) << k.fApproach;
+    }
     PhysicsHandlers_SetBotAvatar(kBot_CollisionSound, AvatarHandle());
 }
 

@@ -59,7 +59,7 @@ protected:
         c.m_B = b;
         c.m_vPoint = {x, y};
         c.m_vNormal = {0.0f, 1.0f};
-        c.m_fApproachSpeed = fSpeed;
+        c.m_fApproachSpeed = c.m_fCarriedSpeed = fSpeed;
         HandleCrateObstacle(&c);
     }
     void Update()
