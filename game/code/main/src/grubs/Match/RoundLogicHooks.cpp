@@ -5,21 +5,34 @@
 #include "grubs/Director/BadCameraMan.h"
 #include "grubs/Director/CameraMan.h"
 #include "grubs/Director/DirectorService.h"
+#include "grubs/Hud/LogicalGuiInput.h"
+#include "grubs/Input/UserMan.h"
 #include "grubs/Landscape3D/LandGen.h"
+#include "grubs/Landscape3D/Landscape3D.h"
 #include "grubs/Landscape3D/LandscapeMan.h"
 #include "grubs/Landscape3D/RandomLandscape.h"
+#include "grubs/Landscape3D/SmokeEffect.h"
 #include "grubs/Match/FanFare.h"
 #include "grubs/Match/MatchLandRounds.h"
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/Match/ScoreKeeper.h"
+#include "grubs/Physics/PhysicsMan.h"
 #include "grubs/World/BackgroundMan.h"
+#include "grubs/World/BaseBackground.h"
 #include "grubs/World/FadeMan.h"
+#include "grubs/World/LoadingScreen.h"
+#include "grubs/World/RandomLandObjectMan.h"
 #include "grubs/World/SoundResourceMan.h"
 #include "grubs/framework/GameFlow.h"
 #include "grubs/framework/GameFlowHooks.h"
+#include "grubs/framework/ResourceGroupMan.h"
 #include "grubs/framework/ThemeMan.h"
 #include "landscape/BaseLandscape.h"
 #include "qorhelp/IXCamera.h"
+#include "qorhelp/IXGraphicalResourceManager.h"
+#include "script/ScriptDatum.h"
+#include "xapp/QorTaskAppBase.h"
+#include "xrm/GRM_Defines.h"
 
 namespace
 {
@@ -27,6 +40,13 @@ RoundLogicHooks g_DefaultHooks;
 RoundLogicHooks* g_pHooks = nullptr;
 
 GameFlowHooks* FlowHooks() { return GameFlow::GetHooks(); }
+
+// The visual landscape, only while the landscape manager holds a landscape.
+Landscape3D* HeldLandscape3D()
+{
+    const LandscapeMan* pMan = LandscapeMan::GetInstance();
+    return pMan && pMan->IsActive() ? Landscape3D::GetSelf() : nullptr;
+}
 } // namespace
 
 RoundLogicHooks* SetRoundLogicHooks(RoundLogicHooks* pHooks)
@@ -62,6 +82,14 @@ void RoundLogicHooks::LoadingRelease()
         p->LoadingRelease();
 }
 
+void RoundLogicHooks::LoadingUpdate()
+{
+    if (LoadingScreen* pScreen = LoadingScreen::GetInstance())
+        pScreen->Tick();
+}
+
+void RoundLogicHooks::EnableGameChannels() { UserMan::EnableGameChannels(); }
+
 void RoundLogicHooks::LockUi() { GameFlow::LockUi(true); }
 void RoundLogicHooks::ReleaseUi() { GameFlow::ReleaseUi(); }
 
@@ -77,6 +105,60 @@ bool RoundLogicHooks::LoadThemeResources(uint32_t uStage)
 }
 
 void RoundLogicHooks::UnloadThemeResources() { ThemeMan::UnloadCurrentTheme(); }
+
+void RoundLogicHooks::LoadPreviewTextures()
+{
+    if (Landscape3D* pLand = Landscape3D::GetSelf())
+        pLand->LoadPreviewTextures(ThemeMan::GetThemeName());
+}
+
+void RoundLogicHooks::LoadLandscapeTextures(bool bForts)
+{
+    Landscape3D* pLand = Landscape3D::GetSelf();
+    if (!pLand)
+        return;
+    if (bForts)
+        pLand->LoadFortTextures();
+    else
+        pLand->LoadLandscapeTextures();
+}
+
+// Bundles and single resources go to the graphical resource manager only
+// when the program has made one: without it there is nothing to load into.
+void RoundLogicHooks::LoadBundle(const char* pszBundle)
+{
+    if (GrmGetManager())
+        QorHelp::GrmLoadBundle(pszBundle);
+}
+
+void RoundLogicHooks::UnloadBundle(const char* pszBundle)
+{
+    if (GrmGetManager())
+        QorHelp::GrmUnloadBundle(pszBundle);
+}
+
+void RoundLogicHooks::SetSmokeInGame(bool bInGame)
+{
+    if (SmokeEffect* pSmoke = SmokeEffect::GetInstance())
+        pSmoke->SetFrontEnd(!bInGame);
+}
+
+// The theme's physics objects first, then every physics-object resource
+// group, each into a free descriptor slot of the physics manager.
+void RoundLogicHooks::LoadPhysicsDescriptors()
+{
+    PhysicsMan* pPhysics = PhysicsMan::GetInstance();
+    if (!pPhysics)
+        return;
+    if (const Script::Datum* pObjects = ThemeMan::GetPhysicsObjects())
+        for (int32_t i = 0; i < pObjects->GetCount(); ++i)
+            if (const Script::Datum* pObject = pObjects->GetChild(i))
+                pPhysics->LoadDescriptor(pObject->GetName().GetText());
+    const uint32_t uGroups = ResourceGroupMan::GetGroupCount(kResourceType_PhysicsObjects);
+    for (uint32_t i = 0; i < uGroups; ++i)
+        if (const Script::Datum* pGroup = ResourceGroupMan::GetGroup(kResourceType_PhysicsObjects, i))
+            pPhysics->LoadDescriptor(pGroup->GetName().GetText());
+}
 
 uint32_t RoundLogicHooks::GetGeneratorStage()
 {
@@ -107,6 +189,31 @@ void RoundLogicHooks::DestroyLandscape()
     }
 }
 
+// Land is shown only over a landscape the manager holds; hiding needs none.
+void RoundLogicHooks::SetLandVisible(bool bVisible)
+{
+    if (Landscape3D* pLand = bVisible ? HeldLandscape3D() : Landscape3D::GetSelf())
+        pLand->SetVisible(bVisible);
+}
+
+void RoundLogicHooks::RebuildLandscape3D()
+{
+    if (LandscapeMan* pMan = LandscapeMan::GetInstance(); pMan && pMan->IsActive())
+        pMan->GetLandscape().Rebuild3DFromCollision();
+}
+
+void RoundLogicHooks::PlaceRandomObjects(TaskObject* pMan)
+{
+    if (RandomLandObjectMan* pObjects = dynamic_cast<RandomLandObjectMan*>(pMan))
+        pObjects->FinaliseObjects();
+}
+
+void RoundLogicHooks::DropRandomObjects(TaskObject* pMan)
+{
+    if (RandomLandObjectMan* pObjects = dynamic_cast<RandomLandObjectMan*>(pMan))
+        pObjects->SpawnMatchObjects();
+}
+
 void RoundLogicHooks::GetLandscapeSize(float* pfWidth, float* pfHeight)
 {
     *pfWidth = 0.0f;
@@ -124,6 +231,16 @@ void RoundLogicHooks::ShowBackgroundLayers(bool bFirst, bool bSecond)
     {
         pMan->SetVisible(bFirst);
         pMan->SetSecondVisible(bSecond);
+    }
+}
+
+void RoundLogicHooks::StartBackground()
+{
+    const BackgroundMan* pMan = BackgroundMan::GetInstance();
+    if (BaseBackground* pBackground = pMan ? pMan->GetBackground() : nullptr)
+    {
+        pBackground->StartAmbientSound();
+        pBackground->StartIntroTrack();
     }
 }
 
@@ -228,6 +345,39 @@ void RoundLogicHooks::UnloadSpeechBank(const char* pszBank)
     if (SoundResourceMan* pSounds = SoundResourceMan::GetInstance())
         pSounds->UnloadSpeechBank(pszBank);
 }
+
+// The narration groups load as speech.
+void RoundLogicHooks::LoadAudioGroup(const char* pszGroup)
+{
+    if (SoundResourceMan* pSounds = SoundResourceMan::GetInstance())
+        pSounds->LoadGroup(pszGroup, SoundResourceMan::kMode_Speech);
+}
+
+void RoundLogicHooks::UnloadAudioGroup(const char* pszGroup)
+{
+    if (SoundResourceMan* pSounds = SoundResourceMan::GetInstance())
+        pSounds->UnloadGroup(pszGroup);
+}
+
+// One resource at a time with the manager's progress callback taken off,
+// so a team's small loads do not drive the loading screen; put back after.
+bool RoundLogicHooks::LoadTeamResource(const char* pszFolder, const char* pszName)
+{
+    IXGraphicalResourceManager* pManager = GrmGetManager();
+    if (!pManager)
+        return true;
+    const XGrmProgressCallback pfnProgress = pManager->SetProgressCallback(nullptr);
+    const HRESULT hRes = QorHelp::GrmLoadResource(pszFolder, pszName);
+    pManager->SetProgressCallback(pfnProgress);
+    return XSUCCEEDED(hRes);
+}
+
+bool RoundLogicHooks::ReleaseTeamResource(const char* pszName)
+{
+    return !GrmGetManager() || XSUCCEEDED(QorHelp::GrmReleaseResource(pszName));
+}
+
+void RoundLogicHooks::ClearGuiInput() { LogicalGuiInput::Reset(); }
 
 void RoundLogicHooks::ResetScoreKeeper() { ScoreKeeper::Begin(); }
 void RoundLogicHooks::ScoreKeeperStep() { ScoreKeeper::Update(); }

@@ -7,11 +7,15 @@
 //
 // One object, every call in the order the round makes it. The defaults go
 // to the modules that exist below the match flow (the game flow's loading
-// screen and UI lock, the theme manager, the fade manager, the landscape
-// manager, the background, the sound resource manager's speech banks, the
-// scene director and the camera manager) and do nothing for the rest: no
-// pause menu, no HUD, no computer player, no payloads, no achievements, no saves pending; without a placer the grubs
-// count as placed and teleported in. Their subsystems install their own;
+// screen and UI lock, the theme manager, the graphical resource manager,
+// the fade manager, the landscape manager and the visual landscape, the
+// smoke, the random landscape objects, the background, the physics
+// manager's descriptors, the sound resource manager's speech banks and
+// groups, the user manager, the logical GUI input, the scene director and
+// the camera manager), each doing nothing while its module has no instance,
+// and do nothing for the rest: no pause menu, no HUD, no computer player,
+// no payloads, no achievements, no saves pending; without a placer the
+// grubs count as placed and teleported in. Their subsystems install their own;
 // tests install recording fakes. Main thread only.
 #pragma once
 
@@ -30,11 +34,11 @@ public:
     virtual void LoadingFadeFromBlack();
     virtual void LoadingShow();
     virtual void LoadingRelease();
-    virtual void LoadingUpdate() {}
+    virtual void LoadingUpdate();
     // The UI lock (GUI input of all users locked with it) and its release.
     virtual void LockUi();
     virtual void ReleaseUi();
-    virtual void EnableGameChannels() {}
+    virtual void EnableGameChannels();
 
     // Themes: the preview bundles, the theme's resources by stage (4, 11)
     // and their unloading (all stages); the landscape textures.
@@ -42,14 +46,14 @@ public:
     virtual void UnloadThemePreview();
     virtual bool LoadThemeResources(uint32_t uStage);
     virtual void UnloadThemeResources();
-    virtual void LoadPreviewTextures() {}
-    virtual void LoadLandscapeTextures(bool bForts) {}
-    virtual void LoadBundle(const char* pszBundle) {}
-    virtual void UnloadBundle(const char* pszBundle) {}
+    virtual void LoadPreviewTextures();
+    virtual void LoadLandscapeTextures(bool bForts);
+    virtual void LoadBundle(const char* pszBundle);
+    virtual void UnloadBundle(const char* pszBundle);
     // The smoke effect's settings: in-game (true) or front-end.
-    virtual void SetSmokeInGame(bool bInGame) {}
+    virtual void SetSmokeInGame(bool bInGame);
     // The physics-object descriptors of the theme and resource groups.
-    virtual void LoadPhysicsDescriptors() {}
+    virtual void LoadPhysicsDescriptors();
 
     // The landscape: the generator screen (opened; still open; backed out),
     // the generator's stage (0 idle, 9 finished) and its reset, the build,
@@ -65,8 +69,9 @@ public:
     virtual bool IsFiringRange() { return false; }
     virtual void BuildFiringRange() {}
     virtual void BuildLandscape();
-    virtual void SetLandVisible(bool bVisible) {}
-    virtual void RebuildLandscape3D() {}
+    virtual void SetLandVisible(bool bVisible);
+    virtual void RebuildLandscape3D();
+    // Waits for the landscape manager to keep a rebuild flag and a start-of-play span copy.
     virtual void KeepStartOfPlayLand() {}
     virtual bool HasLandscape();
     virtual void DestroyLandscape();
@@ -74,33 +79,37 @@ public:
     virtual void GetLandscapeSize(float* pfWidth, float* pfHeight);
     // The random landscape objects: placed for the landscape, dropped for
     // the round.
-    virtual void PlaceRandomObjects(TaskObject* pMan) {}
-    virtual void DropRandomObjects(TaskObject* pMan) {}
-    // The dynamic water: pending work, visible flag, resume.
+    virtual void PlaceRandomObjects(TaskObject* pMan);
+    virtual void DropRandomObjects(TaskObject* pMan);
+    // The dynamic water: pending work, visible flag, resume. They wait for the
+    // water manager to keep a visible flag, a pending-work count and a resume.
     virtual bool IsWaterBusy(TaskObject* pWater) { return false; }
     virtual void SetWaterVisible(TaskObject* pWater, bool bVisible) {}
     virtual void ResumeWater(TaskObject* pWater) {}
 
     // The background: its start operations, its layers, its loading-time
     // object.
-    virtual void StartBackground() {}
+    virtual void StartBackground();
     virtual void ShowBackgroundLayers(bool bFirst, bool bSecond);
+    // Wait for the background to hold a loading-time object and for the
+    // sound resource manager to play a loading sound.
     virtual void StopLoadingTime() {}
     virtual void StopLoadingSound() {}
 
     // Sounds: the teams' speech banks and the narration groups.
     virtual void LoadSpeechBank(const char* pszBank);
     virtual void UnloadSpeechBank(const char* pszBank);
-    virtual void LoadAudioGroup(const char* pszGroup) {}
-    virtual void UnloadAudioGroup(const char* pszGroup) {}
+    virtual void LoadAudioGroup(const char* pszGroup);
+    virtual void UnloadAudioGroup(const char* pszGroup);
     // A graphical resource of a team (folder and name); false when it could
     // not be loaded or released.
-    virtual bool LoadTeamResource(const char* pszFolder, const char* pszName) { return true; }
-    virtual bool ReleaseTeamResource(const char* pszName) { return true; }
+    virtual bool LoadTeamResource(const char* pszFolder, const char* pszName);
+    virtual bool ReleaseTeamResource(const char* pszName);
 
     // The pause menu, the in-game GUI input, the HUD and in-game time.
+    // Waits for the logical GUI input to build its "BlankScreen" input nodes.
     virtual void SetUpGuiInput() {}
-    virtual void ClearGuiInput() {}
+    virtual void ClearGuiInput();
     virtual void InitPauseMenu() {}
     // The pause-menu lock counter: set, and raised or lowered by one.
     virtual void SetPauseMenuLock(int32_t nLock) {}
@@ -117,8 +126,10 @@ public:
     // the match.
     virtual void SetUpGrubStats(TaskObject* pStats) {}
     virtual void RemoveTimeProxy() {}
+    // Waits for the HUD manager's grub tracker.
     virtual void RefreshGrubTracker() {}
     virtual void HideHud() {}
+    // Waits for the front end's background.
     virtual void ResetFrontEndBackground() {}
     virtual void DropPayloadCaches() {}
     virtual void ClearTweakCache() {}
@@ -156,6 +167,7 @@ public:
     virtual void PlayCutscene(const char* pszScene);
     virtual bool IsScenePlaying(const char* pszScene);
     virtual void StopAllScenes();
+    // Waits for the camera switcher's cameras to take the value.
     virtual void SetCameraValue(uint32_t uValue) {}
     // Fades: the running ones finished and the colour cleared.
     virtual void FinishFades();
@@ -207,6 +219,7 @@ public:
     virtual bool IsSaveIdle() { return true; }
 
     // The application's round rendering ends.
+    // Waits for the application to keep a round rendering state.
     virtual void EndRoundRendering() {}
 
     // The grub placer (a task child the round made by class id): its
