@@ -112,13 +112,36 @@ public:
     // before, already counted by the form), or null.
     void* TakeThreadBlock()
     {
-        ThreadPool::Slot* pSlot = t_ThreadPool.Find(this);
-        if (!pSlot || !pSlot->uCount)
+        ThreadShare* pShare = FindThreadShare();
+        return pShare ? TakeFromShare(*pShare) : nullptr;
+    }
+    // The calling thread's share of the form's allocations (null when it
+    // keeps none), found once for a run of pages of the form. It stays the
+    // form's while the thread takes and gives allocations only through
+    // TakeFromShare and GiveToShare.
+    struct ThreadShare;
+    ThreadShare* FindThreadShare() { return t_ThreadPool.Find(this); }
+    // An allocation of the share, or null when it has none.
+    static void* TakeFromShare(ThreadShare& share)
+    {
+        if (!share.uCount)
             return nullptr;
-        FreeBlock* p = pSlot->pList;
-        pSlot->pList = p->pNext;
-        --pSlot->uCount;
+        FreeBlock* p = share.pList;
+        share.pList = p->pNext;
+        --share.uCount;
         return p;
+    }
+    // GiveThreadBlock into a share found before.
+    bool GiveToShare(ThreadShare& share, void* pBlock)
+    {
+        if (share.uCount >= kThreadPooledPages ||
+            m_PoolCount.load(std::memory_order_relaxed) + share.uCount >= kMaxPooledPages ||
+            m_bPagesHoldRef.load(std::memory_order_acquire))
+            return false;
+        FreeBlock* p = ::new (pBlock) FreeBlock{share.pList};
+        share.pList = p;
+        ++share.uCount;
+        return true;
     }
     bool IsSealed() const { return m_bSealed.load(std::memory_order_relaxed); }
     // The allocation of a page that died; the form no longer counts it.
@@ -134,15 +157,8 @@ public:
     // goes; false (nothing done) otherwise.
     bool GiveThreadBlock(void* pBlock)
     {
-        ThreadPool::Slot* pSlot = t_ThreadPool.Find(this);
-        if (!pSlot || pSlot->uCount >= kThreadPooledPages ||
-            m_PoolCount.load(std::memory_order_relaxed) + pSlot->uCount >= kMaxPooledPages ||
-            m_bPagesHoldRef.load(std::memory_order_acquire))
-            return false;
-        FreeBlock* p = ::new (pBlock) FreeBlock{pSlot->pList};
-        pSlot->pList = p;
-        ++pSlot->uCount;
-        return true;
+        ThreadShare* pShare = FindThreadShare();
+        return pShare && GiveToShare(*pShare, pBlock);
     }
     // Allocations kept for the form's next pages: its own list and the
     // calling thread's.
@@ -169,20 +185,24 @@ private:
     {
         FreeBlock* pNext;
     };
+public:
+    struct ThreadShare
+    {
+        // Names the share; read only while the share holds allocations,
+        // which the form counts, so it is alive then.
+        DataFormImpl* pForm;
+        FreeBlock* pList;
+        uint32_t uCount;
+    };
+
+private:
     // The allocations one thread keeps, for a few forms at a time. Plain
     // data without a destructor, so it stays usable while the thread's
     // other objects die; a second object gives the allocations back when
     // the thread ends.
     struct ThreadPool
     {
-        struct Slot
-        {
-            // Names the slot; read only while the slot holds allocations,
-            // which the form counts, so it is alive then.
-            DataFormImpl* pForm;
-            FreeBlock* pList;
-            uint32_t uCount;
-        };
+        using Slot = ThreadShare;
         static constexpr uint32_t kSlots = 4;
         Slot aSlots[kSlots];
         uint32_t uNext;

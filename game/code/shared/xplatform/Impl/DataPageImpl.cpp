@@ -224,6 +224,74 @@ DataPageImpl* DataPageImpl::Create(DataFormImpl* pForm)
     return CreateAny(pForm);
 }
 
+void DataPageImpl::CreateValuePages(DataFormImpl* pForm, Handle<ObjectImpl>* pHandles, uint32_t n)
+{
+    LiveCounter* pLive = t_pLiveCounter;
+    DataFormImpl::ThreadShare* pShare = pLive && pForm->IsSealed() ? pForm->FindThreadShare() : nullptr;
+    int32_t nMade = 0;
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        void* pBlock = pShare ? DataFormImpl::TakeFromShare(*pShare) : nullptr;
+        if (!pBlock)
+        {
+            // The ordinary way, which may give the thread a share or change
+            // the one it has.
+            pHandles[i] = Handle<ObjectImpl>::Fresh(Create(pForm));
+            pLive = t_pLiveCounter;
+            pShare = pLive ? pForm->FindThreadShare() : nullptr;
+            continue;
+        }
+        DataPageImpl* pPage = ::new (pBlock) DataPageImpl(pForm, static_cast<uint8_t*>(pBlock) + kObjectBytes);
+        pHandles[i] = Handle<ObjectImpl>::Fresh(pPage);
+        ++nMade;
+    }
+    if (nMade)
+        AddLive(nMade);
+}
+
+void DataPageImpl::DropObjects(Handle<ObjectImpl>* pHandles, uint32_t n)
+{
+    LiveCounter* const pLive = t_pLiveCounter;
+    DataFormImpl* pShareForm = nullptr;
+    DataFormImpl::ThreadShare* pShare = nullptr;
+    int32_t nDropped = 0;
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        ObjectImpl* pObject = pHandles[i].Get();
+        if (!pObject)
+            continue;
+        if (pLive && pObject->GetClassId() == kClassId_DataPage)
+        {
+            // Made by Create, so a DataPageImpl itself.
+            DataPageImpl* pPage = static_cast<DataPageImpl*>(pObject);
+            DataFormImpl* pForm = pPage->m_pForm;
+            if (pPage->m_bPooled && !pPage->m_HolderCount)
+            {
+                if (pForm != pShareForm)
+                {
+                    pShareForm = pForm;
+                    pShare = pForm->FindThreadShare();
+                }
+                // A count of 1 is the handle's own reference (as in
+                // Release); the page has nothing to end, so its allocation
+                // goes back at once.
+                if (pShare && pPage->GetRefs() == 1 && pForm->GiveToShare(*pShare, pPage))
+                {
+                    pHandles[i].Detach();
+                    ++nDropped;
+                    continue;
+                }
+            }
+        }
+        pHandles[i].Reset();
+        // Ending an object may have changed the thread's shares.
+        pShareForm = nullptr;
+        pShare = nullptr;
+    }
+    if (nDropped)
+        AddLive(-nDropped);
+}
+
 DataPageImpl* DataPageImpl::CreateAny(DataFormImpl* pForm)
 {
     static_assert(alignof(DataPageImpl) <= 16 && alignof(Holder) <= 16, "a page's block starts with the object");

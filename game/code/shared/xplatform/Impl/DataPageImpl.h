@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <type_traits>
 
 #include "xbase/XString.h"
 #include "xbase/XtsVector.h"
@@ -158,7 +159,10 @@ private:
         const uint32_t uCap = bLent ? spare.uCap : h->Stop;
         if (uCap <= kSpareBytes / sizeof(T) && QorRefmemDetail::IsSoleHolder(h))
         {
-            QorRefmemDetail::DestroyAll<T>(h);
+            if constexpr (std::is_same_v<T, Handle<ObjectImpl>>)
+                DropObjects(p, h->Tail);
+            else
+                QorRefmemDetail::DestroyAll<T>(h);
             h->Tail = 0;
             if (!bLent && spare.pBlock)
             {
@@ -213,6 +217,16 @@ private:
     [[gnu::noinline]] void StartHolders(bool bFresh);
     DataPageImpl(DataFormImpl* pForm, uint8_t* pStore);
     static DataPageImpl* CreateAny(DataFormImpl* pForm);
+    // Makes n pages of a form of value fields only, each held by its (empty)
+    // handle as the page's first reference: the run is made as Create makes
+    // each page, the thread's share of the form looked up once.
+    static void CreateValuePages(DataFormImpl* pForm, Handle<ObjectImpl>* pHandles, uint32_t n);
+    // Ends the n handles (left empty, their destructors need not run): the
+    // pages of value fields only that they alone hold go back to the
+    // thread's share of their form as Destroy gives them, the share looked
+    // up once for each run of one form; any other object is released as
+    // usual.
+    static void DropObjects(Handle<ObjectImpl>* pHandles, uint32_t n);
     // The bytes of a page made by Create: the object, then the holders,
     // their spares and the data block.
     static size_t BlockBytes(const DataFormImpl& form);

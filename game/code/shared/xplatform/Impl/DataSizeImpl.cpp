@@ -251,6 +251,32 @@ bool DataSizeImpl::ReadObject(Handle<ObjectImpl>* pObject)
     return ReadPageFields(*pPage, pObject);
 }
 
+// Inlined into ReadFields, its one caller.
+[[gnu::always_inline]] inline uint32_t DataSizeImpl::ValueRun(uint32_t uMax, DataFormImpl** ppForm, uint32_t* puBytes)
+{
+    const uint8_t* p = m_pRun;
+    size_t uHere = static_cast<size_t>(m_pRunStop - p);
+    if (uHere < 9 || p[0] != kClassId_DataPage || m_Depth >= kMaxPageDepth || !m_Dict)
+        return 0;
+    const uint32_t uCode = GetLe32(p + 1);
+    DataFormImpl* pForm = FormOf(uCode);
+    if (!pForm || pForm->GetHolderCount())
+        return 0;
+    // Each page of the form takes exactly its class byte, code, counter and
+    // value bytes.
+    const size_t uBytes = 9u + static_cast<size_t>(pForm->GetValueBytes());
+    uint32_t n = 0;
+    while (n < uMax && uHere >= uBytes && p[0] == kClassId_DataPage && GetLe32(p + 1) == uCode)
+    {
+        ++n;
+        p += uBytes;
+        uHere -= uBytes;
+    }
+    *ppForm = pForm;
+    *puBytes = static_cast<uint32_t>(uBytes);
+    return n;
+}
+
 bool DataSizeImpl::ReadPageFields(DataPageImpl& page, Handle<ObjectImpl>* pObject)
 {
     DepthGuard depth(m_Depth);
@@ -400,40 +426,28 @@ bool DataSizeImpl::ReadFields(DataPageImpl& page)
                 if (!p)
                     return false;
                 // Vectors mostly hold pages of one form of value fields
-                // only: such pages are made and filled here while their
-                // bytes are in hand, the form looked up once for the run.
-                // (The stream's slots keep the form until the next look-up,
-                // which ReadObject may make.)
-                DataFormImpl* pRunForm = nullptr;
-                uint32_t uRunCode = 0;
-                uint64_t uRunBytes = 0;
-                for (uint32_t i = 0; i < uCount; ++i)
+                // only: runs of such pages are made at once and filled here
+                // while their bytes are in hand. (The stream's slots keep
+                // the run's form until the next look-up, which ReadObject
+                // may make.)
+                for (uint32_t i = 0; i < uCount;)
                 {
-                    if (m_pRunStop - m_pRun >= 9 && m_pRun[0] == kClassId_DataPage && m_Depth < kMaxPageDepth &&
-                        m_Dict)
+                    DataFormImpl* pRunForm = nullptr;
+                    uint32_t uRunBytes = 0;
+                    const uint32_t uRun = ValueRun(uCount - i, &pRunForm, &uRunBytes);
+                    if (uRun)
                     {
-                        const uint32_t uCode = GetLe32(m_pRun + 1);
-                        if (!pRunForm || uCode != uRunCode)
+                        DataPageImpl::CreateValuePages(pRunForm, p + i, uRun);
+                        for (const uint32_t uEnd = i + uRun; i < uEnd; ++i)
                         {
-                            pRunForm = FormOf(uCode);
-                            if (pRunForm && pRunForm->GetHolderCount())
-                                pRunForm = nullptr;
-                            uRunCode = uCode;
-                            uRunBytes = pRunForm ? 9u + static_cast<uint64_t>(pRunForm->GetValueBytes()) : 0;
-                        }
-                        if (pRunForm && static_cast<uint64_t>(m_pRunStop - m_pRun) >= uRunBytes)
-                        {
-                            DataPageImpl* pPage = DataPageImpl::Create(pRunForm);
-                            p[i] = Handle<ObjectImpl>::Fresh(pPage);
-                            pPage->m_Counter = GetLe32(m_pRun + 5);
-                            ReadValueRuns(*pPage, m_pRun + 9);
+                            DataPageImpl& element = *static_cast<DataPageImpl*>(p[i].Get());
+                            element.m_Counter = GetLe32(m_pRun + 5);
+                            ReadValueRuns(element, m_pRun + 9);
                             m_pRun += uRunBytes;
-                            continue;
                         }
+                        continue;
                     }
-                    pRunForm = nullptr;
-                    const bool bRead = DataSizeImpl::ReadObject(&p[i]);
-                    if (!bRead)
+                    if (!DataSizeImpl::ReadObject(&p[i]))
                     {
                         // The elements read so far go with the field.
                         if (pSpare)
@@ -442,6 +456,7 @@ bool DataSizeImpl::ReadFields(DataPageImpl& page)
                             holder.Objects = HandleVector<ObjectImpl>();
                         return false;
                     }
+                    ++i;
                 }
             }
         }

@@ -179,6 +179,11 @@ private:
     bool WriteFields(DataPageImpl& page);
     bool ReadFields(DataPageImpl& page);
     void ReadValueRuns(DataPageImpl& page, const uint8_t* pBytes);
+    // The elements from the cursor on (at most uMax) that are pages of one
+    // form of value fields only whose bytes are all in the run in hand, with
+    // that form and the bytes of each; 0 when the next element is no such
+    // page.
+    uint32_t ValueRun(uint32_t uMax, DataFormImpl** ppForm, uint32_t* puBytes);
     // The fields of a page whose object the handle holds (which it drops
     // when they fail): the rarer pages, kept out of ReadObject's way.
     [[gnu::noinline]] bool ReadPageFields(DataPageImpl& page, Handle<ObjectImpl>* pObject);
