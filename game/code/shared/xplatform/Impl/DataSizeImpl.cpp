@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "xbase/XBoundedReader.h"
 #include "xbase/XDebug.h"
 #include "xplatform/Impl/DataPageImpl.h"
 #include "xplatform/XPlatformRealm.h"
@@ -108,6 +109,51 @@ bool DataSizeImpl::Read(void*, uint32_t uCount)
 {
     m_Total += uCount;
     return true;
+}
+
+bool DataSizeImpl::MoveAcross(uint8_t* pOut, const uint8_t* pIn, uint32_t uCount)
+{
+    const uint32_t uHere = static_cast<uint32_t>(m_pRunStop - m_pRun);
+    // Bounds the move by what the two parts hold: nothing moves unless all
+    // of it fits.
+    if (!m_pLater || uCount < uHere || uCount - uHere > m_LaterBytes)
+        return false;
+    const uint32_t uRest = uCount - uHere;
+    if (pOut)
+        CopyBytes(pOut, m_pRun, uHere);
+    else
+        CopyBytes(m_pRun, pIn, uHere);
+    // The run's bytes count whole; the later part's from its start.
+    m_Total += static_cast<uint32_t>(m_pRunStop - m_pRunBase);
+    m_pRun = m_pRunBase = m_pLater;
+    m_pRunStop = m_pLater + m_LaterBytes;
+    m_pLater = nullptr;
+    m_LaterBytes = 0;
+    if (pOut)
+        CopyBytes(pOut + uHere, m_pRun, uRest);
+    else
+        CopyBytes(m_pRun, pIn + uHere, uRest);
+    m_pRun += uRest;
+    return true;
+}
+
+bool DataSizeImpl::PutAcross(const void* pBytes, uint32_t uCount)
+{
+    if (m_pLater)
+        return MoveAcross(nullptr, static_cast<const uint8_t*>(pBytes), uCount);
+    return Write(pBytes, uCount);
+}
+
+bool DataSizeImpl::TakeAcross(void* pBytes, uint32_t uCount)
+{
+    if (!m_pLater)
+        return Read(pBytes, uCount);
+    // Outside bytes: the count is checked against what the parts hold
+    // before anything is copied.
+    uint32_t uLeft = 0;
+    ReadLeft(&uLeft);
+    XBoundedReader bounds(nullptr, uLeft);
+    return bounds.Skip(uCount) && MoveAcross(static_cast<uint8_t*>(pBytes), nullptr, uCount);
 }
 
 namespace

@@ -106,7 +106,7 @@ protected:
             m_pRun += uCount;
             return true;
         }
-        return Write(pBytes, uCount);
+        return PutAcross(pBytes, uCount);
     }
     bool Take(void* pBytes, uint32_t uCount)
     {
@@ -116,8 +116,17 @@ protected:
             m_pRun += uCount;
             return true;
         }
-        return Read(pBytes, uCount);
+        return TakeAcross(pBytes, uCount);
     }
+    // The moves that leave the run in hand: across into the later part
+    // when there is one, else through Write and Read.
+    [[gnu::noinline]] bool PutAcross(const void* pBytes, uint32_t uCount);
+    [[gnu::noinline]] bool TakeAcross(void* pBytes, uint32_t uCount);
+    // Moves n bytes, more than the run in hand holds, between the caller's
+    // buffer and the run and the later part (exactly one of pOut, for a
+    // read, and pIn, for a write, is the caller's); the cursor goes on in
+    // the later part. False when they do not fit, and then nothing moves.
+    bool MoveAcross(uint8_t* pOut, const uint8_t* pIn, uint32_t uCount);
     // The bytes a reader may still take, when the stream knows them (see
     // m_bKnowsLeft).
     bool ReadLeft(uint32_t* puLeft) const
@@ -155,6 +164,9 @@ protected:
     // whether the stream can tell what it holds at all: only such a stream
     // reads.
     uint64_t m_LaterBytes = 0;
+    // Where the later part starts (null when there is none, or once the
+    // cursor went on into it).
+    uint8_t* m_pLater = nullptr;
     bool m_bKnowsLeft = false;
 
 private:
