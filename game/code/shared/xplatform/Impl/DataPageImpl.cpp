@@ -3,6 +3,7 @@
 #include <bit>
 #include <cinttypes>
 #include <cstring>
+#include <utility>
 
 #include "xbase/XDebug.h"
 #include "xplatform/Impl/DataSizeImpl.h"
@@ -202,8 +203,73 @@ void DataPageImpl::FreeBlock(const DataFormImpl& form, void* pBlock)
         reinterpret_cast<Spare*>(static_cast<uint8_t*>(pBlock) + kObjectBytes + sizeof(Holder) * uHolders);
     for (uint32_t i = 0; i < uHolders; ++i)
         if (pSpares[i].pBlock)
-            std::free(QorRefmemHeaderOf(static_cast<char*>(pSpares[i].pBlock)));
+            FreeSpare(pSpares[i]);
     ::operator delete(pBlock);
+}
+
+void DataPageImpl::FreeSpare(const Spare& spare)
+{
+    if (spare.uParked)
+    {
+        // Alive again only to be dropped as usual.
+        AddLive(static_cast<int32_t>(spare.uParked));
+        DropObjects(static_cast<Handle<ObjectImpl>*>(spare.pBlock), spare.uParked);
+    }
+    std::free(QorRefmemHeaderOf(static_cast<char*>(spare.pBlock)));
+}
+
+uint32_t DataPageImpl::ParkElements(Handle<ObjectImpl>* p, uint32_t n)
+{
+    uint32_t uParked = 0;
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        ObjectImpl* pObject = p[i].Get();
+        if (!pObject)
+            continue;
+        // A page made by Create is a DataPageImpl itself; a count of 1 is
+        // the handle's own reference (as in Release), so no other holder
+        // can reach the page.
+        if (uParked < kParkedPages && pObject->GetClassId() == kClassId_DataPage)
+        {
+            const DataPageImpl* pPage = static_cast<const DataPageImpl*>(pObject);
+            if (pPage->m_bPooled && !pPage->m_HolderCount && pPage->GetRefs() == 1)
+            {
+                // Slots before i are parked or already empty.
+                if (i != uParked)
+                    p[uParked] = std::move(p[i]);
+                ++uParked;
+                continue;
+            }
+        }
+        p[i].Reset();
+    }
+    if (uParked)
+        AddLive(-static_cast<int32_t>(uParked));
+    return uParked;
+}
+
+Handle<ObjectImpl>* DataPageImpl::LendObjects(HandleVector<ObjectImpl>& vector, Spare* pSpare, uint32_t n,
+                                              uint32_t* puParked)
+{
+    *puParked = 0;
+    if (!pSpare || !pSpare->pBlock || pSpare->bLent || n > pSpare->uCap)
+        return vector.SetSize(n);
+    Handle<ObjectImpl>* p = static_cast<Handle<ObjectImpl>*>(pSpare->pBlock);
+    const uint32_t uParked = pSpare->uParked;
+    const uint32_t uUsed = uParked < n ? uParked : n;
+    // The parked pages past the new count go as usual.
+    AddLive(static_cast<int32_t>(uParked));
+    if (uParked > uUsed)
+        DropObjects(p + uUsed, uParked - uUsed);
+    pSpare->uParked = 0;
+    QorRefmemHeader* h = QorRefmemHeaderOf(p);
+    QorRefmemDetail::Construct(p, uUsed, n);
+    h->Tail = n;
+    h->Stop = n;
+    pSpare->bLent = true;
+    vector.AttachBlock(p);
+    *puParked = uUsed;
+    return p;
 }
 
 DataPageImpl* DataPageImpl::Create(DataFormImpl* pForm)

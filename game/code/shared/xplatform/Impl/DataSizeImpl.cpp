@@ -468,7 +468,8 @@ bool DataSizeImpl::ReadFields(DataPageImpl& page)
                 holder.Objects = HandleVector<ObjectImpl>();
             if (uCount)
             {
-                Handle<ObjectImpl>* p = DataPageImpl::Lend(holder.Objects, pSpare, uCount);
+                uint32_t uParked = 0;
+                Handle<ObjectImpl>* p = DataPageImpl::LendObjects(holder.Objects, pSpare, uCount, &uParked);
                 if (!p)
                     return false;
                 // Vectors mostly hold pages of one form of value fields
@@ -483,8 +484,17 @@ bool DataSizeImpl::ReadFields(DataPageImpl& page)
                     const uint32_t uRun = ValueRun(uCount - i, &pRunForm, &uRunBytes);
                     if (uRun)
                     {
-                        DataPageImpl::CreateValuePages(pRunForm, p + i, uRun);
-                        for (const uint32_t uEnd = i + uRun; i < uEnd; ++i)
+                        const uint32_t uEnd = i + uRun;
+                        // Pages parked by the allocation's last page are
+                        // refilled when of the run's form (their bytes
+                        // between fields are still the form's zeros).
+                        uint32_t uMade = i;
+                        while (uMade < uEnd && uMade < uParked &&
+                               static_cast<DataPageImpl*>(p[uMade].Get())->m_pForm == pRunForm)
+                            ++uMade;
+                        if (uMade < uEnd)
+                            DataPageImpl::CreateValuePages(pRunForm, p + uMade, uEnd - uMade);
+                        for (; i < uEnd; ++i)
                         {
                             DataPageImpl& element = *static_cast<DataPageImpl*>(p[i].Get());
                             element.m_Counter = GetLe32(m_pRun + 5);
