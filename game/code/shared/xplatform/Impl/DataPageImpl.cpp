@@ -128,6 +128,7 @@ DataPageImpl::DataPageImpl(DataFormImpl* pForm) : m_pForm(pForm)
       m_pSpares(reinterpret_cast<Spare*>(pStore + sizeof(Holder) * uHolders)), m_HolderCount(uHolders),
       m_bPooled(true)
 {
+    m_bPooledValuePage = uHolders == 0;
     AddLive(1);
     pForm->Seal();
     if (uHolders)
@@ -143,6 +144,7 @@ DataPageImpl::DataPageImpl(DataFormImpl* pForm) : m_pForm(pForm)
     : m_pForm(pForm), m_Size(pForm->GetSize()), m_pData(pStore), m_pHolders(reinterpret_cast<Holder*>(pStore)),
       m_pSpares(reinterpret_cast<Spare*>(pStore)), m_bPooled(true)
 {
+    m_bPooledValuePage = true;
     if (m_Size)
         DataSizeImpl::CopyBytes(m_pData, pForm->GetFreshBlock(), m_Size);
 }
@@ -226,20 +228,15 @@ uint32_t DataPageImpl::ParkElements(Handle<ObjectImpl>* p, uint32_t n)
         ObjectImpl* pObject = p[i].Get();
         if (!pObject)
             continue;
-        // A page made by Create is a DataPageImpl itself; a count of 1 is
-        // the handle's own reference (as in Release), so no other holder
-        // can reach the page.
-        if (uParked < kParkedPages && pObject->GetClassId() == kClassId_DataPage)
+        // A count of 1 is the handle's own reference (as in Release), so no
+        // other holder can reach the page.
+        if (uParked < kParkedPages && pObject->IsPooledValuePage() && pObject->GetRefs() == 1)
         {
-            const DataPageImpl* pPage = static_cast<const DataPageImpl*>(pObject);
-            if (pPage->m_bPooled && !pPage->m_HolderCount && pPage->GetRefs() == 1)
-            {
-                // Slots before i are parked or already empty.
-                if (i != uParked)
-                    p[uParked] = std::move(p[i]);
-                ++uParked;
-                continue;
-            }
+            // Slots before i are parked or already empty.
+            if (i != uParked)
+                p[uParked] = std::move(p[i]);
+            ++uParked;
+            continue;
         }
         p[i].Reset();
     }
@@ -326,12 +323,11 @@ void DataPageImpl::DropObjects(Handle<ObjectImpl>* pHandles, uint32_t n)
         ObjectImpl* pObject = pHandles[i].Get();
         if (!pObject)
             continue;
-        if (pLive && pObject->GetClassId() == kClassId_DataPage)
+        if (pLive && pObject->IsPooledValuePage())
         {
             // Made by Create, so a DataPageImpl itself.
             DataPageImpl* pPage = static_cast<DataPageImpl*>(pObject);
             DataFormImpl* pForm = pPage->m_pForm;
-            if (pPage->m_bPooled && !pPage->m_HolderCount)
             {
                 if (pForm != pShareForm)
                 {

@@ -205,21 +205,32 @@ bool DataSizeImpl::WriteObjectAt(ObjectImpl* pObject)
         return false;
     // A page of value fields only, whose bytes all fit the run in hand:
     // they move without a check per piece.
+    PutValueRuns(page, *pForm);
+    return true;
+}
+
+// The class byte, form code, change counter and value fields of a page of
+// value fields only, all of whose bytes the run in hand has room for.
+[[gnu::always_inline]] inline void DataSizeImpl::PutValueRuns(const DataPageImpl& page, const DataFormImpl& form)
+{
     uint8_t* p = m_pRun;
     p[0] = static_cast<uint8_t>(kClassId_DataPage);
-    PutLe32(p + 1, pForm->GetCode());
+    PutLe32(p + 1, form.GetCode());
     PutLe32(p + 5, page.m_Counter);
     p += 9;
-    const XtsVector<DataFormImpl::Step>& steps = pForm->GetSteps();
+    // Stores through p may alias anything: what the loop reads is read
+    // first.
+    const uint8_t* const pData = page.m_pData;
+    const XtsVector<DataFormImpl::Step>& steps = form.GetSteps();
     const DataFormImpl::Step* pStep = steps.Begin();
     const DataFormImpl::Step* const pEnd = pStep + steps.GetTailSize();
     for (; pStep != pEnd; ++pStep)
     {
-        CopyBytes(p, page.m_pData + pStep->uOffs, pStep->uSize);
-        p += pStep->uSize;
+        const uint32_t uOffs = pStep->uOffs, uSize = pStep->uSize;
+        CopyBytes(p, pData + uOffs, uSize);
+        p += uSize;
     }
     m_pRun = p;
-    return true;
 }
 
 bool DataSizeImpl::WritePageObject(DataPageImpl& page)
@@ -255,8 +266,9 @@ bool DataSizeImpl::WritePageObject(DataPageImpl& page)
     uint8_t* const pData = page.m_pData;
     for (; pStep != pEnd; ++pStep)
     {
-        CopyBytes(pData + pStep->uOffs, p, pStep->uSize);
-        p += pStep->uSize;
+        const uint32_t uOffs = pStep->uOffs, uSize = pStep->uSize;
+        CopyBytes(pData + uOffs, p, uSize);
+        p += uSize;
     }
 }
 
@@ -376,12 +388,28 @@ bool DataSizeImpl::WriteFields(DataPageImpl& page)
             if (!PutUint32(uCount))
                 return false;
             const Handle<ObjectImpl>* pElement = objects.Begin();
+            // Runs of pages of one form of value fields only are written
+            // inline, the form checked once per run.
+            const DataFormImpl* pRunForm = nullptr;
+            uint64_t uRunBytes = 0;
             for (uint32_t i = 0; i < uCount; ++i)
             {
                 ObjectImpl* pObject = pElement[i].Get();
-                if (pObject && pObject->GetClassId() == kClassId_DataPage &&
-                    PutValuePage(*static_cast<const DataPageImpl*>(pObject)))
-                    continue;
+                if (pObject && pObject->IsPooledValuePage())
+                {
+                    const DataPageImpl& element = *static_cast<const DataPageImpl*>(pObject);
+                    const DataFormImpl* pForm = element.m_pForm;
+                    if (pForm != pRunForm && m_Depth < kMaxPageDepth)
+                    {
+                        pRunForm = pForm;
+                        uRunBytes = 9u + static_cast<uint64_t>(pForm->GetValueBytes());
+                    }
+                    if (pForm == pRunForm && uRunBytes <= static_cast<uint64_t>(m_pRunStop - m_pRun))
+                    {
+                        PutValueRuns(element, *pForm);
+                        continue;
+                    }
+                }
                 if (!WriteObjectAt(pObject))
                     return false;
             }

@@ -205,6 +205,7 @@ private:
     // Writes a page of value fields only when all its bytes fit the run in
     // hand; false (nothing written) otherwise.
     bool PutValuePage(const DataPageImpl& page);
+    void PutValueRuns(const DataPageImpl& page, const DataFormImpl& form);
     bool WriteObjectAt(ObjectImpl* pObject);
     void DropForms();
 
