@@ -68,6 +68,11 @@ public:
         uint32_t uHolder;            // the index of the field's holder
     };
     const XtsVector<Step>& GetSteps() const { return m_Steps; }
+    // The steps before the first holder field (all of them for a form of
+    // value fields only), and their bytes: a reader or writer that has room
+    // for those bytes moves them with one check.
+    uint32_t GetLeadSteps() const { return m_LeadSteps; }
+    uint32_t GetLeadBytes() const { return m_LeadBytes; }
     // Called by every page made of the form (written once, so that pages
     // made on several threads only read the flag's line).
     void Seal()
@@ -178,6 +183,8 @@ private:
     uint32_t m_HolderCount = 0;
     uint32_t m_ValueBytes = 0;
     XtsVector<Step> m_Steps;
+    uint32_t m_LeadSteps = 0;
+    uint32_t m_LeadBytes = 0;
     std::atomic<bool> m_bSealed{false};
     std::vector<uint8_t> m_FreshBlock;
 

@@ -218,19 +218,25 @@ bool DataSizeImpl::WriteObjectAt(ObjectImpl* pObject)
     PutLe32(p + 1, form.GetCode());
     PutLe32(p + 5, page.m_Counter);
     p += 9;
+    const XtsVector<DataFormImpl::Step>& steps = form.GetSteps();
+    m_pRun = PutValueSteps(p, page.m_pData, steps.Begin(), steps.Begin() + steps.GetTailSize());
+}
+
+// Value steps into bytes known to have room for them all; answers where
+// they end.
+[[gnu::always_inline]] inline uint8_t* DataSizeImpl::PutValueSteps(uint8_t* p, const uint8_t* pData,
+                                                                   const DataFormImpl::Step* pStep,
+                                                                   const DataFormImpl::Step* const pEnd)
+{
     // Stores through p may alias anything: what the loop reads is read
     // first.
-    const uint8_t* const pData = page.m_pData;
-    const XtsVector<DataFormImpl::Step>& steps = form.GetSteps();
-    const DataFormImpl::Step* pStep = steps.Begin();
-    const DataFormImpl::Step* const pEnd = pStep + steps.GetTailSize();
     for (; pStep != pEnd; ++pStep)
     {
         const uint32_t uOffs = pStep->uOffs, uSize = pStep->uSize;
         CopyBytes(p, pData + uOffs, uSize);
         p += uSize;
     }
-    m_pRun = p;
+    return p;
 }
 
 bool DataSizeImpl::WritePageObject(DataPageImpl& page)
@@ -261,8 +267,14 @@ bool DataSizeImpl::WritePageObject(DataPageImpl& page)
 [[gnu::always_inline]] inline void DataSizeImpl::ReadValueRuns(DataPageImpl& page, const uint8_t* p)
 {
     const XtsVector<DataFormImpl::Step>& steps = page.m_pForm->GetSteps();
-    const DataFormImpl::Step* pStep = steps.Begin();
-    const DataFormImpl::Step* const pEnd = pStep + steps.GetTailSize();
+    ReadValueSteps(page, p, steps.Begin(), steps.Begin() + steps.GetTailSize());
+}
+
+// Value steps from bytes known to hold them all.
+[[gnu::always_inline]] inline void DataSizeImpl::ReadValueSteps(DataPageImpl& page, const uint8_t* p,
+                                                                const DataFormImpl::Step* pStep,
+                                                                const DataFormImpl::Step* const pEnd)
+{
     uint8_t* const pData = page.m_pData;
     for (; pStep != pEnd; ++pStep)
     {
@@ -359,10 +371,19 @@ bool DataSizeImpl::WriteFields(DataPageImpl& page)
 {
     if (!page.m_pForm)
         return true;
-    const XtsVector<DataFormImpl::Step>& steps = page.m_pForm->GetSteps();
+    const DataFormImpl& form = *page.m_pForm;
+    const XtsVector<DataFormImpl::Step>& steps = form.GetSteps();
     const DataFormImpl::Step* pStep = steps.Begin();
     const DataFormImpl::Step* const pEnd = pStep + steps.GetTailSize();
     const uint8_t* const pData = page.m_pData;
+    // The value fields before the first holder: one check when the run in
+    // hand has room for them all, else piece by piece below.
+    if (form.GetLeadBytes() <= static_cast<size_t>(m_pRunStop - m_pRun))
+    {
+        const DataFormImpl::Step* const pLeadEnd = pStep + form.GetLeadSteps();
+        m_pRun = PutValueSteps(m_pRun, pData, pStep, pLeadEnd);
+        pStep = pLeadEnd;
+    }
     for (; pStep != pEnd; ++pStep)
     {
         if (!pStep->pHolder)
@@ -434,10 +455,20 @@ bool DataSizeImpl::ReadFields(DataPageImpl& page)
 {
     if (!page.m_pForm)
         return true;
-    const XtsVector<DataFormImpl::Step>& steps = page.m_pForm->GetSteps();
+    const DataFormImpl& form = *page.m_pForm;
+    const XtsVector<DataFormImpl::Step>& steps = form.GetSteps();
     const DataFormImpl::Step* pStep = steps.Begin();
     const DataFormImpl::Step* const pEnd = pStep + steps.GetTailSize();
     uint8_t* const pData = page.m_pData;
+    // The value fields before the first holder: one check when the run in
+    // hand holds them all, else piece by piece below.
+    if (form.GetLeadBytes() <= static_cast<size_t>(m_pRunStop - m_pRun))
+    {
+        const DataFormImpl::Step* const pLeadEnd = pStep + form.GetLeadSteps();
+        ReadValueSteps(page, m_pRun, pStep, pLeadEnd);
+        m_pRun += form.GetLeadBytes();
+        pStep = pLeadEnd;
+    }
     uint32_t uLeft = 0;
     for (; pStep != pEnd; ++pStep)
     {

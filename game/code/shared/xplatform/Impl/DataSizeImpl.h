@@ -206,6 +206,10 @@ private:
     // hand; false (nothing written) otherwise.
     bool PutValuePage(const DataPageImpl& page);
     void PutValueRuns(const DataPageImpl& page, const DataFormImpl& form);
+    static uint8_t* PutValueSteps(uint8_t* p, const uint8_t* pData, const DataFormImpl::Step* pStep,
+                                  const DataFormImpl::Step* pEnd);
+    static void ReadValueSteps(DataPageImpl& page, const uint8_t* p, const DataFormImpl::Step* pStep,
+                               const DataFormImpl::Step* pEnd);
     bool WriteObjectAt(ObjectImpl* pObject);
     void DropForms();
 
