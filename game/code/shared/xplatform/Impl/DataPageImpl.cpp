@@ -122,7 +122,7 @@ DataPageImpl::DataPageImpl(DataFormImpl* pForm) : m_pForm(pForm)
 
 // Inlined into Create, which makes nearly every page.
 [[gnu::always_inline]] inline DataPageImpl::DataPageImpl(DataFormImpl* pForm, uint8_t* pStore, uint32_t uHolders,
-                                                         bool bFresh)
+                                                         bool bFresh, bool bToRead)
     : m_pForm(pForm), m_Size(pForm->GetSize()), m_pData(pStore + (sizeof(Holder) + sizeof(Spare)) * uHolders),
       m_pHolders(reinterpret_cast<Holder*>(pStore)),
       m_pSpares(reinterpret_cast<Spare*>(pStore + sizeof(Holder) * uHolders)), m_HolderCount(uHolders),
@@ -134,18 +134,18 @@ DataPageImpl::DataPageImpl(DataFormImpl* pForm) : m_pForm(pForm)
     if (uHolders)
         StartHolders(bFresh);
     // Every byte is written: a reused allocation keeps nothing of the page
-    // that had it.
-    if (m_Size)
+    // that had it (see CreateToRead for the one exception).
+    if (m_Size && (bFresh || !bToRead))
         DataSizeImpl::CopyBytes(m_pData, pForm->GetFreshBlock(), m_Size);
 }
 
 // A page of value fields only in an allocation it had before.
-[[gnu::always_inline]] inline DataPageImpl::DataPageImpl(DataFormImpl* pForm, uint8_t* pStore)
+[[gnu::always_inline]] inline DataPageImpl::DataPageImpl(DataFormImpl* pForm, uint8_t* pStore, bool bToRead)
     : m_pForm(pForm), m_Size(pForm->GetSize()), m_pData(pStore), m_pHolders(reinterpret_cast<Holder*>(pStore)),
       m_pSpares(reinterpret_cast<Spare*>(pStore)), m_bPooled(true)
 {
     m_bPooledValuePage = true;
-    if (m_Size)
+    if (m_Size && !bToRead)
         DataSizeImpl::CopyBytes(m_pData, pForm->GetFreshBlock(), m_Size);
 }
 
@@ -279,12 +279,20 @@ DataPageImpl* DataPageImpl::Create(DataFormImpl* pForm)
         void* pBlock = pLive ? pForm->TakeThreadBlock() : nullptr;
         if (pBlock)
         {
-            DataPageImpl* pPage = ::new (pBlock) DataPageImpl(pForm, static_cast<uint8_t*>(pBlock) + kObjectBytes);
+            DataPageImpl* pPage =
+                ::new (pBlock) DataPageImpl(pForm, static_cast<uint8_t*>(pBlock) + kObjectBytes, false);
             pLive->Count.store(pLive->Count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
             return pPage;
         }
     }
-    return CreateAny(pForm);
+    return CreateAny(pForm, false);
+}
+
+DataPageImpl* DataPageImpl::CreateToRead(DataFormImpl* pForm)
+{
+    if (pForm && !pForm->GetHolderCount())
+        return Create(pForm);
+    return CreateAny(pForm, true);
 }
 
 void DataPageImpl::CreateValuePages(DataFormImpl* pForm, Handle<ObjectImpl>* pHandles, uint32_t n)
@@ -304,7 +312,8 @@ void DataPageImpl::CreateValuePages(DataFormImpl* pForm, Handle<ObjectImpl>* pHa
             pShare = pLive ? pForm->FindThreadShare() : nullptr;
             continue;
         }
-        DataPageImpl* pPage = ::new (pBlock) DataPageImpl(pForm, static_cast<uint8_t*>(pBlock) + kObjectBytes);
+        DataPageImpl* pPage =
+            ::new (pBlock) DataPageImpl(pForm, static_cast<uint8_t*>(pBlock) + kObjectBytes, true);
         pHandles[i] = Handle<ObjectImpl>::Fresh(pPage);
         ++nMade;
     }
@@ -354,7 +363,7 @@ void DataPageImpl::DropObjects(Handle<ObjectImpl>* pHandles, uint32_t n)
         AddLive(-nDropped);
 }
 
-DataPageImpl* DataPageImpl::CreateAny(DataFormImpl* pForm)
+DataPageImpl* DataPageImpl::CreateAny(DataFormImpl* pForm, bool bToRead)
 {
     static_assert(alignof(DataPageImpl) <= 16 && alignof(Holder) <= 16, "a page's block starts with the object");
     static_assert(sizeof(Holder) % alignof(Spare) == 0, "the spares follow the holders");
@@ -363,7 +372,7 @@ DataPageImpl* DataPageImpl::CreateAny(DataFormImpl* pForm)
     bool bFresh = false;
     const uint32_t uHolders = pForm->GetHolderCount();
     uint8_t* pBlock = static_cast<uint8_t*>(pForm->TakePageBlock(BlockBytes(*pForm), &bFresh));
-    return ::new (static_cast<void*>(pBlock)) DataPageImpl(pForm, pBlock + kObjectBytes, uHolders, bFresh);
+    return ::new (static_cast<void*>(pBlock)) DataPageImpl(pForm, pBlock + kObjectBytes, uHolders, bFresh, bToRead);
 }
 
 void DataPageImpl::Destroy()

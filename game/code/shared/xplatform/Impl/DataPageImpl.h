@@ -242,13 +242,22 @@ private:
 
     // A page made by Create in an allocation of the form (bFresh: new, its
     // spares not yet set).
-    DataPageImpl(DataFormImpl* pForm, uint8_t* pStore, uint32_t uHolders, bool bFresh);
+    // bToRead: see CreateToRead.
+    DataPageImpl(DataFormImpl* pForm, uint8_t* pStore, uint32_t uHolders, bool bFresh, bool bToRead);
     [[gnu::noinline]] void StartHolders(bool bFresh);
-    DataPageImpl(DataFormImpl* pForm, uint8_t* pStore);
-    static DataPageImpl* CreateAny(DataFormImpl* pForm);
+    DataPageImpl(DataFormImpl* pForm, uint8_t* pStore, bool bToRead);
+    static DataPageImpl* CreateAny(DataFormImpl* pForm, bool bToRead);
+    // Create for a page whose value fields the byte form is about to fill
+    // in full (or which is dropped when that fails): an allocation the
+    // form's pages had before keeps its data block as it is, as its value
+    // fields are all overwritten, and its other bytes (between fields, and
+    // the holder fields' indices) are the form's own, which no page
+    // changes. (Pages of value fields only are made as by Create.)
+    static DataPageImpl* CreateToRead(DataFormImpl* pForm);
     // Makes n pages of a form of value fields only, each held by its (empty)
     // handle as the page's first reference: the run is made as Create makes
     // each page, the thread's share of the form looked up once.
+    // The pages' value fields are to be read in full (see CreateToRead).
     static void CreateValuePages(DataFormImpl* pForm, Handle<ObjectImpl>* pHandles, uint32_t n);
     // Ends the n handles (left empty, their destructors need not run): the
     // pages of value fields only that they alone hold go back to the

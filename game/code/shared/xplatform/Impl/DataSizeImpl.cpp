@@ -96,7 +96,7 @@ DataFormImpl* DataSizeImpl::FindNewForm(uint32_t uCode)
 [[gnu::always_inline]] inline DataPageImpl* DataSizeImpl::NewPage(uint32_t uCode)
 {
     DataFormImpl* pForm = FormOf(uCode);
-    return pForm ? DataPageImpl::Create(pForm) : nullptr;
+    return pForm ? DataPageImpl::CreateToRead(pForm) : nullptr;
 }
 
 bool DataSizeImpl::Write(const void*, uint32_t uCount)
