@@ -270,6 +270,14 @@ bool DataSizeImpl::WritePageObject(DataPageImpl& page)
     ReadValueSteps(page, p, steps.Begin(), steps.Begin() + steps.GetTailSize());
 }
 
+// The change counter and value fields of a page of value fields only from
+// the run in hand, known to hold them all.
+[[gnu::always_inline]] inline void DataSizeImpl::FillValuePage(DataPageImpl& page)
+{
+    page.m_Counter = GetLe32(m_pRun + 5);
+    ReadValueRuns(page, m_pRun + 9);
+}
+
 // Value steps from bytes known to hold them all.
 [[gnu::always_inline]] inline void DataSizeImpl::ReadValueSteps(DataPageImpl& page, const uint8_t* p,
                                                                 const DataFormImpl::Step* pStep,
@@ -322,29 +330,25 @@ bool DataSizeImpl::ReadObject(Handle<ObjectImpl>* pObject)
 }
 
 // Inlined into ReadFields, its one caller.
-[[gnu::always_inline]] inline uint32_t DataSizeImpl::ValueRun(uint32_t uMax, DataFormImpl** ppForm, uint32_t* puBytes)
+[[gnu::always_inline]] inline DataFormImpl* DataSizeImpl::RunForm(uint32_t* puCode, uint32_t* puBytes)
 {
     const uint8_t* p = m_pRun;
-    size_t uHere = static_cast<size_t>(m_pRunStop - p);
-    if (uHere < 9 || p[0] != kClassId_DataPage || m_Depth >= kMaxPageDepth || !m_Dict)
-        return 0;
+    if (m_pRunStop - p < 9 || p[0] != kClassId_DataPage || m_Depth >= kMaxPageDepth || !m_Dict)
+        return nullptr;
     const uint32_t uCode = GetLe32(p + 1);
     DataFormImpl* pForm = FormOf(uCode);
     if (!pForm || pForm->GetHolderCount())
-        return 0;
+        return nullptr;
+    *puCode = uCode;
     // Each page of the form takes exactly its class byte, code, counter and
     // value bytes.
-    const size_t uBytes = 9u + static_cast<size_t>(pForm->GetValueBytes());
-    uint32_t n = 0;
-    while (n < uMax && uHere >= uBytes && p[0] == kClassId_DataPage && GetLe32(p + 1) == uCode)
-    {
-        ++n;
-        p += uBytes;
-        uHere -= uBytes;
-    }
-    *ppForm = pForm;
-    *puBytes = static_cast<uint32_t>(uBytes);
-    return n;
+    *puBytes = 9u + pForm->GetValueBytes();
+    return pForm;
+}
+
+[[gnu::always_inline]] inline bool DataSizeImpl::AtRunPage(const uint8_t* p, uint32_t uCode, uint32_t uBytes) const
+{
+    return static_cast<size_t>(m_pRunStop - p) >= uBytes && p[0] == kClassId_DataPage && GetLe32(p + 1) == uCode;
 }
 
 bool DataSizeImpl::ReadPageFields(DataPageImpl& page, Handle<ObjectImpl>* pObject)
@@ -538,30 +542,37 @@ bool DataSizeImpl::ReadFields(DataPageImpl& page)
                 // may make.)
                 for (uint32_t i = 0; i < uCount;)
                 {
-                    DataFormImpl* pRunForm = nullptr;
-                    uint32_t uRunBytes = 0;
-                    const uint32_t uRun = ValueRun(uCount - i, &pRunForm, &uRunBytes);
-                    if (uRun)
+                    uint32_t uRunCode = 0, uRunBytes = 0;
+                    const uint32_t uFirst = i;
+                    if (DataFormImpl* pRunForm = RunForm(&uRunCode, &uRunBytes))
                     {
-                        const uint32_t uEnd = i + uRun;
                         // Pages parked by the allocation's last page are
                         // refilled when of the run's form (their bytes
                         // between fields are still the form's zeros).
-                        uint32_t uMade = i;
-                        while (uMade < uEnd && uMade < uParked &&
-                               static_cast<DataPageImpl*>(p[uMade].Get())->m_pForm == pRunForm)
-                            ++uMade;
-                        if (uMade < uEnd)
-                            DataPageImpl::CreateValuePages(pRunForm, p + uMade, uEnd - uMade);
-                        for (; i < uEnd; ++i)
+                        while (i < uParked && i < uCount && AtRunPage(m_pRun, uRunCode, uRunBytes) &&
+                               static_cast<DataPageImpl*>(p[i].Get())->m_pForm == pRunForm)
                         {
-                            DataPageImpl& element = *static_cast<DataPageImpl*>(p[i].Get());
-                            element.m_Counter = GetLe32(m_pRun + 5);
-                            ReadValueRuns(element, m_pRun + 9);
+                            FillValuePage(*static_cast<DataPageImpl*>(p[i].Get()));
                             m_pRun += uRunBytes;
+                            ++i;
                         }
-                        continue;
+                        // The rest of the run is made at once.
+                        uint32_t n = 0;
+                        for (const uint8_t* q = m_pRun; i + n < uCount && AtRunPage(q, uRunCode, uRunBytes);
+                             q += uRunBytes)
+                            ++n;
+                        if (n)
+                        {
+                            DataPageImpl::CreateValuePages(pRunForm, p + i, n);
+                            for (const uint32_t uEnd = i + n; i < uEnd; ++i)
+                            {
+                                FillValuePage(*static_cast<DataPageImpl*>(p[i].Get()));
+                                m_pRun += uRunBytes;
+                            }
+                        }
                     }
+                    if (i != uFirst)
+                        continue;
                     if (!DataSizeImpl::ReadObject(&p[i]))
                     {
                         // The elements read so far go with the field.

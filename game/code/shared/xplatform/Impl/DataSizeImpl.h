@@ -191,11 +191,14 @@ private:
     bool WriteFields(DataPageImpl& page);
     bool ReadFields(DataPageImpl& page);
     void ReadValueRuns(DataPageImpl& page, const uint8_t* pBytes);
-    // The elements from the cursor on (at most uMax) that are pages of one
-    // form of value fields only whose bytes are all in the run in hand, with
-    // that form and the bytes of each; 0 when the next element is no such
-    // page.
-    uint32_t ValueRun(uint32_t uMax, DataFormImpl** ppForm, uint32_t* puBytes);
+    // The form of value fields only of the page at the cursor, with its
+    // code and the bytes each page of it takes; null when the next element
+    // is no such page.
+    DataFormImpl* RunForm(uint32_t* puCode, uint32_t* puBytes);
+    // A page of that code and byte count starts at p, all of it in the run
+    // in hand.
+    bool AtRunPage(const uint8_t* p, uint32_t uCode, uint32_t uBytes) const;
+    void FillValuePage(DataPageImpl& page);
     // The fields of a page whose object the handle holds (which it drops
     // when they fail): the rarer pages, kept out of ReadObject's way.
     [[gnu::noinline]] bool ReadPageFields(DataPageImpl& page, Handle<ObjectImpl>* pObject);
