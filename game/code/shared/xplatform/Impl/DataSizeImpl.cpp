@@ -270,14 +270,6 @@ bool DataSizeImpl::WritePageObject(DataPageImpl& page)
     ReadValueSteps(page, p, steps.Begin(), steps.Begin() + steps.GetTailSize());
 }
 
-// The change counter and value fields of a page of value fields only from
-// the run in hand, known to hold them all.
-[[gnu::always_inline]] inline void DataSizeImpl::FillValuePage(DataPageImpl& page)
-{
-    page.m_Counter = GetLe32(m_pRun + 5);
-    ReadValueRuns(page, m_pRun + 9);
-}
-
 // Value steps from bytes known to hold them all.
 [[gnu::always_inline]] inline void DataSizeImpl::ReadValueSteps(DataPageImpl& page, const uint8_t* p,
                                                                 const DataFormImpl::Step* pStep,
@@ -346,9 +338,10 @@ bool DataSizeImpl::ReadObject(Handle<ObjectImpl>* pObject)
     return pForm;
 }
 
-[[gnu::always_inline]] inline bool DataSizeImpl::AtRunPage(const uint8_t* p, uint32_t uCode, uint32_t uBytes) const
+[[gnu::always_inline]] inline bool DataSizeImpl::AtRunPage(const uint8_t* p, const uint8_t* pStop, uint32_t uCode,
+                                                           uint32_t uBytes)
 {
-    return static_cast<size_t>(m_pRunStop - p) >= uBytes && p[0] == kClassId_DataPage && GetLe32(p + 1) == uCode;
+    return static_cast<size_t>(pStop - p) >= uBytes && p[0] == kClassId_DataPage && GetLe32(p + 1) == uCode;
 }
 
 bool DataSizeImpl::ReadPageFields(DataPageImpl& page, Handle<ObjectImpl>* pObject)
@@ -546,30 +539,42 @@ bool DataSizeImpl::ReadFields(DataPageImpl& page)
                     const uint32_t uFirst = i;
                     if (DataFormImpl* pRunForm = RunForm(&uRunCode, &uRunBytes))
                     {
+                        // Stores into the pages may alias the stream's
+                        // members: the run is walked with locals.
+                        const XtsVector<DataFormImpl::Step>& runSteps = pRunForm->GetSteps();
+                        const DataFormImpl::Step* const pRunSteps = runSteps.Begin();
+                        const DataFormImpl::Step* const pRunEnd = pRunSteps + runSteps.GetTailSize();
+                        const uint8_t* q = m_pRun;
+                        const uint8_t* const pStop = m_pRunStop;
                         // Pages parked by the allocation's last page are
                         // refilled when of the run's form (their bytes
                         // between fields are still the form's zeros).
-                        while (i < uParked && i < uCount && AtRunPage(m_pRun, uRunCode, uRunBytes) &&
+                        while (i < uParked && i < uCount && AtRunPage(q, pStop, uRunCode, uRunBytes) &&
                                static_cast<DataPageImpl*>(p[i].Get())->m_pForm == pRunForm)
                         {
-                            FillValuePage(*static_cast<DataPageImpl*>(p[i].Get()));
-                            m_pRun += uRunBytes;
+                            DataPageImpl& element = *static_cast<DataPageImpl*>(p[i].Get());
+                            element.m_Counter = GetLe32(q + 5);
+                            ReadValueSteps(element, q + 9, pRunSteps, pRunEnd);
+                            q += uRunBytes;
                             ++i;
                         }
                         // The rest of the run is made at once.
                         uint32_t n = 0;
-                        for (const uint8_t* q = m_pRun; i + n < uCount && AtRunPage(q, uRunCode, uRunBytes);
-                             q += uRunBytes)
+                        for (const uint8_t* r = q; i + n < uCount && AtRunPage(r, pStop, uRunCode, uRunBytes);
+                             r += uRunBytes)
                             ++n;
                         if (n)
                         {
                             DataPageImpl::CreateValuePages(pRunForm, p + i, n);
                             for (const uint32_t uEnd = i + n; i < uEnd; ++i)
                             {
-                                FillValuePage(*static_cast<DataPageImpl*>(p[i].Get()));
-                                m_pRun += uRunBytes;
+                                DataPageImpl& element = *static_cast<DataPageImpl*>(p[i].Get());
+                                element.m_Counter = GetLe32(q + 5);
+                                ReadValueSteps(element, q + 9, pRunSteps, pRunEnd);
+                                q += uRunBytes;
                             }
                         }
+                        m_pRun = const_cast<uint8_t*>(q);
                     }
                     if (i != uFirst)
                         continue;

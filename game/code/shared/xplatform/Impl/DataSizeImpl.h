@@ -197,8 +197,7 @@ private:
     DataFormImpl* RunForm(uint32_t* puCode, uint32_t* puBytes);
     // A page of that code and byte count starts at p, all of it in the run
     // in hand.
-    bool AtRunPage(const uint8_t* p, uint32_t uCode, uint32_t uBytes) const;
-    void FillValuePage(DataPageImpl& page);
+    static bool AtRunPage(const uint8_t* p, const uint8_t* pStop, uint32_t uCode, uint32_t uBytes);
     // The fields of a page whose object the handle holds (which it drops
     // when they fail): the rarer pages, kept out of ReadObject's way.
     [[gnu::noinline]] bool ReadPageFields(DataPageImpl& page, Handle<ObjectImpl>* pObject);
