@@ -1,5 +1,7 @@
 #include "xplatform/Impl/DataSizeImpl.h"
 
+#include <bit>
+#include <cstring>
 #include <utility>
 
 #include "xbase/XBoundedReader.h"
@@ -158,17 +160,18 @@ bool DataSizeImpl::TakeAcross(void* pBytes, uint32_t uCount)
 
 namespace
 {
+// The byte form is little-endian, as the machine is (see the page's value
+// fields): one unaligned load or store each.
+static_assert(std::endian::native == std::endian::little, "the byte form is the machine's order");
 void PutLe32(uint8_t* p, uint32_t uValue)
 {
-    p[0] = static_cast<uint8_t>(uValue);
-    p[1] = static_cast<uint8_t>(uValue >> 8);
-    p[2] = static_cast<uint8_t>(uValue >> 16);
-    p[3] = static_cast<uint8_t>(uValue >> 24);
+    std::memcpy(p, &uValue, 4);
 }
 uint32_t GetLe32(const uint8_t* p)
 {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
+    uint32_t uValue;
+    std::memcpy(&uValue, p, 4);
+    return uValue;
 }
 } // namespace
 

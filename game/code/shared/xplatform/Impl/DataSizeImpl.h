@@ -135,19 +135,15 @@ protected:
         *puLeft = uLeft > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(uLeft);
         return m_bKnowsLeft;
     }
-    bool PutUint32(uint32_t uValue)
-    {
-        const uint8_t ab[4] = {static_cast<uint8_t>(uValue), static_cast<uint8_t>(uValue >> 8),
-                               static_cast<uint8_t>(uValue >> 16), static_cast<uint8_t>(uValue >> 24)};
-        return Put(ab, 4);
-    }
+    // Little-endian, the machine's order (asserted where the byte form is
+    // written).
+    bool PutUint32(uint32_t uValue) { return Put(&uValue, 4); }
     bool TakeUint32(uint32_t* puValue)
     {
-        uint8_t ab[4] = {};
-        if (!Take(ab, 4))
+        uint32_t uValue = 0;
+        if (!Take(&uValue, 4))
             return false;
-        *puValue = static_cast<uint32_t>(ab[0]) | static_cast<uint32_t>(ab[1]) << 8 |
-                   static_cast<uint32_t>(ab[2]) << 16 | static_cast<uint32_t>(ab[3]) << 24;
+        *puValue = uValue;
         return true;
     }
 
