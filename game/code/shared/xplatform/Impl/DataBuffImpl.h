@@ -36,14 +36,10 @@ public:
             pHead1 = pStop1 = nullptr;
         if (!QOR_CHECK(pStop2 >= pHead2 && (pHead2 || !pStop2), "Stop_2 >= Head_2"))
             pHead2 = pStop2 = nullptr;
-        Head_1 = pHead1;
-        Stop_1 = pStop1;
-        Head_2 = pHead2;
-        Stop_2 = pStop2;
-        m_pRun = m_pRunBase = Head_1;
-        m_pRunStop = Stop_1;
-        m_LaterBytes = static_cast<uint64_t>(Stop_2 - Head_2);
-        m_Part = 0;
+        m_pRun = m_pRunBase = pHead1;
+        m_pRunStop = pStop1;
+        m_pLater = pHead2;
+        m_LaterBytes = static_cast<uint64_t>(pStop2 - pHead2);
         m_Total = 0;
     }
 
@@ -56,15 +52,7 @@ public:
     bool Read(void* pBytes, uint32_t uCount) override;
     bool GetReadLeft(uint32_t* puLeft) const override;
 
-private:
-    // Moves n bytes between the cursor and the caller's buffer.
-    bool Transfer(uint8_t* pOut, const uint8_t* pIn, uint32_t uCount);
-
-    // The cursor is the base's run, which ends at the current part's end.
-    uint32_t m_Part = 0;
-    uint8_t* Head_1 = nullptr;
-    uint8_t* Stop_1 = nullptr;
-    uint8_t* Head_2 = nullptr;
-    uint8_t* Stop_2 = nullptr;
+    // The cursor is the base's run, which ends at the current part's end;
+    // part 2 is the base's later part until the cursor goes on into it.
 };
 } // namespace XPlatform

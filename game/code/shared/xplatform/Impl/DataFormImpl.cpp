@@ -248,6 +248,11 @@ bool DataFormImpl::AddDesc(DataDescImpl* pDesc)
         m_Steps[uSteps - 1].uSize += pDesc->GetSize();
     else
         m_Steps.PushBack({pDesc->GetOffs(), pDesc->GetSize(), nullptr, 0, 0});
+    if (!m_HolderCount)
+    {
+        m_LeadSteps = m_Steps.GetTailSize();
+        m_LeadBytes = m_ValueBytes;
+    }
     return true;
 }
 

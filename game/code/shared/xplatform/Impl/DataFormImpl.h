@@ -68,6 +68,11 @@ public:
         uint32_t uHolder;            // the index of the field's holder
     };
     const XtsVector<Step>& GetSteps() const { return m_Steps; }
+    // The steps before the first holder field (all of them for a form of
+    // value fields only), and their bytes: a reader or writer that has room
+    // for those bytes moves them with one check.
+    uint32_t GetLeadSteps() const { return m_LeadSteps; }
+    uint32_t GetLeadBytes() const { return m_LeadBytes; }
     // Called by every page made of the form (written once, so that pages
     // made on several threads only read the flag's line).
     void Seal()
@@ -112,13 +117,36 @@ public:
     // before, already counted by the form), or null.
     void* TakeThreadBlock()
     {
-        ThreadPool::Slot* pSlot = t_ThreadPool.Find(this);
-        if (!pSlot || !pSlot->uCount)
+        ThreadShare* pShare = FindThreadShare();
+        return pShare ? TakeFromShare(*pShare) : nullptr;
+    }
+    // The calling thread's share of the form's allocations (null when it
+    // keeps none), found once for a run of pages of the form. It stays the
+    // form's while the thread takes and gives allocations only through
+    // TakeFromShare and GiveToShare.
+    struct ThreadShare;
+    ThreadShare* FindThreadShare() { return t_ThreadPool.Find(this); }
+    // An allocation of the share, or null when it has none.
+    static void* TakeFromShare(ThreadShare& share)
+    {
+        if (!share.uCount)
             return nullptr;
-        FreeBlock* p = pSlot->pList;
-        pSlot->pList = p->pNext;
-        --pSlot->uCount;
+        FreeBlock* p = share.pList;
+        share.pList = p->pNext;
+        --share.uCount;
         return p;
+    }
+    // GiveThreadBlock into a share found before.
+    bool GiveToShare(ThreadShare& share, void* pBlock)
+    {
+        if (share.uCount >= kThreadPooledPages ||
+            m_PoolCount.load(std::memory_order_relaxed) + share.uCount >= kMaxPooledPages ||
+            m_bPagesHoldRef.load(std::memory_order_acquire))
+            return false;
+        FreeBlock* p = ::new (pBlock) FreeBlock{share.pList};
+        share.pList = p;
+        ++share.uCount;
+        return true;
     }
     bool IsSealed() const { return m_bSealed.load(std::memory_order_relaxed); }
     // The allocation of a page that died; the form no longer counts it.
@@ -134,15 +162,8 @@ public:
     // goes; false (nothing done) otherwise.
     bool GiveThreadBlock(void* pBlock)
     {
-        ThreadPool::Slot* pSlot = t_ThreadPool.Find(this);
-        if (!pSlot || pSlot->uCount >= kThreadPooledPages ||
-            m_PoolCount.load(std::memory_order_relaxed) + pSlot->uCount >= kMaxPooledPages ||
-            m_bPagesHoldRef.load(std::memory_order_acquire))
-            return false;
-        FreeBlock* p = ::new (pBlock) FreeBlock{pSlot->pList};
-        pSlot->pList = p;
-        ++pSlot->uCount;
-        return true;
+        ThreadShare* pShare = FindThreadShare();
+        return pShare && GiveToShare(*pShare, pBlock);
     }
     // Allocations kept for the form's next pages: its own list and the
     // calling thread's.
@@ -162,6 +183,8 @@ private:
     uint32_t m_HolderCount = 0;
     uint32_t m_ValueBytes = 0;
     XtsVector<Step> m_Steps;
+    uint32_t m_LeadSteps = 0;
+    uint32_t m_LeadBytes = 0;
     std::atomic<bool> m_bSealed{false};
     std::vector<uint8_t> m_FreshBlock;
 
@@ -169,20 +192,24 @@ private:
     {
         FreeBlock* pNext;
     };
+public:
+    struct ThreadShare
+    {
+        // Names the share; read only while the share holds allocations,
+        // which the form counts, so it is alive then.
+        DataFormImpl* pForm;
+        FreeBlock* pList;
+        uint32_t uCount;
+    };
+
+private:
     // The allocations one thread keeps, for a few forms at a time. Plain
     // data without a destructor, so it stays usable while the thread's
     // other objects die; a second object gives the allocations back when
     // the thread ends.
     struct ThreadPool
     {
-        struct Slot
-        {
-            // Names the slot; read only while the slot holds allocations,
-            // which the form counts, so it is alive then.
-            DataFormImpl* pForm;
-            FreeBlock* pList;
-            uint32_t uCount;
-        };
+        using Slot = ThreadShare;
         static constexpr uint32_t kSlots = 4;
         Slot aSlots[kSlots];
         uint32_t uNext;

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cinttypes>
 #include <cstring>
+#include <utility>
 
 #include "xbase/XDebug.h"
 #include "xplatform/Impl/DataSizeImpl.h"
@@ -121,28 +122,30 @@ DataPageImpl::DataPageImpl(DataFormImpl* pForm) : m_pForm(pForm)
 
 // Inlined into Create, which makes nearly every page.
 [[gnu::always_inline]] inline DataPageImpl::DataPageImpl(DataFormImpl* pForm, uint8_t* pStore, uint32_t uHolders,
-                                                         bool bFresh)
+                                                         bool bFresh, bool bToRead)
     : m_pForm(pForm), m_Size(pForm->GetSize()), m_pData(pStore + (sizeof(Holder) + sizeof(Spare)) * uHolders),
       m_pHolders(reinterpret_cast<Holder*>(pStore)),
       m_pSpares(reinterpret_cast<Spare*>(pStore + sizeof(Holder) * uHolders)), m_HolderCount(uHolders),
       m_bPooled(true)
 {
+    m_bPooledValuePage = uHolders == 0;
     AddLive(1);
     pForm->Seal();
     if (uHolders)
         StartHolders(bFresh);
     // Every byte is written: a reused allocation keeps nothing of the page
-    // that had it.
-    if (m_Size)
+    // that had it (see CreateToRead for the one exception).
+    if (m_Size && (bFresh || !bToRead))
         DataSizeImpl::CopyBytes(m_pData, pForm->GetFreshBlock(), m_Size);
 }
 
 // A page of value fields only in an allocation it had before.
-[[gnu::always_inline]] inline DataPageImpl::DataPageImpl(DataFormImpl* pForm, uint8_t* pStore)
+[[gnu::always_inline]] inline DataPageImpl::DataPageImpl(DataFormImpl* pForm, uint8_t* pStore, bool bToRead)
     : m_pForm(pForm), m_Size(pForm->GetSize()), m_pData(pStore), m_pHolders(reinterpret_cast<Holder*>(pStore)),
       m_pSpares(reinterpret_cast<Spare*>(pStore)), m_bPooled(true)
 {
-    if (m_Size)
+    m_bPooledValuePage = true;
+    if (m_Size && !bToRead)
         DataSizeImpl::CopyBytes(m_pData, pForm->GetFreshBlock(), m_Size);
 }
 
@@ -202,8 +205,68 @@ void DataPageImpl::FreeBlock(const DataFormImpl& form, void* pBlock)
         reinterpret_cast<Spare*>(static_cast<uint8_t*>(pBlock) + kObjectBytes + sizeof(Holder) * uHolders);
     for (uint32_t i = 0; i < uHolders; ++i)
         if (pSpares[i].pBlock)
-            std::free(QorRefmemHeaderOf(static_cast<char*>(pSpares[i].pBlock)));
+            FreeSpare(pSpares[i]);
     ::operator delete(pBlock);
+}
+
+void DataPageImpl::FreeSpare(const Spare& spare)
+{
+    if (spare.uParked)
+    {
+        // Alive again only to be dropped as usual.
+        AddLive(static_cast<int32_t>(spare.uParked));
+        DropObjects(static_cast<Handle<ObjectImpl>*>(spare.pBlock), spare.uParked);
+    }
+    std::free(QorRefmemHeaderOf(static_cast<char*>(spare.pBlock)));
+}
+
+uint32_t DataPageImpl::ParkElements(Handle<ObjectImpl>* p, uint32_t n)
+{
+    uint32_t uParked = 0;
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        ObjectImpl* pObject = p[i].Get();
+        if (!pObject)
+            continue;
+        // A count of 1 is the handle's own reference (as in Release), so no
+        // other holder can reach the page.
+        if (uParked < kParkedPages && pObject->IsPooledValuePage() && pObject->GetRefs() == 1)
+        {
+            // Slots before i are parked or already empty.
+            if (i != uParked)
+                p[uParked] = std::move(p[i]);
+            ++uParked;
+            continue;
+        }
+        p[i].Reset();
+    }
+    if (uParked)
+        AddLive(-static_cast<int32_t>(uParked));
+    return uParked;
+}
+
+Handle<ObjectImpl>* DataPageImpl::LendObjects(HandleVector<ObjectImpl>& vector, Spare* pSpare, uint32_t n,
+                                              uint32_t* puParked)
+{
+    *puParked = 0;
+    if (!pSpare || !pSpare->pBlock || pSpare->bLent || n > pSpare->uCap)
+        return vector.SetSize(n);
+    Handle<ObjectImpl>* p = static_cast<Handle<ObjectImpl>*>(pSpare->pBlock);
+    const uint32_t uParked = pSpare->uParked;
+    const uint32_t uUsed = uParked < n ? uParked : n;
+    // The parked pages past the new count go as usual.
+    AddLive(static_cast<int32_t>(uParked));
+    if (uParked > uUsed)
+        DropObjects(p + uUsed, uParked - uUsed);
+    pSpare->uParked = 0;
+    QorRefmemHeader* h = QorRefmemHeaderOf(p);
+    QorRefmemDetail::Construct(p, uUsed, n);
+    h->Tail = n;
+    h->Stop = n;
+    pSpare->bLent = true;
+    vector.AttachBlock(p);
+    *puParked = uUsed;
+    return p;
 }
 
 DataPageImpl* DataPageImpl::Create(DataFormImpl* pForm)
@@ -216,15 +279,91 @@ DataPageImpl* DataPageImpl::Create(DataFormImpl* pForm)
         void* pBlock = pLive ? pForm->TakeThreadBlock() : nullptr;
         if (pBlock)
         {
-            DataPageImpl* pPage = ::new (pBlock) DataPageImpl(pForm, static_cast<uint8_t*>(pBlock) + kObjectBytes);
+            DataPageImpl* pPage =
+                ::new (pBlock) DataPageImpl(pForm, static_cast<uint8_t*>(pBlock) + kObjectBytes, false);
             pLive->Count.store(pLive->Count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
             return pPage;
         }
     }
-    return CreateAny(pForm);
+    return CreateAny(pForm, false);
 }
 
-DataPageImpl* DataPageImpl::CreateAny(DataFormImpl* pForm)
+DataPageImpl* DataPageImpl::CreateToRead(DataFormImpl* pForm)
+{
+    if (pForm && !pForm->GetHolderCount())
+        return Create(pForm);
+    return CreateAny(pForm, true);
+}
+
+void DataPageImpl::CreateValuePages(DataFormImpl* pForm, Handle<ObjectImpl>* pHandles, uint32_t n)
+{
+    LiveCounter* pLive = t_pLiveCounter;
+    DataFormImpl::ThreadShare* pShare = pLive && pForm->IsSealed() ? pForm->FindThreadShare() : nullptr;
+    int32_t nMade = 0;
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        void* pBlock = pShare ? DataFormImpl::TakeFromShare(*pShare) : nullptr;
+        if (!pBlock)
+        {
+            // The ordinary way, which may give the thread a share or change
+            // the one it has.
+            pHandles[i] = Handle<ObjectImpl>::Fresh(Create(pForm));
+            pLive = t_pLiveCounter;
+            pShare = pLive ? pForm->FindThreadShare() : nullptr;
+            continue;
+        }
+        DataPageImpl* pPage =
+            ::new (pBlock) DataPageImpl(pForm, static_cast<uint8_t*>(pBlock) + kObjectBytes, true);
+        pHandles[i] = Handle<ObjectImpl>::Fresh(pPage);
+        ++nMade;
+    }
+    if (nMade)
+        AddLive(nMade);
+}
+
+void DataPageImpl::DropObjects(Handle<ObjectImpl>* pHandles, uint32_t n)
+{
+    LiveCounter* const pLive = t_pLiveCounter;
+    DataFormImpl* pShareForm = nullptr;
+    DataFormImpl::ThreadShare* pShare = nullptr;
+    int32_t nDropped = 0;
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        ObjectImpl* pObject = pHandles[i].Get();
+        if (!pObject)
+            continue;
+        if (pLive && pObject->IsPooledValuePage())
+        {
+            // Made by Create, so a DataPageImpl itself.
+            DataPageImpl* pPage = static_cast<DataPageImpl*>(pObject);
+            DataFormImpl* pForm = pPage->m_pForm;
+            {
+                if (pForm != pShareForm)
+                {
+                    pShareForm = pForm;
+                    pShare = pForm->FindThreadShare();
+                }
+                // A count of 1 is the handle's own reference (as in
+                // Release); the page has nothing to end, so its allocation
+                // goes back at once.
+                if (pShare && pPage->GetRefs() == 1 && pForm->GiveToShare(*pShare, pPage))
+                {
+                    pHandles[i].Detach();
+                    ++nDropped;
+                    continue;
+                }
+            }
+        }
+        pHandles[i].Reset();
+        // Ending an object may have changed the thread's shares.
+        pShareForm = nullptr;
+        pShare = nullptr;
+    }
+    if (nDropped)
+        AddLive(-nDropped);
+}
+
+DataPageImpl* DataPageImpl::CreateAny(DataFormImpl* pForm, bool bToRead)
 {
     static_assert(alignof(DataPageImpl) <= 16 && alignof(Holder) <= 16, "a page's block starts with the object");
     static_assert(sizeof(Holder) % alignof(Spare) == 0, "the spares follow the holders");
@@ -233,7 +372,7 @@ DataPageImpl* DataPageImpl::CreateAny(DataFormImpl* pForm)
     bool bFresh = false;
     const uint32_t uHolders = pForm->GetHolderCount();
     uint8_t* pBlock = static_cast<uint8_t*>(pForm->TakePageBlock(BlockBytes(*pForm), &bFresh));
-    return ::new (static_cast<void*>(pBlock)) DataPageImpl(pForm, pBlock + kObjectBytes, uHolders, bFresh);
+    return ::new (static_cast<void*>(pBlock)) DataPageImpl(pForm, pBlock + kObjectBytes, uHolders, bFresh, bToRead);
 }
 
 void DataPageImpl::Destroy()

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <type_traits>
 
 #include "xbase/XString.h"
 #include "xbase/XtsVector.h"
@@ -129,14 +130,21 @@ private:
     // the field's vector, which then holds exactly it; uCap is the elements
     // the allocation has room for, which may exceed the capacity the vector
     // reports (a lent block reports the exact size, as a new one would).
+    //
+    // An idle block of a vector field also keeps, at its front, up to
+    // kParkedPages of the pages of value fields only that the field alone
+    // held (uParked): the next page read into the allocation refills them
+    // in place of making new ones. Parked pages do not count as alive.
     struct Spare
     {
         void* pBlock;
         uint32_t uCap;
         bool bLent;
+        uint32_t uParked;
     };
     // Blocks larger than this are not kept.
     static constexpr uint32_t kSpareBytes = 512;
+    static constexpr uint32_t kParkedPages = 16;
 
     // Empties the vector; its block becomes the spare when the page alone
     // holds it and it is small enough (the larger of it and an idle spare
@@ -158,18 +166,18 @@ private:
         const uint32_t uCap = bLent ? spare.uCap : h->Stop;
         if (uCap <= kSpareBytes / sizeof(T) && QorRefmemDetail::IsSoleHolder(h))
         {
-            QorRefmemDetail::DestroyAll<T>(h);
+            if (!bLent && spare.pBlock && spare.uCap >= uCap)
+            {
+                // The idle spare has room enough: this block goes.
+                EndElements(p, h->Tail);
+                std::free(h);
+                return;
+            }
+            const uint32_t uParked = ParkElements(p, h->Tail);
             h->Tail = 0;
             if (!bLent && spare.pBlock)
-            {
-                if (spare.uCap >= uCap)
-                {
-                    std::free(h);
-                    return;
-                }
-                std::free(QorRefmemHeaderOf(static_cast<T*>(spare.pBlock)));
-            }
-            spare = Spare{p, uCap, false};
+                FreeSpare(spare);
+            spare = Spare{p, uCap, false, uParked};
             return;
         }
         if (bLent)
@@ -177,6 +185,31 @@ private:
         XtsVector<T> gone;
         gone.AttachBlock(p);
     }
+    // Ends a block's n elements; none is kept.
+    template <class T>
+    static void EndElements(T* p, uint32_t n)
+    {
+        if constexpr (!std::is_trivially_destructible_v<T>)
+            for (uint32_t i = 0; i < n; ++i)
+                p[i].~T();
+    }
+    static void EndElements(Handle<ObjectImpl>* p, uint32_t n) { DropObjects(p, n); }
+    // Ends a block's n elements but the pages a vector field may park,
+    // which move to the block's front; answers how many were parked.
+    template <class T>
+    static uint32_t ParkElements(T* p, uint32_t n)
+    {
+        EndElements(p, n);
+        return 0;
+    }
+    static uint32_t ParkElements(Handle<ObjectImpl>* p, uint32_t n);
+    // Frees an idle spare's block, dropping the pages parked in it.
+    static void FreeSpare(const Spare& spare);
+    // Lend for a vector field: the first *puParked of the n elements are
+    // the pages parked in the spare (alive again, the handles' own), the
+    // rest empty.
+    static Handle<ObjectImpl>* LendObjects(HandleVector<ObjectImpl>& vector, Spare* pSpare, uint32_t n,
+                                           uint32_t* puParked);
     // Gives the empty vector n value-initialised elements, in the idle
     // spare when it has room, else in a new block; null when no block can
     // be had.
@@ -209,10 +242,29 @@ private:
 
     // A page made by Create in an allocation of the form (bFresh: new, its
     // spares not yet set).
-    DataPageImpl(DataFormImpl* pForm, uint8_t* pStore, uint32_t uHolders, bool bFresh);
+    // bToRead: see CreateToRead.
+    DataPageImpl(DataFormImpl* pForm, uint8_t* pStore, uint32_t uHolders, bool bFresh, bool bToRead);
     [[gnu::noinline]] void StartHolders(bool bFresh);
-    DataPageImpl(DataFormImpl* pForm, uint8_t* pStore);
-    static DataPageImpl* CreateAny(DataFormImpl* pForm);
+    DataPageImpl(DataFormImpl* pForm, uint8_t* pStore, bool bToRead);
+    static DataPageImpl* CreateAny(DataFormImpl* pForm, bool bToRead);
+    // Create for a page whose value fields the byte form is about to fill
+    // in full (or which is dropped when that fails): an allocation the
+    // form's pages had before keeps its data block as it is, as its value
+    // fields are all overwritten, and its other bytes (between fields, and
+    // the holder fields' indices) are the form's own, which no page
+    // changes. (Pages of value fields only are made as by Create.)
+    static DataPageImpl* CreateToRead(DataFormImpl* pForm);
+    // Makes n pages of a form of value fields only, each held by its (empty)
+    // handle as the page's first reference: the run is made as Create makes
+    // each page, the thread's share of the form looked up once.
+    // The pages' value fields are to be read in full (see CreateToRead).
+    static void CreateValuePages(DataFormImpl* pForm, Handle<ObjectImpl>* pHandles, uint32_t n);
+    // Ends the n handles (left empty, their destructors need not run): the
+    // pages of value fields only that they alone hold go back to the
+    // thread's share of their form as Destroy gives them, the share looked
+    // up once for each run of one form; any other object is released as
+    // usual.
+    static void DropObjects(Handle<ObjectImpl>* pHandles, uint32_t n);
     // The bytes of a page made by Create: the object, then the holders,
     // their spares and the data block.
     static size_t BlockBytes(const DataFormImpl& form);

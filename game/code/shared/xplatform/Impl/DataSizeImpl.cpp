@@ -1,7 +1,10 @@
 #include "xplatform/Impl/DataSizeImpl.h"
 
+#include <bit>
+#include <cstring>
 #include <utility>
 
+#include "xbase/XBoundedReader.h"
 #include "xbase/XDebug.h"
 #include "xplatform/Impl/DataPageImpl.h"
 #include "xplatform/XPlatformRealm.h"
@@ -95,7 +98,7 @@ DataFormImpl* DataSizeImpl::FindNewForm(uint32_t uCode)
 [[gnu::always_inline]] inline DataPageImpl* DataSizeImpl::NewPage(uint32_t uCode)
 {
     DataFormImpl* pForm = FormOf(uCode);
-    return pForm ? DataPageImpl::Create(pForm) : nullptr;
+    return pForm ? DataPageImpl::CreateToRead(pForm) : nullptr;
 }
 
 bool DataSizeImpl::Write(const void*, uint32_t uCount)
@@ -110,19 +113,65 @@ bool DataSizeImpl::Read(void*, uint32_t uCount)
     return true;
 }
 
+bool DataSizeImpl::MoveAcross(uint8_t* pOut, const uint8_t* pIn, uint32_t uCount)
+{
+    const uint32_t uHere = static_cast<uint32_t>(m_pRunStop - m_pRun);
+    // Bounds the move by what the two parts hold: nothing moves unless all
+    // of it fits.
+    if (!m_pLater || uCount < uHere || uCount - uHere > m_LaterBytes)
+        return false;
+    const uint32_t uRest = uCount - uHere;
+    if (pOut)
+        CopyBytes(pOut, m_pRun, uHere);
+    else
+        CopyBytes(m_pRun, pIn, uHere);
+    // The run's bytes count whole; the later part's from its start.
+    m_Total += static_cast<uint32_t>(m_pRunStop - m_pRunBase);
+    m_pRun = m_pRunBase = m_pLater;
+    m_pRunStop = m_pLater + m_LaterBytes;
+    m_pLater = nullptr;
+    m_LaterBytes = 0;
+    if (pOut)
+        CopyBytes(pOut + uHere, m_pRun, uRest);
+    else
+        CopyBytes(m_pRun, pIn + uHere, uRest);
+    m_pRun += uRest;
+    return true;
+}
+
+bool DataSizeImpl::PutAcross(const void* pBytes, uint32_t uCount)
+{
+    if (m_pLater)
+        return MoveAcross(nullptr, static_cast<const uint8_t*>(pBytes), uCount);
+    return Write(pBytes, uCount);
+}
+
+bool DataSizeImpl::TakeAcross(void* pBytes, uint32_t uCount)
+{
+    if (!m_pLater)
+        return Read(pBytes, uCount);
+    // Outside bytes: the count is checked against what the parts hold
+    // before anything is copied.
+    uint32_t uLeft = 0;
+    ReadLeft(&uLeft);
+    XBoundedReader bounds(nullptr, uLeft);
+    return bounds.Skip(uCount) && MoveAcross(static_cast<uint8_t*>(pBytes), nullptr, uCount);
+}
+
 namespace
 {
+// The byte form is little-endian, as the machine is (see the page's value
+// fields): one unaligned load or store each.
+static_assert(std::endian::native == std::endian::little, "the byte form is the machine's order");
 void PutLe32(uint8_t* p, uint32_t uValue)
 {
-    p[0] = static_cast<uint8_t>(uValue);
-    p[1] = static_cast<uint8_t>(uValue >> 8);
-    p[2] = static_cast<uint8_t>(uValue >> 16);
-    p[3] = static_cast<uint8_t>(uValue >> 24);
+    std::memcpy(p, &uValue, 4);
 }
 uint32_t GetLe32(const uint8_t* p)
 {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
+    uint32_t uValue;
+    std::memcpy(&uValue, p, 4);
+    return uValue;
 }
 } // namespace
 
@@ -159,21 +208,38 @@ bool DataSizeImpl::WriteObjectAt(ObjectImpl* pObject)
         return false;
     // A page of value fields only, whose bytes all fit the run in hand:
     // they move without a check per piece.
+    PutValueRuns(page, *pForm);
+    return true;
+}
+
+// The class byte, form code, change counter and value fields of a page of
+// value fields only, all of whose bytes the run in hand has room for.
+[[gnu::always_inline]] inline void DataSizeImpl::PutValueRuns(const DataPageImpl& page, const DataFormImpl& form)
+{
     uint8_t* p = m_pRun;
     p[0] = static_cast<uint8_t>(kClassId_DataPage);
-    PutLe32(p + 1, pForm->GetCode());
+    PutLe32(p + 1, form.GetCode());
     PutLe32(p + 5, page.m_Counter);
     p += 9;
-    const XtsVector<DataFormImpl::Step>& steps = pForm->GetSteps();
-    const DataFormImpl::Step* pStep = steps.Begin();
-    const DataFormImpl::Step* const pEnd = pStep + steps.GetTailSize();
+    const XtsVector<DataFormImpl::Step>& steps = form.GetSteps();
+    m_pRun = PutValueSteps(p, page.m_pData, steps.Begin(), steps.Begin() + steps.GetTailSize());
+}
+
+// Value steps into bytes known to have room for them all; answers where
+// they end.
+[[gnu::always_inline]] inline uint8_t* DataSizeImpl::PutValueSteps(uint8_t* p, const uint8_t* pData,
+                                                                   const DataFormImpl::Step* pStep,
+                                                                   const DataFormImpl::Step* const pEnd)
+{
+    // Stores through p may alias anything: what the loop reads is read
+    // first.
     for (; pStep != pEnd; ++pStep)
     {
-        CopyBytes(p, page.m_pData + pStep->uOffs, pStep->uSize);
-        p += pStep->uSize;
+        const uint32_t uOffs = pStep->uOffs, uSize = pStep->uSize;
+        CopyBytes(p, pData + uOffs, uSize);
+        p += uSize;
     }
-    m_pRun = p;
-    return true;
+    return p;
 }
 
 bool DataSizeImpl::WritePageObject(DataPageImpl& page)
@@ -204,13 +270,20 @@ bool DataSizeImpl::WritePageObject(DataPageImpl& page)
 [[gnu::always_inline]] inline void DataSizeImpl::ReadValueRuns(DataPageImpl& page, const uint8_t* p)
 {
     const XtsVector<DataFormImpl::Step>& steps = page.m_pForm->GetSteps();
-    const DataFormImpl::Step* pStep = steps.Begin();
-    const DataFormImpl::Step* const pEnd = pStep + steps.GetTailSize();
+    ReadValueSteps(page, p, steps.Begin(), steps.Begin() + steps.GetTailSize());
+}
+
+// Value steps from bytes known to hold them all.
+[[gnu::always_inline]] inline void DataSizeImpl::ReadValueSteps(DataPageImpl& page, const uint8_t* p,
+                                                                const DataFormImpl::Step* pStep,
+                                                                const DataFormImpl::Step* const pEnd)
+{
     uint8_t* const pData = page.m_pData;
     for (; pStep != pEnd; ++pStep)
     {
-        CopyBytes(pData + pStep->uOffs, p, pStep->uSize);
-        p += pStep->uSize;
+        const uint32_t uOffs = pStep->uOffs, uSize = pStep->uSize;
+        CopyBytes(pData + uOffs, p, uSize);
+        p += uSize;
     }
 }
 
@@ -251,6 +324,29 @@ bool DataSizeImpl::ReadObject(Handle<ObjectImpl>* pObject)
     return ReadPageFields(*pPage, pObject);
 }
 
+// Inlined into ReadFields, its one caller.
+[[gnu::always_inline]] inline DataFormImpl* DataSizeImpl::RunForm(uint32_t* puCode, uint32_t* puBytes)
+{
+    const uint8_t* p = m_pRun;
+    if (m_pRunStop - p < 9 || p[0] != kClassId_DataPage || m_Depth >= kMaxPageDepth || !m_Dict)
+        return nullptr;
+    const uint32_t uCode = GetLe32(p + 1);
+    DataFormImpl* pForm = FormOf(uCode);
+    if (!pForm || pForm->GetHolderCount())
+        return nullptr;
+    *puCode = uCode;
+    // Each page of the form takes exactly its class byte, code, counter and
+    // value bytes.
+    *puBytes = 9u + pForm->GetValueBytes();
+    return pForm;
+}
+
+[[gnu::always_inline]] inline bool DataSizeImpl::AtRunPage(const uint8_t* p, const uint8_t* pStop, uint32_t uCode,
+                                                           uint32_t uBytes)
+{
+    return static_cast<size_t>(pStop - p) >= uBytes && p[0] == kClassId_DataPage && GetLe32(p + 1) == uCode;
+}
+
 bool DataSizeImpl::ReadPageFields(DataPageImpl& page, Handle<ObjectImpl>* pObject)
 {
     DepthGuard depth(m_Depth);
@@ -275,10 +371,19 @@ bool DataSizeImpl::WriteFields(DataPageImpl& page)
 {
     if (!page.m_pForm)
         return true;
-    const XtsVector<DataFormImpl::Step>& steps = page.m_pForm->GetSteps();
+    const DataFormImpl& form = *page.m_pForm;
+    const XtsVector<DataFormImpl::Step>& steps = form.GetSteps();
     const DataFormImpl::Step* pStep = steps.Begin();
     const DataFormImpl::Step* const pEnd = pStep + steps.GetTailSize();
     const uint8_t* const pData = page.m_pData;
+    // The value fields before the first holder: one check when the run in
+    // hand has room for them all, else piece by piece below.
+    if (form.GetLeadBytes() <= static_cast<size_t>(m_pRunStop - m_pRun))
+    {
+        const DataFormImpl::Step* const pLeadEnd = pStep + form.GetLeadSteps();
+        m_pRun = PutValueSteps(m_pRun, pData, pStep, pLeadEnd);
+        pStep = pLeadEnd;
+    }
     for (; pStep != pEnd; ++pStep)
     {
         if (!pStep->pHolder)
@@ -304,12 +409,28 @@ bool DataSizeImpl::WriteFields(DataPageImpl& page)
             if (!PutUint32(uCount))
                 return false;
             const Handle<ObjectImpl>* pElement = objects.Begin();
+            // Runs of pages of one form of value fields only are written
+            // inline, the form checked once per run.
+            const DataFormImpl* pRunForm = nullptr;
+            uint64_t uRunBytes = 0;
             for (uint32_t i = 0; i < uCount; ++i)
             {
                 ObjectImpl* pObject = pElement[i].Get();
-                if (pObject && pObject->GetClassId() == kClassId_DataPage &&
-                    PutValuePage(*static_cast<const DataPageImpl*>(pObject)))
-                    continue;
+                if (pObject && pObject->IsPooledValuePage())
+                {
+                    const DataPageImpl& element = *static_cast<const DataPageImpl*>(pObject);
+                    const DataFormImpl* pForm = element.m_pForm;
+                    if (pForm != pRunForm && m_Depth < kMaxPageDepth)
+                    {
+                        pRunForm = pForm;
+                        uRunBytes = 9u + static_cast<uint64_t>(pForm->GetValueBytes());
+                    }
+                    if (pForm == pRunForm && uRunBytes <= static_cast<uint64_t>(m_pRunStop - m_pRun))
+                    {
+                        PutValueRuns(element, *pForm);
+                        continue;
+                    }
+                }
                 if (!WriteObjectAt(pObject))
                     return false;
             }
@@ -334,10 +455,20 @@ bool DataSizeImpl::ReadFields(DataPageImpl& page)
 {
     if (!page.m_pForm)
         return true;
-    const XtsVector<DataFormImpl::Step>& steps = page.m_pForm->GetSteps();
+    const DataFormImpl& form = *page.m_pForm;
+    const XtsVector<DataFormImpl::Step>& steps = form.GetSteps();
     const DataFormImpl::Step* pStep = steps.Begin();
     const DataFormImpl::Step* const pEnd = pStep + steps.GetTailSize();
     uint8_t* const pData = page.m_pData;
+    // The value fields before the first holder: one check when the run in
+    // hand holds them all, else piece by piece below.
+    if (form.GetLeadBytes() <= static_cast<size_t>(m_pRunStop - m_pRun))
+    {
+        const DataFormImpl::Step* const pLeadEnd = pStep + form.GetLeadSteps();
+        ReadValueSteps(page, m_pRun, pStep, pLeadEnd);
+        m_pRun += form.GetLeadBytes();
+        pStep = pLeadEnd;
+    }
     uint32_t uLeft = 0;
     for (; pStep != pEnd; ++pStep)
     {
@@ -396,44 +527,61 @@ bool DataSizeImpl::ReadFields(DataPageImpl& page)
                 holder.Objects = HandleVector<ObjectImpl>();
             if (uCount)
             {
-                Handle<ObjectImpl>* p = DataPageImpl::Lend(holder.Objects, pSpare, uCount);
+                uint32_t uParked = 0;
+                Handle<ObjectImpl>* p = DataPageImpl::LendObjects(holder.Objects, pSpare, uCount, &uParked);
                 if (!p)
                     return false;
                 // Vectors mostly hold pages of one form of value fields
-                // only: such pages are made and filled here while their
-                // bytes are in hand, the form looked up once for the run.
-                // (The stream's slots keep the form until the next look-up,
-                // which ReadObject may make.)
-                DataFormImpl* pRunForm = nullptr;
-                uint32_t uRunCode = 0;
-                uint64_t uRunBytes = 0;
-                for (uint32_t i = 0; i < uCount; ++i)
+                // only: runs of such pages are made at once and filled here
+                // while their bytes are in hand. (The stream's slots keep
+                // the run's form until the next look-up, which ReadObject
+                // may make.)
+                for (uint32_t i = 0; i < uCount;)
                 {
-                    if (m_pRunStop - m_pRun >= 9 && m_pRun[0] == kClassId_DataPage && m_Depth < kMaxPageDepth &&
-                        m_Dict)
+                    uint32_t uRunCode = 0, uRunBytes = 0;
+                    const uint32_t uFirst = i;
+                    if (DataFormImpl* pRunForm = RunForm(&uRunCode, &uRunBytes))
                     {
-                        const uint32_t uCode = GetLe32(m_pRun + 1);
-                        if (!pRunForm || uCode != uRunCode)
+                        // Stores into the pages may alias the stream's
+                        // members: the run is walked with locals.
+                        const XtsVector<DataFormImpl::Step>& runSteps = pRunForm->GetSteps();
+                        const DataFormImpl::Step* const pRunSteps = runSteps.Begin();
+                        const DataFormImpl::Step* const pRunEnd = pRunSteps + runSteps.GetTailSize();
+                        const uint8_t* q = m_pRun;
+                        const uint8_t* const pStop = m_pRunStop;
+                        // Pages parked by the allocation's last page are
+                        // refilled when of the run's form (their bytes
+                        // between fields are still the form's zeros).
+                        while (i < uParked && i < uCount && AtRunPage(q, pStop, uRunCode, uRunBytes) &&
+                               static_cast<DataPageImpl*>(p[i].Get())->m_pForm == pRunForm)
                         {
-                            pRunForm = FormOf(uCode);
-                            if (pRunForm && pRunForm->GetHolderCount())
-                                pRunForm = nullptr;
-                            uRunCode = uCode;
-                            uRunBytes = pRunForm ? 9u + static_cast<uint64_t>(pRunForm->GetValueBytes()) : 0;
+                            DataPageImpl& element = *static_cast<DataPageImpl*>(p[i].Get());
+                            element.m_Counter = GetLe32(q + 5);
+                            ReadValueSteps(element, q + 9, pRunSteps, pRunEnd);
+                            q += uRunBytes;
+                            ++i;
                         }
-                        if (pRunForm && static_cast<uint64_t>(m_pRunStop - m_pRun) >= uRunBytes)
+                        // The rest of the run is made at once.
+                        uint32_t n = 0;
+                        for (const uint8_t* r = q; i + n < uCount && AtRunPage(r, pStop, uRunCode, uRunBytes);
+                             r += uRunBytes)
+                            ++n;
+                        if (n)
                         {
-                            DataPageImpl* pPage = DataPageImpl::Create(pRunForm);
-                            p[i] = Handle<ObjectImpl>::Fresh(pPage);
-                            pPage->m_Counter = GetLe32(m_pRun + 5);
-                            ReadValueRuns(*pPage, m_pRun + 9);
-                            m_pRun += uRunBytes;
-                            continue;
+                            DataPageImpl::CreateValuePages(pRunForm, p + i, n);
+                            for (const uint32_t uEnd = i + n; i < uEnd; ++i)
+                            {
+                                DataPageImpl& element = *static_cast<DataPageImpl*>(p[i].Get());
+                                element.m_Counter = GetLe32(q + 5);
+                                ReadValueSteps(element, q + 9, pRunSteps, pRunEnd);
+                                q += uRunBytes;
+                            }
                         }
+                        m_pRun = const_cast<uint8_t*>(q);
                     }
-                    pRunForm = nullptr;
-                    const bool bRead = DataSizeImpl::ReadObject(&p[i]);
-                    if (!bRead)
+                    if (i != uFirst)
+                        continue;
+                    if (!DataSizeImpl::ReadObject(&p[i]))
                     {
                         // The elements read so far go with the field.
                         if (pSpare)
@@ -442,6 +590,7 @@ bool DataSizeImpl::ReadFields(DataPageImpl& page)
                             holder.Objects = HandleVector<ObjectImpl>();
                         return false;
                     }
+                    ++i;
                 }
             }
         }

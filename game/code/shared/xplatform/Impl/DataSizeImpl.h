@@ -106,7 +106,7 @@ protected:
             m_pRun += uCount;
             return true;
         }
-        return Write(pBytes, uCount);
+        return PutAcross(pBytes, uCount);
     }
     bool Take(void* pBytes, uint32_t uCount)
     {
@@ -116,8 +116,17 @@ protected:
             m_pRun += uCount;
             return true;
         }
-        return Read(pBytes, uCount);
+        return TakeAcross(pBytes, uCount);
     }
+    // The moves that leave the run in hand: across into the later part
+    // when there is one, else through Write and Read.
+    [[gnu::noinline]] bool PutAcross(const void* pBytes, uint32_t uCount);
+    [[gnu::noinline]] bool TakeAcross(void* pBytes, uint32_t uCount);
+    // Moves n bytes, more than the run in hand holds, between the caller's
+    // buffer and the run and the later part (exactly one of pOut, for a
+    // read, and pIn, for a write, is the caller's); the cursor goes on in
+    // the later part. False when they do not fit, and then nothing moves.
+    bool MoveAcross(uint8_t* pOut, const uint8_t* pIn, uint32_t uCount);
     // The bytes a reader may still take, when the stream knows them (see
     // m_bKnowsLeft).
     bool ReadLeft(uint32_t* puLeft) const
@@ -126,19 +135,15 @@ protected:
         *puLeft = uLeft > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(uLeft);
         return m_bKnowsLeft;
     }
-    bool PutUint32(uint32_t uValue)
-    {
-        const uint8_t ab[4] = {static_cast<uint8_t>(uValue), static_cast<uint8_t>(uValue >> 8),
-                               static_cast<uint8_t>(uValue >> 16), static_cast<uint8_t>(uValue >> 24)};
-        return Put(ab, 4);
-    }
+    // Little-endian, the machine's order (asserted where the byte form is
+    // written).
+    bool PutUint32(uint32_t uValue) { return Put(&uValue, 4); }
     bool TakeUint32(uint32_t* puValue)
     {
-        uint8_t ab[4] = {};
-        if (!Take(ab, 4))
+        uint32_t uValue = 0;
+        if (!Take(&uValue, 4))
             return false;
-        *puValue = static_cast<uint32_t>(ab[0]) | static_cast<uint32_t>(ab[1]) << 8 |
-                   static_cast<uint32_t>(ab[2]) << 16 | static_cast<uint32_t>(ab[3]) << 24;
+        *puValue = uValue;
         return true;
     }
 
@@ -155,6 +160,9 @@ protected:
     // whether the stream can tell what it holds at all: only such a stream
     // reads.
     uint64_t m_LaterBytes = 0;
+    // Where the later part starts (null when there is none, or once the
+    // cursor went on into it).
+    uint8_t* m_pLater = nullptr;
     bool m_bKnowsLeft = false;
 
 private:
@@ -179,6 +187,13 @@ private:
     bool WriteFields(DataPageImpl& page);
     bool ReadFields(DataPageImpl& page);
     void ReadValueRuns(DataPageImpl& page, const uint8_t* pBytes);
+    // The form of value fields only of the page at the cursor, with its
+    // code and the bytes each page of it takes; null when the next element
+    // is no such page.
+    DataFormImpl* RunForm(uint32_t* puCode, uint32_t* puBytes);
+    // A page of that code and byte count starts at p, all of it in the run
+    // in hand.
+    static bool AtRunPage(const uint8_t* p, const uint8_t* pStop, uint32_t uCode, uint32_t uBytes);
     // The fields of a page whose object the handle holds (which it drops
     // when they fail): the rarer pages, kept out of ReadObject's way.
     [[gnu::noinline]] bool ReadPageFields(DataPageImpl& page, Handle<ObjectImpl>* pObject);
@@ -188,6 +203,11 @@ private:
     // Writes a page of value fields only when all its bytes fit the run in
     // hand; false (nothing written) otherwise.
     bool PutValuePage(const DataPageImpl& page);
+    void PutValueRuns(const DataPageImpl& page, const DataFormImpl& form);
+    static uint8_t* PutValueSteps(uint8_t* p, const uint8_t* pData, const DataFormImpl::Step* pStep,
+                                  const DataFormImpl::Step* pEnd);
+    static void ReadValueSteps(DataPageImpl& page, const uint8_t* p, const DataFormImpl::Step* pStep,
+                               const DataFormImpl::Step* pEnd);
     bool WriteObjectAt(ObjectImpl* pObject);
     void DropForms();
 

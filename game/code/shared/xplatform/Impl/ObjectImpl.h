@@ -89,6 +89,14 @@ public:
 
     // Platform objects carry no printable names.
     static const char* GetDebugName() { return "[Debug Only]"; }
+    // A data page of value fields only made in its form's pooled allocation
+    // (see DataPageImpl::Create), told apart without a virtual call where
+    // page trees are written and dropped element by element.
+    bool IsPooledValuePage() const { return m_bPooledValuePage; }
+
+protected:
+    // Set only by such a page.
+    bool m_bPooledValuePage = false;
 
 private:
     static void ReportCount();

@@ -344,6 +344,110 @@ TEST_F(PageBytes, VectorRunsOfOneFormBreakOnAnyOtherElement)
     }
 }
 
+// A page whose vector field held value-only pages keeps them with its
+// allocation when it dies, and the next page read into the allocation
+// refills them: every read gives what a read into a dictionary that never
+// made a page gives (same debug text, same bytes written back), whatever
+// the last page held; a page the caller still holds is never refilled.
+TEST_F(PageBytes, ParkedVectorPagesReadLikeNewOnes)
+{
+    // (The fixture's dictionary has "One" already.)
+    auto AddForms = [](DataDictImpl& dict, bool bOne) {
+        if (bOne)
+        {
+            Handle<DataFormImpl> one(new DataFormImpl("One", "Test"));
+            one->AddField("V", kClassId_Uint32);
+            dict.AddForm(one.Get());
+        }
+        // Bytes between its two fields.
+        Handle<DataFormImpl> gap(new DataFormImpl("Gap", "Test"));
+        gap->AddField("A", kClassId_Uint8);
+        gap->AddField("B", kClassId_Uint32);
+        dict.AddForm(gap.Get());
+        Handle<DataFormImpl> list(new DataFormImpl("List", "Test"));
+        list->AddField("N", kClassId_Uint16);
+        list->AddField("L", kClassId_Vector);
+        dict.AddForm(list.Get());
+    };
+    AddForms(*m_Dict, false);
+    struct Case
+    {
+        const char* pszKinds; // o: page of "One", g: page of "Gap", n: empty handle
+        bool bTruncate;       // the last element lacks its last byte
+        bool bHoldFirst;      // the caller keeps the first element
+    };
+    const Case aCases[] = {
+        {"ooo", false, false},     {"gg", false, false},     {"ggggg", false, false}, {"g", false, false},
+        {"oggo", true, false},     {"ognog", false, true},    {"gogo", false, false},  {"", false, false},
+        {"oooooooo", false, true}, {"oooooooo", false, false}, {"oo", false, false},
+    };
+    Handle<DataPageImpl> held;
+    uint32_t uHeldValue = 0;
+    uint32_t uSeed = 7;
+    for (const Case& c : aCases)
+    {
+        SCOPED_TRACE(c.pszKinds);
+        const uint32_t uCount = static_cast<uint32_t>(std::strlen(c.pszKinds));
+        Out out = Out().Page("List", 9).U8(uCount).U8(0).U32(uCount);
+        for (uint32_t i = 0; i < uCount; ++i)
+        {
+            uSeed = uSeed * 1103515245u + 12345u;
+            if (c.pszKinds[i] == 'o')
+                out.Page("One", 2 + i).U32(uSeed);
+            else if (c.pszKinds[i] == 'g')
+                out.Page("Gap", 2 + i).U8(static_cast<uint8_t>(uSeed >> 24)).U32(uSeed);
+            else
+                out.U8(52);
+        }
+        if (c.bTruncate)
+            out.b.pop_back();
+
+        // The plain read: a dictionary of its own, whose forms made no page.
+        Handle<DataDictImpl> fresh(new DataDictImpl);
+        AddForms(*fresh, true);
+        Handle<ObjectImpl> plain;
+        Bytes copy = out.b;
+        Handle<DataBuffImpl> buff(new DataBuffImpl(fresh.Get()));
+        buff->SetParts(copy.data(), copy.data() + copy.size(), nullptr, nullptr);
+        const bool bPlain = buff->ReadObject(&plain);
+
+        const int32_t nLive = DataPageImpl::GetLiveCount();
+        Handle<ObjectImpl> object;
+        ASSERT_EQ(Read(out.b, &object), bPlain);
+        EXPECT_EQ(bPlain, !c.bTruncate);
+        if (!bPlain)
+        {
+            EXPECT_FALSE(object.IsValid());
+            EXPECT_EQ(DataPageImpl::GetLiveCount(), nLive);
+            continue;
+        }
+        EXPECT_EQ(std::string(Handle<DataPageImpl>(object)->GetDebugText()),
+                  std::string(Handle<DataPageImpl>(plain)->GetDebugText()));
+        Bytes again;
+        ASSERT_TRUE(Write(object, &again));
+        EXPECT_EQ(again, out.b);
+        buff = nullptr;
+        plain.Reset();
+        fresh.Reset();
+
+        if (held)
+        {
+            EXPECT_EQ(held->MustGetUint32("V"), uHeldValue);
+        }
+        if (c.bHoldFirst)
+        {
+            HandleVector<ObjectImpl> list;
+            ASSERT_EQ(Handle<DataPageImpl>(object)->GetVector("L", list), kResult_Success);
+            held = Handle<DataPageImpl>(list[0]);
+            ASSERT_TRUE(held);
+            uHeldValue = held->MustGetUint32("V");
+        }
+    }
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->MustGetUint32("V"), uHeldValue);
+}
+
+
 // Pages within pages: the outermost is level 1.
 Bytes Nested(uint32_t uLevels)
 {
