@@ -1132,6 +1132,14 @@ void GrubPoser::PutAwayGadget()
     m_Ld.GadgetTime = 0.0f;
 }
 
+void GrubPoser::ClearGadget()
+{
+    if (IsSimulating())
+        return;
+    PutAwayGadget();
+    m_Ld.GadgetFlags &= ~kGadgetFlag_Pending;
+}
+
 void GrubPoser::FireGadget(float x, float y)
 {
     if (IsSimulating() || m_Ld.GadgetEquip < 0)

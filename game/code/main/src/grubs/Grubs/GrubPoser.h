@@ -228,6 +228,15 @@ public:
     // pending; DrawGadget shows it and plays the draw clips; PutAwayGadget
     // hides it; FireGadget and StartGadgetLoop play the fire and loop clips.
     void ShowGadget(int32_t nEquip, const Script::Datum* pGadget = nullptr);
+    // Whether the item is the one shown and still to be drawn: its display
+    // stands built (callers that show the gadget every step build it once).
+    bool IsGadgetShown(int32_t nEquip) const
+    {
+        return m_Ld.GadgetEquip == nEquip && (m_Ld.GadgetFlags & kGadgetFlag_Pending) != 0;
+    }
+    // The gadget cleared from the pose: put away and no longer drawn when
+    // the grub comes to rest, until it is shown again.
+    void ClearGadget();
     void DrawGadget();
     void PutAwayGadget();
     void FireGadget(float x, float y);
