@@ -465,6 +465,12 @@ void GadgetHooks::SetAimBlend(int32_t GrubIdent, float fBlend)
         pPoser->SetAimAngle(fBlend * 2.0f - 1.0f);
 }
 
+void GadgetHooks::SetPoseRotation(int32_t GrubIdent, float x, float y, float z)
+{
+    if (GrubPoser* pPoser = FindPoser(GrubIdent))
+        pPoser->SetPoseRotation(x, y, z);
+}
+
 CameraMan* GadgetHooks::OwnCamera()
 {
     CameraMan* pCamera = CameraMan::GetInstance();

@@ -104,8 +104,10 @@ public:
     //   fire it (a fire asked while its pre-fire plays lets the pre-fire run
     //   into it), loop starts the pre-loop and loop.
     // - The aim blend (0 .. 1 over the aim wedge) poses the aim clips.
-    // - Held effects and a pose rotation are not kept by the poser: those
-    //   calls do nothing.
+    // - The pose rotation turns the body (radians) until the pose reset.
+    // - The held effects do nothing: the poser keeps no gadget effects, and
+    //   the effects it would need (bound to the grub's avatar, turned, at
+    //   the gadget mesh's locators) are more than its effect hooks offer.
     virtual bool HasPoser(int32_t GrubIdent);
     virtual void ResetPose(int32_t GrubIdent);
     virtual void ShowGadget(int32_t GrubIdent, int32_t EquipID);
@@ -113,7 +115,7 @@ public:
     virtual void ShowHeldEffects(int32_t GrubIdent, int32_t EquipID) {}
     virtual void PlayAnim(int32_t GrubIdent, uint32_t Anim);
     virtual void SetAimBlend(int32_t GrubIdent, float fBlend);
-    virtual void SetPoseRotation(int32_t GrubIdent, float x, float y, float z) {}
+    virtual void SetPoseRotation(int32_t GrubIdent, float x, float y, float z);
 
     // Camera: the target helper's lock on the camera while it targets, by
     // default a target-camera request of the camera manager. The hooks keep

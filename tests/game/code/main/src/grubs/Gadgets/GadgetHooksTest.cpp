@@ -469,9 +469,10 @@ std::unique_ptr<MeshView> CountMeshView(const char*, const char*)
 
 // A grub's poser is reached by the grub's identifier; unknown grubs and a
 // grub without a poser have none and change nothing. The aim pose shows the
-// gadget every step and the display is built once per item; the phases
-// and the aim reach the display, and the pose reset clears the gadget so
-// that the grub at rest does not draw it again.
+// gadget every step and the display is built once per item; the phases,
+// the aim and a rotation reach the pose, and the pose reset clears the
+// gadget (so that the grub at rest does not draw it again) and the
+// rotation.
 TEST_F(GadgetHooksGrubs, APoserIsReachedByItsGrubAndBuildsTheGadgetOnce)
 {
     TempDir Dir;
@@ -500,11 +501,13 @@ TEST_F(GadgetHooksGrubs, APoserIsReachedByItsGrubAndBuildsTheGadgetOnce)
         m_Defaults.ShowGadget(Other, kEquip_Shotgun);
         m_Defaults.PlayAnim(Other, kGadgetAnim_Fire);
         m_Defaults.SetAimBlend(Other, 1.0f);
+        m_Defaults.SetPoseRotation(Other, 0.0f, 3.0f, 0.0f);
         m_Defaults.ResetPose(Other);
     }
     EXPECT_EQ(g_nMeshViews, 0u);
     EXPECT_EQ(d.GadgetEquip, -1);
     EXPECT_EQ(d.AimAngle, 0.0f);
+    EXPECT_EQ(d.Flags & GrubPoser::kFlag_PoseRotation, 0u);
 
     for (int32_t Step = 0; Step < 10; ++Step)
     {
@@ -543,8 +546,12 @@ TEST_F(GadgetHooksGrubs, APoserIsReachedByItsGrubAndBuildsTheGadgetOnce)
     EXPECT_EQ(g_nMeshViews, 2 * PerBuild);
     EXPECT_EQ(d.GadgetEquip, kEquip_Bazooka);
 
+    m_Defaults.SetPoseRotation(Ident, 0.0f, 3.0f, 0.5f);
+    EXPECT_NE(d.Flags & GrubPoser::kFlag_PoseRotation, 0u);
+    EXPECT_EQ(d.PoseRotation[2], 0.5f);
     m_Defaults.ResetPose(Ident);
     EXPECT_EQ(d.GadgetDisplay, uint32_t(GrubPoser::kGadget_None));
+    EXPECT_EQ(d.Flags & GrubPoser::kFlag_PoseRotation, 0u);
     pPoser->SetAnimState(kGrubAnim_Walk);
     pPoser->SetAnimState(kGrubAnim_None);
     EXPECT_EQ(d.GadgetDisplay, uint32_t(GrubPoser::kGadget_None));
