@@ -95,8 +95,9 @@ public:
     // round's grub draws with; a grub that is not the round's, or has none,
     // has no poser and every call does nothing.
     // - The pose reset clears the gadget from the pose: put away, and not
-    //   drawn again at the grub's next idle until it is shown anew. The face
-    //   (acting, gaze, blinks) is the grub's own and stays.
+    //   drawn again at the grub's next idle until it is shown anew; a pose
+    //   rotation ends. The face (acting, gaze, blinks) is the grub's own and
+    //   stays.
     // - ShowGadget builds the item's display once: the aim pose repeats it
     //   every step, and the item already shown is left as it stands. A grub
     //   standing idle draws the new item at once.
