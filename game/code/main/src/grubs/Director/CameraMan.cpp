@@ -19,6 +19,7 @@
 QOR_IMPLEMENT_TASK_CLASS(CameraMan, BaseManager, XEntityClass, &CLSID_CameraMan, &g_GameUnit)
 
 CameraMan* CameraMan::c_pTheInstance = nullptr;
+uint32_t CameraMan::c_uSerials = 0;
 
 float CameraRequest::GetShakeAmount() const
 {

@@ -70,6 +70,10 @@ public:
     CameraMan();
     ~CameraMan() override;
     static CameraMan* GetInstance() { return c_pTheInstance; }
+    // Which manager this is among those made since start-up (from 1): a
+    // holder of a request id tells a later round's manager, which may sit
+    // at the same address, from the one that gave it.
+    uint32_t GetSerial() const { return m_uSerial; }
 
     void Initialise() override;
     int32_t LogicalUpdate(uint32_t uClock) override;
@@ -124,6 +128,8 @@ private:
     uint32_t Now() const;
 
     static CameraMan* c_pTheInstance;
+    static uint32_t c_uSerials;
+    const uint32_t m_uSerial = ++c_uSerials;
 
     struct Ld
     {

@@ -1,9 +1,11 @@
 #include "grubs/Gadgets/GadgetHooks.h"
 
+#include "grubs/Director/CameraMan.h"
 #include "grubs/Director/DirectorService.h"
 #include "grubs/Director/GrubGroupMan.h"
 #include "grubs/Grubs/Grub.h"
 #include "grubs/Grubs/GrubMan.h"
+#include "grubs/Grubs/GrubPoser.h"
 #include "grubs/Grubs/GrubTracker.h"
 #include "grubs/Match/BaseTurnEnder.h"
 #include "grubs/Match/TeamLogic.h"
@@ -25,6 +27,14 @@ Grub* FindGrub(int32_t GrubIdent)
 {
     GrubMan* pMan = GrubMan::GetInstance();
     return pMan ? pMan->FindGrub(GrubIdent) : nullptr;
+}
+
+// The match poser the round's grub draws with; null for a grub that is not
+// the round's or has none.
+GrubPoser* FindPoser(int32_t GrubIdent)
+{
+    const Grub* pGrub = FindGrub(GrubIdent);
+    return pGrub ? dynamic_cast<GrubPoser*>(pGrub->GetPoserTask()) : nullptr;
 }
 
 GrubTracker* Tracker(int32_t GrubIdent)
@@ -407,4 +417,113 @@ void GadgetHooks::AddStatsCounter(uint32_t Counter, uint32_t Value)
 {
     if (Counter < StatsMan::kNumTurnCounters)
         GetStatsMan().AddToCounter(Counter, Value);
+}
+
+bool GadgetHooks::HasPoser(int32_t GrubIdent) { return FindPoser(GrubIdent) != nullptr; }
+
+void GadgetHooks::ResetPose(int32_t GrubIdent)
+{
+    if (GrubPoser* pPoser = FindPoser(GrubIdent))
+        pPoser->ClearGadget();
+}
+
+void GadgetHooks::ShowGadget(int32_t GrubIdent, int32_t EquipID)
+{
+    GrubPoser* pPoser = FindPoser(GrubIdent);
+    if (!pPoser || pPoser->IsGadgetShown(EquipID))
+        return;
+    pPoser->ShowGadget(EquipID);
+    // The poser draws a shown gadget as its grub comes to rest; a grub
+    // already at rest draws it now.
+    if (pPoser->GetAnimState() == kGrubAnim_None)
+        pPoser->DrawGadget();
+}
+
+void GadgetHooks::PlayAnim(int32_t GrubIdent, uint32_t Anim)
+{
+    GrubPoser* pPoser = FindPoser(GrubIdent);
+    if (!pPoser)
+        return;
+    // The firing clips carry no position of their own.
+    switch (Anim)
+    {
+    case kGadgetAnim_Hold: pPoser->DrawGadget(); break;
+    case kGadgetAnim_PreFire: pPoser->FireGadget(0.0f, 0.0f); break;
+    case kGadgetAnim_Fire:
+        if (pPoser->GetLogicalData().GadgetDisplay != GrubPoser::kGadget_PreFire)
+            pPoser->FireGadget(0.0f, 0.0f);
+        break;
+    case kGadgetAnim_Loop: pPoser->StartGadgetLoop(0.0f, 0.0f); break;
+    default: break;
+    }
+}
+
+// The blend runs 0 .. 1 over the wedge, the poser's aim -1 .. 1.
+void GadgetHooks::SetAimBlend(int32_t GrubIdent, float fBlend)
+{
+    if (GrubPoser* pPoser = FindPoser(GrubIdent))
+        pPoser->SetAimAngle(fBlend * 2.0f - 1.0f);
+}
+
+void GadgetHooks::SetPoseRotation(int32_t GrubIdent, float x, float y, float z)
+{
+    if (GrubPoser* pPoser = FindPoser(GrubIdent))
+        pPoser->SetPoseRotation(x, y, z);
+}
+
+CameraMan* GadgetHooks::OwnCamera()
+{
+    CameraMan* pCamera = CameraMan::GetInstance();
+    if (m_CameraRequest == kInvalidCameraRequestId)
+        return nullptr;
+    // A request is forgotten once the manager that gave it is gone or its
+    // slot no longer holds a camera request (a restored table).
+    const CameraRequest* pRequest =
+        pCamera && pCamera->GetSerial() == m_CameraSerial ? &pCamera->GetRequest(m_CameraRequest) : nullptr;
+    if (!pRequest || !pRequest->IsActive() || pRequest->m_eType != kRequestType_Camera)
+    {
+        m_CameraSerial = 0;
+        m_CameraRequest = kInvalidCameraRequestId;
+        return nullptr;
+    }
+    return pCamera;
+}
+
+// The helper asks for the lock as it starts; the cursor is handed over once
+// the lock is granted.
+void GadgetHooks::RequestCamera(float, float)
+{
+    ReleaseCamera();
+    CameraMan* pCamera = CameraMan::GetInstance();
+    if (!pCamera)
+        return;
+    const CameraRequestId Id = pCamera->RequestCamera(kRequestTypeCamera_Target);
+    if (Id == kInvalidCameraRequestId)
+        return;
+    m_CameraSerial = pCamera->GetSerial();
+    m_CameraRequest = Id;
+}
+
+bool GadgetHooks::IsCameraGranted()
+{
+    CameraMan* pCamera = OwnCamera();
+    if (!pCamera)
+        return true;
+    // An expired request will never be granted: nothing to wait for.
+    return pCamera->GetRequest(m_CameraRequest).m_eState == kRequestState_Finished ||
+           pCamera->IsRequestHonoured(m_CameraRequest);
+}
+
+void GadgetHooks::ReleaseCamera()
+{
+    if (CameraMan* pCamera = OwnCamera())
+        pCamera->WithdrawRequest(m_CameraRequest);
+    m_CameraSerial = 0;
+    m_CameraRequest = kInvalidCameraRequestId;
+}
+
+void GadgetHooks::SetCameraTarget(float x, float y, float fDeadzoneWidth, float fDeadzoneHeight, float fSpeed)
+{
+    if (CameraMan* pCamera = OwnCamera())
+        pCamera->SetTargetScreenPosition(TargetPoint{x, y}, m_CameraRequest, fDeadzoneWidth, fDeadzoneHeight, fSpeed);
 }

@@ -7,16 +7,17 @@
 // computer player's simulation snapshot.
 //
 // One object whose defaults reach the round's managers where the game has
-// them (turn statistics, turn ender, team logic, grubs and tracker, physics
-// avatars, landscape, UI settings, speech, director, tallies and turn
-// counters), each answering safely without its manager; the rest (HUD,
-// poser, camera, replays, payloads, logins, the computer player's
-// simulation) still do nothing. Tests install a recording fake. Main thread
-// only.
+// them (turn statistics, turn ender, team logic, grubs and tracker, their
+// posers, the camera manager, physics avatars, landscape, UI settings,
+// speech, director, tallies and turn counters), each answering safely
+// without its manager; the rest (HUD, replays, payloads, logins, the
+// computer player's simulation) still do nothing. Tests install a
+// recording fake. Main thread only.
 #pragma once
 
 #include <cstdint>
 
+class CameraMan;
 class TaskObject;
 
 enum eHudComponent : int32_t
@@ -90,25 +91,44 @@ public:
     virtual void ShowGrubSelect(int32_t GrubIdent, bool bSelectable) {}
     virtual void SetGrubSelectShown(bool bShown) {}
 
-    // Grub poser, by the grub's global identifier. Still do-nothing: the
-    // poser has no held effects or pose rotation yet, and its gadget display
-    // (built at ShowGadget, which the aim pose repeats every step) waits for
-    // a mapping that builds once.
-    virtual bool HasPoser(int32_t GrubIdent) { return false; }
-    virtual void ResetPose(int32_t GrubIdent) {}
-    virtual void ShowGadget(int32_t GrubIdent, int32_t EquipID) {}
+    // Grub poser, by the grub's global identifier: by default the poser the
+    // round's grub draws with; a grub that is not the round's, or has none,
+    // has no poser and every call does nothing.
+    // - The pose reset clears the gadget from the pose: put away, and not
+    //   drawn again at the grub's next idle until it is shown anew; a pose
+    //   rotation ends. The face (acting, gaze, blinks) is the grub's own and
+    //   stays.
+    // - ShowGadget builds the item's display once: the aim pose repeats it
+    //   every step, and the item already shown is left as it stands. A grub
+    //   standing idle draws the new item at once.
+    // - The phases: hold draws the gadget (draw, then hold), pre-fire and fire
+    //   fire it (a fire asked while its pre-fire plays lets the pre-fire run
+    //   into it), loop starts the pre-loop and loop.
+    // - The aim blend (0 .. 1 over the aim wedge) poses the aim clips.
+    // - The pose rotation turns the body (radians) until the pose reset.
+    // - The held effects do nothing: the poser keeps no gadget effects, and
+    //   the effects it would need (bound to the grub's avatar, turned, at
+    //   the gadget mesh's locators) are more than its effect hooks offer.
+    virtual bool HasPoser(int32_t GrubIdent);
+    virtual void ResetPose(int32_t GrubIdent);
+    virtual void ShowGadget(int32_t GrubIdent, int32_t EquipID);
     virtual void StopHeldEffects(int32_t GrubIdent) {}
     virtual void ShowHeldEffects(int32_t GrubIdent, int32_t EquipID) {}
-    virtual void PlayAnim(int32_t GrubIdent, uint32_t Anim) {}
-    virtual void SetAimBlend(int32_t GrubIdent, float fBlend) {}
-    virtual void SetPoseRotation(int32_t GrubIdent, float x, float y, float z) {}
+    virtual void PlayAnim(int32_t GrubIdent, uint32_t Anim);
+    virtual void SetAimBlend(int32_t GrubIdent, float fBlend);
+    virtual void SetPoseRotation(int32_t GrubIdent, float x, float y, float z);
 
-    // Camera: a request to follow a point; whether the camera granted it.
-    // Still do-nothing: the camera manager hands out request ids, which
-    // these calls do not carry back to the target helper that keeps one.
-    virtual void RequestCamera(float x, float y) {}
-    virtual bool IsCameraGranted() { return true; }
-    virtual void ReleaseCamera() {}
+    // Camera: the target helper's lock on the camera while it targets, by
+    // default a target-camera request of the camera manager. The hooks keep
+    // the request's id (one target helper targets at a time): a second
+    // request withdraws the first; the release withdraws it. Until the
+    // manager grants it, it is not granted. Without a camera manager, with
+    // its table full, or once the manager that gave it is gone (a new
+    // round), nothing is kept and the camera counts as granted, so targeting
+    // never waits for a camera that cannot come.
+    virtual void RequestCamera(float x, float y);
+    virtual bool IsCameraGranted();
+    virtual void ReleaseCamera();
 
     // The target helper's cursor: the looks (0 chosen, 1 invalid, 2 valid,
     // 3 direction arrow) shown or hidden, placed at the cursor.
@@ -117,12 +137,15 @@ public:
     // Each look's angle clip ("AngleAnim") is set to this fraction of its
     // length.
     virtual void SetTargetLookAngle(float fFraction) {}
-    virtual void SetCameraTarget(float x, float y, float fDeadzoneWidth, float fDeadzoneHeight, float fSpeed) {}
+    // The kept request follows the point, held within the dead zone (screen
+    // fractions) at the speed, while it is the camera in control.
+    virtual void SetCameraTarget(float x, float y, float fDeadzoneWidth, float fDeadzoneHeight, float fSpeed);
     // The landscape's usable width and height: by default the landscape's
     // world size; false (nothing written) with no landscape.
     virtual bool GetLandscapeSize(float* pWidth, float* pHeight);
-    // The landscape's vertical scale factor (1 without a landscape). No
-    // manager keeps one apart from the world-per-pixel scale yet: 1.
+    // The landscape's vertical scale factor (1 without a landscape). The
+    // landscape keeps one world scale for both axes and its manager none of
+    // its own: 1.
     virtual float GetLandscapeVerticalScale() { return 1.0f; }
     // The current grub's target position in the round's UI settings
     // (nothing kept, none answered, without them).
@@ -233,6 +256,14 @@ public:
 
     // The computer player's simulation snapshot (not in the game yet).
     virtual void AddSimulationEntity(TaskObject* pEntity) {}
+
+private:
+    // The manager of the kept camera request (the id and the manager's
+    // serial are kept), or null when none is kept.
+    CameraMan* OwnCamera();
+
+    uint32_t m_CameraSerial = 0;
+    uint32_t m_CameraRequest = ~0u;
 };
 
 // Null restores the defaults; the hooks are not owned. Returns the previous.

@@ -641,7 +641,10 @@ void GrubPoser::Update(float x, float y, float z, float vx, float vy, int32_t nF
             // Only the shown mesh is scaled by the class.
             const float s = ClassValue(s_nGrubScale, d.GrubIndex, 1.0f);
             pMesh->SetScale(XVector3f{s, s, bKeep ? s : -s});
-            pMesh->SetRotation(XVector3f{0.0f, bFixed ? 0.0f : kPi / 2.0f, m_fRoll});
+            if (d.Flags & kFlag_PoseRotation)
+                pMesh->SetRotation(XVector3f{d.PoseRotation[0], d.PoseRotation[1], d.PoseRotation[2]});
+            else
+                pMesh->SetRotation(XVector3f{0.0f, bFixed ? 0.0f : kPi / 2.0f, m_fRoll});
             pMesh->SetPosition(XVector3f{x, y, z});
         }
         // Shown or hidden only when that changes.
@@ -1130,6 +1133,26 @@ void GrubPoser::PutAwayGadget()
             p->Stop(1);
     m_Ld.GadgetDisplay = kGadget_None;
     m_Ld.GadgetTime = 0.0f;
+}
+
+void GrubPoser::ClearGadget()
+{
+    if (IsSimulating())
+        return;
+    PutAwayGadget();
+    m_Ld.GadgetFlags &= ~kGadgetFlag_Pending;
+    m_Ld.Flags &= ~kFlag_PoseRotation;
+    m_Ld.PoseRotation[0] = m_Ld.PoseRotation[1] = m_Ld.PoseRotation[2] = 0.0f;
+}
+
+void GrubPoser::SetPoseRotation(float x, float y, float z)
+{
+    if (IsSimulating())
+        return;
+    m_Ld.Flags |= kFlag_PoseRotation;
+    m_Ld.PoseRotation[0] = x;
+    m_Ld.PoseRotation[1] = y;
+    m_Ld.PoseRotation[2] = z;
 }
 
 void GrubPoser::FireGadget(float x, float y)

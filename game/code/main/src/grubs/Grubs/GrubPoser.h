@@ -71,6 +71,7 @@ public:
     static constexpr uint32_t kFlag_ThoughtEnd = 0x80;
     static constexpr uint32_t kFlag_FixedFacing = 0x100;
     static constexpr uint32_t kFlag_Clocked = 0x200; // a first update has set the clock
+    static constexpr uint32_t kFlag_PoseRotation = 0x400; // a gadget turns the body (PoseRotation)
 
     // The gadget display states.
     enum eGadgetDisplay : uint32_t
@@ -154,7 +155,10 @@ public:
         float TailLast[2];
         float Tail[5];
         uint32_t TailFlags;
-        uint8_t Reserved[72];
+        // The body's rotation a gadget gives it (three angles, radians) in
+        // place of the facing's, while kFlag_PoseRotation is set.
+        float PoseRotation[3];
+        uint8_t Reserved[60];
     };
     static_assert(sizeof(LogicalData) == kLogicalSize, "the match poser's logical block");
 
@@ -228,6 +232,20 @@ public:
     // pending; DrawGadget shows it and plays the draw clips; PutAwayGadget
     // hides it; FireGadget and StartGadgetLoop play the fire and loop clips.
     void ShowGadget(int32_t nEquip, const Script::Datum* pGadget = nullptr);
+    // Whether the item is the one shown and still to be drawn: its display
+    // stands built (callers that show the gadget every step build it once).
+    bool IsGadgetShown(int32_t nEquip) const
+    {
+        return m_Ld.GadgetEquip == nEquip && (m_Ld.GadgetFlags & kGadgetFlag_Pending) != 0;
+    }
+    // The gadget cleared from the pose: put away and no longer drawn when
+    // the grub comes to rest, until it is shown again; a gadget's rotation
+    // of the body ends with it.
+    void ClearGadget();
+    // A gadget turns the body (Euler angles in radians, as the mesh takes
+    // them) in place of the facing's rotation and the roll, until the
+    // gadget is cleared from the pose.
+    void SetPoseRotation(float x, float y, float z);
     void DrawGadget();
     void PutAwayGadget();
     void FireGadget(float x, float y);

@@ -2,9 +2,10 @@
 // statistics (each flag on the field the turn logic reads), the turn ender,
 // the team logic, the grubs and their avatars, the UI settings (each grub's
 // fuse, aim and target kept for its next turn), the tallies and the turn
-// record's counters. Without a manager each answers as a round without it
-// would, and nothing is written. A surrender reaches the team logic, so the
-// round ender gives the round to the other alliance.
+// record's counters, the camera manager (the target helper's camera lock)
+// and the grubs' posers. Without a manager each answers as a round without
+// it would, and nothing is written. A surrender reaches the team logic, so
+// the round ender gives the round to the other alliance.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,7 +14,11 @@
 #include "GadgetTestSupport.h"
 #include "game/code/main/src/grubs/Grubs/GrubManTestSupport.h"
 #include "game/code/main/src/grubs/Match/MatchFlowTestSupport.h"
+#include "grubs/Director/BadCameraMan.h"
+#include "grubs/Director/CameraMan.h"
+#include "grubs/Director/DirectorIds.h"
 #include "grubs/Gadgets/GadgetHooks.h"
+#include "grubs/Grubs/GrubPoser.h"
 #include "grubs/Gadgets/SurrenderGadget.h"
 #include "grubs/Match/BaseTurnEnder.h"
 #include "grubs/Match/FlowEnder.h"
@@ -21,6 +26,8 @@
 #include "grubs/Stats/BaseRoundStats.h"
 #include "grubs/Stats/BaseTurnStats.h"
 #include "grubs/Stats/StatsHooks.h"
+#include "grubs/framework/EquipData.h"
+#include "grubs/framework/EquipEnum.h"
 #include "grubs/framework/TaskMan.h"
 
 namespace
@@ -93,6 +100,80 @@ TEST_F(GadgetHooksTest, TheTargetPositionIsTheCurrentGrubsInTheSettings)
     EXPECT_FALSE(m_Defaults.GetTargetPosition(&x, &y));
 
     pSettings->Release();
+}
+
+namespace
+{
+// The camera requests the manager holds, as (type, value) pairs by slot.
+std::vector<std::pair<uint32_t, uint32_t>> ActiveRequests(const CameraMan& rMan)
+{
+    std::vector<std::pair<uint32_t, uint32_t>> out;
+    for (uint32_t i = 0; i < CameraMan::kMaxRequests; ++i)
+        if (rMan.GetRequest(i).IsActive())
+            out.emplace_back(rMan.GetRequest(i).m_eType, rMan.GetRequest(i).m_Value);
+    return out;
+}
+
+CameraMan* NewCameraMan()
+{
+    CameraMan* pMan = QorNewTask<CameraMan>();
+    pMan->AddRef();
+    return pMan;
+}
+} // namespace
+
+// The target helper's lock is one target-camera request of the manager:
+// waiting until the manager's step grants it, following the cursor once in
+// control, replaced by a second request and withdrawn by the release. A
+// round's new manager (even at the old one's address) owes the old id
+// nothing; without a manager the camera counts as granted.
+TEST_F(GadgetHooksTest, TheCameraLockIsOneRequestOfTheCameraManager)
+{
+    m_Defaults.RequestCamera(1.0f, 2.0f);
+    EXPECT_TRUE(m_Defaults.IsCameraGranted());
+    m_Defaults.SetCameraTarget(1.0f, 2.0f, 0.2f, 0.2f, 600.0f);
+    m_Defaults.ReleaseCamera();
+
+    const bool bRegister = QorGetRezur()->FindClass(&CLSID_BadCameraMan) == nullptr;
+    if (bRegister)
+        QorGetRezur()->RegisterClass(&BadCameraMan::c_class);
+    CameraMan* pMan = NewCameraMan();
+    m_Defaults.RequestCamera(1.0f, 2.0f);
+    using Requests = std::vector<std::pair<uint32_t, uint32_t>>;
+    const Requests Lock = {{kRequestType_Camera, kRequestTypeCamera_Target}};
+    EXPECT_EQ(ActiveRequests(*pMan), Lock);
+    EXPECT_FALSE(m_Defaults.IsCameraGranted());
+    const uint32_t uQueued = pMan->GetQueuedCount();
+    m_Defaults.SetCameraTarget(5.0f, 6.0f, 0.2f, 0.3f, 600.0f); // not in control yet: dropped
+    EXPECT_EQ(pMan->GetQueuedCount(), uQueued);
+    pMan->LogicalUpdate(0);
+    EXPECT_TRUE(m_Defaults.IsCameraGranted());
+    m_Defaults.SetCameraTarget(5.0f, 6.0f, 0.2f, 0.3f, 600.0f);
+    EXPECT_EQ(pMan->GetQueuedCount(), uQueued + 1);
+
+    // A second request replaces the first; the release leaves none.
+    m_Defaults.RequestCamera(3.0f, 4.0f);
+    EXPECT_EQ(ActiveRequests(*pMan), Lock);
+    EXPECT_FALSE(m_Defaults.IsCameraGranted());
+    m_Defaults.ReleaseCamera();
+    EXPECT_TRUE(ActiveRequests(*pMan).empty());
+    EXPECT_TRUE(m_Defaults.IsCameraGranted());
+    m_Defaults.ReleaseCamera();
+
+    // The round ends while the lock is held: the next round's manager keeps
+    // its own requests, whatever their slots.
+    m_Defaults.RequestCamera(1.0f, 2.0f);
+    pMan->Release();
+    pMan = NewCameraMan();
+    const CameraRequestId Intro = pMan->RequestCamera(kRequestTypeCamera_Intro);
+    EXPECT_EQ(Intro, 0u);
+    EXPECT_TRUE(m_Defaults.IsCameraGranted());
+    m_Defaults.ReleaseCamera();
+    EXPECT_EQ(ActiveRequests(*pMan), (Requests{{kRequestType_Camera, kRequestTypeCamera_Intro}}));
+
+    pMan->Release();
+    if (bRegister)
+        QorGetRezur()->UnregisterClass(&BadCameraMan::c_class);
 }
 
 namespace
@@ -373,6 +454,115 @@ TEST_F(GadgetHooksGrubs, UnknownGrubsAndFreeAvatarSlotsChangeNothing)
     m_Defaults.GetAvatarPosition(0xFFFF, &x, &y);
     EXPECT_EQ(x, 7.0f);
     EXPECT_EQ(y, 8.0f);
+}
+
+namespace
+{
+uint32_t g_nMeshViews = 0;
+// Counts the meshes the poser asks for; none is made.
+std::unique_ptr<MeshView> CountMeshView(const char*, const char*)
+{
+    ++g_nMeshViews;
+    return nullptr;
+}
+} // namespace
+
+// A grub's poser is reached by the grub's identifier; unknown grubs and a
+// grub without a poser have none and change nothing. The aim pose shows the
+// gadget every step and the display is built once per item; the phases,
+// the aim and a rotation reach the pose, and the pose reset clears the
+// gadget (so that the grub at rest does not draw it again) and the
+// rotation.
+TEST_F(GadgetHooksGrubs, APoserIsReachedByItsGrubAndBuildsTheGadgetOnce)
+{
+    TempDir Dir;
+    Dir.Write("Scripts/Equip/Defaults.txt", "Defaults =\n{\n    Gadget = { Own = 0; }\n}\n");
+    for (int32_t i = 0; i < kEquip_Max; ++i)
+        Dir.Write(std::string("Scripts/Equip/") + EquipEnum::GetEquipName(i) + ".txt",
+                  std::string("Item =\n{\n    Gadget = { ResourceMesh = \"Mesh") + std::to_string(i) + "\"; }\n}\n");
+    TestRootStorage Root(Dir.Path().string(), "scripts");
+    EquipData::Load();
+    const MeshViewFactory pfnOld = BaseMesh::SetViewFactory(&CountMeshView);
+
+    // The round's grubs draw with their own posers; one grub's is taken
+    // away.
+    const int32_t Ident = m_pTeams->GetGrubIdent(1, 0);
+    const int32_t Bare = m_pTeams->GetGrubIdent(0, 0);
+    GrubPoser* pPoser = dynamic_cast<GrubPoser*>(Grub_(Ident)->GetPoserTask());
+    ASSERT_NE(pPoser, nullptr);
+    TaskObject* pBarePoser = Grub_(Bare)->GetPoserTask();
+    Grub_(Bare)->AttachPoser(nullptr);
+    g_nMeshViews = 0;
+    EXPECT_TRUE(m_Defaults.HasPoser(Ident));
+    const GrubPoser::LogicalData& d = pPoser->GetLogicalData();
+    for (int32_t Other : {-1, Bare, 16, 99})
+    {
+        EXPECT_FALSE(m_Defaults.HasPoser(Other)) << Other;
+        m_Defaults.ShowGadget(Other, kEquip_Shotgun);
+        m_Defaults.PlayAnim(Other, kGadgetAnim_Fire);
+        m_Defaults.SetAimBlend(Other, 1.0f);
+        m_Defaults.SetPoseRotation(Other, 0.0f, 3.0f, 0.0f);
+        m_Defaults.ResetPose(Other);
+    }
+    EXPECT_EQ(g_nMeshViews, 0u);
+    EXPECT_EQ(d.GadgetEquip, -1);
+    EXPECT_EQ(d.AimAngle, 0.0f);
+    EXPECT_EQ(d.Flags & GrubPoser::kFlag_PoseRotation, 0u);
+
+    for (int32_t Step = 0; Step < 10; ++Step)
+    {
+        m_Defaults.ShowGadget(Ident, kEquip_Shotgun);
+        m_Defaults.SetAimBlend(Ident, 0.75f);
+    }
+    // A build asks for the grub class's own variant of the mesh, then the
+    // shared one; every later build asks as many.
+    const uint32_t PerBuild = g_nMeshViews;
+    EXPECT_EQ(PerBuild, 2u);
+    m_Defaults.ShowGadget(Ident, kEquip_Shotgun);
+    EXPECT_EQ(g_nMeshViews, PerBuild);
+    EXPECT_EQ(d.GadgetEquip, kEquip_Shotgun);
+    EXPECT_EQ(d.AimAngle, 0.5f);
+    EXPECT_EQ(d.GadgetDisplay, uint32_t(GrubPoser::kGadget_Drawing)); // at rest: drawn at once
+
+    struct PhaseCase
+    {
+        uint32_t Anim;
+        uint32_t Display;
+    };
+    const PhaseCase aPhases[] = {
+        {kGadgetAnim_Fire, GrubPoser::kGadget_Fire}, // no pre-fire clip: the fire itself
+        {kGadgetAnim_Loop, GrubPoser::kGadget_PreLoop},
+        {kGadgetAnim_Hold, GrubPoser::kGadget_Drawing},
+        {kGadgetAnim_PreFire, GrubPoser::kGadget_Fire},
+    };
+    for (const PhaseCase& c : aPhases)
+    {
+        m_Defaults.PlayAnim(Ident, c.Anim);
+        EXPECT_EQ(d.GadgetDisplay, c.Display) << c.Anim;
+    }
+
+    m_Defaults.ShowGadget(Ident, kEquip_Bazooka);
+    m_Defaults.ShowGadget(Ident, kEquip_Bazooka);
+    EXPECT_EQ(g_nMeshViews, 2 * PerBuild);
+    EXPECT_EQ(d.GadgetEquip, kEquip_Bazooka);
+
+    m_Defaults.SetPoseRotation(Ident, 0.0f, 3.0f, 0.5f);
+    EXPECT_NE(d.Flags & GrubPoser::kFlag_PoseRotation, 0u);
+    EXPECT_EQ(d.PoseRotation[2], 0.5f);
+    m_Defaults.ResetPose(Ident);
+    EXPECT_EQ(d.GadgetDisplay, uint32_t(GrubPoser::kGadget_None));
+    EXPECT_EQ(d.Flags & GrubPoser::kFlag_PoseRotation, 0u);
+    pPoser->SetAnimState(kGrubAnim_Walk);
+    pPoser->SetAnimState(kGrubAnim_None);
+    EXPECT_EQ(d.GadgetDisplay, uint32_t(GrubPoser::kGadget_None));
+    m_Defaults.ShowGadget(Ident, kEquip_Bazooka);
+    EXPECT_EQ(g_nMeshViews, 3 * PerBuild);
+    EXPECT_EQ(d.GadgetDisplay, uint32_t(GrubPoser::kGadget_Drawing));
+
+    Grub_(Bare)->AttachPoser(pBarePoser);
+    BaseMesh::SetViewFactory(pfnOld);
+    while (EquipData::GetDatum(0))
+        EquipData::Release();
 }
 
 namespace

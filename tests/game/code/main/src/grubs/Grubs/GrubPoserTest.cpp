@@ -454,6 +454,28 @@ TEST_F(MatchPoserFixture, AGrubDrivesTheMatchPoserItMakes)
                             [](const std::string& e) { return e.find("visible 0") != std::string::npos; }));
     pGrub->Release();
 }
+// A gadget's rotation turns the body in place of the facing's, is kept in
+// the snapshot, and ends when the gadget is cleared from the pose.
+TEST_F(MatchPoserFixture, AGadgetsRotationTurnsTheBodyUntilTheGadgetIsCleared)
+{
+    GrubPoser* p = MakeMatchPoser();
+    RecordingMeshes& r = RecordingMeshes::Get();
+    r.m_Log.clear();
+    p->SetPoseRotation(0.0f, 3.0f, 0.5f);
+    Run(p, 1);
+    EXPECT_EQ(r.Find("GrubScout: rotation"), std::vector<std::string>{"GrubScout: rotation 0 3 0.5"});
+    GrubPoser* q = MakeMatchPoser();
+    const std::vector<uint8_t> bytes = Snapshot(p);
+    ASSERT_EQ(q->LoadData(bytes.data()), bytes.size());
+    EXPECT_EQ(q->GetLogicalData().PoseRotation[1], 3.0f);
+    EXPECT_NE(q->GetLogicalData().Flags & GrubPoser::kFlag_PoseRotation, 0u);
+
+    r.m_Log.clear();
+    p->ClearGadget();
+    Run(p, 1);
+    EXPECT_EQ(r.Find("GrubScout: rotation"), std::vector<std::string>{"GrubScout: rotation 0 1.5708 0"});
+}
+
 // The held gadget's display data: a mesh with draw, hold and fire clips
 // (the grub has the draw and hold clips, not the fire clip; no gadget mesh
 // has "PreFire"), hung on a locator, with both sounds.
