@@ -85,6 +85,8 @@ void StoryReader::BuildMarks()
         if (pSymbols[0].Code < nCodes)
             m_Marks[pSymbols[0].Code] |= 2;
     }
+    for (size_t Code = 0; Code < m_WordNodes.size(); ++Code)
+        m_WordNodes[Code].m_Marked = Code < nCodes ? (m_Marks[Code] & 1) : 0;
 }
 
 uint32_t StoryReader::CheckRules()
@@ -262,7 +264,7 @@ inline StoryNode* StoryReader::WordNode(uint32_t Code, uint32_t Revision)
     if (Code < m_WordNodes.size())
     {
         const WordSlot& rSlot = m_WordNodes[Code];
-        if (rSlot.m_Revision == Revision && rSlot.m_pNode)
+        if (rSlot.m_Revision == Revision && Revision != ~0u)
             return rSlot.m_pNode;
     }
     return CheckWordNode(Code, Revision);
@@ -281,6 +283,7 @@ StoryNode* StoryReader::CheckWordNode(uint32_t Code, uint32_t Revision)
     if (!HoldsAtom(*rSlot.m_pNode, *pAtom))
         rSlot.m_pNode->Assign(pAtom);
     rSlot.m_Revision = Revision;
+    rSlot.m_Marked = Code < m_Marks.size() ? (m_Marks[Code] & 1) : 0;
     return rSlot.m_pNode;
 }
 
@@ -335,6 +338,31 @@ void StoryReader::LogStory(const char* pszWhat)
     Write(m_pLog, "'\r\nStoryReader :\r\n");
 }
 
+const StoryArchive::Leaf* StoryReader::FillWords(const StoryArchive::Leaf* pLeaf, const StoryArchive::Leaf* pEnd, size_t nSlots,
+                                                 uint32_t Revision, StoryNode** pWords, uint32_t& rAt, uint32_t& rMarked)
+{
+    // Nothing here calls out, so everything stays in registers; the first
+    // word whose slot is not known good stops the fill.
+    const WordSlot* pSlots = m_WordNodes.data();
+    uint32_t* pShape = m_aShape.data();
+    size_t i = rAt, nMarked = rMarked;
+    for (; pLeaf != pEnd; ++pLeaf, ++i)
+    {
+        const uint32_t Code = pLeaf->Code;
+        if (Code >= nSlots || pSlots[Code].m_Revision != Revision)
+            break;
+        const WordSlot& rSlot = pSlots[Code];
+        pWords[i] = rSlot.m_pNode;
+        // Written for every word, kept for a marked one.
+        pShape[2 * nMarked] = static_cast<uint32_t>(i);
+        pShape[2 * nMarked + 1] = Code;
+        nMarked += rSlot.m_Marked;
+    }
+    rAt = static_cast<uint32_t>(i);
+    rMarked = static_cast<uint32_t>(nMarked);
+    return pLeaf;
+}
+
 bool StoryReader::LoadWords(StoryId Id)
 {
     // Every node is taken again. A read that needed many more than usual
@@ -347,74 +375,69 @@ bool StoryReader::LoadWords(StoryId Id)
             m_pPool->GiveNode(m_Nodes[i]);
         m_Nodes.resize(kKeptNodes);
     }
-    // The chain is walked once, last word first: each word's node goes into
-    // the end of a local array and each marked word's (distance from the
-    // end, code) pair below the last in the end of another, so both come out
-    // first word first. Everything the loop reads is held in locals: its
-    // stores would otherwise make the compiler read the tables again.
-    StoryNode* apChain[StoryArchive::kMaxLeafs];
-    uint32_t aMarked[2 * StoryArchive::kMaxLeafs];
-    uint32_t* pMarkedAt = aMarked + 2 * StoryArchive::kMaxLeafs;
-    const StoryArchive::Leaf* pLeaves = m_rArchive.GetLeaves();
-    const uint8_t* pMarks = m_Marks.data();
-    const size_t nMarks = m_Marks.size();
-    const WordSlot* pSlots = m_WordNodes.data();
-    size_t nSlots = m_WordNodes.size();
-    const uint32_t Revision = m_pLexicon->GetRevision();
+    // The chain comes in runs of consecutive leaves, last run first; the
+    // runs are taken first run first, so each word's node and each marked
+    // word's (position, code) go straight to their places. A word's slot
+    // gives its node and its mark in one look. Everything the loop reads is
+    // held in locals: its stores would otherwise make the compiler read the
+    // tables again.
+    StoryArchive::Run aRuns[StoryArchive::kMaxLeafs];
     uint32_t n = 0;
-    for (uint32_t Leaf = Id; Leaf != ~0u;)
-    {
-        if (Leaf >= StoryArchive::kMaxLeafs || n >= StoryArchive::kMaxLeafs)
-        {
-            QOR_CHECK(false, "m_Tree[Leaf].Refs > 0");
-            return false;
-        }
-        const StoryArchive::Leaf& rLeaf = pLeaves[Leaf];
-        const uint32_t Code = rLeaf.Code;
-        StoryNode* pNode = Code < nSlots && pSlots[Code].m_Revision == Revision ? pSlots[Code].m_pNode : nullptr;
-        if (!pNode)
-        {
-            pNode = CheckWordNode(Code, Revision);
-            pSlots = m_WordNodes.data();
-            nSlots = m_WordNodes.size();
-        }
-        if (!QOR_CHECK(rLeaf.Refs > 0 && pNode, "m_Tree[Leaf].Refs > 0"))
-            return false;
-        if (Code < nMarks && (pMarks[Code] & 1))
-        {
-            pMarkedAt -= 2;
-            pMarkedAt[0] = n;
-            pMarkedAt[1] = Code;
-        }
-        apChain[StoryArchive::kMaxLeafs - 1 - n++] = pNode;
-        Leaf = rLeaf.Parent;
-    }
-    const uint32_t nMarked = static_cast<uint32_t>(aMarked + 2 * StoryArchive::kMaxLeafs - pMarkedAt) / 2;
-    StoryNode* const* apNodes = apChain + StoryArchive::kMaxLeafs - n;
+    const uint32_t nRuns = m_rArchive.GetRuns(Id, aRuns, n);
+    if (nRuns == ~0u)
+        return false;
     m_nCurrent = 0;
-    if (!QOR_CHECK(n + 1 < kMaxItems, "m_Limit + 1 < kMaxItems"))
+    const StoryArchive::Leaf* pLeaves = m_rArchive.GetLeaves();
+    if (n + 1 >= kMaxItems)
     {
+        QOR_CHECK(false, "m_Limit + 1 < kMaxItems");
         if (m_pLog)
         {
             Write(m_pLog, "StoryReader : *** FAILURE *** : story '");
-            for (uint32_t i = 0; i < n; ++i)
-            {
-                Write(m_pLog, apNodes[i]->GetName(), apNodes[i]->GetLength());
-                if (i + 1 < n)
-                    Write(m_pLog, " ");
-            }
+            uint32_t i = 0;
+            for (uint32_t r = nRuns; r-- > 0;)
+                for (uint32_t Leaf = aRuns[r].First; Leaf < aRuns[r].First + aRuns[r].Count; ++Leaf, ++i)
+                    if (const StoryAtom* pAtom = m_pLexicon->PeekAtom(pLeaves[Leaf].Code))
+                    {
+                        Write(m_pLog, pAtom->GetName(), pAtom->GetLength());
+                        if (i + 1 < n)
+                            Write(m_pLog, " ");
+                    }
             Write(m_pLog, "' is too long for the reader\r\n");
         }
         return false;
     }
     StoryNode** pWords = Current();
-    std::memcpy(pWords, apNodes, n * sizeof(StoryNode*));
-    // The shape to the front, distances turned into positions.
-    uint32_t* pShape = m_aShape.data();
-    for (uint32_t k = 0; k < nMarked; ++k)
+    // Slots are trusted only at a revision a slot can hold.
+    const uint32_t Revision = m_pLexicon->GetRevision();
+    uint32_t nMarked = 0, i = 0;
+    for (uint32_t r = nRuns; r-- > 0;)
     {
-        pShape[2 * k] = n - 1 - pMarkedAt[2 * k];
-        pShape[2 * k + 1] = pMarkedAt[2 * k + 1];
+        const StoryArchive::Leaf* pLeaf = pLeaves + aRuns[r].First;
+        const StoryArchive::Leaf* pEnd = pLeaf + aRuns[r].Count;
+        for (;;)
+        {
+            pLeaf = FillWords(pLeaf, pEnd, Revision != ~0u ? m_WordNodes.size() : 0, Revision, pWords, i, nMarked);
+            if (pLeaf == pEnd)
+                break;
+            // A word whose slot was not checked at this revision: checked
+            // now, and the fill goes on from it.
+            if (!CheckWordNode(pLeaf->Code, Revision))
+            {
+                QOR_CHECK(false, "m_Tree[Leaf].Refs > 0");
+                return false;
+            }
+            if (Revision == ~0u)
+            {
+                const WordSlot& rSlot = m_WordNodes[pLeaf->Code];
+                pWords[i] = rSlot.m_pNode;
+                m_aShape[2 * nMarked] = i;
+                m_aShape[2 * nMarked + 1] = pLeaf->Code;
+                nMarked += rSlot.m_Marked;
+                ++i;
+                ++pLeaf;
+            }
+        }
     }
     // The key: CRC-32 from 0, not inverted, over each marked word's position
     // and code and then the word count, as little-endian 32-bit values (the

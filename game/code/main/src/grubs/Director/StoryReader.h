@@ -28,6 +28,7 @@
 #include <utility>
 #include <vector>
 
+#include "grubs/Director/StoryArchive.h"
 #include "grubs/Director/StoryLexicon.h"
 #include "grubs/Director/StorySieve.h"
 #include "xbase/XBptree.h"
@@ -35,13 +36,10 @@
 #include "xbase/XTypes.h"
 
 class IXStream;
-class StoryArchive;
 class StoryGrammar;
 class StoryNode;
 class StoryRule;
 struct StoryEval;
-
-typedef uint32_t StoryId;
 
 class StoryReader
 {
@@ -205,6 +203,11 @@ private:
     // Loads the words and computes the key and shape; false for a story too
     // long for the reader.
     bool LoadWords(StoryId Id);
+    // Puts the words of the leaves from pLeaf on at rAt (and their marked
+    // (position, code) pairs at rMarked) while their slots hold at Revision;
+    // returns the first leaf not taken (pEnd when all were).
+    inline const StoryArchive::Leaf* FillWords(const StoryArchive::Leaf* pLeaf, const StoryArchive::Leaf* pEnd, size_t nSlots,
+                                               uint32_t Revision, StoryNode** pWords, uint32_t& rAt, uint32_t& rMarked);
     HRESULT Rewrite();
     HRESULT Replay(const uint16_t* pProgram, uint32_t nProgram);
     // The flat form of a program over a story of nIn words (the end marker
@@ -278,10 +281,14 @@ private:
     // against the atom (the same atom, type and name block; an atom loaded
     // anew under the same address has another block, as the node's
     // reference keeps the old one alive) and remade when it differs.
+    // The slot also carries the code's mark (bit 0 of m_Marks), so a load
+    // looks at one table per word. A slot never checked holds revision ~0;
+    // a lexicon at that revision has every slot checked again.
     struct WordSlot
     {
         StoryNode* m_pNode = nullptr;
-        uint32_t m_Revision = 0;
+        uint32_t m_Revision = ~0u;
+        uint32_t m_Marked = 0;
     };
     std::vector<WordSlot> m_WordNodes;
     StoryNode* m_pEndNode = nullptr;
