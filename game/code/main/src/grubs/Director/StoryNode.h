@@ -50,12 +50,22 @@ public:
     uint32_t GetLength() const { return m_Length; }
 
     bool AddChild(StoryNode* pChild);
-    // Gives a node without children its arguments at once; the caller has
-    // checked that there are at most kMaxSubs.
-    void SetChildren(StoryNode* const* ppChildren, uint32_t nCount)
+    // Gives a node without children a function's arguments at once (the
+    // caller has checked that there are at most kMaxSubs); an argument
+    // without an operation gets the default number evaluation, as a rule's function
+    // gives it.
+    void SetArguments(StoryNode* const* ppArgs, uint32_t nCount, StoryEvalFunc pfnDefault)
     {
         for (uint32_t i = 0; i < nCount; ++i)
-            m_apSubs[i] = ppChildren[i];
+        {
+            StoryNode* pArg = ppArgs[i];
+            if (!pArg->m_pfnEval)
+            {
+                pArg->m_pfnEval = pfnDefault;
+                pArg->m_pszPattern = nullptr;
+            }
+            m_apSubs[i] = pArg;
+        }
         m_Count = nCount;
     }
     uint32_t GetCount() const { return m_Count; }

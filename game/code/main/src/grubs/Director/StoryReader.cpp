@@ -353,9 +353,11 @@ const StoryArchive::Leaf* StoryReader::FillWords(const StoryArchive::Leaf* pLeaf
             break;
         const WordSlot& rSlot = pSlots[Code];
         pWords[i] = rSlot.m_pNode;
-        // Written for every word, kept for a marked one.
-        pShape[2 * nMarked] = static_cast<uint32_t>(i);
-        pShape[2 * nMarked + 1] = Code;
+        // Written for every word, kept for a marked one: (position, code)
+        // as one store, the position first in memory (little-endian, as
+        // the key's bytes are).
+        const uint64_t Pair = i | (static_cast<uint64_t>(Code) << 32);
+        std::memcpy(pShape + 2 * nMarked, &Pair, sizeof(Pair));
         nMarked += rSlot.m_Marked;
     }
     rAt = static_cast<uint32_t>(i);
@@ -689,16 +691,9 @@ bool StoryReader::MakeFunction(const StoryEval* pEval, StoryNode** pOut, uint32_
     else
         pNode = MakeNode(pEval->m_pAtom);
     pNode->SetEval(pEval->m_pfnEval, pEval->m_pszPattern);
+    // The arguments (at most kMaxSubs, checked above) go in at once.
     const uint32_t First = rCount - nArgs;
-    for (uint32_t i = First; i < rCount; ++i)
-    {
-        StoryNode* pChild = pOut[i];
-        if (!pChild->GetEval())
-            pChild->SetEval(&StoryFunc::EvaluateWord, nullptr);
-    }
-    // A node just made holds no children: the arguments (at most kMaxSubs,
-    // checked above) go in at once.
-    pNode->SetChildren(pOut + First, nArgs);
+    pNode->SetArguments(pOut + First, nArgs, &StoryFunc::EvaluateWord);
     rCount = First;
     pOut[rCount++] = pNode;
     return true;
@@ -1074,16 +1069,23 @@ bool StoryReader::ReplayFlat(const uint16_t* pFlat)
     // The form is the reader's own, made whole by Flatten and ending in
     // kFlat_End, so operations are read without checking their length; what
     // they name (words, atoms, registrations) is checked as in a replay.
+    // Everything the loop uses is held in locals, the nodes for functions
+    // included: its stores would otherwise make the compiler read the
+    // reader's fields again.
     StoryNode* const* pIn = Current();
     StoryNode** pOut = Other();
     const uint32_t nIn = m_Limit;
     const uint32_t Revision = m_pLexicon->GetRevision();
+    StoryNode* const* ppNodes = m_Nodes.data();
+    uint32_t nNodes = static_cast<uint32_t>(m_Nodes.size());
+    uint32_t nUsed = m_nNodesUsed;
     uint32_t nOut = 0, nMade = 0;
     for (const uint16_t* pOp = pFlat;;)
     {
         switch (pOp[0])
         {
         case kFlat_End:
+            m_nNodesUsed = nUsed;
             m_nCurrent ^= 1;
             m_Limit = nOut;
             return true;
@@ -1093,7 +1095,14 @@ bool StoryReader::ReplayFlat(const uint16_t* pFlat)
             pOp += 3;
             if (Start + nCount > nIn || nOut + nCount > kMaxItems)
                 return false;
-            std::memcpy(pOut + nOut, pIn + Start, nCount * sizeof(StoryNode*));
+            // Runs are short: four words at once, then two a step, the
+            // buffers' padding taking what a run writes (and reads) past its
+            // end, which the next word written or the limit covers.
+            StoryNode** pTo = pOut + nOut;
+            StoryNode* const* pFrom = pIn + Start;
+            std::memcpy(pTo, pFrom, 4 * sizeof(StoryNode*));
+            for (uint32_t k = 4; k < nCount; k += 2)
+                std::memcpy(pTo + k, pFrom + k, 2 * sizeof(StoryNode*));
             nOut += nCount;
             break;
         }
@@ -1115,9 +1124,30 @@ bool StoryReader::ReplayFlat(const uint16_t* pFlat)
             pOp += 2;
             const StoryAtom* pAtom = pEval ? pEval->m_pAtom : nullptr;
             if (!pAtom || pAtom->GetType() != StoryAtom::kType_Eval || m_pLexicon->PeekAtom(pAtom->GetCode()) != pAtom ||
-                nMade >= kMaxItems || !MakeFunction(pEval, pOut, nOut))
+                nMade >= kMaxItems)
                 return false;
-            m_apMade[nMade++] = pOut[nOut - 1];
+            const uint32_t nArgs = pEval->m_nArgs;
+            if (nArgs > nOut || nArgs > StoryNode::kMaxSubs || nOut - nArgs >= kMaxItems)
+                return false;
+            // As MakeFunction: a kept node that held this function keeps its
+            // atom fields.
+            StoryNode* pNode;
+            if (nUsed < nNodes && HoldsAtom(*ppNodes[nUsed], *pAtom))
+                pNode = ppNodes[nUsed++];
+            else
+            {
+                m_nNodesUsed = nUsed;
+                pNode = MakeNode(pAtom);
+                nUsed = m_nNodesUsed;
+                ppNodes = m_Nodes.data();
+                nNodes = static_cast<uint32_t>(m_Nodes.size());
+            }
+            pNode->SetEval(pEval->m_pfnEval, pEval->m_pszPattern);
+            StoryNode** pArgs = pOut + nOut - nArgs;
+            pNode->SetArguments(pArgs, nArgs, &StoryFunc::EvaluateWord);
+            pArgs[0] = pNode;
+            nOut += 1 - nArgs;
+            m_apMade[nMade++] = pNode;
             break;
         }
         case kFlat_Again:
@@ -1130,6 +1160,7 @@ bool StoryReader::ReplayFlat(const uint16_t* pFlat)
             break;
         }
         default:
+            m_nNodesUsed = nUsed;
             return false;
         }
     }

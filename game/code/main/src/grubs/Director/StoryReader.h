@@ -259,7 +259,9 @@ private:
     StoryMemPool* m_pPool;
 
     StoryId m_Pending = ~0u;
-    std::array<std::array<StoryNode*, kMaxItems>, 2> m_aBuffers{};
+    // Padding after each buffer: short runs are copied four words at once,
+    // longer ones two a step (see ReplayFlat).
+    std::array<std::array<StoryNode*, kMaxItems + 4>, 2> m_aBuffers{};
     uint32_t m_nCurrent = 0;
     uint32_t m_Limit = 0;
     StoryAtom m_EndAtom;
