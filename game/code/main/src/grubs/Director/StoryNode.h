@@ -68,6 +68,17 @@ public:
         }
         m_Count = nCount;
     }
+    // One argument of a function that has its arguments: SetArguments for
+    // the argument at Index alone.
+    void SetArgument(uint32_t Index, StoryNode* pArg, StoryEvalFunc pfnDefault)
+    {
+        if (!pArg->m_pfnEval)
+        {
+            pArg->m_pfnEval = pfnDefault;
+            pArg->m_pszPattern = nullptr;
+        }
+        m_apSubs[Index < kMaxSubs ? Index : 0] = pArg;
+    }
     uint32_t GetCount() const { return m_Count; }
     StoryNode* GetChild(uint32_t Index) const;
 

@@ -33,6 +33,17 @@ void Write(IXStream* pLog, const char* pszText)
 {
     Write(pLog, pszText, std::strlen(pszText));
 }
+
+// Copies a short run of words without a call: four at once, then two a
+// step. Up to three words past the run are written (and read): the buffers
+// are padded for them, and whatever is written next, or the limit, covers
+// them.
+inline void CopyShort(StoryNode** pTo, StoryNode* const* pFrom, uint32_t nCount)
+{
+    std::memcpy(pTo, pFrom, 4 * sizeof(StoryNode*));
+    for (uint32_t k = 4; k < nCount; k += 2)
+        std::memcpy(pTo + k, pFrom + k, 2 * sizeof(StoryNode*));
+}
 } // namespace
 
 StoryReader::StoryReader(StoryArchive& rArchive, StoryGrammar& rGrammar)
@@ -73,6 +84,7 @@ StoryReader::~StoryReader()
 void StoryReader::BuildMarks()
 {
     Forget();
+    DropTemplate();
     const uint32_t nCodes = m_pLexicon ? m_pLexicon->GetCount() : 0;
     m_Marks.assign(nCodes, 0);
     for (uint32_t r = 0; r < m_rGrammar.GetRuleCount(); ++r)
@@ -92,6 +104,7 @@ void StoryReader::BuildMarks()
 uint32_t StoryReader::CheckRules()
 {
     Forget();
+    DropTemplate();
     m_Refused.clear();
     for (uint32_t r = 0; r < m_rGrammar.GetRuleCount(); ++r)
     {
@@ -235,6 +248,7 @@ void StoryReader::ClearLists(uint32_t From)
 
 StoryNode* StoryReader::MakeNode(const StoryAtom* pAtom)
 {
+    DropTemplate();
     StoryNode* pNode;
     if (m_nNodesUsed < m_Nodes.size())
         pNode = m_Nodes[m_nNodesUsed];
@@ -373,6 +387,7 @@ bool StoryReader::LoadWords(StoryId Id)
     m_nNodesUsed = 0;
     if (m_Nodes.size() > kKeptNodes)
     {
+        DropTemplate();
         for (size_t i = kKeptNodes; i < m_Nodes.size(); ++i)
             m_pPool->GiveNode(m_Nodes[i]);
         m_Nodes.resize(kKeptNodes);
@@ -489,11 +504,25 @@ HRESULT StoryReader::ReadPending()
         {
             ++m_Stats.nHits;
             ToFront(pEntry);
-            if (!pEntry->m_bFlatTried)
-                AddFlat(pEntry);
             HRESULT hr = S_OK;
-            if (!pEntry->m_nFlat || !ReplayFlat(pEntry->m_pFlat))
-                hr = Replay(pEntry->m_pProgram, pEntry->m_nProgram);
+            if (HasTemplate(pEntry))
+                ReplayTemplate();
+            else
+            {
+                if (!pEntry->m_bFlatTried)
+                    AddFlat(pEntry);
+                if (pEntry->m_nFlat && ReplayFlat(pEntry->m_pFlat))
+                {
+                    if (m_pLastFlat == pEntry)
+                        MakeTemplate(pEntry, pEntry->m_pFlat);
+                    m_pLastFlat = pEntry;
+                }
+                else
+                {
+                    m_pLastFlat = nullptr;
+                    hr = Replay(pEntry->m_pProgram, pEntry->m_nProgram);
+                }
+            }
             if (XFAILED(hr))
                 m_Limit = 0;
             else
@@ -504,6 +533,7 @@ HRESULT StoryReader::ReadPending()
         ++m_Stats.nCollisions;
     }
     ++m_Stats.nMisses;
+    m_pLastFlat = nullptr;
     HRESULT hr = Rewrite();
     if (XFAILED(hr))
     {
@@ -680,6 +710,7 @@ StoryReader::Item* StoryReader::SelectMatch(uint32_t p, uint32_t& rEnd)
 
 bool StoryReader::MakeFunction(const StoryEval* pEval, StoryNode** pOut, uint32_t& rCount)
 {
+    DropTemplate();
     const uint32_t nArgs = pEval->m_nArgs;
     if (nArgs > rCount || nArgs > StoryNode::kMaxSubs)
         return false;
@@ -1072,6 +1103,7 @@ bool StoryReader::ReplayFlat(const uint16_t* pFlat)
     // Everything the loop uses is held in locals, the nodes for functions
     // included: its stores would otherwise make the compiler read the
     // reader's fields again.
+    DropTemplate();
     StoryNode* const* pIn = Current();
     StoryNode** pOut = Other();
     const uint32_t nIn = m_Limit;
@@ -1095,14 +1127,7 @@ bool StoryReader::ReplayFlat(const uint16_t* pFlat)
             pOp += 3;
             if (Start + nCount > nIn || nOut + nCount > kMaxItems)
                 return false;
-            // Runs are short: four words at once, then two a step, the
-            // buffers' padding taking what a run writes (and reads) past its
-            // end, which the next word written or the limit covers.
-            StoryNode** pTo = pOut + nOut;
-            StoryNode* const* pFrom = pIn + Start;
-            std::memcpy(pTo, pFrom, 4 * sizeof(StoryNode*));
-            for (uint32_t k = 4; k < nCount; k += 2)
-                std::memcpy(pTo + k, pFrom + k, 2 * sizeof(StoryNode*));
+            CopyShort(pOut + nOut, pIn + Start, nCount);
             nOut += nCount;
             break;
         }
@@ -1166,10 +1191,111 @@ bool StoryReader::ReplayFlat(const uint16_t* pFlat)
     }
 }
 
+void StoryReader::MakeTemplate(FastIndex* pEntry, const uint16_t* pFlat)
+{
+    // The flat form just replayed once more, on where each final word came
+    // from: a loaded word's index, or ~0 for a word of the template (an
+    // atom's node, a function's). Every step was checked by that replay.
+    Template& rTemplate = m_Template;
+    rTemplate.m_pEntry = nullptr;
+    rTemplate.m_Runs.clear();
+    rTemplate.m_Args.clear();
+    uint32_t* pSource = m_aFlatSource.data();
+    uint32_t n = 0, nMade = 0;
+    for (const uint16_t* pOp = pFlat; pOp[0] != kFlat_End;)
+    {
+        switch (pOp[0])
+        {
+        case kFlat_Copy:
+            for (uint32_t k = 0; k < pOp[2]; ++k)
+                pSource[n++] = pOp[1] + k;
+            pOp += 3;
+            break;
+        case kFlat_Function:
+        {
+            const StoryEval* pEval = m_rGrammar.GetEval(pOp[1]);
+            pOp += 2;
+            const uint32_t nArgs = pEval ? pEval->m_nArgs : ~0u;
+            if (nArgs > n || nMade >= m_apMade.size())
+                return;
+            StoryNode* pFunction = m_apMade[nMade++];
+            n -= nArgs;
+            for (uint32_t k = 0; k < nArgs; ++k)
+                if (pSource[n + k] != ~0u)
+                    rTemplate.m_Args.push_back({pFunction, k, pSource[n + k]});
+            pSource[n++] = ~0u;
+            break;
+        }
+        case kFlat_Atom:
+        case kFlat_Again:
+            pSource[n++] = ~0u;
+            pOp += 2;
+            break;
+        default:
+            return;
+        }
+    }
+    if (n != m_Limit)
+        return;
+    StoryNode* const* pWords = Current();
+    std::copy(pWords, pWords + n, rTemplate.m_apWords.begin());
+    // Pieces: a run of loaded words (perhaps none), then the template's
+    // words up to the next run.
+    for (uint32_t i = 0; i < n;)
+    {
+        TemplateRun Run{static_cast<uint16_t>(i), 0, 0, 0};
+        if (pSource[i] != ~0u)
+        {
+            Run.m_In = static_cast<uint16_t>(pSource[i]);
+            while (i < n && pSource[i] == Run.m_In + Run.m_nCount)
+                ++Run.m_nCount, ++i;
+        }
+        while (i < n && pSource[i] == ~0u)
+            ++Run.m_nFixed, ++i;
+        rTemplate.m_Runs.push_back(Run);
+    }
+    rTemplate.m_LexiconRevision = m_pLexicon->GetRevision();
+    rTemplate.m_nEvals = m_rGrammar.GetEvalCount();
+    rTemplate.m_nWords = n;
+    rTemplate.m_nNodesUsed = m_nNodesUsed;
+    rTemplate.m_pEntry = pEntry;
+}
+
+bool StoryReader::HasTemplate(const FastIndex* pEntry) const
+{
+    return m_Template.m_pEntry == pEntry && m_Template.m_LexiconRevision == m_pLexicon->GetRevision() &&
+           m_Template.m_nEvals == m_rGrammar.GetEvalCount();
+}
+
+void StoryReader::ReplayTemplate()
+{
+    // The entry's shape is the template's (the same word count), so every
+    // run lies inside the loaded words.
+    const Template& rTemplate = m_Template;
+    StoryNode* const* pIn = Current();
+    StoryNode** pOut = Other();
+    StoryNode* const* pFixed = rTemplate.m_apWords.data();
+    for (const TemplateRun& rRun : rTemplate.m_Runs)
+    {
+        CopyShort(pOut + rRun.m_Out, pIn + rRun.m_In, rRun.m_nCount);
+        const uint32_t At = rRun.m_Out + rRun.m_nCount;
+        CopyShort(pOut + At, pFixed + At, rRun.m_nFixed);
+    }
+    for (const TemplateArg& rArg : rTemplate.m_Args)
+        rArg.m_pFunction->SetArgument(rArg.m_Index, pIn[rArg.m_In], &StoryFunc::EvaluateWord);
+    m_nNodesUsed = rTemplate.m_nNodesUsed;
+    m_nCurrent ^= 1;
+    m_Limit = rTemplate.m_nWords;
+}
+
 void StoryReader::Evict(FastIndex* pEntry)
 {
     if (pEntry == m_Kept.m_pEntry)
         Forget();
+    if (pEntry == m_Template.m_pEntry)
+        DropTemplate();
+    if (pEntry == m_pLastFlat)
+        m_pLastFlat = nullptr;
     m_Index.Remove(pEntry->m_Key, nullptr);
     pEntry->m_pPrev->m_pNext = pEntry->m_pNext;
     pEntry->m_pNext->m_pPrev = pEntry->m_pPrev;

@@ -220,6 +220,12 @@ private:
     // something it names is no longer as it was (the program is then
     // replayed instead, and fails as it does).
     bool ReplayFlat(const uint16_t* pFlat);
+    // The reader's last flat replay as a template (see m_Template); made
+    // after a flat replay of the entry that also had the flat replay before.
+    void MakeTemplate(FastIndex* pEntry, const uint16_t* pFlat);
+    bool HasTemplate(const FastIndex* pEntry) const;
+    void ReplayTemplate();
+    void DropTemplate() { m_Template.m_pEntry = nullptr; }
     // The entry stored, or null when the budget left no room.
     FastIndex* Store();
     void Evict(FastIndex* pEntry);
@@ -336,6 +342,48 @@ private:
     std::vector<uint32_t> m_FlatArgs;
     std::vector<std::pair<uint32_t, uint32_t>> m_FlatStack; // function, arguments written
     std::array<StoryNode*, kMaxItems> m_apMade{};
+
+    // The final words of the last flat replay, kept while nothing but that
+    // replay has used the reader's nodes: the atoms' word nodes and the
+    // function nodes stay where they were, and a story of the same entry
+    // differs only in the loaded words. A replay from the template copies
+    // its words, puts the loaded words in their runs and gives the
+    // functions the arguments that are loaded words; the functions' other
+    // arguments are still in place. It holds while the lexicon's revision
+    // and the grammar's registrations stand (the word nodes of the atoms
+    // and the registrations the flat replay checked); anything that takes
+    // the reader's nodes, and the entry's eviction, drops it.
+    // Loaded words In, In + 1, ... at Out, Out + 1, ..., then nFixed words
+    // of the template.
+    struct TemplateRun
+    {
+        uint16_t m_Out;
+        uint16_t m_In;
+        uint16_t m_nCount;
+        uint16_t m_nFixed;
+    };
+    struct TemplateArg
+    {
+        StoryNode* m_pFunction;
+        uint32_t m_Index; // the argument's place among the function's
+        uint32_t m_In;    // the loaded word it is
+    };
+    struct Template
+    {
+        const FastIndex* m_pEntry = nullptr;
+        uint32_t m_LexiconRevision = 0;
+        uint32_t m_nEvals = 0;
+        uint32_t m_nWords = 0;
+        uint32_t m_nNodesUsed = 0;
+        std::vector<TemplateRun> m_Runs;
+        std::vector<TemplateArg> m_Args;
+        std::array<StoryNode*, kMaxItems + 4> m_apWords{};
+    };
+    Template m_Template;
+    // The entry of the last flat replay: a second flat replay of it in a row
+    // makes the template.
+    const FastIndex* m_pLastFlat = nullptr;
+    std::array<uint32_t, kMaxItems + 1> m_aFlatSource{};
     std::array<uint32_t, 2 * kMaxItems + 1> m_aShape{};
     uint32_t m_nMarked = 0;
     uint32_t m_nWords = 0;
