@@ -379,8 +379,9 @@ const StoryArchive::Leaf* StoryReader::FillWords(const StoryArchive::Leaf* pLeaf
     return pLeaf;
 }
 
-bool StoryReader::LoadWords(StoryId Id)
+bool StoryReader::LoadWords(StoryId Id, const FastIndex* pExpected, bool& rExpected)
 {
+    rExpected = false;
     // Every node is taken again. A read that needed many more than usual
     // gives the surplus back.
     Forget();
@@ -438,34 +439,32 @@ bool StoryReader::LoadWords(StoryId Id)
             if (pLeaf == pEnd)
                 break;
             // A word whose slot was not checked at this revision: checked
-            // now, and the fill goes on from it.
+            // now and taken, and the fill goes on after it.
             if (!CheckWordNode(pLeaf->Code, Revision))
             {
                 QOR_CHECK(false, "m_Tree[Leaf].Refs > 0");
                 return false;
             }
-            if (Revision == ~0u)
-            {
-                const WordSlot& rSlot = m_WordNodes[pLeaf->Code];
-                pWords[i] = rSlot.m_pNode;
-                m_aShape[2 * nMarked] = i;
-                m_aShape[2 * nMarked + 1] = pLeaf->Code;
-                nMarked += rSlot.m_Marked;
-                ++i;
-                ++pLeaf;
-            }
+            pLeaf = FillWords(pLeaf, pLeaf + 1, m_WordNodes.size(), Revision, pWords, i, nMarked);
         }
+    }
+    pWords[n] = m_pEndNode ? m_pEndNode : EndNode();
+    m_Limit = n + 1;
+    m_nWords = n;
+    m_aShape[2 * nMarked] = n;
+    m_nMarked = nMarked;
+    if (pExpected && SameShape(*pExpected))
+    {
+        // The expected entry's shape, so its key.
+        m_Key = m_LastKey = pExpected->m_Key;
+        rExpected = true;
+        return true;
     }
     // The key: CRC-32 from 0, not inverted, over each marked word's position
     // and code and then the word count, as little-endian 32-bit values (the
     // host's order on every target built for).
-    m_aShape[2 * nMarked] = n;
-    m_nMarked = nMarked;
-    m_nWords = n;
     m_Key = QorCrc32Update(0, m_aShape.data(), (2 * nMarked + 1) * 4) & m_KeyMask;
     m_LastKey = m_Key;
-    pWords[n] = m_pEndNode ? m_pEndNode : EndNode();
-    m_Limit = n + 1;
     return true;
 }
 
@@ -492,10 +491,22 @@ HRESULT StoryReader::ReadPending()
         m_LastKey = m_Kept.m_Key;
         return S_OK;
     }
-    if (!LoadWords(Id))
+    // The entry of the template is expected: a story of its shape is
+    // replayed from it without a key or a search.
+    FastIndex* pExpected = HasTemplate(m_Template.m_pEntry) ? m_Template.m_pEntry : nullptr;
+    bool bExpected = false;
+    if (!LoadWords(Id, pExpected, bExpected))
     {
         m_Limit = 0;
         return E_FAIL;
+    }
+    if (bExpected)
+    {
+        ++m_Stats.nHits;
+        ToFront(pExpected);
+        ReplayTemplate();
+        Keep(Id, pExpected);
+        return S_OK;
     }
     FastIndex* pEntry = nullptr;
     if (m_Index.Search(m_Key, &pEntry) == 0 && pEntry)
@@ -1263,7 +1274,7 @@ void StoryReader::MakeTemplate(FastIndex* pEntry, const uint16_t* pFlat)
 
 bool StoryReader::HasTemplate(const FastIndex* pEntry) const
 {
-    return m_Template.m_pEntry == pEntry && m_Template.m_LexiconRevision == m_pLexicon->GetRevision() &&
+    return pEntry && m_Template.m_pEntry == pEntry && m_Template.m_LexiconRevision == m_pLexicon->GetRevision() &&
            m_Template.m_nEvals == m_rGrammar.GetEvalCount();
 }
 

@@ -181,6 +181,7 @@ public:
     {
         m_KeyMask = Mask;
         Forget();
+        DropTemplate();
     }
     // The key of the most recently used entry and the least recently used.
     const FastIndex* GetNewestEntry() const { return m_Queue.m_pNext != &m_Queue ? m_Queue.m_pNext : nullptr; }
@@ -201,11 +202,12 @@ private:
     void Keep(StoryId Id, FastIndex* pEntry);
     void ToFront(FastIndex* pEntry);
     // Loads the words and computes the key and shape; false for a story too
-    // long for the reader.
-    bool LoadWords(StoryId Id);
+    // long for the reader. With an expected entry, a story of its shape
+    // takes its key without computing it, and rExpected is set.
+    bool LoadWords(StoryId Id, const FastIndex* pExpected, bool& rExpected);
     // Puts the words of the leaves from pLeaf on at rAt (and their marked
-    // (position, code) pairs at rMarked) while their slots hold at Revision;
-    // returns the first leaf not taken (pEnd when all were).
+    // (position, code) pairs at rMarked in m_aShape) while their slots hold
+    // at Revision; returns the first leaf not taken (pEnd when all were).
     inline const StoryArchive::Leaf* FillWords(const StoryArchive::Leaf* pLeaf, const StoryArchive::Leaf* pEnd, size_t nSlots,
                                                uint32_t Revision, StoryNode** pWords, uint32_t& rAt, uint32_t& rMarked);
     HRESULT Rewrite();
@@ -370,7 +372,7 @@ private:
     };
     struct Template
     {
-        const FastIndex* m_pEntry = nullptr;
+        FastIndex* m_pEntry = nullptr;
         uint32_t m_LexiconRevision = 0;
         uint32_t m_nEvals = 0;
         uint32_t m_nWords = 0;

@@ -421,9 +421,10 @@ TEST(StoryReaderTest, HitsOnOtherStoriesBuildWhatTheRewriteBuilt)
 
 // Stories of one shape read in turn, none let go: from the third hit in a row
 // on the entry the reader replays its last replay's words with the loaded
-// words put in. Each read still gives the story's own words and the shared
-// function node; a read of another shape, and a story let go (the lexicon
-// changes), come in between.
+// words put in, and takes the entry without a search when the story has its
+// shape. Each read still gives the story's own words and the shared function
+// node; a read of another shape with as many words, and a story let go (the
+// lexicon changes), come in between.
 TEST(StoryReaderTest, HitsInARowOnOneShapeGiveEachStoryItsOwnWords)
 {
     System sys(kWords, "Shock-Range A? |-> Shock-Damage SUB 50 A? ; Shock-Damage A? |-> X MAX A? 60 Y A? ;");
@@ -431,7 +432,8 @@ TEST(StoryReaderTest, HitsInARowOnOneShapeGiveEachStoryItsOwnWords)
     StoryId ids[3];
     for (int k = 0; k < 3; ++k)
         ids[k] = sys.Story((std::string("Match Shock-Range ") + apszNumbers[k] + " Turn").c_str());
-    StoryId other = sys.Story("Turn Shock-Range 7.000000");
+    // As many words, another shape.
+    StoryId other = sys.Story("Shock-Range 7.000000 Match Turn");
     // Story indices; 3 is the other shape, -1 lets story 1 go.
     const int aReads[] = {0, 1, 2, 0, 1, 2, 0, 3, 1, 2, 0, -1, 2, 0, 2, 0};
     for (size_t i = 0; i < sizeof(aReads) / sizeof(aReads[0]); ++i)
@@ -449,7 +451,7 @@ TEST(StoryReaderTest, HitsInARowOnOneShapeGiveEachStoryItsOwnWords)
         EXPECT_FLOAT_EQ(f, 60.0f);
         if (k == 3)
         {
-            EXPECT_EQ(sys.Words(), "Turn X MAX(SUB(50,7.000000),60) Y SUB(50,7.000000)");
+            EXPECT_EQ(sys.Words(), "X MAX(SUB(50,7.000000),60) Y SUB(50,7.000000) Match Turn");
             sys.helper->Reset();
             continue;
         }
