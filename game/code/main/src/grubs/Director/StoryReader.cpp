@@ -360,6 +360,7 @@ const StoryArchive::Leaf* StoryReader::FillWords(const StoryArchive::Leaf* pLeaf
     const WordSlot* pSlots = m_WordNodes.data();
     uint32_t* pShape = m_aShape.data();
     size_t i = rAt, nMarked = rMarked;
+#pragma GCC unroll 4
     for (; pLeaf != pEnd; ++pLeaf, ++i)
     {
         const uint32_t Code = pLeaf->Code;
@@ -1374,6 +1375,7 @@ int32_t StoryReader::Find(const char* pszKey, uint32_t& rAt)
     // Through locals: nothing the loop does changes the words.
     StoryNode* const* ppWords = Current();
     const uint32_t nWords = m_Limit;
+#pragma GCC unroll 4
     for (uint32_t i = 0; i < nWords; ++i)
     {
         const StoryNode* pNode = ppWords[i];
