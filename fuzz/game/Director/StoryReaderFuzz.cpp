@@ -5,7 +5,9 @@
 // words of that vocabulary and of number words. Every story is read twice,
 // rewritten (or replayed from a cache entry of another story of its shape)
 // and then handed back as kept, and the two reads must agree with each other
-// and with a reader that caches nothing; no read may crash or run unbounded,
+// and with a reader that caches nothing; so must reads of the story and a
+// sibling of its shape (other numbers) taken in turn, which hit one cache
+// entry again and again; no read may crash or run unbounded,
 // and every story and node goes back.
 #include <cstddef>
 #include <cstdint>
@@ -97,13 +99,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
         fresh.SetCacheBudget(0);
         while (in.n)
         {
-            std::string story;
+            // The story, and a sibling of its shape with other numbers.
+            std::string story, sibling;
             const uint32_t nWords = (in.Next() | (uint32_t(in.Next()) << 8)) % 600;
             for (uint32_t i = 0; i < nWords && in.n; ++i)
             {
                 const uint8_t b = in.Next();
                 story += b < 200 ? std::string(kVocabulary[b % kVocabularySize]) : std::to_string(b) + ".500000";
+                sibling += b < 200 ? std::string(kVocabulary[b % kVocabularySize]) : std::to_string(b + 100) + ".250000";
                 story += " ";
+                sibling += " ";
             }
             const StoryId Id = helper.AddWords(~0u, story.c_str());
             if (Id == ~0u)
@@ -111,6 +116,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
             const std::string first = Read(helper.GetReader(), Id);
             if (Read(helper.GetReader(), Id) != first || Read(fresh, Id) != first)
                 std::abort();
+            // The two read in turn: hits in a row on one entry, each of
+            // which must give its own story's words.
+            const StoryId Other = helper.AddWords(~0u, sibling.c_str());
+            if (Other != ~0u)
+            {
+                const std::string other = Read(fresh, Other);
+                for (int k = 0; k < 3; ++k)
+                    if (Read(helper.GetReader(), Other) != other || Read(helper.GetReader(), Id) != first)
+                        std::abort();
+                archive.Release(Other);
+            }
             archive.Release(Id);
         }
     }

@@ -53,6 +53,7 @@ void StoryArchive::Attach(uint32_t Leaf, uint32_t Code)
     // The open story's reference on the previous leaf becomes the new leaf's
     // reference on its parent.
     m_Tree[Leaf] = {Code, m_StoryId, 1};
+    m_Runs[Leaf] = static_cast<uint16_t>(Leaf > 0 && m_StoryId == Leaf - 1 ? m_Runs[Leaf - 1] + 1 : 1);
     m_StoryId = Leaf;
 }
 
@@ -175,6 +176,28 @@ uint32_t StoryArchive::Collect(StoryId Id, const StoryAtom** ppAtoms, uint32_t S
         QOR_CHECK(ppAtoms[Index] != nullptr, "Atom[Index] != 0");
     }
     return Count;
+}
+
+uint32_t StoryArchive::GetRuns(StoryId Id, Run* pRuns, uint32_t& rWords) const
+{
+    uint32_t nRuns = 0, nWords = 0;
+    for (uint32_t Leaf = Id; Leaf != ~0u;)
+    {
+        // A chain in use is whole (a leaf's parent is in use while it is), so
+        // each run's last leaf is checked; the count bounds a chain of a
+        // damaged forest.
+        if (!QOR_CHECK(Leaf < kMaxLeafs && m_Tree[Leaf].Refs > 0, "m_Tree[Leaf].Refs > 0"))
+            return ~0u;
+        const uint32_t nCount = m_Runs[Leaf];
+        if (!QOR_CHECK(nCount >= 1 && nCount <= Leaf + 1 && nWords + nCount <= kMaxLeafs, "Count < kMaxLeafs"))
+            return ~0u;
+        const uint32_t First = Leaf + 1 - nCount;
+        pRuns[nRuns++] = {First, nCount};
+        nWords += nCount;
+        Leaf = m_Tree[First].Parent;
+    }
+    rWords = nWords;
+    return nRuns;
 }
 
 bool StoryArchive::Contains(const char* pszWord, StoryId Id) const
@@ -316,6 +339,8 @@ HRESULT StoryArchive::Load(StreamReader& rReader)
         return hr;
     }
     m_Tree = tree;
+    for (uint32_t i = 0; i < kMaxLeafs; ++i)
+        m_Runs[i] = static_cast<uint16_t>(i > 0 && tree[i].Refs > 0 && tree[i].Parent == i - 1 ? m_Runs[i - 1] + 1 : 1);
     m_nFirstFree = 0;
     ++m_nRevision;
     return S_OK;

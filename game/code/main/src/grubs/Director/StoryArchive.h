@@ -66,6 +66,20 @@ public:
     const Leaf& GetLeaf(uint32_t Index) const { return m_Tree[Index < kMaxLeafs ? Index : 0]; }
     // All kMaxLeafs leaves, for a walk that checks its indices itself.
     const Leaf* GetLeaves() const { return m_Tree.data(); }
+
+    // Leaves First, First + 1, ..., First + Count - 1 of one story's chain,
+    // each the parent of the next.
+    struct Run
+    {
+        uint32_t First;
+        uint32_t Count;
+    };
+    // The story's chain as runs of consecutive leaves, last run first (a
+    // story appended on a fresh stretch of leaves is one run), so a reader
+    // takes its words in a few linear passes instead of one dependent step
+    // per word. Writes at most kMaxLeafs runs; returns their number and the
+    // word count in rWords, or ~0u for a story not in use.
+    uint32_t GetRuns(StoryId Id, Run* pRuns, uint32_t& rWords) const;
     StoryId GetOpenStory() const { return m_StoryId; }
     uint32_t GetUsedCount() const;
     // Grows whenever a leaf is let go or the forest is loaded: a story id
@@ -80,6 +94,12 @@ private:
     void Drop(uint32_t Leaf);
 
     std::array<Leaf, kMaxLeafs> m_Tree{};
+    // Per leaf in use: how many leaves, itself included, end at it going
+    // down one index a step along its chain (its parent is the leaf below
+    // it, and so on). Set when a leaf is attached and when the forest is
+    // loaded; a chain in use never changes, so it stays true while the leaf
+    // is in use. Not part of the saved record.
+    std::array<uint16_t, kMaxLeafs> m_Runs{};
     StoryLexicon* m_pLexicon = nullptr;
     StoryId m_StoryId = kNoStory;
     // True while a story is open (m_StoryId is ~0 for an open empty story).

@@ -50,13 +50,34 @@ public:
     uint32_t GetLength() const { return m_Length; }
 
     bool AddChild(StoryNode* pChild);
-    // Gives a node without children its arguments at once; the caller has
-    // checked that there are at most kMaxSubs.
-    void SetChildren(StoryNode* const* ppChildren, uint32_t nCount)
+    // Gives a node without children a function's arguments at once (the
+    // caller has checked that there are at most kMaxSubs); an argument
+    // without an operation gets the default number evaluation, as a rule's function
+    // gives it.
+    void SetArguments(StoryNode* const* ppArgs, uint32_t nCount, StoryEvalFunc pfnDefault)
     {
         for (uint32_t i = 0; i < nCount; ++i)
-            m_apSubs[i] = ppChildren[i];
+        {
+            StoryNode* pArg = ppArgs[i];
+            if (!pArg->m_pfnEval)
+            {
+                pArg->m_pfnEval = pfnDefault;
+                pArg->m_pszPattern = nullptr;
+            }
+            m_apSubs[i] = pArg;
+        }
         m_Count = nCount;
+    }
+    // One argument of a function that has its arguments: SetArguments for
+    // the argument at Index alone.
+    void SetArgument(uint32_t Index, StoryNode* pArg, StoryEvalFunc pfnDefault)
+    {
+        if (!pArg->m_pfnEval)
+        {
+            pArg->m_pfnEval = pfnDefault;
+            pArg->m_pszPattern = nullptr;
+        }
+        m_apSubs[Index < kMaxSubs ? Index : 0] = pArg;
     }
     uint32_t GetCount() const { return m_Count; }
     StoryNode* GetChild(uint32_t Index) const;

@@ -33,6 +33,17 @@ void Write(IXStream* pLog, const char* pszText)
 {
     Write(pLog, pszText, std::strlen(pszText));
 }
+
+// Copies a short run of words without a call: four at once, then two a
+// step. Up to three words past the run are written (and read): the buffers
+// are padded for them, and whatever is written next, or the limit, covers
+// them.
+inline void CopyShort(StoryNode** pTo, StoryNode* const* pFrom, uint32_t nCount)
+{
+    std::memcpy(pTo, pFrom, 4 * sizeof(StoryNode*));
+    for (uint32_t k = 4; k < nCount; k += 2)
+        std::memcpy(pTo + k, pFrom + k, 2 * sizeof(StoryNode*));
+}
 } // namespace
 
 StoryReader::StoryReader(StoryArchive& rArchive, StoryGrammar& rGrammar)
@@ -73,6 +84,7 @@ StoryReader::~StoryReader()
 void StoryReader::BuildMarks()
 {
     Forget();
+    DropTemplate();
     const uint32_t nCodes = m_pLexicon ? m_pLexicon->GetCount() : 0;
     m_Marks.assign(nCodes, 0);
     for (uint32_t r = 0; r < m_rGrammar.GetRuleCount(); ++r)
@@ -85,11 +97,14 @@ void StoryReader::BuildMarks()
         if (pSymbols[0].Code < nCodes)
             m_Marks[pSymbols[0].Code] |= 2;
     }
+    for (size_t Code = 0; Code < m_WordNodes.size(); ++Code)
+        m_WordNodes[Code].m_Marked = Code < nCodes ? (m_Marks[Code] & 1) : 0;
 }
 
 uint32_t StoryReader::CheckRules()
 {
     Forget();
+    DropTemplate();
     m_Refused.clear();
     for (uint32_t r = 0; r < m_rGrammar.GetRuleCount(); ++r)
     {
@@ -233,6 +248,7 @@ void StoryReader::ClearLists(uint32_t From)
 
 StoryNode* StoryReader::MakeNode(const StoryAtom* pAtom)
 {
+    DropTemplate();
     StoryNode* pNode;
     if (m_nNodesUsed < m_Nodes.size())
         pNode = m_Nodes[m_nNodesUsed];
@@ -262,7 +278,7 @@ inline StoryNode* StoryReader::WordNode(uint32_t Code, uint32_t Revision)
     if (Code < m_WordNodes.size())
     {
         const WordSlot& rSlot = m_WordNodes[Code];
-        if (rSlot.m_Revision == Revision && rSlot.m_pNode)
+        if (rSlot.m_Revision == Revision && Revision != ~0u)
             return rSlot.m_pNode;
     }
     return CheckWordNode(Code, Revision);
@@ -281,6 +297,7 @@ StoryNode* StoryReader::CheckWordNode(uint32_t Code, uint32_t Revision)
     if (!HoldsAtom(*rSlot.m_pNode, *pAtom))
         rSlot.m_pNode->Assign(pAtom);
     rSlot.m_Revision = Revision;
+    rSlot.m_Marked = Code < m_Marks.size() ? (m_Marks[Code] & 1) : 0;
     return rSlot.m_pNode;
 }
 
@@ -335,97 +352,120 @@ void StoryReader::LogStory(const char* pszWhat)
     Write(m_pLog, "'\r\nStoryReader :\r\n");
 }
 
-bool StoryReader::LoadWords(StoryId Id)
+const StoryArchive::Leaf* StoryReader::FillWords(const StoryArchive::Leaf* pLeaf, const StoryArchive::Leaf* pEnd, size_t nSlots,
+                                                 uint32_t Revision, StoryNode** pWords, uint32_t& rAt, uint32_t& rMarked)
 {
+    // Nothing here calls out, so everything stays in registers; the first
+    // word whose slot is not known good stops the fill.
+    const WordSlot* pSlots = m_WordNodes.data();
+    uint32_t* pShape = m_aShape.data();
+    size_t i = rAt, nMarked = rMarked;
+#pragma GCC unroll 4
+    for (; pLeaf != pEnd; ++pLeaf, ++i)
+    {
+        const uint32_t Code = pLeaf->Code;
+        if (Code >= nSlots || pSlots[Code].m_Revision != Revision)
+            break;
+        const WordSlot& rSlot = pSlots[Code];
+        pWords[i] = rSlot.m_pNode;
+        // Written for every word, kept for a marked one: (position, code)
+        // as one store, the position first in memory (little-endian, as
+        // the key's bytes are).
+        const uint64_t Pair = i | (static_cast<uint64_t>(Code) << 32);
+        std::memcpy(pShape + 2 * nMarked, &Pair, sizeof(Pair));
+        nMarked += rSlot.m_Marked;
+    }
+    rAt = static_cast<uint32_t>(i);
+    rMarked = static_cast<uint32_t>(nMarked);
+    return pLeaf;
+}
+
+bool StoryReader::LoadWords(StoryId Id, const FastIndex* pExpected, bool& rExpected)
+{
+    rExpected = false;
     // Every node is taken again. A read that needed many more than usual
     // gives the surplus back.
     Forget();
     m_nNodesUsed = 0;
     if (m_Nodes.size() > kKeptNodes)
     {
+        DropTemplate();
         for (size_t i = kKeptNodes; i < m_Nodes.size(); ++i)
             m_pPool->GiveNode(m_Nodes[i]);
         m_Nodes.resize(kKeptNodes);
     }
-    // The chain is walked once, last word first: each word's node goes into
-    // the end of a local array and each marked word's (distance from the
-    // end, code) pair below the last in the end of another, so both come out
-    // first word first. Everything the loop reads is held in locals: its
-    // stores would otherwise make the compiler read the tables again.
-    StoryNode* apChain[StoryArchive::kMaxLeafs];
-    uint32_t aMarked[2 * StoryArchive::kMaxLeafs];
-    uint32_t* pMarkedAt = aMarked + 2 * StoryArchive::kMaxLeafs;
-    const StoryArchive::Leaf* pLeaves = m_rArchive.GetLeaves();
-    const uint8_t* pMarks = m_Marks.data();
-    const size_t nMarks = m_Marks.size();
-    const WordSlot* pSlots = m_WordNodes.data();
-    size_t nSlots = m_WordNodes.size();
-    const uint32_t Revision = m_pLexicon->GetRevision();
+    // The chain comes in runs of consecutive leaves, last run first; the
+    // runs are taken first run first, so each word's node and each marked
+    // word's (position, code) go straight to their places. A word's slot
+    // gives its node and its mark in one look. Everything the loop reads is
+    // held in locals: its stores would otherwise make the compiler read the
+    // tables again.
+    StoryArchive::Run aRuns[StoryArchive::kMaxLeafs];
     uint32_t n = 0;
-    for (uint32_t Leaf = Id; Leaf != ~0u;)
-    {
-        if (Leaf >= StoryArchive::kMaxLeafs || n >= StoryArchive::kMaxLeafs)
-        {
-            QOR_CHECK(false, "m_Tree[Leaf].Refs > 0");
-            return false;
-        }
-        const StoryArchive::Leaf& rLeaf = pLeaves[Leaf];
-        const uint32_t Code = rLeaf.Code;
-        StoryNode* pNode = Code < nSlots && pSlots[Code].m_Revision == Revision ? pSlots[Code].m_pNode : nullptr;
-        if (!pNode)
-        {
-            pNode = CheckWordNode(Code, Revision);
-            pSlots = m_WordNodes.data();
-            nSlots = m_WordNodes.size();
-        }
-        if (!QOR_CHECK(rLeaf.Refs > 0 && pNode, "m_Tree[Leaf].Refs > 0"))
-            return false;
-        if (Code < nMarks && (pMarks[Code] & 1))
-        {
-            pMarkedAt -= 2;
-            pMarkedAt[0] = n;
-            pMarkedAt[1] = Code;
-        }
-        apChain[StoryArchive::kMaxLeafs - 1 - n++] = pNode;
-        Leaf = rLeaf.Parent;
-    }
-    const uint32_t nMarked = static_cast<uint32_t>(aMarked + 2 * StoryArchive::kMaxLeafs - pMarkedAt) / 2;
-    StoryNode* const* apNodes = apChain + StoryArchive::kMaxLeafs - n;
+    const uint32_t nRuns = m_rArchive.GetRuns(Id, aRuns, n);
+    if (nRuns == ~0u)
+        return false;
     m_nCurrent = 0;
-    if (!QOR_CHECK(n + 1 < kMaxItems, "m_Limit + 1 < kMaxItems"))
+    const StoryArchive::Leaf* pLeaves = m_rArchive.GetLeaves();
+    if (n + 1 >= kMaxItems)
     {
+        QOR_CHECK(false, "m_Limit + 1 < kMaxItems");
         if (m_pLog)
         {
             Write(m_pLog, "StoryReader : *** FAILURE *** : story '");
-            for (uint32_t i = 0; i < n; ++i)
-            {
-                Write(m_pLog, apNodes[i]->GetName(), apNodes[i]->GetLength());
-                if (i + 1 < n)
-                    Write(m_pLog, " ");
-            }
+            uint32_t i = 0;
+            for (uint32_t r = nRuns; r-- > 0;)
+                for (uint32_t Leaf = aRuns[r].First; Leaf < aRuns[r].First + aRuns[r].Count; ++Leaf, ++i)
+                    if (const StoryAtom* pAtom = m_pLexicon->PeekAtom(pLeaves[Leaf].Code))
+                    {
+                        Write(m_pLog, pAtom->GetName(), pAtom->GetLength());
+                        if (i + 1 < n)
+                            Write(m_pLog, " ");
+                    }
             Write(m_pLog, "' is too long for the reader\r\n");
         }
         return false;
     }
     StoryNode** pWords = Current();
-    std::memcpy(pWords, apNodes, n * sizeof(StoryNode*));
-    // The shape to the front, distances turned into positions.
-    uint32_t* pShape = m_aShape.data();
-    for (uint32_t k = 0; k < nMarked; ++k)
+    // Slots are trusted only at a revision a slot can hold.
+    const uint32_t Revision = m_pLexicon->GetRevision();
+    uint32_t nMarked = 0, i = 0;
+    for (uint32_t r = nRuns; r-- > 0;)
     {
-        pShape[2 * k] = n - 1 - pMarkedAt[2 * k];
-        pShape[2 * k + 1] = pMarkedAt[2 * k + 1];
+        const StoryArchive::Leaf* pLeaf = pLeaves + aRuns[r].First;
+        const StoryArchive::Leaf* pEnd = pLeaf + aRuns[r].Count;
+        for (;;)
+        {
+            pLeaf = FillWords(pLeaf, pEnd, Revision != ~0u ? m_WordNodes.size() : 0, Revision, pWords, i, nMarked);
+            if (pLeaf == pEnd)
+                break;
+            // A word whose slot was not checked at this revision: checked
+            // now and taken, and the fill goes on after it.
+            if (!CheckWordNode(pLeaf->Code, Revision))
+            {
+                QOR_CHECK(false, "m_Tree[Leaf].Refs > 0");
+                return false;
+            }
+            pLeaf = FillWords(pLeaf, pLeaf + 1, m_WordNodes.size(), Revision, pWords, i, nMarked);
+        }
+    }
+    pWords[n] = m_pEndNode ? m_pEndNode : EndNode();
+    m_Limit = n + 1;
+    m_nWords = n;
+    m_aShape[2 * nMarked] = n;
+    m_nMarked = nMarked;
+    if (pExpected && SameShape(*pExpected))
+    {
+        // The expected entry's shape, so its key.
+        m_Key = m_LastKey = pExpected->m_Key;
+        rExpected = true;
+        return true;
     }
     // The key: CRC-32 from 0, not inverted, over each marked word's position
     // and code and then the word count, as little-endian 32-bit values (the
     // host's order on every target built for).
-    m_aShape[2 * nMarked] = n;
-    m_nMarked = nMarked;
-    m_nWords = n;
     m_Key = QorCrc32Update(0, m_aShape.data(), (2 * nMarked + 1) * 4) & m_KeyMask;
     m_LastKey = m_Key;
-    pWords[n] = m_pEndNode ? m_pEndNode : EndNode();
-    m_Limit = n + 1;
     return true;
 }
 
@@ -452,10 +492,22 @@ HRESULT StoryReader::ReadPending()
         m_LastKey = m_Kept.m_Key;
         return S_OK;
     }
-    if (!LoadWords(Id))
+    // The entry of the template is expected: a story of its shape is
+    // replayed from it without a key or a search.
+    FastIndex* pExpected = HasTemplate(m_Template.m_pEntry) ? m_Template.m_pEntry : nullptr;
+    bool bExpected = false;
+    if (!LoadWords(Id, pExpected, bExpected))
     {
         m_Limit = 0;
         return E_FAIL;
+    }
+    if (bExpected)
+    {
+        ++m_Stats.nHits;
+        ToFront(pExpected);
+        ReplayTemplate();
+        Keep(Id, pExpected);
+        return S_OK;
     }
     FastIndex* pEntry = nullptr;
     if (m_Index.Search(m_Key, &pEntry) == 0 && pEntry)
@@ -464,11 +516,25 @@ HRESULT StoryReader::ReadPending()
         {
             ++m_Stats.nHits;
             ToFront(pEntry);
-            if (!pEntry->m_bFlatTried)
-                AddFlat(pEntry);
             HRESULT hr = S_OK;
-            if (!pEntry->m_nFlat || !ReplayFlat(pEntry->m_pFlat))
-                hr = Replay(pEntry->m_pProgram, pEntry->m_nProgram);
+            if (HasTemplate(pEntry))
+                ReplayTemplate();
+            else
+            {
+                if (!pEntry->m_bFlatTried)
+                    AddFlat(pEntry);
+                if (pEntry->m_nFlat && ReplayFlat(pEntry->m_pFlat))
+                {
+                    if (m_pLastFlat == pEntry)
+                        MakeTemplate(pEntry, pEntry->m_pFlat);
+                    m_pLastFlat = pEntry;
+                }
+                else
+                {
+                    m_pLastFlat = nullptr;
+                    hr = Replay(pEntry->m_pProgram, pEntry->m_nProgram);
+                }
+            }
             if (XFAILED(hr))
                 m_Limit = 0;
             else
@@ -479,6 +545,7 @@ HRESULT StoryReader::ReadPending()
         ++m_Stats.nCollisions;
     }
     ++m_Stats.nMisses;
+    m_pLastFlat = nullptr;
     HRESULT hr = Rewrite();
     if (XFAILED(hr))
     {
@@ -655,6 +722,7 @@ StoryReader::Item* StoryReader::SelectMatch(uint32_t p, uint32_t& rEnd)
 
 bool StoryReader::MakeFunction(const StoryEval* pEval, StoryNode** pOut, uint32_t& rCount)
 {
+    DropTemplate();
     const uint32_t nArgs = pEval->m_nArgs;
     if (nArgs > rCount || nArgs > StoryNode::kMaxSubs)
         return false;
@@ -666,16 +734,9 @@ bool StoryReader::MakeFunction(const StoryEval* pEval, StoryNode** pOut, uint32_
     else
         pNode = MakeNode(pEval->m_pAtom);
     pNode->SetEval(pEval->m_pfnEval, pEval->m_pszPattern);
+    // The arguments (at most kMaxSubs, checked above) go in at once.
     const uint32_t First = rCount - nArgs;
-    for (uint32_t i = First; i < rCount; ++i)
-    {
-        StoryNode* pChild = pOut[i];
-        if (!pChild->GetEval())
-            pChild->SetEval(&StoryFunc::EvaluateWord, nullptr);
-    }
-    // A node just made holds no children: the arguments (at most kMaxSubs,
-    // checked above) go in at once.
-    pNode->SetChildren(pOut + First, nArgs);
+    pNode->SetArguments(pOut + First, nArgs, &StoryFunc::EvaluateWord);
     rCount = First;
     pOut[rCount++] = pNode;
     return true;
@@ -1051,16 +1112,24 @@ bool StoryReader::ReplayFlat(const uint16_t* pFlat)
     // The form is the reader's own, made whole by Flatten and ending in
     // kFlat_End, so operations are read without checking their length; what
     // they name (words, atoms, registrations) is checked as in a replay.
+    // Everything the loop uses is held in locals, the nodes for functions
+    // included: its stores would otherwise make the compiler read the
+    // reader's fields again.
+    DropTemplate();
     StoryNode* const* pIn = Current();
     StoryNode** pOut = Other();
     const uint32_t nIn = m_Limit;
     const uint32_t Revision = m_pLexicon->GetRevision();
+    StoryNode* const* ppNodes = m_Nodes.data();
+    uint32_t nNodes = static_cast<uint32_t>(m_Nodes.size());
+    uint32_t nUsed = m_nNodesUsed;
     uint32_t nOut = 0, nMade = 0;
     for (const uint16_t* pOp = pFlat;;)
     {
         switch (pOp[0])
         {
         case kFlat_End:
+            m_nNodesUsed = nUsed;
             m_nCurrent ^= 1;
             m_Limit = nOut;
             return true;
@@ -1070,7 +1139,7 @@ bool StoryReader::ReplayFlat(const uint16_t* pFlat)
             pOp += 3;
             if (Start + nCount > nIn || nOut + nCount > kMaxItems)
                 return false;
-            std::memcpy(pOut + nOut, pIn + Start, nCount * sizeof(StoryNode*));
+            CopyShort(pOut + nOut, pIn + Start, nCount);
             nOut += nCount;
             break;
         }
@@ -1092,9 +1161,30 @@ bool StoryReader::ReplayFlat(const uint16_t* pFlat)
             pOp += 2;
             const StoryAtom* pAtom = pEval ? pEval->m_pAtom : nullptr;
             if (!pAtom || pAtom->GetType() != StoryAtom::kType_Eval || m_pLexicon->PeekAtom(pAtom->GetCode()) != pAtom ||
-                nMade >= kMaxItems || !MakeFunction(pEval, pOut, nOut))
+                nMade >= kMaxItems)
                 return false;
-            m_apMade[nMade++] = pOut[nOut - 1];
+            const uint32_t nArgs = pEval->m_nArgs;
+            if (nArgs > nOut || nArgs > StoryNode::kMaxSubs || nOut - nArgs >= kMaxItems)
+                return false;
+            // As MakeFunction: a kept node that held this function keeps its
+            // atom fields.
+            StoryNode* pNode;
+            if (nUsed < nNodes && HoldsAtom(*ppNodes[nUsed], *pAtom))
+                pNode = ppNodes[nUsed++];
+            else
+            {
+                m_nNodesUsed = nUsed;
+                pNode = MakeNode(pAtom);
+                nUsed = m_nNodesUsed;
+                ppNodes = m_Nodes.data();
+                nNodes = static_cast<uint32_t>(m_Nodes.size());
+            }
+            pNode->SetEval(pEval->m_pfnEval, pEval->m_pszPattern);
+            StoryNode** pArgs = pOut + nOut - nArgs;
+            pNode->SetArguments(pArgs, nArgs, &StoryFunc::EvaluateWord);
+            pArgs[0] = pNode;
+            nOut += 1 - nArgs;
+            m_apMade[nMade++] = pNode;
             break;
         }
         case kFlat_Again:
@@ -1107,15 +1197,117 @@ bool StoryReader::ReplayFlat(const uint16_t* pFlat)
             break;
         }
         default:
+            m_nNodesUsed = nUsed;
             return false;
         }
     }
+}
+
+void StoryReader::MakeTemplate(FastIndex* pEntry, const uint16_t* pFlat)
+{
+    // The flat form just replayed once more, on where each final word came
+    // from: a loaded word's index, or ~0 for a word of the template (an
+    // atom's node, a function's). Every step was checked by that replay.
+    Template& rTemplate = m_Template;
+    rTemplate.m_pEntry = nullptr;
+    rTemplate.m_Runs.clear();
+    rTemplate.m_Args.clear();
+    uint32_t* pSource = m_aFlatSource.data();
+    uint32_t n = 0, nMade = 0;
+    for (const uint16_t* pOp = pFlat; pOp[0] != kFlat_End;)
+    {
+        switch (pOp[0])
+        {
+        case kFlat_Copy:
+            for (uint32_t k = 0; k < pOp[2]; ++k)
+                pSource[n++] = pOp[1] + k;
+            pOp += 3;
+            break;
+        case kFlat_Function:
+        {
+            const StoryEval* pEval = m_rGrammar.GetEval(pOp[1]);
+            pOp += 2;
+            const uint32_t nArgs = pEval ? pEval->m_nArgs : ~0u;
+            if (nArgs > n || nMade >= m_apMade.size())
+                return;
+            StoryNode* pFunction = m_apMade[nMade++];
+            n -= nArgs;
+            for (uint32_t k = 0; k < nArgs; ++k)
+                if (pSource[n + k] != ~0u)
+                    rTemplate.m_Args.push_back({pFunction, k, pSource[n + k]});
+            pSource[n++] = ~0u;
+            break;
+        }
+        case kFlat_Atom:
+        case kFlat_Again:
+            pSource[n++] = ~0u;
+            pOp += 2;
+            break;
+        default:
+            return;
+        }
+    }
+    if (n != m_Limit)
+        return;
+    StoryNode* const* pWords = Current();
+    std::copy(pWords, pWords + n, rTemplate.m_apWords.begin());
+    // Pieces: a run of loaded words (perhaps none), then the template's
+    // words up to the next run.
+    for (uint32_t i = 0; i < n;)
+    {
+        TemplateRun Run{static_cast<uint16_t>(i), 0, 0, 0};
+        if (pSource[i] != ~0u)
+        {
+            Run.m_In = static_cast<uint16_t>(pSource[i]);
+            while (i < n && pSource[i] == Run.m_In + Run.m_nCount)
+                ++Run.m_nCount, ++i;
+        }
+        while (i < n && pSource[i] == ~0u)
+            ++Run.m_nFixed, ++i;
+        rTemplate.m_Runs.push_back(Run);
+    }
+    rTemplate.m_LexiconRevision = m_pLexicon->GetRevision();
+    rTemplate.m_nEvals = m_rGrammar.GetEvalCount();
+    rTemplate.m_nWords = n;
+    rTemplate.m_nNodesUsed = m_nNodesUsed;
+    rTemplate.m_pEntry = pEntry;
+}
+
+bool StoryReader::HasTemplate(const FastIndex* pEntry) const
+{
+    return pEntry && m_Template.m_pEntry == pEntry && m_Template.m_LexiconRevision == m_pLexicon->GetRevision() &&
+           m_Template.m_nEvals == m_rGrammar.GetEvalCount();
+}
+
+void StoryReader::ReplayTemplate()
+{
+    // The entry's shape is the template's (the same word count), so every
+    // run lies inside the loaded words.
+    const Template& rTemplate = m_Template;
+    StoryNode* const* pIn = Current();
+    StoryNode** pOut = Other();
+    StoryNode* const* pFixed = rTemplate.m_apWords.data();
+    for (const TemplateRun& rRun : rTemplate.m_Runs)
+    {
+        CopyShort(pOut + rRun.m_Out, pIn + rRun.m_In, rRun.m_nCount);
+        const uint32_t At = rRun.m_Out + rRun.m_nCount;
+        CopyShort(pOut + At, pFixed + At, rRun.m_nFixed);
+    }
+    for (const TemplateArg& rArg : rTemplate.m_Args)
+        rArg.m_pFunction->SetArgument(rArg.m_Index, pIn[rArg.m_In], &StoryFunc::EvaluateWord);
+    m_nNodesUsed = rTemplate.m_nNodesUsed;
+    m_nCurrent ^= 1;
+    m_Limit = rTemplate.m_nWords;
 }
 
 void StoryReader::Evict(FastIndex* pEntry)
 {
     if (pEntry == m_Kept.m_pEntry)
         Forget();
+    if (pEntry == m_Template.m_pEntry)
+        DropTemplate();
+    if (pEntry == m_pLastFlat)
+        m_pLastFlat = nullptr;
     m_Index.Remove(pEntry->m_Key, nullptr);
     pEntry->m_pPrev->m_pNext = pEntry->m_pNext;
     pEntry->m_pNext->m_pPrev = pEntry->m_pPrev;
@@ -1183,6 +1375,7 @@ int32_t StoryReader::Find(const char* pszKey, uint32_t& rAt)
     // Through locals: nothing the loop does changes the words.
     StoryNode* const* ppWords = Current();
     const uint32_t nWords = m_Limit;
+#pragma GCC unroll 4
     for (uint32_t i = 0; i < nWords; ++i)
     {
         const StoryNode* pNode = ppWords[i];

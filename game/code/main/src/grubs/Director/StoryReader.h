@@ -28,6 +28,7 @@
 #include <utility>
 #include <vector>
 
+#include "grubs/Director/StoryArchive.h"
 #include "grubs/Director/StoryLexicon.h"
 #include "grubs/Director/StorySieve.h"
 #include "xbase/XBptree.h"
@@ -35,13 +36,10 @@
 #include "xbase/XTypes.h"
 
 class IXStream;
-class StoryArchive;
 class StoryGrammar;
 class StoryNode;
 class StoryRule;
 struct StoryEval;
-
-typedef uint32_t StoryId;
 
 class StoryReader
 {
@@ -183,6 +181,7 @@ public:
     {
         m_KeyMask = Mask;
         Forget();
+        DropTemplate();
     }
     // The key of the most recently used entry and the least recently used.
     const FastIndex* GetNewestEntry() const { return m_Queue.m_pNext != &m_Queue ? m_Queue.m_pNext : nullptr; }
@@ -203,8 +202,14 @@ private:
     void Keep(StoryId Id, FastIndex* pEntry);
     void ToFront(FastIndex* pEntry);
     // Loads the words and computes the key and shape; false for a story too
-    // long for the reader.
-    bool LoadWords(StoryId Id);
+    // long for the reader. With an expected entry, a story of its shape
+    // takes its key without computing it, and rExpected is set.
+    bool LoadWords(StoryId Id, const FastIndex* pExpected, bool& rExpected);
+    // Puts the words of the leaves from pLeaf on at rAt (and their marked
+    // (position, code) pairs at rMarked in m_aShape) while their slots hold
+    // at Revision; returns the first leaf not taken (pEnd when all were).
+    inline const StoryArchive::Leaf* FillWords(const StoryArchive::Leaf* pLeaf, const StoryArchive::Leaf* pEnd, size_t nSlots,
+                                               uint32_t Revision, StoryNode** pWords, uint32_t& rAt, uint32_t& rMarked);
     HRESULT Rewrite();
     HRESULT Replay(const uint16_t* pProgram, uint32_t nProgram);
     // The flat form of a program over a story of nIn words (the end marker
@@ -217,6 +222,12 @@ private:
     // something it names is no longer as it was (the program is then
     // replayed instead, and fails as it does).
     bool ReplayFlat(const uint16_t* pFlat);
+    // The reader's last flat replay as a template (see m_Template); made
+    // after a flat replay of the entry that also had the flat replay before.
+    void MakeTemplate(FastIndex* pEntry, const uint16_t* pFlat);
+    bool HasTemplate(const FastIndex* pEntry) const;
+    void ReplayTemplate();
+    void DropTemplate() { m_Template.m_pEntry = nullptr; }
     // The entry stored, or null when the budget left no room.
     FastIndex* Store();
     void Evict(FastIndex* pEntry);
@@ -256,7 +267,9 @@ private:
     StoryMemPool* m_pPool;
 
     StoryId m_Pending = ~0u;
-    std::array<std::array<StoryNode*, kMaxItems>, 2> m_aBuffers{};
+    // Padding after each buffer: short runs are copied four words at once,
+    // longer ones two a step (see ReplayFlat).
+    std::array<std::array<StoryNode*, kMaxItems + 4>, 2> m_aBuffers{};
     uint32_t m_nCurrent = 0;
     uint32_t m_Limit = 0;
     StoryAtom m_EndAtom;
@@ -278,10 +291,14 @@ private:
     // against the atom (the same atom, type and name block; an atom loaded
     // anew under the same address has another block, as the node's
     // reference keeps the old one alive) and remade when it differs.
+    // The slot also carries the code's mark (bit 0 of m_Marks), so a load
+    // looks at one table per word. A slot never checked holds revision ~0;
+    // a lexicon at that revision has every slot checked again.
     struct WordSlot
     {
         StoryNode* m_pNode = nullptr;
-        uint32_t m_Revision = 0;
+        uint32_t m_Revision = ~0u;
+        uint32_t m_Marked = 0;
     };
     std::vector<WordSlot> m_WordNodes;
     StoryNode* m_pEndNode = nullptr;
@@ -327,6 +344,48 @@ private:
     std::vector<uint32_t> m_FlatArgs;
     std::vector<std::pair<uint32_t, uint32_t>> m_FlatStack; // function, arguments written
     std::array<StoryNode*, kMaxItems> m_apMade{};
+
+    // The final words of the last flat replay, kept while nothing but that
+    // replay has used the reader's nodes: the atoms' word nodes and the
+    // function nodes stay where they were, and a story of the same entry
+    // differs only in the loaded words. A replay from the template copies
+    // its words, puts the loaded words in their runs and gives the
+    // functions the arguments that are loaded words; the functions' other
+    // arguments are still in place. It holds while the lexicon's revision
+    // and the grammar's registrations stand (the word nodes of the atoms
+    // and the registrations the flat replay checked); anything that takes
+    // the reader's nodes, and the entry's eviction, drops it.
+    // Loaded words In, In + 1, ... at Out, Out + 1, ..., then nFixed words
+    // of the template.
+    struct TemplateRun
+    {
+        uint16_t m_Out;
+        uint16_t m_In;
+        uint16_t m_nCount;
+        uint16_t m_nFixed;
+    };
+    struct TemplateArg
+    {
+        StoryNode* m_pFunction;
+        uint32_t m_Index; // the argument's place among the function's
+        uint32_t m_In;    // the loaded word it is
+    };
+    struct Template
+    {
+        FastIndex* m_pEntry = nullptr;
+        uint32_t m_LexiconRevision = 0;
+        uint32_t m_nEvals = 0;
+        uint32_t m_nWords = 0;
+        uint32_t m_nNodesUsed = 0;
+        std::vector<TemplateRun> m_Runs;
+        std::vector<TemplateArg> m_Args;
+        std::array<StoryNode*, kMaxItems + 4> m_apWords{};
+    };
+    Template m_Template;
+    // The entry of the last flat replay: a second flat replay of it in a row
+    // makes the template.
+    const FastIndex* m_pLastFlat = nullptr;
+    std::array<uint32_t, kMaxItems + 1> m_aFlatSource{};
     std::array<uint32_t, 2 * kMaxItems + 1> m_aShape{};
     uint32_t m_nMarked = 0;
     uint32_t m_nWords = 0;

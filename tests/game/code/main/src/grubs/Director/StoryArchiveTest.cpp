@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -265,4 +266,53 @@ TEST_F(StoryArchiveTest, LoopsAreRefusedWhereverTheyAreEntered)
         EXPECT_EQ(Words(chain), "Match DeathMatch Round Turn") << c.pszWhat;
         EXPECT_EQ(archive.GetUsedCount(), 6u) << c.pszWhat;
     }
+}
+
+TEST_F(StoryArchiveTest, RunsGiveEachChainInStretchesOfConsecutiveLeaves)
+{
+    // The runs as "first+count", last run first, and the words they give.
+    auto runs = [&](StoryId Id) {
+        StoryArchive::Run aRuns[StoryArchive::kMaxLeafs];
+        uint32_t nWords = 0;
+        const uint32_t nRuns = archive.GetRuns(Id, aRuns, nWords);
+        std::string s, words;
+        for (uint32_t r = 0; nRuns != ~0u && r < nRuns; ++r)
+            s += (r ? " " : "") + std::to_string(aRuns[r].First) + "+" + std::to_string(aRuns[r].Count);
+        for (uint32_t r = nRuns; nRuns != ~0u && r-- > 0;)
+            for (uint32_t Leaf = aRuns[r].First; Leaf < aRuns[r].First + aRuns[r].Count; ++Leaf)
+            {
+                const StoryAtom* pAtom = lex.GetAtom(archive.GetLeaf(Leaf).Code);
+                words += (words.empty() ? "" : " ") + std::string(pAtom->GetName(), pAtom->GetLength());
+            }
+        EXPECT_EQ(words, Words(Id)) << "story " << Id;
+        EXPECT_EQ(nWords, nRuns == ~0u ? 0u : static_cast<uint32_t>(std::count(words.begin(), words.end(), ' ') + 1));
+        return nRuns == ~0u ? std::string("none") : s;
+    };
+    StoryId match = Build(~0u, "Match DeathMatch");
+    StoryId a = Build(match, "Round 1");
+    StoryId b = Build(match, "Turn 2");
+    EXPECT_EQ(runs(a), "0+4");
+    EXPECT_EQ(runs(b), "4+2 0+2");
+    // The freed leaves 2 and 3 are taken again, below the chain they extend.
+    archive.Release(a);
+    StoryId c = Build(b, "Team 3 Grub");
+    EXPECT_EQ(c, 6u);
+    EXPECT_EQ(runs(c), "6+1 2+2 4+2 0+2");
+    EXPECT_EQ(runs(match), "0+2");
+
+    // A restored forest has its runs again, whatever was built in between.
+    std::string snap = Saved();
+    archive.Release(c);
+    archive.Release(b);
+    StoryId d = Build(match, "Grub Grub Grub Grub Grub");
+    EXPECT_EQ(runs(d), "0+7");
+    ASSERT_EQ(Restore(snap), S_OK);
+    EXPECT_EQ(runs(c), "6+1 2+2 4+2 0+2");
+    EXPECT_EQ(runs(b), "4+2 0+2");
+    EXPECT_EQ(Saved(), snap);
+
+    // A story not in use has no runs (nor words).
+    AssertCatcher catcher;
+    EXPECT_EQ(runs(100), "none");
+    EXPECT_TRUE(catcher.Saw("m_Tree[Leaf].Refs > 0"));
 }

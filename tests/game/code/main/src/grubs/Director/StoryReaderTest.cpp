@@ -419,6 +419,57 @@ TEST(StoryReaderTest, HitsOnOtherStoriesBuildWhatTheRewriteBuilt)
     EXPECT_EQ(stats.nHits, 3u);
 }
 
+// Stories of one shape read in turn, none let go: from the third hit in a row
+// on the entry the reader replays its last replay's words with the loaded
+// words put in, and takes the entry without a search when the story has its
+// shape. Each read still gives the story's own words and the shared function
+// node; a read of another shape with as many words, and a story let go (the
+// lexicon changes), come in between.
+TEST(StoryReaderTest, HitsInARowOnOneShapeGiveEachStoryItsOwnWords)
+{
+    System sys(kWords, "Shock-Range A? |-> Shock-Damage SUB 50 A? ; Shock-Damage A? |-> X MAX A? 60 Y A? ;");
+    const char* apszNumbers[] = {"20.000000", "30.000000", "45.500000"};
+    StoryId ids[3];
+    for (int k = 0; k < 3; ++k)
+        ids[k] = sys.Story((std::string("Match Shock-Range ") + apszNumbers[k] + " Turn").c_str());
+    // As many words, another shape.
+    StoryId other = sys.Story("Shock-Range 7.000000 Match Turn");
+    // Story indices; 3 is the other shape, -1 lets story 1 go.
+    const int aReads[] = {0, 1, 2, 0, 1, 2, 0, 3, 1, 2, 0, -1, 2, 0, 2, 0};
+    for (size_t i = 0; i < sizeof(aReads) / sizeof(aReads[0]); ++i)
+    {
+        const int k = aReads[i];
+        SCOPED_TRACE(i);
+        if (k < 0)
+        {
+            sys.archive.Release(ids[1]);
+            continue;
+        }
+        sys.helper->Select(k == 3 ? other : ids[k]);
+        float f = 0;
+        ASSERT_EQ(sys.helper->GetNumber("X", f), S_OK);
+        EXPECT_FLOAT_EQ(f, 60.0f);
+        if (k == 3)
+        {
+            EXPECT_EQ(sys.Words(), "X MAX(SUB(50,7.000000),60) Y SUB(50,7.000000) Match Turn");
+            sys.helper->Reset();
+            continue;
+        }
+        const std::string n = apszNumbers[k];
+        EXPECT_EQ(sys.Words(), "Match X MAX(SUB(50," + n + "),60) Y SUB(50," + n + ") Turn");
+        const StoryReader& r = sys.Reader();
+        ASSERT_EQ(r.GetWordCount(), 7u);
+        EXPECT_EQ(r.GetWord(2)->GetChild(0), r.GetWord(4));
+        ASSERT_EQ(sys.helper->GetNumber("Y", f), S_OK);
+        EXPECT_FLOAT_EQ(f, 50.0f - std::stof(n));
+        sys.helper->Reset();
+    }
+    EXPECT_EQ(sys.Reader().GetCacheStats().nMisses, 2u);
+    EXPECT_EQ(sys.Reader().GetCacheStats().nHits, 13u);
+    for (StoryId id : {ids[0], ids[2], other})
+        sys.archive.Release(id);
+}
+
 // With a stream attached and the flag on, a rewrite writes the story before
 // and after; the helper leaves the flags off, so nothing is written.
 TEST(StoryReaderTest, DiagnosticsShowTheStoryBeforeAndAfter)
