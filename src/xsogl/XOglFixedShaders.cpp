@@ -512,6 +512,18 @@ namespace
 // How many entries ahead DisplayListMethod asks for an entry's memory.
 constexpr uint32_t kPrefetchAhead = 16;
 
+// Asks for the first lines of the entry kPrefetchAhead places after i.
+inline void PrefetchEntryAhead(void* const* ppEntries, uint32_t i, uint32_t nCount)
+{
+    if (i + kPrefetchAhead < nCount)
+    {
+        const char* pAhead = static_cast<const char*>(ppEntries[i + kPrefetchAhead]);
+        __builtin_prefetch(pAhead);
+        __builtin_prefetch(pAhead + 64);
+        __builtin_prefetch(pAhead + 127);
+    }
+}
+
 // Draws the streak that starts at entry i (see DisplayListMethod) and
 // returns the first entry it did not draw (i when it drew none). Between
 // its entries only world matrices are set and flushed and the repeats'
@@ -530,13 +542,7 @@ uint32_t DrawStreak(XOglDrawAction* pThis, void* const* ppEntries, uint32_t i, u
     uint32_t nDrawn = 0;
     for (; i < nCount; ++i)
     {
-        if (i + kPrefetchAhead < nCount)
-        {
-            const char* pAhead = static_cast<const char*>(ppEntries[i + kPrefetchAhead]);
-            __builtin_prefetch(pAhead);
-            __builtin_prefetch(pAhead + 64);
-            __builtin_prefetch(pAhead + 127);
-        }
+        PrefetchEntryAhead(ppEntries, i, nCount);
         auto* pEntry = static_cast<XContainer*>(ppEntries[i]);
         if (!pEntry)
             continue;
@@ -604,13 +610,7 @@ HRESULT DisplayListMethod(XActionBase* pAction, XContainer* pCtr)
         // run code that changes it.
         const uint32_t nCount = pList->m_Children.GetCount();
         void* const* ppEntries = pList->m_Children.Elements<void*>();
-        if (i + kPrefetchAhead < nCount)
-        {
-            const char* pAhead = static_cast<const char*>(ppEntries[i + kPrefetchAhead]);
-            __builtin_prefetch(pAhead);
-            __builtin_prefetch(pAhead + 64);
-            __builtin_prefetch(pAhead + 127);
-        }
+        PrefetchEntryAhead(ppEntries, i, nCount);
         auto* pEntry = static_cast<XContainer*>(ppEntries[i]);
         if (!pEntry)
             continue;

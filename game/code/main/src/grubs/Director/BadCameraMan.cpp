@@ -72,11 +72,11 @@ bool OnInput(void* pUserData, const PropertyInputEvent& rEvent)
     return static_cast<BadCameraMan*>(pUserData)->HandleInputEvent(rEvent);
 }
 
-// The renderer's game hook: the application's camera becomes the render
-// camera of the match's switcher.
-void TakeAppCamera()
+} // namespace
+
+void BadCameraMan::TakeAppCamera()
 {
-    BadCameraMan* pSwitcher = BadCameraMan::GetInstance();
+    BadCameraMan* pSwitcher = GetInstance();
     if (!pSwitcher)
         return;
     if (IXCamera* pCamera = GetCameraWorldHooks().GetAppCamera())
@@ -85,7 +85,6 @@ void TakeAppCamera()
         pCamera->Release();
     }
 }
-} // namespace
 
 // ---------------------------------------------------------------------------
 // The user-input record

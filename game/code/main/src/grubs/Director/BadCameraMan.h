@@ -122,6 +122,10 @@ public:
     ~BadCameraMan() override;
     // The switcher of the match, or null.
     static BadCameraMan* GetInstance() { return c_pTheInstance; }
+    // The application's camera becomes the switcher's render camera (the
+    // renderer's game hook and the round's set-up); nothing without a
+    // switcher or an application camera.
+    static void TakeAppCamera();
 
     void Initialise() override;
     int32_t LogicalUpdate(uint32_t uClock) override;

@@ -283,14 +283,7 @@ void RoundLogicHooks::PlaceStartCamera(float x, float y, uint32_t uZoom)
 
 void RoundLogicHooks::SetRenderCamera()
 {
-    BadCameraMan* pSwitcher = BadCameraMan::GetInstance();
-    if (!pSwitcher)
-        return;
-    if (IXCamera* pCamera = GetCameraWorldHooks().GetAppCamera())
-    {
-        pSwitcher->SetRenderCamera(pCamera);
-        pCamera->Release();
-    }
+    BadCameraMan::TakeAppCamera();
 }
 
 int32_t RoundLogicHooks::RequestIntroCamera()
