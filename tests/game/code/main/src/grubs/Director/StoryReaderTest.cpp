@@ -389,6 +389,23 @@ TEST(StoryReaderTest, ReplayEqualsRewriteOverGeneratedStories)
     EXPECT_EQ(fresh.GetCacheStats().nHits, 0u);
 }
 
+// The selected story "Match Shock-Range <n> Turn" read through the two rules:
+// X is 60, Y is 50 - n, the words carry the story's own number and the two
+// functions share the SUB node.
+static void ExpectShockRangeRead(System& sys, const std::string& n)
+{
+    float f = 0;
+    ASSERT_EQ(sys.helper->GetNumber("X", f), S_OK);
+    EXPECT_FLOAT_EQ(f, 60.0f);
+    EXPECT_EQ(sys.Words(), "Match X MAX(SUB(50," + n + "),60) Y SUB(50," + n + ") Turn");
+    const StoryReader& r = sys.Reader();
+    ASSERT_EQ(r.GetWordCount(), 7u);
+    EXPECT_EQ(r.GetWord(2)->GetChild(0), r.GetWord(4));
+    ASSERT_EQ(sys.helper->GetNumber("Y", f), S_OK);
+    EXPECT_FLOAT_EQ(f, 50.0f - std::stof(n));
+    sys.helper->Reset();
+}
+
 // A hit on another story of a recorded shape builds the final words straight
 // from the loaded ones: functions that a later rewrite nests, and one
 // function standing in two places (one node, as the rewrite made it), come
@@ -403,16 +420,7 @@ TEST(StoryReaderTest, HitsOnOtherStoriesBuildWhatTheRewriteBuilt)
         const std::string n = pszNumber;
         StoryId id = sys.Story(("Match Shock-Range " + n + " Turn").c_str());
         sys.helper->Select(id);
-        float f = 0;
-        ASSERT_EQ(sys.helper->GetNumber("X", f), S_OK);
-        EXPECT_FLOAT_EQ(f, 60.0f);
-        EXPECT_EQ(sys.Words(), "Match X MAX(SUB(50," + n + "),60) Y SUB(50," + n + ") Turn");
-        const StoryReader& r = sys.Reader();
-        ASSERT_EQ(r.GetWordCount(), 7u);
-        EXPECT_EQ(r.GetWord(2)->GetChild(0), r.GetWord(4));
-        ASSERT_EQ(sys.helper->GetNumber("Y", f), S_OK);
-        EXPECT_FLOAT_EQ(f, 50.0f - std::stof(n));
-        sys.helper->Reset();
+        ExpectShockRangeRead(sys, n);
         sys.archive.Release(id);
     }
     EXPECT_EQ(stats.nMisses, 1u);
@@ -446,23 +454,16 @@ TEST(StoryReaderTest, HitsInARowOnOneShapeGiveEachStoryItsOwnWords)
             continue;
         }
         sys.helper->Select(k == 3 ? other : ids[k]);
-        float f = 0;
-        ASSERT_EQ(sys.helper->GetNumber("X", f), S_OK);
-        EXPECT_FLOAT_EQ(f, 60.0f);
         if (k == 3)
         {
+            float f = 0;
+            ASSERT_EQ(sys.helper->GetNumber("X", f), S_OK);
+            EXPECT_FLOAT_EQ(f, 60.0f);
             EXPECT_EQ(sys.Words(), "X MAX(SUB(50,7.000000),60) Y SUB(50,7.000000) Match Turn");
             sys.helper->Reset();
             continue;
         }
-        const std::string n = apszNumbers[k];
-        EXPECT_EQ(sys.Words(), "Match X MAX(SUB(50," + n + "),60) Y SUB(50," + n + ") Turn");
-        const StoryReader& r = sys.Reader();
-        ASSERT_EQ(r.GetWordCount(), 7u);
-        EXPECT_EQ(r.GetWord(2)->GetChild(0), r.GetWord(4));
-        ASSERT_EQ(sys.helper->GetNumber("Y", f), S_OK);
-        EXPECT_FLOAT_EQ(f, 50.0f - std::stof(n));
-        sys.helper->Reset();
+        ExpectShockRangeRead(sys, apszNumbers[k]);
     }
     EXPECT_EQ(sys.Reader().GetCacheStats().nMisses, 2u);
     EXPECT_EQ(sys.Reader().GetCacheStats().nHits, 13u);
