@@ -75,8 +75,8 @@ StoryReader::~StoryReader()
     {
         for (StoryNode* pNode : m_Nodes)
             m_pPool->GiveNode(pNode);
-        for (const WordSlot& rSlot : m_WordNodes)
-            m_pPool->GiveNode(rSlot.m_pNode);
+        for (StoryNode* pNode : m_WordNodes.m_Nodes)
+            m_pPool->GiveNode(pNode);
         m_pPool->GiveNode(m_pEndNode);
     }
 }
@@ -98,7 +98,7 @@ void StoryReader::BuildMarks()
             m_Marks[pSymbols[0].Code] |= 2;
     }
     for (size_t Code = 0; Code < m_WordNodes.size(); ++Code)
-        m_WordNodes[Code].m_Marked = Code < nCodes ? (m_Marks[Code] & 1) : 0;
+        m_WordNodes.m_Marked[Code] = Code < nCodes ? (m_Marks[Code] & 1) : 0;
 }
 
 uint32_t StoryReader::CheckRules()
@@ -207,7 +207,7 @@ void StoryReader::Reset()
 
 const StoryNode* StoryReader::GetWord(uint32_t Index) const
 {
-    return Index < m_Limit ? m_aBuffers[m_nCurrent][Index] : nullptr;
+    return Index < m_Limit ? m_apWordSpace[m_nCurrent * kBufferWords + Index] : nullptr;
 }
 
 StoryReader::Item* StoryReader::TakeItem()
@@ -275,12 +275,8 @@ bool HoldsAtom(const StoryNode& rNode, const StoryAtom& rAtom)
 
 inline StoryNode* StoryReader::WordNode(uint32_t Code, uint32_t Revision)
 {
-    if (Code < m_WordNodes.size())
-    {
-        const WordSlot& rSlot = m_WordNodes[Code];
-        if (rSlot.m_Revision == Revision && Revision != ~0u)
-            return rSlot.m_pNode;
-    }
+    if (Code < m_WordNodes.size() && m_WordNodes.m_Revisions[Code] == Revision && Revision != ~0u)
+        return m_WordNodes.m_Nodes[Code];
     return CheckWordNode(Code, Revision);
 }
 
@@ -291,14 +287,14 @@ StoryNode* StoryReader::CheckWordNode(uint32_t Code, uint32_t Revision)
         return nullptr;
     if (Code >= m_WordNodes.size())
         m_WordNodes.resize(std::max<size_t>(Code + 1, m_pLexicon->GetCount()));
-    WordSlot& rSlot = m_WordNodes[Code];
-    if (!rSlot.m_pNode)
-        rSlot.m_pNode = m_pPool->TakeNode();
-    if (!HoldsAtom(*rSlot.m_pNode, *pAtom))
-        rSlot.m_pNode->Assign(pAtom);
-    rSlot.m_Revision = Revision;
-    rSlot.m_Marked = Code < m_Marks.size() ? (m_Marks[Code] & 1) : 0;
-    return rSlot.m_pNode;
+    StoryNode*& rpNode = m_WordNodes.m_Nodes[Code];
+    if (!rpNode)
+        rpNode = m_pPool->TakeNode();
+    if (!HoldsAtom(*rpNode, *pAtom))
+        rpNode->Assign(pAtom);
+    m_WordNodes.m_Revisions[Code] = Revision;
+    m_WordNodes.m_Marked[Code] = Code < m_Marks.size() ? (m_Marks[Code] & 1) : 0;
+    return rpNode;
 }
 
 StoryNode* StoryReader::EndNode()
@@ -357,27 +353,91 @@ const StoryArchive::Leaf* StoryReader::FillWords(const StoryArchive::Leaf* pLeaf
 {
     // Nothing here calls out, so everything stays in registers; the first
     // word whose slot is not known good stops the fill.
-    const WordSlot* pSlots = m_WordNodes.data();
+    StoryNode* const* ppNodes = m_WordNodes.m_Nodes.data();
+    const uint32_t* pRevisions = m_WordNodes.m_Revisions.data();
+    const uint32_t* pMarked = m_WordNodes.m_Marked.data();
     uint32_t* pShape = m_aShape.data();
-    size_t i = rAt, nMarked = rMarked;
+    size_t i = rAt;
+    uint32_t nMarked = rMarked;
 #pragma GCC unroll 4
     for (; pLeaf != pEnd; ++pLeaf, ++i)
     {
         const uint32_t Code = pLeaf->Code;
-        if (Code >= nSlots || pSlots[Code].m_Revision != Revision)
+        if (Code >= nSlots || pRevisions[Code] != Revision)
             break;
-        const WordSlot& rSlot = pSlots[Code];
-        pWords[i] = rSlot.m_pNode;
+        pWords[i] = ppNodes[Code];
         // Written for every word, kept for a marked one: (position, code)
         // as one store, the position first in memory (little-endian, as
         // the key's bytes are).
         const uint64_t Pair = i | (static_cast<uint64_t>(Code) << 32);
         std::memcpy(pShape + 2 * nMarked, &Pair, sizeof(Pair));
-        nMarked += rSlot.m_Marked;
+        nMarked += pMarked[Code];
     }
     rAt = static_cast<uint32_t>(i);
-    rMarked = static_cast<uint32_t>(nMarked);
+    rMarked = nMarked;
     return pLeaf;
+}
+
+const StoryArchive::Leaf* StoryReader::FillPlaced(const StoryArchive::Leaf* pLeaf, const StoryArchive::Leaf* pEnd, size_t nSlots,
+                                                  uint32_t Revision, uint32_t& rAt, uint32_t& rMarked)
+{
+    StoryNode* const* ppNodes = m_WordNodes.m_Nodes.data();
+    const uint32_t* pRevisions = m_WordNodes.m_Revisions.data();
+    const uint32_t* pMarked = m_WordNodes.m_Marked.data();
+    StoryNode** pSpace = Buffer(kTemplateBuffer);
+    const uint16_t* pPlace = m_Template.m_aPlace.data();
+    size_t i = rAt;
+    uint32_t nMarked = rMarked;
+#pragma GCC unroll 4
+    for (; pLeaf != pEnd; ++pLeaf, ++i)
+    {
+        const uint32_t Code = pLeaf->Code;
+        if (Code >= nSlots || pRevisions[Code] != Revision)
+            break;
+        pSpace[pPlace[i]] = ppNodes[Code];
+        nMarked += pMarked[Code];
+    }
+    rAt = static_cast<uint32_t>(i);
+    rMarked = nMarked;
+    return pLeaf;
+}
+
+bool StoryReader::PlacedHaveShape(uint32_t nMarked) const
+{
+    // As many words marked as the entry has, and each of the entry's marked
+    // positions holding the word node of its code (one node per code, the
+    // same while the template holds): then the marked words are the
+    // entry's, no more.
+    const Template& rTemplate = m_Template;
+    if (nMarked != rTemplate.m_nMarked)
+        return false;
+    bool bSame = true;
+    for (uint32_t k = 0; k < nMarked; ++k)
+        bSame &= *rTemplate.m_aMarked[k].m_ppAt == rTemplate.m_aMarked[k].m_pNode;
+    return bSame;
+}
+
+void StoryReader::UnplaceWords(uint32_t n)
+{
+    StoryNode* const* pSpace = Buffer(kTemplateBuffer);
+    const uint16_t* pPlace = m_Template.m_aPlace.data();
+    StoryNode** pWords = Buffer(0);
+    uint32_t nMarked = 0;
+    for (uint32_t i = 0; i <= n; ++i)
+    {
+        StoryNode* pNode = pSpace[pPlace[i]];
+        pWords[i] = pNode;
+        // Every word but the end marker is its code's word node.
+        const uint32_t Code = pNode->GetCode();
+        if (i < n && m_WordNodes.m_Marked[Code])
+        {
+            m_aShape[2 * nMarked] = i;
+            m_aShape[2 * nMarked + 1] = Code;
+            ++nMarked;
+        }
+    }
+    m_aShape[2 * nMarked] = n;
+    m_nMarked = nMarked;
 }
 
 bool StoryReader::LoadWords(StoryId Id, const FastIndex* pExpected, bool& rExpected)
@@ -426,40 +486,70 @@ bool StoryReader::LoadWords(StoryId Id, const FastIndex* pExpected, bool& rExpec
         }
         return false;
     }
-    StoryNode** pWords = Current();
     // Slots are trusted only at a revision a slot can hold.
     const uint32_t Revision = m_pLexicon->GetRevision();
     uint32_t nMarked = 0, i = 0;
-    for (uint32_t r = nRuns; r-- > 0;)
-    {
-        const StoryArchive::Leaf* pLeaf = pLeaves + aRuns[r].First;
-        const StoryArchive::Leaf* pEnd = pLeaf + aRuns[r].Count;
-        for (;;)
-        {
-            pLeaf = FillWords(pLeaf, pEnd, Revision != ~0u ? m_WordNodes.size() : 0, Revision, pWords, i, nMarked);
-            if (pLeaf == pEnd)
-                break;
-            // A word whose slot was not checked at this revision: checked
-            // now and taken, and the fill goes on after it.
-            if (!CheckWordNode(pLeaf->Code, Revision))
-            {
-                QOR_CHECK(false, "m_Tree[Leaf].Refs > 0");
-                return false;
-            }
-            pLeaf = FillWords(pLeaf, pLeaf + 1, m_WordNodes.size(), Revision, pWords, i, nMarked);
-        }
-    }
-    pWords[n] = m_pEndNode ? m_pEndNode : EndNode();
+    StoryNode* pEndNode = m_pEndNode ? m_pEndNode : EndNode();
     m_Limit = n + 1;
     m_nWords = n;
-    m_aShape[2 * nMarked] = n;
-    m_nMarked = nMarked;
-    if (pExpected && SameShape(*pExpected))
+    if (pExpected && pExpected->m_nWords == n)
     {
-        // The expected entry's shape, so its key.
-        m_Key = m_LastKey = pExpected->m_Key;
-        rExpected = true;
-        return true;
+        // Straight to the template's places; a story of another shape is
+        // then taken back out of them.
+        for (uint32_t r = nRuns; r-- > 0;)
+        {
+            const StoryArchive::Leaf* pLeaf = pLeaves + aRuns[r].First;
+            const StoryArchive::Leaf* pEnd = pLeaf + aRuns[r].Count;
+            for (;;)
+            {
+                pLeaf = FillPlaced(pLeaf, pEnd, Revision != ~0u ? m_WordNodes.size() : 0, Revision, i, nMarked);
+                if (pLeaf == pEnd)
+                    break;
+                if (!CheckWordNode(pLeaf->Code, Revision))
+                {
+                    QOR_CHECK(false, "m_Tree[Leaf].Refs > 0");
+                    return false;
+                }
+                pLeaf = FillPlaced(pLeaf, pLeaf + 1, m_WordNodes.size(), Revision, i, nMarked);
+            }
+        }
+        Buffer(kTemplateBuffer)[m_Template.m_aPlace[n]] = pEndNode;
+        if (PlacedHaveShape(nMarked))
+        {
+            m_nMarked = nMarked;
+            // The expected entry's shape, so its key.
+            m_Key = m_LastKey = pExpected->m_Key;
+            rExpected = true;
+            return true;
+        }
+        UnplaceWords(n);
+        nMarked = m_nMarked;
+    }
+    else
+    {
+        StoryNode** pWords = Current();
+        for (uint32_t r = nRuns; r-- > 0;)
+        {
+            const StoryArchive::Leaf* pLeaf = pLeaves + aRuns[r].First;
+            const StoryArchive::Leaf* pEnd = pLeaf + aRuns[r].Count;
+            for (;;)
+            {
+                pLeaf = FillWords(pLeaf, pEnd, Revision != ~0u ? m_WordNodes.size() : 0, Revision, pWords, i, nMarked);
+                if (pLeaf == pEnd)
+                    break;
+                // A word whose slot was not checked at this revision: checked
+                // now and taken, and the fill goes on after it.
+                if (!CheckWordNode(pLeaf->Code, Revision))
+                {
+                    QOR_CHECK(false, "m_Tree[Leaf].Refs > 0");
+                    return false;
+                }
+                pLeaf = FillWords(pLeaf, pLeaf + 1, m_WordNodes.size(), Revision, pWords, i, nMarked);
+            }
+        }
+        pWords[n] = pEndNode;
+        m_aShape[2 * nMarked] = n;
+        m_nMarked = nMarked;
     }
     // The key: CRC-32 from 0, not inverted, over each marked word's position
     // and code and then the word count, as little-endian 32-bit values (the
@@ -516,24 +606,21 @@ HRESULT StoryReader::ReadPending()
         {
             ++m_Stats.nHits;
             ToFront(pEntry);
+            // The template's entry is never found here: a story of its
+            // shape was expected above.
             HRESULT hr = S_OK;
-            if (HasTemplate(pEntry))
-                ReplayTemplate();
+            if (!pEntry->m_bFlatTried)
+                AddFlat(pEntry);
+            if (pEntry->m_nFlat && ReplayFlat(pEntry->m_pFlat))
+            {
+                if (m_pLastFlat == pEntry)
+                    MakeTemplate(pEntry, pEntry->m_pFlat);
+                m_pLastFlat = pEntry;
+            }
             else
             {
-                if (!pEntry->m_bFlatTried)
-                    AddFlat(pEntry);
-                if (pEntry->m_nFlat && ReplayFlat(pEntry->m_pFlat))
-                {
-                    if (m_pLastFlat == pEntry)
-                        MakeTemplate(pEntry, pEntry->m_pFlat);
-                    m_pLastFlat = pEntry;
-                }
-                else
-                {
-                    m_pLastFlat = nullptr;
-                    hr = Replay(pEntry->m_pProgram, pEntry->m_nProgram);
-                }
+                m_pLastFlat = nullptr;
+                hr = Replay(pEntry->m_pProgram, pEntry->m_nProgram);
             }
             if (XFAILED(hr))
                 m_Limit = 0;
@@ -884,8 +971,8 @@ HRESULT StoryReader::Replay(const uint16_t* pProgram, uint32_t nProgram)
     auto bad = [&](const char* pszWhy) { return Fail(pszWhy); };
     while (i < nProgram)
     {
-        StoryNode** pIn = m_aBuffers[In].data();
-        StoryNode** pOut = m_aBuffers[Out].data();
+        StoryNode** pIn = Buffer(In);
+        StoryNode** pOut = Buffer(Out);
         switch (pProgram[i++])
         {
         case kOp_End:
@@ -1210,8 +1297,9 @@ void StoryReader::MakeTemplate(FastIndex* pEntry, const uint16_t* pFlat)
     // atom's node, a function's). Every step was checked by that replay.
     Template& rTemplate = m_Template;
     rTemplate.m_pEntry = nullptr;
-    rTemplate.m_Runs.clear();
+    rTemplate.m_Copies.clear();
     rTemplate.m_Args.clear();
+    const uint32_t nIn = pEntry->m_nWords + 1;
     uint32_t* pSource = m_aFlatSource.data();
     uint32_t n = 0, nMade = 0;
     for (const uint16_t* pOp = pFlat; pOp[0] != kFlat_End;)
@@ -1247,25 +1335,40 @@ void StoryReader::MakeTemplate(FastIndex* pEntry, const uint16_t* pFlat)
             return;
         }
     }
-    if (n != m_Limit)
+    if (n != m_Limit || nIn > kMaxItems)
         return;
-    StoryNode* const* pWords = Current();
-    std::copy(pWords, pWords + n, rTemplate.m_apWords.begin());
-    // Pieces: a run of loaded words (perhaps none), then the template's
-    // words up to the next run.
-    for (uint32_t i = 0; i < n;)
+    // Each loaded word's place: its first place among the final words, or
+    // its own place after the buffer; a second place is a copy.
+    uint16_t* pPlace = rTemplate.m_aPlace.data();
+    for (uint32_t i = 0; i < nIn; ++i)
+        pPlace[i] = static_cast<uint16_t>(kBufferWords + i);
+    for (uint32_t o = 0; o < n; ++o)
     {
-        TemplateRun Run{static_cast<uint16_t>(i), 0, 0, 0};
-        if (pSource[i] != ~0u)
-        {
-            Run.m_In = static_cast<uint16_t>(pSource[i]);
-            while (i < n && pSource[i] == Run.m_In + Run.m_nCount)
-                ++Run.m_nCount, ++i;
-        }
-        while (i < n && pSource[i] == ~0u)
-            ++Run.m_nFixed, ++i;
-        rTemplate.m_Runs.push_back(Run);
+        const uint32_t In = pSource[o];
+        if (In == ~0u)
+            continue;
+        if (In >= nIn)
+            return;
+        if (pPlace[In] == kBufferWords + In)
+            pPlace[In] = static_cast<uint16_t>(o);
+        else
+            rTemplate.m_Copies.push_back({static_cast<uint16_t>(o), static_cast<uint16_t>(In)});
     }
+    // The entry's marked words, each at its place with its code's word
+    // node.
+    if (pEntry->m_nMarked > kMaxItems)
+        return;
+    const uint32_t Revision = m_pLexicon->GetRevision();
+    for (uint32_t k = 0; k < pEntry->m_nMarked; ++k)
+    {
+        const uint32_t At = pEntry->m_pMarked[2 * k], Code = pEntry->m_pMarked[2 * k + 1];
+        if (At >= pEntry->m_nWords || Code >= m_WordNodes.size() || m_WordNodes.m_Revisions[Code] != Revision)
+            return;
+        rTemplate.m_aMarked[k] = {Buffer(kTemplateBuffer) + pPlace[At], m_WordNodes.m_Nodes[Code]};
+    }
+    rTemplate.m_nMarked = pEntry->m_nMarked;
+    StoryNode* const* pWords = Current();
+    std::copy(pWords, pWords + n, Buffer(kTemplateBuffer));
     rTemplate.m_LexiconRevision = m_pLexicon->GetRevision();
     rTemplate.m_nEvals = m_rGrammar.GetEvalCount();
     rTemplate.m_nWords = n;
@@ -1281,22 +1384,17 @@ bool StoryReader::HasTemplate(const FastIndex* pEntry) const
 
 void StoryReader::ReplayTemplate()
 {
-    // The entry's shape is the template's (the same word count), so every
-    // run lies inside the loaded words.
+    // The loaded words are in their places; the template's own words never
+    // left theirs.
     const Template& rTemplate = m_Template;
-    StoryNode* const* pIn = Current();
-    StoryNode** pOut = Other();
-    StoryNode* const* pFixed = rTemplate.m_apWords.data();
-    for (const TemplateRun& rRun : rTemplate.m_Runs)
-    {
-        CopyShort(pOut + rRun.m_Out, pIn + rRun.m_In, rRun.m_nCount);
-        const uint32_t At = rRun.m_Out + rRun.m_nCount;
-        CopyShort(pOut + At, pFixed + At, rRun.m_nFixed);
-    }
+    StoryNode** pSpace = Buffer(kTemplateBuffer);
+    const uint16_t* pPlace = rTemplate.m_aPlace.data();
+    for (const TemplateCopy& rCopy : rTemplate.m_Copies)
+        pSpace[rCopy.m_Out] = pSpace[pPlace[rCopy.m_In]];
     for (const TemplateArg& rArg : rTemplate.m_Args)
-        rArg.m_pFunction->SetArgument(rArg.m_Index, pIn[rArg.m_In], &StoryFunc::EvaluateWord);
+        rArg.m_pFunction->SetArgument(rArg.m_Index, pSpace[pPlace[rArg.m_In]], &StoryFunc::EvaluateWord);
     m_nNodesUsed = rTemplate.m_nNodesUsed;
-    m_nCurrent ^= 1;
+    m_nCurrent = kTemplateBuffer;
     m_Limit = rTemplate.m_nWords;
 }
 

@@ -202,9 +202,22 @@ private:
     void Keep(StoryId Id, FastIndex* pEntry);
     void ToFront(FastIndex* pEntry);
     // Loads the words and computes the key and shape; false for a story too
-    // long for the reader. With an expected entry, a story of its shape
-    // takes its key without computing it, and rExpected is set.
+    // long for the reader. With the template's entry expected, the words go
+    // straight to their places in the template, and a story of the entry's
+    // shape takes its key without computing it (rExpected is set); any
+    // other story is then loaded as usual.
     bool LoadWords(StoryId Id, const FastIndex* pExpected, bool& rExpected);
+    // As FillWords, each word to its place in the template's buffer, and
+    // only the marked words counted.
+    inline const StoryArchive::Leaf* FillPlaced(const StoryArchive::Leaf* pLeaf, const StoryArchive::Leaf* pEnd, size_t nSlots,
+                                                uint32_t Revision, uint32_t& rAt, uint32_t& rMarked);
+    // True when the words placed for the template, nMarked of them marked,
+    // have the template entry's shape.
+    bool PlacedHaveShape(uint32_t nMarked) const;
+    // The words placed for the template, n of them and the end marker, as
+    // the loaded words of buffer 0, with their marked (position, code)
+    // pairs.
+    void UnplaceWords(uint32_t n);
     // Puts the words of the leaves from pLeaf on at rAt (and their marked
     // (position, code) pairs at rMarked in m_aShape) while their slots hold
     // at Revision; returns the first leaf not taken (pEnd when all were).
@@ -226,6 +239,7 @@ private:
     // after a flat replay of the entry that also had the flat replay before.
     void MakeTemplate(FastIndex* pEntry, const uint16_t* pFlat);
     bool HasTemplate(const FastIndex* pEntry) const;
+    // The template's replay over words placed by LoadWords.
     void ReplayTemplate();
     void DropTemplate() { m_Template.m_pEntry = nullptr; }
     // The entry stored, or null when the budget left no room.
@@ -250,8 +264,11 @@ private:
     inline StoryNode* WordNode(uint32_t Code, uint32_t Revision);
     StoryNode* CheckWordNode(uint32_t Code, uint32_t Revision);
     StoryNode* EndNode();
-    StoryNode** Current() { return m_aBuffers[m_nCurrent].data(); }
-    StoryNode** Other() { return m_aBuffers[m_nCurrent ^ 1].data(); }
+    // Buffers 0 and 1 take turns as a rewrite's or replay's input and
+    // output; buffer 2 holds the template's words (see m_Template).
+    StoryNode** Buffer(uint32_t n) { return m_apWordSpace.data() + n * kBufferWords; }
+    StoryNode** Current() { return Buffer(m_nCurrent); }
+    StoryNode** Other() { return Buffer(m_nCurrent ^ 1); }
     // Appends to the output; false (the read fails) when it is full.
     bool Put(StoryNode** pOut, uint32_t& rCount, StoryNode* pNode);
     bool MakeFunction(const StoryEval* pEval, StoryNode** pOut, uint32_t& rCount);
@@ -268,8 +285,11 @@ private:
 
     StoryId m_Pending = ~0u;
     // Padding after each buffer: short runs are copied four words at once,
-    // longer ones two a step (see ReplayFlat).
-    std::array<std::array<StoryNode*, kMaxItems + 4>, 2> m_aBuffers{};
+    // longer ones two a step (see ReplayFlat). After the template's buffer
+    // lie the places of the loaded words its final words do not hold.
+    static constexpr uint32_t kBufferWords = kMaxItems + 4;
+    static constexpr uint32_t kTemplateBuffer = 2;
+    std::array<StoryNode*, 3 * kBufferWords + kMaxItems> m_apWordSpace{};
     uint32_t m_nCurrent = 0;
     uint32_t m_Limit = 0;
     StoryAtom m_EndAtom;
@@ -291,16 +311,24 @@ private:
     // against the atom (the same atom, type and name block; an atom loaded
     // anew under the same address has another block, as the node's
     // reference keeps the old one alive) and remade when it differs.
-    // The slot also carries the code's mark (bit 0 of m_Marks), so a load
-    // looks at one table per word. A slot never checked holds revision ~0;
-    // a lexicon at that revision has every slot checked again.
-    struct WordSlot
+    // Each code also has its mark (bit 0 of m_Marks) beside it. A slot
+    // never checked holds revision ~0; a lexicon at that revision has every
+    // slot checked again. The three are kept apart so that a load finds a
+    // word's revision, node and mark each at an index of its code.
+    struct WordSlots
     {
-        StoryNode* m_pNode = nullptr;
-        uint32_t m_Revision = ~0u;
-        uint32_t m_Marked = 0;
+        std::vector<StoryNode*> m_Nodes;
+        std::vector<uint32_t> m_Revisions;
+        std::vector<uint32_t> m_Marked;
+        size_t size() const { return m_Nodes.size(); }
+        void resize(size_t n)
+        {
+            m_Nodes.resize(n, nullptr);
+            m_Revisions.resize(n, ~0u);
+            m_Marked.resize(n, 0);
+        }
     };
-    std::vector<WordSlot> m_WordNodes;
+    WordSlots m_WordNodes;
     StoryNode* m_pEndNode = nullptr;
 
     // The words of the last story read, while they may be handed back: the
@@ -345,24 +373,24 @@ private:
     std::vector<std::pair<uint32_t, uint32_t>> m_FlatStack; // function, arguments written
     std::array<StoryNode*, kMaxItems> m_apMade{};
 
-    // The final words of the last flat replay, kept while nothing but that
-    // replay has used the reader's nodes: the atoms' word nodes and the
-    // function nodes stay where they were, and a story of the same entry
-    // differs only in the loaded words. A replay from the template copies
-    // its words, puts the loaded words in their runs and gives the
-    // functions the arguments that are loaded words; the functions' other
-    // arguments are still in place. It holds while the lexicon's revision
-    // and the grammar's registrations stand (the word nodes of the atoms
-    // and the registrations the flat replay checked); anything that takes
-    // the reader's nodes, and the entry's eviction, drops it.
-    // Loaded words In, In + 1, ... at Out, Out + 1, ..., then nFixed words
-    // of the template.
-    struct TemplateRun
+    // The final words of the last flat replay, kept in buffer 2 while
+    // nothing but that replay has used the reader's nodes: the atoms' word
+    // nodes and the function nodes stay where they were, and a story of the
+    // same entry differs only in the loaded words. Each loaded word has its
+    // place in the buffer: where it stands among the final words (its first
+    // place there, when it stands twice), or a place after the buffer when
+    // it stands nowhere among them. A story of the entry's shape is loaded
+    // straight into those places; then the words that stand a second time
+    // are copied and the functions are given the arguments that are loaded
+    // words. The functions' other arguments and the template's own words
+    // are still in place. It holds while the lexicon's revision and the
+    // grammar's registrations stand (the word nodes of the atoms and the
+    // registrations the flat replay checked); anything that takes the
+    // reader's nodes, and the entry's eviction, drops it.
+    struct TemplateCopy
     {
-        uint16_t m_Out;
-        uint16_t m_In;
-        uint16_t m_nCount;
-        uint16_t m_nFixed;
+        uint16_t m_Out; // a final word
+        uint16_t m_In;  // the loaded word it is, placed elsewhere
     };
     struct TemplateArg
     {
@@ -375,11 +403,22 @@ private:
         FastIndex* m_pEntry = nullptr;
         uint32_t m_LexiconRevision = 0;
         uint32_t m_nEvals = 0;
-        uint32_t m_nWords = 0;
+        uint32_t m_nWords = 0; // final words
         uint32_t m_nNodesUsed = 0;
-        std::vector<TemplateRun> m_Runs;
+        std::vector<TemplateCopy> m_Copies;
         std::vector<TemplateArg> m_Args;
-        std::array<StoryNode*, kMaxItems + 4> m_apWords{};
+        // Per loaded word (the end marker last), its place from the start of
+        // buffer 2.
+        std::array<uint16_t, kMaxItems> m_aPlace{};
+        // The entry's marked words: where each is placed, and the word node
+        // of its code.
+        struct Marked
+        {
+            StoryNode* const* m_ppAt;
+            const StoryNode* m_pNode;
+        };
+        uint32_t m_nMarked = 0;
+        std::array<Marked, kMaxItems> m_aMarked{};
     };
     Template m_Template;
     // The entry of the last flat replay: a second flat replay of it in a row

@@ -471,6 +471,65 @@ TEST(StoryReaderTest, HitsInARowOnOneShapeGiveEachStoryItsOwnWords)
         sys.archive.Release(id);
 }
 
+// Once one shape was read twice in a row, its stories are loaded straight
+// into the final words: a loaded word that stands twice gets both places,
+// one the rules delete still counts in the shape, and stories of as many
+// words but another shape (their marked words elsewhere, or one marked word
+// more) read while that holds are read as their own shapes, each under its
+// own key. Each read gives what a reader without a cache gives.
+TEST(StoryReaderTest, StoriesLoadedIntoTheFinalWordsKeepTheirShape)
+{
+    const char* pszGrammar = "Shock-Range A? |-> Push-Range A? Y A? ; Q A? W |-> Q W ;";
+    System sys(kWords, pszGrammar);
+    System fresh(kWords, pszGrammar);
+    fresh.Reader().SetCacheBudget(0);
+    // Two stories of the shape the template is made for, read in turn
+    // before each story of another shape.
+    const char* apszTemplate[] = {"Match Shock-Range 20.000000 Q 1.000000 W", "Match Shock-Range 30.000000 Q 2.000000 W"};
+    struct Other
+    {
+        char Shape;
+        const char* pszStory;
+    };
+    const Other aOthers[] = {
+        {'a', "Q 5.000000 W Match Turn Turn"},                   // fewer marked words, elsewhere
+        {'b', "Q 5.000000 W Shock-Range 3.000000 Turn"},         // as many marked words, elsewhere
+        {'c', "Shock-Range Shock-Range 8.000000 Q 6.000000 W"},  // the template's and one more
+        {'a', "Q 6.000000 W Match Turn Turn"},
+        {'b', "Q 7.000000 W Shock-Range 4.000000 Turn"},
+        {'c', "Shock-Range Shock-Range 9.000000 Q 7.000000 W"},
+    };
+    std::vector<StoryId> ids;
+    for (const char* psz : apszTemplate)
+        ids.push_back(sys.Story(psz));
+    for (const Other& o : aOthers)
+        ids.push_back(sys.Story(o.pszStory));
+    const StoryReader::CacheStats& stats = sys.Reader().GetCacheStats();
+    auto check = [&](size_t i, const char* pszStory, bool bHit) {
+        SCOPED_TRACE(pszStory);
+        const uint32_t nHits = stats.nHits;
+        const StoryId id = fresh.Story(pszStory);
+        const std::string expected = fresh.Read(id);
+        fresh.archive.Release(id);
+        EXPECT_NE(expected, "<failed>");
+        EXPECT_EQ(sys.Read(ids[i]), expected);
+        EXPECT_EQ(stats.nHits - nHits, bHit ? 1u : 0u);
+    };
+    std::string seen;
+    for (size_t k = 0; k < sizeof(aOthers) / sizeof(aOthers[0]); ++k)
+    {
+        // A miss or a hit with its own replay, then twice more: the second
+        // and third make and use the template.
+        for (int n = 0; n < 4; ++n)
+            check(n & 1, apszTemplate[n & 1], k > 0 || n > 0);
+        check(2 + k, aOthers[k].pszStory, seen.find(aOthers[k].Shape) != std::string::npos);
+        seen += aOthers[k].Shape;
+    }
+    EXPECT_EQ(stats.nCollisions, 0u);
+    for (StoryId id : ids)
+        sys.archive.Release(id);
+}
+
 // With a stream attached and the flag on, a rewrite writes the story before
 // and after; the helper leaves the flags off, so nothing is written.
 TEST(StoryReaderTest, DiagnosticsShowTheStoryBeforeAndAfter)
