@@ -431,15 +431,16 @@ XContainer* PageAt(const QorMFMember& pages, uint32_t i)
     return i < pages.GetCount() ? static_cast<XContainer*>(pages.Elements<IXSerializable*>()[i]) : nullptr;
 }
 
-// The glyph tables of page i; empty for a missing page.
+// The glyph tables of page i; empty for a missing page. A paged font is one
+// of two kinds, and asking which is no fault: the kind tests are quiet.
 FrameTables PageTables(XContainer* pFont, uint32_t i)
 {
-    if (auto* pFixed = QorCast<XMultiTexFont>(pFont))
+    if (auto* pFixed = QorDynamicCast<XMultiTexFont>(pFont))
     {
         if (auto* pPage = QorCast<XMultiTexFontPage>(PageAt(pFixed->m_FontPages, i)))
             return TablesOf(pPage->m_GlyphCoords, pPage->m_GlyphSizes);
     }
-    else if (auto* pPs = QorCast<XPsMultiTexFont>(pFont))
+    else if (auto* pPs = QorDynamicCast<XPsMultiTexFont>(pFont))
     {
         if (auto* pPage = QorCast<XPsMultiTexFontPage>(PageAt(pPs->m_FontPages, i)))
             return TablesOf(pPage->m_GlyphCoords, pPage->m_GlyphSizes);
@@ -546,10 +547,11 @@ HRESULT MultiPageSpriteSetMethod(XActionBase* pAction, XContainer* pCtr)
     if (!QOR_CHECK(uGradient <= kGradientBoth, "false && \"Unknown gradient setting\""))
         uGradient = kGradientNone;
     uint32_t nPages = 0;
-    const bool bPs = QorCast<XMultiTexFont>(pFont) == nullptr;
-    if (auto* pFixed = QorCast<XMultiTexFont>(pFont))
+    // Which kind of paged font this is; neither kind is reported below.
+    const bool bPs = !QorIsKindOf<XMultiTexFont>(pFont);
+    if (auto* pFixed = QorDynamicCast<XMultiTexFont>(pFont))
         nPages = pFixed->m_FontPages.GetCount();
-    else if (auto* pPs = QorCast<XPsMultiTexFont>(pFont))
+    else if (auto* pPs = QorDynamicCast<XPsMultiTexFont>(pFont))
         nPages = pPs->m_FontPages.GetCount();
     else
         QOR_CHECK(false, "Text sprites need a multi-page font");

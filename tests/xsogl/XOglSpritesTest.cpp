@@ -448,6 +448,27 @@ TEST_F(SpriteFixture, TextIsDrawnPageByPageWithFlippedCoordinatesAndGradients)
               (std::vector<uint8_t>{10, 20, 30, 40, 10, 20, 30, 40, 1, 2, 3, 4, 1, 2, 3, 4}));
 }
 
+// The game's text fonts are programmable ones: a text set drawn with one is
+// drawn from its page's glyph tables, and telling the two kinds of
+// multi-page font apart reports nothing.
+TEST_F(SpriteFixture, TextWithAProgrammablePagedFontIsDrawnWithoutReports)
+{
+    auto* pFont = Make<XPsMultiTexFont>();
+    auto* pPage = Make<XPsMultiTexFontPage>();
+    Fill<XCoord2f>(pPage, &XPsMultiTexFontPage::m_GlyphCoords, {XCoord2f{0.25f, 0.5f}});
+    Fill<XVector2f>(pPage, &XPsMultiTexFontPage::m_GlyphSizes, {XVector2f{0.25f, 0.25f}});
+    QorMFAppendRef(pFont, &XPsMultiTexFont::m_FontPages, pPage);
+    m_pDraw->SetFont(pFont);
+    auto* pSet = Make<XMultiPageSpriteSet>();
+    Fill<uint16_t>(pSet, &XMultiPageSpriteSet::m_FrameNumber, {uint16_t{0x0000}});
+    Fill<XCoord3f>(pSet, &XMultiPageSpriteSet::m_Position, {XCoord3f{1, 1, 0}});
+    AssertCatcher asserts;
+    const uint8_t* pBase = Draw(pSet);
+    EXPECT_EQ(asserts.Count(), 0u) << (asserts.Count() ? asserts.Reports()[0] : "");
+    EXPECT_EQ(XGlRecorder::Calls(kGl_DrawArrays), 1u);
+    EXPECT_EQ(Floats(pBase + 4 * 12, 8), (std::vector<float>{0.25f, 0.25f, 0.5f, 0.25f, 0.5f, 0.5f, 0.25f, 0.5f}));
+}
+
 TEST_F(SpriteFixture, TextWithoutAFontOrWithAnUnknownGradientIsReported)
 {
     auto* pSet = Make<XMultiPageSpriteSet>();

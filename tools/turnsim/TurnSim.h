@@ -173,6 +173,8 @@ public:
     void SpawnRandomPayloads(uint32_t uKind, uint32_t uCount) override;
     void BackgroundSuddenDeath() override;
     void SetGadgetsEnabled(bool bEnabled) override;
+    void AllowGadgetSelect() override { Record("gadget select allowed"); }
+    void PrepareTurn(uint32_t) override { Record("prepare turn"); }
 
     bool m_bWeaponCrates = true;
     bool m_bUtilityCrates = false;

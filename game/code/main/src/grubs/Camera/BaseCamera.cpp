@@ -28,6 +28,17 @@ float Min1(float f)
 {
     return f > 1.0f ? 1.0f : f;
 }
+
+// Whether the look-at lies away from the position, measured as the look-at
+// clamp measures it. The switcher updates every camera it owns, shown or
+// not, and a camera nobody has placed yet (the target camera before its
+// first order, the free-view and replay cameras before they are switched to)
+// still has the position and look-at it was made with, one point: it has no
+// view to turn, so the look-at clamp is not asked about it.
+bool HasViewDirection(const XVector3f& vPosition, const XVector3f& vLookAt)
+{
+    return CamVec::Sub(vLookAt, vPosition).Length() != 0.0f;
+}
 } // namespace
 
 CameraProjection CameraProjection::FromFrustum(const XCameraFrustum& f)
@@ -370,7 +381,8 @@ void BaseCamera::ClampDesired()
 
     const XVector3f vPos = GetDesiredPosition();
     XVector3f q = GetDesiredLookAt();
-    const bool bTurned = CameraHelpers::ClampLookAt(q, vPos.x, vPos.y, vPos.z, GetDesiredZoom());
+    const bool bTurned =
+        HasViewDirection(vPos, q) && CameraHelpers::ClampLookAt(q, vPos.x, vPos.y, vPos.z, GetDesiredZoom());
     SetFlag(kCameraFlag_LookAtClamped, bTurned);
     if (bTurned)
         SetDesiredLookAt(q.x, q.y, q.z);
@@ -387,7 +399,7 @@ void BaseCamera::ClampCurrentLookAt()
 {
     const XVector3f vPos = GetPosition();
     XVector3f q = GetLookAt();
-    if (CameraHelpers::ClampLookAt(q, vPos.x, vPos.y, vPos.z, GetZoom()))
+    if (HasViewDirection(vPos, q) && CameraHelpers::ClampLookAt(q, vPos.x, vPos.y, vPos.z, GetZoom()))
         WriteLookAt(q.x, q.y, q.z);
 }
 

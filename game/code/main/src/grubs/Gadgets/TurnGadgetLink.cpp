@@ -20,6 +20,11 @@ public:
         if (GadgetMan* pMan = GadgetMan::GetInstance())
             pMan->SetEnabled(bEnabled);
     }
+    void AllowGadgetSelect() override
+    {
+        if (GadgetMan* pMan = GadgetMan::GetInstance())
+            pMan->SetAllowSelect(true);
+    }
     void DisableCurrentControls() override
     {
         GadgetMan* pMan = GadgetMan::GetInstance();

@@ -156,6 +156,9 @@ class TurnGadgetHooks
 public:
     virtual ~TurnGadgetHooks() = default;
     virtual void SetGadgetsEnabled(bool bEnabled) {}
+    // A turn entering its hot seat may take up an item again, whatever the
+    // turn before it used (the next equip takes the permission away).
+    virtual void AllowGadgetSelect() {}
     virtual void DisableCurrentControls() {}
     // Sets the helper's flags "highlight at once" and "return to idle".
     virtual void PrepareGrubSelect() {}

@@ -236,6 +236,7 @@ void TurnLogic::EnterHotSeat()
     pTurn->SetInHotSeat(true);
     RaiseEvent("OnEnterHotSeat");
     GetTurnGadgetHooks().SetGadgetsEnabled(true);
+    GetTurnGadgetHooks().AllowGadgetSelect();
     uint32_t uGrub = pTurn->GetGrubIndex();
     GetTurnGrubServices().PrepareTurn(uGrub);
     GetTurnDirectorHooks().RequestGrubCamera(uGrub);

@@ -396,7 +396,7 @@ void PhysicsMan::PrepareStep()
         BuildCandidates(m_auActiveIdents[k]);
 }
 
-void PhysicsMan::BuildCandidates(AvatarIndex_t uA)
+void PhysicsMan::BuildCandidates(AvatarIndex_t uA, bool bOneSided)
 {
     PhysicsAvatar& a = m_Pd.m_pAvatarArray[uA];
     PhysicsWork& wa = m_Pd.m_aWork[uA];
@@ -418,7 +418,7 @@ void PhysicsMan::BuildCandidates(AvatarIndex_t uA)
         const uint32_t catAB = sA < kPMSensorsMax ? wb.m_auCategories[sA] : 0xFFFFFFFFu;
         const uint32_t catBA = sB < kPMSensorsMax ? wa.m_auCategories[sB] : 0xFFFFFFFFu;
         const uint32_t bitAB = 1u << (catAB & 31), bitBA = 1u << (catBA & 31);
-        const bool bCollide = (wa.m_uMaskA & bitAB) || (wb.m_uMaskA & bitBA);
+        const bool bCollide = (wa.m_uMaskA & bitAB) || (!bOneSided && (wb.m_uMaskA & bitBA));
         const bool bIntersect = (wa.m_uMaskB & bitAB) != 0;
         if (!bCollide && !bIntersect)
             return;
@@ -427,7 +427,7 @@ void PhysicsMan::BuildCandidates(AvatarIndex_t uA)
         PostmasterHandler h1 = Postmaster_GetHandler(sA, catAB);
         if (bCollide)
         {
-            PostmasterHandler h2 = Postmaster_GetHandler(sB, catBA);
+            PostmasterHandler h2 = bOneSided ? nullptr : Postmaster_GetHandler(sB, catBA);
             QOR_CHECK(h1 == nullptr || h2 == nullptr || h1 == h2,
                       "(uint32)pFunc1 == 0 || (uint32)pFunc2 == 0 || (pFunc1 == pFunc2)");
             PhysicsCheck& c = m_aChecks[m_nNextCollisionCheck];

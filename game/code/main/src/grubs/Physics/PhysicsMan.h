@@ -339,7 +339,9 @@ private:
     void ResetAvatar(AvatarIndex_t i);
     void BeginAvatarStep(PhysicsAvatar& a, PhysicsWork& w);
     void SetSweptBox(AvatarIndex_t i);
-    void BuildCandidates(AvatarIndex_t i);
+    // One-sided (an exploration): only the avatar's own masks and handlers
+    // count; its neighbours' wish to collide with it is the step's business.
+    void BuildCandidates(AvatarIndex_t i, bool bOneSided = false);
     void WaterCoupling();
     void Commit();
     bool Admits(AvatarIndex_t a, AvatarIndex_t b) const;

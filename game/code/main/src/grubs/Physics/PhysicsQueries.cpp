@@ -92,7 +92,10 @@ bool PhysicsMan::Explore(AvatarIndex_t uIdent, uint32_t uSensor, uint32_t uMask,
     w.m_uMaskA = 0;
     m_nNextCollisionCheck = 0;
     m_nNextIntersectionCheck = static_cast<int32_t>(CANDIDATES_MAX);
-    BuildCandidates(uIdent);
+    // The explorer only looks: a neighbour that would collide with the
+    // avatar in the step (another grub's own sensor) is no candidate here,
+    // nor is its handler weighed against the explorer's.
+    BuildCandidates(uIdent, true);
 
     const Callback eCallback = m_eCallback;
     const Filter eFilter = m_eFilter;

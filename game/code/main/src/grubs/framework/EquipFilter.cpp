@@ -60,11 +60,12 @@ void EquipFilter::SetFromDatumFlag(const char* pszKey)
 {
     for (int32_t i = 0; i < kEquip_Max; ++i)
     {
+        // The holding flags are the item's own, beside its "Payload" and
+        // "Gadget" sections, as the item files and their defaults keep them
+        // and as the other readers of the item flags look for them.
         bool bFlag = false;
-        const Script::Datum* pGadget = nullptr;
-        if (const Script::Datum* pItem = EquipData::GetDatum(i))
-            pGadget = pItem->GetChild("Gadget");
-        HRESULT Result = pGadget ? Script::ToBool(pGadget, pszKey, &bFlag) : E_FAIL;
+        const Script::Datum* pItem = EquipData::GetDatum(i);
+        HRESULT Result = pItem ? Script::ToBool(pItem, pszKey, &bFlag) : E_FAIL;
         if (!QOR_CHECK(XSUCCEEDED(Result), "XSUCCEEDED(Result)"))
             bFlag = false;
         SetState(i, bFlag ? kState_Allowed : kState_NotAllowed);

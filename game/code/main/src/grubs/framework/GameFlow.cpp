@@ -1031,7 +1031,8 @@ void GameFlow::StepMatchRunning()
 void GameFlow::StepMatchOver()
 {
     BaseFlowLogic* pLogic = GetLogic();
-    if (pLogic && pLogic->GetState() != BaseFlowLogic::kState_Finished && !HasPlayedItsTurns())
+    const bool bCutShort = pLogic && pLogic->GetState() != BaseFlowLogic::kState_Finished;
+    if (bCutShort && !HasPlayedItsTurns())
         return;
     if (!FinishScriptedRun(g_pHooks))
         return;
@@ -1050,7 +1051,15 @@ void GameFlow::StepMatchOver()
         pState->Request(kGameState_FrontEnd);
     m_ContinueCampaign = 0;
     if (TaskMan* pTaskMan = TaskMan::GetInstance())
+    {
+        // A scripted run that has played its turns leaves the match with its
+        // round still in play, and the round holds the tree locked while it
+        // plays: the match is left as a quit leaves it, the lock let go
+        // before the tree goes.
+        if (bCutShort)
+            pTaskMan->SetLocked(false);
         pTaskMan->RemoveChildren(this);
+    }
     m_FlowLogic = nullptr;
     m_FlowEnder = nullptr;
     if (IXStorage* pStorage = QorGetDefaultStorage())

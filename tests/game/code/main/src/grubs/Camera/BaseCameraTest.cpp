@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <string>
 
 #include "CameraTestSupport.h"
 #include "grubs/Camera/BaseCamera.h"
@@ -105,6 +107,37 @@ TEST_F(BaseCameraTest, WaterLimitsTheLookAtOnlyAboveLevelZero)
     m_World.m_fWater = 100.0f;
     m_pCam->ClampDesired();
     EXPECT_FLOAT_EQ(m_pCam->GetDesiredLookAt().y, 85.0f);
+}
+
+// A camera nobody has placed keeps the one point it was made with as both
+// position and look-at, and the landscape clamp moves both alike: its
+// updates leave the look-at clamp alone (it has no view to turn) and report
+// nothing. Once placed, the look-at clamp turns its view as before.
+TEST_F(BaseCameraTest, ACameraNobodyPlacedIsUpdatedWithoutAskingTheLookAtClamp)
+{
+    std::map<std::string, std::string> offsets;
+    for (const char* pszLevel : {"Close", "Mid", "Far"})
+    {
+        offsets[std::string(pszLevel) + ".LandscapeOffsets.Width"] = "100";
+        offsets[std::string(pszLevel) + ".LandscapeOffsets.Bottom"] = "40";
+    }
+    SetOptions(offsets);
+    AssertCatcher asserts;
+    for (uint32_t uTime = 33; uTime <= 330; uTime += 33)
+        m_pCam->GraphicalUpdate(uTime);
+    EXPECT_EQ(asserts.Count(), 0u) << (asserts.Count() ? asserts.Reports()[0] : "");
+    EXPECT_FALSE(m_pCam->GetFlag(kCameraFlag_LookAtClamped));
+    // The clamp moved position and look-at together, off the landscape's
+    // corner.
+    EXPECT_TRUE(m_pCam->GetDesiredPosition().IsEqual({100, 40, 0}, 1e-3f));
+    EXPECT_TRUE(m_pCam->GetDesiredLookAt().IsEqual(m_pCam->GetDesiredPosition(), 0.0f));
+
+    Place({1000, 500, 200}, {1000, 500, 0});
+    m_pCam->WriteDesiredLookAt(4500, 500, 0);
+    m_pCam->GraphicalUpdate(363);
+    EXPECT_TRUE(m_pCam->GetFlag(kCameraFlag_LookAtClamped));
+    EXPECT_LT(m_pCam->GetDesiredLookAt().x, 4500.0f);
+    EXPECT_EQ(asserts.Count(), 0u);
 }
 
 TEST_F(BaseCameraTest, BoundsMasksLimitTheSidesAndTheFarLimitReplacesTheCloseLimit)

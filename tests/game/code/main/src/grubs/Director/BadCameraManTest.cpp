@@ -467,6 +467,36 @@ TEST_F(BadCameraManTest, TapsHoldsAndTheWheelZoom)
 // The renderer's game hook reaches the switcher while it lives; the render
 // camera it is given is copied by the spectator camera and driven every
 // frame.
+// The round's set-up gives only the tracking camera a view (and the
+// spectator the render camera's); the target, free-view and replay cameras
+// keep the point they were made with until they are switched to or ordered.
+// The switcher updates them all every step and frame without reports, and
+// the target camera copied into shows the view it was switched from.
+TEST_F(BadCameraManTest, CamerasNobodyPlacedAreUpdatedWithoutReports)
+{
+    for (uint32_t i = 0; i < kCameraType_Num; ++i)
+        if (i != kCameraType_Tracking)
+        {
+            BaseCamera* p = Cam(i);
+            p->WritePosition(0, 0, 0);
+            p->WriteDesiredPosition(0, 0, 0);
+            p->WriteLookAt(0, 0, 0);
+            p->WriteDesiredLookAt(0, 0, 0);
+        }
+    Place(kCameraType_Tracking, 1000, 500, 200);
+    AssertCatcher asserts;
+    BeginTurn(33);
+    for (uint32_t uTime = 66; uTime <= 660; uTime += 33)
+        Step(uTime);
+    EXPECT_FALSE(asserts.Saw("LookAt is equal to Position!"));
+    EXPECT_EQ(asserts.Count(), 0u) << (asserts.Count() ? asserts.Reports()[0] : "");
+    m_pSwitcher->SwitchTo(kCameraType_Target, kCameraSwap_CopyCurrent);
+    Step(693);
+    EXPECT_FLOAT_EQ(Cam(kCameraType_Target)->GetPosition().x, Cam(kCameraType_Tracking)->GetPosition().x);
+    EXPECT_FLOAT_EQ(m_pSwitcher->GetRenderPosition().x, Cam(kCameraType_Tracking)->GetPosition().x);
+    EXPECT_EQ(asserts.Count(), 0u);
+}
+
 TEST_F(BadCameraManTest, TheRenderCameraIsTakenAndDriven)
 {
     EXPECT_NE(OglGameRenderEventHandler::GetHooks().CameraManTakeCamera, nullptr);

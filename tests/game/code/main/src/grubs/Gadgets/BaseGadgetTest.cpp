@@ -251,7 +251,16 @@ TEST_F(BaseGadgetTest, EveryGeneratedItemCompletesByAKnownWord)
     {
         Script::Datum* pItem = EquipData::GetDatum(i);
         ASSERT_NE(pItem, nullptr) << i;
-        pA->Setup(i, pItem, 0, 0, AvatarHandle(), 0, ~0u);
+        {
+            // The set-up reads the aim helper's settings; the aiming shots
+            // read their timing and spread.
+            AssertCatcher Reports;
+            pA->Setup(i, pItem, 0, 0, AvatarHandle(), 0, ~0u);
+            for (const char* pszKey : {"BetweenShotDelay", "WeaponResetDelay", "AimAngleRandomVariation"})
+                pA->ReadFloat(pszKey);
+            EXPECT_EQ(Reports.Count(), 0u)
+                << EquipEnum::GetEquipName(i) << (Reports.Count() ? " " + Reports.Reports()[0] : "");
+        }
         pA->Equip();
         m_Hooks.m_Signal = kSignal_None;
         std::memset(m_Hooks.m_abTurnFlags, 0, sizeof m_Hooks.m_abTurnFlags);

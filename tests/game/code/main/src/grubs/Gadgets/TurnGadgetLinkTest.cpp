@@ -1,12 +1,13 @@
 // The turn logic's gadget seam answered by the gadget manager: enabling,
-// the grub select helper's flags, start, state and stop, and the link
-// taken away again.
+// the hot seat's permission to take up an item, the grub select helper's
+// flags, start, state and stop, and the link taken away again.
 #include <gtest/gtest.h>
 
 #include "GadgetTestSupport.h"
 #include "grubs/Gadgets/GrubSelectHelper.h"
 #include "grubs/Gadgets/TurnGadgetLink.h"
 #include "grubs/Match/TurnLogicHooks.h"
+#include "support/AssertCatcher.h"
 
 namespace
 {
@@ -39,6 +40,20 @@ TEST_F(TurnGadgetLinkTest, TheTurnLogicDrivesTheManagerAndTheGrubSelectHelper)
     EXPECT_FALSE(rLink.IsSelectingGrub());
     // Controls of the null gadget: nothing to switch off, nothing fails.
     rLink.DisableCurrentControls();
+
+    // The next turn's hot seat: the grub takes up an item although the
+    // turn before used its gadget, without a report; the permission lasts
+    // for that one equip.
+    Equip(kItemA);
+    m_pMan->GetCurrentGadget()->Deploy();
+    rLink.AllowGadgetSelect();
+    EXPECT_TRUE(m_pMan->GetAllowSelect());
+    {
+        AssertCatcher Catcher;
+        Equip(kItemB);
+        EXPECT_EQ(Catcher.Count(), 0u) << (Catcher.Count() ? Catcher.Reports()[0] : "");
+    }
+    EXPECT_FALSE(m_pMan->GetAllowSelect());
     TurnGadgetLink::Install(false);
     EXPECT_EQ(&GetTurnGadgetHooks(), &rDefault);
 }

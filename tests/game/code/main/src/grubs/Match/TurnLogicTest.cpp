@@ -476,6 +476,29 @@ TEST_F(TurnLogicTest, AQuitDuringTheRetreatLeavesPlayAtTheNextStep)
     EXPECT_EQ(m_Sim.GetSignal(), BaseFlowLogic::kSignal_Dead);
 }
 
+// Every hot seat enables the gadgets and lets the grub take up an item
+// before its turn is prepared (where it takes up its last one), however the
+// turn before used its own.
+TEST_F(TurnLogicTest, EachHotSeatAllowsAnItemBeforeTheGrubIsPrepared)
+{
+    Open(Config());
+    for (int nTurn = 0; nTurn < 2; ++nTurn)
+    {
+        m_Sim.m_Calls.clear();
+        StepTo(TurnLogic::kMainState_TurnRunning);
+        const std::vector<std::string>& calls = m_Sim.m_Calls;
+        const auto itOn = std::find(calls.begin(), calls.end(), "gadgets on");
+        const auto itAllow = std::find(calls.begin(), calls.end(), "gadget select allowed");
+        const auto itPrepare = std::find(calls.begin(), calls.end(), "prepare turn");
+        ASSERT_NE(itAllow, calls.end()) << nTurn;
+        ASSERT_NE(itPrepare, calls.end()) << nTurn;
+        EXPECT_LT(itOn, itAllow) << nTurn;
+        EXPECT_LT(itAllow, itPrepare) << nTurn;
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "gadget select allowed"), 1) << nTurn;
+        StepTo(TurnLogic::kMainState_SettleBeforeHotSeat);
+    }
+}
+
 TEST_F(TurnLogicTest, ARoundDecidedMidTurnStillRunsTheGracePeriod)
 {
     Config c;

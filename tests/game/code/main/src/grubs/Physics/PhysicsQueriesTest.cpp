@@ -144,3 +144,40 @@ TEST(PhysicsQueries, ExplorationsFindOverlapsAndInPlaceResetsThePrediction)
     EXPECT_FALSE(w.Man().ExploreAvatar(a, 40, ~0u));
     EXPECT_TRUE(asserts.Saw("uSensor < kPMSensorsMax"));
 }
+
+// A walking grub explores where it steps while another grub stands beside it.
+// The other grub's own sensor would collide with it in the step, through a
+// handler that is not the explorer's; the exploration only looks, so the
+// neighbour makes no collision candidate and no mismatch is reported, and the
+// explorer's handler still sees it.
+TEST(PhysicsQueries, AnExplorationBuildsItsCandidatesOneSidedly)
+{
+    QueryWorld w;
+    const uint32_t uExplorer = Postmaster_GetSensorId("LocationExplorer");
+    const uint32_t uGrubSensor = Postmaster_GetSensorId("GrubSensor");
+    const int32_t nGrubToGrub = Postmaster_FindCategory("GrubSensor", "Grub");
+    ASSERT_GE(nGrubToGrub, 0);
+    ASSERT_NE(Postmaster_GetHandler(uGrubSensor, uint32_t(nGrubToGrub)),
+              Postmaster_GetHandler(uExplorer, uint32_t(Postmaster_FindCategory("LocationExplorer", "Grub"))));
+    const AvatarIndex_t a = w.Circle(0.0f, 0.0f, 2.0f);
+    const AvatarIndex_t b = w.Circle(3.0f, 0.0f, 2.0f);
+    for (AvatarIndex_t u : {a, b})
+    {
+        PhysicsWork& rWork = w.Man().GetWork(u);
+        rWork.m_nSensor = int32_t(uGrubSensor);
+        rWork.m_uMaskA = 1u << nGrubToGrub;
+        rWork.m_auCategories[uGrubSensor] = uint32_t(nGrubToGrub);
+        rWork.m_auCategories[uExplorer] = uint32_t(Postmaster_FindCategory("LocationExplorer", "Grub"));
+    }
+    w.Man().GetAvatar(a).m_vNewPos = {0.5f, 0.0f};
+    g_vLocationNormal = {0.0f, 0.0f};
+    AssertCatcher asserts;
+    EXPECT_TRUE(w.Man().ExploreAvatar(a, uExplorer, ~0u));
+    EXPECT_EQ(asserts.Count(), 0u) << (asserts.Count() ? asserts.Reports()[0] : "");
+    EXPECT_EQ(1.0f, g_vLocationNormal.x);
+    const PhysicsAvatar& A = w.Man().GetAvatar(a);
+    EXPECT_EQ(A.m_anCandidates[0], A.m_anCandidates[1]);
+    // The grub's own sensor and masks are back for the step.
+    EXPECT_EQ(w.Man().GetWork(a).m_nSensor, int32_t(uGrubSensor));
+    EXPECT_EQ(w.Man().GetWork(a).m_uMaskA, 1u << nGrubToGrub);
+}

@@ -7,6 +7,7 @@
 #include "FrameworkTestSupport.h"
 #include "grubs/framework/EquipData.h"
 #include "grubs/framework/EquipEnum.h"
+#include "grubs/framework/EquipFilter.h"
 #include "grubs/framework/TweakCache.h"
 #include "script/ScriptDatum.h"
 #include "script/ScriptReport.h"
@@ -118,6 +119,26 @@ TEST_F(EquipDataTest, ItemsKeepTheirOwnEntriesAndTakeTheRestFromTheDefaults)
     EXPECT_EQ(Script::AsText(EquipData::GetDatum(44), "Marker", &pszMarker), S_OK);
     EXPECT_STREQ(pszMarker, "Picked");
     EXPECT_STREQ(EquipData::GetDatum(44)->GetName().GetText(), "GrubSelect");
+}
+
+// A grub that jumps or falls fills its filter from the items' holding
+// flags, which the item files and their defaults keep at the item's top
+// level: an item's own value, else the defaults', without reports; a flag
+// that nothing names is reported and forbids the item.
+TEST_F(EquipDataTest, AFilterFilledFromAFlagReadsTheItemsOwnFlag)
+{
+    WriteItem(2, "    CanHoldInFall = false;\n");
+    EquipData::Load();
+    EquipFilter filter;
+    AssertCatcher asserts;
+    filter.SetFromDatumFlag("CanHoldInFall");
+    EXPECT_EQ(asserts.Count(), 0u) << (asserts.Count() ? asserts.Reports()[0] : "");
+    for (int32_t i = 0; i < kEquip_Max; ++i)
+        EXPECT_EQ(filter.GetState(i), i == 2 ? EquipFilter::kState_NotAllowed : EquipFilter::kState_Allowed) << i;
+    filter.SetFromDatumFlag("CanHoldInNothing");
+    EXPECT_EQ(asserts.Count(), size_t(kEquip_Max));
+    EXPECT_TRUE(asserts.Saw("XSUCCEEDED(Result)"));
+    EXPECT_EQ(filter.GetState(1), EquipFilter::kState_NotAllowed);
 }
 
 TEST_F(EquipDataTest, TheTweakCacheNumbersEachItemAndThenItsPosers)

@@ -668,6 +668,10 @@ TEST_F(GameFlowTest, ScriptedRunFeedsTheScriptAndEndsAfterItsTurnsWithTraceAndHa
     EXPECT_EQ(m_pFlow->GetStep(), &GameFlow::StepMatchRunning); // one turn of two
     testing::internal::CaptureStdout();
     TurnTrace::Append(2, 1, 0, "Prod", 5);
+    // The round in play holds the tree locked; leaving the match lets go of
+    // the lock before the match's tree goes, so its removal reports nothing.
+    m_pTaskMan->SetLocked(true);
+    m_Catcher.Clear();
     // The logic never finishes by itself: the run's end finishes it.
     const bool bOver = RunTo(&GameFlow::StepIdle);
     std::fflush(stdout);
@@ -680,6 +684,8 @@ TEST_F(GameFlowTest, ScriptedRunFeedsTheScriptAndEndsAfterItsTurnsWithTraceAndHa
               std::string::npos)
         << out;
     EXPECT_EQ(s_uStops, 1u);
+    EXPECT_FALSE(m_Catcher.Saw("!m_bLocked"));
+    EXPECT_FALSE(m_pTaskMan->IsLocked());
     EXPECT_EQ(GameState::GetInstance()->GetGoal(), static_cast<uint32_t>(kGameState_Exit));
     // The trace is no longer kept once the run is over.
     TurnTrace::Append(3, 0, 1, "Prod", 5);
