@@ -434,12 +434,13 @@ XContainer* PageAt(const QorMFMember& pages, uint32_t i)
 // The glyph tables of page i; empty for a missing page.
 FrameTables PageTables(XContainer* pFont, uint32_t i)
 {
-    if (auto* pFixed = QorCast<XMultiTexFont>(pFont))
+    // Either kind of font may be current: asking which is no fault.
+    if (auto* pFixed = QorDynamicCast<XMultiTexFont>(pFont))
     {
         if (auto* pPage = QorCast<XMultiTexFontPage>(PageAt(pFixed->m_FontPages, i)))
             return TablesOf(pPage->m_GlyphCoords, pPage->m_GlyphSizes);
     }
-    else if (auto* pPs = QorCast<XPsMultiTexFont>(pFont))
+    else if (auto* pPs = QorDynamicCast<XPsMultiTexFont>(pFont))
     {
         if (auto* pPage = QorCast<XPsMultiTexFontPage>(PageAt(pPs->m_FontPages, i)))
             return TablesOf(pPage->m_GlyphCoords, pPage->m_GlyphSizes);
@@ -546,10 +547,12 @@ HRESULT MultiPageSpriteSetMethod(XActionBase* pAction, XContainer* pCtr)
     if (!QOR_CHECK(uGradient <= kGradientBoth, "false && \"Unknown gradient setting\""))
         uGradient = kGradientNone;
     uint32_t nPages = 0;
-    const bool bPs = QorCast<XMultiTexFont>(pFont) == nullptr;
-    if (auto* pFixed = QorCast<XMultiTexFont>(pFont))
+    // The fixed-function and the programmable multi-page fonts both draw
+    // text: which one is current is asked quietly.
+    const bool bPs = QorDynamicCast<XMultiTexFont>(pFont) == nullptr;
+    if (auto* pFixed = QorDynamicCast<XMultiTexFont>(pFont))
         nPages = pFixed->m_FontPages.GetCount();
-    else if (auto* pPs = QorCast<XPsMultiTexFont>(pFont))
+    else if (auto* pPs = QorDynamicCast<XPsMultiTexFont>(pFont))
         nPages = pPs->m_FontPages.GetCount();
     else
         QOR_CHECK(false, "Text sprites need a multi-page font");
