@@ -305,7 +305,7 @@ TEST_F(BaseGadgetTest, EveryGeneratedItemsAimAndShotTweaksRead)
     pShotgun->Setup(kEquip_Shotgun, EquipData::GetDatum(kEquip_Shotgun), 0, 0, AvatarHandle(), 0, ~0u);
     {
         AssertCatcher Reports;
-        for (const char* pszKey : {"BetweenShotDelay", "AimAngleRandomVariation"})
+        for (const char* pszKey : {"BetweenShotDelay", "AimAngleRandomVariation", "WeaponResetDelay"})
             EXPECT_EQ(pShotgun->ReadFloat(pszKey, -1.0f), 0.0f) << pszKey;
         for (const std::string& r : Reports.Reports())
             ADD_FAILURE() << r;
