@@ -434,13 +434,12 @@ XContainer* PageAt(const QorMFMember& pages, uint32_t i)
 // The glyph tables of page i; empty for a missing page.
 FrameTables PageTables(XContainer* pFont, uint32_t i)
 {
-    // Either kind of font may be current: asking which is no fault.
-    if (auto* pFixed = QorDynamicCast<XMultiTexFont>(pFont))
+    if (auto* pFixed = QorCast<XMultiTexFont>(pFont))
     {
         if (auto* pPage = QorCast<XMultiTexFontPage>(PageAt(pFixed->m_FontPages, i)))
             return TablesOf(pPage->m_GlyphCoords, pPage->m_GlyphSizes);
     }
-    else if (auto* pPs = QorDynamicCast<XPsMultiTexFont>(pFont))
+    else if (auto* pPs = QorCast<XPsMultiTexFont>(pFont))
     {
         if (auto* pPage = QorCast<XPsMultiTexFontPage>(PageAt(pPs->m_FontPages, i)))
             return TablesOf(pPage->m_GlyphCoords, pPage->m_GlyphSizes);
@@ -547,12 +546,10 @@ HRESULT MultiPageSpriteSetMethod(XActionBase* pAction, XContainer* pCtr)
     if (!QOR_CHECK(uGradient <= kGradientBoth, "false && \"Unknown gradient setting\""))
         uGradient = kGradientNone;
     uint32_t nPages = 0;
-    // The fixed-function and the programmable multi-page fonts both draw
-    // text: which one is current is asked quietly.
-    const bool bPs = QorDynamicCast<XMultiTexFont>(pFont) == nullptr;
-    if (auto* pFixed = QorDynamicCast<XMultiTexFont>(pFont))
+    const bool bPs = QorCast<XMultiTexFont>(pFont) == nullptr;
+    if (auto* pFixed = QorCast<XMultiTexFont>(pFont))
         nPages = pFixed->m_FontPages.GetCount();
-    else if (auto* pPs = QorDynamicCast<XPsMultiTexFont>(pFont))
+    else if (auto* pPs = QorCast<XPsMultiTexFont>(pFont))
         nPages = pPs->m_FontPages.GetCount();
     else
         QOR_CHECK(false, "Text sprites need a multi-page font");

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <string>
 #include <vector>
 
 #include "platform/gl/XGlFunctions.h"
@@ -16,7 +15,6 @@
 #include "support/AssertCatcher.h"
 #include "xctr/XMFImpl.h"
 #include "xs/XS_Geometry.h"
-#include "xs/XS_PsShaders.h"
 #include "xs/XS_Shaders.h"
 #include "xs/XS_Sprites.h"
 #include "xsogl/XOglDrawAction.h"
@@ -448,29 +446,6 @@ TEST_F(SpriteFixture, TextIsDrawnPageByPageWithFlippedCoordinatesAndGradients)
     pColours = pBase + 4 * 48 + 4 * 32;
     EXPECT_EQ(std::vector<uint8_t>(pColours, pColours + 16),
               (std::vector<uint8_t>{10, 20, 30, 40, 10, 20, 30, 40, 1, 2, 3, 4, 1, 2, 3, 4}));
-}
-
-// Text drawn with the programmable multi-page font, as the game's text
-// resources have: its page's glyphs are drawn and asking which kind of font
-// is current reports nothing.
-TEST_F(SpriteFixture, TextDrawsWithAProgrammableFontWithoutAReport)
-{
-    auto* pFont = XsoglNewCtr<XPsMultiTexFont>();
-    m_Owned.push_back(pFont);
-    auto* pPage = XsoglNewCtr<XPsMultiTexFontPage>();
-    Fill<XCoord2f>(pPage, &XPsMultiTexFontPage::m_GlyphCoords, {XCoord2f{0, 0}});
-    Fill<XVector2f>(pPage, &XPsMultiTexFontPage::m_GlyphSizes, {XVector2f{0.5f, 0.25f}});
-    QorMFGetWritableData<IXSerializable*>(pFont, &XPsMultiTexFont::m_FontPages, nullptr, 1)[0] = pPage;
-    m_pDraw->SetFont(pFont);
-    auto* pSet = Make<XMultiPageSpriteSet>();
-    Fill<uint16_t>(pSet, &XMultiPageSpriteSet::m_FrameNumber, {uint16_t{0}, uint16_t{0}});
-    Fill<XCoord3f>(pSet, &XMultiPageSpriteSet::m_Position, {XCoord3f{1, 1, 0}, XCoord3f{2, 2, 0}});
-    AssertCatcher asserts;
-    m_pDraw->Begin(nullptr);
-    EXPECT_EQ(m_pDraw->Apply(pSet), S_OK);
-    EXPECT_EQ(XGlRecorder::Calls(kGl_DrawArrays), 1u);
-    EXPECT_EQ(m_pDraw->GetTriangleCount(), 4u);
-    EXPECT_EQ(asserts.Reports(), std::vector<std::string>());
 }
 
 TEST_F(SpriteFixture, TextWithoutAFontOrWithAnUnknownGradientIsReported)

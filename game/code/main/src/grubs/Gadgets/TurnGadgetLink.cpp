@@ -17,14 +17,8 @@ class Link : public TurnGadgetHooks
 public:
     void SetGadgetsEnabled(bool bEnabled) override
     {
-        GadgetMan* pMan = GadgetMan::GetInstance();
-        if (!pMan)
-            return;
-        pMan->SetEnabled(bEnabled);
-        // The turn logic enables the gadgets as a turn enters its hot seat:
-        // the grub may choose its item afresh, whatever it used last turn.
-        if (bEnabled)
-            pMan->SetAllowSelect(true);
+        if (GadgetMan* pMan = GadgetMan::GetInstance())
+            pMan->SetEnabled(bEnabled);
     }
     void DisableCurrentControls() override
     {

@@ -60,11 +60,11 @@ void EquipFilter::SetFromDatumFlag(const char* pszKey)
 {
     for (int32_t i = 0; i < kEquip_Max; ++i)
     {
-        // The hold flags are the item's own top-level entries, beside its
-        // "Gadget" section (so the cavern rule reads its flag too).
         bool bFlag = false;
-        const Script::Datum* pItem = EquipData::GetDatum(i);
-        HRESULT Result = pItem ? Script::ToBool(pItem, pszKey, &bFlag) : E_FAIL;
+        const Script::Datum* pGadget = nullptr;
+        if (const Script::Datum* pItem = EquipData::GetDatum(i))
+            pGadget = pItem->GetChild("Gadget");
+        HRESULT Result = pGadget ? Script::ToBool(pGadget, pszKey, &bFlag) : E_FAIL;
         if (!QOR_CHECK(XSUCCEEDED(Result), "XSUCCEEDED(Result)"))
             bFlag = false;
         SetState(i, bFlag ? kState_Allowed : kState_NotAllowed);

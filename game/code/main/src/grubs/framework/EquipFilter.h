@@ -39,9 +39,8 @@ public:
     uint32_t GetState(int32_t EquipID) const;
     void SetState(int32_t EquipID, uint32_t State);
     void SetAll(uint32_t State);
-    // For every item: 0 when the item's boolean key (a top-level entry of
-    // its tweak datum) is true, 1 when it is false or cannot be read
-    // (reported).
+    // For every item: 0 when the boolean key of the item's "Gadget" tweak
+    // block is true, 1 when it is false or cannot be read (reported).
     void SetFromDatumFlag(const char* pszKey);
 
     void SetSelection(int32_t EquipID);

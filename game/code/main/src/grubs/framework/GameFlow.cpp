@@ -1050,14 +1050,7 @@ void GameFlow::StepMatchOver()
         pState->Request(kGameState_FrontEnd);
     m_ContinueCampaign = 0;
     if (TaskMan* pTaskMan = TaskMan::GetInstance())
-    {
-        // A run that has played its turns leaves the match in the middle of
-        // play: the lock play holds on the tree ends with the match, before
-        // the match is taken down.
-        if (pLogic && pLogic->GetState() != BaseFlowLogic::kState_Finished)
-            pTaskMan->SetLocked(false);
         pTaskMan->RemoveChildren(this);
-    }
     m_FlowLogic = nullptr;
     m_FlowEnder = nullptr;
     if (IXStorage* pStorage = QorGetDefaultStorage())

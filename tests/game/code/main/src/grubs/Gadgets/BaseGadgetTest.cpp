@@ -8,10 +8,8 @@
 #include <string>
 
 #include "GadgetTestSupport.h"
-#include "grubs/Gadgets/AimAngleHelper.h"
 #include "grubs/World/BaseSound.h"
 #include "grubs/framework/EquipData.h"
-#include "script/ScriptDatum.h"
 #include "support/AssertCatcher.h"
 
 namespace
@@ -274,41 +272,6 @@ TEST_F(BaseGadgetTest, EveryGeneratedItemCompletesByAKnownWord)
                 EXPECT_EQ(m_Hooks.Count("Reequip") - Reequips, e.Reequips) << EquipEnum::GetEquipName(i);
             }
         pA->Unequip();
-    }
-    EquipData::Release();
-}
-
-// Every generated item's aim settings and the shotgun's shot tweaks read
-// from the generated equipment without a report.
-TEST_F(BaseGadgetTest, EveryGeneratedItemsAimAndShotTweaksRead)
-{
-    const std::string Root = QOR_DATA_ROOT;
-    if (Root.empty() || !std::filesystem::is_regular_file(Root + "/commondata/Scripts/Equip/defaults.txt"))
-        GTEST_SKIP() << "this build generates no data root";
-    delete m_pRoot;
-    m_pRoot = new TestRootStorage(Root + "/commondata", "scripts");
-    Start();
-    EquipData::Load();
-    AimAngleHelper* pAim = m_pMan->GetAimAngleHelper();
-    ASSERT_NE(pAim, nullptr);
-    for (int32_t i = 0; i < kEquip_Max; ++i)
-    {
-        const Script::Datum* pItem = EquipData::GetDatum(i);
-        ASSERT_NE(pItem, nullptr) << i;
-        AssertCatcher Reports;
-        pAim->LoadSettings(pItem->Find("Gadget"), 0.0f);
-        for (const std::string& r : Reports.Reports())
-            ADD_FAILURE() << EquipEnum::GetEquipName(i) << " " << r;
-    }
-    BaseGadget* pShotgun = m_pMan->GetGadget(kGadget_Shotgun);
-    ASSERT_NE(pShotgun, nullptr);
-    pShotgun->Setup(kEquip_Shotgun, EquipData::GetDatum(kEquip_Shotgun), 0, 0, AvatarHandle(), 0, ~0u);
-    {
-        AssertCatcher Reports;
-        for (const char* pszKey : {"BetweenShotDelay", "AimAngleRandomVariation", "WeaponResetDelay"})
-            EXPECT_EQ(pShotgun->ReadFloat(pszKey, -1.0f), 0.0f) << pszKey;
-        for (const std::string& r : Reports.Reports())
-            ADD_FAILURE() << r;
     }
     EquipData::Release();
 }

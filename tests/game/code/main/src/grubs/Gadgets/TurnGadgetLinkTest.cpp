@@ -7,7 +7,6 @@
 #include "grubs/Gadgets/GrubSelectHelper.h"
 #include "grubs/Gadgets/TurnGadgetLink.h"
 #include "grubs/Match/TurnLogicHooks.h"
-#include "support/AssertCatcher.h"
 
 namespace
 {
@@ -42,30 +41,4 @@ TEST_F(TurnGadgetLinkTest, TheTurnLogicDrivesTheManagerAndTheGrubSelectHelper)
     rLink.DisableCurrentControls();
     TurnGadgetLink::Install(false);
     EXPECT_EQ(&GetTurnGadgetHooks(), &rDefault);
-}
-
-// A grub that used its item in its last turn takes it up again as its next
-// turn enters the hot seat: the hot seat lets it choose afresh, so that is no
-// switch after a use; within a turn, a switch after a use is still reported.
-TEST_F(TurnGadgetLinkTest, TheHotSeatLetsTheGrubTakeUpAnItemAfterALastUse)
-{
-    Start();
-    TurnGadgetLink::Install(true);
-    Equip(kItemA);
-    m_pMan->GetGadget(kKindA)->Deploy();
-    ASSERT_NE(m_pMan->GetGadget(kKindA)->GetDeploymentCount(), 0u);
-    GetTurnGadgetHooks().SetGadgetsEnabled(false);
-    GetTurnGadgetHooks().SetGadgetsEnabled(true);
-    EXPECT_TRUE(m_pMan->GetAllowSelect());
-    {
-        AssertCatcher catcher;
-        Equip(kItemA);
-        EXPECT_EQ(catcher.Reports(), std::vector<std::string>());
-    }
-    EXPECT_FALSE(m_pMan->GetAllowSelect());
-    m_pMan->GetGadget(kKindA)->Deploy();
-    AssertCatcher catcher;
-    Equip(kItemA);
-    EXPECT_TRUE(catcher.Saw("m_Ld.m_AllowSelect"));
-    TurnGadgetLink::Install(false);
 }

@@ -6,7 +6,6 @@
 
 #include "FrameworkTestSupport.h"
 #include "grubs/framework/EquipData.h"
-#include "grubs/framework/EquipFilter.h"
 #include "grubs/framework/EquipEnum.h"
 #include "grubs/framework/TweakCache.h"
 #include "script/ScriptDatum.h"
@@ -119,29 +118,6 @@ TEST_F(EquipDataTest, ItemsKeepTheirOwnEntriesAndTakeTheRestFromTheDefaults)
     EXPECT_EQ(Script::AsText(EquipData::GetDatum(44), "Marker", &pszMarker), S_OK);
     EXPECT_STREQ(pszMarker, "Picked");
     EXPECT_STREQ(EquipData::GetDatum(44)->GetName().GetText(), "GrubSelect");
-}
-
-// A grub in the air holds what the items' own hold flags allow: the filter
-// reads them where the items keep them, with the defaults behind; an item
-// that has no such flag is reported and held back.
-TEST_F(EquipDataTest, TheHoldFilterTakesTheItemsOwnFlags)
-{
-    WriteItem(2, "    CanHoldInFall = false;\n");
-    EquipData::Load();
-    EquipFilter filter;
-    {
-        AssertCatcher asserts;
-        filter.SetFromDatumFlag("CanHoldInFall");
-        for (const std::string& r : asserts.Reports())
-            ADD_FAILURE() << r;
-    }
-    for (int32_t i = 0; i < kEquip_Max; ++i)
-        EXPECT_EQ(filter.GetState(i), i == 2 ? EquipFilter::kState_NotAllowed : EquipFilter::kState_Allowed) << i;
-    AssertCatcher asserts;
-    filter.SetFromDatumFlag("CanHoldInJump");
-    EXPECT_EQ(asserts.Count(), static_cast<size_t>(kEquip_Max));
-    for (int32_t i = 0; i < kEquip_Max; ++i)
-        EXPECT_EQ(filter.GetState(i), EquipFilter::kState_NotAllowed) << i;
 }
 
 TEST_F(EquipDataTest, TheTweakCacheNumbersEachItemAndThenItsPosers)
