@@ -20,6 +20,7 @@
 #include "grubs/Gui/GuiScreenImpl.h"
 #include "grubs/Gui/GuiTextEditGraphics.h"
 #include "grubs/Gui/GuiTextEditItemImpl.h"
+#include "grubs/Landscape3D/Landscape3D.h"
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/Match/MatchUnit.h"
 #include "grubs/framework/EquipData.h"
@@ -61,6 +62,7 @@
 #include "xrm/XTextDescriptor.h"
 #include "xs/XS_CullSort.h"
 #include "xs/XS_Image.h"
+#include "xs/XS_PsShaders.h"
 #include "xs/XS_Shaders.h"
 #include "xzip/XZip.h"
 
@@ -544,7 +546,7 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
         }
     }
     EXPECT_EQ(names.size(), uResources);
-    EXPECT_EQ(uResources, 102u);
+    EXPECT_EQ(uResources, 103u);
     // The gadget meshes a grub holds.
     for (const char* pszName : {"Bazooka", "Dynamite"})
         EXPECT_NE(m_pManager->FindDescriptor(pszName), nullptr) << pszName;
@@ -774,6 +776,46 @@ TEST_F(BundleTest, TheThemeLoadsItsGraphicsMusicSoundAndPreviews)
     ThemeMan::Reset();
     pGroups->Release();
     EXPECT_EQ(m_pManager->UnloadBundle("bundles:/core.bdl"), S_OK);
+}
+
+// Every theme's land bundle holds the surface texture the 3-D landscape
+// binds once the theme is loaded: its loader finds it without a report and
+// hands it to the main pass, unfiltered between mip levels.
+TEST_F(BundleTest, EveryThemesLandBundleGivesTheLandscapeItsTexture)
+{
+    ResourceGroupMan* pGroups = static_cast<ResourceGroupMan*>(ResourceGroupMan::QorCreate());
+    pGroups->AddRef();
+    ResourceGroupMan::LoadGroupFile("scripts:/Scripts/", "Themes.txt");
+    ASSERT_GT(ResourceGroupMan::GetGroupCount(kResourceType_Themes), 0u);
+    for (uint32_t u = 0; u < ResourceGroupMan::GetGroupCount(kResourceType_Themes); ++u)
+    {
+        const Datum* pTheme = ResourceGroupMan::GetGroup(kResourceType_Themes, u);
+        const char* pszBundle = "";
+        ASSERT_EQ(Script::AsText(pTheme, "Theme.LandscapeBundleName", &pszBundle), S_OK);
+        SCOPED_TRACE(pszBundle);
+        ASSERT_EQ(m_pManager->LoadBundle(pszBundle), S_OK);
+        {
+            // The data has neither the landscape's resource nor its
+            // programs: what building reports is not this test's business.
+            auto pLand = std::make_unique<Landscape3D>();
+            pLand->Build(768.0f, 384.0f, 150.0f, false);
+            AssertCatcher asserts;
+            pLand->LoadLandscapeTextures();
+            EXPECT_EQ(asserts.Reports(), std::vector<std::string>());
+            auto* pBitmap = GrmDescriptorCast<XBitmapDescriptor>(m_pManager->FindDescriptor("Landscape02"));
+            ASSERT_NE(pBitmap, nullptr);
+            XOglTextureMap* pMap = pBitmap->GetTexture();
+            ASSERT_NE(pMap, nullptr);
+            const auto* pImage = QorDynamicCast<XImage>(pMap->m_pTexture.Get());
+            ASSERT_NE(pImage, nullptr);
+            EXPECT_GT(pImage->m_Data.GetCount(), 0u);
+            ASSERT_NE(pLand->GetMainShader(), nullptr);
+            EXPECT_EQ(pLand->GetMainShader()->FindTexture("MainMap")->GetTextureMap(), pMap);
+            EXPECT_EQ(pMap->m_eMipFilter, kFilterModeNone);
+        }
+        EXPECT_EQ(m_pManager->UnloadBundle(pszBundle), S_OK);
+    }
+    pGroups->Release();
 }
 
 // A text field draws through the generated font: the instances are made in

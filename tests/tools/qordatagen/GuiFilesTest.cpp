@@ -1,10 +1,12 @@
 // The generated GUI files read through the GUI's own readers: the layout
 // file gives the boot flow's screens as grid items, and every language
-// table the game can name loads and translates the common keys.
+// table the game can name loads and translates the common keys and the
+// loading screen's tips.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "grubs/Gui/GuiCoreImpl.h"
 #include "grubs/Gui/GuiDataLibImpl.h"
@@ -12,6 +14,8 @@
 #include "grubs/Gui/GuiTextLibImpl.h"
 #include "grubs/Gui/GuiUserManLink.h"
 #include "grubs/Input/UserMan.h"
+#include "grubs/World/LoadingScreen.h"
+#include "support/AssertCatcher.h"
 
 namespace
 {
@@ -96,6 +100,14 @@ TEST_F(GeneratedGuiFiles, EveryLanguageTableLoadsAndTranslates)
         EXPECT_STREQ(Gui::LookupText("Gui.Keyboard.n"), "N") << path;
         const char* pszMissing = "Gui.No.Such.Key";
         EXPECT_EQ(Gui::LookupText(pszMissing), pszMissing);
+        // The loading screen's tips, each one a text of its own.
+        LoadingScreen screen;
+        AssertCatcher asserts;
+        screen.InitTips();
+        EXPECT_EQ(asserts.Reports(), std::vector<std::string>()) << path;
+        EXPECT_GT(screen.GetTipCount(), 1u) << path;
+        for (uint32_t u = 0; u < screen.GetTipCount(); ++u)
+            EXPECT_FALSE(screen.GetTip(u).IsEmpty()) << path << " " << u;
     }
 }
 } // namespace

@@ -47,8 +47,10 @@ void BlowTorchGadget::Initialise()
 {
     MeleeGadget::Initialise();
     // The torch reports, without colliding, everything it can melt, strike
-    // or catch fire from.
-    StrikeWorld::Resense(m_Md.m_StrikeAvatar, "MeleeSensor", GetStrikeAvatarAspects(), 0u, kTorchReportBits);
+    // or catch fire from. Before an item is set up there are no item
+    // aspects to read: the avatar gets them when it is equipped.
+    StrikeWorld::Resense(m_Md.m_StrikeAvatar, "MeleeSensor", m_pGadgetDatum ? GetStrikeAvatarAspects() : "", 0u,
+                         kTorchReportBits);
     m_Td = TorchData();
     m_Td.m_Melting = 0;
 }

@@ -49,6 +49,15 @@ int8_t NextLevel(float v, int8_t nLast)
     return 0;
 }
 
+// True when the player still holds the feed among its targets.
+bool HeldBy(uint32_t uPeep)
+{
+    for (uint32_t u = 0; u < UserMan::kMaxTargets; ++u)
+        if (UserMan::GetTarget(uPeep, u) == g_pFeed.Get())
+            return true;
+    return false;
+}
+
 void Send(int32_t nType, uint32_t uChannel, float fValue, uint32_t uUser)
 {
     const PropertyInputEvent event = {nType, static_cast<int32_t>(uChannel), fValue};
@@ -60,7 +69,10 @@ namespace LogicalGuiInput
 {
 void SetFeedPeep(uint32_t uPeep)
 {
-    if (g_pFeed && g_uFeedPeep < UserMan::kMaxPeeps)
+    // The user manager's end drops every player's targets: a feed whose
+    // player went with it has nothing to take back (the program stops the
+    // feed after the user manager).
+    if (g_pFeed && g_uFeedPeep < UserMan::kMaxPeeps && HeldBy(g_uFeedPeep))
         UserMan::RemoveTarget(g_pFeed.Get(), g_uFeedPeep);
     g_uFeedPeep = UserMan::kInvalidPeep;
     if (uPeep >= UserMan::kMaxPeeps)

@@ -329,8 +329,12 @@ const AvatarDescriptor* PhysicsMan::LoadDescriptor(const char* pszName)
 {
     if (!pszName)
         return nullptr;
-    const Script::Datum* pDatum =
-        ResourceGroupMan::FindGroupByHash(kPhysicsObjectGroup, Script::Token::CalcHash(pszName));
+    // The object library is asked first; a theme's own objects are not in
+    // it, so a miss there is expected and not reported.
+    const Script::Datum* pDatum = nullptr;
+    uint32_t uGroup = 0;
+    if (ResourceGroupMan::FindGroup(kPhysicsObjectGroup, Script::Token::CalcHash(pszName), &uGroup) == S_OK)
+        pDatum = ResourceGroupMan::GetGroup(kPhysicsObjectGroup, uGroup);
     if (!pDatum)
     {
         const Script::Datum* pObjects = ThemeMan::GetPhysicsObjects();

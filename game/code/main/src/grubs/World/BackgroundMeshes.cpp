@@ -47,7 +47,9 @@ void BackgroundMeshes::Release(int32_t nId)
     BaseMesh* pMesh = Get(nId);
     if (!pMesh)
         return;
-    if (TaskMan* pTaskMan = TaskMan::GetInstance(); pTaskMan && m_pOwner)
+    // Taken down with the tree above the owner, the task manager has
+    // already let go of the mesh: only a mesh still in the tree leaves it.
+    if (TaskMan* pTaskMan = TaskMan::GetInstance(); pTaskMan && m_pOwner && pMesh->GetParent() == m_pOwner)
         pTaskMan->RemoveChild(m_pOwner, pMesh);
     pMesh->Unload();
     m_Meshes[static_cast<size_t>(nId)] = nullptr;

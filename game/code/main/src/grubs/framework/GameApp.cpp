@@ -16,6 +16,7 @@
 #include "grubs/framework/GameUnit.h"
 #include "grubs/framework/RendererOptions.h"
 #include "grubs/framework/TaskMan.h"
+#include "grubs/framework/TweakCache.h"
 #include "platform/window/XSystemServices.h"
 #include "qorhelp/IXGraphicalResourceManager.h"
 #include "qorhelp/XCmdLine.h"
@@ -1030,6 +1031,10 @@ HRESULT GameApp::Shutdown()
     ReleaseWorldEngineObjects();
     HRESULT Result = QorTaskAppBase::Shutdown();
     Step("script system");
+    // The tweak cache holds tweak datums (the equipment's poser sections
+    // stay in it): it lets go of them before the datum system ends, also
+    // when a match was left without its round's tear-down.
+    TweakCache::Release();
     if (Script::IsInitialised())
         Script::Term();
     if (IXMultiStorage* pPath = GetSearchPath())

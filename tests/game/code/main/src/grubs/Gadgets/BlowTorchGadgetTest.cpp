@@ -139,6 +139,22 @@ public:
 };
 } // namespace
 
+// The gadget manager makes its torch before any item is set up: there is no
+// item to read aspects from yet, and nothing is reported.
+TEST_F(BlowTorchGadgetTest, ATorchMadeBeforeAnyItemReportsNothing)
+{
+    StartTorch();
+    auto* pFresh = static_cast<BlowTorchGadget*>(BlowTorchGadget::c_class.GetCreateFunction()());
+    pFresh->AddRef();
+    {
+        AssertCatcher Reports;
+        pFresh->Initialise();
+        EXPECT_EQ(Reports.Reports(), std::vector<std::string>());
+    }
+    pFresh->Shutdown();
+    pFresh->Release();
+}
+
 TEST_F(BlowTorchGadgetTest, TheHeadRunsAheadAlongTheAimAndMeltsWhileWithinReach)
 {
     TorchSetup s;

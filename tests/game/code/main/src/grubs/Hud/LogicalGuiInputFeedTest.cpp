@@ -4,12 +4,14 @@
 // and nothing without a fed player.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "../Input/UserManFixture.h"
 #include "grubs/Hud/LogicalGuiInput.h"
 #include "grubs/Hud/LogicalGuiInputFeed.h"
 #include "grubs/framework/TaskManHooks.h"
+#include "support/AssertCatcher.h"
 
 namespace
 {
@@ -92,6 +94,20 @@ TEST_F(LogicalGuiInputFeedTest, AKeyOfTheFedPlayerReachesTheLinkAfterThePoll)
     Step();
     EXPECT_EQ(Take("Fire"), (std::vector<int32_t>{kInputEvent_StepBegun, kInputEvent_LevelReleased,
                                                   kInputEvent_ClickPositive}));
+}
+
+// The program ends the user manager before it stops the feed: the feed's
+// player has dropped it already, and stopping the feed reports nothing.
+TEST_F(LogicalGuiInputFeedTest, StoppingTheFeedAfterTheUserManagersEndReportsNothing)
+{
+    ASSERT_EQ(UserMan::AddPeep(), 0u);
+    LogicalGuiInput::SetFeedPeep(0);
+    UserMan::Term();
+    UserMan::Init();
+    AssertCatcher asserts;
+    LogicalGuiInput::SetFeedPeep(UserMan::kInvalidPeep);
+    EXPECT_EQ(asserts.Reports(), std::vector<std::string>());
+    EXPECT_EQ(LogicalGuiInput::GetFeedPeep(), UserMan::kInvalidPeep);
 }
 
 TEST_F(LogicalGuiInputFeedTest, AHolderSeesThePressEdgeInTheStepOfThePress)

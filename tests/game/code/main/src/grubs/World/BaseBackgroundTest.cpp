@@ -95,6 +95,22 @@ TEST_F(BaseBackgroundTest, WindItemsComeFromTheThemesResources)
     }
 }
 
+// Taken down with the tree above it (as leaving a match does), the
+// background finds its meshes already let go by the task manager: it
+// unloads them without asking the tree to remove them again.
+TEST_F(BaseBackgroundTest, TakenDownWithTheTreeItLetsGoOfItsMeshesWithoutAReport)
+{
+    for (const char* psz : {"ThemeBackground", "ThemeForeground", "Background_Water", "WindItem1"})
+        m_Meshes.Resources.insert(psz);
+    MakeManager();
+    ASSERT_NE(Background().GetFirstChild(), nullptr);
+    AssertCatcher catcher;
+    m_pTaskMan->RemoveChildren(m_pMan);
+    for (const std::string& r : catcher.Reports())
+        ADD_FAILURE() << r;
+    EXPECT_EQ(m_pMan->GetFirstChild(), nullptr);
+}
+
 TEST_F(BaseBackgroundTest, MoreResourcesThanItemsAreAShuffledPickOfDistinctNames)
 {
     for (int i = 1; i <= 20; ++i)

@@ -580,11 +580,27 @@ protected:
 TEST_F(ThemeObjectsTest, TheGeneratedThemesObjectsSpawnFromItsList)
 {
     ASSERT_STREQ(ThemeMan::GetThemeName(), "Meadow");
-    for (uint32_t i = 0; i < 5; ++i)
     {
-        char szName[32];
-        std::snprintf(szName, sizeof(szName), "MeadowPhysObj%u", i);
-        ASSERT_NE(m_pGround->Physics().LoadDescriptor(szName), nullptr) << szName;
+        // The theme's objects are not in the object library: looking there
+        // first is no fault, so nothing is reported.
+        AssertCatcher reports;
+        for (uint32_t i = 0; i < 5; ++i)
+        {
+            char szName[32];
+            std::snprintf(szName, sizeof(szName), "MeadowPhysObj%u", i);
+            const AvatarDescriptor* p = m_pGround->Physics().LoadDescriptor(szName);
+            ASSERT_NE(p, nullptr) << szName;
+            EXPECT_EQ(p->m_Name, szName);
+        }
+        // A library object still comes from the library.
+        const AvatarDescriptor* pBarrel = m_pGround->Physics().LoadDescriptor("Barrel");
+        ASSERT_NE(pBarrel, nullptr);
+        EXPECT_EQ(pBarrel->m_Name, "Barrel");
+        for (const std::string& strReport : reports.Reports())
+            ADD_FAILURE() << strReport;
+        // A name neither holds is reported once, as missing from the theme.
+        EXPECT_EQ(m_pGround->Physics().LoadDescriptor("NoSuchObject"), nullptr);
+        EXPECT_EQ(reports.Expressions(), std::vector<std::string>{"pChild != 0"});
     }
     const uint32_t auContents[5] = {PhysicsObject::kContents_Empty, PhysicsObject::kContents_Fire,
                                     PhysicsObject::kContents_Water, PhysicsObject::kContents_Empty,

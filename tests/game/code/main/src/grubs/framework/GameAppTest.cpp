@@ -18,6 +18,7 @@
 #include "grubs/framework/GameOptions.h"
 #include "grubs/framework/GameState.h"
 #include "grubs/framework/RendererOptions.h"
+#include "grubs/framework/TweakCache.h"
 #include "platform/window/XSystemServices.h"
 #include "qorhelp/XCmdLine.h"
 #include "script/ScriptDatum.h"
@@ -754,10 +755,18 @@ TEST(GameAppLife, InitialiseAndShutdownRunTheirStepsInOrder)
         ASSERT_NE(app.GetRendererOptions(), nullptr);
         EXPECT_EQ(std::string(app.GetRendererOptions()->GetVendor()), "Vendor");
         EXPECT_EQ(app.GetDisplaySettings().uWidth, 1920u);
+        // A tweak datum a round left in the cache goes before the datum
+        // system ends.
+        const char kTweak[] = "Tweak = 1;";
+        Script::Datum* pTweak = Script::Datum::LoadText(kTweak, sizeof(kTweak) - 1, "tweak");
+        ASSERT_NE(pTweak, nullptr);
+        TweakCache::Register(pTweak);
+        pTweak->Release();
         app.m_Steps.clear();
         app.Shutdown();
         EXPECT_EQ(app.m_Steps, c_GameAppShutdownSteps);
         EXPECT_EQ(s_nShutdownPumps, 3);
+        EXPECT_FALSE(catcher.Saw("g_Lock == 0"));
     }
     SetGamePlatformHooks(GamePlatformHooks());
     GameApp::SetAnalyticsEnabled(true);
