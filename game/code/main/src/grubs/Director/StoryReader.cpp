@@ -348,14 +348,17 @@ void StoryReader::LogStory(const char* pszWhat)
     Write(m_pLog, "'\r\nStoryReader :\r\n");
 }
 
+template <bool bPlaced>
 const StoryArchive::Leaf* StoryReader::FillWords(const StoryArchive::Leaf* pLeaf, const StoryArchive::Leaf* pEnd, size_t nSlots,
-                                                 uint32_t Revision, StoryNode** pWords, uint32_t& rAt, uint32_t& rMarked)
+                                                 uint32_t Revision, uint32_t& rAt, uint32_t& rMarked)
 {
     // Nothing here calls out, so everything stays in registers; the first
     // word whose slot is not known good stops the fill.
     StoryNode* const* ppNodes = m_WordNodes.m_Nodes.data();
     const uint32_t* pRevisions = m_WordNodes.m_Revisions.data();
     const uint32_t* pMarked = m_WordNodes.m_Marked.data();
+    StoryNode** pWords = bPlaced ? Buffer(kTemplateBuffer) : Current();
+    const uint16_t* pPlace = m_Template.m_aPlace.data();
     uint32_t* pShape = m_aShape.data();
     size_t i = rAt;
     uint32_t nMarked = rMarked;
@@ -365,12 +368,17 @@ const StoryArchive::Leaf* StoryReader::FillWords(const StoryArchive::Leaf* pLeaf
         const uint32_t Code = pLeaf->Code;
         if (Code >= nSlots || pRevisions[Code] != Revision)
             break;
-        pWords[i] = ppNodes[Code];
-        // Written for every word, kept for a marked one: (position, code)
-        // as one store, the position first in memory (little-endian, as
-        // the key's bytes are).
-        const uint64_t Pair = i | (static_cast<uint64_t>(Code) << 32);
-        std::memcpy(pShape + 2 * nMarked, &Pair, sizeof(Pair));
+        if constexpr (bPlaced)
+            pWords[pPlace[i]] = ppNodes[Code];
+        else
+        {
+            pWords[i] = ppNodes[Code];
+            // Written for every word, kept for a marked one: (position,
+            // code) as one store, the position first in memory
+            // (little-endian, as the key's bytes are).
+            const uint64_t Pair = i | (static_cast<uint64_t>(Code) << 32);
+            std::memcpy(pShape + 2 * nMarked, &Pair, sizeof(Pair));
+        }
         nMarked += pMarked[Code];
     }
     rAt = static_cast<uint32_t>(i);
@@ -378,28 +386,31 @@ const StoryArchive::Leaf* StoryReader::FillWords(const StoryArchive::Leaf* pLeaf
     return pLeaf;
 }
 
-const StoryArchive::Leaf* StoryReader::FillPlaced(const StoryArchive::Leaf* pLeaf, const StoryArchive::Leaf* pEnd, size_t nSlots,
-                                                  uint32_t Revision, uint32_t& rAt, uint32_t& rMarked)
+template <bool bPlaced>
+bool StoryReader::FillRuns(const StoryArchive::Run* pRuns, uint32_t nRuns, uint32_t Revision, uint32_t& rMarked)
 {
-    StoryNode* const* ppNodes = m_WordNodes.m_Nodes.data();
-    const uint32_t* pRevisions = m_WordNodes.m_Revisions.data();
-    const uint32_t* pMarked = m_WordNodes.m_Marked.data();
-    StoryNode** pSpace = Buffer(kTemplateBuffer);
-    const uint16_t* pPlace = m_Template.m_aPlace.data();
-    size_t i = rAt;
-    uint32_t nMarked = rMarked;
-#pragma GCC unroll 4
-    for (; pLeaf != pEnd; ++pLeaf, ++i)
+    const StoryArchive::Leaf* pLeaves = m_rArchive.GetLeaves();
+    uint32_t i = 0;
+    for (uint32_t r = nRuns; r-- > 0;)
     {
-        const uint32_t Code = pLeaf->Code;
-        if (Code >= nSlots || pRevisions[Code] != Revision)
-            break;
-        pSpace[pPlace[i]] = ppNodes[Code];
-        nMarked += pMarked[Code];
+        const StoryArchive::Leaf* pLeaf = pLeaves + pRuns[r].First;
+        const StoryArchive::Leaf* pEnd = pLeaf + pRuns[r].Count;
+        for (;;)
+        {
+            pLeaf = FillWords<bPlaced>(pLeaf, pEnd, Revision != ~0u ? m_WordNodes.size() : 0, Revision, i, rMarked);
+            if (pLeaf == pEnd)
+                break;
+            // A word whose slot was not checked at this revision: checked
+            // now and taken, and the fill goes on after it.
+            if (!CheckWordNode(pLeaf->Code, Revision))
+            {
+                QOR_CHECK(false, "m_Tree[Leaf].Refs > 0");
+                return false;
+            }
+            pLeaf = FillWords<bPlaced>(pLeaf, pLeaf + 1, m_WordNodes.size(), Revision, i, rMarked);
+        }
     }
-    rAt = static_cast<uint32_t>(i);
-    rMarked = nMarked;
-    return pLeaf;
+    return true;
 }
 
 bool StoryReader::PlacedHaveShape(uint32_t nMarked) const
@@ -488,7 +499,7 @@ bool StoryReader::LoadWords(StoryId Id, const FastIndex* pExpected, bool& rExpec
     }
     // Slots are trusted only at a revision a slot can hold.
     const uint32_t Revision = m_pLexicon->GetRevision();
-    uint32_t nMarked = 0, i = 0;
+    uint32_t nMarked = 0;
     StoryNode* pEndNode = m_pEndNode ? m_pEndNode : EndNode();
     m_Limit = n + 1;
     m_nWords = n;
@@ -496,23 +507,8 @@ bool StoryReader::LoadWords(StoryId Id, const FastIndex* pExpected, bool& rExpec
     {
         // Straight to the template's places; a story of another shape is
         // then taken back out of them.
-        for (uint32_t r = nRuns; r-- > 0;)
-        {
-            const StoryArchive::Leaf* pLeaf = pLeaves + aRuns[r].First;
-            const StoryArchive::Leaf* pEnd = pLeaf + aRuns[r].Count;
-            for (;;)
-            {
-                pLeaf = FillPlaced(pLeaf, pEnd, Revision != ~0u ? m_WordNodes.size() : 0, Revision, i, nMarked);
-                if (pLeaf == pEnd)
-                    break;
-                if (!CheckWordNode(pLeaf->Code, Revision))
-                {
-                    QOR_CHECK(false, "m_Tree[Leaf].Refs > 0");
-                    return false;
-                }
-                pLeaf = FillPlaced(pLeaf, pLeaf + 1, m_WordNodes.size(), Revision, i, nMarked);
-            }
-        }
+        if (!FillRuns<true>(aRuns, nRuns, Revision, nMarked))
+            return false;
         Buffer(kTemplateBuffer)[m_Template.m_aPlace[n]] = pEndNode;
         if (PlacedHaveShape(nMarked))
         {
@@ -527,27 +523,9 @@ bool StoryReader::LoadWords(StoryId Id, const FastIndex* pExpected, bool& rExpec
     }
     else
     {
-        StoryNode** pWords = Current();
-        for (uint32_t r = nRuns; r-- > 0;)
-        {
-            const StoryArchive::Leaf* pLeaf = pLeaves + aRuns[r].First;
-            const StoryArchive::Leaf* pEnd = pLeaf + aRuns[r].Count;
-            for (;;)
-            {
-                pLeaf = FillWords(pLeaf, pEnd, Revision != ~0u ? m_WordNodes.size() : 0, Revision, pWords, i, nMarked);
-                if (pLeaf == pEnd)
-                    break;
-                // A word whose slot was not checked at this revision: checked
-                // now and taken, and the fill goes on after it.
-                if (!CheckWordNode(pLeaf->Code, Revision))
-                {
-                    QOR_CHECK(false, "m_Tree[Leaf].Refs > 0");
-                    return false;
-                }
-                pLeaf = FillWords(pLeaf, pLeaf + 1, m_WordNodes.size(), Revision, pWords, i, nMarked);
-            }
-        }
-        pWords[n] = pEndNode;
+        if (!FillRuns<false>(aRuns, nRuns, Revision, nMarked))
+            return false;
+        Current()[n] = pEndNode;
         m_aShape[2 * nMarked] = n;
         m_nMarked = nMarked;
     }

@@ -207,10 +207,6 @@ private:
     // shape takes its key without computing it (rExpected is set); any
     // other story is then loaded as usual.
     bool LoadWords(StoryId Id, const FastIndex* pExpected, bool& rExpected);
-    // As FillWords, each word to its place in the template's buffer, and
-    // only the marked words counted.
-    inline const StoryArchive::Leaf* FillPlaced(const StoryArchive::Leaf* pLeaf, const StoryArchive::Leaf* pEnd, size_t nSlots,
-                                                uint32_t Revision, uint32_t& rAt, uint32_t& rMarked);
     // True when the words placed for the template, nMarked of them marked,
     // have the template entry's shape.
     bool PlacedHaveShape(uint32_t nMarked) const;
@@ -218,11 +214,19 @@ private:
     // the loaded words of buffer 0, with their marked (position, code)
     // pairs.
     void UnplaceWords(uint32_t n);
-    // Puts the words of the leaves from pLeaf on at rAt (and their marked
-    // (position, code) pairs at rMarked in m_aShape) while their slots hold
-    // at Revision; returns the first leaf not taken (pEnd when all were).
+    // Puts the words of the leaves from pLeaf on, from word rAt, while
+    // their slots hold at Revision, counting the marked ones at rMarked;
+    // returns the first leaf not taken (pEnd when all were). Placed, each
+    // word goes to its place in the template's buffer; otherwise the words
+    // go to the current buffer in order, and the marked words' (position,
+    // code) pairs to m_aShape.
+    template <bool bPlaced>
     inline const StoryArchive::Leaf* FillWords(const StoryArchive::Leaf* pLeaf, const StoryArchive::Leaf* pEnd, size_t nSlots,
-                                               uint32_t Revision, StoryNode** pWords, uint32_t& rAt, uint32_t& rMarked);
+                                               uint32_t Revision, uint32_t& rAt, uint32_t& rMarked);
+    // Fills the words of a story's runs (last run first); false when a word
+    // has no atom.
+    template <bool bPlaced>
+    bool FillRuns(const StoryArchive::Run* pRuns, uint32_t nRuns, uint32_t Revision, uint32_t& rMarked);
     HRESULT Rewrite();
     HRESULT Replay(const uint16_t* pProgram, uint32_t nProgram);
     // The flat form of a program over a story of nIn words (the end marker
