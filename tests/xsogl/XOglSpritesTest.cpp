@@ -15,6 +15,7 @@
 #include "support/AssertCatcher.h"
 #include "xctr/XMFImpl.h"
 #include "xs/XS_Geometry.h"
+#include "xs/XS_PsShaders.h"
 #include "xs/XS_Shaders.h"
 #include "xs/XS_Sprites.h"
 #include "xsogl/XOglDrawAction.h"
