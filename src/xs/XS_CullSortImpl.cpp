@@ -1265,6 +1265,17 @@ bool XCullSortAction::SameGraph(const KeptLayer& kept, XContainer* pRoot)
                 return false;
         return true;
     };
+    // Shapes of one shader follow each other: it is looked at once (nothing
+    // changes while the records are compared).
+    auto sameShader = [&](XContainer* pShader, uint32_t nKeptAttributes) {
+        if (!pShader || pShader == pLastShader)
+            return true;
+        uint32_t nAttributes = 0;
+        if (!IsInertShader(pShader, &nAttributes) || nAttributes != nKeptAttributes)
+            return false;
+        pLastShader = pShader;
+        return true;
+    };
     for (; pRec != pEnd; ++pRec)
     {
         // The nodes lie apart on the heap and the comparison waits on each:
@@ -1307,14 +1318,8 @@ bool XCullSortAction::SameGraph(const KeptLayer& kept, XContainer* pRoot)
             auto* pShape = static_cast<XShape*>(was.pShape);
             XContainer* pShader = pShape->m_pShader.Get();
             if (pShape->m_uClassId != was.uShapeClassId || pShape->m_uFlags != was.uShapeFlags ||
-                pShader != was.pShader)
+                pShader != was.pShader || !sameShader(pShader, was.uAttributes))
                 return false;
-            if (!pShader || pShader == pLastShader)
-                continue;
-            uint32_t nAttributes = 0;
-            if (!IsInertShader(pShader, &nAttributes) || nAttributes != was.uAttributes)
-                return false;
-            pLastShader = pShader;
             continue;
         }
         switch (was.uKind)
@@ -1348,16 +1353,8 @@ bool XCullSortAction::SameGraph(const KeptLayer& kept, XContainer* pRoot)
         {
             auto* pShape = static_cast<XShape*>(p);
             XContainer* pShader = pShape->m_pShader.Get();
-            if (pShape->m_uFlags != was.uFlags || pShader != was.pRef)
+            if (pShape->m_uFlags != was.uFlags || pShader != was.pRef || !sameShader(pShader, was.uCount))
                 return false;
-            // Shapes of one shader follow each other: it is looked at once
-            // (nothing changes while the records are compared).
-            if (!pShader || pShader == pLastShader)
-                break;
-            uint32_t nAttributes = 0;
-            if (!IsInertShader(pShader, &nAttributes) || nAttributes != was.uCount)
-                return false;
-            pLastShader = pShader;
             break;
         }
         default:
