@@ -168,12 +168,18 @@ void QorSetUnitLogStreamFactory(const XUnitLogStreamFactory* pFactory);
 
 // The same for a unit whose class order is a long table of its own: ppszOrder
 // is a null-ended array of class names defined before.
-#define QOR_DEFINE_UNIT_WITH_ORDER(Lib, Guid, ppszOrder)                                               \
+#define QOR_DEFINE_UNIT_WITH_ORDER(Lib, Guid, ppszOrder) QOR_DEFINE_UNIT_AT_PRIORITY(Lib, Guid, 0, ppszOrder)
+
+// The same with the unit's priority: units start by descending priority
+// (equal ones in the order they registered) and stop in reverse. A unit
+// whose modules take over seams that units of lower libraries answer first
+// starts after them with a priority below 0.
+#define QOR_DEFINE_UNIT_AT_PRIORITY(Lib, Guid, nUnitPriority, ppszOrder)                                \
     namespace                                                                                          \
     {                                                                                                  \
     XUnitContext g_##Lib##Context;                                                                     \
     }                                                                                                  \
-    constinit XUnit g_##Lib##Unit = {#Lib, nullptr, nullptr, &(Guid), 0, &g_##Lib##Context,            \
+    constinit XUnit g_##Lib##Unit = {#Lib, nullptr, nullptr, &(Guid), (nUnitPriority), &g_##Lib##Context, \
                                      false, true,  (ppszOrder)};                                       \
     namespace                                                                                          \
     {                                                                                                  \

@@ -48,10 +48,11 @@ inline std::string ReadFile(const std::filesystem::path& path)
 // Every turn's player walks (right and left by turns, so the grubs stay on
 // their islands) and presses aim up, the first turn's player aim
 // nFirstAim (1 up, -1 down); with bFire it also chooses the shotgun by its
-// hot key and fires it, and the turn ends after the retreat. The items' aim
+// row key and fires it, and the turn ends after the retreat. The items' aim
 // moves one step a press, however long it is held, so a run that differs in
-// one aimed angle differs in a press's direction. With uSurrenderTurn (counted from 1) that turn's player takes
-// the surrender item (the eighth hot key) instead and uses it.
+// one aimed angle differs in a press's direction. With uSurrenderTurn
+// (counted from 1) that turn's player takes the surrender item (by the row
+// key of the tenth row, pressed twice) instead and uses it.
 inline std::string InputScript(int nFirstAim, bool bFire, uint32_t uSurrenderTurn = 0)
 {
     std::string text = "# the scripted match\n";
@@ -67,12 +68,27 @@ inline std::string InputScript(int nFirstAim, bool bFire, uint32_t uSurrenderTur
         line(s + 20, "WalkLeftRight", 0);
         if (bFire)
         {
-            const char* pszItemKey = t + 1 == uSurrenderTurn ? "ToggleGadget8" : "ToggleGadget1";
-            line(s + 25, pszItemKey, 1);
-            line(s + 27, pszItemKey, 0);
+            // The weapon panel's row keys: the shotgun is the first item of
+            // the third row; the surrender follows the pass-turn item in the
+            // tenth, so that row's key is pressed twice.
+            if (t + 1 == uSurrenderTurn)
+            {
+                line(s + 25, "ToggleGadget10", 1);
+                line(s + 27, "ToggleGadget10", 0);
+            }
+            else
+            {
+                line(s + 25, "ToggleGadget3", 1);
+                line(s + 27, "ToggleGadget3", 0);
+            }
         }
         line(s + 30, "AimUpDown", nAim);
         line(s + 40, "AimUpDown", 0);
+        if (bFire && t + 1 == uSurrenderTurn)
+        {
+            line(s + 45, "ToggleGadget10", 1);
+            line(s + 47, "ToggleGadget10", 0);
+        }
         if (bFire)
         {
             line(s + 80, "Fire", 1);

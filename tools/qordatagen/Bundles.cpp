@@ -337,9 +337,10 @@ bool WriteBundleList(Context& context, const char* pszContent)
                     bDone = false;
             }
             else if (strKind == "Square" || strKind == "ParticleEffect" || strKind == "CameraActions" ||
-                     strKind == "CameraFlight" || strKind == "GrubRig")
+                     strKind == "CameraFlight" || strKind == "GrubRig" || strKind == "HudMesh")
             {
                 XMeshDescriptor* pMesh = strKind == "GrubRig"         ? NewGrubRigMesh(context, pEntry)
+                                         : strKind == "HudMesh"       ? NewHudMesh(context, pEntry)
                                          : strKind == "Square"        ? NewSquareMesh(context, pEntry)
                                          : strKind == "ParticleEffect" ? NewParticleEffect(context, pEntry)
                                          : strKind == "CameraActions"  ? NewCameraActionsMesh(context, pEntry)

@@ -180,6 +180,7 @@ const std::vector<Module>& GetModules()
         {"levels", &LevelPaths, &WriteLevels},
         {"story lexicon and grammar", &StoryFilePaths, &WriteStoryFiles},
         {"GUI layout and language tables", &GuiFilePaths, &WriteGuiFiles},
+        {"HUD data file", &HudFilePaths, &WriteHudFile},
         {"physics object shapes", &PhysicsObjectPaths, &WritePhysicsObjects},
         {"audio event project", &AudioPaths, &WriteAudio},
         {"platform configuration", &PlatformFilePaths, &WritePlatformFiles},

@@ -191,6 +191,10 @@ const std::vector<ShaderProgramText>& WaterPrograms();
 const std::vector<ShaderProgramText>& SmokeFluidPrograms();
 // The climbing rope's ribbon programs (written with the shader library).
 const std::vector<ShaderProgramText>& RopePrograms();
+// The HUD meshes' programs, "Root.Hud.*" (written with the shader library),
+// and the bundles' "HudMesh" entries.
+const std::vector<ShaderProgramText>& HudPrograms();
+XMeshDescriptor* NewHudMesh(Context& context, const Script::Datum* pEntry);
 
 // The backgrounds' light settings; the bundles' "Mesh" entries.
 std::vector<std::string> BackgroundPaths();
@@ -218,6 +222,8 @@ std::vector<std::string> ScriptedMatchLevelPaths();
 bool WriteScriptedMatchLevel(Context& context);
 std::vector<std::string> StoryFilePaths();
 bool WriteStoryFiles(Context& context);
+std::vector<std::string> HudFilePaths();
+bool WriteHudFile(Context& context);
 std::vector<std::string> GuiFilePaths();
 bool WriteGuiFiles(Context& context);
 std::vector<std::string> PlatformFilePaths();

@@ -87,6 +87,8 @@ bool WriteStringTables(Context& context)
         programs.push_back({smoke.pszName, smoke.bVertex, smoke.pszText});
     for (const ShaderProgramText& rope : RopePrograms())
         programs.push_back({rope.pszName, rope.bVertex, rope.pszText});
+    for (const ShaderProgramText& hud : HudPrograms())
+        programs.push_back({hud.pszName, hud.bVertex, hud.pszText});
     for (const ProgramText& program : programs)
     {
         XPsProg* pProg = program.bVertex ? static_cast<XPsProg*>(QorCreateInstance<XPsVertProg>())

@@ -507,15 +507,17 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
         EXPECT_EQ(m_pManager->SetCallbackFunction(pszName, &NoCallback), S_OK) << pszName;
     ASSERT_EQ(m_pManager->LoadShaderLibrary("bundles:/ShaderProgLibrary.qor"), S_OK);
     // The fade overlay's program, the anti-aliasing pass's, the water
-    // layer's five, the smoke's twelve and the climbing rope's two, found
-    // by name.
-    EXPECT_EQ(m_pManager->GetShaderProgramCount(), 21u);
+    // layer's five, the smoke's twelve, the climbing rope's two and the
+    // HUD's four, found by name.
+    EXPECT_EQ(m_pManager->GetShaderProgramCount(), 25u);
     for (const char* pszName : {"Root.Fade.Frag", "Root.FXAA.Frag", "Root.Water.TransformWaterDroplets.Vert",
                                 "Root.Water.RenderWaterDroplets.Frag", "Root.Water.TransformWaterFronts.Vert",
                                 "Root.Water.RenderWaterFronts.Frag", "Root.Water.RenderBlurWater.Frag",
                                 "Root.ClimbingRope.Vert", "Root.ClimbingRope.Frag"})
         EXPECT_NE(m_pManager->FindShaderProgram(pszName), nullptr) << pszName;
     for (const DataGen::ShaderProgramText& program : DataGen::SmokeFluidPrograms())
+        EXPECT_NE(m_pManager->FindShaderProgram(program.pszName), nullptr) << program.pszName;
+    for (const DataGen::ShaderProgramText& program : DataGen::HudPrograms())
         EXPECT_NE(m_pManager->FindShaderProgram(program.pszName), nullptr) << program.pszName;
 
     const std::vector<std::string>& bundles = DataGen::GetBundleNames();
@@ -546,12 +548,15 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
         }
     }
     EXPECT_EQ(names.size(), uResources);
-    EXPECT_EQ(uResources, 103u);
+    EXPECT_EQ(uResources, 108u);
     // The gadget meshes a grub holds.
     for (const char* pszName : {"Bazooka", "Dynamite"})
         EXPECT_NE(m_pManager->FindDescriptor(pszName), nullptr) << pszName;
     // The climbing rope's ribbon resource, texture and two meshes.
     for (const char* pszName : {"ClimbingRope", "RopeTexture", "3DClimbingRope", "3DClimbingRopeHook"})
+        EXPECT_NE(m_pManager->FindDescriptor(pszName), nullptr) << pszName;
+    // The HUD's meshes.
+    for (const char* pszName : {"ShotPowerBar", "PowerbarLocator", "aimingtarget", "GrubsOffScreenArrow", "WeaponsPanelIcons"})
         EXPECT_NE(m_pManager->FindDescriptor(pszName), nullptr) << pszName;
     // The theme background's meshes and wind items, each with its clip.
     for (const char* pszName : {"ThemeBackground", "ThemeForeground", "Background_Water", "WindItem1", "WindItem2"})

@@ -649,6 +649,14 @@ HookRow g_aHookRows[] = {
     {"SetEmote", {{"team_index", "unit_index", "emote_name"}, 3, {}, false}},
     {"HideGrub", {{"team_index", "unit_index"}, 2, {}, false}},
     {"ShowGrub", {{"handle", "team_index", "unit_index", "facing", "x", "y", "show_particles"}, 7, {}, false}},
+    {"Commentary", {{"message"}, 1, {}, false}},
+    {"CommentaryEx", {{"message", "display_time"}, 2, {}, false}},
+    {"Subtitle", {{"message"}, 1, {}, false}},
+    {"ShowSpeechBubble",
+     {{"id", "x", "y", "text_id", "preferred_pos", "keep_on_screen", "show_stem", "pos_is_in_screen_coords",
+       "MaximumWidth"},
+      9, {}, false}},
+    {"HideSpeechBubble", {{"id"}, 1, {}, false}},
 };
 const NativeHook* g_apHooks[kNativeCount] = {};
 Arguments* g_apHookArgs[kNativeCount] = {};

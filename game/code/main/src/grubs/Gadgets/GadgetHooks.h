@@ -17,20 +17,10 @@
 
 #include <cstdint>
 
+#include "grubs/Hud/HudComponent.h"
+
 class CameraMan;
 class TaskObject;
-
-enum eHudComponent : int32_t
-{
-    kHudComponent_Timer = 0,
-    kHudComponent_Reticle = 1,
-    kHudComponent_Power = 2,
-    kHudComponent_TrackerArrows = 3,
-    kHudComponent_EquipPanel = 4,
-    kHudComponent_GadgetIcon = 5,
-    kHudComponent_EquipNumbers = 6,
-    kHudComponent_TeamHealth = 7,
-};
 
 // The five gadget prompt slots of the logical GUI input.
 enum ePromptSlot : uint32_t

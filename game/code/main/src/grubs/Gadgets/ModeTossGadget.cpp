@@ -125,7 +125,7 @@ const char* MagnetTossGadget::GetColourKey() const { return m_Td.m_Mode == 1 ? "
 void MoleTossGadget::Unequip()
 {
     ModeTossGadget::Unequip();
-    ShowHud(kHudComponent_WorldtextItems, false);
+    ShowHud(kHudComponent_GeneralArrow, false);
 }
 
 void MoleTossGadget::ToggleMode()
@@ -134,7 +134,7 @@ void MoleTossGadget::ToggleMode()
     rWorld.SetMoleMode(m_Td.m_Mode);
     m_Td.m_Mode = static_cast<uint8_t>(1 - m_Td.m_Mode);
     rWorld.ShowCommentary(m_Td.m_Mode == 1 ? "Com.MoleMode.LeapUp" : "Com.MoleMode.DigDown");
-    rWorld.SetHudElementVector(kHudComponent_WorldtextItems, 0.0f, 0.0f, m_Td.m_Mode == 1 ? kPi : 0.0f);
+    rWorld.SetHudElementVector(kHudComponent_GeneralArrow, 0.0f, 0.0f, m_Td.m_Mode == 1 ? kPi : 0.0f);
 }
 
 void MoleTossGadget::OnWaitFire(GadgetUpdate& rUpdate)
@@ -144,10 +144,10 @@ void MoleTossGadget::OnWaitFire(GadgetUpdate& rUpdate)
     {
         rHooks.SetAimFacing(rUpdate.m_Facing);
         const bool bShow = !rUpdate.m_Falling && !rUpdate.m_Jumping && !rUpdate.m_Walking && rUpdate.m_Ready && rUpdate.m_Supported;
-        rHooks.SetHudComponent(kHudComponent_WorldtextItems, bShow);
+        rHooks.SetHudComponent(kHudComponent_GeneralArrow, bShow);
         ShotWorldHooks& rWorld = ShotWorld::Get();
-        rWorld.SetHudElementValue(kHudComponent_WorldtextItems, 0, 16.0f);
-        rWorld.SetHudElementValue(kHudComponent_WorldtextItems, 1, 12.0f);
+        rWorld.SetHudElementValue(kHudComponent_GeneralArrow, 0, 16.0f);
+        rWorld.SetHudElementValue(kHudComponent_GeneralArrow, 1, 12.0f);
     }
     if (m_Td.m_CanFire && IsModeClicked())
     {
@@ -160,14 +160,14 @@ void MoleTossGadget::OnWaitFire(GadgetUpdate& rUpdate)
 void MoleTossGadget::BeginThrow()
 {
     PlayFireAnim();
-    ShowHud(kHudComponent_WorldtextItems, false);
+    ShowHud(kHudComponent_GeneralArrow, false);
     TossGadget::BeginThrow();
 }
 
 void MoleTossGadget::OnFinishing(GadgetUpdate& rUpdate)
 {
     TossGadget::OnFinishing(rUpdate);
-    ShowHud(kHudComponent_WorldtextItems, false);
+    ShowHud(kHudComponent_GeneralArrow, false);
 }
 
 // The plug hole.

@@ -15,8 +15,8 @@
 
 #include <cstdint>
 
-// HUD component bits beyond those the gadgets' seam names.
-inline constexpr int32_t kHudComponent_WorldtextItems = 8;
+#include "grubs/Hud/HudComponent.h"
+
 
 class ShotWorldHooks
 {
@@ -86,7 +86,10 @@ public:
     // The landscape's room test: true when the rectangle holds no land.
     virtual bool IsRectClear(float x, float y, float fHalfWidth, float fHalfHeight) { return true; }
 
-    // HUD: a commentary line, an element's value and three-component value.
+    // HUD: a commentary line, an element's value and three-component value
+    // (components of the HUD's enumeration: the general arrow's offset by
+    // slot 0 (x) and 1 (y) and its rotation, the gadget icon's number by
+    // slot 0).
     virtual void ShowCommentary(const char* pszText) {}
     virtual void SetHudElementValue(int32_t Component, uint32_t Slot, float fValue) {}
     virtual void SetHudElementVector(int32_t Component, float x, float y, float z) {}

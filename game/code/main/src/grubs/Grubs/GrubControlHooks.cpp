@@ -1,28 +1,10 @@
 #include "grubs/Grubs/GrubControlHooks.h"
 
-#include "grubs/Grubs/Grub.h"
-#include "grubs/Grubs/GrubGadgetHooks.h"
-#include "grubs/Grubs/GrubMan.h"
-#include "grubs/framework/EquipEnum.h"
-
 namespace
 {
 GrubControlHooks g_DefaultGrubControlHooks;
 GrubControlHooks* g_pGrubControlHooks = nullptr;
-const int32_t c_HotKeyItems[] = {kEquip_Shotgun,  kEquip_MachinePistol, kEquip_Prod,     kEquip_BaseballBat,
-                                 kEquip_Teleport, kEquip_JetPack,       kEquip_PassTurn, kEquip_Surrender};
 } // namespace
-
-void GrubControlHooks::SelectHotKey(uint32_t uKey)
-{
-    if (uKey >= sizeof(c_HotKeyItems) / sizeof(c_HotKeyItems[0]))
-        return;
-    GrubMan* pMan = GrubMan::GetInstance();
-    Grub* pGrub = pMan ? pMan->GetCurrentGrub() : nullptr;
-    // The gadget manager gives up its gadget so the requested item is taken up.
-    if (pGrub && pGrub->RequestEquipment(c_HotKeyItems[uKey]))
-        GrubGadgetHooks::Get().Deselect();
-}
 
 GrubControlHooks* GrubControlHooks::Set(GrubControlHooks* pHooks)
 {

@@ -1,11 +1,9 @@
 // What the grub whose turn it is reports upwards from its input and its
-// interaction circle: the weapon panel opened by its player, a panel hot
-// key (0 to 9), and the active grub passing close by another grub (for the
-// grub tracker). The defaults do nothing, but for the hot key: until the
-// HUD's weapon panel installs its own, a hot key asks the current grub for
-// the key's item (the equip request the panel will make). The HUD and the
-// grub tracker install their own. Called only outside the computer player's
-// simulation. Main thread only.
+// interaction circle: the weapon panel opened by its player, a panel row
+// key (0 to 9: the weapon panel picks the row's next item), and the active
+// grub passing close by another grub (for the grub tracker). The defaults
+// do nothing; the HUD and the grub tracker install their own. Called only
+// outside the computer player's simulation. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +13,7 @@ class GrubControlHooks
 public:
     virtual ~GrubControlHooks() = default;
     virtual void OpenWeaponPanel() {}
-    virtual void SelectHotKey(uint32_t uKey);
+    virtual void SelectHotKey(uint32_t uKey) {}
     // The active grub came within 15 units of the grub of that index.
     virtual void OnClosePass(int32_t nGrub) {}
 

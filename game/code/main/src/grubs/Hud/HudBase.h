@@ -1,21 +1,54 @@
 // The base of the HUD's elements: the HUD manager loads, shows, hides,
 // updates and unloads each through these operations; an element keeps the
 // defaults of what it has no use for.
+//
+// The manager calls Show or Hide every frame (animate true) before Update,
+// so both must be idempotent: a Show of an element already shown or sliding
+// in only keeps its target at the shown end. With animate false the element
+// jumps to its end state at once.
 #pragma once
 
 #include <cstdint>
+
+namespace Script
+{
+class Datum;
+}
 
 class HudBase
 {
 public:
     virtual ~HudBase() = default;
 
-    // Per frame, with the seconds since the last.
+    // Every logical step, with the argument of the manager's logical update.
+    virtual void LogicalUpdate(uint32_t uClock) {}
+    // Per frame, after Show or Hide, with the seconds since the last frame;
+    // an element that needs the game clock reads TaskMan::GetTime.
     virtual void Update(float fSeconds) {}
+    // Once after every element is made: the element's instances.
     virtual void Load() {}
+    // At shut-down: the instances released.
     virtual void Unload() {}
-    virtual void Show() {}
-    virtual void Hide() {}
+    // After a snapshot of the simulated state was restored.
+    virtual void PostLoad() {}
+    // A full redraw of what the element shows (names, values).
+    virtual void Refresh() {}
+    virtual void Show(bool bAnimate) {}
+    virtual void Hide(bool bAnimate) {}
+    // Relayed from turn logic and the grub manager (the grub's round index).
+    virtual void NotifyGrubOn(uint32_t uGrub) {}
+    virtual void NotifyGrubOff(uint32_t uGrub) {}
+    // Once after Load with the root of the HUD data file, and again on a
+    // settings reload for the elements that take one. Never called with
+    // null: without the file the elements keep their defaults.
+    virtual void LoadSettings(const Script::Datum* pRoot) {}
+    virtual float GetFloatA() { return 0.0f; }
+    virtual float GetFloatB() { return 0.0f; }
+    // Broadcast to every element on each change of the turn state: whether
+    // the new state is the hot seat (A) and whether it is the running turn
+    // (B).
+    virtual void SetValueA(bool bValue) {}
+    virtual void SetValueB(bool bValue) {}
     // A grub reached an exit (the grub's round index).
     virtual void OnGrubAtExit(uint32_t uGrub) {}
     // Whether the element is shown.

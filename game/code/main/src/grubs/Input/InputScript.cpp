@@ -8,6 +8,7 @@
 #include "grubs/Input/InputDevice.h"
 #include "grubs/Input/InputSystem.h"
 #include "grubs/Input/UserMan.h"
+#include "grubs/framework/ScriptedMarks.h"
 #include "script/ScriptNumber.h"
 #include "xbase/StandardWrappers.h"
 #include "xbase/XBoundedReader.h"
@@ -16,8 +17,8 @@ namespace InputScript
 {
 namespace
 {
-// Splits the line into at most four words; false when the count differs.
-bool SplitWords(const char* pLine, uint32_t uLength, char (&aszWords)[4][kMaxLineLength + 1])
+// Splits the line into at most four words; the count, or 5 for more.
+uint32_t SplitWords(const char* pLine, uint32_t uLength, char (&aszWords)[4][kMaxLineLength + 1])
 {
     uint32_t uWord = 0;
     uint32_t i = 0;
@@ -28,14 +29,14 @@ bool SplitWords(const char* pLine, uint32_t uLength, char (&aszWords)[4][kMaxLin
         if (i >= uLength)
             break;
         if (uWord >= 4)
-            return false;
+            return 5;
         uint32_t uOut = 0;
         while (i < uLength && pLine[i] != ' ' && pLine[i] != '\t')
             aszWords[uWord][uOut++] = pLine[i++];
         aszWords[uWord][uOut] = '\0';
         ++uWord;
     }
-    return uWord == 4;
+    return uWord;
 }
 
 bool ReadUnsigned(const char* psz, uint32_t uLimit, uint32_t* puValue)
@@ -79,9 +80,13 @@ bool Fail(XString* pError, uint32_t uLine, const char* pszWhy)
 }
 } // namespace
 
-bool Parse(const uint8_t* pData, uint32_t uSize, std::vector<Event>* pEvents, XString* pError)
+bool Parse(const uint8_t* pData, uint32_t uSize, std::vector<Event>* pEvents, XString* pError,
+           std::vector<ScriptedMarks::Mark>* pMarks)
 {
     pEvents->clear();
+    if (pMarks)
+        pMarks->clear();
+    uint32_t uLastStep = 0;
     XBoundedReader Reader(pData, uSize);
     uint32_t uLine = 0;
     const char* pLine = nullptr;
@@ -103,13 +108,41 @@ bool Parse(const uint8_t* pData, uint32_t uSize, std::vector<Event>* pEvents, XS
             continue;
         if (std::memchr(pLine, '\0', uLength))
             return Fail(pError, uLine, "stray zero byte");
-        if (!SplitWords(pLine, uLength, aszWords))
+        const uint32_t uWords = SplitWords(pLine, uLength, aszWords);
+        if (uWords == 3 && pMarks)
+        {
+            ScriptedMarks::Mark Mark;
+            if (!ReadUnsigned(aszWords[0], kMaxStep, &Mark.uStep))
+                return Fail(pError, uLine, "bad step");
+            if (Mark.uStep < uLastStep)
+                return Fail(pError, uLine, "step goes back");
+            if (Script::Number::CompareNoCase(aszWords[1], "Screenshot") == 0)
+            {
+                if (!ScriptedMarks::IsValidName(aszWords[2]))
+                    return Fail(pError, uLine, "bad screenshot name");
+                Mark.kind = ScriptedMarks::kKind_Screenshot;
+                Mark.name = aszWords[2];
+            }
+            else if (Script::Number::CompareNoCase(aszWords[1], "Pause") == 0)
+            {
+                if (!ReadUnsigned(aszWords[2], ScriptedMarks::kMaxPauseSteps, &Mark.uSteps))
+                    return Fail(pError, uLine, "bad pause length");
+                Mark.kind = ScriptedMarks::kKind_Pause;
+            }
+            else
+                return Fail(pError, uLine, "unknown mark");
+            uLastStep = Mark.uStep;
+            pMarks->push_back(Mark);
+            continue;
+        }
+        if (uWords != 4)
             return Fail(pError, uLine, "expected: step player channel value");
         Event Ev;
         if (!ReadUnsigned(aszWords[0], kMaxStep, &Ev.uStep))
             return Fail(pError, uLine, "bad step");
-        if (!pEvents->empty() && Ev.uStep < pEvents->back().uStep)
+        if (Ev.uStep < uLastStep)
             return Fail(pError, uLine, "step goes back");
+        uLastStep = Ev.uStep;
         if (!ReadUnsigned(aszWords[1], UserMan::kMaxPeeps - 1, &Ev.uPlayer))
             return Fail(pError, uLine, "bad local player");
         const int32_t nChannel = InputSystem::FindChannel(aszWords[2]);
@@ -224,7 +257,8 @@ bool StartFeed(const uint8_t* pData, uint32_t uSize)
 {
     StopFeed();
     std::vector<Event> events;
-    if (!Parse(pData, uSize, &events, nullptr))
+    std::vector<ScriptedMarks::Mark> marks;
+    if (!Parse(pData, uSize, &events, nullptr, &marks))
         return false;
     // Every local player gets a source, so player numbers are peep numbers;
     // the players the match adds when it starts are bound as they come.
@@ -235,11 +269,14 @@ bool StartFeed(const uint8_t* pData, uint32_t uSize)
         return false;
     }
     g_uFeedStep = 0;
+    ScriptedMarks::Start(std::move(marks));
     return true;
 }
 
 void StopFeed()
 {
+    if (g_pFeed)
+        ScriptedMarks::Stop();
     delete g_pFeed;
     g_pFeed = nullptr;
     g_uFeedStep = 0;
@@ -247,8 +284,10 @@ void StopFeed()
 
 void StepFeed()
 {
-    if (g_pFeed)
-        g_pFeed->Step(g_uFeedStep++);
+    if (!g_pFeed)
+        return;
+    ScriptedMarks::BeginStep(g_uFeedStep);
+    g_pFeed->Step(g_uFeedStep++);
 }
 
 Source* GetFeed()

@@ -9,13 +9,15 @@
 // one source per local player ("InputScript0" ..), and binds each channel of
 // a player to the action of the same name of that player's source. So every
 // value reaches the logical channels through the same binder evaluation,
-// channel blocking and targets as a pad's.
+// channel blocking and targets as a pad's. The script's marks (screenshots,
+// pauses) go to the scripted marks, which the feed steps with it.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "grubs/Input/InputSource.h"
+#include "grubs/framework/ScriptedMarks.h"
 #include "xbase/XString.h"
 
 class InputDevice;
@@ -39,8 +41,10 @@ struct Event
 // Reads the text into events in file order. Steps must not go down. A bad
 // line fails the whole read; the failure names the line (1-based) and why
 // and is logged. The channel names resolve against the registered channel
-// table.
-bool Parse(const uint8_t* pData, uint32_t uSize, std::vector<Event>* pEvents, XString* pError);
+// table. With pMarks, three-word lines are marks ("<step> Screenshot
+// <name>", "<step> Pause <steps>"); without, they are bad lines.
+bool Parse(const uint8_t* pData, uint32_t uSize, std::vector<Event>* pEvents, XString* pError,
+           std::vector<ScriptedMarks::Mark>* pMarks = nullptr);
 
 class Source
 {

@@ -1,12 +1,7 @@
 #include "grubs/World/HudWorldTextItems.h"
 
-#include "grubs/Camera/CameraProject.h"
-#include "xbase/QorPtr.h"
+#include "grubs/Hud/HudFrame.h"
 #include "xbase/XDebug.h"
-#include "xmath/XColor.h"
-#include "xrm/XResourceInstance.h"
-#include "xrm/XSpriteSetResource.h"
-#include "xrm/XTextInstance.h"
 
 namespace
 {
@@ -14,98 +9,7 @@ constexpr const char* kLayer = "PostProcess:Hud";
 
 // Handles come from one counter for the whole run and are never reused.
 uint32_t g_uNextHandle = 0;
-
-XColor4ub ToColour(uint32_t u)
-{
-    return XColor4ub{uint8_t(u >> 16), uint8_t(u >> 8), uint8_t(u), uint8_t(u >> 24)};
-}
-
-class EngineTextView final : public HudTextView
-{
-public:
-    explicit EngineTextView(XTextInstance* p) : m_p(p) {}
-    bool NeedsLayout() override { return true; }
-    void UpdateLayout() override { m_p->UpdateLayout(); }
-    void SetScale(const XVector3f& v) override { m_p->SetScale(v, false); }
-    void SetPosition(const XVector3f& v) override { m_p->SetPosition(v, false); }
-    void SetText(const char* pszText) override { m_p->SetText(pszText); }
-    void SetColour(uint32_t u) override { m_p->SetColour(ToColour(u)); }
-    void SetVisible(bool b) override { m_p->SetVisible(b); }
-    float GetScaledWidth() override { return m_p->GetScaledTextWidth(); }
-
-private:
-    QorPtr<XTextInstance> m_p;
-};
-
-class EngineSpriteView final : public HudSpriteView
-{
-public:
-    explicit EngineSpriteView(XSpriteSetInstance* p) : m_p(p) {}
-    void SetSpriteCount(uint32_t u) override { m_p->SetSpriteCount(u); }
-    void SetVisible(bool b) override { m_p->SetVisible(b); }
-    void SetColour(uint32_t i, uint32_t u) override
-    {
-        uint32_t n = 0;
-        if (XColor4ub* p = m_p->GetColours(&n); p && i < n)
-            p[i] = ToColour(u);
-    }
-    void SetFrame(uint32_t i, uint8_t uFrame) override
-    {
-        uint32_t n = 0;
-        if (uint8_t* p = m_p->GetFrameNumbers(&n); p && i < n)
-            p[i] = uFrame;
-    }
-    void SetEnabled(uint32_t i, bool b) override
-    {
-        uint32_t n = 0;
-        if (uint8_t* p = m_p->GetEnables(&n); p && i < n)
-            p[i] = b ? 1 : 0;
-    }
-    void SetPosition(uint32_t i, const XVector3f& v) override
-    {
-        uint32_t n = 0;
-        if (XCoord3f* p = m_p->GetPositions(&n); p && i < n)
-            p[i] = {v.x, v.y, v.z};
-    }
-    void SetSize(uint32_t i, const XVector2f& v) override
-    {
-        uint32_t n = 0;
-        if (XVector2f* p = m_p->GetSizes(&n); p && i < n)
-            p[i] = v;
-    }
-
-private:
-    QorPtr<XSpriteSetInstance> m_p;
-};
-
-std::unique_ptr<HudTextView> MakeEngineText(const char* pszFont, const char* pszLayer)
-{
-    QorPtr<XTextInstance> p;
-    const HRESULT hRes = GrmCreateInstance<XTextInstance>(pszFont, p, pszLayer, false);
-    if (!QOR_CHECK(XSUCCEEDED(hRes) && p, "XSUCCEEDED(hRes)"))
-        return nullptr;
-    return std::make_unique<EngineTextView>(p.Get());
-}
-
-std::unique_ptr<HudSpriteView> MakeEngineSprites(const char* pszResource, const char* pszLayer)
-{
-    QorPtr<XSpriteSetInstance> p;
-    const HRESULT hRes = GrmCreateInstance<XSpriteSetInstance>(pszResource, p, pszLayer, false);
-    if (!QOR_CHECK(XSUCCEEDED(hRes) && p, "XSUCCEEDED(hRes)"))
-        return nullptr;
-    return std::make_unique<EngineSpriteView>(p.Get());
-}
-
-HudWorldTextViews g_Views = {&MakeEngineText, &MakeEngineSprites};
 } // namespace
-
-HudWorldTextViews HudWorldTextItems::SetViews(const HudWorldTextViews& views)
-{
-    const HudWorldTextViews old = g_Views;
-    g_Views.MakeText = views.MakeText ? views.MakeText : &MakeEngineText;
-    g_Views.MakeSprites = views.MakeSprites ? views.MakeSprites : &MakeEngineSprites;
-    return old;
-}
 
 HudWorldTextItems::HudWorldTextItems(void* pHud) : m_pHud(pHud) {}
 
@@ -116,7 +20,7 @@ HudWorldTextItems::~HudWorldTextItems()
 
 void HudWorldTextItems::Load()
 {
-    m_pBoxes = g_Views.MakeSprites("HudNameBox", kLayer);
+    m_pBoxes = HudViews::MakeSprites("HudNameBox", kLayer);
     if (m_pBoxes)
     {
         m_pBoxes->SetSpriteCount(kMaxTextItems);
@@ -144,7 +48,7 @@ void HudWorldTextItems::Unload()
     m_pBoxes.reset();
 }
 
-void HudWorldTextItems::Show()
+void HudWorldTextItems::Show(bool)
 {
     if (m_bShown)
         return;
@@ -156,7 +60,7 @@ void HudWorldTextItems::Show()
         m_pBoxes->SetVisible(true);
 }
 
-void HudWorldTextItems::Hide()
+void HudWorldTextItems::Hide(bool)
 {
     if (!m_bShown)
         return;
@@ -176,7 +80,7 @@ void HudWorldTextItems::Update(float)
     {
         Item& r = m_aItems[i];
         XVector3f vScreen;
-        if (!ProjectWorldToScreen(r.Position, &vScreen))
+        if (!HudFrame::ProjectWorld(r.Position, &vScreen))
             continue;
         if (m_pBoxes)
             m_pBoxes->SetPosition(i, vScreen);
@@ -193,7 +97,7 @@ uint32_t HudWorldTextItems::Add(const XVector2f& vPosition, const char* pszText,
     Item& r = m_aItems[uSlot];
     if (!r.pText)
     {
-        r.pText = g_Views.MakeText("Font", kLayer);
+        r.pText = HudViews::MakeText("Font", kLayer);
         if (r.pText)
         {
             if (r.pText->NeedsLayout())

@@ -15,6 +15,7 @@
 #include "grubs/framework/GameState.h"
 #include "grubs/framework/GameUnit.h"
 #include "grubs/framework/RendererOptions.h"
+#include "grubs/framework/ScriptedMarks.h"
 #include "grubs/framework/TaskMan.h"
 #include "grubs/framework/TweakCache.h"
 #include "platform/window/XSystemServices.h"
@@ -904,6 +905,7 @@ HRESULT GameApp::Initialise(uint32_t uSplitFlag)
     {
         SetFixedStep(kScriptedFrameMs);
         SetFramePacing(false);
+        m_bScriptedFrames = 1;
     }
 
     Step("engine");
@@ -1058,6 +1060,18 @@ void GameApp::Update(uint32_t uMilliseconds)
                        target.y * m_afFollowScale[1] + m_afFollowOffset[1],
                        target.z * m_afFollowScale[2] + m_afFollowOffset[2]);
     pFollow->SetFrustum(pMain->GetFrustum());
+}
+
+void GameApp::Frame(uint32_t uElapsed)
+{
+    if (!m_bScriptedFrames)
+    {
+        QorTaskAppBase::Frame(uElapsed);
+        return;
+    }
+    SetFixedStep(ScriptedMarks::StepsForNextFrame(kScriptedFrameMs / TaskMan::kStepMs) * TaskMan::kStepMs);
+    QorTaskAppBase::Frame(uElapsed);
+    ScriptedMarks::AfterFrame(GetRenderManager());
 }
 
 uint32_t GameApp::WindowEvent(Message* pMsg)

@@ -101,6 +101,9 @@ public:
     HRESULT Initialise(uint32_t uSplitFlag) override;
     HRESULT Shutdown() override;
     void Update(uint32_t uMilliseconds) override;
+    // A scripted run's frame: as many steps as the scripted marks allow (one
+    // a frame before a screenshot), then the screenshots whose steps ran.
+    void Frame(uint32_t uElapsed) override;
     void ProcessOption(const XString& strName, const XString& strValue) override;
 
     // A plain start and a start by a lobby invitation read the
@@ -185,6 +188,8 @@ protected:
     uint8_t m_bLobbyFollows = 0;
     uint64_t m_uLobbyId = 0;
     uint8_t m_bFxaa = 0;
+    // A scripted run: frames of fixed length, shortened for screenshots.
+    uint8_t m_bScriptedFrames = 0;
     uint8_t m_bMinimisedOnDeactivate = 0;
     std::vector<XString> m_ShaderDefines;
     // The world's render hook, registered with the render manager.

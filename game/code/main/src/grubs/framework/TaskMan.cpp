@@ -44,7 +44,18 @@ void (*g_pfnGuiUpdate)() = nullptr;
 void (*g_pfnUsersUpdate)() = nullptr;
 void (*g_pfnLogicalGuiInputUpdate)(uint32_t) = nullptr;
 void (*g_pfnPlatformUpdate)() = nullptr;
+bool (*g_pfnInGameTimePaused)() = nullptr;
 } // namespace
+
+bool TaskManHooks::IsInGameTimePaused()
+{
+    return g_pfnInGameTimePaused && g_pfnInGameTimePaused();
+}
+
+void TaskManHooks::SetInGameTimePaused(bool (*pfnPaused)())
+{
+    g_pfnInGameTimePaused = pfnPaused;
+}
 
 void TaskManHooks::PlatformUpdate()
 {

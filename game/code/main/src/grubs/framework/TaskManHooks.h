@@ -59,7 +59,9 @@ public:
     // The in-game menu helper's logic-halt flag: no clock moves, no walk.
     virtual bool IsLogicHalted() { return false; }
     // In-game time paused: the paused clock moves instead of the game clock.
-    virtual bool IsInGameTimePaused() { return false; }
+    // By default the one in-game time installed (not paused while none is).
+    virtual bool IsInGameTimePaused();
+    static void SetInGameTimePaused(bool (*pfnPaused)());
     // The computer player's shot simulation and its own clock.
     virtual bool IsSimulatingShot() { return false; }
     virtual uint32_t GetSimulationTime() { return 0; }

@@ -93,7 +93,7 @@ struct Scene
             pScenery->SpawnObject("BenchBarrel", 100.0f + 60.0f * float(i), 90.0f, 0.0f, -1.0f, &u);
         }
         TaskManager::SetUpdateType(kUpdateTypeNone);
-        HudWorldTextItems::SetViews({[](const char*, const char*) -> std::unique_ptr<HudTextView> {
+        HudViews::Set({[](const char*, const char*) -> std::unique_ptr<HudTextView> {
                                          return std::make_unique<QuietText>();
                                      },
                                      [](const char*, const char*) -> std::unique_ptr<HudSpriteView> {
@@ -103,7 +103,7 @@ struct Scene
         pTexts->Load();
         for (uint32_t i = 0; i < kTexts; ++i)
             pTexts->Add({float(i) * 30.0f, 120.0f}, "42", 0xFFFFFFFFu);
-        pTexts->Show();
+        pTexts->Show(true);
     }
     void Advance()
     {

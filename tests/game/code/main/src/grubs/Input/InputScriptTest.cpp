@@ -160,3 +160,56 @@ TEST_F(InputScriptTest, GameFeedCountsStepsFromItsStartAndRefusesABadScript)
     EXPECT_EQ(InputScript::GetFeed(), nullptr);
     EXPECT_EQ(InputSystem::FindSource("InputScript0"), nullptr);
 }
+
+TEST_F(InputScriptTest, MarksLinesAreScreenshotsAndPausesWithCheckedNames)
+{
+    struct Case
+    {
+        std::string text;
+        size_t uEvents, uMarks;
+        const char* pszError;
+    };
+    const Case aCases[] = {
+        {"0 0 Fire 1\n10 Screenshot Open_Panel-1\n12 0 Fire 0\n", 2, 1, nullptr},
+        {"5 pause 30\n", 0, 1, nullptr},
+        {"5 Screenshot ../etc\n", 0, 0, "line 1: bad screenshot name"},
+        {"5 Screenshot a/b\n", 0, 0, "line 1: bad screenshot name"},
+        {"5 Screenshot " + std::string(65, 'a') + "\n", 0, 0, "line 1: bad screenshot name"},
+        {"5 Pause -1\n", 0, 0, "line 1: bad pause length"},
+        {"5 Pause 99999999\n", 0, 0, "line 1: bad pause length"},
+        {"5 Wait 3\n", 0, 0, "line 1: unknown mark"},
+        {"9 0 Fire 1\n5 Screenshot a\n", 0, 0, "line 2: step goes back"},
+        {"9 Screenshot a\n5 0 Fire 1\n", 0, 0, "line 2: step goes back"},
+    };
+    for (const Case& c : aCases)
+    {
+        SCOPED_TRACE(c.text);
+        const std::string& text = c.text;
+        std::vector<InputScript::Event> events;
+        std::vector<ScriptedMarks::Mark> marks;
+        XString error;
+        const bool bOk = InputScript::Parse(reinterpret_cast<const uint8_t*>(text.data()),
+                                            static_cast<uint32_t>(text.size()), &events, &error, &marks);
+        EXPECT_EQ(bOk, c.pszError == nullptr);
+        if (bOk)
+        {
+            EXPECT_EQ(events.size(), c.uEvents);
+            EXPECT_EQ(marks.size(), c.uMarks);
+        }
+        else
+            EXPECT_NE(std::strstr(static_cast<const char*>(error), c.pszError), nullptr) << static_cast<const char*>(error);
+    }
+    std::vector<InputScript::Event> events;
+    std::vector<ScriptedMarks::Mark> marks;
+    const std::string text = "10 Screenshot Shot1\n20 Pause 30\n";
+    ASSERT_TRUE(InputScript::Parse(reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size()),
+                                   &events, nullptr, &marks));
+    ASSERT_EQ(marks.size(), 2u);
+    EXPECT_EQ(marks[0].uStep, 10u);
+    EXPECT_EQ(marks[0].kind, ScriptedMarks::kKind_Screenshot);
+    EXPECT_STREQ(marks[0].name, "Shot1");
+    EXPECT_EQ(marks[1].kind, ScriptedMarks::kKind_Pause);
+    EXPECT_EQ(marks[1].uSteps, 30u);
+    // Without a place for marks such a line is a bad line.
+    EXPECT_FALSE(Read(text, &events, nullptr));
+}

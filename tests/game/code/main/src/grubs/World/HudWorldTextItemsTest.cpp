@@ -88,7 +88,7 @@ protected:
     void SetUp() override
     {
         g_TextLog = {};
-        m_Old = HudWorldTextItems::SetViews({&MakeText, &MakeSprites});
+        m_Old = HudViews::Set({&MakeText, &MakeSprites});
         m_pItems = std::make_unique<HudWorldTextItems>();
         m_pItems->Load();
     }
@@ -96,12 +96,12 @@ protected:
     {
         m_pItems.reset();
         EXPECT_EQ(g_TextLog.uLive, 0u);
-        HudWorldTextItems::SetViews(m_Old);
+        HudViews::Set(m_Old);
     }
     RecordingText& Text(uint32_t i) { return *static_cast<RecordingText*>(m_pItems->GetItem(i).pText.get()); }
     RecordingSprites& Boxes() { return *static_cast<RecordingSprites*>(m_pItems->GetNameBoxes()); }
 
-    HudWorldTextViews m_Old;
+    HudViewMakers m_Old;
     std::unique_ptr<HudWorldTextItems> m_pItems;
 };
 } // namespace
@@ -113,7 +113,7 @@ TEST_F(HudWorldTextItemsTest, LoadPreparesTwentyDisabledBoxesAndAddSizesThem)
     EXPECT_FALSE(Boxes().bVisible);
     for (const RecordingSprites::Sprite& s : Boxes().sprites)
     {
-        EXPECT_EQ(s.uColour, 0xFF28282Eu);
+        EXPECT_EQ(s.uColour, HudDefs::kBoxColour);
         EXPECT_EQ(s.uFrame, 0);
         EXPECT_FALSE(s.bEnabled);
     }
@@ -133,13 +133,13 @@ TEST_F(HudWorldTextItemsTest, LoadPreparesTwentyDisabledBoxesAndAddSizesThem)
     EXPECT_FLOAT_EQ(Boxes().sprites[0].vSize.y, 7.0f);
 
     // Show makes the used texts and the boxes visible; hide hides all.
-    m_pItems->Show();
+    m_pItems->Show(true);
     EXPECT_TRUE(m_pItems->IsShown());
     EXPECT_TRUE(Boxes().bVisible);
-    m_pItems->Hide();
+    m_pItems->Hide(true);
     EXPECT_FALSE(t.bVisible);
     EXPECT_FALSE(Boxes().bVisible);
-    m_pItems->Show();
+    m_pItems->Show(true);
     EXPECT_TRUE(t.bVisible);
     // Without a camera the per-frame update leaves the screen places alone.
     m_pItems->Update(0.033f);
@@ -225,7 +225,7 @@ TEST_F(HudWorldTextItemsTest, WithoutNameBoxesTheItemsStillWork)
     m_pItems->Load();
     EXPECT_EQ(m_pItems->GetNameBoxes(), nullptr);
     const uint32_t h = m_pItems->Add({1.0f, 2.0f}, "x", 0);
-    m_pItems->Show();
+    m_pItems->Show(true);
     m_pItems->Update(0.033f);
     m_pItems->Remove(h);
     EXPECT_EQ(m_pItems->GetCount(), 0u);

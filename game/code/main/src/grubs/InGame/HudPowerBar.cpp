@@ -1,0 +1,151 @@
+#include "grubs/InGame/HudPowerBar.h"
+
+#include <cmath>
+
+#include "grubs/Hud/HudFrame.h"
+#include "grubs/Hud/HudSettings.h"
+#include "grubs/InGame/HudGameState.h"
+#include "xbase/XDebug.h"
+
+namespace
+{
+constexpr const char* kLayer = "PostProcess:Hud";
+constexpr float kPi = 3.14159265358979323846f;
+
+std::unique_ptr<HudMeshView> MakePlaced(const char* pszName)
+{
+    std::unique_ptr<HudMeshView> p = HudViews::MakeMesh(pszName, kLayer);
+    QOR_CHECK(p != nullptr, "((HRESULT)(hRes) >= 0) && \"Failed to create mesh instance\"");
+    if (p)
+    {
+        p->SetVisible(true);
+        p->SetPosition({0.0f, 0.0f, 0.0f});
+        p->SetRotation({0.0f, 0.0f, 0.0f});
+        p->SetScale({1.0f, 1.0f, 1.0f});
+    }
+    return p;
+}
+} // namespace
+
+HudPowerBar::~HudPowerBar()
+{
+    Unload();
+}
+
+void HudPowerBar::Load()
+{
+    m_SlideFrames = kSlideFrames;
+    m_SlideTarget = m_SlideCurrent = 0;
+    m_bIntroPlayed = false;
+    m_pLocator = MakePlaced("PowerbarLocator");
+    m_pMesh = MakePlaced("ShotPowerBar");
+    if (m_pMesh && m_pLocator)
+        m_pLocator->Attach(m_pMesh.get(), "PowerbarLocator");
+    m_nStrength = m_pMesh ? m_pMesh->FindFloat("Powerbar", "StrengthNum") : -1;
+    m_nSelfHarm = m_pMesh ? m_pMesh->FindFloat("Powerbar", "SelfharmNum") : -1;
+    m_bMeshVisible = m_pMesh != nullptr;
+}
+
+void HudPowerBar::Unload()
+{
+    m_nStrength = m_nSelfHarm = -1;
+    if (m_pMesh && m_pLocator)
+        m_pLocator->Detach(m_pMesh.get());
+    m_pMesh.reset();
+    m_pLocator.reset();
+}
+
+void HudPowerBar::LoadSettings(const Script::Datum* pRoot)
+{
+    float fScale = 1.0f;
+    if (HudSettings::Read(pRoot, "PowerBarScale", &fScale) && m_pMesh)
+        m_pMesh->SetScale({fScale, fScale, 1.0f});
+    HudSettings::Read(pRoot, "PowerBarOffset", &m_fOffset);
+    HudSettings::Read(pRoot, "PowerBarSelfHarmDist", &m_fSelfHarmDist);
+    HudSettings::Read(pRoot, "PowerBarSelfHarmSpread", &m_fSelfHarmSpread);
+    // The reticle's keys, read here too (and not used): the file carries
+    // them for the reticle anyway.
+    float fUnused = 0.0f;
+    HudSettings::Read(pRoot, "ReticleLength", &fUnused);
+    HudSettings::Read(pRoot, "ReticleAnimTime", &fUnused);
+}
+
+float HudPowerBar::AimAngle(const XVector3f& d)
+{
+    if (d.x == 0.0f && d.y == 0.0f)
+        return 0.0f;
+    const float fAngle = std::atan(d.y / d.x);
+    return d.x < 0.0f ? fAngle + kPi : fAngle;
+}
+
+void HudPowerBar::SetAim(const XVector3f& vPoint, const XVector3f& vDirection)
+{
+    m_vAimPoint = vPoint;
+    m_vAimDirection = vDirection;
+    m_fAimAngle = AimAngle(vDirection);
+}
+
+void HudPowerBar::Show(bool bAnimate)
+{
+    m_SlideTarget = m_SlideFrames;
+    if (!bAnimate)
+        m_SlideCurrent = m_SlideFrames;
+    m_bShown = true;
+    if (m_bIntroPlayed)
+        return;
+    if (m_pMesh)
+        m_pMesh->SetVisible(true);
+    m_bMeshVisible = true;
+    if (m_pLocator)
+        m_pLocator->PlayClip("In", 1.0f);
+    m_bIntroPlayed = true;
+}
+
+void HudPowerBar::Hide(bool bAnimate)
+{
+    m_SlideTarget = 0;
+    if (!bAnimate)
+        m_SlideCurrent = 0;
+    m_bShown = false;
+    // The mesh goes at once; only the slide counter runs down.
+    if (m_bMeshVisible && m_pMesh)
+        m_pMesh->SetVisible(false);
+    m_bMeshVisible = false;
+    m_bIntroPlayed = false;
+}
+
+bool HudPowerBar::IsSelfHarmAhead() const
+{
+    HudGameState& rState = HudGameState::Get();
+    const XVector2f vFrom{m_vAimPoint.x, m_vAimPoint.y};
+    for (float fSide : {1.0f, -1.0f})
+    {
+        const float a = m_fAimAngle + fSide * m_fSelfHarmSpread;
+        const XVector2f vTo{vFrom.x + m_fSelfHarmDist * std::cos(a), vFrom.y + m_fSelfHarmDist * std::sin(a)};
+        if (rState.ProbeSegment(vFrom, vTo, kProbeMask))
+            return true;
+    }
+    return false;
+}
+
+void HudPowerBar::Update(float)
+{
+    if (m_SlideCurrent < m_SlideTarget)
+        ++m_SlideCurrent;
+    else if (m_SlideCurrent > m_SlideTarget)
+        --m_SlideCurrent;
+    if (m_SlideCurrent == 0)
+        return;
+    if (m_pMesh)
+        m_pMesh->SetRotation({0.0f, 0.0f, m_fAimAngle});
+    XVector3f vHud;
+    if (m_pLocator && HudFrame::ProjectWorld({m_vAimPoint.x, m_vAimPoint.y, 0.0f}, &vHud))
+        m_pLocator->SetPosition({vHud.x + m_fOffset * m_vAimDirection.x, vHud.y + m_fOffset * m_vAimDirection.y,
+                                 vHud.z + m_fOffset * m_vAimDirection.z});
+    if (m_pMesh)
+    {
+        HudGameState& rState = HudGameState::Get();
+        m_pMesh->SetFloat(m_nStrength, rState.GetShotPower());
+        m_pMesh->SetFloat(m_nSelfHarm, IsSelfHarmAhead() ? 1.0f : 0.0f);
+    }
+}

@@ -1,0 +1,49 @@
+// The aiming target in front of the aiming grub: a mesh in the current
+// team's colour at a fixed distance along the aim, which spins out into
+// place (one turn while it moves out and grows) when it comes up and
+// vanishes at once when it goes. Fed through the HUD manager's aim
+// indicator.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "grubs/Hud/HudBase.h"
+#include "grubs/Hud/HudSlide.h"
+#include "grubs/Hud/HudViews.h"
+#include "xmath/XVector3.h"
+
+class HudReticle : public HudBase
+{
+public:
+    // One frame per 33 ms step.
+    static constexpr float kFramesPerSecond = 30.30303f;
+
+    HudReticle() = default;
+    ~HudReticle() override;
+
+    void Load() override;
+    void Unload() override;
+    void Show(bool bAnimate) override;
+    void Hide(bool bAnimate) override;
+    void Update(float fSeconds) override;
+    void LoadSettings(const Script::Datum* pRoot) override;
+
+    void SetAim(const XVector3f& vPoint, const XVector3f& vDirection);
+    // The slide length of an animation time, in single precision as the
+    // element keeps it (0 frames are taken as 1).
+    static uint8_t FramesOf(float fSeconds);
+    const HudSlide& GetSlide() const { return m_Slide; }
+    float GetLength() const { return m_fLength; }
+    float GetScale() const { return m_fScale; }
+
+private:
+    HudSlide m_Slide;
+    std::unique_ptr<HudMeshView> m_pMesh;
+    int32_t m_nTeamColour = -1;
+    float m_fLength = 69.0f;
+    float m_fScale = 1.0f;
+    XVector3f m_vAimPoint = {0.0f, 0.0f, 0.0f};
+    XVector3f m_vAimDirection = {1.0f, 0.0f, 0.0f};
+    bool m_bMeshVisible = false;
+};

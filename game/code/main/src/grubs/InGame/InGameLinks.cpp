@@ -1,0 +1,377 @@
+#include "grubs/InGame/InGameLinks.h"
+
+#include "grubs/Director/CameraManHooks.h"
+#include "grubs/Grubs/GrubControlHooks.h"
+#include "grubs/Grubs/GrubDamageHooks.h"
+#include "grubs/Grubs/GrubMan.h"
+#include "grubs/Grubs/GrubRoundLink.h"
+#include "grubs/Hud/HudPrompts.h"
+#include "grubs/Hud/LogicalGuiInput.h"
+#include "grubs/InGame/HudMan.h"
+#include "grubs/InGame/InGameTime.h"
+#include "grubs/Match/TeamLogic.h"
+#include "grubs/Match/TurnLogicHooks.h"
+#include "grubs/World/ExitPointMan.h"
+#include "grubs/World/OglGameRenderEventHandler.h"
+#include "grubs/framework/ScriptEditorMan.h"
+#include "grubs/framework/ScriptedMarks.h"
+#include "grubs/framework/TaskManHooks.h"
+
+namespace
+{
+HudMan* Hud()
+{
+    return HudMan::GetInstance();
+}
+
+// A HUD flag bit of the older callers is the bit of the shown mask.
+void SetShownBit(int32_t nComponent, bool bSet)
+{
+    if (HudMan* pHud = Hud())
+        pHud->SetComponentShown(nComponent, bSet, false);
+}
+
+// The turn's elements that go at the end of a turn and in its hot seat;
+// a replay playing back takes the timer and the wind too.
+constexpr int32_t c_aTurnElements[] = {kHudComponent_Reticle,     kHudComponent_Power,    kHudComponent_GadgetIcon,
+                                       kHudComponent_EquipNumbers, kHudComponent_FuseTime, kHudComponent_GeneralArrow};
+
+class TurnHud : public TurnHudHooks
+{
+public:
+    TurnHudHooks* m_pPrevious = nullptr;
+
+    void SetElementStates(bool bHotSeat, bool bTurnRunning) override
+    {
+        if (HudMan* pHud = Hud())
+        {
+            pHud->SetTurnFlagA(bHotSeat);
+            pHud->SetTurnFlagB(bTurnRunning);
+        }
+    }
+    void HideTurnElements(bool bReplayPlaying) override
+    {
+        HudMan* pHud = Hud();
+        if (!pHud)
+            return;
+        pHud->CloseEquipPanel();
+        pHud->SetComponentShown(kHudComponent_EquipPanel, false, false);
+        for (int32_t n : c_aTurnElements)
+            pHud->SetComponentShown(n, false, false);
+        if (bReplayPlaying)
+            for (int32_t n : {int32_t(kHudComponent_Timer), int32_t(kHudComponent_Wind)})
+                pHud->SetComponentShown(n, false, false);
+    }
+    void HideEquipPanel() override
+    {
+        if (HudMan* pHud = Hud())
+        {
+            pHud->CloseEquipPanel();
+            pHud->SetComponentShown(kHudComponent_EquipPanel, false, false);
+        }
+    }
+    void ShowCommentary(const char* pszText) override
+    {
+        if (HudMan* pHud = Hud())
+            pHud->ShowCommentary(pszText, false, false);
+    }
+    // The commentary and the turn timer go when play ends, while the HUD is
+    // shown.
+    void EndPlayDisplay() override
+    {
+        HudMan* pHud = Hud();
+        if (!pHud || !pHud->IsEnabled())
+            return;
+        pHud->SetComponentShown(kHudComponent_Commentary, false, false);
+        pHud->SetComponentShown(kHudComponent_Timer, false, false);
+    }
+    void SetGuiUserMask(uint32_t uChannel, uint32_t uUsers) override { LogicalGuiInput::SetUserMask(uChannel, uUsers); }
+};
+
+class GrubControl : public GrubControlHooks
+{
+public:
+    GrubControlHooks* m_pPrevious = nullptr;
+    void OpenWeaponPanel() override
+    {
+        if (HudMan* pHud = Hud())
+            pHud->OpenEquipPanel();
+    }
+    void SelectHotKey(uint32_t uKey) override
+    {
+        if (HudMan* pHud = Hud())
+            pHud->SelectEquipRow(uKey);
+    }
+};
+
+class GrubNotices : public GrubManHooks
+{
+public:
+    void GrubRemoved(int32_t nGrub) override { Notify(nGrub, false); }
+    void GrubAdded(int32_t nGrub) override { Notify(nGrub, true); }
+
+private:
+    static void Notify(int32_t nGrub, bool bOn)
+    {
+        HudMan* pHud = Hud();
+        if (!pHud || nGrub < 0)
+            return;
+        pHud->NotifyGrub(kHudComponent_GrubHealth, bOn, uint32_t(nGrub));
+        pHud->NotifyGrub(kHudComponent_GrubName, bOn, uint32_t(nGrub));
+    }
+};
+
+class GrubDamage : public GrubDamageHooks
+{
+public:
+    void SetHudFlag(uint32_t uBit) override { SetShownBit(int32_t(uBit), true); }
+};
+
+class CameraHud : public CameraManHooks
+{
+public:
+    CameraManHooks* m_pPrevious = nullptr;
+    // The camera's lock shows the cut-scene bars.
+    void SetHudCameraLock(bool bLocked) override { SetShownBit(kHudComponent_EfmvBars, bLocked); }
+};
+
+class EditorHud : public ScriptEditorHooks
+{
+public:
+    void SetInGamePaused(bool bPaused) override { InGameHelper::SetPaused(bPaused); }
+};
+
+InGameGadgetHooks g_Gadget;
+InGameShotWorldHooks g_ShotWorld;
+InGameMovementHooks g_Movement;
+InGameStrikeHooks g_Strike;
+InGameRoundHooks g_Round;
+InGamePlacerHooks g_Placer;
+TurnHud g_TurnHud;
+GrubControl g_GrubControl;
+GrubNotices g_GrubNotices;
+GrubDamage g_GrubDamage;
+CameraHud g_Camera;
+EditorHud g_Editor;
+
+GadgetHooks* g_pPreviousGadget = nullptr;
+ShotWorldHooks* g_pPreviousShotWorld = nullptr;
+MovementHooks* g_pPreviousMovement = nullptr;
+StrikeHooks* g_pPreviousStrike = nullptr;
+RoundLogicHooks* g_pPreviousRound = nullptr;
+bool g_bInstalled = false;
+
+void MarkHudChanged()
+{
+    SetShownBit(kHudComponent_TeamHealth, true);
+}
+
+void RequestReload()
+{
+    if (HudMan* pHud = Hud())
+        pHud->RequestSettingsReload();
+}
+} // namespace
+
+// ---- gadgets ----
+
+void InGameGadgetHooks::SetHudComponent(int32_t Component, bool bShow)
+{
+    SetShownBit(Component, bShow);
+}
+
+void InGameGadgetHooks::ShowPrompt(uint32_t Slot, bool bShow)
+{
+    HudPrompts::SetShown(Slot, bShow);
+}
+
+void InGameGadgetHooks::ShowEquippedItem(int32_t EquipID)
+{
+    if (HudMan* pHud = Hud())
+        pHud->SetCurrentEquip(EquipID);
+}
+
+void InGameGadgetHooks::PlaceReticle(const float* pOrigin, const float* pDirection)
+{
+    if (HudMan* pHud = Hud())
+        pHud->SetAimIndicator({pOrigin[0], pOrigin[1], pOrigin[2]}, {pDirection[0], pDirection[1], pDirection[2]});
+}
+
+// ---- the shot world ----
+
+void InGameShotWorldHooks::ShowCommentary(const char* pszText)
+{
+    if (HudMan* pHud = Hud())
+        pHud->ShowCommentary(pszText, false, false);
+}
+
+void InGameShotWorldHooks::SetHudElementValue(int32_t Component, uint32_t Slot, float fValue)
+{
+    HudMan* pHud = Hud();
+    if (!pHud)
+        return;
+    if (Component == kHudComponent_GeneralArrow && Slot < 2)
+    {
+        m_afArrow[Slot] = fValue;
+        pHud->SetGeneralArrowPosition(m_afArrow[0], m_afArrow[1]);
+    }
+    else if (Component == kHudComponent_GadgetIcon && Slot == 0)
+        pHud->SetGadgetIconNumber(fValue > 0.0f ? static_cast<uint32_t>(fValue) : 0u);
+}
+
+void InGameShotWorldHooks::SetHudElementVector(int32_t Component, float x, float y, float z)
+{
+    if (HudMan* pHud = Hud(); pHud && Component == kHudComponent_GeneralArrow)
+        pHud->SetGeneralArrowRotation({x, y, z});
+}
+
+// ---- movement utilities and strikes ----
+
+void InGameMovementHooks::PushEquipFilter(EquipFilter* pFilter)
+{
+    if (HudMan* pHud = Hud())
+        pHud->PushEquipFilter(pFilter);
+}
+
+void InGameMovementHooks::RemoveEquipFilter(EquipFilter* pFilter)
+{
+    if (HudMan* pHud = Hud())
+        pHud->RemoveEquipFilter(pFilter);
+}
+
+void InGameMovementHooks::OpenEquipPanel(bool bOpen)
+{
+    if (HudMan* pHud = Hud())
+    {
+        if (bOpen)
+            pHud->OpenEquipPanel();
+        else
+            pHud->CloseEquipPanel();
+    }
+}
+
+// The fuel over the grub is the number label's.
+void InGameMovementHooks::ShowFuel(int32_t, uint32_t Fuel, float x, float y)
+{
+    if (HudMan* pHud = Hud())
+    {
+        pHud->SetComponentShown(kHudComponent_EquipNumbers, true, false);
+        pHud->ShowEquipNumbers({x, y}, {0.0f, 0.0f}, Fuel);
+    }
+}
+
+bool InGameStrikeHooks::IsEquipPanelShown()
+{
+    const HudMan* pHud = Hud();
+    return pHud && pHud->IsEquipPanelShown();
+}
+
+// ---- the round ----
+
+void InGameRoundHooks::CreateTimeProxy()
+{
+    InGameTime::CreateHudProxy();
+}
+
+void InGameRoundHooks::RemoveTimeProxy()
+{
+    InGameTime::DestroyHudProxy();
+}
+
+void InGameRoundHooks::GiveWeaponPanel()
+{
+    TeamLogic* pTeams = TeamLogic::GetInstance();
+    HudMan* pHud = Hud();
+    if (pTeams && pHud)
+        pTeams->SetEquipPanel(pHud->GetEquipStock());
+}
+
+void InGameRoundHooks::RefreshGrubTracker()
+{
+    if (HudMan* pHud = Hud())
+        pHud->RefreshTracker();
+}
+
+void InGameRoundHooks::HideHud()
+{
+    if (HudMan* pHud = Hud())
+        pHud->Disable();
+}
+
+int32_t InGameRoundHooks::GetPlacementState(TaskObject* p) { return GrubRoundLink::GetPlacementState(p); }
+void InGameRoundHooks::StartPlacement(TaskObject* p) { GrubRoundLink::StartPlacement(p); }
+void InGameRoundHooks::StartTeleportIn(TaskObject* p) { GrubRoundLink::StartTeleportIn(p); }
+int32_t InGameRoundHooks::GetTeleportStep(TaskObject* p) { return GrubRoundLink::GetTeleportStep(p); }
+void InGameRoundHooks::SetUpGrubStats(TaskObject* p) { GrubRoundLink::SetUpGrubStats(p); }
+bool InGameRoundHooks::FindLiveGrub(uint32_t uTeam, float afPosition[3])
+{
+    return GrubRoundLink::FindLiveGrub(uTeam, afPosition);
+}
+void InGameRoundHooks::SpeakVictory(uint32_t uAlliance) { GrubRoundLink::SpeakVictory(uAlliance); }
+
+void InGamePlacerHooks::SetHudFlag(uint32_t uByte, uint32_t uBit, bool bSet)
+{
+    SetShownBit(int32_t(uByte * 8 + uBit), bSet);
+}
+
+namespace InGameLinks
+{
+void Install(bool bInstall)
+{
+    if (bInstall)
+    {
+        if (g_bInstalled)
+            return;
+        g_bInstalled = true;
+        g_pPreviousGadget = SetGadgetHooks(&g_Gadget);
+        g_pPreviousShotWorld = ShotWorld::SetHooks(&g_ShotWorld);
+        g_pPreviousMovement = SetMovementHooks(&g_Movement);
+        g_pPreviousStrike = SetStrikeHooks(&g_Strike);
+        g_pPreviousRound = SetRoundLogicHooks(&g_Round);
+        GrubPlacerHooks::Set(&g_Placer);
+        g_TurnHud.m_pPrevious = SetTurnHudHooks(&g_TurnHud);
+        g_GrubControl.m_pPrevious = GrubControlHooks::Set(&g_GrubControl);
+        GrubMan::SetHooks(&g_GrubNotices);
+        GrubDamageHooks::Set(&g_GrubDamage);
+        g_Camera.m_pPrevious = SetCameraManHooks(&g_Camera);
+        ScriptEditorMan::SetHooks(&g_Editor);
+        ExitPointMan::GetHooks().MarkHudChanged = &MarkHudChanged;
+        OglGameRenderEventHandler::GetHooks().SetHudReload = &RequestReload;
+        TaskManHooks::SetInGameTimePaused(&InGameTime::IsPausedForTaskMan);
+        ScriptedMarks::SetPauseFn(&InGameHelper::SetPaused);
+        return;
+    }
+    if (!g_bInstalled)
+        return;
+    g_bInstalled = false;
+    ScriptedMarks::SetPauseFn(nullptr);
+    TaskManHooks::SetInGameTimePaused(nullptr);
+    if (OglGameRenderEventHandler::GetHooks().SetHudReload == &RequestReload)
+        OglGameRenderEventHandler::GetHooks().SetHudReload = nullptr;
+    if (ExitPointMan::GetHooks().MarkHudChanged == &MarkHudChanged)
+        ExitPointMan::GetHooks().MarkHudChanged = ExitPointHooks().MarkHudChanged;
+    if (ScriptEditorMan::GetHooks() == &g_Editor)
+        ScriptEditorMan::SetHooks(nullptr);
+    if (&GetCameraManHooks() == &g_Camera)
+        SetCameraManHooks(g_Camera.m_pPrevious);
+    if (&GrubDamageHooks::Get() == &g_GrubDamage)
+        GrubDamageHooks::Set(nullptr);
+    GrubMan::SetHooks(nullptr);
+    if (&GrubControlHooks::Get() == &g_GrubControl)
+        GrubControlHooks::Set(g_GrubControl.m_pPrevious);
+    if (&GetTurnHudHooks() == &g_TurnHud)
+        SetTurnHudHooks(g_TurnHud.m_pPrevious);
+    if (&GrubPlacerHooks::Get() == &g_Placer)
+        GrubPlacerHooks::Set(nullptr);
+    if (&GetRoundLogicHooks() == &g_Round)
+        SetRoundLogicHooks(g_pPreviousRound);
+    if (&GetStrikeHooks() == &g_Strike)
+        SetStrikeHooks(g_pPreviousStrike);
+    if (&GetMovementHooks() == &g_Movement)
+        SetMovementHooks(g_pPreviousMovement);
+    if (&ShotWorld::Get() == &g_ShotWorld)
+        ShotWorld::SetHooks(g_pPreviousShotWorld);
+    if (&GetGadgetHooks() == &g_Gadget)
+        SetGadgetHooks(g_pPreviousGadget);
+}
+} // namespace InGameLinks

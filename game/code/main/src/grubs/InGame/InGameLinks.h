@@ -1,0 +1,88 @@
+// The HUD's answers to the seams the libraries below it left for it: the
+// gadgets' HUD rows (component bits, prompt slots, the equipped item, the
+// reticle), the shot world's element values, the movement utilities'
+// filter, panel and fuel rows, the strikes' panel query, the turn logic's
+// HUD rows, the round logic's time proxy, weapon panel, tracker and HUD
+// rows, the grubs' panel keys and notices, the HUD flag bits of grub
+// damage, the placer, the exit points and the camera, the render reset's
+// settings reload, the script editor's pause and the task manager's paused
+// clock.
+//
+// Each hooks class keeps every other row of its base; a library above that
+// answers more rows of the same seam derives from the class here and
+// installs its own object in its place. Installed while the in-game unit
+// runs. Main thread only.
+#pragma once
+
+#include "grubs/Gadgets/GadgetHooks.h"
+#include "grubs/Gadgets/GrubPlacerTargetLink.h"
+#include "grubs/Gadgets/MovementHooks.h"
+#include "grubs/Gadgets/ShotWorld.h"
+#include "grubs/Gadgets/StrikeWorld.h"
+#include "grubs/Match/RoundLogicHooks.h"
+
+class InGameGadgetHooks : public GadgetHooks
+{
+public:
+    void SetHudComponent(int32_t Component, bool bShow) override;
+    void ShowPrompt(uint32_t Slot, bool bShow) override;
+    void ShowEquippedItem(int32_t EquipID) override;
+    void PlaceReticle(const float* pOrigin, const float* pDirection) override;
+};
+
+class InGameShotWorldHooks : public ShotWorldHooks
+{
+public:
+    void ShowCommentary(const char* pszText) override;
+    void SetHudElementValue(int32_t Component, uint32_t Slot, float fValue) override;
+    void SetHudElementVector(int32_t Component, float x, float y, float z) override;
+
+private:
+    // The general arrow's offset as its two values arrive.
+    float m_afArrow[2] = {0.0f, 0.0f};
+};
+
+class InGameMovementHooks : public MovementHooks
+{
+public:
+    void PushEquipFilter(EquipFilter* pFilter) override;
+    void RemoveEquipFilter(EquipFilter* pFilter) override;
+    void OpenEquipPanel(bool bOpen) override;
+    void ShowFuel(int32_t GrubIdent, uint32_t Fuel, float x, float y) override;
+};
+
+class InGameStrikeHooks : public StrikeHooks
+{
+public:
+    bool IsEquipPanelShown() override;
+};
+
+class InGameRoundHooks : public RoundLogicHooks
+{
+public:
+    void CreateTimeProxy() override;
+    void RemoveTimeProxy() override;
+    void GiveWeaponPanel() override;
+    void RefreshGrubTracker() override;
+    void HideHud() override;
+    // The grubs' rows, as the grubs' own link answers them.
+    int32_t GetPlacementState(TaskObject* pPlacer) override;
+    void StartPlacement(TaskObject* pPlacer) override;
+    void StartTeleportIn(TaskObject* pPlacer) override;
+    int32_t GetTeleportStep(TaskObject* pPlacer) override;
+    void SetUpGrubStats(TaskObject* pStats) override;
+    bool FindLiveGrub(uint32_t uTeam, float afPosition[3]) override;
+    void SpeakVictory(uint32_t uAlliance) override;
+};
+
+class InGamePlacerHooks : public GrubPlacerTargetHooks
+{
+public:
+    void SetHudFlag(uint32_t uByte, uint32_t uBit, bool bSet) override;
+};
+
+namespace InGameLinks
+{
+// Installs every row (false: the previous hooks again, where ours are in).
+void Install(bool bInstall);
+} // namespace InGameLinks

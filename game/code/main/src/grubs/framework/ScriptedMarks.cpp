@@ -1,0 +1,137 @@
+#include "grubs/framework/ScriptedMarks.h"
+
+#include <cstring>
+#include <utility>
+
+#include "qorhelp/IXRenderManager.h"
+#include "xbase/StandardWrappers.h"
+
+namespace ScriptedMarks
+{
+namespace
+{
+struct State
+{
+    std::vector<Mark> marks;
+    // The next screenshot to take and the steps run so far.
+    size_t uNextShot = 0;
+    uint32_t uStepsRun = 0;
+    bool bActive = false;
+    // The pauses taken and not given back, with the step each ends at.
+    std::vector<uint32_t> pauseEnds;
+};
+State g_State;
+PauseFn g_pfnPause = nullptr;
+
+const Mark* NextShot()
+{
+    while (g_State.uNextShot < g_State.marks.size() && g_State.marks[g_State.uNextShot].kind != kKind_Screenshot)
+        ++g_State.uNextShot;
+    return g_State.uNextShot < g_State.marks.size() ? &g_State.marks[g_State.uNextShot] : nullptr;
+}
+
+void GiveBackPauses()
+{
+    for (size_t i = 0; i < g_State.pauseEnds.size(); ++i)
+        if (g_pfnPause)
+            g_pfnPause(false);
+    g_State.pauseEnds.clear();
+}
+} // namespace
+
+bool IsValidName(const char* pszName)
+{
+    if (!pszName)
+        return false;
+    const size_t n = std::strlen(pszName);
+    if (n == 0 || n > kMaxNameLength)
+        return false;
+    for (size_t i = 0; i < n; ++i)
+    {
+        const char c = pszName[i];
+        const bool bOk = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+        if (!bOk)
+            return false;
+    }
+    return true;
+}
+
+void Start(std::vector<Mark> marks)
+{
+    Stop();
+    g_State.marks = std::move(marks);
+    g_State.bActive = !g_State.marks.empty();
+}
+
+void Stop()
+{
+    GiveBackPauses();
+    g_State = State();
+}
+
+bool IsActive()
+{
+    return g_State.bActive;
+}
+
+void BeginStep(uint32_t uStep)
+{
+    if (!g_State.bActive)
+        return;
+    for (size_t i = 0; i < g_State.pauseEnds.size();)
+        if (g_State.pauseEnds[i] <= uStep)
+        {
+            if (g_pfnPause)
+                g_pfnPause(false);
+            g_State.pauseEnds.erase(g_State.pauseEnds.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+        else
+            ++i;
+    for (const Mark& r : g_State.marks)
+        if (r.kind == kKind_Pause && r.uStep == uStep && r.uSteps > 0)
+        {
+            if (g_pfnPause)
+                g_pfnPause(true);
+            g_State.pauseEnds.push_back(uStep + r.uSteps);
+        }
+    g_State.uStepsRun = uStep + 1;
+}
+
+uint32_t StepsForNextFrame(uint32_t uMax)
+{
+    const Mark* pShot = g_State.bActive ? NextShot() : nullptr;
+    if (!pShot || uMax <= 1)
+        return uMax ? uMax : 1;
+    const uint32_t uLeadStart = pShot->uStep > kLeadSteps ? pShot->uStep - kLeadSteps : 0;
+    if (g_State.uStepsRun >= uLeadStart)
+        return 1;
+    const uint32_t uUntil = uLeadStart - g_State.uStepsRun;
+    return uUntil < uMax ? uUntil : uMax;
+}
+
+uint32_t AfterFrame(IXRenderManager* pRender)
+{
+    uint32_t uSaved = 0;
+    for (const Mark* pShot = g_State.bActive ? NextShot() : nullptr; pShot && g_State.uStepsRun > pShot->uStep;
+         pShot = NextShot())
+    {
+        XString file = pShot->name;
+        file += ".bmp";
+        const HRESULT hr = pRender ? pRender->SaveScreenshot(file, nullptr) : E_FAIL;
+        if (XSUCCEEDED(hr))
+        {
+            QorPrintf("Screenshot %s at step %u\n", static_cast<const char*>(pShot->name), pShot->uStep);
+            ++uSaved;
+        }
+        else
+            QorPrintf("Screenshot %s failed\n", static_cast<const char*>(pShot->name));
+        ++g_State.uNextShot;
+    }
+    return uSaved;
+}
+
+void SetPauseFn(PauseFn pfn)
+{
+    g_pfnPause = pfn;
+}
+} // namespace ScriptedMarks

@@ -1,0 +1,64 @@
+// The marks of a scripted run's script besides its input events: a
+// screenshot at a step ("<step> Screenshot <name>") and a pause of in-game
+// time at a step for a number of steps ("<step> Pause <steps>"). Any player
+// of scripted steps (the match's input script, the front end's scripted
+// GUI run) hands its marks in and reports each step it runs; the program's
+// frame loop asks how many steps its next frame may run, so that each of
+// the 60 steps before a screenshot gets a frame of its own (slides and GUI
+// layouts run as they would on screen), and saves the screenshot after the
+// frame that ran its step.
+//
+// Screenshots are written as "<name>.bmp" into the current folder through
+// the render manager's screenshot; a name is 1 to 64 letters, digits, '_'
+// or '-', so a script cannot steer the path. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "xbase/XString.h"
+
+class IXRenderManager;
+
+namespace ScriptedMarks
+{
+inline constexpr uint32_t kLeadSteps = 60;
+inline constexpr uint32_t kMaxNameLength = 64;
+inline constexpr uint32_t kMaxPauseSteps = 1u << 20;
+
+enum eKind : uint32_t
+{
+    kKind_Screenshot = 0,
+    kKind_Pause = 1,
+};
+
+struct Mark
+{
+    uint32_t uStep = 0;
+    eKind kind = kKind_Screenshot;
+    XString name;
+    uint32_t uSteps = 0;
+};
+
+// Whether the text is a screenshot name the marks take.
+bool IsValidName(const char* pszName);
+
+// The marks of a run (in step order), counted from its step 0.
+void Start(std::vector<Mark> marks);
+void Stop();
+bool IsActive();
+// Called at the start of each step the player runs, before the step's
+// input: pauses begin and end here.
+void BeginStep(uint32_t uStep);
+// The steps the next frame may run, 1 to uMax: 1 within the lead of a
+// screenshot not yet taken, else up to the lead's start.
+uint32_t StepsForNextFrame(uint32_t uMax);
+// After a frame was drawn: saves every screenshot whose step has run.
+// The number saved.
+uint32_t AfterFrame(IXRenderManager* pRender);
+
+// How a pause mark takes and gives back its pause of in-game time (the
+// in-game library installs it; without it a pause mark does nothing).
+typedef void (*PauseFn)(bool bPause);
+void SetPauseFn(PauseFn pfn);
+} // namespace ScriptedMarks

@@ -1,0 +1,24 @@
+// The colours the HUD's generated meshes draw with, for the generator's
+// programs and for the tests that look for them on screen.
+#pragma once
+
+#include <cstdint>
+
+namespace HudColours
+{
+struct Rgb
+{
+    uint8_t r, g, b;
+};
+// The power bar: its fill up to the shot power, the fill when the probe
+// warns of self-harm, the rest of the bar.
+inline constexpr Rgb kPowerFill = {40, 230, 200};
+inline constexpr Rgb kPowerHarm = {230, 20, 20};
+inline constexpr Rgb kPowerBack = {20, 20, 60};
+// The weapon icon of atlas frame n (1 to 63; 64 draws nothing): each
+// component n times a step plus a start, modulo 256.
+inline constexpr Rgb IconColour(uint32_t n)
+{
+    return {uint8_t((n * 53u + 40u) % 256u), uint8_t((n * 97u + 80u) % 256u), uint8_t((n * 151u + 120u) % 256u)};
+}
+} // namespace HudColours

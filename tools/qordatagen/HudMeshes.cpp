@@ -1,0 +1,322 @@
+// The HUD's meshes ("HudMesh" entries of the bundles): a flat quad of
+// "Width" by "Height" (none when both are 0), centred or starting at its
+// left end ("Anchor"), drawn by a programmable shader named "Shader" from
+// the library's HUD vertex program and the fragment program "Fragment",
+// with the float parameters "Floats" lists (the elements set them by
+// name); named locator nodes ("Locators", children of the root that other
+// meshes hang from) and named clips ("Clips": each name with its length in
+// seconds; a clip holds the root still). The HUD's programs are written
+// with the shader library.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "anim/XAnimClipLibrary.h"
+#include "anim/XAnimData.h"
+#include "anim/XAnimInstance.h"
+#include "qordatagen/DataGen.h"
+#include "qordatagen/HudColours.h"
+#include "script/ScriptDatum.h"
+#include "script/ScriptUtils.h"
+#include "xbase/QorObjectHelpers.h"
+#include "xctr/XMFImpl.h"
+#include "xrm/XMeshDescriptor.h"
+#include "xs/XS_Attributes.h"
+#include "xs/XS_Geometry.h"
+#include "xs/XS_GraphSet.h"
+#include "xs/XS_Main.h"
+#include "xs/XS_PsGeometry.h"
+#include "xs/XS_PsShaders.h"
+#include "xs/XS_Shaders.h"
+
+using Script::Datum;
+
+namespace DataGen
+{
+namespace
+{
+// Position with the world-view-projection matrix; the texture coordinates
+// handed on (u along the quad's width, v up its height).
+const char c_szHudVert[] = R"(struct VIN { float4 Position : POSITION; float2 TexCoord1 : TEXCOORD1; };
+struct V2P { float4 Position : POSITION; float2 uv : TEXCOORD0; };
+uniform float4x4 xWorldViewProjection;
+void vs(in VIN INvert, out V2P OUT)
+{
+    OUT.Position = mul(xWorldViewProjection, float4(INvert.Position.x, INvert.Position.y, INvert.Position.z, 1.0));
+    OUT.uv = INvert.TexCoord1;
+}
+)";
+
+std::string Colour(const HudColours::Rgb& c, const char* pszAlpha)
+{
+    char sz[96];
+    std::snprintf(sz, sizeof(sz), "float4(%.6f, %.6f, %.6f, %s)", c.r / 255.0, c.g / 255.0, c.b / 255.0, pszAlpha);
+    return sz;
+}
+
+// The bar fills from its left end up to the strength; the fill turns to
+// the warning colour while the self-harm value is set.
+std::string PowerbarFrag()
+{
+    return "struct V2P { float4 Position : POSITION; float2 uv : TEXCOORD0; };\n"
+           "struct p2f { float4 Color : COLOR; };\n"
+           "uniform float StrengthNum;\n"
+           "uniform float SelfharmNum;\n"
+           "void main(in V2P IN, out p2f OUT)\n"
+           "{\n"
+           "    float filled = step(IN.uv.x, StrengthNum);\n"
+           "    float4 fill = lerp(" + Colour(HudColours::kPowerFill, "1.0") + ", " +
+           Colour(HudColours::kPowerHarm, "1.0") + ", step(0.5, SelfharmNum));\n"
+           "    OUT.Color = lerp(" + Colour(HudColours::kPowerBack, "0.8") + ", fill, filled);\n"
+           "}\n";
+}
+
+// A team's colour by its colour number (1 to 4; the white of the fifth row
+// for anything else).
+const char c_szTeamColourFrag[] = R"(struct V2P { float4 Position : POSITION; float2 uv : TEXCOORD0; };
+struct p2f { float4 Color : COLOR; };
+uniform float TeamcolourNum;
+void main(in V2P IN, out p2f OUT)
+{
+    float n = floor(TeamcolourNum + 0.5);
+    float4 c = float4(1.0, 1.0, 1.0, 1.0);
+    c = lerp(c, float4(1.0, 0.352941, 0.352941, 1.0), step(abs(n - 1.0), 0.25));
+    c = lerp(c, float4(0.25098, 0.392157, 1.0, 1.0), step(abs(n - 2.0), 0.25));
+    c = lerp(c, float4(1.0, 0.882353, 0.0, 1.0), step(abs(n - 3.0), 0.25));
+    c = lerp(c, float4(0.341176, 0.752941, 0.054902, 1.0), step(abs(n - 4.0), 0.25));
+    OUT.Color = c;
+}
+)";
+
+// One solid colour a frame of the icon atlas (HudColours::IconColour),
+// greyed by the greyscale value; frame 64 (no icon) draws nothing.
+const char c_szIconListFrag[] = R"(struct V2P { float4 Position : POSITION; float2 uv : TEXCOORD0; };
+struct p2f { float4 Color : COLOR; };
+uniform float IconnumberNum;
+uniform float GreyscaleNum;
+uniform float SecondaryiconnumberNum;
+void main(in V2P IN, out p2f OUT)
+{
+    float n = floor(IconnumberNum + 0.5);
+    float3 c = float3(fmod(n * 53.0 + 40.0, 256.0), fmod(n * 97.0 + 80.0, 256.0), fmod(n * 151.0 + 120.0, 256.0)) / 255.0;
+    float grey = dot(c, float3(0.3, 0.59, 0.11));
+    c = lerp(c, float3(grey, grey, grey), saturate(GreyscaleNum));
+    float shown = step(n, 63.5) * step(0.5, n);
+    OUT.Color = float4(c, shown);
+}
+)";
+
+XAnimCurve StillCurve(float fLength)
+{
+    XAnimCurve curve;
+    curve.Set(XAnimCurve::kMustContribute, true);
+    curve.SetPreInfinity(kInfinityConstant);
+    curve.SetPostInfinity(kInfinityConstant);
+    curve.uAttribute = 0;
+    curve.Keys = {{0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f}, {fLength, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f}};
+    return curve;
+}
+
+template <class T>
+XUniformInstance* UniformOf(const char* pszName)
+{
+    T* pUniform = QorCreateInstance<T>();
+    pUniform->m_strName = pszName;
+    XUniformInstance* pInstance = QorCreateInstance<XUniformInstance>();
+    pInstance->SetContents(pUniform);
+    return pInstance;
+}
+
+template <class T, class Fn>
+void State(XPsShaderInstance* pShader, Fn fn)
+{
+    T* p = QorCreateInstance<T>();
+    fn(p);
+    QorSetAttribute(pShader, p);
+}
+
+XPsProgReference* ProgramRef(const char* pszName, PsProgTypeEnum eType)
+{
+    XPsProgReference* pRef = QorCreateInstance<XPsProgReference>();
+    pRef->m_strName = pszName;
+    pRef->m_eType = eType;
+    return pRef;
+}
+
+// The quad of w by h: from 0 to w along x when it starts at its left end,
+// else centred; u from 0 to 1 along x.
+XPsShape* NewQuad(const std::string& strShader, const std::string& strFragment, float w, float h, bool bLeft,
+                  const std::vector<std::pair<std::string, float>>& floats)
+{
+    const float x0 = bLeft ? 0.0f : -w / 2.0f, x1 = x0 + w, y0 = -h / 2.0f, y1 = h / 2.0f;
+    const float aPositions[12] = {x0, y0, 0.0f, x1, y0, 0.0f, x1, y1, 0.0f, x0, y1, 0.0f};
+    const float aUvs[8] = {0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f};
+    XPsGeoSet* pGeo = QorCreateInstance<XPsGeoSet>();
+    XIndexSet* pIndex = QorCreateInstance<XIndexSet>();
+    uint16_t* pi = QorMFGetWritableData<uint16_t>(pIndex, &XIndexSet::m_Index, nullptr, 6);
+    const uint16_t a[6] = {0, 1, 2, 0, 2, 3};
+    std::memcpy(pi, a, sizeof(a));
+    pGeo->m_eType = kPsGeoType_IndexedTriangles;
+    pGeo->m_uPrimitiveCount = 2;
+    pGeo->m_pIndexSet.Set(pIndex);
+    const struct
+    {
+        const char* pszName;
+        int32_t nDimensions, nUsage;
+        const float* p;
+    } aStreams[2] = {{"INvert.Position", 3, 1, aPositions}, {"INvert.TexCoord1", 2, 8, aUvs}};
+    for (const auto& s : aStreams)
+    {
+        XPsVertexDataSet* pSet = QorCreateInstance<XPsVertexDataSet>();
+        const uint32_t uBytes = 4u * static_cast<uint32_t>(s.nDimensions) * 4u;
+        uint8_t* pBytes = QorMFGetWritableData<uint8_t>(pSet, &XPsVertexDataSet::m_Data, nullptr, uBytes);
+        std::memcpy(pBytes, s.p, uBytes);
+        pSet->m_strPsParameterName = s.pszName;
+        pSet->m_nDimensions = s.nDimensions;
+        pSet->m_nFormat = 5126; // 32-bit float
+        pSet->m_nElementCount = 4;
+        pSet->m_eUsageType = static_cast<PsVertexStreamUsageEnum>(s.nUsage);
+        QorMFAppendRef(pGeo, &XPsGeoSet::m_VertexData, pSet);
+    }
+
+    XPsShaderInstance* pShader = QorCreateInstance<XPsShaderInstance>();
+    pShader->m_strName = strShader.c_str();
+    XPsShaderPrototype* pPrototype = QorCreateInstance<XPsShaderPrototype>();
+    QorMFAppendRef(pPrototype, &XPsShaderPrototype::m_Programs, ProgramRef(strFragment.c_str(), kPsProgType_Frag));
+    QorMFAppendRef(pPrototype, &XPsShaderPrototype::m_Programs, ProgramRef("Root.Hud.Vert", kPsProgType_Vert));
+    pShader->SetPrototype(pPrototype);
+    QorMFAppendRef(pShader, &XPsShaderInstance::m_Uniforms,
+                   UniformOf<XUniformWorldViewProjectionMatrix>("xWorldViewProjection"));
+    for (const auto& f : floats)
+    {
+        XUniformInstance* pInstance = UniformOf<XUniformFloat>(f.first.c_str());
+        static_cast<XUniformFloat*>(pInstance->GetContents())->m_fValue = f.second;
+        QorMFAppendRef(pShader, &XPsShaderInstance::m_Uniforms, pInstance);
+    }
+    // Drawn over everything of its layer, blended by its alpha.
+    State<XCullFace>(pShader, [](XCullFace* p) { p->m_eCullMode = kCullModeOff; });
+    State<XDepthTest>(pShader, [](XDepthTest* p) {
+        p->m_bEnable = true;
+        p->m_eCompareFunction = kCompareFunctionAlways;
+    });
+    State<XZBufferWriteEnable>(pShader, [](XZBufferWriteEnable* p) { p->m_bEnable = false; });
+    State<XBlendModeGL>(pShader, [](XBlendModeGL* p) {
+        p->m_eSourceFactor = kBlendFactorSrcAlpha;
+        p->m_eDestFactor = kBlendFactorOneMinusSrcAlpha;
+    });
+
+    XPsShape* pShape = QorCreateInstance<XPsShape>();
+    pShape->m_strName = (strShader + "Quad").c_str();
+    pShape->m_pGeometry.Set(pGeo);
+    pShape->m_pShader.Set(pShader);
+    pShape->m_Bounds.Set(0, 0, 0, (w > h ? w : h) * 1.5f);
+    return pShape;
+}
+} // namespace
+
+const std::vector<ShaderProgramText>& HudPrograms()
+{
+    static const std::string s_strPowerbar = PowerbarFrag();
+    static const std::vector<ShaderProgramText> s_Programs = {
+        {"Root.Hud.Vert", true, c_szHudVert},
+        {"Root.Hud.Powerbar.Frag", false, s_strPowerbar.c_str()},
+        {"Root.Hud.TeamColour.Frag", false, c_szTeamColourFrag},
+        {"Root.Hud.IconList.Frag", false, c_szIconListFrag},
+    };
+    return s_Programs;
+}
+
+XMeshDescriptor* NewHudMesh(Context& context, const Datum* pEntry)
+{
+    const char* pszName = TextOf(pEntry->GetValue().GetText());
+    float w = 0.0f, h = 0.0f;
+    Script::ToNumber(pEntry, "?Width", &w);
+    Script::ToNumber(pEntry, "?Height", &h);
+    XString strAnchor = "Centre", strShader, strFragment;
+    Script::ToString(pEntry, "?Anchor", &strAnchor);
+    const bool bQuad = w > 0.0f && h > 0.0f;
+    if ((bQuad && (XFAILED(Script::ToString(pEntry, "Shader", &strShader)) ||
+                   XFAILED(Script::ToString(pEntry, "Fragment", &strFragment)))) ||
+        !(strAnchor == "Centre" || strAnchor == "Left") || w < 0.0f || h < 0.0f)
+    {
+        context.Error(std::string("the HUD mesh ") + pszName + " has no usable size, anchor or shader");
+        return nullptr;
+    }
+    std::vector<std::pair<std::string, float>> floats;
+    if (const Datum* pFloats = pEntry->GetChild("Floats"))
+        for (int32_t i = 0; i < pFloats->GetCount(); ++i)
+        {
+            float f = 0.0f;
+            const Datum* pFloat = pFloats->GetChild(i);
+            if (XFAILED(Script::ToFloatValue(pFloat, &f)))
+            {
+                context.Error(std::string("the HUD mesh ") + pszName + " has a float that is no number");
+                return nullptr;
+            }
+            floats.emplace_back(TextOf(pFloat->GetName().GetText()), f);
+        }
+
+    XTransform* pRootCore = XTransform::Create();
+    XGroup* pRoot = NewGroup("Root", pRootCore);
+    if (bQuad)
+        pRoot->AddChild(NewQuad(static_cast<const char*>(strShader), static_cast<const char*>(strFragment), w, h,
+                                strAnchor == "Left", floats));
+    std::vector<XTransform*> cores;
+    if (const Datum* pLocators = pEntry->GetChild("Locators"))
+        for (int32_t i = 0; i < pLocators->GetCount(); ++i)
+        {
+            cores.push_back(XTransform::Create());
+            pRoot->AddChild(NewGroup(TextOf(pLocators->GetChild(i)->GetName().GetText()), cores.back()));
+        }
+
+    // The clips move a node of their own (not the root, which the instance's
+    // placement drives), and that not at all.
+    const Datum* pClips = pEntry->GetChild("Clips");
+    XTransform* pClipCore = pClips ? XTransform::Create() : nullptr;
+    if (pClipCore)
+        pRoot->AddChild(NewGroup("ClipNode", pClipCore));
+
+    XGraphSet* pSet = XGraphSet::Create();
+    pSet->AddGraph(GUID_MeshSceneGraph, pRoot, "Root");
+    bool bOptimised = true;
+    if (pClips)
+    {
+        XAnimClipLibrary* pLibrary = new XAnimClipLibrary;
+        pLibrary->AddRef();
+        pLibrary->SetAttributeCount(1);
+        *pLibrary->GetAttribute(0) = {"ClipNode", static_cast<uint8_t>(FieldIndex(pClipCore, "Translate")), 0,
+                                      XAnimInstance::kFlagCore};
+        for (int32_t i = 0; i < pClips->GetCount(); ++i)
+        {
+            float fLength = 0.0f;
+            const Datum* pClip = pClips->GetChild(i);
+            if (XFAILED(Script::ToFloatValue(pClip, &fLength)) || !(fLength > 0.0f))
+            {
+                context.Error(std::string("the HUD mesh ") + pszName + " has a clip without a length");
+                bOptimised = false;
+                break;
+            }
+            std::vector<XAnimCurve>* pCurves = nullptr;
+            pLibrary->AddClipCurves({TextOf(pClip->GetName().GetText()), fLength}, &pCurves, 0);
+            *pCurves = {StillCurve(fLength)};
+        }
+        bOptimised = bOptimised && XSUCCEEDED(pLibrary->Optimise());
+        pSet->AddGraph(GUID_MeshClipLibrary, pLibrary, "Clips");
+        pSet->AddGraph(GUID_MeshAnimInfo, QorCreateInstance<XAnimInfo>(), "Info");
+        pLibrary->Release();
+    }
+    pRootCore->Release();
+    if (pClipCore)
+        pClipCore->Release();
+    for (XTransform* pCore : cores)
+        pCore->Release();
+    XMeshDescriptor* pMesh = QorCreateInstance<XMeshDescriptor>();
+    pMesh->SetResourceId(pszName);
+    pMesh->SetGraphSet(pSet);
+    pMesh->LoadFrom(pMesh);
+    pSet->Release();
+    if (!bOptimised)
+        context.Error(std::string("the clips of the HUD mesh ") + pszName + " cannot be laid out");
+    return pMesh;
+}
+} // namespace DataGen
