@@ -3,7 +3,8 @@
 // teams of two soldiers, one alliance each, every grub at a fixed start
 // point on the landscape generated from a fixed seed; 30 s turns, 3 s
 // retreats, no crates, no wind, no sudden death, and the items that need
-// no payload.
+// no payload. The HUD's match ("common:/Levels/HudMatch.txt") is the same
+// match with a weapon whose shot is charged (the bazooka) beside them.
 #include "grubs/Grubs/BaseGrubPlacerLogic.h"
 #include "grubs/Match/BaseTurnEnder.h"
 #include "grubs/Match/FlowEnder.h"
@@ -20,6 +21,7 @@
 namespace
 {
 const char* const kPath = "commondata/Levels/ScriptedMatch.txt";
+const char* const kHudPath = "commondata/Levels/HudMatch.txt";
 
 struct GrubStart
 {
@@ -38,9 +40,9 @@ const int32_t c_Items[] = {kEquip_Shotgun,  kEquip_MachinePistol, kEquip_Prod,  
 
 namespace DataGen
 {
-std::vector<std::string> ScriptedMatchLevelPaths() { return {kPath}; }
-
-bool WriteScriptedMatchLevel(Context& context)
+namespace
+{
+bool WriteMatchLevel(Context& context, const char* pszPath, bool bCharged)
 {
     using namespace MatchSpec;
     // The match spec keeps whatever a level before this one set and this
@@ -106,6 +108,8 @@ bool WriteScriptedMatchLevel(Context& context)
     {
         for (int32_t nItem : c_Items)
             SetRoundTeamEquip(0, t, nItem, 99, 0, true);
+        if (bCharged)
+            SetRoundTeamEquip(0, t, kEquip_Bazooka, 99, 0, true);
         SetRoundTeamNumGrubs(0, t, 2);
         for (uint32_t g = 0; g < 2; ++g)
         {
@@ -122,12 +126,21 @@ bool WriteScriptedMatchLevel(Context& context)
     Script::Datum* pRoot = ExportDatum();
     if (!pRoot)
     {
-        context.Error(std::string("cannot make ") + kPath);
+        context.Error(std::string("cannot make ") + pszPath);
         return false;
     }
-    const bool bDone = context.WriteDatum(kPath, pRoot);
+    const bool bDone = context.WriteDatum(pszPath, pRoot);
     pRoot->Release();
     Kill();
     return bDone;
+}
+} // namespace
+
+std::vector<std::string> ScriptedMatchLevelPaths() { return {kPath, kHudPath}; }
+
+bool WriteScriptedMatchLevel(Context& context)
+{
+    const bool bScripted = WriteMatchLevel(context, kPath, false);
+    return WriteMatchLevel(context, kHudPath, true) && bScripted;
 }
 } // namespace DataGen
