@@ -120,18 +120,12 @@ void FeSetMeshBoxSource(FeMeshBoxSource pfnSource)
 
 void FeButtonItemRecord::Read(Gui::Data& reader)
 {
-    reader.Read(uTargetScreen);
-    reader.Read(uNoNavigation);
-    reader.Read(uChatTopic);
-    reader.Read(uSilent);
+    Gui::ReadFields(*this, reader);
 }
 
 void FeButtonItemRecord::Write(Gui::RecordWriter& writer) const
 {
-    writer.U32(uTargetScreen);
-    writer.U8(uNoNavigation);
-    writer.U32(uChatTopic);
-    writer.U8(uSilent);
+    Gui::WriteFields(*this, writer);
 }
 
 void FeMeasureLook(FeButtonItemImpl::LookRecord& look)

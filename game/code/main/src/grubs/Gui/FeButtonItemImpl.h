@@ -51,6 +51,14 @@ struct FeButtonItemRecord
     uint32_t uChatTopic = 0;
     uint8_t uSilent = 0;
 
+    template <class V>
+    void Fields(V&& v)
+    {
+        v("target", Gui::AsName(uTargetScreen));
+        v("noNavigation", uNoNavigation);
+        v("chatTopic", Gui::AsName(uChatTopic));
+        v("silent", uSilent);
+    }
     void Read(Gui::Data& reader);
     void Write(Gui::RecordWriter& writer) const;
 };

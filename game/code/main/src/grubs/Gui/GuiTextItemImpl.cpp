@@ -97,22 +97,12 @@ TextGraphics* CreateEngineTextGraphics()
 
 void TextItemRecord::Read(Data& reader)
 {
-    reader.Read(uTextId);
-    reader.Read(uFontSize);
-    reader.ReadColour(aColour);
-    reader.ReadColour(aColour2);
-    reader.ReadColour(aBackColour);
-    reader.Read(uAlign);
+    ReadFields(*this, reader);
 }
 
 void TextItemRecord::Write(RecordWriter& writer) const
 {
-    writer.U32(uTextId);
-    writer.U8(uFontSize);
-    writer.Colour(aColour);
-    writer.Colour(aColour2);
-    writer.Colour(aBackColour);
-    writer.U32(uAlign);
+    WriteFields(*this, writer);
 }
 
 TextItemImpl::TextItemImpl(Data& reader) : BaseItemImpl(reader)

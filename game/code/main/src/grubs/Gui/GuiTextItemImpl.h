@@ -64,6 +64,16 @@ struct TextItemRecord
     uint8_t aBackColour[4] = {};
     uint32_t uAlign = 0; // Hash of "Left" or "Right"; anything else centres
 
+    template <class V>
+    void Fields(V&& v)
+    {
+        v("textId", AsName(uTextId));
+        v("fontSize", uFontSize);
+        v("colour", AsColour(aColour));
+        v("colour2", AsColour(aColour2));
+        v("backColour", AsColour(aBackColour));
+        v("align", AsName(uAlign));
+    }
     void Read(Data& reader);
     void Write(RecordWriter& writer) const;
 };
