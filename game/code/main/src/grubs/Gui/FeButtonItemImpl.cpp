@@ -380,7 +380,7 @@ void FeButtonItemImpl::OnClick(uint32_t uUser)
             bSound = false;
         }
         else
-            FeGotoScreen(Gui::Hash(m_TargetScreen), 1.5f, uUser);
+            FeRequestScreen(Gui::Hash(m_TargetScreen), 1.5f, uUser);
     }
     if (bSound)
         FePlaySound(m_ArrowSound ? "Fendle/Frontend/FE_HighlightShift" : "Fendle/Frontend/FE_Select");

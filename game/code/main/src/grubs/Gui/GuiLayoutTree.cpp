@@ -7,6 +7,7 @@
 #include "grubs/Gui/FeAnimMeshImpl.h"
 #include "grubs/Gui/FeBaseButtonImpl.h"
 #include "grubs/Gui/FeButtonItemImpl.h"
+#include "grubs/Gui/GuiFlowItemImpl.h"
 #include "grubs/Gui/GuiFormItemImpl.h"
 #include "grubs/Gui/GuiIconItemImpl.h"
 #include "grubs/Gui/GuiMeshItemImpl.h"
@@ -448,6 +449,7 @@ void AddGuiLayoutKinds(std::vector<LayoutKind>& kinds)
     kinds.push_back(DeclarePlainLayoutKind("GridItemImpl", "ListItemImpl"));
     kinds.push_back(DeclareLayoutKind<FormItemImpl::Record>("FormItemImpl", "GridItemImpl"));
     kinds.push_back(DeclareLayoutKind<TextItemRecord>("TextItemImpl", "BaseItemImpl"));
+    kinds.push_back(DeclareLayoutKind<FlowItemRecord>("FlowItemImpl", "ListItemImpl"));
     kinds.push_back(DeclareLayoutKind<TextEditItemRecord>("TextEditItemImpl", "BaseItemImpl"));
     kinds.push_back(DeclareLayoutKind<IconItemRecord>("IconItemImpl", "BaseItemImpl"));
     kinds.push_back(DeclareLayoutKind<MeshItemRecord>("MeshItemImpl", "BaseItemImpl"));

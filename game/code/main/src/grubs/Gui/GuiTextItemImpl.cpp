@@ -87,6 +87,11 @@ void SetTextGraphicsFactory(TextGraphicsFactory pfnFactory)
     g_pfnTextFactory = pfnFactory ? pfnFactory : &CreateEngineTextGraphics;
 }
 
+TextGraphics* MakeTextGraphics()
+{
+    return g_pfnTextFactory();
+}
+
 TextGraphics* CreateEngineTextGraphics()
 {
     XTextInstance* pInstance = CreateTextInstance("Font");

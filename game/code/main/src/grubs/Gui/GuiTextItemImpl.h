@@ -52,6 +52,9 @@ void SetTextGraphicsFactory(TextGraphicsFactory pfnFactory);
 // The engine's: an instance of "Font", or null ("XSUCCEEDED(Result)"
 // reported).
 TextGraphics* CreateEngineTextGraphics();
+// A text instance through the current factory (owned by the caller), null
+// when it cannot be made.
+TextGraphics* MakeTextGraphics();
 
 // The fields a text item's record adds to the base item's, for the reader
 // and the layout writer alike.

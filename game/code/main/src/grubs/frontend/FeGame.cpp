@@ -4,6 +4,8 @@
 #include "grubs/Gui/FeTextEditDialog.h"
 #include "grubs/Gui/GuiCoreImpl.h"
 #include "grubs/framework/GameState.h"
+#include "grubs/frontend/FeScreenHandler.h"
+#include "grubs/frontend/FeScreenStack.h"
 
 namespace
 {
@@ -115,6 +117,33 @@ void FeGame::RequestGameState(uint32_t uState)
 {
     if (GameState* pState = GameState::GetInstance())
         pState->Request(uState);
+}
+
+bool FeGame::IsTransitionRunning()
+{
+    return FeIsTransitioning();
+}
+
+bool FeGame::IsScreenOpen(const char* pszScreen)
+{
+    return pszScreen && FeGetStackDepth() > 0 && FeFindScreenIndex(Gui::Hash(pszScreen)) >= 0;
+}
+
+void FeGame::GoToScreen(const char* pszScreen, uint32_t uGuiUser, float fSeconds)
+{
+    if (pszScreen && FeGetStackDepth() > 0)
+        FeGotoScreen(Gui::Hash(pszScreen), fSeconds, uGuiUser);
+}
+
+void FeGame::OpenLobby(uint32_t uGuiUser)
+{
+    FeGotoOnlineLobby(uGuiUser);
+}
+
+void FeGame::OpenSearchingPopup()
+{
+    if (Gui::IsInitialised())
+        FeSearchingPopup::Open(new FeSearchingPopup());
 }
 
 void FeInstallGame()

@@ -23,6 +23,12 @@ public:
     uint32_t GetGameGoal() override;
     bool IsGameStatePending() override;
     void RequestGameState(uint32_t uState) override;
+
+    bool IsTransitionRunning() override;
+    bool IsScreenOpen(const char* pszScreen) override;
+    void GoToScreen(const char* pszScreen, uint32_t uGuiUser, float fSeconds) override;
+    void OpenLobby(uint32_t uGuiUser) override;
+    void OpenSearchingPopup() override;
 };
 
 // Installs the game object (and the standard dialog it answers with) for

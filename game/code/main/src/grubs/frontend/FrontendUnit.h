@@ -4,6 +4,20 @@
 // game object the platform bridge talks to.
 #pragma once
 
+#include "xbase/Logging.h"
 #include "xbase/XUnit.h"
 
 QOR_DECLARE_UNIT(Frontend)
+
+namespace Frontend
+{
+QOR_DECLARE_UNIT_LOG_GETTERS()
+}
+
+// What the front end's module plugs in: the game flow's front-end entries,
+// the logical step's front-end pump, what the screen stack asks of the
+// screens and the scenery, the widgets' screen changes, pop-up entries and
+// sounds, and the GUI camera's set-up after a device change. Tests install
+// the same wiring.
+void FeInstallFrontEnd();
+void FeRemoveFrontEnd();
