@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <array>
+#include <chrono>
 #include <utility>
 #include <vector>
 #include <strings.h>
@@ -1042,10 +1043,38 @@ HRESULT GameApp::Shutdown()
     return Result;
 }
 
+void GameApp::StartFrameTiming(uint32_t uFrames)
+{
+    // A series under way (or done) is not started again.
+    if (m_FrameTiming.IsRunning() || m_FrameTiming.IsDone())
+        return;
+    m_uStepBeforeTiming = m_uFixedStep;
+    const int32_t nShadow = FindShaderDefine("-DSHADOW_QUALITY");
+    QorPrintf("FrameTiming settings anti_aliasing %s shadow_quality \"%s\"\n", m_bFxaa ? "Fxaa" : "None",
+              nShadow >= 0 ? static_cast<const char*>(m_ShaderDefines[static_cast<size_t>(nShadow)]) : "");
+    m_FrameTiming.Start(uFrames);
+    if (m_FrameTiming.IsRunning())
+        SetFixedStep(TaskMan::kStepMs);
+}
+
+void GameApp::Frame(uint32_t uElapsed)
+{
+    if (!m_FrameTiming.IsRunning())
+        return QorTaskAppBase::Frame(uElapsed);
+    const auto start = std::chrono::steady_clock::now();
+    QorTaskAppBase::Frame(uElapsed);
+    const double dMilliseconds =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    m_FrameTiming.EndFrame(dMilliseconds, dynamic_cast<XOpenGLRenderManager*>(GetRenderManager()));
+    if (m_FrameTiming.IsDone())
+        SetFixedStep(m_uStepBeforeTiming);
+}
+
 void GameApp::Update(uint32_t uMilliseconds)
 {
     QorTaskAppBase::Update(uMilliseconds);
     IXCamera* pMain = m_pCamera; // borrowed, as in SetupRenderLayers
+    m_FrameTiming.PlaceCamera(pMain);
     IXCamera* pFollow = m_pCameras[1];
     if (!pMain || !pFollow)
         return;

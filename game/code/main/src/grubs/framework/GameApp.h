@@ -10,6 +10,7 @@ class IXFileEventHandler;
 #include <cstdint>
 #include <vector>
 
+#include "grubs/framework/FrameTiming.h"
 #include "qorhelp/IXCamera.h"
 #include "xapp/QorTaskAppBase.h"
 #include "xbase/QorPtr.h"
@@ -101,6 +102,7 @@ public:
     HRESULT Initialise(uint32_t uSplitFlag) override;
     HRESULT Shutdown() override;
     void Update(uint32_t uMilliseconds) override;
+    void Frame(uint32_t uElapsed) override;
     void ProcessOption(const XString& strName, const XString& strValue) override;
 
     // A plain start and a start by a lobby invitation read the
@@ -148,6 +150,12 @@ public:
     const float* GetHudArea() const { return m_afHud; }
     bool HasScriptRoots() const { return m_pScriptArchive != nullptr; }
     GFXRendererOptions::RendererOptions* GetRendererOptions() const { return m_pRendererOptions.Get(); }
+
+    // Draws and times uFrames frames of the match at the game's own step
+    // (FrameTiming.h); the run's own step comes back when they are done.
+    // Once started, a series is not started again.
+    void StartFrameTiming(uint32_t uFrames);
+    bool IsFrameTimingDone() const { return m_FrameTiming.IsDone(); }
 
     // Analytics start with the game's id and key unless switched off.
     static void SetAnalyticsEnabled(bool bEnabled) { s_bAnalytics = bEnabled; }
@@ -200,5 +208,8 @@ protected:
     XString m_strVdriveName;
     int32_t m_nDesktopWidth = 0, m_nDesktopHeight = 0;
     class TaskMan* m_pTaskMan = nullptr;
+    FrameTiming m_FrameTiming;
+    // The fixed step in force before the frames were timed.
+    uint32_t m_uStepBeforeTiming = 0;
     static bool s_bAnalytics;
 };
