@@ -437,9 +437,16 @@ void FeBackgroundEnter()
     g_State = FeBackgroundState();
     g_pfnUpdate = nullptr;
     g_uLastPeep = ~0u;
-    ReleaseDof();
     Script::Datum* pDof = Script::Datum::Load("scripts:/Scripts/FrontendDof.txt");
     QOR_CHECK(pDof != nullptr, "pDofDatum != 0");
+    FeSetBackgroundDof(pDof);
+    if (pDof)
+        pDof->Release();
+}
+
+void FeSetBackgroundDof(Script::Datum* pDof)
+{
+    ReleaseDof();
     if (!pDof)
         return;
     g_pTitleDof = pDof->GetChild("Title");
@@ -449,7 +456,6 @@ void FeBackgroundEnter()
     for (Script::Datum* pBlock : {g_pTitleDof, g_pMenuDof})
         if (pBlock)
             pBlock->AddRef();
-    pDof->Release();
 }
 
 void FeBackgroundLeave()

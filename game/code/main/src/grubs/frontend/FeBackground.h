@@ -12,6 +12,11 @@
 #include "grubs/Gui/GuiText.h"
 #include "xmath/XMatrix.h"
 
+namespace Script
+{
+class Datum;
+}
+
 // A mesh of the scene as the background uses it.
 class FeSceneMesh
 {
@@ -50,6 +55,10 @@ struct FeBackgroundLinks
 void FeSetBackgroundLinks(const FeBackgroundLinks& links);
 
 void FeBackgroundEnter();
+// The depth-of-field file's blocks "Title" and "Menu" kept (what
+// FeBackgroundEnter does with "scripts:/Scripts/FrontendDof.txt"); null
+// keeps none.
+void FeSetBackgroundDof(Script::Datum* pDof);
 void FeBackgroundLeave();
 // Selects a background and a home placement (Euler angles in radians). The
 // user is a GUI user, or ~0 before the first background.

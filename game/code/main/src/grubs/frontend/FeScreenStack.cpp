@@ -114,8 +114,9 @@ FeBaseScreenHandler* CreateScreen(const Gui::Object& parent, Gui::Hash name)
     FeBaseScreenHandler* pHandler = g_Links.pfnCreateHandler(parent, name);
     if (!pHandler)
         return nullptr;
-    auto* pParent = Gui::Cast<Gui::ListItemImpl>(parent.Get());
-    Gui::BaseItemImpl* pItem = pParent ? pParent->FindChild(name) : nullptr;
+    // The handler's own item: a killed screen of the same name may still be
+    // among the parent's children until the GUI's kill pass.
+    Gui::BaseItemImpl* pItem = pHandler->GetScreen().Get();
     if (!pItem)
     {
         // The handler's item is missing: nothing would ever delete it.
@@ -344,7 +345,7 @@ void FeRebuildLobby()
             break;
         FeBaseScreenHandler* pHandler = g_Links.pfnCreateHandler(main, name);
         QOR_CHECK(pHandler != nullptr, "g_ScreenStack[g_nScreenDepth].m_Handler");
-        Gui::BaseItemImpl* pItem = pHandler ? Gui::GetMainItem()->FindChild(name) : nullptr;
+        Gui::BaseItemImpl* pItem = pHandler ? pHandler->GetScreen().Get() : nullptr;
         // Only what was made goes on the stack.
         if (!pItem)
         {
@@ -672,8 +673,13 @@ int32_t Channel(int32_t nIndex)
 
 void FeInitNavigationChannels()
 {
+    FeInitNavigationChannels(&FindInputChannel);
+}
+
+void FeInitNavigationChannels(int32_t (*pfnFind)(const char* pszChannel))
+{
     for (int32_t i = 0; i < kChannelCount; ++i)
-        g_anChannels[i] = FindInputChannel(c_apszChannels[i]);
+        g_anChannels[i] = pfnFind ? pfnFind(c_apszChannels[i]) : -1;
 }
 
 int32_t FeNavigateUpChannel()

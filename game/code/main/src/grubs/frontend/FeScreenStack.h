@@ -103,6 +103,8 @@ float FeGetTransitionTime();
 
 // The navigation channels (-1 when the input system has no such channel).
 void FeInitNavigationChannels();
+// The same through another lookup of channels by name (tests).
+void FeInitNavigationChannels(int32_t (*pfnFind)(const char* pszChannel));
 int32_t FeNavigateUpChannel();
 int32_t FeNavigateDownChannel();
 int32_t FeNavigateLeftChannel();

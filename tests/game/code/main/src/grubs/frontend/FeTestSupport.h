@@ -144,6 +144,8 @@ struct Fixture : ::testing::Test
         Gui::SetMeshGraphicsFactory([](const char*) -> Gui::MeshGraphics* { return new NullMesh; });
         FeSetMeshBoxSource(&Box);
         Gui::Init(Gui::Config());
+        // The users start locked; the tests watch the stack's own locks.
+        Gui::LockInputAllUsers(false);
         FeInstallFrontEnd();
         FeSetSoundHook([](const char* pszEvent) { Log().push_back(pszEvent); });
         FeSetFormCameraSource(&FixedCamera);
