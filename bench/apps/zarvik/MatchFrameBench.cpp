@@ -68,7 +68,8 @@ FrameRun TimeFrames(const std::string& extraConfig)
         return run;
     }
     const std::string logPath = (dir / "log.txt").string();
-    const pid_t pid = StartHeadlessGame(QOR_BENCH_ZARVIK_PATH, (dir / "root").string(), logPath, (dir / "runtime").string());
+    const pid_t pid = StartHeadlessGame(QOR_BENCH_ZARVIK_PATH, (dir / "root").string(), logPath, (dir / "runtime").string(),
+                                        (dir / "user").string());
     if (pid < 0)
     {
         run.failure = "cannot start the game program";

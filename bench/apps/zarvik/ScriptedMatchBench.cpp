@@ -70,7 +70,8 @@ MatchRun PlayMatch()
         run.failure = "cannot edit the game options in " + dir.string();
         return run;
     }
-    const pid_t pid = StartHeadlessGame(QOR_BENCH_ZARVIK_PATH, (dir / "root").string(), logPath, (dir / "runtime").string());
+    const pid_t pid = StartHeadlessGame(QOR_BENCH_ZARVIK_PATH, (dir / "root").string(), logPath, (dir / "runtime").string(),
+                                        (dir / "user").string());
     if (pid < 0)
     {
         run.failure = "cannot start the game program";

@@ -69,7 +69,7 @@ GameRun RunGameToFrontEndAndClose(const std::string& folder)
     const std::string runtimeDir = logs.Path().string();
     std::string program = QOR_ZARVIK_PATH;
     GameRun run;
-    const pid_t pid = StartHeadlessGame(program, folder, logPath, runtimeDir);
+    const pid_t pid = StartHeadlessGame(program, folder, logPath, runtimeDir, (logs.Path() / "user").string());
     if (pid < 0)
         return run;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);

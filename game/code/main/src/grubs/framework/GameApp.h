@@ -141,6 +141,22 @@ public:
     // The root "?VdriveName" at "VdrivePath" of the game options, when both
     // are there.
     void AddVdriveRoot();
+    // Resolves the user-data folder (XDG_DATA_HOME and XDG_CONFIG_HOME, or
+    // the folder "/USERDATA:<folder>" or the option "UserData" names),
+    // makes it and mounts "user:" on the data folder and "config:" on the
+    // config folder. Everything the player makes is written through them,
+    // never into the data root; an unusable folder leaves saving off.
+    void MountUserData();
+    // Fills a folder of the user-data folder with its defaults from the
+    // data root ("common:/..." paths, each copied under its own file name)
+    // when the folder does not exist yet, so that a file the player deleted
+    // stays deleted. false when the folder had to be made and could not be
+    // filled whole.
+    static bool SeedUserFolder(const char* pszFolder, const std::vector<XString>& defaults);
+    // The folder name of the game below the XDG folders.
+    static constexpr const char* kUserDataName = "zarvik";
+    // The largest default file SeedUserFolder copies.
+    static constexpr uint32_t kMaxDefaultFileSize = 16u << 20;
 
     uint64_t GetLobbyId() const { return m_uLobbyId; }
     bool IsFxaaRequested() const { return m_bFxaa != 0; }
@@ -206,6 +222,8 @@ protected:
     int32_t m_nChangeList = 0;
     int32_t m_nSteamBuild = 0;
     XString m_strVdriveName;
+    // "/USERDATA:<folder>" of the command line or a configuration file.
+    XString m_strUserData;
     int32_t m_nDesktopWidth = 0, m_nDesktopHeight = 0;
     class TaskMan* m_pTaskMan = nullptr;
     FrameTiming m_FrameTiming;
