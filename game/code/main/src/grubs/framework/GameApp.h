@@ -120,6 +120,20 @@ public:
     static void GetScriptArchiveKey(uint8_t aKey[32]);
 
     int32_t FindShaderDefine(const char* pszPrefix) const;
+    // The shadow quality the define list gives ("-DSHADOW_QUALITY=" and a
+    // digit: 1 low, 2 medium, 3 high); medium without one, or for another
+    // value. Setting it replaces the define or adds it.
+    enum : uint32_t
+    {
+        kShadowQuality_Low = 1,
+        kShadowQuality_Medium = 2,
+        kShadowQuality_High = 3,
+    };
+    uint32_t GetShadowQuality() const;
+    void SetShadowQuality(uint32_t uQuality);
+    // For a software renderer, or a card below the minimum: no
+    // anti-aliasing and low shadows (the settings file still wins).
+    void UseCheapestVideoSettings();
     const std::vector<XString>& GetShaderDefines() const { return m_ShaderDefines; }
     // Hands the define list to the window's shader-program interface, which
     // every program compiled from then on reads.

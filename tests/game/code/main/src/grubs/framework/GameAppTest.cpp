@@ -465,6 +465,30 @@ TEST_F(GameAppOptionsTest, GameOptionsShadowQualityAndLocale)
         EXPECT_EQ(Option(pszName), "true") << pszName;
 }
 
+// A software renderer starts with the cheapest video settings (no
+// anti-aliasing, low shadows); what the settings file sets, read after,
+// still wins. The shadow quality reads back from the define list, medium
+// without a define or for a value out of range.
+TEST_F(GameAppOptionsTest, SoftwareRenderersStartCheapAndTheSettingsFileWins)
+{
+    TestGameApp app;
+    EXPECT_EQ(app.GetShadowQuality(), GameApp::kShadowQuality_Medium);
+    app.ProcessOption("/AA", "Fxaa");
+    app.UseCheapestVideoSettings();
+    EXPECT_FALSE(app.IsFxaaRequested());
+    EXPECT_EQ(app.GetShadowQuality(), GameApp::kShadowQuality_Low);
+    ASSERT_EQ(app.GetShaderDefines().size(), 1u);
+    EXPECT_EQ(std::string(app.GetShaderDefines()[0]), "-DSHADOW_QUALITY=1");
+
+    app.ProcessOption("/ShadowQuality", "High");
+    app.ProcessOption("/AA", "Fxaa");
+    EXPECT_TRUE(app.IsFxaaRequested());
+    EXPECT_EQ(app.GetShadowQuality(), GameApp::kShadowQuality_High);
+    ASSERT_EQ(app.GetShaderDefines().size(), 1u);
+    app.ProcessOption("/ShadowQuality", "Ultra");
+    EXPECT_EQ(app.GetShadowQuality(), GameApp::kShadowQuality_Medium);
+}
+
 // Only an input script or a real turn count asks for a scripted run (and
 // with it the thousand-step unpaced frames): a count the run would refuse
 // asks for nothing, so a mistyped option never leaves a game racing.
