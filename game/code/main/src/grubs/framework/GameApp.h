@@ -187,6 +187,13 @@ public:
     void StartFrameTiming(uint32_t uFrames);
     bool IsFrameTimingDone() const { return m_FrameTiming.IsDone(); }
 
+    // A card below the minimum: its warning box is shown once per
+    // user-data folder, when the folder is known (a mark in its config
+    // folder remembers it); every start logs the warning.
+    static void SetShaderWarningPending(bool bPending) { s_bShaderWarning = bPending; }
+    void ShowShaderWarningOnce();
+    static constexpr const char* kShaderWarningMark = "config:/ShaderWarningShown";
+
     // Analytics start with the game's id and key unless switched off.
     static void SetAnalyticsEnabled(bool bEnabled) { s_bAnalytics = bEnabled; }
 
@@ -244,4 +251,5 @@ protected:
     // The fixed step in force before the frames were timed.
     uint32_t m_uStepBeforeTiming = 0;
     static bool s_bAnalytics;
+    static bool s_bShaderWarning;
 };
