@@ -337,13 +337,15 @@ bool WriteBundleList(Context& context, const char* pszContent)
                     bDone = false;
             }
             else if (strKind == "Square" || strKind == "ParticleEffect" || strKind == "CameraActions" ||
-                     strKind == "CameraFlight" || strKind == "GrubRig" || strKind == "HudMesh")
+                     strKind == "CameraFlight" || strKind == "GrubRig" || strKind == "LocatorPath" ||
+                     strKind == "HudMesh")
             {
                 XMeshDescriptor* pMesh = strKind == "GrubRig"         ? NewGrubRigMesh(context, pEntry)
                                          : strKind == "HudMesh"       ? NewHudMesh(context, pEntry)
                                          : strKind == "Square"        ? NewSquareMesh(context, pEntry)
                                          : strKind == "ParticleEffect" ? NewParticleEffect(context, pEntry)
                                          : strKind == "CameraActions"  ? NewCameraActionsMesh(context, pEntry)
+                                         : strKind == "LocatorPath"    ? NewLocatorPathMesh(context, pEntry)
                                                                        : NewCameraFlightMesh(context, pEntry);
                 if (pMesh && !context.HasFailed())
                     pObjects->AddObject(GUID_GraphicalResource, pMesh);

@@ -45,6 +45,7 @@ void (*g_pfnUsersUpdate)() = nullptr;
 void (*g_pfnLogicalGuiInputUpdate)(uint32_t) = nullptr;
 void (*g_pfnPlatformUpdate)() = nullptr;
 bool (*g_pfnInGameTimePaused)() = nullptr;
+void (*g_pfnFrontEndStep)(uint32_t) = nullptr;
 } // namespace
 
 bool TaskManHooks::IsInGameTimePaused()
@@ -55,6 +56,17 @@ bool TaskManHooks::IsInGameTimePaused()
 void TaskManHooks::SetInGameTimePaused(bool (*pfnPaused)())
 {
     g_pfnInGameTimePaused = pfnPaused;
+}
+
+void TaskManHooks::FrontEndStep(uint32_t uStepMs)
+{
+    if (g_pfnFrontEndStep)
+        g_pfnFrontEndStep(uStepMs);
+}
+
+void TaskManHooks::SetFrontEndStep(void (*pfnStep)(uint32_t))
+{
+    g_pfnFrontEndStep = pfnStep;
 }
 
 void TaskManHooks::PlatformUpdate()
