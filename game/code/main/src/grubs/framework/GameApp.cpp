@@ -107,6 +107,12 @@ public:
         strText.Format("could not open \"%s\"", pszPath ? pszPath : "");
         Log(XUnitContext::kWarning, strText);
     }
+    void OnReadFailed(const char* pszPath, const char* pszReason) override
+    {
+        XString strText;
+        strText.Format("could not read \"%s\": %s", pszPath ? pszPath : "", pszReason ? pszReason : "");
+        Log(XUnitContext::kWarning, strText);
+    }
 };
 
 void SetGamePlatformHooks(const GamePlatformHooks& hooks)
@@ -349,8 +355,9 @@ const char* GameApp::GetLanguageFileName(uint32_t uLanguage) const
 
 namespace
 {
-// The whole file as text, or false when it does not open or read.
-bool ReadText(const char* pszPath, XString* pText)
+// The whole file as text (and its size in bytes), or false when it does not
+// open or read.
+bool ReadText(const char* pszPath, XString* pText, uint32_t* puSize)
 {
     IXStorage* pStorage = QorGetDefaultStorage();
     IXStream* pStream = nullptr;
@@ -364,18 +371,52 @@ bool ReadText(const char* pszPath, XString* pText)
         uint32_t nRead = 0;
         bRead = XSUCCEEDED(pStream->Read(buffer.data(), stats.nSize, &nRead)) && nRead == stats.nSize;
         if (bRead)
+        {
             *pText = buffer.data();
+            *puSize = nRead;
+        }
     }
     pStream->Release();
     return bRead;
+}
+
+// Why a build information text is damaged, or null when it is not: both
+// files are plain ASCII written by the build, the first with its version
+// line, the second a build number alone.
+const char* BuildTextDamage(const XString& strText, uint32_t uSize, bool bNumber)
+{
+    const char* pszText = strText;
+    if (std::strlen(pszText) != uSize)
+        return "a zero byte in the text";
+    for (const char* p = pszText; *p; ++p)
+    {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c >= 0x7F || (c < 0x20 && c != '\t' && c != '\r' && c != '\n'))
+            return "a byte that is not plain text";
+        if (bNumber && !std::isdigit(c) && !std::isspace(c))
+            return "it is not a build number";
+    }
+    if (bNumber && std::strspn(pszText, "0123456789") == 0)
+        return "it holds no build number";
+    if (!bNumber && !std::strstr(pszText, "Version:"))
+        return "it holds no version line";
+    if (!bNumber && pszText[uSize - 1] != '\n')
+        return "it is cut short: its last line has no line end";
+    return nullptr;
 }
 } // namespace
 
 void GameApp::ReadBuildInfo()
 {
     XString strText;
-    if (ReadText("root:/BuildInfo.txt", &strText))
+    uint32_t uSize = 0;
+    // Both files are ones the game goes on without: a damaged one is named
+    // in the log (the file-event handler tolerates it) and read for what it
+    // still gives.
+    if (ReadText("root:/BuildInfo.txt", &strText, &uSize))
     {
+        if (const char* pszDamage = BuildTextDamage(strText, uSize, false))
+            QorReportUnreadableFile("root:/BuildInfo.txt", pszDamage);
         const char* pszText = strText;
         if (const char* p = std::strstr(pszText, "Version:"))
             m_fVersion = static_cast<float>(std::atof(p + 8));
@@ -392,8 +433,12 @@ void GameApp::ReadBuildInfo()
         if (const char* p = std::strstr(pszText, "Changelist "))
             m_nChangeList = std::atoi(p + 11);
     }
-    if (ReadText("root:/SteamBuildVersion.txt", &strText))
+    if (ReadText("root:/SteamBuildVersion.txt", &strText, &uSize))
+    {
+        if (const char* pszDamage = BuildTextDamage(strText, uSize, true))
+            QorReportUnreadableFile("root:/SteamBuildVersion.txt", pszDamage);
         m_nSteamBuild = std::atoi(strText);
+    }
 }
 
 // ---------------------------------------------------------------- render layers
@@ -796,6 +841,7 @@ void AddServiceByClass(TaskManager* pTasks, REFGUID clsid, const char* pszName)
 } // namespace
 
 bool GameApp::s_bAnalytics = true;
+int GameApp::s_nExitCode = 0;
 
 namespace
 {
@@ -899,12 +945,13 @@ HRESULT GameApp::Initialise(uint32_t uSplitFlag)
     GameOptions::Load();
     // A scripted run (an input script or a turn count asked for) plays as
     // fast as the machine allows: every frame a thousand logical steps, frames
-    // unpaced, so that its wall time does not follow the game's clock.
-    if (IsScriptedRunAsked())
-    {
+    // unpaced, so that its wall time does not follow the game's clock. The
+    // frames before its match (boot screens, front end) wait on the clock
+    // whatever the pace, and unpaced they would only spin: they keep the
+    // display's pace (Update).
+    m_bScriptedRun = IsScriptedRunAsked();
+    if (m_bScriptedRun)
         SetFixedStep(kScriptedFrameMs);
-        SetFramePacing(false);
-    }
 
     Step("engine");
     HRESULT Result = QorTaskAppBase::Initialise(uSplitFlag);
@@ -1045,6 +1092,11 @@ HRESULT GameApp::Shutdown()
 void GameApp::Update(uint32_t uMilliseconds)
 {
     QorTaskAppBase::Update(uMilliseconds);
+    if (m_bScriptedRun)
+    {
+        const GameState* pState = GameState::GetInstance();
+        SetFramePacing(!pState || pState->GetCurrent() != kGameState_InMatch);
+    }
     IXCamera* pMain = m_pCamera; // borrowed, as in SetupRenderLayers
     IXCamera* pFollow = m_pCameras[1];
     if (!pMain || !pFollow)

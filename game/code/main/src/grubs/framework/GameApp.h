@@ -86,6 +86,15 @@ public:
     // bReport. Whether a run is asked (a script or a count).
     static bool ReadScriptedRun(const char** ppszScript, uint32_t* puTurns, bool bReport);
     static bool IsScriptedRunAsked();
+    // The code the program ends with after an orderly exit: 0 unless a run
+    // asked of it (a level to play with "AutoExec") could not be done. The
+    // code of a data file that does not read is that of the file-event
+    // handler's missing file.
+    static constexpr int kExitCode_DataFile = 3;
+    // The code of an "AutoExec" run whose match ended through its abort.
+    static constexpr int kExitCode_MatchAborted = 4;
+    static void SetExitCode(int nCode) { s_nExitCode = nCode; }
+    static int GetExitCode() { return s_nExitCode; }
     // Libraries above the framework hand their creation callbacks in here
     // (at their unit's start, before RegisterResourceCallbacks): the row of
     // that name then registers the callback instead of its stand-in. Null
@@ -192,6 +201,8 @@ protected:
     QorPtr<GFXRendererOptions::RendererOptions> m_pRendererOptions;
     // The world services' file-error handler when it is linked, else a
     // logger of failed opens.
+    // A scripted run: its match plays unpaced.
+    bool m_bScriptedRun = false;
     IXFileEventHandler* m_pFileEvents = nullptr;
     float m_fVersion = 0.0f;
     char m_szBuildName[32] = "MS#1";
@@ -201,4 +212,5 @@ protected:
     int32_t m_nDesktopWidth = 0, m_nDesktopHeight = 0;
     class TaskMan* m_pTaskMan = nullptr;
     static bool s_bAnalytics;
+    static int s_nExitCode;
 };
