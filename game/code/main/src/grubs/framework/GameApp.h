@@ -125,6 +125,11 @@ public:
     // NUL-terminated and padded with zeros to 32 bytes. The data generator
     // enciphers the archive with the same key.
     static void GetScriptArchiveKey(uint8_t aKey[32]);
+    // The script archive from its enciphered file (read whole, deciphered
+    // with the key above, opened as a zip archive; one reference for the
+    // caller). On failure why (a constant text) and nothing opened.
+    static constexpr uint32_t kMaxScriptArchiveBytes = 64u << 20;
+    static HRESULT OpenScriptArchiveFrom(IXStream* pFile, IXStorage** ppArchive, const char** ppszWhy);
 
     int32_t FindShaderDefine(const char* pszPrefix) const;
     const std::vector<XString>& GetShaderDefines() const { return m_ShaderDefines; }
@@ -133,6 +138,17 @@ public:
     HRESULT HandShaderDefines();
 
     void ReadBuildInfo();
+    // The build information files' readers: pszText holds uSize bytes and
+    // a NUL after them. The fields found are set (the others left); the
+    // damage that makes the text one the build did not write, or null.
+    struct BuildInfo
+    {
+        float fVersion = 0.0f;
+        char szName[32] = {};
+        int32_t nChangeList = 0;
+    };
+    static const char* ParseBuildInfo(const char* pszText, uint32_t uSize, BuildInfo* pInfo);
+    static const char* ParseBuildNumber(const char* pszText, uint32_t uSize, int32_t* pnBuild);
     float GetVersion() const { return m_fVersion; }
     const char* GetBuildName() const { return m_szBuildName; }
     int32_t GetChangeList() const { return m_nChangeList; }
