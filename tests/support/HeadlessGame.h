@@ -6,19 +6,26 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 // Starts the program in the folder with its standard output and error
-// written to the log file, no display or sound device, and its own runtime
+// written to the log file, no display or sound device, its own runtime
 // folder (the game's single-instance lock lives there, so runs side by side,
-// or a game the user has open, do not refuse one another), with the
+// or a game the user has open, do not refuse one another) and its own
+// user-data folder ("/USERDATA:<folder>": what the player's files would be,
+// never the home folder of the machine the tests run on), with the further
 // command-line arguments given. The child's process id, or -1 when it could
 // not be made.
 inline pid_t StartHeadlessGame(std::string program, const std::string& folder, const std::string& logPath,
-                               const std::string& runtimeDir, std::vector<std::string> args = {})
+                               const std::string& runtimeDir, const std::string& userDataDir,
+                               std::vector<std::string> args = {})
 {
-    std::vector<char*> argv = {program.data()};
+    std::string userData = "/USERDATA:" + userDataDir;
+    std::vector<char*> argv = {program.data(), userData.data()};
     for (std::string& arg : args)
         argv.push_back(arg.data());
     argv.push_back(nullptr);
@@ -36,3 +43,25 @@ inline pid_t StartHeadlessGame(std::string program, const std::string& folder, c
     }
     return pid;
 }
+
+// Adds option lines ("    Name = value;\n" each) to the game options of a
+// data root (a copy of the generated one); false when they cannot be edited.
+inline bool InsertGameOptions(const std::filesystem::path& root, const std::string& lines)
+{
+    const std::filesystem::path options = root / "commondata/Scripts/GameOptions.txt";
+    std::stringstream in;
+    in << std::ifstream(options, std::ios::binary).rdbuf();
+    std::string text = in.str();
+    const size_t end = text.rfind('}');
+    if (end == std::string::npos)
+        return false;
+    text.insert(end, lines);
+    std::ofstream out(options, std::ios::binary);
+    out << text;
+    return static_cast<bool>(out);
+}
+
+// The option for programs started by tests that are not about the start:
+// the legal screen's floor shrinks to nothing (the screen still waits for
+// what it loads).
+inline constexpr const char* kNoLegalFloor = "    LegalScreenMs = 0;\n";

@@ -190,8 +190,10 @@ void RunSideBySide(std::vector<DamagedRun>& runs, size_t uFirst, size_t uEnd, si
             const fs::path rt = runtime / std::to_string(next);
             fs::create_directories(rt);
             r.start = std::chrono::steady_clock::now();
+            // The configuration file named, as the game names it for
+            // itself when started without arguments.
             r.pid = StartHeadlessGame(QOR_ZARVIK_PATH, r.root.string(), r.log.string(), rt.string(),
-                                      {"/CONFIG:root:/Default.cfg", "/W:160", "/H:96"});
+                                      (rt / "user").string(), {"/CONFIG:root:/Default.cfg", "/W:160", "/H:96"});
             ++next;
             if (r.pid < 0)
                 ++done;
@@ -228,19 +230,8 @@ void RunSideBySide(std::vector<DamagedRun>& runs, size_t uFirst, size_t uEnd, si
 // after.
 bool MakeAskingRoot(const TempDir& root)
 {
-    if (!CopyGeneratedRoot(root))
-        return false;
-    const fs::path options = root.Path() / "commondata/Scripts/GameOptions.txt";
-    std::string text = ReadBytes(options);
-    const size_t end = text.rfind('}');
-    if (end == std::string::npos)
-        return false;
-    text.insert(end, "    AutoExec = true;\n    Level = \"common:/Levels/ScriptedMatch.txt\";\n"
-                     "    InputScript = \"common:/ScriptedInput.txt\";\n    PlayTurns = 1;\n    ShowMovies = 0;\n");
-    std::ofstream(options, std::ios::binary) << text;
-    std::ofstream script(root.Path() / "commondata/ScriptedInput.txt", std::ios::binary);
-    script << ScriptedMatch::InputScript(1, false);
-    return static_cast<bool>(script);
+    return CopyGeneratedRoot(root) &&
+           ScriptedMatch::AskForMatch(root.Path(), ScriptedMatch::InputScript(1, false), "    ShowMovies = 0;\n", 1);
 }
 } // namespace
 

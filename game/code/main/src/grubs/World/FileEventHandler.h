@@ -27,7 +27,8 @@ public:
     // a tolerated file is named again as one the game goes on without.
     void OnReadFailed(const char* pszPath, const char* pszReason) override;
     // False for the files the game carries on without (whole path, any
-    // case) and everything below "root:/UserLandscapes".
+    // case), everything below "root:/UserLandscapes" and every player's
+    // file ("user:" and "config:").
     static bool IsCriticalFile(const char* pszPath);
     // Shows the message (the error log without a display) and ends the
     // process with kExitCode.

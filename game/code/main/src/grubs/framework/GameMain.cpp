@@ -137,19 +137,24 @@ bool CheckFramebufferSupport(IXSystemServices* pServices)
     return bSupported;
 }
 
+bool IsBelowMinimum(const XGLProbe& probe)
+{
+    for (uint32_t t = 0; t < 2; ++t)
+        for (uint32_t i = 0; i < kLimit_Count; ++i)
+            // A limit the driver does not define for the target raised a GL
+            // error: it says nothing about the card.
+            if (probe.abValid[t][i] && probe.anLimits[t][i] < c_anMinimum[t][i])
+                return true;
+    return false;
+}
+
 bool CheckShaderLimits(IXSystemServices* pServices)
 {
     XGLProbe probe;
     pServices->ProbeGL(kProgramName, true, &probe);
     if (!probe.bHaveProgramQuery)
         return false;
-    bool bShort = false;
-    for (uint32_t t = 0; t < 2; ++t)
-        for (uint32_t i = 0; i < kLimit_Count; ++i)
-            // A limit the driver does not define for the target raised a GL
-            // error: it says nothing about the card.
-            if (probe.abValid[t][i] && probe.anLimits[t][i] < c_anMinimum[t][i])
-                bShort = true;
+    const bool bShort = IsBelowMinimum(probe);
     if (bShort)
     {
         const BoxText& message = Pick(c_Shader, pServices->GetSystemLanguage());

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class IXSystemServices;
+struct XGLProbe;
 
 // The engine units' classes, then the landscape nodes, the game's and the
 // movie classes, in that order.
@@ -19,6 +20,8 @@ bool CheckFramebufferSupport(IXSystemServices* pServices);
 // False (after the warning box) when a limit the card answers falls short;
 // start-up goes on either way.
 bool CheckShaderLimits(IXSystemServices* pServices);
+// Whether a program limit the probe read falls short of the minimum.
+bool IsBelowMinimum(const XGLProbe& probe);
 
 // How long the single-instance check waits between its tries.
 void SetInstanceRetryMilliseconds(uint32_t uMilliseconds);

@@ -27,6 +27,7 @@
 #include "support/AssertCatcher.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
+#include "support/TempUserData.h"
 #include "xapp/Message.h"
 #include "xbase/QorObjectHelpers.h"
 #include "xs/XCamera.h"
@@ -368,6 +369,11 @@ TEST_F(GameAppOptionsTest, CommandLineFixUps)
         {{"+CONNECT_LOBBY", "42"}, {"+CONNECT_LOBBY", "42", "/CONFIG:root:/Default.cfg"}, 42},
         {{"+connect_lobby", "42", "/WIN"}, {"+connect_lobby", "42", "/WIN"}, 0},
         {{"/WIN"}, {"/WIN"}, 0},
+        // Where the player's files go does not count as an argument.
+        {{"/USERDATA:/tmp/u"}, {"/USERDATA:/tmp/u", "/CONFIG:root:/Default.cfg"}, 0},
+        {{"/userdata:/tmp/u", "+connect_lobby", "5"},
+         {"/userdata:/tmp/u", "+connect_lobby", "5", "/CONFIG:root:/Default.cfg"},
+         5},
     };
     for (const Case& c : cases)
     {
@@ -457,6 +463,30 @@ TEST_F(GameAppOptionsTest, GameOptionsShadowQualityAndLocale)
     EXPECT_EQ(Option("ShowMovies"), "0");
     for (const char* pszName : {"ForceSaveOnBoot", "AudioAsserts", "NoPlayableIntro", "NoSound", "NoMusic"})
         EXPECT_EQ(Option(pszName), "true") << pszName;
+}
+
+// A software renderer starts with the cheapest video settings (no
+// anti-aliasing, low shadows); what the settings file sets, read after,
+// still wins. The shadow quality reads back from the define list, medium
+// without a define or for a value out of range.
+TEST_F(GameAppOptionsTest, SoftwareRenderersStartCheapAndTheSettingsFileWins)
+{
+    TestGameApp app;
+    EXPECT_EQ(app.GetShadowQuality(), GameApp::kShadowQuality_Medium);
+    app.ProcessOption("/AA", "Fxaa");
+    app.UseCheapestVideoSettings();
+    EXPECT_FALSE(app.IsFxaaRequested());
+    EXPECT_EQ(app.GetShadowQuality(), GameApp::kShadowQuality_Low);
+    ASSERT_EQ(app.GetShaderDefines().size(), 1u);
+    EXPECT_EQ(std::string(app.GetShaderDefines()[0]), "-DSHADOW_QUALITY=1");
+
+    app.ProcessOption("/ShadowQuality", "High");
+    app.ProcessOption("/AA", "Fxaa");
+    EXPECT_TRUE(app.IsFxaaRequested());
+    EXPECT_EQ(app.GetShadowQuality(), GameApp::kShadowQuality_High);
+    ASSERT_EQ(app.GetShaderDefines().size(), 1u);
+    app.ProcessOption("/ShadowQuality", "Ultra");
+    EXPECT_EQ(app.GetShadowQuality(), GameApp::kShadowQuality_Medium);
 }
 
 // Only an input script or a real turn count asks for a scripted run (and
@@ -747,6 +777,7 @@ TEST(GameAppLife, InitialiseAndShutdownRunTheirStepsInOrder)
     hooks.pfnUpdate = []() { return ++s_nShutdownPumps < 3; };
     SetGamePlatformHooks(hooks);
     AssertCatcher catcher; // the missing options and tables are reported
+    TempUserData user;
     {
         StepApp app;
         app.Initialise(0);
