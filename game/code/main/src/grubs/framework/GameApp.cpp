@@ -825,6 +825,32 @@ void GameApp::MountUserData()
         pPath->AddRoot("config", state.config.c_str(), nullptr);
 }
 
+void GameApp::ShowShaderWarningOnce()
+{
+    if (!s_bShaderWarning)
+        return;
+    s_bShaderWarning = false;
+    IXStorage* pStorage = QorGetDefaultStorage();
+    IXStream* pMark = nullptr;
+    if (pStorage && XSUCCEEDED(pStorage->OpenStream(kShaderWarningMark, kStreamOpenRead | kStreamOpenQuiet, &pMark)) &&
+        pMark)
+    {
+        pMark->Release();
+        Log(XUnitContext::kInfo, "the card is below the minimum: its warning was shown before for this "
+                                 "user-data folder");
+        return;
+    }
+    if (IXSystemServices* pServices = GetSystemServices())
+        ShowShaderLimitsBox(pServices);
+    // Remembered when it can be: a folder that takes no saves shows it again.
+    static const char c_Mark[] = "The warning for a card below the minimum was shown.\n";
+    XSaveFile save;
+    uint32_t nWritten = 0;
+    if (XFAILED(save.Open(kShaderWarningMark)) ||
+        XFAILED(save.GetStream()->Write(c_Mark, sizeof(c_Mark) - 1, &nWritten)) || XFAILED(save.Commit()))
+        Log(XUnitContext::kInfo, "the card's warning cannot be remembered: no writable user-data folder");
+}
+
 bool GameApp::SeedUserFolder(const char* pszFolder, const std::vector<XString>& defaults)
 {
     const XUserDataState& state = QorGetUserData();
@@ -1034,6 +1060,7 @@ void AddServiceByClass(TaskManager* pTasks, REFGUID clsid, const char* pszName)
 
 bool GameApp::s_bAnalytics = true;
 int GameApp::s_nExitCode = 0;
+bool GameApp::s_bShaderWarning = false;
 
 namespace
 {
@@ -1128,6 +1155,7 @@ HRESULT GameApp::Initialise(uint32_t uSplitFlag)
 
     Step("user data");
     MountUserData();
+    ShowShaderWarningOnce();
 
     Step("virtual drive");
     AddVdriveRoot();

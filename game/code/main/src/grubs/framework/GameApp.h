@@ -212,6 +212,13 @@ public:
     void StartFrameTiming(uint32_t uFrames);
     bool IsFrameTimingDone() const { return m_FrameTiming.IsDone(); }
 
+    // A card below the minimum: its warning box is shown once per
+    // user-data folder, when the folder is known (a mark in its config
+    // folder remembers it); every start logs the warning.
+    static void SetShaderWarningPending(bool bPending) { s_bShaderWarning = bPending; }
+    void ShowShaderWarningOnce();
+    static constexpr const char* kShaderWarningMark = "config:/ShaderWarningShown";
+
     // Analytics start with the game's id and key unless switched off.
     static void SetAnalyticsEnabled(bool bEnabled) { s_bAnalytics = bEnabled; }
 
@@ -272,4 +279,5 @@ protected:
     uint32_t m_uStepBeforeTiming = 0;
     static bool s_bAnalytics;
     static int s_nExitCode;
+    static bool s_bShaderWarning;
 };

@@ -18,8 +18,11 @@ void RegisterMovieClasses();
 // neither framebuffer-object extension.
 bool CheckFramebufferSupport(IXSystemServices* pServices);
 // False (after the warning box) when a limit the card answers falls short;
-// start-up goes on either way.
-bool CheckShaderLimits(IXSystemServices* pServices);
+// start-up goes on either way. Without bShowBox the warning is only
+// written to standard error.
+bool CheckShaderLimits(IXSystemServices* pServices, bool bShowBox = true);
+// The warning box of a card below the minimum, in the system's language.
+void ShowShaderLimitsBox(IXSystemServices* pServices);
 // Whether a program limit the probe read falls short of the minimum.
 bool IsBelowMinimum(const XGLProbe& probe);
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -696,6 +697,45 @@ TEST(GameMainProbes, ShaderWarningOnlyForARealShortfall)
         EXPECT_FALSE(CheckShaderLimits(&services));
         EXPECT_TRUE(services.m_Boxes.empty());
     }
+}
+
+// A card below the minimum: every start logs the warning, and its box shows
+// once per user-data folder (a mark in the config folder remembers it); a
+// folder that takes no saves shows it each time.
+TEST(GameMainProbes, TheShaderWarningBoxShowsOncePerUserDataFolder)
+{
+    FakeServices services;
+    GameApp::SetSystemServices(&services);
+    TempDir user;
+    {
+        TestRootStorage config(user.Path().string(), "config");
+        for (int nStart = 0; nStart < 3; ++nStart)
+        {
+            TestGameApp app;
+            GameApp::SetShaderWarningPending(true);
+            app.ShowShaderWarningOnce();
+            app.ShowShaderWarningOnce(); // one start asks once
+        }
+        EXPECT_EQ(services.m_Boxes.size(), 1u);
+        EXPECT_TRUE(std::filesystem::exists(user.Path() / "ShaderWarningShown"));
+        // A card that is not short shows nothing.
+        TestGameApp app;
+        GameApp::SetShaderWarningPending(false);
+        std::filesystem::remove(user.Path() / "ShaderWarningShown");
+        app.ShowShaderWarningOnce();
+        EXPECT_EQ(services.m_Boxes.size(), 1u);
+    }
+    {
+        // No config folder to remember it in.
+        TestGameApp app;
+        GameApp::SetShaderWarningPending(true);
+        app.ShowShaderWarningOnce();
+        GameApp::SetShaderWarningPending(true);
+        app.ShowShaderWarningOnce();
+        EXPECT_EQ(services.m_Boxes.size(), 3u);
+    }
+    GameApp::SetSystemServices(nullptr);
+    GameApp::SetShaderWarningPending(false);
 }
 
 TEST(GameMainProbes, SecondInstanceGivesUpAfterFiveTries)
