@@ -226,12 +226,12 @@ void RunSideBySide(std::vector<DamagedRun>& runs, size_t uFirst, size_t uEnd, si
 }
 
 // The copy of the generated root every run starts from: its game options
-// ask for a scripted match of one turn, without the boot movies, exiting
-// after.
+// ask for a scripted match of one turn, without the boot movies or the
+// legal screen's floor, exiting after.
 bool MakeAskingRoot(const TempDir& root)
 {
     return CopyGeneratedRoot(root) &&
-           ScriptedMatch::AskForMatch(root.Path(), ScriptedMatch::InputScript(1, false), "    ShowMovies = 0;\n", 1);
+           ScriptedMatch::AskForMatch(root.Path(), ScriptedMatch::InputScript(1, false), std::string("    ShowMovies = 0;\n") + kNoLegalFloor, 1);
 }
 } // namespace
 
