@@ -13,6 +13,7 @@
 #include "grubs/InGame/HudMan.h"
 #include "grubs/InGame/HudPowerBar.h"
 #include "grubs/InGame/HudReticle.h"
+#include "grubs/framework/EquipEnum.h"
 #include "support/AssertCatcher.h"
 
 namespace
