@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 // Starts the program in the folder with its standard output and error
 // written to the log file, no display or sound device, its own runtime
@@ -15,10 +16,16 @@
 // user-data folder ("/USERDATA:<folder>": what the player's files would be,
 // never the home folder of the machine the tests run on). The child's
 // process id, or -1 when it could not be made.
+// Further arguments follow the user-data folder's.
 inline pid_t StartHeadlessGame(std::string program, const std::string& folder, const std::string& logPath,
-                               const std::string& runtimeDir, const std::string& userDataDir)
+                               const std::string& runtimeDir, const std::string& userDataDir,
+                               std::vector<std::string> extra = {})
 {
     std::string userData = "/USERDATA:" + userDataDir;
+    std::vector<char*> argv = {program.data(), userData.data()};
+    for (std::string& arg : extra)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
     const pid_t pid = fork();
     if (pid == 0)
     {
@@ -28,8 +35,7 @@ inline pid_t StartHeadlessGame(std::string program, const std::string& folder, c
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         setenv("XDG_RUNTIME_DIR", runtimeDir.c_str(), 1);
-        char* argv[] = {program.data(), userData.data(), nullptr};
-        execv(program.c_str(), argv);
+        execv(program.c_str(), argv.data());
         _exit(127);
     }
     return pid;
