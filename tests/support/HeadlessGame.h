@@ -17,16 +17,16 @@
 // folder (the game's single-instance lock lives there, so runs side by side,
 // or a game the user has open, do not refuse one another) and its own
 // user-data folder ("/USERDATA:<folder>": what the player's files would be,
-// never the home folder of the machine the tests run on). The child's
-// process id, or -1 when it could not be made.
-// Further arguments follow the user-data folder's.
+// never the home folder of the machine the tests run on), with the further
+// command-line arguments given. The child's process id, or -1 when it could
+// not be made.
 inline pid_t StartHeadlessGame(std::string program, const std::string& folder, const std::string& logPath,
                                const std::string& runtimeDir, const std::string& userDataDir,
-                               std::vector<std::string> extra = {})
+                               std::vector<std::string> args = {})
 {
     std::string userData = "/USERDATA:" + userDataDir;
     std::vector<char*> argv = {program.data(), userData.data()};
-    for (std::string& arg : extra)
+    for (std::string& arg : args)
         argv.push_back(arg.data());
     argv.push_back(nullptr);
     const pid_t pid = fork();
