@@ -7,14 +7,16 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 // Starts the program in the folder with its standard output and error
 // written to the log file, no display or sound device, and its own runtime
 // folder (the game's single-instance lock lives there, so runs side by side,
 // or a game the user has open, do not refuse one another). The child's
-// process id, or -1 when it could not be made.
+// process id, or -1 when it could not be made. The arguments follow the
+// program's name (none: the game reads its configuration file).
 inline pid_t StartHeadlessGame(std::string program, const std::string& folder, const std::string& logPath,
-                               const std::string& runtimeDir)
+                               const std::string& runtimeDir, std::vector<std::string> args = {})
 {
     const pid_t pid = fork();
     if (pid == 0)
@@ -25,8 +27,11 @@ inline pid_t StartHeadlessGame(std::string program, const std::string& folder, c
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         setenv("XDG_RUNTIME_DIR", runtimeDir.c_str(), 1);
-        char* argv[] = {program.data(), nullptr};
-        execv(program.c_str(), argv);
+        std::vector<char*> argv = {program.data()};
+        for (std::string& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
         _exit(127);
     }
     return pid;

@@ -5,8 +5,10 @@
 // are separate processes started side by side, each with a time limit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "support/ScriptedMatch.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
+#include "support/ToolRun.h"
 
 bool CopyGeneratedRoot(const TempDir& root);
 
@@ -29,7 +32,56 @@ struct ScriptedRun
     std::vector<std::string> trace;
     std::string hash;
     std::string turnSnapshots;
+    // The assertion reports of the run, and the seams its audit logged at
+    // the match start (with /LOG:ALL).
+    std::vector<std::string> assertions;
+    std::vector<std::string> seamsAtStartUp;
+    std::vector<std::string> seamsAtDefault;
 };
+
+// The arguments of a run whose log shows the game's information lines.
+const std::vector<std::string> kLogAll = {"/CONFIG:root:/Default.cfg", "/LOG:ALL"};
+
+// The text after the mark on each line that holds it.
+std::vector<std::string> After(const std::string& log, const std::string& mark)
+{
+    std::vector<std::string> found;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);)
+        if (const size_t at = line.find(mark); at != std::string::npos)
+            found.push_back(line.substr(at + mark.size()));
+    return found;
+}
+
+// The committed list of seams still at their defaults: its names, sorted,
+// and for each the subsystem named beside it.
+// The seams after the "# ---- owed" line are owed an installer although
+// their subsystem exists.
+struct CommittedSeam
+{
+    std::string name;
+    std::string subsystem;
+    bool bOwed = false;
+};
+std::vector<CommittedSeam> ReadCommittedSeams()
+{
+    std::vector<CommittedSeam> seams;
+    std::istringstream in(ReadFile(std::filesystem::path(QOR_TEST_DATA_DIR) / "SeamDefaults.txt"));
+    bool bOwed = false;
+    for (std::string line; std::getline(in, line);)
+    {
+        bOwed = bOwed || line.rfind("# ---- owed", 0) == 0;
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream words(line);
+        CommittedSeam seam;
+        words >> seam.name;
+        std::getline(words >> std::ws, seam.subsystem);
+        seam.bOwed = bOwed;
+        seams.push_back(seam);
+    }
+    return seams;
+}
 
 // A copy of the generated root whose options ask for the scripted match.
 bool MakeScriptedFolder(const TempDir& root, const std::string& script, const std::string& moreOptions = "")
@@ -39,7 +91,8 @@ bool MakeScriptedFolder(const TempDir& root, const std::string& script, const st
 
 // Starts one game per folder side by side and waits for all of them (each
 // is killed after the time limit).
-std::vector<ScriptedRun> RunAll(const std::vector<const TempDir*>& folders)
+std::vector<ScriptedRun> RunAll(const std::vector<const TempDir*>& folders,
+                                const std::vector<std::vector<std::string>>& args = {})
 {
     TempDir logs;
     std::vector<pid_t> pids;
@@ -48,7 +101,8 @@ std::vector<ScriptedRun> RunAll(const std::vector<const TempDir*>& folders)
         const std::string runtime = (logs.Path() / ("rt" + std::to_string(i))).string();
         std::filesystem::create_directories(runtime);
         pids.push_back(StartHeadlessGame(QOR_ZARVIK_PATH, folders[i]->Path().string(),
-                                         logs.File("log" + std::to_string(i) + ".txt"), runtime));
+                                         logs.File("log" + std::to_string(i) + ".txt"), runtime,
+                                         i < args.size() ? args[i] : std::vector<std::string>()));
     }
     std::vector<ScriptedRun> runs(folders.size());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(480);
@@ -69,6 +123,9 @@ std::vector<ScriptedRun> RunAll(const std::vector<const TempDir*>& folders)
             else if (line.rfind("TurnSnapshots ", 0) == 0)
                 r.turnSnapshots = line.substr(14);
         }
+        r.assertions = After(r.log, "AssertionReport ");
+        r.seamsAtStartUp = After(r.log, "SeamAtDefault start-up ");
+        r.seamsAtDefault = After(r.log, "SeamAtDefault match ");
     }
     return runs;
 }
@@ -150,4 +207,62 @@ TEST(ScriptedMatch, OneScriptGivesTheSameTraceAndHashThroughTurnSnapshotsAndAnAi
     EXPECT_EQ(runs[2].log.find("TurnSnapshot failed"), std::string::npos);
     EXPECT_TRUE(runs[0].turnSnapshots.empty());
     EXPECT_NE(runs[0].hash, runs[3].hash);
+}
+
+// The seams of the game as a scripted match meets them. The turn logic's
+// requests reach their managers: the camera follows each turn's grub and
+// each turn opens its story. The seams
+// still at their do-nothing defaults when the match starts are exactly the
+// committed list, each waiting for a subsystem still to come; and turnsim,
+// which starts the same units, leaves the same seams at their defaults as
+// the game's set-up does.
+TEST(ScriptedMatch, TheSeamsOfTheGameAreInstalledButThoseOfSubsystemsToCome)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "whole matches of the game program take too long under the address sanitizer";
+#endif
+    TempDir folder;
+    if (!MakeScriptedFolder(folder, InputScript(1, true)))
+        GTEST_SKIP() << "this build generates no data root";
+    const ScriptedRun run = RunAll({&folder}, {kLogAll})[0];
+    ExpectPlayedThrough(run);
+
+    const std::vector<std::string> cameras = After(run.log, "TurnLinks GrubCamera ");
+    const std::vector<std::string> stories = After(run.log, "TurnLinks TurnStory ");
+    EXPECT_GE(cameras.size(), kTurns) << run.log;
+    EXPECT_GE(stories.size(), kTurns);
+    EXPECT_EQ(std::count(stories.begin(), stories.end(), "-1"), 0);
+
+    const std::vector<CommittedSeam> committed = ReadCommittedSeams();
+    std::vector<std::string> names;
+    const std::set<std::string> toCome = {"HUD",   "payloads", "computer player", "statistics",
+                                          "saves", "front end", "online",         "editor"};
+    std::string owed;
+    for (const CommittedSeam& seam : committed)
+    {
+        names.push_back(seam.name);
+        if (seam.bOwed)
+            owed += " " + seam.name;
+        else
+            EXPECT_EQ(toCome.count(seam.subsystem), 1u) << seam.name << " waits for \"" << seam.subsystem << "\"";
+        EXPECT_FALSE(seam.subsystem.empty()) << seam.name;
+    }
+    if (!owed.empty())
+        RecordProperty("OwedSeams", owed);
+    const auto ByName = [](const CommittedSeam& a, const CommittedSeam& b) { return a.name < b.name; };
+    EXPECT_TRUE(std::is_sorted(committed.begin(), std::find_if(committed.begin(), committed.end(),
+                                                               [](const CommittedSeam& c) { return c.bOwed; }),
+                               ByName));
+    EXPECT_TRUE(std::is_sorted(std::find_if(committed.begin(), committed.end(),
+                                            [](const CommittedSeam& c) { return c.bOwed; }),
+                               committed.end(), ByName));
+    std::sort(names.begin(), names.end());
+    ASSERT_FALSE(run.seamsAtDefault.empty()) << run.log;
+    EXPECT_EQ(run.seamsAtDefault, names);
+
+    // turnsim runs the program's set-up, not a round.
+    const ToolRun turnsim = RunTool(std::string("'") + QOR_TURNSIM_PATH + "' --seams");
+    ASSERT_EQ(turnsim.nStatus, 0) << turnsim.out;
+    ASSERT_FALSE(run.seamsAtStartUp.empty()) << run.log;
+    EXPECT_EQ(After(turnsim.out, "SeamAtDefault start-up "), run.seamsAtStartUp);
 }

@@ -20,6 +20,7 @@
 #include "support/HeadlessGame.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
+#include "support/ToolRun.h"
 
 namespace
 {
@@ -59,17 +60,17 @@ struct GameRun
     std::string log;
 };
 
-// Starts the game in the folder, waits for the front end, posts a close
-// request (SIGTERM, as the desktop's close does through the window system)
-// and waits for the program to end.
-GameRun RunGameToFrontEndAndClose(const std::string& folder)
+// Starts the game in the folder (with the arguments), waits for the front
+// end, posts a close request (SIGTERM, as the desktop's close does through
+// the window system) and waits for the program to end.
+GameRun RunGameToFrontEndAndClose(const std::string& folder, const std::vector<std::string>& args = {})
 {
     TempDir logs;
     const std::string logPath = logs.File("log.txt");
     const std::string runtimeDir = logs.Path().string();
     std::string program = QOR_ZARVIK_PATH;
     GameRun run;
-    const pid_t pid = StartHeadlessGame(program, folder, logPath, runtimeDir);
+    const pid_t pid = StartHeadlessGame(program, folder, logPath, runtimeDir, args);
     if (pid < 0)
         return run;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
@@ -192,4 +193,38 @@ TEST(Zarvik, BootsOnTheGeneratedDataRootWithoutAFailedOpen)
     // The platform bridge opened the platform on the generated files: the
     // local target signed its gamer in.
     EXPECT_NE(run.log.find("added gamer '[Debug Only]' with result 'kResult_Running'"), std::string::npos) << run.log;
+}
+
+// The command line as a user meets it: "/?", "-h" and "--help" print the
+// options the game reads and exit 0 without starting it; an option the game
+// does not know is named in a warning on standard error and the game runs
+// on to its front end, while a known one passes without a word.
+TEST(Zarvik, HelpListsTheOptionsAndAnUnknownOptionIsNamedAndPassedOver)
+{
+    TempDir empty;
+    const std::string env = "cd '" + empty.Path().string() + "' && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "
+                            "XDG_RUNTIME_DIR='" + empty.Path().string() + "' ";
+    const std::string program = std::string("'") + QOR_ZARVIK_PATH + "'";
+    for (const char* pszHelp : {"'/?'", "-h", "--help"})
+    {
+        const ToolRun help = RunTool(env + program + " " + pszHelp + " 2>/dev/null");
+        EXPECT_EQ(help.nStatus, 0) << pszHelp;
+        EXPECT_EQ(help.out.rfind("Usage: zarvik [options]\n", 0), 0u) << pszHelp << "\n" << help.out;
+        for (const char* pszOption : {"/LOG:ALL|WARN|ERROR", "/CONFIG:", "/NOSOUND", "/LOCALE:", "/ShadowQuality:"})
+            EXPECT_NE(help.out.find(pszOption), std::string::npos) << pszOption;
+        // Nothing started: no file was looked for.
+        EXPECT_EQ(help.out.find("File Error"), std::string::npos) << help.out;
+    }
+
+    TempDir root;
+    if (!CopyGeneratedRoot(root))
+        GTEST_SKIP() << "this build generates no data root";
+    const GameRun run =
+        RunGameToFrontEndAndClose(root.Path().string(), {"/CONFIG:root:/Default.cfg", "/FOO", "/frames:2", "/NOMUSIC"});
+    EXPECT_TRUE(run.bReachedFrontEnd) << run.log;
+    EXPECT_EQ(run.nExitCode, 0) << run.log;
+    EXPECT_NE(run.log.find("zarvik: unknown option /FOO ignored"), std::string::npos) << run.log;
+    EXPECT_NE(run.log.find("zarvik: unknown option /frames:2 ignored"), std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find("option /NOMUSIC"), std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find("option /CONFIG"), std::string::npos) << run.log;
 }

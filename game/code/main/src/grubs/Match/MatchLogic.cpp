@@ -19,6 +19,7 @@
 #include "script/ScriptReport.h"
 #include "xbase/StreamReader.h"
 #include "xbase/XDebug.h"
+#include "grubs/framework/SeamAudit.h"
 
 QOR_IMPLEMENT_TASK_CLASS(BaseMatchLogic, BaseFlowLogic, XEntityClass, &CLSID_BaseMatchLogic, &g_GameUnit)
 
@@ -341,3 +342,6 @@ void BaseMatchLogic::EndMatch()
     MatchSpec::SetState(MatchSpec::kState_Dead);
     Signal(kSignal_Dead);
 }
+
+// The seam audit: whether something other than the defaults answers here.
+QOR_SEAM("MatchLogicHooks", g_pHooks != nullptr)

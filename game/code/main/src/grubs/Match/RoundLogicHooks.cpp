@@ -33,6 +33,7 @@
 #include "script/ScriptDatum.h"
 #include "xapp/QorTaskAppBase.h"
 #include "xrm/GRM_Defines.h"
+#include "grubs/framework/SeamAudit.h"
 
 namespace
 {
@@ -392,3 +393,6 @@ void RoundLogicHooks::StartFanfare()
 void RoundLogicHooks::FanfareStep() { FanFare::Update(); }
 void RoundLogicHooks::StopFanfare() { FanFare::Stop(); }
 void RoundLogicHooks::CleanUpFanfare() { FanFare::Destroy(); }
+
+// The seam audit: whether something other than the defaults answers here.
+QOR_SEAM("RoundLogicHooks", g_pHooks != nullptr)

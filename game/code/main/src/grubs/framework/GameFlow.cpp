@@ -24,6 +24,7 @@
 #include "xbase/Win32Storage.h"
 #include "xbase/XDebug.h"
 #include "xbase/XString.h"
+#include "grubs/framework/SeamAudit.h"
 
 QOR_IMPLEMENT_TASK_CLASS(BaseFlowEnder, BaseEntity, XEntityClass, &CLSID_BaseFlowEnder, &g_GameUnit)
 QOR_IMPLEMENT_TASK_CLASS(BaseFlowLogic, BaseEntity, XEntityClass, &CLSID_BaseFlowLogic, &g_GameUnit)
@@ -988,6 +989,10 @@ void GameFlow::StepMatchStarting()
         m_Step = &GameFlow::StepMatchOver;
     else if (uState == BaseFlowLogic::kState_Ready)
     {
+        // The match and its first round are set up: every subsystem that
+        // exists has installed its seams by now, so those still answered by
+        // their stand-ins wait for subsystems to come.
+        SeamAudit::LogDefaults("match");
         pLogic->Activate();
         GameState::GetInstance()->Apply();
         ++g_InviteCodaCount;
@@ -1127,3 +1132,6 @@ void GameFlow::StepShutdown()
 void GameFlow::StepIdle()
 {
 }
+
+// The seam audit: whether something other than the defaults answers here.
+QOR_SEAM("GameFlowHooks", g_pHooks != &g_DefaultHooks)
