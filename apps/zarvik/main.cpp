@@ -20,6 +20,8 @@ const char c_szUsage[] =
     "  /LOG:ALL|WARN|ERROR    the log levels written to standard error\n"
     "  /CONFIG:root:/file.cfg a file of further options (\"root:\" is the\n"
     "                         working folder; \"//\" comments out an option)\n"
+    "  /USERDATA:folder       the folder of the player's files (settings,\n"
+    "                         saves); without it the XDG data and config folders\n"
     "  /NOSOUND, /NOMUSIC     no sound at all, or no music\n"
     "  /NOMOVIES              no movies\n"
     "  /NOPLAYABLEINTRO       no playable intro\n"

@@ -53,7 +53,7 @@ double LaunchToFrontEnd(const std::string& root)
     const std::string runtimeDir = runtimePath.string();
     std::string program = QOR_BENCH_ZARVIK_PATH;
     const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = StartHeadlessGame(program, root, logPath, runtimeDir);
+    const pid_t pid = StartHeadlessGame(program, root, logPath, runtimeDir, (runtimePath / "user").string());
     if (pid < 0)
         return -1.0;
     double dSeconds = -1.0;

@@ -70,7 +70,7 @@ GameRun RunGameToFrontEndAndClose(const std::string& folder, const std::vector<s
     const std::string runtimeDir = logs.Path().string();
     std::string program = QOR_ZARVIK_PATH;
     GameRun run;
-    const pid_t pid = StartHeadlessGame(program, folder, logPath, runtimeDir, args);
+    const pid_t pid = StartHeadlessGame(program, folder, logPath, runtimeDir, (logs.Path() / "user").string(), args);
     if (pid < 0)
         return run;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);

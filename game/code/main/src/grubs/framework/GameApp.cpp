@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <array>
+#include <chrono>
+#include <filesystem>
 #include <utility>
 #include <vector>
 #include <strings.h>
@@ -43,6 +45,8 @@
 #include "xbase/XLogStream.h"
 #include "xbase/XMemStorage.h"
 #include "xbase/XMultiStorage.h"
+#include "xbase/XSaveFile.h"
+#include "xbase/XUserData.h"
 #include "xcrypt/XCryptSymKeyFile.h"
 #include "xrender/XOpenGLRenderManager.h"
 #include "xsogl/XOglWindow.h"
@@ -218,15 +222,37 @@ bool GameApp::IsScriptedRunAsked()
     return ReadScriptedRun(&pszScript, &uTurns, false);
 }
 
+namespace
+{
+bool IsUserDataArg(const char* pszArg)
+{
+    XString strName, strValue;
+    XCmdLine::SplitOption(pszArg, &strName, &strValue);
+    return EqualNoCase(strName, "/USERDATA");
+}
+} // namespace
+
 void GameApp::FixCommandLine(XCmdLine& cmdLine)
 {
-    if (cmdLine.GetCount() == 2 && EqualNoCase(cmdLine.GetArg(0), "+connect_lobby"))
+    // Where the player's files go says nothing about how the game runs: a
+    // command line of only "/USERDATA:<folder>" still reads the default
+    // configuration.
+    uint32_t uCount = 0;
+    const char* apszArgs[2] = {};
+    for (uint32_t i = 0; i < cmdLine.GetCount(); ++i)
+        if (!IsUserDataArg(cmdLine.GetArg(i)))
+        {
+            if (uCount < 2)
+                apszArgs[uCount] = cmdLine.GetArg(i);
+            ++uCount;
+        }
+    if (uCount == 2 && EqualNoCase(apszArgs[0], "+connect_lobby"))
     {
-        if (!ParseLobby(cmdLine.GetArg(1), &m_uLobbyId))
+        if (!ParseLobby(apszArgs[1], &m_uLobbyId))
             m_uLobbyId = 0;
         AppendArg(cmdLine, "/CONFIG:root:/Default.cfg");
     }
-    else if (cmdLine.GetCount() == 0)
+    else if (uCount == 0)
         AppendArg(cmdLine, "/CONFIG:root:/Default.cfg");
 }
 
@@ -236,6 +262,11 @@ void GameApp::ProcessOption(const XString& strName, const XString& strValue)
     const char* pszValue = strValue;
     if (EqualNoCase(pszName, "/CONFIG"))
         return LoadConfigFile(pszValue);
+    if (EqualNoCase(pszName, "/USERDATA"))
+    {
+        m_strUserData = strValue;
+        return;
+    }
     if (EqualNoCase(pszName, "/NOMOVIES"))
         return GameOptions::SetShowMovies(0);
     if (EqualNoCase(pszName, "/FORCESAVEONBOOT"))
@@ -688,6 +719,85 @@ void GameApp::AddVdriveRoot()
     }
 }
 
+void GameApp::MountUserData()
+{
+    // The folder of the command line wins; a scripted run may name one in
+    // its options instead. The options file is merged into the tree only
+    // later, after the platform has started, and the platform's local
+    // target already keeps its files here: the one entry is read from the
+    // file now.
+    XString strFolder = m_strUserData;
+    if (strFolder.IsEmpty())
+    {
+        QorQuietMissingFiles(true);
+        if (Script::Datum* pOptions = Script::Datum::Load(GameOptions::kOptionsPath))
+        {
+            const char* pszFolder = nullptr;
+            if (pOptions->IndexOf("UserData") >= 0 && XSUCCEEDED(Script::AsText(pOptions, "UserData", &pszFolder)) &&
+                pszFolder)
+                strFolder = pszFolder;
+            pOptions->Release();
+        }
+        QorQuietMissingFiles(false);
+    }
+    const XUserDataState& state = QorSetUpUserData(strFolder, kUserDataName);
+    IXMultiStorage* pPath = GetSearchPath();
+    if (!pPath)
+        return;
+    // With no folder to name there is no root: a write through it fails
+    // instead of landing anywhere else.
+    pPath->RemoveRoot("user");
+    pPath->RemoveRoot("config");
+    if (!state.data.empty())
+        pPath->AddRoot("user", state.data.c_str(), nullptr);
+    if (!state.config.empty())
+        pPath->AddRoot("config", state.config.c_str(), nullptr);
+}
+
+bool GameApp::SeedUserFolder(const char* pszFolder, const std::vector<XString>& defaults)
+{
+    const XUserDataState& state = QorGetUserData();
+    if (state.data.empty() || !pszFolder || !*pszFolder)
+        return false;
+    const std::filesystem::path folder = std::filesystem::path(state.data) / pszFolder;
+    std::error_code error;
+    if (std::filesystem::exists(folder, error) || error)
+        return !error;
+    if (!state.bDataWritable)
+        return false;
+    std::string reason;
+    if (!QorMakeUserFolder(folder.string(), &reason))
+    {
+        XString strText;
+        strText.Format("user data folder \"%s\" cannot be made: %s", folder.string().c_str(), reason.c_str());
+        Log(XUnitContext::kWarning, strText);
+        return false;
+    }
+    bool bWhole = true;
+    for (const XString& strDefault : defaults)
+    {
+        const char* pszPath = strDefault;
+        const char* pszSlash = std::strrchr(pszPath, '/');
+        const char* pszName = pszSlash ? pszSlash + 1 : pszPath;
+        std::vector<uint8_t> data;
+        XSaveFile save;
+        uint32_t nWritten = 0;
+        const std::string target = std::string("user:/") + pszFolder + "/" + pszName;
+        const bool bCopied = *pszName && QorReadWholeFile(pszPath, kMaxDefaultFileSize, &data) &&
+                             XSUCCEEDED(save.Open(target.c_str())) &&
+                             XSUCCEEDED(save.GetStream()->Write(data.data(), static_cast<uint32_t>(data.size()), &nWritten)) &&
+                             nWritten == data.size() && XSUCCEEDED(save.Commit());
+        if (!bCopied)
+        {
+            XString strText;
+            strText.Format("the default \"%s\" could not be copied into \"%s\"", pszPath, folder.string().c_str());
+            Log(XUnitContext::kWarning, strText);
+            bWhole = false;
+        }
+    }
+    return bWhole;
+}
+
 void GameApp::UnmountDataRoots()
 {
     IXMultiStorage* pPath = GetSearchPath();
@@ -902,6 +1012,9 @@ HRESULT GameApp::Initialise(uint32_t uSplitFlag)
     if (XCmdLine* pCmdLine = GetCommandLinePtr())
         ProcessCommandLine(*pCmdLine);
 
+    Step("user data");
+    MountUserData();
+
     Step("virtual drive");
     AddVdriveRoot();
 
@@ -1067,10 +1180,38 @@ HRESULT GameApp::Shutdown()
     return Result;
 }
 
+void GameApp::StartFrameTiming(uint32_t uFrames)
+{
+    // A series under way (or done) is not started again.
+    if (m_FrameTiming.IsRunning() || m_FrameTiming.IsDone())
+        return;
+    m_uStepBeforeTiming = m_uFixedStep;
+    const int32_t nShadow = FindShaderDefine("-DSHADOW_QUALITY");
+    QorPrintf("FrameTiming settings anti_aliasing %s shadow_quality \"%s\"\n", m_bFxaa ? "Fxaa" : "None",
+              nShadow >= 0 ? static_cast<const char*>(m_ShaderDefines[static_cast<size_t>(nShadow)]) : "");
+    m_FrameTiming.Start(uFrames);
+    if (m_FrameTiming.IsRunning())
+        SetFixedStep(TaskMan::kStepMs);
+}
+
+void GameApp::Frame(uint32_t uElapsed)
+{
+    if (!m_FrameTiming.IsRunning())
+        return QorTaskAppBase::Frame(uElapsed);
+    const auto start = std::chrono::steady_clock::now();
+    QorTaskAppBase::Frame(uElapsed);
+    const double dMilliseconds =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    m_FrameTiming.EndFrame(dMilliseconds, dynamic_cast<XOpenGLRenderManager*>(GetRenderManager()));
+    if (m_FrameTiming.IsDone())
+        SetFixedStep(m_uStepBeforeTiming);
+}
+
 void GameApp::Update(uint32_t uMilliseconds)
 {
     QorTaskAppBase::Update(uMilliseconds);
     IXCamera* pMain = m_pCamera; // borrowed, as in SetupRenderLayers
+    m_FrameTiming.PlaceCamera(pMain);
     IXCamera* pFollow = m_pCameras[1];
     if (!pMain || !pFollow)
         return;

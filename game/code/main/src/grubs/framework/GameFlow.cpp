@@ -341,6 +341,19 @@ bool ReadOption(const char* pszPath, uint32_t* puValue)
     const Script::Datum* pRoot = GameOptions::GetRoot();
     return pRoot && XSUCCEEDED(Script::ToNumber(pRoot, pszPath, puValue));
 }
+
+// A scripted run with the game option "?TimeFrames" (a frame count) times
+// that many frames of the match once it has played its turns, before it
+// ends (FrameTiming.h). True once they are timed, or when none are asked.
+bool TimedItsFrames()
+{
+    GameApp* pApp = GameApp::Get();
+    uint32_t uFrames = 0;
+    if (!pApp || !ReadOption("?TimeFrames", &uFrames) || uFrames == 0 || pApp->IsFrameTimingDone())
+        return true;
+    pApp->StartFrameTiming(uFrames);
+    return pApp->IsFrameTimingDone();
+}
 } // namespace
 
 void GameFlow::SetHooks(GameFlowHooks* pHooks)
@@ -1024,7 +1037,7 @@ void GameFlow::StepMatchRunning()
     // written, whatever the logic's state.
     if (HasPlayedItsTurns())
     {
-        if (!FinishScriptedRun(g_pHooks))
+        if (!TimedItsFrames() || !FinishScriptedRun(g_pHooks))
             return;
     }
     else if (pLogic && pLogic->GetState() != BaseFlowLogic::kState_Finished)

@@ -27,6 +27,7 @@
 #include "support/AssertCatcher.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
+#include "support/TempUserData.h"
 #include "xapp/Message.h"
 #include "xbase/QorObjectHelpers.h"
 #include "xs/XCamera.h"
@@ -368,6 +369,11 @@ TEST_F(GameAppOptionsTest, CommandLineFixUps)
         {{"+CONNECT_LOBBY", "42"}, {"+CONNECT_LOBBY", "42", "/CONFIG:root:/Default.cfg"}, 42},
         {{"+connect_lobby", "42", "/WIN"}, {"+connect_lobby", "42", "/WIN"}, 0},
         {{"/WIN"}, {"/WIN"}, 0},
+        // Where the player's files go does not count as an argument.
+        {{"/USERDATA:/tmp/u"}, {"/USERDATA:/tmp/u", "/CONFIG:root:/Default.cfg"}, 0},
+        {{"/userdata:/tmp/u", "+connect_lobby", "5"},
+         {"/userdata:/tmp/u", "+connect_lobby", "5", "/CONFIG:root:/Default.cfg"},
+         5},
     };
     for (const Case& c : cases)
     {
@@ -747,6 +753,7 @@ TEST(GameAppLife, InitialiseAndShutdownRunTheirStepsInOrder)
     hooks.pfnUpdate = []() { return ++s_nShutdownPumps < 3; };
     SetGamePlatformHooks(hooks);
     AssertCatcher catcher; // the missing options and tables are reported
+    TempUserData user;
     {
         StepApp app;
         app.Initialise(0);
