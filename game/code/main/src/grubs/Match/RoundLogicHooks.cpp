@@ -232,7 +232,10 @@ void RoundLogicHooks::ShowBackgroundLayers(bool bFirst, bool bSecond)
     if (BackgroundMan* pMan = BackgroundMan::GetInstance())
     {
         pMan->SetVisible(bFirst);
-        pMan->SetSecondVisible(bSecond);
+        // Only the front end's scenery has the second layer: a match's
+        // background has nothing there to show or hide.
+        if (pMan->HasSecondMesh())
+            pMan->SetSecondVisible(bSecond);
     }
 }
 

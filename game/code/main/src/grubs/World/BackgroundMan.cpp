@@ -421,6 +421,11 @@ void BackgroundMan::SetSecondVisible(bool bVisible)
         m_pBackground->SetSecondVisible(bVisible);
 }
 
+bool BackgroundMan::HasSecondMesh() const
+{
+    return m_pBackground && m_pBackground->GetMesh(true) != -1;
+}
+
 void BackgroundMan::SetForegroundVisible(bool bVisible)
 {
     if (BackgroundMesh(false) != -1)

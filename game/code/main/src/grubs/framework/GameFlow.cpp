@@ -1082,6 +1082,10 @@ void GameFlow::StepMatchOver()
     m_FlowEnder = nullptr;
     if (IXStorage* pStorage = QorGetDefaultStorage())
         pStorage->RemoveRoot("mission");
+    // Whatever comes next loads behind the loading screen, and each way on
+    // lets it go once: the front end's entry, the exit, or the next match's
+    // round. The match released the one it was entered with.
+    g_pHooks->LoadingShow();
     switch (pState->GetGoal())
     {
     case kGameState_FrontEnd:
