@@ -55,6 +55,15 @@ std::vector<std::string> After(const std::string& log, const std::string& mark)
     return found;
 }
 
+// The lines, one under another, to name every report a run made.
+std::string Joined(const std::vector<std::string>& lines)
+{
+    std::string text = std::to_string(lines.size()) + " reports";
+    for (const std::string& line : lines)
+        text += "\n  " + line;
+    return text;
+}
+
 // The committed list of seams still at their defaults: its names, sorted,
 // and for each the subsystem named beside it.
 // The seams after the "# ---- owed" line are owed an installer although
@@ -215,7 +224,8 @@ void ExpectPlayedThrough(const ScriptedRun& r)
 // state is taken and restored at every turn start; a run whose first aim
 // goes down instead of up ends in another hash. A player who surrenders
 // ends the round: the other alliance wins, the turn logic leaves play and
-// the program leaves the match through its flow. The runs go side by side.
+// the program leaves the match through its flow. No run makes an assertion
+// report. The runs go side by side.
 TEST(ScriptedMatch, OneScriptGivesTheSameTraceAndHashThroughTurnSnapshotsAndAnAimChangesIt)
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -232,6 +242,9 @@ TEST(ScriptedMatch, OneScriptGivesTheSameTraceAndHashThroughTurnSnapshotsAndAnAi
     const std::vector<ScriptedRun> runs = RunAll({&a, &again, &snapshotted, &aimed, &surrendered});
     for (size_t i = 0; i < 4; ++i)
         ExpectPlayedThrough(runs[i]);
+    // No run reported a fault of the game.
+    for (size_t i = 0; i < runs.size(); ++i)
+        EXPECT_TRUE(runs[i].assertions.empty()) << i << ": " << Joined(runs[i].assertions);
 
     const ScriptedRun& s = runs[4];
     EXPECT_EQ(s.nExitCode, 0) << s.log;
@@ -295,9 +308,8 @@ TEST(ScriptedMatch, AReadOnlyDataRootPlaysToTheSameHashAndIsLeftUnchanged)
 
 // The seams of the game as a scripted match meets them. The turn logic's
 // requests reach their managers: the camera follows each turn's grub and
-// each turn opens its story. The seams
-// still at their do-nothing defaults when the match starts are exactly the
-// committed list, each waiting for a subsystem still to come; and turnsim,
+// each turn opens its story. The seams still at their do-nothing defaults
+// once the match's first round is set up are exactly the committed list, each waiting for a subsystem still to come; and turnsim,
 // which starts the same units, leaves the same seams at their defaults as
 // the game's set-up does.
 TEST(ScriptedMatch, TheSeamsOfTheGameAreInstalledButThoseOfSubsystemsToCome)
@@ -310,6 +322,7 @@ TEST(ScriptedMatch, TheSeamsOfTheGameAreInstalledButThoseOfSubsystemsToCome)
         GTEST_SKIP() << "this build generates no data root";
     const ScriptedRun run = RunAll({&folder}, {kLogAll})[0];
     ExpectPlayedThrough(run);
+    EXPECT_TRUE(run.assertions.empty()) << Joined(run.assertions);
 
     const std::vector<std::string> cameras = After(run.log, "TurnLinks GrubCamera ");
     const std::vector<std::string> stories = After(run.log, "TurnLinks TurnStory ");

@@ -1093,8 +1093,11 @@ void GameFlow::StepMatchOver()
         pStorage->RemoveRoot("mission");
     // Whatever comes next loads behind the loading screen, and each way on
     // lets it go once: the front end's entry, the exit, or the next match's
-    // round. The match released the one it was entered with.
-    g_pHooks->LoadingShow();
+    // round. A round that ends tears down behind the screen and leaves it
+    // shown; a match cut short never reached that teardown, so it is shown
+    // here. The match released the one it was entered with.
+    if (bCutShort)
+        g_pHooks->LoadingShow();
     switch (pState->GetGoal())
     {
     case kGameState_FrontEnd:
