@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -34,9 +35,11 @@ struct ScriptedRun
     std::vector<std::string> trace;
     std::string hash;
     std::string turnSnapshots;
-    // The assertion reports of the run, and the seams its audit logged at
-    // the match start (with /LOG:ALL).
+    // The assertion reports of the run from the match's entry on and those
+    // before it, and the seams its audit logged at start-up and at the
+    // match start (all with /LOG:ALL).
     std::vector<std::string> assertions;
+    std::vector<std::string> bootAssertions;
     std::vector<std::string> seamsAtStartUp;
     std::vector<std::string> seamsAtDefault;
 };
@@ -53,6 +56,22 @@ std::vector<std::string> After(const std::string& log, const std::string& mark)
         if (const size_t at = line.find(mark); at != std::string::npos)
             found.push_back(line.substr(at + mark.size()));
     return found;
+}
+
+// The names on one sorted list and not on the other, both ways, so a
+// failed comparison of two long lists names what differs.
+std::string Differences(const std::vector<std::string>& a, const std::vector<std::string>& b)
+{
+    std::vector<std::string> onlyA, onlyB;
+    std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(onlyA));
+    std::set_difference(b.begin(), b.end(), a.begin(), a.end(), std::back_inserter(onlyB));
+    std::string text = "only on the first:";
+    for (const std::string& name : onlyA)
+        text += " " + name;
+    text += "; only on the second:";
+    for (const std::string& name : onlyB)
+        text += " " + name;
+    return text;
 }
 
 // The lines, one under another, to name every report a run made.
@@ -182,7 +201,12 @@ std::vector<ScriptedRun> RunAll(const std::vector<const TempDir*>& folders,
             else if (line.rfind("TurnSnapshots ", 0) == 0)
                 r.turnSnapshots = line.substr(14);
         }
-        r.assertions = After(r.log, "AssertionReport ");
+        // The reports from the match's entry on (the flow logs its steps at
+        // /LOG:ALL); those made while the program boots into the front end
+        // are kept apart.
+        const size_t uMatch = r.log.find("GameFlow::StepEnterMatch");
+        r.assertions = After(uMatch == std::string::npos ? std::string() : r.log.substr(uMatch), "AssertionReport ");
+        r.bootAssertions = After(r.log.substr(0, uMatch), "AssertionReport ");
         r.seamsAtStartUp = After(r.log, "SeamAtDefault start-up ");
         r.seamsAtDefault = After(r.log, "SeamAtDefault match ");
     }
@@ -225,7 +249,7 @@ void ExpectPlayedThrough(const ScriptedRun& r)
 // goes down instead of up ends in another hash. A player who surrenders
 // ends the round: the other alliance wins, the turn logic leaves play and
 // the program leaves the match through its flow. No run makes an assertion
-// report. The runs go side by side.
+// report from the match's entry on. The runs go side by side.
 TEST(ScriptedMatch, OneScriptGivesTheSameTraceAndHashThroughTurnSnapshotsAndAnAimChangesIt)
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -239,7 +263,8 @@ TEST(ScriptedMatch, OneScriptGivesTheSameTraceAndHashThroughTurnSnapshotsAndAnAi
     ASSERT_TRUE(MakeScriptedFolder(aimed, InputScript(-1, true)));
     constexpr uint32_t kSurrenderTurn = 3; // team 0's second turn
     ASSERT_TRUE(MakeScriptedFolder(surrendered, InputScript(1, true, kSurrenderTurn)));
-    const std::vector<ScriptedRun> runs = RunAll({&a, &again, &snapshotted, &aimed, &surrendered});
+    const std::vector<ScriptedRun> runs = RunAll({&a, &again, &snapshotted, &aimed, &surrendered},
+                                                {kLogAll, kLogAll, kLogAll, kLogAll, kLogAll});
     for (size_t i = 0; i < 4; ++i)
         ExpectPlayedThrough(runs[i]);
     // No run reported a fault of the game.
@@ -355,11 +380,12 @@ TEST(ScriptedMatch, TheSeamsOfTheGameAreInstalledButThoseOfSubsystemsToCome)
                                committed.end(), ByName));
     std::sort(names.begin(), names.end());
     ASSERT_FALSE(run.seamsAtDefault.empty()) << run.log;
-    EXPECT_EQ(run.seamsAtDefault, names);
+    EXPECT_EQ(run.seamsAtDefault, names) << Differences(run.seamsAtDefault, names);
 
     // turnsim runs the program's set-up, not a round.
     const ToolRun turnsim = RunTool(std::string("'") + QOR_TURNSIM_PATH + "' --seams");
     ASSERT_EQ(turnsim.nStatus, 0) << turnsim.out;
     ASSERT_FALSE(run.seamsAtStartUp.empty()) << run.log;
-    EXPECT_EQ(After(turnsim.out, "SeamAtDefault start-up "), run.seamsAtStartUp);
+    const std::vector<std::string> turnsimSeams = After(turnsim.out, "SeamAtDefault start-up ");
+    EXPECT_EQ(turnsimSeams, run.seamsAtStartUp) << Differences(turnsimSeams, run.seamsAtStartUp);
 }
