@@ -97,8 +97,14 @@ const std::set<int> c_FailureCodes = {3, 4};
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr int kRunLimitSeconds = 240;
+// Under the sanitizers a start costs several times as much: each kind is
+// damaged one way, the ways taken in turn from kind to kind, so that every
+// kind and every damage still runs there (the fuzz programs take the
+// readers' bytes much further).
+constexpr bool kOneDamagePerKind = true;
 #else
 constexpr int kRunLimitSeconds = 90;
+constexpr bool kOneDamagePerKind = false;
 #endif
 // Roots run at once: more than the cores, since much of a start waits on
 // the clock.
@@ -252,8 +258,11 @@ TEST(DamagedRoot, EveryKindOfFileDamagedEveryWayEndsWithAWordAboutIt)
     for (const Kind& kind : c_Kinds)
     {
         ASSERT_TRUE(fs::is_regular_file(asking.Path() / kind.pszFile)) << kind.pszFile;
+        const uint32_t uTurn = static_cast<uint32_t>(&kind - c_Kinds) % kDamageCount;
         for (uint32_t d = 0; d < kDamageCount; ++d)
         {
+            if (kOneDamagePerKind && d != uTurn)
+                continue;
             DamagedRun r;
             r.pKind = &kind;
             r.eDamage = static_cast<Damage>(d);
