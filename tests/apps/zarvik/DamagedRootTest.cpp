@@ -197,9 +197,12 @@ void RunSideBySide(std::vector<DamagedRun>& runs, size_t uFirst, size_t uEnd, si
             fs::create_directories(rt);
             r.start = std::chrono::steady_clock::now();
             // The configuration file named, as the game names it for
-            // itself when started without arguments.
+            // itself when started without arguments; a small window
+            // whatever it holds (a configuration that did not read would
+            // otherwise leave a full-screen one, slow to draw in software).
             r.pid = StartHeadlessGame(QOR_ZARVIK_PATH, r.root.string(), r.log.string(), rt.string(),
-                                      (rt / "user").string(), {"/CONFIG:root:/Default.cfg", "/W:160", "/H:96"});
+                                      (rt / "user").string(),
+                                      {"/CONFIG:root:/Default.cfg", "/WIN", "/W:160", "/H:96"});
             ++next;
             if (r.pid < 0)
                 ++done;
