@@ -21,6 +21,7 @@
 #include "grubs/framework/GameApp.h"
 #include "grubs/framework/GameFlow.h"
 #include "grubs/framework/GameMain.h"
+#include "grubs/framework/GameState.h"
 #include "grubs/frontend/FeBaseScreen.h"
 #include "grubs/frontend/FeScreenStack.h"
 #include "grubs/frontend/FeStackState.h"
@@ -82,8 +83,8 @@ struct Picture
 // The program's application; after each frame it has presented, while the
 // flow idles in the front end and nothing transitions, the script's next
 // action runs a few frames after the last: it may read the frame back and
-// change the screens. The last action done ends the run; a cap of frames
-// ends a run that never gets there.
+// change the screens. The last action done asks the program to close; a cap
+// of frames ends a run that never gets there.
 class WindowApp : public GameApp
 {
 public:
@@ -92,9 +93,19 @@ public:
     void Frame(uint32_t uElapsed) override
     {
         GameApp::Frame(uElapsed);
+        ++m_uFrames;
         if (m_bOver)
+        {
+            // The flow takes the program out; a flow that never does is
+            // stopped here.
+            if (m_uFrames > kMaxFrames + kMaxExitFrames)
+            {
+                ADD_FAILURE() << "the program did not leave through its flow";
+                Quit();
+            }
             return;
-        if (++m_uFrames > kMaxFrames)
+        }
+        if (m_uFrames > kMaxFrames)
         {
             ADD_FAILURE() << "the front end's script did not end in " << kMaxFrames << " frames, at action "
                           << m_uNext;
@@ -120,10 +131,13 @@ public:
             End();
     }
 
+    // A close request, as the window's close gives it: the flow leaves the
+    // front end and ends the main loop.
     void End()
     {
         m_bOver = true;
-        Quit();
+        m_uFrames = kMaxFrames;
+        GameState::GetInstance()->Request(kGameState_Exit);
     }
 
     Picture Read()
@@ -149,6 +163,7 @@ public:
     }
 
     static constexpr uint32_t kMaxFrames = 1500;
+    static constexpr uint32_t kMaxExitFrames = 600;
     std::vector<Action> m_Actions;
     uint32_t m_uNext = 0;
     uint32_t m_uWait = 4;
