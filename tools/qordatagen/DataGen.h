@@ -200,6 +200,9 @@ const std::vector<ShaderProgramText>& RopePrograms();
 // and the bundles' "HudMesh" entries.
 const std::vector<ShaderProgramText>& HudPrograms();
 XMeshDescriptor* NewHudMesh(Context& context, const Script::Datum* pEntry);
+// The visual landscape's programs, "Root.Landscape.*" (written with the
+// shader library).
+const std::vector<ShaderProgramText>& LandscapePrograms();
 
 // The backgrounds' light settings; the bundles' "Mesh" entries.
 std::vector<std::string> BackgroundPaths();

@@ -1,5 +1,7 @@
 #include "grubs/Grubs/GrubControlHooks.h"
 
+#include "grubs/framework/SeamAudit.h"
+
 namespace
 {
 GrubControlHooks g_DefaultGrubControlHooks;
@@ -17,3 +19,6 @@ GrubControlHooks& GrubControlHooks::Get()
 {
     return g_pGrubControlHooks ? *g_pGrubControlHooks : g_DefaultGrubControlHooks;
 }
+
+// The seam audit: whether something other than the defaults answers here.
+QOR_SEAM("GrubControlHooks", g_pGrubControlHooks != nullptr)
