@@ -169,6 +169,7 @@ const std::vector<Module>& GetModules()
     static const std::vector<Module> s_Modules = {
         {"boot files", &BootFilesPaths, &WriteBootFiles},
         {"options", &OptionsPaths, &WriteOptions},
+        {"initial save", &InitSavePaths, &WriteInitSave},
         {"renderer table", &RendererTablePaths, &WriteRendererTable},
         {"script archive", &ScriptArchivePaths, &WriteScriptArchive},
         {"string tables and shader library", &StringTablePaths, &WriteStringTables},

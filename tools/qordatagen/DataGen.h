@@ -143,6 +143,9 @@ std::vector<std::string> BootFilesPaths();
 bool WriteBootFiles(Context& context);
 std::vector<std::string> OptionsPaths();
 bool WriteOptions(Context& context);
+// The initial save data of a new gamer ("scripts:/InitSave.txt").
+std::vector<std::string> InitSavePaths();
+bool WriteInitSave(Context& context);
 std::vector<std::string> RendererTablePaths();
 bool WriteRendererTable(Context& context);
 std::vector<std::string> ScriptArchivePaths();
