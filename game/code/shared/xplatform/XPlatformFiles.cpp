@@ -40,9 +40,13 @@ Docket FileList::Answer(uint32_t uIndex) const
 {
     if (!QOR_CHECK(uIndex < m_Gopher.GetLength(), "Index < m_Gopher.GetLength()"))
         return Docket();
-    Docket page;
-    page = m_Gopher.GetAnswer(uIndex);
-    return page;
+    // The answers are file-data pages, which report their own class rather
+    // than the plain page's: a plain page assignment would leave them out.
+    const Object answer = m_Gopher.GetAnswer(uIndex);
+    ObjectImpl* pAnswer = answer.GetObjectImpl();
+    if (pAnswer && (pAnswer->IsKindOf(kClassId_FileData) || pAnswer->IsKindOf(kClassId_DataPage)))
+        return Docket(static_cast<DataPageImpl*>(pAnswer));
+    return Docket();
 }
 
 XString FileList::GetName(uint32_t uIndex) const

@@ -417,6 +417,8 @@ void SaveGameMan::Update_SaveWaiting()
         {
             QOR_CHECK(IsMainFile(m_Save.GetName(i)), "0");
             SaveData::MarkSaved(pSetting->uCode, pSetting->pendingDigest, pSetting->pendingText);
+            PlayerDataLog(XUnitContext::kInfo, "save: the stored file \"MainData\" of gamer %llu is written",
+                          static_cast<unsigned long long>(pSetting->uCode));
         }
         else
             StopSaving(*pSetting, "the stored file could not be written");
@@ -576,7 +578,11 @@ void SaveGameMan::Update_LoadWaiting()
                 continue;
             const XtsVector<char> data = m_Load.GetData(i);
             if (ReadBlock(*pSetting, data))
+            {
                 pSetting->bMayWrite = 1;
+                PlayerDataLog(XUnitContext::kInfo, "save: the stored file \"MainData\" of gamer %llu is loaded",
+                              static_cast<unsigned long long>(pSetting->uCode));
+            }
             else
             {
                 // Kept first; written afresh only once the copy is safe.
