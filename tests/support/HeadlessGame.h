@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 // Starts the program in the folder with its standard output and error
@@ -34,3 +37,25 @@ inline pid_t StartHeadlessGame(std::string program, const std::string& folder, c
     }
     return pid;
 }
+
+// Adds option lines ("    Name = value;\n" each) to the game options of a
+// data root (a copy of the generated one); false when they cannot be edited.
+inline bool InsertGameOptions(const std::filesystem::path& root, const std::string& lines)
+{
+    const std::filesystem::path options = root / "commondata/Scripts/GameOptions.txt";
+    std::stringstream in;
+    in << std::ifstream(options, std::ios::binary).rdbuf();
+    std::string text = in.str();
+    const size_t end = text.rfind('}');
+    if (end == std::string::npos)
+        return false;
+    text.insert(end, lines);
+    std::ofstream out(options, std::ios::binary);
+    out << text;
+    return static_cast<bool>(out);
+}
+
+// The option for programs started by tests that are not about the start:
+// the legal screen's floor shrinks to nothing (the screen still waits for
+// what it loads).
+inline constexpr const char* kNoLegalFloor = "    LegalScreenMs = 0;\n";

@@ -17,6 +17,8 @@
 #include <string>
 #include <thread>
 
+#include "support/HeadlessGame.h"
+
 namespace ScriptedMatch
 {
 constexpr uint32_t kTurns = 20;
@@ -114,15 +116,10 @@ inline std::filesystem::path MakeRunFolder(const std::string& generated, const s
 inline bool AskForMatch(const std::filesystem::path& root, const std::string& script,
                         const std::string& moreOptions = "", uint32_t uTurns = kTurns)
 {
-    const std::filesystem::path options = root / "commondata/Scripts/GameOptions.txt";
-    std::string text = ReadFile(options);
-    const size_t end = text.rfind('}');
-    if (end == std::string::npos)
+    if (!InsertGameOptions(root, "    AutoExec = true;\n    Level = \"common:/Levels/ScriptedMatch.txt\";\n"
+                                 "    InputScript = \"common:/ScriptedInput.txt\";\n    PlayTurns = " +
+                                     std::to_string(uTurns) + ";\n" + moreOptions))
         return false;
-    text.insert(end, "    AutoExec = true;\n    Level = \"common:/Levels/ScriptedMatch.txt\";\n"
-                     "    InputScript = \"common:/ScriptedInput.txt\";\n    PlayTurns = " +
-                         std::to_string(uTurns) + ";\n" + moreOptions);
-    std::ofstream(options, std::ios::binary) << text;
     std::ofstream out(root / "commondata/ScriptedInput.txt", std::ios::binary);
     out << script;
     return static_cast<bool>(out);

@@ -80,10 +80,11 @@ std::string Differences(const std::map<std::string, std::string>& before, const 
     return text;
 }
 
-// A copy of the generated root whose options ask for the scripted match.
+// A copy of the generated root whose options ask for the scripted match
+// (without the boot movie: the match is what is looked at).
 bool MakeScriptedFolder(const TempDir& root, const std::string& script, const std::string& moreOptions = "")
 {
-    return CopyGeneratedRoot(root) && AskForMatch(root.Path(), script, moreOptions);
+    return CopyGeneratedRoot(root) && AskForMatch(root.Path(), script, "    ShowMovies = 0;\n" + moreOptions);
 }
 
 // Starts one game per folder side by side and waits for all of them (each

@@ -13,6 +13,7 @@
 #include <strings.h>
 
 #include "grubs/framework/GameIds.h"
+#include "grubs/framework/GameMain.h"
 #include "grubs/framework/GameOptions.h"
 #include "grubs/framework/GameState.h"
 #include "grubs/framework/GameUnit.h"
@@ -292,13 +293,7 @@ void GameApp::ProcessOption(const XString& strName, const XString& strValue)
         for (int32_t i = 0; i < 3; ++i)
             if (EqualNoCase(pszValue, c_Levels[i]))
                 nLevel = i + 1;
-        XString strDefine;
-        strDefine.Format("-DSHADOW_QUALITY=%d", nLevel);
-        const int32_t nIndex = FindShaderDefine("-DSHADOW_QUALITY");
-        if (nIndex >= 0)
-            m_ShaderDefines[static_cast<size_t>(nIndex)] = strDefine;
-        else
-            m_ShaderDefines.push_back(strDefine);
+        SetShadowQuality(static_cast<uint32_t>(nLevel));
     }
     if (EqualNoCase(pszName, "+connect_lobby"))
     {
@@ -314,6 +309,40 @@ void GameApp::ProcessOption(const XString& strName, const XString& strValue)
         return;
     }
     QorTaskAppBase::ProcessOption(strName, strValue);
+}
+
+void GameApp::UseCheapestVideoSettings()
+{
+    // Before the settings file is read: a setting the file holds replaces
+    // these as it replaces the defaults.
+    m_bFxaa = 0;
+    SetShadowQuality(kShadowQuality_Low);
+    XString strText;
+    strText.Format("renderer options: \"%s\" draws on the processor or falls short of the minimum: no "
+                   "anti-aliasing and low shadow quality, unless the settings file sets them",
+                   static_cast<const char*>(m_pRendererOptions ? m_pRendererOptions->m_strRenderer : XString()));
+    Log(XUnitContext::kInfo, strText);
+}
+
+void GameApp::SetShadowQuality(uint32_t uQuality)
+{
+    XString strDefine;
+    strDefine.Format("-DSHADOW_QUALITY=%u", uQuality);
+    const int32_t nIndex = FindShaderDefine("-DSHADOW_QUALITY");
+    if (nIndex >= 0)
+        m_ShaderDefines[static_cast<size_t>(nIndex)] = strDefine;
+    else
+        m_ShaderDefines.push_back(strDefine);
+}
+
+uint32_t GameApp::GetShadowQuality() const
+{
+    const int32_t nIndex = FindShaderDefine("-DSHADOW_QUALITY=");
+    if (nIndex < 0)
+        return kShadowQuality_Medium;
+    const char* pszValue = static_cast<const char*>(m_ShaderDefines[static_cast<size_t>(nIndex)]) + 17;
+    const uint32_t uQuality = static_cast<uint32_t>(std::strtoul(pszValue, nullptr, 10));
+    return uQuality >= kShadowQuality_Low && uQuality <= kShadowQuality_High ? uQuality : kShadowQuality_Medium;
 }
 
 int32_t GameApp::FindShaderDefine(const char* pszPrefix) const
@@ -737,6 +766,32 @@ void GameApp::MountUserData()
         pPath->AddRoot("config", state.config.c_str(), nullptr);
 }
 
+void GameApp::ShowShaderWarningOnce()
+{
+    if (!s_bShaderWarning)
+        return;
+    s_bShaderWarning = false;
+    IXStorage* pStorage = QorGetDefaultStorage();
+    IXStream* pMark = nullptr;
+    if (pStorage && XSUCCEEDED(pStorage->OpenStream(kShaderWarningMark, kStreamOpenRead | kStreamOpenQuiet, &pMark)) &&
+        pMark)
+    {
+        pMark->Release();
+        Log(XUnitContext::kInfo, "the card is below the minimum: its warning was shown before for this "
+                                 "user-data folder");
+        return;
+    }
+    if (IXSystemServices* pServices = GetSystemServices())
+        ShowShaderLimitsBox(pServices);
+    // Remembered when it can be: a folder that takes no saves shows it again.
+    static const char c_Mark[] = "The warning for a card below the minimum was shown.\n";
+    XSaveFile save;
+    uint32_t nWritten = 0;
+    if (XFAILED(save.Open(kShaderWarningMark)) ||
+        XFAILED(save.GetStream()->Write(c_Mark, sizeof(c_Mark) - 1, &nWritten)) || XFAILED(save.Commit()))
+        Log(XUnitContext::kInfo, "the card's warning cannot be remembered: no writable user-data folder");
+}
+
 bool GameApp::SeedUserFolder(const char* pszFolder, const std::vector<XString>& defaults)
 {
     const XUserDataState& state = QorGetUserData();
@@ -906,6 +961,7 @@ void AddServiceByClass(TaskManager* pTasks, REFGUID clsid, const char* pszName)
 } // namespace
 
 bool GameApp::s_bAnalytics = true;
+bool GameApp::s_bShaderWarning = false;
 
 namespace
 {
@@ -914,9 +970,10 @@ void ProbeCard(GFXRendererOptions::CardProbe* pProbe)
 {
     IXSystemServices* pServices = GameApp::GetSystemServices();
     XGLProbe probe;
-    pServices->ProbeGL("Zarvik", false, &probe);
+    pServices->ProbeGL("Zarvik", true, &probe);
     pProbe->strVendor = probe.strVendor.c_str();
     pProbe->strRenderer = probe.strRenderer.c_str();
+    pProbe->bBelowMinimum = IsBelowMinimum(probe);
     pServices->GetScreenSize(&pProbe->nScreenWidth, &pProbe->nScreenHeight);
 }
 } // namespace
@@ -990,6 +1047,8 @@ HRESULT GameApp::Initialise(uint32_t uSplitFlag)
     m_Display.nVerticalSync = m_pRendererOptions->m_nVSync;
     for (const XString& strOption : m_pRendererOptions->m_CompilerOptions)
         m_ShaderDefines.push_back(strOption);
+    if (m_pRendererOptions->m_bSoftware)
+        UseCheapestVideoSettings();
 
     Step("options");
     if (XCmdLine* pCmdLine = GetCommandLinePtr())
@@ -997,6 +1056,7 @@ HRESULT GameApp::Initialise(uint32_t uSplitFlag)
 
     Step("user data");
     MountUserData();
+    ShowShaderWarningOnce();
 
     Step("virtual drive");
     AddVdriveRoot();

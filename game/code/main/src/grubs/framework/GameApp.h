@@ -120,6 +120,20 @@ public:
     static void GetScriptArchiveKey(uint8_t aKey[32]);
 
     int32_t FindShaderDefine(const char* pszPrefix) const;
+    // The shadow quality the define list gives ("-DSHADOW_QUALITY=" and a
+    // digit: 1 low, 2 medium, 3 high); medium without one, or for another
+    // value. Setting it replaces the define or adds it.
+    enum : uint32_t
+    {
+        kShadowQuality_Low = 1,
+        kShadowQuality_Medium = 2,
+        kShadowQuality_High = 3,
+    };
+    uint32_t GetShadowQuality() const;
+    void SetShadowQuality(uint32_t uQuality);
+    // For a software renderer, or a card below the minimum: no
+    // anti-aliasing and low shadows (the settings file still wins).
+    void UseCheapestVideoSettings();
     const std::vector<XString>& GetShaderDefines() const { return m_ShaderDefines; }
     // Hands the define list to the window's shader-program interface, which
     // every program compiled from then on reads.
@@ -172,6 +186,13 @@ public:
     // Once started, a series is not started again.
     void StartFrameTiming(uint32_t uFrames);
     bool IsFrameTimingDone() const { return m_FrameTiming.IsDone(); }
+
+    // A card below the minimum: its warning box is shown once per
+    // user-data folder, when the folder is known (a mark in its config
+    // folder remembers it); every start logs the warning.
+    static void SetShaderWarningPending(bool bPending) { s_bShaderWarning = bPending; }
+    void ShowShaderWarningOnce();
+    static constexpr const char* kShaderWarningMark = "config:/ShaderWarningShown";
 
     // Analytics start with the game's id and key unless switched off.
     static void SetAnalyticsEnabled(bool bEnabled) { s_bAnalytics = bEnabled; }
@@ -230,4 +251,5 @@ protected:
     // The fixed step in force before the frames were timed.
     uint32_t m_uStepBeforeTiming = 0;
     static bool s_bAnalytics;
+    static bool s_bShaderWarning;
 };

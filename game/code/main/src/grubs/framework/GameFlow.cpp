@@ -1,5 +1,6 @@
 #include "grubs/framework/GameFlow.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -628,7 +629,15 @@ void GameFlow::StepKillScreen()
 void GameFlow::StepLegalScreen()
 {
     g_pHooks->CreateScreen("ScreenLegal");
-    m_Deadline = g_pHooks->GetMilliseconds() + kLegalMs;
+    // Programs started by tests that are about something else ask for a
+    // shorter floor through the game option "?LegalScreenMs"; it never
+    // lengthens the screen.
+    uint32_t uLegalMs = kLegalMs;
+    if (ReadOption("?LegalScreenMs", &uLegalMs))
+        uLegalMs = std::min<uint32_t>(uLegalMs, kLegalMs);
+    else
+        uLegalMs = kLegalMs;
+    m_Deadline = g_pHooks->GetMilliseconds() + uLegalMs;
     m_SkipLatch = 1;
     QueueBundles(kBundle_SuperBundle);
     m_Step = &GameFlow::StepLegalWait;

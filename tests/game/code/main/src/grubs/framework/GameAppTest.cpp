@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -465,6 +466,30 @@ TEST_F(GameAppOptionsTest, GameOptionsShadowQualityAndLocale)
         EXPECT_EQ(Option(pszName), "true") << pszName;
 }
 
+// A software renderer starts with the cheapest video settings (no
+// anti-aliasing, low shadows); what the settings file sets, read after,
+// still wins. The shadow quality reads back from the define list, medium
+// without a define or for a value out of range.
+TEST_F(GameAppOptionsTest, SoftwareRenderersStartCheapAndTheSettingsFileWins)
+{
+    TestGameApp app;
+    EXPECT_EQ(app.GetShadowQuality(), GameApp::kShadowQuality_Medium);
+    app.ProcessOption("/AA", "Fxaa");
+    app.UseCheapestVideoSettings();
+    EXPECT_FALSE(app.IsFxaaRequested());
+    EXPECT_EQ(app.GetShadowQuality(), GameApp::kShadowQuality_Low);
+    ASSERT_EQ(app.GetShaderDefines().size(), 1u);
+    EXPECT_EQ(std::string(app.GetShaderDefines()[0]), "-DSHADOW_QUALITY=1");
+
+    app.ProcessOption("/ShadowQuality", "High");
+    app.ProcessOption("/AA", "Fxaa");
+    EXPECT_TRUE(app.IsFxaaRequested());
+    EXPECT_EQ(app.GetShadowQuality(), GameApp::kShadowQuality_High);
+    ASSERT_EQ(app.GetShaderDefines().size(), 1u);
+    app.ProcessOption("/ShadowQuality", "Ultra");
+    EXPECT_EQ(app.GetShadowQuality(), GameApp::kShadowQuality_Medium);
+}
+
 // Only an input script or a real turn count asks for a scripted run (and
 // with it the thousand-step unpaced frames): a count the run would refuse
 // asks for nothing, so a mistyped option never leaves a game racing.
@@ -672,6 +697,45 @@ TEST(GameMainProbes, ShaderWarningOnlyForARealShortfall)
         EXPECT_FALSE(CheckShaderLimits(&services));
         EXPECT_TRUE(services.m_Boxes.empty());
     }
+}
+
+// A card below the minimum: every start logs the warning, and its box shows
+// once per user-data folder (a mark in the config folder remembers it); a
+// folder that takes no saves shows it each time.
+TEST(GameMainProbes, TheShaderWarningBoxShowsOncePerUserDataFolder)
+{
+    FakeServices services;
+    GameApp::SetSystemServices(&services);
+    TempDir user;
+    {
+        TestRootStorage config(user.Path().string(), "config");
+        for (int nStart = 0; nStart < 3; ++nStart)
+        {
+            TestGameApp app;
+            GameApp::SetShaderWarningPending(true);
+            app.ShowShaderWarningOnce();
+            app.ShowShaderWarningOnce(); // one start asks once
+        }
+        EXPECT_EQ(services.m_Boxes.size(), 1u);
+        EXPECT_TRUE(std::filesystem::exists(user.Path() / "ShaderWarningShown"));
+        // A card that is not short shows nothing.
+        TestGameApp app;
+        GameApp::SetShaderWarningPending(false);
+        std::filesystem::remove(user.Path() / "ShaderWarningShown");
+        app.ShowShaderWarningOnce();
+        EXPECT_EQ(services.m_Boxes.size(), 1u);
+    }
+    {
+        // No config folder to remember it in.
+        TestGameApp app;
+        GameApp::SetShaderWarningPending(true);
+        app.ShowShaderWarningOnce();
+        GameApp::SetShaderWarningPending(true);
+        app.ShowShaderWarningOnce();
+        EXPECT_EQ(services.m_Boxes.size(), 3u);
+    }
+    GameApp::SetSystemServices(nullptr);
+    GameApp::SetShaderWarningPending(false);
 }
 
 TEST(GameMainProbes, SecondInstanceGivesUpAfterFiveTries)
