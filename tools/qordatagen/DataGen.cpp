@@ -176,6 +176,7 @@ const std::vector<Module>& GetModules()
         {"boot bundles", &BootBundlePaths, &WriteBootBundles},
         {"theme bundles", &ThemeBundlePaths, &WriteThemeBundles},
         {"resource groups", &ResourceGroupPaths, &WriteResourceGroups},
+        {"player data checks", &PlayerDataCheckPaths, &CheckPlayerData},
         {"equipment and grub data", &EquipmentPaths, &WriteEquipment},
         {"landscape masks and theme edge files", &LandscapePaths, &WriteLandscapes},
         {"levels", &LevelPaths, &WriteLevels},

@@ -158,6 +158,10 @@ std::vector<std::string> ThemeBundlePaths();
 bool WriteThemeBundles(Context& context);
 std::vector<std::string> ResourceGroupPaths();
 bool WriteResourceGroups(Context& context);
+// Writes nothing: reads the initial save data and the progress locks back
+// through the player data's readers and fails the root on any report.
+std::vector<std::string> PlayerDataCheckPaths();
+bool CheckPlayerData(Context& context);
 std::vector<std::string> ControlTextPaths();
 bool WriteControlText(Context& context);
 std::vector<std::string> WaterPaths();

@@ -5,15 +5,21 @@
 #include <vector>
 #include <cstdio>
 
+#include "grubs/Gui/GuiScreenImpl.h"
 #include "grubs/Platform/Platform.h"
 #include "grubs/Platform/PlatformGame.h"
+#include "grubs/PlayerData/PlayerDataLinks.h"
 #include "grubs/PlayerData/SaveData.h"
 #include "grubs/PlayerData/SaveGameMan.h"
 #include "grubs/framework/GameFlowHooks.h"
 #include "grubs/framework/GameOptions.h"
 #include "script/ScriptUtils.h"
 #include "xbase/Logging.h"
+#include "xbase/XDebug.h"
 #include "xbase/XLogStream.h"
+#include "xbase/QorPtr.h"
+#include "xrm/XMeshInstance.h"
+#include "xrm/XResourceInstance.h"
 
 void PlayerDataLog(XUnitContext::Level eLevel, const char* pszFormat, ...)
 {
@@ -197,15 +203,61 @@ void WatchSignIns(SaveGameMan& rMan)
     }
 }
 
+// The autosave indicator: the mesh "FEAutosave" in the GUI's top layer,
+// towards the bottom right corner, its clip "Idle" looping while it shows.
+class MeshSaveIndicator : public SaveIndicator
+{
+public:
+    static constexpr const char* kMesh = "FEAutosave";
+    static constexpr const char* kLayer = "PostProcess:Gui2";
+
+    explicit MeshSaveIndicator(QorPtr<XMeshInstance> pMesh) : m_pMesh(std::move(pMesh)) {}
+    void Show(bool bShow) override { m_pMesh->SetVisible(bShow); }
+
+    static std::unique_ptr<SaveIndicator> Create()
+    {
+        QorPtr<XMeshInstance> pMesh;
+        const bool bMade = XSUCCEEDED(GrmCreateInstance<XMeshInstance>(kMesh, pMesh, kLayer, false)) && pMesh;
+        if (!QOR_CHECK_TEXT(bMade, "Failed to create mesh instance"))
+            return nullptr;
+        // The layer's view is centred on its origin with y up: 80% across
+        // and 85% down the screen from its top left corner.
+        const Gui::Vector2 extent = Gui::GetLayerExtent();
+        pMesh->SetVisible(false);
+        pMesh->SetPosition({extent.x * 0.3f, -extent.y * 0.35f, 0.0f}, false);
+        pMesh->SetScale({0.7f, 0.7f, 0.7f}, false);
+        int32_t nHandle = -1;
+        pMesh->PlayAnimByName("Idle", true, 1.0f, 0.0f, 0.0f, &nHandle);
+        return std::make_unique<MeshSaveIndicator>(std::move(pMesh));
+    }
+
+private:
+    QorPtr<XMeshInstance> m_pMesh;
+};
+
 int32_t WatcherStart()
 {
     SaveGameMan::SetSignInWatcher(&WatchSignIns);
+    SaveGameMan::SetIndicatorFactory(&MeshSaveIndicator::Create);
     return 0;
 }
 
 int32_t WatcherStop()
 {
     SaveGameMan::SetSignInWatcher(nullptr);
+    SaveGameMan::SetIndicatorFactory(nullptr);
+    return 0;
+}
+
+int32_t LinksStart()
+{
+    PlayerDataLinks::Install(true);
+    return 0;
+}
+
+int32_t LinksStop()
+{
+    PlayerDataLinks::Install(false);
     return 0;
 }
 } // namespace
@@ -214,3 +266,4 @@ QOR_DEFINE_UNIT(PlayerData, c_PlayerDataUnitGuid)
 QOR_UNIT_MODULE(PlayerData, "PlayerDataFlow", 0, &FlowStart, &FlowStop)
 QOR_UNIT_MODULE(PlayerData, "PlayerDataPlatform", 0, &PlatformStart, &PlatformStop)
 QOR_UNIT_MODULE(PlayerData, "PlayerDataSignIn", 0, &WatcherStart, &WatcherStop)
+QOR_UNIT_MODULE(PlayerData, "PlayerDataLinks", 0, &LinksStart, &LinksStop)

@@ -60,7 +60,7 @@ void ProgressTrackerImpl::ReadEntry(const Datum* pEntry, bool bQuest)
         rState.SeeksAttention = 1;
         // A quest without a "Criteria" block has no requirements: it is
         // complete only when completed directly.
-        if (const Datum* pCriteria = pEntry->GetChild("Criteria"))
+        if (const Datum* pCriteria = pEntry->Find("Criteria"))
             for (int32_t i = pCriteria->GetCount() - 1; i >= 0; --i)
             {
                 const uint32_t uRequired = GetCriteriaIndex(pCriteria->GetChild(i)->GetValue().GetText());
@@ -127,6 +127,7 @@ bool ProgressTrackerImpl::Evaluate(uint32_t uIndex, std::vector<uint8_t>& visiti
         return false;
     if (visiting[uIndex])
     {
+        ++m_uCycles;
         PlayerDataLog(XUnitContext::kWarning, "progress: the quest \"%s\" requires itself; it counts as incomplete",
                       static_cast<const char*>(rState.Name));
         return false;

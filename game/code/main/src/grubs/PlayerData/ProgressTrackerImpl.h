@@ -49,6 +49,8 @@ public:
     void ReadGroup(const Script::Datum* pGroup);
     uint32_t GetRecordCount() const { return static_cast<uint32_t>(m_States.size()); }
     const CriterionState& GetRecord(uint32_t uIndex) const { return m_States[uIndex]; }
+    // How often a quest was found requiring itself.
+    uint32_t GetCycleCount() const { return m_uCycles; }
 
 private:
     CriterionState& Strict(uint32_t uIndex);
@@ -63,5 +65,6 @@ private:
 
     uint64_t m_uGamer;
     std::vector<CriterionState> m_States;
+    uint32_t m_uCycles = 0;
 };
 } // namespace ProgressTracking

@@ -50,7 +50,7 @@ GamerInfo* Find(uint64_t uGamer)
 
 Datum* GamerList()
 {
-    return g_pVersion ? g_pVersion->GetChild("GamerList") : nullptr;
+    return g_pVersion ? g_pVersion->Find("GamerList") : nullptr;
 }
 
 // Puts a clone of the datum, renamed, in place of the gamer's child of
@@ -82,8 +82,8 @@ Datum* BuildMainFile(const GamerInfo& info)
     pFile->AddRef();
     pFile->SetNameText("MainFile");
     Datum* pVersion = Datum::Add(pFile, "VersionName", g_Version.c_str());
-    Datum* pMain = info.pGamer->GetChild("MainData");
-    Datum* pSlots = info.pGamer->GetChild("SlotList");
+    Datum* pMain = info.pGamer->Find("MainData");
+    Datum* pSlots = info.pGamer->Find("SlotList");
     if (!pVersion || !pMain || !pSlots)
     {
         pFile->Release();
@@ -222,13 +222,13 @@ uint32_t GetGamerCount()
 Datum* GetMainData(uint64_t uGamer)
 {
     GamerInfo* pInfo = Find(uGamer);
-    return pInfo ? pInfo->pGamer->GetChild("MainData") : nullptr;
+    return pInfo ? pInfo->pGamer->Find("MainData") : nullptr;
 }
 
 Datum* GetSlotList(uint64_t uGamer)
 {
     GamerInfo* pInfo = Find(uGamer);
-    return pInfo ? pInfo->pGamer->GetChild("SlotList") : nullptr;
+    return pInfo ? pInfo->pGamer->Find("SlotList") : nullptr;
 }
 
 void SetMainData(uint64_t uGamer, const Datum* pData)
@@ -288,9 +288,9 @@ HRESULT ReadMainFile(uint64_t uGamer, const char* pText, uint32_t uLength)
     if (!pFile)
         return E_FAIL;
     HRESULT hr = E_FAIL;
-    const Datum* pVersion = pFile->GetChild("VersionName");
-    Datum* pMain = pFile->GetChild("MainData");
-    Datum* pSlots = pFile->GetChild("SlotList");
+    const Datum* pVersion = pFile->Find("VersionName");
+    Datum* pMain = pFile->Find("MainData");
+    Datum* pSlots = pFile->Find("SlotList");
     const char* pszVersion = pVersion ? pVersion->GetValue().GetText() : "";
     if (Same(pFile->GetName().GetText(), "MainFile") && pVersion && pMain && pSlots)
     {
@@ -368,7 +368,7 @@ namespace
 // Every upgrade acts on the main data only.
 void EmptyBinder(Datum* pMain)
 {
-    if (Datum* pBinder = pMain ? pMain->GetChild("Binder") : nullptr)
+    if (Datum* pBinder = pMain ? pMain->Find("Binder") : nullptr)
         while (pBinder->GetCount() > 0)
             pBinder->RemoveChild(pBinder->GetCount() - 1);
 }
@@ -414,9 +414,9 @@ bool InitialiseGamer(uint64_t uGamer)
     if (!QOR_CHECK(pInit != nullptr, "InitSave != 0"))
         return false;
     SaveData::AddGamer(uGamer);
-    if (const Datum* pClip = pInit->GetChild("ClipData"))
+    if (const Datum* pClip = pInit->Find("ClipData"))
         SaveData::SetClipData(uGamer, pClip);
-    if (const Datum* pMain = pInit->GetChild("MainData"))
+    if (const Datum* pMain = pInit->Find("MainData"))
         SaveData::SetMainData(uGamer, pMain);
     pInit->Release();
     return true;

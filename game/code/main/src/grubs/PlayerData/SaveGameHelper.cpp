@@ -134,7 +134,7 @@ void SetText(uint64_t uGamer, const char* pszKey, const char* pszValue)
 // The child of the node, created (empty) when absent.
 Datum* ChildOrNew(Datum* pParent, const char* pszName)
 {
-    Datum* pChild = pParent ? pParent->GetChild(pszName) : nullptr;
+    Datum* pChild = pParent ? pParent->Find(pszName) : nullptr;
     return pChild ? pChild : Datum::Add(pParent, pszName, "");
 }
 
@@ -144,7 +144,7 @@ bool PutNumber(Datum* pNode, const char* pszKey, uint32_t uValue)
 {
     if (!pNode)
         return false;
-    if (pNode->GetChild(pszKey))
+    if (pNode->Find(pszKey))
         return XSUCCEEDED(Script::SetNumber(pNode, pszKey, uValue));
     return Script::AddNumber(pNode, pszKey, uValue) != nullptr;
 }
@@ -192,14 +192,14 @@ bool IsValidKey(const char* pszKey)
 uint32_t GetListCount(uint64_t uGamer, const char* pszList)
 {
     const Datum* pMain = Live(uGamer);
-    const Datum* pList = pMain ? pMain->GetChild(pszList) : nullptr;
+    const Datum* pList = pMain ? pMain->Find(pszList) : nullptr;
     return pList ? static_cast<uint32_t>(pList->GetCount()) : 0u;
 }
 
 Datum* CloneListEntry(uint64_t uGamer, uint32_t uIndex, const char* pszList)
 {
     const Datum* pMain = Live(uGamer);
-    const Datum* pList = pMain ? pMain->GetChild(pszList) : nullptr;
+    const Datum* pList = pMain ? pMain->Find(pszList) : nullptr;
     if (!pList || !QOR_CHECK(uIndex < static_cast<uint32_t>(pList->GetCount()), "uIndex < List->GetCount()"))
         return nullptr;
     return Datum::Clone(pList->GetChild(static_cast<int32_t>(uIndex)), true);
@@ -208,7 +208,7 @@ Datum* CloneListEntry(uint64_t uGamer, uint32_t uIndex, const char* pszList)
 void SetListEntry(uint64_t uGamer, uint32_t uIndex, const Datum* pEntry, const char* pszList, const char* pszEntryName)
 {
     Edit edit(uGamer);
-    Datum* pList = edit.Get() ? edit.Get()->GetChild(pszList) : nullptr;
+    Datum* pList = edit.Get() ? edit.Get()->Find(pszList) : nullptr;
     if (!QOR_CHECK(pList != nullptr, "Child != 0") || !pEntry)
         return;
     for (int32_t i = static_cast<int32_t>(uIndex); i < pList->GetCount(); ++i)
@@ -229,7 +229,7 @@ void SetListEntry(uint64_t uGamer, uint32_t uIndex, const Datum* pEntry, const c
 void SetListCount(uint64_t uGamer, uint32_t uCount, const char* pszList, const char* pszEntryName)
 {
     Edit edit(uGamer);
-    Datum* pList = edit.Get() ? edit.Get()->GetChild(pszList) : nullptr;
+    Datum* pList = edit.Get() ? edit.Get()->Find(pszList) : nullptr;
     if (!QOR_CHECK(pList != nullptr, "Child != 0"))
         return;
     while (pList->GetCount() > static_cast<int32_t>(uCount))
@@ -270,7 +270,7 @@ void SetLoadoutName(Datum* pEntry, const char* pszName)
 {
     if (!pEntry)
         return;
-    if (pEntry->GetChild("Name"))
+    if (pEntry->Find("Name"))
         Script::SetText(pEntry, "Name", pszName ? pszName : "");
     else
         Datum::Add(pEntry, "Name", pszName ? pszName : "");
@@ -278,7 +278,7 @@ void SetLoadoutName(Datum* pEntry, const char* pszName)
 
 uint32_t GetLoadoutGrubIndex(const Datum* pEntry, uint32_t uIndex)
 {
-    const Datum* pList = pEntry ? pEntry->GetChild("GrubList") : nullptr;
+    const Datum* pList = pEntry ? pEntry->Find("GrubList") : nullptr;
     uint32_t uValue = 0;
     if (QOR_CHECK(pList != nullptr, "GrubList") && QOR_CHECK(uIndex < static_cast<uint32_t>(pList->GetCount()), "XSUCCEEDED(Result)"))
         QOR_CHECK(XSUCCEEDED(Script::ToUnsignedValue(pList->GetChild(static_cast<int32_t>(uIndex)), &uValue)),
@@ -343,7 +343,7 @@ void SetClassUnlockOrder(uint64_t uGamer, const char* pszOrder)
     Datum* pMain = edit.Get();
     if (!pMain)
         return;
-    const bool bStored = pMain->GetChild("ClassUnlockOrder")
+    const bool bStored = pMain->Find("ClassUnlockOrder")
                              ? XSUCCEEDED(Script::SetText(pMain, "ClassUnlockOrder", pszOrder ? pszOrder : ""))
                              : Datum::Add(pMain, "ClassUnlockOrder", pszOrder ? pszOrder : "") != nullptr;
     if (bStored)
@@ -354,7 +354,7 @@ XString GetSystemSpec(uint64_t uGamer, const char* pszName)
 {
     XString text;
     const Datum* pMain = Live(uGamer);
-    const Datum* pSpecs = pMain ? pMain->GetChild("SystemSpecs") : nullptr;
+    const Datum* pSpecs = pMain ? pMain->Find("SystemSpecs") : nullptr;
     if (pSpecs && IsValidKey(pszName))
         Script::ToString(pSpecs, (std::string("?") + pszName).c_str(), &text);
     return text;
@@ -368,7 +368,7 @@ void SetSystemSpec(uint64_t uGamer, const char* pszName, const char* pszValue)
     Datum* pSpecs = ChildOrNew(edit.Get(), "SystemSpecs");
     if (!pSpecs)
         return;
-    if (!pSpecs->GetChild(pszName) && !Datum::Add(pSpecs, pszName, pszValue ? pszValue : ""))
+    if (!pSpecs->Find(pszName) && !Datum::Add(pSpecs, pszName, pszValue ? pszValue : ""))
         return;
     edit.Store();
 }
@@ -376,8 +376,8 @@ void SetSystemSpec(uint64_t uGamer, const char* pszName, const char* pszValue)
 bool IsAchievementUnlocked(uint64_t uGamer, const char* pszName)
 {
     const Datum* pMain = Live(uGamer);
-    const Datum* pList = pMain ? pMain->GetChild("Achievements") : nullptr;
-    return pList && IsValidKey(pszName) && pList->GetChild(pszName) != nullptr;
+    const Datum* pList = pMain ? pMain->Find("Achievements") : nullptr;
+    return pList && IsValidKey(pszName) && pList->Find(pszName) != nullptr;
 }
 
 void UnlockAchievement(uint64_t uGamer, const char* pszName)
@@ -388,7 +388,7 @@ void UnlockAchievement(uint64_t uGamer, const char* pszName)
     Datum* pList = ChildOrNew(edit.Get(), "Achievements");
     if (!pList)
         return;
-    if (!pList->GetChild(pszName) && !Datum::Add(pList, pszName, "Unlocked"))
+    if (!pList->Find(pszName) && !Datum::Add(pList, pszName, "Unlocked"))
         return;
     edit.Store();
 }
@@ -396,7 +396,7 @@ void UnlockAchievement(uint64_t uGamer, const char* pszName)
 Datum* GetBinder(uint64_t uGamer)
 {
     const Datum* pMain = Live(uGamer);
-    const Datum* pBinder = pMain ? pMain->GetChild("Binder") : nullptr;
+    const Datum* pBinder = pMain ? pMain->Find("Binder") : nullptr;
     return pBinder && pBinder->GetCount() > 0 ? Datum::Clone(pBinder, true) : nullptr;
 }
 
@@ -426,7 +426,7 @@ void AddRivalMet(uint64_t uGamer, uint64_t uRival)
 {
     const uint32_t uLow = static_cast<uint32_t>(uRival), uHigh = static_cast<uint32_t>(uRival >> 32);
     Edit edit(uGamer);
-    Datum* pList = edit.Get() ? edit.Get()->GetChild("RivalsMetList") : nullptr;
+    Datum* pList = edit.Get() ? edit.Get()->Find("RivalsMetList") : nullptr;
     if (!QOR_CHECK(pList != nullptr, "RivalsMetList") || pList->GetCount() >= static_cast<int32_t>(kMaxRivalsMet))
         return;
     for (int32_t i = 0; i < pList->GetCount(); ++i)
@@ -447,7 +447,7 @@ HRESULT SetFortCount(uint64_t uGamer, const char* pszFort, uint32_t uValue)
     if (!IsValidKey(pszFort))
         return E_FAIL;
     Edit edit(uGamer);
-    Datum* pList = edit.Get() ? edit.Get()->GetChild("FortsUsedList") : nullptr;
+    Datum* pList = edit.Get() ? edit.Get()->Find("FortsUsedList") : nullptr;
     if (!QOR_CHECK(pList != nullptr, "FortsUsedList") || !PutNumber(pList, pszFort, uValue))
         return E_FAIL;
     edit.Store();
@@ -457,16 +457,16 @@ HRESULT SetFortCount(uint64_t uGamer, const char* pszFort, uint32_t uValue)
 HRESULT GetFortCount(uint64_t uGamer, const char* pszFort, uint32_t* puValue)
 {
     const Datum* pMain = Live(uGamer);
-    const Datum* pList = pMain ? pMain->GetChild("FortsUsedList") : nullptr;
-    if (!pList || !IsValidKey(pszFort) || !pList->GetChild(pszFort))
+    const Datum* pList = pMain ? pMain->Find("FortsUsedList") : nullptr;
+    if (!pList || !IsValidKey(pszFort) || !pList->Find(pszFort))
         return E_FAIL;
-    return Script::ToUnsignedValue(pList->GetChild(pszFort), puValue);
+    return Script::ToUnsignedValue(pList->Find(pszFort), puValue);
 }
 
 void SetCampaignCompletion(uint64_t uGamer, const char* pszCampaign, uint32_t uTimeMs)
 {
     Edit edit(uGamer);
-    Datum* pList = edit.Get() ? edit.Get()->GetChild("CampaignList") : nullptr;
+    Datum* pList = edit.Get() ? edit.Get()->Find("CampaignList") : nullptr;
     if (!QOR_CHECK(pList != nullptr, "CampaignList"))
         return;
     for (int32_t i = 0; i < pList->GetCount(); ++i)
@@ -489,7 +489,7 @@ void SetCampaignCompletion(uint64_t uGamer, const char* pszCampaign, uint32_t uT
 uint32_t FindCampaignEntry(uint64_t uGamer, const char* pszCampaign)
 {
     const Datum* pMain = Live(uGamer);
-    const Datum* pList = pMain ? pMain->GetChild("CampaignList") : nullptr;
+    const Datum* pList = pMain ? pMain->Find("CampaignList") : nullptr;
     for (int32_t i = 0; pList && i < pList->GetCount(); ++i)
     {
         XString name;
@@ -506,12 +506,12 @@ HRESULT GetProgressLock(uint64_t uGamer, const char* pszLock, uint32_t* puState)
 {
     *puState = 0;
     const Datum* pMain = Live(uGamer);
-    const Datum* pLocks = pMain ? pMain->GetChild("ProgressLocks") : nullptr;
+    const Datum* pLocks = pMain ? pMain->Find("ProgressLocks") : nullptr;
     if (!QOR_CHECK(pLocks != nullptr, "ProgressLocks not found in save main data"))
         return E_FAIL;
     if (!IsValidKey(pszLock))
         return E_FAIL;
-    const Datum* pEntry = pLocks->GetChild(pszLock);
+    const Datum* pEntry = pLocks->Find(pszLock);
     return pEntry ? Script::ToUnsignedValue(pEntry, puState) : S_OK;
 }
 
@@ -520,7 +520,7 @@ HRESULT SetProgressLock(uint64_t uGamer, const char* pszLock, uint32_t uState)
     if (!IsValidKey(pszLock))
         return E_FAIL;
     Edit edit(uGamer);
-    Datum* pLocks = edit.Get() ? edit.Get()->GetChild("ProgressLocks") : nullptr;
+    Datum* pLocks = edit.Get() ? edit.Get()->Find("ProgressLocks") : nullptr;
     if (!QOR_CHECK(pLocks != nullptr, "ProgressLocks not found in save main data") || !PutNumber(pLocks, pszLock, uState))
         return E_FAIL;
     edit.Store();
@@ -531,9 +531,9 @@ HRESULT GetCounter(uint64_t uGamer, const char* pszName, uint32_t* puValue)
 {
     *puValue = 0;
     const Datum* pMain = Live(uGamer);
-    if (!pMain || !IsValidKey(pszName) || !pMain->GetChild(pszName))
+    if (!pMain || !IsValidKey(pszName) || !pMain->Find(pszName))
         return E_FAIL;
-    return Script::ToUnsignedValue(pMain->GetChild(pszName), puValue);
+    return Script::ToUnsignedValue(pMain->Find(pszName), puValue);
 }
 
 HRESULT SetCounter(uint64_t uGamer, const char* pszName, uint32_t uValue)
@@ -555,5 +555,26 @@ bool IsIntroCompleted(uint64_t uGamer)
 void SetIntroCompleted(uint64_t uGamer)
 {
     SetUnsigned(uGamer, "IntroCompleted", 1);
+}
+const std::vector<const char*>& GetRequiredKeys()
+{
+    static const std::vector<const char*> c_Keys = {
+        "GrubList",          "LoadoutList",          "CurrentLoadout",     "VictoryDanceAnimGID",
+        "HealthBarGID",      "GravestoneGID",        "TrinketAttachmentGID", "MouthAttachmentGID",
+        "EyesAttachmentGID", "HeadAttachmentGID",    "SpeechBankGID",      "FortGID",
+        "SchemeList",        "MicMode",              "MouseSensitivity",   "CreditsSpent",
+        "CreditsEarned",     "NarrationVolume",      "MusicVolume",        "SoundVolume",
+        "RivalsMetList",     "FortsUsedList",        "CampaignList",       "ProgressLocks",
+        "IntroCompleted"};
+    return c_Keys;
+}
+
+std::vector<std::string> FindMissingKeys(const Datum* pMain)
+{
+    std::vector<std::string> missing;
+    for (const char* pszKey : GetRequiredKeys())
+        if (!pMain || !pMain->Find(pszKey))
+            missing.emplace_back(pszKey);
+    return missing;
 }
 } // namespace SaveGameHelper

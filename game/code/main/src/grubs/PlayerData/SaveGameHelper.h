@@ -10,6 +10,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "xbase/XString.h"
 #include "xbase/XTypes.h"
@@ -107,4 +109,9 @@ void SetIntroCompleted(uint64_t uGamer);
 
 // Whether the text may be a key (an identifier); reported when not.
 bool IsValidKey(const char* pszKey);
+
+// The keys every main data must hold (the readers above take them as
+// given), and those of them the main data lacks, in that order.
+const std::vector<const char*>& GetRequiredKeys();
+std::vector<std::string> FindMissingKeys(const Script::Datum* pMain);
 } // namespace SaveGameHelper

@@ -23,6 +23,7 @@ namespace
 {
 Storage (*g_pfnStorage)() = &Platform::GetStorage;
 void (*g_pfnWatcher)(SaveGameMan&) = nullptr;
+std::unique_ptr<SaveIndicator> (*g_pfnIndicator)() = nullptr;
 
 bool IsMainFile(const XString& name)
 {
@@ -37,6 +38,9 @@ SaveGameMan::SaveGameMan()
     // The criteria table the trackers of every gamer use; the achievement
     // manager joins here when it exists.
     ProgressTracking::Initialise();
+    if (g_pfnIndicator)
+        m_OwnIndicator = g_pfnIndicator();
+    m_pIndicator = m_OwnIndicator.get();
 }
 
 SaveGameMan::~SaveGameMan()
@@ -55,6 +59,11 @@ void SaveGameMan::SetStorageSource(Storage (*pfnStorage)())
 void SaveGameMan::SetSignInWatcher(void (*pfnWatcher)(SaveGameMan& rMan))
 {
     g_pfnWatcher = pfnWatcher;
+}
+
+void SaveGameMan::SetIndicatorFactory(std::unique_ptr<SaveIndicator> (*pfnFactory)())
+{
+    g_pfnIndicator = pfnFactory;
 }
 
 void SaveGameMan::SetIndicator(SaveIndicator* pIndicator)
@@ -228,7 +237,17 @@ void SaveGameMan::ReEnableSaving(const Gamer& gamer, bool bSaveNow)
     if (SaveData::GetGamerCount() == 0 || !QOR_CHECK(gamer.IsValid(), "Gamer.IsValid()"))
         return;
     if (SaveSetting* pSetting = FindChecked(gamer))
+    {
         pSetting->bSaveEnabled = 1;
+        if (pSetting->bCorrupt)
+        {
+            // The player chose to go on: the file that could not be read
+            // gives way to his current data.
+            pSetting->bCorrupt = 0;
+            pSetting->bMayWrite = 1;
+            SaveData::UpdateMainDigest(pSetting->uCode, false);
+        }
+    }
     if (bSaveNow)
         TriggerSaveGame();
 }
@@ -485,6 +504,7 @@ void SaveGameMan::Update_LoadEnum()
         {
             // No bytes to keep: writing now would lose the file for good.
             pSetting->bLoadFailed = 1;
+            pSetting->bCorrupt = 1;
             StopSaving(*pSetting, "the platform reports the stored file \"MainData\" corrupt");
             m_pfUpdate = &SaveGameMan::Update_LoadFind;
             return;
@@ -564,6 +584,7 @@ void SaveGameMan::Update_LoadWaiting()
         if (bCorrupt)
         {
             pSetting->bLoadFailed = 1;
+            pSetting->bCorrupt = 1;
             StopSaving(*pSetting, "the platform reports the stored file \"MainData\" corrupt");
             m_pfUpdate = &SaveGameMan::Update_LoadFind;
             return;

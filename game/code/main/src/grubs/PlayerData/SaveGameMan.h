@@ -27,6 +27,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,8 +36,9 @@
 
 inline constexpr GUID CLSID_SaveGameMan = {0x7C2B3E51, 0x94A6, 0x4D0F, {0xB8, 0x3C, 0x21, 0x5E, 0x6A, 0x90, 0xD4, 0x17}};
 
-// What the manager shows while it saves (the autosave indicator); the
-// default shows nothing.
+// What the manager shows while it saves (the autosave indicator): shown
+// while a save is on its way and for the update after it; the default
+// shows nothing.
 class SaveIndicator
 {
 public:
@@ -67,7 +69,12 @@ public:
     // Called at the start of every update (the unit's sign-in watcher);
     // null: none.
     static void SetSignInWatcher(void (*pfnWatcher)(SaveGameMan& rMan));
+    // What makes the indicator of each new manager (the unit's autosave
+    // mesh); null: none. The manager owns what it makes.
+    static void SetIndicatorFactory(std::unique_ptr<SaveIndicator> (*pfnFactory)());
+    // Another indicator (not owned; null: none), in place of the made one.
     void SetIndicator(SaveIndicator* pIndicator);
+    SaveIndicator* GetIndicator() const { return m_pIndicator; }
 
     // Idle: no state function running, nothing queued, and the indicator
     // down (it stays up for the update after a save).
@@ -93,6 +100,8 @@ public:
     void TriggerSaveGame();
     // Forces a save of the gamer (his data counts as changed).
     void TriggerSaveGameOnBoot(const XPlatform::Gamer& gamer);
+    // Saving of the gamer on again; after a file the platform called
+    // corrupt, his current data is written over it.
     void ReEnableSaving(const XPlatform::Gamer& gamer, bool bSaveNow);
     bool IsSaveEnabled(const XPlatform::Gamer& gamer) const;
     bool HasLoadFailed(const XPlatform::Gamer& gamer) const;
@@ -120,6 +129,9 @@ private:
         uint8_t bMayWrite = 0;
         // A damaged stored file waiting to be kept.
         uint8_t bKeepPending = 0;
+        // The platform called the stored file corrupt (handing out no
+        // bytes): enabling saving again rewrites it.
+        uint8_t bCorrupt = 0;
         std::string damaged;
         // What the save in flight holds.
         std::string pendingDigest;
@@ -159,6 +171,7 @@ private:
     uint64_t m_uSaving = 0;
     bool m_bSaveQueued = false;
     uint32_t m_uKeptIndex = 0;
+    std::unique_ptr<SaveIndicator> m_OwnIndicator;
     SaveIndicator* m_pIndicator = nullptr;
     uint32_t m_uIndicatorTime = 0;
 
