@@ -546,7 +546,7 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
         }
     }
     EXPECT_EQ(names.size(), uResources);
-    EXPECT_EQ(uResources, 103u);
+    EXPECT_EQ(uResources, 104u);
     // The gadget meshes a grub holds.
     for (const char* pszName : {"Bazooka", "Dynamite"})
         EXPECT_NE(m_pManager->FindDescriptor(pszName), nullptr) << pszName;

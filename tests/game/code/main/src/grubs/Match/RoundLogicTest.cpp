@@ -652,12 +652,16 @@ TEST_F(RoundLogicTest, RankedCreditsOncePerGamer)
         AssertCatcher catcher;
         StartRound();
         PlayTo(0, BaseFlowEnder::kSignal_Done);
+        // The round's statistics live until the end screen is left.
+        ASSERT_TRUE(RunTo(BaseRoundLogic::kUpdateMain_RoundEndScreen));
+        ASSERT_NE(m_pRound->GetRoundStats(), nullptr);
+        EXPECT_EQ(m_pRound->GetRoundStats()->GetCredits(7, 0), bOptions ? 45u : 0u);
+        EXPECT_EQ(m_pRound->GetRoundStats()->GetCredits(9, 1), bOptions ? 5u : 0u);
+        EXPECT_EQ(m_pRound->GetRoundStats()->GetCredits(9, 0), 0u);
         ASSERT_TRUE(RunTo(BaseRoundLogic::kUpdateMain_Idle));
         EXPECT_EQ(m_Hooks.m_auCredits[7], bOptions ? 45u : 0u);
         EXPECT_EQ(m_Hooks.m_auCredits[kWide], bOptions ? 5u : 0u);
         EXPECT_EQ(m_Hooks.m_auCredits.count(9), 0u);
-        EXPECT_EQ(m_pRound->GetRoundStats()->GetCredits(7, 0), bOptions ? 45u : 0u);
-        EXPECT_EQ(m_pRound->GetRoundStats()->GetCredits(9, 1), bOptions ? 5u : 0u);
         EXPECT_EQ(catcher.Saw("RankedMatchPlayCredits not set in GameOptions"), !bOptions);
         EXPECT_EQ(catcher.Saw("RankedMatchWinCredits not set in GameOptions"), !bOptions);
         EXPECT_EQ(m_Hooks.Count("CheckAchievement 7 4"), 2u);
