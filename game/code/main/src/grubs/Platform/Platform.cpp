@@ -266,7 +266,7 @@ void Step_Recovery()
     DropFailed(s.matron);
     if (!s.portal.IsValid())
         s.storage.Reset();
-    if ((s.dialogReq.IsValid() || s.pendingDialogReq.IsValid()) && !s.uiLock)
+    if ((s.dialogReq.IsValid() || s.pendingDialogReq.IsValid()) && !g_UiLock)
         s.dialogSlot = &Step_ShowDialog;
     s.serviceSlot = &Step_ReopenDelay;
 }
@@ -339,7 +339,6 @@ void Init()
     QOR_CHECK(s.pConfig != nullptr, "g_Config != 0");
     s.status = XPlatform::kResult_Pending;
     s.severity = 0;
-    s.uiLock = false;
     s.codaCount = 0;
     s.shuttingDown = false;
     s.pausedByPlatform = false;
@@ -512,19 +511,19 @@ void SetNamedValue(const char* pszName, const char* pszValue)
 
 void LockUi()
 {
-    QOR_CHECK(!S().uiLock, "!g_UiLock");
-    S().uiLock = true;
+    QOR_CHECK(!g_UiLock, "!g_UiLock");
+    g_UiLock = 1;
 }
 
 void UnlockUi()
 {
-    QOR_CHECK(S().uiLock, "g_UiLock");
-    S().uiLock = false;
+    QOR_CHECK(g_UiLock, "g_UiLock");
+    g_UiLock = 0;
 }
 
 bool IsUiLocked()
 {
-    return S().uiLock;
+    return g_UiLock != 0;
 }
 
 void SetPendingLobby(uint64_t uLobbyId)

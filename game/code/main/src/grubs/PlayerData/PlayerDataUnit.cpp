@@ -7,7 +7,6 @@
 
 #include "grubs/Gui/GuiScreenImpl.h"
 #include "grubs/Platform/Platform.h"
-#include "grubs/Platform/PlatformGame.h"
 #include "grubs/PlayerData/PlayerDataLinks.h"
 #include "grubs/PlayerData/SaveData.h"
 #include "grubs/PlayerData/SaveGameMan.h"
@@ -61,99 +60,6 @@ int32_t FlowStart()
 int32_t FlowStop()
 {
     SetGameFlowPlayerData(GameFlowPlayerData());
-    return 0;
-}
-
-// The platform bridge's save entries, over whatever game object was there
-// (every other question goes on to it).
-class SaveGamePlatformGame : public Platform::PlatformGame
-{
-public:
-    explicit SaveGamePlatformGame(Platform::PlatformGame* pNext) : m_pNext(pNext) {}
-    Platform::PlatformGame* GetNext() const { return m_pNext; }
-
-    bool HasSaveManager() override { return SaveGameMan::GetInstance() != nullptr; }
-    bool IsSaveManagerIdle() override
-    {
-        const SaveGameMan* pMan = SaveGameMan::GetInstance();
-        return !pMan || pMan->IsIdle();
-    }
-    // "Save this gamer now": his data counts as changed, then a save.
-    void SaveGamer(uint64_t uGamerCode) override
-    {
-        SaveData::UpdateMainDigest(uGamerCode, false);
-        if (SaveGameMan* pMan = SaveGameMan::GetInstance())
-            pMan->TriggerSaveGame();
-    }
-
-    bool ShowDialog(const Platform::DialogTexts& texts) override { return m_pNext->ShowDialog(texts); }
-    void CloseDialog() override { m_pNext->CloseDialog(); }
-    uint32_t GetDialogResult() override { return m_pNext->GetDialogResult(); }
-    uint32_t GetDialogUser() override { return m_pNext->GetDialogUser(); }
-    bool OpenTextEntry(uint32_t uGuiUser, const Platform::TextEntry& entry) override { return m_pNext->OpenTextEntry(uGuiUser, entry); }
-    uint32_t GetTextEntryResult() override { return m_pNext->GetTextEntryResult(); }
-    XString GetTextEntryText() override { return m_pNext->GetTextEntryText(); }
-    void CancelTextEntry() override { m_pNext->CancelTextEntry(); }
-    bool LookUpText(const char* pszIdent, XString& text) override { return m_pNext->LookUpText(pszIdent, text); }
-    uint32_t FindGuiUserByGamer(uint64_t uGamerCode) override { return m_pNext->FindGuiUserByGamer(uGamerCode); }
-    uint64_t GetGamerByGuiUser(uint32_t uGuiUser) override { return m_pNext->GetGamerByGuiUser(uGuiUser); }
-    bool HasLocalPlayer(uint64_t uGamerCode) override { return m_pNext->HasLocalPlayer(uGamerCode); }
-    uint32_t GetMainGuiUser() override { return m_pNext->GetMainGuiUser(); }
-    bool ReadPushToTalk(uint64_t uGamerCode, float* pfValue) override { return m_pNext->ReadPushToTalk(uGamerCode, pfValue); }
-    uint32_t GetPlayingUserMask() override { return m_pNext->GetPlayingUserMask(); }
-    void SignInMainPlayer(uint64_t uGamerCode) override { m_pNext->SignInMainPlayer(uGamerCode); }
-    uint32_t GetGameState() override { return m_pNext->GetGameState(); }
-    uint32_t GetGameGoal() override { return m_pNext->GetGameGoal(); }
-    bool IsGameStatePending() override { return m_pNext->IsGameStatePending(); }
-    void RequestGameState(uint32_t uState) override { m_pNext->RequestGameState(uState); }
-    bool IsNetworkMatch() override { return m_pNext->IsNetworkMatch(); }
-    bool IsTransitionRunning() override { return m_pNext->IsTransitionRunning(); }
-    bool IsMainMenuBuilt() override { return m_pNext->IsMainMenuBuilt(); }
-    bool IsScreenOpen(const char* pszScreen) override { return m_pNext->IsScreenOpen(pszScreen); }
-    void GoToScreen(const char* pszScreen, uint32_t uGuiUser, float fSeconds) override { m_pNext->GoToScreen(pszScreen, uGuiUser, fSeconds); }
-    void OpenLobby(uint32_t uGuiUser) override { m_pNext->OpenLobby(uGuiUser); }
-    void TellInviteWaiting() override { m_pNext->TellInviteWaiting(); }
-    bool HasLoadingScreen() override { return m_pNext->HasLoadingScreen(); }
-    bool IsLoading() override { return m_pNext->IsLoading(); }
-    void PauseInGameTime() override { m_pNext->PauseInGameTime(); }
-    void ResumeInGameTime() override { m_pNext->ResumeInGameTime(); }
-    void OpenInGameMenu() override { m_pNext->OpenInGameMenu(); }
-    void LeaveMatch() override { m_pNext->LeaveMatch(); }
-    void SetTurnEndState(uint32_t uState) override { m_pNext->SetTurnEndState(uState); }
-    void StartPopupEffect() override { m_pNext->StartPopupEffect(); }
-    void WithdrawPopupEffect() override { m_pNext->WithdrawPopupEffect(); }
-    void ShowFadeOverlay(bool bShow) override { m_pNext->ShowFadeOverlay(bShow); }
-    void MountInstalledContent() override { m_pNext->MountInstalledContent(); }
-    void AnalyticsEvent(const char* pszCategory, const char* pszName) override { m_pNext->AnalyticsEvent(pszCategory, pszName); }
-    void CacheInviteMatch(const XPlatform::Match& match) override { m_pNext->CacheInviteMatch(match); }
-    void OpenSearchingPopup() override { m_pNext->OpenSearchingPopup(); }
-    void StartNameFilter(uint64_t uGamerCode) override { m_pNext->StartNameFilter(uGamerCode); }
-    bool IsNameFilterDone() override { return m_pNext->IsNameFilterDone(); }
-    void AddInvitedTeam(uint64_t uGamerCode) override { m_pNext->AddInvitedTeam(uGamerCode); }
-    void NetGameStep() override { m_pNext->NetGameStep(); }
-
-private:
-    Platform::PlatformGame* m_pNext;
-};
-
-SaveGamePlatformGame* g_pPlatformGame = nullptr;
-
-int32_t PlatformStart()
-{
-    g_pPlatformGame = new SaveGamePlatformGame(&Platform::GetPlatformGame());
-    Platform::SetPlatformGame(g_pPlatformGame);
-    return 0;
-}
-
-int32_t PlatformStop()
-{
-    if (g_pPlatformGame && &Platform::GetPlatformGame() == g_pPlatformGame)
-    {
-        Platform::PlatformGame* pNext = g_pPlatformGame->GetNext();
-        Platform::SetPlatformGame(pNext);
-    }
-    delete g_pPlatformGame;
-    g_pPlatformGame = nullptr;
     return 0;
 }
 
@@ -264,6 +170,5 @@ int32_t LinksStop()
 
 QOR_DEFINE_UNIT(PlayerData, c_PlayerDataUnitGuid)
 QOR_UNIT_MODULE(PlayerData, "PlayerDataFlow", 0, &FlowStart, &FlowStop)
-QOR_UNIT_MODULE(PlayerData, "PlayerDataPlatform", 0, &PlatformStart, &PlatformStop)
 QOR_UNIT_MODULE(PlayerData, "PlayerDataSignIn", 0, &WatcherStart, &WatcherStop)
 QOR_UNIT_MODULE(PlayerData, "PlayerDataLinks", 0, &LinksStart, &LinksStop)
