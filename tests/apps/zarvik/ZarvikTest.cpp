@@ -13,13 +13,16 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/online/XServiceConnection.h"
 #include "script/ScriptDatum.h"
 #include "support/HeadlessGame.h"
+#include "support/OnlineService.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
 
@@ -61,11 +64,13 @@ struct GameRun
     std::string log;
 };
 
-// Starts the game in the folder, waits for the front end (and for every
-// line of awaited to be in the log), posts a close request (SIGTERM, as the
-// desktop's close does through the window system) and waits for the program
-// to end. The user-data folder is the one given, else one of the run's own.
-GameRun RunGameToFrontEndAndClose(const std::string& folder, const std::string& userData = "",
+// Starts the game in the folder (with the extra command-line options),
+// waits for the front end (and for every line of awaited to be in the log),
+// runs atFrontEnd, posts a close request (SIGTERM, as the desktop's close
+// does through the window system) and waits for the program to end. The
+// user-data folder is the one given, else one of the run's own.
+GameRun RunGameToFrontEndAndClose(const std::string& folder, const std::vector<std::string>& extra = {},
+                                  const std::function<void()>& atFrontEnd = {}, const std::string& userData = "",
                                   const std::vector<std::string>& awaited = {})
 {
     TempDir logs;
@@ -74,7 +79,7 @@ GameRun RunGameToFrontEndAndClose(const std::string& folder, const std::string& 
     std::string program = QOR_ZARVIK_PATH;
     GameRun run;
     const pid_t pid = StartHeadlessGame(program, folder, logPath, runtimeDir,
-                                        userData.empty() ? (logs.Path() / "user").string() : userData);
+                                        userData.empty() ? (logs.Path() / "user").string() : userData, extra);
     if (pid < 0)
         return run;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
@@ -87,6 +92,8 @@ GameRun RunGameToFrontEndAndClose(const std::string& folder, const std::string& 
         if (bAll)
         {
             run.bReachedFrontEnd = true;
+            if (atFrontEnd)
+                atFrontEnd();
             break;
         }
         int nStatus = 0;
@@ -269,7 +276,7 @@ TEST(Zarvik, APlayersDataIsStoredThenLoadedAndADamagedSaveIsKeptBeforeItIsReplac
     const std::string written = "save: the stored file \"MainData\" of gamer 4096 is written";
     const std::string loaded = "save: the stored file \"MainData\" of gamer 4096 is loaded";
 
-    GameRun run = RunGameToFrontEndAndClose(root.Path().string(), user.Path().string(), {written});
+    GameRun run = RunGameToFrontEndAndClose(root.Path().string(), {}, {}, user.Path().string(), {written});
     ASSERT_TRUE(run.bReachedFrontEnd) << run.log;
     EXPECT_EQ(run.nExitCode, 0) << run.log;
     const std::string first = ReadAll((gamer / "MainData.dat").string());
@@ -280,7 +287,7 @@ TEST(Zarvik, APlayersDataIsStoredThenLoadedAndADamagedSaveIsKeptBeforeItIsReplac
     EXPECT_EQ(StoredMainData(first), initial);
 
     const auto stamp = std::filesystem::last_write_time(gamer / "MainData.dat");
-    run = RunGameToFrontEndAndClose(root.Path().string(), user.Path().string(), {loaded});
+    run = RunGameToFrontEndAndClose(root.Path().string(), {}, {}, user.Path().string(), {loaded});
     ASSERT_TRUE(run.bReachedFrontEnd) << run.log;
     EXPECT_EQ(run.nExitCode, 0) << run.log;
     EXPECT_EQ(run.log.find(written), std::string::npos) << run.log;
@@ -295,7 +302,7 @@ TEST(Zarvik, APlayersDataIsStoredThenLoadedAndADamagedSaveIsKeptBeforeItIsReplac
         std::ofstream out(gamer / "MainData.dat", std::ios::binary | std::ios::trunc);
         out << damaged;
     }
-    run = RunGameToFrontEndAndClose(root.Path().string(), user.Path().string(), {written});
+    run = RunGameToFrontEndAndClose(root.Path().string(), {}, {}, user.Path().string(), {written});
     ASSERT_TRUE(run.bReachedFrontEnd) << run.log;
     EXPECT_EQ(run.nExitCode, 0) << run.log;
     EXPECT_NE(run.log.find("save: the stored file \"MainData\" of gamer 4096 is damaged (bad check)"), std::string::npos)
@@ -303,4 +310,46 @@ TEST(Zarvik, APlayersDataIsStoredThenLoadedAndADamagedSaveIsKeptBeforeItIsReplac
     EXPECT_EQ(ReadAll((gamer / "MainDataKept1.dat").string()), damaged);
     EXPECT_EQ(ReadAll((gamer / "MainData.dat").string()), first);
     EXPECT_EQ((FilesIn(gamer)), (std::vector<std::string>{"MainData.dat", "MainDataKept1.dat"}));
+}
+
+// With "/PLATFORM:Steam" the game signs in at the online service the
+// command line names, as the account it names, and reaches the front end
+// with that account's gamer; the service then holds the account and its
+// live session. Without the option it stays on the local target (the tests
+// above).
+TEST(Zarvik, SignsInAtTheOnlineServiceWhenThePlatformOptionNamesIt)
+{
+    QOR_REQUIRE_ONLINE_SERVICE();
+    TempDir root;
+    if (!CopyGeneratedRoot(root))
+        GTEST_SKIP() << "this build generates no data root";
+    TestOnlineService service;
+    ASSERT_TRUE(service.Start());
+    XServiceConnection look;
+    ASSERT_TRUE(look.SetAddress(service.Address()));
+    ASSERT_TRUE(look.Connect());
+    std::string alive, name;
+    const GameRun run = RunGameToFrontEndAndClose(
+        root.Path().string(), {"/PLATFORM:Steam", "/ONLINESERVICE:" + service.Address(), "/ONLINEACCOUNT:zara"}, [&] {
+            XServiceReplyPtr id = look.Call({"GET", "qor:account:zara"});
+            if (!id || !id->Is(XServiceReply::kString))
+                return;
+            const std::string user(id->Text());
+            if (XServiceReplyPtr reply = look.Call({"HGET", "qor:user:" + user, "name"}))
+                name = std::string(reply->Text());
+            if (XServiceReplyPtr reply = look.Call({"EXISTS", "qor:alive:" + user}))
+                alive = std::to_string(reply->nInteger);
+        });
+    ASSERT_TRUE(run.bReachedFrontEnd) << run.log;
+    EXPECT_EQ(run.nExitCode, 0) << run.log;
+    EXPECT_NE(run.log.find("online service: signed in as 'zara' (account 'zara')"), std::string::npos) << run.log;
+    EXPECT_NE(run.log.find("added gamer '[Debug Only]' with result 'kResult_Running'"), std::string::npos) << run.log;
+    EXPECT_EQ(name, "zara");
+    EXPECT_EQ(alive, "1") << "signed in while the game ran";
+    // Leaving the game ends its session at once.
+    XServiceReplyPtr id = look.Call({"GET", "qor:account:zara"});
+    ASSERT_TRUE(id);
+    XServiceReplyPtr after = look.Call({"EXISTS", "qor:alive:" + std::string(id->Text())});
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->nInteger, 0);
 }

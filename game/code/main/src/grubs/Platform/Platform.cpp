@@ -5,11 +5,13 @@
 #include "grubs/Platform/PlatformInternal.h"
 #include "grubs/Platform/PlatformUnit.h"
 #include "grubs/framework/GameApp.h"
+#include "grubs/framework/GameOptions.h"
 #include "grubs/framework/TaskManHooks.h"
 #include "script/ScriptDatum.h"
 #include "xbase/XDebug.h"
 #include "xplatform/Impl/GamerImpl.h"
 #include "xplatform/Impl/MethodImpl.h"
+#include "xplatform/Targ/Mswin/Steam/TargetSteam.h"
 #include "xplatform/XPlatformRealm.h"
 
 namespace Platform
@@ -101,7 +103,13 @@ void ReleaseAll()
 void OpenBridge()
 {
     State& s = S();
-    s.bridge.Open(XPlatform::Object(s.matron), "");
+    // The command line's choices reach the target as it signs in.
+    XPlatform::OnlineOverrides overrides;
+    overrides.account = GameOptions::GetText("OnlineAccount");
+    overrides.service = GameOptions::GetText("OnlineService");
+    overrides.keyFile = GameOptions::GetText("OnlineKey");
+    XPlatform::SetOnlineOverrides(overrides);
+    s.bridge.Open(XPlatform::Object(s.matron), GameOptions::GetText("PlatformTarget"));
 }
 
 void OpenPortalOverBridge(const XtsVector<XPlatform::Login>& logins)

@@ -227,11 +227,16 @@ bool GameApp::IsScriptedRunAsked()
 
 namespace
 {
+// Options that say where the player's files live and which platform the
+// player signs in at, not how the game runs.
 bool IsUserDataArg(const char* pszArg)
 {
     XString strName, strValue;
     XCmdLine::SplitOption(pszArg, &strName, &strValue);
-    return EqualNoCase(strName, "/USERDATA");
+    for (const char* pszName : {"/USERDATA", "/PLATFORM", "/ONLINEACCOUNT", "/ONLINESERVICE", "/ONLINEKEY"})
+        if (EqualNoCase(strName, pszName))
+            return true;
+    return false;
 }
 } // namespace
 
@@ -270,6 +275,16 @@ void GameApp::ProcessOption(const XString& strName, const XString& strValue)
         m_strUserData = strValue;
         return;
     }
+    // The platform target the bridge opens ("" the first listed, the local
+    // one), and the online target's account, service address and password
+    // file in place of its file's.
+    static const char* const c_apszPlatformOptions[][2] = {{"/PLATFORM", "PlatformTarget"},
+                                                          {"/ONLINEACCOUNT", "OnlineAccount"},
+                                                          {"/ONLINESERVICE", "OnlineService"},
+                                                          {"/ONLINEKEY", "OnlineKey"}};
+    for (const auto& option : c_apszPlatformOptions)
+        if (EqualNoCase(pszName, option[0]))
+            return GameOptions::SetText(option[1], pszValue);
     if (EqualNoCase(pszName, "/NOMOVIES"))
         return GameOptions::SetShowMovies(0);
     if (EqualNoCase(pszName, "/FORCESAVEONBOOT"))
