@@ -124,16 +124,9 @@ GameRun RunGameToFrontEndAndClose(const std::string& folder, const std::vector<s
 }
 } // namespace
 
-// A copy of the generated data root, so that what the game writes stays out
-// of the build's root, whose legal screen keeps no floor (these tests are
-// about what comes after it); false when this build generates none.
 bool CopyGeneratedRoot(const TempDir& root)
 {
-    const std::string generated = QOR_DATA_ROOT;
-    if (generated.empty() || !std::filesystem::is_directory(generated))
-        return false;
-    std::filesystem::copy(generated, root.Path(), std::filesystem::copy_options::recursive);
-    return InsertGameOptions(root.Path(), kNoLegalFloor);
+    return CopyDataRootWithoutLegalFloor(QOR_DATA_ROOT, root.Path());
 }
 
 // A data folder with nothing in it: the first file the game cannot do
@@ -202,9 +195,10 @@ TEST(Zarvik, BootsOnTheGeneratedDataRootWithoutAFailedOpen)
     std::istringstream in(run.log);
     for (std::string line; std::getline(in, line);)
         EXPECT_EQ(line.find("could not open"), std::string::npos) << line;
-    // The GUI core is up with the generated layout and language table.
+    // The GUI core is up with the generated layout and language table, and
+    // the front end made its first screen.
     for (const char* pszLine : {"GUI core set up", "GUI language table loaded \"data:/language/AllTextEng.bin\"",
-                                "GUI layout loaded \"data:/FrontEnd.gui\""})
+                                "GUI layout loaded \"data:/FrontEnd.gui\"", "Front end: screen \"ScreenTitle\" created"})
         EXPECT_NE(run.log.find(pszLine), std::string::npos) << pszLine << "\n" << run.log;
     // The platform bridge opened the platform on the generated files: the
     // local target signed its gamer in.
