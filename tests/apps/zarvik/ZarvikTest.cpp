@@ -25,6 +25,7 @@
 #include "support/OnlineService.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
+#include "support/ToolRun.h"
 
 namespace
 {
@@ -304,6 +305,40 @@ TEST(Zarvik, APlayersDataIsStoredThenLoadedAndADamagedSaveIsKeptBeforeItIsReplac
     EXPECT_EQ(ReadAll((gamer / "MainDataKept1.dat").string()), damaged);
     EXPECT_EQ(ReadAll((gamer / "MainData.dat").string()), first);
     EXPECT_EQ((FilesIn(gamer)), (std::vector<std::string>{"MainData.dat", "MainDataKept1.dat"}));
+}
+
+// The command line as a user meets it: "/?", "-h" and "--help" print the
+// options the game reads and exit 0 without starting it; an option the game
+// does not know is named in a warning on standard error and the game runs
+// on to its front end, while a known one passes without a word.
+TEST(Zarvik, HelpListsTheOptionsAndAnUnknownOptionIsNamedAndPassedOver)
+{
+    TempDir empty;
+    const std::string env = "cd '" + empty.Path().string() + "' && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "
+                            "XDG_RUNTIME_DIR='" + empty.Path().string() + "' ";
+    const std::string program = std::string("'") + QOR_ZARVIK_PATH + "'";
+    for (const char* pszHelp : {"'/?'", "-h", "--help"})
+    {
+        const ToolRun help = RunTool(env + program + " " + pszHelp + " 2>/dev/null");
+        EXPECT_EQ(help.nStatus, 0) << pszHelp;
+        EXPECT_EQ(help.out.rfind("Usage: zarvik [options]\n", 0), 0u) << pszHelp << "\n" << help.out;
+        for (const char* pszOption : {"/LOG:ALL|WARN|ERROR", "/CONFIG:", "/NOSOUND", "/LOCALE:", "/ShadowQuality:"})
+            EXPECT_NE(help.out.find(pszOption), std::string::npos) << pszOption;
+        // Nothing started: no file was looked for.
+        EXPECT_EQ(help.out.find("File Error"), std::string::npos) << help.out;
+    }
+
+    TempDir root;
+    if (!CopyGeneratedRoot(root))
+        GTEST_SKIP() << "this build generates no data root";
+    const GameRun run =
+        RunGameToFrontEndAndClose(root.Path().string(), {"/CONFIG:root:/Default.cfg", "/FOO", "/frames:2", "/NOMUSIC"});
+    EXPECT_TRUE(run.bReachedFrontEnd) << run.log;
+    EXPECT_EQ(run.nExitCode, 0) << run.log;
+    EXPECT_NE(run.log.find("zarvik: unknown option /FOO ignored"), std::string::npos) << run.log;
+    EXPECT_NE(run.log.find("zarvik: unknown option /frames:2 ignored"), std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find("option /NOMUSIC"), std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find("option /CONFIG"), std::string::npos) << run.log;
 }
 
 // With "/PLATFORM:Steam" the game signs in at the online service the

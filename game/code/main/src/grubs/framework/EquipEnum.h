@@ -178,4 +178,8 @@ int32_t GetPayload(int32_t EquipID);
 uint32_t GetCategory(int32_t EquipID);
 bool IsWeapon(int32_t EquipID);
 bool IsUtility(int32_t EquipID);
+// Whether the row's gadget sends something from the grub's launch point
+// (a shot, a throw, a rope) and so needs launch data: the aimed and direct
+// fire gadgets, the throws and the climbing rope.
+bool Launches(int32_t EquipID);
 } // namespace EquipEnum
