@@ -550,7 +550,7 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
         }
     }
     EXPECT_EQ(names.size(), uResources);
-    EXPECT_EQ(uResources, 162u);
+    EXPECT_EQ(uResources, 163u);
     // The gadget meshes a grub holds, those the gadgets make at a round's
     // start, and the visual landscape's scene node.
     for (const char* pszName : {"Bazooka", "Dynamite", "3DAeroplane", "3DUFO", "TelekinesisLocator", "Landscape"})
