@@ -45,10 +45,20 @@ inline std::string ReadFile(const std::filesystem::path& path)
     return text.str();
 }
 
+// The turns (counted from 0) whose player chooses the bazooka: every fifth,
+// from the third, so that each of the four grubs fires it once.
+constexpr bool IsBazookaTurn(uint32_t t)
+{
+    return t % 5 == 2;
+}
+
 // Every turn's player walks (right and left by turns, so the grubs stay on
 // their islands) and presses aim up, the first turn's player aim
 // nFirstAim (1 up, -1 down); with bFire it also chooses the shotgun by its
-// hot key and fires it, and the turn ends after the retreat. The items' aim
+// hot key and fires it, and the turn ends after the retreat. On the bazooka
+// turns the ninth hot key chooses the bazooka instead, whose shell, fired
+// at little power, bursts on the land close by and hurts the firing grub
+// (the turn ends, with or without its retreat). The items' aim
 // moves one step a press, however long it is held, so a run that differs in
 // one aimed angle differs in a press's direction. With uSurrenderTurn (counted from 1) that turn's player takes
 // the surrender item (the eighth hot key) instead and uses it.
@@ -67,7 +77,9 @@ inline std::string InputScript(int nFirstAim, bool bFire, uint32_t uSurrenderTur
         line(s + 20, "WalkLeftRight", 0);
         if (bFire)
         {
-            const char* pszItemKey = t + 1 == uSurrenderTurn ? "ToggleGadget8" : "ToggleGadget1";
+            const char* pszItemKey = t + 1 == uSurrenderTurn ? "ToggleGadget8"
+                                     : IsBazookaTurn(t)      ? "ToggleGadget9"
+                                                             : "ToggleGadget1";
             line(s + 25, pszItemKey, 1);
             line(s + 27, pszItemKey, 0);
         }

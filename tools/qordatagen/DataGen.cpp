@@ -176,6 +176,7 @@ const std::vector<Module>& GetModules()
         {"theme bundles", &ThemeBundlePaths, &WriteThemeBundles},
         {"resource groups", &ResourceGroupPaths, &WriteResourceGroups},
         {"equipment and grub data", &EquipmentPaths, &WriteEquipment},
+        {"standalone payloads", &StandalonePayloadPaths, &WriteStandalonePayloads},
         {"landscape masks and theme edge files", &LandscapePaths, &WriteLandscapes},
         {"levels", &LevelPaths, &WriteLevels},
         {"story lexicon and grammar", &StoryFilePaths, &WriteStoryFiles},
@@ -194,6 +195,7 @@ const std::vector<Module>& GetModules()
         {"teleport-in datum", &TeleportInHelperPaths, &WriteTeleportInHelper},
         {"two-team test round", &RoundLevelPaths, &WriteRoundLevel},
         {"scripted match level", &ScriptedMatchLevelPaths, &WriteScriptedMatchLevel},
+        {"payload data check", &PayloadCheckPaths, &CheckPayloadData},
     };
     return s_Modules;
 }

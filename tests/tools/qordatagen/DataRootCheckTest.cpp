@@ -546,12 +546,15 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
         }
     }
     EXPECT_EQ(names.size(), uResources);
-    EXPECT_EQ(uResources, 103u);
+    EXPECT_EQ(uResources, 106u);
     // The gadget meshes a grub holds.
     for (const char* pszName : {"Bazooka", "Dynamite"})
         EXPECT_NE(m_pManager->FindDescriptor(pszName), nullptr) << pszName;
     // The climbing rope's ribbon resource, texture and two meshes.
     for (const char* pszName : {"ClimbingRope", "RopeTexture", "3DClimbingRope", "3DClimbingRopeHook"})
+        EXPECT_NE(m_pManager->FindDescriptor(pszName), nullptr) << pszName;
+    // The bazooka's shell, its trail and its explosion.
+    for (const char* pszName : {"BazookaShell", "BazookaTrailFX", "BazookaExplosionFX"})
         EXPECT_NE(m_pManager->FindDescriptor(pszName), nullptr) << pszName;
     // The theme background's meshes and wind items, each with its clip.
     for (const char* pszName : {"ThemeBackground", "ThemeForeground", "Background_Water", "WindItem1", "WindItem2"})

@@ -9,8 +9,10 @@ namespace
 {
 GrubControlHooks g_DefaultGrubControlHooks;
 GrubControlHooks* g_pGrubControlHooks = nullptr;
-const int32_t c_HotKeyItems[] = {kEquip_Shotgun,  kEquip_MachinePistol, kEquip_Prod,     kEquip_BaseballBat,
-                                 kEquip_Teleport, kEquip_JetPack,       kEquip_PassTurn, kEquip_Surrender};
+// The items of the hot keys, from the first; the tenth key has none.
+const int32_t c_HotKeyItems[] = {kEquip_Shotgun,     kEquip_MachinePistol, kEquip_Prod,
+                                 kEquip_BaseballBat, kEquip_Teleport,      kEquip_JetPack,
+                                 kEquip_PassTurn,    kEquip_Surrender,     kEquip_Bazooka};
 } // namespace
 
 void GrubControlHooks::SelectHotKey(uint32_t uKey)

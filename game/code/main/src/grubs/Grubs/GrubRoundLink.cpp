@@ -5,7 +5,7 @@
 #include "grubs/Grubs/GrubMan.h"
 #include "grubs/Grubs/GrubStats.h"
 #include "grubs/Grubs/GrubTracker.h"
-#include "grubs/Match/RoundLogicHooks.h"
+#include "grubs/Match/RoundLogicHooksChain.h"
 
 namespace
 {
@@ -18,11 +18,10 @@ BaseGrubPlacerLogic* AsPlacer(TaskObject* pTask)
     return static_cast<BaseGrubPlacerLogic*>(pTask);
 }
 
-class Link : public RoundLogicHooks
+// The grubs' rows; every other call goes on to the hooks installed before.
+class Link : public RoundLogicHooksChain
 {
 public:
-    RoundLogicHooks* m_pPrevious = nullptr;
-
     int32_t GetPlacementState(TaskObject* p) override { return GrubRoundLink::GetPlacementState(p); }
     void StartPlacement(TaskObject* p) override { GrubRoundLink::StartPlacement(p); }
     void StartTeleportIn(TaskObject* p) override { GrubRoundLink::StartTeleportIn(p); }
@@ -43,12 +42,12 @@ void Install(bool bInstall)
     if (bInstall)
     {
         if (!g_bInstalled)
-            g_Link.m_pPrevious = SetRoundLogicHooks(&g_Link);
+            g_Link.m_pNext = SetRoundLogicHooks(&g_Link);
         g_bInstalled = true;
         return;
     }
     if (g_bInstalled && &GetRoundLogicHooks() == &g_Link)
-        SetRoundLogicHooks(g_Link.m_pPrevious);
+        SetRoundLogicHooks(g_Link.m_pNext);
     g_bInstalled = false;
 }
 
