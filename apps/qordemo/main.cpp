@@ -48,7 +48,7 @@
 #include "xrender/XOpenGLRenderManager.h"
 #include "xsogl/XOglWindow.h"
 #include "xs/XCamera.h"
-#include "DemoScene.h"
+#include "xrender/DemoScene.h"
 
 namespace
 {

@@ -99,9 +99,11 @@ HRESULT XDiscHelp::ResolvePath(const char* pszPath, XString* pstrResolved, IXSto
     if (root.pStorage && ppStorage)
         *ppStorage = root.pStorage;
     // Normalising drops the separators in front of the joined path, so the
-    // rest can never make it absolute.
+    // rest can never make it absolute; a root whose own target is an
+    // absolute folder (the user-data folder) stays absolute.
+    const bool bAbsolute = static_cast<const char*>(root.strTarget)[0] == '/';
     QorNormalisePath(&strResolved);
-    *pstrResolved = strResolved;
+    *pstrResolved = bAbsolute ? XString("/") + strResolved : strResolved;
     return S_OK;
 }
 

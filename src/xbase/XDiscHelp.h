@@ -38,7 +38,9 @@ public:
     // the path is made inside that storage (the target's part after a colon
     // or after "./") and the storage is given without a reference; else the
     // whole target is joined with the rest and *ppStorage (when asked for)
-    // is null. Separators are normalised to single '/' with none in front.
+    // is null. Separators are normalised to single '/' with none in front,
+    // except for a root whose target is an absolute folder, whose paths
+    // stay absolute.
     // E_FAIL for a path without a colon or with an unknown root,
     // E_INVALIDARG for a rest that climbs out of the root.
     HRESULT ResolvePath(const char* pszPath, XString* pstrResolved, IXStorage** ppStorage) const;

@@ -2,7 +2,7 @@
 // replays, saved games and user landscapes saves through this helper.
 //
 //     XSaveFile save;
-//     HRESULT hr = save.Open("root:/Settings.cfg");
+//     HRESULT hr = save.Open("config:/Settings.cfg");
 //     if (XSUCCEEDED(hr))
 //         hr = save.GetStream()->Write(pData, nSize, nullptr);
 //     if (XSUCCEEDED(hr))

@@ -1,6 +1,7 @@
 #include "xrender/XOpenGLRenderManager.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "platform/gl/XGlFunctions.h"
@@ -467,6 +468,14 @@ HRESULT XOpenGLRenderManager::Render(int32_t nMilliseconds)
     m_pCullSort->SetTimeStep(fSeconds);
     m_pDraw->SetTime(fSeconds);
     m_pCullSort->ResetBins();
+    if (m_bPassTiming)
+    {
+        if (g_Gl.Finish)
+            g_Gl.Finish();
+        m_nPassMark = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                          std::chrono::steady_clock::now().time_since_epoch())
+                          .count();
+    }
 
     // Every layer fills two bins of its own: opaque geometry the first,
     // blended geometry the second (the first too when neither is sorted).
@@ -497,19 +506,71 @@ HRESULT XOpenGLRenderManager::Render(int32_t nMilliseconds)
     if (m_pScene)
         m_pDraw->DrawScene(m_pScene);
     m_pContext->BeginFrame();
+    if (m_bPassTiming)
+        MarkPass("cull and sort");
     const uint32_t uPasses = m_pScript->GetNumPasses();
     for (uint32_t p = 0; p < uPasses; ++p)
     {
         ScenePass* pPass = m_pScript->GetPass(p);
         m_pCurrentPass = pPass;
         if (pPass && pPass->IsEnabled())
+        {
             RenderPass(p, pPass);
+            if (m_bPassTiming)
+                MarkPass(pPass->GetName());
+        }
     }
     m_pCurrentPass = nullptr;
     DrawDebugText();
     m_pContext->DrawTextureOverlay();
     Present();
+    if (m_bPassTiming)
+        MarkPass("present");
     return S_OK;
+}
+
+HRESULT XOpenGLRenderManager::RenderOtherScript(SceneScript* pScript, int32_t nMilliseconds)
+{
+    if (!pScript)
+        return E_POINTER;
+    SceneScript* pOwn = m_pScript;
+    IXGraphicalResourceManager* pGrm = m_pGrm;
+    XScene* pScene = m_pScene;
+    const int64_t nTotalTime = m_nTotalTime;
+    m_pScript = pScript;
+    m_pGrm = nullptr;
+    m_pScene = nullptr;
+    const HRESULT hr = Render(nMilliseconds);
+    m_pScript = pOwn;
+    m_pGrm = pGrm;
+    m_pScene = pScene;
+    m_nTotalTime = nTotalTime;
+    return hr;
+}
+
+void XOpenGLRenderManager::SetPassTiming(bool bOn)
+{
+    m_bPassTiming = bOn;
+}
+
+void XOpenGLRenderManager::MarkPass(const char* pszName)
+{
+    if (g_Gl.Finish)
+        g_Gl.Finish();
+    const int64_t nNow =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    const double dMilliseconds = static_cast<double>(nNow - m_nPassMark) / 1e6;
+    m_nPassMark = nNow;
+    const std::string name = pszName ? pszName : "";
+    auto it = std::find_if(m_PassTimes.begin(), m_PassTimes.end(), [&](const PassTime& t) { return t.Name == name; });
+    if (it == m_PassTimes.end())
+    {
+        m_PassTimes.push_back(PassTime{name, 0.0, 0});
+        it = m_PassTimes.end() - 1;
+    }
+    it->dMilliseconds += dMilliseconds;
+    ++it->uFrames;
 }
 
 void XOpenGLRenderManager::RenderPass(uint32_t uPass, ScenePass* pPass)
@@ -596,6 +657,16 @@ void XOpenGLRenderManager::RenderPass(uint32_t uPass, ScenePass* pPass)
                 bFirst = false;
             }
             m_pDraw->Apply(pFunc);
+        }
+        // Timed, each layer is drawn as soon as it is collected and charged
+        // with its own time. The bins are drawn in layer order either way,
+        // so the picture is the same while a pass lists its layers in their
+        // script order (as the game's script does).
+        if (m_bPassTiming)
+        {
+            DrawCollected();
+            m_pCullSort->SetAllScenesToRender(0);
+            MarkPass(pLayer->GetName());
         }
     }
     DrawCollected();

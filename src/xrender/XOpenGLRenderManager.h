@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "qorhelp/IXRenderManager.h"
@@ -182,6 +183,31 @@ public:
 
     // Frames presented since the manager was made.
     uint32_t GetFramesPresented() const { return m_uFramesPresented; }
+
+    // Where a frame's time goes, pass by pass. Off by default: while on,
+    // the manager waits for the driver after each step of the frame, so
+    // that a renderer which queues its work (every one does) charges each
+    // pass with its own drawing instead of the first call that waits. The
+    // steps are the scene's culling and sorting ("cull and sort"), each
+    // layer of an enabled pass by its name ("Pass:Layer", its callbacks
+    // included), the rest of each pass by the pass's name (its target, its
+    // clears) and the finishing overlays with the swap ("present"); times
+    // add up over the frames until the next reset.
+    struct PassTime
+    {
+        std::string Name;
+        double dMilliseconds = 0.0;
+        uint32_t uFrames = 0;
+    };
+    void SetPassTiming(bool bOn);
+    // Draws and presents one frame of another scene script in this window
+    // and context, as Render draws the manager's own, leaving the manager's
+    // script, its resources and its gathered lights untouched: a reference
+    // scene timed beside the real one.
+    HRESULT RenderOtherScript(SceneScript* pScript, int32_t nMilliseconds);
+    bool IsPassTiming() const { return m_bPassTiming; }
+    void ResetPassTimes() { m_PassTimes.clear(); }
+    const std::vector<PassTime>& GetPassTimes() const { return m_PassTimes; }
     const XDisplaySettings& GetRequestedSettings() const { return m_Requested; }
     XOglContext* GetOglContext() const { return m_pContext; }
     XOglWindow* GetOglWindow() const { return m_pWindow; }
@@ -243,6 +269,13 @@ private:
     void* m_pEventContext = nullptr;
     bool m_bVSync = false;
     uint32_t m_uFramesPresented = 0;
+
+    // Waits for the driver, then charges the time since the last mark to
+    // the named step and starts the next mark.
+    void MarkPass(const char* pszName);
+    bool m_bPassTiming = false;
+    int64_t m_nPassMark = 0; // steady-clock nanoseconds
+    std::vector<PassTime> m_PassTimes;
 };
 
 // The one render manager, null when none exists.

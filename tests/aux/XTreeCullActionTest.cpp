@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <string>
@@ -24,7 +25,10 @@ struct TreeView
     std::vector<uint32_t> ShapeIndex;
     std::vector<uint16_t> ShapeCount, NextOutside, Axes;
     std::vector<float> Splits;
-    std::vector<uint8_t> PVS;
+    // The visibility bits are read in place: at the node limit they are
+    // half a gigabyte.
+    const uint8_t* pPVS = nullptr;
+    size_t nPVS = 0;
 };
 
 template <class T, class C, class D>
@@ -45,8 +49,20 @@ TreeView View(XTreeCullNode* p)
     v.NextOutside = Array<uint16_t>(p, &XTreeCullNode::m_NextOutside);
     v.Axes = Array<uint16_t>(p, &XTreeCullNode::m_Axes);
     v.Splits = Array<float>(p, &XTreeCullNode::m_Splits);
-    v.PVS = Array<uint8_t>(p, &XTreeCullNode::m_PVS);
+    uint32_t nPVS = 0;
+    v.pPVS = QorMFGetData<uint8_t>(p, &XTreeCullNode::m_PVS, &nPVS);
+    v.nPVS = nPVS;
     return v;
+}
+
+// Whether every byte is 0xFF, compared a block at a time.
+bool AllSet(const uint8_t* p, size_t n)
+{
+    static const std::vector<uint8_t> c_Block(1 << 16, 0xFF);
+    for (size_t at = 0; at < n; at += c_Block.size())
+        if (std::memcmp(p + at, c_Block.data(), std::min(c_Block.size(), n - at)) != 0)
+            return false;
+    return true;
 }
 
 float Coord(const XCoord3f& c, int a)
@@ -69,8 +85,8 @@ void ExpectWellFormed(const TreeView& t)
     ASSERT_EQ(t.ShapeIndex.size(), N);
     ASSERT_EQ(t.ShapeCount.size(), N);
     ASSERT_EQ(t.NextOutside[0], N);
-    ASSERT_EQ(t.PVS.size(), size_t{N} * ((N + 7) / 8));
-    EXPECT_TRUE(std::all_of(t.PVS.begin(), t.PVS.end(), [](uint8_t b) { return b == 0xFF; }));
+    ASSERT_EQ(t.nPVS, size_t{N} * ((N + 7) / 8));
+    EXPECT_TRUE(AllSet(t.pPVS, t.nPVS));
     uint32_t nNext = 0; // the index pre-order reaches next
     std::function<void(uint32_t, uint32_t)> walk = [&](uint32_t k, uint32_t nEnd) {
         ASSERT_EQ(k, nNext) << "pre-order";
@@ -233,7 +249,7 @@ TEST_F(AuxTreeCull, EdgeCases)
         EXPECT_EQ(t.Axes[0], XTreeCullAction::kLeaf);
         EXPECT_EQ(t.Min[0].x, 1e30f);
         EXPECT_EQ(t.Max[0].z, -1e30f);
-        EXPECT_EQ(t.PVS, std::vector<uint8_t>{0xFF});
+        EXPECT_EQ(std::vector<uint8_t>(t.pPVS, t.pPVS + t.nPVS), std::vector<uint8_t>{0xFF});
         EXPECT_EQ(t.ShapeCount[0], 0u);
         EXPECT_EQ(pGroup->m_Bounds.Radius, -1.0f);
     }

@@ -6,16 +6,22 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 // Starts the program in the folder with its standard output and error
-// written to the log file, no display or sound device, and its own runtime
+// written to the log file, no display or sound device, its own runtime
 // folder (the game's single-instance lock lives there, so runs side by side,
-// or a game the user has open, do not refuse one another). The child's
+// or a game the user has open, do not refuse one another) and its own
+// user-data folder ("/USERDATA:<folder>": what the player's files would be,
+// never the home folder of the machine the tests run on). The child's
 // process id, or -1 when it could not be made.
 inline pid_t StartHeadlessGame(std::string program, const std::string& folder, const std::string& logPath,
-                               const std::string& runtimeDir)
+                               const std::string& runtimeDir, const std::string& userDataDir)
 {
+    std::string userData = "/USERDATA:" + userDataDir;
     const pid_t pid = fork();
     if (pid == 0)
     {
@@ -25,9 +31,31 @@ inline pid_t StartHeadlessGame(std::string program, const std::string& folder, c
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         setenv("XDG_RUNTIME_DIR", runtimeDir.c_str(), 1);
-        char* argv[] = {program.data(), nullptr};
+        char* argv[] = {program.data(), userData.data(), nullptr};
         execv(program.c_str(), argv);
         _exit(127);
     }
     return pid;
 }
+
+// Adds option lines ("    Name = value;\n" each) to the game options of a
+// data root (a copy of the generated one); false when they cannot be edited.
+inline bool InsertGameOptions(const std::filesystem::path& root, const std::string& lines)
+{
+    const std::filesystem::path options = root / "commondata/Scripts/GameOptions.txt";
+    std::stringstream in;
+    in << std::ifstream(options, std::ios::binary).rdbuf();
+    std::string text = in.str();
+    const size_t end = text.rfind('}');
+    if (end == std::string::npos)
+        return false;
+    text.insert(end, lines);
+    std::ofstream out(options, std::ios::binary);
+    out << text;
+    return static_cast<bool>(out);
+}
+
+// The option for programs started by tests that are not about the start:
+// the legal screen's floor shrinks to nothing (the screen still waits for
+// what it loads).
+inline constexpr const char* kNoLegalFloor = "    LegalScreenMs = 0;\n";

@@ -10,11 +10,14 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
+
+#include "support/HeadlessGame.h"
 
 namespace ScriptedMatch
 {
@@ -94,22 +97,41 @@ inline std::string InputScript(int nFirstAim, bool bFire, uint32_t uSurrenderTur
     return text;
 }
 
+// A new folder for one run of the game program, named from the prefix in
+// the temporary folder, holding a copy of the generated data root ("root")
+// and a runtime folder ("runtime"); empty, with the reason in *pFailure,
+// when there is no generated root or the folder cannot be made.
+inline std::filesystem::path MakeRunFolder(const std::string& generated, const std::string& prefix,
+                                           std::string* pFailure)
+{
+    if (generated.empty() || !std::filesystem::is_directory(generated))
+    {
+        *pFailure = "this build generates no data root";
+        return {};
+    }
+    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+    if (!mkdtemp(pattern.data()))
+    {
+        *pFailure = "cannot make a folder for the run";
+        return {};
+    }
+    const std::filesystem::path dir = pattern;
+    std::filesystem::copy(generated, dir / "root", std::filesystem::copy_options::recursive);
+    std::filesystem::create_directories(dir / "runtime");
+    return dir;
+}
+
 // Writes the script into a data root (a copy of the generated one) and
-// makes its game options ask for the scripted match of kTurns turns played
+// makes its game options ask for the scripted match of uTurns turns played
 // from it, exiting after, with any further option lines; false when the
 // options cannot be edited.
 inline bool AskForMatch(const std::filesystem::path& root, const std::string& script,
-                        const std::string& moreOptions = "")
+                        const std::string& moreOptions = "", uint32_t uTurns = kTurns)
 {
-    const std::filesystem::path options = root / "commondata/Scripts/GameOptions.txt";
-    std::string text = ReadFile(options);
-    const size_t end = text.rfind('}');
-    if (end == std::string::npos)
+    if (!InsertGameOptions(root, "    AutoExec = true;\n    Level = \"common:/Levels/ScriptedMatch.txt\";\n"
+                                 "    InputScript = \"common:/ScriptedInput.txt\";\n    PlayTurns = " +
+                                     std::to_string(uTurns) + ";\n" + moreOptions))
         return false;
-    text.insert(end, "    AutoExec = true;\n    Level = \"common:/Levels/ScriptedMatch.txt\";\n"
-                     "    InputScript = \"common:/ScriptedInput.txt\";\n    PlayTurns = " +
-                         std::to_string(kTurns) + ";\n" + moreOptions);
-    std::ofstream(options, std::ios::binary) << text;
     std::ofstream out(root / "commondata/ScriptedInput.txt", std::ios::binary);
     out << script;
     return static_cast<bool>(out);

@@ -155,6 +155,8 @@ TEST_F(XMultiStorageTest, RootPathsResolve)
     m_pMulti->AddRoot("vdrive", "V:/games/data", &common);
     m_pMulti->AddRoot("", "empty/", nullptr);
     m_pMulti->AddRoot("rel", "data", nullptr);
+    m_pMulti->AddRoot("user", "/home/p/.local/share/zarvik/", nullptr);
+    m_pMulti->AddRoot("top", "/", nullptr);
 
     struct Case
     {
@@ -190,6 +192,13 @@ TEST_F(XMultiStorageTest, RootPathsResolve)
         {"data:\\..\\x", true, E_INVALIDARG, "", false},
         {"data:Saves/..", true, E_INVALIDARG, "", false},
         {"data:C:/Windows/x", true, E_INVALIDARG, "", false},
+        // A root on an absolute folder (the user-data folder) keeps its
+        // paths absolute, and its rest still cannot climb out.
+        {"user:/Saves/a.sav", true, S_OK, "/home/p/.local/share/zarvik/Saves/a.sav", false},
+        {"user://Saves\\a.sav", false, S_OK, "/home/p/.local/share/zarvik/Saves/a.sav", false},
+        {"user:", true, S_OK, "/home/p/.local/share/zarvik", false},
+        {"user:../x", true, E_INVALIDARG, "", false},
+        {"top:/etc/x", true, S_OK, "/etc/x", false},
     };
     for (const Case& c : aCases)
     {

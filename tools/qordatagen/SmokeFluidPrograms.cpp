@@ -255,8 +255,13 @@ void main(in V2P IN, out p2f OUT)
     float4 scene = tex2D(Screen, uv);
     float depth = tex2D(ScreenDepth, uv).x;
     float blur = saturate((depth - saturate(LightDir.w)) * campos.w);
-    float3 c = lerp(scene.xyz, tex2D(ScreenBlur1, uv).xyz, saturate(blur * 2.0));
-    c = lerp(c, tex2D(ScreenBlur2, uv).xyz, saturate(blur * 2.0 - 1.0));
+    float3 c = scene.xyz;
+    if (blur > 0.0)
+    {
+        c = lerp(c, tex2D(ScreenBlur1, uv).xyz, saturate(blur * 2.0));
+        if (blur > 0.5)
+            c = lerp(c, tex2D(ScreenBlur2, uv).xyz, saturate(blur * 2.0 - 1.0));
+    }
     float rear = saturate((depth - FrontRearDepth.x) / max(FrontRearDepth.y, 0.001));
     float3 front = Grade(c, FrontSatAndCol, FB_FC_RB_RC.x, FB_FC_RB_RC.y);
     float3 back = Grade(c, RearSatAndCol, FB_FC_RB_RC.z, FB_FC_RB_RC.w);

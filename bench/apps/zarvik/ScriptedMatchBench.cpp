@@ -61,28 +61,17 @@ struct MatchRun
 MatchRun PlayMatch()
 {
     MatchRun run;
-    const std::string generated = QOR_BENCH_DATA_ROOT;
-    if (generated.empty() || !std::filesystem::is_directory(generated))
-    {
-        run.failure = "this build generates no data root";
+    const std::filesystem::path dir = MakeRunFolder(QOR_BENCH_DATA_ROOT, "zarvik-bench-match", &run.failure);
+    if (dir.empty())
         return run;
-    }
-    std::string pattern = (std::filesystem::temp_directory_path() / "zarvik-bench-match-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-    {
-        run.failure = "cannot make a folder for the run";
-        return run;
-    }
-    const std::filesystem::path dir = pattern;
-    std::filesystem::copy(generated, dir / "root", std::filesystem::copy_options::recursive);
-    std::filesystem::create_directories(dir / "runtime");
     const std::string logPath = (dir / "log.txt").string();
     if (!AskForMatch(dir / "root", InputScript(1, false)))
     {
         run.failure = "cannot edit the game options in " + dir.string();
         return run;
     }
-    const pid_t pid = StartHeadlessGame(QOR_BENCH_ZARVIK_PATH, (dir / "root").string(), logPath, (dir / "runtime").string());
+    const pid_t pid = StartHeadlessGame(QOR_BENCH_ZARVIK_PATH, (dir / "root").string(), logPath, (dir / "runtime").string(),
+                                        (dir / "user").string());
     if (pid < 0)
     {
         run.failure = "cannot start the game program";

@@ -2,7 +2,10 @@
 // step, headless, in the data root (the generated one when the build has
 // it, else an empty folder), against the legal screen's 5000 ms floor in the
 // same run. The start cannot beat the floor; the ratio to it is the figure
-// (its target is at most 1.5, and it grows with the data).
+// (its target is at most 1.3, and it grows with the data). Where the time
+// goes is printed: the time before the game's clock starts (the program's
+// loading, the graphics probe, the window) and each start-up step and flow
+// step after it, from the log's millisecond stamps.
 #include <benchmark/benchmark.h>
 
 #include "support/HeadlessGame.h"
@@ -12,6 +15,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +23,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -43,9 +48,57 @@ std::string DataRoot()
     return empty.string();
 }
 
+// The log's lines with their game-clock stamps ("  1234 | + Game | step").
+struct Stamped
+{
+    double dMs;
+    std::string text;
+};
+std::vector<Stamped> StampedLines(const std::string& log)
+{
+    std::vector<Stamped> lines;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);)
+    {
+        const size_t bar = line.find(" | ");
+        const size_t last = line.rfind(" | ");
+        if (bar == std::string::npos || last == bar || line.find_first_not_of(" 0123456789") != bar + 1)
+            continue;
+        lines.push_back({std::atof(line.c_str()), line.substr(last + 3)});
+    }
+    return lines;
+}
+
+// Prints where the start's time went: before the clock, then every step
+// that took at least 30 ms (the time from its line to the next).
+void PrintSteps(const std::string& log, double dSeconds)
+{
+    const std::vector<Stamped> lines = StampedLines(log);
+    if (lines.empty())
+        return;
+    double dIdle = -1.0;
+    for (const Stamped& line : lines)
+        if (line.text.find("GameFlow::StepFrontEndIdle") != std::string::npos)
+        {
+            dIdle = line.dMs;
+            break;
+        }
+    if (dIdle < 0.0)
+        return;
+    std::printf("start-up to the front end: %.0f ms\n", dSeconds * 1000.0);
+    std::printf("  %-48s %7.0f ms\n", "(before the game's clock starts)", dSeconds * 1000.0 - dIdle);
+    for (size_t i = 0; i + 1 < lines.size() && lines[i].dMs < dIdle; ++i)
+    {
+        const double dStep = lines[i + 1].dMs - lines[i].dMs;
+        if (dStep >= 30.0)
+            std::printf("  %-48s %7.0f ms\n", lines[i].text.substr(0, 48).c_str(), dStep);
+    }
+}
+
 // Seconds from launch to the front end; a negative value when it never got
-// there. The program is closed afterwards as the desktop closes it.
-double LaunchToFrontEnd(const std::string& root)
+// there. The program is closed afterwards as the desktop closes it. The log
+// is handed back for its steps.
+double LaunchToFrontEnd(const std::string& root, std::string* pLog)
 {
     const std::string logPath = (std::filesystem::temp_directory_path() / "zarvik-bench.log").string();
     const std::filesystem::path runtimePath = std::filesystem::temp_directory_path() / "zarvik-bench-runtime";
@@ -53,7 +106,7 @@ double LaunchToFrontEnd(const std::string& root)
     const std::string runtimeDir = runtimePath.string();
     std::string program = QOR_BENCH_ZARVIK_PATH;
     const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = StartHeadlessGame(program, root, logPath, runtimeDir);
+    const pid_t pid = StartHeadlessGame(program, root, logPath, runtimeDir, (runtimePath / "user").string());
     if (pid < 0)
         return -1.0;
     double dSeconds = -1.0;
@@ -72,6 +125,7 @@ double LaunchToFrontEnd(const std::string& root)
     kill(pid, SIGTERM);
     int nStatus = 0;
     waitpid(pid, &nStatus, 0);
+    *pLog = ReadAll(logPath);
     std::filesystem::remove(logPath);
     return dSeconds;
 }
@@ -81,7 +135,8 @@ void BM_LaunchToFrontEnd(benchmark::State& state)
     const std::string root = DataRoot();
     for (auto _ : state)
     {
-        const double dSeconds = LaunchToFrontEnd(root);
+        std::string log;
+        const double dSeconds = LaunchToFrontEnd(root, &log);
         if (dSeconds < 0.0)
         {
             state.SkipWithError("the game did not reach the front end");
@@ -89,6 +144,7 @@ void BM_LaunchToFrontEnd(benchmark::State& state)
         }
         state.SetIterationTime(dSeconds);
         state.counters["ratio_to_floor"] = dSeconds / kLegalFloorSeconds;
+        PrintSteps(log, dSeconds);
     }
 }
 BENCHMARK(BM_LaunchToFrontEnd)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

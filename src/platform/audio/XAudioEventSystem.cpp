@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -24,7 +26,29 @@ float Dot(const float a[3], const float b[3])
 {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
+
+std::atomic<uint64_t> g_uMixNanoseconds{0};
+std::atomic<uint64_t> g_uMixFrames{0};
+std::atomic<uint64_t> g_uMixVoiceFrames{0};
+std::atomic<uint32_t> g_uMostVoices{0};
+
+uint64_t ThreadNanoseconds()
+{
+    timespec now = {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
+}
 } // namespace
+
+XAudioMixCost XAudioGetMixCost()
+{
+    XAudioMixCost cost;
+    cost.uCpuNanoseconds = g_uMixNanoseconds.load();
+    cost.uFrames = g_uMixFrames.load();
+    cost.uVoiceFrames = g_uMixVoiceFrames.load();
+    cost.uMostVoices = g_uMostVoices.load();
+    return cost;
+}
 
 // A user stream: 16-bit mono PCM pulled from its read function and
 // resampled to the output rate by holding each source sample for its share
@@ -65,6 +89,10 @@ bool XAudioEvent::Start()
     std::lock_guard<std::mutex> lock(m_pSystem->m_Lock);
     if (m_pGroup->GetLoadState() != kAudioGroupLoaded || m_pDef->Sounds.empty())
         return false;
+    // Asked again soon after its start (a fade-out is a stop, so a fading
+    // voice starts afresh).
+    if (m_bPlaying && !m_bPaused && m_pSamples && m_fFadeStep == 0.0f && m_uMixedFrames < kAudioRestartFrames)
+        return true;
     uint32_t uVariation = 0;
     int32_t nSelect = FindParameter("MultiSelect");
     if (nSelect >= 0)
@@ -83,6 +111,9 @@ bool XAudioEvent::Start()
     m_fFadeStep = 0.0f;
     m_bLoop = m_pDef->bLoop;
     m_bPaused = false;
+    m_uMixedFrames = 0;
+    if (!m_bPlaying)
+        m_pSystem->m_Playing.push_back(this);
     m_bPlaying = true;
     return true;
 }
@@ -114,6 +145,12 @@ bool XAudioEvent::IsPlaying() const
 {
     std::lock_guard<std::mutex> lock(m_pSystem->m_Lock);
     return m_bPlaying;
+}
+
+uint64_t XAudioEvent::GetMixedFrames() const
+{
+    std::lock_guard<std::mutex> lock(m_pSystem->m_Lock);
+    return m_uMixedFrames;
 }
 
 void XAudioEvent::Set3DAttributes(const float afPosition[3])
@@ -407,6 +444,7 @@ void XAudioEventSystem::Release()
         for (auto& pGroup : pProject->Groups)
             pGroup->FreeData();
     std::lock_guard<std::mutex> lock(m_Lock);
+    m_Playing.clear();
     m_Events.clear();
     m_Streams.clear();
     m_Projects.clear();
@@ -531,6 +569,7 @@ XAudioEvent* XAudioEventSystem::GetFireAndForgetEvent(const char* pszPath)
 void XAudioEventSystem::ReleaseEvent(XAudioEvent* pEvent)
 {
     std::lock_guard<std::mutex> lock(m_Lock);
+    m_Playing.erase(std::remove(m_Playing.begin(), m_Playing.end(), pEvent), m_Playing.end());
     for (auto it = m_Events.begin(); it != m_Events.end(); ++it)
         if (it->get() == pEvent)
         {
@@ -707,6 +746,11 @@ void XAudioEventSystem::ReleaseStream(XAudioStream* pStream)
 void XAudioEventSystem::Update()
 {
     std::lock_guard<std::mutex> lock(m_Lock);
+    // A released instance must not stay among the voices, whatever the
+    // mixer has seen of its end yet.
+    m_Playing.erase(std::remove_if(m_Playing.begin(), m_Playing.end(),
+                                   [](const XAudioEvent* p) { return p->m_bAutoRelease && !p->m_bPlaying; }),
+                    m_Playing.end());
     m_Events.erase(std::remove_if(m_Events.begin(), m_Events.end(),
                                   [](const std::unique_ptr<XAudioEvent>& p) { return p->m_bAutoRelease && !p->m_bPlaying; }),
                    m_Events.end());
@@ -748,6 +792,7 @@ void XAudioEventSystem::MixEvent(XAudioEvent* pEvent, float* pMix, uint32_t nFra
     const Category& category = m_aCategories[def.uCategory];
     if (pEvent->m_bPaused || master.bPaused || category.bPaused)
         return;
+    pEvent->m_uMixedFrames += nFrames;
     const XWaveSamples& samples = *pEvent->m_pSamples;
     float fGain = def.fVolume * pEvent->m_fVolume * category.fVolume;
     if (def.uCategory != kMasterCategory)
@@ -820,14 +865,22 @@ void XAudioEventSystem::MixEvent(XAudioEvent* pEvent, float* pMix, uint32_t nFra
 
 void XAudioEventSystem::Mix(int16_t* pOut, uint32_t nFrames)
 {
+    const uint64_t uStart = ThreadNanoseconds();
     std::lock_guard<std::mutex> lock(m_Lock);
     if (m_MixBuffer.size() < nFrames * 2)
         m_MixBuffer.resize(nFrames * 2);
     float* pMix = m_MixBuffer.data();
     std::fill(pMix, pMix + nFrames * 2, 0.0f);
-    for (auto& pEvent : m_Events)
+    uint32_t uVoices = 0;
+    for (XAudioEvent* pEvent : m_Playing)
         if (pEvent->m_bPlaying && pEvent->m_pSamples)
-            MixEvent(pEvent.get(), pMix, nFrames);
+        {
+            MixEvent(pEvent, pMix, nFrames);
+            ++uVoices;
+        }
+    m_Playing.erase(std::remove_if(m_Playing.begin(), m_Playing.end(),
+                                   [](const XAudioEvent* p) { return !p->m_bPlaying || !p->m_pSamples; }),
+                    m_Playing.end());
     const Category& master = m_aCategories[kMasterCategory];
     for (auto& pStream : m_Streams)
     {
@@ -858,6 +911,13 @@ void XAudioEventSystem::Mix(int16_t* pOut, uint32_t nFrames)
         float f = std::clamp(pMix[i] * 32767.0f, -32768.0f, 32767.0f);
         pOut[i] = static_cast<int16_t>(std::lrint(f));
     }
+    g_uMixFrames += nFrames;
+    g_uMixVoiceFrames += static_cast<uint64_t>(uVoices) * nFrames;
+    uint32_t uMost = g_uMostVoices.load();
+    while (uVoices > uMost && !g_uMostVoices.compare_exchange_weak(uMost, uVoices))
+    {
+    }
+    g_uMixNanoseconds += ThreadNanoseconds() - uStart;
 }
 
 void XAudioEventSystem::DeviceCallback(void* pUser, uint8_t* pStream, int nLength)

@@ -77,13 +77,16 @@ public:
 
     // Picks the variation the "MultiSelect" parameter names (the first one
     // without it) and plays it from the start. False when the group's data
-    // is not loaded or the variation has no samples.
+    // is not loaded or the variation has no samples. Soon after its start a
+    // playing instance is not started again (kAudioRestartFrames): true then.
     bool Start();
     // Immediate, or faded out over kAudioFadeMilliseconds.
     void Stop(bool bImmediate);
     void SetPaused(bool bPaused);
     bool GetPaused() const;
     bool IsPlaying() const;
+    // Output frames mixed since the instance last started.
+    uint64_t GetMixedFrames() const;
     void Set3DAttributes(const float afPosition[3]);
     void Get3DAttributes(float afPosition[3]) const;
 
@@ -131,9 +134,17 @@ private:
     bool m_bPlaying = false;
     bool m_bPaused = false;
     bool m_bLoop = false;
+    // Output frames mixed since the last start.
+    uint64_t m_uMixedFrames = 0;
 };
 
 inline constexpr uint32_t kAudioFadeMilliseconds = 100;
+// An instance asked to start again within three game steps of its start
+// (99 ms of output) while it plays goes on instead of jumping back to its
+// start: a caller that asks every step restarts it every third step at
+// most. (Each fire-and-forget request is a voice of its own; the game's
+// sound manager limits the events that come in floods.)
+inline constexpr uint32_t kAudioRestartFrames = 3 * (kAudioOutputRate * 33 / 1000);
 
 // A group of a loaded project: its sample data is loaded and freed as one.
 class XAudioGroup
@@ -169,6 +180,21 @@ private:
 };
 
 class XAudioStream;
+
+// What mixing has cost so far, over every event system of the process: the
+// CPU time the mixing thread spent in Mix (its own clock, so a thread that
+// waits costs nothing), the output frames mixed, and the voice frames mixed
+// (a voice mixed over a whole call adds the call's frames). A share of one
+// core is the CPU time between two readings over the wall time between them.
+struct XAudioMixCost
+{
+    uint64_t uCpuNanoseconds = 0;
+    uint64_t uFrames = 0;
+    uint64_t uVoiceFrames = 0;
+    // The most voices one call mixed.
+    uint32_t uMostVoices = 0;
+};
+XAudioMixCost XAudioGetMixCost();
 
 class XAudioEventSystem
 {
@@ -268,6 +294,10 @@ private:
     mutable std::mutex m_Lock;
     std::vector<std::unique_ptr<Project>> m_Projects;
     std::vector<std::unique_ptr<XAudioEvent>> m_Events;
+    // The instances that play, which alone the mix visits: finished,
+    // stopped and refused instances cost it nothing. Finished ones leave
+    // at the next mix.
+    std::vector<XAudioEvent*> m_Playing;
     std::vector<std::unique_ptr<XAudioStream>> m_Streams;
     Category m_aCategories[kAudioCategoryCount];
     float m_afListenerPosition[3] = {0.0f, 0.0f, 0.0f};

@@ -30,9 +30,30 @@ const char* Text(const GLubyte* p)
 class SdlSystemServices : public IXSystemServices
 {
 public:
+    // A probe window and context cost a software renderer a good part of a
+    // second: the card is probed once, limits and all, and every later
+    // probe answers from that reading.
     void ProbeGL(const char* pszTitle, bool bProgramLimits, XGLProbe* pProbe) override
     {
+        if (!m_bProbed)
+        {
+            ProbeOnce(pszTitle, &m_Probe);
+            m_bProbed = m_Probe.bContext;
+        }
+        *pProbe = m_Probe;
+        if (!bProgramLimits)
+            for (uint32_t t = 0; t < 2; ++t)
+                for (uint32_t i = 0; i < kLimit_Count; ++i)
+                {
+                    pProbe->anLimits[t][i] = 0;
+                    pProbe->abValid[t][i] = false;
+                }
+    }
+
+    void ProbeOnce(const char* pszTitle, XGLProbe* pProbe)
+    {
         *pProbe = XGLProbe();
+        constexpr bool bProgramLimits = true;
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
             return;
         SDL_Window* pWindow = SDL_CreateWindow(pszTitle, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 64, 64,
@@ -141,6 +162,8 @@ public:
 
 private:
     int m_nLock = -1;
+    bool m_bProbed = false;
+    XGLProbe m_Probe;
 };
 } // namespace
 

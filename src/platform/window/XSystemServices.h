@@ -38,7 +38,9 @@ class IXSystemServices
 {
 public:
     virtual ~IXSystemServices() = default;
-    // Opens a hidden window with a GL context, reads, destroys it.
+    // Opens a hidden window with a GL context, reads, destroys it (the
+    // first time: later probes answer from that reading). The program
+    // limits are filled only when asked for.
     virtual void ProbeGL(const char* pszTitle, bool bProgramLimits, XGLProbe* pProbe) = 0;
     // A modal error box (and the text on standard error).
     virtual void ShowErrorBox(const char* pszTitle, const char* pszText) = 0;

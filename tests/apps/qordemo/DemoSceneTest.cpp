@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "qordemo/DemoScene.h"
 #include "support/EngineStart.h"
 #include "support/TempDir.h"
 #include "xbase/QorObjectHelpers.h"
 #include "xbase/Rezur.h"
 #include "xbase/Win32Storage.h"
 #include "xctr/XAction.h"
+#include "xrender/DemoScene.h"
 #include "xrender/SceneScript.h"
 #include "xrender/XOpenGLRenderManager.h"
 
@@ -226,4 +226,61 @@ TEST_F(DemoSceneFixture, ABuildForNewDevicesReplacesTheOldSceneWhole)
     for (uint32_t i = 0; i < m_Scene.GetScript()->GetNumLayers(); ++i)
         EXPECT_EQ(m_Scene.GetScript()->GetLayer(i)->GetNode()->GetChildCount(), counts[i]) << "layer " << i;
     ExpectEveryElement(DrawAt(1.5f));
+}
+
+// The game's frame timing draws the demo as its reference in the game's own
+// window, beside the game's script: another script drawn through the
+// manager shows in full and leaves the manager's own script in place, and
+// with pass timing on every step of a frame is charged by name.
+TEST_F(DemoSceneFixture, AnotherScriptDrawsInTheSameWindowAndEveryStepIsTimed)
+{
+    SceneScript* pOwn = new SceneScript(kWidth, kHeight);
+    pOwn->AddRef();
+    ASSERT_EQ(pOwn->Parse("Define Pass 'Own' Using Canvas None Clear Colour (200, 0, 0, 255)\n{\n    'Layer'\n}\n"),
+              S_OK);
+    DemoScene demo;
+    ASSERT_TRUE(demo.Build(kWidth, kHeight));
+    // (The resource manager finds none of its layers here and says so; the
+    // script is the manager's all the same.)
+    m_pManager->SetSceneScript(pOwn);
+    ASSERT_EQ(m_pManager->GetSceneScript(), pOwn);
+
+    m_pManager->SetPassTiming(true);
+    for (int i = 1; i <= 90; ++i)
+    {
+        demo.Update(static_cast<float>(i) / 60.0f);
+        ASSERT_EQ(m_pManager->RenderOtherScript(demo.GetScript(), 16), S_OK);
+    }
+    EXPECT_EQ(m_pManager->GetSceneScript(), pOwn);
+    TempDir dir;
+    XFileSystemStorage* pStorage = XFileSystemStorage::CreateInstance();
+    pStorage->AddRef();
+    pStorage->SetRoot(dir.Path().string().c_str());
+    ASSERT_EQ(m_pManager->SaveScreenshot("other.bmp", pStorage), S_OK);
+    ExpectEveryElement(Frame::FromBmp(dir.Read("other.bmp")));
+
+    // The demo's steps: the culling, each layer, the pass, the swap.
+    std::vector<std::string> names;
+    for (const XOpenGLRenderManager::PassTime& t : m_pManager->GetPassTimes())
+    {
+        names.push_back(t.Name);
+        EXPECT_EQ(t.uFrames, 90u) << t.Name;
+        EXPECT_GE(t.dMilliseconds, 0.0) << t.Name;
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"cull and sort", "Main:Scene", "Main:Effects", "Main:Hud", "Main",
+                                               "present"}));
+
+    // The manager's own script draws again, timed under its own names.
+    m_pManager->ResetPassTimes();
+    ASSERT_EQ(m_pManager->Render(16), S_OK);
+    ASSERT_EQ(m_pManager->SaveScreenshot("own.bmp", pStorage), S_OK);
+    const Frame own = Frame::FromBmp(dir.Read("own.bmp"));
+    ASSERT_EQ(own.nWidth, kWidth);
+    const uint8_t aRed[3] = {200, 0, 0};
+    EXPECT_TRUE(Near(own.At(kWidth / 3, kHeight / 3), aRed, 2));
+    ASSERT_EQ(m_pManager->GetPassTimes().size(), 4u);
+    EXPECT_EQ(m_pManager->GetPassTimes()[1].Name, "Own:Layer");
+    m_pManager->SetPassTiming(false);
+    pStorage->Release();
+    pOwn->Release();
 }

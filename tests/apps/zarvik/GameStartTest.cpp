@@ -8,6 +8,8 @@
 
 #include <unistd.h>
 
+#include <filesystem>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,17 +19,22 @@
 #include "TestRootStorage.h"
 #include "grubs/framework/GameApp.h"
 #include "grubs/framework/GameMain.h"
+#include "grubs/framework/GameOptions.h"
+#include "script/ScriptUtils.h"
 #include "qorhelp/IXGraphicalResourceManager.h"
 #include "support/AssertCatcher.h"
 #include "support/LogCapture.h"
 #include "support/OwnProcess.h"
 #include "support/StoredZip.h"
 #include "support/TempDir.h"
+#include "support/TempUserData.h"
 #include "support/TestContainers.h"
 #include "xbase/Logging.h"
 #include "xbase/QorClassManager.h"
 #include "xbase/QorObjectHelpers.h"
 #include "xbase/XMultiStorage.h"
+#include "xbase/XSaveFile.h"
+#include "xbase/XUserData.h"
 #include "xctr/XMFImpl.h"
 #include "xctr/XObjectList.h"
 #include "xrm/GRM_Defines.h"
@@ -113,7 +120,7 @@ enum class Scripts
 // The data folder: the plain "DataPC" files, and "DataPC/data.zip" when
 // asked for with the same paths holding other text; the script archive
 // "commondata/scripts.rpg" holds the options naming a virtual drive.
-void MakeDataFolder(const TempDir& dir, bool bDataZip, Scripts eScripts)
+void MakeDataFolder(const TempDir& dir, bool bDataZip, Scripts eScripts, const std::string& moreOptions = "")
 {
     dir.Write("DataPC/probe.txt", "folder data");
     std::filesystem::create_directories(dir.Path() / "DataPC/Bundles");
@@ -126,7 +133,8 @@ void MakeDataFolder(const TempDir& dir, bool bDataZip, Scripts eScripts)
                                                 {"DataPC/Bundles/BundleStrings.qor", strings}}));
     else
         dir.Write("DataPC/Bundles/BundleStrings.qor", strings);
-    const std::string options = "GameOptions =\n{\n    VdriveName = \"vdrive\";\n    VdrivePath = \"./Vdrive/\";\n}\n";
+    const std::string options =
+        "GameOptions =\n{\n    VdriveName = \"vdrive\";\n    VdrivePath = \"./Vdrive/\";\n" + moreOptions + "}\n";
     if (eScripts == Scripts::kGood)
         dir.Write("commondata/scripts.rpg",
                   EncipherScriptArchive(StoredZip({{"commondata/Scripts/GameOptions.txt", options},
@@ -163,6 +171,7 @@ TEST(GameStart, DataArchiveScriptArchiveCallbacksOneFrameAndTheEnd)
 {
     ExpectInOwnProcess([] {
         TempDir dir;
+        TempUserData user;
         FakeServices services;
         StartEngineIn(dir, &services);
         MakeDataFolder(dir, true, Scripts::kGood);
@@ -221,6 +230,31 @@ TEST(GameStart, DataArchiveScriptArchiveCallbacksOneFrameAndTheEnd)
             EXPECT_NE(pScripts, pData);
             EXPECT_EQ(app.ReadText("data:/probe.txt"), "archive data");
             EXPECT_EQ(app.ReadText("xplatformscripts:/probe.txt"), "script data");
+
+            // The player's roots are the user-data folders, made private;
+            // a save through them lands there and nowhere in the data root.
+            EXPECT_EQ(app.RootStorage("user:/Replays/x"), (user.Data() / "Replays/x").string());
+            EXPECT_EQ(app.RootStorage("config:/x"), (user.Config() / "x").string());
+            EXPECT_EQ(std::filesystem::status(user.Data()).permissions() & std::filesystem::perms::all,
+                      std::filesystem::perms::owner_all);
+            {
+                XSaveFile save;
+                ASSERT_EQ(save.Open("user:/probe.txt"), S_OK);
+                ASSERT_EQ(save.GetStream()->Write("mine", 4, nullptr), S_OK);
+                ASSERT_EQ(save.Commit(), S_OK);
+            }
+            EXPECT_EQ(app.ReadText("user:/probe.txt"), "mine");
+            EXPECT_FALSE(std::filesystem::exists(dir.Path() / "probe.txt"));
+
+            // First-run defaults are copied from the data root only while
+            // their folder does not exist: a file the player deleted stays
+            // deleted, and a default that cannot be read fails the seeding.
+            EXPECT_TRUE(GameApp::SeedUserFolder("Samples", {"xplatformscripts:/probe.txt", "data:/probe.txt"}));
+            EXPECT_EQ(app.ReadText("user:/Samples/probe.txt"), "archive data") << "the later default of one name wins";
+            std::filesystem::remove(user.Data() / "Samples/probe.txt");
+            EXPECT_TRUE(GameApp::SeedUserFolder("Samples", {"data:/probe.txt"}));
+            EXPECT_FALSE(std::filesystem::exists(user.Data() / "Samples/probe.txt"));
+            EXPECT_FALSE(GameApp::SeedUserFolder("Other", {"data:/missing.txt"}));
 
             // The options came from the script archive; they name the
             // virtual drive, which the next mounting of the data roots adds
@@ -292,6 +326,7 @@ TEST(GameStart, PlainFoldersAndScriptArchivesThatDoNotOpen)
     for (const Case& c : cases)
         ExpectInOwnProcess([&c] {
             TempDir dir;
+            TempUserData user;
             FakeServices services;
             StartEngineIn(dir, &services);
             MakeDataFolder(dir, c.bDataZip, c.eScripts);
@@ -315,6 +350,57 @@ TEST(GameStart, PlainFoldersAndScriptArchivesThatDoNotOpen)
                 }
                 app.Stop();
             }
+            GameApp::SetSystemServices(nullptr);
+            QorEngineShutdown();
+        });
+}
+
+// The user-data folder comes from "/USERDATA" first, then from the options'
+// "UserData", then from the XDG folders; a command line of only
+// "/USERDATA" still reads the default configuration file.
+TEST(GameStart, UserDataFromTheCommandLineTheOptionsOrTheEnvironment)
+{
+    struct Case
+    {
+        const char* pszArg;    // "/USERDATA:" + this below the test's folder, null none
+        const char* pszOption; // "UserData" below the test's folder, null none
+        const char* pszExpected; // below the test's folder, null: the XDG folders
+    } cases[] = {
+        {"cmd", "opt", "cmd"},
+        {nullptr, "opt", "opt"},
+        {nullptr, nullptr, nullptr},
+    };
+    for (const Case& c : cases)
+        ExpectInOwnProcess([&c] {
+            TempDir dir;
+            TempUserData user;
+            FakeServices services;
+            StartEngineIn(dir, &services);
+            const std::string option = c.pszOption ? "    UserData = \"" + dir.File(c.pszOption) + "\";\n" : "";
+            MakeDataFolder(dir, false, Scripts::kGood, option);
+            dir.Write("Default.cfg", "/NOMOVIES\n");
+            AssertCatcher asserts;
+            XCmdLine cmdLine;
+            const std::string arg = c.pszArg ? "/USERDATA:" + dir.File(c.pszArg) : "";
+            const char* const args[] = {arg.c_str()};
+            cmdLine.SetArgs(c.pszArg ? 1 : 0, args);
+            SetCommandLinePtr(&cmdLine);
+            {
+                StartApp app;
+                ASSERT_EQ(app.Start("Zarvik"), S_OK);
+                const std::string data = c.pszExpected ? dir.File(c.pszExpected) : user.Data().string();
+                const std::string config = c.pszExpected ? data : user.Config().string();
+                EXPECT_EQ(QorGetUserData().data, data);
+                EXPECT_EQ(QorGetUserData().config, config);
+                EXPECT_EQ(app.RootStorage("user:/x"), data + "/x");
+                EXPECT_EQ(app.RootStorage("config:/x"), config + "/x");
+                EXPECT_TRUE(std::filesystem::is_directory(data));
+                uint32_t uShowMovies = 1;
+                EXPECT_EQ(Script::ToNumber(GameOptions::GetRoot(), "ShowMovies", &uShowMovies), S_OK);
+                EXPECT_EQ(uShowMovies, 0u) << "the default configuration was read";
+                app.Stop();
+            }
+            SetCommandLinePtr(nullptr);
             GameApp::SetSystemServices(nullptr);
             QorEngineShutdown();
         });

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -31,24 +33,72 @@ struct ScriptedRun
     std::string turnSnapshots;
 };
 
-// A copy of the generated root whose options ask for the scripted match.
+// Every file and folder below the folder with its size, time of last
+// write and permission bits: two listings differ when anything was made,
+// removed, written or changed in mode.
+std::map<std::string, std::string> Listing(const std::filesystem::path& folder)
+{
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> listing;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::recursive_directory_iterator();
+         it.increment(error))
+    {
+        const fs::path& path = it->path();
+        const bool bFile = it->is_regular_file(error);
+        const auto written = fs::last_write_time(path, error).time_since_epoch().count();
+        listing[fs::relative(path, folder).string()] =
+            std::to_string(bFile ? fs::file_size(path, error) : 0) + " " + std::to_string(written) + " " +
+            std::to_string(static_cast<unsigned>(fs::status(path, error).permissions()));
+    }
+    return listing;
+}
+
+// Takes the write bits off (or gives them back to) every file and folder
+// below the folder and the folder itself.
+void SetWritable(const std::filesystem::path& folder, bool bWritable)
+{
+    namespace fs = std::filesystem;
+    const auto write = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    const fs::perm_options how = bWritable ? fs::perm_options::add : fs::perm_options::remove;
+    std::error_code error;
+    fs::permissions(folder, bWritable ? fs::perms::owner_write : write, how, error);
+    for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::recursive_directory_iterator();
+         it.increment(error))
+        fs::permissions(it->path(), bWritable ? fs::perms::owner_write : write, how, error);
+}
+
+std::string Differences(const std::map<std::string, std::string>& before, const std::map<std::string, std::string>& after)
+{
+    std::string text;
+    for (const auto& [path, what] : after)
+        if (auto it = before.find(path); it == before.end() || it->second != what)
+            text += "  changed or made: " + path + "\n";
+    for (const auto& [path, what] : before)
+        if (!after.count(path))
+            text += "  removed: " + path + "\n";
+    return text;
+}
+
+// A copy of the generated root whose options ask for the scripted match
+// (without the boot movie: the match is what is looked at).
 bool MakeScriptedFolder(const TempDir& root, const std::string& script, const std::string& moreOptions = "")
 {
-    return CopyGeneratedRoot(root) && AskForMatch(root.Path(), script, moreOptions);
+    return CopyGeneratedRoot(root) && AskForMatch(root.Path(), script, "    ShowMovies = 0;\n" + moreOptions);
 }
 
 // Starts one game per folder side by side and waits for all of them (each
 // is killed after the time limit).
-std::vector<ScriptedRun> RunAll(const std::vector<const TempDir*>& folders)
+std::vector<ScriptedRun> RunAll(const std::vector<const TempDir*>& folders, const TempDir& logs = TempDir())
 {
-    TempDir logs;
     std::vector<pid_t> pids;
     for (size_t i = 0; i < folders.size(); ++i)
     {
         const std::string runtime = (logs.Path() / ("rt" + std::to_string(i))).string();
         std::filesystem::create_directories(runtime);
         pids.push_back(StartHeadlessGame(QOR_ZARVIK_PATH, folders[i]->Path().string(),
-                                         logs.File("log" + std::to_string(i) + ".txt"), runtime));
+                                         logs.File("log" + std::to_string(i) + ".txt"), runtime,
+                                         (logs.Path() / ("user" + std::to_string(i))).string()));
     }
     std::vector<ScriptedRun> runs(folders.size());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(480);
@@ -175,4 +225,38 @@ TEST(ScriptedMatch, OneScriptGivesTheSameTraceAndHashThroughTurnSnapshotsAndAnAi
     EXPECT_EQ(runs[2].log.find("TurnSnapshot failed"), std::string::npos);
     EXPECT_TRUE(runs[0].turnSnapshots.empty());
     EXPECT_NE(runs[0].hash, runs[3].hash);
+}
+
+// The data root is read-only in use: a scripted match played in a copy
+// whose files and folders are all made read-only plays to the hash of one
+// played in a writable copy, changes nothing below the data root, and what
+// it writes lands in its user-data folder (the run's "/USERDATA").
+TEST(ScriptedMatch, AReadOnlyDataRootPlaysToTheSameHashAndIsLeftUnchanged)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "whole matches of the game program take too long under the address sanitizer";
+#endif
+    TempDir writable, readOnly, logs;
+    if (!MakeScriptedFolder(writable, InputScript(1, true)))
+        GTEST_SKIP() << "this build generates no data root";
+    ASSERT_TRUE(MakeScriptedFolder(readOnly, InputScript(1, true)));
+    SetWritable(readOnly.Path(), false);
+    const std::map<std::string, std::string> before = Listing(readOnly.Path());
+    const std::vector<ScriptedRun> runs = RunAll({&writable, &readOnly}, logs);
+    const std::map<std::string, std::string> after = Listing(readOnly.Path());
+    SetWritable(readOnly.Path(), true);
+
+    ExpectPlayedThrough(runs[0]);
+    ExpectPlayedThrough(runs[1]);
+    EXPECT_EQ(runs[0].hash, runs[1].hash);
+    EXPECT_EQ(before, after) << "the data root changed:\n" << Differences(before, after);
+    // The user-data folder was made (private to the player) and holds
+    // whatever the run saved; the writable copy gained nothing either.
+    const std::filesystem::path user = logs.Path() / "user1";
+    ASSERT_TRUE(std::filesystem::is_directory(user));
+    EXPECT_EQ(std::filesystem::status(user).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all);
+    for (const auto& [path, what] : Listing(user))
+        std::printf("user data: %s\n", path.c_str());
+    EXPECT_FALSE(std::filesystem::exists(writable.Path() / "LocalData"));
 }

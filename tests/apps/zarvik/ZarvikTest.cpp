@@ -69,7 +69,7 @@ GameRun RunGameToFrontEndAndClose(const std::string& folder)
     const std::string runtimeDir = logs.Path().string();
     std::string program = QOR_ZARVIK_PATH;
     GameRun run;
-    const pid_t pid = StartHeadlessGame(program, folder, logPath, runtimeDir);
+    const pid_t pid = StartHeadlessGame(program, folder, logPath, runtimeDir, (logs.Path() / "user").string());
     if (pid < 0)
         return run;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
@@ -109,14 +109,15 @@ GameRun RunGameToFrontEndAndClose(const std::string& folder)
 } // namespace
 
 // A copy of the generated data root, so that what the game writes stays out
-// of the build's root; false when this build generates none.
+// of the build's root, whose legal screen keeps no floor (these tests are
+// about what comes after it); false when this build generates none.
 bool CopyGeneratedRoot(const TempDir& root)
 {
     const std::string generated = QOR_DATA_ROOT;
     if (generated.empty() || !std::filesystem::is_directory(generated))
         return false;
     std::filesystem::copy(generated, root.Path(), std::filesystem::copy_options::recursive);
-    return true;
+    return InsertGameOptions(root.Path(), kNoLegalFloor);
 }
 
 // A data folder with nothing in it: the first file the game cannot do

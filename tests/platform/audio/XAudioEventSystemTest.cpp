@@ -291,6 +291,56 @@ TEST_F(AudioLayerTest, OneShotsEndLoopsGoOnUntilKeyedOff)
     m_System.ReleaseEvent(pLoop);
 }
 
+// What the mix costs follows the voices that play: finished, stopped and
+// never started instances are not visited, and an instance asked to start
+// every step is not restarted every step.
+TEST_F(AudioLayerTest, TheMixCostsOnlyWhatPlays)
+{
+    const auto voiceFrames = [] { return XAudioGetMixCost().uVoiceFrames; };
+    constexpr uint32_t kStep = kRate * 33 / 1000;
+
+    // Three requests, three voices, each mixed once a call.
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(m_System.GetFireAndForgetEvent("Tones/A440")->Start());
+    uint64_t uBefore = voiceFrames();
+    Mix(kStep);
+    EXPECT_EQ(voiceFrames() - uBefore, 3u * kStep);
+    m_System.StopEvents("Tones/A440", true);
+    m_System.Update();
+
+    // Asked to start every step: it plays on, and starts afresh only once
+    // three steps have passed since its last start.
+    XAudioEvent* pHeld = m_System.GetEvent("Tones/Loop");
+    uint32_t uRestarts = 0;
+    for (int i = 0; i < 30; ++i)
+    {
+        const uint64_t uPlayed = pHeld->GetMixedFrames();
+        ASSERT_TRUE(pHeld->Start());
+        if (pHeld->GetMixedFrames() < uPlayed)
+            ++uRestarts;
+        EXPECT_LT(pHeld->GetMixedFrames(), kAudioRestartFrames) << i;
+        uBefore = voiceFrames();
+        Mix(kStep);
+        EXPECT_EQ(voiceFrames() - uBefore, kStep) << i;
+    }
+    EXPECT_EQ(uRestarts, 9u); // on steps 3, 6, ... 27
+    pHeld->Stop(true);
+
+    // Finished, stopped and never started instances cost the mix nothing.
+    std::vector<XAudioEvent*> idle;
+    for (int i = 0; i < 200; ++i)
+        idle.push_back(m_System.GetEvent("Tones/A440"));
+    ASSERT_TRUE(m_System.GetFireAndForgetEvent("Other/Short")->Start());
+    Mix(kRate / 10); // past the short sound's end
+    uBefore = voiceFrames();
+    Mix(kRate / 10);
+    EXPECT_EQ(voiceFrames(), uBefore);
+    EXPECT_EQ(m_System.CountPlaying("Other/Short"), 0u);
+    for (XAudioEvent* p : idle)
+        m_System.ReleaseEvent(p);
+    m_System.ReleaseEvent(pHeld);
+}
+
 TEST_F(AudioLayerTest, GroupsLoadOnALoaderThreadAndFreeTheirData)
 {
     XAudioGroup* pGroup = m_System.GetGroup("Other");

@@ -17,6 +17,7 @@
 #include "support/AssertCatcher.h"
 #include "support/LogCapture.h"
 #include "support/OwnProcess.h"
+#include "support/TempUserData.h"
 #include "support/TestPaths.h"
 
 namespace
@@ -48,6 +49,7 @@ TEST(DataRootStart, GameStartUpOpensEveryFileAndTakesTheGeneratedOptions)
 {
     ExpectInOwnProcess([] {
         ASSERT_EQ(chdir(QOR_DATA_ROOT), 0);
+        TempUserData user;
         MesaServices services;
         GameApp::SetSystemServices(&services);
         GameApp::SetAnalyticsEnabled(false);

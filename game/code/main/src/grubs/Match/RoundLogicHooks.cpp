@@ -23,6 +23,7 @@
 #include "grubs/World/LoadingScreen.h"
 #include "grubs/World/RandomLandObjectMan.h"
 #include "grubs/World/SoundResourceMan.h"
+#include "grubs/framework/FrameTiming.h"
 #include "grubs/framework/GameFlow.h"
 #include "grubs/framework/GameFlowHooks.h"
 #include "grubs/framework/ResourceGroupMan.h"
@@ -278,6 +279,7 @@ void RoundLogicHooks::PlaceStartCamera(float x, float y, uint32_t uZoom)
         return;
     pCamera->SetPosition(x, y, CameraHelpers::GetZoomDistance(uZoom));
     pCamera->SetTarget(x, y, 0.0f);
+    FrameTiming::SetStartView(pCamera->GetPosition(), pCamera->GetTarget());
     pCamera->Release();
 }
 

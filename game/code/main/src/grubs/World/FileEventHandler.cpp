@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <strings.h>
 
 #include "grubs/World/WorldUnit.h"
@@ -26,6 +27,9 @@ const char* const c_apszTolerated[] = {
     "root:/BuildInfo.txt",
 };
 const char c_szUserLandscapes[] = "root:/UserLandscapes";
+// The player's own folders: whatever the player has not made yet, or has
+// removed, is simply not there.
+const char* const c_apszPlayerRoots[] = {"user:", "config:"};
 } // namespace
 
 bool FileEventHandler::IsCriticalFile(const char* pszPath)
@@ -33,6 +37,9 @@ bool FileEventHandler::IsCriticalFile(const char* pszPath)
     const char* psz = pszPath ? pszPath : "";
     for (const char* pszTolerated : c_apszTolerated)
         if (strcasecmp(psz, pszTolerated) == 0)
+            return false;
+    for (const char* pszRoot : c_apszPlayerRoots)
+        if (strncasecmp(psz, pszRoot, std::strlen(pszRoot)) == 0)
             return false;
     return strncasecmp(psz, c_szUserLandscapes, sizeof(c_szUserLandscapes) - 1) != 0;
 }

@@ -23,7 +23,8 @@ public:
 
     void OnOpenFailed(const char* pszPath) override;
     // False for the files the game carries on without (whole path, any
-    // case) and everything below "root:/UserLandscapes".
+    // case), everything below "root:/UserLandscapes" and every player's
+    // file ("user:" and "config:").
     static bool IsCriticalFile(const char* pszPath);
     // Shows the message (the error log without a display) and ends the
     // process with kExitCode.

@@ -1,8 +1,11 @@
 #include "grubs/World/SceneScriptMan.h"
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "grubs/Landscape3D/Landscape3D.h"
+#include "grubs/framework/GameApp.h"
 #include "grubs/framework/GameIds.h"
 #include "grubs/framework/GameUnit.h"
 #include "platform/gl/XGlFunctions.h"
@@ -93,6 +96,46 @@ bool SceneScriptMan::RegisterFunctions(SceneScript* pScript)
     return bAll;
 }
 
+void SceneScriptMan::ScaleShadowMaps(SceneScript* pScript, uint32_t uQuality)
+{
+    if (!pScript || uQuality == GameApp::kShadowQuality_Medium)
+        return;
+    const float fScale = uQuality == GameApp::kShadowQuality_Low ? 0.5f : 2.0f;
+    // Each surface's new size over its old one, per axis (1 where kept).
+    std::vector<float> widths(pScript->GetNumSurfaces(), 1.0f), heights(pScript->GetNumSurfaces(), 1.0f);
+    for (uint32_t i = 0; i < pScript->GetNumSurfaces(); ++i)
+    {
+        SceneSurface* pSurface = pScript->GetSurface(i);
+        if (!pSurface || !pSurface->bShadowTarget || pSurface->nWidth <= 0 || pSurface->nHeight <= 0)
+            continue;
+        const auto scaled = [fScale](int16_t n) {
+            return static_cast<int16_t>(std::clamp(std::lround(n * fScale), 16L, 8192L));
+        };
+        const int16_t nWidth = scaled(pSurface->nWidth), nHeight = scaled(pSurface->nHeight);
+        widths[i] = static_cast<float>(nWidth) / pSurface->nWidth;
+        heights[i] = static_cast<float>(nHeight) / pSurface->nHeight;
+        pSurface->nWidth = nWidth;
+        pSurface->nHeight = nHeight;
+    }
+    for (uint32_t p = 0; p < pScript->GetNumPasses(); ++p)
+    {
+        ScenePass* pPass = pScript->GetPass(p);
+        const int32_t nCanvas = pPass ? pPass->GetCanvasIndex() : -1;
+        const SceneCanvas* pCanvas = nCanvas >= 0 ? pScript->GetCanvas(static_cast<uint32_t>(nCanvas)) : nullptr;
+        if (!pCanvas)
+            continue;
+        const int32_t nSurface = pCanvas->nDepthSurface >= 0 ? pCanvas->nDepthSurface : pCanvas->nColourSurface;
+        if (nSurface < 0 || static_cast<size_t>(nSurface) >= widths.size())
+            continue;
+        const float fx = widths[static_cast<size_t>(nSurface)], fy = heights[static_cast<size_t>(nSurface)];
+        if (fx == 1.0f && fy == 1.0f)
+            continue;
+        float afViewport[4] = {};
+        pPass->GetViewport(afViewport);
+        pPass->SetViewport(afViewport[0] * fx, afViewport[1] * fy, afViewport[2] * fx, afViewport[3] * fy);
+    }
+}
+
 void SceneScriptMan::LoadSceneScript()
 {
     IXRenderManager* pRender = QorGetRenderManager();
@@ -131,6 +174,8 @@ void SceneScriptMan::LoadSceneScript()
     // Installed even when it does not parse: the passes before the error
     // still draw.
     QOR_CHECK(XSUCCEEDED(pScript->Parse(text.data())), "Scene script error - see log for details");
+    if (const GameApp* pApp = GameApp::Get())
+        ScaleShadowMaps(pScript, pApp->GetShadowQuality());
     pRender->SetSceneScript(pScript);
     pScript->Release();
 }

@@ -6,6 +6,8 @@
 // surfaces, since the script is tied to the screen size. One instance.
 #pragma once
 
+#include <cstdint>
+
 #include "xapp/BaseTask.h"
 
 class SceneScript;
@@ -30,6 +32,12 @@ public:
     // Registers the callback functions on a script that is still to be
     // parsed, in their fixed order. False when one was refused.
     static bool RegisterFunctions(SceneScript* pScript);
+
+    // The shadow maps follow the shadow quality (GameApp's 1 low, 2 medium,
+    // 3 high) instead of keeping one size: low draws them at half the size
+    // the script gives, medium as given, high at twice (16 to 8192 texels a
+    // side); the passes that draw into them follow with their viewports.
+    static void ScaleShadowMaps(SceneScript* pScript, uint32_t uQuality);
 
 private:
     static SceneScriptMan* c_pTheInstance;

@@ -6,11 +6,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <array>
+#include <chrono>
+#include <filesystem>
 #include <utility>
 #include <vector>
 #include <strings.h>
 
 #include "grubs/framework/GameIds.h"
+#include "grubs/framework/GameMain.h"
 #include "grubs/framework/GameOptions.h"
 #include "grubs/framework/GameState.h"
 #include "grubs/framework/GameUnit.h"
@@ -41,6 +44,8 @@
 #include "xbase/XLogStream.h"
 #include "xbase/XMemStorage.h"
 #include "xbase/XMultiStorage.h"
+#include "xbase/XSaveFile.h"
+#include "xbase/XUserData.h"
 #include "xcrypt/XCryptSymKeyFile.h"
 #include "xrender/XOpenGLRenderManager.h"
 #include "xsogl/XOglWindow.h"
@@ -215,15 +220,37 @@ bool GameApp::IsScriptedRunAsked()
     return ReadScriptedRun(&pszScript, &uTurns, false);
 }
 
+namespace
+{
+bool IsUserDataArg(const char* pszArg)
+{
+    XString strName, strValue;
+    XCmdLine::SplitOption(pszArg, &strName, &strValue);
+    return EqualNoCase(strName, "/USERDATA");
+}
+} // namespace
+
 void GameApp::FixCommandLine(XCmdLine& cmdLine)
 {
-    if (cmdLine.GetCount() == 2 && EqualNoCase(cmdLine.GetArg(0), "+connect_lobby"))
+    // Where the player's files go says nothing about how the game runs: a
+    // command line of only "/USERDATA:<folder>" still reads the default
+    // configuration.
+    uint32_t uCount = 0;
+    const char* apszArgs[2] = {};
+    for (uint32_t i = 0; i < cmdLine.GetCount(); ++i)
+        if (!IsUserDataArg(cmdLine.GetArg(i)))
+        {
+            if (uCount < 2)
+                apszArgs[uCount] = cmdLine.GetArg(i);
+            ++uCount;
+        }
+    if (uCount == 2 && EqualNoCase(apszArgs[0], "+connect_lobby"))
     {
-        if (!ParseLobby(cmdLine.GetArg(1), &m_uLobbyId))
+        if (!ParseLobby(apszArgs[1], &m_uLobbyId))
             m_uLobbyId = 0;
         AppendArg(cmdLine, "/CONFIG:root:/Default.cfg");
     }
-    else if (cmdLine.GetCount() == 0)
+    else if (uCount == 0)
         AppendArg(cmdLine, "/CONFIG:root:/Default.cfg");
 }
 
@@ -233,6 +260,11 @@ void GameApp::ProcessOption(const XString& strName, const XString& strValue)
     const char* pszValue = strValue;
     if (EqualNoCase(pszName, "/CONFIG"))
         return LoadConfigFile(pszValue);
+    if (EqualNoCase(pszName, "/USERDATA"))
+    {
+        m_strUserData = strValue;
+        return;
+    }
     if (EqualNoCase(pszName, "/NOMOVIES"))
         return GameOptions::SetShowMovies(0);
     if (EqualNoCase(pszName, "/FORCESAVEONBOOT"))
@@ -262,13 +294,7 @@ void GameApp::ProcessOption(const XString& strName, const XString& strValue)
         for (int32_t i = 0; i < 3; ++i)
             if (EqualNoCase(pszValue, c_Levels[i]))
                 nLevel = i + 1;
-        XString strDefine;
-        strDefine.Format("-DSHADOW_QUALITY=%d", nLevel);
-        const int32_t nIndex = FindShaderDefine("-DSHADOW_QUALITY");
-        if (nIndex >= 0)
-            m_ShaderDefines[static_cast<size_t>(nIndex)] = strDefine;
-        else
-            m_ShaderDefines.push_back(strDefine);
+        SetShadowQuality(static_cast<uint32_t>(nLevel));
     }
     if (EqualNoCase(pszName, "+connect_lobby"))
     {
@@ -284,6 +310,40 @@ void GameApp::ProcessOption(const XString& strName, const XString& strValue)
         return;
     }
     QorTaskAppBase::ProcessOption(strName, strValue);
+}
+
+void GameApp::UseCheapestVideoSettings()
+{
+    // Before the settings file is read: a setting the file holds replaces
+    // these as it replaces the defaults.
+    m_bFxaa = 0;
+    SetShadowQuality(kShadowQuality_Low);
+    XString strText;
+    strText.Format("renderer options: \"%s\" draws on the processor or falls short of the minimum: no "
+                   "anti-aliasing and low shadow quality, unless the settings file sets them",
+                   static_cast<const char*>(m_pRendererOptions ? m_pRendererOptions->m_strRenderer : XString()));
+    Log(XUnitContext::kInfo, strText);
+}
+
+void GameApp::SetShadowQuality(uint32_t uQuality)
+{
+    XString strDefine;
+    strDefine.Format("-DSHADOW_QUALITY=%u", uQuality);
+    const int32_t nIndex = FindShaderDefine("-DSHADOW_QUALITY");
+    if (nIndex >= 0)
+        m_ShaderDefines[static_cast<size_t>(nIndex)] = strDefine;
+    else
+        m_ShaderDefines.push_back(strDefine);
+}
+
+uint32_t GameApp::GetShadowQuality() const
+{
+    const int32_t nIndex = FindShaderDefine("-DSHADOW_QUALITY=");
+    if (nIndex < 0)
+        return kShadowQuality_Medium;
+    const char* pszValue = static_cast<const char*>(m_ShaderDefines[static_cast<size_t>(nIndex)]) + 17;
+    const uint32_t uQuality = static_cast<uint32_t>(std::strtoul(pszValue, nullptr, 10));
+    return uQuality >= kShadowQuality_Low && uQuality <= kShadowQuality_High ? uQuality : kShadowQuality_Medium;
 }
 
 int32_t GameApp::FindShaderDefine(const char* pszPrefix) const
@@ -672,6 +732,111 @@ void GameApp::AddVdriveRoot()
     }
 }
 
+void GameApp::MountUserData()
+{
+    // The folder of the command line wins; a scripted run may name one in
+    // its options instead. The options file is merged into the tree only
+    // later, after the platform has started, and the platform's local
+    // target already keeps its files here: the one entry is read from the
+    // file now.
+    XString strFolder = m_strUserData;
+    if (strFolder.IsEmpty())
+    {
+        QorQuietMissingFiles(true);
+        if (Script::Datum* pOptions = Script::Datum::Load(GameOptions::kOptionsPath))
+        {
+            const char* pszFolder = nullptr;
+            if (pOptions->IndexOf("UserData") >= 0 && XSUCCEEDED(Script::AsText(pOptions, "UserData", &pszFolder)) &&
+                pszFolder)
+                strFolder = pszFolder;
+            pOptions->Release();
+        }
+        QorQuietMissingFiles(false);
+    }
+    const XUserDataState& state = QorSetUpUserData(strFolder, kUserDataName);
+    IXMultiStorage* pPath = GetSearchPath();
+    if (!pPath)
+        return;
+    // With no folder to name there is no root: a write through it fails
+    // instead of landing anywhere else.
+    pPath->RemoveRoot("user");
+    pPath->RemoveRoot("config");
+    if (!state.data.empty())
+        pPath->AddRoot("user", state.data.c_str(), nullptr);
+    if (!state.config.empty())
+        pPath->AddRoot("config", state.config.c_str(), nullptr);
+}
+
+void GameApp::ShowShaderWarningOnce()
+{
+    if (!s_bShaderWarning)
+        return;
+    s_bShaderWarning = false;
+    IXStorage* pStorage = QorGetDefaultStorage();
+    IXStream* pMark = nullptr;
+    if (pStorage && XSUCCEEDED(pStorage->OpenStream(kShaderWarningMark, kStreamOpenRead | kStreamOpenQuiet, &pMark)) &&
+        pMark)
+    {
+        pMark->Release();
+        Log(XUnitContext::kInfo, "the card is below the minimum: its warning was shown before for this "
+                                 "user-data folder");
+        return;
+    }
+    if (IXSystemServices* pServices = GetSystemServices())
+        ShowShaderLimitsBox(pServices);
+    // Remembered when it can be: a folder that takes no saves shows it again.
+    static const char c_Mark[] = "The warning for a card below the minimum was shown.\n";
+    XSaveFile save;
+    uint32_t nWritten = 0;
+    if (XFAILED(save.Open(kShaderWarningMark)) ||
+        XFAILED(save.GetStream()->Write(c_Mark, sizeof(c_Mark) - 1, &nWritten)) || XFAILED(save.Commit()))
+        Log(XUnitContext::kInfo, "the card's warning cannot be remembered: no writable user-data folder");
+}
+
+bool GameApp::SeedUserFolder(const char* pszFolder, const std::vector<XString>& defaults)
+{
+    const XUserDataState& state = QorGetUserData();
+    if (state.data.empty() || !pszFolder || !*pszFolder)
+        return false;
+    const std::filesystem::path folder = std::filesystem::path(state.data) / pszFolder;
+    std::error_code error;
+    if (std::filesystem::exists(folder, error) || error)
+        return !error;
+    if (!state.bDataWritable)
+        return false;
+    std::string reason;
+    if (!QorMakeUserFolder(folder.string(), &reason))
+    {
+        XString strText;
+        strText.Format("user data folder \"%s\" cannot be made: %s", folder.string().c_str(), reason.c_str());
+        Log(XUnitContext::kWarning, strText);
+        return false;
+    }
+    bool bWhole = true;
+    for (const XString& strDefault : defaults)
+    {
+        const char* pszPath = strDefault;
+        const char* pszSlash = std::strrchr(pszPath, '/');
+        const char* pszName = pszSlash ? pszSlash + 1 : pszPath;
+        std::vector<uint8_t> data;
+        XSaveFile save;
+        uint32_t nWritten = 0;
+        const std::string target = std::string("user:/") + pszFolder + "/" + pszName;
+        const bool bCopied = *pszName && QorReadWholeFile(pszPath, kMaxDefaultFileSize, &data) &&
+                             XSUCCEEDED(save.Open(target.c_str())) &&
+                             XSUCCEEDED(save.GetStream()->Write(data.data(), static_cast<uint32_t>(data.size()), &nWritten)) &&
+                             nWritten == data.size() && XSUCCEEDED(save.Commit());
+        if (!bCopied)
+        {
+            XString strText;
+            strText.Format("the default \"%s\" could not be copied into \"%s\"", pszPath, folder.string().c_str());
+            Log(XUnitContext::kWarning, strText);
+            bWhole = false;
+        }
+    }
+    return bWhole;
+}
+
 void GameApp::UnmountDataRoots()
 {
     IXMultiStorage* pPath = GetSearchPath();
@@ -797,6 +962,7 @@ void AddServiceByClass(TaskManager* pTasks, REFGUID clsid, const char* pszName)
 } // namespace
 
 bool GameApp::s_bAnalytics = true;
+bool GameApp::s_bShaderWarning = false;
 
 namespace
 {
@@ -805,9 +971,10 @@ void ProbeCard(GFXRendererOptions::CardProbe* pProbe)
 {
     IXSystemServices* pServices = GameApp::GetSystemServices();
     XGLProbe probe;
-    pServices->ProbeGL("Zarvik", false, &probe);
+    pServices->ProbeGL("Zarvik", true, &probe);
     pProbe->strVendor = probe.strVendor.c_str();
     pProbe->strRenderer = probe.strRenderer.c_str();
+    pProbe->bBelowMinimum = IsBelowMinimum(probe);
     pServices->GetScreenSize(&pProbe->nScreenWidth, &pProbe->nScreenHeight);
 }
 } // namespace
@@ -881,10 +1048,16 @@ HRESULT GameApp::Initialise(uint32_t uSplitFlag)
     m_Display.nVerticalSync = m_pRendererOptions->m_nVSync;
     for (const XString& strOption : m_pRendererOptions->m_CompilerOptions)
         m_ShaderDefines.push_back(strOption);
+    if (m_pRendererOptions->m_bSoftware)
+        UseCheapestVideoSettings();
 
     Step("options");
     if (XCmdLine* pCmdLine = GetCommandLinePtr())
         ProcessCommandLine(*pCmdLine);
+
+    Step("user data");
+    MountUserData();
+    ShowShaderWarningOnce();
 
     Step("virtual drive");
     AddVdriveRoot();
@@ -1045,10 +1218,38 @@ HRESULT GameApp::Shutdown()
     return Result;
 }
 
+void GameApp::StartFrameTiming(uint32_t uFrames)
+{
+    // A series under way (or done) is not started again.
+    if (m_FrameTiming.IsRunning() || m_FrameTiming.IsDone())
+        return;
+    m_uStepBeforeTiming = m_uFixedStep;
+    const int32_t nShadow = FindShaderDefine("-DSHADOW_QUALITY");
+    QorPrintf("FrameTiming settings anti_aliasing %s shadow_quality \"%s\"\n", m_bFxaa ? "Fxaa" : "None",
+              nShadow >= 0 ? static_cast<const char*>(m_ShaderDefines[static_cast<size_t>(nShadow)]) : "");
+    m_FrameTiming.Start(uFrames);
+    if (m_FrameTiming.IsRunning())
+        SetFixedStep(TaskMan::kStepMs);
+}
+
+void GameApp::Frame(uint32_t uElapsed)
+{
+    if (!m_FrameTiming.IsRunning())
+        return QorTaskAppBase::Frame(uElapsed);
+    const auto start = std::chrono::steady_clock::now();
+    QorTaskAppBase::Frame(uElapsed);
+    const double dMilliseconds =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    m_FrameTiming.EndFrame(dMilliseconds, dynamic_cast<XOpenGLRenderManager*>(GetRenderManager()));
+    if (m_FrameTiming.IsDone())
+        SetFixedStep(m_uStepBeforeTiming);
+}
+
 void GameApp::Update(uint32_t uMilliseconds)
 {
     QorTaskAppBase::Update(uMilliseconds);
     IXCamera* pMain = m_pCamera; // borrowed, as in SetupRenderLayers
+    m_FrameTiming.PlaceCamera(pMain);
     IXCamera* pFollow = m_pCameras[1];
     if (!pMain || !pFollow)
         return;

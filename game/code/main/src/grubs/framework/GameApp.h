@@ -10,6 +10,7 @@ class IXFileEventHandler;
 #include <cstdint>
 #include <vector>
 
+#include "grubs/framework/FrameTiming.h"
 #include "qorhelp/IXCamera.h"
 #include "xapp/QorTaskAppBase.h"
 #include "xbase/QorPtr.h"
@@ -101,6 +102,7 @@ public:
     HRESULT Initialise(uint32_t uSplitFlag) override;
     HRESULT Shutdown() override;
     void Update(uint32_t uMilliseconds) override;
+    void Frame(uint32_t uElapsed) override;
     void ProcessOption(const XString& strName, const XString& strValue) override;
 
     // A plain start and a start by a lobby invitation read the
@@ -118,6 +120,20 @@ public:
     static void GetScriptArchiveKey(uint8_t aKey[32]);
 
     int32_t FindShaderDefine(const char* pszPrefix) const;
+    // The shadow quality the define list gives ("-DSHADOW_QUALITY=" and a
+    // digit: 1 low, 2 medium, 3 high); medium without one, or for another
+    // value. Setting it replaces the define or adds it.
+    enum : uint32_t
+    {
+        kShadowQuality_Low = 1,
+        kShadowQuality_Medium = 2,
+        kShadowQuality_High = 3,
+    };
+    uint32_t GetShadowQuality() const;
+    void SetShadowQuality(uint32_t uQuality);
+    // For a software renderer, or a card below the minimum: no
+    // anti-aliasing and low shadows (the settings file still wins).
+    void UseCheapestVideoSettings();
     const std::vector<XString>& GetShaderDefines() const { return m_ShaderDefines; }
     // Hands the define list to the window's shader-program interface, which
     // every program compiled from then on reads.
@@ -139,6 +155,22 @@ public:
     // The root "?VdriveName" at "VdrivePath" of the game options, when both
     // are there.
     void AddVdriveRoot();
+    // Resolves the user-data folder (XDG_DATA_HOME and XDG_CONFIG_HOME, or
+    // the folder "/USERDATA:<folder>" or the option "UserData" names),
+    // makes it and mounts "user:" on the data folder and "config:" on the
+    // config folder. Everything the player makes is written through them,
+    // never into the data root; an unusable folder leaves saving off.
+    void MountUserData();
+    // Fills a folder of the user-data folder with its defaults from the
+    // data root ("common:/..." paths, each copied under its own file name)
+    // when the folder does not exist yet, so that a file the player deleted
+    // stays deleted. false when the folder had to be made and could not be
+    // filled whole.
+    static bool SeedUserFolder(const char* pszFolder, const std::vector<XString>& defaults);
+    // The folder name of the game below the XDG folders.
+    static constexpr const char* kUserDataName = "zarvik";
+    // The largest default file SeedUserFolder copies.
+    static constexpr uint32_t kMaxDefaultFileSize = 16u << 20;
 
     uint64_t GetLobbyId() const { return m_uLobbyId; }
     bool IsFxaaRequested() const { return m_bFxaa != 0; }
@@ -148,6 +180,19 @@ public:
     const float* GetHudArea() const { return m_afHud; }
     bool HasScriptRoots() const { return m_pScriptArchive != nullptr; }
     GFXRendererOptions::RendererOptions* GetRendererOptions() const { return m_pRendererOptions.Get(); }
+
+    // Draws and times uFrames frames of the match at the game's own step
+    // (FrameTiming.h); the run's own step comes back when they are done.
+    // Once started, a series is not started again.
+    void StartFrameTiming(uint32_t uFrames);
+    bool IsFrameTimingDone() const { return m_FrameTiming.IsDone(); }
+
+    // A card below the minimum: its warning box is shown once per
+    // user-data folder, when the folder is known (a mark in its config
+    // folder remembers it); every start logs the warning.
+    static void SetShaderWarningPending(bool bPending) { s_bShaderWarning = bPending; }
+    void ShowShaderWarningOnce();
+    static constexpr const char* kShaderWarningMark = "config:/ShaderWarningShown";
 
     // Analytics start with the game's id and key unless switched off.
     static void SetAnalyticsEnabled(bool bEnabled) { s_bAnalytics = bEnabled; }
@@ -198,7 +243,13 @@ protected:
     int32_t m_nChangeList = 0;
     int32_t m_nSteamBuild = 0;
     XString m_strVdriveName;
+    // "/USERDATA:<folder>" of the command line or a configuration file.
+    XString m_strUserData;
     int32_t m_nDesktopWidth = 0, m_nDesktopHeight = 0;
     class TaskMan* m_pTaskMan = nullptr;
+    FrameTiming m_FrameTiming;
+    // The fixed step in force before the frames were timed.
+    uint32_t m_uStepBeforeTiming = 0;
     static bool s_bAnalytics;
+    static bool s_bShaderWarning;
 };

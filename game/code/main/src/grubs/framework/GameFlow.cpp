@@ -1,5 +1,6 @@
 #include "grubs/framework/GameFlow.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -340,6 +341,19 @@ bool ReadOption(const char* pszPath, uint32_t* puValue)
     const Script::Datum* pRoot = GameOptions::GetRoot();
     return pRoot && XSUCCEEDED(Script::ToNumber(pRoot, pszPath, puValue));
 }
+
+// A scripted run with the game option "?TimeFrames" (a frame count) times
+// that many frames of the match once it has played its turns, before it
+// ends (FrameTiming.h). True once they are timed, or when none are asked.
+bool TimedItsFrames()
+{
+    GameApp* pApp = GameApp::Get();
+    uint32_t uFrames = 0;
+    if (!pApp || !ReadOption("?TimeFrames", &uFrames) || uFrames == 0 || pApp->IsFrameTimingDone())
+        return true;
+    pApp->StartFrameTiming(uFrames);
+    return pApp->IsFrameTimingDone();
+}
 } // namespace
 
 void GameFlow::SetHooks(GameFlowHooks* pHooks)
@@ -615,7 +629,15 @@ void GameFlow::StepKillScreen()
 void GameFlow::StepLegalScreen()
 {
     g_pHooks->CreateScreen("ScreenLegal");
-    m_Deadline = g_pHooks->GetMilliseconds() + kLegalMs;
+    // Programs started by tests that are about something else ask for a
+    // shorter floor through the game option "?LegalScreenMs"; it never
+    // lengthens the screen.
+    uint32_t uLegalMs = kLegalMs;
+    if (ReadOption("?LegalScreenMs", &uLegalMs))
+        uLegalMs = std::min<uint32_t>(uLegalMs, kLegalMs);
+    else
+        uLegalMs = kLegalMs;
+    m_Deadline = g_pHooks->GetMilliseconds() + uLegalMs;
     m_SkipLatch = 1;
     QueueBundles(kBundle_SuperBundle);
     m_Step = &GameFlow::StepLegalWait;
@@ -1019,7 +1041,7 @@ void GameFlow::StepMatchRunning()
     // written, whatever the logic's state.
     if (HasPlayedItsTurns())
     {
-        if (!FinishScriptedRun(g_pHooks))
+        if (!TimedItsFrames() || !FinishScriptedRun(g_pHooks))
             return;
     }
     else if (pLogic && pLogic->GetState() != BaseFlowLogic::kState_Finished)

@@ -1,5 +1,6 @@
 #include "grubs/framework/GameMain.h"
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -137,23 +138,36 @@ bool CheckFramebufferSupport(IXSystemServices* pServices)
     return bSupported;
 }
 
-bool CheckShaderLimits(IXSystemServices* pServices)
+bool IsBelowMinimum(const XGLProbe& probe)
 {
-    XGLProbe probe;
-    pServices->ProbeGL(kProgramName, true, &probe);
-    if (!probe.bHaveProgramQuery)
-        return false;
-    bool bShort = false;
     for (uint32_t t = 0; t < 2; ++t)
         for (uint32_t i = 0; i < kLimit_Count; ++i)
             // A limit the driver does not define for the target raised a GL
             // error: it says nothing about the card.
             if (probe.abValid[t][i] && probe.anLimits[t][i] < c_anMinimum[t][i])
-                bShort = true;
-    if (bShort)
+                return true;
+    return false;
+}
+
+void ShowShaderLimitsBox(IXSystemServices* pServices)
+{
+    const BoxText& message = Pick(c_Shader, pServices->GetSystemLanguage());
+    pServices->ShowErrorBox(message.pszTitle, message.pszText);
+}
+
+bool CheckShaderLimits(IXSystemServices* pServices, bool bShowBox)
+{
+    XGLProbe probe;
+    pServices->ProbeGL(kProgramName, true, &probe);
+    if (!probe.bHaveProgramQuery)
+        return false;
+    const bool bShort = IsBelowMinimum(probe);
+    if (bShort && bShowBox)
+        ShowShaderLimitsBox(pServices);
+    else if (bShort)
     {
         const BoxText& message = Pick(c_Shader, pServices->GetSystemLanguage());
-        pServices->ShowErrorBox(message.pszTitle, message.pszText);
+        std::fprintf(stderr, "%s: %s\n", message.pszTitle, message.pszText);
     }
     return !bShort;
 }
@@ -168,7 +182,13 @@ int GameMain()
     IXSystemServices* pServices = GameApp::GetSystemServices();
     if (!CheckFramebufferSupport(pServices))
         return 1;
-    CheckShaderLimits(pServices);
+    // The warning is logged now, and its box waits for the user-data folder:
+    // a modal box at every start would hold every start up, so it shows
+    // once per folder (GameApp::ShowShaderWarningOnce).
+    XGLProbe probe;
+    pServices->ProbeGL(kProgramName, true, &probe);
+    CheckShaderLimits(pServices, false);
+    GameApp::SetShaderWarningPending(probe.bHaveProgramQuery && IsBelowMinimum(probe));
     int32_t nLock = 0;
     for (uint32_t uTry = 0; uTry < 5; ++uTry)
     {

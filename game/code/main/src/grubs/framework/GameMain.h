@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class IXSystemServices;
+struct XGLProbe;
 
 // The engine units' classes, then the landscape nodes, the game's and the
 // movie classes, in that order.
@@ -17,8 +18,13 @@ void RegisterMovieClasses();
 // neither framebuffer-object extension.
 bool CheckFramebufferSupport(IXSystemServices* pServices);
 // False (after the warning box) when a limit the card answers falls short;
-// start-up goes on either way.
-bool CheckShaderLimits(IXSystemServices* pServices);
+// start-up goes on either way. Without bShowBox the warning is only
+// written to standard error.
+bool CheckShaderLimits(IXSystemServices* pServices, bool bShowBox = true);
+// The warning box of a card below the minimum, in the system's language.
+void ShowShaderLimitsBox(IXSystemServices* pServices);
+// Whether a program limit the probe read falls short of the minimum.
+bool IsBelowMinimum(const XGLProbe& probe);
 
 // How long the single-instance check waits between its tries.
 void SetInstanceRetryMilliseconds(uint32_t uMilliseconds);

@@ -36,12 +36,24 @@ void RendererOptions::SetProbeFunction(CardProbeFunction pfnProbe)
     g_pfnProbe = pfnProbe ? pfnProbe : NoProbe;
 }
 
+bool RendererOptions::IsSoftwareRenderer(const char* pszRenderer)
+{
+    if (!pszRenderer)
+        return false;
+    static const char* const c_Names[] = {"llvmpipe", "softpipe", "Software Rasterizer", "swrast", "SwiftShader"};
+    for (const char* pszName : c_Names)
+        if (strcasestr(pszRenderer, pszName))
+            return true;
+    return false;
+}
+
 bool RendererOptions::Detect()
 {
     CardProbe probe;
     g_pfnProbe(&probe);
     m_strVendor = probe.strVendor;
     m_strRenderer = probe.strRenderer;
+    m_bSoftware = IsSoftwareRenderer(probe.strRenderer) || probe.bBelowMinimum;
     m_bFullScreen = true;
     m_nScreenWidth = probe.nScreenWidth;
     m_nScreenHeight = probe.nScreenHeight;

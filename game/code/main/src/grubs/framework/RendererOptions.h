@@ -24,6 +24,8 @@ struct CardProbe
     XString strRenderer;
     int32_t nScreenWidth = 0;
     int32_t nScreenHeight = 0;
+    // A program limit of the card falls short of the minimum.
+    bool bBelowMinimum = false;
 };
 
 // Reads the card and the screen; the program probes through a hidden window,
@@ -49,10 +51,18 @@ public:
     XString GetRenderer() const { return m_strRenderer; }
 
     static void SetProbeFunction(CardProbeFunction pfnProbe);
+    // Whether the renderer string names a renderer that draws on the
+    // processor: Mesa's llvmpipe and softpipe, its older swrast, or
+    // SwiftShader (whatever their versions and vector widths).
+    static bool IsSoftwareRenderer(const char* pszRenderer);
 
     XString m_strVendor;
     XString m_strRenderer;
     bool m_bMatched = false;
+    // A software renderer, or a card below the minimum: start-up picks the
+    // cheapest of each video setting for it, unless the settings file sets
+    // that setting.
+    bool m_bSoftware = false;
     std::vector<XString> m_CompilerOptions;
     int32_t m_nWidth = 1024;
     int32_t m_nHeight = 768;

@@ -13,7 +13,7 @@
 //
 // Slots: 0 is the current segment, 1 to 5 temporary segments, other ids
 // (6 to 9) kept segments, which are saved to and loaded from the kept-replays
-// file "root:/replay_test.bin".
+// file "user:/replay_test.bin", in the player's user-data folder.
 #pragma once
 
 #include <cstdint>
@@ -150,7 +150,7 @@ public:
     static constexpr uint32_t kLastTemporary = 5;
     static constexpr uint32_t kFirstKept = 6;
     static constexpr uint32_t kLastKept = 9;
-    static constexpr const char* kFileName = "root:/replay_test.bin";
+    static constexpr const char* kFileName = "user:/replay_test.bin";
 
     ReplayMan();
     ~ReplayMan() override;
@@ -200,7 +200,7 @@ public:
     // read; otherwise the kept set stays as it was.
     HRESULT SaveKeptReplays(IXStream* pStream);
     HRESULT LoadKeptReplays(IXStream* pStream);
-    // "root:/replay_test.bin" through the default storage. Saving writes a
+    // "user:/replay_test.bin" through the default storage. Saving writes a
     // temporary file and renames it over the old one.
     HRESULT LoadReplayFile();
     HRESULT SaveReplayFile();

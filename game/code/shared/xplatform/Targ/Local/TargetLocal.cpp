@@ -12,6 +12,7 @@
 #include "xbase/Win32Timer.h"
 #include "xbase/XDebug.h"
 #include "xbase/XSaveFile.h"
+#include "xbase/XUserData.h"
 #include "xplatform/Impl/DataBuffImpl.h"
 #include "xplatform/Impl/DataPageImpl.h"
 #include "xplatform/Impl/SwitchImpl.h"
@@ -185,7 +186,7 @@ void OnlineLocal::Attach(SwitchImpl* pSwitch, const LocalIdentity& identity)
 {
     m_pSwitch = pSwitch;
     m_Identity = identity;
-    m_Folder.SetRoot(m_Identity.dataFolder);
+    m_Folder.SetUserRoot(m_Identity.dataFolder);
     // The sockets read their settings from the target file.
     m_Session = std::make_unique<LocalSession>(*this, pSwitch, GetExtra(), m_Identity.session);
     m_Finder = std::make_unique<LocalFinder>(*this, pSwitch, *m_Session, m_Identity.registryFolder);
@@ -647,6 +648,7 @@ LocalFolder::~LocalFolder()
 void LocalFolder::SetRoot(const std::string& folder)
 {
     m_Root = folder;
+    m_bReadable = m_bWritable = true;
     if (!m_pFiles)
     {
         m_pFiles = XFileSystemStorage::CreateInstance();
@@ -655,8 +657,19 @@ void LocalFolder::SetRoot(const std::string& folder)
     m_pFiles->SetRoot(m_Root.c_str());
 }
 
+void LocalFolder::SetUserRoot(const std::string& folder)
+{
+    bool bWritable = true;
+    const std::string resolved = QorUserDataPath(folder, &bWritable);
+    SetRoot(resolved);
+    m_bReadable = !resolved.empty();
+    m_bWritable = m_bReadable && bWritable;
+}
+
 bool LocalFolder::Exists(const std::string& path) const
 {
+    if (!m_bReadable)
+        return false;
     std::error_code error;
     return std::filesystem::is_regular_file(std::filesystem::path(m_Root) / path, error);
 }
@@ -679,6 +692,8 @@ bool LocalFolder::Read(const std::string& path, uintmax_t uMax, XtsVector<char>&
 
 bool LocalFolder::Save(const std::string& path, const char* pData, uint32_t uSize) const
 {
+    if (!m_bWritable)
+        return false;
     std::error_code error;
     std::filesystem::create_directories((std::filesystem::path(m_Root) / path).parent_path(), error);
     XSaveFile save;
@@ -701,7 +716,7 @@ void PersistLocal::Attach(SwitchImpl* pSwitch, const LocalIdentity& identity)
 {
     m_pSwitch = pSwitch;
     m_Identity = identity;
-    m_Folder.SetRoot(m_Identity.dataFolder);
+    m_Folder.SetUserRoot(m_Identity.dataFolder);
 }
 
 std::string PersistLocal::PathOf(const DataPageImpl& file, uint64_t uGamerCode, bool* pbReadOnly) const

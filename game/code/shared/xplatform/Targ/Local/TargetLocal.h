@@ -59,6 +59,12 @@ public:
     LocalFolder& operator=(const LocalFolder&) = delete;
 
     void SetRoot(const std::string& folder);
+    // The player's folder of a target file's "data_folder": a relative one
+    // lies in the user-data folder (never in the data root the game runs
+    // in), an absolute one is taken as it is. Below an unusable user-data
+    // folder nothing is saved; with no user-data folder at all nothing is
+    // read either.
+    void SetUserRoot(const std::string& folder);
     // The path below the folder names a regular file.
     bool Exists(const std::string& path) const;
     // The whole file; false when it is missing, larger than uMax bytes or
@@ -73,6 +79,8 @@ public:
 private:
     std::string m_Root;
     ::XFileSystemStorage* m_pFiles = nullptr;
+    bool m_bReadable = true;
+    bool m_bWritable = true;
 };
 
 // Sign-in of gamers, their presence and involvement, awards and

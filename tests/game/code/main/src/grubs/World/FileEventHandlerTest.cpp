@@ -60,6 +60,8 @@ TEST(FileEventHandler, CriticalFilesAsATable)
         {"root:/replay_test.bin", false},          {"root:/BuildInfo.txt", false},
         {"root:/eng.txt", false},                  {"root:/spa.txt", false},
         {"root:/UserLandscapes/My.lvl", false},    {"ROOT:/userlandscapesX", false},
+        {"user:/replay_test.bin", false},          {"config:/Settings.cfg", false},
+        {"USER:/UserLandscapes/a.gul", false},     {"users:/x", true},
         {"root:/UserLandscape", true},             {"common:/scripts.rpg", true},
         {"data:/Bundles/Gui.bdl", true},           {"", true},
     };

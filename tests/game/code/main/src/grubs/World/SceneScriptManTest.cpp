@@ -233,3 +233,44 @@ TEST_F(SceneScriptManTest, TheGeneratedScriptParsesWithTheFunctions)
     EXPECT_EQ(catcher.Count(), 0u) << (catcher.Count() ? catcher.Reports()[0] : std::string());
 }
 } // namespace scene_script_man_test
+
+namespace scene_script_man_test
+{
+// The shadow maps follow the shadow quality: half the script's size for
+// low, as written for medium, twice for high, with the shadow pass's
+// viewport; other surfaces and passes keep theirs.
+TEST(SceneScriptShadowMaps, FollowTheShadowQuality)
+{
+    const char c_Shadowed[] = "Define Surface 'Map' Format 'DEPTH24' Width 1024 Height 512\n"
+                              "Define Surface 'Half' Format 'ARGB8' Width %50 Height %50\n"
+                              "Define Canvas 'MapCanvas' Colour None Depth 'Map'\n"
+                              "Define Canvas 'HalfCanvas' Colour 'Half' Depth None\n"
+                              "Define Pass 'Light' Using Canvas 'MapCanvas' Clear Depth\n{ 'Shadow' }\n"
+                              "Define Pass 'Small' Using Canvas 'HalfCanvas'\n{ 'Blur' }\n"
+                              "Define Pass 'Main' Using Canvas None Shadow From 'Light'\n{ 'Scene' }\n";
+    const struct
+    {
+        uint32_t uQuality;
+        int16_t nWidth, nHeight;
+    } cases[] = {{1, 512, 256}, {2, 1024, 512}, {3, 2048, 1024}};
+    for (const auto& c : cases)
+    {
+        SceneScript* pScript = new SceneScript(320, 200);
+        pScript->AddRef();
+        ASSERT_EQ(pScript->Parse(c_Shadowed), S_OK);
+        SceneScriptMan::ScaleShadowMaps(pScript, c.uQuality);
+        EXPECT_EQ(pScript->FindSurface("Map")->nWidth, c.nWidth) << c.uQuality;
+        EXPECT_EQ(pScript->FindSurface("Map")->nHeight, c.nHeight) << c.uQuality;
+        float af[4] = {};
+        pScript->FindPass("Light")->GetViewport(af);
+        EXPECT_EQ(af[2], c.nWidth) << c.uQuality;
+        EXPECT_EQ(af[3], c.nHeight) << c.uQuality;
+        EXPECT_EQ(pScript->FindSurface("Half")->nWidth, 160) << c.uQuality;
+        pScript->FindPass("Small")->GetViewport(af);
+        EXPECT_EQ(af[2], 160.0f) << c.uQuality;
+        pScript->FindPass("Main")->GetViewport(af);
+        EXPECT_EQ(af[2], 320.0f) << c.uQuality;
+        pScript->Release();
+    }
+}
+} // namespace scene_script_man_test

@@ -7,7 +7,7 @@
 
 inline const std::vector<std::string> c_GameAppInitialiseSteps = {
     "display mode",   "roots",             "file events",   "game options",  "archives",
-    "command line",   "renderer options",  "options",       "virtual drive", "platform",
+    "command line",   "renderer options",  "options",       "user data",     "virtual drive", "platform",
     "lobby",          "load game options", "engine",        "debug server",  "build information",
     "string tables",  "services",          "render layers", "game tasks",    "script system",
     "render events",  "shader defines",    "analytics"};

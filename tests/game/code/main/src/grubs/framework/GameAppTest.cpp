@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -27,6 +28,7 @@
 #include "support/AssertCatcher.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
+#include "support/TempUserData.h"
 #include "xapp/Message.h"
 #include "xbase/QorObjectHelpers.h"
 #include "xs/XCamera.h"
@@ -368,6 +370,11 @@ TEST_F(GameAppOptionsTest, CommandLineFixUps)
         {{"+CONNECT_LOBBY", "42"}, {"+CONNECT_LOBBY", "42", "/CONFIG:root:/Default.cfg"}, 42},
         {{"+connect_lobby", "42", "/WIN"}, {"+connect_lobby", "42", "/WIN"}, 0},
         {{"/WIN"}, {"/WIN"}, 0},
+        // Where the player's files go does not count as an argument.
+        {{"/USERDATA:/tmp/u"}, {"/USERDATA:/tmp/u", "/CONFIG:root:/Default.cfg"}, 0},
+        {{"/userdata:/tmp/u", "+connect_lobby", "5"},
+         {"/userdata:/tmp/u", "+connect_lobby", "5", "/CONFIG:root:/Default.cfg"},
+         5},
     };
     for (const Case& c : cases)
     {
@@ -457,6 +464,30 @@ TEST_F(GameAppOptionsTest, GameOptionsShadowQualityAndLocale)
     EXPECT_EQ(Option("ShowMovies"), "0");
     for (const char* pszName : {"ForceSaveOnBoot", "AudioAsserts", "NoPlayableIntro", "NoSound", "NoMusic"})
         EXPECT_EQ(Option(pszName), "true") << pszName;
+}
+
+// A software renderer starts with the cheapest video settings (no
+// anti-aliasing, low shadows); what the settings file sets, read after,
+// still wins. The shadow quality reads back from the define list, medium
+// without a define or for a value out of range.
+TEST_F(GameAppOptionsTest, SoftwareRenderersStartCheapAndTheSettingsFileWins)
+{
+    TestGameApp app;
+    EXPECT_EQ(app.GetShadowQuality(), GameApp::kShadowQuality_Medium);
+    app.ProcessOption("/AA", "Fxaa");
+    app.UseCheapestVideoSettings();
+    EXPECT_FALSE(app.IsFxaaRequested());
+    EXPECT_EQ(app.GetShadowQuality(), GameApp::kShadowQuality_Low);
+    ASSERT_EQ(app.GetShaderDefines().size(), 1u);
+    EXPECT_EQ(std::string(app.GetShaderDefines()[0]), "-DSHADOW_QUALITY=1");
+
+    app.ProcessOption("/ShadowQuality", "High");
+    app.ProcessOption("/AA", "Fxaa");
+    EXPECT_TRUE(app.IsFxaaRequested());
+    EXPECT_EQ(app.GetShadowQuality(), GameApp::kShadowQuality_High);
+    ASSERT_EQ(app.GetShaderDefines().size(), 1u);
+    app.ProcessOption("/ShadowQuality", "Ultra");
+    EXPECT_EQ(app.GetShadowQuality(), GameApp::kShadowQuality_Medium);
 }
 
 // Only an input script or a real turn count asks for a scripted run (and
@@ -668,6 +699,45 @@ TEST(GameMainProbes, ShaderWarningOnlyForARealShortfall)
     }
 }
 
+// A card below the minimum: every start logs the warning, and its box shows
+// once per user-data folder (a mark in the config folder remembers it); a
+// folder that takes no saves shows it each time.
+TEST(GameMainProbes, TheShaderWarningBoxShowsOncePerUserDataFolder)
+{
+    FakeServices services;
+    GameApp::SetSystemServices(&services);
+    TempDir user;
+    {
+        TestRootStorage config(user.Path().string(), "config");
+        for (int nStart = 0; nStart < 3; ++nStart)
+        {
+            TestGameApp app;
+            GameApp::SetShaderWarningPending(true);
+            app.ShowShaderWarningOnce();
+            app.ShowShaderWarningOnce(); // one start asks once
+        }
+        EXPECT_EQ(services.m_Boxes.size(), 1u);
+        EXPECT_TRUE(std::filesystem::exists(user.Path() / "ShaderWarningShown"));
+        // A card that is not short shows nothing.
+        TestGameApp app;
+        GameApp::SetShaderWarningPending(false);
+        std::filesystem::remove(user.Path() / "ShaderWarningShown");
+        app.ShowShaderWarningOnce();
+        EXPECT_EQ(services.m_Boxes.size(), 1u);
+    }
+    {
+        // No config folder to remember it in.
+        TestGameApp app;
+        GameApp::SetShaderWarningPending(true);
+        app.ShowShaderWarningOnce();
+        GameApp::SetShaderWarningPending(true);
+        app.ShowShaderWarningOnce();
+        EXPECT_EQ(services.m_Boxes.size(), 3u);
+    }
+    GameApp::SetSystemServices(nullptr);
+    GameApp::SetShaderWarningPending(false);
+}
+
 TEST(GameMainProbes, SecondInstanceGivesUpAfterFiveTries)
 {
     FakeServices services;
@@ -747,6 +817,7 @@ TEST(GameAppLife, InitialiseAndShutdownRunTheirStepsInOrder)
     hooks.pfnUpdate = []() { return ++s_nShutdownPumps < 3; };
     SetGamePlatformHooks(hooks);
     AssertCatcher catcher; // the missing options and tables are reported
+    TempUserData user;
     {
         StepApp app;
         app.Initialise(0);

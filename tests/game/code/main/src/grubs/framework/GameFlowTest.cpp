@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <new>
@@ -410,6 +411,41 @@ TEST_F(GameFlowTest, ShowMoviesZeroSkipsTheWaitAndKeepsTheListPosition)
     EXPECT_EQ(std::count(m_Hooks.m_Steps.begin(), m_Hooks.m_Steps.end(), "GameFlow::StepMovieWait"), 0);
     EXPECT_EQ(GameFlow::GetMoviePosition(), 1u);
 }
+
+// The game option "LegalScreenMs" (for programs started by tests about
+// something else) shortens the legal screen's floor and never lengthens it;
+// a value that is not a number leaves the floor whole.
+struct LegalOption
+{
+    const char* pszValue;
+    uint32_t uFloorMs;
+};
+class LegalScreenOption : public GameFlowTest, public ::testing::WithParamInterface<LegalOption>
+{
+};
+
+TEST_P(LegalScreenOption, ShortensTheFloorButNeverLengthensIt)
+{
+    // As the options file gives them: a number, or (for "soon") a word.
+    Script::Token value;
+    const bool bNumber = std::isdigit(static_cast<unsigned char>(GetParam().pszValue[0])) != 0;
+    ASSERT_TRUE(XSUCCEEDED(Script::Token::PrintF(value, bNumber ? Script::kToken_Unsigned : Script::kToken_Identifier,
+                                                 "%s", GetParam().pszValue)));
+    Script::Datum::Add(GameOptions::GetRoot(), "LegalScreenMs", value);
+    ASSERT_TRUE(RunTo(&GameFlow::StepFrontEndIdle));
+    const uint32_t uHeld = TimeOf("GameFlow::StepLegalDone") - TimeOf("GameFlow::StepLegalScreen");
+    // Whatever the floor, the screen waits for the queued bundles.
+    EXPECT_GE(uHeld, std::max<uint32_t>(GetParam().uFloorMs, 100u));
+    EXPECT_LT(uHeld, std::max<uint32_t>(GetParam().uFloorMs, 300u) + 100u);
+    EXPECT_EQ(m_pFlow->GetQueuedCount(), 0u);
+}
+INSTANTIATE_TEST_SUITE_P(GameFlowTest, LegalScreenOption,
+                         ::testing::Values(LegalOption{"0", 0}, LegalOption{"1000", 1000},
+                                           LegalOption{"99999", GameFlow::kLegalMs},
+                                           LegalOption{"soon", GameFlow::kLegalMs}),
+                         [](const ::testing::TestParamInfo<LegalOption>& info) {
+                             return std::string("Value_") + info.param.pszValue;
+                         });
 
 TEST_F(GameFlowTest, SkipKeyHeldFromBeforeTheMovieDoesNotSkipIt)
 {

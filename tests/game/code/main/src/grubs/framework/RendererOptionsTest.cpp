@@ -136,3 +136,36 @@ TEST_F(RendererOptionsTest, MissingTableKeepsTheProbedScreen)
     EXPECT_EQ(pOptions->m_nAntiAlias, 1);
     EXPECT_TRUE(pOptions->m_CompilerOptions.empty());
 }
+
+// A renderer that draws on the processor is told apart by its name, whatever
+// its version, vector width or letter case; a card whose limits fall short
+// counts with it. Neither needs a table entry.
+TEST_F(RendererOptionsTest, SoftwareRenderersByNameOrByShortLimits)
+{
+    const struct
+    {
+        const char* pszRenderer;
+        bool bBelowMinimum, bSoftware;
+    } cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", false, true},
+        {"llvmpipe (LLVM 11.0.1, 128 bits)", false, true},
+        {"Gallium 0.4 on softpipe", false, true},
+        {"Mesa DRI Intel(R) HD Graphics 620 (KBL GT2)", false, false},
+        {"Software Rasterizer", false, true},
+        {"Google SwiftShader", false, true},
+        {"GeForce GTX 970/PCIe/SSE2", true, true},
+        {"", false, false},
+    };
+    for (const auto& c : cases)
+    {
+        g_Probe = GFXRendererOptions::CardProbe();
+        g_Probe.strVendor = "Mesa";
+        g_Probe.strRenderer = c.pszRenderer;
+        g_Probe.bBelowMinimum = c.bBelowMinimum;
+        GFXRendererOptions::RendererOptions options;
+        options.Detect();
+        EXPECT_EQ(options.m_bSoftware, c.bSoftware) << c.pszRenderer;
+        EXPECT_FALSE(options.m_bMatched) << c.pszRenderer;
+    }
+    EXPECT_FALSE(GFXRendererOptions::RendererOptions::IsSoftwareRenderer(nullptr));
+}

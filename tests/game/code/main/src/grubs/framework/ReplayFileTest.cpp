@@ -109,8 +109,8 @@ protected:
     void SetUp() override
     {
         SnapshotFixture::SetUp();
-        // "root:" names the test's folder.
-        m_Root.emplace(m_Dir.Path().string());
+        // "user:" names the test's folder.
+        m_Root.emplace(m_Dir.Path().string(), "user");
         m_Parts.m_Land = {9, 8, 7};
         // A recorded turn kept in slot 6 ...
         m_Hooks.m_Script = {{0, 0, 0, 0}, {1, 0, 1, 0}, {1, 0.5f, 0, 1}, {0, 0, 1, 1}};

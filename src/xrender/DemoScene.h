@@ -1,5 +1,7 @@
-// The demo program's scene, built in code: a scene script of one pass that
-// draws three layers into the window, and the content of each layer.
+// The engine demo's scene, built in code: a scene script of one pass that
+// draws three layers into the window, and the content of each layer. The
+// demo program shows it; the game's frame timing draws it in the game's
+// window as the reference a match frame is compared with.
 //
 //   "Main:Scene"    a textured cube lit by a directional light, turning
 //   "Main:Effects"  a particle fountain (a particle effect stepped here and

@@ -1,4 +1,4 @@
-#include "DemoScene.h"
+#include "xrender/DemoScene.h"
 
 #include <algorithm>
 #include <cmath>
