@@ -1,4 +1,5 @@
 #include "grubs/Payloads/BasePayload.h"
+#include "grubs/Payloads/PayloadCommon.h"
 
 #include <cmath>
 #include <cstring>
@@ -38,27 +39,7 @@ const char* const kImpacts[] = {"Bounce", "Explode"};
 const char* const kBounces[] = {"Normal", "Sticky", "StickyWithGravity", "Vertical"};
 const char* const kSettles[] = {"Normal", "Upright"};
 
-// The payload sensor's categories of the other avatar.
-enum : uint32_t
-{
-    kCat_Landscape = 0,
-    kCat_Grub = 1,
-    kCat_Payload = 2,
-    kCat_Obstacle = 3,
-    kCat_ActiveGrub = 4,
-    kCat_Barrel = 5,
-    kCat_CavernBorderL = 6,
-    kCat_CavernBorderR = 7,
-    kCat_CavernBorderT = 8,
-};
-// A passing grub's contact (the handler queues it with this value).
-constexpr int32_t kContact_Passing = 0x100;
-constexpr int32_t kContact_Directional = 0x10;
-
-bool IsSimulating()
-{
-    return WorldIsSimulating();
-}
+using namespace PayloadCommon;
 
 bool IsPhysicsSimulating()
 {
@@ -82,6 +63,45 @@ void Zero(uint8_t*& p, size_t n)
 {
     std::memset(p, 0, n);
     p += n;
+}
+
+// The record's fields in their saved order, each handed to the field
+// action, and the padding between them (zeros when saved, skipped when
+// loaded) to the gap action.
+template <class Record, class Field, class Gap>
+void EachField(Record& ld, Field field, Gap gap)
+{
+    field(ld.m_Flags);
+    field(ld.m_Flags2);
+    gap(2);
+    field(ld.m_PayloadID);
+    field(ld.m_StoryID);
+    field(ld.m_TweakHandle);
+    field(ld.m_OwnerGrub);
+    field(ld.m_OwnerTeam);
+    field(ld.m_DropTime);
+    field(ld.m_PayloadIndex);
+    field(ld.m_Random.m_nIndex);
+    field(ld.m_Random.m_nCount);
+    for (auto& u : ld.m_Random.m_uState)
+        field(u);
+    field(ld.m_Activity);
+    field(ld.m_HardTimeOut);
+    field(ld.m_GraceSteps);
+    field(ld.m_CountBounces);
+    gap(3);
+    field(ld.m_LastPosition[0]);
+    field(ld.m_LastPosition[1]);
+    field(ld.m_WindFactor);
+    field(ld.m_GravityFactor);
+    field(ld.m_MagnetFactor);
+    field(ld.m_Handle);
+    field(ld.m_BounceAttenuation);
+    field(ld.m_SceneValue);
+    field(ld.m_WatcherHandle);
+    field(ld.m_Reserved);
+    field(ld.m_Wet);
+    gap(2);
 }
 } // namespace
 
@@ -604,37 +624,8 @@ void BasePayload::UpdateAvatarData()
 uint32_t BasePayload::SaveData(uint8_t* pDest)
 {
     uint8_t* p = pDest;
-    Put(p, m_Ld.m_Flags);
-    Put(p, m_Ld.m_Flags2);
-    Zero(p, 2);
-    Put(p, m_Ld.m_PayloadID);
-    Put(p, m_Ld.m_StoryID);
-    Put(p, m_Ld.m_TweakHandle);
-    Put(p, m_Ld.m_OwnerGrub);
-    Put(p, m_Ld.m_OwnerTeam);
-    Put(p, m_Ld.m_DropTime);
-    Put(p, m_Ld.m_PayloadIndex);
-    Put(p, m_Ld.m_Random.m_nIndex);
-    Put(p, m_Ld.m_Random.m_nCount);
-    for (uint32_t u : m_Ld.m_Random.m_uState)
-        Put(p, u);
-    Put(p, m_Ld.m_Activity);
-    Put(p, m_Ld.m_HardTimeOut);
-    Put(p, m_Ld.m_GraceSteps);
-    Put(p, m_Ld.m_CountBounces);
-    Zero(p, 3);
-    Put(p, m_Ld.m_LastPosition[0]);
-    Put(p, m_Ld.m_LastPosition[1]);
-    Put(p, m_Ld.m_WindFactor);
-    Put(p, m_Ld.m_GravityFactor);
-    Put(p, m_Ld.m_MagnetFactor);
-    Put(p, m_Ld.m_Handle);
-    Put(p, m_Ld.m_BounceAttenuation);
-    Put(p, m_Ld.m_SceneValue);
-    Put(p, m_Ld.m_WatcherHandle);
-    Put(p, m_Ld.m_Reserved);
-    Put(p, m_Ld.m_Wet);
-    Zero(p, 2);
+    EachField(
+        m_Ld, [&p](const auto& v) { Put(p, v); }, [&p](size_t n) { Zero(p, n); });
     PhysicalEntity::SaveData(p);
     return kSnapshotSize;
 }
@@ -642,37 +633,8 @@ uint32_t BasePayload::SaveData(uint8_t* pDest)
 uint32_t BasePayload::LoadData(const uint8_t* pSource)
 {
     const uint8_t* p = pSource;
-    Get(p, m_Ld.m_Flags);
-    Get(p, m_Ld.m_Flags2);
-    p += 2;
-    Get(p, m_Ld.m_PayloadID);
-    Get(p, m_Ld.m_StoryID);
-    Get(p, m_Ld.m_TweakHandle);
-    Get(p, m_Ld.m_OwnerGrub);
-    Get(p, m_Ld.m_OwnerTeam);
-    Get(p, m_Ld.m_DropTime);
-    Get(p, m_Ld.m_PayloadIndex);
-    Get(p, m_Ld.m_Random.m_nIndex);
-    Get(p, m_Ld.m_Random.m_nCount);
-    for (uint32_t& u : m_Ld.m_Random.m_uState)
-        Get(p, u);
-    Get(p, m_Ld.m_Activity);
-    Get(p, m_Ld.m_HardTimeOut);
-    Get(p, m_Ld.m_GraceSteps);
-    Get(p, m_Ld.m_CountBounces);
-    p += 3;
-    Get(p, m_Ld.m_LastPosition[0]);
-    Get(p, m_Ld.m_LastPosition[1]);
-    Get(p, m_Ld.m_WindFactor);
-    Get(p, m_Ld.m_GravityFactor);
-    Get(p, m_Ld.m_MagnetFactor);
-    Get(p, m_Ld.m_Handle);
-    Get(p, m_Ld.m_BounceAttenuation);
-    Get(p, m_Ld.m_SceneValue);
-    Get(p, m_Ld.m_WatcherHandle);
-    Get(p, m_Ld.m_Reserved);
-    Get(p, m_Ld.m_Wet);
-    p += 2;
+    EachField(
+        m_Ld, [&p](auto& v) { Get(p, v); }, [&p](size_t n) { p += n; });
     PhysicalEntity::LoadData(p);
     return kSnapshotSize;
 }

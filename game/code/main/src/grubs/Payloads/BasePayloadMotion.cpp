@@ -9,6 +9,7 @@
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/Payloads/BasePayload.h"
 #include "grubs/Payloads/PayloadAiHooks.h"
+#include "grubs/Payloads/PayloadCommon.h"
 #include "grubs/Payloads/PayloadMan.h"
 #include "grubs/Physics/AvatarDescriptor.h"
 #include "grubs/Physics/PhysicsMan.h"
@@ -44,31 +45,7 @@ constexpr uint32_t kGraceSteps = 9;
 // The upright roll's smoothing: at most this much a step.
 constexpr float kUprightStep = 0.1f;
 
-enum : uint32_t
-{
-    kCat_Landscape = 0,
-    kCat_Grub = 1,
-    kCat_Payload = 2,
-    kCat_Obstacle = 3,
-    kCat_ActiveGrub = 4,
-    kCat_Barrel = 5,
-    kCat_CavernBorderL = 6,
-    kCat_CavernBorderR = 7,
-    kCat_CavernBorderT = 8,
-};
-constexpr int32_t kContact_Passing = 0x100;
-constexpr int32_t kContact_Directional = 0x10;
-
-bool IsSimulating()
-{
-    return WorldIsSimulating();
-}
-
-uint32_t GameTime()
-{
-    TaskMan* pTaskMan = TaskMan::GetInstance();
-    return pTaskMan ? pTaskMan->GetTime() : 0;
-}
+using namespace PayloadCommon;
 
 bool HasRound()
 {

@@ -7,6 +7,7 @@
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/Payloads/BasePayload.h"
 #include "grubs/Payloads/PayloadAiHooks.h"
+#include "grubs/Payloads/PayloadCommon.h"
 #include "grubs/Payloads/PayloadIds.h"
 #include "grubs/Payloads/PlaceholderPayload.h"
 #include "grubs/Physics/AvatarDescriptor.h"
@@ -30,6 +31,8 @@
 QOR_IMPLEMENT_TASK_CLASS(PayloadMan, BaseManager, XEntityClass, &CLSID_PayloadMan, &g_GameUnit)
 
 PayloadMan* PayloadMan::c_pTheInstance = nullptr;
+
+using namespace PayloadCommon;
 
 namespace
 {
@@ -61,39 +64,6 @@ PayloadMan::DropPointFinder g_pfnFinder = nullptr;
 bool IsKind(int32_t Kind)
 {
     return Kind >= 0 && Kind < kPayload_Max;
-}
-
-bool IsSimulating()
-{
-    return WorldIsSimulating();
-}
-
-uint32_t GameTime()
-{
-    TaskMan* pTaskMan = TaskMan::GetInstance();
-    return pTaskMan ? pTaskMan->GetTime() : 0;
-}
-
-// The turn's story, or the round's when the turn has none.
-uint32_t BaseStory()
-{
-    uint32_t uStory = ~0u;
-    if (const BaseTurnStats* pTurn = BaseTurnStats::GetInstance())
-        uStory = pTurn->GetTurnStoryId();
-    if (uStory == ~0u)
-        if (const BaseRoundStats* pRound = BaseRoundStats::GetInstance())
-            uStory = pRound->GetRoundStoryId();
-    return uStory;
-}
-
-// A new story: the base followed by the words (a new reference).
-uint32_t AddWords(uint32_t uBase, const char* pszWords)
-{
-    StoryHooks& rStory = GetStoryHooks();
-    StoryHelper* pHelper = rStory.GetHelper();
-    rStory.Open(pHelper, uBase);
-    rStory.AppendWords(pHelper, pszWords);
-    return rStory.Close(pHelper);
 }
 
 bool LandscapeDropPoint(AvatarHandle* pProbe, float afOut[3])
@@ -134,6 +104,26 @@ TaskObject* CreateByClass(const GUID& Class)
     return static_cast<TaskObject*>(pClass->GetCreateFunction()());
 }
 } // namespace
+
+uint32_t PayloadCommon::BaseStory()
+{
+    uint32_t uStory = ~0u;
+    if (const BaseTurnStats* pTurn = BaseTurnStats::GetInstance())
+        uStory = pTurn->GetTurnStoryId();
+    if (uStory == ~0u)
+        if (const BaseRoundStats* pRound = BaseRoundStats::GetInstance())
+            uStory = pRound->GetRoundStoryId();
+    return uStory;
+}
+
+uint32_t PayloadCommon::AddWords(uint32_t uBase, const char* pszWords)
+{
+    StoryHooks& rStory = GetStoryHooks();
+    StoryHelper* pHelper = rStory.GetHelper();
+    rStory.Open(pHelper, uBase);
+    rStory.AppendWords(pHelper, pszWords);
+    return rStory.Close(pHelper);
+}
 
 PayloadMan::PayloadMan()
 {

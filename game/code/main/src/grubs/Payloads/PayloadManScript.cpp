@@ -4,9 +4,8 @@
 // stack and writes its named results there.
 #include "grubs/Gadgets/PayloadDrop.h"
 #include "grubs/Payloads/BasePayload.h"
+#include "grubs/Payloads/PayloadCommon.h"
 #include "grubs/Payloads/PayloadMan.h"
-#include "grubs/Stats/BaseRoundStats.h"
-#include "grubs/Stats/BaseTurnStats.h"
 #include "grubs/framework/EquipData.h"
 #include "grubs/framework/PayloadData.h"
 #include "grubs/framework/TaskMan.h"
@@ -17,6 +16,8 @@
 #include "script/ScriptToken.h"
 #include "script/ScriptUtils.h"
 #include "xbase/XString.h"
+
+using namespace PayloadCommon;
 
 namespace
 {
@@ -32,26 +33,6 @@ constexpr HRESULT E_ABORT = MakeResult(0x80004004u);
 uint32_t Key(const char* pszName)
 {
     return Script::Token::CalcHash(pszName);
-}
-
-uint32_t BaseStory()
-{
-    uint32_t uStory = ~0u;
-    if (const BaseTurnStats* pTurn = BaseTurnStats::GetInstance())
-        uStory = pTurn->GetTurnStoryId();
-    if (uStory == ~0u)
-        if (const BaseRoundStats* pRound = BaseRoundStats::GetInstance())
-            uStory = pRound->GetRoundStoryId();
-    return uStory;
-}
-
-uint32_t AddWords(uint32_t uBase, const char* pszWords)
-{
-    StoryHooks& rStory = GetStoryHooks();
-    StoryHelper* pHelper = rStory.GetHelper();
-    rStory.Open(pHelper, uBase);
-    rStory.AppendWords(pHelper, pszWords);
-    return rStory.Close(pHelper);
 }
 
 // An equipment item named by the argument; E_FAIL (after its report) when

@@ -37,6 +37,9 @@ constexpr int kSteps = 1000;
 constexpr uint32_t kPayloads = 267;
 constexpr float kGravity = -300.0f;
 constexpr float kStep = 0.033f;
+// A light wind: strong enough to push the flights, too light to drive a
+// resting payload through the cave's walls over the run.
+constexpr float kWind = 0.1f;
 
 const char kDefaults[] =
     "Defaults =\n{\n    Payload =\n    {\n        CollisionShape = \"Circle\";\n        CollisionRadius = 2.0;\n"
@@ -87,7 +90,7 @@ void Prepare()
 void Launch(uint32_t i, float* pPosition, float* pVelocity)
 {
     pPosition[0] = 40.0f + static_cast<float>(i % 67) * 10.0f;
-    pPosition[1] = 300.0f + static_cast<float>(i / 67) * 12.0f;
+    pPosition[1] = 200.0f + static_cast<float>(i / 67) * 12.0f;
     pVelocity[0] = static_cast<float>(static_cast<int32_t>(i % 11) - 5) * 40.0f;
     pVelocity[1] = static_cast<float>(i % 7) * 30.0f;
 }
@@ -95,8 +98,8 @@ void Launch(uint32_t i, float* pPosition, float* pVelocity)
 PhysStepScene Cave()
 {
     PhysStepScene scene;
-    scene.m_nCaveFloor = 500;
-    scene.m_nCaveCeiling = 40;
+    scene.m_nCaveFloor = 700;
+    scene.m_nCaveCeiling = 300;
     return scene;
 }
 
@@ -118,16 +121,19 @@ struct PayloadWorld
         pStats = QorNewTask<BaseTurnStats>();
         pStats->AddRef();
         pStats->SetWaterLevel(-1000.0f);
-        pStats->SetWind(3.0f);
+        pStats->SetWind(kWind);
         TweakCache::Reset();
         PayloadWatcherCache::Reset();
         EquipData::Load();
         static const GUID s_Shell = GetPayloadClassId(kPayload_Bazooka);
         for (int32_t Kind = 1; Kind < kPayload_Max; ++Kind)
             PayloadMan::ServeKindWith(Kind, &s_Shell);
+        // Held here too: the task tree lets go of its root when it is
+        // cleared, before the manager's shut-down. Becoming the root
+        // initialises it.
         pMan = QorNewTask<PayloadMan>();
+        pMan->AddRef();
         pTaskMan->SetRoot(pMan);
-        pMan->Initialise();
         uint32_t n = 0;
         for (int32_t Kind = 1; Kind < kPayload_Max; ++Kind)
             for (uint32_t p = 0; p < pMan->GetPoolSize(Kind); ++p, ++n)
@@ -142,9 +148,10 @@ struct PayloadWorld
     }
     ~PayloadWorld()
     {
-        pTaskMan->SetRoot(nullptr);
         pTaskMan->RemoveChildren(pMan);
         pMan->Shutdown();
+        pTaskMan->SetRoot(nullptr);
+        pMan->Release();
         pMan = nullptr;
         for (int32_t Kind = 0; Kind < kPayload_Max; ++Kind)
             PayloadMan::ServeKindWith(Kind, nullptr);
@@ -192,20 +199,21 @@ void BM_PlainLoopReference(benchmark::State& state)
     double dMs = 0.0;
     for (auto _ : state)
     {
-        state.PauseTiming();
         PlainWorld w;
-        state.ResumeTiming();
         const auto t0 = std::chrono::steady_clock::now();
-        const float x = 3.0f * 150.0f * kStep * kStep, y = kGravity * kStep * kStep;
+        const float x = kWind * 150.0f * kStep * kStep, y = kGravity * kStep * kStep;
         for (int s = 0; s < kSteps; ++s)
         {
             for (AvatarIndex_t u : w.idents)
                 w.pWorld->Man().GetAvatar(u).AddImpulse({x, y});
             w.pWorld->Man().LogicalUpdate(0);
         }
-        dMs += MsSince(t0);
+        const double dStepMs = MsSince(t0);
+        dMs += dStepMs;
+        // Only the steps count: building and tearing down the world stay
+        // out of the time.
+        state.SetIterationTime(dStepMs / 1000.0);
         benchmark::DoNotOptimize(w.pWorld->Man().HashState());
-        state.PauseTiming();
     }
     g_dReferenceMs = dMs / static_cast<double>(state.iterations());
 }
@@ -216,18 +224,19 @@ void BM_PayloadsFlying(benchmark::State& state)
     double dMs = 0.0;
     for (auto _ : state)
     {
-        state.PauseTiming();
         PayloadWorld w;
-        state.ResumeTiming();
         const auto t0 = std::chrono::steady_clock::now();
         for (int s = 0; s < kSteps; ++s)
         {
             w.pWorld->Man().LogicalUpdate(0);
             w.pTaskMan->LogicalUpdate(0);
         }
-        dMs += MsSince(t0);
+        const double dStepMs = MsSince(t0);
+        dMs += dStepMs;
+        // Only the steps count: building and tearing down the world stay
+        // out of the time.
+        state.SetIterationTime(dStepMs / 1000.0);
         benchmark::DoNotOptimize(w.pWorld->Man().HashState());
-        state.PauseTiming();
     }
     dMs /= static_cast<double>(state.iterations());
     state.counters["ms"] = dMs;
@@ -235,5 +244,5 @@ void BM_PayloadsFlying(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(BM_PlainLoopReference)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PayloadsFlying)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainLoopReference)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PayloadsFlying)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -97,6 +97,30 @@ Script::Value Bool(bool b)
     v.SetBool(b);
     return v;
 }
+
+// A "SpawnPayload" call's arguments for a payload at (100, 200): its kind,
+// owner team, facing, health and fuse; the contents and the blast are the
+// bazooka's, nothing else is set.
+std::vector<std::pair<std::string, Script::Value>> SpawnArgs(const char* pszPayload, uint32_t uTeam,
+                                                             const char* pszFacing, uint32_t uHealth, float fFuse)
+{
+    return {{"handle", Uint(0)},
+            {"payload", Text(pszPayload)},
+            {"owner_team", Uint(uTeam)},
+            {"facing", Text(pszFacing)},
+            {"x", Float(100.0f)},
+            {"y", Float(200.0f)},
+            {"health", Uint(uHealth)},
+            {"fuse_delay", Float(fFuse)},
+            {"dud", Bool(false)},
+            {"attract", Bool(true)},
+            {"contents", Text("Bazooka")},
+            {"quantity", Uint(1)},
+            {"isBoobyTrapped", Bool(false)},
+            {"isInvincible", Bool(false)},
+            {"isTeamSpecific", Bool(false)},
+            {"explosion_type", Text("Bazooka")}};
+}
 } // namespace
 
 class PayloadManTest : public PayloadFixture
@@ -269,22 +293,7 @@ TEST_F(PayloadManTest, TheScriptFunctions)
 {
     PAYLOAD_NEEDS_DATA();
     Start();
-    NativeCall spawn({{"handle", Uint(0)},
-                      {"payload", Text("Bazooka")},
-                      {"owner_team", Uint(1)},
-                      {"facing", Text("Right")},
-                      {"x", Float(100.0f)},
-                      {"y", Float(200.0f)},
-                      {"health", Uint(30)},
-                      {"fuse_delay", Float(-2.0f)},
-                      {"dud", Bool(false)},
-                      {"attract", Bool(true)},
-                      {"contents", Text("Bazooka")},
-                      {"quantity", Uint(1)},
-                      {"isBoobyTrapped", Bool(false)},
-                      {"isInvincible", Bool(false)},
-                      {"isTeamSpecific", Bool(false)},
-                      {"explosion_type", Text("Bazooka")}});
+    NativeCall spawn(SpawnArgs("Bazooka", 1, "Right", 30, -2.0f));
     ASSERT_EQ(spawn.Run(&PayloadMan::ScriptDropHook), S_OK);
     uint32_t uHandle = 0;
     ASSERT_TRUE(XSUCCEEDED(spawn.Get("handle").GetUint(&uHandle)));
@@ -342,22 +351,7 @@ TEST_F(PayloadManTest, TheExplosionToolExplodesAndFreesItsSlotWithinTheCall)
 {
     PAYLOAD_NEEDS_DATA();
     Start();
-    NativeCall spawn({{"handle", Uint(0)},
-                      {"payload", Text("ExplosionTool")},
-                      {"owner_team", Uint(0)},
-                      {"facing", Text("None")},
-                      {"x", Float(100.0f)},
-                      {"y", Float(200.0f)},
-                      {"health", Uint(0)},
-                      {"fuse_delay", Float(0.0f)},
-                      {"dud", Bool(false)},
-                      {"attract", Bool(true)},
-                      {"contents", Text("Bazooka")},
-                      {"quantity", Uint(1)},
-                      {"isBoobyTrapped", Bool(false)},
-                      {"isInvincible", Bool(false)},
-                      {"isTeamSpecific", Bool(false)},
-                      {"explosion_type", Text("Bazooka")}});
+    NativeCall spawn(SpawnArgs("ExplosionTool", 0, "None", 0, 0.0f));
     ASSERT_EQ(spawn.Run(&PayloadMan::ScriptDropHook), S_OK);
     BasePayload* pTool = m_pMan->GetPoolPayload(kPayload_Explosion, 0);
     EXPECT_FALSE(pTool->IsInPlay());
