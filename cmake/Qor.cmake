@@ -261,14 +261,17 @@ function(qor_bench folder)
 endfunction()
 
 # qor_fuzz(<name> SOURCES <file>... LIBS <lib>... [CORPUS <folder>...]
-#          [MAX_LEN <bytes>])
+#          [DATA <path>...] [MAX_LEN <bytes>])
 # Every libFuzzer program is declared through here (QOR_FUZZ=ON, clang): it
 # links the fuzzer's driver and the engine libraries whole-archive, sees the
 # test fixtures under tests/, and is listed in <build>/fuzz-targets.txt, one
-# line per program: its name, the longest input to try, and its seed folders
-# (below the source tree). scripts/fuzz builds and runs what is listed.
+# line per program: its name, the longest input to try, its seed folders
+# (below the source tree) and, marked with a leading '@', the files or
+# folders of the generated data root (relative to it) that seed it too: the
+# files the game reads through the program's reader. scripts/fuzz builds and
+# runs what is listed.
 function(qor_fuzz name)
-  cmake_parse_arguments(Q "" "MAX_LEN" "SOURCES;LIBS;CORPUS" ${ARGN})
+  cmake_parse_arguments(Q "" "MAX_LEN" "SOURCES;LIBS;CORPUS;DATA" ${ARGN})
   add_executable(${name} ${Q_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
@@ -276,7 +279,11 @@ function(qor_fuzz name)
   if(NOT Q_MAX_LEN)
     set(Q_MAX_LEN 4096)
   endif()
-  string(JOIN " " line ${name} ${Q_MAX_LEN} ${Q_CORPUS})
+  set(data)
+  foreach(item ${Q_DATA})
+    list(APPEND data "@${item}")
+  endforeach()
+  string(JOIN " " line ${name} ${Q_MAX_LEN} ${Q_CORPUS} ${data})
   set_property(GLOBAL APPEND PROPERTY QOR_FUZZ_LINES "${line}")
   set_property(GLOBAL APPEND PROPERTY QOR_FUZZ_TARGETS ${name})
 endfunction()

@@ -1,6 +1,7 @@
 #include "qorhelp/QorConfigFile.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "xbase/QorPtr.h"
 #include "xbase/Win32Storage.h"
 #include "xbase/XLogStream.h"
+#include "xbase/XMultiStorage.h"
 #include "xbase/XSaveFile.h"
 
 namespace
@@ -128,8 +130,33 @@ bool QorConfigFile::Load(const char* pszPath, XCmdLine* pCmdLine)
     char* pszText = text.data();
     if (uRead >= 3 && std::memcmp(pszText, "\xEF\xBB\xBF", 3) == 0)
         pszText += 3;
+    // A configuration file is text: a control byte means the file is
+    // damaged (its bytes would otherwise become options nobody asked for),
+    // and it is refused whole, as a missing file would be.
+    for (uint32_t i = 0; i < uRead; ++i)
+    {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if ((c < 0x20 && !IsBreak(static_cast<char>(c))) || c == 0x7F)
+        {
+            char szReason[64];
+            std::snprintf(szReason, sizeof(szReason), "a control byte (0x%02x) at offset %u: it is not text", c, i);
+            QorReportUnreadableFile(m_strPath, szReason);
+            return false;
+        }
+    }
     StripComments(pszText);
     pCmdLine->Parse(pszText);
+    // An argument that is no option is passed on as it always was (the
+    // program ignores what it does not know), but named: it is most often
+    // a damaged or mistyped line.
+    for (uint32_t i = 0; i < pCmdLine->GetCount(); ++i)
+    {
+        const char cFirst = static_cast<const char*>(pCmdLine->GetArg(i))[0];
+        if (cFirst != '/' && cFirst != '-' && cFirst != '+')
+            QorGetWarningStream()->Printf("Configuration file %s: \"%s\" is no option\n",
+                                          static_cast<const char*>(m_strPath),
+                                          static_cast<const char*>(pCmdLine->GetArg(i)));
+    }
     return true;
 }
 

@@ -446,6 +446,12 @@ void QorTaskAppBase::ProcessCommandLine(const XCmdLine& cmdLine)
     }
 }
 
+namespace
+{
+// The configuration file whose options are being taken (main thread only).
+const char* g_pszConfigSource = nullptr;
+} // namespace
+
 void QorTaskAppBase::LoadConfigFile(const char* pszPath)
 {
     const char* pszName = pszPath ? pszPath : "";
@@ -466,7 +472,15 @@ void QorTaskAppBase::LoadConfigFile(const char* pszPath)
     m_ConfigsLoading.emplace_back(pszName);
     XCmdLine cmdLine;
     if (m_ConfigFile.Load(pszPath, &cmdLine))
+    {
+        // A warning about an option's value names the file it came from.
+        const char* pszOuter = g_pszConfigSource;
+        g_pszConfigSource = pszName;
+        if (cmdLine.GetCount() == 0)
+            QorGetWarningStream()->Printf("Configuration file %s holds no options\n", pszName);
         ProcessCommandLine(cmdLine);
+        g_pszConfigSource = pszOuter;
+    }
     m_ConfigsLoading.pop_back();
 }
 
@@ -478,9 +492,11 @@ bool ReadOption(const XString& strName, const XString& strValue, int64_t nMin, i
 {
     if (XCmdLine::ParseNumber(strValue, nMin, nMax, pnValue))
         return true;
-    QorGetWarningStream()->Printf("Option %s:%s ignored: a whole number from %lld to %lld is needed\n",
+    QorGetWarningStream()->Printf("Option %s:%s%s%s ignored: a whole number from %lld to %lld is needed\n",
                                   static_cast<const char*>(strName), static_cast<const char*>(strValue),
-                                  static_cast<long long>(nMin), static_cast<long long>(nMax));
+                                  g_pszConfigSource ? " in the configuration file " : "",
+                                  g_pszConfigSource ? g_pszConfigSource : "", static_cast<long long>(nMin),
+                                  static_cast<long long>(nMax));
     return false;
 }
 } // namespace

@@ -1,5 +1,6 @@
 #include "xbase/XBufferedStream.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "xbase/StandardWrappers.h"
@@ -8,6 +9,7 @@
 #include "xbase/Rezur.h"
 #include "xbase/XConfigDb.h"
 #include "xbase/XDebug.h"
+#include "xbase/XMultiStorage.h"
 #include "xbase/XUnit.h"
 
 QOR_IMPLEMENT_CLASS(XBufferedStream, XBufferedStream, &CLSID_XBufferedStream, &g_XBaseUnit)
@@ -326,7 +328,18 @@ HRESULT QorLoadObjectFile(const char* pszPath, IXSerializable** ppRoot, XObjectP
     }
     hr = ReadGraph(pInput, ppRoot, pfnProgress);
     if (XFAILED(hr))
+    {
         QorReportMissingFile(pszPath);
+        // The file is there but its archive does not read: damaged, which
+        // the file-event handler weighs as it weighs a missing file.
+        if (g_nQuietMissingFiles == 0)
+        {
+            char szReason[96];
+            std::snprintf(szReason, sizeof(szReason), "it is not an object archive this program reads (0x%08x)",
+                          static_cast<unsigned>(hr));
+            QorReportUnreadableFile(pszPath, szReason);
+        }
+    }
     if (pBuffered)
         pBuffered->Release();
     pFile->Release();

@@ -1,6 +1,8 @@
 #include "xbase/XMultiStorage.h"
 
 #include "xbase/IXFileEventHandler.h"
+#include "xbase/Logging.h"
+#include "xbase/XLogStream.h"
 #include "xbase/QorPointerList.h"
 #include "xbase/Win32Storage.h"
 #include "xbase/XLafStream.h"
@@ -229,6 +231,26 @@ HRESULT XMultiStorage::SetFileEventHandler(IXFileEventHandler* pHandler)
         m_pHandler->Release();
     m_pHandler = pHandler;
     return S_OK;
+}
+
+void XMultiStorage::OnReadFailed(const char* pszPath, const char* pszReason)
+{
+    if (m_pHandler)
+        m_pHandler->OnReadFailed(pszPath, pszReason);
+}
+
+void QorReportUnreadableFile(const char* pszPath, const char* pszReason)
+{
+    const char* psz = pszPath ? pszPath : "";
+    QorGetUnitLogStream(&g_XBaseUnit, XUnitContext::kError)
+        ->Printf("the file \"%s\" does not read: %s\n", psz, pszReason && *pszReason ? pszReason : "its bytes are damaged");
+    IXStorage* pStorage = QorGetDefaultStorage();
+    IXMultiStorage* pMulti = nullptr;
+    if (pStorage && XSUCCEEDED(pStorage->QueryInterface(IID_IXMultiStorage, reinterpret_cast<void**>(&pMulti))) && pMulti)
+    {
+        pMulti->OnReadFailed(psz, pszReason ? pszReason : "");
+        pMulti->Release();
+    }
 }
 
 HRESULT XMultiStorage::AddStorage(IXStorage* pStorage)

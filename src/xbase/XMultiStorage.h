@@ -33,8 +33,17 @@ public:
     virtual IXStorage* GetStorage(uint32_t nIndex) = 0;
     // E_FAIL when not listed; the preferred storage is cleared with it.
     virtual HRESULT RemoveStorage(IXStorage* pStorage) = 0;
+    // Hands a file whose reader refused its bytes to the file-event handler
+    // (nothing without one).
+    virtual void OnReadFailed(const char* pszPath, const char* pszReason) = 0;
 };
 QOR_DECLARE_IID(IXMultiStorage, IID_IXMultiStorage);
+
+// For the readers of data files: the file at pszPath (as the reader opened
+// it) opened but its bytes do not read, for the reason given. Logs an error
+// naming the file and the reason, then tells the default storage's
+// file-event handler, which may end the program.
+void QorReportUnreadableFile(const char* pszPath, const char* pszReason);
 
 class XMultiStorage : public QorObject<IXMultiStorage, QOR::OnHeap>
 {
@@ -78,6 +87,7 @@ public:
     uint32_t GetStorageCount() override;
     IXStorage* GetStorage(uint32_t nIndex) override;
     HRESULT RemoveStorage(IXStorage* pStorage) override;
+    void OnReadFailed(const char* pszPath, const char* pszReason) override;
 
     IXStorage* GetPreferredStorage() const { return m_pPreferred; }
 

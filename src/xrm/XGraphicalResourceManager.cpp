@@ -12,6 +12,7 @@
 #include "xbase/XBufferedStream.h"
 #include "xbase/XConfigDb.h"
 #include "xbase/XLogStream.h"
+#include "xbase/XMultiStorage.h"
 #include "xctr/XContainerDeclImpl.h"
 #include "xctr/XFieldDescriptor.h"
 #include "xctr/XMFImpl.h"
@@ -856,6 +857,8 @@ HRESULT XGraphicalResourceManager::LoadStringTablesFrom(const char* pszPath, con
         }
     }
     pList->Release();
+    if (!pTables && pszPath)
+        QorReportUnreadableFile(pszPath, "its archive holds no string tables");
     return pTables ? S_OK : E_FAIL;
 }
 

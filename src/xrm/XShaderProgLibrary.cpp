@@ -10,6 +10,7 @@
 #include "xbase/Win32Storage.h"
 #include "xbase/XBufferedStream.h"
 #include "xbase/XDebug.h"
+#include "xbase/XMultiStorage.h"
 #include "xctr/XMFImpl.h"
 #include "xrm/XGraphicalResourceManager.h"
 #include "xs/XS_PsShaders.h"
@@ -134,6 +135,7 @@ HRESULT XGraphicalResourceManager::LoadShaderLibrary(const char* pszPath)
     if (!pLoaded)
     {
         pRoot->Release();
+        QorReportUnreadableFile(pszPath, "its archive holds no shader program library");
         return E_FAIL;
     }
     if (!m_pShaderLibrary)

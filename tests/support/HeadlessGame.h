@@ -10,18 +10,25 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 // Starts the program in the folder with its standard output and error
 // written to the log file, no display or sound device, its own runtime
 // folder (the game's single-instance lock lives there, so runs side by side,
 // or a game the user has open, do not refuse one another) and its own
 // user-data folder ("/USERDATA:<folder>": what the player's files would be,
-// never the home folder of the machine the tests run on). The child's
-// process id, or -1 when it could not be made.
+// never the home folder of the machine the tests run on), with the further
+// command-line arguments given. The child's process id, or -1 when it could
+// not be made.
 inline pid_t StartHeadlessGame(std::string program, const std::string& folder, const std::string& logPath,
-                               const std::string& runtimeDir, const std::string& userDataDir)
+                               const std::string& runtimeDir, const std::string& userDataDir,
+                               std::vector<std::string> args = {})
 {
     std::string userData = "/USERDATA:" + userDataDir;
+    std::vector<char*> argv = {program.data(), userData.data()};
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
     const pid_t pid = fork();
     if (pid == 0)
     {
@@ -31,8 +38,7 @@ inline pid_t StartHeadlessGame(std::string program, const std::string& folder, c
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         setenv("XDG_RUNTIME_DIR", runtimeDir.c_str(), 1);
-        char* argv[] = {program.data(), userData.data(), nullptr};
-        execv(program.c_str(), argv);
+        execv(program.c_str(), argv.data());
         _exit(127);
     }
     return pid;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/AssertCatcher.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 #include "xbase/IXFileEventHandler.h"
 #include "xbase/QorPtr.h"
@@ -347,6 +348,35 @@ TEST_F(XMultiStorageTest, FailedOpensReachTheHandlerUnlessQuiet)
     EXPECT_EQ(handler.m_Paths.size(), 1u);
     EXPECT_EQ(g_nQuietMissingFiles, 0);
     m_pMulti->SetFileEventHandler(nullptr);
+}
+
+// A reader that refuses a file's bytes reports it through the default
+// storage: the log names the file and the reason, and the handler hears of
+// it (as of a failed open, unless it tells the two apart).
+TEST_F(XMultiStorageTest, UnreadableFilesAreLoggedAndReachTheHandler)
+{
+    class ReasonHandler : public RecordingHandler
+    {
+    public:
+        void OnReadFailed(const char* pszPath, const char* pszReason) override
+        {
+            m_Paths.push_back(std::string(pszPath) + ": " + pszReason);
+        }
+    };
+    RecordingHandler opens;
+    ReasonHandler reads;
+    QorSetDefaultStorage(m_pMulti);
+    LogCapture log;
+    QorReportUnreadableFile("data:/a.bin", "cut short");
+    EXPECT_TRUE(log.Saw("the file \"data:/a.bin\" does not read: cut short")) << log.Text();
+    m_pMulti->SetFileEventHandler(&opens);
+    QorReportUnreadableFile("data:/b.bin", "cut short");
+    EXPECT_EQ(opens.m_Paths, std::vector<std::string>{"data:/b.bin"});
+    m_pMulti->SetFileEventHandler(&reads);
+    QorReportUnreadableFile("data:/c.bin", "a bad count");
+    EXPECT_EQ(reads.m_Paths, std::vector<std::string>{"data:/c.bin: a bad count"});
+    m_pMulti->SetFileEventHandler(nullptr);
+    QorResetDefaultStorage();
 }
 
 TEST_F(XMultiStorageTest, OpensFilesThroughTheFileSystemStorage)

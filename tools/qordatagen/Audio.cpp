@@ -125,9 +125,15 @@ std::string Project()
          {{"Splash", "3d 1\nparameter Size 0 1\nparameter Velocity 0 1\n"},
           {"WaterFill", kWaterLoop},
           {"WaterFlow", kWaterLoop}}},
-        {"Fendle/HUD", "Custom", "Tone.wav", {{"Tick", ""}, {"TurnStart", ""}}},
+        {"Fendle/HUD", "Custom", "Tone.wav",
+         {{"Tick", ""}, {"TurnStart", ""}, {"WP_Open", ""}, {"WP_Close", ""}, {"WP_Shift", ""}}},
         {"Fendle/Music", "Music", "Hum.wav", {{"Frontend", kLoop}, {"SuddenDeath", kLoop}}},
-        {"Fendle/Frontend", "Frontend", "Tone.wav", {{"Click", ""}, {"Back", ""}}},
+        // The front end's screens, buttons and transitions, and its
+        // ambience (looped, with the "Frontend" reverb).
+        {"Fendle/Frontend", "Frontend", "Tone.wav",
+         {{"Click", ""}, {"Back", ""}, {"FE_ScreenIn", ""}, {"FE_ScreenOut", ""}, {"FE_MenuIn", ""},
+          {"FE_MenuOut", ""}, {"FE_Select", ""}, {"FE_Back", ""}, {"FE_Shift", ""}, {"FE_HighlightShift", ""},
+          {"FE_Reject", ""}, {"FE_Ambience", "loop 1\nvolume 0.3\n"}}},
         {"Fendle/Narrator/MenuText", "Speech", "Tone.wav", {{"Welcome", ""}}},
         {"Fendle/Narrator/Contingency", "Speech", "Tone.wav", {{"ContingencyTimeOut", ""}}},
         {"Music/Meadow", "Music", "Hum.wav", {{"MeadowMusic", kLoop}, {"MeadowIntro", ""}}},
@@ -145,7 +151,7 @@ std::string Project()
           {"Wood", kImpact},
           {"WoodExplode", k3d}}},
     };
-    std::string s = "# The game's event project.\nproject Fendle\nreverb Outdoors\nreverb Cave\n";
+    std::string s = "# The game's event project.\nproject Fendle\nreverb Outdoors\nreverb Cave\nreverb Frontend\n";
     for (const Group& g : groups)
     {
         s += std::string("group ") + g.pszPath + "\n";

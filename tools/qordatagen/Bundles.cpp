@@ -337,12 +337,13 @@ bool WriteBundleList(Context& context, const char* pszContent)
                     bDone = false;
             }
             else if (strKind == "Square" || strKind == "ParticleEffect" || strKind == "CameraActions" ||
-                     strKind == "CameraFlight" || strKind == "GrubRig")
+                     strKind == "CameraFlight" || strKind == "GrubRig" || strKind == "LocatorPath")
             {
                 XMeshDescriptor* pMesh = strKind == "GrubRig"         ? NewGrubRigMesh(context, pEntry)
                                          : strKind == "Square"        ? NewSquareMesh(context, pEntry)
                                          : strKind == "ParticleEffect" ? NewParticleEffect(context, pEntry)
                                          : strKind == "CameraActions"  ? NewCameraActionsMesh(context, pEntry)
+                                         : strKind == "LocatorPath"    ? NewLocatorPathMesh(context, pEntry)
                                                                        : NewCameraFlightMesh(context, pEntry);
                 if (pMesh && !context.HasFailed())
                     pObjects->AddObject(GUID_GraphicalResource, pMesh);

@@ -187,6 +187,7 @@ const std::vector<Module>& GetModules()
         {"control text file", &ControlTextPaths, &WriteControlText},
         {"dynamic water datum", &WaterPaths, &WriteWater},
         {"background settings", &BackgroundPaths, &WriteBackground},
+        {"front-end depth of field", &FrontendFilePaths, &WriteFrontendFiles},
         {"render scene script", &SceneScriptPaths, &WriteSceneScript},
         {"built-in schemes", &SchemePaths, &WriteSchemes},
         {"scene library", &SceneLibraryPaths, &WriteSceneLibrary},

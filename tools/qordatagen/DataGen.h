@@ -103,6 +103,9 @@ private:
 int32_t FieldIndex(XContainer* pCtr, const char* pszName);
 XGroup* NewGroup(const char* pszName, XCore* pCore);
 XShape* NewSquare(const char* pszName, float fSize, const XColor4ub& colour);
+// A rectangle (a frame when the border leaves a middle open) at depth z.
+XShape* NewRectangle(const char* pszName, float fWidth, float fHeight, float fBorder, float fZ,
+                     const XColor4ub& colour);
 
 struct Module
 {
@@ -137,6 +140,8 @@ std::vector<std::pair<std::string, std::string>> GetGroupFileLoads();
 const char* TextOf(const char* pszText);
 
 // The module entry points (one source file each).
+std::vector<std::string> FrontendFilePaths();
+bool WriteFrontendFiles(Context& context);
 std::vector<std::string> AudioPaths();
 // Whether the event project has the event ("<group path>/<event>").
 bool IsAudioEvent(const std::string& strPath);
@@ -255,4 +260,5 @@ bool WriteGrubAttachments(Context& context);
 // round's fly-over with the locators "Cam" and "Aim" and its clip.
 XMeshDescriptor* NewCameraActionsMesh(Context& context, const Script::Datum* pEntry);
 XMeshDescriptor* NewCameraFlightMesh(Context& context, const Script::Datum* pEntry);
+XMeshDescriptor* NewLocatorPathMesh(Context& context, const Script::Datum* pEntry);
 } // namespace DataGen

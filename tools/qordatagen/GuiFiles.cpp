@@ -5,7 +5,9 @@
 
 #include "grubs/Gui/GuiBlob.h"
 #include "grubs/Gui/GuiHash.h"
+#include "grubs/Gui/GuiLayoutTree.h"
 #include "grubs/Gui/GuiLayoutWriter.h"
+#include "grubs/frontend/FeLayoutKinds.h"
 #include "qordatagen/DataGen.h"
 
 namespace DataGen
@@ -20,50 +22,21 @@ std::string LanguagePath(const char* pszLanguage)
     return std::string("DataPC/language/AllText") + pszLanguage + ".bin";
 }
 
+// The layout file from its readable tree: an unknown kind or a field that
+// does not match its kind's declaration stops the build with the line.
 bool WriteLayoutFile(Context& context)
 {
     std::string strText;
     if (!context.ReadContent("gui/FrontEnd.txt", &strText))
         return false;
-    std::vector<std::string> names, kinds; // the items point at these
-    std::vector<Gui::LayoutItem> items;
-    std::istringstream lines(strText);
-    for (std::string line; std::getline(lines, line);)
+    Gui::LayoutTree tree;
+    std::string strError;
+    if (!Gui::ParseLayoutTree(strText, FeAllLayoutKinds(), tree, strError))
     {
-        if (line.empty() || line[0] == '#')
-            continue;
-        std::istringstream words(line);
-        std::string strName, strKind, strFlags;
-        float fWidth = 0.0f, fHeight = 0.0f;
-        if (!(words >> strName >> strKind >> strFlags >> fWidth >> fHeight))
-        {
-            context.Error("gui/FrontEnd.txt: bad line \"" + line + "\"");
-            return false;
-        }
-        for (const std::string& strOther : names)
-            if (strOther == strName)
-            {
-                context.Error("gui/FrontEnd.txt: \"" + strName + "\" named twice");
-                return false;
-            }
-        Gui::LayoutItem item;
-        item.record.uName = Gui::Hash::Of(strName.c_str());
-        item.record.uFlags = static_cast<uint32_t>(std::stoul(strFlags, nullptr, 0));
-        item.record.fWidth = fWidth;
-        item.record.fHeight = fHeight;
-        for (float f; words >> f;)
-            item.extra.F32(f);
-        names.push_back(strName);
-        kinds.push_back(strKind);
-        items.push_back(std::move(item));
+        context.Error("gui/FrontEnd.txt: " + strError);
+        return false;
     }
-    std::vector<std::pair<const char*, Gui::LayoutItem>> records;
-    for (size_t i = 0; i < items.size(); ++i)
-    {
-        items[i].pszKind = kinds[i].c_str();
-        records.emplace_back(names[i].c_str(), items[i]);
-    }
-    const std::vector<uint8_t> bytes = Gui::WriteLayoutItems(records, false);
+    const std::vector<uint8_t> bytes = Gui::WriteLayoutItems(tree.items, false);
     return context.WriteBytes("DataPC/FrontEnd.gui", bytes.data(), bytes.size());
 }
 

@@ -3,6 +3,7 @@
 // objects. A "Mesh" is a flat square of one colour under a moving node with
 // one clip sliding it sideways; a "ParticleEffect" is a mesh whose scene
 // holds one effect with one point emitter.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -46,29 +47,44 @@ XGroup* NewGroup(const char* pszName, XCore* pCore)
 
 XShape* NewSquare(const char* pszName, float fSize, const XColor4ub& colour)
 {
-    const float h = fSize / 2.0f;
+    return NewRectangle(pszName, fSize, fSize, 0.0f, 0.0f, colour);
+}
+
+XShape* NewRectangle(const char* pszName, float fWidth, float fHeight, float fBorder, float fZ,
+                     const XColor4ub& colour)
+{
+    const float w = fWidth / 2.0f, h = fHeight / 2.0f;
+    // A frame is four bands around an open middle (eight corners, eight
+    // triangles); a plain rectangle is two triangles.
+    const bool bFrame = fBorder > 0.0f && fBorder * 2.0f < fWidth && fBorder * 2.0f < fHeight;
+    const float iw = w - fBorder, ih = h - fBorder;
+    std::vector<XCoord3f> corners = {{-w, -h, fZ}, {w, -h, fZ}, {w, h, fZ}, {-w, h, fZ}};
+    std::vector<uint16_t> indices = {0, 1, 2, 0, 2, 3};
+    if (bFrame)
+    {
+        corners.insert(corners.end(), {{-iw, -ih, fZ}, {iw, -ih, fZ}, {iw, ih, fZ}, {-iw, ih, fZ}});
+        indices = {0, 1, 5, 0, 5, 4, 1, 2, 6, 1, 6, 5, 2, 3, 7, 2, 7, 6, 3, 0, 4, 3, 4, 7};
+    }
     XCoord3fSet* pCoords = QorCreateInstance<XCoord3fSet>();
-    XCoord3f* pc = QorMFGetWritableData<XCoord3f>(pCoords, &XCoord3fSet::m_Elements, nullptr, 4);
-    pc[0] = {-h, -h, 0};
-    pc[1] = {h, -h, 0};
-    pc[2] = {h, h, 0};
-    pc[3] = {-h, h, 0};
+    XCoord3f* pc = QorMFGetWritableData<XCoord3f>(pCoords, &XCoord3fSet::m_Elements, nullptr,
+                                                  static_cast<uint32_t>(corners.size()));
+    std::memcpy(pc, corners.data(), corners.size() * sizeof(XCoord3f));
     XIndexSet* pIndex = QorCreateInstance<XIndexSet>();
-    uint16_t* pi = QorMFGetWritableData<uint16_t>(pIndex, &XIndexSet::m_Index, nullptr, 6);
-    const uint16_t a[6] = {0, 1, 2, 0, 2, 3};
-    std::memcpy(pi, a, sizeof(a));
+    uint16_t* pi = QorMFGetWritableData<uint16_t>(pIndex, &XIndexSet::m_Index, nullptr,
+                                                  static_cast<uint32_t>(indices.size()));
+    std::memcpy(pi, indices.data(), indices.size() * sizeof(uint16_t));
     XConstColorSet* pColour = QorCreateInstance<XConstColorSet>();
     pColour->m_Color = {colour.r / 255.0f, colour.g / 255.0f, colour.b / 255.0f, colour.a / 255.0f};
     XIndexedTriangleSet* pSet = QorCreateInstance<XIndexedTriangleSet>();
     pSet->m_pCoordSet.Set(pCoords);
     pSet->m_pIndexSet.Set(pIndex);
     pSet->m_pColorSet.Set(pColour);
-    pSet->m_uPrimitiveCount = 2;
+    pSet->m_uPrimitiveCount = static_cast<uint32_t>(indices.size() / 3);
     XShape* pShape = QorCreateInstance<XShape>();
     pShape->m_strName = pszName;
     pShape->m_pGeometry.Set(pSet);
     pShape->m_pShader.Set(QorCreateInstance<XSimpleShader>());
-    pShape->m_Bounds.Set(0, 0, 0, h * 1.5f);
+    pShape->m_Bounds.Set(0, 0, fZ, std::max(w, h) * 1.5f);
     return pShape;
 }
 
@@ -118,12 +134,31 @@ struct LocatorTrack
     std::vector<std::pair<float, float>> points;
 };
 
-// A mesh of locator groups (named, under a root) with one clip moving their
+// One clip of a locator mesh: its name, length and tracks (each clip has
+// the same tracks in the same order).
+struct LocatorClip
+{
+    XString strClip;
+    float fLength;
+    std::vector<LocatorTrack> tracks;
+};
+
+// A mesh of locator groups (named, under a root) with clips moving their
 // translations along the tracks; no geometry. The tracks must come sorted by
 // locator name and component, as the clip library keeps its attributes.
 XMeshDescriptor* NewLocatorMesh(Context& context, const char* pszName, const std::vector<const char*>& locators,
+                                const std::vector<LocatorClip>& clips);
+
+XMeshDescriptor* NewLocatorMesh(Context& context, const char* pszName, const std::vector<const char*>& locators,
                                 const XString& strClip, float fLength, const std::vector<LocatorTrack>& tracks)
 {
+    return NewLocatorMesh(context, pszName, locators, {{strClip, fLength, tracks}});
+}
+
+XMeshDescriptor* NewLocatorMesh(Context& context, const char* pszName, const std::vector<const char*>& locators,
+                                const std::vector<LocatorClip>& clips)
+{
+    const std::vector<LocatorTrack>& tracks = clips.front().tracks;
     XTransform* pRootCore = XTransform::Create();
     XGroup* pRoot = NewGroup("Root", pRootCore);
     std::vector<XTransform*> cores;
@@ -135,17 +170,19 @@ XMeshDescriptor* NewLocatorMesh(Context& context, const char* pszName, const std
     XAnimClipLibrary* pLibrary = new XAnimClipLibrary;
     pLibrary->AddRef();
     pLibrary->SetAttributeCount(static_cast<uint32_t>(tracks.size()));
-    std::vector<XAnimCurve> curves;
     for (size_t i = 0; i < tracks.size(); ++i)
-    {
         *pLibrary->GetAttribute(static_cast<uint32_t>(i)) = {tracks[i].pszLocator,
                                                              static_cast<uint8_t>(FieldIndex(cores[0], "Translate")),
                                                              tracks[i].uComponent, XAnimInstance::kFlagCore};
-        curves.push_back(PolylineCurve(static_cast<uint16_t>(i), tracks[i].points));
+    for (const LocatorClip& clip : clips)
+    {
+        std::vector<XAnimCurve> curves;
+        for (size_t i = 0; i < clip.tracks.size(); ++i)
+            curves.push_back(PolylineCurve(static_cast<uint16_t>(i), clip.tracks[i].points));
+        std::vector<XAnimCurve>* pCurves = nullptr;
+        pLibrary->AddClipCurves({clip.strClip, clip.fLength}, &pCurves, 0);
+        *pCurves = curves;
     }
-    std::vector<XAnimCurve>* pCurves = nullptr;
-    pLibrary->AddClipCurves({strClip, fLength}, &pCurves, 0);
-    *pCurves = curves;
     const bool bOptimised = XSUCCEEDED(pLibrary->Optimise());
 
     XGraphSet* pSet = XGraphSet::Create();
@@ -193,7 +230,28 @@ XMeshDescriptor* NewSquareMesh(Context& context, const Datum* pEntry)
     float fSize = 0, fLength = 0, fSlide = 0;
     XColor4ub colour = {};
     XString strClip;
-    if (XFAILED(Script::ToNumber(pEntry, "Size", &fSize)) || XFAILED(Script::ToColour(pEntry, "Colour", &colour)) ||
+    // Optional: a rectangle's "Width" and "Height" (instead of the square's
+    // size), a frame's "Border" (the middle left open) and the shape's
+    // depth "Z".
+    float fWidth = 0, fHeight = 0, fBorder = 0, fZ = 0;
+    const bool bRectangle = pEntry->Find("Width") != nullptr;
+    if (bRectangle &&
+        (XFAILED(Script::ToNumber(pEntry, "Width", &fWidth)) || XFAILED(Script::ToNumber(pEntry, "Height", &fHeight)) ||
+         !(fWidth > 0) || !(fHeight > 0)))
+    {
+        context.Error(std::string("the mesh ") + pszName + " has no usable width or height");
+        return nullptr;
+    }
+    if ((pEntry->Find("Border") && XFAILED(Script::ToNumber(pEntry, "Border", &fBorder))) ||
+        (pEntry->Find("Z") && XFAILED(Script::ToNumber(pEntry, "Z", &fZ))))
+    {
+        context.Error(std::string("the mesh ") + pszName + " has an unusable border or depth");
+        return nullptr;
+    }
+    if (bRectangle)
+        fSize = std::max(fWidth, fHeight);
+    if ((!bRectangle && XFAILED(Script::ToNumber(pEntry, "Size", &fSize))) ||
+        XFAILED(Script::ToColour(pEntry, "Colour", &colour)) ||
         XFAILED(Script::ToString(pEntry, "Clip", &strClip)) || XFAILED(Script::ToNumber(pEntry, "ClipLength", &fLength)) ||
         XFAILED(Script::ToNumber(pEntry, "Slide", &fSlide)) || !(fSize > 0) || !(fLength > 0))
     {
@@ -204,7 +262,8 @@ XMeshDescriptor* NewSquareMesh(Context& context, const Datum* pEntry)
     XGroup* pRoot = NewGroup("Root", pRootCore);
     XTransform* pMoverCore = XTransform::Create();
     XGroup* pMover = NewGroup("Mover", pMoverCore);
-    pMover->AddChild(NewSquare("Body", fSize, colour));
+    pMover->AddChild(NewRectangle("Body", bRectangle ? fWidth : fSize, bRectangle ? fHeight : fSize, fBorder, fZ,
+                                  colour));
     pRoot->AddChild(pMover);
 
     XAnimClipLibrary* pLibrary = new XAnimClipLibrary;
@@ -311,5 +370,47 @@ XMeshDescriptor* NewCameraFlightMesh(Context& context, const Datum* pEntry)
         {"Cam", 2, {{0, fHeight}, {fLength * 0.5f, fHeight * 0.8f}, {fLength, fHeight * 0.5f}}},
     };
     return NewLocatorMesh(context, pszName, {"Aim", "Cam"}, strClip, fLength, tracks);
+}
+// A locator moving straight from one point to another in each of its
+// clips: "Locator" names the node; each "Clip" entry (its value the clip's
+// name) gives "Length" seconds and the points "From" and "To".
+XMeshDescriptor* NewLocatorPathMesh(Context& context, const Datum* pEntry)
+{
+    const char* pszName = TextOf(pEntry->GetValue().GetText());
+    XString strLocator;
+    if (XFAILED(Script::ToString(pEntry, "Locator", &strLocator)) || strLocator.IsEmpty())
+    {
+        context.Error(std::string("the locator path ") + pszName + " names no locator");
+        return nullptr;
+    }
+    std::vector<LocatorClip> clips;
+    uint32_t uCursor = 0;
+    while (const Datum* pClip = pEntry->FindNext("Clip", &uCursor))
+    {
+        float fLength = 0;
+        XVector3f from = {}, to = {};
+        if (XFAILED(Script::ToNumber(pClip, "Length", &fLength)) || XFAILED(Script::ToVector(pClip, "From", &from)) ||
+            XFAILED(Script::ToVector(pClip, "To", &to)) || !(fLength > 0))
+        {
+            context.Error(std::string("a clip of the locator path ") + pszName + " has no usable length or points");
+            return nullptr;
+        }
+        const float afFrom[3] = {from.x, from.y, from.z}, afTo[3] = {to.x, to.y, to.z};
+        LocatorClip clip{TextOf(pClip->GetValue().GetText()), fLength, {}};
+        for (uint8_t c = 0; c < 3; ++c)
+            clip.tracks.push_back({nullptr, c, {{0.0f, afFrom[c]}, {fLength, afTo[c]}}});
+        clips.push_back(std::move(clip));
+    }
+    if (clips.empty())
+    {
+        context.Error(std::string("the locator path ") + pszName + " has no clip");
+        return nullptr;
+    }
+    // The tracks point at the locator's name, which lives as long as this
+    // call.
+    for (LocatorClip& clip : clips)
+        for (LocatorTrack& track : clip.tracks)
+            track.pszLocator = strLocator;
+    return NewLocatorMesh(context, pszName, {static_cast<const char*>(strLocator)}, clips);
 }
 } // namespace DataGen

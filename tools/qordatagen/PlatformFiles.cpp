@@ -10,8 +10,8 @@ namespace DataGen
 {
 namespace
 {
-const char* const c_apszPlatformFiles[] = {"AppletConfig.txt", "Platform.txt", "PlatformLocal.txt",
-                                           "PlatformMatron.txt", "PlatformSwitch.txt"};
+const char* const c_apszPlatformFiles[] = {"AppletConfig.txt",   "Platform.txt",       "PlatformLocal.txt",
+                                           "PlatformMatron.txt", "PlatformSteam.txt", "PlatformSwitch.txt"};
 } // namespace
 
 std::vector<std::string> PlatformFilePaths()

@@ -11,6 +11,7 @@
 #include "xbase/Logging.h"
 #include "xbase/Win32Storage.h"
 #include "xbase/XLogStream.h"
+#include "xbase/XMultiStorage.h"
 
 namespace
 {
@@ -339,10 +340,9 @@ void XAudioGroup::LoadDataAsync()
             samples[i].resize(files[i].size());
             for (size_t j = 0; j < files[i].size(); ++j)
             {
-                if (files[i][j].empty())
-                    continue;
-                const char* pszError = nullptr;
-                if (!XReadWave(files[i][j].data(), static_cast<uint32_t>(files[i][j].size()), &samples[i][j],
+                const char* pszError = "no bytes (the file is empty or did not read)";
+                if (files[i][j].empty() ||
+                    !XReadWave(files[i][j].data(), static_cast<uint32_t>(files[i][j].size()), &samples[i][j],
                                &pszError))
                 {
                     QorGetWarningStream()->Printf("Audio: sample file %s refused: %s\n", names[i][j].c_str(),
@@ -468,6 +468,9 @@ bool XAudioEventSystem::LoadProject(const char* pszFile)
     if (!XParseAudioProject(data.data(), static_cast<uint32_t>(data.size()), &pProject->Def, &error))
     {
         QorGetWarningStream()->Printf("Audio: project %s refused: %s\n", pszFile, error.c_str());
+        // As a missing project would be: the storage's file-event handler
+        // decides whether the program can go on.
+        QorReportUnreadableFile(pszFile, error.c_str());
         return false;
     }
     if (IsProjectLoaded(pProject->Def.Name.c_str()))

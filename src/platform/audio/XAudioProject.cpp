@@ -199,6 +199,11 @@ bool XParseAudioProject(const void* pData, uint32_t nSize, XAudioProjectDef* pOu
     }
     if (!reader.Ok())
         return fail("a line too long");
+    // A text cut short ends inside a line; taken as it is, its last word
+    // (a sound's name cut in two) would send the game after a file that
+    // does not exist, naming that file instead of the project.
+    if (nSize > 0 && static_cast<const char*>(pData)[nSize - 1] != '\n')
+        return fail("the last line has no line end: the text is cut short");
     if (project.Name.empty())
         return fail("no project name");
     for (const XAudioCueDef& cue : project.Cues)

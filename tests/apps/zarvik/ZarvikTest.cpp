@@ -12,12 +12,15 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/online/XServiceConnection.h"
 #include "support/HeadlessGame.h"
+#include "support/OnlineService.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
 
@@ -62,14 +65,15 @@ struct GameRun
 // Starts the game in the folder, waits for the front end, posts a close
 // request (SIGTERM, as the desktop's close does through the window system)
 // and waits for the program to end.
-GameRun RunGameToFrontEndAndClose(const std::string& folder)
+GameRun RunGameToFrontEndAndClose(const std::string& folder, const std::vector<std::string>& extra = {},
+                                  const std::function<void()>& atFrontEnd = {})
 {
     TempDir logs;
     const std::string logPath = logs.File("log.txt");
     const std::string runtimeDir = logs.Path().string();
     std::string program = QOR_ZARVIK_PATH;
     GameRun run;
-    const pid_t pid = StartHeadlessGame(program, folder, logPath, runtimeDir, (logs.Path() / "user").string());
+    const pid_t pid = StartHeadlessGame(program, folder, logPath, runtimeDir, (logs.Path() / "user").string(), extra);
     if (pid < 0)
         return run;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
@@ -78,6 +82,8 @@ GameRun RunGameToFrontEndAndClose(const std::string& folder)
         if (ReadAll(logPath).find("GameFlow::StepFrontEndIdle") != std::string::npos)
         {
             run.bReachedFrontEnd = true;
+            if (atFrontEnd)
+                atFrontEnd();
             break;
         }
         int nStatus = 0;
@@ -193,4 +199,46 @@ TEST(Zarvik, BootsOnTheGeneratedDataRootWithoutAFailedOpen)
     // The platform bridge opened the platform on the generated files: the
     // local target signed its gamer in.
     EXPECT_NE(run.log.find("added gamer '[Debug Only]' with result 'kResult_Running'"), std::string::npos) << run.log;
+}
+
+// With "/PLATFORM:Steam" the game signs in at the online service the
+// command line names, as the account it names, and reaches the front end
+// with that account's gamer; the service then holds the account and its
+// live session. Without the option it stays on the local target (the tests
+// above).
+TEST(Zarvik, SignsInAtTheOnlineServiceWhenThePlatformOptionNamesIt)
+{
+    QOR_REQUIRE_ONLINE_SERVICE();
+    TempDir root;
+    if (!CopyGeneratedRoot(root))
+        GTEST_SKIP() << "this build generates no data root";
+    TestOnlineService service;
+    ASSERT_TRUE(service.Start());
+    XServiceConnection look;
+    ASSERT_TRUE(look.SetAddress(service.Address()));
+    ASSERT_TRUE(look.Connect());
+    std::string alive, name;
+    const GameRun run = RunGameToFrontEndAndClose(
+        root.Path().string(), {"/PLATFORM:Steam", "/ONLINESERVICE:" + service.Address(), "/ONLINEACCOUNT:zara"}, [&] {
+            XServiceReplyPtr id = look.Call({"GET", "qor:account:zara"});
+            if (!id || !id->Is(XServiceReply::kString))
+                return;
+            const std::string user(id->Text());
+            if (XServiceReplyPtr reply = look.Call({"HGET", "qor:user:" + user, "name"}))
+                name = std::string(reply->Text());
+            if (XServiceReplyPtr reply = look.Call({"EXISTS", "qor:alive:" + user}))
+                alive = std::to_string(reply->nInteger);
+        });
+    ASSERT_TRUE(run.bReachedFrontEnd) << run.log;
+    EXPECT_EQ(run.nExitCode, 0) << run.log;
+    EXPECT_NE(run.log.find("online service: signed in as 'zara' (account 'zara')"), std::string::npos) << run.log;
+    EXPECT_NE(run.log.find("added gamer '[Debug Only]' with result 'kResult_Running'"), std::string::npos) << run.log;
+    EXPECT_EQ(name, "zara");
+    EXPECT_EQ(alive, "1") << "signed in while the game ran";
+    // Leaving the game ends its session at once.
+    XServiceReplyPtr id = look.Call({"GET", "qor:account:zara"});
+    ASSERT_TRUE(id);
+    XServiceReplyPtr after = look.Call({"EXISTS", "qor:alive:" + std::string(id->Text())});
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->nInteger, 0);
 }

@@ -9,7 +9,9 @@
 #include "platform/audio/XAudioEventSystem.h"
 #include "platform/audio/XAudioProject.h"
 #include "platform/audio/XWaveFile.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
+#include "support/TestPaths.h"
 #include "support/WaveFixture.h"
 #include "xbase/Win32Storage.h"
 
@@ -161,6 +163,7 @@ TEST(XAudioProjectTest, RefusesBrokenProjectsWithTheLine)
         "project P\ncue 1 G/E\n",                        // cue of an unknown event
         "project P\nvolume 1\n",                         // setting outside an event
         "project P\nfrobnicate\n",                       // unknown keyword
+        "project P\ngroup G\nevent E\nsound Tone.w",      // cut short inside its last line
     };
     for (const char* psz : apszBad)
     {
@@ -172,6 +175,20 @@ TEST(XAudioProjectTest, RefusesBrokenProjectsWithTheLine)
     std::string longLine = "project P\n# " + std::string(kAudioProjectMaxLine, 'x') + "\n";
     XAudioProjectDef project;
     EXPECT_FALSE(XParseAudioProject(longLine.data(), static_cast<uint32_t>(longLine.size()), &project, nullptr));
+}
+
+// A project cut short inside its last line (kept under tests/data/damaged)
+// is refused, and the log names the project, not the sound whose name the
+// cut left half.
+TEST(XAudioProjectTest, AProjectCutShortIsRefusedUnderItsOwnName)
+{
+    const std::string path = std::string(QOR_TEST_DATA_DIR) + "/damaged/ProjectCutShort.proj";
+    LogCapture log;
+    XAudioEventSystem system;
+    EXPECT_FALSE(system.LoadProject(path.c_str()));
+    EXPECT_TRUE(log.Saw("the file \"" + path + "\" does not read: line 6: the last line has no line end")) << log.Text();
+    EXPECT_FALSE(log.Saw("Tone.w\"")) << log.Text();
+    QorResetDefaultStorage();
 }
 
 TEST_F(AudioLayerTest, MixesATwoDimensionalToneAtItsLevelAndFrequency)

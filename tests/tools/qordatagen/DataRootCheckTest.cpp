@@ -546,7 +546,7 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
         }
     }
     EXPECT_EQ(names.size(), uResources);
-    EXPECT_EQ(uResources, 106u);
+    EXPECT_EQ(uResources, 151u);
     // The gadget meshes a grub holds.
     for (const char* pszName : {"Bazooka", "Dynamite"})
         EXPECT_NE(m_pManager->FindDescriptor(pszName), nullptr) << pszName;
@@ -609,6 +609,36 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
         EXPECT_EQ(pCamera->GetAnimLengthByName(pszClip, &fCameraClip), S_OK) << pszName;
         EXPECT_FLOAT_EQ(fCameraClip, fClip) << pszName;
     }
+    // The front end's camera path and the pop-ups' locator, each clip with
+    // its length.
+    for (const auto& [pszName, pszClip, fClip] : {std::tuple<const char*, const char*, float>{"FlatTunnelCamera",
+                                                                                              "Intro_Cam_Move", 1.0f},
+                                                  {"FlatTunnelCamera", "Intro_Cam_Intro", 2.0f},
+                                                  {"PopupLocator", "In", 0.3f},
+                                                  {"PopupLocator", "Out", 0.3f}})
+    {
+        XMeshDescriptor* pPath = GrmDescriptorCast<XMeshDescriptor>(m_pManager->FindDescriptor(pszName));
+        ASSERT_NE(pPath, nullptr) << pszName;
+        float fPathClip = 0;
+        EXPECT_EQ(pPath->GetAnimLengthByName(pszClip, &fPathClip), S_OK) << pszName << " " << pszClip;
+        EXPECT_FLOAT_EQ(fPathClip, fClip) << pszName << " " << pszClip;
+    }
+    // The front end's scenery: the background and contents meshes (each
+    // with its "Idle" clip), the foreground pieces and the panels.
+    for (const char* pszName :
+         {"BackgroundGeneric", "BackgroundOnline", "ContentsMainMenu", "ContentsAudio", "ContentsLeaderboards",
+          "ContentsManageGrubs", "ContentsCustomisation", "ContentsOnline", "ContentsCampaign", "ContentsCredits",
+          "RandomBacking", "Cavern_VignetteMiddle", "Cavern_Flat", "Cavern_TopLeft", "Cavern_TopRight",
+          "Cavern_BottomLeft", "Cavern_BottomRight", "Cavern_TopMiddle", "Cavern_BottomMiddle", "FE_Panel",
+          "FEPanelCoverup", "FE_DialogPanel", "FEButtonWhite", "FEButtonGrey", "FEButtonRed", "FEButtonRedGlow"})
+    {
+        XMeshDescriptor* pScenery = GrmDescriptorCast<XMeshDescriptor>(m_pManager->FindDescriptor(pszName));
+        ASSERT_NE(pScenery, nullptr) << pszName;
+        float fIdle = 0;
+        EXPECT_EQ(pScenery->GetAnimLengthByName("Idle", &fIdle), S_OK) << pszName;
+    }
+    for (const char* pszName : {"LM_MainMenu", "LM_Credits", "Skylight_MainMenu", "Skylight_RandomLandscape"})
+        EXPECT_NE(GrmDescriptorCast<XBitmapDescriptor>(m_pManager->FindDescriptor(pszName)), nullptr) << pszName;
     XMeshDescriptor* pMesh = GrmDescriptorCast<XMeshDescriptor>(m_pManager->FindDescriptor("Debug_Mesh"));
     ASSERT_NE(pMesh, nullptr);
     EXPECT_EQ(pMesh->GetAnimCount(), 1u);

@@ -15,6 +15,7 @@
 #include "xbase/Win32Storage.h"
 #include "xbase/XBoundedReader.h"
 #include "xbase/XDebug.h"
+#include "xbase/XMultiStorage.h"
 #include "xbase/XSaveFile.h"
 #include "xbase/XTextStream.h"
 #include "xbase/XTigerHash.h"
@@ -1171,8 +1172,15 @@ Datum* Datum::Load(const char* pszPath)
         Report(kReport_Failure, "Script::Datum::Load : *** FAILURE ***\n\t...couldn't open file '%s'\n", pszPath ? pszPath : "");
         return nullptr;
     }
+    const uint32_t nReports = GetReportCount();
     Datum* pRoot = Load(pStream, pszPath);
     pStream->Release();
+    // The file is there but is no datum text: damaged, as good as missing.
+    if (!pRoot)
+    {
+        const XString strReason = GetReportsSince(nReports);
+        QorReportUnreadableFile(pszPath, strReason.IsEmpty() ? "it is not datum text" : static_cast<const char*>(strReason));
+    }
     return pRoot;
 }
 

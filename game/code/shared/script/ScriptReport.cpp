@@ -1,6 +1,7 @@
 #include "script/ScriptReport.h"
 
 #include <mutex>
+#include <string>
 
 #include "script/ScriptNumber.h"
 #include "xbase/XDebug.h"
@@ -100,5 +101,34 @@ XString GetReportLine(uint32_t nIndex)
     if (!QOR_CHECK(nIndex < s.nCount, "Index < g_Count"))
         return XString();
     return s.aLines[nIndex];
+}
+
+XString GetReportsSince(uint32_t nFrom)
+{
+    Spool& s = TheSpool();
+    std::lock_guard<std::mutex> guard(s.lock);
+    std::string text;
+    for (uint32_t i = nFrom; i < s.nCount; ++i)
+    {
+        std::string line = static_cast<const char*>(s.aLines[i]);
+        // "Reader : *** FAILURE ***\n\t...reason\n": the reason alone.
+        const size_t nBanner = line.find("*** ");
+        const size_t nBody = line.find("\n\t...");
+        if (nBanner != std::string::npos && nBody != std::string::npos && nBanner < nBody)
+            line.erase(0, nBody + 5);
+        while (!line.empty() && (line.back() == '\n' || line.back() == ' '))
+            line.pop_back();
+        for (size_t at = line.find("\n\t..."); at != std::string::npos; at = line.find("\n\t...", at))
+            line.replace(at, 5, "; ");
+        for (char& c : line)
+            if (c == '\n' || c == '\t')
+                c = ' ';
+        if (line.empty())
+            continue;
+        if (!text.empty())
+            text += "; ";
+        text += line;
+    }
+    return XString(text.c_str());
 }
 } // namespace Script

@@ -37,4 +37,9 @@ bool IsReportFull();
 // A copy of the stored line; an index past the count is asserted and gives
 // the empty string.
 XString GetReportLine(uint32_t nIndex);
+// The lines stored from index nFrom on, as one line: the banners ("... :
+// *** FAILURE ***") dropped, the continuation marks folded into "; ". Empty
+// when none were stored (the spool may be full). For a reader that names
+// the reason of a failure its callees reported.
+XString GetReportsSince(uint32_t nFrom);
 } // namespace Script

@@ -156,6 +156,11 @@ uint64_t Rival::GetCode() const
     return m_p ? Get()->GetCode() : 0;
 }
 
+uint64_t Rival::GetDeviceCode() const
+{
+    return m_p ? Get()->GetDeviceCode() : 0;
+}
+
 XString Rival::GetName() const
 {
     return m_p ? XString(Get()->GetName().c_str()) : XString();

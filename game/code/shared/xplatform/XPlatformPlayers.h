@@ -114,6 +114,9 @@ public:
     explicit Rival(RivalImpl* p);
     uint64_t GetCode() const;
     XString GetName() const;
+    // The device (machine) of the session the rival plays on; 0 for an
+    // empty handle.
+    uint64_t GetDeviceCode() const;
     // The local gamer the rival stands for; empty for a remote rival.
     Gamer GetGamer() const;
     // True for an empty handle.

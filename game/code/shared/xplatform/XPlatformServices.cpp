@@ -319,6 +319,17 @@ bool Confab::ReceiveMessage(uint32_t uFormHash, Docket& message) const
     return m_p && Deliver(Get()->RecvByHash(uFormHash, page), page, message);
 }
 
+bool Confab::ReceiveMessage(const char* pszForm, Docket& message, uint64_t* puSourceDevice) const
+{
+    Handle<DataPageImpl> page;
+    return m_p && Deliver(Get()->RecvByHash(HashName(pszForm), page, puSourceDevice), page, message);
+}
+
+uint64_t Confab::GetMasterDeviceCode() const
+{
+    return m_p ? Get()->GetMasterDeviceCode() : 0;
+}
+
 bool Confab::ReceiveAnyMessage(Docket& message) const
 {
     Handle<DataPageImpl> page;

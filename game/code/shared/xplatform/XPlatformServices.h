@@ -155,6 +155,12 @@ public:
     bool PeekMessage(uint32_t uFormHash, Docket& message) const;
     bool ReceiveMessage(const char* pszForm, Docket& message) const;
     bool ReceiveMessage(uint32_t uFormHash, Docket& message) const;
+    // The same, with the device the message came from: stamped by this
+    // machine's session as it took the message from that device's
+    // transport, never read from what the sender wrote (0 when unknown).
+    bool ReceiveMessage(const char* pszForm, Docket& message, uint64_t* puSourceDevice) const;
+    // The device of the session's master (0 before the session said).
+    uint64_t GetMasterDeviceCode() const;
     bool ReceiveAnyMessage(Docket& message) const;
     void SetRoam(bool bYesNo) const;
     void SetLock(bool bYesNo) const;

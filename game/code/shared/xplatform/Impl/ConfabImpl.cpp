@@ -197,10 +197,17 @@ bool ConfabImpl::Peek(const char* pszForm, Handle<DataPageImpl>& page) const
 
 bool ConfabImpl::RecvByHash(uint32_t uFormHash, Handle<DataPageImpl>& page)
 {
+    return RecvByHash(uFormHash, page, nullptr);
+}
+
+bool ConfabImpl::RecvByHash(uint32_t uFormHash, Handle<DataPageImpl>& page, uint64_t* puSourceDevice)
+{
     const size_t i = uFormHash ? FindMessage(uFormHash) : m_Messages.size();
     if (i == m_Messages.size())
         return false;
     page = std::move(m_Messages[i]);
+    if (puSourceDevice)
+        *puSourceDevice = m_MessageSources[i];
     return true;
 }
 
@@ -443,6 +450,7 @@ bool ConfabImpl::Despatch(const Handle<DataPageImpl>& page)
             Check(page->GetUint64("DeviceCode", m_DeviceCode));
             Check(page->GetBool("Master", bMaster));
             m_Master = bMaster ? 1 : 0;
+            page->GetUint64("MasterDeviceCode", m_MasterDevice);
         }
         DespatchCycle(page);
     }
@@ -453,13 +461,19 @@ bool ConfabImpl::Despatch(const Handle<DataPageImpl>& page)
         bool bMaster = false;
         Check(page->GetBool("Master", bMaster));
         m_Master = bMaster ? 1 : 0;
+        page->GetUint64("MasterDeviceCode", m_MasterDevice);
     }
     else if (Is(kMatchMessage))
     {
         Handle<DataPageImpl> message;
         Check(page->GetPage("Message", message));
+        uint64_t uSource = 0;
+        page->GetUint64("SourceDeviceCode", uSource);
         if (message)
+        {
             m_Messages.push_back(std::move(message));
+            m_MessageSources.push_back(uSource);
+        }
     }
     else if (Is(kRivalMessage))
     {
@@ -518,9 +532,16 @@ bool ConfabImpl::Despatch(const Handle<DataPageImpl>& page)
 
 void ConfabImpl::Pump()
 {
-    m_Messages.erase(std::remove_if(m_Messages.begin(), m_Messages.end(),
-                                    [](const Handle<DataPageImpl>& page) { return !page; }),
-                     m_Messages.end());
+    // Taken messages leave their places; the sources stay beside them.
+    size_t uKept = 0;
+    for (size_t i = 0; i < m_Messages.size(); ++i)
+        if (m_Messages[i])
+        {
+            m_MessageSources[uKept] = m_MessageSources[i];
+            m_Messages[uKept++] = std::move(m_Messages[i]);
+        }
+    m_Messages.resize(uKept);
+    m_MessageSources.resize(uKept);
     MethodImpl::Pump();
     const uint32_t uNow = QorGetMilliseconds();
     for (const Handle<RivalImpl>& rival : m_Rivals)

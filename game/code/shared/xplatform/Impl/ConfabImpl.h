@@ -59,6 +59,9 @@ public:
     // The same by the form's name hash; a hash of 0 finds nothing.
     bool RecvByHash(uint32_t uFormHash, Handle<DataPageImpl>& page);
     bool PeekByHash(uint32_t uFormHash, Handle<DataPageImpl>& page) const;
+    // The same, with the device the message came from as the receiving
+    // side stamped it (0 when unknown); never what the sender claimed.
+    bool RecvByHash(uint32_t uFormHash, Handle<DataPageImpl>& page, uint64_t* puSourceDevice);
     void SetRoam(bool bYesNo) { SendYesNo("ConfabRoamReq", bYesNo); }
     void SetLock(bool bYesNo) { SendYesNo("ConfabLockReq", bYesNo); }
     void Kick(const RivalImpl* pKicker, const RivalImpl* pKicked);
@@ -81,6 +84,8 @@ public:
     const Handle<MatchImpl>& GetMatch() const { return m_Match; }
     bool IsMaster() const { return m_Master != 0; }
     uint64_t GetDeviceCode() const { return m_DeviceCode; }
+    // The master's device, as the session last told it (0 before).
+    uint64_t GetMasterDeviceCode() const { return m_MasterDevice; }
     uint32_t GetChangeCount() const { return m_ChangeCount; }
     PortalImpl* GetPortal() const { return m_pPortal; }
     BridgeImpl* GetBridge() const { return m_pBridge; }
@@ -131,10 +136,13 @@ private:
     uint8_t m_Master = 0;
     uint32_t m_ChangeCount = 1;
     uint64_t m_DeviceCode = 0;
+    uint64_t m_MasterDevice = 0;
     uint32_t m_aCodes[kFormCount] = {};
     std::vector<Handle<RivalImpl>> m_Rivals;
     // Taken messages leave empty slots until the next pump.
     std::vector<Handle<DataPageImpl>> m_Messages;
+    // The device each message came from, beside it.
+    std::vector<uint64_t> m_MessageSources;
     Handle<DataSizeImpl> m_Sizer;
     float m_DuckLevel = 1.0f;
     uint32_t m_DuckMs = 0;

@@ -295,6 +295,7 @@ void ConfabTarg::Pump_WaitOthers()
                 ack->MustSetUint32("Result", kResult_Running);
                 ack->MustSetUint64("DeviceCode", m_DeviceCode);
                 ack->MustSetBool("Master", IsMaster());
+                ack->SetUint64("MasterDeviceCode", m_Master ? m_Master->GetThatDeviceCode() : 0);
                 ToGame(std::move(ack));
             }
             m_Step = &ConfabTarg::Pump_Open_Free;
@@ -446,6 +447,7 @@ bool ConfabTarg::Pump_Master()
     if (Handle<DataPageImpl> page = MakePage("ConfabMasterSyn"))
     {
         page->MustSetBool("Master", IsMaster());
+        page->SetUint64("MasterDeviceCode", m_Master->GetThatDeviceCode());
         ToGame(std::move(page));
     }
     return true;
@@ -463,7 +465,14 @@ void ConfabTarg::Route(RemoteTarg* pFrom, Handle<DataPageImpl> page)
     if (!page)
         return;
     if (IsForm(*page, kMatchMessage) || IsForm(*page, kRivalMessage))
+    {
+        // Who sent a match message is what this side knows of the remote
+        // it came through, whatever the page says: the game checks senders
+        // by it.
+        if (IsForm(*page, kMatchMessage))
+            page->SetUint64("SourceDeviceCode", pFrom ? pFrom->GetThatDeviceCode() : 0);
         ToGame(std::move(page));
+    }
     else if (m_aCodes[kTargetMessage] && page->IsOfForm(m_aCodes[kTargetMessage]))
         ToTarget(page);
     else

@@ -2,11 +2,14 @@
 
 #include <cstring>
 
+#include "grubs/Grubs/GrubsUnit.h"
 #include "xbase/IXStream.h"
+#include "xbase/Logging.h"
 #include "xbase/QorPtr.h"
 #include "xbase/Win32Storage.h"
 #include "xbase/XBoundedReader.h"
 #include "xbase/XDebug.h"
+#include "xbase/XLogStream.h"
 #include "xbase/XSaveFile.h"
 #include "xmath/XMath.h"
 #include "xrm/XMeshInstance.h"
@@ -300,9 +303,15 @@ HRESULT GadgetLaunchPointCache::Load(const char* pszPath, IXStorage* pStorage)
     }
     reader.End();
     pStream->Release();
+    if (XSUCCEEDED(hr))
+        hr = LoadFromBytes(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    // The cache is one the game goes on without (launches then start at
+    // the grub's origin), so a damaged file is named and passed over.
     if (XFAILED(hr))
-        return E_FAIL;
-    return LoadFromBytes(bytes.data(), static_cast<uint32_t>(bytes.size()));
+        QorGetUnitLogStream(&g_GrubsUnit, XUnitContext::kWarning)
+            ->Printf("the launch-point cache \"%s\" does not read (%s); launches start at the grubs' origins\n",
+                     pszPath ? pszPath : "", bytes.empty() ? "it is empty or too large" : "its rows do not hold together");
+    return XFAILED(hr) ? E_FAIL : S_OK;
 }
 
 void GadgetLaunchPointCache::GetLaunchPointFault(uint32_t uRow, uint32_t uEquipIndex, float* pLaunchOffset,

@@ -27,18 +27,12 @@ void PoseByName(MeshGraphics* pMesh, const Text& clip, float fTime)
 
 void AnimMeshRecord::Read(Data& reader)
 {
-    ReadRecordString(reader, panelClip1);
-    ReadRecordString(reader, panelClip2);
-    reader.Read(fPanelTime1);
-    reader.Read(fPanelTime2);
+    ReadFields(*this, reader);
 }
 
 void AnimMeshRecord::Write(RecordWriter& writer) const
 {
-    WriteRecordString(writer, panelClip1.Get());
-    WriteRecordString(writer, panelClip2.Get());
-    writer.F32(fPanelTime1);
-    writer.F32(fPanelTime2);
+    WriteFields(*this, writer);
 }
 
 FeAnimMeshImpl::FeAnimMeshImpl()

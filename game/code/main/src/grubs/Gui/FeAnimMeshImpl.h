@@ -20,6 +20,14 @@ struct AnimMeshRecord
     float fPanelTime1 = 0.0f;
     float fPanelTime2 = 0.0f;
 
+    template <class V>
+    void Fields(V&& v)
+    {
+        v("panelClip1", panelClip1);
+        v("panelClip2", panelClip2);
+        v("panelTime1", fPanelTime1);
+        v("panelTime2", fPanelTime2);
+    }
     void Read(Gui::Data& reader);
     void Write(Gui::RecordWriter& writer) const;
 };

@@ -10,6 +10,31 @@
 
 #include "grubs/Gui/GuiGridItemImpl.h"
 
+// The one word some buttons' records carry after their list part, read
+// and not used.
+struct FeSpareWordRecord
+{
+    uint32_t uUnused = 0;
+    template <class V>
+    void Fields(V&& v)
+    {
+        v("unused", uUnused);
+    }
+};
+
+// The fields an item button's record adds after its list part.
+struct FeItemButtonRecord
+{
+    uint32_t uItemValue = 0;
+    Gui::Text itemName;
+    template <class V>
+    void Fields(V&& v)
+    {
+        v("itemValue", uItemValue);
+        v("itemName", itemName);
+    }
+};
+
 class FeBaseButtonImpl : public Gui::GridItemImpl
 {
 public:

@@ -120,18 +120,12 @@ void FeSetMeshBoxSource(FeMeshBoxSource pfnSource)
 
 void FeButtonItemRecord::Read(Gui::Data& reader)
 {
-    reader.Read(uTargetScreen);
-    reader.Read(uNoNavigation);
-    reader.Read(uChatTopic);
-    reader.Read(uSilent);
+    Gui::ReadFields(*this, reader);
 }
 
 void FeButtonItemRecord::Write(Gui::RecordWriter& writer) const
 {
-    writer.U32(uTargetScreen);
-    writer.U8(uNoNavigation);
-    writer.U32(uChatTopic);
-    writer.U8(uSilent);
+    Gui::WriteFields(*this, writer);
 }
 
 void FeMeasureLook(FeButtonItemImpl::LookRecord& look)
@@ -386,7 +380,7 @@ void FeButtonItemImpl::OnClick(uint32_t uUser)
             bSound = false;
         }
         else
-            FeGotoScreen(Gui::Hash(m_TargetScreen), 1.5f, uUser);
+            FeRequestScreen(Gui::Hash(m_TargetScreen), 1.5f, uUser);
     }
     if (bSound)
         FePlaySound(m_ArrowSound ? "Fendle/Frontend/FE_HighlightShift" : "Fendle/Frontend/FE_Select");

@@ -51,6 +51,14 @@ struct FeButtonItemRecord
     uint32_t uChatTopic = 0;
     uint8_t uSilent = 0;
 
+    template <class V>
+    void Fields(V&& v)
+    {
+        v("target", Gui::AsName(uTargetScreen));
+        v("noNavigation", uNoNavigation);
+        v("chatTopic", Gui::AsName(uChatTopic));
+        v("silent", uSilent);
+    }
     void Read(Gui::Data& reader);
     void Write(Gui::RecordWriter& writer) const;
 };
@@ -133,6 +141,8 @@ public:
     Gui::MeshItemImpl* GetGlow() const { return m_Glow; }
     const FeButtonLookRow* GetLookRow() const { return m_LookRecord; }
     Gui::Hash GetTargetScreen() const { return Gui::Hash(m_TargetScreen); }
+    // "BACK" makes activating the button go back.
+    void SetTargetScreen(Gui::Hash target) { m_TargetScreen = target; }
     Gui::Hash GetChatTopic() const { return Gui::Hash(m_ChatTopic); }
     bool IsSilent() const { return m_Silent; }
     bool HasArrowSound() const { return m_ArrowSound; }

@@ -15,7 +15,7 @@ const FeFrontEndHooks& FeGetFrontEndHooks()
     return g_Hooks;
 }
 
-void FeGotoScreen(Gui::Hash screen, float fSeconds, uint32_t uUser)
+void FeRequestScreen(Gui::Hash screen, float fSeconds, uint32_t uUser)
 {
     if (g_Hooks.pfnGotoScreen)
         g_Hooks.pfnGotoScreen(screen, fSeconds, uUser);

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "grubs/Gui/FeFrontEndHooks.h"
 #include "grubs/Gui/GuiUserImpl.h"
 #include "xbase/QorPtr.h"
 #include "xbase/XDebug.h"
@@ -36,6 +37,10 @@ public:
         pOut->m_Data[2][0] = m.m41, pOut->m_Data[2][1] = m.m42;
         pOut->m_fZ = 0.0f;
         return true;
+    }
+    bool GetLocatorMatrix(const char* pszLocator, XMatrix43f* pOut) override
+    {
+        return XSUCCEEDED(m_pInstance->GetLocatorTransform(pszLocator, pOut));
     }
 
 private:
@@ -76,6 +81,19 @@ constexpr uint32_t kMaxScreenDepth = 32;
 Gui::BaseItemImpl* g_apScreens[kMaxScreenDepth] = {}; // one reference each
 uint32_t g_nScreenDepth = 0;
 } // namespace
+
+bool FeAnimGraphics::GetLocatorMatrix(const char* pszLocator, XMatrix43f* pOut)
+{
+    Gui::Transform place;
+    if (!GetLocator(pszLocator, &place))
+        return false;
+    *pOut = {};
+    pOut->m11 = place.m_Data[0][0], pOut->m21 = place.m_Data[0][1];
+    pOut->m12 = place.m_Data[1][0], pOut->m22 = place.m_Data[1][1];
+    pOut->m33 = 1.0f;
+    pOut->m41 = place.m_Data[2][0], pOut->m42 = place.m_Data[2][1], pOut->m43 = place.m_fZ;
+    return true;
+}
 
 void FeSetAnimGraphicsFactory(FeAnimGraphicsFactory pfnFactory)
 {
@@ -127,20 +145,43 @@ bool FeGlobalAnimImpl::Update(const Gui::BaseItem& screenItem)
 {
     if (m_AnimId == kNoAnim)
         return false;
-    QOR_ASSERT(screenItem.IsValid());
-    Gui::Transform place;
-    if (m_AnimMesh->IsPlaying(m_AnimId) && m_AnimMesh->GetLocator(m_LocatorName, &place))
+    QOR_CHECK(screenItem.IsValid(), "ScreenItem.IsValid()");
+    // The front end places its screen forms by the locator's 3-D placement;
+    // without it the pop-up moves in its parent.
+    const auto pfnPlace = FeGetFrontEndHooks().pfnPlaceScreen;
+    if (m_AnimMesh->IsPlaying(m_AnimId))
     {
-        if (screenItem.IsValid())
+        if (pfnPlace)
         {
-            screenItem->RequestPump();
-            SetPlacement(screenItem.Get(), place);
+            XMatrix43f matrix;
+            if (m_AnimMesh->GetLocatorMatrix(m_LocatorName, &matrix))
+            {
+                if (screenItem.IsValid())
+                {
+                    screenItem->RequestPump();
+                    QOR_CHECK(pfnPlace(screenItem.Get(), &matrix), "ScreenItem->IsKindOf(FeBaseScreen::g_TypeId)");
+                }
+                return true;
+            }
         }
-        return true;
+        else if (Gui::Transform place; m_AnimMesh->GetLocator(m_LocatorName, &place))
+        {
+            if (screenItem.IsValid())
+            {
+                screenItem->RequestPump();
+                SetPlacement(screenItem.Get(), place);
+            }
+            return true;
+        }
     }
     m_AnimId = kNoAnim;
     if (screenItem.IsValid())
-        SetPlacement(screenItem.Get(), Gui::Transform::Identity());
+    {
+        if (pfnPlace)
+            pfnPlace(screenItem.Get(), nullptr);
+        else
+            SetPlacement(screenItem.Get(), Gui::Transform::Identity());
+    }
     Gui::LockInputAllUsers(false);
     return false;
 }
@@ -156,6 +197,8 @@ void FeGlobalAnimImpl::StopAnim()
 
 void FePushPopupScreen(const Gui::ListItem& parent, Gui::Hash name)
 {
+    if (const auto pfnPush = FeGetFrontEndHooks().pfnPushPopupScreen)
+        return pfnPush(parent, name);
     if (!QOR_CHECK(g_nScreenDepth < kMaxScreenDepth, "(g_nScreenDepth < kMaxScreenDepth) && \"out of space in the "
                                                      "screen stack\""))
         return;
@@ -167,6 +210,8 @@ void FePushPopupScreen(const Gui::ListItem& parent, Gui::Hash name)
 
 void FePopPopupScreen(Gui::Hash name)
 {
+    if (const auto pfnPop = FeGetFrontEndHooks().pfnPopPopupScreen)
+        return pfnPop(name);
     if (!QOR_CHECK(g_nScreenDepth > 0, "(g_nScreenDepth > 0) && \"Something bad has happened\""))
         return;
     Gui::BaseItemImpl* pTop = g_apScreens[g_nScreenDepth - 1];
@@ -178,10 +223,14 @@ void FePopPopupScreen(Gui::Hash name)
 
 uint32_t FeGetScreenDepth()
 {
+    if (const auto pfnDepth = FeGetFrontEndHooks().pfnGetScreenDepth)
+        return pfnDepth();
     return g_nScreenDepth;
 }
 
 Gui::BaseItemImpl* FeGetScreen(uint32_t uIndex)
 {
+    if (const auto pfnScreen = FeGetFrontEndHooks().pfnGetScreen)
+        return pfnScreen(uIndex);
     return uIndex < g_nScreenDepth ? g_apScreens[uIndex] : nullptr;
 }

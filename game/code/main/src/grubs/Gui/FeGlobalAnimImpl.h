@@ -10,6 +10,7 @@
 #include "grubs/Gui/GuiBaseItemImpl.h"
 #include "grubs/Gui/GuiListItemImpl.h"
 #include "xbase/XString.h"
+#include "xmath/XMatrix.h"
 
 // What a pop-up animates through: a mesh instance in the GUI's post-process
 // layer. The engine's by default; tests install fakes with fixed clips.
@@ -24,6 +25,8 @@ public:
     virtual bool IsPlaying(int32_t nHandle) = 0;
     // The locator node's world placement; false without that node.
     virtual bool GetLocator(const char* pszLocator, Gui::Transform* pOut) = 0;
+    // The same as a 3-D placement (by default the plane's placement).
+    virtual bool GetLocatorMatrix(const char* pszLocator, XMatrix43f* pOut);
 };
 
 // Null when the mesh cannot be made.
@@ -69,7 +72,8 @@ private:
     uint32_t m_UserData = 0;
 };
 
-// The front end's screen stack as far as pop-ups use it: the parent's child
+// The front end's screen stack as far as pop-ups use it (the front end's
+// through FeFrontEndHooks, else a list of their own): the parent's child
 // of that name goes on top (32 entries at most, more is reported).
 void FePushPopupScreen(const Gui::ListItem& parent, Gui::Hash name);
 // Removes the top entry when it is the item of that name.

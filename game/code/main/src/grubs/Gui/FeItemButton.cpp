@@ -54,8 +54,10 @@ void FeSetMeshSphereSource(FeMeshSphereSource pfnSource)
 
 FeItemButton::FeItemButton(Gui::Data& reader) : FeBaseButtonImpl(reader)
 {
-    reader.Read(m_ItemValue);
-    Gui::ReadRecordString(reader, m_ItemName);
+    FeItemButtonRecord record;
+    Gui::ReadFields(record, reader);
+    m_ItemValue = record.uItemValue;
+    m_ItemName = record.itemName;
     FeItemButton::ApplyLooks();
 }
 
@@ -137,8 +139,8 @@ bool FeItemButton::Register()
 
 FeTextButton::FeTextButton(Gui::Data& reader) : FeBaseButtonImpl(reader)
 {
-    uint32_t uUnused = 0;
-    reader.Read(uUnused);
+    FeSpareWordRecord record;
+    Gui::ReadFields(record, reader);
     FeTextButton::ApplyLooks();
 }
 

@@ -38,8 +38,8 @@ float IconNumberOf(uint32_t eGadget)
 
 GadgetButton::GadgetButton(Gui::Data& reader) : FeBaseButtonImpl(reader)
 {
-    uint32_t uUnused = 0;
-    reader.Read(uUnused);
+    FeSpareWordRecord record;
+    Gui::ReadFields(record, reader);
     GadgetButton::ApplyLooks();
     ModifyFlags(0, Gui::kBaseFlag_HelpText);
 }

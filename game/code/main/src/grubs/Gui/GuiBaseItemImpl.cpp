@@ -12,12 +12,12 @@ namespace Gui
 {
 void BaseItemRecord::Read(Data& reader)
 {
-    Fields([&](auto& field) { reader.Read(field); });
+    ReadFields(*this, reader);
 }
 
 void BaseItemRecord::Write(RecordWriter& writer) const
 {
-    const_cast<BaseItemRecord*>(this)->Fields([&](const auto& field) { writer.Put(field); });
+    WriteFields(*this, writer);
 }
 
 BaseItemImpl::BaseItemImpl(Data& reader)

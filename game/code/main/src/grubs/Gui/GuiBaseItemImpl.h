@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "grubs/Gui/GuiRecordFields.h"
 #include "grubs/Gui/GuiText.h"
 #include "grubs/Gui/GuiTransform.h"
 #include "grubs/Gui/GuiTreeItemImpl.h"
@@ -50,13 +51,13 @@ struct BaseItemRecord
 
     template <class V> void Fields(V&& v)
     {
-        v(uName);
-        v(uFlags);
-        v(uUserMask);
-        v(uCursor);
-        v(fWidth);
-        v(fHeight);
-        v(uTextId);
+        v("name", uName);
+        v("flags", uFlags);
+        v("userMask", uUserMask);
+        v("cursor", uCursor);
+        v("width", fWidth);
+        v("height", fHeight);
+        v("helpText", uTextId);
     }
     void Read(Data& reader);
     void Write(RecordWriter& writer) const;

@@ -8,6 +8,7 @@
 #include "xbase/XBoundedReader.h"
 #include "xbase/XDebug.h"
 #include "xbase/XLogStream.h"
+#include "xbase/XMultiStorage.h"
 #include "xbase/XString.h"
 
 namespace Gui
@@ -37,6 +38,10 @@ void ReportBadBlob(const char* pszName, const char* pszWhat)
     if (XEventLogStream* pLog = QorGetUnitLogStream(&g_GuiUnit, XUnitContext::kError))
         pLog->Printf("%s\n", static_cast<const char*>(strText));
     QOR_CHECK_TEXT(false, strText);
+    // A GUI file the game names is one of its data files: damaged, it is
+    // weighed as a missing one.
+    if (pszName && *pszName)
+        QorReportUnreadableFile(pszName, pszWhat);
 }
 
 bool ReadBlobFile(const uint8_t* pData, uint32_t uSize, bool bLead, const bool* pForcedOrder, const char* pszName,

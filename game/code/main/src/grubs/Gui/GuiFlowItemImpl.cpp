@@ -405,8 +405,10 @@ void SetFlowMeasure(FlowMeasure pfnMeasure)
 
 FlowItemImpl::FlowItemImpl(Data& reader) : ListItemImpl(reader)
 {
+    FlowItemRecord record;
+    ReadFields(record, reader);
     Text text;
-    reader.ReadText(text);
+    text.SetFromTextId(record.uTextId);
     SetText(text);
 }
 

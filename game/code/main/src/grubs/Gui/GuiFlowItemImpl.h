@@ -50,6 +50,13 @@ typedef float (*FlowMeasure)(const char* pText, uint32_t uLength);
 // Null: the "Font" resource's.
 void SetFlowMeasure(FlowMeasure pfnMeasure);
 
+// The field a flow item's record adds after its list part: its text's id.
+struct FlowItemRecord
+{
+    uint32_t uTextId = 0;
+    template <class V> void Fields(V&& v) { v("textId", AsName(uTextId)); }
+};
+
 class FlowItemImpl : public ListItemImpl
 {
 public:

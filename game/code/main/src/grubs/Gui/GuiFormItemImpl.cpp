@@ -30,19 +30,9 @@ BaseItemImpl* FindDescendant(const ListItemImpl* pList, uint32_t uName)
 
 FormItemImpl::FormItemImpl(Data& reader) : GridItemImpl(reader)
 {
-    uint32_t uCount = 0;
-    reader.Read(uCount);
-    // Never more than the record could hold (an entry takes 24 bytes).
-    m_Links.reserve(std::min(uCount, reader.GetSize() / 24));
-    for (uint32_t i = 0; i < uCount && !reader.HasFailed(); ++i)
-    {
-        Links links;
-        reader.Read(links.uName);
-        for (uint32_t& uTarget : links.auTargets)
-            reader.Read(uTarget);
-        if (!reader.HasFailed())
-            m_Links.push_back(links);
-    }
+    Record record;
+    ReadFields(record, reader);
+    m_Links = std::move(record.links);
     if (!AreAnyFlags(kFormFlag_ShowAll))
         for (int32_t i = 1; i < GetCount(); ++i)
             GetChild(i)->ModifyFlags(kBaseFlag_Visible, 0);
@@ -145,13 +135,8 @@ void FormItemImpl::ShowPage(int32_t nIndex)
 
 void FormItemImpl::WriteLinks(RecordWriter& writer, const std::vector<Links>& links)
 {
-    writer.U32(static_cast<uint32_t>(links.size()));
-    for (const Links& entry : links)
-    {
-        writer.U32(entry.uName);
-        for (uint32_t uTarget : entry.auTargets)
-            writer.U32(uTarget);
-    }
+    Record record{links};
+    WriteFields(record, writer);
 }
 
 void FormItem::SetNavUp(Hash item, Hash target) const

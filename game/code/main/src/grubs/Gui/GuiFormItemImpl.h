@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "grubs/Gui/GuiGridItemImpl.h"
+#include "grubs/Gui/GuiRecordFields.h"
 
 namespace Gui
 {
@@ -32,10 +33,17 @@ public:
     static constexpr uint32_t g_TypeId = Hash::Of("FormItemImpl");
 
     // An item's name and its five targets (0 or 5381: no link).
-    struct Links
+    using Links = FormLinks;
+    static_assert(sizeof(Links::auTargets) / sizeof(uint32_t) == kFormLink_Count);
+    // The fields a form's record adds after its list part.
+    struct Record
     {
-        uint32_t uName = 0;
-        uint32_t auTargets[kFormLink_Count] = {kHashEmpty, kHashEmpty, kHashEmpty, kHashEmpty, kHashEmpty};
+        std::vector<Links> links;
+        template <class V>
+        void Fields(V&& v)
+        {
+            v("link", LinkList{links});
+        }
     };
 
     FormItemImpl() = default;

@@ -11,46 +11,14 @@
 
 namespace Gui
 {
-bool ReadRecordString(Data& reader, Text& text)
-{
-    uint32_t uLength = 0;
-    text.Clear();
-    if (!reader.Read(uLength))
-        return false;
-    if (!QOR_CHECK(uLength <= reader.GetSize() && uLength <= Text::kMaxLength, "Length <= Data.GetSize()"))
-    {
-        reader.Stop();
-        return false;
-    }
-    if (uLength == 0)
-        return true;
-    char* p = text.Reserve(uLength);
-    return p && reader.ReadRaw(p, uLength);
-}
-
-void WriteRecordString(RecordWriter& writer, const char* pszText)
-{
-    const uint32_t uLength = pszText ? static_cast<uint32_t>(std::strlen(pszText)) : 0;
-    writer.U32(uLength);
-    writer.Raw(pszText, uLength);
-}
-
 void IconItemRecord::Read(Data& reader)
 {
-    ReadRecordString(reader, imageName);
-    reader.Read(fScaleX);
-    reader.Read(fScaleY);
-    reader.Read(uFrame);
-    reader.ReadColour(aColour);
+    ReadFields(*this, reader);
 }
 
 void IconItemRecord::Write(RecordWriter& writer) const
 {
-    WriteRecordString(writer, imageName.Get());
-    writer.F32(fScaleX);
-    writer.F32(fScaleY);
-    writer.U32(uFrame);
-    writer.Colour(aColour);
+    WriteFields(*this, writer);
 }
 
 IconItemImpl::IconItemImpl()

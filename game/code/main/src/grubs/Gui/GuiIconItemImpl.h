@@ -7,17 +7,13 @@
 #include <cstdint>
 
 #include "grubs/Gui/GuiBaseItemImpl.h"
+#include "grubs/Gui/GuiRecordFields.h"
 #include "grubs/Gui/GuiTextEditItemImpl.h"
 
 class XSpriteSetInstance;
 
 namespace Gui
 {
-// A layout string: a u32 length, then its bytes. A length beyond the rest of
-// the record is reported and ends the record's reading (false, empty text).
-bool ReadRecordString(Data& reader, Text& text);
-void WriteRecordString(RecordWriter& writer, const char* pszText);
-
 // The fields an icon's record adds to the base item's, for the reader and
 // the layout writer alike.
 struct IconItemRecord
@@ -27,6 +23,15 @@ struct IconItemRecord
     uint32_t uFrame = 0;
     uint8_t aColour[4] = {255, 255, 255, 255};
 
+    template <class V>
+    void Fields(V&& v)
+    {
+        v("image", imageName);
+        v("scaleX", fScaleX);
+        v("scaleY", fScaleY);
+        v("frame", uFrame);
+        v("colour", AsColour(aColour));
+    }
     void Read(Data& reader);
     void Write(RecordWriter& writer) const;
 };

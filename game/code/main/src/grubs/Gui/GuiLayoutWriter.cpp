@@ -35,7 +35,7 @@ RecordWriter LayoutItemFields(const LayoutItem& item)
 {
     RecordWriter writer;
     item.record.Write(writer);
-    if (IsListKind(item.pszKind))
+    if (item.bList || IsListKind(item.pszKind))
     {
         std::vector<RecordWriter> bodies;
         bodies.reserve(item.children.size());

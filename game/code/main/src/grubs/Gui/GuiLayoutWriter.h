@@ -17,6 +17,9 @@ struct LayoutItem
 {
     const char* pszKind = "BaseItemImpl";
     const char* pszHandler = ""; // "" hashes to 5381: no handler
+    // The record holds children (also when the kind is not one IsListKind
+    // knows).
+    bool bList = false;
     BaseItemRecord record;
     // The fields the kind reads after the base fields (and, for a list,
     // after its children and placements).

@@ -133,18 +133,12 @@ MeshGraphics* MakeMeshGraphics(const char* pszMesh)
 
 void MeshItemRecord::Read(Data& reader)
 {
-    reader.Read(fModelWidth);
-    reader.Read(fModelHeight);
-    ReadRecordString(reader, meshName);
-    ReadRecordString(reader, firstAnim);
+    ReadFields(*this, reader);
 }
 
 void MeshItemRecord::Write(RecordWriter& writer) const
 {
-    writer.F32(fModelWidth);
-    writer.F32(fModelHeight);
-    WriteRecordString(writer, meshName.Get());
-    WriteRecordString(writer, firstAnim.Get());
+    WriteFields(*this, writer);
 }
 
 MeshItemImpl::MeshItemImpl(Data& reader) : BaseItemImpl(reader)

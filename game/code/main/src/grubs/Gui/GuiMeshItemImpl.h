@@ -74,6 +74,14 @@ struct MeshItemRecord
     Text meshName;
     Text firstAnim;
 
+    template <class V>
+    void Fields(V&& v)
+    {
+        v("modelWidth", fModelWidth);
+        v("modelHeight", fModelHeight);
+        v("mesh", meshName);
+        v("firstAnim", firstAnim);
+    }
     void Read(Data& reader);
     void Write(RecordWriter& writer) const;
 };

@@ -314,6 +314,17 @@ void RecomputeProjections()
         Project(i);
 }
 
+void SetScreenRect(float fWidth, float fHeight, float fCentreX, float fCentreY)
+{
+    SetGuiRect({fCentreX, fCentreY}, {fWidth, fHeight});
+}
+
+void ReapplyTransforms()
+{
+    RecomputeProjections();
+    InvalidateLayout();
+}
+
 void SetGuiRect(const Vector2& centre, const Vector2& size)
 {
     g_GuiRect = {centre.x - size.x * 0.5f, centre.y - size.y * 0.5f, centre.x + size.x * 0.5f,

@@ -57,6 +57,10 @@ const ScreenMode& GetScreenMode();
 void RecomputeProjections();
 // The GUI rectangle from a centre and size (the layout becomes invalid).
 void SetGuiRect(const Vector2& centre, const Vector2& size);
+// The same from a width, a height and a centre (the GUI camera's set-up).
+void SetScreenRect(float fWidth, float fHeight, float fCentreX, float fCentreY);
+// Every screen mode's map again, after the layers' cameras changed.
+void ReapplyTransforms();
 Rect GetGuiRect();
 Vector2 GetGlobalScale();
 Vector2 GetGuiExtent();

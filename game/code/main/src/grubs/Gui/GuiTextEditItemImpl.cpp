@@ -58,18 +58,16 @@ TextEditItemImpl::TextEditItemImpl()
 TextEditItemImpl::TextEditItemImpl(Data& reader) : BaseItemImpl(reader)
 {
     Construct();
-    uint32_t uPromptId = 0;
-    uint8_t aText[4] = {}, aBack[4] = {};
-    uint32_t uAlign = 0;
-    uint32_t uMax = m_MaxLength;
-    reader.Read(uPromptId);
-    reader.Read(m_TextSize);
-    reader.ReadColour(aText);
-    reader.ReadColour(aBack);
-    reader.Read(uAlign);
-    reader.Read(uMax);
+    TextEditItemRecord record;
+    record.uTextSize = m_TextSize;
+    record.uMaxLength = m_MaxLength;
+    ReadFields(record, reader);
+    const uint8_t(&aText)[4] = record.aText;
+    const uint8_t(&aBack)[4] = record.aBack;
+    const uint32_t uAlign = record.uAlign, uMax = record.uMaxLength;
+    m_TextSize = record.uTextSize;
     Text prompt;
-    if (prompt.SetFromTextId(uPromptId) && prompt.Get())
+    if (prompt.SetFromTextId(record.uPromptId) && prompt.Get())
         m_Prompt = prompt.Get();
     m_Colours[0] = {aText[0], aText[1], aText[2], aText[3]};
     m_BackColours[0] = {aBack[0], aBack[1], aBack[2], aBack[3]};

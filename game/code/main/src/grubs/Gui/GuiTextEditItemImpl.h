@@ -71,6 +71,28 @@ struct TextEditHooks
 void SetTextEditHooks(const TextEditHooks& hooks);
 const TextEditHooks& GetTextEditHooks();
 
+// The fields a text field's record adds to the base item's.
+struct TextEditItemRecord
+{
+    uint32_t uPromptId = 0;
+    uint8_t uTextSize = 15;
+    uint8_t aText[4] = {};
+    uint8_t aBack[4] = {};
+    uint32_t uAlign = 0;
+    uint32_t uMaxLength = 32;
+
+    template <class V>
+    void Fields(V&& v)
+    {
+        v("promptId", AsName(uPromptId));
+        v("textSize", uTextSize);
+        v("textColour", AsColour(aText));
+        v("backColour", AsColour(aBack));
+        v("align", AsName(uAlign));
+        v("maxLength", uMaxLength);
+    }
+};
+
 class TextEditItemImpl : public BaseItemImpl
 {
 public:

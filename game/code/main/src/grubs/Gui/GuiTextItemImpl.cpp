@@ -87,6 +87,11 @@ void SetTextGraphicsFactory(TextGraphicsFactory pfnFactory)
     g_pfnTextFactory = pfnFactory ? pfnFactory : &CreateEngineTextGraphics;
 }
 
+TextGraphics* MakeTextGraphics()
+{
+    return g_pfnTextFactory();
+}
+
 TextGraphics* CreateEngineTextGraphics()
 {
     XTextInstance* pInstance = CreateTextInstance("Font");
@@ -97,22 +102,12 @@ TextGraphics* CreateEngineTextGraphics()
 
 void TextItemRecord::Read(Data& reader)
 {
-    reader.Read(uTextId);
-    reader.Read(uFontSize);
-    reader.ReadColour(aColour);
-    reader.ReadColour(aColour2);
-    reader.ReadColour(aBackColour);
-    reader.Read(uAlign);
+    ReadFields(*this, reader);
 }
 
 void TextItemRecord::Write(RecordWriter& writer) const
 {
-    writer.U32(uTextId);
-    writer.U8(uFontSize);
-    writer.Colour(aColour);
-    writer.Colour(aColour2);
-    writer.Colour(aBackColour);
-    writer.U32(uAlign);
+    WriteFields(*this, writer);
 }
 
 TextItemImpl::TextItemImpl(Data& reader) : BaseItemImpl(reader)

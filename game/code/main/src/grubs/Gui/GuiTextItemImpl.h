@@ -52,6 +52,9 @@ void SetTextGraphicsFactory(TextGraphicsFactory pfnFactory);
 // The engine's: an instance of "Font", or null ("XSUCCEEDED(Result)"
 // reported).
 TextGraphics* CreateEngineTextGraphics();
+// A text instance through the current factory (owned by the caller), null
+// when it cannot be made.
+TextGraphics* MakeTextGraphics();
 
 // The fields a text item's record adds to the base item's, for the reader
 // and the layout writer alike.
@@ -64,6 +67,16 @@ struct TextItemRecord
     uint8_t aBackColour[4] = {};
     uint32_t uAlign = 0; // Hash of "Left" or "Right"; anything else centres
 
+    template <class V>
+    void Fields(V&& v)
+    {
+        v("textId", AsName(uTextId));
+        v("fontSize", uFontSize);
+        v("colour", AsColour(aColour));
+        v("colour2", AsColour(aColour2));
+        v("backColour", AsColour(aBackColour));
+        v("align", AsName(uAlign));
+    }
     void Read(Data& reader);
     void Write(RecordWriter& writer) const;
 };

@@ -131,20 +131,12 @@ void SetMovieApp(const MovieApp& app)
 
 void VideoItemRecord::Read(Data& reader)
 {
-    ReadRecordString(reader, movieName);
-    reader.Read(auMovieSize[0]);
-    reader.Read(auMovieSize[1]);
-    reader.Read(uLoop);
-    reader.Read(uSkippable);
+    ReadFields(*this, reader);
 }
 
 void VideoItemRecord::Write(RecordWriter& writer) const
 {
-    WriteRecordString(writer, movieName.Get());
-    writer.U32(auMovieSize[0]);
-    writer.U32(auMovieSize[1]);
-    writer.U8(uLoop);
-    writer.U8(uSkippable);
+    WriteFields(*this, writer);
 }
 
 VideoItemImpl::VideoItemImpl(Data& reader) : BaseItemImpl(reader)

@@ -48,6 +48,15 @@ struct VideoItemRecord
     uint8_t uLoop = 0;
     uint8_t uSkippable = 0;
 
+    template <class V>
+    void Fields(V&& v)
+    {
+        v("movie", movieName);
+        v("movieWidth", auMovieSize[0]);
+        v("movieHeight", auMovieSize[1]);
+        v("loop", uLoop);
+        v("skippable", uSkippable);
+    }
     void Read(Data& reader);
     void Write(RecordWriter& writer) const;
 };

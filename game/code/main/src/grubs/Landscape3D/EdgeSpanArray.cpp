@@ -6,6 +6,7 @@
 #include "xbase/Win32Storage.h"
 #include "xbase/XBoundedReader.h"
 #include "xbase/XDebug.h"
+#include "xbase/XMultiStorage.h"
 
 namespace
 {
@@ -244,7 +245,10 @@ bool EdgeSpanArray::LoadSpans(const char* pszPath)
         Clear();
         return false;
     }
-    return LoadSpansData(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    if (LoadSpansData(bytes.data(), static_cast<uint32_t>(bytes.size())))
+        return true;
+    QorReportUnreadableFile(pszPath, "its counts or nodes do not fit the span array's tables");
+    return false;
 }
 
 bool EdgeSpanArray::LoadSpansData(const uint8_t* pData, uint32_t uSize)
@@ -320,7 +324,10 @@ bool EdgeSpanArray::LoadHeights(const char* pszPath)
         m_pHeights.reset();
         return false;
     }
-    return LoadHeightsData(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    if (LoadHeightsData(bytes.data(), static_cast<uint32_t>(bytes.size())))
+        return true;
+    QorReportUnreadableFile(pszPath, "its size does not match its span array, or its heights are cut short");
+    return false;
 }
 
 bool EdgeSpanArray::LoadHeightsData(const uint8_t* pData, uint32_t uSize)

@@ -18,7 +18,9 @@
 #include "script/Script.h"
 #include "script/ScriptReport.h"
 #include "xbase/StreamReader.h"
+#include "xbase/Logging.h"
 #include "xbase/XDebug.h"
+#include "xbase/XLogStream.h"
 
 QOR_IMPLEMENT_TASK_CLASS(BaseMatchLogic, BaseFlowLogic, XEntityClass, &CLSID_BaseMatchLogic, &g_GameUnit)
 
@@ -216,14 +218,27 @@ bool BaseMatchLogic::BuildStorySystem()
     QOR_CHECK(XSUCCEEDED(hrGrammar), "XSUCCEEDED(Result)");
     StoryFunc::Register(*m_pGrammar);
     m_pHelper = std::make_unique<StoryHelper>(*m_pArchive, *m_pGrammar);
+    // The readers have printed why; the log names the file, as the script
+    // report does for the script editor.
     if (XFAILED(hrLexicon))
+    {
         Script::Report(Script::kReport_Failure,
                        "BaseMatchLogic : *** FAILURE ***\n\t...cannot load the story lexicon '%s'; the match ends\n",
                        static_cast<const char*>(LexiconFile));
+        QorGetUnitLogStream(&g_GameUnit, XUnitContext::kError)
+            ->Printf("the story lexicon \"%s\" does not read (0x%08x); the match ends\n",
+                     static_cast<const char*>(LexiconFile), static_cast<unsigned>(hrLexicon));
+    }
     if (XFAILED(hrGrammar))
+    {
         Script::Report(Script::kReport_Failure,
                        "BaseMatchLogic : *** FAILURE ***\n\t...cannot load the story grammar '%s'; the match ends\n",
                        static_cast<const char*>(GrammarFile));
+        QorGetUnitLogStream(&g_GameUnit, XUnitContext::kError)
+            ->Printf("the story grammar \"%s\" does not read%s (0x%08x); the match ends\n",
+                     static_cast<const char*>(GrammarFile), XFAILED(hrLexicon) ? " over the lexicon that did not" : "",
+                     static_cast<unsigned>(hrGrammar));
+    }
     return XSUCCEEDED(hrLexicon) && XSUCCEEDED(hrGrammar);
 }
 

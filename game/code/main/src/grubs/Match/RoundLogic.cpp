@@ -234,8 +234,16 @@ int32_t BaseRoundLogic::LogicalUpdate(uint32_t uClock)
     switch (m_Ld.UpdateMain)
     {
     case kUpdateMain_WaitStart:
+        // A round aborted before it started (the match could not build its
+        // stories) loads nothing: it tears down at once, so that the match
+        // waiting for it to die can end.
         if (IsSignalled(kSignal_Start))
-            SetMain(kUpdateMain_PrepareLand);
+        {
+            if (IsRoundEnderAt(BaseFlowEnder::kSignal_Abort))
+                Abandon(false);
+            else
+                SetMain(kUpdateMain_PrepareLand);
+        }
         break;
     case kUpdateMain_PrepareLand: Update_PrepareLand(); break;
     case kUpdateMain_CreateKnockOut: Update_CreateKnockOut(); break;
@@ -250,7 +258,15 @@ int32_t BaseRoundLogic::LogicalUpdate(uint32_t uClock)
     case kUpdateMain_WaitPlacement: Update_WaitPlacement(); break;
     case kUpdateMain_WaitTurnLogic: Update_WaitTurnLogic(); break;
     case kUpdateMain_WaitActivate:
-        if (IsSignalled(kSignal_Active))
+        // The match activates no round it has aborted: an abort that comes
+        // while the round waits for it is the round's end.
+        if (IsRoundEnderAt(BaseFlowEnder::kSignal_Abort))
+        {
+            // Its turn logic, made but not yet playing, ends with it.
+            SetTurnEnder(BaseFlowEnder::kSignal_Abort);
+            Abandon(false);
+        }
+        else if (IsSignalled(kSignal_Active))
             SetMain(kUpdateMain_StartBackground);
         break;
     case kUpdateMain_StartBackground: Update_StartBackground(); break;

@@ -233,6 +233,22 @@ Scheme SchemeMan::CloneSchemeWithName(const char* pszName)
     return g_DefaultScheme;
 }
 
+Scheme SchemeMan::FindSchemeByName(const char* pszName)
+{
+    if (!pszName)
+        return g_DefaultScheme;
+    for (const SchemeList* pList : {&g_AllVisibleSchemes, &g_HiddenSchemes})
+        for (const Scheme& rScheme : *pList)
+            if (std::strcmp(static_cast<const char*>(rScheme.GetName()), pszName) == 0)
+                return rScheme;
+    return g_DefaultScheme;
+}
+
+bool SchemeMan::IsKnownScheme(uint32_t NameHash)
+{
+    return NameHash != g_UserSchemeHash && FindByHash(NameHash) != nullptr;
+}
+
 Scheme SchemeMan::CloneUnrankedGameScheme(eRoundType Type)
 {
     static const char* const c_Names[kRoundTypeMax] = {"DeathmatchBeginner", "FortsBeginner", nullptr, "ClassicBeginner"};

@@ -69,6 +69,12 @@ Scheme CloneScheme(const char* pszName);
 // By "Name" value (or its translation); the default scheme quietly when
 // none matches.
 Scheme CloneSchemeWithName(const char* pszName);
+// The listed scheme whose "Name" value is the name (not a copy); the
+// default scheme quietly when none matches.
+Scheme FindSchemeByName(const char* pszName);
+// A listed scheme has the name hash (a question of outside input, so
+// answered without a report).
+bool IsKnownScheme(uint32_t NameHash);
 Scheme CloneUnrankedGameScheme(eRoundType Type);
 Scheme CloneQuickGameScheme(eRoundType Type);
 Scheme CloneRankedGameScheme(eRoundType Type);

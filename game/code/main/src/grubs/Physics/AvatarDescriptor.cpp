@@ -1,6 +1,7 @@
 #include "grubs/Physics/AvatarDescriptor.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "landscape/BaseLandscape.h"
@@ -10,6 +11,7 @@
 #include "xbase/Win32Storage.h"
 #include "xbase/XBoundedReader.h"
 #include "xbase/XDebug.h"
+#include "xbase/XMultiStorage.h"
 #include "xbase/XSaveFile.h"
 #include "xbase/XString.h"
 #include "xmath/XMath.h"
@@ -173,20 +175,27 @@ void AvatarDescriptor::WriteCompiled(std::vector<uint8_t>* pOut) const
         }
 }
 
-bool AvatarDescriptor::ReadCompiled(const uint8_t* pData, uint32_t nSize)
+bool AvatarDescriptor::ReadCompiled(const uint8_t* pData, uint32_t nSize, std::string* pWhy)
 {
+    // Each refusal is printed and, for a caller that names the file, kept.
+    const auto refuse = [pWhy](const char* pszFormat, auto... args) {
+        char szWhy[160];
+        std::snprintf(szWhy, sizeof(szWhy), pszFormat, args...);
+        QorPrintf("physics object file: %s\n", szWhy);
+        if (pWhy)
+            *pWhy = szWhy;
+        return false;
+    };
     ClearShape();
     XBoundedReader r(pData, nSize);
     const uint32_t n = r.U32();
     if (!r.Ok() || n == 0 || n > uint32_t(kMaxSize))
     {
-        QorPrintf("physics object file: image size %u is not 1 to %d\n", n, kMaxSize);
-        return false;
+        return refuse("image size %u is not 1 to %d", n, kMaxSize);
     }
     if (!r.Has(n * n * 2 + 4))
     {
-        QorPrintf("physics object file: cut short in the normal map\n");
-        return false;
+        return refuse("%s", "cut short in the normal map");
     }
     std::vector<int16_t> map(n * n);
     for (uint32_t i = 0; i < n * n; ++i)
@@ -195,8 +204,7 @@ bool AvatarDescriptor::ReadCompiled(const uint8_t* pData, uint32_t nSize)
     const uint64_t nExpected = 4ull + uint64_t(n) * n * 2 + 4 + uint64_t(c) * 8 + kAngles * 12ull + kFixedTail;
     if (c > uint32_t(kAngles) * n || nExpected != nSize)
     {
-        QorPrintf("physics object file: %u column records in %u bytes do not add up\n", c, nSize);
-        return false;
+        return refuse("%u column records in %u bytes do not add up", c, nSize);
     }
     std::vector<PobSpanColumn> columns(c);
     for (uint32_t i = 0; i < c; ++i)
@@ -206,8 +214,7 @@ bool AvatarDescriptor::ReadCompiled(const uint8_t* pData, uint32_t nSize)
         for (const auto& s : columns[i].aSpans)
             if (s[1] != 0 && (s[0] > s[1] || s[1] >= n))
             {
-                QorPrintf("physics object file: a span leaves the image\n");
-                return false;
+                return refuse("%s", "a span leaves the image");
             }
     }
     PobAngleIndex angles[kAngles];
@@ -222,8 +229,7 @@ bool AvatarDescriptor::ReadCompiled(const uint8_t* pData, uint32_t nSize)
         if (a.nFirstColumn < 0 || uint32_t(a.nLastColumn) >= n || a.nFirstRecord < 0 ||
             uint64_t(a.nFirstRecord) + uint64_t(a.nLastColumn - a.nFirstColumn) >= c)
         {
-            QorPrintf("physics object file: an angle's columns leave the records\n");
-            return false;
+            return refuse("%s", "an angle's columns leave the records");
         }
     }
     XVector2f vCentre;
@@ -245,15 +251,13 @@ bool AvatarDescriptor::ReadCompiled(const uint8_t* pData, uint32_t nSize)
         }
     if (!r.Ok() || r.Remaining() != 0 || !bFinite)
     {
-        QorPrintf("physics object file: bad numbers\n");
-        return false;
+        return refuse("%s", "bad numbers");
     }
     if (!QOR_CHECK(fMoment == -1.0f || fMoment >= 0.0f, "m_fMomentOfInertia == -1.0f || m_fMomentOfInertia >= 0.0f"))
         return false;
     if (fMass == 0.0f)
     {
-        QorPrintf("physics object file: the shape has no mass\n");
-        return false;
+        return refuse("%s", "the shape has no mass");
     }
     m_nSize = int32_t(n);
     m_aNormalMap.swap(map);
@@ -288,7 +292,11 @@ HRESULT AvatarDescriptor::ReadWriteFile(const char* pszPath, bool bWrite)
     std::vector<uint8_t> bytes;
     if (!QorReadWholeFile(pszPath, kMaxFile, &bytes))
         return E_FAIL;
-    return ReadCompiled(bytes.data(), uint32_t(bytes.size())) ? S_OK : E_FAIL;
+    std::string why;
+    if (ReadCompiled(bytes.data(), uint32_t(bytes.size()), &why))
+        return S_OK;
+    QorReportUnreadableFile(pszPath, why.c_str());
+    return E_FAIL;
 }
 
 // Queries -------------------------------------------------------------------------

@@ -73,7 +73,7 @@ struct AvatarDescriptor
     // The compiled form in the file's byte order, and back. The reader
     // refuses (false, the shape left empty) anything that does not add up.
     void WriteCompiled(std::vector<uint8_t>* pOut) const;
-    bool ReadCompiled(const uint8_t* pData, uint32_t nSize);
+    bool ReadCompiled(const uint8_t* pData, uint32_t nSize, std::string* pWhy = nullptr);
     // Reads or writes the compiled file through the default storage: 0 on
     // success, the storage's error when it cannot be opened, E_FAIL when the
     // bytes are refused or cannot be written.

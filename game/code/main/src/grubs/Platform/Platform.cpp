@@ -5,11 +5,13 @@
 #include "grubs/Platform/PlatformInternal.h"
 #include "grubs/Platform/PlatformUnit.h"
 #include "grubs/framework/GameApp.h"
+#include "grubs/framework/GameOptions.h"
 #include "grubs/framework/TaskManHooks.h"
 #include "script/ScriptDatum.h"
 #include "xbase/XDebug.h"
 #include "xplatform/Impl/GamerImpl.h"
 #include "xplatform/Impl/MethodImpl.h"
+#include "xplatform/Targ/Mswin/Steam/TargetSteam.h"
 #include "xplatform/XPlatformRealm.h"
 
 namespace Platform
@@ -101,7 +103,13 @@ void ReleaseAll()
 void OpenBridge()
 {
     State& s = S();
-    s.bridge.Open(XPlatform::Object(s.matron), "");
+    // The command line's choices reach the target as it signs in.
+    XPlatform::OnlineOverrides overrides;
+    overrides.account = GameOptions::GetText("OnlineAccount");
+    overrides.service = GameOptions::GetText("OnlineService");
+    overrides.keyFile = GameOptions::GetText("OnlineKey");
+    XPlatform::SetOnlineOverrides(overrides);
+    s.bridge.Open(XPlatform::Object(s.matron), GameOptions::GetText("PlatformTarget"));
 }
 
 void OpenPortalOverBridge(const XtsVector<XPlatform::Login>& logins)
@@ -266,7 +274,7 @@ void Step_Recovery()
     DropFailed(s.matron);
     if (!s.portal.IsValid())
         s.storage.Reset();
-    if ((s.dialogReq.IsValid() || s.pendingDialogReq.IsValid()) && !s.uiLock)
+    if ((s.dialogReq.IsValid() || s.pendingDialogReq.IsValid()) && !g_UiLock)
         s.dialogSlot = &Step_ShowDialog;
     s.serviceSlot = &Step_ReopenDelay;
 }
@@ -339,7 +347,6 @@ void Init()
     QOR_CHECK(s.pConfig != nullptr, "g_Config != 0");
     s.status = XPlatform::kResult_Pending;
     s.severity = 0;
-    s.uiLock = false;
     s.codaCount = 0;
     s.shuttingDown = false;
     s.pausedByPlatform = false;
@@ -512,19 +519,19 @@ void SetNamedValue(const char* pszName, const char* pszValue)
 
 void LockUi()
 {
-    QOR_CHECK(!S().uiLock, "!g_UiLock");
-    S().uiLock = true;
+    QOR_CHECK(!g_UiLock, "!g_UiLock");
+    g_UiLock = 1;
 }
 
 void UnlockUi()
 {
-    QOR_CHECK(S().uiLock, "g_UiLock");
-    S().uiLock = false;
+    QOR_CHECK(g_UiLock, "g_UiLock");
+    g_UiLock = 0;
 }
 
 bool IsUiLocked()
 {
-    return S().uiLock;
+    return g_UiLock != 0;
 }
 
 void SetPendingLobby(uint64_t uLobbyId)

@@ -46,7 +46,9 @@ void SetStateFlags();
 void SetFinderCanAdvertise(bool bAdvertise);
 void SetNamedValue(const char* pszName, const char* pszValue);
 
-// While locked no platform dialog is shown.
+// While locked no platform dialog is shown. The lock is the game's user
+// interface lock (g_UiLock), which screen transitions take too: no
+// platform dialog opens in the middle of one.
 void LockUi();
 void UnlockUi();
 bool IsUiLocked();

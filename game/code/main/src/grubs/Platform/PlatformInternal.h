@@ -7,6 +7,7 @@
 
 #include "grubs/Platform/Platform.h"
 #include "grubs/Platform/PlatformGame.h"
+#include "grubs/framework/GameFlow.h"
 
 namespace Script
 {
@@ -41,7 +42,6 @@ struct State
     uint8_t severity = 0;
     uint64_t pendingLobby = 0;
     uint32_t codaCount = 0;
-    bool uiLock = false;
     bool pausedByPlatform = false;
     bool portalWasRunning = false;
     bool shuttingDown = false;

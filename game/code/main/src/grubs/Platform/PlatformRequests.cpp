@@ -42,7 +42,7 @@ XPlatform::Docket& HeldDialog()
 bool Show(const XPlatform::Docket& request, bool bPriority)
 {
     State& s = S();
-    if (s.uiLock)
+    if (g_UiLock)
         return false;
     PlatformGame& game = Game();
     DialogTexts texts;

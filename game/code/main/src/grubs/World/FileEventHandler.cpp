@@ -50,6 +50,15 @@ void FileEventHandler::OnOpenFailed(const char* pszPath)
         FatalFileError(pszPath);
 }
 
+void FileEventHandler::OnReadFailed(const char* pszPath, const char* pszReason)
+{
+    if (IsCriticalFile(pszPath))
+        FatalFileError(pszPath);
+    QorGetUnitLogStream(&g_WorldUnit, XUnitContext::kWarning)
+        ->Printf("the damaged file \"%s\" is one the game goes on without (%s)\n", pszPath ? pszPath : "",
+                 pszReason ? pszReason : "");
+}
+
 void FileEventHandler::FatalFileError(const char* pszPath)
 {
     QorGetUnitLogStream(&g_WorldUnit, XUnitContext::kError)

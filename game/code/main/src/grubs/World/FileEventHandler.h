@@ -1,7 +1,8 @@
-// The storage's file-event handler of the game: a failed open of a file the
-// game cannot live without minimises the window, tells the player to
-// reinstall, and ends the game with a failure code; tolerated files fail
-// quietly to their callers. Created by class through the central registry
+// The storage's file-event handler of the game: a failed open (or a refused
+// read) of a file the game cannot live without minimises the window, tells
+// the player to reinstall, and ends the game with a failure code; tolerated
+// files fail quietly to their callers when missing, and with a line in the
+// log when damaged. Created by class through the central registry
 // (the game application installs it while it starts).
 #pragma once
 
@@ -22,6 +23,9 @@ public:
     static const char* const kCaption;
 
     void OnOpenFailed(const char* pszPath) override;
+    // A damaged file is handled as a missing one: the reader has logged why;
+    // a tolerated file is named again as one the game goes on without.
+    void OnReadFailed(const char* pszPath, const char* pszReason) override;
     // False for the files the game carries on without (whole path, any
     // case), everything below "root:/UserLandscapes" and every player's
     // file ("user:" and "config:").

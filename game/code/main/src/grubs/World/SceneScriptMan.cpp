@@ -5,14 +5,17 @@
 #include <vector>
 
 #include "grubs/Landscape3D/Landscape3D.h"
+#include "grubs/World/WorldUnit.h"
 #include "grubs/framework/GameApp.h"
 #include "grubs/framework/GameIds.h"
 #include "grubs/framework/GameUnit.h"
 #include "platform/gl/XGlFunctions.h"
 #include "qorhelp/IXRenderManager.h"
 #include "xbase/IXStream.h"
+#include "xbase/Logging.h"
 #include "xbase/Win32Storage.h"
 #include "xbase/XDebug.h"
+#include "xbase/XLogStream.h"
 #include "xrender/SceneScript.h"
 #include "xrender/XOpenGLRenderManager.h"
 #include "xsogl/XOglContext.h"
@@ -173,7 +176,14 @@ void SceneScriptMan::LoadSceneScript()
     RegisterFunctions(pScript);
     // Installed even when it does not parse: the passes before the error
     // still draw.
-    QOR_CHECK(XSUCCEEDED(pScript->Parse(text.data())), "Scene script error - see log for details");
+    const HRESULT hrParse = pScript->Parse(text.data());
+    QOR_CHECK(XSUCCEEDED(hrParse), "Scene script error - see log for details");
+    // The parser's line says what it expected; this one names the file.
+    if (XFAILED(hrParse) || stats.nSize == 0)
+        QorGetUnitLogStream(&g_WorldUnit, XUnitContext::kError)
+            ->Printf("the scene script \"%s\" %s\n", kScriptPath,
+                     stats.nSize == 0 ? "is empty: it draws nothing"
+                                      : "does not parse: the passes before the error still draw");
     if (const GameApp* pApp = GameApp::Get())
         ScaleShadowMaps(pScript, pApp->GetShadowQuality());
     pRender->SetSceneScript(pScript);

@@ -113,6 +113,12 @@ public:
         strText.Format("could not open \"%s\"", pszPath ? pszPath : "");
         Log(XUnitContext::kWarning, strText);
     }
+    void OnReadFailed(const char* pszPath, const char* pszReason) override
+    {
+        XString strText;
+        strText.Format("could not read \"%s\": %s", pszPath ? pszPath : "", pszReason ? pszReason : "");
+        Log(XUnitContext::kWarning, strText);
+    }
 };
 
 void SetGamePlatformHooks(const GamePlatformHooks& hooks)
@@ -222,11 +228,16 @@ bool GameApp::IsScriptedRunAsked()
 
 namespace
 {
+// Options that say where the player's files live and which platform the
+// player signs in at, not how the game runs.
 bool IsUserDataArg(const char* pszArg)
 {
     XString strName, strValue;
     XCmdLine::SplitOption(pszArg, &strName, &strValue);
-    return EqualNoCase(strName, "/USERDATA");
+    for (const char* pszName : {"/USERDATA", "/PLATFORM", "/ONLINEACCOUNT", "/ONLINESERVICE", "/ONLINEKEY"})
+        if (EqualNoCase(strName, pszName))
+            return true;
+    return false;
 }
 } // namespace
 
@@ -265,6 +276,16 @@ void GameApp::ProcessOption(const XString& strName, const XString& strValue)
         m_strUserData = strValue;
         return;
     }
+    // The platform target the bridge opens ("" the first listed, the local
+    // one), and the online target's account, service address and password
+    // file in place of its file's.
+    static const char* const c_apszPlatformOptions[][2] = {{"/PLATFORM", "PlatformTarget"},
+                                                          {"/ONLINEACCOUNT", "OnlineAccount"},
+                                                          {"/ONLINESERVICE", "OnlineService"},
+                                                          {"/ONLINEKEY", "OnlineKey"}};
+    for (const auto& option : c_apszPlatformOptions)
+        if (EqualNoCase(pszName, option[0]))
+            return GameOptions::SetText(option[1], pszValue);
     if (EqualNoCase(pszName, "/NOMOVIES"))
         return GameOptions::SetShowMovies(0);
     if (EqualNoCase(pszName, "/FORCESAVEONBOOT"))
@@ -410,8 +431,9 @@ const char* GameApp::GetLanguageFileName(uint32_t uLanguage) const
 
 namespace
 {
-// The whole file as text, or false when it does not open or read.
-bool ReadText(const char* pszPath, XString* pText)
+// The whole file as text (and its size in bytes), or false when it does not
+// open or read.
+bool ReadText(const char* pszPath, XString* pText, uint32_t* puSize)
 {
     IXStorage* pStorage = QorGetDefaultStorage();
     IXStream* pStream = nullptr;
@@ -425,36 +447,88 @@ bool ReadText(const char* pszPath, XString* pText)
         uint32_t nRead = 0;
         bRead = XSUCCEEDED(pStream->Read(buffer.data(), stats.nSize, &nRead)) && nRead == stats.nSize;
         if (bRead)
+        {
             *pText = buffer.data();
+            *puSize = nRead;
+        }
     }
     pStream->Release();
     return bRead;
 }
+
+// Why a build information text is damaged, or null when it is not: both
+// files are plain ASCII written by the build, the first with its version
+// line, the second a build number alone.
+const char* BuildTextDamage(const char* pszText, uint32_t uSize, bool bNumber)
+{
+    if (std::strlen(pszText) != uSize)
+        return "a zero byte in the text";
+    for (const char* p = pszText; *p; ++p)
+    {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c >= 0x7F || (c < 0x20 && c != '\t' && c != '\r' && c != '\n'))
+            return "a byte that is not plain text";
+        if (bNumber && !std::isdigit(c) && !std::isspace(c))
+            return "it is not a build number";
+    }
+    if (bNumber && std::strspn(pszText, "0123456789") == 0)
+        return "it holds no build number";
+    if (!bNumber && !std::strstr(pszText, "Version:"))
+        return "it holds no version line";
+    if (!bNumber && pszText[uSize - 1] != '\n')
+        return "it is cut short: its last line has no line end";
+    return nullptr;
+}
 } // namespace
+
+const char* GameApp::ParseBuildInfo(const char* pszText, uint32_t uSize, BuildInfo* pInfo)
+{
+    if (const char* p = std::strstr(pszText, "Version:"))
+        pInfo->fVersion = static_cast<float>(std::atof(p + 8));
+    if (const char* p = std::strstr(pszText, "Name:"))
+    {
+        p += 5;
+        // At most 31 characters, up to the line's end (a carriage return
+        // or, in a file with plain line feeds, the feed) or the text's.
+        size_t n = 0;
+        while (p[n] && p[n] != '\r' && p[n] != '\n' && n < sizeof(pInfo->szName) - 1)
+            ++n;
+        std::memcpy(pInfo->szName, p, n);
+        pInfo->szName[n] = 0;
+    }
+    if (const char* p = std::strstr(pszText, "Changelist "))
+        pInfo->nChangeList = std::atoi(p + 11);
+    return BuildTextDamage(pszText, uSize, false);
+}
+
+const char* GameApp::ParseBuildNumber(const char* pszText, uint32_t uSize, int32_t* pnBuild)
+{
+    *pnBuild = std::atoi(pszText);
+    return BuildTextDamage(pszText, uSize, true);
+}
 
 void GameApp::ReadBuildInfo()
 {
     XString strText;
-    if (ReadText("root:/BuildInfo.txt", &strText))
+    uint32_t uSize = 0;
+    // Both files are ones the game goes on without: a damaged one is named
+    // in the log (the file-event handler tolerates it) and read for what it
+    // still gives.
+    if (ReadText("root:/BuildInfo.txt", &strText, &uSize))
     {
-        const char* pszText = strText;
-        if (const char* p = std::strstr(pszText, "Version:"))
-            m_fVersion = static_cast<float>(std::atof(p + 8));
-        if (const char* p = std::strstr(pszText, "Name:"))
-        {
-            p += 5;
-            // At most 31 characters, up to a carriage return or the end.
-            size_t n = 0;
-            while (p[n] && p[n] != '\r' && n < sizeof(m_szBuildName) - 1)
-                ++n;
-            std::memcpy(m_szBuildName, p, n);
-            m_szBuildName[n] = 0;
-        }
-        if (const char* p = std::strstr(pszText, "Changelist "))
-            m_nChangeList = std::atoi(p + 11);
+        BuildInfo info;
+        info.fVersion = m_fVersion;
+        std::memcpy(info.szName, m_szBuildName, sizeof(info.szName));
+        info.nChangeList = m_nChangeList;
+        if (const char* pszDamage = ParseBuildInfo(strText, uSize, &info))
+            QorReportUnreadableFile("root:/BuildInfo.txt", pszDamage);
+        m_fVersion = info.fVersion;
+        std::memcpy(m_szBuildName, info.szName, sizeof(m_szBuildName));
+        m_nChangeList = info.nChangeList;
     }
-    if (ReadText("root:/SteamBuildVersion.txt", &strText))
-        m_nSteamBuild = std::atoi(strText);
+    if (ReadText("root:/SteamBuildVersion.txt", &strText, &uSize))
+        if (const char* pszDamage = ParseBuildNumber(strText, uSize, &m_nSteamBuild))
+            QorReportUnreadableFile("root:/SteamBuildVersion.txt", pszDamage);
 }
 
 // ---------------------------------------------------------------- render layers
@@ -888,19 +962,34 @@ void GameApp::GetScriptArchiveKey(uint8_t aKey[32])
     std::memcpy(aKey, QOR_SCRIPT_PASSPHRASE, 32);
 }
 
-void GameApp::OpenScriptArchive()
+HRESULT GameApp::OpenScriptArchiveFrom(IXStream* pFile, IXStorage** ppArchive, const char** ppszWhy)
 {
+    *ppArchive = nullptr;
+    *ppszWhy = "it does not read";
     IXZipManager* pZip = ZipManager();
-    if (m_pScriptArchive)
-        m_pScriptArchive->Release();
-    m_pScriptArchive = nullptr;
+    if (!pZip || !pFile)
+    {
+        if (pZip)
+            pZip->Release();
+        return E_FAIL;
+    }
     uint8_t aKey[32] = {};
     GetScriptArchiveKey(aKey);
     XCryptSymKeyFile* pCipher = new XCryptSymKeyFile();
     pCipher->AddRef();
+    pCipher->AttachStream(pFile, aKey);
+    std::memset(aKey, 0, sizeof(aKey));
+    // Read whole, in one call, as it was enciphered (the cipher's counter
+    // follows the calls, not the position).
     XStreamStats stats = {};
+    HRESULT hr = pCipher->Stat(&stats);
     XMemoryStream* pMemory = nullptr;
-    if (pZip && XSUCCEEDED(pCipher->Open("common:/scripts.rpg", aKey)) && XSUCCEEDED(pCipher->Stat(&stats)))
+    if (XSUCCEEDED(hr) && stats.nSize > kMaxScriptArchiveBytes)
+    {
+        *ppszWhy = "it is larger than a script archive can be";
+        hr = E_FAIL;
+    }
+    if (XSUCCEEDED(hr))
     {
         pMemory = XMemoryStream::CreateInstance();
         pMemory->AddRef();
@@ -908,20 +997,44 @@ void GameApp::OpenScriptArchive()
         uint32_t nRead = 0;
         const bool bRead = XSUCCEEDED(pMemory->SetSize(stats.nSize)) && XSUCCEEDED(pMemory->GetBuffer(&buffer)) &&
                            XSUCCEEDED(pCipher->Read(buffer.pBuffer, stats.nSize, &nRead)) && nRead == stats.nSize;
-        QOR_CHECK(bRead, "((HRESULT)(hRes) >= 0)");
-        pCipher->Close();
-        if (!bRead || XFAILED(pZip->OpenArchiveFromStream(pMemory, &m_pScriptArchive)))
-        {
-            if (m_pFileEvents)
-                m_pFileEvents->OnOpenFailed("common:/scripts.rpg");
-        }
+        hr = bRead ? pZip->OpenArchiveFromStream(pMemory, ppArchive) : E_FAIL;
+        if (!bRead)
+            *ppszWhy = "its bytes do not read";
+        else if (XFAILED(hr) || !*ppArchive)
+            *ppszWhy = "it does not decipher to an archive";
     }
-    std::memset(aKey, 0, sizeof(aKey));
+    pCipher->Close();
     pCipher->Release();
     if (pMemory)
         pMemory->Release();
-    if (pZip)
-        pZip->Release();
+    pZip->Release();
+    if (XSUCCEEDED(hr) && !*ppArchive)
+        hr = E_FAIL;
+    return hr;
+}
+
+void GameApp::OpenScriptArchive()
+{
+    if (m_pScriptArchive)
+        m_pScriptArchive->Release();
+    m_pScriptArchive = nullptr;
+    IXStorage* pStorage = QorGetDefaultStorage();
+    IXStream* pFile = nullptr;
+    if (pStorage && XSUCCEEDED(pStorage->OpenStream("common:/scripts.rpg", kStreamOpenRead, &pFile)) && pFile)
+    {
+        const char* pszWhy = nullptr;
+        if (XFAILED(OpenScriptArchiveFrom(pFile, &m_pScriptArchive, &pszWhy)))
+        {
+            // Named with its reason, then handled as the file the game
+            // cannot do without that it is.
+            XString strText;
+            strText.Format("the script archive \"common:/scripts.rpg\" does not read: %s", pszWhy);
+            Log(XUnitContext::kError, strText);
+            if (m_pFileEvents)
+                m_pFileEvents->OnOpenFailed("common:/scripts.rpg");
+        }
+        pFile->Release();
+    }
     if (!m_pScriptArchive)
     {
         Log(XUnitContext::kInfo, "**** FINAL BUILD AND NO Encrypted scripts file ****");
@@ -962,6 +1075,7 @@ void AddServiceByClass(TaskManager* pTasks, REFGUID clsid, const char* pszName)
 } // namespace
 
 bool GameApp::s_bAnalytics = true;
+int GameApp::s_nExitCode = 0;
 bool GameApp::s_bShaderWarning = false;
 
 namespace
@@ -1073,12 +1187,13 @@ HRESULT GameApp::Initialise(uint32_t uSplitFlag)
     GameOptions::Load();
     // A scripted run (an input script or a turn count asked for) plays as
     // fast as the machine allows: every frame a thousand logical steps, frames
-    // unpaced, so that its wall time does not follow the game's clock.
-    if (IsScriptedRunAsked())
-    {
+    // unpaced, so that its wall time does not follow the game's clock. The
+    // frames before its match (boot screens, front end) wait on the clock
+    // whatever the pace, and unpaced they would only spin: they keep the
+    // display's pace (Update).
+    m_bScriptedRun = IsScriptedRunAsked();
+    if (m_bScriptedRun)
         SetFixedStep(kScriptedFrameMs);
-        SetFramePacing(false);
-    }
 
     Step("engine");
     HRESULT Result = QorTaskAppBase::Initialise(uSplitFlag);
@@ -1248,6 +1363,11 @@ void GameApp::Frame(uint32_t uElapsed)
 void GameApp::Update(uint32_t uMilliseconds)
 {
     QorTaskAppBase::Update(uMilliseconds);
+    if (m_bScriptedRun)
+    {
+        const GameState* pState = GameState::GetInstance();
+        SetFramePacing(!pState || pState->GetCurrent() != kGameState_InMatch);
+    }
     IXCamera* pMain = m_pCamera; // borrowed, as in SetupRenderLayers
     m_FrameTiming.PlaceCamera(pMain);
     IXCamera* pFollow = m_pCameras[1];

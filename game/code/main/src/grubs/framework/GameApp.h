@@ -87,6 +87,15 @@ public:
     // bReport. Whether a run is asked (a script or a count).
     static bool ReadScriptedRun(const char** ppszScript, uint32_t* puTurns, bool bReport);
     static bool IsScriptedRunAsked();
+    // The code the program ends with after an orderly exit: 0 unless a run
+    // asked of it (a level to play with "AutoExec") could not be done. The
+    // code of a data file that does not read is that of the file-event
+    // handler's missing file.
+    static constexpr int kExitCode_DataFile = 3;
+    // The code of an "AutoExec" run whose match ended through its abort.
+    static constexpr int kExitCode_MatchAborted = 4;
+    static void SetExitCode(int nCode) { s_nExitCode = nCode; }
+    static int GetExitCode() { return s_nExitCode; }
     // Libraries above the framework hand their creation callbacks in here
     // (at their unit's start, before RegisterResourceCallbacks): the row of
     // that name then registers the callback instead of its stand-in. Null
@@ -118,6 +127,11 @@ public:
     // NUL-terminated and padded with zeros to 32 bytes. The data generator
     // enciphers the archive with the same key.
     static void GetScriptArchiveKey(uint8_t aKey[32]);
+    // The script archive from its enciphered file (read whole, deciphered
+    // with the key above, opened as a zip archive; one reference for the
+    // caller). On failure why (a constant text) and nothing opened.
+    static constexpr uint32_t kMaxScriptArchiveBytes = 64u << 20;
+    static HRESULT OpenScriptArchiveFrom(IXStream* pFile, IXStorage** ppArchive, const char** ppszWhy);
 
     int32_t FindShaderDefine(const char* pszPrefix) const;
     // The shadow quality the define list gives ("-DSHADOW_QUALITY=" and a
@@ -140,6 +154,17 @@ public:
     HRESULT HandShaderDefines();
 
     void ReadBuildInfo();
+    // The build information files' readers: pszText holds uSize bytes and
+    // a NUL after them. The fields found are set (the others left); the
+    // damage that makes the text one the build did not write, or null.
+    struct BuildInfo
+    {
+        float fVersion = 0.0f;
+        char szName[32] = {};
+        int32_t nChangeList = 0;
+    };
+    static const char* ParseBuildInfo(const char* pszText, uint32_t uSize, BuildInfo* pInfo);
+    static const char* ParseBuildNumber(const char* pszText, uint32_t uSize, int32_t* pnBuild);
     float GetVersion() const { return m_fVersion; }
     const char* GetBuildName() const { return m_szBuildName; }
     int32_t GetChangeList() const { return m_nChangeList; }
@@ -237,6 +262,8 @@ protected:
     QorPtr<GFXRendererOptions::RendererOptions> m_pRendererOptions;
     // The world services' file-error handler when it is linked, else a
     // logger of failed opens.
+    // A scripted run: its match plays unpaced.
+    bool m_bScriptedRun = false;
     IXFileEventHandler* m_pFileEvents = nullptr;
     float m_fVersion = 0.0f;
     char m_szBuildName[32] = "MS#1";
@@ -251,5 +278,6 @@ protected:
     // The fixed step in force before the frames were timed.
     uint32_t m_uStepBeforeTiming = 0;
     static bool s_bAnalytics;
+    static int s_nExitCode;
     static bool s_bShaderWarning;
 };

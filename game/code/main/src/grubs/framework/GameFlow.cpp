@@ -18,12 +18,14 @@
 #include "grubs/framework/TaskManHooks.h"
 #include "grubs/framework/Trackable.h"
 #include "grubs/framework/TurnTrace.h"
+#include "script/ScriptReport.h"
 #include "script/ScriptUtils.h"
 #include "xapp/TaskManager.h"
 #include "xbase/QorClassManager.h"
 #include "xbase/StandardWrappers.h"
 #include "xbase/Win32Storage.h"
 #include "xbase/XDebug.h"
+#include "xbase/XMultiStorage.h"
 #include "xbase/XString.h"
 
 QOR_IMPLEMENT_TASK_CLASS(BaseFlowEnder, BaseEntity, XEntityClass, &CLSID_BaseFlowEnder, &g_GameUnit)
@@ -287,10 +289,18 @@ void StartScriptedRun(GameFlowHooks* pHooks)
     if (pszScript)
     {
         std::vector<uint8_t> bytes;
-        if (!QorReadWholeFile(pszScript, kMaxInputScriptBytes, &bytes))
+        const bool bRead = QorReadWholeFile(pszScript, kMaxInputScriptBytes, &bytes);
+        if (!bRead)
             QorPrintf("input script: cannot read \"%s\"\n", pszScript);
-        else if (!pHooks->StartInputScript(bytes.data(), static_cast<uint32_t>(bytes.size())))
+        else if (bytes.empty())
+            QorPrintf("input script: \"%s\" is empty: the match plays without its input\n", pszScript);
+        if (bRead && !pHooks->StartInputScript(bytes.data(), static_cast<uint32_t>(bytes.size())))
+        {
+            // Played without its input the run would log a trace nobody
+            // asked for: the script is a file of the run that does not read.
             QorPrintf("input script: \"%s\" refused\n", pszScript);
+            QorReportUnreadableFile(pszScript, "a line of it does not read (the line before names it)");
+        }
     }
     g_Run.uTurns = uTurns;
     g_Run.bActive = true;
@@ -891,8 +901,21 @@ void GameFlow::LoadAutoExecLevel()
         strFolder = "./";
     Result = pStorage->AddRoot("level", strFolder, nullptr);
     QOR_CHECK(XSUCCEEDED(Result), "XSUCCEEDED(Result)");
+    const uint32_t uReports = Script::GetReportCount();
     if (XSUCCEEDED(g_pHooks->LoadMatchFile(pszLevel)))
+    {
         GameState::GetInstance()->Request(kGameState_InMatch);
+        return;
+    }
+    // A level that does not load would be tried again at every idle step,
+    // for ever: it is reported as a damaged file (which ends the game when
+    // the file-event handler says so), and the run it was asked for ends
+    // with a failure code.
+    const XString strReason = Script::GetReportsSince(uReports);
+    QorReportUnreadableFile(pszLevel, strReason.IsEmpty() ? "it holds no match the game can play"
+                                                          : static_cast<const char*>(strReason));
+    GameApp::SetExitCode(GameApp::kExitCode_DataFile);
+    GameState::GetInstance()->Request(kGameState_Exit);
 }
 
 void GameFlow::StepFrontEndIdle()
@@ -1054,6 +1077,8 @@ void GameFlow::StepMatchOver()
 {
     BaseFlowLogic* pLogic = GetLogic();
     const bool bCutShort = pLogic && pLogic->GetState() != BaseFlowLogic::kState_Finished;
+    const auto* pEnder = dynamic_cast<const BaseFlowEnder*>(m_FlowEnder.Get());
+    const bool bAborted = pEnder && pEnder->GetSignal() == BaseFlowEnder::kSignal_Abort;
     if (bCutShort && !HasPlayedItsTurns())
         return;
     if (!FinishScriptedRun(g_pHooks))
@@ -1094,6 +1119,10 @@ void GameFlow::StepMatchOver()
         const Script::Datum* pOptions = GameOptions::GetRoot();
         if (pOptions && XSUCCEEDED(Script::ToBool(pOptions, "?AutoExec", &bAutoExec)) && bAutoExec)
         {
+            // The match asked for was not played (a file it needs did not
+            // read, and the match ended through its abort): the run fails.
+            if (bAborted)
+                GameApp::SetExitCode(GameApp::kExitCode_MatchAborted);
             pState->Request(kGameState_Exit);
             m_Step = &GameFlow::StepExit;
         }

@@ -22,6 +22,13 @@ GameFlowMatchSpec g_MatchSpec;
 GameFlowSchemes g_Schemes;
 GameFlowMatch g_Match;
 GameFlowWorld g_World;
+GameFlowFrontEnd g_FrontEnd;
+
+void CallFrontEnd(void (*pfn)())
+{
+    if (pfn)
+        pfn();
+}
 
 void CallWorld(void (*pfn)())
 {
@@ -59,6 +66,56 @@ void SetGameFlowGui(const GameFlowGui& gui)
 void SetGameFlowWorld(const GameFlowWorld& world)
 {
     g_World = world;
+}
+
+void SetGameFlowFrontEnd(const GameFlowFrontEnd& frontEnd)
+{
+    g_FrontEnd = frontEnd;
+}
+
+void GameFlowHooks::SetUpFrontEndNavigation()
+{
+    CallFrontEnd(g_FrontEnd.pfnSetUpNavigation);
+}
+
+void GameFlowHooks::SetUpFrontEndCamera()
+{
+    CallFrontEnd(g_FrontEnd.pfnSetUpCamera);
+}
+
+void GameFlowHooks::RegisterFrontEndItems()
+{
+    CallFrontEnd(g_FrontEnd.pfnRegisterItems);
+}
+
+void GameFlowHooks::FeEnter()
+{
+    CallFrontEnd(g_FrontEnd.pfnEnter);
+}
+
+void GameFlowHooks::FeLeave()
+{
+    CallFrontEnd(g_FrontEnd.pfnLeave);
+}
+
+void GameFlowHooks::HideFrontEndItems()
+{
+    CallFrontEnd(g_FrontEnd.pfnHideItems);
+}
+
+void GameFlowHooks::ShowFrontEndItems()
+{
+    CallFrontEnd(g_FrontEnd.pfnShowItems);
+}
+
+bool GameFlowHooks::HasScreenUpdateCallback()
+{
+    return g_FrontEnd.pfnIsTransitioning && g_FrontEnd.pfnIsTransitioning();
+}
+
+void GameFlowHooks::ResetFrontEndScreens()
+{
+    CallFrontEnd(g_FrontEnd.pfnResetScreens);
 }
 
 void GameFlowHooks::CreateLoadingScreen()

@@ -47,6 +47,27 @@ struct GameFlowGui
 };
 void SetGameFlowGui(const GameFlowGui& gui);
 
+// The front end's entry points for the flow's defaults, installed the same
+// way by the front end's unit; unset ones do nothing (no screen update
+// running).
+struct GameFlowFrontEnd
+{
+    void (*pfnSetUpNavigation)() = nullptr;
+    void (*pfnSetUpCamera)() = nullptr;
+    // The front end's item classes and screens registered (after the
+    // layout file is loaded).
+    void (*pfnRegisterItems)() = nullptr;
+    void (*pfnEnter)() = nullptr;
+    void (*pfnLeave)() = nullptr;
+    // The screens under the GUI main item hidden and shown again (a match
+    // started from the front end, and the way back).
+    void (*pfnHideItems)() = nullptr;
+    void (*pfnShowItems)() = nullptr;
+    bool (*pfnIsTransitioning)() = nullptr;
+    void (*pfnResetScreens)() = nullptr;
+};
+void SetGameFlowFrontEnd(const GameFlowFrontEnd& frontEnd);
+
 // The world services' entry points for the flow's defaults (the fade
 // manager, the loading screen and the sound resource manager), installed
 // the same way by the world unit; unset ones do nothing and find no fade
@@ -225,17 +246,18 @@ public:
     virtual bool IsMatchSpecReady() { return true; }
     virtual void SendMatchSpecIfHost() {}
 
-    // The front end.
-    virtual void SetUpFrontEndNavigation() {}
-    virtual void SetUpFrontEndCamera() {}
-    virtual void RegisterFrontEndItems() {}
-    virtual void FeEnter() {}
-    virtual void FeLeave() {}
-    virtual void HideFrontEndItems() {}
-    virtual void ShowFrontEndItems() {}
+    // The front end. The defaults go to the front end's entry points
+    // (SetGameFlowFrontEnd) when its unit is linked.
+    virtual void SetUpFrontEndNavigation();
+    virtual void SetUpFrontEndCamera();
+    virtual void RegisterFrontEndItems();
+    virtual void FeEnter();
+    virtual void FeLeave();
+    virtual void HideFrontEndItems();
+    virtual void ShowFrontEndItems();
     virtual void SetToyState(const char* pszState) {}
-    virtual bool HasScreenUpdateCallback() { return false; }
-    virtual void ResetFrontEndScreens() {}
+    virtual bool HasScreenUpdateCallback();
+    virtual void ResetFrontEndScreens();
     // Calls the exit callback with the step; false when none is installed.
     virtual bool CallExitCallback(uint32_t uStepMs) { return false; }
     virtual void ReleaseOnlineCache() {}

@@ -210,6 +210,8 @@ int GameMain()
         else
             app.Run();
         app.Stop();
+        if (nResult == 0)
+            nResult = GameApp::GetExitCode();
     }
     pServices->Unlock();
     return nResult;

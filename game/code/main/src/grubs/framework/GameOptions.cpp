@@ -255,6 +255,20 @@ void SetTrue(const char* pszPath)
     ++g_nChangeCount;
 }
 
+void SetText(const char* pszPath, const char* pszText)
+{
+    Script::Token value;
+    if (g_pRoot && XSUCCEEDED(Script::Token::PrintF(value, Script::kToken_String, "%s", pszText ? pszText : "")))
+        g_pRoot->SetChildValue(pszPath, value);
+    ++g_nChangeCount;
+}
+
+const char* GetText(const char* pszPath)
+{
+    const Script::Datum* pNode = g_pRoot ? g_pRoot->Find(pszPath) : nullptr;
+    return pNode ? pNode->GetValue().GetText() : "";
+}
+
 float GetFlameInitialSpeed()
 {
     return g_Flames.fInitialSpeed;

@@ -70,6 +70,9 @@ uint32_t GetNumFireFromBarrels();
 // Writes: each bumps the change counter.
 void SetShowMovies(uint32_t nValue);
 void SetTrue(const char* pszPath);
+// A text option (the command line's platform choices); "" when unset.
+void SetText(const char* pszPath, const char* pszText);
+const char* GetText(const char* pszPath);
 
 // The flame values read at load (0 before the first load).
 float GetFlameInitialSpeed();

@@ -44,7 +44,19 @@ void (*g_pfnGuiUpdate)() = nullptr;
 void (*g_pfnUsersUpdate)() = nullptr;
 void (*g_pfnLogicalGuiInputUpdate)(uint32_t) = nullptr;
 void (*g_pfnPlatformUpdate)() = nullptr;
+void (*g_pfnFrontEndStep)(uint32_t) = nullptr;
 } // namespace
+
+void TaskManHooks::FrontEndStep(uint32_t uStepMs)
+{
+    if (g_pfnFrontEndStep)
+        g_pfnFrontEndStep(uStepMs);
+}
+
+void TaskManHooks::SetFrontEndStep(void (*pfnStep)(uint32_t))
+{
+    g_pfnFrontEndStep = pfnStep;
+}
 
 void TaskManHooks::PlatformUpdate()
 {

@@ -35,8 +35,10 @@ public:
     virtual void ReplayEndStep() {}
     virtual void NetGamePumpSecond() {}
     // While the front end is entered: its per-step callbacks, given the
-    // step length.
-    virtual void FrontEndStep(uint32_t uStepMs) {}
+    // step length. By default the one the front end installed (nothing
+    // while none is).
+    virtual void FrontEndStep(uint32_t uStepMs);
+    static void SetFrontEndStep(void (*pfnStep)(uint32_t));
     // The GUI's update: by default the one the GUI installed when it
     // started (nothing while it is not running).
     virtual void GuiUpdate();

@@ -7,6 +7,7 @@
 #include "xbase/XDebug.h"
 #include "xplatform/Impl/PlatformTime.h"
 #include "xplatform/Targ/Local/TargetLocal.h"
+#include "xplatform/Targ/Mswin/Steam/TargetSteam.h"
 #include "xplatform/XPlatformRealm.h"
 
 namespace XPlatform
@@ -113,11 +114,14 @@ void SwitchMsWin::SelectTarget(const char* pszName, Script::Datum* pTargetConfig
     QOR_CHECK(std::strcmp(pszSelect, "") == 0 || std::strcmp(pszSelect, "Rizuz") == 0 ||
                   std::strcmp(pszSelect, "Steam") == 0 || std::strcmp(pszSelect, "Local") == 0,
               "(Select == \"\") || (Select == \"Rizuz\") || (Select == \"Steam\") || (Select == \"Local\")");
-    // The local target stands in for a platform backend; the others build
+    // The local target stands in for a platform backend on this machine;
+    // "Steam" is the online target over the online service; "Rizuz" builds
     // none on this system.
     Handle<TargetImpl> target;
     if (std::strcmp(pszSelect, "Local") == 0)
         target = TargetLocal::Create(pTargetConfig, GetDict().Get(), this);
+    else if (std::strcmp(pszSelect, "Steam") == 0)
+        target = TargetSteam::Create(pTargetConfig, GetDict().Get(), this);
     QOR_CHECK(target, "Target != 0");
     Handle<TargetImpl> old = ExchangeTarget(std::move(target));
     // Released here, on the main thread, once the worker is outside any step

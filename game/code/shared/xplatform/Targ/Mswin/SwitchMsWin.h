@@ -33,8 +33,8 @@ public:
     // the worker is never killed, and it holds its own references to the
     // switch and the target until it ends.
     bool PollStopped() override;
-    // "" , "Rizuz", "Steam" and "Local" are accepted; only names whose
-    // target exists on this system build one. The old target is released
+    // "" , "Rizuz", "Steam" and "Local" are accepted; "Local" builds the
+    // local target, "Steam" the online one, the others none. The old target is released
     // outside the worker's step.
     void SelectTarget(const char* pszName, Script::Datum* pTargetConfig) override;
     Result Signal() override;

@@ -238,11 +238,21 @@ TEST(SwitchMsWin, SelectsTheLocalTarget)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     target.Reset();
 
+    // The online target is built without a service to reach: it is there,
+    // signed in nowhere.
+    {
+        AssertCatcher asserts;
+        sw->SelectTarget("Steam", pConfig);
+        EXPECT_FALSE(asserts.Saw("Target != 0"));
+        ASSERT_TRUE(sw->GetTarget());
+        EXPECT_EQ(sw->GetTarget()->GetOnline()->GetClassId(), kClassId_Online);
+    }
+
     struct Case
     {
         const char* pszName;
         const char* pszReport;
-    } const aCases[] = {{"Steam", "Target != 0"}, {"", "Target != 0"}, {"Rizuz", "Target != 0"}, {"Other", "Select =="}};
+    } const aCases[] = {{"", "Target != 0"}, {"Rizuz", "Target != 0"}, {"Other", "Select =="}};
     for (const Case& c : aCases)
     {
         AssertCatcher asserts;

@@ -143,7 +143,10 @@ TEST(ConfabTarg, SecondDeviceJoinsAndEveryGameSeesEveryRival)
 
     // Match messages reach every game, the sender's own included; a rival
     // message only the game of the device holding the rival.
+    // Each is stamped with the device it came through, whatever the sender
+    // wrote.
     Handle<DataPageImpl> message = Page(s.net, "ConfabMatchMessage");
+    message->MustSetUint64("SourceDeviceCode", 0x20);
     EXPECT_TRUE(s.join->confab->Despatch(message));
     Handle<DataPageImpl> rival = Page(s.net, "ConfabRivalMessage");
     rival->MustSetUint64("RivalCode", 0x202);
@@ -151,6 +154,15 @@ TEST(ConfabTarg, SecondDeviceJoinsAndEveryGameSeesEveryRival)
     s.net.Run(300);
     EXPECT_EQ(s.host->Game("ConfabMatchMessage").size(), 1u);
     EXPECT_EQ(s.join->Game("ConfabMatchMessage").size(), 1u);
+    for (Device* pDevice : {s.host, s.join})
+    {
+        const auto got = pDevice->Game("ConfabMatchMessage");
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_EQ(got[0]->MustGetUint64("SourceDeviceCode"), 0x10u) << "the joining device sent it";
+        const auto acks = pDevice->Game("ConfabOpenAck");
+        ASSERT_FALSE(acks.empty());
+        EXPECT_EQ(acks.back()->MustGetUint64("MasterDeviceCode"), 0x20u) << "the host's device";
+    }
     EXPECT_EQ(s.host->Game("ConfabRivalMessage").size(), 1u);
     EXPECT_EQ(s.join->Game("ConfabRivalMessage").size(), 0u);
     // Not a session form.

@@ -22,7 +22,9 @@
 #include "script/ScriptReport.h"
 #include "script/ScriptToken.h"
 #include "support/AssertCatcher.h"
+#include "support/LogCapture.h"
 #include "support/MatchSpecBuild.h"
+#include "support/TestPaths.h"
 #include "xbase/Rezur.h"
 #include "xbase/Win32Storage.h"
 #include "xbase/XMultiStorage.h"
@@ -335,6 +337,7 @@ TEST_F(MatchLogicTest, AMissingStoryFileEndsTheMatchWithTheLoggedError)
     BuildMatch(2, 1);
     MatchSpec::SetStoryGrammarFile("common:/NoSuchGrammar.lef");
     AssertCatcher asserts;
+    LogCapture log;
     Play();
     EXPECT_TRUE(asserts.Saw("XSUCCEEDED(Result)"));
     EXPECT_EQ(m_nMatchEnder, BaseFlowEnder::kSignal_Abort);
@@ -343,6 +346,29 @@ TEST_F(MatchLogicTest, AMissingStoryFileEndsTheMatchWithTheLoggedError)
         reports += static_cast<const char*>(Script::GetReportLine(i));
     EXPECT_NE(reports.find("cannot load the story grammar 'common:/NoSuchGrammar.lef'; the match ends"), std::string::npos)
         << reports;
+    EXPECT_TRUE(log.Saw("the story grammar \"common:/NoSuchGrammar.lef\" does not read")) << log.Text();
+    EXPECT_EQ(g_Log, (std::vector<std::string>{"tally reset", "round 1 logic 1 with stories", "tally discard"}));
+}
+
+// A lexicon cut short (kept under tests/data/damaged): the log names it,
+// and the grammar that reads over it, and the match ends through its abort.
+TEST_F(MatchLogicTest, AStoryLexiconCutShortEndsTheMatchNamingTheFile)
+{
+    XFileSystemStorage* pDamaged = XFileSystemStorage::CreateInstance();
+    pDamaged->AddRef();
+    pDamaged->SetRoot(QOR_TEST_DATA_DIR);
+    m_pMulti->AddRoot("damaged", "./damaged", pDamaged);
+    BuildMatch(2, 1);
+    MatchSpec::SetStoryLexiconFile("damaged:/StoryLexiconCutShort.lef");
+    AssertCatcher asserts;
+    LogCapture log;
+    Play();
+    m_pMulti->RemoveRoot("damaged");
+    pDamaged->Release();
+    EXPECT_EQ(m_nMatchEnder, BaseFlowEnder::kSignal_Abort);
+    EXPECT_TRUE(log.Saw("the story lexicon \"damaged:/StoryLexiconCutShort.lef\" does not read")) << log.Text();
+    EXPECT_TRUE(log.Saw("the story grammar \"common:/StoryGrammar.lef\" does not read over the lexicon that did not"))
+        << log.Text();
     EXPECT_EQ(g_Log, (std::vector<std::string>{"tally reset", "round 1 logic 1 with stories", "tally discard"}));
 }
 

@@ -388,7 +388,17 @@ TEST_F(RoundLogicTest, EarlyEndsTearDownWithoutAResult)
         std::vector<std::string> has;
         std::vector<std::string> lacks;
     };
+    const auto abortRound = [](BaseRoundLogic* pRound, RecordingRoundHooks&) {
+        pRound->GetEnder()->Signal(BaseFlowEnder::kSignal_Abort);
+    };
     const Case cases[] = {
+        // The match aborts a round it could not give its stories: the round
+        // loads nothing, and ends, so that the match waiting for it ends.
+        {"an abort before the round starts", nullptr, BaseRoundLogic::kUpdateMain_WaitStart, abortRound,
+         BaseFlowEnder::kSignal_Abort, {}, {"LoadThemeResources 11", "BuildLandscape", "SetUpGuiInput"}},
+        // The match activates no round it aborted.
+        {"an abort while the round waits for its activation", nullptr, BaseRoundLogic::kUpdateMain_WaitActivate,
+         abortRound, BaseFlowEnder::kSignal_Abort, {"DestroyLandscape"}, {"StartBackground", "StartFanfare"}},
         {"the turn logic dies before it is ready", nullptr, BaseRoundLogic::kUpdateMain_WaitTurnLogic,
          [](BaseRoundLogic* pRound, RecordingRoundHooks&) { pRound->GetTurnLogic()->Signal(BaseFlowLogic::kSignal_Dead); },
          BaseFlowEnder::kSignal_None, {"LoadingRelease", "DestroyLandscape"}, {"StartBackground", "StartFanfare"}},

@@ -68,9 +68,15 @@ TEST(FileEventHandler, CriticalFilesAsATable)
     for (const Row& r : rows)
         EXPECT_EQ(FileEventHandler::IsCriticalFile(r.pszPath), r.bCritical) << r.pszPath;
     EXPECT_TRUE(FileEventHandler::IsCriticalFile(nullptr));
-    // Tolerated failures pass without ending anything.
+    // Tolerated failures pass without ending anything; a tolerated file that
+    // opened but does not read is named in the log with its reason.
     FileEventHandler handler;
     handler.OnOpenFailed("root:/eng.txt");
+    LogCapture log;
+    handler.OnReadFailed("root:/BuildInfo.txt", "it holds no version line");
+    EXPECT_TRUE(log.Saw("the damaged file \"root:/BuildInfo.txt\" is one the game goes on without (it holds no version "
+                        "line)"))
+        << log.Text();
 }
 
 TEST(FileEventHandler, OptionalOpensNeverReachTheHandler)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "FrameworkTestSupport.h"
+#include "grubs/framework/GameApp.h"
 #include "grubs/framework/GameFlow.h"
 #include "grubs/framework/GameFlowHooks.h"
 #include "grubs/framework/GameIds.h"
@@ -22,7 +23,9 @@
 #include "grubs/framework/TurnTrace.h"
 #include "script/ScriptDatum.h"
 #include "support/AssertCatcher.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
+#include "support/TestPaths.h"
 #include "xbase/QorClassManager.h"
 #include "xbase/Win32Storage.h"
 #include "xbase/XString.h"
@@ -124,8 +127,17 @@ public:
     HRESULT LoadMatchFile(const char* pszPath) override
     {
         m_Events.push_back(std::string("match file ") + pszPath);
+        if (!m_bReadLevels)
+            return S_OK;
+        // As the match spec's import reads it: a file that is no datum text
+        // does not load.
+        Script::Datum* pLevel = Script::Datum::Load(pszPath);
+        if (!pLevel)
+            return E_FAIL;
+        pLevel->Release();
         return S_OK;
     }
+    bool m_bReadLevels = false;
     void PutMatchSpecInPlay() override { m_Events.emplace_back("spec in play"); }
     bool IsPortalActive() override { return m_bPortalActive; }
     bool HasNextMission() override { return m_bNextMission; }
@@ -620,6 +632,33 @@ TEST_F(GameFlowTest, AutoExecEntersTheLevelAndExitsAfterTheMatch)
     ASSERT_TRUE(RunTo(&GameFlow::StepIdle));
     EXPECT_EQ(std::count(m_Hooks.m_Steps.begin(), m_Hooks.m_Steps.end(), "GameFlow::StepEnterFrontEnd"), 1);
     EXPECT_EQ(GameState::GetInstance()->GetGoal(), static_cast<uint32_t>(kGameState_Exit));
+}
+
+// A level that does not load is reported once with its file and reason, and
+// the run asked for ends with the data-file failure code instead of trying
+// the level again at every idle step.
+TEST_F(GameFlowTest, AutoExecWithALevelThatDoesNotReadNamesItAndExitsWithAFailureCode)
+{
+    TempDir dir;
+    std::filesystem::create_directories(dir.Path() / "levels");
+    std::filesystem::copy_file(std::filesystem::path(QOR_TEST_DATA_DIR) / "damaged/LevelCutShort.txt",
+                               dir.Path() / "levels/Cut.txt");
+    std::filesystem::create_directories(dir.Path() / "common" / "Scripts");
+    TestRootStorage root(dir.Path().string());
+    QorGetDefaultStorage()->AddRoot("common", "./common", nullptr);
+    Script::Datum::Add(GameOptions::GetRoot(), "AutoExec", "true");
+    Script::Datum::Add(GameOptions::GetRoot(), "Level", "root:/levels/Cut.txt");
+    m_Hooks.m_bReadLevels = true;
+    GameApp::SetExitCode(0);
+    LogCapture log;
+    ASSERT_TRUE(RunTo(&GameFlow::StepIdle, 400)) << m_pFlow->GetStepName();
+    const int nExitCode = GameApp::GetExitCode();
+    GameApp::SetExitCode(0);
+    EXPECT_EQ(nExitCode, GameApp::kExitCode_DataFile);
+    EXPECT_EQ(std::count(m_Hooks.m_Events.begin(), m_Hooks.m_Events.end(), "match file root:/levels/Cut.txt"), 1);
+    EXPECT_EQ(std::count(m_Hooks.m_Steps.begin(), m_Hooks.m_Steps.end(), "GameFlow::StepEnterMatch"), 0);
+    EXPECT_EQ(GameState::GetInstance()->GetGoal(), static_cast<uint32_t>(kGameState_Exit));
+    EXPECT_TRUE(log.Saw("the file \"root:/levels/Cut.txt\" does not read: Expected")) << log.Text();
 }
 
 TEST_F(GameFlowTest, UnexpectedGoalAtChooseNextIsReportedOnceAndGoesToTheFrontEnd)

@@ -1,0 +1,8 @@
+#include "grubs/Online/OnlineUnit.h"
+
+namespace
+{
+constexpr GUID c_OnlineUnitGuid = {0x5C2B7E41, 0x93A0, 0x4D6E, {0x8F, 0x12, 0x6B, 0x4A, 0xC9, 0x30, 0x7D, 0x15}};
+} // namespace
+
+QOR_DEFINE_UNIT(Online, c_OnlineUnitGuid)

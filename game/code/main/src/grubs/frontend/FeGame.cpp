@@ -1,0 +1,168 @@
+#include "grubs/frontend/FeGame.h"
+
+#include "grubs/Gui/FeStandardDialog.h"
+#include "grubs/Gui/FeTextEditDialog.h"
+#include "grubs/Gui/GuiCoreImpl.h"
+#include "grubs/framework/GameState.h"
+#include "grubs/frontend/FeScreenHandler.h"
+#include "grubs/frontend/FeScreenStack.h"
+
+namespace
+{
+FeStandardDialog* g_pOwnDialog = nullptr;
+FeGame* g_pGame = nullptr;
+
+// A dialog text: empty for an absent part.
+Gui::Text DialogText(const XString& text)
+{
+    return Gui::Text(static_cast<const char*>(text));
+}
+} // namespace
+
+bool FeGame::ShowDialog(const Platform::DialogTexts& texts)
+{
+    if (!g_FeDialog || !Gui::IsInitialised())
+        return false;
+    // The platform's dialogs wait for a button: back does not close them.
+    g_FeDialog->Show(Gui::ListItem(Gui::GetMainItem().Get()), texts.uUserMask, DialogText(texts.title),
+                     DialogText(texts.body), DialogText(texts.buttons[0]), DialogText(texts.buttons[1]),
+                     DialogText(texts.buttons[2]), false, static_cast<int32_t>(texts.uHighlight), nullptr, nullptr);
+    return g_FeDialog->IsActive();
+}
+
+void FeGame::CloseDialog()
+{
+    if (g_FeDialog)
+        g_FeDialog->Close();
+}
+
+uint32_t FeGame::GetDialogResult()
+{
+    // The dialog's results are the bridge's: invalid, open, buttons 1 to 3,
+    // and 5 for a dialog closed without a button.
+    return g_FeDialog ? static_cast<uint32_t>(g_FeDialog->GetResult()) : kDialog_Invalid;
+}
+
+uint32_t FeGame::GetDialogUser()
+{
+    return g_FeDialog && g_FeDialog->GetResultUser() >= 0 ? static_cast<uint32_t>(g_FeDialog->GetResultUser())
+                                                          : kNoUser;
+}
+
+bool FeGame::OpenTextEntry(uint32_t uGuiUser, const Platform::TextEntry& entry)
+{
+    if (!Gui::IsInitialised())
+        return false;
+    g_FeTextEditDialog.Show(uGuiUser, entry.title, entry.defaultText, entry.instructions, entry.description, nullptr,
+                            nullptr, nullptr, entry.uMaxLen, true, entry.bForceFocus);
+    return g_FeTextEditDialog.IsActive();
+}
+
+uint32_t FeGame::GetTextEntryResult()
+{
+    switch (g_FeTextEditDialog.GetResult())
+    {
+    case FeTextEditDialog::kResult_Waiting:
+        return kDialog_Open;
+    case FeTextEditDialog::kResult_ButtonA:
+        return kDialog_Button1;
+    case FeTextEditDialog::kResult_ButtonB:
+        return kDialog_Button2;
+    case FeTextEditDialog::kResult_Cancelled:
+        // Neither open nor a button: the bridge sends no text.
+        return kDialog_Button3 + 1;
+    default:
+        return kDialog_Invalid;
+    }
+}
+
+XString FeGame::GetTextEntryText()
+{
+    return g_FeTextEditDialog.GetText();
+}
+
+void FeGame::CancelTextEntry()
+{
+    g_FeTextEditDialog.Cancel();
+}
+
+bool FeGame::LookUpText(const char* pszIdent, XString& text)
+{
+    Gui::Text found;
+    if (!pszIdent || !found.SetFromTextId(Gui::Hash::Of(pszIdent)) || !found.Get())
+        return false;
+    text = found.Get();
+    return true;
+}
+
+uint32_t FeGame::GetGameState()
+{
+    const GameState* pState = GameState::GetInstance();
+    return pState ? pState->GetCurrent() : kState_Boot;
+}
+
+uint32_t FeGame::GetGameGoal()
+{
+    const GameState* pState = GameState::GetInstance();
+    return pState ? pState->GetGoal() : kState_Boot;
+}
+
+bool FeGame::IsGameStatePending()
+{
+    const GameState* pState = GameState::GetInstance();
+    return pState && pState->IsPending();
+}
+
+void FeGame::RequestGameState(uint32_t uState)
+{
+    if (GameState* pState = GameState::GetInstance())
+        pState->Request(uState);
+}
+
+bool FeGame::IsTransitionRunning()
+{
+    return FeIsTransitioning();
+}
+
+bool FeGame::IsScreenOpen(const char* pszScreen)
+{
+    return pszScreen && FeGetStackDepth() > 0 && FeFindScreenIndex(Gui::Hash(pszScreen)) >= 0;
+}
+
+void FeGame::GoToScreen(const char* pszScreen, uint32_t uGuiUser, float fSeconds)
+{
+    if (pszScreen && FeGetStackDepth() > 0)
+        FeGotoScreen(Gui::Hash(pszScreen), fSeconds, uGuiUser);
+}
+
+void FeGame::OpenLobby(uint32_t uGuiUser)
+{
+    FeGotoOnlineLobby(uGuiUser);
+}
+
+void FeGame::OpenSearchingPopup()
+{
+    if (Gui::IsInitialised())
+        FeSearchingPopup::Open(new FeSearchingPopup());
+}
+
+void FeInstallGame()
+{
+    if (!g_pOwnDialog)
+        g_pOwnDialog = new FeStandardDialog();
+    g_FeDialog = g_pOwnDialog;
+    if (!g_pGame)
+        g_pGame = new FeGame();
+    Platform::SetPlatformGame(g_pGame);
+}
+
+void FeRemoveGame()
+{
+    Platform::SetPlatformGame(nullptr);
+    delete g_pGame;
+    g_pGame = nullptr;
+    if (g_FeDialog == g_pOwnDialog)
+        g_FeDialog = nullptr;
+    delete g_pOwnDialog;
+    g_pOwnDialog = nullptr;
+}

@@ -1,0 +1,37 @@
+// The game as the platform bridge meets it: its dialogs through the front
+// end's standard dialog, its text entry through the text-entry dialog, the
+// game state, the front end's screens and the searching pop-up. Later
+// subsystems add their answers to this same object.
+#pragma once
+
+#include "grubs/Platform/PlatformGame.h"
+
+class FeGame : public Platform::PlatformGame
+{
+public:
+    bool ShowDialog(const Platform::DialogTexts& texts) override;
+    void CloseDialog() override;
+    uint32_t GetDialogResult() override;
+    uint32_t GetDialogUser() override;
+    bool OpenTextEntry(uint32_t uGuiUser, const Platform::TextEntry& entry) override;
+    uint32_t GetTextEntryResult() override;
+    XString GetTextEntryText() override;
+    void CancelTextEntry() override;
+    bool LookUpText(const char* pszIdent, XString& text) override;
+
+    uint32_t GetGameState() override;
+    uint32_t GetGameGoal() override;
+    bool IsGameStatePending() override;
+    void RequestGameState(uint32_t uState) override;
+
+    bool IsTransitionRunning() override;
+    bool IsScreenOpen(const char* pszScreen) override;
+    void GoToScreen(const char* pszScreen, uint32_t uGuiUser, float fSeconds) override;
+    void OpenLobby(uint32_t uGuiUser) override;
+    void OpenSearchingPopup() override;
+};
+
+// Installs the game object (and the standard dialog it answers with) for
+// the bridge; Remove takes both back.
+void FeInstallGame();
+void FeRemoveGame();

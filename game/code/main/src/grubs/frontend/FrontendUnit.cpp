@@ -1,0 +1,240 @@
+#include "grubs/frontend/FrontendUnit.h"
+
+#include "grubs/Gui/FeFrontEndHooks.h"
+#include "grubs/Gui/FeListControl.h"
+#include "grubs/Gui/GuiCoreImpl.h"
+#include "grubs/World/FadeMan.h"
+#include "grubs/World/OglGameRenderEventHandler.h"
+#include "grubs/World/SoundMan.h"
+#include "grubs/framework/GameFlowHooks.h"
+#include "grubs/framework/TaskManHooks.h"
+#include "grubs/frontend/FeBackground.h"
+#include "grubs/frontend/FeBaseScreen.h"
+#include "grubs/frontend/FeContentsTable.h"
+#include "grubs/frontend/FeFrontEnd.h"
+#include "grubs/frontend/FeGame.h"
+#include "grubs/frontend/FeScreenFactory.h"
+#include "grubs/frontend/FeScreenStack.h"
+#include "grubs/frontend/FeTransitions.h"
+
+namespace
+{
+constexpr GUID c_FrontendUnitGuid = {0x9B41D2E7, 0x5C08, 0x4A3F, {0xB6, 0x1D, 0x72, 0xE9, 0x04, 0xA8, 0x5F, 0x3C}};
+
+// The platform bridge asks its dialogs, text entry, game state and screens
+// of the game through this object.
+int32_t GameStart()
+{
+    FeInstallGame();
+    return 0;
+}
+
+int32_t GameStop()
+{
+    FeRemoveGame();
+    return 0;
+}
+
+// --- What the stack asks of the screens and the scenery -------------------
+
+const FeBaseScreen* Form(const Gui::BaseItemImpl* pItem)
+{
+    return pItem && pItem->IsKindOf(FeBaseScreen::g_TypeId) ? static_cast<const FeBaseScreen*>(pItem) : nullptr;
+}
+
+bool IsDialog(const Gui::BaseItemImpl* pItem)
+{
+    const FeBaseScreen* pForm = Form(pItem);
+    return pForm && pForm->m_Overlay;
+}
+
+bool HasBackground(const Gui::BaseItemImpl* pItem)
+{
+    const FeBaseScreen* pForm = Form(pItem);
+    return pForm && !pForm->m_Contents.IsEmpty();
+}
+
+void Rotation(const FeBaseScreen* pForm, float afRotation[3])
+{
+    afRotation[0] = pForm->m_Angles[0];
+    afRotation[1] = pForm->m_Angles[1];
+    afRotation[2] = 0.0f;
+}
+
+void ApplyBackground(const Gui::BaseItemImpl* pItem, uint32_t uUser)
+{
+    if (const FeBaseScreen* pForm = Form(pItem))
+    {
+        float afRotation[3];
+        Rotation(pForm, afRotation);
+        FeSetBackground(pForm->m_Contents, uUser, afRotation, pForm->m_Origin);
+    }
+}
+
+void MoveBackground(const Gui::BaseItemImpl* pItem, float fMs)
+{
+    if (const FeBaseScreen* pForm = Form(pItem))
+    {
+        float afRotation[3];
+        Rotation(pForm, afRotation);
+        FeBackgroundMoveCamera(pForm->m_Origin, afRotation, fMs);
+    }
+}
+
+void FadeBackground(bool bCover, float fMs)
+{
+    if (bCover)
+        FeBackgroundFadeOut(fMs);
+    else
+        FeBackgroundFadeIn(fMs);
+}
+
+void FadeColour(const float afEnd[4], const float afStart[4], uint32_t uMs, const char* pszLayer)
+{
+    if (FadeMan* pFade = FadeMan::GetInstance())
+        pFade->FadeColour(afEnd, afStart, uMs, pszLayer);
+}
+
+bool IsFading()
+{
+    const FadeMan* pFade = FadeMan::GetInstance();
+    return pFade && !pFade->IsIdle();
+}
+
+// --- What the widgets ask of the front end ---------------------------------
+
+void GotoScreen(Gui::Hash screen, float fSeconds, uint32_t uUser)
+{
+    FeGotoScreen(screen, fSeconds, uUser);
+}
+
+void PushPopup(const Gui::ListItem& parent, Gui::Hash name)
+{
+    FeAddScreen(parent, name);
+}
+
+uint32_t StackDepth()
+{
+    return static_cast<uint32_t>(FeGetStackDepth());
+}
+
+Gui::BaseItemImpl* StackScreen(uint32_t uIndex)
+{
+    return FeGetScreenItem(static_cast<int32_t>(uIndex));
+}
+
+bool PlaceScreen(Gui::BaseItemImpl* pScreen, const XMatrix43f* pMatrix)
+{
+    FeBaseScreen* pForm = FeAsScreenForm(pScreen);
+    if (!pForm)
+        return false;
+    pForm->SetExtraTransform(pMatrix);
+    return true;
+}
+
+// --- The game flow's front-end entries -------------------------------------
+
+void HideScreens()
+{
+    if (Gui::IsInitialised())
+        FeHideScreens(Gui::GetMainItem().Get());
+}
+
+void ShowScreens()
+{
+    if (Gui::IsInitialised())
+        FeRestoreScreens(Gui::GetMainItem().Get());
+}
+
+void FrontEndStep(uint32_t)
+{
+    FeUpdate();
+}
+
+} // namespace
+
+void FeInstallFrontEnd()
+{
+    GameFlowFrontEnd flow;
+    flow.pfnSetUpNavigation = &FeInitNavigationChannels;
+    flow.pfnSetUpCamera = &FeCamera::Setup;
+    flow.pfnRegisterItems = &FeRegisterItemClasses;
+    flow.pfnEnter = &FeEnter;
+    flow.pfnLeave = &FeLeave;
+    flow.pfnHideItems = &HideScreens;
+    flow.pfnShowItems = &ShowScreens;
+    flow.pfnIsTransitioning = &FeIsTransitioning;
+    flow.pfnResetScreens = &FeResetScreens;
+    SetGameFlowFrontEnd(flow);
+    TaskManHooks::SetFrontEndStep(&FrontEndStep);
+
+    FeStackLinks links;
+    links.pfnCreateHandler = &FeCreateScreenHandler;
+    links.pfnIsDialog = &IsDialog;
+    links.pfnHasBackground = &HasBackground;
+    links.pfnApplyBackground = &ApplyBackground;
+    links.pfnMoveBackground = &MoveBackground;
+    links.pfnFadeBackground = &FadeBackground;
+    links.pfnTrackBackground = &FeBackgroundTrackCamera;
+    links.pfnIsBackgroundUpdating = &FeIsBackgroundUpdating;
+    links.pfnReleaseBackground = &FeReleaseBackgroundObjects;
+    links.pfnRebuildBackground = &FeRebuildBackgroundObjects;
+    links.pfnGetTransitionKind = &FeGetTransitionKind;
+    FeSetStackLinks(links);
+    FeSetFadeLinks({&FadeColour, &IsFading});
+
+    FeFrontEndHooks hooks = FeGetFrontEndHooks();
+    hooks.pfnGotoScreen = &GotoScreen;
+    hooks.pfnPushPopupScreen = &PushPopup;
+    hooks.pfnPopPopupScreen = &FeRemoveTopScreen;
+    hooks.pfnGetScreenDepth = &StackDepth;
+    hooks.pfnGetScreen = &StackScreen;
+    hooks.pfnPlaceScreen = &PlaceScreen;
+    FeSetFrontEndHooks(hooks);
+    FeSetSoundHook(&SoundMan::PlaySound);
+    OglGameRenderEventHandler::GetHooks().FitFrontEndCamera = &FeCamera::Setup;
+}
+
+void FeRemoveFrontEnd()
+{
+    FeLeave();
+    OglGameRenderEventHandler::GetHooks().FitFrontEndCamera = nullptr;
+    FeSetSoundHook(nullptr);
+    FeFrontEndHooks hooks = FeGetFrontEndHooks();
+    hooks.pfnGotoScreen = nullptr;
+    hooks.pfnPushPopupScreen = nullptr;
+    hooks.pfnPopPopupScreen = nullptr;
+    hooks.pfnGetScreenDepth = nullptr;
+    hooks.pfnGetScreen = nullptr;
+    hooks.pfnPlaceScreen = nullptr;
+    FeSetFrontEndHooks(hooks);
+    FeSetFadeLinks(FeFadeLinks());
+    FeSetStackLinks(FeStackLinks());
+    TaskManHooks::SetFrontEndStep(nullptr);
+    SetGameFlowFrontEnd(GameFlowFrontEnd());
+}
+
+namespace
+{
+int32_t FrontEndStart()
+{
+    FeInstallFrontEnd();
+    return 0;
+}
+
+int32_t FrontEndStop()
+{
+    FeRemoveFrontEnd();
+    return 0;
+}
+} // namespace
+
+QOR_DEFINE_UNIT(Frontend, c_FrontendUnitGuid)
+
+namespace Frontend
+{
+QOR_IMPLEMENT_UNIT_LOG_GETTERS(&g_FrontendUnit)
+}
+
+QOR_UNIT_MODULE(Frontend, "FeGame", 0, &GameStart, &GameStop)
+QOR_UNIT_MODULE(Frontend, "FeFrontEnd", 0, &FrontEndStart, &FrontEndStop)

@@ -1,0 +1,441 @@
+#include "xplatform/Targ/Mswin/Steam/SteamClient.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <sys/random.h>
+
+#include "platform/online/XServiceLog.h"
+
+namespace Steam
+{
+namespace
+{
+// Signs the account in: its identity (made at its first sign-in; the
+// friends named get theirs the same way), its name and peer endpoint, the
+// session's nonce with the liveness expiry, the friends' set; answers
+// {identity, last inbox entry, seconds, microseconds, {friend, name}...}.
+// ARGV: namespace, account, persona, endpoint, nonce, liveness in ms,
+// friends' accounts...
+const char* const c_pszLoginScript = R"lua(
+local ns = ARGV[1]
+local function idOf(account)
+  local key = ns .. ':account:' .. account
+  local id = redis.call('GET', key)
+  if not id then
+    local n = redis.call('INCR', ns .. ':next')
+    id = string.format('01%014X', n)
+    redis.call('SET', key, id)
+  end
+  return id
+end
+local id = idOf(ARGV[2])
+redis.call('HSET', ns .. ':user:' .. id, 'name', ARGV[3], 'endpoint', ARGV[4])
+redis.call('SET', ns .. ':alive:' .. id, ARGV[5], 'PX', ARGV[6])
+local friendsKey = ns .. ':friends:' .. id
+redis.call('DEL', friendsKey)
+local friends = {}
+for i = 7, #ARGV do
+  local friend = idOf(ARGV[i])
+  redis.call('SADD', friendsKey, friend)
+  friends[#friends + 1] = friend
+  friends[#friends + 1] = redis.call('HGET', ns .. ':user:' .. friend, 'name') or ''
+end
+local last = '0-0'
+local tail = redis.call('XREVRANGE', ns .. ':inbox:' .. id, '+', '-', 'COUNT', 1)
+if #tail > 0 then last = tail[1][1] end
+local t = redis.call('TIME')
+return {id, last, t[1], t[2], friends}
+)lua";
+
+// Keeps the session alive while its nonce is the account's: renews the
+// expiry (or sets it again after a stall nobody used) and answers {"ok",
+// seconds, microseconds, inbox entries after the last one read}; a nonce
+// replaced by another sign-in answers {"replaced", seconds, microseconds}.
+// ARGV: namespace, identity, nonce, liveness in ms, last inbox entry, count.
+const char* const c_pszHeartbeatScript = R"lua(
+local ns, id = ARGV[1], ARGV[2]
+local alive = ns .. ':alive:' .. id
+local current = redis.call('GET', alive)
+local t = redis.call('TIME')
+if current and current ~= ARGV[3] then
+  return {'replaced', t[1], t[2]}
+end
+redis.call('SET', alive, ARGV[3], 'PX', ARGV[4])
+local entries = redis.call('XRANGE', ns .. ':inbox:' .. id, '(' .. ARGV[5], '+', 'COUNT', ARGV[6])
+return {'ok', t[1], t[2], entries}
+)lua";
+
+bool IsStreamId(std::string_view text)
+{
+    const size_t uDash = text.find('-');
+    if (uDash == std::string_view::npos || uDash == 0 || uDash > 20 || text.size() - uDash - 1 == 0 ||
+        text.size() - uDash - 1 > 20)
+        return false;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (i != uDash && (text[i] < '0' || text[i] > '9'))
+            return false;
+    return true;
+}
+
+// Seconds and microseconds of the service's TIME, as text.
+bool ReadTime(const XServiceReply& seconds, const XServiceReply& micros, int64_t* pnMicros)
+{
+    int64_t nSeconds = 0, nMicros = 0;
+    if (!seconds.ToInteger(&nSeconds) || !micros.ToInteger(&nMicros) || nSeconds < 0 || nSeconds > (int64_t(1) << 40) ||
+        nMicros < 0 || nMicros >= 1000000)
+        return false;
+    *pnMicros = nSeconds * 1000000 + nMicros;
+    return true;
+}
+
+std::string MakeNonce()
+{
+    uint8_t aBytes[16] = {};
+    size_t uGot = 0;
+    while (uGot < sizeof(aBytes))
+    {
+        const ssize_t n = getrandom(aBytes + uGot, sizeof(aBytes) - uGot, 0);
+        if (n <= 0)
+            break;
+        uGot += static_cast<size_t>(n);
+    }
+    static const char c_aHex[] = "0123456789abcdef";
+    std::string nonce;
+    for (const uint8_t b : aBytes)
+    {
+        nonce += c_aHex[b >> 4];
+        nonce += c_aHex[b & 15];
+    }
+    std::memset(aBytes, 0, sizeof(aBytes));
+    return nonce;
+}
+} // namespace
+
+Client::Client(const ClientSettings& settings) : m_Settings(settings)
+{
+    m_uLoginScript = m_Connection.AddScript(c_pszLoginScript);
+    m_uHeartbeatScript = m_Connection.AddScript(c_pszHeartbeatScript);
+    m_Connection.SetLiveness(m_Settings.uLivenessMs);
+    m_Connection.SetListener([this](XServiceConnection::Event eEvent) { OnConnectionEvent(eEvent); });
+}
+
+Client::~Client()
+{
+    Shutdown();
+}
+
+bool Client::ParseId(std::string_view text, uint64_t* puId)
+{
+    if (text.size() != 16)
+        return false;
+    uint64_t uValue = 0;
+    for (const char c : text)
+    {
+        uint32_t uDigit = 0;
+        if (c >= '0' && c <= '9')
+            uDigit = static_cast<uint32_t>(c - '0');
+        else if (c >= 'A' && c <= 'F')
+            uDigit = static_cast<uint32_t>(c - 'A' + 10);
+        else
+            return false;
+        uValue = uValue << 4 | uDigit;
+    }
+    if ((uValue & 0x00FFFFFFFFFFFFFFull) == 0)
+        return false;
+    *puId = uValue;
+    return true;
+}
+
+std::string Client::FormatId(uint64_t uId)
+{
+    static const char c_aHex[] = "0123456789ABCDEF";
+    std::string text(16, '0');
+    for (int i = 15; i >= 0; --i, uId >>= 4)
+        text[static_cast<size_t>(i)] = c_aHex[uId & 15];
+    return text;
+}
+
+bool Client::IsAccountName(const std::string& name)
+{
+    if (name.empty() || name.size() > kMaxAccount)
+        return false;
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+               c == '.';
+    });
+}
+
+bool Client::IsPersonaName(const std::string& name)
+{
+    if (name.empty() || name.size() > kMaxPersona)
+        return false;
+    return std::none_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+}
+
+std::vector<std::string> Client::LoginArgs() const
+{
+    std::vector<std::string> args = {m_Settings.space, m_Settings.account, m_Settings.persona, m_EndpointAddress,
+                                     m_Nonce, std::to_string(m_Settings.uLivenessMs)};
+    args.insert(args.end(), m_Settings.friends.begin(), m_Settings.friends.end());
+    return args;
+}
+
+bool Client::TakeLogin(const XServiceReply& reply)
+{
+    // {identity, last inbox entry, seconds, microseconds, {friend, name}...}
+    uint64_t uId = 0;
+    int64_t nMicros = 0;
+    const XServiceReply& friends = reply.At(4);
+    if (!reply.Is(XServiceReply::kArray) || !ParseId(reply.At(0).Text(), &uId) ||
+        CSteamID(uId).GetKind() != CSteamID::kUser || !IsStreamId(reply.At(1).Text()) ||
+        !ReadTime(reply.At(2), reply.At(3), &nMicros) || !friends.Is(XServiceReply::kArray) ||
+        friends.uCount % 2 != 0 || friends.uCount / 2 > kMaxFriends)
+        return false;
+    std::vector<std::pair<CSteamID, std::string>> list;
+    for (uint32_t i = 0; i + 1 < friends.uCount; i += 2)
+    {
+        uint64_t uFriend = 0;
+        std::string name(friends.At(i + 1).Text());
+        if (!ParseId(friends.At(i).Text(), &uFriend) || (!name.empty() && !IsPersonaName(name)))
+            return false;
+        list.emplace_back(CSteamID(uFriend), std::move(name));
+    }
+    m_Id = CSteamID(uId);
+    m_Friends = std::move(list);
+    // Entries from before this sign-in are old news (a shutdown notice of
+    // an earlier session among them).
+    m_LastInbox = std::string(reply.At(1).Text());
+    m_nServerMicros = nMicros;
+    m_uLastAnswerMs = XServiceConnection::NowMs();
+    m_uNextHeartbeatMs = m_uLastAnswerMs + m_Settings.uHeartbeatMs;
+    m_bSignedIn = true;
+    return true;
+}
+
+bool Client::Init()
+{
+    Shutdown();
+    if (!IsAccountName(m_Settings.account) || !IsPersonaName(m_Settings.persona) ||
+        m_Settings.friends.size() > kMaxFriends ||
+        !std::all_of(m_Settings.friends.begin(), m_Settings.friends.end(), &Client::IsAccountName))
+    {
+        XServiceLog("sign-in refused: the account, persona or friends' names are not usable");
+        return false;
+    }
+    if (!m_Connection.SetAddress(m_Settings.address))
+    {
+        XServiceLog("sign-in refused: no usable service address");
+        return false;
+    }
+    std::string password;
+    if (!m_Settings.passwordFile.empty() && !XServiceConnection::ReadSecretFile(m_Settings.passwordFile, password))
+    {
+        XServiceLog("sign-in refused: the password file cannot be read");
+        return false;
+    }
+    m_Connection.SetPassword(password);
+    std::fill(password.begin(), password.end(), '\0');
+    if (!m_Connection.Connect(XServiceConnection::kCallMs))
+        return false;
+    if (!m_Endpoint.IsOpen() && !m_Endpoint.Open(0))
+    {
+        XServiceLog("sign-in refused: no peer endpoint");
+        m_Connection.Close();
+        return false;
+    }
+    m_EndpointAddress = "udp:127.0.0.1:" + std::to_string(m_Endpoint.GetPort());
+    m_Nonce = MakeNonce();
+    m_bReplaced = false;
+    m_bToldLoggedOn = false;
+    XServiceReplyPtr reply = m_Connection.CallScript(m_uLoginScript, {}, LoginArgs());
+    if (!reply || !TakeLogin(*reply))
+    {
+        XServiceLog(reply && reply->Is(XServiceReply::kError) ? "sign-in refused by the service"
+                                                              : "sign-in failed: no usable answer");
+        m_Connection.Close();
+        m_bSignedIn = false;
+        return false;
+    }
+    m_bStarted = true;
+    XServiceLog("signed in as '" + m_Settings.persona + "' (account '" + m_Settings.account + "')");
+    return true;
+}
+
+void Client::Shutdown()
+{
+    if (m_bStarted && m_Connection.IsConnected() && !m_bReplaced)
+    {
+        // The session ends at once rather than at its expiry; a nonce that
+        // is no longer ours is left alone.
+        static const char* const c_pszEnd = "if redis.call('GET', KEYS[1]) == ARGV[1] then redis.call('DEL', KEYS[1]) end";
+        m_Connection.Call({"EVAL", c_pszEnd, "1", m_Settings.space + ":alive:" + FormatId(m_Id.ConvertToUint64()),
+                           m_Nonce},
+                          500);
+    }
+    m_Connection.Close();
+    m_Endpoint.Close();
+    std::fill(m_Nonce.begin(), m_Nonce.end(), '\0');
+    m_Nonce.clear();
+    m_bStarted = false;
+    m_bSignedIn = false;
+    m_bLoginInFlight = false;
+    m_bHeartbeatInFlight = false;
+}
+
+bool Client::IsLoggedOn() const
+{
+    return m_bStarted && m_bSignedIn && !m_bReplaced && m_Connection.IsConnected() &&
+           XServiceConnection::NowMs() - m_uLastAnswerMs <= m_Settings.uLivenessMs;
+}
+
+uint32_t Client::GetServerRealTime() const
+{
+    if (!m_nServerMicros)
+        return 0;
+    const int64_t nSince = static_cast<int64_t>(XServiceConnection::NowMs() - m_uLastAnswerMs);
+    const int64_t nSeconds = (m_nServerMicros + nSince * 1000) / 1000000 + m_Settings.nTimeOffset;
+    return nSeconds < 0 ? 0u : static_cast<uint32_t>(std::min<int64_t>(nSeconds, 0xFFFFFFFFll));
+}
+
+void Client::OnConnectionEvent(XServiceConnection::Event eEvent)
+{
+    if (!m_bStarted)
+        return;
+    switch (eEvent)
+    {
+    case XServiceConnection::kEvent_Connected:
+        // Back after a loss: signed in again with the same session, unless
+        // another sign-in has taken the account over meanwhile.
+        if (m_bReplaced || m_bLoginInFlight)
+            break;
+        m_bLoginInFlight = true;
+        m_Connection.RunScript(m_uLoginScript, {}, LoginArgs(), [this](const XServiceReply* pReply) {
+            m_bLoginInFlight = false;
+            if (!pReply || !TakeLogin(*pReply))
+                XServiceLog("signing in again failed");
+        });
+        break;
+    case XServiceConnection::kEvent_Dropped:
+        m_bSignedIn = false;
+        m_bHeartbeatInFlight = false;
+        break;
+    case XServiceConnection::kEvent_ConnectFailed:
+        Post(SteamServerConnectFailure_t());
+        break;
+    }
+}
+
+void Client::Heartbeat()
+{
+    m_bHeartbeatInFlight = true;
+    m_Connection.RunScript(
+        m_uHeartbeatScript, {},
+        {m_Settings.space, FormatId(m_Id.ConvertToUint64()), m_Nonce, std::to_string(m_Settings.uLivenessMs),
+         m_LastInbox, std::to_string(kInboxBatch)},
+        [this](const XServiceReply* pReply) { TakeHeartbeat(pReply); });
+}
+
+void Client::TakeHeartbeat(const XServiceReply* pReply)
+{
+    m_bHeartbeatInFlight = false;
+    if (!pReply || !m_bStarted)
+        return;
+    int64_t nMicros = 0;
+    if (!pReply->Is(XServiceReply::kArray) || !ReadTime(pReply->At(1), pReply->At(2), &nMicros))
+    {
+        XServiceLog("a heartbeat answer was not usable");
+        return;
+    }
+    if (pReply->At(0).Text() == "replaced")
+    {
+        if (!m_bReplaced)
+            XServiceLog("the account signed in elsewhere; this session has ended");
+        m_bReplaced = true;
+        return;
+    }
+    if (pReply->At(0).Text() != "ok")
+        return;
+    m_nServerMicros = nMicros;
+    m_uLastAnswerMs = XServiceConnection::NowMs();
+    const XServiceReply& entries = pReply->At(3);
+    for (uint32_t i = 0; i < entries.uCount && i < kInboxBatch; ++i)
+    {
+        // {id, {field, value, ...}}; anything else is skipped whole.
+        const XServiceReply& entry = entries.At(i);
+        const XServiceReply& fields = entry.At(1);
+        if (!IsStreamId(entry.At(0).Text()) || !fields.Is(XServiceReply::kArray) || fields.uCount % 2 != 0 ||
+            fields.uCount > 32)
+            continue;
+        m_LastInbox = std::string(entry.At(0).Text());
+        InboxEntry kept;
+        kept.id = m_LastInbox;
+        bool bShutdown = false;
+        for (uint32_t f = 0; f + 1 < fields.uCount; f += 2)
+        {
+            kept.fields.emplace_back(fields.At(f).Text(), fields.At(f + 1).Text());
+            bShutdown |= fields.At(f).Text() == "kind" && fields.At(f + 1).Text() == "shutdown";
+        }
+        if (bShutdown)
+            Post(SteamShutdown_t());
+        else
+        {
+            if (m_Inbox.size() == kMaxKeptInbox)
+                m_Inbox.pop_front();
+            m_Inbox.push_back(std::move(kept));
+        }
+    }
+}
+
+void Client::PostLogonChange()
+{
+    const bool bLoggedOn = IsLoggedOn();
+    if (bLoggedOn == m_bToldLoggedOn)
+        return;
+    m_bToldLoggedOn = bLoggedOn;
+    if (bLoggedOn)
+        Post(SteamServersConnected_t());
+    else
+    {
+        SteamServersDisconnected_t lost;
+        lost.m_eResult = m_bReplaced ? k_EResultLoggedInElsewhere : k_EResultNoConnection;
+        Post(lost);
+    }
+}
+
+void Client::Pump()
+{
+    if (!m_bStarted)
+        return;
+    m_Connection.Pump();
+    // Datagrams nobody reads yet are dropped, so the socket's buffer never
+    // fills with old ones.
+    uint8_t aDatagram[XDatagramEndpoint::kMaxDatagram];
+    uint16_t uFrom = 0;
+    while (m_Endpoint.IsOpen() && m_Endpoint.Receive(aDatagram, &uFrom) != 0)
+    {
+    }
+    const uint64_t uNow = XServiceConnection::NowMs();
+    if (m_bSignedIn && !m_bReplaced && !m_bHeartbeatInFlight && m_Connection.IsConnected() &&
+        uNow >= m_uNextHeartbeatMs)
+    {
+        m_uNextHeartbeatMs = uNow + m_Settings.uHeartbeatMs;
+        Heartbeat();
+    }
+    PostLogonChange();
+}
+
+std::vector<PostedCallback> Client::TakePosted()
+{
+    std::vector<PostedCallback> posted;
+    posted.swap(m_Posted);
+    return posted;
+}
+
+std::vector<InboxEntry> Client::TakeInbox()
+{
+    std::vector<InboxEntry> inbox(m_Inbox.begin(), m_Inbox.end());
+    m_Inbox.clear();
+    return inbox;
+}
+} // namespace Steam

@@ -1,0 +1,182 @@
+// Our client of the online service behind the flat interface: the
+// connection to the Redis server, the sign-in and its heartbeat, the
+// caches the getters answer from, and the callbacks it posts.
+//
+// Keys live under a namespace (default "qor"); an identity is written in
+// every key, field and member as 16 uppercase hexadecimal digits (built
+// as text in the scripts, since a Lua number cannot hold 64 bits; text
+// order is then numeric order):
+//   <ns>:next             counter of identities; users get 0x01 in the top
+//                         byte, lobbies 0x02
+//   <ns>:account:<name>   the account's user identity, made at its first
+//                         sign-in
+//   <ns>:user:<id>        hash: "name" (the persona), "endpoint" (the peer
+//                         endpoint's address)
+//   <ns>:alive:<id>       the session's nonce, expiring after the liveness
+//                         time and renewed by every heartbeat
+//   <ns>:friends:<id>     set of the friends' identities
+//   <ns>:inbox:<id>       stream of notices (capped near 64 entries); an
+//                         entry with "kind" "shutdown" shuts the client
+//                         down
+// docs/online-service.md lists them with the scripts and the limits.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/online/XDatagramEndpoint.h"
+#include "platform/online/XServiceConnection.h"
+#include "xplatform/Targ/Mswin/Steam/SteamApi.h"
+
+namespace Steam
+{
+struct ClientSettings
+{
+    // "unix:<path>" or "tcp:<host>:<port>".
+    std::string address;
+    // A file holding the service's password; empty: none.
+    std::string passwordFile;
+    std::string space = "qor";
+    std::string account;
+    std::string persona;
+    // Account names.
+    std::vector<std::string> friends;
+    // Seconds added to the service's time (tests of time-dependent screens).
+    int64_t nTimeOffset = 0;
+    uint32_t uLivenessMs = 6000;
+    uint32_t uHeartbeatMs = 1000;
+};
+
+// A posted callback: its id and a copy of its structure.
+struct PostedCallback
+{
+    int32_t iCallback = 0;
+    std::vector<uint8_t> data;
+};
+
+// An inbox entry the client does not act on itself (kept for the parts
+// that do): its id and its fields.
+struct InboxEntry
+{
+    std::string id;
+    std::vector<std::pair<std::string, std::string>> fields;
+};
+
+class Client
+{
+public:
+    static constexpr size_t kMaxAccount = 64;
+    static constexpr size_t kMaxPersona = 64;
+    static constexpr size_t kMaxFriends = 64;
+    // Inbox entries read by one heartbeat, and kept for others at most.
+    static constexpr uint32_t kInboxBatch = 16;
+    static constexpr size_t kMaxKeptInbox = 64;
+
+    explicit Client(const ClientSettings& settings);
+    ~Client();
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+
+    // Connects (at most 2 s), loads the scripts and signs in; false when
+    // any of it fails (the reason is logged).
+    bool Init();
+    void Shutdown();
+    // Never blocks: the connection, the peer endpoint, the heartbeat, the
+    // connection's comings and goings.
+    void Pump();
+
+    bool IsLoggedOn() const;
+    // Another sign-in of the account took the session over.
+    bool IsReplaced() const { return m_bReplaced; }
+    CSteamID GetId() const { return m_Id; }
+    const std::string& GetPersona() const { return m_Settings.persona; }
+    uint32_t GetServerRealTime() const;
+    const std::vector<std::pair<CSteamID, std::string>>& GetFriends() const { return m_Friends; }
+    const std::string& GetEndpoint() const { return m_EndpointAddress; }
+    const ClientSettings& GetSettings() const { return m_Settings; }
+    XServiceConnection& GetConnection() { return m_Connection; }
+
+    // Callbacks posted since the last take, in order.
+    std::vector<PostedCallback> TakePosted();
+    template <class T>
+    void Post(const T& callback)
+    {
+        PostedCallback posted;
+        posted.iCallback = T::k_iCallback;
+        const auto* pBytes = reinterpret_cast<const uint8_t*>(&callback);
+        posted.data.assign(pBytes, pBytes + sizeof(T));
+        m_Posted.push_back(std::move(posted));
+    }
+    // Inbox entries of other kinds than "shutdown", oldest first.
+    std::vector<InboxEntry> TakeInbox();
+
+    // A 16-digit identity; false for anything else.
+    static bool ParseId(std::string_view text, uint64_t* puId);
+    static std::string FormatId(uint64_t uId);
+    static bool IsAccountName(const std::string& name);
+    static bool IsPersonaName(const std::string& name);
+
+private:
+    // The login script's reply into the caches; false when it is not one.
+    bool TakeLogin(const XServiceReply& reply);
+    std::vector<std::string> LoginArgs() const;
+    void Heartbeat();
+    void TakeHeartbeat(const XServiceReply* pReply);
+    void OnConnectionEvent(XServiceConnection::Event eEvent);
+    // Posts the connected or disconnected callback when that has changed.
+    void PostLogonChange();
+
+    ClientSettings m_Settings;
+    XServiceConnection m_Connection;
+    uint32_t m_uLoginScript = 0;
+    uint32_t m_uHeartbeatScript = 0;
+    XDatagramEndpoint m_Endpoint;
+    std::string m_EndpointAddress;
+    // The session key: never written anywhere but the service.
+    std::string m_Nonce;
+
+    bool m_bStarted = false;
+    bool m_bSignedIn = false;
+    bool m_bReplaced = false;
+    bool m_bLoginInFlight = false;
+    bool m_bHeartbeatInFlight = false;
+    bool m_bToldLoggedOn = false;
+    uint64_t m_uLastAnswerMs = 0;
+    uint64_t m_uNextHeartbeatMs = 0;
+    // The service's time at the last answer, in microseconds since 1970.
+    int64_t m_nServerMicros = 0;
+    CSteamID m_Id;
+    std::vector<std::pair<CSteamID, std::string>> m_Friends;
+    std::string m_LastInbox = "0-0";
+    std::deque<InboxEntry> m_Inbox;
+    std::vector<PostedCallback> m_Posted;
+};
+
+// The settings SteamAPI_Init signs in with (the target's set-up reads
+// them from its file).
+void SetClientSettings(const ClientSettings& settings);
+// The client the flat functions use; null before SteamAPI_Init succeeds.
+Client* GetClient();
+
+// For the parts of the client that finish asynchronous calls: a new
+// handle, and the call's result, delivered by the next run.
+SteamAPICall_t NewCallHandle();
+void FinishCall(SteamAPICall_t hCall, int32_t iCallback, const void* pResult, size_t uSize, bool bIOFailure);
+template <class T>
+void FinishCall(SteamAPICall_t hCall, const T& result, bool bIOFailure)
+{
+    FinishCall(hCall, T::k_iCallback, &result, sizeof(T), bIOFailure);
+}
+// A callback posted by code other than the client, delivered by the next
+// run.
+void PostCallback(int32_t iCallback, const void* pData, size_t uSize);
+template <class T>
+void PostCallback(const T& callback)
+{
+    PostCallback(T::k_iCallback, &callback, sizeof(T));
+}
+} // namespace Steam
