@@ -363,10 +363,6 @@ const char c_szUsage[] =
     "\n"
     "Without a display: SDL_VIDEODRIVER=offscreen qordemo /FRAMES:100\n";
 
-bool IsHelpOption(const char* pszArg)
-{
-    return std::strcmp(pszArg, "/?") == 0 || std::strcmp(pszArg, "-h") == 0 || std::strcmp(pszArg, "--help") == 0;
-}
 
 void LogError(const char* pszText)
 {
@@ -425,7 +421,7 @@ int main(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i)
     {
-        if (IsHelpOption(argv[i]))
+        if (QorIsHelpOption(argv[i]))
         {
             std::fputs(c_szUsage, stdout);
             return 0;

@@ -9,6 +9,8 @@
 #include "xzip/XZip.h"
 #include "xzip/XZipUnit.h"
 
+#include "ReadEveryEntry.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
 {
     static bool s_bRegistered = [] {
@@ -23,30 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     IXStorage* pArchive = nullptr;
     if (XSUCCEEDED(XZipManager::GetInstance()->OpenArchiveFromStream(pStream, &pArchive)) && pArchive)
     {
-        IXStorageEnum* pEnum = nullptr;
-        if (XSUCCEEDED(pArchive->EnumElements(&pEnum)) && pEnum)
-        {
-            XStreamStats stats = {};
-            uint32_t nFetched = 0;
-            // Inflated sizes are not bounded by the input: stop reading well
-            // past anything a fuzz input could mean.
-            uint32_t nTotal = 0;
-            // Entries are bounded by the input's size: each needs a header.
-            while (XSUCCEEDED(pEnum->Next(&stats, 1, &nFetched)) && nFetched == 1 && stats.pszName)
-            {
-                IXStream* pEntry = nullptr;
-                if (XSUCCEEDED(pArchive->OpenStream(stats.pszName, kStreamOpenRead, &pEntry)) && pEntry)
-                {
-                    uint8_t aBuffer[4096];
-                    uint32_t nRead = 0;
-                    while (XSUCCEEDED(pEntry->Read(aBuffer, sizeof(aBuffer), &nRead)) && nRead &&
-                           nTotal < (64u << 20))
-                        nTotal += nRead;
-                    pEntry->Release();
-                }
-            }
-            pEnum->Release();
-        }
+        ReadEveryEntry(pArchive);
         pArchive->Release();
     }
     pStream->Release();

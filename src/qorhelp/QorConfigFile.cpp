@@ -21,6 +21,14 @@ bool IsBreak(char c)
     return c == '\t' || c == '\n' || c == '\r';
 }
 
+// A byte no configuration text holds: the reader refuses a file with one
+// as damaged, so no value may write one either.
+bool IsControlByte(char c)
+{
+    const unsigned char u = static_cast<unsigned char>(c);
+    return (u < 0x20 && !IsBreak(c)) || u == 0x7F;
+}
+
 bool IsArgumentEnd(char c)
 {
     return IsBreak(c) || c == ' ';
@@ -40,7 +48,8 @@ XString LookupName(const char* pszName)
 bool IsUnsafeText(const char* pszText)
 {
     for (const char* p = pszText; *p; ++p)
-        if (*p == '"' || (*p != ' ' && std::isspace(static_cast<unsigned char>(*p))) || (p[0] == '/' && p[1] == '/'))
+        if (*p == '"' || (*p != ' ' && std::isspace(static_cast<unsigned char>(*p))) || IsControlByte(*p) ||
+            (p[0] == '/' && p[1] == '/'))
             return true;
     return false;
 }
@@ -135,9 +144,9 @@ bool QorConfigFile::Load(const char* pszPath, XCmdLine* pCmdLine)
     // and it is refused whole, as a missing file would be.
     for (uint32_t i = 0; i < uRead; ++i)
     {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if ((c < 0x20 && !IsBreak(static_cast<char>(c))) || c == 0x7F)
+        if (IsControlByte(text[i]))
         {
+            const unsigned char c = static_cast<unsigned char>(text[i]);
             char szReason[64];
             std::snprintf(szReason, sizeof(szReason), "a control byte (0x%02x) at offset %u: it is not text", c, i);
             QorReportUnreadableFile(m_strPath, szReason);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
 
@@ -81,4 +82,9 @@ int QorRunProgram(int argc, char** argv, const QorProgram& program)
     }
     ShowLogOnStandardError(false);
     return nResult;
+}
+
+bool QorIsHelpOption(const char* pszArg)
+{
+    return std::strcmp(pszArg, "/?") == 0 || std::strcmp(pszArg, "-h") == 0 || std::strcmp(pszArg, "--help") == 0;
 }

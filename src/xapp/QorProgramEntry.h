@@ -30,3 +30,7 @@ int QorRunProgram(int argc, char** argv, const QorProgram& program);
 void QorProgramReport(XEventLogStream* pStream, const char* pszText);
 // The same on the error stream.
 void QorProgramError(const char* pszText);
+
+// Whether the argument asks for the program's options ("/?", "-h" or
+// "--help"): the programs print them and exit before the engine starts.
+bool QorIsHelpOption(const char* pszArg);

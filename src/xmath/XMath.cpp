@@ -202,15 +202,23 @@ float ClampUnit(float x)
 }
 } // namespace
 
+// The cubic times sqrt(1 - x) fits acos on [0, 1] only (at -1 it gives
+// about 2.65 instead of pi), so a negative argument goes through its mirror:
+// acos(x) = pi - acos(-x) and asin(x) = -asin(-x). Non-negative arguments
+// take the same operations as ever, so their results keep every bit.
 float ApproxAcos(float x)
 {
     x = ClampUnit(x);
+    if (x < 0.0f)
+        return 3.1415927f - std::sqrt(1.0f + x) * AcosCubic(-x);
     return std::sqrt(1.0f - x) * AcosCubic(x);
 }
 
 float ApproxAsin(float x)
 {
     x = ClampUnit(x);
+    if (x < 0.0f)
+        return std::sqrt(1.0f + x) * AcosCubic(-x) - 1.5707964f;
     return 1.5707964f - std::sqrt(1.0f - x) * AcosCubic(x);
 }
 

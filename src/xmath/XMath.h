@@ -22,8 +22,9 @@ float ApproxTanFine(float x);
 float ApproxAtanRational(float x);
 float ApproxAtan(float x);
 float ApproxAtanFine(float x);
-// Arc sine and arc cosine by a cubic times a square root. Arguments just
-// outside [-1, 1] (rounding noise) are clamped, so they never give NaN.
+// Arc sine and arc cosine by a cubic times a square root, on the whole of
+// [-1, 1] (negative arguments by symmetry). Arguments just outside [-1, 1]
+// (rounding noise) are clamped, so they never give NaN.
 float ApproxAsin(float x);
 float ApproxAcos(float x);
 

@@ -160,9 +160,12 @@ TEST_F(QorConfigFileTest, ValuesThatCannotReadBackAreRefused)
     file.SetPath(m_Path.c_str());
     EXPECT_EQ(file.SetValue("/A", "ok"), S_OK);
     // Every white-space character but the (quoted) space would split the
-    // line on reading; a form feed or vertical tab could slip in an option.
+    // line on reading; a form feed or vertical tab could slip in an option;
+    // any other control byte makes the reader refuse the whole file (the
+    // last two, found by the fuzz program, once wrote a file that then did
+    // not read).
     const char* apszBad[] = {"say \"hi\"", "a//b", "line\nbreak", "tab\there", "cr\rhere",
-                             "x\f/CONFIG:evil.cfg", "x\v/FS"};
+                             "x\f/CONFIG:evil.cfg", "x\v/FS", "/W:1\x01", "del\x7F"};
     for (const char* pszBad : apszBad)
     {
         EXPECT_EQ(file.SetValue("/B", pszBad), E_INVALIDARG) << pszBad;
@@ -173,6 +176,22 @@ TEST_F(QorConfigFileTest, ValuesThatCannotReadBackAreRefused)
     // The space is fine: the line is quoted and reads back whole.
     EXPECT_EQ(file.SetValue("/B", "two words"), S_OK);
     EXPECT_EQ(LoadArgs(file), (std::vector<std::string>{"/A:ok", "/B:two words"}));
+}
+
+TEST_F(QorConfigFileTest, AFileWithAControlByteIsRefusedWhole)
+{
+    // Damage, not text: its bytes would otherwise become options nobody
+    // asked for. Line ends and tabs are text.
+    for (const char* pszText : {"/W:800\r\n/H:6\x01" "00\r\n", "/W:800\x7F\n", "\x0f\xd3/FS\n"})
+    {
+        WriteFile(pszText);
+        QorConfigFile file;
+        XCmdLine cmd;
+        EXPECT_FALSE(file.Load(m_Path.c_str(), &cmd)) << pszText;
+    }
+    WriteFile("/W:800\t/H:600\r\n");
+    QorConfigFile file;
+    EXPECT_EQ(LoadArgs(file), (std::vector<std::string>{"/W:800", "/H:600"}));
 }
 
 TEST_F(QorConfigFileTest, TwentiethLineIsRefused)

@@ -65,3 +65,15 @@ inline bool InsertGameOptions(const std::filesystem::path& root, const std::stri
 // the legal screen's floor shrinks to nothing (the screen still waits for
 // what it loads).
 inline constexpr const char* kNoLegalFloor = "    LegalScreenMs = 0;\n";
+
+// A copy of a generated data root in the folder, so that what the game
+// writes stays out of the build's root, whose legal screen keeps no floor
+// (for tests about what comes after it); false when the build generates
+// none (an empty path) or the copy cannot be made.
+inline bool CopyDataRootWithoutLegalFloor(const std::string& generated, const std::filesystem::path& folder)
+{
+    if (generated.empty() || !std::filesystem::is_directory(generated))
+        return false;
+    std::filesystem::copy(generated, folder, std::filesystem::copy_options::recursive);
+    return InsertGameOptions(folder, kNoLegalFloor);
+}

@@ -87,8 +87,8 @@ TEST(XMathApprox, PolynomialsTrackTheRunTimeOnTheirRanges)
         {"atanrational", XMath::ApproxAtanRational, std::atan, -1.0f, 1.0f, 5e-3f},
         {"atan", XMath::ApproxAtan, std::atan, -1.0f, 1.0f, 2e-5f},
         {"atanfine", XMath::ApproxAtanFine, std::atan, -1.0f, 1.0f, 1e-6f},
-        {"acos", XMath::ApproxAcos, std::acos, 0.0f, 1.0f, 1e-4f},
-        {"asin", XMath::ApproxAsin, std::asin, 0.0f, 1.0f, 1e-4f},
+        {"acos", XMath::ApproxAcos, std::acos, -1.0f, 1.0f, 1e-4f},
+        {"asin", XMath::ApproxAsin, std::asin, -1.0f, 1.0f, 1e-4f},
     };
     for (const Case& c : cases)
     {
@@ -98,6 +98,27 @@ TEST(XMathApprox, PolynomialsTrackTheRunTimeOnTheirRanges)
             EXPECT_NEAR(c.approx(x), c.exact(x), c.tolerance) << c.name << "(" << x << ")";
         }
     }
+}
+
+// The arc functions give back every whole degree of their range, the
+// negative half (left-facing normals, downward aims) as well as the
+// positive.
+TEST(XMathApprox, ArcFunctionsInvertTheirForwardFunctionOnEveryDegree)
+{
+    constexpr double kDegree = 3.14159265358979323846 / 180.0;
+    for (int nDeg = 0; nDeg <= 180; ++nDeg)
+    {
+        const double a = nDeg * kDegree;
+        EXPECT_NEAR(XMath::ApproxAcos(static_cast<float>(std::cos(a))), a, 1e-3) << nDeg;
+    }
+    for (int nDeg = -90; nDeg <= 90; ++nDeg)
+    {
+        const double a = nDeg * kDegree;
+        EXPECT_NEAR(XMath::ApproxAsin(static_cast<float>(std::sin(a))), a, 1e-3) << nDeg;
+    }
+    // The two halves meet without a step and mirror each other.
+    EXPECT_FLOAT_EQ(XMath::ApproxAcos(-0.0f), XMath::ApproxAcos(0.0f));
+    EXPECT_FLOAT_EQ(XMath::ApproxAsin(-0.25f), -XMath::ApproxAsin(0.25f));
 }
 
 TEST(XMathApprox, ArcCosineJustOutsideUnitRangeIsClamped)

@@ -198,6 +198,9 @@ const std::vector<ShaderProgramText>& WaterPrograms();
 const std::vector<ShaderProgramText>& SmokeFluidPrograms();
 // The climbing rope's ribbon programs (written with the shader library).
 const std::vector<ShaderProgramText>& RopePrograms();
+// The visual landscape's programs, "Root.Landscape.*" (written with the
+// shader library).
+const std::vector<ShaderProgramText>& LandscapePrograms();
 
 // The backgrounds' light settings; the bundles' "Mesh" entries.
 std::vector<std::string> BackgroundPaths();

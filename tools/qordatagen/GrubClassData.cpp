@@ -1,25 +1,24 @@
 // What the grub classes bring to the data root: the grammar rules that give
 // every grub class value in "Turn-Start" stories (from the value table of
 // the content folder), and "common:/WeaponCache.aim", the gadget launch-point
-// cache, written by the cache's own build posing the generated grub and
-// gadget rigs for every grub class and equipment item, and checked by
-// loading it back. Items without a gadget mesh keep empty entries.
-#include <algorithm>
+// cache, written from the readable launch-point table of the content folder
+// for every grub class and checked by loading it back. Items that launch
+// nothing keep empty entries.
+#include <charconv>
+#include <cmath>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "grubs/Grubs/GadgetLaunchPointCache.h"
 #include "grubs/Grubs/GrubStats.h"
-#include "grubs/framework/EquipData.h"
+#include "grubs/framework/EquipEnum.h"
+#include "grubs/framework/ResourceGroupReaders.h"
 #include "grubs/framework/ResourceGroupMan.h"
-#include "grubs/framework/TweakCache.h"
 #include "qordatagen/DataGen.h"
-#include "qordatagen/ReadBack.h"
 #include "script/ScriptDatum.h"
-#include "xapp/BaseTask.h"
-#include "xapp/QorTaskAppBase.h"
+#include "script/ScriptToken.h"
 #include "xbase/IXStream.h"
-#include "xrm/XGraphicalResourceManager.h"
 
 namespace DataGen
 {
@@ -78,51 +77,96 @@ std::vector<std::string> WeaponCachePaths() { return {"commondata/WeaponCache.ai
 
 namespace
 {
-// While it lives, the game's roots ("scripts", "common", "data", "bundles")
-// read the files written so far, the equipment items are loaded, and the
-// graphical resource manager holds the "In-Game" bundle with the grub and
-// gadget meshes on the layers the cache poses them in.
-class GeneratedMeshes
+// One line of the launch-point table.
+struct LaunchLine
 {
-public:
-    explicit GeneratedMeshes(Context& context)
-        : m_Root(context.GetFolder()),
-          m_Resources("Define Pass 'Main' Using Canvas None { 'Grubs' }\n"
-                      "Define Pass 'ForegroundShadow' Using Canvas None { 'Shadow' }\n",
-                      {{kRDT_Mesh, 16}})
-    {
-        EquipData::Load();
-        XGraphicalResourceManager* pManager = m_Resources.Get();
-        if (!pManager)
-            context.Error(std::string("the launch-point cache: ") + m_Resources.GetFailure());
-        else if (XFAILED(pManager->LoadStringTables("bundles:/BundleStrings.qor")) ||
-                 XFAILED(pManager->LoadBundle(kBundle)))
-            context.Error("the launch-point cache cannot load the grub and gadget meshes");
-        else
-            m_bLoaded = true;
-    }
-    ~GeneratedMeshes()
-    {
-        if (m_bLoaded)
-            m_Resources.Get()->UnloadBundle(kBundle);
-        EquipData::Release();
-        TweakCache::Release();
-    }
-    GeneratedMeshes(const GeneratedMeshes&) = delete;
-    GeneratedMeshes& operator=(const GeneratedMeshes&) = delete;
-
-    bool IsLoaded() const { return m_bLoaded; }
-
-private:
-    static constexpr const char* kBundle = "bundles:/In-Game.bdl";
-    RootStorage m_Root;
-    GraphicalResources m_Resources;
-    bool m_bLoaded = false;
+    int32_t nEquip = kEquip_Max;
+    float afValues[3] = {0.0f, 0.0f, 0.0f};
+    bool bAimed = false;
 };
+
+// The table's lines, each checked: a known item that launches, named once,
+// with two or three numbers. False (after the errors) when any line fails.
+bool ReadLaunchTable(Context& context, std::vector<GadgetLaunchPointCache::Sample> (&aEntries)[kEquip_Max])
+{
+    std::string text;
+    if (!context.ReadContent("equip/LaunchPoints.txt", &text))
+        return false;
+    std::istringstream lines(text);
+    bool bOk = true;
+    bool abNamed[kEquip_Max] = {};
+    for (std::string line; std::getline(lines, line);)
+    {
+        std::istringstream words(line);
+        std::string name;
+        if (!(words >> name) || name.rfind("//", 0) == 0)
+            continue;
+        LaunchLine entry;
+        entry.nEquip = EquipEnum::GetEquipFromName(name.c_str());
+        std::vector<std::string> numbers;
+        for (std::string word; words >> word;)
+            numbers.push_back(word);
+        bool bNumbers = numbers.size() == 2 || numbers.size() == 3;
+        for (size_t i = 0; bNumbers && i < numbers.size(); ++i)
+        {
+            const char* pszBegin = numbers[i].c_str();
+            const char* pszEnd = pszBegin + numbers[i].size();
+            const auto result = std::from_chars(pszBegin, pszEnd, entry.afValues[i]);
+            bNumbers = result.ec == std::errc() && result.ptr == pszEnd && std::isfinite(entry.afValues[i]);
+        }
+        entry.bAimed = numbers.size() == 3;
+        std::string problem;
+        if (entry.nEquip >= kEquip_Max)
+            problem = "names no item";
+        else if (!EquipEnum::Launches(entry.nEquip))
+            problem = "names an item that launches nothing";
+        else if (abNamed[entry.nEquip])
+            problem = "names its item a second time";
+        else if (!bNumbers)
+            problem = "does not give x, y and an optional reach as numbers";
+        if (!problem.empty())
+        {
+            context.Error("the launch-point table: line \"" + line + "\" " + problem);
+            bOk = false;
+            continue;
+        }
+        abNamed[entry.nEquip] = true;
+        std::vector<GadgetLaunchPointCache::Sample>& rSamples = aEntries[entry.nEquip];
+        if (!entry.bAimed)
+        {
+            rSamples.push_back({0.0f, 0.0f, entry.afValues[0], entry.afValues[1]});
+            continue;
+        }
+        // Sample i aims i * 2 degrees from straight up, as the posed aim
+        // clip does (its end is sample 0, its start sample 90).
+        for (uint32_t i = 0; i < GadgetLaunchPointCache::kAimSamples; ++i)
+        {
+            const double fAngle = static_cast<double>(i) * 3.14159265358979323846 /
+                                  static_cast<double>(GadgetLaunchPointCache::kAimSteps);
+            const float fDirX = static_cast<float>(std::sin(fAngle));
+            const float fDirY = static_cast<float>(std::cos(fAngle));
+            rSamples.push_back({fDirX, fDirY, entry.afValues[0] + entry.afValues[2] * fDirX,
+                                entry.afValues[1] + entry.afValues[2] * fDirY});
+        }
+    }
+    for (int32_t e = 0; e < kEquip_Max; ++e)
+        if (EquipEnum::Launches(e) && !abNamed[e])
+        {
+            context.Error(std::string("the launch-point table has no line for ") + EquipEnum::GetEquipName(e) +
+                          ", which launches");
+            bOk = false;
+        }
+    return bOk;
+}
 } // namespace
 
+// The cache from the readable table: one row per grub class, every row the
+// table's entries.
 bool WriteWeaponCache(Context& context)
 {
+    std::vector<GadgetLaunchPointCache::Sample> aEntries[kEquip_Max];
+    if (!ReadLaunchTable(context, aEntries))
+        return false;
     Script::Datum* pGroups = context.LoadContent("groups/GrubClasses.txt");
     if (!pGroups)
         return false;
@@ -130,46 +174,24 @@ bool WriteWeaponCache(Context& context)
     pGroupMan->AddRef();
     ResourceGroupMan::ReadGroups("scripts:/Scripts/", pGroups);
     pGroups->Release();
+    GadgetLaunchPointCache built;
+    built.SetMaxEquips(GadgetLaunchPointCache::kFileMaxEquips);
     const uint32_t uClasses = ResourceGroupMan::GetGroupCount(kResourceType_GrubClasses);
-
-    std::vector<uint8_t> bytes;
-    uint32_t uRows = 0;
-    bool bRowsFilled = true;
+    for (uint32_t c = 0; c < uClasses; ++c)
     {
-        // The cache's own build poses the generated rigs.
-        GeneratedMeshes meshes(context);
-        if (!meshes.IsLoaded())
-        {
-            pGroupMan->Release();
-            return false;
-        }
-        GrubStats* pStats = QorNewTask<GrubStats>();
-        pStats->AddRef();
-        QorHelp::QorTaskAppBase::SetDataCompiling(true);
-        pStats->BuildLaunchPointCache();
-        QorHelp::QorTaskAppBase::SetDataCompiling(false);
-        const GadgetLaunchPointCache& rBuilt = pStats->GetLaunchPointCache();
-        bytes = rBuilt.Serialise();
-        uRows = rBuilt.GetRowCount();
-        // Every class holds the launch data of the gadgets that have meshes.
-        for (uint32_t r = 0; r < uRows; ++r)
-        {
-            const std::vector<std::vector<GadgetLaunchPointCache::Sample>>& rEquips = rBuilt.GetRow(r).m_Equips;
-            if (std::all_of(rEquips.begin(), rEquips.end(), [](const auto& rEntry) { return rEntry.empty(); }))
-            {
-                context.Error("the launch-point cache row " + std::to_string(r) + " has no launch data");
-                bRowsFilled = false;
-            }
-        }
-        pStats->Release();
+        GrubClassEntry entry = {};
+        if (XFAILED(ResourceGroupGrubClass::GetEntry(c, &entry)) || !entry.GroupName)
+            continue;
+        const uint32_t uRow = built.FindOrAddClass(Script::Token::CalcHash(entry.GroupName));
+        for (int32_t e = 0; e < kEquip_Max; ++e)
+            if (!aEntries[e].empty())
+                built.SetEquip(uRow, static_cast<uint32_t>(e), aEntries[e]);
     }
     pGroupMan->Release();
-    if (!bRowsFilled)
-        return false;
-
-    if (uClasses == 0 || uRows != uClasses)
+    const std::vector<uint8_t> bytes = built.Serialise();
+    if (uClasses == 0 || built.GetRowCount() != uClasses)
     {
-        context.Error("the launch-point cache has " + std::to_string(uRows) + " rows for " +
+        context.Error("the launch-point cache has " + std::to_string(built.GetRowCount()) + " rows for " +
                       std::to_string(uClasses) + " grub classes");
         return false;
     }

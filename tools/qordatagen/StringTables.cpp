@@ -77,7 +77,8 @@ bool WriteStringTables(Context& context)
     pList->Release();
 
     // The programs the game looks up by name: the fade overlay's, the
-    // anti-aliasing pass's, the water layer's and the smoke's.
+    // anti-aliasing pass's, the water layer's, the smoke's, the rope's and
+    // the landscape's.
     XShaderProgLibraryFolder* pLibrary = QorCreateInstance<XShaderProgLibraryFolder>();
     pLibrary->AddRef();
     std::vector<ProgramText> programs(std::begin(c_Programs), std::end(c_Programs));
@@ -87,6 +88,8 @@ bool WriteStringTables(Context& context)
         programs.push_back({smoke.pszName, smoke.bVertex, smoke.pszText});
     for (const ShaderProgramText& rope : RopePrograms())
         programs.push_back({rope.pszName, rope.bVertex, rope.pszText});
+    for (const ShaderProgramText& land : LandscapePrograms())
+        programs.push_back({land.pszName, land.bVertex, land.pszText});
     for (const ProgramText& program : programs)
     {
         XPsProg* pProg = program.bVertex ? static_cast<XPsProg*>(QorCreateInstance<XPsVertProg>())

@@ -195,13 +195,15 @@ bool Sim::Open(const Config& rConfig)
     for (uint32_t g = 0; g < kMaxGrubs; ++g)
         m_Names.push_back("Grub" + std::to_string(g));
 
-    SetTurnGrubServices(this);
-    SetTurnHudHooks(this);
-    SetTurnDirectorHooks(this);
-    SetTurnWorldHooks(this);
-    SetTurnAiHooks(this);
-    SetTurnOnlineHooks(this);
-    SetTurnGadgetHooks(this);
+    m_pNextDirector = &GetTurnDirectorHooks();
+    m_pNextWorld = &GetTurnWorldHooks();
+    m_Installed.m_pGrubs = SetTurnGrubServices(this);
+    m_Installed.m_pHud = SetTurnHudHooks(this);
+    m_Installed.m_pDirector = SetTurnDirectorHooks(this);
+    m_Installed.m_pWorld = SetTurnWorldHooks(this);
+    m_Installed.m_pAi = SetTurnAiHooks(this);
+    m_Installed.m_pOnline = SetTurnOnlineHooks(this);
+    m_Installed.m_pGadgets = SetTurnGadgetHooks(this);
     TurnLogic::SetEventObserver(&Sim::OnEvent, this);
 
     // The classes the turn logic creates by id (the program's units register
@@ -249,13 +251,14 @@ void Sim::Close()
     m_pLogic = nullptr;
     m_pTurnEnder = nullptr;
     TurnLogic::SetEventObserver(nullptr, nullptr);
-    SetTurnGrubServices(nullptr);
-    SetTurnHudHooks(nullptr);
-    SetTurnDirectorHooks(nullptr);
-    SetTurnWorldHooks(nullptr);
-    SetTurnAiHooks(nullptr);
-    SetTurnOnlineHooks(nullptr);
-    SetTurnGadgetHooks(nullptr);
+    SetTurnGrubServices(m_Installed.m_pGrubs);
+    SetTurnHudHooks(m_Installed.m_pHud);
+    SetTurnDirectorHooks(m_Installed.m_pDirector);
+    SetTurnWorldHooks(m_Installed.m_pWorld);
+    SetTurnAiHooks(m_Installed.m_pAi);
+    SetTurnOnlineHooks(m_Installed.m_pOnline);
+    SetTurnGadgetHooks(m_Installed.m_pGadgets);
+    m_Installed = {};
     GameOptions::Term();
     MatchSpec::InstallFlowLinks(false);
     for (QorClass* pClass : m_Registered)
@@ -487,17 +490,33 @@ void Sim::SetGuiUserMask(uint32_t uMask, uint32_t uUsers)
     Record("mask " + std::to_string(uMask) + " " + std::to_string(uUsers));
 }
 
-void Sim::PlayScene(const char* pszScene, uint32_t uGrub) { Record(std::string("scene ") + pszScene); }
+void Sim::PlayScene(const char* pszScene, uint32_t uGrub)
+{
+    Record(std::string("scene ") + pszScene);
+    m_pNextDirector->PlayScene(pszScene, uGrub);
+}
 
-void Sim::Speak(uint32_t uGrub, const char* pszLine) { Record(std::string("speak ") + pszLine); }
+void Sim::Speak(uint32_t uGrub, const char* pszLine)
+{
+    Record(std::string("speak ") + pszLine);
+    m_pNextDirector->Speak(uGrub, pszLine);
+}
 
+// The fake's own request id, whatever the installed cameras answer: the
+// turn logic saves it, and the trace and hashes do not depend on whether a
+// camera manager runs.
 int32_t Sim::RequestShake(uint32_t uAmount)
 {
     Record("shake " + std::to_string(uAmount));
+    m_pNextDirector->RequestShake(uAmount);
     return 7;
 }
 
-void Sim::AddScreenEffect(const char* pszEffect, uint32_t uSteps) { Record(std::string("effect ") + pszEffect); }
+void Sim::AddScreenEffect(const char* pszEffect, uint32_t uSteps)
+{
+    Record(std::string("effect ") + pszEffect);
+    m_pNextWorld->AddScreenEffect(pszEffect, uSteps);
+}
 
 void Sim::SpawnRandomPayloads(uint32_t uKind, uint32_t uCount)
 {
@@ -505,7 +524,11 @@ void Sim::SpawnRandomPayloads(uint32_t uKind, uint32_t uCount)
     m_Fakes.m_CratesInPlay += uCount;
 }
 
-void Sim::BackgroundSuddenDeath() { Record("background sudden death"); }
+void Sim::BackgroundSuddenDeath()
+{
+    Record("background sudden death");
+    m_pNextWorld->BackgroundSuddenDeath();
+}
 
 void Sim::SetGadgetsEnabled(bool bEnabled) { Record(bEnabled ? "gadgets on" : "gadgets off"); }
 

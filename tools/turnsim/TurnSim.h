@@ -163,10 +163,31 @@ public:
     const char* GetGrubName(uint32_t uGrub) override;
     void ShowCommentary(const char* pszText) override;
     void SetGuiUserMask(uint32_t uMask, uint32_t uUsers) override;
+    // The cameras, the story engine, the screen effects and the background:
+    // recorded, then passed on to what the program installed (the game's
+    // links when its units run, else the defaults).
     void PlayScene(const char* pszScene, uint32_t uGrub) override;
     void Speak(uint32_t uGrub, const char* pszLine) override;
+    void SkipScenes() override { m_pNextDirector->SkipScenes(); }
+    void ReactToDamage(uint32_t uCurrentGrub) override { m_pNextDirector->ReactToDamage(uCurrentGrub); }
+    void TurnBegins() override { m_pNextDirector->TurnBegins(); }
+    void RequestGrubCamera(uint32_t uGrub) override { m_pNextDirector->RequestGrubCamera(uGrub); }
     int32_t RequestShake(uint32_t uAmount) override;
+    bool IsRequestActive(int32_t nRequest) override { return m_pNextDirector->IsRequestActive(nRequest); }
+    void WithdrawRequest(int32_t nRequest) override { m_pNextDirector->WithdrawRequest(nRequest); }
+    uint32_t OpenTurnStory(uint32_t uRoundStory, uint32_t uTeamTurns) override
+    {
+        return m_pNextDirector->OpenTurnStory(uRoundStory, uTeamTurns);
+    }
+    void ReleaseStory(uint32_t uStory) override { m_pNextDirector->ReleaseStory(uStory); }
+    void DebrisTurnHook() override { m_pNextWorld->DebrisTurnHook(); }
+    void SceneryTurnBegins() override { m_pNextWorld->SceneryTurnBegins(); }
+    void SceneryTurnEnds() override { m_pNextWorld->SceneryTurnEnds(); }
     void AddScreenEffect(const char* pszEffect, uint32_t uSteps) override;
+    void RemoveScreenEffect(const char* pszEffect, uint32_t uSteps) override
+    {
+        m_pNextWorld->RemoveScreenEffect(pszEffect, uSteps);
+    }
     uint32_t CountCrates() override { return m_Fakes.m_CratesInPlay; }
     bool AnyWeaponInCrates() override { return m_bWeaponCrates; }
     bool AnyUtilityInCrates() override { return m_bUtilityCrates; }
@@ -192,6 +213,22 @@ private:
     void StepFakes();
     void Busy(uint32_t uSteps);
     void SyncTeams();
+
+    // What was installed before the fakes: put back by Close, and the
+    // director's and world's calls passed on to it.
+    struct Installed
+    {
+        TurnGrubServices* m_pGrubs = nullptr;
+        TurnHudHooks* m_pHud = nullptr;
+        TurnDirectorHooks* m_pDirector = nullptr;
+        TurnWorldHooks* m_pWorld = nullptr;
+        TurnAiHooks* m_pAi = nullptr;
+        TurnOnlineHooks* m_pOnline = nullptr;
+        TurnGadgetHooks* m_pGadgets = nullptr;
+    };
+    Installed m_Installed;
+    TurnDirectorHooks* m_pNextDirector = nullptr;
+    TurnWorldHooks* m_pNextWorld = nullptr;
 
     Config m_Config;
     FakeState m_Fakes = {};

@@ -1,14 +1,21 @@
 // turnsim: runs one round of the turn logic headless with fake grubs and a
 // scripted player, and prints the trace of main states and script events
-// as a table of step ranges.
+// as a table of step ranges. It starts the game's units first, as the game's
+// program does, so the turn logic's seams are answered by the same links;
+// the fakes sit in front of them. "--seams" prints the seam audit after the
+// units started as the game logs it at start-up (one "SeamAtDefault
+// start-up <name>" line per seam still at its defaults) and runs no round.
 //
 //   turnsim [--seed N] [--teams N] [--grubs N] [--turn S] [--hotseat S]
 //           [--round M] [--act N] [--damage N] [--water] [--steps N]
+//   turnsim --seams
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "grubs/framework/SeamAudit.h"
 #include "turnsim/TurnSim.h"
+#include "xbase/XUnit.h"
 
 namespace
 {
@@ -27,9 +34,15 @@ int main(int argc, char** argv)
 {
     TurnSim::Config Config;
     uint32_t uSteps = 200000;
+    bool bSeams = false;
     for (int i = 1; i < argc; ++i)
     {
         const char* pszArg = argv[i];
+        if (strcmp(pszArg, "--seams") == 0)
+        {
+            bSeams = true;
+            continue;
+        }
         if (strcmp(pszArg, "--water") == 0)
         {
             Config.m_SuddenDeathWater = true;
@@ -64,12 +77,31 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    TurnSim::Sim Sim;
-    if (!Sim.Open(Config))
+    if (QorStartUnits() < 0)
+    {
+        fprintf(stderr, "turnsim: a unit did not start\n");
+        QorStopUnits();
         return 1;
-    uint32_t uRun = Sim.Run(uSteps);
-    fputs(TurnSim::Sim::FormatTable(Sim.GetTrace()).c_str(), stdout);
-    printf("steps %u state %u signal %d hash %016llx\n", uRun, Sim.GetState(), Sim.GetSignal(),
-           static_cast<unsigned long long>(Sim.HashState()));
-    return 0;
+    }
+    int nResult = 0;
+    if (bSeams)
+    {
+        for (const std::string& name : SeamAudit::GetDefaults())
+            printf("SeamAtDefault start-up %s\n", name.c_str());
+    }
+    else
+    {
+        TurnSim::Sim Sim;
+        if (!Sim.Open(Config))
+            nResult = 1;
+        else
+        {
+            uint32_t uRun = Sim.Run(uSteps);
+            fputs(TurnSim::Sim::FormatTable(Sim.GetTrace()).c_str(), stdout);
+            printf("steps %u state %u signal %d hash %016llx\n", uRun, Sim.GetState(), Sim.GetSignal(),
+                   static_cast<unsigned long long>(Sim.HashState()));
+        }
+    }
+    QorStopUnits();
+    return nResult;
 }

@@ -15,6 +15,8 @@
 #include "xcrypt/XCryptUnit.h"
 #include "xzip/XZipUnit.h"
 
+#include "../../xzip/ReadEveryEntry.h"
+
 namespace
 {
 void ReadArchive(IXStream* pFile)
@@ -27,28 +29,7 @@ void ReadArchive(IXStream* pFile)
             __builtin_trap();
         return;
     }
-    IXStorageEnum* pEnum = nullptr;
-    if (XSUCCEEDED(pArchive->EnumElements(&pEnum)) && pEnum)
-    {
-        XStreamStats stats = {};
-        uint32_t nFetched = 0;
-        // Inflated sizes are not bounded by the input: stop well past
-        // anything a fuzz input could mean.
-        uint32_t nTotal = 0;
-        while (XSUCCEEDED(pEnum->Next(&stats, 1, &nFetched)) && nFetched == 1 && stats.pszName)
-        {
-            IXStream* pEntry = nullptr;
-            if (XSUCCEEDED(pArchive->OpenStream(stats.pszName, kStreamOpenRead, &pEntry)) && pEntry)
-            {
-                uint8_t aBuffer[4096];
-                uint32_t nRead = 0;
-                while (XSUCCEEDED(pEntry->Read(aBuffer, sizeof(aBuffer), &nRead)) && nRead && nTotal < (64u << 20))
-                    nTotal += nRead;
-                pEntry->Release();
-            }
-        }
-        pEnum->Release();
-    }
+    ReadEveryEntry(pArchive);
     pArchive->Release();
 }
 } // namespace

@@ -97,8 +97,14 @@ const std::set<int> c_FailureCodes = {3, 4};
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr int kRunLimitSeconds = 240;
+// Under the sanitizers a start costs several times as much: each kind is
+// damaged one way, the ways taken in turn from kind to kind, so that every
+// kind and every damage still runs there (the fuzz programs take the
+// readers' bytes much further).
+constexpr bool kOneDamagePerKind = true;
 #else
 constexpr int kRunLimitSeconds = 90;
+constexpr bool kOneDamagePerKind = false;
 #endif
 // Roots run at once: more than the cores, since much of a start waits on
 // the clock.
@@ -191,9 +197,12 @@ void RunSideBySide(std::vector<DamagedRun>& runs, size_t uFirst, size_t uEnd, si
             fs::create_directories(rt);
             r.start = std::chrono::steady_clock::now();
             // The configuration file named, as the game names it for
-            // itself when started without arguments.
+            // itself when started without arguments; a small window
+            // whatever it holds (a configuration that did not read would
+            // otherwise leave a full-screen one, slow to draw in software).
             r.pid = StartHeadlessGame(QOR_ZARVIK_PATH, r.root.string(), r.log.string(), rt.string(),
-                                      (rt / "user").string(), {"/CONFIG:root:/Default.cfg", "/W:160", "/H:96"});
+                                      (rt / "user").string(),
+                                      {"/CONFIG:root:/Default.cfg", "/WIN", "/W:160", "/H:96"});
             ++next;
             if (r.pid < 0)
                 ++done;
@@ -252,8 +261,11 @@ TEST(DamagedRoot, EveryKindOfFileDamagedEveryWayEndsWithAWordAboutIt)
     for (const Kind& kind : c_Kinds)
     {
         ASSERT_TRUE(fs::is_regular_file(asking.Path() / kind.pszFile)) << kind.pszFile;
+        const uint32_t uTurn = static_cast<uint32_t>(&kind - c_Kinds) % kDamageCount;
         for (uint32_t d = 0; d < kDamageCount; ++d)
         {
+            if (kOneDamagePerKind && d != uTurn)
+                continue;
             DamagedRun r;
             r.pKind = &kind;
             r.eDamage = static_cast<Damage>(d);

@@ -5,10 +5,13 @@
 // are separate processes started side by side, each with a time limit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +20,7 @@
 #include "support/ScriptedMatch.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
+#include "support/ToolRun.h"
 
 bool CopyGeneratedRoot(const TempDir& root);
 
@@ -31,7 +35,83 @@ struct ScriptedRun
     std::vector<std::string> trace;
     std::string hash;
     std::string turnSnapshots;
+    // The assertion reports of the run from the match's entry on and those
+    // before it, and the seams its audit logged at start-up and at the
+    // match start (all with /LOG:ALL).
+    std::vector<std::string> assertions;
+    std::vector<std::string> bootAssertions;
+    std::vector<std::string> seamsAtStartUp;
+    std::vector<std::string> seamsAtDefault;
 };
+
+// The arguments of a run whose log shows the game's information lines.
+const std::vector<std::string> kLogAll = {"/CONFIG:root:/Default.cfg", "/LOG:ALL"};
+
+// The text after the mark on each line that holds it.
+std::vector<std::string> After(const std::string& log, const std::string& mark)
+{
+    std::vector<std::string> found;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);)
+        if (const size_t at = line.find(mark); at != std::string::npos)
+            found.push_back(line.substr(at + mark.size()));
+    return found;
+}
+
+// The names on one sorted list and not on the other, both ways, so a
+// failed comparison of two long lists names what differs.
+std::string Differences(const std::vector<std::string>& a, const std::vector<std::string>& b)
+{
+    std::vector<std::string> onlyA, onlyB;
+    std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(onlyA));
+    std::set_difference(b.begin(), b.end(), a.begin(), a.end(), std::back_inserter(onlyB));
+    std::string text = "only on the first:";
+    for (const std::string& name : onlyA)
+        text += " " + name;
+    text += "; only on the second:";
+    for (const std::string& name : onlyB)
+        text += " " + name;
+    return text;
+}
+
+// The lines, one under another, to name every report a run made.
+std::string Joined(const std::vector<std::string>& lines)
+{
+    std::string text = std::to_string(lines.size()) + " reports";
+    for (const std::string& line : lines)
+        text += "\n  " + line;
+    return text;
+}
+
+// The committed list of seams still at their defaults: its names, sorted,
+// and for each the subsystem named beside it.
+// The seams after the "# ---- owed" line are owed an installer although
+// their subsystem exists.
+struct CommittedSeam
+{
+    std::string name;
+    std::string subsystem;
+    bool bOwed = false;
+};
+std::vector<CommittedSeam> ReadCommittedSeams()
+{
+    std::vector<CommittedSeam> seams;
+    std::istringstream in(ReadFile(std::filesystem::path(QOR_TEST_DATA_DIR) / "SeamDefaults.txt"));
+    bool bOwed = false;
+    for (std::string line; std::getline(in, line);)
+    {
+        bOwed = bOwed || line.rfind("# ---- owed", 0) == 0;
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream words(line);
+        CommittedSeam seam;
+        words >> seam.name;
+        std::getline(words >> std::ws, seam.subsystem);
+        seam.bOwed = bOwed;
+        seams.push_back(seam);
+    }
+    return seams;
+}
 
 // Every file and folder below the folder with its size, time of last
 // write and permission bits: two listings differ when anything was made,
@@ -89,7 +169,8 @@ bool MakeScriptedFolder(const TempDir& root, const std::string& script, const st
 
 // Starts one game per folder side by side and waits for all of them (each
 // is killed after the time limit).
-std::vector<ScriptedRun> RunAll(const std::vector<const TempDir*>& folders, const TempDir& logs = TempDir())
+std::vector<ScriptedRun> RunAll(const std::vector<const TempDir*>& folders,
+                                const std::vector<std::vector<std::string>>& args = {}, const TempDir& logs = TempDir())
 {
     std::vector<pid_t> pids;
     for (size_t i = 0; i < folders.size(); ++i)
@@ -98,7 +179,8 @@ std::vector<ScriptedRun> RunAll(const std::vector<const TempDir*>& folders, cons
         std::filesystem::create_directories(runtime);
         pids.push_back(StartHeadlessGame(QOR_ZARVIK_PATH, folders[i]->Path().string(),
                                          logs.File("log" + std::to_string(i) + ".txt"), runtime,
-                                         (logs.Path() / ("user" + std::to_string(i))).string()));
+                                         (logs.Path() / ("user" + std::to_string(i))).string(),
+                                         i < args.size() ? args[i] : std::vector<std::string>()));
     }
     std::vector<ScriptedRun> runs(folders.size());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(480);
@@ -119,6 +201,14 @@ std::vector<ScriptedRun> RunAll(const std::vector<const TempDir*>& folders, cons
             else if (line.rfind("TurnSnapshots ", 0) == 0)
                 r.turnSnapshots = line.substr(14);
         }
+        // The reports from the match's entry on (the flow logs its steps at
+        // /LOG:ALL); those made while the program boots into the front end
+        // are kept apart.
+        const size_t uMatch = r.log.find("GameFlow::StepEnterMatch");
+        r.assertions = After(uMatch == std::string::npos ? std::string() : r.log.substr(uMatch), "AssertionReport ");
+        r.bootAssertions = After(r.log.substr(0, uMatch), "AssertionReport ");
+        r.seamsAtStartUp = After(r.log, "SeamAtDefault start-up ");
+        r.seamsAtDefault = After(r.log, "SeamAtDefault match ");
     }
     return runs;
 }
@@ -183,7 +273,8 @@ void ExpectPlayedThrough(const ScriptedRun& r)
 // state is taken and restored at every turn start; a run whose first aim
 // goes down instead of up ends in another hash. A player who surrenders
 // ends the round: the other alliance wins, the turn logic leaves play and
-// the program leaves the match through its flow. The runs go side by side.
+// the program leaves the match through its flow. No run makes an assertion
+// report from the match's entry on. The runs go side by side.
 TEST(ScriptedMatch, OneScriptGivesTheSameTraceAndHashThroughTurnSnapshotsAndAnAimChangesIt)
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -197,9 +288,13 @@ TEST(ScriptedMatch, OneScriptGivesTheSameTraceAndHashThroughTurnSnapshotsAndAnAi
     ASSERT_TRUE(MakeScriptedFolder(aimed, InputScript(-1, true)));
     constexpr uint32_t kSurrenderTurn = 3; // team 0's second turn
     ASSERT_TRUE(MakeScriptedFolder(surrendered, InputScript(1, true, kSurrenderTurn)));
-    const std::vector<ScriptedRun> runs = RunAll({&a, &again, &snapshotted, &aimed, &surrendered});
+    const std::vector<ScriptedRun> runs = RunAll({&a, &again, &snapshotted, &aimed, &surrendered},
+                                                {kLogAll, kLogAll, kLogAll, kLogAll, kLogAll});
     for (size_t i = 0; i < 4; ++i)
         ExpectPlayedThrough(runs[i]);
+    // No run reported a fault of the game.
+    for (size_t i = 0; i < runs.size(); ++i)
+        EXPECT_TRUE(runs[i].assertions.empty()) << i << ": " << Joined(runs[i].assertions);
 
     const ScriptedRun& s = runs[4];
     EXPECT_EQ(s.nExitCode, 0) << s.log;
@@ -242,7 +337,7 @@ TEST(ScriptedMatch, AReadOnlyDataRootPlaysToTheSameHashAndIsLeftUnchanged)
     ASSERT_TRUE(MakeScriptedFolder(readOnly, InputScript(1, true)));
     SetWritable(readOnly.Path(), false);
     const std::map<std::string, std::string> before = Listing(readOnly.Path());
-    const std::vector<ScriptedRun> runs = RunAll({&writable, &readOnly}, logs);
+    const std::vector<ScriptedRun> runs = RunAll({&writable, &readOnly}, {}, logs);
     const std::map<std::string, std::string> after = Listing(readOnly.Path());
     SetWritable(readOnly.Path(), true);
 
@@ -259,4 +354,63 @@ TEST(ScriptedMatch, AReadOnlyDataRootPlaysToTheSameHashAndIsLeftUnchanged)
     for (const auto& [path, what] : Listing(user))
         std::printf("user data: %s\n", path.c_str());
     EXPECT_FALSE(std::filesystem::exists(writable.Path() / "LocalData"));
+}
+
+// The seams of the game as a scripted match meets them. The turn logic's
+// requests reach their managers: the camera follows each turn's grub and
+// each turn opens its story. The seams still at their do-nothing defaults
+// once the match's first round is set up are exactly the committed list, each waiting for a subsystem still to come; and turnsim,
+// which starts the same units, leaves the same seams at their defaults as
+// the game's set-up does.
+TEST(ScriptedMatch, TheSeamsOfTheGameAreInstalledButThoseOfSubsystemsToCome)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "whole matches of the game program take too long under the address sanitizer";
+#endif
+    TempDir folder;
+    if (!MakeScriptedFolder(folder, InputScript(1, true)))
+        GTEST_SKIP() << "this build generates no data root";
+    const ScriptedRun run = RunAll({&folder}, {kLogAll})[0];
+    ExpectPlayedThrough(run);
+    EXPECT_TRUE(run.assertions.empty()) << Joined(run.assertions);
+
+    const std::vector<std::string> cameras = After(run.log, "TurnLinks GrubCamera ");
+    const std::vector<std::string> stories = After(run.log, "TurnLinks TurnStory ");
+    EXPECT_GE(cameras.size(), kTurns) << run.log;
+    EXPECT_GE(stories.size(), kTurns);
+    EXPECT_EQ(std::count(stories.begin(), stories.end(), "-1"), 0);
+
+    const std::vector<CommittedSeam> committed = ReadCommittedSeams();
+    std::vector<std::string> names;
+    const std::set<std::string> toCome = {"HUD",   "payloads", "computer player", "statistics",
+                                          "saves", "front end", "online",         "editor"};
+    std::string owed;
+    for (const CommittedSeam& seam : committed)
+    {
+        names.push_back(seam.name);
+        if (seam.bOwed)
+            owed += " " + seam.name;
+        else
+            EXPECT_EQ(toCome.count(seam.subsystem), 1u) << seam.name << " waits for \"" << seam.subsystem << "\"";
+        EXPECT_FALSE(seam.subsystem.empty()) << seam.name;
+    }
+    if (!owed.empty())
+        RecordProperty("OwedSeams", owed);
+    const auto ByName = [](const CommittedSeam& a, const CommittedSeam& b) { return a.name < b.name; };
+    EXPECT_TRUE(std::is_sorted(committed.begin(), std::find_if(committed.begin(), committed.end(),
+                                                               [](const CommittedSeam& c) { return c.bOwed; }),
+                               ByName));
+    EXPECT_TRUE(std::is_sorted(std::find_if(committed.begin(), committed.end(),
+                                            [](const CommittedSeam& c) { return c.bOwed; }),
+                               committed.end(), ByName));
+    std::sort(names.begin(), names.end());
+    ASSERT_FALSE(run.seamsAtDefault.empty()) << run.log;
+    EXPECT_EQ(run.seamsAtDefault, names) << Differences(run.seamsAtDefault, names);
+
+    // turnsim runs the program's set-up, not a round.
+    const ToolRun turnsim = RunTool(std::string("'") + QOR_TURNSIM_PATH + "' --seams");
+    ASSERT_EQ(turnsim.nStatus, 0) << turnsim.out;
+    ASSERT_FALSE(run.seamsAtStartUp.empty()) << run.log;
+    const std::vector<std::string> turnsimSeams = After(turnsim.out, "SeamAtDefault start-up ");
+    EXPECT_EQ(turnsimSeams, run.seamsAtStartUp) << Differences(turnsimSeams, run.seamsAtStartUp);
 }

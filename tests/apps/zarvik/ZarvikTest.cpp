@@ -23,6 +23,7 @@
 #include "support/OnlineService.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
+#include "support/ToolRun.h"
 
 namespace
 {
@@ -114,16 +115,9 @@ GameRun RunGameToFrontEndAndClose(const std::string& folder, const std::vector<s
 }
 } // namespace
 
-// A copy of the generated data root, so that what the game writes stays out
-// of the build's root, whose legal screen keeps no floor (these tests are
-// about what comes after it); false when this build generates none.
 bool CopyGeneratedRoot(const TempDir& root)
 {
-    const std::string generated = QOR_DATA_ROOT;
-    if (generated.empty() || !std::filesystem::is_directory(generated))
-        return false;
-    std::filesystem::copy(generated, root.Path(), std::filesystem::copy_options::recursive);
-    return InsertGameOptions(root.Path(), kNoLegalFloor);
+    return CopyDataRootWithoutLegalFloor(QOR_DATA_ROOT, root.Path());
 }
 
 // A data folder with nothing in it: the first file the game cannot do
@@ -192,13 +186,48 @@ TEST(Zarvik, BootsOnTheGeneratedDataRootWithoutAFailedOpen)
     std::istringstream in(run.log);
     for (std::string line; std::getline(in, line);)
         EXPECT_EQ(line.find("could not open"), std::string::npos) << line;
-    // The GUI core is up with the generated layout and language table.
+    // The GUI core is up with the generated layout and language table, and
+    // the front end made its first screen.
     for (const char* pszLine : {"GUI core set up", "GUI language table loaded \"data:/language/AllTextEng.bin\"",
-                                "GUI layout loaded \"data:/FrontEnd.gui\""})
+                                "GUI layout loaded \"data:/FrontEnd.gui\"", "Front end: screen \"ScreenTitle\" created"})
         EXPECT_NE(run.log.find(pszLine), std::string::npos) << pszLine << "\n" << run.log;
     // The platform bridge opened the platform on the generated files: the
     // local target signed its gamer in.
     EXPECT_NE(run.log.find("added gamer '[Debug Only]' with result 'kResult_Running'"), std::string::npos) << run.log;
+}
+
+// The command line as a user meets it: "/?", "-h" and "--help" print the
+// options the game reads and exit 0 without starting it; an option the game
+// does not know is named in a warning on standard error and the game runs
+// on to its front end, while a known one passes without a word.
+TEST(Zarvik, HelpListsTheOptionsAndAnUnknownOptionIsNamedAndPassedOver)
+{
+    TempDir empty;
+    const std::string env = "cd '" + empty.Path().string() + "' && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "
+                            "XDG_RUNTIME_DIR='" + empty.Path().string() + "' ";
+    const std::string program = std::string("'") + QOR_ZARVIK_PATH + "'";
+    for (const char* pszHelp : {"'/?'", "-h", "--help"})
+    {
+        const ToolRun help = RunTool(env + program + " " + pszHelp + " 2>/dev/null");
+        EXPECT_EQ(help.nStatus, 0) << pszHelp;
+        EXPECT_EQ(help.out.rfind("Usage: zarvik [options]\n", 0), 0u) << pszHelp << "\n" << help.out;
+        for (const char* pszOption : {"/LOG:ALL|WARN|ERROR", "/CONFIG:", "/NOSOUND", "/LOCALE:", "/ShadowQuality:"})
+            EXPECT_NE(help.out.find(pszOption), std::string::npos) << pszOption;
+        // Nothing started: no file was looked for.
+        EXPECT_EQ(help.out.find("File Error"), std::string::npos) << help.out;
+    }
+
+    TempDir root;
+    if (!CopyGeneratedRoot(root))
+        GTEST_SKIP() << "this build generates no data root";
+    const GameRun run =
+        RunGameToFrontEndAndClose(root.Path().string(), {"/CONFIG:root:/Default.cfg", "/FOO", "/frames:2", "/NOMUSIC"});
+    EXPECT_TRUE(run.bReachedFrontEnd) << run.log;
+    EXPECT_EQ(run.nExitCode, 0) << run.log;
+    EXPECT_NE(run.log.find("zarvik: unknown option /FOO ignored"), std::string::npos) << run.log;
+    EXPECT_NE(run.log.find("zarvik: unknown option /frames:2 ignored"), std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find("option /NOMUSIC"), std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find("option /CONFIG"), std::string::npos) << run.log;
 }
 
 // With "/PLATFORM:Steam" the game signs in at the online service the

@@ -507,15 +507,17 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
         EXPECT_EQ(m_pManager->SetCallbackFunction(pszName, &NoCallback), S_OK) << pszName;
     ASSERT_EQ(m_pManager->LoadShaderLibrary("bundles:/ShaderProgLibrary.qor"), S_OK);
     // The fade overlay's program, the anti-aliasing pass's, the water
-    // layer's five, the smoke's twelve and the climbing rope's two, found
-    // by name.
-    EXPECT_EQ(m_pManager->GetShaderProgramCount(), 21u);
+    // layer's five, the smoke's twelve, the climbing rope's two and the
+    // visual landscape's five, found by name.
+    EXPECT_EQ(m_pManager->GetShaderProgramCount(), 26u);
     for (const char* pszName : {"Root.Fade.Frag", "Root.FXAA.Frag", "Root.Water.TransformWaterDroplets.Vert",
                                 "Root.Water.RenderWaterDroplets.Frag", "Root.Water.TransformWaterFronts.Vert",
                                 "Root.Water.RenderWaterFronts.Frag", "Root.Water.RenderBlurWater.Frag",
                                 "Root.ClimbingRope.Vert", "Root.ClimbingRope.Frag"})
         EXPECT_NE(m_pManager->FindShaderProgram(pszName), nullptr) << pszName;
     for (const DataGen::ShaderProgramText& program : DataGen::SmokeFluidPrograms())
+        EXPECT_NE(m_pManager->FindShaderProgram(program.pszName), nullptr) << program.pszName;
+    for (const DataGen::ShaderProgramText& program : DataGen::LandscapePrograms())
         EXPECT_NE(m_pManager->FindShaderProgram(program.pszName), nullptr) << program.pszName;
 
     const std::vector<std::string>& bundles = DataGen::GetBundleNames();
@@ -546,9 +548,10 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
         }
     }
     EXPECT_EQ(names.size(), uResources);
-    EXPECT_EQ(uResources, 151u);
-    // The gadget meshes a grub holds.
-    for (const char* pszName : {"Bazooka", "Dynamite"})
+    EXPECT_EQ(uResources, 160u);
+    // The gadget meshes a grub holds, those the gadgets make at a round's
+    // start, and the visual landscape's scene node.
+    for (const char* pszName : {"Bazooka", "Dynamite", "3DAeroplane", "3DUFO", "TelekinesisLocator", "Landscape"})
         EXPECT_NE(m_pManager->FindDescriptor(pszName), nullptr) << pszName;
     // The climbing rope's ribbon resource, texture and two meshes.
     for (const char* pszName : {"ClimbingRope", "RopeTexture", "3DClimbingRope", "3DClimbingRopeHook"})

@@ -8,6 +8,7 @@
 #include "script/Script.h"
 #include "sound/IXAudioManager.h"
 #include "xapp/Qor3dAppBase.h"
+#include "grubs/framework/SeamAudit.h"
 
 namespace
 {
@@ -76,3 +77,6 @@ CameraManHooks& GetCameraManHooks()
 {
     return *g_pHooks;
 }
+
+// The seam audit: whether something other than the defaults answers here.
+QOR_SEAM("CameraManHooks", g_pHooks != &g_Default)

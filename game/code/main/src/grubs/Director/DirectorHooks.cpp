@@ -10,6 +10,7 @@
 #include "script/Script.h"
 #include "script/ScriptStore.h"
 #include "script/ScriptToken.h"
+#include "grubs/framework/SeamAudit.h"
 
 namespace
 {
@@ -113,3 +114,6 @@ DirectorHooks& GetDirectorHooks()
 {
     return *g_pHooks;
 }
+
+// The seam audit: whether something other than the defaults answers here.
+QOR_SEAM("DirectorHooks", g_pHooks != &g_Default)

@@ -11,6 +11,7 @@
 #include "xbase/StandardWrappers.h"
 #include "xbase/XDebug.h"
 #include "xbase/XString.h"
+#include "grubs/framework/SeamAudit.h"
 
 QOR_IMPLEMENT_TASK_CLASS(GrubGroupMan, BaseManager, XEntityClass, &CLSID_GrubGroupMan, &g_GameUnit)
 
@@ -357,3 +358,6 @@ void GrubGroupMan::OnStartTurn()
     Scene("StartTurn", -1);
     ResetTurn();
 }
+
+// The seam audit: whether something other than the defaults answers here.
+QOR_SEAM("GrubGroupManHooks", g_pHooks != &g_DefaultHooks)

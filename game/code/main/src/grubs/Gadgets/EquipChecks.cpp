@@ -5,6 +5,7 @@
 #include "script/ScriptToken.h"
 #include "script/ScriptUtils.h"
 #include "xbase/XDebug.h"
+#include "grubs/framework/SeamAudit.h"
 
 namespace
 {
@@ -55,3 +56,6 @@ bool IsEquipEnabled(const char* pszName)
     return false;
 }
 } // namespace EquipEnum
+
+// The seam audit: whether something other than the defaults answers here.
+QOR_SEAM("EquipPoolHooks", g_pHooks != &g_DefaultHooks)

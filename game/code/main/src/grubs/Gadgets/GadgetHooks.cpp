@@ -17,6 +17,7 @@
 
 #include "grubs/framework/TaskMan.h"
 #include "grubs/framework/TaskManHooks.h"
+#include "grubs/framework/SeamAudit.h"
 
 namespace
 {
@@ -527,3 +528,6 @@ void GadgetHooks::SetCameraTarget(float x, float y, float fDeadzoneWidth, float 
     if (CameraMan* pCamera = OwnCamera())
         pCamera->SetTargetScreenPosition(TargetPoint{x, y}, m_CameraRequest, fDeadzoneWidth, fDeadzoneHeight, fSpeed);
 }
+
+// The seam audit: whether something other than the defaults answers here.
+QOR_SEAM("GadgetHooks", g_pHooks != &g_DefaultHooks)

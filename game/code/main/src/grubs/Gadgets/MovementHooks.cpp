@@ -6,6 +6,7 @@
 #include "grubs/Grubs/Grub.h"
 #include "grubs/Grubs/GrubStats.h"
 #include "grubs/Match/MatchSpec.h"
+#include "grubs/framework/SeamAudit.h"
 
 namespace
 {
@@ -71,3 +72,6 @@ float MovementHooks::GetClassValue(int32_t GrubIdent, const char* pszName, float
 {
     return GrubStats::FindClassValue(GrubIdent, pszName, fDefault);
 }
+
+// The seam audit: whether something other than the defaults answers here.
+QOR_SEAM("MovementHooks", g_pHooks != &g_Defaults)

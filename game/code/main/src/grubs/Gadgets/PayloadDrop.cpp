@@ -5,6 +5,7 @@
 #include "grubs/framework/GameOptions.h"
 #include "xbase/XDebug.h"
 #include "xmath/XVector2.h"
+#include "grubs/framework/SeamAudit.h"
 
 namespace
 {
@@ -67,3 +68,6 @@ bool Drop(const PayloadDrop& rDrop)
     return bDropped;
 }
 } // namespace PayloadSeam
+
+// The seam audit: whether something other than the defaults answers here.
+QOR_SEAM("PayloadDropHooks", g_pHooks != &g_DefaultHooks)

@@ -12,23 +12,23 @@
 #include "grubs/World/ExplosionMan.h"
 #include "grubs/World/SoundMan.h"
 #include "xmath/XMath.h"
+#include "grubs/framework/SeamAudit.h"
 
 namespace
 {
 ShotWorldHooks g_DefaultHooks;
 ShotWorldHooks* g_pHooks = &g_DefaultHooks;
-constexpr float kPi = 3.14159265f;
 } // namespace
 
+// The grub statistics' launch-point cache: the item's generated launch
+// data for the grub's class, mirrored for the facing (zeros without it).
 void ShotWorldHooks::GetLaunchPoint(int32_t GrubIdent, int32_t EquipID, int32_t Facing, float fAim, float* pDirection,
                                     float* pOffset)
 {
-    float s = 0.0f, c = 1.0f;
-    XMath::SinCos(fAim * kPi, &s, &c);
-    pDirection[0] = Facing == 0 ? -s : s;
-    pDirection[1] = c;
-    pDirection[2] = 0.0f;
+    pDirection[0] = pDirection[1] = pDirection[2] = 0.0f;
     pOffset[0] = pOffset[1] = pOffset[2] = 0.0f;
+    if (const GrubStats* pStats = GrubStats::FindInstance())
+        pStats->GetLaunchPoint(pDirection, GrubIdent, EquipID, Facing, fAim, pOffset);
 }
 
 float ShotWorldHooks::GetGrubClassValue(uint32_t Index, int32_t GrubIdent)
@@ -214,3 +214,6 @@ ShotWorldHooks* SetHooks(ShotWorldHooks* pHooks)
 }
 ShotWorldHooks& Get() { return *g_pHooks; }
 } // namespace ShotWorld
+
+// The seam audit: whether something other than the defaults answers here.
+QOR_SEAM("ShotWorldHooks", g_pHooks != &g_DefaultHooks)

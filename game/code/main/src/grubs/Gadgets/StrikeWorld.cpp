@@ -16,6 +16,7 @@
 #include "grubs/framework/BaseEntity.h"
 #include "landscape/BaseLandscape.h"
 #include "xbase/XDebug.h"
+#include "grubs/framework/SeamAudit.h"
 
 namespace
 {
@@ -470,3 +471,6 @@ float StrikeHooks::GetWaterLevel()
     const BaseTurnStats* pTurn = BaseTurnStats::GetInstance();
     return pTurn ? pTurn->GetWaterLevel() : -1.0e30f;
 }
+
+// The seam audit: whether something other than the defaults answers here.
+QOR_SEAM("StrikeHooks", g_pStrikeHooks != &g_DefaultStrikeHooks)

@@ -26,6 +26,7 @@
 #include "xapp/TaskManager.h"
 #include "xbase/QorClassManager.h"
 #include "xbase/XDebug.h"
+#include "grubs/framework/SeamAudit.h"
 
 QOR_IMPLEMENT_TASK_CLASS(BaseGrubPlacerLogic, BaseEntity, XEntityClass, &CLSID_BaseGrubPlacerLogic, &g_GameUnit)
 
@@ -700,3 +701,6 @@ bool BaseGrubPlacerLogic::TargetCallback::IsTargetValid(float x, float y)
     const int32_t nAlliance = IsFortsRound() ? AllianceOfTeam(pGrub->GetTeamIndex()) : -1;
     return IsPointFree(&pGrub->GetAvatar(), x, y, nAlliance);
 }
+
+// The seam audit: whether something other than the defaults answers here.
+QOR_SEAM("GrubPlacerHooks", g_pHooks != nullptr)

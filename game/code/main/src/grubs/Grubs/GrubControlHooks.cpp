@@ -4,6 +4,7 @@
 #include "grubs/Grubs/GrubGadgetHooks.h"
 #include "grubs/Grubs/GrubMan.h"
 #include "grubs/framework/EquipEnum.h"
+#include "grubs/framework/SeamAudit.h"
 
 namespace
 {
@@ -37,3 +38,6 @@ GrubControlHooks& GrubControlHooks::Get()
 {
     return g_pGrubControlHooks ? *g_pGrubControlHooks : g_DefaultGrubControlHooks;
 }
+
+// The seam audit: whether something other than the defaults answers here.
+QOR_SEAM("GrubControlHooks", g_pGrubControlHooks != nullptr)

@@ -3,6 +3,7 @@
 #include "grubs/Grubs/GrubMan.h"
 #include "grubs/World/ExplosionMan.h"
 #include "grubs/World/SoundMan.h"
+#include "grubs/framework/SeamAudit.h"
 
 namespace
 {
@@ -42,3 +43,6 @@ GrubDamageHooks& GrubDamageHooks::Get()
 {
     return g_pHooks ? *g_pHooks : g_DefaultHooks;
 }
+
+// The seam audit: whether something other than the defaults answers here.
+QOR_SEAM("GrubDamageHooks", g_pHooks != nullptr)

@@ -1,4 +1,5 @@
 #include "grubs/Grubs/GrubGadgetHooks.h"
+#include "grubs/framework/SeamAudit.h"
 
 namespace
 {
@@ -14,3 +15,6 @@ GrubGadgetHooks* GrubGadgetHooks::Set(GrubGadgetHooks* pHooks)
 }
 
 GrubGadgetHooks& GrubGadgetHooks::Get() { return g_pGrubGadgetHooks ? *g_pGrubGadgetHooks : g_DefaultGrubGadgetHooks; }
+
+// The seam audit: whether something other than the defaults answers here.
+QOR_SEAM("GrubGadgetHooks", g_pGrubGadgetHooks != nullptr)

@@ -5,7 +5,10 @@
 #include "grubs/Grubs/Grub.h"
 #include "grubs/Grubs/GrubMan.h"
 #include "grubs/Grubs/GrubStats.h"
+#include "grubs/Grubs/GrubPoserHooks.h"
 #include "grubs/Grubs/GrubTracker.h"
+#include "grubs/Match/MatchSpec.h"
+#include "grubs/Match/TeamLogic.h"
 #include "grubs/Match/MatchFlowHooks.h"
 #include "grubs/Match/TurnLogicHooks.h"
 #include "grubs/World/ExitPointMan.h"
@@ -188,6 +191,33 @@ void ExitTakeOutOfPlay(uint32_t uSlot)
 }
 } // namespace
 
+namespace
+{
+// The grub poser's teams: the team logic's grub of a slot and the match
+// spec's speech bank of the team. The effects keep their defaults.
+class PoserLink : public GrubPoserHooks
+{
+public:
+    int32_t GetGrubIdent(int32_t nTeam, int32_t nUnit) override
+    {
+        const TeamLogic* pTeams = TeamLogic::GetInstance();
+        return pTeams ? pTeams->GetGrubIdent(nTeam, nUnit) : -1;
+    }
+    const char* GetSpeechBank(int32_t nTeam) override
+    {
+        if (nTeam < 0 || static_cast<uint32_t>(nTeam) >= MatchSpec::GetNumTeams())
+            return "";
+        m_Bank = MatchSpec::GetTeamSpeechBank(static_cast<uint32_t>(nTeam));
+        return m_Bank;
+    }
+
+private:
+    // The last bank asked for: the caller reads it before asking again.
+    XString m_Bank;
+};
+PoserLink g_PoserLink;
+} // namespace
+
 namespace GrubLinks
 {
 void Install(bool bInstall)
@@ -196,6 +226,7 @@ void Install(bool bInstall)
     {
         if (&GetTurnGrubServices() == &g_TurnServices)
             return;
+        GrubPoserHooks::Set(&g_PoserLink);
         g_pPreviousTurnServices = SetTurnGrubServices(&g_TurnServices);
         g_FlowHooks.m_pNext = SetMatchFlowHooks(&g_FlowHooks);
         g_SoundHooks.m_pNext = &SoundMan::GetHooks();
@@ -208,6 +239,8 @@ void Install(bool bInstall)
         return;
     }
     GrubMan::InstallNatives(false);
+    if (&GrubPoserHooks::Get() == &g_PoserLink)
+        GrubPoserHooks::Set(nullptr);
     ExitPointHooks& rExit = ExitPointMan::GetHooks();
     const ExitPointHooks defaults;
     rExit.GetGrubCount = defaults.GetGrubCount;

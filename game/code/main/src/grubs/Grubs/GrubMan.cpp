@@ -40,6 +40,7 @@
 #include "xbase/XDebug.h"
 #include "xbase/XString.h"
 #include "xplatform/Impl/RivalImpl.h"
+#include "grubs/framework/SeamAudit.h"
 
 QOR_IMPLEMENT_TASK_CLASS(GrubMan, BaseManager, XEntityClass, &CLSID_GrubMan, &g_GameUnit)
 
@@ -951,3 +952,6 @@ void GrubMan::InstallNatives(bool bInstall)
     for (const Row& r : c_aRows)
         Script::SetNativeHook(r.pszName, bInstall ? &r.hook : nullptr);
 }
+
+// The seam audit: whether something other than the defaults answers here.
+QOR_SEAM("GrubManHooks", g_pHooks != &g_DefaultHooks)

@@ -15,6 +15,7 @@
 #include "xctr/XMFImpl.h"
 #include "xmath/XMath.h"
 #include "xs/XS_Shaders.h"
+#include "grubs/framework/SeamAudit.h"
 
 QOR_IMPLEMENT_TASK_CLASS(GrubPoserCore, BaseEntity, XEntityClass, &CLSID_GrubPoserCore, &g_GameUnit)
 
@@ -625,3 +626,6 @@ bool GrubPoserCore::TakeBlinkRequest()
     m_State.Bits = static_cast<uint16_t>(m_State.Bits & ~kBit_BlinkRequest);
     return b;
 }
+
+// The seam audit: whether something other than the defaults answers here.
+QOR_SEAM("GrubPoserHooks", g_pHooks != &g_DefaultHooks)

@@ -1,4 +1,5 @@
 #include "grubs/Grubs/GrubSpeechHooks.h"
+#include "grubs/framework/SeamAudit.h"
 
 namespace
 {
@@ -15,3 +16,6 @@ GrubSpeechHooks& GrubSpeechHooks::Get()
 {
     return g_pSpeech ? *g_pSpeech : g_DefaultSpeech;
 }
+
+// The seam audit: whether something other than the defaults answers here.
+QOR_SEAM("GrubSpeechHooks", g_pSpeech != nullptr)

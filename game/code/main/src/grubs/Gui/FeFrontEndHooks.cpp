@@ -1,4 +1,5 @@
 #include "grubs/Gui/FeFrontEndHooks.h"
+#include "grubs/framework/SeamAudit.h"
 
 namespace
 {
@@ -30,3 +31,6 @@ bool FeSetToyCursorTarget(const float afPosition[3])
 {
     return g_Hooks.pfnSetCursorTarget && g_Hooks.pfnSetCursorTarget(afPosition);
 }
+
+// The seam audit: whether something other than the defaults answers here.
+QOR_SEAM_ENTRIES(FeFrontEndHooks, g_Hooks, pfnGotoScreen, pfnSetCursorTarget)

@@ -21,6 +21,7 @@
 #include "xctr/XMFImpl.h"
 #include "xs/XS_Callback.h"
 #include "xs/XS_Main.h"
+#include "grubs/framework/SeamAudit.h"
 
 using namespace Gui;
 
@@ -579,3 +580,6 @@ void FeGrubItem::SetRecordName(const char* pszName) const
 {
     Get()->SetRecordName(Text(pszName));
 }
+
+// The seam audit: whether something other than the defaults answers here.
+QOR_SEAM("FeGrubServices", g_pServices != &g_DefaultServices)

@@ -8,6 +8,7 @@
 #include "grubs/Gui/GuiTextLibImpl.h"
 #include "grubs/Gui/GuiUserImpl.h"
 #include "xbase/XDebug.h"
+#include "grubs/framework/SeamAudit.h"
 
 FeStandardDialog* g_FeDialog = nullptr;
 
@@ -285,3 +286,6 @@ void FeStandardDialog::ClearNarrationGroup()
         g_Narration.pfnUnloadGroup(m_NarrationGroup);
     m_NarrationGroup = "";
 }
+
+// The seam audit: whether something other than the defaults answers here.
+QOR_SEAM_ENTRIES(FeNarrationHooks, g_Narration, pfnLoadGroup, pfnUnloadGroup, pfnStopEvent)

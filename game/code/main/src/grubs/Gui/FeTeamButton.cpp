@@ -7,6 +7,7 @@
 #include "grubs/Gui/GuiMeshItemImpl.h"
 #include "grubs/Gui/GuiTextItemImpl.h"
 #include "grubs/Gui/GuiTextLibImpl.h"
+#include "grubs/framework/SeamAudit.h"
 
 namespace
 {
@@ -234,3 +235,6 @@ bool FeTeamButton::Register()
         return new FeTeamButton(reader);
     });
 }
+
+// The seam audit: whether something other than the defaults answers here.
+QOR_SEAM("FeTeamServices", g_pServices != nullptr)

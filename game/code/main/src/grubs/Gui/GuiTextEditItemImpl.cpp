@@ -10,6 +10,7 @@
 #include "grubs/Input/DebugKeyboard.h"
 #include "xbase/Win32Timer.h"
 #include "xbase/XDebug.h"
+#include "grubs/framework/SeamAudit.h"
 
 namespace Gui
 {
@@ -635,3 +636,6 @@ void TextEditItem::Kill()
     *this = nullptr;
 }
 } // namespace Gui
+
+// The seam audit: whether something other than the defaults answers here.
+QOR_SEAM_ENTRIES(Gui::TextEditHooks, Gui::GetTextEditHooks(), pfnIsInviteReady)

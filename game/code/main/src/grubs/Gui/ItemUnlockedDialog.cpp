@@ -15,6 +15,7 @@
 #include "xapp/QorTaskAppBase.h"
 #include "xbase/XDebug.h"
 #include "xbase/XString.h"
+#include "grubs/framework/SeamAudit.h"
 
 std::vector<ItemUnlockedDialog::Watch>* ItemUnlockedDialog::c_watches = nullptr;
 int ItemUnlockedDialog::c_nInstances = 0;
@@ -359,3 +360,6 @@ bool ItemUnlockedDialog::OnItemEvent(Gui::BaseItemImpl* pItem, Gui::BaseEventImp
             return pDialog->HandleEvent(pItem, pEvent);
     return false;
 }
+
+// The seam audit: whether something other than the defaults answers here.
+QOR_SEAM("ItemUnlockedServices", g_pServices != &g_DefaultServices)

@@ -13,6 +13,7 @@
 #include "input/QorInputDeviceManager.h"
 #include "xbase/XDebug.h"
 #include "xrender/XOpenGLRenderManager.h"
+#include "grubs/framework/SeamAudit.h"
 
 QOR_IMPLEMENT_TASK_CLASS(RawInputTranslator, Service, XServiceClass, &CLSID_RawInputTranslator, &g_GameUnit)
 
@@ -363,3 +364,6 @@ int32_t RawInputTranslator::GraphicalUpdate(uint32_t uTime)
     SetMouse(kMouseWheel, m_fWheel);
     return kUpdateNextFrame;
 }
+
+// The seam audit: whether something other than the defaults answers here.
+QOR_SEAM("RawInputTranslatorHooks", g_pHooks != &g_DefaultHooks)

@@ -17,6 +17,7 @@
 #include "xapp/Qor3dAppBase.h"
 #include "xapp/TaskManager.h"
 #include "xbase/XDebug.h"
+#include "grubs/framework/SeamAudit.h"
 
 const LandData* g_LandData = nullptr;
 LandGenData g_LandGenData;
@@ -315,3 +316,6 @@ void FrameCamera(float dx, float dy, float dz)
     g_pHooks->SetCamera(px, py, pz, px, py, pz - 1.0f);
 }
 } // namespace LandGen
+
+// The seam audit: whether something other than the defaults answers here.
+QOR_SEAM("LandGenHooks", g_pHooks != &g_DefaultHooks)

@@ -10,6 +10,7 @@
 #include "xapp/Message.h"
 #include "xapp/TaskManager.h"
 #include "xbase/StandardWrappers.h"
+#include "grubs/framework/SeamAudit.h"
 
 namespace
 {
@@ -403,3 +404,9 @@ float LandscapeMan::FindSurfacePoint(int32_t nColumn, bool bFlat)
     }
     return -ppy;
 }
+
+// The seam audit: whether something other than the defaults answers here.
+// The dynamic water answers its two entries itself while it exists.
+QOR_SEAM_ENTRIES(LandscapeManHooks, g_Hooks, GetWaterLevel, GetLightDirection, GetCameraDistances, EnsureThemeLoaded,
+                 IsCampaignLandscapeMission, GetCurrentRoundType, GetCurrentRoundKind, GetAvatarExtent, SetAvatarSize,
+                 PlaceAvatar, UpdateBroadPhase, ExploreOverlaps)

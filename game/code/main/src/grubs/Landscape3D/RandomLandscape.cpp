@@ -19,6 +19,7 @@
 #include "xapp/TaskManager.h"
 #include "xbase/StandardWrappers.h"
 #include "xbase/XDebug.h"
+#include "grubs/framework/SeamAudit.h"
 
 namespace
 {
@@ -683,3 +684,6 @@ float RandomLandscape::MeasureWaterArea(int32_t x, int32_t y, float afBox[4]) co
     }
     return fArea > 400.0f ? fArea : 0.0f;
 }
+
+// The seam audit: whether something other than the defaults answers here.
+QOR_SEAM("RandomLandscapeHooks", g_pHooks != &g_DefaultHooks)

@@ -4,6 +4,7 @@
 #include "grubs/framework/EquipEnum.h"
 #include "script/ScriptUtils.h"
 #include "xbase/XDebug.h"
+#include "grubs/framework/SeamAudit.h"
 
 namespace
 {
@@ -29,3 +30,6 @@ MatchFlowHooks* SetMatchFlowHooks(MatchFlowHooks* pHooks)
 }
 
 MatchFlowHooks& GetMatchFlowHooks() { return g_pHooks ? *g_pHooks : g_Defaults; }
+
+// The seam audit: whether something other than the defaults answers here.
+QOR_SEAM("MatchFlowHooks", g_pHooks != nullptr)

@@ -14,6 +14,7 @@
 #include "grubs/Stats/StatsHooks.h"
 #include "grubs/Stats/StatsIds.h"
 #include "grubs/framework/GameUnit.h"
+#include "grubs/framework/SeamAudit.h"
 #include "grubs/framework/TaskMan.h"
 #include "script/Script.h"
 #include "script/ScriptReport.h"
@@ -356,3 +357,6 @@ void BaseMatchLogic::EndMatch()
     MatchSpec::SetState(MatchSpec::kState_Dead);
     Signal(kSignal_Dead);
 }
+
+// The seam audit: whether something other than the defaults answers here.
+QOR_SEAM("MatchLogicHooks", g_pHooks != nullptr)

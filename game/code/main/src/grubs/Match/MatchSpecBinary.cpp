@@ -136,14 +136,13 @@ inline bool SameUpTo16(const char* a, const char* b, uint32_t n)
 // texts cannot drift apart.
 [[gnu::cold, gnu::noinline]] void RefuseStringCount(uint32_t Count)
 {
-    MatchSpec::Refuse("a string count of %u (1 to %u)", Count, kMaxStringCount - 1);
-}
-[[gnu::cold, gnu::noinline]] void RefuseUnterminated(uint32_t Count)
-{
-    MatchSpec::Refuse("a string of %u bytes that does not end in 00", Count);
+    MatchSpec::Refuse("a string count of %u (0 to %u)", Count, kMaxStringCount - 1);
 }
 
-// A checked string (Count bytes ending in 00) into a record's text. Most
+// A checked string (Count bytes, 0 to 1023) into a record's text: the
+// bytes before the first 00 among them, all of them when there is none
+// (the writer always ends a string with its 00, but a peer's or a file's
+// form need not, and a count of 0 is the empty string). Most
 // strings read back what the record already holds (item names, a match
 // spec read again): those are left untouched. The record's text holds no
 // 00, so its bytes followed by a 00 are exactly the text before the first
@@ -524,7 +523,7 @@ class BinaryIn
 public:
     static constexpr bool bStore = Mode != ReadMode::kSkip;
     // The second pass walks bytes the first one already held: every take is
-    // in range and every count and terminator was checked there.
+    // in range and every count was checked there.
     static constexpr bool bTrusted = std::is_same_v<Source, CheckedWindow>;
 
     explicit BinaryIn(Source& rIn) : m_rIn(rIn) {}
@@ -638,8 +637,9 @@ public:
         uint32_t Count = 0;
         if (!Value(Count))
             return;
-        // The count includes the closing 00: a count of 0 has none.
-        if (!bTrusted && (Count >= kMaxStringCount || Count == 0))
+        // The count includes the closing 00 the writer puts; a count of 0
+        // (no bytes) and bytes without a 00 still read (FillText).
+        if (!bTrusted && Count >= kMaxStringCount)
         {
             RefuseStringCount(Count);
             m_rIn.Fail();
@@ -647,12 +647,6 @@ public:
         }
         char aBuffer[kMaxStringCount];
         const char* pText = reinterpret_cast<const char*>(m_rIn.Take(Count, reinterpret_cast<uint8_t*>(aBuffer)));
-        if (!bTrusted && pText && pText[Count - 1] != 0)
-        {
-            RefuseUnterminated(Count);
-            m_rIn.Fail();
-            return;
-        }
         if ((!bTrusted && !pText) || Mode != ReadMode::kFill)
             return;
         FillText<bTrusted>(s, pText, Count);
@@ -715,7 +709,7 @@ public:
 
     // Equipment entries (a name, then ammo, delay and the enabled flag)
     // only measured: while a whole entry of the longest name fits in what
-    // remains, only the name's count and terminator need a look; the last
+    // remains, only the name's count needs a look; the last
     // entries before the end of the form go field by field.
     uint32_t MeasureEquipment(uint32_t Count)
     {
@@ -732,15 +726,9 @@ public:
             std::memcpy(&n, p, 4);
             if (bSwap)
                 n = Swapped(n);
-            if (n - 1 >= kMaxStringCount - 1)
+            if (n >= kMaxStringCount)
             {
                 RefuseStringCount(n);
-                m_rIn.Fail();
-                return Count;
-            }
-            if (p[4 + n - 1] != 0)
-            {
-                RefuseUnterminated(n);
                 m_rIn.Fail();
                 return Count;
             }
@@ -750,7 +738,7 @@ public:
         return i;
     }
 
-    // The entry after the one at p whose name count is n (1 to 1023, and
+    // The entry after the one at p whose name count is n (0 to 1023, and
     // the whole entry in the form; i below the list's capacity): by the count of the last list's entry i
     // where they agree, as a branch the processor runs ahead of.
     static const uint8_t* NextEntry(const uint8_t* p, uint32_t n, uint32_t i)

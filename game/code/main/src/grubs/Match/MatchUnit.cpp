@@ -9,7 +9,9 @@
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/Match/SchemeMan.h"
 #include "grubs/Match/ScoreKeeper.h"
+#include "grubs/Match/RoundWorldLinks.h"
 #include "grubs/Match/TeamLogic.h"
+#include "grubs/Match/TurnLinks.h"
 #include "grubs/Stats/BaseMatchStats.h"
 #include "grubs/Stats/BaseRoundStats.h"
 #include "grubs/Stats/BaseTurnStats.h"
@@ -160,6 +162,33 @@ int32_t LandRoundsStop()
     LandRounds::SetSource(nullptr);
     return 0;
 }
+
+// The turn logic's and the explosions' camera, story, screen-effect and
+// background requests reach their managers.
+int32_t TurnLinksStart()
+{
+    TurnLinks::Install(true);
+    return 0;
+}
+
+int32_t TurnLinksStop()
+{
+    TurnLinks::Install(false);
+    return 0;
+}
+
+// The world services read the turn statistics and the current round.
+int32_t RoundWorldLinksStart()
+{
+    RoundWorldLinks::Install(true);
+    return 0;
+}
+
+int32_t RoundWorldLinksStop()
+{
+    RoundWorldLinks::Install(false);
+    return 0;
+}
 } // namespace
 
 void MatchSpec::InstallFlowLinks(bool bInstall)
@@ -179,3 +208,5 @@ QOR_UNIT_MODULE(Match, "SchemeLists", 0, &SchemesStart, &SchemesStop)
 QOR_UNIT_MODULE(Match, "MatchFlowLinks", 0, &FlowStart, &FlowStop)
 QOR_UNIT_MODULE(Match, "CameraStatsLinks", 0, &CameraStatsStart, &CameraStatsStop)
 QOR_UNIT_MODULE(Match, "LandRounds", 0, &LandRoundsStart, &LandRoundsStop)
+QOR_UNIT_MODULE(Match, "TurnLinks", 0, &TurnLinksStart, &TurnLinksStop)
+QOR_UNIT_MODULE(Match, "RoundWorldLinks", 0, &RoundWorldLinksStart, &RoundWorldLinksStop)

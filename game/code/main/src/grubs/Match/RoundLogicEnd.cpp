@@ -328,8 +328,13 @@ void BaseRoundLogic::Update_RoundEndScreen()
     RoundLogicHooks& rHooks = Hooks();
     rHooks.PauseMenuRoundEnd();
     rHooks.SetRoundOver();
-    m_BriefLogic = CreateFlowChild(this, MatchSpec::GetCurrentRoundRoundEndScreenClass(), &BaseBriefLogic::c_class,
-                                   "m_BriefLogic->GetClass()->IsKindOf(XRUNTIME_CLASS(BaseBriefLogic))");
+    // A round that names no end screen goes straight on: the screen belongs
+    // to the front end, and a level played without one names none.
+    const GUID ScreenClass = MatchSpec::GetCurrentRoundRoundEndScreenClass();
+    m_BriefLogic = ScreenClass == GUID{}
+                       ? nullptr
+                       : CreateFlowChild(this, ScreenClass, &BaseBriefLogic::c_class,
+                                         "m_BriefLogic->GetClass()->IsKindOf(XRUNTIME_CLASS(BaseBriefLogic))");
     if (BaseFlowLogic* pScreen = GetBriefLogic())
         pScreen->Start(GetEnder());
     SetMain(kUpdateMain_WaitRoundEndScreen);

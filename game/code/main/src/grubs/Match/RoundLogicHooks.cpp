@@ -34,6 +34,7 @@
 #include "script/ScriptDatum.h"
 #include "xapp/QorTaskAppBase.h"
 #include "xrm/GRM_Defines.h"
+#include "grubs/framework/SeamAudit.h"
 
 namespace
 {
@@ -231,7 +232,10 @@ void RoundLogicHooks::ShowBackgroundLayers(bool bFirst, bool bSecond)
     if (BackgroundMan* pMan = BackgroundMan::GetInstance())
     {
         pMan->SetVisible(bFirst);
-        pMan->SetSecondVisible(bSecond);
+        // Only the front end's scenery has the second layer: a match's
+        // background has nothing there to show or hide.
+        if (pMan->HasSecondMesh())
+            pMan->SetSecondVisible(bSecond);
     }
 }
 
@@ -394,3 +398,6 @@ void RoundLogicHooks::StartFanfare()
 void RoundLogicHooks::FanfareStep() { FanFare::Update(); }
 void RoundLogicHooks::StopFanfare() { FanFare::Stop(); }
 void RoundLogicHooks::CleanUpFanfare() { FanFare::Destroy(); }
+
+// The seam audit: whether something other than the defaults answers here.
+QOR_SEAM("RoundLogicHooks", g_pHooks != nullptr)

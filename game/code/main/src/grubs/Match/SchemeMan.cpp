@@ -9,6 +9,7 @@
 #include "script/ScriptToken.h"
 #include "script/ScriptUtils.h"
 #include "xbase/XDebug.h"
+#include "grubs/framework/SeamAudit.h"
 
 namespace
 {
@@ -442,3 +443,6 @@ void SchemeMan::SaveUserSchemes(uint32_t Owner)
     }
     g_pSaveHooks->RequestSave();
 }
+
+// The seam audit: whether something other than the defaults answers here.
+QOR_SEAM("SchemeSaveHooks", g_pSaveHooks != &g_DefaultSaveHooks)

@@ -2,6 +2,7 @@
 
 #include "grubs/Director/DirectorService.h"
 #include "grubs/Director/GrubGroupMan.h"
+#include "grubs/framework/SeamAudit.h"
 
 #define QOR_TURN_SEAM(Type)                                                                                        \
     namespace                                                                                                      \
@@ -15,7 +16,8 @@
         g_p##Type = p;                                                                                             \
         return pOld;                                                                                               \
     }                                                                                                              \
-    Type& Get##Type() { return g_p##Type ? *g_p##Type : g_Default##Type; }
+    Type& Get##Type() { return g_p##Type ? *g_p##Type : g_Default##Type; }                                       \
+    QOR_SEAM(#Type, g_p##Type != nullptr)
 
 QOR_TURN_SEAM(TurnGrubServices)
 QOR_TURN_SEAM(TurnHudHooks)

@@ -5,6 +5,7 @@
 #include "grubs/Physics/PhysicalEntity.h"
 #include "grubs/Physics/Postmaster.h"
 #include "xbase/XDebug.h"
+#include "grubs/framework/SeamAudit.h"
 
 GrubContactRecord g_aGrubContactRecords[AVATARS_MAX];
 PayloadContactRecord g_aPayloadContactRecords[AVATARS_MAX];
@@ -786,3 +787,6 @@ PostmasterHandler PhysicsHandlers_Find(const char* pszName)
             return e.pHandler;
     return nullptr;
 }
+
+// The seam audit: whether something other than the defaults answers here.
+QOR_SEAM("PhysicsGameHooks", g_pGameHooks != nullptr)

@@ -14,6 +14,7 @@
 #include "grubs/framework/StaticToken.h"
 #include "grubs/framework/TaskMan.h"
 #include "xbase/XDebug.h"
+#include "grubs/framework/SeamAudit.h"
 
 QOR_IMPLEMENT_TASK_CLASS(PhysicsMan, BaseManager, XEntityClass, &CLSID_PhysicsMan, &g_GameUnit)
 
@@ -963,3 +964,6 @@ void PhysicsMan::SetLinkAnchorB(AvatarIndex_t a, AvatarIndex_t b, const XVector2
             return;
         }
 }
+
+// The seam audit: whether something other than the defaults answers here.
+QOR_SEAM("PhysicsAIHooks", g_pAIHooks != nullptr)

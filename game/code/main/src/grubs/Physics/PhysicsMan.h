@@ -347,6 +347,7 @@ private:
     bool Admits(AvatarIndex_t a, AvatarIndex_t b) const;
     PhysicsPairTest BeginPair(AvatarIndex_t uB, const PhysicsCheck& rCheck);
     bool LinkEnds(AvatarIndex_t uS, int32_t nLink, AvatarIndex_t& rP, XVector2f& rS, XVector2f& rPt) const;
+    void LinkEndsNow(AvatarIndex_t uS, int32_t nLink, XVector2f& rS, XVector2f& rP) const;
     bool ProcessCandidates(AvatarIndex_t uA);
     bool RunCallback(AvatarIndex_t uA, const PhysicsCheck& rCheck);
     bool GatherRecorder(AvatarIndex_t uA);

@@ -3,6 +3,7 @@
 // on whom), its strongly connected groups, their ranking from the ground
 // side up, the five resolution passes, the final intersection pass and the
 // link solver.
+#include <algorithm>
 #include <cmath>
 
 #include "grubs/Physics/PhysicsMan.h"
@@ -569,6 +570,20 @@ bool PhysicsMan::LinkEnds(AvatarIndex_t uS, int32_t nLink, AvatarIndex_t& rP, XV
     return true;
 }
 
+// Both anchors where the avatars stand at the start of the step (the
+// anchors turned by the new angle: a link's anchors turn little in a step,
+// and the rope's sit at the centres).
+void PhysicsMan::LinkEndsNow(AvatarIndex_t uS, int32_t nLink, XVector2f& rS, XVector2f& rP) const
+{
+    const PhysicsLink& l = m_Pd.m_aLinks[nLink];
+    const bool bA = l.m_uA == uS;
+    const PhysicsAvatar& S = m_Pd.m_pAvatarArray[uS];
+    const PhysicsAvatar& P = m_Pd.m_pAvatarArray[bA ? l.m_uB : l.m_uA];
+    const XVector2f aS = bA ? l.m_vAnchorA : l.m_vAnchorB, aP = bA ? l.m_vAnchorB : l.m_vAnchorA;
+    rS = {S.m_vPos.x + (S.m_vDir.x * aS.x - S.m_vDir.y * aS.y), S.m_vPos.y + (S.m_vDir.y * aS.x + S.m_vDir.x * aS.y)};
+    rP = {P.m_vPos.x + (P.m_vDir.x * aP.x - P.m_vDir.y * aP.y), P.m_vPos.y + (P.m_vDir.y * aP.x + P.m_vDir.x * aP.y)};
+}
+
 void PhysicsMan::SolveLinks(AvatarIndex_t uS)
 {
     PhysicsAvatar& S = m_Pd.m_pAvatarArray[uS];
@@ -608,7 +623,28 @@ void PhysicsMan::SolveLinks(AvatarIndex_t uS)
         // Two immovable partners: nothing can move.
         if (fDen == 0.0f)
             continue;
-        const float Pv = (vn * s + k * e) / fDen;
+        float Pv = (vn * s + k * e) / fDen;
+        // The new poses come from the velocities, so d already holds this
+        // step's motion, and a partner swinging across the link at speed u
+        // shows an apparent separation of about u^2 along it. Taking all of
+        // vn away would pull the new poses to about L - u^2 / 2L, and a
+        // slack link's damping would keep what was lost: a fast swing
+        // would shorten the rope every step. So an impulse that pulls the
+        // partners together stops at the distance that keeps the link's
+        // length: the rest length, or the distance they stand at now when
+        // that is shorter (the damping of a slack link never draws it in
+        // further). Pushing apart is left as the formula gives it.
+        if (Pv > 0.0f)
+        {
+            XVector2f nS, nP;
+            LinkEndsNow(uS, nLink, nS, nP);
+            const XVector2f d0{nP.x - nS.x, nP.y - nS.y};
+            const float fFloor = std::min(l.m_fLength, d0.Length());
+            // The impulse that moves the new poses along d to that distance
+            // (each unit of impulse changes vn by fDen).
+            const float fPull = (q - fFloor * std::sqrt(q)) / fDen;
+            Pv = std::min(Pv, std::max(fPull, 0.0f));
+        }
         S.AddVelocity({Pv * wSm * d.x, Pv * wSm * d.y});
         AddSpin(S, Pv * cS * iS);
         P.SubVelocity({Pv * wPm * d.x, Pv * wPm * d.y});

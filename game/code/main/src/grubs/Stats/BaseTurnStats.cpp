@@ -45,16 +45,26 @@ BaseTurnStats::~BaseTurnStats()
         c_pTheInstance = nullptr;
 }
 
+// The camera vector is the render camera's position, written by the
+// cameras' graphical update: it follows the frames drawn and each machine's
+// own view, not the logical steps. It keeps its place in the record but is
+// saved as zeros, and a restore leaves the live value as it is, so a state
+// and its hash are the same whatever the frames did.
 uint32_t BaseTurnStats::SaveData(uint8_t* pDest)
 {
-    std::memcpy(pDest, &m_Ld, sizeof(m_Ld));
+    Data saved = m_Ld;
+    std::memset(saved.m_CameraVector, 0, sizeof(saved.m_CameraVector));
+    std::memcpy(pDest, &saved, sizeof(saved));
     TaskObject::SaveData(pDest + sizeof(m_Ld));
     return kSnapshotSize;
 }
 
 uint32_t BaseTurnStats::LoadData(const uint8_t* pSource)
 {
+    float afCamera[3];
+    std::memcpy(afCamera, m_Ld.m_CameraVector, sizeof(afCamera));
     std::memcpy(static_cast<void*>(&m_Ld), pSource, sizeof(m_Ld));
+    std::memcpy(m_Ld.m_CameraVector, afCamera, sizeof(afCamera));
     TaskObject::LoadData(pSource + sizeof(m_Ld));
     CleanFlags(m_Ld);
     // Indices outside their tables would send every reader past them.

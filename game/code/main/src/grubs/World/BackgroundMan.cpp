@@ -28,6 +28,7 @@
 #include "xs/XS_Core.h"
 #include "xs/XS_Lights.h"
 #include "xs/XS_Main.h"
+#include "grubs/framework/SeamAudit.h"
 
 QOR_IMPLEMENT_TASK_CLASS(BackgroundMan, BaseManager, XEntityClass, &CLSID_BackgroundMan, &g_GameUnit)
 
@@ -420,6 +421,11 @@ void BackgroundMan::SetSecondVisible(bool bVisible)
         m_pBackground->SetSecondVisible(bVisible);
 }
 
+bool BackgroundMan::HasSecondMesh() const
+{
+    return m_pBackground && m_pBackground->GetMesh(true) != -1;
+}
+
 void BackgroundMan::SetForegroundVisible(bool bVisible)
 {
     if (BackgroundMesh(false) != -1)
@@ -439,3 +445,6 @@ uint32_t BackgroundMan::LoadData(const uint8_t* pSource)
     TaskObject::LoadData(pSource + sizeof(m_Ld));
     return kSnapshotSize;
 }
+
+// The seam audit: whether something other than the defaults answers here.
+QOR_SEAM_ENTRIES(BackgroundHooks, g_Hooks, GetWaterLevels, SetWaterLevels, GetWind, ShutdownToys, LoadToys, RefreshToys, HideForegroundToys, GetScreenSize, GetCameraPosition, IsCavern, PassRoundSettingsToLandscape)

@@ -92,6 +92,9 @@ public:
     void SetVisible(bool bVisible);
     bool IsVisible();
     void SetSecondVisible(bool bVisible);
+    // Whether the current background has the second mesh (the front end's
+    // scenery; the match's backgrounds have none). Asks without a report.
+    bool HasSecondMesh() const;
     void SetForegroundVisible(bool bVisible);
 
     BaseBackground* GetBackground() const { return m_pBackground.Get(); }

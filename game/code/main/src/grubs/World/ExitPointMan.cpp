@@ -14,6 +14,7 @@
 #include "xrm/XMeshInstance.h"
 #include "xrm/XResourceInstance.h"
 #include "xrm/XSpriteSetResource.h"
+#include "grubs/framework/SeamAudit.h"
 
 QOR_IMPLEMENT_TASK_CLASS(ExitPointMan, BaseManager, XEntityClass, &CLSID_ExitPointMan, &g_GameUnit)
 
@@ -354,3 +355,6 @@ void ExitPointMan::Finish(uint32_t uSlot, const ExitPointGrub& g, uint32_t uNow)
         }
     }
 }
+
+// The seam audit: whether something other than the defaults answers here.
+QOR_SEAM_ENTRIES(ExitPointHooks, g_Hooks, GetGrubCount, GetGrub, TakeGrubOutOfPlay, MarkHudChanged, NotifyGrubAtExit)

@@ -17,6 +17,7 @@
 #include "landscape/BaseLandscape.h"
 #include "script/ScriptUtils.h"
 #include "xbase/XDebug.h"
+#include "grubs/framework/SeamAudit.h"
 
 QOR_IMPLEMENT_TASK_CLASS(ExplosionMan, BaseManager, XEntityClass, &CLSID_ExplosionMan, &g_GameUnit)
 
@@ -331,3 +332,8 @@ void ExplosionMan::RegisterProperties()
 {
     Property::Register(&m_Ld, reinterpret_cast<const uint8_t*>(&m_Ld) + sizeof(m_Ld));
 }
+
+// The seam audit: whether something other than the defaults answers here.
+// The dynamic water answers its entries itself while it exists (without it
+// "no water" is the answer).
+QOR_SEAM_ENTRIES(ExplosionManHooks, g_Hooks, RequestShake, WithdrawShake, RefreshToys, PlayEffect, GetWaterLevel)

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -71,5 +72,10 @@ void FileEventHandler::FatalFileError(const char* pszPath)
         SDL_MinimizeWindow(pWindow);
         SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, kCaption, kMessage, pWindow);
     }
-    std::exit(kExitCode);
+    // The game is mid-frame here, its objects still in use: their static
+    // pools must not be torn down behind them (doing so reads objects whose
+    // classes are already gone). What is written is flushed and the process
+    // ends at once; the player's files were each saved whole when written.
+    std::fflush(nullptr);
+    std::quick_exit(kExitCode);
 }

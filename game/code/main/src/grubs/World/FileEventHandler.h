@@ -31,6 +31,7 @@ public:
     // file ("user:" and "config:").
     static bool IsCriticalFile(const char* pszPath);
     // Shows the message (the error log without a display) and ends the
-    // process with kExitCode.
+    // process with kExitCode at once (std::quick_exit: the handlers given to
+    // std::at_quick_exit run, no static destructor does).
     [[noreturn]] static void FatalFileError(const char* pszPath);
 };

@@ -15,6 +15,7 @@
 #include "landscape/BaseLandscape.h"
 #include "xapp/TaskManager.h"
 #include "xbase/XDebug.h"
+#include "grubs/framework/SeamAudit.h"
 
 QOR_IMPLEMENT_TASK_CLASS(Flame, PhysicalEntity, XEntityClass, &CLSID_Flame, &g_GameUnit)
 
@@ -547,3 +548,7 @@ uint32_t Flame::LoadData(const uint8_t* pSource)
     std::memcpy(static_cast<void*>(&m_Fd), pSource, sizeof(m_Fd));
     return sizeof(m_Fd) + PhysicalEntity::LoadData(pSource + sizeof(m_Fd));
 }
+
+// The seam audit: whether something other than the defaults answers here.
+// The dynamic water answers its entry itself while it exists.
+QOR_SEAM_ENTRIES(FlameHooks, g_Hooks, GetTurnNumber, GetWaterLevel, GetWind, GetCurrentStory, GetGravity, PlayEffect)

@@ -8,6 +8,7 @@
 #include "xbase/XString.h"
 #include "xrender/SceneScript.h"
 #include "xrender/XOpenGLRenderManager.h"
+#include "grubs/framework/SeamAudit.h"
 
 namespace
 {
@@ -106,3 +107,6 @@ uint32_t SetGamePassesDisabled(bool bDisabled)
     return uSwitched;
 }
 } // namespace GameView
+
+// The seam audit: whether something other than the defaults answers here.
+QOR_SEAM_ENTRIES(NamePlateHooks, g_Hooks, SetNamePlateFlags)

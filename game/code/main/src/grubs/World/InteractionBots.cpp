@@ -11,6 +11,7 @@
 #include "grubs/framework/GameUnit.h"
 #include "xapp/TaskManager.h"
 #include "xbase/XDebug.h"
+#include "grubs/framework/SeamAudit.h"
 
 QOR_IMPLEMENT_TASK_CLASS(CrateInteractionBot, PhysicalEntity, XEntityClass, &CLSID_CrateInteractionBot, &g_GameUnit)
 QOR_IMPLEMENT_TASK_CLASS(CrateDestructionBot, PhysicalEntity, XEntityClass, &CLSID_CrateDestructionBot, &g_GameUnit)
@@ -475,3 +476,6 @@ uint32_t GadgetInteractionBot::LoadData(const uint8_t* pSource)
     TaskObject::LoadData(pSource + 8);
     return kDataSize;
 }
+
+// The seam audit: whether something other than the defaults answers here.
+QOR_SEAM("InteractionBotHooks", g_pHooks != &g_DefaultHooks)

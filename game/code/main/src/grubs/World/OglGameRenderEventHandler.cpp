@@ -20,6 +20,7 @@
 #include "xrender/XOpenGLRenderManager.h"
 #include "xs/XS_Shaders.h"
 #include "xsogl/XOglContext.h"
+#include "grubs/framework/SeamAudit.h"
 
 QOR_IMPLEMENT_CLASS(OglGameRenderEventHandler, OglGameRenderEventHandler, &CLSID_OglGameRenderEventHandler,
                     &g_GameUnit)
@@ -272,3 +273,6 @@ HRESULT OglGameRenderEventHandler::PostDeviceChange(const XDisplaySettings& sett
     steps.CameraManTakeCamera();
     return S_OK;
 }
+
+// The seam audit: whether something other than the defaults answers here.
+QOR_SEAM_ENTRIES(RenderResetHooks, g_Hooks, SetHudReload, FitFrontEndCamera, CameraManTakeCamera)

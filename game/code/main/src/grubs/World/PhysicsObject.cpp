@@ -26,6 +26,7 @@
 #include "script/ScriptUtils.h"
 #include "xapp/TaskManager.h"
 #include "xbase/XDebug.h"
+#include "grubs/framework/SeamAudit.h"
 
 QOR_IMPLEMENT_TASK_CLASS(PhysicsObject, PhysicalEntity, XEntityClass, &CLSID_PhysicsObject, &g_GameUnit)
 
@@ -536,3 +537,6 @@ void PhysicsObject::Destroy()
     if (SceneryMan* pScenery = SceneryMan::GetInstance())
         pScenery->FreeObject(this);
 }
+
+// The seam audit: whether something other than the defaults answers here.
+QOR_SEAM_ENTRIES(PhysicsObjectHooks, g_Hooks, GetTurnCounter, GetGravity, GetWaterLevel, RecordPhysicsContents, MakeExplosionStory, AddExplosionCount, DropPoison)

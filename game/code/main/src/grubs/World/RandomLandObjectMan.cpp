@@ -19,6 +19,7 @@
 #include "xbase/XDebug.h"
 #include "xrm/XMeshInstance.h"
 #include "xrm/XResourceInstance.h"
+#include "grubs/framework/SeamAudit.h"
 
 QOR_IMPLEMENT_TASK_CLASS(RandomLandObjectMan, BaseManager, XEntityClass, &CLSID_RandomLandObjectMan, &g_GameUnit)
 
@@ -627,3 +628,6 @@ void RandomLandObjectMan::ReleasePreviews()
         for (std::unique_ptr<LandObjectPreview>& p : aKind)
             p.reset();
 }
+
+// The seam audit: whether something other than the defaults answers here.
+QOR_SEAM_ENTRIES(RandomLandObjectHooks, g_Hooks, IsGeneratorScreenRound, GetListCount, SetListCount, GetPosition, SetPosition, GetByte, SetByte, GetAngle, SetAngle, DropEquipmentPayload, DropBarrel)

@@ -13,6 +13,7 @@
 #include "xapp/TaskManager.h"
 #include "xbase/XDebug.h"
 #include "xbase/XString.h"
+#include "grubs/framework/SeamAudit.h"
 
 QOR_IMPLEMENT_TASK_CLASS(SoundMan, BaseManager, XEntityClass, &CLSID_SoundMan, &g_GameUnit)
 
@@ -305,3 +306,6 @@ void SoundMan::StopNarration()
     if (c_pTheInstance->m_pNarrationSound)
         c_pTheInstance->m_pNarrationSound->Stop(1);
 }
+
+// The seam audit: whether something other than the defaults answers here.
+QOR_SEAM("SoundManHooks", g_pHooks != nullptr)

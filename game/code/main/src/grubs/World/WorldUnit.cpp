@@ -2,6 +2,7 @@
 
 #include "grubs/Camera/CameraWorld.h"
 #include "grubs/World/ActivityMan.h"
+#include "grubs/World/BackgroundMan.h"
 #include "grubs/World/AntiAliasing.h"
 #include "grubs/World/CustomDraw.h"
 #include "grubs/World/DynamicWaterRender.h"
@@ -12,6 +13,11 @@
 #include "grubs/World/FadeMan.h"
 #include "grubs/World/LoadingScreen.h"
 #include "grubs/World/SoundResourceMan.h"
+#include "grubs/Camera/CameraHelpers.h"
+#include "grubs/Gui/GuiTextLibImpl.h"
+#include "grubs/Landscape3D/LandscapeMan.h"
+#include "grubs/framework/ResourceGroupMan.h"
+#include "qorhelp/IXCamera.h"
 #include "grubs/framework/GameApp.h"
 #include "grubs/framework/GameFlowHooks.h"
 
@@ -211,6 +217,91 @@ int32_t CameraActivitiesStop()
 }
 } // namespace
 
+namespace
+{
+// The resource groups read the application's language, add a pack's texts
+// to the GUI's language table and keep the loading screen moving while
+// they read many groups.
+class ResourceGroupLink : public ResourceGroupHooks
+{
+public:
+    bool GetLanguage(uint32_t* pLanguage, uint32_t* pLocale) override
+    {
+        const GameApp* pApp = GameApp::Get();
+        if (!pApp || !pApp->IsLanguageSet())
+            return false;
+        *pLanguage = pApp->GetLanguage();
+        *pLocale = pApp->GetLocale();
+        return true;
+    }
+    void LoadAdditionalTextTable(const char* pszPath) override
+    {
+        const GameApp* pApp = GameApp::Get();
+        if (pApp && pApp->IsLanguageSet())
+            Gui::TextLibImplLoadAdditional(pApp->GetLanguage(), pszPath);
+    }
+    void StepLoadingScreen() override
+    {
+        if (LoadingScreen* p = LoadingScreen::GetInstance())
+            p->Tick();
+    }
+};
+ResourceGroupLink g_ResourceGroupLink;
+
+// The visual landscape's detail distances follow the camera's close, mid
+// and far distances (the camera tweaks).
+bool CameraDistances(float* pfClose, float* pfMid, float* pfFar)
+{
+    *pfClose = CameraHelpers::GetZoomDistance(kZoomType_Close);
+    *pfMid = CameraHelpers::GetZoomDistance(kZoomType_Mid);
+    *pfFar = CameraHelpers::GetZoomDistance(kZoomType_Far);
+    return true;
+}
+
+// The backgrounds' water shader reads the screen's size and the camera's
+// position (the defaults: 1280 x 720, no camera).
+void BackgroundScreenSize(float* pfWidth, float* pfHeight)
+{
+    if (!GetCameraWorldHooks().GetScreenSize(pfWidth, pfHeight))
+        BackgroundHooks{}.GetScreenSize(pfWidth, pfHeight);
+}
+
+bool BackgroundCameraPosition(float* pfXYZ)
+{
+    IXCamera* pCamera = GetCameraWorldHooks().GetAppCamera();
+    if (!pCamera)
+        return false;
+    const XVector3f& v = pCamera->GetPosition();
+    pfXYZ[0] = v.x;
+    pfXYZ[1] = v.y;
+    pfXYZ[2] = v.z;
+    pCamera->Release();
+    return true;
+}
+
+int32_t SeamLinksStart()
+{
+    ResourceGroupMan::SetHooks(&g_ResourceGroupLink);
+    LandscapeMan::GetHooks().GetCameraDistances = &CameraDistances;
+    BackgroundMan::GetHooks().GetScreenSize = &BackgroundScreenSize;
+    BackgroundMan::GetHooks().GetCameraPosition = &BackgroundCameraPosition;
+    return 0;
+}
+
+int32_t SeamLinksStop()
+{
+    BackgroundHooks& rBackground = BackgroundMan::GetHooks();
+    if (rBackground.GetScreenSize == &BackgroundScreenSize)
+        rBackground.GetScreenSize = BackgroundHooks{}.GetScreenSize;
+    if (rBackground.GetCameraPosition == &BackgroundCameraPosition)
+        rBackground.GetCameraPosition = BackgroundHooks{}.GetCameraPosition;
+    if (LandscapeMan::GetHooks().GetCameraDistances == &CameraDistances)
+        LandscapeMan::GetHooks().GetCameraDistances = LandscapeManHooks{}.GetCameraDistances;
+    ResourceGroupMan::SetHooks(nullptr);
+    return 0;
+}
+} // namespace
+
 QOR_DEFINE_UNIT(World, c_WorldUnitGuid)
 QOR_UNIT_MODULE(World, "WorldGameFlow", 0, &WorldGameFlowStart, &WorldGameFlowStop)
 QOR_UNIT_MODULE(World, "WorldFadeGeometry", 0, &FadeGeometryStart, &FadeGeometryStop)
@@ -219,3 +310,4 @@ QOR_UNIT_MODULE(World, "WorldAntiAliasing", 0, &AntiAliasingStart, &AntiAliasing
 QOR_UNIT_MODULE(World, "WorldCustomDraw", 0, &CustomDrawStart, &CustomDrawStop)
 QOR_UNIT_MODULE(World, "WorldWaterGeometry", 0, &DynamicWaterRender::StartCallbacks, &DynamicWaterRender::StopCallbacks)
 QOR_UNIT_MODULE(World, "WorldCameraActivities", 0, &CameraActivitiesStart, &CameraActivitiesStop)
+QOR_UNIT_MODULE(World, "WorldSeamLinks", 0, &SeamLinksStart, &SeamLinksStop)

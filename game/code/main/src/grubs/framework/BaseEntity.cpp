@@ -2,6 +2,7 @@
 
 #include "grubs/framework/GameIds.h"
 #include "grubs/framework/GameUnit.h"
+#include "grubs/framework/SeamAudit.h"
 
 QOR_IMPLEMENT_TASK_CLASS(BaseEntity, TaskObject, XEntityClass, &CLSID_BaseEntity, &g_GameUnit)
 
@@ -36,3 +37,6 @@ void AppendStoryWords(StoryHelper* pHelper, const char* pszWords)
     if (g_pfnAppendWords)
         g_pfnAppendWords(pHelper, pszWords);
 }
+
+// The seam audit: whether something other than the defaults answers here.
+QOR_SEAM("StoryHooks", g_pStoryHooks != nullptr)

@@ -176,4 +176,25 @@ int32_t GetPayload(int32_t EquipID) { return CheckedRow(EquipID).Payload; }
 uint32_t GetCategory(int32_t EquipID) { return CheckedRow(EquipID).Category; }
 bool IsWeapon(int32_t EquipID) { return (CheckedRow(EquipID).Category & kEquipCategory_Weapon) != 0; }
 bool IsUtility(int32_t EquipID) { return (CheckedRow(EquipID).Category & kEquipCategory_Utility) != 0; }
+
+bool Launches(int32_t EquipID)
+{
+    switch (CheckedRow(EquipID).Gadget)
+    {
+    case kGadget_Projectile:
+    case kGadget_Homing:
+    case kGadget_UnpoweredProjectile:
+    case kGadget_PoisonGun:
+    case kGadget_Shotgun:
+    case kGadget_AutomaticFire:
+    case kGadget_WaterPistol:
+    case kGadget_Toss:
+    case kGadget_MagnetToss:
+    case kGadget_MoleToss:
+    case kGadget_PlugHoleToss:
+    case kGadget_SecondaryDropGadget:
+    case kGadget_ClimbingRope: return true;
+    default: return false;
+    }
+}
 } // namespace EquipEnum

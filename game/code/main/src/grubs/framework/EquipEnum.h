@@ -193,4 +193,8 @@ const char* GetPayloadTypeName(int32_t Kind);
 // The first kind 0 .. 37 whose name equals the text without regard to case
 // (11 and 12 compare as "[unknown payload]"); kPayload_Max when none does.
 int32_t GetPayloadTypeFromName(const char* pszName);
+// Whether the row's gadget sends something from the grub's launch point
+// (a shot, a throw, a rope) and so needs launch data: the aimed and direct
+// fire gadgets, the throws and the climbing rope.
+bool Launches(int32_t EquipID);
 } // namespace EquipEnum

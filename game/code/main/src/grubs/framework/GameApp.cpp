@@ -19,6 +19,7 @@
 #include "grubs/framework/GameUnit.h"
 #include "grubs/framework/PayloadWatcher.h"
 #include "grubs/framework/RendererOptions.h"
+#include "grubs/framework/SeamAudit.h"
 #include "grubs/framework/TaskMan.h"
 #include "grubs/framework/TweakCache.h"
 #include "platform/window/XSystemServices.h"
@@ -40,7 +41,9 @@
 #include "xbase/StandardWrappers.h"
 #include "xbase/Win32Storage.h"
 #include "xbase/Win32Timer.h"
+#include "xbase/XDebug.h"
 #include "xbase/XEventLog.h"
+#include "xapp/QorProgramEntry.h"
 #include "xbase/XLogStream.h"
 #include "xbase/XMemStorage.h"
 #include "xbase/XMultiStorage.h"
@@ -50,6 +53,7 @@
 #include "xrender/XOpenGLRenderManager.h"
 #include "xsogl/XOglWindow.h"
 #include "xzip/XZip.h"
+#include "grubs/framework/SeamAudit.h"
 
 namespace
 {
@@ -307,8 +311,11 @@ void GameApp::ProcessOption(const XString& strName, const XString& strValue)
     if (EqualNoCase(pszName, "/NOMUSIC"))
         return GameOptions::SetTrue("NoMusic");
     if (EqualNoCase(pszName, "/AA"))
+    {
         m_bFxaa = EqualNoCase(pszValue, "Fxaa") ? 1 : 0;
-    else if (EqualNoCase(pszName, "/ShadowQuality"))
+        return;
+    }
+    if (EqualNoCase(pszName, "/ShadowQuality"))
     {
         static const char* const c_Levels[] = {"Low", "Medium", "High"};
         int32_t nLevel = 0;
@@ -316,6 +323,7 @@ void GameApp::ProcessOption(const XString& strName, const XString& strValue)
             if (EqualNoCase(pszValue, c_Levels[i]))
                 nLevel = i + 1;
         SetShadowQuality(static_cast<uint32_t>(nLevel));
+        return;
     }
     if (EqualNoCase(pszName, "+connect_lobby"))
     {
@@ -329,6 +337,15 @@ void GameApp::ProcessOption(const XString& strName, const XString& strValue)
             m_uLobbyId = uLobby;
         m_bLobbyFollows = 0;
         return;
+    }
+    // The engine passes over an option it does not know in silence: a
+    // mistyped one would change nothing without a word.
+    if (!IsEngineOption(strName))
+    {
+        XString strText;
+        strText.Format("unknown option %s%s%s ignored (/? lists the options)", pszName, strValue.IsEmpty() ? "" : ":",
+                       pszValue);
+        QorProgramReport(QorGetUnitLogStream(&g_GameUnit, XUnitContext::kWarning), strText);
     }
     QorTaskAppBase::ProcessOption(strName, strValue);
 }
@@ -1193,7 +1210,13 @@ HRESULT GameApp::Initialise(uint32_t uSplitFlag)
     // display's pace (Update).
     m_bScriptedRun = IsScriptedRunAsked();
     if (m_bScriptedRun)
+    {
         SetFixedStep(kScriptedFrameMs);
+        // A scripted run checks the game: every assertion report from here
+        // on is written to its log, where a run that should make none shows
+        // any it made. Other runs send the reports nowhere.
+        QorSetAssertObserver([](const char* pszReport, const char*) { QorPrintf("AssertionReport %s\n", pszReport); });
+    }
 
     Step("engine");
     HRESULT Result = QorTaskAppBase::Initialise(uSplitFlag);
@@ -1212,6 +1235,10 @@ HRESULT GameApp::Initialise(uint32_t uSplitFlag)
         QOR_CHECK(XSUCCEEDED(pManager->LoadShaderLibrary("bundles:/ShaderProgLibrary.qor")),
                   "((HRESULT)(Result) >= 0) Failed to load shader program library!");
     }
+
+    // The seams the program's units installed, before the services and
+    // managers made from here on add their own (shown with /LOG:ALL).
+    SeamAudit::LogDefaults("start-up");
 
     Step("services");
     AddServiceByClass(GetTaskManager(), CLSID_SceneScriptMan, "SceneScriptMan");
@@ -1422,3 +1449,6 @@ uint32_t GameApp::WindowEvent(Message* pMsg)
     }
     return 0;
 }
+
+// The seam audit: whether something other than the defaults answers here.
+QOR_SEAM_ENTRIES(GamePlatformHooks, g_PlatformHooks, pfnInit, pfnSetPendingLobby, pfnStartShutdown, pfnUpdate, pfnGetLanguage)

@@ -120,6 +120,7 @@ public:
 
     void SelectLanguage();
     uint32_t GetLanguage() const;
+    bool IsLanguageSet() const { return m_bLanguageIsSet != 0; }
     uint32_t GetLocale() const { return kLocale; }
     const char* GetLanguageFileName(uint32_t uLanguage) const;
     static const char* GetPlatformLanguageName(uint32_t uLanguage);

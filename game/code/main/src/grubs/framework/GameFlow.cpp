@@ -27,6 +27,7 @@
 #include "xbase/XDebug.h"
 #include "xbase/XMultiStorage.h"
 #include "xbase/XString.h"
+#include "grubs/framework/SeamAudit.h"
 
 QOR_IMPLEMENT_TASK_CLASS(BaseFlowEnder, BaseEntity, XEntityClass, &CLSID_BaseFlowEnder, &g_GameUnit)
 QOR_IMPLEMENT_TASK_CLASS(BaseFlowLogic, BaseEntity, XEntityClass, &CLSID_BaseFlowLogic, &g_GameUnit)
@@ -1033,6 +1034,10 @@ void GameFlow::StepMatchStarting()
         m_Step = &GameFlow::StepMatchOver;
     else if (uState == BaseFlowLogic::kState_Ready)
     {
+        // The match and its first round are set up: every subsystem that
+        // exists has installed its seams by now, so those still answered by
+        // their stand-ins wait for subsystems to come.
+        SeamAudit::LogDefaults("match");
         pLogic->Activate();
         GameState::GetInstance()->Apply();
         ++g_InviteCodaCount;
@@ -1111,6 +1116,13 @@ void GameFlow::StepMatchOver()
     m_FlowEnder = nullptr;
     if (IXStorage* pStorage = QorGetDefaultStorage())
         pStorage->RemoveRoot("mission");
+    // Whatever comes next loads behind the loading screen, and each way on
+    // lets it go once: the front end's entry, the exit, or the next match's
+    // round. A round that ends tears down behind the screen and leaves it
+    // shown; a match cut short never reached that teardown, so it is shown
+    // here. The match released the one it was entered with.
+    if (bCutShort)
+        g_pHooks->LoadingShow();
     switch (pState->GetGoal())
     {
     case kGameState_FrontEnd:
@@ -1178,3 +1190,6 @@ void GameFlow::StepShutdown()
 void GameFlow::StepIdle()
 {
 }
+
+// The seam audit: whether something other than the defaults answers here.
+QOR_SEAM("GameFlowHooks", g_pHooks != &g_DefaultHooks)

@@ -18,6 +18,7 @@
 #include "xbase/XString.h"
 #include "xcrypt/XCryptSymKeyFile.h"
 #include "xzip/XZip.h"
+#include "grubs/framework/SeamAudit.h"
 
 #ifndef QOR_PACK_PASSPHRASE
 #error "QOR_PACK_PASSPHRASE is a build setting"
@@ -413,3 +414,6 @@ void ResourceGroupMan::LoadLanguage(const char* pszMappedName, const char* pszTr
         return;
     g_pHooks->LoadAdditionalTextTable(szPath);
 }
+
+// The seam audit: whether something other than the defaults answers here.
+QOR_SEAM("ResourceGroupHooks", g_pHooks != &g_DefaultHooks)

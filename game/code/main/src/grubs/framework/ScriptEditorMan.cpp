@@ -24,6 +24,7 @@
 #include "xbase/XMultiStorage.h"
 #include "xbase/XSaveFile.h"
 #include "xrm/XResourceInstance.h"
+#include "grubs/framework/SeamAudit.h"
 
 extern char** environ;
 
@@ -610,3 +611,6 @@ void ScriptEditorMan::BuildDefaultTestMatch(uint32_t uTeams)
         }
     g_pHooks->SpecSetRound(round);
 }
+
+// The seam audit: whether something other than the defaults answers here.
+QOR_SEAM("ScriptEditorHooks", g_pHooks != &g_DefaultHooks)

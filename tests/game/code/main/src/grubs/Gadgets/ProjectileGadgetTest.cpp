@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <vector>
 
 #include "ShotTestSupport.h"
 #include "grubs/Gadgets/HomingGadget.h"
 #include "grubs/Gadgets/ProjectileGadget.h"
 #include "grubs/Gadgets/UnpoweredProjectileGadget.h"
+#include "grubs/Grubs/GadgetLaunchPointCache.h"
+#include "grubs/Grubs/GrubStats.h"
 #include "grubs/framework/TaskMan.h"
 #include "grubs/Hud/LogicalGuiInput.h"
 #include "grubs/framework/EquipData.h"
@@ -334,25 +338,55 @@ TEST_F(ProjectileGadgetTest, ASimulatedShotShowsNothingAndLeavesNoResidueForTheR
     EXPECT_EQ(Simulated.m_RandomSeed, Real.m_RandomSeed);
 }
 
-TEST_F(ProjectileGadgetTest, TheLaunchPointStandIn)
+// The shot's launch point is the grub statistics' cached launch data of
+// the grub's class and the item: the sample at the aim, its x mirrored for
+// a grub facing left; an item without data, or no statistics at all,
+// answers zeros (the shot leaves the grub's centre).
+TEST_F(ProjectileGadgetTest, TheLaunchPointComesFromTheGrubStatisticsCache)
 {
-    ShotWorldHooks StandIn;
+    ShotWorldHooks Defaults;
+    float afDirection[3] = {9.0f, 9.0f, 9.0f}, afOffset[3] = {9.0f, 9.0f, 9.0f};
+    if (!GrubStats::FindInstance())
+    {
+        Defaults.GetLaunchPoint(0, kEquip_Bazooka, 1, 0.5f, afDirection, afOffset);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(afDirection[i] + afOffset[i], 0.0f) << i;
+    }
+    GrubStats* pStats = QorNewTask<GrubStats>();
+    pStats->AddRef();
+    // Grub 2's class has row 0, where the bazooka goes level from (4, 5)
+    // at f = 0.5 and up at f = 0.
+    GadgetLaunchPointCache& rCache = pStats->GetLaunchPointCache();
+    rCache.SetMaxEquips(GadgetLaunchPointCache::kFileMaxEquips);
+    rCache.FindOrAddClass(0x1234u);
+    std::vector<GadgetLaunchPointCache::Sample> samples(GadgetLaunchPointCache::kAimSamples, {0.0f, 1.0f, 4.0f, 9.0f});
+    samples[45] = {1.0f, 0.0f, 8.0f, 5.0f};
+    rCache.SetEquip(0, kEquip_Bazooka, samples);
+    std::vector<uint8_t> data(pStats->GetDataSize());
+    pStats->SaveData(data.data());
+    int32_t nRow = 0;
+    std::memcpy(data.data() + offsetof(GrubStats::Data, m_LaunchRows) + 2 * sizeof(int32_t), &nRow, sizeof(nRow));
+    pStats->LoadData(data.data());
     const struct
     {
+        int32_t nEquip, Facing;
         float fAim;
-        int32_t Facing;
-        float x, y;
-    } aCases[] = {{0.0f, 1, 0.0f, 1.0f}, {0.5f, 1, 1.0f, 0.0f}, {0.5f, 0, -1.0f, 0.0f}, {-0.25f, 1, -0.70710677f, 0.70710677f}};
+        float afDirection[2], afOffset[2];
+    } aCases[] = {{kEquip_Bazooka, 1, 0.5f, {1.0f, 0.0f}, {8.0f, 5.0f}},
+                  {kEquip_Bazooka, 0, 0.5f, {-1.0f, 0.0f}, {-8.0f, 5.0f}},
+                  {kEquip_Bazooka, 1, 0.0f, {0.0f, 1.0f}, {4.0f, 9.0f}},
+                  {kEquip_Grenade, 1, 0.5f, {0.0f, 0.0f}, {0.0f, 0.0f}}};
     for (const auto& c : aCases)
     {
-        float afDirection[3], afOffset[3] = {9.0f, 9.0f, 9.0f};
-        StandIn.GetLaunchPoint(0, kEquip_Bazooka, c.Facing, c.fAim, afDirection, afOffset);
-        EXPECT_NEAR(afDirection[0], c.x, 1e-3f) << c.fAim;
-        EXPECT_NEAR(afDirection[1], c.y, 1e-3f) << c.fAim;
+        Defaults.GetLaunchPoint(2, c.nEquip, c.Facing, c.fAim, afDirection, afOffset);
+        EXPECT_NEAR(afDirection[0], c.afDirection[0], 1e-5f) << c.nEquip << " " << c.Facing << " " << c.fAim;
+        EXPECT_NEAR(afDirection[1], c.afDirection[1], 1e-5f);
+        EXPECT_NEAR(afOffset[0], c.afOffset[0], 1e-5f);
+        EXPECT_NEAR(afOffset[1], c.afOffset[1], 1e-5f);
         EXPECT_EQ(afDirection[2], 0.0f);
-        EXPECT_EQ(afOffset[0], 0.0f);
         EXPECT_EQ(afOffset[2], 0.0f);
     }
+    pStats->Release();
 }
 
 namespace

@@ -288,11 +288,13 @@ TEST(GadgetLaunchPointCacheTest, ASaveCutShortByAFullDiskLeavesTheOldFileWhole)
     EXPECT_EQ(loaded.GetRowCount(), 1u);
 }
 
-// The data root's cache, read through the loader: every class's bazooka
-// leaves from the muzzle of the tube that its aim clip turns about the
-// weapon locator (3, 5), straight up at f = 0, level at 0.5 and straight
-// down at 1; the dynamite, held without aiming, answers the locator and no
-// direction; items without a gadget mesh answer zeros.
+// The data root's cache, read through the loader, as the launch-point
+// table of the data generator gives it: every class's bazooka leaves from
+// the muzzle of a tube that turns about (3, 5), straight up at f = 0, level
+// at 0.5 and straight down at 1; the grenade's throw turns about (2, 6);
+// the dynamite, held without aiming, answers (3, 5) and no direction; an
+// item that launches nothing answers zeros; and every item that launches
+// has its entry.
 TEST(GadgetLaunchPointCacheTest, TheDataRootHoldsTheRigsLaunchPoints)
 {
     AssertCatcher catcher;
@@ -312,7 +314,8 @@ TEST(GadgetLaunchPointCacheTest, TheDataRootHoldsTheRigsLaunchPoints)
         {kEquip_Bazooka, -0.5f, {9.0f, 5.0f}, {1.0f, 0.0f}},
         {kEquip_Bazooka, 1.0f, {3.0f, -1.0f}, {0.0f, -1.0f}},
         {kEquip_Dynamite, 0.3f, {3.0f, 5.0f}, {0.0f, 0.0f}},
-        {kEquip_Grenade, 0.5f, {0.0f, 0.0f}, {0.0f, 0.0f}},
+        {kEquip_Grenade, 0.5f, {6.0f, 6.0f}, {1.0f, 0.0f}},
+        {kEquip_BaseballBat, 0.5f, {0.0f, 0.0f}, {0.0f, 0.0f}},
     };
     for (uint32_t uRow = 0; uRow < cache.GetRowCount(); ++uRow)
     {
@@ -332,6 +335,9 @@ TEST(GadgetLaunchPointCacheTest, TheDataRootHoldsTheRigsLaunchPoints)
         // Every sample lies on the muzzle's circle about the locator, with a
         // unit direction pointing away from its centre (the engine turns
         // nodes by its sine table: a few thousandths off).
+        for (int32_t e = 0; e < kEquip_Max; ++e)
+            EXPECT_EQ(!cache.GetRow(uRow).m_Equips[static_cast<size_t>(e)].empty(), EquipEnum::Launches(e))
+                << EquipEnum::GetEquipName(e);
         const std::vector<Sample>& rAimed = cache.GetRow(uRow).m_Equips[kEquip_Bazooka];
         ASSERT_EQ(rAimed.size(), GadgetLaunchPointCache::kAimSamples);
         for (const Sample& s : rAimed)

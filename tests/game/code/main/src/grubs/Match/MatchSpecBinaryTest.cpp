@@ -111,8 +111,8 @@ TEST_F(MatchSpecBinaryTest, BoundsOfStringsAndListsAsATableOfReads)
     } aCases[] = {
         {"1022 characters", WithScript(1022), true},
         {"1023 characters", WithScript(1023), false},
-        {"length 0", WithRawScript(0, ""), false},
-        {"text without its 00", WithRawScript(2, "ab"), false},
+        {"length 0", WithRawScript(0, ""), true},
+        {"text without its 00", WithRawScript(2, "ab"), true},
         {"text of only its 00", WithRawScript(1, std::string(1, '\0')), true},
         {"5 teams", WithCount(Teams, 5), false},
         {"18 rounds", WithCount(Teams + 8, 18), false},
@@ -129,9 +129,13 @@ TEST_F(MatchSpecBinaryTest, BoundsOfStringsAndListsAsATableOfReads)
         if (c.bReads)
         {
             EXPECT_EQ(g_Ms.m_Match.Scripts.GetCount(), 1u) << c.pszWhat;
-            if (std::string(c.pszWhat) == "text of only its 00")
+            if (std::string(c.pszWhat) == "text of only its 00" || std::string(c.pszWhat) == "length 0")
             {
-                EXPECT_EQ(g_Ms.m_Match.Scripts[0].GetLength(), 0u);
+                EXPECT_EQ(g_Ms.m_Match.Scripts[0].GetLength(), 0u) << c.pszWhat;
+            }
+            if (std::string(c.pszWhat) == "text without its 00")
+            {
+                EXPECT_STREQ(g_Ms.m_Match.Scripts[0], "ab");
             }
             EXPECT_EQ(GetSpecTag(), 0u);
             MatchSpecBuild::Fill(2, 3, 2, 8, false);
@@ -168,8 +172,8 @@ TEST_F(MatchSpecBinaryTest, EveryCutOfAFullFormIsRefused)
     EXPECT_EQ(ReadBytes(form), S_OK) << GetLastRefusal();
 }
 
-// Item names are most of the form and are measured as a run: a bad count
-// or a missing 00 in one is refused with the same reason as in any other
+// Item names are most of the form and are measured as a run: a count of
+// 1024 or more in one is refused with the same reason as in any other
 // string, both early in the form and among the last bytes, in both byte
 // orders, and leaves the match spec as it was.
 TEST_F(MatchSpecBinaryTest, ABrokenItemNameIsRefusedLikeAnyString)
@@ -184,16 +188,12 @@ TEST_F(MatchSpecBinaryTest, ABrokenItemNameIsRefusedLikeAnyString)
     const struct
     {
         const char* pszName;
-        uint32_t Change; // 0: the count, 1: the terminator
         uint32_t Value;
         const char* pszReason;
     } aCases[] = {
-        {"EarlyItemName", 0, 0, "a string count of 0 (1 to 1023)"},
-        {"EarlyItemName", 0, 1024, "a string count of 1024 (1 to 1023)"},
-        {"EarlyItemName", 1, 'x', "a string of 14 bytes that does not end in 00"},
-        {"LastItemName", 0, 0, "a string count of 0 (1 to 1023)"},
-        {"LastItemName", 0, 0xFFFFFFFFu, "a string count of 4294967295 (1 to 1023)"},
-        {"LastItemName", 1, 'x', "a string of 13 bytes that does not end in 00"},
+        {"EarlyItemName", 1024, "a string count of 1024 (0 to 1023)"},
+        {"LastItemName", 1024, "a string count of 1024 (0 to 1023)"},
+        {"LastItemName", 0xFFFFFFFFu, "a string count of 4294967295 (0 to 1023)"},
     };
     MatchSpecBuild::Fill(2, 3, 2, 8, false);
     SetSpecTag(9);
@@ -205,13 +205,8 @@ TEST_F(MatchSpecBinaryTest, ABrokenItemNameIsRefusedLikeAnyString)
             const size_t At = form.find(std::string(c.pszName) + '\0');
             ASSERT_NE(At, std::string::npos) << c.pszName;
             std::string crafted = form;
-            if (c.Change == 0)
-            {
-                const uint32_t Count = bReversed ? __builtin_bswap32(c.Value) : c.Value;
-                crafted.replace(At - 4, 4, reinterpret_cast<const char*>(&Count), 4);
-            }
-            else
-                crafted[At + std::strlen(c.pszName)] = static_cast<char>(c.Value);
+            const uint32_t Count = bReversed ? __builtin_bswap32(c.Value) : c.Value;
+            crafted.replace(At - 4, 4, reinterpret_cast<const char*>(&Count), 4);
             EXPECT_EQ(ReadBytes(crafted), static_cast<HRESULT>(0x80004005)) << c.pszReason;
             EXPECT_STREQ(GetLastRefusal(), c.pszReason) << bReversed;
             EXPECT_TRUE(MatchSpecTest::Same(MatchSpecTest::DescribeLive(), before)) << c.pszReason;
@@ -225,6 +220,64 @@ TEST_F(MatchSpecBinaryTest, ABrokenItemNameIsRefusedLikeAnyString)
         EXPECT_STREQ(Entry(2, 3, 60), "LastItemName");
         EXPECT_STREQ(Entry(2, 3, 59), GetSharedEquipName(59));
     }
+}
+
+// A peer's or a file's form may end a string without its 00 or give a
+// string no bytes at all: n bytes with no 00 read as all n bytes, and a
+// count of 0 as the empty string, whether the string is an item name (read
+// as a run), a team's name or the last string of the form, in either byte
+// order; a 00 inside the n bytes ends the string there.
+TEST_F(MatchSpecBinaryTest, AStringWithoutItsZeroOrWithoutBytesReadsAsItsBytes)
+{
+    auto Entry = [](uint32_t r, uint32_t t, uint32_t e) -> XString& {
+        return g_Ms.m_Match.Rounds[r].Teams[t].Equipment[e].Name;
+    };
+    MatchSpecBuild::Fill(4, 4, 3, 6, true);
+    Entry(0, 1, 5) = "EarlyItemName";
+    Entry(2, 3, 60) = "LastItemName";
+    g_Ms.m_Match.Teams[1].Name = "TeamNameHere";
+    const std::string Team0(static_cast<const char*>(g_Ms.m_Match.Teams[0].Name));
+    const std::string forms[] = {WriteBytes(false), WriteBytes(true)};
+    enum Change
+    {
+        kNoZero,    // the 00 becomes 'x': n bytes, none of them 00
+        kNoBytes,   // count 0 and the string's bytes gone
+        kZeroInside // the fifth byte becomes 00
+    };
+    const struct
+    {
+        const char* pszName;
+        Change eChange;
+        const char* pszRead;
+    } aCases[] = {
+        {"EarlyItemName", kNoZero, "EarlyItemNamex"}, {"EarlyItemName", kNoBytes, ""},
+        {"LastItemName", kNoZero, "LastItemNamex"},   {"LastItemName", kNoBytes, ""},
+        {"TeamNameHere", kNoZero, "TeamNameHerex"},   {"TeamNameHere", kNoBytes, ""},
+        {"TeamNameHere", kZeroInside, "Team"},
+    };
+    for (const std::string& form : forms)
+        for (const auto& c : aCases)
+        {
+            const bool bReversed = &form != &forms[0];
+            const size_t At = form.find(std::string(c.pszName) + '\0');
+            ASSERT_NE(At, std::string::npos) << c.pszName;
+            std::string crafted = form;
+            if (c.eChange == kNoZero)
+                crafted[At + std::strlen(c.pszName)] = 'x';
+            else if (c.eChange == kZeroInside)
+                crafted[At + 4] = '\0';
+            else
+                crafted.replace(At - 4, 4 + std::strlen(c.pszName) + 1, std::string(4, '\0'));
+            MatchSpecBuild::Fill(2, 3, 2, 8, false);
+            ASSERT_EQ(ReadBytes(crafted), S_OK) << c.pszName << " " << c.eChange << " " << GetLastRefusal();
+            const XString& read = std::string(c.pszName) == "TeamNameHere" ? g_Ms.m_Match.Teams[1].Name
+                                  : std::string(c.pszName) == "EarlyItemName" ? Entry(0, 1, 5)
+                                                                              : Entry(2, 3, 60);
+            EXPECT_STREQ(read, c.pszRead) << c.pszName << " " << c.eChange << " " << bReversed;
+            // The strings around it read as written.
+            EXPECT_STREQ(Entry(2, 3, 59), GetSharedEquipName(59));
+            EXPECT_STREQ(g_Ms.m_Match.Teams[0].Name, Team0.c_str());
+        }
 }
 
 // Entries named after their item share the item's one block, whether made

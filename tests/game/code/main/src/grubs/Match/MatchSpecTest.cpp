@@ -9,7 +9,9 @@
 
 #include "MatchSpecTestSupport.h"
 #include "grubs/Match/MatchSpec.h"
+#include "grubs/Match/RoundWorldLinks.h"
 #include "grubs/Match/TeamColours.h"
+#include "grubs/World/RandomLandObjectMan.h"
 #include "grubs/framework/EquipEnum.h"
 #include "support/AssertCatcher.h"
 
@@ -220,6 +222,41 @@ TEST_F(MatchSpecRecordTest, RoundsEquipmentAndTheLiveRound)
     SetActiveRoundNumMines(7);
     EXPECT_TRUE(asserts.Saw("Count <= size"));
     EXPECT_EQ(GetActiveRoundMineList(), 0u);
+}
+
+// The random land objects' lists, once the match unit's links are in,
+// are the live round's: what the manager writes through its hooks is what
+// the match spec holds, a byte list counts with its positions, and taking
+// the links back leaves the manager's own record again.
+TEST_F(MatchSpecRecordTest, TheRandomLandObjectsListsAreTheLiveRounds)
+{
+    SmallMatch();
+    RoundWorldLinks::Install(true);
+    RandomLandObjectHooks& rHooks = RandomLandObjectMan::GetHooks();
+    rHooks.SetListCount(LandObjectList::Mines, 2);
+    const float afMine[2] = {12.0f, 34.0f};
+    rHooks.SetPosition(LandObjectList::Mines, 1, afMine);
+    rHooks.SetListCount(LandObjectList::Magnets, 3);
+    rHooks.SetByte(LandObjectList::MagnetPolarities, 2, 1);
+    rHooks.SetListCount(LandObjectList::PhysicsAngles, 1);
+    rHooks.SetAngle(0, 0.5f);
+    EXPECT_EQ(GetActiveRoundMineList(), 2u);
+    EXPECT_EQ(GetActiveRoundMinePosition(1).x, 12.0f);
+    EXPECT_EQ(GetActiveRoundMinePosition(1).y, 34.0f);
+    EXPECT_EQ(rHooks.GetListCount(LandObjectList::MagnetPolarities), 3u);
+    EXPECT_EQ(GetActiveRoundMagnetPolarity(2), 1u);
+    EXPECT_EQ(GetActiveRoundPhysicsObjectRotation(0), 0.5f);
+    float afRead[2] = {};
+    SetActiveRoundNumBarrels(1);
+    SetActiveRoundBarrelPosition(0, {5.0f, 6.0f});
+    rHooks.GetPosition(LandObjectList::Barrels, 0, afRead);
+    EXPECT_EQ(afRead[0], 5.0f);
+    EXPECT_EQ(afRead[1], 6.0f);
+    EXPECT_EQ(rHooks.GetAngle(0), 0.5f);
+    RoundWorldLinks::Install(false);
+    const RandomLandObjectHooks defaults;
+    EXPECT_EQ(RandomLandObjectMan::GetHooks().GetListCount, defaults.GetListCount);
+    EXPECT_EQ(RandomLandObjectMan::GetHooks().SetAngle, defaults.SetAngle);
 }
 
 namespace

@@ -796,6 +796,22 @@ TEST_F(RoundLogicTest, RoundEndScreenWaitsForTheSave)
     EXPECT_EQ(Children(m_pRound), (std::vector<std::string>{"UISettings", "BaseRoundStats", "BaseTurnEnder", "TestTurnLogic"}));
 }
 
+// A round that names no end screen (a level played without the front end)
+// goes straight on to the turn logic's end, without a report.
+TEST_F(RoundLogicTest, ARoundWithNoEndScreenGoesStraightOn)
+{
+    MatchSpec::SetRoundRoundEndScreenClass(0, GUID{});
+    StartRound();
+    PlayTo(0, BaseFlowEnder::kSignal_Done);
+    AssertCatcher catcher;
+    ASSERT_TRUE(RunTo(BaseRoundLogic::kUpdateMain_WaitRoundEndScreen));
+    EXPECT_EQ(m_pRound->GetBriefLogic(), nullptr);
+    Step();
+    EXPECT_EQ(m_pRound->GetUpdateMain(), BaseRoundLogic::kUpdateMain_WaitTurnLogicGone);
+    EXPECT_EQ(m_Hooks.Count("StopFanfare"), 1u);
+    EXPECT_EQ(catcher.Count(), 0u) << (catcher.Count() ? catcher.Reports()[0] : "");
+}
+
 #ifdef QOR_DATA_ROOT
 // The generated two-team round: read through the level reader, its grubs
 // placed at a fixed point, at random and by teleport-in, and its round set

@@ -2,6 +2,7 @@
 // and the descriptor's queries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -79,6 +80,50 @@ TEST(AvatarDescriptor, FilledShapesCompileToTheirMassCentreMomentAndRadius)
         EXPECT_FLOAT_EQ(0.00001f, d.m_aGrid[16 + 16 * 33].fDistance);
         EXPECT_GT(d.m_aGrid[0].fDistance, 300.0f);
     }
+}
+
+// A disc's surface normals point away from its centre on every side, and
+// the left half (normals with a negative x) mirrors the right to the degree,
+// so bodies bounce off either side of a shape the same way. (The estimate
+// from the 9 x 9 neighbourhood of a stepped edge is a few degrees off the
+// true normal where the edge runs nearly flat, on both sides alike.)
+TEST(AvatarDescriptor, ADiscsSurfaceNormalsPointAwayFromItsCentreOnAllSides)
+{
+    constexpr int32_t n = 128, h = n / 2;
+    AvatarDescriptor d;
+    const std::vector<uint32_t> px = Disc(n, 48);
+    ASSERT_TRUE(d.Compile(px.data(), n, n, 1));
+    // The map's whole degrees (rounded down), -1 off the surface.
+    auto Degrees = [&](int32_t x, int32_t y) {
+        const int32_t nCode = d.GetNormalCode(y - h, x - h) + 1;
+        return nCode < 720 ? -1 : nCode - 720;
+    };
+    double fWorst = 0.0, fWorstMirror = 0.0;
+    int32_t nSurface = 0, nLeft = 0;
+    for (int32_t y = 0; y < n; ++y)
+        for (int32_t x = 0; x < n; ++x)
+        {
+            const int32_t nDegrees = Degrees(x, y);
+            if (nDegrees < 0)
+                continue;
+            ++nSurface;
+            double fTrue = std::atan2(double(y - h), double(x - h)) * 180.0 / 3.14159265358979323846;
+            fTrue += fTrue < 0.0 ? 360.0 : 0.0;
+            double fDiff = std::fabs(nDegrees + 0.5 - fTrue);
+            fWorst = std::max(fWorst, std::min(fDiff, 360.0 - fDiff));
+            if (x >= h)
+                continue;
+            // Its mirror image on the right: a becomes 180 - a.
+            const int32_t nMirror = Degrees(2 * h - x, y);
+            ASSERT_GE(nMirror, 0) << x << " " << y;
+            ++nLeft;
+            const double fSum = std::fmod(nDegrees + nMirror + 1.0 + 720.0, 360.0);
+            fWorstMirror = std::max(fWorstMirror, std::fabs(fSum - 180.0));
+        }
+    EXPECT_GT(nSurface, 200);
+    EXPECT_GT(nLeft, 100);
+    EXPECT_LE(fWorstMirror, 1.0);
+    EXPECT_LE(fWorst, 7.0);
 }
 
 TEST(AvatarDescriptor, NamesWithAScaleCompileTheStemAtThatScale)

@@ -156,8 +156,10 @@ TEST(PhysicsDeterminism, AFixedSceneKeepsItsHashes)
     std::snprintf(sz[1], sizeof(sz[1]), "%016" PRIx64, h[99]);
     std::snprintf(sz[2], sizeof(sz[2]), "%016" PRIx64, h[299]);
     EXPECT_STREQ("f68ec10cb6312f68", sz[0]);
-    EXPECT_STREQ("be7b719624779712", sz[1]);
-    EXPECT_STREQ("ead96fed7be77b71", sz[2]);
+    // (Changed once, when the link solver stopped pulling a swinging link
+    // shorter than its rest length.)
+    EXPECT_STREQ("625f122301733a68", sz[1]);
+    EXPECT_STREQ("4a6fea28f6787b05", sz[2]);
 }
 
 TEST(PhysicsDeterminism, BadScenesAreRefused)

@@ -1,7 +1,10 @@
 // Avatar links: a pendulum, slack links, removal and re-indexing, limits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "PhysicsTestSupport.h"
 #include "support/AssertCatcher.h"
@@ -28,6 +31,54 @@ TEST(PhysicsLinks, APendulumKeepsItsLength)
     EXPECT_LT(fMax, 100.1f) << fMax;
     // It swung: the bob went below the pivot.
     EXPECT_LT(world.A(bob).m_vPos.y, -1.0f);
+}
+
+// A partner swinging fast across its link sees an apparent stretch of
+// about u^2 along it every step; the solver takes that out without pulling
+// the partners closer than the rest length, so neither a single link nor a
+// chain of them (the rope's segments) loses length at any speed, however
+// long the swing lasts.
+TEST(PhysicsLinks, AFastSwingKeepsEveryLinksLength)
+{
+    struct Case
+    {
+        int nLinks;
+        float fLength, fSpeed, fApart;
+    } cases[] = {{1, 20.0f, 4.0f, 1.0f}, {1, 20.0f, 8.0f, 0.5f}, {1, 3.0f, 1.0f, 0.0f}, {6, 2.0f, 0.6f, 0.5f}};
+    for (const Case& c : cases)
+    {
+        PhysicsWorld world;
+        PhysicsMan& man = world.Man();
+        std::vector<AvatarIndex_t> chain{world.Circle(0.0f, 0.0f, 0.1f, -1.0f)};
+        for (int i = 1; i <= c.nLinks; ++i)
+        {
+            chain.push_back(world.Circle(c.fLength * float(i), 0.0f, 0.1f, 1.0f));
+            world.W(chain.back()).m_uMaskA = 0;
+            man.CreateLink(chain[size_t(i) - 1], chain.back(), c.fLength, c.fApart, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+        }
+        world.W(chain[0]).m_uMaskA = 0;
+        // Every segment turns about the pivot at the end's speed.
+        for (int i = 1; i <= c.nLinks; ++i)
+            world.A(chain[size_t(i)]).m_vVel = {0.0f, c.fSpeed * float(i) / float(c.nLinks)};
+        float fShortest = 1e9f, fLongest = 0.0f, fLeftmost = 1e9f;
+        for (int nStep = 0; nStep < 300; ++nStep)
+        {
+            world.Step();
+            fLeftmost = std::min(fLeftmost, world.A(chain.back()).m_vPos.x);
+            for (int i = 1; i <= c.nLinks; ++i)
+            {
+                const XVector2f a = world.A(chain[size_t(i) - 1]).m_vPos, b = world.A(chain[size_t(i)]).m_vPos;
+                const float d = XVector2f{b.x - a.x, b.y - a.y}.Length();
+                fShortest = std::min(fShortest, d);
+                fLongest = std::max(fLongest, d);
+            }
+        }
+        const std::string name = std::to_string(c.nLinks) + " links at " + std::to_string(c.fSpeed);
+        EXPECT_GT(fShortest, c.fLength * 0.99f) << name;
+        EXPECT_LT(fLongest, c.fLength * 1.01f) << name;
+        // It swung round: the end passed the pivot's far side.
+        EXPECT_LT(fLeftmost, 0.0f) << name;
+    }
 }
 
 TEST(PhysicsLinks, ASlackLinkOnlyDamps)

@@ -177,6 +177,17 @@ TEST_F(TurnStatsFixture, ASnapshotRestoresEverySavedFieldAndTheSuspendedFlag)
     EXPECT_EQ(aSaved, aAgain);
     EXPECT_EQ(m_pStats->GetTeamIndex(), 2u);
     EXPECT_EQ(m_pStats->GetCameraTarget()[0], 7.0f); // not part of the snapshot
+    // The camera vector follows the frames drawn: saved as zeros, and a
+    // restore keeps the live value.
+    float aSavedCamera[3];
+    std::memcpy(aSavedCamera, aSaved.data() + offsetof(BaseTurnStats::Data, m_CameraVector), sizeof(aSavedCamera));
+    EXPECT_EQ(aSavedCamera[0], 0.0f);
+    EXPECT_EQ(aSavedCamera[2], 0.0f);
+    const float aLater[3] = {4.0f, 5.0f, 6.0f};
+    m_pStats->SetCameraVector(aLater);
+    m_pStats->LoadData(aSaved.data());
+    EXPECT_EQ(m_pStats->GetCameraVector()[0], 4.0f);
+    EXPECT_EQ(m_pStats->GetCameraVector()[2], 6.0f);
 
     // A block with an index outside its table is reported and kept in range.
     aSaved[offsetof(BaseTurnStats::Data, m_GrubIndex)] = 40;

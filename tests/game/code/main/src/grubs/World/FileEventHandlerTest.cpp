@@ -120,7 +120,7 @@ TEST(FileEventHandler, ACriticalFailureEndsTheProcessWithItsMessage)
         close(fds[0]);
         g_nPipe = fds[1];
         g_pCapture = new LogCapture;
-        std::atexit(&SendCapture);
+        std::at_quick_exit(&SendCapture);
         pHandler->OnOpenFailed("data:/Bundles/Missing.bdl");
         _exit(0); // not reached
     }

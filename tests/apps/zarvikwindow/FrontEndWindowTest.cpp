@@ -1,0 +1,288 @@
+// The game program's front end in its real window: the application linked
+// as the program is, started headless (SDL's offscreen window over Mesa) on
+// a copy of the generated data root with a temporary user-data folder, run
+// through its flow to the front end's idle step; the frames it presents are
+// read back from the window. The title screen's panel draws over the
+// scenery, leaves the picture when the screens are hidden, and a dimmed form
+// draws darker.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "grubs/Gui/GuiCoreImpl.h"
+#include "grubs/framework/GameApp.h"
+#include "grubs/framework/GameFlow.h"
+#include "grubs/framework/GameMain.h"
+#include "grubs/framework/GameState.h"
+#include "grubs/frontend/FeBaseScreen.h"
+#include "grubs/frontend/FeScreenStack.h"
+#include "grubs/frontend/FeStackState.h"
+#include "qorhelp/XCmdLine.h"
+#include "support/HeadlessGame.h"
+#include "support/OwnProcess.h"
+#include "support/TempDir.h"
+#include "support/TempUserData.h"
+#include "xbase/Logging.h"
+#include "xbase/QorClassManager.h"
+#include "xbase/QorObjectHelpers.h"
+#include "xrender/XOpenGLRenderManager.h"
+#include "xs/XS_Image.h"
+#include "xsogl/XOglWindow.h"
+
+namespace
+{
+// One presented frame, read back: rows from the bottom, red, green, blue.
+struct Picture
+{
+    int32_t nWidth = 0;
+    int32_t nHeight = 0;
+    std::vector<uint8_t> rgb;
+
+    bool Empty() const { return rgb.empty(); }
+    // The mean brightness (0 to 765) of a box given from the window's
+    // centre in window pixels, y up.
+    double MeanBrightness(int32_t nLeft, int32_t nBottom, int32_t nRight, int32_t nTop) const
+    {
+        double dSum = 0.0;
+        uint64_t uCount = 0;
+        for (int32_t y = nHeight / 2 + nBottom; y < nHeight / 2 + nTop; ++y)
+            for (int32_t x = nWidth / 2 + nLeft; x < nWidth / 2 + nRight; ++x)
+            {
+                const size_t at = (static_cast<size_t>(y) * nWidth + x) * 3;
+                dSum += rgb[at] + rgb[at + 1] + rgb[at + 2];
+                ++uCount;
+            }
+        return uCount ? dSum / static_cast<double>(uCount) : 0.0;
+    }
+    // How many pixels of the box differ from the other picture's by more
+    // than a step of rounding.
+    uint32_t Changed(const Picture& other, int32_t nLeft, int32_t nBottom, int32_t nRight, int32_t nTop) const
+    {
+        uint32_t uChanged = 0;
+        for (int32_t y = nHeight / 2 + nBottom; y < nHeight / 2 + nTop; ++y)
+            for (int32_t x = nWidth / 2 + nLeft; x < nWidth / 2 + nRight; ++x)
+            {
+                const size_t at = (static_cast<size_t>(y) * nWidth + x) * 3;
+                int nDiff = 0;
+                for (int c = 0; c < 3; ++c)
+                    nDiff = std::max(nDiff, std::abs(int(rgb[at + c]) - int(other.rgb[at + c])));
+                uChanged += nDiff > 8 ? 1u : 0u;
+            }
+        return uChanged;
+    }
+};
+
+// The program's application; after each frame it has presented, while the
+// flow idles in the front end and nothing transitions, the script's next
+// action runs a few frames after the last: it may read the frame back and
+// change the screens. The last action done asks the program to close; a cap
+// of frames ends a run that never gets there.
+class WindowApp : public GameApp
+{
+public:
+    using Action = std::function<void(WindowApp&)>;
+
+    void Frame(uint32_t uElapsed) override
+    {
+        GameApp::Frame(uElapsed);
+        ++m_uFrames;
+        if (m_bOver)
+        {
+            // The flow takes the program out; a flow that never does is
+            // stopped here.
+            if (m_uFrames > kMaxFrames + kMaxExitFrames)
+            {
+                ADD_FAILURE() << "the program did not leave through its flow";
+                Quit();
+            }
+            return;
+        }
+        if (m_uFrames > kMaxFrames)
+        {
+            ADD_FAILURE() << "the front end's script did not end in " << kMaxFrames << " frames, at action "
+                          << m_uNext;
+            End();
+            return;
+        }
+        GameFlow* pFlow = GameFlow::GetInstance();
+        if (!pFlow || std::string(pFlow->GetStepName()) != "GameFlow::StepFrontEndIdle" || FeIsTransitioning())
+            return;
+        m_bReached = true;
+        // A few frames between actions: the scenery and the forms settle.
+        if (m_uWait > 0)
+        {
+            --m_uWait;
+            return;
+        }
+        if (m_uNext < m_Actions.size())
+        {
+            m_Actions[m_uNext++](*this);
+            m_uWait = 4;
+        }
+        if (m_uNext >= m_Actions.size())
+            End();
+    }
+
+    // A close request, as the window's close gives it: the flow leaves the
+    // front end and ends the main loop.
+    void End()
+    {
+        m_bOver = true;
+        m_uFrames = kMaxFrames;
+        GameState::GetInstance()->Request(kGameState_Exit);
+    }
+
+    Picture Read()
+    {
+        Picture picture;
+        auto* pRenderer = QorDynamicCast<XOpenGLRenderManager>(QorGetRenderManager());
+        if (!pRenderer || !pRenderer->GetOglWindow())
+            return picture;
+        XOglWindow* pWindow = pRenderer->GetOglWindow();
+        int32_t nWidth = 0, nHeight = 0;
+        pWindow->GetSize(&nWidth, &nHeight);
+        XImage* pImage = QorCreateHeld<XImage>();
+        if (nWidth > 0 && nHeight > 0 && pWindow->ReadPixels(0, 0, nWidth, nHeight, pImage, 0, 0) >= 0 &&
+            pImage->m_Data.GetCount() >= static_cast<uint32_t>(nWidth * nHeight * 3))
+        {
+            picture.nWidth = nWidth;
+            picture.nHeight = nHeight;
+            picture.rgb.assign(pImage->m_Data.Elements<uint8_t>(),
+                               pImage->m_Data.Elements<uint8_t>() + size_t(nWidth) * nHeight * 3);
+        }
+        pImage->Release();
+        return picture;
+    }
+
+    static constexpr uint32_t kMaxFrames = 1500;
+    static constexpr uint32_t kMaxExitFrames = 600;
+    std::vector<Action> m_Actions;
+    uint32_t m_uNext = 0;
+    uint32_t m_uWait = 4;
+    uint32_t m_uFrames = 0;
+    bool m_bReached = false;
+    bool m_bOver = false;
+};
+
+// Runs the program's application in the root to the front end and through
+// the actions, as the program's entry does (classes, engine, command line
+// naming the user-data folder).
+void RunFrontEnd(const TempDir& root, const TempDir& user, std::vector<WindowApp::Action> actions)
+{
+    RegisterAllClasses();
+    ASSERT_EQ(QorEngineInit(), S_OK);
+    QorClassManager::InitialiseAll();
+    ASSERT_EQ(chdir(root.Path().c_str()), 0);
+    GameApp::SetAnalyticsEnabled(false);
+    const std::string userData = "/USERDATA:" + user.Path().string();
+    const char* const args[] = {userData.c_str()};
+    XCmdLine cmdLine;
+    cmdLine.SetArgs(1, args);
+    SetCommandLinePtr(&cmdLine);
+    {
+        WindowApp app;
+        app.m_Actions = std::move(actions);
+        ASSERT_EQ(app.Start("Zarvik"), S_OK);
+        app.Run();
+        app.Stop();
+        EXPECT_TRUE(app.m_bReached);
+        EXPECT_EQ(app.m_uNext, app.m_Actions.size());
+    }
+    SetCommandLinePtr(nullptr);
+    QorEngineShutdown();
+    // Nothing the run wrote went into the data root.
+    EXPECT_FALSE(std::filesystem::exists(root.Path() / "Replays"));
+}
+
+// Boxes of the title screen in window pixels from the window's centre, y
+// up. The 1024 x 576 layout is fitted to the window's width: the form's
+// panel (760 x 260, 150 below the centre), inside its edges.
+struct Box
+{
+    int32_t nLeft, nBottom, nRight, nTop;
+};
+
+Box Scaled(const Picture& picture, Box box)
+{
+    const double d = picture.nWidth / 1024.0;
+    return {int32_t(box.nLeft * d), int32_t(box.nBottom * d), int32_t(box.nRight * d), int32_t(box.nTop * d)};
+}
+
+constexpr Box kPanel = {-370, -270, 370, -40};
+
+// The number of the box's pixels of the colour (within a step of rounding).
+uint32_t CountColour(const Picture& picture, Box box, uint8_t r, uint8_t g, uint8_t b)
+{
+    uint32_t uCount = 0;
+    for (int32_t y = picture.nHeight / 2 + box.nBottom; y < picture.nHeight / 2 + box.nTop; ++y)
+        for (int32_t x = picture.nWidth / 2 + box.nLeft; x < picture.nWidth / 2 + box.nRight; ++x)
+        {
+            const uint8_t* p = &picture.rgb[(static_cast<size_t>(y) * picture.nWidth + x) * 3];
+            uCount += std::abs(p[0] - r) <= 2 && std::abs(p[1] - g) <= 2 && std::abs(p[2] - b) <= 2 ? 1u : 0u;
+        }
+    return uCount;
+}
+} // namespace
+
+// The title screen draws in the window: its panel over the generic scenery,
+// where the cleared picture would be one colour; with the screens hidden (as
+// in a match) the panel's area changes; shown again, the panel comes back;
+// dimmed as a form losing focus is, the panel draws darker. (The panel's
+// texts are not checked: on the software renderer they sometimes draw black
+// behind the panel, a fault of the text drawing still open.)
+TEST(FrontEndWindow, TheTitleScreenDrawsOverTheSceneryAndDimsDarker)
+{
+    TempDir root;
+    if (!CopyDataRootWithoutLegalFloor(QOR_DATA_ROOT, root.Path()))
+        GTEST_SKIP() << "this build generates no data root";
+    ExpectInOwnProcess([&] {
+        TempUserData xdg;
+        TempDir user;
+        Picture shown, hidden, again, dimmed;
+        int32_t nDepth = 0;
+        bool bTitleOnTop = false;
+        RunFrontEnd(root, user,
+                    {[&](WindowApp& app) {
+                         shown = app.Read();
+                         nDepth = FeGetStackDepth();
+                         bTitleOnTop = FeGetTopScreenName() == Gui::Hash("ScreenTitle");
+                         FeHideScreens(Gui::GetMainItem().Get());
+                     },
+                     [&](WindowApp& app) {
+                         hidden = app.Read();
+                         FeRestoreScreens(Gui::GetMainItem().Get());
+                     },
+                     [&](WindowApp& app) {
+                         again = app.Read();
+                         FeSendDataEvent(FeGetScreenItem(FeGetStackDepth() - 1), 45, FeBaseScreen::kDimmed);
+                     },
+                     [&](WindowApp& app) { dimmed = app.Read(); }});
+        ASSERT_FALSE(shown.Empty() || hidden.Empty() || again.Empty() || dimmed.Empty());
+        EXPECT_EQ(nDepth, 1);
+        EXPECT_TRUE(bTitleOnTop);
+        const Box panel = Scaled(shown, kPanel);
+        const uint32_t uPanelArea = uint32_t(panel.nRight - panel.nLeft) * uint32_t(panel.nTop - panel.nBottom);
+        // The scenery ("BackgroundGeneric", 44, 70, 96) fills the window
+        // around the panel (38, 58, 92).
+        EXPECT_GT(CountColour(shown, {-shown.nWidth / 2, shown.nHeight / 2 - 40, shown.nWidth / 2, shown.nHeight / 2},
+                              44, 70, 96),
+                  uint32_t(shown.nWidth) * 30u);
+        EXPECT_GT(CountColour(shown, panel, 38, 58, 92), uPanelArea / 2);
+        // Hidden, the panel is gone.
+        EXPECT_EQ(CountColour(hidden, panel, 38, 58, 92), 0u);
+        EXPECT_GT(shown.Changed(hidden, panel.nLeft, panel.nBottom, panel.nRight, panel.nTop), uPanelArea / 2);
+        // Shown again, the panel is back over the scenery.
+        EXPECT_GT(CountColour(again, panel, 38, 58, 92), uPanelArea / 2);
+        // Dimmed, darker.
+        EXPECT_LT(dimmed.MeanBrightness(panel.nLeft, panel.nBottom, panel.nRight, panel.nTop),
+                  0.9 * again.MeanBrightness(panel.nLeft, panel.nBottom, panel.nRight, panel.nTop));
+    });
+}

@@ -1,0 +1,91 @@
+// The visual landscape's programs, "Root.Landscape.*": the section meshes'
+// vertices are four signed 16-bit values (x, y, the front height towards
+// the viewer, the back height), scaled by the batch's "ShortScaler" into
+// world units; the surface takes the theme's land texture across the whole
+// 768 x 384 world ("InfoFrag" xy), lit along "LightDir" by the normal the
+// information image holds (its red and green, about one half), and the
+// shadow passes write the surface's depth only.
+#include "qordatagen/DataGen.h"
+
+namespace DataGen
+{
+namespace
+{
+const char c_szTransformVert[] = R"(struct VIN { float4 Position : POSITION; };
+struct V2P { float4 Position : POSITION; float2 uv : TEXCOORD0; };
+uniform float4x4 ModelViewProj;
+uniform float4 ShortScaler;
+uniform float4 InfoFrag;
+void vs(in VIN INvert, out V2P OUT)
+{
+    float4 p = INvert.Position * ShortScaler;
+    OUT.Position = mul(ModelViewProj, float4(p.x, p.y, p.z, 1.0));
+    OUT.uv = float2(p.x / max(InfoFrag.x, 1.0), 1.0 - p.y / max(InfoFrag.y, 1.0));
+}
+)";
+
+const char c_szRenderFrag[] = R"(struct V2P { float4 Position : POSITION; float2 uv : TEXCOORD0; };
+struct p2f { float4 Color : COLOR; };
+uniform sampler2D MainMap;
+uniform sampler2D NormalMap;
+uniform float4 LightDir;
+void main(in V2P IN, out p2f OUT)
+{
+    float4 land = tex2D(MainMap, IN.uv);
+    float2 n2 = tex2D(NormalMap, IN.uv).xy * 2.0 - 1.0;
+    float3 n = normalize(float3(n2, 1.0));
+    float light = 0.55 + 0.45 * saturate(dot(n, -LightDir.xyz));
+    OUT.Color = float4(land.xyz * light, 1.0);
+}
+)";
+
+// A fort's landscape blends in the side texture towards the edges.
+const char c_szRenderFortFrag[] = R"(struct V2P { float4 Position : POSITION; float2 uv : TEXCOORD0; };
+struct p2f { float4 Color : COLOR; };
+uniform sampler2D MainMap;
+uniform sampler2D SideMap;
+uniform sampler2D NormalMap;
+uniform float4 LightDir;
+void main(in V2P IN, out p2f OUT)
+{
+    float side = saturate(abs(IN.uv.x * 2.0 - 1.0) * 2.0 - 1.0);
+    float4 land = lerp(tex2D(MainMap, IN.uv), tex2D(SideMap, IN.uv), side);
+    float2 n2 = tex2D(NormalMap, IN.uv).xy * 2.0 - 1.0;
+    float3 n = normalize(float3(n2, 1.0));
+    float light = 0.55 + 0.45 * saturate(dot(n, -LightDir.xyz));
+    OUT.Color = float4(land.xyz * light, 1.0);
+}
+)";
+
+const char c_szTransformShadowVert[] = R"(struct VIN { float4 Position : POSITION; };
+struct V2P { float4 Position : POSITION; };
+uniform float4x4 ModelViewProj;
+uniform float4 ShortScaler;
+void vs(in VIN INvert, out V2P OUT)
+{
+    float4 p = INvert.Position * ShortScaler;
+    OUT.Position = mul(ModelViewProj, float4(p.x, p.y, p.z, 1.0));
+}
+)";
+
+const char c_szRenderShadowFrag[] = R"(struct V2P { float4 Position : POSITION; };
+struct p2f { float4 Color : COLOR; };
+void main(in V2P IN, out p2f OUT)
+{
+    OUT.Color = float4(1.0, 1.0, 1.0, 1.0);
+}
+)";
+} // namespace
+
+const std::vector<ShaderProgramText>& LandscapePrograms()
+{
+    static const std::vector<ShaderProgramText> s_Programs = {
+        {"Root.Landscape.TransformLodLand.Vert", true, c_szTransformVert},
+        {"Root.Landscape.RenderLodLand.Frag", false, c_szRenderFrag},
+        {"Root.Landscape.RenderLodLandFort.Frag", false, c_szRenderFortFrag},
+        {"Root.Landscape.TransformLodLandShadow.Vert", true, c_szTransformShadowVert},
+        {"Root.Landscape.RenderLodLandShadow.Frag", false, c_szRenderShadowFrag},
+    };
+    return s_Programs;
+}
+} // namespace DataGen
