@@ -150,6 +150,9 @@ std::vector<std::string> BootFilesPaths();
 bool WriteBootFiles(Context& context);
 std::vector<std::string> OptionsPaths();
 bool WriteOptions(Context& context);
+// The initial save data of a new gamer ("scripts:/InitSave.txt").
+std::vector<std::string> InitSavePaths();
+bool WriteInitSave(Context& context);
 std::vector<std::string> RendererTablePaths();
 bool WriteRendererTable(Context& context);
 std::vector<std::string> ScriptArchivePaths();
@@ -162,6 +165,10 @@ std::vector<std::string> ThemeBundlePaths();
 bool WriteThemeBundles(Context& context);
 std::vector<std::string> ResourceGroupPaths();
 bool WriteResourceGroups(Context& context);
+// Writes nothing: reads the initial save data and the progress locks back
+// through the player data's readers and fails the root on any report.
+std::vector<std::string> PlayerDataCheckPaths();
+bool CheckPlayerData(Context& context);
 std::vector<std::string> ControlTextPaths();
 bool WriteControlText(Context& context);
 std::vector<std::string> WaterPaths();

@@ -77,6 +77,16 @@ bool WriteOptions(Context& context)
     return WriteTemplate(context, "GameOptions.txt", "commondata/Scripts/GameOptions.txt");
 }
 
+std::vector<std::string> InitSavePaths()
+{
+    return {"commondata/InitSave.txt"};
+}
+
+bool WriteInitSave(Context& context)
+{
+    return WriteTemplate(context, "InitSave.txt", "commondata/InitSave.txt");
+}
+
 std::vector<std::string> RendererTablePaths()
 {
     return {"commondata/Scripts/GFXRendererOptions.txt"};

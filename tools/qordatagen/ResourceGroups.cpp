@@ -31,7 +31,7 @@ const GroupFile c_GroupFiles[] = {
     {"commondata/Scripts/FeToys.txt", nullptr},
     {"commondata/Scripts/Moods.txt", nullptr},
     {"commondata/Scripts/HelpDialogs.txt", nullptr},
-    {"commondata/Scripts/ProgressLocks.txt", nullptr},
+    {"commondata/Scripts/ProgressLocks.txt", "ProgressLocks.txt"},
     {"commondata/Scripts/Themes/FarmToys.txt", nullptr},
     {"commondata/Scripts/Themes/SewerToys.txt", nullptr},
     {"commondata/Scripts/Themes/RockPoolToys.txt", nullptr},

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "platform/online/XServiceConnection.h"
+#include "script/ScriptDatum.h"
 #include "support/HeadlessGame.h"
 #include "support/OnlineService.h"
 #include "support/TempDir.h"
@@ -63,24 +65,32 @@ struct GameRun
     std::string log;
 };
 
-// Starts the game in the folder, waits for the front end, posts a close
-// request (SIGTERM, as the desktop's close does through the window system)
-// and waits for the program to end.
+// Starts the game in the folder (with the extra command-line options),
+// waits for the front end (and for every line of awaited to be in the log),
+// runs atFrontEnd, posts a close request (SIGTERM, as the desktop's close
+// does through the window system) and waits for the program to end. The
+// user-data folder is the one given, else one of the run's own.
 GameRun RunGameToFrontEndAndClose(const std::string& folder, const std::vector<std::string>& extra = {},
-                                  const std::function<void()>& atFrontEnd = {})
+                                  const std::function<void()>& atFrontEnd = {}, const std::string& userData = "",
+                                  const std::vector<std::string>& awaited = {})
 {
     TempDir logs;
     const std::string logPath = logs.File("log.txt");
     const std::string runtimeDir = logs.Path().string();
     std::string program = QOR_ZARVIK_PATH;
     GameRun run;
-    const pid_t pid = StartHeadlessGame(program, folder, logPath, runtimeDir, (logs.Path() / "user").string(), extra);
+    const pid_t pid = StartHeadlessGame(program, folder, logPath, runtimeDir,
+                                        userData.empty() ? (logs.Path() / "user").string() : userData, extra);
     if (pid < 0)
         return run;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (std::chrono::steady_clock::now() < deadline)
     {
-        if (ReadAll(logPath).find("GameFlow::StepFrontEndIdle") != std::string::npos)
+        const std::string log = ReadAll(logPath);
+        bool bAll = log.find("GameFlow::StepFrontEndIdle") != std::string::npos;
+        for (const std::string& line : awaited)
+            bAll = bAll && log.find(line) != std::string::npos;
+        if (bAll)
         {
             run.bReachedFrontEnd = true;
             if (atFrontEnd)
@@ -194,6 +204,107 @@ TEST(Zarvik, BootsOnTheGeneratedDataRootWithoutAFailedOpen)
     // The platform bridge opened the platform on the generated files: the
     // local target signed its gamer in.
     EXPECT_NE(run.log.find("added gamer '[Debug Only]' with result 'kResult_Running'"), std::string::npos) << run.log;
+}
+
+namespace
+{
+// The stored save of the local target's gamer under the user-data folder.
+const char* const c_GamerFolder = "LocalData/4096";
+
+uint32_t SizeWord(const std::string& block)
+{
+    uint32_t uSize = 0;
+    for (int i = 3; i >= 0; --i)
+        uSize = (uSize << 8) | static_cast<uint8_t>(block[block.size() - 4 + static_cast<size_t>(i)]);
+    return uSize;
+}
+
+// The main data of a stored block's text, formatted; empty when the block
+// does not hold a main file.
+std::string StoredMainData(const std::string& block)
+{
+    if (block.size() != 307200 || SizeWord(block) > 307067)
+        return "";
+    Script::Datum* pFile = Script::Datum::LoadText(block.data(), SizeWord(block), "MainData");
+    std::string text;
+    if (pFile && std::string(pFile->GetName().GetText()) == "MainFile")
+        if (const Script::Datum* pMain = pFile->GetChild("MainData"))
+            Script::Datum::Format(pMain, text);
+    if (pFile)
+        pFile->Release();
+    return text;
+}
+
+std::string InitialMainData(const std::string& root)
+{
+    const std::string init = ReadAll(root + "/commondata/InitSave.txt");
+    Script::Datum* pInit = Script::Datum::LoadText(init.data(), static_cast<uint32_t>(init.size()), "InitSave");
+    std::string text;
+    if (const Script::Datum* pMain = pInit ? pInit->GetChild("MainData") : nullptr)
+        Script::Datum::Format(pMain, text);
+    if (pInit)
+        pInit->Release();
+    return text;
+}
+
+std::vector<std::string> FilesIn(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+} // namespace
+
+// A player's data across runs of the program: the first run stores his
+// initial data as one 307,200-byte "MainData"; the next loads it and writes
+// nothing; a damaged file is kept byte for byte before a fresh one replaces
+// it, with a report naming the file and what is wrong.
+TEST(Zarvik, APlayersDataIsStoredThenLoadedAndADamagedSaveIsKeptBeforeItIsReplaced)
+{
+    TempDir root;
+    if (!CopyGeneratedRoot(root))
+        GTEST_SKIP() << "this build generates no data root";
+    TempDir user;
+    const std::filesystem::path gamer = user.Path() / c_GamerFolder;
+    const std::string written = "save: the stored file \"MainData\" of gamer 4096 is written";
+    const std::string loaded = "save: the stored file \"MainData\" of gamer 4096 is loaded";
+
+    GameRun run = RunGameToFrontEndAndClose(root.Path().string(), {}, {}, user.Path().string(), {written});
+    ASSERT_TRUE(run.bReachedFrontEnd) << run.log;
+    EXPECT_EQ(run.nExitCode, 0) << run.log;
+    const std::string first = ReadAll((gamer / "MainData.dat").string());
+    ASSERT_EQ(first.size(), 307200u) << run.log;
+    EXPECT_EQ(first.substr(307188, 4), "QSV1");
+    const std::string initial = InitialMainData(root.Path().string());
+    ASSERT_FALSE(initial.empty());
+    EXPECT_EQ(StoredMainData(first), initial);
+
+    const auto stamp = std::filesystem::last_write_time(gamer / "MainData.dat");
+    run = RunGameToFrontEndAndClose(root.Path().string(), {}, {}, user.Path().string(), {loaded});
+    ASSERT_TRUE(run.bReachedFrontEnd) << run.log;
+    EXPECT_EQ(run.nExitCode, 0) << run.log;
+    EXPECT_EQ(run.log.find(written), std::string::npos) << run.log;
+    EXPECT_EQ(ReadAll((gamer / "MainData.dat").string()), first);
+    EXPECT_EQ(std::filesystem::last_write_time(gamer / "MainData.dat"), stamp);
+    EXPECT_EQ(FilesIn(gamer), std::vector<std::string>{"MainData.dat"});
+
+    // One byte of the text changed: the check no longer matches.
+    std::string damaged = first;
+    damaged[100] = static_cast<char>(damaged[100] ^ 0x20);
+    {
+        std::ofstream out(gamer / "MainData.dat", std::ios::binary | std::ios::trunc);
+        out << damaged;
+    }
+    run = RunGameToFrontEndAndClose(root.Path().string(), {}, {}, user.Path().string(), {written});
+    ASSERT_TRUE(run.bReachedFrontEnd) << run.log;
+    EXPECT_EQ(run.nExitCode, 0) << run.log;
+    EXPECT_NE(run.log.find("save: the stored file \"MainData\" of gamer 4096 is damaged (bad check)"), std::string::npos)
+        << run.log;
+    EXPECT_EQ(ReadAll((gamer / "MainDataKept1.dat").string()), damaged);
+    EXPECT_EQ(ReadAll((gamer / "MainData.dat").string()), first);
+    EXPECT_EQ((FilesIn(gamer)), (std::vector<std::string>{"MainData.dat", "MainDataKept1.dat"}));
 }
 
 // The command line as a user meets it: "/?", "-h" and "--help" print the

@@ -162,6 +162,45 @@ TEST(DataRoot, APayloadEntryNamingWhatIsNotThereStopsTheRun)
     EXPECT_FALSE(fs::exists(strOut));
 }
 
+// The player data's files are read back through the game's own readers as
+// the root is made: initial save data without a key the game takes as
+// given, or progress locks that name a criterion outside the table or hold
+// a quest that requires itself, stop the build with a message saying so.
+TEST(DataRoot, PlayerDataTheGameCannotReadStopsTheBuild)
+{
+    const struct
+    {
+        const char* pszRow;
+        const char* pszFile;
+        std::string from, to;
+        const char* pszError;
+    } cases[] = {
+        {"a key missing", "InitSave.txt", "        MicMode = 0;\n", "", "the initial save data lacks the key MicMode"},
+        {"an unknown criterion", "groups/ProgressLocks.txt", "Criterion = \"AllPuzzles\";",
+         "Criterion = \"AllPuzzles\"; Criterion = \"AllPuzles\";", "outside the table: AllPuzles"},
+        {"a quest requiring itself", "groups/ProgressLocks.txt", "Criterion = \"AllPuzzles\";",
+         "Criterion = \"AllPuzzles\"; Criterion = \"AllSinglePlayer\";", "a quest that requires itself"},
+    };
+    for (const auto& c : cases)
+    {
+        TempDir content, out;
+        fs::copy(QOR_DATAGEN_CONTENT, content.Path(), fs::copy_options::recursive);
+        std::string text = content.Read(c.pszFile);
+        const size_t at = text.find(c.from);
+        ASSERT_NE(at, std::string::npos) << c.pszRow;
+        text.replace(at, c.from.size(), c.to);
+        content.Write(c.pszFile, text);
+        DataGen::Settings settings = BuildSettings();
+        settings.strContentDir = content.Path().string();
+        std::vector<std::string> errors;
+        EXPECT_FALSE(DataGen::Generate(settings, out.File("data"), &errors)) << c.pszRow;
+        std::string all;
+        for (const std::string& error : errors)
+            all += error + "\n";
+        EXPECT_NE(all.find(c.pszError), std::string::npos) << c.pszRow << "\n" << all;
+    }
+}
+
 // The generator's in-memory folder reads a written path under any case, as
 // the game's file storage reads a root ("scripts:/scripts/equip/..." opens
 // "Scripts/Equip/..."), and prefers the path written in the exact case.

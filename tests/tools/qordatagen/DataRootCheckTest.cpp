@@ -548,7 +548,7 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
         }
     }
     EXPECT_EQ(names.size(), uResources);
-    EXPECT_EQ(uResources, 160u);
+    EXPECT_EQ(uResources, 161u);
     // The gadget meshes a grub holds, those the gadgets make at a round's
     // start, and the visual landscape's scene node.
     for (const char* pszName : {"Bazooka", "Dynamite", "3DAeroplane", "3DUFO", "TelekinesisLocator", "Landscape"})

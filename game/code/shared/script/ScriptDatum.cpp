@@ -931,6 +931,20 @@ DatumDigest Datum::Digest(const Datum* pDatum)
     return digest;
 }
 
+std::string Datum::HexDigest(const Datum* pDatum)
+{
+    static const char c_aDigits[] = "0123456789ABCDEF";
+    const DatumDigest digest = Digest(pDatum);
+    std::string text;
+    text.reserve(2 * sizeof(digest.aBytes));
+    for (const uint8_t uByte : digest.aBytes)
+    {
+        text += c_aDigits[uByte >> 4];
+        text += c_aDigits[uByte & 15];
+    }
+    return text;
+}
+
 void Datum::Merge(Datum* pDatum, const char* pszName)
 {
     Token name;

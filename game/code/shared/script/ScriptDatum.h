@@ -158,6 +158,8 @@ public:
     // Feeds names and values, depth first, into a running hash.
     static void Hash(const Datum* pDatum, XTigerHash& hash);
     static DatumDigest Digest(const Datum* pDatum);
+    // The digest as 48 upper-case hexadecimal digits.
+    static std::string HexDigest(const Datum* pDatum);
 
     static void Merge(Datum* pDatum, const char* pszName);
     static void Merge(Datum* pDatum, const Token& name);

@@ -424,6 +424,13 @@ TEST_F(ScriptDatumTest, DigestFeedsNamesAndValuesOnly)
     reference.Update(bytes.data(), bytes.size());
     Script::DatumDigest digest = Datum::Digest(t.p);
     EXPECT_EQ(std::memcmp(digest.aBytes, reference.Finish(), 24), 0);
+    // Its text form: 48 upper-case digits, byte by byte, high half first.
+    const std::string hex = Datum::HexDigest(t.p);
+    ASSERT_EQ(hex.size(), 48u);
+    char szFirst[3] = {};
+    std::snprintf(szFirst, sizeof(szFirst), "%02X", digest.aBytes[0]);
+    EXPECT_EQ(hex.substr(0, 2), szFirst);
+    EXPECT_EQ(hex.find_first_not_of("0123456789ABCDEF"), std::string::npos);
 
     // Other separators, kinds or shapes with the same bytes digest alike.
     Tree same(Load("Root = 1 { a = \"x y\"; b = { c; d = \"-2\"; } }"));

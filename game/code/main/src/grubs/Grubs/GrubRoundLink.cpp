@@ -18,7 +18,7 @@ BaseGrubPlacerLogic* AsPlacer(TaskObject* pTask)
     return static_cast<BaseGrubPlacerLogic*>(pTask);
 }
 
-// The grubs' rows; every other call goes on to the hooks installed before.
+// The grubs' calls; every other one goes on to the hooks installed before.
 class Link : public RoundLogicHooksChain
 {
 public:
@@ -32,23 +32,13 @@ public:
 };
 
 Link g_Link;
-bool g_bInstalled = false;
 } // namespace
 
 namespace GrubRoundLink
 {
 void Install(bool bInstall)
 {
-    if (bInstall)
-    {
-        if (!g_bInstalled)
-            g_Link.m_pNext = SetRoundLogicHooks(&g_Link);
-        g_bInstalled = true;
-        return;
-    }
-    if (g_bInstalled && &GetRoundLogicHooks() == &g_Link)
-        SetRoundLogicHooks(g_Link.m_pNext);
-    g_bInstalled = false;
+    g_Link.Install(bInstall);
 }
 
 int32_t GetPlacementState(TaskObject* pTask)

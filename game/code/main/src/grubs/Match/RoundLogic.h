@@ -159,7 +159,7 @@ private:
     void Update_Result();
     void Update_WinnerCamera();
     void Update_Awards();
-    void GiveMissionAwards(const std::vector<uint32_t>& rWinners);
+    void GiveMissionAwards(const std::vector<uint64_t>& rWinners);
     void Update_RoundEndScreen();
     void Update_WaitRoundEndScreen();
     void Update_WaitDead3();

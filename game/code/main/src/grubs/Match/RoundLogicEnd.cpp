@@ -42,16 +42,27 @@ uint32_t CurrentRound()
     return nRound < 0 ? 0u : static_cast<uint32_t>(nRound);
 }
 
+// The two words of a gamer code, as the round statistics key credits.
+uint32_t LowWord(uint64_t uGamer)
+{
+    return static_cast<uint32_t>(uGamer);
+}
+
+uint32_t HighWord(uint64_t uGamer)
+{
+    return static_cast<uint32_t>(uGamer >> 32);
+}
+
 // The distinct gamers of the alliance's teams (0: a slot without one).
-void AddAllianceGamers(int32_t nAlliance, std::vector<uint32_t>* pGamers)
+void AddAllianceGamers(int32_t nAlliance, std::vector<uint64_t>* pGamers)
 {
     for (uint32_t t = 0; t < MatchSpec::GetNumTeams(); ++t)
     {
         if (MatchSpec::GetTeamAlliance(t) != nAlliance)
             continue;
-        const uint32_t uGamer = Hooks().GetGamerBySlot(t);
+        const uint64_t uGamer = Hooks().GetGamerBySlot(t);
         bool bKnown = uGamer == 0;
-        for (uint32_t u : *pGamers)
+        for (uint64_t u : *pGamers)
             bKnown = bKnown || u == uGamer;
         if (!bKnown)
             pGamers->push_back(uGamer);
@@ -226,10 +237,10 @@ void BaseRoundLogic::Update_Awards()
     if (!OptionBool("?AutoExec") && !OptionBool("?ScriptEditor"))
     {
         const bool bNetwork = MatchSpec::GetIsNetworkGame();
-        std::vector<uint32_t> Everyone;
+        std::vector<uint64_t> Everyone;
         for (uint32_t t = 0; t < MatchSpec::GetNumTeams(); ++t)
         {
-            const uint32_t uGamer = rHooks.GetGamerBySlot(t);
+            const uint64_t uGamer = rHooks.GetGamerBySlot(t);
             if (uGamer == 0)
                 continue;
             if (bNetwork)
@@ -237,12 +248,12 @@ void BaseRoundLogic::Update_Awards()
             if (MatchSpec::GetCurrentRoundGameType() == 1)
                 rHooks.CheckAchievement(uGamer, 21);
             bool bKnown = false;
-            for (uint32_t u : Everyone)
+            for (uint64_t u : Everyone)
                 bKnown = bKnown || u == uGamer;
             if (!bKnown)
                 Everyone.push_back(uGamer);
         }
-        std::vector<uint32_t> Winners;
+        std::vector<uint64_t> Winners;
         const int32_t nWinner = GetWinner();
         if (nWinner >= 0)
             AddAllianceGamers(nWinner, &Winners);
@@ -250,19 +261,19 @@ void BaseRoundLogic::Update_Awards()
         {
             uint32_t uPlay = 0;
             if (QOR_CHECK(OptionUnsigned("?RankedMatchPlayCredits", &uPlay), "RankedMatchPlayCredits not set in GameOptions"))
-                for (uint32_t uGamer : Everyone)
+                for (uint64_t uGamer : Everyone)
                 {
                     rHooks.SetCredits(uGamer, rHooks.GetCredits(uGamer) + uPlay);
                     if (m_pRoundStats)
-                        m_pRoundStats->AddCredits(uGamer, 0, uPlay);
+                        m_pRoundStats->AddCredits(LowWord(uGamer), HighWord(uGamer), uPlay);
                 }
             uint32_t uWin = 0;
             if (QOR_CHECK(OptionUnsigned("?RankedMatchWinCredits", &uWin), "RankedMatchWinCredits not set in GameOptions"))
-                for (uint32_t uGamer : Winners)
+                for (uint64_t uGamer : Winners)
                 {
                     rHooks.SetCredits(uGamer, rHooks.GetCredits(uGamer) + uWin);
                     if (m_pRoundStats)
-                        m_pRoundStats->AddCredits(uGamer, 0, uWin);
+                        m_pRoundStats->AddCredits(LowWord(uGamer), HighWord(uGamer), uWin);
                 }
         }
         if (!MatchSpec::GetCampaignName().IsEmpty() && !MatchSpec::GetMissionName().IsEmpty())
@@ -271,7 +282,7 @@ void BaseRoundLogic::Update_Awards()
         if (!Achievement.IsEmpty())
         {
             const int32_t nCriterion = rHooks.GetCriterionIndex(Achievement);
-            for (uint32_t uGamer : Winners)
+            for (uint64_t uGamer : Winners)
             {
                 rHooks.CompleteCriterion(uGamer, nCriterion);
                 for (uint32_t uAchievement : {1u, 2u, 12u, 8u, 6u, 30u})
@@ -282,7 +293,7 @@ void BaseRoundLogic::Update_Awards()
         if (!Unlock.IsEmpty())
         {
             const int32_t nCriterion = rHooks.GetCriterionIndex(Unlock);
-            for (uint32_t uGamer : Winners)
+            for (uint64_t uGamer : Winners)
                 if (!rHooks.TallyIsCredited(uGamer))
                 {
                     rHooks.CompleteCriterion(uGamer, nCriterion);
@@ -295,14 +306,14 @@ void BaseRoundLogic::Update_Awards()
     SetMain(kUpdateMain_RoundEndScreen);
 }
 
-void BaseRoundLogic::GiveMissionAwards(const std::vector<uint32_t>& rWinners)
+void BaseRoundLogic::GiveMissionAwards(const std::vector<uint64_t>& rWinners)
 {
     RoundLogicHooks& rHooks = Hooks();
     uint32_t auThreshold[3] = {}, auCredits[3] = {};
     const bool bAwards = rHooks.GetMissionAwards(auThreshold, auCredits);
     const uint32_t uScore = rHooks.GetRoundScore();
     bool bFirst = true;
-    for (uint32_t uGamer : rWinners)
+    for (uint64_t uGamer : rWinners)
     {
         uint32_t uOld = 0;
         const bool bPlayed = rHooks.FindMissionScore(uGamer, &uOld);

@@ -196,33 +196,33 @@ public:
     virtual void TallyRoundStartTime() {}
     virtual void TallyRoundWinner(uint32_t uAlliance) {}
     virtual void TallyCloseRound() {}
-    virtual void TallyFirstCompletion(uint32_t uGamer) {}
-    virtual bool TallyIsCredited(uint32_t uGamer) { return false; }
+    virtual void TallyFirstCompletion(uint64_t uGamer) {}
+    virtual bool TallyIsCredited(uint64_t uGamer) { return false; }
     virtual bool TallyIsFrozen() { return false; }
     virtual void TallyStoreResults() {}
     virtual void SpeakVictory(uint32_t uAlliance) {}
     virtual bool IsAiSimulating() { return false; }
 
-    // Gamers of the team slots (0: none), achievements, criteria, credits
-    // and campaign progress, saves.
-    virtual uint32_t GetGamerBySlot(uint32_t uSlot) { return 0; }
-    virtual void CheckAchievement(uint32_t uGamer, uint32_t uAchievement) {}
+    // Gamers of the team slots (their 64-bit gamer codes, 0: none),
+    // achievements, criteria, credits and campaign progress, saves.
+    virtual uint64_t GetGamerBySlot(uint32_t uSlot) { return 0; }
+    virtual void CheckAchievement(uint64_t uGamer, uint32_t uAchievement) {}
     virtual bool IsRankedGame() { return false; }
     // A network session that is busy and has more than one rival.
     virtual bool IsSessionAlive() { return true; }
-    virtual uint32_t GetCredits(uint32_t uGamer) { return 0; }
-    virtual void SetCredits(uint32_t uGamer, uint32_t uCredits) {}
+    virtual uint32_t GetCredits(uint64_t uGamer) { return 0; }
+    virtual void SetCredits(uint64_t uGamer, uint32_t uCredits) {}
     // The gamer's stored score for the mission (false when absent) and its
     // storing.
-    virtual bool FindMissionScore(uint32_t uGamer, uint32_t* puScore) { return false; }
-    virtual void StoreMissionScore(uint32_t uGamer, uint32_t uScore) {}
+    virtual bool FindMissionScore(uint64_t uGamer, uint32_t* puScore) { return false; }
+    virtual void StoreMissionScore(uint64_t uGamer, uint32_t uScore) {}
     // The mission's three {threshold, credits} pairs, loosest first; false
     // when the campaign has none.
     virtual bool GetMissionAwards(uint32_t auThreshold[3], uint32_t auCredits[3]) { return false; }
     // The round's score for the mission.
     virtual uint32_t GetRoundScore() { return 0; }
     virtual int32_t GetCriterionIndex(const char* pszCriterion) { return -1; }
-    virtual void CompleteCriterion(uint32_t uGamer, int32_t nCriterion) {}
+    virtual void CompleteCriterion(uint64_t uGamer, int32_t nCriterion) {}
     virtual void RequestSave() {}
     virtual bool IsSaveIdle() { return true; }
 

@@ -1,164 +1,381 @@
-// A link in a chain of round logic hooks: every operation goes on to the
-// hooks installed before it (or to the defaults), so a subsystem that
-// installs its own derives from this, overrides only its rows and leaves the
-// rest to whoever installed theirs earlier. Main thread only.
+// Round-logic hooks that pass every call on to the hooks installed before
+// them (or to the defaults when there were none). A subsystem that answers
+// only some of the calls derives from this, overrides its own and installs
+// itself with Install: whatever order the subsystems install in, each call
+// reaches the one that answers it. Main thread only.
 #pragma once
-
-#include <cstdint>
 
 #include "grubs/Match/RoundLogicHooks.h"
 
 class RoundLogicHooksChain : public RoundLogicHooks
 {
 public:
-    // The hooks installed before this one (null: the defaults).
-    RoundLogicHooks* m_pNext = nullptr;
-    RoundLogicHooks& Next() { return m_pNext ? *m_pNext : m_Default; }
+    // Puts these hooks in front of the installed ones (once), or takes them
+    // out again; taking out hooks that others were installed over leaves
+    // the chain as it is, so nothing behind them is lost.
+    void Install(bool bInstall)
+    {
+        if (bInstall && !m_bInstalled)
+        {
+            m_pNext = SetRoundLogicHooks(this);
+            m_bInstalled = true;
+        }
+        else if (!bInstall && m_bInstalled && &GetRoundLogicHooks() == this)
+        {
+            SetRoundLogicHooks(m_pNext);
+            m_pNext = nullptr;
+            m_bInstalled = false;
+        }
+    }
+    bool IsInstalled() const { return m_bInstalled; }
 
-    void LoadingFadeToBlack() override { Next().LoadingFadeToBlack(); }
-    void LoadingFadeFromBlack() override { Next().LoadingFadeFromBlack(); }
-    void LoadingShow() override { Next().LoadingShow(); }
-    void LoadingRelease() override { Next().LoadingRelease(); }
-    void LoadingUpdate() override { Next().LoadingUpdate(); }
-    void LockUi() override { Next().LockUi(); }
-    void ReleaseUi() override { Next().ReleaseUi(); }
-    void EnableGameChannels() override { Next().EnableGameChannels(); }
-    void LoadThemePreview() override { Next().LoadThemePreview(); }
-    void UnloadThemePreview() override { Next().UnloadThemePreview(); }
-    bool LoadThemeResources(uint32_t uStage) override { return Next().LoadThemeResources(uStage); }
-    void UnloadThemeResources() override { Next().UnloadThemeResources(); }
-    void LoadPreviewTextures() override { Next().LoadPreviewTextures(); }
-    void LoadLandscapeTextures(bool bForts) override { Next().LoadLandscapeTextures(bForts); }
-    void LoadBundle(const char* pszBundle) override { Next().LoadBundle(pszBundle); }
-    void UnloadBundle(const char* pszBundle) override { Next().UnloadBundle(pszBundle); }
-    void SetSmokeInGame(bool bInGame) override { Next().SetSmokeInGame(bInGame); }
-    void LoadPhysicsDescriptors() override { Next().LoadPhysicsDescriptors(); }
-    void OpenGeneratorScreen() override { Next().OpenGeneratorScreen(); }
-    bool IsGeneratorScreenOpen() override { return Next().IsGeneratorScreenOpen(); }
-    bool HasBackedOut() override { return Next().HasBackedOut(); }
-    uint32_t GetGeneratorStage() override { return Next().GetGeneratorStage(); }
-    void ResetGeneratorStage() override { Next().ResetGeneratorStage(); }
-    bool IsFiringRange() override { return Next().IsFiringRange(); }
-    void BuildFiringRange() override { Next().BuildFiringRange(); }
-    void BuildLandscape() override { Next().BuildLandscape(); }
-    void SetLandVisible(bool bVisible) override { Next().SetLandVisible(bVisible); }
-    void RebuildLandscape3D() override { Next().RebuildLandscape3D(); }
-    void KeepStartOfPlayLand() override { Next().KeepStartOfPlayLand(); }
-    bool HasLandscape() override { return Next().HasLandscape(); }
-    void DestroyLandscape() override { Next().DestroyLandscape(); }
-    void GetLandscapeSize(float* pfWidth, float* pfHeight) override { Next().GetLandscapeSize(pfWidth, pfHeight); }
-    void PlaceRandomObjects(TaskObject* pMan) override { Next().PlaceRandomObjects(pMan); }
-    void DropRandomObjects(TaskObject* pMan) override { Next().DropRandomObjects(pMan); }
-    bool IsWaterBusy(TaskObject* pWater) override { return Next().IsWaterBusy(pWater); }
-    void SetWaterVisible(TaskObject* pWater, bool bVisible) override { Next().SetWaterVisible(pWater, bVisible); }
-    void ResumeWater(TaskObject* pWater) override { Next().ResumeWater(pWater); }
-    void StartBackground() override { Next().StartBackground(); }
-    void ShowBackgroundLayers(bool bFirst, bool bSecond) override { Next().ShowBackgroundLayers(bFirst, bSecond); }
-    void StopLoadingTime() override { Next().StopLoadingTime(); }
-    void StopLoadingSound() override { Next().StopLoadingSound(); }
-    void LoadSpeechBank(const char* pszBank) override { Next().LoadSpeechBank(pszBank); }
-    void UnloadSpeechBank(const char* pszBank) override { Next().UnloadSpeechBank(pszBank); }
-    void LoadAudioGroup(const char* pszGroup) override { Next().LoadAudioGroup(pszGroup); }
-    void UnloadAudioGroup(const char* pszGroup) override { Next().UnloadAudioGroup(pszGroup); }
+    void LoadingFadeToBlack() override
+    {
+        m_pNext ? m_pNext->LoadingFadeToBlack() : RoundLogicHooks::LoadingFadeToBlack();
+    }
+    void LoadingFadeFromBlack() override
+    {
+        m_pNext ? m_pNext->LoadingFadeFromBlack() : RoundLogicHooks::LoadingFadeFromBlack();
+    }
+    void LoadingShow() override { m_pNext ? m_pNext->LoadingShow() : RoundLogicHooks::LoadingShow(); }
+    void LoadingRelease() override { m_pNext ? m_pNext->LoadingRelease() : RoundLogicHooks::LoadingRelease(); }
+    void LoadingUpdate() override { m_pNext ? m_pNext->LoadingUpdate() : RoundLogicHooks::LoadingUpdate(); }
+    void LockUi() override { m_pNext ? m_pNext->LockUi() : RoundLogicHooks::LockUi(); }
+    void ReleaseUi() override { m_pNext ? m_pNext->ReleaseUi() : RoundLogicHooks::ReleaseUi(); }
+    void EnableGameChannels() override
+    {
+        m_pNext ? m_pNext->EnableGameChannels() : RoundLogicHooks::EnableGameChannels();
+    }
+    void LoadThemePreview() override { m_pNext ? m_pNext->LoadThemePreview() : RoundLogicHooks::LoadThemePreview(); }
+    void UnloadThemePreview() override
+    {
+        m_pNext ? m_pNext->UnloadThemePreview() : RoundLogicHooks::UnloadThemePreview();
+    }
+    bool LoadThemeResources(uint32_t uStage) override
+    {
+        return m_pNext ? m_pNext->LoadThemeResources(uStage) : RoundLogicHooks::LoadThemeResources(uStage);
+    }
+    void UnloadThemeResources() override
+    {
+        m_pNext ? m_pNext->UnloadThemeResources() : RoundLogicHooks::UnloadThemeResources();
+    }
+    void LoadPreviewTextures() override
+    {
+        m_pNext ? m_pNext->LoadPreviewTextures() : RoundLogicHooks::LoadPreviewTextures();
+    }
+    void LoadLandscapeTextures(bool bForts) override
+    {
+        m_pNext ? m_pNext->LoadLandscapeTextures(bForts) : RoundLogicHooks::LoadLandscapeTextures(bForts);
+    }
+    void LoadBundle(const char* pszBundle) override
+    {
+        m_pNext ? m_pNext->LoadBundle(pszBundle) : RoundLogicHooks::LoadBundle(pszBundle);
+    }
+    void UnloadBundle(const char* pszBundle) override
+    {
+        m_pNext ? m_pNext->UnloadBundle(pszBundle) : RoundLogicHooks::UnloadBundle(pszBundle);
+    }
+    void SetSmokeInGame(bool bInGame) override
+    {
+        m_pNext ? m_pNext->SetSmokeInGame(bInGame) : RoundLogicHooks::SetSmokeInGame(bInGame);
+    }
+    void LoadPhysicsDescriptors() override
+    {
+        m_pNext ? m_pNext->LoadPhysicsDescriptors() : RoundLogicHooks::LoadPhysicsDescriptors();
+    }
+    void OpenGeneratorScreen() override
+    {
+        m_pNext ? m_pNext->OpenGeneratorScreen() : RoundLogicHooks::OpenGeneratorScreen();
+    }
+    bool IsGeneratorScreenOpen() override
+    {
+        return m_pNext ? m_pNext->IsGeneratorScreenOpen() : RoundLogicHooks::IsGeneratorScreenOpen();
+    }
+    bool HasBackedOut() override { return m_pNext ? m_pNext->HasBackedOut() : RoundLogicHooks::HasBackedOut(); }
+    uint32_t GetGeneratorStage() override
+    {
+        return m_pNext ? m_pNext->GetGeneratorStage() : RoundLogicHooks::GetGeneratorStage();
+    }
+    void ResetGeneratorStage() override
+    {
+        m_pNext ? m_pNext->ResetGeneratorStage() : RoundLogicHooks::ResetGeneratorStage();
+    }
+    bool IsFiringRange() override { return m_pNext ? m_pNext->IsFiringRange() : RoundLogicHooks::IsFiringRange(); }
+    void BuildFiringRange() override { m_pNext ? m_pNext->BuildFiringRange() : RoundLogicHooks::BuildFiringRange(); }
+    void BuildLandscape() override { m_pNext ? m_pNext->BuildLandscape() : RoundLogicHooks::BuildLandscape(); }
+    void SetLandVisible(bool bVisible) override
+    {
+        m_pNext ? m_pNext->SetLandVisible(bVisible) : RoundLogicHooks::SetLandVisible(bVisible);
+    }
+    void RebuildLandscape3D() override
+    {
+        m_pNext ? m_pNext->RebuildLandscape3D() : RoundLogicHooks::RebuildLandscape3D();
+    }
+    void KeepStartOfPlayLand() override
+    {
+        m_pNext ? m_pNext->KeepStartOfPlayLand() : RoundLogicHooks::KeepStartOfPlayLand();
+    }
+    bool HasLandscape() override { return m_pNext ? m_pNext->HasLandscape() : RoundLogicHooks::HasLandscape(); }
+    void DestroyLandscape() override { m_pNext ? m_pNext->DestroyLandscape() : RoundLogicHooks::DestroyLandscape(); }
+    void GetLandscapeSize(float* pfWidth, float* pfHeight) override
+    {
+        m_pNext ? m_pNext->GetLandscapeSize(pfWidth, pfHeight) : RoundLogicHooks::GetLandscapeSize(pfWidth, pfHeight);
+    }
+    void PlaceRandomObjects(TaskObject* pMan) override
+    {
+        m_pNext ? m_pNext->PlaceRandomObjects(pMan) : RoundLogicHooks::PlaceRandomObjects(pMan);
+    }
+    void DropRandomObjects(TaskObject* pMan) override
+    {
+        m_pNext ? m_pNext->DropRandomObjects(pMan) : RoundLogicHooks::DropRandomObjects(pMan);
+    }
+    bool IsWaterBusy(TaskObject* pWater) override
+    {
+        return m_pNext ? m_pNext->IsWaterBusy(pWater) : RoundLogicHooks::IsWaterBusy(pWater);
+    }
+    void SetWaterVisible(TaskObject* pWater, bool bVisible) override
+    {
+        m_pNext ? m_pNext->SetWaterVisible(pWater, bVisible) : RoundLogicHooks::SetWaterVisible(pWater, bVisible);
+    }
+    void ResumeWater(TaskObject* pWater) override
+    {
+        m_pNext ? m_pNext->ResumeWater(pWater) : RoundLogicHooks::ResumeWater(pWater);
+    }
+    void StartBackground() override { m_pNext ? m_pNext->StartBackground() : RoundLogicHooks::StartBackground(); }
+    void ShowBackgroundLayers(bool bFirst, bool bSecond) override
+    {
+        m_pNext ? m_pNext->ShowBackgroundLayers(bFirst, bSecond)
+                : RoundLogicHooks::ShowBackgroundLayers(bFirst, bSecond);
+    }
+    void StopLoadingTime() override { m_pNext ? m_pNext->StopLoadingTime() : RoundLogicHooks::StopLoadingTime(); }
+    void StopLoadingSound() override { m_pNext ? m_pNext->StopLoadingSound() : RoundLogicHooks::StopLoadingSound(); }
+    void LoadSpeechBank(const char* pszBank) override
+    {
+        m_pNext ? m_pNext->LoadSpeechBank(pszBank) : RoundLogicHooks::LoadSpeechBank(pszBank);
+    }
+    void UnloadSpeechBank(const char* pszBank) override
+    {
+        m_pNext ? m_pNext->UnloadSpeechBank(pszBank) : RoundLogicHooks::UnloadSpeechBank(pszBank);
+    }
+    void LoadAudioGroup(const char* pszGroup) override
+    {
+        m_pNext ? m_pNext->LoadAudioGroup(pszGroup) : RoundLogicHooks::LoadAudioGroup(pszGroup);
+    }
+    void UnloadAudioGroup(const char* pszGroup) override
+    {
+        m_pNext ? m_pNext->UnloadAudioGroup(pszGroup) : RoundLogicHooks::UnloadAudioGroup(pszGroup);
+    }
     bool LoadTeamResource(const char* pszFolder, const char* pszName) override
     {
-        return Next().LoadTeamResource(pszFolder, pszName);
+        return m_pNext ? m_pNext->LoadTeamResource(pszFolder, pszName)
+                       : RoundLogicHooks::LoadTeamResource(pszFolder, pszName);
     }
-    bool ReleaseTeamResource(const char* pszName) override { return Next().ReleaseTeamResource(pszName); }
-    void SetUpGuiInput() override { Next().SetUpGuiInput(); }
-    void ClearGuiInput() override { Next().ClearGuiInput(); }
-    void InitPauseMenu() override { Next().InitPauseMenu(); }
-    void SetPauseMenuLock(int32_t nLock) override { Next().SetPauseMenuLock(nLock); }
-    void AddPauseMenuLock(int32_t nDelta) override { Next().AddPauseMenuLock(nDelta); }
-    void SetRestartAvailable(bool bAvailable) override { Next().SetRestartAvailable(bAvailable); }
-    bool IsPauseMenuOpen() override { return Next().IsPauseMenuOpen(); }
-    void ClosePauseMenu() override { Next().ClosePauseMenu(); }
-    void ClosePauseMenuDialogs() override { Next().ClosePauseMenuDialogs(); }
-    void PauseMenuRoundEnd() override { Next().PauseMenuRoundEnd(); }
-    void CreateTimeProxy() override { Next().CreateTimeProxy(); }
-    void GiveWeaponPanel() override { Next().GiveWeaponPanel(); }
-    void SetUpGrubStats(TaskObject* pStats) override { Next().SetUpGrubStats(pStats); }
-    void RemoveTimeProxy() override { Next().RemoveTimeProxy(); }
-    void RefreshGrubTracker() override { Next().RefreshGrubTracker(); }
-    void HideHud() override { Next().HideHud(); }
-    void ResetFrontEndBackground() override { Next().ResetFrontEndBackground(); }
-    void DropPayloadCaches() override { Next().DropPayloadCaches(); }
-    void ClearTweakCache() override { Next().ClearTweakCache(); }
-    void ClearWatcherCache() override { Next().ClearWatcherCache(); }
-    void PrepareAi() override { Next().PrepareAi(); }
-    void RefreshAiInfluence() override { Next().RefreshAiInfluence(); }
-    void EndAi() override { Next().EndAi(); }
-    void SettlePayloads() override { Next().SettlePayloads(); }
-    void FinishPayloads() override { Next().FinishPayloads(); }
-    void NotifyRoundReady() override { Next().NotifyRoundReady(); }
-    void NotifyRoundIntro() override { Next().NotifyRoundIntro(); }
-    void PlaceStartCamera(float x, float y, uint32_t uZoom) override { Next().PlaceStartCamera(x, y, uZoom); }
-    void SetRenderCamera() override { Next().SetRenderCamera(); }
-    int32_t RequestIntroCamera() override { return Next().RequestIntroCamera(); }
-    bool IsIntroFinished(int32_t nRequest) override { return Next().IsIntroFinished(nRequest); }
-    int32_t RequestWinnerZoom() override { return Next().RequestWinnerZoom(); }
-    int32_t RequestWinnerCamera() override { return Next().RequestWinnerCamera(); }
+    bool ReleaseTeamResource(const char* pszName) override
+    {
+        return m_pNext ? m_pNext->ReleaseTeamResource(pszName) : RoundLogicHooks::ReleaseTeamResource(pszName);
+    }
+    void SetUpGuiInput() override { m_pNext ? m_pNext->SetUpGuiInput() : RoundLogicHooks::SetUpGuiInput(); }
+    void ClearGuiInput() override { m_pNext ? m_pNext->ClearGuiInput() : RoundLogicHooks::ClearGuiInput(); }
+    void InitPauseMenu() override { m_pNext ? m_pNext->InitPauseMenu() : RoundLogicHooks::InitPauseMenu(); }
+    void SetPauseMenuLock(int32_t nLock) override
+    {
+        m_pNext ? m_pNext->SetPauseMenuLock(nLock) : RoundLogicHooks::SetPauseMenuLock(nLock);
+    }
+    void AddPauseMenuLock(int32_t nDelta) override
+    {
+        m_pNext ? m_pNext->AddPauseMenuLock(nDelta) : RoundLogicHooks::AddPauseMenuLock(nDelta);
+    }
+    void SetRestartAvailable(bool bAvailable) override
+    {
+        m_pNext ? m_pNext->SetRestartAvailable(bAvailable) : RoundLogicHooks::SetRestartAvailable(bAvailable);
+    }
+    bool IsPauseMenuOpen() override
+    {
+        return m_pNext ? m_pNext->IsPauseMenuOpen() : RoundLogicHooks::IsPauseMenuOpen();
+    }
+    void ClosePauseMenu() override { m_pNext ? m_pNext->ClosePauseMenu() : RoundLogicHooks::ClosePauseMenu(); }
+    void ClosePauseMenuDialogs() override
+    {
+        m_pNext ? m_pNext->ClosePauseMenuDialogs() : RoundLogicHooks::ClosePauseMenuDialogs();
+    }
+    void PauseMenuRoundEnd() override { m_pNext ? m_pNext->PauseMenuRoundEnd() : RoundLogicHooks::PauseMenuRoundEnd(); }
+    void CreateTimeProxy() override { m_pNext ? m_pNext->CreateTimeProxy() : RoundLogicHooks::CreateTimeProxy(); }
+    void GiveWeaponPanel() override { m_pNext ? m_pNext->GiveWeaponPanel() : RoundLogicHooks::GiveWeaponPanel(); }
+    void SetUpGrubStats(TaskObject* pStats) override
+    {
+        m_pNext ? m_pNext->SetUpGrubStats(pStats) : RoundLogicHooks::SetUpGrubStats(pStats);
+    }
+    void RemoveTimeProxy() override { m_pNext ? m_pNext->RemoveTimeProxy() : RoundLogicHooks::RemoveTimeProxy(); }
+    void RefreshGrubTracker() override
+    {
+        m_pNext ? m_pNext->RefreshGrubTracker() : RoundLogicHooks::RefreshGrubTracker();
+    }
+    void HideHud() override { m_pNext ? m_pNext->HideHud() : RoundLogicHooks::HideHud(); }
+    void ResetFrontEndBackground() override
+    {
+        m_pNext ? m_pNext->ResetFrontEndBackground() : RoundLogicHooks::ResetFrontEndBackground();
+    }
+    void DropPayloadCaches() override { m_pNext ? m_pNext->DropPayloadCaches() : RoundLogicHooks::DropPayloadCaches(); }
+    void ClearTweakCache() override { m_pNext ? m_pNext->ClearTweakCache() : RoundLogicHooks::ClearTweakCache(); }
+    void ClearWatcherCache() override { m_pNext ? m_pNext->ClearWatcherCache() : RoundLogicHooks::ClearWatcherCache(); }
+    void PrepareAi() override { m_pNext ? m_pNext->PrepareAi() : RoundLogicHooks::PrepareAi(); }
+    void RefreshAiInfluence() override
+    {
+        m_pNext ? m_pNext->RefreshAiInfluence() : RoundLogicHooks::RefreshAiInfluence();
+    }
+    void EndAi() override { m_pNext ? m_pNext->EndAi() : RoundLogicHooks::EndAi(); }
+    void SettlePayloads() override { m_pNext ? m_pNext->SettlePayloads() : RoundLogicHooks::SettlePayloads(); }
+    void FinishPayloads() override { m_pNext ? m_pNext->FinishPayloads() : RoundLogicHooks::FinishPayloads(); }
+    void NotifyRoundReady() override { m_pNext ? m_pNext->NotifyRoundReady() : RoundLogicHooks::NotifyRoundReady(); }
+    void NotifyRoundIntro() override { m_pNext ? m_pNext->NotifyRoundIntro() : RoundLogicHooks::NotifyRoundIntro(); }
+    void PlaceStartCamera(float x, float y, uint32_t uZoom) override
+    {
+        m_pNext ? m_pNext->PlaceStartCamera(x, y, uZoom) : RoundLogicHooks::PlaceStartCamera(x, y, uZoom);
+    }
+    void SetRenderCamera() override { m_pNext ? m_pNext->SetRenderCamera() : RoundLogicHooks::SetRenderCamera(); }
+    int32_t RequestIntroCamera() override
+    {
+        return m_pNext ? m_pNext->RequestIntroCamera() : RoundLogicHooks::RequestIntroCamera();
+    }
+    bool IsIntroFinished(int32_t nRequest) override
+    {
+        return m_pNext ? m_pNext->IsIntroFinished(nRequest) : RoundLogicHooks::IsIntroFinished(nRequest);
+    }
+    int32_t RequestWinnerZoom() override
+    {
+        return m_pNext ? m_pNext->RequestWinnerZoom() : RoundLogicHooks::RequestWinnerZoom();
+    }
+    int32_t RequestWinnerCamera() override
+    {
+        return m_pNext ? m_pNext->RequestWinnerCamera() : RoundLogicHooks::RequestWinnerCamera();
+    }
     void SetCameraTarget(int32_t nRequest, const float afPosition[3]) override
     {
-        Next().SetCameraTarget(nRequest, afPosition);
+        m_pNext ? m_pNext->SetCameraTarget(nRequest, afPosition)
+                : RoundLogicHooks::SetCameraTarget(nRequest, afPosition);
     }
-    void WithdrawCameraRequest(int32_t nRequest) override { Next().WithdrawCameraRequest(nRequest); }
-    bool FindLiveGrub(uint32_t uTeam, float afPosition[3]) override { return Next().FindLiveGrub(uTeam, afPosition); }
-    void PlayCutscene(const char* pszScene) override { Next().PlayCutscene(pszScene); }
-    bool IsScenePlaying(const char* pszScene) override { return Next().IsScenePlaying(pszScene); }
-    void StopAllScenes() override { Next().StopAllScenes(); }
-    void SetCameraValue(uint32_t uValue) override { Next().SetCameraValue(uValue); }
-    void FinishFades() override { Next().FinishFades(); }
-    void ResetScoreKeeper() override { Next().ResetScoreKeeper(); }
-    void ScoreKeeperStep() override { Next().ScoreKeeperStep(); }
-    void SetRoundOver() override { Next().SetRoundOver(); }
-    void SetScoreWinner(bool bWinner) override { Next().SetScoreWinner(bWinner); }
-    void StartFanfare() override { Next().StartFanfare(); }
-    void FanfareStep() override { Next().FanfareStep(); }
-    void StopFanfare() override { Next().StopFanfare(); }
-    void CleanUpFanfare() override { Next().CleanUpFanfare(); }
-    void TallyRoundBegins() override { Next().TallyRoundBegins(); }
-    void TallyRoundStartTime() override { Next().TallyRoundStartTime(); }
-    void TallyRoundWinner(uint32_t uAlliance) override { Next().TallyRoundWinner(uAlliance); }
-    void TallyCloseRound() override { Next().TallyCloseRound(); }
-    void TallyFirstCompletion(uint32_t uGamer) override { Next().TallyFirstCompletion(uGamer); }
-    bool TallyIsCredited(uint32_t uGamer) override { return Next().TallyIsCredited(uGamer); }
-    bool TallyIsFrozen() override { return Next().TallyIsFrozen(); }
-    void TallyStoreResults() override { Next().TallyStoreResults(); }
-    void SpeakVictory(uint32_t uAlliance) override { Next().SpeakVictory(uAlliance); }
-    bool IsAiSimulating() override { return Next().IsAiSimulating(); }
-    uint32_t GetGamerBySlot(uint32_t uSlot) override { return Next().GetGamerBySlot(uSlot); }
-    void CheckAchievement(uint32_t uGamer, uint32_t uAchievement) override
+    void WithdrawCameraRequest(int32_t nRequest) override
     {
-        Next().CheckAchievement(uGamer, uAchievement);
+        m_pNext ? m_pNext->WithdrawCameraRequest(nRequest) : RoundLogicHooks::WithdrawCameraRequest(nRequest);
     }
-    bool IsRankedGame() override { return Next().IsRankedGame(); }
-    bool IsSessionAlive() override { return Next().IsSessionAlive(); }
-    uint32_t GetCredits(uint32_t uGamer) override { return Next().GetCredits(uGamer); }
-    void SetCredits(uint32_t uGamer, uint32_t uCredits) override { Next().SetCredits(uGamer, uCredits); }
-    bool FindMissionScore(uint32_t uGamer, uint32_t* puScore) override
+    bool FindLiveGrub(uint32_t uTeam, float afPosition[3]) override
     {
-        return Next().FindMissionScore(uGamer, puScore);
+        return m_pNext ? m_pNext->FindLiveGrub(uTeam, afPosition) : RoundLogicHooks::FindLiveGrub(uTeam, afPosition);
     }
-    void StoreMissionScore(uint32_t uGamer, uint32_t uScore) override { Next().StoreMissionScore(uGamer, uScore); }
+    void PlayCutscene(const char* pszScene) override
+    {
+        m_pNext ? m_pNext->PlayCutscene(pszScene) : RoundLogicHooks::PlayCutscene(pszScene);
+    }
+    bool IsScenePlaying(const char* pszScene) override
+    {
+        return m_pNext ? m_pNext->IsScenePlaying(pszScene) : RoundLogicHooks::IsScenePlaying(pszScene);
+    }
+    void StopAllScenes() override { m_pNext ? m_pNext->StopAllScenes() : RoundLogicHooks::StopAllScenes(); }
+    void SetCameraValue(uint32_t uValue) override
+    {
+        m_pNext ? m_pNext->SetCameraValue(uValue) : RoundLogicHooks::SetCameraValue(uValue);
+    }
+    void FinishFades() override { m_pNext ? m_pNext->FinishFades() : RoundLogicHooks::FinishFades(); }
+    void ResetScoreKeeper() override { m_pNext ? m_pNext->ResetScoreKeeper() : RoundLogicHooks::ResetScoreKeeper(); }
+    void ScoreKeeperStep() override { m_pNext ? m_pNext->ScoreKeeperStep() : RoundLogicHooks::ScoreKeeperStep(); }
+    void SetRoundOver() override { m_pNext ? m_pNext->SetRoundOver() : RoundLogicHooks::SetRoundOver(); }
+    void SetScoreWinner(bool bWinner) override
+    {
+        m_pNext ? m_pNext->SetScoreWinner(bWinner) : RoundLogicHooks::SetScoreWinner(bWinner);
+    }
+    void StartFanfare() override { m_pNext ? m_pNext->StartFanfare() : RoundLogicHooks::StartFanfare(); }
+    void FanfareStep() override { m_pNext ? m_pNext->FanfareStep() : RoundLogicHooks::FanfareStep(); }
+    void StopFanfare() override { m_pNext ? m_pNext->StopFanfare() : RoundLogicHooks::StopFanfare(); }
+    void CleanUpFanfare() override { m_pNext ? m_pNext->CleanUpFanfare() : RoundLogicHooks::CleanUpFanfare(); }
+    void TallyRoundBegins() override { m_pNext ? m_pNext->TallyRoundBegins() : RoundLogicHooks::TallyRoundBegins(); }
+    void TallyRoundStartTime() override
+    {
+        m_pNext ? m_pNext->TallyRoundStartTime() : RoundLogicHooks::TallyRoundStartTime();
+    }
+    void TallyRoundWinner(uint32_t uAlliance) override
+    {
+        m_pNext ? m_pNext->TallyRoundWinner(uAlliance) : RoundLogicHooks::TallyRoundWinner(uAlliance);
+    }
+    void TallyCloseRound() override { m_pNext ? m_pNext->TallyCloseRound() : RoundLogicHooks::TallyCloseRound(); }
+    void TallyFirstCompletion(uint64_t uGamer) override
+    {
+        m_pNext ? m_pNext->TallyFirstCompletion(uGamer) : RoundLogicHooks::TallyFirstCompletion(uGamer);
+    }
+    bool TallyIsCredited(uint64_t uGamer) override
+    {
+        return m_pNext ? m_pNext->TallyIsCredited(uGamer) : RoundLogicHooks::TallyIsCredited(uGamer);
+    }
+    bool TallyIsFrozen() override { return m_pNext ? m_pNext->TallyIsFrozen() : RoundLogicHooks::TallyIsFrozen(); }
+    void TallyStoreResults() override { m_pNext ? m_pNext->TallyStoreResults() : RoundLogicHooks::TallyStoreResults(); }
+    void SpeakVictory(uint32_t uAlliance) override
+    {
+        m_pNext ? m_pNext->SpeakVictory(uAlliance) : RoundLogicHooks::SpeakVictory(uAlliance);
+    }
+    bool IsAiSimulating() override { return m_pNext ? m_pNext->IsAiSimulating() : RoundLogicHooks::IsAiSimulating(); }
+    uint64_t GetGamerBySlot(uint32_t uSlot) override
+    {
+        return m_pNext ? m_pNext->GetGamerBySlot(uSlot) : RoundLogicHooks::GetGamerBySlot(uSlot);
+    }
+    void CheckAchievement(uint64_t uGamer, uint32_t uAchievement) override
+    {
+        m_pNext ? m_pNext->CheckAchievement(uGamer, uAchievement)
+                : RoundLogicHooks::CheckAchievement(uGamer, uAchievement);
+    }
+    bool IsRankedGame() override { return m_pNext ? m_pNext->IsRankedGame() : RoundLogicHooks::IsRankedGame(); }
+    bool IsSessionAlive() override { return m_pNext ? m_pNext->IsSessionAlive() : RoundLogicHooks::IsSessionAlive(); }
+    uint32_t GetCredits(uint64_t uGamer) override
+    {
+        return m_pNext ? m_pNext->GetCredits(uGamer) : RoundLogicHooks::GetCredits(uGamer);
+    }
+    void SetCredits(uint64_t uGamer, uint32_t uCredits) override
+    {
+        m_pNext ? m_pNext->SetCredits(uGamer, uCredits) : RoundLogicHooks::SetCredits(uGamer, uCredits);
+    }
+    bool FindMissionScore(uint64_t uGamer, uint32_t* puScore) override
+    {
+        return m_pNext ? m_pNext->FindMissionScore(uGamer, puScore)
+                       : RoundLogicHooks::FindMissionScore(uGamer, puScore);
+    }
+    void StoreMissionScore(uint64_t uGamer, uint32_t uScore) override
+    {
+        m_pNext ? m_pNext->StoreMissionScore(uGamer, uScore) : RoundLogicHooks::StoreMissionScore(uGamer, uScore);
+    }
     bool GetMissionAwards(uint32_t auThreshold[3], uint32_t auCredits[3]) override
     {
-        return Next().GetMissionAwards(auThreshold, auCredits);
+        return m_pNext ? m_pNext->GetMissionAwards(auThreshold, auCredits)
+                       : RoundLogicHooks::GetMissionAwards(auThreshold, auCredits);
     }
-    uint32_t GetRoundScore() override { return Next().GetRoundScore(); }
-    int32_t GetCriterionIndex(const char* pszCriterion) override { return Next().GetCriterionIndex(pszCriterion); }
-    void CompleteCriterion(uint32_t uGamer, int32_t nCriterion) override
+    uint32_t GetRoundScore() override { return m_pNext ? m_pNext->GetRoundScore() : RoundLogicHooks::GetRoundScore(); }
+    int32_t GetCriterionIndex(const char* pszCriterion) override
     {
-        Next().CompleteCriterion(uGamer, nCriterion);
+        return m_pNext ? m_pNext->GetCriterionIndex(pszCriterion) : RoundLogicHooks::GetCriterionIndex(pszCriterion);
     }
-    void RequestSave() override { Next().RequestSave(); }
-    bool IsSaveIdle() override { return Next().IsSaveIdle(); }
-    void EndRoundRendering() override { Next().EndRoundRendering(); }
-    int32_t GetPlacementState(TaskObject* pPlacer) override { return Next().GetPlacementState(pPlacer); }
-    void StartPlacement(TaskObject* pPlacer) override { Next().StartPlacement(pPlacer); }
-    void StartTeleportIn(TaskObject* pPlacer) override { Next().StartTeleportIn(pPlacer); }
-    int32_t GetTeleportStep(TaskObject* pPlacer) override { return Next().GetTeleportStep(pPlacer); }
+    void CompleteCriterion(uint64_t uGamer, int32_t nCriterion) override
+    {
+        m_pNext ? m_pNext->CompleteCriterion(uGamer, nCriterion)
+                : RoundLogicHooks::CompleteCriterion(uGamer, nCriterion);
+    }
+    void RequestSave() override { m_pNext ? m_pNext->RequestSave() : RoundLogicHooks::RequestSave(); }
+    bool IsSaveIdle() override { return m_pNext ? m_pNext->IsSaveIdle() : RoundLogicHooks::IsSaveIdle(); }
+    void EndRoundRendering() override { m_pNext ? m_pNext->EndRoundRendering() : RoundLogicHooks::EndRoundRendering(); }
+    int32_t GetPlacementState(TaskObject* pPlacer) override
+    {
+        return m_pNext ? m_pNext->GetPlacementState(pPlacer) : RoundLogicHooks::GetPlacementState(pPlacer);
+    }
+    void StartPlacement(TaskObject* pPlacer) override
+    {
+        m_pNext ? m_pNext->StartPlacement(pPlacer) : RoundLogicHooks::StartPlacement(pPlacer);
+    }
+    void StartTeleportIn(TaskObject* pPlacer) override
+    {
+        m_pNext ? m_pNext->StartTeleportIn(pPlacer) : RoundLogicHooks::StartTeleportIn(pPlacer);
+    }
+    int32_t GetTeleportStep(TaskObject* pPlacer) override
+    {
+        return m_pNext ? m_pNext->GetTeleportStep(pPlacer) : RoundLogicHooks::GetTeleportStep(pPlacer);
+    }
 
-private:
-    RoundLogicHooks m_Default;
+protected:
+    RoundLogicHooks* m_pNext = nullptr;
+    bool m_bInstalled = false;
 };

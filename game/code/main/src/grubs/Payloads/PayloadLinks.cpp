@@ -151,13 +151,13 @@ public:
     {
         if (Man() && GadgetMan::GetInstance())
             Man()->NotifyRoundReady();
-        Next().NotifyRoundReady();
+        RoundLogicHooksChain::NotifyRoundReady();
     }
     void NotifyRoundIntro() override
     {
         if (Man() && GadgetMan::GetInstance())
             Man()->NotifyRoundIntro();
-        Next().NotifyRoundIntro();
+        RoundLogicHooksChain::NotifyRoundIntro();
     }
 };
 
@@ -232,7 +232,7 @@ void Install(bool bInstall)
         EquipEnum::SetPoolHooks(&g_Pool);
         g_Flow.m_pNext = SetMatchFlowHooks(&g_Flow);
         g_Gadget.m_pNext = SetGadgetHooks(&g_Gadget);
-        g_Round.m_pNext = SetRoundLogicHooks(&g_Round);
+        g_Round.Install(true);
         g_Turn.m_pNext = SetTurnWorldHooks(&g_Turn);
         g_Bots.m_pNext = &InteractionBots_GetHooks();
         InteractionBots_SetHooks(&g_Bots);
@@ -254,8 +254,7 @@ void Install(bool bInstall)
         InteractionBots_SetHooks(g_Bots.m_pNext);
     if (&GetTurnWorldHooks() == &g_Turn)
         SetTurnWorldHooks(g_Turn.m_pNext);
-    if (&GetRoundLogicHooks() == &g_Round)
-        SetRoundLogicHooks(g_Round.m_pNext);
+    g_Round.Install(false);
     if (&GetGadgetHooks() == &g_Gadget)
         SetGadgetHooks(g_Gadget.m_pNext);
     if (&GetMatchFlowHooks() == &g_Flow)

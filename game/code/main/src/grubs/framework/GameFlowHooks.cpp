@@ -20,6 +20,7 @@ GameFlowInput g_Input;
 GameFlowGui g_Gui;
 GameFlowMatchSpec g_MatchSpec;
 GameFlowSchemes g_Schemes;
+GameFlowPlayerData g_PlayerData;
 GameFlowMatch g_Match;
 GameFlowWorld g_World;
 GameFlowFrontEnd g_FrontEnd;
@@ -190,6 +191,23 @@ void SetGameFlowMatchSpec(const GameFlowMatchSpec& spec)
 void SetGameFlowSchemes(const GameFlowSchemes& schemes)
 {
     g_Schemes = schemes;
+}
+
+void SetGameFlowPlayerData(const GameFlowPlayerData& data)
+{
+    g_PlayerData = data;
+}
+
+void GameFlowHooks::InitSaveData()
+{
+    if (g_PlayerData.pfnInit)
+        g_PlayerData.pfnInit();
+}
+
+void GameFlowHooks::EndSaveData()
+{
+    if (g_PlayerData.pfnEnd)
+        g_PlayerData.pfnEnd();
 }
 
 void SetGameFlowMatch(const GameFlowMatch& match)

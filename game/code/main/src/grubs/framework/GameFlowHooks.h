@@ -115,6 +115,16 @@ struct GameFlowSchemes
 };
 void SetGameFlowSchemes(const GameFlowSchemes& schemes);
 
+// The player data's entry points, installed the same way by its unit: the
+// save data tree made (with its version upgrades) before any gamer signs
+// in, and released at the way out. Unset, there is no save data.
+struct GameFlowPlayerData
+{
+    void (*pfnInit)() = nullptr;
+    void (*pfnEnd)() = nullptr;
+};
+void SetGameFlowPlayerData(const GameFlowPlayerData& data);
+
 // The match's flow classes and enders, installed the same way by the match
 // unit: the classes named by the match header, the turn ender, the match
 // ender's verdict and the match statistics. Unset, there is no match.
@@ -288,8 +298,8 @@ public:
 
     // Save data, computer stables, match statistics.
     virtual void LoadComputerTeams(const char* pszPath) {}
-    virtual void InitSaveData() {}
-    virtual void EndSaveData() {}
+    virtual void InitSaveData();
+    virtual void EndSaveData();
     virtual void ClearUserCache() {}
     virtual bool HasMatchStats();
     virtual int32_t GetWinningAlliance();

@@ -3,6 +3,8 @@
 #include "grubs/Gui/FeStandardDialog.h"
 #include "grubs/Gui/FeTextEditDialog.h"
 #include "grubs/Gui/GuiCoreImpl.h"
+#include "grubs/PlayerData/SaveData.h"
+#include "grubs/PlayerData/SaveGameMan.h"
 #include "grubs/framework/GameState.h"
 #include "grubs/frontend/FeScreenHandler.h"
 #include "grubs/frontend/FeScreenStack.h"
@@ -144,6 +146,26 @@ void FeGame::OpenSearchingPopup()
 {
     if (Gui::IsInitialised())
         FeSearchingPopup::Open(new FeSearchingPopup());
+}
+
+bool FeGame::HasSaveManager()
+{
+    return SaveGameMan::GetInstance() != nullptr;
+}
+
+bool FeGame::IsSaveManagerIdle()
+{
+    const SaveGameMan* pMan = SaveGameMan::GetInstance();
+    return !pMan || pMan->IsIdle();
+}
+
+// "Save this gamer now": his data counts as changed, so that the save is
+// sent even when nothing in it moved, then the manager saves.
+void FeGame::SaveGamer(uint64_t uGamerCode)
+{
+    SaveData::UpdateMainDigest(uGamerCode, false);
+    if (SaveGameMan* pMan = SaveGameMan::GetInstance())
+        pMan->TriggerSaveGame();
 }
 
 void FeInstallGame()

@@ -1,7 +1,7 @@
 // The game as the platform bridge meets it: its dialogs through the front
 // end's standard dialog, its text entry through the text-entry dialog, the
-// game state, the front end's screens and the searching pop-up. Later
-// subsystems add their answers to this same object.
+// game state, the front end's screens, the searching pop-up and the save
+// manager. Later subsystems add their answers to this same object.
 #pragma once
 
 #include "grubs/Platform/PlatformGame.h"
@@ -29,6 +29,10 @@ public:
     void GoToScreen(const char* pszScreen, uint32_t uGuiUser, float fSeconds) override;
     void OpenLobby(uint32_t uGuiUser) override;
     void OpenSearchingPopup() override;
+
+    bool HasSaveManager() override;
+    bool IsSaveManagerIdle() override;
+    void SaveGamer(uint64_t uGamerCode) override;
 };
 
 // Installs the game object (and the standard dialog it answers with) for

@@ -712,6 +712,12 @@ uint64_t LocalFolder::GetDate(const std::string& path) const
 
 // ---------------------------------------------------------------- stored files
 
+void PersistLocal::SetFileAnswer(FileAnswer eAnswer, uint32_t uRequests)
+{
+    m_FileRequests = uRequests;
+    m_FileAnswer = eAnswer;
+}
+
 void PersistLocal::Attach(SwitchImpl* pSwitch, const LocalIdentity& identity)
 {
     m_pSwitch = pSwitch;
@@ -787,13 +793,17 @@ bool PersistLocal::Despatch(const Handle<DataPageImpl>& page)
     {
         ServiceForm eRequest;
         const char* pszAck;
-    } s_aRequests[] = {{kForm_StorageEnumReq, "StorageEnumAck"},
-                       {kForm_StorageLoadReq, "StorageLoadAck"},
-                       {kForm_StorageSaveReq, "StorageSaveAck"}};
+        uint32_t uBit;
+    } s_aRequests[] = {{kForm_StorageEnumReq, "StorageEnumAck", kRequest_Enum},
+                       {kForm_StorageLoadReq, "StorageLoadAck", kRequest_Load},
+                       {kForm_StorageSaveReq, "StorageSaveAck", kRequest_Save}};
     for (const auto& request : s_aRequests)
     {
         if (!IsForm(*page, request.eRequest))
             continue;
+        const uint32_t eAnswer = (m_FileRequests.load() & request.uBit) ? m_FileAnswer.load() : kFile_Now;
+        if (eAnswer == kFile_Pending)
+            return true;
         const uint64_t uGamer = page->MustGetUint64("GamerCode");
         const HandleVector<ObjectImpl> files = page->MustGetVector("StorageFileDataList");
         Result uResult = kResult_Success;
@@ -803,9 +813,27 @@ bool PersistLocal::Despatch(const Handle<DataPageImpl>& page)
         {
             ObjectImpl* pFile = files[i].Get();
             // File pages are data pages that report their own class.
-            if (QOR_CHECK(pFile && pFile->IsKindOf(kClassId_FileData), "Object->IsKindOf(kClassId_FileData)"))
-                Serve(*static_cast<DataPageImpl*>(pFile), uGamer, request.eRequest);
+            if (!QOR_CHECK(pFile && pFile->IsKindOf(kClassId_FileData), "Object->IsKindOf(kClassId_FileData)"))
+                continue;
+            DataPageImpl& file = *static_cast<DataPageImpl*>(pFile);
+            if (eAnswer == kFile_Now)
+                Serve(file, uGamer, request.eRequest);
+            else if (eAnswer != kFile_Aborted)
+            {
+                // The file as a platform in trouble reports it; nothing on
+                // the disk is touched.
+                bool bReadOnly = false;
+                const std::string path = PathOf(file, uGamer, &bReadOnly);
+                file.MustSetBool("Exists", !path.empty() && m_Folder.Exists(path));
+                file.MustSetUint32("Result", eAnswer == kFile_Failed       ? kResult_Failure
+                                             : eAnswer == kFile_Duplicated ? kResult_FileDuplicated
+                                                                           : kResult_FileCorrupt);
+            }
         }
+        if (eAnswer == kFile_Aborted)
+            uResult = kResult_Aborted;
+        else if (eAnswer == kFile_Failed || eAnswer == kFile_Duplicated)
+            uResult = kResult_Failure;
         Handle<DataPageImpl> ack = CreatePage(request.pszAck);
         if (QOR_CHECK(ack, "DataForm != 0"))
         {

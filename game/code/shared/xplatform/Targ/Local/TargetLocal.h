@@ -205,6 +205,30 @@ public:
     void Attach(SwitchImpl* pSwitch, const LocalIdentity& identity);
     bool Despatch(const Handle<DataPageImpl>& page) override;
 
+    // Test settings of the answers to stored-file requests, as a real
+    // platform may give them: answered from the folder (the default),
+    // never answered, failed (overall and per file, nothing touched),
+    // aborted, every file duplicated, or every file corrupt (a load then
+    // gives no bytes). uRequests picks the requests they apply to (bits of
+    // kRequest_*); the others are answered from the folder.
+    enum FileAnswer : uint32_t
+    {
+        kFile_Now,
+        kFile_Pending,
+        kFile_Failed,
+        kFile_Aborted,
+        kFile_Duplicated,
+        kFile_Corrupt,
+    };
+    enum : uint32_t
+    {
+        kRequest_Enum = 1,
+        kRequest_Load = 2,
+        kRequest_Save = 4,
+        kRequest_All = 7,
+    };
+    void SetFileAnswer(FileAnswer eAnswer, uint32_t uRequests = kRequest_All);
+
     // Longest file name a request may give.
     static constexpr size_t kMaxName = 64;
     // Largest stored file a load hands back.
@@ -221,6 +245,8 @@ private:
     SwitchImpl* m_pSwitch = nullptr;
     LocalIdentity m_Identity;
     LocalFolder m_Folder;
+    std::atomic<uint32_t> m_FileAnswer{kFile_Now};
+    std::atomic<uint32_t> m_FileRequests{kRequest_All};
 };
 
 class TargetLocal : public TargetImpl

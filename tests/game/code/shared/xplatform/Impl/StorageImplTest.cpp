@@ -222,7 +222,7 @@ TEST(StorageImpl, SavesAndLoadsThroughTheLocalTarget)
     };
     const std::string small = "small";
     HandleVector<ObjectImpl> saves;
-    saves.PushBack(file("CoreSave", "CoreData", &bytes));
+    saves.PushBack(file("MainData", "CoreData", &bytes));
     saves.PushBack(file("../Escape", "CoreData", &small));
     saves.PushBack(file("a/b", "CoreData", &small));
     saves.PushBack(file(std::string(65, 'n').c_str(), "CoreData", &small));
@@ -235,12 +235,12 @@ TEST(StorageImpl, SavesAndLoadsThroughTheLocalTarget)
     EXPECT_EQ(result(saved, 0), kResult_Success);
     for (uint32_t i = 1; i < 6; ++i)
         EXPECT_EQ(result(saved, i), kResult_Failure) << i;
-    EXPECT_TRUE(std::filesystem::exists(dir.Path() / "4096" / "CoreSave.dat"));
+    EXPECT_TRUE(std::filesystem::exists(dir.Path() / "4096" / "MainData.dat"));
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "Escape.dat"));
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "Title"));
 
     HandleVector<ObjectImpl> loads;
-    loads.PushBack(file("CoreSave", "CoreData", nullptr));
+    loads.PushBack(file("MainData", "CoreData", nullptr));
     loads.PushBack(file("Missing", "CoreData", nullptr));
     Handle<GopherImpl> loaded = s.storage->Load(s.gamer, loads);
     ASSERT_TRUE(s.PumpUntil([&] { return loaded->GetResult() != kResult_Pending; }));
@@ -252,9 +252,12 @@ TEST(StorageImpl, SavesAndLoadsThroughTheLocalTarget)
     EXPECT_EQ(result(loaded, 1), kResult_Failure);
     EXPECT_FALSE(static_cast<const DataPageImpl*>(loaded->GetAnswer(1).Get())->MustGetBool("Exists"));
 
+    // The group "CoreSave" lists its one file, "MainData".
     Handle<GopherImpl> listed = s.storage->Enum(s.gamer, {"CoreSave"});
     ASSERT_TRUE(s.PumpUntil([&] { return listed->GetResult() != kResult_Pending; }));
+    ASSERT_EQ(listed->GetLength(), 1u);
     const auto* pListed = static_cast<const DataPageImpl*>(listed->GetAnswer(0).Get());
+    EXPECT_STREQ(pListed->MustGetString("Name").Begin(), "MainData");
     EXPECT_TRUE(pListed->MustGetBool("Exists"));
     EXPECT_NE(pListed->MustGetUint64("FileCode"), 0u);
     EXPECT_FALSE(s.matron->IsListed(listed.Get()));

@@ -657,14 +657,23 @@ TEST_F(RoundLogicTest, RankedCreditsOncePerGamer)
         m_Hooks = RecordingRoundHooks();
         m_Hooks.m_auGamers[0] = 7;
         m_Hooks.m_auGamers[1] = 7;
-        m_Hooks.m_auGamers[2] = 9;
+        // A gamer code wider than 32 bits stays whole.
+        constexpr uint64_t kWide = 0x100000009ull;
+        m_Hooks.m_auGamers[2] = kWide;
         m_Hooks.m_bRanked = true;
         AssertCatcher catcher;
         StartRound();
         PlayTo(0, BaseFlowEnder::kSignal_Done);
+        // The round's statistics live until the end screen is left.
+        ASSERT_TRUE(RunTo(BaseRoundLogic::kUpdateMain_RoundEndScreen));
+        ASSERT_NE(m_pRound->GetRoundStats(), nullptr);
+        EXPECT_EQ(m_pRound->GetRoundStats()->GetCredits(7, 0), bOptions ? 45u : 0u);
+        EXPECT_EQ(m_pRound->GetRoundStats()->GetCredits(9, 1), bOptions ? 5u : 0u);
+        EXPECT_EQ(m_pRound->GetRoundStats()->GetCredits(9, 0), 0u);
         ASSERT_TRUE(RunTo(BaseRoundLogic::kUpdateMain_Idle));
         EXPECT_EQ(m_Hooks.m_auCredits[7], bOptions ? 45u : 0u);
-        EXPECT_EQ(m_Hooks.m_auCredits[9], bOptions ? 5u : 0u);
+        EXPECT_EQ(m_Hooks.m_auCredits[kWide], bOptions ? 5u : 0u);
+        EXPECT_EQ(m_Hooks.m_auCredits.count(9), 0u);
         EXPECT_EQ(catcher.Saw("RankedMatchPlayCredits not set in GameOptions"), !bOptions);
         EXPECT_EQ(catcher.Saw("RankedMatchWinCredits not set in GameOptions"), !bOptions);
         EXPECT_EQ(m_Hooks.Count("CheckAchievement 7 4"), 2u);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -40,8 +41,9 @@ public:
     int32_t m_nTeleportStep = 9;
     bool m_bSessionAlive = true;
     bool m_bRanked = false;
-    uint32_t m_auGamers[4] = {0, 0, 0, 0};
-    uint32_t m_auCredits[16] = {};
+    uint64_t m_auGamers[4] = {0, 0, 0, 0};
+    // Credits by gamer code.
+    std::map<uint64_t, uint32_t> m_auCredits;
     bool m_bMissionAwards = false;
     uint32_t m_auThreshold[3] = {};
     uint32_t m_auAwardCredits[3] = {};
@@ -192,28 +194,31 @@ public:
     void SetCameraValue(uint32_t u) override { Rec("CameraValue " + std::to_string(u)); }
     void SetScoreWinner(bool b) override { Rec(b ? "ScoreWinner" : "ScoreNoWinner"); }
     void TallyRoundWinner(uint32_t u) override { Rec("TallyRoundWinner " + std::to_string(u)); }
-    void TallyFirstCompletion(uint32_t u) override { Rec("TallyFirstCompletion " + std::to_string(u)); }
+    void TallyFirstCompletion(uint64_t u) override { Rec("TallyFirstCompletion " + std::to_string(u)); }
     void SpeakVictory(uint32_t u) override { Rec("SpeakVictory " + std::to_string(u)); }
-    uint32_t GetGamerBySlot(uint32_t u) override { return u < 4 ? m_auGamers[u] : 0; }
-    void CheckAchievement(uint32_t g, uint32_t a) override
+    uint64_t GetGamerBySlot(uint32_t u) override { return u < 4 ? m_auGamers[u] : 0; }
+    void CheckAchievement(uint64_t g, uint32_t a) override
     {
         Rec("CheckAchievement " + std::to_string(g) + " " + std::to_string(a));
     }
     bool IsRankedGame() override { return m_bRanked; }
     bool IsSessionAlive() override { return m_bSessionAlive; }
-    uint32_t GetCredits(uint32_t g) override { return g < 16 ? m_auCredits[g] : 0; }
-    void SetCredits(uint32_t g, uint32_t c) override
+    uint32_t GetCredits(uint64_t g) override
+    {
+        const auto it = m_auCredits.find(g);
+        return it == m_auCredits.end() ? 0 : it->second;
+    }
+    void SetCredits(uint64_t g, uint32_t c) override
     {
         Rec("SetCredits " + std::to_string(g) + " " + std::to_string(c));
-        if (g < 16)
-            m_auCredits[g] = c;
+        m_auCredits[g] = c;
     }
-    bool FindMissionScore(uint32_t, uint32_t* puScore) override
+    bool FindMissionScore(uint64_t, uint32_t* puScore) override
     {
         *puScore = m_uOldScore;
         return m_bHasOldScore;
     }
-    void StoreMissionScore(uint32_t g, uint32_t s) override
+    void StoreMissionScore(uint64_t g, uint32_t s) override
     {
         Rec("StoreMissionScore " + std::to_string(g) + " " + std::to_string(s));
     }
@@ -227,7 +232,7 @@ public:
         return m_bMissionAwards;
     }
     uint32_t GetRoundScore() override { return m_uRoundScore; }
-    void CompleteCriterion(uint32_t g, int32_t n) override
+    void CompleteCriterion(uint64_t g, int32_t n) override
     {
         Rec("CompleteCriterion " + std::to_string(g) + " " + std::to_string(n));
     }

@@ -1,0 +1,95 @@
+// Feeds arbitrary bytes to the stored-save reader the way the save manager
+// reads a loaded file: the block's checks, then the main file's text into a
+// gamer's save data with the version upgrades, then a progress tracker over
+// what was read. The first byte picks the form: 0, the rest is a whole
+// stored block; otherwise the rest is the main file's text, stored in a
+// good block first so that the text reaches the reader past the checks.
+// A file that is refused must leave the gamer's data as it was, and every
+// datum must be freed with the tree.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "grubs/PlayerData/ProgressTrackerImpl.h"
+#include "grubs/PlayerData/ProgressTracking.h"
+#include "grubs/PlayerData/SaveBlock.h"
+#include "grubs/PlayerData/SaveData.h"
+#include "grubs/PlayerData/SaveGameHelper.h"
+#include "grubs/framework/ResourceGroupMan.h"
+#include "script/ScriptDatum.h"
+
+namespace
+{
+constexpr uint64_t kGamer = 7;
+
+// A few locks of each kind, a quest among them, for the tracker to read.
+const char c_Locks[] = "Groups = { ProgressLocks = { Type = \"ProgressLocks\";"
+                       " Objective = { Name = \"Campaign01\"; } Objective = { Name = \"Campaign02\"; }"
+                       " Quest = { Name = \"AllCampaign\"; Criteria = { c = \"Campaign01\"; c = \"Campaign02\"; } }"
+                       " Objective = { Name = \"Scout01\"; } } }";
+
+const char c_Main[] = "MainData = { GrubList; LoadoutList; CurrentLoadout = 0; SchemeList; MicMode = 0;"
+                      " CreditsEarned = 0; RivalsMetList; FortsUsedList; CampaignList; ProgressLocks; }";
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
+{
+    if (nSize == 0)
+        return 0;
+    Script::Datum::Init();
+    const int32_t nLive = Script::Datum::GetLiveCount();
+    ResourceGroupMan* pGroups = static_cast<ResourceGroupMan*>(ResourceGroupMan::QorCreate());
+    pGroups->AddRef();
+    if (Script::Datum* pRoot = Script::Datum::LoadText(c_Locks, sizeof(c_Locks) - 1, "locks"))
+    {
+        ResourceGroupMan::ReadGroups("fuzz:/", pRoot);
+        pRoot->Release();
+    }
+    SaveGame::StartUp();
+    ProgressTracking::Initialise();
+    SaveData::AddGamer(kGamer);
+    if (Script::Datum* pMain = Script::Datum::LoadText(c_Main, sizeof(c_Main) - 1, "main"))
+    {
+        SaveData::SetMainData(kGamer, pMain);
+        pMain->Release();
+    }
+    std::string before;
+    SaveData::WriteMainFile(kGamer, before);
+
+    std::string block(reinterpret_cast<const char*>(pData) + 1, nSize - 1);
+    if (pData[0] != 0)
+    {
+        std::string text;
+        text.swap(block);
+        if (!SaveBlock::Build(text, block))
+            block = text;
+    }
+    const SaveBlock::ReadResult read = SaveBlock::Read(block.data(), static_cast<uint32_t>(block.size()));
+    if (read.eResult == SaveBlock::kRead_Ok)
+    {
+        if (read.uLength > block.size())
+            std::abort();
+        if (XFAILED(SaveData::ReadMainFile(kGamer, block.data(), read.uLength)))
+        {
+            std::string after;
+            SaveData::WriteMainFile(kGamer, after);
+            if (after != before)
+                std::abort();
+        }
+    }
+    {
+        QorPtr<ProgressTracking::ProgressTrackerImpl> pTracker = new ProgressTracking::ProgressTrackerImpl(kGamer);
+        for (uint32_t u = 0; u < pTracker->GetRecordCount(); ++u)
+            pTracker->IsSeekingAttention(u);
+        SaveGameHelper::GetCreditsEarned(kGamer);
+        SaveGameHelper::GetRivalsMet(kGamer);
+    }
+    ProgressTracking::Shutdown();
+    SaveGame::ShutDown();
+    pGroups->Release();
+    if (Script::Datum::GetLiveCount() != nLive)
+        std::abort();
+    Script::Datum::Term();
+    return 0;
+}
