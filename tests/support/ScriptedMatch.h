@@ -48,10 +48,20 @@ inline std::string ReadFile(const std::filesystem::path& path)
     return text.str();
 }
 
+// The turns (counted from 0) whose player chooses the bazooka: every fifth,
+// from the third, so that each of the four grubs fires it once.
+constexpr bool IsBazookaTurn(uint32_t t)
+{
+    return t % 5 == 2;
+}
+
 // Every turn's player walks (right and left by turns, so the grubs stay on
 // their islands) and presses aim up, the first turn's player aim
 // nFirstAim (1 up, -1 down); with bFire it also chooses the shotgun by its
-// row key and fires it, and the turn ends after the retreat. The items' aim
+// row key and fires it, and the turn ends after the retreat. On the bazooka
+// turns the first row's key chooses the bazooka instead, whose shell, fired
+// at little power, bursts on the land close by and hurts the firing grub
+// (the turn ends, with or without its retreat). The items' aim
 // moves one step a press, however long it is held, so a run that differs in
 // one aimed angle differs in a press's direction. With uSurrenderTurn
 // (counted from 1) that turn's player takes the surrender item (by the row
@@ -71,18 +81,19 @@ inline std::string InputScript(int nFirstAim, bool bFire, uint32_t uSurrenderTur
         line(s + 20, "WalkLeftRight", 0);
         if (bFire)
         {
-            // The weapon panel's row keys: the shotgun is the first item of
-            // the third row; the surrender follows the pass-turn item in the
-            // tenth, so that row's key is pressed twice.
+            // The weapon panel's row keys: the bazooka is the first item of
+            // the first row, the shotgun of the third; the surrender follows
+            // the pass-turn item in the tenth, so that row's key is pressed
+            // twice.
+            const char* pszItemKey = t + 1 == uSurrenderTurn ? "ToggleGadget10"
+                                     : IsBazookaTurn(t)      ? "ToggleGadget1"
+                                                             : "ToggleGadget3";
+            line(s + 25, pszItemKey, 1);
+            line(s + 27, pszItemKey, 0);
             if (t + 1 == uSurrenderTurn)
             {
-                line(s + 25, "ToggleGadget10", 1);
-                line(s + 27, "ToggleGadget10", 0);
-            }
-            else
-            {
-                line(s + 25, "ToggleGadget3", 1);
-                line(s + 27, "ToggleGadget3", 0);
+                line(s + 28, pszItemKey, 1);
+                line(s + 29, pszItemKey, 0);
             }
         }
         line(s + 30, "AimUpDown", nAim);

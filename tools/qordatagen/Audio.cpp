@@ -102,14 +102,28 @@ std::string Project()
     const char* const kWaterLoop = "loop 1\n3d 1\nparameter Intensity 0 1\nparameter Volume 0 1\n";
     const char* const kImpact = "3d 1\ndistance 50 2000\nparameter Velocity 0 10\nparameter Type 0 2\n";
     const Group groups[] = {
-        {"Fendle/Weapons", "SFX", "Tone.wav",
-         {{"Explosion", k3d}, {"NapalmImpact", k3d}, {"FireHiss", kLoop3d}, {"FireIgnite", k3d},
-          {"FireLoop", "loop 1\n3d 1\nparameter Size 0 1\nparameter Heat 0 1\n"}, {"GrubImpact", k3d},
-          {"CratePickupCoins", ""}, {"CratePickupHealth", ""}, {"CratePickupUtil", ""}, {"CratePickupWeap", ""},
-          {"TestBeep", ""}}},
+        {"Fendle/Weapons",
+         "SFX",
+         "Tone.wav",
+         {{"Explosion", k3d},
+          {"NapalmImpact", k3d},
+          {"FireHiss", kLoop3d},
+          {"FireIgnite", k3d},
+          {"FireLoop", "loop 1\n3d 1\nparameter Size 0 1\nparameter Heat 0 1\n"},
+          {"GrubImpact", k3d},
+          {"CratePickupCoins", ""},
+          {"CratePickupHealth", ""},
+          {"CratePickupUtil", ""},
+          {"CratePickupWeap", ""},
+          {"TestBeep", ""},
+          {"BazookaLaunch", k3d},
+          {"ShellImpact", kImpact}}},
         {"Fendle/Utilities", "SFX", "Tone.wav", {{"Teleport", k3d}, {"JetPack", kLoop3d}}},
-        {"Fendle/Water", "SFX", "Tone.wav",
-         {{"Splash", "3d 1\nparameter Size 0 1\nparameter Velocity 0 1\n"}, {"WaterFill", kWaterLoop},
+        {"Fendle/Water",
+         "SFX",
+         "Tone.wav",
+         {{"Splash", "3d 1\nparameter Size 0 1\nparameter Velocity 0 1\n"},
+          {"WaterFill", kWaterLoop},
           {"WaterFlow", kWaterLoop}}},
         {"Fendle/HUD", "Custom", "Tone.wav",
          {{"Tick", ""}, {"TurnStart", ""}, {"WP_Open", ""}, {"WP_Close", ""}, {"WP_Shift", ""}}},
@@ -127,8 +141,14 @@ std::string Project()
         {"Physics/Meadow", "SFX", "Tone.wav", {{"Impact", k3d}}},
         // The physics objects' materials: the impact sound (its approach
         // speed and what it hit) and the "<material>Explode" destruction.
-        {"Fendle/Physics", "SFX", "Tone.wav",
-         {{"Metal", kImpact}, {"MetalExplode", k3d}, {"Rock", kImpact}, {"RockExplode", k3d}, {"Wood", kImpact},
+        {"Fendle/Physics",
+         "SFX",
+         "Tone.wav",
+         {{"Metal", kImpact},
+          {"MetalExplode", k3d},
+          {"Rock", kImpact},
+          {"RockExplode", k3d},
+          {"Wood", kImpact},
           {"WoodExplode", k3d}}},
     };
     std::string s = "# The game's event project.\nproject Fendle\nreverb Outdoors\nreverb Cave\nreverb Frontend\n";
@@ -143,6 +163,22 @@ std::string Project()
     return s;
 }
 } // namespace
+
+bool IsAudioEvent(const std::string& strPath)
+{
+    const size_t nSlash = strPath.rfind('/');
+    if (nSlash == std::string::npos)
+        return false;
+    const std::string group = "group " + strPath.substr(0, nSlash) + "\n";
+    const std::string event = "event " + strPath.substr(nSlash + 1) + "\n";
+    const std::string project = Project();
+    const size_t nGroup = project.find(group);
+    if (nGroup == std::string::npos)
+        return false;
+    const size_t nEnd = project.find("group ", nGroup + group.size());
+    const size_t nEvent = project.find(event, nGroup);
+    return nEvent != std::string::npos && (nEnd == std::string::npos || nEvent < nEnd);
+}
 
 std::vector<std::string> AudioPaths()
 {

@@ -1,9 +1,10 @@
 // The damage rules of the story grammar, and their check: the story files
 // as written are loaded back the way a round loads them, and every damage,
-// push and death-blast key is read from a story shaped as the game writes it
-// (a blast, a cluster bomblet, a flame, poison, drowning, a landing, healing
-// and the grub's death blast). A key that does not read, or reads another
-// value than the rules promise, fails the generation.
+// push and explosion key is read from a story shaped as the game writes it
+// (a blast, a cluster bomblet, a flame, poison, drowning, a landing, healing,
+// the bazooka shell's explosion and the grub's death blast). A key that does
+// not read, or reads another value than the rules promise, fails the
+// generation.
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -70,6 +71,16 @@ std::vector<StoryCheck> Checks()
          nullptr},
         {shooter + " Damage-Fall 23.500000 " + target, {{"Damage-Fall", 23.5f}}, nullptr},
         {shooter + " Heal 25.000000 " + target, {{"Damage-Health", -25.0f}, {"Health-Regen", 25.0f}}, nullptr},
+        // The shell's explosion, as the payload writes it.
+        {shooter + " Gadget Bazooka Payload Bazooka",
+         {{"Exp-Range", 60.0f},
+          {"Exp-Timer", 700.0f},
+          {"Exp-Shake", 0.5f},
+          {"Exp-Event", 1.0f},
+          {"Exp-Style", 0.0f},
+          {"Push-Range-Max", 80.0f},
+          {"Land-Gouge-Radius", 24.0f}},
+         "Fendle/Weapons/Explosion"},
         {shooter + " Gadget NullGadget Payload GrubDeathBlast",
          {{"Exp-Range", 40.0f},
           {"Exp-Timer", 500.0f},

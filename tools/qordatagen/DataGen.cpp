@@ -178,6 +178,7 @@ const std::vector<Module>& GetModules()
         {"resource groups", &ResourceGroupPaths, &WriteResourceGroups},
         {"player data checks", &PlayerDataCheckPaths, &CheckPlayerData},
         {"equipment and grub data", &EquipmentPaths, &WriteEquipment},
+        {"standalone payloads", &StandalonePayloadPaths, &WriteStandalonePayloads},
         {"landscape masks and theme edge files", &LandscapePaths, &WriteLandscapes},
         {"levels", &LevelPaths, &WriteLevels},
         {"story lexicon and grammar", &StoryFilePaths, &WriteStoryFiles},
@@ -198,6 +199,7 @@ const std::vector<Module>& GetModules()
         {"teleport-in datum", &TeleportInHelperPaths, &WriteTeleportInHelper},
         {"two-team test round", &RoundLevelPaths, &WriteRoundLevel},
         {"scripted match level", &ScriptedMatchLevelPaths, &WriteScriptedMatchLevel},
+        {"payload data check", &PayloadCheckPaths, &CheckPayloadData},
     };
     return s_Modules;
 }

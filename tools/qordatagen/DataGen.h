@@ -143,6 +143,8 @@ const char* TextOf(const char* pszText);
 std::vector<std::string> FrontendFilePaths();
 bool WriteFrontendFiles(Context& context);
 std::vector<std::string> AudioPaths();
+// Whether the event project has the event ("<group path>/<event>").
+bool IsAudioEvent(const std::string& strPath);
 bool WriteAudio(Context& context);
 std::vector<std::string> BootFilesPaths();
 bool WriteBootFiles(Context& context);
@@ -217,6 +219,13 @@ bool WriteBackground(Context& context);
 XMeshDescriptor* NewSwayingMesh(Context& context, const Script::Datum* pEntry);
 std::vector<std::string> SceneScriptPaths();
 bool WriteSceneScript(Context& context);
+std::vector<std::string> StandalonePayloadPaths();
+bool WriteStandalonePayloads(Context& context);
+// The payload entries of the items and the standalone payloads checked
+// against what the other modules wrote (kinds, meshes, effects, sounds,
+// descriptors).
+std::vector<std::string> PayloadCheckPaths();
+bool CheckPayloadData(Context& context);
 std::vector<std::string> EquipmentPaths();
 bool WriteEquipment(Context& context);
 std::vector<std::string> LandscapePaths();

@@ -34,8 +34,9 @@ struct GrubStart
 const GrubStart c_Grubs[2][2] = {{{"Ada", 150.0f, 220.0f}, {"Bo", 300.0f, 212.0f}},
                                  {{"Cy", 500.0f, 231.0f}, {"Di", 650.0f, 233.0f}}};
 const char* const c_Teams[2] = {"Reds", "Blues"};
-const int32_t c_Items[] = {kEquip_Shotgun,  kEquip_MachinePistol, kEquip_Prod,     kEquip_BaseballBat,
-                           kEquip_Teleport, kEquip_JetPack,       kEquip_PassTurn, kEquip_Surrender};
+// The items of the ten hot keys, in key order (see GrubControlHooks).
+const int32_t c_Items[] = {kEquip_Shotgun, kEquip_MachinePistol, kEquip_Prod,      kEquip_BaseballBat, kEquip_Teleport,
+                           kEquip_JetPack, kEquip_PassTurn,      kEquip_Surrender, kEquip_Bazooka};
 } // namespace
 
 namespace DataGen

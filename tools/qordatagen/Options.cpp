@@ -117,7 +117,9 @@ std::vector<std::string> EquipmentPaths()
 }
 
 // The grub tweak data, the equipment defaults and one file per equipment
-// row from the item template, each naming its row in "Payload.StoryName".
+// row from the item template, each naming its row in "Payload.StoryName",
+// the kind of its payload in "Payload.PayloadID" and its payload's own keys
+// ("equip/Payloads.txt").
 bool WriteEquipment(Context& context)
 {
     if (!WriteTemplate(context, "Grub.txt", "commondata/Scripts/Grub.txt") ||
@@ -126,14 +128,34 @@ bool WriteEquipment(Context& context)
     Script::Datum* pTemplate = context.LoadContent("equip/item.txt");
     Script::Datum* pDisplays = context.LoadContent("equip/GadgetDisplay.txt");
     Script::Datum* pCompletions = context.LoadContent("equip/Completion.txt");
+    Script::Datum* pPayloads = context.LoadContent("equip/Payloads.txt");
     const char* apszCompletion[kEquip_Max];
-    bool bDone = pTemplate && pDisplays && pCompletions && ReadCompletions(context, pCompletions, apszCompletion);
+    bool bDone =
+        pTemplate && pDisplays && pCompletions && pPayloads && ReadCompletions(context, pCompletions, apszCompletion);
     for (int32_t i = 0; i < kEquip_Max && bDone; ++i)
     {
         const char* pszName = EquipEnum::GetEquipName(i);
         Script::Datum* pItem = Script::Datum::Clone(pTemplate, true);
         bDone = pItem && XSUCCEEDED(pItem->SetNameText(pszName)) &&
                 XSUCCEEDED(Script::SetText(pItem, "Payload.StoryName", pszName));
+        // The kind the item's payload is, and the payload's own keys.
+        const int32_t nKind = EquipEnum::GetPayload(i);
+        if (bDone && nKind != kPayload_None)
+            bDone = pItem->FindOrCreate("Payload.PayloadID") &&
+                    XSUCCEEDED(Script::SetText(pItem, "Payload.PayloadID", EquipEnum::GetPayloadTypeName(nKind)));
+        if (const Script::Datum* pKeys = bDone ? pPayloads->FindNext(pszName, nullptr) : nullptr)
+        {
+            Script::Datum* pEntry = pItem->Find("Payload");
+            for (int32_t k = 0; pEntry && k < pKeys->GetCount() && bDone; ++k)
+            {
+                Script::Datum* pKey = Script::Datum::Clone(pKeys->GetChild(k), true);
+                pEntry->RemoveChild(pKey ? pKey->GetName().GetText() : "");
+                bDone = pKey && pEntry->AddChild(pKey);
+                if (pKey)
+                    pKey->Release();
+            }
+            bDone = bDone && pEntry;
+        }
         // The item's display keys, when it shows a mesh.
         if (const Script::Datum* pDisplay = bDone ? pDisplays->FindNext(pszName, nullptr) : nullptr)
         {
@@ -157,6 +179,8 @@ bool WriteEquipment(Context& context)
         pDisplays->Release();
     if (pCompletions)
         pCompletions->Release();
+    if (pPayloads)
+        pPayloads->Release();
     return bDone;
 }
 } // namespace DataGen

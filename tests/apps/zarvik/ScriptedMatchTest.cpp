@@ -223,20 +223,45 @@ size_t CountEvents(const std::string& log, const std::string& event)
     return n;
 }
 
-// Every turn's grub stands on the ground, so its chosen shotgun fires, the
-// trace names it and the turn goes on to the retreat the shot leaves (none
-// waits for its clock).
+// The events the log names within each turn (from its "OnEnterTurn" to the
+// next one's).
+std::vector<std::string> TurnEvents(const std::string& log)
+{
+    std::vector<std::string> turns;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);)
+    {
+        if (line == "TurnEvent OnEnterTurn")
+            turns.emplace_back();
+        if (!turns.empty() && line.rfind("TurnEvent ", 0) == 0)
+            turns.back() += line.substr(10) + " ";
+    }
+    return turns;
+}
+
+// Every turn's grub stands on the ground, so its chosen item fires and the
+// trace names it: the shotgun's turns go on to the retreat the shot leaves
+// (none waits for its clock); the bazooka's shell bursts close by and the
+// trace counts its damage.
 void ExpectPlayedThrough(const ScriptedRun& r)
 {
     ASSERT_EQ(r.nExitCode, 0) << r.log;
     ASSERT_EQ(r.trace.size(), kTurns) << r.log;
-    EXPECT_EQ(CountEvents(r.log, "OnEnterRetreatTime"), kTurns);
+    const std::vector<std::string> events = TurnEvents(r.log);
+    ASSERT_GE(events.size(), kTurns);
     for (uint32_t t = 0; t < kTurns; ++t)
+    {
+        const std::string item = IsBazookaTurn(t) ? "Bazooka" : "Shotgun";
         EXPECT_EQ(r.trace[t].rfind("TurnTrace turn " + std::to_string(t + 1) + " team " + std::to_string(t % 2) +
-                                       " grub " + std::to_string((t / 2) % 2) + " item Shotgun ",
+                                       " grub " + std::to_string((t / 2) % 2) + " item " + item + " ",
                                    0),
                   0u)
             << r.trace[t];
+        if (IsBazookaTurn(t))
+            EXPECT_EQ(r.trace[t].find(" damage 0"), std::string::npos) << r.trace[t];
+        else
+            EXPECT_NE(events[t].find("OnEnterRetreatTime"), std::string::npos) << t << ": " << events[t];
+    }
     ASSERT_EQ(r.hash.size(), 8u) << r.log;
     EXPECT_NE(r.log.find("GameFlow::StepMatchOver"), std::string::npos);
     EXPECT_NE(r.log.find("GameFlow::StepExit"), std::string::npos);

@@ -136,6 +136,32 @@ TEST(DataRoot, AFailedRunLeavesTheOldRootAndNoTemporaryFolder)
     EXPECT_EQ(WEXITSTATUS(nUsage), 2);
 }
 
+// A payload entry that names another kind than its item's row, a mesh no
+// bundle holds or a sound the event project lacks stops the generation, and
+// the log names each.
+TEST(DataRoot, APayloadEntryNamingWhatIsNotThereStopsTheRun)
+{
+    TempDir dir;
+    const fs::path content = dir.Path() / "content";
+    fs::copy(QOR_DATAGEN_CONTENT, content, fs::copy_options::recursive);
+    std::ofstream(content / "equip/Payloads.txt", std::ios::binary)
+        << "Payloads =\n{\n    Bazooka = { PayloadID = \"kPayload_Mine\"; PayloadMesh = \"NoSuchMesh\"; "
+           "LaunchSound = \"Fendle/Weapons/NoSuchSound\"; TrailEffect = \"NoSuchFX\"; }\n}\n";
+    const std::string strOut = dir.File("data");
+    const std::string strLog = dir.File("log.txt");
+    const std::string strCommand = std::string("\"") + QOR_DATAGEN_PATH + "\" --content \"" + content.string() +
+                                   "\" --font \"" + QOR_DATAGEN_FONT + "\" --font-licence \"" +
+                                   QOR_DATAGEN_FONT_LICENCE + "\" --out \"" + strOut + "\" >\"" + strLog + "\" 2>&1";
+    const int nStatus = std::system(strCommand.c_str());
+    ASSERT_TRUE(WIFEXITED(nStatus));
+    EXPECT_EQ(WEXITSTATUS(nStatus), 1);
+    const std::string log = ReadAll(strLog);
+    for (const char* pszWhat : {"is not the kind of the item's row", "the mesh \"NoSuchMesh\"",
+                                "\"Fendle/Weapons/NoSuchSound\" is no event", "the TrailEffect \"NoSuchFX\""})
+        EXPECT_NE(log.find(pszWhat), std::string::npos) << pszWhat << "\n" << log;
+    EXPECT_FALSE(fs::exists(strOut));
+}
+
 // The player data's files are read back through the game's own readers as
 // the root is made: initial save data without a key the game takes as
 // given, or progress locks that name a criterion outside the table or hold

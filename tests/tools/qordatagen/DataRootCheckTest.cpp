@@ -550,7 +550,7 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
         }
     }
     EXPECT_EQ(names.size(), uResources);
-    EXPECT_EQ(uResources, 163u);
+    EXPECT_EQ(uResources, 166u);
     // The gadget meshes a grub holds, those the gadgets make at a round's
     // start, and the visual landscape's scene node.
     for (const char* pszName : {"Bazooka", "Dynamite", "3DAeroplane", "3DUFO", "TelekinesisLocator", "Landscape"})
@@ -558,6 +558,8 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
     // The climbing rope's ribbon resource, texture and two meshes.
     for (const char* pszName : {"ClimbingRope", "RopeTexture", "3DClimbingRope", "3DClimbingRopeHook"})
         EXPECT_NE(m_pManager->FindDescriptor(pszName), nullptr) << pszName;
+    // The bazooka's shell, its trail and its explosion.
+    for (const char* pszName : {"BazookaShell", "BazookaTrailFX", "BazookaExplosionFX"})
     // The HUD's meshes.
     for (const char* pszName : {"ShotPowerBar", "PowerbarLocator", "aimingtarget", "GrubsOffScreenArrow", "WeaponsPanelIcons"})
         EXPECT_NE(m_pManager->FindDescriptor(pszName), nullptr) << pszName;

@@ -21,9 +21,9 @@ constexpr HRESULT kAbort = static_cast<HRESULT>(0x80004004u);
 // them; the keys are worked out on the first call.
 struct Arguments
 {
-    const char* apszNames[11];
+    const char* apszNames[16];
     uint32_t nCount;
-    uint32_t aKeys[11];
+    uint32_t aKeys[16];
     bool bFilled;
 };
 
@@ -639,9 +639,13 @@ HookRow g_aHookRows[] = {
     {"PlayUnskippableScene", {{"SceneFound", "SceneName", "SceneCategory"}, 3, {}, false}},
     {"ForceEquip", {{"equipment"}, 1, {}, false}},
     {"DistanceBetweenGrubs", {{"distance", "team_index1", "unit_index1", "team_index2", "unit_index2"}, 5, {}, false}},
-    {"IsTeamGrubInRect", {{"Result", "top_left_x", "top_left_y", "bottom_right_x", "bottom_right_y", "team_index"}, 6, {}, false}},
+    {"IsTeamGrubInRect",
+     {{"Result", "top_left_x", "top_left_y", "bottom_right_x", "bottom_right_y", "team_index"}, 6, {}, false}},
     {"IsGrubInRect",
-     {{"Result", "team_index", "unit_index", "top_left_x", "top_left_y", "bottom_right_x", "bottom_right_y"}, 7, {}, false}},
+     {{"Result", "team_index", "unit_index", "top_left_x", "top_left_y", "bottom_right_x", "bottom_right_y"},
+      7,
+      {},
+      false}},
     {"ApplyGrubDamage", {{"team_index", "unit_index", "damage"}, 3, {}, false}},
     {"SetGrubHealth", {{"team_index", "unit_index", "health"}, 3, {}, false}},
     {"GetGrubHealth", {{"health", "team_index", "unit_index"}, 3, {}, false}},
@@ -657,6 +661,19 @@ HookRow g_aHookRows[] = {
        "MaximumWidth"},
       9, {}, false}},
     {"HideSpeechBubble", {{"id"}, 1, {}, false}},
+    {"SpawnPayload",
+     {{"handle", "payload", "owner_team", "facing", "x", "y", "health", "fuse_delay", "dud", "attract", "contents",
+       "quantity", "isBoobyTrapped", "isInvincible", "isTeamSpecific", "explosion_type"},
+      16,
+      {},
+      false}},
+    {"SpawnRandomPayloads", {{"payload", "number"}, 2, {}, false}},
+    {"GetPayloadHealth", {{"health", "handle"}, 2, {}, false}},
+    {"SetPayloadHealth", {{"handle", "health"}, 2, {}, false}},
+    {"IsPayloadInRect",
+     {{"result", "top_left_x", "top_left_y", "bottom_right_x", "bottom_right_y", "handle"}, 6, {}, false}},
+    {"IsPayloadTypeInRect",
+     {{"result", "top_left_x", "top_left_y", "bottom_right_x", "bottom_right_y", "payload_type"}, 6, {}, false}},
 };
 const NativeHook* g_apHooks[kNativeCount] = {};
 Arguments* g_apHookArgs[kNativeCount] = {};

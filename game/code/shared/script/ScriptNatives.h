@@ -89,8 +89,8 @@ struct WaterLink
 void SetWaterLink(const WaterLink* pLink);
 
 // The game hooks of the rows whose managers are built (the team logic's,
-// the turn and round statistics', the turn ender's, the camera manager's and
-// the grub manager's rows): while a hook
+// the turn and round statistics', the turn ender's, the camera manager's,
+// the grub manager's and the payload manager's rows): while a hook
 // is installed and its instance is present the row declares its named
 // arguments and runs the hook; otherwise it reports that there is no
 // instance, as before.

@@ -32,7 +32,6 @@ namespace
 const char kLinkName[] = "BaseGadget";
 const InputChannelBinding kBindings[] = {{"Fire", 0}, {"AltFire", 1}, {"EquipPanel", 2}};
 InputChannelMap g_InputMap;
-uint32_t g_WatcherCounter = 0;
 
 } // namespace
 
@@ -75,10 +74,15 @@ BaseGadget::BaseGadget() : m_Watcher(this)
     m_Ld.m_ChainedGadgetID = kGadget_Max;
     for (int32_t& rHandle : m_Ld.m_aPayloadHandles)
         rHandle = -1;
-    m_Watcher.m_Id = ++g_WatcherCounter;
+    m_Watcher.m_Id = PayloadWatcherCache::Register(&m_Watcher);
 }
 
-BaseGadget::~BaseGadget() = default;
+// A gadget made and dropped outside a round would leave its number behind;
+// within a round the cache keeps every watcher until the round's end.
+BaseGadget::~BaseGadget()
+{
+    PayloadWatcherCache::Unregister(&m_Watcher);
+}
 
 void BaseGadget::Initialise()
 {

@@ -19,6 +19,7 @@
 #include "grubs/Physics/PhysicsAvatar.h"
 #include "grubs/framework/BaseEntity.h"
 #include "grubs/framework/EquipEnum.h"
+#include "grubs/framework/PayloadWatcher.h"
 #include "grubs/framework/PropertyInput.h"
 #include "xbase/QorPtr.h"
 
@@ -100,15 +101,16 @@ public:
     };
     static constexpr uint32_t kDataSize = 272;
 
-    // Forwards the payloads' reports to its gadget.
-    class Watcher
+    // Forwards the payloads' reports to its gadget. Its number is the one
+    // the watcher cache gave it when the gadget was built.
+    class Watcher : public PayloadWatcher
     {
     public:
         explicit Watcher(BaseGadget* pGadget) : m_pGadget(pGadget) {}
-        uint32_t GetExpectedPayloadCount() const;
-        uint32_t GetDeployedPayloadCount() const;
-        void OnPayloadDeployed(int32_t Handle);
-        void OnPayloadFinished(int32_t Handle);
+        uint32_t GetExpectedPayloadCount() const override;
+        uint32_t GetDeployedPayloadCount() const override;
+        void OnPayloadDeployed(int32_t Handle) override;
+        void OnPayloadFinished(int32_t Handle) override;
         uint32_t GetId() const { return m_Id; }
 
     private:

@@ -2,6 +2,7 @@
 
 #include "grubs/Gadgets/EquipChecks.h"
 #include "grubs/framework/EquipEnum.h"
+#include "grubs/framework/GameOptions.h"
 #include "xbase/XDebug.h"
 #include "xmath/XVector2.h"
 #include "grubs/framework/SeamAudit.h"
@@ -11,6 +12,10 @@ namespace
 PayloadDropHooks g_DefaultHooks;
 PayloadDropHooks* g_pHooks = &g_DefaultHooks;
 } // namespace
+
+PayloadDrop::PayloadDrop() : m_Interest(GameOptions::GetInterest("Payload"))
+{
+}
 
 void PayloadPlaneDirection(const float* pOffset, const float* pVelocity, float* pOut)
 {

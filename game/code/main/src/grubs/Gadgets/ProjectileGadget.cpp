@@ -66,7 +66,9 @@ void ProjectileGadget::PostLoad()
     // equipped takes them from its item again.
     if (m_pGadgetDatum && IsEquipped())
         ReadShotSettings();
-    ShotWorld::Get().SetShotPower(0.0f);
+    // The grub's stored shot power is part of the restored state: a load
+    // leaves it as saved (clearing it would make a restored match differ
+    // from the one played through). Aiming clears it before each charge.
 }
 
 void ProjectileGadget::RegisterProperties()

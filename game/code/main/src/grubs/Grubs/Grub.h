@@ -338,6 +338,9 @@ public:
     bool CanRecover(const PhysicsInteraction& rContact) const;
     bool ShouldSlide(const PhysicsInteraction& rContact) const;
     bool IsNearRest(const PhysicsInteraction& rContact) const;
+    // Whether the body lies on walkable ground, touching it this step, no
+    // faster than the stable threshold.
+    bool IsRestingOnGround() const;
     void UpdatePhysicsSlide();
     void SlideBounce();
     bool ShouldStopSliding() const;

@@ -558,6 +558,15 @@ bool Grub::IsNearRest(const PhysicsInteraction& rContact) const
     return d.LengthSquared() <= r * r;
 }
 
+bool Grub::IsRestingOnGround() const
+{
+    const AvatarHandle& Body = const_cast<Grub*>(this)->GetAvatar();
+    if (!Body.IsValid() || !TestA(kGrubA_InContact) || !TestA(kGrubA_OnWalkableGround))
+        return false;
+    const float r = GetClassValue(kKind_StableThresholdSpeed) * kStepSeconds;
+    return Body.GetAvatar().m_vVel.LengthSquared() <= r * r;
+}
+
 void Grub::ReactToImpact(const PhysicsInteraction& rContact)
 {
     if (!IsInState(kGrubState_Falling | kGrubState_Blasted) || m_Data.m_SubState == 8)

@@ -496,6 +496,12 @@ void Grub::UpdateBlasted()
 {
     if (m_Data.m_SubState == 8 && Now() > m_Data.m_Timer + 33)
         SetSubState(9);
+    // A blasted grub leaves the state through the contact that ends its
+    // flight (recovering, sliding or standing). One that came to rest
+    // without such a contact, set down softly on the ground, would stay
+    // blasted, and busy, for ever, and the turn would never end: it stands.
+    else if (m_Data.m_SubState == 9 && IsRestingOnGround())
+        ChangeState(kGrubState_Stable);
 }
 
 void Grub::ExitBlasted()

@@ -271,6 +271,7 @@ int32_t BaseRoundLogic::LogicalUpdate(uint32_t uClock)
         break;
     case kUpdateMain_StartBackground: Update_StartBackground(); break;
     case kUpdateMain_IntroMenuUnlock:
+        Hooks().NotifyRoundIntro();
         if (HasIntroCamera())
             Hooks().AddPauseMenuLock(-1);
         SetMain(kUpdateMain_Intro);
@@ -370,6 +371,7 @@ void BaseRoundLogic::Update_WaitTurnLogic()
 void BaseRoundLogic::Update_StartBackground()
 {
     Hooks().StartBackground();
+    Hooks().NotifyRoundReady();
     if (HasIntroCamera())
     {
         SetMain(kUpdateMain_IntroMenuUnlock);
@@ -382,6 +384,10 @@ void BaseRoundLogic::Update_StartBackground()
 void BaseRoundLogic::Update_Intro()
 {
     RoundLogicHooks& rHooks = Hooks();
+    // Without the intro camera this is the step after the background's
+    // start (with it, the menu's unlock step told them).
+    if (!HasIntroCamera())
+        rHooks.NotifyRoundIntro();
     if (HasIntroCamera() && m_Ld.m_IntroCamReqId != kInvalidCameraRequestId)
     {
         if (!rHooks.IsIntroFinished(m_Ld.m_IntroCamReqId))

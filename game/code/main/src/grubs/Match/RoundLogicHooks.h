@@ -139,9 +139,17 @@ public:
     virtual void PrepareAi() {}
     virtual void RefreshAiInfluence() {}
     virtual void EndAi() {}
-    // The payload manager's end-of-play passes (settle, then finish).
+    // The end-of-play passes (settle, then finish) the round asks at the end
+    // of play and at the verdict. The payloads have nothing to do there: what
+    // they must prepare for a round (a sentry gun arming) needs the round's
+    // start, which the two notices below give, so these stay empty.
     virtual void SettlePayloads() {}
     virtual void FinishPayloads() {}
+    // The payloads hear that the round passed its preparation (as its
+    // background starts), and a step later, before the round's introduction
+    // scene; nothing without the gadget and payload managers.
+    virtual void NotifyRoundReady() {}
+    virtual void NotifyRoundIntro() {}
 
     // The camera: the start-of-round view, by default the application's
     // camera placed over (x, y) at the distance of the zoom index and

@@ -226,6 +226,8 @@ public:
     void EndAi() override { m_pNext ? m_pNext->EndAi() : RoundLogicHooks::EndAi(); }
     void SettlePayloads() override { m_pNext ? m_pNext->SettlePayloads() : RoundLogicHooks::SettlePayloads(); }
     void FinishPayloads() override { m_pNext ? m_pNext->FinishPayloads() : RoundLogicHooks::FinishPayloads(); }
+    void NotifyRoundReady() override { m_pNext ? m_pNext->NotifyRoundReady() : RoundLogicHooks::NotifyRoundReady(); }
+    void NotifyRoundIntro() override { m_pNext ? m_pNext->NotifyRoundIntro() : RoundLogicHooks::NotifyRoundIntro(); }
     void PlaceStartCamera(float x, float y, uint32_t uZoom) override
     {
         m_pNext ? m_pNext->PlaceStartCamera(x, y, uZoom) : RoundLogicHooks::PlaceStartCamera(x, y, uZoom);

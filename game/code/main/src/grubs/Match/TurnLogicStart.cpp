@@ -91,6 +91,10 @@ void TurnLogic::BeginNextTurn()
         pTurn->SetTurnActionDone(false);
         pTurn->SetRetreatStarted(false);
         pTurn->SetGadgetFired(false);
+        // A grub hurt in the turn before (its own shot) is no reason to
+        // hold the next turn's grub back.
+        pTurn->SetGrubDamaged(false);
+        pTurn->SetCurrentGrubDamaged(false);
         pTurn->SetGadgetCompleted(false);
         pTurn->SetGadgetAvailable(true);
         pTurn->SetDamageApplied(false);

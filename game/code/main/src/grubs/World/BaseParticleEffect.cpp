@@ -606,20 +606,20 @@ void TransientParticleEffect::Shutdown()
         m_pView->Clear(true);
 }
 
+// A transient is suspended when its particles have died out, which the
+// frames drawn decide, not the logical steps: its suspension stays out of the
+// image (written as 0, kept as it is on a load), so that a state restored
+// from an image and the same state played through save alike.
 uint32_t TransientParticleEffect::SaveData(uint8_t* pDest)
 {
     pDest[0] = m_uReserved;
-    pDest[1] = IsSuspended() ? 1 : 0;
+    pDest[1] = 0;
     return kSnapshotSize;
 }
 
 uint32_t TransientParticleEffect::LoadData(const uint8_t* pSource)
 {
     m_uReserved = pSource[0];
-    if (pSource[1])
-        TaskObject::Suspend();
-    else
-        TaskObject::Resume();
     return kSnapshotSize;
 }
 

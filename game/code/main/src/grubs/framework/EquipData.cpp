@@ -13,6 +13,14 @@ using Script::Datum;
 uint32_t g_nLoads = 0;
 Datum* g_Data[kEquip_Max] = {};
 
+void RegisterItem(Datum* pItem)
+{
+    TweakCache::Register(pItem);
+    uint32_t nCursor = 0;
+    while (Datum* pPoser = pItem->FindNext("Poser", &nCursor))
+        TweakCache::Register(pPoser);
+}
+
 void LoadItems()
 {
     Datum* pDefaults = Datum::Load(EquipData::kDefaultsPath);
@@ -31,10 +39,7 @@ void LoadItems()
         pItem->SetNameText(pszName);
         if (pDefaults)
             EquipData::MergeDefaults(pItem, pDefaults);
-        TweakCache::Register(pItem);
-        uint32_t nCursor = 0;
-        while (Datum* pPoser = pItem->FindNext("Poser", &nCursor))
-            TweakCache::Register(pPoser);
+        RegisterItem(pItem);
     }
     if (pDefaults)
         pDefaults->Release();
@@ -72,6 +77,15 @@ void Release()
         return;
     FreeItems();
     Datum::Term();
+}
+
+void RegisterLoaded()
+{
+    if (g_nLoads == 0)
+        return;
+    for (Datum* pItem : g_Data)
+        if (pItem)
+            RegisterItem(pItem);
 }
 
 Datum* GetDatum(int32_t EquipID)

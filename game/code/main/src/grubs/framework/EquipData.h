@@ -28,6 +28,9 @@ void Release();
 // index outside 0 .. 60, and null while unloaded or when the item's file
 // could not be read.
 Script::Datum* GetDatum(int32_t EquipID);
+// Registers every loaded item datum in the tweak cache again, each followed
+// by its "Poser" sections, in item order (the cache's reset calls it).
+void RegisterLoaded();
 // Completes the target with every entry of the defaults it lacks, at any
 // depth; entries it has keep their values. Appended entries are shared
 // with the defaults, not copied.

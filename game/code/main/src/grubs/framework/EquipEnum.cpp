@@ -109,6 +109,68 @@ int32_t GetEquipFromName(const char* pszName)
     return kEquip_Max;
 }
 
+namespace
+{
+const char* const kPayloadNames[kPayload_Max + 1] = {
+    "kPayload_None",
+    "kPayload_Bazooka",
+    "kPayload_HomingMissile",
+    "kPayload_Grenade",
+    "kPayload_ClusterBomb",
+    "kPayload_ScatterBomb",
+    "kPayload_FlameOrb",
+    "kPayload_Yak",
+    "kPayload_MegaGrenade",
+    "kPayload_RocketYak",
+    "kPayload_PetrolBomb",
+    nullptr,
+    nullptr,
+    "kPayload_NapalmStrike",
+    "kPayload_Doomsday",
+    "kPayload_RagingBison",
+    "kPayload_SentryGun",
+    "kPayload_Monolith",
+    "kPayload_BunkerBuster",
+    "kPayload_Mine",
+    "kPayload_Dynamite",
+    "kPayload_AirStrike",
+    "kPayload_Tortoise",
+    "kPayload_Skunk",
+    "kPayload_Mole",
+    "kPayload_Electromagnet",
+    "kPayload_FlameThrower",
+    "kPayload_Poison",
+    "kPayload_BomberBirdGrenade",
+    "kPayload_WaterBomb",
+    "kPayload_WaterStrike",
+    "kPayload_HealthCrate",
+    "kPayload_WeaponCrate",
+    "kPayload_UtilityCrate",
+    "kPayload_CoinCrate",
+    "kPayload_Barrel",
+    "kPayload_PlugHole",
+    "kPayload_Explosion",
+    "kPayload_Max",
+};
+} // namespace
+
+const char* GetPayloadTypeName(int32_t Kind)
+{
+    if (Kind < 0 || Kind > kPayload_Max || !kPayloadNames[Kind])
+        return "[unknown payload]";
+    return kPayloadNames[Kind];
+}
+
+int32_t GetPayloadTypeFromName(const char* pszName)
+{
+    if (!pszName)
+        return kPayload_Max;
+    for (int32_t Kind = 0; Kind < kPayload_Max; ++Kind)
+        if (Script::Number::CompareNoCase(GetPayloadTypeName(Kind), pszName) == 0)
+            return Kind;
+    return kPayload_Max;
+}
+
 int32_t GetGadget(int32_t EquipID) { return CheckedRow(EquipID).Gadget; }
 int32_t GetPayload(int32_t EquipID) { return CheckedRow(EquipID).Payload; }
 uint32_t GetCategory(int32_t EquipID) { return CheckedRow(EquipID).Category; }

@@ -86,10 +86,17 @@ enum ePayload : int32_t
     kPayload_Electromagnet = 25,
     kPayload_FlameThrower = 26,
     kPayload_Poison = 27,
+    // Named, but no payload manager pool serves it.
+    kPayload_BomberBirdGrenade = 28,
     kPayload_WaterBomb = 29,
     kPayload_WaterStrike = 30,
+    kPayload_HealthCrate = 31,
     kPayload_WeaponCrate = 32,
+    kPayload_UtilityCrate = 33,
+    kPayload_CoinCrate = 34,
+    kPayload_Barrel = 35,
     kPayload_PlugHole = 36,
+    kPayload_Explosion = 37,
     kPayload_Max = 38
 };
 
@@ -178,6 +185,14 @@ int32_t GetPayload(int32_t EquipID);
 uint32_t GetCategory(int32_t EquipID);
 bool IsWeapon(int32_t EquipID);
 bool IsUtility(int32_t EquipID);
+
+// The payload kind's name, as tweak data and scripts write it;
+// "[unknown payload]" for 11, 12 and values outside 0 .. 38, "kPayload_Max"
+// for 38.
+const char* GetPayloadTypeName(int32_t Kind);
+// The first kind 0 .. 37 whose name equals the text without regard to case
+// (11 and 12 compare as "[unknown payload]"); kPayload_Max when none does.
+int32_t GetPayloadTypeFromName(const char* pszName);
 // Whether the row's gadget sends something from the grub's launch point
 // (a shot, a throw, a rope) and so needs launch data: the aimed and direct
 // fire gadgets, the throws and the climbing rope.

@@ -17,6 +17,7 @@
 #include "grubs/framework/GameOptions.h"
 #include "grubs/framework/GameState.h"
 #include "grubs/framework/GameUnit.h"
+#include "grubs/framework/PayloadWatcher.h"
 #include "grubs/framework/RendererOptions.h"
 #include "grubs/framework/ScriptedMarks.h"
 #include "grubs/framework/SeamAudit.h"
@@ -29,6 +30,7 @@
 #include "script/ScriptDatum.h"
 #include "script/ScriptNumber.h"
 #include "script/ScriptUtils.h"
+#include "xapp/BaseTask.h"
 #include "xapp/Message.h"
 #include "xapp/TaskManager.h"
 #include "xbase/IXFileEventHandler.h"
@@ -40,7 +42,6 @@
 #include "xbase/StandardWrappers.h"
 #include "xbase/Win32Storage.h"
 #include "xbase/Win32Timer.h"
-#include "xapp/BaseTask.h"
 #include "xbase/XDebug.h"
 #include "xbase/XEventLog.h"
 #include "xapp/QorProgramEntry.h"
@@ -1350,8 +1351,10 @@ HRESULT GameApp::Shutdown()
     Step("script system");
     // The tweak cache holds tweak datums (the equipment's poser sections
     // stay in it): it lets go of them before the datum system ends, also
-    // when a match was left without its round's tear-down.
+    // when a match was left without its round's tear-down; the watcher
+    // cache's maps go with it.
     TweakCache::Release();
+    PayloadWatcherCache::Release();
     if (Script::IsInitialised())
         Script::Term();
     if (IXMultiStorage* pPath = GetSearchPath())

@@ -1,5 +1,7 @@
 #include "grubs/framework/TweakCache.h"
 
+#include "grubs/framework/EquipData.h"
+#include "grubs/framework/PayloadData.h"
 #include "script/ScriptDatum.h"
 #include "xbase/QorPtr.h"
 #include "xbase/XBptree.h"
@@ -57,6 +59,18 @@ uint32_t GetHandle(const Script::Datum* pDatum)
     int32_t Result = g_pD2h ? g_pD2h->Search(DatumRef(pDatum), &nHandle) : D2hMap::kResult_KeyNotFound;
     QOR_CHECK(Result == D2hMap::kResult_Success, "Result == D2hMap::kResult_Success");
     return nHandle;
+}
+
+void Reset()
+{
+    Release();
+    g_nCounter = 0;
+    g_pH2d = new H2dMap;
+    g_pD2h = new D2hMap;
+    g_pH2d->Insert(0, DatumRef());
+    g_pD2h->Insert(DatumRef(), 0);
+    EquipData::RegisterLoaded();
+    PayloadData::RegisterLoaded();
 }
 
 void Release()

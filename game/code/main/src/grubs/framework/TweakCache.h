@@ -1,8 +1,9 @@
 // The tweak cache: small numbers for tweak datums, so that saved state can
 // name the datum a payload or gadget reads its numbers from and find it
 // again after a load. Numbers count up from 1 in the order of registration
-// and are not reused; both directions are ordered maps that hold a reference
-// on each datum. Main thread only.
+// and are not reused within a round; both directions are ordered maps that
+// hold a reference on each datum. Each round starts from a reset; its end
+// drops the maps. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +25,13 @@ int32_t Unregister(const Script::Datum* pDatum);
 const Script::Datum* GetDatum(uint32_t nHandle);
 // The datum's number; 0, after a report, for a datum not registered.
 uint32_t GetHandle(const Script::Datum* pDatum);
-// Drops both maps and the references they hold.
+// Counter to 0, both maps holding only the pair 0 and null; then the
+// datums still loaded are registered again, so that the round's lookups
+// find them: the equipment items, each followed by its "Poser" sections,
+// in item order, then the six standalone payload datums. Equipment held
+// across rounds would otherwise be unknown to every later lookup.
+void Reset();
+// Drops both maps and the references they hold: every lookup fails until
+// the next reset.
 void Release();
 } // namespace TweakCache

@@ -254,3 +254,32 @@ TEST_F(GrubImpactTest, ASlidingGrubSetsAStillOneSlidingWithPhysicsSliding)
     EXPECT_GT(Body().m_vVel.x, 0.0f);
     EXPECT_EQ(G().GetData().m_SlideSpeed, 0.0f);
 }
+
+// A grub blasted so lightly that it sets down without an impact to recover
+// from, slide on or stand by still comes to stand once it rests on the
+// ground: a grub left blasted would keep the world busy and the turn from
+// ending. One blasted into the air stays blasted while it flies.
+TEST_F(GrubImpactTest, ABlastedGrubThatSetsDownSoftlyStands)
+{
+    for (const float fPush : {0.0f, 0.2f, 1.0f})
+    {
+        m_World.Stand(0, 60.0f);
+        for (int i = 0; i < 30; ++i)
+            Step();
+        ASSERT_TRUE(G().TestA(kGrubA_OnWalkableGround));
+        G().Blast(XVector2f{0.0f, fPush});
+        Step();
+        Step();
+        if (fPush > 0.5f)
+        {
+            EXPECT_TRUE(G().IsInState(kGrubState_Blasted)) << "in the air";
+        }
+        int n = 0;
+        for (; n < 300 && G().IsInState(kGrubState_Blasted); ++n)
+            Step();
+        EXPECT_FALSE(G().IsInState(kGrubState_Blasted)) << fPush;
+        for (int i = 0; i < 60; ++i)
+            Step();
+        EXPECT_TRUE(G().IsInState(kGrubState_Stable | kGrubState_Walking)) << fPush << " state " << G().GetCurrentState();
+    }
+}

@@ -256,7 +256,9 @@ TEST_F(RoundLogicTest, WholeRoundCallsItsNeighboursInOrder)
           "DropRandomObjects", "StartPlacement", "PlaceStartCamera 1", "CreateTimeProxy", "GiveWeaponPanel", "LandVisible",
           "WaterVisible", "BackgroundLayers 11",
           // Placement done, ready, active, intro, briefing, teleport-in.
-          "RefreshGrubTracker", "TallyRoundBegins", "ReleaseUi", "StartBackground", "BackgroundLayers 10",
+          "RefreshGrubTracker", "TallyRoundBegins", "ReleaseUi", "StartBackground", "NotifyRoundReady",
+          // The next update: the payloads hear of the intro before it plays.
+          "NotifyRoundIntro", "BackgroundLayers 10",
           "LoadingFadeToBlack", "LoadingRelease", "LoadingFadeFromBlack", "PauseMenuLock -1", "StartTeleportIn",
           "StopLoadingTime", "StopLoadingSound", "TallyRoundStartTime", "KeepStartOfPlayLand",
           // Play over, the verdict, the result and awards.

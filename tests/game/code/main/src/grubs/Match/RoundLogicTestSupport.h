@@ -75,6 +75,8 @@ public:
     REC0(KeepStartOfPlayLand)
     REC0(DestroyLandscape)
     REC0(StartBackground)
+    REC0(NotifyRoundReady)
+    REC0(NotifyRoundIntro)
     REC0(StopLoadingTime)
     REC0(StopLoadingSound)
     REC0(SetUpGuiInput)

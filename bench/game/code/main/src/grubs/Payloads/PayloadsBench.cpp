@@ -1,0 +1,248 @@
+// The payloads' update cost against a reference in the same run: all 267
+// pooled payloads (every pool served by the bazooka shell's class, with a
+// bouncing datum) flying and bouncing over the physics stepper's cave for
+// 1,000 logical steps of the task tree and the physics step, against the
+// same avatars given the same impulses by a plain loop before the same
+// step. The reference skips the payloads' virtual stages, checks, contact
+// pops and record writes; the step dominates both.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "TestRootStorage.h"
+#include "grubs/Gadgets/PayloadDrop.h"
+#include "grubs/Match/MatchSpec.h"
+#include "grubs/Payloads/BasePayload.h"
+#include "grubs/Payloads/PayloadIds.h"
+#include "grubs/Payloads/PayloadMan.h"
+#include "grubs/Physics/PhysicsHandlers.h"
+#include "grubs/Physics/PhysicsMan.h"
+#include "grubs/Stats/BaseTurnStats.h"
+#include "grubs/framework/EquipData.h"
+#include "grubs/framework/PayloadWatcher.h"
+#include "grubs/framework/TaskMan.h"
+#include "grubs/framework/TweakCache.h"
+#include "physstep/PhysStepScene.h"
+#include "script/ScriptDatum.h"
+#include "support/MatchSpecBuild.h"
+#include "xbase/QorClassManager.h"
+#include "xbase/XUnit.h"
+
+namespace
+{
+constexpr int kSteps = 1000;
+constexpr uint32_t kPayloads = 267;
+constexpr float kGravity = -300.0f;
+constexpr float kStep = 0.033f;
+// A light wind: strong enough to push the flights, too light to drive a
+// resting payload through the cave's walls over the run.
+constexpr float kWind = 0.1f;
+
+const char kDefaults[] =
+    "Defaults =\n{\n    Payload =\n    {\n        CollisionShape = \"Circle\";\n        CollisionRadius = 2.0;\n"
+    "        CollisionWidth = 2.0;\n        CollisionHeight = 2.0;\n        CollisionDesc = \"\";\n"
+    "        Mass = 1.0;\n        Restitution = 0.5;\n        Friction = 0.2;\n        AirResistance = 0.0;\n"
+    "        Spin = 0.0;\n        GravityFactor = 1.0;\n        WindFactor = 1.0;\n        AffectedByMagnets = 0.0;\n"
+    "        BounceAttenuation = 0.0;\n        MinWaterDislodgeFlow = 0.0;\n        WaterFlowCoefficient = 0.0;\n"
+    "        PushWaterCoefficient = 0.0;\n        UnderwaterFriction = 0.0;\n        WaterPushForceCap = 0.0;\n"
+    "        FlightBehaviour = \"Facing\";\n        ImpactBehaviour = \"Bounce\";\n        BounceBehaviour = "
+    "\"Normal\";\n"
+    "        SettleBehaviour = \"Normal\";\n        HardTimeOut = 0;\n        BarrierDepthOffset = 0.0;\n"
+    "        WaterSkimAngle = 0.0;\n        StaticAspects = \"<Payload>\";\n        PayloadMesh = \"\";\n"
+    "        PayloadLayerNames = \"\";\n        PayloadAnim = \"\";\n        MeshYOffset = 0.0;\n"
+    "        LaunchSound = \"\";\n        BounceSound = \"\";\n        ImpactSound = \"\";\n"
+    "        OnDeploymentGrubSays = \"\";\n        PreEmptSpeech = \"\";\n        StoryName = \"Bazooka\";\n"
+    "        ExplosionEffect = \"\";\n        BlastEffect = \"\";\n        TrailEffect = \"\";\n        TrailLocator = "
+    "\"\";\n"
+    "        TravelTimeReplay = false;\n    }\n    Poser = { Anim = \"\"; }\n}\n";
+
+// The classes, the data and the scratch root, once.
+void Prepare()
+{
+    static const bool s_bDone = [] {
+        setenv("SDL_AUDIODRIVER", "none", 1);
+        QorRegisterAllUnitClasses();
+        QorClassManager::Initialise();
+        Script::Datum::Init();
+        static BenchRootFolder s_Root;
+        s_Root.Write("Scripts/Equip/defaults.txt", kDefaults);
+        for (int32_t i = 0; i < kEquip_Max; ++i)
+            s_Root.Write(std::string("Scripts/Equip/") + EquipEnum::GetEquipName(i) + ".txt",
+                         "Item = { Payload = { PayloadID = \"kPayload_Bazooka\"; } }\n");
+        for (const char* pszName :
+             {"HealthCrate", "WeaponCrate", "UtilityCrate", "CoinCrate", "Barrel", "ExplosionTool"})
+            s_Root.Write(std::string("Scripts/Equip/") + pszName + ".txt",
+                         "Item = { Payload = { PayloadID = \"kPayload_Bazooka\"; } }\n");
+        MatchSpecBuild::Fill(2, 4, 1, 6, false);
+        MatchSpec::ClearMatchFlag(2);
+        MatchSpec::SetRoundGravityFactor(0, kGravity);
+        MatchSpec::LockMatch();
+        MatchSpec::OpenRound();
+        return true;
+    }();
+    (void)s_bDone;
+}
+
+// Where payload i starts and how fast: a fan of throws over the cave.
+void Launch(uint32_t i, float* pPosition, float* pVelocity)
+{
+    pPosition[0] = 40.0f + static_cast<float>(i % 67) * 10.0f;
+    pPosition[1] = 200.0f + static_cast<float>(i / 67) * 12.0f;
+    pVelocity[0] = static_cast<float>(static_cast<int32_t>(i % 11) - 5) * 40.0f;
+    pVelocity[1] = static_cast<float>(i % 7) * 30.0f;
+}
+
+PhysStepScene Cave()
+{
+    PhysStepScene scene;
+    scene.m_nCaveFloor = 700;
+    scene.m_nCaveCeiling = 300;
+    return scene;
+}
+
+// The task tree with the payload manager under its root, every pool served
+// by the shell's class and every payload thrown.
+struct PayloadWorld
+{
+    TaskMan* pTaskMan = nullptr;
+    BaseTurnStats* pStats = nullptr;
+    std::unique_ptr<PhysStepWorld> pWorld;
+    PayloadMan* pMan = nullptr;
+
+    PayloadWorld()
+    {
+        pTaskMan = QorNewTask<TaskMan>();
+        pTaskMan->AddRef();
+        pWorld = std::make_unique<PhysStepWorld>(Cave());
+        PhysicsHandlers_ResetSideTables();
+        pStats = QorNewTask<BaseTurnStats>();
+        pStats->AddRef();
+        pStats->SetWaterLevel(-1000.0f);
+        pStats->SetWind(kWind);
+        TweakCache::Reset();
+        PayloadWatcherCache::Reset();
+        EquipData::Load();
+        static const GUID s_Shell = GetPayloadClassId(kPayload_Bazooka);
+        for (int32_t Kind = 1; Kind < kPayload_Max; ++Kind)
+            PayloadMan::ServeKindWith(Kind, &s_Shell);
+        // Held here too: the task tree lets go of its root when it is
+        // cleared, before the manager's shut-down. Becoming the root
+        // initialises it.
+        pMan = QorNewTask<PayloadMan>();
+        pMan->AddRef();
+        pTaskMan->SetRoot(pMan);
+        uint32_t n = 0;
+        for (int32_t Kind = 1; Kind < kPayload_Max; ++Kind)
+            for (uint32_t p = 0; p < pMan->GetPoolSize(Kind); ++p, ++n)
+            {
+                PayloadDrop drop;
+                drop.m_StoryID = 1;
+                drop.m_Array = EquipData::GetDatum(kEquip_Bazooka);
+                drop.m_Enable[1] = 0;
+                Launch(n, drop.m_Position, drop.m_Velocity);
+                pMan->GetPoolPayload(Kind, p)->Activate(drop);
+            }
+    }
+    ~PayloadWorld()
+    {
+        pTaskMan->RemoveChildren(pMan);
+        pMan->Shutdown();
+        pTaskMan->SetRoot(nullptr);
+        pMan->Release();
+        pMan = nullptr;
+        for (int32_t Kind = 0; Kind < kPayload_Max; ++Kind)
+            PayloadMan::ServeKindWith(Kind, nullptr);
+        pWorld.reset();
+        pStats->Release();
+        pTaskMan->Reset();
+        pTaskMan->Release();
+        EquipData::Release();
+        TweakCache::Release();
+        PayloadWatcherCache::Release();
+    }
+};
+
+// The reference: the same avatars in the same cave, pushed by a plain loop.
+struct PlainWorld
+{
+    std::unique_ptr<PhysStepWorld> pWorld;
+    std::vector<AvatarIndex_t> idents;
+
+    PlainWorld() : pWorld(std::make_unique<PhysStepWorld>(Cave()))
+    {
+        for (uint32_t i = 0; i < kPayloads; ++i)
+        {
+            float p[3] = {}, v[3] = {};
+            Launch(i, p, v);
+            const AvatarIndex_t u = pWorld->AddBody({false, p[0], p[1], 2.0f, 2.0f, 1.0f, 0.5f, 0.2f, 0.0f, 0.0f});
+            pWorld->Man().GetAvatar(u).SetVelocity({v[0] * kStep, v[1] * kStep});
+            idents.push_back(u);
+        }
+    }
+};
+
+// The reference's time for its 1,000 steps, for the ratio the payloads'
+// run reports.
+double g_dReferenceMs = 0.0;
+
+double MsSince(std::chrono::steady_clock::time_point t0)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void BM_PlainLoopReference(benchmark::State& state)
+{
+    Prepare();
+    double dMs = 0.0;
+    for (auto _ : state)
+    {
+        PlainWorld w;
+        const auto t0 = std::chrono::steady_clock::now();
+        const float x = kWind * 150.0f * kStep * kStep, y = kGravity * kStep * kStep;
+        for (int s = 0; s < kSteps; ++s)
+        {
+            for (AvatarIndex_t u : w.idents)
+                w.pWorld->Man().GetAvatar(u).AddImpulse({x, y});
+            w.pWorld->Man().LogicalUpdate(0);
+        }
+        const double dStepMs = MsSince(t0);
+        dMs += dStepMs;
+        // Only the steps count: building and tearing down the world stay
+        // out of the time.
+        state.SetIterationTime(dStepMs / 1000.0);
+        benchmark::DoNotOptimize(w.pWorld->Man().HashState());
+    }
+    g_dReferenceMs = dMs / static_cast<double>(state.iterations());
+}
+
+void BM_PayloadsFlying(benchmark::State& state)
+{
+    Prepare();
+    double dMs = 0.0;
+    for (auto _ : state)
+    {
+        PayloadWorld w;
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int s = 0; s < kSteps; ++s)
+        {
+            w.pWorld->Man().LogicalUpdate(0);
+            w.pTaskMan->LogicalUpdate(0);
+        }
+        const double dStepMs = MsSince(t0);
+        dMs += dStepMs;
+        // Only the steps count: building and tearing down the world stay
+        // out of the time.
+        state.SetIterationTime(dStepMs / 1000.0);
+        benchmark::DoNotOptimize(w.pWorld->Man().HashState());
+    }
+    dMs /= static_cast<double>(state.iterations());
+    state.counters["ms"] = dMs;
+    state.counters["ratio"] = g_dReferenceMs > 0.0 ? dMs / g_dReferenceMs : 0.0;
+}
+} // namespace
+
+BENCHMARK(BM_PlainLoopReference)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PayloadsFlying)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -1,0 +1,24 @@
+// Class ids of the payloads' run-time classes: the manager, the bases that
+// no pool makes, and one per payload kind. The manager makes each kind's
+// pool by its kind's id, and so do the computer player's pools.
+#pragma once
+
+#include <cstdint>
+
+#include "xbase/XTypes.h"
+
+inline constexpr GUID CLSID_PayloadMan = {0x5E2A9C40, 0x1B7D, 0x4C83, {0x9F, 0x26, 0x3D, 0x81, 0xE4, 0x57, 0x0A, 0xC2}};
+inline constexpr GUID CLSID_BasePayload = {
+    0x5E2A9C41, 0x1B7D, 0x4C83, {0x9F, 0x26, 0x3D, 0x81, 0xE4, 0x57, 0x0A, 0xC2}};
+inline constexpr GUID CLSID_ProjectilePayload = {
+    0x5E2A9C42, 0x1B7D, 0x4C83, {0x9F, 0x26, 0x3D, 0x81, 0xE4, 0x57, 0x0A, 0xC2}};
+inline constexpr GUID CLSID_PlaceholderPayload = {
+    0x5E2A9C43, 0x1B7D, 0x4C83, {0x9F, 0x26, 0x3D, 0x81, 0xE4, 0x57, 0x0A, 0xC2}};
+
+// The class id that serves a payload kind (ePayload): the kind in the low
+// byte of the first field.
+inline constexpr GUID GetPayloadClassId(int32_t Kind)
+{
+    return {
+        0x5E2A9D00u + static_cast<uint32_t>(Kind), 0x1B7D, 0x4C83, {0x9F, 0x26, 0x3D, 0x81, 0xE4, 0x57, 0x0A, 0xC3}};
+}

@@ -1,0 +1,48 @@
+#include "grubs/Payloads/PlaceholderPayload.h"
+
+#include "grubs/Payloads/PayloadIds.h"
+#include "grubs/framework/EquipEnum.h"
+#include "grubs/framework/GameUnit.h"
+
+QOR_IMPLEMENT_TASK_CLASS(PlaceholderPayload, BasePayload, XEntityClass, &CLSID_PlaceholderPayload, &g_GameUnit)
+
+// Each kind's class id, and its class.
+#define QOR_PAYLOAD_PLACEHOLDER_CLASS(Name, Kind)                                                                      \
+    namespace                                                                                                          \
+    {                                                                                                                  \
+    constexpr GUID c_Clsid##Name = GetPayloadClassId(Kind);                                                            \
+    }                                                                                                                  \
+    QOR_IMPLEMENT_TASK_CLASS(Name, PlaceholderPayload, XEntityClass, &c_Clsid##Name, &g_GameUnit)
+
+QOR_PAYLOAD_PLACEHOLDER_CLASS(HomingMissilePlaceholder, kPayload_HomingMissile)
+QOR_PAYLOAD_PLACEHOLDER_CLASS(GrenadePlaceholder, kPayload_Grenade)
+QOR_PAYLOAD_PLACEHOLDER_CLASS(ClusterBombPlaceholder, kPayload_ClusterBomb)
+QOR_PAYLOAD_PLACEHOLDER_CLASS(ScatterBombPlaceholder, kPayload_ScatterBomb)
+QOR_PAYLOAD_PLACEHOLDER_CLASS(FlameOrbPlaceholder, kPayload_FlameOrb)
+QOR_PAYLOAD_PLACEHOLDER_CLASS(YakPlaceholder, kPayload_Yak)
+QOR_PAYLOAD_PLACEHOLDER_CLASS(MegaGrenadePlaceholder, kPayload_MegaGrenade)
+QOR_PAYLOAD_PLACEHOLDER_CLASS(RocketYakPlaceholder, kPayload_RocketYak)
+QOR_PAYLOAD_PLACEHOLDER_CLASS(PetrolBombPlaceholder, kPayload_PetrolBomb)
+QOR_PAYLOAD_PLACEHOLDER_CLASS(NapalmStrikePlaceholder, kPayload_NapalmStrike)
+QOR_PAYLOAD_PLACEHOLDER_CLASS(DoomsdayPlaceholder, kPayload_Doomsday)
+QOR_PAYLOAD_PLACEHOLDER_CLASS(RagingBisonPlaceholder, kPayload_RagingBison)
+QOR_PAYLOAD_PLACEHOLDER_CLASS(SentryGunPlaceholder, kPayload_SentryGun)
+QOR_PAYLOAD_PLACEHOLDER_CLASS(MonolithPlaceholder, kPayload_Monolith)
+QOR_PAYLOAD_PLACEHOLDER_CLASS(BunkerBusterPlaceholder, kPayload_BunkerBuster)
+QOR_PAYLOAD_PLACEHOLDER_CLASS(MinePlaceholder, kPayload_Mine)
+QOR_PAYLOAD_PLACEHOLDER_CLASS(DynamitePlaceholder, kPayload_Dynamite)
+QOR_PAYLOAD_PLACEHOLDER_CLASS(AirStrikePlaceholder, kPayload_AirStrike)
+QOR_PAYLOAD_PLACEHOLDER_CLASS(TortoisePlaceholder, kPayload_Tortoise)
+QOR_PAYLOAD_PLACEHOLDER_CLASS(SkunkPlaceholder, kPayload_Skunk)
+QOR_PAYLOAD_PLACEHOLDER_CLASS(MolePlaceholder, kPayload_Mole)
+QOR_PAYLOAD_PLACEHOLDER_CLASS(ElectromagnetPlaceholder, kPayload_Electromagnet)
+QOR_PAYLOAD_PLACEHOLDER_CLASS(FlameThrowerPlaceholder, kPayload_FlameThrower)
+QOR_PAYLOAD_PLACEHOLDER_CLASS(PoisonPlaceholder, kPayload_Poison)
+QOR_PAYLOAD_PLACEHOLDER_CLASS(WaterBombPlaceholder, kPayload_WaterBomb)
+QOR_PAYLOAD_PLACEHOLDER_CLASS(WaterStrikePlaceholder, kPayload_WaterStrike)
+QOR_PAYLOAD_PLACEHOLDER_CLASS(HealthCratePlaceholder, kPayload_HealthCrate)
+QOR_PAYLOAD_PLACEHOLDER_CLASS(WeaponCratePlaceholder, kPayload_WeaponCrate)
+QOR_PAYLOAD_PLACEHOLDER_CLASS(UtilityCratePlaceholder, kPayload_UtilityCrate)
+QOR_PAYLOAD_PLACEHOLDER_CLASS(CoinCratePlaceholder, kPayload_CoinCrate)
+QOR_PAYLOAD_PLACEHOLDER_CLASS(BarrelPlaceholder, kPayload_Barrel)
+QOR_PAYLOAD_PLACEHOLDER_CLASS(PlugHolePlaceholder, kPayload_PlugHole)

@@ -1,0 +1,54 @@
+// Stand-ins for the payload kinds whose classes this program does not have
+// yet: each is a plain payload registered under its kind's class id, so the
+// payload manager's pools, handles and the computer player's pools take
+// their full shape. The pool check answers that a kind served by one has no
+// pool, and every drop of the payload manager refuses it, so none enters a
+// match. A kind's class replaces its placeholder when it comes.
+#pragma once
+
+#include "grubs/Payloads/BasePayload.h"
+
+class PlaceholderPayload : public BasePayload
+{
+    QOR_DECLARE_TASK_CLASS(PlaceholderPayload, XEntityClass)
+};
+
+// One class per kind still to come, named after the kind.
+#define QOR_PAYLOAD_PLACEHOLDER(Name)                                                                                  \
+    class Name : public PlaceholderPayload                                                                             \
+    {                                                                                                                  \
+        QOR_DECLARE_TASK_CLASS(Name, XEntityClass)                                                                     \
+    };
+
+QOR_PAYLOAD_PLACEHOLDER(HomingMissilePlaceholder)
+QOR_PAYLOAD_PLACEHOLDER(GrenadePlaceholder)
+QOR_PAYLOAD_PLACEHOLDER(ClusterBombPlaceholder)
+QOR_PAYLOAD_PLACEHOLDER(ScatterBombPlaceholder)
+QOR_PAYLOAD_PLACEHOLDER(FlameOrbPlaceholder)
+QOR_PAYLOAD_PLACEHOLDER(YakPlaceholder)
+QOR_PAYLOAD_PLACEHOLDER(MegaGrenadePlaceholder)
+QOR_PAYLOAD_PLACEHOLDER(RocketYakPlaceholder)
+QOR_PAYLOAD_PLACEHOLDER(PetrolBombPlaceholder)
+QOR_PAYLOAD_PLACEHOLDER(NapalmStrikePlaceholder)
+QOR_PAYLOAD_PLACEHOLDER(DoomsdayPlaceholder)
+QOR_PAYLOAD_PLACEHOLDER(RagingBisonPlaceholder)
+QOR_PAYLOAD_PLACEHOLDER(SentryGunPlaceholder)
+QOR_PAYLOAD_PLACEHOLDER(MonolithPlaceholder)
+QOR_PAYLOAD_PLACEHOLDER(BunkerBusterPlaceholder)
+QOR_PAYLOAD_PLACEHOLDER(MinePlaceholder)
+QOR_PAYLOAD_PLACEHOLDER(DynamitePlaceholder)
+QOR_PAYLOAD_PLACEHOLDER(AirStrikePlaceholder)
+QOR_PAYLOAD_PLACEHOLDER(TortoisePlaceholder)
+QOR_PAYLOAD_PLACEHOLDER(SkunkPlaceholder)
+QOR_PAYLOAD_PLACEHOLDER(MolePlaceholder)
+QOR_PAYLOAD_PLACEHOLDER(ElectromagnetPlaceholder)
+QOR_PAYLOAD_PLACEHOLDER(FlameThrowerPlaceholder)
+QOR_PAYLOAD_PLACEHOLDER(PoisonPlaceholder)
+QOR_PAYLOAD_PLACEHOLDER(WaterBombPlaceholder)
+QOR_PAYLOAD_PLACEHOLDER(WaterStrikePlaceholder)
+QOR_PAYLOAD_PLACEHOLDER(HealthCratePlaceholder)
+QOR_PAYLOAD_PLACEHOLDER(WeaponCratePlaceholder)
+QOR_PAYLOAD_PLACEHOLDER(UtilityCratePlaceholder)
+QOR_PAYLOAD_PLACEHOLDER(CoinCratePlaceholder)
+QOR_PAYLOAD_PLACEHOLDER(BarrelPlaceholder)
+QOR_PAYLOAD_PLACEHOLDER(PlugHolePlaceholder)

@@ -1,0 +1,189 @@
+// The six standalone payloads' files (crates, barrel, explosion tool), and
+// the check of every payload entry the items and those files hold: each
+// "PayloadID" names a payload kind (an item's the kind of its row), and the
+// mesh, effects, sounds and physics descriptor an entry names exist in the
+// bundles, the event project and the physics objects written here.
+#include <set>
+#include <string>
+#include <vector>
+
+#include "grubs/framework/EquipEnum.h"
+#include "grubs/framework/PayloadData.h"
+#include "qordatagen/DataGen.h"
+#include "script/ScriptDatum.h"
+#include "script/ScriptUtils.h"
+
+namespace DataGen
+{
+namespace
+{
+std::string StandalonePath(int32_t Kind)
+{
+    return std::string("commondata/Scripts/Equip/") + PayloadData::GetName(Kind) + ".txt";
+}
+
+std::string ItemPath(int32_t EquipID)
+{
+    return std::string("commondata/Scripts/Equip/") + EquipEnum::GetEquipName(EquipID) + ".txt";
+}
+
+// The names of the bundles' resources: the meshes a payload can show and
+// the particle effects it can play.
+struct Resources
+{
+    std::set<std::string> meshes;
+    std::set<std::string> effects;
+};
+
+bool ReadResources(Context& context, Resources& r)
+{
+    Script::Datum* pList = context.LoadContent("Bundles.txt");
+    if (!pList)
+        return false;
+    uint32_t uCursor = 0;
+    while (const Script::Datum* pBundle = pList->FindNext("Bundle", &uCursor))
+        for (int32_t i = 0; i < pBundle->GetCount(); ++i)
+        {
+            const Script::Datum* pEntry = pBundle->GetChild(i);
+            const char* pszKind = pEntry->GetName().GetText();
+            const char* pszName = pEntry->GetValue().GetText();
+            const std::string kind = pszKind ? pszKind : "", name = pszName ? pszName : "";
+            if (kind == "ParticleEffect")
+                r.effects.insert(name);
+            else if (kind == "Square" || kind == "GrubRig")
+                r.meshes.insert(name);
+        }
+    pList->Release();
+    return true;
+}
+
+// The written file parsed back, or null after a report.
+Script::Datum* LoadWritten(Context& context, const std::string& strPath)
+{
+    const uint8_t* pData = nullptr;
+    uint32_t nSize = 0;
+    Script::Datum* pDatum = context.GetBytes(strPath, &pData, &nSize)
+                                ? Script::Datum::LoadText(reinterpret_cast<const char*>(pData), nSize, strPath.c_str())
+                                : nullptr;
+    if (!pDatum)
+        context.Error("the payload file " + strPath + " does not read back");
+    return pDatum;
+}
+
+// One entry; nRowKind is the item row's kind (-1 for a standalone file).
+bool CheckEntry(Context& context, const Resources& r, const std::string& strFile, const Script::Datum* pEntry,
+                int32_t nRowKind)
+{
+    bool bDone = true;
+    const auto fail = [&](const std::string& strWhy) {
+        context.Error(strFile + ": " + strWhy);
+        bDone = false;
+    };
+    const auto text = [&](const char* pszKey) {
+        const char* psz = nullptr;
+        Script::AsText(pEntry, (std::string("?") + pszKey).c_str(), &psz);
+        return std::string(psz ? psz : "");
+    };
+    const std::string id = text("PayloadID");
+    const int32_t nKind = EquipEnum::GetPayloadTypeFromName(id.c_str());
+    if (nKind == kPayload_Max || nKind == kPayload_None)
+        fail("\"PayloadID\" \"" + id + "\" names no payload kind");
+    else if (nRowKind >= 0 && nKind != nRowKind)
+        fail("\"PayloadID\" \"" + id + "\" is not the kind of the item's row");
+    const std::string mesh = text("PayloadMesh");
+    if (!mesh.empty() && !r.meshes.count(mesh))
+        fail("the mesh \"" + mesh + "\" is in no bundle");
+    for (const char* pszKey : {"ExplosionEffect", "BlastEffect", "TrailEffect"})
+    {
+        const std::string effect = text(pszKey);
+        if (!effect.empty() && !r.effects.count(effect))
+            fail(std::string("the ") + pszKey + " \"" + effect + "\" is in no bundle");
+    }
+    for (const char* pszKey : {"LaunchSound", "BounceSound", "ImpactSound"})
+    {
+        const std::string sound = text(pszKey);
+        if (!sound.empty() && !IsAudioEvent(sound))
+            fail(std::string("the ") + pszKey + " \"" + sound + "\" is no event of the project");
+    }
+    if (text("CollisionShape") == "SpanArray")
+    {
+        const std::string desc = text("CollisionDesc");
+        bool bKnown = false;
+        for (const std::vector<std::string>& names : {GetPhysicsObjectNames(), GetThemePhysicsObjectNames()})
+            for (const std::string& name : names)
+                bKnown = bKnown || name == desc;
+        if (!bKnown)
+            fail("the physics descriptor \"" + desc + "\" is no physics object");
+    }
+    return bDone;
+}
+
+bool CheckFile(Context& context, const Resources& r, const std::string& strPath, int32_t nRowKind)
+{
+    Script::Datum* pDatum = LoadWritten(context, strPath);
+    if (!pDatum)
+        return false;
+    bool bDone = true;
+    uint32_t uCursor = 0;
+    bool bAny = false;
+    while (const Script::Datum* pEntry = pDatum->FindNext("Payload", &uCursor))
+    {
+        bAny = true;
+        bDone = CheckEntry(context, r, strPath, pEntry, nRowKind) && bDone;
+    }
+    if (!bAny)
+    {
+        context.Error(strPath + ": no \"Payload\" entry");
+        bDone = false;
+    }
+    pDatum->Release();
+    return bDone;
+}
+} // namespace
+
+std::vector<std::string> StandalonePayloadPaths()
+{
+    std::vector<std::string> paths;
+    for (int32_t Kind = 0; Kind < kSP_Max; ++Kind)
+        paths.push_back(StandalonePath(Kind));
+    return paths;
+}
+
+bool WriteStandalonePayloads(Context& context)
+{
+    Script::Datum* pList = context.LoadContent("equip/Standalone.txt");
+    bool bDone = pList != nullptr;
+    for (int32_t Kind = 0; Kind < kSP_Max && bDone; ++Kind)
+    {
+        const Script::Datum* pEntry = pList->FindNext(PayloadData::GetName(Kind), nullptr);
+        bDone = pEntry && context.WriteDatum(StandalonePath(Kind), pEntry);
+        if (!bDone)
+            context.Error(std::string("cannot write the standalone payload ") + PayloadData::GetName(Kind));
+    }
+    if (pList)
+        pList->Release();
+    return bDone;
+}
+
+std::vector<std::string> PayloadCheckPaths()
+{
+    return {};
+}
+
+bool CheckPayloadData(Context& context)
+{
+    Resources r;
+    if (!ReadResources(context, r))
+        return false;
+    bool bDone = true;
+    for (int32_t EquipID = 0; EquipID < kEquip_Max; ++EquipID)
+    {
+        const int32_t nKind = EquipEnum::GetPayload(EquipID);
+        if (nKind != kPayload_None)
+            bDone = CheckFile(context, r, ItemPath(EquipID), nKind) && bDone;
+    }
+    for (int32_t Kind = 0; Kind < kSP_Max; ++Kind)
+        bDone = CheckFile(context, r, StandalonePath(Kind), -1) && bDone;
+    return bDone;
+}
+} // namespace DataGen
