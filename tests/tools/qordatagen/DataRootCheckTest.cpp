@@ -560,6 +560,7 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
         EXPECT_NE(m_pManager->FindDescriptor(pszName), nullptr) << pszName;
     // The bazooka's shell, its trail and its explosion.
     for (const char* pszName : {"BazookaShell", "BazookaTrailFX", "BazookaExplosionFX"})
+        EXPECT_NE(m_pManager->FindDescriptor(pszName), nullptr) << pszName;
     // The HUD's meshes.
     for (const char* pszName : {"ShotPowerBar", "PowerbarLocator", "aimingtarget", "GrubsOffScreenArrow", "WeaponsPanelIcons"})
         EXPECT_NE(m_pManager->FindDescriptor(pszName), nullptr) << pszName;
