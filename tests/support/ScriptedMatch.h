@@ -77,25 +77,21 @@ inline std::string InputScript(int nFirstAim, bool bFire, uint32_t uSurrenderTur
         const auto line = [&](uint32_t uStep, const char* pszChannel, int nValue) {
             text += std::to_string(uStep) + " " + std::to_string(p) + " " + pszChannel + " " + std::to_string(nValue) + "\n";
         };
-        line(s + 5, "WalkLeftRight", t % 4 < 2 ? 1 : -1);
-        line(s + 20, "WalkLeftRight", 0);
         if (bFire)
         {
             // The weapon panel's row keys: the bazooka is the first item of
             // the first row, the shotgun of the third; the surrender follows
             // the pass-turn item in the tenth, so that row's key is pressed
-            // twice.
+            // again later. The item is taken before the walk, while the grub
+            // stands: a grub falling into a crater may hold no shotgun.
             const char* pszItemKey = t + 1 == uSurrenderTurn ? "ToggleGadget10"
                                      : IsBazookaTurn(t)      ? "ToggleGadget1"
                                                              : "ToggleGadget3";
-            line(s + 25, pszItemKey, 1);
-            line(s + 27, pszItemKey, 0);
-            if (t + 1 == uSurrenderTurn)
-            {
-                line(s + 28, pszItemKey, 1);
-                line(s + 29, pszItemKey, 0);
-            }
+            line(s + 1, pszItemKey, 1);
+            line(s + 3, pszItemKey, 0);
         }
+        line(s + 5, "WalkLeftRight", t % 4 < 2 ? 1 : -1);
+        line(s + 20, "WalkLeftRight", 0);
         line(s + 30, "AimUpDown", nAim);
         line(s + 40, "AimUpDown", 0);
         if (bFire && t + 1 == uSurrenderTurn)

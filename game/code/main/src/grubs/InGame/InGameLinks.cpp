@@ -154,11 +154,9 @@ GrubDamage g_GrubDamage;
 CameraHud g_Camera;
 EditorHud g_Editor;
 
-GadgetHooks* g_pPreviousGadget = nullptr;
 ShotWorldHooks* g_pPreviousShotWorld = nullptr;
 MovementHooks* g_pPreviousMovement = nullptr;
 StrikeHooks* g_pPreviousStrike = nullptr;
-RoundLogicHooks* g_pPreviousRound = nullptr;
 bool g_bInstalled = false;
 
 void MarkHudChanged()
@@ -323,11 +321,11 @@ void Install(bool bInstall)
         if (g_bInstalled)
             return;
         g_bInstalled = true;
-        g_pPreviousGadget = SetGadgetHooks(&g_Gadget);
+        g_Gadget.m_pNext = SetGadgetHooks(&g_Gadget);
         g_pPreviousShotWorld = ShotWorld::SetHooks(&g_ShotWorld);
         g_pPreviousMovement = SetMovementHooks(&g_Movement);
         g_pPreviousStrike = SetStrikeHooks(&g_Strike);
-        g_pPreviousRound = SetRoundLogicHooks(&g_Round);
+        g_Round.Install(true);
         GrubPlacerHooks::Set(&g_Placer);
         g_TurnHud.m_pPrevious = SetTurnHudHooks(&g_TurnHud);
         g_GrubControl.m_pPrevious = GrubControlHooks::Set(&g_GrubControl);
@@ -363,8 +361,7 @@ void Install(bool bInstall)
         SetTurnHudHooks(g_TurnHud.m_pPrevious);
     if (&GrubPlacerHooks::Get() == &g_Placer)
         GrubPlacerHooks::Set(nullptr);
-    if (&GetRoundLogicHooks() == &g_Round)
-        SetRoundLogicHooks(g_pPreviousRound);
+    g_Round.Install(false);
     if (&GetStrikeHooks() == &g_Strike)
         SetStrikeHooks(g_pPreviousStrike);
     if (&GetMovementHooks() == &g_Movement)
@@ -372,6 +369,6 @@ void Install(bool bInstall)
     if (&ShotWorld::Get() == &g_ShotWorld)
         ShotWorld::SetHooks(g_pPreviousShotWorld);
     if (&GetGadgetHooks() == &g_Gadget)
-        SetGadgetHooks(g_pPreviousGadget);
+        SetGadgetHooks(g_Gadget.m_pNext);
 }
 } // namespace InGameLinks

@@ -10,18 +10,20 @@
 //
 // Each hooks class keeps every other row of its base; a library above that
 // answers more rows of the same seam derives from the class here and
-// installs its own object in its place. Installed while the in-game unit
-// runs. Main thread only.
+// installs its own object in its place. The gadget and round rows are links
+// of their chains: the payloads answer other rows of the same seams, and
+// whichever unit starts last passes the rest on. Installed while the
+// in-game unit runs. Main thread only.
 #pragma once
 
-#include "grubs/Gadgets/GadgetHooks.h"
+#include "grubs/Gadgets/GadgetHooksChain.h"
 #include "grubs/Gadgets/GrubPlacerTargetLink.h"
 #include "grubs/Gadgets/MovementHooks.h"
 #include "grubs/Gadgets/ShotWorld.h"
 #include "grubs/Gadgets/StrikeWorld.h"
-#include "grubs/Match/RoundLogicHooks.h"
+#include "grubs/Match/RoundLogicHooksChain.h"
 
-class InGameGadgetHooks : public GadgetHooks
+class InGameGadgetHooks : public GadgetHooksChain
 {
 public:
     void SetHudComponent(int32_t Component, bool bShow) override;
@@ -57,7 +59,7 @@ public:
     bool IsEquipPanelShown() override;
 };
 
-class InGameRoundHooks : public RoundLogicHooks
+class InGameRoundHooks : public RoundLogicHooksChain
 {
 public:
     void CreateTimeProxy() override;
