@@ -123,7 +123,7 @@ function(qor_test_target target)
 endfunction()
 
 # qor_test(<folder> LIBS <lib>... [SYSTEM <lib>...] [FIXTURES <lib>...]
-#          [ENVIRONMENT <VAR=value>...] [NO_UNITY]):
+#          [ENVIRONMENT <VAR=value>...] [GL_CASES <regex>] [NO_UNITY]):
 # one GoogleTest program per test folder, made of every .cpp in
 # tests/<folder>, linked with the support library and any fixture libraries
 # (such as qor_test_containers). Each test case is its own CTest test, so a
@@ -134,8 +134,12 @@ endfunction()
 # whose files cannot share a translation unit (clashing private names) says
 # so, and the sanitizer build of scripts/test compiles every file on its
 # own, so a file that leans on a neighbour's includes or helpers fails there.
+# GL_CASES names the cases (a regular expression over "Suite.Case") that
+# draw through Mesa on SDL's offscreen window: they run without the leak
+# checker, whose exit-time thread tracer can crash on the driver's worker
+# threads and fail a case that passed.
 function(qor_test folder)
-  cmake_parse_arguments(Q "NO_UNITY" "" "LIBS;SYSTEM;FIXTURES;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(Q "NO_UNITY" "GL_CASES" "LIBS;SYSTEM;FIXTURES;ENVIRONMENT" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
   if(NOT srcs)
     return()
@@ -169,10 +173,18 @@ function(qor_test folder)
   # A list-valued property does not survive the discovery's argument
   # passing: the environment is set on the listed cases by a script ctest
   # reads after the list.
-  if(Q_ENVIRONMENT)
+  if(Q_ENVIRONMENT OR Q_GL_CASES)
     set(env_script ${CMAKE_CURRENT_BINARY_DIR}/${tname}_environment.cmake)
-    file(WRITE ${env_script}
-      "if(${tname}_TESTS)\n  set_tests_properties(\${${tname}_TESTS} PROPERTIES ENVIRONMENT [==[${Q_ENVIRONMENT}]==])\nendif()\n")
+    file(WRITE ${env_script} "")
+    if(Q_ENVIRONMENT)
+      file(APPEND ${env_script}
+        "if(${tname}_TESTS)\n  set_tests_properties(\${${tname}_TESTS} PROPERTIES ENVIRONMENT [==[${Q_ENVIRONMENT}]==])\nendif()\n")
+    endif()
+    if(Q_GL_CASES)
+      set(gl_env ${Q_ENVIRONMENT} SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0)
+      file(APPEND ${env_script}
+        "foreach(t IN LISTS ${tname}_TESTS)\n  if(t MATCHES [==[${Q_GL_CASES}]==])\n    set_tests_properties(\${t} PROPERTIES ENVIRONMENT [==[${gl_env}]==])\n  endif()\nendforeach()\n")
+    endif()
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_script})
   endif()
   # A case that calls GTEST_SKIP exits with success: its summary line marks it
