@@ -2,6 +2,9 @@
 
 #include <cstdint>
 
+#include <strings.h>
+
+#include "grubs/Director/DirectorHooks.h"
 #include "grubs/Grubs/Grub.h"
 #include "grubs/Grubs/GrubMan.h"
 #include "grubs/Grubs/GrubStats.h"
@@ -216,6 +219,36 @@ private:
     XString m_Bank;
 };
 PoserLink g_PoserLink;
+
+// The scene director's grub facts: a grub's class (the scenes that refuse a
+// class skip it) and whether an actor is a grub in the water (its acting
+// then waits). The rest stays with the director's own defaults.
+class DirectorLink : public DirectorHooks
+{
+public:
+    DirectorHooks* m_pPrevious = nullptr;
+
+    int32_t GetGrubClass(int32_t nTeam, int32_t nUnit) override
+    {
+        const TeamLogic* pTeams = TeamLogic::GetInstance();
+        const GrubStats* pStats = GrubStats::FindInstance();
+        const int32_t nGrub = pTeams ? pTeams->GetGrubIdent(nTeam, nUnit) : -1;
+        const char* pszClass = pStats && nGrub >= 0 ? pStats->GetClassName(nGrub) : nullptr;
+        if (!pszClass)
+            return -1;
+        static const char* const c_apszClasses[] = {"Heavy", "Soldier", "Scout", "Scientist"};
+        for (int32_t n = 0; n < 4; ++n)
+            if (strcasecmp(pszClass, c_apszClasses[n]) == 0)
+                return n;
+        return -1;
+    }
+    bool IsInWater(TrackableHandle hActor) override
+    {
+        const Grub* pGrub = dynamic_cast<const Grub*>(Trackable::Find(hActor));
+        return pGrub && pGrub->TestA(kGrubA_InWater);
+    }
+};
+DirectorLink g_DirectorLink;
 } // namespace
 
 namespace GrubLinks
@@ -235,10 +268,13 @@ void Install(bool bInstall)
         rExit.GetGrubCount = &ExitGrubCount;
         rExit.GetGrub = &ExitGrub;
         rExit.TakeGrubOutOfPlay = &ExitTakeOutOfPlay;
+        g_DirectorLink.m_pPrevious = SetDirectorHooks(&g_DirectorLink);
         GrubMan::InstallNatives(true);
         return;
     }
     GrubMan::InstallNatives(false);
+    if (&GetDirectorHooks() == &g_DirectorLink)
+        SetDirectorHooks(g_DirectorLink.m_pPrevious);
     if (&GrubPoserHooks::Get() == &g_PoserLink)
         GrubPoserHooks::Set(nullptr);
     ExitPointHooks& rExit = ExitPointMan::GetHooks();

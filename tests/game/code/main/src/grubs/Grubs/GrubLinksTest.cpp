@@ -1,10 +1,12 @@
 // The seams the grubs answer while their links are installed: the turn
 // logic's grub services, the match flow's grub rows (others go on to the
 // hooks installed before), the sound manager's tracker and speech pitch,
-// and the exit points' grubs; all back to what they were after removal.
+// the exit points' grubs and the scene director's grub class and water
+// questions; all back to what they were after removal.
 #include <gtest/gtest.h>
 
 #include "GrubManTestSupport.h"
+#include "grubs/Director/DirectorHooks.h"
 #include "grubs/Grubs/GrubLinks.h"
 #include "grubs/Match/TurnLogicHooks.h"
 #include "grubs/World/ExitPointMan.h"
@@ -129,5 +131,39 @@ TEST_F(GrubLinksTest, TheSoundManagerAndTheExitPointsSeeTheGrubs)
     EXPECT_FALSE(SoundMan::GetHooks().HasGrubTracker());
     EXPECT_EQ(ExitPointMan::GetHooks().GetGrubCount(), 0u);
     EXPECT_FALSE(GetTurnGrubServices().IsScientist(0));
+    GrubLinks::Install(true);
+}
+
+// A scene that refuses a class asks the grubs for it by team and slot, and
+// an actor's acting waits while it is a grub in the water; what the grubs
+// do not know stays unknown, and the defaults come back on removal.
+TEST_F(GrubLinksTest, TheDirectorLearnsAGrubsClassAndWhetherItIsInTheWater)
+{
+    DirectorHooks& rDirector = GetDirectorHooks();
+    const struct
+    {
+        const char* pszClass;
+        int32_t nExpected;
+    } c_aCases[] = {{"Heavy", 0}, {"soldier", 1}, {"Scout", 2}, {"SCIENTIST", 3}, {"Chef", -1}, {"", -1}};
+    for (const auto& c : c_aCases)
+    {
+        m_pStats->SetClassName(2, c.pszClass);
+        EXPECT_EQ(rDirector.GetGrubClass(1, 0), c.nExpected) << c.pszClass;
+    }
+    m_pStats->SetClassName(0, "Scout");
+    EXPECT_EQ(rDirector.GetGrubClass(0, 0), 2);
+    EXPECT_EQ(rDirector.GetGrubClass(-1, -1), -1);
+    EXPECT_EQ(rDirector.GetGrubClass(5, 0), -1);
+
+    EXPECT_FALSE(rDirector.IsInWater(Grub_(1)->GetHandle()));
+    Grub_(1)->GetData().m_FlagsA |= kGrubA_InWater;
+    EXPECT_TRUE(rDirector.IsInWater(Grub_(1)->GetHandle()));
+    EXPECT_FALSE(rDirector.IsInWater(Grub_(0)->GetHandle()));
+    EXPECT_FALSE(rDirector.IsInWater(TrackableHandle(0x123456)));
+    EXPECT_FALSE(rDirector.IsInWater(TrackableHandle()));
+
+    GrubLinks::Install(false);
+    EXPECT_EQ(GetDirectorHooks().GetGrubClass(0, 0), -1);
+    EXPECT_FALSE(GetDirectorHooks().IsInWater(Grub_(1)->GetHandle()));
     GrubLinks::Install(true);
 }
