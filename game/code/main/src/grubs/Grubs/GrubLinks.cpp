@@ -4,6 +4,7 @@
 
 #include <strings.h>
 
+#include "grubs/Director/CameraManHooksChain.h"
 #include "grubs/Director/DirectorHooks.h"
 #include "grubs/Grubs/Grub.h"
 #include "grubs/Grubs/GrubMan.h"
@@ -249,6 +250,23 @@ public:
     }
 };
 DirectorLink g_DirectorLink;
+
+// The cameras centre on the current grub at the player's asking.
+class CameraLink : public CameraManHooksChain
+{
+public:
+    bool GetCurrentGrubPosition(float* pfX, float* pfY) override
+    {
+        GrubTracker* pTracker = GrubTracker::GetInstance();
+        float x = 0.0f, y = 0.0f;
+        if (!pTracker || !pTracker->GetCurrentGrubPosition(x, y))
+            return Next().GetCurrentGrubPosition(pfX, pfY);
+        *pfX = x;
+        *pfY = y;
+        return true;
+    }
+};
+CameraLink g_CameraLink;
 } // namespace
 
 namespace GrubLinks
@@ -269,10 +287,12 @@ void Install(bool bInstall)
         rExit.GetGrub = &ExitGrub;
         rExit.TakeGrubOutOfPlay = &ExitTakeOutOfPlay;
         g_DirectorLink.m_pPrevious = SetDirectorHooks(&g_DirectorLink);
+        g_CameraLink.Install(true);
         GrubMan::InstallNatives(true);
         return;
     }
     GrubMan::InstallNatives(false);
+    g_CameraLink.Install(false);
     if (&GetDirectorHooks() == &g_DirectorLink)
         SetDirectorHooks(g_DirectorLink.m_pPrevious);
     if (&GrubPoserHooks::Get() == &g_PoserLink)

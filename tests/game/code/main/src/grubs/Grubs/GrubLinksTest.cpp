@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "GrubManTestSupport.h"
+#include "grubs/Director/CameraManHooksChain.h"
 #include "grubs/Director/DirectorHooks.h"
 #include "grubs/Grubs/GrubLinks.h"
 #include "grubs/Match/TurnLogicHooks.h"
@@ -165,5 +166,32 @@ TEST_F(GrubLinksTest, TheDirectorLearnsAGrubsClassAndWhetherItIsInTheWater)
     GrubLinks::Install(false);
     EXPECT_EQ(GetDirectorHooks().GetGrubClass(0, 0), -1);
     EXPECT_FALSE(GetDirectorHooks().IsInWater(Grub_(1)->GetHandle()));
+    GrubLinks::Install(true);
+}
+
+// The cameras centre on the current grub; a link installed later for other
+// rows (the HUD's lock) passes the question on, and without a current grub
+// there is nothing to centre on.
+TEST_F(GrubLinksTest, TheCamerasFindTheCurrentGrubThroughLaterLinks)
+{
+    struct HudLink : CameraManHooksChain
+    {
+        bool m_bLocked = false;
+        void SetHudCameraLock(bool bLocked) override { m_bLocked = bLocked; }
+    } hud;
+    hud.Install(true);
+    float x = 0.0f, y = 0.0f;
+    EXPECT_FALSE(GetCameraManHooks().GetCurrentGrubPosition(&x, &y));
+    MakeCurrent(1, 0);
+    m_pMan->StartCurrentGrubTurn();
+    Place(2, 30.0f, 8.0f);
+    ASSERT_TRUE(GetCameraManHooks().GetCurrentGrubPosition(&x, &y));
+    EXPECT_EQ(x, 30.0f);
+    EXPECT_EQ(y, 8.0f);
+    GetCameraManHooks().SetHudCameraLock(true);
+    EXPECT_TRUE(hud.m_bLocked);
+    hud.Install(false);
+    GrubLinks::Install(false);
+    EXPECT_FALSE(GetCameraManHooks().GetCurrentGrubPosition(&x, &y));
     GrubLinks::Install(true);
 }

@@ -9,7 +9,9 @@
 
 #include "MatchSpecTestSupport.h"
 #include "grubs/Match/MatchSpec.h"
+#include "grubs/Director/CameraManHooks.h"
 #include "grubs/Match/RoundWorldLinks.h"
+#include "grubs/Match/TurnLinks.h"
 #include "grubs/Match/TeamColours.h"
 #include "grubs/World/BackgroundMan.h"
 #include "grubs/World/PhysicsObject.h"
@@ -433,4 +435,22 @@ TEST_F(MatchSpecRecordTest, TheLandscapeAndTheExplosionsOfObjectsReadTheRound)
     const BackgroundHooks backgroundDefaults;
     EXPECT_EQ(BackgroundMan::GetHooks().PassRoundSettingsToLandscape, backgroundDefaults.PassRoundSettingsToLandscape);
     EXPECT_EQ(BackgroundMan::GetHooks().IsCavern, backgroundDefaults.IsCavern);
+}
+
+// The cameras start a round at the round's own zoom while the turn links
+// are in; before a round, and once they are out, at the middle one.
+TEST_F(MatchSpecRecordTest, TheCamerasStartARoundAtItsZoom)
+{
+    SmallMatch();
+    TurnLinks::Install(true);
+    EXPECT_EQ(GetCameraManHooks().GetRoundStartZoom(), 1u);
+    LockMatch();
+    OpenRound();
+    EXPECT_EQ(GetCameraManHooks().GetRoundStartZoom(), GetCurrentRoundCameraStartZoom());
+    EXPECT_EQ(GetCameraManHooks().GetRoundStartZoom(), 0u);
+    SetRoundCameraStartZoomMid(0);
+    EXPECT_EQ(GetCameraManHooks().GetRoundStartZoom(), 1u);
+    TurnLinks::Install(false);
+    CameraManHooks defaults;
+    EXPECT_EQ(GetCameraManHooks().GetRoundStartZoom(), defaults.GetRoundStartZoom());
 }
