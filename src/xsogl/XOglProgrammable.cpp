@@ -240,9 +240,17 @@ HRESULT PsMultiTexFontMethod(XActionBase* pAction, XContainer* pCtr)
     XOglDrawAction* pThis = Self(pAction);
     auto* pFont = static_cast<XPsMultiTexFont*>(pCtr);
     pThis->SetFont(pFont);
-    if (XPsMultiTexFontPage* pPage = pFont->GetPage(pThis->m_uFontPage))
-        return PsShaderInstanceMethod(pAction, pPage);
-    return S_OK;
+    XPsMultiTexFontPage* pPage = pFont->GetPage(pThis->m_uFontPage);
+    if (!pPage)
+        return S_OK;
+    const HRESULT hr = PsShaderInstanceMethod(pAction, pPage);
+    // A page without programs of its own draws its glyphs with the texture
+    // and colour alone: the fragment program a shape drawn before left bound
+    // would colour them instead.
+    if (!pPage->m_pPrototype.Get())
+        if (XOglContext* pContext = pThis->GetOglContext())
+            pContext->DisableFragmentProfile();
+    return hr;
 }
 
 HRESULT PsShaderPrototypeMethod(XActionBase* pAction, XContainer* pCtr)

@@ -1,8 +1,9 @@
 // The in-game HUD as the game program draws it: the HUD's match level
 // played headless from an input script with screenshot lines, the
 // screenshots read back. The second turn's player takes the bazooka by its
-// row key, opens the weapon panel, which covers the middle of the window,
-// closes it, aims and charges a
+// row key, opens the weapon panel, which covers the middle of the window
+// with the bazooka's icon in its first cell and the coins in their own
+// colour, closes it, aims and charges a
 // shot: the power bar's fill grows with the charge and the reticle stands
 // beyond the bar, in the team's colour. The
 // pictures and pauses of in-game time change nothing the simulation
@@ -200,7 +201,8 @@ BmpFrame HudScreenshot(const HudRun& run, const char* pszName)
 // aim and 300 steps in the middle of the charge, its later lines as much
 // later. All three play the two turns, the second with the bazooka, and
 // end in the same trace and hash. In the screenshots the open panel
-// changes at least 30% of its rectangle; the bar holds no fill
+// changes at least 30% of its rectangle and shows the bazooka's icon in its
+// first cell and the coins in their colour; the bar holds no fill
 // before the charge, some after 10 steps and at least 1.8 times as much
 // after 25; the reticle, in the second team's colour, stands beyond the
 // bar's far end, above the grub that aims up.
@@ -231,7 +233,7 @@ TEST(HudMatch, ThePanelOpensOverTheMatchTheChargeFillsTheBarAndPicturesAndPauses
 
     // The panel covers the middle of the window (its layout's 600 by 380
     // of the GUI's 1024 by 576): at least 30% of that rectangle changes
-    // when it opens.
+    // when it opens, and its first cell shows the bazooka's icon.
     const BmpFrame closed = HudScreenshot(runs[0], "PanelClosed");
     const BmpFrame open = HudScreenshot(runs[0], "PanelOpen");
     ASSERT_FALSE(closed.IsEmpty());
@@ -247,6 +249,18 @@ TEST(HudMatch, ThePanelOpensOverTheMatchTheChargeFillsTheBarAndPicturesAndPauses
             nChanged += std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 24 ? 1 : 0;
         }
     EXPECT_GE(nChanged * 10, (x1 - x0) * (y1 - y0) * 3) << nChanged << " of " << (x1 - x0) * (y1 - y0);
+    const Found bazooka = FindColour(open, HudColours::IconColour(1));
+    EXPECT_GT(bazooka.n, 100);
+    EXPECT_GT(bazooka.x0, x0);
+    EXPECT_GT(bazooka.y0, y0);
+    EXPECT_LT(bazooka.x1, open.nWidth / 2);
+    EXPECT_LT(bazooka.y1, open.nHeight / 2);
+    EXPECT_EQ(FindColour(closed, HudColours::IconColour(1)).n, 0);
+    // The page titles keep their own colours: the icons' program does not
+    // colour the panel's texts (the coins' gold stands below the cells).
+    const Found coins = FindColour(open, {250, 220, 90});
+    EXPECT_GT(coins.n, 50);
+    EXPECT_GT(coins.y0, bazooka.y1);
 
     const BmpFrame before = HudScreenshot(runs[0], "Charge0");
     const BmpFrame after10 = HudScreenshot(runs[0], "Charge10");
