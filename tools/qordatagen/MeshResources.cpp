@@ -19,6 +19,7 @@
 #include "xctr/XMFImpl.h"
 #include "xmath/XColor.h"
 #include "xrm/XMeshDescriptor.h"
+#include "xs/XS_Bound.h"
 #include "xs/XS_Geometry.h"
 #include "xs/XS_GraphSet.h"
 #include "xs/XS_Shaders.h"
@@ -83,7 +84,15 @@ XShape* NewRectangle(const char* pszName, float fWidth, float fHeight, float fBo
     XShape* pShape = QorCreateInstance<XShape>();
     pShape->m_strName = pszName;
     pShape->m_pGeometry.Set(pSet);
-    pShape->m_pShader.Set(QorCreateInstance<XSimpleShader>());
+    // Blended by alpha: a shape's own colour may be see-through, and an
+    // instance's tint (a dimming cover-up, a fading panel) sets alpha too;
+    // unblended, those draw as solid colour. Opaque colours draw as before.
+    XSimpleShader* pShader = QorCreateInstance<XSimpleShader>();
+    XBlendModeGL* pBlend = QorCreateInstance<XBlendModeGL>();
+    pBlend->m_eSourceFactor = kBlendFactorSrcAlpha;
+    pBlend->m_eDestFactor = kBlendFactorOneMinusSrcAlpha;
+    QorMFAppendRef(pShader, &XSimpleShader::m_Attributes, pBlend);
+    pShape->m_pShader.Set(pShader);
     pShape->m_Bounds.Set(0, 0, fZ, std::max(w, h) * 1.5f);
     return pShape;
 }
@@ -265,6 +274,13 @@ XMeshDescriptor* NewSquareMesh(Context& context, const Datum* pEntry)
     pMover->AddChild(NewRectangle("Body", bRectangle ? fWidth : fSize, bRectangle ? fHeight : fSize, fBorder, fZ,
                                   colour));
     pRoot->AddChild(pMover);
+    // The boxes of the graph, as a converter stores them: whoever fits a
+    // mesh to a size (the front end's foreground) reads the root's box.
+    if (XBoundAction* pBound = XBoundAction::Create())
+    {
+        pBound->Apply(pRoot);
+        pBound->Release();
+    }
 
     XAnimClipLibrary* pLibrary = new XAnimClipLibrary;
     pLibrary->AddRef();
