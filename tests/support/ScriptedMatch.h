@@ -133,13 +133,14 @@ inline std::filesystem::path MakeRunFolder(const std::string& generated, const s
 }
 
 // Writes the script into a data root (a copy of the generated one) and
-// makes its game options ask for the scripted match of uTurns turns played
-// from it, exiting after, with any further option lines; false when the
-// options cannot be edited.
+// makes its game options ask for the scripted match (or the level named)
+// of uTurns turns played from it, exiting after, with any further option
+// lines; false when the options cannot be edited.
 inline bool AskForMatch(const std::filesystem::path& root, const std::string& script,
-                        const std::string& moreOptions = "", uint32_t uTurns = kTurns)
+                        const std::string& moreOptions = "", uint32_t uTurns = kTurns,
+                        const std::string& level = "common:/Levels/ScriptedMatch.txt")
 {
-    if (!InsertGameOptions(root, "    AutoExec = true;\n    Level = \"common:/Levels/ScriptedMatch.txt\";\n"
+    if (!InsertGameOptions(root, "    AutoExec = true;\n    Level = \"" + level + "\";\n"
                                  "    InputScript = \"common:/ScriptedInput.txt\";\n    PlayTurns = " +
                                      std::to_string(uTurns) + ";\n" + moreOptions))
         return false;

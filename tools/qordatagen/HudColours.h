@@ -15,6 +15,9 @@ struct Rgb
 inline constexpr Rgb kPowerFill = {40, 230, 200};
 inline constexpr Rgb kPowerHarm = {230, 20, 20};
 inline constexpr Rgb kPowerBack = {20, 20, 60};
+// The team colours of the HUD's team-coloured meshes (the reticle, the
+// arrow) by colour number 1 to 4, then the white of any other number.
+inline constexpr Rgb kTeamColours[5] = {{255, 90, 90}, {64, 100, 255}, {255, 225, 0}, {87, 192, 14}, {255, 255, 255}};
 // The weapon icon of atlas frame n (1 to 63; 64 draws nothing): each
 // component n times a step plus a start, modulo 256.
 inline constexpr Rgb IconColour(uint32_t n)

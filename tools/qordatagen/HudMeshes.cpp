@@ -73,20 +73,20 @@ std::string PowerbarFrag()
 
 // A team's colour by its colour number (1 to 4; the white of the fifth row
 // for anything else).
-const char c_szTeamColourFrag[] = R"(struct V2P { float4 Position : POSITION; float2 uv : TEXCOORD0; };
-struct p2f { float4 Color : COLOR; };
-uniform float TeamcolourNum;
-void main(in V2P IN, out p2f OUT)
+std::string TeamColourFrag()
 {
-    float n = floor(TeamcolourNum + 0.5);
-    float4 c = float4(1.0, 1.0, 1.0, 1.0);
-    c = lerp(c, float4(1.0, 0.352941, 0.352941, 1.0), step(abs(n - 1.0), 0.25));
-    c = lerp(c, float4(0.25098, 0.392157, 1.0, 1.0), step(abs(n - 2.0), 0.25));
-    c = lerp(c, float4(1.0, 0.882353, 0.0, 1.0), step(abs(n - 3.0), 0.25));
-    c = lerp(c, float4(0.341176, 0.752941, 0.054902, 1.0), step(abs(n - 4.0), 0.25));
-    OUT.Color = c;
+    std::string text = "struct V2P { float4 Position : POSITION; float2 uv : TEXCOORD0; };\n"
+                       "struct p2f { float4 Color : COLOR; };\n"
+                       "uniform float TeamcolourNum;\n"
+                       "void main(in V2P IN, out p2f OUT)\n"
+                       "{\n"
+                       "    float n = floor(TeamcolourNum + 0.5);\n"
+                       "    float4 c = " + Colour(HudColours::kTeamColours[4], "1.0") + ";\n";
+    for (int n = 1; n <= 4; ++n)
+        text += "    c = lerp(c, " + Colour(HudColours::kTeamColours[n - 1], "1.0") + ", step(abs(n - " +
+                std::to_string(n) + ".0), 0.25));\n";
+    return text + "    OUT.Color = c;\n}\n";
 }
-)";
 
 // One solid colour a frame of the icon atlas (HudColours::IconColour),
 // greyed by the greyscale value; frame 64 (no icon) draws nothing.
@@ -217,10 +217,11 @@ XPsShape* NewQuad(const std::string& strShader, const std::string& strFragment, 
 const std::vector<ShaderProgramText>& HudPrograms()
 {
     static const std::string s_strPowerbar = PowerbarFrag();
+    static const std::string s_strTeamColour = TeamColourFrag();
     static const std::vector<ShaderProgramText> s_Programs = {
         {"Root.Hud.Vert", true, c_szHudVert},
         {"Root.Hud.Powerbar.Frag", false, s_strPowerbar.c_str()},
-        {"Root.Hud.TeamColour.Frag", false, c_szTeamColourFrag},
+        {"Root.Hud.TeamColour.Frag", false, s_strTeamColour.c_str()},
         {"Root.Hud.IconList.Frag", false, c_szIconListFrag},
     };
     return s_Programs;

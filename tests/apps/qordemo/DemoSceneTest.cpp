@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/BmpFrame.h"
 #include "support/EngineStart.h"
 #include "support/TempDir.h"
 #include "xbase/QorObjectHelpers.h"
@@ -33,44 +34,11 @@ void StartEngine()
     (void)s_bStarted;
 }
 
-// A screenshot read back: 8-bit RGB, rows from the top.
-struct Frame
+// A screenshot read back, with the count of an area's pixels that pass a
+// test.
+struct Frame : BmpFrame
 {
-    int32_t nWidth = 0, nHeight = 0;
-    std::vector<uint8_t> rgb;
-
-    // The pixels of an uncompressed 24-bit BMP (rows bottom first, blue,
-    // green, red, each row a whole number of 4-byte words); empty when the
-    // bytes are not one.
-    static Frame FromBmp(const std::string& bytes)
-    {
-        Frame f;
-        auto U32 = [&](size_t at) {
-            uint32_t u = 0;
-            for (size_t i = 4; i-- > 0;)
-                u = (u << 8) | static_cast<uint8_t>(bytes[at + i]);
-            return u;
-        };
-        if (bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M' || U32(28) != 24 || U32(30) != 0)
-            return f;
-        const uint32_t uOffset = U32(10), uWidth = U32(18), uHeight = U32(22);
-        const size_t nRow = (uWidth * 3 + 3) / 4 * 4;
-        if (uWidth == 0 || uHeight == 0 || uWidth > 8192 || uHeight > 8192 || bytes.size() < uOffset + nRow * uHeight)
-            return f;
-        f.nWidth = static_cast<int32_t>(uWidth), f.nHeight = static_cast<int32_t>(uHeight);
-        f.rgb.resize(static_cast<size_t>(uWidth) * uHeight * 3);
-        for (uint32_t y = 0; y < uHeight; ++y)
-            for (uint32_t x = 0; x < uWidth; ++x)
-            {
-                const size_t from = uOffset + (uHeight - 1 - y) * nRow + x * 3;
-                uint8_t* p = f.rgb.data() + (static_cast<size_t>(y) * uWidth + x) * 3;
-                p[0] = static_cast<uint8_t>(bytes[from + 2]);
-                p[1] = static_cast<uint8_t>(bytes[from + 1]);
-                p[2] = static_cast<uint8_t>(bytes[from]);
-            }
-        return f;
-    }
-    const uint8_t* At(int32_t x, int32_t y) const { return rgb.data() + (y * nWidth + x) * 3; }
+    static Frame FromBmp(const std::string& bytes) { return Frame{BmpFrame::FromBmp(bytes)}; }
     // Pixels of the area that pass the test.
     int Count(const DemoArea& a, const std::function<bool(const uint8_t*)>& fnTest) const
     {

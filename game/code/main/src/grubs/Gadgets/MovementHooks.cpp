@@ -3,6 +3,9 @@
 #include <cstring>
 
 #include "grubs/Gadgets/GadgetHooks.h"
+#include "grubs/Gadgets/StrikeWorld.h"
+#include "grubs/Match/FlowEnder.h"
+#include "grubs/Stats/BaseTurnStats.h"
 #include "grubs/Grubs/Grub.h"
 #include "grubs/Grubs/GrubStats.h"
 #include "grubs/Match/MatchSpec.h"
@@ -24,6 +27,37 @@ float MovementHooks::GetRoundJetpackFuel()
     return HasRound() ? static_cast<float>(MatchSpec::GetCurrentRoundJetpackFuel()) : 0.0f;
 }
 bool MovementHooks::IsRoundInfiniteJetpackFuel() { return HasRound() && MatchSpec::GetCurrentRoundInfiniteJetpackFuel(); }
+
+uint32_t MovementHooks::GetRoundEnderSignal()
+{
+    const BaseRoundEnder* pEnder = BaseRoundEnder::GetInstance();
+    const int32_t nSignal = pEnder ? pEnder->GetSignal() : 0;
+    return nSignal > 0 ? static_cast<uint32_t>(nSignal) : 0u;
+}
+
+bool MovementHooks::IsTurnInterrupted() { return StrikeWorld::IsTurnInterrupted(); }
+
+float MovementHooks::GetWaterLevel()
+{
+    float fLevel = -1.0e30f;
+    return StrikeWorld::GetTurnWaterLevel(&fLevel) ? fLevel : -1.0e30f;
+}
+
+float MovementHooks::GetWind()
+{
+    const BaseTurnStats* pTurn = BaseTurnStats::GetInstance();
+    return pTurn ? pTurn->GetWind() : 0.0f;
+}
+
+void MovementHooks::SetIdleTime(uint32_t Ms)
+{
+    if (BaseTurnStats* pTurn = BaseTurnStats::GetInstance())
+        pTurn->SetIdleTime(Ms);
+}
+
+void MovementHooks::PlaySound(const char* pszEvent, float x, float y, float) { StrikeWorld::PlaySoundAt(pszEvent, x, y); }
+
+void MovementHooks::PlayEffect(const char* pszEffect, float x, float y) { StrikeWorld::PlayEffectAt(pszEffect, x, y); }
 
 void MovementHooks::SetMovementFlags()
 {

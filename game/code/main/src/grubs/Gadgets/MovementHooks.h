@@ -6,9 +6,13 @@
 // rope pose and gadget mode, the rope's two meshes, positioned sounds and
 // effects and the fuel display.
 //
-// One object with do-nothing defaults (the round values come from the match
-// spec's current round); the subsystems that own the rest install their own
-// and tests install a fake. Main thread only.
+// One object with defaults: the round values come from the match spec's
+// current round, the turn's from the turn statistics, the round ender's
+// signal from the round ender, sounds and effects from their managers;
+// what has no subsystem here yet (the launch points of the movement
+// utilities, the poser's rope rows, the rope's meshes, looping sounds,
+// tallies, commentary, the weapon panel) does nothing. The subsystems that
+// own the rest install their own and tests install a fake. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -49,13 +53,14 @@ public:
     virtual float GetRoundJetpackFuel();
     virtual bool IsRoundInfiniteJetpackFuel();
     // The round ender's signal (2: the round restarts).
-    virtual uint32_t GetRoundEnderSignal() { return 0; }
+    virtual uint32_t GetRoundEnderSignal();
 
     // The turn statistics.
-    virtual bool IsTurnInterrupted() { return false; }
-    virtual float GetWaterLevel() { return -1.0e30f; }
-    virtual float GetWind() { return 0.0f; }
-    virtual void SetIdleTime(uint32_t Ms) {}
+    // Far below everything, no wind and no idle time without them.
+    virtual bool IsTurnInterrupted();
+    virtual float GetWaterLevel();
+    virtual float GetWind();
+    virtual void SetIdleTime(uint32_t Ms);
     // The movement, player-acted and input flags the grub's own movement sets
     // (by default the turn statistics', outside the computer player's
     // simulation).
@@ -101,8 +106,8 @@ public:
 
     // Positioned one-shot sounds, transient effects, looping sounds tied to
     // an avatar (keyed off when stopped) and the fuel shown above a grub.
-    virtual void PlaySound(const char* pszEvent, float x, float y, float z) {}
-    virtual void PlayEffect(const char* pszEffect, float x, float y) {}
+    virtual void PlaySound(const char* pszEvent, float x, float y, float z);
+    virtual void PlayEffect(const char* pszEffect, float x, float y);
     virtual void SetLoopSound(const char* pszEvent, bool bPlaying, uint16_t AvatarIndex) {}
     virtual bool IsLoopSoundPlaying(const char* pszEvent) { return false; }
     virtual void ShowFuel(int32_t GrubIdent, uint32_t Fuel, float x, float y) {}

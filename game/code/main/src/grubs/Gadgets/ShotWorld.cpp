@@ -2,7 +2,10 @@
 // This file alone sees the physics' own avatar handle.
 #include "grubs/Gadgets/ShotWorld.h"
 
+#include "grubs/Gadgets/StrikeWorld.h"
+#include "grubs/Grubs/Grub.h"
 #include "grubs/Grubs/GrubStats.h"
+#include "grubs/Grubs/GrubTracker.h"
 #include "grubs/Match/UISettings.h"
 #include "grubs/Physics/PhysicsMan.h"
 #include "grubs/World/ActivityMan.h"
@@ -11,6 +14,7 @@
 #include "grubs/World/EffectsMan.h"
 #include "grubs/World/ExplosionMan.h"
 #include "grubs/World/SoundMan.h"
+#include "landscape/BaseLandscape.h"
 #include "xmath/XMath.h"
 #include "grubs/framework/SeamAudit.h"
 
@@ -18,7 +22,56 @@ namespace
 {
 ShotWorldHooks g_DefaultHooks;
 ShotWorldHooks* g_pHooks = &g_DefaultHooks;
+
+// A grub the tracker follows, by round-wide index (null for none).
+Grub* TrackedGrub(int32_t GrubIdent)
+{
+    const GrubTracker* pTracker = GrubTracker::GetInstance();
+    return pTracker && GrubIdent >= 0 && static_cast<uint32_t>(GrubIdent) < pTracker->GetCount()
+               ? pTracker->GetGrub(GrubIdent)
+               : nullptr;
+}
 } // namespace
+
+bool ShotWorldHooks::GetWaterLevel(float* pLevel) { return StrikeWorld::GetTurnWaterLevel(pLevel); }
+
+uint32_t ShotWorldHooks::GetGrubCount()
+{
+    const GrubTracker* pTracker = GrubTracker::GetInstance();
+    return pTracker ? pTracker->GetCount() : 0u;
+}
+
+bool ShotWorldHooks::IsGrubInPlay(int32_t GrubIdent)
+{
+    const Grub* pGrub = TrackedGrub(GrubIdent);
+    return pGrub && pGrub->IsInPlay();
+}
+
+void ShotWorldHooks::GetTrackedGrubPosition(int32_t GrubIdent, float* pX, float* pY)
+{
+    const GrubTracker* pTracker = GrubTracker::GetInstance();
+    float x = 0.0f, y = 0.0f;
+    if (TrackedGrub(GrubIdent) && pTracker->GetGrubPosition(GrubIdent, x, y))
+    {
+        *pX = x;
+        *pY = y;
+    }
+}
+
+uint16_t ShotWorldHooks::GetGrubAvatar(int32_t GrubIdent)
+{
+    Grub* pGrub = TrackedGrub(GrubIdent);
+    return pGrub && pGrub->GetAvatar().IsValid() ? pGrub->GetAvatar().GetIdent() : uint16_t(0xFFFF);
+}
+
+bool ShotWorldHooks::IsTurnInterrupted() { return StrikeWorld::IsTurnInterrupted(); }
+
+// Without a landscape nothing stands anywhere.
+bool ShotWorldHooks::IsRectClear(float x, float y, float fHalfWidth, float fHalfHeight)
+{
+    const BaseLandscape* pLand = BaseLandscape::GetInstance();
+    return !pLand || pLand->IsRectClear(x, y, fHalfWidth, fHalfHeight);
+}
 
 // The grub statistics' launch-point cache: the item's generated launch
 // data for the grub's class, mirrored for the facing (zeros without it).

@@ -6,11 +6,10 @@
 // and element values.
 //
 // One object with defaults: the managers that exist are called through
-// their instances (nothing when there is none), and what has not landed
-// answers a stand-in. The launch-point cache is such a stand-in: the
-// direction comes from the aim as (sin a, cos a, 0), a being the aim value
-// times pi, mirrored in x for facing 0, with a zero offset. Tests install a
-// recording fake. Main thread only.
+// their instances (nothing when there is none); the launch points come from
+// the grub statistics' cache of generated launch data. What has no
+// subsystem yet answers a stand-in: the poser's targeted mark and the
+// presentation models. Tests install a recording fake. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -45,7 +44,7 @@ public:
     virtual void PlaySplash(uint32_t Kind, float x, float y);
     virtual void RequestAddWater(float x, float y, int32_t Amount, float fSpreadX, float fSpreadY, float vx, float vy);
     // The turn statistics' water level; false when there are none.
-    virtual bool GetWaterLevel(float* pLevel) { return false; }
+    virtual bool GetWaterLevel(float* pLevel);
 
     // Sounds.
     virtual void PlaySound(const char* pszPath);
@@ -65,16 +64,16 @@ public:
     virtual void EndActivity(int32_t Key);
 
     // Grub manager and tracker, by round-wide grub index.
-    virtual uint32_t GetGrubCount() { return 0; }
-    virtual bool IsGrubInPlay(int32_t GrubIdent) { return false; }
+    virtual uint32_t GetGrubCount();
+    virtual bool IsGrubInPlay(int32_t GrubIdent);
     virtual bool GetGrubFirstStateFlag(int32_t GrubIdent) { return false; }
-    virtual void GetTrackedGrubPosition(int32_t GrubIdent, float* pX, float* pY) {}
+    virtual void GetTrackedGrubPosition(int32_t GrubIdent, float* pX, float* pY);
     virtual float GetGrubClassValue(uint32_t Index, int32_t GrubIdent);
-    virtual uint16_t GetGrubAvatar(int32_t GrubIdent) { return 0xFFFF; }
+    virtual uint16_t GetGrubAvatar(int32_t GrubIdent);
     // The poser's targeted flag (a grub in a gadget's line of fire).
     virtual void SetGrubTargeted(int32_t GrubIdent, bool bTargeted) {}
     // The turn statistics' turn-interrupted flag (the grub lost its turn).
-    virtual bool IsTurnInterrupted() { return false; }
+    virtual bool IsTurnInterrupted();
 
     // The current grub's user-interface settings.
     virtual float GetShotPower();
@@ -84,7 +83,7 @@ public:
     virtual void ClearTargetPosition();
 
     // The landscape's room test: true when the rectangle holds no land.
-    virtual bool IsRectClear(float x, float y, float fHalfWidth, float fHalfHeight) { return true; }
+    virtual bool IsRectClear(float x, float y, float fHalfWidth, float fHalfHeight);
 
     // HUD: a commentary line, an element's value and three-component value
     // (components of the HUD's enumeration: the general arrow's offset by

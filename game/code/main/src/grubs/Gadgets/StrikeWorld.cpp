@@ -3,7 +3,10 @@
 #include "grubs/Gadgets/GadgetHooks.h"
 #include "grubs/Match/MatchFlowHooks.h"
 #include "grubs/Match/MatchSpec.h"
+#include "grubs/Grubs/Grub.h"
+#include "grubs/Grubs/GrubMan.h"
 #include "grubs/Grubs/GrubStats.h"
+#include "grubs/Grubs/GrubTracker.h"
 #include "grubs/Match/TeamLogic.h"
 #include "grubs/Physics/PhysicsMan.h"
 #include "grubs/Physics/Postmaster.h"
@@ -64,16 +67,28 @@ float StrikeHooks::GetClassValue(int32_t GrubIdent, const char* pszName, float f
     return GrubStats::FindClassValue(GrubIdent, pszName, fDefault);
 }
 
-void StrikeHooks::PlaySound(const char* pszName, float x, float y)
+void StrikeHooks::PlaySound(const char* pszName, float x, float y) { StrikeWorld::PlaySoundAt(pszName, x, y); }
+
+void StrikeHooks::PlayEffect(const char* pszName, float x, float y) { StrikeWorld::PlayEffectAt(pszName, x, y); }
+
+int32_t StrikeHooks::GetGrubOfAvatar(uint16_t AvatarIndex) { return StrikeWorld::FindGrubOfAvatar(AvatarIndex); }
+
+void StrikeHooks::SetGrubFalling(int32_t GrubIdent)
 {
-    if (pszName && pszName[0])
-        SoundMan::PlaySoundAt(pszName, x, y, 0, nullptr, nullptr);
+    GrubMan* pMan = GrubMan::GetInstance();
+    Grub* pGrub = pMan && GrubIdent >= 0 && static_cast<uint32_t>(GrubIdent) < pMan->GetNumGrubs()
+                      ? pMan->GetGrubByIndex(GrubIdent)
+                      : nullptr;
+    if (pGrub)
+        pGrub->ChangeState(kGrubState_Falling);
 }
 
-void StrikeHooks::PlayEffect(const char* pszName, float x, float y)
+bool StrikeHooks::IsTurnInterrupted() { return StrikeWorld::IsTurnInterrupted(); }
+
+bool StrikeHooks::IsTerrainIndestructible()
 {
-    if (EffectsMan* pEffects = EffectsMan::GetInstance(); pEffects && pszName && pszName[0])
-        pEffects->PlayTransientEffect(pszName, x, y, 0.0f);
+    const BaseLandscape* pLand = BaseLandscape::GetInstance();
+    return pLand && pLand->IsIndestructible();
 }
 
 int32_t StrikeHooks::StartEffect(const char* pszName, float x, float y, const StrikeAvatar* pAttach)
@@ -468,9 +483,53 @@ void BeginSimulating(const StrikeAvatar& Avatar)
 
 float StrikeHooks::GetWaterLevel()
 {
-    const BaseTurnStats* pTurn = BaseTurnStats::GetInstance();
-    return pTurn ? pTurn->GetWaterLevel() : -1.0e30f;
+    float fLevel = -1.0e30f;
+    return StrikeWorld::GetTurnWaterLevel(&fLevel) ? fLevel : -1.0e30f;
 }
+
+namespace StrikeWorld
+{
+void PlaySoundAt(const char* pszName, float x, float y)
+{
+    if (pszName && pszName[0])
+        SoundMan::PlaySoundAt(pszName, x, y, 0, nullptr, nullptr);
+}
+
+void PlayEffectAt(const char* pszName, float x, float y)
+{
+    if (EffectsMan* pEffects = EffectsMan::GetInstance(); pEffects && pszName && pszName[0])
+        pEffects->PlayTransientEffect(pszName, x, y, 0.0f);
+}
+
+bool IsTurnInterrupted()
+{
+    const BaseTurnStats* pTurn = BaseTurnStats::GetInstance();
+    return pTurn && pTurn->GetCurrentGrubDamaged();
+}
+
+bool GetTurnWaterLevel(float* pfLevel)
+{
+    const BaseTurnStats* pTurn = BaseTurnStats::GetInstance();
+    if (!pTurn)
+        return false;
+    *pfLevel = pTurn->GetWaterLevel();
+    return true;
+}
+
+int32_t FindGrubOfAvatar(uint16_t AvatarIndex)
+{
+    const GrubTracker* pTracker = GrubTracker::GetInstance();
+    if (!pTracker || AvatarIndex == 0xFFFF)
+        return -1;
+    for (uint32_t i = 0; i < pTracker->GetCount(); ++i)
+    {
+        Grub* pGrub = pTracker->GetGrub(static_cast<int32_t>(i));
+        if (pGrub && pGrub->GetAvatar().IsValid() && pGrub->GetAvatar().GetIdent() == AvatarIndex)
+            return static_cast<int32_t>(i);
+    }
+    return -1;
+}
+} // namespace StrikeWorld
 
 // The seam audit: whether something other than the defaults answers here.
 QOR_SEAM("StrikeHooks", g_pStrikeHooks != &g_DefaultStrikeHooks)

@@ -103,6 +103,17 @@ float RayCast(const StrikeAvatar& Sensor, float x0, float y0, float x1, float y1
 bool TestElementAt(float x, float y);
 bool IsSolidOutside();
 float GetMapTop();
+
+// What the gadgets' seams share of the world by default: a one-shot sound
+// and effect at a point (nothing for an empty name), the turn statistics'
+// turn-interrupted mark (the current grub was hurt and lost its turn) and
+// water level (false without turn statistics), and the grub whose avatar
+// holds a slot (-1 none).
+void PlaySoundAt(const char* pszName, float x, float y);
+void PlayEffectAt(const char* pszName, float x, float y);
+bool IsTurnInterrupted();
+bool GetTurnWaterLevel(float* pfLevel);
+int32_t FindGrubOfAvatar(uint16_t AvatarIndex);
 } // namespace StrikeWorld
 
 class StrikeHooks
@@ -132,9 +143,9 @@ public:
     // Sets the grub's shield flag and attaches its looping shield effect.
     virtual void ShieldGrub(int32_t GrubIdent) {}
     virtual void KnockOutGrub(int32_t GrubIdent);
-    virtual int32_t GetGrubOfAvatar(uint16_t AvatarIndex) { return -1; }
+    virtual int32_t GetGrubOfAvatar(uint16_t AvatarIndex);
     // The current grub of the turn enters its falling state.
-    virtual void SetGrubFalling(int32_t GrubIdent) {}
+    virtual void SetGrubFalling(int32_t GrubIdent);
     // The length in seconds of the grub's named animation through its
     // poser; 0 without a poser.
     virtual float GetAnimLength(int32_t GrubIdent, const char* pszAnim) { return 0.0f; }
@@ -161,8 +172,8 @@ public:
     // Turn statistics and live round. The water level is the turn
     // statistics' own (far below everything when there are none).
     virtual float GetWaterLevel();
-    virtual bool IsTurnInterrupted() { return false; }
-    virtual bool IsTerrainIndestructible() { return false; }
+    virtual bool IsTurnInterrupted();
+    virtual bool IsTerrainIndestructible();
 
     // The stick-up's robbery: a grub's team and slot (false when unknown),
     // the alliance test, the team count and a team's grub count from the

@@ -2,6 +2,10 @@
 
 #include <cstdint>
 
+#include <strings.h>
+
+#include "grubs/Director/CameraManHooksChain.h"
+#include "grubs/Director/DirectorHooks.h"
 #include "grubs/Grubs/Grub.h"
 #include "grubs/Grubs/GrubMan.h"
 #include "grubs/Grubs/GrubStats.h"
@@ -216,6 +220,53 @@ private:
     XString m_Bank;
 };
 PoserLink g_PoserLink;
+
+// The scene director's grub facts: a grub's class (the scenes that refuse a
+// class skip it) and whether an actor is a grub in the water (its acting
+// then waits). The rest stays with the director's own defaults.
+class DirectorLink : public DirectorHooks
+{
+public:
+    DirectorHooks* m_pPrevious = nullptr;
+
+    int32_t GetGrubClass(int32_t nTeam, int32_t nUnit) override
+    {
+        const TeamLogic* pTeams = TeamLogic::GetInstance();
+        const GrubStats* pStats = GrubStats::FindInstance();
+        const int32_t nGrub = pTeams ? pTeams->GetGrubIdent(nTeam, nUnit) : -1;
+        const char* pszClass = pStats && nGrub >= 0 ? pStats->GetClassName(nGrub) : nullptr;
+        if (!pszClass)
+            return -1;
+        static const char* const c_apszClasses[] = {"Heavy", "Soldier", "Scout", "Scientist"};
+        for (int32_t n = 0; n < 4; ++n)
+            if (strcasecmp(pszClass, c_apszClasses[n]) == 0)
+                return n;
+        return -1;
+    }
+    bool IsInWater(TrackableHandle hActor) override
+    {
+        const Grub* pGrub = dynamic_cast<const Grub*>(Trackable::Find(hActor));
+        return pGrub && pGrub->TestA(kGrubA_InWater);
+    }
+};
+DirectorLink g_DirectorLink;
+
+// The cameras centre on the current grub at the player's asking.
+class CameraLink : public CameraManHooksChain
+{
+public:
+    bool GetCurrentGrubPosition(float* pfX, float* pfY) override
+    {
+        GrubTracker* pTracker = GrubTracker::GetInstance();
+        float x = 0.0f, y = 0.0f;
+        if (!pTracker || !pTracker->GetCurrentGrubPosition(x, y))
+            return Next().GetCurrentGrubPosition(pfX, pfY);
+        *pfX = x;
+        *pfY = y;
+        return true;
+    }
+};
+CameraLink g_CameraLink;
 } // namespace
 
 namespace GrubLinks
@@ -235,10 +286,15 @@ void Install(bool bInstall)
         rExit.GetGrubCount = &ExitGrubCount;
         rExit.GetGrub = &ExitGrub;
         rExit.TakeGrubOutOfPlay = &ExitTakeOutOfPlay;
+        g_DirectorLink.m_pPrevious = SetDirectorHooks(&g_DirectorLink);
+        g_CameraLink.Install(true);
         GrubMan::InstallNatives(true);
         return;
     }
     GrubMan::InstallNatives(false);
+    g_CameraLink.Install(false);
+    if (&GetDirectorHooks() == &g_DirectorLink)
+        SetDirectorHooks(g_DirectorLink.m_pPrevious);
     if (&GrubPoserHooks::Get() == &g_PoserLink)
         GrubPoserHooks::Set(nullptr);
     ExitPointHooks& rExit = ExitPointMan::GetHooks();

@@ -1,6 +1,6 @@
 #include "grubs/InGame/InGameLinks.h"
 
-#include "grubs/Director/CameraManHooks.h"
+#include "grubs/Director/CameraManHooksChain.h"
 #include "grubs/Grubs/GrubControlHooks.h"
 #include "grubs/Grubs/GrubDamageHooks.h"
 #include "grubs/Grubs/GrubMan.h"
@@ -127,10 +127,9 @@ public:
     void SetHudFlag(uint32_t uBit) override { SetShownBit(int32_t(uBit), true); }
 };
 
-class CameraHud : public CameraManHooks
+class CameraHud : public CameraManHooksChain
 {
 public:
-    CameraManHooks* m_pPrevious = nullptr;
     // The camera's lock shows the cut-scene bars.
     void SetHudCameraLock(bool bLocked) override { SetShownBit(kHudComponent_EfmvBars, bLocked); }
 };
@@ -331,7 +330,7 @@ void Install(bool bInstall)
         g_GrubControl.m_pPrevious = GrubControlHooks::Set(&g_GrubControl);
         GrubMan::SetHooks(&g_GrubNotices);
         GrubDamageHooks::Set(&g_GrubDamage);
-        g_Camera.m_pPrevious = SetCameraManHooks(&g_Camera);
+        g_Camera.Install(true);
         ScriptEditorMan::SetHooks(&g_Editor);
         ExitPointMan::GetHooks().MarkHudChanged = &MarkHudChanged;
         OglGameRenderEventHandler::GetHooks().SetHudReload = &RequestReload;
@@ -350,8 +349,7 @@ void Install(bool bInstall)
         ExitPointMan::GetHooks().MarkHudChanged = ExitPointHooks().MarkHudChanged;
     if (ScriptEditorMan::GetHooks() == &g_Editor)
         ScriptEditorMan::SetHooks(nullptr);
-    if (&GetCameraManHooks() == &g_Camera)
-        SetCameraManHooks(g_Camera.m_pPrevious);
+    g_Camera.Install(false);
     if (&GrubDamageHooks::Get() == &g_GrubDamage)
         GrubDamageHooks::Set(nullptr);
     GrubMan::SetHooks(nullptr);

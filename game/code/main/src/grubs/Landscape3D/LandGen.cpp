@@ -37,11 +37,7 @@ public:
     uint32_t GetRoundThemeHash() override { return LandRounds::Get().GetLiveRound().uTheme; }
     uint32_t GetDataThemeHash() override { return g_LandData ? g_LandData->GetTheme() : 0; }
     bool IsFortsMatch() override { return g_LandData && g_LandData->GetForts(); }
-    bool IsCavern() override
-    {
-        const RandomLandscape* pGen = RandomLandscape::GetInstance();
-        return pGen && pGen->GetMask().IsCavern();
-    }
+    bool IsCavern() override { return LandGen::IsCavern(); }
 };
 LandThemeSeam g_ThemeSeam;
 
@@ -160,6 +156,12 @@ void InstallThemeSeam()
 void RemoveThemeSeam()
 {
     ThemeMan::SetLandscapeSeam(nullptr);
+}
+
+bool IsCavern()
+{
+    const RandomLandscape* pGen = RandomLandscape::GetInstance();
+    return pGen && pGen->GetMask().IsCavern();
 }
 
 void CreateLandscape(const LandData* pLandData, bool bPrepare, float dx, float dy, float dz)

@@ -60,6 +60,11 @@ void SetHooks(LandGenHooks* pHooks);
 void InstallThemeSeam();
 void RemoveThemeSeam();
 
+// Whether the landscape being built (or in play) is a cavern: its random
+// generator's mask closes it in. The theme's water reflection and the
+// background's cavern walls both ask this.
+bool IsCavern();
+
 void CreateLandscape(const LandData* pLandData, bool bPrepare, float dx, float dy, float dz);
 void UpdateLandscape(const LandData* pNewLandData, const LandData* pOldLandData);
 uint32_t GetTheme();

@@ -4,12 +4,20 @@
 #include "grubs/Landscape3D/SmokeEffect.h"
 #include "grubs/Landscape3D/LandGen.h"
 #include "grubs/Landscape3D/Landscape3D.h"
+#include "grubs/Landscape3D/LandscapeMan.h"
+#include "grubs/framework/ThemeMan.h"
 #include "grubs/framework/GameApp.h"
 #include "landscape/LodLand.h"
 
 namespace
 {
 constexpr GUID c_Landscape3DUnitGuid = {0x9A1C4E70, 0x2B5D, 0x4F13, {0x8E, 0x66, 0x0D, 0x3B, 0xA2, 0x59, 0xC4, 0x18}};
+
+// The landscape service's theme questions: the theme description is held
+// before the landscape is made (its textures and colours come from it), and
+// a campaign mission with textures of its own makes a special landscape.
+void EnsureThemeLoaded() { ThemeMan::GetTheme(); }
+bool IsCampaignLandscapeMission() { return ThemeMan::GetMissionLandscapeTextures() != nullptr; }
 
 int32_t FactoryStart()
 {
@@ -18,6 +26,9 @@ int32_t FactoryStart()
     GameApp::SetCreationCallback("CreateLandscapeGeometry",
                                  reinterpret_cast<void (*)()>(&Landscape3D::OnCreateLandscapeGeometry));
     LandGen::InstallThemeSeam();
+    LandscapeManHooks& rHooks = LandscapeMan::GetHooks();
+    rHooks.EnsureThemeLoaded = &EnsureThemeLoaded;
+    rHooks.IsCampaignLandscapeMission = &IsCampaignLandscapeMission;
     return 0;
 }
 
@@ -26,6 +37,12 @@ int32_t FactoryStop()
     SetLodLandFactory(nullptr);
     GameApp::SetCreationCallback("CreateLandscapeGeometry", nullptr);
     LandGen::RemoveThemeSeam();
+    LandscapeManHooks& rHooks = LandscapeMan::GetHooks();
+    const LandscapeManHooks defaults;
+    if (rHooks.EnsureThemeLoaded == &EnsureThemeLoaded)
+        rHooks.EnsureThemeLoaded = defaults.EnsureThemeLoaded;
+    if (rHooks.IsCampaignLandscapeMission == &IsCampaignLandscapeMission)
+        rHooks.IsCampaignLandscapeMission = defaults.IsCampaignLandscapeMission;
     return 0;
 }
 

@@ -1,5 +1,8 @@
 #include "grubs/Match/RoundWorldLinks.h"
 
+#include <string>
+
+#include "grubs/Landscape3D/LandGen.h"
 #include "grubs/Landscape3D/LandscapeMan.h"
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/Stats/BaseTurnStats.h"
@@ -8,6 +11,8 @@
 #include "grubs/World/Flame.h"
 #include "grubs/World/PhysicsObject.h"
 #include "grubs/World/RandomLandObjectMan.h"
+#include "grubs/framework/ThemeMan.h"
+#include "landscape/BaseLandscape.h"
 
 namespace
 {
@@ -168,6 +173,76 @@ float LandAngle(uint32_t uSlot) { return MatchSpec::GetActiveRoundPhysicsObjectR
 
 void SetLandAngle(uint32_t uSlot, float fAngle) { MatchSpec::SetActiveRoundPhysicsObjectRotation(uSlot, fAngle); }
 
+// A burst fire object's explosion story: the turn's story with the object
+// as its source and "Payload <name>"; the caller releases it.
+StoryId PhysicsObjectExplosionStory(PhysicalEntity* pObject, const char* pszName)
+{
+    StoryHooks& rStories = GetStoryHooks();
+    StoryHelper* pHelper = rStories.GetHelper();
+    rStories.Open(pHelper, TurnStory());
+    if (pObject)
+        pObject->DescribeAsSource(pHelper);
+    const std::string strWords = std::string("Payload ") + (pszName ? pszName : "");
+    rStories.AppendWords(pHelper, strWords.c_str());
+    return rStories.Close(pHelper);
+}
+
+// A new background learns whether the landscape is a cavern (its walls and
+// borders) from the land generation.
+bool LandIsCavern() { return LandGen::IsCavern(); }
+
+// At a theme change the landscape takes the round's indestructible-terrain
+// and solid-outside settings again: the live round the land generation
+// stored in the match spec, so a cavern the generator closed stays closed.
+void PassRoundSettings()
+{
+    BaseLandscape* pLand = BaseLandscape::GetInstance();
+    if (!pLand || !HasRound())
+        return;
+    pLand->SetIndestructible(MatchSpec::GetActiveRoundIndestructibleTerrain());
+    pLand->SetSolidOutside(MatchSpec::GetActiveRoundSolidOutsideMap());
+}
+
+// The theme manager's questions about the match: the round's kind (the
+// playable intro has its own bundle), the alliances and teams whose forts a
+// forts match loads, and the campaign mission whose landscape textures a
+// mission round uses. Texts are copied, as the match spec hands them out by
+// value.
+class ThemeMatch : public ThemeMatchSeam
+{
+public:
+    uint32_t GetCurrentRoundKind() override { return static_cast<uint32_t>(RoundKind()); }
+    uint32_t GetAllianceCount() override { return MatchSpec::GetNumAlliances(); }
+    uint32_t GetTeamCount() override { return MatchSpec::GetNumTeams(); }
+    uint32_t GetTeamAlliance(uint32_t uTeam) override
+    {
+        const int32_t nAlliance = MatchSpec::GetTeamAlliance(uTeam);
+        return nAlliance < 0 ? ~0u : static_cast<uint32_t>(nAlliance);
+    }
+    const char* GetTeamFort(uint32_t uTeam) override
+    {
+        m_strFort = uTeam < MatchSpec::GetNumTeams() ? static_cast<const char*>(MatchSpec::GetTeamFort(uTeam)) : "";
+        return m_strFort.c_str();
+    }
+    const char* GetCampaignName() override
+    {
+        m_strCampaign = static_cast<const char*>(MatchSpec::GetCampaignName());
+        return m_strCampaign.c_str();
+    }
+    const char* GetMissionName() override
+    {
+        m_strMission = static_cast<const char*>(MatchSpec::GetMissionName());
+        return m_strMission.c_str();
+    }
+
+private:
+    std::string m_strFort;
+    std::string m_strCampaign;
+    std::string m_strMission;
+};
+ThemeMatch g_ThemeMatch;
+bool g_bThemeMatchIn = false;
+
 // Sets an entry to the function, or gives it back when it still holds it.
 template <class Fn>
 void Link(Fn& rEntry, Fn pfnLink, Fn pfnDefault, bool bInstall)
@@ -183,6 +258,12 @@ namespace RoundWorldLinks
 {
 void Install(bool bInstall)
 {
+    if (bInstall != g_bThemeMatchIn)
+    {
+        g_bThemeMatchIn = bInstall;
+        ThemeMan::SetMatchSeam(bInstall ? &g_ThemeMatch : nullptr);
+    }
+
     ExplosionManHooks& rExplosions = ExplosionMan::GetHooks();
     Link(rExplosions.GetWaterLevel, &TurnWaterLevel, ExplosionManHooks{}.GetWaterLevel, bInstall);
 
@@ -199,6 +280,7 @@ void Install(bool bInstall)
     Link(rObjects.GetTurnCounter, &TurnCounter, objectDefaults.GetTurnCounter, bInstall);
     Link(rObjects.GetGravity, &RoundGravity, objectDefaults.GetGravity, bInstall);
     Link(rObjects.GetWaterLevel, &TurnWaterLevel, objectDefaults.GetWaterLevel, bInstall);
+    Link(rObjects.MakeExplosionStory, &PhysicsObjectExplosionStory, objectDefaults.MakeExplosionStory, bInstall);
 
     LandscapeManHooks& rLand = LandscapeMan::GetHooks();
     const LandscapeManHooks landDefaults;
@@ -211,6 +293,9 @@ void Install(bool bInstall)
     Link(rBackground.GetWaterLevels, &TurnWaterLevels, backgroundDefaults.GetWaterLevels, bInstall);
     Link(rBackground.SetWaterLevels, &SetTurnWaterLevels, backgroundDefaults.SetWaterLevels, bInstall);
     Link(rBackground.GetWind, &TurnWind, backgroundDefaults.GetWind, bInstall);
+    Link(rBackground.IsCavern, &LandIsCavern, backgroundDefaults.IsCavern, bInstall);
+    Link(rBackground.PassRoundSettingsToLandscape, &PassRoundSettings, backgroundDefaults.PassRoundSettingsToLandscape,
+         bInstall);
 
     RandomLandObjectHooks& rLandObjects = RandomLandObjectMan::GetHooks();
     const RandomLandObjectHooks landObjectDefaults;

@@ -1,7 +1,9 @@
 // The world services' questions about the round and the turn in play: the
-// turn statistics' turn number, water level, wind and story, and the
-// current round's gravity, type and kind from the match spec, and the random
-// land objects' lists as the live round's in the match spec. The world sits
+// turn statistics' turn number, water level, wind and story, the current
+// round's gravity, type and kind from the match spec, the random land
+// objects' lists as the live round's in the match spec, the background's
+// cavern question and the round's landscape settings at a theme change, and
+// the story of a burst fire object's explosion. The world sits
 // below the statistics and the match spec, so the match unit installs these
 // entries when the program starts; without turn statistics (or a round) each
 // answers as its default does. Main thread only.

@@ -1,7 +1,9 @@
 #include "grubs/Match/TurnLinks.h"
 
 #include "grubs/Director/CameraMan.h"
+#include "grubs/Director/CameraManHooksChain.h"
 #include "grubs/Director/StoryHelper.h"
+#include "grubs/Match/MatchSpec.h"
 #include "grubs/Match/MatchUnit.h"
 #include "grubs/Match/TurnLogicHooks.h"
 #include "grubs/World/BackgroundMan.h"
@@ -127,6 +129,20 @@ void ExplosionWithdrawShake(uint32_t uRequest)
     if (pCam && uRequest < CameraMan::kMaxRequests)
         pCam->WithdrawRequest(uRequest);
 }
+
+// The cameras start each round at the round's own zoom (close, mid, far).
+class CameraLink : public CameraManHooksChain
+{
+public:
+    uint32_t GetRoundStartZoom() override
+    {
+        if (MatchSpec::GetCurrentRoundIndex() < 0)
+            return Next().GetRoundStartZoom();
+        const uint32_t uZoom = MatchSpec::GetCurrentRoundCameraStartZoom();
+        return uZoom < 3 ? uZoom : 2u;
+    }
+};
+CameraLink g_Camera;
 } // namespace
 
 namespace TurnLinks
@@ -142,8 +158,10 @@ void Install(bool bInstall)
         g_pPreviousWorld = SetTurnWorldHooks(&g_World);
         rExplosions.RequestShake = &ExplosionShake;
         rExplosions.WithdrawShake = &ExplosionWithdrawShake;
+        g_Camera.Install(true);
         return;
     }
+    g_Camera.Install(false);
     const ExplosionManHooks defaults;
     if (rExplosions.RequestShake == &ExplosionShake)
         rExplosions.RequestShake = defaults.RequestShake;

@@ -494,6 +494,9 @@ void PhysicsObject::Destroy()
                                            120.0f, -1, 0);
                 }
             g_Hooks.AddExplosionCount(-1);
+            // The explosion keeps what it needs of the story; our reference goes.
+            if (story != StoryId(~0u))
+                GetStoryHooks().Release(story);
             break;
         }
         case kContents_Water:

@@ -33,7 +33,8 @@ struct PhysicsObjectHooks
     // 3 poison).
     void (*RecordPhysicsContents)(uint32_t uContents) = [](uint32_t) {};
     // The story of a fire object's explosion ("Payload <name>" with the
-    // object as source), and the tally's explosion counter around it.
+    // object as source; a new reference the object releases after the
+    // explosion), and the tally's explosion counter around it.
     StoryId (*MakeExplosionStory)(PhysicalEntity* pObject, const char* pszName) = [](PhysicalEntity*, const char*) {
         return StoryId(~0u);
     };

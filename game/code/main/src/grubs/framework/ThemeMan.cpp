@@ -1,4 +1,5 @@
 #include "grubs/framework/ThemeMan.h"
+#include "grubs/framework/SeamAudit.h"
 
 #include <cstring>
 #include <string>
@@ -442,6 +443,11 @@ const Datum* ThemeMan::GetTheme()
     return g_pTheme;
 }
 
+const char* ThemeMan::GetMissionLandscapeTextures()
+{
+    return MissionTextures();
+}
+
 const char* ThemeMan::GetThemeName()
 {
     const Datum* pTheme = GetTheme();
@@ -766,3 +772,11 @@ void ThemeMan::SetShadowColourUniform(const float aColour[4])
 {
     SetColourUniform(kShadowUniform, aColour);
 }
+
+// The seam audit: whether something other than the defaults answers the
+// theme manager's questions about the editor, the landscape, the match and
+// the sound.
+QOR_SEAM("ThemeEditorSeam", g_pEditor != &g_DefaultEditor)
+QOR_SEAM("ThemeLandscapeSeam", g_pLandscape != &g_DefaultLandscape)
+QOR_SEAM("ThemeMatchSeam", g_pMatch != &g_DefaultMatch)
+QOR_SEAM("ThemeSoundSeam", g_pSound != &g_DefaultSound)

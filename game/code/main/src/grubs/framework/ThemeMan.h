@@ -168,6 +168,9 @@ public:
     static bool IsCloudBarrier();
     static const char* GetLandscapeDrownParticle();
     static const char* GetCrustMappedPath();
+    // The "?LandscapeTextures" the campaign resources give the match's
+    // campaign mission; null when the match names none or it has none.
+    static const char* GetMissionLandscapeTextures();
     static const char* GetIntroTrack();
     static const char* GetAmbientTrack();
     static void GetWaterColour(float aColour[4]);

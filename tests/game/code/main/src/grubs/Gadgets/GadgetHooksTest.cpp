@@ -5,7 +5,8 @@
 // record's counters, the camera manager (the target helper's camera lock)
 // and the grubs' posers. Without a manager each answers as a round without
 // it would, and nothing is written. A surrender reaches the team logic, so
-// the round ender gives the round to the other alliance.
+// the round ender gives the round to the other alliance. The shot, strike
+// and movement seams read the same turn statistics, grubs and landscape.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -18,6 +19,13 @@
 #include "grubs/Director/CameraMan.h"
 #include "grubs/Director/DirectorIds.h"
 #include "grubs/Gadgets/GadgetHooks.h"
+#include "grubs/Gadgets/MovementHooks.h"
+#include "grubs/Gadgets/ShotWorld.h"
+#include "grubs/Gadgets/StrikeWorld.h"
+#include "grubs/Grubs/GrubTracker.h"
+#include "landscape/BaseLandscape.h"
+#include "landscape/LodLand.h"
+#include "landscape/SpanArray.h"
 #include "grubs/Grubs/GrubPoser.h"
 #include "grubs/Gadgets/SurrenderGadget.h"
 #include "grubs/Match/BaseTurnEnder.h"
@@ -280,6 +288,79 @@ TEST_F(GadgetHooksTurn, TimeRetreatAndTeamAreTheTurnStatisticsOnes)
     EXPECT_EQ(m_Defaults.GetCurrentTeam(), -1);
 }
 
+// The firing, strike and movement gadgets stop when the current grub was
+// hurt and lost its turn, and read the turn's water, wind and idle time;
+// without turn statistics nothing is interrupted and the water is far below.
+TEST_F(GadgetHooksTurn, TheShotStrikeAndMovementSeamsReadTheTurn)
+{
+    ShotWorldHooks shot;
+    StrikeHooks strike;
+    MovementHooks movement;
+    float fLevel = 5.0f;
+    EXPECT_FALSE(shot.GetWaterLevel(&fLevel));
+    EXPECT_EQ(fLevel, 5.0f);
+    EXPECT_EQ(strike.GetWaterLevel(), -1.0e30f);
+    EXPECT_EQ(movement.GetWaterLevel(), -1.0e30f);
+    EXPECT_EQ(movement.GetWind(), 0.0f);
+    movement.SetIdleTime(40);
+    for (const bool b : {shot.IsTurnInterrupted(), strike.IsTurnInterrupted(), movement.IsTurnInterrupted()})
+        EXPECT_FALSE(b);
+    EXPECT_EQ(movement.GetRoundEnderSignal(), 0u);
+
+    CreateAll();
+    m_pTurn->SetWaterLevel(-12.5f);
+    m_pTurn->SetWind(0.25f);
+    EXPECT_TRUE(shot.GetWaterLevel(&fLevel));
+    EXPECT_EQ(fLevel, -12.5f);
+    EXPECT_EQ(strike.GetWaterLevel(), -12.5f);
+    EXPECT_EQ(movement.GetWaterLevel(), -12.5f);
+    EXPECT_EQ(movement.GetWind(), 0.25f);
+    movement.SetIdleTime(40);
+    EXPECT_EQ(m_pTurn->GetIdleTime(), 40u);
+    for (const bool bHurt : {true, false})
+    {
+        m_pTurn->SetCurrentGrubDamaged(bHurt);
+        EXPECT_EQ(shot.IsTurnInterrupted(), bHurt);
+        EXPECT_EQ(strike.IsTurnInterrupted(), bHurt);
+        EXPECT_EQ(movement.IsTurnInterrupted(), bHurt);
+    }
+    // Another verdict of the round does not stop the turn.
+    m_pTurn->SetGadgetCompleted(true);
+    EXPECT_FALSE(shot.IsTurnInterrupted());
+}
+
+// The landscape's room test and its indestructible mark; without a
+// landscape there is room everywhere and every terrain breaks.
+TEST(GadgetSeamsLandscape, RoomAndIndestructibleTerrainAreTheLandscapes)
+{
+    ShotWorldHooks shot;
+    StrikeHooks strike;
+    EXPECT_TRUE(shot.IsRectClear(10.0f, 10.0f, 2.0f, 2.0f));
+    EXPECT_FALSE(strike.IsTerrainIndestructible());
+    const LodLandFactory pFactory = GetLodLandFactory();
+    SetLodLandFactory(nullptr);
+    BaseLandscape land;
+    land.SetScale(0.5f);
+    land.InitLandscape(false);
+    for (const bool b : {true, false})
+    {
+        land.SetIndestructible(b);
+        EXPECT_EQ(strike.IsTerrainIndestructible(), b);
+    }
+    EXPECT_TRUE(shot.IsRectClear(300.0f, 200.0f, 2.0f, 2.0f));
+    // Land everywhere: no room anywhere inside it.
+    SpanArray& rMap = land.GetCollisionMap();
+    rMap.BeginBuild(land.GetHeight());
+    for (int32_t x = 0; x < land.GetWidth(); ++x)
+    {
+        rMap.NewLine(x);
+        rMap.OpenSpan(0);
+        rMap.CloseSpan(land.GetHeight() - 1);
+    }
+    EXPECT_FALSE(shot.IsRectClear(300.0f, 200.0f, 2.0f, 2.0f));
+    SetLodLandFactory(pFactory);
+}
+
 TEST_F(GadgetHooksTurn, TheSignalIsTheTurnEndersAndAQuitIsNeverOverwritten)
 {
     m_Defaults.SetTurnSignal(kSignal_Done);
@@ -432,6 +513,42 @@ TEST_F(GadgetHooksGrubs, TheGrubsTakeTheirSurrenderMarksVisibilityPlaceAndItem)
     pGrub->GetData().m_FlagsA |= kGrubA_Active;
     m_Defaults.RequestReequip(Ident, kEquip_Shotgun);
     EXPECT_EQ(pGrub->GetPendingEquipment(), kEquip_Shotgun);
+}
+
+// The shot and strike seams see the tracked grubs: their count, whether one
+// is in play, where it stands, its avatar and the grub of an avatar, and a
+// grub sent falling; an unknown grub or avatar answers nothing.
+TEST_F(GadgetHooksGrubs, TheShotAndStrikeSeamsSeeTheTrackedGrubs)
+{
+    ShotWorldHooks shot;
+    StrikeHooks strike;
+    ASSERT_NE(GrubTracker::GetInstance(), nullptr);
+    EXPECT_EQ(shot.GetGrubCount(), 4u);
+    SetInPlay(2, false);
+    EXPECT_FALSE(shot.IsGrubInPlay(2));
+    EXPECT_TRUE(shot.IsGrubInPlay(3));
+    Place(3, 7.0f, -2.0f);
+    float x = 0.0f, y = 0.0f;
+    shot.GetTrackedGrubPosition(3, &x, &y);
+    EXPECT_EQ(x, 7.0f);
+    EXPECT_EQ(y, -2.0f);
+    const uint16_t Avatar = Grub_(1)->GetAvatar().GetIdent();
+    EXPECT_EQ(shot.GetGrubAvatar(1), Avatar);
+    EXPECT_EQ(strike.GetGrubOfAvatar(Avatar), 1);
+    strike.SetGrubFalling(0);
+    EXPECT_TRUE(Grub_(0)->IsInState(kGrubState_Falling));
+
+    for (int32_t Ident : {-1, 4, 99})
+    {
+        EXPECT_FALSE(shot.IsGrubInPlay(Ident));
+        EXPECT_EQ(shot.GetGrubAvatar(Ident), 0xFFFF);
+        x = y = 1.0f;
+        shot.GetTrackedGrubPosition(Ident, &x, &y);
+        EXPECT_EQ(x, 1.0f);
+        strike.SetGrubFalling(Ident);
+    }
+    EXPECT_EQ(strike.GetGrubOfAvatar(0xFFFF), -1);
+    EXPECT_EQ(strike.GetGrubOfAvatar(uint16_t(Avatar + 100)), -1);
 }
 
 TEST_F(GadgetHooksGrubs, UnknownGrubsAndFreeAvatarSlotsChangeNothing)

@@ -1,10 +1,13 @@
 // The seams the grubs answer while their links are installed: the turn
 // logic's grub services, the match flow's grub rows (others go on to the
 // hooks installed before), the sound manager's tracker and speech pitch,
-// and the exit points' grubs; all back to what they were after removal.
+// the exit points' grubs and the scene director's grub class and water
+// questions; all back to what they were after removal.
 #include <gtest/gtest.h>
 
 #include "GrubManTestSupport.h"
+#include "grubs/Director/CameraManHooksChain.h"
+#include "grubs/Director/DirectorHooks.h"
 #include "grubs/Grubs/GrubLinks.h"
 #include "grubs/Match/TurnLogicHooks.h"
 #include "grubs/World/ExitPointMan.h"
@@ -129,5 +132,66 @@ TEST_F(GrubLinksTest, TheSoundManagerAndTheExitPointsSeeTheGrubs)
     EXPECT_FALSE(SoundMan::GetHooks().HasGrubTracker());
     EXPECT_EQ(ExitPointMan::GetHooks().GetGrubCount(), 0u);
     EXPECT_FALSE(GetTurnGrubServices().IsScientist(0));
+    GrubLinks::Install(true);
+}
+
+// A scene that refuses a class asks the grubs for it by team and slot, and
+// an actor's acting waits while it is a grub in the water; what the grubs
+// do not know stays unknown, and the defaults come back on removal.
+TEST_F(GrubLinksTest, TheDirectorLearnsAGrubsClassAndWhetherItIsInTheWater)
+{
+    DirectorHooks& rDirector = GetDirectorHooks();
+    const struct
+    {
+        const char* pszClass;
+        int32_t nExpected;
+    } c_aCases[] = {{"Heavy", 0}, {"soldier", 1}, {"Scout", 2}, {"SCIENTIST", 3}, {"Chef", -1}, {"", -1}};
+    for (const auto& c : c_aCases)
+    {
+        m_pStats->SetClassName(2, c.pszClass);
+        EXPECT_EQ(rDirector.GetGrubClass(1, 0), c.nExpected) << c.pszClass;
+    }
+    m_pStats->SetClassName(0, "Scout");
+    EXPECT_EQ(rDirector.GetGrubClass(0, 0), 2);
+    EXPECT_EQ(rDirector.GetGrubClass(-1, -1), -1);
+    EXPECT_EQ(rDirector.GetGrubClass(5, 0), -1);
+
+    EXPECT_FALSE(rDirector.IsInWater(Grub_(1)->GetHandle()));
+    Grub_(1)->GetData().m_FlagsA |= kGrubA_InWater;
+    EXPECT_TRUE(rDirector.IsInWater(Grub_(1)->GetHandle()));
+    EXPECT_FALSE(rDirector.IsInWater(Grub_(0)->GetHandle()));
+    EXPECT_FALSE(rDirector.IsInWater(TrackableHandle(0x123456)));
+    EXPECT_FALSE(rDirector.IsInWater(TrackableHandle()));
+
+    GrubLinks::Install(false);
+    EXPECT_EQ(GetDirectorHooks().GetGrubClass(0, 0), -1);
+    EXPECT_FALSE(GetDirectorHooks().IsInWater(Grub_(1)->GetHandle()));
+    GrubLinks::Install(true);
+}
+
+// The cameras centre on the current grub; a link installed later for other
+// rows (the HUD's lock) passes the question on, and without a current grub
+// there is nothing to centre on.
+TEST_F(GrubLinksTest, TheCamerasFindTheCurrentGrubThroughLaterLinks)
+{
+    struct HudLink : CameraManHooksChain
+    {
+        bool m_bLocked = false;
+        void SetHudCameraLock(bool bLocked) override { m_bLocked = bLocked; }
+    } hud;
+    hud.Install(true);
+    float x = 0.0f, y = 0.0f;
+    EXPECT_FALSE(GetCameraManHooks().GetCurrentGrubPosition(&x, &y));
+    MakeCurrent(1, 0);
+    m_pMan->StartCurrentGrubTurn();
+    Place(2, 30.0f, 8.0f);
+    ASSERT_TRUE(GetCameraManHooks().GetCurrentGrubPosition(&x, &y));
+    EXPECT_EQ(x, 30.0f);
+    EXPECT_EQ(y, 8.0f);
+    GetCameraManHooks().SetHudCameraLock(true);
+    EXPECT_TRUE(hud.m_bLocked);
+    hud.Install(false);
+    GrubLinks::Install(false);
+    EXPECT_FALSE(GetCameraManHooks().GetCurrentGrubPosition(&x, &y));
     GrubLinks::Install(true);
 }

@@ -9,9 +9,15 @@
 
 #include "MatchSpecTestSupport.h"
 #include "grubs/Match/MatchSpec.h"
+#include "grubs/Director/CameraManHooks.h"
 #include "grubs/Match/RoundWorldLinks.h"
+#include "grubs/Match/TurnLinks.h"
 #include "grubs/Match/TeamColours.h"
+#include "grubs/World/BackgroundMan.h"
+#include "grubs/World/PhysicsObject.h"
 #include "grubs/World/RandomLandObjectMan.h"
+#include "grubs/framework/SeamAudit.h"
+#include "landscape/BaseLandscape.h"
 #include "grubs/framework/EquipEnum.h"
 #include "support/AssertCatcher.h"
 
@@ -354,4 +360,97 @@ TEST(TeamColoursTest, TablesByteForByteAndTheWhiteFallback)
         EXPECT_EQ(asserts.Count(), i < 4 ? 0u : 6u) << i;
         EXPECT_EQ(asserts.Saw("uTeamColourIndex < kTeamColourCount"), i >= 4);
     }
+}
+
+namespace
+{
+// The story engine as a physics object's explosion sees it: what was
+// opened, the words in order, one story closed.
+class RecordingStories : public StoryHooks
+{
+public:
+    StoryHelper* GetHelper() override { return nullptr; }
+    void Open(StoryHelper*, StoryId Base) override { m_Opened.push_back(Base); }
+    void AppendWords(StoryHelper*, const char* pszWords) override { m_Words.push_back(pszWords); }
+    StoryId Close(StoryHelper*) override { return 42; }
+
+    std::vector<StoryId> m_Opened;
+    std::vector<std::string> m_Words;
+};
+
+class SourceObject : public PhysicalEntity
+{
+public:
+    void DescribeAsSource(StoryHelper* pHelper) override { GetStoryHooks().AppendWords(pHelper, "Source Crate"); }
+};
+} // namespace
+
+// The background's questions at a theme change take the live round's
+// terrain settings to the landscape (without a round or a landscape
+// nothing changes), and a burst fire object's explosion gets the turn's
+// story (none without turn statistics) with the object as source and its
+// name; the theme manager reads the match while the links are in.
+TEST_F(MatchSpecRecordTest, TheLandscapeAndTheExplosionsOfObjectsReadTheRound)
+{
+    BaseLandscape land;
+    SmallMatch();
+    RoundWorldLinks::Install(true);
+    BackgroundHooks& rBackground = BackgroundMan::GetHooks();
+    rBackground.PassRoundSettingsToLandscape();
+    EXPECT_FALSE(land.IsIndestructible());
+    EXPECT_FALSE(land.IsSolidOutside());
+    EXPECT_FALSE(rBackground.IsCavern());
+
+    LockMatch();
+    OpenRound();
+    for (const bool b : {true, false})
+    {
+        SetActiveRoundIndestructibleTerrain(b);
+        SetActiveRoundSolidOutsideMap(!b);
+        rBackground.PassRoundSettingsToLandscape();
+        EXPECT_EQ(land.IsIndestructible(), b);
+        EXPECT_EQ(land.IsSolidOutside(), !b);
+    }
+
+    RecordingStories stories;
+    StoryHooks* pBefore = SetStoryHooks(&stories);
+    SourceObject object;
+    EXPECT_EQ(PhysicsObject::GetHooks().MakeExplosionStory(&object, "OilDrum"), 42u);
+    EXPECT_EQ(PhysicsObject::GetHooks().MakeExplosionStory(nullptr, "Crate"), 42u);
+    SetStoryHooks(pBefore);
+    EXPECT_EQ(stories.m_Opened, (std::vector<StoryId>{StoryId(~0u), StoryId(~0u)}));
+    EXPECT_EQ(stories.m_Words, (std::vector<std::string>{"Source Crate", "Payload OilDrum", "Payload Crate"}));
+
+    const auto Installed = [](const char* pszName) {
+        for (const SeamAudit::Seam& rSeam : SeamAudit::GetSeams())
+            if (rSeam.m_Name == pszName)
+                return rSeam.m_bInstalled;
+        return false;
+    };
+    EXPECT_TRUE(Installed("ThemeMatchSeam"));
+    RoundWorldLinks::Install(false);
+    EXPECT_FALSE(Installed("ThemeMatchSeam"));
+    const PhysicsObjectHooks objectDefaults;
+    EXPECT_EQ(PhysicsObject::GetHooks().MakeExplosionStory, objectDefaults.MakeExplosionStory);
+    const BackgroundHooks backgroundDefaults;
+    EXPECT_EQ(BackgroundMan::GetHooks().PassRoundSettingsToLandscape, backgroundDefaults.PassRoundSettingsToLandscape);
+    EXPECT_EQ(BackgroundMan::GetHooks().IsCavern, backgroundDefaults.IsCavern);
+}
+
+// The cameras start a round at the round's own zoom while the turn links
+// are in; before a round, and once they are out, at the middle one.
+TEST_F(MatchSpecRecordTest, TheCamerasStartARoundAtItsZoom)
+{
+    SmallMatch();
+    TurnLinks::Install(true);
+    EXPECT_EQ(GetCameraManHooks().GetRoundStartZoom(), 1u);
+    LockMatch();
+    OpenRound();
+    EXPECT_EQ(GetCameraManHooks().GetRoundStartZoom(), GetCurrentRoundCameraStartZoom());
+    EXPECT_EQ(GetCameraManHooks().GetRoundStartZoom(), 0u);
+    SetRoundCameraStartZoomMid(0);
+    EXPECT_EQ(GetCameraManHooks().GetRoundStartZoom(), 1u);
+    TurnLinks::Install(false);
+    CameraManHooks defaults;
+    EXPECT_EQ(GetCameraManHooks().GetRoundStartZoom(), defaults.GetRoundStartZoom());
 }

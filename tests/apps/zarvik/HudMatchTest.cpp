@@ -1,0 +1,243 @@
+// The in-game HUD as the game program draws it: the HUD's match level
+// played headless from an input script with screenshot lines, the
+// screenshots read back. The second turn's player takes the bazooka by its
+// row key, aims and charges a shot: the power bar's fill grows with the
+// charge and the reticle stands beyond the bar, in the team's colour. The
+// pictures and pauses of in-game time change nothing the simulation
+// decides: runs with them end in the trace and hash of the run without.
+#include <gtest/gtest.h>
+
+#include <sys/types.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "qordatagen/HudColours.h"
+#include "support/BmpFrame.h"
+#include "support/HeadlessGame.h"
+#include "support/ScriptedMatch.h"
+#include "support/TempDir.h"
+
+bool CopyGeneratedRoot(const TempDir& root);
+
+namespace
+{
+using namespace ScriptedMatch;
+
+// The second turn (team 1, its first grub) begins by this step; its lines
+// come from here on, when the first frame's thousand steps are long past,
+// so every screenshot gets its frames.
+constexpr uint32_t kTurn = kFirstTurnStep + kTurnSteps;
+constexpr uint32_t kChargeStep = kTurn + 98;
+constexpr uint32_t kReleaseStep = kChargeStep + 26;
+
+struct ScriptLine
+{
+    uint32_t uStep;
+    std::string text;
+};
+
+// The second turn's player takes the bazooka (the first row's key), aims
+// up a step, holds fire from kChargeStep and lets go at kReleaseStep: the
+// shell bursts near by and the turn ends after its retreat.
+std::vector<ScriptLine> TurnLines()
+{
+    std::vector<ScriptLine> lines;
+    const auto add = [&](uint32_t uStep, const char* pszChannel, int nValue) {
+        lines.push_back({uStep, "1 " + std::string(pszChannel) + " " + std::to_string(nValue)});
+    };
+    add(kTurn + 8, "ToggleGadget1", 1);
+    add(kTurn + 10, "ToggleGadget1", 0);
+    add(kTurn + 88, "AimUpDown", 1);
+    add(kTurn + 94, "AimUpDown", 0);
+    add(kChargeStep, "Fire", 1);
+    add(kReleaseStep, "Fire", 0);
+    return lines;
+}
+
+// The screenshots: the bar before the charge, after 10 and after 25 of its
+// steps.
+std::vector<ScriptLine> ScreenshotLines()
+{
+    return {{kChargeStep - 1, "Screenshot Charge0"},
+            {kChargeStep + 9, "Screenshot Charge10"},
+            {kChargeStep + 24, "Screenshot Charge25"}};
+}
+
+// The script of the lines with pauses of in-game time (step, steps): every
+// line at or after a pause's step comes that many steps later.
+std::string HudScript(std::vector<ScriptLine> lines, const std::vector<std::pair<uint32_t, uint32_t>>& pauses = {})
+{
+    uint32_t uShift = 0;
+    std::vector<ScriptLine> shifted;
+    size_t p = 0;
+    for (const ScriptLine& line : lines)
+    {
+        for (; p < pauses.size() && pauses[p].first <= line.uStep; ++p)
+        {
+            shifted.push_back({pauses[p].first + uShift, "Pause " + std::to_string(pauses[p].second)});
+            uShift += pauses[p].second;
+        }
+        shifted.push_back({line.uStep + uShift, line.text});
+    }
+    std::string text = "# the HUD's match\n";
+    for (const ScriptLine& line : shifted)
+        text += std::to_string(line.uStep) + " " + line.text + "\n";
+    return text;
+}
+
+std::vector<ScriptLine> MergedLines(std::vector<ScriptLine> a, const std::vector<ScriptLine>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    std::stable_sort(a.begin(), a.end(), [](const ScriptLine& x, const ScriptLine& y) { return x.uStep < y.uStep; });
+    return a;
+}
+
+struct HudRun
+{
+    int nExitCode = -1;
+    std::string log;
+    std::vector<std::string> trace;
+    std::string hash;
+    std::filesystem::path root;
+};
+
+// A copy of the generated root whose options ask for two turns of the
+// HUD's match played from the script.
+bool MakeHudFolder(const TempDir& root, const std::string& script)
+{
+    if (!CopyGeneratedRoot(root))
+        return false;
+    return AskForMatch(root.Path(), script, "    ShowMovies = 0;\n", 2, "common:/Levels/HudMatch.txt");
+}
+
+std::vector<HudRun> RunHudGames(const std::vector<const TempDir*>& folders, const TempDir& logs = TempDir())
+{
+    std::vector<pid_t> pids;
+    for (size_t i = 0; i < folders.size(); ++i)
+    {
+        const std::string runtime = (logs.Path() / ("rt" + std::to_string(i))).string();
+        std::filesystem::create_directories(runtime);
+        pids.push_back(StartHeadlessGame(QOR_ZARVIK_PATH, folders[i]->Path().string(),
+                                         logs.File("log" + std::to_string(i) + ".txt"), runtime,
+                                         (logs.Path() / ("user" + std::to_string(i))).string()));
+    }
+    std::vector<HudRun> runs(folders.size());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
+    for (size_t i = 0; i < pids.size(); ++i)
+    {
+        HudRun& r = runs[i];
+        r.root = folders[i]->Path();
+        if (pids[i] < 0)
+            continue;
+        r.nExitCode = WaitOrKill(pids[i], deadline);
+        r.log = ReadFile(logs.File("log" + std::to_string(i) + ".txt"));
+        std::istringstream in(r.log);
+        for (std::string line; std::getline(in, line);)
+        {
+            if (line.rfind("TurnTrace ", 0) == 0)
+                r.trace.push_back(line);
+            else if (line.rfind("FinalStateHash ", 0) == 0)
+                r.hash = line.substr(15);
+        }
+    }
+    return runs;
+}
+
+bool NearColour(const uint8_t* p, const HudColours::Rgb& c, int nTolerance = 6)
+{
+    return std::abs(p[0] - c.r) <= nTolerance && std::abs(p[1] - c.g) <= nTolerance &&
+           std::abs(p[2] - c.b) <= nTolerance;
+}
+
+// The pixels of a colour in a screenshot, with their bounding box.
+struct Found
+{
+    int n = 0;
+    int32_t x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+    int32_t CentreX() const { return (x0 + x1) / 2; }
+    int32_t CentreY() const { return (y0 + y1) / 2; }
+};
+Found FindColour(const BmpFrame& frame, const HudColours::Rgb& c)
+{
+    Found f;
+    for (int32_t y = 0; y < frame.nHeight; ++y)
+        for (int32_t x = 0; x < frame.nWidth; ++x)
+            if (NearColour(frame.At(x, y), c))
+            {
+                ++f.n;
+                f.x0 = std::min(f.x0, x), f.y0 = std::min(f.y0, y);
+                f.x1 = std::max(f.x1, x), f.y1 = std::max(f.y1, y);
+            }
+    return f;
+}
+
+BmpFrame HudScreenshot(const HudRun& run, const char* pszName)
+{
+    return BmpFrame::FromBmp(ReadFile(run.root / (std::string(pszName) + ".bmp")));
+}
+} // namespace
+
+// One run takes the screenshots; one plays the same lines without them;
+// one pauses in-game time for 1 step after the pick, 30 steps before the
+// aim and 300 steps in the middle of the charge, its later lines as much
+// later. All three play the two turns, the second with the bazooka, and
+// end in the same trace and hash. In the screenshots the bar holds no fill
+// before the charge, some after 10 steps and at least 1.8 times as much
+// after 25; the reticle, in the second team's colour, stands beyond the
+// bar's far end, above the grub that aims up.
+TEST(HudMatch, TheChargeFillsTheBarBesideTheReticleAndPicturesAndPausesChangeNoState)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "matches of the game program take too long under the address sanitizer";
+#endif
+    TempDir pictured, plain, paused;
+    if (!MakeHudFolder(pictured, HudScript(MergedLines(TurnLines(), ScreenshotLines()))))
+        GTEST_SKIP() << "this build generates no data root";
+    ASSERT_TRUE(MakeHudFolder(plain, HudScript(TurnLines())));
+    ASSERT_TRUE(MakeHudFolder(paused, HudScript(TurnLines(), {{kTurn + 40, 1}, {kTurn + 80, 30}, {kChargeStep + 12, 300}})));
+    const std::vector<HudRun> runs = RunHudGames({&pictured, &plain, &paused});
+    for (size_t i = 0; i < runs.size(); ++i)
+    {
+        const HudRun& r = runs[i];
+        ASSERT_EQ(r.nExitCode, 0) << i << ": " << r.log;
+        ASSERT_EQ(r.trace.size(), 2u) << i << ": " << r.log;
+        EXPECT_EQ(r.trace[1].rfind("TurnTrace turn 2 team 1 grub 0 item Bazooka ", 0), 0u) << r.trace[1];
+        ASSERT_EQ(r.hash.size(), 8u) << r.log;
+        EXPECT_EQ(r.trace, runs[0].trace) << i;
+        EXPECT_EQ(r.hash, runs[0].hash) << i;
+    }
+    for (const char* pszName : {"Charge0", "Charge10", "Charge25"})
+        EXPECT_NE(runs[0].log.find(std::string("Screenshot ") + pszName + " at step"), std::string::npos) << pszName;
+    EXPECT_EQ(runs[1].log.find("Screenshot "), std::string::npos);
+
+    const BmpFrame before = HudScreenshot(runs[0], "Charge0");
+    const BmpFrame after10 = HudScreenshot(runs[0], "Charge10");
+    const BmpFrame after25 = HudScreenshot(runs[0], "Charge25");
+    ASSERT_FALSE(before.IsEmpty());
+    ASSERT_FALSE(after10.IsEmpty());
+    ASSERT_FALSE(after25.IsEmpty());
+    const Found fill0 = FindColour(before, HudColours::kPowerFill);
+    const Found fill10 = FindColour(after10, HudColours::kPowerFill);
+    const Found fill25 = FindColour(after25, HudColours::kPowerFill);
+    EXPECT_EQ(fill0.n, 0);
+    EXPECT_GT(fill10.n, 0);
+    EXPECT_GE(fill25.n * 10, fill10.n * 18) << fill10.n << " then " << fill25.n;
+
+    // The grub aims up: the bar stands on it pointing up, the reticle
+    // beyond the bar's end, over the same column.
+    const Found reticle = FindColour(after25, HudColours::kTeamColours[1]);
+    ASSERT_GT(reticle.n, 20);
+    ASSERT_GT(fill25.n, 0);
+    EXPECT_GT(fill25.y1 - fill25.y0, fill25.x1 - fill25.x0) << "the bar does not point up";
+    EXPECT_LT(reticle.y1, fill25.y0) << "the reticle is not above the bar";
+    EXPECT_LT(std::abs(reticle.CentreX() - fill25.CentreX()), 30);
+    EXPECT_LT(fill25.y0 - reticle.y1, after25.nHeight / 3) << "the reticle is far from the bar";
+}
