@@ -274,9 +274,16 @@ XMeshDescriptor* NewSquareMesh(Context& context, const Datum* pEntry)
     pMover->AddChild(NewRectangle("Body", bRectangle ? fWidth : fSize, bRectangle ? fHeight : fSize, fBorder, fZ,
                                   colour));
     pRoot->AddChild(pMover);
-    // The boxes of the graph, as a converter stores them: whoever fits a
-    // mesh to a size (the front end's foreground) reads the root's box.
-    if (XBoundAction* pBound = XBoundAction::Create())
+    // A "Measured" mesh stores its root's box: the GUI sizes a button's
+    // looks by it. Others keep no box, as the scenes they are drawn in
+    // expect.
+    float fMeasured = 0;
+    if (pEntry->Find("Measured") && XFAILED(Script::ToNumber(pEntry, "Measured", &fMeasured)))
+    {
+        context.Error(std::string("the mesh ") + pszName + " has an unusable \"Measured\"");
+        return nullptr;
+    }
+    if (XBoundAction* pBound = fMeasured != 0 ? XBoundAction::Create() : nullptr)
     {
         pBound->Apply(pRoot);
         pBound->Release();
