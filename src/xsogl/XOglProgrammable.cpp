@@ -244,12 +244,23 @@ HRESULT PsMultiTexFontMethod(XActionBase* pAction, XContainer* pCtr)
     if (!pPage)
         return S_OK;
     const HRESULT hr = PsShaderInstanceMethod(pAction, pPage);
-    // A page without programs of its own draws its glyphs with the texture
-    // and colour alone: the fragment program a shape drawn before left bound
-    // would colour them instead.
+    // A page without programs draws fixed-function: no program of an
+    // earlier draw may stay bound (the glyphs would take that program's
+    // colour), and with no parameter to sample the page through, the first
+    // unit holds no texture either (nor whatever the last draw left there).
     if (!pPage->m_pPrototype.Get())
+    {
         if (XOglContext* pContext = pThis->GetOglContext())
+        {
+            pContext->DisableVertexProfile();
             pContext->DisableFragmentProfile();
+        }
+        if (g_pApiState)
+        {
+            XglSetActiveUnit(0);
+            XglClearTextureTargets(0);
+        }
+    }
     return hr;
 }
 
