@@ -3,14 +3,15 @@
 // bouncing datum) flying and bouncing over the physics stepper's cave for
 // 1,000 logical steps of the task tree and the physics step, against the
 // same avatars given the same impulses by a plain loop before the same
-// step. The reference skips the payloads' virtual stages, checks, contact
-// pops and record writes; the step dominates both.
+// step. The reference's bodies collide with the same landscape, and one
+// knocked off it leaves the step where its payload would leave play; it
+// skips the payloads' virtual stages, checks, contact pops and record
+// writes. The step dominates both.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <memory>
-#include <vector>
 
 #include "TestRootStorage.h"
 #include "grubs/Gadgets/PayloadDrop.h"
@@ -40,6 +41,9 @@ constexpr float kStep = 0.033f;
 // A light wind: strong enough to push the flights, too light to drive a
 // resting payload through the cave's walls over the run.
 constexpr float kWind = 0.1f;
+// Far below the cave's floor: a payload knocked off the land leaves play
+// there.
+constexpr float kWaterLevel = -1000.0f;
 
 const char kDefaults[] =
     "Defaults =\n{\n    Payload =\n    {\n        CollisionShape = \"Circle\";\n        CollisionRadius = 2.0;\n"
@@ -86,13 +90,25 @@ void Prepare()
     (void)s_bDone;
 }
 
-// Where payload i starts and how fast: a fan of throws over the cave.
+// Where payload i starts and how fast: a fan of throws over the middle of
+// the cave, short enough that no throw carries a body past the landscape's
+// ends (the cave has no side walls), so both runs step bodies colliding
+// with the land rather than bodies falling past it.
 void Launch(uint32_t i, float* pPosition, float* pVelocity)
 {
-    pPosition[0] = 40.0f + static_cast<float>(i % 67) * 10.0f;
-    pPosition[1] = 200.0f + static_cast<float>(i / 67) * 12.0f;
-    pVelocity[0] = static_cast<float>(static_cast<int32_t>(i % 11) - 5) * 40.0f;
+    pPosition[0] = 150.0f + static_cast<float>(i % 67) * 7.0f;
+    pPosition[1] = 200.0f + static_cast<float>(i / 67) * 8.0f;
+    pVelocity[0] = static_cast<float>(static_cast<int32_t>(i % 11) - 5) * 30.0f;
     pVelocity[1] = static_cast<float>(i % 7) * 30.0f;
+}
+
+// The cave's land spans the world's first 768 units across and lies above
+// 0: a body inside those bounds at the end still rests on or flies over the
+// landscape.
+constexpr float kCaveWidth = 768.0f;
+bool IsOverTheCave(const XVector2f& p)
+{
+    return p.x > 0.0f && p.x < kCaveWidth && p.y > 0.0f;
 }
 
 PhysStepScene Cave()
@@ -120,7 +136,7 @@ struct PayloadWorld
         PhysicsHandlers_ResetSideTables();
         pStats = QorNewTask<BaseTurnStats>();
         pStats->AddRef();
-        pStats->SetWaterLevel(-1000.0f);
+        pStats->SetWaterLevel(kWaterLevel);
         pStats->SetWind(kWind);
         TweakCache::Reset();
         PayloadWatcherCache::Reset();
@@ -169,7 +185,6 @@ struct PayloadWorld
 struct PlainWorld
 {
     std::unique_ptr<PhysStepWorld> pWorld;
-    std::vector<AvatarIndex_t> idents;
 
     PlainWorld() : pWorld(std::make_unique<PhysStepWorld>(Cave()))
     {
@@ -179,7 +194,6 @@ struct PlainWorld
             Launch(i, p, v);
             const AvatarIndex_t u = pWorld->AddBody({false, p[0], p[1], 2.0f, 2.0f, 1.0f, 0.5f, 0.2f, 0.0f, 0.0f});
             pWorld->Man().GetAvatar(u).SetVelocity({v[0] * kStep, v[1] * kStep});
-            idents.push_back(u);
         }
     }
 };
@@ -197,6 +211,7 @@ void BM_PlainLoopReference(benchmark::State& state)
 {
     Prepare();
     double dMs = 0.0;
+    uint32_t nOverCave = 0;
     for (auto _ : state)
     {
         PlainWorld w;
@@ -204,9 +219,16 @@ void BM_PlainLoopReference(benchmark::State& state)
         const float x = kWind * 150.0f * kStep * kStep, y = kGravity * kStep * kStep;
         for (int s = 0; s < kSteps; ++s)
         {
-            for (AvatarIndex_t u : w.idents)
-                w.pWorld->Man().GetAvatar(u).AddImpulse({x, y});
+            for (size_t i = 0; i < w.pWorld->GetBodyCount(); ++i)
+                if (w.pWorld->GetBody(i).IsValid())
+                    w.pWorld->GetBody(i).GetAvatar().AddImpulse({x, y});
             w.pWorld->Man().LogicalUpdate(0);
+            // A body knocked off the land leaves the step below the water
+            // level, as its payload leaves play there: both runs keep
+            // stepping the same population.
+            for (size_t i = 0; i < w.pWorld->GetBodyCount(); ++i)
+                if (w.pWorld->GetBody(i).IsValid() && w.pWorld->GetBody(i).GetAvatar().m_vPos.y < kWaterLevel)
+                    w.pWorld->GetBody(i).Destroy();
         }
         const double dStepMs = MsSince(t0);
         dMs += dStepMs;
@@ -214,14 +236,22 @@ void BM_PlainLoopReference(benchmark::State& state)
         // out of the time.
         state.SetIterationTime(dStepMs / 1000.0);
         benchmark::DoNotOptimize(w.pWorld->Man().HashState());
+        nOverCave = 0;
+        for (size_t i = 0; i < w.pWorld->GetBodyCount(); ++i)
+            nOverCave += w.pWorld->GetBody(i).IsValid() && IsOverTheCave(w.pWorld->GetBody(i).GetAvatar().m_vPos) ? 1 : 0;
     }
     g_dReferenceMs = dMs / static_cast<double>(state.iterations());
+    // The bodies still over the land at the end (a few are knocked off the
+    // piles in either run), beside the payloads' figure.
+    state.counters["over_cave"] = nOverCave;
+    state.counters["ms"] = g_dReferenceMs;
 }
 
 void BM_PayloadsFlying(benchmark::State& state)
 {
     Prepare();
     double dMs = 0.0;
+    uint32_t nOverCave = 0;
     for (auto _ : state)
     {
         PayloadWorld w;
@@ -237,8 +267,17 @@ void BM_PayloadsFlying(benchmark::State& state)
         // out of the time.
         state.SetIterationTime(dStepMs / 1000.0);
         benchmark::DoNotOptimize(w.pWorld->Man().HashState());
+        nOverCave = 0;
+        for (int32_t Kind = 1; Kind < kPayload_Max; ++Kind)
+            for (uint32_t p = 0; p < w.pMan->GetPoolSize(Kind); ++p)
+            {
+                BasePayload* pPayload = w.pMan->GetPoolPayload(Kind, p);
+                nOverCave += pPayload->IsInPlay() && IsOverTheCave(pPayload->GetAvatarPosition()) ? 1 : 0;
+            }
     }
     dMs /= static_cast<double>(state.iterations());
+    // Payloads still in play over the land at the end.
+    state.counters["over_cave"] = nOverCave;
     state.counters["ms"] = dMs;
     state.counters["ratio"] = g_dReferenceMs > 0.0 ? dMs / g_dReferenceMs : 0.0;
 }
