@@ -19,6 +19,7 @@
 #include "xctr/XMFImpl.h"
 #include "xmath/XColor.h"
 #include "xrm/XMeshDescriptor.h"
+#include "xs/XS_Bound.h"
 #include "xs/XS_Geometry.h"
 #include "xs/XS_GraphSet.h"
 #include "xs/XS_Shaders.h"
@@ -265,6 +266,20 @@ XMeshDescriptor* NewSquareMesh(Context& context, const Datum* pEntry)
     pMover->AddChild(NewRectangle("Body", bRectangle ? fWidth : fSize, bRectangle ? fHeight : fSize, fBorder, fZ,
                                   colour));
     pRoot->AddChild(pMover);
+    // A "Measured" mesh stores its root's box: the GUI sizes a button's
+    // looks by it. Others keep no box, as the scenes they are drawn in
+    // expect.
+    float fMeasured = 0;
+    if (pEntry->Find("Measured") && XFAILED(Script::ToNumber(pEntry, "Measured", &fMeasured)))
+    {
+        context.Error(std::string("the mesh ") + pszName + " has an unusable \"Measured\"");
+        return nullptr;
+    }
+    if (XBoundAction* pBound = fMeasured != 0 ? XBoundAction::Create() : nullptr)
+    {
+        pBound->Apply(pRoot);
+        pBound->Release();
+    }
 
     XAnimClipLibrary* pLibrary = new XAnimClipLibrary;
     pLibrary->AddRef();
