@@ -84,7 +84,15 @@ XShape* NewRectangle(const char* pszName, float fWidth, float fHeight, float fBo
     XShape* pShape = QorCreateInstance<XShape>();
     pShape->m_strName = pszName;
     pShape->m_pGeometry.Set(pSet);
-    pShape->m_pShader.Set(QorCreateInstance<XSimpleShader>());
+    // Blended by alpha: a shape's own colour may be see-through, and an
+    // instance's tint (a dimming cover-up, a fading panel) sets alpha too;
+    // unblended, those draw as solid colour. Opaque colours draw as before.
+    XSimpleShader* pShader = QorCreateInstance<XSimpleShader>();
+    XBlendModeGL* pBlend = QorCreateInstance<XBlendModeGL>();
+    pBlend->m_eSourceFactor = kBlendFactorSrcAlpha;
+    pBlend->m_eDestFactor = kBlendFactorOneMinusSrcAlpha;
+    QorMFAppendRef(pShader, &XSimpleShader::m_Attributes, pBlend);
+    pShape->m_pShader.Set(pShader);
     pShape->m_Bounds.Set(0, 0, fZ, std::max(w, h) * 1.5f);
     return pShape;
 }
