@@ -14,6 +14,7 @@
 #include "grubs/World/InteractionBots.h"
 #include "grubs/framework/EquipData.h"
 #include "grubs/framework/PayloadData.h"
+#include "game/code/shared/script/ScriptModuleSupport.h"
 #include "grubs/framework/TaskMan.h"
 #include "script/ScriptNatives.h"
 #include "script/ScriptReport.h"
@@ -407,4 +408,42 @@ TEST_F(PayloadManTest, TheLinksAnswerFromTheManager)
     StopManager();
     PayloadLinks::Install(false);
     EXPECT_FALSE(EquipEnum::GetPoolHooks()->HasPayloadMan());
+}
+
+// With the payload functions installed but no manager, each function a
+// script calls fails and tells its author which entry needs the manager.
+class PayloadNativesWithoutAManager : public ScriptTest::HostFixture
+{
+};
+
+TEST_F(PayloadNativesWithoutAManager, EachReportsItsName)
+{
+    ASSERT_EQ(PayloadMan::GetInstance(), nullptr);
+    PayloadMan::InstallNatives(true);
+    const struct
+    {
+        const char* pszNative;
+        const char* pszEntry;
+    } kCases[] = {{"SpawnPayload", "ScriptSpawnPayloadHookThunk"},
+                  {"SpawnRandomPayloads", "SpawnRandomPayloadsHookThunk"},
+                  {"GetPayloadHealth", "ScriptGetPayloadHealthHookThunk"},
+                  {"SetPayloadHealth", "ScriptSetPayloadHealthHookThunk"},
+                  {"IsPayloadInRect", "ScriptIsPayloadInRectHookThunk"},
+                  {"IsPayloadTypeInRect", "ScriptIsPayloadTypeInRectHookThunk"}};
+    for (const auto& c : kCases)
+    {
+        Restart();
+        ASSERT_EQ(ScriptTest::LoadSource("n", std::string(".import ") + c.pszNative + "\nCallNative " + c.pszNative +
+                                                  "\nHalt\n"),
+                  S_OK);
+        ASSERT_EQ(Script::Exec("n", nullptr), S_OK);
+        Script::Pump();
+        EXPECT_EQ(Script::GetMachineCount(), 0u) << c.pszNative;
+        EXPECT_NE(ScriptTest::AllReports().find(std::string(c.pszEntry) +
+                                                " : *** FAILURE ***\n...there is no PayloadMan instance\n"),
+                  std::string::npos)
+            << c.pszNative << "\n"
+            << ScriptTest::AllReports();
+    }
+    PayloadMan::InstallNatives(false);
 }
