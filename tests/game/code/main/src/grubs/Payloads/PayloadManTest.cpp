@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "PayloadTestSupport.h"
+#include "game/code/shared/script/ScriptModuleSupport.h"
 #include "grubs/Gadgets/BaseGadget.h"
 #include "grubs/Gadgets/EquipChecks.h"
 #include "grubs/Gadgets/GadgetHooks.h"
@@ -14,7 +15,6 @@
 #include "grubs/World/InteractionBots.h"
 #include "grubs/framework/EquipData.h"
 #include "grubs/framework/PayloadData.h"
-#include "game/code/shared/script/ScriptModuleSupport.h"
 #include "grubs/framework/TaskMan.h"
 #include "script/ScriptNatives.h"
 #include "script/ScriptReport.h"
