@@ -9,7 +9,9 @@
 #include "grubs/Gadgets/BaseGadget.h"
 #include "grubs/Gadgets/EquipChecks.h"
 #include "grubs/Gadgets/GadgetHooks.h"
+#include "grubs/Gadgets/GadgetMan.h"
 #include "grubs/Match/MatchFlowHooks.h"
+#include "grubs/Match/RoundLogicHooks.h"
 #include "grubs/Payloads/PayloadIds.h"
 #include "grubs/Payloads/PayloadLinks.h"
 #include "grubs/World/InteractionBots.h"
@@ -408,6 +410,34 @@ TEST_F(PayloadManTest, TheLinksAnswerFromTheManager)
     StopManager();
     PayloadLinks::Install(false);
     EXPECT_FALSE(EquipEnum::GetPoolHooks()->HasPayloadMan());
+}
+
+// The round's readiness and, a step later, its introduction reach every
+// pooled payload, in play or not, once the round has its gadget manager;
+// before it, none.
+TEST_F(PayloadManTest, TheRoundsReadinessAndIntroductionReachEveryPooledPayload)
+{
+    PAYLOAD_NEEDS_DATA();
+    PayloadMan::ServeKindWith(kPayload_Mine, &CLSID_TestPayload);
+    PayloadLinks::Install(true);
+    Start();
+    TestPayload* pFirst = static_cast<TestPayload*>(m_pMan->GetPoolPayload(kPayload_Mine, 0));
+    TestPayload* pLast = static_cast<TestPayload*>(m_pMan->GetPoolPayload(kPayload_Mine, 31));
+    GetRoundLogicHooks().NotifyRoundReady();
+    EXPECT_EQ(pFirst->m_nReady, 0) << "no gadget manager yet";
+    {
+        QorPtr<GadgetMan> pGadgets(QorNewTask<GadgetMan>());
+        GetRoundLogicHooks().NotifyRoundReady();
+        EXPECT_EQ(pFirst->m_nReady, 1);
+        EXPECT_EQ(pLast->m_nReady, 1);
+        EXPECT_EQ(pLast->m_nIntro, 0);
+        GetRoundLogicHooks().NotifyRoundIntro();
+        EXPECT_EQ(pFirst->m_nIntro, 1);
+        EXPECT_EQ(pLast->m_nIntro, 1);
+        EXPECT_EQ(pLast->m_nReady, 1);
+    }
+    StopManager();
+    PayloadLinks::Install(false);
 }
 
 // With the payload functions installed but no manager, each function a
