@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "PayloadTestSupport.h"
 #include "game/code/shared/script/ScriptModuleSupport.h"
@@ -12,6 +13,7 @@
 #include "grubs/Gadgets/GadgetMan.h"
 #include "grubs/Match/MatchFlowHooks.h"
 #include "grubs/Match/RoundLogicHooks.h"
+#include "grubs/Payloads/PayloadAiHooks.h"
 #include "grubs/Payloads/PayloadIds.h"
 #include "grubs/Payloads/PayloadLinks.h"
 #include "grubs/World/InteractionBots.h"
@@ -438,6 +440,57 @@ TEST_F(PayloadManTest, TheRoundsReadinessAndIntroductionReachEveryPooledPayload)
     }
     StopManager();
     PayloadLinks::Install(false);
+}
+
+// While a shot is simulated, drops and chained drops go to the computer
+// player's hooks (refused by default) and never into the round's pools;
+// the magnets in play join its snapshot list.
+TEST_F(PayloadManTest, WhileAShotIsSimulatedDropsGoToTheComputerPlayersHooks)
+{
+    PAYLOAD_NEEDS_DATA();
+    PayloadMan::ServeKindWith(kPayload_Electromagnet, &CLSID_TestPayload);
+    WriteEquipFile(
+        "Electromagnet.txt",
+        "Electromagnet = { Payload = { PayloadID = \"kPayload_Electromagnet\"; StoryName = \"Magnet\"; } }\n");
+    WriteEquipFile("Bazooka.txt",
+                   "Bazooka =\n{\n    Payload = { PayloadID = \"kPayload_Bazooka\"; StoryName = \"Bazooka\"; "
+                   "ExplosionEffect = \"BazookaExplosionFX\"; ChainedPayloads = 2; }\n"
+                   "    Payload = { PayloadID = \"kPayload_Explosion\"; StoryName = \"Bit\"; }\n}\n");
+    Start();
+    for (int i = 0; i < 2; ++i)
+    {
+        PayloadDrop magnet = ItemDrop(kEquip_Electromagnet, 100.0f + 50.0f * static_cast<float>(i), 300.0f);
+        ASSERT_TRUE(XSUCCEEDED(m_pMan->Drop(magnet)));
+    }
+    PayloadDrop shell = ItemDrop(kEquip_Bazooka, 300.0f, 300.0f);
+    ASSERT_TRUE(XSUCCEEDED(m_pMan->Drop(shell)));
+    BasePayload* pShell = m_pMan->GetPoolPayload(kPayload_Bazooka, 0);
+    const uint32_t uShellHandle = pShell->GetPayloadHandle();
+
+    struct RecordingAiHooks : PayloadAiHooks
+    {
+        HRESULT Drop(const PayloadDrop& rDrop) override
+        {
+            m_Indices.push_back(rDrop.m_PayloadIndex);
+            return S_OK;
+        }
+        void AddEntity(TaskObject* pEntity) override { m_Entities.push_back(pEntity); }
+        std::vector<uint32_t> m_Indices;
+        std::vector<TaskObject*> m_Entities;
+    } ai;
+    m_TaskHooks.m_bSimulating = true;
+    EXPECT_TRUE(XFAILED(m_pMan->Drop(shell))) << "refused without the computer player";
+    PayloadAiHooks* pOld = SetPayloadAiHooks(&ai);
+    EXPECT_TRUE(XSUCCEEDED(m_pMan->Drop(shell)));
+    pShell->DropChainedPayloads();
+    EXPECT_EQ(ai.m_Indices, (std::vector<uint32_t>{0u, 1u, 1u}));
+    EXPECT_EQ(pShell->GetPayloadHandle(), uShellHandle) << "the round's shell was not recycled";
+    EXPECT_FALSE(m_pMan->GetPoolPayload(kPayload_Explosion, 0)->IsInPlay());
+    m_pMan->SnapshotElectromagnets();
+    EXPECT_EQ(ai.m_Entities, (std::vector<TaskObject*>{m_pMan->GetPoolPayload(kPayload_Electromagnet, 0),
+                                                       m_pMan->GetPoolPayload(kPayload_Electromagnet, 1)}));
+    SetPayloadAiHooks(pOld);
+    m_TaskHooks.m_bSimulating = false;
 }
 
 // With the payload functions installed but no manager, each function a
