@@ -222,7 +222,11 @@ void vs(in VIN INvert, out V2P OUT)
 // saturation, tint, brightness and contrast. The water layer mixes the
 // water colours, rippled by the wave map scrolled by "waveanim", and the
 // reflection map; the smoke lies over everything; the illumination map
-// brightens.
+// brightens. Every pixel reads the screen, its depth, the wave, water,
+// smoke and illumination maps; the blurs and the reflection are read only
+// where they show (a software renderer skips a branch no pixel of a block
+// takes, and a read costs it as much as the rest of the program), and a
+// mix by 0 leaves the colour exactly as it was.
 const char c_szFinalFrag[] = R"(struct V2P { float4 Position : POSITION; float4 Clip : TEXCOORD0; float2 Smoke : TEXCOORD1; float4 WorldPos : TEXCOORD2; };
 struct p2f { float4 Color : COLOR; };
 uniform sampler2D Txtr;
@@ -268,11 +272,15 @@ void main(in V2P IN, out p2f OUT)
     c = lerp(front, back, rear);
     float4 wave = tex2D(wavemap, IN.WorldPos.xy * waveanim.z + waveanim.xy);
     float2 ripple = (wave.xy - 0.5) * waveanim.w;
-    float4 reflection = tex2D(refmap, uv + ripple);
     float4 water = tex2D(Water, uv + ripple);
-    float shine = saturate(dot(wave.xyz * 2.0 - 1.0, LightDir.xyz));
-    float3 waterColour = lerp(WaterColA.xyz, WaterColB.xyz, wave.z) + reflection.xyz * 0.35 + shine * 0.1;
-    c = lerp(c, waterColour, saturate(water.w * (0.5 + WaterColA.w)));
+    float wet = saturate(water.w * (0.5 + WaterColA.w));
+    if (wet > 0.0)
+    {
+        float4 reflection = tex2D(refmap, uv + ripple);
+        float shine = saturate(dot(wave.xyz * 2.0 - 1.0, LightDir.xyz));
+        float3 waterColour = lerp(WaterColA.xyz, WaterColB.xyz, wave.z) + reflection.xyz * 0.35 + shine * 0.1;
+        c = lerp(c, waterColour, wet);
+    }
     float4 smoke = tex2D(Txtr, IN.Smoke);
     c = lerp(c, smoke.xyz, smoke.w);
     c = c * (1.0 + tex2D(IlluminationMap, uv).xyz * 0.5);
