@@ -17,6 +17,7 @@
 #include "grubs/Payloads/PayloadIds.h"
 #include "grubs/Payloads/PayloadLinks.h"
 #include "grubs/World/InteractionBots.h"
+#include "grubs/World/RandomLandObjectMan.h"
 #include "grubs/framework/EquipData.h"
 #include "grubs/framework/PayloadData.h"
 #include "grubs/framework/TaskMan.h"
@@ -438,6 +439,32 @@ TEST_F(PayloadManTest, TheRoundsReadinessAndIntroductionReachEveryPooledPayload)
         EXPECT_EQ(pLast->m_nIntro, 1);
         EXPECT_EQ(pLast->m_nReady, 1);
     }
+    StopManager();
+    PayloadLinks::Install(false);
+}
+
+// The landscape's objects drop through the installed hooks: a sentry gun of
+// alliance 255 belongs to no team, one of a playing alliance to that team;
+// neither to a grub.
+TEST_F(PayloadManTest, TheLandscapesSentryGunsBelongToTheirAllianceOrToNone)
+{
+    PAYLOAD_NEEDS_DATA();
+    PayloadMan::ServeKindWith(kPayload_SentryGun, &CLSID_TestPayload);
+    WriteEquipFile("SentryGun.txt",
+                   "SentryGun = { Payload = { PayloadID = \"kPayload_SentryGun\"; StoryName = \"Sentry\"; } }\n");
+    PayloadLinks::Install(true);
+    Start();
+    const float afAt[2] = {200.0f, 300.0f};
+    RandomLandObjectMan::GetHooks().DropEquipmentPayload(kEquip_SentryGun, kPayload_SentryGun, afAt, 255);
+    RandomLandObjectMan::GetHooks().DropEquipmentPayload(kEquip_SentryGun, kPayload_SentryGun, afAt, 1);
+    const BasePayload* pNone = m_pMan->GetPoolPayload(kPayload_SentryGun, 0);
+    const BasePayload* pTeam = m_pMan->GetPoolPayload(kPayload_SentryGun, 1);
+    ASSERT_TRUE(pNone->IsInPlay());
+    ASSERT_TRUE(pTeam->IsInPlay());
+    EXPECT_EQ(pNone->GetOwnerTeam(), -1);
+    EXPECT_EQ(pTeam->GetOwnerTeam(), 1);
+    EXPECT_EQ(pNone->GetOwnerGrub(), -1);
+    EXPECT_EQ(pTeam->GetOwnerGrub(), -1);
     StopManager();
     PayloadLinks::Install(false);
 }
