@@ -351,6 +351,30 @@ TEST_F(PayloadManTest, TheScriptFunctions)
     EXPECT_FALSE(bResult);
 }
 
+// A script's fuse delay is in seconds; one below 0 would wrap the fuse's
+// timer, so it means the kind's own fuse.
+TEST_F(PayloadManTest, AScriptFuseBelowZeroMeansTheKindsOwn)
+{
+    PAYLOAD_NEEDS_DATA();
+    PayloadMan::ServeKindWith(kPayload_Mine, &CLSID_TestPayload);
+    Start();
+    const struct
+    {
+        float fDelay;
+        int32_t nFuseTime;
+    } kCases[] = {{-2.0f, -1}, {-0.001f, -1}, {0.0f, 0}, {1.5f, 1500}};
+    for (const auto& c : kCases)
+    {
+        NativeCall spawn(SpawnArgs("Mine", 0, "Left", 0, c.fDelay));
+        ASSERT_EQ(spawn.Run(&PayloadMan::ScriptDropHook), S_OK) << c.fDelay;
+        uint32_t uHandle = 0;
+        ASSERT_TRUE(XSUCCEEDED(spawn.Get("handle").GetUint(&uHandle)));
+        const TestPayload* pMine = static_cast<const TestPayload*>(m_pMan->GetPayloadFromHandle(uHandle));
+        ASSERT_NE(pMine, nullptr);
+        EXPECT_EQ(pMine->m_nFuseTime, c.nFuseTime) << c.fDelay;
+    }
+}
+
 // The explosion tool with "Bazooka" explodes with the bazooka's story name
 // and frees its one slot within the call.
 TEST_F(PayloadManTest, TheExplosionToolExplodesAndFreesItsSlotWithinTheCall)
