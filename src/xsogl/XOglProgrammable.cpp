@@ -240,9 +240,28 @@ HRESULT PsMultiTexFontMethod(XActionBase* pAction, XContainer* pCtr)
     XOglDrawAction* pThis = Self(pAction);
     auto* pFont = static_cast<XPsMultiTexFont*>(pCtr);
     pThis->SetFont(pFont);
-    if (XPsMultiTexFontPage* pPage = pFont->GetPage(pThis->m_uFontPage))
-        return PsShaderInstanceMethod(pAction, pPage);
-    return S_OK;
+    XPsMultiTexFontPage* pPage = pFont->GetPage(pThis->m_uFontPage);
+    if (!pPage)
+        return S_OK;
+    const HRESULT hr = PsShaderInstanceMethod(pAction, pPage);
+    // A page without programs draws fixed-function: no program of an
+    // earlier draw may stay bound (the glyphs would take that program's
+    // colour), and with no parameter to sample the page through, the first
+    // unit holds no texture either (nor whatever the last draw left there).
+    if (!pPage->m_pPrototype.Get())
+    {
+        if (XOglContext* pContext = pThis->GetOglContext())
+        {
+            pContext->DisableVertexProfile();
+            pContext->DisableFragmentProfile();
+        }
+        if (g_pApiState)
+        {
+            XglSetActiveUnit(0);
+            XglClearTextureTargets(0);
+        }
+    }
+    return hr;
 }
 
 HRESULT PsShaderPrototypeMethod(XActionBase* pAction, XContainer* pCtr)

@@ -231,6 +231,25 @@ XTextDescriptor* NewFontText(Context& context, const Datum* pEntry)
     SetArray(pPage, &XPsMultiTexFontPage::m_Bearings, bearings);
     SetArray(pPage, &XPsMultiTexFontPage::m_Advances, advances);
     QorMFAppendRef(pPage, &XPsShaderInstance::m_Textures, NewTextureReference(pImage));
+    // Text lies on the panel it labels, in the same plane: by depth it would
+    // win or lose against the panel by rounding, which moves with the
+    // camera. It draws over whatever its layer drew before it (the layer's
+    // order is the layout's), leaves the depth alone and is blended by its
+    // alpha.
+    XDepthTest* pDepth = QorCreateInstance<XDepthTest>();
+    pDepth->m_bEnable = true;
+    pDepth->m_eCompareFunction = kCompareFunctionAlways;
+    QorSetAttribute(pPage, pDepth);
+    XZBufferWriteEnable* pDepthWrite = QorCreateInstance<XZBufferWriteEnable>();
+    pDepthWrite->m_bEnable = false;
+    QorSetAttribute(pPage, pDepthWrite);
+    XBlendModeGL* pBlend = QorCreateInstance<XBlendModeGL>();
+    pBlend->m_eSourceFactor = kBlendFactorSrcAlpha;
+    pBlend->m_eDestFactor = kBlendFactorOneMinusSrcAlpha;
+    QorSetAttribute(pPage, pBlend);
+    XCullFace* pCull = QorCreateInstance<XCullFace>();
+    pCull->m_eCullMode = kCullModeOff;
+    QorSetAttribute(pPage, pCull);
 
     XPsMultiTexFont* pFont = QorCreateInstance<XPsMultiTexFont>();
     QorMFAppendRef(pFont, &XPsMultiTexFont::m_FontPages, pPage);

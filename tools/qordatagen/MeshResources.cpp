@@ -19,6 +19,7 @@
 #include "xctr/XMFImpl.h"
 #include "xmath/XColor.h"
 #include "xrm/XMeshDescriptor.h"
+#include "xs/XS_Bound.h"
 #include "xs/XS_Geometry.h"
 #include "xs/XS_GraphSet.h"
 #include "xs/XS_Shaders.h"
@@ -83,7 +84,15 @@ XShape* NewRectangle(const char* pszName, float fWidth, float fHeight, float fBo
     XShape* pShape = QorCreateInstance<XShape>();
     pShape->m_strName = pszName;
     pShape->m_pGeometry.Set(pSet);
-    pShape->m_pShader.Set(QorCreateInstance<XSimpleShader>());
+    // Blended by alpha: a shape's own colour may be see-through, and an
+    // instance's tint (a dimming cover-up, a fading panel) sets alpha too;
+    // unblended, those draw as solid colour. Opaque colours draw as before.
+    XSimpleShader* pShader = QorCreateInstance<XSimpleShader>();
+    XBlendModeGL* pBlend = QorCreateInstance<XBlendModeGL>();
+    pBlend->m_eSourceFactor = kBlendFactorSrcAlpha;
+    pBlend->m_eDestFactor = kBlendFactorOneMinusSrcAlpha;
+    QorMFAppendRef(pShader, &XSimpleShader::m_Attributes, pBlend);
+    pShape->m_pShader.Set(pShader);
     pShape->m_Bounds.Set(0, 0, fZ, std::max(w, h) * 1.5f);
     return pShape;
 }
@@ -265,6 +274,20 @@ XMeshDescriptor* NewSquareMesh(Context& context, const Datum* pEntry)
     pMover->AddChild(NewRectangle("Body", bRectangle ? fWidth : fSize, bRectangle ? fHeight : fSize, fBorder, fZ,
                                   colour));
     pRoot->AddChild(pMover);
+    // A "Measured" mesh stores its root's box: the GUI sizes a button's
+    // looks by it. Others keep no box, as the scenes they are drawn in
+    // expect.
+    float fMeasured = 0;
+    if (pEntry->Find("Measured") && XFAILED(Script::ToNumber(pEntry, "Measured", &fMeasured)))
+    {
+        context.Error(std::string("the mesh ") + pszName + " has an unusable \"Measured\"");
+        return nullptr;
+    }
+    if (XBoundAction* pBound = fMeasured != 0 ? XBoundAction::Create() : nullptr)
+    {
+        pBound->Apply(pRoot);
+        pBound->Release();
+    }
 
     XAnimClipLibrary* pLibrary = new XAnimClipLibrary;
     pLibrary->AddRef();

@@ -8,7 +8,9 @@
 // post-processing and GUI pass, whose first layer combines the off-screen
 // picture with blurs, smoke and water onto the screen (into "AACanvas"
 // while anti-aliasing is on), and the anti-aliasing pass that puts that
-// picture on the screen.
+// picture on the screen. The GUI's layers draw unsorted, in the order
+// the GUI places its items (a panel before the texts on it): sorted by
+// state, that order would follow where shaders happen to lie in memory.
 #include "qordatagen/DataGen.h"
 
 namespace DataGen
@@ -197,6 +199,7 @@ Define Pass 'PostProcess' Using Canvas None Clear Colour (0, 0, 0, 255) Clear De
     'Refraction' 'WaterBubbles' 'PostSmokeParticles' 'WindEffects' 'BomberBird' 'Blur'
     '3DCursors' Call Function 'ClearZ'
     'Hud' 'Hud2' 'ReplayHUD'
+    Sort(Unsorted,Unsorted)
     'GuiBackFade' 'Gui1' 'GuiForeground' 'Gui2' 'Gui3' 'GuiForeground2'
     'Popup1' 'Popup2' 'Loading'
     Call Function 'DisableAlphaWrite'

@@ -1,8 +1,10 @@
 // The in-game HUD as the game program draws it: the HUD's match level
 // played headless from an input script with screenshot lines, the
 // screenshots read back. The second turn's player takes the bazooka by its
-// row key, aims and charges a shot: the power bar's fill grows with the
-// charge and the reticle stands beyond the bar, in the team's colour. The
+// row key, opens the weapon panel, which covers the middle of the window,
+// closes it, aims and charges a
+// shot: the power bar's fill grows with the charge and the reticle stands
+// beyond the bar, in the team's colour. The
 // pictures and pauses of in-game time change nothing the simulation
 // decides: runs with them end in the trace and hash of the run without.
 #include <gtest/gtest.h>
@@ -35,6 +37,7 @@ using namespace ScriptedMatch;
 // come from here on, when the first frame's thousand steps are long past,
 // so every screenshot gets its frames.
 constexpr uint32_t kTurn = kFirstTurnStep + kTurnSteps;
+constexpr uint32_t kPanelStep = kTurn + 40;
 constexpr uint32_t kChargeStep = kTurn + 98;
 constexpr uint32_t kReleaseStep = kChargeStep + 26;
 
@@ -44,8 +47,9 @@ struct ScriptLine
     std::string text;
 };
 
-// The second turn's player takes the bazooka (the first row's key), aims
-// up a step, holds fire from kChargeStep and lets go at kReleaseStep: the
+// The second turn's player takes the bazooka (the first row's key), opens
+// the weapon panel and closes it again a second later, aims up a step,
+// holds fire from kChargeStep and lets go at kReleaseStep: the
 // shell bursts near by and the turn ends after its retreat.
 std::vector<ScriptLine> TurnLines()
 {
@@ -55,6 +59,10 @@ std::vector<ScriptLine> TurnLines()
     };
     add(kTurn + 8, "ToggleGadget1", 1);
     add(kTurn + 10, "ToggleGadget1", 0);
+    add(kPanelStep, "EquipPanel", 1);
+    add(kPanelStep + 2, "EquipPanel", 0);
+    add(kPanelStep + 32, "EquipPanel", 1);
+    add(kPanelStep + 34, "EquipPanel", 0);
     add(kTurn + 88, "AimUpDown", 1);
     add(kTurn + 94, "AimUpDown", 0);
     add(kChargeStep, "Fire", 1);
@@ -62,11 +70,13 @@ std::vector<ScriptLine> TurnLines()
     return lines;
 }
 
-// The screenshots: the bar before the charge, after 10 and after 25 of its
-// steps.
+// The screenshots: the match before the panel opens and the open panel,
+// the bar before the charge, after 10 and after 25 of its steps.
 std::vector<ScriptLine> ScreenshotLines()
 {
-    return {{kChargeStep - 1, "Screenshot Charge0"},
+    return {{kPanelStep - 1, "Screenshot PanelClosed"},
+            {kPanelStep + 30, "Screenshot PanelOpen"},
+            {kChargeStep - 1, "Screenshot Charge0"},
             {kChargeStep + 9, "Screenshot Charge10"},
             {kChargeStep + 24, "Screenshot Charge25"}};
 }
@@ -189,11 +199,12 @@ BmpFrame HudScreenshot(const HudRun& run, const char* pszName)
 // one pauses in-game time for 1 step after the pick, 30 steps before the
 // aim and 300 steps in the middle of the charge, its later lines as much
 // later. All three play the two turns, the second with the bazooka, and
-// end in the same trace and hash. In the screenshots the bar holds no fill
+// end in the same trace and hash. In the screenshots the open panel
+// changes at least 30% of its rectangle; the bar holds no fill
 // before the charge, some after 10 steps and at least 1.8 times as much
 // after 25; the reticle, in the second team's colour, stands beyond the
 // bar's far end, above the grub that aims up.
-TEST(HudMatch, TheChargeFillsTheBarBesideTheReticleAndPicturesAndPausesChangeNoState)
+TEST(HudMatch, ThePanelOpensOverTheMatchTheChargeFillsTheBarAndPicturesAndPausesChangeNoState)
 {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "matches of the game program take too long under the address sanitizer";
@@ -214,9 +225,28 @@ TEST(HudMatch, TheChargeFillsTheBarBesideTheReticleAndPicturesAndPausesChangeNoS
         EXPECT_EQ(r.trace, runs[0].trace) << i;
         EXPECT_EQ(r.hash, runs[0].hash) << i;
     }
-    for (const char* pszName : {"Charge0", "Charge10", "Charge25"})
+    for (const char* pszName : {"PanelClosed", "PanelOpen", "Charge0", "Charge10", "Charge25"})
         EXPECT_NE(runs[0].log.find(std::string("Screenshot ") + pszName + " at step"), std::string::npos) << pszName;
     EXPECT_EQ(runs[1].log.find("Screenshot "), std::string::npos);
+
+    // The panel covers the middle of the window (its layout's 600 by 380
+    // of the GUI's 1024 by 576): at least 30% of that rectangle changes
+    // when it opens.
+    const BmpFrame closed = HudScreenshot(runs[0], "PanelClosed");
+    const BmpFrame open = HudScreenshot(runs[0], "PanelOpen");
+    ASSERT_FALSE(closed.IsEmpty());
+    ASSERT_EQ(open.nWidth, closed.nWidth);
+    ASSERT_EQ(open.nHeight, closed.nHeight);
+    const int32_t x0 = open.nWidth * 212 / 1024, x1 = open.nWidth * 812 / 1024;
+    const int32_t y0 = open.nHeight * 98 / 576, y1 = open.nHeight * 478 / 576;
+    int nChanged = 0;
+    for (int32_t y = y0; y < y1; ++y)
+        for (int32_t x = x0; x < x1; ++x)
+        {
+            const uint8_t *a = open.At(x, y), *b = closed.At(x, y);
+            nChanged += std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 24 ? 1 : 0;
+        }
+    EXPECT_GE(nChanged * 10, (x1 - x0) * (y1 - y0) * 3) << nChanged << " of " << (x1 - x0) * (y1 - y0);
 
     const BmpFrame before = HudScreenshot(runs[0], "Charge0");
     const BmpFrame after10 = HudScreenshot(runs[0], "Charge10");

@@ -26,6 +26,7 @@
 #include "grubs/frontend/FeScreenStack.h"
 #include "grubs/frontend/FeStackState.h"
 #include "qorhelp/XCmdLine.h"
+#include "support/AssertCatcher.h"
 #include "support/HeadlessGame.h"
 #include "support/OwnProcess.h"
 #include "support/TempDir.h"
@@ -132,9 +133,17 @@ public:
     }
 
     // A close request, as the window's close gives it: the flow leaves the
-    // front end and ends the main loop.
+    // front end and ends the main loop. A run told to quit plainly ends the
+    // main loop at once, the front end still entered.
     void End()
     {
+        if (m_bQuitPlainly)
+        {
+            m_bOver = true;
+            m_uFrames = kMaxFrames + kMaxExitFrames;
+            Quit();
+            return;
+        }
         m_bOver = true;
         m_uFrames = kMaxFrames;
         GameState::GetInstance()->Request(kGameState_Exit);
@@ -170,12 +179,14 @@ public:
     uint32_t m_uFrames = 0;
     bool m_bReached = false;
     bool m_bOver = false;
+    bool m_bQuitPlainly = false;
 };
 
 // Runs the program's application in the root to the front end and through
 // the actions, as the program's entry does (classes, engine, command line
 // naming the user-data folder).
-void RunFrontEnd(const TempDir& root, const TempDir& user, std::vector<WindowApp::Action> actions)
+void RunFrontEnd(const TempDir& root, const TempDir& user, std::vector<WindowApp::Action> actions,
+                 bool bQuitPlainly = false)
 {
     RegisterAllClasses();
     ASSERT_EQ(QorEngineInit(), S_OK);
@@ -187,9 +198,12 @@ void RunFrontEnd(const TempDir& root, const TempDir& user, std::vector<WindowApp
     XCmdLine cmdLine;
     cmdLine.SetArgs(1, args);
     SetCommandLinePtr(&cmdLine);
+    // The boot into the front end and the way out make no assertion report.
+    AssertCatcher reports;
     {
         WindowApp app;
         app.m_Actions = std::move(actions);
+        app.m_bQuitPlainly = bQuitPlainly;
         ASSERT_EQ(app.Start("Zarvik"), S_OK);
         app.Run();
         app.Stop();
@@ -198,6 +212,7 @@ void RunFrontEnd(const TempDir& root, const TempDir& user, std::vector<WindowApp
     }
     SetCommandLinePtr(nullptr);
     QorEngineShutdown();
+    EXPECT_EQ(reports.Count(), 0u) << ::testing::PrintToString(reports.Reports());
     // Nothing the run wrote went into the data root.
     EXPECT_FALSE(std::filesystem::exists(root.Path() / "Replays"));
 }
@@ -217,6 +232,10 @@ Box Scaled(const Picture& picture, Box box)
 }
 
 constexpr Box kPanel = {-370, -270, 370, -40};
+// The title (700 x 60, 110 below the centre) and the prompt (600 x 40, 190
+// below).
+constexpr Box kTitle = {-350, -140, 350, -80};
+constexpr Box kPrompt = {-300, -210, 300, -170};
 
 // The number of the box's pixels of the colour (within a step of rounding).
 uint32_t CountColour(const Picture& picture, Box box, uint8_t r, uint8_t g, uint8_t b)
@@ -233,11 +252,11 @@ uint32_t CountColour(const Picture& picture, Box box, uint8_t r, uint8_t g, uint
 } // namespace
 
 // The title screen draws in the window: its panel over the generic scenery,
-// where the cleared picture would be one colour; with the screens hidden (as
+// where the cleared picture would be one colour, inside the vignette; with the screens hidden (as
 // in a match) the panel's area changes; shown again, the panel comes back;
-// dimmed as a form losing focus is, the panel draws darker. (The panel's
-// texts are not checked: on the software renderer they sometimes draw black
-// behind the panel, a fault of the text drawing still open.)
+// dimmed as a form losing focus is, the panel draws darker under its
+// see-through cover. The title and the prompt draw over the panel in their
+// own colours.
 TEST(FrontEndWindow, TheTitleScreenDrawsOverTheSceneryAndDimsDarker)
 {
     TempDir root;
@@ -271,18 +290,53 @@ TEST(FrontEndWindow, TheTitleScreenDrawsOverTheSceneryAndDimsDarker)
         const Box panel = Scaled(shown, kPanel);
         const uint32_t uPanelArea = uint32_t(panel.nRight - panel.nLeft) * uint32_t(panel.nTop - panel.nBottom);
         // The scenery ("BackgroundGeneric", 44, 70, 96) fills the window
-        // around the panel (38, 58, 92).
-        EXPECT_GT(CountColour(shown, {-shown.nWidth / 2, shown.nHeight / 2 - 40, shown.nWidth / 2, shown.nHeight / 2},
+        // around the panel (38, 58, 92), inside the foreground's vignette,
+        // a dark frame (22, 16, 12) round the picture.
+        EXPECT_GT(CountColour(shown, {-shown.nWidth / 2 + 60, shown.nHeight / 2 - 60, shown.nWidth / 2 - 60,
+                                      shown.nHeight / 2 - 20},
                               44, 70, 96),
-                  uint32_t(shown.nWidth) * 30u);
+                  uint32_t(shown.nWidth - 120) * 36u);
+        EXPECT_GT(CountColour(shown, {-shown.nWidth / 2, -shown.nHeight / 4, -shown.nWidth / 2 + 8, shown.nHeight / 4},
+                              22, 16, 12),
+                  uint32_t(shown.nHeight) * 8u / 2u * 9u / 10u);
         EXPECT_GT(CountColour(shown, panel, 38, 58, 92), uPanelArea / 2);
+        // The title and the prompt draw over the panel in their own
+        // colours, every run: not behind it, not in black.
+        const Box title = Scaled(shown, kTitle), prompt = Scaled(shown, kPrompt);
+        EXPECT_GT(CountColour(shown, title, 250, 235, 200), 500u);
+        EXPECT_GT(CountColour(shown, prompt, 240, 240, 245), 300u);
+        EXPECT_GT(CountColour(again, title, 250, 235, 200), 500u);
         // Hidden, the panel is gone.
         EXPECT_EQ(CountColour(hidden, panel, 38, 58, 92), 0u);
         EXPECT_GT(shown.Changed(hidden, panel.nLeft, panel.nBottom, panel.nRight, panel.nTop), uPanelArea / 2);
         // Shown again, the panel is back over the scenery.
         EXPECT_GT(CountColour(again, panel, 38, 58, 92), uPanelArea / 2);
-        // Dimmed, darker.
-        EXPECT_LT(dimmed.MeanBrightness(panel.nLeft, panel.nBottom, panel.nRight, panel.nTop),
-                  0.9 * again.MeanBrightness(panel.nLeft, panel.nBottom, panel.nRight, panel.nTop));
+        // Dimmed, darker; but the cover is see-through, so the panel still
+        // shows under it rather than a solid black box.
+        const double dDimmed = dimmed.MeanBrightness(panel.nLeft, panel.nBottom, panel.nRight, panel.nTop);
+        const double dAgain = again.MeanBrightness(panel.nLeft, panel.nBottom, panel.nRight, panel.nTop);
+        EXPECT_LT(dDimmed, 0.9 * dAgain);
+        EXPECT_GT(dDimmed, 0.2 * dAgain);
+    });
+}
+
+// A program that quits in the front end without leaving it through the flow
+// (the main loop ended at once) lets go of what the front end holds while
+// the engine is still there: the run ends cleanly (under the address checker,
+// with nothing touched after it was freed), and with no assertion report.
+TEST(FrontEndWindow, QuittingWithoutTheFlowLeavesTheFrontEndBeforeTheEngineGoes)
+{
+    TempDir root;
+    if (!CopyDataRootWithoutLegalFloor(QOR_DATA_ROOT, root.Path()))
+        GTEST_SKIP() << "this build generates no data root";
+    ExpectInOwnProcess([&] {
+        TempUserData xdg;
+        TempDir user;
+        bool bEntered = false;
+        RunFrontEnd(
+            root, user, {[&](WindowApp&) { bEntered = FeGetStackDepth() == 1; }}, true);
+        EXPECT_TRUE(bEntered);
+        // Left: nothing of the stack is kept.
+        EXPECT_EQ(FeGetStackDepth(), 0);
     });
 }

@@ -45,6 +45,7 @@
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
 #include "xbase/IXFileEventHandler.h"
+#include "xs/XS_Core.h"
 #include "xbase/Logging.h"
 #include "xbase/QorObjectHelpers.h"
 #include "xbase/QorClassManager.h"
@@ -550,7 +551,24 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
         }
     }
     EXPECT_EQ(names.size(), uResources);
-    EXPECT_EQ(uResources, 166u);
+    EXPECT_EQ(uResources, 173u);
+    // The weapon panel's cell bodies keep their boxes, by which a cell
+    // sizes its looks; a mesh not marked "Measured" keeps none.
+    for (const char* pszName : {"FEWeaponsBox", "FEGreyWeaponsBox", "FERedWeaponsBox", "FE_Panel"})
+    {
+        auto* pMesh = static_cast<XMeshDescriptor*>(m_pManager->FindDescriptor(pszName));
+        ASSERT_NE(pMesh, nullptr) << pszName;
+        ASSERT_NE(pMesh->GetGraphRootNode(), nullptr) << pszName;
+        const XBoundBox& box = pMesh->GetGraphRootNode()->m_BoundBox;
+        if (std::strcmp(pszName, "FE_Panel") == 0)
+            EXPECT_TRUE(box.IsEmpty());
+        else
+        {
+            ASSERT_FALSE(box.IsEmpty()) << pszName;
+            EXPECT_FLOAT_EQ(box.max_x - box.min_x, 44.0f) << pszName;
+            EXPECT_FLOAT_EQ(box.max_y - box.min_y, 44.0f) << pszName;
+        }
+    }
     // The gadget meshes a grub holds, those the gadgets make at a round's
     // start, and the visual landscape's scene node.
     for (const char* pszName : {"Bazooka", "Dynamite", "3DAeroplane", "3DUFO", "TelekinesisLocator", "Landscape"})

@@ -1310,6 +1310,13 @@ HRESULT GameApp::Initialise(uint32_t uSplitFlag)
 
 HRESULT GameApp::Shutdown()
 {
+    // The flow leaves the front end on its way out; a program stopped
+    // without it (a quit mid-menu) leaves it here, while the engine objects
+    // it holds (the intro camera, the scenery, the screens) can still be
+    // let go. Left later, by its unit, they would go after the engine's
+    // arrays did.
+    Step("front end");
+    LeaveGameFlowFrontEnd();
     Step("platform shutdown");
     if (g_PlatformHooks.pfnStartShutdown)
         g_PlatformHooks.pfnStartShutdown();

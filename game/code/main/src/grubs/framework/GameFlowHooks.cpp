@@ -74,6 +74,15 @@ void SetGameFlowFrontEnd(const GameFlowFrontEnd& frontEnd)
     g_FrontEnd = frontEnd;
 }
 
+void LeaveGameFlowFrontEnd()
+{
+    CallFrontEnd(g_FrontEnd.pfnLeave);
+    // The screens the leave killed go at the GUI's next update, as they do
+    // on the flow's way out; at the program's end there is no other.
+    if (g_Gui.pfnUpdate)
+        g_Gui.pfnUpdate();
+}
+
 void GameFlowHooks::SetUpFrontEndNavigation()
 {
     CallFrontEnd(g_FrontEnd.pfnSetUpNavigation);

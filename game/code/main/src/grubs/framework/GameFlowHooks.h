@@ -67,6 +67,10 @@ struct GameFlowFrontEnd
     void (*pfnResetScreens)() = nullptr;
 };
 void SetGameFlowFrontEnd(const GameFlowFrontEnd& frontEnd);
+// The installed front end left (its leave does nothing when it is not
+// entered) and the GUI updated once, so that what the leave killed is gone:
+// for a program that ends without leaving the front end through the flow.
+void LeaveGameFlowFrontEnd();
 
 // The world services' entry points for the flow's defaults (the fade
 // manager, the loading screen and the sound resource manager), installed

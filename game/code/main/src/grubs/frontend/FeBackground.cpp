@@ -22,6 +22,7 @@
 #include "xbase/XDebug.h"
 #include "xbase/XString.h"
 #include "xmath/XVector4.h"
+#include "xrm/XMeshDescriptor.h"
 #include "xrm/XMeshInstance.h"
 #include "xrm/XResourceInstance.h"
 
@@ -67,7 +68,12 @@ public:
     void Place(const XMatrix43f& matrix) override { m_p->SetMatrix(matrix); }
     void SetColour(const float afRgba[4]) override
     {
-        m_p->SetColour(XColor4f{afRgba[0], afRgba[1], afRgba[2], afRgba[3]});
+        // Only a mesh made to take a colour of its own has one to set; the
+        // others keep the colours they were made with (setting one would
+        // be reported as a fault on every placement).
+        XMeshDescriptor* pMesh = m_p->GetMeshDescriptor();
+        if (pMesh && (pMesh->GetFlags() & kMeshFlag_ColorSet))
+            m_p->SetColour(XColor4f{afRgba[0], afRgba[1], afRgba[2], afRgba[3]});
     }
     bool PlayClip(const char* pszClip) override
     {

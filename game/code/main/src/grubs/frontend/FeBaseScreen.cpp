@@ -7,6 +7,7 @@
 #include "grubs/Gui/FeAnimMeshImpl.h"
 #include "grubs/Gui/FeBaseButtonImpl.h"
 #include "grubs/Gui/FeButtonItemImpl.h"
+#include "grubs/Gui/GadgetButton.h"
 #include "grubs/Gui/FeListControl.h"
 #include "grubs/Gui/FeStandardDialog.h"
 #include "grubs/Gui/GuiCoreImpl.h"
@@ -418,7 +419,8 @@ int32_t FeBaseScreen::LayoutFragment(uint32_t uFragment, int32_t nDrawOrder)
             nDrawOrder = nOrder;
     }
     // The second pass: highlighted buttons lifted into their overlay, the
-    // panels' dimming cover-ups, the scroll grids' overlays.
+    // weapon panel cells' icons and numbers, the panels' dimming cover-ups,
+    // the scroll grids' overlays.
     for (int32_t i = 0; i < GetCount(); ++i)
     {
         if (GetChildFragment(i) != static_cast<int32_t>(uFragment))
@@ -427,6 +429,8 @@ int32_t FeBaseScreen::LayoutFragment(uint32_t uFragment, int32_t nDrawOrder)
         const Gui::Transform world = Gui::Transform::Compose(Gui::Transform::Identity(), GetChildTransform(i));
         if (pChild->IsKindOf(FeButtonItemImpl::g_TypeId) && pChild->AreAnyFlags(Gui::kBaseFlag_Visible))
             nDrawOrder = static_cast<FeButtonItemImpl*>(pChild)->LayoutOverlay(nDrawOrder, world);
+        else if (pChild->IsKindOf(GadgetButton::g_TypeId))
+            nDrawOrder = static_cast<GadgetButton*>(pChild)->LayoutOverlay(nDrawOrder, world);
         else if (pChild->IsKindOf(FeAnimMeshImpl::g_TypeId))
             nDrawOrder = static_cast<FeAnimMeshImpl*>(pChild)->LayoutCoverup(nDrawOrder, world);
         else if (pChild->IsKindOf(FeScrollParent::g_TypeId))

@@ -12,5 +12,5 @@ inline const std::vector<std::string> c_GameAppInitialiseSteps = {
     "string tables",  "services",          "render layers", "game tasks",    "script system",
     "render events",  "shader defines",    "analytics"};
 
-inline const std::vector<std::string> c_GameAppShutdownSteps = {"platform shutdown", "game options", "engine",
-                                                                "script system"};
+inline const std::vector<std::string> c_GameAppShutdownSteps = {"front end", "platform shutdown", "game options",
+                                                                "engine", "script system"};
