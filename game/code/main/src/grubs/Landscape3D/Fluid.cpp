@@ -196,6 +196,19 @@ void Fluid::UploadObstructionMap()
     pImage->SetChanged();
 }
 
+void Fluid::SampleCentredCanvasesNearest()
+{
+    XOglContext* pContext = Context();
+    if (!pContext)
+        return;
+    for (const char* pszCanvas : {"Pressure1Col", "Pressure2Col", "DivergenceCol", "Velocity2Col"})
+        if (XTextureMap* pTexture = pContext->FindCanvasTexture(pszCanvas))
+        {
+            pTexture->m_eMinFilter = kFilterModeNearest;
+            pTexture->m_eMagFilter = kFilterModeNearest;
+        }
+}
+
 void Fluid::BuildObstructionMap()
 {
     BaseLandscape* pLand = BaseLandscape::GetInstance();

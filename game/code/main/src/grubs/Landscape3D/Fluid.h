@@ -72,6 +72,14 @@ public:
     // Copies the buffer into the render context's texture "ObstructionMap",
     // creating it there the first time.
     void UploadObstructionMap();
+    // The pressure and divergence canvases, and the smoothed velocity, are
+    // read only at texel centres (the relaxation's and the smoothing's
+    // neighbours, the divergence, the velocity push), where the nearest
+    // texel is the filtered value: they are sampled nearest, which spares a
+    // software renderer the four-texel blend of every read. The velocity
+    // the advection reads between texels stays filtered. Each frame, as the
+    // canvases are made anew after a display reset.
+    static void SampleCentredCanvasesNearest();
 
     // The next texel column of the build (0, 64, 128, 192) or 256 when the
     // gradient is due.

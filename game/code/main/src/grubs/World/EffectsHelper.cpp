@@ -38,6 +38,7 @@ void EffectsHelper::UpdateFrame(IXCamera* pCamera, bool bPaused, bool bLandscape
 {
     if (!bPaused && bLandscape3D)
         m_Fluid.BuildObstructionMap();
+    Fluid::SampleCentredCanvasesNearest();
     m_Smoke.Update(bPaused);
     m_Smoke.UpdateUniforms(pCamera);
 }

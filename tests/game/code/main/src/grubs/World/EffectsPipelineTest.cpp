@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "RenderTestSupport.h"
+#include "grubs/Landscape3D/DofSettings.h"
 #include "grubs/Landscape3D/Fluid.h"
 #include "grubs/Landscape3D/SmokeEffect.h"
 #include "grubs/World/AntiAliasing.h"
@@ -548,5 +549,126 @@ TEST_F(EffectsPipelineTest, ThePressurePassesTakeMostOfTheDivergenceAway)
     const std::vector<float> after = ReadTexels(pContext, "Velocity1Col");
     EXPECT_GT(after[(static_cast<size_t>(16) * kFluidW + 35) * 4], 0.0f);
     EXPECT_LT(after[(static_cast<size_t>(16) * kFluidW + 29) * 4], 0.0f);
+}
+
+// The combination as one plain formula, every map read at every pixel: the
+// picture the library's program, which reads the blurs and the reflection
+// only where they show, must draw to the last bit.
+const char c_szPlainCombination[] = R"(struct V2P { float4 Position : POSITION; float4 Clip : TEXCOORD0; float2 Smoke : TEXCOORD1; float4 WorldPos : TEXCOORD2; };
+struct p2f { float4 Color : COLOR; };
+uniform sampler2D Txtr;
+uniform sampler2D Water;
+uniform sampler2D wavemap;
+uniform sampler2D refmap;
+uniform sampler2D Screen;
+uniform sampler2D ScreenBlur1;
+uniform sampler2D ScreenBlur2;
+uniform sampler2D ScreenDepth;
+uniform sampler2D IlluminationMap;
+uniform float4 LightDir;
+uniform float4 RearSatAndCol;
+uniform float4 FrontSatAndCol;
+uniform float4 FB_FC_RB_RC;
+uniform float4 FrontRearDepth;
+uniform float4 WaterColA;
+uniform float4 WaterColB;
+uniform float4 campos;
+uniform float4 waveanim;
+float3 Grade(float3 c, float4 satAndCol, float bright, float contrast)
+{
+    float grey = dot(c, float3(0.299, 0.587, 0.114));
+    float3 s = lerp(float3(grey, grey, grey), c, satAndCol.w) * satAndCol.xyz;
+    return saturate((s - 0.5) * contrast + bright);
+}
+void main(in V2P IN, out p2f OUT)
+{
+    float2 uv = IN.Clip.xy / IN.Clip.w * 0.5 + 0.5;
+    float4 scene = tex2D(Screen, uv);
+    float depth = tex2D(ScreenDepth, uv).x;
+    float blur = saturate((depth - saturate(LightDir.w)) * campos.w);
+    float3 c = lerp(scene.xyz, tex2D(ScreenBlur1, uv).xyz, saturate(blur * 2.0));
+    c = lerp(c, tex2D(ScreenBlur2, uv).xyz, saturate(blur * 2.0 - 1.0));
+    float rear = saturate((depth - FrontRearDepth.x) / max(FrontRearDepth.y, 0.001));
+    float3 front = Grade(c, FrontSatAndCol, FB_FC_RB_RC.x, FB_FC_RB_RC.y);
+    float3 back = Grade(c, RearSatAndCol, FB_FC_RB_RC.z, FB_FC_RB_RC.w);
+    c = lerp(front, back, rear);
+    float4 wave = tex2D(wavemap, IN.WorldPos.xy * waveanim.z + waveanim.xy);
+    float2 ripple = (wave.xy - 0.5) * waveanim.w;
+    float4 reflection = tex2D(refmap, uv + ripple);
+    float4 water = tex2D(Water, uv + ripple);
+    float shine = saturate(dot(wave.xyz * 2.0 - 1.0, LightDir.xyz));
+    float3 waterColour = lerp(WaterColA.xyz, WaterColB.xyz, wave.z) + reflection.xyz * 0.35 + shine * 0.1;
+    c = lerp(c, waterColour, saturate(water.w * (0.5 + WaterColA.w)));
+    float4 smoke = tex2D(Txtr, IN.Smoke);
+    c = lerp(c, smoke.xyz, smoke.w);
+    c = c * (1.0 + tex2D(IlluminationMap, uv).xyz * 0.5);
+    OUT.Color = float4(saturate(c), 1.0);
+}
+)";
+
+TEST_F(EffectsPipelineTest, TheCombinationDrawsWhatItsPlainFormulaDraws)
+{
+    StartEffects();
+    const float afScene[4] = {0.2f, 0.4f, 0.8f, 1.0f};
+    const float afSmoke[4] = {1.0f, 1.0f, 1.0f, 0.25f};
+    m_pScript->FindPass("MainBack")->SetClearColour(afScene);
+    m_pScript->FindPass("RenderSmokeInput")->SetClearColour(afSmoke);
+    Frame();
+    // The water canvas (drawn by nothing here) wet in its left half, in
+    // graded steps, and dry in its right; a scene blurred at some pixels
+    // (the depth of field over the far depth) and sharp at others (the
+    // sharp depth moved past it) comes from the two sharpness settings.
+    XOglContext* pContext = m_pRenderer->GetOglContext();
+    uint32_t uW = 0, uH = 0;
+    const GLuint uWater = TextureOf(pContext, "Water3Col", &uW, &uH);
+    ASSERT_NE(uWater, 0u);
+    std::vector<uint8_t> water(static_cast<size_t>(uW) * uH * 4, 0);
+    for (uint32_t y = 0; y < uH; ++y)
+        for (uint32_t x = 0; x < uW / 2; ++x)
+            water[(static_cast<size_t>(y) * uW + x) * 4 + 3] = static_cast<uint8_t>((x * 7 + y * 3) % 256);
+    g_Gl.BindTexture(GL_TEXTURE_2D, uWater);
+    // The same storage as the surface's, filled anew.
+    g_Gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(uW), static_cast<GLsizei>(uH), 0, GL_RGBA,
+                    GL_UNSIGNED_BYTE, water.data());
+    g_Gl.BindTexture(GL_TEXTURE_2D, 0);
+
+    auto* pProg = QorDynamicCast<XPsProg>(m_Render.Manager()->FindShaderProgram("Root.SmokeFluid.RenderFinalPass.Frag"));
+    ASSERT_NE(pProg, nullptr);
+    const std::string strLibrary = static_cast<const char*>(pProg->m_strShaderProg);
+    // Draws the frame again (nothing moves between the two) with the
+    // program text given.
+    auto draw = [&](const std::string& strText) {
+        pProg->m_strShaderProg = strText.c_str();
+        pProg->SetChanged();
+        pContext->ResetShapeBindings();
+        AssertCatcher catcher;
+        EXPECT_EQ(m_pRenderer->Render(33), S_OK);
+        EXPECT_EQ(catcher.Count(), 0u) << (catcher.Count() ? catcher.Reports()[0] : std::string());
+        return Screen();
+    };
+    // The depth of field over the far depth the background pass clears to,
+    // with the sharp depth at 0: none, a light blur, into the heavy one.
+    const float z = -600.0f;
+    for (float fBlur : {0.0f, 0.3f, 0.8f})
+    {
+        SCOPED_TRACE(fBlur);
+        DofSettings::Set(DofSettings::kSharpOffset, DofSettings::Value(DofSettings::kDivScale) / z);
+        DofSettings::Set(DofSettings::kDofVal, fBlur * (z + DofSettings::Value(DofSettings::kCamOff)));
+        m_pHelper->UpdateFrame(m_pCamera, false, false);
+        const std::vector<uint8_t> library = draw(strLibrary);
+        const std::vector<uint8_t> plain = draw(c_szPlainCombination);
+        ASSERT_EQ(library.size(), plain.size());
+        size_t uDiffering = 0;
+        for (size_t i = 0; i < library.size(); ++i)
+            uDiffering += library[i] != plain[i];
+        EXPECT_EQ(uDiffering, 0u);
+        // Both halves drawn: the wet one differs from the dry scene.
+        EXPECT_NE(library[(static_cast<size_t>(kH / 2) * kW + kW / 4) * 4],
+                  library[(static_cast<size_t>(kH / 2) * kW + 3 * kW / 4) * 4]);
+    }
+    DofSettings::Reset();
+    pProg->m_strShaderProg = strLibrary.c_str();
+    pProg->SetChanged();
+    pContext->ResetShapeBindings();
 }
 } // namespace effects_pipeline_test
