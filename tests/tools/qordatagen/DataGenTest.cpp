@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <sstream>
@@ -18,9 +19,9 @@
 
 #include "qordatagen/DataGen.h"
 #include "qordatagen/MemoryFolder.h"
-#include "xbase/QorPtr.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
+#include "xbase/QorPtr.h"
 
 namespace
 {
@@ -136,30 +137,62 @@ TEST(DataRoot, AFailedRunLeavesTheOldRootAndNoTemporaryFolder)
     EXPECT_EQ(WEXITSTATUS(nUsage), 2);
 }
 
-// A payload entry that names another kind than its item's row, a mesh no
-// bundle holds or a sound the event project lacks stops the generation, and
-// the log names each.
+// A payload entry that names another kind than its item's row or no kind at
+// all, a mesh no bundle holds, a sound the event project lacks or a body
+// that is no physics object stops the generation, and the log names each;
+// so does a blast rule that leaves out a key the shell's explosion reads
+// (a run of its own: the story rules are checked, and stop the run, first).
 TEST(DataRoot, APayloadEntryNamingWhatIsNotThereStopsTheRun)
 {
-    TempDir dir;
-    const fs::path content = dir.Path() / "content";
-    fs::copy(QOR_DATAGEN_CONTENT, content, fs::copy_options::recursive);
-    std::ofstream(content / "equip/Payloads.txt", std::ios::binary)
-        << "Payloads =\n{\n    Bazooka = { PayloadID = \"kPayload_Mine\"; PayloadMesh = \"NoSuchMesh\"; "
-           "LaunchSound = \"Fendle/Weapons/NoSuchSound\"; TrailEffect = \"NoSuchFX\"; }\n}\n";
-    const std::string strOut = dir.File("data");
-    const std::string strLog = dir.File("log.txt");
-    const std::string strCommand = std::string("\"") + QOR_DATAGEN_PATH + "\" --content \"" + content.string() +
-                                   "\" --font \"" + QOR_DATAGEN_FONT + "\" --font-licence \"" +
-                                   QOR_DATAGEN_FONT_LICENCE + "\" --out \"" + strOut + "\" >\"" + strLog + "\" 2>&1";
-    const int nStatus = std::system(strCommand.c_str());
-    ASSERT_TRUE(WIFEXITED(nStatus));
-    EXPECT_EQ(WEXITSTATUS(nStatus), 1);
-    const std::string log = ReadAll(strLog);
-    for (const char* pszWhat : {"is not the kind of the item's row", "the mesh \"NoSuchMesh\"",
-                                "\"Fendle/Weapons/NoSuchSound\" is no event", "the TrailEffect \"NoSuchFX\""})
-        EXPECT_NE(log.find(pszWhat), std::string::npos) << pszWhat << "\n" << log;
-    EXPECT_FALSE(fs::exists(strOut));
+    const auto replace = [](std::string& text, const std::string& from, const std::string& to) {
+        const size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    };
+    // Generates from a copy of the content changed by fnChange; the log.
+    const auto generate = [](const std::function<void(const fs::path&)>& fnChange) {
+        TempDir dir;
+        const fs::path content = dir.Path() / "content";
+        fs::copy(QOR_DATAGEN_CONTENT, content, fs::copy_options::recursive);
+        fnChange(content);
+        const std::string strOut = dir.File("data");
+        const std::string strLog = dir.File("log.txt");
+        const std::string strCommand = std::string("\"") + QOR_DATAGEN_PATH + "\" --content \"" + content.string() +
+                                       "\" --font \"" + QOR_DATAGEN_FONT + "\" --font-licence \"" +
+                                       QOR_DATAGEN_FONT_LICENCE + "\" --out \"" + strOut + "\" >\"" + strLog +
+                                       "\" 2>&1";
+        const int nStatus = std::system(strCommand.c_str());
+        EXPECT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 1) << nStatus;
+        EXPECT_FALSE(fs::exists(strOut));
+        return ReadAll(strLog);
+    };
+
+    const std::string entries = generate([&](const fs::path& content) {
+        std::ofstream(content / "equip/Payloads.txt", std::ios::binary)
+            << "Payloads =\n{\n    Bazooka = { PayloadID = \"kPayload_Mine\"; PayloadMesh = \"NoSuchMesh\"; "
+               "LaunchSound = \"Fendle/Weapons/NoSuchSound\"; TrailEffect = \"NoSuchFX\"; }\n}\n";
+        // A standalone payload naming no kind, another shaped by a body
+        // that is no physics object.
+        std::string standalone = ReadAll((content / "equip/Standalone.txt").string());
+        replace(standalone, "PayloadID = \"kPayload_HealthCrate\";", "PayloadID = \"kPayload_NoSuchKind\";");
+        replace(standalone, "PayloadID = \"kPayload_Barrel\";",
+                "PayloadID = \"kPayload_Barrel\"; CollisionShape = \"SpanArray\"; CollisionDesc = \"NoSuchBody\";");
+        std::ofstream(content / "equip/Standalone.txt", std::ios::binary) << standalone;
+    });
+    for (const char* pszWhat :
+         {"is not the kind of the item's row", "the mesh \"NoSuchMesh\"", "\"Fendle/Weapons/NoSuchSound\" is no event",
+          "the TrailEffect \"NoSuchFX\"", "\"kPayload_NoSuchKind\" names no payload kind",
+          "the physics descriptor \"NoSuchBody\" is no physics object"})
+        EXPECT_NE(entries.find(pszWhat), std::string::npos) << pszWhat << "\n" << entries;
+
+    const std::string rules = generate([&](const fs::path& content) {
+        std::string grammar = ReadAll((content / "story/DamageGrammar.txt").string());
+        replace(grammar, "Push-Range-Max 80 Land-Gouge-Radius 24 ;", "Push-Range-Max 80 ;");
+        std::ofstream(content / "story/DamageGrammar.txt", std::ios::binary) << grammar;
+    });
+    EXPECT_NE(rules.find("the story grammar does not give \"Land-Gouge-Radius\" at all in \""), std::string::npos)
+        << rules;
+    EXPECT_NE(rules.find("Gadget Bazooka Payload Bazooka\""), std::string::npos) << rules;
 }
 
 // The player data's files are read back through the game's own readers as

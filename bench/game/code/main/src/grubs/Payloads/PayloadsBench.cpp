@@ -238,7 +238,8 @@ void BM_PlainLoopReference(benchmark::State& state)
         benchmark::DoNotOptimize(w.pWorld->Man().HashState());
         nOverCave = 0;
         for (size_t i = 0; i < w.pWorld->GetBodyCount(); ++i)
-            nOverCave += w.pWorld->GetBody(i).IsValid() && IsOverTheCave(w.pWorld->GetBody(i).GetAvatar().m_vPos) ? 1 : 0;
+            nOverCave +=
+                w.pWorld->GetBody(i).IsValid() && IsOverTheCave(w.pWorld->GetBody(i).GetAvatar().m_vPos) ? 1 : 0;
     }
     g_dReferenceMs = dMs / static_cast<double>(state.iterations());
     // The bodies still over the land at the end (a few are knocked off the

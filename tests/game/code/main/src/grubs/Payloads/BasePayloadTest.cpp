@@ -14,7 +14,10 @@
 #include "grubs/Physics/PhysicsHandlers.h"
 #include "grubs/Physics/PhysicsMan.h"
 #include "grubs/World/EffectsMan.h"
+#include "grubs/World/Flame.h"
+#include "grubs/World/FlameMan.h"
 #include "grubs/framework/EquipData.h"
+#include "grubs/framework/ReplayMan.h"
 #include "grubs/framework/TaskMan.h"
 #include "grubs/framework/TweakCache.h"
 #include "support/AssertCatcher.h"
@@ -291,6 +294,57 @@ TEST_F(BasePayloadTest, TheChainedVelocityTurnsFromStraightUp)
     const uint32_t uHandle = Shell()->GetPayloadHandle();
     Shell()->DropChainedPayloads();
     EXPECT_EQ(Shell()->GetPayloadHandle(), uHandle);
+}
+
+// The blast sets fire at a fifth of the shell's velocity and, while a turn
+// is recorded, marks where and how long after its drop the shell burst; a
+// shell sunk below the barrier does neither.
+TEST_F(BasePayloadTest, TheBlastSetsFireAtAFifthOfTheVelocityAndMarksTheTravelTime)
+{
+    PAYLOAD_NEEDS_DATA();
+    WriteEquipFile("Bazooka.txt", ShellFile("        ExplosionEffect = \"BazookaExplosionFX\";\n"
+                                            "        FireCount = 1;\n        FireSpread = 0.0;\n"
+                                            "        FireLifeSpan = 3;\n        TravelTimeReplay = true;\n"
+                                            "        BarrierDepthOffset = -500.0;\n"));
+    Start();
+    QorPtr<FlameMan> pFlames(static_cast<FlameMan*>(FlameMan::c_class.GetCreateFunction()()));
+    pFlames->Initialise();
+    QorPtr<ReplayMan> pReplay(QorNewTask<ReplayMan>());
+    ASSERT_EQ(pReplay->Start(ReplayMan::kMode_Record), S_OK);
+
+    m_pTaskMan->SetGameClock(10000);
+    BasePayload* pShell = DropShell(100.0f, 300.0f, 300.0f, -150.0f);
+    m_pTaskMan->SetGameClock(10660);
+    const XVector2f vAt = pShell->GetAvatarPosition();
+    const XVector2f vVelocity = ShellAvatar().m_vVel;
+    pShell->Explode();
+    ASSERT_TRUE(pFlames->GetFlame(0)->IsActive());
+    EXPECT_FALSE(pFlames->GetFlame(1)->IsActive());
+    // No spread: the one flame keeps the fifth across and gains its own
+    // speed only upwards.
+    EXPECT_NEAR(pFlames->GetFlame(0)->GetAvatar().GetAvatar().m_vVel.x, 0.2f * vVelocity.x, 1e-5f);
+    EXPECT_GE(pFlames->GetFlame(0)->GetAvatar().GetAvatar().m_vVel.y, 0.2f * vVelocity.y);
+    const ReplaySeg* pSeg = pReplay->GetCurrent();
+    ASSERT_EQ(pSeg->GetMarkerCount(), 1u);
+    const ReplayMarker* pMarker = &pSeg->m_Markers[0];
+    EXPECT_EQ(pMarker->m_Kind, 2u);
+    EXPECT_EQ(pMarker->m_A, static_cast<int32_t>(vAt.x));
+    EXPECT_EQ(pMarker->m_B, static_cast<int32_t>(vAt.y));
+    EXPECT_EQ(pMarker->m_Time, 10660u);
+    EXPECT_EQ(pMarker->m_E, 660) << "the travel time since the drop";
+
+    // Below the barrier: no blast, no fire, no marker.
+    SetWaterLevel(400.0f);
+    pShell = DropShell(100.0f, 300.0f);
+    pShell->UpdateBarrier();
+    ASSERT_TRUE(pShell->IsBelowWater());
+    s_Effects.clear();
+    pShell->Explode();
+    EXPECT_TRUE(s_Effects.empty());
+    EXPECT_FALSE(pFlames->GetFlame(1)->IsActive());
+    EXPECT_EQ(pSeg->GetMarkerCount(), 1u);
+    pReplay->Stop();
+    pFlames->Shutdown();
 }
 
 // An unknown shape refuses the activation: out of play, the drop fails, no

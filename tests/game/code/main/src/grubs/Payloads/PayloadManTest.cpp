@@ -3,15 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "PayloadTestSupport.h"
+#include "game/code/shared/script/ScriptModuleSupport.h"
 #include "grubs/Gadgets/BaseGadget.h"
 #include "grubs/Gadgets/EquipChecks.h"
 #include "grubs/Gadgets/GadgetHooks.h"
+#include "grubs/Gadgets/GadgetMan.h"
 #include "grubs/Match/MatchFlowHooks.h"
+#include "grubs/Match/RoundLogicHooks.h"
+#include "grubs/Payloads/PayloadAiHooks.h"
 #include "grubs/Payloads/PayloadIds.h"
 #include "grubs/Payloads/PayloadLinks.h"
 #include "grubs/World/InteractionBots.h"
+#include "grubs/World/RandomLandObjectMan.h"
 #include "grubs/framework/EquipData.h"
 #include "grubs/framework/PayloadData.h"
 #include "grubs/framework/TaskMan.h"
@@ -345,6 +351,30 @@ TEST_F(PayloadManTest, TheScriptFunctions)
     EXPECT_FALSE(bResult);
 }
 
+// A script's fuse delay is in seconds; one below 0 would wrap the fuse's
+// timer, so it means the kind's own fuse.
+TEST_F(PayloadManTest, AScriptFuseBelowZeroMeansTheKindsOwn)
+{
+    PAYLOAD_NEEDS_DATA();
+    PayloadMan::ServeKindWith(kPayload_Mine, &CLSID_TestPayload);
+    Start();
+    const struct
+    {
+        float fDelay;
+        int32_t nFuseTime;
+    } kCases[] = {{-2.0f, -1}, {-0.001f, -1}, {0.0f, 0}, {1.5f, 1500}};
+    for (const auto& c : kCases)
+    {
+        NativeCall spawn(SpawnArgs("Mine", 0, "Left", 0, c.fDelay));
+        ASSERT_EQ(spawn.Run(&PayloadMan::ScriptDropHook), S_OK) << c.fDelay;
+        uint32_t uHandle = 0;
+        ASSERT_TRUE(XSUCCEEDED(spawn.Get("handle").GetUint(&uHandle)));
+        const TestPayload* pMine = static_cast<const TestPayload*>(m_pMan->GetPayloadFromHandle(uHandle));
+        ASSERT_NE(pMine, nullptr);
+        EXPECT_EQ(pMine->m_nFuseTime, c.nFuseTime) << c.fDelay;
+    }
+}
+
 // The explosion tool with "Bazooka" explodes with the bazooka's story name
 // and frees its one slot within the call.
 TEST_F(PayloadManTest, TheExplosionToolExplodesAndFreesItsSlotWithinTheCall)
@@ -407,4 +437,147 @@ TEST_F(PayloadManTest, TheLinksAnswerFromTheManager)
     StopManager();
     PayloadLinks::Install(false);
     EXPECT_FALSE(EquipEnum::GetPoolHooks()->HasPayloadMan());
+}
+
+// The round's readiness and, a step later, its introduction reach every
+// pooled payload, in play or not, once the round has its gadget manager;
+// before it, none.
+TEST_F(PayloadManTest, TheRoundsReadinessAndIntroductionReachEveryPooledPayload)
+{
+    PAYLOAD_NEEDS_DATA();
+    PayloadMan::ServeKindWith(kPayload_Mine, &CLSID_TestPayload);
+    PayloadLinks::Install(true);
+    Start();
+    TestPayload* pFirst = static_cast<TestPayload*>(m_pMan->GetPoolPayload(kPayload_Mine, 0));
+    TestPayload* pLast = static_cast<TestPayload*>(m_pMan->GetPoolPayload(kPayload_Mine, 31));
+    GetRoundLogicHooks().NotifyRoundReady();
+    EXPECT_EQ(pFirst->m_nReady, 0) << "no gadget manager yet";
+    {
+        QorPtr<GadgetMan> pGadgets(QorNewTask<GadgetMan>());
+        GetRoundLogicHooks().NotifyRoundReady();
+        EXPECT_EQ(pFirst->m_nReady, 1);
+        EXPECT_EQ(pLast->m_nReady, 1);
+        EXPECT_EQ(pLast->m_nIntro, 0);
+        GetRoundLogicHooks().NotifyRoundIntro();
+        EXPECT_EQ(pFirst->m_nIntro, 1);
+        EXPECT_EQ(pLast->m_nIntro, 1);
+        EXPECT_EQ(pLast->m_nReady, 1);
+    }
+    StopManager();
+    PayloadLinks::Install(false);
+}
+
+// The landscape's objects drop through the installed hooks: a sentry gun of
+// alliance 255 belongs to no team, one of a playing alliance to that team;
+// neither to a grub.
+TEST_F(PayloadManTest, TheLandscapesSentryGunsBelongToTheirAllianceOrToNone)
+{
+    PAYLOAD_NEEDS_DATA();
+    PayloadMan::ServeKindWith(kPayload_SentryGun, &CLSID_TestPayload);
+    WriteEquipFile("SentryGun.txt",
+                   "SentryGun = { Payload = { PayloadID = \"kPayload_SentryGun\"; StoryName = \"Sentry\"; } }\n");
+    PayloadLinks::Install(true);
+    Start();
+    const float afAt[2] = {200.0f, 300.0f};
+    RandomLandObjectMan::GetHooks().DropEquipmentPayload(kEquip_SentryGun, kPayload_SentryGun, afAt, 255);
+    RandomLandObjectMan::GetHooks().DropEquipmentPayload(kEquip_SentryGun, kPayload_SentryGun, afAt, 1);
+    const BasePayload* pNone = m_pMan->GetPoolPayload(kPayload_SentryGun, 0);
+    const BasePayload* pTeam = m_pMan->GetPoolPayload(kPayload_SentryGun, 1);
+    ASSERT_TRUE(pNone->IsInPlay());
+    ASSERT_TRUE(pTeam->IsInPlay());
+    EXPECT_EQ(pNone->GetOwnerTeam(), -1);
+    EXPECT_EQ(pTeam->GetOwnerTeam(), 1);
+    EXPECT_EQ(pNone->GetOwnerGrub(), -1);
+    EXPECT_EQ(pTeam->GetOwnerGrub(), -1);
+    StopManager();
+    PayloadLinks::Install(false);
+}
+
+// While a shot is simulated, drops and chained drops go to the computer
+// player's hooks (refused by default) and never into the round's pools;
+// the magnets in play join its snapshot list.
+TEST_F(PayloadManTest, WhileAShotIsSimulatedDropsGoToTheComputerPlayersHooks)
+{
+    PAYLOAD_NEEDS_DATA();
+    PayloadMan::ServeKindWith(kPayload_Electromagnet, &CLSID_TestPayload);
+    WriteEquipFile(
+        "Electromagnet.txt",
+        "Electromagnet = { Payload = { PayloadID = \"kPayload_Electromagnet\"; StoryName = \"Magnet\"; } }\n");
+    WriteEquipFile("Bazooka.txt",
+                   "Bazooka =\n{\n    Payload = { PayloadID = \"kPayload_Bazooka\"; StoryName = \"Bazooka\"; "
+                   "ExplosionEffect = \"BazookaExplosionFX\"; ChainedPayloads = 2; }\n"
+                   "    Payload = { PayloadID = \"kPayload_Explosion\"; StoryName = \"Bit\"; }\n}\n");
+    Start();
+    for (int i = 0; i < 2; ++i)
+    {
+        PayloadDrop magnet = ItemDrop(kEquip_Electromagnet, 100.0f + 50.0f * static_cast<float>(i), 300.0f);
+        ASSERT_TRUE(XSUCCEEDED(m_pMan->Drop(magnet)));
+    }
+    PayloadDrop shell = ItemDrop(kEquip_Bazooka, 300.0f, 300.0f);
+    ASSERT_TRUE(XSUCCEEDED(m_pMan->Drop(shell)));
+    BasePayload* pShell = m_pMan->GetPoolPayload(kPayload_Bazooka, 0);
+    const uint32_t uShellHandle = pShell->GetPayloadHandle();
+
+    struct RecordingAiHooks : PayloadAiHooks
+    {
+        HRESULT Drop(const PayloadDrop& rDrop) override
+        {
+            m_Indices.push_back(rDrop.m_PayloadIndex);
+            return S_OK;
+        }
+        void AddEntity(TaskObject* pEntity) override { m_Entities.push_back(pEntity); }
+        std::vector<uint32_t> m_Indices;
+        std::vector<TaskObject*> m_Entities;
+    } ai;
+    m_TaskHooks.m_bSimulating = true;
+    EXPECT_TRUE(XFAILED(m_pMan->Drop(shell))) << "refused without the computer player";
+    PayloadAiHooks* pOld = SetPayloadAiHooks(&ai);
+    EXPECT_TRUE(XSUCCEEDED(m_pMan->Drop(shell)));
+    pShell->DropChainedPayloads();
+    EXPECT_EQ(ai.m_Indices, (std::vector<uint32_t>{0u, 1u, 1u}));
+    EXPECT_EQ(pShell->GetPayloadHandle(), uShellHandle) << "the round's shell was not recycled";
+    EXPECT_FALSE(m_pMan->GetPoolPayload(kPayload_Explosion, 0)->IsInPlay());
+    m_pMan->SnapshotElectromagnets();
+    EXPECT_EQ(ai.m_Entities, (std::vector<TaskObject*>{m_pMan->GetPoolPayload(kPayload_Electromagnet, 0),
+                                                       m_pMan->GetPoolPayload(kPayload_Electromagnet, 1)}));
+    SetPayloadAiHooks(pOld);
+    m_TaskHooks.m_bSimulating = false;
+}
+
+// With the payload functions installed but no manager, each function a
+// script calls fails and tells its author which entry needs the manager.
+class PayloadNativesWithoutAManager : public ScriptTest::HostFixture
+{
+};
+
+TEST_F(PayloadNativesWithoutAManager, EachReportsItsName)
+{
+    ASSERT_EQ(PayloadMan::GetInstance(), nullptr);
+    PayloadMan::InstallNatives(true);
+    const struct
+    {
+        const char* pszNative;
+        const char* pszEntry;
+    } kCases[] = {{"SpawnPayload", "ScriptSpawnPayloadHookThunk"},
+                  {"SpawnRandomPayloads", "SpawnRandomPayloadsHookThunk"},
+                  {"GetPayloadHealth", "ScriptGetPayloadHealthHookThunk"},
+                  {"SetPayloadHealth", "ScriptSetPayloadHealthHookThunk"},
+                  {"IsPayloadInRect", "ScriptIsPayloadInRectHookThunk"},
+                  {"IsPayloadTypeInRect", "ScriptIsPayloadTypeInRectHookThunk"}};
+    for (const auto& c : kCases)
+    {
+        Restart();
+        ASSERT_EQ(ScriptTest::LoadSource("n", std::string(".import ") + c.pszNative + "\nCallNative " + c.pszNative +
+                                                  "\nHalt\n"),
+                  S_OK);
+        ASSERT_EQ(Script::Exec("n", nullptr), S_OK);
+        Script::Pump();
+        EXPECT_EQ(Script::GetMachineCount(), 0u) << c.pszNative;
+        EXPECT_NE(ScriptTest::AllReports().find(std::string(c.pszEntry) +
+                                                " : *** FAILURE ***\n...there is no PayloadMan instance\n"),
+                  std::string::npos)
+            << c.pszNative << "\n"
+            << ScriptTest::AllReports();
+    }
+    PayloadMan::InstallNatives(false);
 }

@@ -58,10 +58,17 @@ class TestPayload : public BasePayload
 
 public:
     HRESULT CompleteRandomDrop(PayloadDrop& rDrop) override { return S_OK; }
+    HRESULT Activate(const PayloadDrop& rDrop) override
+    {
+        m_nFuseTime = rDrop.m_FuseTime;
+        return BasePayload::Activate(rDrop);
+    }
     void OnRoundReady() override { ++m_nReady; }
     void OnRoundIntro() override { ++m_nIntro; }
     int32_t m_nReady = 0;
     int32_t m_nIntro = 0;
+    // The last drop's fuse.
+    int32_t m_nFuseTime = 0;
 };
 
 // A watcher that records what it hears.
