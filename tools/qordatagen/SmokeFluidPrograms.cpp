@@ -224,9 +224,11 @@ void vs(in VIN INvert, out V2P OUT)
 // reflection map; the smoke lies over everything; the illumination map
 // brightens. Every pixel reads the screen, its depth, the wave, water,
 // smoke and illumination maps; the blurs and the reflection are read only
-// where they show (a software renderer skips a branch no pixel of a block
-// takes, and a read costs it as much as the rest of the program), and a
-// mix by 0 leaves the colour exactly as it was.
+// where they show, and a mix by 0 leaves the colour exactly as it was. A
+// graphics card skips those reads over a group of pixels that takes no
+// branch; Mesa's software renderer (22.x) masks branches instead of jumping
+// over them and pays for every read at every pixel (about 4 ms a read a
+// frame at 1280 x 720 on two cores).
 const char c_szFinalFrag[] = R"(struct V2P { float4 Position : POSITION; float4 Clip : TEXCOORD0; float2 Smoke : TEXCOORD1; float4 WorldPos : TEXCOORD2; };
 struct p2f { float4 Color : COLOR; };
 uniform sampler2D Txtr;
