@@ -26,6 +26,7 @@
 #include "support/ScriptedMatch.h"
 #include "support/TempDir.h"
 #include "support/TempUserData.h"
+#include "xbase/Logging.h"
 #include "xbase/QorClassManager.h"
 
 namespace
