@@ -43,14 +43,21 @@ uint32_t PassBit(int32_t nPass)
 {
     switch (nPass)
     {
-    case kPass_Land: return kStale_Land;
-    case kPass_Active: return kStale_Active;
+    case kPass_Land:
+        return kStale_Land;
+    case kPass_Active:
+        return kStale_Active;
     case kPass_DangerDecay:
-    case kPass_DangerWrite: return kStale_Danger;
-    case kPass_Water: return kStale_Water;
-    case kPass_Flow: return kStale_Flow;
-    case kPass_Blurred: return kStale_Darkside;
-    default: return 0;
+    case kPass_DangerWrite:
+        return kStale_Danger;
+    case kPass_Water:
+        return kStale_Water;
+    case kPass_Flow:
+        return kStale_Flow;
+    case kPass_Blurred:
+        return kStale_Darkside;
+    default:
+        return 0;
     }
 }
 
@@ -73,19 +80,34 @@ bool LayerSlot(uint32_t uLayer, bool bWrite, uint32_t* pSlot)
 {
     switch (uLayer)
     {
-    case kLayer_Land: *pSlot = AIInfluenceMapCell::kSlot_Land; return true;
-    case kLayer_Active: *pSlot = AIInfluenceMapCell::kSlot_Active; return true;
-    case kLayer_Danger: *pSlot = AIInfluenceMapCell::kSlot_Danger; return true;
+    case kLayer_Land:
+        *pSlot = AIInfluenceMapCell::kSlot_Land;
+        return true;
+    case kLayer_Active:
+        *pSlot = AIInfluenceMapCell::kSlot_Active;
+        return true;
+    case kLayer_Danger:
+        *pSlot = AIInfluenceMapCell::kSlot_Danger;
+        return true;
     case kLayer_DangerRead:
         if (bWrite)
             break;
         *pSlot = AIInfluenceMapCell::kSlot_Danger;
         return true;
-    case kLayer_Water: *pSlot = AIInfluenceMapCell::kSlot_Water; return true;
-    case kLayer_Flow: *pSlot = AIInfluenceMapCell::kSlot_Flow; return true;
-    case kLayer_Blurred: *pSlot = AIInfluenceMapCell::kSlot_Blurred; return true;
-    case 8: QOR_CHECK(false, "Not implemented yet"); return false;
-    default: break;
+    case kLayer_Water:
+        *pSlot = AIInfluenceMapCell::kSlot_Water;
+        return true;
+    case kLayer_Flow:
+        *pSlot = AIInfluenceMapCell::kSlot_Flow;
+        return true;
+    case kLayer_Blurred:
+        *pSlot = AIInfluenceMapCell::kSlot_Blurred;
+        return true;
+    case 8:
+        QOR_CHECK(false, "Not implemented yet");
+        return false;
+    default:
+        break;
     }
     QOR_CHECK(false, "Unhandled score type");
     return false;
@@ -107,7 +129,10 @@ AIInfluenceMapCell* NewCell()
 // ---------------------------------------------------------------------------
 // Cells
 
-AIInfluenceMapCell::~AIInfluenceMapCell() { ReleaseChildren(); }
+AIInfluenceMapCell::~AIInfluenceMapCell()
+{
+    ReleaseChildren();
+}
 
 void AIInfluenceMapCell::Initialise()
 {
@@ -132,7 +157,10 @@ uint32_t AIInfluenceMapCell::LoadData(const uint8_t* pSource)
     return kSnapshotSize;
 }
 
-void AIInfluenceMapCell::RegisterProperties() { Property::Register(&m_Ld, &m_Ld + 1); }
+void AIInfluenceMapCell::RegisterProperties()
+{
+    Property::Register(&m_Ld, &m_Ld + 1);
+}
 
 bool AIInfluenceMapCell::CreateChildren()
 {
@@ -258,7 +286,10 @@ uint32_t AIInfluenceMap::LoadData(const uint8_t* pSource)
     return kSnapshotSize;
 }
 
-void AIInfluenceMap::RegisterProperties() { Property::Register(&m_Ld, &m_Ld + 1); }
+void AIInfluenceMap::RegisterProperties()
+{
+    Property::Register(&m_Ld, &m_Ld + 1);
+}
 
 bool AIInfluenceMap::SetUpGrid()
 {
@@ -377,7 +408,8 @@ void AIInfluenceMap::FinishPass()
             nNext = kPass_DangerWrite;
         }
         break;
-    default: break;
+    default:
+        break;
     }
     m_Ld.m_Pass = nNext;
     if (nNext == 0)
@@ -502,7 +534,9 @@ void AIInfluenceMap::ApplyPass(AIInfluenceMapCell* pCell, uint32_t e, const JobD
         rWork = uLand;
         break;
     }
-    case kPass_Active: L(AIInfluenceMapCell::kSlot_Active) = 0; break;
+    case kPass_Active:
+        L(AIInfluenceMapCell::kSlot_Active) = 0;
+        break;
     case kPass_DangerDecay:
     {
         uint8_t& rDanger = L(AIInfluenceMapCell::kSlot_Danger);
@@ -510,7 +544,9 @@ void AIInfluenceMap::ApplyPass(AIInfluenceMapCell* pCell, uint32_t e, const JobD
         rWork = rDanger;
         break;
     }
-    case kPass_DangerWrite: L(AIInfluenceMapCell::kSlot_Danger) = static_cast<uint8_t>(rWork & 0xFF); break;
+    case kPass_DangerWrite:
+        L(AIInfluenceMapCell::kSlot_Danger) = static_cast<uint8_t>(rWork & 0xFF);
+        break;
     case kPass_Water:
     {
         float fCover = 0.0f;
@@ -534,8 +570,11 @@ void AIInfluenceMap::ApplyPass(AIInfluenceMapCell* pCell, uint32_t e, const JobD
         L(AIInfluenceMapCell::kSlot_Flow) = (uLand + uWater < 98 && uLand > 0 && rWork > 0) ? 100 : 0;
         break;
     }
-    case kPass_Blurred: L(AIInfluenceMapCell::kSlot_Blurred) = static_cast<uint8_t>(rWork & 0xFF); break;
-    default: break;
+    case kPass_Blurred:
+        L(AIInfluenceMapCell::kSlot_Blurred) = static_cast<uint8_t>(rWork & 0xFF);
+        break;
+    default:
+        break;
     }
 }
 
@@ -653,9 +692,15 @@ void AIInfluenceMap::FindDarksidePairs()
         }
 }
 
-uint32_t AIInfluenceMap::GetPairCount() const { return m_pRoot ? m_pRoot->Ld().m_PairCount : 0; }
+uint32_t AIInfluenceMap::GetPairCount() const
+{
+    return m_pRoot ? m_pRoot->Ld().m_PairCount : 0;
+}
 
-const DarksidePair* AIInfluenceMap::GetPairs() const { return m_pRoot ? m_pRoot->Ld().m_Pairs : nullptr; }
+const DarksidePair* AIInfluenceMap::GetPairs() const
+{
+    return m_pRoot ? m_pRoot->Ld().m_Pairs : nullptr;
+}
 
 bool AIInfluenceMap::WorldToGrid(float px, float py, GridPos* pPos) const
 {
@@ -714,7 +759,8 @@ uint8_t AIInfluenceMap::GetCellValue(uint32_t uColumn, uint32_t uRow, uint32_t u
 {
     if (uColumn >= kColumns || uRow >= kRows)
         return 0;
-    const GridPos p = {int32_t(uColumn / kDivX), int32_t(uRow / kDivY), int32_t(uColumn % kDivX), int32_t(uRow % kDivY)};
+    const GridPos p = {int32_t(uColumn / kDivX), int32_t(uRow / kDivY), int32_t(uColumn % kDivX),
+                       int32_t(uRow % kDivY)};
     const uint8_t* pValue = Layer(uLayer, p, false);
     return pValue ? *pValue : 0;
 }

@@ -21,8 +21,10 @@
 
 class BaseLandscape;
 
-inline constexpr GUID CLSID_AIInfluenceMap = {0x6C1F0B5E, 0x93A2, 0x4D7B, {0xB8, 0x14, 0x2E, 0x57, 0xC9, 0x0A, 0x63, 0xD1}};
-inline constexpr GUID CLSID_AIInfluenceMapCell = {0x215B87E0, 0xE3A7, 0x421A, {0x82, 0x6E, 0xCB, 0x66, 0x21, 0xB2, 0x79, 0x2F}};
+inline constexpr GUID CLSID_AIInfluenceMap = {
+    0x6C1F0B5E, 0x93A2, 0x4D7B, {0xB8, 0x14, 0x2E, 0x57, 0xC9, 0x0A, 0x63, 0xD1}};
+inline constexpr GUID CLSID_AIInfluenceMapCell = {
+    0x215B87E0, 0xE3A7, 0x421A, {0x82, 0x6E, 0xCB, 0x66, 0x21, 0xB2, 0x79, 0x2F}};
 
 namespace AIInfluence
 {
@@ -201,8 +203,14 @@ public:
     AIInfluenceMapCell* GetRoot() const { return m_pRoot; }
     uint32_t GetPairCount() const;
     const AIInfluence::DarksidePair* GetPairs() const;
-    uint16_t GetWorkValue(uint32_t uColumn, uint32_t uRow) const { return m_auWork[uColumn + uRow * AIInfluence::kColumns]; }
-    void SetWorkValue(uint32_t uColumn, uint32_t uRow, uint16_t u) { m_auWork[uColumn + uRow * AIInfluence::kColumns] = u; }
+    uint16_t GetWorkValue(uint32_t uColumn, uint32_t uRow) const
+    {
+        return m_auWork[uColumn + uRow * AIInfluence::kColumns];
+    }
+    void SetWorkValue(uint32_t uColumn, uint32_t uRow, uint16_t u)
+    {
+        m_auWork[uColumn + uRow * AIInfluence::kColumns] = u;
+    }
     // The separable blur of the work image (radius 2 or 3).
     void Blur(int32_t nRadius);
     // The peak and pair search over the blurred work image.

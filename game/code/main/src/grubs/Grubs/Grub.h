@@ -361,6 +361,9 @@ public:
 
     // Readers.
     int32_t GetGrubIndex() const { return m_Data.m_GrubIndex; }
+    // The input record the grub is steered with (the computer player's
+    // move tests press it directly).
+    GrubInputBlock& GetInputRecord() { return m_Data.m_Input; }
     int32_t GetUnitIndex() const { return m_Data.m_UnitIndex; }
     int32_t GetTeamIndex() const { return GetState().m_nSubclass; }
     int32_t GetEquipment() const { return m_Data.m_Equipment; }

@@ -17,6 +17,7 @@ namespace InputScript
 {
 namespace
 {
+bool (*g_pfnLeaveUnbound)(uint32_t) = nullptr;
 // Splits the line into at most four words; the count, or 5 for more.
 uint32_t SplitWords(const char* pLine, uint32_t uLength, char (&aszWords)[4][kMaxLineLength + 1])
 {
@@ -212,6 +213,8 @@ void Source::BindNewPlayers()
         if (m_abBound[p] || !(UserMan::GetPeepFlags(p) & UserMan::kPeep_Used))
             continue;
         m_abBound[p] = true;
+        if (g_pfnLeaveUnbound && g_pfnLeaveUnbound(p))
+            continue;
         const char* pszSource = static_cast<const char*>(m_apSources[p]->GetName());
         for (uint32_t c = 0; c < uCount; ++c)
             UserMan::BindDeviceAction(p, InputSystem::GetChannelName(c), pszSource, InputSystem::GetChannelName(c));
@@ -293,5 +296,9 @@ void StepFeed()
 Source* GetFeed()
 {
     return g_pFeed;
+}
+void SetLeaveUnbound(bool (*pfnLeave)(uint32_t uPeep))
+{
+    g_pfnLeaveUnbound = pfnLeave;
 }
 } // namespace InputScript

@@ -91,4 +91,8 @@ void StopFeed();
 // feed.
 void StepFeed();
 Source* GetFeed();
+// The players a feed leaves unbound (the players of computer teams, whose
+// binders the computer player's input source holds): asked when a player
+// is about to be bound; null binds every player.
+void SetLeaveUnbound(bool (*pfnLeave)(uint32_t uPeep));
 } // namespace InputScript

@@ -22,6 +22,8 @@
 #include "xplatform/Impl/ObjectImpl.h"
 
 class InputBinder;
+class StreamReader;
+class StreamWriter;
 class InputDevice;
 namespace Gui
 {
@@ -176,6 +178,9 @@ public:
     static void UnbindChannel(uint32_t uPeep, const char* pszChannel);
     static void BindDeviceAction(uint32_t uPeep, const char* pszChannel, const char* pszSource, const char* pszAction);
     static void ReplacePeepSource(uint32_t uPeep, InputSource* pSource);
+    // Binds the channel "AnyInput" to the peep's own any-input source, as
+    // the default bindings do.
+    static void BindOwnAnyInput(uint32_t uPeep);
     // The main peep's top binder in "Binder" form (one reference for the
     // caller); null without a main peep.
     static Script::Datum* SaveMainBinder();
@@ -220,8 +225,18 @@ public:
 
     // ---- The step and channel blocking ---------------------------------
     static void Update();
-    static void UpdatePeep(uint32_t uPeep);
+    // With bTargets false the channels reach the peep's GUI user only, not
+    // its input targets: the computer player's trial pushes are recorded
+    // nowhere.
+    static void UpdatePeep(uint32_t uPeep, bool bTargets = true);
     static void UpdatePeepByIndex(uint32_t uPeep) { UpdatePeep(uPeep); }
+    // The peep's evaluated channels and any-input level as UpdatePeep left
+    // them (with its any-input source's value), written and read back
+    // exactly: the computer player's trials evaluate the peep and put it
+    // back. A peep outside the table is reported; a read that does not fit
+    // the table fails and changes nothing.
+    static HRESULT SavePeepInput(uint32_t uPeep, StreamWriter& rWriter);
+    static HRESULT LoadPeepInput(uint32_t uPeep, StreamReader& rReader);
     static void DisableGameChannels();
     static void EnableGameChannels();
     static bool SetSelection(const char* pszSelection, bool bBlock);

@@ -514,6 +514,17 @@ void UserMan::BindDeviceAction(uint32_t uPeep, const char* pszChannel, const cha
     }
 }
 
+void UserMan::BindOwnAnyInput(uint32_t uPeep)
+{
+    if (!CheckPeep(uPeep) || !g_Peeps[uPeep].apBinders[0] || !g_Peeps[uPeep].pAnyInput)
+        return;
+    const int32_t nChannel = InputSystem::FindChannel("AnyInput");
+    if (nChannel < 0)
+        return;
+    QorPtr<InputMapper> pGet(new InputMapGet(g_Peeps[uPeep].pAnyInput.Get(), "AnyInput"));
+    g_Peeps[uPeep].apBinders[0]->SetMapper(static_cast<uint32_t>(nChannel), pGet.Get());
+}
+
 void UserMan::ReplacePeepSource(uint32_t uPeep, InputSource* pSource)
 {
     if (!CheckPeep(uPeep))

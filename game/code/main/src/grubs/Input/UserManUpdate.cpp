@@ -224,7 +224,7 @@ void UserMan::Update()
     }
 }
 
-void UserMan::UpdatePeep(uint32_t uPeep)
+void UserMan::UpdatePeep(uint32_t uPeep, bool bTargets)
 {
     if (!CheckPeep(uPeep))
         return;
@@ -288,7 +288,7 @@ void UserMan::UpdatePeep(uint32_t uPeep)
     InputTarget* apTargets[kMaxTargets];
     uint32_t uTargets = 0;
     for (QorPtr<InputTarget>& rTarget : rPeep.apTargets)
-        if (rTarget)
+        if (rTarget && bTargets)
             apTargets[uTargets++] = rTarget.Get();
     const float* pfValues = rPeep.afCache;
     if (rPeep.nGuiUser >= 0 && g_Gui.pfnSetInputs)

@@ -378,6 +378,11 @@ void AvatarHandle::SetEnabledBit(uint32_t uBits)
         GetAvatar().m_uFlags = (GetAvatar().m_uFlags & ~uint32_t(kAF_Enabled)) | (uBits & kAF_Enabled);
 }
 
+bool AvatarHandle::TestSettleState() const
+{
+    return Guard() && GetWork().m_uRestCounter >= kRestSteps;
+}
+
 bool AvatarHandle::IsEnabled() const
 {
     return (GetAvatar().m_uFlags & kAF_Enabled) != 0;

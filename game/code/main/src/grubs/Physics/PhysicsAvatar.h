@@ -23,6 +23,9 @@ typedef uint16_t AvatarIndex_t;
 constexpr uint32_t AVATARS_MAX = 500;
 constexpr AvatarIndex_t kPAI_Invalid = 0xFFFF;
 constexpr uint32_t INTERACTIONS_MAX = 3000;
+// Steps below its rest threshold after which a step no longer moves an
+// avatar: it has been brought to rest.
+constexpr uint32_t kRestSteps = 10;
 constexpr uint32_t COLLISIONS_MAX = 3000;
 constexpr uint32_t PENETRATIONS_MAX = 256;
 constexpr uint32_t LINKS_MAX = 100;
@@ -269,6 +272,9 @@ public:
     void SetFriction(float f) const { GetAvatar().m_fFriction = f; }
     void SetDrag(float d) const { GetWork().m_fDrag = d; }
     void SetRestThreshold(float f) const;
+    // Brought to rest: the avatar has stayed below its rest threshold for
+    // the 10 steps after which a step no longer moves it.
+    bool TestSettleState() const;
 
     // Sensor and categories.
     void SetSensor(const char* pszName) const;

@@ -63,6 +63,7 @@ PhysicsMan::PhysicsMan()
     std::memset(static_cast<void*>(&m_Pd), 0, sizeof(m_Pd));
     std::memset(static_cast<void*>(m_aOverlaps), 0, sizeof(m_aOverlaps));
     std::memset(m_pStore->m_anQuery, 0, sizeof(m_pStore->m_anQuery));
+    std::memset(m_pStore->m_abCreatedInSim, 0, sizeof(m_pStore->m_abCreatedInSim));
     BuildDiscTable();
     for (uint32_t i = 0; i < AVATARS_MAX; ++i)
     {
@@ -274,6 +275,13 @@ AvatarIndex_t PhysicsMan::CreateAvatar(uint32_t eShape, int32_t nEntity)
         if (a.m_uFlags & kAF_InUse)
             continue;
         AvatarIndex_t u = static_cast<AvatarIndex_t>(i);
+        if (m_bSimulationRunning && !m_pStore->m_abCreatedInSim[i])
+        {
+            // The free slot as the trial found it, put back at its end.
+            m_pStore->m_abCreatedInSim[i] = 1;
+            m_pStore->m_aCreatedBackupAvatars[i] = a;
+            m_pStore->m_aCreatedBackupWork[i] = m_Pd.m_aWork[i];
+        }
         ResetAvatar(u);
         a.m_uFlags = kAF_InUse;
         a.m_eShape = eShape;
@@ -595,7 +603,7 @@ void PhysicsMan::Commit()
             ++w.m_uRestCounter;
         else
             w.m_uRestCounter = 0;
-        if (w.m_uRestCounter < 10)
+        if (w.m_uRestCounter < kRestSteps)
         {
             a.m_vPos.x += a.m_vVel.x;
             a.m_vPos.y += a.m_vVel.y;
@@ -661,6 +669,25 @@ void PhysicsMan::BeginSimulation()
     for (uint32_t i = 0; i < AVATARS_MAX; ++i)
         std::memcpy(m_pStore->m_anBackupLinkSlots[i], m_Pd.m_pAvatarArray[i].m_anLinks,
                     sizeof(m_pStore->m_anBackupLinkSlots[i]));
+    // The live step's pending interactions (the lists, their heads and the
+    // pool records they reach) and its active list: each trial step clears
+    // and refills them.
+    Store& st = *m_pStore;
+    st.m_nBackupInteractionCount = m_nInteractionCount;
+    if (m_nInteractionCount > 0)
+        std::memcpy(static_cast<void*>(st.m_aBackupInteractions), m_aInteractions,
+                    sizeof(PhysicsInteraction) * static_cast<size_t>(m_nInteractionCount));
+    for (uint32_t i = 0; i < AVATARS_MAX; ++i)
+    {
+        st.m_anBackupHeads[i][0] = m_Pd.m_pAvatarArray[i].m_nInteractionHead;
+        st.m_anBackupHeads[i][1] = m_Pd.m_aWork[i].m_nInteractionHeadMirror;
+    }
+    st.m_nBackupActiveCount = m_Pd.m_nActiveCount;
+    std::memcpy(st.m_auBackupActiveIdents, m_auActiveIdents, sizeof(m_auActiveIdents));
+    std::memcpy(static_cast<void*>(st.m_apBackupActive), m_apActive, sizeof(m_apActive));
+    st.m_uBackupPoolFills = m_uPoolFills;
+    std::memset(st.m_abCreatedInSim, 0, sizeof(st.m_abCreatedInSim));
+    std::memcpy(st.m_auBackupKeys, m_Pd.m_auKeys, sizeof(st.m_auBackupKeys));
     for (uint32_t e = 0; e < m_NumEntities; ++e)
         if (m_apEntities[e])
             m_apEntities[e]->UpdateAvatarInfo();
@@ -699,14 +726,37 @@ void PhysicsMan::EndSimulation()
         if (bRestoreLinks)
             std::memcpy(m_Pd.m_pAvatarArray[i].m_anLinks, m_pStore->m_anBackupLinkSlots[i],
                         sizeof(m_pStore->m_anBackupLinkSlots[i]));
-        // The pool was rewritten by the trial steps: no list may reach it.
-        m_Pd.m_pAvatarArray[i].m_nInteractionHead = -1;
-        m_Pd.m_aWork[i].m_nInteractionHeadMirror = -1;
+        // The lists as the simulation found them (the pool is put back
+        // below); without a simulation to undo, the pool may hold anything
+        // and no list may reach it.
+        m_Pd.m_pAvatarArray[i].m_nInteractionHead = bRestoreLinks ? m_pStore->m_anBackupHeads[i][0] : -1;
+        m_Pd.m_aWork[i].m_nInteractionHeadMirror = bRestoreLinks ? m_pStore->m_anBackupHeads[i][1] : -1;
     }
     if (bRestoreLinks)
     {
-        std::memcpy(static_cast<void*>(m_Pd.m_aLinks), m_pStore->m_aBackupLinks, sizeof(m_Pd.m_aLinks));
-        m_Pd.m_nLinkCount = m_pStore->m_nBackupLinkCount;
+        Store& st = *m_pStore;
+        std::memcpy(static_cast<void*>(m_Pd.m_aLinks), st.m_aBackupLinks, sizeof(m_Pd.m_aLinks));
+        m_Pd.m_nLinkCount = st.m_nBackupLinkCount;
+        m_nInteractionCount = st.m_nBackupInteractionCount;
+        if (m_nInteractionCount > 0)
+            std::memcpy(static_cast<void*>(m_aInteractions), st.m_aBackupInteractions,
+                        sizeof(PhysicsInteraction) * static_cast<size_t>(m_nInteractionCount));
+        m_Pd.m_nActiveCount = st.m_nBackupActiveCount;
+        std::memcpy(m_auActiveIdents, st.m_auBackupActiveIdents, sizeof(m_auActiveIdents));
+        std::memcpy(static_cast<void*>(m_apActive), st.m_apBackupActive, sizeof(m_apActive));
+        m_uPoolFills = st.m_uBackupPoolFills;
+        // The trial's own bodies: their slots free again, every key as it was.
+        for (uint32_t i = 0; i < AVATARS_MAX; ++i)
+        {
+            if (!st.m_abCreatedInSim[i])
+                continue;
+            m_Pd.m_pAvatarArray[i] = st.m_aCreatedBackupAvatars[i];
+            m_Pd.m_aWork[i] = st.m_aCreatedBackupWork[i];
+            if (!(m_Pd.m_pAvatarArray[i].m_uFlags & kAF_InUse))
+                m_Broadphase.Park(static_cast<int32_t>(i));
+            st.m_abCreatedInSim[i] = 0;
+        }
+        std::memcpy(m_Pd.m_auKeys, st.m_auBackupKeys, sizeof(m_Pd.m_auKeys));
     }
     m_uModeMask = kAF_Enabled;
 }

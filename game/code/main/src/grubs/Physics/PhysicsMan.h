@@ -109,6 +109,22 @@ private:
         PhysicsLink m_aBackupLinks[LINKS_MAX];
         int32_t m_nBackupLinkCount;
         int32_t m_anBackupLinkSlots[AVATARS_MAX][kAvatarLinkSlots];
+        // The step's interactions and active list as the simulation found
+        // them: the trial steps refill the pool and the list, and the live
+        // step's pending contacts and counts must come back with the world.
+        PhysicsInteraction m_aBackupInteractions[INTERACTIONS_MAX];
+        int32_t m_nBackupInteractionCount;
+        int32_t m_anBackupHeads[AVATARS_MAX][2];
+        int32_t m_nBackupActiveCount;
+        AvatarIndex_t m_auBackupActiveIdents[AVATARS_MAX];
+        PhysicsAvatar* m_apBackupActive[AVATARS_MAX];
+        uint32_t m_uBackupPoolFills;
+        // The slots a trial creates avatars in, as they were before (free),
+        // and every slot's key: a trial's bodies leave no trace.
+        PhysicsAvatar m_aCreatedBackupAvatars[AVATARS_MAX];
+        PhysicsWork m_aCreatedBackupWork[AVATARS_MAX];
+        uint8_t m_abCreatedInSim[AVATARS_MAX];
+        uint32_t m_auBackupKeys[AVATARS_MAX];
         // The disc table: per pixel radius r (1 .. 300) the half heights of
         // the disc's 2r + 1 columns, from index r * r - 1 on.
         int32_t m_anDisc[kDiscTableSize];

@@ -46,7 +46,25 @@ void (*g_pfnLogicalGuiInputUpdate)(uint32_t) = nullptr;
 void (*g_pfnPlatformUpdate)() = nullptr;
 bool (*g_pfnInGameTimePaused)() = nullptr;
 void (*g_pfnFrontEndStep)(uint32_t) = nullptr;
+bool (*g_pfnSimulatingShot)() = nullptr;
+uint32_t (*g_pfnSimulationTime)() = nullptr;
 } // namespace
+
+bool TaskManHooks::IsSimulatingShot()
+{
+    return g_pfnSimulatingShot && g_pfnSimulatingShot();
+}
+
+uint32_t TaskManHooks::GetSimulationTime()
+{
+    return g_pfnSimulationTime ? g_pfnSimulationTime() : 0;
+}
+
+void TaskManHooks::SetShotSimulation(bool (*pfnSimulating)(), uint32_t (*pfnTime)())
+{
+    g_pfnSimulatingShot = pfnSimulating;
+    g_pfnSimulationTime = pfnTime;
+}
 
 bool TaskManHooks::IsInGameTimePaused()
 {

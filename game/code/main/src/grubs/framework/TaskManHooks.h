@@ -64,7 +64,10 @@ public:
     // By default the one in-game time installed (not paused while none is).
     virtual bool IsInGameTimePaused();
     static void SetInGameTimePaused(bool (*pfnPaused)());
-    // The computer player's shot simulation and its own clock.
-    virtual bool IsSimulatingShot() { return false; }
-    virtual uint32_t GetSimulationTime() { return 0; }
+    // The computer player's shot simulation and its own clock: by default
+    // the ones the computer player installed (no simulation, clock 0, while
+    // none is).
+    virtual bool IsSimulatingShot();
+    virtual uint32_t GetSimulationTime();
+    static void SetShotSimulation(bool (*pfnSimulating)(), uint32_t (*pfnTime)());
 };

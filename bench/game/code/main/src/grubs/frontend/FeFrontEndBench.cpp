@@ -38,8 +38,7 @@ struct Started
 {
     Started()
     {
-        FeTest::StartFrontEnd([](const char*) {},
-                              {[](const char*) { return true; }, [](const char*) { return true; }});
+        FeTest::StartFrontEnd([](const char*) {}, {[](const char*) { return true; }, [](const char*) { return true; }});
     }
     ~Started() { FeTest::StopFrontEnd(); }
 };

@@ -418,13 +418,22 @@ TEST(PhysicsSnapshot, SimulationRestoresWhatItStepped)
     world.A(a).m_vVel = {1.0f, 0.0f};
     world.A(c).m_vVel = {1.0f, 0.0f};
     world.Step();
-    world.A(c).m_nInteractionHead = 3;
+    // A live interaction pending for c when the simulation starts.
+    man.SetCanAppendInteractions(true);
+    man.AppendInteraction(c, PhysicsContact{}, &PhysicsMan::MergeReplace, 9);
+    man.SetCanAppendInteractions(false);
+    ASSERT_GE(world.A(c).m_nInteractionHead, 0);
     std::vector<uint8_t> before(sizeof(PhysicsMan::Data));
     std::memcpy(before.data(), &man.GetData(), before.size());
+    const uint64_t uHashBefore = man.HashState();
 
     man.BeginSimulation();
     man.BeginSimulatingAvatar(AvatarHandle(a, man.GetKey(a)));
     man.BeginSimulatingAvatar(AvatarHandle(b, man.GetKey(b)));
+    // The trial's own bodies: one it destroys again, one it leaves.
+    const AvatarIndex_t made = man.CreateAvatar(kAS_Circle, -1);
+    man.DestroyAvatar(made);
+    ASSERT_NE(man.CreateAvatar(kAS_Circle, -1), kPAI_Invalid);
     for (int i = 0; i < 10; ++i)
     {
         man.PrepareStep();
@@ -435,12 +444,41 @@ TEST(PhysicsSnapshot, SimulationRestoresWhatItStepped)
     // c was not simulated: untouched by the trial steps.
     EXPECT_EQ(50.0f + 1.0f, world.A(c).m_vPos.x);
     man.EndSimulation();
-    // Every record as before, except that no interaction list survives
-    // (the active count is the step's, not a record).
-    world.A(c).m_nInteractionHead = 3;
-    EXPECT_EQ(0, std::memcmp(before.data(), &man.GetData(), offsetof(PhysicsMan::Data, m_nActiveCount)));
-    world.A(c).m_nInteractionHead = -1;
-    EXPECT_EQ(-1, world.A(a).m_nInteractionHead);
+    // Every byte as before: the records (the trial's bodies' slots free,
+    // their keys unmoved), the interaction lists and the active count, so
+    // the state hash is unchanged; and the live step's
+    // pending interaction is still there to be taken.
+    EXPECT_EQ(0, std::memcmp(before.data(), &man.GetData(), before.size()));
+    EXPECT_EQ(uHashBefore, man.HashState());
+    PhysicsInteraction popped{};
+    EXPECT_TRUE(man.PopInteraction(c, popped));
+    EXPECT_EQ(popped.m_nValue, 9);
+}
+
+// Brought to rest: below its rest threshold for the 10 steps after which a
+// step no longer moves it; a body still moving, or one set moving again,
+// is not.
+TEST(PhysicsSnapshot, ABodyIsSettledOnceItHasRestedTenSteps)
+{
+    PhysicsWorld world;
+    PhysicsMan& man = world.Man();
+    const AvatarIndex_t still = world.Circle(0.0f, 0.0f, 1.0f, 1.0f, 0.5f);
+    const AvatarIndex_t moving = world.Circle(20.0f, 0.0f, 1.0f, 1.0f, 0.5f);
+    const AvatarHandle hStill(still, man.GetKey(still)), hMoving(moving, man.GetKey(moving));
+    hStill.SetRestThreshold(0.01f);
+    hMoving.SetRestThreshold(0.01f);
+    world.A(moving).m_vVel = {1.0f, 0.0f};
+    world.Step(9);
+    EXPECT_FALSE(hStill.TestSettleState());
+    world.Step(1);
+    EXPECT_TRUE(hStill.TestSettleState());
+    EXPECT_FALSE(hMoving.TestSettleState());
+    world.A(still).m_vVel = {0.0f, 2.0f};
+    world.Step(1);
+    EXPECT_FALSE(hStill.TestSettleState());
+    AssertCatcher asserts;
+    EXPECT_FALSE(AvatarHandle().TestSettleState());
+    EXPECT_TRUE(asserts.Saw("m_uIdent != kPAI_Invalid"));
 }
 
 TEST(PhysicsSnapshot, SimulationPutsBackTheLinksItMadeAndRemoved)

@@ -1,0 +1,176 @@
+#include "grubs/AI/AILinks.h"
+
+#include "grubs/AI/AIMan.h"
+#include "grubs/AI/AIPayloadMan.h"
+#include "grubs/AI/AISimulationManager.h"
+#include "grubs/Gadgets/GadgetHooksChain.h"
+#include "grubs/Input/InputScript.h"
+#include "grubs/Input/UserMan.h"
+#include "grubs/Match/MatchSpec.h"
+#include "grubs/Match/RoundLogicHooksChain.h"
+#include "grubs/Match/TurnLogicHooks.h"
+#include "grubs/Payloads/PayloadAiHooks.h"
+#include "grubs/Physics/PhysicsMan.h"
+#include "grubs/framework/TaskManHooks.h"
+
+namespace
+{
+AISimulationManager* Sim()
+{
+    return AISimulationManager::GetInstance();
+}
+
+// The physics asks about avatars it would leave out of a simulated step.
+class PhysicsLink : public PhysicsAIHooks
+{
+public:
+    bool AcceptInteraction(AvatarIndex_t uReceiver) override
+    {
+        return Sim() ? Sim()->IsDynamicPhysEnt(uReceiver) : true;
+    }
+    bool AcceptInteraction(const AvatarHandle& Receiver, const PhysicsContact& rContact) override
+    {
+        return Sim() ? Sim()->OnSimulatedContact(Receiver, rContact) : true;
+    }
+};
+
+// Drops made while simulating, and the payloads the snapshot must keep.
+class PayloadLink : public PayloadAiHooks
+{
+public:
+    HRESULT Drop(const PayloadDrop& rDrop) override
+    {
+        AIPayloadMan* pPayloads = AIPayloadMan::GetInstance();
+        return pPayloads && pPayloads->Drop(rDrop) ? S_OK : E_FAIL;
+    }
+    void AddEntity(TaskObject* pEntity) override
+    {
+        if (Sim())
+            Sim()->AddEntity(pEntity);
+    }
+};
+
+// The gadget helpers join the snapshot.
+class GadgetLink : public GadgetHooksChain
+{
+public:
+    void AddSimulationEntity(TaskObject* pEntity) override
+    {
+        if (Sim())
+            Sim()->AddEntity(pEntity);
+        else
+            GadgetHooksChain::AddSimulationEntity(pEntity);
+    }
+};
+
+// The round's computer-player rows: its set-up binds the teams, its start
+// asks the influence map for the land.
+class RoundLink : public RoundLogicHooksChain
+{
+public:
+    void PrepareAi() override
+    {
+        if (AIMan* pAi = AIMan::GetInstance())
+            pAi->PrepareTeams();
+        else
+            RoundLogicHooksChain::PrepareAi();
+    }
+    void RefreshAiInfluence() override
+    {
+        if (AIMan* pAi = AIMan::GetInstance())
+            pAi->MarkInfluence(AIMan::kInfluence_RoundStart);
+        else
+            RoundLogicHooksChain::RefreshAiInfluence();
+    }
+};
+
+// The turn's: each computer turn asks the influence map for the danger.
+class TurnLink : public TurnAiHooks
+{
+public:
+    TurnAiHooks* m_pNext = nullptr;
+    void PreStep() override { Next().PreStep(); }
+    void SetStateFlags(bool bHotSeat, bool bTurnRunning, bool bRetreat) override
+    {
+        Next().SetStateFlags(bHotSeat, bTurnRunning, bRetreat);
+    }
+    void ClearSelection() override { Next().ClearSelection(); }
+    void StartTurn(uint32_t uTeam) override { Next().StartTurn(uTeam); }
+    void RefreshInfluence(uint32_t uValue) override
+    {
+        if (AIMan* pAi = AIMan::GetInstance())
+            pAi->MarkInfluence(uValue);
+        else
+            Next().RefreshInfluence(uValue);
+    }
+    void EndTurn() override { Next().EndTurn(); }
+
+private:
+    TurnAiHooks& Next() { return m_pNext ? *m_pNext : m_Default; }
+    TurnAiHooks m_Default;
+};
+
+bool IsSimulatingShot()
+{
+    return AISimulationManager::IsSimulating();
+}
+
+uint32_t SimulationTime()
+{
+    return AISimulationManager::GetSimulationTime();
+}
+
+// The script feed leaves the players of computer teams to the computer.
+bool IsComputerPlayer(uint32_t uPeep)
+{
+    const int32_t nSlot = UserMan::GetPeepSlot(uPeep);
+    return nSlot >= 0 && static_cast<uint32_t>(nSlot) < MatchSpec::GetNumTeams() &&
+           !MatchSpec::GetTeamCpuCharacter(static_cast<uint32_t>(nSlot)).IsEmpty();
+}
+
+PhysicsLink g_Physics;
+PayloadLink g_Payload;
+GadgetLink g_Gadget;
+RoundLink g_Round;
+TurnLink g_Turn;
+bool g_bInstalled = false;
+} // namespace
+
+namespace AILinks
+{
+void Install(bool bInstall)
+{
+    if (bInstall)
+    {
+        if (g_bInstalled)
+            return;
+        g_bInstalled = true;
+        TaskManHooks::SetShotSimulation(&IsSimulatingShot, &SimulationTime);
+        PhysicsMan::SetAIHooks(&g_Physics);
+        SetPayloadAiHooks(&g_Payload);
+        g_Gadget.m_pNext = SetGadgetHooks(&g_Gadget);
+        g_Round.Install(true);
+        g_Turn.m_pNext = SetTurnAiHooks(&g_Turn);
+        InputScript::SetLeaveUnbound(&IsComputerPlayer);
+        return;
+    }
+    if (!g_bInstalled)
+        return;
+    g_bInstalled = false;
+    InputScript::SetLeaveUnbound(nullptr);
+    if (&GetTurnAiHooks() == &g_Turn)
+        SetTurnAiHooks(g_Turn.m_pNext);
+    g_Round.Install(false);
+    if (&GetGadgetHooks() == &g_Gadget)
+        SetGadgetHooks(g_Gadget.m_pNext);
+    SetPayloadAiHooks(nullptr);
+    if (&PhysicsMan::GetAIHooks() == &g_Physics)
+        PhysicsMan::SetAIHooks(nullptr);
+    TaskManHooks::SetShotSimulation(nullptr, nullptr);
+}
+
+bool IsInstalled()
+{
+    return g_bInstalled;
+}
+} // namespace AILinks

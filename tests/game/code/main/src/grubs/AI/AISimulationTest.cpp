@@ -1,0 +1,316 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <vector>
+
+#include "../Payloads/PayloadTestSupport.h"
+#include "grubs/AI/AIGrubMan.h"
+#include "grubs/AI/AILinks.h"
+#include "grubs/AI/AIMan.h"
+#include "grubs/AI/AIPayloadMan.h"
+#include "grubs/AI/AISimulationManager.h"
+#include "grubs/Input/InputSystem.h"
+#include "grubs/Physics/PhysicsMan.h"
+#include "grubs/World/ExplosionMan.h"
+#include "grubs/framework/EquipData.h"
+#include "grubs/framework/Property.h"
+#include "grubs/framework/TaskMan.h"
+#include "support/AssertCatcher.h"
+#include "xapp/TaskManager.h"
+
+namespace
+{
+// The payloads' test bed with the computer player's manager beside the
+// live payload manager and its links installed, as the game's unit does.
+class AISimulationTest : public PayloadFixture
+{
+protected:
+    void SetUp() override
+    {
+        PayloadFixture::SetUp();
+        // The task manager answers the simulation through the computer
+        // player, as the game's hooks do.
+        m_pTaskMan->SetHooks(nullptr);
+        AILinks::Install(true);
+    }
+    void TearDown() override
+    {
+        if (AISimulationManager::IsSimulating())
+            Sim().EndSimulation();
+        Property::SetMode(Property::kMode_Outside);
+        if (m_pAi)
+        {
+            m_pTaskMan->RemoveChildren(m_pAi);
+            m_pAi->Shutdown();
+            m_pAi->Release();
+            m_pAi = nullptr;
+        }
+        AILinks::Install(false);
+        PayloadFixture::TearDown();
+    }
+    void StartAi()
+    {
+        Start();
+        m_pAi = QorNewTask<AIMan>();
+        m_pAi->AddRef();
+        m_pAi->Initialise();
+    }
+    AISimulationManager& Sim() { return *AISimulationManager::GetInstance(); }
+    AIPayloadMan& Pools() { return *AIPayloadMan::GetInstance(); }
+    // The caller's side of a bracket: the mode goes through Outside.
+    void Open()
+    {
+        Property::SetMode(Property::kMode_Outside);
+        Property::SetMode(Property::kMode_Simulation);
+        Sim().BeginSimulation();
+        Sim().TakeSnapshot();
+    }
+    void Close()
+    {
+        Sim().EndSimulation();
+        Property::SetMode(Property::kMode_Outside);
+    }
+    // Every byte of the live world a trial may reach and that is not the
+    // computer player's own: the live payloads and their manager, the
+    // explosions, the physics block and the logic random state.
+    std::vector<uint8_t> LiveBytes()
+    {
+        std::vector<uint8_t> bytes;
+        auto add = [&](TaskObject* p) {
+            const size_t uAt = bytes.size();
+            bytes.resize(uAt + p->GetDataSize());
+            p->SaveData(bytes.data() + uAt);
+        };
+        add(m_pMan);
+        for (int32_t Kind = 0; Kind < kPayload_Max; ++Kind)
+            for (uint32_t i = 0; i < m_pMan->GetPoolSize(Kind); ++i)
+                add(m_pMan->GetPoolPayload(Kind, i));
+        add(m_pExplosions);
+        const uint64_t uHash = m_pWorld->Man().HashState();
+        const uint8_t* pHash = reinterpret_cast<const uint8_t*>(&uHash);
+        bytes.insert(bytes.end(), pHash, pHash + sizeof(uHash));
+        uint32_t auRand[5];
+        QorGetLogicRandState(auRand);
+        const uint8_t* pRand = reinterpret_cast<const uint8_t*>(auRand);
+        bytes.insert(bytes.end(), pRand, pRand + sizeof(auRand));
+        return bytes;
+    }
+
+    AIMan* m_pAi = nullptr;
+};
+
+// 27 kinds, 58 payloads, nine that never recycle; every payload a suspended
+// payload of its kind's class with the handle kind * 38 + its place.
+TEST_F(AISimulationTest, ThePoolsHaveTheirKindsSizesAndHandles)
+{
+    PAYLOAD_NEEDS_DATA();
+    StartAi();
+    const std::set<int32_t> kNoRecycle = {kPayload_ClusterBomb, kPayload_ScatterBomb, kPayload_NapalmStrike,
+                                          kPayload_Doomsday,    kPayload_SentryGun,   kPayload_Mine,
+                                          kPayload_AirStrike,   kPayload_WaterStrike, kPayload_PlugHole};
+    struct Size
+    {
+        int32_t Kind;
+        uint32_t uCount;
+    };
+    const Size kLarger[] = {{kPayload_ClusterBomb, 6}, {kPayload_ScatterBomb, 6}, {kPayload_NapalmStrike, 5},
+                            {kPayload_Doomsday, 10},   {kPayload_AirStrike, 5},   {kPayload_WaterStrike, 5}};
+    uint32_t uKinds = 0, uPayloads = 0, uNoRecycle = 0;
+    for (int32_t Kind = 0; Kind < kPayload_Max; ++Kind)
+    {
+        const uint32_t uSize = Pools().GetPoolSize(Kind);
+        EXPECT_EQ(uSize, AIPayloadMan::GetKindPoolSize(Kind)) << Kind;
+        if (uSize == 0)
+            continue;
+        ++uKinds;
+        uPayloads += uSize;
+        uint32_t uExpected = 1;
+        for (const Size& s : kLarger)
+            if (s.Kind == Kind)
+                uExpected = s.uCount;
+        EXPECT_EQ(uSize, uExpected) << Kind;
+        EXPECT_EQ(AIPayloadMan::IsKindRecycled(Kind), kNoRecycle.count(Kind) == 0) << Kind;
+        uNoRecycle += AIPayloadMan::IsKindRecycled(Kind) ? 0 : 1;
+        for (uint32_t i = 0; i < uSize; ++i)
+        {
+            BasePayload* p = Pools().GetPoolPayload(Kind, i);
+            ASSERT_NE(p, nullptr);
+            EXPECT_EQ(p->GetPayloadID(), Kind);
+            EXPECT_EQ(p->GetPayloadHandle(), uint32_t(Kind) * 38 + i);
+            EXPECT_TRUE(p->IsSuspended());
+            EXPECT_FALSE(p->IsInPlay());
+            EXPECT_EQ(p->GetParent(), &Pools());
+        }
+    }
+    EXPECT_EQ(uKinds, 27u);
+    EXPECT_EQ(uPayloads, 58u);
+    EXPECT_EQ(uNoRecycle, 9u);
+    for (int32_t Kind : {kPayload_FlameThrower, kPayload_Poison, kPayload_BomberBirdGrenade, kPayload_HealthCrate,
+                         kPayload_WeaponCrate, kPayload_UtilityCrate, kPayload_CoinCrate, kPayload_Barrel})
+        EXPECT_EQ(Pools().GetPoolSize(Kind), 0u) << Kind;
+}
+
+// A trial on a world with a live shell in flight: drops go to the computer
+// player's pools (a grenade twice, recycling handle 114; a cluster bomb
+// seven times, the seventh refused), the trial steps, an entity touched
+// after the snapshot is listed and saved on the spot, the logic random
+// stream moves; after the bracket every live byte is as before.
+TEST_F(AISimulationTest, ATrialLeavesNoResidueInTheLiveWorld)
+{
+    PAYLOAD_NEEDS_DATA();
+    StartAi();
+    ASSERT_TRUE(XSUCCEEDED(m_pMan->Drop(ItemDrop(kEquip_Bazooka, 300.0f, 600.0f, 40.0f, 0.0f))));
+    BasePayload* pShell = m_pMan->GetPoolPayload(kPayload_Bazooka, 0);
+    ASSERT_TRUE(pShell->IsInPlay());
+    Step(3);
+    // An interaction pending for the live shell when the trial starts.
+    PhysicsMan& rPhysics = m_pWorld->Man();
+    rPhysics.SetCanAppendInteractions(true);
+    rPhysics.AppendInteraction(pShell->GetAvatar().GetIdent(), PhysicsContact{}, &PhysicsMan::MergeReplace, 5);
+    rPhysics.SetCanAppendInteractions(false);
+    const std::vector<uint8_t> before = LiveBytes();
+    const uint64_t uPhysicsBefore = rPhysics.HashState();
+
+    AssertCatcher asserts;
+    Open();
+    EXPECT_TRUE(AISimulationManager::IsSimulating());
+    EXPECT_TRUE(Sim().IsSnapshotTaken());
+    AISimulationManager::SetSimulationTime(7777);
+    EXPECT_EQ(m_pTaskMan->GetTime(), 7777u);
+
+    // The grenade, twice: one payload, its handle unmoved.
+    BasePayload* pGrenade = Pools().GetPoolPayload(kPayload_Grenade, 0);
+    ASSERT_TRUE(XSUCCEEDED(m_pMan->Drop(ItemDrop(kEquip_Grenade, 200.0f, 650.0f, 30.0f, 60.0f))));
+    EXPECT_TRUE(pGrenade->IsInPlay());
+    EXPECT_TRUE(XSUCCEEDED(m_pMan->Drop(ItemDrop(kEquip_Grenade, 210.0f, 650.0f, 30.0f, 60.0f))));
+    EXPECT_TRUE(pGrenade->IsInPlay());
+    EXPECT_EQ(pGrenade->GetPayloadHandle(), 114u);
+    // No live grenade was touched.
+    for (uint32_t i = 0; i < m_pMan->GetPoolSize(kPayload_Grenade); ++i)
+        EXPECT_FALSE(m_pMan->GetPoolPayload(kPayload_Grenade, i)->IsInPlay());
+    // Seven cluster bombs from a pool of six that never recycles.
+    for (int n = 0; n < 7; ++n)
+        EXPECT_EQ(XSUCCEEDED(m_pMan->Drop(ItemDrop(kEquip_ClusterBomb, 250.0f, 650.0f))), n < 6) << n;
+
+    // The live shell is touched after the snapshot: listed and saved now,
+    // once.
+    const uint32_t uEntries = Sim().GetEntryCount();
+    EXPECT_TRUE(Sim().AddEntity(pShell));
+    EXPECT_FALSE(Sim().AddEntity(pShell));
+    EXPECT_EQ(Sim().GetEntryCount(), uEntries + 1);
+    pShell->SetWindFactor(123.0f);
+    // A trial blast draws from the logic random stream.
+    const uint32_t auDrawn[5] = {1, 2, 3, 4, 5};
+    QorSetLogicRandState(auDrawn);
+
+    // The trial runs its course.
+    Pools().SetCurrentKind(kPayload_Grenade);
+    AISimData sim;
+    sim.m_vLastPosition = pGrenade->GetAvatarPosition();
+    bool bDone = false;
+    for (int i = 0; i < 300 && !bDone; ++i)
+    {
+        rPhysics.PrepareStep();
+        rPhysics.Step();
+        sim.m_uElapsed += 33;
+        AISimulationManager::SetSimulationTime(7777 + sim.m_uElapsed);
+        bDone = Pools().UpdateSimulation(sim);
+    }
+    EXPECT_GT(sim.m_fPathLength, 0.0f);
+    Close();
+
+    EXPECT_FALSE(AISimulationManager::IsSimulating());
+    EXPECT_FALSE(Sim().IsSnapshotTaken());
+    EXPECT_EQ(Sim().GetEntryCount(), 0u);
+    EXPECT_EQ(Sim().GetPendingTotalSize(), 0u);
+    EXPECT_EQ(rPhysics.HashState(), uPhysicsBefore);
+    EXPECT_TRUE(before == LiveBytes());
+    EXPECT_NE(pShell->GetWindFactor(), 123.0f);
+    // The trial's payloads left play with it; the live step's interaction
+    // is still there.
+    for (int32_t Kind : {kPayload_Grenade, kPayload_ClusterBomb})
+        for (uint32_t i = 0; i < Pools().GetPoolSize(Kind); ++i)
+            EXPECT_FALSE(Pools().GetPoolPayload(Kind, i)->IsInPlay());
+    PhysicsInteraction popped{};
+    EXPECT_TRUE(rPhysics.PopInteraction(pShell->GetAvatar().GetIdent(), popped));
+    EXPECT_EQ(popped.m_nValue, 5);
+    EXPECT_FALSE(asserts.Saw("too many objects") || asserts.Saw("too much data"));
+    // A second trial starts from empty pools again.
+    Open();
+    EXPECT_TRUE(XSUCCEEDED(m_pMan->Drop(ItemDrop(kEquip_ClusterBomb, 250.0f, 650.0f))));
+    Close();
+}
+
+// An entity touched after the snapshot whose data does not fit is not
+// listed: the restore reads nothing for it and leaves its live bytes, and
+// the bracket's bookkeeping is as if it had never been touched.
+TEST_F(AISimulationTest, AnEntityThatCannotBeSavedAfterTheSnapshotIsNotListed)
+{
+    PAYLOAD_NEEDS_DATA();
+    StartAi();
+    Open();
+    const uint32_t uEntries = Sim().GetEntryCount();
+    const uint32_t uPending = Sim().GetPendingTotalSize();
+    AssertCatcher asserts;
+    // The physics block is far larger than the snapshot's room.
+    EXPECT_FALSE(Sim().AddEntity(&m_pWorld->Man()));
+    EXPECT_TRUE(asserts.Saw("too much data to snapshot"));
+    EXPECT_EQ(Sim().GetEntryCount(), uEntries);
+    EXPECT_EQ(Sim().GetPendingTotalSize(), uPending);
+    // Listing it again is refused the same way, not as "already listed".
+    asserts.Clear();
+    EXPECT_FALSE(Sim().AddEntity(&m_pWorld->Man()));
+    EXPECT_TRUE(asserts.Saw("too much data to snapshot"));
+    asserts.Clear();
+    Close();
+    // No load of unsaved bytes reached the physics.
+    EXPECT_FALSE(asserts.Saw("!m_bSimulationRunning"));
+    EXPECT_EQ(asserts.Count(), 0u);
+}
+
+// The story and input states kept by the bracket are read back the same
+// when they were written in the other byte order: the "AI" source's values
+// come back as they were.
+TEST_F(AISimulationTest, ByteSwappedStoryAndInputStatesRestoreTheSame)
+{
+    PAYLOAD_NEEDS_DATA();
+    InputSystem::Init();
+    for (const char* pszChannel : {"WalkLeftRight", "AimUpDown", "Fire", "Jump", "FuseTime", "FuseNext", "Cancel",
+                                   "TargetSelect", "EquipPanel", "AnyInput"})
+        InputSystem::AddChannel(pszChannel);
+    StartAi();
+    m_pAi->PrepareTeams();
+    AIGrubMan& rGrubs = *AIGrubMan::GetInstance();
+    ASSERT_NE(rGrubs.GetSource(), nullptr);
+    rGrubs.SetInput(AIGrubMan::kSlot_Fire, 1.0f);
+    rGrubs.SetInput(AIGrubMan::kSlot_WalkLeftRight, -0.5f);
+    for (bool bReversed : {false, true})
+    {
+        SCOPED_TRACE(bReversed ? "reversed" : "native");
+        Sim().SetWriteReversed(bReversed);
+        AssertCatcher asserts;
+        Open();
+        for (std::vector<uint8_t>* pBuffer : {&Sim().GetStoryBuffer(), &Sim().GetInputBuffer()})
+        {
+            ASSERT_GE(pBuffer->size(), 2u);
+            uint16_t uMark = 0;
+            std::memcpy(&uMark, pBuffer->data(), 2);
+            EXPECT_EQ(uMark, bReversed ? 0xFF00 : 0x00FF);
+        }
+        rGrubs.ReleaseAll();
+        rGrubs.SetInput(AIGrubMan::kSlot_Jump, 1.0f);
+        Close();
+        EXPECT_EQ(rGrubs.GetInput(AIGrubMan::kSlot_Fire), 1.0f);
+        EXPECT_EQ(rGrubs.GetInput(AIGrubMan::kSlot_WalkLeftRight), -0.5f);
+        EXPECT_EQ(rGrubs.GetInput(AIGrubMan::kSlot_Jump), 0.0f);
+        EXPECT_EQ(asserts.Count(), 0u);
+    }
+    Sim().SetWriteReversed(false);
+    m_pTaskMan->RemoveChildren(m_pAi);
+    m_pAi->Shutdown();
+    m_pAi->Release();
+    m_pAi = nullptr;
+    InputSystem::Clear();
+}
+} // namespace
