@@ -279,6 +279,18 @@ void GameFlowHooks::LoadLayout(const char* pszPath)
         g_Gui.pfnLoadLayout(pszPath);
 }
 
+void GameFlowHooks::CreateScreen(const char* pszName)
+{
+    if (g_Gui.pfnCreateScreen)
+        g_Gui.pfnCreateScreen(pszName);
+}
+
+void GameFlowHooks::KillScreen()
+{
+    if (g_Gui.pfnKillScreen)
+        g_Gui.pfnKillScreen();
+}
+
 void GameFlowHooks::GuiUpdate()
 {
     if (g_Gui.pfnUpdate)

@@ -44,6 +44,9 @@ struct GameFlowGui
     void (*pfnLoadLanguageText)(const char* pszPath) = nullptr;
     void (*pfnLoadLayout)(const char* pszPath) = nullptr;
     void (*pfnUpdate)() = nullptr;
+    // The current full-screen item (legal screen, boot video screen).
+    void (*pfnCreateScreen)(const char* pszName) = nullptr;
+    void (*pfnKillScreen)() = nullptr;
 };
 void SetGameFlowGui(const GameFlowGui& gui);
 
@@ -225,8 +228,8 @@ public:
     virtual void LoadLayout(const char* pszPath);
     // Creates a screen under the GUI main item and makes it the current
     // screen item; Kill drops the current one (nothing when there is none).
-    virtual void CreateScreen(const char* pszName) {}
-    virtual void KillScreen() {}
+    virtual void CreateScreen(const char* pszName);
+    virtual void KillScreen();
     // In the boot video screen: gives "bootVideo" and "bootVideo43" the movie
     // and shows the wide one or the narrow one.
     virtual void SetBootVideo(const char* pszMovie, bool bShowWide) {}
