@@ -21,9 +21,6 @@ class PlaceholderPayload : public BasePayload
     };
 
 QOR_PAYLOAD_PLACEHOLDER(HomingMissilePlaceholder)
-QOR_PAYLOAD_PLACEHOLDER(GrenadePlaceholder)
-QOR_PAYLOAD_PLACEHOLDER(ClusterBombPlaceholder)
-QOR_PAYLOAD_PLACEHOLDER(ScatterBombPlaceholder)
 QOR_PAYLOAD_PLACEHOLDER(FlameOrbPlaceholder)
 QOR_PAYLOAD_PLACEHOLDER(YakPlaceholder)
 QOR_PAYLOAD_PLACEHOLDER(MegaGrenadePlaceholder)
@@ -36,7 +33,6 @@ QOR_PAYLOAD_PLACEHOLDER(SentryGunPlaceholder)
 QOR_PAYLOAD_PLACEHOLDER(MonolithPlaceholder)
 QOR_PAYLOAD_PLACEHOLDER(BunkerBusterPlaceholder)
 QOR_PAYLOAD_PLACEHOLDER(MinePlaceholder)
-QOR_PAYLOAD_PLACEHOLDER(DynamitePlaceholder)
 QOR_PAYLOAD_PLACEHOLDER(AirStrikePlaceholder)
 QOR_PAYLOAD_PLACEHOLDER(TortoisePlaceholder)
 QOR_PAYLOAD_PLACEHOLDER(SkunkPlaceholder)
