@@ -55,5 +55,28 @@ public:
     bool IsShown() const { return m_bShown; }
 
 protected:
+    // For the elements whose instances simply appear and vanish together:
+    // puts every one given (a null one is skipped) on or off screen, and
+    // touches them only on a change, since the manager asks every frame.
+    template <class... Views>
+    void SetViewsVisible(bool bVisible, Views*... pViews)
+    {
+        if (m_bVisible == bVisible)
+            return;
+        m_bVisible = bVisible;
+        ((pViews ? pViews->SetVisible(bVisible) : void()), ...);
+    }
+    // Show or Hide of such an element: the request kept, the instances
+    // following it at once, whatever the animation asked.
+    template <class... Views>
+    void ShowViews(bool bShow, Views*... pViews)
+    {
+        m_bShown = bShow;
+        SetViewsVisible(bShow, pViews...);
+    }
+
     bool m_bShown = false;
+    // Whether the element's instances are on screen (kept by the helpers
+    // above).
+    bool m_bVisible = false;
 };

@@ -16,3 +16,17 @@ std::unique_ptr<HudSpriteView> MakeHudBox()
     p->SetVisible(false);
     return p;
 }
+
+std::unique_ptr<HudMeshView> MakePlacedHudMesh(const char* pszName, const char* pszLayer)
+{
+    std::unique_ptr<HudMeshView> p = HudViews::MakeMesh(pszName, pszLayer);
+    QOR_CHECK(p != nullptr, "((HRESULT)(hRes) >= 0) && \"Failed to create mesh instance\"");
+    if (p)
+    {
+        p->SetVisible(true);
+        p->SetPosition({0.0f, 0.0f, 0.0f});
+        p->SetRotation({0.0f, 0.0f, 0.0f});
+        p->SetScale({1.0f, 1.0f, 1.0f});
+    }
+    return p;
+}

@@ -58,26 +58,12 @@ void HudEquipNumbers::ShowNumber(const XVector2f& vWorld, const XVector2f& vOffs
 
 void HudEquipNumbers::Show(bool)
 {
-    m_bShown = true;
-    if (m_bVisible)
-        return;
-    m_bVisible = true;
-    if (m_pText)
-        m_pText->SetVisible(true);
-    if (m_pBox)
-        m_pBox->SetVisible(true);
+    ShowViews(true, m_pText.get(), m_pBox.get());
 }
 
 void HudEquipNumbers::Hide(bool)
 {
-    m_bShown = false;
-    if (!m_bVisible)
-        return;
-    m_bVisible = false;
-    if (m_pText)
-        m_pText->SetVisible(false);
-    if (m_pBox)
-        m_pBox->SetVisible(false);
+    ShowViews(false, m_pText.get(), m_pBox.get());
 }
 
 void HudEquipNumbers::Update(float)

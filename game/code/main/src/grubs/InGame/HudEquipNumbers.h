@@ -29,7 +29,6 @@ public:
     uint32_t GetNumber() const { return m_uLast; }
 
 private:
-    bool m_bVisible = false;
     XVector2f m_vWorld = {0.0f, 0.0f};
     XVector2f m_vOffset = {0.0f, 0.0f};
     uint32_t m_uLast = 0xFFFFFFFFu;

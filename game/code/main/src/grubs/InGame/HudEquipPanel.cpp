@@ -613,21 +613,24 @@ bool HudEquipPanel::IsArrow(Gui::BaseItemImpl* pItem)
 bool HudEquipPanel::InventoryHandler(Gui::BaseItemImpl* pItem, Gui::BaseEventImpl* pEvent)
 {
     HudEquipPanel* pPanel = ThePanel();
-    return pPanel && pPanel->HandleInventory(pItem, pEvent);
+    return pPanel &&
+           pPanel->HandlePage(pItem, pEvent, "EquipToShop", &HudEquipPanel::SwitchToShop, &HudEquipPanel::PressToPick);
 }
 
 bool HudEquipPanel::ShopHandler(Gui::BaseItemImpl* pItem, Gui::BaseEventImpl* pEvent)
 {
     HudEquipPanel* pPanel = ThePanel();
-    return pPanel && pPanel->HandleShop(pItem, pEvent);
+    return pPanel && pPanel->HandlePage(pItem, pEvent, "ShopToEquip", &HudEquipPanel::SwitchToInventory,
+                                        &HudEquipPanel::PressToBuy);
 }
 
-bool HudEquipPanel::HandleInventory(Gui::BaseItemImpl* pItem, Gui::BaseEventImpl* pEvent)
+bool HudEquipPanel::HandlePage(Gui::BaseItemImpl* pItem, Gui::BaseEventImpl* pEvent, const char* pszSwitchChannel,
+                               void (HudEquipPanel::*pfnSwitch)(), void (HudEquipPanel::*pfnPress)(int32_t))
 {
     const int32_t nType = pEvent->GetType();
-    if (nType == Gui::kGuiEvent_InputClick && IsChannel(pEvent, "EquipToShop") && m_bShopAvailable)
+    if (nType == Gui::kGuiEvent_InputClick && IsChannel(pEvent, pszSwitchChannel) && m_bShopAvailable)
     {
-        SwitchToShop();
+        (this->*pfnSwitch)();
         return true;
     }
     if (nType == Gui::kGuiEvent_ButtonActivated)
@@ -636,58 +639,40 @@ bool HudEquipPanel::HandleInventory(Gui::BaseItemImpl* pItem, Gui::BaseEventImpl
         if (IsArrow(pSource))
         {
             if (m_bShopAvailable)
-                SwitchToShop();
+                (this->*pfnSwitch)();
             return true;
         }
         const int32_t e = ButtonItem(pSource);
         if (e != kEquip_Max)
         {
-            if (GetButtonState(e) == kView_Selectable && m_PendingPick == kNoPick)
-            {
-                m_PendingPick = e;
-                EquipPanelNet::Get().SendSelect(e);
-                // A pick made on the panel closes it, as far as the filter
-                // that takes it allows.
-                RequestClose();
-            }
+            (this->*pfnPress)(e);
             return true;
         }
     }
     return HandleCommon(pItem, pEvent);
 }
 
-bool HudEquipPanel::HandleShop(Gui::BaseItemImpl* pItem, Gui::BaseEventImpl* pEvent)
+void HudEquipPanel::PressToPick(int32_t EquipID)
 {
-    const int32_t nType = pEvent->GetType();
-    if (nType == Gui::kGuiEvent_InputClick && IsChannel(pEvent, "ShopToEquip") && m_bShopAvailable)
+    if (GetButtonState(EquipID) == kView_Selectable && m_PendingPick == kNoPick)
     {
-        SwitchToInventory();
-        return true;
+        m_PendingPick = EquipID;
+        EquipPanelNet::Get().SendSelect(EquipID);
+        // A pick made on the panel closes it, as far as the filter that
+        // takes it allows.
+        RequestClose();
     }
-    if (nType == Gui::kGuiEvent_ButtonActivated)
-    {
-        Gui::BaseItemImpl* pSource = EventItem(pEvent);
-        if (IsArrow(pSource))
-        {
-            if (m_bShopAvailable)
-                SwitchToInventory();
-            return true;
-        }
-        const int32_t e = ButtonItem(pSource);
-        if (e != kEquip_Max)
-        {
-            // Only what the page offers for sale is asked for.
-            if (CanPurchase(e))
-            {
-                if (EquipPanelState::Get().IsSessionBusy())
-                    EquipPanelNet::Get().SendPurchase(e);
-                else
-                    Purchase(e);
-            }
-            return true;
-        }
-    }
-    return HandleCommon(pItem, pEvent);
+}
+
+void HudEquipPanel::PressToBuy(int32_t EquipID)
+{
+    // Only what the page offers for sale is asked for.
+    if (!CanPurchase(EquipID))
+        return;
+    if (EquipPanelState::Get().IsSessionBusy())
+        EquipPanelNet::Get().SendPurchase(EquipID);
+    else
+        Purchase(EquipID);
 }
 
 bool HudEquipPanel::HandleCommon(Gui::BaseItemImpl*, Gui::BaseEventImpl* pEvent)

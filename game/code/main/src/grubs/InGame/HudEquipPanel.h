@@ -126,8 +126,15 @@ public:
     static bool ShopHandler(Gui::BaseItemImpl* pItem, Gui::BaseEventImpl* pEvent);
 
 private:
-    bool HandleInventory(Gui::BaseItemImpl* pItem, Gui::BaseEventImpl* pEvent);
-    bool HandleShop(Gui::BaseItemImpl* pItem, Gui::BaseEventImpl* pEvent);
+    // A page's events: its input channel and the arrows switch to the
+    // other page (pfnSwitch) while the shop is available, a weapon button
+    // goes to pfnPress, the rest to HandleCommon.
+    bool HandlePage(Gui::BaseItemImpl* pItem, Gui::BaseEventImpl* pEvent, const char* pszSwitchChannel,
+                    void (HudEquipPanel::*pfnSwitch)(), void (HudEquipPanel::*pfnPress)(int32_t));
+    // A weapon button pressed on the inventory page: a pick.
+    void PressToPick(int32_t EquipID);
+    // A weapon button pressed on the shop page: a purchase.
+    void PressToBuy(int32_t EquipID);
     bool HandleCommon(Gui::BaseItemImpl* pItem, Gui::BaseEventImpl* pEvent);
     // The item of a weapon button the event came from; kEquip_Max when it
     // came from none.

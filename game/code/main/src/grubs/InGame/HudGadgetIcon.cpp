@@ -2,7 +2,6 @@
 
 #include "grubs/Hud/HudSettings.h"
 #include "grubs/InGame/HudBoxes.h"
-#include "grubs/InGame/HudGameState.h"
 #include "xbase/XDebug.h"
 
 HudGadgetIcon::~HudGadgetIcon()
@@ -68,26 +67,12 @@ void HudGadgetIcon::SetNumber(uint32_t uNumber)
 
 void HudGadgetIcon::Show(bool)
 {
-    m_bShown = true;
-    if (m_bVisible)
-        return;
-    m_bVisible = true;
-    if (m_pIcon)
-        m_pIcon->SetVisible(true);
-    if (m_pBox)
-        m_pBox->SetVisible(true);
+    ShowViews(true, m_pIcon.get(), m_pBox.get());
 }
 
 void HudGadgetIcon::Hide(bool)
 {
-    m_bShown = false;
-    if (!m_bVisible)
-        return;
-    m_bVisible = false;
-    if (m_pIcon)
-        m_pIcon->SetVisible(false);
-    if (m_pBox)
-        m_pBox->SetVisible(false);
+    ShowViews(false, m_pIcon.get(), m_pBox.get());
 }
 
 XVector3f HudGadgetIcon::PlaceFor(const XVector2f& vGrub, const XVector2f& vUnit, int32_t nFacing) const
@@ -98,13 +83,9 @@ XVector3f HudGadgetIcon::PlaceFor(const XVector2f& vGrub, const XVector2f& vUnit
 
 void HudGadgetIcon::Update(float)
 {
-    if (!m_bVisible || !m_pTracker)
+    XVector3f v;
+    if (!m_bVisible || !PlaceBesideCurrentGrub(*this, m_pTracker, &v))
         return;
-    HudGameState& rState = HudGameState::Get();
-    const int32_t nGrub = rState.GetCurrentGrub();
-    if (nGrub < 0 || uint32_t(nGrub) >= HudGrubScreenData::kSlots)
-        return;
-    const XVector3f v = PlaceFor(m_pTracker->m_ScreenPos[nGrub], m_pTracker->m_UnitSize, rState.GetAimFacing());
     if (m_pIcon)
         m_pIcon->SetPosition(v);
     if (m_pBox)

@@ -45,5 +45,4 @@ private:
     int32_t m_nSecondary = -1;
     float m_fFrame = 64.0f;
     uint32_t m_uNumber = 0;
-    bool m_bVisible = false;
 };

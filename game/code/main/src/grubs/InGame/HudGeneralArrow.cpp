@@ -35,26 +35,12 @@ void HudGeneralArrow::SetRotation(const XVector3f& vRadians)
 
 void HudGeneralArrow::Show(bool)
 {
-    m_bShown = true;
-    if (m_bVisible)
-        return;
-    m_bVisible = true;
-    if (m_pArrow)
-        m_pArrow->SetVisible(true);
-    if (m_pBox)
-        m_pBox->SetVisible(true);
+    ShowViews(true, m_pArrow.get(), m_pBox.get());
 }
 
 void HudGeneralArrow::Hide(bool)
 {
-    m_bShown = false;
-    if (!m_bVisible)
-        return;
-    m_bVisible = false;
-    if (m_pArrow)
-        m_pArrow->SetVisible(false);
-    if (m_pBox)
-        m_pBox->SetVisible(false);
+    ShowViews(false, m_pArrow.get(), m_pBox.get());
 }
 
 XVector3f HudGeneralArrow::PlaceFor(const XVector2f& vGrub, const XVector2f& vUnit, int32_t nFacing) const
@@ -65,13 +51,9 @@ XVector3f HudGeneralArrow::PlaceFor(const XVector2f& vGrub, const XVector2f& vUn
 
 void HudGeneralArrow::Update(float)
 {
-    if (!m_bVisible || !m_pTracker)
+    XVector3f v;
+    if (!m_bVisible || !PlaceBesideCurrentGrub(*this, m_pTracker, &v))
         return;
-    HudGameState& rState = HudGameState::Get();
-    const int32_t nGrub = rState.GetCurrentGrub();
-    if (nGrub < 0 || uint32_t(nGrub) >= HudGrubScreenData::kSlots)
-        return;
-    const XVector3f v = PlaceFor(m_pTracker->m_ScreenPos[nGrub], m_pTracker->m_UnitSize, rState.GetAimFacing());
     if (m_pBox)
     {
         m_pBox->SetPosition(0, v);
@@ -81,6 +63,6 @@ void HudGeneralArrow::Update(float)
     {
         m_pArrow->SetPosition(v);
         m_pArrow->SetScale({0.2f, 0.2f, 0.2f});
-        m_pArrow->SetFloat(m_nTeamColour, static_cast<float>(rState.GetCurrentTeamColourNum()));
+        m_pArrow->SetFloat(m_nTeamColour, static_cast<float>(HudGameState::Get().GetCurrentTeamColourNum()));
     }
 }

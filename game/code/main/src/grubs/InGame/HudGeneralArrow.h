@@ -35,5 +35,4 @@ private:
     std::unique_ptr<HudMeshView> m_pArrow;
     int32_t m_nTeamColour = -1;
     XVector2f m_vOffset = {0.0f, 0.0f};
-    bool m_bVisible = false;
 };

@@ -4,27 +4,13 @@
 
 #include "grubs/Hud/HudFrame.h"
 #include "grubs/Hud/HudSettings.h"
+#include "grubs/InGame/HudBoxes.h"
 #include "grubs/InGame/HudGameState.h"
-#include "xbase/XDebug.h"
 
 namespace
 {
 constexpr const char* kLayer = "PostProcess:Hud";
 constexpr float kPi = 3.14159265358979323846f;
-
-std::unique_ptr<HudMeshView> MakePlaced(const char* pszName)
-{
-    std::unique_ptr<HudMeshView> p = HudViews::MakeMesh(pszName, kLayer);
-    QOR_CHECK(p != nullptr, "((HRESULT)(hRes) >= 0) && \"Failed to create mesh instance\"");
-    if (p)
-    {
-        p->SetVisible(true);
-        p->SetPosition({0.0f, 0.0f, 0.0f});
-        p->SetRotation({0.0f, 0.0f, 0.0f});
-        p->SetScale({1.0f, 1.0f, 1.0f});
-    }
-    return p;
-}
 } // namespace
 
 HudPowerBar::~HudPowerBar()
@@ -37,13 +23,13 @@ void HudPowerBar::Load()
     m_SlideFrames = kSlideFrames;
     m_SlideTarget = m_SlideCurrent = 0;
     m_bIntroPlayed = false;
-    m_pLocator = MakePlaced("PowerbarLocator");
-    m_pMesh = MakePlaced("ShotPowerBar");
+    m_pLocator = MakePlacedHudMesh("PowerbarLocator", kLayer);
+    m_pMesh = MakePlacedHudMesh("ShotPowerBar", kLayer);
     if (m_pMesh && m_pLocator)
         m_pLocator->Attach(m_pMesh.get(), "PowerbarLocator");
     m_nStrength = m_pMesh ? m_pMesh->FindFloat("Powerbar", "StrengthNum") : -1;
     m_nSelfHarm = m_pMesh ? m_pMesh->FindFloat("Powerbar", "SelfharmNum") : -1;
-    m_bMeshVisible = m_pMesh != nullptr;
+    m_bVisible = m_pMesh != nullptr;
 }
 
 void HudPowerBar::Unload()
@@ -93,9 +79,7 @@ void HudPowerBar::Show(bool bAnimate)
     m_bShown = true;
     if (m_bIntroPlayed)
         return;
-    if (m_pMesh)
-        m_pMesh->SetVisible(true);
-    m_bMeshVisible = true;
+    SetViewsVisible(true, m_pMesh.get());
     if (m_pLocator)
         m_pLocator->PlayClip("In", 1.0f);
     m_bIntroPlayed = true;
@@ -108,9 +92,7 @@ void HudPowerBar::Hide(bool bAnimate)
         m_SlideCurrent = 0;
     m_bShown = false;
     // The mesh goes at once; only the slide counter runs down.
-    if (m_bMeshVisible && m_pMesh)
-        m_pMesh->SetVisible(false);
-    m_bMeshVisible = false;
+    SetViewsVisible(false, m_pMesh.get());
     m_bIntroPlayed = false;
 }
 

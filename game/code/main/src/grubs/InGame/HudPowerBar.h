@@ -58,5 +58,4 @@ private:
     float m_fSelfHarmDist = 40.0f;
     float m_fSelfHarmSpread = 0.08f;
     bool m_bIntroPlayed = false;
-    bool m_bMeshVisible = false;
 };

@@ -4,8 +4,8 @@
 
 #include "grubs/Hud/HudFrame.h"
 #include "grubs/Hud/HudSettings.h"
+#include "grubs/InGame/HudBoxes.h"
 #include "grubs/InGame/HudGameState.h"
-#include "xbase/XDebug.h"
 
 namespace
 {
@@ -31,17 +31,10 @@ void HudReticle::Load()
     m_Slide.Init(FramesOf(0.33f));
     m_Slide.m_Shown = {m_fLength, 0.0f};
     m_Slide.m_Hidden = {0.0f, 0.0f};
-    m_pMesh = HudViews::MakeMesh("aimingtarget", "PostProcess:Hud2");
-    QOR_CHECK(m_pMesh != nullptr, "((HRESULT)(hRes) >= 0) && \"Failed to create mesh instance\"");
+    m_pMesh = MakePlacedHudMesh("aimingtarget", "PostProcess:Hud2");
     if (m_pMesh)
-    {
-        m_pMesh->SetVisible(true);
-        m_pMesh->SetPosition({0.0f, 0.0f, 0.0f});
-        m_pMesh->SetRotation({0.0f, 0.0f, 0.0f});
-        m_pMesh->SetScale({1.0f, 1.0f, 1.0f});
         m_nTeamColour = m_pMesh->FindFloat("TeamColour5", "TeamcolourNum");
-    }
-    m_bMeshVisible = m_pMesh != nullptr;
+    m_bVisible = m_pMesh != nullptr;
 }
 
 void HudReticle::Unload()
@@ -85,9 +78,7 @@ void HudReticle::Hide(bool)
     // Always at once, whatever is asked.
     m_Slide.HideAtOnce();
     m_bShown = false;
-    if (m_bMeshVisible && m_pMesh)
-        m_pMesh->SetVisible(false);
-    m_bMeshVisible = false;
+    SetViewsVisible(false, m_pMesh.get());
 }
 
 void HudReticle::Update(float)
@@ -97,9 +88,7 @@ void HudReticle::Update(float)
         return;
     const float d = m_Slide.Position().x;
     const float t = m_fLength != 0.0f ? d / m_fLength : m_Slide.Eased();
-    if (!m_bMeshVisible)
-        m_pMesh->SetVisible(true);
-    m_bMeshVisible = true;
+    SetViewsVisible(true, m_pMesh.get());
     XVector3f vHud;
     if (HudFrame::ProjectWorld({m_vAimPoint.x, m_vAimPoint.y, 0.0f}, &vHud))
         m_pMesh->SetPosition({vHud.x + m_fLength * t * m_vAimDirection.x, vHud.y + m_fLength * t * m_vAimDirection.y,

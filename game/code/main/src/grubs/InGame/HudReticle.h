@@ -45,5 +45,4 @@ private:
     float m_fScale = 1.0f;
     XVector3f m_vAimPoint = {0.0f, 0.0f, 0.0f};
     XVector3f m_vAimDirection = {1.0f, 0.0f, 0.0f};
-    bool m_bMeshVisible = false;
 };

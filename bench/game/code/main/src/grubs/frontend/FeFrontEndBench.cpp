@@ -1,6 +1,6 @@
 // The front end against plain references in the same run, the engine's
 // text and mesh instances faked alike on both sides (an object per
-// instance):
+// instance, the front end tests' fakes):
 // - relaying out a two-fragment screen form of 60 children (30 panels,
 //   whose dimming pass sets their fade and lays their cover-ups out, and 30
 //   texts) against the same 60 children under a plain grid item;
@@ -28,108 +28,26 @@
 #include "grubs/frontend/FeStackState.h"
 #include "grubs/frontend/FrontendUnit.h"
 
+#include "FeTestWiring.h"
+
 namespace
 {
-class NullMesh : public Gui::MeshGraphics
-{
-public:
-    void SetOn(bool) override {}
-    int32_t FindAnim(const char*) override { return -1; }
-    bool PlayAnim(const char*, uint8_t, float, int32_t* pnHandle) override
-    {
-        *pnHandle = -1;
-        return false;
-    }
-    void StopAnims(int32_t) override {}
-    void SetPose(int32_t, float, float) override {}
-    bool IsFinished(int32_t) override { return true; }
-    float GetAnimLength(int32_t) override { return 1.0f; }
-    void SetTint(const float* pf) override { benchmark::DoNotOptimize(pf[3]); }
-    void Place(int32_t nDrawOrder, const XMatrix43f& matrix) override
-    {
-        benchmark::DoNotOptimize(nDrawOrder);
-        benchmark::DoNotOptimize(matrix.m41);
-    }
-    bool GetWorldPosition(float*) override { return false; }
-    int32_t SetShaderValue(const char*, const char*, const float*, uint32_t) override
-    {
-        return Gui::kShaderValue_NoShader;
-    }
-};
-
-class NullText : public Gui::TextGraphics
-{
-public:
-    void SetText(const char*) override {}
-    float GetTextWidth() override { return 10.0f; }
-    void SetJustification(int32_t) override {}
-    void SetOn(bool) override {}
-    void SetBackLayer(bool) override {}
-    void SetColour(const Gui::Colour&) override {}
-    void SetGradient(const Gui::Colour&, const Gui::Colour&) override {}
-    void SetBackColour(const Gui::Colour&) override {}
-    float Scroll(float, float) override { return -1.0f; }
-    void Place(int32_t nDrawOrder, const Gui::Transform& world, float) override
-    {
-        benchmark::DoNotOptimize(nDrawOrder);
-        benchmark::DoNotOptimize(world.m_Data[2][0]);
-    }
-};
-
-bool Box(const char*, float afBox[6])
-{
-    const float af[6] = {-50.0f, -25.0f, 0.0f, 50.0f, 25.0f, 0.0f};
-    for (int i = 0; i < 6; ++i)
-        afBox[i] = af[i];
-    return true;
-}
-
-void FixedCamera(float afPosition[3])
-{
-    afPosition[0] = 256.0f, afPosition[1] = 144.0f, afPosition[2] = 750.0f;
-}
-
 // The GUI with faked instances and the front end's kinds, up for one
-// benchmark.
+// benchmark, as the front end's tests have it.
 struct Started
 {
     Started()
     {
-        Gui::SetTextGraphicsFactory([]() -> Gui::TextGraphics* { return new NullText; });
-        Gui::SetMeshGraphicsFactory([](const char*) -> Gui::MeshGraphics* { return new NullMesh; });
-        FeSetMeshBoxSource(&Box);
-        Gui::Init(Gui::Config());
-        Gui::LockInputAllUsers(false);
-        FeInstallFrontEnd();
-        FeSetFormCameraSource(&FixedCamera);
-        FeSetSoundHook([](const char*) {});
-        FeSetAudioGroupLinks({[](const char*) { return true; }, [](const char*) { return true; }});
-        FeRegisterItemClasses();
+        FeTest::StartFrontEnd([](const char*) {},
+                              {[](const char*) { return true; }, [](const char*) { return true; }});
     }
-    ~Started()
-    {
-        FeLeave();
-        FeClearScreens();
-        FeRemoveFrontEnd();
-        FeUnregisterItemClasses();
-        FeSetAudioGroupLinks({});
-        FeSetFormCameraSource(nullptr);
-        FeSetMeshBoxSource(nullptr);
-        Gui::Update();
-        Gui::Done();
-        Gui::SetMeshGraphicsFactory(nullptr);
-        Gui::SetTextGraphicsFactory(nullptr);
-    }
+    ~Started() { FeTest::StopFrontEnd(); }
 };
 
 bool LoadTree(const std::string& text)
 {
-    Gui::LayoutTree tree;
     std::string error;
-    if (!Gui::ParseLayoutTree(text, FeAllLayoutKinds(), tree, error))
-        return false;
-    const std::vector<uint8_t> bytes = Gui::WriteLayoutItems(tree.items, false);
-    return Gui::DataLibImplLoadFrom(bytes.data(), static_cast<uint32_t>(bytes.size()), "FrontEnd.gui");
+    return FeTest::LoadTreeText(text, false, &error);
 }
 
 constexpr int kChildren = 60;

@@ -1,7 +1,7 @@
 // The front end's tests: the GUI up with fake text and mesh instances, the
-// front end's item classes and wiring installed, layouts written from tree
-// text through the layout writer, and recorders of the scenery, sounds and
-// audio groups.
+// front end's item classes and wiring installed (FeTestWiring.h), layouts
+// written from tree text through the layout writer, and recorders of the
+// scenery, sounds and audio groups.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -32,6 +32,8 @@
 #include "grubs/frontend/FrontendUnit.h"
 #include "support/AssertCatcher.h"
 
+#include "FeTestWiring.h"
+
 namespace FeTest
 {
 inline std::vector<std::string>& Log()
@@ -48,70 +50,14 @@ inline std::string Joined()
     return s;
 }
 
-struct NullText : Gui::TextGraphics
-{
-    void SetText(const char*) override {}
-    float GetTextWidth() override { return 10.0f; }
-    void SetJustification(int32_t) override {}
-    void SetOn(bool) override {}
-    void SetBackLayer(bool) override {}
-    void SetColour(const Gui::Colour&) override {}
-    void SetGradient(const Gui::Colour&, const Gui::Colour&) override {}
-    void SetBackColour(const Gui::Colour&) override {}
-    float Scroll(float, float) override { return -1.0f; }
-    void Place(int32_t, const Gui::Transform& world, float) override { m_World = world; }
-    Gui::Transform m_World;
-};
-
-struct NullMesh : Gui::MeshGraphics
-{
-    void SetOn(bool) override {}
-    int32_t FindAnim(const char*) override { return -1; }
-    bool PlayAnim(const char*, uint8_t, float, int32_t* pnHandle) override
-    {
-        *pnHandle = -1;
-        return false;
-    }
-    void StopAnims(int32_t) override {}
-    void SetPose(int32_t, float, float) override {}
-    bool IsFinished(int32_t) override { return true; }
-    float GetAnimLength(int32_t) override { return 1.0f; }
-    void SetTint(const float*) override {}
-    void Place(int32_t, const XMatrix43f&) override {}
-    bool GetWorldPosition(float*) override { return false; }
-    int32_t SetShaderValue(const char*, const char*, const float*, uint32_t) override
-    {
-        return Gui::kShaderValue_NoShader;
-    }
-};
-
-// Every mesh 100 wide and 50 high.
-inline bool Box(const char*, float afBox[6])
-{
-    const float af[6] = {-50.0f, -25.0f, 0.0f, 50.0f, 25.0f, 0.0f};
-    for (int i = 0; i < 6; ++i)
-        afBox[i] = af[i];
-    return true;
-}
-
-// The scene's camera point the forms are placed from.
-inline void FixedCamera(float afPosition[3])
-{
-    afPosition[0] = 256.0f, afPosition[1] = 144.0f, afPosition[2] = 750.0f;
-}
-
 // The items of a layout written from tree text, loaded as the layout file.
 inline bool LoadTree(const std::string& text, bool bReversed = false)
 {
-    Gui::LayoutTree tree;
     std::string error;
-    if (!Gui::ParseLayoutTree(text, FeAllLayoutKinds(), tree, error))
-    {
+    const bool bLoaded = LoadTreeText(text, bReversed, &error);
+    if (!error.empty())
         ADD_FAILURE() << error;
-        return false;
-    }
-    const std::vector<uint8_t> bytes = Gui::WriteLayoutItems(tree.items, bReversed);
-    return Gui::DataLibImplLoadFrom(bytes.data(), static_cast<uint32_t>(bytes.size()), "FrontEnd.gui");
+    return bLoaded;
 }
 
 // A screen form of one fragment with the children's text inside.
@@ -140,40 +86,19 @@ struct Fixture : ::testing::Test
         Log().clear();
         m_nLive = Gui::ObjectImpl::GetLiveCount();
         g_UiLock = 0;
-        Gui::SetTextGraphicsFactory([]() -> Gui::TextGraphics* { return new NullText; });
-        Gui::SetMeshGraphicsFactory([](const char*) -> Gui::MeshGraphics* { return new NullMesh; });
-        FeSetMeshBoxSource(&Box);
-        Gui::Init(Gui::Config());
-        // The users start locked; the tests watch the stack's own locks.
-        Gui::LockInputAllUsers(false);
-        FeInstallFrontEnd();
-        FeSetSoundHook([](const char* pszEvent) { Log().push_back(pszEvent); });
-        FeSetFormCameraSource(&FixedCamera);
-        FeSetAudioGroupLinks({[](const char* psz) {
-                                  Log().push_back(std::string("load ") + psz);
-                                  return true;
-                              },
-                              [](const char* psz) {
-                                  Log().push_back(std::string("unload ") + psz);
-                                  return true;
-                              }});
-        FeRegisterItemClasses();
+        StartFrontEnd([](const char* pszEvent) { Log().push_back(pszEvent); },
+                      {[](const char* psz) {
+                           Log().push_back(std::string("load ") + psz);
+                           return true;
+                       },
+                       [](const char* psz) {
+                           Log().push_back(std::string("unload ") + psz);
+                           return true;
+                       }});
     }
     void TearDown() override
     {
-        FeLeave();
-        FeClearScreens();
-        FeResetAnimations();
-        FeRemoveFrontEnd();
-        FeUnregisterItemClasses();
-        FeSetAudioGroupLinks({});
-        FeSetFormCameraSource(nullptr);
-        FeSetMeshBoxSource(nullptr);
-        // The kill queue's last items go.
-        Gui::Update();
-        Gui::Done();
-        Gui::SetMeshGraphicsFactory(nullptr);
-        Gui::SetTextGraphicsFactory(nullptr);
+        StopFrontEnd();
         g_UiLock = 0;
         EXPECT_EQ(Gui::ObjectImpl::GetLiveCount(), m_nLive);
     }
