@@ -14,10 +14,7 @@ QOR_IMPLEMENT_TASK_CLASS(PlaceholderPayload, BasePayload, XEntityClass, &CLSID_P
     }                                                                                                                  \
     QOR_IMPLEMENT_TASK_CLASS(Name, PlaceholderPayload, XEntityClass, &c_Clsid##Name, &g_GameUnit)
 
-QOR_PAYLOAD_PLACEHOLDER_CLASS(HomingMissilePlaceholder, kPayload_HomingMissile)
-QOR_PAYLOAD_PLACEHOLDER_CLASS(FlameOrbPlaceholder, kPayload_FlameOrb)
 QOR_PAYLOAD_PLACEHOLDER_CLASS(YakPlaceholder, kPayload_Yak)
-QOR_PAYLOAD_PLACEHOLDER_CLASS(MegaGrenadePlaceholder, kPayload_MegaGrenade)
 QOR_PAYLOAD_PLACEHOLDER_CLASS(RocketYakPlaceholder, kPayload_RocketYak)
 QOR_PAYLOAD_PLACEHOLDER_CLASS(PetrolBombPlaceholder, kPayload_PetrolBomb)
 QOR_PAYLOAD_PLACEHOLDER_CLASS(NapalmStrikePlaceholder, kPayload_NapalmStrike)

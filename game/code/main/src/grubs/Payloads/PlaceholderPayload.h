@@ -20,10 +20,7 @@ class PlaceholderPayload : public BasePayload
         QOR_DECLARE_TASK_CLASS(Name, XEntityClass)                                                                     \
     };
 
-QOR_PAYLOAD_PLACEHOLDER(HomingMissilePlaceholder)
-QOR_PAYLOAD_PLACEHOLDER(FlameOrbPlaceholder)
 QOR_PAYLOAD_PLACEHOLDER(YakPlaceholder)
-QOR_PAYLOAD_PLACEHOLDER(MegaGrenadePlaceholder)
 QOR_PAYLOAD_PLACEHOLDER(RocketYakPlaceholder)
 QOR_PAYLOAD_PLACEHOLDER(PetrolBombPlaceholder)
 QOR_PAYLOAD_PLACEHOLDER(NapalmStrikePlaceholder)

@@ -347,14 +347,12 @@ TEST_F(FusedPayloadTest, DynamiteGoesOffItsOwnFuseAfterTheDropAndNeverWithoutOne
         EXPECT_TRUE(pBomb->IsLaunchGrace());
         pBomb->RemoveFromPlay();
     }
-    StopManager();
     std::string never = file;
     const size_t at = never.find("FuseDelayOverride = 5000");
     ASSERT_NE(at, std::string::npos);
     never.replace(at, std::strlen("FuseDelayOverride = 5000"), "FuseDelayOverride = 4294967295; HardTimeOut = 0");
     WriteEquipFile("Dynamite.txt", never);
-    EquipData::Release();
-    Start();
+    Restart();
     TimeBombPayload* pBomb = DropFused(kEquip_Dynamite, 3000);
     EXPECT_EQ(pBomb->GetTimer(), TimeBombPayload::kNoTimer);
     Step(300);

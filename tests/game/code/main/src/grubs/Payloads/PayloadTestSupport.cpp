@@ -173,6 +173,26 @@ void PayloadFixture::StopManager()
     m_pMan = nullptr;
 }
 
+void PayloadFixture::Restart(bool bCave)
+{
+    StopManager();
+    if (m_pExplosions)
+    {
+        m_pExplosions->Release();
+        m_pExplosions = nullptr;
+    }
+    if (m_pTurnStats)
+    {
+        m_pTurnStats->Release();
+        m_pTurnStats = nullptr;
+    }
+    m_pWorld.reset();
+    m_pStories.reset();
+    while (EquipData::GetDatum(0))
+        EquipData::Release();
+    Start(bCave);
+}
+
 uint32_t PayloadFixture::Now() const
 {
     return m_pTaskMan->GetGameClock();

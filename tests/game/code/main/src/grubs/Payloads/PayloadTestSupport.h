@@ -102,6 +102,9 @@ protected:
     // caches' resets, the equipment data and the payload manager.
     void Start(bool bCave = false);
     void StopManager();
+    // Takes down what Start made and starts again, reading the equipment
+    // files afresh (after a test changed one).
+    void Restart(bool bCave = false);
     // One logical step: the physics, then every payload in play, then the
     // clock moves on.
     void Step(int n = 1);
