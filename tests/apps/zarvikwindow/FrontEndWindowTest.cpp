@@ -4,7 +4,8 @@
 // through its flow to the front end's idle step; the frames it presents are
 // read back from the window. The title screen's panel draws over the
 // scenery, leaves the picture when the screens are hidden, and a dimmed form
-// draws darker.
+// draws darker. Before the front end, the boot's legal and loading screens
+// draw their texts.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -95,6 +96,8 @@ public:
     {
         GameApp::Frame(uElapsed);
         ++m_uFrames;
+        if (m_EveryFrame && !m_bOver)
+            m_EveryFrame(*this);
         if (m_bOver)
         {
             // The flow takes the program out; a flow that never does is
@@ -174,6 +177,8 @@ public:
     static constexpr uint32_t kMaxFrames = 1500;
     static constexpr uint32_t kMaxExitFrames = 600;
     std::vector<Action> m_Actions;
+    // Runs after every frame presented before the run ends, whatever the step.
+    Action m_EveryFrame;
     uint32_t m_uNext = 0;
     uint32_t m_uWait = 4;
     uint32_t m_uFrames = 0;
@@ -186,7 +191,7 @@ public:
 // the actions, as the program's entry does (classes, engine, command line
 // naming the user-data folder).
 void RunFrontEnd(const TempDir& root, const TempDir& user, std::vector<WindowApp::Action> actions,
-                 bool bQuitPlainly = false)
+                 bool bQuitPlainly = false, WindowApp::Action everyFrame = {})
 {
     RegisterAllClasses();
     ASSERT_EQ(QorEngineInit(), S_OK);
@@ -204,6 +209,7 @@ void RunFrontEnd(const TempDir& root, const TempDir& user, std::vector<WindowApp
         WindowApp app;
         app.m_Actions = std::move(actions);
         app.m_bQuitPlainly = bQuitPlainly;
+        app.m_EveryFrame = std::move(everyFrame);
         ASSERT_EQ(app.Start("Zarvik"), S_OK);
         app.Run();
         app.Stop();
@@ -338,5 +344,48 @@ TEST(FrontEndWindow, QuittingWithoutTheFlowLeavesTheFrontEndBeforeTheEngineGoes)
         EXPECT_TRUE(bEntered);
         // Left: nothing of the stack is kept.
         EXPECT_EQ(FeGetStackDepth(), 0);
+    });
+}
+
+// The boot screens draw in the window before the front end: the legal
+// screen's notice in its own light colour in the middle of the picture, then
+// the loading screen's "Loading..." in its own colour at the bottom right,
+// with the notice gone. The legal screen is kept up a little under a second
+// so that it is seen in several frames.
+TEST(FrontEndWindow, TheLegalScreenAndThenTheLoadingScreenDrawOnBoot)
+{
+    TempDir root;
+    if (std::string(QOR_DATA_ROOT).empty() || !std::filesystem::is_directory(QOR_DATA_ROOT))
+        GTEST_SKIP() << "this build generates no data root";
+    std::filesystem::copy(QOR_DATA_ROOT, root.Path(), std::filesystem::copy_options::recursive);
+    ASSERT_TRUE(InsertGameOptions(root.Path(), "    LegalScreenMs = 800;\n"));
+    ExpectInOwnProcess([&] {
+        TempUserData xdg;
+        TempDir user;
+        Picture legal, loading;
+        uint32_t uLegalFrames = 0;
+        RunFrontEnd(root, user, {[](WindowApp&) {}}, false, [&](WindowApp& app) {
+            GameFlow* pFlow = GameFlow::GetInstance();
+            const std::string step = pFlow ? pFlow->GetStepName() : "";
+            // The last frame of each screen: the loading screen has faded
+            // in from black by the time its step moves on.
+            if (step == "GameFlow::StepLegalWait")
+            {
+                legal = app.Read();
+                ++uLegalFrames;
+            }
+            else if (step == "GameFlow::StepDrawLoading")
+                loading = app.Read();
+        });
+        ASSERT_FALSE(legal.Empty() || loading.Empty());
+        EXPECT_GT(uLegalFrames, 2u);
+        // The notice (960 x 60 at the centre) and "Loading..." (220 x 40,
+        // 380 right of and 240 below the centre).
+        const Box notice = Scaled(legal, {-480, -30, 480, 30});
+        const Box indicator = Scaled(loading, {270, -260, 490, -220});
+        EXPECT_GT(CountColour(legal, notice, 235, 235, 235), 300u);
+        EXPECT_EQ(CountColour(legal, indicator, 250, 220, 120), 0u);
+        EXPECT_GT(CountColour(loading, indicator, 250, 220, 120), 100u);
+        EXPECT_EQ(CountColour(loading, notice, 235, 235, 235), 0u);
     });
 }

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "grubs/Gui/GuiCoreImpl.h"
@@ -48,6 +49,16 @@ TEST_F(GeneratedGuiFiles, TheLayoutGivesTheBootScreens)
         EXPECT_TRUE(screen->AreAllFlags(Gui::kBaseFlag_Visible | Gui::kBaseFlag_Active));
         EXPECT_EQ(screen->GetStoredSize().x, 1024.0f);
         EXPECT_EQ(screen->GetStoredSize().y, 576.0f);
+    }
+    // What they show: the legal notice; "Loading..." and the tip.
+    const std::pair<const char*, const char*> aItems[] = {
+        {"ScreenLegal", "TextLegal"}, {"LoadingScreen", "TextLoading"}, {"LoadingScreen", "TextTip"}};
+    for (const auto& [pszScreen, pszItem] : aItems)
+    {
+        Gui::GridItem screen;
+        Gui::GridItem::Create(screen, Gui::Hash::Of(pszScreen));
+        ASSERT_TRUE(screen.IsValid()) << pszScreen;
+        EXPECT_TRUE(screen.FindItem(pszItem).IsValid()) << pszScreen << "." << pszItem;
     }
 }
 

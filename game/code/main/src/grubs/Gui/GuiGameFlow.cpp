@@ -1,6 +1,7 @@
 #include "grubs/Gui/GuiGameFlow.h"
 
 #include "grubs/Gui/GuiDataLibImpl.h"
+#include "grubs/Gui/GuiGridItemImpl.h"
 #include "grubs/Gui/GuiTextLibImpl.h"
 #include "grubs/framework/GameApp.h"
 #include "grubs/Gui/GuiUnit.h"
@@ -21,6 +22,10 @@ const char* const c_apszCursors[5][5] = {
     {"DefaultCursorY", "TargetCursorValid", "TargetCursorInvalid", "AimCursorY", "AimCursorGreen"},
     {"DefaultCursorR", "TargetCursorValid", "TargetCursorInvalid", "AimCursorR", "AimCursorRed"},
 };
+// The flow's current full-screen item; held so that it can be killed when
+// the flow moves on.
+BaseItem g_FlowScreen;
+
 void LogInfo(const char* pszText, const char* pszPath)
 {
     if (XEventLogStream* pStream = QorGetUnitLogStream(&g_GuiUnit, XUnitContext::kInfo))
@@ -68,5 +73,21 @@ void FlowLoadLayout(const char* pszPath)
     DataLibImplLoad(pszPath);
     if (DataLibImplIsLoaded())
         LogInfo("GUI layout loaded", pszPath);
+}
+
+void FlowCreateScreen(const char* pszName)
+{
+    FlowKillScreen();
+    if (!pszName || !IsInitialised())
+        return;
+    g_FlowScreen = ListItem(GetMainItem()).CreateChild(Hash::Of(pszName));
+    if (!g_FlowScreen.IsValid())
+        LogInfo("GUI screen missing from the layout", pszName);
+}
+
+void FlowKillScreen()
+{
+    if (g_FlowScreen.IsValid())
+        g_FlowScreen.Kill();
 }
 } // namespace Gui

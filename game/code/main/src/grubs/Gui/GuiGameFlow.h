@@ -20,4 +20,9 @@ Config MakeGameConfig();
 void FlowSetUpCore();
 void FlowLoadLanguageText(const char* pszPath);
 void FlowLoadLayout(const char* pszPath);
+// The flow's current screen: the layout's item of that name made under the
+// main item, in place of the one before; Kill drops it (nothing when there
+// is none).
+void FlowCreateScreen(const char* pszName);
+void FlowKillScreen();
 } // namespace Gui

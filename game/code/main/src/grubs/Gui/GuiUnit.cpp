@@ -24,6 +24,8 @@ int32_t FlowGuiStart()
     gui.pfnLoadLayout = &Gui::FlowLoadLayout;
     gui.pfnLockInputAllUsers = &Gui::LockInputAllUsers;
     gui.pfnUpdate = &Gui::Update;
+    gui.pfnCreateScreen = &Gui::FlowCreateScreen;
+    gui.pfnKillScreen = &Gui::FlowKillScreen;
     SetGameFlowGui(gui);
     SnapshotGuiUser snapshot;
     snapshot.pfnSave = &Gui::SaveUserState;
@@ -35,6 +37,7 @@ int32_t FlowGuiStart()
 int32_t FlowGuiStop()
 {
     SetGameFlowGui(GameFlowGui());
+    Gui::FlowKillScreen();
     SetSnapshotGuiUser(SnapshotGuiUser());
     g_FeTextEditDialog.Close();
     if (Gui::IsInitialised())

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "grubs/Gui/GuiCoreImpl.h"
+#include "grubs/Gui/GuiFlowItemImpl.h"
 #include "grubs/Gui/GuiGridItemImpl.h"
 #include "grubs/Gui/GuiTextLibImpl.h"
 #include "grubs/World/FadeMan.h"
@@ -40,6 +41,12 @@ public:
     }
     void KillScreen() override { m_Item.Kill(); }
     bool IsScreenVisible() override { return m_Item.IsValid() && m_Item->AreAnyFlags(Gui::kBaseFlag_Visible); }
+    void SetTipText(const char* pszText) override
+    {
+        auto* pGrid = Gui::Cast<Gui::GridItemImpl>(m_Item.Get());
+        if (auto* pTip = pGrid ? Gui::Cast<Gui::FlowItemImpl>(pGrid->FindItem("TextTip")) : nullptr)
+            pTip->SetText(Gui::Text(pszText ? pszText : ""));
+    }
     bool RenderFrame(uint32_t uFrameMs) override
     {
         GameApp* pApp = GameApp::Get();

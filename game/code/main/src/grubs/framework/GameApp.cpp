@@ -1310,13 +1310,14 @@ HRESULT GameApp::Initialise(uint32_t uSplitFlag)
 
 HRESULT GameApp::Shutdown()
 {
-    // The flow leaves the front end on its way out; a program stopped
-    // without it (a quit mid-menu) leaves it here, while the engine objects
-    // it holds (the intro camera, the scenery, the screens) can still be
-    // let go. Left later, by its unit, they would go after the engine's
-    // arrays did.
+    // The flow leaves the front end and kills its own screens on its way
+    // out; a program stopped without it (a quit mid-menu, a damaged file
+    // before the front end) leaves them here, while the engine objects they
+    // hold (the intro camera, the scenery, the screens and their text) can
+    // still be let go. Left later, by their units, they would go after the
+    // engine's arrays did.
     Step("front end");
-    LeaveGameFlowFrontEnd();
+    LeaveGameFlowScreens();
     Step("platform shutdown");
     if (g_PlatformHooks.pfnStartShutdown)
         g_PlatformHooks.pfnStartShutdown();
@@ -1354,6 +1355,7 @@ HRESULT GameApp::Shutdown()
         m_pRenderHook = nullptr;
     }
     ReleaseWorldEngineObjects();
+    FreeKilledGameFlowScreens();
     HRESULT Result = QorTaskAppBase::Shutdown();
     Step("script system");
     // The tweak cache holds tweak datums (the equipment's poser sections

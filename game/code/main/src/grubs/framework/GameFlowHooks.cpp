@@ -74,11 +74,19 @@ void SetGameFlowFrontEnd(const GameFlowFrontEnd& frontEnd)
     g_FrontEnd = frontEnd;
 }
 
-void LeaveGameFlowFrontEnd()
+void LeaveGameFlowScreens()
 {
     CallFrontEnd(g_FrontEnd.pfnLeave);
+    if (g_Gui.pfnKillScreen)
+        g_Gui.pfnKillScreen();
     // The screens the leave killed go at the GUI's next update, as they do
     // on the flow's way out; at the program's end there is no other.
+    if (g_Gui.pfnUpdate)
+        g_Gui.pfnUpdate();
+}
+
+void FreeKilledGameFlowScreens()
+{
     if (g_Gui.pfnUpdate)
         g_Gui.pfnUpdate();
 }
@@ -277,6 +285,18 @@ void GameFlowHooks::LoadLayout(const char* pszPath)
 {
     if (g_Gui.pfnLoadLayout)
         g_Gui.pfnLoadLayout(pszPath);
+}
+
+void GameFlowHooks::CreateScreen(const char* pszName)
+{
+    if (g_Gui.pfnCreateScreen)
+        g_Gui.pfnCreateScreen(pszName);
+}
+
+void GameFlowHooks::KillScreen()
+{
+    if (g_Gui.pfnKillScreen)
+        g_Gui.pfnKillScreen();
 }
 
 void GameFlowHooks::GuiUpdate()

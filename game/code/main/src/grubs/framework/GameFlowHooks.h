@@ -44,6 +44,9 @@ struct GameFlowGui
     void (*pfnLoadLanguageText)(const char* pszPath) = nullptr;
     void (*pfnLoadLayout)(const char* pszPath) = nullptr;
     void (*pfnUpdate)() = nullptr;
+    // The current full-screen item (legal screen, boot video screen).
+    void (*pfnCreateScreen)(const char* pszName) = nullptr;
+    void (*pfnKillScreen)() = nullptr;
 };
 void SetGameFlowGui(const GameFlowGui& gui);
 
@@ -68,9 +71,15 @@ struct GameFlowFrontEnd
 };
 void SetGameFlowFrontEnd(const GameFlowFrontEnd& frontEnd);
 // The installed front end left (its leave does nothing when it is not
-// entered) and the GUI updated once, so that what the leave killed is gone:
-// for a program that ends without leaving the front end through the flow.
-void LeaveGameFlowFrontEnd();
+// entered), the flow's own current screen killed (a run that ends before the
+// front end, on a damaged file say, leaves the legal or boot video screen
+// up) and the GUI updated once, so that what was killed is gone: for a
+// program that ends without leaving its screens through the flow.
+void LeaveGameFlowScreens();
+// The GUI updated once more, for the screens killed as their owners went
+// with the task tree (the flow's loading screen): they go while the engine's
+// arrays still stand, not in the GUI unit's stop.
+void FreeKilledGameFlowScreens();
 
 // The world services' entry points for the flow's defaults (the fade
 // manager, the loading screen and the sound resource manager), installed
@@ -225,8 +234,8 @@ public:
     virtual void LoadLayout(const char* pszPath);
     // Creates a screen under the GUI main item and makes it the current
     // screen item; Kill drops the current one (nothing when there is none).
-    virtual void CreateScreen(const char* pszName) {}
-    virtual void KillScreen() {}
+    virtual void CreateScreen(const char* pszName);
+    virtual void KillScreen();
     // In the boot video screen: gives "bootVideo" and "bootVideo43" the movie
     // and shows the wide one or the narrow one.
     virtual void SetBootVideo(const char* pszMovie, bool bShowWide) {}

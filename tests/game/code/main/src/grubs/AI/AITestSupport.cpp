@@ -1,0 +1,69 @@
+#include "AITestSupport.h"
+
+#include <cmath>
+
+#include "landscape/SpanArray.h"
+#include "xbase/QorClassManager.h"
+#include "xbase/XUnit.h"
+
+namespace
+{
+class AIEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        QorRegisterAllUnitClasses();
+        QorClassManager::Initialise();
+    }
+};
+const ::testing::Environment* const g_pAIEnvironment = ::testing::AddGlobalTestEnvironment(new AIEnvironment);
+} // namespace
+
+AITestLand::AITestLand()
+{
+    m_pFactory = GetLodLandFactory();
+    SetLodLandFactory(nullptr);
+    m_pLand = std::make_unique<BaseLandscape>();
+    m_pLand->SetScale(0.5f);
+    m_pLand->InitLandscape(false);
+    SetTops({});
+}
+
+AITestLand::~AITestLand()
+{
+    m_pLand.reset();
+    SetLodLandFactory(m_pFactory);
+}
+
+void AITestLand::SetTops(const std::vector<float>& tops)
+{
+    SpanArray& s = m_pLand->GetCollisionMap();
+    s.BeginBuild(uint32_t(kHeight));
+    for (int32_t x = 0; x < kWidth; ++x)
+    {
+        s.NewLine(uint32_t(x));
+        const float fTop = x < int32_t(tops.size()) ? tops[size_t(x)] : -1.0f;
+        if (fTop < 0.0f)
+            continue;
+        // The row of world y, as the landscape converts it.
+        int32_t r = kHeight - 1 - int32_t(std::floor(fTop * 2.0f + 0.5f));
+        r = r < 0 ? 0 : r;
+        s.OpenSpan(uint32_t(r));
+        s.CloseSpan(uint32_t(kHeight - 1));
+    }
+}
+
+void AIFixture::SetUp()
+{
+    m_pTaskMan = QorNewTask<TaskMan>();
+    m_pTaskMan->AddRef();
+    m_pTaskMan->SetHooks(&m_Hooks);
+}
+
+void AIFixture::TearDown()
+{
+    m_pTaskMan->SetHooks(nullptr);
+    m_pTaskMan->Reset();
+    m_pTaskMan->Release();
+}
