@@ -20,13 +20,7 @@ class PlaceholderPayload : public BasePayload
         QOR_DECLARE_TASK_CLASS(Name, XEntityClass)                                                                     \
     };
 
-QOR_PAYLOAD_PLACEHOLDER(HomingMissilePlaceholder)
-QOR_PAYLOAD_PLACEHOLDER(GrenadePlaceholder)
-QOR_PAYLOAD_PLACEHOLDER(ClusterBombPlaceholder)
-QOR_PAYLOAD_PLACEHOLDER(ScatterBombPlaceholder)
-QOR_PAYLOAD_PLACEHOLDER(FlameOrbPlaceholder)
 QOR_PAYLOAD_PLACEHOLDER(YakPlaceholder)
-QOR_PAYLOAD_PLACEHOLDER(MegaGrenadePlaceholder)
 QOR_PAYLOAD_PLACEHOLDER(RocketYakPlaceholder)
 QOR_PAYLOAD_PLACEHOLDER(PetrolBombPlaceholder)
 QOR_PAYLOAD_PLACEHOLDER(NapalmStrikePlaceholder)
@@ -34,7 +28,6 @@ QOR_PAYLOAD_PLACEHOLDER(RagingBisonPlaceholder)
 QOR_PAYLOAD_PLACEHOLDER(SentryGunPlaceholder)
 QOR_PAYLOAD_PLACEHOLDER(MonolithPlaceholder)
 QOR_PAYLOAD_PLACEHOLDER(BunkerBusterPlaceholder)
-QOR_PAYLOAD_PLACEHOLDER(DynamitePlaceholder)
 QOR_PAYLOAD_PLACEHOLDER(TortoisePlaceholder)
 QOR_PAYLOAD_PLACEHOLDER(SkunkPlaceholder)
 QOR_PAYLOAD_PLACEHOLDER(MolePlaceholder)
