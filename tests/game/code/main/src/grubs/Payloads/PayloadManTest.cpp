@@ -417,11 +417,11 @@ TEST_F(PayloadManTest, TheLinksAnswerFromTheManager)
     Start();
     EXPECT_TRUE(pPools->HasPayloadMan());
     EXPECT_TRUE(pPools->HasPool(kPayload_Bazooka));
-    EXPECT_FALSE(pPools->HasPool(kPayload_Grenade));
+    EXPECT_FALSE(pPools->HasPool(kPayload_Skunk));
     EXPECT_TRUE(pPools->IsPoolEndless(kPayload_Bazooka));
     EXPECT_EQ(pPools->GetPoolSize(kPayload_Mine), 32u);
     EXPECT_FALSE(GetMatchFlowHooks().IsPayloadPoolExhausted(kEquip_Bazooka));
-    EXPECT_TRUE(GetMatchFlowHooks().IsPayloadPoolExhausted(kEquip_Grenade));
+    EXPECT_TRUE(GetMatchFlowHooks().IsPayloadPoolExhausted(kEquip_Skunk));
     EXPECT_TRUE(GetGadgetHooks().HasPayloadPool(kPayload_Bazooka));
 
     PayloadDrop drop = ItemDrop(kEquip_Bazooka, 100.0f, 300.0f);
