@@ -5,6 +5,7 @@
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/Grubs/Grub.h"
 #include "grubs/Grubs/GrubMan.h"
+#include "grubs/Grubs/GrubPoser.h"
 #include "grubs/Grubs/GrubStats.h"
 #include "grubs/Grubs/GrubTracker.h"
 #include "grubs/Match/TeamLogic.h"
@@ -73,14 +74,41 @@ void StrikeHooks::PlayEffect(const char* pszName, float x, float y) { StrikeWorl
 
 int32_t StrikeHooks::GetGrubOfAvatar(uint16_t AvatarIndex) { return StrikeWorld::FindGrubOfAvatar(AvatarIndex); }
 
-void StrikeHooks::SetGrubFalling(int32_t GrubIdent)
+namespace
+{
+// A grub of the round by its global identifier (null for none).
+Grub* RoundGrub(int32_t GrubIdent)
 {
     GrubMan* pMan = GrubMan::GetInstance();
-    Grub* pGrub = pMan && GrubIdent >= 0 && static_cast<uint32_t>(GrubIdent) < pMan->GetNumGrubs()
-                      ? pMan->GetGrubByIndex(GrubIdent)
-                      : nullptr;
-    if (pGrub)
+    return pMan && GrubIdent >= 0 && static_cast<uint32_t>(GrubIdent) < pMan->GetNumGrubs()
+               ? pMan->GetGrubByIndex(GrubIdent)
+               : nullptr;
+}
+} // namespace
+
+void StrikeHooks::SetGrubFalling(int32_t GrubIdent)
+{
+    if (Grub* pGrub = RoundGrub(GrubIdent))
         pGrub->ChangeState(kGrubState_Falling);
+}
+
+bool StrikeHooks::IsGrubShielded(int32_t GrubIdent)
+{
+    const Grub* pGrub = RoundGrub(GrubIdent);
+    return pGrub && pGrub->IsInvulnerable();
+}
+
+void StrikeHooks::ShieldGrub(int32_t GrubIdent)
+{
+    Grub* pGrub = RoundGrub(GrubIdent);
+    if (!pGrub)
+        return;
+    pGrub->SetInvulnerable(true);
+    if (auto* pPoser = dynamic_cast<GrubPoser*>(pGrub->GetPoserTask()))
+    {
+        const PhysicsAvatar& rBody = pGrub->GetAvatar().GetAvatar();
+        pPoser->SetShield(true, rBody.m_vPos.x, rBody.m_vPos.y);
+    }
 }
 
 bool StrikeHooks::IsTurnInterrupted() { return StrikeWorld::IsTurnInterrupted(); }

@@ -551,6 +551,38 @@ TEST_F(GadgetHooksGrubs, TheShotAndStrikeSeamsSeeTheTrackedGrubs)
     EXPECT_EQ(strike.GetGrubOfAvatar(uint16_t(Avatar + 100)), -1);
 }
 
+// A gadget's line-of-fire scan passes over the active grub and a shielding
+// gadget's grub takes the shield flag: both are the grubs' own, through the
+// shot and strike seams' defaults; an unknown grub is neither.
+TEST_F(GadgetHooksGrubs, TheActiveGrubAndTheShieldAreTheGrubsOwn)
+{
+    ShotWorldHooks shot;
+    StrikeHooks strike;
+    Grub* pGrub = Grub_(2);
+    ASSERT_NE(pGrub, nullptr);
+    EXPECT_FALSE(shot.GetGrubFirstStateFlag(2));
+    pGrub->GetData().m_FlagsA |= kGrubA_Active;
+    EXPECT_TRUE(shot.GetGrubFirstStateFlag(2));
+    EXPECT_FALSE(shot.GetGrubFirstStateFlag(1));
+    // Without a poser the mark has nowhere to go; the grub is unchanged.
+    shot.SetGrubTargeted(2, true);
+    EXPECT_TRUE(pGrub->IsActive());
+
+    EXPECT_FALSE(strike.IsGrubShielded(2));
+    strike.ShieldGrub(2);
+    EXPECT_TRUE(strike.IsGrubShielded(2));
+    EXPECT_TRUE(pGrub->IsInvulnerable());
+    EXPECT_FALSE(strike.IsGrubShielded(3));
+
+    for (int32_t Ident : {-1, 4, 99})
+    {
+        EXPECT_FALSE(shot.GetGrubFirstStateFlag(Ident));
+        shot.SetGrubTargeted(Ident, true);
+        strike.ShieldGrub(Ident);
+        EXPECT_FALSE(strike.IsGrubShielded(Ident));
+    }
+}
+
 TEST_F(GadgetHooksGrubs, UnknownGrubsAndFreeAvatarSlotsChangeNothing)
 {
     for (int32_t Ident : {-1, 4, 16, 99})
