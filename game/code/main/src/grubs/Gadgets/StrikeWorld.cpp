@@ -74,37 +74,25 @@ void StrikeHooks::PlayEffect(const char* pszName, float x, float y) { StrikeWorl
 
 int32_t StrikeHooks::GetGrubOfAvatar(uint16_t AvatarIndex) { return StrikeWorld::FindGrubOfAvatar(AvatarIndex); }
 
-namespace
-{
-// A grub of the round by its global identifier (null for none).
-Grub* RoundGrub(int32_t GrubIdent)
-{
-    GrubMan* pMan = GrubMan::GetInstance();
-    return pMan && GrubIdent >= 0 && static_cast<uint32_t>(GrubIdent) < pMan->GetNumGrubs()
-               ? pMan->GetGrubByIndex(GrubIdent)
-               : nullptr;
-}
-} // namespace
-
 void StrikeHooks::SetGrubFalling(int32_t GrubIdent)
 {
-    if (Grub* pGrub = RoundGrub(GrubIdent))
+    if (Grub* pGrub = GrubMan::FindRoundGrub(GrubIdent))
         pGrub->ChangeState(kGrubState_Falling);
 }
 
 bool StrikeHooks::IsGrubShielded(int32_t GrubIdent)
 {
-    const Grub* pGrub = RoundGrub(GrubIdent);
+    const Grub* pGrub = GrubMan::FindRoundGrub(GrubIdent);
     return pGrub && pGrub->IsInvulnerable();
 }
 
 void StrikeHooks::ShieldGrub(int32_t GrubIdent)
 {
-    Grub* pGrub = RoundGrub(GrubIdent);
+    Grub* pGrub = GrubMan::FindRoundGrub(GrubIdent);
     if (!pGrub)
         return;
     pGrub->SetInvulnerable(true);
-    if (auto* pPoser = dynamic_cast<GrubPoser*>(pGrub->GetPoserTask()))
+    if (GrubPoser* pPoser = GrubMan::FindRoundPoser(GrubIdent))
     {
         const PhysicsAvatar& rBody = pGrub->GetAvatar().GetAvatar();
         pPoser->SetShield(true, rBody.m_vPos.x, rBody.m_vPos.y);
