@@ -197,6 +197,7 @@ const std::vector<Module>& GetModules()
         {"grub attachments", &GrubAttachmentPaths, &WriteGrubAttachments},
         {"gadget launch-point cache", &WeaponCachePaths, &WriteWeaponCache},
         {"teleport-in datum", &TeleportInHelperPaths, &WriteTeleportInHelper},
+        {"computer player tuning", &AiFilePaths, &WriteAiFiles},
         {"two-team test round", &RoundLevelPaths, &WriteRoundLevel},
         {"scripted match level", &ScriptedMatchLevelPaths, &WriteScriptedMatchLevel},
         {"payload data check", &PayloadCheckPaths, &CheckPayloadData},

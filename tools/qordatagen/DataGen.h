@@ -188,6 +188,12 @@ bool CheckDamageStories(Context& context);
 std::vector<std::string> WeaponCachePaths();
 bool WriteWeaponCache(Context& context);
 // The grub placer's teleport-in datum.
+// The computer player's tuning files, each read back through its loader.
+std::vector<std::string> AiFilePaths();
+bool WriteAiFiles(Context& context);
+// The loader's check of one of them by its source name ("ai/<file>"):
+// false with the reasons (unknown keys, gaps in "Normal", wrong signs).
+bool CheckAiFile(const std::string& strName, const Script::Datum* pRoot, std::vector<std::string>* pProblems);
 std::vector<std::string> TeleportInHelperPaths();
 bool WriteTeleportInHelper(Context& context);
 // A program of the shader library: its name, whether it is a vertex

@@ -59,9 +59,12 @@ constexpr uint32_t Bit(Damage d)
 }
 
 // One file of each kind the game reads. uMayPass: the damages that may read
-// as the file's content without a word (why says why).
+// as the file's content without a word (why says why). pszGroup: the test
+// case that damages it; the kinds are shared out over several cases so that
+// the runs spread over the test command's jobs.
 struct Kind
 {
+    const char* pszGroup;
     const char* pszFile;
     bool bInMatch;
     uint32_t uMayPass;
@@ -69,27 +72,31 @@ struct Kind
 };
 const Kind c_Kinds[] = {
     // Start-up.
-    {"commondata/scripts.rpg", false, Bit(kHead) | Bit(kBody), "its one entry, which the game never reads"},
-    {"Default.cfg", false, Bit(kHalf), "a cut between options leaves valid options"},
-    {"BuildInfo.txt", false, 0, nullptr},
-    {"commondata/Platform.txt", false, 0, nullptr},
-    {"DataPC/Bundles/BundleStrings.qor", false, Bit(kBody), "the text of its names"},
-    {"DataPC/Bundles/core.bdl", false, Bit(kBody), "vertex and pixel data"},
-    {"DataPC/FrontEnd.gui", false, Bit(kBody), "the values of its items"},
-    {"DataPC/language/AllTextEng.bin", false, Bit(kBody), "the text of its strings"},
-    {"Audio/PC/Grubs.proj", false, 0, nullptr},
-    {"Audio/PC/Tone.wav", false, Bit(kBody), "samples"},
-    {"commondata/Scripts/SceneScript.xss", false, Bit(kBody), "names and numbers of its passes"},
+    {"StartUpOptions", "commondata/scripts.rpg", false, Bit(kHead) | Bit(kBody),
+     "its one entry, which the game never reads"},
+    {"StartUpOptions", "Default.cfg", false, Bit(kHalf), "a cut between options leaves valid options"},
+    {"StartUpOptions", "BuildInfo.txt", false, 0, nullptr},
+    {"StartUpOptions", "commondata/Platform.txt", false, 0, nullptr},
+    {"StartUpBundles", "DataPC/Bundles/BundleStrings.qor", false, Bit(kBody), "the text of its names"},
+    {"StartUpBundles", "DataPC/Bundles/core.bdl", false, Bit(kBody), "vertex and pixel data"},
+    {"StartUpBundles", "DataPC/FrontEnd.gui", false, Bit(kBody), "the values of its items"},
+    {"StartUpBundles", "DataPC/language/AllTextEng.bin", false, Bit(kBody), "the text of its strings"},
+    {"StartUpSoundAndScenes", "Audio/PC/Grubs.proj", false, 0, nullptr},
+    {"StartUpSoundAndScenes", "Audio/PC/Tone.wav", false, Bit(kBody), "samples"},
+    {"StartUpSoundAndScenes", "commondata/Scripts/SceneScript.xss", false, Bit(kBody),
+     "names and numbers of its passes"},
     // In the match.
-    {"commondata/Levels/ScriptedMatch.txt", true, 0, nullptr},
-    {"commondata/ScriptedInput.txt", true, 0, nullptr},
-    {"commondata/StoryLexicon.lef", true, 0, nullptr},
-    {"commondata/StoryGrammar.lef", true, 0, nullptr},
-    {"commondata/Spans/Barrel.pob", true, 0, nullptr},
-    {"commondata/Themes/Meadow/Crust/MeadowSpan.spn", true, 0, nullptr},
-    {"commondata/Themes/Meadow/Crust/MeadowSpan.alp", true, Bit(kBody), "heights"},
-    {"commondata/WeaponCache.aim", true, Bit(kBody), "launch points"},
+    {"MatchLevelAndStory", "commondata/Levels/ScriptedMatch.txt", true, 0, nullptr},
+    {"MatchLevelAndStory", "commondata/ScriptedInput.txt", true, 0, nullptr},
+    {"MatchLevelAndStory", "commondata/StoryLexicon.lef", true, 0, nullptr},
+    {"MatchLevelAndStory", "commondata/StoryGrammar.lef", true, 0, nullptr},
+    {"MatchLandAndWeapons", "commondata/Spans/Barrel.pob", true, 0, nullptr},
+    {"MatchLandAndWeapons", "commondata/Themes/Meadow/Crust/MeadowSpan.spn", true, 0, nullptr},
+    {"MatchLandAndWeapons", "commondata/Themes/Meadow/Crust/MeadowSpan.alp", true, Bit(kBody), "heights"},
+    {"MatchLandAndWeapons", "commondata/WeaponCache.aim", true, Bit(kBody), "launch points"},
 };
+const char* const c_apszGroups[] = {"StartUpOptions", "StartUpBundles", "StartUpSoundAndScenes", "MatchLevelAndStory",
+                                    "MatchLandAndWeapons"};
 
 // The game's failure codes: a file it cannot do without, and an automatic
 // run whose match ended through its abort.
@@ -106,9 +113,10 @@ constexpr bool kOneDamagePerKind = true;
 constexpr int kRunLimitSeconds = 90;
 constexpr bool kOneDamagePerKind = false;
 #endif
-// Roots run at once: more than the cores, since much of a start waits on
-// the clock.
-constexpr size_t kSideBySide = 8;
+// Roots run at once in one case: more than a share of the cores, since
+// much of a start waits on the clock, but fewer than when one case ran
+// them all, since the test command runs several cases at once.
+constexpr size_t kSideBySide = 5;
 
 std::string ReadBytes(const fs::path& path)
 {
@@ -244,7 +252,13 @@ bool MakeAskingRoot(const TempDir& root)
 }
 } // namespace
 
-TEST(DamagedRoot, EveryKindOfFileDamagedEveryWayEndsWithAWordAboutIt)
+// Every case runs the undamaged root first: its lines are what a damaged
+// run's word must differ from, and it fills the case's shader cache.
+class DamagedRoot : public ::testing::TestWithParam<const char*>
+{
+};
+
+TEST_P(DamagedRoot, EveryKindOfFileDamagedEveryWayEndsWithAWordAboutIt)
 {
     TempDir asking;
     if (!MakeAskingRoot(asking))
@@ -260,6 +274,13 @@ TEST(DamagedRoot, EveryKindOfFileDamagedEveryWayEndsWithAWordAboutIt)
     runs.push_back({});
     for (const Kind& kind : c_Kinds)
     {
+        // A kind in no case would go untested.
+        ASSERT_NE(std::find_if(std::begin(c_apszGroups), std::end(c_apszGroups),
+                               [&](const char* pszGroup) { return std::string(pszGroup) == kind.pszGroup; }),
+                  std::end(c_apszGroups))
+            << kind.pszFile;
+        if (std::string(kind.pszGroup) != GetParam())
+            continue;
         ASSERT_TRUE(fs::is_regular_file(asking.Path() / kind.pszFile)) << kind.pszFile;
         const uint32_t uTurn = static_cast<uint32_t>(&kind - c_Kinds) % kDamageCount;
         for (uint32_t d = 0; d < kDamageCount; ++d)
@@ -351,3 +372,6 @@ TEST(DamagedRoot, EveryKindOfFileDamagedEveryWayEndsWithAWordAboutIt)
     }
     std::cout << table.str();
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, DamagedRoot, ::testing::ValuesIn(c_apszGroups),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });

@@ -71,13 +71,18 @@ std::vector<ScriptLine> TurnLines()
     return lines;
 }
 
-// The screenshots: the match before the panel opens and the open panel,
-// the bar before the charge, after 10 and after 25 of its steps.
-std::vector<ScriptLine> ScreenshotLines()
+// The screenshots, in two runs (each draws a frame for every step of the
+// 60 before a screenshot, which costs far more than the match): the match
+// before the panel opens and the open panel; the bar before the charge,
+// after 10 and after 25 of its steps.
+std::vector<ScriptLine> PanelScreenshotLines()
 {
-    return {{kPanelStep - 1, "Screenshot PanelClosed"},
-            {kPanelStep + 30, "Screenshot PanelOpen"},
-            {kChargeStep - 1, "Screenshot Charge0"},
+    return {{kPanelStep - 1, "Screenshot PanelClosed"}, {kPanelStep + 30, "Screenshot PanelOpen"}};
+}
+
+std::vector<ScriptLine> ChargeScreenshotLines()
+{
+    return {{kChargeStep - 1, "Screenshot Charge0"},
             {kChargeStep + 9, "Screenshot Charge10"},
             {kChargeStep + 24, "Screenshot Charge25"}};
 }
@@ -194,29 +199,11 @@ BmpFrame HudScreenshot(const HudRun& run, const char* pszName)
 {
     return BmpFrame::FromBmp(ReadFile(run.root / (std::string(pszName) + ".bmp")));
 }
-} // namespace
 
-// One run takes the screenshots; one plays the same lines without them;
-// one pauses in-game time for 1 step after the pick, 30 steps before the
-// aim and 300 steps in the middle of the charge, its later lines as much
-// later. All three play the two turns, the second with the bazooka, and
-// end in the same trace and hash. In the screenshots the open panel
-// changes at least 30% of its rectangle and shows the bazooka's icon in its
-// first cell and the coins in their colour; the bar holds no fill
-// before the charge, some after 10 steps and at least 1.8 times as much
-// after 25; the reticle, in the second team's colour, stands beyond the
-// bar's far end, above the grub that aims up.
-TEST(HudMatch, ThePanelOpensOverTheMatchTheChargeFillsTheBarAndPicturesAndPausesChangeNoState)
+// Both runs play the two turns, the second with the bazooka, and end in
+// the same trace and hash.
+void ExpectTheSameMatch(const std::vector<HudRun>& runs)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "matches of the game program take too long under the address sanitizer";
-#endif
-    TempDir pictured, plain, paused;
-    if (!MakeHudFolder(pictured, HudScript(MergedLines(TurnLines(), ScreenshotLines()))))
-        GTEST_SKIP() << "this build generates no data root";
-    ASSERT_TRUE(MakeHudFolder(plain, HudScript(TurnLines())));
-    ASSERT_TRUE(MakeHudFolder(paused, HudScript(TurnLines(), {{kTurn + 40, 1}, {kTurn + 80, 30}, {kChargeStep + 12, 300}})));
-    const std::vector<HudRun> runs = RunHudGames({&pictured, &plain, &paused});
     for (size_t i = 0; i < runs.size(); ++i)
     {
         const HudRun& r = runs[i];
@@ -227,7 +214,28 @@ TEST(HudMatch, ThePanelOpensOverTheMatchTheChargeFillsTheBarAndPicturesAndPauses
         EXPECT_EQ(r.trace, runs[0].trace) << i;
         EXPECT_EQ(r.hash, runs[0].hash) << i;
     }
-    for (const char* pszName : {"PanelClosed", "PanelOpen", "Charge0", "Charge10", "Charge25"})
+}
+} // namespace
+
+// One run takes the panel's screenshots; one plays the same lines without
+// them. Both play the two turns, the second with the bazooka, and end in
+// the same trace and hash. The open panel changes at least 30% of its
+// rectangle and shows the bazooka's icon in its first cell and the coins in
+// their colour.
+TEST(HudMatch, ThePanelOpensOverTheMatchAndPicturesChangeNoState)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "matches of the game program take too long under the address sanitizer";
+#endif
+    TempDir pictured, plain;
+    if (!MakeHudFolder(pictured, HudScript(MergedLines(TurnLines(), PanelScreenshotLines()))))
+        GTEST_SKIP() << "this build generates no data root";
+    ASSERT_TRUE(MakeHudFolder(plain, HudScript(TurnLines())));
+    const std::vector<HudRun> runs = RunHudGames({&pictured, &plain});
+    ExpectTheSameMatch(runs);
+    if (HasFatalFailure())
+        return;
+    for (const char* pszName : {"PanelClosed", "PanelOpen"})
         EXPECT_NE(runs[0].log.find(std::string("Screenshot ") + pszName + " at step"), std::string::npos) << pszName;
     EXPECT_EQ(runs[1].log.find("Screenshot "), std::string::npos);
 
@@ -261,6 +269,33 @@ TEST(HudMatch, ThePanelOpensOverTheMatchTheChargeFillsTheBarAndPicturesAndPauses
     const Found coins = FindColour(open, {250, 220, 90});
     EXPECT_GT(coins.n, 50);
     EXPECT_GT(coins.y0, bazooka.y1);
+}
+
+// One run takes the charge's screenshots; one plays the same lines without
+// them; one pauses in-game time for 1 step after the pick, 30 steps before
+// the aim and 300 steps in the middle of the charge, its later lines as
+// much later. All three play the two turns, the second with the bazooka,
+// and end in the same trace and hash. The bar holds no fill before the
+// charge, some after 10 steps and at least 1.8 times as much after 25; the
+// reticle, in the second team's colour, stands beyond the bar's far end,
+// above the grub that aims up.
+TEST(HudMatch, TheChargeFillsTheBarUnderTheReticleAndPicturesAndPausesChangeNoState)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "matches of the game program take too long under the address sanitizer";
+#endif
+    TempDir pictured, plain, paused;
+    if (!MakeHudFolder(pictured, HudScript(MergedLines(TurnLines(), ChargeScreenshotLines()))))
+        GTEST_SKIP() << "this build generates no data root";
+    ASSERT_TRUE(MakeHudFolder(plain, HudScript(TurnLines())));
+    ASSERT_TRUE(
+        MakeHudFolder(paused, HudScript(TurnLines(), {{kTurn + 40, 1}, {kTurn + 80, 30}, {kChargeStep + 12, 300}})));
+    const std::vector<HudRun> runs = RunHudGames({&pictured, &plain, &paused});
+    ExpectTheSameMatch(runs);
+    if (HasFatalFailure())
+        return;
+    for (const char* pszName : {"Charge0", "Charge10", "Charge25"})
+        EXPECT_NE(runs[0].log.find(std::string("Screenshot ") + pszName + " at step"), std::string::npos) << pszName;
 
     const BmpFrame before = HudScreenshot(runs[0], "Charge0");
     const BmpFrame after10 = HudScreenshot(runs[0], "Charge10");

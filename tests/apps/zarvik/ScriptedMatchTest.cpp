@@ -271,42 +271,26 @@ void ExpectPlayedThrough(const ScriptedRun& r)
 // Runs of one script play their turns team by team, log the same trace and
 // the same hash, and leave through the flow with code 0, also when the whole
 // state is taken and restored at every turn start; a run whose first aim
-// goes down instead of up ends in another hash. A player who surrenders
-// ends the round: the other alliance wins, the turn logic leaves play and
-// the program leaves the match through its flow. No run makes an assertion
+// goes down instead of up ends in another hash. No run makes an assertion
 // report from the match's entry on. The runs go side by side.
 TEST(ScriptedMatch, OneScriptGivesTheSameTraceAndHashThroughTurnSnapshotsAndAnAimChangesIt)
 {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "whole matches of the game program take too long under the address sanitizer";
 #endif
-    TempDir a, again, snapshotted, aimed, surrendered;
+    TempDir a, again, snapshotted, aimed;
     if (!MakeScriptedFolder(a, InputScript(1, true)))
         GTEST_SKIP() << "this build generates no data root";
     ASSERT_TRUE(MakeScriptedFolder(again, InputScript(1, true)));
     ASSERT_TRUE(MakeScriptedFolder(snapshotted, InputScript(1, true), "    SnapshotTurns = true;\n"));
     ASSERT_TRUE(MakeScriptedFolder(aimed, InputScript(-1, true)));
-    constexpr uint32_t kSurrenderTurn = 3; // team 0's second turn
-    ASSERT_TRUE(MakeScriptedFolder(surrendered, InputScript(1, true, kSurrenderTurn)));
-    const std::vector<ScriptedRun> runs = RunAll({&a, &again, &snapshotted, &aimed, &surrendered},
-                                                {kLogAll, kLogAll, kLogAll, kLogAll, kLogAll});
+    const std::vector<ScriptedRun> runs =
+        RunAll({&a, &again, &snapshotted, &aimed}, {kLogAll, kLogAll, kLogAll, kLogAll});
     for (size_t i = 0; i < 4; ++i)
         ExpectPlayedThrough(runs[i]);
     // No run reported a fault of the game.
     for (size_t i = 0; i < runs.size(); ++i)
         EXPECT_TRUE(runs[i].assertions.empty()) << i << ": " << Joined(runs[i].assertions);
-
-    const ScriptedRun& s = runs[4];
-    EXPECT_EQ(s.nExitCode, 0) << s.log;
-    ASSERT_EQ(s.trace.size(), kSurrenderTurn) << s.log;
-    EXPECT_EQ(s.trace.back().rfind("TurnTrace turn 3 team 0 grub 1 item Surrender ", 0), 0u) << s.trace.back();
-    // The two turns before it fired and retreated; the surrender left none.
-    EXPECT_EQ(CountEvents(s.log, "OnEnterRetreatTime"), kSurrenderTurn - 1);
-    EXPECT_NE(s.log.find("TurnEvent OnLeavePlay"), std::string::npos);
-    EXPECT_NE(s.log.find("MatchWinner alliance 1\n"), std::string::npos) << s.log;
-    EXPECT_EQ(s.hash.size(), 8u);
-    EXPECT_NE(s.log.find("GameFlow::StepMatchOver"), std::string::npos);
-    EXPECT_NE(s.log.find("GameFlow::StepExit"), std::string::npos);
     for (size_t i = 0; i < 4; ++i)
         EXPECT_EQ(runs[i].log.find("TurnEvent OnLeavePlay"), std::string::npos) << i;
 
@@ -320,6 +304,33 @@ TEST(ScriptedMatch, OneScriptGivesTheSameTraceAndHashThroughTurnSnapshotsAndAnAi
     EXPECT_EQ(runs[2].log.find("TurnSnapshot failed"), std::string::npos);
     EXPECT_TRUE(runs[0].turnSnapshots.empty());
     EXPECT_NE(runs[0].hash, runs[3].hash);
+}
+
+// A player of the same script who surrenders ends the round: the other
+// alliance wins, the turn logic leaves play and the program leaves the
+// match through its flow, without an assertion report from the match's
+// entry on.
+TEST(ScriptedMatch, ASurrenderEndsTheRoundAndTheProgramLeavesThroughItsFlow)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "whole matches of the game program take too long under the address sanitizer";
+#endif
+    TempDir surrendered;
+    constexpr uint32_t kSurrenderTurn = 3; // team 0's second turn
+    if (!MakeScriptedFolder(surrendered, InputScript(1, true, kSurrenderTurn)))
+        GTEST_SKIP() << "this build generates no data root";
+    const ScriptedRun s = RunAll({&surrendered}, {kLogAll})[0];
+    EXPECT_TRUE(s.assertions.empty()) << Joined(s.assertions);
+    EXPECT_EQ(s.nExitCode, 0) << s.log;
+    ASSERT_EQ(s.trace.size(), kSurrenderTurn) << s.log;
+    EXPECT_EQ(s.trace.back().rfind("TurnTrace turn 3 team 0 grub 1 item Surrender ", 0), 0u) << s.trace.back();
+    // The two turns before it fired and retreated; the surrender left none.
+    EXPECT_EQ(CountEvents(s.log, "OnEnterRetreatTime"), kSurrenderTurn - 1);
+    EXPECT_NE(s.log.find("TurnEvent OnLeavePlay"), std::string::npos);
+    EXPECT_NE(s.log.find("MatchWinner alliance 1\n"), std::string::npos) << s.log;
+    EXPECT_EQ(s.hash.size(), 8u);
+    EXPECT_NE(s.log.find("GameFlow::StepMatchOver"), std::string::npos);
+    EXPECT_NE(s.log.find("GameFlow::StepExit"), std::string::npos);
 }
 
 // The data root is read-only in use: a scripted match played in a copy
