@@ -1,4 +1,5 @@
 #include "xmath/XMath.h"
+#include "xmath/XMathATan2.h"
 
 #include <array>
 #include <bit>
@@ -185,6 +186,24 @@ float ApproxAtanFine(float x)
 {
     float x2 = x * x;
     return x * (1.0f + x2 * (-0.33333147f + x2 * (0.19993551f + x2 * (-0.142089f + x2 * (0.10656264f + x2 * (-0.07528964f + x2 * (0.042909615f + x2 * (-0.016165737f + x2 * 0.0028662258f))))))));
+}
+
+float ATan2(float y, float x)
+{
+    constexpr float kPi = 3.14159265358979323846f;
+    constexpr float kHalfPi = 1.57079632679489661923f;
+    if (x == 0.0f && y == 0.0f)
+        return 0.0f;
+    const float ax = x < 0.0f ? -x : x, ay = y < 0.0f ? -y : y;
+    if (ay <= ax)
+    {
+        // Left of the y axis the angle lies half a turn round, on y's side.
+        const float a = ApproxAtanFine(y / x);
+        if (x > 0.0f)
+            return a;
+        return y < 0.0f ? a - kPi : a + kPi;
+    }
+    return (y > 0.0f ? kHalfPi : -kHalfPi) - ApproxAtanFine(x / y);
 }
 
 namespace

@@ -1,4 +1,5 @@
 #include "xmath/XMath.h"
+#include "xmath/XMathATan2.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,28 @@ TEST(XMathApprox, PolynomialsTrackTheRunTimeOnTheirRanges)
             EXPECT_NEAR(c.approx(x), c.exact(x), c.tolerance) << c.name << "(" << x << ")";
         }
     }
+}
+
+// The two-argument arc tangent matches the run time's in every quadrant and
+// on the axes, stays in (-pi, pi], and gives 0 for the origin.
+TEST(XMathApprox, ATan2FollowsTheQuadrantsAndGivesZeroAtTheOrigin)
+{
+    for (int nDeg = -179; nDeg <= 180; ++nDeg)
+        for (const float r : {0.001f, 1.0f, 5000.0f})
+        {
+            const double a = nDeg * 3.14159265358979323846 / 180.0;
+            const float y = static_cast<float>(r * std::sin(a)), x = static_cast<float>(r * std::cos(a));
+            const float f = XMath::ATan2(y, x);
+            EXPECT_NEAR(f, std::atan2(y, x), 1e-5) << nDeg << " " << r;
+            EXPECT_TRUE(f > -3.1415927f && f <= 3.1415927f) << nDeg;
+        }
+    const struct
+    {
+        float y, x, expected;
+    } kAxes[] = {{0.0f, 0.0f, 0.0f},     {0.0f, 2.0f, 0.0f},         {2.0f, 0.0f, 1.5707964f},
+                 {0.0f, -2.0f, 3.1415927f}, {-2.0f, 0.0f, -1.5707964f}, {1.0f, 1.0f, 0.7853982f}};
+    for (const auto& c : kAxes)
+        EXPECT_FLOAT_EQ(XMath::ATan2(c.y, c.x), c.expected) << c.y << "," << c.x;
 }
 
 // The arc functions give back every whole degree of their range, the

@@ -378,3 +378,16 @@ bool PhysStepStories::GetNumber(const char* pszName, float& rValue)
     rValue = v->second;
     return true;
 }
+
+bool PhysStepStories::HasWord(const char* pszWord)
+{
+    auto it = m_Words.find(m_Current);
+    if (it == m_Words.end() || !pszWord || !*pszWord)
+        return false;
+    std::istringstream words(it->second);
+    std::string word;
+    while (words >> word)
+        if (word == pszWord)
+            return true;
+    return false;
+}

@@ -92,6 +92,8 @@ public:
     void Release(StoryId Story) override;
     void SetCurrent(StoryId Story) override { m_Current = Story; }
     bool GetNumber(const char* pszName, float& rValue) override;
+    // A word of the current story's words.
+    bool HasWord(const char* pszWord) override;
 
 private:
     std::map<StoryId, std::map<std::string, float>> m_Stories;

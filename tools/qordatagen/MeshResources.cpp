@@ -297,6 +297,25 @@ XMeshDescriptor* NewSquareMesh(Context& context, const Datum* pEntry)
     std::vector<XAnimCurve>* pCurves = nullptr;
     pLibrary->AddClipCurves({strClip, fLength}, &pCurves, 0);
     *pCurves = {LinearCurve(0, 0, fSlide, fLength)};
+    // Optional "StillClips": more clips ("name = seconds") that hold the
+    // body where it is, for payloads that name several of their mesh's clips.
+    bool bClipsRead = true;
+    if (const Datum* pStill = pEntry->Find("StillClips"))
+        for (int32_t i = 0; i < pStill->GetCount(); ++i)
+        {
+            const Datum* pClip = pStill->GetChild(i);
+            float fStill = 0;
+            const char* pszClip = pClip->GetName().GetText();
+            if (!pszClip || !*pszClip || XFAILED(Script::ToNumber(pStill, pszClip, &fStill)) || !(fStill > 0))
+            {
+                bClipsRead = false;
+                continue;
+            }
+            pLibrary->AddClipCurves({pszClip, fStill}, &pCurves, 0);
+            *pCurves = {LinearCurve(0, 0, 0, fStill)};
+        }
+    if (!bClipsRead)
+        context.Error(std::string("the mesh ") + pszName + " has an unusable still clip");
     const bool bOptimised = XSUCCEEDED(pLibrary->Optimise());
 
     XGraphSet* pSet = XGraphSet::Create();

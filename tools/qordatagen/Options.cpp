@@ -6,6 +6,8 @@
 #include "script/ScriptDatum.h"
 #include "script/ScriptUtils.h"
 
+#include <string>
+
 namespace DataGen
 {
 namespace
@@ -149,8 +151,16 @@ bool WriteEquipment(Context& context)
             for (int32_t k = 0; pEntry && k < pKeys->GetCount() && bDone; ++k)
             {
                 Script::Datum* pKey = Script::Datum::Clone(pKeys->GetChild(k), true);
-                pEntry->RemoveChild(pKey ? pKey->GetName().GetText() : "");
-                bDone = pKey && pEntry->AddChild(pKey);
+                const char* pszKey = pKey ? pKey->GetName().GetText() : "";
+                // A "Payload" among the keys is the item's next entry (the
+                // payloads its payload's blast drops), after the first.
+                if (pKey && pszKey && std::string(pszKey) == "Payload")
+                    bDone = pItem->AddChild(pKey);
+                else
+                {
+                    pEntry->RemoveChild(pszKey);
+                    bDone = pKey && pEntry->AddChild(pKey);
+                }
                 if (pKey)
                     pKey->Release();
             }

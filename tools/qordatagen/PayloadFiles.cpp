@@ -2,7 +2,9 @@
 // the check of every payload entry the items and those files hold: each
 // "PayloadID" names a payload kind (an item's the kind of its row), and the
 // mesh, effects, sounds and physics descriptor an entry names exist in the
-// bundles, the event project and the physics objects written here.
+// bundles, the event project and the physics objects written here; and a
+// fuse or blast delay never names a fuse-warning scene the scene library
+// lacks.
 #include <set>
 #include <string>
 #include <vector>
@@ -118,7 +120,60 @@ bool CheckEntry(Context& context, const Resources& r, const std::string& strFile
     return bDone;
 }
 
-bool CheckFile(Context& context, const Resources& r, const std::string& strPath, int32_t nRowKind)
+// The fuse-warning scenes the written scene library holds ("TimedPayload1"
+// and on): a payload at rest plays the one of its seconds left.
+struct TimedScenes
+{
+    std::set<std::string> categories;
+    // Reports a delay (ms) whose warning scene the library lacks.
+    bool Check(Context& context, const std::string& strWhere, uint32_t uDelay) const
+    {
+        const int32_t nSeconds = static_cast<int32_t>(uDelay + 200) / 1000;
+        const std::string name = "TimedPayload" + std::to_string(nSeconds);
+        if (categories.count(name))
+            return true;
+        context.Error(strWhere + ": a delay of " + std::to_string(uDelay) + " ms would play \"" + name +
+                      "\", which the scene library lacks");
+        return false;
+    }
+};
+
+bool ReadTimedScenes(Context& context, TimedScenes& rScenes)
+{
+    Script::Datum* pLibrary = LoadWritten(context, "commondata/Efmv/SceneLibrary.txt");
+    if (!pLibrary)
+        return false;
+    if (const Script::Datum* pList = pLibrary->Find("CategoryList"))
+        for (int32_t i = 0; i < pList->GetCount(); ++i)
+        {
+            const char* pszName = pList->GetChild(i)->GetName().GetText();
+            const std::string name = pszName ? pszName : "";
+            if (name.rfind("TimedPayload", 0) == 0)
+                rScenes.categories.insert(name);
+        }
+    pLibrary->Release();
+    return true;
+}
+
+// The fuse times a gadget offers ("Gadget.FuseTimeHelper", seconds), when
+// the datum has them.
+bool CheckFuseTimes(Context& context, const TimedScenes& scenes, const std::string& strFile,
+                    const Script::Datum* pDatum)
+{
+    const Script::Datum* pGadget = pDatum ? pDatum->Find("Gadget") : nullptr;
+    uint32_t auSeconds[8] = {};
+    uint32_t uCount = 0;
+    if (!pGadget || !pGadget->Find("FuseTimeHelper") ||
+        XFAILED(Script::ToArray(pGadget, "?FuseTimeHelper", auSeconds, 8, &uCount)))
+        return true;
+    bool bDone = true;
+    for (uint32_t i = 0; i < uCount; ++i)
+        bDone = scenes.Check(context, strFile + " fuse time", auSeconds[i] * 1000) && bDone;
+    return bDone;
+}
+
+bool CheckFile(Context& context, const Resources& r, const std::string& strPath, int32_t nRowKind,
+               const TimedScenes* pScenes = nullptr)
 {
     Script::Datum* pDatum = LoadWritten(context, strPath);
     if (!pDatum)
@@ -130,7 +185,16 @@ bool CheckFile(Context& context, const Resources& r, const std::string& strPath,
     {
         bAny = true;
         bDone = CheckEntry(context, r, strPath, pEntry, nRowKind) && bDone;
+        // A fuse the entry sets, or the delay from rest to the blast, names
+        // the warning scene played as the payload comes to rest.
+        uint32_t uDelay = 0;
+        if (pScenes && XSUCCEEDED(Script::ToNumber(pEntry, "?FuseDelayOverride", &uDelay)) && uDelay != ~0u)
+            bDone = pScenes->Check(context, strPath + " \"FuseDelayOverride\"", uDelay) && bDone;
+        if (pScenes && XSUCCEEDED(Script::ToNumber(pEntry, "?BlastDelay", &uDelay)))
+            bDone = pScenes->Check(context, strPath + " \"BlastDelay\"", uDelay) && bDone;
     }
+    if (pScenes)
+        bDone = CheckFuseTimes(context, *pScenes, strPath, pDatum) && bDone;
     if (!bAny)
     {
         context.Error(strPath + ": no \"Payload\" entry");
@@ -173,15 +237,24 @@ std::vector<std::string> PayloadCheckPaths()
 bool CheckPayloadData(Context& context)
 {
     Resources r;
-    if (!ReadResources(context, r))
+    TimedScenes scenes;
+    if (!ReadResources(context, r) || !ReadTimedScenes(context, scenes))
         return false;
     bool bDone = true;
     for (int32_t EquipID = 0; EquipID < kEquip_Max; ++EquipID)
     {
         const int32_t nKind = EquipEnum::GetPayload(EquipID);
         if (nKind != kPayload_None)
-            bDone = CheckFile(context, r, ItemPath(EquipID), nKind) && bDone;
+            bDone = CheckFile(context, r, ItemPath(EquipID), nKind, &scenes) && bDone;
     }
+    // The fuse times every gadget offers unless its item sets its own.
+    if (Script::Datum* pDefaults = LoadWritten(context, "commondata/Scripts/Equip/defaults.txt"))
+    {
+        bDone = CheckFuseTimes(context, scenes, "the equipment defaults", pDefaults) && bDone;
+        pDefaults->Release();
+    }
+    else
+        bDone = false;
     for (int32_t Kind = 0; Kind < kSP_Max; ++Kind)
         bDone = CheckFile(context, r, StandalonePath(Kind), -1) && bDone;
     return bDone;

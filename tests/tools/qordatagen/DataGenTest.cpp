@@ -139,7 +139,8 @@ TEST(DataRoot, AFailedRunLeavesTheOldRootAndNoTemporaryFolder)
 
 // A payload entry that names another kind than its item's row or no kind at
 // all, a mesh no bundle holds, a sound the event project lacks or a body
-// that is no physics object stops the generation, and the log names each;
+// that is no physics object, or a fuse or blast delay whose warning scene the
+// scene library lacks, stops the generation, and the log names each;
 // so does a blast rule that leaves out a key the shell's explosion reads
 // (a run of its own: the story rules are checked, and stop the run, first).
 TEST(DataRoot, APayloadEntryNamingWhatIsNotThereStopsTheRun)
@@ -170,7 +171,12 @@ TEST(DataRoot, APayloadEntryNamingWhatIsNotThereStopsTheRun)
     const std::string entries = generate([&](const fs::path& content) {
         std::ofstream(content / "equip/Payloads.txt", std::ios::binary)
             << "Payloads =\n{\n    Bazooka = { PayloadID = \"kPayload_Mine\"; PayloadMesh = \"NoSuchMesh\"; "
-               "LaunchSound = \"Fendle/Weapons/NoSuchSound\"; TrailEffect = \"NoSuchFX\"; }\n}\n";
+               "LaunchSound = \"Fendle/Weapons/NoSuchSound\"; TrailEffect = \"NoSuchFX\"; }\n"
+               "    Dynamite = { FuseDelayOverride = 9000; }\n    MegaGrenade = { BlastDelay = 300; }\n}\n";
+        // A fuse time of 7 seconds offered by every gadget.
+        std::string defaults = ReadAll((content / "equip/defaults.txt").string());
+        replace(defaults, "Time = 5; }", "Time = 7; }");
+        std::ofstream(content / "equip/defaults.txt", std::ios::binary) << defaults;
         // A standalone payload naming no kind, another shaped by a body
         // that is no physics object.
         std::string standalone = ReadAll((content / "equip/Standalone.txt").string());
@@ -182,7 +188,10 @@ TEST(DataRoot, APayloadEntryNamingWhatIsNotThereStopsTheRun)
     for (const char* pszWhat :
          {"is not the kind of the item's row", "the mesh \"NoSuchMesh\"", "\"Fendle/Weapons/NoSuchSound\" is no event",
           "the TrailEffect \"NoSuchFX\"", "\"kPayload_NoSuchKind\" names no payload kind",
-          "the physics descriptor \"NoSuchBody\" is no physics object"})
+          "the physics descriptor \"NoSuchBody\" is no physics object",
+          "Dynamite.txt \"FuseDelayOverride\": a delay of 9000 ms would play \"TimedPayload9\"",
+          "MegaGrenade.txt \"BlastDelay\": a delay of 300 ms would play \"TimedPayload0\"",
+          "the equipment defaults fuse time: a delay of 7000 ms would play \"TimedPayload7\""})
         EXPECT_NE(entries.find(pszWhat), std::string::npos) << pszWhat << "\n" << entries;
 
     const std::string rules = generate([&](const fs::path& content) {

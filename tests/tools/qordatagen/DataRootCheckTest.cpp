@@ -551,7 +551,7 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
         }
     }
     EXPECT_EQ(names.size(), uResources);
-    EXPECT_EQ(uResources, 173u);
+    EXPECT_EQ(uResources, 196u);
     // The weapon panel's cell bodies keep their boxes, by which a cell
     // sizes its looks; a mesh not marked "Measured" keeps none.
     for (const char* pszName : {"FEWeaponsBox", "FEGreyWeaponsBox", "FERedWeaponsBox", "FE_Panel"})
@@ -693,6 +693,12 @@ TEST_F(BundleTest, StringTablesShaderLibraryAndEveryBundleLoad)
         XMeshDescriptor* pObject = GrmDescriptorCast<XMeshDescriptor>(m_pManager->FindDescriptor(pszName));
         ASSERT_NE(pObject, nullptr) << pszName;
         EXPECT_EQ(pObject->GetAnimCount(), 1u) << pszName;
+    }
+    // A payload's mesh with still clips beside its first: the mine's.
+    {
+        XMeshDescriptor* pMine = GrmDescriptorCast<XMeshDescriptor>(m_pManager->FindDescriptor("3DMine"));
+        ASSERT_NE(pMine, nullptr);
+        EXPECT_EQ(pMine->GetAnimCount(), 3u);
     }
     for (const char* pszName : {"FinishLine", "HudNameBox"})
         EXPECT_NE(GrmDescriptorCast<XSpriteSetDescriptor>(m_pManager->FindDescriptor(pszName)), nullptr) << pszName;

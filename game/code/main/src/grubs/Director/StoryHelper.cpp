@@ -305,6 +305,11 @@ bool StoryHelper::Hooks::GetNumber(const char* pszName, float& rValue)
     return XSUCCEEDED(m_rHelper.GetNumber(pszName, rValue));
 }
 
+bool StoryHelper::Hooks::HasWord(const char* pszWord)
+{
+    return XSUCCEEDED(m_rHelper.Query(pszWord));
+}
+
 bool StoryHelper::Hooks::GetSoundName(char* pszOut, uint32_t uSize)
 {
     XString name;

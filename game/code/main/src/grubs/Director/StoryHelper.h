@@ -100,6 +100,7 @@ private:
         void Release(StoryId Story) override;
         void SetCurrent(StoryId Story) override;
         bool GetNumber(const char* pszName, float& rValue) override;
+        bool HasWord(const char* pszWord) override;
         bool GetSoundName(char* pszOut, uint32_t uSize) override;
         HRESULT SaveState(StreamWriter& rWriter) override;
         HRESULT LoadState(StreamReader& rReader) override;

@@ -76,6 +76,9 @@ public:
     virtual void PlaceReticle(const float* pOrigin, const float* pDirection) {}
     virtual bool HasFuseTimeElement() { return false; }
     virtual void ShowFuseTime(uint32_t FuseTime) {}
+    // The number label over a payload (a fuse's seconds): its world point,
+    // the screen offset and the number; nothing without the label element.
+    virtual void ShowEquipNumbers(float x, float y, float fOffsetX, float fOffsetY, uint32_t uNumber) {}
     // The grub-select element: the highlighted grub and whether it may be
     // chosen (not knocked out); its display flag.
     virtual void ShowGrubSelect(int32_t GrubIdent, bool bSelectable) {}

@@ -24,6 +24,10 @@ public:
     }
     bool HasFuseTimeElement() override { return Next().HasFuseTimeElement(); }
     void ShowFuseTime(uint32_t FuseTime) override { Next().ShowFuseTime(FuseTime); }
+    void ShowEquipNumbers(float x, float y, float fOffsetX, float fOffsetY, uint32_t uNumber) override
+    {
+        Next().ShowEquipNumbers(x, y, fOffsetX, fOffsetY, uNumber);
+    }
     void ShowGrubSelect(int32_t GrubIdent, bool bSelectable) override { Next().ShowGrubSelect(GrubIdent, bSelectable); }
     void SetGrubSelectShown(bool bShown) override { Next().SetGrubSelectShown(bShown); }
     bool HasPoser(int32_t GrubIdent) override { return Next().HasPoser(GrubIdent); }

@@ -194,6 +194,12 @@ void InGameGadgetHooks::PlaceReticle(const float* pOrigin, const float* pDirecti
         pHud->SetAimIndicator({pOrigin[0], pOrigin[1], pOrigin[2]}, {pDirection[0], pDirection[1], pDirection[2]});
 }
 
+void InGameGadgetHooks::ShowEquipNumbers(float x, float y, float fOffsetX, float fOffsetY, uint32_t uNumber)
+{
+    if (HudMan* pHud = Hud())
+        pHud->ShowEquipNumbers({x, y}, {fOffsetX, fOffsetY}, uNumber);
+}
+
 // ---- the shot world ----
 
 void InGameShotWorldHooks::ShowCommentary(const char* pszText)

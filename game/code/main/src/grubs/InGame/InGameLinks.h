@@ -30,6 +30,7 @@ public:
     void ShowPrompt(uint32_t Slot, bool bShow) override;
     void ShowEquippedItem(int32_t EquipID) override;
     void PlaceReticle(const float* pOrigin, const float* pDirection) override;
+    void ShowEquipNumbers(float x, float y, float fOffsetX, float fOffsetY, uint32_t uNumber) override;
 };
 
 class InGameShotWorldHooks : public ShotWorldHooks

@@ -271,6 +271,9 @@ public:
 protected:
     // The reaction every contact but a passing one shares.
     void CommonContactReaction(const PhysicsInteraction& rContact);
+    // The other avatar's category for the payload sensor (PayloadCommon's
+    // kCat_ values; others beyond them).
+    uint32_t ContactCategory(const PhysicsInteraction& rContact);
     // A payload whose entry or avatar is missing leaves play at its next
     // update rather than reading through them.
     bool IsUsable() const { return m_pEntry != nullptr && GetState().m_Avatar.IsValid(); }

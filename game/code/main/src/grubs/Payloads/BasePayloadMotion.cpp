@@ -247,11 +247,15 @@ void BasePayload::ProcessContacts()
         m_Ld.m_Wet = 1;
 }
 
-void BasePayload::OnContact(const PhysicsInteraction& rContact)
+uint32_t BasePayload::ContactCategory(const PhysicsInteraction& rContact)
 {
     static const uint32_t s_uMask = Postmaster_MaskTypeId("PayloadSensorMask");
-    const uint32_t uCategory = GetAvatar().GetCategoryAs(rContact.m_B.GetIdent(), s_uMask);
-    switch (uCategory)
+    return GetAvatar().GetCategoryAs(rContact.m_B.GetIdent(), s_uMask);
+}
+
+void BasePayload::OnContact(const PhysicsInteraction& rContact)
+{
+    switch (ContactCategory(rContact))
     {
     case kCat_Grub:
     case kCat_ActiveGrub:

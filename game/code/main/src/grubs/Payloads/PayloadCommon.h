@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "grubs/World/WorldClock.h"
 #include "grubs/framework/TaskMan.h"
+
+class BasePayload;
 
 // What the payload library's parts share: the contacts a payload's sensor
 // reports, the world's clock and simulation flag, and the stories a drop or
@@ -46,4 +49,28 @@ inline uint32_t GameTime()
 uint32_t BaseStory();
 // A new story: the base followed by the words (a new reference).
 uint32_t AddWords(uint32_t uBase, const char* pszWords);
+
+// The fuse-warning scene for the time left (ms): "TimedPayload<n>" with n
+// the seconds (time left + 200) / 1000, the payload as its actor; nothing
+// while simulating or without the director.
+int32_t WarningSeconds(uint32_t uTimeLeft);
+void PlayTimedScene(BasePayload& rActor, uint32_t uTimeLeft);
+
+// A kind's own snapshot words, written in front of its base's block one
+// 32-bit field at a time (floats by their bits, flags as 0 or 1), so the
+// image holds no padding and reads back the same on every machine.
+template <class T>
+void PutField(uint8_t*& p, const T& v)
+{
+    static_assert(sizeof(T) == 4, "a snapshot word");
+    std::memcpy(p, &v, 4);
+    p += 4;
+}
+template <class T>
+void GetField(const uint8_t*& p, T& v)
+{
+    static_assert(sizeof(T) == 4, "a snapshot word");
+    std::memcpy(&v, p, 4);
+    p += 4;
+}
 } // namespace PayloadCommon

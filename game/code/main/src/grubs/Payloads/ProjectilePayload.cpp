@@ -156,3 +156,12 @@ void ProjectilePayload::ReleaseBlastEffect()
     }
     m_nBlastEffect = -1;
 }
+
+void ProjectilePayload::SinkSlowly()
+{
+    BasePayload::OnEnterWater();
+    AvatarHandle& h = GetAvatar();
+    if (h.IsValid())
+        h.GetAvatar().SetVelocity({0.0f, 0.0f});
+    SetGravityFactor(0.5f);
+}

@@ -36,8 +36,15 @@ public:
     int32_t GetBlastEffect() const { return m_nBlastEffect; }
     int32_t GetTrailEffect() const { return m_nTrailEffect; }
 
-private:
+protected:
+    // Kills a pooled effect at once and hands it back; the id becomes -1.
     void StopEffect(int32_t& rId);
+    // The water entry of the payloads that sink rather than skim: the base
+    // entry (splash, skim test), then the payload stops and drops straight
+    // down at half gravity.
+    void SinkSlowly();
+
+private:
 
     int32_t m_nBlastEffect = -1;
     int32_t m_nTrailEffect = -1;

@@ -56,6 +56,8 @@ public:
     // The number the reader finds for the name in the current story; false
     // when the story does not give it.
     virtual bool GetNumber(const char* pszName, float& rValue) { return false; }
+    // Whether the current story holds the word.
+    virtual bool HasWord(const char* pszWord) { return false; }
     // The word following "Exp-Sound" in the current story, into a buffer of
     // uSize bytes; false when the story gives none (or it does not fit).
     virtual bool GetSoundName(char* pszOut, uint32_t uSize) { return false; }

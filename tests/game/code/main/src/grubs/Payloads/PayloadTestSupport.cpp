@@ -10,6 +10,7 @@
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/Payloads/PayloadIds.h"
 #include "grubs/Physics/PhysicsHandlers.h"
+#include "grubs/Physics/PhysicsMan.h"
 #include "grubs/Stats/BaseTurnStats.h"
 #include "grubs/World/ExplosionMan.h"
 #include "grubs/framework/EquipData.h"
@@ -172,6 +173,26 @@ void PayloadFixture::StopManager()
     m_pMan = nullptr;
 }
 
+void PayloadFixture::Restart(bool bCave)
+{
+    StopManager();
+    if (m_pExplosions)
+    {
+        m_pExplosions->Release();
+        m_pExplosions = nullptr;
+    }
+    if (m_pTurnStats)
+    {
+        m_pTurnStats->Release();
+        m_pTurnStats = nullptr;
+    }
+    m_pWorld.reset();
+    m_pStories.reset();
+    while (EquipData::GetDatum(0))
+        EquipData::Release();
+    Start(bCave);
+}
+
 uint32_t PayloadFixture::Now() const
 {
     return m_pTaskMan->GetGameClock();
@@ -214,4 +235,31 @@ void PayloadFixture::SetWind(float fWind)
 void PayloadFixture::SetWaterLevel(float fLevel)
 {
     m_pTurnStats->SetWaterLevel(fLevel);
+}
+
+BasePayload* PayloadFixture::DropAndFind(const PayloadDrop& rDrop)
+{
+    const int32_t Kind = PayloadMan::GetDropKind(rDrop.m_Array, rDrop.m_PayloadIndex);
+    std::vector<bool> before;
+    for (uint32_t i = 0; i < m_pMan->GetPoolSize(Kind); ++i)
+        before.push_back(m_pMan->GetPoolPayload(Kind, i)->IsInPlay());
+    EXPECT_TRUE(XSUCCEEDED(m_pMan->Drop(rDrop)));
+    for (uint32_t i = 0; i < m_pMan->GetPoolSize(Kind); ++i)
+        if (!before[i] && m_pMan->GetPoolPayload(Kind, i)->IsInPlay())
+            return m_pMan->GetPoolPayload(Kind, i);
+    return nullptr;
+}
+
+PhysicsInteraction PayloadFixture::ContactAs(BasePayload* pPayload, uint32_t uCategory, float x, float y)
+{
+    PhysicsMan& man = m_pWorld->Man();
+    const AvatarIndex_t other = man.GetLandscapeAvatar().GetIdent();
+    const int32_t nSensor = pPayload->GetAvatar().GetWork().m_nSensor;
+    man.GetWork(other).m_auCategories[nSensor] = uCategory;
+    PhysicsInteraction contact{};
+    contact.m_vPoint = {x, y};
+    contact.m_vNormal = {0.0f, 1.0f};
+    contact.m_A = pPayload->GetAvatar();
+    contact.m_B = AvatarHandle(other, man.GetKey(other));
+    return contact;
 }

@@ -19,6 +19,7 @@
 #include "grubs/Gadgets/PayloadDrop.h"
 #include "grubs/Payloads/BasePayload.h"
 #include "grubs/Payloads/PayloadMan.h"
+#include "grubs/Physics/PhysicsAvatar.h"
 #include "grubs/framework/PayloadWatcher.h"
 #include "grubs/framework/TaskManHooks.h"
 #include "physstep/PhysStepScene.h"
@@ -101,6 +102,9 @@ protected:
     // caches' resets, the equipment data and the payload manager.
     void Start(bool bCave = false);
     void StopManager();
+    // Takes down what Start made and starts again, reading the equipment
+    // files afresh (after a test changed one).
+    void Restart(bool bCave = false);
     // One logical step: the physics, then every payload in play, then the
     // clock moves on.
     void Step(int n = 1);
@@ -109,6 +113,13 @@ protected:
     // A drop of the item's first payload entry (the bazooka's shell by
     // default) at a point with a velocity per second.
     PayloadDrop ItemDrop(int32_t EquipID, float x, float y, float vx = 0.0f, float vy = 0.0f);
+    // Drops the record and answers the payload it put into play (null when
+    // none came into play).
+    BasePayload* DropAndFind(const PayloadDrop& rDrop);
+    // A contact of the payload with the landscape's avatar, which the
+    // payload's sensor is made to see as the category given (PayloadCommon's
+    // kCat_ values), at the point.
+    PhysicsInteraction ContactAs(BasePayload* pPayload, uint32_t uCategory, float x, float y);
     // The turn statistics' wind and water level (made on first use).
     void SetWind(float fWind);
     void SetWaterLevel(float fLevel);
