@@ -14,6 +14,7 @@
 #include "grubs/Physics/Postmaster.h"
 #include "grubs/Stats/BaseTurnStats.h"
 #include "grubs/framework/EquipData.h"
+#include "grubs/framework/TaskMan.h"
 #include "support/AssertCatcher.h"
 
 namespace
