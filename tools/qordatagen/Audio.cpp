@@ -127,7 +127,7 @@ std::string Project()
           {"MineBeep", k3d},
           {"MineArm", k3d},
           {"MineBounce", kImpact}}},
-        {"Fendle/Utilities", "SFX", "Tone.wav", {{"Teleport", k3d}, {"JetPack", kLoop3d}}},
+        {"Fendle/Utilities", "SFX", "Tone.wav", {{"Teleport", k3d}, {"JetPack", kLoop3d}, {"CrateAppear", k3d}}},
         {"Fendle/Water",
          "SFX",
          "Tone.wav",

@@ -13,7 +13,7 @@ namespace DataGen
 {
 std::vector<std::string> GetPhysicsObjectNames()
 {
-    return {"Barrel", "Boulder"};
+    return {"Barrel", "Boulder", "Crate"};
 }
 
 std::vector<std::string> GetThemePhysicsObjectNames()
@@ -59,6 +59,12 @@ std::vector<uint32_t> DrawPhysicsObject(const std::string& strName, int32_t* pnS
                 // An upright drum 18 x 26 pixels with rounded corners.
                 const int32_t ax = dx < 0 ? -dx : dx, ay = dy < 0 ? -dy : dy;
                 bSolid = ax <= 9 && ay <= 13 && (ax <= 6 || ay <= 10 || (ax - 6) * (ax - 6) + (ay - 10) * (ay - 10) <= 9);
+            }
+            else if (strName == "Crate")
+            {
+                // A box 16 x 16 pixels with its corners cut.
+                const int32_t ax = dx < 0 ? -dx : dx, ay = dy < 0 ? -dy : dy;
+                bSolid = ax <= 8 && ay <= 8 && ax + ay <= 14;
             }
             else
             {

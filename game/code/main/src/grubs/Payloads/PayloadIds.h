@@ -19,6 +19,8 @@ inline constexpr GUID CLSID_TimeBombPayload = {
 // Registered with the factory, served to no payload kind.
 inline constexpr GUID CLSID_EmpPayload = {
     0x5E2A9C45, 0x1B7D, 0x4C83, {0x9F, 0x26, 0x3D, 0x81, 0xE4, 0x57, 0x0A, 0xC2}};
+inline constexpr GUID CLSID_CratePayload = {
+    0x5E2A9C46, 0x1B7D, 0x4C83, {0x9F, 0x26, 0x3D, 0x81, 0xE4, 0x57, 0x0A, 0xC2}};
 
 // The class id that serves a payload kind (ePayload): the kind in the low
 // byte of the first field.

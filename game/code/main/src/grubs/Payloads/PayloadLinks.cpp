@@ -8,6 +8,7 @@
 #include "grubs/Match/RoundLogicHooksChain.h"
 #include "grubs/Match/TurnWorldHooksChain.h"
 #include "grubs/Payloads/BasePayload.h"
+#include "grubs/Payloads/CrateLinks.h"
 #include "grubs/Payloads/PayloadMan.h"
 #include "grubs/World/InteractionBotHooksChain.h"
 #include "grubs/World/RandomLandObjectMan.h"
@@ -240,11 +241,13 @@ void Install(bool bInstall)
         rLand.DropEquipmentPayload = &DropEquipmentPayload;
         rLand.DropBarrel = &DropBarrel;
         PayloadMan::InstallNatives(true);
+        CrateLinks::Install(true);
         return;
     }
     if (!g_bInstalled)
         return;
     g_bInstalled = false;
+    CrateLinks::Install(false);
     PayloadMan::InstallNatives(false);
     if (rLand.DropEquipmentPayload == &DropEquipmentPayload)
         rLand.DropEquipmentPayload = g_LandDefaults.DropEquipmentPayload;

@@ -83,6 +83,8 @@ public:
     virtual void RecordCrush(int32_t nGrub, int32_t nAttacker) {}
     virtual void RecordDeath(int32_t nGrub, int32_t nCause) {}
     virtual void RecordResurrection(int32_t nGrub) {}
+    // A crate taken or blown up in the turn of the grub (its round index).
+    virtual void CountCrateCollected(int32_t nGrub) {}
 };
 
 // Install a manager (null: the do-nothing default); each returns the
