@@ -24,19 +24,11 @@ namespace
 GadgetHooks g_DefaultHooks;
 
 // The round's grub by identifier, without a report for one that is not.
-Grub* FindGrub(int32_t GrubIdent)
-{
-    GrubMan* pMan = GrubMan::GetInstance();
-    return pMan ? pMan->FindGrub(GrubIdent) : nullptr;
-}
+Grub* FindGrub(int32_t GrubIdent) { return GrubMan::FindRoundGrub(GrubIdent); }
 
 // The match poser the round's grub draws with; null for a grub that is not
 // the round's or has none.
-GrubPoser* FindPoser(int32_t GrubIdent)
-{
-    const Grub* pGrub = FindGrub(GrubIdent);
-    return pGrub ? dynamic_cast<GrubPoser*>(pGrub->GetPoserTask()) : nullptr;
-}
+GrubPoser* FindPoser(int32_t GrubIdent) { return GrubMan::FindRoundPoser(GrubIdent); }
 
 GrubTracker* Tracker(int32_t GrubIdent)
 {

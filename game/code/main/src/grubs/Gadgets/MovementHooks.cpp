@@ -7,6 +7,8 @@
 #include "grubs/Match/FlowEnder.h"
 #include "grubs/Stats/BaseTurnStats.h"
 #include "grubs/Grubs/Grub.h"
+#include "grubs/Grubs/GrubMan.h"
+#include "grubs/Grubs/GrubPoser.h"
 #include "grubs/Grubs/GrubStats.h"
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/framework/SeamAudit.h"
@@ -33,6 +35,41 @@ uint32_t MovementHooks::GetRoundEnderSignal()
     const BaseRoundEnder* pEnder = BaseRoundEnder::GetInstance();
     const int32_t nSignal = pEnder ? pEnder->GetSignal() : 0;
     return nSignal > 0 ? static_cast<uint32_t>(nSignal) : 0u;
+}
+
+// The same cache as the shots': the item's sample at the aim for the grub's
+// class, mirrored for the facing; the statistics write three components.
+bool MovementHooks::GetLaunchPoint(int32_t GrubIdent, int32_t EquipID, int32_t Facing, float fAim, float* pDir,
+                                   float* pOffset)
+{
+    const GrubStats* pStats = GrubStats::FindInstance();
+    if (!pStats || !pStats->HasLaunchPoint(GrubIdent, EquipID))
+        return false;
+    float afDir[3], afOffset[3];
+    pStats->GetLaunchPoint(afDir, GrubIdent, EquipID, Facing, fAim, afOffset);
+    pDir[0] = afDir[0];
+    pDir[1] = afDir[1];
+    pOffset[0] = afOffset[0];
+    pOffset[1] = afOffset[1];
+    return true;
+}
+
+uint32_t MovementHooks::GetRopePose(int32_t GrubIdent)
+{
+    const GrubPoser* pPoser = GrubMan::FindRoundPoser(GrubIdent);
+    return pPoser ? pPoser->GetAnimState() : 0u;
+}
+
+void MovementHooks::SetRopePose(int32_t GrubIdent, uint32_t Pose)
+{
+    if (GrubPoser* pPoser = GrubMan::FindRoundPoser(GrubIdent))
+        pPoser->SetAnimState(Pose);
+}
+
+void MovementHooks::SetRopeRotation(int32_t GrubIdent, float x, float y, float z)
+{
+    if (GrubPoser* pPoser = GrubMan::FindRoundPoser(GrubIdent))
+        pPoser->SetPoseRotation(x, y, z);
 }
 
 bool MovementHooks::IsTurnInterrupted() { return StrikeWorld::IsTurnInterrupted(); }

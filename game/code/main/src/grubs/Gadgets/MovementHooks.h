@@ -8,11 +8,13 @@
 //
 // One object with defaults: the round values come from the match spec's
 // current round, the turn's from the turn statistics, the round ender's
-// signal from the round ender, sounds and effects from their managers;
-// what has no subsystem here yet (the launch points of the movement
-// utilities, the poser's rope rows, the rope's meshes, looping sounds,
-// tallies, commentary, the weapon panel) does nothing. The subsystems that
-// own the rest install their own and tests install a fake. Main thread only.
+// signal from the round ender, sounds and effects from their managers, the
+// launch points from the grub statistics' cache of generated launch data,
+// the rope pose and rotation from the grub's match poser; what has no
+// subsystem here yet (the poser's gadget mode and backwards flag, the
+// rope's meshes, looping sounds, tallies, commentary, the weapon panel)
+// does nothing. The subsystems that own the rest install their own and
+// tests install a fake. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -69,10 +71,7 @@ public:
     // The launch point of an item for a grub: direction and offset from the
     // grub's centre (x, y); false when the cache does not know it.
     virtual bool GetLaunchPoint(int32_t GrubIdent, int32_t EquipID, int32_t Facing, float fAim, float* pDir,
-                                float* pOffset)
-    {
-        return false;
-    }
+                                float* pOffset);
 
     // The weapon panel: the chain filter pushed and removed, the panel
     // opened and closed.
@@ -90,11 +89,13 @@ public:
     // The computer player's flag that its simulated grub opened a parachute.
     virtual void SetAiParachuteOpened() {}
 
-    // The grub poser: the rope pose (17 rope, 6 let go, 0 none), the rope
-    // rotation of the grub mesh, the gadget mode and the backwards flag.
-    virtual uint32_t GetRopePose(int32_t GrubIdent) { return 0; }
-    virtual void SetRopePose(int32_t GrubIdent, uint32_t Pose) {}
-    virtual void SetRopeRotation(int32_t GrubIdent, float x, float y, float z) {}
+    // The grub poser: the rope pose (17 rope, 6 let go, 0 none: the poser's
+    // animation states), the rope rotation of the grub mesh (radians, until
+    // the gadget is cleared from the pose), the gadget mode and the
+    // backwards flag.
+    virtual uint32_t GetRopePose(int32_t GrubIdent);
+    virtual void SetRopePose(int32_t GrubIdent, uint32_t Pose);
+    virtual void SetRopeRotation(int32_t GrubIdent, float x, float y, float z);
     virtual void SetGadgetMode(int32_t GrubIdent, uint32_t Mode) {}
     virtual void SetBackwards(int32_t GrubIdent, bool bBackwards) {}
 

@@ -58,6 +58,18 @@ void ShotWorldHooks::GetTrackedGrubPosition(int32_t GrubIdent, float* pX, float*
     }
 }
 
+bool ShotWorldHooks::GetGrubFirstStateFlag(int32_t GrubIdent)
+{
+    const Grub* pGrub = TrackedGrub(GrubIdent);
+    return pGrub && pGrub->IsActive();
+}
+
+void ShotWorldHooks::SetGrubTargeted(int32_t GrubIdent, bool bTargeted)
+{
+    if (Grub* pGrub = TrackedGrub(GrubIdent))
+        pGrub->SetTargetMarker(bTargeted);
+}
+
 uint16_t ShotWorldHooks::GetGrubAvatar(int32_t GrubIdent)
 {
     Grub* pGrub = TrackedGrub(GrubIdent);

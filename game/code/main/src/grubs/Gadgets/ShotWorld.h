@@ -7,9 +7,10 @@
 //
 // One object with defaults: the managers that exist are called through
 // their instances (nothing when there is none); the launch points come from
-// the grub statistics' cache of generated launch data. What has no
-// subsystem yet answers a stand-in: the poser's targeted mark and the
-// presentation models. Tests install a recording fake. Main thread only.
+// the grub statistics' cache of generated launch data; the grubs' active
+// flag and targeted mark are the tracked grubs' own. What has no subsystem
+// yet answers a stand-in: the presentation models. Tests install a
+// recording fake. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -66,12 +67,14 @@ public:
     // Grub manager and tracker, by round-wide grub index.
     virtual uint32_t GetGrubCount();
     virtual bool IsGrubInPlay(int32_t GrubIdent);
-    virtual bool GetGrubFirstStateFlag(int32_t GrubIdent) { return false; }
+    // Whether the grub is the active one (the one whose turn it is): a
+    // gadget's scan of its line of fire passes over it.
+    virtual bool GetGrubFirstStateFlag(int32_t GrubIdent);
     virtual void GetTrackedGrubPosition(int32_t GrubIdent, float* pX, float* pY);
     virtual float GetGrubClassValue(uint32_t Index, int32_t GrubIdent);
     virtual uint16_t GetGrubAvatar(int32_t GrubIdent);
     // The poser's targeted flag (a grub in a gadget's line of fire).
-    virtual void SetGrubTargeted(int32_t GrubIdent, bool bTargeted) {}
+    virtual void SetGrubTargeted(int32_t GrubIdent, bool bTargeted);
     // The turn statistics' turn-interrupted flag (the grub lost its turn).
     virtual bool IsTurnInterrupted();
 

@@ -5,6 +5,7 @@
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/Grubs/Grub.h"
 #include "grubs/Grubs/GrubMan.h"
+#include "grubs/Grubs/GrubPoser.h"
 #include "grubs/Grubs/GrubStats.h"
 #include "grubs/Grubs/GrubTracker.h"
 #include "grubs/Match/TeamLogic.h"
@@ -75,12 +76,27 @@ int32_t StrikeHooks::GetGrubOfAvatar(uint16_t AvatarIndex) { return StrikeWorld:
 
 void StrikeHooks::SetGrubFalling(int32_t GrubIdent)
 {
-    GrubMan* pMan = GrubMan::GetInstance();
-    Grub* pGrub = pMan && GrubIdent >= 0 && static_cast<uint32_t>(GrubIdent) < pMan->GetNumGrubs()
-                      ? pMan->GetGrubByIndex(GrubIdent)
-                      : nullptr;
-    if (pGrub)
+    if (Grub* pGrub = GrubMan::FindRoundGrub(GrubIdent))
         pGrub->ChangeState(kGrubState_Falling);
+}
+
+bool StrikeHooks::IsGrubShielded(int32_t GrubIdent)
+{
+    const Grub* pGrub = GrubMan::FindRoundGrub(GrubIdent);
+    return pGrub && pGrub->IsInvulnerable();
+}
+
+void StrikeHooks::ShieldGrub(int32_t GrubIdent)
+{
+    Grub* pGrub = GrubMan::FindRoundGrub(GrubIdent);
+    if (!pGrub)
+        return;
+    pGrub->SetInvulnerable(true);
+    if (GrubPoser* pPoser = GrubMan::FindRoundPoser(GrubIdent))
+    {
+        const PhysicsAvatar& rBody = pGrub->GetAvatar().GetAvatar();
+        pPoser->SetShield(true, rBody.m_vPos.x, rBody.m_vPos.y);
+    }
 }
 
 bool StrikeHooks::IsTurnInterrupted() { return StrikeWorld::IsTurnInterrupted(); }

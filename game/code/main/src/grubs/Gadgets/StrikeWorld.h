@@ -139,9 +139,10 @@ public:
     // shield flag, the knock-out (the team logic's slot mark and the grub's
     // own condition), the grub whose avatar holds the slot (-1 none).
     virtual float GetClassValue(int32_t GrubIdent, const char* pszName, float fDefault);
-    virtual bool IsGrubShielded(int32_t GrubIdent) { return false; }
-    // Sets the grub's shield flag and attaches its looping shield effect.
-    virtual void ShieldGrub(int32_t GrubIdent) {}
+    virtual bool IsGrubShielded(int32_t GrubIdent);
+    // Sets the grub's shield flag (it takes no damage) and starts its
+    // looping shield effect where it stands.
+    virtual void ShieldGrub(int32_t GrubIdent);
     virtual void KnockOutGrub(int32_t GrubIdent);
     virtual int32_t GetGrubOfAvatar(uint16_t AvatarIndex);
     // The current grub of the turn enters its falling state.

@@ -7,6 +7,7 @@
 
 #include "grubs/Grubs/Grub.h"
 #include "grubs/Grubs/GrubGadgetHooks.h"
+#include "grubs/Grubs/GrubPoser.h"
 #include "grubs/Grubs/GrubSpeechHooks.h"
 #include "grubs/Grubs/GrubStats.h"
 #include "grubs/Grubs/GrubTracker.h"
@@ -281,6 +282,18 @@ bool GrubMan::IsGrub(int32_t nGrub) const
 }
 
 Grub* GrubMan::FindGrub(int32_t nGrub) const { return IsGrub(nGrub) ? m_Grubs[nGrub] : nullptr; }
+
+Grub* GrubMan::FindRoundGrub(int32_t nGrub)
+{
+    const GrubMan* pMan = GetInstance();
+    return pMan ? pMan->FindGrub(nGrub) : nullptr;
+}
+
+GrubPoser* GrubMan::FindRoundPoser(int32_t nGrub)
+{
+    const Grub* pGrub = FindRoundGrub(nGrub);
+    return pGrub ? dynamic_cast<GrubPoser*>(pGrub->GetPoserTask()) : nullptr;
+}
 
 Grub* GrubMan::GetGrubByIndex(int32_t nGrub)
 {

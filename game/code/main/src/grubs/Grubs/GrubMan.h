@@ -27,6 +27,7 @@ class Stack;
 
 class BaseMesh;
 class Grub;
+class GrubPoser;
 class GrubTracker;
 
 inline constexpr GUID CLSID_GrubMan = {0x6C3D8E15, 0xA742, 0x4B9F, {0x91, 0x0E, 0x3B, 0x5A, 0xC7, 0x28, 0xD4, 0x61}};
@@ -97,6 +98,10 @@ public:
     const Grub* GetGrubByIndex(int32_t nGrub) const;
     // Null, without a report, for an index outside the grubs.
     Grub* FindGrub(int32_t nGrub) const;
+    // The same through the round's manager (null without one), and the
+    // match poser that grub draws with (null when it has none).
+    static Grub* FindRoundGrub(int32_t nGrub);
+    static GrubPoser* FindRoundPoser(int32_t nGrub);
     // The grub of the team's unit through the team logic; null when there
     // is none.
     Grub* GetGrubByTeamUnit(int32_t nTeam, int32_t nUnit);

@@ -298,6 +298,17 @@ void GrubStats::GetLaunchPoint(float* pDirection, int32_t nGrub, int32_t nEquip,
         pDirection[0] *= fMirror;
 }
 
+bool GrubStats::HasLaunchPoint(int32_t nGrub, int32_t nEquip) const
+{
+    if (!IsGrub(nGrub) || nEquip < 0 || m_Ld.m_LaunchRows[nGrub] < 0)
+        return false;
+    const uint32_t uRow = static_cast<uint32_t>(m_Ld.m_LaunchRows[nGrub]);
+    if (uRow >= m_LaunchPointCache.GetRowCount())
+        return false;
+    const auto& rEquips = m_LaunchPointCache.GetRow(uRow).m_Equips;
+    return static_cast<size_t>(nEquip) < rEquips.size() && !rEquips[static_cast<size_t>(nEquip)].empty();
+}
+
 void GrubStats::BuildLaunchPointCache()
 {
     const uint32_t uClasses = ResourceGroupGrubClass::Records::GetCount();

@@ -89,6 +89,8 @@ public:
     // The item's launch direction (optional) and launch point for the grub
     // at the aim fraction, x mirrored by the facing: 0 negates it, 1 keeps
     // it, any other facing makes it 0.
+    // Whether the cache holds launch data of the item for the grub's class.
+    bool HasLaunchPoint(int32_t nGrub, int32_t nEquip) const;
     void GetLaunchPoint(float* pDirection, int32_t nGrub, int32_t nEquip, int32_t nFacing, float fAim,
                         float* pLaunchPoint) const;
 

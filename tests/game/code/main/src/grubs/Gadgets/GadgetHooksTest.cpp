@@ -551,6 +551,72 @@ TEST_F(GadgetHooksGrubs, TheShotAndStrikeSeamsSeeTheTrackedGrubs)
     EXPECT_EQ(strike.GetGrubOfAvatar(uint16_t(Avatar + 100)), -1);
 }
 
+// A gadget's line-of-fire scan passes over the active grub and a shielding
+// gadget's grub takes the shield flag: both are the grubs' own, through the
+// shot and strike seams' defaults; an unknown grub is neither.
+TEST_F(GadgetHooksGrubs, TheActiveGrubAndTheShieldAreTheGrubsOwn)
+{
+    ShotWorldHooks shot;
+    StrikeHooks strike;
+    Grub* pGrub = Grub_(2);
+    ASSERT_NE(pGrub, nullptr);
+    EXPECT_FALSE(shot.GetGrubFirstStateFlag(2));
+    pGrub->GetData().m_FlagsA |= kGrubA_Active;
+    EXPECT_TRUE(shot.GetGrubFirstStateFlag(2));
+    EXPECT_FALSE(shot.GetGrubFirstStateFlag(1));
+    // Without a poser the mark has nowhere to go; the grub is unchanged.
+    shot.SetGrubTargeted(2, true);
+    EXPECT_TRUE(pGrub->IsActive());
+
+    EXPECT_FALSE(strike.IsGrubShielded(2));
+    strike.ShieldGrub(2);
+    EXPECT_TRUE(strike.IsGrubShielded(2));
+    EXPECT_TRUE(pGrub->IsInvulnerable());
+    EXPECT_FALSE(strike.IsGrubShielded(3));
+
+    for (int32_t Ident : {-1, 4, 99})
+    {
+        EXPECT_FALSE(shot.GetGrubFirstStateFlag(Ident));
+        shot.SetGrubTargeted(Ident, true);
+        strike.ShieldGrub(Ident);
+        EXPECT_FALSE(strike.IsGrubShielded(Ident));
+    }
+}
+
+// The rope's pose and its turn of the body reach the grub's match poser
+// through the movement seam's defaults: swinging, let go, none; a grub that
+// is not the round's or has no poser answers no pose and changes nothing.
+TEST_F(GadgetHooksGrubs, TheRopePoseAndRotationReachTheGrubsPoser)
+{
+    MovementHooks move;
+    const int32_t Ident = m_pTeams->GetGrubIdent(1, 0);
+    const int32_t Bare = m_pTeams->GetGrubIdent(0, 0);
+    GrubPoser* pPoser = dynamic_cast<GrubPoser*>(Grub_(Ident)->GetPoserTask());
+    ASSERT_NE(pPoser, nullptr);
+    TaskObject* pBarePoser = Grub_(Bare)->GetPoserTask();
+    Grub_(Bare)->AttachPoser(nullptr);
+    for (uint32_t Pose : {uint32_t(kGrubAnim_RopeSwing), uint32_t(kGrubAnim_JumpLoop), uint32_t(kGrubAnim_None)})
+    {
+        move.SetRopePose(Ident, Pose);
+        EXPECT_EQ(move.GetRopePose(Ident), Pose);
+        EXPECT_EQ(pPoser->GetAnimState(), Pose);
+    }
+    const GrubPoser::LogicalData& d = pPoser->GetLogicalData();
+    move.SetRopeRotation(Ident, 0.0f, 1.5f, 0.25f);
+    EXPECT_NE(d.Flags & GrubPoser::kFlag_PoseRotation, 0u);
+    EXPECT_EQ(d.PoseRotation[1], 1.5f);
+    EXPECT_EQ(d.PoseRotation[2], 0.25f);
+
+    for (int32_t Other : {-1, Bare, 16, 99})
+    {
+        move.SetRopePose(Other, kGrubAnim_RopeSwing);
+        move.SetRopeRotation(Other, 1.0f, 1.0f, 1.0f);
+        EXPECT_EQ(move.GetRopePose(Other), 0u) << Other;
+    }
+    EXPECT_EQ(d.PoseRotation[0], 0.0f);
+    Grub_(Bare)->AttachPoser(pBarePoser);
+}
+
 TEST_F(GadgetHooksGrubs, UnknownGrubsAndFreeAvatarSlotsChangeNothing)
 {
     for (int32_t Ident : {-1, 4, 16, 99})

@@ -11,6 +11,7 @@
 
 #include "ShotTestSupport.h"
 #include "grubs/Gadgets/HomingGadget.h"
+#include "grubs/Gadgets/MovementHooks.h"
 #include "grubs/Gadgets/ProjectileGadget.h"
 #include "grubs/Gadgets/UnpoweredProjectileGadget.h"
 #include "grubs/Grubs/GadgetLaunchPointCache.h"
@@ -341,16 +342,20 @@ TEST_F(ProjectileGadgetTest, ASimulatedShotShowsNothingAndLeavesNoResidueForTheR
 // The shot's launch point is the grub statistics' cached launch data of
 // the grub's class and the item: the sample at the aim, its x mirrored for
 // a grub facing left; an item without data, or no statistics at all,
-// answers zeros (the shot leaves the grub's centre).
+// answers zeros (the shot leaves the grub's centre). The movement
+// utilities (the rope) read the same cache, and say when it has no data.
 TEST_F(ProjectileGadgetTest, TheLaunchPointComesFromTheGrubStatisticsCache)
 {
     ShotWorldHooks Defaults;
+    MovementHooks Movement;
     float afDirection[3] = {9.0f, 9.0f, 9.0f}, afOffset[3] = {9.0f, 9.0f, 9.0f};
+    float afRopeDir[2] = {9.0f, 9.0f}, afRopeOffset[2] = {9.0f, 9.0f};
     if (!GrubStats::FindInstance())
     {
         Defaults.GetLaunchPoint(0, kEquip_Bazooka, 1, 0.5f, afDirection, afOffset);
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(afDirection[i] + afOffset[i], 0.0f) << i;
+        EXPECT_FALSE(Movement.GetLaunchPoint(0, kEquip_Bazooka, 1, 0.5f, afRopeDir, afRopeOffset));
     }
     GrubStats* pStats = QorNewTask<GrubStats>();
     pStats->AddRef();
@@ -385,7 +390,18 @@ TEST_F(ProjectileGadgetTest, TheLaunchPointComesFromTheGrubStatisticsCache)
         EXPECT_NEAR(afOffset[1], c.afOffset[1], 1e-5f);
         EXPECT_EQ(afDirection[2], 0.0f);
         EXPECT_EQ(afOffset[2], 0.0f);
+        const bool bKnown = c.nEquip == kEquip_Bazooka;
+        afRopeDir[0] = afRopeDir[1] = afRopeOffset[0] = afRopeOffset[1] = 9.0f;
+        EXPECT_EQ(Movement.GetLaunchPoint(2, c.nEquip, c.Facing, c.fAim, afRopeDir, afRopeOffset), bKnown);
+        if (bKnown)
+            for (int i = 0; i < 2; ++i)
+            {
+                EXPECT_EQ(afRopeDir[i], afDirection[i]) << i;
+                EXPECT_EQ(afRopeOffset[i], afOffset[i]) << i;
+            }
     }
+    for (int32_t Grub : {-1, 1, 99})
+        EXPECT_FALSE(Movement.GetLaunchPoint(Grub, kEquip_Bazooka, 1, 0.5f, afRopeDir, afRopeOffset)) << Grub;
     pStats->Release();
 }
 

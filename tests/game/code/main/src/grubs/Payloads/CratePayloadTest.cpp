@@ -12,6 +12,7 @@
 #include "grubs/Physics/PhysicsHandlers.h"
 #include "grubs/World/InteractionBots.h"
 #include "grubs/framework/PayloadData.h"
+#include "grubs/framework/TaskMan.h"
 #include "grubs/Payloads/PayloadLinks.h"
 
 class CratePayloadTest : public PayloadFixture
