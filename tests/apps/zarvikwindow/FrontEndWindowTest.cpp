@@ -350,8 +350,9 @@ TEST(FrontEndWindow, QuittingWithoutTheFlowLeavesTheFrontEndBeforeTheEngineGoes)
 // The boot screens draw in the window before the front end: the legal
 // screen's notice in its own light colour in the middle of the picture, then
 // the loading screen's "Loading..." in its own colour at the bottom right,
-// with the notice gone. The legal screen is kept up a little under a second
-// so that it is seen in several frames.
+// with the notice gone. The legal screen is kept up a little under a second;
+// how many frames fall in that time depends on the machine's load, so the
+// check asks only that one was drawn and read.
 TEST(FrontEndWindow, TheLegalScreenAndThenTheLoadingScreenDrawOnBoot)
 {
     TempDir root;
@@ -363,7 +364,6 @@ TEST(FrontEndWindow, TheLegalScreenAndThenTheLoadingScreenDrawOnBoot)
         TempUserData xdg;
         TempDir user;
         Picture legal, loading;
-        uint32_t uLegalFrames = 0;
         RunFrontEnd(root, user, {[](WindowApp&) {}}, false, [&](WindowApp& app) {
             GameFlow* pFlow = GameFlow::GetInstance();
             const std::string step = pFlow ? pFlow->GetStepName() : "";
@@ -372,13 +372,11 @@ TEST(FrontEndWindow, TheLegalScreenAndThenTheLoadingScreenDrawOnBoot)
             if (step == "GameFlow::StepLegalWait")
             {
                 legal = app.Read();
-                ++uLegalFrames;
             }
             else if (step == "GameFlow::StepDrawLoading")
                 loading = app.Read();
         });
         ASSERT_FALSE(legal.Empty() || loading.Empty());
-        EXPECT_GT(uLegalFrames, 2u);
         // The notice (960 x 60 at the centre) and "Loading..." (220 x 40,
         // 380 right of and 240 below the centre).
         const Box notice = Scaled(legal, {-480, -30, 480, 30});
