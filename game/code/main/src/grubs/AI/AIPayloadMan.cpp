@@ -178,26 +178,9 @@ HRESULT AIPayloadMan::TakePayload(int32_t Kind, BasePayload** ppPayload)
     *ppPayload = nullptr;
     if (!IsKind(Kind) || m_aPools[Kind].m_Payloads.empty())
         return E_FAIL;
-    Pool& rPool = m_aPools[Kind];
-    BasePayload* pTaken = nullptr;
-    BasePayload* pOldest = nullptr;
-    for (const QorPtr<BasePayload>& rPayload : rPool.m_Payloads)
-    {
-        if (!rPayload->IsInPlay())
-        {
-            pTaken = rPayload.Get();
-            break;
-        }
-        if (!pOldest || rPayload->GetDropTime() < pOldest->GetDropTime())
-            pOldest = rPayload.Get();
-    }
+    BasePayload* pTaken = PayloadMan::TakeFromPool(m_aPools[Kind].m_Payloads, m_aPools[Kind].m_bRecycle != 0);
     if (!pTaken)
-    {
-        if (!rPool.m_bRecycle)
-            return E_FAIL;
-        pTaken = pOldest;
-        pTaken->RemoveFromPlay();
-    }
+        return E_FAIL;
     m_CurrentKind = Kind;
     *ppPayload = pTaken;
     return S_OK;

@@ -265,32 +265,31 @@ BasePayload* PayloadMan::GetPoolPayload(int32_t Kind, uint32_t uIndex) const
     return uIndex < GetPoolSize(Kind) ? m_aPools[Kind].m_Payloads[uIndex].Get() : nullptr;
 }
 
+BasePayload* PayloadMan::TakeFromPool(const std::vector<QorPtr<BasePayload>>& rPayloads, bool bRecycle)
+{
+    BasePayload* pOldest = nullptr;
+    for (const QorPtr<BasePayload>& rPayload : rPayloads)
+    {
+        if (!rPayload->IsInPlay())
+            return rPayload.Get();
+        // Strictly earlier wins: among equal times the first in the pool.
+        if (!pOldest || rPayload->GetDropTime() < pOldest->GetDropTime())
+            pOldest = rPayload.Get();
+    }
+    if (!bRecycle || !pOldest)
+        return nullptr;
+    pOldest->RemoveFromPlay();
+    return pOldest;
+}
+
 HRESULT PayloadMan::TakePayload(int32_t Kind, BasePayload** ppPayload)
 {
     *ppPayload = nullptr;
     if (!IsKind(Kind) || m_aPools[Kind].m_Payloads.empty())
         return E_FAIL;
-    Pool& rPool = m_aPools[Kind];
-    BasePayload* pTaken = nullptr;
-    BasePayload* pOldest = nullptr;
-    for (const QorPtr<BasePayload>& rPayload : rPool.m_Payloads)
-    {
-        if (!rPayload->IsInPlay())
-        {
-            pTaken = rPayload.Get();
-            break;
-        }
-        // Strictly earlier wins: among equal times the first in the pool.
-        if (!pOldest || rPayload->GetDropTime() < pOldest->GetDropTime())
-            pOldest = rPayload.Get();
-    }
+    BasePayload* pTaken = TakeFromPool(m_aPools[Kind].m_Payloads, m_aPools[Kind].m_bRecycle != 0);
     if (!pTaken)
-    {
-        if (!rPool.m_bRecycle)
-            return E_FAIL;
-        pTaken = pOldest;
-        pTaken->RemoveFromPlay();
-    }
+        return E_FAIL;
     const uint32_t uHandle = pTaken->GetPayloadHandle() + BasePayload::kGeneration;
     pTaken->SetHandle(uHandle);
     *ppPayload = pTaken;

@@ -86,6 +86,11 @@ public:
     BasePayload* GetPoolPayload(int32_t Kind, uint32_t uIndex) const;
     // A free payload of the kind (see the recycle rule); S_OK or E_FAIL.
     HRESULT TakePayload(int32_t Kind, BasePayload** ppPayload);
+    // A pool's first payload out of play or, in a pool that recycles, its
+    // earliest dropped (the first among equal times) taken out of play for
+    // reuse; null when a pool that does not recycle has none free. The
+    // computer player's own pools take the same way.
+    static BasePayload* TakeFromPool(const std::vector<QorPtr<BasePayload>>& rPayloads, bool bRecycle);
     bool HasFreePayload(int32_t Kind) const;
     // Null for a handle with bit 14 or 15 set, a place outside the pools or
     // a generation that is not the payload's.
