@@ -5,7 +5,6 @@
 #include "grubs/Payloads/PayloadCommon.h"
 #include "grubs/Payloads/PayloadIds.h"
 #include "grubs/Physics/PhysicsHandlers.h"
-#include "grubs/Physics/Postmaster.h"
 #include "grubs/Stats/BaseTurnStats.h"
 #include "grubs/World/BaseParticleEffect.h"
 #include "grubs/World/EffectsMan.h"
@@ -128,8 +127,7 @@ void DoomsdayPayload::StopFireTrail()
 // grubs (the active one too) and obstacles, and passes everything else.
 void DoomsdayPayload::OnContact(const PhysicsInteraction& rContact)
 {
-    static const uint32_t s_uMask = Postmaster_MaskTypeId("PayloadSensorMask");
-    switch (GetAvatar().GetCategoryAs(rContact.m_B.GetIdent(), s_uMask))
+    switch (ContactCategory(rContact))
     {
     case kCat_Landscape:
     case kCat_Grub:
