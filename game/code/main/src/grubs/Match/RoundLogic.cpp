@@ -72,6 +72,8 @@ void BaseRoundLogic::Initialise()
     m_Ld.UpdateSub = kUpdateSub_None;
     m_Ld.m_Countdown = 0;
     m_bSpeechBanksLoaded = 0;
+    m_bHoldsLoading = 1;
+    m_bHoldsUiLock = 1;
     ZeroGameClocks();
     Hooks().ResetScoreKeeper();
     CreateChild("UISettings");
@@ -194,6 +196,7 @@ void BaseRoundLogic::UpdatePrePhase()
         {
             m_Ld.m_Countdown = kCountdown;
             rHooks.LoadingShow();
+            m_bHoldsLoading = 1;
             rHooks.LoadingFadeFromBlack();
             m_Ld.UpdateSub = 4;
         }
@@ -207,7 +210,11 @@ void BaseRoundLogic::UpdatePrePhase()
         if (--m_Ld.m_Countdown <= 0)
         {
             m_Ld.m_Countdown = kCountdown;
-            rHooks.LoadingRelease();
+            // Only the count the round holds is let go, so a pre-phase
+            // from 2 asked for twice cannot take the way on's count.
+            if (m_bHoldsLoading)
+                rHooks.LoadingRelease();
+            m_bHoldsLoading = 0;
             rHooks.LoadingFadeFromBlack();
             m_Ld.UpdateSub = 4;
         }
@@ -294,12 +301,20 @@ int32_t BaseRoundLogic::LogicalUpdate(uint32_t uClock)
         if (!pTurn || pTurn->IsSignalled(kSignal_Dead))
         {
             SetMain(kUpdateMain_LockInput);
-            StartPrePhase(0);
+            // The tear-down goes on behind the loading screen. A round that
+            // ends before its intro took the screen down (an abort at its
+            // start, a turn logic that died) is still behind it: taking it
+            // again would leave one count more than the way on lets go.
+            if (!m_bHoldsLoading)
+                StartPrePhase(0);
         }
         break;
     }
     case kUpdateMain_LockInput:
-        Hooks().LockUi();
+        // A round that ends before it let the lock go still holds it.
+        if (!m_bHoldsUiLock)
+            Hooks().LockUi();
+        m_bHoldsUiLock = 1;
         Hooks().EnableGameChannels();
         SetMain(kUpdateMain_TearDown);
         break;
@@ -349,6 +364,7 @@ void BaseRoundLogic::Update_WaitPlacement()
     rHooks.RefreshGrubTracker();
     rHooks.TallyRoundBegins();
     rHooks.ReleaseUi();
+    m_bHoldsUiLock = 0;
     SetMain(kUpdateMain_WaitTurnLogic);
 }
 
@@ -357,7 +373,6 @@ void BaseRoundLogic::Update_WaitTurnLogic()
     const BaseFlowLogic* pTurn = GetTurnLogic();
     if (!pTurn || pTurn->IsSignalled(kSignal_Dead))
     {
-        Hooks().LoadingRelease();
         Signal(kSignal_Ending);
         SetMain(kUpdateMain_WaitTurnLogicGone);
     }

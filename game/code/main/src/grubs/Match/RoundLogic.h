@@ -198,6 +198,16 @@ private:
     // What the set-up loaded, so that the Shutdown gives back only that.
     uint8_t m_bTeamResourcesLoaded = 0;
     uint8_t m_bNarrationLoaded = 0;
+    // Whether the round holds a count of the loading screen: it is entered
+    // behind the one the way in took, lets it go before its intro and
+    // takes one for its tear-down, which it leaves for the way on to let
+    // go. A round that ends before its intro still holds the first, and
+    // takes no second (not part of the snapshot: presentation only).
+    uint8_t m_bHoldsLoading = 1;
+    // The same for the game flow's user-interface lock: the way in took
+    // it, the round lets it go once it is set up (and for the generator's
+    // screen) and takes it for its tear-down.
+    uint8_t m_bHoldsUiLock = 1;
     uint8_t m_bFanfareStopped = 0;
     // The classes asked for.
     std::vector<const char*> m_Created;

@@ -75,6 +75,7 @@ void BaseRoundLogic::Update_OpenGenerator()
     RoundLogicHooks& rHooks = Hooks();
     rHooks.OpenGeneratorScreen();
     rHooks.ReleaseUi();
+    m_bHoldsUiLock = 0;
     rHooks.LoadPreviewTextures();
     m_pLandObjects = CreateChild("RandomLandObjectMan");
     SetMain(kUpdateMain_WaitLand);
@@ -113,6 +114,7 @@ void BaseRoundLogic::Update_WaitLand()
         return;
     }
     rHooks.LockUi();
+    m_bHoldsUiLock = 1;
     SetMain(kUpdateMain_LoadTheme);
     StartPrePhase(0);
 }

@@ -401,7 +401,7 @@ TEST_F(RoundLogicTest, EarlyEndsTearDownWithoutAResult)
          abortRound, BaseFlowEnder::kSignal_Abort, {"DestroyLandscape"}, {"StartBackground", "StartFanfare"}},
         {"the turn logic dies before it is ready", nullptr, BaseRoundLogic::kUpdateMain_WaitTurnLogic,
          [](BaseRoundLogic* pRound, RecordingRoundHooks&) { pRound->GetTurnLogic()->Signal(BaseFlowLogic::kSignal_Dead); },
-         BaseFlowEnder::kSignal_None, {"LoadingRelease", "DestroyLandscape"}, {"StartBackground", "StartFanfare"}},
+         BaseFlowEnder::kSignal_None, {"DestroyLandscape"}, {"StartBackground", "StartFanfare", "LoadingRelease"}},
         {"an abort during the briefing", nullptr, BaseRoundLogic::kUpdateMain_Briefing,
          [](BaseRoundLogic* pRound, RecordingRoundHooks&) { pRound->GetTurnEnder()->Signal(BaseFlowEnder::kSignal_Abort); },
          BaseFlowEnder::kSignal_Abort, {"DestroyLandscape"}, {"StartTeleportIn", "StartFanfare", "TallyCloseRound"}},
@@ -452,6 +452,13 @@ TEST_F(RoundLogicTest, EarlyEndsTearDownWithoutAResult)
             EXPECT_TRUE(m_Hooks.Has(s)) << c.pszWhat << ": " << s;
         for (const std::string& s : c.lacks)
             EXPECT_FALSE(m_Hooks.Has(s)) << c.pszWhat << ": " << s;
+        // Entered behind the loading screen and leaving it shown for the
+        // way on, the round lets go of as many counts as it takes, however
+        // it ends: one more taken was an assertion at the program's end
+        // when a match failed at its start.
+        EXPECT_EQ(m_Hooks.Count("LoadingShow"), m_Hooks.Count("LoadingRelease")) << c.pszWhat;
+        // So with the game flow's lock of the user interface.
+        EXPECT_EQ(m_Hooks.Count("LockUi"), m_Hooks.Count("ReleaseUi")) << c.pszWhat;
         // Removed, it gives back only what its set-up loaded.
         const bool bSetUp = m_Hooks.Has("SetUpGuiInput");
         m_pTaskMan->RemoveChild(m_pRoot, m_pRound);
