@@ -99,6 +99,12 @@ void StrikeHooks::ShieldGrub(int32_t GrubIdent)
     }
 }
 
+float StrikeHooks::GetAnimLength(int32_t GrubIdent, const char* pszAnim)
+{
+    const GrubPoser* pPoser = GrubMan::FindRoundPoser(GrubIdent);
+    return pPoser ? pPoser->FindClipLength(pszAnim) : 0.0f;
+}
+
 bool StrikeHooks::IsTurnInterrupted() { return StrikeWorld::IsTurnInterrupted(); }
 
 bool StrikeHooks::IsTerrainIndestructible()

@@ -148,8 +148,9 @@ public:
     // The current grub of the turn enters its falling state.
     virtual void SetGrubFalling(int32_t GrubIdent);
     // The length in seconds of the grub's named animation through its
-    // poser; 0 without a poser.
-    virtual float GetAnimLength(int32_t GrubIdent, const char* pszAnim) { return 0.0f; }
+    // poser (its own mesh's clip, else its held gadget's); 0 without a
+    // poser or such a clip.
+    virtual float GetAnimLength(int32_t GrubIdent, const char* pszAnim);
 
     // Told of every sound a targeted strike plays (the sound itself goes to
     // the sound manager).

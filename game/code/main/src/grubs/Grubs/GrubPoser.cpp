@@ -222,6 +222,19 @@ void GrubPoser::FindPoseClips()
     FindTail();
 }
 
+float GrubPoser::FindClipLength(const char* pszClip) const
+{
+    if (!pszClip || !*pszClip)
+        return 0.0f;
+    for (MeshView* pMesh : {GetMesh(), GetGadgetMesh()})
+    {
+        uint32_t u = 0;
+        if (pMesh && pMesh->FindAnim(pszClip, &u))
+            return pMesh->GetAnimLength(u);
+    }
+    return 0.0f;
+}
+
 void GrubPoser::ResetPose()
 {
     GrubPoserCore::ResetPose();

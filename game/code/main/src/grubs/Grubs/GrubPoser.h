@@ -269,6 +269,10 @@ public:
     const LogicalData& GetLogicalData() const { return m_Ld; }
     uint32_t GetMatchClip(uint32_t uClip) const { return m_auClips[uClip % kNumMatchClips]; }
     float GetMatchClipLength(uint32_t uClip) const { return m_afLengths[uClip % kNumMatchClips]; }
+    // The length in seconds of a clip named by an item file: the grub
+    // mesh's clip of that name, else the held gadget mesh's; 0 when neither
+    // has it (or for no name).
+    float FindClipLength(const char* pszClip) const;
     // The body's roll the last update set (radians).
     float GetRoll() const { return m_fRoll; }
     BaseSound* GetWalkSound() const { return m_pWalkSound; }

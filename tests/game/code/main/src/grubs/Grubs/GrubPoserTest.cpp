@@ -578,6 +578,27 @@ TEST_F(GadgetPoserFixture, TheGadgetGoesThroughItsDisplayStates)
     EXPECT_EQ(d.GadgetDisplay, uint32_t(GrubPoser::kGadget_Drawing));
 }
 
+// A clip an item file names is found by name on the grub's mesh first,
+// then on the held gadget's; a name neither has, or none, is 0 s long.
+TEST_F(GadgetPoserFixture, AClipIsFoundByNameOnTheGrubThenOnItsGadget)
+{
+    RecordingMeshes& r = RecordingMeshes::Get();
+    r.m_Resources["GrubScout"].clips.push_back({"GFire", 0.75f});
+    r.m_Resources["Bazooka"].clips.push_back({"GLoop", 1.25f});
+    GrubPoser* p = MakeMatchPoser();
+    EXPECT_EQ(p->FindClipLength("GLoop"), 0.0f); // no gadget held yet
+    p->ShowGadget(7, Gadget(c_pszGadget));
+    ASSERT_NE(p->GetGadgetMesh(), nullptr);
+    const struct
+    {
+        const char* pszClip;
+        float fSeconds;
+    } cases[] = {{"GFire", 0.75f}, {"GHold", 0.5f}, {"GLoop", 1.25f}, {"Vault", 0.5f}, {"NoSuchClip", 0.0f}, {"", 0.0f},
+                 {nullptr, 0.0f}};
+    for (const auto& c : cases)
+        EXPECT_EQ(p->FindClipLength(c.pszClip), c.fSeconds) << (c.pszClip ? c.pszClip : "(null)");
+}
+
 // A gadget without a mesh resource shows nothing; a poser without its
 // gadget sounds reports it.
 TEST_F(GadgetPoserFixture, NoMeshShowsNothingAndAMissingSoundIsReported)
