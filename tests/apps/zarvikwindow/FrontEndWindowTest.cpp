@@ -255,6 +255,19 @@ uint32_t CountColour(const Picture& picture, Box box, uint8_t r, uint8_t g, uint
         }
     return uCount;
 }
+// The number of the box's pixels brighter than a dark grey, whatever their
+// colour (a text drawn in a colour its layout does not fix).
+uint32_t CountBright(const Picture& picture, Box box)
+{
+    uint32_t uCount = 0;
+    for (int32_t y = picture.nHeight / 2 + box.nBottom; y < picture.nHeight / 2 + box.nTop; ++y)
+        for (int32_t x = picture.nWidth / 2 + box.nLeft; x < picture.nWidth / 2 + box.nRight; ++x)
+        {
+            const uint8_t* p = &picture.rgb[(static_cast<size_t>(y) * picture.nWidth + x) * 3];
+            uCount += p[0] + p[1] + p[2] > 240 ? 1u : 0u;
+        }
+    return uCount;
+}
 } // namespace
 
 // The title screen draws in the window: its panel over the generic scenery,
@@ -350,9 +363,12 @@ TEST(FrontEndWindow, QuittingWithoutTheFlowLeavesTheFrontEndBeforeTheEngineGoes)
 // The boot screens draw in the window before the front end: the legal
 // screen's notice in its own light colour in the middle of the picture, then
 // the loading screen's "Loading..." in its own colour at the bottom right,
-// with the notice gone. The legal screen is kept up a little under a second;
-// how many frames fall in that time depends on the machine's load, so the
-// check asks only that one was drawn and read.
+// and the tip it picked above it, with the notice gone. The loading screen
+// comes in through a fade from black: frame after frame its picture only
+// brightens, up to the full colour. The legal screen is kept up a little
+// under a second; how many frames fall in that time (or in the fade)
+// depends on the machine's load, so the checks ask only that one was drawn
+// and read, and that the fade never darkens.
 TEST(FrontEndWindow, TheLegalScreenAndThenTheLoadingScreenDrawOnBoot)
 {
     TempDir root;
@@ -364,6 +380,9 @@ TEST(FrontEndWindow, TheLegalScreenAndThenTheLoadingScreenDrawOnBoot)
         TempUserData xdg;
         TempDir user;
         Picture legal, loading;
+        // The indicator's mean brightness in each frame of the loading
+        // screen's step: the fade to black before it, then the fade in.
+        std::vector<double> fade;
         RunFrontEnd(root, user, {[](WindowApp&) {}}, false, [&](WindowApp& app) {
             GameFlow* pFlow = GameFlow::GetInstance();
             const std::string step = pFlow ? pFlow->GetStepName() : "";
@@ -374,16 +393,27 @@ TEST(FrontEndWindow, TheLegalScreenAndThenTheLoadingScreenDrawOnBoot)
                 legal = app.Read();
             }
             else if (step == "GameFlow::StepDrawLoading")
+            {
                 loading = app.Read();
+                const Box b = Scaled(loading, {270, -260, 490, -220});
+                fade.push_back(loading.MeanBrightness(b.nLeft, b.nBottom, b.nRight, b.nTop));
+            }
         });
         ASSERT_FALSE(legal.Empty() || loading.Empty());
-        // The notice (960 x 60 at the centre) and "Loading..." (220 x 40,
-        // 380 right of and 240 below the centre).
+        // The notice (960 x 60 at the centre), "Loading..." (220 x 40, 380
+        // right of and 240 below the centre) and the tip (800 x 80, 170
+        // below the centre).
         const Box notice = Scaled(legal, {-480, -30, 480, 30});
         const Box indicator = Scaled(loading, {270, -260, 490, -220});
+        const Box tip = Scaled(loading, {-400, -210, 400, -130});
         EXPECT_GT(CountColour(legal, notice, 235, 235, 235), 300u);
         EXPECT_EQ(CountColour(legal, indicator, 250, 220, 120), 0u);
         EXPECT_GT(CountColour(loading, indicator, 250, 220, 120), 100u);
         EXPECT_EQ(CountColour(loading, notice, 235, 235, 235), 0u);
+        // The tip's words draw where the legal screen had nothing.
+        EXPECT_GT(CountBright(loading, tip), 100u);
+        EXPECT_EQ(CountBright(legal, tip), 0u);
+        for (size_t i = 1; i < fade.size(); ++i)
+            EXPECT_GE(fade[i] + 2.0, fade[i - 1]) << "the fade darkened at frame " << i << " of " << fade.size();
     });
 }
