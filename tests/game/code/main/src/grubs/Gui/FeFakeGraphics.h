@@ -4,6 +4,7 @@
 // Each fixture installs them through the GUI's graphics factories.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -21,9 +22,17 @@ inline std::vector<std::string>& Log()
     return log;
 }
 
-// Every text 10 wide; where it was last placed is kept.
+// Every text 10 wide; where and at what font scale it was last placed is
+// kept, and the texts alive are listed in the order they were made.
 struct NullText : Gui::TextGraphics
 {
+    NullText() { Live().push_back(this); }
+    ~NullText() override { Live().erase(std::remove(Live().begin(), Live().end(), this), Live().end()); }
+    static std::vector<NullText*>& Live()
+    {
+        static std::vector<NullText*> live;
+        return live;
+    }
     void SetText(const char*) override {}
     float GetTextWidth() override { return 10.0f; }
     void SetJustification(int32_t) override {}
@@ -33,8 +42,13 @@ struct NullText : Gui::TextGraphics
     void SetGradient(const Gui::Colour&, const Gui::Colour&) override {}
     void SetBackColour(const Gui::Colour&) override {}
     float Scroll(float, float) override { return -1.0f; }
-    void Place(int32_t, const Gui::Transform& world, float) override { m_World = world; }
+    void Place(int32_t, const Gui::Transform& world, float fScale) override
+    {
+        m_World = world;
+        m_fScale = fScale;
+    }
     Gui::Transform m_World;
+    float m_fScale = 0.0f;
 };
 
 // A mesh with no clips and no shader; where it was last placed is kept.
