@@ -5,7 +5,8 @@
 // read back from the window. The title screen's panel draws over the
 // scenery, leaves the picture when the screens are hidden, and a dimmed form
 // draws darker. Before the front end, the boot's legal and loading screens
-// draw their texts.
+// draw their texts. A screen of the checks' own, added to the layout, is
+// pushed and drawn with its scenery, grid pages and credits roll.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -14,17 +15,25 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "grubs/Gui/GuiCoreImpl.h"
+#include "grubs/Gui/GuiEventImpl.h"
+#include "grubs/Gui/GuiLayoutTree.h"
+#include "grubs/Gui/GuiLayoutWriter.h"
 #include "grubs/framework/GameApp.h"
 #include "grubs/framework/GameFlow.h"
 #include "grubs/framework/GameMain.h"
 #include "grubs/framework/GameState.h"
 #include "grubs/frontend/FeBaseScreen.h"
+#include "grubs/frontend/FeCredits.h"
+#include "grubs/frontend/FeLayoutKinds.h"
 #include "grubs/frontend/FeScreenStack.h"
+#include "grubs/frontend/FeScrollParent.h"
 #include "grubs/frontend/FeStackState.h"
 #include "qorhelp/XCmdLine.h"
 #include "support/AssertCatcher.h"
@@ -415,5 +424,263 @@ TEST(FrontEndWindow, TheLegalScreenAndThenTheLoadingScreenDrawOnBoot)
         EXPECT_EQ(CountBright(legal, tip), 0u);
         for (size_t i = 1; i < fade.size(); ++i)
             EXPECT_GE(fade[i] + 2.0, fade[i - 1]) << "the fade darkened at frame " << i << " of " << fade.size();
+    });
+}
+
+namespace
+{
+// A screen for the drawn checks, added to the layout the data build writes:
+// a dialog panel at the top, a grid of one row of three 100 x 100 cells at
+// the bottom, a credits roll at the right, over the audio region's
+// contents; and the grid's two kinds of cell, a red and a white button.
+const char* const c_pszCheckScreens = R"(
+ScreenDrawCheck FeBaseScreen {
+    flags 0x8003
+    size 1024 576
+    Panel MeshItemImpl at 0 170 {
+        flags 0x1
+        size 640 160
+        modelWidth 640
+        modelHeight 320
+        mesh FE_DialogPanel
+        firstAnim ""
+    }
+    Grid FeScrollParent at 0 -170 {
+        flags 0x3
+        size 330 100
+        horizontal 0
+        topicUp CheckGridUp
+        topicDown CheckGridDown
+        topicLeft -
+        topicRight -
+        minColumnGap 10
+        minRowGap 10
+        forceColumns 0
+    }
+    Credits FeCredits at 330 -20 {
+        flags 0x1
+        size 300 200
+        headingSize 32
+        normalSize 16
+        gap 60
+        creditsKey Gui.Credits.Roll
+    }
+    overlay 0
+    contents ContentsAudio
+    defaultItem -
+    origin -512 -288 0
+    angles 0 0
+    maxFragments 1
+    fragmentCount 1
+    edges 0 1024
+    fragments 0 0 -1500 0
+}
+CheckCellRed FeMenuUniformItem {
+    flags 0x3
+    size 100 100
+    Button GridItemImpl at 0 0 {
+        flags 0x3
+        size 100 100
+        BoxButton MeshItemImpl at 0 0 {
+            flags 0x1
+            size 100 100
+            modelWidth 320
+            modelHeight 64
+            mesh FEButtonRed
+            firstAnim ""
+        }
+    }
+}
+CheckCellWhite FeMenuUniformItem {
+    flags 0x3
+    size 100 100
+    Button GridItemImpl at 0 0 {
+        flags 0x3
+        size 100 100
+        BoxButton MeshItemImpl at 0 0 {
+            flags 0x1
+            size 100 100
+            modelWidth 320
+            modelHeight 64
+            mesh FEButtonWhite
+            firstAnim ""
+        }
+    }
+}
+)";
+
+// The root's layout file written again from its source with the check
+// screens added, through the same parser and writer as the data build.
+bool AddCheckScreens(const std::filesystem::path& root)
+{
+    std::ifstream in(QOR_LAYOUT_SOURCE);
+    std::stringstream text;
+    text << in.rdbuf() << c_pszCheckScreens;
+    Gui::LayoutTree tree;
+    std::string error;
+    if (!in || !Gui::ParseLayoutTree(text.str(), FeAllLayoutKinds(), tree, error))
+    {
+        ADD_FAILURE() << error;
+        return false;
+    }
+    const std::vector<uint8_t> bytes = Gui::WriteLayoutItems(tree.items, false);
+    std::ofstream out(root / "DataPC/FrontEnd.gui", std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+// The mean row (window pixels from the centre, y up) of the box's pixels
+// of the colour, and how many there are.
+double MeanRow(const Picture& picture, Box box, uint8_t r, uint8_t g, uint8_t b, uint32_t* puCount)
+{
+    double dSum = 0.0;
+    uint32_t uCount = 0;
+    for (int32_t y = picture.nHeight / 2 + box.nBottom; y < picture.nHeight / 2 + box.nTop; ++y)
+        for (int32_t x = picture.nWidth / 2 + box.nLeft; x < picture.nWidth / 2 + box.nRight; ++x)
+        {
+            const uint8_t* p = &picture.rgb[(static_cast<size_t>(y) * picture.nWidth + x) * 3];
+            if (std::abs(p[0] - r) <= 2 && std::abs(p[1] - g) <= 2 && std::abs(p[2] - b) <= 2)
+            {
+                dSum += y - picture.nHeight / 2;
+                ++uCount;
+            }
+        }
+    *puCount = uCount;
+    return uCount ? dSum / uCount : 0.0;
+}
+
+FeScrollParent* CheckGrid()
+{
+    Gui::BaseItemImpl* pScreen = FeGetScreenItem(FeGetStackDepth() - 1);
+    auto* pList = pScreen && pScreen->IsKindOf(Gui::GridItemImpl::g_TypeId) ? static_cast<Gui::GridItemImpl*>(pScreen)
+                                                                           : nullptr;
+    Gui::BaseItemImpl* pGrid = pList ? pList->FindItem("Grid") : nullptr;
+    return pGrid && pGrid->IsKindOf(FeScrollParent::g_TypeId) ? static_cast<FeScrollParent*>(pGrid) : nullptr;
+}
+
+FeCredits* CheckCredits()
+{
+    Gui::BaseItemImpl* pScreen = FeGetScreenItem(FeGetStackDepth() - 1);
+    auto* pList = pScreen && pScreen->IsKindOf(Gui::GridItemImpl::g_TypeId) ? static_cast<Gui::GridItemImpl*>(pScreen)
+                                                                           : nullptr;
+    Gui::BaseItemImpl* pCredits = pList ? pList->FindItem("Credits") : nullptr;
+    return pCredits && pCredits->IsKindOf(FeCredits::g_TypeId) ? static_cast<FeCredits*>(pCredits) : nullptr;
+}
+
+constexpr Box kCheckPanel = {-310, 100, 310, 240};
+constexpr Box kCheckGrid = {-160, -215, 160, -125};
+constexpr Box kCheckCredits = {185, -115, 475, 75};
+} // namespace
+
+// One run of the program, several drawn checks on a screen of its own:
+// - a push from the title: a frame in the middle of it differs from the
+//   picture before and after it; after it the title's panel is gone and
+//   the new screen's panel drawn, and the audio region's contents mesh
+//   (absent from the title's scenery) shows;
+// - the grid's page-down channel (as the PageDown key gives it) brings
+//   page 2: its white cells replace page 1's red ones;
+// - a credits heading rises by the distance the roll scrolled.
+TEST(FrontEndWindow, APushTheAudioContentsAGridsSecondPageAndACreditsLineDraw)
+{
+    TempDir root;
+    if (!CopyDataRootWithoutLegalFloor(QOR_DATA_ROOT, root.Path()))
+        GTEST_SKIP() << "this build generates no data root";
+    ASSERT_TRUE(AddCheckScreens(root.Path()));
+    ExpectInOwnProcess([&] {
+        TempUserData xdg;
+        TempDir user;
+        Picture before, middle, after, page1, page2, roll1, roll2;
+        bool bPushing = false;
+        uint32_t uPushFrames = 0;
+        float afScroll[2] = {};
+        bool bGridFilled = false;
+        int32_t nFocusAfterPage = -1;
+        RunFrontEnd(
+            root, user,
+            {[&](WindowApp& app) {
+                 before = app.Read();
+                 bPushing = FeGotoScreen(Gui::Hash("ScreenDrawCheck"), 1.5f, 0) != nullptr;
+             },
+             [&](WindowApp& app) {
+                 after = app.Read();
+                 // Page 1 red, page 2 white; snap mode: the page jumps
+                 // rather than gliding on the wall clock.
+                 FeScrollParent* pGrid = CheckGrid();
+                 if (!pGrid)
+                     return;
+                 pGrid->Reset();
+                 pGrid->SetSnapToPosition(true);
+                 for (const char* psz : {"CheckCellRed", "CheckCellRed", "CheckCellRed", "CheckCellWhite",
+                                         "CheckCellWhite", "CheckCellWhite"})
+                     Gui::ListItem(pGrid).CreateChild(Gui::Hash(psz));
+                 pGrid->Refresh();
+                 Gui::UserEventImpl focus(Gui::kGuiEvent_FocusGained, pGrid->GetChild(0), 0);
+                 pGrid->GetChild(0)->HandleEvent(&focus);
+                 bGridFilled = pGrid->GetCount() == 6 && pGrid->GetFocusIndex() == 0;
+             },
+             [&](WindowApp& app) {
+                 page1 = app.Read();
+                 FeScrollParent* pGrid = CheckGrid();
+                 if (!pGrid)
+                     return;
+                 Gui::InputEventImpl press(Gui::kGuiEvent_InputPress, pGrid, 0, FeNavigatePageDownChannel(), 1, 1.0f);
+                 pGrid->HandleEvent(&press);
+                 nFocusAfterPage = pGrid->GetFocusIndex();
+             },
+             [&](WindowApp& app) {
+                 page2 = app.Read();
+                 if (FeCredits* pCredits = CheckCredits())
+                     pCredits->SetScrollPosition(afScroll[0] = -150.0f);
+             },
+             [&](WindowApp& app) {
+                 roll1 = app.Read();
+                 if (FeCredits* pCredits = CheckCredits())
+                     pCredits->SetScrollPosition(afScroll[1] = -110.0f);
+             },
+             [&](WindowApp& app) { roll2 = app.Read(); }},
+            false, [&](WindowApp& app) {
+                // The third frame of the push: the scenery fading in from
+                // black under the arriving screen.
+                if (bPushing && FeIsTransitioning() && ++uPushFrames == 3)
+                    middle = app.Read();
+            });
+        ASSERT_TRUE(bPushing);
+        ASSERT_FALSE(before.Empty() || middle.Empty() || after.Empty() || page1.Empty() || page2.Empty() ||
+                     roll1.Empty() || roll2.Empty());
+
+        // The push.
+        const Box titlePanel = Scaled(before, kPanel), panel = Scaled(before, kCheckPanel);
+        const Box whole = {-before.nWidth / 2, -before.nHeight / 2, before.nWidth / 2, before.nHeight / 2};
+        const uint32_t uWhole = uint32_t(before.nWidth) * uint32_t(before.nHeight);
+        EXPECT_GT(middle.Changed(before, whole.nLeft, whole.nBottom, whole.nRight, whole.nTop), uWhole / 10);
+        EXPECT_GT(middle.Changed(after, whole.nLeft, whole.nBottom, whole.nRight, whole.nTop), uWhole / 10);
+        const uint32_t uPanelArea = uint32_t(panel.nRight - panel.nLeft) * uint32_t(panel.nTop - panel.nBottom);
+        EXPECT_GT(CountColour(before, titlePanel, 38, 58, 92), uPanelArea / 2);
+        EXPECT_EQ(CountColour(after, titlePanel, 38, 58, 92), 0u);
+        EXPECT_GT(CountColour(after, panel, 46, 50, 70), uPanelArea / 2);
+        EXPECT_EQ(CountColour(before, panel, 46, 50, 70), 0u);
+        // The audio region's contents (orange) only after the push.
+        EXPECT_EQ(CountColour(before, whole, 190, 120, 40), 0u);
+        EXPECT_GT(CountColour(after, whole, 190, 120, 40), uWhole / 50);
+
+        // The grid's pages.
+        EXPECT_TRUE(bGridFilled);
+        EXPECT_EQ(nFocusAfterPage, 3);
+        const Box grid = Scaled(page1, kCheckGrid);
+        const uint32_t uGridArea = uint32_t(grid.nRight - grid.nLeft) * uint32_t(grid.nTop - grid.nBottom);
+        EXPECT_GT(CountColour(page1, grid, 200, 50, 40), uGridArea / 2);
+        EXPECT_EQ(CountColour(page1, grid, 215, 215, 220), 0u);
+        EXPECT_GT(CountColour(page2, grid, 215, 215, 220), uGridArea / 2);
+        EXPECT_EQ(CountColour(page2, grid, 200, 50, 40), 0u);
+
+        // The credits heading ("Grubs"), 40 units higher after 40 units of
+        // scrolling.
+        const Box credits = Scaled(roll1, kCheckCredits);
+        uint32_t uCount1 = 0, uCount2 = 0;
+        const double dRow1 = MeanRow(roll1, credits, 255, 90, 30, &uCount1);
+        const double dRow2 = MeanRow(roll2, credits, 255, 90, 30, &uCount2);
+        EXPECT_GT(uCount1, 50u);
+        EXPECT_NEAR(uCount2, uCount1, uCount1 / 10 + 5);
+        EXPECT_NEAR(dRow2 - dRow1, (afScroll[1] - afScroll[0]) * roll1.nWidth / 1024.0, 1.5);
     });
 }

@@ -177,12 +177,15 @@ int32_t FeCredits::Layout(int32_t nDrawOrder, const Gui::Transform& world)
         Gui::TextGraphics* pText = m_Pool[i].get();
         if (!pText)
             continue;
-        // The line's place: its width scale, its visible height, y from the
-        // window's middle (GUI y grows upwards).
+        // The line's place: drawn at its style's font size (the text's
+        // scale, as a text item passes its own), squashed to its visible
+        // height, y from the window's middle (GUI y grows upwards).
         const Shown& shown = m_Shown[i];
+        if (shown.fScaleX <= 0.0f)
+            continue;
         Gui::Transform line;
-        line.m_Data[0][0] = shown.fScaleX / Gui::TextItemImpl::kDefaultFontSize;
-        line.m_Data[1][1] = shown.fHeight / Gui::TextItemImpl::kDefaultFontSize;
+        line.m_Data[0][0] = 1.0f;
+        line.m_Data[1][1] = shown.fHeight / shown.fScaleX;
         line.m_Data[2][0] = 0.0f;
         line.m_Data[2][1] = m_Size.y * 0.5f + m_fScroll - shown.fCentreY;
         Gui::Transform place = world;
@@ -194,7 +197,7 @@ int32_t FeCredits::Layout(int32_t nDrawOrder, const Gui::Transform& world)
                              world.m_Data[2][0];
         place.m_Data[2][1] = world.m_Data[1][0] * line.m_Data[2][0] + world.m_Data[1][1] * line.m_Data[2][1] +
                              world.m_Data[2][1];
-        pText->Place(nDrawOrder++, place, 1.0f);
+        pText->Place(nDrawOrder++, place, shown.fScaleX);
     }
     return nDrawOrder;
 }

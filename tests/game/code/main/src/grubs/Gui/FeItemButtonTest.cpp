@@ -47,7 +47,7 @@ TEST_F(ItemButtonTest, TheItemWobblesWhileHighlighted)
     EXPECT_EQ(p->GetItemValue(), 7u);
     EXPECT_STREQ(p->GetItemName().Get(), "Grenade");
     Gui::Update();
-    auto* pItem = static_cast<FeTest::Mesh*>(Child<Gui::MeshItemImpl>(p, "Item")->GetGraphics());
+    auto* pItem = static_cast<FeTest::LoggingMesh*>(Child<Gui::MeshItemImpl>(p, "Item")->GetGraphics());
     ASSERT_NE(pItem, nullptr);
     // Turned a quarter about y: the scale (20 / 5) lands on the x-z term,
     // then the mode's depth scale.

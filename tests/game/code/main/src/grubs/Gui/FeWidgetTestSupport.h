@@ -1,11 +1,12 @@
-// Fakes for the front end's widget tests: text and mesh instances that log
-// what reaches them, mesh boxes and spheres of fixed size, a sound log, and
-// layout records of buttons with named children.
+// Fakes for the front end's widget tests: text instances and mesh instances
+// that log what reaches them (FeFakeGraphics.h), mesh boxes of fixed size, a
+// sound log, and layout records of buttons with named children.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "FeFakeGraphics.h"
 #include "GuiTestSupport.h"
 #include "grubs/Gui/FeButtonItemImpl.h"
 #include "grubs/Gui/FeListControl.h"
@@ -14,60 +15,6 @@
 
 namespace FeTest
 {
-inline std::vector<std::string>& Log()
-{
-    static std::vector<std::string> log;
-    return log;
-}
-
-struct Text : Gui::TextGraphics
-{
-    void SetText(const char*) override {}
-    float GetTextWidth() override { return 10.0f; }
-    void SetJustification(int32_t) override {}
-    void SetOn(bool) override {}
-    void SetBackLayer(bool) override {}
-    void SetColour(const Gui::Colour&) override {}
-    void SetGradient(const Gui::Colour&, const Gui::Colour&) override {}
-    void SetBackColour(const Gui::Colour&) override {}
-    float Scroll(float, float) override { return -1.0f; }
-    void Place(int32_t, const Gui::Transform&, float) override {}
-};
-
-// Logs shader writes, tints and placements (by mesh name).
-struct Mesh : Gui::MeshGraphics
-{
-    explicit Mesh(std::string strName) : m_strName(std::move(strName)) {}
-    void SetOn(bool) override {}
-    int32_t FindAnim(const char*) override { return -1; }
-    bool PlayAnim(const char*, uint8_t, float, int32_t* pnHandle) override
-    {
-        *pnHandle = -1;
-        return false;
-    }
-    void StopAnims(int32_t) override {}
-    void SetPose(int32_t, float, float) override {}
-    bool IsFinished(int32_t) override { return true; }
-    float GetAnimLength(int32_t) override { return 1.0f; }
-    void SetTint(const float* pf) override
-    {
-        Log().push_back(m_strName + " tint " + std::to_string(int(pf[0])) + std::to_string(int(pf[1])) +
-                        std::to_string(int(pf[2])) + std::to_string(int(pf[3])));
-    }
-    void Place(int32_t, const XMatrix43f& matrix) override { m_Matrix = matrix; }
-    bool GetWorldPosition(float*) override { return false; }
-    int32_t SetShaderValue(const char* pszShader, const char* pszParam, const float* pf, uint32_t n) override
-    {
-        std::string line = m_strName + " " + pszShader + " " + pszParam;
-        for (uint32_t i = 0; i < n; ++i)
-            line += " " + std::to_string(pf[i]).substr(0, 4);
-        Log().push_back(line);
-        return Gui::kShaderValue_Set;
-    }
-    std::string m_strName;
-    XMatrix43f m_Matrix = {};
-};
-
 // Every mesh 4 wide, 2 high and 0.5 deep.
 inline bool Box(const char*, float afBox[6])
 {
@@ -118,8 +65,8 @@ struct Fixture : GuiTest::CoreFixture
     void SetUp() override
     {
         Log().clear();
-        Gui::SetTextGraphicsFactory([]() -> Gui::TextGraphics* { return new Text; });
-        Gui::SetMeshGraphicsFactory([](const char* pszMesh) -> Gui::MeshGraphics* { return new Mesh(pszMesh); });
+        Gui::SetTextGraphicsFactory([]() -> Gui::TextGraphics* { return new NullText; });
+        Gui::SetMeshGraphicsFactory([](const char* pszMesh) -> Gui::MeshGraphics* { return new LoggingMesh(pszMesh); });
         FeSetMeshBoxSource(&Box);
         FeSetSoundHook([](const char* pszEvent) { Log().push_back(pszEvent); });
         CoreFixture::SetUp();

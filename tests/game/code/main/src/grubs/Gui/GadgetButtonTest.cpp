@@ -87,7 +87,7 @@ struct GadgetButtonTest : GuiTest::CoreFixture
     {
         g_CellLog.clear();
         CellMesh::s_nShaderResult = Gui::kShaderValue_Set;
-        Gui::SetTextGraphicsFactory([]() -> Gui::TextGraphics* { return new FeTest::Text; });
+        Gui::SetTextGraphicsFactory([]() -> Gui::TextGraphics* { return new FeTest::NullText; });
         Gui::SetMeshGraphicsFactory([](const char* pszMesh) -> Gui::MeshGraphics* { return new CellMesh(pszMesh); });
         FeSetMeshBoxSource(&FeTest::Box);
         FeSetSoundHook([](const char* pszEvent) { g_CellLog.push_back(pszEvent); });

@@ -256,7 +256,8 @@ TEST_F(Items, TheCreditsMarkupMakesLinesAtHeights)
 
 // A 100-high window starts above the roll, empty, and is over once the last
 // line has left it: 160 slow steps of one or 32 fast steps of five for a
-// roll 59 high. A line at the window's edge is squashed to what is inside.
+// roll 59 high. A line at the window's edge is squashed to what is inside;
+// every line is drawn at its style's font size.
 TEST_F(Items, TheCreditsWindowStartsEmptyScrollsToItsEndAndSquashesItsEdges)
 {
     ASSERT_TRUE(LoadTree(Credits(100)));
@@ -284,10 +285,28 @@ TEST_F(Items, TheCreditsWindowStartsEmptyScrollsToItsEndAndSquashesItsEdges)
     EXPECT_EQ(pCredits->GetShown()[0].text, "Team");
     EXPECT_FLOAT_EQ(pCredits->GetShown()[0].fHeight, 9.0f);
     EXPECT_FLOAT_EQ(pCredits->GetShown()[0].fCentreY, 5.5f);
+    // Drawn at its font size across and squashed to what is inside, its
+    // centre at the window's bottom edge: 95.5 below the window's top (at
+    // -90), 45.5 below its middle.
+    pCredits->Layout(0, Gui::Transform());
+    ASSERT_EQ(NullText::Live().size(), 1u);
+    const NullText* pLine = NullText::Live()[0];
+    EXPECT_FLOAT_EQ(pLine->m_World.m_Data[0][0] * pLine->m_fScale, 20.0f);
+    EXPECT_FLOAT_EQ(pLine->m_World.m_Data[1][1] * pLine->m_fScale, 9.0f);
+    EXPECT_FLOAT_EQ(pLine->m_World.m_Data[2][1], -45.5f);
     // Further on, all three lines at full height.
     pCredits->SetScrollPosition(-20.0f);
     pCredits->CreateResources();
     ASSERT_EQ(pCredits->GetShown().size(), 3u);
     EXPECT_FLOAT_EQ(pCredits->GetShown()[0].fHeight, 20.0f);
     EXPECT_FLOAT_EQ(pCredits->GetShown()[2].fHeight, 10.0f);
+    pCredits->Layout(0, Gui::Transform());
+    ASSERT_EQ(NullText::Live().size(), 3u);
+    const float afSizes[3] = {20.0f, 10.0f, 10.0f};
+    for (size_t i = 0; i < 3; ++i)
+    {
+        const NullText* p = NullText::Live()[i];
+        EXPECT_FLOAT_EQ(p->m_World.m_Data[0][0] * p->m_fScale, afSizes[i]) << i;
+        EXPECT_FLOAT_EQ(p->m_World.m_Data[1][1] * p->m_fScale, afSizes[i]) << i;
+    }
 }

@@ -36,12 +36,6 @@
 
 namespace FeTest
 {
-inline std::vector<std::string>& Log()
-{
-    static std::vector<std::string> log;
-    return log;
-}
-
 inline std::string Joined()
 {
     std::string s;

@@ -23,45 +23,10 @@
 #include "grubs/frontend/FeTransitions.h"
 #include "grubs/frontend/FrontendUnit.h"
 
+#include "../Gui/FeFakeGraphics.h"
+
 namespace FeTest
 {
-struct NullText : Gui::TextGraphics
-{
-    void SetText(const char*) override {}
-    float GetTextWidth() override { return 10.0f; }
-    void SetJustification(int32_t) override {}
-    void SetOn(bool) override {}
-    void SetBackLayer(bool) override {}
-    void SetColour(const Gui::Colour&) override {}
-    void SetGradient(const Gui::Colour&, const Gui::Colour&) override {}
-    void SetBackColour(const Gui::Colour&) override {}
-    float Scroll(float, float) override { return -1.0f; }
-    void Place(int32_t, const Gui::Transform& world, float) override { m_World = world; }
-    Gui::Transform m_World;
-};
-
-struct NullMesh : Gui::MeshGraphics
-{
-    void SetOn(bool) override {}
-    int32_t FindAnim(const char*) override { return -1; }
-    bool PlayAnim(const char*, uint8_t, float, int32_t* pnHandle) override
-    {
-        *pnHandle = -1;
-        return false;
-    }
-    void StopAnims(int32_t) override {}
-    void SetPose(int32_t, float, float) override {}
-    bool IsFinished(int32_t) override { return true; }
-    float GetAnimLength(int32_t) override { return 1.0f; }
-    void SetTint(const float*) override {}
-    void Place(int32_t, const XMatrix43f&) override {}
-    bool GetWorldPosition(float*) override { return false; }
-    int32_t SetShaderValue(const char*, const char*, const float*, uint32_t) override
-    {
-        return Gui::kShaderValue_NoShader;
-    }
-};
-
 // Every mesh 100 wide and 50 high.
 inline bool Box(const char*, float afBox[6])
 {
