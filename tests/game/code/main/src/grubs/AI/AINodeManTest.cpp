@@ -7,9 +7,11 @@
 #include <memory>
 #include <vector>
 
+#include "../Payloads/PayloadTestSupport.h"
 #include "AITestSupport.h"
 #include "grubs/AI/AIInfluenceMap.h"
 #include "grubs/AI/AINodeMan.h"
+#include "grubs/Physics/Postmaster.h"
 #include "grubs/Stats/BaseTurnStats.h"
 #include "support/AssertCatcher.h"
 
@@ -315,5 +317,56 @@ TEST_F(AINodeManTest, StrengthTermsRefuseNonPositiveStrengths)
     s.LowAmmoPenalty = -1.0f;
     m_pNodes->AddEquipScore(2, s, fTotal, 0, 0, 0.0f, 100.0f, 100.0f);
     EXPECT_TRUE(catcher.Saw("AINodeMan::AddEquipScore() - LowAmmoPenalty not reset!"));
+}
+
+// The probe in a physics world: each kind is found by its own box (a
+// barrel further off than a mine), nothing beyond it, and a later node by
+// a mine is refused while the root on it is kept.
+class AINodeProbeTest : public PayloadFixture
+{
+protected:
+    // A small static box tagged as the kind.
+    void Place(const char* pszTag, float x, float y)
+    {
+        m_pWorld->AddBody({true, x, y, 3.0f, 3.0f, -1.0f, 0.2f, 0.7f, 0.0f, 0.0f});
+        Postmaster::ClassifyAvatar(pszTag, m_pWorld->GetBody(m_pWorld->GetBodyCount() - 1));
+    }
+};
+
+TEST_F(AINodeProbeTest, TheProbeFindsEachKindWithinItsBox)
+{
+    PAYLOAD_NEEDS_DATA();
+    Start();
+    Place("<Mine>", 300.0f, 600.0f);
+    Place("<Flame>", 500.0f, 600.0f);
+    Place("<Barrel>", 700.0f, 600.0f);
+    AINodeScore aWeights[AIWeights::kNumLevels] = {};
+    AINodeMan nodes(aWeights);
+    AssertCatcher catcher;
+    struct Case
+    {
+        float x, y;
+        uint32_t uFlags;
+    };
+    const Case cases[] = {
+        {300.0f, 600.0f, AIVicinity::kMine},   {318.0f, 600.0f, AIVicinity::kMine}, {330.0f, 600.0f, 0},
+        {500.0f, 615.0f, AIVicinity::kFlame},  {500.0f, 640.0f, 0},                 {730.0f, 600.0f, AIVicinity::kBarrel},
+        {750.0f, 600.0f, 0},                   {100.0f, 600.0f, 0},
+    };
+    for (const Case& k : cases)
+    {
+        uint32_t uFlags = 0xFFFFFFFFu;
+        int32_t nGrub = 7;
+        nodes.ProbeVicinity(k.x, k.y, &uFlags, &nGrub);
+        EXPECT_EQ(uFlags, k.uFlags) << k.x << ", " << k.y;
+        EXPECT_EQ(nGrub, -1);
+    }
+    nodes.AddNode(300.0f, 600.0f, -1, -1, 0, false, false, false);
+    nodes.AddNode(310.0f, 600.0f, 0, kAIMove_WalkRight, 0, false, false, false);
+    nodes.AddNode(400.0f, 600.0f, 0, kAIMove_WalkRight, 0, false, false, false);
+    ASSERT_EQ(nodes.GetNumNodes(), 2u);
+    EXPECT_EQ(nodes.GetNodeFlags(0), AIVicinity::kMine);
+    EXPECT_EQ(nodes.GetNodeFlags(1), 0u);
+    EXPECT_EQ(catcher.Count(), 0u) << (catcher.Count() ? catcher.Reports()[0] : "");
 }
 } // namespace
