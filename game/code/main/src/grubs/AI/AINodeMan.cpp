@@ -103,6 +103,7 @@ void AINodeMan::Reset(float x, float y)
     ClearTestQueues();
     m_TestNode = kInvalidNodeId;
     m_TestMove = kNoMove;
+    ClearTestRecord();
     Grub* pGrub = GetActiveGrub();
     AddNode(x, y, kInvalidNodeId, kNoMove, 0, false, false, IsGrubUnderwaterAt(pGrub, x, y));
 }

@@ -19,6 +19,7 @@
 #include <cstdint>
 
 #include "grubs/AI/AICommands.h"
+#include "grubs/AI/AIGrubMan.h"
 #include "grubs/AI/AIStack.h"
 #include "grubs/AI/AIWeights.h"
 #include "grubs/Physics/PhysicsAvatar.h"
@@ -96,6 +97,27 @@ public:
     AINodeMan(const AINodeMan&) = delete;
     AINodeMan& operator=(const AINodeMan&) = delete;
     static AINodeMan* GetInstance() { return c_pTheInstance; }
+
+    // A test that has not ended after this many steps (about 10 s) ends
+    // without a node: a grub that never settles would otherwise hold the
+    // logical step for ever, each test running inside one call.
+    static constexpr uint32_t kMaxTestSteps = 300;
+
+    // ---- Discovery ------------------------------------------------------
+    // Forgets every node and starts a discovery from (x, y): at most
+    // uTestCallLimit calls of UpdateDiscovery, and discovery stops once
+    // more than twice uNodeBudget nodes are found.
+    void Start(uint32_t uTestCallLimit, float x, float y, uint32_t uNodeBudget);
+    // Runs the test under way to its end and starts the next; true when
+    // discovery is over.
+    bool UpdateDiscovery();
+    // One simulated step of the test under way; true when it is over.
+    bool UpdateTest();
+    // The parachute gadget opened during the test under way.
+    void MarkParachuteOpened() { m_Test.m_bNeedsParachute = 1; }
+    uint32_t GetTestCallCount() const { return m_TestCallCount; }
+    uint32_t GetTestSteps() const { return m_TestSteps; }
+    uint32_t GetSettleCount() const { return m_SettleCount; }
 
     // ---- The node store -------------------------------------------------
     // Forgets every node, clears the test state and queues, and keeps one
@@ -184,6 +206,27 @@ public:
     void FadeGrubValues();
 
 private:
+    // The test under way: where the grub was before the step and is after
+    // it, the markers and crate flags collected on the way, and the place
+    // and step count of the last settle sample.
+    struct TestRecord
+    {
+        float m_afPrevious[2];
+        float m_afCurrent[2];
+        uint8_t m_bNeedsParachute;
+        uint8_t m_bWasBlasted;
+        uint32_t m_uCrateFlags;
+        uint8_t m_uStep;
+        float m_afLastSample[2];
+    };
+
+    void StartTest();
+    void ClearTestRecord();
+    void UpdateSettleCount(Grub* pGrub);
+    // Step 8 of a test: a node where the grub came to rest, if it is a new
+    // place it stands on; true (the test is over) unless it must wait.
+    bool ConsiderNode(Grub* pGrub);
+    static bool TeamHasParachute();
     void Register();
     void CreateProbe();
     bool CheckNode(int32_t nNode, const char* pszText) const;
@@ -200,6 +243,13 @@ private:
     AIQueue m_aQueues[3];
     int32_t m_TestNode = kInvalidNodeId;
     int32_t m_TestMove = kNoMove;
+    uint32_t m_TestCallLimit = 0;
+    uint32_t m_TestCallCount = 0;
+    uint32_t m_SettleCount = 0;
+    uint32_t m_FallCount = 0;
+    uint32_t m_TestSteps = 0;
+    TestRecord m_Test = {};
+    AIGrubMan::MoveTest m_MoveTest;
     int32_t m_nShotPhase = 0;
     AINodeScore m_CPUScore[AIWeights::kNumLevels] = {};
     float m_afGrubValues[kMaxGrubs] = {};

@@ -211,6 +211,33 @@ TEST_F(AINodeManTest, BasicTermsFollowTheFlagsAndTheOutcome)
     EXPECT_TRUE(catcher.Saw("AINodeMan::AddBasicScore() - Invalid Grub!"));
 }
 
+// Discovery's bookkeeping without a grub to move (each test ends at once):
+// the root comes first with its six tests, every call runs one test, and
+// the call limit ends discovery early.
+TEST_F(AINodeManTest, DiscoveryRunsOneTestACallWithinItsCallLimit)
+{
+    AssertCatcher catcher;
+    m_pNodes->Start(250, 100.0f, 50.0f, 5);
+    ASSERT_EQ(m_pNodes->GetNumNodes(), 1u);
+    EXPECT_EQ(m_pNodes->GetTestNode(), 0);
+    EXPECT_EQ(m_pNodes->GetTestMove(), int32_t(kAIMove_WalkLeft));
+    int nCalls = 1;
+    while (!m_pNodes->UpdateDiscovery() && nCalls < 100)
+        ++nCalls;
+    EXPECT_EQ(nCalls, 6) << "one call per test of the root";
+    EXPECT_EQ(m_pNodes->GetTestNode(), AINodeMan::kInvalidNodeId);
+
+    // A limit of 2: the third call is the last that runs a test.
+    m_pNodes->Start(2, 100.0f, 50.0f, 5);
+    nCalls = 1;
+    while (!m_pNodes->UpdateDiscovery() && nCalls < 100)
+        ++nCalls;
+    EXPECT_EQ(nCalls, 4);
+    EXPECT_EQ(m_pNodes->GetTestCallCount(), 4u);
+    EXPECT_EQ(m_pNodes->GetNumNodes(), 1u);
+    EXPECT_EQ(catcher.Count(), 0u) << (catcher.Count() ? catcher.Reports()[0] : "");
+}
+
 // Crates of a node and of the nodes on the way to it; the basic pass's
 // drowning term from a node whose test led into water.
 TEST_F(AINodeManTest, NodePassesScoreCratesOnTheWayAndTheWaterATestFound)
