@@ -476,6 +476,11 @@ bool AIInfluenceMap::WalkCell(AIInfluenceMapCell* pCell, const JobDesc& rDesc, b
             }
             pCell->Ld().m_Stale[e] |= rDesc.m_uInherited;
             AIInfluenceMapCell* pChild = pCell->GetChild(e);
+            // Handing down nothing changes no fine cell (they OR in the bits
+            // and the hand-down clears none of theirs): the walk, made every
+            // step, leaves out the children with nothing stale above them.
+            if (rDesc.m_Pass == kPass_HandDown && pCell->Ld().m_Stale[e] == 0)
+                pChild = nullptr;
             if (pChild)
             {
                 JobDesc Child = rDesc;

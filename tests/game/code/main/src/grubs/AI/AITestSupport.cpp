@@ -54,6 +54,29 @@ void AITestLand::SetTops(const std::vector<float>& tops)
     }
 }
 
+void AITestLand::Build(const std::function<bool(int32_t, int32_t)>& isSolid)
+{
+    SpanArray& s = m_pLand->GetCollisionMap();
+    s.BeginBuild(uint32_t(kHeight));
+    for (int32_t c = 0; c < kWidth; ++c)
+    {
+        s.NewLine(c);
+        bool bOpen = false;
+        for (int32_t r = 0; r < kHeight; ++r)
+        {
+            const bool bSolid = isSolid(c, r);
+            if (bSolid && !bOpen)
+                s.OpenSpan(uint32_t(r));
+            else if (!bSolid && bOpen)
+                s.CloseSpan(uint32_t(r));
+            bOpen = bSolid;
+        }
+        // A span open at the bottom ends one row past the map.
+        if (bOpen)
+            s.CloseSpan(uint32_t(kHeight));
+    }
+}
+
 void AIFixture::SetUp()
 {
     m_pTaskMan = QorNewTask<TaskMan>();

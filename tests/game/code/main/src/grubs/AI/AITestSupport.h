@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -37,6 +38,9 @@ public:
     // One top per pixel column (world y), missing columns empty.
     void SetTops(const std::vector<float>& tops);
     void Flat(float fTop) { SetTops(std::vector<float>(size_t(kWidth), fTop)); }
+    // Land wherever the predicate holds for a pixel (column, row; row 0 is
+    // the top), for shapes tops cannot make: roofs, pockets, caves.
+    void Build(const std::function<bool(int32_t, int32_t)>& isSolid);
     BaseLandscape& Land() { return *m_pLand; }
 
 private:

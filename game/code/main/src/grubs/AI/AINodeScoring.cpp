@@ -1,0 +1,232 @@
+// The node and utility scoring terms of AINodeMan and the node passes.
+#include <cstring>
+#include <strings.h>
+
+#include "grubs/AI/AIEquipPriorityList.h"
+#include "grubs/AI/AIInfluenceMap.h"
+#include "grubs/AI/AINodeMan.h"
+#include "grubs/AI/AIRisk.h"
+#include "grubs/Grubs/Grub.h"
+#include "grubs/Grubs/GrubMan.h"
+#include "grubs/Match/MatchSpec.h"
+#include "grubs/Match/TeamLogic.h"
+#include "grubs/Stats/BaseTurnStats.h"
+#include "landscape/BaseLandscape.h"
+#include "xbase/XDebug.h"
+
+namespace
+{
+void AddTerm(AINodeScore& rScore, float& rTotal, float AINodeScore::*pField, float fValue)
+{
+    rScore.*pField += fValue;
+    rTotal += fValue;
+}
+
+// The alliance of a grub's team; -1 when the grub has no team.
+int32_t AllianceOf(const Grub* pGrub)
+{
+    return pGrub ? MatchSpec::GetTeamAlliance(uint32_t(pGrub->GetTeamIndex())) : -1;
+}
+} // namespace
+
+const AINodeScore& AINodeMan::GetWeights(uint32_t uLevel) const
+{
+    return m_CPUScore[uLevel < AIWeights::kNumLevels ? uLevel : AIWeights::kNormalLevel];
+}
+
+uint32_t AINodeMan::GetCurrentLevel()
+{
+    const BaseTurnStats* pTurn = BaseTurnStats::GetInstance();
+    if (!pTurn)
+        return AIWeights::kNormalLevel;
+    const XString name = MatchSpec::GetTeamCpuCharacter(pTurn->GetTeamIndex());
+    static const char* const s_apszLevels[AIWeights::kNumLevels] = {"Rookie", "Cadet", "Veteran", "Marksman",
+                                                                     "Mastermind"};
+    const char* psz = name;
+    for (uint32_t u = 0; psz && u < AIWeights::kNumLevels; ++u)
+        if (strcasecmp(psz, s_apszLevels[u]) == 0)
+            return u;
+    return AIWeights::kNormalLevel;
+}
+
+float AINodeMan::GetDrowningDanger(float x, float y) const
+{
+    uint32_t uDrops = 0;
+    if (IsGrubUnderwaterAt(GetActiveGrub(), x, y, &uDrops))
+        return 1.0f;
+    if (uDrops > 0)
+    {
+        const float f = static_cast<float>(uDrops) / 4.0f;
+        return f < 1.0f ? f : 1.0f;
+    }
+    const AIInfluenceMap* pMap = AIInfluenceMap::GetInstance();
+    if (!pMap)
+        return 0.0f;
+    const uint8_t uWater = pMap->GetValue(x, y, AIInfluence::kLayer_Water);
+    if (uWater > 0)
+        return static_cast<float>(uWater) / 100.0f;
+    return static_cast<float>(pMap->GetValue(x, y, AIInfluence::kLayer_Flow)) / 100.0f;
+}
+
+void AINodeMan::AddBasicScore(uint32_t uLevel, AINodeScore& rScore, float& rTotal, uint32_t uFlags,
+                              uint32_t uOutcome, int32_t nProbeGrub, float fSuddenDeathFactor) const
+{
+    const AINodeScore& w = GetWeights(uLevel);
+    AddTerm(rScore, rTotal, &AINodeScore::SuddenDeathRiskScore, w.SuddenDeathRiskScore * fSuddenDeathFactor);
+    if (uOutcome == kOutcome_Water)
+        AddTerm(rScore, rTotal, &AINodeScore::DangerOfDrowningScore, w.DangerOfDrowningScore);
+    else if (uOutcome == kOutcome_Fell)
+        AddTerm(rScore, rTotal, &AINodeScore::DangerOfFallingScore, w.DangerOfFallingScore);
+    if (uFlags & AIVicinity::kBarrel)
+        AddTerm(rScore, rTotal, &AINodeScore::CloseToBarrelScore, w.CloseToBarrelScore);
+    if (uFlags & AIVicinity::kNearShot)
+        AddTerm(rScore, rTotal, &AINodeScore::CloseToPayloadExplosionPoint, w.CloseToPayloadExplosionPoint);
+    if (uFlags & AIVicinity::kMine)
+        AddTerm(rScore, rTotal, &AINodeScore::CloseToMineScore, w.CloseToMineScore);
+    if (uFlags & AIVicinity::kFlame)
+        AddTerm(rScore, rTotal, &AINodeScore::CloseToFlameScore, w.CloseToFlameScore);
+    // A magnet that pulls the grub's way is worth standing by, one that
+    // pushes is not.
+    if (uFlags & AIVicinity::kMagnetPolarised)
+        AddTerm(rScore, rTotal, &AINodeScore::CloseToMagnetScore, -w.CloseToMagnetScore);
+    if (uFlags & AIVicinity::kMagnet)
+        AddTerm(rScore, rTotal, &AINodeScore::CloseToMagnetScore, w.CloseToMagnetScore);
+    if (uFlags & AIVicinity::kObject)
+        AddTerm(rScore, rTotal, &AINodeScore::CloseToObjectScore, w.CloseToObjectScore);
+    if (uFlags & AIVicinity::kGrub)
+    {
+        GrubMan* pGrubs = GrubMan::GetInstance();
+        Grub* pOther = pGrubs ? pGrubs->FindGrub(nProbeGrub) : nullptr;
+        if (!QOR_CHECK(pOther != nullptr, "AINodeMan::AddBasicScore() - Invalid Grub!"))
+            return;
+        const Grub* pActive = GetActiveGrub();
+        if (pOther->IsInPlay() && pActive && AllianceOf(pOther) == AllianceOf(pActive))
+            AddTerm(rScore, rTotal, &AINodeScore::CloseToTeammateScore, w.CloseToTeammateScore);
+        // A grub whose pending damage takes all its health is about to blow.
+        if (pOther->GetHealth() - pOther->GetPendingDamage(true) - pOther->GetPendingDamage(false) == 0)
+            AddTerm(rScore, rTotal, &AINodeScore::ExplosionRiskScore, w.ExplosionRiskScore);
+    }
+}
+
+void AINodeMan::AddCrateScore(uint32_t uLevel, AINodeScore& rScore, float& rTotal, uint32_t uFlags) const
+{
+    const AINodeScore& w = GetWeights(uLevel);
+    if (uFlags & AIVicinity::kHealthCrate)
+    {
+        // Health is worth more the more the grub has lost.
+        const Grub* pActive = GetActiveGrub();
+        const int32_t nHealth = pActive ? pActive->GetHealth() : 100;
+        const float fLost = nHealth < 100 ? static_cast<float>(100 - nHealth) : 0.0f;
+        AddTerm(rScore, rTotal, &AINodeScore::HealthCrateScore, w.HealthCrateScore + fLost);
+    }
+    if (uFlags & AIVicinity::kWeaponCrate)
+        AddTerm(rScore, rTotal, &AINodeScore::WeaponCrateScore, w.WeaponCrateScore);
+    if (uFlags & AIVicinity::kUtilityCrate)
+        AddTerm(rScore, rTotal, &AINodeScore::UtilityCrateScore, w.UtilityCrateScore);
+    if (uFlags & AIVicinity::kCoinCrate)
+        AddTerm(rScore, rTotal, &AINodeScore::CoinCrateScore, w.CoinCrateScore);
+}
+
+void AINodeMan::AddUnderwaterScore(uint32_t uLevel, AINodeScore& rScore, float& rTotal, float x, float y) const
+{
+    AddTerm(rScore, rTotal, &AINodeScore::UnderwaterScore, GetDrowningDanger(x, y) * GetWeights(uLevel).UnderwaterScore);
+}
+
+void AINodeMan::AddOverheadCover(uint32_t uLevel, AINodeScore& rScore, float& rTotal, float x, float y) const
+{
+    AddTerm(rScore, rTotal, &AINodeScore::OverheadCoverScore,
+            GetWeights(uLevel).OverheadCoverScore * AIRisk::GetOverheadCover(x, y));
+}
+
+void AINodeMan::AddDarksideScore(uint32_t uLevel, AINodeScore& rScore, float& rTotal, int32_t nNode, float fDestX,
+                                 float fDestY, uint32_t uCount) const
+{
+    const AIInfluenceMap* pMap = AIInfluenceMap::GetInstance();
+    const float b = pMap ? static_cast<float>(pMap->GetValue(fDestX, fDestY, AIInfluence::kLayer_Blurred)) / 100.0f
+                         : 0.0f;
+    float fTerm = GetWeights(uLevel).DarksidingScore * b;
+    // A place the grub could not walk out of is worth tunnelling from.
+    if (GetNodeBlockedWalks(nNode) != 0)
+        fTerm *= 2.0f;
+    rScore.DarksidingScore += fTerm;
+    rTotal += fTerm * static_cast<float>(uCount);
+}
+
+void AINodeMan::AddDoomsdayScore(uint32_t uLevel, AINodeScore& rScore, float& rTotal, float fOwnStrength,
+                                 float fEnemyStrength) const
+{
+    const Grub* pActive = GetActiveGrub();
+    GrubMan* pGrubs = GrubMan::GetInstance();
+    const BaseLandscape* pLand = BaseLandscape::GetInstance();
+    if (!pActive || !pGrubs || !pLand)
+        return;
+    const int32_t nAlliance = AllianceOf(pActive);
+    uint32_t uAllies = 0;
+    uint32_t uCovered = 0;
+    for (uint32_t u = 0; u < pGrubs->GetNumGrubs(); ++u)
+    {
+        Grub* pGrub = pGrubs->FindGrub(int32_t(u));
+        if (!pGrub || !pGrub->IsInPlay() || AllianceOf(pGrub) != nAlliance)
+            continue;
+        ++uAllies;
+        float x = 0.0f, y = 0.0f, z = 0.0f;
+        pGrub->GetPosition(x, y, z);
+        if (pLand->FirstSolidAbove(x, y, 50.0f) >= 0.0f)
+            ++uCovered;
+    }
+    // Without allies or with no strength of our own the ratio is not a
+    // number: the term is left out.
+    if (!QOR_CHECK(uAllies > 0, "uTotalAllies > 0") || !QOR_CHECK(fOwnStrength > 0.0f, "fTeamStrength > 0"))
+        return;
+    AddTerm(rScore, rTotal, &AINodeScore::DoomsdayScore,
+            GetWeights(uLevel).DoomsdayScore * (fEnemyStrength / fOwnStrength) *
+                (static_cast<float>(uCovered) / static_cast<float>(uAllies)));
+}
+
+void AINodeMan::AddEquipScore(uint32_t uLevel, AINodeScore& rScore, float& rTotal, int32_t nTeam, int32_t nEquip,
+                              float fSuddenDeathRisk, float fOwnStrength, float fEnemyStrength) const
+{
+    QOR_CHECK(rScore.LowAmmoPenalty == 0.0f, "AINodeMan::AddEquipScore() - LowAmmoPenalty not reset!");
+    const TeamLogic* pTeams = TeamLogic::GetInstance();
+    const uint32_t uAmmo = pTeams ? pTeams->GetAmmo(nTeam, nEquip) : 0;
+    const float fInitial = static_cast<float>(
+        MatchSpec::GetRoundTeamHealthTotal(uint32_t(MatchSpec::GetCurrentRoundIndex()), uint32_t(nTeam)));
+    const float fPenalty =
+        AIEquipPriorityList::GetLowAmmoPenalty(uAmmo, fSuddenDeathRisk, fOwnStrength, fEnemyStrength, fInitial);
+    AddTerm(rScore, rTotal, &AINodeScore::LowAmmoPenalty, GetWeights(uLevel).LowAmmoPenalty * fPenalty);
+    QOR_CHECK(rScore.LowAmmoPenalty <= 0.0f, "pScore->LowAmmoPenalty <= 0");
+}
+
+void AINodeMan::ScoreNodesBasic()
+{
+    const uint32_t uLevel = GetCurrentLevel();
+    for (uint32_t u = 0; u < m_NumNodes; ++u)
+    {
+        AINode& n = m_aNodes[u];
+        n.m_fTotalScore = 0.0f;
+        std::memset(&n.m_Utility, 0, sizeof(n.m_Utility));
+        AddBasicScore(uLevel, n.m_Utility, n.m_fTotalScore, n.m_Flags, n.m_Outcome, n.m_ProbeGrub, 0.0f);
+        AddUnderwaterScore(uLevel, n.m_Utility, n.m_fTotalScore, n.x, n.y);
+    }
+}
+
+void AINodeMan::ScoreNodesForCrates()
+{
+    const uint32_t uLevel = GetCurrentLevel();
+    for (uint32_t u = 0; u < m_NumNodes; ++u)
+    {
+        AINode& n = m_aNodes[u];
+        n.m_fTotalScore = 0.0f;
+        std::memset(&n.m_Utility, 0, sizeof(n.m_Utility));
+        AddCrateScore(uLevel, n.m_Utility, n.m_fTotalScore, n.m_Flags);
+        AddUnderwaterScore(uLevel, n.m_Utility, n.m_fTotalScore, n.x, n.y);
+        // The crates on the way count too, once the grub would pass them;
+        // parents have smaller indices, so the walk up ends.
+        AINodeScore ancestors = {};
+        float fSum = 0.0f;
+        for (int32_t p = n.m_Parent; p >= 0 && uint32_t(p) < u; p = m_aNodes[p].m_Parent)
+            AddCrateScore(uLevel, ancestors, fSum, m_aNodes[p].m_Flags);
+        if (fSum > 0.0f)
+            n.m_fTotalScore += fSum;
+    }
+}
