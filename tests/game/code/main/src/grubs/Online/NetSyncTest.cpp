@@ -601,4 +601,42 @@ TEST_F(NetSyncTest, ForgedPages)
         }
     }
 }
+
+// Ballots that do not agree (another candidate, or a score of another
+// round) fail the session on every machine.
+TEST_F(NetSyncTest, DisagreeingBallotsFailTheSession)
+{
+    const std::pair<const char*, uint32_t> aCases[] = {{"Elect", 0}, {"Bribe", 0x40000004}};
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.first);
+        TearDown();
+        m_Machines.clear();
+        m_Net.links.clear();
+        m_Net.present.clear();
+        Machine& m = Add(0x100, Toy::Make(3000, 1000));
+        Toy other = Toy::Make(3000, 1000);
+        other.data[100] ^= 1;
+        Machine& peer = Add(0x200, other);
+        m_Net.tamper = [&c](size_t uSender, const XPlatform::Docket& page)
+        {
+            if (uSender == 1 && IsForm(page, "Ballot"))
+            {
+                if (c.second)
+                    page.SetUint32("Bribe", c.second);
+                else
+                    page.SetUint64("Elect", 0x200);
+            }
+            return std::vector<XPlatform::Docket>{page};
+        };
+        Kick(0);
+        Run();
+        m_Net.tamper = nullptr;
+        for (Machine* pMachine : {&m, &peer})
+        {
+            EXPECT_EQ(pMachine->link->m_Failures, (std::vector<XPlatform::Result>{XPlatform::kResult_ResyncFailure}));
+            EXPECT_EQ(Sent(*pMachine, "LandSync").size(), 0u);
+        }
+    }
+}
 } // namespace
