@@ -16,7 +16,7 @@ NetDotsBackend& Backend(State& s)
 
 NetClocks& Clocks(State& s)
 {
-    return s.pClocks ? *s.pClocks : GetDefaultNetClocks();
+    return s.pClocks ? *s.pClocks : GetNetClocks();
 }
 
 void SetColours(State& s)

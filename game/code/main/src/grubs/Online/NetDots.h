@@ -43,7 +43,7 @@ constexpr float kDotsY = 125.0f;
 struct State
 {
     NetDotsBackend* pBackend = nullptr; // null: the program's own
-    NetClocks* pClocks = nullptr;       // null: the program's own
+    NetClocks* pClocks = nullptr;       // null: the installed clocks
     bool bCreated = false;
     uint8_t uAlpha = 0;
     uint32_t uShowTime = kNever;

@@ -36,10 +36,22 @@ void NetClocks::SetTimeScale(float fScale)
         pApp->SetTimeScale(fScale);
 }
 
-NetClocks& GetDefaultNetClocks()
+namespace
 {
-    static NetClocks s_Clocks;
-    return s_Clocks;
+NetClocks g_DefaultClocks;
+NetClocks* g_pClocks = &g_DefaultClocks;
+} // namespace
+
+NetClocks& GetNetClocks()
+{
+    return *g_pClocks;
+}
+
+NetClocks* SetNetClocks(NetClocks* pClocks)
+{
+    NetClocks* pOld = g_pClocks;
+    g_pClocks = pClocks ? pClocks : &g_DefaultClocks;
+    return pOld;
 }
 
 void NetSyncHooks::RequestSave(DataSnapshot& rSnapshot, uint16_t uFlags)

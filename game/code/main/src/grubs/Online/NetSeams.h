@@ -76,14 +76,17 @@ public:
     virtual uint32_t GetRealTime();
     // The application's time scale.
     virtual void SetTimeScale(float fScale);
-    // In-game time. Nothing by default: the in-game unit installs the real
-    // calls where it is linked.
+    // In-game time. Nothing here: the in-game unit installs clocks that
+    // answer them while it runs.
     virtual void PauseInGameTime() {}
     virtual void ResumeInGameTime() {}
     // 0 network mode, 1 full mode.
     virtual void SetInGameTimeMode(uint32_t) {}
 };
-NetClocks& GetDefaultNetClocks();
+// The clocks in use (the installed ones, else these defaults); null puts the
+// defaults back. Returns the ones installed before.
+NetClocks& GetNetClocks();
+NetClocks* SetNetClocks(NetClocks* pClocks);
 
 // What synchronisation needs besides the session: the snapshot requests
 // (carried out at the end of the logical step), the desync analytics and

@@ -27,6 +27,11 @@ void Pump_Stop(State&, uint32_t)
 
 void (*const c_aHandlers[kMode_Count])(State&, uint32_t) = {Pump_Real, Pump_Lead, Pump_Tail, Pump_Free, Pump_Stop};
 
+NetClocks& Clocks(const State& rState)
+{
+    return rState.pClocks ? *rState.pClocks : GetNetClocks();
+}
+
 uint32_t CountRating(const State& rState)
 {
     uint32_t uRating = 0;
@@ -59,7 +64,7 @@ void Init(std::shared_ptr<NetLink> link)
     if (!s.pfnHandler)
         s.pfnHandler = c_aHandlers[kMode_Real];
     SetRate(1.0f);
-    s.pClocks->SetInGameTimeMode(0);
+    Clocks(s).SetInGameTimeMode(0);
     NetDots::Init();
     s.link = std::move(link);
 }
@@ -74,7 +79,7 @@ void Done()
     State& s = GetState();
     s.link.reset();
     SetMode(kMode_Real);
-    s.pClocks->SetInGameTimeMode(1);
+    Clocks(s).SetInGameTimeMode(1);
     NetDots::Done();
 }
 
@@ -118,7 +123,7 @@ void Pump()
             s.uTail = uTime;
         }
         uint32_t uClock = 0;
-        if (s.pClocks->GetGameTime(uClock))
+        if (Clocks(s).GetGameTime(uClock))
         {
             const uint32_t uFrame = (uClock + kStep) / kStep;
             if (uFrame != s.uLastFrame)
@@ -139,16 +144,16 @@ void SetRate(float fRate)
     State& s = GetState();
     if (fRate == 0.0f && s.fRate != 0.0f)
     {
-        s.pClocks->PauseInGameTime();
+        Clocks(s).PauseInGameTime();
         NetDots::Show();
     }
     else if (fRate != 0.0f && s.fRate == 0.0f)
     {
-        s.pClocks->ResumeInGameTime();
+        Clocks(s).ResumeInGameTime();
         NetDots::CancelShow();
     }
     s.fRate = fRate;
-    s.pClocks->SetTimeScale(fRate == 0.0f ? 1.0f : fRate);
+    Clocks(s).SetTimeScale(fRate == 0.0f ? 1.0f : fRate);
 }
 
 void Pump_Lead(State& rState, uint32_t uClock)
@@ -174,7 +179,7 @@ void Pump_Tail(State& rState, uint32_t uClock)
         // stall lasts widen the reserve asked for, once per step of real
         // time.
         SetRate(0.0f);
-        const uint32_t uNow = rState.pClocks->GetRealTime();
+        const uint32_t uNow = Clocks(rState).GetRealTime();
         if (uNow < rState.uNextEval)
             return;
         rState.uNextEval = uNow + kStep;

@@ -35,7 +35,7 @@ constexpr float kMaxRate = 1.1f;
 struct State
 {
     std::shared_ptr<NetLink> link;
-    NetClocks* pClocks = &GetDefaultNetClocks();
+    NetClocks* pClocks = nullptr; // null: the installed clocks
     uint32_t uMode = kMode_Real;
     void (*pfnHandler)(State&, uint32_t uClock) = nullptr;
     float fRate = 1.0f;
