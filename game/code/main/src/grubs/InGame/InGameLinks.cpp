@@ -11,6 +11,7 @@
 #include "grubs/InGame/InGameTime.h"
 #include "grubs/Match/TeamLogic.h"
 #include "grubs/Match/TurnLogicHooks.h"
+#include "grubs/Online/NetSeams.h"
 #include "grubs/World/ExitPointMan.h"
 #include "grubs/World/OglGameRenderEventHandler.h"
 #include "grubs/framework/ScriptEditorMan.h"
@@ -152,6 +153,17 @@ GrubNotices g_GrubNotices;
 GrubDamage g_GrubDamage;
 CameraHud g_Camera;
 EditorHud g_Editor;
+
+// Network time stops and restarts the match through in-game time.
+class NetInGameClocks final : public NetClocks
+{
+public:
+    NetClocks* m_pPrevious = nullptr;
+    void PauseInGameTime() override { InGameTime::Pause(); }
+    void ResumeInGameTime() override { InGameTime::Resume(); }
+    void SetInGameTimeMode(uint32_t uMode) override { InGameTime::SetMode(uMode); }
+};
+NetInGameClocks g_NetClocks;
 
 ShotWorldHooks* g_pPreviousShotWorld = nullptr;
 MovementHooks* g_pPreviousMovement = nullptr;
@@ -342,11 +354,14 @@ void Install(bool bInstall)
         OglGameRenderEventHandler::GetHooks().SetHudReload = &RequestReload;
         TaskManHooks::SetInGameTimePaused(&InGameTime::IsPausedForTaskMan);
         ScriptedMarks::SetPauseFn(&InGameHelper::SetPaused);
+        g_NetClocks.m_pPrevious = SetNetClocks(&g_NetClocks);
         return;
     }
     if (!g_bInstalled)
         return;
     g_bInstalled = false;
+    if (&GetNetClocks() == &g_NetClocks)
+        SetNetClocks(g_NetClocks.m_pPrevious);
     ScriptedMarks::SetPauseFn(nullptr);
     TaskManHooks::SetInGameTimePaused(nullptr);
     if (OglGameRenderEventHandler::GetHooks().SetHudReload == &RequestReload)

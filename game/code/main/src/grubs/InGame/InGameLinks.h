@@ -5,8 +5,8 @@
 // HUD rows, the round logic's time proxy, weapon panel, tracker and HUD
 // rows, the grubs' panel keys and notices, the HUD flag bits of grub
 // damage, the placer, the exit points and the camera, the render reset's
-// settings reload, the script editor's pause and the task manager's paused
-// clock.
+// settings reload, the script editor's pause, the task manager's paused
+// clock and network time's in-game time.
 //
 // Each hooks class keeps every other row of its base; a library above that
 // answers more rows of the same seam derives from the class here and

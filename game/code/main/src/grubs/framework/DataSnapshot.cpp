@@ -189,6 +189,49 @@ uint32_t DataSnapshot::Crc32(const uint8_t* pData, uint32_t nSize)
     return nSize ? ~QorCrc32Update(~0u, pData, nSize) : 0;
 }
 
+namespace
+{
+HRESULT ResizePart(std::vector<uint8_t>& rPart, uint32_t uSize)
+{
+    if (uSize > DataSnapshot::kMaxPartSize)
+        return E_INVALIDARG;
+    if (uSize == 0)
+        std::vector<uint8_t>().swap(rPart);
+    else
+        rPart.resize(uSize, 0);
+    return S_OK;
+}
+
+HRESULT WritePart(std::vector<uint8_t>& rPart, uint32_t uOffset, const void* pBytes, uint32_t uCount)
+{
+    if (uOffset > rPart.size() || uCount > rPart.size() - uOffset || (uCount && !pBytes))
+        return E_INVALIDARG;
+    if (uCount)
+        std::memcpy(rPart.data() + uOffset, pBytes, uCount);
+    return S_OK;
+}
+} // namespace
+
+HRESULT DataSnapshot::ResizeLand(uint32_t uSize)
+{
+    return ResizePart(m_Land, uSize);
+}
+
+HRESULT DataSnapshot::ResizeData(uint32_t uSize)
+{
+    return ResizePart(m_Data, uSize);
+}
+
+HRESULT DataSnapshot::WriteLand(uint32_t uOffset, const void* pBytes, uint32_t uCount)
+{
+    return WritePart(m_Land, uOffset, pBytes, uCount);
+}
+
+HRESULT DataSnapshot::WriteData(uint32_t uOffset, const void* pBytes, uint32_t uCount)
+{
+    return WritePart(m_Data, uOffset, pBytes, uCount);
+}
+
 HRESULT DataSnapshot::WriteStreamPart(uint16_t Flags, StreamWriter& rWriter)
 {
     HRESULT hr = S_OK;

@@ -160,6 +160,26 @@ public:
     // The standard CRC-32 of the bytes (0 for none).
     static uint32_t Crc32(const uint8_t* pData, uint32_t nSize);
 
+    // Rebuilding a snapshot from another machine's blocks. A part is never
+    // made larger than kMaxPartSize, whatever size a peer announces.
+    static constexpr uint32_t kMaxPartSize = 32u << 20;
+    // Resizes a part, keeping the bytes up to the smaller size; new bytes
+    // are zero; a size of 0 frees the part. Refused (E_INVALIDARG, nothing
+    // changed) above the cap.
+    HRESULT ResizeLand(uint32_t uSize);
+    HRESULT ResizeData(uint32_t uSize);
+    // Copies bytes into a part at the offset; refused (E_INVALIDARG,
+    // nothing written) unless they fit inside the part.
+    HRESULT WriteLand(uint32_t uOffset, const void* pBytes, uint32_t uCount);
+    HRESULT WriteData(uint32_t uOffset, const void* pBytes, uint32_t uCount);
+    // Takes checksums announced for the parts as its own, so the whole-
+    // snapshot check of a restore refuses bytes that do not match them.
+    void TakeChecksums(uint32_t uLandCrc, uint32_t uDataCrc)
+    {
+        m_LandCrc = uLandCrc;
+        m_DataCrc = uDataCrc;
+    }
+
 private:
     HRESULT WriteStreamPart(uint16_t Flags, StreamWriter& rWriter);
     HRESULT ReadStreamPart(uint16_t Flags, StreamReader& rReader);

@@ -9,8 +9,10 @@
 
 #include "HudTestSupport.h"
 #include "grubs/InGame/HudProxy.h"
+#include "grubs/InGame/InGameLinks.h"
 #include "grubs/InGame/InGameTime.h"
 #include "grubs/Match/MatchSpec.h"
+#include "grubs/Online/NetSeams.h"
 #include "grubs/framework/GameState.h"
 #include "particles/XPfxEmitterGeom.h"
 #include "sound/IXAudioManager.h"
@@ -184,4 +186,30 @@ TEST_F(InGameTimeTest, ANetworkMatchKeepsItsSoundAndAnEffectBornInThePauseKeepsN
     pDuring->Release();
     pState->Request(uGoal);
     pState->Apply();
+}
+
+// While the in-game unit's links are installed, network time stops and
+// restarts the match through in-game time; once they are removed its
+// clocks no longer touch it.
+TEST_F(InGameTimeTest, NetworkTimePausesThroughTheInstalledLinks)
+{
+    // The engine's start may have installed them already: put back what
+    // was there.
+    GetNetClocks().PauseInGameTime();
+    const bool bWasInstalled = InGameTime::GetRefs() == 1;
+    if (bWasInstalled)
+        InGameTime::Resume();
+    InGameLinks::Install(true);
+    GetNetClocks().SetInGameTimeMode(InGameTime::kMode_Network);
+    EXPECT_EQ(InGameTime::GetMode(), uint32_t(InGameTime::kMode_Network));
+    GetNetClocks().PauseInGameTime();
+    EXPECT_EQ(InGameTime::GetRefs(), 1);
+    GetNetClocks().ResumeInGameTime();
+    EXPECT_EQ(InGameTime::GetRefs(), 0);
+    GetNetClocks().SetInGameTimeMode(InGameTime::kMode_Full);
+    InGameLinks::Install(false);
+    GetNetClocks().PauseInGameTime();
+    EXPECT_EQ(InGameTime::GetRefs(), 0);
+    if (bWasInstalled)
+        InGameLinks::Install(true);
 }

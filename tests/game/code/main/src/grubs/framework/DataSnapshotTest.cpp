@@ -258,3 +258,43 @@ TEST_F(DataSnapshotTest, ABadSnapshotChangesNothing)
     EXPECT_EQ(read.Load(), S_OK);
     EXPECT_EQ(m_Parts.m_GuiInput, "input");
 }
+
+// A snapshot rebuilt from another machine's blocks: parts resized up to the
+// cap and written only inside them, and checksums taken from the other
+// machine, so a restore refuses bytes that did not become that state.
+TEST_F(DataSnapshotTest, ARebuiltSnapshotIsHeldToTheChecksumsItTook)
+{
+    Steps(2);
+    const uint16_t Flags = DataSnapshot::kFlag_Tree | DataSnapshot::kFlag_Dictionary | DataSnapshot::kFlag_Crc;
+    DataSnapshot snapshot;
+    ASSERT_EQ(snapshot.Save(Flags), S_OK);
+    const std::vector<uint8_t> bytes(snapshot.GetData(), snapshot.GetData() + snapshot.GetSnapSize());
+    const uint32_t uSize = snapshot.GetSnapSize();
+
+    EXPECT_EQ(snapshot.ResizeData(DataSnapshot::kMaxPartSize + 1), E_INVALIDARG);
+    EXPECT_EQ(snapshot.ResizeLand(0xFFFFFFFF), E_INVALIDARG);
+    EXPECT_EQ(snapshot.GetSnapSize(), uSize);
+    // Growing keeps the bytes and adds zeros; shrinking back keeps them too.
+    ASSERT_EQ(snapshot.ResizeData(uSize + 100), S_OK);
+    EXPECT_EQ(std::memcmp(snapshot.GetData(), bytes.data(), uSize), 0);
+    EXPECT_EQ(snapshot.GetData()[uSize + 99], 0);
+    ASSERT_EQ(snapshot.ResizeData(uSize), S_OK);
+
+    // Writes that do not fit inside the part change nothing.
+    const uint8_t aJunk[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    EXPECT_EQ(snapshot.WriteData(uSize - 4, aJunk, 8), E_INVALIDARG);
+    EXPECT_EQ(snapshot.WriteData(0xFFFFFFFC, aJunk, 8), E_INVALIDARG);
+    EXPECT_EQ(snapshot.WriteLand(0, aJunk, 1), E_INVALIDARG);
+    EXPECT_EQ(std::memcmp(snapshot.GetData(), bytes.data(), uSize), 0);
+
+    // A byte that differs from the state whose checksums it took: refused.
+    const uint32_t uDataCrc = snapshot.GetDataCrc();
+    ASSERT_EQ(snapshot.WriteData(uSize - 1, aJunk, 1), S_OK);
+    EXPECT_EQ(snapshot.Check(), E_FAIL);
+    snapshot.TakeChecksums(0, DataSnapshot::Crc32(snapshot.GetData(), uSize));
+    EXPECT_EQ(snapshot.Check(), S_OK);
+    snapshot.TakeChecksums(0, uDataCrc);
+    EXPECT_EQ(snapshot.Load(), E_FAIL);
+    ASSERT_EQ(snapshot.WriteData(uSize - 1, bytes.data() + uSize - 1, 1), S_OK);
+    EXPECT_EQ(snapshot.Load(), S_OK);
+}
