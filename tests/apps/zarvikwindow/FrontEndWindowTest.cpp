@@ -9,6 +9,7 @@
 // pushed and drawn with its scenery, grid pages and credits roll.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +26,7 @@
 #include "grubs/Gui/GuiEventImpl.h"
 #include "grubs/Gui/GuiLayoutTree.h"
 #include "grubs/Gui/GuiLayoutWriter.h"
+#include "grubs/Gui/GuiUserImpl.h"
 #include "grubs/framework/GameApp.h"
 #include "grubs/framework/GameFlow.h"
 #include "grubs/framework/GameMain.h"
@@ -36,6 +38,7 @@
 #include "grubs/frontend/FeScrollParent.h"
 #include "grubs/frontend/FeStackState.h"
 #include "qorhelp/XCmdLine.h"
+#include "grubs/Input/UserMan.h"
 #include "support/AssertCatcher.h"
 #include "support/HeadlessGame.h"
 #include "support/OwnProcess.h"
@@ -435,7 +438,7 @@ namespace
 // contents; and the grid's two kinds of cell, a red and a white button.
 const char* const c_pszCheckScreens = R"(
 ScreenDrawCheck FeBaseScreen {
-    flags 0x8003
+    flags 0x8043
     size 1024 576
     Panel MeshItemImpl at 0 170 {
         flags 0x1
@@ -446,7 +449,7 @@ ScreenDrawCheck FeBaseScreen {
         firstAnim ""
     }
     Grid FeScrollParent at 0 -170 {
-        flags 0x3
+        flags 0x43
         size 330 100
         horizontal 0
         topicUp CheckGridUp
@@ -467,7 +470,7 @@ ScreenDrawCheck FeBaseScreen {
     }
     overlay 0
     contents ContentsAudio
-    defaultItem -
+    defaultItem Grid
     origin -512 -288 0
     angles 0 0
     maxFragments 1
@@ -476,7 +479,7 @@ ScreenDrawCheck FeBaseScreen {
     fragments 0 0 -1500 0
 }
 CheckCellRed FeMenuUniformItem {
-    flags 0x3
+    flags 0x7
     size 100 100
     Button GridItemImpl at 0 0 {
         flags 0x3
@@ -492,7 +495,7 @@ CheckCellRed FeMenuUniformItem {
     }
 }
 CheckCellWhite FeMenuUniformItem {
-    flags 0x3
+    flags 0x7
     size 100 100
     Button GridItemImpl at 0 0 {
         flags 0x3
@@ -567,6 +570,20 @@ FeCredits* CheckCredits()
     return pCredits && pCredits->IsKindOf(FeCredits::g_TypeId) ? static_cast<FeCredits*>(pCredits) : nullptr;
 }
 
+// A key of the keyboard pressed or let go, as the window's event loop gets
+// it from the system: the program's next frame reads it through its input
+// chain (raw input, binders, channels, the GUI users).
+void PushKey(SDL_Scancode eCode, bool bDown)
+{
+    SDL_Event event{};
+    event.type = bDown ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.timestamp = SDL_GetTicks();
+    event.key.state = bDown ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.scancode = eCode;
+    event.key.keysym.sym = SDL_GetKeyFromScancode(eCode);
+    EXPECT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
+
 constexpr Box kCheckPanel = {-310, 100, 310, 240};
 constexpr Box kCheckGrid = {-160, -215, 160, -125};
 constexpr Box kCheckCredits = {185, -115, 475, 75};
@@ -577,10 +594,16 @@ constexpr Box kCheckCredits = {185, -115, 475, 75};
 //   picture before and after it; after it the title's panel is gone and
 //   the new screen's panel drawn, and the audio region's contents mesh
 //   (absent from the title's scenery) shows;
-// - the grid's page-down channel (as the PageDown key gives it) brings
-//   page 2: its white cells replace page 1's red ones;
-// - a credits heading rises by the distance the roll scrolled.
-TEST(FrontEndWindow, APushTheAudioContentsAGridsSecondPageAndACreditsLineDraw)
+// - the PageDown key, through the program's input chain, pages the grid:
+//   page 2's white cells replace page 1's red ones;
+// - a credits heading rises by the distance the roll scrolled;
+// - over a dialog, the Escape key (the cancel channel) pops the dialog, the
+//   interface locked while the pop runs.
+// The keys reach the front end as a player's do, from the window's event
+// queue through the raw input, the binders and channels to GUI user 0 (the
+// title's discovery, which the title screen's handler will start, is
+// entered by the check).
+TEST(FrontEndWindow, APushTheAudioContentsAGridsSecondPageACreditsLineAndTheKeysDriveIt)
 {
     TempDir root;
     if (!CopyDataRootWithoutLegalFloor(QOR_DATA_ROOT, root.Path()))
@@ -590,11 +613,12 @@ TEST(FrontEndWindow, APushTheAudioContentsAGridsSecondPageAndACreditsLineDraw)
         TempUserData xdg;
         TempDir user;
         Picture before, middle, after, page1, page2, roll1, roll2;
-        bool bPushing = false;
-        uint32_t uPushFrames = 0;
+        bool bPushing = false, bPopping = false, bUnlockedInPop = false;
+        uint32_t uPushFrames = 0, uPopFrames = 0;
         float afScroll[2] = {};
-        bool bGridFilled = false;
-        int32_t nFocusAfterPage = -1;
+        bool bGridFilled = false, bDiscovering = false;
+        int32_t nFocusAfterPage = -1, nDepthWithDialog = 0, nDepthAfterPop = 0;
+        bool bCheckAfterPop = false;
         RunFrontEnd(
             root, user,
             {[&](WindowApp& app) {
@@ -604,7 +628,8 @@ TEST(FrontEndWindow, APushTheAudioContentsAGridsSecondPageAndACreditsLineDraw)
              [&](WindowApp& app) {
                  after = app.Read();
                  // Page 1 red, page 2 white; snap mode: the page jumps
-                 // rather than gliding on the wall clock.
+                 // rather than gliding on the wall clock. The player's
+                 // focus on the first cell.
                  FeScrollParent* pGrid = CheckGrid();
                  if (!pGrid)
                      return;
@@ -614,18 +639,20 @@ TEST(FrontEndWindow, APushTheAudioContentsAGridsSecondPageAndACreditsLineDraw)
                                          "CheckCellWhite", "CheckCellWhite"})
                      Gui::ListItem(pGrid).CreateChild(Gui::Hash(psz));
                  pGrid->Refresh();
-                 Gui::UserEventImpl focus(Gui::kGuiEvent_FocusGained, pGrid->GetChild(0), 0);
-                 pGrid->GetChild(0)->HandleEvent(&focus);
+                 // The title's press-start stand-in: until a player joins,
+                 // every local device drives GUI user 0.
+                 bDiscovering = XSUCCEEDED(UserMan::EnterDiscovery());
+                 Gui::SetUserFocus(0, pGrid->GetChild(0));
                  bGridFilled = pGrid->GetCount() == 6 && pGrid->GetFocusIndex() == 0;
              },
              [&](WindowApp& app) {
                  page1 = app.Read();
-                 FeScrollParent* pGrid = CheckGrid();
-                 if (!pGrid)
-                     return;
-                 Gui::InputEventImpl press(Gui::kGuiEvent_InputPress, pGrid, 0, FeNavigatePageDownChannel(), 1, 1.0f);
-                 pGrid->HandleEvent(&press);
-                 nFocusAfterPage = pGrid->GetFocusIndex();
+                 PushKey(SDL_SCANCODE_PAGEDOWN, true);
+             },
+             [&](WindowApp&) {
+                 PushKey(SDL_SCANCODE_PAGEDOWN, false);
+                 if (FeScrollParent* pGrid = CheckGrid())
+                     nFocusAfterPage = pGrid->GetFocusIndex();
              },
              [&](WindowApp& app) {
                  page2 = app.Read();
@@ -637,12 +664,38 @@ TEST(FrontEndWindow, APushTheAudioContentsAGridsSecondPageAndACreditsLineDraw)
                  if (FeCredits* pCredits = CheckCredits())
                      pCredits->SetScrollPosition(afScroll[1] = -110.0f);
              },
-             [&](WindowApp& app) { roll2 = app.Read(); }},
+             [&](WindowApp& app) {
+                 roll2 = app.Read();
+                 // A dialog over the screen (the player's focus stays on
+                 // the grid below it).
+                 FeGotoScreen(Gui::Hash("StandardDialog0"), 0.5f, 0);
+             },
+             [&](WindowApp&) {
+                 nDepthWithDialog = FeGetStackDepth();
+                 // Back, as a player cancels (a press and its release):
+                 // the dialog pops.
+                 PushKey(SDL_SCANCODE_ESCAPE, true);
+             },
+             [&](WindowApp&) {
+                 bPopping = true;
+                 PushKey(SDL_SCANCODE_ESCAPE, false);
+             },
+             [&](WindowApp&) {
+                 UserMan::LeaveDiscovery();
+                 nDepthAfterPop = FeGetStackDepth();
+                 bCheckAfterPop = FeGetTopScreenName() == Gui::Hash("ScreenDrawCheck");
+             }},
             false, [&](WindowApp& app) {
                 // The third frame of the push: the scenery fading in from
                 // black under the arriving screen.
-                if (bPushing && FeIsTransitioning() && ++uPushFrames == 3)
+                if (bPushing && !bPopping && FeIsTransitioning() && ++uPushFrames == 3)
                     middle = app.Read();
+                // The interface stays locked while the pop runs.
+                if (bPopping && FeIsTransitioning())
+                {
+                    ++uPopFrames;
+                    bUnlockedInPop = bUnlockedInPop || g_UiLock == 0;
+                }
             });
         ASSERT_TRUE(bPushing);
         ASSERT_FALSE(before.Empty() || middle.Empty() || after.Empty() || page1.Empty() || page2.Empty() ||
@@ -663,8 +716,16 @@ TEST(FrontEndWindow, APushTheAudioContentsAGridsSecondPageAndACreditsLineDraw)
         EXPECT_EQ(CountColour(before, whole, 190, 120, 40), 0u);
         EXPECT_GT(CountColour(after, whole, 190, 120, 40), uWhole / 50);
 
-        // The grid's pages.
+        // The pop on the cancel key, locked throughout.
+        EXPECT_GT(uPopFrames, 0u);
+        EXPECT_FALSE(bUnlockedInPop);
+        EXPECT_EQ(nDepthWithDialog, 2);
+        EXPECT_EQ(nDepthAfterPop, 1);
+        EXPECT_TRUE(bCheckAfterPop);
+
+        // The grid's pages, on the page-down key.
         EXPECT_TRUE(bGridFilled);
+        EXPECT_TRUE(bDiscovering);
         EXPECT_EQ(nFocusAfterPage, 3);
         const Box grid = Scaled(page1, kCheckGrid);
         const uint32_t uGridArea = uint32_t(grid.nRight - grid.nLeft) * uint32_t(grid.nTop - grid.nBottom);

@@ -5,11 +5,21 @@
 //   whose dimming pass sets their fade and lays their cover-ups out, and 30
 //   texts) against the same 60 children under a plain grid item;
 // - the front end's step (FeUpdate) with its own five hooks idle, against
-//   five empty calls through the same kind of table.
+//   five empty calls through the same kind of table;
+// - a front-end frame during standard pushes and returns between a menu
+//   screen and a screen of 40 texts and a 12-cell grid (the stack, the
+//   transition runner, the slide, the foreground, the GUI's relayout and
+//   the instances placed), against the same instances placed in a plain
+//   loop. The engine's drawing is faked on both sides, so this is the front
+//   end and relayout alone.
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <vector>
+
+#include "grubs/Gui/GuiEventImpl.h"
+#include "grubs/frontend/FeScrollItems.h"
+#include "grubs/frontend/FeScrollParent.h"
 
 #include "grubs/Gui/FeButtonItemImpl.h"
 #include "grubs/Gui/FeListControl.h"
@@ -173,4 +183,157 @@ void BM_ReferenceFiveIdleCalls(benchmark::State& state)
             pfn(33.0f);
 }
 BENCHMARK(BM_ReferenceFiveIdleCalls)->Unit(benchmark::kNanosecond);
+
+constexpr int kTexts = 40;
+constexpr int kCells = 12;
+
+std::string Text(const std::string& name, int x, int y)
+{
+    return "    " + name + " TextItemImpl at " + std::to_string(x) + " " + std::to_string(y) +
+           " {\n        flags 0x1\n        size 90 20\n        textId -\n        fontSize 16\n"
+           "        colour 255 250 235 200\n        colour2 255 250 235 200\n        backColour 0 0 0 0\n"
+           "        align -\n    }\n";
+}
+
+std::string Form(const std::string& name, const std::string& children, const std::string& contents)
+{
+    return name + " FeBaseScreen {\n    flags 0x8003\n    size 1024 576\n" + children +
+           "    overlay 0\n    contents " + contents + "\n    defaultItem -\n    origin -512 -288 0\n"
+           "    angles 0 0\n    maxFragments 1\n    fragmentCount 1\n    edges 0 1024\n"
+           "    fragments 0 0 -1500 0\n}\n";
+}
+
+std::string PanelChild()
+{
+    return "    Panel MeshItemImpl at 0 -150 {\n        flags 0x1\n        size 760 260\n        modelWidth 1\n"
+           "        modelHeight 1\n        mesh FE_Panel\n        firstAnim \"\"\n    }\n";
+}
+
+// The title, a menu screen in the main menu's region and, in the audio
+// region (a standard push away), a screen of 40 texts and a grid that fits
+// 3 x 3 of its 12 cells.
+std::string PushLayout()
+{
+    std::string texts;
+    for (int i = 0; i < kTexts; ++i)
+        texts += Text("Text" + std::to_string(i), -450 + (i % 10) * 100, 250 - (i / 10) * 30);
+    const std::string grid = "    Grid FeScrollParent at 0 -120 {\n        flags 0x3\n        size 330 200\n"
+                             "        horizontal 0\n        topicUp -\n        topicDown -\n        topicLeft -\n"
+                             "        topicRight -\n        minColumnGap 10\n        minRowGap 10\n"
+                             "        forceColumns 0\n    }\n";
+    const std::string cell = "Cell FeMenuUniformItem {\n    flags 0x7\n    size 100 60\n"
+                             "    Box MeshItemImpl at 0 0 {\n        flags 0x1\n        size 100 60\n"
+                             "        modelWidth 1\n        modelHeight 1\n        mesh FEButtonWhite\n"
+                             "        firstAnim \"\"\n    }\n}\n";
+    return Form("ScreenTitle", "", "BackgroundGeneric") + Form("ScreenMenu", PanelChild(), "ContentsMainMenu") +
+           Form("ScreenBusy", PanelChild() + texts + grid, "ContentsAudio") + cell;
+}
+
+// The busy screen's grid filled, as its screen's handler would.
+void FillGrid()
+{
+    Gui::BaseItemImpl* pScreen = FeGetScreenItem(FeGetStackDepth() - 1);
+    auto* pForm = pScreen && pScreen->IsKindOf(Gui::GridItemImpl::g_TypeId) ? static_cast<Gui::GridItemImpl*>(pScreen)
+                                                                           : nullptr;
+    Gui::BaseItemImpl* pFound = pForm ? pForm->FindItem("Grid") : nullptr;
+    if (!pFound || !pFound->IsKindOf(FeScrollParent::g_TypeId))
+        return;
+    auto* pGrid = static_cast<FeScrollParent*>(pFound);
+    pGrid->Reset();
+    for (int i = 0; i < kCells; ++i)
+        Gui::ListItem(pGrid).CreateChild(Gui::Hash("Cell"));
+    pGrid->Refresh();
+}
+
+// One frame: the front end's step and the GUI's update.
+void Frame()
+{
+    FeUpdate();
+    Gui::Update();
+}
+
+// Frames while the front end pushes the busy screen over the menu screen
+// and returns, over and over; starting each transition is left out of the
+// timing.
+void BM_FrontEndFrameDuringAPush(benchmark::State& state)
+{
+    Started gui;
+    if (!LoadTree(PushLayout()))
+    {
+        state.SkipWithError("the layout did not load");
+        return;
+    }
+    FeEnter();
+    FeGotoScreen(Gui::Hash("ScreenMenu"), 1.5f, 0);
+    for (int i = 0; i < 500 && FeIsTransitioning(); ++i)
+        Frame();
+    if (FeGetTopScreenName() != Gui::Hash("ScreenMenu"))
+    {
+        state.SkipWithError("the menu screen did not open");
+        return;
+    }
+    bool bOnBusy = false;
+    uint64_t uFrames = 0, uTransitions = 0;
+    for (auto _ : state)
+    {
+        if (!FeIsTransitioning())
+        {
+            state.PauseTiming();
+            if (bOnBusy)
+                FePopScreen(1.5f, 0);
+            else
+            {
+                FeGotoScreen(Gui::Hash("ScreenBusy"), 1.5f, 0);
+                FillGrid();
+            }
+            bOnBusy = !bOnBusy;
+            ++uTransitions;
+            state.ResumeTiming();
+        }
+        Frame();
+        ++uFrames;
+    }
+    state.counters["frames per transition"] = uTransitions ? double(uFrames) / double(uTransitions) : 0.0;
+    state.counters["depth"] = FeGetStackDepth();
+}
+BENCHMARK(BM_FrontEndFrameDuringAPush)->Unit(benchmark::kMicrosecond);
+
+// The reference: the busy screen's instances (its panel, 40 texts and 12
+// cell meshes) and the menu's panel, each placed where a parent's
+// transform and its own put it, in a plain loop.
+void BM_ReferencePlaceTheSameInstances(benchmark::State& state)
+{
+    std::vector<FeTest::NullText> texts(kTexts);
+    std::vector<FeTest::NullMesh> meshes(kCells + 2);
+    std::vector<Gui::Transform> textPlaces(kTexts), meshPlaces(kCells + 2);
+    for (int i = 0; i < kTexts; ++i)
+        textPlaces[size_t(i)].SetTranslation({float(-450 + (i % 10) * 100), float(250 - (i / 10) * 30)});
+    for (int i = 0; i < kCells + 2; ++i)
+        meshPlaces[size_t(i)].SetTranslation({float((i % 3) * 110), float(-(i / 3) * 70)});
+    Gui::Transform screen;
+    float fSlide = 0.0f;
+    for (auto _ : state)
+    {
+        // The screen slides a little every frame, as in a transition.
+        fSlide += 1.0f;
+        screen.SetTranslation({fSlide, 0.0f});
+        int32_t nOrder = 0;
+        for (int i = 0; i < kTexts; ++i)
+            texts[size_t(i)].Place(nOrder++, Gui::Transform::Compose(screen, textPlaces[size_t(i)]), 16.0f);
+        for (int i = 0; i < kCells + 2; ++i)
+        {
+            const Gui::Transform world = Gui::Transform::Compose(screen, meshPlaces[size_t(i)]);
+            XMatrix43f matrix = {};
+            matrix.m11 = world.m_Data[0][0];
+            matrix.m22 = world.m_Data[1][1];
+            matrix.m41 = world.m_Data[2][0];
+            matrix.m42 = world.m_Data[2][1];
+            meshes[size_t(i)].Place(nOrder++, matrix);
+        }
+        benchmark::DoNotOptimize(texts.data());
+        benchmark::DoNotOptimize(meshes.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_ReferencePlaceTheSameInstances)->Unit(benchmark::kMicrosecond);
 } // namespace
