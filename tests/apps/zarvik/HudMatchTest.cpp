@@ -74,10 +74,12 @@ std::vector<ScriptLine> TurnLines()
 // The screenshots, in two runs (each draws a frame for every step of the
 // 60 before a screenshot, which costs far more than the match): the match
 // before the panel opens and the open panel; the bar before the charge,
-// after 10 and after 25 of its steps.
+// after 10 and after 25 of its steps. The open panel is taken a few steps
+// after it opens (it has no slide): the two pictures then share most of
+// their drawn steps.
 std::vector<ScriptLine> PanelScreenshotLines()
 {
-    return {{kPanelStep - 1, "Screenshot PanelClosed"}, {kPanelStep + 30, "Screenshot PanelOpen"}};
+    return {{kPanelStep - 1, "Screenshot PanelClosed"}, {kPanelStep + 6, "Screenshot PanelOpen"}};
 }
 
 std::vector<ScriptLine> ChargeScreenshotLines()
