@@ -74,10 +74,12 @@ std::vector<ScriptLine> TurnLines()
 // The screenshots, in two runs (each draws a frame for every step of the
 // 60 before a screenshot, which costs far more than the match): the match
 // before the panel opens and the open panel; the bar before the charge,
-// after 10 and after 25 of its steps.
+// after 10 and after 25 of its steps. The open panel is taken a few steps
+// after it opens (it has no slide): the two pictures then share most of
+// their drawn steps.
 std::vector<ScriptLine> PanelScreenshotLines()
 {
-    return {{kPanelStep - 1, "Screenshot PanelClosed"}, {kPanelStep + 30, "Screenshot PanelOpen"}};
+    return {{kPanelStep - 1, "Screenshot PanelClosed"}, {kPanelStep + 6, "Screenshot PanelOpen"}};
 }
 
 std::vector<ScriptLine> ChargeScreenshotLines()
@@ -85,6 +87,68 @@ std::vector<ScriptLine> ChargeScreenshotLines()
     return {{kChargeStep - 1, "Screenshot Charge0"},
             {kChargeStep + 9, "Screenshot Charge10"},
             {kChargeStep + 24, "Screenshot Charge25"}};
+}
+
+// The panel driven through its cells, as a player does it: the second
+// turn's player takes the bazooka by its row key and opens the panel
+// (its cell focused); the shop's key turns to the shop page and back; the
+// pointer over the right arrow with "Select" turns to the shop, the pad
+// moves left to the other arrow and selects it (back to the inventory),
+// right again and selects (the shop once more) and selects again (back);
+// the pointer over the shotgun's cell focuses it and "Select" picks it,
+// which closes the panel; the shotgun fires. A screenshot after each way
+// into the shop and one of the pointer's focus, close together: each draws
+// the 60 steps before it, and the drawn steps are what such a run costs.
+constexpr uint32_t kDriveOpen = kTurn + 20;
+constexpr uint32_t kByKey = kTurn + 30;
+constexpr uint32_t kByPointer = kTurn + 50;
+constexpr uint32_t kByPad = kTurn + 72;
+constexpr uint32_t kPointerFocus = kTurn + 88;
+constexpr uint32_t kDriveFire = kTurn + 130;
+
+std::vector<ScriptLine> DriveLines()
+{
+    std::vector<ScriptLine> lines;
+    const auto press = [&](uint32_t uStep, const char* pszChannel) {
+        lines.push_back({uStep, "1 " + std::string(pszChannel) + " 1"});
+        lines.push_back({uStep + 2, "1 " + std::string(pszChannel) + " 0"});
+    };
+    // A point of the GUI (1024 by 576, y up, the origin at the window's
+    // centre) as the pointer's GUI position channels take it: fractions of
+    // the GUI's width and height from its lower left.
+    const auto point = [&](uint32_t uStep, float x, float y) {
+        lines.push_back({uStep, "1 PointerPosGuiX " + std::to_string((x + 512.0f) / 1024.0f)});
+        lines.push_back({uStep, "1 PointerPosGuiY " + std::to_string((y + 288.0f) / 576.0f)});
+    };
+    press(kTurn + 8, "ToggleGadget1");
+    press(kDriveOpen, "EquipPanel");
+    press(kByKey - 6, "EquipToShop");
+    lines.push_back({kByKey, "Screenshot ShopByKey"});
+    press(kByKey + 2, "ShopToEquip");
+    // The pointer comes onto the panel and moves (the screen follows the
+    // pointer from its first move), then over the right arrow, which
+    // stands at (150, -165) of the panel.
+    point(kByKey + 6, 0.0f, 0.0f);
+    point(kByKey + 7, 10.0f, 0.0f);
+    point(kByKey + 8, 150.0f, -165.0f);
+    press(kByPointer - 8, "Select");
+    lines.push_back({kByPointer, "Screenshot ShopByPointer"});
+    press(kByPointer + 2, "NavigateLeft");
+    press(kByPointer + 6, "Select");
+    press(kByPointer + 10, "NavigateRight");
+    press(kByPad - 8, "Select");
+    lines.push_back({kByPad, "Screenshot ShopByPad"});
+    press(kByPad + 2, "Select");
+    // The pad's moves took the screen off the pointer: the pointer moves
+    // over the next cell, then onto the shotgun's, the third row's first,
+    // at (-250, 0).
+    point(kByPad + 6, -200.0f, 0.0f);
+    point(kByPad + 7, -205.0f, 0.0f);
+    point(kByPad + 8, -250.0f, 0.0f);
+    lines.push_back({kPointerFocus, "Screenshot PointerFocus"});
+    press(kPointerFocus + 2, "Select");
+    press(kDriveFire, "Fire");
+    return lines;
 }
 
 // The script of the lines with pauses of in-game time (step, steps): every
@@ -319,4 +383,91 @@ TEST(HudMatch, TheChargeFillsTheBarUnderTheReticleAndPicturesAndPausesChangeNoSt
     EXPECT_LT(reticle.y1, fill25.y0) << "the reticle is not above the bar";
     EXPECT_LT(std::abs(reticle.CentreX() - fill25.CentreX()), 30);
     EXPECT_LT(fill25.y0 - reticle.y1, after25.nHeight / 3) << "the reticle is far from the bar";
+}
+
+namespace
+{
+// The panel's colours the drive looks for: a focused cell's body and the
+// label of the page shown.
+constexpr HudColours::Rgb kFocusedCell = {200, 50, 40};
+constexpr HudColours::Rgb kActiveLabel = {255, 34, 89};
+
+// A rectangle of the GUI (centre and size, y up, the origin at the
+// window's centre) in a screenshot's pixels.
+struct PixelRect
+{
+    int32_t x0, y0, x1, y1;
+};
+PixelRect GuiRect(const BmpFrame& frame, float x, float y, float fWidth, float fHeight)
+{
+    const auto px = [&](float gx) { return static_cast<int32_t>((gx + 512.0f) * float(frame.nWidth) / 1024.0f); };
+    const auto py = [&](float gy) { return static_cast<int32_t>((288.0f - gy) * float(frame.nHeight) / 576.0f); };
+    return {px(x - fWidth / 2), py(y + fHeight / 2), px(x + fWidth / 2), py(y - fHeight / 2)};
+}
+
+Found FindColourIn(const BmpFrame& frame, const HudColours::Rgb& c, const PixelRect& r)
+{
+    Found f;
+    for (int32_t y = std::max(r.y0, 0); y < std::min(r.y1, frame.nHeight); ++y)
+        for (int32_t x = std::max(r.x0, 0); x < std::min(r.x1, frame.nWidth); ++x)
+            if (NearColour(frame.At(x, y), c))
+            {
+                ++f.n;
+                f.x0 = std::min(f.x0, x), f.y0 = std::min(f.y0, y);
+                f.x1 = std::max(f.x1, x), f.y1 = std::max(f.y1, y);
+            }
+    return f;
+}
+
+// Which page label is drawn active: 1 the shop's, 0 the inventory's, -1
+// neither or both.
+int ActivePage(const BmpFrame& frame)
+{
+    const bool bShop = FindColourIn(frame, kActiveLabel, GuiRect(frame, 90.0f, 160.0f, 160.0f, 36.0f)).n > 10;
+    const bool bInventory = FindColourIn(frame, kActiveLabel, GuiRect(frame, -90.0f, 160.0f, 160.0f, 36.0f)).n > 10;
+    return bShop == bInventory ? -1 : (bShop ? 1 : 0);
+}
+} // namespace
+
+// The panel as a player drives it, through the logical input chain of the
+// real program: the shop's key, the pointer with "Select" and the pad's
+// moves with "Select" each reach the shop page (its label drawn active),
+// the focused cell is drawn in its highlight and follows the pointer, and
+// "Select" on the pointer's cell picks its item: the turn fires the
+// shotgun.
+TEST(HudMatch, ThePointerAndThePadDriveThePanelsCellsAndEachReachesTheShop)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "matches of the game program take too long under the address sanitizer";
+#endif
+    TempDir driven;
+    if (!MakeHudFolder(driven, HudScript(DriveLines())))
+        GTEST_SKIP() << "this build generates no data root";
+    const std::vector<HudRun> runs = RunHudGames({&driven});
+    const HudRun& run = runs[0];
+    ASSERT_EQ(run.nExitCode, 0) << run.log;
+    ASSERT_EQ(run.trace.size(), 2u) << run.log;
+    EXPECT_EQ(run.trace[1].rfind("TurnTrace turn 2 team 1 grub 0 item Shotgun ", 0), 0u) << run.trace[1];
+
+    const char* const apszShops[] = {"ShopByKey", "ShopByPointer", "ShopByPad"};
+    for (const char* pszName : apszShops)
+    {
+        const BmpFrame frame = HudScreenshot(run, pszName);
+        ASSERT_FALSE(frame.IsEmpty()) << pszName << "\n" << run.log;
+        EXPECT_EQ(ActivePage(frame), 1) << pszName;
+    }
+    // The cell focused when the panel opened (the bazooka's, the first) is
+    // drawn in its highlight on the shop page too.
+    const BmpFrame byKey = HudScreenshot(run, "ShopByKey");
+    const Found first = FindColourIn(byKey, kFocusedCell, GuiRect(byKey, -250.0f, 100.0f, 60.0f, 60.0f));
+    EXPECT_GT(first.n, 20);
+    EXPECT_EQ(FindColour(byKey, kFocusedCell).n, first.n) << "another cell is highlighted as well";
+
+    // Back on the inventory page, the pointer's cell is the one highlighted.
+    const BmpFrame focus = HudScreenshot(run, "PointerFocus");
+    ASSERT_FALSE(focus.IsEmpty());
+    EXPECT_EQ(ActivePage(focus), 0);
+    const Found shotgun = FindColourIn(focus, kFocusedCell, GuiRect(focus, -250.0f, 0.0f, 60.0f, 60.0f));
+    EXPECT_GT(shotgun.n, 20);
+    EXPECT_EQ(FindColour(focus, kFocusedCell).n, shotgun.n) << "another cell is highlighted as well";
 }

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <string>
 
-#include "grubs/Grubs/GrubMan.h"
 #include "grubs/Grubs/GrubTracker.h"
 #include "grubs/Gui/GadgetButton.h"
 #include "grubs/Hud/HudFrame.h"
@@ -129,8 +128,8 @@ void HudMan::Initialise()
 
 void HudMan::RefreshTracker()
 {
-    const GrubMan* pGrubs = GrubMan::GetInstance();
-    const GrubTracker* pTracker = pGrubs ? pGrubs->GetTracker() : nullptr;
+    // The round's one tracker (the grub manager makes it), read directly.
+    const GrubTracker* pTracker = GrubTracker::GetInstance();
     const uint32_t uCount = pTracker ? pTracker->GetCount() : 0;
     m_Tracker.Init(int32_t(uCount < HudGrubScreenData::kSlots ? uCount : HudGrubScreenData::kSlots));
 }
@@ -175,8 +174,7 @@ int32_t HudMan::LogicalUpdate(uint32_t uClock)
 
 void HudMan::UpdateTracker()
 {
-    const GrubMan* pGrubs = GrubMan::GetInstance();
-    const GrubTracker* pTracker = pGrubs ? pGrubs->GetTracker() : nullptr;
+    const GrubTracker* pTracker = GrubTracker::GetInstance();
     if (pTracker)
         for (int32_t n = m_Tracker.m_GrubCount - 1; n >= 0; --n)
         {

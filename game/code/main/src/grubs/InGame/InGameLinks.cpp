@@ -93,10 +93,16 @@ class GrubControl : public GrubControlHooks
 {
 public:
     GrubControlHooks* m_pPrevious = nullptr;
+    // The player's own open offers the shop beside the inventory; a gadget
+    // that opens the panel in the middle of a move (rope, jet pack) leaves
+    // it out, as only a pick is wanted there.
     void OpenWeaponPanel() override
     {
         if (HudMan* pHud = Hud())
+        {
+            pHud->EnableEquipShop();
             pHud->OpenEquipPanel();
+        }
     }
     void SelectHotKey(uint32_t uKey) override
     {

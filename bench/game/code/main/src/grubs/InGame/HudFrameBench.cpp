@@ -3,10 +3,11 @@
 //  - a busy frame of the HUD manager (the weapon panel open, the power bar
 //    charging, the reticle, the weapon icon, the number label and the
 //    general arrow shown, their places following an aim that turns and a
-//    grub that walks) against a plain loop making the same projections and
-//    the same instance calls with the values the frame gave them, recorded
-//    from one frame of it (without a grub manager the manager's tracker
-//    follows no grubs: its projections are the unit size's two);
+//    grub that walks, the manager's tracker following 16 grubs that move
+//    every frame) against a plain loop making the same projections (the
+//    16 grubs' and the unit size's two) and the same instance calls with
+//    the values the frame gave them, recorded from one frame of it; both
+//    loops move the grubs, which is the match's work, not the HUD's;
 //  - the weapon panel's idle change check against reading its two change
 //    counters.
 // The instances are journal views: they keep what they are told, and while
@@ -21,14 +22,19 @@
 
 #include "grubs/Camera/CameraProject.h"
 #include "grubs/Camera/CameraWorld.h"
+#include "grubs/Grubs/Grub.h"
+#include "grubs/Grubs/GrubTracker.h"
 #include "grubs/Hud/HudComponent.h"
 #include "grubs/Hud/HudFrame.h"
 #include "grubs/Hud/HudViews.h"
 #include "grubs/InGame/HudEquipPanel.h"
 #include "grubs/InGame/HudGameState.h"
 #include "grubs/InGame/HudMan.h"
+#include "grubs/Physics/PhysicsMan.h"
+#include "grubs/Physics/Postmaster.h"
 #include "grubs/framework/EquipEnum.h"
 #include "grubs/framework/EquipFilter.h"
+#include "grubs/framework/StaticToken.h"
 #include "grubs/framework/TaskMan.h"
 #include "qorhelp/IXCamera.h"
 #include "script/ScriptDatum.h"
@@ -227,8 +233,11 @@ public:
     IXCamera* m_pCamera = nullptr;
 };
 
+constexpr int32_t kGrubs = 16;
+
 // The HUD manager of a match with its views journalled, a camera and the
-// aiming elements shown, the panel open on a grub's filter.
+// aiming elements shown, the panel open on a grub's filter, and 16 grubs
+// with bodies in the round's tracker.
 struct HudMatch
 {
     HudMatch()
@@ -238,6 +247,29 @@ struct HudMatch
         m_pTaskMan = QorNewTask<TaskMan>();
         m_pTaskMan->AddRef();
         m_pTaskMan->SetGameClock(1000);
+        StaticToken::ClearAll();
+        Postmaster_ClearTables();
+        m_pPost = new Postmaster();
+        m_pPost->AddRef();
+        m_pPost->Initialise();
+        m_pPhysics = new PhysicsMan();
+        m_pPhysics->AddRef();
+        m_pPhysics->Initialise();
+        m_pTracker = QorNewTask<GrubTracker>();
+        m_pTracker->AddRef();
+        m_pTracker->Initialise();
+        for (int32_t i = 0; i < kGrubs; ++i)
+        {
+            Grub* pGrub = QorNewTask<Grub>();
+            pGrub->AddRef();
+            pGrub->GetData().m_GrubIndex = i;
+            pGrub->GetState().m_uFlags |= 1;
+            pGrub->CreateAvatar(kAS_Circle);
+            pGrub->GetAvatar().Enable();
+            m_pTracker->AddGrub(pGrub);
+            m_Grubs.push_back(pGrub);
+        }
+        MoveGrubs();
         QorGetRezur()->CreateInstance(CLSID_XCamera, IID_IXCamera, reinterpret_cast<void**>(&m_Camera.m_pCamera));
         m_Camera.m_pCamera->SetFrustum({-0.5f, 0.5f, -0.28f, 0.28f, 30.0f, 4200.0f, 0});
         m_Camera.m_pCamera->SetPosition(300.0f, 200.0f, 600.0f);
@@ -274,16 +306,35 @@ struct HudMatch
         HudGameState::Set(m_pOldState);
         SetCameraWorldHooks(m_pOldCamera);
         m_Camera.m_pCamera->Release();
+        for (Grub* pGrub : m_Grubs)
+            pGrub->Release();
+        m_pTracker->Release();
+        m_pPhysics->Shutdown();
+        m_pPhysics->Release();
+        m_pPost->Release();
         m_pTaskMan->Reset();
         m_pTaskMan->Release();
         Script::Datum::Term();
     }
 
-    // One frame: the grub walks and turns its aim, the charge grows; the
-    // number label and the arrow follow the grub.
+    // The grubs' bodies step along the ground, each its own way.
+    void MoveGrubs()
+    {
+        const float t = static_cast<float>(m_uFrame % 600);
+        for (int32_t i = 0; i < kGrubs; ++i)
+        {
+            const float fSide = (i & 1) ? 1.0f : -1.0f;
+            m_Grubs[i]->GetAvatar().SetPosition(
+                XVector2f{40.0f + 45.0f * static_cast<float>(i) + fSide * 0.1f * t, 150.0f + 2.0f * (i % 5)});
+        }
+    }
+
+    // One frame: the grubs move, the current one turns its aim, the charge
+    // grows; the number label and the arrow follow the grub.
     void Frame()
     {
         ++m_uFrame;
+        MoveGrubs();
         const float t = static_cast<float>(m_uFrame % 600);
         const float fAngle = 0.01f * t;
         const XVector3f vGrub = {250.0f + 0.2f * t, 180.0f, 0.0f};
@@ -295,6 +346,10 @@ struct HudMatch
     }
 
     TaskMan* m_pTaskMan = nullptr;
+    Postmaster* m_pPost = nullptr;
+    PhysicsMan* m_pPhysics = nullptr;
+    GrubTracker* m_pTracker = nullptr;
+    std::vector<Grub*> m_Grubs;
     BenchCamera m_Camera;
     CameraWorldHooks* m_pOldCamera = nullptr;
     BenchState m_State;
@@ -305,11 +360,17 @@ struct HudMatch
     uint32_t m_uFrame = 0;
 };
 
-// The projections one frame makes: the aim point and the grub for the
-// label and the arrow, and the manager's unit size.
-void ReferenceProjections(const XVector3f& vGrub, benchmark::State&)
+// The projections one frame makes: the 16 grubs' bodies, the aim point and
+// the grub for the label and the arrow, and the manager's unit size.
+void ReferenceProjections(const HudMatch& match, const XVector3f& vGrub)
 {
     XVector3f v;
+    for (const Grub* pGrub : match.m_Grubs)
+    {
+        const XVector2f vBody = const_cast<Grub*>(pGrub)->GetAvatar().GetPosition();
+        HudFrame::ProjectWorld({vBody.x, vBody.y, 0.0f}, &v);
+        benchmark::DoNotOptimize(v);
+    }
     for (const XVector3f& p : {vGrub, XVector3f{vGrub.x + 40.0f, vGrub.y, 0.0f}, XVector3f{0.0f, 0.0f, 0.0f},
                                XVector3f{1.0f, 1.0f, 0.0f}})
     {
@@ -339,7 +400,9 @@ void BM_HudBusyFrameReference(benchmark::State& state)
     const XVector3f vGrub = {260.0f, 180.0f, 0.0f};
     for (auto _ : state)
     {
-        ReferenceProjections(vGrub, state);
+        ++match.m_uFrame;
+        match.MoveGrubs();
+        ReferenceProjections(match, vGrub);
         Play(journal);
     }
     state.SetItemsProcessed(state.iterations());
