@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "grubs/Hud/EquipPanelNet.h"
 #include "grubs/Input/InputDevice.h"
 #include "grubs/Input/InputSystem.h"
 #include "grubs/Input/UserMan.h"
@@ -403,10 +404,45 @@ void SendEquipPage(const char* pszForm, uint8_t uEquip)
     if (IsRemote(S().currentRival))
         return;
     Docket page = Session().CreatePage(pszForm);
-    const bool bOkay = page.IsValid() && page.SetUint32("WallTime", W().GetEquipTime()) && page.SetUint8("EquipID", uEquip);
+    const bool bOkay =
+        page.IsValid() && page.SetUint32("WallTime", W().GetEquipTime()) && page.SetUint8("EquipID", uEquip);
     QOR_ASSERT(!page.IsValid() || bOkay);
     Session().Send(page);
 }
+
+// The weapon panel's picks and purchases travel as this game's pages while
+// it is open.
+class PanelNet final : public EquipPanelNet
+{
+public:
+    void SendSelect(int32_t EquipID) override
+    {
+        if (QOR_CHECK(EquipID >= 0 && EquipID <= kEquipLimit, "EquipID <= kEquipLimit"))
+            SendEquip(static_cast<uint8_t>(EquipID));
+    }
+    bool ReceiveSelect(int32_t* pEquipID) override
+    {
+        uint8_t uEquip = 0;
+        if (!RecvEquip(&uEquip))
+            return false;
+        *pEquipID = uEquip;
+        return true;
+    }
+    void SendPurchase(int32_t EquipID) override
+    {
+        if (QOR_CHECK(EquipID >= 0 && EquipID < kEquipLimit, "EquipID < kEquipLimit"))
+            SendShopPurchase(static_cast<uint8_t>(EquipID));
+    }
+    bool ReceivePurchase(int32_t* pEquipID) override
+    {
+        uint8_t uEquip = 0;
+        if (!RecvShopPurchase(&uEquip))
+            return false;
+        *pEquipID = uEquip;
+        return true;
+    }
+};
+PanelNet g_PanelNet;
 
 const char* const c_apszReported[] = {"Ballot",   "SyncTest", "LandSync", "DataSync", "BuffHash",  "BuffData",
                                       "BuffStop", "TurnOver", "Purchase", "Select",   "MatchSpec", "Input"};
@@ -475,6 +511,7 @@ void Init(std::shared_ptr<const NetGameSession> session, bool bMaster)
     s.uLocalPeep = kNoPeep;
     InputSystem::AddDevice(s.device.Get());
     InputSystem::AddSource(s.source.Get());
+    EquipPanelNet::Set(&g_PanelNet);
     s.ePump = PumpState::Init_Game;
 }
 
@@ -508,6 +545,8 @@ void Done()
     s.pendingSelect.Reset();
     W().TimeDone();
     W().SyncDone();
+    if (s.session && &EquipPanelNet::Get() == &g_PanelNet)
+        EquipPanelNet::Set(nullptr);
     s.session.reset();
     s.ePump = PumpState::None;
 }

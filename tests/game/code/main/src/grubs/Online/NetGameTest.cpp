@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "NetGameTestSupport.h"
+#include "grubs/Hud/EquipPanelNet.h"
 #include "grubs/Online/NetGameRecords.h"
 #include "support/AssertCatcher.h"
 
@@ -251,6 +252,23 @@ TEST_F(NetGameMachines, SelectAnswersFalseOnItsSenderAndTrueElsewhereAndPurchase
         EXPECT_EQ(uEquip, 7);
         EXPECT_FALSE(NetGame::RecvShopPurchase(&uEquip));
     }
+    // The weapon panel's picks and purchases go the same way while the game
+    // is open; a pick outside the equipment is not sent.
+    a.Enter();
+    AssertCatcher asserts;
+    EquipPanelNet::Get().SendSelect(NetGame::kEquipLimit);
+    EquipPanelNet::Get().SendSelect(NetGame::kEquipLimit + 1);
+    EquipPanelNet::Get().SendPurchase(NetGame::kEquipLimit);
+    EXPECT_EQ(asserts.Count(), 2u);
+    net.Deliver();
+    b.Enter();
+    b.world.uTime += 33;
+    int32_t nPick = -1;
+    EXPECT_TRUE(EquipPanelNet::Get().ReceiveSelect(&nPick));
+    EXPECT_EQ(nPick, NetGame::kEquipLimit);
+    EXPECT_FALSE(EquipPanelNet::Get().ReceiveSelect(&nPick));
+    EXPECT_FALSE(EquipPanelNet::Get().ReceivePurchase(&nPick));
+
     // The tail's player cannot buy during another's turn.
     b.Enter();
     NetGame::SendShopPurchase(3);
