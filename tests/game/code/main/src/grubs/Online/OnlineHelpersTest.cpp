@@ -3,6 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "grubs/Match/TurnLogicHooks.h"
+#include "grubs/Online/NetGame.h"
+#include "grubs/Online/OnlineLinks.h"
 #include "grubs/Online/PresenceHelper.h"
 #include "grubs/Online/VoiceChatState.h"
 #include "support/AssertCatcher.h"
@@ -201,4 +204,18 @@ TEST(PresenceHelper, ModesGoOutByNameOnlyBelowTheLimit)
     EXPECT_EQ(r.log,
               (std::vector<std::string>{"SinglePlayerLevelNumber=12", "SinglePlayerCategory=CategoryPuzzle",
                                         "MultiplayerStatus=StatusDrawing", "FrontEndArea=FrontEndMultiplayerLobby"}));
+}
+
+TEST(OnlineLinks, TheTurnLogicsOnlineSeamReachesTheNetworkGame)
+{
+    OnlineLinks::Install(true);
+    TurnOnlineHooks& hooks = GetTurnOnlineHooks();
+    // No session: the turn's start and end change nothing and the session
+    // is not busy.
+    hooks.TeamPlays(0);
+    hooks.TurnOver();
+    EXPECT_FALSE(hooks.IsSessionBusy());
+    EXPECT_FALSE(NetGame::Current().bTurnActive);
+    OnlineLinks::Install(false);
+    EXPECT_NE(&GetTurnOnlineHooks(), &hooks);
 }
