@@ -5,6 +5,7 @@
 #include "grubs/Online/NetGame.h"
 #include "grubs/Online/PresenceHelper.h"
 #include "grubs/Platform/Platform.h"
+#include "grubs/framework/TaskManHooks.h"
 #include "xplatform/Impl/GamerImpl.h"
 
 namespace
@@ -40,8 +41,13 @@ namespace OnlineLinks
 void Install(bool bOn)
 {
     if (bOn)
+    {
         g_pPrevious = SetTurnOnlineHooks(&g_TurnHooks);
-    else if (&GetTurnOnlineHooks() == &g_TurnHooks)
+        TaskManHooks::SetNetGameInput(&NetGame::RecvInput, &NetGame::SendInput);
+        return;
+    }
+    TaskManHooks::SetNetGameInput(nullptr, nullptr);
+    if (&GetTurnOnlineHooks() == &g_TurnHooks)
         SetTurnOnlineHooks(g_pPrevious);
 }
 } // namespace OnlineLinks
