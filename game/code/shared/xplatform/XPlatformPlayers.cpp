@@ -145,6 +145,12 @@ void Gamer::SetOnlinePresence(uint32_t uMode) const
     Get()->SetOnlinePresence(szMode);
 }
 
+void Gamer::SetOnlinePresence(const char* pszMode) const
+{
+    if (m_p && pszMode && Get()->GetPortal())
+        Get()->SetOnlinePresence(pszMode);
+}
+
 void Gamer::AwardAchievement(const char* pszName) const
 {
     if (m_p && Get()->GetPortal() && pszName && *pszName)

@@ -99,6 +99,9 @@ public:
     // Publishes the presence mode (its number as text) unless the mode is
     // 0 or the gamer has no portal.
     void SetOnlinePresence(uint32_t uMode) const;
+    // Publishes the presence mode's name, every mode alike, unless the
+    // gamer has no portal.
+    void SetOnlinePresence(const char* pszMode) const;
     // Queues the achievement for this gamer with the platform.
     void AwardAchievement(const char* pszName) const;
     friend bool operator==(const Gamer& a, const Gamer& b) { return a.m_p && b.m_p && a.GetCode() == b.GetCode(); }

@@ -181,13 +181,18 @@ TEST(XPlatformServices, PlayersCompareByCodeAndReadTheirObjects)
 
     // Presence: mode 0 sends nothing; another mode sends its number.
     p.Sent();
-    a.SetOnlinePresence(0);
+    a.SetOnlinePresence(0u);
     EXPECT_EQ(p.Sent(), "");
     a.SetOnlinePresence(3);
     Handle<DataPageImpl> sent = p.Next();
     ASSERT_TRUE(sent);
     EXPECT_EQ(sent->GetFormCode(), HashName("PortalSetOnlinePresence"));
     EXPECT_STREQ(sent->MustGetString("PresenceMode").Begin(), "3");
+    // By name every mode goes out, "Idle" included.
+    a.SetOnlinePresence("Idle");
+    sent = p.Next();
+    ASSERT_TRUE(sent);
+    EXPECT_STREQ(sent->MustGetString("PresenceMode").Begin(), "Idle");
 
     // Awards: a listed name changes nothing.
     Awarder awarder = a.GetAwarder();

@@ -44,6 +44,8 @@ void (*g_pfnGuiUpdate)() = nullptr;
 void (*g_pfnUsersUpdate)() = nullptr;
 void (*g_pfnLogicalGuiInputUpdate)(uint32_t) = nullptr;
 void (*g_pfnPlatformUpdate)() = nullptr;
+void (*g_pfnNetGameFirst)() = nullptr;
+void (*g_pfnNetGameSecond)() = nullptr;
 bool (*g_pfnInGameTimePaused)() = nullptr;
 void (*g_pfnFrontEndStep)(uint32_t) = nullptr;
 bool (*g_pfnSimulatingShot)() = nullptr;
@@ -96,6 +98,24 @@ void TaskManHooks::PlatformUpdate()
 void TaskManHooks::SetPlatformUpdate(void (*pfnUpdate)())
 {
     g_pfnPlatformUpdate = pfnUpdate;
+}
+
+void TaskManHooks::NetGamePumpFirst()
+{
+    if (g_pfnNetGameFirst)
+        g_pfnNetGameFirst();
+}
+
+void TaskManHooks::NetGamePumpSecond()
+{
+    if (g_pfnNetGameSecond)
+        g_pfnNetGameSecond();
+}
+
+void TaskManHooks::SetNetGameInput(void (*pfnFirst)(), void (*pfnSecond)())
+{
+    g_pfnNetGameFirst = pfnFirst;
+    g_pfnNetGameSecond = pfnSecond;
 }
 
 void TaskManHooks::UsersUpdate()

@@ -91,6 +91,9 @@ public:
     void SetGameClock(uint32_t uClock) { m_GameClock = uClock; }
     void SetGraphicalClock(uint32_t uClock) { m_GraphicalClock = uClock; }
     bool IsInUpdate() const { return m_InUpdate != 0; }
+    // A walk of the task tree is under way (the clock already moved on for
+    // the logical one).
+    bool IsWalking() const { return m_uWalkDepth != 0; }
     // Set by the round logic while a round plays.
     void SetLocked(bool bLocked) { m_bLocked = bLocked ? 1 : 0; }
     bool IsLocked() const { return m_bLocked != 0; }

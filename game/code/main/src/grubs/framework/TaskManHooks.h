@@ -22,7 +22,11 @@ public:
     // Replay playback: this step's channel values (only while a replay
     // manager exists; the hook decides).
     virtual void ReplayPlayStep() {}
-    virtual void NetGamePumpFirst() {}
+    // The network game's input: the lead's page applied before the local
+    // players' input is read, and this step's page sent after it. By
+    // default the ones the online play installed (nothing while none is).
+    virtual void NetGamePumpFirst();
+    static void SetNetGameInput(void (*pfnFirst)(), void (*pfnSecond)());
     // The local players' input update: by default the one the user manager
     // installed (nothing while it is not running).
     virtual void UsersUpdate();
@@ -33,7 +37,7 @@ public:
     static void SetLogicalGuiInputUpdate(void (*pfnUpdate)(uint32_t));
     // Replay recording: the end-of-step mark.
     virtual void ReplayEndStep() {}
-    virtual void NetGamePumpSecond() {}
+    virtual void NetGamePumpSecond();
     // While the front end is entered: its per-step callbacks, given the
     // step length. By default the one the front end installed (nothing
     // while none is).

@@ -1,0 +1,53 @@
+#include "grubs/Online/OnlineLinks.h"
+
+#include "grubs/Input/UserMan.h"
+#include "grubs/Match/TurnLogicHooks.h"
+#include "grubs/Online/NetGame.h"
+#include "grubs/Online/PresenceHelper.h"
+#include "grubs/Platform/Platform.h"
+#include "grubs/framework/TaskManHooks.h"
+#include "xplatform/Impl/GamerImpl.h"
+
+namespace
+{
+class NetTurnHooks final : public TurnOnlineHooks
+{
+public:
+    // The match's team index is the player slot of its peep.
+    void TeamPlays(uint32_t uTeam) override { NetGame::EnterTurn(static_cast<int32_t>(uTeam)); }
+    void TurnOver() override { NetGame::LeaveTurn(); }
+    bool IsSessionBusy() override { return Platform::GetConfab().IsBusy(); }
+    void PublishPresence() override
+    {
+        // Until a screen has set a mode there is nothing to publish (offline
+        // matches end here every time).
+        if (!PresenceHelper::GetModeName(PresenceHelper::m_PresenceMode))
+            return;
+        for (uint32_t uPeep = 0; uPeep < UserMan::kMaxPeeps; ++uPeep)
+        {
+            const XPlatform::Handle<XPlatform::GamerImpl> gamer = UserMan::GetGamer(uPeep);
+            if (gamer && UserMan::GetPeepSlot(uPeep) >= 0)
+                PresenceHelper::Publish(XPlatform::Gamer(gamer.Get()));
+        }
+    }
+};
+
+NetTurnHooks g_TurnHooks;
+TurnOnlineHooks* g_pPrevious = nullptr;
+} // namespace
+
+namespace OnlineLinks
+{
+void Install(bool bOn)
+{
+    if (bOn)
+    {
+        g_pPrevious = SetTurnOnlineHooks(&g_TurnHooks);
+        TaskManHooks::SetNetGameInput(&NetGame::RecvInput, &NetGame::SendInput);
+        return;
+    }
+    TaskManHooks::SetNetGameInput(nullptr, nullptr);
+    if (&GetTurnOnlineHooks() == &g_TurnHooks)
+        SetTurnOnlineHooks(g_pPrevious);
+}
+} // namespace OnlineLinks

@@ -1,0 +1,11 @@
+// The online play's answers to the turn logic's online seam: a team's turn
+// begins and ends in the network game, the session's state, and presence
+// published for the players of this machine; and the task manager's
+// network game input pumps (the lead's page applied, this step's sent).
+// Installed while the online unit runs. Main thread only.
+#pragma once
+
+namespace OnlineLinks
+{
+void Install(bool bOn);
+} // namespace OnlineLinks

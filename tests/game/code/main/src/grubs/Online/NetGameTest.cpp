@@ -1,0 +1,436 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "NetGameTestSupport.h"
+#include "grubs/Hud/EquipPanelNet.h"
+#include "grubs/Online/NetGameRecords.h"
+#include "support/AssertCatcher.h"
+
+namespace NetGameTest
+{
+namespace
+{
+constexpr uint32_t kWalk = 9;   // "WalkLeftRight", recorded
+constexpr uint32_t kAim = 10;   // "AimUpDown", recorded
+constexpr uint32_t kCamera = 3; // "CameraUp", not recorded
+
+std::vector<uint8_t> DataOf(const Docket& page)
+{
+    XtsVector<char> data;
+    page.GetBuffer("Data", data);
+    return std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(data.Begin()),
+                                reinterpret_cast<const uint8_t*>(data.End()));
+}
+
+Docket InputPage(const Net& net, uint32_t uTime, const std::vector<uint8_t>& bytes)
+{
+    Docket page = net.Page("Input");
+    page.SetUint32("WallTime", uTime);
+    XtsVector<char> data;
+    for (const uint8_t b : bytes)
+        data.PushBack(static_cast<char>(b));
+    page.SetBuffer("Data", data);
+    page.SetUint8("InGameMenu", 0);
+    return page;
+}
+
+Docket EquipPage(const Net& net, const char* pszForm, uint32_t uTime, uint8_t uEquip)
+{
+    Docket page = net.Page(pszForm);
+    page.SetUint32("WallTime", uTime);
+    page.SetUint8("EquipID", uEquip);
+    return page;
+}
+
+// Two machines: Alpha (rival 11) plays on device 1, the master, and Bravo
+// (rival 12) on device 2. Alpha's turn is started and both play it: a leads,
+// b follows a step behind, as network time keeps it.
+struct NetGameMachines : ::testing::Test
+{
+    NetGameMachines() : a(net.Add(1)), b(net.Add(2))
+    {
+        net.AddRival(11, 1, "Alpha");
+        net.AddRival(12, 2, "Bravo");
+        net.InitAll();
+    }
+    // One step of each, lead first; the lead's step may set its player's
+    // channels between reading and sending.
+    void Round(const std::function<void()>& leadInput = {})
+    {
+        a.Enter();
+        NetGame::Pump();
+        NetGame::RecvInput();
+        if (leadInput)
+            leadInput();
+        NetGame::SendInput();
+        a.world.uTime += 33;
+        net.Deliver();
+        b.Step();
+        net.Deliver();
+    }
+    void StartTurn(uint64_t uRival)
+    {
+        net.EnterTurn(uRival);
+        for (int i = 0; i < 4; ++i)
+            Round();
+    }
+
+    Net net;
+    Machine& a;
+    Machine& b;
+};
+} // namespace
+
+TEST_F(NetGameMachines, TheLeadSendsChangedRecordedChannelsAndTheTailAppliesThemAtTheirStep)
+{
+    StartTurn(11);
+    ASSERT_EQ(a.state.ePump, NetGame::PumpState::Exec_Lead);
+    ASSERT_EQ(b.state.ePump, NetGame::PumpState::Exec_Tail);
+    EXPECT_EQ(a.world.modes.back(), NetGameWorld::kTime_Lead);
+    EXPECT_EQ(b.world.modes.back(), NetGameWorld::kTime_Tail);
+
+    // The lead's first page (sent as it began leading) reached the tail a
+    // step late: it is dropped as past and this step's page is applied.
+    const uint32_t uTime = a.world.uTime;
+    a.Enter();
+    NetGame::Pump();
+    NetGame::RecvInput();
+    NetGame::GetTarget()->SetInput(kWalk, 0.5f);
+    NetGame::GetTarget()->SetInput(kCamera, 1.0f);
+    NetGame::GetTarget()->SetInput(kAim, 0.0f); // unchanged
+    NetGame::SendInput();
+    a.world.uTime += 33;
+    ASSERT_EQ(a.session->m_Outbox.size(), 1u);
+    const Docket sent = a.session->m_Outbox.front();
+    uint32_t uStamp = 0;
+    EXPECT_TRUE(sent.GetUint32("WallTime", uStamp));
+    EXPECT_EQ(uStamp, uTime);
+    EXPECT_EQ(DataOf(sent), (std::vector<uint8_t>{0x09, 0x00, 0x00, 0x00, 0x3F}));
+    net.Deliver();
+    b.Step();
+    EXPECT_EQ(b.Value(kWalk), 0.5f);
+    EXPECT_EQ(b.Value(kCamera), 0.0f);
+
+    // Nothing changed: still one page a step, with no records.
+    Round([] { NetGame::GetTarget()->SetInput(kWalk, 0.5f); });
+    EXPECT_EQ(b.Value(kWalk), 0.5f);
+    EXPECT_EQ(a.session->CountSent("Input"), 3u);
+    EXPECT_EQ(b.session->CountSent("Input"), 0u);
+    EXPECT_EQ(b.state.uRefused, 0u);
+}
+
+TEST_F(NetGameMachines, TurnOverPutsTheTailInFreeModeAndEndsItsTurnAtThatTime)
+{
+    StartTurn(11);
+    b.world.nSignal = 0;
+    a.Enter();
+    NetGame::LeaveTurn();
+    EXPECT_EQ(a.world.modes.back(), NetGameWorld::kTime_Stop);
+    const uint32_t uOver = a.world.uTime;
+    Round();
+    EXPECT_EQ(a.state.ePump, NetGame::PumpState::Done_Lead);
+    EXPECT_EQ(b.state.ePump, NetGame::PumpState::Done_Tail);
+    EXPECT_EQ(b.state.uTurnOverTime, uOver);
+    EXPECT_EQ(b.world.modes.back(), NetGameWorld::kTime_Free);
+    // The tail's clock has not passed the lead's end yet.
+    EXPECT_EQ(b.world.nSignal, 0);
+    Round();
+    EXPECT_EQ(b.world.nSignal, NetGameWorld::kSignal_Done);
+    EXPECT_EQ(a.state.ePump, NetGame::PumpState::Init_Sync);
+
+    b.Enter();
+    NetGame::LeaveTurn();
+    Round();
+    Round();
+    Round();
+    // The machine whose player had the turn kicks as the lead.
+    EXPECT_EQ(a.world.kicks, (std::vector<bool>{true, true}));
+    EXPECT_EQ(b.world.kicks, (std::vector<bool>{false, false}));
+    EXPECT_EQ(a.state.ePump, NetGame::PumpState::Wait_Turn);
+    EXPECT_EQ(b.state.ePump, NetGame::PumpState::Wait_Turn);
+    EXPECT_EQ(b.world.modes.back(), NetGameWorld::kTime_Real);
+    EXPECT_EQ(a.session->CountWaiting("Input"), 0u);
+}
+
+TEST(NetGameDepartures, PlayersWhoLeaveAreAnnouncedTheLaterFirstAndTheTurnEndsAtOnce)
+{
+    Net net;
+    Machine& a = net.Add(1);
+    net.Add(2);
+    net.Add(3);
+    net.AddRival(11, 1, "Alpha");
+    net.AddRival(12, 2, "Bravo");
+    net.AddRival(13, 3, "Charlie");
+    net.InitAll();
+    net.EnterTurn(12);
+    for (int i = 0; i < 4; ++i)
+        a.Step();
+    ASSERT_EQ(a.state.ePump, NetGame::PumpState::Exec_Tail);
+    a.world.nSignal = 0;
+
+    net.RemoveRival(12);
+    net.RemoveRival(13);
+    a.Step();
+    EXPECT_EQ(a.world.lines, (std::vector<std::string>{"Charlie has left the game", "Bravo has left the game"}));
+    EXPECT_EQ(a.world.modes.back(), NetGameWorld::kTime_Real);
+    a.Step();
+    EXPECT_EQ(a.world.nSignal, NetGameWorld::kSignal_Done);
+    EXPECT_EQ(a.world.lines.size(), 2u);
+}
+
+TEST_F(NetGameMachines, ALeadThatClosesMidTurnSendsTurnDoneAndTheTailEndsItsTurn)
+{
+    StartTurn(11);
+    b.world.nSignal = 0;
+    a.Enter();
+    a.world.nSignal = NetGameWorld::kSignal_Abort;
+    NetGame::LeaveTurn();
+    EXPECT_FALSE(NetGame::IsOpen());
+    EXPECT_EQ(a.session->CountSent("TurnDone"), 1u);
+    net.Deliver();
+    b.Step();
+    EXPECT_EQ(b.state.ePump, NetGame::PumpState::Done_Tail);
+    EXPECT_EQ(b.world.modes.back(), NetGameWorld::kTime_Real);
+    b.Step();
+    EXPECT_EQ(b.world.nSignal, NetGameWorld::kSignal_Done);
+}
+
+TEST_F(NetGameMachines, TheMatchSpecStartsWithTheMarkAndRoamingGoesOffThenOn)
+{
+    a.world.spec = {0x11, 0x22, 0x33};
+    b.Enter();
+    EXPECT_FALSE(NetGame::RecvMatchSpec());
+    NetGame::SendMatchSpec();
+    EXPECT_EQ(b.session->m_Roams, (std::vector<bool>{false}));
+    EXPECT_TRUE(b.session->m_Outbox.empty());
+    a.Enter();
+    NetGame::SendMatchSpec();
+    EXPECT_EQ(a.session->m_Roams, (std::vector<bool>{false}));
+    ASSERT_EQ(a.session->m_Outbox.size(), 1u);
+    XtsVector<char> buffer;
+    ASSERT_TRUE(a.session->m_Outbox.front().GetBuffer("Buffer", buffer));
+    const std::vector<uint8_t> bytes(reinterpret_cast<const uint8_t*>(buffer.Begin()),
+                                     reinterpret_cast<const uint8_t*>(buffer.End()));
+    EXPECT_EQ(bytes, (std::vector<uint8_t>{0xFF, 0x00, 0x11, 0x22, 0x33}));
+    net.Deliver();
+    for (Machine* pMachine : {&a, &b})
+    {
+        pMachine->Enter();
+        EXPECT_TRUE(NetGame::RecvMatchSpec());
+        EXPECT_EQ(pMachine->session->m_Roams.back(), true);
+        EXPECT_EQ(pMachine->world.readSpec, (std::vector<uint8_t>{0x11, 0x22, 0x33}));
+        EXPECT_TRUE(pMachine->session->m_Fails.empty());
+    }
+    // Outside a running session there is nothing to wait for.
+    b.session->m_Result = XPlatform::kResult_Failure;
+    b.Enter();
+    EXPECT_TRUE(NetGame::RecvMatchSpec());
+}
+
+TEST_F(NetGameMachines, SelectAnswersFalseOnItsSenderAndTrueElsewhereAndPurchaseTrueEverywhere)
+{
+    StartTurn(11);
+    b.world.uTime = a.world.uTime;
+    a.Enter();
+    // Sent between walks: applied in the next one.
+    const uint32_t uNow = a.world.uTime;
+    NetGame::SendEquip(5);
+    NetGame::SendShopPurchase(7);
+    net.Deliver();
+    for (Machine* pMachine : {&a, &b})
+    {
+        pMachine->Enter();
+        uint8_t uEquip = 0;
+        // Not due yet: kept.
+        EXPECT_FALSE(NetGame::RecvEquip(&uEquip));
+        EXPECT_FALSE(NetGame::RecvShopPurchase(&uEquip));
+        pMachine->world.uTime = uNow + 33;
+        EXPECT_EQ(NetGame::RecvEquip(&uEquip), pMachine == &b);
+        EXPECT_EQ(uEquip, 5);
+        EXPECT_TRUE(NetGame::RecvShopPurchase(&uEquip));
+        EXPECT_EQ(uEquip, 7);
+        EXPECT_FALSE(NetGame::RecvShopPurchase(&uEquip));
+    }
+    // The weapon panel's picks and purchases go the same way while the game
+    // is open; a pick outside the equipment is not sent.
+    a.Enter();
+    AssertCatcher asserts;
+    EquipPanelNet::Get().SendSelect(NetGame::kEquipLimit);
+    EquipPanelNet::Get().SendSelect(NetGame::kEquipLimit + 1);
+    EquipPanelNet::Get().SendPurchase(NetGame::kEquipLimit);
+    EXPECT_EQ(asserts.Count(), 2u);
+    net.Deliver();
+    b.Enter();
+    b.world.uTime += 33;
+    int32_t nPick = -1;
+    EXPECT_TRUE(EquipPanelNet::Get().ReceiveSelect(&nPick));
+    EXPECT_EQ(nPick, NetGame::kEquipLimit);
+    EXPECT_FALSE(EquipPanelNet::Get().ReceiveSelect(&nPick));
+    EXPECT_FALSE(EquipPanelNet::Get().ReceivePurchase(&nPick));
+
+    // The tail's player cannot buy during another's turn.
+    b.Enter();
+    NetGame::SendShopPurchase(3);
+    EXPECT_TRUE(b.session->m_Outbox.empty());
+}
+
+// Pages a peer shaped: each is dropped or fails the session, and none
+// moves the tail's input or answers as a real page would.
+TEST(NetGameForgedPages, EachIsDroppedOrFailsTheSession)
+{
+    struct Row
+    {
+        const char* pszName;
+        std::function<void(Net&, Machine& lead, Machine& tail)> forge;
+        std::function<void(Machine& tail)> check;
+        size_t uFails;
+    };
+    auto input = [](const std::vector<uint8_t>& bytes, uint64_t uFrom) {
+        return [bytes, uFrom](Net& net, Machine&, Machine& tail) {
+            tail.session->Inject(InputPage(net, tail.world.uTime, bytes), uFrom);
+        };
+    };
+    auto noInput = [](Machine& tail) {
+        EXPECT_EQ(tail.Value(kWalk), 0.0f);
+        EXPECT_EQ(tail.Value(kAim), 0.0f);
+    };
+    const std::vector<uint8_t> walk = {0x09, 0x00, 0x00, 0x80, 0x3F};
+    auto with = [&walk](std::vector<uint8_t> tail) {
+        std::vector<uint8_t> bytes = walk;
+        bytes.insert(bytes.end(), tail.begin(), tail.end());
+        return bytes;
+    };
+    auto equip = [](const char* pszForm, uint8_t uEquip) {
+        return [pszForm, uEquip](Net& net, Machine&, Machine& tail) {
+            tail.session->Inject(EquipPage(net, pszForm, tail.world.uTime, uEquip), 1);
+        };
+    };
+    auto spec = [](size_t uSize, uint64_t uFrom) {
+        return [uSize, uFrom](Net& net, Machine&, Machine& tail) {
+            Docket page = net.Page("MatchSpec");
+            XtsVector<char> buffer;
+            char* p = buffer.SetSize(static_cast<uint32_t>(uSize));
+            std::memset(p, 0, uSize);
+            p[0] = static_cast<char>(0xFF);
+            page.SetBuffer("Buffer", buffer);
+            tail.session->Inject(page, uFrom);
+        };
+    };
+    const Row rows[] = {
+        {"input from a machine not in turn", input(walk, 2), noInput, 0},
+        {"input from a device outside the session", input(walk, 7), noInput, 0},
+        {"channel 127", input(with({0x7F, 0, 0, 0x80, 0x3F}), 1), noInput, 0},
+        {"a channel past the device", input(with({0x60, 0, 0, 0x80, 0x3F}), 1), noInput, 0},
+        {"a copy from 127", input(with({0x8A, 0x7F}), 1), noInput, 0},
+        {"a truncated record", input(with({0x0A, 0, 0}), 1), noInput, 0},
+        {"a purchase of item 61", equip("Purchase", 61),
+         [](Machine&) {
+             uint8_t u = 99;
+             EXPECT_FALSE(NetGame::RecvShopPurchase(&u));
+             EXPECT_EQ(u, 99);
+         },
+         0},
+        {"a select of 62", equip("Select", 62),
+         [](Machine&) {
+             uint8_t u = 99;
+             EXPECT_FALSE(NetGame::RecvEquip(&u));
+             EXPECT_EQ(u, 99);
+         },
+         0},
+        {"a select from the tail itself",
+         [](Net& net, Machine&, Machine& tail) {
+             tail.session->Inject(EquipPage(net, "Select", tail.world.uTime, 4), 2);
+         },
+         [](Machine&) {
+             uint8_t u = 99;
+             EXPECT_FALSE(NetGame::RecvEquip(&u));
+         },
+         0},
+        {"a turn over from the tail itself",
+         [](Net& net, Machine&, Machine& tail) {
+             Docket page = net.Page("TurnOver");
+             page.SetUint32("WallTime", 0);
+             tail.session->Inject(page, 2);
+         },
+         [](Machine& tail) { EXPECT_EQ(tail.state.ePump, NetGame::PumpState::Exec_Tail); }, 0},
+        {"a match spec not from the master", spec(8, 2), [](Machine&) { EXPECT_FALSE(NetGame::RecvMatchSpec()); }, 0},
+        {"an oversized match spec", spec(NetGame::kMatchSpecLimit + 1, 1),
+         [](Machine& tail) {
+             EXPECT_TRUE(NetGame::RecvMatchSpec());
+             EXPECT_TRUE(tail.world.readSpec.empty());
+         },
+         1},
+        {"a match spec that does not read",
+         [](Net& net, Machine& lead, Machine& tail) {
+             tail.world.hrRead = E_FAIL;
+             lead.Enter();
+             NetGame::SendMatchSpec();
+             net.Deliver();
+         },
+         [](Machine&) { EXPECT_TRUE(NetGame::RecvMatchSpec()); }, 1},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.pszName);
+        Net net;
+        Machine& a = net.Add(1);
+        Machine& b = net.Add(2);
+        net.AddRival(11, 1, "Alpha");
+        net.AddRival(12, 2, "Bravo");
+        net.InitAll();
+        net.EnterTurn(11);
+        for (int i = 0; i < 4; ++i)
+        {
+            a.Step();
+            b.Step();
+        }
+        net.Deliver();
+        b.Step();
+        ASSERT_EQ(b.state.ePump, NetGame::PumpState::Exec_Tail);
+        b.session->m_Inbox.clear();
+        b.state.inputQueue.clear();
+
+        AssertCatcher asserts;
+        row.forge(net, a, b);
+        b.Enter();
+        NetGame::Pump();
+        NetGame::RecvInput();
+        row.check(b);
+        EXPECT_GE(b.state.uRefused, 1u);
+        EXPECT_EQ(b.session->m_Fails.size(), row.uFails);
+    }
+}
+
+TEST_F(NetGameMachines, AMatchSpecTooLargeForOnePageIsNotSentCutShort)
+{
+    a.world.spec.assign(NetGame::kMatchSpecLimit, 0x5A);
+    a.Enter();
+    AssertCatcher asserts;
+    NetGame::SendMatchSpec();
+    EXPECT_TRUE(a.session->m_Outbox.empty());
+    EXPECT_EQ(a.session->m_Fails.size(), 1u);
+    EXPECT_GE(asserts.Count(), 1u);
+
+    // Two bytes less fill the page exactly with the mark.
+    a.session->m_Fails.clear();
+    a.world.spec.pop_back();
+    a.world.spec.pop_back();
+    NetGame::SendMatchSpec();
+    EXPECT_EQ(a.session->m_Outbox.size(), 1u);
+    EXPECT_TRUE(a.session->m_Fails.empty());
+}
+
+TEST_F(NetGameMachines, InitDiscardsPagesLeftFromAnEarlierSession)
+{
+    b.session->Inject(net.Page("TurnOver"), 1);
+    b.session->Inject(net.Page("TurnDone"), 1);
+    b.session->Inject(EquipPage(net, "Select", 0, 3), 1);
+    AssertCatcher asserts;
+    b.Enter();
+    NetGame::Done();
+    NetGame::Init(b.session, false);
+    EXPECT_TRUE(b.session->m_Inbox.empty());
+    EXPECT_EQ(asserts.Count(), 2u);
+}
+} // namespace NetGameTest
