@@ -244,11 +244,14 @@ void RunSideBySide(std::vector<DamagedRun>& runs, size_t uFirst, size_t uEnd, si
 
 // The copy of the generated root every run starts from: its game options
 // ask for a scripted match of one turn, without the boot movies or the
-// legal screen's floor, exiting after.
+// legal screen's floor, exiting after. The turn's player fires, so the turn
+// ends after the shot's retreat instead of running out its clock: a run
+// plays less than half the steps and draws a frame of the match fewer,
+// and the weapon's files are read in use.
 bool MakeAskingRoot(const TempDir& root)
 {
     return CopyGeneratedRoot(root) &&
-           ScriptedMatch::AskForMatch(root.Path(), ScriptedMatch::InputScript(1, false), std::string("    ShowMovies = 0;\n") + kNoLegalFloor, 1);
+           ScriptedMatch::AskForMatch(root.Path(), ScriptedMatch::InputScript(1, true), std::string("    ShowMovies = 0;\n") + kNoLegalFloor, 1);
 }
 } // namespace
 

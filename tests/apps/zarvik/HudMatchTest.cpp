@@ -198,7 +198,14 @@ bool MakeHudFolder(const TempDir& root, const std::string& script)
     return AskForMatch(root.Path(), script, "    ShowMovies = 0;\n", 2, "common:/Levels/HudMatch.txt");
 }
 
-std::vector<HudRun> RunHudGames(const std::vector<const TempDir*>& folders, const TempDir& logs = TempDir())
+// The arguments of a run that takes no screenshot: the configuration file
+// the game names for itself, then a small window, whose frames cost far
+// less to draw (and the window's size must change nothing the simulation
+// decides either).
+const std::vector<std::string> kSmallWindow = {"/CONFIG:root:/Default.cfg", "/WIN", "/W:160", "/H:96"};
+
+std::vector<HudRun> RunHudGames(const std::vector<const TempDir*>& folders,
+                                const std::vector<std::vector<std::string>>& args = {}, const TempDir& logs = TempDir())
 {
     std::vector<pid_t> pids;
     for (size_t i = 0; i < folders.size(); ++i)
@@ -207,7 +214,8 @@ std::vector<HudRun> RunHudGames(const std::vector<const TempDir*>& folders, cons
         std::filesystem::create_directories(runtime);
         pids.push_back(StartHeadlessGame(QOR_ZARVIK_PATH, folders[i]->Path().string(),
                                          logs.File("log" + std::to_string(i) + ".txt"), runtime,
-                                         (logs.Path() / ("user" + std::to_string(i))).string()));
+                                         (logs.Path() / ("user" + std::to_string(i))).string(),
+                                         i < args.size() ? args[i] : std::vector<std::string>()));
     }
     std::vector<HudRun> runs(folders.size());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
@@ -336,7 +344,7 @@ TEST(HudMatch, ThePanelOpensOverTheMatchAndPicturesChangeNoState)
 }
 
 // One run takes the charge's screenshots; one plays the same lines without
-// them; one pauses in-game time for 1 step after the pick, 30 steps before
+// them (in a small window, as the next); one pauses in-game time for 1 step after the pick, 30 steps before
 // the aim and 300 steps in the middle of the charge, its later lines as
 // much later. All three play the two turns, the second with the bazooka,
 // and end in the same trace and hash. The bar holds no fill before the
@@ -354,7 +362,7 @@ TEST(HudMatch, TheChargeFillsTheBarUnderTheReticleAndPicturesAndPausesChangeNoSt
     ASSERT_TRUE(MakeHudFolder(plain, HudScript(TurnLines())));
     ASSERT_TRUE(
         MakeHudFolder(paused, HudScript(TurnLines(), {{kTurn + 40, 1}, {kTurn + 80, 30}, {kChargeStep + 12, 300}})));
-    const std::vector<HudRun> runs = RunHudGames({&pictured, &plain, &paused});
+    const std::vector<HudRun> runs = RunHudGames({&pictured, &plain, &paused}, {{}, kSmallWindow, kSmallWindow});
     ExpectTheSameMatch(runs);
     if (HasFatalFailure())
         return;

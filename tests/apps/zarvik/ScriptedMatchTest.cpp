@@ -168,7 +168,11 @@ bool MakeScriptedFolder(const TempDir& root, const std::string& script, const st
 }
 
 // Starts one game per folder side by side and waits for all of them (each
-// is killed after the time limit).
+// is killed after the time limit). A run without arguments reads the
+// configuration file the game names for itself when started without any.
+// Every run draws into a small window: no check here reads a picture, the
+// simulation does not depend on the window, and a match's frames cost a
+// third of the run's time at the configuration's size.
 std::vector<ScriptedRun> RunAll(const std::vector<const TempDir*>& folders,
                                 const std::vector<std::vector<std::string>>& args = {}, const TempDir& logs = TempDir())
 {
@@ -177,10 +181,11 @@ std::vector<ScriptedRun> RunAll(const std::vector<const TempDir*>& folders,
     {
         const std::string runtime = (logs.Path() / ("rt" + std::to_string(i))).string();
         std::filesystem::create_directories(runtime);
+        std::vector<std::string> runArgs = i < args.size() ? args[i] : std::vector<std::string>{"/CONFIG:root:/Default.cfg"};
+        runArgs.insert(runArgs.end(), {"/WIN", "/W:160", "/H:96"});
         pids.push_back(StartHeadlessGame(QOR_ZARVIK_PATH, folders[i]->Path().string(),
                                          logs.File("log" + std::to_string(i) + ".txt"), runtime,
-                                         (logs.Path() / ("user" + std::to_string(i))).string(),
-                                         i < args.size() ? args[i] : std::vector<std::string>()));
+                                         (logs.Path() / ("user" + std::to_string(i))).string(), runArgs));
     }
     std::vector<ScriptedRun> runs(folders.size());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(480);

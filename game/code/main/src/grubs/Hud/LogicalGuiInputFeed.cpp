@@ -102,6 +102,10 @@ void FlushFeed()
     const uint32_t uUser = static_cast<uint32_t>(nUser);
     FeedTarget& rFeed = *g_pFeed;
     const uint32_t uCount = InputSystem::GetChannelCount();
+    // Looked up once a step: by name per channel they took a tenth of a
+    // scripted match's time.
+    bool abAnalog[InputSystem::kChannelLimit] = {};
+    UserMan::MarkAnalogChannels(abAnalog, InputSystem::kChannelLimit);
     for (uint32_t c = 0; c < uCount && c < InputSystem::kChannelLimit; ++c)
     {
         const float v = rFeed.m_afValues[c];
@@ -109,7 +113,7 @@ void FlushFeed()
         const bool bMoved = d * d >= 0.00000001f;
         rFeed.m_afSent[c] = v;
         const int8_t nLast = rFeed.m_anLevels[c];
-        const int8_t nLevel = UserMan::IsAnalogChannel(c) ? 0 : NextLevel(v, nLast);
+        const int8_t nLevel = abAnalog[c] ? 0 : NextLevel(v, nLast);
         rFeed.m_anLevels[c] = nLevel;
         if (nLevel == nLast)
         {

@@ -98,6 +98,11 @@ public:
     // The pointer position channels: their values are positions, so they
     // never press or release.
     static bool IsAnalogChannel(uint32_t uChannel);
+    // Sets pbAnalog[c] for each pointer position channel c below uCount
+    // (the others are left as they are): one lookup of the names for a
+    // pass over all channels, where IsAnalogChannel looks them up per
+    // channel.
+    static void MarkAnalogChannels(bool* pbAnalog, uint32_t uCount);
 
     // Fills the binder with the default tree of every channel the table
     // names: keyboard and mouse always, the pad and pointer of pad number

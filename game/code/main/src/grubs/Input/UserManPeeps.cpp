@@ -124,6 +124,16 @@ bool UserMan::IsAnalogChannel(uint32_t uChannel)
     return false;
 }
 
+void UserMan::MarkAnalogChannels(bool* pbAnalog, uint32_t uCount)
+{
+    for (const char* pszChannel : c_apszAnalog)
+    {
+        const int32_t nChannel = InputSystem::FindChannel(pszChannel);
+        if (nChannel >= 0 && static_cast<uint32_t>(nChannel) < uCount)
+            pbAnalog[nChannel] = true;
+    }
+}
+
 void UserMan::Init()
 {
     RegisterChannels();
