@@ -57,11 +57,13 @@ bool ParseFlag(std::string_view word, bool* pOut)
     return true;
 }
 
-// Names and paths: printable, no blanks (split already), no parent steps.
+// Names and paths: printable ASCII, no blanks (split already), no parent
+// steps. A byte above 0x7E is no name's: a damaged line that runs an event's
+// name into the next line's flipped bytes is refused, not taken as a name.
 bool IsName(std::string_view word)
 {
     for (char c : word)
-        if (static_cast<unsigned char>(c) < 0x21 || c == 0x7F)
+        if (static_cast<unsigned char>(c) < 0x21 || static_cast<unsigned char>(c) >= 0x7F)
             return false;
     return !word.empty() && word.find("..") == std::string_view::npos;
 }

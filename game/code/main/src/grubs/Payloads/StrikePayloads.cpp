@@ -18,14 +18,18 @@ namespace
 {
 constexpr GUID CLSID_AirStrikePayload = GetPayloadClassId(kPayload_AirStrike);
 constexpr GUID CLSID_DoomsdayPayload = GetPayloadClassId(kPayload_Doomsday);
+constexpr GUID CLSID_NapalmStrikePayload = GetPayloadClassId(kPayload_NapalmStrike);
 
 constexpr char kAirStrikeSound[] = "SoundBankMisc_AIRSTRIKE";
+constexpr char kNapalmSound[] = "SoundBankGame_NAPALM_FIRE";
 constexpr char kStrikeLine[] = "Airstrike";
 
 using namespace PayloadCommon;
 } // namespace
 
 QOR_IMPLEMENT_TASK_CLASS(AirStrikePayload, ProjectilePayload, XEntityClass, &CLSID_AirStrikePayload, &g_GameUnit)
+QOR_IMPLEMENT_TASK_CLASS(NapalmStrikePayload, TimeBombPayload, XEntityClass, &CLSID_NapalmStrikePayload,
+                         &g_GameUnit)
 QOR_IMPLEMENT_TASK_CLASS(DoomsdayPayload, ProjectilePayload, XEntityClass, &CLSID_DoomsdayPayload, &g_GameUnit)
 
 bool StrikeAnnouncement::IsLastOfStrike(const BasePayload& rPayload)
@@ -55,6 +59,16 @@ HRESULT AirStrikePayload::Activate(const PayloadDrop& rDrop)
     BaseTurnStats* pStats = BaseTurnStats::GetInstance();
     if (pSpeech && pStats)
         pSpeech->Say(static_cast<int32_t>(pStats->GetGrubIndex()), kStrikeLine);
+    return hr;
+}
+
+// The napalm strike ----------------------------------------------------------
+
+HRESULT NapalmStrikePayload::Activate(const PayloadDrop& rDrop)
+{
+    const HRESULT hr = TimeBombPayload::Activate(rDrop);
+    if (XSUCCEEDED(hr) && StrikeAnnouncement::IsLastOfStrike(*this))
+        StrikeAnnouncement::AnnounceNearest(kNapalmSound, rDrop.m_Position[0], rDrop.m_Position[1]);
     return hr;
 }
 

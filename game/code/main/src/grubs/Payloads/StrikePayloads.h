@@ -1,12 +1,13 @@
-// The payloads strike gadgets rain from above: the air strike's bombs and
-// the doomsday strike's meteors. A strike drops several payloads watched by
-// one payload watcher; the air strike announces itself once, when its last
-// bomb comes into play. The meteor trails fire, bursts on touching land, a
+// The payloads strike gadgets rain from above: the air strike's bombs, the
+// napalm strike's fused fire bombs and the doomsday strike's meteors. A
+// strike drops several payloads watched by one payload watcher; the air and
+// napalm strikes announce themselves once, when their last bomb comes into
+// play. The meteor trails fire, bursts on touching land, a
 // grub or an object (never on barrels, other meteors or the cave's edges)
 // and vanishes in water.
 #pragma once
 
-#include "grubs/Payloads/ProjectilePayload.h"
+#include "grubs/Payloads/TimeBombPayload.h"
 
 namespace StrikeAnnouncement
 {
@@ -22,6 +23,17 @@ void AnnounceNearest(const char* pszSound, float x, float y);
 class AirStrikePayload : public ProjectilePayload
 {
     QOR_DECLARE_TASK_CLASS(AirStrikePayload, XEntityClass)
+
+public:
+    HRESULT Activate(const PayloadDrop& rDrop) override;
+};
+
+// The napalm strike's bombs: time bombs whose blast spreads fire; the last
+// of a strike plays the napalm sound and the grub nearest its drop says the
+// strike's line. Snapshot: the time bomb's (153 bytes).
+class NapalmStrikePayload : public TimeBombPayload
+{
+    QOR_DECLARE_TASK_CLASS(NapalmStrikePayload, XEntityClass)
 
 public:
     HRESULT Activate(const PayloadDrop& rDrop) override;

@@ -180,6 +180,10 @@ public:
 
     // Requests (main thread).
     HRESULT RequestAddWater(float x, float y, int32_t nAmount, float fSpreadX, float fSpreadY, float vx, float vy);
+    // Whether an add-water request would be taken this frame (the table
+    // holds kMaxAddWater until the next step takes them), so a caller with
+    // more to add can wait for the next frame instead of losing it.
+    bool CanRequestAddWater() const { return m_pWld->m_nNumAddWaterRequests < kMaxAddWater; }
     HRESULT RequestFillArea(float fLeft, float fBottom, float fRight, float fTop, float vx, float vy);
     void RequestExplosionPush(float x, float y, float fStrength);
     // The slot as handle, -1 (~0) when refused.

@@ -1,4 +1,6 @@
-// The payloads' update cost against a reference in the same run: all 267
+// The payloads' update cost against references in the same run.
+//
+// Flying: all 267
 // pooled payloads (every pool served by the bazooka shell's class, with a
 // bouncing datum) flying and bouncing over the physics stepper's cave for
 // 1,000 logical steps of the task tree and the physics step, against the
@@ -7,22 +9,33 @@
 // knocked off it leaves the step where its payload would leave play; it
 // skips the payloads' virtual stages, checks, contact pops and record
 // writes. The step dominates both.
+//
+// Minefield: 32 armed mines whose trigger circles watch empty ground and 64
+// crates at rest on the cave's floor, 1,000 steps of the task tree and the
+// physics step, against the same avatars (mines, triggers and crates, made
+// by the same drops and brought to rest by the same settling steps) given
+// the same gravity impulses and trigger moves by a plain loop before the
+// same step. The difference is the mines' and crates' own logic.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "TestRootStorage.h"
 #include "grubs/Gadgets/PayloadDrop.h"
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/Payloads/BasePayload.h"
+#include "grubs/Payloads/CratePayload.h"
+#include "grubs/Payloads/MinePayload.h"
 #include "grubs/Payloads/PayloadIds.h"
 #include "grubs/Payloads/PayloadMan.h"
 #include "grubs/Physics/PhysicsHandlers.h"
 #include "grubs/Physics/PhysicsMan.h"
 #include "grubs/Stats/BaseTurnStats.h"
 #include "grubs/framework/EquipData.h"
+#include "grubs/framework/PayloadData.h"
 #include "grubs/framework/PayloadWatcher.h"
 #include "grubs/framework/TaskMan.h"
 #include "grubs/framework/TweakCache.h"
@@ -76,10 +89,23 @@ void Prepare()
         for (int32_t i = 0; i < kEquip_Max; ++i)
             s_Root.Write(std::string("Scripts/Equip/") + EquipEnum::GetEquipName(i) + ".txt",
                          "Item = { Payload = { PayloadID = \"kPayload_Bazooka\"; } }\n");
-        for (const char* pszName :
-             {"HealthCrate", "WeaponCrate", "UtilityCrate", "CoinCrate", "Barrel", "ExplosionTool"})
+        for (const char* pszName : {"Barrel", "ExplosionTool"})
             s_Root.Write(std::string("Scripts/Equip/") + pszName + ".txt",
                          "Item = { Payload = { PayloadID = \"kPayload_Bazooka\"; } }\n");
+        // The minefield's mines and crates: their own kinds and keys (the
+        // flying run serves every kind with the shell's class and never
+        // reads them).
+        s_Root.Write("Scripts/Equip/Mine.txt",
+                     "Item = { Payload = { PayloadID = \"kPayload_Mine\"; StoryName = \"Mine\"; CollisionRadius = "
+                     "3.0; Mass = 2.0; Restitution = 0.3; Friction = 0.6; FlightBehaviour = \"Tumbling\"; "
+                     "BounceBehaviour = \"Vertical\"; StaticAspects = \"<Mine>\"; FuseTime = 3.0; TriggerRadius = "
+                     "30.0; ArmingTime = 0.0; MineFlashAnim = \"Flash\"; } }\n");
+        for (const char* pszName : {"HealthCrate", "WeaponCrate", "UtilityCrate", "CoinCrate"})
+            s_Root.Write(std::string("Scripts/Equip/") + pszName + ".txt",
+                         std::string("Item = { Payload = { PayloadID = \"kPayload_") + pszName +
+                             "\"; StoryName = \"" + pszName +
+                             "\"; CollisionRadius = 3.0; Mass = 1.5; Restitution = 0.1; Friction = 0.8; "
+                             "StaticAspects = \"<Crate>\"; } }\n");
         MatchSpecBuild::Fill(2, 4, 1, 6, false);
         MatchSpec::ClearMatchFlag(2);
         MatchSpec::SetRoundGravityFactor(0, kGravity);
@@ -282,7 +308,195 @@ void BM_PayloadsFlying(benchmark::State& state)
     state.counters["ms"] = dMs;
     state.counters["ratio"] = g_dReferenceMs > 0.0 ? dMs / g_dReferenceMs : 0.0;
 }
+
+// The minefield ---------------------------------------------------------------
+
+constexpr uint32_t kMines = 32;
+constexpr uint32_t kCrates = 64;
+// Steps before the timing starts: the mines arm (at once) and fall, the
+// crates fall and come to rest, in both runs alike.
+constexpr int kSettleSteps = 150;
+
+// A row of 96 bodies 6.5 units apart, every third a mine, dropped just over
+// the cave's flat floor: none touches another.
+void MinefieldPlace(uint32_t k, float* pPosition)
+{
+    pPosition[0] = 90.0f + static_cast<float>(k) * 6.5f;
+    pPosition[1] = 90.0f;
+}
+
+// The task tree with the payload manager, its mines and crates dropped and
+// settled. Both runs start from one of these.
+struct MinefieldWorld
+{
+    TaskMan* pTaskMan = nullptr;
+    BaseTurnStats* pStats = nullptr;
+    std::unique_ptr<PhysStepWorld> pWorld;
+    PayloadMan* pMan = nullptr;
+    std::vector<MinePayload*> mines;
+    std::vector<CratePayload*> crates;
+
+    MinefieldWorld()
+    {
+        pTaskMan = QorNewTask<TaskMan>();
+        pTaskMan->AddRef();
+        pTaskMan->SetGameClock(1000);
+        pWorld = std::make_unique<PhysStepWorld>(Cave());
+        PhysicsHandlers_ResetSideTables();
+        pStats = QorNewTask<BaseTurnStats>();
+        pStats->AddRef();
+        pStats->SetWaterLevel(kWaterLevel);
+        TweakCache::Reset();
+        PayloadWatcherCache::Reset();
+        EquipData::Load();
+        pMan = QorNewTask<PayloadMan>();
+        pMan->AddRef();
+        pTaskMan->SetRoot(pMan);
+        const int32_t aCrateKinds[] = {kPayload_HealthCrate, kPayload_WeaponCrate, kPayload_UtilityCrate,
+                                       kPayload_CoinCrate};
+        const int32_t aStandalone[] = {kSP_HealthCrate, kSP_WeaponCrate, kSP_UtilityCrate, kSP_CoinCrate};
+        // The crates drop without the descriptor files' "Crate" shape: each
+        // keeps its circle (the missing descriptor is reported, to nowhere).
+        for (uint32_t k = 0; k < kMines + kCrates; ++k)
+        {
+            PayloadDrop drop;
+            drop.m_StoryID = 1;
+            drop.m_Time = pTaskMan->GetGameClock();
+            MinefieldPlace(k, drop.m_Position);
+            BasePayload* pPayload = nullptr;
+            if (k % 3 == 0)
+            {
+                drop.m_Array = EquipData::GetDatum(kEquip_Mine);
+                pPayload = pMan->GetPoolPayload(kPayload_Mine, static_cast<uint32_t>(mines.size()));
+                mines.push_back(static_cast<MinePayload*>(pPayload));
+            }
+            else
+            {
+                const uint32_t c = static_cast<uint32_t>(crates.size());
+                Script::Datum* pDatum = PayloadData::GetDatum(aStandalone[c % 4]);
+                drop.m_Array = pDatum;
+                // Placed at once, as a plane drops it: no teleport.
+                drop.m_DroppedByPlane = 1;
+                pPayload = pMan->GetPoolPayload(aCrateKinds[c % 4], c / 4);
+                crates.push_back(static_cast<CratePayload*>(pPayload));
+                if (pDatum)
+                    pDatum->Release();
+            }
+            pPayload->Activate(drop);
+        }
+        for (int s = 0; s < kSettleSteps; ++s)
+            StepTree();
+    }
+    ~MinefieldWorld()
+    {
+        pTaskMan->RemoveChildren(pMan);
+        pMan->Shutdown();
+        pTaskMan->SetRoot(nullptr);
+        pMan->Release();
+        pMan = nullptr;
+        pWorld.reset();
+        pStats->Release();
+        pTaskMan->Reset();
+        pTaskMan->Release();
+        EquipData::Release();
+        TweakCache::Release();
+        PayloadWatcherCache::Release();
+    }
+    void StepTree()
+    {
+        pWorld->Man().LogicalUpdate(pTaskMan->GetGameClock());
+        pTaskMan->LogicalUpdate(0);
+        pTaskMan->SetGameClock(pTaskMan->GetGameClock() + 33);
+    }
+    uint32_t CountArmed() const
+    {
+        uint32_t n = 0;
+        for (const MinePayload* p : mines)
+            n += p->IsInPlay() && p->GetMineState() == MinePayload::kState_Armed ? 1 : 0;
+        return n;
+    }
+    uint32_t CountCratesInPlay() const
+    {
+        uint32_t n = 0;
+        for (const CratePayload* p : crates)
+            n += p->IsInPlay() ? 1 : 0;
+        return n;
+    }
+};
+
+double g_dMinefieldReferenceMs = 0.0;
+
+void BM_MinefieldPlainLoopReference(benchmark::State& state)
+{
+    Prepare();
+    double dMs = 0.0;
+    uint32_t nArmed = 0, nCrates = 0;
+    for (auto _ : state)
+    {
+        MinefieldWorld w;
+        PhysicsMan& man = w.pWorld->Man();
+        const float fGravity = kGravity * kStep * kStep;
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int s = 0; s < kSteps; ++s)
+        {
+            for (MinePayload* p : w.mines)
+            {
+                AvatarHandle& h = p->GetAvatar();
+                h.GetAvatar().AddImpulse({0.0f, fGravity * h.GetWork().m_fWorkMass});
+                p->GetTrigger().SetPosition(h.GetAvatar().m_vPos);
+            }
+            for (CratePayload* p : w.crates)
+            {
+                AvatarHandle& h = p->GetAvatar();
+                h.GetAvatar().AddImpulse({0.0f, fGravity * h.GetWork().m_fWorkMass});
+            }
+            man.LogicalUpdate(w.pTaskMan->GetGameClock());
+            w.pTaskMan->SetGameClock(w.pTaskMan->GetGameClock() + 33);
+        }
+        const double dStepMs = MsSince(t0);
+        dMs += dStepMs;
+        state.SetIterationTime(dStepMs / 1000.0);
+        benchmark::DoNotOptimize(man.HashState());
+        nArmed = w.CountArmed();
+        nCrates = w.CountCratesInPlay();
+    }
+    g_dMinefieldReferenceMs = dMs / static_cast<double>(state.iterations());
+    // The mines still armed and the crates still in play when the steps
+    // begin (the loop changes no payload state), beside the payloads' own.
+    state.counters["armed"] = nArmed;
+    state.counters["crates"] = nCrates;
+    state.counters["ms"] = g_dMinefieldReferenceMs;
+}
+
+void BM_Minefield(benchmark::State& state)
+{
+    Prepare();
+    double dMs = 0.0;
+    uint32_t nArmed = 0, nCrates = 0;
+    for (auto _ : state)
+    {
+        MinefieldWorld w;
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int s = 0; s < kSteps; ++s)
+            w.StepTree();
+        const double dStepMs = MsSince(t0);
+        dMs += dStepMs;
+        state.SetIterationTime(dStepMs / 1000.0);
+        benchmark::DoNotOptimize(w.pWorld->Man().HashState());
+        nArmed = w.CountArmed();
+        nCrates = w.CountCratesInPlay();
+    }
+    dMs /= static_cast<double>(state.iterations());
+    // Every mine armed and every crate in play at the end: nothing set one
+    // off or knocked one away.
+    state.counters["armed"] = nArmed;
+    state.counters["crates"] = nCrates;
+    state.counters["ms"] = dMs;
+    state.counters["ratio"] = g_dMinefieldReferenceMs > 0.0 ? dMs / g_dMinefieldReferenceMs : 0.0;
+}
 } // namespace
 
 BENCHMARK(BM_PlainLoopReference)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PayloadsFlying)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MinefieldPlainLoopReference)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Minefield)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);

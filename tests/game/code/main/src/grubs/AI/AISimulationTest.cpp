@@ -11,7 +11,10 @@
 #include "grubs/AI/AIPayloadMan.h"
 #include "grubs/AI/AISimulationManager.h"
 #include "grubs/Input/InputSystem.h"
+#include "grubs/Match/MatchSpec.h"
 #include "grubs/Physics/PhysicsMan.h"
+#include "grubs/World/BaseMesh.h"
+#include "grubs/World/DynamicWaterMan.h"
 #include "grubs/World/ExplosionMan.h"
 #include "grubs/framework/EquipData.h"
 #include "grubs/framework/Property.h"
@@ -312,5 +315,78 @@ TEST_F(AISimulationTest, ByteSwappedStoryAndInputStatesRestoreTheSame)
     m_pAi->Release();
     m_pAi = nullptr;
     InputSystem::Clear();
+}
+// The water and napalm strikes' kinds from the computer player's pools:
+// dropped in a trial, each flies the path the live payload flies from the
+// same drop, and shows, sounds and pours nothing (its mesh stays as it was,
+// the water's request table stays empty).
+TEST_F(AISimulationTest, TheWaterAndNapalmKindsFlyTheLivePathInATrialAndShowNothing)
+{
+    PAYLOAD_NEEDS_DATA();
+    Start(true);
+    MatchSpec::ClearMatchFlag(2);
+    MatchSpec::SetRoundGravityFactor(0, -300.0f);
+    MatchSpec::LockMatch();
+    MatchSpec::OpenRound();
+    m_pAi = QorNewTask<AIMan>();
+    m_pAi->AddRef();
+    m_pAi->Initialise();
+    QorPtr<DynamicWaterMan> pWater(QorNewTask<DynamicWaterMan>());
+    DynamicWaterMan::World& rWater = pWater->GetWorldForTest();
+    PhysicsMan& rPhysics = m_pWorld->Man();
+    for (const auto& kind : {std::pair{kEquip_WaterStrike, kPayload_WaterStrike},
+                             std::pair{kEquip_WaterBomb, kPayload_WaterBomb},
+                             std::pair{kEquip_NapalmStrike, kPayload_NapalmStrike}})
+    {
+        SCOPED_TRACE(kind.first);
+        // The live flight, up to its first contact's update.
+        BasePayload* pLive = m_pMan->GetPoolPayload(kind.second, 0);
+        ASSERT_TRUE(XSUCCEEDED(m_pMan->Drop(ItemDrop(kind.first, 300.0f, 300.0f, 60.0f, 120.0f))));
+        std::vector<XVector2f> live;
+        for (int i = 0; i < 200 && pLive->IsInPlay(); ++i)
+        {
+            const uint32_t uRequests = rWater.m_nNumAddWaterRequests;
+            Step();
+            if (!pLive->IsInPlay() || rWater.m_nNumAddWaterRequests != uRequests)
+                break;
+            live.push_back(pLive->GetAvatarPosition());
+        }
+        if (pLive->IsInPlay())
+            pLive->RemoveFromPlay();
+        rWater.m_nNumAddWaterRequests = 0;
+
+        Open();
+        Pools().SetCurrentKind(kind.second);
+        BasePayload* pTrial = Pools().GetPoolPayload(kind.second, 0);
+        ASSERT_TRUE(XSUCCEEDED(m_pMan->Drop(ItemDrop(kind.first, 300.0f, 300.0f, 60.0f, 120.0f))));
+        ASSERT_TRUE(pTrial->IsInPlay());
+        const uint8_t uVisible = pTrial->GetMesh()->GetData().m_Visible;
+        AISimData sim;
+        sim.m_vLastPosition = pTrial->GetAvatarPosition();
+        std::vector<XVector2f> trial;
+        bool bDone = false;
+        for (int i = 0; i < 200 && !bDone; ++i)
+        {
+            rPhysics.PrepareStep();
+            rPhysics.Step();
+            sim.m_uElapsed += 33;
+            AISimulationManager::SetSimulationTime(7777 + sim.m_uElapsed);
+            bDone = Pools().UpdateSimulation(sim);
+            if (pTrial->IsInPlay() && trial.size() < live.size())
+                trial.push_back(pTrial->GetAvatarPosition());
+            EXPECT_EQ(pTrial->GetMesh()->GetData().m_Visible, uVisible);
+        }
+        EXPECT_TRUE(bDone) << "the trial's payload leaves play";
+        EXPECT_EQ(rWater.m_nNumAddWaterRequests, 0u);
+        Close();
+        // The whole live flight up to its contact, step for step.
+        ASSERT_LT(live.size(), 199u);
+        ASSERT_EQ(trial.size(), live.size());
+        for (size_t i = 0; i < trial.size(); ++i)
+        {
+            EXPECT_EQ(trial[i].x, live[i].x) << i;
+            EXPECT_EQ(trial[i].y, live[i].y) << i;
+        }
+    }
 }
 } // namespace
