@@ -88,7 +88,7 @@ const Kind c_Kinds[] = {
     // In the match.
     {"MatchLevelAndStory", "commondata/Levels/ScriptedMatch.txt", true, 0, nullptr},
     {"MatchLevelAndStory", "commondata/ScriptedInput.txt", true, 0, nullptr},
-    {"MatchLevelAndStory", "commondata/StoryLexicon.lef", true, Bit(kBody), "the letters of a long word"},
+    {"MatchLevelAndStory", "commondata/StoryLexicon.lef", true, 0, nullptr},
     {"MatchLevelAndStory", "commondata/StoryGrammar.lef", true, 0, nullptr},
     {"MatchLandAndWeapons", "commondata/Spans/Barrel.pob", true, 0, nullptr},
     {"MatchLandAndWeapons", "commondata/Themes/Meadow/Crust/MeadowSpan.spn", true, 0, nullptr},

@@ -10,7 +10,8 @@ namespace NameRecord
 {
 namespace
 {
-void ReadEntry(BoundedValueReader& rIn, Entry& e)
+// A letter outside IsNameLetter fails the read and is left in rBadLetter.
+void ReadEntry(BoundedValueReader& rIn, Entry& e, int& rBadLetter)
 {
     e.m_bPresent = false;
     e.m_Kind = e.m_nLength = 0;
@@ -22,6 +23,13 @@ void ReadEntry(BoundedValueReader& rIn, Entry& e)
         rIn.Fail();
     if (!rIn.Bytes(e.m_aName, aHead[1]))
         return;
+    const uint32_t nBad = FindBadLetter(e.m_aName, aHead[1]);
+    if (nBad != aHead[1])
+    {
+        rBadLetter = static_cast<uint8_t>(e.m_aName[nBad]);
+        rIn.Fail();
+        return;
+    }
     e.m_bPresent = true;
     e.m_Kind = aHead[0];
     e.m_nLength = aHead[1];
@@ -31,6 +39,9 @@ void ReadEntry(BoundedValueReader& rIn, Entry& e)
 HRESULT Read(StreamReader& rReader, std::vector<Entry>& rEntries)
 {
     HRESULT hr = S_OK;
+    // The code whose name holds a letter outside IsNameLetter, and the letter.
+    uint32_t nBadCode = 0;
+    int nBadLetter = -1;
     {
         BoundedValueReader in(rReader);
         uint32_t nCount = 0;
@@ -66,6 +77,14 @@ HRESULT Read(StreamReader& rReader, std::vector<Entry>& rEntries)
                     in.Fail();
                     break;
                 }
+                const uint32_t nBad = FindBadLetter(pAt + k + 3, nLength);
+                if (nBad != nLength)
+                {
+                    nBadLetter = pAt[k + 3 + nBad];
+                    nBadCode = i;
+                    in.Fail();
+                    break;
+                }
                 e.m_bPresent = true;
                 e.m_Kind = Kind;
                 e.m_nLength = nLength;
@@ -82,14 +101,23 @@ HRESULT Read(StreamReader& rReader, std::vector<Entry>& rEntries)
             // ... and one that crosses the window's end is read piece by piece,
             // which brings the next bytes to hand.
             if (in.Ok() && i < nCount)
-                ReadEntry(in, rEntries[i++]);
+            {
+                ReadEntry(in, rEntries[i], nBadLetter);
+                if (nBadLetter >= 0)
+                    nBadCode = i;
+                ++i;
+            }
         }
         hr = in.Result();
     }
     if (XFAILED(hr))
     {
         rEntries.clear();
-        QorPrintf("NameRecord::Read : *** FAILURE ***\n\t...the name record does not read (0x%08x)\n", static_cast<unsigned>(hr));
+        if (nBadLetter >= 0)
+            QorPrintf("NameRecord::Read : *** FAILURE ***\n\t...the name of code %u holds the unprintable byte 0x%02x\n",
+                      static_cast<unsigned>(nBadCode), static_cast<unsigned>(nBadLetter));
+        else
+            QorPrintf("NameRecord::Read : *** FAILURE ***\n\t...the name record does not read (0x%08x)\n", static_cast<unsigned>(hr));
     }
     return hr;
 }

@@ -34,9 +34,28 @@ struct Entry
     char m_aName[kMaxNameLength];
 };
 
+// The letters a name may hold: printable text, space to '~'. Names are words
+// of the game's own data and of the stories it writes, never control bytes or
+// bytes past 0x7E, so such a byte is damage rather than an unusual name; without
+// the check a damaged name reads whole as another word.
+constexpr bool IsNameLetter(uint8_t c)
+{
+    return c >= 0x20 && c <= 0x7E;
+}
+// The index of the first letter outside IsNameLetter, or nLength when all are.
+inline uint32_t FindBadLetter(const void* pName, uint32_t nLength)
+{
+    auto* p = static_cast<const uint8_t*>(pName);
+    uint32_t i = 0;
+    while (i < nLength && IsNameLetter(p[i]))
+        ++i;
+    return i;
+}
+
 // Reads the whole record into rEntries (its capacity is reused). The count is bounded by the bytes
 // left (each code takes at least its present byte) and by kMaxCount; a kind
-// of 5 or more, an empty name or one longer than 64 bytes fails the read.
+// of 5 or more, an empty name, one longer than 64 bytes or one with a letter
+// outside IsNameLetter fails the read.
 // On failure rEntries is left empty and the reason is logged.
 HRESULT Read(StreamReader& rReader, std::vector<Entry>& rEntries);
 
@@ -99,8 +118,8 @@ inline bool SameName(const void* pA, const void* pB, uint32_t nLength)
 // Builds the record in rScratch (its size is kept for the next call) and
 // writes it in one piece. fnEntry(code, kind&, name&, length&) fills each
 // code's entry and returns false for an empty code. A name the record cannot
-// hold (empty or longer than 64 bytes) fails the write, since it could not
-// be read back.
+// hold (empty, longer than 64 bytes or with a letter outside IsNameLetter)
+// fails the write, since it could not be read back.
 template <class F>
 HRESULT Write(StreamWriter& rWriter, uint32_t nCount, std::vector<uint8_t>& rScratch, F&& fnEntry);
 // The count in the writer's byte order and the record's bytes.
@@ -126,7 +145,7 @@ HRESULT Write(StreamWriter& rWriter, uint32_t nCount, std::vector<uint8_t>& rScr
             *p++ = 0;
             continue;
         }
-        if (nLength == 0 || nLength > kMaxNameLength || !pName)
+        if (nLength == 0 || nLength > kMaxNameLength || !pName || FindBadLetter(pName, nLength) != nLength)
             return E_INVALIDARG;
         p[0] = 1;
         p[1] = Kind;

@@ -153,7 +153,7 @@ TEST(StoryLexiconTest, LoadReusesAtomsAndRestoresTemporaryCodes)
 {
     StoryMemPool pool;
     StoryLexicon lex(pool);
-    ASSERT_EQ(lex.LoadWordsText("Match  DeathMatch\n\tRound ...\r\nA?", 33), S_OK);
+    ASSERT_EQ(lex.LoadWordsText("Match  DeathMatch\n\tRound ...\r\nA?", 32), S_OK);
     lex.AddWord(StoryAtom::kType_Span, "...");
     lex.AddWord(StoryAtom::kType_Temp, "1");
     lex.AddWord(StoryAtom::kType_Temp, "2");

@@ -162,3 +162,93 @@ TEST(NameRecordTest, BadRecordsFailAndUnholdableNamesAreNotWritten)
     Write({{true, 0, std::string(64, 'x')}}, false, &hr);
     EXPECT_EQ(hr, S_OK);
 }
+
+namespace
+{
+// The offset of each present code's name in a record written by Write.
+std::vector<size_t> NameOffsets(const std::string& bytes)
+{
+    std::vector<size_t> offsets;
+    for (size_t at = 6; at < bytes.size();)
+    {
+        if (!bytes[at])
+        {
+            ++at;
+            continue;
+        }
+        offsets.push_back(at + 3);
+        at += 3 + static_cast<uint8_t>(bytes[at + 2]);
+    }
+    return offsets;
+}
+} // namespace
+
+// Names are printable text: the words the data generator writes read back,
+// and a control byte or a byte past '~' inside a name (a damaged record that
+// would otherwise read whole with one word spelt differently) fails the read,
+// in place and read ahead, wherever the name lies in the record; such a name
+// is refused when written too.
+TEST(NameRecordTest, NamesHoldOnlyPrintableLetters)
+{
+    std::string lowPrintable, highPrintable;
+    for (int c = 0x20; c < 0x60; ++c)
+        lowPrintable += static_cast<char>(c);
+    for (int c = 0x5F; c <= 0x7E; ++c)
+        highPrintable += static_cast<char>(c);
+    struct Case
+    {
+        const char* pszWhat;
+        std::string Text;
+        bool bReads;
+    };
+    const Case cases[] = {
+        {"a long word", "JetPackManoeuverabilityMultiplier", true},
+        {"wildcards and marks", "...", true},
+        {"space to '_'", lowPrintable, true},
+        {"'_' to '~'", highPrintable, true},
+        {"a control byte", std::string("Jet\x01Pack"), false},
+        {"a tab", "Jet\tPack", false},
+        {"a line end", "JetPack\n", false},
+        {"a zero byte", std::string("Jet\0Pack", 8), false},
+        {"delete", "Jet\x7fPack", false},
+        {"0x80", "Jet\x80Pack", false},
+        {"a flipped letter", "JetPack\xb2", false},
+        {"0xff", "\xff", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pszWhat);
+        HRESULT hr = E_FAIL;
+        Write({{true, 0, "Fine"}, {true, 1, c.Text}}, false, &hr);
+        EXPECT_EQ(hr, c.bReads ? S_OK : E_INVALIDARG);
+        // The record is written with a good name of the same length and the
+        // letters put in after.
+        std::string bytes = Write({{true, 0, "Fine"}, {false, 0, ""}, {true, 1, std::string(c.Text.size(), 'x')}}, false);
+        const std::vector<size_t> offsets = NameOffsets(bytes);
+        ASSERT_EQ(offsets.size(), 2u);
+        bytes.replace(offsets[1], c.Text.size(), c.Text);
+        for (bool bOpaque : {false, true})
+        {
+            std::vector<NameRecord::Entry> entries;
+            EXPECT_EQ(XSUCCEEDED(Read(bytes, bOpaque, entries)), c.bReads) << bOpaque;
+            if (c.bReads)
+                ExpectEntries(entries, {{true, 0, "Fine"}, {false, 0, ""}, {true, 1, c.Text}});
+            else
+                EXPECT_TRUE(entries.empty());
+        }
+    }
+    // A bad letter in any name of a record longer than one read-ahead block,
+    // so some names cross a block's edge and are read piece by piece.
+    const std::string many = Write(ManyNames(900), false);
+    const std::vector<size_t> offsets = NameOffsets(many);
+    ASSERT_GT(offsets.size(), 700u);
+    for (size_t i = 0; i < offsets.size(); ++i)
+        for (bool bOpaque : {false, true})
+        {
+            std::string bad = many;
+            bad[offsets[i]] = static_cast<char>(0xC1);
+            std::vector<NameRecord::Entry> entries;
+            EXPECT_TRUE(XFAILED(Read(bad, bOpaque, entries))) << i << (bOpaque ? " read ahead" : " in place");
+            EXPECT_TRUE(entries.empty());
+        }
+}
