@@ -110,7 +110,10 @@ constexpr int kRunLimitSeconds = 240;
 // readers' bytes much further).
 constexpr bool kOneDamagePerKind = true;
 #else
-constexpr int kRunLimitSeconds = 90;
+// A guard against a run that hangs, not a speed check: the test command
+// runs this beside the sanitizer build, where a start can wait minutes for
+// a core.
+constexpr int kRunLimitSeconds = 240;
 constexpr bool kOneDamagePerKind = false;
 #endif
 // Roots run at once in one case: more than a share of the cores, since

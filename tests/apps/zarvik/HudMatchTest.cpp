@@ -218,7 +218,11 @@ std::vector<HudRun> RunHudGames(const std::vector<const TempDir*>& folders,
                                          i < args.size() ? args[i] : std::vector<std::string>()));
     }
     std::vector<HudRun> runs(folders.size());
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
+    // A guard against a run that hangs, not a speed check: beside the
+    // sanitizer build a case's runs can wait minutes for a core. It stays
+    // under the test command's own limit of 600 s, so a hang is still
+    // reported here with the runs' logs.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(540);
     for (size_t i = 0; i < pids.size(); ++i)
     {
         HudRun& r = runs[i];
