@@ -93,6 +93,7 @@ void AINodeMan::StartTest()
         pSim->ClearVicinityFlags();
     m_MoveTest = AIGrubMan::MoveTest();
     m_MoveTest.m_pPosition = m_Test.m_afPrevious;
+    m_MoveTest.m_pGrub = GetActiveGrub();
     if (AIGrubMan* pHands = AIGrubMan::GetInstance())
         pHands->StartMoveTest(m_MoveTest, uint32_t(m_TestMove));
 }
@@ -144,7 +145,7 @@ void AINodeMan::UpdateSettleCount(Grub* pGrub)
     }
     // Moving without resting: every sixth step, a grub that has not moved
     // further than about a walk step's worth counts as settling.
-    if (m_Test.m_uStep++ % 6 != 0)
+    if (++m_Test.m_uStep % 6 != 0)
         return;
     float x = 0.0f, y = 0.0f;
     GrubPosition(pGrub, &x, &y);

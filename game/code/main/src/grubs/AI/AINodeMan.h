@@ -118,6 +118,9 @@ public:
     uint32_t GetTestCallCount() const { return m_TestCallCount; }
     uint32_t GetTestSteps() const { return m_TestSteps; }
     uint32_t GetSettleCount() const { return m_SettleCount; }
+    // The grub the tests move and the terms score for; null (the default):
+    // the turn's active grub.
+    void SetGrubUnderTest(Grub* pGrub) { m_pGrubUnderTest = pGrub; }
 
     // ---- The node store -------------------------------------------------
     // Forgets every node, clears the test state and queues, and keeps one
@@ -230,8 +233,9 @@ private:
     void Register();
     void CreateProbe();
     bool CheckNode(int32_t nNode, const char* pszText) const;
-    // The active grub (null before the first turn).
-    static Grub* GetActiveGrub();
+    // The grub under test, else the turn's active grub (null before the
+    // first turn).
+    Grub* GetActiveGrub() const;
 
     static AINodeMan* c_pTheInstance;
 
@@ -251,6 +255,7 @@ private:
     TestRecord m_Test = {};
     AIGrubMan::MoveTest m_MoveTest;
     int32_t m_nShotPhase = 0;
+    Grub* m_pGrubUnderTest = nullptr;
     AINodeScore m_CPUScore[AIWeights::kNumLevels] = {};
     float m_afGrubValues[kMaxGrubs] = {};
 };
