@@ -1,0 +1,98 @@
+// Movement-node tests with a real grub on the grub movement tests' course,
+// inside the simulation bracket as a turn runs them.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "../Grubs/GrubTestLand.h"
+#include "grubs/AI/AIGrubMan.h"
+#include "grubs/AI/AILinks.h"
+#include "grubs/AI/AINodeMan.h"
+#include "grubs/AI/AISimulationManager.h"
+#include "grubs/Grubs/Grub.h"
+#include "grubs/Physics/PhysicsMan.h"
+#include "grubs/Stats/BaseTurnStats.h"
+#include "support/AssertCatcher.h"
+
+namespace
+{
+class AIDiscoveryTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_pWorld = std::make_unique<GrubTestWorld>(GrubTestLand::kProfile_Course, 1);
+        m_pTurn = QorNewTask<BaseTurnStats>();
+        m_pTurn->AddRef();
+        m_pTurn->SetWaterLevel(GrubTestLand::kWaterY);
+        m_pHands = std::make_unique<AIGrubMan>();
+        AILinks::Install(true);
+        m_pSim = std::make_unique<AISimulationManager>();
+        const AINodeScore aWeights[AIWeights::kNumLevels] = {};
+        m_pNodes = std::make_unique<AINodeMan>(aWeights);
+        m_pNodes->SetGrubUnderTest(&m_pWorld->GetGrub(0));
+        // Live steps first, as a turn has had before the computer thinks:
+        // they put the land in the broadphase.
+        for (int i = 0; i < 3; ++i)
+            m_pWorld->Step();
+    }
+    void TearDown() override
+    {
+        m_pNodes.reset();
+        if (AISimulationManager::IsSimulating())
+            m_pSim->EndSimulation();
+        m_pSim.reset();
+        AILinks::Install(false);
+        m_pHands.reset();
+        m_pTurn->Release();
+        m_pWorld.reset();
+    }
+    std::unique_ptr<GrubTestWorld> m_pWorld;
+    BaseTurnStats* m_pTurn = nullptr;
+    std::unique_ptr<AIGrubMan> m_pHands;
+    std::unique_ptr<AISimulationManager> m_pSim;
+    std::unique_ptr<AINodeMan> m_pNodes;
+};
+
+// In a trial the grub's clock runs with the test's steps: a walk left from
+// a grub facing right turns (200 ms), then walks; walking off the course's
+// left end it falls, which marks the node it left and ends the test.
+TEST_F(AIDiscoveryTest, AWalkInATrialTurnsWalksAndMarksAFallFromTheEdge)
+{
+    // The probe meets the grub, which this world's physics cannot name as
+    // one (the game's hooks are not installed here): its reports are kept
+    // out of the log.
+    AssertCatcher catcher;
+    Grub& g = m_pWorld->GetGrub(0);
+    m_pWorld->Stand(0, 60.0f);
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    g.GetPosition(x, y, z);
+    const float x0 = x;
+    AISimulationManager::SetSimulationTime(m_pWorld->Now());
+    m_pSim->BeginSimulation();
+    m_pWorld->Land().Man().BeginSimulatingAvatar(g.GetAvatar());
+    m_pNodes->Start(250, x, y, 60);
+    ASSERT_EQ(m_pNodes->GetTestMove(), int32_t(kAIMove_WalkLeft));
+    int nSteps = 0;
+    bool bDone = false;
+    float fMinX = x0;
+    while (!bDone && nSteps < int(AINodeMan::kMaxTestSteps))
+    {
+        bDone = m_pNodes->UpdateTest();
+        g.GetPosition(x, y, z);
+        fMinX = x < fMinX ? x : fMinX;
+        ++nSteps;
+        if (nSteps == 6)
+        {
+            EXPECT_EQ(x, x0) << "still turning";
+        }
+    }
+    EXPECT_TRUE(bDone);
+    EXPECT_LT(fMinX, 5.0f) << "walked to the course's end";
+    EXPECT_EQ(m_pNodes->GetNodeOutcome(0), AINodeMan::kOutcome_Fell);
+    EXPECT_EQ(m_pNodes->GetNodeBlockedWalks(0), 0u);
+    EXPECT_EQ(m_pNodes->GetNumNodes(), 1u);
+
+    m_pSim->EndSimulation();
+}
+} // namespace
