@@ -65,6 +65,7 @@ void AINodeMan::ClearTestRecord()
     m_SettleCount = 0;
     m_FallCount = 0;
     m_TestSteps = 0;
+    m_StableWait = 0;
 }
 
 void AINodeMan::Start(uint32_t uTestCallLimit, float x, float y, uint32_t uNodeBudget)
@@ -163,8 +164,13 @@ bool AINodeMan::ConsiderNode(Grub* pGrub)
 {
     const float x = m_Test.m_afCurrent[0];
     const float y = m_Test.m_afCurrent[1];
-    if (IsNearExistingNode(x, y) || !pGrub->TestA(kGrubA_OnWalkableGround) || !pGrub->IsInState(kGrubState_Stable))
+    if (IsNearExistingNode(x, y) || !pGrub->TestA(kGrubA_OnWalkableGround))
         return true;
+    // The grub's walk or jump state outlasts the inputs that were just let
+    // go by a step or two: a grub standing on walkable ground is given a
+    // few steps to come to rest before the place is given up.
+    if (!pGrub->IsInState(kGrubState_Stable))
+        return ++m_StableWait > kMaxStableWait;
     if (m_Test.m_bWasBlasted && m_SettleCount < 30)
         return false;
     const AISimulationManager* pSim = AISimulationManager::GetInstance();

@@ -102,6 +102,9 @@ public:
     // without a node: a grub that never settles would otherwise hold the
     // logical step for ever, each test running inside one call.
     static constexpr uint32_t kMaxTestSteps = 300;
+    // Steps a grub on walkable ground is given to come to rest once its
+    // test has let go of the inputs.
+    static constexpr uint32_t kMaxStableWait = 10;
 
     // ---- Discovery ------------------------------------------------------
     // Forgets every node and starts a discovery from (x, y): at most
@@ -252,6 +255,7 @@ private:
     uint32_t m_SettleCount = 0;
     uint32_t m_FallCount = 0;
     uint32_t m_TestSteps = 0;
+    uint32_t m_StableWait = 0;
     TestRecord m_Test = {};
     AIGrubMan::MoveTest m_MoveTest;
     int32_t m_nShotPhase = 0;

@@ -96,3 +96,44 @@ TEST_F(AIDiscoveryTest, AWalkInATrialTurnsWalksAndMarksAFallFromTheEdge)
     m_pSim->EndSimulation();
 }
 } // namespace
+namespace
+{
+// A whole discovery from the course's flat start: the walk right stops at
+// the foot of the steep slope and leaves a node there, reached from the
+// root by that walk; the walk left falls off the course's end and marks
+// the root. Every node is a distinct place whose parent comes before it.
+TEST_F(AIDiscoveryTest, ADiscoveryKeepsTheRestingPlacesOfItsMoves)
+{
+    AssertCatcher catcher; // the probe's grub reports, as above
+    Grub& g = m_pWorld->GetGrub(0);
+    m_pWorld->Stand(0, 60.0f);
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    g.GetPosition(x, y, z);
+    AISimulationManager::SetSimulationTime(m_pWorld->Now());
+    m_pSim->BeginSimulation();
+    m_pWorld->Land().Man().BeginSimulatingAvatar(g.GetAvatar());
+    m_pNodes->Start(250, x, y, 60);
+    int nCalls = 1;
+    while (!m_pNodes->UpdateDiscovery() && nCalls < 300)
+        ++nCalls;
+    m_pSim->EndSimulation();
+    EXPECT_LT(nCalls, 300);
+    const uint32_t uNodes = m_pNodes->GetNumNodes();
+    ASSERT_GE(uNodes, 2u);
+    EXPECT_EQ(m_pNodes->GetNodeOutcome(0), AINodeMan::kOutcome_Fell);
+    float fx = 0.0f, fy = 0.0f;
+    m_pNodes->GetNodePosition(1, &fx, &fy);
+    EXPECT_NEAR(fx, GrubTestLand::kSlopeX, 2.0f);
+    EXPECT_NEAR(fy, y, 1.0f);
+    EXPECT_EQ(m_pNodes->GetParent(1), 0);
+    EXPECT_EQ(m_pNodes->GetMove(1), int32_t(kAIMove_WalkRight));
+    for (uint32_t i = 1; i < uNodes; ++i)
+    {
+        EXPECT_LT(m_pNodes->GetParent(int32_t(i)), int32_t(i));
+        float xi = 0.0f, yi = 0.0f;
+        m_pNodes->GetNodePosition(int32_t(i), &xi, &yi);
+        for (uint32_t j = 0; j < i; ++j)
+            EXPECT_FALSE(m_pNodes->IsInsideNode(int32_t(j), xi, yi)) << i << " " << j;
+    }
+}
+} // namespace
