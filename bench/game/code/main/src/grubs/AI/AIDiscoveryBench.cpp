@@ -12,54 +12,20 @@
 
 #include <memory>
 
-#include "GrubTestLand.h"
-#include "grubs/AI/AIGrubMan.h"
-#include "grubs/AI/AILinks.h"
-#include "grubs/AI/AINodeMan.h"
-#include "grubs/AI/AISimulationManager.h"
-#include "grubs/Grubs/Grub.h"
+#include "game/code/main/src/grubs/AI/AICourseBed.h"
 #include "grubs/Grubs/GrubInputRecord.h"
-#include "grubs/Physics/PhysicsMan.h"
-#include "grubs/Stats/BaseTurnStats.h"
 #include "grubs/framework/TaskMan.h"
 #include "support/AssertCatcher.h"
 
 namespace
 {
-struct CourseBed
+struct CourseBed : AICourseBed
 {
     CourseBed()
     {
-        m_pWorld = std::make_unique<GrubTestWorld>(GrubTestLand::kProfile_Course, 1);
-        m_pTurn = QorNewTask<BaseTurnStats>();
-        m_pTurn->AddRef();
-        m_pTurn->SetWaterLevel(GrubTestLand::kWaterY);
-        m_pHands = std::make_unique<AIGrubMan>();
-        AILinks::Install(true);
-        m_pSim = std::make_unique<AISimulationManager>();
-        const AINodeScore aWeights[AIWeights::kNumLevels] = {};
-        m_pNodes = std::make_unique<AINodeMan>(aWeights);
-        m_pNodes->SetGrubUnderTest(&m_pWorld->GetGrub(0));
-        for (int i = 0; i < 3; ++i)
-            m_pWorld->Step();
         m_pWorld->Stand(0, 60.0f);
         float z = 0.0f;
-        m_pWorld->GetGrub(0).GetPosition(m_fX, m_fY, z);
-    }
-    ~CourseBed()
-    {
-        m_pNodes.reset();
-        m_pSim.reset();
-        AILinks::Install(false);
-        m_pHands.reset();
-        m_pTurn->Release();
-        m_pWorld.reset();
-    }
-    void Open()
-    {
-        AISimulationManager::SetSimulationTime(m_pWorld->Now());
-        m_pSim->BeginSimulation();
-        m_pWorld->Land().Man().BeginSimulatingAvatar(m_pWorld->GetGrub(0).GetAvatar());
+        Grub0().GetPosition(m_fX, m_fY, z);
     }
     void Close()
     {
@@ -82,11 +48,6 @@ struct CourseBed
         return uSteps;
     }
 
-    std::unique_ptr<GrubTestWorld> m_pWorld;
-    BaseTurnStats* m_pTurn = nullptr;
-    std::unique_ptr<AIGrubMan> m_pHands;
-    std::unique_ptr<AISimulationManager> m_pSim;
-    std::unique_ptr<AINodeMan> m_pNodes;
     float m_fX = 0.0f, m_fY = 0.0f;
 };
 

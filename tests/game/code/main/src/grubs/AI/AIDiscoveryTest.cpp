@@ -4,14 +4,7 @@
 
 #include <memory>
 
-#include "../Grubs/GrubTestLand.h"
-#include "grubs/AI/AIGrubMan.h"
-#include "grubs/AI/AILinks.h"
-#include "grubs/AI/AINodeMan.h"
-#include "grubs/AI/AISimulationManager.h"
-#include "grubs/Grubs/Grub.h"
-#include "grubs/Physics/PhysicsMan.h"
-#include "grubs/Stats/BaseTurnStats.h"
+#include "AICourseBed.h"
 #include "support/AssertCatcher.h"
 
 namespace
@@ -21,37 +14,19 @@ class AIDiscoveryTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_pWorld = std::make_unique<GrubTestWorld>(GrubTestLand::kProfile_Course, 1);
-        m_pTurn = QorNewTask<BaseTurnStats>();
-        m_pTurn->AddRef();
-        m_pTurn->SetWaterLevel(GrubTestLand::kWaterY);
-        m_pHands = std::make_unique<AIGrubMan>();
-        AILinks::Install(true);
-        m_pSim = std::make_unique<AISimulationManager>();
-        const AINodeScore aWeights[AIWeights::kNumLevels] = {};
-        m_pNodes = std::make_unique<AINodeMan>(aWeights);
-        m_pNodes->SetGrubUnderTest(&m_pWorld->GetGrub(0));
-        // Live steps first, as a turn has had before the computer thinks:
-        // they put the land in the broadphase.
-        for (int i = 0; i < 3; ++i)
-            m_pWorld->Step();
+        m_pBed = std::make_unique<AICourseBed>();
+        m_pWorld = m_pBed->m_pWorld.get();
+        m_pHands = m_pBed->m_pHands.get();
+        m_pSim = m_pBed->m_pSim.get();
+        m_pNodes = m_pBed->m_pNodes.get();
     }
-    void TearDown() override
-    {
-        m_pNodes.reset();
-        if (AISimulationManager::IsSimulating())
-            m_pSim->EndSimulation();
-        m_pSim.reset();
-        AILinks::Install(false);
-        m_pHands.reset();
-        m_pTurn->Release();
-        m_pWorld.reset();
-    }
-    std::unique_ptr<GrubTestWorld> m_pWorld;
-    BaseTurnStats* m_pTurn = nullptr;
-    std::unique_ptr<AIGrubMan> m_pHands;
-    std::unique_ptr<AISimulationManager> m_pSim;
-    std::unique_ptr<AINodeMan> m_pNodes;
+    void TearDown() override { m_pBed.reset(); }
+
+    std::unique_ptr<AICourseBed> m_pBed;
+    GrubTestWorld* m_pWorld = nullptr;
+    AIGrubMan* m_pHands = nullptr;
+    AISimulationManager* m_pSim = nullptr;
+    AINodeMan* m_pNodes = nullptr;
 };
 
 // In a trial the grub's clock runs with the test's steps: a walk left from
@@ -68,9 +43,7 @@ TEST_F(AIDiscoveryTest, AWalkInATrialTurnsWalksAndMarksAFallFromTheEdge)
     float x = 0.0f, y = 0.0f, z = 0.0f;
     g.GetPosition(x, y, z);
     const float x0 = x;
-    AISimulationManager::SetSimulationTime(m_pWorld->Now());
-    m_pSim->BeginSimulation();
-    m_pWorld->Land().Man().BeginSimulatingAvatar(g.GetAvatar());
+    m_pBed->Open();
     m_pNodes->Start(250, x, y, 60);
     ASSERT_EQ(m_pNodes->GetTestMove(), int32_t(kAIMove_WalkLeft));
     int nSteps = 0;
@@ -109,9 +82,7 @@ TEST_F(AIDiscoveryTest, ADiscoveryKeepsTheRestingPlacesOfItsMoves)
     m_pWorld->Stand(0, 60.0f);
     float x = 0.0f, y = 0.0f, z = 0.0f;
     g.GetPosition(x, y, z);
-    AISimulationManager::SetSimulationTime(m_pWorld->Now());
-    m_pSim->BeginSimulation();
-    m_pWorld->Land().Man().BeginSimulatingAvatar(g.GetAvatar());
+    m_pBed->Open();
     m_pNodes->Start(250, x, y, 60);
     int nCalls = 1;
     while (!m_pNodes->UpdateDiscovery() && nCalls < 300)
