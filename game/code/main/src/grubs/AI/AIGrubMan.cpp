@@ -149,6 +149,12 @@ void AIGrubMan::PushInputNow()
 
 void AIGrubMan::StepWorld(Grub* pGrub, uint32_t uElapsed)
 {
+    // The grub times its turns, jumps and landings by the task manager's
+    // clock, which reads the simulation's clock during a trial: each step
+    // of a test moves it on, or a grub that turns before it walks would
+    // turn for ever.
+    if (AISimulationManager::IsSimulating())
+        AISimulationManager::SetSimulationTime(AISimulationManager::GetSimulationTime() + kStepMs);
     PhysicsMan* pPhysics = PhysicsMan::GetInstance();
     if (pPhysics)
     {
@@ -163,8 +169,8 @@ void AIGrubMan::StepWorld(Grub* pGrub, uint32_t uElapsed)
 
 bool AIGrubMan::StartMoveTest(MoveTest& rTest, uint32_t uMove)
 {
-    // 1.
-    Grub* pGrub = CurrentGrub();
+    // 1: the grub the caller names, by default the turn's.
+    Grub* pGrub = rTest.m_pGrub ? rTest.m_pGrub : CurrentGrub();
     rTest.m_pGrub = pGrub;
     if (!pGrub)
         return false;

@@ -77,8 +77,9 @@ public:
     // replay's recorder among them, only outside a simulation).
     void PushInputNow();
 
-    // Places the current grub at the record's position and applies the
-    // move, then runs one step. Always false.
+    // Places the record's grub (none given: the current grub) at the
+    // record's position and applies the move, then runs one step. Always
+    // false.
     bool StartMoveTest(MoveTest& rTest, uint32_t uMove);
     void StepMoveTest(MoveTest& rTest);
     // One step of a fall; true once the grub is at or below the water or

@@ -65,6 +65,7 @@ void AINodeMan::ClearTestRecord()
     m_SettleCount = 0;
     m_FallCount = 0;
     m_TestSteps = 0;
+    m_StableWait = 0;
 }
 
 void AINodeMan::Start(uint32_t uTestCallLimit, float x, float y, uint32_t uNodeBudget)
@@ -93,6 +94,7 @@ void AINodeMan::StartTest()
         pSim->ClearVicinityFlags();
     m_MoveTest = AIGrubMan::MoveTest();
     m_MoveTest.m_pPosition = m_Test.m_afPrevious;
+    m_MoveTest.m_pGrub = GetActiveGrub();
     if (AIGrubMan* pHands = AIGrubMan::GetInstance())
         pHands->StartMoveTest(m_MoveTest, uint32_t(m_TestMove));
 }
@@ -144,7 +146,7 @@ void AINodeMan::UpdateSettleCount(Grub* pGrub)
     }
     // Moving without resting: every sixth step, a grub that has not moved
     // further than about a walk step's worth counts as settling.
-    if (m_Test.m_uStep++ % 6 != 0)
+    if (++m_Test.m_uStep % 6 != 0)
         return;
     float x = 0.0f, y = 0.0f;
     GrubPosition(pGrub, &x, &y);
@@ -162,8 +164,13 @@ bool AINodeMan::ConsiderNode(Grub* pGrub)
 {
     const float x = m_Test.m_afCurrent[0];
     const float y = m_Test.m_afCurrent[1];
-    if (IsNearExistingNode(x, y) || !pGrub->TestA(kGrubA_OnWalkableGround) || !pGrub->IsInState(kGrubState_Stable))
+    if (IsNearExistingNode(x, y) || !pGrub->TestA(kGrubA_OnWalkableGround))
         return true;
+    // The grub's walk or jump state outlasts the inputs that were just let
+    // go by a step or two: a grub standing on walkable ground is given a
+    // few steps to come to rest before the place is given up.
+    if (!pGrub->IsInState(kGrubState_Stable))
+        return ++m_StableWait > kMaxStableWait;
     if (m_Test.m_bWasBlasted && m_SettleCount < 30)
         return false;
     const AISimulationManager* pSim = AISimulationManager::GetInstance();

@@ -360,8 +360,10 @@ bool AINodeMan::IsGrubUnderwaterAt(Grub* pGrub, float x, float y, uint32_t* puCo
     return uCount > 2 && y < fTop;
 }
 
-Grub* AINodeMan::GetActiveGrub()
+Grub* AINodeMan::GetActiveGrub() const
 {
+    if (m_pGrubUnderTest)
+        return m_pGrubUnderTest;
     const BaseTurnStats* pTurn = BaseTurnStats::GetInstance();
     GrubMan* pGrubs = GrubMan::GetInstance();
     if (!pTurn || !pGrubs)

@@ -102,6 +102,9 @@ public:
     // without a node: a grub that never settles would otherwise hold the
     // logical step for ever, each test running inside one call.
     static constexpr uint32_t kMaxTestSteps = 300;
+    // Steps a grub on walkable ground is given to come to rest once its
+    // test has let go of the inputs.
+    static constexpr uint32_t kMaxStableWait = 10;
 
     // ---- Discovery ------------------------------------------------------
     // Forgets every node and starts a discovery from (x, y): at most
@@ -118,6 +121,9 @@ public:
     uint32_t GetTestCallCount() const { return m_TestCallCount; }
     uint32_t GetTestSteps() const { return m_TestSteps; }
     uint32_t GetSettleCount() const { return m_SettleCount; }
+    // The grub the tests move and the terms score for; null (the default):
+    // the turn's active grub.
+    void SetGrubUnderTest(Grub* pGrub) { m_pGrubUnderTest = pGrub; }
 
     // ---- The node store -------------------------------------------------
     // Forgets every node, clears the test state and queues, and keeps one
@@ -230,8 +236,9 @@ private:
     void Register();
     void CreateProbe();
     bool CheckNode(int32_t nNode, const char* pszText) const;
-    // The active grub (null before the first turn).
-    static Grub* GetActiveGrub();
+    // The grub under test, else the turn's active grub (null before the
+    // first turn).
+    Grub* GetActiveGrub() const;
 
     static AINodeMan* c_pTheInstance;
 
@@ -248,9 +255,11 @@ private:
     uint32_t m_SettleCount = 0;
     uint32_t m_FallCount = 0;
     uint32_t m_TestSteps = 0;
+    uint32_t m_StableWait = 0;
     TestRecord m_Test = {};
     AIGrubMan::MoveTest m_MoveTest;
     int32_t m_nShotPhase = 0;
+    Grub* m_pGrubUnderTest = nullptr;
     AINodeScore m_CPUScore[AIWeights::kNumLevels] = {};
     float m_afGrubValues[kMaxGrubs] = {};
 };

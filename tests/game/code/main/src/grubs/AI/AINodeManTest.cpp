@@ -10,7 +10,9 @@
 #include "../Payloads/PayloadTestSupport.h"
 #include "AITestSupport.h"
 #include "grubs/AI/AIInfluenceMap.h"
+#include "grubs/AI/AIGrubMan.h"
 #include "grubs/AI/AINodeMan.h"
+#include "grubs/AI/AISimulationManager.h"
 #include "grubs/Physics/Postmaster.h"
 #include "grubs/Stats/BaseTurnStats.h"
 #include "support/AssertCatcher.h"
@@ -236,6 +238,27 @@ TEST_F(AINodeManTest, DiscoveryRunsOneTestACallWithinItsCallLimit)
     EXPECT_EQ(m_pNodes->GetTestCallCount(), 4u);
     EXPECT_EQ(m_pNodes->GetNumNodes(), 1u);
     EXPECT_EQ(catcher.Count(), 0u) << (catcher.Count() ? catcher.Reports()[0] : "");
+}
+
+// A grub times its turns and jumps by the task manager's clock, which reads
+// the trial's clock inside the bracket: each step of a move test moves it
+// on by a step, and outside a trial the tests leave the live clock alone.
+TEST(AIMoveTestClock, EachStepOfATestMovesTheTrialClockOn)
+{
+    AssertCatcher catcher;
+    AISimulationManager sim;
+    AIGrubMan hands;
+    AIGrubMan::MoveTest test;
+    AISimulationManager::SetSimulationTime(5000);
+    for (int i = 0; i < 3; ++i)
+        hands.StepMoveTest(test);
+    EXPECT_EQ(AISimulationManager::GetSimulationTime(), 5000u);
+    sim.BeginSimulation();
+    for (int i = 0; i < 3; ++i)
+        hands.StepMoveTest(test);
+    EXPECT_EQ(AISimulationManager::GetSimulationTime(), 5000u + 3u * AIGrubMan::kStepMs);
+    EXPECT_EQ(test.m_uElapsed, 6u * AIGrubMan::kStepMs);
+    sim.EndSimulation();
 }
 
 // Crates of a node and of the nodes on the way to it; the basic pass's
