@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 
+#include "script/ScriptChunk.h"
 #include "script/ScriptOpcodes.h"
 #include "script/ScriptToken.h"
 #include "script/ScriptValue.h"
@@ -217,6 +218,12 @@ bool Assemble(const std::string& source, std::vector<uint8_t>* pBytes, std::stri
             std::string name;
             if (!Unquote(w[1], &name))
                 return *pError = Fail(nLine, "a module name is quoted"), false;
+            // The loader takes a name of at most this many bytes with its
+            // zero: a longer one would make a module nothing can load.
+            if (name.size() + 1 > Script::Chunk::kMaxDependName)
+                return *pError = Fail(nLine, "a module name is longer than " +
+                                                 std::to_string(Script::Chunk::kMaxDependName - 1) + " bytes"),
+                       false;
             depends.push_back(name);
         }
         else if (op == ".static" && need(1))
@@ -238,7 +245,7 @@ bool Assemble(const std::string& source, std::vector<uint8_t>* pBytes, std::stri
             recodeLabel = w[1];
         else if (op == ".global" && need(1))
         {
-            if (!ParseNumber(w[1], &nGlobalOverride))
+            if (!ParseNumber(w[1], &nGlobalOverride) || nGlobalOverride < 0 || nGlobalOverride > 0xFFFFFFFF)
                 return *pError = Fail(nLine, "bad count"), false;
         }
         else if (op == ".word" && need(1))
@@ -404,6 +411,13 @@ bool Assemble(const std::string& source, std::vector<uint8_t>* pBytes, std::stri
     pStream->Release();
     if (!bOk)
         return *pError = "could not write the module", false;
+    // The loader takes a global count only where the module's bytes after it
+    // could hold a 4-byte key for each: a larger ".global" would make a module
+    // nothing can load.
+    if (nGlobalOverride >= 0 && static_cast<uint64_t>(nGlobalOverride) * 4 + 4 > bytes.size())
+        return *pError = "a global count of " + std::to_string(nGlobalOverride) + " is more than the module's " +
+                         std::to_string((bytes.size() - 4) / 4) + " words after it can hold",
+               false;
     pBytes->assign(bytes.begin(), bytes.end());
     return true;
 }

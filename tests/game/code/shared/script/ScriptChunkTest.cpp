@@ -137,6 +137,61 @@ TEST_F(ScriptChunkTest, DependNameOf256IsAccepted)
     EXPECT_EQ(Script::GetScriptRefs(name.c_str()), 2u);
 }
 
+// The assembler makes only modules the loader can take: a dependency's name
+// of 255 bytes lists back the same, one of 256 is refused with its line.
+TEST_F(ScriptChunkTest, TheAssemblerRefusesADependNameTheLoaderCannotTake)
+{
+    for (size_t nLength : {size_t(255), size_t(256), size_t(300)})
+    {
+        const std::string name(nLength, 'd');
+        const std::string source = "Halt\n.depend \"" + name + "\"\n";
+        std::vector<uint8_t> bytes;
+        std::string error;
+        const bool bMade = LefAsm::Assemble(source, &bytes, &error);
+        EXPECT_EQ(bMade, nLength <= 255) << nLength;
+        if (!bMade)
+        {
+            EXPECT_EQ(error, "line 2: a module name is longer than 255 bytes") << nLength;
+            continue;
+        }
+        std::string text;
+        ASSERT_TRUE(LefAsm::Disassemble(bytes, &text, &error)) << error;
+        EXPECT_NE(text.find(".depend \"" + name + "\"\n"), std::string::npos);
+    }
+}
+
+// A ".global" count the module's bytes cannot back is refused by the loader,
+// so the assembler refuses it too; one they can back lists back the same.
+TEST_F(ScriptChunkTest, TheAssemblerRefusesAGlobalCountTheLoaderCannotTake)
+{
+    struct Case
+    {
+        const char* pszSource;
+        const char* pszError; // nullptr: assembles and lists back
+    };
+    const Case cases[] = {
+        {".global 2\nHalt\n", nullptr},
+        {".global 48\nHalt\n", "a global count of 48 is more than the module's"},
+        {".big\n.depend \"\x93\r\xd7\"\n\n.global 48\n", "a global count of 48 is more than the module's"},
+        {".global -1\nHalt\n", "line 1: bad count"},
+        {".global 0x100000000\nHalt\n", "line 1: bad count"},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<uint8_t> bytes;
+        std::string error;
+        const bool bMade = LefAsm::Assemble(c.pszSource, &bytes, &error);
+        EXPECT_EQ(bMade, c.pszError == nullptr) << c.pszSource;
+        if (!bMade)
+        {
+            EXPECT_EQ(error.rfind(c.pszError, 0), 0u) << error;
+            continue;
+        }
+        std::string text;
+        EXPECT_TRUE(LefAsm::Disassemble(bytes, &text, &error)) << c.pszSource << error;
+    }
+}
+
 TEST_F(ScriptChunkTest, FailedImportWithdrawsExportsSoTheModuleLoadsAgain)
 {
     const char* pszBad = ".export Shared u:1\n.import Missing\nHalt\n";
