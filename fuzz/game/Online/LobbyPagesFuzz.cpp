@@ -7,12 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 #include <string>
 
 #include "grubs/Online/LobbyProtocol.h"
-#include "script/ScriptDatum.h"
+#include "support/PlatformForms.h"
 #include "xplatform/Impl/DataDictImpl.h"
 #include "xplatform/Impl/DataPageImpl.h"
 
@@ -23,15 +22,9 @@ namespace
 XPlatform::DataDictImpl* Dict()
 {
     static XPlatform::Handle<XPlatform::DataDictImpl> s_Dict = [] {
-        XPlatform::Handle<XPlatform::DataDictImpl> dict(new XPlatform::DataDictImpl);
-        std::ifstream in(std::string(QOR_PLATFORM_SCRIPTS_DIR) + "/PlatformMatron.txt", std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        Script::Datum* pRoot = Script::Datum::LoadText(text.data(), static_cast<uint32_t>(text.size()), "matron");
-        const Script::Datum* pForms = pRoot ? pRoot->Find("data_forms") : nullptr;
-        if (!pForms)
+        XPlatform::Handle<XPlatform::DataDictImpl> dict = PlatformForms::Load(QOR_PLATFORM_SCRIPTS_DIR, "PlatformMatron.txt");
+        if (!dict.Get())
             std::abort();
-        dict->LoadForms(pForms, "Matron");
-        pRoot->Release();
         return dict;
     }();
     return s_Dict.Get();

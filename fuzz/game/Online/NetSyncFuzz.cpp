@@ -12,14 +12,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "grubs/Online/NetSync.h"
-#include "script/ScriptDatum.h"
+#include "support/PlatformForms.h"
 #include "xplatform/Impl/DataDictImpl.h"
 #include "xplatform/Impl/DataPageImpl.h"
 
@@ -34,15 +33,9 @@ constexpr uint64_t kStranger = 3;
 XPlatform::DataDictImpl* Dict()
 {
     static XPlatform::Handle<XPlatform::DataDictImpl> s_Dict = [] {
-        XPlatform::Handle<XPlatform::DataDictImpl> dict(new XPlatform::DataDictImpl);
-        std::ifstream in(std::string(QOR_PLATFORM_SCRIPTS_DIR) + "/PlatformSwitch.txt", std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        Script::Datum* pRoot = Script::Datum::LoadText(text.data(), static_cast<uint32_t>(text.size()), "switch");
-        const Script::Datum* pForms = pRoot ? pRoot->Find("data_forms") : nullptr;
-        if (!pForms)
+        XPlatform::Handle<XPlatform::DataDictImpl> dict = PlatformForms::Load(QOR_PLATFORM_SCRIPTS_DIR, "PlatformSwitch.txt");
+        if (!dict.Get())
             std::abort();
-        dict->LoadForms(pForms, "Matron");
-        pRoot->Release();
         return dict;
     }();
     return s_Dict.Get();

@@ -8,14 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <deque>
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "grubs/Online/LobbyProtocol.h"
-#include "script/ScriptDatum.h"
+#include "support/PlatformForms.h"
 #include "support/TestPaths.h"
 #include "xplatform/Impl/DataDictImpl.h"
 #include "xplatform/Impl/DataPageImpl.h"
@@ -24,20 +23,9 @@ namespace LobbyTest
 {
 inline XPlatform::Handle<XPlatform::DataDictImpl> LobbyDict()
 {
-    XPlatform::Handle<XPlatform::DataDictImpl> dict(new XPlatform::DataDictImpl);
-    std::ifstream in(std::string(QOR_PLATFORM_SCRIPTS_DIR) + "/PlatformMatron.txt", std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    Script::Datum* pRoot = Script::Datum::LoadText(text.data(), static_cast<uint32_t>(text.size()), "matron");
-    EXPECT_TRUE(pRoot);
-    if (pRoot)
-    {
-        const Script::Datum* pForms = pRoot->Find("data_forms");
-        EXPECT_TRUE(pForms);
-        if (pForms)
-            dict->LoadForms(pForms, "Matron");
-        pRoot->Release();
-    }
-    return dict;
+    XPlatform::Handle<XPlatform::DataDictImpl> dict = PlatformForms::Load(QOR_PLATFORM_SCRIPTS_DIR, "PlatformMatron.txt");
+    EXPECT_TRUE(dict.Get());
+    return dict.Get() ? dict : XPlatform::Handle<XPlatform::DataDictImpl>(new XPlatform::DataDictImpl);
 }
 
 struct Net;

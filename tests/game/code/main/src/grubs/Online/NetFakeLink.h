@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <deque>
-#include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -19,7 +18,7 @@
 
 #include "grubs/Online/NetDots.h"
 #include "grubs/Online/NetSeams.h"
-#include "script/ScriptDatum.h"
+#include "support/PlatformForms.h"
 #include "support/TestPaths.h"
 #include "xplatform/Impl/DataDictImpl.h"
 #include "xplatform/Impl/DataPageImpl.h"
@@ -28,20 +27,9 @@ namespace NetFake
 {
 inline XPlatform::Handle<XPlatform::DataDictImpl> SwitchDict()
 {
-    XPlatform::Handle<XPlatform::DataDictImpl> dict(new XPlatform::DataDictImpl);
-    std::ifstream in(std::string(QOR_PLATFORM_SCRIPTS_DIR) + "/PlatformSwitch.txt", std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    Script::Datum* pRoot = Script::Datum::LoadText(text.data(), static_cast<uint32_t>(text.size()), "switch");
-    EXPECT_TRUE(pRoot);
-    if (pRoot)
-    {
-        const Script::Datum* pForms = pRoot->Find("data_forms");
-        EXPECT_TRUE(pForms);
-        if (pForms)
-            dict->LoadForms(pForms, "Matron");
-        pRoot->Release();
-    }
-    return dict;
+    XPlatform::Handle<XPlatform::DataDictImpl> dict = PlatformForms::Load(QOR_PLATFORM_SCRIPTS_DIR, "PlatformSwitch.txt");
+    EXPECT_TRUE(dict.Get());
+    return dict.Get() ? dict : XPlatform::Handle<XPlatform::DataDictImpl>(new XPlatform::DataDictImpl);
 }
 
 struct Net;

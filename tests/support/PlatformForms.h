@@ -1,0 +1,35 @@
+// The page forms of one of the platform's script files, as the data
+// generator's content holds them, loaded into a dictionary of their own, so
+// that tests and fuzz programs make pages of the forms the game sends.
+// Header-only: the fuzz programs include it without the tests' library.
+#pragma once
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "script/ScriptDatum.h"
+#include "xplatform/Impl/DataDictImpl.h"
+
+namespace PlatformForms
+{
+// The "data_forms" of `<folder>/<file>` under the group `pszGroup`; an empty
+// handle when the file does not read or holds no forms.
+inline XPlatform::Handle<XPlatform::DataDictImpl> Load(const std::string& strFolder, const char* pszFile,
+                                                       const char* pszGroup = "Matron")
+{
+    std::ifstream in(strFolder + "/" + pszFile, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Script::Datum* pRoot = Script::Datum::LoadText(text.data(), static_cast<uint32_t>(text.size()), pszFile);
+    if (!pRoot)
+        return XPlatform::Handle<XPlatform::DataDictImpl>();
+    XPlatform::Handle<XPlatform::DataDictImpl> dict;
+    if (const Script::Datum* pForms = pRoot->Find("data_forms"))
+    {
+        dict = XPlatform::Handle<XPlatform::DataDictImpl>(new XPlatform::DataDictImpl);
+        dict->LoadForms(pForms, pszGroup);
+    }
+    pRoot->Release();
+    return dict;
+}
+} // namespace PlatformForms
