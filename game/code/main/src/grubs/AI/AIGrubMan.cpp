@@ -188,10 +188,12 @@ bool AIGrubMan::StartMoveTest(MoveTest& rTest, uint32_t uMove)
     }
     // 3.
     GrubInputBlock& rInput = pGrub->GetInputRecord();
+    // Whatever was held is let go first (a held level is a state of the
+    // record, not only its value), and no edge of it is left for the move.
+    rInput.SetReleased(kGrubInput_WalkLeftRight, 0.0f);
+    rInput.SetReleased(kGrubInput_Jump, 0.0f);
     rInput.ClearEdges();
     rInput.SetEnabled(true);
-    rInput.SetValue(kGrubInput_WalkLeftRight, 0.0f);
-    rInput.SetValue(kGrubInput_Jump, 0.0f);
     rTest.m_uElapsed = 0;
     // 4.
     switch (uMove)

@@ -35,20 +35,22 @@ void GrubPosition(Grub* pGrub, float* pfX, float* pfY)
 }
 
 // Lets go of everything the test pressed: the source's slots and the
-// grub's own input record the move was applied through.
+// grub's own input record the move was applied through. The record must
+// see a release, not only a zero value: a jump held in the record makes
+// the grub jump again as soon as it lands.
 void ReleaseInputs(Grub* pGrub)
 {
     if (AIGrubMan* pHands = AIGrubMan::GetInstance())
         pHands->ReleaseAll();
-    pGrub->GetInputRecord().SetValue(kGrubInput_WalkLeftRight, 0.0f);
-    pGrub->GetInputRecord().SetValue(kGrubInput_Jump, 0.0f);
+    pGrub->GetInputRecord().SetReleased(kGrubInput_WalkLeftRight, 0.0f);
+    pGrub->GetInputRecord().SetReleased(kGrubInput_Jump, 0.0f);
 }
 
 void ReleaseJump(Grub* pGrub)
 {
     if (AIGrubMan* pHands = AIGrubMan::GetInstance())
         pHands->SetInput(AIGrubMan::kSlot_Jump, 0.0f);
-    pGrub->GetInputRecord().SetValue(kGrubInput_Jump, 0.0f);
+    pGrub->GetInputRecord().SetReleased(kGrubInput_Jump, 0.0f);
 }
 } // namespace
 
@@ -78,9 +80,41 @@ void AINodeMan::Start(uint32_t uTestCallLimit, float x, float y, uint32_t uNodeB
     m_NodeBudget = uNodeBudget;
     ClearTestQueues();
     AddNode(x, y, kInvalidNodeId, kNoMove, 0, false, false, IsGrubUnderwaterAt(GetActiveGrub(), x, y));
+    SaveGrubStart();
     GetNextTest();
     if (m_TestNode >= 0)
         StartTest();
+}
+
+void AINodeMan::SaveGrubStart()
+{
+    m_pStartGrub = GetActiveGrub();
+    if (!m_pStartGrub || !m_pStartGrub->GetAvatar().IsValid())
+    {
+        m_pStartGrub = nullptr;
+        return;
+    }
+    const size_t uSize = m_pStartGrub->GetDataSize() + AvatarHandle::kImageSize;
+    if (m_GrubStart.size() != uSize)
+        m_GrubStart.assign(uSize, 0);
+    else
+        std::memset(m_GrubStart.data(), 0, uSize);
+    m_pStartGrub->SaveData(m_GrubStart.data());
+    m_pStartGrub->GetAvatar().SaveState(m_GrubStart.data() + m_pStartGrub->GetDataSize());
+}
+
+void AINodeMan::RestoreGrubStart()
+{
+    Grub* pGrub = m_pStartGrub;
+    if (!pGrub || pGrub != GetActiveGrub() ||
+        m_GrubStart.size() != pGrub->GetDataSize() + AvatarHandle::kImageSize)
+        return;
+    pGrub->PreLoad();
+    pGrub->LoadData(m_GrubStart.data());
+    bool bValid = false;
+    pGrub->GetAvatar().LoadState(m_GrubStart.data() + pGrub->GetDataSize(), &bValid);
+    QOR_CHECK(bValid, "Avatar restoration failed");
+    pGrub->PostLoad();
 }
 
 void AINodeMan::StartTest()
@@ -92,6 +126,10 @@ void AINodeMan::StartTest()
     // Crates a simulated collection meets are counted from the test's start.
     if (AISimulationManager* pSim = AISimulationManager::GetInstance())
         pSim->ClearVicinityFlags();
+    // Every test starts from the grub as discovery found it (state, timers,
+    // facing, inputs, body), only placed at the test's node: what the last
+    // test left (a fall, a jump under way, a turn) would change the move.
+    RestoreGrubStart();
     m_MoveTest = AIGrubMan::MoveTest();
     m_MoveTest.m_pPosition = m_Test.m_afPrevious;
     m_MoveTest.m_pGrub = GetActiveGrub();

@@ -49,6 +49,7 @@ void AINodeMan::Register()
     if (QOR_CHECK(c_pTheInstance == nullptr, "(c_pTheInstance == 0) && \"AINodeMan already instanced!\""))
         c_pTheInstance = this;
     CreateProbe();
+    m_ParachuteLink.Install();
 }
 
 AINodeMan::AINodeMan()
@@ -69,6 +70,7 @@ AINodeMan::AINodeMan(const AINodeScore aWeights[AIWeights::kNumLevels])
 AINodeMan::~AINodeMan()
 {
     QOR_CHECK(c_pTheInstance != nullptr, "c_pTheInstance != 0");
+    m_ParachuteLink.Remove();
     if (c_pTheInstance == this)
         c_pTheInstance = nullptr;
     if (m_Probe.IsOwner() && PhysicsMan::GetInstance())

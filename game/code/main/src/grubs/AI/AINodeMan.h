@@ -17,9 +17,11 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "grubs/AI/AICommands.h"
 #include "grubs/AI/AIGrubMan.h"
+#include "grubs/AI/AIParachuteLink.h"
 #include "grubs/AI/AIStack.h"
 #include "grubs/AI/AIWeights.h"
 #include "grubs/Physics/PhysicsAvatar.h"
@@ -228,6 +230,9 @@ private:
 
     void StartTest();
     void ClearTestRecord();
+    // The grub under test as discovery started: each test starts from it.
+    void SaveGrubStart();
+    void RestoreGrubStart();
     void UpdateSettleCount(Grub* pGrub);
     // Step 8 of a test: a node where the grub came to rest, if it is a new
     // place it stands on; true (the test is over) unless it must wait.
@@ -260,6 +265,11 @@ private:
     AIGrubMan::MoveTest m_MoveTest;
     int32_t m_nShotPhase = 0;
     Grub* m_pGrubUnderTest = nullptr;
+    Grub* m_pStartGrub = nullptr;
+    // The parachute's signal reaches the test under way through it.
+    AIParachuteLink m_ParachuteLink;
+    // The grub's data and body image, sized once per grub kind.
+    std::vector<uint8_t> m_GrubStart;
     AINodeScore m_CPUScore[AIWeights::kNumLevels] = {};
     float m_afGrubValues[kMaxGrubs] = {};
 };
