@@ -390,3 +390,180 @@ TEST_F(AISimulationTest, TheWaterAndNapalmKindsFlyTheLivePathInATrialAndShowNoth
     }
 }
 } // namespace
+
+#include "GrubTestLand.h"
+#include "grubs/AI/AICommands.h"
+#include "grubs/Grubs/Grub.h"
+#include "grubs/Grubs/GrubStats.h"
+#include "grubs/Payloads/CratePayload.h"
+#include "grubs/Stats/BaseTurnStats.h"
+#include "grubs/framework/GameOptions.h"
+#include "grubs/framework/PayloadData.h"
+#include "grubs/Physics/PhysicsHandlers.h"
+#include "grubs/Physics/Postmaster.h"
+
+namespace
+{
+// A busy live world: three grubs standing on the cave's floor (the first
+// the turn's), a mine, a health crate and a flame orb dropped by the live
+// payload manager, and a barrel (a physical entity of its own). A trial
+// lists the turn's grub as the turn processor's bracket does, moves it
+// through a walk test, blasts it and a second grub (listed when touched),
+// touches the barrel and the crate after the snapshot, drops a grenade
+// and steps the physics; after the bracket every byte of the grubs, the
+// barrel, the payloads, the explosions, the physics and the logic random
+// stream is as before.
+TEST_F(AISimulationTest, ABusyWorldIsAsBeforeAfterATrialThatMovesAndBlastsGrubs)
+{
+    PAYLOAD_NEEDS_DATA();
+    PayloadData::Load();
+    Start(true);
+    MatchSpec::ClearMatchFlag(2);
+    MatchSpec::SetRoundGravityFactor(0, GrubTestWorld::kGravity);
+    MatchSpec::LockMatch();
+    MatchSpec::OpenRound();
+    for (uint32_t g = 0; g < 4; ++g)
+        MatchSpec::SetRoundGrubCanMove(0, 0, g, true);
+    GameOptions::Init();
+    m_pAi = QorNewTask<AIMan>();
+    m_pAi->AddRef();
+    m_pAi->Initialise();
+    ASSERT_NE(AIGrubMan::GetInstance(), nullptr);
+    GrubStats* pStats = QorNewTask<GrubStats>();
+    pStats->AddRef();
+    GrubTestWorld::LoadClassValues(*pStats);
+    PhysicsMan& rPhysics = m_pWorld->Man();
+    const uint32_t uSensor = Postmaster_GetSensorId("LocationExplorer");
+    const int32_t nLand = Postmaster_FindCategory("LocationExplorer", "Landscape");
+    Grub* apGrubs[3] = {};
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        apGrubs[i] = GrubTestWorld::MakeGrub(i);
+        // On the tops of the floor's waves.
+        const float x = 208.0f + 64.0f * float(i);
+        RayCastResult hit;
+        const float f = rPhysics.RayCast({x, 300.0f}, {x, 0.0f}, uSensor, 1u << (nLand & 31), &hit);
+        ASSERT_GE(f, 0.0f);
+        apGrubs[i]->PlaceAt(false, x, hit.m_vPoint.y + apGrubs[i]->GetAvatar().GetAvatar().m_vHalfExtents.y + 0.25f);
+    }
+    apGrubs[0]->GetData().m_FlagsA |= kGrubA_Active;
+    m_pTurnStats->SetTeamIndex(0);
+    m_pTurnStats->SetGrubIndex(0);
+    PhysicalEntity* pBarrel = new PhysicalEntity();
+    pBarrel->AddRef();
+    pBarrel->CreateAvatar(kAS_Box);
+    pBarrel->GetAvatar().Enable();
+    pBarrel->GetAvatar().SetExtents(4.0f, 5.0f);
+    pBarrel->GetAvatar().SetPosition({420.0f, 200.0f});
+    pBarrel->GetAvatar().SetMass(7.5f);
+    ASSERT_TRUE(XSUCCEEDED(m_pMan->Drop(ItemDrop(kEquip_Mine, 360.0f, 200.0f))));
+    PayloadDrop crate;
+    crate.m_StoryID = m_pStories->Make({});
+    Script::Datum* pCrateDatum = PayloadData::GetDatum(kSP_HealthCrate);
+    crate.m_Array = pCrateDatum;
+    crate.m_Time = Now();
+    crate.m_Position[0] = 470.0f;
+    crate.m_Position[1] = 220.0f;
+    if (pCrateDatum)
+        pCrateDatum->Release(); // the loaded data keeps it
+    ASSERT_TRUE(XSUCCEEDED(m_pMan->Drop(crate)));
+    ASSERT_TRUE(XSUCCEEDED(m_pMan->Drop(ItemDrop(kEquip_FlameOrb, 520.0f, 230.0f, 20.0f, 0.0f))));
+    BasePayload* pMine = m_pMan->GetPoolPayload(kPayload_Mine, 0);
+    BasePayload* pCrate = m_pMan->GetPoolPayload(kPayload_HealthCrate, 0);
+    ASSERT_TRUE(pMine->IsInPlay());
+    ASSERT_TRUE(pCrate->IsInPlay());
+    // A few live steps: the grubs come to rest, the payloads move.
+    for (int n = 0; n < 5; ++n)
+    {
+        for (Grub* p : apGrubs)
+            p->LogicalUpdate(Now());
+        Step();
+    }
+
+    auto grubBytes = [&]() {
+        std::vector<uint8_t> bytes;
+        for (Grub* p : apGrubs)
+        {
+            const size_t uAt = bytes.size();
+            bytes.resize(uAt + p->GetDataSize() + AvatarHandle::kImageSize);
+            p->SaveData(bytes.data() + uAt);
+            p->GetAvatar().SaveState(bytes.data() + uAt + p->GetDataSize());
+        }
+        const size_t uAt = bytes.size();
+        bytes.resize(uAt + pBarrel->GetDataSize() + AvatarHandle::kImageSize);
+        pBarrel->SaveData(bytes.data() + uAt);
+        pBarrel->GetAvatar().SaveState(bytes.data() + uAt + pBarrel->GetDataSize());
+        return bytes;
+    };
+    const std::vector<uint8_t> live = LiveBytes();
+    const std::vector<uint8_t> grubs = grubBytes();
+    const uint64_t uPhysics = rPhysics.HashState();
+
+    AssertCatcher asserts;
+    Property::SetMode(Property::kMode_Outside);
+    Property::SetMode(Property::kMode_Simulation);
+    Sim().BeginSimulation();
+    // The turn's grub, as the bracket lists it through the grub manager.
+    EXPECT_TRUE(Sim().AddEntity(apGrubs[0]));
+    rPhysics.BeginSimulatingAvatar(apGrubs[0]->GetAvatar());
+    Sim().TakeSnapshot();
+    AISimulationManager::SetSimulationTime(Now());
+
+    // A walk right, then a blast of the walker and of its neighbour.
+    AIGrubMan& rHands = *AIGrubMan::GetInstance();
+    float afStart[2] = {};
+    float z = 0.0f;
+    apGrubs[0]->GetPosition(afStart[0], afStart[1], z);
+    AIGrubMan::MoveTest test;
+    test.m_pPosition = afStart;
+    test.m_pGrub = apGrubs[0];
+    rHands.StartMoveTest(test, kAIMove_WalkRight);
+    for (int n = 0; n < 20; ++n)
+        rHands.StepMoveTest(test);
+    float x = 0.0f, y = 0.0f;
+    apGrubs[0]->GetPosition(x, y, z);
+    EXPECT_GT(x, afStart[0]) << "the walk moved the grub";
+    apGrubs[0]->Blast({3.0f, 4.0f});
+    EXPECT_TRUE(Sim().AddEntity(apGrubs[1]));
+    rPhysics.BeginSimulatingAvatar(apGrubs[1]->GetAvatar());
+    apGrubs[1]->Blast({-3.0f, 4.0f});
+    // The barrel and the crate are touched after the snapshot.
+    EXPECT_TRUE(Sim().AddEntity(pBarrel));
+    pBarrel->RegisterProperties();
+    pBarrel->SetHealth(5);
+    EXPECT_TRUE(Sim().AddEntity(pCrate));
+    pCrate->SetWindFactor(9.0f);
+    ASSERT_TRUE(XSUCCEEDED(m_pMan->Drop(ItemDrop(kEquip_Grenade, 260.0f, 250.0f, 30.0f, 60.0f))));
+    for (int n = 0; n < 10; ++n)
+    {
+        rHands.StepMoveTest(test);
+        apGrubs[1]->LogicalUpdate(test.m_uElapsed);
+    }
+    EXPECT_TRUE(apGrubs[1]->IsInState(kGrubState_Blasted));
+    Sim().EndSimulation();
+    Property::SetMode(Property::kMode_Outside);
+
+    EXPECT_FALSE(apGrubs[1]->IsInState(kGrubState_Blasted));
+    EXPECT_EQ(rPhysics.HashState(), uPhysics);
+    EXPECT_TRUE(live == LiveBytes());
+    EXPECT_TRUE(grubs == grubBytes());
+    EXPECT_FALSE(asserts.Saw("too many objects") || asserts.Saw("too much data") ||
+                 asserts.Saw("Avatar restoration failed"));
+    // The world goes on as it would have.
+    for (Grub* p : apGrubs)
+        p->LogicalUpdate(Now());
+    Step();
+
+    for (Grub* p : apGrubs)
+    {
+        if (p->GetAvatar().IsOwner())
+            p->GetAvatar().Destroy();
+        p->Release();
+    }
+    if (pBarrel->GetAvatar().IsOwner())
+        pBarrel->GetAvatar().Destroy();
+    pBarrel->Release();
+    pStats->Release();
+    GameOptions::Term();
+}
+} // namespace

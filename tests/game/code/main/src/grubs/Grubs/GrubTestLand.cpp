@@ -244,6 +244,19 @@ GrubTestWorld::GrubTestWorld(GrubTestLand::eProfile Profile, uint32_t uGrubs)
     m_pTaskMan->SetGameClock(1000);
     m_pStats = QorNewTask<GrubStats>();
     m_pStats->AddRef();
+    LoadClassValues(*m_pStats);
+
+    for (uint32_t i = 0; i < m_uGrubs; ++i)
+    {
+        m_apGrubs[i] = MakeGrub(i);
+        Stand(i, 40.0f + 8.0f * static_cast<float>(i));
+    }
+    if (m_uGrubs > 0)
+        m_apGrubs[0]->GetData().m_FlagsA |= kGrubA_Active;
+}
+
+void GrubTestWorld::LoadClassValues(GrubStats& rStats)
+{
     GrubStats::Data data;
     std::memset(&data, 0, sizeof(data));
     for (const NamedValue& v : kTestClassValues)
@@ -252,36 +265,33 @@ GrubTestWorld::GrubTestWorld(GrubTestLand::eProfile Profile, uint32_t uGrubs)
         for (int32_t g = 0; k >= 0 && g < GrubStats::kMaxGrubs; ++g)
             data.m_Values[k * GrubStats::kMaxGrubs + g] = v.fValue;
     }
-    m_pStats->LoadData(reinterpret_cast<const uint8_t*>(&data));
+    rStats.LoadData(reinterpret_cast<const uint8_t*>(&data));
+}
 
-    for (uint32_t i = 0; i < m_uGrubs; ++i)
+Grub* GrubTestWorld::MakeGrub(uint32_t i)
+{
+    Grub* p = QorNewTask<Grub>();
+    p->AddRef();
     {
-        Grub* p = QorNewTask<Grub>();
-        p->AddRef();
-        m_apGrubs[i] = p;
-        {
-            // The water jump options are not in the test's options.
-            AssertCatcher catcher;
-            p->Initialise();
-        }
-        Grub::Data& d = p->GetData();
-        d.m_GrubIndex = static_cast<int32_t>(i);
-        d.m_UnitIndex = static_cast<int32_t>(i);
-        d.m_PendingEquipment = Grub::kNoEquipment;
-        d.m_ActivityKey = d.m_GadgetActivityKey = -1;
-        d.m_HatedGrub = -1;
-        d.m_LastBounceAt = -1;
-        d.m_GroundNormal = d.m_LookDirection = {0.0f, 1.0f};
-        p->GetState().m_nSubclass = 0;
-        p->ComputeJumpImpulses();
-        p->SetUpAvatar();
-        p->GetAvatar().Enable();
-        p->GetState().m_uFlags |= 1;
-        p->SetFacing(1);
-        Stand(i, 40.0f + 8.0f * static_cast<float>(i));
+        // The water jump options are not in the test's options.
+        AssertCatcher catcher;
+        p->Initialise();
     }
-    if (m_uGrubs > 0)
-        m_apGrubs[0]->GetData().m_FlagsA |= kGrubA_Active;
+    Grub::Data& d = p->GetData();
+    d.m_GrubIndex = static_cast<int32_t>(i);
+    d.m_UnitIndex = static_cast<int32_t>(i);
+    d.m_PendingEquipment = Grub::kNoEquipment;
+    d.m_ActivityKey = d.m_GadgetActivityKey = -1;
+    d.m_HatedGrub = -1;
+    d.m_LastBounceAt = -1;
+    d.m_GroundNormal = d.m_LookDirection = {0.0f, 1.0f};
+    p->GetState().m_nSubclass = 0;
+    p->ComputeJumpImpulses();
+    p->SetUpAvatar();
+    p->GetAvatar().Enable();
+    p->GetState().m_uFlags |= 1;
+    p->SetFacing(1);
+    return p;
 }
 
 GrubTestWorld::~GrubTestWorld()

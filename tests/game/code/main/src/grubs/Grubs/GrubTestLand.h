@@ -103,6 +103,13 @@ public:
     // A hash of the grubs' blocks and bodies.
     uint64_t Hash();
 
+    // For grubs in a world built elsewhere (on the physics manager that
+    // exists): the class values these worlds give every grub, and a new
+    // grub set up as these worlds set up grub i (its body on that physics,
+    // in play, facing right; the caller places it).
+    static void LoadClassValues(GrubStats& rStats);
+    static Grub* MakeGrub(uint32_t i);
+
 private:
     GrubTestLand m_Land;
     TaskMan* m_pTaskMan = nullptr;
