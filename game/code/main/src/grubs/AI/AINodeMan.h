@@ -51,6 +51,20 @@ constexpr uint32_t kNearShot = 0x4000;
 constexpr uint32_t kCrates = kHealthCrate | kWeaponCrate | kUtilityCrate | kCoinCrate;
 } // namespace AIVicinity
 
+// What the node scoring needs of the shot the shot search selected: its
+// item, where it ends, its first score term, the "Exp-Range" of its
+// payload for the active grub's class and whether the equipment table marks
+// the item explosive. The shot search gives it; without one the shot's
+// terms add nothing.
+struct AISelectedShot
+{
+    int32_t m_nEquip = -1;
+    float m_fEndX = 0.0f, m_fEndY = 0.0f;
+    float m_fFirstScore = 0.0f;
+    float m_fExpRange = 0.0f;
+    bool m_bExplosive = false;
+};
+
 struct AINode
 {
     float x, y;
@@ -205,9 +219,36 @@ public:
     void AddEquipScore(uint32_t uLevel, AINodeScore& rScore, float& rTotal, int32_t nTeam, int32_t nEquip,
                        float fSuddenDeathRisk, float fOwnStrength, float fEnemyStrength) const;
 
+    // The shot the shot search selected (null: none).
+    void SetSelectedShot(const AISelectedShot* pShot);
+    const AISelectedShot* GetSelectedShot() const { return m_bHasSelectedShot ? &m_SelectedShot : nullptr; }
+    // Nodes within reach of the selected shot's blast (its item one that
+    // blasts, its first score term above 0) get the near-shot flag.
+    void MarkNodesNearSelectedShot();
+    // The selected shot's blast at (x, y), then the influence map's danger
+    // under the grub's feet.
+    void AddDangerScore(uint32_t uLevel, AINodeScore& rScore, float& rTotal, float x, float y) const;
+    // The active grub stands on a physics object it may want to leave.
+    void AddPObjEscapeScore(uint32_t uLevel, AINodeScore& rScore, float& rTotal) const;
+    // Teammates within 60 of (x, y); then a place above a drop of more
+    // than 30 beside it, over thin land or water, keeps a tenth of a
+    // positive total.
+    void AddTeammateScore(uint32_t uLevel, AINodeScore& rScore, float& rTotal, float x, float y) const;
+
     // The node passes: each zeroes every node's total and record first.
     void ScoreNodesBasic();
     void ScoreNodesForCrates();
+    // Getting away from a physics object over the grub (or under it).
+    void ScoreNodesForObjectEscape();
+    // Getting away from the selected shot's blast and known danger.
+    void ScoreNodesForDanger();
+    // Everything a retreat weighs.
+    void ScoreNodesFull();
+    // Where the object the grub would escape lies and 1 / its half width
+    // (0 when there is none): the physics object the grub stands on, else
+    // the first object a ray meets from 40 above the grub down to just
+    // above its head.
+    void FindObjectOverGrub(float* pfX, float* pfInvHalfWidth) const;
 
     float GetGrubValue(uint32_t uGrub) const { return uGrub < kMaxGrubs ? m_afGrubValues[uGrub] : 0.0f; }
     // The AI manager's end of a round lets the values fade.
@@ -271,5 +312,7 @@ private:
     // The grub's data and body image, sized once per grub kind.
     std::vector<uint8_t> m_GrubStart;
     AINodeScore m_CPUScore[AIWeights::kNumLevels] = {};
+    AISelectedShot m_SelectedShot;
+    bool m_bHasSelectedShot = false;
     float m_afGrubValues[kMaxGrubs] = {};
 };

@@ -1,4 +1,5 @@
 // The node and utility scoring terms of AINodeMan and the node passes.
+#include <cmath>
 #include <cstring>
 #include <strings.h>
 
@@ -8,10 +9,14 @@
 #include "grubs/AI/AIRisk.h"
 #include "grubs/Grubs/Grub.h"
 #include "grubs/Grubs/GrubMan.h"
+#include "grubs/Grubs/GrubStats.h"
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/Match/TeamLogic.h"
+#include "grubs/Physics/PhysicsMan.h"
+#include "grubs/Physics/Postmaster.h"
 #include "grubs/Stats/BaseTurnStats.h"
 #include "landscape/BaseLandscape.h"
+#include "grubs/framework/EquipEnum.h"
 #include "xbase/XDebug.h"
 
 namespace
@@ -228,5 +233,242 @@ void AINodeMan::ScoreNodesForCrates()
             AddCrateScore(uLevel, ancestors, fSum, m_aNodes[p].m_Flags);
         if (fSum > 0.0f)
             n.m_fTotalScore += fSum;
+    }
+}
+
+// ---- The selected shot, danger, escapes and teammates ----------------------
+
+namespace
+{
+float ClassValue(const Grub* pGrub, const char* pszName)
+{
+    return pGrub ? GrubStats::FindClassValue(pGrub->GetGrubIndex(), pszName, 0.0f) : 0.0f;
+}
+
+void PositionOf(const Grub* pGrub, float* pfX, float* pfY)
+{
+    float z = 0.0f;
+    const_cast<Grub*>(pGrub)->GetPosition(*pfX, *pfY, z);
+}
+
+// The physics object a grub stands on (invalid when none).
+AvatarHandle StandingOn(const Grub* pGrub)
+{
+    if (!pGrub || !pGrub->TestB(kGrubB_StandingOnPayload))
+        return AvatarHandle();
+    return pGrub->GetData().m_StandingOn;
+}
+
+// A body's half width: its box's, else its circle's radius.
+float HalfWidthOf(const AvatarHandle& h)
+{
+    if (!h.IsValid())
+        return 0.0f;
+    const PhysicsAvatar& a = h.GetAvatar();
+    return a.m_vHalfExtents.x > 0.0f ? a.m_vHalfExtents.x : a.m_fRadius;
+}
+
+// The items whose blast reaches the places around their impact.
+bool IsBlastItem(int32_t nEquip)
+{
+    switch (nEquip)
+    {
+    case kEquip_Bazooka:
+    case kEquip_HomingMissile:
+    case kEquip_Grenade:
+    case kEquip_ClusterBomb:
+    case kEquip_ScatterBomb:
+    case kEquip_MegaGrenade:
+    case kEquip_PetrolBomb:
+    case kEquip_NapalmStrike:
+    case kEquip_Mine:
+    case kEquip_Dynamite:
+    case kEquip_AirStrike:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void ZeroNode(AINode& n)
+{
+    n.m_fTotalScore = 0.0f;
+    std::memset(&n.m_Utility, 0, sizeof(n.m_Utility));
+}
+} // namespace
+
+void AINodeMan::SetSelectedShot(const AISelectedShot* pShot)
+{
+    m_bHasSelectedShot = pShot != nullptr;
+    m_SelectedShot = pShot ? *pShot : AISelectedShot();
+}
+
+void AINodeMan::MarkNodesNearSelectedShot()
+{
+    const AISelectedShot* pShot = GetSelectedShot();
+    if (!pShot || !IsBlastItem(pShot->m_nEquip) || !(pShot->m_fFirstScore > 0.0f))
+        return;
+    // The blast's reach and a grub's width, with a margin.
+    const float r = (pShot->m_fExpRange + ClassValue(GetActiveGrub(), "CollisionBoxWidth")) * 1.1f;
+    for (uint32_t u = 0; u < m_NumNodes; ++u)
+    {
+        AINode& n = m_aNodes[u];
+        const float dx = n.x - pShot->m_fEndX;
+        const float dy = n.y - pShot->m_fEndY;
+        if (dx * dx + dy * dy <= r * r)
+            n.m_Flags |= AIVicinity::kNearShot;
+    }
+}
+
+void AINodeMan::AddDangerScore(uint32_t uLevel, AINodeScore& rScore, float& rTotal, float x, float y) const
+{
+    const AINodeScore& w = GetWeights(uLevel);
+    if (const AISelectedShot* pShot = GetSelectedShot(); pShot && pShot->m_bExplosive)
+    {
+        const float R = 2.0f * pShot->m_fExpRange;
+        const float dx = x - pShot->m_fEndX;
+        const float dy = y - pShot->m_fEndY;
+        const float d = std::sqrt(dx * dx + dy * dy);
+        if (R > 0.0f && d < R)
+            AddTerm(rScore, rTotal, &AINodeScore::ExplosionRiskScore, w.ExplosionRiskScore * (1.0f - d / R));
+    }
+    // Danger the map knows of where the grub's feet would be.
+    const AIInfluenceMap* pMap = AIInfluenceMap::GetInstance();
+    if (!pMap)
+        return;
+    const uint8_t v =
+        pMap->GetValue(x, y - ClassValue(GetActiveGrub(), "CollisionBoxHeight"), AIInfluence::kLayer_DangerRead);
+    if (v > 0)
+        AddTerm(rScore, rTotal, &AINodeScore::GrenadeTrapRiskScore,
+                w.GrenadeTrapRiskScore * static_cast<float>(v) / 100.0f);
+}
+
+void AINodeMan::AddPObjEscapeScore(uint32_t uLevel, AINodeScore& rScore, float& rTotal) const
+{
+    if (StandingOn(GetActiveGrub()).IsValid())
+        AddTerm(rScore, rTotal, &AINodeScore::PObjEscapeScore, GetWeights(uLevel).PObjEscapeScore);
+}
+
+void AINodeMan::AddTeammateScore(uint32_t uLevel, AINodeScore& rScore, float& rTotal, float x, float y) const
+{
+    const Grub* pActive = GetActiveGrub();
+    GrubMan* pGrubs = GrubMan::GetInstance();
+    if (pActive && pGrubs)
+    {
+        const int32_t nAlliance = AllianceOf(pActive);
+        for (uint32_t u = 0; u < pGrubs->GetNumGrubs(); ++u)
+        {
+            Grub* pGrub = pGrubs->FindGrub(int32_t(u));
+            if (!pGrub || pGrub == pActive || !pGrub->IsInPlay() || AllianceOf(pGrub) != nAlliance)
+                continue;
+            float gx = 0.0f, gy = 0.0f;
+            PositionOf(pGrub, &gx, &gy);
+            if ((gx - x) * (gx - x) + (gy - y) * (gy - y) <= 60.0f * 60.0f)
+                AddTerm(rScore, rTotal, &AINodeScore::CloseToTeammateScore,
+                        GetWeights(uLevel).CloseToTeammateScore);
+        }
+    }
+    // Over thin land or water, a place much higher than the ground beside
+    // it is the edge of a drop: it keeps only a tenth of what it is worth.
+    const AIInfluenceMap* pMap = AIInfluenceMap::GetInstance();
+    const BaseTurnStats* pTurn = BaseTurnStats::GetInstance();
+    const BaseLandscape* pLand = BaseLandscape::GetInstance();
+    if (!pLand)
+        return;
+    const bool bThin = (pMap ? pMap->GetValue(x, y - 40.0f, AIInfluence::kLayer_Blurred) : 0) < 90;
+    const bool bWater = pTurn && y - 40.0f < pTurn->GetWaterLevel();
+    if (!bThin && !bWater)
+        return;
+    const float fLeft = pLand->FindSurface(x - 25.0f, y, 384.0f);
+    const float fRight = pLand->FindSurface(x + 25.0f, y, 384.0f);
+    if ((y - fLeft > 30.0f || y - fRight > 30.0f) && rTotal > 0.0f)
+        rTotal *= 0.1f;
+}
+
+void AINodeMan::FindObjectOverGrub(float* pfX, float* pfInvHalfWidth) const
+{
+    *pfX = 0.0f;
+    *pfInvHalfWidth = 0.0f;
+    const Grub* pActive = GetActiveGrub();
+    if (!pActive)
+        return;
+    AvatarHandle object = StandingOn(pActive);
+    PhysicsMan* pPhysics = PhysicsMan::GetInstance();
+    if (!object.IsValid() && pPhysics)
+    {
+        float x = 0.0f, y = 0.0f;
+        PositionOf(pActive, &x, &y);
+        const uint32_t uSensor = Postmaster_GetSensorId("LocationExplorer");
+        const int32_t nObject = Postmaster_FindCategory("LocationExplorer", "Object");
+        RayCastResult hit;
+        if (nObject >= 0 &&
+            pPhysics->RayCast({x, y + 40.0f}, {x, y + ClassValue(pActive, "CollisionBoxHeight") + 1.0f}, uSensor,
+                              1u << (uint32_t(nObject) & 31), &hit) >= 0.0f)
+            object = hit.m_Avatar;
+    }
+    const float fHalf = HalfWidthOf(object);
+    if (!(fHalf > 0.0f))
+        return;
+    *pfX = object.GetPosition().x;
+    *pfInvHalfWidth = 1.0f / fHalf;
+}
+
+void AINodeMan::ScoreNodesForObjectEscape()
+{
+    const uint32_t uLevel = GetCurrentLevel();
+    const float w = GetWeights(uLevel).UnderObjectScore;
+    float fObjectX = 0.0f, k = 0.0f;
+    FindObjectOverGrub(&fObjectX, &k);
+    for (uint32_t u = 0; u < m_NumNodes; ++u)
+    {
+        AINode& n = m_aNodes[u];
+        // The object being escaped is no reason to avoid a place.
+        n.m_Flags &= ~AIVicinity::kObject;
+        ZeroNode(n);
+        AddBasicScore(uLevel, n.m_Utility, n.m_fTotalScore, n.m_Flags, n.m_Outcome, n.m_ProbeGrub, 0.0f);
+        AddUnderwaterScore(uLevel, n.m_Utility, n.m_fTotalScore, n.x, n.y);
+        // Full weight under the object's middle (or with none), less
+        // towards its edges and beyond.
+        AddTerm(n.m_Utility, n.m_fTotalScore, &AINodeScore::UnderObjectScore,
+                w * (1.0f - std::fabs(fObjectX - n.x) * k));
+    }
+}
+
+void AINodeMan::ScoreNodesForDanger()
+{
+    MarkNodesNearSelectedShot();
+    const uint32_t uLevel = GetCurrentLevel();
+    for (uint32_t u = 0; u < m_NumNodes; ++u)
+    {
+        AINode& n = m_aNodes[u];
+        ZeroNode(n);
+        AddDangerScore(uLevel, n.m_Utility, n.m_fTotalScore, n.x, n.y);
+        AddUnderwaterScore(uLevel, n.m_Utility, n.m_fTotalScore, n.x, n.y);
+    }
+}
+
+void AINodeMan::ScoreNodesFull()
+{
+    MarkNodesNearSelectedShot();
+    const uint32_t uLevel = GetCurrentLevel();
+    float fGrubY = 0.0f;
+    if (const Grub* pActive = GetActiveGrub())
+    {
+        float x = 0.0f;
+        PositionOf(pActive, &x, &fGrubY);
+    }
+    else if (m_NumNodes > 0)
+        fGrubY = m_aNodes[0].y;
+    const float fRiskNow = AIRisk::GetSuddenDeathRisk(fGrubY);
+    for (uint32_t u = 0; u < m_NumNodes; ++u)
+    {
+        AINode& n = m_aNodes[u];
+        ZeroNode(n);
+        const float fFactor = AIRisk::SuddenDeathChange(fRiskNow, AIRisk::GetSuddenDeathRisk(n.y));
+        AddBasicScore(uLevel, n.m_Utility, n.m_fTotalScore, n.m_Flags, n.m_Outcome, n.m_ProbeGrub, fFactor);
+        AddOverheadCover(uLevel, n.m_Utility, n.m_fTotalScore, n.x, n.y);
+        AddDangerScore(uLevel, n.m_Utility, n.m_fTotalScore, n.x, n.y);
+        AddCrateScore(uLevel, n.m_Utility, n.m_fTotalScore, n.m_Flags);
+        AddUnderwaterScore(uLevel, n.m_Utility, n.m_fTotalScore, n.x, n.y);
     }
 }

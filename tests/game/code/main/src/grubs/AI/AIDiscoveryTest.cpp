@@ -345,3 +345,89 @@ TEST(AIDiscoveryCases, AParachuteOpenedOnTheWayMarksTheNodeItLandsOn)
         EXPECT_FALSE(n.GetNodeNeedsParachute(int32_t(i)));
 }
 } // namespace
+
+#include "grubs/Physics/Postmaster.h"
+
+namespace
+{
+// Escaping an object over the grub: the first object a ray meets above its
+// head (or the one it stands on, which goes first) gives the under-object
+// term its full weight at the object's middle, half at half its width and
+// less beyond; with no object every node has the full weight. The object
+// flag is no reason to avoid a place in this pass. Standing on an object is
+// itself worth escaping.
+TEST(AINodeScoring, EscapingAnObjectWeighsTheDistanceFromItsMiddle)
+{
+    AssertCatcher catcher; // the probe's grub reports, as above
+    AICourseBed bed;
+    AINodeScore aWeights[AIWeights::kNumLevels] = {};
+    for (AINodeScore& w : aWeights)
+    {
+        w.UnderObjectScore = -8.0f;
+        w.PObjEscapeScore = 3.0f;
+    }
+    bed.m_pNodes.reset();
+    bed.m_pNodes = std::make_unique<AINodeMan>(aWeights);
+    AINodeMan& n = *bed.m_pNodes;
+    n.SetGrubUnderTest(&bed.Grub0());
+    bed.m_pWorld->Stand(0, 60.0f);
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    bed.Grub0().GetPosition(x, y, z);
+    // The handle owns the body: it is made in place.
+    auto box = [&](AvatarHandle& h, float bx, float by, float fHalfW) {
+        h.Create(kAS_Box, -1);
+        h.SetExtents(fHalfW, 3.0f);
+        h.SetPosition({bx, by});
+        h.GetAvatar().MakeImmovable();
+        Postmaster::ClassifyAvatar("<Object>", h);
+        h.Enable();
+        bed.m_pWorld->Land().Man().RefreshBroadphase(h.GetIdent());
+    };
+    n.Reset(x, y);
+    n.AddNode(x + 5.0f, y, 0, kAIMove_WalkRight, AIVicinity::kObject, false, false, false);
+    n.AddNode(x + 20.0f, y, 0, kAIMove_WalkRight, 0, false, false, false);
+    ASSERT_EQ(n.GetNumNodes(), 3u);
+    struct Case
+    {
+        const char* pszName;
+        bool bOver, bUnder;
+        float afTerm[3];
+        float fEscape;
+    };
+    const Case cases[] = {
+        {"no object", false, false, {-8.0f, -8.0f, -8.0f}, 0.0f},
+        {"an object 20 above, half width 10", true, false, {-8.0f, -4.0f, 8.0f}, 0.0f},
+        {"standing on one at +20, half width 20", true, true, {0.0f, -2.0f, -8.0f}, 3.0f},
+    };
+    AvatarHandle over, under;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        if (c.bOver && !over.IsValid())
+            box(over, x, y + 20.0f, 10.0f);
+        if (c.bUnder)
+        {
+            box(under, x + 20.0f, y - 8.0f, 20.0f);
+            const AvatarIndex_t uUnder = under.GetIdent();
+            bed.Grub0().GetData().m_FlagsB |= kGrubB_StandingOnPayload;
+            bed.Grub0().GetData().m_StandingOn = AvatarHandle(uUnder, bed.m_pWorld->Land().Man().GetKey(uUnder));
+        }
+        n.ScoreNodesForObjectEscape();
+        for (int32_t i = 0; i < 3; ++i)
+        {
+            EXPECT_FLOAT_EQ(n.GetNode(i)->m_Utility.UnderObjectScore, c.afTerm[i]) << i;
+            EXPECT_EQ(n.GetNodeFlags(i) & AIVicinity::kObject, 0u) << i;
+        }
+        AINodeScore s = {};
+        float fTotal = 0.0f;
+        n.AddPObjEscapeScore(AIWeights::kNormalLevel, s, fTotal);
+        EXPECT_EQ(s.PObjEscapeScore, c.fEscape);
+        EXPECT_EQ(fTotal, c.fEscape);
+    }
+    bed.Grub0().GetData().m_FlagsB &= uint8_t(~kGrubB_StandingOnPayload);
+    bed.Grub0().GetData().m_StandingOn = AvatarHandle();
+    for (AvatarHandle* p : {&over, &under})
+        if (p->IsOwner())
+            p->Destroy();
+}
+} // namespace

@@ -15,6 +15,9 @@
 #include "grubs/AI/AISimulationManager.h"
 #include "grubs/Physics/Postmaster.h"
 #include "grubs/Stats/BaseTurnStats.h"
+#include "grubs/framework/EquipEnum.h"
+#include "grubs/Match/MatchSpec.h"
+#include "support/MatchSpecBuild.h"
 #include "support/AssertCatcher.h"
 
 namespace
@@ -348,6 +351,169 @@ TEST_F(AINodeManTest, MapAndLandTermsReadTheInfluenceMapAndTheLandAbove)
     EXPECT_FLOAT_EQ(fTotal, s.OverheadCoverScore);
     EXPECT_EQ(catcher.Count(), 0u) << (catcher.Count() ? catcher.Reports()[0] : "");
 
+    m_pTaskMan->Reset();
+    pMap->Release();
+}
+
+// The selected shot's blast: nodes within its reach (the blast's range and
+// a grub's width, with a tenth more) are marked when the item blasts and
+// the shot scored; the danger term weighs the distance to its end within
+// twice the range when the item is explosive, and the map's danger where
+// the grub's feet would be.
+TEST_F(AINodeManTest, TheSelectedShotMarksNodesInReachAndWeighsItsBlast)
+{
+    AITestLand land;
+    AIInfluenceMap* pMap = QorNewTask<AIInfluenceMap>();
+    pMap->AddRef();
+    pMap->Initialise();
+    pMap->LogicalUpdate(0);
+    AssertCatcher catcher;
+    const AINodeScore& w = m_aWeights[AIWeights::kNormalLevel];
+    // The shot ends at (300, 100); reach (50 + 0) x 1.1 = 55 (no grub: no
+    // width).
+    Add(300.0f, 100.0f, -1, -1);
+    Add(354.0f, 100.0f, 0, kAIMove_WalkRight);
+    Add(300.0f, 46.0f, 0, kAIMove_JumpRight);
+    Add(356.0f, 100.0f, 1, kAIMove_WalkRight);
+    struct Case
+    {
+        const char* pszName;
+        int32_t nEquip;
+        float fFirstScore;
+        bool bShot;
+        uint32_t uMarked; // bit per node
+    };
+    const Case cases[] = {
+        {"a grenade that scored", kEquip_Grenade, 1.0f, true, 0x7},
+        {"a mine that scored", kEquip_Mine, 0.5f, true, 0x7},
+        {"a shotgun does not blast", kEquip_Shotgun, 1.0f, true, 0x0},
+        {"a shot that scored nothing", kEquip_Grenade, 0.0f, true, 0x0},
+        {"no shot", kEquip_Grenade, 1.0f, false, 0x0},
+    };
+    for (const Case& c : cases)
+    {
+        for (uint32_t u = 0; u < 4; ++u)
+            const_cast<AINode*>(m_pNodes->GetNode(int32_t(u)))->m_Flags = 0;
+        AISelectedShot shot;
+        shot.m_nEquip = c.nEquip;
+        shot.m_fEndX = 300.0f;
+        shot.m_fEndY = 100.0f;
+        shot.m_fFirstScore = c.fFirstScore;
+        shot.m_fExpRange = 50.0f;
+        m_pNodes->SetSelectedShot(c.bShot ? &shot : nullptr);
+        m_pNodes->MarkNodesNearSelectedShot();
+        for (uint32_t u = 0; u < 4; ++u)
+            EXPECT_EQ((m_pNodes->GetNodeFlags(int32_t(u)) & AIVicinity::kNearShot) != 0, ((c.uMarked >> u) & 1) != 0)
+                << c.pszName << " node " << u;
+    }
+
+    // Danger: an explosive shot's blast over twice its range, then the
+    // map's danger.
+    AISelectedShot shot;
+    shot.m_nEquip = kEquip_Grenade;
+    shot.m_fEndX = 300.0f;
+    shot.m_fEndY = 100.0f;
+    shot.m_fFirstScore = 1.0f;
+    shot.m_fExpRange = 50.0f;
+    shot.m_bExplosive = true;
+    m_pNodes->SetSelectedShot(&shot);
+    pMap->SetValue(500.0f, 100.0f, AIInfluence::kLayer_Danger, 60);
+    struct Danger
+    {
+        float x, y;
+        bool bExplosive;
+        float fExplosion, fTrap;
+    };
+    const Danger dangers[] = {
+        {325.0f, 100.0f, true, 0.75f * w.ExplosionRiskScore, 0.0f},
+        {300.0f, 200.0f, true, 0.0f, 0.0f}, // at twice the range: outside
+        {325.0f, 100.0f, false, 0.0f, 0.0f},
+        {500.0f, 100.0f, true, 0.0f, 0.6f * w.GrenadeTrapRiskScore},
+    };
+    for (const Danger& d : dangers)
+    {
+        shot.m_bExplosive = d.bExplosive;
+        m_pNodes->SetSelectedShot(&shot);
+        AINodeScore s = {};
+        float fTotal = 0.0f;
+        m_pNodes->AddDangerScore(AIWeights::kNormalLevel, s, fTotal, d.x, d.y);
+        EXPECT_FLOAT_EQ(s.ExplosionRiskScore, d.fExplosion) << d.x << " " << d.y;
+        EXPECT_FLOAT_EQ(s.GrenadeTrapRiskScore, d.fTrap) << d.x << " " << d.y;
+        EXPECT_FLOAT_EQ(fTotal, d.fExplosion + d.fTrap) << d.x << " " << d.y;
+    }
+
+    // The danger pass marks first; the full pass weighs the mark as the
+    // basic term does, with the crates and the blast (in a round whose
+    // water does not rise: no sudden-death change).
+    MatchSpecBuild::Fill(1, 1, 1, 6, false);
+    MatchSpec::LockMatch();
+    MatchSpec::OpenRound();
+    shot.m_bExplosive = true;
+    m_pNodes->SetSelectedShot(&shot);
+    const_cast<AINode*>(m_pNodes->GetNode(1))->m_Flags = AIVicinity::kWeaponCrate;
+    m_pNodes->ScoreNodesForDanger();
+    EXPECT_NE(m_pNodes->GetNodeFlags(1) & AIVicinity::kNearShot, 0u);
+    EXPECT_FLOAT_EQ(m_pNodes->GetNodeScore(0), w.ExplosionRiskScore);
+    EXPECT_FLOAT_EQ(m_pNodes->GetNodeScore(3), (1.0f - 56.0f / 100.0f) * w.ExplosionRiskScore);
+    m_pNodes->ScoreNodesFull();
+    EXPECT_FLOAT_EQ(m_pNodes->GetNode(1)->m_Utility.CloseToPayloadExplosionPoint, w.CloseToPayloadExplosionPoint);
+    EXPECT_FLOAT_EQ(m_pNodes->GetNode(1)->m_Utility.WeaponCrateScore, w.WeaponCrateScore);
+    EXPECT_FLOAT_EQ(m_pNodes->GetNodeScore(1), w.CloseToPayloadExplosionPoint + w.WeaponCrateScore +
+                                                   (1.0f - 54.0f / 100.0f) * w.ExplosionRiskScore);
+    EXPECT_EQ(m_pNodes->GetNode(3)->m_Utility.CloseToPayloadExplosionPoint, 0.0f);
+    EXPECT_EQ(catcher.Count(), 0u) << (catcher.Count() ? catcher.Reports()[0] : "");
+    MatchSpec::ResetForTests();
+
+    m_pTaskMan->Reset();
+    pMap->Release();
+}
+
+// Next to a drop of more than 30 over thin land or water a positive total
+// keeps a tenth; a negative one, a place on firm or level ground and one
+// without the drop keep all of it.
+TEST_F(AINodeManTest, ThePlaceAtTheEdgeOfADropKeepsATenthOfAPositiveTotal)
+{
+    AITestLand land;
+    // Ground at 100 left of x = 200, at 20 right of it.
+    std::vector<float> tops(size_t(AITestLand::kWidth));
+    for (size_t c = 0; c < tops.size(); ++c)
+        tops[c] = c < 400 ? 100.0f : 20.0f;
+    land.SetTops(tops);
+    AIInfluenceMap* pMap = QorNewTask<AIInfluenceMap>();
+    pMap->AddRef();
+    pMap->Initialise();
+    pMap->LogicalUpdate(0);
+    BaseTurnStats* pTurn = QorNewTask<BaseTurnStats>();
+    pTurn->AddRef();
+    pTurn->SetWaterLevel(-100.0f);
+    AssertCatcher catcher;
+    struct Case
+    {
+        const char* pszName;
+        float x;
+        uint8_t uBlurredBelow; // the blurred land 40 below the place
+        float fWater;
+        float fTotal, fExpected;
+    };
+    const Case cases[] = {
+        {"edge, thin land, positive", 190.0f, 0, -100.0f, 10.0f, 1.0f},
+        {"edge, thin land, negative", 190.0f, 0, -100.0f, -10.0f, -10.0f},
+        {"edge, thick land", 190.0f, 95, -100.0f, 10.0f, 10.0f},
+        {"edge, thick land over water", 190.0f, 95, 80.0f, 10.0f, 1.0f},
+        {"level ground, thin land", 100.0f, 0, -100.0f, 10.0f, 10.0f},
+    };
+    for (const Case& c : cases)
+    {
+        pMap->SetValue(c.x, 105.0f - 40.0f, AIInfluence::kLayer_Blurred, c.uBlurredBelow);
+        pTurn->SetWaterLevel(c.fWater);
+        AINodeScore s = {};
+        float fTotal = c.fTotal;
+        m_pNodes->AddTeammateScore(AIWeights::kNormalLevel, s, fTotal, c.x, 105.0f);
+        EXPECT_FLOAT_EQ(fTotal, c.fExpected) << c.pszName;
+        EXPECT_EQ(s.CloseToTeammateScore, 0.0f) << c.pszName << ": no grubs";
+    }
+    EXPECT_EQ(catcher.Count(), 0u) << (catcher.Count() ? catcher.Reports()[0] : "");
+    pTurn->Release();
     m_pTaskMan->Reset();
     pMap->Release();
 }
