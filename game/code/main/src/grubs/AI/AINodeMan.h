@@ -235,6 +235,20 @@ public:
     // positive total.
     void AddTeammateScore(uint32_t uLevel, AINodeScore& rScore, float& rTotal, float x, float y) const;
 
+    // The terms whose sight questions the shot search answers (whether a
+    // shot target is in clear line of sight from a place, and how far):
+    // grub g as the grub to switch to: worth the weight in the record, its
+    // share of it in the total when it stands on a physics object or has
+    // come to rest (less what the grub has been worth before), all of it
+    // with a target in sight within 100.
+    void AddGrubSelectScore(uint32_t uLevel, AINodeScore& rScore, float& rTotal, int32_t nGrub,
+                            bool bTargetInSightWithin100) const;
+    // A place from which a target comes into sight that the node has none
+    // of: the weight times the distance to it / 200. Nothing when the node
+    // already sees a target or none is found from the place.
+    void AddNewVisibleTargetScore(uint32_t uLevel, AINodeScore& rScore, float& rTotal, bool bNodeSeesTarget,
+                                  bool bTargetFromPlace, float fDistanceFromPlace) const;
+
     // The node passes: each zeroes every node's total and record first.
     void ScoreNodesBasic();
     void ScoreNodesForCrates();

@@ -472,3 +472,29 @@ void AINodeMan::ScoreNodesFull()
         AddUnderwaterScore(uLevel, n.m_Utility, n.m_fTotalScore, n.x, n.y);
     }
 }
+
+void AINodeMan::AddGrubSelectScore(uint32_t uLevel, AINodeScore& rScore, float& rTotal, int32_t nGrub,
+                                   bool bTargetInSightWithin100) const
+{
+    const float w = GetWeights(uLevel).GrubSelectScore;
+    GrubMan* pGrubs = GrubMan::GetInstance();
+    Grub* pGrub = pGrubs ? pGrubs->FindGrub(nGrub) : nullptr;
+    float b = 0.0f;
+    // A grub that is not moving can be played at once; one the computer
+    // has chosen before counts less.
+    if (pGrub && (StandingOn(pGrub).IsValid() || (pGrub->GetAvatar().IsValid() && pGrub->GetAvatar().TestSettleState())))
+        b = 1.0f - GetGrubValue(uint32_t(nGrub)) / 100.0f;
+    if (bTargetInSightWithin100)
+        b = 1.0f;
+    rScore.GrubSelectScore += w;
+    rTotal += w * b;
+}
+
+void AINodeMan::AddNewVisibleTargetScore(uint32_t uLevel, AINodeScore& rScore, float& rTotal, bool bNodeSeesTarget,
+                                         bool bTargetFromPlace, float fDistanceFromPlace) const
+{
+    if (bNodeSeesTarget || !bTargetFromPlace)
+        return;
+    AddTerm(rScore, rTotal, &AINodeScore::NewVisibleTargetScore,
+            GetWeights(uLevel).NewVisibleTargetScore * fDistanceFromPlace / 200.0f);
+}

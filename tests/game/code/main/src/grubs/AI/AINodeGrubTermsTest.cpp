@@ -144,3 +144,76 @@ TEST_F(AINodeGrubTermsTest, DoomsdayWeighsTheShareOfAlliesUnderCover)
     EXPECT_EQ(catcher.Count(), 0u) << (catcher.Count() ? catcher.Reports()[0] : "");
 }
 } // namespace
+
+namespace
+{
+// A grub to switch to carries the weight in its record; the total takes it
+// when the grub is at rest or stands on an object (it can be played at
+// once) or when a target is in sight within 100 of it, else nothing.
+TEST_F(AINodeGrubTermsTest, AGrubToSwitchToCountsWhenItCanPlayAtOnce)
+{
+    for (AINodeScore& w : m_aWeights)
+        w.GrubSelectScore = 6.0f;
+    m_pNodes.reset();
+    m_pNodes = std::make_unique<AINodeMan>(m_aWeights);
+    AvatarHandle object;
+    object.Create(kAS_Box, -1);
+    object.SetExtents(10.0f, 2.0f);
+    object.SetPosition({10.0f, -8.0f});
+    AssertCatcher catcher;
+    Grub* pGrub = Grub_(1);
+    struct Case
+    {
+        const char* pszName;
+        bool bStandsOnObject, bAtRest, bTargetInSight;
+        float fTotal;
+    };
+    const Case cases[] = {
+        {"moving, no target", false, false, false, 0.0f},
+        {"on an object", true, false, false, 6.0f},
+        {"at rest", false, true, false, 6.0f},
+        {"moving, a target in sight", false, false, true, 6.0f},
+    };
+    for (const Case& c : cases)
+    {
+        pGrub->GetData().m_FlagsB = uint8_t(c.bStandsOnObject ? pGrub->GetData().m_FlagsB | kGrubB_StandingOnPayload
+                                                              : pGrub->GetData().m_FlagsB & ~kGrubB_StandingOnPayload);
+        pGrub->GetData().m_StandingOn =
+            c.bStandsOnObject ? AvatarHandle(object.GetIdent(), m_pPhysics->GetKey(object.GetIdent())) : AvatarHandle();
+        pGrub->GetAvatar().GetWork().m_uRestCounter = c.bAtRest ? kRestSteps : 0;
+        AINodeScore s = {};
+        float fTotal = 0.0f;
+        m_pNodes->AddGrubSelectScore(AIWeights::kNormalLevel, s, fTotal, 1, c.bTargetInSight);
+        EXPECT_EQ(s.GrubSelectScore, 6.0f) << c.pszName;
+        EXPECT_EQ(fTotal, c.fTotal) << c.pszName;
+    }
+    pGrub->GetData().m_FlagsB = uint8_t(pGrub->GetData().m_FlagsB & ~kGrubB_StandingOnPayload);
+    pGrub->GetData().m_StandingOn = AvatarHandle();
+    EXPECT_EQ(catcher.Count(), 0u) << (catcher.Count() ? catcher.Reports()[0] : "");
+    object.Destroy();
+}
+
+// A place from which a target comes into sight: the weight times the
+// distance / 200, unless the node sees one already or none is found.
+TEST_F(AINodeGrubTermsTest, ANewTargetInSightCountsByItsDistance)
+{
+    for (AINodeScore& w : m_aWeights)
+        w.NewVisibleTargetScore = 10.0f;
+    m_pNodes.reset();
+    m_pNodes = std::make_unique<AINodeMan>(m_aWeights);
+    struct Case
+    {
+        bool bNodeSees, bFound;
+        float fDistance, fTerm;
+    };
+    const Case cases[] = {{false, true, 100.0f, 5.0f}, {true, true, 100.0f, 0.0f}, {false, false, 100.0f, 0.0f}};
+    for (const Case& c : cases)
+    {
+        AINodeScore s = {};
+        float fTotal = 0.0f;
+        m_pNodes->AddNewVisibleTargetScore(AIWeights::kNormalLevel, s, fTotal, c.bNodeSees, c.bFound, c.fDistance);
+        EXPECT_EQ(s.NewVisibleTargetScore, c.fTerm) << c.bNodeSees << c.bFound;
+        EXPECT_EQ(fTotal, c.fTerm) << c.bNodeSees << c.bFound;
+    }
+}
+} // namespace
