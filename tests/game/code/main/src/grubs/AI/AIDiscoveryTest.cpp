@@ -223,8 +223,7 @@ TEST(AIDiscoveryCases, TheCourseShowsEachWayATestEnds)
              float xl = 0.0f, yl = 0.0f, xr = 0.0f, yr = 0.0f;
              n.GetNodePosition(nLeft, &xl, &yl);
              n.GetNodePosition(nRight, &xr, &yr);
-             // Each test starts from the grub as discovery found it: the two
-             // jumps go as far, whatever the tests before them left.
+             // The two jumps go as far either way.
              EXPECT_GT(d.x0 - xl, 10.0f);
              EXPECT_NEAR(d.x0 - xl, xr - d.x0, 0.05f);
              EXPECT_NEAR(yl, d.y0, 0.1f);
@@ -429,5 +428,39 @@ TEST(AINodeScoring, EscapingAnObjectWeighsTheDistanceFromItsMiddle)
     for (AvatarHandle* p : {&over, &under})
         if (p->IsOwner())
             p->Destroy();
+}
+} // namespace
+
+namespace
+{
+// Each test starts from the grub as discovery found it, only placed at the
+// test's node: after the walk left (which turns the grub and drops it off
+// the course's end) the walk right starts facing right, standing, and walks
+// at once instead of turning back first.
+TEST(AIDiscoveryCases, EachTestStartsFromTheGrubAsDiscoveryFoundIt)
+{
+    AssertCatcher catcher; // the probe's grub reports, as above
+    AICourseBed bed;
+    Grub& g = bed.Grub0();
+    bed.m_pWorld->Stand(0, 200.0f);
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    g.GetPosition(x, y, z);
+    ASSERT_EQ(g.GetFacing(), 1);
+    bed.Open();
+    AINodeMan& n = *bed.m_pNodes;
+    n.Start(250, x, y, 60);
+    ASSERT_EQ(n.GetTestMove(), int32_t(kAIMove_WalkLeft));
+    ASSERT_FALSE(n.UpdateDiscovery());
+    EXPECT_EQ(n.GetNodeOutcome(0), AINodeMan::kOutcome_Fell) << "the walk left fell off the end";
+    ASSERT_EQ(n.GetTestNode(), 0);
+    ASSERT_EQ(n.GetTestMove(), int32_t(kAIMove_WalkRight));
+    // One step into the walk right.
+    EXPECT_EQ(g.GetFacing(), 1);
+    EXPECT_FALSE(g.IsInState(kGrubState_Turning | kGrubState_Falling));
+    float x1 = 0.0f, y1 = 0.0f;
+    g.GetPosition(x1, y1, z);
+    EXPECT_GT(x1, x);
+    EXPECT_NEAR(y1, y, 0.01f);
+    bed.m_pSim->EndSimulation();
 }
 } // namespace
