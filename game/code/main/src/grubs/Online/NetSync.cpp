@@ -42,8 +42,8 @@ void ClearSteps(State& s)
 void Corrupt(State& s)
 {
     ClearSteps(s);
-    if (s.link)
-        s.link->Fail(XPlatform::kResult_ResyncFailure);
+    if (s.session)
+        s.session->Fail(XPlatform::kResult_ResyncFailure);
 }
 
 void PutLe32(uint8_t* p, uint32_t uValue)
@@ -54,18 +54,18 @@ void PutLe32(uint8_t* p, uint32_t uValue)
 
 uint64_t LocalDevice(State& s)
 {
-    return s.link ? s.link->GetDeviceCode() : 0;
+    return s.session ? s.session->GetDeviceCode() : 0;
 }
 
 void Send(State& s, XPlatform::Docket& page)
 {
-    if (s.link)
-        s.link->Send(page);
+    if (s.session)
+        s.session->Send(page);
 }
 
 XPlatform::Docket Page(State& s, const char* pszForm)
 {
-    return s.link ? s.link->CreatePage(pszForm) : XPlatform::Docket();
+    return s.session ? s.session->CreatePage(pszForm) : XPlatform::Docket();
 }
 
 uint32_t U32(const Entry& e, const char* pszField)
@@ -85,10 +85,10 @@ uint64_t U64(const Entry& e, const char* pszField)
 // Moves every waiting page of the form into the dockets.
 void Collect(State& s, const char* pszForm)
 {
-    if (!s.link)
+    if (!s.session)
         return;
     Entry e;
-    while (s.link->Receive(pszForm, e.page, &e.uFrom))
+    while (s.session->Receive(pszForm, e.page, &e.uFrom))
     {
         e.uDevice = U64(e, "DeviceCode");
         s.dockets.push_back(e);
@@ -97,10 +97,10 @@ void Collect(State& s, const char* pszForm)
 
 bool IsLive(State& s, uint64_t uDevice)
 {
-    if (!s.link)
+    if (!s.session)
         return false;
     std::vector<uint64_t> members;
-    s.link->GetDeviceCodes(members);
+    s.session->GetDeviceCodes(members);
     return std::find(members.begin(), members.end(), uDevice) != members.end();
 }
 
@@ -111,8 +111,8 @@ bool IsLive(State& s, uint64_t uDevice)
 bool CheckDockets(State& s)
 {
     std::vector<uint64_t> members;
-    if (s.link)
-        s.link->GetDeviceCodes(members);
+    if (s.session)
+        s.session->GetDeviceCodes(members);
     std::sort(members.begin(), members.end());
     members.erase(std::unique(members.begin(), members.end()), members.end());
     if (members.size() <= 1)
@@ -518,7 +518,7 @@ void Subs_Swap_Bdata(State& s)
     const uint32_t uCount = static_cast<uint32_t>(s.offsets.size());
     if (LocalDevice(s) == s.uElected)
     {
-        while (s.uCursor < uCount && s.link->GetSendRate() < 1.0f)
+        while (s.uCursor < uCount && s.session->GetSendRate() < 1.0f)
         {
             const uint32_t uOffs = s.offsets[s.uCursor];
             const uint32_t uEnd = std::min(uOffs + kBlockSize, s.uTransferSize);
@@ -544,9 +544,9 @@ void Subs_Swap_Bdata(State& s)
     bool bStop = false;
     XPlatform::Docket page;
     uint64_t uFrom = 0;
-    while (!bStop && s.link->Receive("BuffStop", page, &uFrom))
+    while (!bStop && s.session->Receive("BuffStop", page, &uFrom))
         bStop = uFrom == s.uElected;
-    while (s.link->Receive("BuffData", page, &uFrom))
+    while (s.session->Receive("BuffData", page, &uFrom))
     {
         if (uFrom != s.uElected)
             continue;
@@ -585,7 +585,7 @@ State& GetState()
     return *g_pState;
 }
 
-void Kick(std::shared_ptr<NetLink> link, bool bLead)
+void Kick(std::shared_ptr<const NetSession> session, bool bLead)
 {
     State& s = GetState();
     QOR_CHECK(!s.pfnPump, "g_Pump == 0");
@@ -597,18 +597,18 @@ void Kick(std::shared_ptr<NetLink> link, bool bLead)
     else if (s.uBribe)
         --s.uBribe;
     s.uMismatches = 0;
-    s.link = std::move(link);
+    s.session = std::move(session);
 }
 
 void Kick(const XPlatform::Confab& confab, bool bLead)
 {
-    Kick(std::make_shared<ConfabNetLink>(confab), bLead);
+    Kick(std::make_shared<ConfabNetSession>(confab), bLead);
 }
 
 void Pump()
 {
     State& s = GetState();
-    const XPlatform::Result uResult = s.link ? s.link->GetResult() : XPlatform::kResult_Success;
+    const XPlatform::Result uResult = s.session ? s.session->GetResult() : XPlatform::kResult_Success;
     if (uResult != XPlatform::kResult_Running)
         Done();
     if (s.pfnSubs)
@@ -621,7 +621,7 @@ void Done()
 {
     State& s = GetState();
     ClearSteps(s);
-    s.link.reset();
+    s.session.reset();
     s.dockets.clear();
     s.uTransferSize = 0;
     s.bTransferLand = false;

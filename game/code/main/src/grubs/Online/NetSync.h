@@ -50,7 +50,7 @@ struct State
     State(const State&) = delete;
     State& operator=(const State&) = delete;
 
-    std::shared_ptr<NetLink> link;
+    std::shared_ptr<const NetSession> session;
     NetSyncHooks* pHooks = &GetDefaultNetSyncHooks();
     Step pfnPump = nullptr;
     Step pfnSubs = nullptr;
@@ -74,7 +74,7 @@ struct State
 State* SetState(State* pState);
 State& GetState();
 
-void Kick(std::shared_ptr<NetLink> link, bool bLead);
+void Kick(std::shared_ptr<const NetSession> session, bool bLead);
 void Kick(const XPlatform::Confab& confab, bool bLead);
 // Once per logical step.
 void Pump();

@@ -40,7 +40,18 @@ namespace
 {
 SnapshotGuiUser g_GuiUser;
 SnapshotGuiInput g_GuiInput;
+bool (*g_pfnIsNetworkGame)() = nullptr;
 } // namespace
+
+void SetSnapshotNetworkGame(bool (*pfnIsNetworkGame)())
+{
+    g_pfnIsNetworkGame = pfnIsNetworkGame;
+}
+
+bool SnapshotParts::IsNetworkGame()
+{
+    return g_pfnIsNetworkGame && g_pfnIsNetworkGame();
+}
 
 void SetSnapshotGuiUser(const SnapshotGuiUser& gui)
 {

@@ -17,6 +17,7 @@
 namespace
 {
 GameFlowInput g_Input;
+GameFlowNetGame g_NetGame;
 GameFlowGui g_Gui;
 GameFlowMatchSpec g_MatchSpec;
 GameFlowSchemes g_Schemes;
@@ -57,6 +58,11 @@ void LogInfo(const char* pszText, const char* pszPath)
 void SetGameFlowInput(const GameFlowInput& input)
 {
     g_Input = input;
+}
+
+void SetGameFlowNetGame(const GameFlowNetGame& netGame)
+{
+    g_NetGame = netGame;
 }
 
 void SetGameFlowGui(const GameFlowGui& gui)
@@ -326,6 +332,22 @@ void GameFlowHooks::StopInputScript()
 {
     if (g_Input.pfnStopInputScript)
         g_Input.pfnStopInputScript();
+}
+
+bool GameFlowHooks::IsOnlineMatch()
+{
+    return g_NetGame.pfnIsOnlineMatch && g_NetGame.pfnIsOnlineMatch();
+}
+
+bool GameFlowHooks::IsMatchSpecReady()
+{
+    return !g_NetGame.pfnRecvMatchSpec || g_NetGame.pfnRecvMatchSpec();
+}
+
+void GameFlowHooks::SendMatchSpecIfHost()
+{
+    if (g_NetGame.pfnSendMatchSpec)
+        g_NetGame.pfnSendMatchSpec();
 }
 
 bool GameFlowHooks::IsSkipKeyDown()

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <deque>
 #include <functional>
+#include <string>
+#include <tuple>
 
 #include "NetGameTestSupport.h"
 #include "grubs/Hud/EquipPanelNet.h"
@@ -419,6 +423,92 @@ TEST_F(NetGameMachines, AMatchSpecTooLargeForOnePageIsNotSentCutShort)
     NetGame::SendMatchSpec();
     EXPECT_EQ(a.session->m_Outbox.size(), 1u);
     EXPECT_TRUE(a.session->m_Fails.empty());
+}
+
+// Network time and the network game together, the lead's pages reaching the
+// tail while the tail's pump runs, as the platform worker pushes them: each
+// time the tail has drained its "Input" pages, the lead's next pages up to
+// a "Frame" arrive, so a step's "Input" and the frame that lets the tail run
+// that step come together, after the drain. Every walk the tail runs must read the input
+// the lead's walk of the same time read, and no input may come too late.
+TEST(NetGameLockstep, PagesArrivingInTheMiddleOfAPumpLeaveEveryWalkAsTheLeadsWas)
+{
+    Net net;
+    Machine& a = net.Add(1);
+    Machine& b = net.Add(2);
+    net.AddRival(11, 1, "Alpha");
+    net.AddRival(12, 2, "Bravo");
+    a.UseNetworkTime();
+    b.UseNetworkTime();
+    net.InitAll();
+    // The worker pushes what came in up to the next "Frame", that one
+    // included.
+    std::deque<Docket> wire;
+    auto push = [&] {
+        const uint32_t uFrame = XPlatform::HashName("Frame");
+        while (!wire.empty())
+        {
+            const bool bFrame = wire.front().Get()->GetFormCode() == uFrame;
+            for (const auto& to : net.machines)
+                to->session->Inject(wire.front(), 1);
+            wire.pop_front();
+            if (bFrame)
+                return;
+        }
+    };
+    b.session->onDrained = [&](const char* pszForm) {
+        if (std::string(pszForm) == "Input")
+            push();
+    };
+    // Each walk's time and the channels it read; only while the turn plays.
+    using Walks = std::vector<std::tuple<uint32_t, float, float>>;
+    auto step = [&](Machine& m, Walks& walks, const std::function<void()>& input) {
+        m.Enter();
+        m.clocks.uGame = m.world.uTime;
+        NetGame::Pump();
+        NetGame::RecvInput();
+        if (input)
+            input();
+        NetGame::SendInput();
+        if (m.time.fRate == 0.0f)
+            return;
+        m.world.uTime += 33;
+        if (m.state.ePump == NetGame::PumpState::Exec_Lead || m.state.ePump == NetGame::PumpState::Exec_Tail)
+            walks.emplace_back(m.world.uTime, m.Value(kWalk), m.Value(kAim));
+    };
+    Walks leadWalks;
+    Walks tailWalks;
+    net.EnterTurn(11);
+    for (uint32_t k = 0; k < 240; ++k)
+    {
+        step(a, leadWalks, [k] {
+            // A new value every few steps on one channel or the other.
+            NetGame::GetTarget()->SetInput(kWalk, static_cast<float>(k / 3 % 5) * 0.25f);
+            NetGame::GetTarget()->SetInput(kAim, static_cast<float>(k / 7 % 3) * 0.5f);
+        });
+        while (!a.session->m_Outbox.empty())
+        {
+            wire.push_back(a.session->m_Outbox.front());
+            a.session->m_Outbox.pop_front();
+        }
+        step(b, tailWalks, {});
+    }
+    ASSERT_EQ(a.state.ePump, NetGame::PumpState::Exec_Lead);
+    ASSERT_EQ(b.state.ePump, NetGame::PumpState::Exec_Tail);
+    ASSERT_GT(tailWalks.size(), 100u);
+    EXPECT_EQ(b.state.uPastInputs, 0u);
+    EXPECT_EQ(b.state.uRefused, 0u);
+    size_t uCompared = 0;
+    for (const auto& walk : tailWalks)
+    {
+        const auto it = std::find_if(leadWalks.begin(), leadWalks.end(),
+                                     [&](const auto& lead) { return std::get<0>(lead) == std::get<0>(walk); });
+        if (it == leadWalks.end())
+            continue;
+        ++uCompared;
+        EXPECT_EQ(*it, walk) << "walk at " << std::get<0>(walk);
+    }
+    EXPECT_EQ(uCompared, tailWalks.size());
 }
 
 TEST_F(NetGameMachines, InitDiscardsPagesLeftFromAnEarlierSession)

@@ -639,4 +639,61 @@ TEST_F(NetSyncTest, DisagreeingBallotsFailTheSession)
         }
     }
 }
+// Ballots of the random round (no round bits) elect by their scores, read in
+// device order on every machine: the highest score's candidate; a tie at the
+// top cancels that score, so a lower score after it may still win; no winner
+// left fails the session. The majority round always finds a candidate, so
+// only ballots shaped so reach this rule.
+TEST_F(NetSyncTest, RandomRoundBallotsElectByScoreInDeviceOrder)
+{
+    struct Case
+    {
+        const char* pszName;
+        std::vector<uint32_t> scores; // each device's ballot, by device code
+        uint64_t uElected;            // 0: no winner
+    };
+    const Case aCases[] = {
+        {"the highest score", {0x10, 0x30, 0x20}, 0x103},
+        {"a tie at the top, a lower score after it", {0x30, 0x30, 0x20}, 0x101},
+        {"a tie at the top last", {0x20, 0x30, 0x30}, 0},
+    };
+    for (const Case& c : aCases)
+    {
+        SCOPED_TRACE(c.pszName);
+        TearDown();
+        m_Machines.clear();
+        m_Net.links.clear();
+        m_Net.present.clear();
+        for (size_t i = 0; i < c.scores.size(); ++i)
+        {
+            Toy toy = Toy::Make(3000, 1000);
+            toy.data[100] = static_cast<uint8_t>(i);
+            Add(0x101 + i, toy);
+        }
+        // Each ballot names the next device round, with the table's score.
+        m_Net.tamper = [&c](size_t uSender, const XPlatform::Docket& page)
+        {
+            if (IsForm(page, "Ballot"))
+            {
+                page.SetUint32("Bribe", c.scores[uSender]);
+                page.SetUint64("Elect", 0x101 + (uSender + 1) % c.scores.size());
+            }
+            return std::vector<XPlatform::Docket>{page};
+        };
+        Kick(-1);
+        // The first machine hears the senders the other way round.
+        Run({{2, 1, 0}});
+        m_Net.tamper = nullptr;
+        for (auto& m : m_Machines)
+        {
+            if (c.uElected)
+            {
+                EXPECT_EQ(m->sync.uElected, c.uElected);
+                EXPECT_TRUE(m->link->m_Failures.empty());
+            }
+            else
+                EXPECT_EQ(m->link->m_Failures, (std::vector<XPlatform::Result>{XPlatform::kResult_ResyncFailure}));
+        }
+    }
+}
 } // namespace
