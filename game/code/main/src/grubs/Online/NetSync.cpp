@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "xbase/StandardWrappers.h"
 #include "xbase/XDebug.h"
 #include "xbase/crc.h"
 
@@ -209,7 +210,13 @@ void Pump_Wait_Snaps(State& s)
     if (!CheckDockets(s))
         return;
     const uint32_t uFirst = U32(s.dockets[0], "StateHash");
-    if (std::all_of(s.dockets.begin(), s.dockets.end(), [uFirst](const Entry& e) { return U32(e, "StateHash") == uFirst; }))
+    const bool bAgreed = std::all_of(s.dockets.begin(), s.dockets.end(),
+                                     [uFirst](const Entry& e) { return U32(e, "StateHash") == uFirst; });
+    // Every machine logs the same lines: the pages in device order.
+    for (const Entry& e : s.dockets)
+        QorPrintf("SyncTest turn %u device %016llx hash %08x bribe %u agreed %u\n", s.uKicks,
+                  static_cast<unsigned long long>(e.uDevice), U32(e, "StateHash"), U32(e, "Bribe"), bAgreed ? 1u : 0u);
+    if (bAgreed)
     {
         ClearSteps(s);
         return;
@@ -335,6 +342,7 @@ void Pump_Wait_Votes(State& s)
         return;
     }
     s.uElected = uWinner;
+    QorPrintf("SyncRepair turn %u elected %016llx\n", s.uKicks, static_cast<unsigned long long>(uWinner));
     SetPump(s, Pump_Init_Lsync);
 }
 
@@ -386,6 +394,7 @@ void InitBuffer(State& s, bool bLand, Step pfnWait)
         return;
     }
     (bLand ? s.uRestoreLandCrc : s.uRestoreDataCrc) = uHash;
+    QorPrintf("SyncRepair turn %u %s size %u hash %08x\n", s.uKicks, bLand ? "landscape" : "data", uSize, uHash);
     s.bTransferLand = bLand;
     s.uTransferSize = uSize;
     SetPump(s, pfnWait);
@@ -441,6 +450,7 @@ void Pump_Wait_Dbuff(State& s)
 void Pump_Init_Restore(State& s)
 {
     s.snapshot.TakeChecksums(s.uRestoreLandCrc, s.uRestoreDataCrc);
+    QorPrintf("SyncRepair turn %u restore\n", s.uKicks);
     s.pHooks->RequestLoad(s.snapshot);
     SetPump(s, Pump_Wait_Restore);
 }
@@ -597,6 +607,7 @@ void Kick(std::shared_ptr<const NetSession> session, bool bLead)
     else if (s.uBribe)
         --s.uBribe;
     s.uMismatches = 0;
+    ++s.uKicks;
     s.session = std::move(session);
 }
 

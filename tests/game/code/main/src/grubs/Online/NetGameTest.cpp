@@ -8,6 +8,7 @@
 
 #include "NetGameTestSupport.h"
 #include "grubs/Hud/EquipPanelNet.h"
+#include "grubs/Hud/LogicalGuiInput.h"
 #include "grubs/Online/NetGameRecords.h"
 #include "support/AssertCatcher.h"
 
@@ -522,5 +523,44 @@ TEST_F(NetGameMachines, InitDiscardsPagesLeftFromAnEarlierSession)
     NetGame::Init(b.session, false);
     EXPECT_TRUE(b.session->m_Inbox.empty());
     EXPECT_EQ(asserts.Count(), 2u);
+}
+} // namespace NetGameTest
+
+namespace NetGameTest
+{
+// The game's own answers: menu flags move the turn's GUI channel only when
+// they change (the turn logic moves it too, and its state is hashed); with
+// no turn ender there is no signal to read.
+TEST(NetGameWorldDefaults, MenuFlagsMoveTheTurnsChannelOnlyWhenTheyChange)
+{
+    LogicalGuiInput::Reset();
+    NetGameWorld world;
+    EXPECT_EQ(world.GetTurnEnderSignal(), NetGameWorld::kSignal_None);
+    struct Step
+    {
+        bool bTurnLogicEnables; // the turn logic's own move before the flags
+        uint8_t uFlags;
+        bool bReceived;
+        bool bEnabledAfter;
+    };
+    const Step aSteps[] = {
+        {true, 0, false, true},   // clear and unchanged: the channel is left
+        {false, 1, false, false}, // the menu opens: disabled
+        {true, 2, true, true},    // still set: the turn logic's enable stands
+        {false, 0, true, true},   // cleared: enabled again
+        {false, 0, false, true},  // unchanged
+    };
+    LogicalGuiInput::Enable(1);
+    for (const Step& step : aSteps)
+    {
+        if (step.bTurnLogicEnables)
+            LogicalGuiInput::Enable(1);
+        world.ApplyMenuFlags(step.uFlags, step.bReceived);
+        EXPECT_EQ(LogicalGuiInput::IsEnabled(1), step.bEnabledAfter) << int(step.uFlags);
+    }
+    LogicalGuiInput::Disable(1);
+    world.ApplyMenuFlags(0, false);
+    EXPECT_FALSE(LogicalGuiInput::IsEnabled(1));
+    LogicalGuiInput::Reset();
 }
 } // namespace NetGameTest
