@@ -3,6 +3,7 @@
 #include "analytics/XAnalyticsManager.h"
 #include "grubs/framework/GameApp.h"
 #include "grubs/framework/GameUnit.h"
+#include "grubs/framework/SeamAudit.h"
 #include "grubs/framework/ThemeMan.h"
 #include "qorhelp/IXRenderManager.h"
 #include "xapp/QorTaskAppBase.h"
@@ -476,3 +477,6 @@ void GameFlowHooks::StopApplication()
     if (GameApp* pApp = GameApp::Get())
         pApp->Quit();
 }
+
+// The online unit answers the flow's network game.
+QOR_SEAM_ENTRIES(GameFlowNetGame, g_NetGame, pfnIsOnlineMatch, pfnRecvMatchSpec, pfnSendMatchSpec)
