@@ -545,8 +545,14 @@ void Done()
     s.inputQueue.clear();
     s.pendingPurchase.Reset();
     s.pendingSelect.Reset();
-    W().TimeDone();
-    W().SyncDone();
+    // Network time puts the clocks back to offline play; a network game that
+    // was never opened has changed none of them (an offline match's time
+    // scale stays as it is).
+    if (s.session)
+    {
+        W().TimeDone();
+        W().SyncDone();
+    }
     if (s.session && &EquipPanelNet::Get() == &g_PanelNet)
         EquipPanelNet::Set(nullptr);
     s.session.reset();

@@ -512,6 +512,26 @@ TEST(NetGameLockstep, PagesArrivingInTheMiddleOfAPumpLeaveEveryWalkAsTheLeadsWas
     EXPECT_EQ(uCompared, tailWalks.size());
 }
 
+// Closing a network game that was never opened (an offline match's end)
+// leaves the clocks alone; closing an open one puts them back to offline
+// play once.
+TEST(NetGameLockstep, ClosingPutsTheClocksBackOnlyAfterAnOpenGame)
+{
+    Net net;
+    Machine& a = net.Add(1);
+    net.AddRival(11, 1, "Alpha");
+    a.UseNetworkTime();
+    a.Enter();
+    NetGame::Done();
+    EXPECT_TRUE(a.clocks.modes.empty());
+    EXPECT_TRUE(a.clocks.scales.empty());
+    NetGame::Init(a.session, true);
+    EXPECT_EQ(a.clocks.modes, (std::vector<uint32_t>{0}));
+    NetGame::Done();
+    NetGame::Done();
+    EXPECT_EQ(a.clocks.modes, (std::vector<uint32_t>{0, 1}));
+}
+
 TEST_F(NetGameMachines, InitDiscardsPagesLeftFromAnEarlierSession)
 {
     b.session->Inject(net.Page("TurnOver"), 1);
