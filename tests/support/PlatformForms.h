@@ -13,23 +13,32 @@
 
 namespace PlatformForms
 {
-// The "data_forms" of `<folder>/<file>` under the group `pszGroup`; an empty
-// handle when the file does not read or holds no forms.
-inline XPlatform::Handle<XPlatform::DataDictImpl> Load(const std::string& strFolder, const char* pszFile,
-                                                       const char* pszGroup = "Matron")
+// Adds the "data_forms" of `<folder>/<file>` under the group `pszGroup` to
+// the dictionary, as the platform adds each script file's forms to its one
+// dictionary; false when the file does not read or holds no forms.
+inline bool LoadInto(XPlatform::DataDictImpl& rDict, const std::string& strFolder, const char* pszFile,
+                     const char* pszGroup = "Matron")
 {
     std::ifstream in(strFolder + "/" + pszFile, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     Script::Datum* pRoot = Script::Datum::LoadText(text.data(), static_cast<uint32_t>(text.size()), pszFile);
     if (!pRoot)
-        return XPlatform::Handle<XPlatform::DataDictImpl>();
-    XPlatform::Handle<XPlatform::DataDictImpl> dict;
-    if (const Script::Datum* pForms = pRoot->Find("data_forms"))
-    {
-        dict = XPlatform::Handle<XPlatform::DataDictImpl>(new XPlatform::DataDictImpl);
-        dict->LoadForms(pForms, pszGroup);
-    }
+        return false;
+    const Script::Datum* pForms = pRoot->Find("data_forms");
+    if (pForms)
+        rDict.LoadForms(pForms, pszGroup);
     pRoot->Release();
+    return pForms != nullptr;
+}
+
+// The "data_forms" of `<folder>/<file>` under the group `pszGroup`; an empty
+// handle when the file does not read or holds no forms.
+inline XPlatform::Handle<XPlatform::DataDictImpl> Load(const std::string& strFolder, const char* pszFile,
+                                                       const char* pszGroup = "Matron")
+{
+    XPlatform::Handle<XPlatform::DataDictImpl> dict(new XPlatform::DataDictImpl);
+    if (!LoadInto(*dict.Get(), strFolder, pszFile, pszGroup))
+        return XPlatform::Handle<XPlatform::DataDictImpl>();
     return dict;
 }
 } // namespace PlatformForms

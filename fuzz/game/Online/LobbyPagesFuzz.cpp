@@ -30,7 +30,7 @@ XPlatform::DataDictImpl* Dict()
     return s_Dict.Get();
 }
 
-class Session final : public LobbySession
+class Session final : public NetSession
 {
 public:
     Docket CreatePage(const char* pszForm) const override { return Docket(Dict()->CreatePage(pszForm)); }
@@ -39,8 +39,13 @@ public:
     bool IsMaster() const override { return true; }
     uint64_t GetMasterDeviceCode() const override { return 1; }
     uint64_t GetDeviceCode() const override { return 1; }
-    std::vector<LobbyRival> GetRivals() const override { return {}; }
+    void GetDeviceCodes(std::vector<uint64_t>& codes) const override { codes = {1}; }
+    std::vector<XPlatform::Rival> GetRivals() const override { return {}; }
     uint32_t GetChangeCount() const override { return 0; }
+    XPlatform::Result GetResult() const override { return XPlatform::kResult_Running; }
+    void Fail(XPlatform::Result) const override {}
+    float GetSendRate() const override { return 0.0f; }
+    void SetRoam(bool) const override {}
     void SetMatchData(const Docket&) const override {}
 };
 

@@ -41,17 +41,17 @@ XPlatform::DataDictImpl* Dict()
     return s_Dict.Get();
 }
 
-class Link final : public NetLink
+class Link final : public NetSession
 {
 public:
-    Docket CreatePage(const char* pszForm) override { return Docket(Dict()->CreatePage(pszForm)); }
-    void Send(Docket& page) override
+    Docket CreatePage(const char* pszForm) const override { return Docket(Dict()->CreatePage(pszForm)); }
+    void Send(Docket& page) const override
     {
         if (page.Get())
             m_Inbox.push_back({page, kSelf});
         page = Docket();
     }
-    bool Receive(const char* pszForm, Docket& page, uint64_t* puSourceDevice) override
+    bool Receive(const char* pszForm, Docket& page, uint64_t* puSourceDevice) const override
     {
         const uint32_t uCode = XPlatform::HashName(pszForm);
         for (auto it = m_Inbox.begin(); it != m_Inbox.end(); ++it)
@@ -64,19 +64,25 @@ public:
             }
         return false;
     }
-    uint64_t GetDeviceCode() override { return kSelf; }
-    void GetDeviceCodes(std::vector<uint64_t>& codes) override { codes = {kSelf, kPeer}; }
-    XPlatform::Result GetResult() override { return m_Result; }
-    void Fail(XPlatform::Result uResult) override { m_Result = uResult; }
-    float GetSendRate() override { return 0.0f; }
+    bool IsMaster() const override { return true; }
+    uint64_t GetMasterDeviceCode() const override { return kSelf; }
+    uint64_t GetDeviceCode() const override { return kSelf; }
+    void GetDeviceCodes(std::vector<uint64_t>& codes) const override { codes = {kSelf, kPeer}; }
+    std::vector<XPlatform::Rival> GetRivals() const override { return {}; }
+    uint32_t GetChangeCount() const override { return 0; }
+    XPlatform::Result GetResult() const override { return m_Result; }
+    void Fail(XPlatform::Result uResult) const override { m_Result = uResult; }
+    float GetSendRate() const override { return 0.0f; }
+    void SetRoam(bool) const override {}
+    void SetMatchData(const Docket&) const override {}
 
     struct Waiting
     {
         Docket page;
         uint64_t uFrom;
     };
-    std::deque<Waiting> m_Inbox;
-    XPlatform::Result m_Result = XPlatform::kResult_Running;
+    mutable std::deque<Waiting> m_Inbox;
+    mutable XPlatform::Result m_Result = XPlatform::kResult_Running;
 };
 
 // The machine's state: saved into the snapshot at the end of a step,

@@ -7,10 +7,12 @@
 #include "grubs/Grubs/GrubRoundLink.h"
 #include "grubs/Hud/HudPrompts.h"
 #include "grubs/Hud/LogicalGuiInput.h"
+#include "grubs/InGame/HudEquipPanel.h"
 #include "grubs/InGame/HudMan.h"
 #include "grubs/InGame/InGameTime.h"
 #include "grubs/Match/TeamLogic.h"
 #include "grubs/Match/TurnLogicHooks.h"
+#include "grubs/Online/NetGame.h"
 #include "grubs/Online/NetSeams.h"
 #include "grubs/World/ExitPointMan.h"
 #include "grubs/World/OglGameRenderEventHandler.h"
@@ -170,6 +172,23 @@ public:
     void SetInGameTimeMode(uint32_t uMode) override { InGameTime::SetMode(uMode); }
 };
 NetInGameClocks g_NetClocks;
+
+// A rival's open in-game menu or chat closes this machine's equipment panel
+// too: its picks would go out while the rival's player cannot play.
+class InGameNetWorld final : public NetGameWorld
+{
+public:
+    void ApplyMenuFlags(uint8_t uFlags, bool bReceived) override
+    {
+        NetGameWorld::ApplyMenuFlags(uFlags, bReceived);
+        if (!uFlags || !bReceived)
+            return;
+        if (HudMan* pHud = Hud())
+            if (HudEquipPanel* pPanel = pHud->GetEquipPanel())
+                pPanel->RequestClose();
+    }
+};
+InGameNetWorld g_NetWorld;
 
 ShotWorldHooks* g_pPreviousShotWorld = nullptr;
 MovementHooks* g_pPreviousMovement = nullptr;
@@ -361,11 +380,13 @@ void Install(bool bInstall)
         TaskManHooks::SetInGameTimePaused(&InGameTime::IsPausedForTaskMan);
         ScriptedMarks::SetPauseFn(&InGameHelper::SetPaused);
         g_NetClocks.m_pPrevious = SetNetClocks(&g_NetClocks);
+        NetGame::SetWorld(&g_NetWorld);
         return;
     }
     if (!g_bInstalled)
         return;
     g_bInstalled = false;
+    NetGame::SetWorld(nullptr);
     if (&GetNetClocks() == &g_NetClocks)
         SetNetClocks(g_NetClocks.m_pPrevious);
     ScriptedMarks::SetPauseFn(nullptr);

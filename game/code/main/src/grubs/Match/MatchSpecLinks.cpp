@@ -5,6 +5,7 @@
 
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/Match/MatchUnit.h"
+#include "grubs/framework/DataSnapshot.h"
 #include "grubs/framework/GameFlowHooks.h"
 #include "grubs/framework/ScriptEditorMan.h"
 #include "xbase/IXStream.h"
@@ -203,4 +204,5 @@ void MatchSpec::InstallGameLinks(bool bInstall)
     }
     SetGameFlowMatchSpec(flow);
     SetScriptEditorMatchSpec(editor);
+    SetSnapshotNetworkGame(bInstall ? &GetIsNetworkGame : nullptr);
 }

@@ -90,7 +90,23 @@ std::array<uint32_t, kLobbySetting_Count> LobbyHooks::GetMapCounts()
     return counts;
 }
 
-LobbyProtocol::LobbyProtocol(const LobbySession& session, LobbyHooks& hooks) : m_Session(session), m_Hooks(hooks) {}
+std::vector<LobbyRival> LobbyRivals(const NetSession& session)
+{
+    std::vector<LobbyRival> rivals;
+    for (const XPlatform::Rival& rival : session.GetRivals())
+    {
+        LobbyRival entry;
+        entry.uCode = rival.GetCode();
+        entry.uDevice = rival.GetDeviceCode();
+        entry.bLocal = rival.IsLocal();
+        const XString name = rival.GetName();
+        entry.name.assign(static_cast<const char*>(name), name.GetLength());
+        rivals.push_back(std::move(entry));
+    }
+    return rivals;
+}
+
+LobbyProtocol::LobbyProtocol(const NetSession& session, LobbyHooks& hooks) : m_Session(session), m_Hooks(hooks) {}
 
 void LobbyProtocol::Enter()
 {
@@ -189,7 +205,7 @@ void LobbyProtocol::DrainReadyReq()
         page.GetBool("ReadyState", bReady);
         if (uRevision != m_Revision)
             continue;
-        const std::vector<LobbyRival> rivals = m_Session.GetRivals();
+        const std::vector<LobbyRival> rivals = LobbyRivals(m_Session);
         const LobbyRival* pRival = FindRival(rivals, uRival);
         if (!pRival)
             continue;
@@ -221,7 +237,7 @@ void LobbyProtocol::DrainReadyAck()
         page.GetUint32("Revision", uRevision);
         page.GetUint64("RivalCode", uRival);
         page.GetBool("ReadyState", bReady);
-        if (uRevision != m_Revision || !FindRival(m_Session.GetRivals(), uRival))
+        if (uRevision != m_Revision || !FindRival(LobbyRivals(m_Session), uRival))
             continue;
         if (!bReady)
         {
@@ -292,7 +308,7 @@ void LobbyProtocol::DrainTeamData()
             Refuse("TeamData", pszWhy);
             continue;
         }
-        const std::vector<LobbyRival> rivals = m_Session.GetRivals();
+        const std::vector<LobbyRival> rivals = LobbyRivals(m_Session);
         const LobbyRival* pRival = FindRival(rivals, team.uRivalCode);
         if (!pRival || pRival->uDevice != uFrom)
         {
@@ -377,7 +393,7 @@ void LobbyProtocol::SendEnterMatch() const
 
 void LobbyProtocol::ToggleReady(uint64_t uRivalCode)
 {
-    const std::vector<LobbyRival> rivals = m_Session.GetRivals();
+    const std::vector<LobbyRival> rivals = LobbyRivals(m_Session);
     const LobbyRival* pRival = FindRival(rivals, uRivalCode);
     if (!pRival || !pRival->bLocal)
         return;
@@ -407,7 +423,7 @@ void LobbyProtocol::SendTeam(const LobbyTeam& team) const
 std::vector<LobbyTeam> LobbyProtocol::BuildTeamOrder() const
 {
     std::vector<LobbyTeam> teams;
-    const std::vector<LobbyRival> rivals = m_Session.GetRivals();
+    const std::vector<LobbyRival> rivals = LobbyRivals(m_Session);
     const uint64_t uOwn = m_Hooks.GetOwnRivalCode();
     auto add = [&](uint64_t uCode, bool bNeedName) {
         LobbyTeam team;
@@ -548,7 +564,7 @@ bool LobbyProtocol::ReadMatchData(const Docket& page, const std::array<uint32_t,
     return true;
 }
 
-Docket LobbyProtocol::WriteTeam(const LobbySession& session, const LobbyTeam& team)
+Docket LobbyProtocol::WriteTeam(const NetSession& session, const LobbyTeam& team)
 {
     Docket page = session.CreatePage("TeamData");
     page.SetString("Name", team.name.c_str());
@@ -595,7 +611,7 @@ Docket LobbyProtocol::WriteTeam(const LobbySession& session, const LobbyTeam& te
     return page;
 }
 
-Docket LobbyProtocol::WriteMatchData(const LobbySession& session, const LobbyMatchData& data)
+Docket LobbyProtocol::WriteMatchData(const NetSession& session, const LobbyMatchData& data)
 {
     Docket page = session.CreatePage("MatchData");
     page.SetUint32("Mode", data.uMode);
@@ -612,7 +628,7 @@ Docket LobbyProtocol::WriteMatchData(const LobbySession& session, const LobbyMat
     return page;
 }
 
-Docket LobbyProtocol::WriteAdvert(const LobbySession& session, const LobbyMatchData& data, const LobbyAdvert& advert,
+Docket LobbyProtocol::WriteAdvert(const NetSession& session, const LobbyMatchData& data, const LobbyAdvert& advert,
                                   uint32_t uSlotsTaken)
 {
     Docket page = session.CreatePage("MatchData");

@@ -19,7 +19,20 @@
 #include <vector>
 
 #include "grubs/Match/Scheme.h"
-#include "grubs/Online/LobbySession.h"
+#include "grubs/Online/NetSession.h"
+
+// A player of the session as the lobby looks at it.
+struct LobbyRival
+{
+    uint64_t uCode = 0;
+    // The device (machine) of the session the rival plays on.
+    uint64_t uDevice = 0;
+    bool bLocal = false;
+    std::string name;
+};
+
+// The session's players, in the session's order.
+std::vector<LobbyRival> LobbyRivals(const NetSession& session);
 
 struct LobbyBadge
 {
@@ -119,7 +132,7 @@ public:
     static constexpr uint32_t kMaxSlots = 4;
     static constexpr uint8_t kNoColour = 255;
 
-    LobbyProtocol(const LobbySession& session, LobbyHooks& hooks);
+    LobbyProtocol(const NetSession& session, LobbyHooks& hooks);
 
     // A new lobby: revision 0, the lists empty, the match data to send.
     void Enter();
@@ -179,9 +192,9 @@ public:
     static bool ReadMatchData(const XPlatform::Docket& page, const std::array<uint32_t, kLobbySetting_Count>& counts,
                               LobbyMatchData& data, const char** ppszWhy);
     // The writers, with pages made by the session.
-    static XPlatform::Docket WriteTeam(const LobbySession& session, const LobbyTeam& team);
-    static XPlatform::Docket WriteMatchData(const LobbySession& session, const LobbyMatchData& data);
-    static XPlatform::Docket WriteAdvert(const LobbySession& session, const LobbyMatchData& data,
+    static XPlatform::Docket WriteTeam(const NetSession& session, const LobbyTeam& team);
+    static XPlatform::Docket WriteMatchData(const NetSession& session, const LobbyMatchData& data);
+    static XPlatform::Docket WriteAdvert(const NetSession& session, const LobbyMatchData& data,
                                          const LobbyAdvert& advert, uint32_t uSlotsTaken);
 
 private:
@@ -190,7 +203,7 @@ private:
     const LobbyRival* FindRival(const std::vector<LobbyRival>& rivals, uint64_t uCode) const;
     void SendReady(const char* pszForm, uint64_t uRivalCode, bool bReady) const;
 
-    const LobbySession& m_Session;
+    const NetSession& m_Session;
     LobbyHooks& m_Hooks;
     uint32_t m_Revision = 0;
     std::vector<uint64_t> m_ReadyRivals;

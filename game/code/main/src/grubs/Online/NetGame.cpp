@@ -40,7 +40,7 @@ NetGameWorld& W()
 {
     return *g_pWorld;
 }
-const NetGameSession& Session()
+const NetSession& Session()
 {
     return *S().session;
 }
@@ -134,7 +134,7 @@ void Pump_Init_Game()
     if (!S().bTurnActive)
         return;
     QorPrintf("NetGame : game on...\n");
-    W().SyncKick(Session(), S().bLead);
+    W().SyncKick(S().session, S().bLead);
     S().ePump = PumpState::Wait_Game;
 }
 
@@ -280,7 +280,7 @@ void Pump_Done_Tail()
 void Pump_Init_Sync()
 {
     QorPrintf("NetGame : starting sync\n");
-    W().SyncKick(Session(), S().bLead);
+    W().SyncKick(S().session, S().bLead);
     S().ePump = PumpState::Done_Sync;
 }
 
@@ -353,7 +353,9 @@ void AnnounceDepartures()
         const XString name = stored[i].GetName();
         const char* pszText = W().LookupText("Comm.PlayerHasLeft");
         XString line(pszText ? pszText : "Comm.PlayerHasLeft");
-        line.Replace("TeamName", name);
+        // The GUI texts' tag form: #TeamName# or %TeamName%.
+        line.Replace("#TeamName#", name);
+        line.Replace("%TeamName%", name);
         W().ShowCommentary(line);
         stored.erase(stored.begin() + static_cast<std::ptrdiff_t>(i));
     }
@@ -467,10 +469,10 @@ void SetWorld(NetGameWorld* pWorld)
 
 void Init(const XPlatform::Confab& confab, bool bMaster)
 {
-    Init(std::make_shared<ConfabNetGameSession>(confab), bMaster);
+    Init(std::make_shared<ConfabNetSession>(confab), bMaster);
 }
 
-void Init(std::shared_ptr<const NetGameSession> session, bool bMaster)
+void Init(std::shared_ptr<const NetSession> session, bool bMaster)
 {
     State& s = S();
     s.session = std::move(session);
@@ -495,7 +497,7 @@ void Init(std::shared_ptr<const NetGameSession> session, bool bMaster)
     s.turnRival.Reset();
     s.bLead = bMaster;
 
-    W().TimeInit(Session());
+    W().TimeInit(s.session);
     s.eTimeMode = NetGameWorld::kTime_Real;
     W().SetTimeMode(NetGameWorld::kTime_Real);
 
@@ -543,8 +545,14 @@ void Done()
     s.inputQueue.clear();
     s.pendingPurchase.Reset();
     s.pendingSelect.Reset();
-    W().TimeDone();
-    W().SyncDone();
+    // Network time puts the clocks back to offline play; a network game that
+    // was never opened has changed none of them (an offline match's time
+    // scale stays as it is).
+    if (s.session)
+    {
+        W().TimeDone();
+        W().SyncDone();
+    }
     if (s.session && &EquipPanelNet::Get() == &g_PanelNet)
         EquipPanelNet::Set(nullptr);
     s.session.reset();
@@ -559,6 +567,7 @@ bool IsOpen()
 void Pump()
 {
     W().SyncPump();
+    W().TimeTakeFrames();
     if (S().session)
     {
         RunPumpState();
@@ -662,6 +671,7 @@ void RecvInput()
         }
         if (uTime < uNow)
         {
+            ++s.uPastInputs;
             QorPrintf("NetGame : unread input detected, desynch scheduled...\n");
             continue;
         }

@@ -26,7 +26,7 @@
 
 #include "grubs/Input/InputDevice.h"
 #include "grubs/Input/InputSource.h"
-#include "grubs/Online/NetGameSession.h"
+#include "grubs/Online/NetGameWorld.h"
 #include "xbase/QorPtr.h"
 
 namespace NetGame
@@ -68,7 +68,7 @@ enum class PumpState
 
 struct State
 {
-    std::shared_ptr<const NetGameSession> session;
+    std::shared_ptr<const NetSession> session;
     NetGameWorld* pWorld = nullptr;
     bool bTurnActive = false;
     bool bLead = false;
@@ -89,6 +89,9 @@ struct State
     QorPtr<LocalTarget> target;
     PumpState ePump = PumpState::None;
     NetGameWorld::TimeMode eTimeMode = NetGameWorld::kTime_Real;
+    // "Input" pages that came after their step had run (the machines
+    // have drifted apart; synchronisation repairs it after the turn).
+    uint32_t uPastInputs = 0;
     // Pages refused as forged or broken, and the last reason.
     uint32_t uRefused = 0;
     std::string lastRefusal;
@@ -102,9 +105,14 @@ State& Current();
 void SetWorld(NetGameWorld* pWorld);
 
 void Init(const XPlatform::Confab& confab, bool bMaster);
-void Init(std::shared_ptr<const NetGameSession> session, bool bMaster);
+void Init(std::shared_ptr<const NetSession> session, bool bMaster);
 void Done();
 bool IsOpen();
+// Once per logical step: synchronisation, then network time's waiting
+// "Frame" pages, then the pump state (which moves "Input" pages), the
+// departures and network time's step. A "Frame" counts only once every
+// page its sender sent before it is in the inbox, so a step announced by
+// a frame taken first never finds its input still on the way.
 void Pump();
 void EnterTurn(int32_t nSlot);
 // The same with the rival whose turn begins (EnterTurn looks it up by the

@@ -9,13 +9,6 @@
 #include "xbase/Win32Timer.h"
 #include "xbase/XDebug.h"
 
-void ConfabNetLink::GetDeviceCodes(std::vector<uint64_t>& codes)
-{
-    XtsVector<uint64_t> list;
-    m_Confab.GetDeviceCodes(list);
-    codes.assign(list.begin(), list.end());
-}
-
 bool NetClocks::GetGameTime(uint32_t& uTime)
 {
     TaskMan* pTaskMan = TaskMan::GetInstance();

@@ -1,6 +1,6 @@
 // What network time, synchronisation and the waiting indicator need of the
 // rest of the program, each behind a small interface whose default is the
-// real thing: the match's session (over the game's confab), the clocks,
+// real thing: the match's session (NetSession.h), the clocks,
 // the time scale and in-game time, the snapshot requests, the analytics
 // and the graphical random stream. Tests put fakes in their place, one set
 // per simulated machine.
@@ -9,57 +9,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "xplatform/XPlatformServices.h"
+#include "grubs/Online/NetSession.h"
 
 class DataSnapshot;
-
-// The match's session as network time and synchronisation use it. Every
-// page sent reaches every member, the sender included, in the order sent.
-class NetLink
-{
-public:
-    virtual ~NetLink() = default;
-
-    // A new page of the form (an empty handle for an unknown form).
-    virtual XPlatform::Docket CreatePage(const char* pszForm) = 0;
-    // Takes the caller's page.
-    virtual void Send(XPlatform::Docket& page) = 0;
-    // The oldest waiting page of the form and the device whose transport
-    // brought it (stamped by the receiving side, never read from the
-    // page); false when none waits.
-    virtual bool Receive(const char* pszForm, XPlatform::Docket& page, uint64_t* puSourceDevice) = 0;
-    virtual uint64_t GetDeviceCode() = 0;
-    // The devices of the members still present, each once.
-    virtual void GetDeviceCodes(std::vector<uint64_t>& codes) = 0;
-    // The stored result once ended, kResult_Running while running,
-    // kResult_Pending otherwise.
-    virtual XPlatform::Result GetResult() = 0;
-    virtual void Fail(XPlatform::Result uResult) = 0;
-    // The transport's send load: below 1.0 there is room for more.
-    virtual float GetSendRate() = 0;
-};
-
-// The session over the game's confab; holds one reference to it.
-class ConfabNetLink final : public NetLink
-{
-public:
-    explicit ConfabNetLink(const XPlatform::Confab& confab) : m_Confab(confab) {}
-
-    XPlatform::Docket CreatePage(const char* pszForm) override { return m_Confab.CreateDocket(pszForm); }
-    void Send(XPlatform::Docket& page) override { m_Confab.SendMessage(page); }
-    bool Receive(const char* pszForm, XPlatform::Docket& page, uint64_t* puSourceDevice) override
-    {
-        return m_Confab.ReceiveMessage(pszForm, page, puSourceDevice);
-    }
-    uint64_t GetDeviceCode() override { return m_Confab.GetDeviceCode(); }
-    void GetDeviceCodes(std::vector<uint64_t>& codes) override;
-    XPlatform::Result GetResult() override { return m_Confab.GetResult(); }
-    void Fail(XPlatform::Result uResult) override { m_Confab.Fail(uResult); }
-    float GetSendRate() override { return m_Confab.GetSendRate(); }
-
-private:
-    XPlatform::Confab m_Confab;
-};
 
 // The clocks and the speed controls network time and the waiting
 // indicator drive.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "xbase/StandardWrappers.h"
 #include "xbase/XDebug.h"
 #include "xbase/crc.h"
 
@@ -42,8 +43,8 @@ void ClearSteps(State& s)
 void Corrupt(State& s)
 {
     ClearSteps(s);
-    if (s.link)
-        s.link->Fail(XPlatform::kResult_ResyncFailure);
+    if (s.session)
+        s.session->Fail(XPlatform::kResult_ResyncFailure);
 }
 
 void PutLe32(uint8_t* p, uint32_t uValue)
@@ -54,18 +55,18 @@ void PutLe32(uint8_t* p, uint32_t uValue)
 
 uint64_t LocalDevice(State& s)
 {
-    return s.link ? s.link->GetDeviceCode() : 0;
+    return s.session ? s.session->GetDeviceCode() : 0;
 }
 
 void Send(State& s, XPlatform::Docket& page)
 {
-    if (s.link)
-        s.link->Send(page);
+    if (s.session)
+        s.session->Send(page);
 }
 
 XPlatform::Docket Page(State& s, const char* pszForm)
 {
-    return s.link ? s.link->CreatePage(pszForm) : XPlatform::Docket();
+    return s.session ? s.session->CreatePage(pszForm) : XPlatform::Docket();
 }
 
 uint32_t U32(const Entry& e, const char* pszField)
@@ -85,10 +86,10 @@ uint64_t U64(const Entry& e, const char* pszField)
 // Moves every waiting page of the form into the dockets.
 void Collect(State& s, const char* pszForm)
 {
-    if (!s.link)
+    if (!s.session)
         return;
     Entry e;
-    while (s.link->Receive(pszForm, e.page, &e.uFrom))
+    while (s.session->Receive(pszForm, e.page, &e.uFrom))
     {
         e.uDevice = U64(e, "DeviceCode");
         s.dockets.push_back(e);
@@ -97,10 +98,10 @@ void Collect(State& s, const char* pszForm)
 
 bool IsLive(State& s, uint64_t uDevice)
 {
-    if (!s.link)
+    if (!s.session)
         return false;
     std::vector<uint64_t> members;
-    s.link->GetDeviceCodes(members);
+    s.session->GetDeviceCodes(members);
     return std::find(members.begin(), members.end(), uDevice) != members.end();
 }
 
@@ -111,8 +112,8 @@ bool IsLive(State& s, uint64_t uDevice)
 bool CheckDockets(State& s)
 {
     std::vector<uint64_t> members;
-    if (s.link)
-        s.link->GetDeviceCodes(members);
+    if (s.session)
+        s.session->GetDeviceCodes(members);
     std::sort(members.begin(), members.end());
     members.erase(std::unique(members.begin(), members.end()), members.end());
     if (members.size() <= 1)
@@ -209,7 +210,13 @@ void Pump_Wait_Snaps(State& s)
     if (!CheckDockets(s))
         return;
     const uint32_t uFirst = U32(s.dockets[0], "StateHash");
-    if (std::all_of(s.dockets.begin(), s.dockets.end(), [uFirst](const Entry& e) { return U32(e, "StateHash") == uFirst; }))
+    const bool bAgreed = std::all_of(s.dockets.begin(), s.dockets.end(),
+                                     [uFirst](const Entry& e) { return U32(e, "StateHash") == uFirst; });
+    // Every machine logs the same lines: the pages in device order.
+    for (const Entry& e : s.dockets)
+        QorPrintf("SyncTest turn %u device %016llx hash %08x bribe %u agreed %u\n", s.uKicks,
+                  static_cast<unsigned long long>(e.uDevice), U32(e, "StateHash"), U32(e, "Bribe"), bAgreed ? 1u : 0u);
+    if (bAgreed)
     {
         ClearSteps(s);
         return;
@@ -335,6 +342,7 @@ void Pump_Wait_Votes(State& s)
         return;
     }
     s.uElected = uWinner;
+    QorPrintf("SyncRepair turn %u elected %016llx\n", s.uKicks, static_cast<unsigned long long>(uWinner));
     SetPump(s, Pump_Init_Lsync);
 }
 
@@ -386,6 +394,7 @@ void InitBuffer(State& s, bool bLand, Step pfnWait)
         return;
     }
     (bLand ? s.uRestoreLandCrc : s.uRestoreDataCrc) = uHash;
+    QorPrintf("SyncRepair turn %u %s size %u hash %08x\n", s.uKicks, bLand ? "landscape" : "data", uSize, uHash);
     s.bTransferLand = bLand;
     s.uTransferSize = uSize;
     SetPump(s, pfnWait);
@@ -441,6 +450,7 @@ void Pump_Wait_Dbuff(State& s)
 void Pump_Init_Restore(State& s)
 {
     s.snapshot.TakeChecksums(s.uRestoreLandCrc, s.uRestoreDataCrc);
+    QorPrintf("SyncRepair turn %u restore\n", s.uKicks);
     s.pHooks->RequestLoad(s.snapshot);
     SetPump(s, Pump_Wait_Restore);
 }
@@ -518,7 +528,7 @@ void Subs_Swap_Bdata(State& s)
     const uint32_t uCount = static_cast<uint32_t>(s.offsets.size());
     if (LocalDevice(s) == s.uElected)
     {
-        while (s.uCursor < uCount && s.link->GetSendRate() < 1.0f)
+        while (s.uCursor < uCount && s.session->GetSendRate() < 1.0f)
         {
             const uint32_t uOffs = s.offsets[s.uCursor];
             const uint32_t uEnd = std::min(uOffs + kBlockSize, s.uTransferSize);
@@ -544,9 +554,9 @@ void Subs_Swap_Bdata(State& s)
     bool bStop = false;
     XPlatform::Docket page;
     uint64_t uFrom = 0;
-    while (!bStop && s.link->Receive("BuffStop", page, &uFrom))
+    while (!bStop && s.session->Receive("BuffStop", page, &uFrom))
         bStop = uFrom == s.uElected;
-    while (s.link->Receive("BuffData", page, &uFrom))
+    while (s.session->Receive("BuffData", page, &uFrom))
     {
         if (uFrom != s.uElected)
             continue;
@@ -585,7 +595,7 @@ State& GetState()
     return *g_pState;
 }
 
-void Kick(std::shared_ptr<NetLink> link, bool bLead)
+void Kick(std::shared_ptr<const NetSession> session, bool bLead)
 {
     State& s = GetState();
     QOR_CHECK(!s.pfnPump, "g_Pump == 0");
@@ -597,18 +607,19 @@ void Kick(std::shared_ptr<NetLink> link, bool bLead)
     else if (s.uBribe)
         --s.uBribe;
     s.uMismatches = 0;
-    s.link = std::move(link);
+    ++s.uKicks;
+    s.session = std::move(session);
 }
 
 void Kick(const XPlatform::Confab& confab, bool bLead)
 {
-    Kick(std::make_shared<ConfabNetLink>(confab), bLead);
+    Kick(std::make_shared<ConfabNetSession>(confab), bLead);
 }
 
 void Pump()
 {
     State& s = GetState();
-    const XPlatform::Result uResult = s.link ? s.link->GetResult() : XPlatform::kResult_Success;
+    const XPlatform::Result uResult = s.session ? s.session->GetResult() : XPlatform::kResult_Success;
     if (uResult != XPlatform::kResult_Running)
         Done();
     if (s.pfnSubs)
@@ -621,7 +632,7 @@ void Done()
 {
     State& s = GetState();
     ClearSteps(s);
-    s.link.reset();
+    s.session.reset();
     s.dockets.clear();
     s.uTransferSize = 0;
     s.bTransferLand = false;

@@ -12,6 +12,10 @@
 // part and at a block boundary, and a part is never made larger than the
 // snapshot's cap. Every decision is taken over the pages ordered by device
 // code, so every machine decides alike whatever order its pages came in.
+// The log gets a line per state hash of each test ("SyncTest turn <n>
+// device <code> hash <hash> bribe <bribe> agreed <0|1>") and per repair
+// step (the election, each part taken, the restore), the same lines on
+// every machine.
 //
 // A module of free functions over one state struct; a test holds one per
 // simulated machine and selects it with SetState.
@@ -50,7 +54,7 @@ struct State
     State(const State&) = delete;
     State& operator=(const State&) = delete;
 
-    std::shared_ptr<NetLink> link;
+    std::shared_ptr<const NetSession> session;
     NetSyncHooks* pHooks = &GetDefaultNetSyncHooks();
     Step pfnPump = nullptr;
     Step pfnSubs = nullptr;
@@ -58,6 +62,9 @@ struct State
     std::vector<Entry> dockets;
     uint32_t uBribe = kStartBribe;
     uint32_t uMismatches = 0;
+    // Kicks so far: the turn the log lines name ("SyncTest turn <n> ...",
+    // "SyncRepair turn <n> ..."), the same on every machine.
+    uint32_t uKicks = 0;
     uint64_t uElected = 0;
     // The checksums the restore's check holds the rebuilt parts to.
     uint32_t uRestoreLandCrc = 0;
@@ -74,7 +81,7 @@ struct State
 State* SetState(State* pState);
 State& GetState();
 
-void Kick(std::shared_ptr<NetLink> link, bool bLead);
+void Kick(std::shared_ptr<const NetSession> session, bool bLead);
 void Kick(const XPlatform::Confab& confab, bool bLead);
 // Once per logical step.
 void Pump();

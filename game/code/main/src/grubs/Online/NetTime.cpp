@@ -54,7 +54,7 @@ State& GetState()
     return *g_pState;
 }
 
-void Init(std::shared_ptr<NetLink> link)
+void Init(std::shared_ptr<const NetSession> session)
 {
     State& s = GetState();
     s.uMinDelay = 2;
@@ -66,18 +66,18 @@ void Init(std::shared_ptr<NetLink> link)
     SetRate(1.0f);
     Clocks(s).SetInGameTimeMode(0);
     NetDots::Init();
-    s.link = std::move(link);
+    s.session = std::move(session);
 }
 
 void Init(const XPlatform::Confab& confab)
 {
-    Init(std::make_shared<ConfabNetLink>(confab));
+    Init(std::make_shared<ConfabNetSession>(confab));
 }
 
 void Done()
 {
     State& s = GetState();
-    s.link.reset();
+    s.session.reset();
     SetMode(kMode_Real);
     Clocks(s).SetInGameTimeMode(1);
     NetDots::Done();
@@ -106,22 +106,29 @@ void SetMode(uint32_t uMode)
     s.pfnHandler = c_aHandlers[uMode];
 }
 
-void Pump()
+void TakeFrames()
 {
     State& s = GetState();
-    if (s.link)
+    if (!s.session)
+        return;
+    XPlatform::Docket page;
+    uint64_t uFrom = 0;
+    while (s.session->Receive("Frame", page, &uFrom))
     {
-        XPlatform::Docket page;
-        uint64_t uFrom = 0;
-        while (s.link->Receive("Frame", page, &uFrom))
-        {
-            uint32_t uTime = 0;
-            if (!page.GetUint32("WallTime", uTime))
-                continue;
-            QOR_CHECK(uTime > s.uTail, "Time > g_Tail");
-            ++s.uLading;
-            s.uTail = uTime;
-        }
+        uint32_t uTime = 0;
+        if (!page.GetUint32("WallTime", uTime))
+            continue;
+        QOR_CHECK(uTime > s.uTail, "Time > g_Tail");
+        ++s.uLading;
+        s.uTail = uTime;
+    }
+}
+
+void PumpClock()
+{
+    State& s = GetState();
+    if (s.session)
+    {
         uint32_t uClock = 0;
         if (Clocks(s).GetGameTime(uClock))
         {
@@ -137,6 +144,12 @@ void Pump()
         }
     }
     NetDots::Pump();
+}
+
+void Pump()
+{
+    TakeFrames();
+    PumpClock();
 }
 
 void SetRate(float fRate)
@@ -159,11 +172,11 @@ void SetRate(float fRate)
 void Pump_Lead(State& rState, uint32_t uClock)
 {
     const uint32_t uMark = uClock + kStep;
-    if (uMark != rState.uLastMark && rState.link)
+    if (uMark != rState.uLastMark && rState.session)
     {
-        XPlatform::Docket page = rState.link->CreatePage("Frame");
+        XPlatform::Docket page = rState.session->CreatePage("Frame");
         page.SetUint32("WallTime", uMark);
-        rState.link->Send(page);
+        rState.session->Send(page);
         rState.uLastMark = uMark;
     }
     SetRate(1.0f);

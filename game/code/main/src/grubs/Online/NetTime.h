@@ -34,7 +34,7 @@ constexpr float kMaxRate = 1.1f;
 
 struct State
 {
-    std::shared_ptr<NetLink> link;
+    std::shared_ptr<const NetSession> session;
     NetClocks* pClocks = nullptr; // null: the installed clocks
     uint32_t uMode = kMode_Real;
     void (*pfnHandler)(State&, uint32_t uClock) = nullptr;
@@ -57,12 +57,19 @@ struct State
 State* SetState(State* pState);
 State& GetState();
 
-void Init(std::shared_ptr<NetLink> link);
+void Init(std::shared_ptr<const NetSession> session);
 void Init(const XPlatform::Confab& confab);
 void Done();
 void SetMode(uint32_t uMode);
-// Once per logical step, after the network game's own step.
+// Once per logical step, after the network game's own step: TakeFrames
+// then PumpClock. The network game calls the two apart, so the frames are
+// counted before it moves the turn's input pages.
 void Pump();
+// Counts the "Frame" pages that wait.
+void TakeFrames();
+// Moves the clock on the frames counted: the mode's step and the waiting
+// indicator.
+void PumpClock();
 void SetRate(float fRate);
 void Pump_Lead(State& rState, uint32_t uClock);
 void Pump_Tail(State& rState, uint32_t uClock);

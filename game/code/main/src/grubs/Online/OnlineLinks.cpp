@@ -5,6 +5,7 @@
 #include "grubs/Online/NetGame.h"
 #include "grubs/Online/PresenceHelper.h"
 #include "grubs/Platform/Platform.h"
+#include "grubs/framework/GameFlowHooks.h"
 #include "grubs/framework/TaskManHooks.h"
 #include "xplatform/Impl/GamerImpl.h"
 
@@ -42,10 +43,19 @@ void Install(bool bOn)
 {
     if (bOn)
     {
-        g_pPrevious = SetTurnOnlineHooks(&g_TurnHooks);
+        // A second start keeps the hooks found at the first: taking our own
+        // as the previous ones would leave them installed for good.
+        if (&GetTurnOnlineHooks() != &g_TurnHooks)
+            g_pPrevious = SetTurnOnlineHooks(&g_TurnHooks);
         TaskManHooks::SetNetGameInput(&NetGame::RecvInput, &NetGame::SendInput);
+        GameFlowNetGame flow;
+        flow.pfnIsOnlineMatch = &NetGame::IsOpen;
+        flow.pfnRecvMatchSpec = &NetGame::RecvMatchSpec;
+        flow.pfnSendMatchSpec = &NetGame::SendMatchSpec;
+        SetGameFlowNetGame(flow);
         return;
     }
+    SetGameFlowNetGame(GameFlowNetGame());
     TaskManHooks::SetNetGameInput(nullptr, nullptr);
     if (&GetTurnOnlineHooks() == &g_TurnHooks)
         SetTurnOnlineHooks(g_pPrevious);

@@ -5,6 +5,7 @@
 #include "grubs/framework/BaseEntity.h"
 #include "grubs/framework/BoundedValueReader.h"
 #include "grubs/framework/Dictionary.h"
+#include "grubs/framework/SeamAudit.h"
 #include "grubs/framework/TaskMan.h"
 #include "landscape/BaseLandscape.h"
 #include "script/Script.h"
@@ -40,7 +41,18 @@ namespace
 {
 SnapshotGuiUser g_GuiUser;
 SnapshotGuiInput g_GuiInput;
+bool (*g_pfnIsNetworkGame)() = nullptr;
 } // namespace
+
+void SetSnapshotNetworkGame(bool (*pfnIsNetworkGame)())
+{
+    g_pfnIsNetworkGame = pfnIsNetworkGame;
+}
+
+bool SnapshotParts::IsNetworkGame()
+{
+    return g_pfnIsNetworkGame && g_pfnIsNetworkGame();
+}
 
 void SetSnapshotGuiUser(const SnapshotGuiUser& gui)
 {
@@ -479,3 +491,6 @@ HRESULT DataSnapshot::Read(BoundedValueReader& in)
     m_Data.swap(data);
     return S_OK;
 }
+
+// The match unit answers whether the match is a network game.
+QOR_SEAM("SnapshotNetworkGame", g_pfnIsNetworkGame != nullptr)

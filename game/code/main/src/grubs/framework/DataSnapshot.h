@@ -49,8 +49,10 @@ public:
     // By default the GUI's own (SetSnapshotGuiUser), when its unit is linked.
     virtual HRESULT SaveGuiUser(uint32_t uUser, StreamWriter& rWriter);
     virtual HRESULT LoadGuiUser(uint32_t uUser, StreamReader& rReader);
-    // The match spec's network-game flag: GUI users are left out.
-    virtual bool IsNetworkGame() { return false; }
+    // The match spec's network-game flag (SetSnapshotNetworkGame, installed
+    // by the match unit): GUI users are left out, since each machine has
+    // its own.
+    virtual bool IsNetworkGame();
     // The landscape's snapshot: its size (0: nothing to save), the write
     // into a buffer of that capacity (the bytes used) and the restore. By
     // default the live gameplay landscape's (nothing while there is none).
@@ -76,6 +78,10 @@ struct SnapshotGuiInput
     HRESULT (*pfnLoad)(StreamReader& rReader) = nullptr;
 };
 void SetSnapshotGuiInput(const SnapshotGuiInput& input);
+
+// Whether the match is a network game, installed by the match unit (unset:
+// never).
+void SetSnapshotNetworkGame(bool (*pfnIsNetworkGame)());
 
 class DataSnapshot
 {

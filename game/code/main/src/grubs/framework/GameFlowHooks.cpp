@@ -3,6 +3,7 @@
 #include "analytics/XAnalyticsManager.h"
 #include "grubs/framework/GameApp.h"
 #include "grubs/framework/GameUnit.h"
+#include "grubs/framework/SeamAudit.h"
 #include "grubs/framework/ThemeMan.h"
 #include "qorhelp/IXRenderManager.h"
 #include "xapp/QorTaskAppBase.h"
@@ -17,6 +18,7 @@
 namespace
 {
 GameFlowInput g_Input;
+GameFlowNetGame g_NetGame;
 GameFlowGui g_Gui;
 GameFlowMatchSpec g_MatchSpec;
 GameFlowSchemes g_Schemes;
@@ -57,6 +59,11 @@ void LogInfo(const char* pszText, const char* pszPath)
 void SetGameFlowInput(const GameFlowInput& input)
 {
     g_Input = input;
+}
+
+void SetGameFlowNetGame(const GameFlowNetGame& netGame)
+{
+    g_NetGame = netGame;
 }
 
 void SetGameFlowGui(const GameFlowGui& gui)
@@ -328,6 +335,22 @@ void GameFlowHooks::StopInputScript()
         g_Input.pfnStopInputScript();
 }
 
+bool GameFlowHooks::IsOnlineMatch()
+{
+    return g_NetGame.pfnIsOnlineMatch && g_NetGame.pfnIsOnlineMatch();
+}
+
+bool GameFlowHooks::IsMatchSpecReady()
+{
+    return !g_NetGame.pfnRecvMatchSpec || g_NetGame.pfnRecvMatchSpec();
+}
+
+void GameFlowHooks::SendMatchSpecIfHost()
+{
+    if (g_NetGame.pfnSendMatchSpec)
+        g_NetGame.pfnSendMatchSpec();
+}
+
 bool GameFlowHooks::IsSkipKeyDown()
 {
     if (!g_Input.pfnIsActionDown)
@@ -454,3 +477,6 @@ void GameFlowHooks::StopApplication()
     if (GameApp* pApp = GameApp::Get())
         pApp->Quit();
 }
+
+// The online unit answers the flow's network game.
+QOR_SEAM_ENTRIES(GameFlowNetGame, g_NetGame, pfnIsOnlineMatch, pfnRecvMatchSpec, pfnSendMatchSpec)

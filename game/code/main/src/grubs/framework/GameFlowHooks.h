@@ -34,6 +34,19 @@ struct GameFlowInput
 };
 void SetGameFlowInput(const GameFlowInput& input);
 
+// The network game's entry points for the flow's defaults, installed by the
+// online play's unit; unset, the flow plays offline (no online match, the
+// match spec always ready, nothing sent).
+struct GameFlowNetGame
+{
+    bool (*pfnIsOnlineMatch)() = nullptr;
+    // True once the master's match spec has been read (at once offline).
+    bool (*pfnRecvMatchSpec)() = nullptr;
+    // The master sends the match spec; every machine stops roaming.
+    void (*pfnSendMatchSpec)() = nullptr;
+};
+void SetGameFlowNetGame(const GameFlowNetGame& netGame);
+
 // The GUI's entry points for the flow's defaults, installed the same way by
 // the GUI unit; unset ones do nothing.
 struct GameFlowGui
@@ -264,10 +277,11 @@ public:
     // active local player with a gamer.
     virtual void EnterFrontEndPresence() {}
 
-    // The network game.
-    virtual bool IsOnlineMatch() { return false; }
-    virtual bool IsMatchSpecReady() { return true; }
-    virtual void SendMatchSpecIfHost() {}
+    // The network game: by default its entry points (SetGameFlowNetGame)
+    // when the online unit is linked.
+    virtual bool IsOnlineMatch();
+    virtual bool IsMatchSpecReady();
+    virtual void SendMatchSpecIfHost();
 
     // The front end. The defaults go to the front end's entry points
     // (SetGameFlowFrontEnd) when its unit is linked.

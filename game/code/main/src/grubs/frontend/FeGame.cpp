@@ -3,9 +3,11 @@
 #include "grubs/Gui/FeStandardDialog.h"
 #include "grubs/Gui/FeTextEditDialog.h"
 #include "grubs/Gui/GuiCoreImpl.h"
+#include "grubs/Online/NetGame.h"
 #include "grubs/PlayerData/SaveData.h"
 #include "grubs/PlayerData/SaveGameMan.h"
 #include "grubs/framework/GameState.h"
+#include "grubs/framework/TaskMan.h"
 #include "grubs/frontend/FeScreenHandler.h"
 #include "grubs/frontend/FeScreenStack.h"
 
@@ -166,6 +168,13 @@ void FeGame::SaveGamer(uint64_t uGamerCode)
     SaveData::UpdateMainDigest(uGamerCode, false);
     if (SaveGameMan* pMan = SaveGameMan::GetInstance())
         pMan->TriggerSaveGame();
+}
+
+void FeGame::NetGameStep()
+{
+    const TaskMan* pTaskMan = TaskMan::GetInstance();
+    if (pTaskMan && pTaskMan->IsInUpdate())
+        NetGame::Pump();
 }
 
 void FeInstallGame()

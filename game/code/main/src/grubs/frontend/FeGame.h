@@ -33,6 +33,10 @@ public:
     bool HasSaveManager() override;
     bool IsSaveManagerIdle() override;
     void SaveGamer(uint64_t uGamerCode) override;
+
+    // The network game's step, once per logical step: the bridge's update
+    // also runs in the graphical update, where the match must not move.
+    void NetGameStep() override;
 };
 
 // Installs the game object (and the standard dialog it answers with) for

@@ -8,6 +8,7 @@
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/Match/MatchSpecCheck.h"
 #include "grubs/Match/MatchUnit.h"
+#include "grubs/framework/DataSnapshot.h"
 #include "grubs/framework/GameFlowHooks.h"
 #include "grubs/framework/ScriptEditorMan.h"
 #include "script/Script.h"
@@ -99,4 +100,18 @@ TEST_F(MatchSpecLinksTest, TheLevelStartImportsAndLocks)
     // Without the match unit nothing loads a level.
     InstallGameLinks(false);
     EXPECT_EQ(hooks.LoadMatchFile(level.c_str()), E_FAIL);
+}
+
+// The snapshot leaves the GUI users' state out of a network game's hash:
+// each machine has its own. It asks the match spec while the unit runs.
+TEST_F(MatchSpecLinksTest, TheSnapshotReadsTheNetworkFlagOfTheMatchSpec)
+{
+    SnapshotParts parts;
+    SetIsNetworkGame(false);
+    EXPECT_FALSE(parts.IsNetworkGame());
+    SetIsNetworkGame(true);
+    EXPECT_TRUE(parts.IsNetworkGame());
+    InstallGameLinks(false);
+    EXPECT_FALSE(parts.IsNetworkGame());
+    SetIsNetworkGame(false);
 }

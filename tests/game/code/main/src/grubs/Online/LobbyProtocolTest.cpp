@@ -263,9 +263,9 @@ TEST(LobbyProtocol, ForgedOrOutOfRangePagesAreRefusedWhole)
         const char* pszName;
         // The member that sends (0 master, 1 member) and the page it sends.
         size_t uSender;
-        std::function<Docket(const LobbySession&)> make;
+        std::function<Docket(const NetSession&)> make;
     };
-    auto matchData = [](const LobbySession& s, const std::function<void(LobbyMatchData&)>& change) {
+    auto matchData = [](const NetSession& s, const std::function<void(LobbyMatchData&)>& change) {
         LobbyMatchData data;
         data.uMode = 1;
         data.uSlots = 2;
@@ -273,21 +273,21 @@ TEST(LobbyProtocol, ForgedOrOutOfRangePagesAreRefusedWhole)
         change(data);
         return LobbyProtocol::WriteMatchData(s, data);
     };
-    auto teamData = [](const LobbySession& s, const std::function<void(LobbyTeam&)>& change) {
+    auto teamData = [](const NetSession& s, const std::function<void(LobbyTeam&)>& change) {
         LobbyTeam team = FullTeam(21, "Cids");
         change(team);
         return LobbyProtocol::WriteTeam(s, team);
     };
     const Case aCases[] = {
-        {"match data from a member", 1, [&](const LobbySession& s) { return matchData(s, [](LobbyMatchData&) {}); }},
+        {"match data from a member", 1, [&](const NetSession& s) { return matchData(s, [](LobbyMatchData&) {}); }},
         {"enter answer from a member", 1,
-         [](const LobbySession& s) {
+         [](const NetSession& s) {
              Docket p = s.CreatePage("EnterAck");
              p.SetUint32("Revision", 7);
              return p;
          }},
         {"ready answer from a member", 1,
-         [](const LobbySession& s) {
+         [](const NetSession& s) {
              Docket p = s.CreatePage("ReadyAck");
              p.SetUint32("Revision", 0);
              p.SetUint64("RivalCode", 21);
@@ -295,20 +295,22 @@ TEST(LobbyProtocol, ForgedOrOutOfRangePagesAreRefusedWhole)
              return p;
          }},
         {"ready request for the master's rival", 1,
-         [](const LobbySession& s) {
+         [](const NetSession& s) {
              Docket p = s.CreatePage("ReadyReq");
              p.SetUint32("Revision", 0);
              p.SetUint64("RivalCode", 11);
              p.SetBool("ReadyState", true);
              return p;
          }},
-        {"team for the master's rival", 1, [&](const LobbySession& s) { return teamData(s, [](LobbyTeam& t) { t.uRivalCode = 11; }); }},
-        {"team of colour 4", 1, [&](const LobbySession& s) { return teamData(s, [](LobbyTeam& t) { t.uColour = 4; }); }},
-        {"team name too long", 1, [&](const LobbySession& s) { return teamData(s, [&](LobbyTeam& t) { t.name = tooLong; }); }},
+        {"team for the master's rival", 1,
+         [&](const NetSession& s) { return teamData(s, [](LobbyTeam& t) { t.uRivalCode = 11; }); }},
+        {"team of colour 4", 1, [&](const NetSession& s) { return teamData(s, [](LobbyTeam& t) { t.uColour = 4; }); }},
+        {"team name too long", 1,
+         [&](const NetSession& s) { return teamData(s, [&](LobbyTeam& t) { t.name = tooLong; }); }},
         {"appearance name too long", 1,
-         [&](const LobbySession& s) { return teamData(s, [&](LobbyTeam& t) { t.appearance[4] = tooLong; }); }},
+         [&](const NetSession& s) { return teamData(s, [&](LobbyTeam& t) { t.appearance[4] = tooLong; }); }},
         {"65 theme hashes", 1,
-         [&](const LobbySession& s) {
+         [&](const NetSession& s) {
              Docket p = teamData(s, [](LobbyTeam&) {});
              XtsVector<Docket> themes;
              for (uint32_t i = 0; i < 65; ++i)
@@ -321,7 +323,7 @@ TEST(LobbyProtocol, ForgedOrOutOfRangePagesAreRefusedWhole)
              return p;
          }},
         {"five grubs", 1,
-         [&](const LobbySession& s) {
+         [&](const NetSession& s) {
              Docket p = teamData(s, [](LobbyTeam&) {});
              XtsVector<Docket> grubs;
              p.GetDockets("Grubs", grubs);
@@ -330,7 +332,7 @@ TEST(LobbyProtocol, ForgedOrOutOfRangePagesAreRefusedWhole)
              return p;
          }},
         {"five badges", 1,
-         [&](const LobbySession& s) {
+         [&](const NetSession& s) {
              Docket p = teamData(s, [](LobbyTeam&) {});
              XtsVector<Docket> grubs, badges;
              p.GetDockets("Grubs", grubs);
@@ -340,20 +342,22 @@ TEST(LobbyProtocol, ForgedOrOutOfRangePagesAreRefusedWhole)
              return p;
          }},
         {"more grubs in use than sent", 1,
-         [&](const LobbySession& s) {
+         [&](const NetSession& s) {
              Docket p = teamData(s, [](LobbyTeam&) {});
              p.SetUint32("NumGrubs", 5);
              return p;
          }},
-        {"slots 0", 0, [&](const LobbySession& s) { return matchData(s, [](LobbyMatchData& d) { d.uSlots = 0; }); }},
-        {"slots 5", 0, [&](const LobbySession& s) { return matchData(s, [](LobbyMatchData& d) { d.uSlots = 5; }); }},
+        {"slots 0", 0, [&](const NetSession& s) { return matchData(s, [](LobbyMatchData& d) { d.uSlots = 0; }); }},
+        {"slots 5", 0, [&](const NetSession& s) { return matchData(s, [](LobbyMatchData& d) { d.uSlots = 5; }); }},
         {"entry outside its map", 0,
-         [&](const LobbySession& s) { return matchData(s, [](LobbyMatchData& d) { d.aSettings[kLobbySetting_Wins] = 5; }); }},
-        {"round type 4", 0, [&](const LobbySession& s) { return matchData(s, [](LobbyMatchData& d) { d.uMode = 4; }); }},
+         [&](const NetSession& s) {
+             return matchData(s, [](LobbyMatchData& d) { d.aSettings[kLobbySetting_Wins] = 5; });
+         }},
+        {"round type 4", 0, [&](const NetSession& s) { return matchData(s, [](LobbyMatchData& d) { d.uMode = 4; }); }},
         {"scheme name too long", 0,
-         [&](const LobbySession& s) { return matchData(s, [&](LobbyMatchData& d) { d.schemeName = tooLong; }); }},
+         [&](const NetSession& s) { return matchData(s, [&](LobbyMatchData& d) { d.schemeName = tooLong; }); }},
         {"five teams", 0,
-         [&](const LobbySession& s) {
+         [&](const NetSession& s) {
              Docket p = matchData(s, [](LobbyMatchData&) {});
              XtsVector<Docket> teams;
              for (uint64_t i = 0; i < 5; ++i)
@@ -362,9 +366,7 @@ TEST(LobbyProtocol, ForgedOrOutOfRangePagesAreRefusedWhole)
              return p;
          }},
         {"a team of colour 7 in the match data", 0,
-         [&](const LobbySession& s) {
-             return matchData(s, [](LobbyMatchData& d) { d.teams[0].uColour = 7; });
-         }},
+         [&](const NetSession& s) { return matchData(s, [](LobbyMatchData& d) { d.teams[0].uColour = 7; }); }},
     };
     for (const Case& c : aCases)
     {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <iterator>
 #include <memory>
@@ -18,6 +19,8 @@
 #include "support/TestPaths.h"
 #include "xplatform/Impl/DataDictImpl.h"
 #include "xplatform/Impl/DataPageImpl.h"
+#include "xplatform/Impl/GamerImpl.h"
+#include "xplatform/Impl/RivalImpl.h"
 
 namespace LobbyTest
 {
@@ -30,7 +33,7 @@ inline XPlatform::Handle<XPlatform::DataDictImpl> LobbyDict()
 
 struct Net;
 
-class FakeSession final : public LobbySession
+class FakeSession final : public NetSession
 {
 public:
     FakeSession(Net& net, uint64_t uDevice) : m_Net(net), m_Device(uDevice) {}
@@ -53,8 +56,13 @@ public:
     bool IsMaster() const override;
     uint64_t GetMasterDeviceCode() const override;
     uint64_t GetDeviceCode() const override { return m_Device; }
-    std::vector<LobbyRival> GetRivals() const override;
+    void GetDeviceCodes(std::vector<uint64_t>& codes) const override;
+    std::vector<XPlatform::Rival> GetRivals() const override;
     uint32_t GetChangeCount() const override;
+    XPlatform::Result GetResult() const override { return XPlatform::kResult_Running; }
+    void Fail(XPlatform::Result) const override {}
+    float GetSendRate() const override { return 0.0f; }
+    void SetRoam(bool) const override {}
     void SetMatchData(const XPlatform::Docket& data) const override { m_Adverts.push_back(data); }
 
     struct Waiting
@@ -186,11 +194,28 @@ inline uint64_t FakeSession::GetMasterDeviceCode() const
 {
     return m_Net.uMasterDevice;
 }
-inline std::vector<LobbyRival> FakeSession::GetRivals() const
+inline void FakeSession::GetDeviceCodes(std::vector<uint64_t>& codes) const
 {
-    std::vector<LobbyRival> rivals = m_Net.rivals;
-    for (LobbyRival& rival : rivals)
-        rival.bLocal = rival.uDevice == m_Device;
+    codes.clear();
+    for (const LobbyRival& rival : m_Net.rivals)
+        if (std::find(codes.begin(), codes.end(), rival.uDevice) == codes.end())
+            codes.push_back(rival.uDevice);
+}
+// The test's players as this member's session lists them: local when they
+// play on this member's device.
+inline std::vector<XPlatform::Rival> FakeSession::GetRivals() const
+{
+    std::vector<XPlatform::Rival> rivals;
+    for (const LobbyRival& rival : m_Net.rivals)
+    {
+        XPlatform::Handle<XPlatform::ObjectImpl> local;
+        if (rival.uDevice == m_Device)
+            local = XPlatform::Handle<XPlatform::ObjectImpl>(
+                new XPlatform::GamerImpl(nullptr, rival.uCode, rival.name.c_str(), {}));
+        XPlatform::Handle<XPlatform::RivalImpl> impl(
+            new XPlatform::RivalImpl(nullptr, rival.uCode, rival.name.c_str(), rival.uDevice, local));
+        rivals.push_back(XPlatform::Rival(impl.Get()));
+    }
     return rivals;
 }
 inline uint32_t FakeSession::GetChangeCount() const

@@ -18,6 +18,7 @@
 
 #include "grubs/Online/NetDots.h"
 #include "grubs/Online/NetSeams.h"
+#include "grubs/Online/NetSession.h"
 #include "support/PlatformForms.h"
 #include "support/TestPaths.h"
 #include "xplatform/Impl/DataDictImpl.h"
@@ -34,13 +35,13 @@ inline XPlatform::Handle<XPlatform::DataDictImpl> SwitchDict()
 
 struct Net;
 
-class Link final : public NetLink
+class Link final : public NetSession
 {
 public:
     Link(Net& net, uint64_t uDevice) : m_Net(net), m_Device(uDevice) {}
 
-    XPlatform::Docket CreatePage(const char* pszForm) override;
-    void Send(XPlatform::Docket& page) override
+    XPlatform::Docket CreatePage(const char* pszForm) const override;
+    void Send(XPlatform::Docket& page) const override
     {
         if (page.Get())
         {
@@ -49,7 +50,7 @@ public:
         }
         page = XPlatform::Docket();
     }
-    bool Receive(const char* pszForm, XPlatform::Docket& page, uint64_t* puSourceDevice) override
+    bool Receive(const char* pszForm, XPlatform::Docket& page, uint64_t* puSourceDevice) const override
     {
         const uint32_t uCode = XPlatform::HashName(pszForm);
         for (auto it = m_Inbox.begin(); it != m_Inbox.end(); ++it)
@@ -62,15 +63,21 @@ public:
             }
         return false;
     }
-    uint64_t GetDeviceCode() override { return m_Device; }
-    void GetDeviceCodes(std::vector<uint64_t>& codes) override;
-    XPlatform::Result GetResult() override { return m_Result; }
-    void Fail(XPlatform::Result uResult) override
+    bool IsMaster() const override { return false; }
+    uint64_t GetMasterDeviceCode() const override { return 0; }
+    uint64_t GetDeviceCode() const override { return m_Device; }
+    void GetDeviceCodes(std::vector<uint64_t>& codes) const override;
+    std::vector<XPlatform::Rival> GetRivals() const override { return {}; }
+    uint32_t GetChangeCount() const override { return 0; }
+    XPlatform::Result GetResult() const override { return m_Result; }
+    void Fail(XPlatform::Result uResult) const override
     {
         m_Failures.push_back(uResult);
         m_Result = uResult;
     }
-    float GetSendRate() override { return m_fSendRate; }
+    float GetSendRate() const override { return m_fSendRate; }
+    void SetRoam(bool) const override {}
+    void SetMatchData(const XPlatform::Docket&) const override {}
 
     // Puts a page in this member's inbox as if the device had sent it.
     void Inject(const XPlatform::Docket& page, uint64_t uFrom) { m_Inbox.push_back({page, uFrom}); }
@@ -87,11 +94,11 @@ public:
         XPlatform::Docket page;
         uint64_t uFrom;
     };
-    std::deque<XPlatform::Docket> m_Outbox;
-    std::deque<Waiting> m_Inbox;
-    std::vector<XPlatform::Docket> m_Sent;
-    std::vector<XPlatform::Result> m_Failures;
-    XPlatform::Result m_Result = XPlatform::kResult_Running;
+    mutable std::deque<XPlatform::Docket> m_Outbox;
+    mutable std::deque<Waiting> m_Inbox;
+    mutable std::vector<XPlatform::Docket> m_Sent;
+    mutable std::vector<XPlatform::Result> m_Failures;
+    mutable XPlatform::Result m_Result = XPlatform::kResult_Running;
     float m_fSendRate = 0.0f;
 
 private:
@@ -160,12 +167,12 @@ struct Net
     std::vector<uint64_t> present;
 };
 
-inline XPlatform::Docket Link::CreatePage(const char* pszForm)
+inline XPlatform::Docket Link::CreatePage(const char* pszForm) const
 {
     return XPlatform::Docket(m_Net.dict->CreatePage(pszForm));
 }
 
-inline void Link::GetDeviceCodes(std::vector<uint64_t>& codes)
+inline void Link::GetDeviceCodes(std::vector<uint64_t>& codes) const
 {
     codes = m_Net.present;
 }

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <deque>
 #include <functional>
+#include <string>
+#include <tuple>
 
 #include "NetGameTestSupport.h"
 #include "grubs/Hud/EquipPanelNet.h"
+#include "grubs/Hud/LogicalGuiInput.h"
 #include "grubs/Online/NetGameRecords.h"
 #include "support/AssertCatcher.h"
 
@@ -421,6 +426,112 @@ TEST_F(NetGameMachines, AMatchSpecTooLargeForOnePageIsNotSentCutShort)
     EXPECT_TRUE(a.session->m_Fails.empty());
 }
 
+// Network time and the network game together, the lead's pages reaching the
+// tail while the tail's pump runs, as the platform worker pushes them: each
+// time the tail has drained its "Input" pages, the lead's next pages up to
+// a "Frame" arrive, so a step's "Input" and the frame that lets the tail run
+// that step come together, after the drain. Every walk the tail runs must read the input
+// the lead's walk of the same time read, and no input may come too late.
+TEST(NetGameLockstep, PagesArrivingInTheMiddleOfAPumpLeaveEveryWalkAsTheLeadsWas)
+{
+    Net net;
+    Machine& a = net.Add(1);
+    Machine& b = net.Add(2);
+    net.AddRival(11, 1, "Alpha");
+    net.AddRival(12, 2, "Bravo");
+    a.UseNetworkTime();
+    b.UseNetworkTime();
+    net.InitAll();
+    // The worker pushes what came in up to the next "Frame", that one
+    // included.
+    std::deque<Docket> wire;
+    auto push = [&] {
+        const uint32_t uFrame = XPlatform::HashName("Frame");
+        while (!wire.empty())
+        {
+            const bool bFrame = wire.front().Get()->GetFormCode() == uFrame;
+            for (const auto& to : net.machines)
+                to->session->Inject(wire.front(), 1);
+            wire.pop_front();
+            if (bFrame)
+                return;
+        }
+    };
+    b.session->onDrained = [&](const char* pszForm) {
+        if (std::string(pszForm) == "Input")
+            push();
+    };
+    // Each walk's time and the channels it read; only while the turn plays.
+    using Walks = std::vector<std::tuple<uint32_t, float, float>>;
+    auto step = [&](Machine& m, Walks& walks, const std::function<void()>& input) {
+        m.Enter();
+        m.clocks.uGame = m.world.uTime;
+        NetGame::Pump();
+        NetGame::RecvInput();
+        if (input)
+            input();
+        NetGame::SendInput();
+        if (m.time.fRate == 0.0f)
+            return;
+        m.world.uTime += 33;
+        if (m.state.ePump == NetGame::PumpState::Exec_Lead || m.state.ePump == NetGame::PumpState::Exec_Tail)
+            walks.emplace_back(m.world.uTime, m.Value(kWalk), m.Value(kAim));
+    };
+    Walks leadWalks;
+    Walks tailWalks;
+    net.EnterTurn(11);
+    for (uint32_t k = 0; k < 240; ++k)
+    {
+        step(a, leadWalks, [k] {
+            // A new value every few steps on one channel or the other.
+            NetGame::GetTarget()->SetInput(kWalk, static_cast<float>(k / 3 % 5) * 0.25f);
+            NetGame::GetTarget()->SetInput(kAim, static_cast<float>(k / 7 % 3) * 0.5f);
+        });
+        while (!a.session->m_Outbox.empty())
+        {
+            wire.push_back(a.session->m_Outbox.front());
+            a.session->m_Outbox.pop_front();
+        }
+        step(b, tailWalks, {});
+    }
+    ASSERT_EQ(a.state.ePump, NetGame::PumpState::Exec_Lead);
+    ASSERT_EQ(b.state.ePump, NetGame::PumpState::Exec_Tail);
+    ASSERT_GT(tailWalks.size(), 100u);
+    EXPECT_EQ(b.state.uPastInputs, 0u);
+    EXPECT_EQ(b.state.uRefused, 0u);
+    size_t uCompared = 0;
+    for (const auto& walk : tailWalks)
+    {
+        const auto it = std::find_if(leadWalks.begin(), leadWalks.end(),
+                                     [&](const auto& lead) { return std::get<0>(lead) == std::get<0>(walk); });
+        if (it == leadWalks.end())
+            continue;
+        ++uCompared;
+        EXPECT_EQ(*it, walk) << "walk at " << std::get<0>(walk);
+    }
+    EXPECT_EQ(uCompared, tailWalks.size());
+}
+
+// Closing a network game that was never opened (an offline match's end)
+// leaves the clocks alone; closing an open one puts them back to offline
+// play once.
+TEST(NetGameLockstep, ClosingPutsTheClocksBackOnlyAfterAnOpenGame)
+{
+    Net net;
+    Machine& a = net.Add(1);
+    net.AddRival(11, 1, "Alpha");
+    a.UseNetworkTime();
+    a.Enter();
+    NetGame::Done();
+    EXPECT_TRUE(a.clocks.modes.empty());
+    EXPECT_TRUE(a.clocks.scales.empty());
+    NetGame::Init(a.session, true);
+    EXPECT_EQ(a.clocks.modes, (std::vector<uint32_t>{0}));
+    NetGame::Done();
+    NetGame::Done();
+    EXPECT_EQ(a.clocks.modes, (std::vector<uint32_t>{0, 1}));
+}
+
 TEST_F(NetGameMachines, InitDiscardsPagesLeftFromAnEarlierSession)
 {
     b.session->Inject(net.Page("TurnOver"), 1);
@@ -432,5 +543,44 @@ TEST_F(NetGameMachines, InitDiscardsPagesLeftFromAnEarlierSession)
     NetGame::Init(b.session, false);
     EXPECT_TRUE(b.session->m_Inbox.empty());
     EXPECT_EQ(asserts.Count(), 2u);
+}
+} // namespace NetGameTest
+
+namespace NetGameTest
+{
+// The game's own answers: menu flags move the turn's GUI channel only when
+// they change (the turn logic moves it too, and its state is hashed); with
+// no turn ender there is no signal to read.
+TEST(NetGameWorldDefaults, MenuFlagsMoveTheTurnsChannelOnlyWhenTheyChange)
+{
+    LogicalGuiInput::Reset();
+    NetGameWorld world;
+    EXPECT_EQ(world.GetTurnEnderSignal(), NetGameWorld::kSignal_None);
+    struct Step
+    {
+        bool bTurnLogicEnables; // the turn logic's own move before the flags
+        uint8_t uFlags;
+        bool bReceived;
+        bool bEnabledAfter;
+    };
+    const Step aSteps[] = {
+        {true, 0, false, true},   // clear and unchanged: the channel is left
+        {false, 1, false, false}, // the menu opens: disabled
+        {true, 2, true, true},    // still set: the turn logic's enable stands
+        {false, 0, true, true},   // cleared: enabled again
+        {false, 0, false, true},  // unchanged
+    };
+    LogicalGuiInput::Enable(1);
+    for (const Step& step : aSteps)
+    {
+        if (step.bTurnLogicEnables)
+            LogicalGuiInput::Enable(1);
+        world.ApplyMenuFlags(step.uFlags, step.bReceived);
+        EXPECT_EQ(LogicalGuiInput::IsEnabled(1), step.bEnabledAfter) << int(step.uFlags);
+    }
+    LogicalGuiInput::Disable(1);
+    world.ApplyMenuFlags(0, false);
+    EXPECT_FALSE(LogicalGuiInput::IsEnabled(1));
+    LogicalGuiInput::Reset();
 }
 } // namespace NetGameTest

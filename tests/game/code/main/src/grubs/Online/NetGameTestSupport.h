@@ -8,16 +8,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "LobbyTestSupport.h"
+#include "NetFakeLink.h"
 #include "grubs/Input/InputSystem.h"
 #include "grubs/Input/UserMan.h"
+#include "grubs/Online/NetDots.h"
 #include "grubs/Online/NetGame.h"
+#include "grubs/Online/NetTime.h"
 #include "xbase/StreamReader.h"
 #include "xbase/StreamWriter.h"
 #include "xplatform/Impl/GamerImpl.h"
@@ -38,7 +43,7 @@ struct Sent
     uint64_t uFrom;
 };
 
-class FakeSession final : public NetGameSession
+class FakeSession final : public NetSession
 {
 public:
     FakeSession(Net& net, uint64_t uDevice) : m_Net(net), m_Device(uDevice) {}
@@ -56,13 +61,21 @@ public:
                 m_Inbox.erase(it);
                 return true;
             }
+        // The inbox holds no more of the form: the platform worker may push
+        // pages now, in the middle of the caller's pump.
+        if (onDrained)
+            onDrained(pszForm);
         return false;
     }
     bool IsMaster() const override;
     uint64_t GetMasterDeviceCode() const override;
     uint64_t GetDeviceCode() const override { return m_Device; }
+    void GetDeviceCodes(std::vector<uint64_t>& codes) const override;
     std::vector<Rival> GetRivals() const override;
+    uint32_t GetChangeCount() const override { return 0; }
     XPlatform::Result GetResult() const override { return m_Result; }
+    float GetSendRate() const override { return 0.0f; }
+    void SetMatchData(const Docket&) const override {}
     void SetRoam(bool bYesNo) const override { m_Roams.push_back(bYesNo); }
     void Fail(XPlatform::Result uResult) const override { m_Fails.push_back(uResult); }
 
@@ -92,6 +105,8 @@ public:
     mutable XPlatform::Result m_Result = XPlatform::kResult_Running;
     // This machine's own rival objects, in session order.
     mutable std::vector<Handle<RivalImpl>> m_Rivals;
+    // Called when a Receive finds no page of the form.
+    std::function<void(const char* pszForm)> onDrained;
 
 private:
     Net& m_Net;
@@ -109,7 +124,7 @@ public:
     void ShowCommentary(const char* pszText) override { lines.emplace_back(pszText); }
     const char* LookupText(const char* pszKey) override
     {
-        return std::strcmp(pszKey, "Comm.PlayerHasLeft") == 0 ? "TeamName has left the game" : pszKey;
+        return std::strcmp(pszKey, "Comm.PlayerHasLeft") == 0 ? "#TeamName# has left the game" : pszKey;
     }
     uint8_t GetMenuFlags() override { return uMenu; }
     void ApplyMenuFlags(uint8_t uFlags, bool bReceived) override { applied.push_back({uFlags, bReceived}); }
@@ -127,8 +142,38 @@ public:
             readSpec.push_back(uByte);
         return hrRead;
     }
-    void SetTimeMode(TimeMode eMode) override { modes.push_back(eMode); }
-    void SyncKick(const NetGameSession&, bool bLead) override { kicks.push_back(bLead); }
+    // Network time recorded, and run when the machine has a clock of its
+    // own (Machine::UseNetworkTime); synchronisation recorded, not run.
+    void TimeInit(std::shared_ptr<const NetSession> session) override
+    {
+        if (bNetworkTime)
+            NetTime::Init(std::move(session));
+    }
+    void TimeDone() override
+    {
+        if (bNetworkTime)
+            NetTime::Done();
+    }
+    void SetTimeMode(TimeMode eMode) override
+    {
+        modes.push_back(eMode);
+        if (bNetworkTime)
+            NetTime::SetMode(static_cast<uint32_t>(eMode));
+    }
+    void TimeTakeFrames() override
+    {
+        if (bNetworkTime)
+            NetTime::TakeFrames();
+    }
+    void TimePump() override
+    {
+        if (bNetworkTime)
+            NetTime::PumpClock();
+    }
+    void SyncKick(std::shared_ptr<const NetSession>, bool bLead) override { kicks.push_back(bLead); }
+    void SyncPump() override {}
+    bool SyncIsIdle() override { return true; }
+    void SyncDone() override {}
 
     uint32_t uTime = 0;
     int32_t nSignal = kSignal_None;
@@ -141,6 +186,7 @@ public:
     HRESULT hrRead = S_OK;
     std::vector<TimeMode> modes;
     std::vector<bool> kicks;
+    bool bNetworkTime = false;
 };
 
 struct Machine
@@ -151,6 +197,16 @@ struct Machine
     {
         NetGame::Use(&state);
         NetGame::SetWorld(&world);
+        NetTime::SetState(&time);
+        NetDots::SetState(&dotsState);
+    }
+    // Network time of its own over the test's clocks (before InitAll).
+    void UseNetworkTime()
+    {
+        world.bNetworkTime = true;
+        time.pClocks = &clocks;
+        dotsState.pBackend = &dots;
+        dotsState.pClocks = &clocks;
     }
     Rival RivalOf(uint64_t uCode) const
     {
@@ -173,14 +229,21 @@ struct Machine
 
     NetGame::State state;
     FakeWorld world;
+    NetTime::State time;
+    NetDots::State dotsState;
+    NetFake::Clocks clocks;
+    NetFake::Dots dots;
     std::shared_ptr<FakeSession> session;
     Handle<XPlatform::ObjectImpl> gamer;
 };
 
 struct Net
 {
+    // The match's pages and network time's, in one dictionary as the
+    // platform holds them.
     Net() : dict(LobbyTest::LobbyDict())
     {
+        EXPECT_TRUE(PlatformForms::LoadInto(*dict.Get(), QOR_PLATFORM_SCRIPTS_DIR, "PlatformSwitch.txt"));
         InputSystem::Init();
         UserMan::Init();
     }
@@ -193,6 +256,8 @@ struct Net
         }
         NetGame::Use(nullptr);
         NetGame::SetWorld(nullptr);
+        NetTime::SetState(nullptr);
+        NetDots::SetState(nullptr);
         UserMan::Term();
         InputSystem::Clear();
     }
@@ -289,6 +354,13 @@ inline bool FakeSession::IsMaster() const
 inline uint64_t FakeSession::GetMasterDeviceCode() const
 {
     return m_Net.uMasterDevice;
+}
+inline void FakeSession::GetDeviceCodes(std::vector<uint64_t>& codes) const
+{
+    codes.clear();
+    for (const auto& rival : m_Rivals)
+        if (std::find(codes.begin(), codes.end(), rival->GetDeviceCode()) == codes.end())
+            codes.push_back(rival->GetDeviceCode());
 }
 inline std::vector<Rival> FakeSession::GetRivals() const
 {

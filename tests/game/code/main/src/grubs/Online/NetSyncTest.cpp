@@ -2,8 +2,10 @@
 
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -638,5 +640,95 @@ TEST_F(NetSyncTest, DisagreeingBallotsFailTheSession)
             EXPECT_EQ(Sent(*pMachine, "LandSync").size(), 0u);
         }
     }
+}
+// Ballots of the random round (no round bits) elect by their scores, read in
+// device order on every machine: the highest score's candidate; a tie at the
+// top cancels that score, so a lower score after it may still win; no winner
+// left fails the session. The majority round always finds a candidate, so
+// only ballots shaped so reach this rule.
+TEST_F(NetSyncTest, RandomRoundBallotsElectByScoreInDeviceOrder)
+{
+    struct Case
+    {
+        const char* pszName;
+        std::vector<uint32_t> scores; // each device's ballot, by device code
+        uint64_t uElected;            // 0: no winner
+    };
+    const Case aCases[] = {
+        {"the highest score", {0x10, 0x30, 0x20}, 0x103},
+        {"a tie at the top, a lower score after it", {0x30, 0x30, 0x20}, 0x101},
+        {"a tie at the top last", {0x20, 0x30, 0x30}, 0},
+    };
+    for (const Case& c : aCases)
+    {
+        SCOPED_TRACE(c.pszName);
+        TearDown();
+        m_Machines.clear();
+        m_Net.links.clear();
+        m_Net.present.clear();
+        for (size_t i = 0; i < c.scores.size(); ++i)
+        {
+            Toy toy = Toy::Make(3000, 1000);
+            toy.data[100] = static_cast<uint8_t>(i);
+            Add(0x101 + i, toy);
+        }
+        // Each ballot names the next device round, with the table's score.
+        m_Net.tamper = [&c](size_t uSender, const XPlatform::Docket& page)
+        {
+            if (IsForm(page, "Ballot"))
+            {
+                page.SetUint32("Bribe", c.scores[uSender]);
+                page.SetUint64("Elect", 0x101 + (uSender + 1) % c.scores.size());
+            }
+            return std::vector<XPlatform::Docket>{page};
+        };
+        Kick(-1);
+        // The first machine hears the senders the other way round.
+        Run({{2, 1, 0}});
+        m_Net.tamper = nullptr;
+        for (auto& m : m_Machines)
+        {
+            if (c.uElected)
+            {
+                EXPECT_EQ(m->sync.uElected, c.uElected);
+                EXPECT_TRUE(m->link->m_Failures.empty());
+            }
+            else
+                EXPECT_EQ(m->link->m_Failures, (std::vector<XPlatform::Result>{XPlatform::kResult_ResyncFailure}));
+        }
+    }
+}
+// The log's test and repair lines come out the same on every machine (both
+// machines of the test write into one output, so each line twice): the
+// hashes of the first test, disagreeing, the election, the part taken, the
+// restore and the agreeing retest, all under the kick's turn.
+TEST_F(NetSyncTest, EveryMachineLogsTheSameTestAndRepairLines)
+{
+    Add(0x100, Toy::Make(5000, 3000));
+    Toy other = Toy::Make(5000, 3000);
+    other.data[2100] ^= 0x40;
+    Add(0x200, other);
+    testing::internal::CaptureStdout();
+    Kick(0);
+    Run();
+    const std::string out = testing::internal::GetCapturedStdout();
+    std::map<std::string, int> counts;
+    std::vector<std::string> order;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("Sync", 0) == 0 && counts[line]++ == 0)
+            order.push_back(line);
+    for (const auto& [line, n] : counts)
+        EXPECT_EQ(n, 2) << line;
+    ASSERT_EQ(order.size(), 7u) << out;
+    EXPECT_EQ(order[0].rfind("SyncTest turn 1 device 0000000000000100 hash ", 0), 0u) << order[0];
+    EXPECT_NE(order[0].find(" bribe 4 agreed 0"), std::string::npos) << order[0];
+    EXPECT_EQ(order[1].rfind("SyncTest turn 1 device 0000000000000200 hash ", 0), 0u) << order[1];
+    EXPECT_NE(order[1].find(" bribe 3 agreed 0"), std::string::npos) << order[1];
+    EXPECT_EQ(order[2], "SyncRepair turn 1 elected 0000000000000100");
+    EXPECT_EQ(order[3].rfind("SyncRepair turn 1 data size ", 0), 0u) << order[3];
+    EXPECT_EQ(order[4], "SyncRepair turn 1 restore");
+    EXPECT_NE(order[5].find(" agreed 1"), std::string::npos) << order[5];
+    EXPECT_NE(order[6].find(" agreed 1"), std::string::npos) << order[6];
 }
 } // namespace

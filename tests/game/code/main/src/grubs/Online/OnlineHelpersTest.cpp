@@ -3,11 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "NetGameTestSupport.h"
 #include "grubs/Match/TurnLogicHooks.h"
 #include "grubs/Online/NetGame.h"
 #include "grubs/Online/OnlineLinks.h"
 #include "grubs/Online/PresenceHelper.h"
 #include "grubs/Online/VoiceChatState.h"
+#include "grubs/framework/GameFlowHooks.h"
 #include "support/AssertCatcher.h"
 #include "xplatform/Impl/GamerImpl.h"
 #include "xplatform/Impl/RivalImpl.h"
@@ -218,4 +220,37 @@ TEST(OnlineLinks, TheTurnLogicsOnlineSeamReachesTheNetworkGame)
     EXPECT_FALSE(NetGame::Current().bTurnActive);
     OnlineLinks::Install(false);
     EXPECT_NE(&GetTurnOnlineHooks(), &hooks);
+}
+
+// The game flow's network game: offline (no network game open) the match
+// starts at once and nothing is sent; online the joiner waits for the
+// master's match spec.
+TEST(OnlineLinks, TheGameFlowWaitsForTheMastersMatchSpecOnlyOnline)
+{
+    OnlineLinks::Install(true);
+    GameFlowHooks flow;
+    EXPECT_FALSE(flow.IsOnlineMatch());
+    EXPECT_TRUE(flow.IsMatchSpecReady());
+    {
+        NetGameTest::Net net;
+        NetGameTest::Machine& a = net.Add(1);
+        NetGameTest::Machine& b = net.Add(2);
+        net.AddRival(11, 1, "Alpha");
+        net.AddRival(12, 2, "Bravo");
+        net.InitAll();
+        a.world.spec = {1, 2, 3};
+        b.Enter();
+        EXPECT_TRUE(flow.IsOnlineMatch());
+        EXPECT_FALSE(flow.IsMatchSpecReady());
+        flow.SendMatchSpecIfHost();
+        EXPECT_EQ(b.session->CountSent("MatchSpec"), 0u);
+        a.Enter();
+        flow.SendMatchSpecIfHost();
+        net.Deliver();
+        b.Enter();
+        EXPECT_TRUE(flow.IsMatchSpecReady());
+        EXPECT_EQ(b.world.readSpec, (std::vector<uint8_t>{1, 2, 3}));
+    }
+    OnlineLinks::Install(false);
+    EXPECT_FALSE(flow.IsOnlineMatch());
 }
