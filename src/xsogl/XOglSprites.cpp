@@ -204,7 +204,6 @@ struct EyeSpace
 
 const float c_X[3] = {1, 0, 0};
 const float c_Y[3] = {0, 1, 0};
-const float c_White[4] = {1, 1, 1, 1};
 
 enum class SpritePlane
 {

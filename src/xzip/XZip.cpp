@@ -21,7 +21,6 @@ constexpr uint32_t kZip64LocatorSize = 20;
 constexpr uint32_t kCentralHeaderSignature = 0x02014b50;
 constexpr uint32_t kLocalHeaderSignature = 0x04034b50;
 constexpr uint32_t kEndRecordSize = 22;
-constexpr uint32_t kCentralHeaderSize = 46;
 constexpr uint32_t kLocalHeaderSize = 30;
 // The end record is at most its own size plus the longest comment before
 // the end of the file.

@@ -590,11 +590,11 @@ void SpanArray::RemoveSpan(int32_t x, int32_t yStart, int32_t yEnd, bool bForce)
     // Both tests run once or twice per node: each is worked out whole, with
     // no branch per condition.
     auto Kept = [&](SpanNode node) {
-        return ((node.Element() & uProtected) != 0) | (yEnd < static_cast<int32_t>(node.Start())) |
-               (yStart > static_cast<int32_t>(node.End()));
+        return (static_cast<int>((node.Element() & uProtected) != 0) | static_cast<int>(yEnd < static_cast<int32_t>(node.Start())) |
+                static_cast<int>(yStart > static_cast<int32_t>(node.End()))) != 0;
     };
     auto Touch = [](SpanNode a, SpanNode b) {
-        return (a.Element() == b.Element()) & (a.End() + 1 == b.Start());
+        return (static_cast<int>(a.Element() == b.Element()) & static_cast<int>(a.End() + 1 == b.Start())) != 0;
     };
     // The nodes that end above the range and those the range leaves alone
     // at the bottom stay as they are: when neither run holds equal

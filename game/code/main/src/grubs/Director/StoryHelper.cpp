@@ -15,7 +15,7 @@
 StoryHelper* StoryHelper::c_pTheInstance = nullptr;
 
 StoryHelper::StoryHelper(StoryArchive& rArchive, StoryGrammar& rGrammar)
-    : m_rArchive(rArchive), m_rGrammar(rGrammar), m_pReader(std::make_unique<StoryReader>(rArchive, rGrammar)), m_Hooks(*this)
+    : m_rArchive(rArchive), m_pReader(std::make_unique<StoryReader>(rArchive, rGrammar)), m_Hooks(*this)
 {
     m_pReader->SetDiagnostics(0);
     m_pReader->BuildMarks();

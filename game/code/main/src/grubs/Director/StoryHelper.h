@@ -114,7 +114,6 @@ private:
     static StoryHelper* c_pTheInstance;
 
     StoryArchive& m_rArchive;
-    StoryGrammar& m_rGrammar;
     std::unique_ptr<StoryReader> m_pReader;
     StoryId m_CurrentId = ~0u;
     Hooks m_Hooks;

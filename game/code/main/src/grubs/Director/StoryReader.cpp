@@ -745,44 +745,38 @@ void StoryReader::Start(uint32_t p)
 StoryReader::Item* StoryReader::SelectMatch(uint32_t p, uint32_t& rEnd)
 {
     const bool bEnd = Current()[p]->GetAtom() == &m_EndAtom;
-    if (!m_apBest[p] && !bEnd)
-        return nullptr;
-    // Scanning down from p: the first ordinary completion; at the end marker
-    // a final one when no ordinary one lies before it (the highest final
-    // one, when there is no ordinary one at all).
-    Item* pTaken = nullptr;
-    Item* pFinal = nullptr;
-    uint32_t FinalEnd = 0;
-    for (uint32_t e = std::min(p + 1, m_nListsUsed); e-- > 0;)
-    {
-        Item* pBest = m_apBest[e];
-        if (!pBest)
-            continue;
-        if (!pBest->m_pRule->IsFinal())
-        {
-            pTaken = pBest;
-            rEnd = e;
-            break;
-        }
-        if (bEnd && !pFinal)
-        {
-            pFinal = pBest;
-            FinalEnd = e;
-        }
-    }
-    if (!pTaken && pFinal)
-    {
-        pTaken = pFinal;
-        rEnd = FinalEnd;
-    }
-    if (!pTaken)
-        return nullptr;
-    // A longer match may still grow through the end of this one.
+    // Every position is visited in order (and again from the start of each
+    // rewrite), and the completions below p are settled by then: the nearest
+    // ordinary one is carried up rather than scanned for, a scan that made
+    // every rewrite of a long story cost its length again.
+    const Item* pHere = m_apBest[p];
+    m_aOrdinaryBelow[p] = pHere && !pHere->m_pRule->IsFinal() ? p + 1 : (p > 0 ? m_aOrdinaryBelow[p - 1] : 0);
     if (!bEnd)
+    {
+        // The first ordinary completion at or below p.
+        if (!pHere || !m_aOrdinaryBelow[p])
+            return nullptr;
+        rEnd = m_aOrdinaryBelow[p] - 1;
+        // A longer match may still grow through the end of this one.
         for (const Item* pItem = m_apLists[rEnd]; pItem; pItem = pItem->m_pNext)
             if (pItem->m_Dot < pItem->m_nSource)
                 return nullptr;
-    return pTaken;
+        return m_apBest[rEnd];
+    }
+    // At the end marker: the nearest ordinary completion, else the highest
+    // final one.
+    if (m_aOrdinaryBelow[p])
+    {
+        rEnd = m_aOrdinaryBelow[p] - 1;
+        return m_apBest[rEnd];
+    }
+    for (uint32_t e = std::min(p + 1, m_nListsUsed); e-- > 0;)
+        if (m_apBest[e])
+        {
+            rEnd = e;
+            return m_apBest[e];
+        }
+    return nullptr;
 }
 
 bool StoryReader::MakeFunction(const StoryEval* pEval, StoryNode** pOut, uint32_t& rCount)

@@ -300,6 +300,9 @@ private:
 
     std::array<Item*, kMaxItems> m_apLists{};
     std::array<Item*, kMaxItems> m_apBest{};
+    // Per position: 1 + the nearest position at or below it whose best
+    // completion is an ordinary rule, or 0 (filled in by SelectMatch).
+    std::array<uint32_t, kMaxItems> m_aOrdinaryBelow{};
     // Lists and best completions beyond this position are empty.
     uint32_t m_nListsUsed = 0;
     std::vector<Item*> m_ItemBlocks;

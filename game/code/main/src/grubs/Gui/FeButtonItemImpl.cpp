@@ -79,7 +79,6 @@ struct PadGlyph
 constexpr PadGlyph c_PadGlyphs[] = {{"BoxPadA", "FEPadA"}, {"BoxPadB", "FEPadB"}, {"BoxPadX", "FEPadX"}};
 
 constexpr Gui::Hash c_BoxButton("BoxButton");
-constexpr Gui::Hash c_BoxArrow("BoxArrow");
 constexpr Gui::Hash c_TextDescriptive("TextDescriptive");
 constexpr Gui::Hash c_PadA("BoxPadA");
 constexpr uint32_t c_PendingFlags = kButtonFlag_ReturnToNormal | kButtonFlag_Settling | kButtonFlag_ReleasePending;

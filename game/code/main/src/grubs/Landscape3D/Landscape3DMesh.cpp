@@ -63,14 +63,6 @@ inline int16_t DepthOf(uint16_t uValue)
     return g_Depth.a[uValue & 0x7FFF];
 }
 
-// The map pixel a vertex (l, k) of section (sx, sy) samples.
-inline size_t SampleIndex(int32_t sx, int32_t sy, int32_t l, int32_t k)
-{
-    const int32_t c = std::min(2 * (64 * sx + l) + ((k & 1) == 0 ? 1 : 0), kW - 1);
-    const int32_t r = std::min(128 * sy + 2 + 2 * k, kH - 1);
-    return static_cast<size_t>(r) * kW + c;
-}
-
 inline int16_t Fixed(float v)
 {
     return static_cast<int16_t>(v * Landscape3D::kFixedScale);

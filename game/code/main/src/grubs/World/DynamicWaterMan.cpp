@@ -855,7 +855,7 @@ bool DynamicWaterMan::PrepareStep(uint32_t uTime)
 
 void DynamicWaterMan::UpdateSounds()
 {
-    auto update = [this](IXSoundInstance* p, const float* pfPos, float fIntensity, float fVolume) {
+    auto update = [](IXSoundInstance* p, const float* pfPos, float fIntensity, float fVolume) {
         if (!p)
             return;
         const XVector3f v{WaterToWorldX(pfPos[0]), pfPos[1] * g_fScale, 0.0f};

@@ -59,5 +59,5 @@ private:
     Item m_aItems[kMaxTextItems];
     std::unique_ptr<HudSpriteView> m_pBoxes;
     uint32_t m_uCount = 0;
-    void* m_pHud = nullptr;
+    [[maybe_unused]] void* m_pHud = nullptr;
 };
