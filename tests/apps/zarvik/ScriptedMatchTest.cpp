@@ -333,6 +333,13 @@ TEST(ScriptedMatch, ASurrenderEndsTheRoundAndTheProgramLeavesThroughItsFlow)
     EXPECT_EQ(CountEvents(s.log, "OnEnterRetreatTime"), kSurrenderTurn - 1);
     EXPECT_NE(s.log.find("TurnEvent OnLeavePlay"), std::string::npos);
     EXPECT_NE(s.log.find("MatchWinner alliance 1\n"), std::string::npos) << s.log;
+    // The round's close logs each team's tallied kills and damage.
+    for (const std::string team : {"\nTallyTeam 0 kills ", "\nTallyTeam 1 kills "})
+    {
+        const size_t at = s.log.find(team);
+        EXPECT_NE(at, std::string::npos) << s.log;
+        EXPECT_EQ(s.log.find(team, at + 1), std::string::npos) << s.log;
+    }
     EXPECT_EQ(s.hash.size(), 8u);
     EXPECT_NE(s.log.find("GameFlow::StepMatchOver"), std::string::npos);
     EXPECT_NE(s.log.find("GameFlow::StepExit"), std::string::npos);
