@@ -5,6 +5,7 @@
 
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/Match/RoundLogicHooksChain.h"
+#include "grubs/PlayerData/Achievements.h"
 #include "grubs/PlayerData/ProgressTracking.h"
 #include "grubs/PlayerData/SaveData.h"
 #include "grubs/PlayerData/SaveGameHelper.h"
@@ -52,6 +53,14 @@ public:
     bool IsFirstCompletion(uint64_t uGamer) const
     {
         return std::find(m_FirstCompletions.begin(), m_FirstCompletions.end(), uGamer) != m_FirstCompletions.end();
+    }
+    // The achievement manager answers once the save manager has made it.
+    void CheckAchievement(uint64_t uGamer, uint32_t uAchievement) override
+    {
+        if (Achievements::IsInstalled())
+            Achievements::CheckAchievement(uGamer, uAchievement);
+        else
+            RoundLogicHooksChain::CheckAchievement(uGamer, uAchievement);
     }
     // The upload has run when the round closed.
     void TallyStoreResults() override {}
