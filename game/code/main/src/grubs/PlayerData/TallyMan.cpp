@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/Match/RoundLogicHooks.h"
@@ -17,6 +18,7 @@
 #include "grubs/framework/GameUnit.h"
 #include "grubs/framework/TaskMan.h"
 #include "grubs/framework/TaskManHooks.h"
+#include "grubs/framework/ThemeMan.h"
 #include "grubs/framework/TurnTrace.h"
 #include "script/ScriptUtils.h"
 #include "xbase/Win32Timer.h"
@@ -55,6 +57,7 @@ enum Achievement : uint32_t
     kAchv_NewKit = 31,
     kAchv_BackFromTheBrink = 32,
     kAchv_TrampledUpon = 33,
+    kAchv_PlanetRover = 34,
 };
 
 bool IsSimulating()
@@ -529,7 +532,11 @@ void TallyMan::EndRound()
     EndTurn();
     m_Ld.m_bRoundActive = 0;
     if (!IsTallyDevelopmentRun() && MatchSpec::GetCurrentRoundKind() != 5)
+    {
         UploadTeamCounts();
+        SendMatchEvents();
+        SendMissionEvents();
+    }
     for (int32_t g = 0; g < Tally::kNumGrubs; ++g)
         m_Ld.m_MatchGrubs[g].Merge(m_Ld.m_RoundGrubs[g]);
     // A scripted run's log compares the round's team counts run to run.
@@ -585,6 +592,12 @@ void TallyMan::UploadTeamCounts()
             AddCounter(uGamer, s.pszName, rTeam.Get(s.uPosition));
         if (bWon && MatchSpec::GetAllianceNumTeams(uint32_t(nAlliance)) >= 2)
             AddCounter(uGamer, "AlliedVictoriesOnline", 1);
+        const char* pszTheme = ThemeMan::GetThemeName();
+        if (bWon && pszTheme && strcasecmp(pszTheme, "Mars") == 0)
+        {
+            AddCounter(uGamer, "MarsVictoriesOnline", 1);
+            Check(uint32_t(t), kAchv_PlanetRover);
+        }
         for (uint32_t o = 0; o < uTeams; ++o)
             if (o != uint32_t(t))
                 if (const uint64_t uRival = GetTeamGamer(o); uRival != 0 && uRival != uGamer)

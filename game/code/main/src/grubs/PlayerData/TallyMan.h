@@ -93,6 +93,11 @@ public:
     void EndRound();
     void RecordMatchWinner(int32_t nAlliance);
     void SetLastRestartTime();
+    // The in-game menu's restart of a campaign mission (its time since the
+    // last start, a retry) and quit of a match (each local team's health
+    // share, a campaign mission's rage quit).
+    void OnRestartFromMenu();
+    void OnQuitMatch() const;
 
     // Per-gamer questions of the achievements: the sum (or the largest) of
     // a team counter over the gamer's teams, round plus running turn.
@@ -151,6 +156,11 @@ private:
     void CheckGrubTeam(int32_t nGrub, uint32_t uAchievement) const;
     void ResetPerTurnArrays();
     void UploadTeamCounts();
+    void SendSchemeEvents() const;
+    void SendMatchEvents() const;
+    void SendMissionEvents() const;
+    void CountRetries() const;
+    bool IsMissionCompleted() const;
     GrubTally* TurnGrub(int32_t nGrub);
     TeamTally* TurnTeamOfGrub(int32_t nGrub);
 

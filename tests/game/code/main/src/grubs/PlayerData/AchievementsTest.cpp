@@ -68,6 +68,7 @@ private:
 
 struct AchievementWorld : ::testing::Test
 {
+    static constexpr uint64_t kGamer = AchievementsTest::kGamer;
     TempDir dir;
     std::string init = dir.Write("InitSave.txt", ReadFile(QOR_INIT_SAVE));
     ScriptsRoot root{dir.Path().string()};
@@ -118,7 +119,9 @@ struct Live
 };
 } // namespace AchievementsTest
 
-using namespace AchievementsTest;
+using AchievementsTest::AchievementWorld;
+using AchievementsTest::Live;
+using AchievementsTest::RecordingAnalytics;
 
 TEST_F(AchievementWorld, CheckersCombineSavedLiveAndCriteria)
 {
