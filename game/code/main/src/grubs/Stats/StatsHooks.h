@@ -1,5 +1,6 @@
-// What the statistics need of their neighbours, and the two statistics
-// managers that are not built yet.
+// What the statistics need of their neighbours, and the hooks through which
+// the match reaches the grub statistics and the play tallies (both in the
+// player data, above this library).
 //
 // StatsMatchInfo: the match facts the round and turn statistics read (team
 // count, alliances, the current round's wind settings). The match unit
@@ -7,9 +8,9 @@
 // and the wind is enabled, random in power and direction.
 //
 // StatsManHooks (the per-turn counters that are added to the current grub's
-// totals) and TallyManHooks (the play tallies) are seams: one object each with
-// do-nothing defaults, replaced by their subsystem when it is built and by
-// recording fakes in tests. Main thread only.
+// totals) and TallyManHooks (the play tallies): one object each with
+// do-nothing defaults, replaced while they live by the match's StatsMan and
+// TallyMan, and by recording fakes in tests. Main thread only.
 #pragma once
 
 #include <cstdint>
