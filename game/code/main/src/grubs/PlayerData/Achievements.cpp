@@ -5,6 +5,7 @@
 #include "grubs/PlayerData/AchvCheckers.h"
 #include "grubs/PlayerData/SaveData.h"
 #include "grubs/PlayerData/SaveGameHelper.h"
+#include "grubs/PlayerData/SaveGameMan.h"
 #include "grubs/PlayerData/TallyAnalytics.h"
 #include "grubs/PlayerData/TallyMan.h"
 #include "grubs/framework/GameOptions.h"
@@ -26,9 +27,17 @@ const char* const c_Names[kNumAchievements] = {
     "RedPlanetWar",           "NewKit",      "BackFromTheBrink", "TrampledUpon", "PlanetRover",     "FlawlessMission",
 };
 
-// Queues the award with the platform for the signed-in gamer of the code.
+// Queues the award with the platform for the gamer of the code: one the
+// save manager keeps data for, else one the portal lists.
 void AwardToPlatform(uint64_t uGamer, const char* pszName)
 {
+    if (const SaveGameMan* pMan = SaveGameMan::GetInstance())
+        for (const XPlatform::Gamer& gamer : pMan->GetGamers())
+            if (gamer.GetCode() == uGamer)
+            {
+                gamer.AwardAchievement(pszName);
+                return;
+            }
     for (const XPlatform::Gamer& gamer : Platform::GetPortal().GetGamers())
         if (gamer.GetCode() == uGamer)
         {

@@ -872,3 +872,22 @@ TEST_F(DamageWithManager, TheDefaultHooksFindTheManagersGrubs)
     for (int32_t i : {-1, 3, 15})
         EXPECT_EQ(rHooks.FindGrub(i), nullptr) << i;
 }
+
+// A grub letting go of the hot seat adds only the turn's seconds to its
+// statistics: the turn logic already added the whole turn record.
+TEST_F(DamageWorld, TheTurnsEndAddsOnlyTheSecondsUsed)
+{
+    struct Stats : StatsManHooks
+    {
+        void EndTurn(uint32_t uGrub) override { m_Calls.push_back("EndTurn " + std::to_string(uGrub)); }
+        void AddTurnSeconds(uint32_t uGrub) override { m_Calls.push_back("AddTurnSeconds " + std::to_string(uGrub)); }
+        std::vector<std::string> m_Calls;
+    } stats;
+    StatsManHooks* pOld = SetStatsMan(&stats);
+    G(1).SetHealth(40);
+    G(1).OnTurnEnd();
+    G(0).SetHealth(0); // a dead grub adds nothing
+    G(0).OnTurnEnd();
+    SetStatsMan(pOld);
+    EXPECT_EQ(stats.m_Calls, (std::vector<std::string>{"AddTurnSeconds 1"}));
+}
