@@ -8,6 +8,7 @@
 #include "grubs/Gui/GuiLayoutTree.h"
 #include "grubs/Gui/GuiLayoutWriter.h"
 #include "grubs/frontend/FeLayoutKinds.h"
+#include "grubs/PlayerData/StatsMan.h"
 #include "qordatagen/DataGen.h"
 
 namespace DataGen
@@ -40,6 +41,32 @@ bool WriteLayoutFile(Context& context)
     return context.WriteBytes("DataPC/FrontEnd.gui", bytes.data(), bytes.size());
 }
 
+// Every end-of-match award names its holder: a missing award text, or one
+// without the holder's tag, would show an empty or nameless line.
+bool CheckAwardTexts(Context& context, const std::vector<std::pair<uint32_t, std::string>>& texts)
+{
+    auto check = [&](const char* pszKey, const char* pszTag) {
+        const uint32_t uHash = Gui::Hash::Of(pszKey);
+        const std::string tag = std::string("#") + pszTag + "#";
+        for (const auto& text : texts)
+            if (text.first == uHash)
+            {
+                if (text.second.find(tag) != std::string::npos)
+                    return true;
+                context.Error(std::string("gui/AllText.txt: the award text ") + pszKey + " lacks " + tag);
+                return false;
+            }
+        context.Error(std::string("gui/AllText.txt: no award text ") + pszKey);
+        return false;
+    };
+    bool bAll = true;
+    for (uint32_t id = 0; id < StatsMan::kNumGrubAwards; ++id)
+        bAll = check(StatsMan::GetGrubAwardText(id), "GrubName") && bAll;
+    for (uint32_t id = 0; id < StatsMan::kNumTeamAwards; ++id)
+        bAll = check(StatsMan::GetTeamAwardText(id), "TeamName") && bAll;
+    return bAll;
+}
+
 bool WriteLanguageTables(Context& context)
 {
     std::string strText;
@@ -59,6 +86,8 @@ bool WriteLanguageTables(Context& context)
         }
         texts.emplace_back(Gui::Hash::Of(line.substr(0, uTab).c_str()), line.substr(uTab + 1));
     }
+    if (!CheckAwardTexts(context, texts))
+        return false;
     const std::vector<uint8_t> bytes = Gui::WriteLanguageTable(texts, false);
     bool bDone = true;
     for (const char* pszLanguage : c_apszLanguages)

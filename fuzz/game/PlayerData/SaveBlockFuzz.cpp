@@ -1,8 +1,9 @@
 // Feeds arbitrary bytes to the stored-save reader the way the save manager
 // reads a loaded file: the block's checks, then the main file's text into a
-// gamer's save data with the version upgrades, then a progress tracker over
-// what was read. The first byte picks the form: 0, the rest is a whole
-// stored block; otherwise the rest is the main file's text, stored in a
+// gamer's save data with the version upgrades, then a progress tracker,
+// the achievements' counters and every checker over what was read. The
+// first byte picks the form: 0, the rest is a whole stored block;
+// otherwise the rest is the main file's text, stored in a
 // good block first so that the text reaches the reader past the checks.
 // A file that is refused must leave the gamer's data as it was, and every
 // datum must be freed with the tree.
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "grubs/PlayerData/AchvCheckers.h"
 #include "grubs/PlayerData/ProgressTrackerImpl.h"
 #include "grubs/PlayerData/ProgressTracking.h"
 #include "grubs/PlayerData/SaveBlock.h"
@@ -84,6 +86,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
             pTracker->IsSeekingAttention(u);
         SaveGameHelper::GetCreditsEarned(kGamer);
         SaveGameHelper::GetRivalsMet(kGamer);
+        // The achievements read the saved counters, forts and criteria of
+        // whatever tree was accepted.
+        for (const char* pszCounter : {"GrubsKilledEnemy", "NumUsedMine", "ProdKillVictories", "MarsVictoriesOnline"})
+            Achievements::SavedCounter(kGamer, pszCounter);
+        uint32_t uForts = 0;
+        SaveGameHelper::GetFortCount(kGamer, "Fort", &uForts);
+        for (uint32_t uId = 0; uId < Achievements::kNumAchievements; ++uId)
+            Achievements::CreateChecker(uId)->Check(kGamer);
     }
     ProgressTracking::Shutdown();
     SaveGame::ShutDown();

@@ -320,11 +320,14 @@ TEST(ScriptedMatch, ASurrenderEndsTheRoundAndTheProgramLeavesThroughItsFlow)
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "whole matches of the game program take too long under the address sanitizer";
 #endif
-    TempDir surrendered;
+    TempDir surrendered, again, snapshotted;
     constexpr uint32_t kSurrenderTurn = 3; // team 0's second turn
     if (!MakeScriptedFolder(surrendered, InputScript(1, true, kSurrenderTurn)))
         GTEST_SKIP() << "this build generates no data root";
-    const ScriptedRun s = RunAll({&surrendered}, {kLogAll})[0];
+    ASSERT_TRUE(MakeScriptedFolder(again, InputScript(1, true, kSurrenderTurn)));
+    ASSERT_TRUE(MakeScriptedFolder(snapshotted, InputScript(1, true, kSurrenderTurn), "    SnapshotTurns = true;\n"));
+    const std::vector<ScriptedRun> runs = RunAll({&surrendered, &again, &snapshotted}, {kLogAll, kLogAll, kLogAll});
+    const ScriptedRun& s = runs[0];
     EXPECT_TRUE(s.assertions.empty()) << Joined(s.assertions);
     EXPECT_EQ(s.nExitCode, 0) << s.log;
     ASSERT_EQ(s.trace.size(), kSurrenderTurn) << s.log;
@@ -333,6 +336,27 @@ TEST(ScriptedMatch, ASurrenderEndsTheRoundAndTheProgramLeavesThroughItsFlow)
     EXPECT_EQ(CountEvents(s.log, "OnEnterRetreatTime"), kSurrenderTurn - 1);
     EXPECT_NE(s.log.find("TurnEvent OnLeavePlay"), std::string::npos);
     EXPECT_NE(s.log.find("MatchWinner alliance 1\n"), std::string::npos) << s.log;
+    // The round's close logs each team's tallied kills and damage.
+    for (const std::string team : {"\nTallyTeam 0 kills ", "\nTallyTeam 1 kills "})
+    {
+        const size_t at = s.log.find(team);
+        EXPECT_NE(at, std::string::npos) << s.log;
+        EXPECT_EQ(s.log.find(team, at + 1), std::string::npos) << s.log;
+    }
+    // Every run of the script tallies the round alike and ends in one hash.
+    auto tallies = [](const std::string& log) {
+        std::vector<std::string> lines;
+        std::istringstream in(log);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("TallyTeam ", 0) == 0)
+                lines.push_back(line);
+        return lines;
+    };
+    for (size_t i : {1u, 2u})
+    {
+        EXPECT_EQ(tallies(runs[i].log), tallies(s.log)) << i;
+        EXPECT_EQ(runs[i].hash, s.hash) << i;
+    }
     EXPECT_EQ(s.hash.size(), 8u);
     EXPECT_NE(s.log.find("GameFlow::StepMatchOver"), std::string::npos);
     EXPECT_NE(s.log.find("GameFlow::StepExit"), std::string::npos);

@@ -408,7 +408,7 @@ void GadgetHooks::CountUse(int32_t GrubIdent, int32_t EquipID) { GetTallyMan().C
 
 void GadgetHooks::AddStatsCounter(uint32_t Counter, uint32_t Value)
 {
-    if (Counter < StatsMan::kNumTurnCounters)
+    if (Counter < StatsManHooks::kNumTurnCounters)
         GetStatsMan().AddToCounter(Counter, Value);
 }
 

@@ -6,6 +6,7 @@
 #include "grubs/Gadgets/StrikeWorld.h"
 #include "grubs/Match/FlowEnder.h"
 #include "grubs/Stats/BaseTurnStats.h"
+#include "grubs/Stats/StatsHooks.h"
 #include "grubs/Grubs/Grub.h"
 #include "grubs/Grubs/GrubMan.h"
 #include "grubs/Grubs/GrubPoser.h"
@@ -146,3 +147,11 @@ float MovementHooks::GetClassValue(int32_t GrubIdent, const char* pszName, float
 
 // The seam audit: whether something other than the defaults answers here.
 QOR_SEAM("MovementHooks", g_pHooks != &g_Defaults)
+
+void MovementHooks::AddRopeHook(int32_t) { GetTallyMan().AddRopeHook(); }
+void MovementHooks::CloseRopeTally(int32_t Team)
+{
+    if (Team >= 0)
+        GetTallyMan().CloseRopeHooks(static_cast<uint32_t>(Team));
+}
+void MovementHooks::SetParachuteTally(bool bSet) { GetTallyMan().SetParachuteOpened(bSet); }

@@ -82,10 +82,10 @@ public:
     virtual void ShowCommentary(const char* pszTextId, const char* pszTag, const char* pszValue) {}
 
     // Tallies: a rope hook counted, the team's rope tally closed, the
-    // parachute flag.
-    virtual void AddRopeHook(int32_t Team) {}
-    virtual void CloseRopeTally(int32_t Team) {}
-    virtual void SetParachuteTally(bool bSet) {}
+    // parachute flag; by default the match's tallies.
+    virtual void AddRopeHook(int32_t Team);
+    virtual void CloseRopeTally(int32_t Team);
+    virtual void SetParachuteTally(bool bSet);
     // The computer player's flag that its simulated grub opened a parachute.
     virtual void SetAiParachuteOpened() {}
 

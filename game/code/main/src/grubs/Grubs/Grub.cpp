@@ -541,7 +541,7 @@ void Grub::OnTurnEnd()
 {
     m_Data.m_FlagsB = static_cast<uint8_t>(m_Data.m_FlagsB & ~kGrubB_TurnDone);
     if (GetHealth() != 0 && m_Data.m_GrubIndex >= 0)
-        GetStatsMan().EndTurn(uint32_t(m_Data.m_GrubIndex));
+        GetStatsMan().AddTurnSeconds(uint32_t(m_Data.m_GrubIndex));
     if (IsInState(kGrubState_Walking))
         ChangeState(kGrubState_Stable);
 }

@@ -128,7 +128,7 @@ int32_t Truncate(float f)
     return GrubDamageRules::Truncate(f);
 }
 
-TallyMan* Tallies(bool bSimulating)
+TallyManHooks* Tallies(bool bSimulating)
 {
     return bSimulating ? nullptr : &GetTallyMan();
 }
@@ -324,7 +324,7 @@ bool Grub::ApplyStory(StoryId Story)
     const float fRegen = preview.m_afValues[1];
     XVector2f vPush{preview.m_afValues[2], preview.m_afValues[3]};
     const XVector2f vPos = BodyPosition(*this);
-    TallyMan* pTallies = Tallies(bSimulating);
+    TallyManHooks* pTallies = Tallies(bSimulating);
     const int32_t nAttacker = CurrentGrub();
     int32_t nDealt = 0;
     bool bPushes = true;
@@ -488,10 +488,10 @@ void Grub::RecordDamageDealt(StoryId Story, bool bPushed, int32_t nDealt)
     }
     if (nSource < 0 || (!bPushed && nDealt <= 0))
         return;
-    TallyMan& rTallies = GetTallyMan();
+    TallyManHooks& rTallies = GetTallyMan();
     rTallies.RecordHit(m_Data.m_GrubIndex, nSource, nEquip);
     if (nDealt > 0 && nEquip != 0)
-        rTallies.RecordDamageDealt(nSource, nDealt, nEquip);
+        rTallies.RecordDamageDealt(nSource, m_Data.m_GrubIndex, nDealt, nEquip);
 }
 
 // Pending damage -------------------------------------------------------------
@@ -659,6 +659,8 @@ void Grub::ApplyDrowning()
     }
     ApplyOverTurnDamage(fDamage, ReadOptionBool("CanDieOfDrowning"), kGrubDamage_Drowning);
     if (!bSimulating)
+        GetTallyMan().RecordChoke(m_Data.m_GrubIndex);
+    if (!bSimulating)
     {
         const XVector2f vPos = BodyPosition(*this);
         GrubDamageHooks::Get().PlayEffect("GrubsChokesFX", vPos.x, vPos.y);
@@ -778,7 +780,7 @@ void Grub::ApplyCrushDamage(float fSum, const XVector2f& vPush)
     TakeDamage(nDamage, false);
     if (IsSimulating())
         return;
-    GetTallyMan().RecordCrush(m_Data.m_GrubIndex, CurrentGrub());
+    GetTallyMan().RecordCrush(m_Data.m_GrubIndex, CurrentGrub(), nDamage);
     ShowDamageNumber(*this, nDamage, BodyPosition(*this));
 }
 

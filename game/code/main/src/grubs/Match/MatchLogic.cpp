@@ -18,6 +18,7 @@
 #include "grubs/framework/TaskMan.h"
 #include "script/Script.h"
 #include "script/ScriptReport.h"
+#include "xbase/Rezur.h"
 #include "xbase/StreamReader.h"
 #include "xbase/Logging.h"
 #include "xbase/XDebug.h"
@@ -105,6 +106,9 @@ int32_t BaseMatchLogic::LogicalUpdate(uint32_t uClock)
         break;
     case 1:
         CreateFlowChild(this, CLSID_BaseMatchStats, nullptr, "");
+        // The tallies beside the statistics, when this program has them.
+        if (QorGetRezur()->FindClass(&CLSID_TallyMan))
+            CreateFlowChild(this, CLSID_TallyMan, nullptr, "");
         GetTallyMan().ResetMatch();
         m_State = 2;
         break;

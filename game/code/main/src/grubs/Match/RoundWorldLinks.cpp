@@ -6,6 +6,7 @@
 #include "grubs/Landscape3D/LandscapeMan.h"
 #include "grubs/Match/MatchSpec.h"
 #include "grubs/Stats/BaseTurnStats.h"
+#include "grubs/Stats/StatsHooks.h"
 #include "grubs/World/BackgroundMan.h"
 #include "grubs/World/ExplosionMan.h"
 #include "grubs/World/Flame.h"
@@ -175,6 +176,15 @@ void SetLandAngle(uint32_t uSlot, float fAngle) { MatchSpec::SetActiveRoundPhysi
 
 // A burst fire object's explosion story: the turn's story with the object
 // as its source and "Payload <name>"; the caller releases it.
+// A destroyed physics object's contents, credited to the turn's grub; an
+// explosion counts until the turn's end, since its blast lands later.
+void TallyPhysicsContents(uint32_t uContents) { GetTallyMan().RecordPhysicsContents(uContents); }
+void TallyExplosion(int32_t nDelta)
+{
+    if (nDelta > 0)
+        GetTallyMan().AddPendingExplosion();
+}
+
 StoryId PhysicsObjectExplosionStory(PhysicalEntity* pObject, const char* pszName)
 {
     StoryHooks& rStories = GetStoryHooks();
@@ -281,6 +291,8 @@ void Install(bool bInstall)
     Link(rObjects.GetGravity, &RoundGravity, objectDefaults.GetGravity, bInstall);
     Link(rObjects.GetWaterLevel, &TurnWaterLevel, objectDefaults.GetWaterLevel, bInstall);
     Link(rObjects.MakeExplosionStory, &PhysicsObjectExplosionStory, objectDefaults.MakeExplosionStory, bInstall);
+    Link(rObjects.RecordPhysicsContents, &TallyPhysicsContents, objectDefaults.RecordPhysicsContents, bInstall);
+    Link(rObjects.AddExplosionCount, &TallyExplosion, objectDefaults.AddExplosionCount, bInstall);
 
     LandscapeManHooks& rLand = LandscapeMan::GetHooks();
     const LandscapeManHooks landDefaults;

@@ -68,7 +68,7 @@ void TurnLogic::EnterRetreat()
     double dUsed = static_cast<double>(MatchSpec::GetCurrentRoundTurnTime()) -
                    (static_cast<double>(pTurn->GetTurnTimeLeftMs()) / 1000.0 + 1.0);
     uint32_t uUsed = dUsed > 0.0 ? static_cast<uint32_t>(dUsed) : 0u;
-    GetStatsMan().AddToCounter(StatsMan::kCounter_TimeUsed, uUsed);
+    GetStatsMan().AddToCounter(StatsManHooks::kCounter_TimeUsed, uUsed);
     SetMainState(kMainState_Retreat);
     m_Ld.m_DamageStep = 0;
     GetTurnGrubServices().StartRetreat(pTurn->GetGrubIndex());

@@ -379,7 +379,7 @@ void TurnLogic::TurnEndConditions()
     if (pTurn && !pTurn->GetGadgetActive() && !pTurn->GetRetreatStarted() && pTurn->GetTurnTimeLeftMs() == 0)
     {
         SetEnderDone();
-        GetStatsMan().AddToCounter(StatsMan::kCounter_TurnEnd, kTurnTimeOutCredit);
+        GetStatsMan().AddToCounter(StatsManHooks::kCounter_TurnEnd, kTurnTimeOutCredit);
     }
 }
 

@@ -176,8 +176,16 @@ public:
     void AddTally(PhysicalEntity* pGrub, CrateTally eTally) override
     {
         if (Grub* p = AsGrub(pGrub))
-            GetTallyMan().CountCrateCollected(p->GetGrubIndex());
+            GetTallyMan().CountCrateCollected(p->GetGrubIndex(), static_cast<int32_t>(eTally));
         Next().AddTally(pGrub, eTally);
+    }
+    // The contents of health and weapon crates count towards the turn's
+    // statistics counters (health 13, weapon rounds 8).
+    void AddMatchTotal(CrateTally eTally, int32_t nAmount) override
+    {
+        if (nAmount > 0 && eTally != kCrateTally_Coins)
+            GetStatsMan().AddToCounter(eTally == kCrateTally_Health ? 13u : 8u, static_cast<uint32_t>(nAmount));
+        Next().AddMatchTotal(eTally, nAmount);
     }
     void AddCoins(int32_t nTeam, int32_t nCoins) override
     {

@@ -329,7 +329,7 @@ void CratePayload::Explode()
 {
     if (!IsSimulating())
         if (BaseTurnStats* pStats = BaseTurnStats::GetInstance())
-            GetTallyMan().CountCrateCollected(static_cast<int32_t>(pStats->GetGrubIndex()));
+            GetTallyMan().CountCrateCollected(static_cast<int32_t>(pStats->GetGrubIndex()), TallyManHooks::kCrate_Any);
     BasePayload::Explode();
 }
 

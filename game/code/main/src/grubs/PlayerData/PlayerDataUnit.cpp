@@ -10,6 +10,7 @@
 #include "grubs/PlayerData/PlayerDataLinks.h"
 #include "grubs/PlayerData/SaveData.h"
 #include "grubs/PlayerData/SaveGameMan.h"
+#include "grubs/PlayerData/TallyLinks.h"
 #include "grubs/framework/GameFlowHooks.h"
 #include "grubs/framework/GameOptions.h"
 #include "script/ScriptUtils.h"
@@ -158,11 +159,13 @@ int32_t WatcherStop()
 int32_t LinksStart()
 {
     PlayerDataLinks::Install(true);
+    TallyLinks::Install(true);
     return 0;
 }
 
 int32_t LinksStop()
 {
+    TallyLinks::Install(false);
     PlayerDataLinks::Install(false);
     return 0;
 }

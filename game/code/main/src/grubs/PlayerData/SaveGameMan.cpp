@@ -4,6 +4,7 @@
 
 #include "grubs/Gui/GuiTextLibImpl.h"
 #include "grubs/Platform/Platform.h"
+#include "grubs/PlayerData/Achievements.h"
 #include "grubs/PlayerData/PlayerDataUnit.h"
 #include "grubs/PlayerData/ProgressTracking.h"
 #include "grubs/PlayerData/SaveBlock.h"
@@ -35,9 +36,10 @@ SaveGameMan::SaveGameMan()
 {
     if (QOR_CHECK(c_pTheInstance == nullptr, "c_pTheInstance == 0"))
         c_pTheInstance = this;
-    // The criteria table the trackers of every gamer use; the achievement
-    // manager joins here when it exists.
+    // The criteria table the trackers of every gamer use, and the
+    // achievement manager that reads them.
     ProgressTracking::Initialise();
+    Achievements::Initialise();
     if (g_pfnIndicator)
         m_OwnIndicator = g_pfnIndicator();
     m_pIndicator = m_OwnIndicator.get();
@@ -46,6 +48,7 @@ SaveGameMan::SaveGameMan()
 SaveGameMan::~SaveGameMan()
 {
     UnregisterAllGamers();
+    Achievements::Shutdown();
     ProgressTracking::Shutdown();
     if (c_pTheInstance == this)
         c_pTheInstance = nullptr;

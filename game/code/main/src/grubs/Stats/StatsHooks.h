@@ -1,15 +1,16 @@
-// What the statistics need of their neighbours, and the two statistics
-// managers that are not built yet.
+// What the statistics need of their neighbours, and the hooks through which
+// the match reaches the grub statistics and the play tallies (both in the
+// player data, above this library).
 //
 // StatsMatchInfo: the match facts the round and turn statistics read (team
 // count, alliances, the current round's wind settings). The match unit
 // installs the match spec's answers; with none installed there are no teams
 // and the wind is enabled, random in power and direction.
 //
-// StatsMan (the per-turn counters that are added to the current grub's
-// totals) and TallyMan (the play tallies) are seams: one object each with
-// do-nothing defaults, replaced by their subsystem when it is built and by
-// recording fakes in tests. Main thread only.
+// StatsManHooks (the per-turn counters that are added to the current grub's
+// totals) and TallyManHooks (the play tallies): one object each with
+// do-nothing defaults, replaced while they live by the match's StatsMan and
+// TallyMan, and by recording fakes in tests. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -32,7 +33,7 @@ const StatsMatchInfo& GetStatsMatchInfo();
 
 // The statistics manager's turn record: 18 counters, cleared when a turn
 // starts and added to the current grub's totals when it ends.
-class StatsMan
+class StatsManHooks
 {
 public:
     static constexpr uint32_t kNumTurnCounters = 18;
@@ -41,21 +42,24 @@ public:
     static constexpr uint32_t kCounter_Utility = 5;
     static constexpr uint32_t kCounter_TurnEnd = 6;
 
-    virtual ~StatsMan() = default;
+    virtual ~StatsManHooks() = default;
     virtual void ClearTurnRecord() {}
     virtual void AddToCounter(uint32_t uCounter, uint32_t uValue) {}
     // Adds the turn record into the grub's totals (the grub's round index).
     virtual void EndTurn(uint32_t uGrubIndex) {}
+    // Adds only the turn's seconds used to the grub's totals: the grub lets
+    // go of the hot seat after the turn's record was already added.
+    virtual void AddTurnSeconds(uint32_t uGrubIndex) {}
     // One shot fired outside the simulation.
     virtual void CountShot() {}
     virtual void SetInputSeen() {}
 };
 
 // The play tallies.
-class TallyMan
+class TallyManHooks
 {
 public:
-    virtual ~TallyMan() = default;
+    virtual ~TallyManHooks() = default;
     virtual bool IsDisabled() { return false; }
     // One use of an item by a grub (its global identifier).
     virtual void CountUse(int32_t nGrubIdent, int32_t nEquipID) {}
@@ -79,17 +83,42 @@ public:
     // cause) and a resurrection.
     virtual void RecordDamage(int32_t nGrub, int32_t nAttacker, int32_t nAmount, int32_t nKind) {}
     virtual void RecordHit(int32_t nGrub, int32_t nSourceGrub, int32_t nEquipID) {}
-    virtual void RecordDamageDealt(int32_t nSourceGrub, int32_t nAmount, int32_t nEquipID) {}
-    virtual void RecordCrush(int32_t nGrub, int32_t nAttacker) {}
+    virtual void RecordDamageDealt(int32_t nSourceGrub, int32_t nVictim, int32_t nAmount, int32_t nEquipID) {}
+    virtual void RecordCrush(int32_t nGrub, int32_t nAttacker, int32_t nAmount) {}
     virtual void RecordDeath(int32_t nGrub, int32_t nCause) {}
     virtual void RecordResurrection(int32_t nGrub) {}
+    // A grub choking under water (once per breath lost).
+    virtual void RecordChoke(int32_t nGrub) {}
     // A crate taken or blown up in the turn of the grub (its round index).
-    virtual void CountCrateCollected(int32_t nGrub) {}
+    // The kind is the crate collector's (0 health, 1 coins, 2 weapon or
+    // utility), or kCrate_Any for the crate payload's own report.
+    static constexpr int32_t kCrate_Any = -1;
+    virtual void CountCrateCollected(int32_t nGrub, int32_t nKind) {}
+    // Physics objects: one exploding (its blast lands later in the turn,
+    // so the count lasts until the turn's end) and one destroyed through
+    // the turn's grub, by contents kind (0 empty, 1 fire, 2 water, 3 poison).
+    virtual void AddPendingExplosion() {}
+    virtual void RemovePendingExplosion() {}
+    virtual void RecordPhysicsContents(uint32_t uKind) {}
+    // The round-end tally screen's questions: ready once the round's counts
+    // are closed; the largest value of a category among a team's grubs
+    // (how many tie and the highest tied position, whether it reaches the
+    // category's threshold); and the four teams' sums of a category. With
+    // no manager: ready, and nothing is extracted.
+    struct GrubCategory
+    {
+        int32_t nValue = 0;
+        uint32_t uTies = 0;
+        uint32_t uPosition = 0;
+    };
+    virtual bool ReadyForExtract() { return true; }
+    virtual bool ExtractGrubCategory(uint32_t uTeam, uint32_t uCategory, GrubCategory* pOut) { return false; }
+    virtual bool ExtractTeamCategory(uint32_t uCategory, int32_t aSums[4]) { return false; }
 };
 
 // Install a manager (null: the do-nothing default); each returns the
 // previous one (null when it was the default).
-StatsMan* SetStatsMan(StatsMan* pMan);
-StatsMan& GetStatsMan();
-TallyMan* SetTallyMan(TallyMan* pMan);
-TallyMan& GetTallyMan();
+StatsManHooks* SetStatsMan(StatsManHooks* pMan);
+StatsManHooks& GetStatsMan();
+TallyManHooks* SetTallyMan(TallyManHooks* pMan);
+TallyManHooks& GetTallyMan();

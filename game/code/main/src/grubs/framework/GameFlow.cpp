@@ -233,6 +233,7 @@ public:
     void OnTurnBegin() override;
     // Written as it happens: "TurnEvent <name>".
     void OnTurnEvent(const char* pszEvent) override { QorPrintf("TurnEvent %s\n", pszEvent); }
+    void OnLine(const char* pszLine) override { QorPrintf("%s\n", pszLine); }
 };
 
 struct ScriptedRun

@@ -67,6 +67,12 @@ void NoteEvent(const char* pszEvent)
         g_pSink->OnTurnEvent(pszEvent);
 }
 
+void NoteLine(const char* pszLine)
+{
+    if (pszLine)
+        g_pSink->OnLine(pszLine);
+}
+
 void NoteDamage(int32_t nDamage)
 {
     g_nTurnDamage += nDamage;

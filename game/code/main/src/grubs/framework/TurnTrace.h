@@ -30,6 +30,9 @@ public:
     virtual void OnTurnBegin() {}
     // The turn logic raised a script event ("OnEnterTurn", "OnLeavePlay", ...).
     virtual void OnTurnEvent(const char* pszEvent) {}
+    // A line of the match's own to log as it happens (the tallies' team
+    // counts at each round's end).
+    virtual void OnLine(const char* pszLine) {}
 };
 
 // Keeps every entry and writes them to the log.
@@ -63,6 +66,7 @@ void NoteItem(const char* pszItem);
 void NoteDamage(int32_t nDamage);
 // Passes a script event the turn logic raises to the sink.
 void NoteEvent(const char* pszEvent);
+void NoteLine(const char* pszLine);
 void EndTurn(uint32_t uTurn, int32_t nTeam, int32_t nGrub);
 // The hash of the whole simulated state: a snapshot of everything the
 // logical steps decide (kFlag_Simulation) taken now (call it between

@@ -429,7 +429,7 @@ TEST_F(GadgetHooksTurn, TheTeamLogicAnswersForItsSlotsAndSpendsAndSurrenders)
 
 TEST_F(GadgetHooksTurn, UsesAndCountersGoToTheTalliesAndTheTurnRecord)
 {
-    struct Tallies : TallyMan
+    struct Tallies : TallyManHooks
     {
         std::vector<std::string> m_Log;
         void CountUse(int32_t nGrub, int32_t nEquip) override
@@ -437,7 +437,7 @@ TEST_F(GadgetHooksTurn, UsesAndCountersGoToTheTalliesAndTheTurnRecord)
             m_Log.push_back("use " + std::to_string(nGrub) + " " + std::to_string(nEquip));
         }
     } tallies;
-    struct Counters : StatsMan
+    struct Counters : StatsManHooks
     {
         std::vector<std::string> m_Log;
         void AddToCounter(uint32_t uCounter, uint32_t uValue) override
@@ -445,11 +445,11 @@ TEST_F(GadgetHooksTurn, UsesAndCountersGoToTheTalliesAndTheTurnRecord)
             m_Log.push_back("add " + std::to_string(uCounter) + " " + std::to_string(uValue));
         }
     } counters;
-    TallyMan* pOldTallies = SetTallyMan(&tallies);
-    StatsMan* pOldStats = SetStatsMan(&counters);
+    TallyManHooks* pOldTallies = SetTallyMan(&tallies);
+    StatsManHooks* pOldStats = SetStatsMan(&counters);
     m_Defaults.CountUse(3, kEquip_Shotgun);
-    m_Defaults.AddStatsCounter(StatsMan::kCounter_TurnEnd, 7);
-    m_Defaults.AddStatsCounter(StatsMan::kNumTurnCounters, 1); // no such counter
+    m_Defaults.AddStatsCounter(StatsManHooks::kCounter_TurnEnd, 7);
+    m_Defaults.AddStatsCounter(StatsManHooks::kNumTurnCounters, 1); // no such counter
     SetTallyMan(pOldTallies);
     SetStatsMan(pOldStats);
     EXPECT_EQ(tallies.m_Log, std::vector<std::string>{"use 3 " + std::to_string(kEquip_Shotgun)});

@@ -131,7 +131,7 @@ constexpr char kDamageWords[] = "Match Round Turn Turn-Start Source Target Syste
 constexpr char kDamageGrammar[] = "Poisonous |-> Poisoned Poison-Damage 10 ;\n"
                             "Blast-Test |-> Shock-Damage 40 Shock-Limit 50 ;\n";
 
-class RecordingTallies : public TallyMan
+class RecordingTallies : public TallyManHooks
 {
 public:
     void RecordDamage(int32_t nGrub, int32_t nAttacker, int32_t nAmount, int32_t nKind) override
@@ -139,15 +139,19 @@ public:
         m_Damage.push_back({nGrub, nAttacker, nAmount, nKind});
     }
     void RecordHit(int32_t nGrub, int32_t nSource, int32_t nEquip) override { m_Hits.push_back({nGrub, nSource, nEquip}); }
-    void RecordDamageDealt(int32_t nSource, int32_t nAmount, int32_t nEquip) override
+    void RecordDamageDealt(int32_t nSource, int32_t nVictim, int32_t nAmount, int32_t nEquip) override
     {
-        m_Dealt.push_back({nSource, nAmount, nEquip});
+        m_Dealt.push_back({nSource, nVictim, nAmount, nEquip});
     }
-    void RecordCrush(int32_t nGrub, int32_t nAttacker) override { m_Crushes.push_back({nGrub, nAttacker}); }
+    void RecordCrush(int32_t nGrub, int32_t nAttacker, int32_t nAmount) override
+    {
+        m_Crushes.push_back({nGrub, nAttacker, nAmount});
+    }
     void RecordDeath(int32_t nGrub, int32_t nCause) override { m_Deaths.push_back({nGrub, nCause}); }
     void RecordResurrection(int32_t nGrub) override { m_Resurrections.push_back(nGrub); }
+    void RecordChoke(int32_t nGrub) override { m_Chokes.push_back(nGrub); }
     std::vector<std::vector<int32_t>> m_Damage, m_Hits, m_Dealt, m_Crushes, m_Deaths;
-    std::vector<int32_t> m_Resurrections;
+    std::vector<int32_t> m_Resurrections, m_Chokes;
 };
 
 class RecordingDamageHooks : public GrubDamageHooks
@@ -345,7 +349,7 @@ struct DamageWorld : ::testing::Test
     TeamLogic* m_pTeams = nullptr;
     RecordingDamageHooks m_Hooks;
     RecordingTallies m_Tallies;
-    TallyMan* m_pOldTallies = nullptr;
+    TallyManHooks* m_pOldTallies = nullptr;
     RecordingPoser m_Poser;
 };
 } // namespace
@@ -621,7 +625,7 @@ TEST_F(DamageWorld, CrushesSqueezeOnlyWhenPushesOppose)
         G(0).ApplyCrushDamage(c.fSum, c.vPush);
         EXPECT_EQ(G(0).GetPendingDamage(false), c.nDamage) << c.fSum;
     }
-    EXPECT_EQ(m_Tallies.m_Crushes, (std::vector<std::vector<int32_t>>{{0, 1}, {0, 1}}));
+    EXPECT_EQ(m_Tallies.m_Crushes, (std::vector<std::vector<int32_t>>{{0, 1, 30}, {0, 1, 10}}));
 }
 
 TEST_F(DamageWorld, FallsTakeTheSmallerSpeedUnderWater)
@@ -684,6 +688,7 @@ TEST_F(DamageWorld, DrowningDamageAndTheWater)
         EXPECT_EQ(g.GetPendingDamage(false), c.nPending) << c.nHealth << " " << c.bCanDie;
     }
     EXPECT_EQ(m_Hooks.m_Effects, (std::vector<std::string>{"GrubsChokesFX", "GrubsChokesFX", "GrubsChokesFX"}));
+    EXPECT_EQ(m_Tallies.m_Chokes, (std::vector<int32_t>{0, 0, 0}));
     EXPECT_FLOAT_EQ(g.GetData().m_DrowningTotal, 5.0f + 2.0f + 3.0f);
 
     // Reaching the water: no health left, drowning, the turn over for the
@@ -766,7 +771,7 @@ TEST_F(DamageWorld, HitsAreCreditedToTheSourceGrubAndItsItem)
         std::vector<std::vector<int32_t>> hits, dealt;
     };
     const Case cases[] = {
-        {"Source Team 1 Grub 1 Soldier InPlay Gadget Bazooka Shock-Damage 20", false, {{0, 3, nBazooka}}, {{3, 20, nBazooka}}},
+        {"Source Team 1 Grub 1 Soldier InPlay Gadget Bazooka Shock-Damage 20", false, {{0, 3, nBazooka}}, {{3, 0, 20, nBazooka}}},
         // A push alone is a hit; an unknown item is item 0 and deals nothing.
         {"Source Team 1 Grub 1 Soldier Gadget NoSuchThing Push-Delta-x 1 Push-Delta-y 1", false, {{0, 3, 0}}, {}},
         {"Source Team 1 Grub 1 Soldier Gadget Bazooka Shock-Damage 20", true, {}, {}},
@@ -866,4 +871,23 @@ TEST_F(DamageWithManager, TheDefaultHooksFindTheManagersGrubs)
     EXPECT_NE(rHooks.FindGrub(2), nullptr);
     for (int32_t i : {-1, 3, 15})
         EXPECT_EQ(rHooks.FindGrub(i), nullptr) << i;
+}
+
+// A grub letting go of the hot seat adds only the turn's seconds to its
+// statistics: the turn logic already added the whole turn record.
+TEST_F(DamageWorld, TheTurnsEndAddsOnlyTheSecondsUsed)
+{
+    struct Stats : StatsManHooks
+    {
+        void EndTurn(uint32_t uGrub) override { m_Calls.push_back("EndTurn " + std::to_string(uGrub)); }
+        void AddTurnSeconds(uint32_t uGrub) override { m_Calls.push_back("AddTurnSeconds " + std::to_string(uGrub)); }
+        std::vector<std::string> m_Calls;
+    } stats;
+    StatsManHooks* pOld = SetStatsMan(&stats);
+    G(1).SetHealth(40);
+    G(1).OnTurnEnd();
+    G(0).SetHealth(0); // a dead grub adds nothing
+    G(0).OnTurnEnd();
+    SetStatsMan(pOld);
+    EXPECT_EQ(stats.m_Calls, (std::vector<std::string>{"AddTurnSeconds 1"}));
 }

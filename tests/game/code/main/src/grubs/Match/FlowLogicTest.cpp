@@ -48,7 +48,7 @@ public:
 };
 
 // Records the match's calls of the tally keeper.
-class MatchTally : public TallyMan
+class MatchTally : public TallyManHooks
 {
 public:
     MatchTally() { m_pPrevious = SetTallyMan(this); }
@@ -59,7 +59,7 @@ public:
     std::vector<std::string> m_Calls;
 
 private:
-    TallyMan* m_pPrevious = nullptr;
+    TallyManHooks* m_pPrevious = nullptr;
 };
 
 template <class T>

@@ -107,7 +107,7 @@ private:
     MatchLogicHooks* m_pPrevious = nullptr;
 };
 
-class LoggingTally : public TallyMan
+class LoggingTally : public TallyManHooks
 {
 public:
     LoggingTally() { m_pPrevious = SetTallyMan(this); }
@@ -117,7 +117,7 @@ public:
     void SetMatchWinner(uint32_t uAlliance) override { g_Log.push_back("tally winner " + std::to_string(uAlliance)); }
 
 private:
-    TallyMan* m_pPrevious = nullptr;
+    TallyManHooks* m_pPrevious = nullptr;
 };
 } // namespace
 

@@ -62,7 +62,7 @@ private:
 };
 
 // The winning alliance the tallies report.
-class Tally : public TallyMan
+class Tally : public TallyManHooks
 {
 public:
     Tally() { m_pPrevious = SetTallyMan(this); }
@@ -71,7 +71,7 @@ public:
     uint32_t uAlliance = ~0u;
 
 private:
-    TallyMan* m_pPrevious = nullptr;
+    TallyManHooks* m_pPrevious = nullptr;
 };
 
 struct MatronOf : Matron

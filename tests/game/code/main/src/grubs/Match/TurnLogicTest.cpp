@@ -36,7 +36,7 @@ using TurnSim::Sim;
 using TurnSim::TraceLine;
 
 // Records the statistics manager's turn-record counters.
-class RecordingStats : public StatsMan
+class RecordingStats : public StatsManHooks
 {
 public:
     RecordingStats() { m_pPrevious = SetStatsMan(this); }
@@ -45,7 +45,7 @@ public:
     std::vector<std::pair<uint32_t, uint32_t>> m_Adds;
 
 private:
-    StatsMan* m_pPrevious = nullptr;
+    StatsManHooks* m_pPrevious = nullptr;
 };
 
 class TurnLogicTest : public ::testing::Test
@@ -187,7 +187,7 @@ TEST_F(TurnLogicTest, TimingFollowsTheThirtyThreeMillisecondStep)
     m_Sim.Step();
     EXPECT_EQ(BaseTurnEnder::GetInstance()->GetSignal(), BaseFlowEnder::kSignal_Done);
     EXPECT_EQ(m_Sim.GetState(), TurnLogic::kMainState_LeaveTurn);
-    EXPECT_EQ(stats.m_Adds, (std::vector<std::pair<uint32_t, uint32_t>>{{StatsMan::kCounter_TurnEnd, 5}}));
+    EXPECT_EQ(stats.m_Adds, (std::vector<std::pair<uint32_t, uint32_t>>{{StatsManHooks::kCounter_TurnEnd, 5}}));
     m_Sim.Close();
 
     // A hot seat of 0 leaves at the next step without the popup.
@@ -695,7 +695,7 @@ TEST_F(TurnLogicTest, TheTimeUsedNeverWrapsAndTheUserMasksStayWithinEightBits)
     Open(c);
     StepTo(TurnLogic::kMainState_Retreat);
     ASSERT_FALSE(stats.m_Adds.empty());
-    EXPECT_EQ(stats.m_Adds.back(), (std::pair<uint32_t, uint32_t>{StatsMan::kCounter_TimeUsed, 0u}));
+    EXPECT_EQ(stats.m_Adds.back(), (std::pair<uint32_t, uint32_t>{StatsManHooks::kCounter_TimeUsed, 0u}));
     // Mend: the computer team's turn adds no bit 31 to the GUI user masks.
     for (const std::string& s : m_Sim.m_Calls)
         if (s.rfind("mask ", 0) == 0)
@@ -709,7 +709,7 @@ TEST_F(TurnLogicTest, TheTimeUsedNeverWrapsAndTheUserMasksStayWithinEightBits)
     c.m_ActStep = 100; // 101 counted steps before the retreat
     Open(c);
     StepTo(TurnLogic::kMainState_Retreat);
-    EXPECT_EQ(stats.m_Adds.back(), (std::pair<uint32_t, uint32_t>{StatsMan::kCounter_TimeUsed, 2u}));
+    EXPECT_EQ(stats.m_Adds.back(), (std::pair<uint32_t, uint32_t>{StatsManHooks::kCounter_TimeUsed, 2u}));
 }
 
 TEST_F(TurnLogicTest, AnInvalidMainStateIsReported)

@@ -20,6 +20,7 @@
 #include "game/code/shared/xplatform/PlatformTestSupport.h"
 #include "grubs/Match/RoundLogicHooksChain.h"
 #include "grubs/Match/SchemeMan.h"
+#include "grubs/PlayerData/Achievements.h"
 #include "grubs/PlayerData/PlayerDataLinks.h"
 #include "grubs/PlayerData/ProgressTracking.h"
 #include "grubs/PlayerData/SaveBlock.h"
@@ -756,4 +757,25 @@ TEST(SaveGameManKill, ASaveCutShortLeavesOneWholeTree)
                                              << text.size();
     }
 }
+// The save manager makes the achievement manager: an achievement earned
+// from the saved counters goes to the platform, whose local target writes
+// it into the gamer's award file, and into the save data once.
+TEST_F(ManagerFixture, AnEarnedAchievementReachesTheAwardFile)
+{
+    SignIn(gamer);
+    ASSERT_TRUE(RunToIdle());
+    ASSERT_TRUE(Achievements::IsInstalled());
+    SaveGameHelper::SetCounter(kGamer, "NumUsedMine", 50);
+    EXPECT_TRUE(Achievements::CheckAchievement(kGamer, 28));
+    EXPECT_TRUE(SaveGameHelper::IsAchievementUnlocked(kGamer, "OldGuard"));
+    const std::filesystem::path awards = dataDir / "Awards" / (std::to_string(kGamer) + ".txt");
+    std::string text;
+    for (int i = 0; i < 3000 && text.find("achievement OldGuard") == std::string::npos; ++i)
+    {
+        Pump(1);
+        text = ReadBytes(awards);
+    }
+    EXPECT_NE(text.find("achievement OldGuard"), std::string::npos) << text;
+}
+
 } // namespace SaveGameManTest

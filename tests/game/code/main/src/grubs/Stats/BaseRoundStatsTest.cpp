@@ -152,7 +152,7 @@ TEST(StatsSeams, DefaultsDoNothingAndFakesRecord)
     {
         RecordingStatsMan stats;
         RecordingTallyMan tally;
-        GetStatsMan().AddToCounter(StatsMan::kCounter_TurnEnd, 7);
+        GetStatsMan().AddToCounter(StatsManHooks::kCounter_TurnEnd, 7);
         GetStatsMan().EndTurn(3);
         GetTallyMan().SetWinningAlliance(1);
         EXPECT_EQ(stats.m_Calls, (std::vector<std::string>{"AddToCounter 6 7", "EndTurn 3"}));

@@ -21,7 +21,7 @@ inline std::string RecordedCall(const char* pszName, long long a, long long b)
     return sz;
 }
 
-class RecordingStatsMan : public StatsMan
+class RecordingStatsMan : public StatsManHooks
 {
 public:
     RecordingStatsMan() { m_pPrevious = SetStatsMan(this); }
@@ -30,6 +30,7 @@ public:
     void ClearTurnRecord() override { Add("ClearTurnRecord"); }
     void AddToCounter(uint32_t uCounter, uint32_t uValue) override { Add("AddToCounter", uCounter, uValue); }
     void EndTurn(uint32_t uGrubIndex) override { Add("EndTurn", uGrubIndex); }
+    void AddTurnSeconds(uint32_t uGrubIndex) override { Add("AddTurnSeconds", uGrubIndex); }
     void CountShot() override { Add("CountShot"); }
     void SetInputSeen() override { Add("SetInputSeen"); }
 
@@ -37,10 +38,10 @@ public:
 
 private:
     void Add(const char* pszName, long long a = -1, long long b = -1) { m_Calls.push_back(RecordedCall(pszName, a, b)); }
-    StatsMan* m_pPrevious = nullptr;
+    StatsManHooks* m_pPrevious = nullptr;
 };
 
-class RecordingTallyMan : public TallyMan
+class RecordingTallyMan : public TallyManHooks
 {
 public:
     RecordingTallyMan() { m_pPrevious = SetTallyMan(this); }
@@ -65,6 +66,6 @@ public:
 
 private:
     void Add(const char* pszName, long long a = -1, long long b = -1) { m_Calls.push_back(RecordedCall(pszName, a, b)); }
-    TallyMan* m_pPrevious = nullptr;
+    TallyManHooks* m_pPrevious = nullptr;
     uint32_t m_uWinner = ~0u;
 };

@@ -1,0 +1,205 @@
+// The tallies at a round's end and at a quit: the saved counters the round
+// adds to, the analytics events of the match and of campaign missions, and
+// what development runs and the firing range leave out.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "grubs/Match/RoundLogicHooksChain.h"
+#include "grubs/PlayerData/SaveData.h"
+#include "grubs/PlayerData/SaveGameHelper.h"
+#include "grubs/PlayerData/TallyAnalytics.h"
+#include "grubs/PlayerData/TallyMan.h"
+#include "grubs/framework/EquipEnum.h"
+#include "grubs/framework/GameOptions.h"
+#include "support/ScriptsRoot.h"
+#include "support/TallyMatch.h"
+#include "support/TempDir.h"
+
+namespace TallyRoundEndTest
+{
+constexpr uint64_t kGamer = 0x7001;
+constexpr uint64_t kOther = 0x7002;
+
+std::string ReadFile(const char* pszPath)
+{
+    std::string text;
+    if (FILE* p = std::fopen(pszPath, "rb"))
+    {
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), p)) > 0;)
+            text.append(buffer, n);
+        std::fclose(p);
+    }
+    return text;
+}
+
+// Team 0 is the saved gamer's, team 1 another local gamer's.
+class Gamers : public RoundLogicHooksChain
+{
+public:
+    Gamers() { Install(true); }
+    ~Gamers() override { Install(false); }
+    uint64_t GetGamerBySlot(uint32_t uSlot) override { return uSlot == 0 ? kGamer : uSlot == 1 ? kOther : 0; }
+    void CheckAchievement(uint64_t, uint32_t) override {}
+};
+
+class Events : public TallyAnalytics
+{
+public:
+    Events() { m_pPrevious = Set(this); }
+    ~Events() override { Set(m_pPrevious); }
+    void Event(const char* pszName, const char* pszCategory) override { m_Lines.push_back(std::string(pszName) + "|" + pszCategory); }
+    void Counter(const char* pszName, const char* pszKey) override { m_Lines.push_back(std::string(pszName) + "|" + pszKey); }
+    void Average(const char* pszName, const char* pszKey, int32_t nValue, bool bFlag) override
+    {
+        m_Lines.push_back(std::string(pszName) + "|" + pszKey + "|" + std::to_string(nValue) + "|" + (bFlag ? "1" : "0"));
+    }
+    size_t Count(const std::string& line) const { return size_t(std::count(m_Lines.begin(), m_Lines.end(), line)); }
+    size_t CountContaining(const char* psz) const
+    {
+        return size_t(std::count_if(m_Lines.begin(), m_Lines.end(),
+                                    [&](const std::string& s) { return s.find(psz) != std::string::npos; }));
+    }
+    std::vector<std::string> m_Lines;
+
+private:
+    TallyAnalytics* m_pPrevious = nullptr;
+};
+
+struct RoundEnd : ::testing::Test
+{
+    static constexpr uint64_t kGamer = TallyRoundEndTest::kGamer;
+    TempDir dir;
+    std::string init = dir.Write("InitSave.txt", ReadFile(QOR_INIT_SAVE));
+    ScriptsRoot root{dir.Path().string()};
+    std::unique_ptr<TallyMatch> pMatch;
+    Gamers gamers;
+    TallyMan* pTally = nullptr;
+
+    void SetUp() override
+    {
+        SaveGame::StartUp();
+        ASSERT_TRUE(SaveGame::InitialiseGamer(kGamer));
+        GameOptions::Init();
+        pMatch = std::make_unique<TallyMatch>(std::vector<std::vector<uint32_t>>{{0}, {1}}, 2);
+        MatchSpec::SetRoundKind(0, 0);
+        pTally = QorNewTask<TallyMan>();
+        pTally->AddRef();
+        pTally->StartMatch();
+        pTally->StartRound();
+        pTally->StartTurn();
+        pMatch->MakeCurrent(0, 0);
+    }
+    void TearDown() override
+    {
+        pTally->Release();
+        pMatch.reset();
+        GameOptions::Term();
+        SaveGame::ShutDown();
+    }
+    uint32_t Saved(const char* pszName) const
+    {
+        uint32_t u = 0;
+        SaveGameHelper::GetCounter(kGamer, pszName, &u);
+        return u;
+    }
+    // Team 0's first grub kills team 1's first with the item.
+    void Kill(int32_t nEquip)
+    {
+        pTally->OnHit(pMatch->Grub(1, 0), pMatch->Grub(0, 0), ToTallyItem(nEquip));
+        pTally->OnGrubKilled(pMatch->Grub(1, 0), false);
+    }
+};
+} // namespace TallyRoundEndTest
+
+using TallyRoundEndTest::Events;
+using TallyRoundEndTest::RoundEnd;
+
+TEST_F(RoundEnd, TheRoundAddsToTheSavedCountersAndSendsTheMatchEvents)
+{
+    Events events;
+    SaveGameHelper::SetCounter(kGamer, "NumUsedMine", 5);
+    pTally->OnGadgetFired(pMatch->Grub(0, 0), 25);
+    pTally->OnGadgetFired(pMatch->Grub(0, 0), 25);
+    Kill(31); // the prod, in the round's last turn
+    pTally->RecordMatchWinner(0);
+    pTally->EndRound();
+
+    EXPECT_EQ(Saved("GrubsKilledEnemy"), 1u);
+    EXPECT_EQ(Saved("NumUsedMine"), 7u);
+    EXPECT_EQ(Saved("ProdKillVictories"), 1u);
+    EXPECT_EQ(Saved("GrubsKilledOnlineEnemy"), 0u); // offline
+    EXPECT_EQ(events.Count("2_SlotsFilled|Offline"), 2u); // one per local team
+    EXPECT_EQ(events.Count(std::string(EquipEnum::GetEquipName(25)) + "|Weapon"), 2u);
+    EXPECT_EQ(events.Count(std::string(EquipEnum::GetEquipName(31)) + "|Weapon"), 0u); // a hit, never fired
+    EXPECT_EQ(events.Count("RoundType:DeathMatch RoundMode:Normal|Offline"), 2u);
+    EXPECT_EQ(events.Count("Sco_Sol|ClassesWon"), 1u);
+    EXPECT_EQ(events.Count(std::string(MatchSpec::GetTeamGrubClass(1, 0)) + "|ClassDeath"), 1u);
+    EXPECT_EQ(events.CountContaining("PADDING"), 0u);
+    uint32_t uItems = 0;
+    for (int32_t e = 0; e <= 60; ++e)
+        uItems += std::string(EquipEnum::GetEquipName(e)).find("PADDING") == std::string::npos ? 1 : 0;
+    EXPECT_EQ(events.CountContaining("_Ammo_"), uItems);
+    // Nobody won the round: the mission counts a retry under its key.
+    const std::string key = std::string(MatchSpec::GetCampaignName()) + "_" + static_cast<const char*>(MatchSpec::GetMissionName());
+    EXPECT_EQ(Saved(("Retries_" + key).c_str()), 1u);
+    EXPECT_EQ(events.Count("Retries|" + key + "|0|1"), 1u);
+}
+
+TEST_F(RoundEnd, AProdKillCountsOnlyInTheDecidingTurnAndFortsCountInFortRounds)
+{
+    Kill(31);
+    pTally->EndTurn();
+    pTally->StartTurn(); // the last turn kills nobody
+    MatchSpec::SetRoundGameType(0, 1);
+    pTally->RecordMatchWinner(0);
+    pTally->EndRound();
+    EXPECT_EQ(Saved("ProdKillVictories"), 0u);
+    uint32_t uForts = 0;
+    SaveGameHelper::GetFortCount(kGamer, MatchSpec::GetTeamFort(0), &uForts);
+    EXPECT_EQ(uForts, 1u);
+}
+
+TEST_F(RoundEnd, DevelopmentRunsAndTheFiringRangeUploadNothingButStillMerge)
+{
+    for (int i = 0; i < 2; ++i)
+    {
+        Events events;
+        if (i == 0)
+            GameOptions::SetTrue("AutoExec");
+        else
+        {
+            GameOptions::Init();
+            MatchSpec::SetRoundKind(0, 5);
+        }
+        pTally->StartRound();
+        pTally->StartTurn();
+        Kill(1);
+        pTally->EndRound();
+        EXPECT_EQ(Saved("GrubsKilledEnemy"), 0u) << i;
+        EXPECT_TRUE(events.m_Lines.empty()) << i;
+        EXPECT_EQ(pTally->GetData().m_MatchGrubs[pMatch->Grub(0, 0)].m_EnemyKills, uint32_t(i + 1));
+    }
+}
+
+TEST_F(RoundEnd, AQuitReportsEachTeamsHealthShareAndARageQuit)
+{
+    Events events;
+    BaseRoundStats* pRound = pMatch->m_pRound;
+    for (uint32_t s = 0; s < 2; ++s)
+    {
+        pRound->SetGrubHealth(0, int32_t(s), MatchSpec::GetRoundGrubHealth(0, 0, s));
+        // Team 1 started with nothing: it has no share to report.
+        MatchSpec::SetRoundGrubHealth(0, 1, s, 0);
+    }
+    pTally->OnQuitMatch();
+    EXPECT_EQ(events.Count("100%_TeamHealthOnQuit|Offline"), 1u);
+    EXPECT_EQ(events.CountContaining("TeamHealthOnQuit"), 1u);
+    const std::string key = std::string(MatchSpec::GetCampaignName()) + "_" + static_cast<const char*>(MatchSpec::GetMissionName());
+    EXPECT_EQ(events.Count("RageQuits|" + key + "|0|1"), 1u);
+    EXPECT_EQ(Saved(("RageQuits_" + key).c_str()), 1u);
+}
