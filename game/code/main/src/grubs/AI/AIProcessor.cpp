@@ -9,6 +9,7 @@
 #include "grubs/AI/AIEquipPriorityList.h"
 #include "grubs/AI/AIGrubMan.h"
 #include "grubs/AI/AIInfluenceMap.h"
+#include "grubs/AI/AIMan.h"
 #include "grubs/AI/AINodeMan.h"
 #include "grubs/AI/AIRopeMan.h"
 #include "grubs/AI/AISimulationManager.h"
@@ -221,7 +222,11 @@ void AIProcessor::StartTurn()
     m_bThinkLimitSet = false;
     ShowThinking(true);
     if (AIShotMan* pShots = AIShotMan::GetInstance())
+    {
         pShots->SetShotPhase(AIShotMan::kFirstShot);
+        if (AIMan* pAi = AIMan::GetInstance())
+            pShots->SetCpuLevel(uint32_t(pAi->GetCpuLevel()));
+    }
     ReleaseInputs(false);
     ResetShotSearch();
     if (Grub* pGrub = CurrentGrub())

@@ -10,11 +10,13 @@
 #include "grubs/AI/AICommands.h"
 #include "grubs/AI/AIEquipPriorityList.h"
 #include "grubs/AI/AIGrubMan.h"
+#include "grubs/AI/AIMan.h"
 #include "grubs/AI/AINodeMan.h"
 #include "grubs/AI/AIProcessor.h"
 #include "grubs/Input/InputSystem.h"
 #include "grubs/Input/UserMan.h"
 #include "grubs/Match/MatchSpec.h"
+#include "grubs/framework/Property.h"
 #include "support/AssertCatcher.h"
 
 TEST(AIProcessorFigures, ThinkLimitAndWalkBudget)
@@ -270,4 +272,48 @@ TEST_F(AIProcessorTest, AFailedMoveReplansByTheShotPhase)
         }
         Stack().Reset();
     }
+}
+
+namespace
+{
+class PauseHooks : public TaskManHooks
+{
+public:
+    bool IsInGameTimePaused() override { return m_bPaused; }
+    bool m_bPaused = true;
+};
+uint32_t s_uThinkingMode = ~0u;
+void NoteMode(bool bAfter)
+{
+    if (!bAfter)
+        s_uThinkingMode = Property::g_Mode;
+}
+} // namespace
+
+TEST_F(AIProcessorTest, TheManagerThinksInTheSimulationModeAndNotWhilePaused)
+{
+    PauseHooks Hooks;
+    m_pTaskMan->SetHooks(&Hooks);
+    AIMan* pAi = QorNewTask<AIMan>();
+    pAi->AddRef();
+    AIProcessor::SetThinkObserver(&NoteMode);
+    s_uThinkingMode = ~0u;
+    Stack().Push(kAICommand_Think_Start);
+    Property::SetMode(Property::kMode_Logical);
+
+    EXPECT_EQ(pAi->LogicalUpdate(0), 33);
+    EXPECT_EQ(Stack().GetSp(), 0);
+    EXPECT_EQ(s_uThinkingMode, ~0u);
+    EXPECT_EQ(Property::g_Mode, uint32_t(Property::kMode_Logical));
+
+    Hooks.m_bPaused = false;
+    pAi->LogicalUpdate(0);
+    EXPECT_TRUE(Stack().IsEmpty());
+    EXPECT_EQ(s_uThinkingMode, uint32_t(Property::kMode_Simulation));
+    EXPECT_EQ(Property::g_Mode, uint32_t(Property::kMode_Logical));
+
+    Property::SetMode(Property::kMode_Outside);
+    AIProcessor::SetThinkObserver(nullptr);
+    pAi->Release();
+    m_pTaskMan->SetHooks(nullptr);
 }
