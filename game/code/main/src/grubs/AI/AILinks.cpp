@@ -3,6 +3,7 @@
 #include "grubs/AI/AIMan.h"
 #include "grubs/AI/AIPayloadMan.h"
 #include "grubs/AI/AIProcessor.h"
+#include "grubs/AI/AIShotMan.h"
 #include "grubs/AI/AISimulationManager.h"
 #include "grubs/Gadgets/GadgetHooksChain.h"
 #include "grubs/Input/InputScript.h"
@@ -32,6 +33,12 @@ public:
     bool AcceptInteraction(const AvatarHandle& Receiver, const PhysicsContact& rContact) override
     {
         return Sim() ? Sim()->OnSimulatedContact(Receiver, rContact) : true;
+    }
+    // What a test's explosion would do to an entity goes to the shot search.
+    void RecordPrediction(PhysicalEntity* pEntity, const StoryPreview& rPreview) override
+    {
+        if (AIShotMan* pShots = AIShotMan::GetInstance())
+            pShots->OnStoryPreviewed(pEntity, rPreview);
     }
 };
 

@@ -304,6 +304,8 @@ int32_t AIProcessor::ThinkUpdate()
             s_pfnThinkObserver(false);
         if (pSim)
         {
+            // An item's tests list its gadget in the snapshot.
+            pSim->SetEquipUnderTest(uCommand == kAICommand_Think_TestEquip ? int32_t(m_Stack.Peek(-1)) : -1);
             pSim->BeginSimulation();
             pSim->TakeSnapshot();
         }

@@ -520,31 +520,6 @@ uint32_t AIShotMan::GetRandom()
     return pMap ? pMap->GetRandom() : 0u;
 }
 
-// ---- Tests ----------------------------------------------------------------------
-
-uint8_t AIShotMan::StartTests(int32_t EquipID)
-{
-    m_nTargetCursor = -1;
-    m_nSecondCursor = 0;
-    m_nNodeCursor = 0;
-    m_uTestsRun = 0;
-    return StartNextTest(EquipID);
-}
-
-uint8_t AIShotMan::StartNextTest(int32_t EquipID)
-{
-    // Items without a set-up have no test.
-    (void)EquipID;
-    return 1;
-}
-
-uint8_t AIShotMan::UpdateTest(int32_t EquipID)
-{
-    (void)EquipID;
-    ++m_uTestsRun;
-    return 1;
-}
-
 // ---- Pieces of the scoring ------------------------------------------------------
 
 float AIShotMan::GetLongShotFactor(float fPathLength)

@@ -17,10 +17,13 @@
 
 #include <cstdint>
 
+#include "grubs/AI/AIPayloadMan.h"
 #include "grubs/AI/AIWeights.h"
 #include "grubs/Grubs/GadgetUpdate.h"
 
 class Grub;
+class PhysicalEntity;
+struct StoryPreview;
 
 // One shot's scored terms, and with the same layout one character's
 // weights: field k of a shot holds the term made with weight k, except the
@@ -139,6 +142,33 @@ public:
         float x, y;
         uint8_t m_bMarked; // in a hollow water can fill
     };
+
+    // One entity a test's shot reached, with what the explosions' stories
+    // would do to it.
+    struct Hit
+    {
+        PhysicalEntity* m_pEntity;
+        float m_afPush[2];
+        float m_fDamage;
+        float m_fHealthGain;
+    };
+    static constexpr uint32_t kMaxHits = 10;
+    // The record a test runs on: the payload pools' part (position, path,
+    // first contact, clock), what was hit, and the shot as loaded.
+    struct SimRecord
+    {
+        AISimData m_Payload;
+        Hit m_aHits[kMaxHits];
+        AIShot m_Shot;
+        uint8_t m_uPhase;
+        // The entity's entry (free or already its own), null when the ten
+        // are taken by others.
+        Hit* FindEntry(PhysicalEntity* pEntity);
+        void AddHit(PhysicalEntity* pEntity, float fDamage, float fHealthGain, float fPushX, float fPushY);
+        void Reset();
+    };
+    // A test stepping a payload that never finishes is cut off here.
+    static constexpr uint32_t kMaxTestSteps = 50000;
 
     // What SolveShotPower needs of the item and the round.
     struct Ballistics
@@ -274,6 +304,29 @@ public:
     uint8_t UpdateTest(int32_t EquipID);
     uint32_t GetTestsRun() const { return m_uTestsRun; }
     AIShot& GetCurrentShot() { return m_CurrentShot; }
+    SimRecord& GetSimData() { return m_SimData; }
+
+    // Loads the current shot into the simulation record and fires it.
+    void StartTest();
+    // One step of the started test; true when it is over.
+    bool StepTest();
+    // Fires the record's shot on its first call (a drop into the computer
+    // player's pools) and steps its payloads; true once they are done.
+    bool SimulateWeapon(SimRecord* pRecord);
+    // The explosion stories' effect on an entity while simulating.
+    void OnStoryPreviewed(PhysicalEntity* pEntity, const StoryPreview& rPreview);
+    // Scores the current shot from what its test did; files it unless
+    // bRecordFlag (a chosen strike replayed).
+    void ScoreWeapon(bool bRecordFlag);
+    float GetScoreBonus(float v, bool bFriendly, Grub* pGrub, const Grub* pFirstEnemy);
+    static float GetEnemyStrength(int32_t nTeam);
+    // How much of the neighbourhood of the shot's end is land (0 .. 1).
+    float GetLandFraction() const;
+    // The set-ups built so far.
+    uint8_t SetUpFiredTest(int32_t EquipID);
+    uint8_t SetUpPassTurnTest();
+    // The item's test budget (its test count, truncated).
+    uint32_t GetTestBudget(int32_t EquipID) const;
     uint8_t GetReport(uint32_t u) const { return u < 3 ? m_abReports[u] : 0; }
     void ClearReports() { m_abReports[0] = m_abReports[1] = m_abReports[2] = 0; }
     GadgetWatcher* GetWatcher() { return &m_Watcher; }
@@ -290,6 +343,8 @@ private:
     int32_t m_nShotPhase = kFirstShot;
     uint32_t m_NumTargets = 0;
     Target m_aTargets[kMaxTargets] = {};
+    void NewShot(int32_t EquipID);
+    Grub* CurrentGrub() const;
     int32_t m_nTargetCursor = -1;
     int32_t m_nSecondCursor = 0;
     int32_t m_nNodeCursor = 0;
@@ -303,6 +358,7 @@ private:
     AIShot* m_pSelectedShot = nullptr;
     AIShotScore m_CPUScore[AIWeights::kNumLevels] = {};
     AIShot m_CurrentShot = {};
+    SimRecord m_SimData = {};
     uint32_t m_uTestsRun = 0;
     uint8_t m_bFired = 0;
     SimulationWatcher m_Watcher{this};
