@@ -946,13 +946,24 @@ void AIProcessor::RunShot(uint32_t uCommand)
             if (pShots)
                 pShots->ApplyPowerError(*pShot);
             SetSlot(AIGrubMan::kSlot_Fire, 1.0f);
+            m_uReleaseSteps = 0;
         }
         if (GetSlot(AIGrubMan::kSlot_Fire) != 0.0f && pSettings->GetShotPower() >= pShot->fPower)
             SetSlot(AIGrubMan::kSlot_Fire, 0.0f);
         if (GetSlot(AIGrubMan::kSlot_Fire) == 0.0f)
         {
+            // The gadget hears of the release a step or more later and
+            // charges on (storing its own charge) until then: the exact
+            // power is stored again until it stays as set, which means the
+            // gadget has fired with it.
+            if ((m_uReleaseSteps > 0 && pSettings->GetShotPower() == pShot->fPower) ||
+                m_uReleaseSteps > kMaxReleaseSteps)
+            {
+                m_Stack.Pop();
+                return;
+            }
             pSettings->SetShotPower(pShot->fPower);
-            m_Stack.Pop();
+            ++m_uReleaseSteps;
         }
         return;
     }

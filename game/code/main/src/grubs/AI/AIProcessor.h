@@ -47,6 +47,8 @@ public:
     static constexpr float kNodeTolerance = 6.0f;
     static constexpr uint32_t kMaxStuck = 20;
     static constexpr uint32_t kMaxEscapeAttempts = 7;
+    // Steps PowerUp keeps storing the exact power after letting go of Fire.
+    static constexpr uint32_t kMaxReleaseSteps = 30;
 
     // Watches the gadget the shot is played with: its first notification
     // answers Wait_GadgetResponded.
@@ -191,4 +193,5 @@ private:
     uint8_t m_bThinkingShown = 0;
     uint8_t m_bGrubSwitched = 0;
     int32_t m_LastEquip = kEquip_Nothing;
+    uint32_t m_uReleaseSteps = 0;
 };

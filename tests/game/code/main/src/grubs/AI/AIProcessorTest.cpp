@@ -16,6 +16,7 @@
 #include "grubs/Input/InputSystem.h"
 #include "grubs/Input/UserMan.h"
 #include "grubs/Match/MatchSpec.h"
+#include "grubs/Match/UISettings.h"
 #include "grubs/framework/Property.h"
 #include "support/AssertCatcher.h"
 
@@ -316,4 +317,35 @@ TEST_F(AIProcessorTest, TheManagerThinksInTheSimulationModeAndNotWhilePaused)
     AIProcessor::SetThinkObserver(nullptr);
     pAi->Release();
     m_pTaskMan->SetHooks(nullptr);
+}
+
+// Powering up holds Fire until the stored power reaches the shot's; the
+// gadget hears of the release a step or more later and stores its own
+// growing charge until then, so the exact power is stored again until it
+// stays (the gadget fired with it).
+TEST_F(AIProcessorTest, PowerUpStoresTheExactPowerUntilTheGadgetFiresWithIt)
+{
+    UISettings* pSettings = QorNewTask<UISettings>();
+    pSettings->AddRef();
+    Choose(kEquip_Bazooka);
+    m_pShots->GetSelectedShot()->fPower = 0.5f; // no power error in these weights
+    Stack().Push(kAICommand_Shot_PowerUp);
+    m_pProcessor->LogicUpdate();
+    EXPECT_EQ(m_pHands->GetInput(AIGrubMan::kSlot_Fire), 1.0f);
+    pSettings->SetShotPower(0.3f); // charging
+    m_pProcessor->LogicUpdate();
+    EXPECT_EQ(m_pHands->GetInput(AIGrubMan::kSlot_Fire), 1.0f);
+    pSettings->SetShotPower(0.6f); // past the shot's power: let go
+    m_pProcessor->LogicUpdate();
+    EXPECT_EQ(m_pHands->GetInput(AIGrubMan::kSlot_Fire), 0.0f);
+    EXPECT_EQ(pSettings->GetShotPower(), 0.5f);
+    EXPECT_EQ(Stack().Peek(), uint32_t(kAICommand_Shot_PowerUp));
+    pSettings->SetShotPower(0.63f); // the gadget has not heard yet
+    m_pProcessor->LogicUpdate();
+    EXPECT_EQ(pSettings->GetShotPower(), 0.5f);
+    EXPECT_FALSE(Stack().IsEmpty());
+    m_pProcessor->LogicUpdate(); // it fired with the stored power
+    EXPECT_TRUE(Stack().IsEmpty());
+    EXPECT_EQ(pSettings->GetShotPower(), 0.5f);
+    pSettings->Release();
 }
