@@ -325,6 +325,12 @@ public:
     // The set-ups built so far.
     uint8_t SetUpFiredTest(int32_t EquipID);
     uint8_t SetUpPassTurnTest();
+    uint8_t SetUpThrownTest(int32_t EquipID);
+    // One of the item's fuse times (seconds, at most 8 read), drawn at
+    // random; 3 when the item lists none.
+    float GetRandomFuseTime(int32_t EquipID);
+    static uint32_t GetFuseTimeCount(int32_t EquipID);
+    static float GetFuseTime(int32_t EquipID, uint32_t uIndex);
     // The item's test budget (its test count, truncated).
     uint32_t GetTestBudget(int32_t EquipID) const;
     uint8_t GetReport(uint32_t u) const { return u < 3 ? m_abReports[u] : 0; }

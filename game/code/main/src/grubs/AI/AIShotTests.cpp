@@ -27,6 +27,8 @@
 #include "grubs/framework/BaseEntity.h"
 #include "grubs/framework/EquipData.h"
 #include "landscape/BaseLandscape.h"
+#include "script/ScriptDatum.h"
+#include "script/ScriptToken.h"
 #include "script/ScriptUtils.h"
 #include "xbase/XDebug.h"
 #include "xmath/XMath.h"
@@ -178,6 +180,11 @@ uint8_t AIShotMan::StartNextTest(int32_t EquipID)
     case kEquip_PetrolBomb:
     case kEquip_WaterBomb:
         return SetUpFiredTest(EquipID);
+    case kEquip_Grenade:
+    case kEquip_ClusterBomb:
+    case kEquip_ScatterBomb:
+    case kEquip_MegaGrenade:
+        return SetUpThrownTest(EquipID);
     case kEquip_PassTurn:
         return SetUpPassTurnTest();
     default:
@@ -403,6 +410,106 @@ uint8_t AIShotMan::SetUpFiredTest(int32_t EquipID)
         }
     }
     return 1;
+}
+
+namespace
+{
+const Script::Datum* FuseTimes(int32_t EquipID)
+{
+    const Script::Datum* pItem = EquipData::GetDatum(EquipID);
+    const Script::Datum* pGadget = pItem ? pItem->Find("Gadget") : nullptr;
+    return pGadget ? pGadget->Find("FuseTimeHelper") : nullptr;
+}
+} // namespace
+
+uint32_t AIShotMan::GetFuseTimeCount(int32_t EquipID)
+{
+    const Script::Datum* pTimes = FuseTimes(EquipID);
+    const int32_t n = pTimes ? pTimes->GetCount() : 0;
+    return n > 0 ? std::min<uint32_t>(uint32_t(n), 8u) : 0u;
+}
+
+float AIShotMan::GetFuseTime(int32_t EquipID, uint32_t uIndex)
+{
+    const uint32_t uLimit = GetFuseTimeCount(EquipID);
+    if (!QOR_CHECK(uIndex < uLimit, "uIndex < Limit"))
+        return 3.0f;
+    float f = 3.0f;
+    const Script::Datum* pTime = FuseTimes(EquipID)->GetChild(int32_t(uIndex));
+    QOR_CHECK(pTime && pTime->GetValue().ToNumber(&f) >= 0, "XSUCCEEDED(Result)");
+    return f;
+}
+
+float AIShotMan::GetRandomFuseTime(int32_t EquipID)
+{
+    const uint32_t uCount = GetFuseTimeCount(EquipID);
+    return uCount ? GetFuseTime(EquipID, GetRandom() % uCount) : 3.0f;
+}
+
+uint8_t AIShotMan::SetUpThrownTest(int32_t EquipID)
+{
+    AINodeMan* pNodes = AINodeMan::GetInstance();
+    const uint32_t uBudget = GetTestBudget(EquipID);
+    if (m_uTestsRun > uBudget || !pNodes || pNodes->GetNumNodes() == 0)
+        return 1;
+    NewShot(EquipID);
+    m_CurrentShot.m_uSeed = GetRandom();
+    float fMin = 0.0f, fMax = 90.0f;
+    GetWedge(EquipID, &fMin, &fMax);
+    m_CurrentShot.m_Facing = GetRandom() & 1u;
+    // A node to throw from: magnets would pull most thrown weapons off.
+    const bool bMagnetic = EquipID != kEquip_ScatterBomb;
+    int32_t nNode = -1;
+    for (uint32_t uTry = 0; uTry < pNodes->GetNumNodes() && nNode < 0; ++uTry)
+    {
+        const int32_t n = int32_t(GetRandom() % pNodes->GetNumNodes());
+        float x = 0.0f, y = 0.0f;
+        pNodes->GetNodePosition(n, &x, &y);
+        if (bMagnetic)
+        {
+            uint32_t uFlags = 0;
+            int32_t nGrub = -1;
+            pNodes->ProbeVicinity(x, y, &uFlags, &nGrub);
+            if (uFlags & (AIVicinity::kMagnet | AIVicinity::kMagnetPolarised))
+                continue;
+        }
+        nNode = n;
+        m_CurrentShot.m_afFiringPosition[0] = x;
+        m_CurrentShot.m_afFiringPosition[1] = y;
+    }
+    if (nNode < 0)
+        return 1;
+    m_CurrentShot.m_Node = nNode;
+    // The first half of the budget aims at targets; when 51 aims find no
+    // power that reaches, aiming is over for this item.
+    if (m_uTestsRun < uBudget / 2 && m_NumTargets > 0)
+    {
+        for (uint32_t uAttempt = 0; uAttempt < 51; ++uAttempt)
+        {
+            const Target& t = m_aTargets[GetRandom() % m_NumTargets];
+            m_CurrentShot.m_pTargetGrub = t.m_pGrub;
+            m_CurrentShot.m_afTargetPosition[0] = t.x;
+            m_CurrentShot.m_afTargetPosition[1] = t.y;
+            if (Grub* pGrub = CurrentGrub())
+                pGrub->SetFacing(int32_t(m_CurrentShot.m_Facing));
+            m_CurrentShot.fAimAngle = std::min(90.0f, 50.0f * GetRandomFraction() + 50.0f * GetRandomFraction());
+            if (SolveShotPower())
+            {
+                m_CurrentShot.m_fFuseTime = GetRandomFuseTime(EquipID);
+                StartTest();
+                return 0;
+            }
+        }
+        m_uTestsRun = uBudget / 2;
+        m_CurrentShot.m_pTargetGrub = nullptr;
+        m_CurrentShot.m_afTargetPosition[0] = m_CurrentShot.m_afTargetPosition[1] = 0.0f;
+    }
+    // Then blind throws.
+    m_CurrentShot.fAimAngle = fMin + (90.0f - fMin) * GetRandomFraction();
+    m_CurrentShot.fPower = 0.8f * GetRandomFraction();
+    m_CurrentShot.m_fFuseTime = GetRandomFuseTime(EquipID);
+    StartTest();
+    return 0;
 }
 
 uint8_t AIShotMan::SetUpPassTurnTest()

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "../Payloads/PayloadTestSupport.h"
 #include "grubs/AI/AIEquipPriorityList.h"
@@ -67,6 +68,7 @@ protected:
         float aafWeights[AIWeights::kNumMoods][kEquip_Max] = {};
         float afTests[kEquip_Max] = {};
         afTests[kEquip_Bazooka] = 10.0f;
+        afTests[kEquip_Grenade] = 6.5f; // truncated to 6
         m_pPriorities = std::make_unique<AIEquipPriorityList>(aafWeights, afTests);
         m_pAi = QorNewTask<AIMan>();
         m_pAi->AddRef();
@@ -136,4 +138,55 @@ TEST_F(AIShotSearchTest, ASolvedBazookaLandsByItsTarget)
         EXPECT_EQ(rPhysics.HashState(), uBefore);
         EXPECT_EQ(m_pShots->GetTestsRun(), 1u);
     }
+}
+
+// A thrown weapon aims at targets for the first half of its test budget and
+// throws blind for the rest: the blind throws have no target, at most 0.8 of
+// the power, an angle within the wedge's minimum and 90, and one of the
+// item's fuse times. Past the budget the item has no test. The generated
+// grenade is tossed with the gadgets' default power range (0 to 1 unit a
+// second), which reaches no target: its first candidate gives up aiming
+// after 51 attempts, so the half of the budget counts as spent and the
+// other half (tests 3 to 6) is thrown blind.
+TEST_F(AIShotSearchTest, AThrownWeaponAimsForHalfItsBudgetThenThrowsBlind)
+{
+    PAYLOAD_NEEDS_DATA();
+    StartAi();
+    // A target on either side: each candidate faces one way, chosen at
+    // random, and aims at the targets that way.
+    const float x0 = 300.0f, x1 = 420.0f, x2 = 180.0f;
+    m_pNodes->Reset(x0, Floor(x0) + 40.0f);
+    m_pShots->ClearTargets();
+    m_pShots->AddTarget(nullptr, x1, Floor(x1));
+    m_pShots->AddTarget(nullptr, x2, Floor(x2));
+    float fMin = 0.0f, fMax = 0.0f;
+    ASSERT_TRUE(AIShotMan::GetWedge(kEquip_Grenade, &fMin, &fMax));
+    const uint32_t uFuses = AIShotMan::GetFuseTimeCount(kEquip_Grenade);
+    ASSERT_GT(uFuses, 0u);
+    std::vector<bool> aimed;
+    Open();
+    for (uint8_t uStart = m_pShots->StartTests(kEquip_Grenade); uStart == 0 && aimed.size() < 20;
+         uStart = m_pShots->StartNextTest(kEquip_Grenade))
+    {
+        const AIShot s = m_pShots->GetCurrentShot();
+        aimed.push_back(s.m_afTargetPosition[0] == x1 || s.m_afTargetPosition[0] == x2);
+        if (aimed.back())
+        {
+            EXPECT_EQ(s.m_Facing, s.m_afTargetPosition[0] > x0 ? 1u : 0u);
+        }
+        bool bKnownFuse = false;
+        for (uint32_t u = 0; u < uFuses; ++u)
+            bKnownFuse = bKnownFuse || s.m_fFuseTime == AIShotMan::GetFuseTime(kEquip_Grenade, u);
+        EXPECT_TRUE(bKnownFuse) << s.m_fFuseTime;
+        if (!aimed.back())
+        {
+            EXPECT_LE(s.fPower, 0.8f);
+            EXPECT_GE(s.fAimAngle, fMin);
+            EXPECT_LE(s.fAimAngle, 90.0f);
+        }
+        EXPECT_EQ(m_pShots->UpdateTest(kEquip_Grenade), 1);
+    }
+    Close();
+    EXPECT_EQ(aimed, (std::vector<bool>{false, false, false, false}));
+    EXPECT_EQ(m_pShots->GetTestsRun(), 7u);
 }
