@@ -326,6 +326,16 @@ public:
     uint8_t SetUpFiredTest(int32_t EquipID);
     uint8_t SetUpPassTurnTest();
     uint8_t SetUpThrownTest(int32_t EquipID);
+    // Guns: every (node, target) pair within the budget is fired through
+    // the real gadget, driven by the "AI" input source.
+    uint8_t SetUpGunTest(int32_t EquipID);
+    // Fire must be answered within this many tries, the shot's end within
+    // this many steps; a gadget that stays silent drops the candidate.
+    static constexpr uint32_t kMaxFireTries = 201;
+    static constexpr uint32_t kMaxFinishSteps = 2001;
+    // One step of the current grub and the physics.
+    void StepCurrentGrub();
+    void GrubStep();
     // One of the item's fuse times (seconds, at most 8 read), drawn at
     // random; 3 when the item lists none.
     float GetRandomFuseTime(int32_t EquipID);
@@ -350,6 +360,8 @@ private:
     uint32_t m_NumTargets = 0;
     Target m_aTargets[kMaxTargets] = {};
     void NewShot(int32_t EquipID);
+    void RunGunTest(int32_t EquipID);
+    uint32_t m_uElapsed = 0;
     Grub* CurrentGrub() const;
     int32_t m_nTargetCursor = -1;
     int32_t m_nSecondCursor = 0;

@@ -6,6 +6,10 @@
 #include <cstring>
 
 #include "grubs/AI/AIEquipPriorityList.h"
+#include "grubs/AI/AIGrubMan.h"
+#include "grubs/Gadgets/AimAngleHelper.h"
+#include "grubs/Gadgets/BaseGadget.h"
+#include "grubs/Gadgets/GadgetMan.h"
 #include "grubs/AI/AINodeMan.h"
 #include "grubs/AI/AIPayloadMan.h"
 #include "grubs/AI/AIShotMan.h"
@@ -185,6 +189,9 @@ uint8_t AIShotMan::StartNextTest(int32_t EquipID)
     case kEquip_ScatterBomb:
     case kEquip_MegaGrenade:
         return SetUpThrownTest(EquipID);
+    case kEquip_Shotgun:
+    case kEquip_MachinePistol:
+        return SetUpGunTest(EquipID);
     case kEquip_PassTurn:
         return SetUpPassTurnTest();
     default:
@@ -198,6 +205,9 @@ uint8_t AIShotMan::UpdateTest(int32_t EquipID)
     switch (EquipID)
     {
     case kEquip_PassTurn:
+    case kEquip_Shotgun:
+    case kEquip_MachinePistol:
+        // The set-up ran the whole test.
         break;
     default:
     {
@@ -510,6 +520,147 @@ uint8_t AIShotMan::SetUpThrownTest(int32_t EquipID)
     m_CurrentShot.m_fFuseTime = GetRandomFuseTime(EquipID);
     StartTest();
     return 0;
+}
+
+void AIShotMan::StepCurrentGrub()
+{
+    if (Grub* pGrub = CurrentGrub())
+        pGrub->LogicalUpdate(m_uElapsed);
+    m_uElapsed += 33;
+}
+
+void AIShotMan::GrubStep()
+{
+    StepCurrentGrub();
+    if (AISimulationManager::IsSimulating())
+        AISimulationManager::SetSimulationTime(AISimulationManager::GetSimulationTime() + 33);
+    if (PhysicsMan* pPhysics = PhysicsMan::GetInstance())
+    {
+        if (Grub* pGrub = CurrentGrub())
+            if (pGrub->GetAvatar().IsValid())
+                pPhysics->RefreshBroadphase(pGrub->GetAvatar().GetIdent());
+        pPhysics->PrepareStep();
+        pPhysics->Step();
+    }
+}
+
+uint8_t AIShotMan::SetUpGunTest(int32_t EquipID)
+{
+    AINodeMan* pNodes = AINodeMan::GetInstance();
+    const uint32_t uNodes = pNodes ? pNodes->GetNumNodes() : 0;
+    const uint32_t uBudget = GetTestBudget(EquipID);
+    if (m_uTestsRun <= uBudget && m_NumTargets > 0)
+    {
+        if (++m_nTargetCursor >= int32_t(m_NumTargets))
+        {
+            ++m_nNodeCursor;
+            m_nTargetCursor = 0;
+        }
+        if (m_nNodeCursor < int32_t(uNodes))
+        {
+            RunGunTest(EquipID);
+            return 0;
+        }
+    }
+    if (m_nShotPhase == kSecondShot)
+    {
+        if (!m_BestBadShot.IsEmpty())
+            return 1;
+        // The second barrel must be fired whatever it does: the search
+        // starts over until something is filed.
+        if (m_BestSacrificialShot.IsEmpty() && m_uNumGoodShots == 0 && uNodes > 0 && m_NumTargets > 0)
+        {
+            if (m_uTestsRun > uBudget)
+                m_uTestsRun = 0;
+            else
+                m_nNodeCursor = 0;
+            m_nTargetCursor = -1;
+            return 0;
+        }
+        QOR_CHECK(false, "GetTurnState()!=kSecondShot");
+    }
+    return 1;
+}
+
+void AIShotMan::RunGunTest(int32_t EquipID)
+{
+    AINodeMan* pNodes = AINodeMan::GetInstance();
+    AIGrubMan* pHands = AIGrubMan::GetInstance();
+    Grub* pGrub = CurrentGrub();
+    const Target& t = m_aTargets[m_nTargetCursor];
+    NewShot(EquipID);
+    pNodes->GetNodePosition(m_nNodeCursor, &m_CurrentShot.m_afFiringPosition[0], &m_CurrentShot.m_afFiringPosition[1]);
+    m_CurrentShot.m_Node = m_nNodeCursor;
+    m_CurrentShot.m_afTargetPosition[0] = t.x;
+    m_CurrentShot.m_afTargetPosition[1] = t.y;
+    m_CurrentShot.m_pTargetGrub = t.m_pGrub;
+    AimDirect(m_CurrentShot);
+    m_CurrentShot.fAimAngle = std::fabs(m_CurrentShot.fAimAngle);
+    m_SimData.Reset();
+    m_SimData.m_Shot = m_CurrentShot;
+    if (!pGrub || !pHands)
+        return;
+    pGrub->SetFacing(int32_t(m_CurrentShot.m_Facing));
+    if (pGrub->GetAvatar().IsValid())
+    {
+        PhysicsAvatar& a = pGrub->GetAvatar().GetAvatar();
+        a.m_vPos = XVector2f{m_CurrentShot.m_afFiringPosition[0], m_CurrentShot.m_afFiringPosition[1]};
+        a.m_vNewPos = a.m_vPos;
+        if (PhysicsMan* pPhysics = PhysicsMan::GetInstance())
+            pPhysics->RefreshBroadphase(pGrub->GetAvatar().GetIdent());
+    }
+    // Arm the gadget: the item to the grub (the second barrel is already
+    // in its hands), the shot search as the gadget's watcher.
+    if (m_nShotPhase == kFirstShot)
+        pGrub->SelectEquipment(EquipID);
+    GadgetMan* pGadgets = GadgetMan::GetInstance();
+    if (pGadgets && pGadgets->GetCurrentGadget())
+        pGadgets->GetCurrentGadget()->SetGadgetWatcher(&m_Watcher);
+    m_uElapsed = 0;
+    GrubStep();
+    if (pGadgets && pGadgets->GetAimAngleHelper())
+    {
+        // The gun cannot point outside its wedge: a target beyond it is
+        // shot at the wedge's nearest edge (the helper refuses others).
+        float fMin = 0.0f, fMax = 180.0f;
+        GetWedge(EquipID, &fMin, &fMax);
+        const float fWedge = std::clamp(m_CurrentShot.fAimAngle, std::min(fMin, fMax), std::max(fMin, fMax));
+        const uint32_t f = m_CurrentShot.m_Facing;
+        const float fAngle = f == 0 ? -fWedge : (f == 1 ? fWedge : 0.0f);
+        pGadgets->GetAimAngleHelper()->SetAimAngle(int32_t(f), fAngle);
+    }
+    GrubStep();
+    m_abReports[0] = m_abReports[1] = 0;
+    pHands->SetInput(AIGrubMan::kSlot_Fire, 0.0f);
+    pHands->PushInputNow();
+    AIGrubMan::MoveTest Move;
+    Move.m_pGrub = pGrub;
+    Move.m_pPosition = m_CurrentShot.m_afFiringPosition;
+    uint32_t uTries = 0;
+    for (; uTries < kMaxFireTries && !m_abReports[0]; ++uTries)
+    {
+        pHands->SetInput(AIGrubMan::kSlot_Fire, 1.0f);
+        pHands->PushInputNow();
+        pHands->StepMoveTest(Move);
+    }
+    if (!m_abReports[0])
+    {
+        pHands->ReleaseAll();
+        return;
+    }
+    pHands->SetInput(AIGrubMan::kSlot_Fire, 0.0f);
+    pHands->PushInputNow();
+    // A gadget that never reports its end would hold the step for ever:
+    // after the limit the candidate is dropped unscored.
+    uint32_t uSteps = 0;
+    for (; uSteps < kMaxFinishSteps && !m_abReports[1]; ++uSteps)
+        GrubStep();
+    if (!m_abReports[1])
+    {
+        pHands->ReleaseAll();
+        return;
+    }
+    ScoreWeapon(false);
 }
 
 uint8_t AIShotMan::SetUpPassTurnTest()

@@ -7,6 +7,9 @@
 #include <cstring>
 #include <vector>
 
+#include "grubs/AI/AICommands.h"
+#include "grubs/AI/AIEquipPriorityList.h"
+#include "grubs/AI/AINodeMan.h"
 #include "grubs/AI/AIShotMan.h"
 #include "support/AssertCatcher.h"
 
@@ -370,4 +373,62 @@ TEST(AIShotManScoring, LongShotsAndBombletSpread)
     for (const Case& c : cases)
         for (uint32_t j = 0; j < c.n; ++j)
             EXPECT_FLOAT_EQ(AIShotMan::GetBombletOffset(j, c.n, c.fSpacing), c.offsets[j]) << c.n << " " << j;
+}
+
+// The gun set-up walks every target from every node within the item's test
+// budget, aiming straight at each; after the last pair the item has no
+// test, except that the second barrel with nothing at all filed starts
+// over from the first node, and ends once a bad shot is filed. (Without a
+// grub in play the candidates are set up but not fired.)
+TEST(AIShotManGuns, EveryNodeShootsAtEveryTargetAndTheSecondBarrelStartsOver)
+{
+    AssertCatcher Catcher; // no grub, no physics: the node probe and the gadget are absent
+    AIShotMan Shots(Weights().a);
+    const AINodeScore aNode[AIWeights::kNumLevels] = {};
+    AINodeMan Nodes(aNode);
+    Nodes.Reset(100.0f, 50.0f);
+    Nodes.AddNode(200.0f, 60.0f, 0, kAIMove_WalkRight, 0, false, false, false);
+    float aafWeights[AIWeights::kNumMoods][kEquip_Max] = {};
+    float afTests[kEquip_Max] = {};
+    afTests[kEquip_Shotgun] = 10.0f;
+    AIEquipPriorityList Priorities(aafWeights, afTests);
+    Shots.AddTarget(nullptr, 150.0f, 80.0f);
+    Shots.AddTarget(nullptr, 50.0f, 50.0f);
+
+    struct Pair
+    {
+        float fx, tx;
+        uint32_t uFacing;
+    };
+    const Pair expected[] = {{100.0f, 150.0f, 1}, {100.0f, 50.0f, 0}, {200.0f, 150.0f, 0}, {200.0f, 50.0f, 0}};
+    uint8_t uStart = Shots.StartTests(kEquip_Shotgun);
+    for (const Pair& p : expected)
+    {
+        ASSERT_EQ(uStart, 0);
+        const AIShot& s = Shots.GetCurrentShot();
+        EXPECT_EQ(s.m_afFiringPosition[0], p.fx);
+        EXPECT_EQ(s.m_afTargetPosition[0], p.tx);
+        EXPECT_EQ(s.m_Facing, p.uFacing);
+        EXPECT_GE(s.fAimAngle, 0.0f);
+        Shots.UpdateTest(kEquip_Shotgun);
+        uStart = Shots.StartNextTest(kEquip_Shotgun);
+    }
+    EXPECT_EQ(uStart, 1);
+
+    // The second barrel: nothing filed, so it starts over; a bad shot ends it.
+    Shots.SetShotPhase(AIShotMan::kSecondShot);
+    EXPECT_EQ(Shots.StartTests(kEquip_Shotgun), 0);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Shots.StartNextTest(kEquip_Shotgun), 0);
+    EXPECT_EQ(Shots.StartNextTest(kEquip_Shotgun), 0) << "starts over";
+    EXPECT_EQ(Shots.StartNextTest(kEquip_Shotgun), 0);
+    EXPECT_EQ(Shots.GetCurrentShot().m_afFiringPosition[0], 100.0f);
+    AIShot Bad;
+    Bad.Clear();
+    Bad.EquipID = kEquip_Shotgun;
+    Bad.fTotalScore = 0.0f;
+    ASSERT_TRUE(Shots.RecordShot(Bad));
+    for (int i = 0; i < 3; ++i)
+        Shots.StartNextTest(kEquip_Shotgun);
+    EXPECT_EQ(Shots.StartNextTest(kEquip_Shotgun), 1);
 }
